@@ -1,0 +1,7 @@
+#include "tarvoni/engine_version.h"
+
+namespace Tarvoni {
+
+const char* EngineVersion() { return kEngineVersion; }
+
+} // namespace Tarvoni

@@ -1,0 +1,9 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tarvoni/engine_version.h"
+
+TEST(EngineVersion, MatchesPublishedVersionString) {
+  EXPECT_STREQ(Tarvoni::EngineVersion(), "4.0.1.3");
+}

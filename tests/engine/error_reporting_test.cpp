@@ -64,7 +64,8 @@ TEST_F(ErrorReporting, ValueErrorAbortsOnlyWithItsModeBit) {
 
 TEST_F(ErrorReporting, CallbackAnswerTurnsWarningIntoAbort) {
   rec.answer = 1;
-  pdf.SetError(DOCDRV::MakeErrCode(DOCDRV::E_WARNING, 453), "SetFont");
+  pdf.SetError(DOCDRV::MakeErrCode(DOCDRV::E_WARNING, 452), "SetFont", "Arial");
+  EXPECT_EQ(rec.calls.back().message, "SetFont: Font \"Arial\" not found!");
   EXPECT_NE(DOCDRV::ErrCategory(pdf.LastError()) & DOCDRV::E_FATAL_ERROR, 0u);
 }
 

@@ -90,6 +90,10 @@ class Runtime {
   void HideEntry(const std::string& name) { hidden_.insert(name); }
   void ShowEntry(const std::string& name) { hidden_.erase(name); }
   void HideAllEntries(bool hide) { hideAll_ = hide; }
+  void ShowAllEntries() {
+    hidden_.clear();
+    hideAll_ = false;
+  }
   // Adds or replaces an entry point (files of the host add theirs through
   // their own registration function, see entry_table.h).
   void DefineEntry(const std::string& name, void* function);

@@ -279,6 +279,7 @@ void Runtime::DestroyObject(Object* object) {
   }
   if (state.mask) Unlock(state.mask);
   state.mask = nullptr;
+  if (state.kind == kPicture) ReleasePictureResources(state);
   if (state.owner) Unlock(state.owner);
   state.owner = nullptr;
 }

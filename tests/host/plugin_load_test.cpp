@@ -46,6 +46,11 @@ struct VersionCase {
   double hostVersion;
   int interfaceVersion;
 };
+void PrintTo(const VersionCase& c, std::ostream* out) {
+  if (c.hostVersion < 0) *out << "host without version";
+  else *out << "host " << c.hostVersion;
+  *out << " gets interface " << c.interfaceVersion;
+}
 
 class PluginLoad : public ::testing::TestWithParam<VersionCase> {};
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iomanip>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,7 @@ struct VersionCase {
 };
 void PrintTo(const VersionCase& c, std::ostream* out) {
   if (c.hostVersion < 0) *out << "host without version";
-  else *out << "host " << c.hostVersion;
+  else *out << "host " << std::setprecision(10) << c.hostVersion;
   *out << " gets interface " << c.interfaceVersion;
 }
 

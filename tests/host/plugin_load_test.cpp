@@ -158,3 +158,31 @@ TEST(PluginLoadDetails, ClassRecordsCarryNamesSuperClassesAndSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PluginLoadDetails, ADocumentObjectTracesIntoItsTraceFile) {
+  simhost::Runtime host;
+  Load(host, 2019.0);
+  const std::string path = std::string(TARVONI_TEST_TMP) + "/loaded_plugin_trace.txt";
+  simhost::Object* document = host.NewInstance("TarvoniZVK");
+  ASSERT_TRUE(document);
+  simhost::Object* item = host.NewFolderItem(path);
+  ASSERT_TRUE(host.SetProperty(document, "TraceFile", simhost::Value(item)));
+  EXPECT_EQ(host.RefCount(item), 2);  // the document holds the file while tracing
+  host.Unlock(item);
+  EXPECT_NE(std::get<std::int64_t>(host.GetProperty(document, "TraceHandle")), 0);
+  simhost::Value held = host.GetProperty(document, "TraceFile");
+  EXPECT_EQ(std::get<simhost::Object*>(held), item);
+  host.Unlock(std::get<simhost::Object*>(held));
+  host.Unlock(document);  // the destructor traces itself and closes the file
+  EXPECT_TRUE(host.UnbalancedLocks().empty());
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_TRUE(file);
+  char text[64] = {};
+  std::size_t n = std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  EXPECT_EQ(std::string(text, n), "PDFDestructor\n");
+}
+
+}  // namespace

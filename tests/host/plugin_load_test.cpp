@@ -124,9 +124,23 @@ TEST(PluginLoadDetails, ConstantsReachTheHostAsDeclarations) {
     EXPECT_EQ(main->constants[7].declaration, "kpxfRGB = 2");
     EXPECT_EQ(main->constants[15].declaration, "kpxfCMYKA = &h0000000A");
     for (const auto& c : main->constants) EXPECT_EQ(c.value, 0) << c.declaration;
+    auto declared = [&](const char* className, const std::string& start) {
+      for (const auto& c : host.FindClass(className)->constants)
+        if (c.declaration.compare(0, start.size(), start) == 0) return c.declaration;
+      return std::string("(missing)");
+    };
     const simhost::ClassInfo* sysFont = host.FindClass("TarvoniSysFontZVK");
-    ASSERT_EQ(sysFont->constants.size(), 3u);
+    ASSERT_EQ(sysFont->constants.size(), 123u);
     EXPECT_EQ(sysFont->constants[0].declaration, "kurNewTaiLue = &h80000000");
+    EXPECT_EQ(declared("TarvoniSysFontZVK", "kurBasicLatin "), "kurBasicLatin = 1");
+    EXPECT_EQ(declared("TarvoniSysFontZVK", "kurIPAExtensions "), "kurIPAExtensions = &h00000010");
+    EXPECT_EQ(declared("TarvoniSysFontZVK", "kurDominoTiles "), "kurDominoTiles = &h04000000");
+    EXPECT_EQ(declared("TarvoniRasterImageZVK", "krfDisableAntiAliasing "),
+              "krfDisableAntiAliasing = &h00E00000");
+    EXPECT_EQ(declared("TarvoniRasterizerZVK", "kpxfCMYKA "), "kpxfCMYKA = &h0000000A");
+    EXPECT_EQ(declared("TarvoniTableZVK", "kdcBoth "), "kdcBoth = &h30000000");
+    EXPECT_EQ(declared("TarvoniPageZVK", "kpbMediaBox "), "kpbMediaBox = 4");
+    EXPECT_EQ(declared("TarvoniNumberFormatZVK", "kmnfTruncate "), "kmnfTruncate = 3");
   }
 }
 

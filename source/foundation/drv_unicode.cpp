@@ -39,6 +39,18 @@ bool GrowRaw(void** data, std::uint32_t* capacity, std::uint64_t needBytes, std:
 inline bool IsHighSurrogate(std::uint32_t u) noexcept { return u >= 0xD800 && u <= 0xDBFF; }
 inline bool IsLowSurrogate(std::uint32_t u) noexcept { return u >= 0xDC00 && u <= 0xDFFF; }
 
+// Decodes the multi-byte sequence at p[i] (lead byte 0x80 or above) into c
+// and advances i. False for an illegal or truncated sequence.
+inline bool DecodeSequence(const std::uint8_t* p, std::uint32_t length, std::uint32_t& i, std::uint32_t& c) noexcept {
+  std::uint32_t extra = kUTF8.trail[p[i]];
+  if (extra >= length - i || !IsLegalUTF8(p + i, extra + 1)) return false;
+  std::uint32_t v = 0;
+  for (std::uint32_t k = 0; k <= extra; ++k) v = (v << 6) + p[i + k];
+  c = v - kUTF8Offsets[extra];
+  i += extra + 1;
+  return true;
+}
+
 // Walks UTF-8 text and hands every code point (byte-order marks dropped) to
 // the sink, which returns false to stop. Returns false when an illegal or
 // truncated sequence ended the walk.
@@ -46,20 +58,13 @@ template <class Sink>
 bool WalkUTF8(const std::uint8_t* p, std::uint32_t length, Sink&& sink) noexcept {
   std::uint32_t i = 0;
   while (i < length) {
-    // ASCII runs are the common case: no table lookups, no legality test.
-    std::uint32_t b = p[i];
-    if (b < 0x80) {
-      if (!sink(b)) return true;
+    std::uint32_t c = p[i];
+    if (c < 0x80) {
       ++i;
-      continue;
+    } else {
+      if (!DecodeSequence(p, length, i, c)) return false;
+      if (c == 0xFEFF || c == 0xFFFE) continue;
     }
-    std::uint32_t extra = kUTF8.trail[b];
-    if (extra >= length - i || !IsLegalUTF8(p + i, extra + 1)) return false;
-    std::uint32_t c = 0;
-    for (std::uint32_t k = 0; k <= extra; ++k) c = (c << 6) + p[i + k];
-    c -= kUTF8Offsets[extra];
-    i += extra + 1;
-    if (c == 0xFEFF || c == 0xFFFE) continue;
     if (!sink(c)) return true;
   }
   return true;
@@ -184,9 +189,31 @@ std::int32_t DecodeUTF8ToBuffer(const char* bytes, std::uint32_t length, std::ui
     *buffer = static_cast<std::uint16_t*>(data);
   }
   std::uint16_t* out = *buffer;
-  std::uint32_t w = 0;
+  std::uint32_t w = 0, i = 0;
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes);
-  bool ok = WalkUTF8(p, length, [&](std::uint32_t c) {
+  bool ok = true;
+  while (i < length) {
+    // ASCII fast path: eight bytes at a time while none has the high bit.
+    while (length - i >= 8) {
+      std::uint64_t block;
+      std::memcpy(&block, p + i, 8);
+      if (block & 0x8080808080808080ull) break;
+      for (int k = 0; k < 8; ++k) out[w + k] = p[i + k];
+      w += 8;
+      i += 8;
+    }
+    if (i >= length) break;
+    std::uint32_t c = p[i];
+    if (c < 0x80) {
+      out[w++] = static_cast<std::uint16_t>(c);
+      ++i;
+      continue;
+    }
+    if (!DecodeSequence(p, length, i, c)) {
+      ok = false;
+      break;
+    }
+    if (c == 0xFEFF || c == 0xFFFE) continue;
     if (c > 0x10FFFF) c = 0xFFFD;
     if (c > 0xFFFF) {
       c -= 0x10000;
@@ -195,8 +222,7 @@ std::int32_t DecodeUTF8ToBuffer(const char* bytes, std::uint32_t length, std::ui
     } else if (c < 0xD800 || c > 0xDFFF) {
       out[w++] = static_cast<std::uint16_t>(c);
     }
-    return true;
-  });
+  }
   if (!ok) LogIllegal(log, 960);
   out[w] = 0;
   return static_cast<std::int32_t>(w);

@@ -270,3 +270,20 @@ TEST(UnicodeTest, UnicodeRangeBits) {
     }
   }
 }
+
+TEST(UnicodeTest, AsciiRunsAroundMultiByteAndIllegalBytes) {
+  CUnicodeBuffers ub;
+  for (std::size_t at = 0; at < 24; ++at) {
+    std::string text(30, 'a');
+    text.insert(at, "\xE2\x82\xAC");
+    const TUnicodeSlot* s = ub.UTF8ToUTF16(text.data(), static_cast<std::uint32_t>(text.size()), nullptr);
+    ASSERT_EQ(s->Length, 31u);
+    EXPECT_EQ(s->Units()[at], 0x20AC) << at;
+    EXPECT_EQ(s->Units()[at + 1], 'a') << at;
+    std::string bad(30, 'b');
+    bad[at] = '\xFF';
+    s = ub.UTF8ToUTF16(bad.data(), static_cast<std::uint32_t>(bad.size()), nullptr);
+    EXPECT_EQ(s->Length, at) << at;  // everything before the illegal byte, nothing after
+    EXPECT_EQ(s->Units()[at], 0);
+  }
+}

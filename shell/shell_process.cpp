@@ -196,18 +196,26 @@ int ExecuteAsynchronous(OMBRobjectStruct* object, ShellData* data, const ChildCo
   return 0;
 }
 
+// A raw terminal: no line editing, no echo, no signal characters and no
+// output processing, so the program sees exactly what is written.
+struct termios RawTerminal() {
+  struct termios raw;
+  std::memset(&raw, 0, sizeof raw);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
 int ExecuteInteractive(OMBRobjectStruct* object, ShellData* data, const ChildCommand& c) {
   EnsureBackgroundTask(object, data);
   int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  // The terminal is made raw before forkpty returns, not only by the child:
+  // input written right after the start would otherwise meet a terminal
+  // that still echoes it.
+  struct termios raw = RawTerminal();
+  const pid_t pid = forkpty(&master, nullptr, &raw, nullptr);
   if (pid < 0) return -1;
   if (pid == 0) {
-    // A raw terminal: no line editing, no echo, no signal characters and
-    // no output processing, so the program sees exactly what is written.
-    struct termios raw;
-    std::memset(&raw, 0, sizeof raw);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
     tcsetattr(0, TCSANOW, &raw);
     RunChild(c);
   }

@@ -148,7 +148,7 @@ OMBRstringStruct* ResultGetter(OMBRobjectStruct* object, OMBRword /*parameter*/)
   return OutputString(GetShellData(object));
 }
 
-void ModeSetter(OMBRobjectStruct* object, OMBRword /*parameter*/, OMBRword value) {
+void ModeSetter(OMBRobjectStruct* object, OMBRword /*parameter*/, int32_t value) {
   ShellData* data = GetShellData(object);
   const uint32_t mode = static_cast<uint32_t>(value);
   if (mode <= 2 && !data->IsRunning) data->Mode = static_cast<int32_t>(mode);

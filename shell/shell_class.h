@@ -39,7 +39,7 @@ ShellData* GetShellData(OMBRobjectStruct* object);
 void ShellConstructor(OMBRobjectStruct* object);
 void ShellDestructor(OMBRobjectStruct* object);
 OMBRstringStruct* ResultGetter(OMBRobjectStruct* object, OMBRword parameter);
-void ModeSetter(OMBRobjectStruct* object, OMBRword parameter, OMBRword value);
+void ModeSetter(OMBRobjectStruct* object, OMBRword parameter, int32_t value);
 void ExecuteCommand(OMBRobjectStruct* object, OMBRstringStruct* command);
 void ExecuteWithParameters(OMBRobjectStruct* object, OMBRstringStruct* command,
                            OMBRstringStruct* parameters);

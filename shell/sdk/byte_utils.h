@@ -6,17 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "shell/sdk/host_types.h"
 #include "shell/sdk/sdk_string.h"
-
-namespace ZJ {
-// The host's rectangle: four signed 16-bit fields.
-struct Rect {
-  int16_t top;
-  int16_t left;
-  int16_t bottom;
-  int16_t right;
-};
-}  // namespace ZJ
 
 namespace shellsdk {
 

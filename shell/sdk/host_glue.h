@@ -179,3 +179,92 @@ long OMBRLockPictureDescription(OMBRpictureStruct* picture, OMBRpictureDescripti
                                 long format);
 void OMBRUnlockPictureDescription(OMBRpictureStruct* picture);
 void OMBRPictureClearCache(OMBRpictureStruct* picture);
+
+// Sounds.
+void SetClassConsoleSafe(OMBRclassDefinition definition);
+void OMBRLockSoundDescription(OMBRsoundStruct* sound, void* description);
+void OMBRUnlockSoundDescription(OMBRsoundStruct* sound);
+
+// Pictures built by the host and graphics.
+OMBRgraphicsStruct* OMBRGetPictureGraphics(OMBRpictureStruct* picture);
+OMBRpictureStruct* OMBRGetPictureMask(OMBRpictureStruct* picture, unsigned char create);
+OMBRpictureStruct* OMBRBuildPictureFromPictureDescription(OMBRpictureDescription* description,
+                                                         unsigned char owns);
+OMBRpictureStruct* OMBRBuildPictureFromGWorld(void* world, unsigned char owns);
+OMBRpictureStruct* OMBRBuildPictureFromBuffer(long width, long height, ZJPixelType type,
+                                              void* buffer, long rowBytes);
+void OMBRSetGraphicsOrigin(OMBRgraphicsStruct* g, long x, long y);
+void OMBRGetGraphicsOrigin(OMBRgraphicsStruct* g, long* x, long* y);
+void* OMBRGraphicsGdkDrawable(OMBRgraphicsStruct* g);
+void OMBRDrawPicturePrimitive(OMBRgraphicsStruct* g, OMBRpictureStruct* picture,
+                              const ZJ::Rect* rect, int flags);
+void* OMBRGraphicsDC(OMBRgraphicsStruct* g);
+long OMBRGraphicsTextAscent(OMBRgraphicsStruct* g);
+long OMBRGraphicsTextHeight(OMBRgraphicsStruct* g);
+long OMBRGraphicsStringHeight(OMBRgraphicsStruct* g, OMBRstringStruct* s, long width);
+long OMBRGraphicsStringWidth(OMBRgraphicsStruct* g, OMBRstringStruct* s);
+void OMBRGraphicsDrawString(OMBRgraphicsStruct* g, OMBRstringStruct* s, long x, long y, long width);
+void GraphicsDrawLine(OMBRgraphicsStruct* g, int x1, int y1, int x2, int y2);
+void OMBRSetGraphicsStyle(OMBRgraphicsStruct* g, OMBRfontStyle* style);
+void OMBRGetGraphicsFontStyle(OMBRgraphicsStruct* g, OMBRfontStyle* style);
+
+// Windows and controls.
+void* OMBRGetWindowHandle(OMBRwindowStruct* window);
+unsigned char OMBRIsHIViewWindow(OMBRwindowStruct* window);
+void* OMBRGetControlHandle(OMBRcontrolInstanceStruct* control);
+OMBRstringStruct* OMBRGetControlName(OMBRcontrolInstanceStruct* control);
+OMBRcontrolInstanceStruct* OMBRGetControlParent(OMBRcontrolInstanceStruct* control);
+OMBRwindowStruct* OMBRGetControlWindow(OMBRcontrolInstanceStruct* control);
+void OMBRSetControlFocus(OMBRcontrolInstanceStruct* control, unsigned char focus);
+unsigned char OMBRGetControlFocus(OMBRcontrolInstanceStruct* control);
+unsigned char OMBRGetTabPanelVisible(OMBRcontrolInstanceStruct* control);
+void OMBRSetAccelerator(OMBRcontrolInstanceStruct* control, OMBRstringStruct* key);
+void OMBRSetControlPosition(OMBRcontrolInstanceStruct* control, long which, long value);
+long OMBRGetControlPosition(OMBRcontrolInstanceStruct* control, long which);
+void OMBRSetControlEnabled(OMBRcontrolInstanceStruct* control, long parameter, unsigned char on);
+unsigned char OMBRGetControlEnabled(OMBRcontrolInstanceStruct* control);
+void OMBRSetControlVisible(OMBRcontrolInstanceStruct* control, unsigned long visible);
+unsigned char OMBRGetControlVisible(OMBRcontrolInstanceStruct* control);
+void OMBRGetControlBounds(OMBRcontrolInstanceStruct* control, ZJ::Rect* bounds);
+OMBRgraphicsStruct* OMBRGetControlGraphics(OMBRcontrolInstanceStruct* control);
+void OMBRInvalidateControl(OMBRcontrolInstanceStruct* control);
+void OMBRInvalidateControlRect(OMBRcontrolInstanceStruct* control, int left, int top, int right,
+                               int bottom);
+OMBRstringStruct* OMBRDefaultControlCaption();
+OMBRstringStruct* OMBRDefaultControlFont();
+long OMBRDefaultControlFontSize();
+
+// Sockets.
+void OMBRSocketListen(OMBRsocketStruct* socket);
+long OMBRSocketGetEvents(OMBRsocketStruct* socket, int which);
+void OMBRSocketPoll(OMBRsocketStruct* socket);
+OMBRstringStruct* OMBRSocketLocalAddressGetter(OMBRsocketStruct* socket);
+OMBRstringStruct* OMBRSocketLookahead(OMBRsocketStruct* socket, int encoding);
+long OMBRSocketLastErrorCode(OMBRsocketStruct* socket, int parameter);
+void OMBRSocketWrite(OMBRsocketStruct* socket, OMBRstringStruct* data);
+OMBRstringStruct* OMBRSocketRead(OMBRsocketStruct* socket, int count);
+OMBRstringStruct* OMBRSocketReadAll(OMBRsocketStruct* socket);
+void OMBRSocketClose(OMBRsocketStruct* socket);
+void OMBRSocketConnect(OMBRsocketStruct* socket, OMBRstringStruct* address, int port);
+void OMBRMarkSocketUsage();
+
+// Databases.
+void OMBRRegisterDataSource(const char* name, OMBRdbDatabaseStruct* (*open)(char*, int));
+void OMBRRegisterDataSourceInterface(const char* name, void (*procedure)());
+void OMBRDesignAddDataSource(const char* name, const char* path, char* data, int length);
+dbCursor* OMBRGetCursorFromOMBRdbCursor(OMBRdbCursorStruct* cursor);
+void OMBRSetDBIsConnected(OMBRdbDatabaseStruct* database, unsigned char connected);
+void OMBRConstructDBDatabase(OMBRdbDatabaseStruct* database, dbDatabase* native,
+                             OMBRdbEngineDefinition* engine);
+dbDatabase* OMBRGetDBFromOMBRdbDatabase(OMBRdbDatabaseStruct* database);
+OMBRstringStruct* OMBRGetDBUserName(OMBRdbDatabaseStruct* database);
+OMBRstringStruct* OMBRGetDBPassword(OMBRdbDatabaseStruct* database);
+OMBRstringStruct* OMBRGetDBDatabaseName(OMBRdbDatabaseStruct* database);
+OMBRstringStruct* OMBRGetDBHost(OMBRdbDatabaseStruct* database);
+OMBRdbDatabaseStruct* OMBRdbDatabaseFromDBDatabase(dbDatabase* native, OMBRdbEngineDefinition* engine);
+OMBRdbCursorStruct* OMBRdbCursorFromDBCursor(dbCursor* native, OMBRdbCursorDefinition* definition);
+unsigned long OMBRDBConnectionDialogCreate();
+void OMBRDBConnectionDialogAddField(unsigned long dialog, OMBRstringStruct* label,
+                                    OMBRstringStruct* value, unsigned char masked);
+OMBRstringStruct* OMBRDBConnectionDialogShow(unsigned long dialog, OMBRstringStruct* title);
+void OMBRDBConnectionDialogDelete(unsigned long dialog);

@@ -24,8 +24,28 @@ struct OMBRstringStruct {
   static const unsigned char* PString(const OMBRstringStruct* s);
 };
 
+namespace ZJ {
+// The host's rectangle: four signed 16-bit fields.
+struct Rect {
+  int16_t top;
+  int16_t left;
+  int16_t bottom;
+  int16_t right;
+};
+}  // namespace ZJ
+
 struct OMBRobjectStruct;
 struct OMBRclassRefStruct;
+struct OMBRgraphicsStruct;
+struct OMBRfontStyle;
+struct OMBRwindowStruct;
+struct OMBRcontrolInstanceStruct;
+struct OMBRsocketStruct;
+struct OMBRdbCursorStruct;
+struct OMBRsoundStruct;
+struct dbDatabase;
+struct dbCursor;
+typedef int ZJPixelType;
 struct OMBRarrayStruct;
 struct OMBRobjectArrayStruct;
 struct OMBRstringArrayStruct;

@@ -203,9 +203,12 @@ void Write(OMBRobjectStruct* object, OMBRstringStruct* text) {
 }
 
 void WriteLine(OMBRobjectStruct* object, OMBRstringStruct* text) {
-  static OMBRstringStruct* gNewLine = OMBRBuildString("\n", 1);
   Write(object, text);
-  Write(object, gNewLine);
+  // The line end is written as a byte of our own rather than kept as a host
+  // string: a string held for the life of the plug-in would outlive the host
+  // session that made it.
+  ShellData* data = GetShellData(object);
+  if (data->outputFD != -1) WriteAll(data->outputFD, "\n", 1);
 }
 
 void Kill(OMBRobjectStruct* object) { FinishShell(object, true); }

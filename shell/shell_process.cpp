@@ -299,9 +299,13 @@ void ShellPeriodicUpdate(OMBRobjectStruct* object) {
   if (!RunningShells().Contains(object)) return;
   ShellList& inUpdate = ShellsInUpdate();
   if (inUpdate.Contains(object)) return;
+  // Event handlers run host code inside the pass; a handler that lets go of
+  // the program's last reference must not free the object under our feet.
+  OMBRLockObject(object);
   inUpdate.Append(object);
   PollOutput(object);
   inUpdate.Remove(object);
+  OMBRUnlockObject(object);
 }
 
 void FinishShell(OMBRobjectStruct* object, bool kill) {

@@ -320,20 +320,21 @@ void FinishShell(OMBRobjectStruct* object, bool kill) {
     data->IsRunning = 0;
     return;
   }
-  close(data->outputFD);
-  data->outputFD = -1;
   const pid_t pid = data->PID;
   // Never signal or wait without a real child id: 0 and -1 would reach the
   // host's own process group or every process.
-  if (pid > 1) {
-    if (kill) {
-      // The child leads its own process group (or terminal session): the
-      // whole group goes, so nothing the command started lingers.
-      ::kill(-pid, SIGKILL);
-      ::kill(pid, SIGKILL);
-    }
-    data->ErrorCode = WaitForChild(pid);
+  const bool haveChild = pid > 1;
+  if (kill && haveChild) {
+    // The child leads its own process group (or terminal session): the
+    // whole group goes, so nothing the command started lingers. The kill
+    // comes before the descriptor closes, so a terminal child is ended by it
+    // and not by the hang-up that closing its terminal sends.
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
   }
+  close(data->outputFD);
+  data->outputFD = -1;
+  if (haveChild) data->ErrorCode = WaitForChild(pid);
   data->IsRunning = 0;
   data->PID = 0;
   RaiseShellEvent(object, kCompleted);

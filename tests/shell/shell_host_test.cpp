@@ -335,6 +335,7 @@ TEST_F(ShellHost, BackendAndArgumentReachTheProgramAsSingleArguments) {
   SetText(shell, "Arguments", "[%s][%s]");
   // The command line is one argument of the backend; nothing re-parses it.
   EXPECT_EQ(Run(shell, "a b; echo $HOME `id`"), "[a b; echo $HOME `id`][]");
+  EXPECT_GT(rt.LookupCount("StringGetCString"), 0);
   EXPECT_EQ(Int(shell, "ErrorCode"), 0);
   SetText(shell, "Backend", "no-such-program-anywhere");
   EXPECT_EQ(Run(shell, "echo x"), "");

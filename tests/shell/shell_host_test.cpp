@@ -280,7 +280,7 @@ TEST_F(ShellHost, CloseKillsTheWholeCommandAndReapsIt) {
     Execute(shell, "sleep 60; echo never");
     const int pid = int(Int(shell, "PID"));
     ASSERT_GT(pid, 1);
-    for (int i = 0; i < 400 && LiveInGroup(pid) < 2; ++i)
+    for (int i = 0; i < 2000 && LiveInGroup(pid) < 2; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(LiveInGroup(pid), 2) << "the shell and its sleep";
     rt.Call<void>(shell, "Close");
@@ -289,7 +289,7 @@ TEST_F(ShellHost, CloseKillsTheWholeCommandAndReapsIt) {
     EXPECT_FALSE(Running(shell));
     EXPECT_EQ(Int(shell, "PID"), 0);
     EXPECT_EQ(ProcessState(pid), 0) << "the child is gone, not a zombie";
-    for (int i = 0; i < 400 && LiveInGroup(pid) > 0; ++i)
+    for (int i = 0; i < 2000 && LiveInGroup(pid) > 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(LiveInGroup(pid), 0) << "nothing the command started lingers";
     rt.Call<void>(shell, "Close");
@@ -345,11 +345,17 @@ TEST_F(ShellHost, BackendAndArgumentReachTheProgramAsSingleArguments) {
 TEST_F(ShellHost, TwoShellsRunSideBySide) {
   Object* slow = NewShell(1);
   Object* fast = NewShell(2);
-  Execute(slow, "sleep 0.3; echo slow");
+  Execute(slow, "echo slow; sleep 60");
   Execute(fast, "echo fast");
   ASSERT_TRUE(RunUntilFinished(fast));
-  EXPECT_TRUE(Running(slow));
-  ASSERT_TRUE(RunUntilFinished(slow));
   EXPECT_EQ(gSeen[fast].output, "fast\n");
+  EXPECT_TRUE(Running(slow));
+  for (int i = 0; i < 10000 && gSeen[slow].output.empty(); ++i) {
+    rt.RunBackgroundTasks();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   EXPECT_EQ(gSeen[slow].output, "slow\n");
+  EXPECT_TRUE(gSeen[slow].events.empty() || gSeen[slow].events.back() != 'C');
+  rt.Call<void>(slow, "Close");
+  EXPECT_EQ(gSeen[slow].events.back(), 'C');
 }

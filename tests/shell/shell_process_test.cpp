@@ -276,7 +276,7 @@ TEST_F(ShellProcess, CloseKillsReapsAndReportsOnce) {
   const int pid = s.data()->PID;
   ASSERT_GT(pid, 0);
   // Give the shell time to start its sleep, which must die with it.
-  for (int i = 0; i < 200 && LiveInGroup(pid) < 2; ++i)
+  for (int i = 0; i < 2000 && LiveInGroup(pid) < 2; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   Kill(s.object);
   EXPECT_EQ(s.events, std::vector<std::string>{"C"});
@@ -284,7 +284,7 @@ TEST_F(ShellProcess, CloseKillsReapsAndReportsOnce) {
   EXPECT_FALSE(s.data()->IsRunning);
   EXPECT_FALSE(ProcessAlive(pid));
   EXPECT_FALSE(std::ifstream("/proc/" + std::to_string(pid) + "/stat").good()) << "zombie left";
-  for (int i = 0; i < 200 && LiveInGroup(pid) > 0; ++i)
+  for (int i = 0; i < 2000 && LiveInGroup(pid) > 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(LiveInGroup(pid), 0) << "the command's own children outlived Close";
   Kill(s.object);

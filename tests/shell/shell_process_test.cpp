@@ -383,3 +383,20 @@ TEST_F(ShellProcess, PollOnAnIdleShellDoesNothing) {
   ShellPeriodicUpdate(s.object);
   EXPECT_TRUE(s.events.empty());
 }
+
+TEST(ShellListGrowth, GrowsBySixteenOrDoublesAndShrinksWhenSparse) {
+  ShellList list;
+  std::vector<char> objects(40);
+  auto at = [&](size_t i) { return reinterpret_cast<OMBRobjectStruct*>(&objects[i]); };
+  for (size_t i = 0; i < 17; ++i) list.Append(at(i));
+  EXPECT_EQ(list.Capacity(), 32u);
+  for (size_t i = 17; i < 33; ++i) list.Append(at(i));
+  EXPECT_EQ(list.Capacity(), 64u);
+  for (size_t i = 0; i < 28; ++i) list.Remove(at(i));
+  EXPECT_EQ(list.Count(), 5u);
+  EXPECT_EQ(list.Capacity(), 16u);
+  EXPECT_TRUE(list.Contains(at(32)));
+  EXPECT_FALSE(list.Contains(at(3)));
+  list.Remove(at(3));  // not there: nothing changes
+  EXPECT_EQ(list.Count(), 5u);
+}

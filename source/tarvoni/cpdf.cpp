@@ -62,6 +62,28 @@ std::int32_t CPDF::SetProgressProc(const void* data, TInitProgressProc initProc,
   return 0;
 }
 
+std::int32_t CPDF::GetErrLogMessage(std::int32_t index, TErrLogRecord* record) {
+  if (!record) return SetError(DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 232), "GetErrLogMessage");
+  if (record->StructSize != sizeof(TErrLogRecord))
+    return SetError(DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 408), "GetErrLogMessage");
+  const DOCDRV::TErrLogEntry* entry = m_ErrLog.Entry(index);
+  if (!entry) return SetError(DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 115), "GetErrLogMessage");
+  record->Message = entry->Message;
+  record->ObjNum = entry->ObjNum;
+  record->Offset = entry->Offset;
+  record->SrcFile = entry->SrcFile;
+  record->SrcLine = entry->SrcLine;
+  return 0;
+}
+
+std::int32_t CPDF::GetErrLogMessageCount() { return m_ErrLog.Count(); }
+
+void CPDF::SetMaxErrLogMsgCount(std::int32_t count) { m_ErrLog.SetMaxCount(count > 0 ? count : 0); }
+
+void CPDF::ClearErrorLog() { m_ErrLog.FreeAll(); }
+
+std::int32_t CPDF::EnableMutex(bool enable) { return m_Lock.Enable(enable) ? 0 : -1; }
+
 std::int32_t CPDF::SetError(std::int32_t code, const char* operation, ...) {
   std::va_list args;
   va_start(args, operation);
@@ -112,8 +134,7 @@ std::int32_t CPDF::SetErrorV(std::int32_t code, const char* operation, std::va_l
   if (abort) FreePDF();
 
   if (m_ErrMode & emUseErrLog) {
-    // The error log arrives with the engine foundation; until then the
-    // message stays in the buffer.
+    m_ErrLog.AddMessage(nullptr, 0, m_ErrMessage, -1, -1);
   } else if (m_OnError) {
     const std::int32_t answer =
         m_OnError(m_ErrorData, index, m_ErrMessage, static_cast<std::int32_t>(category));

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "foundation/drv_errlog.h"
+#include "foundation/drv_lock.h"
 #include "tarvoni/ipdf.h"
 
 namespace Tarvoni {
@@ -25,6 +27,11 @@ class CPDF final : public IPDF {
   std::int32_t SetOnPageBreakProc(const void* data, TOnPageBreakProc proc) override;
   std::int32_t SetProgressProc(const void* data, TInitProgressProc initProc,
                                TProgressProc progressProc) override;
+  std::int32_t GetErrLogMessage(std::int32_t index, TErrLogRecord* record) override;
+  std::int32_t GetErrLogMessageCount() override;
+  void SetMaxErrLogMsgCount(std::int32_t count) override;
+  void ClearErrorLog() override;
+  std::int32_t EnableMutex(bool enable) override;
 
   // The central error function: stores the code, decides whether it aborts
   // the document, formats the message and delivers it. Returns `code`, or the
@@ -37,12 +44,16 @@ class CPDF final : public IPDF {
   std::int32_t FreePDF();
 
   std::int32_t LastError() const { return m_LastError; }
+  DOCDRV::CErrLog& ErrLog() { return m_ErrLog; }
+  DOCDRV::CLockBlock* LockBlock() { return &m_Lock; }
 
  private:
   friend class IPDF;
 
   void FormatMessage(std::uint32_t number, const char* operation, std::va_list args);
 
+  DOCDRV::CLockBlock m_Lock;
+  DOCDRV::CErrLog m_ErrLog{&m_Lock};
   char m_ErrMessage[256] = {};
   std::int32_t m_LastError = 0;
   std::uint32_t m_ErrMode = emIgnoreAll;

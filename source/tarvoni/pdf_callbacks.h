@@ -26,4 +26,15 @@ enum TErrMode : std::uint32_t {
   emUseErrLog = 0x20000000,
 };
 
+// The caller's copy of one error-log entry. StructSize must be the size of
+// this record; the message stays owned by the log until it is cleared.
+struct TErrLogRecord {
+  std::uint32_t StructSize;
+  const char* Message;
+  std::int32_t ObjNum;
+  std::int32_t Offset;
+  const char* SrcFile;
+  std::int32_t SrcLine;
+};
+
 } // namespace Tarvoni

@@ -101,3 +101,51 @@ TEST_F(ErrorReporting, GetErrorMessageGivesRawTableText) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ErrorLog, UseErrLogModeCollectsMessagesInsteadOfCallback) {
+  Tarvoni::CPDF pdf;
+  Recorder rec;
+  pdf.SetOnErrorProc(&rec, RecordError);
+  pdf.SetErrorMode(static_cast<std::int32_t>(Tarvoni::emUseErrLog));
+  pdf.SetError(kInvalidValue, "SetLineWidth");
+  EXPECT_TRUE(rec.calls.empty());
+  ASSERT_EQ(pdf.GetErrLogMessageCount(), 1);
+
+  Tarvoni::TErrLogRecord record{};
+  record.StructSize = sizeof(record);
+  ASSERT_EQ(pdf.GetErrLogMessage(0, &record), 0);
+  EXPECT_STREQ(record.Message, "SetLineWidth: Invalid value!");
+  EXPECT_EQ(record.ObjNum, -1);
+  EXPECT_EQ(record.Offset, -1);
+
+  record.StructSize = 24;  // a record of another layout is refused
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf.GetErrLogMessage(0, &record)), 0xFBFFFE68u);
+  record.StructSize = sizeof(record);
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf.GetErrLogMessage(5, &record)), 0xF7FFFF8Du);
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf.GetErrLogMessage(0, nullptr)), 0xF7FFFF18u);
+
+  pdf.ClearErrorLog();
+  EXPECT_EQ(pdf.GetErrLogMessageCount(), 0);
+}
+
+TEST(ErrorLog, MaximumOfZeroDiscardsEveryMessage) {
+  Tarvoni::CPDF pdf;
+  pdf.SetErrorMode(static_cast<std::int32_t>(Tarvoni::emUseErrLog));
+  pdf.SetMaxErrLogMsgCount(0);
+  pdf.SetError(kInvalidValue, "Op");
+  EXPECT_EQ(pdf.GetErrLogMessageCount(), 0);
+}
+
+TEST(EngineLock, EnableTwiceThenDisable) {
+  Tarvoni::CPDF pdf;
+  pdf.EnableMutex(false);  // never enabled: harmless
+  EXPECT_EQ(pdf.EnableMutex(true), 0);
+  EXPECT_EQ(pdf.EnableMutex(true), 0);
+  EXPECT_TRUE(pdf.LockBlock()->IsEnabled());
+  pdf.EnableMutex(false);
+  EXPECT_FALSE(pdf.LockBlock()->IsEnabled());
+}
+
+} // namespace

@@ -74,6 +74,9 @@ class CPDFFileParser {
   std::int32_t OpenByScanning(bool ownerPassword, const char* password, std::int32_t opt1,
                               std::int32_t opt2);
   std::int32_t ReopenFile();
+  // Makes the reader read the caller's memory (borrowed, or copied) without
+  // opening it as a document; the token readers can then be used directly.
+  std::int32_t AttachSource(const std::uint8_t* data, std::uint64_t size, bool copy);
   std::int32_t CheckHeader(const char* headerText);
 
   // ---- Node builders -------------------------------------------------------
@@ -234,6 +237,9 @@ class CPDFFileParser {
   CPDFParsedObj* Target(CPDFParsedObj* node, bool raise);
   std::int32_t ReadTableRows(CPDFXRefSection* section);
   std::int32_t ReadHybridStream(CPDFXRefSection* section);
+  std::int32_t ReadRowsOf(CPDFXRefSection* section);
+  void AddCatalogTrailer();
+  void CorrectOwnOffset(std::uint32_t objNum, std::uint64_t start);
   void RestorePosition(const TSavedPosition& rec);
   void UseFileStream();
   void Log(int line, const char* message, std::int64_t objNum, std::int64_t offset);
@@ -296,6 +302,8 @@ class CPDFFileParser {
   // Scratch and guards.
   std::vector<std::uint8_t> m_Scratch;
   std::vector<float> m_NumberRun;
+  std::uint32_t m_HybridObjNum = 0;
+  std::uint64_t m_HybridStart = 0;
   int m_Nesting = 0;
   int m_ResolveDepth = 0;
   std::uint64_t m_MaxDecodedSize = 1ull << 30;

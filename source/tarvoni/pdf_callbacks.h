@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Tarvoni {
+
+// Callbacks the caller installs on an engine object. The user data is given
+// back unchanged.
+using TErrorProc = std::int32_t (*)(const void* data, std::int32_t errIndex, const char* message,
+                                    std::int32_t errType);
+using TOnPageBreakProc = std::int32_t (*)(const void* data, double lastPosX, double lastPosY,
+                                          std::int32_t pageBreak);
+using TInitProgressProc = void (*)(const void* data, std::int32_t progType, std::int32_t maxCount);
+using TProgressProc = std::int32_t (*)(const void* data, std::int32_t activePage);
+
+// Error mode bits.
+enum TErrMode : std::uint32_t {
+  emIgnoreAll = 0,
+  emSyntaxError = 1,
+  emValueError = 2,
+  emWarning = 4,
+  emFileError = 8,
+  emFontError = 16,
+  emAllErrors = 0xFFFF,
+  emNoFuncNames = 0x10000000,
+  emUseErrLog = 0x20000000,
+};
+
+// The caller's copy of one error-log entry. StructSize must be the size of
+// this record; the message stays owned by the log until it is cleared.
+struct TErrLogRecord {
+  std::uint32_t StructSize;
+  const char* Message;
+  std::int32_t ObjNum;
+  std::int32_t Offset;
+  const char* SrcFile;
+  std::int32_t SrcLine;
+};
+
+} // namespace Tarvoni

@@ -25,7 +25,7 @@ class LexerTest : public ::testing::Test {
     ASSERT_EQ(m_Parser.AttachSource(ReaderTest::Bytes(m_Text), m_Text.size(), false), 0);
   }
   std::string m_Text;
-  CReaderErrLog m_Log;
+  DOCDRV::CErrLog m_Log;
   CPDFFileParser m_Parser{&m_Log};
 };
 
@@ -100,7 +100,7 @@ TEST_F(LexerTest, DecodesNameEscapesAndBoundsLength) {
   std::uint32_t len = 0;
   m_Parser.ReadName(text, len);
   EXPECT_EQ(len, 128u);
-  EXPECT_EQ(m_Log.Count(), 1u);
+  EXPECT_EQ(m_Log.Count(), 1);
   Load("/" + std::string(488, 'x') + " ");
   try {
     m_Parser.ReadName(text, len);

@@ -26,7 +26,7 @@ class ObjectParserTest : public ::testing::Test {
     return CPDFFileParser::FindKeyStr(d->First, key);
   }
   std::string m_Pdf;
-  CReaderErrLog m_Log;
+  DOCDRV::CErrLog m_Log;
   CPDFFileParser m_Parser{&m_Log};
 };
 
@@ -82,11 +82,11 @@ TEST_F(ObjectParserTest, RecoversFromStrayTokensInDictionaries) {
   Open({{10, "<< /Key 1 2 /Next 3 >>"}, {11, "<< /A 10.5 0 R /B 4 >>"}});
   EXPECT_EQ(m_Parser.GetIntValue(Key(10, "/Key"), true), 1);
   EXPECT_EQ(m_Parser.GetIntValue(Key(10, "/Next"), true), 3);
-  EXPECT_EQ(m_Log.Count(), 1u);  // "Unknown token in Dictionary!"
+  EXPECT_EQ(m_Log.Count(), 1);  // "Unknown token in Dictionary!"
   CPDFParsedObj* a = Key(11, "/A");
   ASSERT_EQ(a->Type(), potReference);
   EXPECT_EQ(static_cast<CPDFParsedRef*>(a)->ObjNum, 10u);
-  EXPECT_EQ(m_Log.Count(), 2u);  // "Invalid object reference number format!"
+  EXPECT_EQ(m_Log.Count(), 2);  // "Invalid object reference number format!"
   EXPECT_EQ(m_Parser.GetIntValue(Key(11, "/B"), true), 4);
 }
 
@@ -155,10 +155,10 @@ TEST_F(ObjectParserTest, TypedGettersFollowTheirPolicies) {
   m_Log.FreeAll();
   EXPECT_EQ(m_Parser.GetName(Key(10, "/S"), false)->Type(), static_cast<std::uint32_t>(potString));
   EXPECT_TRUE(m_Parser.IsName(Key(10, "/S"), "str"));
-  EXPECT_EQ(m_Log.Count(), 2u);
+  EXPECT_EQ(m_Log.Count(), 2);
   m_Log.FreeAll();
   EXPECT_EQ(m_Parser.GetDictObject(Key(10, "/Cat"), false), nullptr);  // the catalog is not dictionary-like
-  EXPECT_EQ(m_Log.Count(), 1u);
+  EXPECT_EQ(m_Log.Count(), 1);
   EXPECT_EQ(m_Parser.GetDictionary(Key(10, "/Empty"), false, true), nullptr);
   EXPECT_THROW(m_Parser.GetDictionary(Key(10, "/Empty"), true, true), DOCDRV::CDrvException);
   EXPECT_EQ(m_Parser.GetPageLayout(Key(10, "/L")), 6);
@@ -177,7 +177,7 @@ TEST_F(ObjectParserTest, UnterminatedStringInDictionaryClosesTheDictionary) {
   Open({{10, "<< /A (abc) def /B 2 >>"}});
   auto* d = static_cast<CPDFParsedDict*>(Obj(10));
   ASSERT_TRUE(IsDictLike(d->Type()));
-  EXPECT_GE(m_Log.Count(), 1u);
+  EXPECT_GE(m_Log.Count(), 1);
 }
 
 }  // namespace

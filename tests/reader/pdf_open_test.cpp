@@ -64,7 +64,7 @@ std::string MakeXRefStreamPdf(const std::string& objStmExtra = "", const std::st
 }
 
 TEST(PdfOpen, OpensAClassicFileWithPagesAndVersion) {
-  CReaderErrLog log;
+  DOCDRV::CErrLog log;
   CPDFFileParser p(&log);
   std::string pdf = MakePdf(MinimalObjects());
   ASSERT_EQ(OpenText(p, pdf), 0);
@@ -75,7 +75,7 @@ TEST(PdfOpen, OpensAClassicFileWithPagesAndVersion) {
   EXPECT_EQ(p.Catalog()->Type(), static_cast<std::uint32_t>(potCatalog));
   EXPECT_EQ(p.PageTreeRoot()->Type(), static_cast<std::uint32_t>(potPages));
   EXPECT_FALSE(p.InRepairMode());
-  EXPECT_EQ(log.Count(), 0u);
+  EXPECT_EQ(log.Count(), 0);
 }
 
 TEST(PdfOpen, RaisesTheVersionFromTheCatalog) {
@@ -218,7 +218,7 @@ TEST(PdfOpen, RejectsBadCatalogs) {
 
 TEST(PdfOpen, DecodesCrossReferenceAndObjectStreams) {
   std::string pdf = MakeXRefStreamPdf();
-  CReaderErrLog log;
+  DOCDRV::CErrLog log;
   CPDFFileParser p(&log);
   ASSERT_EQ(OpenText(p, pdf), 0);
   EXPECT_FALSE(p.InRepairMode());
@@ -231,7 +231,7 @@ TEST(PdfOpen, DecodesCrossReferenceAndObjectStreams) {
   EXPECT_EQ(p.GetObject(4)->Type(), static_cast<std::uint32_t>(potStream));
   ASSERT_NE(p.Entries()[4].ObjStream, nullptr);
   EXPECT_EQ(p.Entries()[4].ObjStream->Type(), static_cast<std::uint32_t>(potObjStream));
-  EXPECT_EQ(log.Count(), 0u);
+  EXPECT_EQ(log.Count(), 0);
 }
 
 TEST(PdfOpen, ScanUsesCrossReferenceStreamRowsForCompressedObjects) {
@@ -298,7 +298,7 @@ TEST(PdfOpen, AppliesFilterChains) {
       {"/Filter /LZWDecode", std::string("\x80\x0B\x60\x50\x22\x0C\x0C\x85\x01", 9), 10, "-----A---B", 0},
   };
   for (const auto& c : cases) {
-    CReaderErrLog log;
+    DOCDRV::CErrLog log;
     CPDFFileParser p(&log);
     std::string pdf = MakePdf(MinimalObjects({{4, stream(c.Dict, c.Data)}}));
     ASSERT_EQ(OpenText(p, pdf), 0) << c.Dict;
@@ -307,7 +307,7 @@ TEST(PdfOpen, AppliesFilterChains) {
     auto* s = static_cast<CPDFParsedDict*>(p.GetObject(4));
     EXPECT_EQ(p.GetStreamData(TObjIdent{4, 0}, s, data), c.Result) << c.Dict;
     EXPECT_EQ(std::string(data.begin(), data.end()), c.Decoded) << c.Dict;
-    EXPECT_EQ(log.Count(), c.Logs) << c.Dict;
+    EXPECT_EQ(static_cast<std::size_t>(log.Count()), c.Logs) << c.Dict;
   }
 }
 

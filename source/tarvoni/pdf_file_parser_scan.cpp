@@ -178,7 +178,7 @@ std::int32_t CPDFFileParser::ScanFile() {
           lastNumber = p;
           std::uint32_t n = 0, g = 0;
           if (!ReadUInt(n)) {
-            ++m_Cur;
+            if (m_Cur < m_End) ++m_Cur;  // at the end of the data the digits are used up
             break;
           }
           if (m_Cur == m_End || !IsWhiteByte(*m_Cur)) break;

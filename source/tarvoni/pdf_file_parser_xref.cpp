@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <set>
 
 #include "tarvoni/pdf_file_parser.h"
 #include "tarvoni/pdf_lexer_chars.h"
@@ -13,7 +14,7 @@ namespace Tarvoni {
 
 namespace {
 // A chain of /Prev links longer than this is taken as damage.
-constexpr int kMaxSections = 100000;
+constexpr int kMaxSections = 10000;
 }  // namespace
 
 std::int32_t CPDFFileParser::SetFileNameA(const char* name, std::size_t length) {
@@ -196,10 +197,16 @@ std::int32_t CPDFFileParser::Open(bool ownerPassword, const char* password, std:
 std::int32_t CPDFFileParser::OpenSections(std::uint64_t startOffset) {
   std::uint64_t offset = startOffset;
   bool sizeKnown = false;
+  // Offsets already followed: a /Prev that reaches a section through white
+  // space before it would otherwise pass the containment test again.
+  std::set<std::uint64_t> visited;
   for (int count = 0; count < kMaxSections; ++count) {
     std::uint64_t trailerOffset = 0, trailerDictOffset = 0;
     std::uint64_t at = offset;
     std::int32_t r = LocateXRefTable(at, trailerOffset, trailerDictOffset);
+    if (count > 0 && r >= 0 && at != offset && (visited.count(at) != 0 || SectionContains(at))) break;
+    visited.insert(offset);
+    visited.insert(at);
     if (r < 0) {
       if (count == 0) return r;
       break;  // a damaged older section: the newer ones still describe the file
@@ -227,7 +234,8 @@ std::int32_t CPDFFileParser::OpenSections(std::uint64_t startOffset) {
     CPDFParsedObj* prev = FindKey(section->First, "/Prev", 5);
     if (prev == nullptr) break;
     std::int32_t p = GetIntValue(prev, false);
-    if (p <= 0 || SectionContains(static_cast<std::uint32_t>(p))) break;
+    if (p <= 0 || SectionContains(static_cast<std::uint32_t>(p)) || visited.count(static_cast<std::uint32_t>(p)) != 0)
+      break;
     offset = static_cast<std::uint32_t>(p);
   }
   // Oldest section first, so that newer sections overwrite older entries.

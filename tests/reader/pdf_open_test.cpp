@@ -125,6 +125,11 @@ TEST(PdfOpen, PrevPointingBackIntoASectionEndsTheChain) {
   ASSERT_EQ(OpenText(p, withPrev), 0);
   EXPECT_FALSE(p.InRepairMode());
   EXPECT_EQ(p.PageCount(), 1u);
+  // A /Prev that reaches the same section through the white space before it.
+  std::string viaSpace = MakePdf(MinimalObjects(), "/Root 1 0 R /Prev " + std::to_string(xref - 1));
+  CPDFFileParser q;
+  ASSERT_EQ(OpenText(q, viaSpace), 0);
+  EXPECT_FALSE(q.InRepairMode());
 }
 
 TEST(PdfOpen, DamagedTableFallsBackToScanning) {

@@ -12,9 +12,9 @@
 
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_mempool.h"
+#include "foundation/drv_stream.h"
 #include "tarvoni/pdf_parsed_obj.h"
 #include "tarvoni/pdf_reader_errors.h"
-#include "tarvoni/stopgap_byte_source.h"
 
 namespace Tarvoni {
 
@@ -223,7 +223,7 @@ class CPDFFileParser {
 
  protected:
   struct TSavedPosition {
-    CReaderSource* Stream;
+    DOCDRV::CStream* Stream;
     std::uint64_t Position;
     const std::uint8_t* Buffer;
     std::uint64_t BufferSize;
@@ -259,6 +259,11 @@ class CPDFFileParser {
   void FixStreamLength(const TObjIdent& ident, CPDFParsedDict* dict);
   std::int32_t FinishOpen(bool ownerPassword, const char* password, std::int32_t opt1, std::int32_t opt2);
   bool SectionContains(std::uint64_t offset) const;
+  bool OpenSourceFile(const char* path);
+  // A memory stream reading a buffer that it does not own.
+  static bool IsBorrowedMemory(const DOCDRV::CStream& s) {
+    return s.IsMemoryMode() && (s.GetFlags() & DOCDRV::CStream::kBufferNotOwned) != 0;
+  }
 
   DOCDRV::CErrLog* m_ErrLog;
   void* m_Mutex;
@@ -272,9 +277,9 @@ class CPDFFileParser {
   DOCDRV::CMemPool m_StringPool{1, 4096};
 
   // Sources and the read window.
-  CReaderSource m_File;
-  CReaderSource m_ObjStmStream;
-  CReaderSource* m_Stream;
+  DOCDRV::CStream m_File{128};
+  DOCDRV::CStream m_ObjStmStream{128};
+  DOCDRV::CStream* m_Stream;
   std::uint8_t m_Window[1024];
   std::uint8_t* m_Cur;
   std::uint8_t* m_End;

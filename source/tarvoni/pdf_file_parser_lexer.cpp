@@ -21,7 +21,7 @@ bool CPDFFileParser::FillBuffer(std::size_t n) {
   std::size_t room = sizeof(m_Window) - left;
   bool readSome = false;
   while (room > 0) {
-    std::int64_t got = m_Stream->Read(m_End, room);
+    std::int64_t got = m_Stream->Read(m_End, static_cast<std::uint32_t>(room));
     if (got <= 0) break;
     m_End += got;
     m_WindowEndOffset += static_cast<std::uint64_t>(got);
@@ -47,7 +47,7 @@ bool CPDFFileParser::LoadAt(std::size_t n) {
   m_Cur = m_End = m_Window;
   if (n > sizeof(m_Window)) n = sizeof(m_Window);
   while (n > 0) {
-    std::int64_t got = m_Stream->Read(m_End, n);
+    std::int64_t got = m_Stream->Read(m_End, static_cast<std::uint32_t>(n));
     if (got <= 0) break;
     m_End += got;
     m_WindowEndOffset += static_cast<std::uint64_t>(got);
@@ -68,15 +68,16 @@ void CPDFFileParser::SavePosition(TSavedPosition& rec) const {
   rec.Position = CurrentPosition();
   rec.Buffer = nullptr;
   rec.BufferSize = 0;
-  if (m_Stream->IsMemory() && !m_Stream->OwnsBuffer()) {
-    rec.Buffer = m_Stream->Buffer();
-    rec.BufferSize = m_Stream->BufferSize();
+  if (IsBorrowedMemory(*m_Stream)) {
+    rec.Buffer = m_Stream->GetBuffer(0);
+    rec.BufferSize = m_Stream->GetSize();
   }
 }
 
 void CPDFFileParser::RestorePosition(const TSavedPosition& rec) {
   m_Stream = rec.Stream;
-  if (rec.Buffer != nullptr && m_Stream->Buffer() != rec.Buffer) m_Stream->AttachBuffer(rec.Buffer, rec.BufferSize);
+  if (rec.Buffer != nullptr && m_Stream->GetBuffer(0) != rec.Buffer)
+    m_Stream->AttachBuffer(const_cast<std::uint8_t*>(rec.Buffer), static_cast<std::uint32_t>(rec.BufferSize));
   Seek(rec.Position);
   EnsureBytes(1);
 }

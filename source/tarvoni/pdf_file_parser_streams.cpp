@@ -58,12 +58,7 @@ std::int64_t CPDFFileParser::GetStreamData(const TObjIdent& ident, CPDFParsedDic
   m_File.Seek(offset);
   std::size_t got = 0;
   while (got < out.size()) {
-    std::int64_t r = m_File.Read(out.data() + got, out.size() - got);
-    if (r < 0) {
-      out.clear();
-      Seek(offset);
-      return ERR_READ_FILE;
-    }
+    std::uint32_t r = m_File.Read(out.data() + got, static_cast<std::uint32_t>(out.size() - got));
     if (r == 0) break;
     got += static_cast<std::size_t>(r);
   }

@@ -38,6 +38,7 @@ void CPDFFileParser::Reset() {
   m_FirstSection = m_LastSection = nullptr;
   std::vector<TXRefEntry>().swap(m_Entries);
   m_ObjStmStream.Close();
+  InvalidateWindow();
   m_ObjStreams.clear();
   m_NumberPool.Clear();
   m_IntPool.Clear();
@@ -218,6 +219,7 @@ void CPDFFileParser::ReleaseObjStreams() {
   // it again before a seek attaches a live buffer.
   if (m_Stream == &m_ObjStmStream) UseFileStream();
   m_ObjStmStream.Close();
+  InvalidateWindow();
 }
 
 } // namespace Tarvoni

@@ -242,6 +242,8 @@ class CPDFFileParser {
   void CorrectOwnOffset(std::uint32_t objNum, std::uint64_t start);
   void RestorePosition(const TSavedPosition& rec);
   void UseFileStream();
+  // Forgets the window's bytes: its stream changed under it.
+  void InvalidateWindow();
   void Log(int line, const char* message, std::int64_t objNum, std::int64_t offset);
   [[noreturn]] static void Raise(std::int32_t code);
   CPDFParsedObj* InitNode(void* mem, std::uint32_t type, CPDFParsedObj* prev, const char*& key,
@@ -284,6 +286,7 @@ class CPDFFileParser {
   std::uint8_t* m_Cur;
   std::uint8_t* m_End;
   std::uint64_t m_WindowEndOffset = 0;
+  DOCDRV::CStream* m_WindowStream = nullptr;  // the stream the window's bytes come from
   std::uint64_t m_SourceSize = 0;
   std::string m_FileName;
   CPDFFileParser* m_OpenedFrom = nullptr;

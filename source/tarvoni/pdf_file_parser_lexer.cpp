@@ -11,6 +11,15 @@
 namespace Tarvoni {
 
 bool CPDFFileParser::FillBuffer(std::size_t n) {
+  if (m_WindowStream != m_Stream) {
+    // The window holds bytes of another stream (or none): continue at the
+    // same position in the current one.
+    std::uint64_t pos = CurrentPosition();
+    m_Stream->Seek(static_cast<std::int64_t>(pos));
+    m_Cur = m_End = m_Window;
+    m_WindowEndOffset = pos;
+    m_WindowStream = m_Stream;
+  }
   std::size_t left = static_cast<std::size_t>(m_End - m_Cur);
   if (left != 0 && m_Cur != m_Window) std::memmove(m_Window, m_Cur, left);
   m_Cur = m_Window;
@@ -38,12 +47,32 @@ bool CPDFFileParser::EnsureBytes(std::size_t n) {
 }
 
 void CPDFFileParser::Seek(std::uint64_t offset) {
-  m_Stream->Seek(offset);
+  // A target inside the window needs no stream access: the bytes there are
+  // those of the current stream, and the stream stands at the window's end.
+  std::uint64_t windowStart = m_WindowEndOffset - static_cast<std::uint64_t>(m_End - m_Window);
+  if (m_WindowStream == m_Stream && offset >= windowStart && offset <= m_WindowEndOffset) {
+    m_Cur = m_Window + (offset - windowStart);
+    return;
+  }
+  m_Stream->Seek(static_cast<std::int64_t>(offset));
   m_Cur = m_End = m_Window;
   m_WindowEndOffset = offset;
+  m_WindowStream = m_Stream;
+}
+
+void CPDFFileParser::InvalidateWindow() {
+  std::uint64_t pos = CurrentPosition();
+  m_Cur = m_End = m_Window;
+  m_WindowEndOffset = pos;
+  m_WindowStream = nullptr;
 }
 
 bool CPDFFileParser::LoadAt(std::size_t n) {
+  // Reads from the target of the last Seek, wherever the window was.
+  std::uint64_t target = CurrentPosition();
+  m_Stream->Seek(static_cast<std::int64_t>(target));
+  m_WindowEndOffset = target;
+  m_WindowStream = m_Stream;
   m_Cur = m_End = m_Window;
   if (n > sizeof(m_Window)) n = sizeof(m_Window);
   while (n > 0) {
@@ -57,10 +86,8 @@ bool CPDFFileParser::LoadAt(std::size_t n) {
 }
 
 void CPDFFileParser::UseFileStream() {
-  if (m_Stream != &m_File) {
-    m_Stream = &m_File;
-    m_Cur = m_End = m_Window;
-  }
+  m_Stream = &m_File;
+  if (m_WindowStream != &m_File) InvalidateWindow();
 }
 
 void CPDFFileParser::SavePosition(TSavedPosition& rec) const {
@@ -76,8 +103,10 @@ void CPDFFileParser::SavePosition(TSavedPosition& rec) const {
 
 void CPDFFileParser::RestorePosition(const TSavedPosition& rec) {
   m_Stream = rec.Stream;
-  if (rec.Buffer != nullptr && m_Stream->GetBuffer(0) != rec.Buffer)
+  if (rec.Buffer != nullptr && m_Stream->GetBuffer(0) != rec.Buffer) {
     m_Stream->AttachBuffer(const_cast<std::uint8_t*>(rec.Buffer), static_cast<std::uint32_t>(rec.BufferSize));
+    InvalidateWindow();
+  }
   Seek(rec.Position);
   EnsureBytes(1);
 }

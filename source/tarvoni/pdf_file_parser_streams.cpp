@@ -66,6 +66,7 @@ std::int64_t CPDFFileParser::GetStreamData(const TObjIdent& ident, CPDFParsedDic
   // The window no longer matches the stream position.
   m_Cur = m_End = m_Window;
   m_WindowEndOffset = offset + got;
+  m_WindowStream = &m_File;
 
   CPDFParsedObj* filter = FindKey(stream->First, "/Filter", 7);
   CPDFParsedObj* parms = FindKey(stream->First, "/DecodeParms", 12);

@@ -38,6 +38,7 @@ std::int32_t CPDFFileParser::ReopenFile() {
 
 bool CPDFFileParser::OpenSourceFile(const char* path) {
   m_File.Close();
+  InvalidateWindow();
   if (path == nullptr || !m_File.OpenFile(path, "rb")) return false;
   m_File.SetMemoryMode(0);
   return true;
@@ -70,6 +71,7 @@ std::int32_t CPDFFileParser::AttachSource(const std::uint8_t* data, std::uint64_
   } else {
     m_File.AttachBuffer(const_cast<std::uint8_t*>(data), static_cast<std::uint32_t>(size));
   }
+  InvalidateWindow();
   m_Stream = &m_File;
   Seek(0);
   m_SourceSize = static_cast<std::uint64_t>(m_File.GetLength());
@@ -92,6 +94,7 @@ std::int32_t CPDFFileParser::OpenFromParser(CPDFFileParser& other) {
   if (other.m_File.IsMemoryMode()) {
     m_File.Close();
     m_File.AttachBuffer(other.m_File.GetBuffer(0), other.m_File.GetSize());
+    InvalidateWindow();
   } else {
     if (other.m_FileName.empty() || !OpenSourceFile(other.m_FileName.c_str())) return ERR_CANNOT_OPEN_FILE;
     m_FileName = other.m_FileName;
@@ -537,7 +540,10 @@ std::int32_t CPDFFileParser::SeekCompressedObject(TXRefEntry& entry) {
     m_ObjStreams.push_back(std::move(fresh));
   }
   if (rec->HasData) {
-    m_ObjStmStream.AttachBuffer(rec->Data.data(), static_cast<std::uint32_t>(rec->Data.size()));
+    if (m_ObjStmStream.GetBuffer(0) != rec->Data.data()) {
+      m_ObjStmStream.AttachBuffer(rec->Data.data(), static_cast<std::uint32_t>(rec->Data.size()));
+      if (m_WindowStream == &m_ObjStmStream) InvalidateWindow();
+    }
     m_Stream = &m_ObjStmStream;
   } else {
     if (rec->Loading) return -1;
@@ -587,6 +593,7 @@ std::int32_t CPDFFileParser::LoadObjStream(const TObjIdent& ident, CPDFParsedObj
     return ERR_OUT_OF_MEMORY;
   }
   m_ObjStmStream.AttachBuffer(rec->Data.data(), static_cast<std::uint32_t>(rec->Data.size()));
+  InvalidateWindow();
   m_Stream = &m_ObjStmStream;
   Seek(0);
   if (!FillBuffer(64)) return ERR_READ_FILE;

@@ -7,12 +7,14 @@
 // loads a whole file: it tokenises through a 1,024-byte read window.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_mempool.h"
 #include "foundation/drv_stream.h"
+#include "tarvoni/pdf_decode_params.h"
 #include "tarvoni/pdf_parsed_obj.h"
 #include "tarvoni/pdf_reader_errors.h"
 
@@ -31,15 +33,6 @@ enum TPwdType : std::uint32_t {
 struct TObjIdent {
   std::uint32_t ObjNum;
   std::uint32_t Gen;
-};
-
-// Parameters of the Flate and LZW predictors.
-struct TFlateDecodeParams {
-  std::int32_t BitsPerComponent = 8;
-  std::int32_t Colors = 1;
-  std::int32_t Columns = 1;
-  std::int32_t EarlyChange = 1;
-  std::int32_t Predictor = 1;
 };
 
 class CPDFFileParser {
@@ -183,7 +176,11 @@ class CPDFFileParser {
   std::int64_t GetStreamData(const TObjIdent& ident, CPDFParsedDict* stream, std::vector<std::uint8_t>& out);
   std::int64_t ApplyFilter(std::vector<std::uint8_t>& data, CPDFParsedObj* filterName,
                            CPDFParsedObj* decodeParams, bool strict);
-  void ReadFlateParams(CPDFParsedObj* node, TFlateDecodeParams& params);
+  void ReadFlateParams(CPDFParsedObj* node, DOCDRV::CFlateDecodeParams& params);
+  // Fills the slot from a non-empty parameter dictionary (creating the object
+  // when the slot is empty); a slot keeps an object only when a predictor is
+  // in use. Returns 0.
+  std::int32_t GetFlateDecodeParams(CPDFParsedObj* node, std::unique_ptr<DOCDRV::CFlateDecodeParams>& slot);
   void SetMaxDecodedSize(std::uint64_t bytes) { m_MaxDecodedSize = bytes; }
 
   // ---- Trailer and catalog -------------------------------------------------

@@ -102,7 +102,7 @@ std::int64_t CPDFFileParser::GetStreamData(const TObjIdent& ident, CPDFParsedDic
   return size;
 }
 
-void CPDFFileParser::ReadFlateParams(CPDFParsedObj* node, TFlateDecodeParams& params) {
+void CPDFFileParser::ReadFlateParams(CPDFParsedObj* node, DOCDRV::CFlateDecodeParams& params) {
   CPDFParsedDict* d = GetDictObject(node, false);
   if (d == nullptr) return;
   for (CPDFParsedObj* e = d->First; e != nullptr; e = e->Next) {
@@ -122,6 +122,22 @@ void CPDFFileParser::ReadFlateParams(CPDFParsedObj* node, TFlateDecodeParams& pa
   }
 }
 
+std::int32_t CPDFFileParser::GetFlateDecodeParams(CPDFParsedObj* node,
+                                                 std::unique_ptr<DOCDRV::CFlateDecodeParams>& slot) {
+  CPDFParsedDict* d = GetDictObject(node, false);
+  if (d == nullptr || d->First == nullptr) return 0;
+  if (!slot) {
+    try {
+      slot = std::make_unique<DOCDRV::CFlateDecodeParams>();
+    } catch (const std::bad_alloc&) {
+      Raise(ERR_OUT_OF_MEMORY);
+    }
+  }
+  ReadFlateParams(d, *slot);
+  if (slot->Predictor == 1) slot.reset();
+  return 0;
+}
+
 std::int64_t CPDFFileParser::ApplyFilter(std::vector<std::uint8_t>& data, CPDFParsedObj* filterName,
                                          CPDFParsedObj* decodeParams, bool strict) {
   CPDFParsedObj* n = GetName(filterName, false);
@@ -138,7 +154,7 @@ std::int64_t CPDFFileParser::ApplyFilter(std::vector<std::uint8_t>& data, CPDFPa
   }
   auto withPredictor = [&](std::int64_t size) -> std::int64_t {
     if (size <= 0 || decodeParams == nullptr) return size;
-    TFlateDecodeParams p;
+    DOCDRV::CFlateDecodeParams p;
     ReadFlateParams(decodeParams, p);
     if (p.Predictor == 1) return size;
     if (data.size() > 0xFFFFFFF0u) return ERR_OUT_OF_MEMORY;
@@ -152,7 +168,7 @@ std::int64_t CPDFFileParser::ApplyFilter(std::vector<std::uint8_t>& data, CPDFPa
   if (NameIs(text, len, "/AHx", "/ASCIIHexDecode")) return RunDecoder(data, DOCDRV::ASCIIHexDecodeFilter);
   if (NameIs(text, len, "/Fl", "/FlateDecode")) return withPredictor(BoundedFlateDecode(data, m_MaxDecodedSize));
   if (NameIs(text, len, "/LZW", "/LZWDecode")) {
-    TFlateDecodeParams p;
+    DOCDRV::CFlateDecodeParams p;
     if (decodeParams != nullptr) ReadFlateParams(decodeParams, p);
     return withPredictor(BoundedLZWDecode(data, p.EarlyChange == 0 ? 0 : 1, m_MaxDecodedSize));
   }

@@ -337,3 +337,62 @@ TEST(PdfOpen, ResetForgetsTheDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PdfOpen, KeepsPredictorParametersOnlyWhenAPredictorIsUsed) {
+  std::string pdf = MakePdf(MinimalObjects({{4, "<< /A << /Predictor 1 /Colors 3 >> /B << /Predictor 2 >> /C << >> >>"}}));
+  CPDFFileParser p;
+  ASSERT_EQ(OpenText(p, pdf), 0);
+  auto* d = static_cast<CPDFParsedDict*>(p.GetObject(4));
+  std::unique_ptr<DOCDRV::CFlateDecodeParams> slot;
+  p.GetFlateDecodeParams(CPDFFileParser::FindKeyStr(d->First, "/A"), slot);
+  EXPECT_EQ(slot, nullptr);
+  p.GetFlateDecodeParams(CPDFFileParser::FindKeyStr(d->First, "/C"), slot);
+  EXPECT_EQ(slot, nullptr);
+  p.GetFlateDecodeParams(CPDFFileParser::FindKeyStr(d->First, "/B"), slot);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->Kind(), DOCDRV::CBaseDecodeParams::dpFlate);
+  EXPECT_EQ(slot->Predictor, 2);
+  EXPECT_EQ(slot->Colors, 1);
+  EXPECT_EQ(slot->BitsPerComponent, 8);
+  EXPECT_EQ(slot->Columns, 1);
+}
+
+TEST(PdfOpen, HybridFileReadsItsStreamAndLetsTableRowsWin) {
+  // Object 4 is in the table and, as compressed, in the /XRefStm stream;
+  // object 5 is only in the stream.
+  std::string out = "%PDF-1.5\n";
+  std::vector<std::uint64_t> off(6, 0);
+  const char* bodies[] = {"", "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                          "<< /Type /Page /Parent 2 0 R >>", "(table)", "(stream)"};
+  for (int i = 1; i <= 5; ++i) {
+    off[i] = out.size();
+    out += std::to_string(i) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+  }
+  std::string rows;
+  rows += std::string("\x02\x00\x09\x00", 4);  // 4: compressed in object stream 9
+  rows += std::string(1, '\x01') + static_cast<char>(off[5] >> 8) + static_cast<char>(off[5] & 0xFF) + '\x00';
+  std::uint64_t stm = out.size();
+  out += "8 0 obj\n<< /Type /XRef /Size 6 /Index [4 2] /W [1 2 1] /Length " + std::to_string(rows.size()) +
+         " >>\nstream\n" + rows + "\nendstream\nendobj\n";
+  std::uint64_t xref = out.size();
+  out += "xref\n0 5\n0000000000 65535 f \n";
+  for (int i = 1; i <= 4; ++i) {
+    char row[32];
+    std::snprintf(row, sizeof(row), "%010llu 00000 n \n", static_cast<unsigned long long>(off[i]));
+    out += row;
+  }
+  out += "trailer\n<< /Size 6 /Root 1 0 R /XRefStm " + std::to_string(stm) + " >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  CPDFFileParser p;
+  ASSERT_EQ(OpenText(p, out), 0);
+  EXPECT_FALSE(p.InRepairMode());
+  EXPECT_EQ(p.Entries()[4].KindDetail & XREF_KIND_MASK, XREF_IN_USE);
+  CPDFParsedString* table = p.GetString(p.GetObject(4), true);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(table->Data), table->Length), "table");
+  CPDFParsedString* stream = p.GetString(p.GetObject(5), true);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(stream->Data), stream->Length), "stream");
+}
+
+}  // namespace

@@ -208,6 +208,20 @@ CPDFXRefSection* CPDFFileParser::NewXRefSection(std::uint64_t start, std::uint64
   return n;
 }
 
+void CPDFFileParser::ClearImportRefs() {
+  for (TXRefEntry& e : m_Entries) e.Imported = nullptr;
+  m_ImportFlags = 0;
+}
+
+std::int32_t CPDFFileParser::FindParentSlot(const CPDFParsedObj* node, std::int32_t n) const {
+  if (n > PARENT_SLOTS) n = PARENT_SLOTS;
+  for (std::int32_t lo = 0, hi = n - 1; lo <= hi; ++lo, --hi) {
+    if (m_ParentSlots[lo] == node) return lo;
+    if (m_ParentSlots[hi] == node) return hi;
+  }
+  return -1;
+}
+
 void CPDFFileParser::ReleaseObjStreams() {
   auto done = [](const std::unique_ptr<TObjStreamRec>& rec) {
     if (!rec->HasData || rec->Taken < rec->N || rec->Loading) return false;

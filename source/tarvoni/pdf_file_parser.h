@@ -92,6 +92,15 @@ class CPDFFileParser {
   CPDFParsedObjStream* NewObjStream();
   CPDFXRefSection* NewXRefSection(std::uint64_t start, std::uint64_t end);
   void ReleaseObjStreams();
+  // Forgets the engine objects recorded for every entry (the engine
+  // document they belonged to is gone).
+  void ClearImportRefs();
+  // The parent chain of the page-tree walk: index of node among the first n
+  // slots, compared alternately from both ends, or -1.
+  std::int32_t FindParentSlot(const CPDFParsedObj* node, std::int32_t n) const;
+  static constexpr std::int32_t PARENT_SLOTS = 1024;
+  CPDFParsedObj* m_ParentSlots[PARENT_SLOTS] = {};
+  std::uint32_t m_ImportFlags = 0;
 
   // ---- Read window and lexer -----------------------------------------------
   bool FillBuffer(std::size_t n);

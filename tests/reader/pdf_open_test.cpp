@@ -396,3 +396,34 @@ TEST(PdfOpen, HybridFileReadsItsStreamAndLetsTableRowsWin) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PdfOpen, ReleasesObjectStreamsOnceAllTheirObjectsWereTaken) {
+  std::string pdf = MakeXRefStreamPdf();
+  CPDFFileParser p;
+  ASSERT_EQ(OpenText(p, pdf), 0);
+  const CPDFParsedObjStream* stm = p.Entries()[4].ObjStream;
+  ASSERT_NE(stm, nullptr);
+  p.ReleaseObjStreams();  // catalog and page tree taken: 2 of 3
+  ASSERT_NE(stm->Record, nullptr);
+  EXPECT_EQ(stm->Record->Taken, 2u);
+  ASSERT_TRUE(IsDictLike(p.GetObject(3)->Type()));
+  p.ReleaseObjStreams();
+  EXPECT_EQ(stm->Record, nullptr);
+  EXPECT_TRUE(IsDictLike(p.GetObject(3)->Type()));  // cached
+}
+
+TEST(PdfOpen, FindsParentSlotsFromBothEnds) {
+  CPDFFileParser p;
+  CPDFParsedObj a{}, b{}, c{};
+  p.m_ParentSlots[0] = &a;
+  p.m_ParentSlots[1] = &b;
+  p.m_ParentSlots[2] = &c;
+  EXPECT_EQ(p.FindParentSlot(&a, 3), 0);
+  EXPECT_EQ(p.FindParentSlot(&b, 3), 1);
+  EXPECT_EQ(p.FindParentSlot(&c, 3), 2);
+  EXPECT_EQ(p.FindParentSlot(&c, 2), -1);
+}
+
+}  // namespace

@@ -58,7 +58,11 @@ class CPDFFileParser {
   virtual void Reset();
 
   // ---- Sources and opening -------------------------------------------------
+  // Store the name the source is reopened by (one of the two forms);
+  // backslashes become slashes except a leading pair.
   std::int32_t SetFileNameA(const char* name, std::size_t length);
+  std::int32_t SetFileNameW(const std::uint16_t* name, std::size_t length);
+  const std::string& FileNameA() const { return m_FileName; }
   std::int32_t OpenFile(const char* path, std::uint32_t pwdType = ptOpen, const char* password = nullptr);
   std::int32_t Open(bool ownerPassword, const char* password, std::int32_t opt1, std::int32_t opt2);
   std::int32_t OpenBuffer(const std::uint8_t* data, std::uint64_t size, std::uint32_t pwdType,
@@ -295,6 +299,7 @@ class CPDFFileParser {
   DOCDRV::CStream* m_WindowStream = nullptr;  // the stream the window's bytes come from
   std::uint64_t m_SourceSize = 0;
   std::string m_FileName;
+  std::u16string m_FileNameW;
   CPDFFileParser* m_OpenedFrom = nullptr;
 
   // Cross-reference data.

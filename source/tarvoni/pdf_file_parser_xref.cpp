@@ -25,6 +25,22 @@ std::int32_t CPDFFileParser::SetFileNameA(const char* name, std::size_t length) 
       std::replace(s.begin() + static_cast<std::ptrdiff_t>(from), s.end(), '\\', '/');
     }
     m_FileName = std::move(s);
+    m_FileNameW.clear();
+  } catch (const std::bad_alloc&) {
+    return ERR_OUT_OF_MEMORY;
+  }
+  return 0;
+}
+
+std::int32_t CPDFFileParser::SetFileNameW(const std::uint16_t* name, std::size_t length) {
+  try {
+    std::u16string s(reinterpret_cast<const char16_t*>(name), length);
+    if (s.size() > 1) {
+      std::size_t from = (s[0] == u'\\' && s[1] == u'\\') ? 2 : 0;
+      std::replace(s.begin() + static_cast<std::ptrdiff_t>(from), s.end(), u'\\', u'/');
+    }
+    m_FileNameW = std::move(s);
+    m_FileName.clear();
   } catch (const std::bad_alloc&) {
     return ERR_OUT_OF_MEMORY;
   }
@@ -32,8 +48,13 @@ std::int32_t CPDFFileParser::SetFileNameA(const char* name, std::size_t length) 
 }
 
 std::int32_t CPDFFileParser::ReopenFile() {
-  if (m_File.IsMemoryMode() || m_File.GetFile() != nullptr || m_FileName.empty()) return 0;
-  return OpenSourceFile(m_FileName.c_str()) ? 0 : ERR_CANNOT_OPEN_FILE;
+  if (m_File.IsMemoryMode() || m_File.GetFile() != nullptr) return 0;
+  if (!m_FileName.empty()) return OpenSourceFile(m_FileName.c_str()) ? 0 : ERR_CANNOT_OPEN_FILE;
+  if (m_FileNameW.empty()) return 0;
+  InvalidateWindow();
+  if (!m_File.OpenFileW(reinterpret_cast<const std::uint16_t*>(m_FileNameW.c_str()), "rb")) return ERR_CANNOT_OPEN_FILE;
+  m_File.SetMemoryMode(0);
+  return 0;
 }
 
 bool CPDFFileParser::OpenSourceFile(const char* path) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -424,6 +426,39 @@ TEST(PdfOpen, FindsParentSlotsFromBothEnds) {
   EXPECT_EQ(p.FindParentSlot(&b, 3), 1);
   EXPECT_EQ(p.FindParentSlot(&c, 3), 2);
   EXPECT_EQ(p.FindParentSlot(&c, 2), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PdfOpen, StoresFileNamesWithForwardSlashes) {
+  struct {
+    const char* In;
+    const char* Out;
+  } cases[] = {{"C:\\docs\\a.pdf", "C:/docs/a.pdf"}, {"\\\\server\\share\\a.pdf", "\\\\server/share/a.pdf"}, {"\\", "\\"}};
+  for (const auto& c : cases) {
+    CPDFFileParser p;
+    ASSERT_EQ(p.SetFileNameA(c.In, std::strlen(c.In)), 0);
+    EXPECT_EQ(p.FileNameA(), c.Out);
+  }
+}
+
+TEST(PdfOpen, SecondReaderReopensAFileByName) {
+  std::string path = std::string(TARVONI_TEST_TMP) + "/reader_second.pdf";
+  std::string pdf = MakePdf(MinimalObjects());
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(pdf.data(), 1, pdf.size(), f);
+  std::fclose(f);
+  CPDFFileParser first;
+  ASSERT_EQ(first.OpenFile(path.c_str()), 0);
+  EXPECT_EQ(first.FileNameA(), path);
+  CPDFFileParser second;
+  ASSERT_EQ(second.OpenFromParser(first), 0);
+  EXPECT_EQ(second.PageCount(), 1u);
+  CPDFFileParser missing;
+  EXPECT_EQ(missing.OpenFile((path + ".none").c_str()), ERR_CANNOT_OPEN_FILE);
 }
 
 }  // namespace

@@ -35,3 +35,27 @@ TEST(EngineStreams, FontIsReadFromAnEngineFileStreamAndWrittenIntoAMemoryStream)
 }
 
 }  // namespace
+
+#include "foundation/drv_string.h"
+
+namespace {
+
+TEST(EngineStrings, FontNamesRoundTripThroughEngineStringValues) {
+  using DRV_FONT::CFontString;
+  DOCDRV::CString wide;
+  const std::uint16_t units[] = {0x5B8B, 0x4F53};  // 宋体
+  ASSERT_EQ(wide.SetUnicode(units, 2), 0);
+  CFontString name = CFontString::FromValue(wide);
+  EXPECT_TRUE(name.IsWide());
+  EXPECT_EQ(name.Text(), std::u16string(u"\u5B8B\u4F53"));
+  DOCDRV::CString back;
+  ASSERT_EQ(name.ToValue(back), 0);
+  EXPECT_TRUE(back.IsUnicode());
+  EXPECT_EQ(back.Length(), 2u);
+  DOCDRV::CString ansi;
+  ASSERT_EQ(CFontString::FromAnsi("Arial").ToValue(ansi), 0);
+  EXPECT_FALSE(CFontString::FromValue(ansi).IsWide());
+  EXPECT_EQ(CFontString::FromValue(ansi).ToAnsi(), "Arial");
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "font/drv_cmap_parser.h"
 #include "font/drv_font_output.h"
 #include "font/drv_font_stream.h"
+#include "foundation/drv_exception.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace DRV_FONT;

@@ -7,6 +7,7 @@
 #include "font/drv_glyph_manager.h"
 #include "font/drv_truetype.h"
 #include "foundation/drv_errlog.h"
+#include "foundation/drv_exception.h"
 
 namespace {
 

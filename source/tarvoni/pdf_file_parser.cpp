@@ -3,6 +3,7 @@
 #include "tarvoni/pdf_file_parser.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -12,7 +13,7 @@ namespace {
 const char kSourceFile[] = "source/tarvoni/pdf_file_parser";
 }
 
-CPDFFileParser::CPDFFileParser(CReaderErrLog* errLog, void* mutex)
+CPDFFileParser::CPDFFileParser(DOCDRV::CErrLog* errLog, void* mutex)
     : m_ErrLog(errLog), m_Mutex(mutex), m_Stream(&m_File), m_Cur(m_Window), m_End(m_Window) {}
 
 CPDFFileParser::~CPDFFileParser() = default;
@@ -21,7 +22,8 @@ void CPDFFileParser::Raise(std::int32_t code) { throw DOCDRV::CDrvException(code
 
 void CPDFFileParser::Log(int line, const char* message, std::int64_t objNum, std::int64_t offset) {
   if (m_ErrLog != nullptr)
-    m_ErrLog->AddMessage(kSourceFile, line, message, static_cast<std::int32_t>(objNum), offset);
+    m_ErrLog->AddMessage(kSourceFile, line, message, static_cast<std::int32_t>(objNum),
+                         offset > INT32_MAX ? -1 : static_cast<std::int32_t>(offset));
 }
 
 void CPDFFileParser::Reset() {
@@ -49,8 +51,15 @@ void CPDFFileParser::Reset() {
 }
 
 std::size_t CPDFFileParser::PoolBytes() const {
-  return m_NumberPool.BytesReserved() + m_IntPool.BytesReserved() + m_NamePool.BytesReserved() +
-         m_NodePool.BytesReserved() + m_RefPool.BytesReserved() + m_StringPool.BytesReserved();
+  std::size_t total = 0;
+  for (const DOCDRV::CMemPool* pool : {&m_NumberPool, &m_IntPool, &m_NamePool, &m_NodePool, &m_RefPool, &m_StringPool}) {
+    for (std::int32_t i = 0; i < pool->ChunkCount(); ++i) {
+      std::uint32_t used = 0;
+      pool->GetChunk(i, used);
+      total += used;
+    }
+  }
+  return total;
 }
 
 void CPDFFileParser::GrowEntries(std::uint64_t count) {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/drv_errlog.h"
+#include "foundation/drv_mempool.h"
 #include "tarvoni/pdf_parsed_obj.h"
 #include "tarvoni/pdf_reader_errors.h"
 #include "tarvoni/stopgap_byte_source.h"
-#include "tarvoni/stopgap_err_log.h"
-#include "tarvoni/stopgap_mem_pool.h"
 
 namespace Tarvoni {
 
@@ -56,7 +56,7 @@ class CPDFFileParser {
   static constexpr int MAX_REDIRECTIONS = 32;         // bodies that are references
   static constexpr std::uint32_t MAX_ENTRIES = 8388608;  // largest object count accepted
 
-  explicit CPDFFileParser(CReaderErrLog* errLog = nullptr, void* mutex = nullptr);
+  explicit CPDFFileParser(DOCDRV::CErrLog* errLog = nullptr, void* mutex = nullptr);
   virtual ~CPDFFileParser();
   CPDFFileParser(const CPDFFileParser&) = delete;
   CPDFFileParser& operator=(const CPDFFileParser&) = delete;
@@ -74,6 +74,9 @@ class CPDFFileParser {
   std::int32_t OpenByScanning(bool ownerPassword, const char* password, std::int32_t opt1,
                               std::int32_t opt2);
   std::int32_t ReopenFile();
+  // Makes the reader read the caller's memory (borrowed, or copied) without
+  // opening it as a document; the token readers can then be used directly.
+  std::int32_t AttachSource(const std::uint8_t* data, std::uint64_t size, bool copy);
   std::int32_t CheckHeader(const char* headerText);
 
   // ---- Node builders -------------------------------------------------------
@@ -202,7 +205,7 @@ class CPDFFileParser {
   std::uint8_t VersionMinor() const { return m_VersionMinor; }
   CPDFXRefSection* FirstSection() const { return m_FirstSection; }
   std::uint64_t SourceSize() const { return m_SourceSize; }
-  CReaderErrLog* ErrLog() const { return m_ErrLog; }
+  DOCDRV::CErrLog* ErrLog() const { return m_ErrLog; }
   std::size_t PoolBytes() const;
 
   // Catalog slots.
@@ -234,6 +237,9 @@ class CPDFFileParser {
   CPDFParsedObj* Target(CPDFParsedObj* node, bool raise);
   std::int32_t ReadTableRows(CPDFXRefSection* section);
   std::int32_t ReadHybridStream(CPDFXRefSection* section);
+  std::int32_t ReadRowsOf(CPDFXRefSection* section);
+  void AddCatalogTrailer();
+  void CorrectOwnOffset(std::uint32_t objNum, std::uint64_t start);
   void RestorePosition(const TSavedPosition& rec);
   void UseFileStream();
   void Log(int line, const char* message, std::int64_t objNum, std::int64_t offset);
@@ -254,16 +260,16 @@ class CPDFFileParser {
   std::int32_t FinishOpen(bool ownerPassword, const char* password, std::int32_t opt1, std::int32_t opt2);
   bool SectionContains(std::uint64_t offset) const;
 
-  CReaderErrLog* m_ErrLog;
+  DOCDRV::CErrLog* m_ErrLog;
   void* m_Mutex;
 
   // Pools.
-  CReaderMemPool m_NumberPool{8, 32768};
-  CReaderMemPool m_IntPool{4, 32768};
-  CReaderMemPool m_NamePool{1, 32768};
-  CReaderMemPool m_NodePool{8, 32768};
-  CReaderMemPool m_RefPool{sizeof(CPDFParsedRef), 8192 * sizeof(CPDFParsedRef)};
-  CReaderMemPool m_StringPool{1, 4096};
+  DOCDRV::CMemPool m_NumberPool{8, 32768};
+  DOCDRV::CMemPool m_IntPool{4, 32768};
+  DOCDRV::CMemPool m_NamePool{1, 32768};
+  DOCDRV::CMemPool m_NodePool{8, 32768};
+  DOCDRV::CMemPool m_RefPool{sizeof(CPDFParsedRef), 8192 * sizeof(CPDFParsedRef)};
+  DOCDRV::CMemPool m_StringPool{1, 4096};
 
   // Sources and the read window.
   CReaderSource m_File;
@@ -296,6 +302,8 @@ class CPDFFileParser {
   // Scratch and guards.
   std::vector<std::uint8_t> m_Scratch;
   std::vector<float> m_NumberRun;
+  std::uint32_t m_HybridObjNum = 0;
+  std::uint64_t m_HybridStart = 0;
   int m_Nesting = 0;
   int m_ResolveDepth = 0;
   std::uint64_t m_MaxDecodedSize = 1ull << 30;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <set>
 
 #include "tarvoni/pdf_file_parser.h"
 #include "tarvoni/pdf_lexer_chars.h"
@@ -13,7 +14,7 @@ namespace Tarvoni {
 
 namespace {
 // A chain of /Prev links longer than this is taken as damage.
-constexpr int kMaxSections = 100000;
+constexpr int kMaxSections = 10000;
 }  // namespace
 
 std::int32_t CPDFFileParser::SetFileNameA(const char* name, std::size_t length) {
@@ -51,19 +52,25 @@ std::int32_t CPDFFileParser::OpenFile(const char* path, std::uint32_t pwdType, c
   return r;
 }
 
-std::int32_t CPDFFileParser::OpenBuffer(const std::uint8_t* data, std::uint64_t size, std::uint32_t pwdType,
-                                        const char* password, std::int32_t opt1, std::int32_t opt2) {
+std::int32_t CPDFFileParser::AttachSource(const std::uint8_t* data, std::uint64_t size, bool copy) {
   try {
-    if ((pwdType & ptDontCopyBuf) != 0)
-      m_File.AttachBuffer(data, size);
-    else
+    if (copy)
       m_File.CopyBuffer(data, size);
+    else
+      m_File.AttachBuffer(data, size);
   } catch (const std::bad_alloc&) {
     return ERR_OUT_OF_MEMORY;
   }
   m_Stream = &m_File;
   Seek(0);
   m_SourceSize = m_File.GetLength();
+  return 0;
+}
+
+std::int32_t CPDFFileParser::OpenBuffer(const std::uint8_t* data, std::uint64_t size, std::uint32_t pwdType,
+                                        const char* password, std::int32_t opt1, std::int32_t opt2) {
+  std::int32_t a = AttachSource(data, size, (pwdType & ptDontCopyBuf) == 0);
+  if (a < 0) return a;
   bool owner = (pwdType & ptOwner) != 0;
   if ((pwdType & ptForceRepair) == 0) {
     std::int32_t r = Open(owner, password, opt1, opt2);
@@ -190,10 +197,16 @@ std::int32_t CPDFFileParser::Open(bool ownerPassword, const char* password, std:
 std::int32_t CPDFFileParser::OpenSections(std::uint64_t startOffset) {
   std::uint64_t offset = startOffset;
   bool sizeKnown = false;
+  // Offsets already followed: a /Prev that reaches a section through white
+  // space before it would otherwise pass the containment test again.
+  std::set<std::uint64_t> visited;
   for (int count = 0; count < kMaxSections; ++count) {
     std::uint64_t trailerOffset = 0, trailerDictOffset = 0;
     std::uint64_t at = offset;
     std::int32_t r = LocateXRefTable(at, trailerOffset, trailerDictOffset);
+    if (count > 0 && r >= 0 && at != offset && (visited.count(at) != 0 || SectionContains(at))) break;
+    visited.insert(offset);
+    visited.insert(at);
     if (r < 0) {
       if (count == 0) return r;
       break;  // a damaged older section: the newer ones still describe the file
@@ -221,7 +234,8 @@ std::int32_t CPDFFileParser::OpenSections(std::uint64_t startOffset) {
     CPDFParsedObj* prev = FindKey(section->First, "/Prev", 5);
     if (prev == nullptr) break;
     std::int32_t p = GetIntValue(prev, false);
-    if (p <= 0 || SectionContains(static_cast<std::uint32_t>(p))) break;
+    if (p <= 0 || SectionContains(static_cast<std::uint32_t>(p)) || visited.count(static_cast<std::uint32_t>(p)) != 0)
+      break;
     offset = static_cast<std::uint32_t>(p);
   }
   // Oldest section first, so that newer sections overwrite older entries.
@@ -229,7 +243,24 @@ std::int32_t CPDFFileParser::OpenSections(std::uint64_t startOffset) {
     std::int32_t r = s->HasStreamData() ? ReadXRefStream(s) : ReadTableRows(s);
     if (r < 0) return r;
   }
+  // A cross-reference stream may list a wrong offset for itself; its true
+  // position is known from reading it. Only an entry whose offset does not
+  // lead to the stream's own header is corrected.
+  for (CPDFXRefSection* s = m_FirstSection; s != nullptr; s = static_cast<CPDFXRefSection*>(s->Next)) {
+    if (!s->HasStreamData()) continue;
+    CorrectOwnOffset(s->ObjNum, s->Start);
+  }
   return 0;
+}
+
+void CPDFFileParser::CorrectOwnOffset(std::uint32_t objNum, std::uint64_t start) {
+  if (objNum == 0 || objNum >= EntryCount()) return;
+  TXRefEntry& e = m_Entries[objNum];
+  if ((e.KindDetail & XREF_KIND_MASK) != XREF_IN_USE || e.Offset == start) return;
+  UseFileStream();
+  Seek(e.Offset);
+  std::uint32_t n = objNum, g = 0;
+  if (!ReadObjHeader(n, g, true)) e.Offset = start;
 }
 
 std::int32_t CPDFFileParser::LocateXRefTable(std::uint64_t& offset, std::uint64_t& trailerOffset,
@@ -306,7 +337,10 @@ std::int32_t CPDFFileParser::ReadHybridStream(CPDFXRefSection* section) {
   if (r < 0) return IsFatalError(r) ? r : 0;
   if (!tmp->HasStreamData()) return 0;
   r = ReadXRefStream(tmp);
-  return r < 0 ? r : 0;
+  if (r < 0) return r;
+  m_HybridObjNum = n;
+  m_HybridStart = static_cast<std::uint32_t>(off);
+  return 0;
 }
 
 std::int32_t CPDFFileParser::ReadXRefTables() {
@@ -319,8 +353,15 @@ std::int32_t CPDFFileParser::ReadXRefTables() {
 }
 
 std::int32_t CPDFFileParser::ReadTableRows(CPDFXRefSection* section) {
+  m_HybridObjNum = 0;
   std::int32_t r = ReadHybridStream(section);
   if (r < 0) return r;
+  std::int32_t rows = ReadRowsOf(section);
+  if (rows >= 0 && m_HybridObjNum != 0) CorrectOwnOffset(m_HybridObjNum, m_HybridStart);
+  return rows;
+}
+
+std::int32_t CPDFFileParser::ReadRowsOf(CPDFXRefSection* section) {
   if (section->Start == 0) return 0;  // a trailer found by scanning has no rows
   UseFileStream();
   Seek(section->Start + 4);
@@ -495,6 +536,17 @@ std::int32_t CPDFFileParser::SeekCompressedObject(TXRefEntry& entry) {
     if (r < 0) return r;
   }
   ++rec->Taken;
+  // The table names its objects: when the index does not lead to the object
+  // asked for, the object is looked up by its number.
+  std::uint32_t wanted = static_cast<std::uint32_t>(&entry - m_Entries.data());
+  if (index >= rec->Table.size() || rec->Table[index].ObjNum != wanted) {
+    for (std::size_t i = 0; i < rec->Table.size(); ++i) {
+      if (rec->Table[i].ObjNum == wanted) {
+        index = static_cast<std::uint32_t>(i);
+        break;
+      }
+    }
+  }
   if (index >= rec->Table.size()) return -1;
   std::uint64_t pos = static_cast<std::uint64_t>(first) + rec->Table[index].Offset;
   if (pos > rec->Data.size()) return -1;

@@ -354,7 +354,7 @@ TEST(PdfOpen, KeepsPredictorParametersOnlyWhenAPredictorIsUsed) {
   EXPECT_EQ(slot, nullptr);
   p.GetFlateDecodeParams(CPDFFileParser::FindKeyStr(d->First, "/B"), slot);
   ASSERT_NE(slot, nullptr);
-  EXPECT_EQ(slot->Kind(), DOCDRV::CBaseDecodeParams::dpFlate);
+  EXPECT_EQ(slot->Kind, DOCDRV::CBaseDecodeParams::kFlate);
   EXPECT_EQ(slot->Predictor, 2);
   EXPECT_EQ(slot->Colors, 1);
   EXPECT_EQ(slot->BitsPerComponent, 8);

@@ -274,7 +274,7 @@ class CPDFFileParser {
   bool OpenSourceFile(const char* path);
   // A memory stream reading a buffer that it does not own.
   static bool IsBorrowedMemory(const DOCDRV::CStream& s) {
-    return s.IsMemoryMode() && (s.GetFlags() & DOCDRV::CStream::kBufferNotOwned) != 0;
+    return s.IsMemoryMode() && (s.GetStreamFlags() & DOCDRV::CStream::kBufferNotOwned) != 0;
   }
 
   DOCDRV::CErrLog* m_ErrLog;

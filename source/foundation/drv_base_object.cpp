@@ -1,0 +1,203 @@
+#include "foundation/drv_base_object.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/drv_exception.h"
+
+namespace DOCDRV {
+
+namespace {
+// Extra keys come from input files; a nesting this deep is not a real
+// document, and walking it further would exhaust the stack.
+constexpr std::int32_t kMaxKeyDepth = 256;
+constexpr std::int32_t kMaxObjectDepth = 2048;
+// Objects reached through extra keys may refer back to an object that is
+// still being walked (without a number, when its mark differs); the
+// unused top flag bit marks the walk in progress and ends such cycles.
+constexpr std::uint32_t kWalking = 0x80000000;
+thread_local std::int32_t t_ObjectDepth = 0;
+} // namespace
+
+std::int32_t CBaseObject::AssignObjNumber(std::int32_t next, bool mark, bool numberPass) {
+  if (IsNumbered() || !IsUsed()) return next;
+  if (!numberPass) {
+    if (mark) SetMarked();
+    return next;
+  }
+  if (IsMarked() == mark) {
+    m_Ref.ObjNum = next++;
+    SetNumbered();
+  }
+  return next;
+}
+
+std::int32_t CBaseObject::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
+  if (IsNumbered() || !IsUsed()) return next;
+  if (!numberPass) {
+    if (mark) SetMarked();
+    return next;
+  }
+  if (IsMarked() == mark) {
+    m_Ref.ObjNum = next++;
+    SetNumbered();
+  }
+  if ((m_Flags & kWalking) || t_ObjectDepth >= kMaxObjectDepth) return next;
+  m_Flags |= kWalking;
+  ++t_ObjectDepth;
+  next = NumberKeyList(m_KeysHead, next, mark, true);
+  --t_ObjectDepth;
+  m_Flags &= ~kWalking;
+  return next;
+}
+
+std::int32_t CBaseObject::WalkKeys(CPDFParsedObj* list, std::int32_t next, bool mark,
+                                   bool numberPass, std::int32_t depth) {
+  if (depth > kMaxKeyDepth) return next;
+  for (CPDFParsedObj* node = list; node; node = node->Next) {
+    std::uint32_t kind = node->Kind();
+    if (kind == pkArray || kind == pkDictionary)
+      next = WalkKeys(node->Children, next, mark, numberPass, depth + 1);
+    else if (kind == pkReference && node->Object)
+      next = node->Object->AssignObjNumbers(next, mark, numberPass);
+  }
+  return next;
+}
+
+std::int32_t CBaseObject::NumberKeyList(CPDFParsedObj* list, std::int32_t next, bool mark,
+                                        bool numberPass) {
+  return WalkKeys(list, next, mark, numberPass, 0);
+}
+
+std::int32_t CBaseObject::NumberExtraKeys(std::int32_t next, bool mark, bool numberPass) {
+  if (m_TypeCode == otPageRef || IsNumbered() || !IsUsed()) return next;
+  if (mark) {
+    if (!IsMarked()) SetMarked();
+    else if (!numberPass) return next;
+  } else {
+    if (IsMarked() || !numberPass) return next;
+  }
+  if ((m_Flags & kWalking) || t_ObjectDepth >= kMaxObjectDepth) return next;
+  m_Flags |= kWalking;
+  ++t_ObjectDepth;
+  next = WalkKeys(m_KeysHead, next, mark, numberPass, 0);
+  --t_ObjectDepth;
+  m_Flags &= ~kWalking;
+  return next;
+}
+
+CPDFParsedObj* CBaseObject::FindKey(const char* key, std::uint32_t keyLength) const {
+  for (CPDFParsedObj* node = m_KeysHead; node; node = node->Next) {
+    if (node->KeyLength() == keyLength &&
+        (keyLength == 0 || (node->Key && key && std::memcmp(node->Key, key, keyLength) == 0)))
+      return node;
+  }
+  return nullptr;
+}
+
+CPDFParsedObj* CBaseObject::RemoveKey(const char* key, std::uint32_t keyLength) {
+  CPDFParsedObj* found = FindKey(key, keyLength);
+  if (!found) return nullptr;
+  CPDFParsedObj* before = nullptr;
+  for (CPDFParsedObj* node = m_KeysHead; node != found; node = node->Next) before = node;
+  if (before) before->Next = found->Next;
+  else m_KeysHead = found->Next;
+  if (m_KeysTail == found) m_KeysTail = before;
+  found->Next = nullptr;
+  return found;
+}
+
+void CBaseObject::AppendKey(CPDFParsedObj* node) {
+  node->Next = nullptr;
+  if (m_KeysTail) m_KeysTail->Next = node;
+  else m_KeysHead = node;
+  m_KeysTail = node;
+}
+
+void CBaseObject::Reset(bool keepInUse) {
+  m_KeysHead = m_KeysTail = nullptr;
+  m_Flags = keepInUse ? kInUse : 0;
+  m_Ref = TObjNumRef{0, 0};
+}
+
+void CBaseObject::SetObjNum(std::int32_t number) {
+  m_Ref.ObjNum = number;
+  m_Ref.Generation = 0;
+  SetNumbered();
+}
+
+void CBaseObject::CopyObjState(const CBaseObject& other) {
+  m_Ref = other.m_Ref;
+  m_Flags = other.m_Flags & ~kWalking;
+}
+
+// ---------------------------------------------------------------------------
+
+const char ResNameLetters[52] = "ABCDEFGHIJKLMNOPQRSTUWXYZabcdefghijklmnopqrstuvwxyz";
+
+void MakeRandomResName(const char* prefix, char* output) {
+  output[0] = '/';
+  output[1] = prefix && prefix[0] ? prefix[0] : 'R';
+  output[2] = prefix && prefix[0] && prefix[1] ? prefix[1] : 'S';
+  for (int k = 0; k < 8; ++k) output[3 + k] = ResNameLetters[std::rand() % 51];
+  output[11] = 0;
+}
+
+std::int32_t AllocRandomResName(const char* prefix, char*& buffer) {
+  std::free(buffer);
+  buffer = static_cast<char*>(std::malloc(12));
+  if (!buffer) return E_OUT_OF_MEMORY;
+  MakeRandomResName(prefix, buffer);
+  return 0;
+}
+
+CBaseResource::~CBaseResource() { std::free(m_OwnName); }
+
+void CBaseResource::Reset(bool keepInUse) {
+  std::free(m_OwnName);
+  m_OwnName = nullptr;
+  m_Name = nullptr;
+  CBaseObject::Reset(keepInUse);
+}
+
+const char* CBaseResource::AdoptName(char*& buffer) {
+  if (m_Name == m_OwnName) m_Name = nullptr;
+  std::free(m_OwnName);
+  m_OwnName = buffer;
+  buffer = nullptr;
+  m_Name = m_OwnName;
+  return m_OwnName;
+}
+
+const char* CBaseResource::GetName() {
+  SetUsed();
+  return m_Name;
+}
+
+std::int32_t CBaseResource::SetRandomName(const char* prefix) {
+  if (m_Name == m_OwnName) m_Name = nullptr;
+  std::int32_t r = AllocRandomResName(prefix, m_OwnName);
+  if (r < 0) return r;
+  m_Name = m_OwnName;
+  return 0;
+}
+
+std::int32_t CBaseResource::SetName(const char* text, std::uint32_t length) {
+  // The current name must not keep pointing at the freed owned name.
+  if (m_Name == m_OwnName) m_Name = nullptr;
+  std::free(m_OwnName);
+  m_OwnName = nullptr;
+  if (length == 0) {
+    m_Name = nullptr;
+    return 0;
+  }
+  m_OwnName = static_cast<char*>(std::malloc(static_cast<std::size_t>(length) + 1));
+  if (!m_OwnName) return E_OUT_OF_MEMORY;
+  if (text) std::memcpy(m_OwnName, text, length);
+  else std::memset(m_OwnName, 0, length);
+  m_OwnName[length] = 0;
+  m_Name = m_OwnName;
+  return 0;
+}
+
+} // namespace DOCDRV

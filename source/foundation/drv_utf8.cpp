@@ -1,0 +1,45 @@
+#include "foundation/drv_utf8.h"
+
+namespace DOCDRV {
+
+std::uint32_t UTF8CharLength(std::uint32_t c) {
+  if (c < 0x80) return 1;
+  if (c < 0x800) return 2;
+  if (c < 0x10000) return 3;
+  if (c < 0x200000) return 4;
+  if (c < 0x4000000) return 5;
+  if (c < 0x80000000) return 6;
+  return 0;
+}
+
+std::uint32_t UTF8EncodeChar(std::uint8_t* out, std::uint32_t c) {
+  static const std::uint8_t kLead[7] = {0, 0, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
+  std::uint32_t n = UTF8CharLength(c);
+  if (n == 1) {
+    out[0] = static_cast<std::uint8_t>(c);
+    return 1;
+  }
+  for (std::uint32_t k = n - 1; k > 0; --k) {
+    out[k] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
+    c >>= 6;
+  }
+  if (n) out[0] = static_cast<std::uint8_t>(kLead[n] | c);
+  return n;
+}
+
+std::uint32_t UTF16ToUTF8Limited(const std::uint16_t* text, std::uint8_t* out, std::uint32_t limit) {
+  std::uint32_t n = 0;
+  for (const std::uint16_t* p = text; *p; ++p) {
+    std::uint32_t c = *p;
+    if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00u);
+      ++p;
+    }
+    std::uint32_t len = UTF8CharLength(c);
+    if (n + len > limit) break;
+    n += UTF8EncodeChar(out + n, c);
+  }
+  return n;
+}
+
+} // namespace DOCDRV

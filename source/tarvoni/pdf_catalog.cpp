@@ -87,7 +87,7 @@ void CPDFPrintSettings::Write(DOCDRV::CStream& out) const {
 
 // ------------------------------------------------------------------ catalog
 
-CPDFCatalog::CPDFCatalog() { SetTypeCode(15); }
+CPDFCatalog::CPDFCatalog() : DOCDRV::CBaseObject(DOCDRV::otCatalog) {}
 
 CPDFCatalog::~CPDFCatalog() {
   delete m_Language;

@@ -112,7 +112,7 @@ bool ParsePDFDateText(const char* text, std::uint32_t length, TPDFDate& date) {
   return true;
 }
 
-CPDFDocInfo::CPDFDocInfo() { SetTypeCode(31); }
+CPDFDocInfo::CPDFDocInfo() : DOCDRV::CBaseObject(31) {}
 CPDFDocInfo::~CPDFDocInfo() = default;
 
 std::int32_t CPDFDocInfo::IndexOf(std::int32_t key, const char* name, bool ignoreSlash) const {
@@ -195,7 +195,7 @@ void CPDFDocInfo::DeleteEntry(std::int32_t key, const char* name) {
 void CPDFDocInfo::SetCurrentDate() {
   TPDFDate date;
   std::int32_t offset = 0;
-  if (DOCDRV::GetLocalTime(&date.Time, std::time(nullptr), &offset)) {
+  if (DOCDRV::GetLocalTime(&date.Time, std::time(nullptr), offset)) {
     date.UTCOffset = offset;
   } else {
     date = TPDFDate{};

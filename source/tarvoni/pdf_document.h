@@ -6,10 +6,11 @@
 
 #include "foundation/drv_base_object.h"
 #include "foundation/drv_list.h"
-#include "foundation/drv_stream_obj.h"
+#include "foundation/drv_compr_stream.h"
 #include "tarvoni/pdf_catalog.h"
 #include "tarvoni/pdf_doc_info.h"
 #include "tarvoni/pdf_ext_gstate.h"
+#include "tarvoni/pdf_key_node.h"
 #include "tarvoni/pdf_output_intent.h"
 #include "tarvoni/pdf_template.h"
 #include "tarvoni/pdf_version.h"
@@ -43,6 +44,7 @@ class CPDFDocument {
   std::string FileComments;   // "%text\r\n" per comment
 
   // Objects.
+  CPDFKeyStore Keys;  // extra entries of the objects
   CPDFCatalog Catalog;
   CPDFDocInfo DocInfo;
   DOCDRV::CTArrayE<CPDFPage> Pages{64};

@@ -58,7 +58,7 @@ void WriteFunction(CPDF& pdf, DOCDRV::CStream& out, const TFuncOrName& entry) {
 
 // ------------------------------------------------------------- ExtGState
 
-CPDFExtGState::CPDFExtGState() { SetTypeCode(37); }
+CPDFExtGState::CPDFExtGState() : DOCDRV::CBaseResource(37) {}
 CPDFExtGState::~CPDFExtGState() = default;
 
 std::int32_t CPDFExtGState::SetFromParams(const TPDFExtGState& p) {
@@ -207,7 +207,7 @@ void CPDFExtGState::WriteObject(CPDF& pdf, DOCDRV::CStream& out) {
 
 // ------------------------------------------------------------- soft mask
 
-CPDFSoftMask::CPDFSoftMask() { SetTypeCode(103); }
+CPDFSoftMask::CPDFSoftMask() : DOCDRV::CBaseObject(103) {}
 CPDFSoftMask::~CPDFSoftMask() = default;
 
 std::int32_t CPDFSoftMask::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "foundation/drv_stream.h"
-#include "foundation/drv_stream_obj.h"
+#include "foundation/drv_compr_stream.h"
 #include "foundation/drv_string.h"
 #include "tarvoni/pdf_ext_gstate.h"
 

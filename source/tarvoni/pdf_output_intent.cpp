@@ -31,7 +31,7 @@ void SetOptional(DOCDRV::CString*& value, const char* text) {
 }
 } // namespace
 
-CPDFOutputIntent::CPDFOutputIntent() { SetTypeCode(72); }
+CPDFOutputIntent::CPDFOutputIntent() : DOCDRV::CBaseObject(72) {}
 
 CPDFOutputIntent::~CPDFOutputIntent() {
   delete m_Info;

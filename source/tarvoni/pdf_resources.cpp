@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/drv_crc32.h"
+#include <zlib.h>
+
 #include "foundation/drv_exception.h"
 #include "foundation/drv_format.h"
 #include "tarvoni/cpdf.h"
@@ -65,7 +66,8 @@ const char* ResourceNamePrefix(const DOCDRV::CBaseResource* resource) noexcept {
 }
 
 std::uint32_t ResourceNameKey(const char* name, std::uint32_t length) noexcept {
-  return DOCDRV::CRC32Update(0xFFFFFFFFu, name, length);
+  return static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(name ? name : ""), static_cast<uInt>(name ? length : 0)));
 }
 
 // ------------------------------------------------------------------- group

@@ -6,7 +6,7 @@
 
 namespace Tarvoni {
 
-CPDFSeparationInfo::CPDFSeparationInfo() { SetTypeCode(94); }
+CPDFSeparationInfo::CPDFSeparationInfo() : DOCDRV::CBaseObject(94) {}
 CPDFSeparationInfo::~CPDFSeparationInfo() = default;
 
 void CPDFSeparationInfo::SetDeviceColorant(const char* name) {

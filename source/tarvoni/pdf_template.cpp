@@ -40,8 +40,7 @@ std::int32_t RoundHalfAway(double value) {
 
 // ------------------------------------------------------------------ template
 
-CPDFTemplate::CPDFTemplate(std::int32_t handle) : m_Handle(handle) {
-  SetTypeCode(108);
+CPDFTemplate::CPDFTemplate(std::int32_t handle) : DOCDRV::CBaseResource(108), m_Handle(handle) {
   // A template is not in use until its name is used.
   ClearUsed();
 }

@@ -6,7 +6,7 @@
 
 #include "foundation/drv_base_object.h"
 #include "foundation/drv_stream.h"
-#include "foundation/drv_stream_obj.h"
+#include "foundation/drv_compr_stream.h"
 #include "foundation/drv_string.h"
 #include "tarvoni/pdf_resources.h"
 

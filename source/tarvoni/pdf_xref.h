@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "foundation/drv_stream.h"
-#include "foundation/drv_stream_obj.h"
+#include "foundation/drv_compr_stream.h"
 
 namespace Tarvoni {
 

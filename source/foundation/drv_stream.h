@@ -83,7 +83,7 @@ class CStream {
   virtual std::int32_t PrintfMem(const char* format, ...);
   virtual std::int32_t PrintfFile(const char* format, ...);
 
-  std::uint32_t GetFlags() const { return m_Flags; }
+  std::uint32_t GetStreamFlags() const { return m_Flags; }
   std::uint32_t GetCapacity() const { return m_Capacity; }
   const char* GetTempPath() const { return m_TempPath; }
   bool IsMemoryMode() const { return (m_Flags & kMemoryMode) != 0; }

@@ -71,11 +71,11 @@ TEST(Stream, BuffersAreAdoptedAttachedAndDetached) {
   std::uint8_t foreign[4] = {'a', 'b', 'c', 'd'};
   s.AttachBuffer(foreign, 4);
   EXPECT_EQ(s.GetPosition(), 0u);
-  EXPECT_TRUE(s.GetFlags() & CStream::kBufferNotOwned);
+  EXPECT_TRUE(s.GetStreamFlags() & CStream::kBufferNotOwned);
   // Growing a foreign buffer copies it into one of the stream's own.
   s.Seek(4);
   EXPECT_EQ(s.Write("e", 1), 1);
-  EXPECT_FALSE(s.GetFlags() & CStream::kBufferNotOwned);
+  EXPECT_FALSE(s.GetStreamFlags() & CStream::kBufferNotOwned);
   EXPECT_EQ(Contents(s), "abcde");
   EXPECT_EQ(std::string(reinterpret_cast<char*>(foreign), 4), "abcd");
   std::uint8_t* out = nullptr;
@@ -87,7 +87,7 @@ TEST(Stream, BuffersAreAdoptedAttachedAndDetached) {
   // Attaching a file after a foreign buffer must not free that buffer later.
   s.AttachBuffer(foreign, 4);
   s.AttachFile(stdout);
-  EXPECT_EQ(s.GetFlags(), CStream::kFileNotOwned);
+  EXPECT_EQ(s.GetStreamFlags(), CStream::kFileNotOwned);
 }
 
 TEST(Stream, MoveToHandsOverEverything) {

@@ -1,0 +1,99 @@
+// The registration record of the main document class TarvoniZVK.
+#include "classes/main_class.h"
+
+#include <cstddef>
+
+#include "classes/class_records.h"
+
+namespace {
+
+OMBRpropertyDefinition gProperties[] = {
+    {nullptr, "Handle", "Integer", kPropertyFlags, HostAccessesField(), nullptr,
+     offsetof(DocumentInstanceData, engine), nullptr, 0, nullptr, 0, nullptr},
+    {nullptr, "TraceHandle", "Integer", kPropertyFlags, HostAccessesField(), nullptr,
+     offsetof(DocumentInstanceData, traceStream), nullptr, 0, nullptr, 0, nullptr},
+    {nullptr, "ValidateTextEncodings", "Boolean", kPropertyFlags, HostAccessesField(),
+     HostAccessesField(), offsetof(DocumentInstanceData, validateTextEncodings), nullptr, 0,
+     nullptr, 0, nullptr},
+    {nullptr, "PageCoords", "Integer", kPropertyFlags, nullptr, nullptr, 0, nullptr, 0, nullptr, 0,
+     nullptr},
+    {nullptr, "TraceFile", "Folderitem", kPropertyFlags, HostAccessesField(), nullptr,
+     offsetof(DocumentInstanceData, traceFile), nullptr, 0, nullptr, 0, nullptr},
+};
+
+// Methods that take or hand out pictures carry the console marker; the two
+// paramarray methods stay last (hosts older than 2008 do not get them).
+OMBRmethodDefinition gMethods[] = {
+    {nullptr, nullptr, "InsertPicture(pic as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
+    {nullptr, nullptr, "InsertPicture(pic as picture, mask as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
+    {nullptr, nullptr, "RenderPagePicture(PageNum as integer) as picture", kFlagMarkConsoleSafe, 0, nullptr},
+    {nullptr, nullptr, "RenderPagePicture(PageNum as integer, Width as integer, Height as Integer, DefScale as integer = 2, matrix as TarvoniMatrixZVK = nil) as picture", kFlagMarkConsoleSafe, 0, nullptr},
+    {nullptr, nullptr, "RenderPageToPicture(PageNum as integer, pic as picture, DefScale as integer = 2, matrix as TarvoniMatrixZVK = nil) as boolean", kFlagMarkConsoleSafe, 0, nullptr},
+    {nullptr, nullptr, "SetFillColorEx(ParamArray colorvalue as Integer) as Boolean", kFlagConsoleSafe, 0, nullptr},
+    {nullptr, nullptr, "SetStrokeColorEx(ParamArray colorvalue as Integer) as Boolean", kFlagConsoleSafe, 0, nullptr},
+};
+
+// Events are looked up by the address of their entry: the order is fixed.
+OMBRevent gEvents[kMainClassEventCount] = {
+    {"EnumHostFont(FamilyName as string, PostScriptName as string, Style as integer) as integer", 0, {0, 0}},
+    {"Error(ErrorCode as integer, ErrorMessage as string, ErrorType as integer) as integer", 0, {0, 0}},
+    {"PageBreak(LastPosX as double, LastPosY as double, PageBreak as boolean) as integer", 0, {0, 0}},
+    {"InitProgress(ProgType as integer, MaxCount as integer)", 0, {0, 0}},
+    {"Progress(ActivePage as integer) as integer", 0, {0, 0}},
+    {"EnumDocFont(Font as TarvoniFontZVK, FontInfo as TarvoniFontInfoZVK, Type as integer, BaseFont as string, Fontname as string, Embedded as boolean, IsFormFont as boolean, Flags as integer, FontRef as Integer) as integer", 0, {0, 0}},
+    {"EnumHostFontEx(FamilyName as string, PostScriptName as string, Style as integer, BaseType as integer, Embeddable as boolean, Flags as integer, FilePath as string) as integer", 0, {0, 0}},
+    {"OnFontNotFound(PDFFontPtr as integer, FontName as string, Style as integer, StdFontIndex as integer, IsSymbolFont as boolean) as integer", 0, {0, 0}},
+    {"OnReplaceICCProfile(Type as integer, ColorSpace as integer) as integer", 0, {0, 0}},
+    {"RasterShowText(MatrixBefore as TarvoniMatrixZVK, MatrixAfter as TarvoniMatrixZVK, TextBuffers() as TarvoniTextRecordAZVK, Texts() as String, Width as double, Vertical as boolean, FontRef as Integer, textScaling as double)", 0, {0, 0}},
+};
+
+// The first five constants are complete declarations; the bare entries
+// after them (name and value) are declared at registration.
+OMBRconstant gConstants[] = {
+    {"kTARVONI_VERSIONSTRING = \"4.0.1.3\"", 0, 0, 0, 0},
+    {"kTARVONI_REVISION = \"$Rev: 199 $\"", 0, 0, 0, 0},
+    {"kPDF_LIST_FONT = \"Wingdings-Regular\"", 0, 0, 0, 0},
+    {"kifImportAsPage = &h80000000", 0, 0, 0, 0},
+    {"kNO_COLOR = &hFFFFFFF1", 0, 0, 0, 0},
+    {"pxf1Bit", 0, 0, 0, 0},
+    {"pxfGray", 0, 1, 0, 0},
+    {"pxfRGB", 0, 2, 0, 0},
+    {"pxfBGR", 0, 3, 0, 0},
+    {"pxfRGBA", 0, 4, 0, 0},
+    {"pxfBGRA", 0, 5, 0, 0},
+    {"pxfARGB", 0, 6, 0, 0},
+    {"pxfABGR", 0, 7, 0, 0},
+    {"pxfGrayA", 0, 8, 0, 0},
+    {"pxfCMYK", 0, 9, 0, 0},
+    {"pxfCMYKA", 0, 10, 0, 0},
+};
+
+OMBRpropertyDefinition gSharedProperties[] = {
+    {nullptr, "TarvoniVersion", "String", kPropertyFlags, nullptr, nullptr, 0, nullptr, 0, nullptr,
+     0, nullptr},
+};
+
+}  // namespace
+
+OMBRclassDefinition TarvoniZVKClass = [] {
+  OMBRclassDefinition d = MakeClassDefinition("TarvoniZVK", sizeof(DocumentInstanceData));
+  d.properties = gProperties;
+  d.propertyCount = CountOf(gProperties);
+  d.methods = gMethods;
+  d.methodCount = CountOf(gMethods);
+  d.events = gEvents;
+  d.eventCount = CountOf(gEvents);
+  d.constants = gConstants;
+  d.constantCount = CountOf(gConstants);
+  d.sharedProperties = gSharedProperties;
+  d.sharedPropertyCount = CountOf(gSharedProperties);
+  return d;
+}();
+
+DocumentInstanceData* DocumentData(HostObject object) {
+  if (!object) return nullptr;
+  return reinterpret_cast<DocumentInstanceData*>(reinterpret_cast<char*>(object) +
+                                                 TarvoniZVKClass.dataOffset);
+}
+
+OMBRevent* MainClassEventEntry(MainClassEvent event) { return &gEvents[event]; }

@@ -1,0 +1,183 @@
+#include "host/class_registration.h"
+
+#include <cstring>
+
+#include "classes/class_records.h"
+#include "host/case_fold.h"
+#include "host/host_entries.h"
+#include "host/plugin_memory.h"
+#include "host/plugin_state.h"
+
+#include <vector>
+
+namespace {
+
+// What registration allocates is used by the host for as long as the
+// plug-in is loaded; it is given back when the plug-in is unloaded.
+struct RegistrationBlocks {
+  std::vector<void*> blocks;
+  ~RegistrationBlocks() {
+    for (void* block : blocks) PluginFree(block);
+  }
+};
+
+void* RegistrationAlloc(std::int64_t size) {
+  static RegistrationBlocks owned;
+  void* block = PluginAlloc(size);
+  if (block) owned.blocks.push_back(block);
+  return block;
+}
+
+}  // namespace
+
+void DeclareClassConstants(OMBRclassDefinition* definition, HostWord start, bool withPrefix,
+                           bool forceDecimal) {
+  if (!definition || !definition->constants) return;
+  static const char kHexDigits[] = "0123456789ABCDEF";
+  for (HostWord i = start; i < definition->constantCount; ++i) {
+    OMBRconstant& entry = definition->constants[i];
+    const char* name = entry.declaration ? entry.declaration : "";
+    std::size_t n = std::strlen(name);
+    auto* text = static_cast<char*>(RegistrationAlloc(std::int64_t(n + (withPrefix ? 17 : 15))));
+    if (!text) continue;  // the entry keeps its bare name
+    char* p = text;
+    if (withPrefix) *p++ = 'k';
+    std::memcpy(p, name, n);
+    p += n;
+    auto value = static_cast<std::uint32_t>(entry.value);
+    if (forceDecimal || value <= 9) {
+      // The buffer holds " = " and 11 characters of a signed 32-bit number.
+      std::int32_t signedValue = std::int32_t(value);
+      char digits[12];
+      int count = 0;
+      std::int64_t v = signedValue;
+      bool negative = v < 0;
+      if (negative) v = -v;
+      do {
+        digits[count++] = char('0' + v % 10);
+        v /= 10;
+      } while (v);
+      std::memcpy(p, " = ", 3);
+      p += 3;
+      if (negative) *p++ = '-';
+      while (count) *p++ = digits[--count];
+    } else {
+      std::memcpy(p, " = &h", 5);
+      p += 5;
+      for (int shift = 28; shift >= 0; shift -= 4) *p++ = kHexDigits[(value >> shift) & 0xF];
+    }
+    entry.declaration = text;
+    entry.value = 0;
+  }
+}
+
+HostWord FixFlagsWord(HostWord flags) {
+  if (HostVersion >= 2010.029) {
+    if (flags & kFlagMarkConsoleSafe) flags |= 4;
+    if (flags & kFlagMarkEight) flags |= 8;
+  }
+  return flags & ~(kFlagMarkConsoleSafe | kFlagMarkEight);
+}
+
+namespace {
+
+void FixMethodFlags(OMBRmethodDefinition* list, HostWord count) {
+  if (!list || count <= 0) return;
+  for (HostWord i = 0; i < count; ++i) list[i].flags = FixFlagsWord(list[i].flags);
+}
+
+void FixPropertyFlags(OMBRpropertyDefinition* list, HostWord count) {
+  if (!list || count <= 0) return;
+  for (HostWord i = 0; i < count; ++i) list[i].flags = FixFlagsWord(list[i].flags);
+}
+
+// Copies the leading words of each entry into a new zero-filled list.
+template <class Entry>
+HostWord* ShortenedList(Entry* list, HostWord count, std::size_t keepWords) {
+  if (!list || count == 0 || count < 0) return nullptr;
+  auto* copy = static_cast<HostWord*>(
+      RegistrationAlloc(std::int64_t(std::size_t(count) * keepWords * sizeof(HostWord))));
+  if (!copy) return nullptr;
+  for (HostWord i = 0; i < count; ++i)
+    std::memcpy(copy + std::size_t(i) * keepWords, &list[i], keepWords * sizeof(HostWord));
+  return copy;
+}
+
+}  // namespace
+
+void FixMemberFlags(OMBRclassDefinition* d) {
+  if (!d) return;
+  d->flags = FixFlagsWord(d->flags);
+  FixMethodFlags(d->methods, d->methodCount);
+  FixMethodFlags(d->sharedMethods, d->sharedMethodCount);
+  FixPropertyFlags(d->properties, d->propertyCount);
+  FixPropertyFlags(d->sharedProperties, d->sharedPropertyCount);
+}
+
+HostWord* ConvertClassDefinitionToV9(OMBRclassDefinition* d) {
+  auto* v9 = static_cast<HostWord*>(PluginAlloc(std::int64_t(kV9ClassWords * sizeof(HostWord))));
+  if (!v9) return nullptr;
+  const HostWord* source = reinterpret_cast<const HostWord*>(d);
+  v9[0] = PluginInterfaceVersion;
+  for (int w = 1; w <= 6; ++w) v9[w] = source[w];
+  v9[7] = reinterpret_cast<HostWord>(ShortenedList(d->properties, d->propertyCount, kV9PropertyWords));
+  v9[8] = d->propertyCount;
+  v9[9] = reinterpret_cast<HostWord>(ShortenedList(d->methods, d->methodCount, kV9MethodWords));
+  v9[10] = d->methodCount;
+  HostWord* events = ShortenedList(d->events, d->eventCount, kV9EventWords);
+  v9[11] = reinterpret_cast<HostWord>(events);
+  v9[12] = d->eventCount;
+  // Each static event entry points at its copy, which the host names the
+  // event by on this interface.
+  for (HostWord i = 0; events && i < d->eventCount; ++i)
+    d->events[i].hostWord = reinterpret_cast<HostWord>(events + std::size_t(i) * kV9EventWords);
+  v9[13] = source[13];
+  v9[14] = source[14];
+  v9[15] = source[15];
+  v9[16] = 0;
+  v9[17] = 0;
+  v9[18] = reinterpret_cast<HostWord>(ShortenedList(d->constants, d->constantCount, kV9ConstantWords));
+  v9[19] = d->constantCount;
+  v9[20] = d->flags;
+  v9[21] = reinterpret_cast<HostWord>(
+      ShortenedList(d->sharedProperties, d->sharedPropertyCount, kV9PropertyWords));
+  v9[22] = d->sharedPropertyCount;
+  v9[23] = reinterpret_cast<HostWord>(ShortenedList(d->sharedMethods, d->sharedMethodCount, kV9MethodWords));
+  v9[24] = d->sharedMethodCount;
+  return v9;
+}
+
+void OMBRRegisterClass(OMBRclassDefinition* d) {
+  if (!d) return;
+  if (d->dataSize % 16 != 0) d->dataSize = (d->dataSize + 15) & ~HostWord(15);
+  if (PluginInterfaceVersion > 9) {
+    d->version = PluginInterfaceVersion;
+    host::PluginRegisterClass(d);
+    return;
+  }
+  HostWord* v9 = ConvertClassDefinitionToV9(d);
+  if (!v9) return;  // without memory the class cannot be offered in this layout
+  std::memcpy(d, v9, kV9ClassWords * sizeof(HostWord));
+  host::PluginRegisterClass(d);
+  PluginFree(v9);
+}
+
+void RegisterPluginClasses() {
+  FillCaseFoldTable();
+  if (HostVersion < 2008) {
+    TarvoniZVKClass.methodCount -= kMainParamArrayMethods;
+    TarvoniTableZVKClass.methodCount -= kTableParamArrayMethods;
+  }
+  DeclareClassConstants(&TarvoniNumberFormatZVKClass, 0, true, false);
+  DeclareClassConstants(&TarvoniSysFontZVKClass, kSysFontDeclaredConstants, true, false);
+  DeclareClassConstants(&TarvoniZVKClass, kMainDeclaredConstants, true, false);
+  DeclareClassConstants(&TarvoniRasterizerZVKClass, 0, true, false);
+  DeclareClassConstants(&TarvoniRasterImageZVKClass, 0, true, false);
+  DeclareClassConstants(&TarvoniPageZVKClass, 0, true, false);
+  DeclareClassConstants(&TarvoniTableZVKClass, 0, true, false);
+  FixMemberFlags(&TarvoniZVKClass);
+  FixMemberFlags(&TarvoniRasterizerZVKClass);
+  std::size_t count = 0;
+  OMBRclassDefinition* const* records = PluginClassRecords(&count);
+  for (std::size_t i = 0; i < count; ++i) OMBRRegisterClass(records[i]);
+}

@@ -1,0 +1,113 @@
+#pragma once
+// The plug-in's layer of host entry points: one function per host entry,
+// named after it. Each looks its host function up by name on first use,
+// keeps it in a cache cell and calls it; when the host lacks the entry the
+// function returns a fixed default (0, null or false) and asks again on the
+// next call.
+
+#include <cstdint>
+
+#include "host/class_definition.h"
+#include "host/host_types.h"
+
+namespace host {
+
+// Registration and background tasks.
+void PluginRegisterClass(OMBRclassDefinition* definition);
+HostWord PluginRegisterBackgroundTask(void (*procedure)(void*), HostWord period, void* data);
+void PluginUnregisterBackgroundTask(HostWord id);
+
+// Objects and references.
+void OMBRLockObject(HostObject object);
+void OMBRUnlockObject(HostObject object);
+HostObject PluginNewInstance(const char* className);
+void* pluginObjectType(const char* className);
+HostObject CreateInstance(void* classRef);
+bool RuntimeObjectIsa(HostObject object, void* classRef);
+void* OMBRLoadObjectMethod(HostObject object, const char* declaration);
+void* OMBRLoadGlobalMethod(const char* declaration);
+bool OMBRinRuntime();
+bool OMBRInDebugMode();
+
+// Events: the handler the object's class implements for an event entry.
+void* GetEventInstance(HostObject object, OMBRevent* event);
+
+// Strings.
+std::uint32_t OMBRGetStringEncoding(HostString string);
+HostString OMBRConvertString(HostString string, std::uint32_t encoding);
+void OMBRSetStringEncoding(HostString string, std::uint32_t encoding);
+bool PluginGetStringData(HostString string, std::uint32_t encoding, HostStringData* data);
+void PluginDisposeStringData(HostStringData* data);
+HostString OMBRBuildString(const char* text, int length);
+HostString OMBRBuildStringWithEncoding(const char* text, int length, std::uint32_t encoding);
+void OMBRLockString(HostString string);
+void OMBRUnlockString(HostString string);
+HostString RuntimeAddString(HostString first, HostString second);
+int RuntimeStringCompare(HostString first, HostString second);
+// The string's text; its byte length through the output when asked for.
+const char* StringGetCString(HostString string, std::int64_t* length);
+
+// Properties; each returns true when the property exists and was read or written.
+bool OMBRGetPropValueBool(HostObject object, const char* name, bool* value);
+bool OMBRGetPropValueInteger(HostObject object, const char* name, std::int32_t* value);
+bool OMBRGetPropValueDouble(HostObject object, const char* name, double* value);
+bool OMBRGetPropValueString(HostObject object, const char* name, HostString* value);
+bool OMBRGetPropValueObject(HostObject object, const char* name, HostObject* value);
+bool OMBRSetPropValueString(HostObject object, const char* name, HostString value);
+bool OMBRSetPropValueInteger(HostObject object, const char* name, std::int32_t value);
+bool OMBRSetPropValueDouble(HostObject object, const char* name, double value);
+bool OMBRSetPropValueBoolean(HostObject object, const char* name, bool value);
+bool OMBRSetPropValueObject(HostObject object, const char* name, HostObject value);
+
+// Arrays.
+HostWord RuntimeUBound(HostArray array);
+HostArray RuntimeArrayCreateSingleDimBoundedArray(int elementType, HostWord upperBound);
+HostString RuntimeDirectReadStringArray(HostArray array, HostWord index);
+HostObject RuntimeDirectReadObjectArray(HostArray array, HostWord index);
+std::int32_t RuntimeDirectReadIntArray(HostArray array, HostWord index);
+// Element procedures, two steps each: the entry gives the operation for
+// the array, which is then called. Results are 0 when nothing was called.
+int PluginIntegerArrayInsertProc(HostArray array, HostWord index, std::int32_t value);
+int PluginUInt32ArrayInsertProc(HostArray array, HostWord index, std::uint32_t value);
+int PluginStringArrayInsertProc(HostArray array, HostWord index, HostString value);
+int PluginObjectArrayInsertProc(HostArray array, HostWord index, HostObject value);
+int PluginIntegerArrayGetProc(HostArray array, HostWord index, std::int32_t* value);
+int PluginUInt32ArrayGetProc(HostArray array, HostWord index, std::uint32_t* value);
+int PluginSingleArrayGetProc(HostArray array, HostWord index, float* value);
+int PluginDoubleArrayGetProc(HostArray array, HostWord index, double* value);
+int PluginStringArrayGetProc(HostArray array, HostWord index, HostString* value);
+int PluginObjectArrayGetProc(HostArray array, HostWord index, HostObject* value);
+int PluginSingleArraySetProc(HostArray array, HostWord index, float value);
+int PluginDoubleArraySetProc(HostArray array, HostWord index, double value);
+int PluginObjectArraySetProc(HostArray array, HostWord index, HostObject value);
+
+// Pictures and drawing.
+HostPicture newPicture(HostWord width, HostWord height, HostWord depth);
+HostPicture OMBRGetPictureMask(HostPicture picture, bool create);
+void OMBRPictureClearCache(HostPicture picture);
+bool lockPictureDescription(HostPicture picture, HostPictureDescription* description);
+bool OMBRLockPictureDescription(HostPicture picture, HostPictureDescription* description,
+                                HostWord kind);
+void unlockPictureDescription(HostPicture picture);
+HostGraphics pluginPictureGraphicsGetter(HostPicture picture);
+int PluginPictureGetType(HostPicture picture);
+
+// Memory blocks and folder items.
+HostMemoryBlock newMemoryBlock(int size);
+void* memoryBlockGetPtr(HostMemoryBlock block);
+HostWord memoryBlockGetSize(HostMemoryBlock block);
+HostMemoryBlock PtrToMemoryBlock(void* pointer);
+HostString OMBRpathFromFolderItem(HostFolderItem item);
+
+// Exceptions and yielding.
+void RuntimeRaiseException(HostObject exception);
+void OMBRYieldToZJ();
+
+// Variants.
+HostObject IntegerToVariant(std::int32_t value);
+
+// Forgets every resolved entry, as at load. For tests that change which
+// entries the host offers.
+void ResetEntryCells();
+
+}  // namespace host

@@ -1,0 +1,160 @@
+// Pictures, graphics, memory blocks and folder items.
+#include <cstring>
+
+#include "simhost/entry_table.h"
+#include "simhost/object_state.h"
+#include "simhost/runtime.h"
+
+namespace simhost {
+
+namespace {
+
+Runtime& R() { return *Runtime::Current(); }
+
+bool IsKind(const Object* o, int kind) { return o && o->state->kind == kind && !o->state->dead; }
+
+Object* NewPictureEntry(Word width, Word height, Word depth) {
+  (void)depth;  // the simulated host keeps 32-bit pixels
+  return R().NewPicture(int(width), int(height));
+}
+Object* GetMask(Object* picture, unsigned char create) {
+  Object* mask = R().PictureMask(picture, create != 0);
+  R().Lock(mask);
+  return mask;
+}
+void ClearCache(Object* picture) {
+  if (IsKind(picture, kPicture)) StateOf(picture).cacheClears++;
+}
+
+// Kind 10 is the host bitmap record; the simulated host has no desktop
+// drawing system, so kinds 6 and 12 are refused.
+unsigned char LockDescriptionKind(Object* picture, PictureDescription* d, Word kind) {
+  if (!IsKind(picture, kPicture) || !d || kind != 10) return 0;
+  ObjectState& s = StateOf(picture);
+  s.rows.resize(std::size_t(s.height));
+  for (int y = 0; y < s.height; ++y) s.rows[std::size_t(y)] = s.pixels.data() + std::size_t(y) * std::size_t(s.width);
+  s.bitmapRecord.assign(kBitmapRowsOffset + sizeof(void*), 0);
+  std::int32_t valid = 1;
+  std::memcpy(&s.bitmapRecord[kBitmapValidOffset], &valid, sizeof valid);
+  std::uint32_t** rows = s.rows.data();
+  std::memcpy(&s.bitmapRecord[kBitmapRowsOffset], &rows, sizeof rows);
+  d->kind = 10;
+  d->data = s.bitmapRecord.data();
+  d->width = s.width;
+  d->height = s.height;
+  s.descriptionLocked = true;
+  return 1;
+}
+unsigned char LockDescription(Object* picture, PictureDescription* d) {
+  return d ? LockDescriptionKind(picture, d, d->kind) : 0;
+}
+void UnlockDescription(Object* picture) {
+  if (IsKind(picture, kPicture)) StateOf(picture).descriptionLocked = false;
+}
+Object* GraphicsOf(Object* picture) { return R().PictureGraphics(picture); }
+int PictureType(Object* picture) { return IsKind(picture, kPicture) ? 2 : 0; }
+
+Object* NewBlock(int size) { return size < 0 ? nullptr : R().NewMemoryBlock(std::size_t(size)); }
+void* BlockPtr(Object* block) { return R().MemoryBlockData(block); }
+Word BlockSize(Object* block) { return Word(R().MemoryBlockSize(block)); }
+Object* BlockFromPtr(void* p) { return R().MemoryBlockFromPointer(p); }
+String* PathFromFolderItem(Object* item) {
+  if (!IsKind(item, kFolderItem)) return nullptr;
+  return R().NewString(R().FolderItemPath(item), encoding::kUTF8);
+}
+
+}  // namespace
+
+Object* Runtime::NewPicture(int width, int height, bool alpha) {
+  if (width <= 0 || height <= 0) return nullptr;
+  Object* picture = AllocateObject(kPicture, nullptr, 0, "Picture");
+  if (!picture) return nullptr;
+  ObjectState& s = StateOf(picture);
+  s.width = width;
+  s.height = height;
+  s.alpha = alpha;
+  s.pixels.assign(std::size_t(width) * std::size_t(height), 0x00FFFFFF);
+  return picture;
+}
+
+std::uint32_t* Runtime::PicturePixels(Object* picture) {
+  return IsKind(picture, kPicture) ? StateOf(picture).pixels.data() : nullptr;
+}
+
+Object* Runtime::PictureMask(Object* picture, bool create) {
+  if (!IsKind(picture, kPicture)) return nullptr;
+  ObjectState& s = StateOf(picture);
+  if (!s.mask && create) s.mask = NewPicture(s.width, s.height);
+  return s.mask;
+}
+
+int Runtime::PictureCacheClears(const Object* picture) const {
+  return picture ? picture->state->cacheClears : 0;
+}
+
+bool Runtime::PictureDescriptionLocked(const Object* picture) const {
+  return picture && picture->state->descriptionLocked;
+}
+
+Object* Runtime::PictureGraphics(Object* picture) {
+  if (!IsKind(picture, kPicture)) return nullptr;
+  Object* graphics = AllocateObject(kGraphics, nullptr, 0, "Graphics");
+  if (!graphics) return nullptr;
+  Lock(picture);
+  StateOf(graphics).owner = picture;
+  return graphics;
+}
+
+Object* Runtime::NewMemoryBlock(std::size_t size) {
+  Object* block = AllocateObject(kMemoryBlock, nullptr, 0, "MemoryBlock");
+  if (block) StateOf(block).block.assign(size, 0);
+  return block;
+}
+
+Object* Runtime::MemoryBlockFromPointer(void* pointer) {
+  if (!pointer) return nullptr;
+  Object* block = AllocateObject(kMemoryBlock, nullptr, 0, "MemoryBlock");
+  if (block) StateOf(block).external = pointer;
+  return block;
+}
+
+void* Runtime::MemoryBlockData(Object* block) {
+  if (!IsKind(block, kMemoryBlock)) return nullptr;
+  ObjectState& s = StateOf(block);
+  if (s.external) return s.external;
+  return s.block.empty() ? nullptr : s.block.data();
+}
+
+std::int64_t Runtime::MemoryBlockSize(Object* block) {
+  if (!IsKind(block, kMemoryBlock)) return 0;
+  ObjectState& s = StateOf(block);
+  return s.external ? -1 : std::int64_t(s.block.size());
+}
+
+Object* Runtime::NewFolderItem(const std::string& path) {
+  Object* item = AllocateObject(kFolderItem, nullptr, 0, "FolderItem");
+  if (item) StateOf(item).path = path;
+  return item;
+}
+
+std::string Runtime::FolderItemPath(const Object* item) const {
+  return item && item->state->kind == kFolderItem ? item->state->path : std::string();
+}
+
+void RegisterPictureEntries(EntryTable& t) {
+  t.Add("newPicture", &NewPictureEntry);
+  t.Add("OMBRGetPictureMask", &GetMask);
+  t.Add("OMBRPictureClearCache", &ClearCache);
+  t.Add("lockPictureDescription", &LockDescription);
+  t.Add("OMBRLockPictureDescription", &LockDescriptionKind);
+  t.Add("unlockPictureDescription", &UnlockDescription);
+  t.Add("pluginPictureGraphicsGetter", &GraphicsOf);
+  t.Add("PluginPictureGetType", &PictureType);
+  t.Add("newMemoryBlock", &NewBlock);
+  t.Add("memoryBlockGetPtr", &BlockPtr);
+  t.Add("memoryBlockGetSize", &BlockSize);
+  t.Add("PtrToMemoryBlock", &BlockFromPtr);
+  t.Add("OMBRpathFromFolderItem", &PathFromFolderItem);
+}
+
+}  // namespace simhost

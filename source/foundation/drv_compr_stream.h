@@ -1,0 +1,169 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/drv_base_object.h"
+#include "foundation/drv_decode_params.h"
+#include "foundation/drv_stream.h"
+
+namespace DOCDRV {
+
+class CEncrypt;
+
+// One entry of a filter chain.
+struct TFilterEntry {
+  std::uint32_t Code = dfNone;
+  char* Name = nullptr; // "/" and the name, heap, for dfNamed only
+  TFilterEntry* Next = nullptr;
+  CBaseDecodeParams* Params = nullptr; // owned, may be null
+};
+
+// The filter chain of a stream, in decoding order (the head is undone first).
+class CFilterList {
+ public:
+  CFilterList() = default;
+  CFilterList(const CFilterList&) = delete;
+  CFilterList& operator=(const CFilterList&) = delete;
+  ~CFilterList() { Clear(); }
+
+  TFilterEntry* Head() const { return m_Head; }
+  bool IsEmpty() const { return m_Head == nullptr; }
+  // Adds an entry (taking the parameters and a copy of the name).
+  TFilterEntry* Append(std::uint32_t code, CBaseDecodeParams* params = nullptr, const char* name = nullptr);
+  TFilterEntry* PushFront(std::uint32_t code, CBaseDecodeParams* params = nullptr);
+  // Unlinks and deletes the entry; returns the entry after it.
+  TFilterEntry* Remove(TFilterEntry* entry);
+  void Clear();
+
+  bool HasFilter(std::uint32_t code) const;
+  bool HasJBIG2Globals() const;
+  bool HasNamedFilter() const;
+  bool IsRunLengthOnly() const;
+  // afterDecoding false: entries with a code other than 0; true: the entries
+  // that Recompress leaves.
+  std::int32_t CountFilters(bool afterDecoding) const;
+  // The number of filter names WriteFilterArray writes.
+  std::int32_t CountFilterNames(bool hasSource) const;
+  // Removes the code-0 entries; false when an image filter (CCITT, DCT,
+  // JBIG2, JPX, RunLength) remains.
+  bool HasNoImageFilter();
+  // Removes the code-0 entries; true when an entry other than ASCII85,
+  // ASCIIHex and Crypt remains (the data is truly encoded).
+  bool RemoveNullFilters();
+
+ private:
+  TFilterEntry* m_Head = nullptr;
+  TFilterEntry* m_Tail = nullptr;
+};
+
+// The document's list of reopened input files: at most six keep a FILE.
+struct TReopenedFiles {
+  std::int32_t Count = 0;
+  struct TPDFInputFile* Slots[6] = {};
+};
+
+// One input PDF file opened for import.
+struct TPDFInputFile {
+  CStream Stream;                     // the file's byte stream (on a FILE)
+  char* Path = nullptr;               // 8-bit path, or null
+  std::uint16_t* PathW = nullptr;     // UTF-16 path, or null
+  CEncrypt* Encrypt = nullptr;        // decryption of its strings and streams, or null
+  TPDFInputFile* Next = nullptr;
+  void* Parser = nullptr;             // the importer's parser of the file
+  TReopenedFiles* Reopened = nullptr; // the document's list
+};
+
+// Where the still-encoded bytes of an imported stream lie.
+struct TStreamSource {
+  std::int32_t ObjNum = 0;
+  std::int32_t Generation = 0;
+  std::int64_t Offset = 0;
+  TPDFInputFile* File = nullptr;
+  std::uint32_t EncodedSize = 0;
+};
+
+// True when the file's stream has a FILE afterwards (reopened when needed).
+bool ReopenInputFile(TPDFInputFile& file);
+
+// A memory stream with a filter chain that tells how its bytes are encoded,
+// and optionally the place of the still-encoded bytes in an input file.
+class CComprStream : public CStream {
+ public:
+  explicit CComprStream(std::uint32_t growBy = 0) noexcept : CStream(growBy) {}
+  ~CComprStream() override;
+
+  void Close() override;
+  void FreeBuffer() override;
+  // The buffer size, else the encoded size of the source, else 0.
+  std::uint32_t GetSize() const override;
+
+  CFilterList& Filters() { return m_Filters; }
+  const CFilterList& Filters() const { return m_Filters; }
+  bool RemoveNullFilters() { return m_Filters.RemoveNullFilters(); }
+
+  // Takes ownership of the source record.
+  void SetSource(TStreamSource* source);
+  TStreamSource* GetSource() const { return m_Source; }
+  void ReleaseSource();
+
+  std::int32_t GetPendingWrites() const { return m_PendingWrites; }
+  std::int32_t DecrementPendingWrites() { return --m_PendingWrites; }
+  void SetPendingWrites(std::int32_t n) { m_PendingWrites = n; }
+
+  // Leaves the fully decoded data, no source and an empty chain; throws.
+  void Decompress();
+  // Appends the decoded data to target; with separate, a "\n" keeps it apart
+  // from text before it. input: the input file's stream, or null. Throws.
+  void DecodeInto(CStream& target, bool separate, CStream* input);
+  // Decodes at most maxEncoded bytes into target without changing this
+  // stream; the decoded length or an engine error code.
+  std::int32_t DecompressTo(CStream& target, std::uint32_t maxEncoded);
+  // Flate-compresses the data (level index 0 none, 1 default, 2 fastest,
+  // 3 best); the new size or an engine error code.
+  std::int32_t Compress(std::int32_t levelIndex, bool shrink);
+  // Decode the filters that a writer may drop, then compress.
+  std::int32_t RecompressFilters(std::int32_t levelIndex, bool releaseSource);
+  std::int32_t Recompress(std::int32_t levelIndex, bool releaseSource);
+  std::int32_t SetChecksum(const std::uint8_t* checksum16);
+  const std::uint8_t* GetChecksum() const { return m_Checksum; }
+
+ protected:
+  std::int32_t LoadSourceBytes();
+  std::int32_t RecompressImpl(std::int32_t levelIndex, bool releaseSource, bool all);
+
+  std::uint8_t* m_Checksum = nullptr;
+  CFilterList m_Filters;
+  TStreamSource* m_Source = nullptr;
+  std::int32_t m_PendingWrites = 1;
+};
+
+// A PDF stream object: a base object and a compressing stream.
+class CStreamObj : public CBaseObject, public CComprStream {
+ public:
+  explicit CStreamObj(std::uint32_t growBy = 0) noexcept
+      : CBaseObject(otStreamObj), CComprStream(growBy) {}
+  CStreamObj* Next = nullptr; // chain of the document's or template's streams
+  std::uint32_t Reserved = 0;
+};
+
+// A stream that is also a named page resource (shadings are one).
+class CStreamRes : public CBaseResource, public CComprStream {
+ public:
+  CStreamRes(std::int32_t typeCode, std::uint32_t growBy = 0) noexcept
+      : CBaseResource(typeCode), CComprStream(growBy) {}
+};
+
+// Undoes one filter entry: data (length bytes) is replaced by the decoded
+// buffer; owned says whether data is a buffer of the step's own (it is
+// afterwards). The new length or an engine error code.
+std::int32_t DecodeFilterStep(const TFilterEntry& entry, std::uint8_t*& data, std::uint32_t length,
+                              bool& owned, bool shrink);
+
+// Writes the /Filter and /DecodeParms entries of a chain.
+std::int32_t WriteFilterArray(const CFilterList& chain, CStream& out, bool hasSource);
+
+// Concatenates the decoded data of a chain of stream objects (the content
+// streams of a page) into target; throws.
+void JoinStreams(CStreamObj* first, CStream& target);
+
+} // namespace DOCDRV

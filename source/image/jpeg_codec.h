@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+
+#include "image/decoder.h"
+#include "image/encoder.h"
+
+namespace DOCDRV {
+
+// JPEG files through libjpeg: baseline, progressive and arithmetic-coded
+// data decode to 8-bit gray, 24-bit RGB or 32-bit CMYK rows; an ICC profile
+// spread over APP2 markers is collected.
+class CJPGDecoder : public CDecoderBase {
+ public:
+  explicit CJPGDecoder(bool keepAlpha = false) : CDecoderBase(keepAlpha) {}
+
+  std::int32_t GetFileFormat() const override { return iffJPEG; }
+  bool IsCMYK() const override { return m_BitsPerPixel == 32; }
+  std::int32_t ReadHeader(CByteSource& source, std::int32_t index) override;
+  // index -1 keeps CMYK samples as stored; any other value complements them
+  // (Adobe files store CMYK inverted).
+  std::int32_t Decode(CByteSource& source, std::int32_t index) override;
+  std::int32_t ReadResolution(CByteSource& source, std::int32_t index, std::int32_t& x,
+                              std::int32_t& y) override;
+  // Copies the JPEG losslessly (coefficients, no recompression) into the
+  // sink without its markers; an ICC profile found in APP2 markers is kept
+  // in GetICCProfile.
+  std::int32_t TranscodeWithoutICC(CByteSource& source, IByteSink& target);
+};
+
+// JPEG writer: gray, RGB (3 or 4 bytes per pixel) and CMYK input, baseline.
+// Quality values above 100 are tenths (750 = 75); 0 means 100. Level 3
+// optimises the Huffman tables.
+class CJPGEncoder : public IEncoder {
+ public:
+  using IEncoder::IEncoder;
+  std::int32_t EncodeImage(CImageBuffer& buffer, std::int32_t filter, std::int32_t level,
+                           std::int32_t quality) override;
+  std::int32_t EncodeRows(const TRasterRows& rows, std::int32_t pixelFormat, std::int32_t filter,
+                          std::int32_t level, std::int32_t quality) override;
+  const char* GetFileExt() const override { return "jpg"; }
+  const char16_t* GetFileExtW() const override { return u"jpg"; }
+  std::int32_t GetFormat() const override { return ifmJPEG; }
+};
+
+
+} // namespace DOCDRV

@@ -1,0 +1,203 @@
+#include <cstdlib>
+#include <cstring>
+
+#include "image/image_errors.h"
+#include "image/jpeg_codec.h"
+#include "image/jpeg_glue.h"
+
+namespace DOCDRV {
+
+namespace {
+
+constexpr int kICCMarker = JPEG_APP0 + 2;
+constexpr std::uint32_t kICCOverhead = 14;  // "ICC_PROFILE\0", sequence number, count
+
+bool IsICCMarker(jpeg_saved_marker_ptr m) {
+  return m->marker == kICCMarker && m->data_length > kICCOverhead &&
+         std::memcmp(m->data, "ICC_PROFILE", 12) == 0;
+}
+
+// Joins the chunks of an ICC profile in marker order. Result 0 also when the
+// chunks do not make a complete profile.
+std::int32_t CollectICCChunks(j_decompress_ptr cinfo, CMemorySink& profile) {
+  int count = 0;
+  bool seen[256] = {};
+  std::uint64_t total = 0;
+  for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {
+    if (!IsICCMarker(m)) continue;
+    const int seq = m->data[12], n = m->data[13];
+    if (!count) count = n;
+    if (n != count) continue;
+    if (seq < 1 || seq > count || seen[seq]) return 0;
+    seen[seq] = true;
+    total += m->data_length - kICCOverhead;
+  }
+  if (!count || !total) return 0;
+  for (int i = 1; i <= count; ++i)
+    if (!seen[i]) return 0;
+  if (profile.Reserve(total) < 0) return ImgErr::OutOfMemory;
+  for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {
+    if (!IsICCMarker(m) || m->data[13] != count) continue;
+    const std::uint32_t len = m->data_length - kICCOverhead;
+    if (profile.Write(m->data + kICCOverhead, len) != len) return ImgErr::OutOfMemory;
+  }
+  return 0;
+}
+
+} // namespace
+
+std::int32_t CJPGDecoder::ReadHeader(CByteSource& source, std::int32_t) {
+  jpeg_decompress_struct cinfo;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  JpegErrorJump err;
+  cinfo.err = JpegSetErrorJump(err);
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return ImgErr::ReadingFile;
+  }
+  jpeg_create_decompress(&cinfo);
+  JpegSetStreamSource(&cinfo, source);
+  jpeg_read_header(&cinfo, FALSE);
+  m_Height = cinfo.image_height;
+  m_Width = cinfo.image_width;
+  m_BitsPerPixel = static_cast<std::uint16_t>(8 * cinfo.num_components);
+  jpeg_destroy_decompress(&cinfo);
+  if (!m_Height || !m_Width || !m_BitsPerPixel) return ImgErr::ReadingImage;
+  return 0;
+}
+
+std::int32_t CJPGDecoder::ReadResolution(CByteSource& source, std::int32_t, std::int32_t& x,
+                                         std::int32_t& y) {
+  x = y = 0;
+  jpeg_decompress_struct cinfo;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  JpegErrorJump err;
+  cinfo.err = JpegSetErrorJump(err);
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return ImgErr::ReadingFile;
+  }
+  jpeg_create_decompress(&cinfo);
+  JpegSetStreamSource(&cinfo, source);
+  jpeg_read_header(&cinfo, FALSE);
+  std::int32_t rx = cinfo.X_density, ry = cinfo.Y_density;
+  if (cinfo.density_unit == 2) {
+    rx = rx * 254 / 100;
+    ry = ry * 254 / 100;
+  } else if (cinfo.density_unit != 1) {
+    rx = ry = 0;  // an aspect ratio, not a resolution
+  }
+  jpeg_destroy_decompress(&cinfo);
+  x = rx < 72 ? 0 : rx;
+  y = ry < 72 ? 0 : ry;
+  return 0;
+}
+
+std::int32_t CJPGDecoder::Decode(CByteSource& source, std::int32_t index) {
+  jpeg_decompress_struct cinfo;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  JpegErrorJump err;
+  jpeg_progress_mgr progress;
+  cinfo.err = JpegSetErrorJump(err);
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return ImgErr::ReadingFile;
+  }
+  jpeg_create_decompress(&cinfo);
+  JpegLimitScans(&cinfo, progress);
+  JpegSetStreamSource(&cinfo, source);
+  jpeg_save_markers(&cinfo, kICCMarker, 0xFFFF);
+  jpeg_read_header(&cinfo, TRUE);
+  if (cinfo.image_height > 65499) {
+    jpeg_destroy_decompress(&cinfo);
+    return ImgErr::UnsupportedFormat;
+  }
+  m_Height = cinfo.image_height;
+  m_Width = cinfo.image_width;
+  unsigned components;
+  switch (cinfo.out_color_space) {
+    case JCS_GRAYSCALE:
+      components = 1;
+      break;
+    case JCS_CMYK:
+      components = 4;
+      break;
+    default:
+      cinfo.out_color_space = JCS_RGB;
+      components = 3;
+      break;
+  }
+  jpeg_start_decompress(&cinfo);
+  if (static_cast<unsigned>(cinfo.output_components) != components ||
+      cinfo.output_width != m_Width || cinfo.output_height != m_Height) {
+    jpeg_destroy_decompress(&cinfo);
+    return ImgErr::UnsupportedFormat;
+  }
+  m_BitsPerPixel = static_cast<std::uint16_t>(8 * components);
+  const std::uint64_t stride = static_cast<std::uint64_t>(components) * m_Width;
+  const std::uint64_t size = stride * m_Height;
+  if (size > 0x7FFFFFFFu) {
+    jpeg_destroy_decompress(&cinfo);
+    return ImgErr::OutOfMemory;
+  }
+  m_Stride = static_cast<std::int32_t>(stride);
+  std::free(m_Pixels);
+  m_Pixels = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size)));
+  if (!m_Pixels) {
+    jpeg_destroy_decompress(&cinfo);
+    return ImgErr::OutOfMemory;
+  }
+  m_PixelSize = static_cast<std::uint32_t>(size);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = m_Pixels + static_cast<std::size_t>(stride) * cinfo.output_scanline;
+    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
+  }
+  if (components == 4 && index != -1)
+    for (std::uint32_t i = 0; i < m_PixelSize; ++i) m_Pixels[i] = static_cast<std::uint8_t>(~m_Pixels[i]);
+  const std::int32_t rc = CollectICCChunks(&cinfo, m_ICCProfile);
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  m_ResX = m_ResY = 72.0f;
+  return rc;
+}
+
+std::int32_t CJPGDecoder::TranscodeWithoutICC(CByteSource& source, IByteSink& target) {
+  jpeg_decompress_struct din;
+  jpeg_compress_struct cout;
+  JpegErrorJump err;
+  jpeg_progress_mgr progress;
+  // One error manager and jump point serve both objects. Zeroed objects
+  // can be destroyed before they were created, so one cleanup fits all.
+  std::memset(&din, 0, sizeof din);
+  std::memset(&cout, 0, sizeof cout);
+  din.err = JpegSetErrorJump(err);
+  cout.err = din.err;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&cout);
+    jpeg_destroy_decompress(&din);
+    return ImgErr::ReadingFile;
+  }
+  jpeg_create_decompress(&din);
+  jpeg_create_compress(&cout);
+  JpegLimitScans(&din, progress);
+  JpegSetStreamSource(&din, source);
+  jpeg_save_markers(&din, kICCMarker, 0xFFFF);
+  jpeg_read_header(&din, TRUE);
+  const std::int32_t rc = CollectICCChunks(&din, m_ICCProfile);
+  if (rc < 0) {
+    jpeg_destroy_compress(&cout);
+    jpeg_destroy_decompress(&din);
+    return rc;
+  }
+  JpegSetStreamDest(&cout, target);
+  jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&din);
+  jpeg_copy_critical_parameters(&din, &cout);
+  jpeg_write_coefficients(&cout, coefficients);
+  jpeg_finish_compress(&cout);
+  jpeg_destroy_compress(&cout);
+  jpeg_finish_decompress(&din);
+  jpeg_destroy_decompress(&din);
+  return 0;
+}
+
+} // namespace DOCDRV

@@ -1,0 +1,154 @@
+// Loading the built plug-in file into the simulated host.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "simhost/runtime.h"
+
+namespace {
+
+const std::vector<std::string> kRegistrationOrder = {
+    "TarvoniPointZVK", "TarvoniPrintSettingsZVK", "TarvoniNamedDestZVK", "TarvoniRectZVK",
+    "TarvoniMatrixZVK", "TarvoniBookmarkZVK", "TarvoniAnnotationZVK", "TarvoniAnnotationExZVK",
+    "TarvoniNotInitializedExceptionZVK", "TarvoniFileSpecZVK", "TarvoniExtGStateZVK",
+    "TarvoniExtGState2ZVK", "TarvoniFontZVK", "TarvoniZVK", "TarvoniBitmapZVK", "TarvoniTableZVK",
+    "TarvoniRawImageZVK", "TarvoniCIDMetricZVK", "TarvoniFontInfoZVK", "TarvoniSubmitFormActionZVK",
+    "TarvoniResetFormActionZVK", "TarvoniOutputIntentZVK", "TarvoniChoiceValueZVK",
+    "TarvoniCMapZVK", "TarvoniImageZVK", "TarvoniStackZVK", "TarvoniTextRecordAZVK",
+    "TarvoniTextRecordWZVK", "TarvoniColorSpaceZVK", "TarvoniDeviceNAttributesZVK",
+    "TarvoniFieldZVK", "TarvoniFieldExZVK", "TarvoniParseInterfaceZVK", "TarvoniPageLabelZVK",
+    "TarvoniSigParmsZVK", "TarvoniErrorZVK", "TarvoniBarcodeZVK", "TarvoniSigDictZVK",
+    "TarvoniRasterImageZVK", "TarvoniRasterizerZVK", "TarvoniColorProfilesZVK",
+    "TarvoniColorProfilesExZVK", "TarvoniPageZVK", "TarvoniLayerGroupZVK", "TarvoniEditTextZVK",
+    "TarvoniPageStatisticZVK", "TarvoniLineAnnotParameterZVK", "TarvoniOCGZVK",
+    "TarvoniOCGContUsageZVK", "TarvoniSysFontZVK", "TarvoniViewportZVK",
+    "TarvoniNumberFormatZVK", "TarvoniMeasureZVK", "TarvoniPointDataZVK",
+    "TarvoniPointDataDictionaryZVK", "TarvoniGlyphOutlineZVK", "TarvoniOptimizeParamsZVK"};
+
+// Loads the plug-in into a fresh host of the given version (negative: a
+// host that does not tell its version).
+void Load(simhost::Runtime& host, double version) {
+  if (version < 0) host.HideEntry("OMBRGetZJVersion");
+  else host.SetVersion(version);
+  std::string error;
+  ASSERT_TRUE(host.LoadPlugin(TARVONI_PLUGIN_PATH, &error)) << error;
+}
+
+const simhost::MethodInfo* FindMethod(const simhost::ClassInfo* c, const std::string& start) {
+  for (const auto& m : c->methods)
+    if (m.declaration.compare(0, start.size(), start) == 0) return &m;
+  return nullptr;
+}
+
+struct VersionCase {
+  double hostVersion;
+  int interfaceVersion;
+};
+
+class PluginLoad : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(PluginLoad, RegistersAll57ClassesInOrderWithTheAgreedInterfaceVersion) {
+  simhost::Runtime host;
+  Load(host, GetParam().hostVersion);
+  EXPECT_EQ(host.AnnouncedInterfaceVersion(), GetParam().interfaceVersion);
+  std::vector<std::string> names;
+  for (const simhost::ClassInfo* c : host.Classes()) {
+    names.push_back(c->name);
+    EXPECT_EQ(c->interfaceVersion, GetParam().interfaceVersion) << c->name;
+    EXPECT_EQ(c->dataSize % 16, 0) << c->name;
+    EXPECT_EQ(c->flags, 4) << c->name;
+    EXPECT_EQ(c->methodEntryBytes, (GetParam().interfaceVersion == 9 ? 4u : 6u) * sizeof(void*));
+  }
+  EXPECT_EQ(names, kRegistrationOrder);
+  EXPECT_TRUE(host.UnbalancedLocks().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(HostVersions, PluginLoad,
+                         ::testing::Values(VersionCase{2013.04, 13}, VersionCase{2013.035, 12},
+                                           VersionCase{2013.0, 11}, VersionCase{2012.99, 10},
+                                           VersionCase{2011.9, 9}, VersionCase{0, 9},
+                                           VersionCase{-1, 9}, VersionCase{2019.0, 13}));
+
+TEST(PluginLoadDetails, OldHostsDoNotGetTheParamArrayMethods) {
+  for (double version : {2007.9, 2008.0}) {
+    simhost::Runtime host;
+    Load(host, version);
+    const simhost::ClassInfo* main = host.FindClass("TarvoniZVK");
+    const simhost::ClassInfo* table = host.FindClass("TarvoniTableZVK");
+    ASSERT_TRUE(main && table);
+    bool old = version < 2008;
+    EXPECT_EQ(FindMethod(main, "SetFillColorEx(ParamArray") == nullptr, old) << version;
+    EXPECT_EQ(FindMethod(main, "SetStrokeColorEx(ParamArray") == nullptr, old) << version;
+    EXPECT_EQ(FindMethod(main, "InsertPicture") != nullptr, true);
+    EXPECT_EQ(FindMethod(table, "SetBorderColor(") == nullptr, old) << version;
+    EXPECT_EQ(table->methods.size(), old ? 0u : 12u) << version;
+  }
+}
+
+TEST(PluginLoadDetails, PictureMembersAreConsoleSafeOnlyOnHostsThatKnowTheMarker) {
+  for (double version : {2010.02, 2010.029}) {
+    simhost::Runtime host;
+    Load(host, version);
+    const bool knows = version >= 2010.029;
+    const simhost::ClassInfo* main = host.FindClass("TarvoniZVK");
+    for (const char* start : {"InsertPicture", "RenderPagePicture", "RenderPageToPicture"}) {
+      const simhost::MethodInfo* m = FindMethod(main, start);
+      ASSERT_TRUE(m) << start;
+      EXPECT_EQ(m->flags, knows ? 4 : 0) << start << " on " << version;
+    }
+    EXPECT_EQ(FindMethod(main, "SetFillColorEx")->flags, 4);
+    const simhost::ClassInfo* rasterizer = host.FindClass("TarvoniRasterizerZVK");
+    EXPECT_EQ(FindMethod(rasterizer, "AddRasImage")->flags, knows ? 4 : 0);
+    ASSERT_EQ(rasterizer->properties.size(), 1u);
+    EXPECT_EQ(rasterizer->properties[0].flags, knows ? 6 : 2);
+  }
+}
+
+TEST(PluginLoadDetails, ConstantsReachTheHostAsDeclarations) {
+  for (double version : {2011.0, 2015.0}) {
+    simhost::Runtime host;
+    Load(host, version);
+    const simhost::ClassInfo* main = host.FindClass("TarvoniZVK");
+    ASSERT_GE(main->constants.size(), 16u);
+    EXPECT_EQ(main->constants[0].declaration, "kTARVONI_VERSIONSTRING = \"4.0.1.3\"");
+    EXPECT_EQ(main->constants[4].declaration, "kNO_COLOR = &hFFFFFFF1");
+    EXPECT_EQ(main->constants[5].declaration, "kpxf1Bit = 0");
+    EXPECT_EQ(main->constants[7].declaration, "kpxfRGB = 2");
+    EXPECT_EQ(main->constants[15].declaration, "kpxfCMYKA = &h0000000A");
+    for (const auto& c : main->constants) EXPECT_EQ(c.value, 0) << c.declaration;
+    const simhost::ClassInfo* sysFont = host.FindClass("TarvoniSysFontZVK");
+    ASSERT_EQ(sysFont->constants.size(), 3u);
+    EXPECT_EQ(sysFont->constants[0].declaration, "kurNewTaiLue = &h80000000");
+  }
+}
+
+TEST(PluginLoadDetails, ClassRecordsCarryNamesSuperClassesAndSizes) {
+  simhost::Runtime host;
+  Load(host, 2016.0);
+  const simhost::ClassInfo* exception = host.FindClass("TarvoniNotInitializedExceptionZVK");
+  ASSERT_TRUE(exception);
+  EXPECT_EQ(exception->superName, "RuntimeException");
+  EXPECT_EQ(exception->dataSize, 0);
+  EXPECT_TRUE(exception->methods.empty());
+  EXPECT_EQ(host.FindClass("TarvoniRectZVK")->dataSize, 32);
+  EXPECT_EQ(host.FindClass("TarvoniPageStatisticZVK")->dataSize, 64);  // 52 rounded up
+  const simhost::ClassInfo* main = host.FindClass("TarvoniZVK");
+  EXPECT_EQ(main->events.size(), 10u);
+  EXPECT_EQ(main->properties.size(), 5u);
+  for (const simhost::ClassInfo* c : host.Classes()) {
+    if (c == exception) continue;
+    EXPECT_TRUE(c->superName.empty()) << c->name;
+  }
+
+  // Objects of plug-in classes are made by the host and raise like host
+  // exceptions when derived from one.
+  simhost::Object* raised = host.NewInstance("TarvoniNotInitializedExceptionZVK");
+  ASSERT_TRUE(raised);
+  EXPECT_TRUE(host.IsA(raised, "RuntimeException"));
+  host.Unlock(raised);
+  EXPECT_TRUE(host.UnbalancedLocks().empty());
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "image/bmp_decoder.h"
+#include "image/image_errors.h"
+#include "image_test_util.h"
+
+using namespace DOCDRV;
+using namespace imgtest;
+
+namespace {
+
+// Builds a BMP file: header size 40, given bits, height sign, compression,
+// colour table (4-byte entries) and pixel bytes.
+std::vector<std::uint8_t> MakeBmp(std::int32_t width, std::int32_t height, std::uint16_t bits,
+                                  std::uint32_t compression, const std::vector<std::uint8_t>& table,
+                                  const std::vector<std::uint8_t>& pixels, std::uint32_t ppm = 2835) {
+  std::vector<std::uint8_t> f(54, 0);
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  f[0] = 'B';
+  f[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(54 + table.size() + pixels.size()));
+  put32(10, static_cast<std::uint32_t>(54 + table.size()));
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(width));
+  put32(22, static_cast<std::uint32_t>(height));
+  f[26] = 1;
+  f[28] = static_cast<std::uint8_t>(bits);
+  put32(30, compression);
+  put32(38, ppm);
+  put32(42, ppm);
+  f.insert(f.end(), table.begin(), table.end());
+  f.insert(f.end(), pixels.begin(), pixels.end());
+  return f;
+}
+
+struct Decoded {
+  std::int32_t rc;
+  CBMPDecoder dec{false, false};
+};
+
+} // namespace
+
+TEST(BmpDecoder, CorpusFilesMatchNetpbm) {
+  const auto files = CorpusFiles("images/bmp/");
+  if (files.empty()) GTEST_SKIP() << "corpus missing";
+  if (RunCommand("command -v bmptopnm").empty()) GTEST_SKIP() << "bmptopnm missing";
+  for (const auto& cf : files) {
+    SCOPED_TRACE(cf.path);
+    const std::string path = CorpusDir() + "/" + cf.path;
+    ASSERT_EQ(Sha256(path), cf.sha256);
+    const auto file = ReadFile(path);
+    // netpbm ignores alpha: keep it apart so the colours compare as stored.
+    CBMPDecoder dec(true, false);
+    CImageBuffer buf;
+    ASSERT_EQ(DecodeToBuffer(dec, file, buf), 0);
+    if (dec.GetBitsPerPixel() == 24 && file[28] == 32) {
+      std::uint8_t* alpha = nullptr;
+      std::uint32_t n = 0;
+      EXPECT_EQ(dec.TakeAlphaChannel(alpha, n), dec.GetWidth() * dec.GetHeight());
+      EXPECT_NE(alpha, nullptr);
+      std::free(alpha);
+    }
+    RGBImage ours = ToRGB(buf);
+    RGBImage ref;
+    ASSERT_TRUE(ParsePNM(RunCommand("bmptopnm '" + path + "' 2>/dev/null"), ref));
+    ASSERT_EQ(ours.width, ref.width);
+    ASSERT_EQ(ours.height, ref.height);
+    EXPECT_TRUE(ours.pixels == ref.pixels);
+  }
+}
+
+TEST(BmpDecoder, EveryTruncationFailsCleanlyOrDecodesWholeRows) {
+  const auto files = CorpusFiles("images/bmp/");
+  if (files.empty()) GTEST_SKIP() << "corpus missing";
+  for (const auto& cf : files) {
+    const auto file = ReadFile(CorpusDir() + "/" + cf.path);
+    for (std::size_t n = 0; n < file.size(); n += (n < 200 ? 1 : 97)) {
+      // A copy of exactly n bytes, so reading past it is caught.
+      std::vector<std::uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n));
+      CBMPDecoder dec(false, false);
+      CImageBuffer buf;
+      const std::int32_t rc = DecodeToBuffer(dec, cut, buf);
+      if (rc == 0) {
+        EXPECT_GT(buf.Height(), 0);
+        EXPECT_FALSE(ToRGB(buf).pixels.empty());
+      } else {
+        EXPECT_LT(rc, 0);
+      }
+    }
+  }
+}
+
+TEST(BmpDecoder, TruncatedRowsShortenTheImage) {
+  // 4 x 4 24-bit bottom-up: stride 12; keep 2 rows and a half.
+  std::vector<std::uint8_t> px(48);
+  for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint8_t>(i);
+  auto file = MakeBmp(4, 4, 24, 0, {}, px);
+  file.resize(54 + 30);
+  CBMPDecoder dec(false, false);
+  CByteSource src(file.data(), file.size());
+  ASSERT_EQ(dec.Decode(src, 1), 0);
+  EXPECT_EQ(dec.GetHeight(), 2u);
+  EXPECT_EQ(dec.GetScanlineSize(), -12);
+  // A header that promises far more rows than the file holds.
+  auto tall = MakeBmp(1, 0x7FFFFFFF, 24, 0, {}, {1, 2, 3, 0});
+  CBMPDecoder decTall(false, false);
+  CByteSource srcTall(tall.data(), tall.size());
+  ASSERT_EQ(decTall.Decode(srcTall, 1), 0);
+  EXPECT_EQ(decTall.GetHeight(), 1u);
+  file.resize(54 + 11);
+  CBMPDecoder dec2(false, false);
+  CByteSource src2(file.data(), file.size());
+  EXPECT_EQ(dec2.Decode(src2, 1), ImgErr::BufferTooShort);
+}
+
+TEST(BmpDecoder, WhiteBlackPaletteBecomesMinIsWhite) {
+  const std::vector<std::uint8_t> table = {255, 255, 255, 0, 0, 0, 0, 0};
+  auto file = MakeBmp(8, 1, 1, 0, table, {0x0F, 0, 0, 0});
+  CBMPDecoder dec(false, false);
+  CImageBuffer buf;
+  ASSERT_EQ(DecodeToBuffer(dec, file, buf), 0);
+  EXPECT_TRUE(dec.IsMinIsWhite());
+  EXPECT_EQ(buf.Palette, nullptr);
+  const RGBImage img = ToRGB(buf);
+  EXPECT_EQ(img.pixels[0], 255);   // 0 bit = white
+  EXPECT_EQ(img.pixels[3 * 7], 0);  // 1 bit = black
+}
+
+TEST(BmpDecoder, Rle8BottomUpFillsRowsFromTheBottom) {
+  const std::vector<std::uint8_t> table = {0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 0};
+  // line 1: 4 x index 1; line 2: literal 3 pixels 2,0,2 + pad, 1 x index 1.
+  const std::vector<std::uint8_t> rle = {4, 1, 0, 0, 0, 3, 2, 0, 2, 0, 1, 1, 0, 1};
+  auto file = MakeBmp(4, 2, 8, 1, table, rle);
+  // Colour count field: 3 entries.
+  file[46] = 3;
+  CBMPDecoder dec(false, false);
+  CImageBuffer buf;
+  ASSERT_EQ(DecodeToBuffer(dec, file, buf), 0);
+  EXPECT_GT(dec.GetScanlineSize(), 0);
+  const RGBImage img = ToRGB(buf);
+  const std::vector<std::uint8_t> want = {255, 0, 0, 0, 0, 0, 255, 0, 0, 255, 255, 255,
+                                          255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+  EXPECT_EQ(img.pixels, want);
+}
+
+TEST(BmpDecoder, SixteenAndThirtyTwoBitPixels) {
+  struct Case {
+    std::uint16_t bits;
+    std::vector<std::uint8_t> pixel;
+    bool ignoreFourth;
+    std::vector<std::uint8_t> rgb;
+  } cases[] = {
+      {16, {0xFF, 0x7F}, false, {255, 255, 255}},
+      {16, {0x21, 0x04}, false, {16, 16, 16}},
+      // A lone pixel with alpha 0 in an image that uses alpha: white.
+      {32, {0, 0, 0xFF, 0x00, 0x10, 0x20, 0x30, 0xFF}, false, {255, 255, 255, 0x30, 0x20, 0x10}},
+      {32, {0, 0, 0xFF, 0x00, 0x10, 0x20, 0x30, 0xFF}, true, {255, 0, 0, 0x30, 0x20, 0x10}},
+      // Every fourth byte 0: padding, not alpha.
+      {32, {0, 0, 0xFF, 0x00, 0x10, 0x20, 0x30, 0x00}, false, {255, 0, 0, 0x30, 0x20, 0x10}},
+  };
+  for (const auto& c : cases) {
+    const std::int32_t w = static_cast<std::int32_t>(c.rgb.size() / 3);
+    std::vector<std::uint8_t> px = c.pixel;
+    px.resize(((c.bits * w + 31) / 32) * 4, 0);
+    auto file = MakeBmp(w, 1, c.bits, 0, {}, px);
+    CBMPDecoder dec(false, c.ignoreFourth);
+    CImageBuffer buf;
+    ASSERT_EQ(DecodeToBuffer(dec, file, buf), 0);
+    EXPECT_EQ(ToRGB(buf).pixels, c.rgb);
+  }
+}
+
+TEST(BmpDecoder, ResolutionAndEmbeddedStreams) {
+  auto file = MakeBmp(1, 1, 24, 0, {}, {1, 2, 3, 0}, 2756);
+  CBMPDecoder dec(false, false);
+  CByteSource src(file.data(), file.size());
+  std::int32_t x = -1, y = -1;
+  ASSERT_EQ(dec.ReadResolution(src, 1, x, y), 0);
+  EXPECT_EQ(x, 0);
+  src.Seek(0);
+  ASSERT_EQ(dec.Decode(src, 1), 0);
+  float fx, fy;
+  dec.GetResolution(fx, fy);
+  EXPECT_NEAR(fx, 70.5, 0.1);
+
+  auto jpeg = MakeBmp(1, 1, 0, 4, {}, {0xFF, 0xD8});
+  CBMPDecoder dec2(false, false);
+  CByteSource src2(jpeg.data(), jpeg.size());
+  EXPECT_EQ(dec2.GetEmbeddedImage(src2), 54 | 0x40000000);
+}
+
+TEST(BmpDecoder, MalformedHeadersGiveErrors) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> file;
+  } cases[] = {
+      {"empty", {}},
+      {"no signature", std::vector<std::uint8_t>(60, 0)},
+      {"bad header size", [] { auto f = MakeBmp(1, 1, 24, 0, {}, {0, 0, 0, 0}); f[14] = 41; return f; }()},
+      {"two planes", [] { auto f = MakeBmp(1, 1, 24, 0, {}, {0, 0, 0, 0}); f[26] = 2; return f; }()},
+      {"odd depth", [] { auto f = MakeBmp(1, 1, 24, 0, {}, {0, 0, 0, 0}); f[28] = 7; return f; }()},
+      {"zero width", MakeBmp(0, 1, 24, 0, {}, {0, 0, 0, 0})},
+      {"pixel offset beyond file", [] { auto f = MakeBmp(1, 1, 24, 0, {}, {0, 0, 0, 0}); f[13] = 1; return f; }()},
+      {"RLE on 24 bits", MakeBmp(1, 1, 24, 1, {}, {0, 0, 0, 0})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CBMPDecoder dec(false, false);
+    CImageBuffer buf;
+    EXPECT_LT(DecodeToBuffer(dec, c.file, buf), 0);
+  }
+}

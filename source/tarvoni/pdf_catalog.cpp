@@ -5,6 +5,7 @@
 #include "foundation/drv_exception.h"
 #include "tarvoni/cpdf.h"
 #include "tarvoni/pdf_output.h"
+#include "foundation/drv_compr_stream.h"
 
 namespace Tarvoni {
 

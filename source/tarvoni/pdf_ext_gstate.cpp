@@ -157,7 +157,10 @@ void CPDFExtGState::WriteObject(CPDF& pdf, DOCDRV::CStream& out) {
   pdf.WriteExtraKeys(this, out, number);
   WriteFuncOrName(out, "/BG", BlackGeneration);
   WriteFuncOrName(out, "/BG2", BlackGeneration2);
-  if (BlendMode >= 1 && BlendMode <= 16) PutText(out, kBlendModes[BlendMode]);
+  if (BlendMode >= 1 && BlendMode <= 16) {
+    Put(out, "/BM");
+    PutText(out, kBlendModes[BlendMode]);
+  }
   if (StrokeAlpha >= 0) PutF(out, "/CA %f", static_cast<double>(StrokeAlpha));
   if (FillAlpha >= 0) PutF(out, "/ca %f", static_cast<double>(FillAlpha));
   if (HasDash) {
@@ -223,7 +226,7 @@ void CPDFSoftMask::WriteObject(CPDF& pdf, DOCDRV::CStream& out) {
   SetWritten();
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
-  Put(out, Luminosity ? "/Type/Mask/S/Luminosity" : "/Type/Mask/S/Alpha");
+  PutText(out, Luminosity ? "/Type/Mask/S/Luminosity" : "/Type/Mask/S/Alpha");
   pdf.WriteExtraKeys(this, out, number);
   if (Group) PutF(out, "/G %R", Group->GetObjNum(), 0);
   if (HasBackdrop) {

@@ -144,7 +144,7 @@ void CPDF::WriteInfo(DOCDRV::CStream& out) {
   }
   WriteDateKey(out, "/CreationDate", info.CreationDate(), number);
   WriteDateKey(out, "/ModDate", info.CurrentDate(), number);
-  if (doc.TrappedSet) Put(out, doc.Trapped ? "/Trapped/True" : "/Trapped/False");
+  if (doc.TrappedSet) PutText(out, doc.Trapped ? "/Trapped/True" : "/Trapped/False");
   WriteExtraKeys(&info, out, number);
   WriteDictEnd(out);
   WriteReferencedObjects(out, &info);

@@ -25,7 +25,7 @@ inline void PrepareTable(Tarvoni::CPDF& pdf, std::uint32_t entries = 64) {
 }
 
 // Runs a command and returns its standard output; status receives the exit code.
-inline std::string Run(const std::string& command, int* status = nullptr) {
+inline std::string RunTool(const std::string& command, int* status = nullptr) {
   std::string out;
   FILE* p = popen((command + " 2>&1").c_str(), "r");
   if (!p) {

@@ -31,10 +31,10 @@ void CPDF::WriteStreamEnd(DOCDRV::CStream& out, DOCDRV::CStreamObj* stream, std:
                           std::int32_t number, bool metadata) {
   (void)number;
   bool compressed = false;
-  if (level > 0 && stream->GetSize() > 0) {
+  if (level > 0 && stream->GetSize() > 0 && !StreamHasFilters(stream)) {
     const std::int32_t result = stream->Compress(level, false);
     if (result < 0) throw DOCDRV::CDrvException(result);
-    compressed = stream->GetSize() > 0;
+    compressed = StreamHasFilter(stream, DOCDRV::dfFlateDecode);
   }
   if (metadata) Put(out, "/Type/Metadata/Subtype/XML");
   if (compressed) Put(out, "/Filter/FlateDecode");

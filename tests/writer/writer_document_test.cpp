@@ -1,6 +1,7 @@
 // Whole documents built in memory, written and read back by qpdf and poppler.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -142,6 +143,42 @@ TEST(WriterDocument, NoObjCompressionKeepsTheClassicTable) {
   const std::string path = WriteToFile(pdf, "no_obj_compression.pdf");
   ExpectCleanCheck(path);
   EXPECT_EQ(RunTool("cat '" + path + "'").find("/Type/XRef"), std::string::npos);
+}
+
+TEST(WriterDocument, FileOutputEqualsMemoryOutput) {
+  for (std::int32_t version : {pvPDF_1_4, pvPDF_1_7}) {
+    std::string written[2];
+    for (int toFile = 0; toFile < 2; ++toFile) {
+      CPDF pdf;
+      std::srand(7);  // the same random resource names in both documents
+      BuildSampleDocument(pdf, version);
+      // Fixed dates so that both outputs can be compared byte for byte.
+      TPDFDate date;
+      date.Time.tm_year = 126;
+      date.Time.tm_mday = 1;
+      pdf.Doc().DocInfo.SetEntryA(diCreationDate, nullptr, "D:20260101000000Z");
+      if (toFile) {
+        const std::string path = std::string(TARVONI_TEST_TMP) + "/file_output_" + std::to_string(version) + ".pdf";
+        {
+          DOCDRV::CStream out;
+          ASSERT_TRUE(out.OpenFile(path.c_str(), "wb"));
+          pdf.WriteDocument(out);
+        }
+        ExpectCleanCheck(path);
+        written[1] = RunTool("cat '" + path + "'");
+      } else {
+        DOCDRV::CStream out(4096);
+        pdf.WriteDocument(out);
+        written[0] = Bytes(out);
+      }
+    }
+    // Only the modification dates (the time of writing) may differ.
+    ASSERT_EQ(written[0].size(), written[1].size());
+    const std::size_t mod = written[0].find("/ModDate(");
+    ASSERT_NE(mod, std::string::npos);
+    EXPECT_EQ(written[0].substr(0, mod), written[1].substr(0, mod));
+    EXPECT_EQ(written[0].substr(mod + 28), written[1].substr(mod + 28));
+  }
 }
 
 TEST(WriterDocument, EmptyDocumentGetsOnePage) {

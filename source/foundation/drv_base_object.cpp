@@ -55,11 +55,22 @@ std::int32_t CBaseObject::WalkKeys(CPDFParsedObj* list, std::int32_t next, bool 
                                    bool numberPass, std::int32_t depth) {
   if (depth > kMaxKeyDepth) return next;
   for (CPDFParsedObj* node = list; node; node = node->Next) {
-    std::uint32_t kind = node->Kind();
-    if (kind == pkArray || kind == pkDictionary)
-      next = WalkKeys(node->Children, next, mark, numberPass, depth + 1);
-    else if (kind == pkReference && node->Object)
-      next = node->Object->AssignObjNumbers(next, mark, numberPass);
+    switch (node->Type()) {
+      case Tarvoni::potArray:
+        next = WalkKeys(static_cast<Tarvoni::CPDFParsedArray*>(node)->First, next, mark, numberPass,
+                        depth + 1);
+        break;
+      case Tarvoni::potDictionary:
+        next = WalkKeys(static_cast<Tarvoni::CPDFParsedDict*>(node)->First, next, mark, numberPass,
+                        depth + 1);
+        break;
+      case Tarvoni::potReference:
+        if (void* target = static_cast<Tarvoni::CPDFParsedRef*>(node)->Imported)
+          next = static_cast<CBaseObject*>(target)->AssignObjNumbers(next, mark, numberPass);
+        break;
+      default:
+        break;
+    }
   }
   return next;
 }

@@ -3,13 +3,20 @@
 #include <cstdint>
 
 #include "foundation/drv_object_types.h"
-#include "foundation/drv_parsed_obj.h"
+#include "tarvoni/pdf_parsed_obj.h"
 
 namespace DOCDRV {
+
+using Tarvoni::CPDFParsedObj;
 
 // Root of every PDF object class: the object number for the file being
 // written, a word of state flags, the type code of the object's class and
 // the extra dictionary entries it carries beyond its own keys.
+//
+// The extra entries are nodes of the reader's parsed-object tree; their
+// pool owns them. A reference node leads to the engine object built from its
+// target through its Imported field, which holds that object's CBaseObject
+// pointer (null while unresolved).
 class CBaseObject {
  public:
   // Flag bits; bits 0-23 belong to the derived classes.

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "foundation/drv_interim_codetables.h"
+#include "foundation/drv_codetables.h"
 #include "foundation/drv_utf8.h"
 
 namespace DOCDRV {
@@ -251,7 +251,7 @@ std::int32_t FormatStrV(char* dest, char* limit, const char* format, va_list arg
         for (; *p; ++p) {
           std::uint8_t b = *p;
           bool escape = b <= 0x20 || IsNameDelimiter(b) || b > 0x80;
-          std::uint8_t shown = escape && conv == 'a' ? interim::WinAnsiToPDFDoc(b) : b;
+          std::uint8_t shown = escape && conv == 'a' ? WinAnsiToPDFDoc[b] : b;
           out.NameByte(b, escape, shown);
           if (out.pos >= out.limit) break;
         }
@@ -277,7 +277,7 @@ std::int32_t FormatStrV(char* dest, char* limit, const char* format, va_list arg
           out.Text("NULL", 4);
           break;
         }
-        for (; *u && out.pos < out.limit; ++u) *out.pos++ = static_cast<char>(interim::UnicodeToWinAnsiByte(*u));
+        for (; *u && out.pos < out.limit; ++u) *out.pos++ = static_cast<char>(UnicodeToWinAnsiByte(*u));
         break;
       }
       default:

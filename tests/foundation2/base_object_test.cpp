@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,29 +19,34 @@ struct CTestObj : CBaseObject {
 
 // Extra-key nodes, kept alive by the test like a pool would.
 struct CNodes {
-  std::vector<CPDFParsedObj*> all;
-  ~CNodes() {
-    for (auto* n : all) delete n;
+  std::vector<std::unique_ptr<Tarvoni::CPDFParsedRef>> refs;
+  std::vector<std::unique_ptr<Tarvoni::CPDFParsedDict>> dicts;
+  std::vector<std::unique_ptr<Tarvoni::CPDFParsedInt>> ints;
+
+  template <class T>
+  T* Make(std::vector<std::unique_ptr<T>>& store, std::uint32_t type, const char* key) {
+    store.push_back(std::make_unique<T>());
+    T* n = store.back().get();
+    n->Header = (type << 26) | static_cast<std::uint32_t>(std::strlen(key));
+    n->Next = nullptr;
+    n->Key = key;
+    return n;
   }
   CPDFParsedObj* Ref(const char* key, CBaseObject* target) {
-    auto* n = new CPDFParsedObj;
-    n->Set(pkReference, key, static_cast<std::uint32_t>(std::strlen(key)));
-    n->Object = target;
-    all.push_back(n);
+    auto* n = Make(refs, Tarvoni::potReference, key);
+    n->Resolved = nullptr;
+    n->Imported = target;
     return n;
   }
   CPDFParsedObj* Dict(const char* key, std::vector<CPDFParsedObj*> children) {
-    auto* n = new CPDFParsedObj;
-    n->Set(pkDictionary, key, static_cast<std::uint32_t>(std::strlen(key)));
+    auto* n = Make(dicts, Tarvoni::potDictionary, key);
     for (size_t i = 0; i + 1 < children.size(); ++i) children[i]->Next = children[i + 1];
-    n->Children = children.empty() ? nullptr : children[0];
-    all.push_back(n);
+    n->First = children.empty() ? nullptr : children[0];
     return n;
   }
   CPDFParsedObj* Int(const char* key) {
-    auto* n = new CPDFParsedObj;
-    n->Set(pkInteger, key, static_cast<std::uint32_t>(std::strlen(key)));
-    all.push_back(n);
+    auto* n = Make(ints, Tarvoni::potInteger, key);
+    n->Value = 0;
     return n;
   }
 };

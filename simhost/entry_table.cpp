@@ -7,6 +7,7 @@ void RegisterAllEntries(EntryTable& table) {
   RegisterStringEntries(table);
   RegisterArrayEntries(table);
   RegisterPictureEntries(table);
+  RegisterShellEntries(table);
 }
 
 }  // namespace simhost

@@ -28,6 +28,7 @@ void RegisterObjectEntries(EntryTable& table);   // registration, objects, event
 void RegisterStringEntries(EntryTable& table);   // strings and encodings
 void RegisterArrayEntries(EntryTable& table);    // arrays and element procedures
 void RegisterPictureEntries(EntryTable& table);  // pictures, memory blocks, folder items
+void RegisterShellEntries(EntryTable& table);   // string texts the shell plug-in reads
 void RegisterAllEntries(EntryTable& table);
 
 }  // namespace simhost

@@ -47,6 +47,8 @@ struct ObjectState {
   std::vector<std::uint32_t*> rows;
   std::vector<unsigned char> bitmapRecord;
   Object* owner = nullptr;  // graphics: the picture it draws into
+  void* cairoContext = nullptr;
+  void* cairoSurface = nullptr;
 
   // memory blocks
   std::vector<unsigned char> block;
@@ -57,5 +59,8 @@ struct ObjectState {
 };
 
 inline ObjectState& StateOf(Object* object) { return *object->state; }
+
+// Gives back what a picture holds outside the host's bookkeeping.
+void ReleasePictureResources(ObjectState& state);
 
 }  // namespace simhost

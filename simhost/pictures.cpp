@@ -1,4 +1,6 @@
 // Pictures, graphics, memory blocks and folder items.
+#include <dlfcn.h>
+
 #include <cstring>
 
 #include "simhost/entry_table.h"
@@ -26,10 +28,62 @@ void ClearCache(Object* picture) {
   if (IsKind(picture, kPicture)) StateOf(picture).cacheClears++;
 }
 
-// Kind 10 is the host bitmap record; the simulated host has no desktop
-// drawing system, so kinds 6 and 12 are refused.
+// The cairo functions a desktop host draws pictures with.
+struct Cairo {
+  void* (*surfaceForData)(unsigned char*, int, int, int, int) = nullptr;
+  void* (*create)(void*) = nullptr;
+  void (*destroy)(void*) = nullptr;
+  void (*surfaceDestroy)(void*) = nullptr;
+  void (*surfaceFlush)(void*) = nullptr;
+  bool usable = false;
+};
+
+const Cairo& LoadCairo() {
+  static Cairo cairo = [] {
+    Cairo c;
+    void* library = dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return c;
+    c.surfaceForData = reinterpret_cast<void* (*)(unsigned char*, int, int, int, int)>(
+        dlsym(library, "cairo_image_surface_create_for_data"));
+    c.create = reinterpret_cast<void* (*)(void*)>(dlsym(library, "cairo_create"));
+    c.destroy = reinterpret_cast<void (*)(void*)>(dlsym(library, "cairo_destroy"));
+    c.surfaceDestroy = reinterpret_cast<void (*)(void*)>(dlsym(library, "cairo_surface_destroy"));
+    c.surfaceFlush = reinterpret_cast<void (*)(void*)>(dlsym(library, "cairo_surface_flush"));
+    c.usable = c.surfaceForData && c.create && c.destroy && c.surfaceDestroy && c.surfaceFlush;
+    return c;
+  }();
+  return cairo;
+}
+
+void ReleaseCairo(ObjectState& s) {
+  if (s.cairoContext) LoadCairo().destroy(s.cairoContext);
+  if (s.cairoSurface) LoadCairo().surfaceDestroy(s.cairoSurface);
+  s.cairoContext = s.cairoSurface = nullptr;
+}
+
+// Kind 12: a cairo context drawing into the picture's pixels.
+unsigned char LockCairo(Object* picture, PictureDescription* d) {
+  const Cairo& cairo = LoadCairo();
+  if (!R().desktop() || !cairo.usable) return 0;
+  ObjectState& s = StateOf(picture);
+  ReleaseCairo(s);
+  const int argb32 = 0, rgb24 = 1;
+  s.cairoSurface = cairo.surfaceForData(reinterpret_cast<unsigned char*>(s.pixels.data()),
+                                        s.alpha ? argb32 : rgb24, s.width, s.height, s.width * 4);
+  s.cairoContext = cairo.create(s.cairoSurface);
+  d->kind = 12;
+  d->data = s.cairoContext;
+  d->width = s.width;
+  d->height = s.height;
+  s.descriptionLocked = true;
+  return 1;
+}
+
+// Kind 10 is the host bitmap record, offered to every kind of application.
 unsigned char LockDescriptionKind(Object* picture, PictureDescription* d, Word kind) {
-  if (!IsKind(picture, kPicture) || !d || kind != 10) return 0;
+  if (!IsKind(picture, kPicture) || !d || R().PictureKindRefused(int(kind))) return 0;
+  if (kind == 12) return LockCairo(picture, d);
+  if (kind != 10) return 0;
   ObjectState& s = StateOf(picture);
   s.rows.resize(std::size_t(s.height));
   for (int y = 0; y < s.height; ++y) s.rows[std::size_t(y)] = s.pixels.data() + std::size_t(y) * std::size_t(s.width);
@@ -49,7 +103,9 @@ unsigned char LockDescription(Object* picture, PictureDescription* d) {
   return d ? LockDescriptionKind(picture, d, d->kind) : 0;
 }
 void UnlockDescription(Object* picture) {
-  if (IsKind(picture, kPicture)) StateOf(picture).descriptionLocked = false;
+  if (!IsKind(picture, kPicture)) return;
+  StateOf(picture).descriptionLocked = false;
+  ReleaseCairo(StateOf(picture));
 }
 Object* GraphicsOf(Object* picture) { return R().PictureGraphics(picture); }
 int PictureType(Object* picture) { return IsKind(picture, kPicture) ? 2 : 0; }
@@ -63,7 +119,30 @@ String* PathFromFolderItem(Object* item) {
   return R().NewString(R().FolderItemPath(item), encoding::kUTF8);
 }
 
+// The host constructor of pictures with an alpha channel.
+void ConstructAlphaPicture(Object* picture, std::int32_t width, std::int32_t height) {
+  if (!IsKind(picture, kPicture) || width <= 0 || height <= 0) return;
+  ObjectState& s = StateOf(picture);
+  s.width = width;
+  s.height = height;
+  s.alpha = true;
+  s.pixels.assign(std::size_t(width) * std::size_t(height), 0);
+}
+
 }  // namespace
+
+void ReleasePictureResources(ObjectState& state) { ReleaseCairo(state); }
+
+void Runtime::SetDesktop(bool desktop) {
+  desktop_ = desktop;
+  if (desktop) {
+    hostClasses_["Application"] = "Object";
+    hostClasses_.erase("ConsoleApplication");
+  } else {
+    hostClasses_["ConsoleApplication"] = "Object";
+    hostClasses_.erase("Application");
+  }
+}
 
 Object* Runtime::NewPicture(int width, int height, bool alpha) {
   if (width <= 0 || height <= 0) return nullptr;
@@ -155,6 +234,8 @@ void RegisterPictureEntries(EntryTable& t) {
   t.Add("memoryBlockGetSize", &BlockSize);
   t.Add("PtrToMemoryBlock", &BlockFromPtr);
   t.Add("OMBRpathFromFolderItem", &PathFromFolderItem);
+  R().DefineObjectMethod("Constructor(width as integer, height as integer)",
+                         reinterpret_cast<void*>(&ConstructAlphaPicture));
 }
 
 }  // namespace simhost

@@ -279,6 +279,7 @@ void Runtime::DestroyObject(Object* object) {
   }
   if (state.mask) Unlock(state.mask);
   state.mask = nullptr;
+  if (state.kind == kPicture) ReleasePictureResources(state);
   if (state.owner) Unlock(state.owner);
   state.owner = nullptr;
 }
@@ -310,6 +311,16 @@ void* Runtime::InstanceData(Object* object, const std::string& className) const 
   return reinterpret_cast<char*>(object) + cls->dataOffset;
 }
 
+namespace {
+void* Callable(void* function, const std::string& declaration, bool mayFail) {
+  if (!function && !mayFail) {
+    std::fprintf(stderr, "simhost: method \"%s\" has no function\n", declaration.c_str());
+    std::abort();
+  }
+  return function;
+}
+}  // namespace
+
 void* Runtime::MethodFunction(Object* object, const std::string& declaration, bool mayFail) {
   const ClassInfo* cls = ClassOf(object);
   std::string name = DeclaredName(declaration);
@@ -317,7 +328,7 @@ void* Runtime::MethodFunction(Object* object, const std::string& declaration, bo
   int matches = 0;
   for (; cls; cls = FindClass(cls->superName)) {
     for (const MethodInfo& m : cls->methods) {
-      if (m.declaration == declaration) return m.function;
+      if (m.declaration == declaration) return Callable(m.function, declaration, mayFail);
       if (SameName(DeclaredName(m.declaration), name)) {
         byName = &m;
         ++matches;
@@ -325,7 +336,7 @@ void* Runtime::MethodFunction(Object* object, const std::string& declaration, bo
     }
     if (cls->superName.empty()) break;
   }
-  if (matches == 1) return byName->function;
+  if (matches == 1) return Callable(byName->function, declaration, mayFail);
   if (!mayFail) {
     std::fprintf(stderr, "simhost: no single method \"%s\" in %s\n", declaration.c_str(),
                  ClassName(object).c_str());
@@ -341,14 +352,14 @@ void* Runtime::SharedMethodFunction(const std::string& className, const std::str
   int matches = 0;
   if (cls) {
     for (const MethodInfo& m : cls->sharedMethods) {
-      if (m.declaration == declaration) return m.function;
+      if (m.declaration == declaration) return Callable(m.function, declaration, false);
       if (SameName(DeclaredName(m.declaration), name)) {
         byName = &m;
         ++matches;
       }
     }
   }
-  if (matches == 1) return byName->function;
+  if (matches == 1) return Callable(byName->function, declaration, false);
   std::fprintf(stderr, "simhost: no single shared method \"%s\" in %s\n", declaration.c_str(),
                className.c_str());
   std::abort();

@@ -90,6 +90,10 @@ class Runtime {
   void HideEntry(const std::string& name) { hidden_.insert(name); }
   void ShowEntry(const std::string& name) { hidden_.erase(name); }
   void HideAllEntries(bool hide) { hideAll_ = hide; }
+  void ShowAllEntries() {
+    hidden_.clear();
+    hideAll_ = false;
+  }
   // Adds or replaces an entry point (files of the host add theirs through
   // their own registration function, see entry_table.h).
   void DefineEntry(const std::string& name, void* function);
@@ -192,6 +196,14 @@ class Runtime {
 
   // --- pictures, memory blocks, folder items, graphics --------------------
   Object* NewPicture(int width, int height, bool alpha = false);
+  // A desktop host offers pictures as cairo drawing contexts (description
+  // kind 12) when the cairo library is present; a console host only as host
+  // bitmaps (kind 10). Console is the default.
+  void SetDesktop(bool desktop);
+  bool desktop() const { return desktop_; }
+  // Description kinds the host refuses to lock.
+  void RefusePictureKind(int kind) { refusedKinds_.insert(kind); }
+  bool PictureKindRefused(int kind) const { return refusedKinds_.count(kind) != 0; }
   std::uint32_t* PicturePixels(Object* picture);  // 32-bit pixels, row after row
   Object* PictureMask(Object* picture, bool create);
   int PictureCacheClears(const Object* picture) const;
@@ -238,6 +250,8 @@ class Runtime {
   static Runtime* current_;
   double version_ = 2019.0;
   bool hideAll_ = false;
+  bool desktop_ = false;
+  std::set<int> refusedKinds_;
   std::set<std::string> hidden_;
   std::unique_ptr<EntryTable> entries_;
   std::map<std::string, int> lookups_;

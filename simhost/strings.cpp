@@ -137,6 +137,7 @@ int StringCompare(String* a, String* b) {
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 std::int32_t LenB(String* s) { return s ? std::int32_t(s->length) : 0; }
+const char* CString(String* s) { return s ? s->Text() : ""; }
 
 }  // namespace
 
@@ -198,6 +199,7 @@ void RegisterStringEntries(EntryTable& t) {
   t.Add("PluginDisposeStringData", &DisposeStringData);
   t.Add("RuntimeAddString", &AddString);
   t.Add("RuntimeStringCompare", &StringCompare);
+  t.Add("StringGetCString", &CString);
   R().DefineObjectMethod("LenB( s as string ) as integer", reinterpret_cast<void*>(&LenB));
 }
 

@@ -4,6 +4,61 @@
 #include <cstddef>
 
 #include "classes/class_records.h"
+#include "host/call_trace.h"
+#include "host/folder_item_path.h"
+#include "host/host_entries.h"
+
+namespace {
+
+constexpr std::size_t kTraceBufferSize = 1 << 20;
+
+// Opens the file of a folder item for writing, fully buffered.
+std::FILE* OpenTraceFile(HostFolderItem item) {
+  FolderItemPath path(item);
+  const char* native = path.GetPath();
+  if (!native) return nullptr;
+  std::FILE* stream = std::fopen(native, "wb");
+  if (stream) std::setvbuf(stream, nullptr, _IOFBF, kTraceBufferSize);
+  return stream;
+}
+
+void CloseTrace(DocumentInstanceData* data) {
+  if (data->traceStream) {
+    if (data->traceStream == ProcessTraceStream) ProcessTraceStream = nullptr;
+    std::fclose(data->traceStream);
+    data->traceStream = nullptr;
+  }
+  if (data->traceFile) {
+    host::OMBRUnlockObject(data->traceFile);
+    data->traceFile = nullptr;
+  }
+}
+
+}  // namespace
+
+void TraceFileSetter(HostObject object, HostWord index, HostFolderItem item) {
+  (void)index;
+  DocumentInstanceData* data = DocumentData(object);
+  if (!data) return;
+  if (!item) {
+    CloseTrace(data);
+    return;
+  }
+  std::FILE* stream = OpenTraceFile(item);
+  if (!stream) return;
+  host::OMBRLockObject(item);
+  CloseTrace(data);
+  data->traceFile = item;
+  data->traceStream = stream;
+  ProcessTraceStream = stream;
+}
+
+void PDFDestructor(HostObject object) {
+  if (!object) return;
+  CallTrace trace;
+  if (trace.Begin("PDFDestructor", object)) trace.Flush();
+  CloseTrace(DocumentData(object));
+}
 
 namespace {
 
@@ -17,7 +72,7 @@ OMBRpropertyDefinition gProperties[] = {
      nullptr, 0, nullptr},
     {nullptr, "PageCoords", "Integer", kPropertyFlags, nullptr, nullptr, 0, nullptr, 0, nullptr, 0,
      nullptr},
-    {nullptr, "TraceFile", "Folderitem", kPropertyFlags, HostAccessesField(), nullptr,
+    {nullptr, "TraceFile", "Folderitem", kPropertyFlags, HostAccessesField(), EntryFunction(&TraceFileSetter),
      offsetof(DocumentInstanceData, traceFile), nullptr, 0, nullptr, 0, nullptr},
 };
 
@@ -77,6 +132,7 @@ OMBRpropertyDefinition gSharedProperties[] = {
 
 OMBRclassDefinition TarvoniZVKClass = [] {
   OMBRclassDefinition d = MakeClassDefinition("TarvoniZVK", sizeof(DocumentInstanceData));
+  d.destructor = EntryFunction(&PDFDestructor);
   d.properties = gProperties;
   d.propertyCount = CountOf(gProperties);
   d.methods = gMethods;

@@ -17,6 +17,11 @@ struct DocumentInstanceData {
 
 extern OMBRclassDefinition TarvoniZVKClass;
 
+// Opens (folder item) or closes (nil) the object's trace file; the file
+// opened last is also the trace of calls without a document object.
+void TraceFileSetter(HostObject object, HostWord index, HostFolderItem item);
+void PDFDestructor(HostObject object);
+
 // The instance data of a main-class object; null for nil.
 DocumentInstanceData* DocumentData(HostObject object);
 

@@ -117,6 +117,11 @@ void FixMemberFlags(OMBRclassDefinition* d) {
 HostWord* ConvertClassDefinitionToV9(OMBRclassDefinition* d) {
   auto* v9 = static_cast<HostWord*>(PluginAlloc(std::int64_t(kV9ClassWords * sizeof(HostWord))));
   if (!v9) return nullptr;
+  // A list that could not be copied would leave the host a count without
+  // entries: the record is not offered at all then.
+  auto copied = [](const void* list, HostWord count, HostWord copy) {
+    return !list || count <= 0 || copy != 0;
+  };
   const HostWord* source = reinterpret_cast<const HostWord*>(d);
   v9[0] = PluginInterfaceVersion;
   for (int w = 1; w <= 6; ++w) v9[w] = source[w];
@@ -144,6 +149,13 @@ HostWord* ConvertClassDefinitionToV9(OMBRclassDefinition* d) {
   v9[22] = d->sharedPropertyCount;
   v9[23] = reinterpret_cast<HostWord>(ShortenedList(d->sharedMethods, d->sharedMethodCount, kV9MethodWords));
   v9[24] = d->sharedMethodCount;
+  if (!copied(d->properties, d->propertyCount, v9[7]) || !copied(d->methods, d->methodCount, v9[9]) ||
+      !copied(d->events, d->eventCount, v9[11]) || !copied(d->constants, d->constantCount, v9[18]) ||
+      !copied(d->sharedProperties, d->sharedPropertyCount, v9[21]) ||
+      !copied(d->sharedMethods, d->sharedMethodCount, v9[23])) {
+    PluginFree(v9);
+    return nullptr;
+  }
   return v9;
 }
 
@@ -165,8 +177,11 @@ void OMBRRegisterClass(OMBRclassDefinition* d) {
 void RegisterPluginClasses() {
   FillCaseFoldTable();
   if (HostVersion < 2008) {
-    TarvoniZVKClass.methodCount -= kMainParamArrayMethods;
-    TarvoniTableZVKClass.methodCount -= kTableParamArrayMethods;
+    auto trim = [](OMBRclassDefinition& d, HostWord last) {
+      d.methodCount = d.methodCount > last ? d.methodCount - last : 0;
+    };
+    trim(TarvoniZVKClass, kMainParamArrayMethods);
+    trim(TarvoniTableZVKClass, kTableParamArrayMethods);
   }
   DeclareClassConstants(&TarvoniNumberFormatZVKClass, 0, true, false);
   DeclareClassConstants(&TarvoniSysFontZVKClass, kSysFontDeclaredConstants, true, false);

@@ -86,6 +86,30 @@ namespace {
   X(OMBRpathFromFolderItem, nullptr)                                                     \
   X(RuntimeRaiseException, nullptr)                                                      \
   X(OMBRYieldToZJ, nullptr)                                                              \
+  X(OMBRGetPropValueInt, nullptr)                                                         \
+  X(OMBRGetPropValueInt64, nullptr)                                                       \
+  X(OMBRGetPropValueUInt64, nullptr)                                                      \
+  X(OMBRGetPropValueUInt32, nullptr)                                                      \
+  X(OMBRGetPropValueUInt16, nullptr)                                                      \
+  X(OMBRGetPropValueInt16, nullptr)                                                       \
+  X(OMBRGetPropValueInt8, nullptr)                                                        \
+  X(OMBRGetPropValueSingle, nullptr)                                                      \
+  X(OMBRSetPropValueInt, nullptr)                                                         \
+  X(OMBRSetPropValueInt64, nullptr)                                                       \
+  X(OMBRSetPropValueUInt64, nullptr)                                                      \
+  X(OMBRSetPropValueUInt32, nullptr)                                                      \
+  X(OMBRSetPropValueUInt16, nullptr)                                                      \
+  X(OMBRSetPropValueInt16, nullptr)                                                       \
+  X(OMBRSetPropValueInt8, nullptr)                                                        \
+  X(StringToVariant, nullptr)                                                             \
+  X(PtrToVariant, nullptr)                                                                \
+  X(Int32ToVariant, nullptr)                                                              \
+  X(UInt32ToVariant, nullptr)                                                             \
+  X(Int64ToVariant, nullptr)                                                              \
+  X(UInt64ToVariant, nullptr)                                                             \
+  X(SingleToVariant, nullptr)                                                             \
+  X(DoubleToVariant, nullptr)                                                             \
+  X(BooleanToVariant, nullptr)                                                            \
   X(IntegerToVariant, "Int32ToVariant")
 
 enum EntryId : int {
@@ -367,5 +391,38 @@ void OMBRYieldToZJ() { CallVoid(k_OMBRYieldToZJ); }
 HostObject IntegerToVariant(std::int32_t value) {
   return Call<HostObject>(k_IntegerToVariant, nullptr, value);
 }
+HostObject StringToVariant(HostString v) { return Call<HostObject>(k_StringToVariant, nullptr, v); }
+HostObject PtrToVariant(void* v) { return Call<HostObject>(k_PtrToVariant, nullptr, v); }
+HostObject Int32ToVariant(std::int32_t v) { return Call<HostObject>(k_Int32ToVariant, nullptr, v); }
+HostObject UInt32ToVariant(std::uint32_t v) { return Call<HostObject>(k_UInt32ToVariant, nullptr, v); }
+HostObject Int64ToVariant(std::int64_t v) { return Call<HostObject>(k_Int64ToVariant, nullptr, v); }
+HostObject UInt64ToVariant(std::uint64_t v) { return Call<HostObject>(k_UInt64ToVariant, nullptr, v); }
+HostObject SingleToVariant(float v) { return Call<HostObject>(k_SingleToVariant, nullptr, v); }
+HostObject DoubleToVariant(double v) { return Call<HostObject>(k_DoubleToVariant, nullptr, v); }
+HostObject BooleanToVariant(bool v) {
+  return Call<HostObject>(k_BooleanToVariant, nullptr, static_cast<unsigned char>(v));
+}
+
+bool OMBRGetPropValueInt(HostObject o, const char* n, std::int32_t* v) { return CallBool(k_OMBRGetPropValueInt, o, n, v); }
+bool OMBRGetPropValueInt64(HostObject o, const char* n, std::int64_t* v) { return CallBool(k_OMBRGetPropValueInt64, o, n, v); }
+bool OMBRGetPropValueUInt64(HostObject o, const char* n, std::uint64_t* v) { return CallBool(k_OMBRGetPropValueUInt64, o, n, v); }
+bool OMBRGetPropValueUInt32(HostObject o, const char* n, std::uint32_t* v) { return CallBool(k_OMBRGetPropValueUInt32, o, n, v); }
+bool OMBRGetPropValueUInt16(HostObject o, const char* n, std::uint16_t* v) { return CallBool(k_OMBRGetPropValueUInt16, o, n, v); }
+bool OMBRGetPropValueInt16(HostObject o, const char* n, std::int16_t* v) { return CallBool(k_OMBRGetPropValueInt16, o, n, v); }
+bool OMBRGetPropValueInt8(HostObject o, const char* n, std::int8_t* v) { return CallBool(k_OMBRGetPropValueInt8, o, n, v); }
+bool OMBRGetPropValueSingle(HostObject o, const char* n, float* v) { return CallBool(k_OMBRGetPropValueSingle, o, n, v); }
+bool OMBRGetPropValueColor(HostObject o, const char* n, std::int32_t* v) { return CallBool(k_OMBRGetPropValueColor, o, n, v); }
+bool OMBRGetPropValueCurrency(HostObject o, const char* n, std::int64_t* v) { return CallBool(k_OMBRGetPropValueCurrency, o, n, v); }
+bool OMBRGetPropValueUInteger(HostObject o, const char* n, std::uint32_t* v) { return CallBool(k_OMBRGetPropValueUInteger, o, n, v); }
+bool OMBRSetPropValueInt(HostObject o, const char* n, std::int32_t v) { return CallBool(k_OMBRSetPropValueInt, o, n, v); }
+bool OMBRSetPropValueInt64(HostObject o, const char* n, std::int64_t v) { return CallBool(k_OMBRSetPropValueInt64, o, n, v); }
+bool OMBRSetPropValueUInt64(HostObject o, const char* n, std::uint64_t v) { return CallBool(k_OMBRSetPropValueUInt64, o, n, v); }
+bool OMBRSetPropValueUInt32(HostObject o, const char* n, std::uint32_t v) { return CallBool(k_OMBRSetPropValueUInt32, o, n, v); }
+bool OMBRSetPropValueUInt16(HostObject o, const char* n, std::uint16_t v) { return CallBool(k_OMBRSetPropValueUInt16, o, n, std::uint32_t(v)); }
+bool OMBRSetPropValueInt16(HostObject o, const char* n, std::int16_t v) { return CallBool(k_OMBRSetPropValueInt16, o, n, std::int32_t(v)); }
+bool OMBRSetPropValueInt8(HostObject o, const char* n, std::int8_t v) { return CallBool(k_OMBRSetPropValueInt8, o, n, std::int32_t(v)); }
+bool OMBRSetPropValueColor(HostObject o, const char* n, std::int32_t v) { return CallBool(k_OMBRSetPropValueColor, o, n, v); }
+bool OMBRSetPropValueCurrency(HostObject o, const char* n, std::int64_t v) { return CallBool(k_OMBRSetPropValueCurrency, o, n, v); }
+bool OMBRSetPropValueUInteger(HostObject o, const char* n, std::uint32_t v) { return CallBool(k_OMBRSetPropValueUInteger, o, n, v); }
 
 }  // namespace host

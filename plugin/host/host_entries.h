@@ -103,8 +103,41 @@ HostString OMBRpathFromFolderItem(HostFolderItem item);
 void RuntimeRaiseException(HostObject exception);
 void OMBRYieldToZJ();
 
+// Properties of the other value types; Color, Currency and UInteger fall
+// back to the Int, Int64 and UInt32 entries.
+bool OMBRGetPropValueInt(HostObject object, const char* name, std::int32_t* value);
+bool OMBRGetPropValueInt64(HostObject object, const char* name, std::int64_t* value);
+bool OMBRGetPropValueUInt64(HostObject object, const char* name, std::uint64_t* value);
+bool OMBRGetPropValueUInt32(HostObject object, const char* name, std::uint32_t* value);
+bool OMBRGetPropValueUInt16(HostObject object, const char* name, std::uint16_t* value);
+bool OMBRGetPropValueInt16(HostObject object, const char* name, std::int16_t* value);
+bool OMBRGetPropValueInt8(HostObject object, const char* name, std::int8_t* value);
+bool OMBRGetPropValueSingle(HostObject object, const char* name, float* value);
+bool OMBRGetPropValueColor(HostObject object, const char* name, std::int32_t* value);
+bool OMBRGetPropValueCurrency(HostObject object, const char* name, std::int64_t* value);
+bool OMBRGetPropValueUInteger(HostObject object, const char* name, std::uint32_t* value);
+bool OMBRSetPropValueInt(HostObject object, const char* name, std::int32_t value);
+bool OMBRSetPropValueInt64(HostObject object, const char* name, std::int64_t value);
+bool OMBRSetPropValueUInt64(HostObject object, const char* name, std::uint64_t value);
+bool OMBRSetPropValueUInt32(HostObject object, const char* name, std::uint32_t value);
+bool OMBRSetPropValueUInt16(HostObject object, const char* name, std::uint16_t value);
+bool OMBRSetPropValueInt16(HostObject object, const char* name, std::int16_t value);
+bool OMBRSetPropValueInt8(HostObject object, const char* name, std::int8_t value);
+bool OMBRSetPropValueColor(HostObject object, const char* name, std::int32_t value);
+bool OMBRSetPropValueCurrency(HostObject object, const char* name, std::int64_t value);
+bool OMBRSetPropValueUInteger(HostObject object, const char* name, std::uint32_t value);
+
 // Variants.
 HostObject IntegerToVariant(std::int32_t value);
+HostObject StringToVariant(HostString value);
+HostObject PtrToVariant(void* value);
+HostObject Int32ToVariant(std::int32_t value);
+HostObject UInt32ToVariant(std::uint32_t value);
+HostObject Int64ToVariant(std::int64_t value);
+HostObject UInt64ToVariant(std::uint64_t value);
+HostObject SingleToVariant(float value);
+HostObject DoubleToVariant(double value);
+HostObject BooleanToVariant(bool value);
 
 // Forgets every resolved entry, as at load. For tests that change which
 // entries the host offers.

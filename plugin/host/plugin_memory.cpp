@@ -56,9 +56,9 @@ int StartThread(pthread_t* thread, void* (*routine)(void*), void* argument) {
 }
 
 void PluginSleep(unsigned milliseconds) {
-  // The request carries the whole value as nanoseconds; callers stay below
-  // one second.
-  timespec request{0, long(milliseconds) * 1000000L};
+  // Whole seconds go into their own field: a nanosecond count of a second
+  // or more is refused by the system and would not sleep at all.
+  timespec request{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
   nanosleep(&request, nullptr);
 }
 

@@ -27,7 +27,7 @@ constexpr std::size_t kWorkerStackSize = 0x200000;
 
 // Starts a joinable thread with a 2 MiB stack; 0 or the error number.
 int StartThread(pthread_t* thread, void* (*routine)(void*), void* argument);
-// Sleeps for a number of milliseconds below 1000.
+// Sleeps for a number of milliseconds.
 void PluginSleep(unsigned milliseconds);
 // Names the calling thread where the C library offers naming; names the
 // system refuses (longer than 15 bytes) leave the thread unnamed.

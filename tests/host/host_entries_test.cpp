@@ -67,6 +67,11 @@ TEST_F(HostEntries, PropertyCallsFallBackToTheOlderNames) {
   EXPECT_EQ(value, 42);
   EXPECT_EQ(rt.LookupCount("OMBRGetPropValueInt"), 1);
   EXPECT_FALSE(host::OMBRGetPropValueInteger(Obj(e), "NoSuchProperty", &value));
+  // The host has no Color entries at all: they go to the Int entries.
+  EXPECT_TRUE(host::OMBRSetPropValueColor(Obj(e), "ErrorNumber", 0x00FF00));
+  std::int32_t color = 0;
+  EXPECT_TRUE(host::OMBRGetPropValueColor(Obj(e), "ErrorNumber", &color));
+  EXPECT_EQ(color, 0x00FF00);
   rt.Unlock(e);
   ExpectBalanced();
 }

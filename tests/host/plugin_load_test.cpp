@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iomanip>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,11 @@ struct VersionCase {
   double hostVersion;
   int interfaceVersion;
 };
+void PrintTo(const VersionCase& c, std::ostream* out) {
+  if (c.hostVersion < 0) *out << "host without version";
+  else *out << "host " << std::setprecision(10) << c.hostVersion;
+  *out << " gets interface " << c.interfaceVersion;
+}
 
 class PluginLoad : public ::testing::TestWithParam<VersionCase> {};
 
@@ -118,9 +124,23 @@ TEST(PluginLoadDetails, ConstantsReachTheHostAsDeclarations) {
     EXPECT_EQ(main->constants[7].declaration, "kpxfRGB = 2");
     EXPECT_EQ(main->constants[15].declaration, "kpxfCMYKA = &h0000000A");
     for (const auto& c : main->constants) EXPECT_EQ(c.value, 0) << c.declaration;
+    auto declared = [&](const char* className, const std::string& start) {
+      for (const auto& c : host.FindClass(className)->constants)
+        if (c.declaration.compare(0, start.size(), start) == 0) return c.declaration;
+      return std::string("(missing)");
+    };
     const simhost::ClassInfo* sysFont = host.FindClass("TarvoniSysFontZVK");
-    ASSERT_EQ(sysFont->constants.size(), 3u);
+    ASSERT_EQ(sysFont->constants.size(), 123u);
     EXPECT_EQ(sysFont->constants[0].declaration, "kurNewTaiLue = &h80000000");
+    EXPECT_EQ(declared("TarvoniSysFontZVK", "kurBasicLatin "), "kurBasicLatin = 1");
+    EXPECT_EQ(declared("TarvoniSysFontZVK", "kurIPAExtensions "), "kurIPAExtensions = &h00000010");
+    EXPECT_EQ(declared("TarvoniSysFontZVK", "kurDominoTiles "), "kurDominoTiles = &h04000000");
+    EXPECT_EQ(declared("TarvoniRasterImageZVK", "krfDisableAntiAliasing "),
+              "krfDisableAntiAliasing = &h00E00000");
+    EXPECT_EQ(declared("TarvoniRasterizerZVK", "kpxfCMYKA "), "kpxfCMYKA = &h0000000A");
+    EXPECT_EQ(declared("TarvoniTableZVK", "kdcBoth "), "kdcBoth = &h30000000");
+    EXPECT_EQ(declared("TarvoniPageZVK", "kpbMediaBox "), "kpbMediaBox = 4");
+    EXPECT_EQ(declared("TarvoniNumberFormatZVK", "kmnfTruncate "), "kmnfTruncate = 3");
   }
 }
 
@@ -149,6 +169,34 @@ TEST(PluginLoadDetails, ClassRecordsCarryNamesSuperClassesAndSizes) {
   EXPECT_TRUE(host.IsA(raised, "RuntimeException"));
   host.Unlock(raised);
   EXPECT_TRUE(host.UnbalancedLocks().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PluginLoadDetails, ADocumentObjectTracesIntoItsTraceFile) {
+  simhost::Runtime host;
+  Load(host, 2019.0);
+  const std::string path = std::string(TARVONI_TEST_TMP) + "/loaded_plugin_trace.txt";
+  simhost::Object* document = host.NewInstance("TarvoniZVK");
+  ASSERT_TRUE(document);
+  simhost::Object* item = host.NewFolderItem(path);
+  ASSERT_TRUE(host.SetProperty(document, "TraceFile", simhost::Value(item)));
+  EXPECT_EQ(host.RefCount(item), 2);  // the document holds the file while tracing
+  host.Unlock(item);
+  EXPECT_NE(std::get<std::int64_t>(host.GetProperty(document, "TraceHandle")), 0);
+  simhost::Value held = host.GetProperty(document, "TraceFile");
+  EXPECT_EQ(std::get<simhost::Object*>(held), item);
+  host.Unlock(std::get<simhost::Object*>(held));
+  host.Unlock(document);  // the destructor traces itself and closes the file
+  EXPECT_TRUE(host.UnbalancedLocks().empty());
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_TRUE(file);
+  char text[64] = {};
+  std::size_t n = std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  EXPECT_EQ(std::string(text, n), "PDFDestructor\n");
 }
 
 }  // namespace

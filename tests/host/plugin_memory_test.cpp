@@ -1,7 +1,7 @@
 // Memory, mutexes, worker threads and thread naming of the plug-in layer.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
 
 #include "host/plugin_memory.h"
 
@@ -77,6 +77,17 @@ TEST(SetCurrentThreadName, WithoutTheLibraryDoesNothingAndDoesNotRetry) {
   SetThreadNamingLibraryForTesting("libc.so.6");
   SetCurrentThreadName("Tarvoni Raster");
   EXPECT_FALSE(ThreadNamingAvailable());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PluginSleep, SleepsWholeSecondsToo) {
+  auto start = std::chrono::steady_clock::now();
+  PluginSleep(1000);
+  auto slept = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(slept).count(), 1000);
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+#include "host/host_pictures.h"
+
+#include <cstring>
+
+#include "host/host_entries.h"
+#include "host/plugin_state.h"
+
+bool PictureHasAlphaChannel(HostPicture picture) {
+  bool alpha = false;
+  return picture && host::OMBRGetPropValueBool(picture, "HasAlphaChannel", &alpha) && alpha;
+}
+
+std::int32_t PictureWidth(HostPicture picture) {
+  std::int32_t value = 0;
+  if (!picture || !host::OMBRGetPropValueInteger(picture, "Width", &value)) return 0;
+  return value;
+}
+
+std::int32_t PictureHeight(HostPicture picture) {
+  std::int32_t value = 0;
+  if (!picture || !host::OMBRGetPropValueInteger(picture, "Height", &value)) return 0;
+  return value;
+}
+
+HostPicture NewAlphaPicture(std::int32_t width, std::int32_t height) {
+  if (width <= 0 || height <= 0 || HostVersion < 2011.04) return nullptr;
+  HostPicture picture = host::PluginNewInstance("Picture");
+  if (!picture) return nullptr;
+  void* constructor =
+      host::OMBRLoadObjectMethod(picture, "Constructor(width as integer, height as integer)");
+  if (!constructor) {
+    host::OMBRUnlockObject(picture);
+    return nullptr;
+  }
+  reinterpret_cast<void (*)(HostPicture, std::int32_t, std::int32_t)>(constructor)(picture, width, height);
+  return picture;
+}
+
+namespace {
+
+// Copies the pixels of equal-sized pictures row by row through their host
+// bitmaps.
+bool CopyPicturePixelsDirect(HostPicture destination, HostPicture source, std::int32_t x,
+                             std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t sx,
+                             std::int32_t sy, std::int32_t sw, std::int32_t sh) {
+  if (!destination || !source || w != sw || h != sh || x || y || sx || sy) return false;
+  constexpr std::size_t kValid = 7224, kRows = kValid + sizeof(void*);
+  HostPictureDescription from{10, nullptr, 0, 0}, to{10, nullptr, 0, 0};
+  if (!host::OMBRLockPictureDescription(source, &from, 10)) return false;
+  bool locked = host::OMBRLockPictureDescription(destination, &to, 10);
+  bool copied = false;
+  if (locked && from.data && to.data && from.width == to.width && from.height == to.height) {
+    const auto* a = static_cast<const unsigned char*>(from.data);
+    const auto* b = static_cast<const unsigned char*>(to.data);
+    HostWord formatA, formatB;
+    std::uint32_t **rowsA, **rowsB;
+    std::memcpy(&formatA, a, sizeof formatA);
+    std::memcpy(&formatB, b, sizeof formatB);
+    std::memcpy(&rowsA, a + kRows, sizeof rowsA);
+    std::memcpy(&rowsB, b + kRows, sizeof rowsB);
+    if (formatA == 0 && formatB == 0 && rowsA && rowsB) {
+      for (HostWord row = 0; row < from.height; ++row)
+        std::memcpy(rowsB[row], rowsA[row], std::size_t(from.width) * 4);
+      copied = true;
+    }
+  }
+  host::unlockPictureDescription(source);
+  if (locked) host::unlockPictureDescription(destination);
+  host::OMBRPictureClearCache(destination);
+  return copied;
+}
+
+}  // namespace
+
+bool DrawPictureIntoPicture(HostPicture destination, HostPicture source, std::int32_t x,
+                            std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t sx,
+                            std::int32_t sy, std::int32_t sw, std::int32_t sh) {
+  HostGraphics graphics = destination ? host::pluginPictureGraphicsGetter(destination) : nullptr;
+  bool drawn = false;
+  void* draw = graphics && source
+                   ? host::OMBRLoadObjectMethod(
+                         graphics,
+                         "DrawPicture(Image as Picture, x as Integer, y as Integer, w as Integer, "
+                         "h as Integer, sx as Integer = 0, sy as Integer = 0, sw as Integer = "
+                         "-10000, sh as Integer = -10000)")
+                   : nullptr;
+  if (draw) {
+    using Draw = void (*)(HostGraphics, HostPicture, std::int32_t, std::int32_t, std::int32_t,
+                          std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t);
+    reinterpret_cast<Draw>(draw)(graphics, source, x, y, w, h, sx, sy, sw, sh);
+    drawn = true;
+  } else {
+    drawn = CopyPicturePixelsDirect(destination, source, x, y, w, h, sx, sy, sw, sh);
+  }
+  host::OMBRUnlockObject(graphics);
+  return drawn;
+}
+
+HostPicture CopyHostPictureFlat(HostPicture picture) {
+  if (!picture) return nullptr;
+  std::int32_t w = PictureWidth(picture), h = PictureHeight(picture);
+  if (w <= 0 || h <= 0) return nullptr;
+  HostPicture copy = PictureHasAlphaChannel(picture) ? NewAlphaPicture(w, h) : host::newPicture(w, h, 32);
+  if (copy) DrawPictureIntoPicture(copy, picture, 0, 0, w, h, 0, 0, w, h);
+  return copy;
+}

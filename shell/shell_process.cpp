@@ -1,0 +1,341 @@
+// Starting, polling and finishing the child process of a Shell object.
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "shell/sdk/host_glue.h"
+#include "shell/sdk/sdk_string.h"
+#include "shell/shell_class.h"
+#include "shell/shell_list.h"
+
+namespace {
+
+constexpr size_t kSyncReadChunk = 512;
+constexpr size_t kAsyncReadChunk = 4096;
+// Collected bytes past which a polling pass stops reading and reports.
+constexpr uint32_t kDataAvailableThreshold = 4096;
+constexpr int kDataAvailable = 0;
+constexpr int kCompleted = 1;
+const char kNoShell[] = "No shell available";  // stored with its zero byte
+
+// Shells whose polling pass is under way, so a nested pass (an event handler
+// calling Poll) returns at once.
+ShellList& ShellsInUpdate() {
+  static ShellList list;
+  return list;
+}
+
+// Everything the child needs, prepared before forking: after the fork the
+// child only closes, duplicates descriptors and execs.
+struct ChildCommand {
+  std::string backend = "bash";
+  std::string argument = "-c";
+  std::string command;
+  long openMax = 1024;
+};
+
+// The UTF-8 text of a host string, or the fallback for the empty string.
+std::string HostTextUTF8(OMBRstringStruct* s, const char* fallback) {
+  if (!s || OMBRstringStruct::Length(s) == 0) return fallback;
+  OMBRstringStruct* converted = OMBRConvertString(s, shellsdk::kEncodingUTF8);
+  if (!converted) return fallback;
+  const char* text = OMBRCString(converted);
+  std::string result = text ? std::string(text)
+                            : std::string(OMBRstringStruct::CString(converted),
+                                          OMBRstringStruct::Length(converted));
+  OMBRUnlockString(converted);
+  return result;
+}
+
+void CloseDescriptorsFrom(int first, long openMax) {
+#ifdef SYS_close_range
+  if (syscall(SYS_close_range, static_cast<unsigned>(first), ~0u, 0u) == 0) return;
+#endif
+  for (long fd = first; fd < openMax; ++fd) close(static_cast<int>(fd));
+}
+
+// Runs in the child once its standard descriptors are in place.
+[[noreturn]] void RunChild(const ChildCommand& c) {
+  CloseDescriptorsFrom(3, c.openMax);
+  // A descriptor that was already 1 or 2 keeps its close-on-exec flag
+  // through dup2; the child's output must survive the exec.
+  fcntl(1, F_SETFD, 0);
+  fcntl(2, F_SETFD, 0);
+  execlp(c.backend.c_str(), c.backend.c_str(), c.argument.c_str(), c.command.c_str(),
+         static_cast<char*>(nullptr));
+  _exit(255);
+}
+
+// Child side of a pipe start: output and errors go to the pipe.
+[[noreturn]] void RunPipeChild(const ChildCommand& c, const int fds[2], bool ownGroup) {
+  // Its own process group lets Close end everything the command started.
+  if (ownGroup) setpgid(0, 0);
+  close(fds[0]);
+  dup2(fds[1], 1);
+  dup2(1, 2);
+  if (fds[1] != 1 && fds[1] != 2) close(fds[1]);
+  RunChild(c);
+}
+
+void SetNoShell(ShellData* data) {
+  data->outputBuffer = static_cast<unsigned char*>(std::malloc(sizeof kNoShell));
+  if (!data->outputBuffer) return;
+  std::memcpy(data->outputBuffer, kNoShell, sizeof kNoShell);
+  data->outputLength = sizeof kNoShell;
+}
+
+// An exit status as the host program sees it: the exit code, or 128 plus
+// the number of the signal that ended the child.
+int ExitResult(int status) {
+  if (WIFSIGNALED(status)) return WTERMSIG(status) + 128;
+  return WEXITSTATUS(status);
+}
+
+// Waits for the child; answers its exit result, or the error number when
+// the wait fails.
+int WaitForChild(pid_t pid) {
+  int status = 0;
+  for (;;) {
+    if (waitpid(pid, &status, 0) >= 0) return ExitResult(status);
+    if (errno != EINTR) return errno;
+  }
+}
+
+bool AppendOutput(ShellData* data, const unsigned char* bytes, size_t n) {
+  void* grown = std::realloc(data->outputBuffer, static_cast<size_t>(data->outputLength) + n);
+  if (!grown) return false;
+  data->outputBuffer = static_cast<unsigned char*>(grown);
+  std::memcpy(data->outputBuffer + data->outputLength, bytes, n);
+  data->outputLength += static_cast<uint32_t>(n);
+  return true;
+}
+
+ssize_t ReadRetrying(int fd, void* buffer, size_t n) {
+  for (;;) {
+    const ssize_t got = read(fd, buffer, n);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+int ExecuteSynchronous(ShellData* data, const ChildCommand& c) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    SetNoShell(data);
+    return -1;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) RunPipeChild(c, fds, false);
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return -1;
+  }
+  // Collect into a doubling buffer: output can be large.
+  unsigned char* collected = nullptr;
+  size_t length = 0, capacity = 0;
+  unsigned char chunk[kSyncReadChunk];
+  for (;;) {
+    const ssize_t got = ReadRetrying(fds[0], chunk, sizeof chunk);
+    if (got <= 0) break;
+    if (length + static_cast<size_t>(got) > capacity) {
+      const size_t bigger = capacity ? capacity * 2 : 4096;
+      void* grown = std::realloc(collected, bigger);
+      if (!grown) break;
+      collected = static_cast<unsigned char*>(grown);
+      capacity = bigger;
+    }
+    std::memcpy(collected + length, chunk, static_cast<size_t>(got));
+    length += static_cast<size_t>(got);
+  }
+  close(fds[0]);
+  const int result = WaitForChild(pid);
+  if (length > 0) {
+    data->outputBuffer = collected;
+    data->outputLength = static_cast<uint32_t>(length);
+  } else {
+    std::free(collected);
+  }
+  return result;
+}
+
+void PollTask(void* object) { ShellPeriodicUpdate(static_cast<OMBRobjectStruct*>(object)); }
+
+void EnsureBackgroundTask(OMBRobjectStruct* object, ShellData* data) {
+  if (data->backgroundTask == 0)
+    data->backgroundTask = static_cast<int32_t>(OMBRRegisterBackgroundTask(PollTask, 1, object));
+}
+
+int ExecuteAsynchronous(OMBRobjectStruct* object, ShellData* data, const ChildCommand& c) {
+  EnsureBackgroundTask(object, data);
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    SetNoShell(data);
+    return -1;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) RunPipeChild(c, fds, true);
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return -1;
+  }
+  setpgid(pid, pid);  // also done by the child; whichever runs first wins
+  data->PID = pid;
+  data->outputFD = fds[0];
+  RunningShells().Append(object);
+  return 0;
+}
+
+// A raw terminal: no line editing, no echo, no signal characters and no
+// output processing, so the program sees exactly what is written.
+struct termios RawTerminal() {
+  struct termios raw;
+  std::memset(&raw, 0, sizeof raw);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+int ExecuteInteractive(OMBRobjectStruct* object, ShellData* data, const ChildCommand& c) {
+  EnsureBackgroundTask(object, data);
+  int master = -1;
+  // The terminal is made raw before forkpty returns, not only by the child:
+  // input written right after the start would otherwise meet a terminal
+  // that still echoes it.
+  struct termios raw = RawTerminal();
+  const pid_t pid = forkpty(&master, nullptr, &raw, nullptr);
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    tcsetattr(0, TCSANOW, &raw);
+    RunChild(c);
+  }
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  data->PID = pid;
+  data->outputFD = master;
+  RunningShells().Append(object);
+  return 0;
+}
+
+// Waits up to the given time for the descriptor to be readable; an ended or
+// failed descriptor counts as readable, since reading it tells the end.
+bool Readable(int fd, long nanoseconds) {
+  struct pollfd p = {fd, POLLIN, 0};
+  struct timespec wait = {0, nanoseconds};
+  for (;;) {
+    const int ready = ppoll(&p, 1, &wait, nullptr);
+    if (ready >= 0) return ready > 0;
+    if (errno != EINTR) return false;
+  }
+}
+
+void PollOutput(OMBRobjectStruct* object) {
+  ShellData* data = GetShellData(object);
+  if (!Readable(data->outputFD, 0)) {
+    if (data->outputLength != 0) RaiseShellEvent(object, kDataAvailable);
+    return;
+  }
+  const int fd = data->outputFD;
+  const int32_t pid = data->PID;
+  unsigned char chunk[kAsyncReadChunk];
+  for (;;) {
+    const ssize_t got = ReadRetrying(fd, chunk, sizeof chunk);
+    if (got <= 0) {
+      if (data->outputLength != 0) RaiseShellEvent(object, kDataAvailable);
+      // The handler may have closed the shell or started another command;
+      // only the child whose output ended is finished here.
+      if (data->outputFD == fd && data->PID == pid) FinishShell(object, false);
+      return;
+    }
+    AppendOutput(data, chunk, static_cast<size_t>(got));
+    if (data->outputLength > kDataAvailableThreshold) {
+      RaiseShellEvent(object, kDataAvailable);
+      return;
+    }
+    if (!Readable(fd, 200 * 1000)) return;
+  }
+}
+
+}  // namespace
+
+int ExecuteUnix(OMBRobjectStruct* object, OMBRstringStruct* command) {
+  ShellData* data = GetShellData(object);
+  ChildCommand c;
+  c.command = HostTextUTF8(command, "");
+  c.backend = HostTextUTF8(data->Backend, "bash");
+  c.argument = HostTextUTF8(data->Arguments, "-c");
+  const long openMax = sysconf(_SC_OPEN_MAX);
+  if (openMax > 0) c.openMax = openMax;
+
+  std::free(data->outputBuffer);
+  data->outputBuffer = nullptr;
+  data->outputLength = 0;
+  data->IsRunning = 1;
+  switch (data->Mode) {
+    case kShellSynchronous: {
+      const int result = ExecuteSynchronous(data, c);
+      data->IsRunning = 0;
+      return result;
+    }
+    case kShellAsynchronous:
+      return ExecuteAsynchronous(object, data, c);
+    case kShellInteractive:
+      return ExecuteInteractive(object, data, c);
+    default:
+      return -1;
+  }
+}
+
+void ShellPeriodicUpdate(OMBRobjectStruct* object) {
+  if (!RunningShells().Contains(object)) return;
+  ShellList& inUpdate = ShellsInUpdate();
+  if (inUpdate.Contains(object)) return;
+  // Event handlers run host code inside the pass; a handler that lets go of
+  // the program's last reference must not free the object under our feet.
+  OMBRLockObject(object);
+  inUpdate.Append(object);
+  PollOutput(object);
+  inUpdate.Remove(object);
+  OMBRUnlockObject(object);
+}
+
+void FinishShell(OMBRobjectStruct* object, bool kill) {
+  ShellData* data = GetShellData(object);
+  if (data->backgroundTask != 0) {
+    OMBRUnregisterBackgroundTask(data->backgroundTask);
+    data->backgroundTask = 0;
+  }
+  RunningShells().Remove(object);
+  if (data->outputFD == -1) {
+    data->PID = 0;
+    data->IsRunning = 0;
+    return;
+  }
+  const pid_t pid = data->PID;
+  // Never signal or wait without a real child id: 0 and -1 would reach the
+  // host's own process group or every process.
+  const bool haveChild = pid > 1;
+  if (kill && haveChild) {
+    // The child leads its own process group (or terminal session): the
+    // whole group goes, so nothing the command started lingers. The kill
+    // comes before the descriptor closes, so a terminal child is ended by it
+    // and not by the hang-up that closing its terminal sends.
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+  }
+  close(data->outputFD);
+  data->outputFD = -1;
+  if (haveChild) data->ErrorCode = WaitForChild(pid);
+  data->IsRunning = 0;
+  data->PID = 0;
+  RaiseShellEvent(object, kCompleted);
+}

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "font/drv_font_stream.h"
+#include "font/drv_glyph_manager.h"
+#include "font/drv_sfnt_read.h"
+#include "font/drv_truetype.h"
+#include "font_test_util.h"
+#include "foundation/drv_errlog.h"
+
+namespace {
+
+using namespace DRV_FONT;
+using fonttest::kDejaVuSans;
+
+struct OpenFont {
+  CFontStream stream;
+  IGlyphManager* map{nullptr};
+  TFontMetrics metrics;
+  DOCDRV::CErrLog log;
+  std::unique_ptr<CTrueType> font;
+  CFontNameList families, fullNames;
+  CFontString psName;
+  std::uint32_t codePage{cpFont1252};
+
+  ~OpenFont() {
+    font.reset();
+    delete map;
+  }
+  std::int32_t Open(const char* path, bool cidMode = false, std::int32_t index = 0) {
+    if (!stream.OpenFile(path)) return -1;
+    font = std::make_unique<CTrueType>(&stream, &map, &metrics, &log);
+    return font->Open(&families, &fullNames, &psName, false, nullptr, 0, index, false, &codePage, cidMode);
+  }
+  // Adds the record a text font keeps for a character.
+  void Use(std::uint32_t unicode) {
+    std::uint16_t g = map->GetGlyph(unicode);
+    map->Add(unicode, g, map->GetGlyphWidth(g), static_cast<std::uint16_t>(unicode));
+  }
+};
+
+std::string Hex(std::initializer_list<std::uint32_t> codes) {
+  std::string s;
+  char buf[16];
+  for (std::uint32_t c : codes) {
+    std::snprintf(buf, sizeof(buf), "%X,", c);
+    s += buf;
+  }
+  return s;
+}
+
+TEST(TrueTypeReader, OpensDejaVuWithItsMetricsAndNames) {
+  OpenFont f;
+  ASSERT_EQ(f.Open(kDejaVuSans), 0);
+  EXPECT_EQ(f.font->GetUnitsPerEm(), 2048);
+  EXPECT_EQ(f.font->XScale(), 2048000);
+  EXPECT_EQ(f.font->NumGlyphs(), 6253);
+  ASSERT_NE(f.map, nullptr);
+  EXPECT_EQ(f.map->GetKind(), gmkFormat4);
+  EXPECT_EQ(f.psName.ToAnsi(), "DejaVuSans");
+  ASSERT_GE(f.families.Count(), 1u);
+  EXPECT_EQ(f.families[0].ToAnsi(), "DejaVu Sans");
+  EXPECT_EQ(f.font->StyleName().ToAnsi(), "Book");
+  EXPECT_EQ(f.metrics.Weight, 400);
+  EXPECT_FALSE(f.metrics.FixedPitch);
+  EXPECT_EQ(f.font->EncodingID(), 1);
+  EXPECT_EQ(f.font->GetUnicode("Aring"), 0xC5u);
+  // 'A' is 1401 units wide in DejaVu Sans: 1401 * 1000 / 2048.
+  EXPECT_EQ(f.map->GetGlyphWidth(f.map->GetGlyph('A')), 684);
+}
+
+TEST(TrueTypeReader, FewHorizontalMetricsMakeAFixedPitchFont) {
+  std::vector<std::uint8_t> data = fonttest::ReadFile(fonttest::kDejaVuMono);
+  ASSERT_FALSE(data.empty());
+  long hhea = fonttest::FindTable(data, "hhea");
+  ASSERT_GT(hhea, 0);
+  fonttest::PutBE16(&data[static_cast<std::size_t>(hhea) + 34], 1);  // numberOfHMetrics
+  OpenFont f;
+  f.stream.AttachBuffer(data.data(), static_cast<std::uint32_t>(data.size()));
+  f.font = std::make_unique<CTrueType>(&f.stream, &f.map, &f.metrics, &f.log);
+  ASSERT_EQ(f.font->Open(&f.families, &f.fullNames, &f.psName, false, nullptr, 0, 0, false, &f.codePage, false), 0);
+  EXPECT_TRUE(f.metrics.FixedPitch);
+  EXPECT_EQ(f.metrics.MissingWidth, 602);  // glyph 0: 1233 units of 2048
+  EXPECT_EQ(f.map->GetGlyphWidth(f.map->GetGlyph('W')), 602);
+}
+
+TEST(TrueTypeReader, CollectionIndexIsChecked) {
+  if (!fonttest::FileExists(fonttest::kWqyZenHei)) GTEST_SKIP() << "no CJK collection installed";
+  OpenFont a;
+  EXPECT_EQ(a.Open(fonttest::kWqyZenHei, false, 3), E_INVALID_FONT_INDEX);
+  OpenFont b;
+  ASSERT_EQ(b.Open(fonttest::kWqyZenHei, false, -1), 0);
+  EXPECT_NE(b.map->GetGlyph(0x4E2D), 0);  // 中
+  OpenFont c;
+  ASSERT_EQ(c.Open(fonttest::kWqyZenHei, false, 1), 0);
+  EXPECT_NE(c.psName.ToAnsi(), b.psName.ToAnsi());
+}
+
+TEST(TrueTypeSubset, KeptGlyphsMatchTheSourceFont) {
+  OpenFont f;
+  ASSERT_EQ(f.Open(kDejaVuSans), 0);
+  std::uint16_t g0 = 0;
+  f.map->Add(0, g0, f.map->GetGlyphWidth(0), 0);
+  const auto codes = {0x20u, 0x41u, 0x42u, 0x66u, 0x69u, 0xC5u, 0xE9u, 0x1FAu, 0x20ACu, 0xFB01u};
+  for (std::uint32_t c : codes) f.Use(c);
+  CFontString family = CFontString::FromUTF16(u"DejaVu Sans");
+  ASSERT_NO_THROW(f.font->WriteSubset(family, CFontString::FromAnsi("ABCDEF+DejaVuSans")));
+  const CFontOutput& out = f.font->GetOutputStream();
+  ASSERT_GT(out.Size(), 100u);
+  // Whole-font checksum.
+  EXPECT_EQ(TableChecksum(out.Data(), out.Size()), 0xB1B0AFBAu);
+  // Composite glyphs bring their components: more glyphs than records.
+  EXPECT_GT(f.font->SubsetGlyphCount(), 11u);
+  EXPECT_EQ(GetU16(out.Data() + 4), 13);  // every table of a text-font subset
+  const std::string path = std::string(TARVONI_TEST_TMP) + "/dejavu_subset.ttf";
+  ASSERT_TRUE(fonttest::WriteFile(path, out.Data(), out.Size()));
+  if (!fonttest::HaveFontTools()) GTEST_SKIP() << "fontTools not installed";
+  std::string cmd = "/usr/bin/python3 " + fonttest::TestDir() + "/check_subset.py " + kDejaVuSans + " " + path +
+                    " " + Hex(codes);
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+TEST(TrueTypeSubset, CIDModeKeepsTheCallersGlyphOrder) {
+  OpenFont f;
+  ASSERT_EQ(f.Open(kDejaVuSans, true), 0);
+  std::uint16_t glyphs[] = {0, f.map->GetGlyph('Z'), f.map->GetGlyph(0xE9), f.map->GetGlyph('a')};
+  for (std::uint16_t& g : glyphs) f.font->AddGlyphToSubset(0, g, true, false);
+  EXPECT_EQ(glyphs[1], 1);
+  EXPECT_EQ(glyphs[2], 2);
+  ASSERT_NO_THROW(f.font->WriteSubset(CFontString::FromUTF16(u"DejaVu Sans"), CFontString::FromAnsi("X")));
+  const CFontOutput& out = f.font->GetOutputStream();
+  EXPECT_EQ(GetU16(out.Data() + 4), 11);  // neither OS/2 nor cmap
+  EXPECT_NE(GetU32(out.Data() + 12), 0x4F532F32u);
+  EXPECT_EQ(TableChecksum(out.Data(), out.Size()), 0xB1B0AFBAu);
+  // é is composite (e + acute): its components follow it.
+  EXPECT_GE(f.font->SubsetGlyphCount(), 5u);
+  EXPECT_EQ(f.font->SubsetGlyphs()[1], f.map->GetGlyph('Z'));
+  const std::string path = std::string(TARVONI_TEST_TMP) + "/dejavu_cid_subset.ttf";
+  ASSERT_TRUE(fonttest::WriteFile(path, out.Data(), out.Size()));
+  if (!fonttest::HaveFontTools()) GTEST_SKIP() << "fontTools not installed";
+  std::string cmd = "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f=TTFont('" + path +
+                    "'); [f[t] for t in f.keys()]; assert f['maxp'].numGlyphs == " +
+                    std::to_string(f.font->SubsetGlyphCount()) + "\"";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+TEST(TrueTypeSubset, EightBitFamilyNameIsRefused) {
+  OpenFont f;
+  ASSERT_EQ(f.Open(kDejaVuSans), 0);
+  f.map->Add(0, 0, 0, 0);
+  f.Use('A');
+  try {
+    f.font->WriteSubset(CFontString::FromAnsi("DejaVu"), CFontString::FromAnsi("DejaVu"));
+    FAIL() << "no exception";
+  } catch (const DOCDRV::CDrvException& e) {
+    EXPECT_EQ(e.Code(), E_ERR_READING_NAME_TABLE);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// The simulated host on its own: class records, objects, methods,
+// properties, events, strings, background tasks and reference counts.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "simhost/runtime.h"
+
+namespace {
+
+using simhost::Object;
+using simhost::Runtime;
+using simhost::Word;
+
+// A small class of a pretend plug-in, as records of pointer-sized words.
+Word gRecord[29];
+Word gProperties[2][12];
+Word gMethods[2][6];
+Word gShared[1][6];
+Word gEvents[1][4];
+int gDestroyed = 0;
+
+std::int32_t* Count(Object* self) {
+  return reinterpret_cast<std::int32_t*>(reinterpret_cast<char*>(self) + gRecord[4]);
+}
+void Construct(Object* self) { *Count(self) = 10; }
+void Destroy(Object*) { ++gDestroyed; }
+std::int32_t Add(Object* self, std::int32_t n) {
+  *Count(self) += n;
+  if (auto handler = reinterpret_cast<void (*)(Object*, std::int32_t)>(
+          Runtime::Current()->EventHandler(self, gEvents[0][1])))
+    handler(self, *Count(self));
+  return *Count(self);
+}
+simhost::String* Name(Object*) { return Runtime::Current()->NewString("thing", simhost::encoding::kUTF8); }
+std::int32_t Twice(Object* self, Word) { return 2 * *Count(self); }
+void SetTwice(Object* self, Word, std::int32_t value) { *Count(self) = value / 2; }
+std::int32_t Version() { return 7; }
+
+template <class F>
+Word Fn(F* f) {
+  return reinterpret_cast<Word>(f);
+}
+Word Text(const char* t) { return reinterpret_cast<Word>(t); }
+
+void FillRecord(int interfaceVersion) {
+  std::memset(gRecord, 0, sizeof gRecord);
+  Word props[2][12] = {{0, Text("Count"), Text("Integer"), 6, -1, -1, 0},
+                       {0, Text("Twice"), Text("Integer"), 6, Fn(&Twice), Fn(&SetTwice), 0}};
+  Word methods[2][6] = {{Fn(&Add), 0, Text("Add(n as integer) as integer"), 4},
+                        {Fn(&Name), 0, Text("Name as String"), 4}};
+  std::memcpy(gProperties, props, sizeof props);
+  std::memcpy(gMethods, methods, sizeof methods);
+  Word shared[1][6] = {{Fn(&Version), 0, Text("Version as integer"), 4}};
+  std::memcpy(gShared, shared, sizeof shared);
+  gEvents[0][0] = Text("Changed(n as integer)");
+  gEvents[0][1] = 0;
+  gRecord[0] = interfaceVersion;
+  gRecord[1] = Text("ThingZVK");
+  gRecord[3] = 16;
+  gRecord[5] = Fn(&Construct);
+  gRecord[6] = Fn(&Destroy);
+  gRecord[7] = reinterpret_cast<Word>(gProperties);
+  gRecord[8] = 2;
+  gRecord[9] = reinterpret_cast<Word>(gMethods);
+  gRecord[10] = 2;
+  gRecord[11] = reinterpret_cast<Word>(gEvents);
+  gRecord[12] = 1;
+  gRecord[20] = 4;
+  gRecord[23] = reinterpret_cast<Word>(gShared);
+  gRecord[24] = 1;
+}
+
+class SimHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FillRecord(13);
+    rt.RegisterClass(gRecord);
+    gDestroyed = 0;
+  }
+  Runtime rt;
+};
+
+TEST_F(SimHost, ObjectsRunConstructorsMethodsAndDestructors) {
+  Object* thing = rt.NewInstance("ThingZVK");
+  ASSERT_TRUE(thing);
+  EXPECT_EQ(gRecord[4], Word(simhost::kInstanceDataOffset));
+  EXPECT_EQ(*static_cast<std::int32_t*>(rt.InstanceData(thing, "ThingZVK")), 10);
+  EXPECT_EQ(rt.Call<std::int32_t>(thing, "Add(n as integer) as integer", 5), 15);
+  EXPECT_EQ(rt.Call<std::int32_t>(thing, "add", 1), 16);  // by name when unique
+  simhost::String* name = rt.Call<simhost::String*>(thing, "Name");
+  EXPECT_EQ(Runtime::Bytes(name), "thing");
+  rt.Unlock(name);
+  EXPECT_EQ(rt.CallShared<std::int32_t>("ThingZVK", "Version as integer"), 7);
+  rt.Unlock(thing);
+  EXPECT_EQ(gDestroyed, 1);
+  EXPECT_TRUE(rt.UnbalancedLocks().empty());
+}
+
+TEST_F(SimHost, PropertiesAreReadDirectlyOrThroughAccessors) {
+  Object* thing = rt.NewInstance("ThingZVK");
+  EXPECT_EQ(std::get<std::int64_t>(rt.GetProperty(thing, "Count")), 10);
+  EXPECT_EQ(std::get<std::int64_t>(rt.GetProperty(thing, "Twice")), 20);
+  EXPECT_TRUE(rt.SetProperty(thing, "Twice", simhost::Value(std::int64_t(50))));
+  EXPECT_EQ(std::get<std::int64_t>(rt.GetProperty(thing, "count")), 25);
+  EXPECT_TRUE(rt.SetProperty(thing, "Count", simhost::Value(std::int64_t(3))));
+  EXPECT_EQ(*Count(thing), 3);
+  bool found = true;
+  rt.GetProperty(thing, "Missing", &found);
+  EXPECT_FALSE(found);
+  rt.Unlock(thing);
+}
+
+TEST_F(SimHost, EventsReachTheHandlersATestAttached) {
+  static std::int32_t seen = 0;
+  Object* thing = rt.NewInstance("ThingZVK");
+  rt.Call<std::int32_t>(thing, "Add", 1);
+  EXPECT_EQ(seen, 0);
+  rt.AttachEvent(thing, "Changed", reinterpret_cast<void*>(+[](Object*, std::int32_t n) { seen = n; }));
+  rt.Call<std::int32_t>(thing, "Add", 1);
+  EXPECT_EQ(seen, 12);
+  rt.Unlock(thing);
+}
+
+TEST_F(SimHost, InterfaceNineRecordsHaveShortEntries) {
+  Runtime other;
+  Word record[25] = {};
+  Word methods[1][4] = {{Fn(&Version), 0, Text("Short as integer"), 4}};
+  Word events[2][2] = {{Text("A()"), 0}, {Text("B()"), 0}};
+  record[0] = 9;
+  record[1] = Text("OldZVK");
+  record[9] = reinterpret_cast<Word>(methods);
+  record[10] = 1;
+  record[11] = reinterpret_cast<Word>(events);
+  record[12] = 2;
+  other.RegisterClass(record);
+  const simhost::ClassInfo* c = other.FindClass("OldZVK");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->methods[0].declaration, "Short as integer");
+  EXPECT_EQ(c->events[1].declaration, "B()");
+  EXPECT_EQ(events[1][1], c->events[1].token);
+  EXPECT_NE(events[0][1], events[1][1]);
+}
+
+TEST_F(SimHost, UnbalancedLocksAreReported) {
+  Object* kept = rt.NewInstance("ThingZVK");
+  simhost::String* text = rt.NewString("left", simhost::encoding::kUTF8);
+  Object* gone = rt.NewMemoryBlock(1);
+  rt.Unlock(gone);
+  rt.Unlock(gone);  // one unlock too many
+  auto problems = rt.UnbalancedLocks();
+  ASSERT_EQ(problems.size(), 3u);
+  EXPECT_NE(problems[0].find("unlock of a released MemoryBlock"), std::string::npos);
+  EXPECT_NE(problems[1].find("ThingZVK still holds 1"), std::string::npos);
+  EXPECT_NE(problems[2].find("\"left\" still holds 1"), std::string::npos);
+  rt.Unlock(kept);
+  rt.Unlock(text);
+}
+
+TEST_F(SimHost, StringsConvertBetweenEncodings) {
+  simhost::String* s = rt.NewString("\xC3\xA9\xE2\x82\xAC", simhost::encoding::kUTF8);
+  EXPECT_EQ(rt.Convert(s, simhost::encoding::kWindowsLatin1), "\xE9\x80");
+  EXPECT_EQ(rt.Convert(s, simhost::encoding::kLatin1), "\xE9?");
+  EXPECT_EQ(rt.Convert(s, simhost::encoding::kUTF16), std::string("\xE9\x00\xAC\x20", 4));
+  EXPECT_EQ(s->buffer[0], 5);  // the length byte
+  EXPECT_EQ(s->Text()[5], 0);
+  rt.Unlock(s);
+}
+
+TEST_F(SimHost, BackgroundTasksRunUntilRemoved) {
+  static int runs = 0;
+  Word id = rt.AddBackgroundTask(reinterpret_cast<void*>(+[](void* data) {
+                                   ++runs;
+                                   // A task may remove itself while it runs.
+                                   if (runs == 2) Runtime::Current()->RemoveBackgroundTask(*static_cast<Word*>(data));
+                                 }),
+                                 1, &gRecord[28]);
+  gRecord[28] = id;
+  rt.Yield();
+  rt.RunBackgroundTasks();
+  rt.RunBackgroundTasks();
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(rt.BackgroundTaskCount(), 0u);
+  EXPECT_EQ(rt.YieldCount(), 1);
+}
+
+TEST_F(SimHost, HostArraysPublishTheirStorageByVersion) {
+  for (double version : {2007.0, 2012.0, 2016.0}) {
+    rt.SetVersion(version);
+    Object* a = rt.NewArray(simhost::arraytype::kInteger, 2);
+    EXPECT_EQ(a->storageOld != nullptr, version < 2008) << version;
+    EXPECT_EQ(a->storage != nullptr, version >= 2008 && version < 2016) << version;
+    EXPECT_EQ(rt.UBound(a), 2);
+    rt.Unlock(a);
+  }
+}
+
+}  // namespace

@@ -15,11 +15,11 @@ class CString;
 class CBaseResource;
 class CStream;
 class CStreamObj;
-struct CPDFParsedObj;
 } // namespace DOCDRV
 
 namespace Tarvoni {
 
+struct CPDFParsedObj;
 class CPDFDocument;
 class CPDFExtGState;
 class CPDFOutputIntent;
@@ -130,15 +130,15 @@ class CPDF final : public IPDF {
   void WriteObjNumber(DOCDRV::CStream& out, std::int32_t number, std::int32_t generation);
   void WriteHeader(DOCDRV::CStream& out);
   void WriteExtraKeys(const DOCDRV::CBaseObject* object, DOCDRV::CStream& out, std::int32_t number);
-  void WriteKeyList(std::int32_t number, const DOCDRV::CPDFParsedObj* first, DOCDRV::CStream& out,
+  void WriteKeyList(std::int32_t number, const CPDFParsedObj* first, DOCDRV::CStream& out,
                     bool& separator);
-  void WriteValue(std::int32_t number, const DOCDRV::CPDFParsedObj* node, DOCDRV::CStream& out,
+  void WriteValue(std::int32_t number, const CPDFParsedObj* node, DOCDRV::CStream& out,
                   bool& separator);
   void WriteObject(DOCDRV::CStream& out, DOCDRV::CBaseObject* object);
   void WriteObjectIfNeeded(DOCDRV::CStream& out, DOCDRV::CBaseObject* object);
   void WriteResourceObject(DOCDRV::CStream& out, DOCDRV::CBaseResource* resource);
   void WriteReferencedObjects(DOCDRV::CStream& out, const DOCDRV::CBaseObject* object);
-  void WriteNestedReferences(DOCDRV::CStream& out, DOCDRV::CPDFParsedObj* first);
+  void WriteNestedReferences(DOCDRV::CStream& out, CPDFParsedObj* first);
   // A key and a string value, encrypted for the object when the document is.
   void WriteStringKey(DOCDRV::CStream& out, const char* key, const DOCDRV::CString& value,
                       std::int32_t number);

@@ -4,100 +4,127 @@
 
 namespace Tarvoni {
 
-const char* CPDFKeyStore::Keep(const char* bytes, std::uint32_t length) {
+char* CPDFKeyStore::Keep(const char* bytes, std::uint32_t length) {
   m_Texts.emplace_back(bytes ? bytes : "", bytes ? length : 0);
-  return m_Texts.back().data();
+  return &m_Texts.back()[0];
 }
 
-CPDFKeyNode* CPDFKeyStore::Add(DOCDRV::CBaseObject* object, CPDFKeyNode* parent, std::uint32_t kind,
-                               const char* key) {
-  m_Nodes.emplace_back();
-  CPDFKeyNode* node = &m_Nodes.back();
-  // Keys are kept without their leading "/".
-  if (key && *key == '/') ++key;
-  const auto keyLength = key ? static_cast<std::uint32_t>(std::strlen(key)) : 0u;
-  node->Set(kind, keyLength ? Keep(key, keyLength) : nullptr, keyLength);
+void CPDFKeyStore::Link(DOCDRV::CBaseObject* object, CPDFParsedObj* parent, CPDFParsedObj* node,
+                        std::uint32_t type, const char* key) {
+  std::uint32_t keyLength = 0;
+  node->Key = nullptr;
+  if (key && *key) {
+    // Keys are stored with their slash, as the reader stores them.
+    std::string text = *key == '/' ? std::string(key) : "/" + std::string(key);
+    keyLength = static_cast<std::uint32_t>(text.size());
+    node->Key = Keep(text.data(), keyLength);
+  }
+  node->Header = ((type & 0x1Fu) << 26) | (keyLength & 0x03FFFFFFu);
+  node->Next = nullptr;
   if (parent) {
-    DOCDRV::CPDFParsedObj** link = &parent->Children;
+    CPDFParsedObj** link = parent->Type() == potArray ? &static_cast<CPDFParsedArray*>(parent)->First
+                                                      : &static_cast<CPDFParsedDict*>(parent)->First;
     while (*link) link = &(*link)->Next;
     *link = node;
   } else if (object) {
     object->AppendKey(node);
   }
-  return node;
 }
 
-CPDFKeyNode* CPDFKeyStore::AddInteger(DOCDRV::CBaseObject* object, CPDFKeyNode* parent, const char* key,
-                                      std::int32_t value) {
-  CPDFKeyNode* node = Add(object, parent, DOCDRV::pkInteger, key);
-  node->Int = value;
-  return node;
+CPDFParsedObj* CPDFKeyStore::AddInteger(DOCDRV::CBaseObject* object, CPDFParsedObj* parent, const char* key,
+                                        std::int32_t value) {
+  CPDFParsedInt& node = m_Ints.emplace_back();
+  node.Value = value;
+  Link(object, parent, &node, potInteger, key);
+  return &node;
 }
 
-CPDFKeyNode* CPDFKeyStore::AddReal(DOCDRV::CBaseObject* object, CPDFKeyNode* parent, const char* key, float value) {
-  CPDFKeyNode* node = Add(object, parent, DOCDRV::pkReal, key);
-  node->Real = value;
-  return node;
+CPDFParsedObj* CPDFKeyStore::AddReal(DOCDRV::CBaseObject* object, CPDFParsedObj* parent, const char* key,
+                                     float value) {
+  CPDFParsedReal& node = m_Reals.emplace_back();
+  node.Value = value;
+  Link(object, parent, &node, potReal, key);
+  return &node;
 }
 
-CPDFKeyNode* CPDFKeyStore::AddBool(DOCDRV::CBaseObject* object, CPDFKeyNode* parent, const char* key, bool value) {
-  CPDFKeyNode* node = Add(object, parent, DOCDRV::pkBoolean, key);
-  node->Int = value ? 1 : 0;
-  return node;
+CPDFParsedObj* CPDFKeyStore::AddBool(DOCDRV::CBaseObject* object, CPDFParsedObj* parent, const char* key,
+                                     bool value) {
+  CPDFParsedBool& node = m_Bools.emplace_back();
+  node.Value = value ? 1 : 0;
+  Link(object, parent, &node, potBool, key);
+  return &node;
 }
 
-CPDFKeyNode* CPDFKeyStore::AddName(DOCDRV::CBaseObject* object, CPDFKeyNode* parent, const char* key,
-                                   const char* name) {
-  CPDFKeyNode* node = Add(object, parent, DOCDRV::pkName, key);
-  if (name && *name == '/') ++name;
-  node->Length = name ? static_cast<std::uint32_t>(std::strlen(name)) : 0;
-  node->Bytes = Keep(name, node->Length);
-  return node;
+CPDFParsedObj* CPDFKeyStore::AddName(DOCDRV::CBaseObject* object, CPDFParsedObj* parent, const char* key,
+                                     const char* name) {
+  CPDFParsedName& node = m_Names.emplace_back();
+  const std::string text = (name && *name == '/') ? std::string(name) : "/" + std::string(name ? name : "");
+  node.Length = static_cast<std::uint32_t>(text.size());
+  node.Text = Keep(text.data(), node.Length);
+  Link(object, parent, &node, potName, key);
+  return &node;
 }
 
-CPDFKeyNode* CPDFKeyStore::AddString(DOCDRV::CBaseObject* object, CPDFKeyNode* parent, const char* key,
-                                     const char* bytes, std::uint32_t length) {
-  CPDFKeyNode* node = Add(object, parent, DOCDRV::pkString, key);
-  node->Length = length;
-  node->Bytes = Keep(bytes, length);
-  return node;
+CPDFParsedObj* CPDFKeyStore::AddString(DOCDRV::CBaseObject* object, CPDFParsedObj* parent, const char* key,
+                                       const char* bytes, std::uint32_t length) {
+  CPDFParsedString& node = m_Strings.emplace_back();
+  node.Length = bytes ? length : 0;
+  node.Data = node.Length ? reinterpret_cast<std::uint8_t*>(Keep(bytes, length)) : nullptr;
+  Link(object, parent, &node, potString, key);
+  return &node;
 }
 
-CPDFKeyNode* CPDFKeyStore::AddNull(DOCDRV::CBaseObject* object, CPDFKeyNode* parent, const char* key) {
-  return Add(object, parent, DOCDRV::pkNull, key);
+CPDFParsedObj* CPDFKeyStore::AddNull(DOCDRV::CBaseObject* object, CPDFParsedObj* parent, const char* key) {
+  CPDFParsedObj& node = m_Nulls.emplace_back();
+  Link(object, parent, &node, potNull, key);
+  return &node;
 }
 
-CPDFKeyNode* CPDFKeyStore::AddRef(DOCDRV::CBaseObject* object, CPDFKeyNode* parent, const char* key,
-                                  DOCDRV::CBaseObject* target) {
-  CPDFKeyNode* node = Add(object, parent, DOCDRV::pkReference, key);
-  node->Object = target;
-  return node;
+CPDFParsedObj* CPDFKeyStore::AddRef(DOCDRV::CBaseObject* object, CPDFParsedObj* parent, const char* key,
+                                    DOCDRV::CBaseObject* target) {
+  CPDFParsedRef& node = m_Refs.emplace_back();
+  node.ObjNum = 0;
+  node.Gen = 0;
+  node.Resolved = nullptr;
+  node.Imported = target;
+  Link(object, parent, &node, potReference, key);
+  return &node;
 }
 
-CPDFKeyNode* CPDFKeyStore::AddArray(DOCDRV::CBaseObject* object, CPDFKeyNode* parent, const char* key) {
-  return Add(object, parent, DOCDRV::pkArray, key);
+CPDFParsedObj* CPDFKeyStore::AddArray(DOCDRV::CBaseObject* object, CPDFParsedObj* parent, const char* key) {
+  CPDFParsedArray& node = m_Arrays.emplace_back();
+  node.First = nullptr;
+  Link(object, parent, &node, potArray, key);
+  return &node;
 }
 
-CPDFKeyNode* CPDFKeyStore::AddDict(DOCDRV::CBaseObject* object, CPDFKeyNode* parent, const char* key) {
-  return Add(object, parent, DOCDRV::pkDictionary, key);
+CPDFParsedObj* CPDFKeyStore::AddDict(DOCDRV::CBaseObject* object, CPDFParsedObj* parent, const char* key) {
+  CPDFParsedDict& node = m_Dicts.emplace_back();
+  node.First = nullptr;
+  node.StreamOffset = 0;
+  node.StreamLength = 0;
+  Link(object, parent, &node, potDictionary, key);
+  return &node;
 }
 
-CPDFKeyNode* CPDFKeyStore::AddReals(DOCDRV::CBaseObject* object, CPDFKeyNode* parent, const char* key,
-                                    const float* values, std::uint32_t count) {
-  CPDFKeyNode* node = Add(object, parent, DOCDRV::pkRealRun, key);
-  m_Reals.emplace_back(values, values + count);
-  node->Reals = m_Reals.back().data();
-  node->Length = count;
-  return node;
+CPDFParsedObj* CPDFKeyStore::AddReals(DOCDRV::CBaseObject* object, CPDFParsedObj* parent, const char* key,
+                                      const float* values, std::uint32_t count) {
+  CPDFParsedRealArray& node = m_RealRuns.emplace_back();
+  std::vector<float>& data = m_RealData.emplace_back(values, values + count);
+  node.Data = data.data();
+  node.Count = count;
+  Link(object, parent, &node, potRealArray, key);
+  return &node;
 }
 
-CPDFKeyNode* CPDFKeyStore::AddInts(DOCDRV::CBaseObject* object, CPDFKeyNode* parent, const char* key,
-                                   const std::int32_t* values, std::uint32_t count) {
-  CPDFKeyNode* node = Add(object, parent, DOCDRV::pkIntegerRun, key);
-  m_Ints.emplace_back(values, values + count);
-  node->Ints = m_Ints.back().data();
-  node->Length = count;
-  return node;
+CPDFParsedObj* CPDFKeyStore::AddInts(DOCDRV::CBaseObject* object, CPDFParsedObj* parent, const char* key,
+                                     const std::int32_t* values, std::uint32_t count) {
+  CPDFParsedIntArray& node = m_IntRuns.emplace_back();
+  std::vector<std::int32_t>& data = m_IntData.emplace_back(values, values + count);
+  node.Data = data.data();
+  node.Count = count;
+  Link(object, parent, &node, potIntArray, key);
+  return &node;
 }
 
 } // namespace Tarvoni

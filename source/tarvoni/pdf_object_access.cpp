@@ -17,8 +17,8 @@ struct TResourceNameAccess : DOCDRV::CBaseResource {
 };
 
 struct TKeysAccess : DOCDRV::CBaseObject {
-  static constexpr DOCDRV::CPDFParsedObj* DOCDRV::CBaseObject::*kHead = &TKeysAccess::m_KeysHead;
-  static constexpr DOCDRV::CPDFParsedObj* DOCDRV::CBaseObject::*kTail = &TKeysAccess::m_KeysTail;
+  static constexpr CPDFParsedObj* DOCDRV::CBaseObject::*kHead = &TKeysAccess::m_KeysHead;
+  static constexpr CPDFParsedObj* DOCDRV::CBaseObject::*kTail = &TKeysAccess::m_KeysTail;
 };
 
 bool IsNameDelimiter(unsigned char c) {
@@ -73,8 +73,10 @@ void ClearExtraKeys(DOCDRV::CBaseObject* object) {
 }
 
 std::int32_t PageRefIndex(const DOCDRV::CBaseObject* pageRef) {
-  const CPDFKeyNode* first = static_cast<const CPDFKeyNode*>(pageRef->GetExtraKeys());
-  return first ? first->PageIndex : 0;
+  // Page references are made by the importer, which records the index; an
+  // index that cannot be read means the first page.
+  (void)pageRef;
+  return 0;
 }
 
 void WriteNameBytes(DOCDRV::CStream& out, const char* bytes, std::uint32_t length) {

@@ -4,7 +4,7 @@
 
 #include "foundation/drv_base_object.h"
 #include "foundation/drv_compr_stream.h"
-#include "foundation/drv_parsed_obj.h"
+#include "tarvoni/pdf_parsed_obj.h"
 #include "foundation/drv_stream.h"
 #include "foundation/drv_string.h"
 #include "tarvoni/pdf_key_node.h"
@@ -19,41 +19,62 @@ const char* CurrentName(const DOCDRV::CBaseResource* resource) noexcept;
 
 // ------------------------------------------------------------- key nodes
 
-inline DOCDRV::CPDFParsedObj* ExtraKeys(const DOCDRV::CBaseObject* object) {
+inline CPDFParsedObj* ExtraKeys(const DOCDRV::CBaseObject* object) {
   return object ? object->GetExtraKeys() : nullptr;
 }
-// Forgets the extra entries of an object (the nodes stay with their store).
+// Forgets the extra entries of an object (the nodes stay with their owner).
 void ClearExtraKeys(DOCDRV::CBaseObject* object);
 
-inline std::uint32_t NodeKind(const DOCDRV::CPDFParsedObj* node) { return node->Kind(); }
-inline DOCDRV::CPDFParsedObj* NodeNext(const DOCDRV::CPDFParsedObj* node) { return node->Next; }
-inline DOCDRV::CPDFParsedObj* NodeChildren(const DOCDRV::CPDFParsedObj* node) { return node->Children; }
-inline DOCDRV::CBaseObject* NodeTarget(const DOCDRV::CPDFParsedObj* node) { return node->Object; }
-inline const char* NodeKey(const DOCDRV::CPDFParsedObj* node, std::uint32_t& length) {
+inline std::uint32_t NodeKind(const CPDFParsedObj* node) { return node->Type(); }
+inline CPDFParsedObj* NodeNext(const CPDFParsedObj* node) { return node->Next; }
+inline CPDFParsedObj* NodeChildren(const CPDFParsedObj* node) {
+  if (node->Type() == potArray) return static_cast<const CPDFParsedArray*>(node)->First;
+  if (IsDictLike(node->Type())) return static_cast<const CPDFParsedDict*>(node)->First;
+  return nullptr;
+}
+inline DOCDRV::CBaseObject* NodeTarget(const CPDFParsedObj* node) {
+  return static_cast<DOCDRV::CBaseObject*>(static_cast<const CPDFParsedRef*>(node)->Imported);
+}
+// The key without its slash.
+inline const char* NodeKey(const CPDFParsedObj* node, std::uint32_t& length) {
   length = node->Key ? node->KeyLength() : 0;
+  if (length && node->Key[0] == '/') {
+    --length;
+    return node->Key + 1;
+  }
   return node->Key;
 }
-inline const CPDFKeyNode* ValueOf(const DOCDRV::CPDFParsedObj* node) { return static_cast<const CPDFKeyNode*>(node); }
-inline bool NodeBool(const DOCDRV::CPDFParsedObj* node) { return ValueOf(node)->Int != 0; }
-inline std::int32_t NodeInt(const DOCDRV::CPDFParsedObj* node) { return ValueOf(node)->Int; }
-inline float NodeFloat(const DOCDRV::CPDFParsedObj* node) { return ValueOf(node)->Real; }
-inline const float* NodeFloats(const DOCDRV::CPDFParsedObj* node, std::uint32_t& count) {
-  count = ValueOf(node)->Reals ? ValueOf(node)->Length : 0;
-  return ValueOf(node)->Reals;
+inline bool NodeBool(const CPDFParsedObj* node) { return static_cast<const CPDFParsedBool*>(node)->Value != 0; }
+inline std::int32_t NodeInt(const CPDFParsedObj* node) { return static_cast<const CPDFParsedInt*>(node)->Value; }
+inline float NodeFloat(const CPDFParsedObj* node) { return static_cast<const CPDFParsedReal*>(node)->Value; }
+inline const float* NodeFloats(const CPDFParsedObj* node, std::uint32_t& count) {
+  const auto* run = static_cast<const CPDFParsedRealArray*>(node);
+  count = run->Data ? run->Count : 0;
+  return run->Data;
 }
-inline const std::int32_t* NodeInts(const DOCDRV::CPDFParsedObj* node, std::uint32_t& count) {
-  count = ValueOf(node)->Ints ? ValueOf(node)->Length : 0;
-  return ValueOf(node)->Ints;
+inline const std::int32_t* NodeInts(const CPDFParsedObj* node, std::uint32_t& count) {
+  const auto* run = static_cast<const CPDFParsedIntArray*>(node);
+  count = run->Data ? run->Count : 0;
+  return run->Data;
 }
-inline const char* NodeName(const DOCDRV::CPDFParsedObj* node, std::uint32_t& length) {
-  length = ValueOf(node)->Bytes ? ValueOf(node)->Length : 0;
-  return ValueOf(node)->Bytes;
+// The name without its slash.
+inline const char* NodeName(const CPDFParsedObj* node, std::uint32_t& length) {
+  const auto* name = static_cast<const CPDFParsedName*>(node);
+  if (!name->Text || name->Length == 0) {
+    length = 0;
+    return "";
+  }
+  const bool slash = name->Text[0] == '/';
+  length = name->Length - (slash ? 1 : 0);
+  return name->Text + (slash ? 1 : 0);
 }
-inline const char* NodeBytes(const DOCDRV::CPDFParsedObj* node, std::uint32_t& length) {
-  return NodeName(node, length);
+inline const char* NodeBytes(const CPDFParsedObj* node, std::uint32_t& length) {
+  const auto* string = static_cast<const CPDFParsedString*>(node);
+  length = string->Data ? string->Length : 0;
+  return reinterpret_cast<const char*>(string->Data);
 }
-inline bool NodeWalked(const DOCDRV::CPDFParsedObj* node) { return (node->Word & CPDFKeyNode::kWalked) != 0; }
-inline void SetNodeWalked(DOCDRV::CPDFParsedObj* node) { node->Word |= CPDFKeyNode::kWalked; }
+inline bool NodeWalked(const CPDFParsedObj* node) { return (node->Header & kNodeWalked) != 0; }
+inline void SetNodeWalked(CPDFParsedObj* node) { node->Header |= kNodeWalked; }
 
 // The page index of a page reference object (type code 75).
 std::int32_t PageRefIndex(const DOCDRV::CBaseObject* pageRef);

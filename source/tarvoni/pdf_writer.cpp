@@ -97,19 +97,19 @@ void CPDF::WriteHeader(DOCDRV::CStream& out) {
 // ------------------------------------------------------------------ key trees
 
 void CPDF::WriteExtraKeys(const DOCDRV::CBaseObject* object, DOCDRV::CStream& out, std::int32_t number) {
-  const DOCDRV::CPDFParsedObj* first = ExtraKeys(object);
+  const CPDFParsedObj* first = ExtraKeys(object);
   if (!first) return;
   bool separator = false;
   WriteKeyList(number, first, out, separator);
 }
 
-void CPDF::WriteKeyList(std::int32_t number, const DOCDRV::CPDFParsedObj* first, DOCDRV::CStream& out,
+void CPDF::WriteKeyList(std::int32_t number, const CPDFParsedObj* first, DOCDRV::CStream& out,
                         bool& separator) {
-  for (const DOCDRV::CPDFParsedObj* node = first; node; node = NodeNext(node))
+  for (const CPDFParsedObj* node = first; node; node = NodeNext(node))
     WriteValue(number, node, out, separator);
 }
 
-void CPDF::WriteValue(std::int32_t number, const DOCDRV::CPDFParsedObj* node, DOCDRV::CStream& out,
+void CPDF::WriteValue(std::int32_t number, const CPDFParsedObj* node, DOCDRV::CStream& out,
                       bool& separator) {
   const std::uint32_t kind = NodeKind(node);
   std::uint32_t keyLength = 0;
@@ -130,7 +130,7 @@ void CPDF::WriteValue(std::int32_t number, const DOCDRV::CPDFParsedObj* node, DO
       Put(out, "[");
       separator = false;
       std::int32_t count = 0;
-      for (const DOCDRV::CPDFParsedObj* child = NodeChildren(node); child; child = NodeNext(child)) {
+      for (const CPDFParsedObj* child = NodeChildren(node); child; child = NodeNext(child)) {
         WriteValue(number, child, out, separator);
         ++count;
       }
@@ -146,7 +146,7 @@ void CPDF::WriteValue(std::int32_t number, const DOCDRV::CPDFParsedObj* node, DO
       TDepthGuard guard;
       Put(out, "<<");
       separator = false;
-      for (const DOCDRV::CPDFParsedObj* child = NodeChildren(node); child; child = NodeNext(child))
+      for (const CPDFParsedObj* child = NodeChildren(node); child; child = NodeNext(child))
         WriteValue(number, child, out, separator);
       Put(out, ">>");
       separator = false;
@@ -272,17 +272,17 @@ void CPDF::WriteResourceObject(DOCDRV::CStream& out, DOCDRV::CBaseResource* reso
 }
 
 void CPDF::WriteReferencedObjects(DOCDRV::CStream& out, const DOCDRV::CBaseObject* object) {
-  for (DOCDRV::CPDFParsedObj* node = ExtraKeys(object); node; node = NodeNext(node)) {
+  for (CPDFParsedObj* node = ExtraKeys(object); node; node = NodeNext(node)) {
     const std::uint32_t kind = NodeKind(node);
     if (kind == kkRef) WriteObject(out, NodeTarget(node));
     else if (kind == kkArray || kind == kkDict) WriteNestedReferences(out, node);
   }
 }
 
-void CPDF::WriteNestedReferences(DOCDRV::CStream& out, DOCDRV::CPDFParsedObj* first) {
+void CPDF::WriteNestedReferences(DOCDRV::CStream& out, CPDFParsedObj* first) {
   // Each node is walked once per document: the mark stops shared lists and cycles.
   TDepthGuard guard;
-  for (DOCDRV::CPDFParsedObj* node = first; node; node = NodeNext(node)) {
+  for (CPDFParsedObj* node = first; node; node = NodeNext(node)) {
     if (NodeWalked(node)) return;
     SetNodeWalked(node);
     const std::uint32_t kind = NodeKind(node);

@@ -108,7 +108,7 @@ TEST(WriterKeyTree, ValuesAreWrittenWithTheirSeparators) {
 
 TEST(WriterKeyTree, ContainersClearTheSeparator) {
   KeyTreeFixture f;
-  CPDFKeyNode* array = f.keys.AddArray(&f.object, nullptr, "K");
+  CPDFParsedObj* array = f.keys.AddArray(&f.object, nullptr, "K");
   f.keys.AddInteger(nullptr, array, nullptr, 1);
   f.keys.AddInteger(nullptr, array, nullptr, 2);
   f.keys.AddName(nullptr, array, nullptr, "X");
@@ -116,9 +116,9 @@ TEST(WriterKeyTree, ContainersClearTheSeparator) {
   f.keys.AddNull(nullptr, array, nullptr);
   f.keys.AddBool(nullptr, array, nullptr, true);
   f.keys.AddRef(nullptr, array, nullptr, nullptr);
-  CPDFKeyNode* dict = f.keys.AddDict(&f.object, nullptr, "D");
+  CPDFParsedObj* dict = f.keys.AddDict(&f.object, nullptr, "D");
   f.keys.AddInteger(nullptr, dict, "A", 1);
-  CPDFKeyNode* inner = f.keys.AddArray(nullptr, dict, "E");
+  CPDFParsedObj* inner = f.keys.AddArray(nullptr, dict, "E");
   f.keys.AddReal(nullptr, inner, nullptr, 0.5f);
   f.keys.AddReal(nullptr, inner, nullptr, -0.25f);
   EXPECT_EQ(f.Write(), "/K[1 2/X(s)null true null]/D<</A 1/E[.5 -.25]>>");
@@ -128,7 +128,7 @@ TEST(WriterKeyTree, LongArraysFailOnlyUnderThePDFALimits) {
   for (std::int32_t version : {pvPDF_1_7, pvPDFA_2b}) {
     KeyTreeFixture f;
     f.pdf.Doc().Version = version;
-    CPDFKeyNode* array = f.keys.AddArray(&f.object, nullptr, "Big");
+    CPDFParsedObj* array = f.keys.AddArray(&f.object, nullptr, "Big");
     for (int i = 0; i < 8192; ++i) f.keys.AddInteger(nullptr, array, nullptr, 0);
     if (version == pvPDFA_2b) {
       try {
@@ -147,7 +147,7 @@ TEST(WriterDispatcher, GenericObjectIsFramedWithoutDictionaryMarks) {
   KeyTreeFixture f;
   DOCDRV::CBaseObject generic(113);
   generic.SetObjNum(7);
-  CPDFKeyNode* dict = f.keys.AddDict(&generic, nullptr, nullptr);
+  CPDFParsedObj* dict = f.keys.AddDict(&generic, nullptr, nullptr);
   f.keys.AddInteger(nullptr, dict, "A", 1);
   f.keys.AddRef(nullptr, dict, "Next", &f.used);
   DOCDRV::CStream out(256);

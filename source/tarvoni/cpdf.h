@@ -140,8 +140,7 @@ class CPDF final : public IPDF {
   void WriteReferencedObjects(DOCDRV::CStream& out, const DOCDRV::CBaseObject* object);
   void WriteNestedReferences(DOCDRV::CStream& out, CPDFParsedObj* first);
   // A key and a string value, encrypted for the object when the document is.
-  void WriteStringKey(DOCDRV::CStream& out, const char* key, const DOCDRV::CString& value,
-                      std::int32_t number);
+  void WriteStringKey(DOCDRV::CStream& out, const char* key, DOCDRV::CString& value, std::int32_t number);
   void WriteLiteralKey(DOCDRV::CStream& out, const char* key, const char* bytes, std::uint32_t length,
                        std::int32_t number);
   void WriteDateKey(DOCDRV::CStream& out, const char* key, const TPDFDate& date, std::int32_t number);

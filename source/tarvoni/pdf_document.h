@@ -9,6 +9,7 @@
 #include "foundation/drv_compr_stream.h"
 #include "tarvoni/pdf_catalog.h"
 #include "tarvoni/pdf_doc_info.h"
+#include "tarvoni/pdf_encrypt.h"
 #include "tarvoni/pdf_ext_gstate.h"
 #include "tarvoni/pdf_key_node.h"
 #include "tarvoni/pdf_output_intent.h"
@@ -42,6 +43,8 @@ class CPDFDocument {
   bool Trapped = false;
   std::string DocID;          // 32 upper-case hexadecimal digits
   std::string FileComments;   // "%text\r\n" per comment
+
+  DOCDRV::CEncrypt Encryption;  // strings and streams of the file go through it
 
   // Objects.
   CPDFKeyStore Keys;  // extra entries of the objects

@@ -1,9 +1,7 @@
 #include "tarvoni/pdf_object_access.h"
 
 #include <cstring>
-#include <string>
 
-#include "foundation/drv_codetables.h"
 #include "foundation/drv_exception.h"
 #include "tarvoni/pdf_output.h"
 
@@ -26,41 +24,11 @@ bool IsNameDelimiter(unsigned char c) {
     case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%': case '#':
       return true;
     default:
-      return c <= 0x20 || c > 0x7E;
+      // Bytes above 0x80 are escaped; 0x80 itself stays as it is.
+      return c <= 0x20 || c > 0x80;
   }
 }
 
-// Escapes the bytes of a string into a literal "(...)" in chunks.
-void PutLiteral(DOCDRV::CStream& out, const unsigned char* bytes, std::uint32_t length) {
-  char chunk[512];
-  std::uint32_t used = 0;
-  chunk[used++] = '(';
-  for (std::uint32_t i = 0; i < length; ++i) {
-    if (used > sizeof(chunk) - 4) {
-      PutBytes(out, chunk, used);
-      used = 0;
-    }
-    const unsigned char c = bytes[i];
-    char escape = 0;
-    switch (c) {
-      case 0x08: escape = 'b'; break;
-      case 0x09: escape = 't'; break;
-      case 0x0A: escape = 'n'; break;
-      case 0x0C: escape = 'f'; break;
-      case 0x0D: escape = 'r'; break;
-      case '(': case ')': case '\\': escape = static_cast<char>(c); break;
-      default: break;
-    }
-    if (escape) {
-      chunk[used++] = '\\';
-      chunk[used++] = escape;
-    } else {
-      chunk[used++] = static_cast<char>(c);
-    }
-  }
-  chunk[used++] = ')';
-  PutBytes(out, chunk, used);
-}
 } // namespace
 
 const char* CurrentName(const DOCDRV::CBaseResource* resource) noexcept {
@@ -89,7 +57,7 @@ void WriteNameBytes(DOCDRV::CStream& out, const char* bytes, std::uint32_t lengt
       used = 0;
     }
     const auto c = static_cast<unsigned char>(bytes[i]);
-    if (IsNameDelimiter(c) && !(c == 0x80)) {
+    if (IsNameDelimiter(c)) {
       static const char kHex[] = "0123456789ABCDEF";
       chunk[used++] = '#';
       chunk[used++] = kHex[c >> 4];
@@ -99,33 +67,6 @@ void WriteNameBytes(DOCDRV::CStream& out, const char* bytes, std::uint32_t lengt
     }
   }
   PutBytes(out, chunk, used);
-}
-
-void WriteLiteralString(DOCDRV::CStream& out, const char* bytes, std::uint32_t length, std::int32_t number) {
-  (void)number;  // the object a string would be encrypted for
-  PutLiteral(out, reinterpret_cast<const unsigned char*>(bytes), bytes ? length : 0);
-}
-
-void WriteStringValueOf(DOCDRV::CStream& out, const char* key, const DOCDRV::CString& value, std::int32_t number) {
-  (void)number;
-  if (key) PutText(out, key);
-  const std::uint32_t length = value.Length();
-  std::string bytes;
-  if (value.IsUnicode()) {
-    bytes.reserve(2 + 2 * static_cast<std::size_t>(length));
-    bytes.push_back(static_cast<char>(0xFE));
-    bytes.push_back(static_cast<char>(0xFF));
-    const std::uint16_t* units = value.Units();
-    for (std::uint32_t i = 0; i < length; ++i) {
-      bytes.push_back(static_cast<char>(units[i] >> 8));
-      bytes.push_back(static_cast<char>(units[i] & 0xFF));
-    }
-  } else {
-    bytes.assign(value.Bytes() ? value.Bytes() : "", value.Bytes() ? length : 0);
-    if (value.Class() == DOCDRV::CString::kWinAnsi)
-      for (char& c : bytes) c = static_cast<char>(DOCDRV::WinAnsiToPDFDoc[static_cast<unsigned char>(c)]);
-  }
-  PutLiteral(out, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
 }
 
 bool StreamIsEncoded(DOCDRV::CStreamObj* stream) {

@@ -83,11 +83,6 @@ std::int32_t PageRefIndex(const DOCDRV::CBaseObject* pageRef);
 
 // A name: "/" and the bytes, escaped as the PDF syntax demands.
 void WriteNameBytes(DOCDRV::CStream& out, const char* bytes, std::uint32_t length);
-// A literal string "(...)" of the bytes, for an unencrypted document.
-void WriteLiteralString(DOCDRV::CStream& out, const char* bytes, std::uint32_t length, std::int32_t number);
-// The key (when given) and a text string: PDFDocEncoding bytes, or UTF-16BE
-// after the bytes FE FF.
-void WriteStringValueOf(DOCDRV::CStream& out, const char* key, const DOCDRV::CString& value, std::int32_t number);
 
 // ---------------------------------------------------------------- streams
 

@@ -3,8 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <zlib.h>
-
+#include "foundation/drv_crc32.h"
 #include "foundation/drv_exception.h"
 #include "foundation/drv_format.h"
 #include "tarvoni/cpdf.h"
@@ -66,8 +65,8 @@ const char* ResourceNamePrefix(const DOCDRV::CBaseResource* resource) noexcept {
 }
 
 std::uint32_t ResourceNameKey(const char* name, std::uint32_t length) noexcept {
-  return static_cast<std::uint32_t>(
-      crc32(0, reinterpret_cast<const Bytef*>(name ? name : ""), static_cast<uInt>(name ? length : 0)));
+  std::uint32_t state = 0xFFFFFFFFu;
+  return DOCDRV::CRC32Update(state, name ? name : "", name ? length : 0);
 }
 
 // ------------------------------------------------------------------- group

@@ -134,7 +134,7 @@ void CPDF::WriteInfo(DOCDRV::CStream& out) {
   static const char* const kKeys[] = {"/Author", "/Creator", "/Keywords", "/Producer",
                                       "/Subject", "/Title", "/Company"};
   for (std::int32_t i = 0; i < info.Count(); ++i) {
-    const CPDFDocInfo::TEntry* entry = info.Entry(i);
+    CPDFDocInfo::TEntry* entry = info.Entry(i);
     if (entry->Key == diCustom && !entry->Name.empty()) {
       PutF(out, "/%n", entry->Name.c_str() + (entry->Name[0] == '/' ? 1 : 0));
       WriteStringKey(out, nullptr, entry->Value, number);

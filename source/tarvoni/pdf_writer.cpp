@@ -11,6 +11,7 @@
 #include "tarvoni/pdf_object_access.h"
 #include "tarvoni/pdf_output.h"
 #include "tarvoni/pdf_separation_info.h"
+#include "tarvoni/pdf_string_value.h"
 #include "tarvoni/pdf_template.h"
 
 namespace Tarvoni {
@@ -293,15 +294,18 @@ void CPDF::WriteNestedReferences(DOCDRV::CStream& out, CPDFParsedObj* first) {
 
 // ------------------------------------------------------------------ strings
 
-void CPDF::WriteStringKey(DOCDRV::CStream& out, const char* key, const DOCDRV::CString& value,
-                          std::int32_t number) {
-  WriteStringValueOf(out, key, value, number);
+void CPDF::WriteStringKey(DOCDRV::CStream& out, const char* key, DOCDRV::CString& value, std::int32_t number) {
+  const std::int32_t result = WriteStringValueAt(value, key ? key : "", key ? static_cast<std::uint32_t>(std::strlen(key)) : 0,
+                                                 out, &Doc().Encryption, number);
+  if (result < 0) throw DOCDRV::CDrvException(result);
 }
 
 void CPDF::WriteLiteralKey(DOCDRV::CStream& out, const char* key, const char* bytes, std::uint32_t length,
                            std::int32_t number) {
-  if (key) PutText(out, key);
-  WriteLiteralString(out, bytes, length, number);
+  const std::int32_t result =
+      Doc().Encryption.WriteKeyAndString(out, key ? key : "", key ? static_cast<std::uint32_t>(std::strlen(key)) : 0,
+                                         bytes, bytes ? length : 0, number, 0);
+  if (result < 0) throw DOCDRV::CDrvException(result);
 }
 
 void CPDF::WriteDateKey(DOCDRV::CStream& out, const char* key, const TPDFDate& date, std::int32_t number) {

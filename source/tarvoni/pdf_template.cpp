@@ -352,6 +352,20 @@ void CPDFTemplate::ClearResources() {
   SetTypeCode(type);
 }
 
+namespace {
+DOCDRV::CBaseResource* FindColorSpaceNamed(const CPDFResources& resources, const char* name) {
+  for (CPDFResGroup* group = resources.FindNextOfType(nullptr, 26); group;
+       group = resources.FindNextOfType(group, 26))
+    if (FindNameInList(group, name)) return group->Resource;
+  return nullptr;
+}
+} // namespace
+
+DOCDRV::CBaseResource* CPDFTemplate::FindDefaultRGB() const { return FindColorSpaceNamed(m_Resources, "/DefaultRGB"); }
+DOCDRV::CBaseResource* CPDFTemplate::FindDefaultCMYK() const {
+  return FindColorSpaceNamed(m_Resources, "/DefaultCMYK");
+}
+
 // ---------------------------------------------------------------- numbering
 
 std::int32_t CPDFTemplate::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {

@@ -95,6 +95,9 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   // Adds a resource the content uses and puts it in use.
   void AddResource(DOCDRV::CBaseResource* resource);
   void ClearResources();
+  // The colour-space resources listed as /DefaultRGB and /DefaultCMYK, or null.
+  DOCDRV::CBaseResource* FindDefaultRGB() const;
+  DOCDRV::CBaseResource* FindDefaultCMYK() const;
 
   // --- further entries
   void SetStructParent(std::int32_t value) noexcept { m_StructParent = value; }

@@ -451,3 +451,49 @@ TEST(WriterArrays, FloatAndFunctionArrays) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WriterResources, ContentEditorNamesCountPerType) {
+  CPDF pdf;
+  CPDFContentResources resources;
+  CPDFExtGState* a = NamedGState(pdf, "/A", 0.1f);
+  CPDFExtGState* b = NamedGState(pdf, "/B", 0.2f);
+  DOCDRV::CBaseResource colour(26);
+  EXPECT_STREQ(resources.AddContentResource(a), "/G1");
+  EXPECT_STREQ(resources.AddContentResource(b), "/G2");
+  EXPECT_STREQ(resources.AddContentResource(a), "/G1");
+  EXPECT_STREQ(resources.AddContentResource(&colour), "/C1");
+  DOCDRV::CBaseResource stray(47);
+  EXPECT_THROW(resources.AddContentResource(&stray), DOCDRV::CDrvException);
+}
+
+TEST(WriterResources, MergingListsKeepsEveryName) {
+  CPDF pdf;
+  CPDFExtGState* a = NamedGState(pdf, "/A", 0.1f);
+  CPDFExtGState* b = NamedGState(pdf, "/B", 0.2f);
+  CPDFResources target;
+  CPDFResources source;
+  ASSERT_EQ(target.AddNamedResource(a, "/X", 2), 0);
+  ASSERT_EQ(source.AddNamedResource(a, "/Y", 2), 0);
+  ASSERT_EQ(source.AddNamedResource(b, "/Z", 2), 0);
+  EXPECT_TRUE(target.CanMerge(source));
+  CPDFResources clash;
+  ASSERT_EQ(clash.AddNamedResource(b, "/X", 2), 0);
+  EXPECT_FALSE(target.CanMerge(clash));
+  MergeResourceLists(target, source);
+  EXPECT_EQ(target.FindByNameA(37, "/X"), a);
+  EXPECT_EQ(target.FindByNameA(37, "/Y"), a);
+  EXPECT_EQ(target.FindByNameA(37, "/Z"), b);
+  EXPECT_STREQ(FindNameInList(target.FindGroupOf(a), "/Y"), "/Y");
+}
+
+TEST(WriterTemplate, DefaultColourSpacesAreFoundByName) {
+  CPDFPage page(0);
+  DOCDRV::CBaseResource rgb(26);
+  ASSERT_EQ(page.Resources().AddNamedResource(&rgb, "/DefaultRGB", 11), 0);
+  EXPECT_EQ(page.FindDefaultRGB(), &rgb);
+  EXPECT_EQ(page.FindDefaultCMYK(), nullptr);
+}
+
+} // namespace

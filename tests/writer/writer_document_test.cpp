@@ -266,3 +266,22 @@ TEST(WriterPageTree, TenThousandPagesReadBackInOrder) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WriterDocument, ReferencedObjectsWithoutWriterBecomeFreeEntries) {
+  for (std::int32_t version : {pvPDF_1_4, pvPDF_1_7}) {
+    CPDF pdf;
+    pdf.Doc().Version = version;
+    CPDFPage* page = pdf.AppendPage();
+    // A font has no writer in this build: its number must not point anywhere.
+    auto* font = pdf.AdoptObject(new DOCDRV::CBaseObject(40));
+    pdf.Doc().Keys.AddRef(page, nullptr, "PieceInfo", font);
+    const std::string path = WriteToFile(pdf, "unwritten_" + std::to_string(version) + ".pdf");
+    ExpectCleanCheck(path);
+    EXPECT_NE(RunTool("cat '" + path + "'").find("/PieceInfo 2 0 R"), std::string::npos);
+    EXPECT_EQ(RunTool("qpdf --show-object=2 '" + path + "'"), "null\n");
+  }
+}
+
+} // namespace

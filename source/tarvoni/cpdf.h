@@ -8,6 +8,7 @@
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_lock.h"
 #include "tarvoni/ipdf.h"
+#include "tarvoni/pdf_gstate_sync.h"
 
 namespace DOCDRV {
 class CBaseObject;
@@ -121,6 +122,9 @@ class CPDF final : public IPDF {
   CPDFExtGState* FindOrCreateExtGState(const TPDFExtGState& params);
   static void InitExtGState(TPDFExtGState& params);
   DOCDRV::CStreamObj* XMPStream() const noexcept;
+  // The content interpreter that reports the end state of existing content.
+  void SetContentStateReader(TContentStateReader reader) noexcept { m_ContentStateReader = reader; }
+  TContentStateReader ContentStateReader() const noexcept { return m_ContentStateReader; }
 
   // The close step: numbers every object and writes the whole file.
   void WriteDocument(DOCDRV::CStream& out);
@@ -162,6 +166,7 @@ class CPDF final : public IPDF {
 
   std::unique_ptr<CPDFDocument, CPDFDocumentDeleter> m_Doc;
   DOCDRV::CStream* m_Output = nullptr;  // the output while the document is written
+  TContentStateReader m_ContentStateReader = nullptr;
 };
 
 } // namespace Tarvoni

@@ -8,6 +8,7 @@
 #include "foundation/drv_stream.h"
 #include "foundation/drv_compr_stream.h"
 #include "foundation/drv_string.h"
+#include "tarvoni/pdf_gstate_sync.h"
 #include "tarvoni/pdf_resources.h"
 
 namespace Tarvoni {
@@ -89,6 +90,17 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   std::int32_t NumberContentStreams(std::int32_t next, bool mark, bool numberPass);
   void ReleaseContentList() noexcept;
 
+  // --- graphics state of content written by others
+  // A new template, group or pattern: every value is written again.
+  void ResetGraphicsState(TWrittenGState& state);
+  // Records in the flags which parameters the content leaves changed.
+  void RecordGStateUse(const TWrittenGState& state, const CPDFExtGState* lastApplied);
+  // Brings the state back to a neutral one before new operators are added
+  // to content this writer did not write; true when recorded parameters
+  // were reset. Throws engine errors.
+  bool FlushGState(CPDF& pdf, TWrittenGState& state, std::int32_t lineCap, std::int32_t lineJoin);
+  std::int32_t NextMCID() const noexcept { return m_NextMCID; }
+
   // --- resources
   CPDFResources& Resources() noexcept { return m_Resources; }
   const CPDFResources& Resources() const noexcept { return m_Resources; }
@@ -138,6 +150,7 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   std::string m_FormName;  // /Name of a form XObject, without "/"
   std::int32_t m_StructParent = -1;
   std::int32_t m_StructParents = -1;
+  std::int32_t m_NextMCID = 0;
   std::int32_t m_Handle = 0;
   CPDFTemplate* m_Parent = nullptr;
 };

@@ -148,6 +148,9 @@ class CPDF final : public IPDF {
   void WriteLiteralKey(DOCDRV::CStream& out, const char* key, const char* bytes, std::uint32_t length,
                        std::int32_t number);
   void WriteDateKey(DOCDRV::CStream& out, const char* key, const TPDFDate& date, std::int32_t number);
+  // The literal, then the value as UTF-8 with the XML special characters as
+  // entities and control characters as blanks.
+  void WriteXMLText(DOCDRV::CStream& out, const char* literal, std::uint32_t length, const DOCDRV::CString& value);
   void WriteInfo(DOCDRV::CStream& out);
   void WriteOutputIntentsKey(DOCDRV::CStream& out);
   void WritePageTree(DOCDRV::CStream& out);

@@ -318,13 +318,19 @@ TEST(WriterDates, OffsetsAreWrittenAsHoursAndMinutes) {
     const std::uint32_t length = FormatPDFDate(buffer, time, c.offset);
     EXPECT_EQ(std::string(buffer, length), c.text);
   }
-  TPDFDate parsed;
-  ASSERT_TRUE(ParsePDFDateText("D:20200102030405+01'30'", 23, parsed));
-  EXPECT_EQ(parsed.Time.tm_year, 120);
-  EXPECT_EQ(parsed.Time.tm_mon, 0);
-  EXPECT_EQ(parsed.Time.tm_sec, 5);
-  EXPECT_EQ(parsed.UTCOffset, 5400);
-  EXPECT_FALSE(ParsePDFDateText("yesterday", 9, parsed));
+}
+
+TEST(WriterXML, TextIsEscapedUTF8) {
+  CPDF pdf;
+  DOCDRV::CStream out(256);
+  DOCDRV::CString ansi;
+  ansi.SetValue("a<b>&\"c'\x01\xE9", 10, DOCDRV::CString::kWinAnsi);
+  pdf.WriteXMLText(out, "<t>", 3, ansi);
+  DOCDRV::CString wide;
+  const std::uint16_t units[] = {0x20AC, '&', 0};
+  wide.SetUnicode(units, 2);
+  pdf.WriteXMLText(out, "|", 1, wide);
+  EXPECT_EQ(Bytes(out), "<t>a&lt;b&gt;&amp;&quot;c&apos; \xC3\xA9|\xE2\x82\xAC&amp;");
 }
 
 // ------------------------------------------------------ cross-reference

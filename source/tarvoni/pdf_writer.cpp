@@ -248,7 +248,9 @@ void CPDF::WriteObject(DOCDRV::CStream& out, DOCDRV::CBaseObject* object) {
         const std::int32_t number = object->GetObjNum();
         WriteObjNumber(out, number, 0);
         bool separator = false;
-        WriteKeyList(number, ExtraKeys(object), out, separator);
+        // An object without any value would be an empty (invalid) object: it is null.
+        if (ExtraKeys(object)) WriteKeyList(number, ExtraKeys(object), out, separator);
+        else Put(out, "null");
         WriteObjEnd(out);
         break;
       }

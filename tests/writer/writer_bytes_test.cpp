@@ -152,11 +152,11 @@ TEST(WriterDispatcher, GenericObjectIsFramedWithoutDictionaryMarks) {
   f.keys.AddRef(nullptr, dict, "Next", &f.used);
   DOCDRV::CStream out(256);
   f.pdf.WriteObject(out, &generic);
-  EXPECT_EQ(Bytes(out), "7 0 obj\r<</A 1/Next 5 0 R>>\rendobj\r5 0 obj\r\rendobj\r");
+  EXPECT_EQ(Bytes(out), "7 0 obj\r<</A 1/Next 5 0 R>>\rendobj\r5 0 obj\rnull\rendobj\r");
   // Written once, also when reached again.
   f.pdf.WriteObject(out, &generic);
   f.pdf.WriteObject(out, &f.used);
-  EXPECT_EQ(Bytes(out), "7 0 obj\r<</A 1/Next 5 0 R>>\rendobj\r5 0 obj\r\rendobj\r");
+  EXPECT_EQ(Bytes(out), "7 0 obj\r<</A 1/Next 5 0 R>>\rendobj\r5 0 obj\rnull\rendobj\r");
 }
 
 TEST(WriterDispatcher, ObjectsWithoutWriterStillWriteWhatTheyReferTo) {
@@ -167,7 +167,7 @@ TEST(WriterDispatcher, ObjectsWithoutWriterStillWriteWhatTheyReferTo) {
   f.keys.AddRef(&field, nullptr, "P", &target);
   DOCDRV::CStream out(256);
   f.pdf.WriteObject(out, &field);
-  EXPECT_EQ(Bytes(out), "9 0 obj\r\rendobj\r");
+  EXPECT_EQ(Bytes(out), "9 0 obj\rnull\rendobj\r");
 }
 
 // ------------------------------------------------------- viewer preferences

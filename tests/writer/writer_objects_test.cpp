@@ -497,3 +497,42 @@ TEST(WriterTemplate, DefaultColourSpacesAreFoundByName) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WriterCatalog, KeysInTheirOrder) {
+  CPDF pdf;
+  CPDFDocument& doc = pdf.Doc();
+  doc.Version = pvPDF_1_7;
+  doc.Catalog.SetLanguage("de");
+  doc.Catalog.SetBaseURI("http://example.org/");
+  doc.Catalog.SetNeedsRendering(true);
+  doc.Catalog.SetPageLayout(plSinglePage);
+  doc.Catalog.SetPageMode(pmFullScreen);
+  doc.Catalog.SetViewerPreferences(vpCenterWindow, 0);
+  auto* extensions = pdf.AdoptObject(new DOCDRV::CBaseObject(113));
+  CPDFParsedObj* adbe = doc.Keys.AddDict(extensions, nullptr, nullptr);
+  CPDFParsedObj* level = doc.Keys.AddDict(nullptr, adbe, "ADBE");
+  doc.Keys.AddName(nullptr, level, "BaseVersion", "1.7");
+  doc.Keys.AddInteger(nullptr, level, "ExtensionLevel", 3);
+  doc.Catalog.SetExtensions(extensions);
+  auto* pieceInfo = pdf.AdoptObject(new DOCDRV::CBaseObject(113));
+  CPDFParsedObj* app = doc.Keys.AddDict(pieceInfo, nullptr, nullptr);
+  auto* data = pdf.AdoptObject(new DOCDRV::CBaseObject(113));
+  doc.Keys.AddRef(pieceInfo, app, "Private", data);
+  doc.Catalog.SetPieceInfo(pieceInfo);
+  pdf.AppendPage();
+  DOCDRV::CStream out(4096);
+  pdf.WriteDocument(out);
+  const std::string bytes = writer_test::Bytes(out);
+  EXPECT_NE(bytes.find("<</Type/Catalog/Pages 2 0 R/Extensions<</ADBE<</BaseVersion/1.7/ExtensionLevel 3>>>>"
+                       "/Lang(de)/NeedsRendering true/PageLayout/SinglePage/PageMode/FullScreen"
+                       "/PieceInfo<</Private 4 0 R>>/URI<</Base(http://example.org/)>>"
+                       "/ViewerPreferences<</CenterWindow true>>>>"),
+            std::string::npos)
+      << bytes;
+  const std::string path = writer_test::SaveFile("catalog_keys.pdf", bytes);
+  EXPECT_EQ(writer_test::RunTool("qpdf --check '" + path + "' >/dev/null; echo $?"), "0\n");
+}
+
+} // namespace

@@ -128,6 +128,9 @@ class CPDF final : public IPDF {
 
   // The close step: numbers every object and writes the whole file.
   void WriteDocument(DOCDRV::CStream& out);
+  // Writes the pages from the first not yet written up to (not including)
+  // `end` before the document is closed, so that their memory is released.
+  void WriteFinishedPages(DOCDRV::CStream& out, std::int32_t end);
 
   // Writers shared by every object class.
   void WriteObjHeader(DOCDRV::CStream& out, std::int32_t number, std::int32_t generation);

@@ -116,6 +116,12 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   void SetStructParents(std::int32_t value) noexcept { m_StructParents = value; }
   std::int32_t StructParents() const noexcept { return m_StructParents; }
   void SetMetadata(DOCDRV::CStreamObj* stream) noexcept { m_Metadata = stream; }
+  // Objects of the document the dictionary refers to (their classes write them).
+  void SetGroup(DOCDRV::CBaseObject* group) noexcept { m_Group = group; }
+  void SetOptionalContent(DOCDRV::CBaseObject* oc) noexcept { m_OC = oc; }
+  void SetMeasure(DOCDRV::CBaseObject* measure) noexcept { m_Measure = measure; }
+  // A PDF date string; empty removes it.
+  void SetLastModified(const char* date);
   void SetFormName(const char* name) { m_FormName = name ? name : ""; }
   std::int32_t Handle() const noexcept { return m_Handle; }
   CPDFTemplate* Parent() const noexcept { return m_Parent; }
@@ -147,6 +153,10 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   std::vector<DOCDRV::CStreamObj*> m_Content;  // streams owned by the document
   CPDFResources m_Resources;
   DOCDRV::CStreamObj* m_Metadata = nullptr;
+  DOCDRV::CBaseObject* m_Group = nullptr;
+  DOCDRV::CBaseObject* m_OC = nullptr;
+  DOCDRV::CBaseObject* m_Measure = nullptr;
+  DOCDRV::CString* m_LastModified = nullptr;
   std::string m_FormName;  // /Name of a form XObject, without "/"
   std::int32_t m_StructParent = -1;
   std::int32_t m_StructParents = -1;
@@ -171,6 +181,7 @@ class CPDFPage : public CPDFTemplate {
   std::int32_t TabOrder() const noexcept { return m_TabOrder; }
   void SetPageID(const char* bytes, std::uint32_t length);
   void SetSeparationInfo(CPDFSeparationInfo* info) noexcept { m_SeparationInfo = info; }
+  void SetThumbnail(DOCDRV::CBaseObject* image) noexcept { m_Thumbnail = image; }
   CPDFSeparationInfo* SeparationInfo() const noexcept { return m_SeparationInfo; }
   void SetParentNode(std::int32_t number) noexcept { m_ParentNode = number; }
   std::int32_t ParentNode() const noexcept { return m_ParentNode; }
@@ -186,6 +197,7 @@ class CPDFPage : public CPDFTemplate {
   DOCDRV::CString* m_PageID = nullptr;
   float m_PreferredZoom = 0;
   CPDFSeparationInfo* m_SeparationInfo = nullptr;
+  DOCDRV::CBaseObject* m_Thumbnail = nullptr;
   std::int32_t m_TabOrder = 3;
   float m_UserUnit = 1.0f;
   std::int32_t m_ParentNode = 0;

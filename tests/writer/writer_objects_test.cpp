@@ -247,11 +247,19 @@ TEST(WriterTemplate, PageDictionaryKeys) {
   page->SetUserUnit(2);
   page->SetRotation(270);
   page->SetBox(pbBleedBox, TPDFRect{1, 2, 3.5f, 400});
+  page->SetLastModified("D:20260101000000Z");
+  auto* group = pdf.AdoptObject(new DOCDRV::CBaseObject(113));
+  CPDFParsedObj* value = pdf.Doc().Keys.AddDict(group, nullptr, nullptr);
+  pdf.Doc().Keys.AddName(nullptr, value, "S", "Transparency");
+  page->SetGroup(group);
   const std::string bytes = WriteDocument(pdf);
-  EXPECT_NE(bytes.find("1 0 obj\r<</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]/BleedBox[1 2 3.5 400]/Dur 5"
-                       "/Rotate 270/PZ 1.5/Tabs/C/UserUnit 2/Resources<</ProcSet[/PDF]>>>>\rendobj\r"),
+  EXPECT_NE(bytes.find("1 0 obj\r<</Type/Page/Parent 3 0 R/MediaBox[0 0 595 842]/BleedBox[1 2 3.5 400]/Dur 5"
+                       "/Group 2 0 R/LastModified(D:20260101000000Z)/Rotate 270/PZ 1.5/Tabs/C/UserUnit 2"
+                       "/Resources<</ProcSet[/PDF]>>>>\rendobj\r2 0 obj\r<</S/Transparency>>\rendobj\r"),
             std::string::npos)
       << bytes;
+  const std::string path = writer_test::SaveFile("page_keys.pdf", bytes);
+  EXPECT_EQ(writer_test::RunTool("qpdf --check '" + path + "' >/dev/null; echo $?"), "0\n");
 }
 
 TEST(WriterTemplate, FormXObjectKeys) {

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   auto t0 = std::chrono::steady_clock::now();
   std::size_t objects = 0, streams = 0, bytes = 0;
   for (int rep = 0; rep < repeat; ++rep) {
-    Tarvoni::CReaderErrLog log;
+    DOCDRV::CErrLog log;
     Tarvoni::CPDFFileParser parser(&log);
     std::int32_t r = parser.OpenFile(path);
     if (r < 0) {
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
         std::printf("obj %u type %u\n", i, obj->Type());
       }
     }
-    if (!quiet && rep == 0) std::printf("log %zu\n", log.Count());
+    if (!quiet && rep == 0) std::printf("log %d\n", log.Count());
   }
   auto t1 = std::chrono::steady_clock::now();
   double ms = std::chrono::duration<double, std::milli>(t1 - t0).count() / repeat;

@@ -182,14 +182,18 @@ int ExecuteAsynchronous(OMBRobjectStruct* object, ShellData* data, const ChildCo
     SetNoShell(data);
     return -1;
   }
+  // The child gets a process group of its own so that Close can end all it
+  // started. Not when it shares a terminal with the host for its input: a
+  // background group reading the terminal would be stopped.
+  const bool ownGroup = !isatty(0);
   const pid_t pid = fork();
-  if (pid == 0) RunPipeChild(c, fds, true);
+  if (pid == 0) RunPipeChild(c, fds, ownGroup);
   close(fds[1]);
   if (pid < 0) {
     close(fds[0]);
     return -1;
   }
-  setpgid(pid, pid);  // also done by the child; whichever runs first wins
+  if (ownGroup) setpgid(pid, pid);  // also done by the child; the first one wins
   data->PID = pid;
   data->outputFD = fds[0];
   RunningShells().Append(object);
@@ -325,8 +329,9 @@ void FinishShell(OMBRobjectStruct* object, bool kill) {
   // host's own process group or every process.
   const bool haveChild = pid > 1;
   if (kill && haveChild) {
-    // The child leads its own process group (or terminal session): the
-    // whole group goes, so nothing the command started lingers. The kill
+    // A child that leads its own process group (or terminal session) takes
+    // the whole group with it, so nothing the command started lingers;
+    // without a group of its own the first kill finds nothing. The kill
     // comes before the descriptor closes, so a terminal child is ended by it
     // and not by the hang-up that closing its terminal sends.
     ::kill(-pid, SIGKILL);

@@ -40,46 +40,56 @@ bool CallTrace::Begin(const char* method, HostObject document) {
 }
 
 void CallTrace::LogPointer(const void* value, const char* name) {
+  if (!active_) return;
   std::fprintf(stream_, "\t%s: %p\n", ArgumentName(name), value);
 }
 
 void CallTrace::LogInt64(std::int64_t value, const char* name) {
+  if (!active_) return;
   std::fprintf(stream_, "\t%s: %lld\n", ArgumentName(name), static_cast<long long>(value));
 }
 
 void CallTrace::LogUInt64(std::uint64_t value, const char* name) {
+  if (!active_) return;
   std::fprintf(stream_, "\t%s: %llu\n", ArgumentName(name), static_cast<unsigned long long>(value));
 }
 
 void CallTrace::LogDouble(double value, const char* name) {
+  if (!active_) return;
   std::fprintf(stream_, "\t%s: %f\n", ArgumentName(name), value);
 }
 
 void CallTrace::LogText(const char* value, const char* name) {
+  if (!active_) return;
   std::fprintf(stream_, "\t%s: %s\n", ArgumentName(name), value ? value : "");
 }
 
 void CallTrace::LogBool(std::uint8_t value, const char* name) {
+  if (!active_) return;
   if (value == 1) LogText("true", name);
   else if (value == 0) LogText("false", name);
   else LogInt64(static_cast<std::int8_t>(value), name);
 }
 
 void CallTrace::LogEnum(std::int32_t value, const char* symbol, const char* name) {
+  if (!active_) return;
   std::fprintf(stream_, "\t%s: %d (%s)\n", ArgumentName(name), value, symbol ? symbol : "");
 }
 
 void CallTrace::LogICCType(std::int32_t value, const char* name) {
+  if (!active_) return;
   const char* symbol = value == 1 ? "ictRGB" : value == 2 ? "ictCMYK" : value == 3 ? "ictLab" : "ictGray";
   LogEnum(value, symbol, name);
 }
 
 void CallTrace::LogBBox(double left, double bottom, double right, double top, const char* name) {
+  if (!active_) return;
   std::fprintf(stream_, "\t%s: (left: %f, top: %f, right: %f, bottom: %f)\n", ArgumentName(name),
                left, top, right, bottom);
 }
 
 void CallTrace::LogString(HostString value, const char* name) {
+  if (!active_) return;
   HostStringConverter text;
   text.Attach(value);
   std::int64_t length = text.UTF8Length();
@@ -94,6 +104,7 @@ void CallTrace::LogString(HostString value, const char* name) {
 }
 
 void CallTrace::LogMemoryBlock(HostMemoryBlock value, const char* name) {
+  if (!active_) return;
   if (!value) {
     std::fprintf(stream_, "\t%s: nil MemoryBlock\n", ArgumentName(name));
     return;
@@ -103,6 +114,7 @@ void CallTrace::LogMemoryBlock(HostMemoryBlock value, const char* name) {
 }
 
 void CallTrace::LogPicture(HostPicture value, const char* name) {
+  if (!active_) return;
   if (!value) return LogText("nil", name);
   std::fprintf(stream_, "\t%s: %p (%d x %d, %s)\n", ArgumentName(name), static_cast<void*>(value),
                PictureWidth(value), PictureHeight(value),
@@ -110,12 +122,14 @@ void CallTrace::LogPicture(HostPicture value, const char* name) {
 }
 
 void CallTrace::LogFolderItem(HostFolderItem value, const char* name) {
+  if (!active_) return;
   if (!value) return LogText("nil", name);
   FolderItemPath path(value);
   LogText(path.GetPath(), name);
 }
 
 bool CallTrace::BeginArray(HostArray value, const char* name) {
+  if (!active_) return false;
   if (!value) {
     LogText("nil", name);
     return false;
@@ -125,6 +139,7 @@ bool CallTrace::BeginArray(HostArray value, const char* name) {
 }
 
 void CallTrace::LogSingleArray(HostArray value, const char* name) {
+  if (!active_) return;
   if (!BeginArray(value, name)) return;
   for (std::int64_t i = 0, last = HostSingleArray::Count(value); i <= last; ++i) {
     float element = 0;
@@ -135,6 +150,7 @@ void CallTrace::LogSingleArray(HostArray value, const char* name) {
 }
 
 void CallTrace::LogDoubleArray(HostArray value, const char* name) {
+  if (!active_) return;
   if (!BeginArray(value, name)) return;
   for (std::int64_t i = 0, last = HostDoubleArray::Count(value); i <= last; ++i) {
     double element = 0;
@@ -145,6 +161,7 @@ void CallTrace::LogDoubleArray(HostArray value, const char* name) {
 }
 
 void CallTrace::LogIntegerArray(HostArray value, const char* name) {
+  if (!active_) return;
   if (!BeginArray(value, name)) return;
   for (std::int64_t i = 0, last = HostIntegerArray::Count(value); i <= last; ++i)
     std::fprintf(stream_, i ? ", %lld" : "%lld", static_cast<long long>(HostIntegerArray::Value(value, i)));
@@ -152,6 +169,7 @@ void CallTrace::LogIntegerArray(HostArray value, const char* name) {
 }
 
 void CallTrace::LogUInt32Array(HostArray value, const char* name) {
+  if (!active_) return;
   if (!BeginArray(value, name)) return;
   for (std::int64_t i = 0, last = HostUInt32Array::Count(value); i <= last; ++i) {
     std::uint32_t element = 0;
@@ -162,6 +180,7 @@ void CallTrace::LogUInt32Array(HostArray value, const char* name) {
 }
 
 void CallTrace::LogStringArray(HostArray value, const char* name) {
+  if (!active_) return;
   if (!BeginArray(value, name)) return;
   for (std::int64_t i = 0, last = HostStringArray::Count(value); i <= last; ++i) {
     HostString element = HostStringArray::Get(value, i);
@@ -175,6 +194,7 @@ void CallTrace::LogStringArray(HostArray value, const char* name) {
 }
 
 void CallTrace::LogObjectArray(HostArray value, const char* name) {
+  if (!active_) return;
   if (!BeginArray(value, name)) return;
   for (std::int64_t i = 0, last = HostObjectArray::Count(value); i <= last; ++i) {
     HostObject element = HostObjectArray::Get(value, i);

@@ -3,6 +3,7 @@
 #include "tarvoni/pdf_file_parser.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -12,7 +13,7 @@ namespace {
 const char kSourceFile[] = "source/tarvoni/pdf_file_parser";
 }
 
-CPDFFileParser::CPDFFileParser(CReaderErrLog* errLog, void* mutex)
+CPDFFileParser::CPDFFileParser(DOCDRV::CErrLog* errLog, void* mutex)
     : m_ErrLog(errLog), m_Mutex(mutex), m_Stream(&m_File), m_Cur(m_Window), m_End(m_Window) {}
 
 CPDFFileParser::~CPDFFileParser() = default;
@@ -21,7 +22,8 @@ void CPDFFileParser::Raise(std::int32_t code) { throw DOCDRV::CDrvException(code
 
 void CPDFFileParser::Log(int line, const char* message, std::int64_t objNum, std::int64_t offset) {
   if (m_ErrLog != nullptr)
-    m_ErrLog->AddMessage(kSourceFile, line, message, static_cast<std::int32_t>(objNum), offset);
+    m_ErrLog->AddMessage(kSourceFile, line, message, static_cast<std::int32_t>(objNum),
+                         offset > INT32_MAX ? -1 : static_cast<std::int32_t>(offset));
 }
 
 void CPDFFileParser::Reset() {
@@ -36,6 +38,7 @@ void CPDFFileParser::Reset() {
   m_FirstSection = m_LastSection = nullptr;
   std::vector<TXRefEntry>().swap(m_Entries);
   m_ObjStmStream.Close();
+  InvalidateWindow();
   m_ObjStreams.clear();
   m_NumberPool.Clear();
   m_IntPool.Clear();
@@ -49,8 +52,15 @@ void CPDFFileParser::Reset() {
 }
 
 std::size_t CPDFFileParser::PoolBytes() const {
-  return m_NumberPool.BytesReserved() + m_IntPool.BytesReserved() + m_NamePool.BytesReserved() +
-         m_NodePool.BytesReserved() + m_RefPool.BytesReserved() + m_StringPool.BytesReserved();
+  std::size_t total = 0;
+  for (const DOCDRV::CMemPool* pool : {&m_NumberPool, &m_IntPool, &m_NamePool, &m_NodePool, &m_RefPool, &m_StringPool}) {
+    for (std::int32_t i = 0; i < pool->ChunkCount(); ++i) {
+      std::uint32_t used = 0;
+      pool->GetChunk(i, used);
+      total += used;
+    }
+  }
+  return total;
 }
 
 void CPDFFileParser::GrowEntries(std::uint64_t count) {
@@ -198,6 +208,20 @@ CPDFXRefSection* CPDFFileParser::NewXRefSection(std::uint64_t start, std::uint64
   return n;
 }
 
+void CPDFFileParser::ClearImportRefs() {
+  for (TXRefEntry& e : m_Entries) e.Imported = nullptr;
+  m_ImportFlags = 0;
+}
+
+std::int32_t CPDFFileParser::FindParentSlot(const CPDFParsedObj* node, std::int32_t n) const {
+  if (n > PARENT_SLOTS) n = PARENT_SLOTS;
+  for (std::int32_t lo = 0, hi = n - 1; lo <= hi; ++lo, --hi) {
+    if (m_ParentSlots[lo] == node) return lo;
+    if (m_ParentSlots[hi] == node) return hi;
+  }
+  return -1;
+}
+
 void CPDFFileParser::ReleaseObjStreams() {
   auto done = [](const std::unique_ptr<TObjStreamRec>& rec) {
     if (!rec->HasData || rec->Taken < rec->N || rec->Loading) return false;
@@ -209,6 +233,7 @@ void CPDFFileParser::ReleaseObjStreams() {
   // it again before a seek attaches a live buffer.
   if (m_Stream == &m_ObjStmStream) UseFileStream();
   m_ObjStmStream.Close();
+  InvalidateWindow();
 }
 
 } // namespace Tarvoni

@@ -147,7 +147,12 @@ std::int32_t CPDFFileParser::ParseDictionary(const TObjIdent& ident, CPDFParsedD
   if (!EnsureBytes(2) || m_Cur[0] != '<' || m_Cur[1] != '<') return ERR_READ_DICTIONARY;
   m_Cur += 2;
   int brackets = 2;
-  CPDFParsedObj* prev = nullptr;
+  // Entries are linked behind a local head so that the first node built,
+  // whichever value built it, becomes the first entry.
+  CPDFParsedObj head{};
+  head.Next = dict->First;
+  CPDFParsedObj* prev = &head;
+  while (prev->Next != nullptr) prev = prev->Next;
   for (;;) {
     // Key finder: move to the next key or to the end of the dictionary.
     bool haveKey = false;
@@ -206,7 +211,7 @@ std::int32_t CPDFFileParser::ParseDictionary(const TObjIdent& ident, CPDFParsedD
     CPDFParsedObj* node = nullptr;
     std::uint64_t before = CurrentPosition();
     std::int32_t r = ParseValue(ident, prev, node, key, keyLen, false);
-    if (dict->First == nullptr && prev != nullptr) dict->First = prev;
+    dict->First = head.Next;
     if (r < 0) return r;
     if (node == nullptr && CurrentPosition() == before) break;  // "endobj" met: the dictionary is over
   }
@@ -288,7 +293,8 @@ void CPDFFileParser::FixStreamLength(const TObjIdent& ident, CPDFParsedDict* dic
 std::int32_t CPDFFileParser::ParseArray(const TObjIdent& ident, CPDFParsedArray* array) {
   if (!EnsureBytes(1) || *m_Cur != '[') return ERR_READ_DICTIONARY;
   int depth = 0;
-  CPDFParsedObj* prev = nullptr;
+  CPDFParsedObj head{};
+  CPDFParsedObj* prev = &head;
   for (;;) {
     int c = PeekByte();
     if (c < 0) return 0;
@@ -340,7 +346,7 @@ std::int32_t CPDFFileParser::ParseArray(const TObjIdent& ident, CPDFParsedArray*
     CPDFParsedObj* node = nullptr;
     std::uint64_t before = CurrentPosition();
     std::int32_t r = ParseValue(ident, prev, node, key, keyLen, true);
-    if (array->First == nullptr && prev != nullptr) array->First = prev;
+    array->First = head.Next;
     if (r < 0) return r;
     if (node == nullptr && CurrentPosition() == before) ++m_Cur;  // never stall on a byte
   }

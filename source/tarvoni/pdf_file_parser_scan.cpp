@@ -16,7 +16,7 @@ std::int32_t CPDFFileParser::OpenByScanning(bool ownerPassword, const char* pass
     std::uint32_t keep = m_Flags & FLAG_SECURITY_COPIED;
     Reset();
     m_Flags = keep | FLAG_REPAIR;
-    m_SourceSize = m_File.GetLength();
+    m_SourceSize = static_cast<std::uint64_t>(m_File.GetLength());
     std::int32_t r = CheckHeader("%PDF-");
     if (r < 0) return r;
     r = ScanFile();
@@ -31,6 +31,7 @@ std::int32_t CPDFFileParser::OpenByScanning(bool ownerPassword, const char* pass
         if (r < 0) return r;
       }
     }
+    if (FindTrailerKey("/Root", 5) == nullptr) AddCatalogTrailer();
     r = FinishOpen(ownerPassword, password, opt1, opt2);
     return r > 0 ? 0 : r;
   } catch (const DOCDRV::CDrvException& e) {
@@ -40,6 +41,30 @@ std::int32_t CPDFFileParser::OpenByScanning(bool ownerPassword, const char* pass
   } catch (...) {
     return ERR_UNKNOWN;
   }
+}
+
+void CPDFFileParser::AddCatalogTrailer() {
+  // No trailer survived: the last object that is a dictionary of /Type
+  // /Catalog stands in for the trailer's /Root.
+  std::uint32_t catalog = 0;
+  for (std::uint32_t i = 1; i < EntryCount(); ++i) {
+    if ((m_Entries[i].KindDetail & XREF_KIND_MASK) != XREF_IN_USE) continue;
+    std::int32_t err = 0;
+    CPDFParsedObj* obj = GetObject(i, &err);
+    if (obj == nullptr || !IsDictLike(obj->Type())) continue;
+    CPDFParsedObj* type = FindKey(static_cast<CPDFParsedDict*>(obj)->First, "/Type", 5);
+    if (type != nullptr && type->Type() == potName &&
+        std::strcmp(static_cast<CPDFParsedName*>(type)->Text, "/Catalog") == 0)
+      catalog = i;
+  }
+  if (catalog == 0) return;
+  Log(__LINE__, "Trailer missing, using the catalog object!", static_cast<std::int64_t>(catalog), -1);
+  CPDFXRefSection* section = NewXRefSection(0, 0);
+  auto* key = static_cast<char*>(m_NamePool.Alloc(6));
+  std::memcpy(key, "/Root", 6);
+  const char* keyText = key;
+  std::uint32_t keyLen = 5;
+  section->First = NewReference(nullptr, keyText, keyLen, catalog, 0);
 }
 
 std::int32_t CPDFFileParser::ScanFile() {
@@ -153,7 +178,7 @@ std::int32_t CPDFFileParser::ScanFile() {
           lastNumber = p;
           std::uint32_t n = 0, g = 0;
           if (!ReadUInt(n)) {
-            ++m_Cur;
+            if (m_Cur < m_End) ++m_Cur;  // at the end of the data the digits are used up
             break;
           }
           if (m_Cur == m_End || !IsWhiteByte(*m_Cur)) break;

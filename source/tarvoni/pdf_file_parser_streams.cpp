@@ -2,15 +2,37 @@
 // the /Filter chain with their /DecodeParms. Image filters are left to the
 // image side.
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "tarvoni/pdf_file_parser.h"
-#include "tarvoni/stopgap_stream_filters.h"
+#include "foundation/drv_stream_filters.h"
+#include "tarvoni/pdf_bounded_decoders.h"
 
 namespace Tarvoni {
 
 namespace {
+using TFoundationDecoder = std::int32_t (*)(std::uint8_t*&, std::uint32_t, bool, std::uint32_t&, bool);
+
+// Runs one of the foundation's decoders over the bytes of data.
+std::int64_t RunDecoder(std::vector<std::uint8_t>& data, TFoundationDecoder decoder) {
+  if (data.size() > 0xFFFFFFF0u) return ERR_OUT_OF_MEMORY;
+  auto* buf = static_cast<std::uint8_t*>(std::malloc(data.empty() ? 1 : data.size()));
+  if (buf == nullptr) return ERR_OUT_OF_MEMORY;
+  if (!data.empty()) std::memcpy(buf, data.data(), data.size());
+  std::uint32_t consumed = 0;
+  std::int32_t r = decoder(buf, static_cast<std::uint32_t>(data.size()), true, consumed, true);
+  if (r < 0 || buf == nullptr) {
+    std::free(buf);
+    data.clear();
+    return r < 0 ? r : 0;
+  }
+  data.assign(buf, buf + r);
+  std::free(buf);
+  return r;
+}
+
 bool NameIs(const char* text, std::uint32_t len, const char* a, const char* b) {
   return (std::strlen(a) == len && std::memcmp(text, a, len) == 0) ||
          (b != nullptr && std::strlen(b) == len && std::memcmp(text, b, len) == 0);
@@ -36,12 +58,7 @@ std::int64_t CPDFFileParser::GetStreamData(const TObjIdent& ident, CPDFParsedDic
   m_File.Seek(offset);
   std::size_t got = 0;
   while (got < out.size()) {
-    std::int64_t r = m_File.Read(out.data() + got, out.size() - got);
-    if (r < 0) {
-      out.clear();
-      Seek(offset);
-      return ERR_READ_FILE;
-    }
+    std::uint32_t r = m_File.Read(out.data() + got, static_cast<std::uint32_t>(out.size() - got));
     if (r == 0) break;
     got += static_cast<std::size_t>(r);
   }
@@ -49,6 +66,7 @@ std::int64_t CPDFFileParser::GetStreamData(const TObjIdent& ident, CPDFParsedDic
   // The window no longer matches the stream position.
   m_Cur = m_End = m_Window;
   m_WindowEndOffset = offset + got;
+  m_WindowStream = &m_File;
 
   CPDFParsedObj* filter = FindKey(stream->First, "/Filter", 7);
   CPDFParsedObj* parms = FindKey(stream->First, "/DecodeParms", 12);
@@ -84,7 +102,7 @@ std::int64_t CPDFFileParser::GetStreamData(const TObjIdent& ident, CPDFParsedDic
   return size;
 }
 
-void CPDFFileParser::ReadFlateParams(CPDFParsedObj* node, TFlateDecodeParams& params) {
+void CPDFFileParser::ReadFlateParams(CPDFParsedObj* node, DOCDRV::CFlateDecodeParams& params) {
   CPDFParsedDict* d = GetDictObject(node, false);
   if (d == nullptr) return;
   for (CPDFParsedObj* e = d->First; e != nullptr; e = e->Next) {
@@ -104,6 +122,22 @@ void CPDFFileParser::ReadFlateParams(CPDFParsedObj* node, TFlateDecodeParams& pa
   }
 }
 
+std::int32_t CPDFFileParser::GetFlateDecodeParams(CPDFParsedObj* node,
+                                                 std::unique_ptr<DOCDRV::CFlateDecodeParams>& slot) {
+  CPDFParsedDict* d = GetDictObject(node, false);
+  if (d == nullptr || d->First == nullptr) return 0;
+  if (!slot) {
+    try {
+      slot = std::make_unique<DOCDRV::CFlateDecodeParams>();
+    } catch (const std::bad_alloc&) {
+      Raise(ERR_OUT_OF_MEMORY);
+    }
+  }
+  ReadFlateParams(d, *slot);
+  if (slot->Predictor == 1) slot.reset();
+  return 0;
+}
+
 std::int64_t CPDFFileParser::ApplyFilter(std::vector<std::uint8_t>& data, CPDFParsedObj* filterName,
                                          CPDFParsedObj* decodeParams, bool strict) {
   CPDFParsedObj* n = GetName(filterName, false);
@@ -120,23 +154,28 @@ std::int64_t CPDFFileParser::ApplyFilter(std::vector<std::uint8_t>& data, CPDFPa
   }
   auto withPredictor = [&](std::int64_t size) -> std::int64_t {
     if (size <= 0 || decodeParams == nullptr) return size;
-    TFlateDecodeParams p;
+    DOCDRV::CFlateDecodeParams p;
     ReadFlateParams(decodeParams, p);
     if (p.Predictor == 1) return size;
-    return StopgapDecodePredictor(data, p.Predictor, p.BitsPerComponent, p.Colors, p.Columns);
+    if (data.size() > 0xFFFFFFF0u) return ERR_OUT_OF_MEMORY;
+    std::int32_t rows = DOCDRV::DecodePredictor(data.data(), static_cast<std::uint32_t>(data.size()), p.Predictor,
+                                                p.BitsPerComponent, p.Colors, p.Columns);
+    if (rows < 0) return rows;
+    data.resize(static_cast<std::size_t>(rows));
+    return rows;
   };
-  if (NameIs(text, len, "/A85", "/ASCII85Decode")) return StopgapASCII85Decode(data);
-  if (NameIs(text, len, "/AHx", "/ASCIIHexDecode")) return StopgapASCIIHexDecode(data);
-  if (NameIs(text, len, "/Fl", "/FlateDecode")) return withPredictor(StopgapFlateDecode(data, m_MaxDecodedSize));
+  if (NameIs(text, len, "/A85", "/ASCII85Decode")) return RunDecoder(data, DOCDRV::ASCII85DecodeFilter);
+  if (NameIs(text, len, "/AHx", "/ASCIIHexDecode")) return RunDecoder(data, DOCDRV::ASCIIHexDecodeFilter);
+  if (NameIs(text, len, "/Fl", "/FlateDecode")) return withPredictor(BoundedFlateDecode(data, m_MaxDecodedSize));
   if (NameIs(text, len, "/LZW", "/LZWDecode")) {
-    TFlateDecodeParams p;
+    DOCDRV::CFlateDecodeParams p;
     if (decodeParams != nullptr) ReadFlateParams(decodeParams, p);
-    return withPredictor(StopgapLZWDecode(data, p.EarlyChange == 0 ? 0 : 1, m_MaxDecodedSize));
+    return withPredictor(BoundedLZWDecode(data, p.EarlyChange == 0 ? 0 : 1, m_MaxDecodedSize));
   }
-  if (NameIs(text, len, "/RL", "/RunLengthDecode")) return StopgapRunLengthDecode(data, m_MaxDecodedSize);
+  if (NameIs(text, len, "/RL", "/RunLengthDecode")) return RunDecoder(data, DOCDRV::RunLengthDecodeFilter);
   if (strict) return ERR_UNSUPPORTED_FILTER;
   Log(__LINE__, "Invalid compression filter!", -1, -1);
-  if (len > 3 && std::memcmp(text, "/Fl", 3) == 0) return withPredictor(StopgapFlateDecode(data, m_MaxDecodedSize));
+  if (len > 3 && std::memcmp(text, "/Fl", 3) == 0) return withPredictor(BoundedFlateDecode(data, m_MaxDecodedSize));
   return ERR_UNSUPPORTED_FILTER;
 }
 

@@ -90,7 +90,11 @@ std::int32_t CPDFFileParser::ReadCatalog() {
         root->SetType(potPage);
         m_PageCount = 1;
       } else {
-        return ERR_PAGE_TREE;
+        // A page-tree root without /Count leaves the pages to the page-tree
+        // walk, which counts them; the document itself stays readable.
+        Log(__LINE__, "Page tree root without /Count!", -1, -1);
+        root->SetType(potPages);
+        m_PageCount = 0;
       }
       continue;
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <set>
 
 #include "tarvoni/pdf_file_parser.h"
 #include "tarvoni/pdf_lexer_chars.h"
@@ -13,7 +14,7 @@ namespace Tarvoni {
 
 namespace {
 // A chain of /Prev links longer than this is taken as damage.
-constexpr int kMaxSections = 100000;
+constexpr int kMaxSections = 10000;
 }  // namespace
 
 std::int32_t CPDFFileParser::SetFileNameA(const char* name, std::size_t length) {
@@ -24,6 +25,22 @@ std::int32_t CPDFFileParser::SetFileNameA(const char* name, std::size_t length) 
       std::replace(s.begin() + static_cast<std::ptrdiff_t>(from), s.end(), '\\', '/');
     }
     m_FileName = std::move(s);
+    m_FileNameW.clear();
+  } catch (const std::bad_alloc&) {
+    return ERR_OUT_OF_MEMORY;
+  }
+  return 0;
+}
+
+std::int32_t CPDFFileParser::SetFileNameW(const std::uint16_t* name, std::size_t length) {
+  try {
+    std::u16string s(reinterpret_cast<const char16_t*>(name), length);
+    if (s.size() > 1) {
+      std::size_t from = (s[0] == u'\\' && s[1] == u'\\') ? 2 : 0;
+      std::replace(s.begin() + static_cast<std::ptrdiff_t>(from), s.end(), u'\\', u'/');
+    }
+    m_FileNameW = std::move(s);
+    m_FileName.clear();
   } catch (const std::bad_alloc&) {
     return ERR_OUT_OF_MEMORY;
   }
@@ -31,15 +48,28 @@ std::int32_t CPDFFileParser::SetFileNameA(const char* name, std::size_t length) 
 }
 
 std::int32_t CPDFFileParser::ReopenFile() {
-  if (m_File.IsOpen() || m_FileName.empty()) return 0;
-  return m_File.OpenFile(m_FileName.c_str()) ? 0 : ERR_CANNOT_OPEN_FILE;
+  if (m_File.IsMemoryMode() || m_File.GetFile() != nullptr) return 0;
+  if (!m_FileName.empty()) return OpenSourceFile(m_FileName.c_str()) ? 0 : ERR_CANNOT_OPEN_FILE;
+  if (m_FileNameW.empty()) return 0;
+  InvalidateWindow();
+  if (!m_File.OpenFileW(reinterpret_cast<const std::uint16_t*>(m_FileNameW.c_str()), "rb")) return ERR_CANNOT_OPEN_FILE;
+  m_File.SetMemoryMode(0);
+  return 0;
+}
+
+bool CPDFFileParser::OpenSourceFile(const char* path) {
+  m_File.Close();
+  InvalidateWindow();
+  if (path == nullptr || !m_File.OpenFile(path, "rb")) return false;
+  m_File.SetMemoryMode(0);
+  return true;
 }
 
 std::int32_t CPDFFileParser::OpenFile(const char* path, std::uint32_t pwdType, const char* password) {
-  if (path == nullptr || !m_File.OpenFile(path)) return ERR_CANNOT_OPEN_FILE;
+  if (!OpenSourceFile(path)) return ERR_CANNOT_OPEN_FILE;
   m_Stream = &m_File;
   Seek(0);
-  m_SourceSize = m_File.GetLength();
+  m_SourceSize = static_cast<std::uint64_t>(m_File.GetLength());
   bool owner = (pwdType & ptOwner) != 0;
   std::int32_t r = -1;
   if ((pwdType & ptForceRepair) == 0) {
@@ -51,19 +81,28 @@ std::int32_t CPDFFileParser::OpenFile(const char* path, std::uint32_t pwdType, c
   return r;
 }
 
-std::int32_t CPDFFileParser::OpenBuffer(const std::uint8_t* data, std::uint64_t size, std::uint32_t pwdType,
-                                        const char* password, std::int32_t opt1, std::int32_t opt2) {
-  try {
-    if ((pwdType & ptDontCopyBuf) != 0)
-      m_File.AttachBuffer(data, size);
-    else
-      m_File.CopyBuffer(data, size);
-  } catch (const std::bad_alloc&) {
-    return ERR_OUT_OF_MEMORY;
+std::int32_t CPDFFileParser::AttachSource(const std::uint8_t* data, std::uint64_t size, bool copy) {
+  // Memory sources are addressed with 32-bit positions.
+  if (size > 0x7FFFFFFFu) return ERR_OUT_OF_MEMORY;
+  m_File.Close();
+  if (copy) {
+    m_File.SetMemoryMode(1);
+    std::int32_t r = size != 0 ? m_File.Append(data, static_cast<std::uint32_t>(size)) : 0;
+    if (r < 0) return r;
+  } else {
+    m_File.AttachBuffer(const_cast<std::uint8_t*>(data), static_cast<std::uint32_t>(size));
   }
+  InvalidateWindow();
   m_Stream = &m_File;
   Seek(0);
-  m_SourceSize = m_File.GetLength();
+  m_SourceSize = static_cast<std::uint64_t>(m_File.GetLength());
+  return 0;
+}
+
+std::int32_t CPDFFileParser::OpenBuffer(const std::uint8_t* data, std::uint64_t size, std::uint32_t pwdType,
+                                        const char* password, std::int32_t opt1, std::int32_t opt2) {
+  std::int32_t a = AttachSource(data, size, (pwdType & ptDontCopyBuf) == 0);
+  if (a < 0) return a;
   bool owner = (pwdType & ptOwner) != 0;
   if ((pwdType & ptForceRepair) == 0) {
     std::int32_t r = Open(owner, password, opt1, opt2);
@@ -73,17 +112,19 @@ std::int32_t CPDFFileParser::OpenBuffer(const std::uint8_t* data, std::uint64_t 
 }
 
 std::int32_t CPDFFileParser::OpenFromParser(CPDFFileParser& other) {
-  if (other.m_File.IsMemory()) {
-    m_File.AttachBuffer(other.m_File.Buffer(), other.m_File.BufferSize());
+  if (other.m_File.IsMemoryMode()) {
+    m_File.Close();
+    m_File.AttachBuffer(other.m_File.GetBuffer(0), other.m_File.GetSize());
+    InvalidateWindow();
   } else {
-    if (other.m_FileName.empty() || !m_File.OpenFile(other.m_FileName.c_str())) return ERR_CANNOT_OPEN_FILE;
+    if (other.m_FileName.empty() || !OpenSourceFile(other.m_FileName.c_str())) return ERR_CANNOT_OPEN_FILE;
     m_FileName = other.m_FileName;
   }
   m_OpenedFrom = &other;
   m_Flags = FLAG_SECURITY_COPIED;
   m_Stream = &m_File;
   Seek(0);
-  m_SourceSize = m_File.GetLength();
+  m_SourceSize = static_cast<std::uint64_t>(m_File.GetLength());
   if (!other.InRepairMode()) {
     std::int32_t r = Open(false, nullptr, 0, 0);
     if (r >= 0 || m_SourceSize <= 128 || IsNoRepairError(r)) return r;
@@ -137,7 +178,7 @@ std::int32_t CPDFFileParser::FindStartXRef(std::uint64_t& offset) {
   m_File.Seek(base);
   std::size_t got = 0;
   while (got < tail.size()) {
-    std::int64_t n = m_File.Read(tail.data() + got, tail.size() - got);
+    std::int64_t n = m_File.Read(tail.data() + got, static_cast<std::uint32_t>(tail.size() - got));
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
@@ -168,7 +209,7 @@ bool CPDFFileParser::SectionContains(std::uint64_t offset) const {
 std::int32_t CPDFFileParser::Open(bool ownerPassword, const char* password, std::int32_t opt1, std::int32_t opt2) {
   try {
     m_Stream = &m_File;
-    m_SourceSize = m_File.GetLength();
+    m_SourceSize = static_cast<std::uint64_t>(m_File.GetLength());
     if (m_SourceSize <= 127) return ERR_READ_FILE;
     std::int32_t r = CheckHeader("%PDF-");
     if (r < 0) return r;
@@ -190,10 +231,16 @@ std::int32_t CPDFFileParser::Open(bool ownerPassword, const char* password, std:
 std::int32_t CPDFFileParser::OpenSections(std::uint64_t startOffset) {
   std::uint64_t offset = startOffset;
   bool sizeKnown = false;
+  // Offsets already followed: a /Prev that reaches a section through white
+  // space before it would otherwise pass the containment test again.
+  std::set<std::uint64_t> visited;
   for (int count = 0; count < kMaxSections; ++count) {
     std::uint64_t trailerOffset = 0, trailerDictOffset = 0;
     std::uint64_t at = offset;
     std::int32_t r = LocateXRefTable(at, trailerOffset, trailerDictOffset);
+    if (count > 0 && r >= 0 && at != offset && (visited.count(at) != 0 || SectionContains(at))) break;
+    visited.insert(offset);
+    visited.insert(at);
     if (r < 0) {
       if (count == 0) return r;
       break;  // a damaged older section: the newer ones still describe the file
@@ -221,7 +268,8 @@ std::int32_t CPDFFileParser::OpenSections(std::uint64_t startOffset) {
     CPDFParsedObj* prev = FindKey(section->First, "/Prev", 5);
     if (prev == nullptr) break;
     std::int32_t p = GetIntValue(prev, false);
-    if (p <= 0 || SectionContains(static_cast<std::uint32_t>(p))) break;
+    if (p <= 0 || SectionContains(static_cast<std::uint32_t>(p)) || visited.count(static_cast<std::uint32_t>(p)) != 0)
+      break;
     offset = static_cast<std::uint32_t>(p);
   }
   // Oldest section first, so that newer sections overwrite older entries.
@@ -229,7 +277,24 @@ std::int32_t CPDFFileParser::OpenSections(std::uint64_t startOffset) {
     std::int32_t r = s->HasStreamData() ? ReadXRefStream(s) : ReadTableRows(s);
     if (r < 0) return r;
   }
+  // A cross-reference stream may list a wrong offset for itself; its true
+  // position is known from reading it. Only an entry whose offset does not
+  // lead to the stream's own header is corrected.
+  for (CPDFXRefSection* s = m_FirstSection; s != nullptr; s = static_cast<CPDFXRefSection*>(s->Next)) {
+    if (!s->HasStreamData()) continue;
+    CorrectOwnOffset(s->ObjNum, s->Start);
+  }
   return 0;
+}
+
+void CPDFFileParser::CorrectOwnOffset(std::uint32_t objNum, std::uint64_t start) {
+  if (objNum == 0 || objNum >= EntryCount()) return;
+  TXRefEntry& e = m_Entries[objNum];
+  if ((e.KindDetail & XREF_KIND_MASK) != XREF_IN_USE || e.Offset == start) return;
+  UseFileStream();
+  Seek(e.Offset);
+  std::uint32_t n = objNum, g = 0;
+  if (!ReadObjHeader(n, g, true)) e.Offset = start;
 }
 
 std::int32_t CPDFFileParser::LocateXRefTable(std::uint64_t& offset, std::uint64_t& trailerOffset,
@@ -306,7 +371,10 @@ std::int32_t CPDFFileParser::ReadHybridStream(CPDFXRefSection* section) {
   if (r < 0) return IsFatalError(r) ? r : 0;
   if (!tmp->HasStreamData()) return 0;
   r = ReadXRefStream(tmp);
-  return r < 0 ? r : 0;
+  if (r < 0) return r;
+  m_HybridObjNum = n;
+  m_HybridStart = static_cast<std::uint32_t>(off);
+  return 0;
 }
 
 std::int32_t CPDFFileParser::ReadXRefTables() {
@@ -319,8 +387,15 @@ std::int32_t CPDFFileParser::ReadXRefTables() {
 }
 
 std::int32_t CPDFFileParser::ReadTableRows(CPDFXRefSection* section) {
+  m_HybridObjNum = 0;
   std::int32_t r = ReadHybridStream(section);
   if (r < 0) return r;
+  std::int32_t rows = ReadRowsOf(section);
+  if (rows >= 0 && m_HybridObjNum != 0) CorrectOwnOffset(m_HybridObjNum, m_HybridStart);
+  return rows;
+}
+
+std::int32_t CPDFFileParser::ReadRowsOf(CPDFXRefSection* section) {
   if (section->Start == 0) return 0;  // a trailer found by scanning has no rows
   UseFileStream();
   Seek(section->Start + 4);
@@ -486,7 +561,10 @@ std::int32_t CPDFFileParser::SeekCompressedObject(TXRefEntry& entry) {
     m_ObjStreams.push_back(std::move(fresh));
   }
   if (rec->HasData) {
-    m_ObjStmStream.AttachBuffer(rec->Data.data(), rec->Data.size());
+    if (m_ObjStmStream.GetBuffer(0) != rec->Data.data()) {
+      m_ObjStmStream.AttachBuffer(rec->Data.data(), static_cast<std::uint32_t>(rec->Data.size()));
+      if (m_WindowStream == &m_ObjStmStream) InvalidateWindow();
+    }
     m_Stream = &m_ObjStmStream;
   } else {
     if (rec->Loading) return -1;
@@ -495,6 +573,17 @@ std::int32_t CPDFFileParser::SeekCompressedObject(TXRefEntry& entry) {
     if (r < 0) return r;
   }
   ++rec->Taken;
+  // The table names its objects: when the index does not lead to the object
+  // asked for, the object is looked up by its number.
+  std::uint32_t wanted = static_cast<std::uint32_t>(&entry - m_Entries.data());
+  if (index >= rec->Table.size() || rec->Table[index].ObjNum != wanted) {
+    for (std::size_t i = 0; i < rec->Table.size(); ++i) {
+      if (rec->Table[i].ObjNum == wanted) {
+        index = static_cast<std::uint32_t>(i);
+        break;
+      }
+    }
+  }
   if (index >= rec->Table.size()) return -1;
   std::uint64_t pos = static_cast<std::uint64_t>(first) + rec->Table[index].Offset;
   if (pos > rec->Data.size()) return -1;
@@ -515,6 +604,7 @@ std::int32_t CPDFFileParser::LoadObjStream(const TObjIdent& ident, CPDFParsedObj
   // Every pair of the table takes at least four bytes, so a count beyond
   // that cannot be right and is not allocated.
   if (static_cast<std::uint64_t>(n) > data.size() / 4 + 1) return ERR_READ_FILE;
+  if (data.size() > 0xFFFFFFF0u) return ERR_READ_FILE;  // object streams are read with 32-bit positions
   rec->Data = std::move(data);
   rec->HasData = true;
   rec->Table.clear();
@@ -523,7 +613,8 @@ std::int32_t CPDFFileParser::LoadObjStream(const TObjIdent& ident, CPDFParsedObj
   } catch (const std::bad_alloc&) {
     return ERR_OUT_OF_MEMORY;
   }
-  m_ObjStmStream.AttachBuffer(rec->Data.data(), rec->Data.size());
+  m_ObjStmStream.AttachBuffer(rec->Data.data(), static_cast<std::uint32_t>(rec->Data.size()));
+  InvalidateWindow();
   m_Stream = &m_ObjStmStream;
   Seek(0);
   if (!FillBuffer(64)) return ERR_READ_FILE;

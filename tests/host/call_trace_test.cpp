@@ -181,3 +181,16 @@ TEST_F(CallTraceTest, ObjectsWithoutTraceFileAndCallsWithoutObject) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CallTraceInactive, PrintersOfAnInactiveRecordWriteNothing) {
+  CallTrace trace;
+  EXPECT_FALSE(trace.Begin("Nothing", nullptr));
+  trace.LogInt64(1, "Value");
+  trace.LogText("x", "Text");
+  trace.LogIntegerArray(nullptr, "Values");
+  trace.Flush();
+}
+
+}  // namespace

@@ -43,11 +43,17 @@ def main():
                 out = run(["qpdf", "--json", "--json-key=qpdf", "--json-stream-data=inline",
                            "--decode-level=specialized", path]).stdout
                 objs = json.loads(out)["qpdf"][1]
+                # qpdf lists dangling references as null objects; only the
+                # objects of its cross-reference table count.
+                xref = run(["qpdf", "--show-xref", path]).stdout.decode().split()
+                listed = {int(w.split("/")[0]) for w in xref if "/" in w and w.endswith(":")}
                 nums, strs = [], []
                 for key, value in objs.items():
                     if not key.startswith("obj:"):
                         continue
                     num = int(key.split()[0][4:])
+                    if value.get("value", 0) is None and num not in listed:
+                        continue
                     nums.append(num)
                     stream = value.get("stream")
                     if stream and "/Filter" not in stream["dict"] and "data" in stream:

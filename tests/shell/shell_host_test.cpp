@@ -3,7 +3,9 @@
 // commands in each mode, handles the events and lets the host run its
 // background tasks.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -21,6 +23,20 @@ using simhost::Object;
 using simhost::Runtime;
 using simhost::String;
 constexpr std::uint32_t kUTF8 = 0x08000100;
+
+// The tests own their input: a command started in the background must not
+// meet the terminal of whoever runs them.
+void InputFromNowhere() {
+  static const bool done = [] {
+    const int fd = open("/dev/null", O_RDONLY);
+    if (fd > 0) {
+      dup2(fd, 0);
+      close(fd);
+    }
+    return true;
+  }();
+  (void)done;
+}
 
 int OpenDescriptors() {
   int n = 0;
@@ -87,6 +103,7 @@ void OnCompleted(Object* shell) { gSeen[shell].events.push_back('C'); }
 class ShellHost : public ::testing::Test {
  protected:
   void SetUp() override {
+    InputFromNowhere();
     gSeen.clear();
     descriptors = OpenDescriptors();
     std::string error;

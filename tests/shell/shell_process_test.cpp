@@ -1,5 +1,6 @@
 // The Shell class and its process control, driven through a stand-in host.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +16,20 @@
 #include "shell/shell_list.h"
 
 namespace {
+
+// The tests own their input: a command started in the background must not
+// meet the terminal of whoever runs them.
+void InputFromNowhere() {
+  static const bool done = [] {
+    const int fd = open("/dev/null", O_RDONLY);
+    if (fd > 0) {
+      dup2(fd, 0);
+      close(fd);
+    }
+    return true;
+  }();
+  (void)done;
+}
 
 int OpenDescriptors() {
   int n = 0;
@@ -117,6 +132,7 @@ bool PumpUntilFinished(Shell& s, int seconds = 20) {
 class ShellProcess : public ::testing::Test {
  protected:
   void SetUp() override {
+    InputFromNowhere();
     fakehost::Load();
     descriptors = OpenDescriptors();
     strings = fakehost::LiveStrings();

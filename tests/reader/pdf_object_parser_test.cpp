@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "reader_test_support.h"
+#include "tarvoni/pdf_file_parser.h"
+
+using namespace Tarvoni;
+using ReaderTest::MakePdf;
+using ReaderTest::MinimalObjects;
+
+namespace {
+
+class ObjectParserTest : public ::testing::Test {
+ protected:
+  void Open(std::vector<ReaderTest::TObject> extra) {
+    m_Pdf = MakePdf(MinimalObjects(std::move(extra)));
+    ASSERT_EQ(m_Parser.OpenBuffer(ReaderTest::Bytes(m_Pdf), m_Pdf.size(), ptOpen, nullptr, 0, 0), 0);
+    ASSERT_FALSE(m_Parser.InRepairMode());
+    m_Log.FreeAll();
+  }
+  CPDFParsedObj* Obj(std::uint32_t n) { return m_Parser.GetObject(n); }
+  CPDFParsedObj* Key(std::uint32_t n, const char* key) {
+    auto* d = static_cast<CPDFParsedDict*>(Obj(n));
+    return CPDFFileParser::FindKeyStr(d->First, key);
+  }
+  std::string m_Pdf;
+  DOCDRV::CErrLog m_Log;
+  CPDFFileParser m_Parser{&m_Log};
+};
+
+// Describes the children of an array as "kind:values" items.
+std::string Children(CPDFParsedObj* array) {
+  std::string out;
+  for (CPDFParsedObj* c = static_cast<CPDFParsedArray*>(array)->First; c != nullptr; c = c->Next) {
+    if (!out.empty()) out += ' ';
+    switch (c->Type()) {
+      case potInteger: out += "i" + std::to_string(static_cast<CPDFParsedInt*>(c)->Value); break;
+      case potIntArray: {
+        auto* a = static_cast<CPDFParsedIntArray*>(c);
+        out += "I";
+        for (std::uint32_t i = 0; i < a->Count; ++i) out += (i ? "," : "") + std::to_string(a->Data[i]);
+        break;
+      }
+      case potRealArray: {
+        auto* a = static_cast<CPDFParsedRealArray*>(c);
+        out += "R";
+        for (std::uint32_t i = 0; i < a->Count; ++i) out += (i ? "," : "") + std::to_string(a->Data[i]).substr(0, 4);
+        break;
+      }
+      case potName: out += static_cast<CPDFParsedName*>(c)->Text; break;
+      case potReference: out += "ref" + std::to_string(static_cast<CPDFParsedRef*>(c)->ObjNum); break;
+      default: out += "t" + std::to_string(c->Type());
+    }
+  }
+  return out;
+}
+
+TEST_F(ObjectParserTest, PacksNumberRunsInArrays) {
+  Open({{10, "[1 2 3]"},
+        {11, "[1 2.5]"},
+        {12, "[5]"},
+        {13, "[1 /A 2 3]"},
+        {14, "[1 15 0 R]"},
+        {15, "7"},
+        {16, "[1 17 0 R]"},
+        {17, "<< /A 1 >>"},
+        {18, "[0 0 612 792]"},
+        {19, "[1 0 R 2 0 R]"}});
+  EXPECT_EQ(Children(Obj(10)), "I1,2,3");
+  EXPECT_EQ(Children(Obj(11)), "R1.00,2.50");
+  EXPECT_EQ(Children(Obj(12)), "i5");
+  EXPECT_EQ(Children(Obj(13)), "i1 /A I2,3");
+  EXPECT_EQ(Children(Obj(14)), "I1,7");
+  EXPECT_EQ(Children(Obj(16)), "i1 ref17");
+  EXPECT_EQ(Children(Obj(18)), "I0,0,612,792");
+  EXPECT_EQ(Children(Obj(19)), "ref1 ref2");
+}
+
+TEST_F(ObjectParserTest, RecoversFromStrayTokensInDictionaries) {
+  Open({{10, "<< /Key 1 2 /Next 3 >>"}, {11, "<< /A 10.5 0 R /B 4 >>"}});
+  EXPECT_EQ(m_Parser.GetIntValue(Key(10, "/Key"), true), 1);
+  EXPECT_EQ(m_Parser.GetIntValue(Key(10, "/Next"), true), 3);
+  EXPECT_EQ(m_Log.Count(), 1);  // "Unknown token in Dictionary!"
+  CPDFParsedObj* a = Key(11, "/A");
+  ASSERT_EQ(a->Type(), potReference);
+  EXPECT_EQ(static_cast<CPDFParsedRef*>(a)->ObjNum, 10u);
+  EXPECT_EQ(m_Log.Count(), 2);  // "Invalid object reference number format!"
+  EXPECT_EQ(m_Parser.GetIntValue(Key(11, "/B"), true), 4);
+}
+
+TEST_F(ObjectParserTest, KeyFollowedByDictionaryEndFailsTheObject) {
+  Open({{10, "<< /A 1 /B >>"}});
+  std::int32_t err = 0;
+  CPDFParsedObj* o = m_Parser.GetObject(10, &err);
+  EXPECT_EQ(err, ERR_READ_OBJECT);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(m_Parser.GetIntValue(CPDFFileParser::FindKeyStr(static_cast<CPDFParsedDict*>(o)->First, "/A"), true), 1);
+}
+
+TEST_F(ObjectParserTest, ResolvesReferencesLazilyAndSharesCachedNodes) {
+  Open({{10, "<< /A 11 0 R /B 11 0 R /C 12 0 R /D 99 0 R /E 0 0 R >>"}, {11, "(text)"}, {12, "13 0 R"}, {13, "42"}});
+  CPDFParsedObj* a = m_Parser.GetString(Key(10, "/A"), true);
+  CPDFParsedObj* b = m_Parser.GetString(Key(10, "/B"), true);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(m_Parser.GetIntValue(Key(10, "/C"), true), 42);  // a body that is a reference redirects
+  EXPECT_EQ(m_Parser.GetObjType(Key(10, "/D")), static_cast<std::uint32_t>(potNull));
+  EXPECT_EQ(m_Parser.GetObjType(Key(10, "/E")), static_cast<std::uint32_t>(potNull));
+}
+
+TEST_F(ObjectParserTest, EndsReferenceCyclesWithNull) {
+  Open({{10, "11 0 R"}, {11, "10 0 R"}, {12, "[12 0 R]"}, {13, "<< /Length 13 0 R >>\nstream\nabcd\nendstream"}});
+  std::int32_t err = 0;
+  EXPECT_EQ(m_Parser.GetObject(10, &err)->Type(), static_cast<std::uint32_t>(potNull));
+  const std::int32_t* data = nullptr;
+  EXPECT_EQ(m_Parser.GetIntArray(Obj(12), data), 0);  // a self-containing array ends
+  auto* s = static_cast<CPDFParsedDict*>(Obj(13));
+  ASSERT_EQ(s->Type(), static_cast<std::uint32_t>(potStream));
+  EXPECT_EQ(s->StreamLength, 5u);  // found by searching "endstream"
+}
+
+TEST_F(ObjectParserTest, BoundsNesting) {
+  std::string deep(5000, '[');
+  std::string dicts;
+  for (int i = 0; i < 3000; ++i) dicts += "<< /A ";
+  Open({{10, deep}, {11, dicts}});
+  std::int32_t err = 0;
+  m_Parser.GetObject(10, &err);
+  EXPECT_EQ(err, ERR_READ_OBJECT);
+  m_Parser.GetObject(11, &err);
+  EXPECT_LT(err, 0);
+}
+
+TEST_F(ObjectParserTest, CorrectsStreamLengths) {
+  std::string data(40, 'x');
+  Open({{10, "<< /Length 38 >>\nstream\n" + data + "\nendstream"},
+        {11, "<< /Length 90 >>\nstream\n" + data + "\nendstream"},
+        {12, "<< /Length 10 >>\nstream\n" + std::string(200, 'y') + "\nendstream"},
+        {13, "<< >>\nstream\n" + data + "\nendstream"}});
+  EXPECT_EQ(static_cast<CPDFParsedDict*>(Obj(10))->StreamLength, 38u);  // "endstream" within 3 bytes: kept
+  EXPECT_EQ(static_cast<CPDFParsedDict*>(Obj(11))->StreamLength, 41u);  // too large: the distance found
+  EXPECT_EQ(static_cast<CPDFParsedDict*>(Obj(12))->StreamLength, 10u);  // far too small: kept outside repair
+  EXPECT_EQ(static_cast<CPDFParsedDict*>(Obj(13))->StreamLength, 41u);
+}
+
+TEST_F(ObjectParserTest, TypedGettersFollowTheirPolicies) {
+  Open({{10, "<< /R 2.9 /N -2.9 /I 5 /S (str) /Arr 11 0 R /Cat 1 0 R /Empty << >> /L /Foo /M /UseOC >>"},
+        {11, "7"}});
+  EXPECT_EQ(m_Parser.GetIntValue(Key(10, "/R"), true), 2);
+  EXPECT_EQ(m_Parser.GetIntValue(Key(10, "/N"), true), -2);
+  EXPECT_THROW(m_Parser.GetArray(Key(10, "/I"), false), DOCDRV::CDrvException);
+  EXPECT_EQ(m_Parser.GetArray(Key(10, "/Arr"), false), nullptr);
+  EXPECT_THROW(m_Parser.GetArray(Key(10, "/Arr"), true), DOCDRV::CDrvException);
+  m_Log.FreeAll();
+  EXPECT_EQ(m_Parser.GetName(Key(10, "/S"), false)->Type(), static_cast<std::uint32_t>(potString));
+  EXPECT_TRUE(m_Parser.IsName(Key(10, "/S"), "str"));
+  EXPECT_EQ(m_Log.Count(), 2);
+  m_Log.FreeAll();
+  EXPECT_EQ(m_Parser.GetDictObject(Key(10, "/Cat"), false), nullptr);  // the catalog is not dictionary-like
+  EXPECT_EQ(m_Log.Count(), 1);
+  EXPECT_EQ(m_Parser.GetDictionary(Key(10, "/Empty"), false, true), nullptr);
+  EXPECT_THROW(m_Parser.GetDictionary(Key(10, "/Empty"), true, true), DOCDRV::CDrvException);
+  EXPECT_EQ(m_Parser.GetPageLayout(Key(10, "/L")), 6);
+  EXPECT_EQ(m_Parser.GetPageMode(Key(10, "/L")), 0);
+  EXPECT_EQ(m_Parser.GetPageMode(Key(10, "/M")), 4);
+  EXPECT_EQ(m_Parser.GetNumber(Key(10, "/S")), 0.0f);
+}
+
+TEST_F(ObjectParserTest, EmptyBodyResolvesToNullAndKeepsTheContainer) {
+  Open({{10, "<< /A 11 0 R /B 2 >>"}, {11, ""}});
+  EXPECT_EQ(m_Parser.GetObjType(Key(10, "/A")), static_cast<std::uint32_t>(potNull));
+  EXPECT_EQ(m_Parser.GetIntValue(Key(10, "/B"), true), 2);
+}
+
+TEST_F(ObjectParserTest, UnterminatedStringInDictionaryClosesTheDictionary) {
+  Open({{10, "<< /A (abc) def /B 2 >>"}});
+  auto* d = static_cast<CPDFParsedDict*>(Obj(10));
+  ASSERT_TRUE(IsDictLike(d->Type()));
+  EXPECT_GE(m_Log.Count(), 1);
+}
+
+}  // namespace

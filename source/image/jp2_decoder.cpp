@@ -250,7 +250,7 @@ std::int32_t CJP2Decoder::Decode(CByteSource& source, std::int32_t index) {
       }
     }
   }
-  if (alpha && m_KeepAlpha && kind != kGeneric) {
+  if (alpha && m_KeepAlpha) {
     m_Alpha = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(m_Width) * m_Height));
     if (!m_Alpha) return ImgErr::OutOfMemory;
     for (std::uint32_t y = 0; y < m_Height; ++y)

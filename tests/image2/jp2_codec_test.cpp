@@ -72,7 +72,8 @@ TEST(Jp2Decoder, CorpusFilesMatchOpjDecompress) {
     const bool cmyk = cf.path.find("CMYK") != std::string::npos;
     const std::size_t stored = d.buf.BitsPerPixel() / 8;
     const std::size_t colours = cmyk ? 3 : stored;
-    const bool alpha = cf.path.find("alpha") != std::string::npos;
+    const bool alpha = !d.alpha.empty();
+    EXPECT_EQ(alpha, cf.path.find("alpha") != std::string::npos || cf.path.find("1469") != std::string::npos);
     ASSERT_EQ(ref.size(), pixels * (colours + (alpha ? 1 : 0)));
     EXPECT_EQ(dec.IsCMYK(), cmyk);
     for (std::size_t p = 0; p < pixels; ++p) {

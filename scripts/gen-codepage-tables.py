@@ -14,8 +14,9 @@ Sources of the mappings (all on a stock Debian system):
   * MacExpert: Ghostscript's MacExpertEncoding vector (gs_mex_e.ps) and its
     Adobe Glyph List (gs_agl.ps);
   * CJK character sets: glibc's iconv (EUC-CN, EUC-JP, EUC-KR, EUC-TW, BIG5,
-    BIG5-HKSCS, GBK, UHC, CP932, ISO-2022-CN-EXT) and Python's big5 codec for
-    plain Big5, with the engine's deviations applied (see the functions).
+    BIG5-HKSCS, GBK, UHC, CP932, ISO-2022-CN-EXT), Python's big5 codec for
+    plain Big5 and Perl's Encode (gb12345-raw) for GB 12345, with the
+    engine's deviations applied (see the functions).
 """
 import ctypes
 import ctypes.util
@@ -222,6 +223,16 @@ def ksx1001():
     return t
 
 
+def gb12345():
+    import subprocess
+    script = (r'use Encode; for my $r (0x21..0x7E) { for my $c (0x21..0x7E) {'
+              r' my $s = eval { Encode::decode("gb12345-raw", pack("CC", $r, $c), Encode::FB_CROAK) };'
+              r' print defined $s && length($s) == 1 ? sprintf("%X\n", ord $s) : "0\n"; } }')
+    out = subprocess.run(['perl', '-e', script], check=True, capture_output=True, text=True).stdout.split()
+    assert len(out) == 94 * 94
+    return [int(x, 16) for x in out]
+
+
 def isoir165():
     ic = Iconv('ISO-2022-CN-EXT')
     return table94(lambda r, c: ic.one(b'\x1b$)E\x0e' + bytes([r, c])))
@@ -323,6 +334,7 @@ def main():
 
     write(os.path.join(out, 'cjk_tables_chinese.cpp'), '\n\n'.join([
         emit_array('std::uint16_t', 'GB2312Table', gb2312()),
+        emit_array('std::uint16_t', 'GB12345Table', gb12345()),
         emit_array('std::uint16_t', 'ISOIR165Table', isoir165()),
         emit_array('std::uint16_t', 'GBKTable', gbk()),
     ]))

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "font/drv_font_stream.h"
+#include "foundation/drv_crc32.h"
 
 namespace DRV_FONT {
 
@@ -41,36 +42,15 @@ void ReplaceText(char*& field, char* value) noexcept {
   field = value;
 }
 
-const std::uint32_t* CrcTable() noexcept {
-  static std::uint32_t table[256];
-  static bool ready = [] {
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[i] = c;
-    }
-    return true;
-  }();
-  (void)ready;
-  return table;
-}
-
 }  // namespace
 
 std::uint32_t CMapNameKey(const char* text, std::uint32_t* state) noexcept {
-  const std::uint32_t* table = CrcTable();
-  std::uint32_t crc = state ? *state : 0xFFFFFFFFu;
-  if (text) {
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-      std::uint8_t c = *p;
-      if (c >= 'A' && c <= 'Z') c = static_cast<std::uint8_t>(c + 32);
-      // Each character enters as a 16-bit unit, low byte first.
-      crc = table[(crc ^ c) & 0xFF] ^ (crc >> 8);
-      crc = table[crc & 0xFF] ^ (crc >> 8);
-    }
-  }
-  if (state) *state = crc;
-  return ~crc;
+  // The engine's case-insensitive name key, so that keys made here match the
+  // CMap catalogue's.
+  std::uint32_t local = 0xFFFFFFFFu;
+  std::uint32_t& running = state ? *state : local;
+  if (!text) return ~running;
+  return DOCDRV::CRC32Str(running, DOCDRV::crcNoCase, text);
 }
 
 CCMapNode::~CCMapNode() {

@@ -5,6 +5,7 @@
 
 #include "font/drv_cmap.h"
 #include "font/drv_font_errors.h"
+#include "foundation/drv_base_object.h"
 #include "foundation/drv_mempool.h"
 
 namespace DRV_FONT {
@@ -79,13 +80,11 @@ struct TNotDefRange {
 
 // The kept program text of one parsed CMap, for embedding. Its next node is
 // the node of its usecmap parent.
-class CCMapNode {
+class CCMapNode : public DOCDRV::CBaseObject {
  public:
   static constexpr int kObjectType = 18;
-  CCMapNode() noexcept = default;
-  CCMapNode(const CCMapNode&) = delete;
-  CCMapNode& operator=(const CCMapNode&) = delete;
-  virtual ~CCMapNode();
+  CCMapNode() noexcept : DOCDRV::CBaseObject(kObjectType) {}
+  ~CCMapNode() override;
 
   std::uint8_t* Program{nullptr};
   std::uint32_t ProgramSize{0};

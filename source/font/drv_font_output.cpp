@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/drv_exception.h"
+#include "foundation/drv_stream.h"
 
 namespace DRV_FONT {
 
@@ -24,6 +25,11 @@ std::uint8_t* CFontOutput::Detach(std::uint32_t& size) noexcept {
   m_Buffer = nullptr;
   m_Capacity = m_Size = m_Pos = 0;
   return buf;
+}
+
+std::int32_t CFontOutput::CopyTo(DOCDRV::CStream& target) const noexcept {
+  if (m_Size == 0) return 0;
+  return target.Write(m_Buffer, m_Size);
 }
 
 bool CFontOutput::Ensure(std::uint64_t needed) noexcept {

@@ -3,6 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace DOCDRV {
+class CStream;
+}
+
 namespace DRV_FONT {
 
 // The memory byte stream the font writers emit into: font subsets, CMap
@@ -55,6 +59,9 @@ class CFontOutput {
     if (size < m_Size) m_Size = size;
     if (m_Pos > m_Size) m_Pos = m_Size;
   }
+  // Appends the whole data to an engine stream; returns the byte count or
+  // the target's error code.
+  std::int32_t CopyTo(DOCDRV::CStream& target) const noexcept;
   // Hands the buffer to the caller (malloc block) and forgets it.
   std::uint8_t* Detach(std::uint32_t& size) noexcept;
 

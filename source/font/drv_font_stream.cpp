@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/drv_stream.h"
+
 namespace DRV_FONT {
 
 void CFontStream::Close() noexcept {
@@ -54,6 +56,17 @@ bool CFontStream::OpenFile(const char* path) noexcept {
   }
   std::fclose(f);
   return ok;
+}
+
+std::int32_t CFontStream::AttachStream(DOCDRV::CStream& source) noexcept {
+  Close();
+  if (!source.GetBuffer(0) && source.GetFile()) {
+    std::int32_t rc = source.LoadFile();
+    if (rc < 0) return rc;
+  }
+  const std::uint8_t* data = source.GetBuffer(0);
+  AttachBuffer(data, data ? source.GetSize() : 0);
+  return 0;
 }
 
 std::uint32_t CFontStream::Read(void* buffer, std::uint32_t n) noexcept {

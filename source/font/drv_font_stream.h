@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+namespace DOCDRV {
+class CStream;
+}
+
 namespace DRV_FONT {
 
 // Byte source of a font or CMap program: a bounded memory range, either a
@@ -24,6 +28,10 @@ class CFontStream {
   // Takes over a malloc block.
   void AdoptBuffer(std::uint8_t* data, std::uint32_t size) noexcept;
   void Close() noexcept;
+  // Reads the data of an engine stream: a memory stream's buffer is read
+  // where it lies (it must outlive this stream's use); a file stream is
+  // loaded into its buffer first. Returns 0 or the stream's error code.
+  std::int32_t AttachStream(DOCDRV::CStream& source) noexcept;
 
   // Reads up to n bytes at the position; returns the count read.
   std::uint32_t Read(void* buffer, std::uint32_t n) noexcept;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "foundation/drv_string.h"
+
 namespace DRV_FONT {
 
 CFontString CFontString::FromAnsi(const char* text) {
@@ -10,6 +12,31 @@ CFontString CFontString::FromAnsi(const char* text) {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) s.push_back(*p);
   }
   return CFontString(std::move(s), false);
+}
+
+CFontString CFontString::FromValue(const DOCDRV::CString& value) {
+  std::u16string s;
+  const std::uint32_t n = value.Length();
+  if (value.IsUnicode()) {
+    if (value.Units()) s.assign(reinterpret_cast<const char16_t*>(value.Units()), n);
+    return CFontString(std::move(s), true);
+  }
+  if (value.Bytes())
+    for (std::uint32_t i = 0; i < n; ++i) s.push_back(static_cast<unsigned char>(value.Bytes()[i]));
+  return CFontString(std::move(s), false);
+}
+
+std::int32_t CFontString::ToValue(DOCDRV::CString& value) const noexcept {
+  if (m_Wide)
+    return value.SetUnicode(reinterpret_cast<const std::uint16_t*>(m_Text.data()),
+                            static_cast<std::uint32_t>(m_Text.size()));
+  std::string bytes;
+  try {
+    bytes = ToAnsi();
+  } catch (...) {
+    return DOCDRV::E_OUT_OF_MEMORY;
+  }
+  return value.SetValue(bytes.data(), static_cast<std::uint32_t>(bytes.size()), DOCDRV::CString::kWinAnsi);
 }
 
 void CFontString::Narrow() noexcept {

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace DOCDRV {
+class CString;
+}
+
 namespace DRV_FONT {
 
 // A font name or text as the font readers keep it: UTF-16 units, flagged as
@@ -14,6 +18,11 @@ class CFontString {
   CFontString() = default;
   static CFontString FromAnsi(const char* text);
   static CFontString FromUTF16(const std::u16string& text) { return CFontString(text, true); }
+  // From an engine string value: UTF-16 values stay UTF-16, 8-bit values
+  // are taken byte by byte.
+  static CFontString FromValue(const DOCDRV::CString& value);
+  // Into an engine string value; 0 or the out-of-memory code.
+  std::int32_t ToValue(DOCDRV::CString& value) const noexcept;
 
   bool IsEmpty() const noexcept { return m_Text.empty(); }
   bool IsWide() const noexcept { return m_Wide; }

@@ -15,6 +15,7 @@ constexpr int kGBKTrails = 191;    // 0x40-0xFE
 constexpr int kUHCTrails = 178;    // 0x41-0x5A, 0x61-0x7A, 0x81-0xFE
 
 extern const std::uint16_t GB2312Table[kSet94Size];
+extern const std::uint16_t GB12345Table[kSet94Size];
 extern const std::uint16_t ISOIR165Table[kSet94Size];
 extern const std::uint16_t JISX0208Table[kSet94Size];
 extern const std::uint16_t JISX0212Table[kSet94Size];

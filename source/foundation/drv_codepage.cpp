@@ -450,8 +450,12 @@ void GBKBody(const std::uint8_t* in, std::uint32_t n, COut& out) {
 inline bool GB2312Row(std::uint32_t r) noexcept { return In(r, 0x21, 0x29) || In(r, 0x30, 0x77); }
 
 void GB12345Body(const std::uint8_t* in, std::uint32_t n, COut& out) {
-  // Two-byte codes only; an odd last byte is dropped.
-  for (std::uint32_t i = 0; i + 1 < n; i += 2) out.PutMapped(GB2312ToUnicode(in[i], in[i + 1]));
+  // Two-byte codes only; an odd last byte is dropped. GB 12345 is GB 2312
+  // with the traditional forms: its own table first, GB 2312 after it.
+  for (std::uint32_t i = 0; i + 1 < n; i += 2) {
+    std::uint32_t u = Set94(GB12345Table, in[i], in[i + 1]);
+    out.PutMapped(u ? u : GB2312ToUnicode(in[i], in[i + 1]));
+  }
 }
 
 void HZBody(const std::uint8_t* in, std::uint32_t n, COut& out) {

@@ -24,6 +24,9 @@ enum TCodepage : std::int32_t {
   cpRoman8 = 70,
 };
 
+static_assert(cp862 == 32 && cp874 == 38 && cpCJK_JOHAB_Uni == 56 && cpCJK_950_Uni == 55,
+              "code-page numbers are part of the host interface");
+
 constexpr int kCodePageTableCount = 44;
 // Byte-to-UTF-16 tables of the single-byte code pages; 0 means no character.
 extern const std::uint16_t CodePageTables[kCodePageTableCount][256];

@@ -335,7 +335,10 @@ std::int32_t CStream::GrowBy(std::uint64_t add) {
   std::uint64_t newCapacity = m_Capacity + RoundUpTo(add, m_GrowBy);
   if (!ResizeBuffer(m_Buffer, m_Flags, m_Size, newCapacity)) {
     m_Error = E_OUT_OF_MEMORY;
-    if (m_Capacity > m_Position) m_Capacity = m_Position;
+    // The capacity goes back to the position, but never below the data nor
+    // above what is allocated.
+    std::uint32_t keep = m_Position > m_Size ? m_Position : m_Size;
+    if (m_Capacity > keep) m_Capacity = keep;
     return E_OUT_OF_MEMORY;
   }
   m_Capacity = static_cast<std::uint32_t>(newCapacity);

@@ -38,6 +38,7 @@ void CPDFFileParser::Reset() {
   m_FirstSection = m_LastSection = nullptr;
   std::vector<TXRefEntry>().swap(m_Entries);
   m_ObjStmStream.Close();
+  InvalidateWindow();
   m_ObjStreams.clear();
   m_NumberPool.Clear();
   m_IntPool.Clear();
@@ -207,6 +208,20 @@ CPDFXRefSection* CPDFFileParser::NewXRefSection(std::uint64_t start, std::uint64
   return n;
 }
 
+void CPDFFileParser::ClearImportRefs() {
+  for (TXRefEntry& e : m_Entries) e.Imported = nullptr;
+  m_ImportFlags = 0;
+}
+
+std::int32_t CPDFFileParser::FindParentSlot(const CPDFParsedObj* node, std::int32_t n) const {
+  if (n > PARENT_SLOTS) n = PARENT_SLOTS;
+  for (std::int32_t lo = 0, hi = n - 1; lo <= hi; ++lo, --hi) {
+    if (m_ParentSlots[lo] == node) return lo;
+    if (m_ParentSlots[hi] == node) return hi;
+  }
+  return -1;
+}
+
 void CPDFFileParser::ReleaseObjStreams() {
   auto done = [](const std::unique_ptr<TObjStreamRec>& rec) {
     if (!rec->HasData || rec->Taken < rec->N || rec->Loading) return false;
@@ -218,6 +233,7 @@ void CPDFFileParser::ReleaseObjStreams() {
   // it again before a seek attaches a live buffer.
   if (m_Stream == &m_ObjStmStream) UseFileStream();
   m_ObjStmStream.Close();
+  InvalidateWindow();
 }
 
 } // namespace Tarvoni

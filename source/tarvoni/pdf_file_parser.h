@@ -7,14 +7,16 @@
 // loads a whole file: it tokenises through a 1,024-byte read window.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_mempool.h"
+#include "foundation/drv_stream.h"
+#include "foundation/drv_decode_params.h"
 #include "tarvoni/pdf_parsed_obj.h"
 #include "tarvoni/pdf_reader_errors.h"
-#include "tarvoni/stopgap_byte_source.h"
 
 namespace Tarvoni {
 
@@ -31,15 +33,6 @@ enum TPwdType : std::uint32_t {
 struct TObjIdent {
   std::uint32_t ObjNum;
   std::uint32_t Gen;
-};
-
-// Parameters of the Flate and LZW predictors.
-struct TFlateDecodeParams {
-  std::int32_t BitsPerComponent = 8;
-  std::int32_t Colors = 1;
-  std::int32_t Columns = 1;
-  std::int32_t EarlyChange = 1;
-  std::int32_t Predictor = 1;
 };
 
 class CPDFFileParser {
@@ -65,7 +58,11 @@ class CPDFFileParser {
   virtual void Reset();
 
   // ---- Sources and opening -------------------------------------------------
+  // Store the name the source is reopened by (one of the two forms);
+  // backslashes become slashes except a leading pair.
   std::int32_t SetFileNameA(const char* name, std::size_t length);
+  std::int32_t SetFileNameW(const std::uint16_t* name, std::size_t length);
+  const std::string& FileNameA() const { return m_FileName; }
   std::int32_t OpenFile(const char* path, std::uint32_t pwdType = ptOpen, const char* password = nullptr);
   std::int32_t Open(bool ownerPassword, const char* password, std::int32_t opt1, std::int32_t opt2);
   std::int32_t OpenBuffer(const std::uint8_t* data, std::uint64_t size, std::uint32_t pwdType,
@@ -99,6 +96,15 @@ class CPDFFileParser {
   CPDFParsedObjStream* NewObjStream();
   CPDFXRefSection* NewXRefSection(std::uint64_t start, std::uint64_t end);
   void ReleaseObjStreams();
+  // Forgets the engine objects recorded for every entry (the engine
+  // document they belonged to is gone).
+  void ClearImportRefs();
+  // The parent chain of the page-tree walk: index of node among the first n
+  // slots, compared alternately from both ends, or -1.
+  std::int32_t FindParentSlot(const CPDFParsedObj* node, std::int32_t n) const;
+  static constexpr std::int32_t PARENT_SLOTS = 1024;
+  CPDFParsedObj* m_ParentSlots[PARENT_SLOTS] = {};
+  std::uint32_t m_ImportFlags = 0;
 
   // ---- Read window and lexer -----------------------------------------------
   bool FillBuffer(std::size_t n);
@@ -183,7 +189,11 @@ class CPDFFileParser {
   std::int64_t GetStreamData(const TObjIdent& ident, CPDFParsedDict* stream, std::vector<std::uint8_t>& out);
   std::int64_t ApplyFilter(std::vector<std::uint8_t>& data, CPDFParsedObj* filterName,
                            CPDFParsedObj* decodeParams, bool strict);
-  void ReadFlateParams(CPDFParsedObj* node, TFlateDecodeParams& params);
+  void ReadFlateParams(CPDFParsedObj* node, DOCDRV::CFlateDecodeParams& params);
+  // Fills the slot from a non-empty parameter dictionary (creating the object
+  // when the slot is empty); a slot keeps an object only when a predictor is
+  // in use. Returns 0.
+  std::int32_t GetFlateDecodeParams(CPDFParsedObj* node, std::unique_ptr<DOCDRV::CFlateDecodeParams>& slot);
   void SetMaxDecodedSize(std::uint64_t bytes) { m_MaxDecodedSize = bytes; }
 
   // ---- Trailer and catalog -------------------------------------------------
@@ -223,7 +233,7 @@ class CPDFFileParser {
 
  protected:
   struct TSavedPosition {
-    CReaderSource* Stream;
+    DOCDRV::CStream* Stream;
     std::uint64_t Position;
     const std::uint8_t* Buffer;
     std::uint64_t BufferSize;
@@ -242,6 +252,8 @@ class CPDFFileParser {
   void CorrectOwnOffset(std::uint32_t objNum, std::uint64_t start);
   void RestorePosition(const TSavedPosition& rec);
   void UseFileStream();
+  // Forgets the window's bytes: its stream changed under it.
+  void InvalidateWindow();
   void Log(int line, const char* message, std::int64_t objNum, std::int64_t offset);
   [[noreturn]] static void Raise(std::int32_t code);
   CPDFParsedObj* InitNode(void* mem, std::uint32_t type, CPDFParsedObj* prev, const char*& key,
@@ -259,6 +271,11 @@ class CPDFFileParser {
   void FixStreamLength(const TObjIdent& ident, CPDFParsedDict* dict);
   std::int32_t FinishOpen(bool ownerPassword, const char* password, std::int32_t opt1, std::int32_t opt2);
   bool SectionContains(std::uint64_t offset) const;
+  bool OpenSourceFile(const char* path);
+  // A memory stream reading a buffer that it does not own.
+  static bool IsBorrowedMemory(const DOCDRV::CStream& s) {
+    return s.IsMemoryMode() && (s.GetStreamFlags() & DOCDRV::CStream::kBufferNotOwned) != 0;
+  }
 
   DOCDRV::CErrLog* m_ErrLog;
   void* m_Mutex;
@@ -272,15 +289,17 @@ class CPDFFileParser {
   DOCDRV::CMemPool m_StringPool{1, 4096};
 
   // Sources and the read window.
-  CReaderSource m_File;
-  CReaderSource m_ObjStmStream;
-  CReaderSource* m_Stream;
+  DOCDRV::CStream m_File{128};
+  DOCDRV::CStream m_ObjStmStream{128};
+  DOCDRV::CStream* m_Stream;
   std::uint8_t m_Window[1024];
   std::uint8_t* m_Cur;
   std::uint8_t* m_End;
   std::uint64_t m_WindowEndOffset = 0;
+  DOCDRV::CStream* m_WindowStream = nullptr;  // the stream the window's bytes come from
   std::uint64_t m_SourceSize = 0;
   std::string m_FileName;
+  std::u16string m_FileNameW;
   CPDFFileParser* m_OpenedFrom = nullptr;
 
   // Cross-reference data.

@@ -11,6 +11,15 @@
 namespace Tarvoni {
 
 bool CPDFFileParser::FillBuffer(std::size_t n) {
+  if (m_WindowStream != m_Stream) {
+    // The window holds bytes of another stream (or none): continue at the
+    // same position in the current one.
+    std::uint64_t pos = CurrentPosition();
+    m_Stream->Seek(static_cast<std::int64_t>(pos));
+    m_Cur = m_End = m_Window;
+    m_WindowEndOffset = pos;
+    m_WindowStream = m_Stream;
+  }
   std::size_t left = static_cast<std::size_t>(m_End - m_Cur);
   if (left != 0 && m_Cur != m_Window) std::memmove(m_Window, m_Cur, left);
   m_Cur = m_Window;
@@ -21,7 +30,7 @@ bool CPDFFileParser::FillBuffer(std::size_t n) {
   std::size_t room = sizeof(m_Window) - left;
   bool readSome = false;
   while (room > 0) {
-    std::int64_t got = m_Stream->Read(m_End, room);
+    std::int64_t got = m_Stream->Read(m_End, static_cast<std::uint32_t>(room));
     if (got <= 0) break;
     m_End += got;
     m_WindowEndOffset += static_cast<std::uint64_t>(got);
@@ -38,16 +47,36 @@ bool CPDFFileParser::EnsureBytes(std::size_t n) {
 }
 
 void CPDFFileParser::Seek(std::uint64_t offset) {
-  m_Stream->Seek(offset);
+  // A target inside the window needs no stream access: the bytes there are
+  // those of the current stream, and the stream stands at the window's end.
+  std::uint64_t windowStart = m_WindowEndOffset - static_cast<std::uint64_t>(m_End - m_Window);
+  if (m_WindowStream == m_Stream && offset >= windowStart && offset <= m_WindowEndOffset) {
+    m_Cur = m_Window + (offset - windowStart);
+    return;
+  }
+  m_Stream->Seek(static_cast<std::int64_t>(offset));
   m_Cur = m_End = m_Window;
   m_WindowEndOffset = offset;
+  m_WindowStream = m_Stream;
+}
+
+void CPDFFileParser::InvalidateWindow() {
+  std::uint64_t pos = CurrentPosition();
+  m_Cur = m_End = m_Window;
+  m_WindowEndOffset = pos;
+  m_WindowStream = nullptr;
 }
 
 bool CPDFFileParser::LoadAt(std::size_t n) {
+  // Reads from the target of the last Seek, wherever the window was.
+  std::uint64_t target = CurrentPosition();
+  m_Stream->Seek(static_cast<std::int64_t>(target));
+  m_WindowEndOffset = target;
+  m_WindowStream = m_Stream;
   m_Cur = m_End = m_Window;
   if (n > sizeof(m_Window)) n = sizeof(m_Window);
   while (n > 0) {
-    std::int64_t got = m_Stream->Read(m_End, n);
+    std::int64_t got = m_Stream->Read(m_End, static_cast<std::uint32_t>(n));
     if (got <= 0) break;
     m_End += got;
     m_WindowEndOffset += static_cast<std::uint64_t>(got);
@@ -57,10 +86,8 @@ bool CPDFFileParser::LoadAt(std::size_t n) {
 }
 
 void CPDFFileParser::UseFileStream() {
-  if (m_Stream != &m_File) {
-    m_Stream = &m_File;
-    m_Cur = m_End = m_Window;
-  }
+  m_Stream = &m_File;
+  if (m_WindowStream != &m_File) InvalidateWindow();
 }
 
 void CPDFFileParser::SavePosition(TSavedPosition& rec) const {
@@ -68,15 +95,18 @@ void CPDFFileParser::SavePosition(TSavedPosition& rec) const {
   rec.Position = CurrentPosition();
   rec.Buffer = nullptr;
   rec.BufferSize = 0;
-  if (m_Stream->IsMemory() && !m_Stream->OwnsBuffer()) {
-    rec.Buffer = m_Stream->Buffer();
-    rec.BufferSize = m_Stream->BufferSize();
+  if (IsBorrowedMemory(*m_Stream)) {
+    rec.Buffer = m_Stream->GetBuffer(0);
+    rec.BufferSize = m_Stream->GetSize();
   }
 }
 
 void CPDFFileParser::RestorePosition(const TSavedPosition& rec) {
   m_Stream = rec.Stream;
-  if (rec.Buffer != nullptr && m_Stream->Buffer() != rec.Buffer) m_Stream->AttachBuffer(rec.Buffer, rec.BufferSize);
+  if (rec.Buffer != nullptr && m_Stream->GetBuffer(0) != rec.Buffer) {
+    m_Stream->AttachBuffer(const_cast<std::uint8_t*>(rec.Buffer), static_cast<std::uint32_t>(rec.BufferSize));
+    InvalidateWindow();
+  }
   Seek(rec.Position);
   EnsureBytes(1);
 }

@@ -16,7 +16,7 @@ std::int32_t CPDFFileParser::OpenByScanning(bool ownerPassword, const char* pass
     std::uint32_t keep = m_Flags & FLAG_SECURITY_COPIED;
     Reset();
     m_Flags = keep | FLAG_REPAIR;
-    m_SourceSize = m_File.GetLength();
+    m_SourceSize = static_cast<std::uint64_t>(m_File.GetLength());
     std::int32_t r = CheckHeader("%PDF-");
     if (r < 0) return r;
     r = ScanFile();

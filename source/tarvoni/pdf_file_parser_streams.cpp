@@ -58,12 +58,7 @@ std::int64_t CPDFFileParser::GetStreamData(const TObjIdent& ident, CPDFParsedDic
   m_File.Seek(offset);
   std::size_t got = 0;
   while (got < out.size()) {
-    std::int64_t r = m_File.Read(out.data() + got, out.size() - got);
-    if (r < 0) {
-      out.clear();
-      Seek(offset);
-      return ERR_READ_FILE;
-    }
+    std::uint32_t r = m_File.Read(out.data() + got, static_cast<std::uint32_t>(out.size() - got));
     if (r == 0) break;
     got += static_cast<std::size_t>(r);
   }
@@ -71,6 +66,7 @@ std::int64_t CPDFFileParser::GetStreamData(const TObjIdent& ident, CPDFParsedDic
   // The window no longer matches the stream position.
   m_Cur = m_End = m_Window;
   m_WindowEndOffset = offset + got;
+  m_WindowStream = &m_File;
 
   CPDFParsedObj* filter = FindKey(stream->First, "/Filter", 7);
   CPDFParsedObj* parms = FindKey(stream->First, "/DecodeParms", 12);
@@ -106,7 +102,7 @@ std::int64_t CPDFFileParser::GetStreamData(const TObjIdent& ident, CPDFParsedDic
   return size;
 }
 
-void CPDFFileParser::ReadFlateParams(CPDFParsedObj* node, TFlateDecodeParams& params) {
+void CPDFFileParser::ReadFlateParams(CPDFParsedObj* node, DOCDRV::CFlateDecodeParams& params) {
   CPDFParsedDict* d = GetDictObject(node, false);
   if (d == nullptr) return;
   for (CPDFParsedObj* e = d->First; e != nullptr; e = e->Next) {
@@ -126,6 +122,22 @@ void CPDFFileParser::ReadFlateParams(CPDFParsedObj* node, TFlateDecodeParams& pa
   }
 }
 
+std::int32_t CPDFFileParser::GetFlateDecodeParams(CPDFParsedObj* node,
+                                                 std::unique_ptr<DOCDRV::CFlateDecodeParams>& slot) {
+  CPDFParsedDict* d = GetDictObject(node, false);
+  if (d == nullptr || d->First == nullptr) return 0;
+  if (!slot) {
+    try {
+      slot = std::make_unique<DOCDRV::CFlateDecodeParams>();
+    } catch (const std::bad_alloc&) {
+      Raise(ERR_OUT_OF_MEMORY);
+    }
+  }
+  ReadFlateParams(d, *slot);
+  if (slot->Predictor == 1) slot.reset();
+  return 0;
+}
+
 std::int64_t CPDFFileParser::ApplyFilter(std::vector<std::uint8_t>& data, CPDFParsedObj* filterName,
                                          CPDFParsedObj* decodeParams, bool strict) {
   CPDFParsedObj* n = GetName(filterName, false);
@@ -142,7 +154,7 @@ std::int64_t CPDFFileParser::ApplyFilter(std::vector<std::uint8_t>& data, CPDFPa
   }
   auto withPredictor = [&](std::int64_t size) -> std::int64_t {
     if (size <= 0 || decodeParams == nullptr) return size;
-    TFlateDecodeParams p;
+    DOCDRV::CFlateDecodeParams p;
     ReadFlateParams(decodeParams, p);
     if (p.Predictor == 1) return size;
     if (data.size() > 0xFFFFFFF0u) return ERR_OUT_OF_MEMORY;
@@ -156,7 +168,7 @@ std::int64_t CPDFFileParser::ApplyFilter(std::vector<std::uint8_t>& data, CPDFPa
   if (NameIs(text, len, "/AHx", "/ASCIIHexDecode")) return RunDecoder(data, DOCDRV::ASCIIHexDecodeFilter);
   if (NameIs(text, len, "/Fl", "/FlateDecode")) return withPredictor(BoundedFlateDecode(data, m_MaxDecodedSize));
   if (NameIs(text, len, "/LZW", "/LZWDecode")) {
-    TFlateDecodeParams p;
+    DOCDRV::CFlateDecodeParams p;
     if (decodeParams != nullptr) ReadFlateParams(decodeParams, p);
     return withPredictor(BoundedLZWDecode(data, p.EarlyChange == 0 ? 0 : 1, m_MaxDecodedSize));
   }

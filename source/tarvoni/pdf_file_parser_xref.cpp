@@ -25,6 +25,22 @@ std::int32_t CPDFFileParser::SetFileNameA(const char* name, std::size_t length) 
       std::replace(s.begin() + static_cast<std::ptrdiff_t>(from), s.end(), '\\', '/');
     }
     m_FileName = std::move(s);
+    m_FileNameW.clear();
+  } catch (const std::bad_alloc&) {
+    return ERR_OUT_OF_MEMORY;
+  }
+  return 0;
+}
+
+std::int32_t CPDFFileParser::SetFileNameW(const std::uint16_t* name, std::size_t length) {
+  try {
+    std::u16string s(reinterpret_cast<const char16_t*>(name), length);
+    if (s.size() > 1) {
+      std::size_t from = (s[0] == u'\\' && s[1] == u'\\') ? 2 : 0;
+      std::replace(s.begin() + static_cast<std::ptrdiff_t>(from), s.end(), u'\\', u'/');
+    }
+    m_FileNameW = std::move(s);
+    m_FileName.clear();
   } catch (const std::bad_alloc&) {
     return ERR_OUT_OF_MEMORY;
   }
@@ -32,15 +48,28 @@ std::int32_t CPDFFileParser::SetFileNameA(const char* name, std::size_t length) 
 }
 
 std::int32_t CPDFFileParser::ReopenFile() {
-  if (m_File.IsOpen() || m_FileName.empty()) return 0;
-  return m_File.OpenFile(m_FileName.c_str()) ? 0 : ERR_CANNOT_OPEN_FILE;
+  if (m_File.IsMemoryMode() || m_File.GetFile() != nullptr) return 0;
+  if (!m_FileName.empty()) return OpenSourceFile(m_FileName.c_str()) ? 0 : ERR_CANNOT_OPEN_FILE;
+  if (m_FileNameW.empty()) return 0;
+  InvalidateWindow();
+  if (!m_File.OpenFileW(reinterpret_cast<const std::uint16_t*>(m_FileNameW.c_str()), "rb")) return ERR_CANNOT_OPEN_FILE;
+  m_File.SetMemoryMode(0);
+  return 0;
+}
+
+bool CPDFFileParser::OpenSourceFile(const char* path) {
+  m_File.Close();
+  InvalidateWindow();
+  if (path == nullptr || !m_File.OpenFile(path, "rb")) return false;
+  m_File.SetMemoryMode(0);
+  return true;
 }
 
 std::int32_t CPDFFileParser::OpenFile(const char* path, std::uint32_t pwdType, const char* password) {
-  if (path == nullptr || !m_File.OpenFile(path)) return ERR_CANNOT_OPEN_FILE;
+  if (!OpenSourceFile(path)) return ERR_CANNOT_OPEN_FILE;
   m_Stream = &m_File;
   Seek(0);
-  m_SourceSize = m_File.GetLength();
+  m_SourceSize = static_cast<std::uint64_t>(m_File.GetLength());
   bool owner = (pwdType & ptOwner) != 0;
   std::int32_t r = -1;
   if ((pwdType & ptForceRepair) == 0) {
@@ -53,17 +82,20 @@ std::int32_t CPDFFileParser::OpenFile(const char* path, std::uint32_t pwdType, c
 }
 
 std::int32_t CPDFFileParser::AttachSource(const std::uint8_t* data, std::uint64_t size, bool copy) {
-  try {
-    if (copy)
-      m_File.CopyBuffer(data, size);
-    else
-      m_File.AttachBuffer(data, size);
-  } catch (const std::bad_alloc&) {
-    return ERR_OUT_OF_MEMORY;
+  // Memory sources are addressed with 32-bit positions.
+  if (size > 0x7FFFFFFFu) return ERR_OUT_OF_MEMORY;
+  m_File.Close();
+  if (copy) {
+    m_File.SetMemoryMode(1);
+    std::int32_t r = size != 0 ? m_File.Append(data, static_cast<std::uint32_t>(size)) : 0;
+    if (r < 0) return r;
+  } else {
+    m_File.AttachBuffer(const_cast<std::uint8_t*>(data), static_cast<std::uint32_t>(size));
   }
+  InvalidateWindow();
   m_Stream = &m_File;
   Seek(0);
-  m_SourceSize = m_File.GetLength();
+  m_SourceSize = static_cast<std::uint64_t>(m_File.GetLength());
   return 0;
 }
 
@@ -80,17 +112,19 @@ std::int32_t CPDFFileParser::OpenBuffer(const std::uint8_t* data, std::uint64_t 
 }
 
 std::int32_t CPDFFileParser::OpenFromParser(CPDFFileParser& other) {
-  if (other.m_File.IsMemory()) {
-    m_File.AttachBuffer(other.m_File.Buffer(), other.m_File.BufferSize());
+  if (other.m_File.IsMemoryMode()) {
+    m_File.Close();
+    m_File.AttachBuffer(other.m_File.GetBuffer(0), other.m_File.GetSize());
+    InvalidateWindow();
   } else {
-    if (other.m_FileName.empty() || !m_File.OpenFile(other.m_FileName.c_str())) return ERR_CANNOT_OPEN_FILE;
+    if (other.m_FileName.empty() || !OpenSourceFile(other.m_FileName.c_str())) return ERR_CANNOT_OPEN_FILE;
     m_FileName = other.m_FileName;
   }
   m_OpenedFrom = &other;
   m_Flags = FLAG_SECURITY_COPIED;
   m_Stream = &m_File;
   Seek(0);
-  m_SourceSize = m_File.GetLength();
+  m_SourceSize = static_cast<std::uint64_t>(m_File.GetLength());
   if (!other.InRepairMode()) {
     std::int32_t r = Open(false, nullptr, 0, 0);
     if (r >= 0 || m_SourceSize <= 128 || IsNoRepairError(r)) return r;
@@ -144,7 +178,7 @@ std::int32_t CPDFFileParser::FindStartXRef(std::uint64_t& offset) {
   m_File.Seek(base);
   std::size_t got = 0;
   while (got < tail.size()) {
-    std::int64_t n = m_File.Read(tail.data() + got, tail.size() - got);
+    std::int64_t n = m_File.Read(tail.data() + got, static_cast<std::uint32_t>(tail.size() - got));
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
@@ -175,7 +209,7 @@ bool CPDFFileParser::SectionContains(std::uint64_t offset) const {
 std::int32_t CPDFFileParser::Open(bool ownerPassword, const char* password, std::int32_t opt1, std::int32_t opt2) {
   try {
     m_Stream = &m_File;
-    m_SourceSize = m_File.GetLength();
+    m_SourceSize = static_cast<std::uint64_t>(m_File.GetLength());
     if (m_SourceSize <= 127) return ERR_READ_FILE;
     std::int32_t r = CheckHeader("%PDF-");
     if (r < 0) return r;
@@ -527,7 +561,10 @@ std::int32_t CPDFFileParser::SeekCompressedObject(TXRefEntry& entry) {
     m_ObjStreams.push_back(std::move(fresh));
   }
   if (rec->HasData) {
-    m_ObjStmStream.AttachBuffer(rec->Data.data(), rec->Data.size());
+    if (m_ObjStmStream.GetBuffer(0) != rec->Data.data()) {
+      m_ObjStmStream.AttachBuffer(rec->Data.data(), static_cast<std::uint32_t>(rec->Data.size()));
+      if (m_WindowStream == &m_ObjStmStream) InvalidateWindow();
+    }
     m_Stream = &m_ObjStmStream;
   } else {
     if (rec->Loading) return -1;
@@ -567,6 +604,7 @@ std::int32_t CPDFFileParser::LoadObjStream(const TObjIdent& ident, CPDFParsedObj
   // Every pair of the table takes at least four bytes, so a count beyond
   // that cannot be right and is not allocated.
   if (static_cast<std::uint64_t>(n) > data.size() / 4 + 1) return ERR_READ_FILE;
+  if (data.size() > 0xFFFFFFF0u) return ERR_READ_FILE;  // object streams are read with 32-bit positions
   rec->Data = std::move(data);
   rec->HasData = true;
   rec->Table.clear();
@@ -575,7 +613,8 @@ std::int32_t CPDFFileParser::LoadObjStream(const TObjIdent& ident, CPDFParsedObj
   } catch (const std::bad_alloc&) {
     return ERR_OUT_OF_MEMORY;
   }
-  m_ObjStmStream.AttachBuffer(rec->Data.data(), rec->Data.size());
+  m_ObjStmStream.AttachBuffer(rec->Data.data(), static_cast<std::uint32_t>(rec->Data.size()));
+  InvalidateWindow();
   m_Stream = &m_ObjStmStream;
   Seek(0);
   if (!FillBuffer(64)) return ERR_READ_FILE;

@@ -161,3 +161,22 @@ TEST(TrueTypeSubset, EightBitFamilyNameIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TrueTypeReader, GdiSubsetFontOpensForMerging) {
+  DRV_FONT::CFontStream stream;
+  ASSERT_TRUE(stream.OpenFile(fonttest::kLiberationSerif));
+  DRV_FONT::IGlyphManager* map = nullptr;
+  DRV_FONT::TFontMetrics metrics;
+  {
+    DRV_FONT::CTrueType font(&stream, &map, &metrics, nullptr);
+    ASSERT_NO_THROW(font.OpenGdiSubset());
+    EXPECT_EQ(font.LocationCount(), font.NumGlyphs() + 1u);
+    ASSERT_NE(map, nullptr);
+    EXPECT_NE(map->GetGlyph('A'), 0);
+  }
+  delete map;
+}
+
+}  // namespace

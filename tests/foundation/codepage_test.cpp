@@ -513,7 +513,7 @@ TEST(CJKDecoderTest, Big5MatchesIconvWhereTheSetsAgree) {
   CompareWithPeer("BIG5-HKSCS", DecodeBig5, codes);
 }
 
-TEST(CJKDecoderTest, HZAndGB12345ReadGB2312) {
+TEST(CJKDecoderTest, HZReadsGB2312) {
   IconvPeer peer("EUC-CN");
   ASSERT_TRUE(peer.Ok());
   for (const Bytes& code : Set94Codes()) {
@@ -521,8 +521,37 @@ TEST(CJKDecoderTest, HZAndGB12345ReadGB2312) {
     Codes expected;
     if (!peer.Decode({std::uint8_t(code[0] | 0x80), std::uint8_t(code[1] | 0x80)}, expected)) expected.clear();
     EXPECT_EQ(Decode(DecodeHZ, {'~', '{', code[0], code[1], '~', '}'}), expected) << Hex(code);
-    EXPECT_EQ(Decode(DecodeGB12345, code), expected) << Hex(code);
   }
+}
+
+TEST(CJKDecoderTest, GB12345HasTraditionalFormsOverGB2312) {
+  // Values checked against Perl's Encode (gb12345-raw) when the table was
+  // generated: simplified characters of GB 2312 become traditional ones,
+  // row 0x78 holds additions, and codes GB 12345 lacks fall back to GB 2312.
+  struct Case {
+    Bytes in;
+    Codes out;
+  } cases[] = {
+      {{0x30, 0x21}, {0x554A}},          // same in both
+      {{0x30, 0x28}, {0x769A}},          // GB 2312 U+7691
+      {{0x51, 0x6F}, {0x63DA}},          // GB 2312 U+626C
+      {{0x78, 0x21}, {0x896C}},          // not in GB 2312
+      {{0x21, 0x2C}, {0x2016}},          // GB 2312 fallback
+      {{0x30, 0x21, 0x41}, {0x554A}},    // odd last byte dropped
+      {{0x20, 0x41}, {}},                // not a code
+  };
+  for (const auto& c : cases) EXPECT_EQ(Decode(DecodeGB12345, c.in), c.out) << Hex(c.in);
+  IconvPeer peer("EUC-CN");
+  int traditional = 0;
+  for (const Bytes& code : Set94Codes()) {
+    Codes gb, got = Decode(DecodeGB12345, code);
+    peer.Decode({std::uint8_t(code[0] | 0x80), std::uint8_t(code[1] | 0x80)}, gb);
+    if (!gb.empty()) {
+      EXPECT_EQ(got.size(), 1u) << Hex(code);  // every GB 2312 character is readable
+      if (got != gb) ++traditional;
+    }
+  }
+  EXPECT_GT(traditional, 2000);
 }
 
 TEST(CJKDecoderTest, ISO646MatchesIconv) {

@@ -287,3 +287,26 @@ TEST(UnicodeTest, AsciiRunsAroundMultiByteAndIllegalBytes) {
     EXPECT_EQ(s->Units()[at], 0);
   }
 }
+
+TEST(UnicodeTest, RandomBytesNeverReadPastTheInput) {
+  // Exactly sized heap blocks: a read past the end is a sanitizer error.
+  std::mt19937 rng(4242);
+  CUnicodeBuffers ub;
+  for (int round = 0; round < 3000; ++round) {
+    std::uint32_t n = 1 + rng() % 12;
+    auto* data = static_cast<char*>(std::malloc(n));
+    for (std::uint32_t i = 0; i < n; ++i) {
+      static const unsigned char interesting[] = {0x41, 0x80, 0xBF, 0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF8, 0xFF};
+      data[i] = static_cast<char>(rng() % 2 ? interesting[rng() % sizeof(interesting)] : rng());
+    }
+    const TUnicodeSlot* s = ub.UTF8ToUTF16(data, n, nullptr);
+    ASSERT_NE(s, nullptr);
+    EXPECT_LE(s->Length, n);
+    const TUnicodeSlot* a = ub.UTF8ToAnsi(data, n, nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_LE(a->Length, n);
+    char pdfdoc[16];
+    EXPECT_LE(UTF8ToPDFDoc(data, n, pdfdoc, 15), n);
+    std::free(data);
+  }
+}

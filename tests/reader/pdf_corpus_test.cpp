@@ -100,7 +100,7 @@ TEST_F(CorpusTest, OpensEveryFileLikeQpdfAndMutool) {
       continue;
     }
     if (e.Qpdf == "encrypted") {
-      EXPECT_LT(r, 0);  // decryption is not available yet
+      EXPECT_EQ(r, ERR_UNSUPPORTED_ENCRYPTION);  // decryption is not available yet
       continue;
     }
     if (e.Qpdf == "clean" || e.Qpdf == "warnings" || e.Mutool) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -334,6 +336,129 @@ TEST(PdfOpen, ResetForgetsTheDocument) {
   EXPECT_EQ(p.EntryCount(), 0u);
   EXPECT_EQ(p.GetObject(1)->Type(), static_cast<std::uint32_t>(potNull));
   EXPECT_EQ(p.Catalog(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PdfOpen, KeepsPredictorParametersOnlyWhenAPredictorIsUsed) {
+  std::string pdf = MakePdf(MinimalObjects({{4, "<< /A << /Predictor 1 /Colors 3 >> /B << /Predictor 2 >> /C << >> >>"}}));
+  CPDFFileParser p;
+  ASSERT_EQ(OpenText(p, pdf), 0);
+  auto* d = static_cast<CPDFParsedDict*>(p.GetObject(4));
+  std::unique_ptr<DOCDRV::CFlateDecodeParams> slot;
+  p.GetFlateDecodeParams(CPDFFileParser::FindKeyStr(d->First, "/A"), slot);
+  EXPECT_EQ(slot, nullptr);
+  p.GetFlateDecodeParams(CPDFFileParser::FindKeyStr(d->First, "/C"), slot);
+  EXPECT_EQ(slot, nullptr);
+  p.GetFlateDecodeParams(CPDFFileParser::FindKeyStr(d->First, "/B"), slot);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->Kind, DOCDRV::CBaseDecodeParams::kFlate);
+  EXPECT_EQ(slot->Predictor, 2);
+  EXPECT_EQ(slot->Colors, 1);
+  EXPECT_EQ(slot->BitsPerComponent, 8);
+  EXPECT_EQ(slot->Columns, 1);
+}
+
+TEST(PdfOpen, HybridFileReadsItsStreamAndLetsTableRowsWin) {
+  // Object 4 is in the table and, as compressed, in the /XRefStm stream;
+  // object 5 is only in the stream.
+  std::string out = "%PDF-1.5\n";
+  std::vector<std::uint64_t> off(6, 0);
+  const char* bodies[] = {"", "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                          "<< /Type /Page /Parent 2 0 R >>", "(table)", "(stream)"};
+  for (int i = 1; i <= 5; ++i) {
+    off[i] = out.size();
+    out += std::to_string(i) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+  }
+  std::string rows;
+  rows += std::string("\x02\x00\x09\x00", 4);  // 4: compressed in object stream 9
+  rows += std::string(1, '\x01') + static_cast<char>(off[5] >> 8) + static_cast<char>(off[5] & 0xFF) + '\x00';
+  std::uint64_t stm = out.size();
+  out += "8 0 obj\n<< /Type /XRef /Size 6 /Index [4 2] /W [1 2 1] /Length " + std::to_string(rows.size()) +
+         " >>\nstream\n" + rows + "\nendstream\nendobj\n";
+  std::uint64_t xref = out.size();
+  out += "xref\n0 5\n0000000000 65535 f \n";
+  for (int i = 1; i <= 4; ++i) {
+    char row[32];
+    std::snprintf(row, sizeof(row), "%010llu 00000 n \n", static_cast<unsigned long long>(off[i]));
+    out += row;
+  }
+  out += "trailer\n<< /Size 6 /Root 1 0 R /XRefStm " + std::to_string(stm) + " >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  CPDFFileParser p;
+  ASSERT_EQ(OpenText(p, out), 0);
+  EXPECT_FALSE(p.InRepairMode());
+  EXPECT_EQ(p.Entries()[4].KindDetail & XREF_KIND_MASK, XREF_IN_USE);
+  CPDFParsedString* table = p.GetString(p.GetObject(4), true);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(table->Data), table->Length), "table");
+  CPDFParsedString* stream = p.GetString(p.GetObject(5), true);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(stream->Data), stream->Length), "stream");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PdfOpen, ReleasesObjectStreamsOnceAllTheirObjectsWereTaken) {
+  std::string pdf = MakeXRefStreamPdf();
+  CPDFFileParser p;
+  ASSERT_EQ(OpenText(p, pdf), 0);
+  const CPDFParsedObjStream* stm = p.Entries()[4].ObjStream;
+  ASSERT_NE(stm, nullptr);
+  p.ReleaseObjStreams();  // catalog and page tree taken: 2 of 3
+  ASSERT_NE(stm->Record, nullptr);
+  EXPECT_EQ(stm->Record->Taken, 2u);
+  ASSERT_TRUE(IsDictLike(p.GetObject(3)->Type()));
+  p.ReleaseObjStreams();
+  EXPECT_EQ(stm->Record, nullptr);
+  EXPECT_TRUE(IsDictLike(p.GetObject(3)->Type()));  // cached
+}
+
+TEST(PdfOpen, FindsParentSlotsFromBothEnds) {
+  CPDFFileParser p;
+  CPDFParsedObj a{}, b{}, c{};
+  p.m_ParentSlots[0] = &a;
+  p.m_ParentSlots[1] = &b;
+  p.m_ParentSlots[2] = &c;
+  EXPECT_EQ(p.FindParentSlot(&a, 3), 0);
+  EXPECT_EQ(p.FindParentSlot(&b, 3), 1);
+  EXPECT_EQ(p.FindParentSlot(&c, 3), 2);
+  EXPECT_EQ(p.FindParentSlot(&c, 2), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PdfOpen, StoresFileNamesWithForwardSlashes) {
+  struct {
+    const char* In;
+    const char* Out;
+  } cases[] = {{"C:\\docs\\a.pdf", "C:/docs/a.pdf"}, {"\\\\server\\share\\a.pdf", "\\\\server/share/a.pdf"}, {"\\", "\\"}};
+  for (const auto& c : cases) {
+    CPDFFileParser p;
+    ASSERT_EQ(p.SetFileNameA(c.In, std::strlen(c.In)), 0);
+    EXPECT_EQ(p.FileNameA(), c.Out);
+  }
+}
+
+TEST(PdfOpen, SecondReaderReopensAFileByName) {
+  std::string path = std::string(TARVONI_TEST_TMP) + "/reader_second.pdf";
+  std::string pdf = MakePdf(MinimalObjects());
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(pdf.data(), 1, pdf.size(), f);
+  std::fclose(f);
+  CPDFFileParser first;
+  ASSERT_EQ(first.OpenFile(path.c_str()), 0);
+  EXPECT_EQ(first.FileNameA(), path);
+  CPDFFileParser second;
+  ASSERT_EQ(second.OpenFromParser(first), 0);
+  EXPECT_EQ(second.PageCount(), 1u);
+  CPDFFileParser missing;
+  EXPECT_EQ(missing.OpenFile((path + ".none").c_str()), ERR_CANNOT_OPEN_FILE);
 }
 
 }  // namespace

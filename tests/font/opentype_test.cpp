@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "font/drv_font_errors.h"
+#include "font/drv_font_stream.h"
+#include "font/drv_glyph_manager.h"
+#include "font/drv_opentype.h"
+#include "font_test_util.h"
+
+namespace {
+
+using namespace DRV_FONT;
+
+constexpr const char* kNimbusSans = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+
+// Stands in for the CFF program and records what the container asks of it.
+struct FakeCFF : ICFFProgram {
+  std::uint32_t position = 0;
+  bool read = false, cidKeyed = false;
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> added;
+  std::string writtenName;
+  bool writtenAsCID = false;
+  void SetProgramPosition(std::uint32_t p) override { position = p; }
+  void ReadFont() override { read = true; }
+  std::uint16_t UnitsPerEm() const override { return 1000; }
+  bool HasBuiltInEncoding() const override { return false; }
+  bool IsCIDKeyed() const override { return cidKeyed; }
+  void AddGlyph(std::uint16_t& glyph, std::uint16_t code, bool) override {
+    added.emplace_back(glyph, code);
+    glyph = static_cast<std::uint16_t>(added.size() - 1);
+  }
+  void WriteSubset(const char* name, bool cid, std::uint8_t) override {
+    writtenName = name;
+    writtenAsCID = cid;
+  }
+};
+
+struct OpenOTF {
+  CFontStream stream;
+  IGlyphManager* map{nullptr};
+  TFontMetrics metrics;
+  FakeCFF* cff{nullptr};
+  std::unique_ptr<COpenType> font;
+  CFontNameList fam, full;
+  CFontString ps;
+  std::uint32_t cp{2};
+  ~OpenOTF() {
+    font.reset();
+    delete map;
+  }
+  std::int32_t Open(const char* path, bool cidKeyed = false) {
+    if (!stream.OpenFile(path)) return -1;
+    auto owned = std::make_unique<FakeCFF>();
+    owned->cidKeyed = cidKeyed;
+    cff = owned.get();
+    font = std::make_unique<COpenType>(&stream, &map, &metrics, nullptr, std::move(owned));
+    return font->Open(&fam, &full, &ps, false, nullptr, 0, 0, false, &cp, false);
+  }
+};
+
+TEST(OpenTypeContainer, ReadsTheSfntTablesAndHandsOverTheCFFTable) {
+  if (!fonttest::FileExists(kNimbusSans)) GTEST_SKIP() << "no OpenType font installed";
+  OpenOTF f;
+  ASSERT_EQ(f.Open(kNimbusSans), 0);
+  EXPECT_TRUE(f.cff->read);
+  EXPECT_EQ(f.cff->position, f.font->Table(ttCFF).Offset);
+  EXPECT_EQ(f.ps.ToAnsi(), "NimbusSans-Regular");
+  EXPECT_EQ(f.map->GetKind(), gmkFormat4);
+  EXPECT_NE(f.map->GetGlyph('A'), 0);
+  EXPECT_EQ(f.font->EncodingID(), 1);
+  EXPECT_FALSE(f.font->IsSymbolic());
+  f.map->Add(0, 0, 0, 0);
+  std::uint16_t g = f.map->GetGlyph('A');
+  f.map->Add('A', g, f.map->GetGlyphWidth(g), 'A');
+  f.font->WriteSubset(CFontString(), "ABCDEF+NimbusSans-Regular", 0);
+  ASSERT_EQ(f.cff->added.size(), 2u);
+  EXPECT_EQ(f.cff->added[1].first, g);
+  EXPECT_EQ(f.cff->added[1].second, 'A');
+  EXPECT_EQ((*f.map)[1].GlyphID, 1);  // records now carry the subset indexes
+  EXPECT_FALSE(f.cff->writtenAsCID);
+  EXPECT_EQ(f.cff->writtenName, "ABCDEF+NimbusSans-Regular");
+}
+
+TEST(OpenTypeContainer, CIDKeyedProgramsAreAlwaysWrittenAsCID) {
+  if (!fonttest::FileExists(kNimbusSans)) GTEST_SKIP() << "no OpenType font installed";
+  OpenOTF f;
+  ASSERT_EQ(f.Open(kNimbusSans, true), 0);
+  f.font->WriteSubset(CFontString(), "X", 0);
+  EXPECT_TRUE(f.cff->writtenAsCID);
+  EXPECT_TRUE(f.cff->added.empty());
+}
+
+TEST(OpenTypeContainer, TrueTypeOutlinesAreNoOpenTypeProgram) {
+  OpenOTF f;
+  EXPECT_EQ(f.Open(fonttest::kDejaVuSans), E_CFF_TABLE_NOT_FOUND);
+}
+
+}  // namespace

@@ -9,12 +9,24 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "image/image_buffer.h"
 
 namespace imgtest {
 
 inline std::string CorpusDir() { return TARVONI_CORPUS_DIR; }
-inline std::string TmpDir() { return TARVONI_TEST_TMP; }
+// A folder of this test process's own: ctest runs tests side by side, and
+// the reference tools write to fixed file names inside it.
+inline std::string TmpDir() {
+  static const std::string dir = [] {
+    std::string d = std::string(TARVONI_TEST_TMP) + "/image-" + std::to_string(getpid());
+    mkdir(d.c_str(), 0700);
+    return d;
+  }();
+  return dir;
+}
 
 inline std::vector<std::uint8_t> ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);

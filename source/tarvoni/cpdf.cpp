@@ -23,7 +23,11 @@ CPDF::CPDF() = default;
 
 CPDF::~CPDF() { FreePDF(); }
 
-std::int32_t CPDF::FreePDF() { return 0; }
+std::int32_t CPDF::FreePDF() {
+  // The document with every object of it; settings of the engine object stay.
+  m_Doc.reset();
+  return 0;
+}
 
 const char* CPDF::GetErrorMessage() {
   if (m_LastError == 0) return nullptr;

@@ -101,6 +101,7 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   void SetStructParents(std::int32_t value) noexcept { m_StructParents = value; }
   std::int32_t StructParents() const noexcept { return m_StructParents; }
   void SetMetadata(DOCDRV::CStreamObj* stream) noexcept { m_Metadata = stream; }
+  DOCDRV::CStreamObj* Metadata() const noexcept { return m_Metadata; }
   void SetFormName(const char* name) { m_FormName = name ? name : ""; }
   std::int32_t Handle() const noexcept { return m_Handle; }
   CPDFTemplate* Parent() const noexcept { return m_Parent; }

@@ -122,6 +122,7 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   void SetMeasure(DOCDRV::CBaseObject* measure) noexcept { m_Measure = measure; }
   // A PDF date string; empty removes it.
   void SetLastModified(const char* date);
+  DOCDRV::CStreamObj* Metadata() const noexcept { return m_Metadata; }
   void SetFormName(const char* name) { m_FormName = name ? name : ""; }
   std::int32_t Handle() const noexcept { return m_Handle; }
   CPDFTemplate* Parent() const noexcept { return m_Parent; }

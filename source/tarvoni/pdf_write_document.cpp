@@ -169,11 +169,11 @@ std::int32_t CPDF::NumberObjects() {
   // PDF/A and PDF/X files carry only the keys the engine writes itself.
   if (IsPDFAVersion(doc.Version) || IsPDFXVersion(doc.Version)) ClearExtraKeys(&doc.DocInfo);
   next = doc.DocInfo.AssignObjNumbers(next, false, true);
+  // The dates of the Info dictionary and of the XMP packet are those of this
+  // write; the packet is built from them unless the caller supplied one.
+  PrepareDocumentDates();
+  BuildMetadata(false);
   if (doc.XMPStream) next = doc.XMPStream->AssignObjNumbers(next, false, true);
-  // The dates of the Info dictionary are those of this write.
-  doc.DocInfo.SetCurrentDate();
-  if (IsPDFAVersion(doc.Version)) doc.DocInfo.UseCurrentAsCreationDate();
-  else doc.DocInfo.ResolveCreationDate();
   return next;
 }
 

@@ -544,3 +544,49 @@ TEST(WriterCatalog, KeysInTheirOrder) {
 }
 
 } // namespace
+
+namespace {
+
+// A stream object holding "-----A---B" encoded with the given filter.
+DOCDRV::CStreamObj* EncodedStream(CPDF& pdf, bool lzw) {
+  DOCDRV::CStreamObj* stream = pdf.NewStreamObject(256);
+  if (lzw) {
+    const unsigned char data[] = {0x80, 0x0B, 0x60, 0x50, 0x22, 0x0C, 0x0C, 0x85, 0x01};
+    stream->Write(data, sizeof(data));
+    stream->Filters().Append(DOCDRV::dfLZWDecode);
+  } else {
+    stream->Write("-----A---B", 10);
+    stream->Compress(1, false);
+  }
+  return stream;
+}
+
+TEST(WriterStreams, FilteredStreamObjectsFollowTheLevel) {
+  struct Case {
+    bool lzw;
+    std::int32_t level;
+    const char* filter;  // expected /Filter text, null for none
+  };
+  const Case cases[] = {{true, clDefault, "/Filter/FlateDecode"},
+                        {true, clNone, nullptr},
+                        {false, clNone, nullptr},
+                        {false, clDefault, "/Filter/FlateDecode"}};
+  for (const Case& c : cases) {
+    CPDF pdf;
+    pdf.Doc().CompressionLevel = c.level;
+    CPDFPage* page = pdf.AppendPage();
+    pdf.Doc().Keys.AddRef(page, nullptr, "PieceInfo", EncodedStream(pdf, c.lzw));
+    const std::string bytes = WriteDocument(pdf);
+    const std::string path = writer_test::SaveFile("filtered_" + std::to_string(c.lzw) + "_" +
+                                                       std::to_string(c.level) + ".pdf", bytes);
+    EXPECT_EQ(writer_test::RunTool("qpdf --check '" + path + "' >/dev/null; echo $?"), "0\n");
+    EXPECT_EQ(bytes.find("/LZWDecode"), std::string::npos);
+    EXPECT_EQ(bytes.find("/Filter") != std::string::npos, c.filter != nullptr);
+    if (!c.filter) {
+      EXPECT_NE(bytes.find("<</Length 10>>stream\r\n-----A---B\nendstream"), std::string::npos);
+    }
+    EXPECT_EQ(writer_test::RunTool("qpdf --show-object=2 --filtered-stream-data '" + path + "'"), "-----A---B");
+  }
+}
+
+} // namespace

@@ -534,7 +534,7 @@ TEST(WriterCatalog, KeysInTheirOrder) {
   pdf.WriteDocument(out);
   const std::string bytes = writer_test::Bytes(out);
   EXPECT_NE(bytes.find("<</Type/Catalog/Pages 2 0 R/Extensions<</ADBE<</BaseVersion/1.7/ExtensionLevel 3>>>>"
-                       "/Lang(de)/NeedsRendering true/PageLayout/SinglePage/PageMode/FullScreen"
+                       "/Lang(de)/Metadata 6 0 R/NeedsRendering true/PageLayout/SinglePage/PageMode/FullScreen"
                        "/PieceInfo<</Private 4 0 R>>/URI<</Base(http://example.org/)>>"
                        "/ViewerPreferences<</CenterWindow true>>>>"),
             std::string::npos)

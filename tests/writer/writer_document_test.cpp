@@ -172,12 +172,19 @@ TEST(WriterDocument, FileOutputEqualsMemoryOutput) {
         written[0] = Bytes(out);
       }
     }
-    // Only the modification dates (the time of writing) may differ.
+    // Only the modification dates (the time of writing, in /Info and in the
+    // XMP packet) may differ.
     ASSERT_EQ(written[0].size(), written[1].size());
-    const std::size_t mod = written[0].find("/ModDate(");
-    ASSERT_NE(mod, std::string::npos);
-    EXPECT_EQ(written[0].substr(0, mod), written[1].substr(0, mod));
-    EXPECT_EQ(written[0].substr(mod + 28), written[1].substr(mod + 28));
+    for (std::string& bytes : written) {
+      for (const char* key : {"/ModDate(", "<xmp:MetadataDate>", "<xmp:ModifyDate>"}) {
+        const std::size_t at = bytes.find(key);
+        ASSERT_NE(at, std::string::npos) << key;
+        const std::size_t end = bytes.find_first_of(")<", at + std::strlen(key));
+        ASSERT_NE(end, std::string::npos);
+        bytes.replace(at, end - at, end - at, '#');
+      }
+    }
+    EXPECT_EQ(written[0], written[1]);
   }
 }
 

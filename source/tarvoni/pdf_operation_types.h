@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 namespace Tarvoni {
 
@@ -20,5 +21,25 @@ using TResult_d = double;
 using TResult_b = std::uint8_t;
 using TResult_h = std::uint16_t;
 using TResult_n = void;
+
+// A rectangle given to or returned by the page-box operations.
+struct TPDFBoxRect {
+  double Left;
+  double Bottom;
+  double Right;
+  double Top;
+};
+
+// The caller's record of GetPrintSettings. PrintRanges points to
+// PrintRangesCount pairs of first and last page, owned by the document.
+struct TPDFPrintSettingsRecord {
+  std::int32_t DuplexMode;
+  std::int32_t NumCopies;
+  std::int32_t PickTrayByPDFSize;
+  const std::int32_t* PrintRanges;
+  std::int32_t PrintRangesCount;
+  std::int32_t PrintScaling;
+  std::uint8_t Reserved[40];
+};
 
 } // namespace Tarvoni

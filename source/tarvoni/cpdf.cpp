@@ -1,9 +1,14 @@
 #include "tarvoni/cpdf.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "foundation/drv_exception.h"
+#include "foundation/drv_format.h"
+#include "foundation/drv_stream.h"
+#include "tarvoni/pdf_document.h"
 #include "tarvoni/pdf_messages.h"
 
 namespace Tarvoni {
@@ -19,11 +24,36 @@ std::int32_t IPDF::ReportNotBuilt(const char* operation) {
   return static_cast<CPDF*>(this)->SetError(kNotImplemented, operation);
 }
 
-CPDF::CPDF() = default;
+CPDF::CPDF() {
+  // Every engine object seeds the C library's generator differently.
+  std::srand(static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this) ^
+                                   static_cast<std::uintptr_t>(std::time(nullptr))));
+}
 
 CPDF::~CPDF() { FreePDF(); }
 
-std::int32_t CPDF::FreePDF() { return 0; }
+void CPDF::ResetDocumentSettings() noexcept {
+  m_LineWidth = 1.0;
+  m_MiterLimit = 10.0;
+  m_TextScaling = 100.0;
+  // The per-document bits go; the defaults come back.
+  m_Options = (m_Options & ~0x50A1BFECu) | kDefaultOptions;
+  m_OpenPage = nullptr;
+  m_Orientation = 0;
+  m_PDFVersion = 4;
+  m_DefMediaBox[0] = m_DefMediaBox[1] = 0;
+  m_DefMediaBox[2] = 595;
+  m_DefMediaBox[3] = 842;
+}
+
+std::int32_t CPDF::FreePDF() {
+  ResetDocumentSettings();
+  if ((m_Options & kOptKeepOutput) == 0) ReleaseOutput(false);
+  // The document with every object of it; settings of the engine object stay.
+  m_Doc.reset();
+  m_OwnXMP = nullptr;
+  return 0;
+}
 
 const char* CPDF::GetErrorMessage() {
   if (m_LastError == 0) return nullptr;
@@ -94,22 +124,13 @@ std::int32_t CPDF::SetError(std::int32_t code, const char* operation, ...) {
 
 void CPDF::FormatMessage(std::uint32_t number, const char* operation, std::va_list args) {
   const char* text = ErrorMessageText(number);
-  const bool withName = (m_ErrMode & emNoFuncNames) == 0;
-  if (!withName) text += 4;  // skip "%s: "
-  // The format strings come from the engine's own message tables, never
-  // from outside input.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  if (withName) {
-    // The operation name takes the first placeholder; build the rest after it.
-    int n = std::snprintf(m_ErrMessage, sizeof(m_ErrMessage), "%s: ", operation ? operation : "");
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof(m_ErrMessage)) n = sizeof(m_ErrMessage) - 1;
-    std::vsnprintf(m_ErrMessage + n, sizeof(m_ErrMessage) - static_cast<std::size_t>(n), text + 4,
-                   args);
-  } else {
-    std::vsnprintf(m_ErrMessage, sizeof(m_ErrMessage), text, args);
-  }
-#pragma GCC diagnostic pop
+  char* const last = m_ErrMessage + sizeof(m_ErrMessage) - 1;
+  // Table texts start with "%s: " for the operation name; without function
+  // names those four characters are skipped together with the name.
+  std::int32_t n = 0;
+  if ((m_ErrMode & emNoFuncNames) == 0)
+    n = DOCDRV::FormatStr(m_ErrMessage, last, "%s: ", operation ? operation : "");
+  DOCDRV::FormatStrV(m_ErrMessage + n, last, text + 4, args);
 }
 
 std::int32_t CPDF::SetErrorV(std::int32_t code, const char* operation, std::va_list args) {

@@ -2,12 +2,39 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_lock.h"
+#include "foundation/drv_unicode.h"
 #include "tarvoni/ipdf.h"
 
+namespace DOCDRV {
+class CBaseObject;
+class CString;
+class CBaseResource;
+class CStream;
+class CStreamObj;
+} // namespace DOCDRV
+
 namespace Tarvoni {
+
+struct CPDFParsedObj;
+class CPDFDocument;
+class CPDFExtGState;
+class CPDFOutputIntent;
+class CPDFPage;
+class CPDFTemplate;
+struct TPDFDate;
+struct TPDFExtGState;
+
+// Frees a document (defined with the writer).
+struct CPDFDocumentDeleter {
+  void operator()(CPDFDocument* doc) const noexcept;
+};
 
 // The engine object: implements the engine interface and owns the document
 // being built, the settings that survive from document to document and the
@@ -39,9 +66,6 @@ class CPDF final : public IPDF {
   std::int32_t SetError(std::int32_t code, const char* operation, ...);
   std::int32_t SetErrorV(std::int32_t code, const char* operation, std::va_list args);
 
-  // Frees the document and returns the object to its blank state; settings
-  // that survive documents are kept.
-  std::int32_t FreePDF();
 
   std::int32_t LastError() const { return m_LastError; }
   DOCDRV::CErrLog& ErrLog() { return m_ErrLog; }
@@ -64,6 +88,247 @@ class CPDF final : public IPDF {
   const void* m_ProgressData = nullptr;
   TInitProgressProc m_InitProgress = nullptr;
   TProgressProc m_Progress = nullptr;
+
+
+  // =====================================================================
+  // Engine object: settings, document life cycle, document information
+  // and XMP metadata, pages.
+  // =====================================================================
+ public:
+  std::int32_t Append() override;
+  std::int32_t NoOperation() override;
+  std::int32_t CloseFile() override;
+  std::int32_t CreateNewPDFA(const char* path) override;
+  std::int32_t CreateNewPDFW(const std::uint16_t* path) override;
+  std::int32_t DeletePage(std::int32_t pageNum) override;
+  std::int32_t EditPage(std::int32_t pageNum) override;
+  std::int32_t EndPage() override;
+  std::int32_t EndPageEx(const char* operation, bool close) override;
+  // Frees the document and returns the object to its blank state; settings
+  // that survive documents are kept.
+  std::int32_t FreePDF() override;
+  std::int32_t GetAllocBy() override;
+  std::int32_t GetBBox(std::int32_t box, TPDFBoxRect* rect) override;
+  const std::uint8_t* GetBuffer(std::uint32_t* size) override;
+  std::int32_t GetCompressionFilter() override;
+  std::int32_t GetCompressionLevel() override;
+  std::int32_t GetDocInfo(std::int32_t key, const std::uint16_t** value) override;
+  std::uint32_t GetImportFlags() override;
+  std::int32_t GetJPEGQuality() override;
+  double GetLineWidth() override;
+  double GetMiterLimit() override;
+  std::int32_t GetOrientation() override;
+  std::int32_t GetPageCoords() override;
+  std::int32_t GetPageCount() override;
+  double GetPageHeight() override;
+  std::int32_t GetPageNum() override;
+  double GetPageWidth() override;
+  std::int32_t GetPDFVersion() override;
+  std::int32_t GetResolution() override;
+  std::int32_t GetTabLen() override;
+  double GetTextScaling() override;
+  std::int32_t GetUseVisibleCoords() override;
+  std::int32_t SetAllocBy(std::int32_t value) override;
+  std::int32_t SetBBox(std::int32_t box, double x1, double y1, double x2, double y2) override;
+  std::int32_t SetCompressionFilter(std::int32_t filter) override;
+  std::int32_t SetCompressionLevel(std::int32_t level) override;
+  std::int32_t SetDocInfoA(std::int32_t key, const char* text) override;
+  std::int32_t SetDocInfoW(std::int32_t key, const std::uint16_t* text) override;
+  std::int32_t SetImportFlags(std::uint32_t flags) override;
+  std::int32_t SetLanguage(const char* language) override;
+  std::int32_t SetOrientation(std::int32_t degrees) override;
+  std::int32_t SetPageCoords(std::int32_t mode) override;
+  std::int32_t SetPageFormat(std::int32_t format) override;
+  std::int32_t SetPageHeight(double value) override;
+  std::int32_t SetPageWidth(double value) override;
+  std::int32_t SetPDFVersion(std::int32_t version) override;
+  std::int32_t SetResolution(std::int32_t value) override;
+  std::int32_t SetTabLen(std::int32_t value) override;
+  std::int32_t SetUseVisibleCoords(bool use) override;
+  std::int32_t StrLenA(const char* text) override;
+  std::int32_t StrLenW(const std::uint16_t* text) override;
+  void NoOperationVoid() override;
+  std::int32_t BeginDoc(std::FILE* file) override;
+  std::int32_t HaveOpenDoc() override;
+  std::int32_t ExchangePages(std::int32_t first, std::int32_t second) override;
+  std::int32_t MovePage(std::int32_t source, std::int32_t target) override;
+  std::int32_t GetDocInfoCount() override;
+  std::int32_t GetDocInfoEx(std::int32_t index, std::int32_t* key, const char** keyName, const void** value, std::int32_t* unicode) override;
+  std::uint32_t GetGStateFlags() override;
+  std::uint8_t GetTrapped() override;
+  std::int32_t OpenOutputFileA(const char* path) override;
+  std::int32_t OpenOutputFileW(const std::uint16_t* path) override;
+  std::int32_t SetDocInfoExA(std::int32_t key, const char* name, const char* text) override;
+  std::int32_t SetDocInfoExW(std::int32_t key, const char* name, const std::uint16_t* text) override;
+  void SetGStateFlags(std::uint32_t flags, bool reset) override;
+  void SetTrapped(bool value) override;
+  const char* GetTarvoniVersion() override;
+  std::uint8_t HaveOpenPage() override;
+  double GetUserUnit() override;
+  std::int32_t SetUserUnit(double value) override;
+  std::int32_t GetMetadata(std::int32_t kind, std::int32_t handle, const std::uint8_t** buffer, std::uint32_t* size) override;
+  std::int32_t GetViewportCount(std::int32_t pageNum) override;
+  std::int32_t SetMetadata(std::int32_t kind, std::int32_t handle, const void* buffer, std::uint32_t size) override;
+
+  // The option flags word of the engine object.
+  std::uint32_t OptionFlags() const noexcept { return m_Options; }
+  // The page open for drawing, or null.
+  CPDFPage* OpenPage() const noexcept { return m_OpenPage; }
+  // The origin of the user coordinate system of the open page (or of the
+  // next page) and the height used to flip it in top-down mode.
+  double OriginX() const noexcept { return m_OriginX; }
+  double OriginY() const noexcept { return m_OriginY; }
+  double FlipHeight() const noexcept { return m_FlipHeight; }
+  // The first part of the trailer's /ID, 32 upper-case hexadecimal digits.
+  const char* FileID() const noexcept { return m_FileID; }
+  // Builds the document's XMP packet into its metadata stream. Without
+  // regenerate a packet the caller supplied is kept. Throws on failure.
+  void BuildMetadata(bool regenerate);
+  // Sets the modification date to now and resolves the creation date.
+  void PrepareDocumentDates();
+  // Formats a PDF date into the date buffer; the character count.
+  std::int32_t FormatPDFDateText(const std::tm& time, std::int32_t utcOffset);
+  // The date buffer of the last FormatPDFDateText.
+  const char* DateBuffer() const noexcept { return m_DateBuffer; }
+
+  // Option flag bits.
+  static constexpr std::uint32_t kOptTrapped = 0x00000008;
+  static constexpr std::uint32_t kOptSaveNewImageFormat = 0x00000010;
+  static constexpr std::uint32_t kOptFlushingPages = 0x00000200;
+  static constexpr std::uint32_t kOptTrappedSet = 0x00001000;
+  static constexpr std::uint32_t kOptCallerMetadata = 0x00002000;
+  static constexpr std::uint32_t kOptUseTransparency = 0x00040000;
+  static constexpr std::uint32_t kOptUseExactPwd = 0x00080000;
+  static constexpr std::uint32_t kOptUseGlobalImpFiles = 0x00100000;
+  static constexpr std::uint32_t kOptVisibleCoords = 0x00400000;
+  static constexpr std::uint32_t kOptKeepOutput = 0x01000000;
+  static constexpr std::uint32_t kDefaultOptions = 0x000C0010;
+
+ private:
+  enum class TOutputKind { None, Memory, File, Handle };
+
+  void ResetDocumentSettings() noexcept;
+  std::int32_t ResetProducerAndErrors();
+  void MakeFileID(bool withAddress);
+  std::int32_t BeginOutput(const char* operation);
+  void CopySettingsToDocument();
+  // Closes the output; a file the engine made for a document that was not
+  // completed is removed so that nothing half-written is left behind.
+  void ReleaseOutput(bool completed) noexcept;
+  std::int32_t AppendPageEx(const char* operation, bool openContent);
+  void ResetDrawingState() noexcept;
+  void ApplyPageCoords(std::int32_t mode);
+  std::int32_t PageIndexOf(const CPDFPage* page) const noexcept;
+  void SetPageSize(bool width, double value);
+  std::int32_t SetDocInfoUnicode(const char* operation, std::int32_t key, const char* name,
+                                 const std::uint16_t* text);
+  std::int32_t StoreDocInfo8(const char* operation, std::int32_t key, const char* name,
+                             const char* text);
+  std::int32_t ReportFatal(const char* operation, std::int32_t code);
+
+  std::unique_ptr<DOCDRV::CStream> m_OutStream;
+  TOutputKind m_OutKind = TOutputKind::None;
+  std::string m_OutPath;  // the file the engine opened for the output
+  CPDFPage* m_OpenPage = nullptr;
+  std::uint32_t m_Options = kDefaultOptions;
+  std::uint32_t m_GStateFlags = 0;
+  std::int32_t m_PDFVersion = 4;
+  std::int32_t m_CompressionFilter = 1;
+  std::int32_t m_CompressionLevel = 1;
+  std::int32_t m_JPEGQuality = 70;
+  std::int32_t m_Resolution = 150;
+  std::int32_t m_AllocBy = 4096;
+  std::int32_t m_TabLen = 3;
+  std::uint32_t m_ImportFlags = 0x0FFFFFFE;
+  float m_DefMediaBox[4] = {0, 0, 595, 842};
+  float m_DefCropBox[4] = {0, 0, 0, 0};
+  std::int32_t m_Orientation = 0;
+  std::int32_t m_PageCoords = 0;
+  double m_OriginX = 0;
+  double m_OriginY = 0;
+  double m_FlipHeight = 0;
+  bool m_TopDown = false;
+  double m_LineWidth = 1.0;
+  double m_MiterLimit = 10.0;
+  double m_TextScaling = 100.0;
+  char m_FileID[33] = {};
+  char m_DateBuffer[32] = {};
+  const DOCDRV::CStreamObj* m_OwnXMP = nullptr;  // the packet the engine built last
+  DOCDRV::CUnicodeBuffers m_UniBuf;
+
+  // =====================================================================
+  // PDF file writer: the document's objects and their serialisation.
+  // Every writer throws its failures as DOCDRV::CDrvException; the close
+  // step reports them.
+  // =====================================================================
+ public:
+  // The document, made on first use.
+  CPDFDocument& Doc();
+  bool HasDocument() const noexcept { return m_Doc != nullptr; }
+
+  std::int32_t PDFVersionCode() const noexcept;
+  // True under the PDF/A version codes: arrays are limited to 8191 elements.
+  bool CheckImplLimits() const noexcept;
+  std::int32_t CompressionLevel() const noexcept;
+  // The structure tree of tagged output (not built yet: always false).
+  bool HasStructureTree() const noexcept { return false; }
+
+  // Objects of the document.
+  CPDFPage* AppendPage();
+  std::int32_t PageCount() const noexcept;
+  CPDFPage* PageAt(std::int32_t index) const noexcept;
+  CPDFTemplate* NewTemplate();
+  DOCDRV::CStreamObj* NewStreamObject(std::uint32_t growStep);
+  // Unlinks a stream object from the document's list and deletes it.
+  void DeleteStreamObject(DOCDRV::CStreamObj* stream);
+  // The document takes over an object (soft masks, halftones, functions ...).
+  DOCDRV::CBaseObject* AdoptObject(DOCDRV::CBaseObject* object);
+  CPDFOutputIntent* AddOutputIntentObject();
+  // Finds an ExtGState equal to the record or creates one.
+  CPDFExtGState* FindOrCreateExtGState(const TPDFExtGState& params);
+  static void InitExtGState(TPDFExtGState& params);
+  DOCDRV::CStreamObj* XMPStream() const noexcept;
+
+  // The close step: numbers every object and writes the whole file.
+  void WriteDocument(DOCDRV::CStream& out);
+
+  // Writers shared by every object class.
+  void WriteObjHeader(DOCDRV::CStream& out, std::int32_t number, std::int32_t generation);
+  void WriteObjNumber(DOCDRV::CStream& out, std::int32_t number, std::int32_t generation);
+  void WriteHeader(DOCDRV::CStream& out);
+  void WriteExtraKeys(const DOCDRV::CBaseObject* object, DOCDRV::CStream& out, std::int32_t number);
+  void WriteKeyList(std::int32_t number, const CPDFParsedObj* first, DOCDRV::CStream& out,
+                    bool& separator);
+  void WriteValue(std::int32_t number, const CPDFParsedObj* node, DOCDRV::CStream& out,
+                  bool& separator);
+  void WriteObject(DOCDRV::CStream& out, DOCDRV::CBaseObject* object);
+  void WriteObjectIfNeeded(DOCDRV::CStream& out, DOCDRV::CBaseObject* object);
+  void WriteResourceObject(DOCDRV::CStream& out, DOCDRV::CBaseResource* resource);
+  void WriteReferencedObjects(DOCDRV::CStream& out, const DOCDRV::CBaseObject* object);
+  void WriteNestedReferences(DOCDRV::CStream& out, CPDFParsedObj* first);
+  // A key and a string value, encrypted for the object when the document is.
+  void WriteStringKey(DOCDRV::CStream& out, const char* key, DOCDRV::CString& value, std::int32_t number);
+  void WriteLiteralKey(DOCDRV::CStream& out, const char* key, const char* bytes, std::uint32_t length,
+                       std::int32_t number);
+  void WriteDateKey(DOCDRV::CStream& out, const char* key, const TPDFDate& date, std::int32_t number);
+  void WriteInfo(DOCDRV::CStream& out);
+  void WriteOutputIntentsKey(DOCDRV::CStream& out);
+  void WritePageTree(DOCDRV::CStream& out);
+  void WriteStreamObject(DOCDRV::CStreamObj* stream);
+  void WriteStreamData(DOCDRV::CStreamObj* stream, std::int32_t number, bool keepFilters);
+  void WriteContentStreams(const std::vector<DOCDRV::CStreamObj*>& streams, bool separate,
+                           std::int32_t number);
+  void WriteXRefAndTrailer(DOCDRV::CStream& out);
+
+ private:
+  std::int32_t NumberObjects();
+  void NumberPageTree(std::int32_t& next);
+  void WriteStreamEnd(DOCDRV::CStream& out, DOCDRV::CStreamObj* stream, std::int32_t level,
+                      std::int32_t number, bool metadata);
+  void WriteFilteredStream(DOCDRV::CStreamObj* stream, std::int32_t number, bool pdfaRecode);
+
+  std::unique_ptr<CPDFDocument, CPDFDocumentDeleter> m_Doc;
+  DOCDRV::CStream* m_Output = nullptr;  // the output while the document is written
 };
 
 } // namespace Tarvoni

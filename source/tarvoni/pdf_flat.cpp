@@ -15,6 +15,8 @@ std::int32_t DeletePDF(IPDF* pdf) {
 
 const char* GetTarvoniVersion() { return kEngineVersion; }
 
+std::int32_t EndPage(IPDF* pdf) { return pdf ? (pdf->EndPageEx("EndPage", true) == 0 ? 1 : 0) : 0; }
+
 namespace {
 template <class T>
 T NullResult() {

@@ -17,6 +17,8 @@ IPDF* NewPDF();
 std::int32_t DeletePDF(IPDF* pdf);
 // The engine version text, available without an engine object.
 const char* GetTarvoniVersion();
+// Closes the open page (the operation EndPageEx with the name "EndPage").
+std::int32_t EndPage(IPDF* pdf);
 
 
 #define PDF_FLAT_DECL_s(name, ret, fparams) std::int32_t name fparams;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 namespace Tarvoni {
 
@@ -20,5 +21,13 @@ using TResult_d = double;
 using TResult_b = std::uint8_t;
 using TResult_h = std::uint16_t;
 using TResult_n = void;
+
+// A rectangle given to or returned by the page-box operations.
+struct TPDFBoxRect {
+  double Left;
+  double Bottom;
+  double Right;
+  double Top;
+};
 
 } // namespace Tarvoni

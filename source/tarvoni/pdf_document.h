@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/drv_base_object.h"
+#include "foundation/drv_list.h"
+#include "foundation/drv_compr_stream.h"
+#include "tarvoni/pdf_catalog.h"
+#include "tarvoni/pdf_doc_info.h"
+#include "tarvoni/pdf_encrypt.h"
+#include "tarvoni/pdf_ext_gstate.h"
+#include "tarvoni/pdf_key_node.h"
+#include "tarvoni/pdf_output_intent.h"
+#include "tarvoni/pdf_template.h"
+#include "tarvoni/pdf_version.h"
+#include "tarvoni/pdf_xref.h"
+
+namespace Tarvoni {
+
+// Engine flag: write a classic cross-reference table even where a
+// cross-reference stream could be used.
+constexpr std::uint32_t gfNoObjCompression = 512;
+
+// Compression levels (host constants cl*).
+enum TCompressionLevel : std::int32_t { clNone = 0, clDefault = 1, clFastest = 2, clMax = 3 };
+
+// The document being built by an engine object: its objects and the state
+// the file writer reads. Everything here lives until the document is freed.
+class CPDFDocument {
+ public:
+  CPDFDocument() = default;
+  CPDFDocument(const CPDFDocument&) = delete;
+  CPDFDocument& operator=(const CPDFDocument&) = delete;
+  ~CPDFDocument();
+
+  // Settings.
+  std::int32_t Version = pvPDF_1_4;
+  std::int32_t CompressionLevel = clDefault;
+  std::uint32_t EngineFlags = 0;
+  bool TrappedSet = false;
+  bool Trapped = false;
+  std::string DocID;          // 32 upper-case hexadecimal digits
+  std::string FileComments;   // "%text\r\n" per comment
+
+  DOCDRV::CEncrypt Encryption;  // strings and streams of the file go through it
+
+  // Objects.
+  CPDFKeyStore Keys;  // extra entries of the objects
+  CPDFCatalog Catalog;
+  CPDFDocInfo DocInfo;
+  DOCDRV::CTArrayE<CPDFPage> Pages{64};
+  DOCDRV::CTArrayE<CPDFTemplate> Templates{16};
+  DOCDRV::CTArrayE<CPDFExtGState> ExtGStates{16};
+  DOCDRV::CTArrayE<CPDFOutputIntent> OutputIntents{1};
+  DOCDRV::CTArrayE<DOCDRV::CStreamObj> Streams{64};
+  DOCDRV::CTArrayE<DOCDRV::CBaseObject> Objects{16};  // other objects the document owns
+  DOCDRV::CStreamObj* XMPStream = nullptr;            // one of Streams
+
+  // Write-out state.
+  bool HeaderWritten = false;
+  std::int32_t NextObjNum = 1;
+  std::int32_t PagesFlushed = 0;
+  std::int32_t TreeUpperFirst = 0; // first number of the nodes above the leaves
+  std::int32_t TreeRoot = 0;       // number of the page-tree root
+  std::unique_ptr<CPDFXRef> XRef;
+  char Scratch[512] = {};
+};
+
+} // namespace Tarvoni

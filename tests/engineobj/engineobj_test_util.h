@@ -1,0 +1,74 @@
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace engineobj_test {
+
+// Runs a command and returns its standard output and error; status receives the exit code.
+inline std::string RunTool(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) {
+    if (status) *status = -1;
+    return out;
+  }
+  char buf[65536];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
+  const int raw = pclose(p);
+  if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return out;
+}
+
+inline std::string TmpPath(const std::string& name) { return std::string(TARVONI_TEST_TMP) + "/" + name; }
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline bool FileExists(const std::string& path) { return std::ifstream(path).good(); }
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// qpdf --check passes (exit 0, or 3 for warnings only is not accepted).
+inline bool QpdfCheck(const std::string& path, std::string* output = nullptr) {
+  int status = 0;
+  const std::string out = RunTool("qpdf --check '" + path + "'", &status);
+  if (output) *output = out;
+  return status == 0;
+}
+
+// The value after "<key>:" in pdfinfo output, trimmed.
+inline std::string InfoField(const std::string& info, const std::string& key) {
+  const std::string prefix = key + ":";
+  std::istringstream in(info);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string value = line.substr(prefix.size());
+    const std::size_t first = value.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : value.substr(first);
+  }
+  return std::string();
+}
+
+// The text between <tag> and </tag> (first occurrence), or "" when absent.
+inline std::string Between(const std::string& text, const std::string& open, const std::string& close) {
+  const std::size_t a = text.find(open);
+  if (a == std::string::npos) return std::string();
+  const std::size_t b = text.find(close, a + open.size());
+  if (b == std::string::npos) return std::string();
+  return text.substr(a + open.size(), b - a - open.size());
+}
+
+} // namespace engineobj_test

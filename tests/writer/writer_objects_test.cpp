@@ -1,0 +1,453 @@
+// Resource naming, templates and pages, stream decisions, Info, output
+// intents, halftones and separation info.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "foundation/drv_compr_stream.h"
+#include "foundation/drv_exception.h"
+#include "tarvoni/pdf_document.h"
+#include "tarvoni/pdf_errors.h"
+#include "tarvoni/pdf_halftone.h"
+#include "tarvoni/pdf_object_access.h"
+#include "tarvoni/pdf_output.h"
+#include "tarvoni/pdf_separation_info.h"
+#include "writer_test_util.h"
+
+using namespace Tarvoni;
+using writer_test::Bytes;
+
+namespace {
+
+// A resource with a fixed name.
+CPDFExtGState* NamedGState(CPDF& pdf, const char* name, float alpha) {
+  TPDFExtGState params;
+  CPDF::InitExtGState(params);
+  params.FillAlpha = alpha;
+  CPDFExtGState* gstate = pdf.FindOrCreateExtGState(params);
+  EXPECT_EQ(gstate->SetName(name, static_cast<std::uint32_t>(std::strlen(name))), 0);
+  return gstate;
+}
+
+// ---------------------------------------------------------------- resources
+
+TEST(WriterResources, ClashingNamesOfUsedResourcesGetAliases) {
+  CPDF pdf;
+  CPDFResources resources;
+  CPDFExtGState* a = NamedGState(pdf, "/G1", 0.1f);
+  CPDFExtGState* b = NamedGState(pdf, "/G1", 0.2f);
+  CPDFExtGState* c = NamedGState(pdf, "/G1", 0.3f);
+  ASSERT_EQ(resources.AddResource(a), 0);
+  ASSERT_EQ(resources.AddResource(b), 0);
+  ASSERT_EQ(resources.AddResource(c), 0);
+  EXPECT_STREQ(CurrentName(a), "/G1");
+  EXPECT_STREQ(CurrentName(b), "/CH1");
+  EXPECT_STREQ(CurrentName(c), "/CH3");
+  EXPECT_EQ(resources.FindByNameA(37, "/CH1"), b);
+  EXPECT_EQ(resources.FindByNameA(37, "/G1"), a);
+  EXPECT_EQ(resources.FindByNameA(26, "/G1"), nullptr);
+  // Adding again restores the name this list knows.
+  b->UseOwnName();
+  ASSERT_EQ(resources.AddResource(b), 0);
+  EXPECT_STREQ(CurrentName(b), "/CH1");
+  EXPECT_EQ(resources.CountOfType(37), 3);
+}
+
+TEST(WriterResources, UnusedResourcesAreRenamed) {
+  CPDF pdf;
+  CPDFResources resources;
+  CPDFExtGState* a = NamedGState(pdf, "/Gx", 0.1f);
+  CPDFExtGState* b = NamedGState(pdf, "/Gx", 0.2f);
+  b->ClearUsed();
+  ASSERT_EQ(resources.AddResource(a), 0);
+  ASSERT_EQ(resources.AddResource(b), 0);
+  EXPECT_STREQ(CurrentName(b), "/Gx1");
+}
+
+TEST(WriterResources, ResourcesKeyDependsOnVersion) {
+  struct Case {
+    std::int32_t version;
+    bool withGState;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {pvPDF_1_4, false, "/Resources<</ProcSet[/PDF]>>"},
+      {pvPDF_1_5, false, "/Resources<<>>"},
+      {pvPDFA_2b, false, "/Resources<<>>"},
+      {pvPDF_1_3, true, "/Resources<</ProcSet[/PDF]/ExtGState<</G1 4 0 R>>>>"},
+      {pvPDF_1_7, true, "/Resources<</ExtGState<</G1 4 0 R>>>>"},
+  };
+  for (const Case& c : cases) {
+    CPDF pdf;
+    pdf.Doc().Version = c.version;
+    CPDFResources resources;
+    if (c.withGState) {
+      CPDFExtGState* gstate = NamedGState(pdf, "/G1", 0.5f);
+      gstate->SetObjNum(4);
+      ASSERT_EQ(resources.AddResource(gstate), 0);
+    }
+    DOCDRV::CStream out(256);
+    resources.WriteResourcesKey(pdf, out);
+    EXPECT_EQ(Bytes(out), c.expected) << c.version;
+  }
+}
+
+TEST(WriterResources, ParsedNamesAreWrittenAsAliases) {
+  CPDF pdf;
+  CPDFResources resources;
+  CPDFExtGState* gstate = NamedGState(pdf, "/Own", 0.5f);
+  gstate->SetObjNum(8);
+  ASSERT_EQ(resources.AddNamedResource(gstate, "/Fa", 3), 0);
+  ASSERT_EQ(resources.AddNamedResource(gstate, "/Fb", 3), 0);
+  ASSERT_EQ(resources.AddNamedResource(gstate, "/Fa", 3), 0);
+  DOCDRV::CStream out(256);
+  resources.WriteDict(out);
+  EXPECT_EQ(Bytes(out), "/ExtGState<</Fa 8 0 R/Fb 8 0 R>>");
+  // An ExtGState sub-dictionary is written even when nothing in it is in use.
+  gstate->ClearUsed();
+  DOCDRV::CStream unused(256);
+  resources.WriteDict(unused);
+  EXPECT_EQ(Bytes(unused), "/ExtGState<<>>");
+  EXPECT_EQ(resources.CheckDictLimits(4095), 0);
+}
+
+TEST(WriterResources, OtherObjectsAreNoResources) {
+  DOCDRV::CBaseResource stray(47);
+  CPDFResources resources;
+  EXPECT_EQ(resources.AddResource(&stray), kErrEnumUndefined);
+  EXPECT_EQ(CPDFResources::GiveRandomName(&stray), kErrEnumUndefined);
+}
+
+// ------------------------------------------------------- templates and pages
+
+TEST(WriterTemplate, BoxesAreSetRemovedAndRefused) {
+  CPDFPage page(0);
+  EXPECT_EQ(page.MediaBox().x2, 595);
+  EXPECT_EQ(page.SetBox(pbCropBox, TPDFRect{0, 0, 100, 100}), 0);
+  TPDFRect box;
+  EXPECT_EQ(page.GetBox(pbCropBox, box), 1);
+  EXPECT_EQ(page.SetBox(pbCropBox, TPDFRect{0, 0, 0.5f, 100}), 0);
+  EXPECT_EQ(page.GetBox(pbCropBox, box), 0);
+  EXPECT_EQ(box.x2, 0);
+  EXPECT_EQ(static_cast<std::uint32_t>(page.SetBox(pbMediaBox, TPDFRect{0, 0, 0.5f, 100})), 0xF7FFFF8Du);
+  EXPECT_EQ(page.MediaBox().x2, 595);
+  EXPECT_EQ(static_cast<std::uint32_t>(page.SetBox(5, TPDFRect{0, 0, 10, 10})), 0xF7FFFF16u);
+  EXPECT_EQ(page.GetBox(pbBleedBox, box), 0);
+}
+
+TEST(WriterTemplate, RenderBoxFollowsRotationAndNormalises) {
+  CPDFPage page(0);
+  page.SetRotation(90);
+  float width = 0, height = 0;
+  page.GetRenderBox(0, width, height, 0);
+  EXPECT_EQ(width, 842);
+  EXPECT_EQ(height, 595);
+  CPDFPage flipped(1);
+  flipped.SetBox(pbMediaBox, TPDFRect{100, 0, 0, 100});  // narrower than 1: refused
+  EXPECT_EQ(flipped.MediaBox().x1, 0);
+  std::int32_t w = 0, h = 0;
+  CalcPagePixelSize(page, psFitWidth, 1, 800, 600, rfRotate90, w, h);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 1132);
+  CPDFPage tiny(2);
+  tiny.SetBox(pbMediaBox, TPDFRect{0, 0, 5, 5});
+  CalcPagePixelSize(tiny, psFitZoom, 2, 0, 0, 0, w, h);
+  EXPECT_EQ(w, 20);
+  EXPECT_EQ(h, 20);
+}
+
+TEST(WriterTemplate, RotationMatrices) {
+  CPDFTemplate tpl(0);
+  tpl.SetRotateMatrix(90, 100, 200);
+  const double* m = tpl.Matrix();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m[0], 0);
+  EXPECT_EQ(m[1], 1);
+  EXPECT_EQ(m[2], -1);
+  EXPECT_EQ(m[4], 200);
+  tpl.SetRotateMatrix(180, 100, 200);
+  EXPECT_EQ(tpl.Matrix()[4], 100);
+  EXPECT_EQ(tpl.Matrix()[5], 200);
+  tpl.SetMatrix(nullptr);
+  EXPECT_EQ(tpl.Matrix(), nullptr);
+}
+
+TEST(WriterTemplate, SmallUnfilteredStreamsAreDrawnIntoAgain) {
+  CPDF pdf;
+  CPDFPage* page = pdf.AppendPage();
+  ASSERT_EQ(page->BeginContent(pdf, 1024), 0);
+  std::string data(8192, ' ');
+  page->CurrentStream()->Write(data.data(), 8192);
+  ASSERT_EQ(page->BeginContent(pdf, 1024), 0);
+  EXPECT_EQ(page->ContentList().size(), 1u);
+  page->CurrentStream()->Write("x", 1);
+  ASSERT_EQ(page->BeginContent(pdf, 1024), 0);
+  EXPECT_EQ(page->ContentList().size(), 2u);
+  // An empty current stream is not followed by another one.
+  ASSERT_EQ(page->AppendContentStream(pdf, 1024), 0);
+  EXPECT_EQ(page->ContentList().size(), 2u);
+  page->CurrentStream()->Write("y", 1);
+  ASSERT_EQ(page->AppendContentStream(pdf, 1024), 0);
+  EXPECT_EQ(page->ContentList().size(), 3u);
+}
+
+TEST(WriterTemplate, ClearingSharedContentLeavesTheOtherPageIntact) {
+  CPDF pdf;
+  CPDFPage* first = pdf.AppendPage();
+  CPDFPage* second = pdf.AppendPage();
+  ASSERT_EQ(first->BeginContent(pdf, 1024), 0);
+  first->CurrentStream()->Write("shared", 6);
+  DOCDRV::CStreamObj* shared = first->CurrentStream();
+  second->AddContentStream(shared);
+  ASSERT_EQ(second->ClearContent(pdf, 1024, true), 0);
+  EXPECT_NE(second->CurrentStream(), shared);
+  EXPECT_EQ(second->CurrentStream()->GetSize(), 0u);
+  EXPECT_EQ(shared->GetSize(), 6u);
+  EXPECT_EQ(first->CurrentStream(), shared);
+}
+
+std::string WriteDocument(CPDF& pdf) {
+  DOCDRV::CStream out(65536);
+  pdf.WriteDocument(out);
+  return Bytes(out);
+}
+
+TEST(WriterTemplate, SmallContentStreamsAreJoinedLargeOnesKept) {
+  for (std::uint32_t size : {10u, 70000u}) {
+    CPDF pdf;
+    pdf.Doc().CompressionLevel = clNone;
+    CPDFPage* page = pdf.AppendPage();
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(page->AppendContentStream(pdf, 1024), 0);
+      std::string data(size - 1, '%');
+      data += '\n';
+      page->CurrentStream()->Write(data.data(), size);
+    }
+    const std::string bytes = WriteDocument(pdf);
+    const std::string path = writer_test::SaveFile("content_" + std::to_string(size) + ".pdf", bytes);
+    EXPECT_EQ(writer_test::RunTool("qpdf --check '" + path + "' >/dev/null; echo $?"), "0\n");
+    if (size == 10) {
+      EXPECT_NE(bytes.find("/Contents 2 0 R"), std::string::npos);
+      EXPECT_NE(bytes.find("/Length 30>>"), std::string::npos);
+    } else {
+      EXPECT_NE(bytes.find("/Contents[2 0 R 3 0 R 4 0 R]"), std::string::npos);
+    }
+    // Without compression no stream carries a filter.
+    EXPECT_EQ(bytes.find("/Filter"), std::string::npos);
+  }
+}
+
+TEST(WriterTemplate, PageDictionaryKeys) {
+  CPDF pdf;
+  CPDFPage* page = pdf.AppendPage();
+  page->SetDuration(5);
+  page->SetPreferredZoom(1.5f);
+  page->SetTabOrder(1);
+  page->SetUserUnit(2);
+  page->SetRotation(270);
+  page->SetBox(pbBleedBox, TPDFRect{1, 2, 3.5f, 400});
+  const std::string bytes = WriteDocument(pdf);
+  EXPECT_NE(bytes.find("1 0 obj\r<</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]/BleedBox[1 2 3.5 400]/Dur 5"
+                       "/Rotate 270/PZ 1.5/Tabs/C/UserUnit 2/Resources<</ProcSet[/PDF]>>>>\rendobj\r"),
+            std::string::npos)
+      << bytes;
+}
+
+TEST(WriterTemplate, FormXObjectKeys) {
+  struct Case {
+    std::int32_t version;
+    double f;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {pvPDF_1_7, 0, "<</Type/XObject/Subtype/Form/BBox[0 0 10 20]/Length 0>>stream\r\n\nendstream\r\nendobj\r"},
+      {pvPDF_1_7, 0.5, "<</Type/XObject/Subtype/Form/BBox[0 0 10 20]/Matrix[1 0 0 1 0 .5]/Length 0>>stream"},
+      {pvPDFA_2b, 0, "<</Type/XObject/Subtype/Form/BBox[0 0 10 20]/Resources<<>>/Length 0>>stream"},
+  };
+  for (const Case& c : cases) {
+    CPDF pdf;
+    pdf.Doc().Version = c.version;
+    CPDFTemplate* tpl = pdf.NewTemplate();
+    tpl->SetBox(pbMediaBox, TPDFRect{0, 0, 10, 20});
+    const double matrix[6] = {1, 0, 0, 1, 0, c.f};
+    tpl->SetMatrix(matrix);
+    pdf.AppendPage()->AddResource(tpl);
+    pdf.AppendPage()->AddResource(tpl);
+    const std::string bytes = WriteDocument(pdf);
+    EXPECT_NE(bytes.find(c.expected), std::string::npos) << bytes;
+    std::size_t forms = 0;
+    for (std::size_t at = bytes.find("/Subtype/Form"); at != std::string::npos; at = bytes.find("/Subtype/Form", at + 1))
+      ++forms;
+    EXPECT_EQ(forms, 1u);
+  }
+}
+
+// ----------------------------------------------------------- stream objects
+
+TEST(WriterStreams, CompressionLevelDecidesTheFilter) {
+  for (std::int32_t level : {clNone, clDefault}) {
+    CPDF pdf;
+    pdf.Doc().CompressionLevel = level;
+    CPDFPage* page = pdf.AppendPage();
+    ASSERT_EQ(page->BeginContent(pdf, 1024), 0);
+    const std::string content(2000, ' ');
+    page->CurrentStream()->Write(content.data(), 2000);
+    DOCDRV::CStreamObj* xmp = pdf.NewStreamObject(256);
+    xmp->Write("<x:xmpmeta/>", 12);
+    pdf.Doc().XMPStream = xmp;
+    const std::string bytes = WriteDocument(pdf);
+    EXPECT_EQ(bytes.find("/Filter/FlateDecode") != std::string::npos, level != clNone);
+    // The XMP stream is never compressed and the catalog points to it.
+    EXPECT_NE(bytes.find("/Type/Metadata/Subtype/XML/Length 12>>stream\r\n<x:xmpmeta/>\nendstream"), std::string::npos);
+    EXPECT_NE(bytes.find("/Metadata 6 0 R"), std::string::npos);
+    const std::string path = writer_test::SaveFile("streams_" + std::to_string(level) + ".pdf", bytes);
+    EXPECT_EQ(writer_test::RunTool("qpdf --check '" + path + "' >/dev/null; echo $?"), "0\n");
+  }
+}
+
+// --------------------------------------------------------- Info and intents
+
+TEST(WriterInfo, PDFXKeysAndTrapped) {
+  struct Case {
+    std::int32_t version;
+    bool trappedSet;
+    const char* start;  // right after the object header
+  };
+  const Case cases[] = {
+      {pvPDFX3_2002, false, "/GTS_PDFXVersion(PDF/X-3:2002)/Trapped/False/Title(T)/CreationDate"},
+      {pvPDFX1a_2001, false, "/GTS_PDFXVersion(PDF/X-1:2001)/GTS_PDFXConformance(PDF/X-1a:2001)/Trapped/False/Title"},
+      {pvPDFX3_2002, true, "/GTS_PDFXVersion(PDF/X-3:2002)/Title(T)/CreationDate"},
+      {pvPDF_1_4, false, "/Title(T)/CreationDate"},
+  };
+  for (const Case& c : cases) {
+    CPDF pdf;
+    CPDFDocument& doc = pdf.Doc();
+    doc.Version = c.version;
+    doc.TrappedSet = c.trappedSet;
+    doc.Trapped = true;
+    doc.DocInfo.SetEntryA(diTitle, nullptr, "T");
+    doc.DocInfo.SetEntryA(diPDFX_Ver, nullptr, "never written");
+    const std::string bytes = WriteDocument(pdf);
+    const std::string header = std::to_string(doc.DocInfo.GetObjNum()) + " 0 obj\r<<";
+    const std::size_t at = bytes.find(header);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(bytes.compare(at + header.size(), std::strlen(c.start), c.start), 0)
+        << bytes.substr(at, 200);
+    EXPECT_EQ(bytes.find("never written"), std::string::npos);
+    EXPECT_EQ(bytes.find("/Trapped/True") != std::string::npos, c.trappedSet);
+  }
+}
+
+TEST(WriterInfo, EntriesAreUniqueAndRemovable) {
+  CPDFDocInfo info;
+  EXPECT_EQ(info.SetEntryA(diCustom, "/Key", "one"), 0);
+  EXPECT_EQ(info.SetEntryA(diCustom, "/Key", "two"), 0);
+  EXPECT_EQ(info.Count(), 1);
+  EXPECT_EQ(std::string(info.FindEntryByName(diCustom, "Key")->Value.Bytes()), "two");
+  EXPECT_EQ(info.SetEntryA(diAuthor, nullptr, "A"), 0);
+  EXPECT_EQ(info.SetEntryA(diAuthor, nullptr, ""), 0);
+  EXPECT_EQ(info.FindEntry(diAuthor), nullptr);
+  // A creation date that does not parse gives the time of writing.
+  info.SetEntryA(diCreationDate, nullptr, "not a date");
+  TPDFDate now;
+  now.Time.tm_year = 126;
+  now.Time.tm_mday = 1;
+  info.SetCurrentDate(now);
+  info.ResolveCreationDate();
+  EXPECT_EQ(info.CreationDate().Time.tm_year, 126);
+  info.SetEntryA(diCreationDate, nullptr, "D:19991231235959Z");
+  info.ResolveCreationDate();
+  EXPECT_EQ(info.CreationDate().Time.tm_year, 99);
+}
+
+TEST(WriterOutputIntent, SubtypeAndConditionKeys) {
+  struct Case {
+    std::int32_t version;
+    bool profile;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {pvPDFX3_2003, false, "/Type/OutputIntent/Info(Cond)/OutputCondition(Cond)/OutputConditionIdentifier(Id)/S/GTS_PDFX>>"},
+      {pvPDFA_2b, true, "/Type/OutputIntent/DestOutputProfile 1 0 R/Info(Cond)/OutputCondition(Cond)/OutputConditionIdentifier(Id)/S/GTS_PDFA1>>"},
+  };
+  for (const Case& c : cases) {
+    CPDF pdf;
+    pdf.Doc().Version = c.version;
+    writer_test::PrepareTable(pdf);
+    CPDFOutputIntent intent;
+    intent.SetObjNum(2);
+    intent.SetOutputCondition("Cond");
+    intent.SetOutputConditionIdentifier("Id");
+    DOCDRV::CBaseObject profile(113);
+    profile.SetObjNum(1);
+    profile.SetWritten();
+    if (c.profile) intent.SetDestProfile(&profile);
+    DOCDRV::CStream out(256);
+    intent.Write(pdf, out);
+    EXPECT_EQ(Bytes(out), std::string("2 0 obj\r<<") + c.expected + "\rendobj\r");
+  }
+  // A document without intents has no /OutputIntents key.
+  CPDF plain;
+  EXPECT_EQ(WriteDocument(plain).find("/OutputIntents"), std::string::npos);
+}
+
+// ------------------------------------------------ halftones, separation info
+
+TEST(WriterHalftone, TypesWriteTheirKeys) {
+  CPDF pdf;
+  writer_test::PrepareTable(pdf);
+  CPDFHalftone spot;
+  spot.SetObjNum(3);
+  spot.TransferFunction.Name = "Identity";
+  spot.SpotFunction.Name = "Round";
+  DOCDRV::CStream out(256);
+  spot.WriteObject(pdf, out);
+  EXPECT_EQ(Bytes(out),
+            "3 0 obj\r<</Type/Halftone/HalftoneType 1/Angle 0/Frequency 0/SpotFunction/Round"
+            "/TransferFunction/Identity>>\rendobj\r");
+
+  CPDFHalftone colorants;
+  colorants.SetObjNum(4);
+  colorants.HalftoneType = 5;
+  colorants.Default = &spot;
+  colorants.Colorants = {{nullptr, "Cyan"}, {&spot, "Black"}};
+  DOCDRV::CStream out5(256);
+  colorants.WriteObject(pdf, out5);
+  EXPECT_EQ(Bytes(out5), "4 0 obj\r<</Type/Halftone/HalftoneType 5/Default 3 0 R/Black 3 0 R>>\rendobj\r");
+}
+
+TEST(WriterSeparationInfo, PagesOutsideTheDocumentAreLeftOut) {
+  CPDF pdf;
+  CPDFPage* page = pdf.AppendPage();
+  CPDFPage* other = pdf.AppendPage();
+  auto* info = static_cast<CPDFSeparationInfo*>(pdf.AdoptObject(new CPDFSeparationInfo()));
+  info->SetDeviceColorant("Spot Red");
+  info->AddPage(0);
+  info->AddPage(1);
+  info->AddPage(7);
+  page->SetSeparationInfo(info);
+  (void)other;  // refers to no separation info
+  const std::string bytes = WriteDocument(pdf);
+  EXPECT_NE(bytes.find("/SeparationInfo "), std::string::npos);
+  EXPECT_NE(bytes.find("<</DeviceColorant/Spot#20Red/Pages[1 0 R]>>"), std::string::npos) << bytes;
+  const std::string path = writer_test::SaveFile("separation.pdf", bytes);
+  EXPECT_EQ(writer_test::RunTool("qpdf --check '" + path + "' >/dev/null; echo $?"), "0\n");
+}
+
+TEST(WriterArrays, FloatAndFunctionArrays) {
+  DOCDRV::CStream out(256);
+  const float values[] = {1, 0.5f};
+  WriteFloatArray("/Decode[", values, 0, true, out);
+  WriteValueFloats("/Range[", values, 0, out);
+  WriteFloatArray("/Domain[", values, 2, true, out);
+  DOCDRV::CBaseObject f1(43), f2(43);
+  f1.SetObjNum(4);
+  f2.SetObjNum(5);
+  DOCDRV::CBaseObject* functions[] = {&f1, &f2};
+  WriteFunctionKey(2, functions, out);
+  WriteFunctionKey(1, functions, out);
+  EXPECT_EQ(Bytes(out), "/Decode[]/Domain[1 .5]/Function[4 0 R 5 0 R]/Function 4 0 R");
+}
+
+} // namespace

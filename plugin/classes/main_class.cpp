@@ -15,17 +15,8 @@
 
 namespace {
 
-constexpr std::size_t kTraceBufferSize = 1 << 20;
-
-// Opens the file of a folder item for writing, fully buffered.
-std::FILE* OpenTraceFile(HostFolderItem item) {
-  FolderItemPath path(item);
-  const char* native = path.GetPath();
-  if (!native) return nullptr;
-  std::FILE* stream = std::fopen(native, "wb");
-  if (stream) std::setvbuf(stream, nullptr, _IOFBF, kTraceBufferSize);
-  return stream;
-}
+// Trace files are written with a 1 MiB buffer.
+std::FILE* OpenTraceFile(HostFolderItem item) { return OpenFolderItemFileForWriting(item, 0); }
 
 void CloseTrace(DocumentInstanceData* data) {
   if (data->traceStream) {

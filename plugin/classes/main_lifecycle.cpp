@@ -380,6 +380,76 @@ bool SetUseSwapFileMethod(HostObject object, bool swapContents, std::int32_t swa
   return call.ResultBool(CallFlat(&Tarvoni::SetUseSwapFile, pdf, swapContents, swapLimit));
 }
 
+bool SetUseSwapFileExMethod(HostObject object, bool swapContents, std::int32_t swapLimit,
+                            HostFolderItem swapDir) {
+  MainCall call(object, "SetUseSwapFileExfile");
+  call.trace.LogBool(swapContents, "SwapContents");
+  call.trace.LogInt64(swapLimit, "SwapLimit");
+  call.trace.LogFolderItem(swapDir, "SwapDir");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return false;
+  // A nil folder leaves the choice of directory to the engine.
+  FolderItemPath path(swapDir);
+  const char* native = path.GetPath();
+  return call.ResultBool(
+      CallFlat(&Tarvoni::SetUseSwapFileEx, pdf, swapContents, swapLimit, native));
+}
+
+bool GetViewerPreferencesMethod(HostObject object, std::int32_t* preference, std::int32_t* addVal) {
+  MainCall call(object, "GetViewerPrefrences");
+  std::int32_t engineValue = 0, engineAddVal = 0;
+  if (preference) *preference = 0;
+  if (addVal) *addVal = 0;
+  IPDF* pdf = call.Engine();
+  if (!pdf) return false;
+  std::int32_t ok = CallFlat(&Tarvoni::GetViewerPreferences, pdf, &engineValue, &engineAddVal);
+  if (preference) *preference = engineValue;
+  if (addVal) *addVal = engineAddVal;
+  call.trace.LogInt64(engineValue, "Preference");
+  call.trace.LogInt64(engineAddVal, "AddVal");
+  return call.ResultBool(ok);
+}
+
+double CalcWidthHeightMethod(HostObject object, double orgWidth, double orgHeight,
+                             double scaledWidth, double scaledHeight) {
+  MainCall call(object, "CalcWidthHeight");
+  call.trace.LogDouble(orgWidth, "OrgWidth");
+  call.trace.LogDouble(orgHeight, "OrgHeight");
+  call.trace.LogDouble(scaledWidth, "ScaledWidth");
+  call.trace.LogDouble(scaledHeight, "ScaledHeight");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0.0;
+  return call.ResultDouble(double(
+      CallFlat(&Tarvoni::CalcWidthHeight, pdf, orgWidth, orgHeight, scaledWidth, scaledHeight)));
+}
+
+HostObject GetInBBoxMethod(HostObject object, std::int32_t pageNum, std::int32_t boundary) {
+  MainCall call(object, "GetInBBox");
+  call.trace.LogInt64(pageNum, "PageNum");
+  call.trace.LogInt64(boundary, "Boundary");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  Tarvoni::TPDFBoxRect rect{};
+  HostObject result = nullptr;
+  if (CallFlat(&Tarvoni::GetInBBox, pdf, pageNum, boundary, &rect) == 1) {
+    const double box[4] = {rect.Left, rect.Bottom, rect.Right, rect.Top};
+    result = MakeHostRect(box);
+  }
+  return call.ResultObject(result);
+}
+
+FLAG_METHOD(ImportDocInfo, "ImportDocInfo")
+FLAG_METHOD(ImportCatalogObjects, "ImportCatalogObjects")
+INT_GETTER(GetOutputIntentCount)
+
+std::int32_t DeleteOutputIntentMethod(HostObject object, std::int32_t index) {
+  MainCall call(object, "DeleteOutputIntent");
+  call.trace.LogInt64(index, "Index");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  return call.ResultInt(std::int32_t(CallFlat(&Tarvoni::DeleteOutputIntent, pdf, index)));
+}
+
 }  // namespace
 
 std::int32_t PageCoordsGetter(HostObject object, HostWord) {

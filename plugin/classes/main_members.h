@@ -65,7 +65,15 @@
   X(SetImportFlags2, "SetImportFlags2(Flags as integer) as Boolean")                          \
   X(GetUseGlobalImpFiles, "GetUseGlobalImpFiles as Boolean")                                  \
   X(CloseImportFile, "CloseImportFile as Boolean")                                            \
-  X(SetUseSwapFile, "SetUseSwapFile(SwapContents as Boolean, SwapLimit as integer) as Boolean")
+  X(SetUseSwapFile, "SetUseSwapFile(SwapContents as Boolean, SwapLimit as integer) as Boolean")  \
+  X(SetUseSwapFileEx, "SetUseSwapFileEx(SwapContents as Boolean, SwapLimit as integer, SwapDir as Folderitem) as Boolean") \
+  X(GetViewerPreferences, "GetViewerPreferences(byref Preference as Integer, byref AddVal as Integer) as Boolean") \
+  X(CalcWidthHeight, "CalcWidthHeight(OrgWidth as double, OrgHeight as double, ScaledWidth as double, ScaledHeight as double) as double") \
+  X(GetInBBox, "GetInBBox(PageNum as integer, Boundary as integer) as TarvoniRectZVK")          \
+  X(ImportDocInfo, "ImportDocInfo as Boolean")                                                \
+  X(ImportCatalogObjects, "ImportCatalogObjects as Boolean")                                  \
+  X(GetOutputIntentCount, "GetOutputIntentCount as integer")                                  \
+  X(DeleteOutputIntent, "DeleteOutputIntent(Index as integer) as integer")
 
 // State and handle queries without arguments: the name, then the spelling
 // of the result type in the declaration.
@@ -107,6 +115,8 @@
   X(GetCheckBoxDefState, "GetCheckBoxDefState(Field as integer) as integer")                   \
   X(GetAnnotType, "GetAnnotType(Handle as integer) as integer")                                \
   X(GetActionType, "GetActionType(ActHandle as integer) as integer")                           \
+  X(GetActionTypeEx, "GetActionTypeEx(ObjType as integer, ObjHandle as integer, ActIndex as integer) as integer") \
+  X(GetActionHandle, "GetActionHandle(ObjType as Integer, ObjHandle as UInt32, ActIndex as UInt32) as Integer") \
   X(GetInOrientation, "GetInOrientation(PageNum as integer) as integer")                       \
   X(GetImageWidth, "GetImageWidth(Handle as integer) as integer")                              \
   X(GetImageHeight, "GetImageHeight(Handle as integer) as integer")                            \

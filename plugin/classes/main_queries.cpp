@@ -46,6 +46,30 @@ QUERY_WITH_ARGUMENT(IsColorPage, bool, "GrayIsColor")
 QUERY_WITH_ARGUMENT(SetAllocBy, std::int32_t, "value")
 #undef QUERY_WITH_ARGUMENT
 
+std::int32_t GetActionTypeExMethod(HostObject object, std::int32_t objType, std::int32_t objHandle,
+                                   std::int32_t actIndex) {
+  MainCall call(object, "GetActionTypeEx");
+  call.trace.LogInt64(objType, "ObjType");
+  call.trace.LogInt64(objHandle, "ObjHandle");
+  call.trace.LogInt64(actIndex, "ActIndex");
+  Tarvoni::IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  return call.ResultInt(
+      std::int32_t(CallFlat(&Tarvoni::GetActionTypeEx, pdf, objType, objHandle, actIndex)));
+}
+
+std::int32_t GetActionHandleMethod(HostObject object, std::int32_t objType, std::uint32_t objHandle,
+                                   std::uint32_t actIndex) {
+  MainCall call(object, "GetActionHandle");
+  call.trace.LogInt64(objType, "ObjType");
+  call.trace.LogUInt64(objHandle, "ObjHandle");
+  call.trace.LogUInt64(actIndex, "ActIndex");
+  Tarvoni::IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  return call.ResultInt(
+      std::int32_t(CallFlat(&Tarvoni::GetActionHandle, pdf, objType, objHandle, actIndex)));
+}
+
 }  // namespace
 
 #define TARVONI_MAIN_DEFINE_WRAPPER(name, ...) \

@@ -127,6 +127,16 @@ TEST_F(Document, RectangleAndPointRecordsKeepTheirFields) {
   host.Unlock(p);
 }
 
+TEST_F(Document, ByReferenceOutputsAreClearedWhenTheEngineFails) {
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  std::int32_t preference = 7, addVal = 9;
+  ::testing::internal::CaptureStderr();  // the engine reports the failure there
+  EXPECT_FALSE(host.Call<bool>(doc, "GetViewerPreferences", &preference, &addVal));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(preference, 0);
+  EXPECT_EQ(addVal, 0);
+}
+
 TEST_F(Document, DestroyingTheObjectFreesAnOpenDocument) {
   ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
   ASSERT_TRUE(host.Call<bool>(doc, "Append"));

@@ -76,6 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::uint32_t kCodes[] = {dfASCII85Decode, dfASCIIHexDecode, dfFlateDecode,
                                          dfLZWDecode,     dfRunLengthDecode, dfDCTDecode};
   int count = data[0] % 4 + 1;
+  // Chains of expanding filters multiply their output (RunLength up to
+  // 128 times, Flate about 1032, LZW about 2730): the decoders stop only at
+  // 2 GB, which is a valid result but no use to a fuzzer. Chains whose
+  // worst case exceeds 64 MB are skipped.
+  double worst = static_cast<double>(size);
+  for (int i = 0; i < count; ++i) {
+    std::uint32_t code = kCodes[data[1 + i] % 6];
+    worst *= code == dfRunLengthDecode ? 128 : code == dfFlateDecode ? 1032 : code == dfLZWDecode ? 2730 : 1;
+  }
+  if (worst > 64.0 * (1 << 20)) return 0;
   for (int i = 0; i < count; ++i) {
     std::uint32_t code = kCodes[data[1 + i] % 6];
     CFlateDecodeParams* params = nullptr;

@@ -292,7 +292,6 @@ void CTrueTypeBase::LoadHmtxData() {
   std::uint64_t need = 2ull * (m_NumHMetrics + m_NumGlyphs);
   if (need < 4ull * m_NumHMetrics) need = 4ull * m_NumHMetrics;
   std::uint64_t size = rec.Length > need ? rec.Length : need;
-  if (size > Remaining(*m_Stream, 0) + need) size = need;  // never trust a length past the data
   std::uint8_t* data = static_cast<std::uint8_t*>(std::calloc(size ? static_cast<std::size_t>(size) : 1, 1));
   if (!data) Throw(DOCDRV::E_OUT_OF_MEMORY);
   std::uint32_t len = rec.Length;

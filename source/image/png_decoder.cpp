@@ -21,6 +21,25 @@ bool HasPngSignature(CByteSource& source) {
   return n == 8 && std::memcmp(sig, kPngSignature, 8) == 0;
 }
 
+// Walks the chunk list up to IEND: every chunk must fit into the bytes that
+// remain. The library allocates a chunk's length before it reads it, so a
+// damaged length in a tiny file would otherwise cost a gigabyte.
+bool ChunksFit(const CByteSource& source) {
+  const std::uint8_t* p = source.Current();
+  std::size_t left = source.Remaining();
+  if (left < 8) return false;
+  p += 8;
+  left -= 8;
+  while (left >= 12) {
+    const std::uint32_t len = (static_cast<std::uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+    if (len > 0x7FFFFFFFu || len > left - 12) return false;
+    if (std::memcmp(p + 4, "IEND", 4) == 0) return true;
+    p += 12 + static_cast<std::size_t>(len);
+    left -= 12 + static_cast<std::size_t>(len);
+  }
+  return false;
+}
+
 // The library's read and info structures for one operation.
 struct PngReader {
   png_structp png = nullptr;
@@ -35,6 +54,9 @@ struct PngReader {
     info = png_create_info_struct(png);
     if (!info) return ImgErr::OutOfMemory;
     png_set_read_fn(png, &source, PngReadProc);
+    // No chunk can be longer than the data that is left: a damaged length
+    // must not make the library allocate (and clear) gigabytes.
+    png_set_chunk_malloc_max(png, source.Remaining() + 1);
     return 0;
   }
 };
@@ -42,7 +64,7 @@ struct PngReader {
 } // namespace
 
 std::int32_t CPNGDecoder::ReadHeader(CByteSource& source, std::int32_t) {
-  if (!HasPngSignature(source)) return ImgErr::ReadingFile;
+  if (!HasPngSignature(source) || !ChunksFit(source)) return ImgErr::ReadingFile;
   PngReader r;
   std::int32_t rc = r.Create(source);
   if (rc < 0) return rc;
@@ -62,7 +84,7 @@ std::int32_t CPNGDecoder::ReadHeader(CByteSource& source, std::int32_t) {
 std::int32_t CPNGDecoder::ReadResolution(CByteSource& source, std::int32_t, std::int32_t& x,
                                          std::int32_t& y) {
   x = y = 0;
-  if (!HasPngSignature(source)) return ImgErr::ReadingFile;
+  if (!HasPngSignature(source) || !ChunksFit(source)) return ImgErr::ReadingFile;
   PngReader r;
   std::int32_t rc = r.Create(source);
   if (rc < 0) return rc;
@@ -80,7 +102,7 @@ std::int32_t CPNGDecoder::ReadResolution(CByteSource& source, std::int32_t, std:
 }
 
 std::int32_t CPNGDecoder::Decode(CByteSource& source, std::int32_t) {
-  if (!HasPngSignature(source)) return ImgErr::ReadingFile;
+  if (!HasPngSignature(source) || !ChunksFit(source)) return ImgErr::ReadingFile;
   PngReader r;
   std::int32_t rc = r.Create(source);
   if (rc < 0) return rc;

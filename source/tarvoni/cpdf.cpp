@@ -33,9 +33,20 @@ CPDF::CPDF() {
 CPDF::~CPDF() { FreePDF(); }
 
 void CPDF::ResetDocumentSettings() noexcept {
+  // The graphics and text state of a new document.
   m_LineWidth = 1.0;
   m_MiterLimit = 10.0;
   m_TextScaling = 100.0;
+  m_CharSpacing = m_WordSpacing = m_Leading = m_TextRise = 0;
+  m_DrawDirection = 0;
+  m_FontWeight = 1000;
+  m_LineCap = m_LineJoin = 0;
+  m_TextDrawMode = 0;
+  m_AnnotFlags = 4;
+  m_Opacity = 1.0;
+  m_IconColor = 0x0099FFFF;
+  m_LinkHighlightMode = 0;
+  m_TransparentColor = 0x00FFFFFF;
   // The per-document bits go; the defaults come back.
   m_Options = (m_Options & ~0x50A1BFECu) | kDefaultOptions;
   m_OpenPage = nullptr;

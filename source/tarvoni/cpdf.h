@@ -11,6 +11,7 @@
 #include "foundation/drv_lock.h"
 #include "foundation/drv_unicode.h"
 #include "tarvoni/ipdf.h"
+#include "tarvoni/pdf_gstate_sync.h"
 
 namespace DOCDRV {
 class CBaseObject;
@@ -170,6 +171,69 @@ class CPDF final : public IPDF {
   std::int32_t GetViewportCount(std::int32_t pageNum) override;
   std::int32_t SetMetadata(std::int32_t kind, std::int32_t handle, const void* buffer, std::uint32_t size) override;
 
+  std::int32_t EndContinueText() override;
+  std::int32_t FreeUniBuf() override;
+  std::int32_t GetAnnotFlags() override;
+  double GetCharacterSpacing() override;
+  std::int32_t GetCheckBoxChar() override;
+  std::int32_t GetDefBitsPerPixel() override;
+  std::int32_t GetDrawDirection() override;
+  double GetEMFPatternDistance() override;
+  std::int32_t GetFontOrigin() override;
+  std::int32_t GetFontSelMode() override;
+  std::int32_t GetFontWeight() override;
+  std::uint32_t GetIconColor() override;
+  double GetItalicAngle() override;
+  double GetLeading() override;
+  std::int32_t GetLineCapStyle() override;
+  std::int32_t GetLineJoinStyle() override;
+  std::int32_t GetLinkHighlightMode() override;
+  std::uint32_t GetMetaConvFlags() override;
+  double GetOpacity() override;
+  std::int32_t GetPageLayout() override;
+  std::int32_t GetPageMode() override;
+  std::int32_t GetSaveNewImageFormat() override;
+  std::int32_t GetTextDrawMode() override;
+  std::int32_t GetTextRect(double* x, double* y, double* width, double* height) override;
+  double GetTextRise() override;
+  std::uint32_t GetTransparentColor() override;
+  std::int32_t GetUseExactPwd() override;
+  std::int32_t GetUseGlobalImpFiles() override;
+  std::int32_t GetUseTransparency() override;
+  std::int32_t GetViewerPreferences(std::uint32_t* preference, std::uint32_t* addVal) override;
+  std::int32_t GetWMFDefExtent(std::int32_t* width, std::int32_t* height) override;
+  std::int32_t GetWMFPixelPerInch() override;
+  double GetWordSpacing() override;
+  std::int32_t SetEMFPatternDistance(double value) override;
+  std::int32_t SetIconColor(std::uint32_t color) override;
+  std::int32_t SetLinkHighlightMode(std::int32_t mode) override;
+  std::int32_t SetMetaConvFlags(std::uint32_t flags) override;
+  std::int32_t SetPageLayout(std::int32_t layout) override;
+  std::int32_t SetPageMode(std::int32_t mode) override;
+  std::int32_t SetSaveNewImageFormat(bool value) override;
+  std::int32_t SetTransparentColor(std::uint32_t color) override;
+  std::int32_t SetUseExactPwd(bool value) override;
+  void SetUseGlobalImpFiles(bool value) override;
+  std::int32_t SetUseTransparency(bool value) override;
+  std::int32_t SetViewerPreferences(std::uint32_t preference, std::uint32_t addVal) override;
+  std::int32_t SetWMFDefExtent(std::int32_t width, std::int32_t height) override;
+  std::int32_t SetWMFPixelPerInch(std::int32_t value) override;
+  std::int32_t SortFieldsByName() override;
+  const std::uint32_t* UTF16ToUTF32(const std::uint16_t* text) override;
+  const std::uint32_t* UTF16ToUTF32Ex(const std::uint16_t* text, std::uint32_t* length) override;
+  const std::uint16_t* UTF32ToUTF16(const std::uint32_t* text) override;
+  const std::uint16_t* UTF32ToUTF16Ex(const std::uint32_t* text, std::uint32_t* length) override;
+  std::int32_t GetBorderStyle() override;
+  std::int32_t GetEmbeddedFileCount() override;
+  std::int32_t GetBidiMode() override;
+  std::uint32_t GetImportFlags2() override;
+  std::int32_t GetInNamedDestCount() override;
+  std::int32_t GetPrintSettings(TPDFPrintSettingsRecord* settings) override;
+  std::int32_t SetImportFlags2(std::uint32_t flags) override;
+  std::int32_t SetPrintSettings(std::int32_t duplexMode, std::int32_t pickTrayByPDFSize, std::int32_t numCopies, std::int32_t printScaling, const std::int32_t* ranges, std::int32_t rangeCount) override;
+  void GetFontSearchOrder(std::int32_t* order) override;
+  void SetFontSearchOrder(const std::int32_t* order) override;
+
   // The option flags word of the engine object.
   std::uint32_t OptionFlags() const noexcept { return m_Options; }
   // The page open for drawing, or null.
@@ -251,6 +315,35 @@ class CPDF final : public IPDF {
   double m_LineWidth = 1.0;
   double m_MiterLimit = 10.0;
   double m_TextScaling = 100.0;
+  double m_CharSpacing = 0;
+  double m_WordSpacing = 0;
+  double m_Leading = 0;
+  double m_TextRise = 0;
+  double m_Opacity = 1.0;
+  double m_EMFPatternDistance = 4.0;
+  double m_ItalicAngle = 14.0;
+  double m_TextRect[4] = {0, 0, 0, 0};
+  std::int32_t m_AnnotFlags = 4;
+  std::int32_t m_CheckBoxChar = 0;
+  std::int32_t m_DefBitsPerPixel = 24;
+  std::int32_t m_DrawDirection = 0;
+  std::int32_t m_FontOrigin = 0;
+  std::int32_t m_FontSelMode = 0;
+  std::int32_t m_FontWeight = 1000;
+  std::int32_t m_LineCap = 0;
+  std::int32_t m_LineJoin = 0;
+  std::int32_t m_LinkHighlightMode = 0;
+  std::int32_t m_TextDrawMode = 0;
+  std::int32_t m_BorderStyle = 0;
+  std::int32_t m_BidiMode = 2;
+  std::int32_t m_WMFDefExtent[2] = {0, 0};
+  std::int32_t m_WMFPixelPerInch = 2400;
+  std::uint32_t m_IconColor = 0x0099FFFF;
+  std::uint32_t m_TransparentColor = 0x00FFFFFF;
+  std::uint32_t m_MetaConvFlags = 0;
+  std::uint32_t m_ImportFlags2 = 0;
+  std::uint32_t m_FontSearchOrder = 0x00020103;
+  std::vector<std::uint32_t> m_UTF32Result;  // result of the UTF-16 to UTF-32 conversions
   char m_FileID[33] = {};
   char m_DateBuffer[32] = {};
   const DOCDRV::CStreamObj* m_OwnXMP = nullptr;  // the packet the engine built last
@@ -288,9 +381,15 @@ class CPDF final : public IPDF {
   CPDFExtGState* FindOrCreateExtGState(const TPDFExtGState& params);
   static void InitExtGState(TPDFExtGState& params);
   DOCDRV::CStreamObj* XMPStream() const noexcept;
+  // The content interpreter that reports the end state of existing content.
+  void SetContentStateReader(TContentStateReader reader) noexcept { m_ContentStateReader = reader; }
+  TContentStateReader ContentStateReader() const noexcept { return m_ContentStateReader; }
 
   // The close step: numbers every object and writes the whole file.
   void WriteDocument(DOCDRV::CStream& out);
+  // Writes the pages from the first not yet written up to (not including)
+  // `end` before the document is closed, so that their memory is released.
+  void WriteFinishedPages(DOCDRV::CStream& out, std::int32_t end);
 
   // Writers shared by every object class.
   void WriteObjHeader(DOCDRV::CStream& out, std::int32_t number, std::int32_t generation);
@@ -311,6 +410,9 @@ class CPDF final : public IPDF {
   void WriteLiteralKey(DOCDRV::CStream& out, const char* key, const char* bytes, std::uint32_t length,
                        std::int32_t number);
   void WriteDateKey(DOCDRV::CStream& out, const char* key, const TPDFDate& date, std::int32_t number);
+  // The literal, then the value as UTF-8 with the XML special characters as
+  // entities and control characters as blanks.
+  void WriteXMLText(DOCDRV::CStream& out, const char* literal, std::uint32_t length, const DOCDRV::CString& value);
   void WriteInfo(DOCDRV::CStream& out);
   void WriteOutputIntentsKey(DOCDRV::CStream& out);
   void WritePageTree(DOCDRV::CStream& out);
@@ -329,6 +431,7 @@ class CPDF final : public IPDF {
 
   std::unique_ptr<CPDFDocument, CPDFDocumentDeleter> m_Doc;
   DOCDRV::CStream* m_Output = nullptr;  // the output while the document is written
+  TContentStateReader m_ContentStateReader = nullptr;
 };
 
 } // namespace Tarvoni

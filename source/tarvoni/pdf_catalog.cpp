@@ -137,6 +137,7 @@ void CPDFCatalog::Clear() {
   m_PageLayout = plDefault;
   m_PageMode = pmUseNone;
   m_PagesNumber = 0;
+  m_Extensions = m_PieceInfo = m_Requirements = m_SpiderInfo = nullptr;
   Reset(true);
   delete m_PrintSettings;
   m_PrintSettings = nullptr;
@@ -144,7 +145,10 @@ void CPDFCatalog::Clear() {
 
 std::int32_t CPDFCatalog::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
   // The catalog's own number first, then the objects its keys refer to.
-  return DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
+  next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
+  for (DOCDRV::CBaseObject* object : {m_Extensions, m_PieceInfo, m_Requirements, m_SpiderInfo})
+    if (object) next = object->NumberExtraKeys(next, mark, numberPass);
+  return next;
 }
 
 void CPDFCatalog::Write(CPDF& pdf, DOCDRV::CStream& out) {
@@ -154,6 +158,14 @@ void CPDFCatalog::Write(CPDF& pdf, DOCDRV::CStream& out) {
   pdf.WriteObjHeader(out, number, 0);
   PutF(out, "/Type/Catalog/Pages %d 0 R", m_PagesNumber);
   pdf.WriteExtraKeys(this, out, number);
+  // A pass-through dictionary is its object's key tree, written in place.
+  auto writeInPlace = [&](const char* key, DOCDRV::CBaseObject* object) {
+    if (!object) return;
+    PutText(out, key);
+    bool separator = true;
+    pdf.WriteKeyList(number, object->GetExtraKeys(), out, separator);
+  };
+  writeInPlace("/Extensions", m_Extensions);
   if (m_Language) pdf.WriteStringKey(out, "/Lang", *m_Language, number);
   if (DOCDRV::CBaseObject* xmp = pdf.XMPStream()) {
     if (xmp->IsUsed() && xmp->GetObjNum() > 0) PutF(out, "/Metadata %R", xmp->GetObjNum(), 0);
@@ -167,6 +179,9 @@ void CPDFCatalog::Write(CPDF& pdf, DOCDRV::CStream& out) {
   static const char* const kModes[] = {nullptr, "/PageMode/UseOutlines", "/PageMode/UseThumbs",
                                        "/PageMode/FullScreen", "/PageMode/UseOC", "/PageMode/UseAttachments"};
   if (m_PageMode >= 1 && m_PageMode <= 5) PutText(out, kModes[m_PageMode]);
+  writeInPlace("/PieceInfo", m_PieceInfo);
+  writeInPlace("/Requirements", m_Requirements);
+  writeInPlace("/SpiderInfo", m_SpiderInfo);
   if (m_BaseURI) {
     pdf.WriteStringKey(out, "/URI<</Base", *m_BaseURI, number);
     Put(out, ">>");
@@ -174,6 +189,8 @@ void CPDFCatalog::Write(CPDF& pdf, DOCDRV::CStream& out) {
   if (m_PrintSettings) m_PrintSettings->Write(out);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
+  for (DOCDRV::CBaseObject* object : {m_Extensions, m_PieceInfo, m_Requirements, m_SpiderInfo})
+    if (object) pdf.WriteReferencedObjects(out, object);
 }
 
 } // namespace Tarvoni

@@ -91,6 +91,12 @@ class CPDFCatalog : public DOCDRV::CBaseObject {
   void SetLanguage(const char* text);
   void SetBaseURI(const char* text);
   void SetNeedsRendering(bool value) noexcept { m_NeedsRendering = value; }
+  // Dictionaries taken over from imported documents: generic objects whose
+  // key tree holds the dictionary (owned by the document).
+  void SetExtensions(DOCDRV::CBaseObject* object) noexcept { m_Extensions = object; }
+  void SetPieceInfo(DOCDRV::CBaseObject* object) noexcept { m_PieceInfo = object; }
+  void SetRequirements(DOCDRV::CBaseObject* object) noexcept { m_Requirements = object; }
+  void SetSpiderInfo(DOCDRV::CBaseObject* object) noexcept { m_SpiderInfo = object; }
 
   void SetPagesNumber(std::int32_t number) noexcept { m_PagesNumber = number; }
   std::int32_t PagesNumber() const noexcept { return m_PagesNumber; }
@@ -110,6 +116,10 @@ class CPDFCatalog : public DOCDRV::CBaseObject {
   std::int32_t m_PageMode = pmUseNone;
   std::int32_t m_PagesNumber = 0;
   CPDFPrintSettings* m_PrintSettings = nullptr;
+  DOCDRV::CBaseObject* m_Extensions = nullptr;
+  DOCDRV::CBaseObject* m_PieceInfo = nullptr;
+  DOCDRV::CBaseObject* m_Requirements = nullptr;
+  DOCDRV::CBaseObject* m_SpiderInfo = nullptr;
 };
 
 } // namespace Tarvoni

@@ -4,6 +4,7 @@
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_format.h"
+#include "foundation/drv_scan.h"
 
 namespace Tarvoni {
 
@@ -23,14 +24,6 @@ bool SameName(const std::string& stored, const char* name, bool ignoreSlash) {
   return std::strcmp(a, b) == 0;
 }
 
-bool ReadDigits(const char*& p, const char* end, int count, int& value) {
-  value = 0;
-  for (int i = 0; i < count; ++i) {
-    if (p >= end || *p < '0' || *p > '9') return false;
-    value = value * 10 + (*p++ - '0');
-  }
-  return true;
-}
 } // namespace
 
 std::uint32_t FormatPDFDate(char* buffer, const std::tm& time, std::int32_t utcOffset) {
@@ -62,54 +55,6 @@ std::uint32_t FormatPDFDate(char* buffer, const std::tm& time, std::int32_t utcO
   }
   *p = 0;
   return static_cast<std::uint32_t>(p - buffer);
-}
-
-bool ParsePDFDateText(const char* text, std::uint32_t length, TPDFDate& date) {
-  if (!text) return false;
-  const char* p = text;
-  const char* end = text + length;
-  if (end - p >= 2 && p[0] == 'D' && p[1] == ':') p += 2;
-  int year = 0;
-  if (!ReadDigits(p, end, 4, year)) return false;
-  int fields[5] = {1, 1, 0, 0, 0};
-  for (int& field : fields) {
-    int value = 0;
-    const char* save = p;
-    if (!ReadDigits(p, end, 2, value)) {
-      p = save;
-      break;
-    }
-    field = value;
-  }
-  if (fields[0] < 1 || fields[0] > 12 || fields[1] < 1 || fields[1] > 31 || fields[2] > 23 ||
-      fields[3] > 59 || fields[4] > 60)
-    return false;
-  std::int32_t offset = 0;
-  if (p < end && (*p == '+' || *p == '-')) {
-    const bool negative = *p == '-';
-    ++p;
-    int hours = 0;
-    int minutes = 0;
-    if (ReadDigits(p, end, 2, hours)) {
-      if (p < end && *p == '\'') ++p;
-      const char* save = p;
-      if (!ReadDigits(p, end, 2, minutes)) {
-        p = save;
-        minutes = 0;
-      }
-    }
-    offset = (hours * 3600 + minutes * 60) * (negative ? -1 : 1);
-  }
-  date = TPDFDate{};
-  date.Time.tm_year = year - 1900;
-  date.Time.tm_mon = fields[0] - 1;
-  date.Time.tm_mday = fields[1];
-  date.Time.tm_hour = fields[2];
-  date.Time.tm_min = fields[3];
-  date.Time.tm_sec = fields[4];
-  date.Time.tm_isdst = -1;
-  date.UTCOffset = offset;
-  return true;
 }
 
 CPDFDocInfo::CPDFDocInfo() : DOCDRV::CBaseObject(31) {}
@@ -206,8 +151,7 @@ void CPDFDocInfo::SetCurrentDate() {
 void CPDFDocInfo::ResolveCreationDate() {
   const TEntry* entry = FindEntry(diCreationDate);
   TPDFDate parsed;
-  if (entry && !entry->Value.IsUnicode() &&
-      ParsePDFDateText(entry->Value.Bytes(), entry->Value.Length(), parsed)) {
+  if (entry && DOCDRV::ParsePDFDate(entry->Value, &parsed.Time, &parsed.UTCOffset)) {
     m_CreationDate = parsed;
     return;
   }

@@ -37,10 +37,6 @@ struct TPDFDate {
 // "-HH'mm'". Returns the length; the buffer holds at least 32 bytes.
 std::uint32_t FormatPDFDate(char* buffer, const std::tm& time, std::int32_t utcOffset);
 
-// Reads a PDF date string ("D:YYYYMMDDHHmmSSOHH'mm'", every part after the
-// year optional). Returns false when the text is not a date.
-bool ParsePDFDateText(const char* text, std::uint32_t length, TPDFDate& date);
-
 // The document information dictionary.
 class CPDFDocInfo : public DOCDRV::CBaseObject {
  public:

@@ -30,4 +30,16 @@ struct TPDFBoxRect {
   double Top;
 };
 
+// The caller's record of GetPrintSettings. PrintRanges points to
+// PrintRangesCount pairs of first and last page, owned by the document.
+struct TPDFPrintSettingsRecord {
+  std::int32_t DuplexMode;
+  std::int32_t NumCopies;
+  std::int32_t PickTrayByPDFSize;
+  const std::int32_t* PrintRanges;
+  std::int32_t PrintRangesCount;
+  std::int32_t PrintScaling;
+  std::uint8_t Reserved[40];
+};
+
 } // namespace Tarvoni

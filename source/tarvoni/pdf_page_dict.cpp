@@ -28,6 +28,11 @@ void WriteContentsKey(DOCDRV::CStream& out, const std::vector<DOCDRV::CStreamObj
   Put(out, "]");
 }
 
+// "/Key n 0 R" for an object of the document that is in use.
+void WriteRefKey(DOCDRV::CStream& out, const char* format, const DOCDRV::CBaseObject* object) {
+  if (object && object->IsUsed() && object->GetObjNum() > 0) PutF(out, format, object->GetObjNum(), 0);
+}
+
 bool IsIdentity(const double* m) {
   return m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && m[4] == 0 && m[5] == 0;
 }
@@ -49,8 +54,11 @@ void CPDFPage::WriteDict(CPDF& pdf, DOCDRV::CStream& out) {
   WriteBox(out, "/CropBox", m_CropBox);
   WriteBox(out, "/TrimBox", m_TrimBox);
   if (m_Duration >= 0) PutF(out, "/Dur %d", m_Duration);
+  WriteRefKey(out, "/Group %R", m_Group);
   if (m_PageID) pdf.WriteStringKey(out, "/ID", *m_PageID, number);
-  if (m_Metadata && m_Metadata->IsUsed()) PutF(out, "/Metadata %R", m_Metadata->GetObjNum(), 0);
+  if (m_LastModified) pdf.WriteStringKey(out, "/LastModified", *m_LastModified, number);
+  WriteRefKey(out, "/Metadata %R", m_Metadata);
+  WriteRefKey(out, "/OC %R", m_OC);
   if (m_Rotation != 0) PutF(out, "/Rotate %d", m_Rotation);
   if (m_PreferredZoom != 0) PutF(out, "/PZ %f", static_cast<double>(m_PreferredZoom));
   if (m_StructParents >= 0) PutF(out, "/StructParents %d", m_StructParents);
@@ -64,16 +72,19 @@ void CPDFPage::WriteDict(CPDF& pdf, DOCDRV::CStream& out) {
   }
   if (m_UserUnit != 1.0f) PutF(out, "/UserUnit %f", static_cast<double>(m_UserUnit));
   m_Resources.WriteResourcesKey(pdf, out);
-  if (m_SeparationInfo && m_SeparationInfo->IsUsed())
-    PutF(out, "/SeparationInfo %R", m_SeparationInfo->GetObjNum(), 0);
+  WriteRefKey(out, "/SeparationInfo %R", m_SeparationInfo);
+  WriteRefKey(out, "/Thumb %R", m_Thumbnail);
   WriteDictEnd(out);
 }
 
 void CPDFPage::WriteObjects(CPDF& pdf, DOCDRV::CStream& out) {
   pdf.WriteReferencedObjects(out, this);
+  pdf.WriteObject(out, m_Group);
   if (m_Metadata) pdf.WriteStreamObject(m_Metadata);
+  pdf.WriteObjectIfNeeded(out, m_OC);
   m_Resources.WriteResources(pdf, out);
   if (m_SeparationInfo) m_SeparationInfo->WriteObject(pdf, out);
+  pdf.WriteObject(out, m_Thumbnail);
   pdf.WriteContentStreams(m_Content, true, 0);
   ReleaseContentList();
 }
@@ -96,12 +107,16 @@ std::int32_t CPDFTemplate::WriteFormXObject(CPDF& pdf, DOCDRV::CStream& out) {
   Put(out, "/Type/XObject/Subtype/Form/BBox");
   PutF(out, "[%f %f %f %f]", static_cast<double>(m_MediaBox.x1), static_cast<double>(m_MediaBox.y1),
        static_cast<double>(m_MediaBox.x2), static_cast<double>(m_MediaBox.y2));
+  if (m_LastModified) pdf.WriteStringKey(out, "/LastModified", *m_LastModified, number);
   if (m_HasMatrix && !IsIdentity(m_Matrix))
     PutF(out, "/Matrix[%f %f %f %f %f %f]", m_Matrix[0], m_Matrix[1], m_Matrix[2], m_Matrix[3], m_Matrix[4],
          m_Matrix[5]);
   pdf.WriteExtraKeys(this, out, number);
-  if (m_Metadata && m_Metadata->IsUsed()) PutF(out, "/Metadata %R", m_Metadata->GetObjNum(), 0);
+  WriteRefKey(out, "/Group %R", m_Group);
+  WriteRefKey(out, "/Measure %R", m_Measure);
+  WriteRefKey(out, "/Metadata %R", m_Metadata);
   if (!m_FormName.empty()) PutF(out, "/Name/%n", m_FormName.c_str());
+  WriteRefKey(out, "/OC %R", m_OC);
   if (m_StructParent >= 0) PutF(out, "/StructParent %d", m_StructParent);
   else if (m_StructParents >= 0) PutF(out, "/StructParents %d", m_StructParents);
   if (!m_Resources.IsEmpty()) m_Resources.WriteResourcesKey(pdf, out);
@@ -110,7 +125,10 @@ std::int32_t CPDFTemplate::WriteFormXObject(CPDF& pdf, DOCDRV::CStream& out) {
   ReleaseContentList();
   pdf.WriteReferencedObjects(out, this);
   m_Resources.WriteResources(pdf, out);
+  pdf.WriteObject(out, m_Measure);
   if (m_Metadata) pdf.WriteStreamObject(m_Metadata);
+  pdf.WriteObject(out, m_Group);
+  pdf.WriteObjectIfNeeded(out, m_OC);
   return 0;
 }
 

@@ -26,7 +26,9 @@ void CPDF::NumberPageTree(std::int32_t& next) {
   CPDFDocument& doc = Doc();
   const std::int32_t pages = doc.Pages.Count();
   if (pages <= kFanOut) {
-    doc.TreeRoot = next++;
+    // Pages written early already name their leaf as parent: with no more
+    // than 10 pages that leaf is the root.
+    doc.TreeRoot = doc.PagesFlushed > 0 ? doc.Pages[0]->ParentNode() : next++;
     doc.TreeUpperFirst = doc.TreeRoot;
     for (std::int32_t i = doc.PagesFlushed; i < pages; ++i) doc.Pages[i]->SetParentNode(doc.TreeRoot);
     return;
@@ -35,7 +37,9 @@ void CPDF::NumberPageTree(std::int32_t& next) {
   // Leaves of pages not yet flushed take consecutive numbers, every 10 pages a new one.
   std::int32_t leaf = 0;
   for (std::int32_t i = doc.PagesFlushed; i < pages; ++i) {
-    if (i % kFanOut == 0 || i == doc.PagesFlushed) leaf = next++;
+    // A leaf begun by pages flushed earlier takes the rest of its ten pages.
+    if (i % kFanOut == 0) leaf = next++;
+    else if (i == doc.PagesFlushed) leaf = doc.Pages[i - 1]->ParentNode();
     doc.Pages[i]->SetParentNode(leaf);
   }
   doc.TreeUpperFirst = next;

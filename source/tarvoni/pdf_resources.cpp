@@ -103,6 +103,33 @@ void CPDFResGroup::SetDefault() {
   DefaultKey = ResourceNameKey(name, NameLength(name));
 }
 
+void CPDFResGroup::MergeFrom(CPDFResGroup& source) {
+  UseDefault = source.UseDefault;
+  DefaultKey = source.DefaultKey;
+  Resource = source.Resource;
+  for (TAlias* alias = source.AliasHead; alias; alias = alias->Next) {
+    if (!alias->Name || FindKey(alias->Key)) continue;
+    auto* copy = new TAlias();
+    copy->Key = alias->Key;
+    copy->Name = alias->Name;  // the text moves to this group
+    alias->Name = nullptr;
+    if (AliasTail) AliasTail->Next = copy;
+    else AliasHead = copy;
+    AliasTail = copy;
+  }
+}
+
+const char* FindNameInList(const CPDFResGroup* group, const char* text) {
+  if (!group || !text) return nullptr;
+  for (const CPDFResGroup::TAlias* alias = group->AliasHead; alias; alias = alias->Next)
+    if (alias->Name && std::strcmp(alias->Name, text) == 0) return alias->Name;
+  if (group->UseDefault) {
+    const char* own = CurrentName(group->Resource);
+    if (own && std::strcmp(own, text) == 0) return own;
+  }
+  return nullptr;
+}
+
 // ------------------------------------------------------------------- list
 
 void CPDFResources::Clear() {
@@ -135,6 +162,67 @@ CPDFResGroup* CPDFResources::FindNextGroup(CPDFResGroup* after, std::int32_t typ
   for (CPDFResGroup* group = after ? after->Next : m_Head; group; group = group->Next)
     if (group->Resource && group->Resource->GetTypeCode() == typeCode && group->Resource->IsUsed()) return group;
   return nullptr;
+}
+
+CPDFResGroup* CPDFResources::FindNextOfType(CPDFResGroup* after, std::int32_t typeCode) const noexcept {
+  for (CPDFResGroup* group = after ? after->Next : m_Head; group; group = group->Next)
+    if (group->Resource && group->Resource->GetTypeCode() == typeCode) return group;
+  return nullptr;
+}
+
+bool CPDFResources::CanMerge(const CPDFResources& other) const noexcept {
+  for (const CPDFResGroup* theirs = other.m_Head; theirs; theirs = theirs->Next) {
+    if (!theirs->Resource) continue;
+    const std::int32_t type = theirs->Resource->GetTypeCode();
+    for (const CPDFResGroup* ours = m_Head; ours; ours = ours->Next) {
+      if (!ours->Resource || ours->Resource == theirs->Resource || ours->Resource->GetTypeCode() != type) continue;
+      for (const CPDFResGroup::TAlias* alias = theirs->AliasHead; alias; alias = alias->Next)
+        if (ours->FindKey(alias->Key)) return false;
+      if (theirs->UseDefault && ours->FindKey(theirs->DefaultKey)) return false;
+    }
+  }
+  return true;
+}
+
+void MergeResourceLists(CPDFResources& target, CPDFResources& source) {
+  if (!target.m_Head) {
+    target.m_Flags |= source.m_Flags;
+    target.m_Head = source.m_Head;
+    target.m_Tail = source.m_Tail;
+    source.m_Head = source.m_Tail = nullptr;
+    return;
+  }
+  for (CPDFResGroup* group = source.m_Head; group; group = group->Next) {
+    if (!group->Resource) continue;
+    const std::uint32_t bit = ResourceTypeBit(group->Resource->GetTypeCode());
+    if (!bit) throw DOCDRV::CDrvException(kErrEnumUndefined);
+    CPDFResGroup* into = target.FindGroupOf(group->Resource);
+    if (!into) into = target.AppendGroup(nullptr);
+    target.m_Flags |= bit;
+    into->MergeFrom(*group);
+  }
+}
+
+const char* CPDFContentResources::AddContentResource(DOCDRV::CBaseResource* resource) {
+  if (CPDFResGroup* group = FindGroupOf(resource))
+    return group->AliasHead ? group->AliasHead->Name : CurrentName(resource);
+  static const struct {
+    std::int32_t type;
+    const char* format;
+  } kForms[] = {{26, "/C%d"}, {40, "/F%d"}, {37, "/G%d"}, {51, "/I%d"}, {81, "/Y%d"},
+                {79, "/S%d"}, {77, "/P%d"}, {95, "/S%d"}, {108, "/T%d"}};
+  const std::int32_t type = resource->GetTypeCode();
+  for (std::size_t i = 0; i < sizeof(kForms) / sizeof(kForms[0]); ++i) {
+    if (kForms[i].type != type) continue;
+    char name[32];
+    const std::int32_t length =
+        DOCDRV::FormatStr(name, name + sizeof(name) - 1, kForms[i].format, ++m_Counters[i]);
+    CPDFResGroup* group = AppendGroup(resource);
+    group->AddAlias(name, static_cast<std::uint32_t>(length));
+    m_Flags |= ResourceTypeBit(type);
+    return group->AliasTail->Name;
+  }
+  throw DOCDRV::CDrvException(kErrEnumUndefined);
 }
 
 std::int32_t CPDFResources::CountOfType(std::int32_t typeCode) const noexcept {

@@ -54,7 +54,14 @@ struct CPDFResGroup {
   const char* FindKey(std::uint32_t key) const noexcept;
   void AddAlias(const char* name, std::uint32_t length);
   void SetDefault();
+  // Takes the resource and default of the source and every alias this group
+  // does not resolve yet; the alias texts move over.
+  void MergeFrom(CPDFResGroup& source);
 };
+
+// The first alias of the group equal to the text, else the resource's own
+// name when it is listed under it and equals the text; null otherwise.
+const char* FindNameInList(const CPDFResGroup* group, const char* text);
 
 // The resources of a page, template, pattern or Type 3 font, each under a
 // name that is unique within its resource type.
@@ -74,13 +81,22 @@ class CPDFResources {
   DOCDRV::CBaseResource* FindByName(std::int32_t typeCode, const char* name, std::uint32_t length) const;
   DOCDRV::CBaseResource* FindByNameA(std::int32_t typeCode, const char* name) const;
   CPDFResGroup* FindGroupOf(const DOCDRV::CBaseResource* resource) const noexcept;
+  // The next group of the type whose resource is in use.
   CPDFResGroup* FindNextGroup(CPDFResGroup* after, std::int32_t typeCode) const noexcept;
+  // The same without the in-use test (content parsing).
+  CPDFResGroup* FindNextOfType(CPDFResGroup* after, std::int32_t typeCode) const noexcept;
   std::int32_t CountOfType(std::int32_t typeCode) const noexcept;
   // Fails with "A dictionary contains more than 4095 elements!" when more
   // than limit in-use resources share one sub-dictionary.
   std::int32_t CheckDictLimits(std::int32_t limit) const noexcept;
   // Gives the resource a new random name of its type's prefix.
   static std::int32_t GiveRandomName(DOCDRV::CBaseResource* resource);
+
+  // True when no group of the other list names a different resource of the
+  // same type with a key of this list.
+  bool CanMerge(const CPDFResources& other) const noexcept;
+  // Moves the groups of the source into the target (see MergeFrom).
+  friend void MergeResourceLists(CPDFResources& target, CPDFResources& source);
 
   bool IsEmpty() const noexcept { return m_Head == nullptr; }
   CPDFResGroup* First() const noexcept { return m_Head; }
@@ -97,7 +113,7 @@ class CPDFResources {
   // The /Resources key of the owner.
   void WriteResourcesKey(CPDF& pdf, DOCDRV::CStream& out) const;
 
- private:
+ protected:
   bool NameTaken(std::int32_t typeCode, std::uint32_t key, const CPDFResGroup* except) const noexcept;
   CPDFResGroup* AppendGroup(DOCDRV::CBaseResource* resource);
   void WriteEntries(DOCDRV::CStream& out, std::int32_t typeCode) const;
@@ -106,6 +122,20 @@ class CPDFResources {
   CPDFResGroup* m_Tail = nullptr;
   std::uint32_t m_Flags = 0;
   std::int32_t m_SharedNumber = 0;
+};
+
+void MergeResourceLists(CPDFResources& target, CPDFResources& source);
+
+// The resource list of the content editor, which names the resources it
+// adds itself: "/C1", "/C2" ... per resource type.
+class CPDFContentResources : public CPDFResources {
+ public:
+  // The name to use for the resource in rewritten content; throws out of
+  // memory and unknown types.
+  const char* AddContentResource(DOCDRV::CBaseResource* resource);
+
+ private:
+  std::int32_t m_Counters[9] = {};
 };
 
 } // namespace Tarvoni

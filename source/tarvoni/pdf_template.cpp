@@ -46,6 +46,7 @@ CPDFTemplate::CPDFTemplate(std::int32_t handle) : DOCDRV::CBaseResource(108), m_
 }
 
 CPDFTemplate::~CPDFTemplate() {
+  delete m_LastModified;
   delete m_ArtBox;
   delete m_BleedBox;
   delete m_CropBox;
@@ -186,6 +187,18 @@ void CPDFTemplate::SetMatrix(const double* matrix) {
   }
   std::memcpy(m_Matrix, matrix, sizeof(m_Matrix));
   m_HasMatrix = true;
+}
+
+void CPDFTemplate::SetLastModified(const char* date) {
+  if (!date || !*date) {
+    delete m_LastModified;
+    m_LastModified = nullptr;
+    return;
+  }
+  if (!m_LastModified) m_LastModified = new DOCDRV::CString();
+  const std::int32_t result =
+      m_LastModified->SetValue(date, static_cast<std::uint32_t>(std::strlen(date)), DOCDRV::CString::kRawBytes);
+  if (result < 0) throw DOCDRV::CDrvException(result);
 }
 
 // ------------------------------------------------------------------ content
@@ -352,6 +365,20 @@ void CPDFTemplate::ClearResources() {
   SetTypeCode(type);
 }
 
+namespace {
+DOCDRV::CBaseResource* FindColorSpaceNamed(const CPDFResources& resources, const char* name) {
+  for (CPDFResGroup* group = resources.FindNextOfType(nullptr, 26); group;
+       group = resources.FindNextOfType(group, 26))
+    if (FindNameInList(group, name)) return group->Resource;
+  return nullptr;
+}
+} // namespace
+
+DOCDRV::CBaseResource* CPDFTemplate::FindDefaultRGB() const { return FindColorSpaceNamed(m_Resources, "/DefaultRGB"); }
+DOCDRV::CBaseResource* CPDFTemplate::FindDefaultCMYK() const {
+  return FindColorSpaceNamed(m_Resources, "/DefaultCMYK");
+}
+
 // ---------------------------------------------------------------- numbering
 
 std::int32_t CPDFTemplate::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
@@ -361,6 +388,9 @@ std::int32_t CPDFTemplate::AssignObjNumbers(std::int32_t next, bool mark, bool n
   if (numberPass && GetTypeCode() != 79) {
     next = m_Resources.NumberResources(next, mark, numberPass);
     if (m_Metadata) next = m_Metadata->AssignObjNumbers(next, mark, numberPass);
+    if (m_OC) next = m_OC->AssignObjNumbers(next, mark, numberPass);
+    if (m_Group) next = m_Group->AssignObjNumbers(next, mark, numberPass);
+    if (m_Measure) next = m_Measure->AssignObjNumbers(next, mark, numberPass);
   }
   ClearLoading();
   return next;
@@ -395,9 +425,12 @@ std::int32_t CPDFPage::AssignObjNumbers(std::int32_t next, bool mark, bool numbe
   if (IsNumbered()) return next;
   next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
   if (!numberPass) return next;
+  if (m_Group) next = m_Group->AssignObjNumbers(next, mark, numberPass);
   if (m_Metadata) next = m_Metadata->AssignObjNumbers(next, mark, numberPass);
+  if (m_OC) next = m_OC->AssignObjNumbers(next, mark, numberPass);
   next = m_Resources.NumberResources(next, mark, numberPass);
   if (m_SeparationInfo) next = m_SeparationInfo->AssignObjNumbers(next, mark, numberPass);
+  if (m_Thumbnail) next = m_Thumbnail->AssignObjNumbers(next, mark, numberPass);
   return NumberContentStreams(next, mark, numberPass);
 }
 

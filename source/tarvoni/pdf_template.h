@@ -8,6 +8,7 @@
 #include "foundation/drv_stream.h"
 #include "foundation/drv_compr_stream.h"
 #include "foundation/drv_string.h"
+#include "tarvoni/pdf_gstate_sync.h"
 #include "tarvoni/pdf_resources.h"
 
 namespace Tarvoni {
@@ -89,18 +90,38 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   std::int32_t NumberContentStreams(std::int32_t next, bool mark, bool numberPass);
   void ReleaseContentList() noexcept;
 
+  // --- graphics state of content written by others
+  // A new template, group or pattern: every value is written again.
+  void ResetGraphicsState(TWrittenGState& state);
+  // Records in the flags which parameters the content leaves changed.
+  void RecordGStateUse(const TWrittenGState& state, const CPDFExtGState* lastApplied);
+  // Brings the state back to a neutral one before new operators are added
+  // to content this writer did not write; true when recorded parameters
+  // were reset. Throws engine errors.
+  bool FlushGState(CPDF& pdf, TWrittenGState& state, std::int32_t lineCap, std::int32_t lineJoin);
+  std::int32_t NextMCID() const noexcept { return m_NextMCID; }
+
   // --- resources
   CPDFResources& Resources() noexcept { return m_Resources; }
   const CPDFResources& Resources() const noexcept { return m_Resources; }
   // Adds a resource the content uses and puts it in use.
   void AddResource(DOCDRV::CBaseResource* resource);
   void ClearResources();
+  // The colour-space resources listed as /DefaultRGB and /DefaultCMYK, or null.
+  DOCDRV::CBaseResource* FindDefaultRGB() const;
+  DOCDRV::CBaseResource* FindDefaultCMYK() const;
 
   // --- further entries
   void SetStructParent(std::int32_t value) noexcept { m_StructParent = value; }
   void SetStructParents(std::int32_t value) noexcept { m_StructParents = value; }
   std::int32_t StructParents() const noexcept { return m_StructParents; }
   void SetMetadata(DOCDRV::CStreamObj* stream) noexcept { m_Metadata = stream; }
+  // Objects of the document the dictionary refers to (their classes write them).
+  void SetGroup(DOCDRV::CBaseObject* group) noexcept { m_Group = group; }
+  void SetOptionalContent(DOCDRV::CBaseObject* oc) noexcept { m_OC = oc; }
+  void SetMeasure(DOCDRV::CBaseObject* measure) noexcept { m_Measure = measure; }
+  // A PDF date string; empty removes it.
+  void SetLastModified(const char* date);
   DOCDRV::CStreamObj* Metadata() const noexcept { return m_Metadata; }
   void SetFormName(const char* name) { m_FormName = name ? name : ""; }
   std::int32_t Handle() const noexcept { return m_Handle; }
@@ -133,9 +154,14 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   std::vector<DOCDRV::CStreamObj*> m_Content;  // streams owned by the document
   CPDFResources m_Resources;
   DOCDRV::CStreamObj* m_Metadata = nullptr;
+  DOCDRV::CBaseObject* m_Group = nullptr;
+  DOCDRV::CBaseObject* m_OC = nullptr;
+  DOCDRV::CBaseObject* m_Measure = nullptr;
+  DOCDRV::CString* m_LastModified = nullptr;
   std::string m_FormName;  // /Name of a form XObject, without "/"
   std::int32_t m_StructParent = -1;
   std::int32_t m_StructParents = -1;
+  std::int32_t m_NextMCID = 0;
   std::int32_t m_Handle = 0;
   CPDFTemplate* m_Parent = nullptr;
 };
@@ -156,6 +182,7 @@ class CPDFPage : public CPDFTemplate {
   std::int32_t TabOrder() const noexcept { return m_TabOrder; }
   void SetPageID(const char* bytes, std::uint32_t length);
   void SetSeparationInfo(CPDFSeparationInfo* info) noexcept { m_SeparationInfo = info; }
+  void SetThumbnail(DOCDRV::CBaseObject* image) noexcept { m_Thumbnail = image; }
   CPDFSeparationInfo* SeparationInfo() const noexcept { return m_SeparationInfo; }
   void SetParentNode(std::int32_t number) noexcept { m_ParentNode = number; }
   std::int32_t ParentNode() const noexcept { return m_ParentNode; }
@@ -171,6 +198,7 @@ class CPDFPage : public CPDFTemplate {
   DOCDRV::CString* m_PageID = nullptr;
   float m_PreferredZoom = 0;
   CPDFSeparationInfo* m_SeparationInfo = nullptr;
+  DOCDRV::CBaseObject* m_Thumbnail = nullptr;
   std::int32_t m_TabOrder = 3;
   float m_UserUnit = 1.0f;
   std::int32_t m_ParentNode = 0;

@@ -191,6 +191,36 @@ void MakeDocumentID(std::string& id, const void* salt) {
 }
 } // namespace
 
+void CPDF::WriteFinishedPages(DOCDRV::CStream& out, std::int32_t end) {
+  CPDFDocument& doc = Doc();
+  if (end > doc.Pages.Count()) end = doc.Pages.Count();
+  if (end <= doc.PagesFlushed) return;
+  m_Output = &out;
+  struct TOutputGuard {
+    DOCDRV::CStream*& output;
+    ~TOutputGuard() { output = nullptr; }
+  } guard{m_Output};
+  if (doc.DocID.size() != 32) MakeDocumentID(doc.DocID, this);
+  WriteHeader(out);
+  if (!doc.XRef) doc.XRef.reset(new CPDFXRef());
+  // Every 10 pages share a leaf of the page tree, whose number is taken now.
+  std::int32_t next = doc.NextObjNum;
+  for (std::int32_t i = doc.PagesFlushed; i < end; ++i) {
+    CPDFPage* page = doc.Pages[i];
+    page->SetParentNode(i % 10 == 0 ? next++ : doc.Pages[i - 1]->ParentNode());
+    next = page->AssignObjNumbers(next, false, true);
+  }
+  if (next - 1 > kMaxIndirectObjects) throw DOCDRV::CDrvException(kErrTooManyObjects);
+  doc.NextObjNum = next;
+  doc.XRef->Grow(static_cast<std::uint32_t>(next) + 2, 100000);
+  for (std::int32_t i = doc.PagesFlushed; i < end; ++i) {
+    CPDFPage* page = doc.Pages[i];
+    page->WriteDict(*this, out);
+    page->WriteObjects(*this, out);
+  }
+  doc.PagesFlushed = end;
+}
+
 void CPDF::WriteDocument(DOCDRV::CStream& out) {
   CPDFDocument& doc = Doc();
   m_Output = &out;
@@ -203,7 +233,8 @@ void CPDF::WriteDocument(DOCDRV::CStream& out) {
   if (doc.DocID.size() != 32) MakeDocumentID(doc.DocID, this);
   WriteHeader(out);
   std::int32_t next = NumberObjects();
-  doc.XRef.reset(new CPDFXRef());
+  // Pages written early keep their offsets in the table made then.
+  if (!doc.XRef) doc.XRef.reset(new CPDFXRef());
   if (PDFVersionNumber(doc.Version) > 140 && !(doc.EngineFlags & gfNoObjCompression)) doc.XRef->SetObjNum(next++);
   if (next - 1 > kMaxIndirectObjects) throw DOCDRV::CDrvException(kErrTooManyObjects);
   doc.NextObjNum = next;

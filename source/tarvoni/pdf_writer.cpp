@@ -1,8 +1,12 @@
 // The file writer of the engine object: header, object framing, key trees,
 // the object dispatcher, referenced objects, cross-reference section.
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "foundation/drv_exception.h"
+#include "foundation/drv_string.h"
+#include "foundation/drv_unicode.h"
 #include "tarvoni/cpdf.h"
 #include "tarvoni/pdf_document.h"
 #include "tarvoni/pdf_errors.h"
@@ -244,7 +248,9 @@ void CPDF::WriteObject(DOCDRV::CStream& out, DOCDRV::CBaseObject* object) {
         const std::int32_t number = object->GetObjNum();
         WriteObjNumber(out, number, 0);
         bool separator = false;
-        WriteKeyList(number, ExtraKeys(object), out, separator);
+        // An object without any value would be an empty (invalid) object: it is null.
+        if (ExtraKeys(object)) WriteKeyList(number, ExtraKeys(object), out, separator);
+        else Put(out, "null");
         WriteObjEnd(out);
         break;
       }
@@ -312,6 +318,35 @@ void CPDF::WriteDateKey(DOCDRV::CStream& out, const char* key, const TPDFDate& d
   CPDFDocument& doc = Doc();
   const std::uint32_t length = FormatPDFDate(doc.Scratch, date.Time, date.UTCOffset);
   WriteLiteralKey(out, key, doc.Scratch, length, number);
+}
+
+void CPDF::WriteXMLText(DOCDRV::CStream& out, const char* literal, std::uint32_t length,
+                        const DOCDRV::CString& value) {
+  if (literal) PutBytes(out, literal, length);
+  const std::uint32_t count = value.Length();
+  if (count == 0) return;
+  char* text = nullptr;
+  std::int32_t result = 0;
+  if (value.IsUnicode()) {
+    std::vector<std::uint16_t> units(value.Units(), value.Units() + count);
+    result = DOCDRV::UTF16ToXMLText(units.data(), count, &text);
+  } else {
+    // 8-bit and code-page text go through the engine's 8-bit table first.
+    std::vector<char> bytes(static_cast<std::size_t>(count) + 1);
+    const std::uint32_t ansi = value.ToAnsiBuffer(bytes.data(), count);
+    result = DOCDRV::AnsiToXMLText(bytes.data(), ansi, &text);
+  }
+  if (result < 0) {
+    std::free(text);
+    throw DOCDRV::CDrvException(result);
+  }
+  try {
+    PutBytes(out, text, static_cast<std::uint32_t>(result));
+  } catch (...) {
+    std::free(text);
+    throw;
+  }
+  std::free(text);
 }
 
 // ----------------------------------------------------- cross-reference section

@@ -70,8 +70,16 @@ void CPDFXRef::WriteTable(DOCDRV::CStream& out, std::uint32_t size, bool memoryO
   std::uint32_t used = 0;
   for (std::uint32_t i = 1; i < size; ++i) {
     char* entry = buffer + used * 20;
-    WriteOffsetDigits(entry, m_Entries[i] > 9999999999ull ? 0 : m_Entries[i]);
-    std::memcpy(entry + 10, " 00000 n\r\n", 10);
+    const std::uint64_t offset = m_Entries[i];
+    if (offset == 0 || offset > 9999999999ull) {
+      // A number that was given but never written (an object without a
+      // writer of its own) is free: references to it read as null instead
+      // of pointing at the file header.
+      std::memcpy(entry, "0000000000 00001 f\r\n", 20);
+    } else {
+      WriteOffsetDigits(entry, offset);
+      std::memcpy(entry + 10, " 00000 n\r\n", 10);
+    }
     if (++used == kEntriesPerBlock) {
       PutBytes(out, buffer, used * 20);
       used = 0;
@@ -92,9 +100,10 @@ void CPDFXRef::WriteStream(DOCDRV::CStream& out, std::uint32_t size, const char*
   SetGrowBy(static_cast<std::uint32_t>(bytes) + 16);
   unsigned char entry[9] = {};
   if (Append(entry, 1 + width) < 0) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
-  entry[0] = 1;
   for (std::uint32_t i = 1; i < size; ++i) {
     std::uint64_t offset = m_Entries[i];
+    // Numbers without a written object are free entries (type 0).
+    entry[0] = offset == 0 ? 0 : 1;
     for (std::uint32_t b = width; b >= 1; --b) {
       entry[b] = static_cast<unsigned char>(offset & 0xFF);
       offset >>= 8;

@@ -279,3 +279,97 @@ TEST(ErrorModes, AbortFreesTheOpenDocument) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EngineSettings, AccessorsDefaultsRangesAndCatalogValues) {
+  Tarvoni::CPDF pdf;
+  EXPECT_EQ(pdf.GetDefBitsPerPixel(), 24);
+  EXPECT_EQ(pdf.GetFontWeight(), 1000);
+  EXPECT_EQ(pdf.GetWMFPixelPerInch(), 2400);
+  EXPECT_EQ(pdf.GetTransparentColor(), 0x00FFFFFFu);
+  EXPECT_EQ(pdf.GetIconColor(), 0x0099FFFFu);
+  EXPECT_EQ(pdf.GetBidiMode(), 2);
+  EXPECT_EQ(pdf.GetAnnotFlags(), 4);
+  EXPECT_EQ(pdf.GetItalicAngle(), 14.0);
+  EXPECT_EQ(pdf.GetEMFPatternDistance(), 4.0);
+  EXPECT_EQ(pdf.GetSaveNewImageFormat(), 1);
+  EXPECT_EQ(pdf.GetUseTransparency(), 1);
+  EXPECT_EQ(pdf.GetUseExactPwd(), 1);
+  EXPECT_EQ(pdf.GetUseGlobalImpFiles(), 0);
+
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf.SetWMFPixelPerInch(1999)), 0xF7FFFF8Du);
+  EXPECT_EQ(pdf.SetWMFPixelPerInch(3000), 0);
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf.SetEMFPatternDistance(1)), 0xF7FFFF8Du);
+  ASSERT_EQ(pdf.SetUseTransparency(false), 0);
+  EXPECT_EQ(pdf.GetUseTransparency(), 0);
+  pdf.SetUseGlobalImpFiles(true);
+  EXPECT_EQ(pdf.GetUseGlobalImpFiles(), 1);
+  ASSERT_EQ(pdf.SetTransparentColor(0x123456), 0);
+  ASSERT_EQ(pdf.SetWMFDefExtent(30, 40), 0);
+  std::int32_t w = 0, h = 0;
+  pdf.GetWMFDefExtent(&w, &h);
+  EXPECT_EQ(w * 100 + h, 3040);
+
+  std::int32_t order[4] = {};
+  pdf.GetFontSearchOrder(order);
+  EXPECT_EQ(order[0] * 1000 + order[1] * 100 + order[2] * 10 + order[3], 213);
+  const std::int32_t mine[4] = {3, 2, 1, 0};
+  pdf.SetFontSearchOrder(mine);
+  pdf.GetFontSearchOrder(order);
+  EXPECT_EQ(order[0], 3);
+  pdf.SetFontSearchOrder(nullptr);
+  pdf.GetFontSearchOrder(order);
+  EXPECT_EQ(order[1], 2);
+
+  // UTF-32 and UTF-16 conversions.
+  const std::uint32_t smile[] = {0x1F600, 0x110000, 0xD800, 'a', 0};
+  const std::uint16_t* u16 = pdf.UTF32ToUTF16(smile);
+  ASSERT_NE(u16, nullptr);
+  EXPECT_EQ(u16[0], 0xD83D);
+  EXPECT_EQ(u16[1], 0xDE00);
+  EXPECT_EQ(u16[2], 0xFFFD);
+  EXPECT_EQ(u16[3], 'a');
+  std::uint32_t length = 3;
+  const std::uint32_t* u32 = pdf.UTF16ToUTF32Ex(u16, &length);
+  ASSERT_NE(u32, nullptr);
+  EXPECT_EQ(length, 2u);
+  EXPECT_EQ(u32[0], 0x1F600u);
+  EXPECT_EQ(u32[1], 0xFFFDu);
+  const std::uint16_t empty[] = {0};
+  EXPECT_EQ(pdf.UTF16ToUTF32(empty), nullptr);
+
+  // Catalog values: written into the file and read back.
+  const std::string path = TmpPath("engineobj_catalog.pdf");
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_EQ(pdf.SetPageLayout(2), 0);
+  ASSERT_EQ(pdf.SetPageMode(2), 0);
+  ASSERT_EQ(pdf.SetViewerPreferences(1 | 32, 0), 0);
+  const std::int32_t ranges[] = {1, 1, 3, 4};
+  ASSERT_EQ(pdf.SetPrintSettings(2, 1, 3, 1, ranges, 2), 0);
+  EXPECT_EQ(pdf.GetPageLayout(), 2);
+  std::uint32_t pref = 0, add = 0;
+  pdf.GetViewerPreferences(&pref, &add);
+  EXPECT_EQ(pref, 33u);
+  Tarvoni::TPDFPrintSettingsRecord record{};
+  ASSERT_EQ(pdf.GetPrintSettings(&record), 0);
+  EXPECT_EQ(record.DuplexMode, 2);
+  EXPECT_EQ(record.NumCopies, 3);
+  EXPECT_EQ(record.PrintRangesCount, 2);
+  ASSERT_NE(record.PrintRanges, nullptr);
+  EXPECT_EQ(record.PrintRanges[3], 4);
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf.GetPrintSettings(nullptr)), 0xF7FFFF18u);
+  ASSERT_EQ(pdf.SetLanguage("de-DE"), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string qpdf;
+  EXPECT_TRUE(QpdfCheck(path, &qpdf)) << qpdf;
+  const std::string bytes = ReadFile(path);
+  for (const char* key : {"/PageLayout/TwoColumnLeft", "/PageMode/UseThumbs", "/NumCopies 3", "/Lang(de-DE)"})
+    EXPECT_NE(bytes.find(key), std::string::npos) << key;
+  // The document is gone, and with it the catalog values; the settings stay.
+  EXPECT_EQ(pdf.GetPageLayout(), 6);
+  EXPECT_EQ(pdf.GetTransparentColor(), 0x00FFFFFFu);
+  EXPECT_EQ(pdf.GetWMFPixelPerInch(), 3000);
+}
+
+} // namespace

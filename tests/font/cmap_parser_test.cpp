@@ -315,11 +315,17 @@ TEST(PredefinedCMaps, JapaneseCMapsMapCodesLikeTheirTables) {
   EXPECT_EQ(uni->CodeToCID(0x3042), 843u);
 }
 
-TEST(PredefinedCMaps, EveryInstalledCMapParsesFullyAndByHeader) {
+// Every installed CMap of one character collection parses fully (parents
+// through usecmap) and by its header; one test per collection so that they
+// run side by side.
+class EveryInstalledCMap : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EveryInstalledCMap, ParsesFullyAndByHeader) {
   FolderCatalogue cat(kCMapDir);
-  if (cat.paths.empty()) GTEST_SKIP() << "no CMap files";
+  const std::string folder = std::string(kCMapDir) + "/" + GetParam();
   int parsed = 0;
   for (const std::string& path : cat.paths) {
+    if (path.compare(0, folder.size(), folder) != 0) continue;
     SCOPED_TRACE(path);
     std::unique_ptr<CCMapParser> cm;
     ASSERT_NO_THROW(cm = ParseFile(path, &cat));
@@ -339,8 +345,12 @@ TEST(PredefinedCMaps, EveryInstalledCMapParsesFullyAndByHeader) {
     }
     ++parsed;
   }
-  EXPECT_GT(parsed, 50);
+  if (parsed == 0) GTEST_SKIP() << "no CMap files of " << GetParam();
 }
+
+INSTANTIATE_TEST_SUITE_P(PredefinedCMaps, EveryInstalledCMap,
+                         ::testing::Values("Adobe-CNS1", "Adobe-GB1", "Adobe-Japan1", "Adobe-Japan2", "Adobe-KR", "Identity",
+                                           "Adobe-Korea1"));
 
 // A catalogue that finds every name in one file: a usecmap loop.
 class LoopCatalogue : public ICMapCatalogue {

@@ -263,3 +263,41 @@ TEST(CmapPeers, LoadGlyphsGivesOneRecordPerReachableGlyph) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CmapFormat4, RebuiltFromCodeGlyphPairs) {
+  auto m = ReadMap<CFormat4CMAP>(Format4({{0xFFFF, 0xFFFF, 1, 0}}));
+  // code << 16 | glyph, sorted by code: a delta run and an irregular run.
+  const std::uint32_t pairs[] = {0x00410024u, 0x00420025u, 0x00430026u, 0x00500030u, 0x00510007u, 0x00520031u};
+  m->RebuildFromPairs(pairs, 6);
+  EXPECT_EQ(m->GetGlyph(0x42), 0x25);
+  EXPECT_EQ(m->GetGlyph(0x51), 7);
+  EXPECT_EQ(m->GetGlyph(0x52), 0x31);
+  EXPECT_EQ(m->GetGlyph(0x44), 0);
+  EXPECT_EQ(m->GetCodeOfGlyph(7), 0x51u);
+  EXPECT_THROW(m->RebuildFromPairs(pairs, 0), DOCDRV::CDrvException);
+}
+
+TEST(CmapWidths, PrescribedWidthsAreTakenWithinTheirTolerance) {
+  CFontStream stream;
+  ASSERT_TRUE(stream.OpenFile(fonttest::kDejaVuSans));
+  IGlyphManager* map = nullptr;
+  TFontMetrics metrics;
+  std::uint32_t cp = 2;
+  {
+    CTrueType font(&stream, &map, &metrics, nullptr);
+    ASSERT_EQ(font.Open(nullptr, nullptr, nullptr, false, nullptr, 0, 0, false, &cp, false), 0);
+    std::uint16_t codes[256];
+    for (int i = 0; i < 256; ++i) codes[i] = static_cast<std::uint16_t>(i);
+    const std::uint16_t a = map->GetGlyph('A'), b = map->GetGlyph('B');
+    float widths[2] = {static_cast<float>(map->GetGlyphWidth(a)), static_cast<float>(map->GetGlyphWidth(b) + 3)};
+    EXPECT_TRUE(font.SetWidths(codes, 'A', 2, widths));
+    EXPECT_EQ(map->GetGlyphWidth(b), static_cast<std::uint16_t>(widths[1]));
+    widths[0] += 10;
+    EXPECT_FALSE(font.SetWidths(codes, 'A', 2, widths));
+  }
+  delete map;
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -177,6 +178,51 @@ TEST(TrueTypeReader, GdiSubsetFontOpensForMerging) {
     EXPECT_NE(map->GetGlyph('A'), 0);
   }
   delete map;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TrueTypeSubset, LargeGlyphDataUsesTheLongLocaForm) {
+  OpenFont f;
+  ASSERT_EQ(f.Open(kDejaVuSans, true), 0);
+  const std::uint16_t n = f.font->NumGlyphs();
+  // Composite glyphs pull in their components out of order: keep the map.
+  std::string mapping;
+  for (std::uint16_t g = 0; g < n; ++g) {
+    std::uint16_t x = g;
+    f.font->AddGlyphToSubset(0, x, true, false);
+    if (g % 37 == 0) mapping += std::to_string(g) + " " + std::to_string(x) + "\n";
+  }
+  EXPECT_EQ(f.font->SubsetGlyphCount(), n);
+  ASSERT_NO_THROW(f.font->WriteSubset(CFontString::FromUTF16(u"DejaVu Sans"), CFontString::FromAnsi("DejaVuSans")));
+  const CFontOutput& out = f.font->GetOutputStream();
+  long head = -1, loca = -1;
+  for (std::uint32_t i = 0; i < GetU16(out.Data() + 4); ++i) {
+    const std::uint8_t* rec = out.Data() + 12 + 16 * i;
+    if (std::memcmp(rec, "head", 4) == 0) head = static_cast<long>(GetU32(rec + 8));
+    if (std::memcmp(rec, "loca", 4) == 0) loca = i;
+  }
+  ASSERT_GT(head, 0);
+  ASSERT_GE(loca, 0);
+  EXPECT_EQ(GetU16(out.Data() + head + 50), 1);  // indexToLocFormat: long offsets
+  EXPECT_EQ(GetU32(out.Data() + 12 + 16 * loca + 12), 4u * (n + 1u));
+  EXPECT_EQ(TableChecksum(out.Data(), out.Size()), 0xB1B0AFBAu);
+  const std::string path = std::string(TARVONI_TEST_TMP) + "/dejavu_all_glyphs.ttf";
+  ASSERT_TRUE(fonttest::WriteFile(path, out.Data(), out.Size()));
+  const std::string mapPath = std::string(TARVONI_TEST_TMP) + "/dejavu_all_glyphs.map";
+  ASSERT_TRUE(fonttest::WriteFile(mapPath, reinterpret_cast<const std::uint8_t*>(mapping.data()), mapping.size()));
+  if (!fonttest::HaveFontTools()) GTEST_SKIP() << "fontTools not installed";
+  std::string cmd = std::string("/usr/bin/python3 -c \"from fontTools.ttLib import TTFont\n") +
+                    "a=TTFont('" + kDejaVuSans + "'); b=TTFont('" + path + "')\n" +
+                    "ga,gb=a['glyf'],b['glyf']; oa,ob=a.getGlyphOrder(),b.getGlyphOrder()\n" +
+                    "for line in open('" + mapPath + "'):\n" +
+                    "  i,j=map(int,line.split())\n" +
+                    "  ca=ga[oa[i]].getCoordinates(ga); cb=gb[ob[j]].getCoordinates(gb)\n" +
+                    "  assert list(ca[0])==list(cb[0]) and list(ca[1])==list(cb[1]), i\n" +
+                    "  assert a['hmtx'][oa[i]]==b['hmtx'][ob[j]], i\n\"";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -194,7 +195,23 @@ TEST(Stream, TemporaryFilesLiveAsLongAsTheirStream) {
   std::fclose(f);
   EXPECT_EQ(bad.CreateFile(regular.c_str()), ERR_OPEN_FILE);
   std::remove(regular.c_str());
-  std::string longPath = "/" + std::string(495, 'a');  // 496 bytes: accepted, then not a directory
-  EXPECT_EQ(bad.CreateFile(longPath.c_str()), ERR_OPEN_FILE);
-  EXPECT_EQ(bad.CreateFile((longPath + "a").c_str()), ERR_OPEN_FILE);
+  // A directory path of 496 bytes is accepted, one of 497 is not.
+  std::string deep = dir + "/deep";
+  mkdir(deep.c_str(), 0755);
+  while (deep.size() < 496 - 101) {
+    deep += "/" + std::string(100, 'd');
+    mkdir(deep.c_str(), 0755);
+  }
+  std::string last = deep + "/" + std::string(496 - deep.size() - 1, 'e');
+  ASSERT_EQ(last.size(), 496u);
+  ASSERT_EQ(mkdir(last.c_str(), 0755) == 0 || errno == EEXIST, true);
+  {
+    CStream ok;
+    EXPECT_EQ(ok.CreateFile(last.c_str()), 0);
+  }
+  std::string tooLong = last + "f";
+  mkdir(tooLong.c_str(), 0755);
+  EXPECT_EQ(bad.CreateFile(tooLong.c_str()), ERR_OPEN_FILE);
+  rmdir(tooLong.c_str());
+  rmdir(last.c_str());
 }

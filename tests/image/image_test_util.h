@@ -9,12 +9,24 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "image/image_buffer.h"
 
 namespace imgtest {
 
 inline std::string CorpusDir() { return TARVONI_CORPUS_DIR; }
-inline std::string TmpDir() { return TARVONI_TEST_TMP; }
+// A folder of this test process's own: ctest runs tests side by side, and
+// the reference tools write to fixed file names inside it.
+inline std::string TmpDir() {
+  static const std::string dir = [] {
+    std::string d = std::string(TARVONI_TEST_TMP) + "/image-" + std::to_string(getpid());
+    mkdir(d.c_str(), 0700);
+    return d;
+  }();
+  return dir;
+}
 
 inline std::vector<std::uint8_t> ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -99,7 +111,13 @@ inline bool ParsePNM(const std::vector<std::uint8_t>& d, RGBImage& img) {
   img.height = number();
   std::uint32_t maxval = kind == '4' ? 1 : number();
   ++i;
-  if (maxval > 255) return false;
+  if (maxval == 0 || maxval > 65535) return false;
+  const unsigned bytes = maxval > 255 ? 2 : 1;
+  // Samples scaled to 8 bits; 16-bit samples keep their high byte.
+  auto sample = [&](std::size_t at) -> std::uint8_t {
+    if (bytes == 2) return d[at];
+    return static_cast<std::uint8_t>(d[at] * 255u / maxval);
+  };
   img.pixels.assign(static_cast<std::size_t>(img.width) * img.height * 3, 0);
   for (std::uint32_t y = 0; y < img.height; ++y) {
     for (std::uint32_t x = 0; x < img.width; ++x) {
@@ -109,13 +127,13 @@ inline bool ParsePNM(const std::vector<std::uint8_t>& d, RGBImage& img) {
         if (at >= d.size()) return false;
         p[0] = p[1] = p[2] = (d[at] & (0x80 >> (x & 7))) ? 0 : 255;
       } else if (kind == '5') {
-        const std::size_t at = i + static_cast<std::size_t>(y) * img.width + x;
-        if (at >= d.size()) return false;
-        p[0] = p[1] = p[2] = d[at];
+        const std::size_t at = i + (static_cast<std::size_t>(y) * img.width + x) * bytes;
+        if (at + bytes > d.size()) return false;
+        p[0] = p[1] = p[2] = sample(at);
       } else if (kind == '6') {
-        const std::size_t at = i + (static_cast<std::size_t>(y) * img.width + x) * 3;
-        if (at + 2 >= d.size()) return false;
-        p[0] = d[at], p[1] = d[at + 1], p[2] = d[at + 2];
+        const std::size_t at = i + (static_cast<std::size_t>(y) * img.width + x) * 3 * bytes;
+        if (at + 3 * bytes > d.size()) return false;
+        p[0] = sample(at), p[1] = sample(at + bytes), p[2] = sample(at + 2 * bytes);
       } else {
         return false;
       }

@@ -152,11 +152,11 @@ TEST(WriterDispatcher, GenericObjectIsFramedWithoutDictionaryMarks) {
   f.keys.AddRef(nullptr, dict, "Next", &f.used);
   DOCDRV::CStream out(256);
   f.pdf.WriteObject(out, &generic);
-  EXPECT_EQ(Bytes(out), "7 0 obj\r<</A 1/Next 5 0 R>>\rendobj\r5 0 obj\r\rendobj\r");
+  EXPECT_EQ(Bytes(out), "7 0 obj\r<</A 1/Next 5 0 R>>\rendobj\r5 0 obj\rnull\rendobj\r");
   // Written once, also when reached again.
   f.pdf.WriteObject(out, &generic);
   f.pdf.WriteObject(out, &f.used);
-  EXPECT_EQ(Bytes(out), "7 0 obj\r<</A 1/Next 5 0 R>>\rendobj\r5 0 obj\r\rendobj\r");
+  EXPECT_EQ(Bytes(out), "7 0 obj\r<</A 1/Next 5 0 R>>\rendobj\r5 0 obj\rnull\rendobj\r");
 }
 
 TEST(WriterDispatcher, ObjectsWithoutWriterStillWriteWhatTheyReferTo) {
@@ -167,7 +167,7 @@ TEST(WriterDispatcher, ObjectsWithoutWriterStillWriteWhatTheyReferTo) {
   f.keys.AddRef(&field, nullptr, "P", &target);
   DOCDRV::CStream out(256);
   f.pdf.WriteObject(out, &field);
-  EXPECT_EQ(Bytes(out), "9 0 obj\r\rendobj\r");
+  EXPECT_EQ(Bytes(out), "9 0 obj\rnull\rendobj\r");
 }
 
 // ------------------------------------------------------- viewer preferences
@@ -318,13 +318,19 @@ TEST(WriterDates, OffsetsAreWrittenAsHoursAndMinutes) {
     const std::uint32_t length = FormatPDFDate(buffer, time, c.offset);
     EXPECT_EQ(std::string(buffer, length), c.text);
   }
-  TPDFDate parsed;
-  ASSERT_TRUE(ParsePDFDateText("D:20200102030405+01'30'", 23, parsed));
-  EXPECT_EQ(parsed.Time.tm_year, 120);
-  EXPECT_EQ(parsed.Time.tm_mon, 0);
-  EXPECT_EQ(parsed.Time.tm_sec, 5);
-  EXPECT_EQ(parsed.UTCOffset, 5400);
-  EXPECT_FALSE(ParsePDFDateText("yesterday", 9, parsed));
+}
+
+TEST(WriterXML, TextIsEscapedUTF8) {
+  CPDF pdf;
+  DOCDRV::CStream out(256);
+  DOCDRV::CString ansi;
+  ansi.SetValue("a<b>&\"c'\x01\xE9", 10, DOCDRV::CString::kWinAnsi);
+  pdf.WriteXMLText(out, "<t>", 3, ansi);
+  DOCDRV::CString wide;
+  const std::uint16_t units[] = {0x20AC, '&', 0};
+  wide.SetUnicode(units, 2);
+  pdf.WriteXMLText(out, "|", 1, wide);
+  EXPECT_EQ(Bytes(out), "<t>a&lt;b&gt;&amp;&quot;c&apos; \xC3\xA9|\xE2\x82\xAC&amp;");
 }
 
 // ------------------------------------------------------ cross-reference

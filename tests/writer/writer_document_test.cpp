@@ -266,3 +266,63 @@ TEST(WriterPageTree, TenThousandPagesReadBackInOrder) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WriterDocument, ReferencedObjectsWithoutWriterBecomeFreeEntries) {
+  for (std::int32_t version : {pvPDF_1_4, pvPDF_1_7}) {
+    CPDF pdf;
+    pdf.Doc().Version = version;
+    CPDFPage* page = pdf.AppendPage();
+    // A font has no writer in this build: its number must not point anywhere.
+    auto* font = pdf.AdoptObject(new DOCDRV::CBaseObject(40));
+    pdf.Doc().Keys.AddRef(page, nullptr, "PieceInfo", font);
+    const std::string path = WriteToFile(pdf, "unwritten_" + std::to_string(version) + ".pdf");
+    ExpectCleanCheck(path);
+    EXPECT_NE(RunTool("cat '" + path + "'").find("/PieceInfo 2 0 R"), std::string::npos);
+    EXPECT_EQ(RunTool("qpdf --show-object=2 '" + path + "'"), "null\n");
+  }
+}
+
+} // namespace
+
+namespace {
+
+TEST(WriterPageTree, PagesWrittenEarlyKeepTheirLeaves) {
+  struct Case {
+    std::int32_t pages;
+    std::int32_t flushed;
+    std::int32_t version;
+  };
+  const Case cases[] = {{25, 20, pvPDF_1_4}, {25, 20, pvPDF_1_7}, {5, 3, pvPDF_1_4}, {12, 5, pvPDF_1_7},
+                        {150, 100, pvPDF_1_4}};
+  for (const Case& c : cases) {
+    CPDF pdf;
+    pdf.Doc().Version = c.version;
+    DOCDRV::CStream out(65536);
+    for (std::int32_t i = 0; i < c.pages; ++i) {
+      CPDFPage* page = pdf.AppendPage();
+      page->SetBox(pbMediaBox, TPDFRect{0, 0, 100.0f + static_cast<float>(i), 100});
+      AddContent(pdf, *page, "0 0 10 10 re f\n");
+      if (i + 1 == c.flushed) {
+        pdf.WriteFinishedPages(out, c.flushed);
+        // The content of written pages is released.
+        EXPECT_EQ(pdf.PageAt(0)->ContentList().size(), 0u);
+      }
+    }
+    const std::int32_t firstLeaf = pdf.PageAt(0)->ParentNode();
+    pdf.WriteDocument(out);
+    const std::string name = "flushed_" + std::to_string(c.pages) + "_" + std::to_string(c.flushed) + "_" +
+                             std::to_string(c.version) + ".pdf";
+    const std::string path = writer_test::SaveFile(name, Bytes(out));
+    ExpectCleanCheck(path);
+    EXPECT_EQ(RunTool("qpdf --show-npages '" + path + "'"), std::to_string(c.pages) + "\n");
+    const std::string last = std::to_string(c.pages);
+    const std::string info = RunTool("pdfinfo -f " + last + " -l " + last + " -box '" + path + "'");
+    EXPECT_NE(info.find(std::to_string(100 + c.pages - 1) + ".00   100.00"), std::string::npos) << info;
+    // The first leaf keeps the number recorded when its pages were written.
+    EXPECT_NE(Bytes(out).find(std::to_string(firstLeaf) + " 0 obj\r<</Type/Pages/Count"), std::string::npos);
+  }
+}
+
+} // namespace

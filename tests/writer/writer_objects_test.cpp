@@ -247,11 +247,19 @@ TEST(WriterTemplate, PageDictionaryKeys) {
   page->SetUserUnit(2);
   page->SetRotation(270);
   page->SetBox(pbBleedBox, TPDFRect{1, 2, 3.5f, 400});
+  page->SetLastModified("D:20260101000000Z");
+  auto* group = pdf.AdoptObject(new DOCDRV::CBaseObject(113));
+  CPDFParsedObj* value = pdf.Doc().Keys.AddDict(group, nullptr, nullptr);
+  pdf.Doc().Keys.AddName(nullptr, value, "S", "Transparency");
+  page->SetGroup(group);
   const std::string bytes = WriteDocument(pdf);
-  EXPECT_NE(bytes.find("1 0 obj\r<</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]/BleedBox[1 2 3.5 400]/Dur 5"
-                       "/Rotate 270/PZ 1.5/Tabs/C/UserUnit 2/Resources<</ProcSet[/PDF]>>>>\rendobj\r"),
+  EXPECT_NE(bytes.find("1 0 obj\r<</Type/Page/Parent 3 0 R/MediaBox[0 0 595 842]/BleedBox[1 2 3.5 400]/Dur 5"
+                       "/Group 2 0 R/LastModified(D:20260101000000Z)/Rotate 270/PZ 1.5/Tabs/C/UserUnit 2"
+                       "/Resources<</ProcSet[/PDF]>>>>\rendobj\r2 0 obj\r<</S/Transparency>>\rendobj\r"),
             std::string::npos)
       << bytes;
+  const std::string path = writer_test::SaveFile("page_keys.pdf", bytes);
+  EXPECT_EQ(writer_test::RunTool("qpdf --check '" + path + "' >/dev/null; echo $?"), "0\n");
 }
 
 TEST(WriterTemplate, FormXObjectKeys) {
@@ -448,6 +456,137 @@ TEST(WriterArrays, FloatAndFunctionArrays) {
   WriteFunctionKey(2, functions, out);
   WriteFunctionKey(1, functions, out);
   EXPECT_EQ(Bytes(out), "/Decode[]/Domain[1 .5]/Function[4 0 R 5 0 R]/Function 4 0 R");
+}
+
+} // namespace
+
+namespace {
+
+TEST(WriterResources, ContentEditorNamesCountPerType) {
+  CPDF pdf;
+  CPDFContentResources resources;
+  CPDFExtGState* a = NamedGState(pdf, "/A", 0.1f);
+  CPDFExtGState* b = NamedGState(pdf, "/B", 0.2f);
+  DOCDRV::CBaseResource colour(26);
+  EXPECT_STREQ(resources.AddContentResource(a), "/G1");
+  EXPECT_STREQ(resources.AddContentResource(b), "/G2");
+  EXPECT_STREQ(resources.AddContentResource(a), "/G1");
+  EXPECT_STREQ(resources.AddContentResource(&colour), "/C1");
+  DOCDRV::CBaseResource stray(47);
+  EXPECT_THROW(resources.AddContentResource(&stray), DOCDRV::CDrvException);
+}
+
+TEST(WriterResources, MergingListsKeepsEveryName) {
+  CPDF pdf;
+  CPDFExtGState* a = NamedGState(pdf, "/A", 0.1f);
+  CPDFExtGState* b = NamedGState(pdf, "/B", 0.2f);
+  CPDFResources target;
+  CPDFResources source;
+  ASSERT_EQ(target.AddNamedResource(a, "/X", 2), 0);
+  ASSERT_EQ(source.AddNamedResource(a, "/Y", 2), 0);
+  ASSERT_EQ(source.AddNamedResource(b, "/Z", 2), 0);
+  EXPECT_TRUE(target.CanMerge(source));
+  CPDFResources clash;
+  ASSERT_EQ(clash.AddNamedResource(b, "/X", 2), 0);
+  EXPECT_FALSE(target.CanMerge(clash));
+  MergeResourceLists(target, source);
+  EXPECT_EQ(target.FindByNameA(37, "/X"), a);
+  EXPECT_EQ(target.FindByNameA(37, "/Y"), a);
+  EXPECT_EQ(target.FindByNameA(37, "/Z"), b);
+  EXPECT_STREQ(FindNameInList(target.FindGroupOf(a), "/Y"), "/Y");
+}
+
+TEST(WriterTemplate, DefaultColourSpacesAreFoundByName) {
+  CPDFPage page(0);
+  DOCDRV::CBaseResource rgb(26);
+  ASSERT_EQ(page.Resources().AddNamedResource(&rgb, "/DefaultRGB", 11), 0);
+  EXPECT_EQ(page.FindDefaultRGB(), &rgb);
+  EXPECT_EQ(page.FindDefaultCMYK(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WriterCatalog, KeysInTheirOrder) {
+  CPDF pdf;
+  CPDFDocument& doc = pdf.Doc();
+  doc.Version = pvPDF_1_7;
+  doc.Catalog.SetLanguage("de");
+  doc.Catalog.SetBaseURI("http://example.org/");
+  doc.Catalog.SetNeedsRendering(true);
+  doc.Catalog.SetPageLayout(plSinglePage);
+  doc.Catalog.SetPageMode(pmFullScreen);
+  doc.Catalog.SetViewerPreferences(vpCenterWindow, 0);
+  auto* extensions = pdf.AdoptObject(new DOCDRV::CBaseObject(113));
+  CPDFParsedObj* adbe = doc.Keys.AddDict(extensions, nullptr, nullptr);
+  CPDFParsedObj* level = doc.Keys.AddDict(nullptr, adbe, "ADBE");
+  doc.Keys.AddName(nullptr, level, "BaseVersion", "1.7");
+  doc.Keys.AddInteger(nullptr, level, "ExtensionLevel", 3);
+  doc.Catalog.SetExtensions(extensions);
+  auto* pieceInfo = pdf.AdoptObject(new DOCDRV::CBaseObject(113));
+  CPDFParsedObj* app = doc.Keys.AddDict(pieceInfo, nullptr, nullptr);
+  auto* data = pdf.AdoptObject(new DOCDRV::CBaseObject(113));
+  doc.Keys.AddRef(pieceInfo, app, "Private", data);
+  doc.Catalog.SetPieceInfo(pieceInfo);
+  pdf.AppendPage();
+  DOCDRV::CStream out(4096);
+  pdf.WriteDocument(out);
+  const std::string bytes = writer_test::Bytes(out);
+  EXPECT_NE(bytes.find("<</Type/Catalog/Pages 2 0 R/Extensions<</ADBE<</BaseVersion/1.7/ExtensionLevel 3>>>>"
+                       "/Lang(de)/Metadata 6 0 R/NeedsRendering true/PageLayout/SinglePage/PageMode/FullScreen"
+                       "/PieceInfo<</Private 4 0 R>>/URI<</Base(http://example.org/)>>"
+                       "/ViewerPreferences<</CenterWindow true>>>>"),
+            std::string::npos)
+      << bytes;
+  const std::string path = writer_test::SaveFile("catalog_keys.pdf", bytes);
+  EXPECT_EQ(writer_test::RunTool("qpdf --check '" + path + "' >/dev/null; echo $?"), "0\n");
+}
+
+} // namespace
+
+namespace {
+
+// A stream object holding "-----A---B" encoded with the given filter.
+DOCDRV::CStreamObj* EncodedStream(CPDF& pdf, bool lzw) {
+  DOCDRV::CStreamObj* stream = pdf.NewStreamObject(256);
+  if (lzw) {
+    const unsigned char data[] = {0x80, 0x0B, 0x60, 0x50, 0x22, 0x0C, 0x0C, 0x85, 0x01};
+    stream->Write(data, sizeof(data));
+    stream->Filters().Append(DOCDRV::dfLZWDecode);
+  } else {
+    stream->Write("-----A---B", 10);
+    stream->Compress(1, false);
+  }
+  return stream;
+}
+
+TEST(WriterStreams, FilteredStreamObjectsFollowTheLevel) {
+  struct Case {
+    bool lzw;
+    std::int32_t level;
+    const char* filter;  // expected /Filter text, null for none
+  };
+  const Case cases[] = {{true, clDefault, "/Filter/FlateDecode"},
+                        {true, clNone, nullptr},
+                        {false, clNone, nullptr},
+                        {false, clDefault, "/Filter/FlateDecode"}};
+  for (const Case& c : cases) {
+    CPDF pdf;
+    pdf.Doc().CompressionLevel = c.level;
+    CPDFPage* page = pdf.AppendPage();
+    pdf.Doc().Keys.AddRef(page, nullptr, "PieceInfo", EncodedStream(pdf, c.lzw));
+    const std::string bytes = WriteDocument(pdf);
+    const std::string path = writer_test::SaveFile("filtered_" + std::to_string(c.lzw) + "_" +
+                                                       std::to_string(c.level) + ".pdf", bytes);
+    EXPECT_EQ(writer_test::RunTool("qpdf --check '" + path + "' >/dev/null; echo $?"), "0\n");
+    EXPECT_EQ(bytes.find("/LZWDecode"), std::string::npos);
+    EXPECT_EQ(bytes.find("/Filter") != std::string::npos, c.filter != nullptr);
+    if (!c.filter) {
+      EXPECT_NE(bytes.find("<</Length 10>>stream\r\n-----A---B\nendstream"), std::string::npos);
+    }
+    EXPECT_EQ(writer_test::RunTool("qpdf --show-object=2 --filtered-stream-data '" + path + "'"), "-----A---B");
+  }
 }
 
 } // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "image/decoder.h"
+
+namespace DOCDRV {
+
+// Portable anymaps: bitmaps (P1, P4), gray maps (P2, P5) and pixmaps (P3,
+// P6), plain and raw. Bitmaps stay 1 bit (1 = black, IsMinIsWhite); gray maps
+// with a maximum of 1 become 1 bit (1 = white); gray maps with a maximum of 3
+// or 15 keep 2 or 4 bits; every other map comes out as 8-bit samples, wider
+// samples (maximum above 255, two bytes each in raw files) keeping their
+// high 8 bits. ReadHeader returns the position of the first pixel byte.
+class CPGMDecoder : public CDecoderBase {
+ public:
+  explicit CPGMDecoder(bool keepAlpha = false) : CDecoderBase(keepAlpha) {}
+
+  std::int32_t GetFileFormat() const override { return iffPNM; }
+  bool IsMinIsWhite() const override { return m_Kind == 1 || m_Kind == 4; }
+  std::int32_t ReadHeader(CByteSource& source, std::int32_t index) override;
+  std::int32_t Decode(CByteSource& source, std::int32_t index) override;
+  std::int32_t ReadResolution(CByteSource& source, std::int32_t index, std::int32_t& x,
+                              std::int32_t& y) override;
+
+ private:
+  std::uint32_t m_Kind = 0;
+  std::uint32_t m_MaxValue = 0;
+  std::uint32_t m_Channels = 1;
+  std::uint32_t m_BitsPerSample = 0;  // significant bits of the maximum value
+  std::uint32_t m_OutBits = 0;        // bits per output sample
+};
+
+} // namespace DOCDRV

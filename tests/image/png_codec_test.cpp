@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "image/image_errors.h"
+#include "image/png_codec.h"
+#include "image_test_util.h"
+
+using namespace DOCDRV;
+using namespace imgtest;
+
+namespace {
+
+// Encodes rows and returns the file.
+std::vector<std::uint8_t> EncodeRowsToPng(const std::vector<std::vector<std::uint8_t>>& rows,
+                                          std::uint32_t width, std::int32_t format,
+                                          std::uint32_t dpi = 72) {
+  std::vector<const std::uint8_t*> ptrs;
+  for (const auto& r : rows) ptrs.push_back(r.data());
+  TRasterRows rr;
+  rr.Rows = ptrs.data();
+  rr.Width = width;
+  rr.Height = static_cast<std::uint32_t>(rows.size());
+  rr.Stride = static_cast<std::int32_t>(rows[0].size());
+  CMemorySink sink;
+  CPNGEncoder enc(sink);
+  enc.SetDPI(dpi, dpi);
+  EXPECT_EQ(enc.EncodeRows(rr, format, 0, 0, 0), 0);
+  return std::vector<std::uint8_t>(sink.GetBuffer(), sink.GetBuffer() + sink.GetSize());
+}
+
+} // namespace
+
+TEST(PngDecoder, CorpusFilesMatchNetpbm) {
+  const auto files = CorpusFiles("images/png/");
+  if (files.empty()) GTEST_SKIP() << "corpus missing";
+  if (RunCommand("command -v pngtopnm").empty()) GTEST_SKIP() << "pngtopnm missing";
+  int compared = 0;
+  for (const auto& cf : files) {
+    if (cf.path.find("/damaged/") != std::string::npos || cf.path.find("/badpal/") != std::string::npos)
+      continue;
+    SCOPED_TRACE(cf.path);
+    const std::string path = CorpusDir() + "/" + cf.path;
+    ASSERT_EQ(Sha256(path), cf.sha256);
+    const auto file = ReadFile(path);
+    // Alpha kept apart: netpbm writes the colour channels as stored.
+    CPNGDecoder dec(true);
+    CImageBuffer buf;
+    ASSERT_EQ(DecodeToBuffer(dec, file, buf), 0);
+    RGBImage ours = ToRGB(buf);
+    RGBImage ref;
+    ASSERT_TRUE(ParsePNM(RunCommand("pngtopnm '" + path + "' 2>/dev/null"), ref));
+    ASSERT_EQ(ours.width, ref.width);
+    ASSERT_EQ(ours.height, ref.height);
+    EXPECT_TRUE(ours.pixels == ref.pixels);
+    ++compared;
+  }
+  EXPECT_GT(compared, 50);
+}
+
+TEST(PngDecoder, DamagedFilesFailCleanly) {
+  const auto files = CorpusFiles("images/png/");
+  if (files.empty()) GTEST_SKIP() << "corpus missing";
+  for (const auto& cf : files) {
+    const auto file = ReadFile(CorpusDir() + "/" + cf.path);
+    // Every file and a sample of its truncations, each in a buffer of
+    // exactly its size so that any overread is caught.
+    for (std::size_t n = file.size();; n = n > 64 ? n - 61 : n - 1) {
+      std::vector<std::uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n));
+      CPNGDecoder dec(false);
+      CImageBuffer buf;
+      const std::int32_t rc = DecodeToBuffer(dec, cut, buf);
+      if (rc == 0)
+        EXPECT_FALSE(ToRGB(buf).pixels.empty()) << cf.path;
+      else
+        EXPECT_EQ(rc, ImgErr::ReadingFile) << cf.path << " " << n;
+      if (n == 0) break;
+    }
+  }
+}
+
+TEST(PngDecoder, AlphaIsFlattenedOntoWhiteOrKept) {
+  const auto file = EncodeRowsToPng({{200, 100, 50, 128, 10, 20, 30, 0}}, 2, pxfRGBA);
+  CPNGDecoder flat(false);
+  CImageBuffer buf;
+  ASSERT_EQ(DecodeToBuffer(flat, file, buf), 0);
+  ASSERT_EQ(buf.BitsPerPixel(), 24);
+  EXPECT_EQ(std::vector<std::uint8_t>(buf.Row(0), buf.Row(0) + 6),
+            (std::vector<std::uint8_t>{100, 50, 25, 255, 255, 255}));
+
+  CPNGDecoder keep(true);
+  CImageBuffer buf2;
+  ASSERT_EQ(DecodeToBuffer(keep, file, buf2), 0);
+  EXPECT_EQ(std::vector<std::uint8_t>(buf2.Row(0), buf2.Row(0) + 6),
+            (std::vector<std::uint8_t>{200, 100, 50, 10, 20, 30}));
+  std::uint8_t* alpha = nullptr;
+  std::uint32_t n = 0;
+  keep.TakeAlphaChannel(alpha, n);
+  ASSERT_NE(alpha, nullptr);
+  EXPECT_EQ(alpha[0], 128);
+  EXPECT_EQ(alpha[1], 0);
+  std::free(alpha);
+}
+
+TEST(PngEncoder, RowFormatsRoundTrip) {
+  struct Case {
+    std::int32_t format;
+    std::vector<std::uint8_t> row;
+    std::vector<std::uint8_t> rgb;  // decoded, alpha kept apart
+  } cases[] = {
+      {pxf1Bit, {0xA0}, {255, 255, 255, 0, 0, 0, 255, 255, 255}},
+      {pxfGray, {0, 128, 255}, {0, 0, 0, 128, 128, 128, 255, 255, 255}},
+      {pxfRGB, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {pxfBGR, {3, 2, 1, 6, 5, 4, 9, 8, 7}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {pxfRGBA, {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {pxfBGRA, {3, 2, 1, 255, 6, 5, 4, 255, 9, 8, 7, 255}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {pxfARGB, {255, 1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {pxfABGR, {255, 3, 2, 1, 255, 6, 5, 4, 255, 9, 8, 7}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {pxfGrayA, {10, 255, 20, 255, 30, 255}, {10, 10, 10, 20, 20, 20, 30, 30, 30}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    const auto file = EncodeRowsToPng({c.row}, 3, c.format);
+    CPNGDecoder dec(true);
+    CImageBuffer buf;
+    ASSERT_EQ(DecodeToBuffer(dec, file, buf), 0);
+    EXPECT_EQ(ToRGB(buf).pixels, c.rgb);
+  }
+  std::vector<const std::uint8_t*> none;
+  TRasterRows rr;
+  CMemorySink sink;
+  CPNGEncoder enc(sink);
+  EXPECT_EQ(enc.EncodeRows(rr, pxfCMYK, 0, 0, 0), ImgErr::PixelFormatNotSupported);
+  EXPECT_EQ(sink.GetSize(), 0u);
+}
+
+TEST(PngEncoder, BuffersRoundTripIncludingMinIsWhiteAndBGR) {
+  struct Case {
+    std::uint16_t bpp;
+    bool bgr, minIsWhite;
+    std::vector<std::uint8_t> pixels;  // one row of 2 pixels
+  } cases[] = {
+      {1, false, true, {0x40}},
+      {8, false, false, {7, 200}},
+      {24, false, false, {1, 2, 3, 4, 5, 6}},
+      {24, true, false, {1, 2, 3, 4, 5, 6}},
+      {32, false, false, {1, 2, 3, 0, 4, 5, 6, 0}},
+      {32, true, false, {1, 2, 3, 0, 4, 5, 6, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bpp * 10 + c.bgr);
+    auto attach = [&](CImageBuffer& b) {
+      std::uint8_t* data = static_cast<std::uint8_t*>(std::malloc(c.pixels.size()));
+      std::memcpy(data, c.pixels.data(), c.pixels.size());
+      std::uint32_t size = static_cast<std::uint32_t>(c.pixels.size());
+      std::uint8_t* pal = nullptr;
+      b.AttachBits(data, size, false, 2, 1, static_cast<std::int32_t>(size), c.bpp, c.bgr, false,
+                   c.minIsWhite, pal, 0, false);
+    };
+    CImageBuffer src, expect;
+    attach(src);
+    attach(expect);
+    CMemorySink sink;
+    CPNGEncoder enc(sink);
+    ASSERT_EQ(enc.EncodeImage(src, 0, 0, 0), 0);
+    CPNGDecoder dec(false);
+    CImageBuffer back;
+    ASSERT_EQ(DecodeToBuffer(dec, std::vector<std::uint8_t>(sink.GetBuffer(), sink.GetBuffer() + sink.GetSize()), back), 0);
+    EXPECT_EQ(ToRGB(back).pixels, ToRGB(expect).pixels);
+  }
+}
+
+TEST(PngCodec, ResolutionIsStoredInPixelsPerMetre) {
+  const auto file = EncodeRowsToPng({{0}}, 1, pxfGray, 300);
+  CPNGDecoder dec(false);
+  CByteSource src(file.data(), file.size());
+  std::int32_t x = 0, y = 0;
+  ASSERT_EQ(dec.ReadResolution(src, 1, x, y), 0);
+  EXPECT_EQ(x, 300);
+  EXPECT_EQ(y, 300);
+  CPNGDecoder dec2(false);
+  CImageBuffer buf;
+  ASSERT_EQ(DecodeToBuffer(dec2, file, buf), 0);
+  float fx, fy;
+  dec2.GetResolution(fx, fy);
+  EXPECT_NEAR(fx, 11811 / 39.37008 + 0.5, 0.01);
+}
+
+TEST(PngEncoder, ShortSinkEndsWithCompressionError) {
+  CMemorySink sink;
+  sink.SetLimit(40);
+  CPNGEncoder enc(sink);
+  std::vector<std::uint8_t> row(300, 7);
+  const std::uint8_t* rows[1] = {row.data()};
+  TRasterRows rr;
+  rr.Rows = rows;
+  rr.Width = 100;
+  rr.Height = 1;
+  rr.Stride = 300;
+  EXPECT_EQ(enc.EncodeRows(rr, pxfRGB, 0, 0, 0), ImgErr::Compressing);
+}
+
+TEST(PngDecoder, StreamInsideALargerFileIsReadFromItsPosition) {
+  auto file = EncodeRowsToPng({{1, 2, 3}}, 1, pxfRGB);
+  std::vector<std::uint8_t> outer(10, 0xEE);
+  outer.insert(outer.end(), file.begin(), file.end());
+  CByteSource src(outer.data(), outer.size());
+  src.Seek(10);
+  CPNGDecoder dec(false);
+  ASSERT_EQ(dec.Decode(src, 1), 0);
+  EXPECT_EQ(dec.GetBitsPerPixel(), 24);
+  CPNGDecoder bad(false);
+  src.Seek(9);
+  EXPECT_EQ(bad.Decode(src, 1), ImgErr::ReadingFile);
+}

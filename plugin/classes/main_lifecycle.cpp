@@ -397,16 +397,16 @@ bool SetUseSwapFileExMethod(HostObject object, bool swapContents, std::int32_t s
 
 bool GetViewerPreferencesMethod(HostObject object, std::int32_t* preference, std::int32_t* addVal) {
   MainCall call(object, "GetViewerPrefrences");
-  std::int32_t engineValue = 0, engineAddVal = 0;
+  std::uint32_t engineValue = 0, engineAddVal = 0;
   if (preference) *preference = 0;
   if (addVal) *addVal = 0;
   IPDF* pdf = call.Engine();
   if (!pdf) return false;
   std::int32_t ok = CallFlat(&Tarvoni::GetViewerPreferences, pdf, &engineValue, &engineAddVal);
-  if (preference) *preference = engineValue;
-  if (addVal) *addVal = engineAddVal;
-  call.trace.LogInt64(engineValue, "Preference");
-  call.trace.LogInt64(engineAddVal, "AddVal");
+  if (preference) *preference = std::int32_t(engineValue);
+  if (addVal) *addVal = std::int32_t(engineAddVal);
+  call.trace.LogInt64(std::int32_t(engineValue), "Preference");
+  call.trace.LogInt64(std::int32_t(engineAddVal), "AddVal");
   return call.ResultBool(ok);
 }
 

@@ -127,14 +127,15 @@ TEST_F(Document, RectangleAndPointRecordsKeepTheirFields) {
   host.Unlock(p);
 }
 
-TEST_F(Document, ByReferenceOutputsAreClearedWhenTheEngineFails) {
+TEST_F(Document, ByReferenceOutputsReceiveTheEnginesValues) {
   ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
   std::int32_t preference = 7, addVal = 9;
-  ::testing::internal::CaptureStderr();  // the engine reports the failure there
-  EXPECT_FALSE(host.Call<bool>(doc, "GetViewerPreferences", &preference, &addVal));
-  ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(preference, 0);
+  EXPECT_TRUE(host.Call<bool>(doc, "GetViewerPreferences", &preference, &addVal));
+  EXPECT_EQ(preference, 0);  // a new document has no viewer preferences
   EXPECT_EQ(addVal, 0);
+  ASSERT_TRUE(host.Call<bool>(doc, "SetViewerPreferences", std::int32_t(1), std::int32_t(0)));
+  EXPECT_TRUE(host.Call<bool>(doc, "GetViewerPreferences", &preference, &addVal));
+  EXPECT_EQ(preference, 1);
 }
 
 TEST_F(Document, DestroyingTheObjectFreesAnOpenDocument) {

@@ -2,7 +2,9 @@
 // and settings methods of the main document class.
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <type_traits>
+#include <vector>
 
 #include "classes/geometry_records.h"
 #include "classes/main_frame.h"
@@ -436,6 +438,36 @@ HostObject GetInBBoxMethod(HostObject object, std::int32_t pageNum, std::int32_t
     result = MakeHostRect(box);
   }
   return call.ResultObject(result);
+}
+
+// The page ranges go to the engine as pairs of first and last page; an odd
+// last element is passed along but counts for no range.
+bool SetPrintSettingsMethod(HostObject object, std::int32_t mode, std::int32_t pickTray,
+                            std::int32_t numCopies, std::int32_t printScaling, HostArray ranges) {
+  MainCall call(object, "SetPrintSettings");
+  call.trace.LogInt64(mode, "Mode");
+  call.trace.LogInt64(pickTray, "PickTrayByPDFSize");
+  call.trace.LogInt64(numCopies, "NumCopies");
+  call.trace.LogInt64(printScaling, "PrintScaling");
+  call.trace.LogIntegerArray(ranges, "PrintRanges");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return false;
+  std::vector<std::int32_t> values;
+  if (ranges) {
+    const HostWord upper = host::RuntimeUBound(ranges);
+    if (upper >= 0) {
+      try {
+        values.resize(std::size_t(upper) + 1);
+      } catch (const std::bad_alloc&) {
+        return call.ResultBool(0);
+      }
+      for (HostWord i = 0; i <= upper; ++i) values[std::size_t(i)] = host::RuntimeDirectReadIntArray(ranges, i);
+    }
+  }
+  const std::int32_t rangeCount = std::int32_t(values.size() / 2);
+  return call.ResultBool(Tarvoni::SetPrintSettings(pdf, mode, pickTray, numCopies, printScaling,
+                                                   values.empty() ? nullptr : values.data(),
+                                                   rangeCount));
 }
 
 FLAG_METHOD(ImportDocInfo, "ImportDocInfo")

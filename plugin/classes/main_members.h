@@ -72,6 +72,7 @@
   X(GetInBBox, "GetInBBox(PageNum as integer, Boundary as integer) as TarvoniRectZVK")          \
   X(ImportDocInfo, "ImportDocInfo as Boolean")                                                \
   X(ImportCatalogObjects, "ImportCatalogObjects as Boolean")                                  \
+  X(SetPrintSettings, "SetPrintSettings(Mode as integer, PickTrayByPDFSize as integer, NumCopies as integer, PrintScaling as integer, PrintRanges() as integer) as boolean") \
   X(GetOutputIntentCount, "GetOutputIntentCount as integer")                                  \
   X(DeleteOutputIntent, "DeleteOutputIntent(Index as integer) as integer")
 

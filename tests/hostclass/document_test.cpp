@@ -138,6 +138,30 @@ TEST_F(Document, ByReferenceOutputsReceiveTheEnginesValues) {
   EXPECT_EQ(preference, 1);
 }
 
+TEST_F(Document, PrintRangesReachTheFileAsPairsAndAreTraced) {
+  const std::string trace = TempPath("trace.txt");
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  FillPages(9);
+  Object* ranges = host.NewArray(0, 4);  // five elements: the fifth makes no range
+  const std::int32_t values[] = {1, 3, 7, 9, 5};
+  for (int i = 0; i < 5; ++i) *static_cast<std::int32_t*>(host.ArrayElement(ranges, i)) = values[i];
+  SetTraceFile(trace);
+  EXPECT_TRUE(host.Call<bool>(doc, "SetPrintSettings", std::int32_t(0), std::int32_t(0),
+                              std::int32_t(2), std::int32_t(0), ranges));
+  SetTraceFile("");
+  host.Unlock(ranges);
+  EXPECT_EQ(ReadFile(trace),
+            "SetPrintSettings\n\tMode: 0\n\tPickTrayByPDFSize: 0\n\tNumCopies: 2\n"
+            "\tPrintScaling: 0\n\tPrintRanges: 1, 3, 7, 9, 5\n\tResult: true\n");
+  ASSERT_TRUE(host.Call<bool>(doc, "CloseFile"));
+  String* pdf = host.Call<String*>(doc, "GetBuffer");
+  const std::string bytes = simhost::Runtime::Bytes(pdf);
+  host.Unlock(pdf);
+  const auto at = bytes.find("/PrintPageRange");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(bytes.substr(at, 24), "/PrintPageRange[1 3 7 9]");
+}
+
 TEST_F(Document, DestroyingTheObjectFreesAnOpenDocument) {
   ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
   ASSERT_TRUE(host.Call<bool>(doc, "Append"));

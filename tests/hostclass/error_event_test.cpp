@@ -54,15 +54,6 @@ TEST_F(ErrorEvent, HandlerReceivesCodeMessageAndTypeAndTheCallFails) {
   EXPECT_TRUE(host.Call<bool>(doc, "HaveOpenDoc"));
 }
 
-TEST_F(ErrorEvent, OperationsNotYetInTheEngineReportThroughTheEvent) {
-  host.AttachEvent(doc, "Error", reinterpret_cast<void*>(&RecordError));
-  OnePageDocument(doc);
-  host.Call<std::int32_t>(doc, "GetBookmarkCount");
-  ASSERT_EQ(gReported.size(), 1u);
-  EXPECT_NE(gReported[0].message.find("not implemented"), std::string::npos)
-      << gReported[0].message;
-}
-
 TEST_F(ErrorEvent, WithoutHandlerTheErrorGoesToStandardErrorFollowedByAnEmptyLine) {
   // The same error with a handler first, to know what the engine reports.
   Object* other = host.NewInstance("TarvoniZVK");

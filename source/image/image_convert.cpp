@@ -389,14 +389,6 @@ std::int32_t CImageBuffer::DitherRowsToMono(const TRowList& rows, std::uint32_t 
   return 0;
 }
 
-namespace {
-inline std::uint8_t ReverseBits(std::uint8_t b) {
-  b = static_cast<std::uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
-  b = static_cast<std::uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
-  b = static_cast<std::uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
-  return b;
-}
-} // namespace
 
 std::int32_t CImageBuffer::RotateMono(std::int32_t angle) {
   if (BitsPerPixel() != 1) return ImgErr::UnsupportedDepth;
@@ -426,20 +418,27 @@ std::int32_t CImageBuffer::RotateMono(std::int32_t angle) {
     return 0;
   }
   if (angle == 180 || angle == -180) {
+    // Rows change places through the stride; within a row the pixels are
+    // mirrored inside the width, so padding bits stay at the row's end.
     Rows.SetStride(-Rows.Stride);
     const std::size_t n = static_cast<std::size_t>(Rows.Stride < 0 ? -static_cast<std::int64_t>(Rows.Stride) : Rows.Stride);
+    std::uint8_t* tmp = static_cast<std::uint8_t*>(std::malloc(n ? n : 1));
+    if (!tmp) {
+      Rows.SetStride(-Rows.Stride);
+      return ImgErr::OutOfMemory;
+    }
     for (std::int32_t r = 0; r < Rows.Height; ++r) {
       std::uint8_t* p = Row(r);
-      std::size_t i = 0, j = n;
-      while (i + 1 < j) {
-        --j;
-        const std::uint8_t t = ReverseBits(p[i]);
-        p[i] = ReverseBits(p[j]);
-        p[j] = t;
-        ++i;
+      std::memcpy(tmp, p, n);
+      for (std::uint32_t x = 0; x < w; ++x) {
+        const bool on = Sample(tmp, w - 1 - x, 1) != 0;
+        if (on)
+          p[x >> 3] = static_cast<std::uint8_t>(p[x >> 3] | (0x80 >> (x & 7)));
+        else
+          p[x >> 3] = static_cast<std::uint8_t>(p[x >> 3] & ~(0x80 >> (x & 7)));
       }
-      if (i + 1 == j) p[i] = ReverseBits(p[i]);
     }
+    std::free(tmp);
     return 0;
   }
   return 0;

@@ -112,6 +112,15 @@ std::int32_t CJPGDecoder::Decode(CByteSource& source, std::int32_t index) {
     jpeg_destroy_decompress(&cinfo);
     return ImgErr::UnsupportedFormat;
   }
+  // A damaged header can promise billions of pixels from a few bytes, and
+  // libjpeg would fill them all after the data ends. Real files of that
+  // size carry far more data: beyond 16 million pixels, refuse more than
+  // 65536 pixels per byte of input.
+  const std::uint64_t pixels = static_cast<std::uint64_t>(cinfo.image_width) * cinfo.image_height;
+  if (pixels > (1u << 24) && pixels / 65536 > source.GetLength()) {
+    jpeg_destroy_decompress(&cinfo);
+    return ImgErr::ReadingImage;
+  }
   m_Height = cinfo.image_height;
   m_Width = cinfo.image_width;
   unsigned components;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <string>
 
 #include "foundation/drv_compr_stream.h"
@@ -172,12 +173,13 @@ TEST(WriterDocument, FileOutputEqualsMemoryOutput) {
         written[0] = Bytes(out);
       }
     }
-    // Only the modification dates (the time of writing) may differ.
+    // Only the dates taken at the time of writing (Info /ModDate, the XMP
+    // modification and metadata dates) may differ.
     ASSERT_EQ(written[0].size(), written[1].size());
-    const std::size_t mod = written[0].find("/ModDate(");
-    ASSERT_NE(mod, std::string::npos);
-    EXPECT_EQ(written[0].substr(0, mod), written[1].substr(0, mod));
-    EXPECT_EQ(written[0].substr(mod + 28), written[1].substr(mod + 28));
+    ASSERT_NE(written[0].find("/ModDate("), std::string::npos);
+    const std::regex writingTime(R"(D:\d{14}|\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)");
+    EXPECT_EQ(std::regex_replace(written[0], writingTime, "<time>"),
+              std::regex_replace(written[1], writingTime, "<time>"));
   }
 }
 

@@ -44,10 +44,10 @@ void CPDFPrintSettings::Write(DOCDRV::CStream& out) const {
     if (Flags & (1u << i)) PutText(out, kBoolKeys[i]);
   if (Flags & vpNonFullScrPageMode) {
     // The key is spelt as viewers of this engine's files have always read it.
-    if (AddFlags & avNonFullScrUseNone) Put(out, "/NonFullSreenPageMode/UseNone");
-    else if (AddFlags & avNonFullScrUseOutlines) Put(out, "/NonFullSreenPageMode/UseOutlines");
-    else if (AddFlags & avNonFullScrUseThumbs) Put(out, "/NonFullSreenPageMode/UseThumbs");
-    else if (AddFlags & avNonFullScrUseOC) Put(out, "/NonFullSreenPageMode/UseOC");
+    if (AddFlags & avNonFullScrUseNone) Put(out, "/NonFullScreenPageMode/UseNone");
+    else if (AddFlags & avNonFullScrUseOutlines) Put(out, "/NonFullScreenPageMode/UseOutlines");
+    else if (AddFlags & avNonFullScrUseThumbs) Put(out, "/NonFullScreenPageMode/UseThumbs");
+    else if (AddFlags & avNonFullScrUseOC) Put(out, "/NonFullScreenPageMode/UseOC");
   }
   if (Flags & vpDirection) {
     if (AddFlags & avDirectionL2R) Put(out, "/Direction/L2R");

@@ -181,7 +181,7 @@ TEST(WriterCatalog, ViewerPreferencesFollowTheirFlags) {
   const Case cases[] = {
       {vpHideToolBar | vpHideMenuBar, 0, "/ViewerPreferences<</HideToolbar true/HideMenubar true>>"},
       {vpDisplayDocTitle | vpFitWindow, 0, "/ViewerPreferences<</FitWindow true/DisplayDocTitle true>>"},
-      {vpNonFullScrPageMode, avNonFullScrUseThumbs, "/ViewerPreferences<</NonFullSreenPageMode/UseThumbs>>"},
+      {vpNonFullScrPageMode, avNonFullScrUseThumbs, "/ViewerPreferences<</NonFullScreenPageMode/UseThumbs>>"},
       {vpDirection, 0, "/ViewerPreferences<</Direction/R2L>>"},
       {vpDirection, avDirectionL2R, "/ViewerPreferences<</Direction/L2R>>"},
       {vpViewArea, 0, "/ViewerPreferences<<>>"},

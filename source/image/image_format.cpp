@@ -1,9 +1,11 @@
 #include "image/image_format.h"
 
+#include <cstdlib>
 #include <new>
 
 #include "image/bmp_decoder.h"
 #include "image/gif_decoder.h"
+#include "image/image_errors.h"
 #include "image/jp2_codec.h"
 #include "image/jpeg_codec.h"
 #include "image/png_codec.h"
@@ -88,6 +90,31 @@ std::unique_ptr<IDecoder> CreateImageDecoder(std::int32_t format, bool keepAlpha
     case iffPNM: return std::unique_ptr<IDecoder>(new (std::nothrow) CPGMDecoder(keepAlpha));
     default: return nullptr;
   }
+}
+
+std::int32_t DecodeImageInto(CByteSource& source, std::int32_t index, CImageBuffer& target) {
+  const std::int32_t format = DetectImageFormat(source);
+  if (format == 0) return ImgErr::UnsupportedFormat;
+  std::unique_ptr<IDecoder> decoder = CreateImageDecoder(format, false, false);
+  if (!decoder) return ImgErr::OutOfMemory;
+  std::int32_t rc = decoder->Decode(source, index);
+  if (rc < 0) return rc;
+  std::uint8_t* pixels = nullptr;
+  std::uint32_t size = 0;
+  std::uint8_t* palette = nullptr;
+  std::uint32_t paletteCount = 0;
+  decoder->TakePixels(pixels, size);
+  decoder->TakePalette(palette, paletteCount);
+  if (!pixels) {
+    std::free(palette);
+    return ImgErr::ReadingImage;
+  }
+  target.Free();
+  target.AttachBits(pixels, size, false, decoder->GetWidth(), decoder->GetHeight(),
+                    decoder->GetScanlineSize(), decoder->GetBitsPerPixel(), decoder->IsBGR(),
+                    decoder->IsCMYK(), decoder->IsMinIsWhite() ? 1 : 0, palette, paletteCount,
+                    false);
+  return 0;
 }
 
 } // namespace DOCDRV

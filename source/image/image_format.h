@@ -5,6 +5,7 @@
 
 #include "image/byte_source.h"
 #include "image/decoder.h"
+#include "image/image_buffer.h"
 
 namespace DOCDRV {
 
@@ -22,5 +23,11 @@ bool IsTIFFStream(CByteSource& source) noexcept;
 // makes the bitmap decoder ignore the fourth byte of 32-bit pixels.
 std::unique_ptr<IDecoder> CreateImageDecoder(std::int32_t format, bool keepAlpha,
                                              bool ignoreBitmapAlpha);
+
+// Decodes image number index (as the format counts) with a decoder of the
+// detected format and attaches its pixels and palette to target as owned
+// blocks. Returns 0 or a negative engine error code ("Unsupported image
+// format!" for an unknown signature); on failure target is left as it was.
+std::int32_t DecodeImageInto(CByteSource& source, std::int32_t index, CImageBuffer& target);
 
 } // namespace DOCDRV

@@ -46,6 +46,9 @@ TEncodeRoute ChooseRoute(std::uint16_t bpp, bool hasPalette, std::uint32_t palet
 std::int32_t CImageBuffer::EncodeToStream(CComprStream& stream, std::int32_t kind,
                                           std::int32_t& filter, std::int32_t level,
                                           std::int32_t quality) {
+  // A size without a block would make the stream adopt bytes that are not
+  // there.
+  if (!Data) DataSize = 0;
   if (filter == cfLZW) filter = cfFlate;
   std::int32_t f = filter;
   TEncodeRoute route = ChooseRoute(BitsPerPixel(), Palette != nullptr, PaletteCount, f);

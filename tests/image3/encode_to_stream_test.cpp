@@ -236,3 +236,13 @@ TEST(EncodeToStream, UnknownColourKindIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(PixelBytes(buf), original);
   EXPECT_EQ(stream.GetSize(), 0u);
 }
+
+TEST(EncodeToStream, EmptyBufferWritesNothing) {
+  CImageBuffer buf;
+  buf.DataSize = 100;  // a size without a block must not reach the stream
+  CComprStream stream(0x8000);
+  std::int32_t filter = cfJPEG;
+  EXPECT_EQ(buf.EncodeToStream(stream, ickRGB, filter, 1, 100), 0);
+  EXPECT_EQ(filter, cfFlate);
+  EXPECT_EQ(stream.GetSize(), 0u);
+}

@@ -5,6 +5,8 @@
 
 namespace DOCDRV {
 
+class CComprStream;
+
 // Where the rows of a pixel block are. Row r (row 0 = top row of the image)
 // starts at RowBase + FirstRowOffset + Stride * r; a negative stride means
 // the rows are stored bottom-up and row 0 is the last row in memory.
@@ -140,6 +142,17 @@ class CImageBuffer {
   std::int32_t Resample(std::uint32_t newWidth, std::uint32_t newHeight, std::uint8_t alignBits,
                         std::int32_t outputModel);
   std::int32_t Quantize(std::uint32_t colorCount, std::uint8_t alignBits);
+
+  // --- Encoding for an image object -----------------------------------------
+  // Encodes the pixels into a memory-mode stream with the filter that suits
+  // the layout and palette (filter: in, the requested cf* filter; out, the
+  // filter the stream now carries). kind is the colour space the pixels must
+  // have when an encoder needs them converted first. On every path that
+  // reaches an encoder or Flate the buffer gives up its pixel data (palette
+  // and layout stay). Returns the encoder's result or the compressed size,
+  // or a negative engine error code.
+  std::int32_t EncodeToStream(CComprStream& stream, std::int32_t kind, std::int32_t& filter,
+                              std::int32_t level, std::int32_t quality);
 
  private:
   void ReleasePalette();

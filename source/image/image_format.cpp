@@ -12,20 +12,9 @@
 #include "image/pnm_decoder.h"
 #include "image/psd_decoder.h"
 #include "image/tiff_codec.h"
+#include "image/tiff_glue.h"
 
 namespace DOCDRV {
-
-bool IsTIFFStream(CByteSource& source) noexcept {
-  std::size_t pos = source.Tell();
-  std::uint8_t b[4];
-  bool ok = source.Read(b, 4) == 4;
-  source.Seek(pos);
-  if (!ok) return false;
-  // 42 is a classic TIFF, 43 a BigTIFF.
-  if (b[0] == 'I' && b[1] == 'I') return (b[2] == 42 || b[2] == 43) && b[3] == 0;
-  if (b[0] == 'M' && b[1] == 'M') return b[2] == 0 && (b[3] == 42 || b[3] == 43);
-  return false;
-}
 
 namespace {
 

@@ -7,16 +7,14 @@
 #include "image/decoder.h"
 #include "image/image_buffer.h"
 
+// IsTIFFStream, the TIFF probe of the detection, is in image/tiff_glue.h.
+
 namespace DOCDRV {
 
 // The file format of the image at the source's current position, from its
 // first bytes: an iff* code (iffBMP ... iffPNM), or 0 when no decoder knows
 // it (also for fewer than 8 bytes). The position is left unchanged.
 std::int32_t DetectImageFormat(CByteSource& source) noexcept;
-
-// True when the bytes at the current position start a TIFF file (classic or
-// big, either byte order). The position is left unchanged.
-bool IsTIFFStream(CByteSource& source) noexcept;
 
 // A new decoder for an iff* format code, or null for code 0 and unknown
 // codes. keepAlpha asks for a separate alpha channel; ignoreBitmapAlpha

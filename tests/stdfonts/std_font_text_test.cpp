@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/drv_codepage.h"
 #include "foundation/drv_exception.h"
 #include "tarvoni/pdf_code_pages.h"
 #include "tarvoni/pdf_std_font_data.h"
@@ -156,6 +157,29 @@ TEST(StdFontMeasure, CodeStringsCarrySpacingOnEveryCode) {
   const std::uint8_t codes[3] = {'a', ' ', 'b'};
   EXPECT_NEAR(font.GetCodeStringWidth(codes, 3, 1, 2, 100), 3 * 1 + (556 + 278 + 556) * 0.01 + 2, 1e-9);
   EXPECT_EQ(font.GetCodeStringWidth(codes, 0, 1, 2, 100), 0.0);
+}
+
+} // namespace
+
+namespace {
+
+// The font code pages agree with the engine's general 8-bit tables wherever
+// those define a character.
+TEST(StdFontEncoding, CodePageTablesAgreeWithTheEngineTables) {
+  for (const std::uint32_t cp : {static_cast<std::uint32_t>(Tarvoni::cp1252),
+                                 static_cast<std::uint32_t>(Tarvoni::cpPDFDoc)}) {
+    std::uint16_t table[256] = {};
+    ASSERT_TRUE(Tarvoni::FillCodePageTable(cp, 0, table));
+    const std::uint16_t* engine = DOCDRV::GetCodePageTable(static_cast<std::int32_t>(cp));
+    if (!engine) continue;
+    for (int c = 0x20; c < 256; ++c) {
+      // Codes a code page leaves undefined keep their own value here.
+      const bool undefined = c >= 0x80 && table[c] == c;
+      if (engine[c] != 0 && c != 0x7F && !undefined) {
+        EXPECT_EQ(table[c], engine[c]) << cp << " " << c;
+      }
+    }
+  }
 }
 
 } // namespace

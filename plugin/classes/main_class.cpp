@@ -2,25 +2,21 @@
 #include "classes/main_class.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <type_traits>
 
 #include "classes/class_records.h"
+#include "classes/main_callbacks.h"
+#include "classes/main_frame.h"
+#include "classes/main_members.h"
 #include "host/call_trace.h"
 #include "host/folder_item_path.h"
 #include "host/host_entries.h"
 
 namespace {
 
-constexpr std::size_t kTraceBufferSize = 1 << 20;
-
-// Opens the file of a folder item for writing, fully buffered.
-std::FILE* OpenTraceFile(HostFolderItem item) {
-  FolderItemPath path(item);
-  const char* native = path.GetPath();
-  if (!native) return nullptr;
-  std::FILE* stream = std::fopen(native, "wb");
-  if (stream) std::setvbuf(stream, nullptr, _IOFBF, kTraceBufferSize);
-  return stream;
-}
+// Trace files are written with a 1 MiB buffer.
+std::FILE* OpenTraceFile(HostFolderItem item) { return OpenFolderItemFileForWriting(item, 0); }
 
 void CloseTrace(DocumentInstanceData* data) {
   if (data->traceStream) {
@@ -53,11 +49,45 @@ void TraceFileSetter(HostObject object, HostWord index, HostFolderItem item) {
   ProcessTraceStream = stream;
 }
 
+HostObject LastDocumentObject = nullptr;
+bool DocumentObjectConstructed = false;
+
+void PDFConstructor(HostObject object) {
+  if (!object) return;
+  CallTrace trace;
+  if (trace.Begin("PDFConstructor", object)) trace.Flush();
+  DocumentInstanceData* data = DocumentData(object);
+  Tarvoni::IPDF* pdf = nullptr;
+  try {
+    pdf = Tarvoni::NewPDF();
+  } catch (...) {
+    pdf = nullptr;
+  }
+  data->engine = pdf;
+  if (!pdf) return;
+  // Until the engine offers the transparency switch, asking for it would
+  // only store a "not implemented" error before anyone listens.
+  CallIfBuilt(&Tarvoni::SetUseTransparency, pdf, false);
+  Tarvoni::SetImportFlags(pdf, 0x8FFFFFFEu);
+  Tarvoni::SetOnErrorProc(pdf, object, &MyTErrorProc);
+  LastDocumentObject = object;
+  DocumentObjectConstructed = true;
+}
+
 void PDFDestructor(HostObject object) {
   if (!object) return;
   CallTrace trace;
   if (trace.Begin("PDFDestructor", object)) trace.Flush();
-  CloseTrace(DocumentData(object));
+  if (LastDocumentObject == object) LastDocumentObject = nullptr;
+  DocumentInstanceData* data = DocumentData(object);
+  if (auto* pdf = static_cast<Tarvoni::IPDF*>(data->engine)) {
+    // The engine keeps no rendered image buffer yet (FreeImageBuffer joins
+    // here with rendering); the document goes first, then the engine.
+    Tarvoni::FreePDF(pdf);
+    Tarvoni::DeletePDF(pdf);
+    data->engine = nullptr;
+  }
+  CloseTrace(data);
 }
 
 namespace {
@@ -70,8 +100,8 @@ OMBRpropertyDefinition gProperties[] = {
     {nullptr, "ValidateTextEncodings", "Boolean", kPropertyFlags, HostAccessesField(),
      HostAccessesField(), offsetof(DocumentInstanceData, validateTextEncodings), nullptr, 0,
      nullptr, 0, nullptr},
-    {nullptr, "PageCoords", "Integer", kPropertyFlags, nullptr, nullptr, 0, nullptr, 0, nullptr, 0,
-     nullptr},
+    {nullptr, "PageCoords", "Integer", kPropertyFlags, EntryFunction(&PageCoordsGetter),
+     EntryFunction(&PageCoordsSetter), 0, nullptr, 0, nullptr, 0, nullptr},
     {nullptr, "TraceFile", "Folderitem", kPropertyFlags, HostAccessesField(), EntryFunction(&TraceFileSetter),
      offsetof(DocumentInstanceData, traceFile), nullptr, 0, nullptr, 0, nullptr},
 };
@@ -79,6 +109,9 @@ OMBRpropertyDefinition gProperties[] = {
 // Methods that take or hand out pictures carry the console marker; the two
 // paramarray methods stay last (hosts older than 2008 do not get them).
 OMBRmethodDefinition gMethods[] = {
+    TARVONI_MAIN_LIFECYCLE(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_QUERIES(TARVONI_MAIN_QUERY_ROW)
+    TARVONI_MAIN_QUERIES_WITH_ARGUMENTS(TARVONI_MAIN_METHOD_ROW)
     {nullptr, nullptr, "InsertPicture(pic as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {nullptr, nullptr, "InsertPicture(pic as picture, mask as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {nullptr, nullptr, "RenderPagePicture(PageNum as integer) as picture", kFlagMarkConsoleSafe, 0, nullptr},
@@ -132,6 +165,7 @@ OMBRpropertyDefinition gSharedProperties[] = {
 
 OMBRclassDefinition TarvoniZVKClass = [] {
   OMBRclassDefinition d = MakeClassDefinition("TarvoniZVK", sizeof(DocumentInstanceData));
+  d.constructor = EntryFunction(&PDFConstructor);
   d.destructor = EntryFunction(&PDFDestructor);
   d.properties = gProperties;
   d.propertyCount = CountOf(gProperties);

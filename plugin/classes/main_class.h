@@ -20,7 +20,14 @@ extern OMBRclassDefinition TarvoniZVKClass;
 // Opens (folder item) or closes (nil) the object's trace file; the file
 // opened last is also the trace of calls without a document object.
 void TraceFileSetter(HostObject object, HostWord index, HostFolderItem item);
+// Create and own the engine object of a document object.
+void PDFConstructor(HostObject object);
 void PDFDestructor(HostObject object);
+
+// The document object constructed most recently (cleared when it goes),
+// and whether any was ever constructed.
+extern HostObject LastDocumentObject;
+extern bool DocumentObjectConstructed;
 
 // The instance data of a main-class object; null for nil.
 DocumentInstanceData* DocumentData(HostObject object);

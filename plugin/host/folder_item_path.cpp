@@ -1,6 +1,9 @@
 #include "host/folder_item_path.h"
 
+#include <cstring>
+
 #include "host/host_entries.h"
+#include "host/plugin_memory.h"
 
 void FolderItemPath::Attach(HostFolderItem item) {
   Release();
@@ -9,15 +12,24 @@ void FolderItemPath::Attach(HostFolderItem item) {
   item_ = item;
 }
 
-const char* FolderItemPath::GetPath() {
-  if (!item_) return nullptr;
+bool FolderItemPath::Build() {
+  if (!item_) return false;
   if (!built_) {
     built_ = true;
     path_ = host::OMBRpathFromFolderItem(item_);
     converter_.Attach(path_);
   }
-  return converter_.UTF8OrNull();
+  return true;
 }
+
+const char* FolderItemPath::GetPath() { return Build() ? converter_.UTF8OrNull() : nullptr; }
+const std::uint16_t* FolderItemPath::GetPathW() {
+  return Build() ? converter_.UTF16OrNull() : nullptr;
+}
+const std::uint32_t* FolderItemPath::GetPathWide() {
+  return Build() ? converter_.UTF32OrNull() : nullptr;
+}
+std::int32_t FolderItemPath::GetPathWideLength() { return Build() ? converter_.UTF32Length() : 0; }
 
 void FolderItemPath::Release() {
   converter_.Release();
@@ -26,4 +38,33 @@ void FolderItemPath::Release() {
   path_ = nullptr;
   item_ = nullptr;
   built_ = false;
+}
+
+std::FILE* OpenFolderItemFile(HostFolderItem item, std::int32_t bufferSize, const char* mode) {
+  if (!item) return nullptr;
+  std::FILE* file = nullptr;
+  {
+    FolderItemPath path(item);
+    const char* native = path.GetPath();
+    if (!native) return nullptr;
+    file = fopen64(native, mode);
+  }
+  if (!file) return nullptr;
+  constexpr std::int32_t kDefaultBuffer = 0x100000;
+  if (bufferSize >= 0)
+    std::setvbuf(file, nullptr, _IOFBF, std::size_t(bufferSize == 0 ? kDefaultBuffer : bufferSize));
+  return file;
+}
+
+char* CopyFolderItemPath(HostFolderItem item) {
+  if (!item) return nullptr;
+  FolderItemPath path(item);
+  const char* native = path.GetPath();
+  if (!native) return nullptr;
+  const std::size_t length = std::strlen(native);
+  auto* copy = static_cast<char*>(PluginAlloc(std::int64_t(length) + 8));
+  if (!copy) return nullptr;
+  std::memset(copy, 0, length + 8);
+  std::memcpy(copy, native, length);
+  return copy;
 }

@@ -1,6 +1,9 @@
 #pragma once
 // The native path of a host folder item, built on first use.
 
+#include <cstdint>
+#include <cstdio>
+
 #include "host/host_strings.h"
 #include "host/host_types.h"
 
@@ -14,14 +17,35 @@ class FolderItemPath {
 
   // Locks the folder item (null allowed).
   void Attach(HostFolderItem item);
-  // The UTF-8 path, or null without a folder item or path.
+  // The path as UTF-8, UTF-16 and UTF-32 text, each built on first use; null
+  // without a folder item or path. The host is asked for the path once.
   const char* GetPath();
+  const std::uint16_t* GetPathW();
+  const std::uint32_t* GetPathWide();
+  std::int32_t GetPathWideLength();
   void Release();
   HostFolderItem item() const { return item_; }
 
  private:
+  bool Build();
+
   HostFolderItem item_ = nullptr;
   HostString path_ = nullptr;
   HostStringConverter converter_;
   bool built_ = false;
 };
+
+// Opens the file of a folder item with large-file support; null without a
+// folder item, path or file. A buffer size of 0 means 1 MiB of full
+// buffering, a positive size that many bytes, a negative one the system's
+// default. The caller closes the file.
+std::FILE* OpenFolderItemFile(HostFolderItem item, std::int32_t bufferSize, const char* mode);
+inline std::FILE* OpenFolderItemFileForWriting(HostFolderItem item, std::int32_t bufferSize) {
+  return OpenFolderItemFile(item, bufferSize, "wb");
+}
+inline std::FILE* OpenFolderItemFileForReading(HostFolderItem item, std::int32_t bufferSize) {
+  return OpenFolderItemFile(item, bufferSize, "rb");
+}
+// A zero-terminated copy of the UTF-8 path in plug-in memory (PluginFree),
+// or null.
+char* CopyFolderItemPath(HostFolderItem item);

@@ -15,3 +15,24 @@ HostString BuildHostStringUTF16(const std::uint16_t* text);
 HostString HostStringFromUTF16Bytes(const void* data, std::int32_t length);
 HostString HostStringFromUTF32Bytes(const void* data, std::int32_t length);
 bool IsSevenBitText(const void* data, std::int32_t length);
+// True when the bytes are UTF-8 of the form the plug-in accepts (tab, line
+// breaks and printable ASCII, no overlong forms, no surrogates); true for
+// empty or null text.
+bool IsUTF8Text(const void* data, std::int32_t length);
+// Zero-terminated text, at most n bytes when n is positive.
+HostString BuildHostStringN(const char* text, std::uint32_t encoding, std::int64_t n);
+// US-ASCII for 7-bit text, else UTF-8 when the bytes are UTF-8, else the
+// fallback encoding.
+HostString BuildHostStringAutoDetect(const void* data, std::int64_t length, std::uint32_t fallback);
+inline HostString BuildHostStringAutoDetectLatin1(const void* data, std::int64_t length) {
+  return BuildHostStringAutoDetect(data, length, HostEncoding::Latin1);
+}
+HostString BuildHostTextAutoDetect(const char* text, std::uint32_t fallback);
+inline HostString BuildHostTextAutoDetectLatin1(const char* text) {
+  return BuildHostTextAutoDetect(text, HostEncoding::Latin1);
+}
+// Four-character codes, most significant byte first.
+HostString BuildHostStringFromFourCC(std::uint32_t code);
+std::uint32_t FourCCFromHostString(HostString string);
+bool IsHostObjectOfClass(HostObject object, const char* className);
+inline bool IsHostMemoryBlock(HostObject object) { return IsHostObjectOfClass(object, "MemoryBlock"); }

@@ -91,7 +91,9 @@ std::int32_t CTIFDecoder::ReadHeader(CByteSource& source, std::int32_t index) {
   TIFFGetFieldDefaulted(h.tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
   TIFFGetFieldDefaulted(h.tif, TIFFTAG_BITSPERSAMPLE, &bps);
   if (bps == 0) bps = BitsFromScanline(h.tif, w);
-  m_BitsPerPixel = static_cast<std::uint16_t>(spp * bps);
+  // Depths beyond 16 bits of count are damage.
+  const std::uint32_t bpp = static_cast<std::uint32_t>(spp) * bps;
+  m_BitsPerPixel = static_cast<std::uint16_t>(bpp <= 0xFFFF ? bpp : 0);
   float xres = 0, yres = 0;
   if (m_BitsPerPixel == 1 && TIFFGetField(h.tif, TIFFTAG_XRESOLUTION, &xres)) {
     TIFFGetField(h.tif, TIFFTAG_YRESOLUTION, &yres);

@@ -26,7 +26,7 @@ void MakeBits(CImageBuffer& buf, std::uint32_t w, std::uint32_t h, std::uint8_t 
 
 // Wraps coded data in a TIFF of its own so that libtiff decodes it.
 Bytes WrapInTiff(const Bytes& coded, std::uint32_t w, std::uint32_t h, std::int32_t filter) {
-  const std::string path = imgtest::TmpDir() + "/fax.tif";
+  const std::string path = TmpPath("fax.tif");
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);

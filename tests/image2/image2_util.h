@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -42,6 +44,13 @@ inline int MaxDiff(const Bytes& a, const Bytes& b) {
     if (d > m) m = d;
   }
   return m;
+}
+
+// A file in the test folder of our own: tests run in parallel processes.
+inline std::string TmpPath(const std::string& name) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string prefix = info ? std::string(info->test_suite_name()) + "." + info->name() + "." : "";
+  return imgtest::TmpDir() + "/" + prefix + name;
 }
 
 inline bool HaveTool(const std::string& name) {

@@ -19,9 +19,9 @@ namespace {
 // The tool chooses the format by the extension, so the input is copied to
 // one it knows. CMYK comes out converted to RGB.
 Bytes ReferenceRaw(const std::string& path) {
-  const std::string out = imgtest::TmpDir() + "/ref.raw";
+  const std::string out = TmpPath("ref.raw");
   const bool codeStream = path.size() > 4 && path.compare(path.size() - 4, 4, ".j2k") == 0;
-  const std::string in = imgtest::TmpDir() + (codeStream ? "/ref-in.j2k" : "/ref-in.jp2");
+  const std::string in = TmpPath(codeStream ? "ref-in.j2k" : "ref-in.jp2");
   imgtest::WriteFile(in, imgtest::ReadFile(path));
   std::remove(out.c_str());
   imgtest::RunCommand("opj_decompress -i '" + in + "' -o '" + out + "' >/dev/null 2>&1");
@@ -131,7 +131,7 @@ TEST(Jp2Encoder, LosslessCodeStreamsReadBackExactlyHereAndInOpenJPEG) {
       }
     }
     if (c.bytes >= 1 && c.format != pxfBGR && HaveTool("opj_decompress")) {
-      const std::string path = imgtest::TmpDir() + "/enc.j2k";
+      const std::string path = TmpPath("enc.j2k");
       if (c.format == pxfCMYK) continue;  // the tool shows CMYK only as RGB
       imgtest::WriteFile(path, file);
       const Bytes ref = ReferenceRaw(path);

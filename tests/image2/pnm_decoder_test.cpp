@@ -49,7 +49,7 @@ TEST(PnmDecoder, RawAndPlainFilesFromNetpbmMatchEachOther) {
     SCOPED_TRACE(c.pipe);
     const std::string cmd = "giftopnm '" + gif + "' 2>/dev/null " + c.pipe;
     const Bytes raw = imgtest::RunCommand(cmd);
-    const std::string rawPath = imgtest::TmpDir() + "/raw.pnm";
+    const std::string rawPath = TmpPath("raw.pnm");
     imgtest::WriteFile(rawPath, raw);
     const Bytes plain = imgtest::RunCommand("pnmtopnm -plain '" + rawPath + "'");
     ASSERT_FALSE(raw.empty());

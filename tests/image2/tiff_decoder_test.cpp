@@ -154,3 +154,12 @@ TEST(TiffDecoder, TruncatedAndCorruptedFilesNeverOverread) {
     }, 16);
   }
 }
+
+TEST(TiffDecoder, ProbeAcceptsTiffFilesOnly) {
+  const Bytes tiff = imgtest::ReadFile(imgtest::CorpusDir() + "/images/tiff/libtiff/minisblack-1c-8b.tiff");
+  const Bytes gif = imgtest::ReadFile(imgtest::CorpusDir() + "/images/gif/imagers-2x2.gif");
+  if (tiff.empty() || gif.empty()) GTEST_SKIP() << "corpus missing";
+  EXPECT_TRUE(IsTIFFStream(CByteSource(tiff.data(), tiff.size())));
+  EXPECT_FALSE(IsTIFFStream(CByteSource(gif.data(), gif.size())));
+  EXPECT_FALSE(IsTIFFStream(CByteSource(tiff.data(), 6)));
+}

@@ -39,7 +39,7 @@ Raster MakeRaster(std::uint32_t w, std::uint32_t h, std::uint32_t bytesPerPixel,
 }
 
 std::string Save(const Bytes& file, const std::string& name) {
-  const std::string path = imgtest::TmpDir() + "/" + name;
+  const std::string path = TmpPath("") + name;
   imgtest::WriteFile(path, file);
   return path;
 }

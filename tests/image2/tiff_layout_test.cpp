@@ -17,7 +17,7 @@ namespace {
 // Writes a one-strip TIFF with libtiff: the tags come from `fields`, the
 // strip holds `data` as it is.
 Bytes MakeTiff(std::uint32_t w, std::uint32_t h, const std::function<void(TIFF*)>& fields, const Bytes& data) {
-  const std::string path = imgtest::TmpDir() + "/layout.tif";
+  const std::string path = TmpPath("layout.tif");
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   if (!tif) return {};
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);

@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 
 #include "foundation/drv_compr_stream.h"
@@ -173,13 +172,19 @@ TEST(WriterDocument, FileOutputEqualsMemoryOutput) {
         written[0] = Bytes(out);
       }
     }
-    // Only the dates taken at the time of writing (Info /ModDate, the XMP
-    // modification and metadata dates) may differ.
+    // Only the modification dates (the time of writing, in /Info and in the
+    // XMP packet) may differ.
     ASSERT_EQ(written[0].size(), written[1].size());
-    ASSERT_NE(written[0].find("/ModDate("), std::string::npos);
-    const std::regex writingTime(R"(D:\d{14}|\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)");
-    EXPECT_EQ(std::regex_replace(written[0], writingTime, "<time>"),
-              std::regex_replace(written[1], writingTime, "<time>"));
+    for (std::string& bytes : written) {
+      for (const char* key : {"/ModDate(", "<xmp:MetadataDate>", "<xmp:ModifyDate>"}) {
+        const std::size_t at = bytes.find(key);
+        ASSERT_NE(at, std::string::npos) << key;
+        const std::size_t end = bytes.find_first_of(")<", at + std::strlen(key));
+        ASSERT_NE(end, std::string::npos);
+        bytes.replace(at, end - at, end - at, '#');
+      }
+    }
+    EXPECT_EQ(written[0], written[1]);
   }
 }
 

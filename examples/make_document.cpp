@@ -1,0 +1,113 @@
+// A host program that makes a PDF document through the plug-in, as a host
+// application would: three pages with document information, written once
+// to a file and once into memory.
+//
+//   make_document [output.pdf]
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "simhost/runtime.h"
+
+namespace {
+
+using simhost::Object;
+using simhost::String;
+
+// Host strings are handed to the plug-in as UTF-8 text.
+constexpr std::uint32_t kUTF8 = 0x08000100;
+constexpr std::int32_t kPageCount = 3;
+// Document-information keys of the main class (constants di...).
+constexpr std::int32_t diAuthor = 0, diCreator = 1, diSubject = 4, diTitle = 5;
+
+std::int32_t OnError(Object*, std::int32_t code, String* message, std::int32_t type) {
+  std::fprintf(stderr, "engine error %d (type %d): %s\n", code, type,
+               simhost::Runtime::Bytes(message).c_str());
+  return 0;
+}
+
+// Fails the program with the host exception a call left pending.
+void Check(simhost::Runtime& host, bool ok, const char* what) {
+  if (auto raised = host.TakeException()) {
+    std::fprintf(stderr, "%s raised %s: %s\n", what, raised->className.c_str(),
+                 raised->message.c_str());
+    std::exit(1);
+  }
+  if (!ok) {
+    std::fprintf(stderr, "%s failed\n", what);
+    std::exit(1);
+  }
+}
+
+// Fills the open document with pages and document information.
+void FillDocument(simhost::Runtime& host, Object* pdf) {
+  const struct {
+    std::int32_t key;
+    const char* text;
+  } info[] = {{diTitle, "Quarterly report – Müller & Söhne"},
+              {diAuthor, "Tarvoni example"},
+              {diSubject, "Pages and document information through TarvoniZVK"},
+              {diCreator, "make_document"}};
+  for (const auto& entry : info) {
+    String* text = host.NewString(entry.text, kUTF8);
+    Check(host, host.Call<bool>(pdf, "SetDocInfo", entry.key, text), "SetDocInfo");
+    host.Unlock(text);
+  }
+  for (std::int32_t page = 0; page < kPageCount; ++page) {
+    Check(host, host.Call<bool>(pdf, "Append"), "Append");
+    Check(host, host.Call<bool>(pdf, "EndPage"), "EndPage");
+  }
+  std::int32_t pages = host.Call<std::int32_t>(pdf, "GetPageCount");
+  Check(host, pages == kPageCount, "GetPageCount");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string output = argc > 1 ? argv[1] : "tarvoni_example.pdf";
+  simhost::Runtime host;
+  std::string error;
+  if (!host.LoadPlugin(TARVONI_PLUGIN_PATH, &error)) {
+    std::fprintf(stderr, "cannot load the plug-in: %s\n", error.c_str());
+    return 1;
+  }
+  Object* pdf = host.NewInstance("TarvoniZVK");
+  if (!pdf) {
+    std::fprintf(stderr, "the plug-in registered no TarvoniZVK class\n");
+    return 1;
+  }
+  host.AttachEvent(pdf, "Error", reinterpret_cast<void*>(&OnError));
+
+  // First into a file: the document is built in memory and written to the
+  // output file when it is closed.
+  Check(host, host.Call<bool>(pdf, "CreateNewPDF", static_cast<Object*>(nullptr)), "CreateNewPDF");
+  FillDocument(host, pdf);
+  Object* file = host.NewFolderItem(output);
+  Check(host, host.Call<bool>(pdf, "OpenOutputFile", file), "OpenOutputFile");
+  host.Unlock(file);
+  Check(host, host.Call<bool>(pdf, "CloseFile"), "CloseFile");
+
+  // Then the same document into memory, handed over as a memory block.
+  Check(host, host.Call<bool>(pdf, "CreateNewPDF", static_cast<Object*>(nullptr)), "CreateNewPDF");
+  FillDocument(host, pdf);
+  Check(host, host.Call<bool>(pdf, "CloseFile"), "CloseFile");
+  Object* block = host.Call<Object*>(pdf, "GetBufferMemory");
+  Check(host, block != nullptr, "GetBufferMemory");
+  const std::int64_t size = host.MemoryBlockSize(block);
+  const auto* bytes = static_cast<const char*>(host.MemoryBlockData(block));
+  const bool looksLikePDF = size > 8 && std::string(bytes, 5) == "%PDF-";
+  host.Unlock(block);
+  Check(host, host.Call<bool>(pdf, "FreePDF"), "FreePDF");
+  host.Unlock(pdf);
+
+  char where[PATH_MAX];
+  const char* shown = realpath(output.c_str(), where) ? where : output.c_str();
+  std::printf("wrote a %d-page PDF with document information to %s\n", kPageCount, shown);
+  std::printf("the same document in memory: a memory block of %lld bytes%s\n",
+              static_cast<long long>(size), looksLikePDF ? ", starting with %PDF-" : "");
+  for (const std::string& problem : host.UnbalancedLocks())
+    std::fprintf(stderr, "host reference problem: %s\n", problem.c_str());
+  return looksLikePDF ? 0 : 1;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The frame every wrapper of the main document class runs in: the call
+// trace, the engine check, the text-encoding check and the traced result.
+
+#include <cstdint>
+#include <initializer_list>
+#include <type_traits>
+
+#include "host/call_trace.h"
+#include "host/host_types.h"
+#include "tarvoni/pdf_flat.h"
+
+// The engine object of a document object; null for nil or when none exists.
+Tarvoni::IPDF* DocumentEngine(HostObject object);
+
+// Traces "RaiseNotInitializedFunction" and raises the plug-in's
+// not-initialised exception.
+void RaiseNotInitializedFunction(HostObject object);
+void RaiseNilObjectException(const char* message);
+// "Text with no text encoding used."
+void RaiseNoTextEncoding();
+
+// One call of a wrapper. Construction writes the trace name; the argument
+// lines follow through trace; Engine() checks the engine object; the
+// Result functions trace the result and flush.
+class MainCall {
+ public:
+  MainCall(HostObject object, const char* traceName) : object_(object) {
+    trace.Begin(traceName, object);
+  }
+  MainCall(const MainCall&) = delete;
+  MainCall& operator=(const MainCall&) = delete;
+
+  // Flushes the argument lines; the engine object, or null after the
+  // not-initialised exception was raised.
+  Tarvoni::IPDF* Engine();
+  // With ValidateTextEncodings on, false after raising the encoding
+  // exception for the first text that has no known encoding.
+  bool TextsHaveEncoding(std::initializer_list<HostString> texts);
+
+  bool ResultBool(std::int32_t flag);
+  std::int32_t ResultInt(std::int32_t value);
+  double ResultDouble(double value);
+  HostObject ResultObject(HostObject value);
+  HostString ResultString(HostString value);
+  void Finish();
+
+  CallTrace trace;
+
+ private:
+  HostObject object_;
+};
+
+// Calls a flat entry with the wrapper's arguments. An operation the engine
+// does not have yet takes only the engine object: the call then reports
+// the missing operation through the engine's error callback.
+template <class F, class... A>
+auto CallFlat(F function, Tarvoni::IPDF* pdf, A... arguments) {
+  if constexpr (std::is_invocable_v<F, Tarvoni::IPDF*, A...>) {
+    return function(pdf, arguments...);
+  } else {
+    return function(pdf);
+  }
+}
+
+// Trace lines of plain arguments, by type.
+inline void TraceArgument(CallTrace& trace, std::int32_t value, const char* label) {
+  trace.LogInt64(value, label);
+}
+inline void TraceArgument(CallTrace& trace, double value, const char* label) {
+  trace.LogDouble(value, label);
+}
+inline void TraceArgument(CallTrace& trace, bool value, const char* label) {
+  trace.LogBool(value, label);
+}
+
+// Calls a flat entry only once the engine has the operation; until then the
+// call is left out (for calls the host did not ask for).
+template <class F, class... A>
+void CallIfBuilt(F function, Tarvoni::IPDF* pdf, A... arguments) {
+  if constexpr (std::is_invocable_v<F, Tarvoni::IPDF*, A...>) function(pdf, arguments...);
+}

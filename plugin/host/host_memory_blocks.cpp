@@ -1,0 +1,33 @@
+#include "host/host_memory_blocks.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "host/host_entries.h"
+#include "host/host_exceptions.h"
+
+HostMemoryBlock NewMemoryBlockOfSize(std::int64_t size) {
+  if (size < 0 || size > 0x7FFFFFFE) return nullptr;
+  return host::newMemoryBlock(int(size));
+}
+
+HostMemoryBlock NewHostMemoryBlock(const void* data, std::int64_t size) {
+  if (!data || size <= 0) return nullptr;
+  try {
+    if (HostMemoryBlock block = NewMemoryBlockOfSize(size)) {
+      if (void* target = host::memoryBlockGetPtr(block)) {
+        std::memcpy(target, data, std::size_t(size));
+        return block;
+      }
+      host::OMBRUnlockObject(block);
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  char message[200];
+  std::snprintf(message, sizeof message, "Failed to allocate a memoryblock with %lld bytes in size.",
+                static_cast<long long>(size));
+  RaiseHostException("OutOfMemoryException", message);
+  return nullptr;
+}

@@ -1,0 +1,28 @@
+#include "image/file_sink.h"
+
+#include "image/image_errors.h"
+
+namespace DOCDRV {
+
+std::int32_t CFileSink::Open(const char* path) {
+  Close();
+  m_Failed = false;
+  m_File = path ? std::fopen(path, "wb") : nullptr;
+  return m_File ? 0 : ImgErr::CannotOpenFile;
+}
+
+std::int32_t CFileSink::Close() {
+  if (!m_File) return 0;
+  const bool failed = std::fclose(m_File) != 0 || m_Failed;
+  m_File = nullptr;
+  return failed ? ImgErr::Compressing : 0;
+}
+
+std::uint32_t CFileSink::Write(const void* data, std::uint32_t count) {
+  if (!m_File || m_Failed || !count) return 0;
+  const std::size_t n = std::fwrite(data, 1, count, m_File);
+  if (n != count) m_Failed = true;
+  return static_cast<std::uint32_t>(n);
+}
+
+} // namespace DOCDRV

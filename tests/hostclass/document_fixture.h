@@ -1,0 +1,61 @@
+#pragma once
+// A simulated host with the PDF plug-in loaded and one document object.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "simhost/runtime.h"
+
+constexpr std::uint32_t kUTF8 = 0x08000100;
+constexpr std::uint32_t kNoEncoding = 0xFFFF;
+
+class DocumentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(host.LoadPlugin(TARVONI_PLUGIN_PATH, &error)) << error;
+    doc = host.NewInstance("TarvoniZVK");
+    ASSERT_NE(doc, nullptr);
+  }
+  void TearDown() override {
+    if (doc) host.Unlock(doc);
+    for (const std::string& problem : host.UnbalancedLocks()) ADD_FAILURE() << problem;
+  }
+
+  // A path in the test folder, unique per test.
+  std::string TempPath(const std::string& name) const {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(TARVONI_TEST_TMP) + "/hostclass_" + info->name() + "_" + name;
+  }
+  void SetTraceFile(const std::string& path) {
+    simhost::Object* item = path.empty() ? nullptr : host.NewFolderItem(path);
+    ASSERT_TRUE(host.SetProperty(doc, "TraceFile", item));
+    if (item) host.Unlock(item);
+  }
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // A string call argument that the test gives back afterwards.
+  simhost::String* Text(const std::string& text, std::uint32_t encoding = kUTF8) {
+    simhost::String* s = host.NewString(text, encoding);
+    strings_.push_back(s);
+    return s;
+  }
+  void ReleaseTexts() {
+    for (simhost::String* s : strings_) host.Unlock(s);
+    strings_.clear();
+  }
+
+  simhost::Runtime host;
+  simhost::Object* doc = nullptr;
+
+ private:
+  std::vector<simhost::String*> strings_;
+};

@@ -1,0 +1,173 @@
+// The wrapper frame of TarvoniZVK: engine check, nil arguments, text
+// encodings, the trace file and host references.
+#include <cstdint>
+#include <string>
+
+#include "document_fixture.h"
+
+namespace {
+
+using simhost::Object;
+using simhost::String;
+
+class Frame : public DocumentTest {
+ protected:
+  void TearDown() override {
+    ReleaseTexts();
+    DocumentTest::TearDown();
+  }
+  // Makes the object look like one whose engine could not be created; the
+  // engine comes back before the object is destroyed.
+  void HideEngine() {
+    engineField_ = static_cast<void**>(host.InstanceData(doc, "TarvoniZVK"));
+    hidden_ = *engineField_;
+    *engineField_ = nullptr;
+  }
+  void RestoreEngine() {
+    if (engineField_) *engineField_ = hidden_;
+    engineField_ = nullptr;
+  }
+  void ExpectNotInitialised(const char* call) {
+    auto raised = host.TakeException();
+    ASSERT_TRUE(raised) << call;
+    EXPECT_EQ(raised->className, "TarvoniNotInitializedExceptionZVK") << call;
+    EXPECT_EQ(raised->message, "tarvoni not initialized.") << call;
+    EXPECT_EQ(raised->errorNumber, 0) << call;
+  }
+
+ private:
+  void** engineField_ = nullptr;
+  void* hidden_ = nullptr;
+};
+
+TEST_F(Frame, EveryKindOfMethodRaisesNotInitialisedAndReturnsItsNeutralValue) {
+  HideEngine();
+  EXPECT_FALSE(host.Call<bool>(doc, "CloseFile"));
+  ExpectNotInitialised("CloseFile");
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "GetPageCount"), 0);
+  ExpectNotInitialised("GetPageCount");
+  EXPECT_EQ(host.Call<double>(doc, "GetPageWidth"), 0.0);
+  ExpectNotInitialised("GetPageWidth");
+  EXPECT_EQ(host.Call<String*>(doc, "GetBuffer"), nullptr);
+  ExpectNotInitialised("GetBuffer");
+  EXPECT_EQ(host.Call<Object*>(doc, "GetBBox", std::int32_t(4)), nullptr);
+  ExpectNotInitialised("GetBBox");
+  EXPECT_FALSE(host.Call<bool>(doc, "SetDocInfo", std::int32_t(5), Text("Title")));
+  ExpectNotInitialised("SetDocInfo");
+  EXPECT_EQ(std::get<std::int64_t>(host.GetProperty(doc, "Handle")), 0);
+  RestoreEngine();
+}
+
+TEST_F(Frame, NotInitialisedCallTracesItsArgumentsThenTheRaiser) {
+  const std::string trace = TempPath("trace.txt");
+  SetTraceFile(trace);
+  HideEngine();
+  host.Call<bool>(doc, "SetDocInfo", std::int32_t(1), Text("Ann"));
+  ExpectNotInitialised("SetDocInfo");
+  host.Call<std::int32_t>(doc, "GetPageCount");
+  ExpectNotInitialised("GetPageCount");
+  RestoreEngine();
+  SetTraceFile("");
+  EXPECT_EQ(ReadFile(trace),
+            "SetDocInfoW\n\tDInfo: 1\n\tText: \"Ann\"\nRaiseNotInitializedFunction\n"
+            "GetPageCount\nRaiseNotInitializedFunction\n");
+}
+
+TEST_F(Frame, NilFolderItemForOutputRaisesBeforeAnyTraceLine) {
+  const std::string trace = TempPath("trace.txt");
+  SetTraceFile(trace);
+  EXPECT_FALSE(host.Call<bool>(doc, "OpenOutputFile", static_cast<Object*>(nullptr)));
+  auto raised = host.TakeException();
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(raised->className, "NilObjectException");
+  EXPECT_EQ(raised->message, "folderitem is nil");
+  SetTraceFile("");
+  EXPECT_EQ(ReadFile(trace), "");
+}
+
+TEST_F(Frame, TextWithoutEncodingIsRefusedOnlyWhenValidationIsOn) {
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  String* unknown = Text("Plain", kNoEncoding);
+  ASSERT_TRUE(host.SetProperty(doc, "ValidateTextEncodings", true));
+  const char* calls[] = {"SetDocInfo", "SetDocInfoAnsi"};
+  for (const char* call : calls) {
+    EXPECT_FALSE(host.Call<bool>(doc, call, std::int32_t(5), unknown)) << call;
+    auto raised = host.TakeException();
+    ASSERT_TRUE(raised) << call;
+    EXPECT_EQ(raised->className, "UnsupportedFormatException");
+    EXPECT_EQ(raised->message, "Text with no text encoding used.");
+  }
+  // The engine was not asked: the title is still unset.
+  EXPECT_EQ(host.Call<String*>(doc, "GetDocInfo", std::int32_t(5)), nullptr);
+  // A key without encoding is refused as well as a text.
+  EXPECT_FALSE(host.Call<bool>(doc, "SetDocInfoEx", std::int32_t(8), unknown, Text("v")));
+  EXPECT_TRUE(host.TakeException());
+
+  ASSERT_TRUE(host.SetProperty(doc, "ValidateTextEncodings", false));
+  EXPECT_TRUE(host.Call<bool>(doc, "SetDocInfo", std::int32_t(5), unknown));
+  EXPECT_FALSE(host.HasPendingException());
+  String* title = host.Call<String*>(doc, "GetDocInfo", std::int32_t(5));
+  EXPECT_EQ(host.Convert(title, kUTF8), "Plain");
+  host.Unlock(title);
+}
+
+TEST_F(Frame, TraceFileHoldsNamesArgumentsAndResultsInTheirExactFormat) {
+  const std::string trace = TempPath("trace.txt");
+  SetTraceFile(trace);
+  host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr));
+  host.Call<bool>(doc, "SetDocInfo", std::int32_t(5), Text("Title"));
+  host.Call<bool>(doc, "SetDocInfoAnsi", std::int32_t(0), Text("Ann"));
+  host.Call<bool>(doc, "SetPageWidth", 300.5);
+  host.Call<bool>(doc, "Append");
+  host.Call<bool>(doc, "EndPage");
+  host.Call<std::int32_t>(doc, "GetPageCount");
+  host.GetProperty(doc, "PageCoords");
+  host.Call<void>(doc, "SetTrapped", true);
+  SetTraceFile("");
+  host.Call<std::int32_t>(doc, "GetPageCount");  // no trace file: nothing written
+  EXPECT_EQ(ReadFile(trace),
+            "CreateNewPDFWfile\n\tOutPDF: nil\n\tResult: true\n"
+            "SetDocInfoW\n\tDInfo: 5\n\tText: \"Title\"\n\tResult: true\n"
+            "SetDocInfoA\n\tDInfo: 0\n\tText: \"Ann\"\n\tResult: true\n"
+            "SetPageWidth\n\tvalue: 300.500000\n\tResult: true\n"
+            "Append\n\tResult: true\n"
+            "EndPage\n\tResult: true\n"
+            "GetPageCount\n\tResult: 1\n"
+            "GetPageCoords\n\tResult: 0\n"
+            "SetTrapped\n\tvalue: true\n");
+}
+
+TEST_F(Frame, LongTraceTextsAreShortenedWithTheirFullLength) {
+  const std::string trace = TempPath("trace.txt");
+  SetTraceFile(trace);
+  host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr));
+  const std::string text(300, 'x');
+  host.Call<bool>(doc, "SetDocInfo", std::int32_t(4), Text(text));
+  SetTraceFile("");
+  EXPECT_NE(ReadFile(trace).find("\tText: \"" + std::string(203, 'x') + "...\" (300 bytes)\n"),
+            std::string::npos);
+}
+
+TEST_F(Frame, ReturnedStringsAndBlocksAreTheCallersAndTheTraceFileIsGivenBack) {
+  SetTraceFile(TempPath("trace.txt"));
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+  ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+  ASSERT_TRUE(host.Call<bool>(doc, "CloseFile"));
+  String* buffer = host.Call<String*>(doc, "GetBuffer");
+  Object* block = host.Call<Object*>(doc, "GetBufferMemory");
+  ASSERT_NE(buffer, nullptr);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(host.RefCount(buffer), 1);
+  EXPECT_EQ(host.RefCount(block), 1);
+  const std::string bytes = simhost::Runtime::Bytes(buffer);
+  ASSERT_EQ(std::int64_t(bytes.size()), host.MemoryBlockSize(block));
+  EXPECT_EQ(bytes, std::string(static_cast<const char*>(host.MemoryBlockData(block)), bytes.size()));
+  EXPECT_EQ(bytes.compare(0, 5, "%PDF-"), 0);
+  host.Unlock(buffer);
+  host.Unlock(block);
+  // The trace file stays locked until the object goes; TearDown checks that
+  // nothing is left.
+}
+
+}  // namespace

@@ -123,10 +123,15 @@ void CContentWriter::FlushState() {
     Format("%f M\n", s.MiterLimit);
     m_Written.MiterLimit = s.MiterLimit;
   }
-  std::string dash = FormatDash(s);
-  if (dash != m_Written.Dash) {
-    Write(dash.data(), static_cast<std::int32_t>(dash.size()));
-    m_Written.Dash = std::move(dash);
+  // Solid lines are by far the most common: no text is built for them.
+  static const std::string kSolid = "[] 0 d\n";
+  const bool solid = s.Dash.empty() && s.DashPhase == 0;
+  if (!solid || m_Written.Dash != kSolid) {
+    std::string dash = solid ? kSolid : FormatDash(s);
+    if (dash != m_Written.Dash) {
+      Write(dash.data(), static_cast<std::int32_t>(dash.size()));
+      m_Written.Dash = std::move(dash);
+    }
   }
   char op[64];
   std::int32_t n = s.Fill.FormatOperator(op, false);

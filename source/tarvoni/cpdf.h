@@ -11,6 +11,7 @@
 #include "foundation/drv_lock.h"
 #include "foundation/drv_unicode.h"
 #include "tarvoni/ipdf.h"
+#include "tarvoni/pdf_content_writer.h"
 #include "tarvoni/pdf_gstate_sync.h"
 
 namespace DOCDRV {
@@ -348,6 +349,79 @@ class CPDF final : public IPDF {
   char m_DateBuffer[32] = {};
   const DOCDRV::CStreamObj* m_OwnXMP = nullptr;  // the packet the engine built last
   DOCDRV::CUnicodeBuffers m_UniBuf;
+
+
+  // =====================================================================
+  // Drawing and graphics state: paths, coordinates, line styles, device
+  // colours; the content writer of the open page.
+  // =====================================================================
+ public:
+  std::int32_t MoveTo(double posX, double posY) override;
+  std::int32_t LineTo(double posX, double posY) override;
+  std::int32_t Bezier_1_2_3(double x1, double y1, double x2, double y2, double x3, double y3) override;
+  std::int32_t Bezier_1_3(double x1, double y1, double x3, double y3) override;
+  std::int32_t Bezier_2_3(double x2, double y2, double x3, double y3) override;
+  std::int32_t Rectangle(double posX, double posY, double width, double height, std::int32_t fillMode) override;
+  std::int32_t RoundRect(double posX, double posY, double width, double height, double radius,
+                         std::int32_t fillMode) override;
+  std::int32_t RoundRectEx(double posX, double posY, double width, double height, double rWidth, double rHeight,
+                           std::int32_t fillMode) override;
+  std::int32_t Triangle(double x1, double y1, double x2, double y2, double x3, double y3,
+                        std::int32_t fillMode) override;
+  std::int32_t Ellipse(double posX, double posY, double width, double height, std::int32_t fillMode) override;
+  std::int32_t DrawCircle(double posX, double posY, double radius, std::int32_t fillMode) override;
+  std::int32_t DrawArc(double posX, double posY, double radius, double startAngle, double endAngle) override;
+  std::int32_t DrawArcEx(double posX, double posY, double width, double height, double startAngle,
+                         double endAngle) override;
+  std::int32_t DrawChord(double posX, double posY, double width, double height, double startAngle,
+                         double endAngle, std::int32_t fillMode) override;
+  std::int32_t DrawPie(double posX, double posY, double width, double height, double startAngle,
+                       double endAngle, std::int32_t fillMode) override;
+  std::int32_t ClosePath(std::int32_t fillMode) override;
+  std::int32_t StrokePath() override;
+  std::int32_t ClipPath(std::int32_t clipMode, std::int32_t fillMode) override;
+  std::int32_t TranslateCoords(double originX, double originY) override;
+  std::int32_t RotateCoords(double alpha, double originX, double originY) override;
+  std::int32_t ScaleCoords(double sx, double sy) override;
+  std::int32_t SkewCoords(double alpha, double beta, double originX, double originY) override;
+  std::int32_t SetMatrix(const TPDFMatrix* matrix) override;
+  std::int32_t GetMatrix(TPDFMatrix* matrix) override;
+  std::int32_t SaveGraphicState() override;
+  std::int32_t RestoreGraphicState() override;
+  std::int32_t SetLineDashPattern(const char* dash, std::int32_t phase) override;
+  std::int32_t SetLineDashPatternEx(const double* values, std::int32_t numValues, std::int32_t phase) override;
+  std::int32_t ResetLineDashPattern() override;
+  std::int32_t SetLineWidth(double value) override;
+  std::int32_t SetLineCapStyle(std::int32_t style) override;
+  std::int32_t SetLineJoinStyle(std::int32_t style) override;
+  std::int32_t SetMiterLimit(double value) override;
+  std::int32_t SetDrawDirection(std::int32_t direction) override;
+  std::int32_t SetFillColor(std::uint32_t color) override;
+  std::int32_t SetStrokeColor(std::uint32_t color) override;
+  std::int32_t SetColors(std::uint32_t color) override;
+  std::int32_t SetFillColorEx(const std::uint8_t* values, std::int32_t numComps) override;
+  std::int32_t SetStrokeColorEx(const std::uint8_t* values, std::int32_t numComps) override;
+  std::int32_t SetFillColorSpace(std::int32_t colorSpace) override;
+  std::int32_t SetStrokeColorSpace(std::int32_t colorSpace) override;
+
+  // Ends the drawing on the open page: closes an open path and every save
+  // level so that the content is balanced. Throws engine errors.
+  void FinishDrawing();
+
+ private:
+  // The content writer of the open page, attached and with its matrix
+  // brought up to date; null when no page is open.
+  CContentWriter* DrawingTarget();
+  void UpdateWriterMatrix();
+  // Runs a drawing step under the error rules of the drawing operations.
+  template <class F>
+  std::int32_t Draw(const char* operation, F&& step);
+  void SyncLineMembers() noexcept;
+  // U' = t x U (or U x t with `after`), then bottom-up page coordinates.
+  void ChangeUserMatrix(const double* t, bool after);
+
+  CContentWriter m_Writer;
+  const CPDFPage* m_WriterPage = nullptr;
 
   // =====================================================================
   // PDF file writer: the document's objects and their serialisation.

@@ -213,6 +213,11 @@ std::int32_t CPDF::EndPage() { return EndPageEx("EndPage", true); }
 std::int32_t CPDF::EndPageEx(const char* operation, bool close) {
   if (!operation) operation = "EndPage";
   if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, operation);
+  try {
+    FinishDrawing();  // every "q" gets its "Q" before the page is left
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), operation);
+  }
   if (close) m_OpenPage = nullptr;
   return 0;
 }

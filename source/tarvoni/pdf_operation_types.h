@@ -42,4 +42,9 @@ struct TPDFPrintSettingsRecord {
   std::uint8_t Reserved[40];
 };
 
+// A matrix in PDF order: x' = a x + c y + x, y' = b x + d y + y.
+struct TPDFMatrix {
+  double a, b, c, d, x, y;
+};
+
 } // namespace Tarvoni

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tarvoni/pdf_color_value.h"
+
+namespace DOCDRV {
+class CStream;
+}
+
+namespace Tarvoni {
+
+// The graphics state the drawing operations ask for. The content writer
+// compares it with what the stream already establishes and writes only the
+// operators of values that differ.
+struct TDrawState {
+  double UserMatrix[6] = {1, 0, 0, 1, 0, 0};
+  double LineWidth = 1.0;
+  std::int32_t LineCap = 0;
+  std::int32_t LineJoin = 0;
+  double MiterLimit = 10.0;
+  std::vector<float> Dash;  // empty: solid
+  std::int32_t DashPhase = 0;
+  TColorValue Fill;
+  TColorValue Stroke;
+};
+
+// The state the content written so far establishes.
+struct TStreamState {
+  double LineWidth = 1.0;
+  std::int32_t LineCap = 0;
+  std::int32_t LineJoin = 0;
+  double MiterLimit = 10.0;
+  std::string Dash = "[] 0 d\n";
+  std::string Fill = "0 g\n";
+  std::string Stroke = "0 G\n";
+};
+
+// Writes paths and graphics-state operators into one content stream.
+// Points arrive in user space and are mapped by the writer matrix; the
+// writer keeps the path state, writes state operators only before a path
+// begins and only when they change, and keeps "q" and "Q" balanced.
+class CContentWriter {
+ public:
+  // Starts on a stream whose content so far leaves the initial graphics state.
+  // Content already in the stream leaves an unknown state: every value is
+  // written again before the first path.
+  void Attach(DOCDRV::CStream* out);
+  // Ends an open path and closes every open save level; detaches.
+  void Finish();
+  bool Attached() const noexcept { return m_Out != nullptr; }
+
+  // Writer matrix (PDF order a b c d e f) and whether arcs flip their y offsets.
+  void SetMatrix(const double* m, bool topDown) noexcept;
+  // The length of the image of the unit diagonal under the writer matrix.
+  double LineScale() const noexcept;
+
+  TDrawState& State() noexcept { return m_State; }
+  std::int32_t DrawDirection = 0;  // 0 counter-clockwise, 1 clockwise
+
+  // Path state.
+  bool HasStartPoint() const noexcept { return m_HasStart; }
+  std::int32_t SegmentCount() const noexcept { return m_Segments; }
+  void SetNewSubpath() noexcept { m_NewSubpath = true; }
+
+  void MoveTo(double x, double y) noexcept;
+  void LineTo(double x, double y);
+  void Bezier_1_2_3(double x1, double y1, double x2, double y2, double x3, double y3);
+  void Bezier_1_3(double x1, double y1, double x3, double y3);
+  void Bezier_2_3(double x2, double y2, double x3, double y3);
+  void Rectangle(double x, double y, double w, double h);
+  // Arcs from angle a0 to a1 in degrees as Bezier pieces of at most 90 degrees.
+  void EllipticArcPath(double cx, double cy, double w, double h, double a0, double a1);
+  void CircularArcPath(double cx, double cy, double r, double a0, double a1);
+  void PaintShape(std::int32_t fillMode);
+  void ClosePath(std::int32_t fillMode);
+  void StrokePath();
+  void ClipPath(bool evenOdd, std::int32_t fillMode);
+
+  void SaveGraphicState();
+  // False when no save level is open (nothing changes then).
+  bool RestoreGraphicState();
+  std::int32_t SaveDepth() const noexcept { return static_cast<std::int32_t>(m_Saved.size()); }
+
+ private:
+  struct TSaved {
+    TDrawState Requested;
+    TStreamState Written;
+  };
+
+  void Write(const char* bytes, std::int32_t length);
+  void Format(const char* format, ...);
+  void Transform(double x, double y, double& tx, double& ty) const noexcept;
+  // Writes the changed state before a path begins, and a pending move.
+  void BeginSegment();
+  void FlushState();
+  void WritePoint(double x, double y, const char* op);
+  void ArcPath(double cx, double cy, double rx, double ry, double a0, double a1);
+  void EndPath() noexcept;
+
+  DOCDRV::CStream* m_Out = nullptr;
+  double m_M[6] = {1, 0, 0, 1, 0, 0};
+  bool m_TopDown = false;
+  TDrawState m_State;
+  TStreamState m_Written;
+  std::vector<TSaved> m_Saved;
+  double m_StartX = 0, m_StartY = 0;
+  double m_CurX = 0, m_CurY = 0;
+  bool m_HasStart = false;
+  bool m_PendingMove = false;
+  bool m_NewSubpath = false;
+  bool m_IsRect = false;
+  std::int32_t m_Segments = 0;
+};
+
+} // namespace Tarvoni

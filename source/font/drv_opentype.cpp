@@ -127,26 +127,12 @@ std::int32_t COpenType::Open(CFontNameList* families, CFontNameList* fullNames, 
     const bool readName = collection ? m_Tables[ttName].Length != 0
                                      : !((m_Flags & ttfPDFProgram) && m_Tables[ttName].Length == 0);
     if (readName) {
-      try {
-        ReadName(families, fullNames, psName);
-      } catch (const DOCDRV::CDrvException& e) {
-        if (!(m_Flags & ttfPDFProgram) || DOCDRV::ErrCategory(e.Code()) == DOCDRV::E_FATAL_ERROR) {
-          m_Stream->Close();
-          return e.Code();
-        }
-      }
+      if (std::int32_t rc = ReadNameForOpen(families, fullNames, psName)) return rc;
     }
     LoadTables(codePage, pair);
     return 0;
-  } catch (const DOCDRV::CDrvException& e) {
-    m_Stream->Close();
-    return e.Code();
-  } catch (const std::bad_alloc&) {
-    m_Stream->Close();
-    return DOCDRV::E_OUT_OF_MEMORY;
   } catch (...) {
-    m_Stream->Close();
-    return E_ERR_READING_TRUETYPE;
+    return CloseAfterFailedOpen();
   }
 }
 

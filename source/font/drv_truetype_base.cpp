@@ -765,4 +765,30 @@ void CTrueTypeBase::CreateCIDGlyphMap(TToUnicodeMaps* pair) {
   map->SetMetricsEx(m_Hmtx, m_NumHMetrics, m_NumGlyphs, m_UnitsPerEm, pair);
 }
 
+std::int32_t CTrueTypeBase::ReadNameForOpen(CFontNameList* families, CFontNameList* fullNames,
+                                            CFontString* psName) {
+  try {
+    ReadName(families, fullNames, psName);
+  } catch (const DOCDRV::CDrvException& e) {
+    if (!(m_Flags & ttfPDFProgram) || DOCDRV::ErrCategory(e.Code()) == DOCDRV::E_FATAL_ERROR) {
+      m_Stream->Close();
+      return e.Code();
+    }
+  }
+  return 0;
+}
+
+std::int32_t CTrueTypeBase::CloseAfterFailedOpen() noexcept {
+  m_Stream->Close();
+  try {
+    throw;
+  } catch (const DOCDRV::CDrvException& e) {
+    return e.Code();
+  } catch (const std::bad_alloc&) {
+    return DOCDRV::E_OUT_OF_MEMORY;
+  } catch (...) {
+    return E_ERR_READING_TRUETYPE;
+  }
+}
+
 } // namespace DRV_FONT

@@ -112,6 +112,13 @@ class CTrueTypeBase : public IRasterFont {
   void FinishMetrics(bool haveOS2);
   // family, full-name list and PostScript name out.
   void ReadName(CFontNameList* families, CFontNameList* fullNames, CFontString* psName);
+  // The name-table step of opening a font: programs embedded in a PDF may
+  // carry a damaged name table, so only a fatal error stops them there.
+  // Returns 0, or the error code with the stream closed.
+  std::int32_t ReadNameForOpen(CFontNameList* families, CFontNameList* fullNames, CFontString* psName);
+  // Called inside a catch-all while opening: closes the stream and turns the
+  // exception in flight into an engine error code.
+  std::int32_t CloseAfterFailedOpen() noexcept;
   // Offset of a cmap subtable from its encoding records, -1 when none.
   std::int64_t FindCMapSubtable(const std::uint8_t* records, std::uint32_t count, std::uint16_t platform,
                                 std::uint16_t encoding, bool anyEncoding);

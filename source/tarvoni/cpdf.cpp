@@ -63,6 +63,7 @@ std::int32_t CPDF::FreePDF() {
   // The document with every object of it; settings of the engine object stay.
   m_Doc.reset();
   m_OwnXMP = nullptr;
+  m_Swap.Free();
   return 0;
 }
 

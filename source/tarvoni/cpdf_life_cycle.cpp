@@ -136,7 +136,7 @@ std::int32_t CPDF::CreateNewPDFA(const char* path) {
   m_OutStream = std::move(out);
   if (BeginOutput("CreateNewPDF") < 0) return m_LastError;
   MakeFileID(true);
-  return 0;
+  return BeginSwapFile("CreateNewPDF");
 }
 
 std::int32_t CPDF::CreateNewPDFW(const std::uint16_t* path) {
@@ -162,7 +162,7 @@ std::int32_t CPDF::BeginDoc(std::FILE* file) {
   m_OutKind = TOutputKind::Handle;
   if (BeginOutput("BeginDoc") < 0) return m_LastError;
   MakeFileID(false);
-  return 0;
+  return BeginSwapFile("BeginDoc");
 }
 
 std::int32_t CPDF::OpenOutputFileA(const char* path) {

@@ -36,7 +36,7 @@ std::uint32_t FatalForm(std::int32_t code) { return 0u - ((0u - U(code)) | 0x200
 
 constexpr std::int32_t kSyntax = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 100);
 constexpr std::int32_t kValue = MakeErrCode(DOCDRV::E_VALUE_ERROR, 115);
-constexpr std::int32_t kWarning = MakeErrCode(DOCDRV::E_WARNING, 452);
+constexpr std::int32_t kWarning = MakeErrCode(DOCDRV::E_WARNING, 103);
 constexpr std::int32_t kFile = MakeErrCode(DOCDRV::E_FILE_ERROR, 106);
 constexpr std::int32_t kFont = MakeErrCode(DOCDRV::E_FONT_ERROR, 296);
 constexpr std::int32_t kFatal = MakeErrCode(DOCDRV::E_FATAL_ERROR, 113);

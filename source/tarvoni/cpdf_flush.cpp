@@ -18,6 +18,7 @@ constexpr std::uint32_t fpfExclLastPage = 2;
 
 constexpr std::uint32_t kOptUseSwapFile = 0x00020000;
 constexpr std::int32_t kStackNotInitialized = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 231);
+constexpr std::int32_t kFlushWithEncryption = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 488);
 
 // Errors while output is written end the document.
 std::int32_t MadeFatal(std::int32_t code) {
@@ -39,6 +40,8 @@ void CPDF::FlushFinishedPages(std::int32_t end) {
 std::int32_t CPDF::FlushPages(std::uint32_t flags) {
   if (PageCount() == 0) return 0;
   if (!m_OutStream || m_OutKind == TOutputKind::Memory) return SetError(EngineErr::kNoOutputFile, "FlushPages");
+  // Pages written now could not be encrypted with the keys made at the close.
+  if (Doc().Encryption.Method() != 0) return ReportFatal("FlushPages", kFlushWithEncryption);
   std::int32_t failure = 0;
   try {
     CopySettingsToDocument();  // the header carries the version

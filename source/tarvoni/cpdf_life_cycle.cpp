@@ -168,6 +168,8 @@ std::int32_t CPDF::BeginDoc(std::FILE* file) {
 std::int32_t CPDF::OpenOutputFileA(const char* path) {
   if (!m_OutStream) return SetError(EngineErr::kNoPDFInMemory, "OpenOutputFile");
   if (!path || !*path) return SetError(EngineErr::kCannotOpenFile, "OpenOutputFile");
+  // Pages written early are in the present output: a new file would lack them.
+  if (HasDocument() && Doc().HeaderWritten) return SetError(EngineErr::kInvalidValue, "OpenOutputFile");
   std::unique_ptr<DOCDRV::CStream> out;
   try {
     out.reset(new DOCDRV::CStream());

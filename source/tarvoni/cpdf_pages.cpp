@@ -37,9 +37,12 @@ std::int32_t CPDF::PageIndexOf(const CPDFPage* page) const noexcept {
 }
 
 void CPDF::ResetDrawingState() noexcept {
+  // A page begins with the text and line state of a new document.
   m_LineWidth = 1.0;
   m_MiterLimit = 10.0;
   m_TextScaling = 100.0;
+  m_CharSpacing = m_WordSpacing = m_Leading = m_TextRise = 0;
+  m_FontWeight = 1000;
 }
 
 std::int32_t CPDF::AppendPageEx(const char* operation, bool openContent) {
@@ -90,6 +93,7 @@ std::int32_t CPDF::EditPage(std::int32_t pageNum) {
     return SetError(rc, "EditPage");
   }
   ResetDrawingState();
+  m_Opacity = 1.0;
   ApplyPageCoords(m_PageCoords);
   return 0;
 }

@@ -67,6 +67,11 @@ TEST(FlushPages, PagesWrittenEarlyKeepTheirPlaceAndContent) {
   std::fflush(nullptr);
   EXPECT_EQ(CountPageObjects(ReadFile(path)), 4u);  // pages 1 to 4
   EXPECT_EQ(ReadFile(path).compare(0, 8, "%PDF-1.4"), 0);
+  // The pages written so far are in this file: the output cannot move elsewhere.
+  const std::string other = TmpPath("engineobj_flush_other.pdf");
+  EXPECT_EQ(Tarvoni::OpenOutputFileA(pdf, other.c_str()), 0);
+  EXPECT_EQ(static_cast<std::uint32_t>(static_cast<Tarvoni::CPDF*>(pdf)->LastError()), 0xF7FFFF8Du);
+  EXPECT_FALSE(FileExists(other));
 
   for (std::int32_t n = 6; n <= 12; ++n) {
     ASSERT_EQ(AppendDrawnPage(pdf, n), 1);

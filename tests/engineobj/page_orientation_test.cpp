@@ -19,6 +19,7 @@ constexpr std::int32_t fmFill = 0;
 struct TurnCase {
   std::int32_t degrees;
   bool topDown;
+  bool crop = false;  // a crop box (20, 10, 280, 190): the user space is its visible area
 };
 
 class PageTurn : public ::testing::TestWithParam<TurnCase> {};
@@ -28,13 +29,16 @@ class PageTurn : public ::testing::TestWithParam<TurnCase> {};
 TEST_P(PageTurn, UserSpaceIsTheDisplayedPage) {
   const TurnCase c = GetParam();
   const std::string name = "engineobj_turn_" + std::to_string(c.degrees < 0 ? 360 + c.degrees : c.degrees) +
-                           (c.topDown ? "_td" : "_bu");
+                           (c.topDown ? "_td" : "_bu") + (c.crop ? "_crop" : "");
   const std::string path = TmpPath(name + ".pdf");
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, path.c_str()), 1);
   ASSERT_EQ(Tarvoni::SetPageWidth(pdf, 300), 1);
   ASSERT_EQ(Tarvoni::SetPageHeight(pdf, 200), 1);
   ASSERT_EQ(Tarvoni::Append(pdf), 1);
+  if (c.crop) {
+    ASSERT_EQ(Tarvoni::SetBBox(pdf, 2, 20, 10, 280, 190), 1);
+  }
   if (c.topDown) {
     ASSERT_EQ(Tarvoni::SetPageCoords(pdf, pcTopDown), 1);
   }
@@ -49,9 +53,9 @@ TEST_P(PageTurn, UserSpaceIsTheDisplayedPage) {
 
   std::string qpdf;
   EXPECT_TRUE(QpdfCheck(path, &qpdf)) << qpdf;
-  const GrayPage page = RenderGray(path, 1, name);
-  ASSERT_EQ(page.width, 300);
-  ASSERT_EQ(page.height, 200);
+  const GrayPage page = RenderGray(path, 1, name, c.crop);
+  ASSERT_EQ(page.width, c.crop ? 260 : 300);
+  ASSERT_EQ(page.height, c.crop ? 180 : 200);
   // Rows counted from the top of the displayed page.
   const int near = c.topDown ? 5 : page.height - 5;
   const int inner = c.topDown ? 15 : page.height - 15;
@@ -66,7 +70,8 @@ TEST_P(PageTurn, UserSpaceIsTheDisplayedPage) {
 INSTANTIATE_TEST_SUITE_P(Turns, PageTurn,
                          ::testing::Values(TurnCase{0, false}, TurnCase{90, false}, TurnCase{180, false},
                                            TurnCase{270, false}, TurnCase{-90, false}, TurnCase{90, true},
-                                           TurnCase{180, true}, TurnCase{270, true}));
+                                           TurnCase{180, true}, TurnCase{270, true}, TurnCase{90, false, true},
+                                           TurnCase{180, true, true}, TurnCase{270, true, true}));
 
 TEST(PageTurn, RefusesOddAnglesAndMissingPage) {
   Tarvoni::CPDF pdf;

@@ -18,12 +18,13 @@ struct GrayPage {
   bool Dark(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x] < 64; }
 };
 
-// Renders one page with pdftoppm; an empty result when that fails.
-inline GrayPage RenderGray(const std::string& pdf, int page, const std::string& stem) {
+// Renders one page (its media box, or its crop box) with pdftoppm; an
+// empty result when that fails.
+inline GrayPage RenderGray(const std::string& pdf, int page, const std::string& stem, bool cropBox = false) {
   GrayPage out;
   const std::string base = TmpPath(stem);
   const std::string n = std::to_string(page);
-  RunTool("pdftoppm -r 72 -gray -singlefile -f " + n + " -l " + n + " '" + pdf + "' '" + base + "'");
+  RunTool(std::string("pdftoppm -r 72 -gray -singlefile ") + (cropBox ? "-cropbox " : "") + "-f " + n + " -l " + n + " '" + pdf + "' '" + base + "'");
   const std::string bytes = ReadFile(base + ".pgm");
   std::remove((base + ".pgm").c_str());
   int maxval = 0;

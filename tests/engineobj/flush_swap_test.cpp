@@ -33,6 +33,14 @@ std::string SizeOf(std::int32_t n) {
 
 std::int32_t AppendDrawnPage(Tarvoni::IPDF* pdf, std::int32_t n) {
   if (Tarvoni::SetPageFormat(pdf, FormatOf(n)) != 1 || Tarvoni::Append(pdf) != 1) return 0;
+  if (n == 1 || n == 13) {
+    // A resource shared by a page written early and a page written at the close.
+    auto* engine = static_cast<Tarvoni::CPDF*>(pdf);
+    Tarvoni::TPDFExtGState gs;
+    Tarvoni::CPDF::InitExtGState(gs);
+    gs.FillAlpha = 0.5f;
+    engine->OpenPage()->AddResource(engine->FindOrCreateExtGState(gs));
+  }
   // A bar whose length tells the pages apart.
   return Tarvoni::Rectangle(pdf, 10, 10, 10.0 * n, 10, fmFill);
 }
@@ -111,6 +119,8 @@ TEST(FlushPages, PagesWrittenEarlyKeepTheirPlaceAndContent) {
   }
   const std::string bytes = ReadFile(path);
   EXPECT_EQ(CountPageObjects(bytes), 25u);
+  EXPECT_EQ(bytes.find("/Type/ExtGState"), bytes.rfind("/Type/ExtGState"));
+  EXPECT_NE(bytes.find("/Type/ExtGState"), std::string::npos);
   // Leaves of 10, 10 and 5 pages under the root.
   EXPECT_NE(bytes.find("/Type/Pages/Count 5/Parent"), std::string::npos);
   EXPECT_NE(bytes.find("/Type/Pages/Count 25/Kids["), std::string::npos);

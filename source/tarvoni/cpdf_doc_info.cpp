@@ -175,6 +175,8 @@ std::int32_t CPDF::SetMetadata(std::int32_t kind, std::int32_t handle, const voi
       return SetError(EngineErr::kInvalidHandle, "SetMetadata");
     case mdoPage:
       if (handle < 1 || handle > PageCount()) return SetError(EngineErr::kInvalidHandle, "SetMetadata");
+      // A page written early is in the file already: it takes no new metadata.
+      if (!clear && handle <= Doc().PagesFlushed) return SetError(EngineErr::kInvalidHandle, "SetMetadata");
       owner = PageAt(handle - 1);
       break;
     case mdoTemplate:

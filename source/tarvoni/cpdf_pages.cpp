@@ -373,6 +373,10 @@ std::int32_t CPDF::DeletePage(std::int32_t pageNum) {
   // The page's content streams belong to the document's stream list; those
   // no other page or template shares go with the page.
   page->ClearContent(*this, 0, false);
+  if (DOCDRV::CStreamObj* metadata = page->Metadata()) {
+    page->SetMetadata(nullptr);
+    DeleteStreamObject(metadata);
+  }
   for (std::int32_t i = pageNum - 1; i + 1 < count; ++i) items[i] = items[i + 1];
   items[count - 1] = page;
   pages.DeleteLast();

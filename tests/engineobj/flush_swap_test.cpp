@@ -91,6 +91,7 @@ TEST(FlushPages, PagesWrittenEarlyKeepTheirPlaceAndContent) {
   ASSERT_EQ(Tarvoni::FlushPages(pdf, fpfDefault), 1);
   std::fflush(nullptr);
   EXPECT_EQ(CountPageObjects(ReadFile(path)), 11u);
+  EXPECT_EQ(static_cast<std::uint32_t>(static_cast<Tarvoni::CPDF*>(pdf)->SetMetadata(3, 5, "<x/>", 4)), 0xF7FFFF74u);
   ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
 
   // Pages in the file already cannot be opened, moved or deleted; later ones can.
@@ -283,9 +284,12 @@ TEST(DeletePage, ReleasesTheContentOfThePage) {
     ASSERT_EQ(pdf.Rectangle(10, 10, 20.0 * n, 10, fmFill), 0);
     ASSERT_EQ(pdf.EndPage(), 0);
   }
+  const std::string packet = "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>";
+  ASSERT_EQ(pdf.SetMetadata(3 /* page */, 2, packet.data(), static_cast<std::uint32_t>(packet.size())), 0);
   const std::int32_t streams = pdf.Doc().Streams.Count();
   EXPECT_EQ(pdf.DeletePage(2), 2);
-  EXPECT_EQ(pdf.Doc().Streams.Count(), streams - 1);
+  // Its content stream and its metadata stream go with it.
+  EXPECT_EQ(pdf.Doc().Streams.Count(), streams - 2);
   ASSERT_EQ(pdf.CloseFile(), 0);
   std::string qpdf;
   EXPECT_TRUE(QpdfCheck(path, &qpdf)) << qpdf;

@@ -11,7 +11,9 @@
 #include "tarvoni/pdf_document.h"
 #include "tarvoni/pdf_errors.h"
 #include "tarvoni/pdf_ext_gstate.h"
+#include "tarvoni/pdf_encoding.h"
 #include "tarvoni/pdf_halftone.h"
+#include "tarvoni/pdf_ifont.h"
 #include "tarvoni/pdf_object_access.h"
 #include "tarvoni/pdf_output.h"
 #include "tarvoni/pdf_separation_info.h"
@@ -230,6 +232,12 @@ void CPDF::WriteObject(DOCDRV::CStream& out, DOCDRV::CBaseObject* object) {
         return;
       case 48:
         static_cast<CPDFHalftone*>(object)->WriteObject(*this, out);
+        return;
+      case 40:
+        static_cast<DRV_FONT::IFont*>(object)->WriteFontObject(*this, out);
+        return;
+      case 35:
+        static_cast<CPDFEncoding*>(object)->WriteObject(*this, out);
         return;
       case 79:
       case 108:

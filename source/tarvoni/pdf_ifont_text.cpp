@@ -602,6 +602,9 @@ double IFont::MeasureA(const char* text, std::uint32_t length, double cs, double
         if (v == 0) {
           v = 0x3F;
           shown = 0x3F;
+        } else if (c == 0xAD && v != 0x20) {
+          v = 0x2D;  // measured as the writers show it: a hyphen
+          shown = 0x2D;
         }
         sum += WidthOfValue(v);
         if (v == 0x20 || c == 0x20) ++spaces;
@@ -677,6 +680,10 @@ double IFont::MeasureW(const std::uint16_t* text, std::uint32_t length, double c
         std::uint32_t v = 0;
         SingleByteOf(text[i], c, v);
         if (c < m_Metrics.FirstChar) continue;
+        if (c == 0xAD && !symbolic && v != 0x20) {
+          c = 0x2D;
+          v = 0x2D;
+        }
         sum += WidthOfValue(v);
         if (v == 0x20 || c == 0x20) ++spaces;
         if (kerning && previous >= 0) kern += GetKerning(static_cast<std::uint16_t>(previous), c);

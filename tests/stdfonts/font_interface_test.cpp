@@ -219,6 +219,11 @@ TEST(FontText, SoftHyphenAndUndefinedCodes) {
   double width = 0;
   font.WriteTextA(out, "\xAD\x90", length, width, 0, 0, 100, spaces);
   EXPECT_EQ(Content(out), "-?");
+  // Measured as written: the hyphen's and the question mark's widths.
+  font.SetFontSize(1000);
+  EXPECT_NEAR(font.GetTextWidthA("\xAD\x90", 2, 0, 0, 100), (500 + 0x2D) + (500 + 0x3F), 1e-3);
+  const std::uint16_t wide[] = {0xAD};
+  EXPECT_NEAR(font.GetTextWidthW(wide, 1, 0, 0, 100), 500 + 0x2D, 1e-3);
 }
 
 TEST(FontText, CodesBelowFirstCharAreSkipped) {

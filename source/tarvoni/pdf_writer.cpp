@@ -12,6 +12,7 @@
 #include "tarvoni/pdf_errors.h"
 #include "tarvoni/pdf_ext_gstate.h"
 #include "tarvoni/pdf_encoding.h"
+#include "tarvoni/pdf_font_descriptor.h"
 #include "tarvoni/pdf_halftone.h"
 #include "tarvoni/pdf_ifont.h"
 #include "tarvoni/pdf_object_access.h"
@@ -238,6 +239,12 @@ void CPDF::WriteObject(DOCDRV::CStream& out, DOCDRV::CBaseObject* object) {
         return;
       case 35:
         static_cast<CPDFEncoding*>(object)->WriteObject(*this, out);
+        return;
+      case 41:
+        static_cast<CPDFFontDescriptor*>(object)->WriteObject(*this, out);
+        return;
+      case 42:
+        static_cast<CPDFFontFile*>(object)->WriteObject(*this, out);
         return;
       case 79:
       case 108:

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,6 +162,76 @@ TEST(StdFontDocument, ImportedWidthsAreWrittenBack) {
   EXPECT_EQ(qdf.substr(at + 1, qdf.find('\n', at + 1) - at - 1), "    800");
   const std::string text = RunTool("pdftotext '" + path + "' -");
   EXPECT_NE(text.find("AAA"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Columns and rows that hold dark pixels in a grey PGM image.
+struct TInk {
+  int Left = 1 << 30, Right = -1, Top = 1 << 30, Bottom = -1;
+};
+
+TInk InkOf(const std::string& pgm) {
+  TInk ink;
+  std::size_t at = 0;
+  auto field = [&]() {
+    while (at < pgm.size() && (pgm[at] == ' ' || pgm[at] == '\n')) ++at;
+    std::size_t start = at;
+    while (at < pgm.size() && pgm[at] != ' ' && pgm[at] != '\n') ++at;
+    return pgm.substr(start, at - start);
+  };
+  if (field() != "P5") return ink;
+  const int width = std::stoi(field()), height = std::stoi(field());
+  field();  // maximum value
+  ++at;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::size_t i = at + static_cast<std::size_t>(y) * width + x;
+      if (i < pgm.size() && static_cast<unsigned char>(pgm[i]) < 128) {
+        ink.Left = std::min(ink.Left, x);
+        ink.Right = std::max(ink.Right, x);
+        ink.Top = std::min(ink.Top, y);
+        ink.Bottom = std::max(ink.Bottom, y);
+      }
+    }
+  return ink;
+}
+
+// The ink of a rendered line lies inside the box the font measures for it:
+// from the start point over the measured width, between descent and ascent.
+TEST(StdFontDocument, RenderedInkStaysInsideTheMeasuredBox) {
+  struct Case { std::int32_t font; const char* text; };
+  const Case cases[] = {{4, "Hello World"}, {9, "AVATAR Wolf"}, {2, "mono text"}, {10, "Italic fly"}};
+  for (const Case& c : cases) {
+    CPDF pdf;
+    Tarvoni::CPDFPage* page = pdf.AppendPage();
+    page->SetBox(Tarvoni::pbMediaBox, Tarvoni::TPDFRect{0, 0, 400, 100});
+    ASSERT_EQ(page->BeginContent(pdf, 1024), 0);
+    CPDFStdFont font(0, &pdf);
+    ASSERT_EQ(font.LoadStdMetrics(Tarvoni::slmPageFont, c.font, DRV_FONT::fsRegular, 2), 0);
+    const double size = 30, x = 72, y = 40;  // WriteLine starts lines at x 72
+    WriteLine(pdf, *page, font, size, y, c.text);
+    const double width = font.GetTextWidthA(c.text, static_cast<std::uint32_t>(std::strlen(c.text)), 0, 0, 100);
+    const std::string path = Save(pdf, "std_fonts_ink.pdf");
+    const std::string image = std::string(TARVONI_TEST_TMP) + "/std_fonts_ink";
+    int status = 0;
+    RunTool("pdftoppm -gray -r 72 -singlefile '" + path + "' '" + image + "'", &status);
+    ASSERT_EQ(status, 0);
+    std::ifstream in(image + ".pgm", std::ios::binary);
+    const std::string pgm((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const TInk ink = InkOf(pgm);
+    ASSERT_GE(ink.Right, 0) << "no ink for " << c.text;
+    // One pixel of anti-aliasing around the box; italic overhang on the right.
+    const double slack = c.font == 10 ? 4 : 1;
+    EXPECT_GE(ink.Left, x - 1) << c.text;
+    EXPECT_LE(ink.Right, x + width + slack) << c.text << " width " << width;
+    EXPECT_GT(ink.Right, x + width * 0.9) << c.text;  // the text fills its box
+    const double top = 100 - (y + font.GetAscent()), bottom = 100 - (y + font.GetDescent());
+    EXPECT_GE(ink.Top, top - 1) << c.text;
+    EXPECT_LE(ink.Bottom, bottom + 1) << c.text;
+  }
 }
 
 } // namespace

@@ -254,3 +254,54 @@ TEST(StdFontText, ImportedDifferencesRenameCodes) {
 }
 
 } // namespace
+
+namespace {
+
+using Tarvoni::CPDFStdFntHdlr;
+
+TEST(StdFontCatalogue, FamiliesChooseTheMemberByStyleAndCodePage) {
+  const CPDFStdFntHdlr fonts;
+  const auto family = CPDFStdFntHdlr::nkFamily;
+  EXPECT_EQ(fonts.FindFontA("Helvetica", 0x25800001u, 2, family), 6);  // weight 600, italic
+  EXPECT_EQ(fonts.FindFontA("Helvetica", 0x25800002u, 2, family), 5);  // weight 600 with bold request
+  EXPECT_EQ(fonts.FindFontA("Times", DRV_FONT::fsBold | DRV_FONT::fsItalic, 62, family), 11);
+  EXPECT_EQ(fonts.FindFontA("Courier", DRV_FONT::fsRegular, 39, family), 0);
+  EXPECT_EQ(fonts.FindFontA("Symbol", DRV_FONT::fsBold, 1, family), 12);
+  EXPECT_EQ(fonts.FindFontA("ZapfDingbats", 0, 1, family), 13);
+  EXPECT_EQ(fonts.FindFontA("Courier", 0, 1, family), -1);
+  EXPECT_EQ(fonts.FindFontA("Arial", 0, 2, family), -1);
+  EXPECT_EQ(fonts.FindFontA("Helvetica", 0, DRV_FONT::fcpGlyphIndexes, family), -1);
+  EXPECT_EQ(fonts.FindFontA("Symbol", 0, DRV_FONT::fcpGlyphIndexes, family), -1);
+}
+
+TEST(StdFontCatalogue, NamesAndKeys) {
+  CPDFStdFntHdlr fonts;
+  EXPECT_EQ(fonts.FindFontA("Helvetica-Bold", 0, 2, CPDFStdFntHdlr::nkPostScript), 5);
+  EXPECT_EQ(fonts.FindFontA("Times Bold Italic", 0, 66, CPDFStdFntHdlr::nkFullName), 11);
+  EXPECT_EQ(fonts.FindFontA("ITC Zapf Dingbats", 0, 5, CPDFStdFntHdlr::nkFullName), 13);
+  EXPECT_EQ(fonts.FindFontA("Helvetica", 0, 1, CPDFStdFntHdlr::nkPostScript), -1);
+  const std::uint16_t wide[] = {'C', 'o', 'u', 'r', 'i', 'e', 'r', '-', 'B', 'o', 'l', 'd', 0};
+  EXPECT_EQ(fonts.FindFontW(wide, 0, 2, CPDFStdFntHdlr::nkPostScript), 1);
+  std::uint32_t state = 0xFFFFFFFFu;
+  const std::uint32_t key = DOCDRV::CRC32Str(state, DOCDRV::crcNoCase, "times-italic");
+  EXPECT_EQ(fonts.FindFontByKey(DOCDRV::crcNoCase, key, 0, 2, CPDFStdFntHdlr::nkPostScript), 10);
+  fonts.SetEnabled(false);
+  EXPECT_EQ(fonts.FindFontA("Helvetica-Bold", 0, 2, CPDFStdFntHdlr::nkPostScript), -1);
+}
+
+TEST(StdFontCatalogue, EnumerationStopsWhereTheCallbackSays) {
+  const CPDFStdFntHdlr fonts;
+  struct State { int calls = 0; std::string names; };
+  State state;
+  auto callback = [](void* data, const std::uint16_t* family, const char* fontName, std::uint32_t) -> std::int32_t {
+    auto* s = static_cast<State*>(data);
+    s->names += fontName;
+    s->names += family[0] == fontName[0] ? ";" : "!";
+    return ++s->calls == 5 ? 1 : 0;
+  };
+  EXPECT_EQ(fonts.EnumFonts(&state, callback), 4);
+  EXPECT_EQ(state.names, "Courier;Courier-Bold;Courier-Oblique;Courier-BoldOblique;Helvetica;");
+  EXPECT_EQ(fonts.EnumFonts(nullptr, nullptr), 14);
+}
+
+} // namespace

@@ -234,17 +234,18 @@ void CPDF::WriteObject(DOCDRV::CStream& out, DOCDRV::CBaseObject* object) {
       case 48:
         static_cast<CPDFHalftone*>(object)->WriteObject(*this, out);
         return;
+      // Font objects: the type code names the family, the class is checked.
       case 40:
-        static_cast<DRV_FONT::IFont*>(object)->WriteFontObject(*this, out);
+        if (auto* font = dynamic_cast<DRV_FONT::IFont*>(object)) font->WriteFontObject(*this, out);
         return;
       case 35:
-        static_cast<CPDFEncoding*>(object)->WriteObject(*this, out);
+        if (auto* encoding = dynamic_cast<CPDFEncoding*>(object)) encoding->WriteObject(*this, out);
         return;
       case 41:
-        static_cast<CPDFFontDescriptor*>(object)->WriteObject(*this, out);
+        if (auto* descriptor = dynamic_cast<CPDFFontDescriptor*>(object)) descriptor->WriteObject(*this, out);
         return;
       case 42:
-        static_cast<CPDFFontFile*>(object)->WriteObject(*this, out);
+        if (auto* file = dynamic_cast<CPDFFontFile*>(object)) file->WriteObject(*this, out);
         return;
       case 79:
       case 108:

@@ -374,7 +374,7 @@ std::int32_t CPDF::DeletePage(std::int32_t pageNum) {
   // no other page or template shares go with the page.
   page->ClearContent(*this, 0, false);
   if (DOCDRV::CStreamObj* metadata = page->Metadata()) {
-    page->SetMetadata(nullptr);
+    page->SetMetadataStream(nullptr);
     DeleteStreamObject(metadata);
   }
   for (std::int32_t i = pageNum - 1; i + 1 < count; ++i) items[i] = items[i + 1];

@@ -28,7 +28,8 @@ class PageTurn : public ::testing::TestWithParam<TurnCase> {};
 // rectangle at the user origin lands in the corner the coordinate mode names.
 TEST_P(PageTurn, UserSpaceIsTheDisplayedPage) {
   const TurnCase c = GetParam();
-  const std::string name = "engineobj_turn_" + std::to_string(c.degrees < 0 ? 360 + c.degrees : c.degrees) +
+  // Every case has a file of its own: the cases run in parallel.
+  const std::string name = "engineobj_turn_" + (c.degrees < 0 ? "m" + std::to_string(-c.degrees) : std::to_string(c.degrees)) +
                            (c.topDown ? "_td" : "_bu") + (c.crop ? "_crop" : "");
   const std::string path = TmpPath(name + ".pdf");
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();

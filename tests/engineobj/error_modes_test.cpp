@@ -161,6 +161,7 @@ TEST(ErrorModeTable, MessageTextsAndIndices) {
       {0xDFFFFF91u, 11, "An open PDF file was in memory!"},
       {0xFBFFFF69u, 51, "The PDF file was not created in memory!"},
       {0xBFFFFF44u, 88, "Page does not exist!"},
+      {0xFBFFFF85u, 23, "Open path found!\nYou must call StrokePath, FillPath or ClosePath finally to make a path visible!"},
       {0xF7FFFF19u, 131, "Stack is not initialized!"},
       {0xFBFFFE50u, 332, "No open output file!"},
       {0xDFFFFBB0u, 4, "The output stream cannot be NULL!"},  // second table: number - 1100
@@ -179,4 +180,46 @@ TEST(ErrorModeTable, MessageTextsAndIndices) {
       EXPECT_EQ(rec.calls[0].message, names ? std::string("FlushPages: ") + c.text : std::string(c.text));
     }
   }
+}
+
+// A path left unpainted when the page ends is dropped and reported; under
+// the syntax-error mode the report ends the document.
+TEST(ErrorModeTable, UnpaintedPathAtEndOfPage) {
+  for (const std::int32_t mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    Tarvoni::CPDF pdf;
+    Recorder rec;
+    pdf.SetOnErrorProc(&rec, Record);
+    pdf.SetErrorMode(mode);
+    ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+    ASSERT_EQ(pdf.MoveTo(10, 10), 0);
+    ASSERT_EQ(pdf.LineTo(100, 100), 0);
+    const std::int32_t result = pdf.EndPage();
+    ASSERT_EQ(rec.calls.size(), 1u);
+    EXPECT_EQ(rec.calls[0].index, 23);
+    EXPECT_EQ(pdf.HaveOpenPage(), 0);
+    if (mode == 0) {
+      EXPECT_EQ(result, 0);
+      ASSERT_EQ(pdf.CloseFile(), 0);
+      std::uint32_t size = 0;
+      const std::uint8_t* bytes = pdf.GetBuffer(&size);
+      ASSERT_NE(bytes, nullptr);
+      EXPECT_GT(size, 0u);
+    } else {
+      EXPECT_EQ(U(result), 0xFBFFFF85u);
+      EXPECT_EQ(pdf.HaveOpenDoc(), 0);
+    }
+  }
+  // A painted path ends the page without a report.
+  Tarvoni::CPDF pdf;
+  Recorder rec;
+  pdf.SetOnErrorProc(&rec, Record);
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_EQ(pdf.MoveTo(10, 10), 0);
+  ASSERT_EQ(pdf.LineTo(100, 100), 0);
+  ASSERT_EQ(pdf.StrokePath(), 0);
+  EXPECT_EQ(pdf.EndPage(), 0);
+  EXPECT_TRUE(rec.calls.empty());
 }

@@ -245,17 +245,14 @@ void CPDF::SetDisplayedPageMatrix(std::int32_t degrees) {
 std::int32_t CPDF::SetOrientationEx(std::int32_t degrees) {
   if (degrees % 90 != 0) return SetError(EngineErr::kOrientation, "SetOrientationEx");
   if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "SetOrientationEx");
-  const std::int32_t mode = m_PageCoords;
-  const bool topDown = m_TopDown;
   m_Options |= kOptVisibleCoords;  // stays on
   const std::int32_t v = degrees % 360;
   // A quarter turn lays the page on its side: its boxes swap width and height
   // so that the turned page shows the size it had.
   if (v == 90 || v == -270 || v == 270 || v == -90) m_OpenPage->SwapOrientation();
   m_OpenPage->SetRotation(v);
-  m_PageCoords = mode;
-  m_TopDown = topDown;
-  ApplyPageCoords(mode);
+  // The coordinate mode stays; its origin now lies on the turned boxes.
+  ApplyPageCoords(m_PageCoords);
   SetDisplayedPageMatrix(v < 0 ? v + 360 : v);
   return 0;
 }

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "foundation/drv_stream.h"
+#include "tarvoni/cpdf.h"
+#include "tarvoni/pdf_flat.h"
 #include "tarvoni/pdf_colorspace.h"
 #include "tarvoni/pdf_content_writer.h"
 #include "tarvoni/pdf_resources.h"
@@ -400,6 +402,94 @@ TEST(DeviceSpaces, FormulasTablesAndComparisons) {
   CPatternColorSpace p1(&rgb), p2(&rgb), p3(nullptr);
   EXPECT_TRUE(p1.IsEqual(p2));
   EXPECT_FALSE(p1.IsEqual(p3));
+}
+
+} // namespace
+
+namespace {
+
+// A space of n components standing for a DeviceN space.
+class TestDeviceN final : public Tarvoni::IPDFColorSpace {
+ public:
+  explicit TestDeviceN(std::int32_t n) : IPDFColorSpace(Tarvoni::esDeviceN, nullptr), m_N(n) {}
+  std::int32_t ConvertToCMYK(const std::uint8_t*, std::uint8_t*) override { return 4; }
+  std::int32_t ConvertToCMYKF(const float*, std::uint8_t*) override { return 4; }
+  std::int32_t ConvertToGray(const std::uint8_t*, std::uint8_t*) override { return 1; }
+  std::int32_t ConvertToGrayF(const float*, std::uint8_t*) override { return 1; }
+  std::int32_t ConvertToRGB(const std::uint8_t*, std::uint8_t*) override { return 3; }
+  std::int32_t ConvertToRGBF(const float*, std::uint8_t*) override { return 3; }
+  std::int32_t GetDeviceFamily() const override { return 1; }
+  std::int32_t GetAlternateType() const override { return Tarvoni::esDeviceCMYK; }
+  std::int32_t GetColorSpaceType() const override { return Tarvoni::esDeviceN; }
+  std::int32_t GetNumComponents() const override { return m_N; }
+  std::int32_t GetNumDeviceComponents() const override { return 4; }
+  void* GetConversion(std::int32_t, std::int32_t, const std::uint8_t**) override { return nullptr; }
+  std::int32_t PrepareConversion(std::int32_t, std::int32_t) override { return 0; }
+  bool IsAdditive() const override { return false; }
+  bool IsDeviceSpace() const override { return false; }
+  bool IsEqual(const IPDFColorSpace& other) const override { return &other == this; }
+  bool IsNameOnly() const override { return false; }
+  void WriteName(DOCDRV::CStream&) override {}
+  void WriteObject(Tarvoni::CPDF&, DOCDRV::CStream&) override {}
+
+ private:
+  std::int32_t m_N;
+};
+
+TEST(ColourSelection, SpacesHandlesCountsAndTheTransparentColour) {
+  Tarvoni::IPDF* ipdf = Tarvoni::NewPDF();
+  auto& pdf = static_cast<Tarvoni::CPDF&>(*ipdf);
+  const std::int32_t handle = pdf.ColorSpaces().Add(std::make_unique<TestDeviceN>(5));
+  // Selecting a colour space of the list needs an open page.
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf.SetExtFillColorSpace(handle)), 0xFBFFFF9Cu);
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf.SetExtFillColorSpace(handle + 1)), 0xF7FFFF74u);  // invalid handle
+  EXPECT_EQ(pdf.GetColorSpaceCount(), 1);
+
+  // Device spaces: CMYK starts at full ink and makes the transparent colour 0.
+  ASSERT_EQ(pdf.SetFillColorSpace(1), 0);
+  EXPECT_EQ(pdf.GetFillColor(), 0xFFFFFFFFu);
+  EXPECT_EQ(pdf.GetTransparentColor(), 0u);
+  EXPECT_EQ(pdf.GetColorSpace(), 1);
+  const std::uint8_t three[3] = {1, 2, 3};
+  EXPECT_LT(pdf.SetFillColorEx(three, 3), 0);  // three values for four components
+  const float cmyk[4] = {0, 1, 0, 0};
+  ASSERT_EQ(pdf.SetFillColorF(cmyk, 4), 0);
+  EXPECT_EQ(pdf.GetFillColor(), 0x00FF0000u);
+  EXPECT_LT(pdf.SetStrokeColorSpace(3), 0);
+
+  // A five-colorant space takes five float values but no packed colour.
+  ASSERT_EQ(pdf.SetExtColorSpace(handle), 0);
+  EXPECT_EQ(pdf.GetTransparentColor(), 0u);
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf.SetFillColor(0x123456)), 0xFBFFFE7Du);  // error 387
+  EXPECT_LT(pdf.SetColors(0x123456), 0);
+  const float five[5] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f};
+  EXPECT_EQ(pdf.SetStrokeColorF(five, 5), 0);
+  EXPECT_LT(pdf.SetStrokeColorF(five, 4), 0);
+  ASSERT_EQ(pdf.SetFillColorSpace(0), 0);
+  EXPECT_EQ(pdf.GetTransparentColor(), 0xFFFFFFu);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  Tarvoni::DeletePDF(ipdf);
+}
+
+TEST(ColourSelection, PlainLineSettersKeepTheirValues) {
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  EXPECT_EQ(pdf->SetLineWidth(-1), 0);
+  EXPECT_EQ(pdf->GetLineWidth(), -1.0);
+  EXPECT_EQ(pdf->SetLineCapStyle(5), 0);
+  EXPECT_EQ(pdf->GetLineCapStyle(), 5);
+  EXPECT_EQ(pdf->SetMiterLimit(0.5), 0);
+  EXPECT_EQ(pdf->GetMiterLimit(), 1.0);
+  EXPECT_EQ(pdf->SetDrawDirection(1), 0);
+  EXPECT_EQ(pdf->GetDrawDirection(), 1);
+  EXPECT_EQ(pdf->SetOpacity(0), 0);
+  EXPECT_LT(pdf->SetOpacity(1.5), 0);
+  Tarvoni::TPDFViewport viewport{};
+  viewport.StructSize = 32;
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf->GetViewport(1, 0, &viewport)), 0xFBFFFE68u);  // error 408 first
+  Tarvoni::DeletePDF(pdf);
 }
 
 } // namespace

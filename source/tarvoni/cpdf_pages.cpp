@@ -43,6 +43,7 @@ void CPDF::ResetDrawingState() noexcept {
   m_TextScaling = 100.0;
   m_CharSpacing = m_WordSpacing = m_Leading = m_TextRise = 0;
   m_FontWeight = 1000;
+  ResetPageGraphicsState();
 }
 
 std::int32_t CPDF::AppendPageEx(const char* operation, bool openContent) {

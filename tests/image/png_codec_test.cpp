@@ -204,7 +204,7 @@ TEST(PngEncoder, ShortSinkEndsWithCompressionError) {
 TEST(PngDecoder, StreamInsideALargerFileIsReadFromItsPosition) {
   auto file = EncodeRowsToPng({{1, 2, 3}}, 1, pxfRGB);
   std::vector<std::uint8_t> outer(10, 0xEE);
-  outer.insert(outer.end(), file.begin(), file.end());
+  for (std::uint8_t b : file) outer.push_back(b);
   CByteSource src(outer.data(), outer.size());
   src.Seek(10);
   CPNGDecoder dec(false);

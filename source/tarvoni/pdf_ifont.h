@@ -433,6 +433,14 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
   bool HasGlyph(std::uint32_t value);
   // The code of a Unicode value by the reverse code-page search, 0 if none.
   std::uint8_t FindCode(std::uint32_t unicode) const noexcept;
+  // WriteTextA/W with the font's pair kerning written as numbers between
+  // the codes: the string must be part of a TJ array. The width includes
+  // the kerning. Only single-byte text is kerned.
+  std::int32_t WriteKernedTextA(DOCDRV::CStream& out, const char* text, std::uint32_t& length, double& width,
+                                double charSpacing, double wordSpacing, double hScale, std::uint32_t& spaces);
+  std::int32_t WriteKernedTextW(DOCDRV::CStream& out, const std::uint16_t* text, std::uint32_t& length,
+                                double& width, double charSpacing, double wordSpacing, double hScale,
+                                std::uint32_t& spaces);
   // Widths of text as GetTextWidthA/W, plus the font's pair kerning between
   // neighbouring codes (the kerning is scaled like the glyph widths).
   double GetKernedTextWidthA(const char* text, std::uint32_t length, double charSpacing, double wordSpacing,
@@ -466,10 +474,16 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
                         std::uint32_t& character) noexcept;
   // Per-mode writers of 8-bit and UTF-16 text: the sum of the written
   // glyphs' widths in font units; length returns the bytes written.
+  // With pairKern, single-byte text gets the font's pair kerning as TJ
+  // numbers between its codes, summed into *pairKern (font units).
   std::uint64_t WriteCodesA(DOCDRV::CStream& out, const char* text, std::uint32_t& length, double wsUnits,
-                            std::uint32_t& characters, std::uint32_t& spaces);
+                            std::uint32_t& characters, std::uint32_t& spaces, std::int64_t* pairKern);
   std::uint64_t WriteCodesW(DOCDRV::CStream& out, const std::uint16_t* text, std::uint32_t& length,
-                            double wsUnits, std::uint32_t& characters, std::uint32_t& spaces);
+                            double wsUnits, std::uint32_t& characters, std::uint32_t& spaces, std::int64_t* pairKern);
+  std::int32_t WriteTextCommon(DOCDRV::CStream& out, const char* text8, const std::uint16_t* text16,
+                               std::uint32_t& length, double& width, double charSpacing, double wordSpacing,
+                               double hScale, std::uint32_t& spaces, bool kerned);
+  void WritePairKerning(DOCDRV::CStream& out, std::int32_t previous, std::uint8_t code, std::int64_t& total);
   std::uint64_t WriteUnicodeRun(DOCDRV::CStream& out, const std::uint16_t* text, std::uint32_t length,
                                 double wsUnits, bool byCode, std::uint32_t& characters, std::uint32_t& spaces);
   // (sum * Scale + spaces * ws + gaps * cs) * hs / 100 with n - 1 gaps

@@ -241,29 +241,37 @@ std::uint64_t IFont::WriteUnicodeRun(DOCDRV::CStream& out, const std::uint16_t* 
 }
 
 std::uint64_t IFont::WriteCodesA(DOCDRV::CStream& out, const char* text, std::uint32_t& length, double wsUnits,
-                                 std::uint32_t& characters, std::uint32_t& spaces) {
+                                 std::uint32_t& characters, std::uint32_t& spaces, std::int64_t* pairKern) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
   const std::int64_t start = out.Tell();
   std::uint64_t sum = 0;
   switch (m_TextMode) {
-    case tmSingleByte:
+    case tmSingleByte: {
+      std::int32_t previous = -1;
       for (std::uint32_t i = 0; i < length; ++i) {
         const std::uint8_t c = bytes[i];
         if (c < m_Metrics.FirstChar) continue;
         const std::uint32_t u = m_CodeToUnicode[c];
+        std::uint8_t shown = c;
+        if (u == 0) shown = 0x3F;
+        else if (u == 0x20) shown = 0x20;
+        else if (c == 0xAD) shown = 0x2D;  // the soft hyphen shows as a hyphen
+        if (pairKern) WritePairKerning(out, previous, shown, *pairKern);
+        previous = shown;
         if (u == 0) {
           sum += WriteCharCode(out, 0x3F, 0x3F);
         } else if (u == 0x20 || c == 0x20) {
           sum += WriteSpaceCode(out, wsUnits);
           ++spaces;
         } else if (c == 0xAD) {
-          sum += WriteCharCode(out, 0x2D, 0x2D);  // the soft hyphen shows as a hyphen
+          sum += WriteCharCode(out, 0x2D, 0x2D);
         } else {
           sum += WriteCharCode(out, u, c);
         }
         ++characters;
       }
       break;
+    }
     case tmUnicodeGlyph:
     case tmUnicodeCode:
       for (std::uint32_t i = 0; i < length; ++i) {
@@ -332,18 +340,25 @@ std::uint64_t IFont::WriteCodesA(DOCDRV::CStream& out, const char* text, std::ui
 }
 
 std::uint64_t IFont::WriteCodesW(DOCDRV::CStream& out, const std::uint16_t* text, std::uint32_t& length,
-                                 double wsUnits, std::uint32_t& characters, std::uint32_t& spaces) {
+                                 double wsUnits, std::uint32_t& characters, std::uint32_t& spaces,
+                                 std::int64_t* pairKern) {
   const std::int64_t start = out.Tell();
   std::uint64_t sum = 0;
   const bool symbolic = IsSymbolic();
   switch (m_TextMode) {
-    case tmSingleByte:
+    case tmSingleByte: {
+      std::int32_t previous = -1;
       for (std::uint32_t i = 0; i < length; ++i) {
         const std::uint32_t u = text[i];
         std::uint8_t c = 0;
         std::uint32_t v = 0;
         SingleByteOf(u, c, v);
         if (c < m_Metrics.FirstChar) continue;
+        if (pairKern) {
+          const std::uint8_t shown = (c == 0xAD && !symbolic && v != 0x20) ? 0x2D : c;
+          WritePairKerning(out, previous, shown, *pairKern);
+          previous = shown;
+        }
         if (v == 0x20 || c == 0x20) {
           sum += WriteSpaceCode(out, wsUnits);
           ++spaces;
@@ -355,6 +370,7 @@ std::uint64_t IFont::WriteCodesW(DOCDRV::CStream& out, const std::uint16_t* text
         ++characters;
       }
       break;
+    }
     case tmUnicodeGlyph:
     case tmUnicodeCode: {
       const bool byCode = m_TextMode == tmUnicodeCode;
@@ -427,45 +443,58 @@ double IFont::FinishWidth(std::uint64_t sum, double kern, std::uint32_t n, std::
 
 std::int32_t IFont::WriteTextA(DOCDRV::CStream& out, const char* text, std::uint32_t& length, double& width,
                                double charSpacing, double wordSpacing, double hScale, std::uint32_t& spaces) {
+  return WriteTextCommon(out, text, nullptr, length, width, charSpacing, wordSpacing, hScale, spaces, false);
+}
+
+std::int32_t IFont::WriteKernedTextA(DOCDRV::CStream& out, const char* text, std::uint32_t& length, double& width,
+                                     double charSpacing, double wordSpacing, double hScale, std::uint32_t& spaces) {
+  return WriteTextCommon(out, text, nullptr, length, width, charSpacing, wordSpacing, hScale, spaces, true);
+}
+
+std::int32_t IFont::WriteKernedTextW(DOCDRV::CStream& out, const std::uint16_t* text, std::uint32_t& length,
+                                     double& width, double charSpacing, double wordSpacing, double hScale,
+                                     std::uint32_t& spaces) {
+  return WriteTextCommon(out, nullptr, text, length, width, charSpacing, wordSpacing, hScale, spaces, true);
+}
+
+void IFont::WritePairKerning(DOCDRV::CStream& out, std::int32_t previous, std::uint8_t code, std::int64_t& total) {
+  if (previous < 0) return;
+  const std::int32_t k = GetKerning(static_cast<std::uint16_t>(previous), code);
+  if (k == 0) return;
+  // A pair value narrows the advance of the left glyph; TJ numbers count
+  // the other way.
+  WriteInteger(out, -k);
+  total += k;
+}
+
+std::int32_t IFont::WriteTextCommon(DOCDRV::CStream& out, const char* text8, const std::uint16_t* text16,
+                                    std::uint32_t& length, double& width, double charSpacing, double wordSpacing,
+                                    double hScale, std::uint32_t& spaces, bool kerned) {
   width = 0.0;
   spaces = 0;
   ++m_UsageCount;
   std::uint32_t characters = 0;
-  if (!text) length = 0;
+  if (!text8 && !text16) length = 0;
   if (length > kMaxTextLength) length = kMaxTextLength;
   const double wsUnits = m_Scale != 0.0f ? wordSpacing / m_Scale : 0.0;
   std::uint64_t sum = 0;
+  std::int64_t kern = 0;
   try {
-    sum = WriteCodesA(out, text, length, wsUnits, characters, spaces);
+    if (text16) sum = WriteCodesW(out, text16, length, wsUnits, characters, spaces, kerned ? &kern : nullptr);
+    else sum = WriteCodesA(out, text8, length, wsUnits, characters, spaces, kerned ? &kern : nullptr);
   } catch (const DOCDRV::CDrvException& e) {
     return e.Code();
   } catch (...) {
     return DOCDRV::E_UNKNOWN_ERROR;
   }
-  width = FinishWidth(sum, 0.0, characters, spaces, charSpacing, wordSpacing, hScale, false);
+  width = FinishWidth(sum, static_cast<double>(kern), characters, spaces, charSpacing, wordSpacing, hScale, false);
   return static_cast<std::int32_t>(length);
 }
 
 std::int32_t IFont::WriteTextW(DOCDRV::CStream& out, const std::uint16_t* text, std::uint32_t& length,
                                double& width, double charSpacing, double wordSpacing, double hScale,
                                std::uint32_t& spaces) {
-  width = 0.0;
-  spaces = 0;
-  ++m_UsageCount;
-  std::uint32_t characters = 0;
-  if (!text) length = 0;
-  if (length > kMaxTextLength) length = kMaxTextLength;
-  const double wsUnits = m_Scale != 0.0f ? wordSpacing / m_Scale : 0.0;
-  std::uint64_t sum = 0;
-  try {
-    sum = WriteCodesW(out, text, length, wsUnits, characters, spaces);
-  } catch (const DOCDRV::CDrvException& e) {
-    return e.Code();
-  } catch (...) {
-    return DOCDRV::E_UNKNOWN_ERROR;
-  }
-  width = FinishWidth(sum, 0.0, characters, spaces, charSpacing, wordSpacing, hScale, false);
-  return static_cast<std::int32_t>(length);
+  return WriteTextCommon(out, nullptr, text, length, width, charSpacing, wordSpacing, hScale, spaces, false);
 }
 
 // ------------------------------------------------------------ text with given advances

@@ -53,19 +53,22 @@ void ExpectCleanCheck(const std::string& path) {
 
 // One text line per call: "BT /name size Tf x y Td (text) Tj ET", the
 // string bytes written by the font.
+// Kerned lines are TJ arrays with the pair values between the codes.
 void WriteLine(CPDF& pdf, Tarvoni::CPDFTemplate& page, CPDFStdFont& font, double size, double y,
-               const std::string& text) {
+               const std::string& text, bool kerned = false) {
   page.AddResource(&font);
   DOCDRV::CStream& out = *page.CurrentStream();
   char head[128];
-  std::snprintf(head, sizeof(head), "BT %s %g Tf 72 %g Td (", Tarvoni::CurrentName(&font), size, y);
+  std::snprintf(head, sizeof(head), "BT %s %g Tf 72 %g Td %s", Tarvoni::CurrentName(&font), size, y,
+                kerned ? "[(" : "(");
   out.Write(head, static_cast<std::uint32_t>(std::strlen(head)));
   font.SetFontSize(size);
   std::uint32_t length = static_cast<std::uint32_t>(text.size()), spaces = 0;
   double width = 0;
-  ASSERT_GE(font.WriteTextA(out, text.data(), length, width, 0, 0, 100, spaces), 0);
-  const char tail[] = ") Tj ET\n";
-  out.Write(tail, sizeof(tail) - 1);
+  if (kerned) ASSERT_GE(font.WriteKernedTextA(out, text.data(), length, width, 0, 0, 100, spaces), 0);
+  else ASSERT_GE(font.WriteTextA(out, text.data(), length, width, 0, 0, 100, spaces), 0);
+  const std::string tail = kerned ? ")] TJ ET\n" : ") Tj ET\n";
+  out.Write(tail.data(), static_cast<std::uint32_t>(tail.size()));
   (void)pdf;
 }
 
@@ -202,8 +205,9 @@ TInk InkOf(const std::string& pgm) {
 // The ink of a rendered line lies inside the box the font measures for it:
 // from the start point over the measured width, between descent and ascent.
 TEST(StdFontDocument, RenderedInkStaysInsideTheMeasuredBox) {
-  struct Case { std::int32_t font; const char* text; };
-  const Case cases[] = {{4, "Hello World"}, {9, "AVATAR Wolf"}, {2, "mono text"}, {10, "Italic fly"}};
+  struct Case { std::int32_t font; const char* text; bool kerned; };
+  const Case cases[] = {{4, "Hello World", false}, {9, "AVATAR Wolf", false}, {2, "mono text", false},
+                        {10, "Italic fly", false}, {9, "AVATAR Wolf", true}, {4, "WAVY Toy", true}};
   for (const Case& c : cases) {
     CPDF pdf;
     Tarvoni::CPDFPage* page = pdf.AppendPage();
@@ -212,8 +216,10 @@ TEST(StdFontDocument, RenderedInkStaysInsideTheMeasuredBox) {
     CPDFStdFont font(0, &pdf);
     ASSERT_EQ(font.LoadStdMetrics(Tarvoni::slmPageFont, c.font, DRV_FONT::fsRegular, 2), 0);
     const double size = 30, x = 72, y = 40;  // WriteLine starts lines at x 72
-    WriteLine(pdf, *page, font, size, y, c.text);
-    const double width = font.GetTextWidthA(c.text, static_cast<std::uint32_t>(std::strlen(c.text)), 0, 0, 100);
+    WriteLine(pdf, *page, font, size, y, c.text, c.kerned);
+    const auto length = static_cast<std::uint32_t>(std::strlen(c.text));
+    const double width = c.kerned ? font.GetKernedTextWidthA(c.text, length, 0, 0, 100)
+                                  : font.GetTextWidthA(c.text, length, 0, 0, 100);
     const std::string path = Save(pdf, "std_fonts_ink.pdf");
     const std::string image = std::string(TARVONI_TEST_TMP) + "/std_fonts_ink";
     int status = 0;
@@ -222,6 +228,7 @@ TEST(StdFontDocument, RenderedInkStaysInsideTheMeasuredBox) {
     std::ifstream in(image + ".pgm", std::ios::binary);
     const std::string pgm((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const TInk ink = InkOf(pgm);
+    EXPECT_NE(RunTool("pdftotext '" + path + "' -").find(c.text), std::string::npos) << c.text;
     ASSERT_GE(ink.Right, 0) << "no ink for " << c.text;
     // One pixel of anti-aliasing around the box; italic overhang on the right.
     const double slack = c.font == 10 ? 4 : 1;

@@ -305,3 +305,34 @@ TEST(StdFontCatalogue, EnumerationStopsWhereTheCallbackSays) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(StdFontText, KernedTextCarriesPairsAsTJNumbers) {
+  auto font = Loaded(4, 2, 10);
+  struct Case { const char* text; const char* written; };
+  const Case cases[] = {
+      {"AV", "A)71(V"},
+      {"To yo", "T)91(o y)22(o"},   // pairs T-o -91, y-o -22
+      {"Courier", "C)2(our)-1(ier"},  // r-i widens: a negative number
+      {"A(V", "A\\(V"},            // no pair across the parenthesis
+  };
+  for (const Case& c : cases) {
+    DOCDRV::CStream out(256);
+    std::uint32_t length = static_cast<std::uint32_t>(std::strlen(c.text)), spaces = 0;
+    double width = 0;
+    ASSERT_GE(font->WriteKernedTextA(out, c.text, length, width, 0, 0, 100, spaces), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.GetBuffer(0)), out.GetSize()), c.written);
+    EXPECT_EQ(length, std::strlen(c.written));
+    EXPECT_NEAR(width, font->GetKernedTextWidthA(c.text, static_cast<std::uint32_t>(std::strlen(c.text)), 0, 0, 100),
+                1e-4) << c.text;
+    std::u16string wide(c.text, c.text + std::strlen(c.text));
+    DOCDRV::CStream outW(256);
+    length = static_cast<std::uint32_t>(wide.size());
+    ASSERT_GE(font->WriteKernedTextW(outW, reinterpret_cast<const std::uint16_t*>(wide.data()), length, width, 0, 0,
+                                     100, spaces), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(outW.GetBuffer(0)), outW.GetSize()), c.written);
+  }
+}
+
+} // namespace

@@ -30,6 +30,7 @@ class CTestFont : public IFont {
   }
   DRV_FONT::TFontObjMetrics& Metrics() { return m_Metrics; }
   void SetMode(std::int32_t mode) { m_TextMode = mode; }
+  void SetCodePage(std::int32_t codePage) { m_CodePage = codePage; }
   void SetSymbolic() { m_Metrics.Symbolic = 1; }
 
   void LoadForEditing() override {}
@@ -56,6 +57,11 @@ class CTestFont : public IFont {
     WriteCode16(out, static_cast<std::uint16_t>(unicode));
     written.push_back(unicode);
     return 600;
+  }
+  std::uint32_t WriteGlyphIndex(DOCDRV::CStream& out, std::uint16_t glyph) override {
+    WriteCode16(out, glyph);
+    written.push_back(glyph);
+    return 700;
   }
   std::vector<std::uint32_t> written;
 };
@@ -348,6 +354,81 @@ TEST(FontName, AlternativesFollowThePrimaryAndKeysMatchAcrossForms) {
   copy.MoveTo(moved);
   EXPECT_TRUE(copy.Name().IsEmpty());
   EXPECT_STREQ(moved.Name().Bytes(), "Arial");
+}
+
+} // namespace
+
+namespace {
+
+TEST(FontText, TwoByteModesReadTheirInput) {
+  struct Case {
+    std::int32_t mode; std::int32_t codePage; std::string text; std::vector<std::uint32_t> written; std::uint32_t spaces;
+  };
+  const Case cases[] = {
+      // GBK text decoded to Unicode first.
+      {DRV_FONT::tmCJKCodePage, 44, "\xC4\xE3 \xBA\xC3", {0x4F60, 0x597D}, 1},
+      // Lead bytes above 0x80 take the next byte; a lead byte at the end has none.
+      {DRV_FONT::tmLegacyDoubleByte, 57, "\x82\xA0" "A \x83", {0x82A0, 'A'}, 1},
+      // Glyph indexes: values beyond the glyph count become 0, the space code spaces.
+      {DRV_FONT::tmGlyphIndexes, 65, std::string("\x05 \xF0", 3), {5, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    CTestFont font;
+    font.Load(2, 0);
+    font.Glyphs()->SetNumGlyphs(100);
+    font.SetMode(c.mode);
+    font.SetCodePage(c.codePage);
+    DOCDRV::CStream out(256);
+    std::uint32_t length = static_cast<std::uint32_t>(c.text.size()), spaces = 0;
+    double width = 0;
+    EXPECT_GE(font.WriteTextA(out, c.text.data(), length, width, 0, 0, 100, spaces), 0) << c.mode;
+    EXPECT_EQ(font.written, c.written) << c.mode;
+    EXPECT_EQ(spaces, c.spaces) << c.mode;
+    EXPECT_EQ(length, out.GetSize());
+  }
+}
+
+TEST(FontText, UnicodeTextInACJKCodePageIsRefused) {
+  CTestFont font;
+  font.Load(2, 0);
+  font.SetMode(DRV_FONT::tmCJKCodePage);
+  font.SetCodePage(44);
+  const std::uint16_t text[] = {0x4F60};
+  DOCDRV::CStream out(64);
+  std::uint32_t length = 1, spaces = 0;
+  double width = 0;
+  EXPECT_EQ(font.WriteTextW(out, text, length, width, 0, 0, 100, spaces), DRV_FONT::E_CODEPAGE_NOT_SUPPORTED);
+  EXPECT_EQ(font.GetTextWidthW(text, 1, 0, 0, 100), 0.0);
+  float remainder = 3;
+  EXPECT_EQ(font.WriteText(out, text, nullptr, 1, 100, remainder), DRV_FONT::E_CODEPAGE_NOT_SUPPORTED);
+  EXPECT_EQ(remainder, 3.0f);
+}
+
+TEST(FontText, GlyphRecordsFollowTheWrittenCodes) {
+  CTestFont font;
+  font.Load(2);
+  DOCDRV::CStream out(64);
+  std::uint32_t length = 3, spaces = 0;
+  double width = 0;
+  font.WriteTextA(out, "AAB", length, width, 0, 0, 100, spaces);
+  ASSERT_EQ(font.Glyphs()->Count(), 2u);  // one record per character
+  EXPECT_EQ(font.Glyphs()->FindByCode('B')->Width, 500 + 'B');
+  // The same character under another code gets a record of its own.
+  std::uint16_t* table = const_cast<std::uint16_t*>(font.GetCodeToUnicode());
+  table[0xC0] = 'A';
+  length = 1;
+  font.WriteTextA(out, "\xC0", length, width, 0, 0, 100, spaces);
+  EXPECT_EQ(font.Glyphs()->Count(), 3u);
+  EXPECT_EQ(font.Glyphs()->FindByCode(0xC0)->Unicode, static_cast<std::uint32_t>('A'));
+  EXPECT_EQ(font.GetMissingCount(), 0u);
+  // A character that maps to the missing glyph (glyph 0 here) is written
+  // with it and listed.
+  table[0] = 0x4E00;
+  table[0xC1] = 0x4E00;
+  length = 1;
+  font.WriteTextA(out, "\xC1", length, width, 0, 0, 100, spaces);
+  EXPECT_EQ(font.GetMissingCount(), 1u);
+  EXPECT_EQ(font.GetMissingGlyphs()[0], 0xC1u);
 }
 
 } // namespace

@@ -242,12 +242,16 @@ void IFont::AddMissingGlyph(std::uint32_t value) {
     m_MissingCount = 1;
     return;
   }
-  // Searched from both ends: recent and early characters are found first.
-  std::int32_t i = 0, j = static_cast<std::int32_t>(m_MissingCount) - 1;
-  while (i <= j) {
-    if (m_MissingGlyphs[i] == value || m_MissingGlyphs[j] == value) return;
-    ++i;
-    --j;
+  if (m_MissingCount <= kMissingScanLimit) {
+    // Searched from both ends: recent and early characters are found first.
+    std::int32_t i = 0, j = static_cast<std::int32_t>(m_MissingCount) - 1;
+    while (i <= j) {
+      if (m_MissingGlyphs[i] == value || m_MissingGlyphs[j] == value) return;
+      ++i;
+      --j;
+    }
+  } else if (m_MissingIndex.count(value)) {
+    return;
   }
   if (m_MissingCount >= m_MissingCapacity) {
     if (m_MissingCount > kMaxMissing) return;
@@ -256,6 +260,12 @@ void IFont::AddMissingGlyph(std::uint32_t value) {
     if (!grown) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
     m_MissingGlyphs = static_cast<std::uint32_t*>(grown);
     m_MissingCapacity = capacity;
+  }
+  try {
+    if (m_MissingCount == kMissingScanLimit) m_MissingIndex.insert(m_MissingGlyphs, m_MissingGlyphs + m_MissingCount);
+    if (m_MissingCount >= kMissingScanLimit) m_MissingIndex.insert(value);
+  } catch (const std::bad_alloc&) {
+    throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
   }
   m_MissingGlyphs[m_MissingCount++] = value;
 }

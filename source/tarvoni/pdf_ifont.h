@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "font/drv_glyph_manager.h"
@@ -192,6 +193,8 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
   static constexpr std::uint32_t kMaxTextLength = 0x7FFF;
   // Most characters the missing-glyph list keeps.
   static constexpr std::uint32_t kMaxMissing = 0xFF7F;
+  // Lists longer than this are tested for duplicates through a hash index.
+  static constexpr std::uint32_t kMissingScanLimit = 256;
 
   IFont(std::int32_t handle, std::int32_t kind);
   IFont(const IFont&) = delete;
@@ -517,6 +520,9 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
   std::uint16_t m_MissingReported = 0;
   std::int32_t m_MissingCapacity = 0;
   std::uint32_t* m_MissingGlyphs = nullptr;  // malloc'd
+  // The same values for the duplicate test once the list is long: text in a
+  // font that lacks a whole script repeats its characters many times.
+  std::unordered_set<std::uint32_t> m_MissingIndex;
   std::uint16_t m_SpaceCode16 = 0;
   std::uint16_t m_SpaceCode = 0;
   float m_Scale = 1.0f;

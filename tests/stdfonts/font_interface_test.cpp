@@ -169,6 +169,16 @@ TEST(FontInterface, MissingGlyphsAreListedOnceAndReportedOnce) {
   EXPECT_EQ(font.GetMissingGlyphs()[66], 0x00010002u);
 }
 
+TEST(FontInterface, LongMissingListsStillKeepEachValueOnce) {
+  CTestFont font;
+  for (int round = 0; round < 3; ++round)
+    for (std::uint32_t v = 0; v < 1000; ++v) font.AddMissingGlyph(0x4E00 + v);
+  EXPECT_EQ(font.GetMissingCount(), 1000u);
+  EXPECT_EQ(font.GetMissingGlyphs()[999], 0x4E00u + 999);
+  font.AddMissingGlyph(7);
+  EXPECT_EQ(font.GetMissingCount(), 1001u);
+}
+
 TEST(FontInterface, StyleKeepsProgramStyleWithDecorations) {
   CTestFont font;
   font.Metrics().FontStyle = DRV_FONT::fsBold | DRV_FONT::fsItalic;

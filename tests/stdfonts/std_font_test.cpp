@@ -9,6 +9,7 @@
 #include "foundation/drv_crc32.h"
 #include "foundation/drv_exception.h"
 #include "foundation/drv_stream.h"
+#include "tarvoni/cpdf.h"
 #include "tarvoni/pdf_code_pages.h"
 #include "tarvoni/pdf_object_access.h"
 #include "tarvoni/pdf_std_font.h"
@@ -333,6 +334,85 @@ TEST(StdFontText, KernedTextCarriesPairsAsTJNumbers) {
                                      100, spaces), 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(outW.GetBuffer(0)), outW.GetSize()), c.written);
   }
+}
+
+} // namespace
+
+namespace {
+
+// A font that stands in for a standard font and records what it is handed.
+class CDelegateFont : public DRV_FONT::IFont {
+ public:
+  CDelegateFont() : IFont(1, DRV_FONT::fokTrueType) {}
+  void LoadForEditing() override {}
+  void CloseFontFile() override {}
+  void UseFullEncoding() override {}
+  std::int32_t CompleteEncoding() override { return 0; }
+  std::int32_t InitSpaceWidth() override { return 0; }
+  bool HasNameKey(std::int32_t, std::uint32_t) const override { return false; }
+  const char* GetBaseFontName() const override { return "Arial"; }
+  std::uint32_t GetBaseFontNameLength() const override { return 5; }
+  Tarvoni::CPDFFontDescriptor* GetFontDescriptor() const override { return nullptr; }
+  std::int32_t GetFontFileSubtype() const override { return DRV_FONT::ffsNoSubtype; }
+  const char* GetDescriptorFontName() const override { return "Arial"; }
+  std::int32_t GetFontType() const override { return DRV_FONT::ftTrueType; }
+  std::uint32_t GetDescriptorFlags() const override { return 32; }
+  const char* GetPostScriptName() const override { return "ArialMT"; }
+  bool IsFontFileOpen() const override { return true; }
+  void SetEncoding(Tarvoni::CPDFEncoding* encoding, bool symbolic) override {
+    ++encodings;
+    baseEncoding = encoding ? encoding->BaseEncoding : -1;
+    symbolicEncoding = symbolic;
+  }
+  bool OpenFontFile() override { return true; }
+  void ResetRenderState() override {}
+  void WriteFontObject(Tarvoni::CPDF&, DOCDRV::CStream&) override { ++writes; }
+  std::int32_t ResetGlyphs(std::uint32_t firstCode, float* widths) override {
+    resetFirst = firstCode;
+    resetWidthA = widths ? widths['A'] : -1;
+    return 0;
+  }
+  int encodings = 0, writes = 0;
+  std::int32_t baseEncoding = -2;
+  bool symbolicEncoding = false;
+  std::uint32_t resetFirst = 0;
+  float resetWidthA = 0;
+};
+
+TEST(StdFontDelegate, HandsEncodingAndWidthsToTheReplacingFont) {
+  struct Case { std::int32_t index, codePage, base; bool stdDelegate, symbolic; };
+  const Case cases[] = {
+      {4, 2, Tarvoni::beWinAnsi, true, false},
+      {8, 62, Tarvoni::beMacRoman, true, false},
+      {0, 63, Tarvoni::beStandard, false, false},
+      {12, 2, -1, false, true},  // Symbol: no encoding passed
+  };
+  for (const Case& c : cases) {
+    CPDFStdFont font(0, nullptr);
+    ASSERT_EQ(font.LoadStdMetrics(Tarvoni::slmPageFont, c.index, DRV_FONT::fsRegular, c.codePage), 0);
+    CDelegateFont replacement;
+    font.SetDelegateFont(&replacement);
+    font.LoadForEditing();
+    EXPECT_EQ(replacement.encodings, 1);
+    EXPECT_EQ(replacement.baseEncoding, c.base) << c.index;
+    EXPECT_EQ(replacement.symbolicEncoding, c.symbolic);
+    EXPECT_EQ(replacement.IsStdDelegate(), c.stdDelegate) << c.index;
+    EXPECT_TRUE(replacement.IsExcludedFromReuse());
+    EXPECT_EQ(replacement.resetFirst, 32u);
+    EXPECT_EQ(replacement.resetWidthA, static_cast<float>(CodeWidth(font, 'A')));
+    // Writing goes to the replacement from now on.
+    DOCDRV::CStream out(16);
+    Tarvoni::CPDF pdf;
+    font.WriteFontObject(pdf, out);
+    EXPECT_EQ(replacement.writes, 1);
+  }
+}
+
+TEST(StdFontDelegate, TheEncodingOfAStandardFontIsFixed) {
+  auto font = Loaded(4, 2, 10);
+  Tarvoni::CPDFEncoding encoding;
+  EXPECT_THROW(font->SetEncoding(&encoding, false), DOCDRV::CDrvException);
+  EXPECT_EQ(font->GetEncoding(), nullptr);
 }
 
 } // namespace

@@ -233,7 +233,7 @@ void CPDFStdFont::AddBaseRecords() {
 
 void CPDFStdFont::SetWidths(std::uint32_t firstCode, const float* widths, std::uint32_t count) {
   if (!widths || firstCode > 255 || count == 0 || !m_Glyphs) return;
-  if (firstCode + count - 1 > 255) count = 256 - firstCode;
+  if (count > 256 - firstCode) count = 256 - firstCode;
   m_Metrics.LastChar = static_cast<std::uint16_t>(firstCode + count - 1);
   const std::uint32_t start = std::max<std::uint32_t>(firstCode, m_Metrics.FirstChar);
   for (std::uint32_t c = start; c < firstCode + count; ++c) {

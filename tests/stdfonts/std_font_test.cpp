@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "foundation/drv_codepage.h"
@@ -413,6 +414,25 @@ TEST(StdFontDelegate, TheEncodingOfAStandardFontIsFixed) {
   Tarvoni::CPDFEncoding encoding;
   EXPECT_THROW(font->SetEncoding(&encoding, false), DOCDRV::CDrvException);
   EXPECT_EQ(font->GetEncoding(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(StdFontWidths, ImportedWidthArraysAreCutToTheCodeRange) {
+  auto font = Loaded(8, 2, 10);
+  std::vector<float> widths(300, 0.0f);
+  widths[0] = 900;     // code 250
+  widths[5] = 901;     // code 255
+  widths[6] = 999;     // beyond 255: ignored
+  font->SetWidths(250, widths.data(), 0xFFFFFFFFu);  // a count far beyond the array is cut first
+  EXPECT_EQ(font->GetLastChar(), 255u);
+  EXPECT_EQ(CodeWidth(*font, 250), 900);
+  EXPECT_EQ(CodeWidth(*font, 255), 901);
+  EXPECT_EQ(font->GetFontFlags() & DRV_FONT::ffStdFontWidths, DRV_FONT::ffStdFontWidths);
+  font->SetWidths(300, widths.data(), 5);  // no code in range: nothing changes
+  EXPECT_EQ(CodeWidth(*font, 250), 900);
 }
 
 } // namespace

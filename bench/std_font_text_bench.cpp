@@ -13,7 +13,8 @@ namespace {
 
 std::string Paragraph(std::size_t n) {
   std::string s;
-  const char* words[] = {"Lorem ", "ipsum ", "dolor ", "sit ", "amet, ", "AVATAR ", "Wolf ", "\xC4rger. "};
+  const char* words[] = {"Lorem ", "ipsum ",  "dolor ", "sit ",
+                         "amet, ", "AVATAR ", "Wolf ",  "\xC4rger. "};
   for (std::size_t i = 0; s.size() < n; ++i) s += words[i % 8];
   s.resize(n);
   return s;
@@ -34,7 +35,8 @@ void MeasureAnsi(benchmark::State& state) {
   const std::string text = Paragraph(static_cast<std::size_t>(state.range(0)));
   auto& font = Helvetica();
   for (auto _ : state)
-    benchmark::DoNotOptimize(font.GetTextWidthA(text.data(), static_cast<std::uint32_t>(text.size()), 0.5, 1, 100));
+    benchmark::DoNotOptimize(
+        font.GetTextWidthA(text.data(), static_cast<std::uint32_t>(text.size()), 0.5, 1, 100));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(MeasureAnsi)->Arg(64)->Arg(4096);
@@ -66,4 +68,4 @@ void WriteAnsi(benchmark::State& state) {
 }
 BENCHMARK(WriteAnsi)->Arg(64)->Arg(4096);
 
-} // namespace
+}  // namespace

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -40,7 +40,8 @@ std::string Save(CPDF& pdf, const std::string& name) {
   pdf.WriteDocument(out);
   const std::string path = std::string(TARVONI_TEST_TMP) + "/" + name;
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(out.GetBuffer(0)), static_cast<std::streamsize>(out.GetSize()));
+      .write(reinterpret_cast<const char*>(out.GetBuffer(0)),
+             static_cast<std::streamsize>(out.GetSize()));
   return path;
 }
 
@@ -65,8 +66,10 @@ void WriteLine(CPDF& pdf, Tarvoni::CPDFTemplate& page, CPDFStdFont& font, double
   font.SetFontSize(size);
   std::uint32_t length = static_cast<std::uint32_t>(text.size()), spaces = 0;
   double width = 0;
-  if (kerned) ASSERT_GE(font.WriteKernedTextA(out, text.data(), length, width, 0, 0, 100, spaces), 0);
-  else ASSERT_GE(font.WriteTextA(out, text.data(), length, width, 0, 0, 100, spaces), 0);
+  if (kerned)
+    ASSERT_GE(font.WriteKernedTextA(out, text.data(), length, width, 0, 0, 100, spaces), 0);
+  else
+    ASSERT_GE(font.WriteTextA(out, text.data(), length, width, 0, 0, 100, spaces), 0);
   const std::string tail = kerned ? ")] TJ ET\n" : ") Tj ET\n";
   out.Write(tail.data(), static_cast<std::uint32_t>(tail.size()));
   (void)pdf;
@@ -81,7 +84,8 @@ TEST(StdFontDocument, EveryStandardFontIsListedAndItsTextReadBack) {
   for (std::int32_t i = 0; i < 14; ++i) {
     fonts.push_back(std::make_unique<CPDFStdFont>(i, &pdf));
     ASSERT_EQ(fonts.back()->LoadStdMetrics(Tarvoni::slmPageFont, i, DRV_FONT::fsRegular, 2), 0);
-    const std::string text = i < 12 ? std::string("Line ") + std::to_string(i) + " \xC4rger (\x80 5)" : "abc";
+    const std::string text =
+        i < 12 ? std::string("Line ") + std::to_string(i) + " \xC4rger (\x80 5)" : "abc";
     WriteLine(pdf, *page, *fonts.back(), 10 + i, 740 - 40 * i, text);
   }
   const std::string path = Save(pdf, "std_fonts_all.pdf");
@@ -95,13 +99,17 @@ TEST(StdFontDocument, EveryStandardFontIsListedAndItsTextReadBack) {
     const std::string row = list.substr(at + 1, list.find('\n', at + 1) - at - 1);
     EXPECT_NE(row.find("Type 1 "), std::string::npos) << row;
     // Symbol and ZapfDingbats keep their built-in encodings.
-    EXPECT_NE(row.find(i < 12 ? "WinAnsi" : (i == 12 ? " Symbol " : " ZapfDingbats ")), std::string::npos) << row;
+    EXPECT_NE(row.find(i < 12 ? "WinAnsi" : (i == 12 ? " Symbol " : " ZapfDingbats ")),
+              std::string::npos)
+        << row;
     EXPECT_NE(row.find(" no  no "), std::string::npos) << row;  // neither embedded nor subset
   }
 
   const std::string text = RunTool("pdftotext -enc UTF-8 -layout '" + path + "' -");
   for (std::int32_t i = 0; i < 12; ++i)
-    EXPECT_NE(text.find("Line " + std::to_string(i) + " \xC3\x84rger (\xE2\x82\xAC 5)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Line " + std::to_string(i) + " \xC3\x84rger (\xE2\x82\xAC 5)"),
+              std::string::npos)
+        << text;
 }
 
 TEST(StdFontDocument, FieldFontsShareTheDifferencesEncoding) {
@@ -130,7 +138,8 @@ TEST(StdFontDocument, FieldFontsShareTheDifferencesEncoding) {
   EXPECT_NE(bytes.find("/Name /Helv"), std::string::npos);
   EXPECT_NE(bytes.find("/Differences"), std::string::npos);
   std::size_t encodings = 0;
-  for (std::size_t at = bytes.find("/Type /Encoding"); at != std::string::npos; at = bytes.find("/Type /Encoding", at + 1))
+  for (std::size_t at = bytes.find("/Type /Encoding"); at != std::string::npos;
+       at = bytes.find("/Type /Encoding", at + 1))
     ++encodings;
   EXPECT_EQ(encodings, 1u);
   const std::string list = RunTool("pdffonts '" + path + "'");
@@ -167,7 +176,7 @@ TEST(StdFontDocument, ImportedWidthsAreWrittenBack) {
   EXPECT_NE(text.find("AAA"), std::string::npos);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -205,9 +214,14 @@ TInk InkOf(const std::string& pgm) {
 // The ink of a rendered line lies inside the box the font measures for it:
 // from the start point over the measured width, between descent and ascent.
 TEST(StdFontDocument, RenderedInkStaysInsideTheMeasuredBox) {
-  struct Case { std::int32_t font; const char* text; bool kerned; };
-  const Case cases[] = {{4, "Hello World", false}, {9, "AVATAR Wolf", false}, {2, "mono text", false},
-                        {10, "Italic fly", false}, {9, "AVATAR Wolf", true}, {4, "WAVY Toy", true}};
+  struct Case {
+    std::int32_t font;
+    const char* text;
+    bool kerned;
+  };
+  const Case cases[] = {{4, "Hello World", false}, {9, "AVATAR Wolf", false},
+                        {2, "mono text", false},   {10, "Italic fly", false},
+                        {9, "AVATAR Wolf", true},  {4, "WAVY Toy", true}};
   for (const Case& c : cases) {
     CPDF pdf;
     Tarvoni::CPDFPage* page = pdf.AppendPage();
@@ -241,4 +255,4 @@ TEST(StdFontDocument, RenderedInkStaysInsideTheMeasuredBox) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -8,6 +8,7 @@
 
 #include "font/drv_font_string.h"
 #include "tarvoni/pdf_cmap_catalogue.h"
+#include "tarvoni/pdf_font_records.h"
 
 namespace Tarvoni {
 
@@ -91,42 +92,6 @@ struct CHostFontFamilies {
   std::uint32_t ChainedCount{0};
   std::uint32_t FontCount() const noexcept { return static_cast<std::uint32_t>(Heads.size()) + ChainedCount; }
 };
-
-// What GetSysFontInfo reports of one host font. StructSize must be
-// sizeof(TSysFontInfo). The texts point into the host font records.
-struct TSysFontInfo {
-  std::uint32_t StructSize;
-  std::int32_t BaseType;
-  const char* CIDOrdering;
-  const char* CIDRegistry;
-  std::int32_t CIDSupplement;
-  std::uint32_t DataOffset;
-  const std::uint16_t* FamilyName;
-  const char* FilePathA;
-  const std::uint16_t* FilePathW;
-  std::uint32_t FileSize;
-  std::uint32_t Flags;
-  const std::uint16_t* FullName;
-  std::uint32_t Length1;
-  std::uint32_t Length2;
-  const char* PostScriptNameA;
-  const std::uint16_t* PostScriptNameW;
-  std::int32_t Index;
-  std::int32_t IsFixedPitch;
-  std::uint32_t Style;
-  std::uint32_t UnicodeRange1;
-  std::uint32_t UnicodeRange2;
-  std::uint32_t UnicodeRange3;
-  std::uint32_t UnicodeRange4;
-};
-
-using TEnumFontProc = std::int32_t (*)(const void* data, const std::uint16_t* familyName, const char* postScriptName,
-                                       std::int32_t style);
-// flags: 1 the path is UTF-16 text; 2 and 4 as the embedding permission
-// (6 embeddable, 4 not embeddable, 0 preview and print only).
-using TEnumFontProcEx = std::int32_t (*)(const void* data, const std::uint16_t* familyName,
-                                         const char* postScriptName, std::int32_t style, std::int32_t baseType,
-                                         std::int32_t flags, const void* filePath);
 
 // The fonts of the folders the caller registers, read once per file and
 // filed by kind and family; with the CMap file catalogue in front.

@@ -13,7 +13,11 @@
 #include "font/drv_font_stream.h"
 #include "font/drv_glyph_manager.h"
 #include "font/drv_truetype.h"
+#include "tarvoni/cpdf.h"
+#include "tarvoni/pdf_document.h"
 #include "tarvoni/pdf_host_font_list.h"
+#include "tarvoni/pdf_object_access.h"
+#include "tarvoni/pdf_truetype.h"
 
 using namespace DRV_FONT;
 
@@ -66,6 +70,46 @@ void BM_EmbedCJKSubset(benchmark::State& state) {
   state.counters["subset_percent"] = 100.0 * subsetSize / static_cast<double>(stream.Size());
 }
 BENCHMARK(BM_EmbedCJKSubset)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The whole road of a document: the font loaded for Unicode text, a page of
+// Chinese text written with it, the document with its subset saved.
+void BM_DocumentWithCJKText(benchmark::State& state) {
+  struct stat st;
+  if (stat(kCJKFont, &st) != 0) {
+    state.SkipWithError("CJK font not installed");
+    return;
+  }
+  const auto chars = TextCharacters(static_cast<std::size_t>(state.range(0)));
+  std::vector<std::uint16_t> text(chars.begin(), chars.end());
+  std::uint32_t fileSize = 0, programSize = 0;
+  for (auto _ : state) {
+    Tarvoni::CPDF pdf;
+    Tarvoni::CPDFPage* page = pdf.AppendPage();
+    page->SetBox(Tarvoni::pbMediaBox, Tarvoni::TPDFRect{0, 0, 595, 842});
+    page->BeginContent(pdf, 65536);
+    Tarvoni::CPDFTrueType font(0, &pdf);
+    if (font.LoadFromFile(kCJKFont, 0, Tarvoni::fltSubset, DRV_FONT::fsRegular, true, 39) != 0) {
+      state.SkipWithError("font did not load");
+      return;
+    }
+    page->AddResource(&font);
+    DOCDRV::CStream& out = *page->CurrentStream();
+    font.SetFontSize(10);
+    out.Write("BT 10 800 Td (", 14);
+    std::uint32_t length = static_cast<std::uint32_t>(text.size()), spaces = 0;
+    double width = 0;
+    font.WriteTextW(out, text.data(), length, width, 0, 0, 100, spaces);
+    out.Write(") Tj ET", 7);
+    DOCDRV::CStream file(1 << 20);
+    pdf.WriteDocument(file);
+    fileSize = file.GetSize();
+    programSize = font.Reader()->GetOutputStream().Size();
+  }
+  state.counters["font_bytes"] = static_cast<double>(st.st_size);
+  state.counters["pdf_bytes"] = fileSize;
+  state.counters["subset_bytes"] = programSize;
+}
+BENCHMARK(BM_DocumentWithCJKText)->Arg(50)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_ScanInstalledFontFolders(benchmark::State& state) {
   struct stat st;

@@ -226,3 +226,36 @@ TEST(TrueTypeDocument, HostFontRecordLoadsTheCollectionMember) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TrueTypeDocument, SimpleFontsOfOtherCodePagesAndWithoutEmbedding) {
+  if (!Exists(kDejaVuSans) || !Exists(kLiberationSans)) GTEST_SKIP();
+  CPDF pdf;
+  Tarvoni::CPDFPage* page = pdf.AppendPage();
+  page->SetBox(Tarvoni::pbMediaBox, Tarvoni::TPDFRect{0, 0, 612, 792});
+  ASSERT_EQ(page->BeginContent(pdf, 4096), 0);
+  // Code page 1250 (Central European): embedded with its own ToUnicode map.
+  CPDFTrueType central(0, &pdf), plain(1, &pdf);
+  ASSERT_EQ(central.LoadFromFile(kDejaVuSans, 0, Tarvoni::fltSubset, DRV_FONT::fsRegular, false, 0), 0);
+  EXPECT_TRUE(central.HasFontFile());
+  ASSERT_EQ(plain.LoadFromFile(kLiberationSans, 0, Tarvoni::fltSubset, DRV_FONT::fsBold, false, 2), 0);
+  EXPECT_FALSE(plain.HasFontFile());
+  WriteLine(*page, central, 12, 700, "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84");
+  WriteLine(*page, plain, 12, 680, "Plain \xC3\xA4\xC3\xB6\xC3\xBC");
+  const std::string path = Save(pdf, "truetype_codepages.pdf");
+  ExpectCleanCheck(path);
+  const std::string list = RunTool("pdffonts '" + path + "'");
+  EXPECT_NE(list.find("DejaVuSans "), std::string::npos) << list;
+  // Not embedded: no subset tag; a bold request of a regular program keeps
+  // the program's name (the weight of the program decides the suffix).
+  const std::size_t row = list.find("\nLiberationSans ");
+  ASSERT_NE(row, std::string::npos) << list;
+  EXPECT_NE(list.find(" no  no ", row), std::string::npos) << list;
+  const std::string text = RunTool("pdftotext -enc UTF-8 -raw '" + path + "' -");
+  EXPECT_NE(text.find("Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Plain \xC3\xA4\xC3\xB6\xC3\xBC"), std::string::npos) << text;
+}
+
+} // namespace

@@ -259,3 +259,37 @@ TEST(TrueTypeDocument, SimpleFontsOfOtherCodePagesAndWithoutEmbedding) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TrueTypeDocument, LoadTypesCompleteTheEncoding) {
+  if (!Exists(kDejaVuSans)) GTEST_SKIP();
+  CPDF pdf;
+  // Form-field font: every code of the encoding at once, no subset tag, and
+  // a resource name after the font with its style.
+  CPDFTrueType field(0, &pdf);
+  ASSERT_EQ(field.LoadFromFile(kDejaVuSans, 0, Tarvoni::fltFullEncoding, DRV_FONT::fsRegular, true, 2), 0);
+  EXPECT_TRUE(field.IsEncodingComplete());
+  EXPECT_TRUE(field.IsFieldFont());
+  EXPECT_EQ(field.SubsetTag()[0], 0);
+  EXPECT_GT(field.GetGlyphRecordCount(), 200);
+  ASSERT_NE(field.GetOwnName(), nullptr);
+  EXPECT_STREQ(field.GetOwnName(), "/DejaVuSans");
+  // Completing the code range starts at 32 and ends at 255.
+  CPDFTrueType range(1, &pdf);
+  ASSERT_EQ(range.LoadFromFile(kDejaVuSans, 0, Tarvoni::fltCompleteRange, DRV_FONT::fsRegular, true, 2), 0);
+  EXPECT_TRUE(range.IsEncodingComplete());
+  EXPECT_NE(range.Glyphs()->FindByCode(0xE9), nullptr);
+  EXPECT_NE(range.Glyphs()->FindByCode(0x41), nullptr);
+  // A subset font starts with the records of code 0 and of the space.
+  CPDFTrueType subset(2, &pdf);
+  ASSERT_EQ(subset.LoadFromFile(kDejaVuSans, 0, Tarvoni::fltSubset, DRV_FONT::fsRegular, true, 2), 0);
+  ASSERT_EQ(subset.GetGlyphRecordCount(), 2);
+  EXPECT_EQ((*subset.Glyphs())[0].Code, 0);
+  EXPECT_EQ((*subset.Glyphs())[1].Code, 32);
+  EXPECT_EQ(std::strlen(subset.SubsetTag()), 7u);
+  ASSERT_NE(subset.GetOwnName(), nullptr);
+  EXPECT_EQ(std::strncmp(subset.GetOwnName(), "/FT", 3), 0);
+}
+
+} // namespace

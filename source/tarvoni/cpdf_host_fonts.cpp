@@ -176,14 +176,17 @@ std::int32_t CPDF::LoadCMap(const char* cmapName, bool embed) {
     // and the failure is reported.
     if (IsUnicodeCodedCMap(loaded.CMap->GetCMapName())) {
       loaded.ToUnicode = std::make_unique<DRV_FONT::CIdentityCMap2>();
+      loaded.BindPair();
       return loaded.Index;
     }
     char ucs2[128];
+    loaded.BindPair();
     if (!loaded.CMap->GetUCS2CMapName(ucs2)) return SetError(kErrNoUnicodeCMap, "LoadCMap");
     auto unicode = std::make_unique<DRV_FONT::CCMapParser>();
     rc = sources.HostFonts.LoadCMapByName(*unicode, ucs2, false);
     if (rc < 0) return SetError(rc == kErrCMapNotFound ? kErrNoUnicodeCMap : rc, "LoadCMap");
     loaded.ToUnicode = std::move(unicode);
+    loaded.BindPair();
     return loaded.Index;
   });
 }

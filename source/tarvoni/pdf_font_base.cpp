@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "font/drv_cmap.h"
+#include "font/drv_cmap_pair.h"
 #include "font/drv_font_errors.h"
 #include "foundation/drv_crc32.h"
 #include "tarvoni/cpdf.h"
@@ -77,6 +79,32 @@ std::int32_t CPDFFontBase::LoadFromBuffer(const std::uint8_t* data, std::uint32_
   std::uint32_t state = 0xFFFFFFFFu;
   DOCDRV::CRC32Keys(state, m_NameKeys, ps);
   return 0;
+}
+
+std::int32_t CPDFFontBase::LoadFromFileWithCMap(const char* path, std::int32_t collectionIndex, std::int32_t loadType,
+                                                std::uint32_t style, bool embed, TToUnicodeMaps* pair,
+                                                std::int32_t cmapHandle) {
+  if (!pair || !pair->Encoding) return DRV_FONT::E_ERR_LOADING_CMAP;
+  if (!path || !m_Stream.OpenFile(path)) return kErrCannotOpenFile;
+  if (m_FontFilePath.SetBytes(path, static_cast<std::uint32_t>(std::strlen(path))) < 0) return DOCDRV::E_OUT_OF_MEMORY;
+  m_RequestedStyle = style;
+  m_Metrics.Style = style;
+  std::int32_t rc = LoadWithCMap(loadType, 0, collectionIndex, embed, pair, cmapHandle);
+  if (rc < 0) return rc;
+  DOCDRV::CString ps;
+  try {
+    ToValue(m_PostScriptName, ps);
+  } catch (const DOCDRV::CDrvException& e) {
+    return e.Code();
+  }
+  std::uint32_t state = 0xFFFFFFFFu;
+  DOCDRV::CRC32Keys(state, m_NameKeys, ps);
+  return rc;
+}
+
+std::int32_t CPDFFontBase::GetCMapID() const {
+  if (m_EncodingCodePage != fcpExtCMap || !m_CMapPair || !m_CMapPair->Encoding) return 0;
+  return static_cast<std::int32_t>(m_CMapPair->Encoding->GetCMapNameKey());
 }
 
 void CPDFFontBase::TakeReaderResults(const CFontNameList& families, const CFontNameList& fullNames,
@@ -279,7 +307,7 @@ std::int32_t CPDFFontBase::AssignObjNumbers(std::int32_t next, bool mark, bool n
         if (IsPDFA1()) m_CIDSetRef = next++;
       }
       if (m_Flags2 & ffCIDsAreCodes) m_CIDToGIDMapRef = next++;
-    } else {
+    } else if (!m_CMapPair || (m_CMapPair->Encoding && m_CMapPair->Encoding->GetCMapKind() == 1)) {
       m_ToUnicodeRef = next++;
     }
   } else if (embedded && m_EncodingCodePage != fcp1252 && m_EncodingCodePage != fcpMacRoman) {

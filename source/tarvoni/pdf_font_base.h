@@ -47,6 +47,13 @@ class CPDFFontBase : public DRV_FONT::IFont {
                               std::int32_t loadType, std::uint32_t style, bool embed, std::int32_t codePage);
   virtual std::int32_t LoadForCodePage(std::int32_t loadType, std::uint32_t dataOffset, std::int32_t collectionIndex,
                                        bool embed, std::int32_t codePage) = 0;
+  // A CID font whose text is decoded by a CMap (the pair is not owned and
+  // must outlive the font; cmapHandle is reported by GetCMapIndex).
+  virtual std::int32_t LoadWithCMap(std::int32_t loadType, std::uint32_t dataOffset, std::int32_t collectionIndex,
+                                    bool embed, DRV_FONT::TToUnicodeMaps* pair, std::int32_t cmapHandle) = 0;
+  std::int32_t LoadFromFileWithCMap(const char* path, std::int32_t collectionIndex, std::int32_t loadType,
+                                    std::uint32_t style, bool embed, DRV_FONT::TToUnicodeMaps* pair,
+                                    std::int32_t cmapHandle);
 
   void SetCodePageFlags() noexcept;
   void ComputeDescriptorFlags() noexcept;
@@ -77,6 +84,9 @@ class CPDFFontBase : public DRV_FONT::IFont {
   const char* GetDescriptorFontName() const override { return m_PostScriptNameA.c_str(); }
   std::uint32_t GetDescriptorFlags() const override { return m_DescriptorFlags; }
   const char* GetPostScriptName() const override { return m_PostScriptNameA.c_str(); }
+  void* GetCMapBinding() const override { return m_CMapPair; }
+  std::int32_t GetCMapID() const override;
+  std::int32_t GetCMapIndex() const override { return m_EncodingCodePage == DRV_FONT::fcpExtCMap ? m_CMapHandle : -1; }
   bool HasTwoByteCodes() const override {
     return (m_Flags2 & (DRV_FONT::ffTwoByteCodes | DRV_FONT::ffCJKCodePage)) != 0;
   }
@@ -123,6 +133,7 @@ class CPDFFontBase : public DRV_FONT::IFont {
   DOCDRV::CString m_FontFilePath;
   DRV_FONT::CFontStream m_Stream;        // the program's bytes
   DRV_FONT::TToUnicodeMaps* m_CMapPair = nullptr;  // not owned
+  std::int32_t m_CMapHandle = -1;
   std::int32_t m_CIDSetRef = 0, m_CIDToGIDMapRef = 0, m_CIDFontRef = 0, m_DescriptorRef = 0, m_EncodingRef = 0,
                m_FontFileRef = 0, m_ToUnicodeRef = 0;
   std::unique_ptr<DRV_FONT::CTrueType> m_Program;

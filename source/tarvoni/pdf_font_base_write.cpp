@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "font/drv_cmap.h"
+#include "font/drv_cmap_pair.h"
 #include "foundation/drv_compr_stream.h"
 #include "tarvoni/cpdf.h"
 #include "tarvoni/pdf_font_base.h"
@@ -50,7 +52,11 @@ void CPDFFontBase::WriteFont(CPDF& pdf, DOCDRV::CStream& out, bool cff) {
   if (IsCIDFont()) {
     Put(out, "/Type/Font/Subtype/Type0");
     WriteBaseFont(out, "/BaseFont", cff);
-    PutText(out, (m_Flags2 & ffVertical) ? "/Encoding/Identity-V" : "/Encoding/Identity-H");
+    const ICMap* cmap = m_CMapPair ? m_CMapPair->Encoding : nullptr;
+    if ((m_Flags2 & ffCMapEncoded) && cmap && cmap->GetCMapName())
+      PutF(out, "/Encoding/%a", cmap->GetCMapName());
+    else
+      PutText(out, (m_Flags2 & ffVertical) ? "/Encoding/Identity-V" : "/Encoding/Identity-H");
     PutF(out, "/DescendantFonts[%R]", m_CIDFontRef, 0);
     if (m_ToUnicodeRef) PutF(out, "/ToUnicode %R", m_ToUnicodeRef, 0);
   } else {
@@ -145,15 +151,27 @@ void CPDFFontBase::WriteCIDFont(CPDF& pdf, DOCDRV::CStream& out, bool cff) {
   pdf.WriteObjHeader(out, m_CIDFontRef, 0);
   PutText(out, cff ? "/Type/Font/Subtype/CIDFontType0" : "/Type/Font/Subtype/CIDFontType2");
   WriteBaseFont(out, "/BaseFont", cff);
-  Put(out, "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>");
+  const ICMap* cmap = m_CMapPair ? m_CMapPair->Encoding : nullptr;
+  if ((m_Flags2 & ffCMapEncoded) && cmap && cmap->GetRegistry() && cmap->GetOrdering()) {
+    DOCDRV::CString registry, ordering;
+    if (registry.SetBytes(cmap->GetRegistry(), static_cast<std::uint32_t>(std::strlen(cmap->GetRegistry()))) < 0 ||
+        ordering.SetBytes(cmap->GetOrdering(), static_cast<std::uint32_t>(std::strlen(cmap->GetOrdering()))) < 0)
+      throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+    Put(out, "/CIDSystemInfo<<");
+    pdf.WriteStringKey(out, "/Registry", registry, m_CIDFontRef);
+    pdf.WriteStringKey(out, "/Ordering", ordering, m_CIDFontRef);
+    PutF(out, "/Supplement %d>>", cmap->GetSupplement() < 0 ? 0 : cmap->GetSupplement());
+  } else {
+    Put(out, "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>");
+  }
   PutF(out, "/FontDescriptor %R", m_DescriptorRef, 0);
   const bool cidIsCode = (m_Flags2 & ffCIDsAreCodes) != 0;
   if (m_CIDToGIDMapRef) {
     m_Glyphs->Sort(2);
     if (!cff) PutF(out, "/CIDToGIDMap %R", m_CIDToGIDMapRef, 0);
   } else {
-    m_Glyphs->Sort(1);
-    if (!cff) Put(out, "/CIDToGIDMap/Identity");
+    m_Glyphs->Sort(cidIsCode ? 2 : 1);
+    if (!cff && !(m_Flags2 & ffCMapEncoded)) Put(out, "/CIDToGIDMap/Identity");
   }
   WriteCIDWidthArray(out, m_Glyphs->Items(), m_Glyphs->Count(), cidIsCode);
   WriteDictEnd(out);

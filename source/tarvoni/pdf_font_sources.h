@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "font/drv_cmap.h"
+#include "font/drv_cmap_pair.h"
 #include "font/drv_cmap_parser.h"
 #include "tarvoni/pdf_host_font_list.h"
 
@@ -18,6 +19,14 @@ struct TLoadedCMap {
   std::uint32_t Flags{0};
   std::unique_ptr<DRV_FONT::ICMap> ToUnicode;  // identity for Unicode-coded CMaps
   std::int32_t Index{0};
+  // The pair a CID font is loaded with: the CMap and its Unicode map.
+  DRV_FONT::TToUnicodeMaps Pair;
+  void BindPair() noexcept {
+    Pair.Encoding = CMap.get();
+    Pair.Unicode = ToUnicode.get();
+    Pair.Flags = (CMap ? DRV_FONT::TToUnicodeMaps::kEncodingLoaded : 0u) |
+                 (ToUnicode ? DRV_FONT::TToUnicodeMaps::kUnicodeLoaded : 0u);
+  }
 };
 
 // Where fonts and CMaps come from: the host font folders with the CMap

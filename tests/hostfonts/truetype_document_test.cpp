@@ -16,6 +16,7 @@
 #include "font/drv_truetype.h"
 #include "tarvoni/cpdf.h"
 #include "tarvoni/pdf_document.h"
+#include "tarvoni/pdf_font_sources.h"
 #include "tarvoni/pdf_host_font_list.h"
 #include "tarvoni/pdf_object_access.h"
 #include "tarvoni/pdf_truetype.h"
@@ -290,6 +291,68 @@ TEST(TrueTypeDocument, LoadTypesCompleteTheEncoding) {
   EXPECT_EQ(std::strlen(subset.SubsetTag()), 7u);
   ASSERT_NE(subset.GetOwnName(), nullptr);
   EXPECT_EQ(std::strncmp(subset.GetOwnName(), "/FT", 3), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Text through predefined CMaps: UTF-16 codes of UniGB-UTF16-H and
+// Shift-JIS codes of 90ms-RKSJ-H.
+TEST(TrueTypeDocument, CIDFontsEncodedByPredefinedCMaps) {
+  const char* cmaps = "/usr/share/poppler/cMap";
+  if (!Exists(kZenHei) || !Exists(cmaps)) GTEST_SKIP();
+  CPDF pdf;
+  ASSERT_GT(pdf.SetCMapDirA(cmaps, Tarvoni::lcmRecursive), 200);
+  const std::int32_t gb = pdf.LoadCMap("UniGB-UTF16-H", false);
+  const std::int32_t sjis = pdf.LoadCMap("90ms-RKSJ-H", false);
+  ASSERT_GE(gb, 0);
+  ASSERT_GE(sjis, 0);
+  Tarvoni::CFontSources& sources = pdf.FontSources();
+  Tarvoni::CPDFPage* page = pdf.AppendPage();
+  page->SetBox(Tarvoni::pbMediaBox, Tarvoni::TPDFRect{0, 0, 612, 792});
+  ASSERT_EQ(page->BeginContent(pdf, 4096), 0);
+
+  CPDFTrueType chinese(0, &pdf), japanese(1, &pdf), embedded(2, &pdf);
+  ASSERT_EQ(chinese.LoadFromFileWithCMap(kZenHei, 0, Tarvoni::fltSubset, DRV_FONT::fsRegular, false,
+                                         &sources.CMaps[static_cast<std::size_t>(gb)]->Pair, gb),
+            0);
+  ASSERT_EQ(japanese.LoadFromFileWithCMap(kZenHei, 0, Tarvoni::fltSubset, DRV_FONT::fsRegular, false,
+                                          &sources.CMaps[static_cast<std::size_t>(sjis)]->Pair, sjis),
+            0);
+  ASSERT_EQ(embedded.LoadFromFileWithCMap(kZenHei, 0, Tarvoni::fltSubset, DRV_FONT::fsRegular, true,
+                                          &sources.CMaps[static_cast<std::size_t>(gb)]->Pair, gb),
+            0);
+  EXPECT_EQ(chinese.GetTextMode(), DRV_FONT::tmExtCMap);
+  EXPECT_EQ(chinese.GetCMapIndex(), gb);
+  EXPECT_FALSE(chinese.HasFontFile());
+  EXPECT_TRUE(embedded.HasFontFile());
+
+  WriteLine(*page, chinese, 14, 700, "\xE4\xB8\xAD\xE6\x96\x87\xE6\xB5\x8B\xE8\xAF\x95");
+  WriteLine(*page, embedded, 14, 640, "\xE4\xBD\xA0\xE5\xA5\xBD");
+  // Shift-JIS bytes: "nihongo" in kanji.
+  page->AddResource(&japanese);
+  DOCDRV::CStream& out = *page->CurrentStream();
+  char head[96];
+  std::snprintf(head, sizeof(head), "BT %s 14 Tf 40 670 Td (", Tarvoni::CurrentName(&japanese));
+  out.Write(head, static_cast<std::uint32_t>(std::strlen(head)));
+  japanese.SetFontSize(14);
+  const char sjisText[] = "\x93\xfa\x96\x7b\x8c\xea";
+  std::uint32_t length = 6, spaces = 0;
+  double width = 0;
+  ASSERT_GE(japanese.WriteTextA(out, sjisText, length, width, 0, 0, 100, spaces), 0);
+  out.Write(") Tj ET\n", 8);
+  EXPECT_EQ(japanese.GetMissingCount(), 0u);
+
+  const std::string path = Save(pdf, "truetype_cmaps.pdf");
+  ExpectCleanCheck(path);
+  const std::string list = RunTool("pdffonts '" + path + "'");
+  EXPECT_NE(list.find("UniGB-UTF16-H"), std::string::npos) << list;
+  EXPECT_NE(list.find("90ms-RKSJ-H"), std::string::npos) << list;
+  const std::string text = RunTool("pdftotext -enc UTF-8 -raw '" + path + "' -");
+  EXPECT_NE(text.find("\xE4\xB8\xAD\xE6\x96\x87\xE6\xB5\x8B\xE8\xAF\x95"), std::string::npos) << text;
+  EXPECT_NE(text.find("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"), std::string::npos) << text;
+  EXPECT_NE(text.find("\xE4\xBD\xA0\xE5\xA5\xBD"), std::string::npos) << text;
 }
 
 } // namespace

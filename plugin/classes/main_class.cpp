@@ -113,6 +113,7 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_LIFECYCLE(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_QUERIES(TARVONI_MAIN_QUERY_ROW)
     TARVONI_MAIN_QUERIES_WITH_ARGUMENTS(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_FONT_SOURCES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_DRAWING(TARVONI_MAIN_METHOD_ROW)
     {nullptr, nullptr, "InsertPicture(pic as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {nullptr, nullptr, "InsertPicture(pic as picture, mask as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},

@@ -76,6 +76,17 @@
   X(GetOutputIntentCount, "GetOutputIntentCount as integer")                                  \
   X(DeleteOutputIntent, "DeleteOutputIntent(Index as integer) as integer")
 
+// Font search folders, host font counts and CMap folders.
+#define TARVONI_MAIN_FONT_SOURCES(X)                                                            \
+  X(AddFontSearchPathS, "AddFontSearchPath(path as string, recursive as boolean = true) as integer") \
+  X(AddFontSearchPathF, "AddFontSearchPath(path as folderitem, recursive as boolean = true) as integer") \
+  X(SetCMapDirS, "SetCMapDir(path as string, flags as integer) as integer")                  \
+  X(SetCMapDirF, "SetCMapDir(path as folderitem, flags as integer) as integer")              \
+  X(GetCMapCount, "GetCMapCount as integer")                                                  \
+  X(ClearHostFonts, "ClearHostFonts as Boolean")                                              \
+  X(EnumHostFontsCount, "EnumHostFontsCount as integer")                                      \
+  X(EnumHostFontsExCount, "EnumHostFontsExCount as integer")
+
 // State and handle queries without arguments: the name, then the spelling
 // of the result type in the declaration.
 #define TARVONI_MAIN_QUERIES(X)                                                                 \
@@ -126,6 +137,7 @@
 
 #define TARVONI_MAIN_DECLARE_WRAPPER(name, ...) void* Wrapper_##name();
 TARVONI_MAIN_LIFECYCLE(TARVONI_MAIN_DECLARE_WRAPPER)
+TARVONI_MAIN_FONT_SOURCES(TARVONI_MAIN_DECLARE_WRAPPER)
 TARVONI_MAIN_QUERIES(TARVONI_MAIN_DECLARE_WRAPPER)
 TARVONI_MAIN_QUERIES_WITH_ARGUMENTS(TARVONI_MAIN_DECLARE_WRAPPER)
 #undef TARVONI_MAIN_DECLARE_WRAPPER

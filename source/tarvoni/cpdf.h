@@ -28,6 +28,11 @@ namespace Tarvoni {
 
 struct CPDFParsedObj;
 class CPDFDocument;
+class CFontSources;
+class CHostFontList;
+struct CFontSourcesDeleter {
+  void operator()(CFontSources* sources) const noexcept;
+};
 class CPDFExtGState;
 class CPDFOutputIntent;
 class CPDFPage;
@@ -551,6 +556,32 @@ class CPDF final : public IPDF {
   std::unique_ptr<CPDFDocument, CPDFDocumentDeleter> m_Doc;
   DOCDRV::CStream* m_Output = nullptr;  // the output while the document is written
   TContentStateReader m_ContentStateReader = nullptr;
+
+  // =====================================================================
+  // Font sources: host font folders, the CMap catalogue and loaded CMaps.
+  // =====================================================================
+ public:
+  std::int32_t AddFontSearchPathA(const char* path, bool recursive) override;
+  std::int32_t AddFontSearchPathW(const std::uint16_t* path, bool recursive) override;
+  std::int32_t ClearHostFonts() override;
+  std::int32_t EnumHostFonts(const void* data, TEnumFontProc proc) override;
+  std::int32_t EnumHostFontsEx(const void* data, TEnumFontProcEx proc) override;
+  std::int32_t GetHostFontCount() override;
+  std::int32_t GetSysFontInfo(std::int32_t handle, TSysFontInfo* info) override;
+  std::int32_t GetCMap(std::int32_t index, TCMapInfo* info) override;
+  std::int32_t GetCMapCount() override;
+  std::int32_t LoadCMap(const char* cmapName, bool embed) override;
+  std::int32_t SetCMapDirA(const char* path, std::uint8_t flags) override;
+  std::int32_t SetCMapDirW(const std::uint16_t* path, std::uint8_t flags) override;
+  std::int32_t SetCMapDirA(const char* path, std::int32_t flags) override;
+  std::int32_t SetCMapDirW(const std::uint16_t* path, std::int32_t flags) override;
+
+  // The host font list with its CMap catalogue, made on first use.
+  CHostFontList& HostFonts();
+  CFontSources& FontSources();
+
+ private:
+  std::unique_ptr<CFontSources, CFontSourcesDeleter> m_FontSources;
 };
 
 } // namespace Tarvoni

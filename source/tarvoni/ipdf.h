@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "tarvoni/pdf_callbacks.h"
+#include "tarvoni/pdf_font_records.h"
 #include "tarvoni/pdf_operation_types.h"
 
 namespace Tarvoni {

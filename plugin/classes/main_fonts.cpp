@@ -1,0 +1,116 @@
+// Wrappers of the font-source methods of the main document class: font
+// search folders, host font counts and the CMap folders.
+#include <cstdint>
+
+#include "classes/main_frame.h"
+#include "classes/main_members.h"
+#include "host/folder_item_path.h"
+#include "host/host_exceptions.h"
+#include "host/host_strings.h"
+
+using Tarvoni::IPDF;
+
+namespace {
+
+std::int32_t AddFontSearchPathSMethod(HostObject object, HostString path, bool recursive) {
+  IPDF* pdf = DocumentEngine(object);
+  if (!pdf) {
+    RaiseNotInitializedFunction(object);
+    return 0;
+  }
+  if (!path) {
+    RaiseNilObjectException("folderitem is nil");
+    return 0;
+  }
+  MainCall call(object, "AddFontSearchPathW");
+  if (!call.TextsHaveEncoding({path})) return 0;
+  call.trace.LogString(path, "file");
+  call.trace.LogBool(recursive, "Recursive");
+  if (!call.Engine()) return 0;
+  HostStringConverter converter;
+  converter.Attach(path);
+  return call.ResultInt(Tarvoni::AddFontSearchPathA(pdf, converter.UTF8OrNull(), recursive));
+}
+
+std::int32_t AddFontSearchPathFMethod(HostObject object, HostFolderItem file, bool recursive) {
+  IPDF* pdf = DocumentEngine(object);
+  if (!pdf) {
+    RaiseNotInitializedFunction(object);
+    return 0;
+  }
+  if (!file) {
+    RaiseNilObjectException("folderitem is nil");
+    return 0;
+  }
+  MainCall call(object, "AddFontSearchPathWfile");
+  call.trace.LogFolderItem(file, "file");
+  call.trace.LogBool(recursive, "Recursive");
+  if (!call.Engine()) return 0;
+  FolderItemPath path(file);
+  const char* native = path.GetPath();
+  if (native && !*native) native = nullptr;
+  return call.ResultInt(Tarvoni::AddFontSearchPathA(pdf, native, recursive));
+}
+
+std::int32_t SetCMapDirSMethod(HostObject object, HostString path, std::int32_t flags) {
+  MainCall call(object, "SetCMapDir");
+  call.trace.LogString(path, "Prefix");
+  call.trace.LogInt64(flags, "flags");
+  // The encoding is checked before the engine.
+  if (!call.TextsHaveEncoding({path})) return 0;
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  HostStringConverter converter;
+  converter.Attach(path);
+  return call.ResultInt(Tarvoni::SetCMapDirA(pdf, converter.AnsiOrNull(), flags));
+}
+
+std::int32_t SetCMapDirFMethod(HostObject object, HostFolderItem file, std::int32_t flags) {
+  MainCall call(object, "SetCMapFolder");
+  call.trace.LogFolderItem(file, "file");
+  call.trace.LogInt64(flags, "flags");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  if (!file) {
+    RaiseNilObjectException("folderitem is nil");
+    return 0;
+  }
+  FolderItemPath path(file);
+  const char* native = path.GetPath();
+  if (native && !*native) native = nullptr;
+  return call.ResultInt(Tarvoni::SetCMapDirA(pdf, native, flags));
+}
+
+std::int32_t GetCMapCountMethod(HostObject object) {
+  MainCall call(object, "GetCMapCount");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  return call.ResultInt(Tarvoni::GetCMapCount(pdf));
+}
+
+bool ClearHostFontsMethod(HostObject object) {
+  MainCall call(object, "ClearHostFonts");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return false;
+  return call.ResultBool(Tarvoni::ClearHostFonts(pdf));
+}
+
+std::int32_t EnumHostFontsCountMethod(HostObject object) {
+  MainCall call(object, "EnumHostFontsCount");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  return call.ResultInt(Tarvoni::EnumHostFonts(pdf, nullptr, nullptr));
+}
+
+std::int32_t EnumHostFontsExCountMethod(HostObject object) {
+  MainCall call(object, "EnumHostFontsExCount");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  return call.ResultInt(Tarvoni::EnumHostFontsEx(pdf, nullptr, nullptr));
+}
+
+}  // namespace
+
+#define TARVONI_MAIN_DEFINE_WRAPPER(name, ...) \
+  void* Wrapper_##name() { return EntryFunction(&name##Method); }
+TARVONI_MAIN_FONT_SOURCES(TARVONI_MAIN_DEFINE_WRAPPER)

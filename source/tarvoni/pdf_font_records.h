@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Tarvoni {
+
+// What GetSysFontInfo reports of one host font. StructSize must be
+// sizeof(TSysFontInfo). The texts point into the host font records and stay
+// valid until the host fonts are cleared.
+struct TSysFontInfo {
+  std::uint32_t StructSize;
+  std::int32_t BaseType;
+  const char* CIDOrdering;
+  const char* CIDRegistry;
+  std::int32_t CIDSupplement;
+  std::uint32_t DataOffset;
+  const std::uint16_t* FamilyName;
+  const char* FilePathA;
+  const std::uint16_t* FilePathW;
+  std::uint32_t FileSize;
+  std::uint32_t Flags;
+  const std::uint16_t* FullName;
+  std::uint32_t Length1;
+  std::uint32_t Length2;
+  const char* PostScriptNameA;
+  const std::uint16_t* PostScriptNameW;
+  std::int32_t Index;
+  std::int32_t IsFixedPitch;
+  std::uint32_t Style;
+  std::uint32_t UnicodeRange1;
+  std::uint32_t UnicodeRange2;
+  std::uint32_t UnicodeRange3;
+  std::uint32_t UnicodeRange4;
+};
+
+// What GetCMap reports of one catalogued CMap file. StructSize must be
+// sizeof(TCMapInfo); the texts belong to the catalogue.
+struct TCMapInfo {
+  std::uint32_t StructSize;
+  const char* BaseCMap;
+  std::int32_t CIDCount;
+  const char* CMapName;
+  std::int32_t CMapType;
+  float CMapVersion;
+  const char* DSCBaseCMap;
+  float DSCCMapVersion;
+  const char* DSCResName;
+  const char* DSCTitle;
+  const char* FileNameA;
+  const std::uint16_t* FileNameW;
+  const char* FilePathA;
+  const std::uint16_t* FilePathW;
+  const char* Ordering;
+  const char* Registry;
+  std::int32_t Supplement;
+  std::int32_t WritingMode;
+};
+
+using TEnumFontProc = std::int32_t (*)(const void* data, const std::uint16_t* familyName, const char* postScriptName,
+                                       std::int32_t style);
+// flags: 1 the path is UTF-16 text; with 2 and 4 the embedding permission
+// (6 embeddable, 4 not embeddable, 0 for preview and print only).
+using TEnumFontProcEx = std::int32_t (*)(const void* data, const std::uint16_t* familyName,
+                                         const char* postScriptName, std::int32_t style, std::int32_t baseType,
+                                         std::int32_t flags, const void* filePath);
+
+} // namespace Tarvoni

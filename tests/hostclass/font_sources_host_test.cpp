@@ -1,0 +1,43 @@
+// The font-source methods of TarvoniZVK through the simulated host.
+#include <sys/stat.h>
+
+#include "document_fixture.h"
+
+using simhost::Object;
+
+namespace {
+
+bool Exists(const char* p) {
+  struct stat st;
+  return stat(p, &st) == 0;
+}
+
+} // namespace
+
+TEST_F(DocumentTest, FontFoldersAreScannedCountedAndCleared) {
+  const char* dejavu = "/usr/share/fonts/truetype/dejavu";
+  if (!Exists(dejavu)) GTEST_SKIP();
+  const std::int32_t n = host.Call<std::int32_t>(doc, "AddFontSearchPath(path as string, recursive as boolean = true) as integer", Text(dejavu), true);
+  EXPECT_GT(n, 10);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "EnumHostFontsCount"), n);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "EnumHostFontsExCount"), n);
+  EXPECT_TRUE(host.Call<bool>(doc, "ClearHostFonts"));
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "EnumHostFontsCount"), 0);
+  Object* folder = host.NewFolderItem("/usr/share/fonts/truetype/liberation");
+  EXPECT_GT(host.Call<std::int32_t>(doc, "AddFontSearchPath(path as folderitem, recursive as boolean = true) as integer", folder, false), 5);
+  host.Unlock(folder);
+  ReleaseTexts();
+}
+
+TEST_F(DocumentTest, CMapFoldersAreCatalogued) {
+  const char* cmaps = "/usr/share/poppler/cMap";
+  if (!Exists(cmaps)) GTEST_SKIP();
+  // Delayed: nothing is scanned until the count is asked for.
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "SetCMapDir(path as string, flags as integer) as integer", Text(cmaps), std::int32_t(3)), 0);
+  const std::int32_t count = host.Call<std::int32_t>(doc, "GetCMapCount");
+  EXPECT_GT(count, 200);
+  Object* folder = host.NewFolderItem(cmaps);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "SetCMapDir(path as folderitem, flags as integer) as integer", folder, std::int32_t(1)), count);
+  host.Unlock(folder);
+  ReleaseTexts();
+}

@@ -1,0 +1,98 @@
+// Searches of the document's fonts by name, style, code page, text and file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/drv_crc32.h"
+#include "tarvoni/cpdf.h"
+#include "tarvoni/pdf_font_matching.h"
+#include "tarvoni/pdf_truetype.h"
+
+using namespace Tarvoni;
+using DRV_FONT::IFont;
+
+namespace {
+
+const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/";
+const char* kZenHei = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+
+std::uint32_t Key(std::int32_t kind, const char* name) {
+  std::uint32_t state = 0xFFFFFFFFu;
+  return DOCDRV::CRC32Str(state, kind, name);
+}
+
+class FontMatching : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    struct stat st;
+    if (stat((kDejaVu + "DejaVuSans.ttf").c_str(), &st) != 0 || stat(kZenHei, &st) != 0) GTEST_SKIP();
+    Add(kDejaVu + "DejaVuSans.ttf", 2);
+    Add(kDejaVu + "DejaVuSans-Bold.ttf", 2);
+    Add(kDejaVu + "DejaVuSans.ttf", 39);
+    Add(kZenHei, 39);
+  }
+  IFont* Add(const std::string& path, std::int32_t cp) {
+    auto font = std::make_unique<CPDFTrueType>(static_cast<std::int32_t>(owned.size()), &pdf);
+    EXPECT_EQ(font->LoadFromFile(path.c_str(), 0, fltSubset, DRV_FONT::fsRegular, true, cp), 0) << path;
+    fonts.push_back(font.get());
+    owned.push_back(std::move(font));
+    return fonts.back();
+  }
+  CPDF pdf;
+  std::vector<std::unique_ptr<CPDFTrueType>> owned;
+  std::vector<IFont*> fonts;
+  CandidateSet set;
+  std::uint32_t n() const { return static_cast<std::uint32_t>(fonts.size()); }
+};
+
+} // namespace
+
+TEST_F(FontMatching, FamilyWithStyleAndCodePage) {
+  const std::uint32_t family = Key(3, "dejavusans");
+  EXPECT_EQ(CFontMatcher::FindFont(set, fonts.data(), n(), 3, family, 400u << 20, 2, 0), fonts[0]);
+  EXPECT_EQ(CFontMatcher::FindFont(set, fonts.data(), n(), 3, family, 700u << 20 | 2, 2, 0), fonts[1]);
+  // Unicode text needs two-byte codes: the CID font of the same program.
+  EXPECT_EQ(CFontMatcher::FindFont(set, fonts.data(), n(), 3, family, 400u << 20, 39, 0), fonts[2]);
+  // No italic face: the near matches are weighed, the regular one wins.
+  EXPECT_EQ(CFontMatcher::FindFont(set, fonts.data(), n(), 3, family, 400u << 20 | 1, 2, 0), nullptr);
+  EXPECT_EQ(set.Best, fonts[0]);
+  EXPECT_EQ(set.Count, 1u);  // the bold face is too heavy for weight 400
+  EXPECT_EQ(CFontMatcher::FindFont(set, fonts.data(), n(), 3, family, 600u << 20 | 1, 2, 0), nullptr);
+  EXPECT_EQ(set.Count, 2u);
+  EXPECT_EQ(set.Best, fonts[1]);  // 700 lies nearer to 600 than 400
+}
+
+TEST_F(FontMatching, FullNameAndPostScriptKey) {
+  EXPECT_EQ(CFontMatcher::FindFont(set, fonts.data(), n(), 0, Key(0, "DejaVu Sans Bold"), 0, 2, 2), fonts[1]);
+  EXPECT_EQ(CFontMatcher::FindFont(set, fonts.data(), n(), 0, Key(0, "DejaVu Sans Bold"), 0, 39, 2), nullptr);
+  EXPECT_EQ(CFontMatcher::FindFont(set, fonts.data(), n(), 2, Key(2, "wenquanyizenhei"), 0, 39, 1), fonts[3]);
+  fonts[3]->SetExcludedFromReuse();
+  EXPECT_EQ(CFontMatcher::FindFont(set, fonts.data(), n(), 2, Key(2, "wenquanyizenhei"), 0, 39, 1), nullptr);
+}
+
+TEST_F(FontMatching, FontForTextNeedsEveryCharacter) {
+  const std::uint16_t arabic[] = {0x633, 0x644};  // not in the CJK font
+  const std::uint16_t chinese[] = {0x4E2D, 0x6587};
+  const std::uint32_t none[4] = {0, 0, 0, 0};
+  EXPECT_EQ(CFontMatcher::FindFontForText(set, fonts.data(), n(), 400u << 20, 400, arabic, 2, none), fonts[2]);
+  EXPECT_EQ(CFontMatcher::FindFontForText(set, fonts.data(), n(), 400u << 20, 400, chinese, 2, none), fonts[3]);
+  // The range masks pass over fonts without CJK coverage before any glyph test.
+  const std::uint32_t cjk[4] = {0, 1u << 27, 0, 0};
+  EXPECT_EQ(CFontMatcher::FindFontForText(set, fonts.data(), n(), 400u << 20, 400, arabic, 2, cjk), nullptr);
+  EXPECT_EQ(set.Count, 0u);
+}
+
+TEST_F(FontMatching, FontFileComparesPathsWithoutCase) {
+  const std::string upper = "/usr/share/fonts/truetype/DEJAVU/DejaVuSans-BOLD.ttf";
+  EXPECT_EQ(CFontMatcher::FindFontByFile(fonts.data(), n(), upper.c_str(), 0, 2), fonts[1]);
+  EXPECT_EQ(CFontMatcher::FindFontByFile(fonts.data(), n(), upper.c_str(), 1, 2), nullptr);
+  std::u16string wide(upper.begin(), upper.end());
+  EXPECT_EQ(CFontMatcher::FindFontByFileW(fonts.data(), n(), reinterpret_cast<const std::uint16_t*>(wide.c_str()), 0, 2),
+            fonts[1]);
+  EXPECT_EQ(CFontMatcher::FindFontByFile(fonts.data(), n(), kZenHei, 0, 39), fonts[3]);
+  EXPECT_EQ(CFontMatcher::FindFontByFile(fonts.data(), n(), kZenHei, 0, 2), nullptr);
+}

@@ -79,6 +79,11 @@ class CContentWriter {
   void StrokePath();
   void ClipPath(bool evenOdd, std::int32_t fillMode);
 
+  // Paints an XObject: "q", the matrix (mapped by the writer matrix) with
+  // "cm", the name with "Do", "Q". A stencil image mask paints with the
+  // fill colour, which is written first.
+  void DrawXObject(const double* matrix, const char* name, bool stencil);
+
   void SaveGraphicState();
   // False when no save level is open (nothing changes then).
   bool RestoreGraphicState();

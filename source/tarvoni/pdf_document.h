@@ -11,6 +11,7 @@
 #include "tarvoni/pdf_doc_info.h"
 #include "tarvoni/pdf_encrypt.h"
 #include "tarvoni/pdf_ext_gstate.h"
+#include "tarvoni/pdf_image.h"
 #include "tarvoni/pdf_key_node.h"
 #include "tarvoni/pdf_output_intent.h"
 #include "tarvoni/pdf_template.h"
@@ -57,6 +58,7 @@ class CPDFDocument {
   DOCDRV::CTArrayE<DOCDRV::CStreamObj> Streams{64};
   DOCDRV::CTArrayE<DOCDRV::CBaseObject> Objects{16};  // other objects the document owns
   DOCDRV::CStreamObj* XMPStream = nullptr;            // one of Streams
+  std::unique_ptr<CPDFImageList, CPDFImageListDeleter> ImageList;  // image objects, by handle
 
   // Write-out state.
   bool HeaderWritten = false;

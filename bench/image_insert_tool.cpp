@@ -1,12 +1,13 @@
 // Time and peak memory of inserting large images into a document written
-// to memory: a 24-megapixel photo (JPEG passed through, JPEG decoded and
-// downscaled, raw rows stored with Flate) and an A4 page scanned at 300 dpi
+// to memory: a 24-megapixel photo (JPEG coefficients copied, JPEG bytes
+// copied, JPEG decoded and downscaled, raw rows stored with Flate) and an A4 page scanned at 300 dpi
 // (1-bit fax TIFF stored as CCITT G4, 8-bit gray JPEG). Each case runs in a
 // child process of its own so that its peak resident size is its own.
 //
 //   image_insert_tool            all cases
-//   image_insert_tool CASE       one case (photo-jpeg, photo-downscale,
-//                                photo-raw, scan-fax, scan-gray)
+//   image_insert_tool CASE       one case (photo-jpeg, photo-bytes,
+//                                photo-downscale, photo-raw, scan-fax,
+//                                scan-gray)
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -105,14 +106,14 @@ long PeakKilobytes() {
 
 // Inserts the file from memory on an A4 page and writes the document to
 // memory; the size of the PDF, or -1.
-long InsertAndWrite(const std::vector<std::uint8_t>& file, bool downscale, double& seconds) {
+long InsertAndWrite(const std::vector<std::uint8_t>& file, bool downscale, bool bytes, double& seconds) {
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   Tarvoni::CreateNewPDFA(pdf, nullptr);
-  if (downscale) {
-    Tarvoni::SetSaveNewImageFormat(pdf, true);
-    Tarvoni::SetResolution(pdf, 150);
-    Tarvoni::SetJPEGQuality(pdf, -80);  // decode and encode again
-  }
+  // Without downscaling the image keeps its pixels (a JPEG its bytes).
+  Tarvoni::SetSaveNewImageFormat(pdf, downscale);
+  if (downscale) Tarvoni::SetResolution(pdf, 150);
+  // JPEG bytes copied as they are instead of copying the coefficients.
+  if (bytes) Tarvoni::SetGStateFlags(pdf, 64, false);
   Tarvoni::Append(pdf);
   const auto start = Clock::now();
   const std::int32_t handle = Tarvoni::InsertImageFromBuffer(pdf, 0, 0, 595, 0, file.data(),
@@ -126,20 +127,21 @@ long InsertAndWrite(const std::vector<std::uint8_t>& file, bool downscale, doubl
   return handle < 0 ? -1 : static_cast<long>(size);
 }
 
-int RunCase(const std::string& name) {
-  const std::uint32_t pw = 6000, ph = 4000;  // 24 megapixels
-  const std::uint32_t sw = 2480, sh = 3508;  // A4 at 300 dpi
+constexpr std::uint32_t pw = 6000, ph = 4000;  // 24 megapixels
+constexpr std::uint32_t sw = 2480, sh = 3508;  // A4 at 300 dpi
+
+std::string InputPath(const std::string& name) { return "/tmp/image_insert_tool_" + name + ".bin"; }
+
+// Makes the input of a case (done in a process of its own, so that the
+// case's peak memory is not the generator's).
+int MakeInput(const std::string& name) {
   std::vector<std::uint8_t> file;
   std::vector<std::uint8_t> raw;
-  bool downscale = false;
-  std::uint32_t rawW = 0, rawH = 0;
-  if (name == "photo-jpeg" || name == "photo-downscale") {
+  if (name == "photo-jpeg" || name == "photo-bytes" || name == "photo-downscale") {
     auto p = Photo(pw, ph);
     file = EncodeJPEG(p, pw, ph, 3);
-    downscale = name == "photo-downscale";
   } else if (name == "photo-raw") {
     raw = Photo(pw, ph);
-    rawW = pw, rawH = ph;
   } else if (name == "scan-fax") {
     std::uint32_t stride = 0;
     auto rows = ScanPage(sw, sh, stride);
@@ -156,15 +158,43 @@ int RunCase(const std::string& name) {
     std::fprintf(stderr, "unknown case %s\n", name.c_str());
     return 2;
   }
+  const std::vector<std::uint8_t>& out = raw.empty() ? file : raw;
+  FILE* f = std::fopen(InputPath(name).c_str(), "wb");
+  if (!f) return 1;
+  const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  return std::fclose(f) == 0 && ok && !out.empty() ? 0 : 1;
+}
+
+std::vector<std::uint8_t> ReadInput(const std::string& name) {
+  std::vector<std::uint8_t> data;
+  FILE* f = std::fopen(InputPath(name).c_str(), "rb");
+  if (!f) return data;
+  std::fseek(f, 0, SEEK_END);
+  data.resize(static_cast<std::size_t>(std::ftell(f)));
+  std::fseek(f, 0, SEEK_SET);
+  if (std::fread(data.data(), 1, data.size(), f) != data.size()) data.clear();
+  std::fclose(f);
+  return data;
+}
+
+int RunCase(const std::string& name) {
   const long before = PeakKilobytes();
+  std::vector<std::uint8_t> file;
+  std::vector<std::uint8_t> raw;
+  const std::uint32_t rawW = pw, rawH = ph;
+  if (name == "photo-raw") raw = ReadInput(name);
+  else file = ReadInput(name);
+  if (raw.empty() && file.empty()) return 1;
+  const bool downscale = name == "photo-downscale";
   double seconds = 0;
   long pdfSize = -1;
   if (!raw.empty()) {
-    // Raw rows: B, G, R bottom-up as the raw insertion takes them by default.
+    // Raw rows: B, G, R as the raw insertion takes them by default.
     for (std::size_t i = 0; i < raw.size(); i += 3) std::swap(raw[i], raw[i + 2]);
     Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
     Tarvoni::CreateNewPDFA(pdf, nullptr);
     Tarvoni::SetCompressionFilter(pdf, 0);
+    Tarvoni::SetSaveNewImageFormat(pdf, false);
     Tarvoni::Append(pdf);
     const auto start = Clock::now();
     const std::int32_t handle = Tarvoni::InsertRawImage(pdf, raw.data(), 24, 0x1000, static_cast<std::int32_t>(rawW),
@@ -177,27 +207,43 @@ int RunCase(const std::string& name) {
     pdfSize = handle < 0 ? -1 : static_cast<long>(size);
     Tarvoni::DeletePDF(pdf);
   } else {
-    pdfSize = InsertAndWrite(file, downscale, seconds);
+    pdfSize = InsertAndWrite(file, downscale, name == "photo-bytes", seconds);
   }
   const long input = raw.empty() ? static_cast<long>(file.size()) : static_cast<long>(raw.size());
   std::printf("%-16s input %9ld bytes  pdf %9ld bytes  %7.3f s  peak %7.1f MB (%+.1f MB over the input)\n",
               name.c_str(), input, pdfSize, seconds, PeakKilobytes() / 1024.0,
-              (PeakKilobytes() - before) / 1024.0);
+              (PeakKilobytes() - before) / 1024.0 - input / 1048576.0);
   return pdfSize < 0 ? 1 : 0;
+}
+
+// Makes the input in one child process and runs the case in another.
+bool RunIsolated(const char* name) {
+  std::fflush(stdout);
+  const pid_t maker = fork();
+  if (maker == 0) _exit(MakeInput(name));
+  int status = 0;
+  waitpid(maker, &status, 0);
+  bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (ok) {
+    const pid_t child = fork();
+    if (child == 0) {
+      const int rc = RunCase(name);
+      std::fflush(stdout);
+      _exit(rc);
+    }
+    waitpid(child, &status, 0);
+    ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  std::remove(InputPath(name).c_str());
+  return ok;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) return RunCase(argv[1]);
+  if (argc > 1) return RunIsolated(argv[1]) ? 0 : 1;
   int failures = 0;
-  for (const char* name : {"photo-jpeg", "photo-downscale", "photo-raw", "scan-fax", "scan-gray"}) {
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) _exit(RunCase(name));
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
-  }
+  for (const char* name : {"photo-jpeg", "photo-bytes", "photo-downscale", "photo-raw", "scan-fax", "scan-gray"})
+    if (!RunIsolated(name)) ++failures;
   return failures;
 }

@@ -234,3 +234,36 @@ TEST(InsertImage, BuffersAndProbesReadTheSameImages) {
 }
 
 } // namespace
+
+namespace {
+
+// Every image file of the corpus goes in or fails with an engine error; the
+// document stays valid either way.
+TEST(InsertImage, EveryCorpusImageInsertsOrFailsWithAnEngineError) {
+  if (!HaveCorpus()) GTEST_SKIP() << "corpus missing";
+  PageDocument doc("corpus_all.pdf");
+  ASSERT_TRUE(doc.Begin(300, 300));
+  std::int32_t inserted = 0, failed = 0;
+  for (const auto& f : imgtest::CorpusFiles("images/")) {
+    // A 28 kB arithmetic-coded JPEG of 3102 x 62976 pixels: it decodes, but
+    // decoding 195 megapixels takes a minute, too long for this sweep.
+    if (f.path.find("qpdf-dct-seed-25297ce5") != std::string::npos) continue;
+    const std::string path = imgtest::CorpusDir() + "/" + f.path;
+    const std::int32_t rc = Tarvoni::InsertImageExA(doc.pdf, 0, 0, 50, 0, path.c_str(), 1);
+    if (rc >= 0) {
+      ++inserted;
+    } else {
+      ++failed;
+      // An engine error code: a category bit and a message.
+      EXPECT_NE(static_cast<std::uint32_t>(rc) & 0xFC000000u, 0u) << f.path;
+      EXPECT_FALSE(doc.Error().empty()) << f.path;
+    }
+  }
+  EXPECT_GT(inserted, 100);
+  ASSERT_TRUE(doc.Close()) << doc.Error();
+  std::string out;
+  EXPECT_TRUE(QpdfCheck(doc.path, &out)) << out;
+  std::printf("corpus images: %d inserted, %d refused\n", inserted, failed);
+}
+
+} // namespace

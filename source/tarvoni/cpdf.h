@@ -562,6 +562,17 @@ class CPDF final : public IPDF {
   std::int32_t SetJPEGQuality(std::int32_t value) override;
   std::int32_t SetDefBitsPerPixel(std::uint32_t value) override;
 
+  std::int32_t GetImageObj(std::uint32_t handle, std::int32_t flags, TPDFImage* image) override;
+  std::int32_t GetImageObjEx(void* imgObj, std::int32_t flags, TPDFImage* image) override;
+  std::int32_t FreeImageObj(std::uint32_t handle) override;
+  std::int32_t FreeImageObjEx(void* imgObj) override;
+  std::int32_t CreateImageA(const char* fileName, std::int32_t format) override;
+  std::int32_t CreateImageW(const std::uint16_t* fileName, std::int32_t format) override;
+  std::int32_t AddImage(std::int32_t filter, std::int32_t flags, TPDFImage* image) override;
+  std::int32_t CloseImage() override;
+  const std::uint8_t* GetImageBuffer(std::uint32_t* bufSize) override;
+  void FreeImageBuffer() override;
+
   // The image objects of the document (made on first use).
   CPDFImageList& Images();
   // The document's settings that a new image object takes over.
@@ -585,6 +596,9 @@ class CPDF final : public IPDF {
   std::int32_t InsertImageFile(const char* operation, const char* path8, const std::uint16_t* path16,
                                double posX, double posY, double scaleWidth, double scaleHeight,
                                std::uint32_t index);
+  std::int32_t CreateImageOutput(const char* path, std::int32_t format);
+
+  std::unique_ptr<CImageOutput> m_ImageOutput;  // the image file being written, or null
 };
 
 } // namespace Tarvoni

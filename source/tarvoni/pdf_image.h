@@ -4,7 +4,10 @@
 #include <memory>
 #include <vector>
 
+#include "image/byte_sink.h"
 #include "image/byte_source.h"
+#include "image/encoder.h"
+#include "image/file_sink.h"
 #include "image/image_resource.h"
 
 namespace DOCDRV {
@@ -44,6 +47,62 @@ struct TPDFRawImage {
   bool MinIsWhite;
   std::int32_t Width;
   std::int32_t Height;
+};
+
+// The public image record: an image object described, its data decoded
+// and converted as the caller's flags ask.
+struct TPDFImage {
+  const void* Buffer;
+  std::uint32_t BufSize;
+  std::int32_t Filter;     // filter the data is still encoded with, 0 decoded
+  std::int32_t OrgFilter;  // the filter of the data in the object
+  const void* JBIG2Globals;
+  std::uint32_t JBIG2GlobalsSize;
+  std::int32_t BitsPerPixel;
+  std::int32_t ColorSpace;  // es* kind
+  std::int32_t NumComponents;
+  std::int32_t MinIsWhite;
+  void* ColorSpaceObj;
+  const std::uint8_t* ColorTable;
+  std::int32_t ColorCount;
+  std::int32_t Width;
+  std::int32_t Height;
+  std::int32_t ScanLineLength;
+  std::int32_t InlineImage;
+  std::int32_t Interpolate;
+  std::int32_t Transparent;
+  const std::uint8_t* ColorMask;  // minimum and maximum per component
+  void* MaskImage;
+  void* SoftMask;
+  const float* Decode;
+  std::int32_t Intent;
+  std::int32_t SMaskInData;
+  void* OCG;
+  const std::uint8_t* Metadata;
+  std::uint32_t MetadataSize;
+  void* Image;  // the image object
+  float ResolutionX;
+  float ResolutionY;
+  void* Measure;
+  void* PtData;
+  std::intptr_t Reserved[16];
+};
+
+// Flags of image records.
+constexpr std::uint32_t pfDecomprAllImages = 2;
+constexpr std::uint32_t pfNoJPXDecode = 4;
+constexpr std::uint32_t pfDitherImagesToBW = 8;
+constexpr std::uint32_t pfConvImagesToGray = 16;
+constexpr std::uint32_t pfConvImagesToRGB = 32;
+constexpr std::uint32_t pfConvImagesToCMYK = 64;
+constexpr std::uint32_t pfImageInfoOnly = 128;
+
+// The image file the engine writes images into: a file or a memory block,
+// and the encoder of its format.
+struct CImageOutput {
+  std::unique_ptr<DOCDRV::CMemorySink> Memory;
+  std::unique_ptr<DOCDRV::CFileSink> File;
+  std::unique_ptr<DOCDRV::IEncoder> Encoder;  // destroyed first: it may still write
 };
 
 // The explicit mask of an image: a stencil image or colour-key ranges.
@@ -105,12 +164,22 @@ class CPDFImage : public DOCDRV::CImage {
   std::int32_t CreateSoftMask(double width, double height, float resolution,
                               const DOCDRV::TIntRect* crop, bool flip) override;
 
+  // --- Reading back -----------------------------------------------------------
+  // Describes the image in the record and decodes its data as flags ask;
+  // the record points into the image until the next call or FreeDecoded.
+  std::int32_t GetImageInfo(TPDFImage& record, std::uint32_t flags);
+  void FreeDecoded() noexcept { DecodeCache.reset(); }
+  DOCDRV::CImageBuffer* Decoded() const noexcept { return DecodeCache.get(); }
+
   // --- Writing --------------------------------------------------------------
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
   // Writes the object and its masks; throws engine exceptions.
   void WriteObject(CPDF& pdf, DOCDRV::CStream& out);
 
  private:
+  std::unique_ptr<DOCDRV::CImageBuffer> DecodeCache;  // pixels of the last record
+  std::uint8_t ColorMaskBytes[8] = {};
+
   std::int32_t LoadJPEG(DOCDRV::CByteSource& source, std::int32_t index, double width,
                         double height, float resolution);
   std::int32_t StoreByKind();

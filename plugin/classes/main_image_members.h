@@ -36,7 +36,13 @@
   X(SetSaveNewImageFormat, "SetSaveNewImageFormat(value as Boolean) as Boolean")                \
   X(GetSaveNewImageFormat, "GetSaveNewImageFormat as boolean")                                  \
   X(SetTransparentColor, "SetTransparentColor(ColorValue as integer) as Boolean")               \
-  X(SetResolution, "SetResolution(Value as integer) as Boolean")
+  X(SetResolution, "SetResolution(Value as integer) as Boolean")                                \
+  X(FreeImageObj, "FreeImageObj(Handle as UInt32) as boolean")                                  \
+  X(CreateImage, "CreateImage(file as folderitem, format as integer) as boolean")               \
+  X(CloseImage, "CloseImage as boolean")                                                        \
+  X(GetImageBuffer, "GetImageBuffer as string")                                                 \
+  X(GetImageBufferMemory, "GetImageBufferMemory as memoryblock")                                \
+  X(FreeImageBuffer, "FreeImageBuffer")
 
 #define TARVONI_MAIN_DECLARE_IMAGE_WRAPPER(name, ...) void* Wrapper_##name();
 TARVONI_MAIN_IMAGES(TARVONI_MAIN_DECLARE_IMAGE_WRAPPER)

@@ -9,6 +9,8 @@
 #include "classes/main_image_members.h"
 #include "host/folder_item_path.h"
 #include "host/host_entries.h"
+#include "host/host_memory_blocks.h"
+#include "host/host_string_builder.h"
 #include "host/host_strings.h"
 #include "host/picture_editor.h"
 
@@ -547,6 +549,66 @@ bool SetResolutionMethod(HostObject object, std::int32_t value) {
   IPDF* pdf = call.Engine();
   if (!pdf) return false;
   return call.ResultBool(Tarvoni::SetResolution(pdf, value));
+}
+
+bool FreeImageObjMethod(HostObject object, std::uint32_t handle) {
+  MainCall call(object, "FreeImageObj");
+  call.trace.LogUInt64(handle, "Handle");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return false;
+  return call.ResultBool(Tarvoni::FreeImageObj(pdf, handle));
+}
+
+// A nil file writes the image into the engine's image buffer.
+bool CreateImageMethod(HostObject object, HostFolderItem file, std::int32_t format) {
+  MainCall call(object, "CreateImageWfile");
+  call.trace.LogFolderItem(file, "file");
+  call.trace.LogInt64(format, "format");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return false;
+  FolderItemPath path(file);
+  const std::int32_t ok = Tarvoni::CreateImageA(pdf, file ? PathOf(path) : nullptr, format);
+  if (!file) {
+    call.Finish();
+    return ok != 0;
+  }
+  return call.ResultBool(ok);
+}
+
+bool CloseImageMethod(HostObject object) {
+  MainCall call(object, "CloseImage");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return false;
+  return call.ResultBool(Tarvoni::CloseImage(pdf));
+}
+
+HostString GetImageBufferMethod(HostObject object) {
+  MainCall call(object, "GetImageBuffer");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  std::uint32_t size = 0;
+  const std::uint8_t* data = Tarvoni::GetImageBuffer(pdf, &size);
+  return call.ResultString(BuildHostString(data, data ? size : 0, HostEncoding::None));
+}
+
+HostMemoryBlock GetImageBufferMemoryMethod(HostObject object) {
+  MainCall call(object, "GetImageBufferMemory");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  std::uint32_t size = 0;
+  const std::uint8_t* data = Tarvoni::GetImageBuffer(pdf, &size);
+  HostMemoryBlock block = NewHostMemoryBlock(data, data ? size : 0);
+  call.trace.LogMemoryBlock(block, "Result");
+  call.Finish();
+  return block;
+}
+
+void FreeImageBufferMethod(HostObject object) {
+  MainCall call(object, "FreeImageBuffer");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return;
+  Tarvoni::FreeImageBuffer(pdf);
+  call.Finish();
 }
 
 }  // namespace

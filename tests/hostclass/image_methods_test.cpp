@@ -151,6 +151,12 @@ TEST_F(ImageMethods, ProbesAndFailuresReachTheHost) {
       doc, "InsertImageFromBuffer(PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double, Buffer as string, index as integer = 1) as integer",
       0.0, 0.0, 0.0, 0.0, Text("\x89PNG\r\n\x1a\n truncated", kNoEncoding), std::int32_t(1));
   EXPECT_LT(bad, 0);
+  // Image output: GIF is switched off, and nothing can be closed then.
+  EXPECT_FALSE(host.Call<bool>(doc, "CreateImage", static_cast<Object*>(nullptr), std::int32_t(3)));
+  EXPECT_FALSE(host.Call<bool>(doc, "CloseImage"));
+  EXPECT_TRUE(host.Call<bool>(doc, "CreateImage", static_cast<Object*>(nullptr), std::int32_t(2)));
+  EXPECT_TRUE(host.Call<bool>(doc, "CloseImage"));
+  host.Call<void>(doc, "FreeImageBuffer");
   EXPECT_FALSE(host.Call<bool>(doc, "SetJPEGQuality", std::int32_t(0)));
   EXPECT_TRUE(host.Call<bool>(doc, "SetJPEGQuality", std::int32_t(-5)));
   // A bitmap header claiming more bytes than the buffer holds is read with

@@ -9,6 +9,7 @@
 #include "foundation/drv_compr_stream.h"
 #include "tarvoni/pdf_catalog.h"
 #include "tarvoni/pdf_doc_info.h"
+#include "tarvoni/pdf_encoding.h"
 #include "tarvoni/pdf_encrypt.h"
 #include "tarvoni/pdf_ext_gstate.h"
 #include "tarvoni/pdf_image.h"
@@ -58,6 +59,8 @@ class CPDFDocument {
   DOCDRV::CTArrayE<DOCDRV::CStreamObj> Streams{64};
   DOCDRV::CTArrayE<DOCDRV::CBaseObject> Objects{16};  // other objects the document owns
   DOCDRV::CStreamObj* XMPStream = nullptr;            // one of Streams
+  // Font encodings: the standard fonts' shared encoding and imported ones.
+  DOCDRV::CTList<CPDFEncoding> Encodings;
   std::unique_ptr<CPDFImageList, CPDFImageListDeleter> ImageList;  // image objects, by handle
 
   // Write-out state.

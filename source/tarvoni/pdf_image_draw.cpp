@@ -1,14 +1,18 @@
 // The content operators that paint an XObject.
+#include <string>
+
+#include "foundation/drv_format.h"
 #include "tarvoni/pdf_content_writer.h"
 
 namespace Tarvoni {
 
 void CContentWriter::DrawXObject(const double* matrix, const char* name, bool stencil) {
-  // A path under construction cannot enclose "q": it is dropped unpainted,
-  // as when the content ends.
-  if (m_Segments > 0) Write("n\n", 2);
-  EndPath();
-  if (stencil) FlushState();
+  CloseText();
+  // A clip waiting for its paint applies to the XObject too.
+  FlushClip(false, false);
+  std::string text;
+  // A stencil image mask paints with the fill colour.
+  if (stencil) FlushFillState(text);
   // The placement first, then the writer's own matrix.
   const double* w = m_M;
   const double m[6] = {matrix[0] * w[0] + matrix[1] * w[2],
@@ -17,8 +21,13 @@ void CContentWriter::DrawXObject(const double* matrix, const char* name, bool st
                        matrix[2] * w[1] + matrix[3] * w[3],
                        matrix[4] * w[0] + matrix[5] * w[2] + w[4],
                        matrix[4] * w[1] + matrix[5] * w[3] + w[5]};
-  Format("q\n%f %f %f %f %f %f cm\n", m[0], m[1], m[2], m[3], m[4], m[5]);
-  Format("%n Do\nQ\n", name);
+  char buffer[512];
+  std::int32_t n = DOCDRV::FormatStr(buffer, buffer + sizeof(buffer) - 1, "q\n%f %f %f %f %f %f cm\n",
+                                     m[0], m[1], m[2], m[3], m[4], m[5]);
+  text.append(buffer, static_cast<std::size_t>(n));
+  n = DOCDRV::FormatStr(buffer, buffer + sizeof(buffer) - 1, "%n Do\nQ\n", name);
+  text.append(buffer, static_cast<std::size_t>(n));
+  Write(text);
 }
 
 } // namespace Tarvoni

@@ -8,10 +8,14 @@
 #include "foundation/drv_string.h"
 #include "foundation/drv_unicode.h"
 #include "tarvoni/cpdf.h"
+#include "tarvoni/pdf_colorspace.h"
 #include "tarvoni/pdf_document.h"
 #include "tarvoni/pdf_errors.h"
 #include "tarvoni/pdf_ext_gstate.h"
+#include "tarvoni/pdf_encoding.h"
+#include "tarvoni/pdf_font_descriptor.h"
 #include "tarvoni/pdf_halftone.h"
+#include "tarvoni/pdf_ifont.h"
 #include "tarvoni/pdf_object_access.h"
 #include "tarvoni/pdf_output.h"
 #include "tarvoni/pdf_separation_info.h"
@@ -234,12 +238,28 @@ void CPDF::WriteObject(DOCDRV::CStream& out, DOCDRV::CBaseObject* object) {
       case 48:
         static_cast<CPDFHalftone*>(object)->WriteObject(*this, out);
         return;
+      // Font objects: the type code names the family, the class is checked.
+      case 40:
+        if (auto* font = dynamic_cast<DRV_FONT::IFont*>(object)) font->WriteFontObject(*this, out);
+        return;
+      case 35:
+        if (auto* encoding = dynamic_cast<CPDFEncoding*>(object)) encoding->WriteObject(*this, out);
+        return;
+      case 41:
+        if (auto* descriptor = dynamic_cast<CPDFFontDescriptor*>(object)) descriptor->WriteObject(*this, out);
+        return;
+      case 42:
+        if (auto* file = dynamic_cast<CPDFFontFile*>(object)) file->WriteObject(*this, out);
+        return;
       case 79:
       case 108:
         static_cast<CPDFTemplate*>(object)->WriteFormXObject(*this, out);
         return;
       case 94:
         static_cast<CPDFSeparationInfo*>(object)->WriteObject(*this, out);
+        return;
+      case IPDFColorSpace::kTypeCode:
+        static_cast<IPDFColorSpace*>(object)->WriteObject(*this, out);
         return;
       case 104:
         WriteStreamObject(static_cast<DOCDRV::CStreamObj*>(object));

@@ -4,9 +4,13 @@
 #include <cstring>
 #include <new>
 
+#include <mutex>
+
 #include "foundation/drv_compr_stream.h"
+#include "foundation/drv_decode_stream.h"
 #include "image/compression_filter.h"
 #include "image/image_errors.h"
+#include "image/jp2_codec.h"
 #include "image/jpeg_codec.h"
 #include "tarvoni/pdf_image.h"
 
@@ -28,6 +32,31 @@ std::int32_t FilterCodeOf(std::int32_t compressFilter) {
     case DOCDRV::cfJP2K: return kDfJPX;
     default: return kDfFlate;
   }
+}
+
+// JPEG 2000 data goes through the image-data decoding of the foundation,
+// which learns its decoder once.
+std::int32_t DecodeJPX(const void* data, std::uint32_t size, std::uint8_t*& pixels, std::uint32_t& length,
+                       std::int32_t& stride, std::uint16_t& bitsPerPixel) {
+  static std::once_flag installed;
+  std::call_once(installed, DOCDRV::InstallJPXFilterDecoder);
+  DOCDRV::CFilterList chain;
+  chain.Append(DOCDRV::dfJPXDecode);
+  DOCDRV::TDecodeBuffer record;
+  record.Data = const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(data));
+  record.Size = size;
+  bool owned = false, tableOwned = false;
+  const std::int32_t rc = DOCDRV::DecodeStream(record, DOCDRV::kDecodeDCTAlways, owned, tableOwned, chain, false);
+  if (tableOwned) std::free(record.ColorTable);
+  if (rc < -1 || !owned || record.StopCode != 0) {
+    if (owned) std::free(record.Data);
+    return rc < -1 ? rc : ImgErr::ReadingImage;
+  }
+  pixels = record.Data;
+  length = record.Size;
+  bitsPerPixel = static_cast<std::uint16_t>(record.Bits);
+  stride = static_cast<std::int32_t>((static_cast<std::int64_t>(record.Bits) * record.Width + 7) / 8);
+  return 0;
 }
 
 } // namespace
@@ -124,6 +153,9 @@ std::int32_t CPDFImage::GetImageInfo(TPDFImage& r, std::uint32_t flags) {
     stride = decoder.GetScanlineSize();
     decodedBpp = decoder.GetBitsPerPixel();
     if (!data) return ImgErr::ReadingImage;
+  } else if (filter == kDfJPX && !(flags & pfNoJPXDecode)) {
+    rc = DecodeJPX(r.Buffer, r.BufSize, data, size, stride, decodedBpp);
+    if (rc < 0) return rc;
   } else {
     return 0;
   }

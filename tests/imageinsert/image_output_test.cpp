@@ -90,6 +90,19 @@ TEST(ImageOutput, ImagesOfTheDocumentAreWrittenAsFilesTheToolsRead) {
   ASSERT_EQ(Tarvoni::CloseImage(doc.pdf), 1);
   EXPECT_NE(Shell("jpegtopnm '" + jpg + "' 2>/dev/null | head -c 2"), "");
 
+  // JPEG 2000 data decodes through the image-data decoding.
+  Tarvoni::SetCompressionFilter(doc.pdf, 7);
+  const std::int32_t hJPX = Tarvoni::InsertImageExA(doc.pdf, 0, 0, 10, 10, rgb.c_str(), 1);
+  ASSERT_GE(hJPX, 0) << doc.Error();
+  ASSERT_EQ(Tarvoni::GetImageObj(doc.pdf, hJPX, Tarvoni::pfDecomprAllImages | Tarvoni::pfNoJPXDecode, &rec), 1);
+  EXPECT_EQ(rec.Filter, 7);
+  ASSERT_EQ(Tarvoni::GetImageObj(doc.pdf, hJPX, Tarvoni::pfDecomprAllImages, &rec), 1) << doc.Error();
+  EXPECT_EQ(rec.Filter, 0);
+  EXPECT_EQ(rec.BitsPerPixel, 24);
+  ASSERT_EQ(rec.BufSize, 32u * 32u * 3u);
+  const auto* jpxPixels = static_cast<const std::uint8_t*>(rec.Buffer);
+  EXPECT_GE(imgtest::PSNR(std::vector<std::uint8_t>(jpxPixels, jpxPixels + rec.BufSize), reference.pixels), 30);
+
   EXPECT_EQ(Tarvoni::CreateImageA(doc.pdf, nullptr, ifmGIF), 0);
   EXPECT_EQ(Tarvoni::CloseImage(doc.pdf), 0);
   EXPECT_EQ(Tarvoni::CreateImageA(doc.pdf, "/nonexistent/dir/x.png", ifmPNG), 0);

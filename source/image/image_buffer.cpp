@@ -7,7 +7,7 @@
 
 namespace DOCDRV {
 
-std::uint32_t ConvertPackedColor(std::int32_t fromKind, std::int32_t toKind, std::uint32_t color) {
+std::uint32_t ConvertImageColor(std::int32_t fromKind, std::int32_t toKind, std::uint32_t color) {
   if (fromKind == toKind) return color;
   std::uint8_t rgb[3];
   switch (fromKind) {
@@ -390,8 +390,8 @@ std::int32_t CImageBuffer::GetContentBBox(std::int32_t kind, TIntRect& box) cons
     case 1:
       if (Palette && PaletteCount == 2) {
         const std::uint32_t entry = kind == ickRGB ? 3 : (kind == ickCMYK ? 4 : 1);
-        const std::uint32_t g0 = ConvertPackedColor(kind, ickGray, GetPaletteColor(kind, 0)) & 0xFF;
-        const std::uint32_t g1 = ConvertPackedColor(kind, ickGray, GetPaletteColor(kind, entry)) & 0xFF;
+        const std::uint32_t g0 = ConvertImageColor(kind, ickGray, GetPaletteColor(kind, 0)) & 0xFF;
+        const std::uint32_t g1 = ConvertImageColor(kind, ickGray, GetPaletteColor(kind, entry)) & 0xFF;
         if (g0 <= 252 && g1 <= 252) {
           box.X1 = 0;
           box.Y1 = h;

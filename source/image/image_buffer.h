@@ -191,6 +191,6 @@ inline void CMYKFromRGB(std::uint32_t r, std::uint32_t g, std::uint32_t b,
   cmyk[3] = static_cast<std::uint8_t>(k);
 }
 // Converts a packed colour between the kinds 0 RGB, 1 CMYK and 2 gray.
-std::uint32_t ConvertPackedColor(std::int32_t fromKind, std::int32_t toKind, std::uint32_t color);
+std::uint32_t ConvertImageColor(std::int32_t fromKind, std::int32_t toKind, std::uint32_t color);
 
 } // namespace DOCDRV

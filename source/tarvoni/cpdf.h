@@ -14,6 +14,7 @@
 #include "tarvoni/pdf_colorspace_list.h"
 #include "tarvoni/pdf_content_writer.h"
 #include "tarvoni/pdf_gstate_sync.h"
+#include "tarvoni/pdf_image.h"
 #include "tarvoni/pdf_swap_file.h"
 
 namespace DOCDRV {
@@ -37,6 +38,8 @@ class CPDFExtGState;
 class CPDFOutputIntent;
 class CPDFPage;
 class CPDFTemplate;
+class CPDFImage;
+class CPDFImageList;
 struct TPDFDate;
 struct TPDFExtGState;
 
@@ -582,6 +585,96 @@ class CPDF final : public IPDF {
 
  private:
   std::unique_ptr<CFontSources, CFontSourcesDeleter> m_FontSources;
+
+  // =====================================================================
+  // Images: insertion from files, memory and raw rows, placing, masks,
+  // probes of image files and the image settings.
+  // =====================================================================
+ public:
+  double CalcWidthHeight(double orgWidth, double orgHeight, double scaledWidth, double scaledHeight) override;
+  std::int32_t GetImageCountA(const char* fileName) override;
+  std::int32_t GetImageCountW(const std::uint16_t* fileName) override;
+  std::int32_t GetImageCountEx(const void* buffer, std::uint32_t bufSize) override;
+  std::int32_t GetImageHeight(std::int32_t handle) override;
+  std::int32_t GetImageWidth(std::int32_t handle) override;
+  std::int32_t GetImageObjCount() override;
+  std::int32_t InsertBMPFromBuffer(double posX, double posY, double scaleWidth, double scaleHeight,
+                                   const void* buffer) override;
+  std::int32_t InsertBMPFromHandle(double posX, double posY, double scaleWidth, double scaleHeight,
+                                   std::uintptr_t hBitmap) override;
+  std::int32_t InsertImage(double posX, double posY, double scaleWidth, double scaleHeight,
+                           const char* fileName) override;
+  std::int32_t InsertImageExA(double posX, double posY, double scaleWidth, double scaleHeight,
+                              const char* fileName, std::uint32_t index) override;
+  std::int32_t InsertImageExW(double posX, double posY, double scaleWidth, double scaleHeight,
+                              const std::uint16_t* fileName, std::uint32_t index) override;
+  std::int32_t InsertImageFromBuffer(double posX, double posY, double scaleWidth, double scaleHeight,
+                                     const void* buffer, std::uint32_t bufSize, std::uint32_t index) override;
+  std::int32_t InsertRawImage(const void* buffer, std::uint8_t bitsPerPixel, std::uint16_t colorCount,
+                              std::int32_t imgWidth, std::int32_t imgHeight, double posX, double posY,
+                              double scaleWidth, double scaleHeight) override;
+  std::int32_t InsertRawImageEx(double posX, double posY, double scaleWidth, double scaleHeight,
+                                const TPDFRawImage* image) override;
+  std::int32_t PlaceImage(std::int32_t imgHandle, double posX, double posY, double width, double height) override;
+  std::int32_t ReadImageFormatA(const char* fileName, std::int32_t* width, std::int32_t* height,
+                                std::int32_t* bitsPerPixel, std::int32_t* useZip, std::uint32_t index) override;
+  std::int32_t ReadImageFormatW(const std::uint16_t* fileName, std::int32_t* width, std::int32_t* height,
+                                std::int32_t* bitsPerPixel, std::int32_t* useZip, std::uint32_t index) override;
+  std::int32_t ReadImageFormatFromBuffer(const void* buffer, std::uint32_t bufSize, std::uint32_t index,
+                                         std::int32_t* width, std::int32_t* height, std::int32_t* bitsPerPixel,
+                                         std::int32_t* useZip) override;
+  std::int32_t ReadImageFormatEx(std::uintptr_t hBitmap, std::int32_t* width, std::int32_t* height,
+                                 std::int32_t* bitsPerPixel, std::int32_t* useZip) override;
+  std::int32_t ReadImageResolutionA(const char* fileName, std::uint32_t index, std::int32_t* resX,
+                                    std::int32_t* resY) override;
+  std::int32_t ReadImageResolutionW(const std::uint16_t* fileName, std::uint32_t index, std::int32_t* resX,
+                                    std::int32_t* resY) override;
+  std::int32_t ReadImageResolutionEx(const void* buffer, std::uint32_t bufSize, std::uint32_t index,
+                                     std::int32_t* resX, std::int32_t* resY) override;
+  std::int32_t SetColorMask(std::uint32_t imageHandle, const std::int32_t* mask, std::uint32_t count) override;
+  std::int32_t AddMaskImage(std::uint32_t baseImage, const void* buffer, std::uint32_t bufSize,
+                            std::int32_t stride, std::uint32_t bitsPerPixel, std::uint32_t width,
+                            std::uint32_t height) override;
+  std::int32_t SetJPEGQuality(std::int32_t value) override;
+  std::int32_t SetDefBitsPerPixel(std::uint32_t value) override;
+
+  std::int32_t GetImageObj(std::uint32_t handle, std::int32_t flags, TPDFImage* image) override;
+  std::int32_t GetImageObjEx(void* imgObj, std::int32_t flags, TPDFImage* image) override;
+  std::int32_t FreeImageObj(std::uint32_t handle) override;
+  std::int32_t FreeImageObjEx(void* imgObj) override;
+  std::int32_t CreateImageA(const char* fileName, std::int32_t format) override;
+  std::int32_t CreateImageW(const std::uint16_t* fileName, std::int32_t format) override;
+  std::int32_t AddImage(std::int32_t filter, std::int32_t flags, TPDFImage* image) override;
+  std::int32_t CloseImage() override;
+  const std::uint8_t* GetImageBuffer(std::uint32_t* bufSize) override;
+  void FreeImageBuffer() override;
+
+  // The image objects of the document (made on first use).
+  CPDFImageList& Images();
+  // The document's settings that a new image object takes over.
+  TImageSettings ImageSettings() const noexcept;
+
+ private:
+  // The resolution scaled by the user matrix.
+  float TargetResolution() noexcept;
+  // The colour-space kind images are stored in (the fill colour's kind).
+  std::int32_t ImageColorKind() noexcept;
+  void AddImageKeyPrefix(void* key, double scaleWidth, double scaleHeight) const;
+  std::int32_t DrawImageAt(CPDFImage* image, double posX, double posY, double w, double h);
+  template <class F>
+  std::int32_t InsertNewImage(const char* operation, const std::uint8_t* digest, double posX, double posY,
+                              F&& fill);
+  std::int32_t PlaceFoundImage(const char* operation, CPDFImage* image, double posX, double posY,
+                               double scaleWidth, double scaleHeight, bool setDisplaySize);
+  std::int32_t InsertImageBytes(const char* operation, const std::uint8_t* data, std::size_t size,
+                                const std::uint8_t* digest, double posX, double posY, double scaleWidth,
+                                double scaleHeight, std::uint32_t index);
+  std::int32_t InsertImageFile(const char* operation, const char* path8, const std::uint16_t* path16,
+                               double posX, double posY, double scaleWidth, double scaleHeight,
+                               std::uint32_t index);
+  std::int32_t CreateImageOutput(const char* path, std::int32_t format);
+
+  std::unique_ptr<CImageOutput> m_ImageOutput;  // the image file being written, or null
 };
 
 } // namespace Tarvoni

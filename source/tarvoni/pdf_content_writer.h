@@ -122,6 +122,11 @@ class CContentWriter {
   // Forgets the path being built without writing anything.
   void DiscardPath() noexcept;
 
+  // Paints an XObject: "q", the matrix (mapped by the writer matrix) with
+  // "cm", the name with "Do", "Q". A stencil image mask paints with the
+  // fill colour, which is written first.
+  void DrawXObject(const double* matrix, const char* name, bool stencil);
+
   void SaveGraphicState();
   // False when no save level is open (nothing changes then). The page
   // coordinate mode comes back from the saved state only with restorePageCoords.

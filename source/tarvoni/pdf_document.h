@@ -12,6 +12,7 @@
 #include "tarvoni/pdf_encoding.h"
 #include "tarvoni/pdf_encrypt.h"
 #include "tarvoni/pdf_ext_gstate.h"
+#include "tarvoni/pdf_image.h"
 #include "tarvoni/pdf_key_node.h"
 #include "tarvoni/pdf_output_intent.h"
 #include "tarvoni/pdf_template.h"
@@ -60,6 +61,7 @@ class CPDFDocument {
   DOCDRV::CStreamObj* XMPStream = nullptr;            // one of Streams
   // Font encodings: the standard fonts' shared encoding and imported ones.
   DOCDRV::CTList<CPDFEncoding> Encodings;
+  std::unique_ptr<CPDFImageList, CPDFImageListDeleter> ImageList;  // image objects, by handle
 
   // Write-out state.
   bool HeaderWritten = false;

@@ -22,6 +22,11 @@ using TResult_b = std::uint8_t;
 using TResult_h = std::uint16_t;
 using TResult_n = void;
 
+// The raw-image record of raw row insertion (defined with the image objects).
+struct TPDFRawImage;
+// The public image record (defined with the image objects).
+struct TPDFImage;
+
 // A rectangle given to or returned by the page-box operations.
 struct TPDFBoxRect {
   double Left;

@@ -229,6 +229,9 @@ void CPDF::WriteObject(DOCDRV::CStream& out, DOCDRV::CBaseObject* object) {
       case 37:
         static_cast<CPDFExtGState*>(object)->WriteObject(*this, out);
         return;
+      case 51:
+        static_cast<CPDFImage*>(object)->WriteObject(*this, out);
+        return;
       case 103:
         static_cast<CPDFSoftMask*>(object)->WriteObject(*this, out);
         return;

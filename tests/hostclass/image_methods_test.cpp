@@ -1,0 +1,172 @@
+// A host program places images through TarvoniZVK: files, buffers, raw
+// rows and pictures; the pages pass qpdf and render to the source pixels.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "document_fixture.h"
+
+namespace {
+
+using simhost::Object;
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// RGB pixels of a PNM text (P6, maxval 255).
+std::vector<std::uint8_t> PixelsOfPPM(const std::string& ppm, int& w, int& h) {
+  w = h = 0;
+  int maxval = 0, consumed = 0;
+  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &consumed) != 3 || maxval != 255) return {};
+  return std::vector<std::uint8_t>(ppm.begin() + consumed + 1, ppm.end());
+}
+
+// The top-left w x h pixels of page 1 rendered by poppler at 72 dpi.
+std::vector<std::uint8_t> RenderArea(const std::string& pdf, int x0, int y0, int w, int h) {
+  const std::string ppm = Shell("pdftocairo -r 72 -png -singlefile '" + pdf + "' - | pngtopnm");
+  int pw = 0, ph = 0;
+  const auto all = PixelsOfPPM(ppm, pw, ph);
+  std::vector<std::uint8_t> out;
+  if (all.empty() || x0 + w > pw || y0 + h > ph) return out;
+  for (int y = y0; y < y0 + h; ++y)
+    out.insert(out.end(), all.begin() + (y * pw + x0) * 3, all.begin() + (y * pw + x0 + w) * 3);
+  return out;
+}
+
+class ImageMethods : public DocumentTest {
+ protected:
+  void TearDown() override {
+    ReleaseTexts();
+    DocumentTest::TearDown();
+  }
+  void Begin(const std::string& name, double w, double h) {
+    path = TempPath(name);
+    std::remove(path.c_str());
+    Object* file = host.NewFolderItem(path);
+    ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", file));
+    host.Unlock(file);
+    ASSERT_TRUE(host.Call<bool>(doc, "SetPageWidth", w));
+    ASSERT_TRUE(host.Call<bool>(doc, "SetPageHeight", h));
+    ASSERT_TRUE(host.Call<bool>(doc, "SetCompressionFilter", std::int32_t(0)));
+    ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+    host.SetProperty(doc, "PageCoords", std::int64_t(1));
+  }
+  void End() {
+    ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+    ASSERT_TRUE(host.Call<bool>(doc, "CloseFile"));
+    EXPECT_EQ(std::system(("qpdf --check '" + path + "' >/dev/null 2>&1").c_str()), 0);
+  }
+  std::string path;
+};
+
+TEST_F(ImageMethods, FilesBuffersAndPicturesArePlacedAtTheirPixels) {
+  const std::string corpus = std::string(TARVONI_CORPUS_DIR) + "/images/png/pngsuite/basn2c08.png";
+  if (!Exists(corpus)) GTEST_SKIP() << "corpus missing";
+  Begin("images.pdf", 96, 64);
+
+  // A 32 x 32 file at (0, 0), the same file from a memory block at (32, 0).
+  Object* file = host.NewFolderItem(corpus);
+  const std::int32_t a = host.Call<std::int32_t>(
+      doc, "InsertImage(PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double, File as folderitem) as integer",
+      0.0, 0.0, 0.0, 0.0, file);
+  host.Unlock(file);
+  ASSERT_GE(a, 0);
+  const std::string png = ReadFile(corpus);
+  Object* block = host.NewMemoryBlock(png.size());
+  std::memcpy(host.MemoryBlockData(block), png.data(), png.size());
+  const std::int32_t b = host.Call<std::int32_t>(
+      doc, "InsertImageFromBuffer(PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double, Buffer as Memoryblock, index as integer = 1) as integer",
+      32.0, 0.0, 0.0, 0.0, block, std::int32_t(1));
+  host.Unlock(block);
+  ASSERT_GE(b, 0);
+  EXPECT_NE(a, b);  // a file and a buffer are different keys
+
+  // A 4 x 2 picture at (64, 0): red, green, blue, white / black, gray ...
+  Object* pic = host.NewPicture(4, 2);
+  std::uint32_t* px = host.PicturePixels(pic);
+  const std::uint32_t colours[8] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF,
+                                    0x000000, 0x808080, 0x123456, 0xFEDCBA};
+  std::memcpy(px, colours, sizeof(colours));
+  const std::int32_t c = host.Call<std::int32_t>(doc, "InsertPicture(pic as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer",
+                                                 pic, 64.0, 0.0, 0.0, 0.0);
+  host.Unlock(pic);
+  ASSERT_GE(c, 0);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "GetImageObjCount"), 3);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "GetImageWidth", c), 4);
+  End();
+
+  const std::string ref = Shell("pngtopnm '" + corpus + "'");
+  int rw = 0, rh = 0;
+  const auto reference = PixelsOfPPM(ref, rw, rh);
+  ASSERT_EQ(rw, 32);
+  EXPECT_EQ(RenderArea(path, 0, 0, 32, 32), reference);
+  EXPECT_EQ(RenderArea(path, 32, 0, 32, 32), reference);
+  std::vector<std::uint8_t> expected;
+  for (std::uint32_t v : colours)
+    expected.insert(expected.end(), {std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)});
+  EXPECT_EQ(RenderArea(path, 64, 0, 4, 2), expected);
+}
+
+TEST_F(ImageMethods, ProbesAndFailuresReachTheHost) {
+  const std::string corpus = std::string(TARVONI_CORPUS_DIR) + "/images/bmp/go-bmp_8bpp.bmp";
+  if (!Exists(corpus)) GTEST_SKIP() << "corpus missing";
+  Begin("probes.pdf", 100, 100);
+  Object* file = host.NewFolderItem(corpus);
+  std::int32_t w = -1, h = -1, bpp = -1;
+  bool zip = false;
+  EXPECT_TRUE(host.Call<bool>(doc, "ReadImageFormat", file, &w, &h, &bpp, &zip));
+  EXPECT_GT(w, 0);
+  EXPECT_GT(h, 0);
+  EXPECT_EQ(bpp, 8);
+  EXPECT_TRUE(zip);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "GetImageCount(File as folderitem) as integer", file), 1);
+  host.Unlock(file);
+
+  // A nil folder item raises; a damaged buffer gives a negative code.
+  host.Call<std::int32_t>(
+      doc, "InsertImage(PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double, File as folderitem) as integer",
+      0.0, 0.0, 0.0, 0.0, static_cast<Object*>(nullptr));
+  auto raised = host.TakeException();
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(raised->message, "folderitem is nil");
+  const std::int32_t bad = host.Call<std::int32_t>(
+      doc, "InsertImageFromBuffer(PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double, Buffer as string, index as integer = 1) as integer",
+      0.0, 0.0, 0.0, 0.0, Text("\x89PNG\r\n\x1a\n truncated", kNoEncoding), std::int32_t(1));
+  EXPECT_LT(bad, 0);
+  // Image output: GIF is switched off, and nothing can be closed then.
+  EXPECT_FALSE(host.Call<bool>(doc, "CreateImage", static_cast<Object*>(nullptr), std::int32_t(3)));
+  EXPECT_FALSE(host.Call<bool>(doc, "CloseImage"));
+  EXPECT_TRUE(host.Call<bool>(doc, "CreateImage", static_cast<Object*>(nullptr), std::int32_t(2)));
+  EXPECT_TRUE(host.Call<bool>(doc, "CloseImage"));
+  host.Call<void>(doc, "FreeImageBuffer");
+  EXPECT_FALSE(host.Call<bool>(doc, "SetJPEGQuality", std::int32_t(0)));
+  EXPECT_TRUE(host.Call<bool>(doc, "SetJPEGQuality", std::int32_t(-5)));
+  // A bitmap header claiming more bytes than the buffer holds is read with
+  // the length the buffer has.
+  std::string bmp = ReadFile(corpus);
+  bmp[2] = bmp[3] = bmp[4] = bmp[5] = '\x7f';
+  EXPECT_GE(host.Call<std::int32_t>(doc, "InsertBMPFromBuffer(PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double, Buffer as string) as integer",
+                                    0.0, 0.0, 10.0, 10.0, Text(bmp, kNoEncoding)),
+            0);
+  End();
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+// Image objects: colour-key masks from the document's transparent colour,
+// and the masks an insertion leaves behind when it fails.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image/byte_source.h"
+#include "insert_test_util.h"
+#include "tarvoni/cpdf.h"
+#include "tarvoni/pdf_image.h"
+
+using namespace inserttest;
+
+namespace {
+
+std::string Qdf(const std::string& pdf) { return Shell("qpdf --qdf --object-streams=disable '" + pdf + "' -"); }
+
+TEST(ImageObject, TransparentColoursBecomeColourKeyRanges) {
+  struct Case {
+    std::int32_t colorSpace;  // the document's fill colour space
+    std::uint32_t transparent;
+    std::uint32_t flags;
+    const char* mask;
+  } cases[] = {
+      {0, 0x00FF00, 0, "/Mask [\n    0\n    0\n    252\n    255\n    0\n    0\n  ]"},
+      {1, 0x000000FF, Tarvoni::rifCMYKData, "/Mask [\n    0\n    3\n    0\n    3\n    0\n    3\n    255\n    255\n  ]"},
+  };
+  for (const Case& c : cases) {
+    PageDocument doc("colour_key_" + std::to_string(c.colorSpace) + ".pdf");
+    ASSERT_TRUE(doc.Begin(8, 8));
+    Tarvoni::SetCompressionFilter(doc.pdf, 0);
+    ASSERT_EQ(Tarvoni::SetFillColorSpace(doc.pdf, c.colorSpace), 1);
+    ASSERT_EQ(Tarvoni::SetUseTransparency(doc.pdf, true), 1);
+    ASSERT_EQ(Tarvoni::SetTransparentColor(doc.pdf, c.transparent), 1);
+    std::vector<std::uint8_t> rows(8 * 4 * 8, 0x40);
+    const std::uint8_t bpp = c.flags ? 32 : 24;
+    ASSERT_GE(Tarvoni::InsertRawImage(doc.pdf, rows.data(), bpp, static_cast<std::uint16_t>(c.flags | Tarvoni::rifByteAligned),
+                                      8, 8, 0, 0, 0, 0),
+              0)
+        << doc.Error();
+    ASSERT_TRUE(doc.Close()) << doc.Error();
+    std::string out;
+    EXPECT_TRUE(QpdfCheck(doc.path, &out)) << out;
+    EXPECT_NE(Qdf(doc.path).find(c.mask), std::string::npos) << c.colorSpace << "\n" << Qdf(doc.path);
+  }
+}
+
+// A soft mask is made while the file is read, before the storing step can
+// fail: the image and its mask leave the list together.
+TEST(ImageObject, AFailedInsertionTakesItsSoftMaskWithIt) {
+  const std::string file = imgtest::CorpusDir() + "/images/png/pngsuite/basn6a08.png";
+  if (!FileExists(file)) GTEST_SKIP() << "corpus missing";
+  const auto bytes = imgtest::ReadFile(file);
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  auto& engine = *static_cast<Tarvoni::CPDF*>(pdf);
+  Tarvoni::CPDFImageList& list = engine.Images();
+  const Tarvoni::TImageSettings settings = engine.ImageSettings();
+  auto* image = new Tarvoni::CPDFImage(0, engine, nullptr, &settings);
+  ASSERT_TRUE(list.Add(image));
+  DOCDRV::CByteSource source(bytes.data(), bytes.size());
+  // Kind 5 (Lab) is refused after the alpha channel became a soft mask.
+  EXPECT_LT(image->InsertFromStream(nullptr, source, 1, -1, -1, 150, 5, nullptr), 0);
+  EXPECT_EQ(list.Count(), 2);
+  ASSERT_NE(image->SoftMask, nullptr);
+  EXPECT_EQ(list.At(1), image->SoftMask);
+  list.TruncateTo(0);
+  EXPECT_EQ(list.Count(), 0);
+  Tarvoni::DeletePDF(pdf);
+}
+
+} // namespace

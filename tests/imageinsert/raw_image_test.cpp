@@ -1,0 +1,196 @@
+// Raw pixel rows, masks and downscaling through the flat entries.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "insert_test_util.h"
+#include "tarvoni/pdf_image.h"
+
+using namespace inserttest;
+
+namespace {
+
+constexpr std::int32_t cfFlate = 0;
+
+// A w x h RGB test pattern, rows top-down.
+std::vector<std::uint8_t> Pattern(std::uint32_t w, std::uint32_t h) {
+  std::vector<std::uint8_t> rgb;
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      rgb.push_back(static_cast<std::uint8_t>(x * 255 / (w - 1)));
+      rgb.push_back(static_cast<std::uint8_t>(((x / 4 + y / 4) & 1) ? 200 : 30));
+      rgb.push_back(static_cast<std::uint8_t>(y * 255 / (h - 1)));
+    }
+  return rgb;
+}
+
+std::string Qdf(const std::string& pdf) {
+  return Shell("qpdf --qdf --object-streams=disable '" + pdf + "' -");
+}
+
+TEST(RawImage, BottomUpBGRRowsWithPaddingRenderAsTheirPixels) {
+  const std::uint32_t w = 13, h = 9;  // 39 bytes a row, padded to 40
+  const auto rgb = Pattern(w, h);
+  const std::uint32_t stride = 40;
+  std::vector<std::uint8_t> rows(stride * h, 0xEE);
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const std::uint8_t* s = &rgb[(y * w + x) * 3];
+      std::uint8_t* d = &rows[(h - 1 - y) * stride + x * 3];  // bottom-up
+      d[0] = s[2], d[1] = s[1], d[2] = s[0];                   // B, G, R
+    }
+  PageDocument doc("raw_bgr.pdf");
+  ASSERT_TRUE(doc.Begin(w, h));
+  Tarvoni::SetCompressionFilter(doc.pdf, cfFlate);
+  const std::int32_t a = Tarvoni::InsertRawImage(doc.pdf, rows.data(), 24, 0, w, h, 0, 0, 0, 0);
+  ASSERT_GE(a, 0) << doc.Error();
+  // The same rows again are the same image.
+  EXPECT_EQ(Tarvoni::InsertRawImage(doc.pdf, rows.data(), 24, 0, w, h, 0, 0, 0, 0), a);
+  EXPECT_EQ(Tarvoni::GetImageWidth(doc.pdf, a), 13);
+  EXPECT_EQ(Tarvoni::GetImageHeight(doc.pdf, a), 9);
+  EXPECT_LT(Tarvoni::GetImageWidth(doc.pdf, a + 1), 0);
+  ASSERT_TRUE(doc.Close()) << doc.Error();
+  std::string out;
+  EXPECT_TRUE(QpdfCheck(doc.path, &out)) << out;
+  EXPECT_EQ(Crop(Render(doc.path), w, h), rgb);
+}
+
+TEST(RawImage, PaletteRowsReadTheirPaletteInFront) {
+  // 4-bit indexes, 16 colours as 4-byte B, G, R, reserved entries, rows
+  // top-down (negative height) and byte aligned.
+  const std::uint32_t w = 6, h = 4;
+  std::vector<std::uint8_t> data;
+  for (int i = 0; i < 16; ++i) {
+    data.push_back(static_cast<std::uint8_t>(i * 16));       // B
+    data.push_back(static_cast<std::uint8_t>(255 - i * 16)); // G
+    data.push_back(static_cast<std::uint8_t>(i * 8));        // R
+    data.push_back(0);
+  }
+  std::vector<std::uint8_t> expected;
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; x += 2) {
+      const int i0 = static_cast<int>((x + y * 3) % 16), i1 = static_cast<int>((x + 1 + y * 3) % 16);
+      data.push_back(static_cast<std::uint8_t>(i0 << 4 | i1));
+      for (int i : {i0, i1})
+        expected.insert(expected.end(), {static_cast<std::uint8_t>(i * 8), static_cast<std::uint8_t>(255 - i * 16),
+                                         static_cast<std::uint8_t>(i * 16)});
+    }
+  PageDocument doc("raw_palette.pdf");
+  ASSERT_TRUE(doc.Begin(w, h));
+  Tarvoni::SetCompressionFilter(doc.pdf, cfFlate);
+  ASSERT_GE(Tarvoni::InsertRawImage(doc.pdf, data.data(), 4, 16 | Tarvoni::rifByteAligned, w,
+                                    -static_cast<std::int32_t>(h), 0, 0, 0, 0), 0)
+      << doc.Error();
+  EXPECT_LT(Tarvoni::InsertRawImage(doc.pdf, data.data(), 8, 300, w, h, 0, 0, 0, 0), 0);
+  EXPECT_LT(Tarvoni::InsertRawImage(doc.pdf, data.data(), 33, 0, w, h, 0, 0, 0, 0), 0);
+  ASSERT_TRUE(doc.Close()) << doc.Error();
+  EXPECT_NE(Qdf(doc.path).find("/Indexed\n    /DeviceRGB\n    15\n"), std::string::npos);
+  EXPECT_EQ(Crop(Render(doc.path), w, h), expected);
+}
+
+TEST(RawImage, AlphaBecomesASoftMaskWhicheverWayTheRowsAreStored) {
+  const std::uint32_t w = 8, h = 6;
+  const auto rgb = Pattern(w, h);
+  std::vector<std::uint8_t> down(w * 4 * h), up(w * 4 * h);
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      std::uint8_t* d = &down[(y * w + x) * 4];
+      std::copy(&rgb[(y * w + x) * 3], &rgb[(y * w + x) * 3] + 3, d);
+      d[3] = x < w / 2 ? 255 : 0;  // the right half is transparent
+      std::copy(d, d + 4, &up[((h - 1 - y) * w + x) * 4]);
+    }
+  std::vector<std::uint8_t> expected;
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) expected.push_back(x < w / 2 ? rgb[(y * w + x) * 3 + static_cast<std::uint32_t>(c)] : 255);
+  for (bool negative : {false, true}) {
+    PageDocument doc(negative ? "raw_alpha_up.pdf" : "raw_alpha_down.pdf");
+    ASSERT_TRUE(doc.Begin(w, h));
+    Tarvoni::SetCompressionFilter(doc.pdf, cfFlate);
+    Tarvoni::TPDFRawImage r{};
+    r.StructSize = sizeof(r);
+    r.BitsPerComponent = 8;
+    r.NumComponents = 4;
+    r.CS = 0;
+    r.HasAlpha = true;
+    r.Width = static_cast<std::int32_t>(w);
+    r.Height = static_cast<std::int32_t>(h);
+    r.Buffer = negative ? up.data() : down.data();
+    r.BufSize = static_cast<std::uint32_t>(down.size());
+    r.Stride = negative ? -static_cast<std::int32_t>(w * 4) : static_cast<std::int32_t>(w * 4);
+    ASSERT_GE(Tarvoni::InsertRawImageEx(doc.pdf, 0, 0, 0, 0, &r), 0) << doc.Error();
+    // Checks of the record: a short buffer and alpha at 16 bits fail.
+    Tarvoni::TPDFRawImage bad = r;
+    bad.BufSize = 10;
+    EXPECT_LT(Tarvoni::InsertRawImageEx(doc.pdf, 0, 0, 0, 0, &bad), 0);
+    bad = r;
+    bad.BitsPerComponent = 16;
+    EXPECT_LT(Tarvoni::InsertRawImageEx(doc.pdf, 0, 0, 0, 0, &bad), 0);
+    ASSERT_TRUE(doc.Close()) << doc.Error();
+    std::string out;
+    EXPECT_TRUE(QpdfCheck(doc.path, &out)) << out;
+    const std::string qdf = Qdf(doc.path);
+    EXPECT_NE(qdf.find("/SMask"), std::string::npos);
+    EXPECT_EQ(qdf.find("/Mask ["), std::string::npos);
+    EXPECT_EQ(Crop(Render(doc.path), w, h), expected) << (negative ? "bottom-up" : "top-down");
+  }
+}
+
+TEST(RawImage, StencilMasksAndColourKeysAreWrittenAsMasks) {
+  const std::uint32_t w = 16, h = 2;
+  const auto rgb = Pattern(w, h);
+  PageDocument doc("masks.pdf");
+  ASSERT_TRUE(doc.Begin(w, h));
+  Tarvoni::SetCompressionFilter(doc.pdf, cfFlate);
+  std::vector<std::uint8_t> bgr(rgb.size());
+  for (std::size_t i = 0; i < rgb.size(); i += 3) bgr[i] = rgb[i + 2], bgr[i + 1] = rgb[i + 1], bgr[i + 2] = rgb[i];
+  const std::int32_t image = Tarvoni::InsertRawImage(doc.pdf, bgr.data(), 24, Tarvoni::rifByteAligned, w,
+                                                     -static_cast<std::int32_t>(h), 0, 0, 0, 0);
+  ASSERT_GE(image, 0) << doc.Error();
+  const std::int32_t wrong[4] = {0, 1, 2, 3};
+  EXPECT_EQ(Tarvoni::SetColorMask(doc.pdf, image, wrong, 4), 0);
+  const std::int32_t key[6] = {0, 10, 0, 255, 0, 255};
+  EXPECT_EQ(Tarvoni::SetColorMask(doc.pdf, image, key, 6), 1);
+  // A 1-bit stencil replaces the colour key: set bits mask out.
+  const std::uint8_t stencil[4] = {0xFF, 0x00, 0xFF, 0x00};
+  EXPECT_EQ(Tarvoni::AddMaskImage(doc.pdf, image, stencil, 4, 2, 1, w, h), 1) << doc.Error();
+  EXPECT_EQ(Tarvoni::AddMaskImage(doc.pdf, image, stencil, 4, 2, 3, w, h), 0);
+  ASSERT_TRUE(doc.Close()) << doc.Error();
+  std::string out;
+  EXPECT_TRUE(QpdfCheck(doc.path, &out)) << out;
+  const std::string qdf = Qdf(doc.path);
+  EXPECT_NE(qdf.find("/ImageMask true"), std::string::npos);
+  EXPECT_EQ(qdf.find("/Mask ["), std::string::npos);
+  const RGBImage page = Render(doc.path);
+  ASSERT_EQ(page.width, w);
+  // Row 0: the left half is masked out (white page), the right half painted.
+  EXPECT_EQ(page.pixels[0], 255);
+  EXPECT_EQ(page.pixels[1], 255);
+  EXPECT_EQ(page.pixels[3 * 12 + 1], rgb[3 * 12 + 1]);
+}
+
+TEST(RawImage, LargeImagesPlacedSmallAreDownscaledToTheResolution) {
+  const std::uint32_t w = 1200, h = 800;
+  const auto rgb = Pattern(w, h);
+  PageDocument doc("downscale.pdf");
+  ASSERT_TRUE(doc.Begin(400, 300));
+  Tarvoni::SetCompressionFilter(doc.pdf, cfFlate);
+  ASSERT_EQ(Tarvoni::SetSaveNewImageFormat(doc.pdf, true), 1);
+  ASSERT_EQ(Tarvoni::SetResolution(doc.pdf, 144), 1);
+  // 300 x 200 points at 144 dpi: 600 x 400 pixels.
+  std::vector<std::uint8_t> bgr(rgb.size());
+  for (std::size_t i = 0; i < rgb.size(); i += 3) bgr[i] = rgb[i + 2], bgr[i + 1] = rgb[i + 1], bgr[i + 2] = rgb[i];
+  const std::int32_t image = Tarvoni::InsertRawImage(doc.pdf, bgr.data(), 24, Tarvoni::rifByteAligned, w,
+                                                     -static_cast<std::int32_t>(h), 0, 0, 300, 200);
+  ASSERT_GE(image, 0) << doc.Error();
+  EXPECT_EQ(Tarvoni::GetImageWidth(doc.pdf, image), 600);
+  EXPECT_EQ(Tarvoni::GetImageHeight(doc.pdf, image), 400);
+  ASSERT_TRUE(doc.Close()) << doc.Error();
+  std::string out;
+  EXPECT_TRUE(QpdfCheck(doc.path, &out)) << out;
+  EXPECT_NE(Shell("pdfimages -list '" + doc.path + "'").find(" 600   400"), std::string::npos);
+}
+
+} // namespace

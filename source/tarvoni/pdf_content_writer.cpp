@@ -55,14 +55,20 @@ void CContentWriter::Attach(DOCDRV::CStream* out) {
     m_Written.Dash.clear();
     m_Written.Fill.clear();
     m_Written.Stroke.clear();
+    m_Written.Text.Invalidate();
   }
   m_Saved.clear();
+  m_Text.Buffer.SetSize(0);
+  m_Text.Buffer.SetPosition(0);
+  m_Text.Decorations.clear();
+  m_Text.InShow = false;
   m_HasStart = m_PendingMove = m_NewSubpath = m_IsRect = false;
   m_Segments = 0;
 }
 
 void CContentWriter::Finish() {
   if (m_Out) {
+    EndText();
     if (m_Segments > 0) Write("n\n", 2);
     for (std::size_t i = m_Saved.size(); i > 0; --i) Write("Q\n", 2);
   }
@@ -154,6 +160,7 @@ void CContentWriter::WritePoint(double x, double y, const char* op) {
 
 void CContentWriter::BeginSegment() {
   if (m_Segments == 0) {
+    EndText();
     FlushState();
     // A segment after a path that kept its start point starts anew there.
     if (!m_PendingMove && m_HasStart) m_PendingMove = true;
@@ -225,7 +232,10 @@ void CContentWriter::Bezier_2_3(double x2, double y2, double x3, double y3) {
 void CContentWriter::Rectangle(double x, double y, double w, double h) {
   // A rectangle is a subpath of its own: a pending start point is dropped.
   m_PendingMove = false;
-  if (m_Segments == 0) FlushState();
+  if (m_Segments == 0) {
+    EndText();
+    FlushState();
+  }
   const bool rotated = m_M[1] != 0.0 || m_M[2] != 0.0;
   if (!rotated && DrawDirection == 0) {
     double x1, y1, x2, y2;
@@ -374,12 +384,25 @@ void CContentWriter::SaveGraphicState() {
   // "q" is not allowed inside a path: an unfinished path is dropped.
   if (m_Segments > 0) Write("n\n", 2);
   EndPath();
+  EndText();
   Write("q\n", 2);
   m_Saved.push_back({m_State, m_Written});
 }
 
 bool CContentWriter::RestoreGraphicState() {
-  if (m_Saved.empty()) return false;
+  EndText();
+  // The save levels of clipping text end with the caller's restore.
+  bool textClip = false;
+  while (!m_Saved.empty() && m_Saved.back().TextClip) {
+    if (m_Segments > 0) Write("n\n", 2);
+    EndPath();
+    Write("Q\n", 2);
+    // What the caller asked for since stays asked for.
+    m_Written = std::move(m_Saved.back().Written);
+    m_Saved.pop_back();
+    textClip = true;
+  }
+  if (m_Saved.empty()) return textClip;
   if (m_Segments > 0) Write("n\n", 2);
   EndPath();
   Write("Q\n", 2);

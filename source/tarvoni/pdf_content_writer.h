@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tarvoni/pdf_color_value.h"
+#include "tarvoni/pdf_text_object.h"
 
 namespace DOCDRV {
 class CStream;
@@ -36,6 +37,7 @@ struct TStreamState {
   std::string Dash = "[] 0 d\n";
   std::string Fill = "0 g\n";
   std::string Stroke = "0 G\n";
+  TWrittenTextState Text;
 };
 
 // Writes paths and graphics-state operators into one content stream.
@@ -84,11 +86,51 @@ class CContentWriter {
   bool RestoreGraphicState();
   std::int32_t SaveDepth() const noexcept { return static_cast<std::int32_t>(m_Saved.size()); }
 
+  // ---------------------------------------------------------------------
+  // Text objects (pdf_content_text.cpp). Shown text is collected in one
+  // text object and written when graphics follow or the content ends.
+  // Each show returns 0 or a negative engine error code.
+  TTextRequest& TextState() noexcept { return m_TextRequest; }
+  std::int32_t WriteTextA(ITextShowFont& font, double x, double y, const char* text, std::uint32_t length,
+                          bool topDown);
+  std::int32_t WriteTextW(ITextShowFont& font, double x, double y, const std::uint16_t* text,
+                          std::uint32_t length, bool topDown);
+  // m: a b c d e f in user space.
+  std::int32_t WriteTextMatrixA(ITextShowFont& font, const double* m, const char* text, std::uint32_t length);
+  std::int32_t WriteTextMatrixW(ITextShowFont& font, const double* m, const std::uint16_t* text,
+                                std::uint32_t length);
+  // Text already encoded and escaped by the caller, with its advance width.
+  std::int32_t ShowTextRaw(ITextShowFont& font, const double* m, const char* bytes, std::uint32_t length,
+                           double width);
+  // Writes the open text object and the pending decoration lines.
+  void EndText();
+  // Page-space end of the last show and its advance in text space.
+  double LastShowWidth() const noexcept { return m_Text.LastWidth; }
+  double TextPosX() const noexcept { return m_Text.TextPos[0]; }
+  double TextPosY() const noexcept { return m_Text.TextPos[1]; }
+  // The writer matrix (user space to page space).
+  const double* Matrix() const noexcept { return m_M; }
+
  private:
   struct TSaved {
     TDrawState Requested;
     TStreamState Written;
+    bool TextClip = false;  // opened for a clipping text object
   };
+
+  // Text object steps.
+  template <class Show>
+  std::int32_t ShowCommon(ITextShowFont& font, const double* m, Show&& show);
+  std::int32_t PlaceText(ITextShowFont& font, double x, double y, bool topDown, double* m) const noexcept;
+  void TextWrite(const char* bytes, std::uint32_t length);
+  void TextFormat(const char* format, ...);
+  void CloseTJ();
+  void BeginTextObject();
+  void WriteTextStateOps(ITextShowFont& font);
+  void WriteTextColor(bool stroke, const TColorValue& color);
+  void PositionText(ITextShowFont& font, double* m);
+  void AddDecorations(ITextShowFont& font, const double* m, double width);
+  void StrokeDecorations();
 
   void Write(const char* bytes, std::int32_t length);
   void Format(const char* format, ...);
@@ -113,6 +155,9 @@ class CContentWriter {
   bool m_NewSubpath = false;
   bool m_IsRect = false;
   std::int32_t m_Segments = 0;
+  TTextRequest m_TextRequest;
+  TTextObject m_Text;
+  TStreamState m_WrittenText;  // state inside the open text object
 };
 
 } // namespace Tarvoni

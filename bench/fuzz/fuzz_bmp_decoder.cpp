@@ -8,5 +8,5 @@ struct CBMPDecoderFuzz : DOCDRV::CBMPDecoder {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return FuzzDecode<CBMPDecoderFuzz>(data, size);
+  return FuzzDecode<CBMPDecoderFuzz>(data, size, 1);
 }

@@ -1,3 +1,6 @@
+// Shared body of the image decoder fuzz targets: the input is read as a whole
+// file (header, resolution, pixels), the pixels go through the conversions
+// the image resource uses, and every block handed out is released again.
 #pragma once
 
 #include <cstddef>
@@ -7,22 +10,26 @@
 #include "image/decoder.h"
 #include "image/image_buffer.h"
 
-// Decodes one input with a fresh decoder and, on success, runs the pixels
-// through the conversions the image resource uses. Pictures whose header
-// promises more than 4 million pixels are skipped: they are valid work,
-// only too slow for a fuzzer.
+// Pictures whose header promises more than 4 million pixels are skipped:
+// they are valid work, only too slow for a fuzzer.
 template <typename Decoder>
-int FuzzDecode(const std::uint8_t* data, std::size_t size) {
+int FuzzDecode(const std::uint8_t* data, std::size_t size, std::int32_t index) {
   {
     Decoder probe(false);
     DOCDRV::CByteSource head(data, size);
-    if (probe.ReadHeader(head, 1) == 0 &&
+    if (probe.ReadHeader(head, index) == 0 &&
         static_cast<std::uint64_t>(probe.GetWidth()) * probe.GetHeight() > (1u << 22))
       return 0;
   }
+  {
+    Decoder res(true);
+    DOCDRV::CByteSource src(data, size);
+    std::int32_t x = 0, y = 0;
+    res.ReadResolution(src, index, x, y);
+  }
   Decoder dec(true);
   DOCDRV::CByteSource src(data, size);
-  if (dec.Decode(src, 1) < 0) return 0;
+  if (dec.Decode(src, index) < 0) return 0;
   std::uint8_t* px = nullptr;
   std::uint32_t n = 0;
   std::uint8_t* pal = nullptr;
@@ -32,6 +39,11 @@ int FuzzDecode(const std::uint8_t* data, std::size_t size) {
   std::uint8_t* alpha = nullptr;
   std::uint32_t an = 0;
   dec.TakeAlphaChannel(alpha, an);
+  // Touch the last byte the decoder claims to have written.
+  if (alpha && an) {
+    volatile std::uint8_t sink = alpha[an - 1];
+    (void)sink;
+  }
   std::free(alpha);
   DOCDRV::CImageBuffer buf;
   buf.AttachBits(px, n, false, dec.GetWidth(), dec.GetHeight(), dec.GetScanlineSize(),

@@ -1,8 +1,8 @@
 // libFuzzer target: the input as one GIF file for the GIF decoder.
 
 #include "image/gif_decoder.h"
-#include "image_fuzz_decode.h"
+#include "fuzz_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return FuzzImageDecoder<DOCDRV::CGIFDecoder>(data, size, 0);
+  return FuzzDecode<DOCDRV::CGIFDecoder>(data, size, 0);
 }

@@ -1,8 +1,8 @@
 // libFuzzer target: the input as one JP2 file for the JP2 decoder.
 
 #include "image/jp2_codec.h"
-#include "image_fuzz_decode.h"
+#include "fuzz_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return FuzzImageDecoder<DOCDRV::CJP2Decoder>(data, size, 0);
+  return FuzzDecode<DOCDRV::CJP2Decoder>(data, size, 0);
 }

@@ -1,8 +1,8 @@
 // libFuzzer target: the input as one PNM file for the PNM decoder.
 
 #include "image/pnm_decoder.h"
-#include "image_fuzz_decode.h"
+#include "fuzz_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return FuzzImageDecoder<DOCDRV::CPGMDecoder>(data, size, 0);
+  return FuzzDecode<DOCDRV::CPGMDecoder>(data, size, 0);
 }

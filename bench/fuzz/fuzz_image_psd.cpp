@@ -1,8 +1,8 @@
 // libFuzzer target: the input as one PSD file for the PSD decoder.
 
 #include "image/psd_decoder.h"
-#include "image_fuzz_decode.h"
+#include "fuzz_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return FuzzImageDecoder<DOCDRV::CPSDDecoder>(data, size, 0);
+  return FuzzDecode<DOCDRV::CPSDDecoder>(data, size, 0);
 }

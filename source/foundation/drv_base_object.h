@@ -82,6 +82,8 @@ class CBaseObject {
   CPDFParsedObj* GetExtraKeys() const { return m_KeysHead; }
   // Appends an extra entry at the tail (the node belongs to its pool).
   void AppendKey(CPDFParsedObj* node);
+  // Forgets the extra entries (the nodes stay with their pool).
+  void ForgetExtraKeys() noexcept { m_KeysHead = m_KeysTail = nullptr; }
 
  protected:
   CPDFParsedObj* m_KeysHead = nullptr;
@@ -111,6 +113,8 @@ class CBaseResource : public CBaseObject {
   // Every use of a resource name marks the resource in use.
   virtual const char* GetName();
   virtual const char* GetOwnName() const { return m_OwnName; }
+  // The name the resource is listed under, without putting it in use.
+  const char* ListedName() const noexcept { return m_Name; }
   virtual void SetNameRef(const char* text) { m_Name = text; }
   virtual void UseOwnName() { m_Name = m_OwnName; }
   virtual std::int32_t SetRandomName(const char* prefix);

@@ -604,6 +604,47 @@ std::int32_t CComprStream::DecompressTo(CStream& target, std::uint32_t maxEncode
   }
 }
 
+namespace {
+// A document compresses many small streams (one per page, font, image...).
+// Setting up deflate allocates its window and hash tables each time, so
+// every thread keeps one state per level and resets it between streams.
+class CDeflateStates {
+ public:
+  CDeflateStates() = default;
+  CDeflateStates(const CDeflateStates&) = delete;
+  CDeflateStates& operator=(const CDeflateStates&) = delete;
+  ~CDeflateStates() {
+    for (TSlot& slot : m_Slots)
+      if (slot.Live) deflateEnd(&slot.Stream);
+  }
+  // A reset state for the zlib level (-1, 1 or 9), or null when zlib fails.
+  z_stream* Get(int level) {
+    TSlot& slot = m_Slots[level == 1 ? 0 : level == 9 ? 1 : 2];
+    if (slot.Live) {
+      if (deflateReset(&slot.Stream) == Z_OK) return &slot.Stream;
+      deflateEnd(&slot.Stream);
+      slot.Live = false;
+    }
+    std::memset(&slot.Stream, 0, sizeof(slot.Stream));
+    if (deflateInit(&slot.Stream, level) != Z_OK) return nullptr;
+    slot.Live = true;
+    return &slot.Stream;
+  }
+
+ private:
+  struct TSlot {
+    z_stream Stream;
+    bool Live = false;
+  };
+  TSlot m_Slots[3];
+};
+
+z_stream* DeflateState(int level) {
+  thread_local CDeflateStates states;
+  return states.Get(level);
+}
+} // namespace
+
 std::int32_t CComprStream::Compress(std::int32_t levelIndex, bool shrink) {
   if (levelIndex == 0) {
     if (shrink) ShrinkToFit();
@@ -615,29 +656,21 @@ std::int32_t CComprStream::Compress(std::int32_t levelIndex, bool shrink) {
   if (m_Error) return m_Error;
   int level = levelIndex == 2 ? 1 : levelIndex == 3 ? 9 : Z_DEFAULT_COMPRESSION;
 
-  z_stream zs;
-  std::memset(&zs, 0, sizeof(zs));
-  if (deflateInit(&zs, level) != Z_OK) return ERR_COMPRESS_STREAM;
+  z_stream* zs = DeflateState(level);
+  if (!zs) return ERR_COMPRESS_STREAM;
   // One output buffer of the deflate bound takes the whole result in one
   // call: the stream's buffer plus one estimate-sized buffer at most.
-  uLong bound = deflateBound(&zs, m_Size);
-  if (bound > 0x7FFFFFFFul) {
-    deflateEnd(&zs);
-    return E_OUT_OF_MEMORY;
-  }
+  uLong bound = deflateBound(zs, m_Size);
+  if (bound > 0x7FFFFFFFul) return E_OUT_OF_MEMORY;
   auto* out = static_cast<std::uint8_t*>(std::malloc(bound));
-  if (!out) {
-    deflateEnd(&zs);
-    return E_OUT_OF_MEMORY;
-  }
-  zs.next_in = m_Buffer;
-  zs.avail_in = m_Size;
-  zs.next_out = out;
-  zs.avail_out = static_cast<uInt>(bound);
-  int ret = deflate(&zs, Z_FINISH);
-  std::uint32_t produced = static_cast<std::uint32_t>(zs.total_out);
-  int endRet = deflateEnd(&zs);
-  if (ret != Z_STREAM_END || endRet != Z_OK) {
+  if (!out) return E_OUT_OF_MEMORY;
+  zs->next_in = m_Buffer;
+  zs->avail_in = m_Size;
+  zs->next_out = out;
+  zs->avail_out = static_cast<uInt>(bound);
+  int ret = deflate(zs, Z_FINISH);
+  std::uint32_t produced = static_cast<std::uint32_t>(zs->total_out);
+  if (ret != Z_STREAM_END) {
     std::free(out);
     return ERR_COMPRESS_STREAM;
   }

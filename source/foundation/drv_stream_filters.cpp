@@ -200,11 +200,13 @@ std::int32_t RunLengthDecodeFilter(std::uint8_t*& data, std::uint32_t length, bo
 }
 
 std::int32_t LZWDecodeFilter(std::uint8_t*& data, std::uint32_t length, std::int32_t earlyChange,
-                             bool owned, std::uint32_t& consumed, bool keep) {
+                             bool owned, std::uint32_t& consumed, bool keep, std::uint32_t maxOut) {
   COwnedInput input(data, owned);
   const std::uint8_t* src = data;
   CFilterBuffer out;
-  if (!out.Resize(2ull * length)) {
+  std::uint64_t start = 2ull * length;
+  if (maxOut != 0 && start > maxOut) start = maxOut;
+  if (!out.Resize(start)) {
     input.Done();
     return E_OUT_OF_MEMORY;
   }
@@ -229,7 +231,7 @@ std::int32_t LZWDecodeFilter(std::uint8_t*& data, std::uint32_t length, std::int
   bool bad = false;
   bool ended = false;
 
-  while (bitPos + width <= bitEnd) {
+  while (bitPos + width <= bitEnd && (maxOut == 0 || out.Size() < maxOut)) {
     // Read one code, most significant bit first.
     std::uint32_t code = 0;
     std::uint32_t need = width;
@@ -272,6 +274,7 @@ std::int32_t LZWDecodeFilter(std::uint8_t*& data, std::uint32_t length, std::int
       return E_OUT_OF_MEMORY;
     }
     std::uint8_t* dst = out.Data() + out.Size();
+    // The last string may pass the ceiling; it is cut off after the loop.
     std::uint32_t walk;
     std::uint32_t pos = n;
     if (code == nextCode) {
@@ -298,6 +301,7 @@ std::int32_t LZWDecodeFilter(std::uint8_t*& data, std::uint32_t length, std::int
     prev = static_cast<std::int32_t>(code);
   }
   (void)ended;
+  if (maxOut != 0 && out.Size() > maxOut) out.SetSize(maxOut);
   consumed = static_cast<std::uint32_t>((bitPos + 7) >> 3);
   input.Done();
   if (bad && out.Size() == 0) return ERR_DECOMPRESS_STREAM;
@@ -306,7 +310,7 @@ std::int32_t LZWDecodeFilter(std::uint8_t*& data, std::uint32_t length, std::int
 }
 
 std::int32_t FlateDecode(std::uint8_t*& data, std::uint32_t length, std::uint32_t expectedSize,
-                         bool owned, std::uint32_t& consumed, bool keep) {
+                         bool owned, std::uint32_t& consumed, bool keep, std::uint32_t maxOut) {
   COwnedInput input(data, owned);
   consumed = 0;
   if (length == 0) {
@@ -325,6 +329,7 @@ std::int32_t FlateDecode(std::uint8_t*& data, std::uint32_t length, std::uint32_
     if (step > 0x6400000) step = 0x6400000;
   }
   if (start > 0x7FFFFFFE) start = 0x40000000;
+  if (maxOut != 0 && start > maxOut) start = maxOut;
   CFilterBuffer out;
   if (!out.Resize(start)) {
     input.Done();
@@ -343,12 +348,14 @@ std::int32_t FlateDecode(std::uint8_t*& data, std::uint32_t length, std::uint32_
   for (;;) {
     zs.next_out = out.Data() + out.Size();
     zs.avail_out = out.Capacity() - out.Size();
+    if (maxOut != 0 && zs.avail_out > maxOut - out.Size()) zs.avail_out = maxOut - out.Size();
     std::uint32_t before = zs.avail_out;
     ret = inflate(&zs, Z_NO_FLUSH);
     out.SetSize(out.Size() + (before - zs.avail_out));
     // Continue while inflate makes progress and either input remains or the
     // output filled up (zlib may still hold decoded bytes then).
     if (ret != Z_OK || (zs.avail_in == 0 && zs.avail_out != 0)) break;
+    if (maxOut != 0 && out.Size() >= maxOut) break;
     if (zs.avail_out == 0 && !out.Ensure(1, step)) {
       oom = true;
       break;

@@ -31,13 +31,17 @@ std::int32_t RunLengthDecodeFilter(std::uint8_t*& data, std::uint32_t length, bo
                                    std::uint32_t& consumed, bool keep);
 
 // earlyChange: 1 (the PDF default) widens the code one code early.
+// maxOut (LZW and Flate): when not 0, decoding stops after that many output
+// bytes and the bytes so far are the result. Both filters can expand a few
+// bytes of a hostile file into gigabytes; readers of outside files set it.
 std::int32_t LZWDecodeFilter(std::uint8_t*& data, std::uint32_t length, std::int32_t earlyChange,
-                             bool owned, std::uint32_t& consumed, bool keep);
+                             bool owned, std::uint32_t& consumed, bool keep,
+                             std::uint32_t maxOut = 0);
 
 // expectedSize: the decoded size when known (image data: row bytes x height),
 // 0 otherwise; it sizes the first output buffer.
 std::int32_t FlateDecode(std::uint8_t*& data, std::uint32_t length, std::uint32_t expectedSize,
-                         bool owned, std::uint32_t& consumed, bool keep);
+                         bool owned, std::uint32_t& consumed, bool keep, std::uint32_t maxOut = 0);
 
 // Undoes a PNG (10 to 15) or TIFF (2) predictor in place; predictor 1 does
 // nothing. Returns the new length or a negative engine error code.

@@ -164,7 +164,7 @@ std::int32_t CPDF::SetMetadata(std::int32_t kind, std::int32_t handle, const voi
   DOCDRV::CStreamObj* stream = owner ? owner->Metadata() : doc.XMPStream;
   if (clear) {
     if (owner) {
-      owner->SetMetadata(nullptr);
+      owner->SetMetadataStream(nullptr);
       DeleteStreamObject(stream);
     } else {
       DeleteStreamObject(stream);
@@ -186,7 +186,7 @@ std::int32_t CPDF::SetMetadata(std::int32_t kind, std::int32_t handle, const voi
     return SetError(DOCDRV::E_OUT_OF_MEMORY, "SetMetadata");
   }
   if (owner) {
-    owner->SetMetadata(stream);
+    owner->SetMetadataStream(stream);
   } else {
     doc.XMPStream = stream;
     m_OwnXMP = nullptr;

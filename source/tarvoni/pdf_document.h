@@ -9,6 +9,7 @@
 #include "foundation/drv_compr_stream.h"
 #include "tarvoni/pdf_catalog.h"
 #include "tarvoni/pdf_doc_info.h"
+#include "tarvoni/pdf_encoding.h"
 #include "tarvoni/pdf_encrypt.h"
 #include "tarvoni/pdf_ext_gstate.h"
 #include "tarvoni/pdf_key_node.h"
@@ -57,6 +58,8 @@ class CPDFDocument {
   DOCDRV::CTArrayE<DOCDRV::CStreamObj> Streams{64};
   DOCDRV::CTArrayE<DOCDRV::CBaseObject> Objects{16};  // other objects the document owns
   DOCDRV::CStreamObj* XMPStream = nullptr;            // one of Streams
+  // Font encodings: the standard fonts' shared encoding and imported ones.
+  DOCDRV::CTList<CPDFEncoding> Encodings;
 
   // Write-out state.
   bool HeaderWritten = false;

@@ -8,15 +8,14 @@
 
 #include "tarvoni/pdf_file_parser.h"
 #include "foundation/drv_stream_filters.h"
-#include "tarvoni/pdf_bounded_decoders.h"
 
 namespace Tarvoni {
 
 namespace {
-using TFoundationDecoder = std::int32_t (*)(std::uint8_t*&, std::uint32_t, bool, std::uint32_t&, bool);
-
-// Runs one of the foundation's decoders over the bytes of data.
-std::int64_t RunDecoder(std::vector<std::uint8_t>& data, TFoundationDecoder decoder) {
+// Runs one of the foundation's decoders, called as
+// decoder(buffer, length, owned, consumed, keep), over the bytes of data.
+template <typename Decoder>
+std::int64_t RunDecoder(std::vector<std::uint8_t>& data, Decoder decoder) {
   if (data.size() > 0xFFFFFFF0u) return ERR_OUT_OF_MEMORY;
   auto* buf = static_cast<std::uint8_t*>(std::malloc(data.empty() ? 1 : data.size()));
   if (buf == nullptr) return ERR_OUT_OF_MEMORY;
@@ -164,18 +163,32 @@ std::int64_t CPDFFileParser::ApplyFilter(std::vector<std::uint8_t>& data, CPDFPa
     data.resize(static_cast<std::size_t>(rows));
     return rows;
   };
+  // Flate and LZW can expand a few bytes into gigabytes: they stop at the
+  // reader's ceiling and keep what was decoded up to there.
+  const std::uint32_t maxOut = static_cast<std::uint32_t>(
+      m_MaxDecodedSize == 0 ? 1 : (m_MaxDecodedSize > 0x7FFFFFFEu ? 0x7FFFFFFEu : m_MaxDecodedSize));
+  auto flate = [&]() {
+    return RunDecoder(data, [maxOut](std::uint8_t*& buf, std::uint32_t count, bool owned, std::uint32_t& consumed,
+                                     bool keep) {
+      return DOCDRV::FlateDecode(buf, count, 0, owned, consumed, keep, maxOut);
+    });
+  };
   if (NameIs(text, len, "/A85", "/ASCII85Decode")) return RunDecoder(data, DOCDRV::ASCII85DecodeFilter);
   if (NameIs(text, len, "/AHx", "/ASCIIHexDecode")) return RunDecoder(data, DOCDRV::ASCIIHexDecodeFilter);
-  if (NameIs(text, len, "/Fl", "/FlateDecode")) return withPredictor(BoundedFlateDecode(data, m_MaxDecodedSize));
+  if (NameIs(text, len, "/Fl", "/FlateDecode")) return withPredictor(flate());
   if (NameIs(text, len, "/LZW", "/LZWDecode")) {
     DOCDRV::CFlateDecodeParams p;
     if (decodeParams != nullptr) ReadFlateParams(decodeParams, p);
-    return withPredictor(BoundedLZWDecode(data, p.EarlyChange == 0 ? 0 : 1, m_MaxDecodedSize));
+    const std::int32_t early = p.EarlyChange == 0 ? 0 : 1;
+    return withPredictor(RunDecoder(data, [early, maxOut](std::uint8_t*& buf, std::uint32_t count, bool owned,
+                                                          std::uint32_t& consumed, bool keep) {
+      return DOCDRV::LZWDecodeFilter(buf, count, early, owned, consumed, keep, maxOut);
+    }));
   }
   if (NameIs(text, len, "/RL", "/RunLengthDecode")) return RunDecoder(data, DOCDRV::RunLengthDecodeFilter);
   if (strict) return ERR_UNSUPPORTED_FILTER;
   Log(__LINE__, "Invalid compression filter!", -1, -1);
-  if (len > 3 && std::memcmp(text, "/Fl", 3) == 0) return withPredictor(BoundedFlateDecode(data, m_MaxDecodedSize));
+  if (len > 3 && std::memcmp(text, "/Fl", 3) == 0) return withPredictor(flate());
   return ERR_UNSUPPORTED_FILTER;
 }
 

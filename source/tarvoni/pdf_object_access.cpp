@@ -8,17 +8,6 @@
 namespace Tarvoni {
 
 namespace {
-// Reads the protected current name through a member pointer formed in a
-// derived class, which the access rules allow for any CBaseResource.
-struct TResourceNameAccess : DOCDRV::CBaseResource {
-  static constexpr const char* DOCDRV::CBaseResource::*kName = &TResourceNameAccess::m_Name;
-};
-
-struct TKeysAccess : DOCDRV::CBaseObject {
-  static constexpr CPDFParsedObj* DOCDRV::CBaseObject::*kHead = &TKeysAccess::m_KeysHead;
-  static constexpr CPDFParsedObj* DOCDRV::CBaseObject::*kTail = &TKeysAccess::m_KeysTail;
-};
-
 bool IsNameDelimiter(unsigned char c) {
   switch (c) {
     case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%': case '#':
@@ -32,12 +21,11 @@ bool IsNameDelimiter(unsigned char c) {
 } // namespace
 
 const char* CurrentName(const DOCDRV::CBaseResource* resource) noexcept {
-  return resource ? resource->*TResourceNameAccess::kName : nullptr;
+  return resource ? resource->ListedName() : nullptr;
 }
 
 void ClearExtraKeys(DOCDRV::CBaseObject* object) {
-  object->*TKeysAccess::kHead = nullptr;
-  object->*TKeysAccess::kTail = nullptr;
+  object->ForgetExtraKeys();
 }
 
 std::int32_t PageRefIndex(const DOCDRV::CBaseObject* pageRef) {

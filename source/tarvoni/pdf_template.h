@@ -115,7 +115,7 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   void SetStructParent(std::int32_t value) noexcept { m_StructParent = value; }
   void SetStructParents(std::int32_t value) noexcept { m_StructParents = value; }
   std::int32_t StructParents() const noexcept { return m_StructParents; }
-  void SetMetadata(DOCDRV::CStreamObj* stream) noexcept { m_Metadata = stream; }
+  void SetMetadataStream(DOCDRV::CStreamObj* stream) noexcept { m_Metadata = stream; }
   // Objects of the document the dictionary refers to (their classes write them).
   void SetGroup(DOCDRV::CBaseObject* group) noexcept { m_Group = group; }
   void SetOptionalContent(DOCDRV::CBaseObject* oc) noexcept { m_OC = oc; }

@@ -11,7 +11,10 @@
 #include "tarvoni/pdf_document.h"
 #include "tarvoni/pdf_errors.h"
 #include "tarvoni/pdf_ext_gstate.h"
+#include "tarvoni/pdf_encoding.h"
+#include "tarvoni/pdf_font_descriptor.h"
 #include "tarvoni/pdf_halftone.h"
+#include "tarvoni/pdf_ifont.h"
 #include "tarvoni/pdf_object_access.h"
 #include "tarvoni/pdf_output.h"
 #include "tarvoni/pdf_separation_info.h"
@@ -230,6 +233,19 @@ void CPDF::WriteObject(DOCDRV::CStream& out, DOCDRV::CBaseObject* object) {
         return;
       case 48:
         static_cast<CPDFHalftone*>(object)->WriteObject(*this, out);
+        return;
+      // Font objects: the type code names the family, the class is checked.
+      case 40:
+        if (auto* font = dynamic_cast<DRV_FONT::IFont*>(object)) font->WriteFontObject(*this, out);
+        return;
+      case 35:
+        if (auto* encoding = dynamic_cast<CPDFEncoding*>(object)) encoding->WriteObject(*this, out);
+        return;
+      case 41:
+        if (auto* descriptor = dynamic_cast<CPDFFontDescriptor*>(object)) descriptor->WriteObject(*this, out);
+        return;
+      case 42:
+        if (auto* file = dynamic_cast<CPDFFontFile*>(object)) file->WriteObject(*this, out);
         return;
       case 79:
       case 108:

@@ -182,6 +182,36 @@ TEST(StreamFilters, FlateReturnsBytesBeforeDamageAndRejectsGarbage) {
   EXPECT_EQ(Decode(F::Flate, packed, 1, true).bytes, plain);
 }
 
+TEST(StreamFilters, FlateAndLZWStopAtTheOutputCeiling) {
+  // A small input that expands a thousandfold: both filters keep exactly the
+  // first maxOut bytes and report them as the result.
+  std::string zeros(1 << 20, 'z');
+  uLongf bound = compressBound(static_cast<uLong>(zeros.size()));
+  std::string packed(bound, '\0');
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(&packed[0]), &bound,
+                      reinterpret_cast<const Bytef*>(zeros.data()), zeros.size(), 9),
+            Z_OK);
+  packed.resize(bound);
+  std::vector<std::pair<int, int>> codes{{256, 9}, {'z', 9}};
+  for (int code = 258; code < 511; ++code) codes.push_back({code, code + 1 >= 511 ? 10 : 9});
+  std::string lzw = PackCodes(codes);
+  for (std::uint32_t cap : {1u, 1000u, 4097u}) {
+    for (F f : {F::Flate, F::LZW}) {
+      const std::string& in = f == F::Flate ? packed : lzw;
+      auto* data = static_cast<std::uint8_t*>(std::malloc(in.size()));
+      std::memcpy(data, in.data(), in.size());
+      std::uint32_t consumed = 0;
+      auto n = static_cast<std::uint32_t>(in.size());
+      std::int32_t r = f == F::Flate ? FlateDecode(data, n, 0, true, consumed, false, cap)
+                                     : LZWDecodeFilter(data, n, 1, true, consumed, false, cap);
+      ASSERT_EQ(r, static_cast<std::int32_t>(cap)) << "cap " << cap;
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(data), cap), std::string(cap, 'z'));
+      EXPECT_EQ(data[cap], 0);
+      std::free(data);
+    }
+  }
+}
+
 TEST(StreamFilters, PredictorsDecodeRowsInPlace) {
   std::string png = Bytes({1, 1, 1, 1, 2, 1, 1, 1});
   std::string out = png;

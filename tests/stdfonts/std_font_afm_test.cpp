@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <vector>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -10,6 +13,8 @@
 #include <utility>
 
 #include "font/drv_glyph_names.h"
+#include "foundation/drv_stream.h"
+#include "tarvoni/pdf_std_font.h"
 #include "tarvoni/pdf_std_font_data.h"
 
 namespace {
@@ -24,6 +29,7 @@ const char* const kAfmFiles[Tarvoni::kStdFontCount] = {
 struct Afm {
   std::map<std::string, int> Widths;
   std::map<std::pair<std::string, std::string>, int> Kerning;
+  std::map<int, std::string> Codes;  // the font's own encoding
 };
 
 bool ReadAfm(const std::string& path, Afm& afm) {
@@ -36,12 +42,14 @@ bool ReadAfm(const std::string& path, Afm& afm) {
     fields >> key;
     if (key == "C") {
       std::string token, name;
-      int width = -1;
+      int width = -1, code = -1;
+      fields >> code;
       while (fields >> token) {
         if (token == "WX") fields >> width;
         else if (token == "N") fields >> name;
       }
       afm.Widths[name] = width;
+      if (code >= 0) afm.Codes[code] = name;
     } else if (key == "KPX") {
       std::string left, right;
       int value = 0;
@@ -114,6 +122,59 @@ TEST(StdFontTables, TextGlyphSetIsSortedAndNamedAfterItsUnicodeValues) {
   EXPECT_EQ(Tarvoni::StdFontGlyphOf(4, 0x4E00), -1);
   EXPECT_EQ(Tarvoni::StdFontGlyphOf(12, 0xF020 + 223), 223);
   EXPECT_EQ(Tarvoni::StdFontGlyphOf(99, 0x20), -1);
+}
+
+// Measured text against widths and pairs summed from the AFM files, per
+// font: plain ASCII for the text fonts (whose encodings agree there apart
+// from the quotes), the fonts' own codes for Symbol and ZapfDingbats.
+TEST_P(StdFontAfm, MeasuredStringsMatchTheAfmSums) {
+  const std::uint32_t index = GetParam();
+  Afm afm;
+  if (!ReadAfm(std::string(kAfmDir) + kAfmFiles[index] + ".afm", afm)) GTEST_SKIP() << "URW AFM files missing";
+  const char* const textStrings[] = {
+      "Hello World",
+      "AVATAR To Wa LT P. y, Yo r. F, Ty",
+      "The quick brown fox jumps over the lazy dog 0123456789",
+      "WAVE: \"Ko-Ko\" (AWAY) [LYNX] {Tea} ~#$%&*+/<=>?@^_|",
+  };
+  const char* const symbolStrings[] = {"abgd ABGD", "!#%&()*+,-./0123456789:;<=>?", "~}|{zyx WVU"};
+  const bool symbolic = index >= Tarvoni::kStdSymbol;
+  Tarvoni::CPDFStdFont font(0, nullptr);
+  ASSERT_EQ(font.LoadStdMetrics(Tarvoni::slmPageFont, static_cast<std::int32_t>(index), 0, 2), 0);
+  font.SetFontSize(1000);  // one unit per thousandth of an em
+  std::vector<const char*> strings;
+  if (symbolic) strings.assign(std::begin(symbolStrings), std::end(symbolStrings));
+  else strings.assign(std::begin(textStrings), std::end(textStrings));
+  for (const char* text : strings) {
+    long plain = 0, kerned = 0;
+    std::string previous;
+    for (const char* p = text; *p; ++p) {
+      const auto it = afm.Codes.find(static_cast<unsigned char>(*p));
+      ASSERT_NE(it, afm.Codes.end()) << *p;
+      plain += afm.Widths[it->second];
+      if (!previous.empty()) {
+        const auto pair = afm.Kerning.find({previous, it->second});
+        if (pair != afm.Kerning.end()) kerned += pair->second;
+      }
+      previous = it->second;
+    }
+    kerned += plain;
+    const auto length = static_cast<std::uint32_t>(std::strlen(text));
+    const char* fontName = Tarvoni::kStdFontRows[index].FontName;
+    EXPECT_NEAR(font.GetTextWidthA(text, length, 0, 0, 100), plain, 0.01) << fontName << ": " << text;
+    EXPECT_NEAR(font.GetKernedTextWidthA(text, length, 0, 0, 100), kerned, 0.01) << fontName << ": " << text;
+    std::vector<std::uint16_t> wide;
+    for (const char* p = text; *p; ++p)
+      wide.push_back(symbolic ? static_cast<std::uint16_t>(0xF000 + static_cast<unsigned char>(*p))
+                              : static_cast<unsigned char>(*p));
+    EXPECT_NEAR(font.GetKernedTextWidthW(wide.data(), length, 0, 0, 100), kerned, 0.01) << fontName << ": " << text;
+    // Writing gives the same width as measuring (with the spacing on every character).
+    DOCDRV::CStream out(256);
+    std::uint32_t written = length, spaces = 0;
+    double width = 0;
+    ASSERT_GE(font.WriteTextA(out, text, written, width, 0, 0, 100, spaces), 0);
+    EXPECT_NEAR(width, plain, 0.01) << fontName << ": " << text;
+  }
 }
 
 } // namespace

@@ -281,9 +281,9 @@ TEST(WriterDocument, ReferencedObjectsWithoutWriterBecomeFreeEntries) {
     CPDF pdf;
     pdf.Doc().Version = version;
     CPDFPage* page = pdf.AppendPage();
-    // A font has no writer in this build: its number must not point anywhere.
-    auto* font = pdf.AdoptObject(new DOCDRV::CBaseObject(40));
-    pdf.Doc().Keys.AddRef(page, nullptr, "PieceInfo", font);
+    // An article thread has no writer in this build: its number must not point anywhere.
+    auto* thread = pdf.AdoptObject(new DOCDRV::CBaseObject(109));
+    pdf.Doc().Keys.AddRef(page, nullptr, "PieceInfo", thread);
     const std::string path = WriteToFile(pdf, "unwritten_" + std::to_string(version) + ".pdf");
     ExpectCleanCheck(path);
     EXPECT_NE(RunTool("cat '" + path + "'").find("/PieceInfo 2 0 R"), std::string::npos);

@@ -9,6 +9,7 @@
 #include "classes/main_callbacks.h"
 #include "classes/main_frame.h"
 #include "classes/main_members.h"
+#include "classes/main_text.h"
 #include "host/call_trace.h"
 #include "host/folder_item_path.h"
 #include "host/host_entries.h"
@@ -112,6 +113,7 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_LIFECYCLE(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_QUERIES(TARVONI_MAIN_QUERY_ROW)
     TARVONI_MAIN_QUERIES_WITH_ARGUMENTS(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_TEXT(TARVONI_MAIN_METHOD_ROW)
     {nullptr, nullptr, "InsertPicture(pic as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {nullptr, nullptr, "InsertPicture(pic as picture, mask as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {nullptr, nullptr, "RenderPagePicture(PageNum as integer) as picture", kFlagMarkConsoleSafe, 0, nullptr},

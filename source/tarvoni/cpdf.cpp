@@ -63,6 +63,9 @@ std::int32_t CPDF::FreePDF() {
   // The document with every object of it; settings of the engine object stay.
   m_Doc.reset();
   m_OwnXMP = nullptr;
+  // The fonts go with the document whose resources named them.
+  m_ActiveFont = nullptr;
+  m_FontManager.FreeFonts();
   return 0;
 }
 

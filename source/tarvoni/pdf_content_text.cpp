@@ -377,6 +377,11 @@ std::int32_t CContentWriter::ShowTextRaw(ITextShowFont& font, const double* matr
   });
 }
 
+void CContentWriter::DiscardPath() {
+  if (m_Segments > 0) Write("n\n", 2);
+  EndPath();
+}
+
 void CContentWriter::EndText() {
   if (!m_Out) return;
   TTextObject& o = m_Text;

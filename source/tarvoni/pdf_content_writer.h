@@ -104,6 +104,8 @@ class CContentWriter {
                            double width);
   // Writes the open text object and the pending decoration lines.
   void EndText();
+  // Ends an unfinished path without painting it.
+  void DiscardPath();
   // Page-space end of the last show and its advance in text space.
   double LastShowWidth() const noexcept { return m_Text.LastWidth; }
   double TextPosX() const noexcept { return m_Text.TextPos[0]; }

@@ -491,6 +491,18 @@ class CPDF final : public IPDF {
   // bold and italic, page resources, embedding rights. Its handle or a
   // negative error code (reported).
   std::int32_t ActivateFont(std::uint32_t style, bool embed);
+  // Font services of the engine for tables and metafiles (the checksum is
+  // a CRC-32 name key as the font manager's searches take it). SetFontByChecksum
+  // makes the font active and returns its handle or a reported error; the
+  // Select services return the font (put into the open page's resources)
+  // or null, pass fatal errors on as exceptions and leave the active font.
+  std::int32_t SetFontByChecksum(std::uint32_t nameKey, std::uint32_t style, double size, bool embed,
+                                 std::int32_t codePage);
+  DRV_FONT::IFont* SelectFontByChecksum(std::uint32_t nameKey, std::uint32_t style, bool embed,
+                                        std::int32_t codePage);
+  DRV_FONT::IFont* SelectFontLike(DRV_FONT::IFont* font, bool embed, std::int32_t codePage);
+  // The host font lists are searched from here on (nothing to prepare yet).
+  std::int32_t EnableHostFonts() noexcept { return 0; }
 
  private:
   // Runs one show on the open page under the checks of the text

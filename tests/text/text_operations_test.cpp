@@ -9,7 +9,9 @@
 
 #include "engineobj/engineobj_test_util.h"
 #include "tarvoni/cpdf.h"
+#include "foundation/drv_crc32.h"
 #include "tarvoni/pdf_flat.h"
+#include "tarvoni/pdf_ifont.h"
 
 using namespace engineobj_test;
 using Tarvoni::IPDF;
@@ -181,5 +183,66 @@ TEST_F(TextOperations, WidthAndLastPositionFollowTheMetrics) {
   ASSERT_TRUE(Tarvoni::WriteTextA(pdf, 30, 40, "AV"));
   EXPECT_NEAR(Tarvoni::GetLastTextPosX(pdf), 30 + 15.34, 1e-4);
   EXPECT_NEAR(Tarvoni::GetLastTextPosY(pdf), 40, 1e-9);
+  Close();
+}
+
+TEST_F(TextOperations, NamesOfSingleFacesSelectThatFace) {
+  ASSERT_TRUE(Tarvoni::SetFontSelMode(pdf, 1));
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Helvetica-BoldOblique", 0, 12, true, cp1252), 0);
+  EXPECT_TRUE(Tarvoni::WriteTextA(pdf, 50, 700, "PostScript name"));
+  ASSERT_TRUE(Tarvoni::SetFontSelMode(pdf, 0));
+  // Full names match without regard to case and spaces.
+  const std::int32_t courier = Tarvoni::SetFontExA(pdf, "courierbold", 0, 12, true, cp1252);
+  ASSERT_GE(courier, 0);
+  EXPECT_TRUE(Tarvoni::WriteTextA(pdf, 50, 680, "full name"));
+  // ChangeFont returns 0 and brings the face back.
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Times", 0, 12, true, cp1252), 0);
+  EXPECT_TRUE(Tarvoni::ChangeFont(pdf, courier));
+  EXPECT_EQ(Tarvoni::GetActiveFont(pdf), courier);
+  EXPECT_FALSE(Tarvoni::ChangeFont(pdf, 99));
+  EXPECT_EQ(LastError(), Code(kValue, 140));
+  Close();
+  const std::string fonts = RunTool("pdffonts '" + path + "'");
+  EXPECT_NE(fonts.find("Helvetica-BoldOblique"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("Courier-Bold "), std::string::npos) << fonts;
+}
+
+TEST_F(TextOperations, MissingGlyphsAreAWarningAndTheTextIsWritten) {
+  ASSERT_GE(Tarvoni::SetFontW(pdf, W(u"Helvetica"), 0, 12, true, cpUnicode), 0);
+  EXPECT_TRUE(Tarvoni::WriteTextW(pdf, 50, 700, W(u"a\u03A9b")));
+  EXPECT_EQ(LastError(), Code(kWarning, 400));
+  ASSERT_FALSE(errors.messages.empty());
+  EXPECT_NE(errors.messages.back().find("Helvetica"), std::string::npos) << errors.messages.back();
+  Close();
+  EXPECT_NE(Content().find("[(a?b)]TJ"), std::string::npos) << Content();
+}
+
+TEST_F(TextOperations, ItalicThatTheFontLacksIsSlanted) {
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Symbol", fsItalic, 10, true, cp1252), 0);
+  EXPECT_TRUE(Tarvoni::WriteTextA(pdf, 50, 700, "abc"));
+  Close();
+  EXPECT_NE(Content().find("1 0 .26795 1 50 700 Tm"), std::string::npos) << Content();
+}
+
+TEST_F(TextOperations, ServicesSelectFontsByNameKeyAndLikeAnother) {
+  auto* engine = static_cast<Tarvoni::CPDF*>(pdf);
+  std::uint32_t state = 0xFFFFFFFFu;
+  const std::uint32_t key = DOCDRV::CRC32Str(state, DOCDRV::crcExact, "Helvetica");
+  const std::int32_t handle = engine->SetFontByChecksum(key, fsRegular, 12, true, cp1252);
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(engine->SetFontByChecksum(key, engine->ActiveFont()->GetFontStyle(), 20, true, cp1252), handle);
+  EXPECT_EQ(engine->ActiveFont()->GetFontSize(), 20.0);
+  // Like the active font: the same family and style, the active font stays.
+  DRV_FONT::IFont* like = engine->SelectFontLike(engine->ActiveFont(), true, cp1252);
+  ASSERT_NE(like, nullptr);
+  EXPECT_EQ(std::string(like->GetBaseFontName()), "Helvetica");
+  EXPECT_EQ(engine->GetActiveFont(), handle);
+  state = 0xFFFFFFFFu;
+  const std::uint32_t times = DOCDRV::CRC32Str(state, DOCDRV::crcNoCaseNoSpaces, "times");
+  DRV_FONT::IFont* selected = engine->SelectFontByChecksum(times, fsBold, true, cp1252);
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(std::string(selected->GetBaseFontName()), "Times-Bold");
+  state = 0xFFFFFFFFu;
+  EXPECT_EQ(engine->SelectFontByChecksum(DOCDRV::CRC32Str(state, 3, "nothing"), fsRegular, true, cp1252), nullptr);
   Close();
 }

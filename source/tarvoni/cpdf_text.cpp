@@ -3,6 +3,7 @@
 // settings; font selection by name and the change of size and style.
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "foundation/drv_crc32.h"
@@ -51,6 +52,14 @@ std::uint32_t TextLength(const std::uint16_t* text) noexcept {
 }
 
 double SnapSmall(double v) noexcept { return (v > -0.0001 && v < 0.0001) ? 0.0 : v; }
+
+// Positions, sizes and spacings must be numbers: an infinity or NaN would
+// reach the content stream as text no reader accepts.
+bool Finite(std::initializer_list<double> values) noexcept {
+  for (double v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
 
 } // namespace
 
@@ -133,6 +142,7 @@ std::int32_t CPDF::WriteTextW(double posX, double posY, const std::uint16_t* tex
 std::int32_t CPDF::WriteTextA(double posX, double posY, const char* text, std::uint32_t length) {
   if (!text || length == 0) return 0;
   if (!m_ActiveFont) return SetError(kNoActiveFont, "WriteText");
+  if (!Finite({posX, posY})) return SetError(EngineErr::kInvalidValue, "WriteText");
   if (m_GStateFlags & gfAnsiStringIsUTF8) {
     DOCDRV::TUnicodeSlot* wide = m_UniBuf.UTF8ToUTF16(text, length, &m_ErrLog);
     if (!wide) return SetError(EngineErr::kOutOfMemory, "WriteText");
@@ -156,6 +166,7 @@ std::int32_t CPDF::WriteTextW(double posX, double posY, const std::uint16_t* tex
   if (!text || length == 0) return 0;
   if (!m_ActiveFont) return SetError(kNoActiveFont, "WriteText");
   if (IsCJKCodePage(m_ActiveFont->GetCodePage())) return SetError(kCJKNeedsAnsi, "WriteText");
+  if (!Finite({posX, posY})) return SetError(EngineErr::kInvalidValue, "WriteText");
   return RunShow("WriteText", false, [&](CContentWriter& w, CFontShowView& font) {
     const std::int32_t rc = w.WriteTextW(font, posX, posY, text, length, m_PageCoords == 1);
     m_LastTextPos[0] = static_cast<float>(posX + w.LastShowWidth());
@@ -177,6 +188,7 @@ std::int32_t CPDF::WriteTextMatrixA(const TPDFMatrix* matrix, const char* text, 
   if (!matrix) return SetError(EngineErr::kNullPointer, "WriteTextMatrix");
   if (!m_ActiveFont) return SetError(kNoActiveFont, "WriteTextMatrix");
   const double m[6] = {matrix->a, matrix->b, matrix->c, matrix->d, matrix->x, matrix->y};
+  if (!Finite({m[0], m[1], m[2], m[3], m[4], m[5]})) return SetError(EngineErr::kInvalidValue, "WriteTextMatrix");
   const DOCDRV::TUnicodeSlot* wide = nullptr;
   if (m_GStateFlags & gfAnsiStringIsUTF8) {
     wide = m_UniBuf.UTF8ToUTF16(text, length, &m_ErrLog);
@@ -198,6 +210,7 @@ std::int32_t CPDF::WriteTextMatrixW(const TPDFMatrix* matrix, const std::uint16_
   if (!m_ActiveFont) return SetError(kNoActiveFont, "WriteTextMatrix");
   if (IsCJKCodePage(m_ActiveFont->GetCodePage())) return SetError(kCJKNeedsAnsi, "WriteTextMatrix");
   const double m[6] = {matrix->a, matrix->b, matrix->c, matrix->d, matrix->x, matrix->y};
+  if (!Finite({m[0], m[1], m[2], m[3], m[4], m[5]})) return SetError(EngineErr::kInvalidValue, "WriteTextMatrix");
   return RunShow("WriteTextMatrix", false, [&](CContentWriter& w, CFontShowView& font) {
     const std::int32_t rc = w.WriteTextMatrixW(font, m, text, length);
     m_LastTextPos[0] = static_cast<float>(w.TextPosX());
@@ -220,6 +233,7 @@ std::int32_t CPDF::WriteAngleTextA(const char* text, std::uint32_t length, doubl
                                    double radius, double yOrigin) {
   if (!text || length == 0) return 0;
   if (!m_ActiveFont) return SetError(kNoActiveFont, "WriteAngleText");
+  if (!Finite({angle, posX, posY, radius, yOrigin})) return SetError(EngineErr::kInvalidValue, "WriteAngleText");
   if (m_GStateFlags & gfAnsiStringIsUTF8) {
     DOCDRV::TUnicodeSlot* wide = m_UniBuf.UTF8ToUTF16(text, length, &m_ErrLog);
     if (!wide) return SetError(EngineErr::kOutOfMemory, "WriteAngleText");
@@ -264,6 +278,7 @@ std::int32_t CPDF::WriteAngleTextImpl(const std::uint16_t* text, std::uint32_t l
   if (!text || length == 0) return 0;
   if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "WriteText");
   if (IsCJKCodePage(m_ActiveFont->GetCodePage())) return SetError(kCJKNeedsAnsi, "WriteText");
+  if (!Finite({angle, posX, posY, radius, yOrigin})) return SetError(EngineErr::kInvalidValue, "WriteText");
   CContentWriter* writer = nullptr;
   try {
     writer = DrawingTarget();
@@ -295,6 +310,7 @@ std::int32_t CPDF::WriteAngleTextImpl(const std::uint16_t* text, std::uint32_t l
 
 std::int32_t CPDF::BeginContinueText(double posX, double posY) {
   if (!m_ActiveFont) return SetError(kNoActiveFont, "BeginContinueText");
+  if (!Finite({posX, posY})) return SetError(EngineErr::kInvalidValue, "BeginContinueText");
   if (m_Leading == 0) m_Leading = m_ActiveFont->GetFontSize();
   m_ContinuePos[0] = posX;
   m_ContinuePos[1] = posY;
@@ -404,27 +420,31 @@ std::int32_t CPDF::SetBidiMode(std::int32_t mode) {
 }
 
 std::int32_t CPDF::SetCharacterSpacing(double value) {
+  if (!Finite({value})) return SetError(EngineErr::kInvalidValue, "SetCharacterSpacing");
   m_CharSpacing = value;
   return 0;
 }
 
 std::int32_t CPDF::SetWordSpacing(double value) {
+  if (!Finite({value})) return SetError(EngineErr::kInvalidValue, "SetWordSpacing");
   m_WordSpacing = value;
   return 0;
 }
 
 std::int32_t CPDF::SetLeading(double value) {
+  if (!Finite({value})) return SetError(EngineErr::kInvalidValue, "SetLeading");
   m_Leading = value;
   return 0;
 }
 
 std::int32_t CPDF::SetTextRise(double value) {
+  if (!Finite({value})) return SetError(EngineErr::kInvalidValue, "SetTextRise");
   m_TextRise = value;
   return 0;
 }
 
 std::int32_t CPDF::SetTextScaling(double value) {
-  if (!(value > 0)) return SetError(EngineErr::kInvalidValue, "SetTextScaling");
+  if (!(value > 0) || !Finite({value})) return SetError(EngineErr::kInvalidValue, "SetTextScaling");
   m_TextScaling = static_cast<float>(value);
   return 0;
 }
@@ -436,6 +456,7 @@ std::int32_t CPDF::SetTextDrawMode(std::int32_t mode) {
 
 std::int32_t CPDF::SetTextRect(double posX, double posY, double width, double height) {
   if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "SetTextRect");
+  if (!Finite({posX, posY, width, height})) return SetError(EngineErr::kInvalidValue, "SetTextRect");
   if (height > 0 && m_Leading > 0 && m_Leading > height - 1.1920929e-7)
     return SetError(kHeightBelowLeading, "SetTextRect");
   m_TextRect[0] = posX;
@@ -462,7 +483,7 @@ std::int32_t CPDF::SetFontSelMode(std::int32_t mode) {
 }
 
 std::int32_t CPDF::SetItalicAngle(double angle) {
-  if (angle < -30 || angle > 30) return SetError(EngineErr::kInvalidValue, "SetItalicAngle");
+  if (!(angle >= -30 && angle <= 30)) return SetError(EngineErr::kInvalidValue, "SetItalicAngle");
   m_ItalicAngle = angle;
   return 0;
 }
@@ -526,7 +547,7 @@ std::int32_t CPDF::SetFontW(const std::uint16_t* name, std::int32_t style, doubl
     return -1;
   }
   if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "SetFont");
-  if (size < 0.1) return SetError(kFontSizeNotPositive, "SetFont");
+  if (!(size >= 0.1) || !Finite({size})) return SetError(kFontSizeNotPositive, "SetFont");
   if (!IsSelectableCodePage(codePage)) return SetError(kCodePageNotSupported, "SetFont");
   try {
     std::uint32_t state = 0xFFFFFFFFu;
@@ -554,7 +575,7 @@ std::int32_t CPDF::SetFontA(const char* name, std::int32_t style, double size, b
     return SetFontW(wide->Units(), style, size, embed, codePage);
   }
   if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "SetFont");
-  if (size < 0.1) return SetError(kFontSizeNotPositive, "SetFont");
+  if (!(size >= 0.1) || !Finite({size})) return SetError(kFontSizeNotPositive, "SetFont");
   if (!IsSelectableCodePage(codePage)) return SetError(kCodePageNotSupported, "SetFont");
   try {
     std::uint32_t state = 0xFFFFFFFFu;
@@ -597,7 +618,7 @@ std::int32_t CPDF::SetFontExKey(std::uint32_t key, std::int32_t style, double si
     return nameW ? SetError(kFontNameNotFoundW, "SetFontEx", nameW) : SetError(kFontNameNotFoundA, "SetFontEx", nameA);
   };
   if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "SetFontEx");
-  if (size < 0.1) return SetError(kFontSizeNotPositive, "SetFontEx");
+  if (!(size >= 0.1) || !Finite({size})) return SetError(kFontSizeNotPositive, "SetFontEx");
   if (!IsSelectableCodePage(codePage)) return SetError(kCodePageNotSupported, "SetFontEx");
   try {
     std::int32_t modes[3];
@@ -666,7 +687,7 @@ std::int32_t CPDF::ChangeFont(std::int32_t handle) {
 
 std::int32_t CPDF::ChangeFontSize(double size) {
   if (!m_ActiveFont) return SetError(kNoActiveFont, "ChangeFontSize");
-  if (!(size > 0)) return SetError(EngineErr::kInvalidValue, "ChangeFontSize");
+  if (!(size > 0) || !Finite({size})) return SetError(EngineErr::kInvalidValue, "ChangeFontSize");
   m_ActiveFont->SetFontSize(size);
   return 0;
 }

@@ -368,6 +368,14 @@ std::int32_t CContentWriter::WriteTextMatrixW(ITextShowFont& font, const double*
   });
 }
 
+void CContentWriter::ShowText(ITextShowFont& font, const double* matrix, const char* text, std::uint32_t length) {
+  const TTextRequest q = m_TextRequest;
+  const std::int32_t rc = ShowCommon(font, matrix, [&](DOCDRV::CStream& out, double& width) {
+    return font.ShowA(out, text, length, q.CharSpacing, q.WordSpacing, q.HorzScaling, width);
+  });
+  if (rc < 0) throw DOCDRV::CDrvException(rc);
+}
+
 std::int32_t CContentWriter::ShowTextRaw(ITextShowFont& font, const double* matrix, const char* bytes,
                                          std::uint32_t length, double width) {
   return ShowCommon(font, matrix, [&](DOCDRV::CStream& out, double& w) {

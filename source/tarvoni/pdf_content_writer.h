@@ -99,6 +99,9 @@ class CContentWriter {
   std::int32_t WriteTextMatrixA(ITextShowFont& font, const double* m, const char* text, std::uint32_t length);
   std::int32_t WriteTextMatrixW(ITextShowFont& font, const double* m, const std::uint16_t* text,
                                 std::uint32_t length);
+  // Text already placed by the caller (m in user space), encoded through
+  // the font's 8-bit show; a failure is thrown as an engine error.
+  void ShowText(ITextShowFont& font, const double* m, const char* text, std::uint32_t length);
   // Text already encoded and escaped by the caller, with its advance width.
   std::int32_t ShowTextRaw(ITextShowFont& font, const double* m, const char* bytes, std::uint32_t length,
                            double width);

@@ -161,3 +161,24 @@ TEST(TextObject, TopDownPageFlipsTheTextBackUpright) {
   ASSERT_EQ(f.writer.WriteTextA(f.font, 50, 100, "ab", 2, true), 0);
   EXPECT_EQ(f.Text(), "BT\n/F1 10 Tf\n1 0 0 1 50 742 Tm\n[(ab)]TJ\nET\n");
 }
+
+TEST(TextObject, RawShowsContinueTheArrayWithTheCallersAdvance) {
+  Fixture f;
+  const double m1[6] = {1, 0, 0, 1, 50, 700};
+  const double m2[6] = {1, 0, 0, 1, 62, 700};
+  ASSERT_EQ(f.writer.ShowTextRaw(f.font, m1, "\\(x", 3, 12), 0);
+  f.writer.ShowText(f.font, m2, "yz", 2);
+  EXPECT_EQ(f.Text(), "BT\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(\\(xyz)]TJ\nET\n");
+}
+
+TEST(TextObject, SaveAndRestoreBringBackTheWrittenTextState) {
+  Fixture f;
+  f.writer.SaveGraphicState();
+  f.writer.TextState().CharSpacing = 2;
+  f.Show(50, 700, "ab");
+  EXPECT_TRUE(f.writer.RestoreGraphicState());
+  // After Q the spacing is 0 again in the stream: asking for 2 writes it anew.
+  f.Show(50, 680, "cd");
+  EXPECT_EQ(f.Text(), "q\nBT\n2 Tc\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\nET\nQ\n"
+                      "BT\n2 Tc\n/F1 10 Tf\n1 0 0 1 50 680 Tm\n[(cd)]TJ\nET\n");
+}

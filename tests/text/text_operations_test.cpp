@@ -3,6 +3,7 @@
 // continued lines and the content they write.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -244,5 +245,22 @@ TEST_F(TextOperations, ServicesSelectFontsByNameKeyAndLikeAnother) {
   EXPECT_EQ(std::string(selected->GetBaseFontName()), "Times-Bold");
   state = 0xFFFFFFFFu;
   EXPECT_EQ(engine->SelectFontByChecksum(DOCDRV::CRC32Str(state, 3, "nothing"), fsRegular, true, cp1252), nullptr);
+  Close();
+}
+
+TEST_F(TextOperations, NumbersThatAreNoNumbersAreRefused) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  EXPECT_EQ(Tarvoni::SetFontA(pdf, "Helvetica", 0, nan, true, cp1252), static_cast<std::int32_t>(Code(kValue, 112)));
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Helvetica", 0, 10, true, cp1252), 0);
+  EXPECT_FALSE(Tarvoni::WriteTextA(pdf, nan, 10, "x"));
+  EXPECT_EQ(LastError(), Code(kValue, 115));
+  EXPECT_FALSE(Tarvoni::WriteAngleTextA(pdf, "x", inf, 10, 10, 0, 0));
+  EXPECT_FALSE(Tarvoni::SetCharacterSpacing(pdf, inf));
+  EXPECT_FALSE(Tarvoni::SetTextScaling(pdf, inf));
+  EXPECT_FALSE(Tarvoni::ChangeFontSize(pdf, nan));
+  EXPECT_FALSE(Tarvoni::SetItalicAngle(pdf, nan));
+  const Tarvoni::TPDFMatrix m{1, 0, 0, nan, 0, 0};
+  EXPECT_FALSE(Tarvoni::WriteTextMatrixA(pdf, &m, "x"));
+  EXPECT_TRUE(Tarvoni::WriteTextA(pdf, 10, 10, "fine"));
   Close();
 }

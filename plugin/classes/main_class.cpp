@@ -7,6 +7,7 @@
 
 #include "classes/class_records.h"
 #include "classes/main_callbacks.h"
+#include "classes/main_drawing.h"
 #include "classes/main_frame.h"
 #include "classes/main_members.h"
 #include "classes/main_text.h"
@@ -113,6 +114,7 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_LIFECYCLE(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_QUERIES(TARVONI_MAIN_QUERY_ROW)
     TARVONI_MAIN_QUERIES_WITH_ARGUMENTS(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_DRAWING(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_TEXT(TARVONI_MAIN_METHOD_ROW)
     {nullptr, nullptr, "InsertPicture(pic as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {nullptr, nullptr, "InsertPicture(pic as picture, mask as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},

@@ -58,6 +58,7 @@ void CPDF::ResetDocumentSettings() noexcept {
 }
 
 std::int32_t CPDF::FreePDF() {
+  DropDrawingDocument();
   ResetDocumentSettings();
   if ((m_Options & kOptKeepOutput) == 0) ReleaseOutput(false);
   // The document with every object of it; settings of the engine object stay.

@@ -11,8 +11,10 @@
 #include "foundation/drv_lock.h"
 #include "foundation/drv_unicode.h"
 #include "tarvoni/ipdf.h"
+#include "tarvoni/pdf_colorspace_list.h"
 #include "tarvoni/pdf_content_writer.h"
 #include "tarvoni/pdf_font_manager.h"
+#include "tarvoni/pdf_text_writer.h"
 #include "tarvoni/pdf_gstate_sync.h"
 
 namespace DOCDRV {
@@ -353,8 +355,8 @@ class CPDF final : public IPDF {
 
 
   // =====================================================================
-  // Drawing and graphics state: paths, coordinates, line styles, device
-  // colours; the content writer of the open page.
+  // Drawing and graphics state: paths, coordinates, line styles, colours
+  // and colour spaces; the content writer of the open page.
   // =====================================================================
  public:
   std::int32_t MoveTo(double posX, double posY) override;
@@ -404,15 +406,34 @@ class CPDF final : public IPDF {
   std::int32_t SetStrokeColorEx(const std::uint8_t* values, std::int32_t numComps) override;
   std::int32_t SetFillColorSpace(std::int32_t colorSpace) override;
   std::int32_t SetStrokeColorSpace(std::int32_t colorSpace) override;
+  std::int32_t SetOpacity(double value) override;
+  std::int32_t GetViewport(std::int32_t pageNum, std::int32_t index, TPDFViewport* viewport) override;
+  std::int32_t GetColorSpace() override;
+  std::uint32_t GetFillColor() override;
+  std::uint32_t GetStrokeColor() override;
+  std::int32_t SetColorSpace(std::int32_t colorSpace) override;
+  std::int32_t SetExtColorSpace(std::int32_t handle) override;
+  std::int32_t SetExtFillColorSpace(std::int32_t handle) override;
+  std::int32_t SetExtStrokeColorSpace(std::int32_t handle) override;
+  std::int32_t SetFillColorF(const float* values, std::int32_t numComps) override;
+  std::int32_t SetStrokeColorF(const float* values, std::int32_t numComps) override;
+  std::int32_t GetColorSpaceCount() override;
 
   // Ends the drawing on the open page: closes an open path and every save
   // level so that the content is balanced. Throws engine errors.
   void FinishDrawing();
+  // The content writer of the open page, attached and with its matrix
+  // brought up to date; null when no page is open. Throws engine errors.
+  CContentWriter* DrawingTarget();
+  // The device spaces and the document's colour-space list.
+  CPDFColorSpaces& ColorSpaces() noexcept { return m_ColorSpaces; }
+  // Forgets the drawing state of a freed document without writing anything.
+  void DropDrawingDocument() noexcept;
+  // A page opened for drawing starts with cap and join 0 and black fill and
+  // stroke in device RGB.
+  void ResetPageGraphicsState() noexcept;
 
  private:
-  // The content writer of the open page, attached and with its matrix
-  // brought up to date; null when no page is open.
-  CContentWriter* DrawingTarget();
   void UpdateWriterMatrix();
   // Runs a drawing step under the error rules of the drawing operations.
   template <class F>
@@ -421,8 +442,12 @@ class CPDF final : public IPDF {
   // U' = t x U (or U x t with `after`), then bottom-up page coordinates.
   void ChangeUserMatrix(const double* t, bool after);
 
+  // Binds the fill and/or stroke colour to a colour space of the list.
+  std::int32_t BindColorSpace(const char* operation, std::int32_t handle, bool fill, bool stroke);
+
   CContentWriter m_Writer;
   const CPDFPage* m_WriterPage = nullptr;
+  CPDFColorSpaces m_ColorSpaces;
 
   // =====================================================================
   // Text output, text state and font selection: the active font, the
@@ -520,6 +545,7 @@ class CPDF final : public IPDF {
   bool DocumentAlive() const noexcept { return m_OutStream != nullptr; }
 
   CPDFFontManager m_FontManager{*this};
+  CTextObjectWriter m_TextWriter;
   DRV_FONT::IFont* m_ActiveFont = nullptr;
   bool m_SyntheticBold = false;
   bool m_SyntheticItalic = false;

@@ -1,5 +1,5 @@
 // Drawing operations of the engine object: paths and their painting,
-// coordinate changes, save and restore, line styles and device colours.
+// coordinate changes, save and restore, line styles, opacity and viewports.
 #include <cmath>
 #include <cstring>
 
@@ -18,7 +18,9 @@ constexpr std::int32_t kNoStartPoint = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 117);
 constexpr std::int32_t kNoPathToStroke = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 118);
 constexpr std::int32_t kNoPathToClose = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 120);
 constexpr std::int32_t kRadiusNotPositive = MakeErrCode(DOCDRV::E_VALUE_ERROR, 164);
-constexpr std::int32_t kComponentCount = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 387);
+constexpr std::int32_t kNoValueIndex = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 269);
+constexpr std::int32_t kStructSize = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 408);
+constexpr std::uint32_t kRestorePageCoords = 1;  // gfRestorePageCoords
 
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr std::int32_t kMaxDashValues = 64;
@@ -62,7 +64,7 @@ CContentWriter* CPDF::DrawingTarget() {
       const std::int32_t rc = m_OpenPage->BeginContent(*this, static_cast<std::uint32_t>(m_AllocBy));
       if (rc < 0) throw DOCDRV::CDrvException(rc);
     }
-    m_Writer.Attach(m_OpenPage->CurrentStream());
+    m_Writer.Attach(m_OpenPage->CurrentStream(), &m_OpenPage->Resources());
     m_WriterPage = m_OpenPage;
     TDrawState& s = m_Writer.State();
     s.LineWidth = m_LineWidth;
@@ -71,6 +73,8 @@ CContentWriter* CPDF::DrawingTarget() {
     s.LineJoin = m_LineJoin;
   }
   m_Writer.DrawDirection = m_DrawDirection;
+  m_Writer.State().DrawDirection = m_DrawDirection;
+  m_Writer.State().PageCoords = m_PageCoords;
   UpdateWriterMatrix();
   return &m_Writer;
 }
@@ -92,6 +96,15 @@ void CPDF::FinishDrawing() {
   std::memcpy(s.UserMatrix, identity, sizeof(identity));
   s.Dash.clear();
   s.DashPhase = 0;
+  SyncLineMembers();
+}
+
+void CPDF::DropDrawingDocument() noexcept {
+  // The pages and the streams the writer points into go with the document.
+  m_Writer.Abandon();
+  m_WriterPage = nullptr;
+  m_Writer.State() = TDrawState();
+  m_ColorSpaces.Clear();
 }
 
 void CPDF::SyncLineMembers() noexcept {
@@ -100,6 +113,7 @@ void CPDF::SyncLineMembers() noexcept {
   m_MiterLimit = s.MiterLimit;
   m_LineCap = s.LineCap;
   m_LineJoin = s.LineJoin;
+  m_DrawDirection = s.DrawDirection;
 }
 
 template <class F>
@@ -398,8 +412,10 @@ std::int32_t CPDF::SaveGraphicState() {
 std::int32_t CPDF::RestoreGraphicState() {
   return Draw("RestoreGraphicState", [&](CContentWriter& w) {
     // A restore without a matching save changes nothing.
-    if (w.RestoreGraphicState()) {
+    if (w.RestoreGraphicState((m_GStateFlags & kRestorePageCoords) != 0)) {
       SyncLineMembers();
+      m_PageCoords = w.State().PageCoords;
+      m_TopDown = m_PageCoords == 1;
       ApplyPageCoords(m_PageCoords);
     }
     return 0;
@@ -458,84 +474,51 @@ std::int32_t CPDF::ResetLineDashPattern() {
   return 0;
 }
 
+// Plain setters: the values are stored as given; the content writer keeps
+// the operators it writes within what PDF allows.
 std::int32_t CPDF::SetLineWidth(double value) {
-  if (!(value >= 0) || !std::isfinite(value)) return SetError(EngineErr::kInvalidValue, "SetLineWidth");
   m_LineWidth = m_Writer.State().LineWidth = value;
   return 0;
 }
 
 std::int32_t CPDF::SetLineCapStyle(std::int32_t style) {
-  if (style < 0 || style > 2) return SetError(EngineErr::kEnumUndefined, "SetLineCapStyle");
   m_LineCap = m_Writer.State().LineCap = style;
   return 0;
 }
 
 std::int32_t CPDF::SetLineJoinStyle(std::int32_t style) {
-  if (style < 0 || style > 2) return SetError(EngineErr::kEnumUndefined, "SetLineJoinStyle");
   m_LineJoin = m_Writer.State().LineJoin = style;
   return 0;
 }
 
 std::int32_t CPDF::SetMiterLimit(double value) {
   // The miter limit of PDF is at least 1.
-  if (!(value >= 1) || !std::isfinite(value)) return SetError(EngineErr::kInvalidValue, "SetMiterLimit");
+  if (!(value >= 1)) value = 1.0;
   m_MiterLimit = m_Writer.State().MiterLimit = value;
   return 0;
 }
 
 std::int32_t CPDF::SetDrawDirection(std::int32_t direction) {
-  if (direction != 0 && direction != 1) return SetError(EngineErr::kEnumUndefined, "SetDrawDirection");
-  m_DrawDirection = direction;
+  m_DrawDirection = m_Writer.State().DrawDirection = direction;
   return 0;
 }
 
 // ---------------------------------------------------------------------------
-// Device colours
+// Opacity and viewports
 
-std::int32_t CPDF::SetFillColor(std::uint32_t color) {
-  m_Writer.State().Fill.SetPackedForSpace(color);
+std::int32_t CPDF::SetOpacity(double value) {
+  if (!(value >= 0 && value <= 1)) return SetError(EngineErr::kInvalidValue, "SetOpacity");
+  m_Opacity = value;
   return 0;
 }
 
-std::int32_t CPDF::SetStrokeColor(std::uint32_t color) {
-  m_Writer.State().Stroke.SetPackedForSpace(color);
-  return 0;
-}
-
-std::int32_t CPDF::SetColors(std::uint32_t color) {
-  m_Writer.State().Fill.SetPackedForSpace(color);
-  m_Writer.State().Stroke.SetPackedForSpace(color);
-  return 0;
-}
-
-std::int32_t CPDF::SetFillColorEx(const std::uint8_t* values, std::int32_t numComps) {
-  TColorValue& c = m_Writer.State().Fill;
-  if (!values) return SetError(EngineErr::kNullPointer, "SetFillColorEx");
-  if (numComps != c.NumComps) return SetError(kComponentCount, "SetFillColorEx");
-  c.SetFromBytes(values);
-  return 0;
-}
-
-std::int32_t CPDF::SetStrokeColorEx(const std::uint8_t* values, std::int32_t numComps) {
-  TColorValue& c = m_Writer.State().Stroke;
-  if (!values) return SetError(EngineErr::kNullPointer, "SetStrokeColorEx");
-  if (numComps != c.NumComps) return SetError(kComponentCount, "SetStrokeColorEx");
-  c.SetFromBytes(values);
-  return 0;
-}
-
-std::int32_t CPDF::SetFillColorSpace(std::int32_t colorSpace) {
-  static constexpr std::uint32_t kTransparent[3] = {0xFFFFFF, 0, 255};
-  if (colorSpace < 0 || colorSpace > 2) return SetError(EngineErr::kEnumUndefined, "SetFillColorSpace");
-  m_Writer.State().Fill.InitDevice(colorSpace);
-  m_TransparentColor = kTransparent[colorSpace];
-  return 0;
-}
-
-std::int32_t CPDF::SetStrokeColorSpace(std::int32_t colorSpace) {
-  if (colorSpace < 0 || colorSpace > 2) return SetError(EngineErr::kEnumUndefined, "SetStrokeColorSpace");
-  m_Writer.State().Stroke.InitDevice(colorSpace);
-  return 0;
+std::int32_t CPDF::GetViewport(std::int32_t pageNum, std::int32_t index, TPDFViewport* viewport) {
+  if (!viewport) return SetError(EngineErr::kNullPointer, "GetViewport");
+  if (viewport->StructSize < 36) return SetError(kStructSize, "GetViewport");
+  if (pageNum < 1 || pageNum > PageCount()) return SetError(EngineErr::kInvalidPageNum, "GetViewport");
+  // Pages of this build carry no viewport list.
+  (void)index;
+  return SetError(kNoValueIndex, "GetViewport");
 }
 
 } // namespace Tarvoni

@@ -31,6 +31,7 @@ void CPDF::ResetDrawingState() noexcept {
   m_LineWidth = 1.0;
   m_MiterLimit = 10.0;
   m_TextScaling = 100.0;
+  ResetPageGraphicsState();
 }
 
 std::int32_t CPDF::AppendPageEx(const char* operation, bool openContent) {

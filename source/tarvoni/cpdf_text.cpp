@@ -13,6 +13,7 @@
 #include "tarvoni/pdf_font_show_view.h"
 #include "tarvoni/pdf_ifont.h"
 #include "tarvoni/pdf_template.h"
+#include "tarvoni/pdf_text_writer.h"
 
 namespace Tarvoni {
 
@@ -110,7 +111,8 @@ std::int32_t CPDF::RunShow(const char* operation, bool keepMatrix, Show&& show) 
       if (!DocumentAlive()) return rc;
       writer->DiscardPath();
     }
-    TTextRequest& q = writer->TextState();
+    m_TextWriter.Bind(*writer);
+    TTextRequest& q = m_TextWriter.TextState();
     q.CharSpacing = m_CharSpacing;
     q.WordSpacing = m_WordSpacing;
     q.HorzScaling = m_TextScaling;
@@ -147,16 +149,16 @@ std::int32_t CPDF::WriteTextA(double posX, double posY, const char* text, std::u
     DOCDRV::TUnicodeSlot* wide = m_UniBuf.UTF8ToUTF16(text, length, &m_ErrLog);
     if (!wide) return SetError(EngineErr::kOutOfMemory, "WriteText");
     if (wide->Length == 0) return 0;
-    return RunShow("WriteText", false, [&](CContentWriter& w, CFontShowView& font) {
-      const std::int32_t rc = w.WriteTextW(font, posX, posY, wide->Units(), wide->Length, m_PageCoords == 1);
-      m_LastTextPos[0] = static_cast<float>(posX + w.LastShowWidth());
+    return RunShow("WriteText", false, [&](CContentWriter&, CFontShowView& font) {
+      const std::int32_t rc = m_TextWriter.WriteTextW(font, posX, posY, wide->Units(), wide->Length, m_PageCoords == 1);
+      m_LastTextPos[0] = static_cast<float>(posX + m_TextWriter.LastShowWidth());
       m_LastTextPos[1] = static_cast<float>(posY);
       return rc;
     });
   }
-  return RunShow("WriteText", false, [&](CContentWriter& w, CFontShowView& font) {
-    const std::int32_t rc = w.WriteTextA(font, posX, posY, text, length, m_PageCoords == 1);
-    m_LastTextPos[0] = static_cast<float>(posX + w.LastShowWidth());
+  return RunShow("WriteText", false, [&](CContentWriter&, CFontShowView& font) {
+    const std::int32_t rc = m_TextWriter.WriteTextA(font, posX, posY, text, length, m_PageCoords == 1);
+    m_LastTextPos[0] = static_cast<float>(posX + m_TextWriter.LastShowWidth());
     m_LastTextPos[1] = static_cast<float>(posY);
     return rc;
   });
@@ -167,9 +169,9 @@ std::int32_t CPDF::WriteTextW(double posX, double posY, const std::uint16_t* tex
   if (!m_ActiveFont) return SetError(kNoActiveFont, "WriteText");
   if (IsCJKCodePage(m_ActiveFont->GetCodePage())) return SetError(kCJKNeedsAnsi, "WriteText");
   if (!Finite({posX, posY})) return SetError(EngineErr::kInvalidValue, "WriteText");
-  return RunShow("WriteText", false, [&](CContentWriter& w, CFontShowView& font) {
-    const std::int32_t rc = w.WriteTextW(font, posX, posY, text, length, m_PageCoords == 1);
-    m_LastTextPos[0] = static_cast<float>(posX + w.LastShowWidth());
+  return RunShow("WriteText", false, [&](CContentWriter&, CFontShowView& font) {
+    const std::int32_t rc = m_TextWriter.WriteTextW(font, posX, posY, text, length, m_PageCoords == 1);
+    m_LastTextPos[0] = static_cast<float>(posX + m_TextWriter.LastShowWidth());
     m_LastTextPos[1] = static_cast<float>(posY);
     return rc;
   });
@@ -195,11 +197,11 @@ std::int32_t CPDF::WriteTextMatrixA(const TPDFMatrix* matrix, const char* text, 
     if (!wide) return SetError(EngineErr::kOutOfMemory, "WriteTextMatrix");
     if (wide->Length == 0) return 0;
   }
-  return RunShow("WriteTextMatrix", false, [&](CContentWriter& w, CFontShowView& font) {
-    const std::int32_t rc = wide ? w.WriteTextMatrixW(font, m, wide->Units(), wide->Length)
-                                 : w.WriteTextMatrixA(font, m, text, length);
-    m_LastTextPos[0] = static_cast<float>(w.TextPosX());
-    m_LastTextPos[1] = static_cast<float>(w.TextPosY());
+  return RunShow("WriteTextMatrix", false, [&](CContentWriter&, CFontShowView& font) {
+    const std::int32_t rc = wide ? m_TextWriter.WriteTextMatrixW(font, m, wide->Units(), wide->Length)
+                                 : m_TextWriter.WriteTextMatrixA(font, m, text, length);
+    m_LastTextPos[0] = static_cast<float>(m_TextWriter.TextPosX());
+    m_LastTextPos[1] = static_cast<float>(m_TextWriter.TextPosY());
     return rc;
   });
 }
@@ -211,10 +213,10 @@ std::int32_t CPDF::WriteTextMatrixW(const TPDFMatrix* matrix, const std::uint16_
   if (IsCJKCodePage(m_ActiveFont->GetCodePage())) return SetError(kCJKNeedsAnsi, "WriteTextMatrix");
   const double m[6] = {matrix->a, matrix->b, matrix->c, matrix->d, matrix->x, matrix->y};
   if (!Finite({m[0], m[1], m[2], m[3], m[4], m[5]})) return SetError(EngineErr::kInvalidValue, "WriteTextMatrix");
-  return RunShow("WriteTextMatrix", false, [&](CContentWriter& w, CFontShowView& font) {
-    const std::int32_t rc = w.WriteTextMatrixW(font, m, text, length);
-    m_LastTextPos[0] = static_cast<float>(w.TextPosX());
-    m_LastTextPos[1] = static_cast<float>(w.TextPosY());
+  return RunShow("WriteTextMatrix", false, [&](CContentWriter&, CFontShowView& font) {
+    const std::int32_t rc = m_TextWriter.WriteTextMatrixW(font, m, text, length);
+    m_LastTextPos[0] = static_cast<float>(m_TextWriter.TextPosX());
+    m_LastTextPos[1] = static_cast<float>(m_TextWriter.TextPosY());
     return rc;
   });
 }
@@ -257,10 +259,10 @@ std::int32_t CPDF::WriteAngleTextA(const char* text, std::uint32_t length, doubl
                        M[2] * k - M[0] * s,          M[3] * k - M[1] * s,
                        M[0] * posX + M[2] * posY + M[4], M[1] * posX + M[3] * posY + M[5]};
   writer->SetMatrix(r, m_PageCoords == 1);
-  const std::int32_t rc = RunShow("WriteAngleText", true, [&](CContentWriter& w, CFontShowView& font) {
-    const std::int32_t result = w.WriteTextA(font, radius, yOrigin, text, length, m_PageCoords == 1);
-    m_LastTextPos[0] = static_cast<float>(w.TextPosX());
-    m_LastTextPos[1] = static_cast<float>(w.TextPosY());
+  const std::int32_t rc = RunShow("WriteAngleText", true, [&](CContentWriter&, CFontShowView& font) {
+    const std::int32_t result = m_TextWriter.WriteTextA(font, radius, yOrigin, text, length, m_PageCoords == 1);
+    m_LastTextPos[0] = static_cast<float>(m_TextWriter.TextPosX());
+    m_LastTextPos[1] = static_cast<float>(m_TextWriter.TextPosY());
     return result;
   });
   writer->SetMatrix(saved, m_PageCoords == 1);
@@ -295,10 +297,10 @@ std::int32_t CPDF::WriteAngleTextImpl(const std::uint16_t* text, std::uint32_t l
                        M[2] * k - M[0] * s,          M[3] * k - M[1] * s,
                        M[0] * posX + M[2] * posY + M[4], M[1] * posX + M[3] * posY + M[5]};
   writer->SetMatrix(r, m_PageCoords == 1);
-  const std::int32_t rc = RunShow("WriteText", true, [&](CContentWriter& w, CFontShowView& font) {
-    const std::int32_t result = w.WriteTextW(font, radius, yOrigin, text, length, m_PageCoords == 1);
-    m_LastTextPos[0] = static_cast<float>(w.TextPosX());
-    m_LastTextPos[1] = static_cast<float>(w.TextPosY());
+  const std::int32_t rc = RunShow("WriteText", true, [&](CContentWriter&, CFontShowView& font) {
+    const std::int32_t result = m_TextWriter.WriteTextW(font, radius, yOrigin, text, length, m_PageCoords == 1);
+    m_LastTextPos[0] = static_cast<float>(m_TextWriter.TextPosX());
+    m_LastTextPos[1] = static_cast<float>(m_TextWriter.TextPosY());
     return result;
   });
   writer->SetMatrix(saved, m_PageCoords == 1);

@@ -1,30 +1,88 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace Tarvoni {
 
-// Colour kinds of the device colour spaces.
-constexpr std::int32_t kColorRGB = 0;
-constexpr std::int32_t kColorCMYK = 1;
-constexpr std::int32_t kColorGray = 2;
+class IPDFColorSpace;
 
-// A colour in one of the device colour spaces, copied by value.
+// Colour-space kinds.
+enum TColorSpaceKind : std::int32_t {
+  esDeviceRGB = 0, esDeviceCMYK, esDeviceGray, esCalGray, esCalRGB, esLab, esICCBased,
+  esPattern, esIndexed, esSeparation, esDeviceN, esNChannel
+};
+
+// Short names of the device kinds.
+constexpr std::int32_t kColorRGB = esDeviceRGB;
+constexpr std::int32_t kColorCMYK = esDeviceCMYK;
+constexpr std::int32_t kColorGray = esDeviceGray;
+
+// Device families every colour converts to.
+constexpr std::int32_t kFamilyRGB = 0;
+constexpr std::int32_t kFamilyCMYK = 1;
+constexpr std::int32_t kFamilyGray = 2;
+
+constexpr std::int32_t kMaxColorComps = 32;
+
+// Component value to byte: integer part of x * 255 + 0.5, limited to 0..255.
+std::uint8_t ColorByte(float x) noexcept;
+
+// A colour in a colour space, copied by value. It points to its colour space
+// but never owns it; device colours set from packed values have none.
 struct TColorValue {
-  std::int32_t Kind = kColorRGB;
+  std::int32_t Kind = esDeviceRGB;
+  IPDFColorSpace* ColorSpace = nullptr;
+  float Comps[kMaxColorComps] = {};
   std::int32_t NumComps = 3;
-  float Comps[4] = {0, 0, 0, 0};
 
-  // Black in the device space of `kind` (CMYK black is 1, 1, 1, 1).
+  // Black in the device space of the kind (CMYK 0, 0, 0, 1); no colour space.
   void InitDevice(std::int32_t kind) noexcept;
+  // Bound to the space; every component 1 for CMYK, Separation, DeviceN and
+  // NChannel (full ink), 0 for the others.
+  void InitFromColorSpace(IPDFColorSpace* space) noexcept;
+  // Device colour from a packed value: kind 1 CMYK, kind 2 gray (the whole
+  // value / 255), any other kind the RGB layout.
+  void SetPacked(std::int32_t kind, std::uint32_t packed) noexcept;
   // Sets the components from a packed value in the layout of the current
-  // kind: RGB R | G<<8 | B<<16, CMYK C<<24 | M<<16 | Y<<8 | K, gray 0..255.
+  // kind: RGB R | G<<8 | B<<16, CMYK C<<24 | M<<16 | Y<<8 | K, gray 0..255,
+  // Lab L | a<<8 | b<<16 with signed a and b.
   void SetPackedForSpace(std::uint32_t packed) noexcept;
   // Component i = bytes[i] / 255 for every component.
   void SetFromBytes(const std::uint8_t* bytes) noexcept;
-  // Formats the fill ("rg", "k", "g") or stroke ("RG", "K", "G") operator
-  // with its line end into `dest` (at least 64 bytes); the length.
-  std::int32_t FormatOperator(char* dest, bool stroke) const noexcept;
+  void SetComponents(const float* source) noexcept;
+  void SetComponentsN(const float* source, std::int32_t n) noexcept;
+  std::int32_t SetFromDoubles(const double* values, std::int32_t n) noexcept;
+  // Lab keeps its three values; every other kind clamps to 0..1.
+  void SetFromDoublesClamped(const double* values) noexcept;
+  // Copies the values that differ; true when any did (NaN always differs).
+  bool UpdateComponents(const float* values, std::int32_t n) noexcept;
+  void SetBlack() noexcept;
+
+  std::int32_t GetComponents(float* out) const noexcept;
+  // The first n floats equal (compared from the last); a NaN is unequal.
+  static bool Equals(const float* a, const float* b, std::int32_t n) noexcept;
+  std::int32_t GetDeviceFamily() const noexcept;
+  bool IsCMYKOrGray() const noexcept;
+  bool IsSpotOrPattern() const noexcept;
+  // Packed by component count: 3 RGB, 4 CMYK, else the first component.
+  std::uint32_t ToPacked() const noexcept;
+  // Packed device colour of the family (0 RGB, 1 CMYK, else gray).
+  std::uint32_t ToDevice(std::int32_t family) const noexcept;
+  // The same as float components; the number written, 0 when impossible.
+  std::int32_t ToDeviceComponents(std::int32_t family, float* out) const noexcept;
+  // 0 black, 1 white, 2 neutral gray, 3 gray of a one-component colour, 4 chromatic.
+  std::int32_t ClassifyTone() const noexcept;
+
+  // Appends the fill ("rg", "k", "g", "sc", "scn") or stroke operator with its
+  // line end. Black and white RGB become "0 g" / "1 g" unless noGrayShortcut.
+  void WriteFillOperator(std::string& out, bool noGrayShortcut) const;
+  void WriteStrokeOperator(std::string& out, bool noGrayShortcut) const;
+  // key "[" components "]".
+  void WriteArray(std::string& out, const char* key) const;
+
+  // True when kind, colour space and the components (over NumComps) equal.
+  bool SameColor(const TColorValue& other) const noexcept;
 };
 
 } // namespace Tarvoni

@@ -47,4 +47,15 @@ struct TPDFMatrix {
   double a, b, c, d, x, y;
 };
 
+// A viewport of a page as GetViewport fills it; the pointers stay owned by
+// the document. Exactly one of the two names is set, or neither.
+struct TPDFViewport {
+  std::int32_t StructSize;  // at least 36
+  float BBox[4];
+  const void* Measure;
+  const char* NameA;
+  const std::uint16_t* NameW;
+  const void* PtData;
+};
+
 } // namespace Tarvoni

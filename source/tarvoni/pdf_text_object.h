@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "foundation/drv_stream.h"
 #include "tarvoni/pdf_color_value.h"
@@ -53,8 +52,9 @@ struct TTextRequest {
   bool EmulateItalic = false;   // the font lacks the slant asked for
 };
 
-// The text state the content written so far establishes. NaN-free
-// sentinels: a negative scaling or render mode means "not known".
+// The text state the content written so far establishes (part of the
+// content writer's written state, so that save levels restore it). A
+// negative scaling or render mode means "not known".
 struct TWrittenTextState {
   double CharSpacing = 0;
   double WordSpacing = 0;
@@ -77,20 +77,6 @@ struct TTextDecoration {
   TColorValue Color;
   double Width = 0;
   double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
-};
-
-// The state of the open text object of one content writer.
-struct TTextObject {
-  DOCDRV::CStream Buffer{256};  // operators between BT and ET
-  bool TJOpen = false;
-  bool InShow = false;
-  bool MatrixDirty = true;
-  double LastTextPos[2] = {0, 0};  // origin of the last full Tm
-  std::int32_t LastTmKind = -1;
-  double LastTm[4] = {1, 0, 0, 1};
-  double TextPos[2] = {0, 0};      // end of the last show
-  double LastWidth = 0;            // advance of the last show, text space
-  std::vector<TTextDecoration> Decorations;
 };
 
 } // namespace Tarvoni

@@ -8,6 +8,7 @@
 #include "foundation/drv_string.h"
 #include "foundation/drv_unicode.h"
 #include "tarvoni/cpdf.h"
+#include "tarvoni/pdf_colorspace.h"
 #include "tarvoni/pdf_document.h"
 #include "tarvoni/pdf_errors.h"
 #include "tarvoni/pdf_ext_gstate.h"
@@ -253,6 +254,9 @@ void CPDF::WriteObject(DOCDRV::CStream& out, DOCDRV::CBaseObject* object) {
         return;
       case 94:
         static_cast<CPDFSeparationInfo*>(object)->WriteObject(*this, out);
+        return;
+      case IPDFColorSpace::kTypeCode:
+        static_cast<IPDFColorSpace*>(object)->WriteObject(*this, out);
         return;
       case 104:
         WriteStreamObject(static_cast<DOCDRV::CStreamObj*>(object));

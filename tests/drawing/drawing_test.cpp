@@ -195,9 +195,10 @@ TEST_F(Drawing, ShapesColoursTransformsAndClipRenderWhereExpected) {
   const std::string content = PageContent(path);
   ASSERT_FALSE(content.empty());
   EXPECT_EQ(CountOp(content, "q"), CountOp(content, "Q"));
-  EXPECT_EQ(CountOp(content, "q"), 3u);
-  EXPECT_NE(content.find("[6 3] 0 d\n"), std::string::npos) << content;
-  EXPECT_NE(content.find("[10 4 2 4] 2 d\n"), std::string::npos) << content;
+  // Only the clip needs a save level of its own in the stream.
+  EXPECT_EQ(CountOp(content, "q"), 1u) << content;
+  EXPECT_NE(content.find("[6 3]0 d\n"), std::string::npos) << content;
+  EXPECT_NE(content.find("[10 4 2 4]2 d\n"), std::string::npos) << content;
 }
 
 TEST_F(Drawing, StateOperatorsAreWrittenOnlyWhenTheStateChanges) {
@@ -217,7 +218,7 @@ TEST_F(Drawing, StateOperatorsAreWrittenOnlyWhenTheStateChanges) {
   // A coordinate change: the point (0, 0) lands on (200, 200).
   ASSERT_EQ(TranslateCoords(pdf, 100, 100), 1);
   ASSERT_EQ(ScaleCoords(pdf, 2, 2), 1);
-  ASSERT_EQ(Rectangle(pdf, 0, 0, 10, 10, fmFill), 1);
+  ASSERT_EQ(Rectangle(pdf, 0, 0, 10, 10, fmStroke), 1);
   Close();
   const std::string content = PageContent(path);
   EXPECT_EQ(CountOp(content, "1 0 0 rg"), 1u) << content;
@@ -283,11 +284,13 @@ TEST_F(Drawing, DashPatternTextStopsAtTheFirstNonNumberAndScalesWithTheMatrix) {
   ASSERT_EQ(Rectangle(pdf, 10, 10, 50, 50, fmStroke), 1);
   Close();
   const std::string content = PageContent(path);
-  EXPECT_NE(content.find("[3] 0 d\n"), std::string::npos) << content;
-  EXPECT_NE(content.find("[6 4] 1 d\n"), std::string::npos) << content;
+  EXPECT_NE(content.find("[3]0 d\n"), std::string::npos) << content;
+  EXPECT_NE(content.find("[6 4]1 d\n"), std::string::npos) << content;
 }
 
-TEST_F(Drawing, EllipseIsAMoveAndFiveCurves) {
+// An ellipse sweeps past the full turn (to 360.5 degrees); the arc builder
+// stops after four quarters, so the ellipse closes exactly.
+TEST_F(Drawing, EllipseIsAMoveAndFourQuarterCurves) {
   using namespace Tarvoni;
   Begin("drawing_ellipse.pdf");
   ASSERT_EQ(Ellipse(pdf, 100, 100, 200, 100, fmFill), 1);
@@ -299,7 +302,7 @@ TEST_F(Drawing, EllipseIsAMoveAndFiveCurves) {
     if (at >= 2 && content.compare(at - 2, 2, " c") == 0) ++curves;
   }
   EXPECT_EQ(moves, 1u) << content;
-  EXPECT_EQ(curves, 5u) << content;
+  EXPECT_EQ(curves, 4u) << content;
   EXPECT_NE(content.find("\nf\n"), std::string::npos) << content;
 }
 

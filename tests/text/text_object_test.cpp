@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/drv_stream.h"
-#include "tarvoni/pdf_content_writer.h"
+#include "tarvoni/pdf_text_writer.h"
 
 using namespace Tarvoni;
 
@@ -48,9 +48,14 @@ class FixedFont : public ITextShowFont {
 struct Fixture {
   DOCDRV::CStream out{256};
   CContentWriter writer;
+  CTextObjectWriter text;
   FixedFont font;
   Fixture() {
     writer.Attach(&out);
+    text.Bind(writer);
+    // The colours a new stream starts with.
+    writer.State().Fill.InitDevice(kColorGray);
+    writer.State().Stroke.InitDevice(kColorGray);
     const double identity[6] = {1, 0, 0, 1, 0, 0};
     writer.SetMatrix(identity, false);
   }
@@ -59,7 +64,7 @@ struct Fixture {
     return std::string(reinterpret_cast<const char*>(out.GetBuffer(0)), out.GetSize());
   }
   void Show(double x, double y, const char* text) {
-    ASSERT_EQ(writer.WriteTextA(font, x, y, text, static_cast<std::uint32_t>(std::strlen(text)), false), 0);
+    ASSERT_EQ(this->text.WriteTextA(font, x, y, text, static_cast<std::uint32_t>(std::strlen(text)), false), 0);
   }
 };
 
@@ -89,14 +94,14 @@ TEST(TextObject, AnotherLineClosesTheArrayAndWritesATextMatrix) {
 TEST(TextObject, ChangedSpacingIsWrittenBetweenArrays) {
   Fixture f;
   f.Show(50, 700, "ab");
-  f.writer.TextState().CharSpacing = 1.5;
+  f.text.TextState().CharSpacing = 1.5;
   f.Show(60, 700, "cd");
   EXPECT_EQ(f.Text(), "BT\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\n1.5 Tc\n1 0 0 1 60 700 Tm\n[(cd)]TJ\nET\n");
 }
 
 TEST(TextObject, ScaledTextKernsInUnscaledThousandths) {
   Fixture f;
-  f.writer.TextState().HorzScaling = 50;
+  f.text.TextState().HorzScaling = 50;
   f.Show(50, 700, "ab");   // 5 units wide at 50 per cent
   f.Show(60, 700, "cd");   // 5 units gap: 1000 thousandths at full width
   EXPECT_EQ(f.Text(), "BT\n50 Tz\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)-1000(cd)]TJ\nET\n");
@@ -104,7 +109,7 @@ TEST(TextObject, ScaledTextKernsInUnscaledThousandths) {
 
 TEST(TextObject, GraphicsEndTheObjectAndColoursFollowTheText) {
   Fixture f;
-  f.writer.State().Fill.SetPackedForSpace(0x0000FF);
+  f.writer.State().Fill.SetPacked(kColorRGB, 0x0000FF);
   f.Show(50, 700, "ab");
   f.writer.Rectangle(10, 10, 20, 20);
   f.writer.PaintShape(3);
@@ -115,22 +120,22 @@ TEST(TextObject, GraphicsEndTheObjectAndColoursFollowTheText) {
 TEST(TextObject, ClippingTextOpensASaveLevelThatTheRestoreCloses) {
   Fixture f;
   f.writer.SaveGraphicState();
-  f.writer.TextState().RenderMode = 7;
+  f.text.TextState().RenderMode = 7;
   f.Show(50, 700, "ab");
   f.writer.Rectangle(10, 10, 20, 20);
   f.writer.PaintShape(3);
   EXPECT_TRUE(f.writer.RestoreGraphicState());
   EXPECT_EQ(f.writer.SaveDepth(), 0);
-  EXPECT_EQ(f.Text(), "q\nq\nBT\n7 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\nET\n10 10 20 20 re\nf\nQ\nQ\n");
+  EXPECT_EQ(f.Text(), "q\nBT\n7 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\nET\n10 10 20 20 re\nf\nQ\n");
 }
 
 TEST(TextObject, DecorationsAreStrokedAfterTheObjectInTheirColours) {
   Fixture f;
   f.font.style |= 4;  // underlined
-  f.writer.State().Fill.SetPackedForSpace(0x0000FF);
+  f.writer.State().Fill.SetPacked(kColorRGB, 0x0000FF);
   f.Show(50, 700, "ab");
   f.font.style = (400u << 20) | 8;  // struck out
-  f.writer.State().Fill.SetPackedForSpace(0xFF0000);
+  f.writer.State().Fill.SetPacked(kColorRGB, 0xFF0000);
   f.Show(60, 700, "cd");
   const std::string text = f.Text();
   const std::size_t et = text.find("ET\n");
@@ -141,15 +146,15 @@ TEST(TextObject, DecorationsAreStrokedAfterTheObjectInTheirColours) {
 TEST(TextObject, EmulatedBoldStrokesWithTheFillColour) {
   Fixture f;
   f.font.style = 700u << 20;
-  f.writer.TextState().EmulateBold = true;
-  f.writer.State().Fill.SetPackedForSpace(0x00FF00);
+  f.text.TextState().EmulateBold = true;
+  f.writer.State().Fill.SetPacked(kColorRGB, 0x00FF00);
   f.Show(50, 700, "ab");
-  EXPECT_EQ(f.Text(), "BT\n.3 w\n0 1 0 rg\n0 1 0 RG\n2 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\nET\n");
+  EXPECT_EQ(f.Text(), "BT\n0 1 0 rg\n0 1 0 RG\n.3 w\n2 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\nET\n");
 }
 
 TEST(TextObject, EmulatedItalicSlantsTheTextMatrix) {
   Fixture f;
-  f.writer.TextState().EmulateItalic = true;
+  f.text.TextState().EmulateItalic = true;
   f.Show(50, 700, "ab");
   EXPECT_NE(f.Text().find("1 0 .26795 1 50 700 Tm\n"), std::string::npos);
 }
@@ -158,7 +163,7 @@ TEST(TextObject, TopDownPageFlipsTheTextBackUpright) {
   Fixture f;
   const double flip[6] = {1, 0, 0, -1, 0, 842};
   f.writer.SetMatrix(flip, true);
-  ASSERT_EQ(f.writer.WriteTextA(f.font, 50, 100, "ab", 2, true), 0);
+  ASSERT_EQ(f.text.WriteTextA(f.font, 50, 100, "ab", 2, true), 0);
   EXPECT_EQ(f.Text(), "BT\n/F1 10 Tf\n1 0 0 1 50 742 Tm\n[(ab)]TJ\nET\n");
 }
 
@@ -166,19 +171,23 @@ TEST(TextObject, RawShowsContinueTheArrayWithTheCallersAdvance) {
   Fixture f;
   const double m1[6] = {1, 0, 0, 1, 50, 700};
   const double m2[6] = {1, 0, 0, 1, 62, 700};
-  ASSERT_EQ(f.writer.ShowTextRaw(f.font, m1, "\\(x", 3, 12), 0);
-  f.writer.ShowText(f.font, m2, "yz", 2);
+  ASSERT_EQ(f.text.ShowTextRaw(f.font, m1, "\\(x", 3, 12), 0);
+  f.text.ShowText(f.font, m2, "yz", 2);
   EXPECT_EQ(f.Text(), "BT\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(\\(xyz)]TJ\nET\n");
 }
 
-TEST(TextObject, SaveAndRestoreBringBackTheWrittenTextState) {
+TEST(TextObject, RestoreAfterClippingTextWritesTheTextStateAgain) {
   Fixture f;
   f.writer.SaveGraphicState();
-  f.writer.TextState().CharSpacing = 2;
+  f.text.TextState().RenderMode = 7;
+  f.text.TextState().CharSpacing = 2;
   f.Show(50, 700, "ab");
+  f.writer.Rectangle(10, 10, 20, 20);
+  f.writer.PaintShape(3);
   EXPECT_TRUE(f.writer.RestoreGraphicState());
-  // After Q the spacing is 0 again in the stream: asking for 2 writes it anew.
+  // After Q the stream has spacing 0, mode 0 and no font again.
+  f.text.TextState().RenderMode = 0;
   f.Show(50, 680, "cd");
-  EXPECT_EQ(f.Text(), "q\nBT\n2 Tc\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\nET\nQ\n"
+  EXPECT_EQ(f.Text(), "q\nBT\n2 Tc\n7 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\nET\n10 10 20 20 re\nf\nQ\n"
                       "BT\n2 Tc\n/F1 10 Tf\n1 0 0 1 50 680 Tm\n[(cd)]TJ\nET\n");
 }

@@ -143,7 +143,8 @@ TEST_F(TextOperations, OpenPathIsReportedDiscardedAndTheTextStillWritten) {
   EXPECT_EQ(LastError(), Code(kSyntax, 299));
   Close();
   const std::string content = Content();
-  EXPECT_NE(content.find("l\nn\nBT"), std::string::npos) << content;
+  // The path never reaches the content.
+  EXPECT_EQ(content.find(" l\n"), std::string::npos) << content;
   EXPECT_NE(content.find("(after path)"), std::string::npos) << content;
 }
 

@@ -1,0 +1,120 @@
+// A host program that draws vector graphics through the plug-in: every
+// shape, several line styles and dash patterns, gray, RGB and CMYK colours,
+// coordinate changes and a clipping path, on one page written to a file.
+//
+//   draw_shapes [output.pdf]
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "simhost/runtime.h"
+
+namespace {
+
+using simhost::Object;
+using simhost::String;
+
+constexpr std::uint32_t kUTF8 = 0x08000100;
+constexpr std::int32_t fmFill = 3, fmStroke = 4, fmFillStroke = 5, fmNoFill = 10;
+constexpr std::int32_t cmEvenOdd = 0;
+constexpr std::int32_t csRGB = 0, csCMYK = 1, csGray = 2;
+
+std::int32_t OnError(Object*, std::int32_t code, String* message, std::int32_t type) {
+  std::fprintf(stderr, "engine error %d (type %d): %s\n", code, type, simhost::Runtime::Bytes(message).c_str());
+  return 0;
+}
+
+class Program {
+ public:
+  explicit Program(simhost::Runtime& host, Object* pdf) : host_(host), pdf_(pdf) {}
+  template <class... A>
+  void Do(const char* method, A... args) {
+    const bool ok = host_.Call<bool>(pdf_, method, args...);
+    if (auto raised = host_.TakeException()) {
+      std::fprintf(stderr, "%s raised %s: %s\n", method, raised->className.c_str(), raised->message.c_str());
+      std::exit(1);
+    }
+    if (!ok) {
+      std::fprintf(stderr, "%s failed\n", method);
+      std::exit(1);
+    }
+  }
+  void Dash(const char* pattern, std::int32_t phase) {
+    String* text = host_.NewString(pattern, kUTF8);
+    Do("SetLineDashPattern", text, phase);
+    host_.Unlock(text);
+  }
+
+ private:
+  simhost::Runtime& host_;
+  Object* pdf_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const std::string path = argc > 1 ? argv[1] : "draw_shapes.pdf";
+  simhost::Runtime host;
+  std::string error;
+  if (!host.LoadPlugin(TARVONI_PLUGIN_PATH, &error)) {
+    std::fprintf(stderr, "cannot load the plug-in: %s\n", error.c_str());
+    return 1;
+  }
+  Object* pdf = host.NewInstance("TarvoniZVK");
+  host.AttachEvent(pdf, "Error", reinterpret_cast<void*>(&OnError));
+  Program p(host, pdf);
+  Object* file = host.NewFolderItem(path);
+  p.Do("CreateNewPDF", file);
+  host.Unlock(file);
+  p.Do("Append");
+
+  // RGB with a dashed outline, gray curves, CMYK rounded shapes.
+  p.Do("SetFillColor", std::int32_t(0x0000FF));
+  p.Do("SetStrokeColor", std::int32_t(0x800000));
+  p.Do("SetLineWidth", 3.0);
+  p.Dash("8 4", 0);
+  p.Do("Rectangle", 40.0, 700.0, 100.0, 100.0, fmFillStroke);
+  p.Do("ResetLineDashPattern");
+  p.Do("SetFillColorSpace", csGray);
+  p.Do("SetFillColor", std::int32_t(96));
+  p.Do("DrawCircle", 220.0, 750.0, 40.0, fmFill);
+  p.Do("Ellipse", 280.0, 710.0, 120.0, 80.0, fmFillStroke);
+  p.Do("SetFillColorSpace", csCMYK);
+  p.Do("SetFillColor", std::int32_t(0x0000FF00));
+  p.Do("RoundRect", 420.0, 700.0, 140.0, 100.0, 20.0, fmFill);
+  p.Do("SetLineCapStyle", std::int32_t(1));
+  p.Do("SetLineJoinStyle", std::int32_t(1));
+  p.Do("DrawPie", 100.0, 580.0, 120.0, 120.0, 0.0, 270.0, fmFillStroke);
+  p.Do("RoundRectEx", 200.0, 530.0, 120.0, 100.0, 30.0, 15.0, fmStroke);
+  p.Do("DrawChord", 420.0, 580.0, 120.0, 80.0, 30.0, 210.0, fmFill);
+  p.Dash("2 3 6 3", 1);
+  p.Do("Triangle", 480.0, 450.0, 560.0, 450.0, 520.0, 520.0, fmStroke);
+  p.Do("ResetLineDashPattern");
+  p.Do("MoveTo", 40.0, 400.0);
+  p.Do("LineTo", 200.0, 420.0);
+  p.Do("DrawArc", 260.0, 420.0, 40.0, 180.0, 0.0);
+  p.Do("ClosePath", fmStroke);
+
+  // A rotated square and an even-odd clip to a ring.
+  p.Do("SetFillColorSpace", csRGB);
+  p.Do("SaveGraphicState");
+  p.Do("TranslateCoords", 120.0, 250.0);
+  p.Do("RotateCoords", 45.0, 0.0, 0.0);
+  p.Do("SetFillColor", std::int32_t(0x00FF00));
+  p.Do("Rectangle", -30.0, -30.0, 60.0, 60.0, fmFill);
+  p.Do("RestoreGraphicState");
+  p.Do("SaveGraphicState");
+  p.Do("DrawCircle", 450.0, 250.0, 60.0, fmNoFill);
+  p.Do("DrawCircle", 450.0, 250.0, 30.0, fmNoFill);
+  p.Do("ClipPath", cmEvenOdd, fmNoFill);
+  p.Do("SetFillColor", std::int32_t(0xFF0000));
+  p.Do("Rectangle", 350.0, 150.0, 200.0, 200.0, fmFill);
+  p.Do("RestoreGraphicState");
+
+  p.Do("EndPage");
+  p.Do("CloseFile");
+  host.Unlock(pdf);
+  std::printf("%s\n", path.c_str());
+  return 0;
+}

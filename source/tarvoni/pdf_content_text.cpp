@@ -409,6 +409,17 @@ void CTextObjectWriter::EndText() {
   if (!m_Decorations.empty()) StrokeDecorations();
 }
 
+void CTextObjectWriter::Reset() noexcept {
+  m_Buffer.SetSize(0);
+  m_Buffer.SetPosition(0);
+  m_Decorations.clear();
+  m_Target = nullptr;
+  m_TJOpen = false;
+  m_InShow = false;
+  m_MatrixDirty = true;
+  m_LastTmKind = -1;
+}
+
 void CTextObjectWriter::StrokeDecorations() {
   std::vector<TTextDecoration> lines;
   lines.swap(m_Decorations);

@@ -46,6 +46,8 @@ class CTextObjectWriter {
                            double width);
   // Writes the open text object and the pending decoration lines.
   void EndText();
+  // Forgets an open object without writing it (its document is gone).
+  void Reset() noexcept;
 
   // Advance of the last show (text space) and its page-space end.
   double LastShowWidth() const noexcept { return m_LastWidth; }

@@ -265,3 +265,32 @@ TEST_F(TextOperations, NumbersThatAreNoNumbersAreRefused) {
   EXPECT_TRUE(Tarvoni::WriteTextA(pdf, 10, 10, "fine"));
   Close();
 }
+
+TEST_F(TextOperations, TextOfAFreedDocumentNeverReachesTheNextOne) {
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Helvetica", 0, 10, true, cp1252), 0);
+  ASSERT_TRUE(Tarvoni::WriteTextA(pdf, 50, 50, "forgotten"));
+  ASSERT_TRUE(Tarvoni::FreePDF(pdf));
+  ASSERT_TRUE(Tarvoni::CreateNewPDFA(pdf, path.c_str()));
+  ASSERT_TRUE(Tarvoni::Append(pdf));
+  EXPECT_FALSE(Tarvoni::WriteTextA(pdf, 50, 50, "no font"));
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Courier", 0, 10, true, cp1252), 0);
+  ASSERT_TRUE(Tarvoni::WriteTextA(pdf, 50, 50, "kept"));
+  Close();
+  const std::string content = Content();
+  EXPECT_EQ(content.find("forgotten"), std::string::npos) << content;
+  EXPECT_NE(content.find("[(kept)]TJ"), std::string::npos) << content;
+}
+
+// In top-down coordinates the sine is negated, which turns the user-space
+// rotation round: on the page a positive angle still runs counter-clockwise.
+TEST_F(TextOperations, TopDownCoordinatesTurnAngleTextTheOtherWay) {
+  ASSERT_TRUE(Tarvoni::SetPageCoords(pdf, 1));
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Helvetica", 0, 10, true, cp1252), 0);
+  EXPECT_TRUE(Tarvoni::WriteAngleTextA(pdf, "down", 90, 100, 100, 0, 0));
+  EXPECT_TRUE(Tarvoni::WriteTextA(pdf, 100, 100, "upright"));
+  Close();
+  const std::string content = Content();
+  // 100 units from the top of the 842 high page.
+  EXPECT_NE(content.find("0 1 -1 0 100 742 Tm"), std::string::npos) << content;
+  EXPECT_NE(content.find("1 0 0 1 100 742 Tm"), std::string::npos) << content;
+}

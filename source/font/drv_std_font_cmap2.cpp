@@ -36,8 +36,8 @@ std::int32_t CStdFontCMAP2::GlyphInSegment(std::uint32_t s, std::uint32_t v) con
 std::uint16_t CStdFontCMAP2::GetGlyph(std::uint32_t value) {
   if (m_SegCount == 0) return m_DefaultGlyph;
   // The segment ends ascend: the first segment that reaches the value.
-  const std::uint16_t* end = std::lower_bound(m_End, m_End + m_SegCount, value,
-                                              [](std::uint16_t e, std::uint32_t v) { return e < v; });
+  const std::uint16_t* end = std::lower_bound(
+      m_End, m_End + m_SegCount, value, [](std::uint16_t e, std::uint32_t v) { return e < v; });
   if (end == m_End + m_SegCount) return m_DefaultGlyph;
   const auto s = static_cast<std::uint32_t>(end - m_End);
   if (value < m_Start[s]) return m_DefaultGlyph;
@@ -52,7 +52,8 @@ std::uint32_t CStdFontCMAP2::GetCodeOfGlyph(std::uint16_t glyph) {
     if (m_RangeOffset[s] == 0xFFFF) {
       const std::uint16_t first = static_cast<std::uint16_t>(m_Start[s] + m_Delta[s]);
       const std::uint32_t distance = static_cast<std::uint16_t>(glyph - first);
-      if (distance <= static_cast<std::uint32_t>(m_End[s] - m_Start[s])) return m_Start[s] + distance;
+      if (distance <= static_cast<std::uint32_t>(m_End[s] - m_Start[s]))
+        return m_Start[s] + distance;
       continue;
     }
     const std::uint32_t length = m_End[s] - m_Start[s] + 1u;
@@ -78,4 +79,4 @@ void CStdFontCMAP2::LoadGlyphs(ICMap*) {
   }
 }
 
-} // namespace DRV_FONT
+}  // namespace DRV_FONT

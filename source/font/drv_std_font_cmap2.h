@@ -22,7 +22,9 @@ class CStdFontCMAP2 : public IGlyphManager {
 
   int GetKind() const override { return gmkStdFont; }
   std::uint16_t GetGlyph(std::uint32_t value) override;
-  std::uint16_t GetGlyphWidth(std::uint16_t glyph) override { return glyph < 256 && m_Widths ? m_Widths[glyph] : 0; }
+  std::uint16_t GetGlyphWidth(std::uint16_t glyph) override {
+    return glyph < 256 && m_Widths ? m_Widths[glyph] : 0;
+  }
   std::uint16_t GetRawGlyphWidth(std::uint16_t glyph) override { return GetGlyphWidth(glyph); }
   std::uint32_t GetCodeOfGlyph(std::uint16_t glyph) override;
   void LoadGlyphs(ICMap* cmap) override;
@@ -54,4 +56,4 @@ class CStdFontCMAP2 : public IGlyphManager {
   std::uint16_t m_StdIndex;
 };
 
-} // namespace DRV_FONT
+}  // namespace DRV_FONT

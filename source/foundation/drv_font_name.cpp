@@ -18,7 +18,7 @@ bool SameText(const CString& a, const CString& b) {
   }
   return a.Compare(b) == 0;
 }
-} // namespace
+}  // namespace
 
 void CFontName::ComputeKeys(const CString& value, std::uint32_t keys[4]) noexcept {
   std::uint32_t state = 0xFFFFFFFFu;
@@ -116,4 +116,4 @@ void CFontName::MoveTo(CFontName& target) noexcept {
   std::memset(m_NameKeys, 0, sizeof(m_NameKeys));
 }
 
-} // namespace DOCDRV
+}  // namespace DOCDRV

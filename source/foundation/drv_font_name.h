@@ -50,4 +50,4 @@ class CFontName {
   TNode* m_Next = nullptr;
 };
 
-} // namespace DOCDRV
+}  // namespace DOCDRV

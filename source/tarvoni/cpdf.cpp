@@ -64,6 +64,7 @@ std::int32_t CPDF::FreePDF() {
   // The document with every object of it; settings of the engine object stay.
   m_Doc.reset();
   m_OwnXMP = nullptr;
+  m_Swap.Free();
   // Text waiting for the stream of a page that is gone is dropped too.
   m_TextWriter.Reset();
   // The fonts go with the document whose resources named them.

@@ -16,6 +16,7 @@
 #include "tarvoni/pdf_font_manager.h"
 #include "tarvoni/pdf_text_writer.h"
 #include "tarvoni/pdf_gstate_sync.h"
+#include "tarvoni/pdf_swap_file.h"
 
 namespace DOCDRV {
 class CBaseObject;
@@ -237,6 +238,18 @@ class CPDF final : public IPDF {
   std::int32_t SetPrintSettings(std::int32_t duplexMode, std::int32_t pickTrayByPDFSize, std::int32_t numCopies, std::int32_t printScaling, const std::int32_t* ranges, std::int32_t rangeCount) override;
   void GetFontSearchOrder(std::int32_t* order) override;
   void SetFontSearchOrder(const std::int32_t* order) override;
+  std::int32_t FlushPageContent(TPDFStack* stack) override;
+  const char* GetLanguage() override;
+  std::int32_t SelfTest() override;
+  std::int32_t SetCheckBoxChar(std::int32_t checkBoxChar) override;
+  std::int32_t SetUseSwapFile(bool swapContents, std::uint32_t swapLimit) override;
+  std::int32_t SetBorderStyle(std::int32_t style) override;
+  std::int32_t SetUseSwapFileEx(bool swapContents, std::uint32_t swapLimit, const char* swapDir) override;
+  std::int32_t SetOrientationEx(std::int32_t degrees) override;
+  std::int32_t FlushPages(std::uint32_t flags) override;
+  std::uint8_t GetDocUsesTransparency(std::uint32_t flags) override;
+  CPDFPage* GetPageObject(std::int32_t pageNum) override;
+  std::int32_t GetOutputIntentCount() override;
 
   // The option flags word of the engine object.
   std::uint32_t OptionFlags() const noexcept { return m_Options; }
@@ -352,6 +365,14 @@ class CPDF final : public IPDF {
   char m_DateBuffer[32] = {};
   const DOCDRV::CStreamObj* m_OwnXMP = nullptr;  // the packet the engine built last
   DOCDRV::CUnicodeBuffers m_UniBuf;
+  CPDFSwapFile m_Swap;
+  // Sets up the document's swap file when a threshold is set; 0 or the code reported.
+  std::int32_t BeginSwapFile(const char* operation);
+  // Writes the finished pages early (the flushing step of FlushPages); throws.
+  void FlushFinishedPages(std::int32_t end);
+  // Sets the user matrix of the open page so that its user space is the page
+  // as displayed after a rotation by `degrees`.
+  void SetDisplayedPageMatrix(std::int32_t degrees);
 
 
   // =====================================================================

@@ -49,6 +49,17 @@ std::uint32_t CPDF::GetTransparentColor() { return m_TransparentColor; }
 std::int32_t CPDF::GetWMFPixelPerInch() { return m_WMFPixelPerInch; }
 double CPDF::GetWordSpacing() { return m_WordSpacing; }
 std::int32_t CPDF::GetBorderStyle() { return m_BorderStyle; }
+std::int32_t CPDF::GetOutputIntentCount() { return HasDocument() ? Doc().OutputIntents.Count() : 0; }
+
+std::int32_t CPDF::SetCheckBoxChar(std::int32_t checkBoxChar) {
+  m_CheckBoxChar = checkBoxChar;
+  return 0;
+}
+
+std::int32_t CPDF::SetBorderStyle(std::int32_t style) {
+  m_BorderStyle = style;
+  return 0;
+}
 std::int32_t CPDF::GetBidiMode() { return m_BidiMode; }
 std::uint32_t CPDF::GetImportFlags2() { return m_ImportFlags2; }
 

@@ -138,6 +138,31 @@ std::int32_t CPDF::SetLanguage(const char* language) {
   return 0;
 }
 
+const char* CPDF::GetLanguage() {
+  if (!HasDocument()) return nullptr;
+  const DOCDRV::CString* language = Doc().Catalog.Language();
+  return language ? language->Bytes() : nullptr;
+}
+
+std::uint8_t CPDF::GetDocUsesTransparency(std::uint32_t) {
+  if (!HasDocument()) return 0;
+  CPDFDocument& doc = Doc();
+  // Annotations and images do not keep opacity or soft masks in this build;
+  // graphics states and transparency groups are what can bring transparency.
+  for (std::int32_t i = 0; i < doc.ExtGStates.Count(); ++i) {
+    const CPDFExtGState* gs = doc.ExtGStates[i];
+    if (gs->BlendMode != bmNotSet && gs->BlendMode != bmNormal) return 1;
+    if ((gs->FillAlpha >= 0.0f && gs->FillAlpha < 1.0f) || (gs->StrokeAlpha >= 0.0f && gs->StrokeAlpha < 1.0f))
+      return 1;
+    if (gs->SoftMask) return 1;
+  }
+  for (std::int32_t i = 0; i < doc.Pages.Count(); ++i)
+    if (doc.Pages[i]->Group()) return 1;
+  for (std::int32_t i = 0; i < doc.Templates.Count(); ++i)
+    if (doc.Templates[i]->Group()) return 1;
+  return 0;
+}
+
 std::int32_t CPDF::SetMetadata(std::int32_t kind, std::int32_t handle, const void* buffer, std::uint32_t size) {
   const bool clear = !buffer || size == 0;
   CPDFTemplate* owner = nullptr;
@@ -150,6 +175,8 @@ std::int32_t CPDF::SetMetadata(std::int32_t kind, std::int32_t handle, const voi
       return SetError(EngineErr::kInvalidHandle, "SetMetadata");
     case mdoPage:
       if (handle < 1 || handle > PageCount()) return SetError(EngineErr::kInvalidHandle, "SetMetadata");
+      // A page written early is in the file already: it takes no new metadata.
+      if (!clear && handle <= Doc().PagesFlushed) return SetError(EngineErr::kInvalidHandle, "SetMetadata");
       owner = PageAt(handle - 1);
       break;
     case mdoTemplate:

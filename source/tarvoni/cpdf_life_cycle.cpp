@@ -24,6 +24,7 @@ namespace {
 constexpr std::uint32_t kMemoryStart = 256 * 1024;
 // Memory documents grow in large steps while the whole file is written.
 constexpr std::uint32_t kMemoryWriteStep = 0x500000;
+constexpr std::int32_t kOpenPath = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 123);
 
 // The fatal form of a code: errors while the file is written always end
 // the document.
@@ -136,7 +137,7 @@ std::int32_t CPDF::CreateNewPDFA(const char* path) {
   m_OutStream = std::move(out);
   if (BeginOutput("CreateNewPDF") < 0) return m_LastError;
   MakeFileID(true);
-  return 0;
+  return BeginSwapFile("CreateNewPDF");
 }
 
 std::int32_t CPDF::CreateNewPDFW(const std::uint16_t* path) {
@@ -162,12 +163,14 @@ std::int32_t CPDF::BeginDoc(std::FILE* file) {
   m_OutKind = TOutputKind::Handle;
   if (BeginOutput("BeginDoc") < 0) return m_LastError;
   MakeFileID(false);
-  return 0;
+  return BeginSwapFile("BeginDoc");
 }
 
 std::int32_t CPDF::OpenOutputFileA(const char* path) {
   if (!m_OutStream) return SetError(EngineErr::kNoPDFInMemory, "OpenOutputFile");
   if (!path || !*path) return SetError(EngineErr::kCannotOpenFile, "OpenOutputFile");
+  // Pages written early are in the present output: a new file would lack them.
+  if (HasDocument() && Doc().HeaderWritten) return SetError(EngineErr::kInvalidValue, "OpenOutputFile");
   std::unique_ptr<DOCDRV::CStream> out;
   try {
     out.reset(new DOCDRV::CStream());
@@ -213,6 +216,11 @@ std::int32_t CPDF::EndPage() { return EndPageEx("EndPage", true); }
 std::int32_t CPDF::EndPageEx(const char* operation, bool close) {
   if (!operation) operation = "EndPage";
   if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, operation);
+  if (m_Writer.Attached() && m_WriterPage == m_OpenPage && m_Writer.SegmentCount() > 0) {
+    // A path that was never painted is dropped; the caller learns about it.
+    const std::int32_t rc = SetError(kOpenPath, operation);
+    if (!m_OpenPage) return rc;  // the report ended the document
+  }
   try {
     FinishDrawing();  // every "q" gets its "Q" before the page is left
   } catch (const DOCDRV::CDrvException& e) {

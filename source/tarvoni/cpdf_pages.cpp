@@ -1,6 +1,7 @@
 // Pages of the engine object: appending and opening pages, formats, boxes,
 // orientation, the user coordinate system and the order of pages.
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "foundation/drv_exception.h"
@@ -19,6 +20,14 @@ constexpr float kPageFormats[][2] = {
 constexpr std::uint32_t kPageFormatCount = sizeof(kPageFormats) / sizeof(kPageFormats[0]);
 
 TPDFRect ToRect(const float box[4]) { return TPDFRect{box[0], box[1], box[2], box[3]}; }
+
+// Row-vector product r = a x b (a is applied first).
+void Multiply(const double* a, const double* b, double* r) noexcept {
+  const double t[6] = {a[0] * b[0] + a[1] * b[2],        a[0] * b[1] + a[1] * b[3],
+                       a[2] * b[0] + a[3] * b[2],        a[2] * b[1] + a[3] * b[3],
+                       a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
+  std::memcpy(r, t, sizeof(t));
+}
 } // namespace
 
 std::int32_t CPDF::PageIndexOf(const CPDFPage* page) const noexcept {
@@ -28,9 +37,12 @@ std::int32_t CPDF::PageIndexOf(const CPDFPage* page) const noexcept {
 }
 
 void CPDF::ResetDrawingState() noexcept {
+  // A page begins with the text and line state of a new document.
   m_LineWidth = 1.0;
   m_MiterLimit = 10.0;
   m_TextScaling = 100.0;
+  m_CharSpacing = m_WordSpacing = m_Leading = m_TextRise = 0;
+  m_FontWeight = 1000;
   ResetPageGraphicsState();
 }
 
@@ -73,7 +85,8 @@ std::int32_t CPDF::EditPage(std::int32_t pageNum) {
       if (rc < 0) return rc;
     }
   }
-  if (pageNum < 1) return SetError(EngineErr::kInvalidPageNum, "EditPage");
+  // A page written early is in the file already: it cannot take more content.
+  if (pageNum < 1 || pageNum <= Doc().PagesFlushed) return SetError(EngineErr::kInvalidPageNum, "EditPage");
   m_OpenPage = PageAt(pageNum - 1);
   const std::int32_t rc = m_OpenPage->BeginContent(*this, static_cast<std::uint32_t>(m_AllocBy));
   if (rc < 0) {
@@ -81,6 +94,7 @@ std::int32_t CPDF::EditPage(std::int32_t pageNum) {
     return SetError(rc, "EditPage");
   }
   ResetDrawingState();
+  m_Opacity = 1.0;
   ApplyPageCoords(m_PageCoords);
   return 0;
 }
@@ -112,6 +126,8 @@ void CPDF::ApplyPageCoords(std::int32_t mode) {
     m_OriginX = useVisible ? visible.x1 : 0;
     m_OriginY = useVisible ? visible.y1 : 0;
   }
+  // The open page's writer maps later points with the new coordinate system.
+  if (m_OpenPage && m_Writer.Attached() && m_WriterPage == m_OpenPage) UpdateWriterMatrix();
 }
 
 std::int32_t CPDF::SetPageCoords(std::int32_t mode) {
@@ -192,6 +208,56 @@ std::int32_t CPDF::SetOrientation(std::int32_t degrees) {
 
 std::int32_t CPDF::GetOrientation() { return m_OpenPage ? m_OpenPage->Rotation() : m_Orientation; }
 
+void CPDF::SetDisplayedPageMatrix(std::int32_t degrees) {
+  TPDFRect b = m_OpenPage->MediaBox();
+  TPDFRect crop;
+  if (m_OpenPage->GetBox(pbCropBox, crop)) b = crop;
+  const double x1 = b.x1, y1 = b.y1, x2 = b.x2, y2 = b.y2;
+  // D maps a point of the displayed page (origin at its lower left corner)
+  // to the page's own coordinates; viewers turn the page clockwise.
+  double d[6] = {1, 0, 0, 1, x1, y1};
+  double displayedHeight = y2 - y1;
+  if (degrees == 90) {
+    const double m[6] = {0, 1, -1, 0, x2, y1};
+    std::memcpy(d, m, sizeof(m));
+    displayedHeight = x2 - x1;
+  } else if (degrees == 180) {
+    const double m[6] = {-1, 0, 0, -1, x2, y2};
+    std::memcpy(d, m, sizeof(m));
+  } else if (degrees == 270) {
+    const double m[6] = {0, -1, 1, 0, x1, y2};
+    std::memcpy(d, m, sizeof(m));
+    displayedHeight = x2 - x1;
+  }
+  const bool topDown = m_PageCoords == 1;
+  if (topDown) {
+    const double flip[6] = {1, 0, 0, -1, 0, displayedHeight};
+    Multiply(flip, d, d);
+  }
+  // The writer applies the page-coordinate transform after the user matrix:
+  // the user matrix is D followed by the inverse of that transform.
+  const double s = topDown ? -1.0 : 1.0;
+  const double inverse[6] = {1, 0, 0, s, -m_OriginX, -s * m_OriginY};
+  double* u = m_Writer.State().UserMatrix;
+  Multiply(d, inverse, u);
+  if (m_Writer.Attached() && m_WriterPage == m_OpenPage) UpdateWriterMatrix();
+}
+
+std::int32_t CPDF::SetOrientationEx(std::int32_t degrees) {
+  if (degrees % 90 != 0) return SetError(EngineErr::kOrientation, "SetOrientationEx");
+  if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "SetOrientationEx");
+  m_Options |= kOptVisibleCoords;  // stays on
+  const std::int32_t v = degrees % 360;
+  // A quarter turn lays the page on its side: its boxes swap width and height
+  // so that the turned page shows the size it had.
+  if (v == 90 || v == -270 || v == 270 || v == -90) m_OpenPage->SwapOrientation();
+  m_OpenPage->SetRotation(v);
+  // The coordinate mode stays; its origin now lies on the turned boxes.
+  ApplyPageCoords(m_PageCoords);
+  SetDisplayedPageMatrix(v < 0 ? v + 360 : v);
+  return 0;
+}
+
 std::int32_t CPDF::SetBBox(std::int32_t box, double x1, double y1, double x2, double y2) {
   if (static_cast<std::uint32_t>(box) > pbMediaBox) return SetError(EngineErr::kEnumUndefined, "SetBBox");
   if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
@@ -235,6 +301,14 @@ std::int32_t CPDF::GetPageNum() {
   return PageIndexOf(m_OpenPage) + 1;
 }
 
+CPDFPage* CPDF::GetPageObject(std::int32_t pageNum) {
+  if (pageNum < 1 || pageNum > PageCount()) {
+    SetError(EngineErr::kPageNotFound, "GetPageObject");
+    return nullptr;
+  }
+  return PageAt(pageNum - 1);
+}
+
 double CPDF::GetUserUnit() {
   if (!m_OpenPage) {
     SetError(EngineErr::kNoOpenPage, "GetUserUnit");
@@ -260,6 +334,9 @@ std::int32_t CPDF::ExchangePages(std::int32_t first, std::int32_t second) {
   const std::int32_t count = PageCount();
   if (first < 1 || second < 1 || first > count || second > count)
     return SetError(EngineErr::kPageNotFound, "ExchangePages");
+  // Pages written early keep their place in the file.
+  if (first <= Doc().PagesFlushed || second <= Doc().PagesFlushed)
+    return SetError(EngineErr::kInvalidPageNum, "ExchangePages");
   CPDFPage** items = Doc().Pages.Items();
   std::swap(items[first - 1], items[second - 1]);
   return 0;
@@ -268,6 +345,8 @@ std::int32_t CPDF::ExchangePages(std::int32_t first, std::int32_t second) {
 std::int32_t CPDF::MovePage(std::int32_t source, std::int32_t target) {
   if (m_OpenPage) return SetError(EngineErr::kOpenPage, "MovePage");
   if (source < 1 || target < 1 || source > PageCount()) return SetError(EngineErr::kPageNotFound, "MovePage");
+  if (source <= Doc().PagesFlushed || target <= Doc().PagesFlushed)
+    return SetError(EngineErr::kInvalidPageNum, "MovePage");
   if (target > PageCount()) {
     std::int32_t rc = EditPage(target);
     if (rc < 0) return rc;
@@ -285,9 +364,17 @@ std::int32_t CPDF::DeletePage(std::int32_t pageNum) {
   if (m_OpenPage) return SetError(EngineErr::kOpenPage, "DeletePage");
   const std::int32_t count = PageCount();
   if (pageNum < 1 || pageNum > count) return SetError(EngineErr::kPageNotFound, "DeletePage");
+  if (pageNum <= Doc().PagesFlushed) return SetError(EngineErr::kInvalidPageNum, "DeletePage");
   DOCDRV::CTArrayE<CPDFPage>& pages = Doc().Pages;
   CPDFPage** items = pages.Items();
   CPDFPage* page = items[pageNum - 1];
+  // The page's content streams belong to the document's stream list; those
+  // no other page or template shares go with the page.
+  page->ClearContent(*this, 0, false);
+  if (DOCDRV::CStreamObj* metadata = page->Metadata()) {
+    page->SetMetadataStream(nullptr);
+    DeleteStreamObject(metadata);
+  }
   for (std::int32_t i = pageNum - 1; i + 1 < count; ++i) items[i] = items[i + 1];
   items[count - 1] = page;
   pages.DeleteLast();

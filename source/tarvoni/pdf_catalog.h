@@ -89,6 +89,8 @@ class CPDFCatalog : public DOCDRV::CBaseObject {
   std::int32_t PageMode() const noexcept { return m_PageMode; }
   // Empty text removes the value.
   void SetLanguage(const char* text);
+  // The /Lang text, or null.
+  const DOCDRV::CString* Language() const noexcept { return m_Language; }
   void SetBaseURI(const char* text);
   void SetNeedsRendering(bool value) noexcept { m_NeedsRendering = value; }
   // Dictionaries taken over from imported documents: generic objects whose

@@ -12,55 +12,87 @@ namespace {
 // The differences of the standard fonts' shared encoding: with them the
 // codes of text fonts follow PDFDocEncoding.
 const char kStdFontDifferences[] =
-    "/Type/Encoding/Differences[24/breve/caron/circumflex/dotaccent/hungarumlaut/ogonek/ring/tilde 39/quotesingle "
-    "96/grave 128/bullet/dagger/daggerdbl/ellipsis/emdash/endash/florin/fraction/guilsinglleft/guilsinglright/"
-    "minus/perthousand/quotedblbase/quotedblleft/quotedblright/quoteleft/quoteright/quotesinglbase/trademark/fi/"
-    "fl/Lslash/OE/Scaron/Ydieresis/Zcaron/dotlessi/lslash/oe/scaron/zcaron 160/Euro 164/currency 166/brokenbar "
-    "168/dieresis/copyright/ordfeminine 172/logicalnot/.notdef/registered/macron/degree/plusminus/twosuperior/"
-    "threesuperior/acute/mu 183/periodcentered/cedilla/onesuperior/ordmasculine 188/onequarter/onehalf/"
-    "threequarters 192/Agrave/Aacute/Acircumflex/Atilde/Adieresis/Aring/AE/Ccedilla/Egrave/Eacute/Ecircumflex/"
-    "Edieresis/Igrave/Iacute/Icircumflex/Idieresis/Eth/Ntilde/Ograve/Oacute/Ocircumflex/Otilde/Odieresis/"
-    "multiply/Oslash/Ugrave/Uacute/Ucircumflex/Udieresis/Yacute/Thorn/germandbls/agrave/aacute/acircumflex/"
-    "atilde/adieresis/aring/ae/ccedilla/egrave/eacute/ecircumflex/edieresis/igrave/iacute/icircumflex/"
-    "idieresis/eth/ntilde/ograve/oacute/ocircumflex/otilde/odieresis/divide/oslash/ugrave/uacute/ucircumflex/"
+    "/Type/Encoding/Differences[24/breve/caron/circumflex/dotaccent/hungarumlaut/ogonek/ring/tilde "
+    "39/quotesingle "
+    "96/grave "
+    "128/bullet/dagger/daggerdbl/ellipsis/emdash/endash/florin/fraction/guilsinglleft/"
+    "guilsinglright/"
+    "minus/perthousand/quotedblbase/quotedblleft/quotedblright/quoteleft/quoteright/quotesinglbase/"
+    "trademark/fi/"
+    "fl/Lslash/OE/Scaron/Ydieresis/Zcaron/dotlessi/lslash/oe/scaron/zcaron 160/Euro 164/currency "
+    "166/brokenbar "
+    "168/dieresis/copyright/ordfeminine "
+    "172/logicalnot/.notdef/registered/macron/degree/plusminus/twosuperior/"
+    "threesuperior/acute/mu 183/periodcentered/cedilla/onesuperior/ordmasculine "
+    "188/onequarter/onehalf/"
+    "threequarters "
+    "192/Agrave/Aacute/Acircumflex/Atilde/Adieresis/Aring/AE/Ccedilla/Egrave/Eacute/Ecircumflex/"
+    "Edieresis/Igrave/Iacute/Icircumflex/Idieresis/Eth/Ntilde/Ograve/Oacute/Ocircumflex/Otilde/"
+    "Odieresis/"
+    "multiply/Oslash/Ugrave/Uacute/Ucircumflex/Udieresis/Yacute/Thorn/germandbls/agrave/aacute/"
+    "acircumflex/"
+    "atilde/adieresis/aring/ae/ccedilla/egrave/eacute/ecircumflex/edieresis/igrave/iacute/"
+    "icircumflex/"
+    "idieresis/eth/ntilde/ograve/oacute/ocircumflex/otilde/odieresis/divide/oslash/ugrave/uacute/"
+    "ucircumflex/"
     "udieresis/yacute/thorn/ydieresis]";
 
 const char* const kStdFontNames[14] = {
-    "Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique",
-    "Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
-    "Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic",
-    "Symbol", "ZapfDingbats",
+    "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
+    "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+    "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
+    "Symbol",      "ZapfDingbats",
 };
 
 // Names that also stand for a standard font.
 const char* const kStdFontAliases[14] = {
-    "CourierNew", "CourierNew,Bold", "CourierNew,Italic", "CourierNew,BoldItalic",
-    "Arial", "Arial,Bold", "Arial,Italic", "Arial,BoldItalic",
-    "TimesNewRoman", "TimesNewRoman,Bold", "TimesNewRoman,Italic", "TimesNewRoman,BoldItalic",
-    nullptr, nullptr,
+    "CourierNew",
+    "CourierNew,Bold",
+    "CourierNew,Italic",
+    "CourierNew,BoldItalic",
+    "Arial",
+    "Arial,Bold",
+    "Arial,Italic",
+    "Arial,BoldItalic",
+    "TimesNewRoman",
+    "TimesNewRoman,Bold",
+    "TimesNewRoman,Italic",
+    "TimesNewRoman,BoldItalic",
+    nullptr,
+    nullptr,
 };
 
 bool Equals(const char* name, std::uint32_t length, const char* text) noexcept {
   return text && std::strlen(text) == length && std::memcmp(name, text, length) == 0;
 }
 
-} // namespace
+}  // namespace
 
 std::int32_t CPDFEncoding::GetCodePage() const noexcept {
   switch (BaseEncoding) {
-    case beWinAnsi: return 2;
-    case beMacRoman: return 62;
-    default: return 63;
+    case beWinAnsi:
+      return 2;
+    case beMacRoman:
+      return 62;
+    default:
+      return 63;
   }
 }
 
 void CPDFEncoding::WriteBaseEncoding(DOCDRV::CStream& out, const char* key) const {
   const char* name = nullptr;
   switch (BaseEncoding) {
-    case beWinAnsi: name = "/WinAnsiEncoding"; break;
-    case beMacRoman: name = "/MacRomanEncoding"; break;
-    case beMacExpert: name = "/MacExpertEncoding"; break;
-    default: return;
+    case beWinAnsi:
+      name = "/WinAnsiEncoding";
+      break;
+    case beMacRoman:
+      name = "/MacRomanEncoding";
+      break;
+    case beMacExpert:
+      name = "/MacExpertEncoding";
+      break;
+    default:
+      return;
   }
   PutText(out, key);
   PutText(out, name);
@@ -147,8 +179,9 @@ std::int32_t StdFontIndexFromName(const char* name, std::uint32_t length) noexce
     --length;
   }
   for (std::int32_t i = 0; i < 14; ++i)
-    if (Equals(name, length, kStdFontNames[i]) || Equals(name, length, kStdFontAliases[i])) return i;
+    if (Equals(name, length, kStdFontNames[i]) || Equals(name, length, kStdFontAliases[i]))
+      return i;
   return -1;
 }
 
-} // namespace Tarvoni
+}  // namespace Tarvoni

@@ -13,7 +13,12 @@ class CPDF;
 
 // Base encodings of an encoding dictionary; beStandard means no
 // /BaseEncoding key.
-enum TBaseEncoding : std::int32_t { beWinAnsi = 0, beMacRoman = 1, beMacExpert = 2, beStandard = 3 };
+enum TBaseEncoding : std::int32_t {
+  beWinAnsi = 0,
+  beMacRoman = 1,
+  beMacExpert = 2,
+  beStandard = 3
+};
 
 // One run of a /Differences array: the first code and the glyph names of
 // the codes that follow it (each with its leading slash).
@@ -69,4 +74,4 @@ const char* GetStdFontName(std::int32_t index) noexcept;
 // on either side is ignored), its common aliases included; -1 otherwise.
 std::int32_t StdFontIndexFromName(const char* name, std::uint32_t length) noexcept;
 
-} // namespace Tarvoni
+}  // namespace Tarvoni

@@ -24,10 +24,11 @@ struct TWeightWord {
 // Tested in this order: every word that ends with a shorter word of the
 // table comes before it.
 const TWeightWord kWeightWords[] = {
-    {"Thin", 100},       {"Medium", 500},    {"UltraLight", 200}, {"Normal", 400},   {"ExtraLight", 200},
-    {"Regular", 400},    {"Light", 300},     {"Book", 400},       {"Demi", 600},     {"ExtraBlack", 950},
-    {"Semi", 600},       {"Fat", 1000},      {"DemiBold", 600},   {"UltraBlack", 900}, {"SemiBold", 600},
-    {"Ultra", 900},      {"ExtraBold", 800}, {"Bold", 700},       {"Black", 900},    {"Heavy", 800},
+    {"Thin", 100},       {"Medium", 500},     {"UltraLight", 200}, {"Normal", 400},
+    {"ExtraLight", 200}, {"Regular", 400},    {"Light", 300},      {"Book", 400},
+    {"Demi", 600},       {"ExtraBlack", 950}, {"Semi", 600},       {"Fat", 1000},
+    {"DemiBold", 600},   {"UltraBlack", 900}, {"SemiBold", 600},   {"Ultra", 900},
+    {"ExtraBold", 800},  {"Bold", 700},       {"Black", 900},      {"Heavy", 800},
 };
 
 bool EndsWith(const char* text, std::uint32_t length, const char* word) noexcept {
@@ -55,10 +56,14 @@ bool IsValidUTF8(const std::string& text) noexcept {
     const unsigned char c = *p++;
     std::uint32_t follow = 0;
     if (c < 0x80) continue;
-    if (c >= 0xC2 && c <= 0xDF) follow = 1;
-    else if (c >= 0xE0 && c <= 0xEF) follow = 2;
-    else if (c >= 0xF0 && c <= 0xF4) follow = 3;
-    else return false;
+    if (c >= 0xC2 && c <= 0xDF)
+      follow = 1;
+    else if (c >= 0xE0 && c <= 0xEF)
+      follow = 2;
+    else if (c >= 0xF0 && c <= 0xF4)
+      follow = 3;
+    else
+      return false;
     if (static_cast<std::uint32_t>(end - p) < follow) return false;
     for (std::uint32_t i = 0; i < follow; ++i)
       if ((p[i] & 0xC0) != 0x80) return false;
@@ -74,7 +79,9 @@ bool SameLoose(const char* a, std::uint32_t length, const char* b) noexcept {
     while (i < length && a[i] == ' ') ++i;
     while (*b == ' ') ++b;
     if (i == length || !*b) return i == length && !*b;
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(*b)))
+      return false;
     ++i;
     ++b;
   }
@@ -86,13 +93,22 @@ struct TAlias {
 };
 
 const TAlias kSubstituteAliases[] = {
-    {"Arial", 4},   {"Arial MT", 4},          {"Helvetica", 4},          {"Verdana", 4},
-    {"Courier", 0}, {"Courier New", 0},       {"Times", 8},              {"Times New Roman", 8},
-    {"Times New Roman PS", 8},                {"Symbol", 12},            {"ITC Zapf Dingbats", 13},
-    {"Zapf Dingbats", 13},                    {"Zapf Dingbats BT", 13},
+    {"Arial", 4},
+    {"Arial MT", 4},
+    {"Helvetica", 4},
+    {"Verdana", 4},
+    {"Courier", 0},
+    {"Courier New", 0},
+    {"Times", 8},
+    {"Times New Roman", 8},
+    {"Times New Roman PS", 8},
+    {"Symbol", 12},
+    {"ITC Zapf Dingbats", 13},
+    {"Zapf Dingbats", 13},
+    {"Zapf Dingbats BT", 13},
 };
 
-} // namespace
+}  // namespace
 
 // ------------------------------------------------------------ font files
 
@@ -109,13 +125,22 @@ void CPDFFontFile::WriteObject(CPDF& pdf, DOCDRV::CStream& out) {
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
   switch (Subtype) {
-    case 1: Put(out, "/Subtype/CIDFontType0C"); break;
-    case 2: Put(out, "/Subtype/OpenType"); break;
-    case 0: Put(out, "/Subtype/Type1C"); break;
-    default: break;
+    case 1:
+      Put(out, "/Subtype/CIDFontType0C");
+      break;
+    case 2:
+      Put(out, "/Subtype/OpenType");
+      break;
+    case 0:
+      Put(out, "/Subtype/Type1C");
+      break;
+    default:
+      break;
   }
-  if (FileKind == fkType1) PutF(out, "/Length1 %d/Length2 %d/Length3 %d", Length1, Length2, Length3);
-  else if (FileKind == fkTrueType) PutF(out, "/Length1 %d", Length1);
+  if (FileKind == fkType1)
+    PutF(out, "/Length1 %d/Length2 %d/Length3 %d", Length1, Length2, Length3);
+  else if (FileKind == fkTrueType)
+    PutF(out, "/Length1 %d", Length1);
   pdf.WriteExtraKeys(this, out, number);
   if (Metadata) PutF(out, "/Metadata %R", Metadata->GetObjNum(), 0);
   pdf.WriteStreamData(this, number, true);
@@ -143,14 +168,16 @@ void CPDFFontDescriptor::WriteObject(CPDF& pdf, DOCDRV::CStream& out) {
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
   Put(out, "/Type/FontDescriptor");
-  if (FontName.size() > 1) PutF(out, "/FontName/%n", FontName.c_str() + (FontName[0] == '/' ? 1 : 0));
+  if (FontName.size() > 1)
+    PutF(out, "/FontName/%n", FontName.c_str() + (FontName[0] == '/' ? 1 : 0));
   pdf.WriteExtraKeys(this, out, number);
   if (!FontFamily.IsEmpty()) pdf.WriteStringKey(out, "/FontFamily", FontFamily, number);
   if (!FontStretch.empty()) PutF(out, "/FontStretch/%n", FontStretch.c_str());
   if (FontWeight != 0) PutF(out, "/FontWeight %f", static_cast<double>(FontWeight));
   PutF(out, "/Flags %d", static_cast<std::int32_t>(Flags));
-  PutF(out, "/FontBBox[%f %f %f %f]", static_cast<double>(FontBBox[0]), static_cast<double>(FontBBox[1]),
-       static_cast<double>(FontBBox[2]), static_cast<double>(FontBBox[3]));
+  PutF(out, "/FontBBox[%f %f %f %f]", static_cast<double>(FontBBox[0]),
+       static_cast<double>(FontBBox[1]), static_cast<double>(FontBBox[2]),
+       static_cast<double>(FontBBox[3]));
   PutF(out, "/Ascent %f", static_cast<double>(Ascent));
   PutF(out, "/CapHeight %f", static_cast<double>(CapHeight));
   PutF(out, "/Descent %f", static_cast<double>(Descent));
@@ -166,10 +193,17 @@ void CPDFFontDescriptor::WriteObject(CPDF& pdf, DOCDRV::CStream& out) {
   if (!Lang.empty()) PutF(out, "/Lang/%n", Lang.c_str());
   if (FontFile) {
     switch (FontFile->FileKind) {
-      case CPDFFontFile::fkType1: PutF(out, "/FontFile %R", FontFile->GetObjNum(), 0); break;
-      case CPDFFontFile::fkTrueType: PutF(out, "/FontFile2 %R", FontFile->GetObjNum(), 0); break;
-      case CPDFFontFile::fkFontFile3: PutF(out, "/FontFile3 %R", FontFile->GetObjNum(), 0); break;
-      default: break;
+      case CPDFFontFile::fkType1:
+        PutF(out, "/FontFile %R", FontFile->GetObjNum(), 0);
+        break;
+      case CPDFFontFile::fkTrueType:
+        PutF(out, "/FontFile2 %R", FontFile->GetObjNum(), 0);
+        break;
+      case CPDFFontFile::fkFontFile3:
+        PutF(out, "/FontFile3 %R", FontFile->GetObjNum(), 0);
+        break;
+      default:
+        break;
     }
   }
   if (!CharSet.IsEmpty()) pdf.WriteStringKey(out, "/CharSet", CharSet, number);
@@ -191,7 +225,9 @@ std::uint32_t CPDFFontDescriptor::ParseStyleSuffix(const char* text, std::uint32
                                                    std::uint32_t& style) const {
   if (!text) return 0;
   std::uint32_t italic = 0;
-  const char* word = EndsWith(text, length, "Italic") ? "Italic" : (EndsWith(text, length, "Oblique") ? "Oblique" : nullptr);
+  const char* word = EndsWith(text, length, "Italic")
+                         ? "Italic"
+                         : (EndsWith(text, length, "Oblique") ? "Oblique" : nullptr);
   if (word) {
     style |= 1u;
     const auto n = static_cast<std::uint32_t>(std::strlen(word));
@@ -254,7 +290,8 @@ bool CPDFFontDescriptor::ParseFontName(const char* name, std::uint32_t length, c
   return true;
 }
 
-std::int32_t GetStdFontSubstitute(const char* name, std::uint32_t length, const CPDFFontDescriptor* descriptor) {
+std::int32_t GetStdFontSubstitute(const char* name, std::uint32_t length,
+                                  const CPDFFontDescriptor* descriptor) {
   const CPDFFontDescriptor empty;
   const CPDFFontDescriptor& desc = descriptor ? *descriptor : empty;
   if (name && length > 0 && name[0] == '/') {
@@ -269,8 +306,10 @@ std::int32_t GetStdFontSubstitute(const char* name, std::uint32_t length, const 
     const auto familyLength = static_cast<std::uint32_t>(std::strlen(family));
     const std::size_t count = sizeof(kSubstituteAliases) / sizeof(kSubstituteAliases[0]);
     for (std::size_t i = 0, j = count - 1; i <= j && index < 0; ++i, --j) {
-      if (SameLoose(family, familyLength, kSubstituteAliases[i].Name)) index = kSubstituteAliases[i].Index;
-      else if (SameLoose(family, familyLength, kSubstituteAliases[j].Name)) index = kSubstituteAliases[j].Index;
+      if (SameLoose(family, familyLength, kSubstituteAliases[i].Name))
+        index = kSubstituteAliases[i].Index;
+      else if (SameLoose(family, familyLength, kSubstituteAliases[j].Name))
+        index = kSubstituteAliases[j].Index;
       if (j == 0) break;
     }
     if (index >= 12) return index;
@@ -283,10 +322,13 @@ std::int32_t GetStdFontSubstitute(const char* name, std::uint32_t length, const 
   if (index < 0) index = (desc.Flags & fdFixedPitch) ? 0 : ((desc.Flags & fdSerif) ? 8 : 4);
   const bool bold = (style >> 20) > 500;
   const bool italic = (style & 1u) != 0;
-  if (bold && italic) index += 3;
-  else if (bold) index += 1;
-  else if (italic) index += 2;
+  if (bold && italic)
+    index += 3;
+  else if (bold)
+    index += 1;
+  else if (italic)
+    index += 2;
   return index;
 }
 
-} // namespace Tarvoni
+}  // namespace Tarvoni

@@ -60,12 +60,12 @@ class CPDFFontDescriptor : public DOCDRV::CBaseObject {
   std::uint32_t Flags = 0;
   float FontBBox[4] = {0, 0, 0, 0};
   DOCDRV::CString FontFamily;
-  CPDFFontFile* FontFile = nullptr;      // belongs to the document
-  std::string FontName;                  // with the leading slash; empty when absent
-  std::string FontStretch;               // name without slash, empty when absent
+  CPDFFontFile* FontFile = nullptr;  // belongs to the document
+  std::string FontName;              // with the leading slash; empty when absent
+  std::string FontStretch;           // name without slash, empty when absent
   float FontWeight = 0;
   float ItalicAngle = 0;
-  std::string Lang;                      // name without slash, empty when absent
+  std::string Lang;  // name without slash, empty when absent
   float Leading = 0;
   float MaxWidth = 0;
   float MissingWidth = 0;
@@ -86,15 +86,18 @@ class CPDFFontDescriptor : public DOCDRV::CBaseObject {
   // this descriptor's weight, italic flag and FontName taken into account.
   // family receives at most 127 bytes and a terminator (may be null).
   // True when style words were separated from the family.
-  bool ParseFontName(const char* name, std::uint32_t length, char* family, std::uint32_t& style) const;
+  bool ParseFontName(const char* name, std::uint32_t length, char* family,
+                     std::uint32_t& style) const;
   // Recognises italic and weight words at the end of the text; returns the
   // number of characters they take.
-  std::uint32_t ParseStyleSuffix(const char* text, std::uint32_t length, std::uint32_t& style) const;
+  std::uint32_t ParseStyleSuffix(const char* text, std::uint32_t length,
+                                 std::uint32_t& style) const;
 };
 
 // The standard font that stands in for an imported font without program:
 // by alias family and style, by exact name, or by the descriptor's flags.
 // descriptor may be null.
-std::int32_t GetStdFontSubstitute(const char* name, std::uint32_t length, const CPDFFontDescriptor* descriptor);
+std::int32_t GetStdFontSubstitute(const char* name, std::uint32_t length,
+                                  const CPDFFontDescriptor* descriptor);
 
-} // namespace Tarvoni
+}  // namespace Tarvoni

@@ -2,10 +2,10 @@
 // shares, code-page tables, glyph-record upkeep and the missing-glyph list.
 #include "tarvoni/pdf_ifont.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <new>
-#include <algorithm>
 #include <utility>
 
 #include "foundation/drv_codepage.h"
@@ -27,18 +27,24 @@ struct TAdobeStdTable {
   }
 };
 
-} // namespace
+}  // namespace
 
 const std::uint16_t* CodePageTable(std::int32_t codePage) noexcept {
   switch (codePage) {
-    case fcp1252: return DOCDRV::WinAnsiToUnicode;
-    case fcpPDFDoc: return DOCDRV::PDFDocToUnicode;
+    case fcp1252:
+      return DOCDRV::WinAnsiToUnicode;
+    case fcpPDFDoc:
+      return DOCDRV::PDFDocToUnicode;
     case fcpAdobeStd: {
       static const TAdobeStdTable table;
       return table.Values;
     }
-    case fcpSymbol: case fcpUnicode: case fcpGlyphIndexes: return nullptr;
-    default: return DOCDRV::GetCodePageTable(codePage);
+    case fcpSymbol:
+    case fcpUnicode:
+    case fcpGlyphIndexes:
+      return nullptr;
+    default:
+      return DOCDRV::GetCodePageTable(codePage);
   }
 }
 
@@ -52,7 +58,9 @@ IFont::~IFont() {
 
 // ------------------------------------------------------------ defaults
 
-void IFont::MergeFontProgram(DOCDRV::CStream&) { throw DOCDRV::CDrvException(DOCDRV::E_UNKNOWN_ERROR); }
+void IFont::MergeFontProgram(DOCDRV::CStream&) {
+  throw DOCDRV::CDrvException(DOCDRV::E_UNKNOWN_ERROR);
+}
 
 std::int32_t IFont::MergeWidths(std::uint32_t, std::uint32_t, const float*) { return -1; }
 
@@ -66,11 +74,13 @@ void IFont::SetEmbed(bool embed) {
   SetFlag(ffEmbed, embed);
 }
 
-std::int32_t IFont::AddGlyph(std::uint32_t, std::uint16_t, std::uint32_t, std::uint16_t, std::uint32_t) {
+std::int32_t IFont::AddGlyph(std::uint32_t, std::uint16_t, std::uint32_t, std::uint16_t,
+                             std::uint32_t) {
   return 0;
 }
 
-std::int32_t IFont::AddCodeWithWidth(const std::uint8_t*, std::uint32_t, std::uint32_t, std::uint32_t) {
+std::int32_t IFont::AddCodeWithWidth(const std::uint8_t*, std::uint32_t, std::uint32_t,
+                                     std::uint32_t) {
   throw DOCDRV::CDrvException(DOCDRV::E_UNKNOWN_ERROR);
 }
 
@@ -88,7 +98,9 @@ bool IFont::ProhibitsEmbedding() const {
 
 std::int32_t IFont::SetFontFilePath(const char*, std::uint32_t) { return DOCDRV::E_UNKNOWN_ERROR; }
 
-std::int32_t IFont::SetFontFilePathW(const std::uint16_t*, std::uint32_t) { return DOCDRV::E_UNKNOWN_ERROR; }
+std::int32_t IFont::SetFontFilePathW(const std::uint16_t*, std::uint32_t) {
+  return DOCDRV::E_UNKNOWN_ERROR;
+}
 
 // ------------------------------------------------------------ metrics
 
@@ -111,7 +123,8 @@ void IFont::GetFontBBox(double hScalePercent, TFontRect& rect) const {
 }
 
 void IFont::SetStyle(bool keepProgramStyle, std::uint32_t style) {
-  m_Metrics.Style = keepProgramStyle ? ((style & (fsUnderlined | fsStriked)) | m_Metrics.FontStyle) : style;
+  m_Metrics.Style =
+      keepProgramStyle ? ((style & (fsUnderlined | fsStriked)) | m_Metrics.FontStyle) : style;
 }
 
 std::uint32_t IFont::TakeNewMissingCount() {
@@ -140,8 +153,8 @@ bool IFont::CompareWidths(std::uint32_t firstCode, const float* widths, std::uin
   return true;
 }
 
-std::int32_t IFont::GetCharWidth(const std::uint8_t* code, std::uint32_t length, std::uint32_t flags,
-                                 std::uint32_t& width) {
+std::int32_t IFont::GetCharWidth(const std::uint8_t* code, std::uint32_t length,
+                                 std::uint32_t flags, std::uint32_t& width) {
   if (m_DelegateFont) return m_DelegateFont->GetCharWidth(code, length, flags, width);
   if (IsCIDFont()) {
     width = 0;
@@ -178,7 +191,8 @@ std::int32_t IFont::ResetGlyphs(std::uint32_t firstCode, float* widths) {
         widths[record.Code & 0xFF] = record.Width;
         continue;
       }
-      if (!glyphs.SetGlyphWidth(record.GlyphID, w)) throw DOCDRV::CDrvException(E_INCONSISTENT_WIDTHS);
+      if (!glyphs.SetGlyphWidth(record.GlyphID, w))
+        throw DOCDRV::CDrvException(E_INCONSISTENT_WIDTHS);
       record.Width = w;
     }
     if (glyphs.Count() > 0) m_Metrics.MissingWidth = glyphs[0].Width;
@@ -201,7 +215,8 @@ std::int32_t IFont::ResetGlyphs(std::uint32_t firstCode, float* widths) {
 
 // ------------------------------------------------------------ code pages
 
-std::uint16_t* IFont::FillCodePageTable(std::uint16_t* table, std::int32_t codePage, std::uint16_t base) {
+std::uint16_t* IFont::FillCodePageTable(std::uint16_t* table, std::int32_t codePage,
+                                        std::uint16_t base) {
   if (codePage == DOCDRV::cp1255 || codePage == DOCDRV::cp8859_8) m_Flags2 |= ffRightToLeft;
   if (!table) return table;
   if (codePage == fcpSymbol) {
@@ -224,10 +239,14 @@ void IFont::SetCodePageTable(std::uint16_t* table, std::int32_t codePage, std::u
 std::int32_t IFont::SelectCodePage(std::int32_t codePage) {
   m_CodePage = codePage;
   if (!HasTwoByteCodes()) return 0;
-  if (GetFontType() == ftType1) m_TextMode = tmSingleByte;
-  else if (codePage == fcpGlyphIndexes) m_TextMode = tmGlyphIndexes;
-  else if (m_Flags2 & ffCJKCodePage) m_TextMode = tmCJKCodePage;
-  else m_TextMode = tmUnicodeGlyph;
+  if (GetFontType() == ftType1)
+    m_TextMode = tmSingleByte;
+  else if (codePage == fcpGlyphIndexes)
+    m_TextMode = tmGlyphIndexes;
+  else if (m_Flags2 & ffCJKCodePage)
+    m_TextMode = tmCJKCodePage;
+  else
+    m_TextMode = tmUnicodeGlyph;
   return 0;
 }
 
@@ -242,20 +261,32 @@ void IFont::AddMissingGlyph(std::uint32_t value) {
     m_MissingCount = 1;
     return;
   }
-  // Searched from both ends: recent and early characters are found first.
-  std::int32_t i = 0, j = static_cast<std::int32_t>(m_MissingCount) - 1;
-  while (i <= j) {
-    if (m_MissingGlyphs[i] == value || m_MissingGlyphs[j] == value) return;
-    ++i;
-    --j;
+  if (m_MissingCount <= kMissingScanLimit) {
+    // Searched from both ends: recent and early characters are found first.
+    std::int32_t i = 0, j = static_cast<std::int32_t>(m_MissingCount) - 1;
+    while (i <= j) {
+      if (m_MissingGlyphs[i] == value || m_MissingGlyphs[j] == value) return;
+      ++i;
+      --j;
+    }
+  } else if (m_MissingIndex.count(value)) {
+    return;
   }
   if (m_MissingCount >= m_MissingCapacity) {
     if (m_MissingCount > kMaxMissing) return;
     const std::int32_t capacity = m_MissingCapacity + 128;
-    void* grown = std::realloc(m_MissingGlyphs, static_cast<std::size_t>(capacity) * sizeof(std::uint32_t));
+    void* grown =
+        std::realloc(m_MissingGlyphs, static_cast<std::size_t>(capacity) * sizeof(std::uint32_t));
     if (!grown) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
     m_MissingGlyphs = static_cast<std::uint32_t*>(grown);
     m_MissingCapacity = capacity;
+  }
+  try {
+    if (m_MissingCount == kMissingScanLimit)
+      m_MissingIndex.insert(m_MissingGlyphs, m_MissingGlyphs + m_MissingCount);
+    if (m_MissingCount >= kMissingScanLimit) m_MissingIndex.insert(value);
+  } catch (const std::bad_alloc&) {
+    throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
   }
   m_MissingGlyphs[m_MissingCount++] = value;
 }
@@ -263,7 +294,8 @@ void IFont::AddMissingGlyph(std::uint32_t value) {
 void IFont::AddMissingGlyphBytes(const std::uint8_t* bytes, std::uint32_t count) {
   std::uint32_t value = 0;
   if (bytes && count >= 1 && count <= 4)
-    for (std::uint32_t i = 0; i < count; ++i) value |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
+    for (std::uint32_t i = 0; i < count; ++i)
+      value |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
   AddMissingGlyph(value);
 }
 
@@ -274,4 +306,4 @@ void IFont::AddMissingGlyphCodes(const std::uint16_t* codes, std::uint32_t count
   AddMissingGlyph(value);
 }
 
-} // namespace DRV_FONT
+}  // namespace DRV_FONT

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "font/drv_glyph_manager.h"
@@ -22,7 +23,7 @@ namespace Tarvoni {
 class CPDF;
 class CPDFEncoding;
 class CPDFFontDescriptor;
-} // namespace Tarvoni
+}  // namespace Tarvoni
 
 namespace DRV_FONT {
 
@@ -64,7 +65,13 @@ enum TFontObjectKind : std::int32_t {
 };
 
 // Host-visible font types (GetFontType).
-enum TFontType : std::int32_t { ftMMType1 = 0, ftTrueType = 1, ftType0 = 2, ftType1 = 3, ftType3 = 4 };
+enum TFontType : std::int32_t {
+  ftMMType1 = 0,
+  ftTrueType = 1,
+  ftType0 = 2,
+  ftType1 = 3,
+  ftType3 = 4
+};
 
 // Font file subtypes (GetFontFileSubtype).
 enum TFontFileSubtype : std::int32_t {
@@ -118,7 +125,7 @@ enum TFontFlag : std::uint32_t {
   ffVertical = 1u << 20,
   ffCMapEncoded = 1u << 21,
   ffAnnotFont = 1u << 24,
-  ffStdFontWidths = 1u << 25,   // standard font with imported widths: /Widths written
+  ffStdFontWidths = 1u << 25,  // standard font with imported widths: /Widths written
   ffKeepFontFileOpen = 1u << 26,
   ffRawTextOutput = 1u << 27,
   ffNoEditing = 1u << 28,
@@ -142,20 +149,20 @@ struct TFontObjMetrics {
   std::int16_t Ascent = 0;
   std::int16_t AvgWidth = 0;
   std::int16_t CapHeight = 0;
-  std::uint16_t LineHeight = 0;      // 0: computed as Ascent - Descent
+  std::uint16_t LineHeight = 0;  // 0: computed as Ascent - Descent
   std::uint16_t MissingWidth = 0;
   std::int16_t Descent = 0;
   std::uint16_t FirstChar = 0xFFFF;  // codes below it are skipped
   std::uint8_t FixedPitch = 0;
   std::int16_t DefaultWidth = 0;
-  std::uint32_t Style = fsRegular;   // requested style
+  std::uint32_t Style = fsRegular;  // requested style
   std::int16_t FontBBox[4] = {0, 0, 0, 0};
-  std::uint8_t Symbolic = 0;         // the font uses its own built-in encoding
+  std::uint8_t Symbolic = 0;  // the font uses its own built-in encoding
   float ItalicAngle = 0.0f;
   std::uint16_t LastChar = 0xFFFF;
   std::int16_t Leading = 0;
   std::uint16_t MacStyle = 0;
-  std::uint32_t FontStyle = 0;       // the style the font program has
+  std::uint32_t FontStyle = 0;  // the style the font program has
   std::uint8_t Reserved = 0;
   std::int16_t StemV = 0;
   std::int16_t StrikeoutPosition = 0;
@@ -175,11 +182,16 @@ struct TFontRect {
 };
 
 // Error codes of the interface.
-constexpr std::int32_t E_NOT_IMPLEMENTED = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 1108);   // "This function is not implemented!"
-constexpr std::int32_t E_CODEPAGE_NOT_SUPPORTED = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 141); // "Code page is not supported!"
-constexpr std::int32_t E_INVALID_VALUE = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 115);          // "Invalid value!"
-constexpr std::int32_t E_INCONSISTENT_WIDTHS = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 362);    // "Embedded font contains inconsistent glyph widths!"
-constexpr std::int32_t E_TYPE1_NO_UNICODE = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 163);       // "Unicode is not supported with Type1 fonts!"
+constexpr std::int32_t E_NOT_IMPLEMENTED =
+    DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 1108);  // "This function is not implemented!"
+constexpr std::int32_t E_CODEPAGE_NOT_SUPPORTED =
+    DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 141);  // "Code page is not supported!"
+constexpr std::int32_t E_INVALID_VALUE =
+    DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 115);  // "Invalid value!"
+constexpr std::int32_t E_INCONSISTENT_WIDTHS = DOCDRV::MakeErrCode(
+    DOCDRV::E_FATAL_ERROR, 362);  // "Embedded font contains inconsistent glyph widths!"
+constexpr std::int32_t E_TYPE1_NO_UNICODE = DOCDRV::MakeErrCode(
+    DOCDRV::E_VALUE_ERROR, 163);  // "Unicode is not supported with Type1 fonts!"
 
 // The 256 UTF-16 values of an 8-bit code page; null for a code page without
 // an 8-bit table (Unicode, CJK, glyph indexes, external CMaps).
@@ -192,6 +204,8 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
   static constexpr std::uint32_t kMaxTextLength = 0x7FFF;
   // Most characters the missing-glyph list keeps.
   static constexpr std::uint32_t kMaxMissing = 0xFF7F;
+  // Lists longer than this are tested for duplicates through a hash index.
+  static constexpr std::uint32_t kMissingScanLimit = 256;
 
   IFont(std::int32_t handle, std::int32_t kind);
   IFont(const IFont&) = delete;
@@ -204,7 +218,8 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
   virtual void LoadForEditing() = 0;
   virtual void CheckNames() {}
   virtual void CloseFontFile() = 0;
-  virtual std::int32_t MergeWidths(std::uint32_t firstCode, std::uint32_t lastCode, const float* widths);
+  virtual std::int32_t MergeWidths(std::uint32_t firstCode, std::uint32_t lastCode,
+                                   const float* widths);
   virtual bool CompareWidths(std::uint32_t firstCode, const float* widths, std::uint32_t count);
   virtual void ReloadGlyphMetrics();
   virtual void UseFullEncoding() = 0;
@@ -212,14 +227,14 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
   // Creates Widths and finds the space character.
   virtual std::int32_t InitSpaceWidth() = 0;
   virtual void SetEmbed(bool embed);
-  virtual std::int32_t AddGlyph(std::uint32_t code, std::uint16_t glyph, std::uint32_t unicode, std::uint16_t width,
-                                std::uint32_t flags);
+  virtual std::int32_t AddGlyph(std::uint32_t code, std::uint16_t glyph, std::uint32_t unicode,
+                                std::uint16_t width, std::uint32_t flags);
   // Width (font units) of the code in the first byte; 1 found, -1 below
   // FirstChar or only the missing glyph, 2 for CID fonts (width 0).
-  virtual std::int32_t GetCharWidth(const std::uint8_t* code, std::uint32_t length, std::uint32_t flags,
-                                    std::uint32_t& width);
-  virtual std::int32_t AddCodeWithWidth(const std::uint8_t* code, std::uint32_t length, std::uint32_t width,
-                                        std::uint32_t flags);
+  virtual std::int32_t GetCharWidth(const std::uint8_t* code, std::uint32_t length,
+                                    std::uint32_t flags, std::uint32_t& width);
+  virtual std::int32_t AddCodeWithWidth(const std::uint8_t* code, std::uint32_t length,
+                                        std::uint32_t width, std::uint32_t flags);
   virtual bool HasNameKey(std::int32_t variant, std::uint32_t key) const = 0;
 
   // ------------------------------------------------------------ queries
@@ -241,16 +256,18 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
   // ------------------------------------------------------------ text output
   // Writes text with given advances (percentage scales the natural
   // advances); the carried kerning remainder is added to remainder.
-  virtual std::int32_t WriteText(DOCDRV::CStream& out, const std::uint16_t* text, const float* advances,
-                                 std::uint32_t count, float percentage, float& remainder);
+  virtual std::int32_t WriteText(DOCDRV::CStream& out, const std::uint16_t* text,
+                                 const float* advances, std::uint32_t count, float percentage,
+                                 float& remainder);
   // Writes 8-bit text in the font's code page into an open literal string.
   // length returns the bytes written, width the text-space width, spaces the
   // number of spaces. Returns the bytes written or a negative error code.
-  virtual std::int32_t WriteTextA(DOCDRV::CStream& out, const char* text, std::uint32_t& length, double& width,
-                                  double charSpacing, double wordSpacing, double hScale, std::uint32_t& spaces);
-  virtual std::int32_t WriteTextW(DOCDRV::CStream& out, const std::uint16_t* text, std::uint32_t& length,
-                                  double& width, double charSpacing, double wordSpacing, double hScale,
-                                  std::uint32_t& spaces);
+  virtual std::int32_t WriteTextA(DOCDRV::CStream& out, const char* text, std::uint32_t& length,
+                                  double& width, double charSpacing, double wordSpacing,
+                                  double hScale, std::uint32_t& spaces);
+  virtual std::int32_t WriteTextW(DOCDRV::CStream& out, const std::uint16_t* text,
+                                  std::uint32_t& length, double& width, double charSpacing,
+                                  double wordSpacing, double hScale, std::uint32_t& spaces);
 
   virtual std::uint32_t GetFirstChar() const { return m_Metrics.FirstChar; }
   virtual double GetUnitsPerEm() const { return 1000.0; }
@@ -286,7 +303,8 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
   virtual bool IsFixedPitch() const { return m_Metrics.FixedPitch != 0; }
   virtual bool IsFieldFont() const { return (m_Flags2 & ffFieldFont) != 0; }
   virtual bool HasStandardCodePage() const {
-    return m_EncodingCodePage == fcp1252 || m_EncodingCodePage == fcpMacRoman || m_EncodingCodePage == fcpPDFDoc;
+    return m_EncodingCodePage == fcp1252 || m_EncodingCodePage == fcpMacRoman ||
+           m_EncodingCodePage == fcpPDFDoc;
   }
   virtual bool IsEncodingComplete() const { return (m_Flags2 & ffEncodingComplete) != 0; }
   virtual bool IsImported() const { return (m_Flags2 & ffImported) != 0; }
@@ -303,12 +321,12 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
   virtual const std::uint32_t* GetMissingGlyphs() const { return m_MissingGlyphs; }
   virtual std::uint32_t GetNumGlyphs() const { return m_Glyphs ? m_Glyphs->NumGlyphs() : 0; }
   virtual Tarvoni::CPDFEncoding* GetEncoding() const { return nullptr; }
-  virtual void ApplyEncoding(Tarvoni::CPDFEncoding* encoding, bool symbolic) {}
+  virtual void ApplyEncoding(Tarvoni::CPDFEncoding* /*encoding*/, bool /*symbolic*/) {}
   virtual std::uint32_t GetDescriptorFlags() const = 0;
   virtual const char* GetPostScriptName() const = 0;
   virtual double GetSpaceWidth(double fontSize) const { return m_SpaceWidth * fontSize * 0.001; }
-  virtual double GetCodeStringWidth(const std::uint8_t* codes, std::uint32_t length, double charSpacing,
-                                    double wordSpacing, double hScale) const;
+  virtual double GetCodeStringWidth(const std::uint8_t* codes, std::uint32_t length,
+                                    double charSpacing, double wordSpacing, double hScale) const;
   virtual std::uint32_t GetFontStyle() const { return m_Metrics.FontStyle; }
   virtual void* GetProcResources() const { return nullptr; }
   virtual double GetScale() const { return m_Scale; }
@@ -318,8 +336,8 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
   virtual double GetStrikeoutWidth() const { return m_Metrics.StrikeoutWidth * m_Scale; }
   virtual double GetDefaultVertOrigin() const { return 880.0; }
   // Width of 8-bit text in the code page, of UTF-16 text; nothing is written.
-  virtual double GetTextWidthA(const char* text, std::uint32_t length, double charSpacing, double wordSpacing,
-                               double hScale);
+  virtual double GetTextWidthA(const char* text, std::uint32_t length, double charSpacing,
+                               double wordSpacing, double hScale);
   virtual double GetTextWidthW(const std::uint16_t* text, std::uint32_t length, double charSpacing,
                                double wordSpacing, double hScale);
   virtual double GetUnderlinePosition() const { return m_Metrics.UnderlinePosition * m_Scale; }
@@ -342,7 +360,8 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
   virtual void RefreshWidths() {}
   virtual bool IsStdDelegate() const { return (m_Flags2 & ffStdDelegate) != 0; }
   virtual void SetStdDelegate(bool on) { SetFlag(ffStdDelegate, on); }
-  virtual std::int32_t ApplyWidthArray(std::uint32_t firstCode, const float* widths, std::uint32_t count) {
+  virtual std::int32_t ApplyWidthArray(std::uint32_t /*firstCode*/, const float* /*widths*/,
+                                       std::uint32_t /*count*/) {
     return 0;
   }
   // Reloads the glyph records from code firstCode on, taking widths (font
@@ -372,71 +391,109 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
   virtual std::int32_t FindUnsupportedCharW(const std::uint16_t* text, std::uint32_t length);
   // Decoding of single-byte strings of content streams.
   virtual std::int32_t MeasureChar(const std::uint8_t* code, std::uint32_t length, double& width,
-                                   std::uint32_t& unicode, std::uint32_t& used, std::uint32_t& characters,
-                                   double charSpacing, double wordSpacing, double hScale);
+                                   std::uint32_t& unicode, std::uint32_t& used,
+                                   std::uint32_t& characters, double charSpacing,
+                                   double wordSpacing, double hScale);
   // Decodes single-byte codes: appends their Unicode values, returns 1 or
   // the out-of-memory code.
   virtual std::int32_t MeasureText(const std::uint8_t* codes, std::uint32_t length, double& width,
-                                   std::vector<std::uint16_t>& unicode, bool& complete, double charSpacing,
-                                   double wordSpacing, double hScale);
+                                   std::vector<std::uint16_t>& unicode, bool& complete,
+                                   double charSpacing, double wordSpacing, double hScale);
   virtual void ResetRenderState() = 0;
   virtual bool IsVertical() const { return (m_Flags2 & ffVertical) != 0; }
   // Writes the font dictionary and what hangs on it, once per save.
   virtual void WriteFontObject(Tarvoni::CPDF& pdf, DOCDRV::CStream& out) = 0;
 
   // Glyph-level writers (single-byte codes here; two-byte fonts override).
-  virtual std::uint32_t WriteCharCode(DOCDRV::CStream& out, std::uint32_t unicode, std::uint16_t code);
+  virtual std::uint32_t WriteCharCode(DOCDRV::CStream& out, std::uint32_t unicode,
+                                      std::uint16_t code);
   virtual std::uint32_t WriteSpaceCode(DOCDRV::CStream& out, double wordSpacing);
-  virtual std::int32_t WriteTextAExt(DOCDRV::CStream& out, const char* text, std::uint32_t& length) { return 0; }
-  virtual std::int32_t WriteTextWExt(DOCDRV::CStream& out, const std::uint16_t* text, std::uint32_t& length) {
+  virtual std::int32_t WriteTextAExt(DOCDRV::CStream& /*out*/, const char* /*text*/,
+                                     std::uint32_t& /*length*/) {
     return 0;
   }
-  virtual std::int32_t WriteAdvancedText8(DOCDRV::CStream& out, const std::uint16_t* text, const float* advances,
-                                          std::uint32_t count, float percentage);
+  virtual std::int32_t WriteTextWExt(DOCDRV::CStream& /*out*/, const std::uint16_t* /*text*/,
+                                     std::uint32_t& /*length*/) {
+    return 0;
+  }
+  virtual std::int32_t WriteAdvancedText8(DOCDRV::CStream& out, const std::uint16_t* text,
+                                          const float* advances, std::uint32_t count,
+                                          float percentage);
   virtual std::int32_t WriteAdvancedTextGlyphs(DOCDRV::CStream& out, const std::uint16_t* text,
-                                               const float* advances, std::uint32_t count, float percentage);
-  virtual std::int32_t WriteAdvancedTextUnicodeCodes(DOCDRV::CStream& out, const std::uint16_t* text,
-                                                     const float* advances, std::uint32_t count, float percentage);
+                                               const float* advances, std::uint32_t count,
+                                               float percentage);
+  virtual std::int32_t WriteAdvancedTextUnicodeCodes(DOCDRV::CStream& out,
+                                                     const std::uint16_t* text,
+                                                     const float* advances, std::uint32_t count,
+                                                     float percentage);
   virtual std::int32_t WriteAdvancedTextUnicode(DOCDRV::CStream& out, const std::uint16_t* text,
-                                                const float* advances, std::uint32_t count, float percentage);
+                                                const float* advances, std::uint32_t count,
+                                                float percentage);
   virtual void WriteByte(DOCDRV::CStream& out, std::uint8_t byte);
   virtual void WriteCode16(DOCDRV::CStream& out, std::uint16_t code);
   virtual void AddMissingGlyph(std::uint32_t value);
   virtual void AddMissingGlyphBytes(const std::uint8_t* bytes, std::uint32_t count);
   virtual void AddMissingGlyphCodes(const std::uint16_t* codes, std::uint32_t count);
-  virtual std::uint32_t WriteGlyphIndex(DOCDRV::CStream& out, std::uint16_t glyph) { return 0; }
-  virtual std::uint32_t WriteUnicodeCode(DOCDRV::CStream& out, std::uint32_t unicode) { return 0; }
-  virtual std::uint32_t WriteUnicodeGlyph(DOCDRV::CStream& out, std::uint32_t unicode) { return 0; }
+  virtual std::uint32_t WriteGlyphIndex(DOCDRV::CStream& /*out*/, std::uint16_t /*glyph*/) {
+    return 0;
+  }
+  virtual std::uint32_t WriteUnicodeCode(DOCDRV::CStream& /*out*/, std::uint32_t /*unicode*/) {
+    return 0;
+  }
+  virtual std::uint32_t WriteUnicodeGlyph(DOCDRV::CStream& /*out*/, std::uint32_t /*unicode*/) {
+    return 0;
+  }
   virtual std::uint32_t WriteWordSpacing(DOCDRV::CStream& out, double wordSpacingUnits);
   // Writes the difference between the natural and the wanted advance of a
   // character as a TJ number, carrying what it does not write.
   virtual void WriteKerning(DOCDRV::CStream& out, double wanted, double natural);
   virtual std::uint8_t UnicodeToWinAnsi(std::uint32_t unicode) const;
   virtual std::uint32_t UnicodeToCode(std::uint32_t unicode);
-  virtual std::int32_t MeasureTextAExt(const char* text, std::uint32_t length, double& width) { return 0; }
-  virtual std::int32_t MeasureTextWExt(const std::uint16_t* text, std::uint32_t length, double& width) {
+  virtual std::int32_t MeasureTextAExt(const char* /*text*/, std::uint32_t /*length*/,
+                                       double& /*width*/) {
+    return 0;
+  }
+  virtual std::int32_t MeasureTextWExt(const std::uint16_t* /*text*/, std::uint32_t /*length*/,
+                                       double& /*width*/) {
     return 0;
   }
   // Fills table with the code page's 256 UTF-16 values (symbol code page:
   // base + code) and returns it; sets the right-to-left flag for Hebrew.
-  virtual std::uint16_t* FillCodePageTable(std::uint16_t* table, std::int32_t codePage, std::uint16_t base);
+  virtual std::uint16_t* FillCodePageTable(std::uint16_t* table, std::int32_t codePage,
+                                           std::uint16_t base);
   virtual void SetCodePageTable(std::uint16_t* table, std::int32_t codePage, std::uint16_t base);
-  virtual std::int32_t FindUnsupportedCharAExt(const char* text, std::uint32_t length) { return 0; }
-  virtual std::int32_t FindUnsupportedCharWExt(const std::uint16_t* text, std::uint32_t length) { return 0; }
+  virtual std::int32_t FindUnsupportedCharAExt(const char* /*text*/, std::uint32_t /*length*/) {
+    return 0;
+  }
+  virtual std::int32_t FindUnsupportedCharWExt(const std::uint16_t* /*text*/,
+                                               std::uint32_t /*length*/) {
+    return 0;
+  }
 
   // Pair kerning of two codes in font units (negative brings them closer);
   // 0 for fonts without kerning data.
-  virtual std::int32_t GetKerning(std::uint16_t leftCode, std::uint16_t rightCode) const { return 0; }
+  virtual std::int32_t GetKerning(std::uint16_t /*leftCode*/, std::uint16_t /*rightCode*/) const {
+    return 0;
+  }
 
   // ------------------------------------------------------------ non-virtual
   // True when the font has a glyph of its own for the value.
   bool HasGlyph(std::uint32_t value);
   // The code of a Unicode value by the reverse code-page search, 0 if none.
   std::uint8_t FindCode(std::uint32_t unicode) const noexcept;
+  // WriteTextA/W with the font's pair kerning written as numbers between
+  // the codes: the string must be part of a TJ array. The width includes
+  // the kerning. Only single-byte text is kerned.
+  std::int32_t WriteKernedTextA(DOCDRV::CStream& out, const char* text, std::uint32_t& length,
+                                double& width, double charSpacing, double wordSpacing,
+                                double hScale, std::uint32_t& spaces);
+  std::int32_t WriteKernedTextW(DOCDRV::CStream& out, const std::uint16_t* text,
+                                std::uint32_t& length, double& width, double charSpacing,
+                                double wordSpacing, double hScale, std::uint32_t& spaces);
   // Widths of text as GetTextWidthA/W, plus the font's pair kerning between
   // neighbouring codes (the kerning is scaled like the glyph widths).
-  double GetKernedTextWidthA(const char* text, std::uint32_t length, double charSpacing, double wordSpacing,
-                             double hScale);
+  double GetKernedTextWidthA(const char* text, std::uint32_t length, double charSpacing,
+                             double wordSpacing, double hScale);
   double GetKernedTextWidthW(const std::uint16_t* text, std::uint32_t length, double charSpacing,
                              double wordSpacing, double hScale);
 
@@ -457,8 +514,10 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
 
  protected:
   void SetFlag(std::uint32_t bit, bool on) noexcept {
-    if (on) m_Flags2 |= bit;
-    else m_Flags2 &= ~bit;
+    if (on)
+      m_Flags2 |= bit;
+    else
+      m_Flags2 &= ~bit;
   }
   // UTF-16 reading: one character from text[i], advancing i; false when the
   // unit is a lone low surrogate (skipped).
@@ -466,23 +525,36 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
                         std::uint32_t& character) noexcept;
   // Per-mode writers of 8-bit and UTF-16 text: the sum of the written
   // glyphs' widths in font units; length returns the bytes written.
-  std::uint64_t WriteCodesA(DOCDRV::CStream& out, const char* text, std::uint32_t& length, double wsUnits,
-                            std::uint32_t& characters, std::uint32_t& spaces);
+  // With pairKern, single-byte text gets the font's pair kerning as TJ
+  // numbers between its codes, summed into *pairKern (font units).
+  std::uint64_t WriteCodesA(DOCDRV::CStream& out, const char* text, std::uint32_t& length,
+                            double wsUnits, std::uint32_t& characters, std::uint32_t& spaces,
+                            std::int64_t* pairKern);
   std::uint64_t WriteCodesW(DOCDRV::CStream& out, const std::uint16_t* text, std::uint32_t& length,
-                            double wsUnits, std::uint32_t& characters, std::uint32_t& spaces);
-  std::uint64_t WriteUnicodeRun(DOCDRV::CStream& out, const std::uint16_t* text, std::uint32_t length,
-                                double wsUnits, bool byCode, std::uint32_t& characters, std::uint32_t& spaces);
+                            double wsUnits, std::uint32_t& characters, std::uint32_t& spaces,
+                            std::int64_t* pairKern);
+  std::int32_t WriteTextCommon(DOCDRV::CStream& out, const char* text8, const std::uint16_t* text16,
+                               std::uint32_t& length, double& width, double charSpacing,
+                               double wordSpacing, double hScale, std::uint32_t& spaces,
+                               bool kerned);
+  void WritePairKerning(DOCDRV::CStream& out, std::int32_t previous, std::uint8_t code,
+                        std::int64_t& total);
+  std::uint64_t WriteUnicodeRun(DOCDRV::CStream& out, const std::uint16_t* text,
+                                std::uint32_t length, double wsUnits, bool byCode,
+                                std::uint32_t& characters, std::uint32_t& spaces);
   // (sum * Scale + spaces * ws + gaps * cs) * hs / 100 with n - 1 gaps
   // (perGap, measuring) or n gaps (writing); 0 without characters.
-  double FinishWidth(std::uint64_t sum, double kern, std::uint32_t n, std::uint32_t spaces, double cs, double ws,
-                     double hs, bool perGap) const noexcept;
+  double FinishWidth(std::uint64_t sum, double kern, std::uint32_t n, std::uint32_t spaces,
+                     double cs, double ws, double hs, bool perGap) const noexcept;
   std::uint16_t WidthOfValue(std::uint32_t value);
   std::uint16_t WidthOfCode(std::uint8_t code);
   // The single-byte code of a UTF-16 unit in single-byte mode and the table
   // value it shows ('?' for a code without one).
   void SingleByteOf(std::uint32_t u, std::uint8_t& code, std::uint32_t& value);
-  double MeasureA(const char* text, std::uint32_t length, double cs, double ws, double hs, bool kerning);
-  double MeasureW(const std::uint16_t* text, std::uint32_t length, double cs, double ws, double hs, bool kerning);
+  double MeasureA(const char* text, std::uint32_t length, double cs, double ws, double hs,
+                  bool kerning);
+  double MeasureW(const std::uint16_t* text, std::uint32_t length, double cs, double ws, double hs,
+                  bool kerning);
 
   // Fields in the order the font classes rely on.
   IFont* m_DelegateFont = nullptr;  // stands in for this font when set (not owned)
@@ -503,6 +575,9 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
   std::uint16_t m_MissingReported = 0;
   std::int32_t m_MissingCapacity = 0;
   std::uint32_t* m_MissingGlyphs = nullptr;  // malloc'd
+  // The same values for the duplicate test once the list is long: text in a
+  // font that lacks a whole script repeats its characters many times.
+  std::unordered_set<std::uint32_t> m_MissingIndex;
   std::uint16_t m_SpaceCode16 = 0;
   std::uint16_t m_SpaceCode = 0;
   float m_Scale = 1.0f;
@@ -512,4 +587,4 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
   std::int32_t m_UsageCount = 0;
 };
 
-} // namespace DRV_FONT
+}  // namespace DRV_FONT

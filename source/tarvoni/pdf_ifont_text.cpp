@@ -42,13 +42,15 @@ struct TDecodedText {
 };
 
 // Decodes 8-bit CJK text; the length of the result or a value <= 0.
-std::int32_t DecodeCJK(std::int32_t codePage, const char* text, std::uint32_t length, TDecodedText& decoded) {
+std::int32_t DecodeCJK(std::int32_t codePage, const char* text, std::uint32_t length,
+                       TDecodedText& decoded) {
   const DOCDRV::TCJKDecoder decoder = DOCDRV::GetCJKDecoder(codePage);
   if (!decoder) return E_CODEPAGE_NOT_SUPPORTED;
-  return decoder(reinterpret_cast<const std::uint8_t*>(text), length, &decoded.Units, &decoded.Capacity);
+  return decoder(reinterpret_cast<const std::uint8_t*>(text), length, &decoded.Units,
+                 &decoded.Capacity);
 }
 
-} // namespace
+}  // namespace
 
 // ------------------------------------------------------------ small pieces
 
@@ -102,15 +104,32 @@ void IFont::WriteByte(DOCDRV::CStream& out, std::uint8_t byte) {
   if (!(m_Flags2 & ffRawTextOutput)) {
     char escaped = 0;
     switch (byte) {
-      case 0x08: escaped = 'b'; break;
-      case 0x09: escaped = 't'; break;
-      case 0x0A: escaped = 'n'; break;
-      case 0x0C: escaped = 'f'; break;
-      case 0x0D: escaped = 'r'; break;
-      case 0x28: escaped = '('; break;
-      case 0x29: escaped = ')'; break;
-      case 0x5C: escaped = '\\'; break;
-      default: break;
+      case 0x08:
+        escaped = 'b';
+        break;
+      case 0x09:
+        escaped = 't';
+        break;
+      case 0x0A:
+        escaped = 'n';
+        break;
+      case 0x0C:
+        escaped = 'f';
+        break;
+      case 0x0D:
+        escaped = 'r';
+        break;
+      case 0x28:
+        escaped = '(';
+        break;
+      case 0x29:
+        escaped = ')';
+        break;
+      case 0x5C:
+        escaped = '\\';
+        break;
+      default:
+        break;
     }
     if (escaped) {
       const char pair[2] = {'\\', escaped};
@@ -126,7 +145,8 @@ void IFont::WriteCode16(DOCDRV::CStream& out, std::uint16_t code) {
   WriteByte(out, static_cast<std::uint8_t>(code & 0xFF));
 }
 
-std::uint32_t IFont::WriteCharCode(DOCDRV::CStream& out, std::uint32_t unicode, std::uint16_t code) {
+std::uint32_t IFont::WriteCharCode(DOCDRV::CStream& out, std::uint32_t unicode,
+                                   std::uint16_t code) {
   std::uint32_t width = 0;
   if (m_Glyphs) {
     if (TGlyph* record = m_Glyphs->FindByUnicode(unicode)) {
@@ -203,9 +223,12 @@ void IFont::SingleByteOf(std::uint32_t u, std::uint8_t& code, std::uint32_t& val
       value = 0x3F;
       return;
     }
-    if (u < 0x100) code = static_cast<std::uint8_t>(u);
-    else if (u < kSymbolFirst) code = UnicodeToWinAnsi(u);
-    else code = static_cast<std::uint8_t>(u & 0xFF);
+    if (u < 0x100)
+      code = static_cast<std::uint8_t>(u);
+    else if (u < kSymbolFirst)
+      code = UnicodeToWinAnsi(u);
+    else
+      code = static_cast<std::uint8_t>(u & 0xFF);
   } else {
     code = static_cast<std::uint8_t>(UnicodeToCode(u) & 0xFF);
   }
@@ -218,9 +241,9 @@ void IFont::SingleByteOf(std::uint32_t u, std::uint8_t& code, std::uint32_t& val
 
 // ------------------------------------------------------------ writers
 
-std::uint64_t IFont::WriteUnicodeRun(DOCDRV::CStream& out, const std::uint16_t* text, std::uint32_t length,
-                                     double wsUnits, bool byCode, std::uint32_t& characters,
-                                     std::uint32_t& spaces) {
+std::uint64_t IFont::WriteUnicodeRun(DOCDRV::CStream& out, const std::uint16_t* text,
+                                     std::uint32_t length, double wsUnits, bool byCode,
+                                     std::uint32_t& characters, std::uint32_t& spaces) {
   std::uint64_t sum = 0;
   std::uint32_t i = 0;
   while (i < length) {
@@ -240,30 +263,42 @@ std::uint64_t IFont::WriteUnicodeRun(DOCDRV::CStream& out, const std::uint16_t* 
   return sum;
 }
 
-std::uint64_t IFont::WriteCodesA(DOCDRV::CStream& out, const char* text, std::uint32_t& length, double wsUnits,
-                                 std::uint32_t& characters, std::uint32_t& spaces) {
+std::uint64_t IFont::WriteCodesA(DOCDRV::CStream& out, const char* text, std::uint32_t& length,
+                                 double wsUnits, std::uint32_t& characters, std::uint32_t& spaces,
+                                 std::int64_t* pairKern) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
   const std::int64_t start = out.Tell();
   std::uint64_t sum = 0;
   switch (m_TextMode) {
-    case tmSingleByte:
+    case tmSingleByte: {
+      std::int32_t previous = -1;
       for (std::uint32_t i = 0; i < length; ++i) {
         const std::uint8_t c = bytes[i];
         if (c < m_Metrics.FirstChar) continue;
         const std::uint32_t u = m_CodeToUnicode[c];
+        std::uint8_t shown = c;
+        if (u == 0)
+          shown = 0x3F;
+        else if (u == 0x20)
+          shown = 0x20;
+        else if (c == 0xAD)
+          shown = 0x2D;  // the soft hyphen shows as a hyphen
+        if (pairKern) WritePairKerning(out, previous, shown, *pairKern);
+        previous = shown;
         if (u == 0) {
           sum += WriteCharCode(out, 0x3F, 0x3F);
         } else if (u == 0x20 || c == 0x20) {
           sum += WriteSpaceCode(out, wsUnits);
           ++spaces;
         } else if (c == 0xAD) {
-          sum += WriteCharCode(out, 0x2D, 0x2D);  // the soft hyphen shows as a hyphen
+          sum += WriteCharCode(out, 0x2D, 0x2D);
         } else {
           sum += WriteCharCode(out, u, c);
         }
         ++characters;
       }
       break;
+    }
     case tmUnicodeGlyph:
     case tmUnicodeCode:
       for (std::uint32_t i = 0; i < length; ++i) {
@@ -283,8 +318,9 @@ std::uint64_t IFont::WriteCodesA(DOCDRV::CStream& out, const char* text, std::ui
       TDecodedText decoded;
       const std::int32_t n = DecodeCJK(m_CodePage, text, length, decoded);
       if (n < 0) throw DOCDRV::CDrvException(n);
-      if (n > 0) sum = WriteUnicodeRun(out, decoded.Units, static_cast<std::uint32_t>(n), wsUnits, false,
-                                       characters, spaces);
+      if (n > 0)
+        sum = WriteUnicodeRun(out, decoded.Units, static_cast<std::uint32_t>(n), wsUnits, false,
+                              characters, spaces);
       break;
     }
     case tmLegacyDoubleByte:
@@ -331,19 +367,26 @@ std::uint64_t IFont::WriteCodesA(DOCDRV::CStream& out, const char* text, std::ui
   return sum;
 }
 
-std::uint64_t IFont::WriteCodesW(DOCDRV::CStream& out, const std::uint16_t* text, std::uint32_t& length,
-                                 double wsUnits, std::uint32_t& characters, std::uint32_t& spaces) {
+std::uint64_t IFont::WriteCodesW(DOCDRV::CStream& out, const std::uint16_t* text,
+                                 std::uint32_t& length, double wsUnits, std::uint32_t& characters,
+                                 std::uint32_t& spaces, std::int64_t* pairKern) {
   const std::int64_t start = out.Tell();
   std::uint64_t sum = 0;
   const bool symbolic = IsSymbolic();
   switch (m_TextMode) {
-    case tmSingleByte:
+    case tmSingleByte: {
+      std::int32_t previous = -1;
       for (std::uint32_t i = 0; i < length; ++i) {
         const std::uint32_t u = text[i];
         std::uint8_t c = 0;
         std::uint32_t v = 0;
         SingleByteOf(u, c, v);
         if (c < m_Metrics.FirstChar) continue;
+        if (pairKern) {
+          const std::uint8_t shown = (c == 0xAD && !symbolic && v != 0x20) ? 0x2D : c;
+          WritePairKerning(out, previous, shown, *pairKern);
+          previous = shown;
+        }
         if (v == 0x20 || c == 0x20) {
           sum += WriteSpaceCode(out, wsUnits);
           ++spaces;
@@ -355,6 +398,7 @@ std::uint64_t IFont::WriteCodesW(DOCDRV::CStream& out, const std::uint16_t* text
         ++characters;
       }
       break;
+    }
     case tmUnicodeGlyph:
     case tmUnicodeCode: {
       const bool byCode = m_TextMode == tmUnicodeCode;
@@ -418,76 +462,111 @@ std::uint64_t IFont::WriteCodesW(DOCDRV::CStream& out, const std::uint16_t* text
   return sum;
 }
 
-double IFont::FinishWidth(std::uint64_t sum, double kern, std::uint32_t n, std::uint32_t spaces, double cs,
-                          double ws, double hs, bool perGap) const noexcept {
+double IFont::FinishWidth(std::uint64_t sum, double kern, std::uint32_t n, std::uint32_t spaces,
+                          double cs, double ws, double hs, bool perGap) const noexcept {
   if (n == 0) return 0.0;
   const double gaps = perGap ? static_cast<double>(n - 1) : static_cast<double>(n);
   return ((static_cast<double>(sum) + kern) * m_Scale + spaces * ws + gaps * cs) * hs * 0.01;
 }
 
-std::int32_t IFont::WriteTextA(DOCDRV::CStream& out, const char* text, std::uint32_t& length, double& width,
-                               double charSpacing, double wordSpacing, double hScale, std::uint32_t& spaces) {
+std::int32_t IFont::WriteTextA(DOCDRV::CStream& out, const char* text, std::uint32_t& length,
+                               double& width, double charSpacing, double wordSpacing, double hScale,
+                               std::uint32_t& spaces) {
+  return WriteTextCommon(out, text, nullptr, length, width, charSpacing, wordSpacing, hScale,
+                         spaces, false);
+}
+
+std::int32_t IFont::WriteKernedTextA(DOCDRV::CStream& out, const char* text, std::uint32_t& length,
+                                     double& width, double charSpacing, double wordSpacing,
+                                     double hScale, std::uint32_t& spaces) {
+  return WriteTextCommon(out, text, nullptr, length, width, charSpacing, wordSpacing, hScale,
+                         spaces, true);
+}
+
+std::int32_t IFont::WriteKernedTextW(DOCDRV::CStream& out, const std::uint16_t* text,
+                                     std::uint32_t& length, double& width, double charSpacing,
+                                     double wordSpacing, double hScale, std::uint32_t& spaces) {
+  return WriteTextCommon(out, nullptr, text, length, width, charSpacing, wordSpacing, hScale,
+                         spaces, true);
+}
+
+void IFont::WritePairKerning(DOCDRV::CStream& out, std::int32_t previous, std::uint8_t code,
+                             std::int64_t& total) {
+  if (previous < 0) return;
+  const std::int32_t k = GetKerning(static_cast<std::uint16_t>(previous), code);
+  if (k == 0) return;
+  // A pair value narrows the advance of the left glyph; TJ numbers count
+  // the other way.
+  WriteInteger(out, -k);
+  total += k;
+}
+
+std::int32_t IFont::WriteTextCommon(DOCDRV::CStream& out, const char* text8,
+                                    const std::uint16_t* text16, std::uint32_t& length,
+                                    double& width, double charSpacing, double wordSpacing,
+                                    double hScale, std::uint32_t& spaces, bool kerned) {
   width = 0.0;
   spaces = 0;
   ++m_UsageCount;
   std::uint32_t characters = 0;
-  if (!text) length = 0;
+  if (!text8 && !text16) length = 0;
   if (length > kMaxTextLength) length = kMaxTextLength;
   const double wsUnits = m_Scale != 0.0f ? wordSpacing / m_Scale : 0.0;
   std::uint64_t sum = 0;
+  std::int64_t kern = 0;
   try {
-    sum = WriteCodesA(out, text, length, wsUnits, characters, spaces);
+    if (text16)
+      sum = WriteCodesW(out, text16, length, wsUnits, characters, spaces, kerned ? &kern : nullptr);
+    else
+      sum = WriteCodesA(out, text8, length, wsUnits, characters, spaces, kerned ? &kern : nullptr);
   } catch (const DOCDRV::CDrvException& e) {
     return e.Code();
   } catch (...) {
     return DOCDRV::E_UNKNOWN_ERROR;
   }
-  width = FinishWidth(sum, 0.0, characters, spaces, charSpacing, wordSpacing, hScale, false);
+  width = FinishWidth(sum, static_cast<double>(kern), characters, spaces, charSpacing, wordSpacing,
+                      hScale, false);
   return static_cast<std::int32_t>(length);
 }
 
-std::int32_t IFont::WriteTextW(DOCDRV::CStream& out, const std::uint16_t* text, std::uint32_t& length,
-                               double& width, double charSpacing, double wordSpacing, double hScale,
-                               std::uint32_t& spaces) {
-  width = 0.0;
-  spaces = 0;
-  ++m_UsageCount;
-  std::uint32_t characters = 0;
-  if (!text) length = 0;
-  if (length > kMaxTextLength) length = kMaxTextLength;
-  const double wsUnits = m_Scale != 0.0f ? wordSpacing / m_Scale : 0.0;
-  std::uint64_t sum = 0;
-  try {
-    sum = WriteCodesW(out, text, length, wsUnits, characters, spaces);
-  } catch (const DOCDRV::CDrvException& e) {
-    return e.Code();
-  } catch (...) {
-    return DOCDRV::E_UNKNOWN_ERROR;
-  }
-  width = FinishWidth(sum, 0.0, characters, spaces, charSpacing, wordSpacing, hScale, false);
-  return static_cast<std::int32_t>(length);
+std::int32_t IFont::WriteTextW(DOCDRV::CStream& out, const std::uint16_t* text,
+                               std::uint32_t& length, double& width, double charSpacing,
+                               double wordSpacing, double hScale, std::uint32_t& spaces) {
+  return WriteTextCommon(out, nullptr, text, length, width, charSpacing, wordSpacing, hScale,
+                         spaces, false);
 }
 
 // ------------------------------------------------------------ text with given advances
 
-std::int32_t IFont::WriteText(DOCDRV::CStream& out, const std::uint16_t* text, const float* advances,
-                              std::uint32_t count, float percentage, float& remainder) {
+std::int32_t IFont::WriteText(DOCDRV::CStream& out, const std::uint16_t* text,
+                              const float* advances, std::uint32_t count, float percentage,
+                              float& remainder) {
   ++m_UsageCount;
   m_KernRemainder = 0.0f;
   std::int32_t result = 0;
   switch (m_TextMode) {
-    case tmSingleByte: result = WriteAdvancedText8(out, text, advances, count, percentage); break;
-    case tmUnicodeGlyph: result = WriteAdvancedTextUnicode(out, text, advances, count, percentage); break;
-    case tmGlyphIndexes: result = WriteAdvancedTextGlyphs(out, text, advances, count, percentage); break;
-    case tmUnicodeCode: result = WriteAdvancedTextUnicodeCodes(out, text, advances, count, percentage); break;
-    default: return E_CODEPAGE_NOT_SUPPORTED;
+    case tmSingleByte:
+      result = WriteAdvancedText8(out, text, advances, count, percentage);
+      break;
+    case tmUnicodeGlyph:
+      result = WriteAdvancedTextUnicode(out, text, advances, count, percentage);
+      break;
+    case tmGlyphIndexes:
+      result = WriteAdvancedTextGlyphs(out, text, advances, count, percentage);
+      break;
+    case tmUnicodeCode:
+      result = WriteAdvancedTextUnicodeCodes(out, text, advances, count, percentage);
+      break;
+    default:
+      return E_CODEPAGE_NOT_SUPPORTED;
   }
   remainder += m_KernRemainder;
   return result;
 }
 
-std::int32_t IFont::WriteAdvancedText8(DOCDRV::CStream& out, const std::uint16_t* text, const float* advances,
-                                       std::uint32_t count, float percentage) {
+std::int32_t IFont::WriteAdvancedText8(DOCDRV::CStream& out, const std::uint16_t* text,
+                                       const float* advances, std::uint32_t count,
+                                       float percentage) {
   if (!text) return 0;
   if (count > kMaxTextLength) count = kMaxTextLength;
   const std::int64_t start = out.Tell();
@@ -510,7 +589,8 @@ std::int32_t IFont::WriteAdvancedText8(DOCDRV::CStream& out, const std::uint16_t
 }
 
 std::int32_t IFont::WriteAdvancedTextGlyphs(DOCDRV::CStream& out, const std::uint16_t* text,
-                                            const float* advances, std::uint32_t count, float percentage) {
+                                            const float* advances, std::uint32_t count,
+                                            float percentage) {
   if (!text) return 0;
   if (count > kMaxTextLength) count = kMaxTextLength;
   const std::int64_t start = out.Tell();
@@ -526,7 +606,8 @@ std::int32_t IFont::WriteAdvancedTextGlyphs(DOCDRV::CStream& out, const std::uin
 }
 
 std::int32_t IFont::WriteAdvancedTextUnicode(DOCDRV::CStream& out, const std::uint16_t* text,
-                                             const float* advances, std::uint32_t count, float percentage) {
+                                             const float* advances, std::uint32_t count,
+                                             float percentage) {
   if (!text) return 0;
   if (count > kMaxTextLength) count = kMaxTextLength;
   const std::int64_t start = out.Tell();
@@ -537,10 +618,14 @@ std::int32_t IFont::WriteAdvancedTextUnicode(DOCDRV::CStream& out, const std::ui
     std::uint32_t v = 0;
     if (IsSymbolic()) {
       const std::uint32_t u = text[i++];
-      if (u < 0x100) v = m_CodeToUnicode[u];
-      else if (u < kSymbolFirst) v = m_CodeToUnicode[UnicodeToWinAnsi(u)];
-      else if (u <= kSymbolLast) v = m_CodeToUnicode[u & 0xFF];
-      else v = 0x3F;
+      if (u < 0x100)
+        v = m_CodeToUnicode[u];
+      else if (u < kSymbolFirst)
+        v = m_CodeToUnicode[UnicodeToWinAnsi(u)];
+      else if (u <= kSymbolLast)
+        v = m_CodeToUnicode[u & 0xFF];
+      else
+        v = 0x3F;
       if (v == 0) v = 0x3F;
     } else {
       if (!ReadUTF16(text, count, i, v)) continue;
@@ -554,7 +639,8 @@ std::int32_t IFont::WriteAdvancedTextUnicode(DOCDRV::CStream& out, const std::ui
 }
 
 std::int32_t IFont::WriteAdvancedTextUnicodeCodes(DOCDRV::CStream& out, const std::uint16_t* text,
-                                                  const float* advances, std::uint32_t count, float percentage) {
+                                                  const float* advances, std::uint32_t count,
+                                                  float percentage) {
   if (!text) return 0;
   if (count > kMaxTextLength) count = kMaxTextLength;
   const std::int64_t start = out.Tell();
@@ -565,10 +651,14 @@ std::int32_t IFont::WriteAdvancedTextUnicodeCodes(DOCDRV::CStream& out, const st
     std::uint32_t v = 0;
     if (IsSymbolic()) {
       const std::uint32_t u = text[i++];
-      if (u < 0x100) v = m_CodeToUnicode[u];
-      else if (u < kSymbolFirst) v = m_CodeToUnicode[UnicodeToWinAnsi(u)];
-      else if (u <= kSymbolLast) v = m_CodeToUnicode[u & 0xFF];
-      else v = 0x3F;
+      if (u < 0x100)
+        v = m_CodeToUnicode[u];
+      else if (u < kSymbolFirst)
+        v = m_CodeToUnicode[UnicodeToWinAnsi(u)];
+      else if (u <= kSymbolLast)
+        v = m_CodeToUnicode[u & 0xFF];
+      else
+        v = 0x3F;
       if (v == 0) v = 0x3F;
     } else {
       if (!ReadUTF16(text, count, i, v)) continue;
@@ -583,7 +673,8 @@ std::int32_t IFont::WriteAdvancedTextUnicodeCodes(DOCDRV::CStream& out, const st
 
 // ------------------------------------------------------------ measurement
 
-double IFont::MeasureA(const char* text, std::uint32_t length, double cs, double ws, double hs, bool kerning) {
+double IFont::MeasureA(const char* text, std::uint32_t length, double cs, double ws, double hs,
+                       bool kerning) {
   if (!text || length == 0) return 0.0;
   if (length > kMaxTextLength) length = kMaxTextLength;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
@@ -608,7 +699,8 @@ double IFont::MeasureA(const char* text, std::uint32_t length, double cs, double
         }
         sum += WidthOfValue(v);
         if (v == 0x20 || c == 0x20) ++spaces;
-        if (kerning && previous >= 0) kern += GetKerning(static_cast<std::uint16_t>(previous), shown);
+        if (kerning && previous >= 0)
+          kern += GetKerning(static_cast<std::uint16_t>(previous), shown);
         previous = shown;
         ++n;
       }
@@ -664,8 +756,8 @@ double IFont::MeasureA(const char* text, std::uint32_t length, double cs, double
   return FinishWidth(sum, static_cast<double>(kern), n, spaces, cs, ws, hs, true);
 }
 
-double IFont::MeasureW(const std::uint16_t* text, std::uint32_t length, double cs, double ws, double hs,
-                       bool kerning) {
+double IFont::MeasureW(const std::uint16_t* text, std::uint32_t length, double cs, double ws,
+                       double hs, bool kerning) {
   if (!text || length == 0) return 0.0;
   if (length > kMaxTextLength) length = kMaxTextLength;
   std::uint64_t sum = 0;
@@ -748,8 +840,8 @@ double IFont::MeasureW(const std::uint16_t* text, std::uint32_t length, double c
   return FinishWidth(sum, static_cast<double>(kern), n, spaces, cs, ws, hs, true);
 }
 
-double IFont::GetTextWidthA(const char* text, std::uint32_t length, double charSpacing, double wordSpacing,
-                            double hScale) {
+double IFont::GetTextWidthA(const char* text, std::uint32_t length, double charSpacing,
+                            double wordSpacing, double hScale) {
   return MeasureA(text, length, charSpacing, wordSpacing, hScale, false);
 }
 
@@ -758,27 +850,30 @@ double IFont::GetTextWidthW(const std::uint16_t* text, std::uint32_t length, dou
   return MeasureW(text, length, charSpacing, wordSpacing, hScale, false);
 }
 
-double IFont::GetKernedTextWidthA(const char* text, std::uint32_t length, double charSpacing, double wordSpacing,
-                                  double hScale) {
+double IFont::GetKernedTextWidthA(const char* text, std::uint32_t length, double charSpacing,
+                                  double wordSpacing, double hScale) {
   return MeasureA(text, length, charSpacing, wordSpacing, hScale, true);
 }
 
-double IFont::GetKernedTextWidthW(const std::uint16_t* text, std::uint32_t length, double charSpacing,
-                                  double wordSpacing, double hScale) {
+double IFont::GetKernedTextWidthW(const std::uint16_t* text, std::uint32_t length,
+                                  double charSpacing, double wordSpacing, double hScale) {
   return MeasureW(text, length, charSpacing, wordSpacing, hScale, true);
 }
 
-double IFont::GetCodeStringWidth(const std::uint8_t* codes, std::uint32_t length, double charSpacing,
-                                 double wordSpacing, double hScale) const {
+double IFont::GetCodeStringWidth(const std::uint8_t* codes, std::uint32_t length,
+                                 double charSpacing, double wordSpacing, double hScale) const {
   if (!codes || length == 0) return 0.0;
   std::uint64_t sum = 0;
   std::uint32_t spaces = 0;
   for (std::uint32_t i = 0; i < length; ++i) {
-    if (m_Widths) sum += static_cast<std::uint32_t>(m_Widths[codes[i]]);
-    else if (m_Glyphs) sum += m_Glyphs->GetCodeWidth(m_CodeToUnicode[codes[i]]);
+    if (m_Widths)
+      sum += static_cast<std::uint32_t>(m_Widths[codes[i]]);
+    else if (m_Glyphs)
+      sum += m_Glyphs->GetCodeWidth(m_CodeToUnicode[codes[i]]);
     if (codes[i] == 0x20) ++spaces;
   }
-  return (length * charSpacing + static_cast<double>(sum) * m_Scale + spaces * wordSpacing) * hScale * 0.01;
+  return (length * charSpacing + static_cast<double>(sum) * m_Scale + spaces * wordSpacing) *
+         hScale * 0.01;
 }
 
 // ------------------------------------------------------------ unsupported characters
@@ -801,7 +896,8 @@ std::int32_t IFont::FindUnsupportedCharA(const char* text, std::uint32_t length)
       if (count <= 0) return count;
       const std::int32_t saved = m_TextMode;
       m_TextMode = tmUnicodeGlyph;
-      const std::int32_t result = FindUnsupportedCharW(decoded.Units, static_cast<std::uint32_t>(count));
+      const std::int32_t result =
+          FindUnsupportedCharW(decoded.Units, static_cast<std::uint32_t>(count));
       m_TextMode = saved;
       return result;
     }
@@ -886,8 +982,9 @@ std::int32_t IFont::FindUnsupportedCharW(const std::uint16_t* text, std::uint32_
 // ------------------------------------------------------------ decoding of content strings
 
 std::int32_t IFont::MeasureChar(const std::uint8_t* code, std::uint32_t length, double& width,
-                                std::uint32_t& unicode, std::uint32_t& used, std::uint32_t& characters,
-                                double charSpacing, double wordSpacing, double hScale) {
+                                std::uint32_t& unicode, std::uint32_t& used,
+                                std::uint32_t& characters, double charSpacing, double wordSpacing,
+                                double hScale) {
   if (!code || length == 0) {
     width = 0.0;
     used = 0;
@@ -905,8 +1002,8 @@ std::int32_t IFont::MeasureChar(const std::uint8_t* code, std::uint32_t length, 
 }
 
 std::int32_t IFont::MeasureText(const std::uint8_t* codes, std::uint32_t length, double& width,
-                                std::vector<std::uint16_t>& unicode, bool& complete, double charSpacing,
-                                double wordSpacing, double hScale) {
+                                std::vector<std::uint16_t>& unicode, bool& complete,
+                                double charSpacing, double wordSpacing, double hScale) {
   std::uint64_t sum = 0;
   std::uint32_t spaces = 0;
   try {
@@ -920,8 +1017,9 @@ std::int32_t IFont::MeasureText(const std::uint8_t* codes, std::uint32_t length,
     if (codes[i] == 0x20) ++spaces;
   }
   complete = true;
-  width = (static_cast<double>(sum) * m_Scale + spaces * wordSpacing + length * charSpacing) * hScale * 0.01;
+  width = (static_cast<double>(sum) * m_Scale + spaces * wordSpacing + length * charSpacing) *
+          hScale * 0.01;
   return 1;
 }
 
-} // namespace DRV_FONT
+}  // namespace DRV_FONT

@@ -26,12 +26,12 @@ const char* const kMessages1[390] = {
     "%s: Invalid value!",  // 115
     "%s: Font not found!",  // 116
     "%s: No start point! Set the start point with MoveTo beforehand!",  // 117
-    "%s: No open path found!\\nYou must create a path before calling this function.",  // 118
-    "%s: No clipping path found!\\nCall BeginClipPath, draw a path and then call ClipPath.",  // 119
+    "%s: No open path found!\nYou must create a path before calling this function.",  // 118
+    "%s: No clipping path found!\nCall BeginClipPath, draw a path and then call ClipPath.",  // 119
     "%s: No open path found!",  // 120
     "%s: Floating point error: value is not a number!",  // 121
     "%s: MoveTo was called without drawing a path!",  // 122
-    "%s: Open path found!\\nYou must call StrokePath, FillPath or ClosePath finally to make a path visible!",  // 123
+    "%s: Open path found!\nYou must call StrokePath, FillPath or ClosePath finally to make a path visible!",  // 123
     "%s: Graphics state was saved but not restored!",  // 124
     "%s: Graphics state was not saved!",  // 125
     "%s: Line dash pattern contains invalid characters!",  // 126

@@ -42,6 +42,11 @@ struct TPDFPrintSettingsRecord {
   std::uint8_t Reserved[40];
 };
 
+// A page of the document (the page operations hand out its object).
+class CPDFPage;
+// The caller's content-stack record of the content-editing operations.
+struct TPDFStack;
+
 // A matrix in PDF order: x' = a x + c y + x, y' = b x + d y + y.
 struct TPDFMatrix {
   double a, b, c, d, x, y;

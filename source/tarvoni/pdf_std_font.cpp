@@ -25,8 +25,15 @@ constexpr std::int32_t kErrBadStdIndex = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERR
 
 bool IsStdCodePage(std::int32_t codePage) noexcept {
   switch (codePage) {
-    case 2: case 22: case 39: case 62: case 63: case 66: return true;
-    default: return false;
+    case 2:
+    case 22:
+    case 39:
+    case 62:
+    case 63:
+    case 66:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -60,7 +67,7 @@ void SortByUnicode(DRV_FONT::TGlyph* items, std::int32_t lo, std::int32_t hi) no
   }
 }
 
-} // namespace
+}  // namespace
 
 CPDFStdFont::CPDFStdFont(std::int32_t handle, CPDF* pdf)
     : DRV_FONT::IFont(handle, DRV_FONT::fokStdFont), m_Document(pdf) {}
@@ -106,7 +113,8 @@ std::int32_t CPDFStdFont::LoadStdMetrics(std::int32_t mode, std::int32_t index, 
     m.Weight = static_cast<std::uint16_t>(row.Weight);
     m.FixedPitch = index < 4 ? 1 : 0;
     // The underline is placed by its middle.
-    m.UnderlinePosition = static_cast<std::int16_t>(kStdUnderlinePosition - kStdUnderlineThickness / 2);
+    m.UnderlinePosition =
+        static_cast<std::int16_t>(kStdUnderlinePosition - kStdUnderlineThickness / 2);
     m.UnderlineWidth = static_cast<std::int16_t>(kStdUnderlineThickness);
     m.StrikeoutPosition = static_cast<std::int16_t>(row.StrikeoutPosition);
     m.StrikeoutWidth = static_cast<std::int16_t>(kStdStrikeoutThickness);
@@ -119,7 +127,8 @@ std::int32_t CPDFStdFont::LoadStdMetrics(std::int32_t mode, std::int32_t index, 
     m_SpaceCode = m_SpaceCode16 = 32;
     m_TextMode = DRV_FONT::tmSingleByte;
     m_CodePage = codePage;
-    m_EncodingCodePage = symbolic ? DRV_FONT::fcpSymbol : (codePage == DRV_FONT::fcpUnicode ? 2 : codePage);
+    m_EncodingCodePage =
+        symbolic ? DRV_FONT::fcpSymbol : (codePage == DRV_FONT::fcpUnicode ? 2 : codePage);
     m_StdIndex = index;
     m_FontName = row.FontName;
     DOCDRV::CString name;
@@ -144,7 +153,8 @@ std::int32_t CPDFStdFont::LoadStdMetrics(std::int32_t mode, std::int32_t index, 
     if (m_Encoding && m_Encoding->HasDifferences) ApplyDifferences();
 
     std::fill(m_GlyphWidths, m_GlyphWidths + 256, 0);
-    std::copy(data.Widths, data.Widths + std::min<std::uint32_t>(data.GlyphCount, 256), m_GlyphWidths);
+    std::copy(data.Widths, data.Widths + std::min<std::uint32_t>(data.GlyphCount, 256),
+              m_GlyphWidths);
     BuildGlyphMap();
 
     if (mode != slmMetricsOnly) {
@@ -156,7 +166,8 @@ std::int32_t CPDFStdFont::LoadStdMetrics(std::int32_t mode, std::int32_t index, 
       m_DescriptorFlags |= (m_EncodingCodePage == 63 || m_EncodingCodePage == 22) ? 4u : 0x20u;
       if (mode == slmFieldFont) {
         UseFullEncoding();
-        if (!GetOwnName() && SetName(row.FormResName, static_cast<std::uint32_t>(std::strlen(row.FormResName))) < 0)
+        if (!GetOwnName() &&
+            SetName(row.FormResName, static_cast<std::uint32_t>(std::strlen(row.FormResName))) < 0)
           return DOCDRV::E_OUT_OF_MEMORY;
       } else if (!GetOwnName() && SetRandomName("FT") < 0) {
         return DOCDRV::E_OUT_OF_MEMORY;
@@ -184,8 +195,10 @@ void CPDFStdFont::ApplyDifferences() {
       if (*name == '/') ++name;
       std::int32_t found = -1;
       for (std::int32_t i = 0, j = data.GlyphCount - 1; i <= j && found < 0; ++i, --j) {
-        if (std::strcmp(data.GlyphNames[i], name) == 0) found = i;
-        else if (std::strcmp(data.GlyphNames[j], name) == 0) found = j;
+        if (std::strcmp(data.GlyphNames[i], name) == 0)
+          found = i;
+        else if (std::strcmp(data.GlyphNames[j], name) == 0)
+          found = j;
       }
       if (found >= 0) {
         const std::uint16_t unicode = data.GlyphUnicodes[found];
@@ -196,11 +209,13 @@ void CPDFStdFont::ApplyDifferences() {
         continue;
       }
       const std::uint16_t unicode = DRV_FONT::GlyphNameToUnicode(name);
-      if (StdFontGlyphOf(static_cast<std::uint32_t>(m_StdIndex), unicode) > 0) m_CodeToUnicode[c] = unicode;
+      if (StdFontGlyphOf(static_cast<std::uint32_t>(m_StdIndex), unicode) > 0)
+        m_CodeToUnicode[c] = unicode;
     }
   }
   if (m_CodeToUnicode[32] == 0x20) return;
-  const std::uint16_t mask = m_StdIndex == static_cast<std::int32_t>(kStdZapfDingbats) ? 0xFFFF : 0xFF;
+  const std::uint16_t mask =
+      m_StdIndex == static_cast<std::int32_t>(kStdZapfDingbats) ? 0xFFFF : 0xFF;
   for (std::uint32_t i = 0; i < 128; ++i) {
     for (const std::uint32_t c : {i, 255 - i}) {
       if ((m_CodeToUnicode[c] & mask) == 32) {
@@ -215,12 +230,14 @@ void CPDFStdFont::BuildGlyphMap() {
   for (std::uint32_t c = 0; c < 256; ++c) {
     const std::uint16_t unicode = m_CodeToUnicode[c];
     const std::uint16_t glyph = GlyphOfUnicode(unicode);
-    m_CodeGlyphs[c] = DRV_FONT::TGlyph{glyph, m_GlyphWidths[glyph], static_cast<std::uint16_t>(c), 0, unicode};
+    m_CodeGlyphs[c] =
+        DRV_FONT::TGlyph{glyph, m_GlyphWidths[glyph], static_cast<std::uint16_t>(c), 0, unicode};
   }
   m_Metrics.MissingWidth = m_GlyphWidths[0];
   m_SpaceWidth = m_GlyphWidths[0];
   SortByUnicode(m_CodeGlyphs, 0, 255);
-  auto map = std::make_unique<DRV_FONT::CStdFontCMAP2>(static_cast<std::uint16_t>(m_StdIndex), m_GlyphWidths);
+  auto map = std::make_unique<DRV_FONT::CStdFontCMAP2>(static_cast<std::uint16_t>(m_StdIndex),
+                                                       m_GlyphWidths);
   const std::int32_t result = map->SetGlyphRecords(m_CodeGlyphs, 256);
   if (result < 0) throw DOCDRV::CDrvException(result);
   m_Glyphs = std::move(map);
@@ -233,7 +250,7 @@ void CPDFStdFont::AddBaseRecords() {
 
 void CPDFStdFont::SetWidths(std::uint32_t firstCode, const float* widths, std::uint32_t count) {
   if (!widths || firstCode > 255 || count == 0 || !m_Glyphs) return;
-  if (firstCode + count - 1 > 255) count = 256 - firstCode;
+  if (count > 256 - firstCode) count = 256 - firstCode;
   m_Metrics.LastChar = static_cast<std::uint16_t>(firstCode + count - 1);
   const std::uint32_t start = std::max<std::uint32_t>(firstCode, m_Metrics.FirstChar);
   for (std::uint32_t c = start; c < firstCode + count; ++c) {
@@ -246,7 +263,8 @@ void CPDFStdFont::SetWidths(std::uint32_t firstCode, const float* widths, std::u
     m_GlyphWidths[glyph] = static_cast<std::uint16_t>(w);
   }
   if (m_Widths)
-    for (std::uint32_t c = 0; c < 256; ++c) m_Widths[c] = m_Glyphs->GetCodeWidth(m_CodeToUnicode[c]);
+    for (std::uint32_t c = 0; c < 256; ++c)
+      m_Widths[c] = m_Glyphs->GetCodeWidth(m_CodeToUnicode[c]);
   m_Flags2 |= DRV_FONT::ffStdFontWidths;
 }
 
@@ -298,7 +316,9 @@ void CPDFStdFont::UseFullEncoding() {
   m_Flags2 |= DRV_FONT::ffEncodingComplete | DRV_FONT::ffFieldFont;
 }
 
-void CPDFStdFont::SetEncoding(CPDFEncoding*, bool) { throw DOCDRV::CDrvException(DOCDRV::E_UNKNOWN_ERROR); }
+void CPDFStdFont::SetEncoding(CPDFEncoding*, bool) {
+  throw DOCDRV::CDrvException(DOCDRV::E_UNKNOWN_ERROR);
+}
 
 void CPDFStdFont::LoadForEditing() {
   IFont* delegate = m_DelegateFont;
@@ -310,10 +330,19 @@ void CPDFStdFont::LoadForEditing() {
     CPDFEncoding temporary;
     bool have = true;
     switch (m_EncodingCodePage) {
-      case 2: case 66: temporary.BaseEncoding = beWinAnsi; break;
-      case 62: temporary.BaseEncoding = beMacRoman; break;
-      case 63: temporary.BaseEncoding = beStandard; break;
-      default: have = false; break;
+      case 2:
+      case 66:
+        temporary.BaseEncoding = beWinAnsi;
+        break;
+      case 62:
+        temporary.BaseEncoding = beMacRoman;
+        break;
+      case 63:
+        temporary.BaseEncoding = beStandard;
+        break;
+      default:
+        have = false;
+        break;
     }
     if ((m_EncodingCodePage == 2 || m_EncodingCodePage == 62) && m_Metrics.FirstChar > 31 &&
         delegate->GetFontObjectType() == DRV_FONT::fokTrueType)
@@ -361,14 +390,18 @@ void CPDFStdFont::WriteFontObject(CPDF& pdf, DOCDRV::CStream& out) {
   Put(out, "/BaseFont/");
   PutText(out, m_FontName);
   const bool encodingObject = m_Encoding && (m_Encoding->StdFontMark || m_Encoding->HasDifferences);
-  if (encodingObject) PutF(out, "/Encoding %R", m_Encoding->GetObjNum(), 0);
-  else if (m_EncodingCodePage == 2) Put(out, "/Encoding/WinAnsiEncoding");
-  else if (m_EncodingCodePage == 62) Put(out, "/Encoding/MacRomanEncoding");
+  if (encodingObject)
+    PutF(out, "/Encoding %R", m_Encoding->GetObjNum(), 0);
+  else if (m_EncodingCodePage == 2)
+    Put(out, "/Encoding/WinAnsiEncoding");
+  else if (m_EncodingCodePage == 62)
+    Put(out, "/Encoding/MacRomanEncoding");
   if (m_Flags2 & DRV_FONT::ffStdFontWidths) {
     const std::uint32_t first = m_Metrics.FirstChar;
     PutF(out, "/FirstChar %d/LastChar 255", static_cast<std::int32_t>(first));
     for (std::uint32_t c = first; c < 256; ++c)
-      PutF(out, c == first ? "/Widths[%d" : " %d", static_cast<std::int32_t>(m_Glyphs->GetCodeWidth(m_CodeToUnicode[c])));
+      PutF(out, c == first ? "/Widths[%d" : " %d",
+           static_cast<std::int32_t>(m_Glyphs->GetCodeWidth(m_CodeToUnicode[c])));
     Put(out, "]");
   }
   WriteDictEnd(out);
@@ -383,7 +416,8 @@ std::int32_t CPDFStdFntHdlr::EnumFonts(void* data, TEnumCallback callback) const
   for (std::uint32_t i = 0; i < kStdFontCount; ++i) {
     std::uint16_t family[32] = {};
     const char* text = kStdFontRows[i].Family;
-    for (std::uint32_t k = 0; k < 31 && text[k]; ++k) family[k] = static_cast<unsigned char>(text[k]);
+    for (std::uint32_t k = 0; k < 31 && text[k]; ++k)
+      family[k] = static_cast<unsigned char>(text[k]);
     if (callback(data, family, kStdFontRows[i].FontName, kStdFontRows[i].BaseStyle) != 0)
       return static_cast<std::int32_t>(i);
   }
@@ -391,19 +425,24 @@ std::int32_t CPDFStdFntHdlr::EnumFonts(void* data, TEnumCallback callback) const
 }
 
 template <class Match>
-std::int32_t CPDFStdFntHdlr::Find(Match match, std::uint32_t style, std::int32_t codePage, std::int32_t kind) const {
+std::int32_t CPDFStdFntHdlr::Find(Match match, std::uint32_t style, std::int32_t codePage,
+                                  std::int32_t kind) const {
   if (!m_Enabled || codePage == DRV_FONT::fcpGlyphIndexes) return -1;
   const bool textCodePage = codePage == 2 || codePage == 39 || codePage == 62 || codePage == 66;
   if (kind == nkFamily) {
     if (match("Symbol")) return 12;
     if (match("ZapfDingbats")) return 13;
     std::int32_t group = -1;
-    if (match("Courier")) group = 0;
-    else if (match("Helvetica")) group = 4;
-    else if (match("Times")) group = 8;
+    if (match("Courier"))
+      group = 0;
+    else if (match("Helvetica"))
+      group = 4;
+    else if (match("Times"))
+      group = 8;
     if (group < 0 || !textCodePage) return -1;
     // Weights above 600 (or a bold request) choose the bold member.
-    const std::uint32_t wanted = (style & DRV_FONT::fsItalic) | (style > 0x25800001u ? DRV_FONT::fsBold : DRV_FONT::fsRegular);
+    const std::uint32_t wanted = (style & DRV_FONT::fsItalic) |
+                                 (style > 0x25800001u ? DRV_FONT::fsBold : DRV_FONT::fsRegular);
     for (std::int32_t i = group; i < group + 4; ++i)
       if (kStdFontRows[i].BaseStyle == wanted) return i;
     return -1;
@@ -421,11 +460,12 @@ std::int32_t CPDFStdFntHdlr::Find(Match match, std::uint32_t style, std::int32_t
 std::int32_t CPDFStdFntHdlr::FindFontA(const char* name, std::uint32_t style, std::int32_t codePage,
                                        std::int32_t kind) const {
   if (!name) return -1;
-  return Find([name](const char* text) { return std::strcmp(name, text) == 0; }, style, codePage, kind);
+  return Find([name](const char* text) { return std::strcmp(name, text) == 0; }, style, codePage,
+              kind);
 }
 
-std::int32_t CPDFStdFntHdlr::FindFontW(const std::uint16_t* name, std::uint32_t style, std::int32_t codePage,
-                                       std::int32_t kind) const {
+std::int32_t CPDFStdFntHdlr::FindFontW(const std::uint16_t* name, std::uint32_t style,
+                                       std::int32_t codePage, std::int32_t kind) const {
   if (!name) return -1;
   return Find(
       [name](const char* text) {
@@ -437,8 +477,9 @@ std::int32_t CPDFStdFntHdlr::FindFontW(const std::uint16_t* name, std::uint32_t 
       style, codePage, kind);
 }
 
-std::int32_t CPDFStdFntHdlr::FindFontByKey(std::int32_t variant, std::uint32_t key, std::uint32_t style,
-                                           std::int32_t codePage, std::int32_t kind) const {
+std::int32_t CPDFStdFntHdlr::FindFontByKey(std::int32_t variant, std::uint32_t key,
+                                           std::uint32_t style, std::int32_t codePage,
+                                           std::int32_t kind) const {
   if (variant < 0 || variant > 3) return -1;
   return Find(
       [variant, key](const char* text) {
@@ -448,4 +489,4 @@ std::int32_t CPDFStdFntHdlr::FindFontByKey(std::int32_t variant, std::uint32_t k
       style, codePage, kind);
 }
 
-} // namespace Tarvoni
+}  // namespace Tarvoni

@@ -13,9 +13,9 @@ class CPDF;
 
 // Load modes of CPDFStdFont::LoadStdMetrics.
 enum TStdFontLoadMode : std::int32_t {
-  slmPageFont = 0,    // text on pages: a random "FT" resource name
-  slmFieldFont = 1,   // form fields: the fixed form resource name, full encoding at once
-  slmMetricsOnly = 6, // metrics of an imported font without program: no names, no extra records
+  slmPageFont = 0,     // text on pages: a random "FT" resource name
+  slmFieldFont = 1,    // form fields: the fixed form resource name, full encoding at once
+  slmMetricsOnly = 6,  // metrics of an imported font without program: no names, no extra records
 };
 
 // One of the 14 standard fonts used in a document. Its metrics and widths
@@ -30,7 +30,8 @@ class CPDFStdFont : public DRV_FONT::IFont {
   // Fills the font from the tables of standard font index (0 to 13) for a
   // code page (cp1252, cpSymbol, cpUnicode, Mac Roman, Adobe standard or
   // PDFDoc). 0 or a negative error code; a refused code page changes nothing.
-  std::int32_t LoadStdMetrics(std::int32_t mode, std::int32_t index, std::uint32_t style, std::int32_t codePage);
+  std::int32_t LoadStdMetrics(std::int32_t mode, std::int32_t index, std::uint32_t style,
+                              std::int32_t codePage);
   // An imported encoding (not owned), attached before loading: its
   // /Differences then decide the characters of the codes.
   void AttachEncoding(CPDFEncoding* encoding) noexcept { m_Encoding = encoding; }
@@ -86,15 +87,15 @@ class CPDFStdFont : public DRV_FONT::IFont {
   CPDFEncoding* SharedStdEncoding();
 
   CPDF* m_Document;
-  CPDFEncoding* m_Encoding = nullptr;              // imported or shared (not owned)
-  std::unique_ptr<CPDFEncoding> m_OwnEncoding;     // stand-in when there is no document
+  CPDFEncoding* m_Encoding = nullptr;           // imported or shared (not owned)
+  std::unique_ptr<CPDFEncoding> m_OwnEncoding;  // stand-in when there is no document
   std::uint32_t m_NameKeys[4] = {};
   const std::uint16_t* m_GlyphUnicodes = nullptr;  // sorted Unicode values of the glyph set
   DRV_FONT::TGlyph m_CodeGlyphs[256] = {};         // by Unicode after loading
   std::uint16_t m_GlyphWidths[256] = {};
   std::uint16_t m_GlyphCount = 0;
   std::uint32_t m_DescriptorFlags = 0;
-  const char* m_FontName = nullptr;                // constant table text
+  const char* m_FontName = nullptr;  // constant table text
   std::int32_t m_StdIndex = -1;
   const char* const* m_GlyphNames = nullptr;
 };
@@ -105,26 +106,28 @@ class CPDFStdFntHdlr {
  public:
   // Called per font with (user value, family name as UTF-16, FontName, base
   // style); a non-zero result stops the enumeration.
-  using TEnumCallback = std::int32_t (*)(void* data, const std::uint16_t* family, const char* fontName,
-                                         std::uint32_t style);
+  using TEnumCallback = std::int32_t (*)(void* data, const std::uint16_t* family,
+                                         const char* fontName, std::uint32_t style);
   // Name kinds of the searches.
   enum TNameKind : std::int32_t { nkFamily = 0, nkPostScript = 1, nkFullName = 2 };
 
   // The index at which the callback stopped, 14 when it never did.
   std::int32_t EnumFonts(void* data, TEnumCallback callback) const;
-  std::int32_t FindFontA(const char* name, std::uint32_t style, std::int32_t codePage, std::int32_t kind) const;
+  std::int32_t FindFontA(const char* name, std::uint32_t style, std::int32_t codePage,
+                         std::int32_t kind) const;
   std::int32_t FindFontW(const std::uint16_t* name, std::uint32_t style, std::int32_t codePage,
                          std::int32_t kind) const;
-  std::int32_t FindFontByKey(std::int32_t variant, std::uint32_t key, std::uint32_t style, std::int32_t codePage,
-                             std::int32_t kind) const;
+  std::int32_t FindFontByKey(std::int32_t variant, std::uint32_t key, std::uint32_t style,
+                             std::int32_t codePage, std::int32_t kind) const;
   bool IsEnabled() const noexcept { return m_Enabled; }
   void SetEnabled(bool on) noexcept { m_Enabled = on; }
 
  private:
   template <class Match>
-  std::int32_t Find(Match match, std::uint32_t style, std::int32_t codePage, std::int32_t kind) const;
+  std::int32_t Find(Match match, std::uint32_t style, std::int32_t codePage,
+                    std::int32_t kind) const;
 
   bool m_Enabled = true;
 };
 
-} // namespace Tarvoni
+}  // namespace Tarvoni

@@ -118,6 +118,7 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   void SetMetadataStream(DOCDRV::CStreamObj* stream) noexcept { m_Metadata = stream; }
   // Objects of the document the dictionary refers to (their classes write them).
   void SetGroup(DOCDRV::CBaseObject* group) noexcept { m_Group = group; }
+  DOCDRV::CBaseObject* Group() const noexcept { return m_Group; }
   void SetOptionalContent(DOCDRV::CBaseObject* oc) noexcept { m_OC = oc; }
   void SetMeasure(DOCDRV::CBaseObject* measure) noexcept { m_Measure = measure; }
   // A PDF date string; empty removes it.

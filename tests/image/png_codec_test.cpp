@@ -203,8 +203,8 @@ TEST(PngEncoder, ShortSinkEndsWithCompressionError) {
 
 TEST(PngDecoder, StreamInsideALargerFileIsReadFromItsPosition) {
   auto file = EncodeRowsToPng({{1, 2, 3}}, 1, pxfRGB);
-  std::vector<std::uint8_t> outer(10 + file.size(), 0xEE);
-  std::copy(file.begin(), file.end(), outer.begin() + 10);
+  std::vector<std::uint8_t> outer(10, 0xEE);
+  for (std::uint8_t b : file) outer.push_back(b);
   CByteSource src(outer.data(), outer.size());
   src.Seek(10);
   CPNGDecoder dec(false);

@@ -20,7 +20,12 @@ using Tarvoni::CPDFFontDescriptor;
 
 TEST(FontNames, ParseFontNameSeparatesFamilyAndStyle) {
   struct Case {
-    const char* name; float weight; std::uint32_t flags; const char* family; std::uint32_t style; bool separated;
+    const char* name;
+    float weight;
+    std::uint32_t flags;
+    const char* family;
+    std::uint32_t style;
+    bool separated;
   };
   const std::uint32_t italic = DRV_FONT::fsItalic;
   const Case cases[] = {
@@ -44,7 +49,9 @@ TEST(FontNames, ParseFontNameSeparatesFamilyAndStyle) {
     desc.Flags = c.flags;
     char family[128] = "unchanged";
     std::uint32_t style = 0;
-    EXPECT_EQ(desc.ParseFontName(c.name, static_cast<std::uint32_t>(std::strlen(c.name)), family, style), c.separated)
+    EXPECT_EQ(
+        desc.ParseFontName(c.name, static_cast<std::uint32_t>(std::strlen(c.name)), family, style),
+        c.separated)
         << c.name;
     EXPECT_STREQ(family, c.family) << c.name;
     EXPECT_EQ(style, c.style) << c.name;
@@ -59,9 +66,11 @@ TEST(FontNames, LongNamesGiveAFamilyOf127Characters) {
   desc.ParseFontName(name.c_str(), static_cast<std::uint32_t>(name.size()), family, style);
   EXPECT_EQ(std::strlen(family), 127u);
   const std::string commaName = name + ",Bold";
-  desc.ParseFontName(commaName.c_str(), static_cast<std::uint32_t>(commaName.size()), family, style);
+  desc.ParseFontName(commaName.c_str(), static_cast<std::uint32_t>(commaName.size()), family,
+                     style);
   EXPECT_EQ(std::strlen(family), 127u);
-  EXPECT_FALSE(desc.ParseFontName(name.c_str(), static_cast<std::uint32_t>(name.size()), nullptr, style));
+  EXPECT_FALSE(
+      desc.ParseFontName(name.c_str(), static_cast<std::uint32_t>(name.size()), nullptr, style));
 }
 
 TEST(FontNames, StandardFontNamesAndAliases) {
@@ -83,7 +92,8 @@ TEST(FontNames, SubstitutesForFontsWithoutProgram) {
   auto substitute = [](const char* name, std::uint32_t flags) {
     CPDFFontDescriptor desc;
     desc.Flags = flags;
-    return Tarvoni::GetStdFontSubstitute(name, static_cast<std::uint32_t>(std::strlen(name)), &desc);
+    return Tarvoni::GetStdFontSubstitute(name, static_cast<std::uint32_t>(std::strlen(name)),
+                                         &desc);
   };
   EXPECT_EQ(substitute("/TimesNewRoman,Bold", 0), 9);
   EXPECT_EQ(substitute("Arial,BoldItalic", 0), 7);
@@ -125,7 +135,9 @@ TEST(FontEncoding, DifferencesAndNotDefCodes) {
   DOCDRV::CStream out(256);
   encoding.WriteObject(pdf, out);
   const std::string bytes(reinterpret_cast<const char*>(out.GetBuffer(0)), out.GetSize());
-  EXPECT_EQ(bytes, "3 0 obj\r<</Type/Encoding/BaseEncoding/MacRomanEncoding/Differences[32/space/.notdef 65/Aring]>>\rendobj\r");
+  EXPECT_EQ(bytes,
+            "3 0 obj\r<</Type/Encoding/BaseEncoding/MacRomanEncoding/Differences[32/space/.notdef "
+            "65/Aring]>>\rendobj\r");
   encoding.WriteObject(pdf, out);  // once only
   EXPECT_EQ(out.GetSize(), bytes.size());
 }
@@ -144,7 +156,8 @@ TEST(FontDescriptorObject, WritesAlwaysPresentKeysAndSkipsZeros) {
   desc.WriteObject(pdf, out);
   const std::string bytes(reinterpret_cast<const char*>(out.GetBuffer(0)), out.GetSize());
   EXPECT_EQ(bytes,
-            "4 0 obj\r<</Type/FontDescriptor/FontName/My#23Font/Flags 32/FontBBox[0 0 0 0]/Ascent 700/CapHeight 0"
+            "4 0 obj\r<</Type/FontDescriptor/FontName/My#23Font/Flags 32/FontBBox[0 0 0 0]/Ascent "
+            "700/CapHeight 0"
             "/Descent -200.5/StemV 0/ItalicAngle 0>>\rendobj\r");
   desc.FontName = "/Bad\xC3";
   desc.CheckFontName();
@@ -154,7 +167,7 @@ TEST(FontDescriptorObject, WritesAlwaysPresentKeysAndSkipsZeros) {
   EXPECT_EQ(desc.FontName, "/Caf\xC3\xA9");
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -162,7 +175,8 @@ namespace {
 // the descriptor and font-file writers in a whole document.
 class CEmbeddedTestFont : public DRV_FONT::IFont {
  public:
-  explicit CEmbeddedTestFont(CPDFFontDescriptor* descriptor) : IFont(0, DRV_FONT::fokTrueType), m_Desc(descriptor) {}
+  explicit CEmbeddedTestFont(CPDFFontDescriptor* descriptor)
+      : IFont(0, DRV_FONT::fokTrueType), m_Desc(descriptor) {}
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override {
     if (IsNumbered() || !IsUsed()) return next;
     next = CBaseObject::AssignObjNumbers(next, mark, numberPass);
@@ -173,10 +187,11 @@ class CEmbeddedTestFont : public DRV_FONT::IFont {
     SetWritten();
     pdf.WriteObjHeader(out, GetObjNum(), 0);
     char dict[160];
-    std::snprintf(dict, sizeof(dict),
-                  "/Type/Font/Subtype/TrueType/BaseFont/DejaVuSans/FirstChar 65/LastChar 65/Widths[684]"
-                  "/Encoding/WinAnsiEncoding/FontDescriptor %d 0 R>>\rendobj\r",
-                  m_Desc->GetObjNum());
+    std::snprintf(
+        dict, sizeof(dict),
+        "/Type/Font/Subtype/TrueType/BaseFont/DejaVuSans/FirstChar 65/LastChar 65/Widths[684]"
+        "/Encoding/WinAnsiEncoding/FontDescriptor %d 0 R>>\rendobj\r",
+        m_Desc->GetObjNum());
     out.Write(dict, static_cast<std::uint32_t>(std::strlen(dict)));
     m_Desc->WriteObject(pdf, out);
   }
@@ -221,7 +236,10 @@ TEST(FontDescriptorObject, EmbeddedProgramPassesQpdfAndIsListedAsEmbedded) {
   CPDFFontDescriptor desc;
   desc.FontName = "/DejaVuSans";
   desc.Flags = Tarvoni::fdNonsymbolic;
-  desc.FontBBox[0] = -1021; desc.FontBBox[1] = -463; desc.FontBBox[2] = 1793; desc.FontBBox[3] = 1232;
+  desc.FontBBox[0] = -1021;
+  desc.FontBBox[1] = -463;
+  desc.FontBBox[2] = 1793;
+  desc.FontBBox[3] = 1232;
   desc.Ascent = 760;
   desc.Descent = -240;
   desc.CapHeight = 729;
@@ -235,7 +253,8 @@ TEST(FontDescriptorObject, EmbeddedProgramPassesQpdfAndIsListedAsEmbedded) {
   page->SetBox(Tarvoni::pbMediaBox, Tarvoni::TPDFRect{0, 0, 200, 200});
   page->AddResource(&font);
   ASSERT_EQ(page->BeginContent(pdf, 256), 0);
-  const std::string content = std::string("BT ") + Tarvoni::CurrentName(&font) + " 24 Tf 50 100 Td (A) Tj ET\n";
+  const std::string content =
+      std::string("BT ") + Tarvoni::CurrentName(&font) + " 24 Tf 50 100 Td (A) Tj ET\n";
   page->CurrentStream()->Write(content.data(), static_cast<std::uint32_t>(content.size()));
   DOCDRV::CStream out(65536);
   pdf.WriteDocument(out);
@@ -257,9 +276,12 @@ TEST(FontDescriptorObject, EmbeddedProgramPassesQpdfAndIsListedAsEmbedded) {
   const std::string check = run("qpdf --check '" + file_path + "'");
   EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
   const std::string fonts = run("pdffonts '" + file_path + "'");
-  EXPECT_NE(fonts.find("DejaVuSans                           TrueType          WinAnsi          yes no  no"),
-            std::string::npos) << fonts;
+  EXPECT_NE(
+      fonts.find(
+          "DejaVuSans                           TrueType          WinAnsi          yes no  no"),
+      std::string::npos)
+      << fonts;
   EXPECT_NE(run("pdftotext '" + file_path + "' -").find("A"), std::string::npos);
 }
 
-} // namespace
+}  // namespace

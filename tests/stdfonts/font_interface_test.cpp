@@ -21,7 +21,8 @@ class CTestFont : public IFont {
   void Load(std::int32_t codePage, std::uint16_t firstChar = 32) {
     SetCodePageTable(m_CodeToUnicode, codePage, 0);
     auto glyphs = std::make_unique<DRV_FONT::CStdFontCMAP>(m_CodeToUnicode);
-    for (int c = 0; c < 256; ++c) glyphs->Widths()[c] = static_cast<std::int16_t>(c == 32 ? 250 : 500 + c);
+    for (int c = 0; c < 256; ++c)
+      glyphs->Widths()[c] = static_cast<std::int16_t>(c == 32 ? 250 : 500 + c);
     m_Glyphs = std::move(glyphs);
     m_Metrics.FirstChar = firstChar;
     m_SpaceWidth = 250;
@@ -30,6 +31,7 @@ class CTestFont : public IFont {
   }
   DRV_FONT::TFontObjMetrics& Metrics() { return m_Metrics; }
   void SetMode(std::int32_t mode) { m_TextMode = mode; }
+  void SetCodePage(std::int32_t codePage) { m_CodePage = codePage; }
   void SetSymbolic() { m_Metrics.Symbolic = 1; }
 
   void LoadForEditing() override {}
@@ -56,6 +58,11 @@ class CTestFont : public IFont {
     WriteCode16(out, static_cast<std::uint16_t>(unicode));
     written.push_back(unicode);
     return 600;
+  }
+  std::uint32_t WriteGlyphIndex(DOCDRV::CStream& out, std::uint16_t glyph) override {
+    WriteCode16(out, glyph);
+    written.push_back(glyph);
+    return 700;
   }
   std::vector<std::uint32_t> written;
 };
@@ -163,6 +170,16 @@ TEST(FontInterface, MissingGlyphsAreListedOnceAndReportedOnce) {
   EXPECT_EQ(font.GetMissingGlyphs()[66], 0x00010002u);
 }
 
+TEST(FontInterface, LongMissingListsStillKeepEachValueOnce) {
+  CTestFont font;
+  for (int round = 0; round < 3; ++round)
+    for (std::uint32_t v = 0; v < 1000; ++v) font.AddMissingGlyph(0x4E00 + v);
+  EXPECT_EQ(font.GetMissingCount(), 1000u);
+  EXPECT_EQ(font.GetMissingGlyphs()[999], 0x4E00u + 999);
+  font.AddMissingGlyph(7);
+  EXPECT_EQ(font.GetMissingCount(), 1001u);
+}
+
 TEST(FontInterface, StyleKeepsProgramStyleWithDecorations) {
   CTestFont font;
   font.Metrics().FontStyle = DRV_FONT::fsBold | DRV_FONT::fsItalic;
@@ -204,7 +221,8 @@ TEST(FontText, WrittenWidthCountsCharacterSpacingPerCharacter) {
   EXPECT_EQ(spaces, 1u);
   EXPECT_NEAR(width, (sum * 0.01 + 2.0 + 11 * 1.0) * 0.5, 1e-4);
   // Measuring counts the spacing between characters only.
-  EXPECT_NEAR(font.GetTextWidthA(text, 11, 1.0, 2.0, 50), (sum * 0.01 + 2.0 + 10 * 1.0) * 0.5, 1e-4);
+  EXPECT_NEAR(font.GetTextWidthA(text, 11, 1.0, 2.0, 50), (sum * 0.01 + 2.0 + 10 * 1.0) * 0.5,
+              1e-4);
   EXPECT_EQ(font.GetTextWidthA(text, 0, 1.0, 2.0, 100), 0.0);
   EXPECT_NEAR(font.GetTextWidthA("A", 1, 5.0, 0, 100), 565 * 0.01, 1e-5);
 }
@@ -232,9 +250,15 @@ TEST(FontText, CodesBelowFirstCharAreSkipped) {
   DOCDRV::CStream out(256);
   std::uint32_t length = 3, spaces = 0;
   double width = 0;
-  font.WriteTextA(out, "A\x05" "B", length, width, 0, 0, 100, spaces);
+  font.WriteTextA(out,
+                  "A\x05"
+                  "B",
+                  length, width, 0, 0, 100, spaces);
   EXPECT_EQ(Content(out), "AB");
-  EXPECT_NEAR(font.GetTextWidthA("A\x05" "B", 3, 0, 0, 100), font.GetTextWidthA("AB", 2, 0, 0, 100), 1e-9);
+  EXPECT_NEAR(font.GetTextWidthA("A\x05"
+                                 "B",
+                                 3, 0, 0, 100),
+              font.GetTextWidthA("AB", 2, 0, 0, 100), 1e-9);
 }
 
 TEST(FontText, LongTextIsCutAtTheLimit) {
@@ -272,13 +296,14 @@ TEST(FontText, UTF16SurrogatesFormOneCharacter) {
 TEST(FontText, KerningNumbersAreStepwiseAndCarryTheRest) {
   CTestFont font;
   font.SetFontSize(1000);  // one text space unit per thousandth
-  struct Case { double wanted, natural; const char* written; float carried; };
+  struct Case {
+    double wanted, natural;
+    const char* written;
+    float carried;
+  };
   const Case cases[] = {
-      {100, 130, ")30(", 0.0f},
-      {100, 180, ")50(", 30.0f},
-      {100, 105, "", 5.0f},
-      {0, 12.6, ")13(", -0.4f},
-      {100, 60, ")-40(", 0.0f},
+      {100, 130, ")30(", 0.0f}, {100, 180, ")50(", 30.0f}, {100, 105, "", 5.0f},
+      {0, 12.6, ")13(", -0.4f}, {100, 60, ")-40(", 0.0f},
   };
   for (const Case& c : cases) {
     DOCDRV::CStream out(256);
@@ -312,7 +337,7 @@ TEST(FontText, UnsupportedCharactersAreFound) {
   EXPECT_EQ(font.FindUnsupportedCharA("abc", 3), -1);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -350,4 +375,90 @@ TEST(FontName, AlternativesFollowThePrimaryAndKeysMatchAcrossForms) {
   EXPECT_STREQ(moved.Name().Bytes(), "Arial");
 }
 
-} // namespace
+}  // namespace
+
+namespace {
+
+TEST(FontText, TwoByteModesReadTheirInput) {
+  struct Case {
+    std::int32_t mode;
+    std::int32_t codePage;
+    std::string text;
+    std::vector<std::uint32_t> written;
+    std::uint32_t spaces;
+  };
+  const Case cases[] = {
+      // GBK text decoded to Unicode first.
+      {DRV_FONT::tmCJKCodePage, 44, "\xC4\xE3 \xBA\xC3", {0x4F60, 0x597D}, 1},
+      // Lead bytes above 0x80 take the next byte; a lead byte at the end has none.
+      {DRV_FONT::tmLegacyDoubleByte,
+       57,
+       "\x82\xA0"
+       "A \x83",
+       {0x82A0, 'A'},
+       1},
+      // Glyph indexes: values beyond the glyph count become 0, the space code spaces.
+      {DRV_FONT::tmGlyphIndexes, 65, std::string("\x05 \xF0", 3), {5, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    CTestFont font;
+    font.Load(2, 0);
+    font.Glyphs()->SetNumGlyphs(100);
+    font.SetMode(c.mode);
+    font.SetCodePage(c.codePage);
+    DOCDRV::CStream out(256);
+    std::uint32_t length = static_cast<std::uint32_t>(c.text.size()), spaces = 0;
+    double width = 0;
+    EXPECT_GE(font.WriteTextA(out, c.text.data(), length, width, 0, 0, 100, spaces), 0) << c.mode;
+    EXPECT_EQ(font.written, c.written) << c.mode;
+    EXPECT_EQ(spaces, c.spaces) << c.mode;
+    EXPECT_EQ(length, out.GetSize());
+  }
+}
+
+TEST(FontText, UnicodeTextInACJKCodePageIsRefused) {
+  CTestFont font;
+  font.Load(2, 0);
+  font.SetMode(DRV_FONT::tmCJKCodePage);
+  font.SetCodePage(44);
+  const std::uint16_t text[] = {0x4F60};
+  DOCDRV::CStream out(64);
+  std::uint32_t length = 1, spaces = 0;
+  double width = 0;
+  EXPECT_EQ(font.WriteTextW(out, text, length, width, 0, 0, 100, spaces),
+            DRV_FONT::E_CODEPAGE_NOT_SUPPORTED);
+  EXPECT_EQ(font.GetTextWidthW(text, 1, 0, 0, 100), 0.0);
+  float remainder = 3;
+  EXPECT_EQ(font.WriteText(out, text, nullptr, 1, 100, remainder),
+            DRV_FONT::E_CODEPAGE_NOT_SUPPORTED);
+  EXPECT_EQ(remainder, 3.0f);
+}
+
+TEST(FontText, GlyphRecordsFollowTheWrittenCodes) {
+  CTestFont font;
+  font.Load(2);
+  DOCDRV::CStream out(64);
+  std::uint32_t length = 3, spaces = 0;
+  double width = 0;
+  font.WriteTextA(out, "AAB", length, width, 0, 0, 100, spaces);
+  ASSERT_EQ(font.Glyphs()->Count(), 2u);  // one record per character
+  EXPECT_EQ(font.Glyphs()->FindByCode('B')->Width, 500 + 'B');
+  // The same character under another code gets a record of its own.
+  std::uint16_t* table = const_cast<std::uint16_t*>(font.GetCodeToUnicode());
+  table[0xC0] = 'A';
+  length = 1;
+  font.WriteTextA(out, "\xC0", length, width, 0, 0, 100, spaces);
+  EXPECT_EQ(font.Glyphs()->Count(), 3u);
+  EXPECT_EQ(font.Glyphs()->FindByCode(0xC0)->Unicode, static_cast<std::uint32_t>('A'));
+  EXPECT_EQ(font.GetMissingCount(), 0u);
+  // A character that maps to the missing glyph (glyph 0 here) is written
+  // with it and listed.
+  table[0] = 0x4E00;
+  table[0xC1] = 0x4E00;
+  length = 1;
+  font.WriteTextA(out, "\xC1", length, width, 0, 0, 100, spaces);
+  EXPECT_EQ(font.GetMissingCount(), 1u);
+  EXPECT_EQ(font.GetMissingGlyphs()[0], 0xC1u);
+}
+
+}  // namespace

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -40,7 +40,8 @@ std::string Save(CPDF& pdf, const std::string& name) {
   pdf.WriteDocument(out);
   const std::string path = std::string(TARVONI_TEST_TMP) + "/" + name;
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(out.GetBuffer(0)), static_cast<std::streamsize>(out.GetSize()));
+      .write(reinterpret_cast<const char*>(out.GetBuffer(0)),
+             static_cast<std::streamsize>(out.GetSize()));
   return path;
 }
 
@@ -53,19 +54,24 @@ void ExpectCleanCheck(const std::string& path) {
 
 // One text line per call: "BT /name size Tf x y Td (text) Tj ET", the
 // string bytes written by the font.
+// Kerned lines are TJ arrays with the pair values between the codes.
 void WriteLine(CPDF& pdf, Tarvoni::CPDFTemplate& page, CPDFStdFont& font, double size, double y,
-               const std::string& text) {
+               const std::string& text, bool kerned = false) {
   page.AddResource(&font);
   DOCDRV::CStream& out = *page.CurrentStream();
   char head[128];
-  std::snprintf(head, sizeof(head), "BT %s %g Tf 72 %g Td (", Tarvoni::CurrentName(&font), size, y);
+  std::snprintf(head, sizeof(head), "BT %s %g Tf 72 %g Td %s", Tarvoni::CurrentName(&font), size, y,
+                kerned ? "[(" : "(");
   out.Write(head, static_cast<std::uint32_t>(std::strlen(head)));
   font.SetFontSize(size);
   std::uint32_t length = static_cast<std::uint32_t>(text.size()), spaces = 0;
   double width = 0;
-  ASSERT_GE(font.WriteTextA(out, text.data(), length, width, 0, 0, 100, spaces), 0);
-  const char tail[] = ") Tj ET\n";
-  out.Write(tail, sizeof(tail) - 1);
+  if (kerned)
+    ASSERT_GE(font.WriteKernedTextA(out, text.data(), length, width, 0, 0, 100, spaces), 0);
+  else
+    ASSERT_GE(font.WriteTextA(out, text.data(), length, width, 0, 0, 100, spaces), 0);
+  const std::string tail = kerned ? ")] TJ ET\n" : ") Tj ET\n";
+  out.Write(tail.data(), static_cast<std::uint32_t>(tail.size()));
   (void)pdf;
 }
 
@@ -78,7 +84,8 @@ TEST(StdFontDocument, EveryStandardFontIsListedAndItsTextReadBack) {
   for (std::int32_t i = 0; i < 14; ++i) {
     fonts.push_back(std::make_unique<CPDFStdFont>(i, &pdf));
     ASSERT_EQ(fonts.back()->LoadStdMetrics(Tarvoni::slmPageFont, i, DRV_FONT::fsRegular, 2), 0);
-    const std::string text = i < 12 ? std::string("Line ") + std::to_string(i) + " \xC4rger (\x80 5)" : "abc";
+    const std::string text =
+        i < 12 ? std::string("Line ") + std::to_string(i) + " \xC4rger (\x80 5)" : "abc";
     WriteLine(pdf, *page, *fonts.back(), 10 + i, 740 - 40 * i, text);
   }
   const std::string path = Save(pdf, "std_fonts_all.pdf");
@@ -92,13 +99,17 @@ TEST(StdFontDocument, EveryStandardFontIsListedAndItsTextReadBack) {
     const std::string row = list.substr(at + 1, list.find('\n', at + 1) - at - 1);
     EXPECT_NE(row.find("Type 1 "), std::string::npos) << row;
     // Symbol and ZapfDingbats keep their built-in encodings.
-    EXPECT_NE(row.find(i < 12 ? "WinAnsi" : (i == 12 ? " Symbol " : " ZapfDingbats ")), std::string::npos) << row;
+    EXPECT_NE(row.find(i < 12 ? "WinAnsi" : (i == 12 ? " Symbol " : " ZapfDingbats ")),
+              std::string::npos)
+        << row;
     EXPECT_NE(row.find(" no  no "), std::string::npos) << row;  // neither embedded nor subset
   }
 
   const std::string text = RunTool("pdftotext -enc UTF-8 -layout '" + path + "' -");
   for (std::int32_t i = 0; i < 12; ++i)
-    EXPECT_NE(text.find("Line " + std::to_string(i) + " \xC3\x84rger (\xE2\x82\xAC 5)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Line " + std::to_string(i) + " \xC3\x84rger (\xE2\x82\xAC 5)"),
+              std::string::npos)
+        << text;
 }
 
 TEST(StdFontDocument, FieldFontsShareTheDifferencesEncoding) {
@@ -127,7 +138,8 @@ TEST(StdFontDocument, FieldFontsShareTheDifferencesEncoding) {
   EXPECT_NE(bytes.find("/Name /Helv"), std::string::npos);
   EXPECT_NE(bytes.find("/Differences"), std::string::npos);
   std::size_t encodings = 0;
-  for (std::size_t at = bytes.find("/Type /Encoding"); at != std::string::npos; at = bytes.find("/Type /Encoding", at + 1))
+  for (std::size_t at = bytes.find("/Type /Encoding"); at != std::string::npos;
+       at = bytes.find("/Type /Encoding", at + 1))
     ++encodings;
   EXPECT_EQ(encodings, 1u);
   const std::string list = RunTool("pdffonts '" + path + "'");
@@ -164,7 +176,7 @@ TEST(StdFontDocument, ImportedWidthsAreWrittenBack) {
   EXPECT_NE(text.find("AAA"), std::string::npos);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -202,8 +214,14 @@ TInk InkOf(const std::string& pgm) {
 // The ink of a rendered line lies inside the box the font measures for it:
 // from the start point over the measured width, between descent and ascent.
 TEST(StdFontDocument, RenderedInkStaysInsideTheMeasuredBox) {
-  struct Case { std::int32_t font; const char* text; };
-  const Case cases[] = {{4, "Hello World"}, {9, "AVATAR Wolf"}, {2, "mono text"}, {10, "Italic fly"}};
+  struct Case {
+    std::int32_t font;
+    const char* text;
+    bool kerned;
+  };
+  const Case cases[] = {{4, "Hello World", false}, {9, "AVATAR Wolf", false},
+                        {2, "mono text", false},   {10, "Italic fly", false},
+                        {9, "AVATAR Wolf", true},  {4, "WAVY Toy", true}};
   for (const Case& c : cases) {
     CPDF pdf;
     Tarvoni::CPDFPage* page = pdf.AppendPage();
@@ -212,8 +230,10 @@ TEST(StdFontDocument, RenderedInkStaysInsideTheMeasuredBox) {
     CPDFStdFont font(0, &pdf);
     ASSERT_EQ(font.LoadStdMetrics(Tarvoni::slmPageFont, c.font, DRV_FONT::fsRegular, 2), 0);
     const double size = 30, x = 72, y = 40;  // WriteLine starts lines at x 72
-    WriteLine(pdf, *page, font, size, y, c.text);
-    const double width = font.GetTextWidthA(c.text, static_cast<std::uint32_t>(std::strlen(c.text)), 0, 0, 100);
+    WriteLine(pdf, *page, font, size, y, c.text, c.kerned);
+    const auto length = static_cast<std::uint32_t>(std::strlen(c.text));
+    const double width = c.kerned ? font.GetKernedTextWidthA(c.text, length, 0, 0, 100)
+                                  : font.GetTextWidthA(c.text, length, 0, 0, 100);
     const std::string path = Save(pdf, "std_fonts_ink.pdf");
     const std::string image = std::string(TARVONI_TEST_TMP) + "/std_fonts_ink";
     int status = 0;
@@ -222,6 +242,7 @@ TEST(StdFontDocument, RenderedInkStaysInsideTheMeasuredBox) {
     std::ifstream in(image + ".pgm", std::ios::binary);
     const std::string pgm((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const TInk ink = InkOf(pgm);
+    EXPECT_NE(RunTool("pdftotext '" + path + "' -").find(c.text), std::string::npos) << c.text;
     ASSERT_GE(ink.Right, 0) << "no ink for " << c.text;
     // One pixel of anti-aliasing around the box; italic overhang on the right.
     const double slack = c.font == 10 ? 4 : 1;
@@ -234,4 +255,4 @@ TEST(StdFontDocument, RenderedInkStaysInsideTheMeasuredBox) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -65,6 +65,11 @@ std::int32_t CPDF::FreePDF() {
   m_Doc.reset();
   m_OwnXMP = nullptr;
   m_Swap.Free();
+  // Text waiting for the stream of a page that is gone is dropped too.
+  m_TextWriter.Reset();
+  // The fonts go with the document whose resources named them.
+  m_ActiveFont = nullptr;
+  m_FontManager.FreeFonts();
   return 0;
 }
 

@@ -13,6 +13,8 @@
 #include "tarvoni/ipdf.h"
 #include "tarvoni/pdf_colorspace_list.h"
 #include "tarvoni/pdf_content_writer.h"
+#include "tarvoni/pdf_font_manager.h"
+#include "tarvoni/pdf_text_writer.h"
 #include "tarvoni/pdf_gstate_sync.h"
 #include "tarvoni/pdf_image.h"
 #include "tarvoni/pdf_swap_file.h"
@@ -475,6 +477,109 @@ class CPDF final : public IPDF {
   CContentWriter m_Writer;
   const CPDFPage* m_WriterPage = nullptr;
   CPDFColorSpaces m_ColorSpaces;
+
+  // =====================================================================
+  // Text output, text state and font selection: the active font, the
+  // font manager with the document's fonts, continued text.
+  // =====================================================================
+ public:
+  std::int32_t AddContinueTextA(const char* text) override;
+  std::int32_t AddContinueTextW(const std::uint16_t* text) override;
+  std::int32_t AddContinueTextA(const char* text, std::uint32_t length) override;
+  std::int32_t AddContinueTextW(const std::uint16_t* text, std::uint32_t length) override;
+  std::int32_t BeginContinueText(double posX, double posY) override;
+  std::int32_t ChangeFont(std::int32_t handle) override;
+  std::int32_t ChangeFontSize(double size) override;
+  std::int32_t ChangeFontStyle(std::int32_t style) override;
+  std::int32_t ChangeFontStyleEx(std::int32_t style) override;
+  double GetLastTextPosX() override;
+  double GetLastTextPosY() override;
+  double GetTextWidthA(const char* text) override;
+  double GetTextWidthW(const std::uint16_t* text) override;
+  double GetTextWidthA(const char* text, std::uint32_t length) override;
+  double GetTextWidthW(const std::uint16_t* text, std::uint32_t length) override;
+  std::int32_t SetBidiMode(std::int32_t mode) override;
+  std::int32_t SetCharacterSpacing(double value) override;
+  std::int32_t SetFontA(const char* name, std::int32_t style, double size, bool embed, std::int32_t codePage) override;
+  std::int32_t SetFontW(const std::uint16_t* name, std::int32_t style, double size, bool embed,
+                        std::int32_t codePage) override;
+  std::int32_t SetFontExA(const char* name, std::int32_t style, double size, bool embed,
+                          std::int32_t codePage) override;
+  std::int32_t SetFontExW(const std::uint16_t* name, std::int32_t style, double size, bool embed,
+                          std::int32_t codePage) override;
+  std::int32_t SetFontOrigin(std::int32_t origin) override;
+  std::int32_t SetFontSelMode(std::int32_t mode) override;
+  std::int32_t SetFontWeight(std::int32_t weight) override;
+  std::int32_t SetItalicAngle(double angle) override;
+  std::int32_t SetLeading(double value) override;
+  std::int32_t SetTextDrawMode(std::int32_t mode) override;
+  std::int32_t SetTextRect(double posX, double posY, double width, double height) override;
+  std::int32_t SetTextRise(double value) override;
+  std::int32_t SetTextScaling(double value) override;
+  std::int32_t SetWordSpacing(double value) override;
+  std::int32_t WriteAngleTextA(const char* text, double angle, double posX, double posY, double radius,
+                               double yOrigin) override;
+  std::int32_t WriteAngleTextW(const std::uint16_t* text, double angle, double posX, double posY, double radius,
+                               double yOrigin) override;
+  std::int32_t WriteAngleTextA(const char* text, std::uint32_t length, double angle, double posX, double posY,
+                               double radius, double yOrigin) override;
+  std::int32_t WriteAngleTextW(const std::uint16_t* text, std::uint32_t length, double angle, double posX,
+                               double posY, double radius, double yOrigin) override;
+  std::int32_t WriteTextA(double posX, double posY, const char* text) override;
+  std::int32_t WriteTextW(double posX, double posY, const std::uint16_t* text) override;
+  std::int32_t WriteTextA(double posX, double posY, const char* text, std::uint32_t length) override;
+  std::int32_t WriteTextW(double posX, double posY, const std::uint16_t* text, std::uint32_t length) override;
+  std::int32_t WriteTextMatrixA(const TPDFMatrix* matrix, const char* text) override;
+  std::int32_t WriteTextMatrixW(const TPDFMatrix* matrix, const std::uint16_t* text) override;
+  std::int32_t WriteTextMatrixA(const TPDFMatrix* matrix, const char* text, std::uint32_t length) override;
+  std::int32_t WriteTextMatrixW(const TPDFMatrix* matrix, const std::uint16_t* text, std::uint32_t length) override;
+  std::int32_t GetActiveFont() override;
+  std::int32_t GetUseStdFonts() override;
+  std::int32_t SetUseStdFonts(bool use) override;
+
+  // The font manager and the document's fonts.
+  CPDFFontManager& FontManager() noexcept { return m_FontManager; }
+  // The font text is written with, or null.
+  DRV_FONT::IFont* ActiveFont() const noexcept { return m_ActiveFont; }
+  // Makes the active font ready for output on the open page: synthetic
+  // bold and italic, page resources, embedding rights. Its handle or a
+  // negative error code (reported).
+  std::int32_t ActivateFont(std::uint32_t style, bool embed);
+  // Font services of the engine for tables and metafiles (the checksum is
+  // a CRC-32 name key as the font manager's searches take it). SetFontByChecksum
+  // makes the font active and returns its handle or a reported error; the
+  // Select services return the font (put into the open page's resources)
+  // or null, pass fatal errors on as exceptions and leave the active font.
+  std::int32_t SetFontByChecksum(std::uint32_t nameKey, std::uint32_t style, double size, bool embed,
+                                 std::int32_t codePage);
+  DRV_FONT::IFont* SelectFontByChecksum(std::uint32_t nameKey, std::uint32_t style, bool embed,
+                                        std::int32_t codePage);
+  DRV_FONT::IFont* SelectFontLike(DRV_FONT::IFont* font, bool embed, std::int32_t codePage);
+  // The host font lists are searched from here on (nothing to prepare yet).
+  std::int32_t EnableHostFonts() noexcept { return 0; }
+
+ private:
+  // Runs one show on the open page under the checks of the text
+  // operations; `show` gets the writer and the bound font.
+  template <class Show>
+  std::int32_t RunShow(const char* operation, bool keepMatrix, Show&& show);
+  std::int32_t ReportMissingGlyphs(const char* operation);
+  std::int32_t WriteAngleTextImpl(const std::uint16_t* text, std::uint32_t length, double angle, double posX,
+                                  double posY, double radius, double yOrigin);
+  std::int32_t FindAndActivate(const char* operation, std::int32_t keyVariant, std::uint32_t key,
+                               std::int32_t style, double size, bool embed, std::int32_t codePage,
+                               std::int32_t selMode, std::int32_t& error);
+  std::int32_t SetFontExKey(std::uint32_t key, std::int32_t style, double size, bool embed, std::int32_t codePage,
+                            const char* nameA, const std::uint16_t* nameW);
+  bool DocumentAlive() const noexcept { return m_OutStream != nullptr; }
+
+  CPDFFontManager m_FontManager{*this};
+  CTextObjectWriter m_TextWriter;
+  DRV_FONT::IFont* m_ActiveFont = nullptr;
+  bool m_SyntheticBold = false;
+  bool m_SyntheticItalic = false;
+  double m_ContinuePos[2] = {0, 0};
+  float m_LastTextPos[2] = {0, 0};
 
   // =====================================================================
   // PDF file writer: the document's objects and their serialisation.

@@ -87,6 +87,7 @@ void TWrittenState::MakeUnknown() noexcept {
   Fill.Kind = Stroke.Kind = -1;
   Fill.ColorSpace = Stroke.ColorSpace = nullptr;
   FillPattern = StrokePattern = nullptr;
+  Text.Invalidate();
 }
 
 // ---------------------------------------------------------------------------

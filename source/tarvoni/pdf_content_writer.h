@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tarvoni/pdf_color_value.h"
+#include "tarvoni/pdf_text_object.h"
 
 namespace DOCDRV {
 class CBaseResource;
@@ -57,6 +58,7 @@ struct TWrittenState {
   std::uint32_t FillPatternColor = 0;
   const DOCDRV::CBaseResource* StrokePattern = nullptr;
   std::uint32_t StrokePatternColor = 0;
+  TWrittenTextState Text;  // written by the text objects
 
   TWrittenState();
   // Every value unknown, so that the next request writes it.
@@ -166,6 +168,11 @@ class CContentWriter {
     m_TextCloser = closer;
     m_TextCloserData = data;
   }
+  // For the text objects: the written state they keep up to date, and a
+  // writer "q" opened before a clipping text object whose "Q" brings back
+  // `restoreTo` (pdf_content_text.cpp).
+  TWrittenState& WrittenForText() noexcept { return m_Written; }
+  void OpenTextClipLevel(const TWrittenState& restoreTo);
 
  private:
   struct TLevel {

@@ -20,6 +20,29 @@ const char* GetTarvoniVersion();
 // Closes the open page (the operation EndPageEx with the name "EndPage").
 std::int32_t EndPage(IPDF* pdf);
 
+// Text entries: the forms without a length measure zero-terminated text
+// (bytes, or UTF-16 units); the Ex forms pass the caller's length. Success
+// flags are 1 or 0; widths are returned as they are (0 for a null handle).
+std::int32_t AddContinueTextA(IPDF* pdf, const char* text);
+std::int32_t AddContinueTextW(IPDF* pdf, const std::uint16_t* text);
+double GetTextWidthA(IPDF* pdf, const char* text);
+double GetTextWidthW(IPDF* pdf, const std::uint16_t* text);
+double GetTextWidthExA(IPDF* pdf, const char* text, std::uint32_t length);
+double GetTextWidthExW(IPDF* pdf, const std::uint16_t* text, std::uint32_t length);
+std::int32_t WriteAngleTextA(IPDF* pdf, const char* text, double angle, double posX, double posY, double radius,
+                             double yOrigin);
+std::int32_t WriteAngleTextW(IPDF* pdf, const std::uint16_t* text, double angle, double posX, double posY,
+                             double radius, double yOrigin);
+std::int32_t WriteTextA(IPDF* pdf, double posX, double posY, const char* text);
+std::int32_t WriteTextW(IPDF* pdf, double posX, double posY, const std::uint16_t* text);
+std::int32_t WriteTextExA(IPDF* pdf, double posX, double posY, const char* text, std::uint32_t length);
+std::int32_t WriteTextExW(IPDF* pdf, double posX, double posY, const std::uint16_t* text, std::uint32_t length);
+std::int32_t WriteTextMatrixA(IPDF* pdf, const TPDFMatrix* matrix, const char* text);
+std::int32_t WriteTextMatrixW(IPDF* pdf, const TPDFMatrix* matrix, const std::uint16_t* text);
+std::int32_t WriteTextMatrixExA(IPDF* pdf, const TPDFMatrix* matrix, const char* text, std::uint32_t length);
+std::int32_t WriteTextMatrixExW(IPDF* pdf, const TPDFMatrix* matrix, const std::uint16_t* text,
+                                std::uint32_t length);
+
 
 #define PDF_FLAT_DECL_s(name, ret, fparams) std::int32_t name fparams;
 #define PDF_FLAT_DECL_v(name, ret, fparams) ret name fparams;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tarvoni/pdf_font_kinds.h"
+
 namespace DRV_FONT {
 class IFont;
 }
@@ -11,13 +13,6 @@ namespace Tarvoni {
 
 class CPDF;
 class CPDFStdFntHdlr;
-
-// Font kinds of the search order (one per byte, most significant first).
-constexpr std::uint32_t fbtTrueType = 0;
-constexpr std::uint32_t fbtType1 = 1;
-constexpr std::uint32_t fbtOpenType = 2;
-constexpr std::uint32_t fbtStdFont = 3;
-constexpr std::uint32_t fbtDisabled = 4;
 
 // Font selection modes: the name is a family name (the style chooses the
 // face), a PostScript name or a full name.
@@ -28,7 +23,6 @@ constexpr std::int32_t smFullName = 2;
 // Style words: normalised form of a requested style. Without an explicit
 // weight the short bold bit (2) becomes weight 700, else 400; bits 4-10 go.
 std::uint32_t NormalizeFontStyle(std::uint32_t style) noexcept;
-constexpr std::uint32_t StyleWeight(std::uint32_t style) noexcept { return (style >> 20) & 0x3FF; }
 
 // At most eight fonts whose font files stay open while text is written
 // with them; the least used one makes room for a ninth.

@@ -8,18 +8,10 @@
 
 #include "font/drv_font_string.h"
 #include "tarvoni/pdf_cmap_catalogue.h"
+#include "tarvoni/pdf_font_kinds.h"
 #include "tarvoni/pdf_font_records.h"
 
 namespace Tarvoni {
-
-// Font kinds of the host font lists and of the font search order.
-enum TFontBaseType : std::int32_t {
-  fbtTrueType = 0,
-  fbtType1 = 1,
-  fbtOpenType = 2,
-  fbtStdFont = 3,
-  fbtDisabled = 4,
-};
 
 // One name of a host font with its four lookup keys (exact, spaces skipped,
 // case folded, both).
@@ -168,8 +160,6 @@ class CHostFontList : public CCMapFileList {
   bool m_UseSystemFonts{true};
 };
 
-// Weight of an engine style word.
-inline std::uint32_t StyleWeight(std::uint32_t style) noexcept { return (style >> 20) & 0x3FF; }
 // Two style words match exactly when they agree outside the bold request,
 // most width-class bits and bit 0x2000.
 inline bool StylesMatchExactly(std::uint32_t a, std::uint32_t b) noexcept {

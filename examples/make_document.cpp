@@ -1,6 +1,6 @@
 // A host program that makes a PDF document through the plug-in, as a host
-// application would: three pages with document information, written once
-// to a file and once into memory.
+// application would: three pages of text, vector graphics and an image,
+// with document information, written once to a file and once into memory.
 //
 //   make_document [output.pdf]
 #include <climits>
@@ -21,6 +21,10 @@ constexpr std::uint32_t kUTF8 = 0x08000100;
 constexpr std::int32_t kPageCount = 3;
 // Document-information keys of the main class (constants di...).
 constexpr std::int32_t diAuthor = 0, diCreator = 1, diSubject = 4, diTitle = 5;
+// Font styles, fill modes and code pages of the main class.
+constexpr std::int32_t fsRegular = 400 << 20, fsBold = 700 << 20, fsItalic = 1;
+constexpr std::int32_t fmFill = 3, fmStroke = 4;
+constexpr std::int32_t cpUnicode = 39;
 
 std::int32_t OnError(Object*, std::int32_t code, String* message, std::int32_t type) {
   std::fprintf(stderr, "engine error %d (type %d): %s\n", code, type,
@@ -41,6 +45,64 @@ void Check(simhost::Runtime& host, bool ok, const char* what) {
   }
 }
 
+void SetFont(simhost::Runtime& host, Object* pdf, const char* name, std::int32_t style, double size) {
+  String* text = host.NewString(name, kUTF8);
+  const std::int32_t handle = host.Call<std::int32_t>(pdf, "SetFont", text, style, size, true, cpUnicode);
+  host.Unlock(text);
+  Check(host, handle >= 0, "SetFont");
+}
+
+void WriteText(simhost::Runtime& host, Object* pdf, double x, double y, const std::string& utf8) {
+  String* text = host.NewString(utf8, kUTF8);
+  const bool ok = host.Call<bool>(
+      pdf, "WriteText(PosX as double, PosY as double, aText as string) as Boolean", x, y, text);
+  host.Unlock(text);
+  Check(host, ok, "WriteText");
+}
+
+const char kInsertRawImage[] =
+    "InsertRawImage(Memory as MemoryBlock, BitsPerPixel as integer, ColorCount as integer, ImgWidth as "
+    "integer, ImgHeight as integer, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as "
+    "double) as integer";
+
+// A 64 x 64 gradient, handed over as raw rows in a memory block. Raw rows
+// follow the bitmap layout: blue, green, red per pixel, the bottom row first.
+void PlaceGradient(simhost::Runtime& host, Object* pdf, double x, double y) {
+  constexpr std::int32_t kSide = 64;
+  Object* block = host.NewMemoryBlock(kSide * kSide * 3);
+  auto* px = static_cast<std::uint8_t*>(host.MemoryBlockData(block));
+  for (std::int32_t row = 0; row < kSide; ++row)
+    for (std::int32_t col = 0; col < kSide; ++col) {
+      std::uint8_t* p = px + (row * kSide + col) * 3;
+      p[0] = 160;
+      p[1] = static_cast<std::uint8_t>(row * 4);
+      p[2] = static_cast<std::uint8_t>(col * 4);
+    }
+  const std::int32_t handle = host.Call<std::int32_t>(pdf, kInsertRawImage, block, std::int32_t(24),
+                                                      std::int32_t(0), kSide, kSide, x, y, 128.0, 128.0);
+  host.Unlock(block);
+  Check(host, handle >= 0, "InsertRawImage");
+}
+
+// Packed colours hold red in the low byte (0x00BBGGRR).
+// One page: a heading, a paragraph, a coloured band and a framed image.
+void FillPage(simhost::Runtime& host, Object* pdf, std::int32_t page) {
+  Check(host, host.Call<bool>(pdf, "SetFillColor", std::int32_t(0xC0D0E0)), "SetFillColor");
+  Check(host, host.Call<bool>(pdf, "Rectangle", 40.0, 760.0, 515.0, 50.0, fmFill), "Rectangle");
+  Check(host, host.Call<bool>(pdf, "SetFillColor", std::int32_t(0)), "SetFillColor");
+  SetFont(host, pdf, "Helvetica", fsBold, 20);
+  WriteText(host, pdf, 50, 778, "Quarterly report – page " + std::to_string(page + 1));
+  SetFont(host, pdf, "Times", fsRegular, 12);
+  WriteText(host, pdf, 50, 730, "Sales grew in every region; Müller & Söhne lead the list.");
+  SetFont(host, pdf, "Times", fsRegular | fsItalic, 12);
+  WriteText(host, pdf, 50, 712, "Figures in € thousand, rounded.");
+  PlaceGradient(host, pdf, 50, 560);
+  Check(host, host.Call<bool>(pdf, "SetStrokeColor", std::int32_t(0x000080)), "SetStrokeColor");
+  Check(host, host.Call<bool>(pdf, "SetLineWidth", 2.0), "SetLineWidth");
+  Check(host, host.Call<bool>(pdf, "Rectangle", 50.0, 560.0, 128.0, 128.0, fmStroke), "Rectangle");
+  Check(host, host.Call<bool>(pdf, "DrawCircle", 300.0, 624.0, 60.0, fmStroke), "DrawCircle");
+}
+
 // Fills the open document with pages and document information.
 void FillDocument(simhost::Runtime& host, Object* pdf) {
   const struct {
@@ -57,6 +119,7 @@ void FillDocument(simhost::Runtime& host, Object* pdf) {
   }
   for (std::int32_t page = 0; page < kPageCount; ++page) {
     Check(host, host.Call<bool>(pdf, "Append"), "Append");
+    FillPage(host, pdf, page);
     Check(host, host.Call<bool>(pdf, "EndPage"), "EndPage");
   }
   std::int32_t pages = host.Call<std::int32_t>(pdf, "GetPageCount");
@@ -104,7 +167,8 @@ int main(int argc, char** argv) {
 
   char where[PATH_MAX];
   const char* shown = realpath(output.c_str(), where) ? where : output.c_str();
-  std::printf("wrote a %d-page PDF with document information to %s\n", kPageCount, shown);
+  std::printf("wrote a %d-page PDF with text, graphics, an image and document information to %s\n",
+              kPageCount, shown);
   std::printf("the same document in memory: a memory block of %lld bytes%s\n",
               static_cast<long long>(size), looksLikePDF ? ", starting with %PDF-" : "");
   for (const std::string& problem : host.UnbalancedLocks())

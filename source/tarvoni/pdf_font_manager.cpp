@@ -7,8 +7,11 @@
 #include <new>
 
 #include "foundation/drv_exception.h"
+#include "tarvoni/cpdf.h"
+#include "tarvoni/pdf_host_font_list.h"
 #include "tarvoni/pdf_ifont.h"
 #include "tarvoni/pdf_std_font.h"
+#include "tarvoni/pdf_truetype.h"
 
 namespace Tarvoni {
 
@@ -175,10 +178,39 @@ DRV_FONT::IFont* CPDFFontManager::LoadStandardFont(std::int32_t loadType, std::i
   return std;
 }
 
+CHostFont* CPDFFontManager::FindHostRecord(std::int32_t kind, std::int32_t keyVariant, std::uint32_t key,
+                                           std::uint32_t matchStyle, std::int32_t selMode, bool& exact) {
+  exact = false;
+  const CHostFontFamilies& list = m_Owner.HostFonts().List(kind);
+  if (list.Heads.empty()) return nullptr;
+  if (selMode != smFamilyName) {
+    CHostFont* record = CHostFontList::FindHostFamily(list, keyVariant, key, selMode);
+    exact = record != nullptr;
+    return record;
+  }
+  CHostFont* head = CHostFontList::FindHostFamily(list, keyVariant, key, 0);
+  if (!head) return nullptr;
+  bool inexact = false;
+  CHostFont* record = CHostFontList::SelectFamilyRecord(head, matchStyle, StyleWeight(matchStyle), inexact);
+  exact = record && !inexact;
+  return record;
+}
+
+DRV_FONT::IFont* CPDFFontManager::LoadHostFont(const CHostFont& record, std::int32_t loadType, std::uint32_t style,
+                                               bool embed, std::int32_t codePage, std::int32_t& error) {
+  auto font = std::make_unique<CPDFTrueType>(FontCount(), &m_Owner);
+  const std::int32_t rc = font->LoadFromHostFont(loadType, record, style, embed, codePage);
+  if (rc < 0) {
+    error = rc;
+    return nullptr;
+  }
+  m_Fonts.push_back(font.get());
+  return font.release();
+}
+
 DRV_FONT::IFont* CPDFFontManager::SetFont(std::uint32_t searchOrder, std::int32_t loadType, std::int32_t keyVariant,
                                           std::uint32_t key, std::uint32_t style, double size, bool embed,
                                           std::int32_t codePage, std::int32_t selMode, std::int32_t& error) {
-  (void)embed;
   error = kFontNotFound;
   const std::uint32_t s = NormalizeFontStyle(style);
   const std::uint32_t m = s & ~0xEu;
@@ -189,6 +221,10 @@ DRV_FONT::IFont* CPDFFontManager::SetFont(std::uint32_t searchOrder, std::int32_
     return font;
   }
   DRV_FONT::IFont* fallback = m_FallbackAllowed ? m_Best : nullptr;
+  // Near matches of the host families, one per source; the choice among
+  // them is made once every source has been asked.
+  CHostFont* candidate = nullptr;
+  const bool italic = (m & fsItalic) != 0;
   for (int shift = 24; shift >= 0; shift -= 8) {
     const std::uint32_t kind = (searchOrder >> shift) & 0xFF;
     if (kind == fbtStdFont) {
@@ -197,8 +233,40 @@ DRV_FONT::IFont* CPDFFontManager::SetFont(std::uint32_t searchOrder, std::int32_
         return font;
       }
       if (error != kFontNotFound) return nullptr;
+    } else if (kind == fbtTrueType) {
+      // Type 1 and CFF-based OpenType programs have no font class for new
+      // text yet; their lists are not searched.
+      bool exact = false;
+      CHostFont* record = FindHostRecord(static_cast<std::int32_t>(kind), keyVariant, key, m, selMode, exact);
+      if (!record) continue;
+      if (exact) {
+        DRV_FONT::IFont* font = LoadHostFont(*record, loadType, m, embed, codePage, error);
+        if (!font) return nullptr;
+        UseFont(font, size, keep, s);
+        return font;
+      }
+      // With italic asked for the last italic candidate wins, else the
+      // heaviest one (the later when equal).
+      if (!candidate) {
+        candidate = record;
+      } else if (italic) {
+        if ((record->Style & fsItalic) || !(candidate->Style & fsItalic)) candidate = record;
+      } else if (StyleWeight(record->Style) >= StyleWeight(candidate->Style)) {
+        candidate = record;
+      }
     }
-    // The host font lists (TrueType, Type 1, OpenType) join the search here.
+  }
+  if (candidate) {
+    // A document font near enough beats a host candidate that is no better.
+    const bool docWins =
+        fallback && (StyleWeight(fallback->GetFontStyle()) >= StyleWeight(candidate->Style) ||
+                     (italic && ((fallback->GetFontStyle() & fsItalic) || !(candidate->Style & fsItalic))));
+    if (!docWins) {
+      DRV_FONT::IFont* font = LoadHostFont(*candidate, loadType, m, embed, codePage, error);
+      if (!font) return nullptr;
+      UseFont(font, size, keep, s);
+      return font;
+    }
   }
   if (fallback) {
     fallback->SelectCodePage(codePage);

@@ -13,6 +13,7 @@ namespace Tarvoni {
 
 class CPDF;
 class CPDFStdFntHdlr;
+struct CHostFont;
 
 // Font selection modes: the name is a family name (the style chooses the
 // face), a PostScript name or a full name.
@@ -91,6 +92,14 @@ class CPDFFontManager {
   DRV_FONT::IFont* FindDocumentFont(std::int32_t keyVariant, std::uint32_t key, std::uint32_t matchStyle,
                                     std::int32_t codePage, std::int32_t selMode);
   std::int32_t RecordOpenFile(DRV_FONT::IFont* font);
+  // The host font of a kind's list that the name names: in family mode the
+  // member closest to the style (exact tells whether it fits exactly).
+  CHostFont* FindHostRecord(std::int32_t kind, std::int32_t keyVariant, std::uint32_t key, std::uint32_t matchStyle,
+                            std::int32_t selMode, bool& exact);
+  // A new font of the list, loaded from a host font; null with the reason
+  // in `error`.
+  DRV_FONT::IFont* LoadHostFont(const CHostFont& record, std::int32_t loadType, std::uint32_t style, bool embed,
+                                std::int32_t codePage, std::int32_t& error);
 
   CPDF& m_Owner;
   std::vector<DRV_FONT::IFont*> m_Fonts;  // owned

@@ -692,6 +692,35 @@ class CPDF final : public IPDF {
   std::unique_ptr<CFontSources, CFontSourcesDeleter> m_FontSources;
 
   // =====================================================================
+  // Fonts from files and buffers, font metrics and glyph queries.
+  // =====================================================================
+ public:
+  double GetAscent() override;
+  double GetCapHeight() override;
+  double GetDescent() override;
+  std::int32_t GetFontCount() override;
+  std::int32_t GetGlyphIndex(std::uint32_t index) override;
+  std::int32_t GetIsFixedPitch() override;
+  const std::uint32_t* GetMissingGlyphs(std::int32_t* count) override;
+  std::int32_t LoadFont(const void* buffer, std::uint32_t bufSize, std::int32_t style, double size, bool embed,
+                        std::int32_t codePage) override;
+  std::int32_t LoadFontExA(const char* filePath, std::uint32_t index, std::int32_t style, double size, bool embed,
+                           std::int32_t codePage) override;
+  std::int32_t LoadFontExW(const std::uint16_t* filePath, std::uint32_t index, std::int32_t style, double size,
+                           bool embed, std::int32_t codePage) override;
+  std::int32_t TestGlyphsA(std::int32_t fontIndex, const char* text, std::uint32_t length) override;
+  std::int32_t TestGlyphsW(std::int32_t fontIndex, const std::uint16_t* text, std::uint32_t length) override;
+
+ private:
+  // Makes a font just loaded active when a page or template is open.
+  std::int32_t TakeLoadedFont(DRV_FONT::IFont* font, std::int32_t style, bool embed);
+  std::int32_t LoadFontFileUTF8(const char* operation, const char* path, std::uint32_t index, std::int32_t style,
+                                double size, bool embed, std::int32_t codePage);
+  // The font a glyph test names (negative: the active one); null after an
+  // error report whose code is in `error`.
+  DRV_FONT::IFont* GlyphTestFont(std::int32_t fontIndex, std::int32_t& error);
+
+  // =====================================================================
   // Images: insertion from files, memory and raw rows, placing, masks,
   // probes of image files and the image settings.
   // =====================================================================

@@ -8,6 +8,7 @@
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/cpdf.h"
+#include "tarvoni/pdf_font_matching.h"
 #include "tarvoni/pdf_host_font_list.h"
 #include "tarvoni/pdf_ifont.h"
 #include "tarvoni/pdf_std_font.h"
@@ -206,6 +207,43 @@ DRV_FONT::IFont* CPDFFontManager::LoadHostFont(const CHostFont& record, std::int
   }
   m_Fonts.push_back(font.get());
   return font.release();
+}
+
+DRV_FONT::IFont* CPDFFontManager::LoadFontFile(const char* path, std::int32_t collectionIndex, std::uint32_t style,
+                                               double size, bool embed, std::int32_t codePage, std::int32_t& error) {
+  const std::uint32_t s = NormalizeFontStyle(style);
+  if (DRV_FONT::IFont* font = CFontMatcher::FindFontByFile(m_Fonts.data(), static_cast<std::uint32_t>(m_Fonts.size()),
+                                                            path, collectionIndex, codePage)) {
+    font->SelectCodePage(codePage);
+    UseFont(font, size, false, s);
+    return font;
+  }
+  auto font = std::make_unique<CPDFTrueType>(FontCount(), &m_Owner);
+  const std::int32_t rc = font->LoadFromFile(path, collectionIndex, fltSubset, s & ~0xEu, embed, codePage);
+  if (rc < 0) {
+    error = rc;
+    return nullptr;
+  }
+  m_Fonts.push_back(font.get());
+  DRV_FONT::IFont* loaded = font.release();
+  UseFont(loaded, size, false, s);
+  return loaded;
+}
+
+DRV_FONT::IFont* CPDFFontManager::LoadFontFromBuffer(const std::uint8_t* data, std::uint32_t length,
+                                                     std::int32_t collectionIndex, std::uint32_t style, double size,
+                                                     bool embed, std::int32_t codePage, std::int32_t& error) {
+  const std::uint32_t s = NormalizeFontStyle(style);
+  auto font = std::make_unique<CPDFTrueType>(FontCount(), &m_Owner);
+  const std::int32_t rc = font->LoadFromBuffer(data, length, collectionIndex, fltSubset, s & ~0xEu, embed, codePage);
+  if (rc < 0) {
+    error = rc;
+    return nullptr;
+  }
+  m_Fonts.push_back(font.get());
+  DRV_FONT::IFont* loaded = font.release();
+  UseFont(loaded, size, false, s);
+  return loaded;
 }
 
 DRV_FONT::IFont* CPDFFontManager::SetFont(std::uint32_t searchOrder, std::int32_t loadType, std::int32_t keyVariant,

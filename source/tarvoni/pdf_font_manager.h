@@ -76,6 +76,15 @@ class CPDFFontManager {
   DRV_FONT::IFont* SetFont(std::uint32_t searchOrder, std::int32_t loadType, std::int32_t keyVariant,
                            std::uint32_t key, std::uint32_t style, double size, bool embed, std::int32_t codePage,
                            std::int32_t selMode, std::int32_t& error);
+  // Loads a TrueType program (or a member of a collection) from a file or
+  // a copy of a memory buffer as a new font of the list; a font loaded
+  // from the same file for a fitting code page is reused. Null with the
+  // reason in `error`.
+  DRV_FONT::IFont* LoadFontFile(const char* path, std::int32_t collectionIndex, std::uint32_t style, double size,
+                                bool embed, std::int32_t codePage, std::int32_t& error);
+  DRV_FONT::IFont* LoadFontFromBuffer(const std::uint8_t* data, std::uint32_t length, std::int32_t collectionIndex,
+                                      std::uint32_t style, double size, bool embed, std::int32_t codePage,
+                                      std::int32_t& error);
   // The standard-font step: a new standard font matching the key, or null.
   DRV_FONT::IFont* LoadStandardFont(std::int32_t loadType, std::int32_t keyVariant, std::uint32_t key,
                                     std::uint32_t matchStyle, std::int32_t codePage, std::int32_t selMode,

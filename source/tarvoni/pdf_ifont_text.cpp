@@ -953,10 +953,12 @@ std::int32_t IFont::FindUnsupportedCharW(const std::uint16_t* text, std::uint32_
         return -1;
       }
       for (std::uint32_t i = 0; i < length;) {
+        // The position of the character itself; reading moves past it.
+        const std::uint32_t at = i;
         std::uint32_t character = 0;
         if (!ReadUTF16(text, length, i, character)) continue;
         if (character < m_Metrics.FirstChar) continue;
-        if (!HasGlyph(character)) return static_cast<std::int32_t>(i);
+        if (!HasGlyph(character)) return static_cast<std::int32_t>(at);
       }
       return -1;
     case tmLegacyDoubleByte:

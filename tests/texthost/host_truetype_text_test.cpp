@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -185,4 +186,85 @@ TEST_F(HostTrueTypeText, FamilyStylesLoadTheirOwnFacesOnce) {
   EXPECT_LT(SetFont("No Such Family", fsRegular, 12), 0);
   ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
   ASSERT_TRUE(host.Call<bool>(doc, "CloseFile"));
+}
+
+namespace {
+
+const char* kDejaVuSansFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* kZenHeiFile = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+
+std::string FileBytes(const char* path) {
+  std::string bytes;
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return bytes;
+  char buffer[65536];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) bytes.append(buffer, n);
+  std::fclose(f);
+  return bytes;
+}
+
+} // namespace
+
+TEST_F(HostTrueTypeText, FontsLoadedFromFilesAndMemoryWriteTextAndAnswerQueries) {
+  const std::string pdf = Path("loaded.pdf");
+  Create(pdf);
+  const char* loadEx =
+      "LoadFontEx(Filepath as string, Style as integer, size as double, Embed as Boolean = false, CodePage as "
+      "integer = 2, CollectionIndex as UInt32 = 0) as integer";
+  const std::int32_t sans =
+      host.Call<std::int32_t>(doc, loadEx, Text(kDejaVuSansFile), fsRegular, 10.0, true, cpUnicode, 0u);
+  ASSERT_GE(sans, 0);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "GetActiveFont"), sans);
+  // DejaVu Sans: ascent 928, descent -236 of 1000 (hhea of 2048 units);
+  // the descent comes back as a distance.
+  EXPECT_NEAR(host.Call<double>(doc, "GetAscent"), 9.28, 0.05);
+  EXPECT_GT(host.Call<double>(doc, "GetDescent"), 2.0);
+  EXPECT_LT(host.Call<double>(doc, "GetDescent"), 2.6);
+  EXPECT_NEAR(host.Call<double>(doc, "GetCapHeight"), 7.29, 0.4);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "GetIsFixedPitch"), 0);
+  // 'A' has a glyph of its own; Latin, Greek and Cyrillic pass the glyph
+  // test, a CJK ideograph is the first character DejaVu Sans lacks.
+  const std::int32_t glyphA = host.Call<std::int32_t>(doc, "GetGlyphIndex(Index as UInt32) as Integer", 0x41u);
+  EXPECT_GT(glyphA, 0);
+  EXPECT_NE(glyphA, host.Call<std::int32_t>(doc, "GetGlyphIndex(Index as UInt32) as Integer", 0x42u));
+  const char* test = "TestGlyphs(FontHandle as Integer, Text as string) as Integer";
+  EXPECT_EQ(host.Call<std::int32_t>(doc, test, -1, Text("Aβж")), -1);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, test, sans, Text("ab中c")), 2);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, test, -1, Text("")), -1);
+  EXPECT_LT(host.Call<std::int32_t>(doc, test, 99, Text("a")), -1);  // no such font
+  ASSERT_TRUE(Write(50, 760, "Loaded: Καλημέρα"));
+
+  // The same file again is the same font.
+  EXPECT_EQ(host.Call<std::int32_t>(doc, loadEx, Text(kDejaVuSansFile), fsRegular, 12.0, true, cpUnicode, 0u), sans);
+
+  // The collection's first face, from memory.
+  const std::string zenhei = FileBytes(kZenHeiFile);
+  ASSERT_FALSE(zenhei.empty());
+  Object* block = host.NewMemoryBlock(zenhei.size());
+  std::memcpy(host.MemoryBlockData(block), zenhei.data(), zenhei.size());
+  const std::int32_t cjk = host.Call<std::int32_t>(
+      doc,
+      "LoadFont(Buffer as memoryblock, Style as integer, size as double, Embed as Boolean = false, CodePage as "
+      "integer = 2, CollectionIndex as UInt32 = 0) as integer",
+      block, fsRegular, 14.0, true, cpUnicode, 0u);
+  host.Unlock(block);
+  ASSERT_GE(cjk, 0);
+  EXPECT_NE(cjk, sans);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, test, cjk, Text("中文")), -1);
+  ASSERT_TRUE(Write(50, 730, "中文测试"));
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "GetFontCount"), 2);
+
+  // A file that is no font is refused with an error, not loaded.
+  EXPECT_LT(host.Call<std::int32_t>(doc, loadEx, Text(pdf + ".missing"), fsRegular, 12.0, true, cpUnicode, 0u), 0);
+  ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+  ASSERT_TRUE(host.Call<bool>(doc, "CloseFile"));
+
+  int status = -1;
+  const std::string check = Shell("qpdf --check '" + pdf + "'", &status);
+  EXPECT_EQ(status, 0) << check;
+  const std::vector<std::string> text = Lines(Shell("pdftotext -raw -enc UTF-8 '" + pdf + "' -"));
+  ASSERT_EQ(text.size(), 2u);
+  EXPECT_EQ(text[0], "Loaded: Καλημέρα");
+  EXPECT_EQ(text[1], "中文测试");
 }

@@ -5,6 +5,7 @@
 #include "classes/main_font_queries.h"
 #include "classes/main_frame.h"
 #include "host/folder_item_path.h"
+#include "host/host_arrays.h"
 #include "host/host_exceptions.h"
 #include "host/host_strings.h"
 
@@ -136,6 +137,22 @@ std::int32_t GetGlyphIndexMethod(HostObject object, std::uint32_t index) {
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
   return call.ResultInt(static_cast<std::int32_t>(Tarvoni::GetGlyphIndex(pdf, index)));
+}
+
+// The characters the active font had no glyph for, as a new array; the
+// engine keeps its own list.
+HostArray GetMissingGlyphsMethod(HostObject object) {
+  MainCall call(object, "GetMissingGlyphs");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  std::int32_t count = 0;
+  const std::uint32_t* codes = Tarvoni::GetMissingGlyphs(pdf, &count);
+  HostArray array = NewHostUInt32Array(-1);
+  if (array && codes)
+    for (std::int32_t i = 0; i < count; ++i) HostUInt32Array::Insert(array, i, codes[i]);
+  call.trace.LogUInt32Array(array, "Result");
+  call.Finish();
+  return array;
 }
 
 }  // namespace

@@ -15,7 +15,8 @@
   X(GetCapHeight, "GetCapHeight as double")                                                     \
   X(TestGlyphs, "TestGlyphs(FontHandle as Integer, Text as string) as Integer")                 \
   X(TestGlyphsAnsi, "TestGlyphsAnsi(FontHandle as Integer, Text as string) as Integer")         \
-  X(GetGlyphIndex, "GetGlyphIndex(Index as UInt32) as Integer")
+  X(GetGlyphIndex, "GetGlyphIndex(Index as UInt32) as Integer")                                \
+  X(GetMissingGlyphs, "GetMissingGlyphs as UInt32()")
 
 #define TARVONI_MAIN_DECLARE_FONT_QUERY_WRAPPER(name, ...) void* Wrapper_##name();
 TARVONI_MAIN_FONT_QUERIES(TARVONI_MAIN_DECLARE_FONT_QUERY_WRAPPER)

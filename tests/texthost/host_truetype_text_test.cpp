@@ -233,6 +233,17 @@ TEST_F(HostTrueTypeText, FontsLoadedFromFilesAndMemoryWriteTextAndAnswerQueries)
   EXPECT_EQ(host.Call<std::int32_t>(doc, test, sans, Text("ab中c")), 2);
   EXPECT_EQ(host.Call<std::int32_t>(doc, test, -1, Text("")), -1);
   EXPECT_LT(host.Call<std::int32_t>(doc, test, 99, Text("a")), -1);  // no such font
+  // Nothing missing yet; an ideograph written is listed as missing.
+  Object* none = host.Call<Object*>(doc, "GetMissingGlyphs as UInt32()");
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(host.UBound(none), -1);
+  host.Unlock(none);
+  Write(50, 700, "a中");
+  Object* missing = host.Call<Object*>(doc, "GetMissingGlyphs as UInt32()");
+  ASSERT_NE(missing, nullptr);
+  ASSERT_EQ(host.UBound(missing), 0);
+  EXPECT_EQ(host.ArrayGet<std::uint32_t>(missing, 0), 0x4E2Du);
+  host.Unlock(missing);
   ASSERT_TRUE(Write(50, 760, "Loaded: Καλημέρα"));
 
   // The same file again is the same font.
@@ -264,7 +275,9 @@ TEST_F(HostTrueTypeText, FontsLoadedFromFilesAndMemoryWriteTextAndAnswerQueries)
   const std::string check = Shell("qpdf --check '" + pdf + "'", &status);
   EXPECT_EQ(status, 0) << check;
   const std::vector<std::string> text = Lines(Shell("pdftotext -raw -enc UTF-8 '" + pdf + "' -"));
-  ASSERT_EQ(text.size(), 2u);
-  EXPECT_EQ(text[0], "Loaded: Καλημέρα");
-  EXPECT_EQ(text[1], "中文测试");
+  // The line with the missing ideograph comes first; then the two lines.
+  ASSERT_EQ(text.size(), 3u);
+  EXPECT_EQ(text[0].substr(0, 1), "a");
+  EXPECT_EQ(text[1], "Loaded: Καλημέρα");
+  EXPECT_EQ(text[2], "中文测试");
 }

@@ -176,7 +176,15 @@ class CPDFImage : public DOCDRV::CImage {
   // Writes the object and its masks; throws engine exceptions.
   void WriteObject(CPDF& pdf, DOCDRV::CStream& out);
 
+  // --- Recompression ----------------------------------------------------------
+  // Decodes a stream whose filter chain the output cannot keep and encodes it
+  // again (JPEG for 8-bit RGB/CMYK, else Flate), with its masks. 0 or an error code.
+  std::int32_t Recompress();
+  // Recompress for images whose chain holds fax data; 0 for all others.
+  std::int32_t RecompressCCITT();
+
  private:
+  std::int32_t RecompressAt(int depth);
   std::unique_ptr<DOCDRV::CImageBuffer> DecodeCache;  // pixels of the last record
   std::uint8_t ColorMaskBytes[8] = {};
 

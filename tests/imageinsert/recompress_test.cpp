@@ -1,0 +1,230 @@
+// Recompression of image streams whose filters the output cannot keep:
+// the data is decoded through its chain and encoded again.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/drv_compr_stream.h"
+#include "image/byte_source.h"
+#include "image/compression_filter.h"
+#include "image/jpeg_codec.h"
+#include "tarvoni/cpdf.h"
+#include "tarvoni/pdf_flat.h"
+#include "tarvoni/pdf_image.h"
+
+namespace {
+
+std::vector<std::uint8_t> Deflate(const std::vector<std::uint8_t>& in) {
+  uLongf n = compressBound(in.size());
+  std::vector<std::uint8_t> out(n);
+  compress(out.data(), &n, in.data(), in.size());
+  out.resize(n);
+  return out;
+}
+
+std::vector<std::uint8_t> Inflate(const std::uint8_t* data, std::size_t size, std::size_t expected) {
+  std::vector<std::uint8_t> out(expected + 16);
+  uLongf n = out.size();
+  if (uncompress(out.data(), &n, data, size) != Z_OK) return {};
+  out.resize(n);
+  return out;
+}
+
+std::vector<std::uint8_t> AsciiHex(const std::vector<std::uint8_t>& in) {
+  static const char* digits = "0123456789ABCDEF";
+  std::vector<std::uint8_t> out;
+  for (std::uint8_t b : in) {
+    out.push_back(static_cast<std::uint8_t>(digits[b >> 4]));
+    out.push_back(static_cast<std::uint8_t>(digits[b & 15]));
+  }
+  out.push_back('>');
+  return out;
+}
+
+// LZW as PDF writes it: 9 to 12-bit codes, MSB first, early change.
+std::vector<std::uint8_t> Lzw(const std::vector<std::uint8_t>& in) {
+  std::vector<std::uint8_t> out;
+  std::uint32_t acc = 0;
+  int bits = 0, width = 9;
+  auto put = [&](std::uint32_t code) {
+    acc = (acc << width) | code;
+    bits += width;
+    while (bits >= 8) {
+      out.push_back(static_cast<std::uint8_t>(acc >> (bits - 8)));
+      bits -= 8;
+    }
+    acc &= (1u << bits) - 1;
+  };
+  std::vector<std::vector<std::uint8_t>> table;
+  auto reset = [&] {
+    table.clear();
+    for (int i = 0; i < 256; ++i) table.push_back({static_cast<std::uint8_t>(i)});
+    table.push_back({});
+    table.push_back({});
+    width = 9;
+  };
+  auto find = [&](const std::vector<std::uint8_t>& s) -> int {
+    if (s.size() == 1) return s[0];
+    for (std::size_t i = 258; i < table.size(); ++i)
+      if (table[i] == s) return static_cast<int>(i);
+    return -1;
+  };
+  reset();
+  put(256);
+  std::vector<std::uint8_t> w;
+  for (std::uint8_t c : in) {
+    std::vector<std::uint8_t> wc = w;
+    wc.push_back(c);
+    if (find(wc) >= 0) {
+      w = wc;
+      continue;
+    }
+    put(static_cast<std::uint32_t>(find(w)));
+    table.push_back(wc);
+    if (table.size() + 1 > (1u << width) && width < 12) ++width;
+    if (table.size() >= 4094) {
+      put(256);
+      reset();
+    }
+    w = {c};
+  }
+  if (!w.empty()) put(static_cast<std::uint32_t>(find(w)));
+  put(257);
+  if (bits) out.push_back(static_cast<std::uint8_t>(acc << (8 - bits)));
+  return out;
+}
+
+// A smooth test picture: gradients JPEG keeps well, a different one per
+// component so that swapped components would show.
+std::vector<std::uint8_t> Picture(std::uint32_t w, std::uint32_t h, int components) {
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * components);
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x)
+      for (int c = 0; c < components; ++c) {
+        const std::uint32_t v = c == 0 ? x * 255 / (w - 1) : c == 1 ? y * 255 / (h - 1)
+                              : c == 2 ? (x + y) * 255 / (w + h - 2) : 255 - x * 255 / (w - 1);
+        px[(y * w + x) * components + c] = static_cast<std::uint8_t>(v);
+      }
+  return px;
+}
+
+double Psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  if (a.size() != b.size() || a.empty()) return 0;
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) sum += (a[i] - b[i]) * double(a[i] - b[i]);
+  if (sum == 0) return 99;
+  return 10 * std::log10(255.0 * 255.0 * a.size() / sum);
+}
+
+std::vector<std::uint32_t> Codes(const DOCDRV::CFilterList& chain) {
+  std::vector<std::uint32_t> out;
+  for (const DOCDRV::TFilterEntry* e = chain.Head(); e; e = e->Next) out.push_back(e->Code);
+  return out;
+}
+
+struct Document {
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  Tarvoni::CPDF& engine = *static_cast<Tarvoni::CPDF*>(pdf);
+  ~Document() { Tarvoni::DeletePDF(pdf); }
+  // An image whose stream holds data as an input file would: encoded bytes
+  // and their chain, the layout in the pixel buffer.
+  Tarvoni::CPDFImage* Imported(std::vector<std::uint8_t>& pixels, std::uint32_t w, std::uint32_t h, int components,
+                               const std::vector<std::uint8_t>& encoded, const std::vector<std::uint32_t>& chain) {
+    const Tarvoni::TImageSettings settings = engine.ImageSettings();
+    auto* image = new Tarvoni::CPDFImage(engine.Images().Count(), engine, nullptr, &settings);
+    if (!engine.Images().Add(image)) return nullptr;
+    image->Flags |= DOCDRV::imfImported | DOCDRV::imfEncoded;
+    image->ColorSpaceKind = components == 1 ? 2 : components == 3 ? 0 : 1;
+    std::uint8_t* data = pixels.data();
+    std::uint32_t size = static_cast<std::uint32_t>(pixels.size());
+    std::uint8_t* palette = nullptr;
+    image->Pixels.Attach(data, size, true, w, h, static_cast<std::int32_t>(w * components), 8,
+                         static_cast<std::uint16_t>(components), false, components == 4, 0, palette, 0, true);
+    image->Stream.Write(encoded.data(), static_cast<std::uint32_t>(encoded.size()));
+    for (std::uint32_t code : chain) image->Stream.Filters().Append(code);
+    return image;
+  }
+};
+
+TEST(Recompress, ChainsTheOutputCannotKeepBecomeJPEGForColourAndFlateForGray) {
+  struct Case {
+    int components;
+    bool lzw;
+    std::vector<std::uint32_t> after;
+  } cases[] = {
+      {3, false, {DOCDRV::dfDCTDecode}},
+      {4, false, {DOCDRV::dfDCTDecode}},
+      {1, false, {DOCDRV::dfFlateDecode}},
+      {3, true, {DOCDRV::dfDCTDecode}},
+  };
+  const std::uint32_t w = 64, h = 48;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("components " + std::to_string(c.components) + (c.lzw ? " LZW" : " hex+flate"));
+    Document doc;
+    const std::vector<std::uint8_t> original = Picture(w, h, c.components);
+    std::vector<std::uint8_t> pixels = original;
+    const auto encoded = c.lzw ? Lzw(original) : AsciiHex(Deflate(original));
+    const std::vector<std::uint32_t> chain =
+        c.lzw ? std::vector<std::uint32_t>{DOCDRV::dfLZWDecode}
+              : std::vector<std::uint32_t>{DOCDRV::dfASCIIHexDecode, DOCDRV::dfFlateDecode};
+    Tarvoni::CPDFImage* image = doc.Imported(pixels, w, h, c.components, encoded, chain);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->Recompress(), 0);
+    EXPECT_EQ(Codes(image->Stream.Filters()), c.after);
+    const std::uint8_t* bytes = image->Stream.GetBuffer(0);
+    const std::uint32_t size = image->Stream.GetSize();
+    ASSERT_NE(bytes, nullptr);
+    if (c.components == 1) {
+      EXPECT_EQ(image->CompressFilter, DOCDRV::cfFlate);
+      EXPECT_EQ(Inflate(bytes, size, original.size()), original);
+      continue;
+    }
+    EXPECT_EQ(image->CompressFilter, DOCDRV::cfJPEG);
+    DOCDRV::CJPGDecoder decoder(false);
+    DOCDRV::CByteSource source(bytes, size);
+    ASSERT_GE(decoder.Decode(source, 0), 0);
+    std::uint8_t* decoded = nullptr;
+    std::uint32_t decodedSize = 0;
+    decoder.TakePixels(decoded, decodedSize);
+    ASSERT_NE(decoded, nullptr);
+    std::vector<std::uint8_t> out(decoded, decoded + std::min<std::size_t>(decodedSize, original.size()));
+    std::free(decoded);
+    EXPECT_EQ(decoder.GetBitsPerPixel(), c.components * 8);
+    // Adobe-style CMYK JPEGs store inverted samples.
+    if (c.components == 4 && Psnr(out, original) < 20)
+      for (auto& v : out) v = static_cast<std::uint8_t>(255 - v);
+    EXPECT_GT(Psnr(out, original), 28.0);
+  }
+}
+
+TEST(Recompress, ASingleAcceptedFilterIsLeftUntouched) {
+  Document doc;
+  const std::vector<std::uint8_t> original = Picture(16, 16, 3);
+  std::vector<std::uint8_t> pixels = original;
+  const auto encoded = Deflate(original);
+  Tarvoni::CPDFImage* image = doc.Imported(pixels, 16, 16, 3, encoded, {DOCDRV::dfFlateDecode});
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(image->Recompress(), 0);
+  ASSERT_EQ(image->Stream.GetSize(), encoded.size());
+  EXPECT_EQ(std::memcmp(image->Stream.GetBuffer(0), encoded.data(), encoded.size()), 0);
+  EXPECT_EQ(Codes(image->Stream.Filters()), std::vector<std::uint32_t>{DOCDRV::dfFlateDecode});
+  // Without fax data the fax road leaves every image alone.
+  EXPECT_EQ(image->RecompressCCITT(), 0);
+}
+
+TEST(Recompress, DataThatDoesNotDecodeFailsAndKeepsTheStream) {
+  Document doc;
+  std::vector<std::uint8_t> pixels = Picture(16, 16, 3);
+  const std::vector<std::uint8_t> garbage = AsciiHex({1, 2, 3, 4, 5, 6, 7, 8});
+  Tarvoni::CPDFImage* image = doc.Imported(pixels, 16, 16, 3, garbage, {DOCDRV::dfASCIIHexDecode, DOCDRV::dfFlateDecode});
+  ASSERT_NE(image, nullptr);
+  EXPECT_LT(image->Recompress(), 0);
+  EXPECT_EQ(image->Stream.GetSize(), garbage.size());
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "image/byte_source.h"
 #include "image/compression_filter.h"
 #include "image/jpeg_codec.h"
+#include "insert_test_util.h"
 #include "tarvoni/cpdf.h"
 #include "tarvoni/pdf_flat.h"
 #include "tarvoni/pdf_image.h"
@@ -127,10 +129,9 @@ std::vector<std::uint32_t> Codes(const DOCDRV::CFilterList& chain) {
   return out;
 }
 
-struct Document {
-  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+struct Document : inserttest::PageDocument {
+  explicit Document(const std::string& name = "recompress.pdf") : PageDocument(name) {}
   Tarvoni::CPDF& engine = *static_cast<Tarvoni::CPDF*>(pdf);
-  ~Document() { Tarvoni::DeletePDF(pdf); }
   // An image whose stream holds data as an input file would: encoded bytes
   // and their chain, the layout in the pixel buffer.
   Tarvoni::CPDFImage* Imported(std::vector<std::uint8_t>& pixels, std::uint32_t w, std::uint32_t h, int components,
@@ -138,7 +139,7 @@ struct Document {
     const Tarvoni::TImageSettings settings = engine.ImageSettings();
     auto* image = new Tarvoni::CPDFImage(engine.Images().Count(), engine, nullptr, &settings);
     if (!engine.Images().Add(image)) return nullptr;
-    image->Flags |= DOCDRV::imfImported | DOCDRV::imfEncoded;
+    image->Flags |= DOCDRV::imfImported;
     image->ColorSpaceKind = components == 1 ? 2 : components == 3 ? 0 : 1;
     std::uint8_t* data = pixels.data();
     std::uint32_t size = static_cast<std::uint32_t>(pixels.size());
@@ -147,6 +148,8 @@ struct Document {
                          static_cast<std::uint16_t>(components), false, components == 4, 0, palette, 0, true);
     image->Stream.Write(encoded.data(), static_cast<std::uint32_t>(encoded.size()));
     for (std::uint32_t code : chain) image->Stream.Filters().Append(code);
+    // What the writer puts into /Filter for data kept as it came.
+    image->CompressFilter = chain == std::vector<std::uint32_t>{DOCDRV::dfFlateDecode} ? DOCDRV::cfFlate : -1;
     return image;
   }
 };
@@ -165,7 +168,8 @@ TEST(Recompress, ChainsTheOutputCannotKeepBecomeJPEGForColourAndFlateForGray) {
   const std::uint32_t w = 64, h = 48;
   for (const Case& c : cases) {
     SCOPED_TRACE("components " + std::to_string(c.components) + (c.lzw ? " LZW" : " hex+flate"));
-    Document doc;
+    Document doc("recompress_" + std::to_string(c.components) + (c.lzw ? "_lzw" : "_hex") + ".pdf");
+    ASSERT_TRUE(doc.Begin(w, h)) << doc.Error();
     const std::vector<std::uint8_t> original = Picture(w, h, c.components);
     std::vector<std::uint8_t> pixels = original;
     const auto encoded = c.lzw ? Lzw(original) : AsciiHex(Deflate(original));
@@ -176,15 +180,42 @@ TEST(Recompress, ChainsTheOutputCannotKeepBecomeJPEGForColourAndFlateForGray) {
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->Recompress(), 0);
     EXPECT_EQ(Codes(image->Stream.Filters()), c.after);
-    const std::uint8_t* bytes = image->Stream.GetBuffer(0);
-    const std::uint32_t size = image->Stream.GetSize();
-    ASSERT_NE(bytes, nullptr);
+    ASSERT_NE(image->Stream.GetBuffer(0), nullptr);
+    // The writer releases the stream: keep a copy of what recompression made.
+    const std::vector<std::uint8_t> made(image->Stream.GetBuffer(0), image->Stream.GetBuffer(0) + image->Stream.GetSize());
+    const std::uint8_t* bytes = made.data();
+    const std::uint32_t size = static_cast<std::uint32_t>(made.size());
+    EXPECT_EQ(image->CompressFilter, c.components == 1 ? DOCDRV::cfFlate : DOCDRV::cfJPEG);
+    // The recompressed image written into a page (closing the file deletes
+    // the image objects): a valid file whose page
+    // shows the picture (exactly after Flate, within JPEG's loss after JPEG).
+    ASSERT_EQ(Tarvoni::PlaceImage(doc.pdf, image->GetHandle(), 0, 0, w, h), 1) << doc.Error();
+    ASSERT_TRUE(doc.Close()) << doc.Error();
+    std::string qpdf;
+    EXPECT_TRUE(inserttest::QpdfCheck(doc.path, &qpdf)) << qpdf;
+    const std::vector<std::uint8_t> shown = inserttest::Crop(inserttest::Render(doc.path), w, h);
     if (c.components == 1) {
-      EXPECT_EQ(image->CompressFilter, DOCDRV::cfFlate);
       EXPECT_EQ(Inflate(bytes, size, original.size()), original);
+      std::vector<std::uint8_t> gray;
+      for (std::size_t i = 0; i < shown.size(); i += 3) gray.push_back(shown[i]);
+      EXPECT_EQ(gray, original);
       continue;
     }
-    EXPECT_EQ(image->CompressFilter, DOCDRV::cfJPEG);
+    if (c.components == 3) {
+      EXPECT_GT(Psnr(shown, original), 28.0);
+    } else {
+      // poppler's CMYK to RGB conversion is its own: compare with its
+      // rendering of the same samples kept under Flate.
+      Document reference("recompress_4_reference.pdf");
+      ASSERT_TRUE(reference.Begin(w, h));
+      std::vector<std::uint8_t> samples = original;
+      Tarvoni::CPDFImage* kept = reference.Imported(samples, w, h, 4, Deflate(original), {DOCDRV::dfFlateDecode});
+      ASSERT_NE(kept, nullptr);
+      ASSERT_EQ(kept->Recompress(), 0);
+      ASSERT_EQ(Tarvoni::PlaceImage(reference.pdf, kept->GetHandle(), 0, 0, w, h), 1) << reference.Error();
+      ASSERT_TRUE(reference.Close()) << reference.Error();
+      EXPECT_GT(Psnr(shown, inserttest::Crop(inserttest::Render(reference.path), w, h)), 28.0);
+    }
     DOCDRV::CJPGDecoder decoder(false);
     DOCDRV::CByteSource source(bytes, size);
     ASSERT_GE(decoder.Decode(source, 0), 0);
@@ -195,8 +226,9 @@ TEST(Recompress, ChainsTheOutputCannotKeepBecomeJPEGForColourAndFlateForGray) {
     std::vector<std::uint8_t> out(decoded, decoded + std::min<std::size_t>(decodedSize, original.size()));
     std::free(decoded);
     EXPECT_EQ(decoder.GetBitsPerPixel(), c.components * 8);
-    // Adobe-style CMYK JPEGs store inverted samples.
-    if (c.components == 4 && Psnr(out, original) < 20)
+    // CMYK JPEGs store inverted samples, as Adobe's do (the image dictionary
+    // gets a /Decode array that undoes it).
+    if (c.components == 4)
       for (auto& v : out) v = static_cast<std::uint8_t>(255 - v);
     EXPECT_GT(Psnr(out, original), 28.0);
   }
@@ -205,6 +237,7 @@ TEST(Recompress, ChainsTheOutputCannotKeepBecomeJPEGForColourAndFlateForGray) {
 TEST(Recompress, ASingleAcceptedFilterIsLeftUntouched) {
   Document doc;
   const std::vector<std::uint8_t> original = Picture(16, 16, 3);
+  ASSERT_TRUE(doc.Begin(16, 16));
   std::vector<std::uint8_t> pixels = original;
   const auto encoded = Deflate(original);
   Tarvoni::CPDFImage* image = doc.Imported(pixels, 16, 16, 3, encoded, {DOCDRV::dfFlateDecode});
@@ -219,6 +252,7 @@ TEST(Recompress, ASingleAcceptedFilterIsLeftUntouched) {
 
 TEST(Recompress, DataThatDoesNotDecodeFailsAndKeepsTheStream) {
   Document doc;
+  ASSERT_TRUE(doc.Begin(16, 16));
   std::vector<std::uint8_t> pixels = Picture(16, 16, 3);
   const std::vector<std::uint8_t> garbage = AsciiHex({1, 2, 3, 4, 5, 6, 7, 8});
   Tarvoni::CPDFImage* image = doc.Imported(pixels, 16, 16, 3, garbage, {DOCDRV::dfASCIIHexDecode, DOCDRV::dfFlateDecode});

@@ -13,6 +13,7 @@
 #include "foundation/drv_compr_stream.h"
 #include "image/byte_source.h"
 #include "image/compression_filter.h"
+#include "image/image_buffer.h"
 #include "image/jpeg_codec.h"
 #include "insert_test_util.h"
 #include "tarvoni/cpdf.h"
@@ -232,6 +233,66 @@ TEST(Recompress, ChainsTheOutputCannotKeepBecomeJPEGForColourAndFlateForGray) {
       for (auto& v : out) v = static_cast<std::uint8_t>(255 - v);
     EXPECT_GT(Psnr(out, original), 28.0);
   }
+}
+
+// JPEG 2000 data of the picture, made by the engine's encoder.
+std::vector<std::uint8_t> Jpx(const std::vector<std::uint8_t>& original, std::uint32_t w, std::uint32_t h) {
+  std::vector<std::uint8_t> copy = original;
+  DOCDRV::CImageBuffer buffer;
+  std::uint8_t* data = copy.data();
+  std::uint32_t size = static_cast<std::uint32_t>(copy.size());
+  std::uint8_t* palette = nullptr;
+  buffer.Attach(data, size, true, w, h, static_cast<std::int32_t>(w * 3), 8, 3, false, false, 0, palette, 0, true);
+  DOCDRV::CComprStream stream;
+  std::int32_t filter = DOCDRV::cfJP2K;
+  if (buffer.EncodeToStream(stream, DOCDRV::ickRGB, filter, 1, 100) < 0 || !stream.GetSize()) return {};
+  return std::vector<std::uint8_t>(stream.GetBuffer(0), stream.GetBuffer(0) + stream.GetSize());
+}
+
+// JPEG 2000 becomes JPEG; with a mask image the quality drops to 5.
+TEST(Recompress, JPEG2000BecomesJPEGAndCoarseWithAMaskImage) {
+  const std::uint32_t w = 64, h = 48;
+  const std::vector<std::uint8_t> original = Picture(w, h, 3);
+  const std::vector<std::uint8_t> jpx = Jpx(original, w, h);
+  ASSERT_FALSE(jpx.empty());
+  std::uint32_t sizes[2] = {};
+  double quality[2] = {};
+  for (int withMask = 0; withMask < 2; ++withMask) {
+    Document doc;
+    ASSERT_TRUE(doc.Begin(w, h));
+    std::vector<std::uint8_t> pixels = original;
+    Tarvoni::CPDFImage* image = doc.Imported(pixels, w, h, 3, jpx, {DOCDRV::dfJPXDecode});
+    ASSERT_NE(image, nullptr);
+    // A gray mask image behind two filters: recompressed with its image.
+    std::vector<std::uint8_t> stencil(static_cast<std::size_t>(w) * h, 0xFF), stencilPixels = stencil;
+    Tarvoni::CPDFImage* mask = nullptr;
+    if (withMask) {
+      mask = doc.Imported(stencilPixels, w, h, 1, AsciiHex(Deflate(stencil)),
+                          {DOCDRV::dfASCIIHexDecode, DOCDRV::dfFlateDecode});
+      ASSERT_NE(mask, nullptr);
+      image->Mask.reset(new Tarvoni::TImageMask());
+      image->Mask->MaskImage = mask;
+    }
+    ASSERT_EQ(image->Recompress(), 0);
+    EXPECT_EQ(Codes(image->Stream.Filters()), std::vector<std::uint32_t>{DOCDRV::dfDCTDecode});
+    if (mask) {
+      EXPECT_EQ(Codes(mask->Stream.Filters()), std::vector<std::uint32_t>{DOCDRV::dfFlateDecode});
+    }
+    sizes[withMask] = image->Stream.GetSize();
+    DOCDRV::CJPGDecoder decoder(false);
+    DOCDRV::CByteSource source(image->Stream.GetBuffer(0), image->Stream.GetSize());
+    ASSERT_GE(decoder.Decode(source, 0), 0);
+    std::uint8_t* decoded = nullptr;
+    std::uint32_t decodedSize = 0;
+    decoder.TakePixels(decoded, decodedSize);
+    ASSERT_NE(decoded, nullptr);
+    std::vector<std::uint8_t> out(decoded, decoded + std::min<std::size_t>(decodedSize, original.size()));
+    std::free(decoded);
+    quality[withMask] = Psnr(out, original);
+    EXPECT_GT(quality[withMask], withMask ? 18.0 : 28.0);
+  }
+  EXPECT_LT(sizes[1], sizes[0]);
+  EXPECT_LT(quality[1] + 3, quality[0]);
 }
 
 TEST(Recompress, ASingleAcceptedFilterIsLeftUntouched) {

@@ -243,30 +243,9 @@ std::int32_t CPDF::WriteAngleTextA(const char* text, std::uint32_t length, doubl
   }
   // 8-bit text takes the same rotated frame; only the encoding differs.
   if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "WriteAngleText");
-  CContentWriter* writer = nullptr;
-  try {
-    writer = DrawingTarget();
-  } catch (const DOCDRV::CDrvException& e) {
-    return SetError(e.Code(), "WriteAngleText");
-  }
-  if (!writer) return SetError(EngineErr::kNoOpenPage, "WriteAngleText");
-  double saved[6];
-  std::memcpy(saved, writer->Matrix(), sizeof(saved));
-  double s = SnapSmall(std::sin(angle * kDegToRad)), k = SnapSmall(std::cos(angle * kDegToRad));
-  if (m_PageCoords == 1) s = -s;
-  const double* M = saved;
-  const double r[6] = {M[0] * k + M[2] * s,          M[1] * k + M[3] * s,
-                       M[2] * k - M[0] * s,          M[3] * k - M[1] * s,
-                       M[0] * posX + M[2] * posY + M[4], M[1] * posX + M[3] * posY + M[5]};
-  writer->SetMatrix(r, m_PageCoords == 1);
-  const std::int32_t rc = RunShow("WriteAngleText", true, [&](CContentWriter&, CFontShowView& font) {
-    const std::int32_t result = m_TextWriter.WriteTextA(font, radius, yOrigin, text, length, m_PageCoords == 1);
-    m_LastTextPos[0] = static_cast<float>(m_TextWriter.TextPosX());
-    m_LastTextPos[1] = static_cast<float>(m_TextWriter.TextPosY());
-    return result;
+  return RunAngleShow("WriteAngleText", angle, posX, posY, [&](CFontShowView& font) {
+    return m_TextWriter.WriteTextA(font, radius, yOrigin, text, length, m_PageCoords == 1);
   });
-  writer->SetMatrix(saved, m_PageCoords == 1);
-  return rc;
 }
 
 std::int32_t CPDF::WriteAngleTextW(const std::uint16_t* text, std::uint32_t length, double angle, double posX,
@@ -281,13 +260,20 @@ std::int32_t CPDF::WriteAngleTextImpl(const std::uint16_t* text, std::uint32_t l
   if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "WriteText");
   if (IsCJKCodePage(m_ActiveFont->GetCodePage())) return SetError(kCJKNeedsAnsi, "WriteText");
   if (!Finite({angle, posX, posY, radius, yOrigin})) return SetError(EngineErr::kInvalidValue, "WriteText");
+  return RunAngleShow("WriteText", angle, posX, posY, [&](CFontShowView& font) {
+    return m_TextWriter.WriteTextW(font, radius, yOrigin, text, length, m_PageCoords == 1);
+  });
+}
+
+template <class Write>
+std::int32_t CPDF::RunAngleShow(const char* operation, double angle, double posX, double posY, Write&& write) {
   CContentWriter* writer = nullptr;
   try {
     writer = DrawingTarget();
   } catch (const DOCDRV::CDrvException& e) {
-    return SetError(e.Code(), "WriteText");
+    return SetError(e.Code(), operation);
   }
-  if (!writer) return SetError(EngineErr::kNoOpenPage, "WriteText");
+  if (!writer) return SetError(EngineErr::kNoOpenPage, operation);
   double saved[6];
   std::memcpy(saved, writer->Matrix(), sizeof(saved));
   double s = SnapSmall(std::sin(angle * kDegToRad)), k = SnapSmall(std::cos(angle * kDegToRad));
@@ -297,8 +283,8 @@ std::int32_t CPDF::WriteAngleTextImpl(const std::uint16_t* text, std::uint32_t l
                        M[2] * k - M[0] * s,          M[3] * k - M[1] * s,
                        M[0] * posX + M[2] * posY + M[4], M[1] * posX + M[3] * posY + M[5]};
   writer->SetMatrix(r, m_PageCoords == 1);
-  const std::int32_t rc = RunShow("WriteText", true, [&](CContentWriter&, CFontShowView& font) {
-    const std::int32_t result = m_TextWriter.WriteTextW(font, radius, yOrigin, text, length, m_PageCoords == 1);
+  const std::int32_t rc = RunShow(operation, true, [&](CContentWriter&, CFontShowView& font) {
+    const std::int32_t result = write(font);
     m_LastTextPos[0] = static_cast<float>(m_TextWriter.TextPosX());
     m_LastTextPos[1] = static_cast<float>(m_TextWriter.TextPosY());
     return result;

@@ -539,6 +539,11 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
                                bool kerned);
   void WritePairKerning(DOCDRV::CStream& out, std::int32_t previous, std::uint8_t code,
                         std::int64_t& total);
+  // Writes glyph indexes (8- or 16-bit units); indexes beyond the font
+  // become glyph 0 and the space glyph takes the word spacing.
+  template <class Unit>
+  std::uint64_t WriteGlyphIndexRun(DOCDRV::CStream& out, const Unit* text, std::uint32_t length,
+                                   double wsUnits, std::uint32_t& characters, std::uint32_t& spaces);
   std::uint64_t WriteUnicodeRun(DOCDRV::CStream& out, const std::uint16_t* text,
                                 std::uint32_t length, double wsUnits, bool byCode,
                                 std::uint32_t& characters, std::uint32_t& spaces);

@@ -263,6 +263,25 @@ std::uint64_t IFont::WriteUnicodeRun(DOCDRV::CStream& out, const std::uint16_t* 
   return sum;
 }
 
+template <class Unit>
+std::uint64_t IFont::WriteGlyphIndexRun(DOCDRV::CStream& out, const Unit* text, std::uint32_t length,
+                                        double wsUnits, std::uint32_t& characters, std::uint32_t& spaces) {
+  std::uint64_t sum = 0;
+  const std::uint32_t glyphCount = GetNumGlyphs();
+  for (std::uint32_t i = 0; i < length; ++i) {
+    std::uint32_t c = text[i];
+    if (c >= glyphCount) c = 0;
+    if (c == m_SpaceCode) {
+      sum += WriteWordSpacing(out, wsUnits);
+      ++spaces;
+    } else {
+      sum += WriteGlyphIndex(out, static_cast<std::uint16_t>(c));
+    }
+    ++characters;
+  }
+  return sum;
+}
+
 std::uint64_t IFont::WriteCodesA(DOCDRV::CStream& out, const char* text, std::uint32_t& length,
                                  double wsUnits, std::uint32_t& characters, std::uint32_t& spaces,
                                  std::int64_t* pairKern) {
@@ -340,21 +359,9 @@ std::uint64_t IFont::WriteCodesA(DOCDRV::CStream& out, const char* text, std::ui
         ++characters;
       }
       break;
-    case tmGlyphIndexes: {
-      const std::uint32_t glyphCount = GetNumGlyphs();
-      for (std::uint32_t i = 0; i < length; ++i) {
-        std::uint32_t c = bytes[i];
-        if (c >= glyphCount) c = 0;
-        if (c == m_SpaceCode) {
-          sum += WriteWordSpacing(out, wsUnits);
-          ++spaces;
-        } else {
-          sum += WriteGlyphIndex(out, static_cast<std::uint16_t>(c));
-        }
-        ++characters;
-      }
+    case tmGlyphIndexes:
+      sum = WriteGlyphIndexRun(out, bytes, length, wsUnits, characters, spaces);
       break;
-    }
     case tmExtCMap: {
       const std::int32_t result = WriteTextAExt(out, text, length);
       if (result < 0) throw DOCDRV::CDrvException(result);
@@ -435,21 +442,9 @@ std::uint64_t IFont::WriteCodesW(DOCDRV::CStream& out, const std::uint16_t* text
         ++characters;
       }
       break;
-    case tmGlyphIndexes: {
-      const std::uint32_t glyphCount = GetNumGlyphs();
-      for (std::uint32_t i = 0; i < length; ++i) {
-        std::uint32_t c = text[i];
-        if (c >= glyphCount) c = 0;
-        if (c == m_SpaceCode) {
-          sum += WriteWordSpacing(out, wsUnits);
-          ++spaces;
-        } else {
-          sum += WriteGlyphIndex(out, static_cast<std::uint16_t>(c));
-        }
-        ++characters;
-      }
+    case tmGlyphIndexes:
+      sum = WriteGlyphIndexRun(out, text, length, wsUnits, characters, spaces);
       break;
-    }
     case tmExtCMap: {
       const std::int32_t result = WriteTextWExt(out, text, length);
       if (result < 0) throw DOCDRV::CDrvException(result);

@@ -440,48 +440,46 @@ void TraceFontArguments(MainCall& call, HostString name, std::int32_t style, dou
   call.trace.LogInt64(cp, "CP");
 }
 
-std::int32_t SetFontMethod(HostObject object, HostString name, std::int32_t style, double size, bool embed,
-                           std::int32_t cp) {
-  MainCall call(object, "SetFontW");
+// The four font-selection methods differ only in the engine call and the
+// form of the name they hand over.
+template <class Select>
+std::int32_t SelectFont(HostObject object, const char* traceName, HostString name, std::int32_t style,
+                        double size, bool embed, std::int32_t cp, Select&& select) {
+  MainCall call(object, traceName);
   TraceFontArguments(call, name, style, size, embed, cp);
   IPDF* pdf = call.Engine();
   if (!pdf || !call.TextsHaveEncoding({name})) return -1;
   HostStringConverter converter;
   converter.Attach(name);
-  return call.ResultInt(Tarvoni::SetFontW(pdf, converter.UTF16(), style, size, embed, cp));
+  return call.ResultInt(select(pdf, converter));
+}
+
+std::int32_t SetFontMethod(HostObject object, HostString name, std::int32_t style, double size, bool embed,
+                           std::int32_t cp) {
+  return SelectFont(object, "SetFontW", name, style, size, embed, cp, [&](IPDF* pdf, HostStringConverter& c) {
+    return Tarvoni::SetFontW(pdf, c.UTF16(), style, size, embed, cp);
+  });
 }
 
 std::int32_t SetFontAnsiMethod(HostObject object, HostString name, std::int32_t style, double size, bool embed,
                                std::int32_t cp) {
-  MainCall call(object, "SetFontA");
-  TraceFontArguments(call, name, style, size, embed, cp);
-  IPDF* pdf = call.Engine();
-  if (!pdf || !call.TextsHaveEncoding({name})) return -1;
-  HostStringConverter converter;
-  converter.Attach(name);
-  return call.ResultInt(Tarvoni::SetFontA(pdf, converter.Ansi(), style, size, embed, cp));
+  return SelectFont(object, "SetFontA", name, style, size, embed, cp, [&](IPDF* pdf, HostStringConverter& c) {
+    return Tarvoni::SetFontA(pdf, c.Ansi(), style, size, embed, cp);
+  });
 }
 
 std::int32_t SetFontExMethod(HostObject object, HostString name, std::int32_t style, double size, bool embed,
                              std::int32_t cp) {
-  MainCall call(object, "SetFontExW");
-  TraceFontArguments(call, name, style, size, embed, cp);
-  IPDF* pdf = call.Engine();
-  if (!pdf || !call.TextsHaveEncoding({name})) return -1;
-  HostStringConverter converter;
-  converter.Attach(name);
-  return call.ResultInt(Tarvoni::SetFontExW(pdf, converter.UTF16(), style, size, embed, cp));
+  return SelectFont(object, "SetFontExW", name, style, size, embed, cp, [&](IPDF* pdf, HostStringConverter& c) {
+    return Tarvoni::SetFontExW(pdf, c.UTF16(), style, size, embed, cp);
+  });
 }
 
 std::int32_t SetFontExAnsiMethod(HostObject object, HostString name, std::int32_t style, double size, bool embed,
                                  std::int32_t cp) {
-  MainCall call(object, "SetFontExA");
-  TraceFontArguments(call, name, style, size, embed, cp);
-  IPDF* pdf = call.Engine();
-  if (!pdf || !call.TextsHaveEncoding({name})) return -1;
-  HostStringConverter converter;
-  converter.Attach(name);
-  return call.ResultInt(Tarvoni::SetFontExA(pdf, converter.Ansi(), style, size, embed, cp));
+  return SelectFont(object, "SetFontExA", name, style, size, embed, cp, [&](IPDF* pdf, HostStringConverter& c) {
+    return Tarvoni::SetFontExA(pdf, c.Ansi(), style, size, embed, cp);
+  });
 }
 
 bool ChangeFontMethod(HostObject object, std::int32_t handle) {

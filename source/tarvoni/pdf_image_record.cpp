@@ -13,6 +13,7 @@
 #include "image/jp2_codec.h"
 #include "image/jpeg_codec.h"
 #include "tarvoni/pdf_image.h"
+#include "tarvoni/pdf_image_fax.h"
 
 namespace Tarvoni {
 
@@ -153,6 +154,9 @@ std::int32_t CPDFImage::GetImageInfo(TPDFImage& r, std::uint32_t flags) {
     stride = decoder.GetScanlineSize();
     decodedBpp = decoder.GetBitsPerPixel();
     if (!data) return ImgErr::ReadingImage;
+  } else if (filter == kDfCCITT) {
+    rc = DecodeCreatedFax(r.Buffer, r.BufSize, width, height, CompressFilter, data, size);
+    if (rc < 0) return rc;
   } else if (filter == kDfJPX && !(flags & pfNoJPXDecode)) {
     rc = DecodeJPX(r.Buffer, r.BufSize, data, size, stride, decodedBpp);
     if (rc < 0) return rc;

@@ -37,8 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int32_t width = 1 + ((data[2] << 8 | data[3]) & 0xFFF);
   std::int32_t rows = (data[4] << 8 | data[5]) & 0xFFF;
   if (flags & 0x10) {
-    width = 1 + ((data[2] << 16 | data[3] << 8 | data[4]) & 0xFFFFFF);
+    width = 1 + ((data[2] << 16 | data[3] << 8 | data[4]) & 0xFFFFF);
     rows = 0;
+    // Every line takes a bit: keep what the data may ask for small enough
+    // to run quickly (the decoder's own cap is far larger).
+    if ((static_cast<std::uint64_t>(size) * 8 + 8) * ((width + 7) / 8) > (32u << 20)) return 0;
   }
   params.Columns = (data[6] << 8 | data[7]) & ((flags & 0x20) ? 0xFFFF : 0);
   params.Rows = (flags & 0x40) ? data[5] : 0;

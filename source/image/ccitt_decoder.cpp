@@ -395,7 +395,10 @@ std::int32_t CCCITTFaxSlDecoder::DecodeLine2D(std::int32_t columns) {
   m_LineDamaged = false;
   // The previous coding line becomes the reference line.
   std::int32_t n = 0;
-  while (n <= m_Changes && m_Coding[n] < columns) {
+  // A closed line always fits with its two closing entries; a line left
+  // unclosed by the caller is cut to the room there is.
+  const std::int32_t room = static_cast<std::int32_t>(m_LineCap) - 2;
+  while (n <= m_Changes && n < room && m_Coding[n] < columns) {
     m_Ref[n] = m_Coding[n];
     ++n;
   }
@@ -621,6 +624,14 @@ std::int32_t CCCITTFaxSlDecoder::DecodeBuffer(std::uint8_t* data, std::uint32_t 
   const std::int32_t cols = static_cast<std::int32_t>(columns);
   const std::size_t lineBytes = static_cast<std::size_t>(((cols - 1) >> 3) + 1);
   std::uint64_t decoded = 0;
+  // No output is handed out with an error.
+  auto fail = [this](std::int32_t code) {
+    std::free(m_Out);
+    m_Out = nullptr;
+    m_OutSize = 0;
+    FreeLineBuffers();
+    return code;
+  };
   try {
     Reset();
     ApplyParams(&p, false);
@@ -631,9 +642,9 @@ std::int32_t CCCITTFaxSlDecoder::DecodeBuffer(std::uint8_t* data, std::uint32_t 
       if (!untilEnd && decoded == static_cast<std::uint64_t>(lines)) break;
       if (untilEnd && decoded == capacity) {
         const std::uint64_t grown = std::min({capacity * 2, dataLines, kMaxOutput / rowBytes});
-        if (grown <= capacity) return ImgErr::ReadingImage;
+        if (grown <= capacity) return fail(ImgErr::ReadingImage);
         auto* out = static_cast<std::uint8_t*>(std::realloc(m_Out, grown * rowBytes));
-        if (!out) return ImgErr::OutOfMemory;
+        if (!out) return fail(ImgErr::OutOfMemory);
         m_Out = out;
         capacity = grown;
       }
@@ -647,14 +658,13 @@ std::int32_t CCCITTFaxSlDecoder::DecodeBuffer(std::uint8_t* data, std::uint32_t 
       if (finished < 0) break;
     }
   } catch (const CDrvException& e) {
-    FreeLineBuffers();
-    return e.Code();
+    return fail(e.Code());
   }
   consumed = static_cast<std::uint32_t>(BytesConsumed());
   FreeLineBuffers();
 
   if (untilEnd) {
-    if (decoded == 0) return ImgErr::ReadingImage;
+    if (decoded == 0) return fail(ImgErr::ReadingImage);
     m_OutSize = static_cast<std::uint32_t>(decoded * rowBytes);
   } else {
     // Lines that were not decoded, and rows past Rows, are fill rows.

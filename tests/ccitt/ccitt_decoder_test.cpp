@@ -411,6 +411,10 @@ TEST(CCITTDecoder, ImpossibleSizesAreClearErrors) {
   // A huge picture from three bytes.
   EXPECT_EQ(Decode(tiny, 1 << 29, 1 << 20, Params(-1, 0)).rc, ImgErr::ReadingImage);
   EXPECT_EQ(Decode(tiny, 100000, 1000000, Params(-1, 0)).rc, ImgErr::ReadingImage);
+  // Lines until the data ends, and no line in the data: an error, no rows.
+  const Decoded none = Decode(Bytes{0x00, 0x00}, 100, 0, Params(-1, 0));
+  EXPECT_EQ(none.rc, ImgErr::ReadingImage);
+  EXPECT_TRUE(none.rows.empty());
   // A wide line from little data is fine and costs no line arrays of its width.
   const Decoded wide = Decode(tiny, 1 << 24, 2, Params(-1, 0));
   ASSERT_EQ(wide.rc, 0);

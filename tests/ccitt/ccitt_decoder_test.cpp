@@ -363,6 +363,26 @@ TEST(CCITTDecoder, PeekBeyondTheDataPadsWithZeroBits) {
   EXPECT_NE(dec.Flags() & CCCITTFaxSlDecoder::ffLineError, 0u);
 }
 
+// The line decoder alone, as the MMR regions of JBIG2 drive it.
+TEST(CCITTDecoder, HorizontalModeWithTwoEmptyRunsAddsNoChange) {
+  // Horizontal (001), white 0 (00110101), black 0 (0000110111), V0 (1).
+  const std::uint8_t data[] = {0x26, 0xA1, 0xBC};
+  CCCITTFaxSlDecoder dec;
+  dec.Reset();
+  dec.SetData(data, sizeof(data));
+  dec.StartLines(16);
+  ASSERT_EQ(dec.DecodeLine2D(16), 0);
+  ASSERT_EQ(dec.Changes(), 1);
+  EXPECT_EQ(dec.CodingLine()[0], 0);
+  EXPECT_EQ(dec.CodingLine()[1], 16);
+  std::uint8_t row[2] = {};
+  dec.WriteLine(row, 16);
+  EXPECT_EQ(row[0], 0xFF);
+  EXPECT_EQ(row[1], 0xFF);
+  // Only zero bits remain: no mode code, the line fails.
+  EXPECT_EQ(dec.DecodeLine2D(16), -1);
+}
+
 // --- Damaged data -------------------------------------------------------------
 
 TEST(CCITTDecoder, TruncatedDataKeepsItsLinesAndFillsTheRest) {

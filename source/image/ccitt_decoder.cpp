@@ -154,7 +154,8 @@ void SetBits(std::uint8_t* row, std::int32_t from, std::int32_t to) {
 
 // --- State ---------------------------------------------------------------------
 
-CCCITTFaxSlDecoder::CCCITTFaxSlDecoder() { Tables(); }
+CCCITTFaxSlDecoder::CCCITTFaxSlDecoder()
+    : m_WhiteTable(Tables().White), m_BlackTable(Tables().Black), m_ModeTable(Tables().Mode) {}
 
 CCCITTFaxSlDecoder::~CCCITTFaxSlDecoder() {
   std::free(m_Out);
@@ -237,72 +238,9 @@ void CCCITTFaxSlDecoder::GrowLines() {
   m_LineCap = cap;
 }
 
-void CCCITTFaxSlDecoder::SetLineError() {
-  m_Flags |= ffLineError;
-  m_LineDamaged = true;
-}
-
-// --- Bits ----------------------------------------------------------------------
-
-void CCCITTFaxSlDecoder::LoadBits() {
-  while (m_BitCount <= 24 && m_Data < m_End) {
-    m_BitBuf |= static_cast<std::uint32_t>(*m_Data++) << (24 - m_BitCount);
-    m_BitCount += 8;
-  }
-}
-
-std::int32_t CCCITTFaxSlDecoder::PeekBits(std::int32_t n, std::int32_t def) {
-  if (m_BitCount < n) LoadBits();
-  if (m_BitCount == 0) {
-    SetLineError();
-    return def;
-  }
-  return static_cast<std::int32_t>(m_BitBuf >> (32 - n));
-}
-
-void CCCITTFaxSlDecoder::SkipBits(std::int32_t n) {
-  if (m_BitCount < n) LoadBits();
-  if (n >= m_BitCount) {
-    m_BitBuf = 0;
-    m_BitCount = 0;
-  } else {
-    m_BitBuf <<= n;
-    m_BitCount -= n;
-  }
-}
-
 std::size_t CCCITTFaxSlDecoder::BytesConsumed() const {
   if (!m_Start) return 0;
   return static_cast<std::size_t>(m_Data - m_Start) - static_cast<std::size_t>(m_BitCount >> 3);
-}
-
-// --- Codes ---------------------------------------------------------------------
-
-std::int32_t CCCITTFaxSlDecoder::ReadWhiteRun() {
-  const std::uint16_t e = Tables().White[PeekBits(12, 0)];
-  if (!e) {
-    SkipBits(1);
-    return 1;
-  }
-  SkipBits(e & 15);
-  return e >> 4;
-}
-
-std::int32_t CCCITTFaxSlDecoder::ReadBlackRun() {
-  const std::uint16_t e = Tables().Black[PeekBits(13, 0)];
-  if (!e) {
-    SkipBits(1);
-    return 1;
-  }
-  SkipBits(e & 15);
-  return e >> 4;
-}
-
-std::int32_t CCCITTFaxSlDecoder::ReadModeCode() {
-  const std::uint8_t e = Tables().Mode[PeekBits(7, 0)];
-  if (!e) return -1;
-  SkipBits(e & 15);
-  return e >> 4;
 }
 
 namespace {
@@ -323,10 +261,8 @@ std::int32_t ReadRun(Read read) {
 
 // --- Lines ---------------------------------------------------------------------
 
-void CCCITTFaxSlDecoder::AppendChange(std::int32_t pos, std::int32_t columns) {
-  // One entry is always kept free so the reference line (the entries below
-  // the width plus two closing ones) fits in the same room.
-  if (static_cast<std::size_t>(m_Changes) + 2 >= m_LineCap) GrowLines();
+void CCCITTFaxSlDecoder::AppendWithRoom(std::int32_t pos, std::int32_t columns) {
+  GrowLines();
   if (static_cast<std::size_t>(m_Changes) + 2 >= m_LineCap) {
     // More changes than pixels: damaged data. The line ends here.
     SetLineError();
@@ -334,20 +270,6 @@ void CCCITTFaxSlDecoder::AppendChange(std::int32_t pos, std::int32_t columns) {
     return;
   }
   m_Coding[++m_Changes] = pos;
-}
-
-std::int32_t CCCITTFaxSlDecoder::RefAt(std::int32_t index, std::int32_t columns) const {
-  if (index < 0) return -1;
-  if (index >= m_RefCount) return columns;
-  return m_Ref[index];
-}
-
-void CCCITTFaxSlDecoder::AdvanceRef(std::int32_t a0, std::int32_t columns) {
-  for (;;) {
-    const std::int32_t b = RefAt(m_RefIndex, columns);
-    if (b > a0 || b >= columns) return;
-    m_RefIndex += 2;
-  }
 }
 
 std::int32_t CCCITTFaxSlDecoder::DecodeLine1D(std::int32_t columns) {

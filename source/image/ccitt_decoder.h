@@ -67,9 +67,25 @@ class CCCITTFaxSlDecoder {
   // The next n bits (1..24), most significant first, without consuming them.
   // Fewer remaining bits come back in the high positions with zeros below;
   // with none left the line-error flag is set and def is returned.
-  std::int32_t PeekBits(std::int32_t n, std::int32_t def);
+  std::int32_t PeekBits(std::int32_t n, std::int32_t def) {
+    if (m_BitCount < n) LoadBits();
+    if (m_BitCount == 0) {
+      SetLineError();
+      return def;
+    }
+    return static_cast<std::int32_t>(m_BitBuf >> (32 - n));
+  }
   // Consumes n bits (all that remain when fewer do).
-  void SkipBits(std::int32_t n);
+  void SkipBits(std::int32_t n) {
+    if (m_BitCount < n) LoadBits();
+    if (n >= m_BitCount) {
+      m_BitBuf = 0;
+      m_BitCount = 0;
+    } else {
+      m_BitBuf <<= n;
+      m_BitCount -= n;
+    }
+  }
   // True when every bit of the data has been consumed.
   bool DataEnded() const { return m_BitCount == 0 && m_Data >= m_End; }
   // Bytes of the data consumed so far (a byte partly used counts).
@@ -78,10 +94,15 @@ class CCCITTFaxSlDecoder {
   // One run code: its run length (makeup codes >= 64, terminating codes
   // < 64, kEOLRun for an EOL); a code that matches nothing drops one bit and
   // counts as a run of 1.
-  std::int32_t ReadWhiteRun();
-  std::int32_t ReadBlackRun();
+  std::int32_t ReadWhiteRun() { return ReadCode(m_WhiteTable[PeekBits(12, 0)]); }
+  std::int32_t ReadBlackRun() { return ReadCode(m_BlackTable[PeekBits(13, 0)]); }
   // One mode code (TModeCode) or -1 when the bits match none.
-  std::int32_t ReadModeCode();
+  std::int32_t ReadModeCode() {
+    const std::uint8_t e = m_ModeTable[PeekBits(7, 0)];
+    if (!e) return -1;
+    SkipBits(e & 15);
+    return e >> 4;
+  }
 
   // Decodes one line into the coding line. Both return 0, or -1 when the
   // line cannot be decoded (bad mode code, the data ended inside the line,
@@ -126,12 +147,50 @@ class CCCITTFaxSlDecoder {
   std::uint8_t FillByte() const { return m_FillByte; }
 
  private:
-  void SetLineError();
-  void LoadBits();
-  void AppendChange(std::int32_t pos, std::int32_t columns);
+  // The decoding steps are defined here so that they inline into the line
+  // decoders (the engine is position-independent code).
+  void SetLineError() {
+    m_Flags |= ffLineError;
+    m_LineDamaged = true;
+  }
+  void LoadBits() {
+    while (m_BitCount <= 24 && m_Data < m_End) {
+      m_BitBuf |= static_cast<std::uint32_t>(*m_Data++) << (24 - m_BitCount);
+      m_BitCount += 8;
+    }
+  }
+  // A table entry (value << 4 | length): consumes the code; no code drops
+  // one bit and reads as a run of 1.
+  std::int32_t ReadCode(std::uint16_t e) {
+    if (!e) {
+      SkipBits(1);
+      return 1;
+    }
+    SkipBits(e & 15);
+    return e >> 4;
+  }
+  void AppendChange(std::int32_t pos, std::int32_t columns) {
+    // One entry is always kept free so the reference line (the entries
+    // below the width plus two closing ones) fits in the same room.
+    if (static_cast<std::size_t>(m_Changes) + 2 >= m_LineCap) AppendWithRoom(pos, columns);
+    else m_Coding[++m_Changes] = pos;
+  }
+  void AppendWithRoom(std::int32_t pos, std::int32_t columns);
   void GrowLines();
-  std::int32_t RefAt(std::int32_t index, std::int32_t columns) const;
-  void AdvanceRef(std::int32_t a0, std::int32_t columns);
+  std::int32_t RefAt(std::int32_t index, std::int32_t columns) const {
+    if (index < 0) return -1;
+    if (index >= m_RefCount) return columns;
+    return m_Ref[index];
+  }
+  // Moves b1 to the first changing element of the reference line right of
+  // a0 with the colour opposite to a0's.
+  void AdvanceRef(std::int32_t a0, std::int32_t columns) {
+    for (;;) {
+      const std::int32_t b = RefAt(m_RefIndex, columns);
+      if (b > a0 || b >= columns) return;
+      m_RefIndex += 2;
+    }
+  }
   bool ReadEOL();
   void ReadTagBit();
 
@@ -152,6 +211,11 @@ class CCCITTFaxSlDecoder {
   std::size_t m_LineMax = 0;         // columns + 3: the most a line may need
   bool m_LineDamaged = false;        // the current line was damaged
   bool m_BlockEnded = false;         // RTC or EOFB was read: no further lines
+
+  // The code tables (shared, built once).
+  const std::uint16_t* m_WhiteTable;
+  const std::uint16_t* m_BlackTable;
+  const std::uint8_t* m_ModeTable;
 
   // Output of the whole-buffer decoding.
   std::uint8_t* m_Out = nullptr;

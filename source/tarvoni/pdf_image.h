@@ -19,6 +19,7 @@ namespace Tarvoni {
 class CPDF;
 class CPDFImage;
 class CPDFTemplate;
+struct TMetafileBitmap;
 
 // Graphics-state flags of the document that the image code reads.
 constexpr std::uint32_t gfUseImageColorSpace = 8;
@@ -183,7 +184,16 @@ class CPDFImage : public DOCDRV::CImage {
   // Recompress for images whose chain holds fax data; 0 for all others.
   std::int32_t RecompressCCITT();
 
+  // --- Metafile bitmaps ---------------------------------------------------------
+  // Fills this new image from a bitmap of the metafile converter and encodes
+  // it; kind is the colour-space kind the pixels are stored in, crop null or
+  // the part of the bitmap to keep. 0 or an error code.
+  std::int32_t CreateFromMetafileBitmap(const TMetafileBitmap& bitmap, float resolution,
+                                        std::int32_t kind, const DOCDRV::TIntRect* crop);
+
  private:
+  std::int32_t CreateMetafileDecoder(DOCDRV::CByteSource& source, const TMetafileBitmap& bitmap);
+  std::int32_t ApplyMetafileMonochrome(const TMetafileBitmap& bitmap);
   std::int32_t RecompressAt(int depth);
   std::unique_ptr<DOCDRV::CImageBuffer> DecodeCache;  // pixels of the last record
   std::uint8_t ColorMaskBytes[8] = {};

@@ -7,6 +7,9 @@
 
 namespace DOCDRV {
 
+struct TDecodeBuffer;
+struct TFilterEntry;
+
 // JPEG files through libjpeg: baseline, progressive and arithmetic-coded
 // data decode to 8-bit gray, 24-bit RGB or 32-bit CMYK rows; an ICC profile
 // spread over APP2 markers is collected.
@@ -43,5 +46,13 @@ class CJPGEncoder : public IEncoder {
   std::int32_t GetFormat() const override { return ifmJPEG; }
 };
 
+// Decoder of DCTDecode image data for the image-data decoding of the
+// foundation (see SetImageFilterDecoder). CMYK samples stay as stored; the
+// record's width and height, when set, bound the size the data may decode
+// to, so that a damaged stream cannot claim more than its image.
+std::int32_t DecodeDCTFilter(TDecodeBuffer& record, const TFilterEntry& entry, bool& owned,
+                             bool& tableOwned, std::uint32_t& consumed);
+// Installs DecodeDCTFilter for DCTDecode data.
+void InstallDCTFilterDecoder();
 
 } // namespace DOCDRV

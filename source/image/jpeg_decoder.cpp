@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/drv_decode_stream.h"
 #include "image/image_errors.h"
 #include "image/jpeg_codec.h"
 #include "image/jpeg_glue.h"
@@ -208,5 +209,37 @@ std::int32_t CJPGDecoder::TranscodeWithoutICC(CByteSource& source, IByteSink& ta
   jpeg_destroy_decompress(&din);
   return 0;
 }
+
+std::int32_t DecodeDCTFilter(TDecodeBuffer& r, const TFilterEntry&, bool& owned, bool&,
+                             std::uint32_t& consumed) {
+  CJPGDecoder dec(false);
+  CByteSource header(r.Data, r.Size);
+  std::int32_t rc = dec.ReadHeader(header, 0);
+  if (rc < 0) return rc;
+  if ((r.Width > 0 && dec.GetWidth() > static_cast<std::uint32_t>(r.Width)) ||
+      (r.Height > 0 && dec.GetHeight() > static_cast<std::uint32_t>(r.Height)))
+    return ImgErr::ReadingImage;
+  CByteSource src(r.Data, r.Size);
+  rc = dec.Decode(src, -1);
+  if (rc < 0) return rc;
+  std::uint8_t* pixels = nullptr;
+  std::uint32_t size = 0;
+  dec.TakePixels(pixels, size);
+  if (!pixels) return ImgErr::ReadingImage;
+  consumed = r.Size;
+  if (owned) std::free(r.Data);
+  r.Data = pixels;
+  r.Size = size;
+  owned = true;
+  r.Bits = dec.GetBitsPerPixel();
+  r.BytesPerSample = 1;
+  r.Width = static_cast<std::int32_t>(dec.GetWidth());
+  r.Height = static_cast<std::int32_t>(dec.GetHeight());
+  r.Components = r.Bits / 8;
+  r.ColorModel = r.Components == 4 ? csDeviceCMYK : (r.Components == 1 ? csDeviceGray : csDeviceRGB);
+  return static_cast<std::int32_t>(size);
+}
+
+void InstallDCTFilterDecoder() { SetImageFilterDecoder(dfDCTDecode, DecodeDCTFilter); }
 
 } // namespace DOCDRV

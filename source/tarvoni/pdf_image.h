@@ -195,6 +195,9 @@ class CPDFImage : public DOCDRV::CImage {
   std::int32_t CreateMetafileDecoder(DOCDRV::CByteSource& source, const TMetafileBitmap& bitmap);
   std::int32_t ApplyMetafileMonochrome(const TMetafileBitmap& bitmap);
   std::int32_t RecompressAt(int depth);
+  // Decodes the record's Buffer through the chain as flags allow and
+  // converts the result; the record then points into DecodeCache.
+  std::int32_t DecodeToRecord(TPDFImage& record, DOCDRV::CFilterList& chain, std::uint32_t flags);
   std::unique_ptr<DOCDRV::CImageBuffer> DecodeCache;  // pixels of the last record
   std::uint8_t ColorMaskBytes[8] = {};
 
@@ -206,6 +209,10 @@ class CPDFImage : public DOCDRV::CImage {
   void WriteDictionary(CPDF& pdf, DOCDRV::CStream& out, std::int32_t number);
   void WriteColorSpace(CPDF& pdf, DOCDRV::CStream& out, std::int32_t number);
 };
+
+// Teaches the filter layer to decode JPEG and JPEG 2000 image data with the
+// engine's codecs; the first call does it for the whole process.
+void InstallImageFilterDecoders();
 
 // The image objects of a document, in handle order. Images made for a
 // failed insertion are removed again.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "image/decoder.h"
@@ -45,6 +46,10 @@ class CJPGEncoder : public IEncoder {
   const char16_t* GetFileExtW() const override { return u"jpg"; }
   std::int32_t GetFormat() const override { return ifmJPEG; }
 };
+
+// True when the JPEG data carries Adobe's APP14 marker before its first
+// scan: its CMYK samples are then stored inverted.
+bool JpegHasAdobeMarker(const std::uint8_t* data, std::size_t size) noexcept;
 
 // Decoder of DCTDecode image data for the image-data decoding of the
 // foundation (see SetImageFilterDecoder). CMYK samples stay as stored; the

@@ -162,7 +162,9 @@ std::int32_t CJPGDecoder::Decode(CByteSource& source, std::int32_t index) {
     JSAMPROW row = m_Pixels + static_cast<std::size_t>(stride) * cinfo.output_scanline;
     if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
   }
-  if (components == 4 && index != -1)
+  // Adobe's programs store CMYK inverted and mark it with their APP14
+  // marker; other CMYK data is stored as it is.
+  if (components == 4 && index != -1 && cinfo.saw_Adobe_marker)
     for (std::uint32_t i = 0; i < m_PixelSize; ++i) m_Pixels[i] = static_cast<std::uint8_t>(~m_Pixels[i]);
   const std::int32_t rc = CollectICCChunks(&cinfo, m_ICCProfile);
   jpeg_finish_decompress(&cinfo);
@@ -202,12 +204,34 @@ std::int32_t CJPGDecoder::TranscodeWithoutICC(CByteSource& source, IByteSink& ta
   JpegSetStreamDest(&cout, target);
   jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&din);
   jpeg_copy_critical_parameters(&din, &cout);
+  // The copy marks CMYK as Adobe's inverted form; only data that came with
+  // the marker is.
+  if (din.jpeg_color_space == JCS_CMYK) cout.write_Adobe_marker = din.saw_Adobe_marker;
   jpeg_write_coefficients(&cout, coefficients);
   jpeg_finish_compress(&cout);
   jpeg_destroy_compress(&cout);
   jpeg_finish_decompress(&din);
   jpeg_destroy_decompress(&din);
   return 0;
+}
+
+bool JpegHasAdobeMarker(const std::uint8_t* data, std::size_t size) noexcept {
+  if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
+  std::size_t i = 2;
+  while (i + 4 <= size) {
+    if (data[i] != 0xFF) return false;
+    const std::uint8_t marker = data[i + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++i;
+      continue;
+    }
+    if (marker == 0xDA || marker == 0xD9) return false;  // the scan starts: no more tables
+    const std::size_t length = static_cast<std::size_t>(data[i + 2]) << 8 | data[i + 3];
+    if (length < 2 || i + 2 + length > size) return false;
+    if (marker == 0xEE && length >= 2 + 5 && std::memcmp(data + i + 4, "Adobe", 5) == 0) return true;
+    i += 2 + length;
+  }
+  return false;
 }
 
 std::int32_t DecodeDCTFilter(TDecodeBuffer& r, const TFilterEntry&, bool& owned, bool&,

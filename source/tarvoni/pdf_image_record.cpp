@@ -145,6 +145,13 @@ std::int32_t CPDFImage::GetImageInfo(TPDFImage& r, std::uint32_t flags) {
   }
   r.NumComponents = ComponentsOfKind(r.ColorSpace);
   r.ScanLineLength = RowBytes(r.BitsPerPixel, r.Width);
+  if (r.ColorSpace == 1 && (Flags & DOCDRV::imfEncoded) && filter == DOCDRV::dfDCTDecode &&
+      DOCDRV::JpegHasAdobeMarker(static_cast<const std::uint8_t*>(r.Buffer), r.BufSize)) {
+    // A JPEG file of Adobe's inverted CMYK, as its dictionary says it.
+    static const float kInverted[8] = {1, 0, 1, 0, 1, 0, 1, 0};
+    r.Decode = kInverted;
+    r.MinIsWhite = 1;
+  }
   return DecodeToRecord(r, chain, flags);
 }
 

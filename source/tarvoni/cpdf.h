@@ -279,6 +279,9 @@ class CPDF final : public IPDF {
   std::int32_t FormatPDFDateText(const std::tm& time, std::int32_t utcOffset);
   // The date buffer of the last FormatPDFDateText.
   const char* DateBuffer() const noexcept { return m_DateBuffer; }
+  // True while FlushPages writes pages: fonts wait for the close, since
+  // later pages may still add glyphs to them.
+  bool FlushingPages() const noexcept { return (m_Options & kOptFlushingPages) != 0; }
 
   // Option flag bits.
   static constexpr std::uint32_t kOptTrapped = 0x00000008;
@@ -626,6 +629,8 @@ class CPDF final : public IPDF {
   // Writes the pages from the first not yet written up to (not including)
   // `end` before the document is closed, so that their memory is released.
   void WriteFinishedPages(DOCDRV::CStream& out, std::int32_t end);
+  // The fonts of pages written early, before the other pages at the close.
+  void WriteFontsOfFlushedPages(DOCDRV::CStream& out);
 
   // Writers shared by every object class.
   void WriteObjHeader(DOCDRV::CStream& out, std::int32_t number, std::int32_t generation);

@@ -39,7 +39,8 @@ void Put32(std::vector<std::uint8_t>& v, std::uint32_t x) {
 // gives the index, the packed RGB colour (24 bits) or A<<24|R<<16|G<<8|B
 // (32 bits) of row r (0 = top).
 std::vector<std::uint8_t> Dib(std::uint16_t bpp, const std::vector<std::uint32_t>& palette,
-                              const std::function<std::uint32_t(int, int)>& pixel, bool topDown = false) {
+                              const std::function<std::uint32_t(int, int)>& pixel, bool topDown = false,
+                              const std::vector<std::uint16_t>& indexTable = {}) {
   std::vector<std::uint8_t> d;
   const std::uint32_t stride = ((bpp * kW + 31) / 32) * 4;
   Put32(d, 40);
@@ -51,8 +52,10 @@ std::vector<std::uint8_t> Dib(std::uint16_t bpp, const std::vector<std::uint32_t
   Put32(d, stride * kH);
   Put32(d, 2835);
   Put32(d, 2835);
-  Put32(d, static_cast<std::uint32_t>(palette.size()));
+  Put32(d, static_cast<std::uint32_t>(palette.size() + indexTable.size()));
   Put32(d, 0);
+  // A table of 16-bit indexes into the converter's logical palette.
+  for (std::uint16_t i : indexTable) Put16(d, i);
   for (std::uint32_t c : palette) {
     d.push_back(static_cast<std::uint8_t>(c >> 16));
     d.push_back(static_cast<std::uint8_t>(c >> 8));
@@ -143,6 +146,8 @@ struct TCase {
   std::uint8_t flipAfter = 0, flipWhile = 0;
   std::int32_t keepPolarity = 0;
   bool useTransparency = false;  // the document's transparency switch
+  const std::uint8_t* logicalPalette = nullptr;
+  std::uint32_t logicalCount = 0;
 };
 
 TColor BitColor(std::uint32_t bit, std::uint32_t one, std::uint32_t zero) { return Unpack(bit ? one : zero); }
@@ -229,6 +234,14 @@ TEST(MetafileBitmap, BitmapsBecomeImagesWithTheConvertersColoursAndRules) {
                       softMask(true)};
   alphaWithFlip.flipAfter = 1;
   cases.push_back(alphaWithFlip);
+  // A colour table of indexes into the logical palette: value 0 takes entry
+  // 1 (green), value 1 entry 0 (red).
+  static const std::uint8_t logical[] = {255, 0, 0, 0, 0, 255, 0, 0};
+  TCase indexes{"colours from the logical palette", Dib(8, {}, MonoBit, false, {1, 0}), 0, kWhite, kBlack,
+                Tarvoni::kRopSrcCopy, 0, 0, mono1(kRed, 0x00FF00), 0, none};
+  indexes.logicalPalette = logical;
+  indexes.logicalCount = 2;
+  cases.push_back(indexes);
   // With the document's transparency on, the set colour is keyed out.
   TCase keyed{"red keyed out of a red and blue bitmap", mono, 2, kRed, kBlue, Tarvoni::kRopSrcCopy, 0, 0,
               mono1(kWhite, kBlue), 0, twoColors};
@@ -271,6 +284,8 @@ TEST(MetafileBitmap, BitmapsBecomeImagesWithTheConvertersColoursAndRules) {
     b.FlipAfterRead = c.flipAfter;
     b.FlipWhileRead = c.flipWhile;
     b.KeepPolarity = c.keepPolarity;
+    b.DecoderValue1 = c.logicalPalette;
+    b.DecoderValue2 = c.logicalCount;
     std::int32_t error = 0;
     Tarvoni::CPDFImage* image = engine.MetafileBitmapImage(b, 72, c.kind, nullptr, error);
     ASSERT_NE(image, nullptr) << error;
@@ -305,6 +320,42 @@ TEST(MetafileBitmap, BitmapsBecomeImagesWithTheConvertersColoursAndRules) {
       }
     EXPECT_LE(worst, c.tolerance);
   }
+}
+
+// The duplicate check sees everything that changes the image: the logical
+// palette's colours, the drawing operation, the document's key colour.
+TEST(MetafileBitmap, OnlyIdenticalBitmapsShareAnImage) {
+  PageDocument doc("metafile_dupl.pdf");
+  ASSERT_TRUE(doc.Begin(20, 20));
+  auto& engine = *static_cast<Tarvoni::CPDF*>(doc.pdf);
+  const auto bitmap = Dib(8, {}, MonoBit, false, {1, 0});
+  std::uint8_t logical[] = {255, 0, 0, 0, 0, 255, 0, 0};
+  Tarvoni::TMetafileBitmap b;
+  b.Bitmap = bitmap.data();
+  b.BitmapSize = static_cast<std::uint32_t>(bitmap.size());
+  b.DecoderValue1 = logical;
+  b.DecoderValue2 = 2;
+  std::int32_t error = 0;
+  Tarvoni::CPDFImage* first = engine.MetafileBitmapImage(b, 72, 0, nullptr, error);
+  ASSERT_NE(first, nullptr) << error;
+  EXPECT_EQ(engine.MetafileBitmapImage(b, 72, 0, nullptr, error), first);
+  logical[5] = 128;
+  Tarvoni::CPDFImage* second = engine.MetafileBitmapImage(b, 72, 0, nullptr, error);
+  EXPECT_NE(second, first);
+  b.RasterOp = Tarvoni::kRopSrcAnd;
+  EXPECT_NE(engine.MetafileBitmapImage(b, 72, 0, nullptr, error), second);
+  ASSERT_EQ(Tarvoni::SetUseTransparency(doc.pdf, true), 1);
+  ASSERT_EQ(Tarvoni::SetTransparentColor(doc.pdf, 0x00FF00), 1);
+  Tarvoni::CPDFImage* keyed = engine.MetafileBitmapImage(b, 72, 0, nullptr, error);
+  EXPECT_EQ(keyed, engine.Images().At(3));
+  ASSERT_EQ(Tarvoni::SetUseTransparency(doc.pdf, false), 1);
+  Tarvoni::CPDFImage* opaque = engine.MetafileBitmapImage(b, 72, 0, nullptr, error);
+  EXPECT_EQ(opaque, engine.Images().At(4));
+  // Without transparency the key colour no longer matters.
+  ASSERT_EQ(Tarvoni::SetTransparentColor(doc.pdf, 0x0000FF), 1);
+  EXPECT_EQ(engine.MetafileBitmapImage(b, 72, 0, nullptr, error), opaque);
+  EXPECT_EQ(Tarvoni::GetImageObjCount(doc.pdf), 5);
+  ASSERT_TRUE(doc.Close()) << doc.Error();
 }
 
 TEST(MetafileBitmap, AnUnreadableBitmapLeavesNoImageBehind) {

@@ -95,6 +95,16 @@ std::int32_t CJPGDecoder::ReadResolution(CByteSource& source, std::int32_t, std:
 }
 
 std::int32_t CJPGDecoder::Decode(CByteSource& source, std::int32_t index) {
+  return DecodeRows(source, index, 0, 0, true);
+}
+
+std::int32_t CJPGDecoder::DecodeWithLimits(CByteSource& source, std::int32_t invert,
+                                           std::uint32_t maxWidth, std::uint32_t maxHeight) {
+  return DecodeRows(source, invert, maxWidth, maxHeight, false);
+}
+
+std::int32_t CJPGDecoder::DecodeRows(CByteSource& source, std::int32_t invert, std::uint32_t maxWidth,
+                                     std::uint32_t maxHeight, bool heightLimit) {
   jpeg_decompress_struct cinfo;
   std::memset(&cinfo, 0, sizeof cinfo);
   JpegErrorJump err;
@@ -109,7 +119,7 @@ std::int32_t CJPGDecoder::Decode(CByteSource& source, std::int32_t index) {
   JpegSetStreamSource(&cinfo, source);
   jpeg_save_markers(&cinfo, kICCMarker, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);
-  if (cinfo.image_height > 65499) {
+  if (heightLimit && cinfo.image_height > 65499) {
     jpeg_destroy_decompress(&cinfo);
     return ImgErr::UnsupportedFormat;
   }
@@ -122,8 +132,6 @@ std::int32_t CJPGDecoder::Decode(CByteSource& source, std::int32_t index) {
     jpeg_destroy_decompress(&cinfo);
     return ImgErr::ReadingImage;
   }
-  m_Height = cinfo.image_height;
-  m_Width = cinfo.image_width;
   unsigned components;
   switch (cinfo.out_color_space) {
     case JCS_GRAYSCALE:
@@ -139,10 +147,13 @@ std::int32_t CJPGDecoder::Decode(CByteSource& source, std::int32_t index) {
   }
   jpeg_start_decompress(&cinfo);
   if (static_cast<unsigned>(cinfo.output_components) != components ||
-      cinfo.output_width != m_Width || cinfo.output_height != m_Height) {
+      cinfo.output_width != cinfo.image_width || cinfo.output_height != cinfo.image_height) {
     jpeg_destroy_decompress(&cinfo);
     return ImgErr::UnsupportedFormat;
   }
+  // Limits cut the image: only the rows and columns inside them are kept.
+  m_Width = maxWidth && cinfo.image_width > maxWidth ? maxWidth : cinfo.image_width;
+  m_Height = maxHeight && cinfo.image_height > maxHeight ? maxHeight : cinfo.image_height;
   m_BitsPerPixel = static_cast<std::uint16_t>(8 * components);
   const std::uint64_t stride = static_cast<std::uint64_t>(components) * m_Width;
   const std::uint64_t size = stride * m_Height;
@@ -158,16 +169,25 @@ std::int32_t CJPGDecoder::Decode(CByteSource& source, std::int32_t index) {
     return ImgErr::OutOfMemory;
   }
   m_PixelSize = static_cast<std::uint32_t>(size);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = m_Pixels + static_cast<std::size_t>(stride) * cinfo.output_scanline;
+  JSAMPARRAY wide = nullptr;
+  if (m_Width < cinfo.output_width)
+    wide = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                      cinfo.output_width * components, 1);
+  while (cinfo.output_scanline < m_Height) {
+    const std::size_t at = static_cast<std::size_t>(stride) * cinfo.output_scanline;
+    JSAMPROW row = wide ? wide[0] : m_Pixels + at;
     if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
+    if (wide) std::memcpy(m_Pixels + at, wide[0], static_cast<std::size_t>(stride));
   }
   // Adobe's programs store CMYK inverted and mark it with their APP14
   // marker; other CMYK data is stored as it is.
-  if (components == 4 && index != -1 && cinfo.saw_Adobe_marker)
+  if (components == 4 && invert != -1 && cinfo.saw_Adobe_marker)
     for (std::uint32_t i = 0; i < m_PixelSize; ++i) m_Pixels[i] = static_cast<std::uint8_t>(~m_Pixels[i]);
   const std::int32_t rc = CollectICCChunks(&cinfo, m_ICCProfile);
-  jpeg_finish_decompress(&cinfo);
+  // Rows beyond the limits are never read; rows missing otherwise are an
+  // error of the library's finish.
+  if (m_Height < cinfo.output_height && cinfo.output_scanline == m_Height) jpeg_abort_decompress(&cinfo);
+  else jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   m_ResX = m_ResY = 72.0f;
   return rc;
@@ -237,14 +257,9 @@ bool JpegHasAdobeMarker(const std::uint8_t* data, std::size_t size) noexcept {
 std::int32_t DecodeDCTFilter(TDecodeBuffer& r, const TFilterEntry&, bool& owned, bool&,
                              std::uint32_t& consumed) {
   CJPGDecoder dec(false);
-  CByteSource header(r.Data, r.Size);
-  std::int32_t rc = dec.ReadHeader(header, 0);
-  if (rc < 0) return rc;
-  if ((r.Width > 0 && dec.GetWidth() > static_cast<std::uint32_t>(r.Width)) ||
-      (r.Height > 0 && dec.GetHeight() > static_cast<std::uint32_t>(r.Height)))
-    return ImgErr::ReadingImage;
   CByteSource src(r.Data, r.Size);
-  rc = dec.Decode(src, -1);
+  const std::int32_t rc = dec.DecodeWithLimits(src, -1, r.Width > 0 ? static_cast<std::uint32_t>(r.Width) : 0,
+                                               r.Height > 0 ? static_cast<std::uint32_t>(r.Height) : 0);
   if (rc < 0) return rc;
   std::uint8_t* pixels = nullptr;
   std::uint32_t size = 0;

@@ -218,39 +218,49 @@ TEST(ImageRecord, ConversionFlagsGiveTheRequestedModel) {
   ASSERT_TRUE(doc.Close()) << doc.Error();
 }
 
-// The JPEG decoder of the filter layer refuses data that claims a larger
-// image than the record describes.
-TEST(ImageRecord, JPEGDataLargerThanItsImageIsRefused) {
+// The JPEG decoder of the filter layer cuts data that claims a larger image
+// than the record describes down to the record's size.
+TEST(ImageRecord, JPEGDataLargerThanItsImageIsCutToIt) {
+  constexpr std::uint32_t kSide = 32, kHalf = 16;
   DOCDRV::CImageBuffer pixels;
-  std::vector<std::uint8_t> rows(16 * 16 * 3, 128);
+  std::vector<std::uint8_t> rows;
+  for (std::uint32_t y = 0; y < kSide; ++y)
+    for (std::uint32_t x = 0; x < kSide; ++x)
+      rows.insert(rows.end(), {static_cast<std::uint8_t>(x < kHalf ? 40 : 220), 128,
+                               static_cast<std::uint8_t>(y < kHalf ? 30 : 230)});
   std::uint8_t* data = rows.data();
   std::uint32_t size = static_cast<std::uint32_t>(rows.size());
   std::uint8_t* noPalette = nullptr;
-  pixels.AttachBits(data, size, true, 16, 16, 48, 24, false, false, 0, noPalette, 0, false);
+  pixels.AttachBits(data, size, true, kSide, kSide, 3 * kSide, 24, false, false, 0, noPalette, 0, false);
   DOCDRV::CComprStream stream(0x1000);
   std::int32_t filter = 1;
-  ASSERT_GE(pixels.EncodeToStream(stream, 0, filter, 1, 90), 0);
+  ASSERT_GE(pixels.EncodeToStream(stream, 0, filter, 1, 100), 0);
   ASSERT_EQ(filter, 1);
-  for (const std::int32_t limit : {0, 16, 8}) {
-    SCOPED_TRACE(limit);
+  struct {
+    std::int32_t width, height, wantWidth, wantHeight;
+  } cases[] = {{0, 0, 32, 32}, {32, 32, 32, 32}, {16, 32, 16, 32}, {32, 16, 32, 16}, {8, 8, 8, 8}, {64, 64, 32, 32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     DOCDRV::TDecodeBuffer r;
     r.Data = stream.GetBuffer(0);
     r.Size = stream.GetSize();
-    r.Width = r.Height = limit;
+    r.Width = c.width;
+    r.Height = c.height;
     DOCDRV::TFilterEntry entry;
     bool owned = false, tableOwned = false;
     std::uint32_t consumed = 0;
     const std::int32_t n = DOCDRV::DecodeDCTFilter(r, entry, owned, tableOwned, consumed);
-    if (limit == 8) {
-      EXPECT_LT(n, 0);
-      EXPECT_FALSE(owned);
-    } else {
-      EXPECT_EQ(n, 16 * 16 * 3);
-      EXPECT_TRUE(owned);
-      EXPECT_EQ(r.Width, 16);
-      EXPECT_EQ(r.Bits, 24);
-      std::free(r.Data);
-    }
+    ASSERT_EQ(n, c.wantWidth * c.wantHeight * 3);
+    ASSERT_TRUE(owned);
+    EXPECT_EQ(r.Width, c.wantWidth);
+    EXPECT_EQ(r.Height, c.wantHeight);
+    EXPECT_EQ(r.Bits, 24);
+    // The kept part is the top-left corner of the picture.
+    const std::uint32_t x = static_cast<std::uint32_t>(c.wantWidth) - 4, y = static_cast<std::uint32_t>(c.wantHeight) - 4;
+    const std::uint8_t* p = r.Data + 3 * (static_cast<std::size_t>(y) * static_cast<std::uint32_t>(c.wantWidth) + x);
+    EXPECT_NEAR(p[0], x < kHalf ? 40 : 220, 8);
+    EXPECT_NEAR(p[2], y < kHalf ? 30 : 230, 8);
+    std::free(r.Data);
   }
 }
 

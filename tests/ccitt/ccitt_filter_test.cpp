@@ -146,8 +146,8 @@ TEST(CCITTFilter, CreatedFaxImagesDecodeIntoTheirRecordAsTheirSourceBits) {
       const std::int32_t h = Tarvoni::InsertImageExA(doc.pdf, 0, 0, 0, 0, copy.c_str(), 1);
       ASSERT_GE(h, 0) << doc.Error();
       Tarvoni::TPDFImage rec{};
-      ASSERT_EQ(Tarvoni::GetImageObj(doc.pdf, static_cast<std::uint32_t>(h), 0, &rec), 1);
-      EXPECT_EQ(rec.Filter, 3);  // without the flag the fax data stays encoded
+      ASSERT_EQ(Tarvoni::GetImageObj(doc.pdf, static_cast<std::uint32_t>(h), Tarvoni::pfImageInfoOnly, &rec), 1);
+      EXPECT_EQ(rec.Filter, 3);  // a description only: the fax data stays encoded
       rec = Tarvoni::TPDFImage{};
       ASSERT_EQ(Tarvoni::GetImageObj(doc.pdf, static_cast<std::uint32_t>(h), Tarvoni::pfDecomprAllImages, &rec), 1)
           << doc.Error();

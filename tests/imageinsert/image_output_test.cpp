@@ -36,7 +36,7 @@ TEST(ImageOutput, ImagesOfTheDocumentAreWrittenAsFilesTheToolsRead) {
   ASSERT_GE(hFax, 0);
 
   Tarvoni::TPDFImage rec{};
-  ASSERT_EQ(Tarvoni::GetImageObj(doc.pdf, hRGB, 0, &rec), 1);
+  ASSERT_EQ(Tarvoni::GetImageObj(doc.pdf, hRGB, Tarvoni::pfImageInfoOnly, &rec), 1);
   EXPECT_EQ(rec.Filter, 5);  // still Flate-encoded
   EXPECT_EQ(rec.Width, 32);
   EXPECT_EQ(rec.BitsPerPixel, 24);

@@ -136,6 +136,7 @@ class CJPEGScanline : public IScanlineDecoder {
   bool m_Created = false;
   jpeg_decompress_struct m_Info = {};
   JpegErrorJump m_Error = {};
+  jpeg_progress_mgr m_Progress = {};
   CByteSource m_Source{nullptr, 0};
   std::int32_t m_OutComponents = 0;
   CBaseDecodeParams* m_Params = nullptr;

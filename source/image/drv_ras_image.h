@@ -93,6 +93,11 @@ class CRasImage {
   // mask is colour-keyed) of exactly width x height.
   bool ReadSoftMask(std::uint32_t width, std::uint32_t height);
 
+  // A stream of the reader's own for callers that lay a temporary stream
+  // over encoded data: it must live as long as the decoder reads from it,
+  // which for a soft mask is until its image has been read.
+  CComprStream& SourceStream() noexcept { return m_Source; }
+
   // --- Result ---------------------------------------------------------------
   // Height rows of RowLength() bytes; entry Height-1 is the image's first row.
   std::uint8_t* const* Rows() const noexcept { return m_Rows; }
@@ -170,6 +175,7 @@ class CRasImage {
   std::uint32_t m_SampleCount = 0;
   std::uint32_t m_SampleCapacity = 0;
   CComprStream m_WholeStream{128};
+  CComprStream m_Source{128};
   bool m_FromInputFile = false;
 };
 

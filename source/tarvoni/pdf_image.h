@@ -12,6 +12,7 @@
 
 namespace DOCDRV {
 class CStream;
+class CRasImage;
 }
 
 namespace Tarvoni {
@@ -170,6 +171,16 @@ class CPDFImage : public DOCDRV::CImage {
   std::int32_t GetImageInfo(TPDFImage& record, std::uint32_t flags);
   void FreeDecoded() noexcept { DecodeCache.reset(); }
   DOCDRV::CImageBuffer* Decoded() const noexcept { return DecodeCache.get(); }
+
+  // --- Rendering ----------------------------------------------------------------
+  // Describes the image to the renderer's image reader and decodes it (its
+  // soft mask or mask image first, through the reader's soft-mask reader)
+  // into rows of the output model (0 RGB, 1 CMYK, 2 gray) at about
+  // width x height device pixels. option: the packed fill colour of stencil
+  // masks; maskMode: this image is read as the mask of another image. False
+  // on failure or abort; swap-file failures are thrown.
+  bool DecodeForRendering(std::int32_t maskMode, std::int32_t outputModel, std::uint32_t option,
+                          std::uint32_t width, std::uint32_t height, DOCDRV::CRasImage& reader);
 
   // --- Writing --------------------------------------------------------------
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;

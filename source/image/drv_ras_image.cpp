@@ -65,6 +65,7 @@ void CRasImage::ReleaseBuffers() noexcept {
   m_Samples = nullptr;
   m_SampleCapacity = 0;
   m_WholeStream.FreeBuffer();
+  m_Source.FreeBuffer();
 }
 
 void CRasImage::Log(std::int32_t line, const char* message) noexcept {

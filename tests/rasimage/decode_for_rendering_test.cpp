@@ -3,7 +3,9 @@
 // target's colour model, with stencil colours, colour keys and soft masks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -182,4 +184,40 @@ TEST(DecodeForRendering, AlphaChannelBecomesTheSoftMaskReadAtTheImageSize) {
   EXPECT_EQ(mask->Width, 1u);
   EXPECT_EQ(mask->Height, 1u);
   EXPECT_EQ(d.Row(*mask, 0), (Bytes{(0 + 128 + 255 + 64) / 4}));
+}
+
+TEST(DecodeForRendering, JPEGAndJPEG2000ImagesComeBackCloseToTheirPixels) {
+  const std::int32_t w = 32, h = 32;
+  Bytes rgb;
+  for (std::int32_t y = 0; y < h; ++y)
+    for (std::int32_t x = 0; x < w; ++x)
+      rgb.insert(rgb.end(), {static_cast<std::uint8_t>(x * 8), static_cast<std::uint8_t>(y * 8), 128});
+  for (std::int32_t filter : {1, 7}) {  // JPEG, JPEG 2000
+    Doc d;
+    ASSERT_EQ(d.pdf.SetCompressionFilter(filter), 0);
+    ASSERT_EQ(d.pdf.SetJPEGQuality(95), 0);
+    Tarvoni::CPDFImage* image = d.Raw(rgb, 8, 3, 0, w, h);
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(image->DecodeForRendering(0, 0, 0, w, h, d.reader)) << "filter " << filter;
+    ASSERT_EQ(d.reader.Width, static_cast<std::uint32_t>(w));
+    int worst = 0;
+    for (std::int32_t y = 0; y < h; ++y) {
+      const Bytes row = d.Row(d.reader, static_cast<std::uint32_t>(y));
+      for (std::size_t i = 0; i < row.size(); ++i)
+        worst = std::max(worst, std::abs(row[i] - rgb[static_cast<std::size_t>(y * w * 3) + i]));
+    }
+    EXPECT_LE(worst, 16) << "filter " << filter;
+  }
+  // Drawn at an eighth of its size, JPEG data is decoded at that size.
+  Doc d;
+  ASSERT_EQ(d.pdf.SetCompressionFilter(1), 0);
+  Bytes big;
+  for (std::int32_t i = 0; i < 64 * 64; ++i) big.insert(big.end(), {90, 90, 90});
+  Tarvoni::CPDFImage* image = d.Raw(big, 8, 3, 0, 64, 64);
+  ASSERT_NE(image, nullptr);
+  ASSERT_TRUE(image->DecodeForRendering(0, 2, 0, 8, 8, d.reader));
+  EXPECT_EQ(d.reader.Width, 8u);
+  EXPECT_EQ(d.reader.Height, 8u);
+  EXPECT_FALSE(d.reader.SizeDiffers());
+  EXPECT_NEAR(d.Row(d.reader, 4)[4], 90, 3);
 }

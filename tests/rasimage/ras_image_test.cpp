@@ -2,6 +2,7 @@
 // row order, the scaled and unscaled decisions, the box filter, coverage of
 // 1-bit data, soft masks and the messages of bad images.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "foundation/drv_compr_stream.h"
+#include "foundation/drv_decode_params.h"
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_exception.h"
 #include "image/drv_ras_image.h"
@@ -413,4 +415,117 @@ TEST(RasImage, ReaderIsReusedForSuccessiveImages) {
   ASSERT_TRUE(r.image.Decode(b.stream, false, 1, 1, 2));
   EXPECT_EQ(r.Row(0), (Bytes{0, 0, 0, 215}));
   EXPECT_EQ(r.Row(1), (Bytes{0, 0, 0, 205}));
+}
+
+namespace {
+
+Bytes Deflate(const Bytes& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  Bytes out(size);
+  EXPECT_EQ(compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), 9), Z_OK);
+  out.resize(size);
+  return out;
+}
+
+struct FlateSource {
+  CComprStream stream{128};
+  FlateSource(const Bytes& data, DOCDRV::CFlateDecodeParams* params = nullptr) {
+    Fill(stream, Deflate(data));
+    stream.Filters().Append(DOCDRV::dfFlateDecode, params);
+  }
+};
+
+} // namespace
+
+TEST(RasImageFlate, RowsDecodeOneByOneIntoEveryTarget) {
+  Bytes rgb;
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x)
+      rgb.insert(rgb.end(), {static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y * 50), 77});
+  for (std::int32_t target : {0, 1, 2}) {
+    Reader r;
+    r.Describe(7, 5, 3, 8);
+    FlateSource src(rgb);
+    ASSERT_TRUE(r.image.Decode(src.stream, false, target, 7, 5)) << r.Messages();
+    for (std::uint32_t y = 0; y < 5; ++y) {
+      const std::uint8_t* px = &rgb[y * 21];
+      const Bytes row = r.Row(y);
+      if (target == 0) {
+        EXPECT_EQ(row, Bytes(px, px + 21));
+      } else if (target == 2) {
+        EXPECT_EQ(row[3], (77 * px[9] + 151 * px[10] + 28 * px[11] + 128) >> 8);
+      } else {
+        ASSERT_EQ(row.size(), 28u);
+      }
+    }
+  }
+}
+
+TEST(RasImageFlate, PredictorRowsMatchingTheImageAndNotMatchingIt) {
+  // PNG Up predictor over 4 x 3 gray rows.
+  const Bytes pixels = {10, 20, 30, 40, 11, 22, 33, 44, 0, 255, 1, 254};
+  Bytes encoded;
+  const std::uint8_t* prev = nullptr;
+  for (int y = 0; y < 3; ++y) {
+    encoded.push_back(2);
+    for (int x = 0; x < 4; ++x) {
+      const std::uint8_t v = pixels[static_cast<std::size_t>(y * 4 + x)];
+      encoded.push_back(static_cast<std::uint8_t>(v - (prev ? prev[x] : 0)));
+    }
+    prev = &pixels[static_cast<std::size_t>(y * 4)];
+  }
+  {
+    auto* params = new DOCDRV::CFlateDecodeParams();
+    params->Predictor = 12;
+    params->Columns = 4;
+    Reader r;
+    r.Describe(4, 3, 1, 8);
+    FlateSource src(encoded, params);
+    ASSERT_TRUE(r.image.Decode(src.stream, false, 2, 4, 3)) << r.Messages();
+    for (std::uint32_t y = 0; y < 3; ++y)
+      EXPECT_EQ(r.Row(y), Bytes(pixels.begin() + 4 * y, pixels.begin() + 4 * y + 4));
+  }
+  // The same samples as predictor rows of 2 columns: decoded whole first.
+  Bytes narrow;
+  prev = nullptr;
+  for (int y = 0; y < 6; ++y) {
+    narrow.push_back(2);
+    for (int x = 0; x < 2; ++x) {
+      const std::uint8_t v = pixels[static_cast<std::size_t>(y * 2 + x)];
+      narrow.push_back(static_cast<std::uint8_t>(v - (prev ? prev[x] : 0)));
+    }
+    prev = &pixels[static_cast<std::size_t>(y * 2)];
+  }
+  auto* params = new DOCDRV::CFlateDecodeParams();
+  params->Predictor = 12;
+  params->Columns = 2;
+  Reader r;
+  r.Describe(4, 3, 1, 8);
+  FlateSource src(narrow, params);
+  ASSERT_TRUE(r.image.Decode(src.stream, false, 0, 4, 3)) << r.Messages();
+  EXPECT_EQ(r.Row(2), (Bytes{0, 0, 0, 255, 255, 255, 1, 1, 1, 254, 254, 254}));
+}
+
+TEST(RasImageFlate, DamagedDataEndsInWhiteRowsAndUnreadableDataLogs) {
+  Bytes gray(64);
+  for (std::size_t i = 0; i < gray.size(); ++i) gray[i] = static_cast<std::uint8_t>(i);
+  Bytes z = Deflate(gray);
+  z.resize(z.size() / 2);  // cut
+  Reader r;
+  r.Describe(8, 8, 1, 8);
+  CComprStream s(128);
+  Fill(s, z);
+  s.Filters().Append(DOCDRV::dfFlateDecode);
+  ASSERT_TRUE(r.image.Decode(s, false, 2, 8, 8));
+  EXPECT_EQ(r.Row(7), Bytes(8, 255));
+  EXPECT_EQ(r.log.Count(), 0);
+
+  // JPEG data that cannot even start.
+  Reader j;
+  j.Describe(8, 8, 3, 8);
+  CComprStream js(128);
+  Fill(js, Bytes(100, 0x42));
+  js.Filters().Append(DOCDRV::dfDCTDecode);
+  EXPECT_FALSE(j.image.Decode(js, false, 0, 8, 8));
+  EXPECT_EQ(j.Messages(), "Error decompressing image!@2989;");
 }

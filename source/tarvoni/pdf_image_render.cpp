@@ -1,7 +1,9 @@
 // Decoding of image objects for the renderer: the image reader is given the
 // image's description (size, bits, colour space, masks, lookup table) and
 // reads the encoded stream into rows in the target's colour model.
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "foundation/drv_exception.h"
@@ -195,6 +197,126 @@ bool CPDFImage::DecodeForRendering(std::int32_t maskMode, std::int32_t outputMod
     reader.HasSoftMask = mask->DecodeForRendering(1, 2, option, width, height, maskReader);
   }
   return reader.Decode(data, maskMode != 0, outputModel, width, height);
+}
+
+} // namespace Tarvoni
+
+namespace Tarvoni {
+
+std::int32_t CPDFImage::ConvertToDeviceSpace(std::uint32_t flags, std::int32_t intent, float resolution,
+                                             std::int32_t targetModel, DOCDRV::CRasImage& reader) {
+  if (GetFlags() & kConversionVisited) return 0;
+  SetFlags(kConversionVisited);
+  if (Flags & DOCDRV::imfImported) return 0;  // imported images keep their own dictionary
+  if (targetModel < 0 || targetModel > 2) return DOCDRV::E_UNKNOWN_ERROR;
+  if (IsImageMask()) return 0;  // a stencil has no colour space
+  const std::uint16_t bpp = GetBitsPerPixel();
+  if (bpp == 0 || (bpp == 1 && !(flags & 8))) return 0;
+  if (resolution <= 0) resolution = 72.0f;
+  if (Intent != 4) intent = Intent;
+
+  const bool palette = !IsGrayImage() && Pixels.Palette && Pixels.PaletteCount >= 1;
+  IPDFColorSpace* own = dynamic_cast<IPDFColorSpace*>(ColorSpace);
+  std::int32_t kind;
+  IPDFColorSpace* space;
+  if (palette) {
+    kind = ColorSpaceKind == 0 ? 0 : 1;  // the base of the indexed space
+    space = Document.ColorSpaces().Device(kind);
+  } else if (IsGrayImage() || bpp == 1 || (ColorSpaceKind >= 0 && ColorSpaceKind <= 2)) {
+    kind = IsGrayImage() || bpp == 1 ? 2 : ColorSpaceKind;
+    space = Document.ColorSpaces().Device(kind);
+  } else if (own) {
+    kind = own->Kind();
+    space = own;
+  } else {
+    return 0;  // no colour space
+  }
+  if (kind == esDeviceGray && targetModel != 2) return 0;
+  if (kind == esICCBased) return 0;
+  if ((kind == esSeparation || kind == esDeviceN) && !(flags & 2)) return 0;
+  // Colour keys name colours of the old space; such images stay as they are.
+  const bool keyed = IsTransparent() || (Mask && !Mask->ColorKey.empty()) ||
+                     (palette && TransparentPaletteIndex < Pixels.PaletteCount);
+  if (keyed) return 0;
+  const std::int32_t rc = space->PrepareConversion(intent, targetModel);
+  if (rc < 0) return rc;
+
+  const std::uint32_t comps = targetModel == 0 ? 3u : targetModel == 1 ? 4u : 1u;
+  if (palette && targetModel != 2) {
+    // Only the palette changes; the index samples stay.
+    const std::uint32_t count = Pixels.PaletteCount;
+    const std::uint32_t inSize = kind == 0 ? 3u : 4u;
+    auto* table = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(count) * comps + 1));
+    if (!table) return DOCDRV::E_OUT_OF_MEMORY;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint8_t* in = Pixels.Palette + i * inSize;
+      std::uint8_t* out = table + i * comps;
+      if (targetModel == 0) space->ConvertToRGB(in, out);
+      else space->ConvertToCMYK(in, out);
+    }
+    if (!Pixels.PaletteNotOwned) std::free(Pixels.Palette);
+    Pixels.Palette = table;
+    Pixels.PaletteNotOwned = 0;
+    Pixels.CMYK = targetModel == 1 ? 1 : 0;
+    ColorSpaceKind = targetModel;
+    return 0;
+  }
+
+  // Samples are read through the renderer's reader in the target model at
+  // the requested resolution and stored again as 8-bit Flate data.
+  const double scale = static_cast<double>(resolution) / 72.0;
+  const double w = GetWidth() * scale, h = GetHeight() * scale;
+  if (w < 1 || h < 1 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) return 0;
+  // Masks are read apart from the samples: set them aside so that neither
+  // their alpha nor their size enters the new samples.
+  CPDFImage* softMask = SoftMask;
+  SoftMask = nullptr;
+  std::unique_ptr<TImageMask> mask = std::move(Mask);
+  std::int32_t result = 0;
+  try {
+    if (DecodeForRendering(0, targetModel, 0, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h),
+                           reader)) {
+      const std::uint32_t outW = reader.Width, outH = reader.Height;
+      const std::uint32_t pixel = reader.RowLength() / (outW ? outW : 1);
+      const std::uint64_t line = static_cast<std::uint64_t>(outW) * comps;
+      const std::uint64_t size = line * outH;
+      auto* block = size <= 0x7FFFFFFF ? static_cast<std::uint8_t*>(std::malloc(size + 1)) : nullptr;
+      if (!block) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+      for (std::uint32_t y = 0; y < outH; ++y) {
+        const std::uint8_t* src = reader.Rows()[outH - 1 - y];
+        std::uint8_t* dst = block + y * line;
+        if (pixel == comps) {
+          std::memcpy(dst, src, static_cast<std::size_t>(line));
+        } else {
+          for (std::uint32_t x = 0; x < outW; ++x) std::memcpy(dst + x * comps, src + x * pixel, comps);
+        }
+      }
+      reader.ReleaseBuffers();
+      Stream.FreeBuffer();
+      const std::int32_t written = Stream.Write(block, static_cast<std::uint32_t>(size));
+      std::int32_t rc2 = written < 0 ? written : Stream.Compress(1, true);
+      if (rc2 < 0) {
+        std::free(block);
+        throw DOCDRV::CDrvException(rc2);
+      }
+      std::uint32_t blockSize = static_cast<std::uint32_t>(size);
+      std::uint8_t* noPalette = nullptr;
+      Pixels.Free();
+      Pixels.Attach(block, blockSize, false, outW, outH, static_cast<std::int32_t>(line), 8,
+                    static_cast<std::uint16_t>(comps), false, targetModel == 1, 0, noPalette, 0, true);
+      StreamSize = Stream.GetSize();
+      DecodeArray.clear();
+      CompressFilter = DOCDRV::cfFlate;
+      Flags |= DOCDRV::imfEncoded;
+      ColorSpaceKind = targetModel;
+      ColorSpace = nullptr;
+    }
+  } catch (const DOCDRV::CDrvException& e) {
+    result = e.Code();
+  }
+  SoftMask = softMask;
+  Mask = std::move(mask);
+  return result;
 }
 
 } // namespace Tarvoni

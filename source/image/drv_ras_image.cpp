@@ -212,6 +212,12 @@ bool CRasImage::Decode(CComprStream& stream, bool softMaskMode, std::int32_t tar
       }
     }
   }
+  if (Components > static_cast<std::uint32_t>(CLR::IColorConv::kMaxComponents)) {
+    // The converters hold at most 32 components a pixel.
+    releaseLoaded();
+    Log(2794, "Invalid image color space!");
+    return false;
+  }
   if (ColorSpace && static_cast<std::uint32_t>(ColorSpace->GetNumComponents()) != Components) {
     ColorSpace = nullptr;
     LookupTableBuilt = false;

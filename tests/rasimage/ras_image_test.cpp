@@ -340,6 +340,14 @@ TEST(RasImage, BadImagesLogAndReturnFalse) {
     EXPECT_FALSE(r.image.Decode(src.stream, false, 0, 4, 1));
     EXPECT_EQ(r.Messages(), "Invalid image color space!@2794;");
   }
+  // More components than a pixel can carry.
+  {
+    Reader r;
+    r.Describe(1, 1, 33, 8);
+    RawSource src(Bytes(33, 1));
+    EXPECT_FALSE(r.image.Decode(src.stream, false, 0, 1, 1));
+    EXPECT_EQ(r.Messages(), "Invalid image color space!@2794;");
+  }
   // A colour space that does not match the components is dropped.
   {
     Reader r;

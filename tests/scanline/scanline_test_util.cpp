@@ -58,7 +58,7 @@ Bytes Smooth(std::uint32_t width, std::uint32_t height, std::uint32_t components
     for (std::uint32_t x = 0; x < width; ++x)
       for (std::uint32_t c = 0; c < components; ++c)
         b[(static_cast<std::size_t>(y) * width + x) * components + c] =
-            static_cast<std::uint8_t>((x * 255 / (width ? width : 1) + y * 128 / (height ? height : 1) + c * 60) & 0xFF);
+            static_cast<std::uint8_t>(x * 160 / width + y * 60 / height + c * 10);
   return b;
 }
 

@@ -233,3 +233,39 @@ TEST(ScanlineFactory, FiltersWithoutRowDecoderGiveNone) {
     EXPECT_EQ(d, nullptr) << code;
   }
 }
+
+TEST(ScanlineDecoders, RandomBytesNeverFailARowOrReadTooFar) {
+  const std::uint32_t filters[] = {dfNone, dfRunLengthDecode, dfLZWDecode, dfFlateDecode, dfDCTDecode, dfJPXDecode};
+  CFlateDecodeParams png;
+  SetPredictor(png, 14, 8, 3, 9);
+  for (std::uint32_t filter : filters) {
+    TDecoderRig rig(filter);
+    for (std::uint32_t seed = 1; seed < 40; ++seed) {
+      SCOPED_TRACE(testing::Message() << "filter " << filter << " seed " << seed);
+      Bytes data = Pattern(seed * 37, seed);
+      // Plausible starts, so that the decoders get past their headers.
+      if (filter == dfFlateDecode && data.size() > 2) {
+        data[0] = 0x78;
+        data[1] = 0x9C;
+      }
+      if (filter == dfLZWDecode && !data.empty()) data[0] = 0x80;
+      rig.Decoder->SetDecodeParams(seed % 2 ? &png : nullptr);
+      auto stream = MakeStream(data);
+      if (!rig.Decoder->Start(*stream, 9, 13, 27, CLR::stRGB, 9, 13)) continue;
+      std::vector<Bytes> rows;
+      for (std::uint32_t r = 0; r < rig.Decoder->Height(); ++r) {
+        const std::uint8_t* row = rig.Decoder->NextRow();
+        rows.emplace_back(row, row + rig.Decoder->RowLength());
+      }
+      if (filter == dfRunLengthDecode || filter == dfLZWDecode || filter == dfFlateDecode) {
+        ExpectFillRowsOnceEnded(rows);
+      }
+      // Reading on past the image never reads outside the data.
+      for (int extra = 0; extra < 3; ++extra) {
+        const std::uint8_t* row = rig.Decoder->NextRow();
+        ASSERT_NE(row, nullptr);
+        rows.emplace_back(row, row + rig.Decoder->RowLength());
+      }
+    }
+  }
+}

@@ -137,7 +137,10 @@ std::vector<Bytes> SplitRows(const Bytes& data, std::uint32_t rowBytes, std::uin
 
 std::string TempPath(const std::string& name) {
   std::filesystem::create_directories(TARVONI_TEST_TMP);
-  return (std::filesystem::path(TARVONI_TEST_TMP) / name).string();
+  // Tests run in parallel processes: each test gets files of its own.
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  const std::string prefix = test ? std::string(test->test_suite_name()) + "." + test->name() + "." : "";
+  return (std::filesystem::path(TARVONI_TEST_TMP) / (prefix + name)).string();
 }
 
 Bytes TiffStrip(const Bytes& pixels, std::uint32_t width, std::uint32_t height, int bits,

@@ -269,3 +269,30 @@ TEST(ScanlineDecoders, RandomBytesNeverFailARowOrReadTooFar) {
     }
   }
 }
+
+TEST(ScanlineDecoders, DecodersSharingRowBuffersSurviveTheirGrowth) {
+  // One reader's decoders share the row buffers; a later image with longer
+  // rows moves them, and the earlier decoder must not keep the old ones.
+  CLR::TScanlineRows rows;
+  std::unique_ptr<CLR::IScanlineDecoder> raw(CLR::CreateScanlineDecoder(dfNone, rows));
+  std::unique_ptr<CLR::IScanlineDecoder> flate(CLR::CreateScanlineDecoder(dfFlateDecode, rows));
+  const Bytes small = Pattern(4 * 3, 1);
+  auto s1 = MakeStream(small);
+  auto shortData = MakeStream(Bytes(small.begin(), small.begin() + 4));
+  ASSERT_TRUE(raw->Start(*shortData, 4, 3, 4, CLR::stGray, 4, 3));
+  raw->NextRow();
+  raw->NextRow(); // a fill row from the shared buffers
+  const Bytes big = Pattern(5000 * 2, 2);
+  auto s2 = MakeStream(Deflate(big));
+  flate->SetDecodeParams(nullptr);
+  ASSERT_TRUE(flate->Start(*s2, 5000, 2, 5000, CLR::stGray, 5000, 2));
+  for (std::uint32_t r = 0; r < 2; ++r) {
+    const std::uint8_t* row = flate->NextRow();
+    EXPECT_EQ(Bytes(row, row + 5000), Bytes(big.begin() + r * 5000, big.begin() + (r + 1) * 5000));
+  }
+  ASSERT_TRUE(raw->Start(*s1, 4, 3, 4, CLR::stGray, 4, 3));
+  for (int r = 0; r < 3; ++r) raw->NextRow();
+  const std::uint8_t* fill = raw->NextRow(); // past the data
+  EXPECT_TRUE(fill == rows.Buffers[0] || fill == rows.Buffers[1]);
+  EXPECT_EQ(Bytes(fill, fill + 4), Bytes(4, 0xFF));
+}

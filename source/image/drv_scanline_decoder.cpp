@@ -41,6 +41,10 @@ void IScanlineDecoder::Init(std::uint32_t width, std::uint32_t height, std::uint
   m_Target = target;
   m_DestWidth = destWidth;
   m_DestHeight = destHeight;
+  // Another decoder of the same reader may have moved the shared buffers:
+  // rows are selected again once this stream reserves them.
+  m_CurRow = nullptr;
+  m_PrevRow = nullptr;
 }
 
 void IScanlineDecoder::ReserveRows(std::uint32_t length) {
@@ -64,9 +68,8 @@ void IScanlineDecoder::SelectRowBuffers(std::uint32_t row) {
 
 std::uint8_t* IScanlineDecoder::FillRow(std::uint8_t value, std::uint32_t count) {
   if (!m_CurRow) {
-    // A decoder asked for a row before (or after a failed) start: give it a
-    // buffer of its own size rather than a null row.
-    ReserveRows(count);
+    // A row asked for after a failed start: a fill row all the same.
+    ReserveRows(count > m_RowLength ? count : m_RowLength);
   }
   if (count > *m_RowCapacity) count = *m_RowCapacity;
   std::memset(m_CurRow, value, count);

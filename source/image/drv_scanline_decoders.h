@@ -140,6 +140,7 @@ class CJPEGScanline : public IScanlineDecoder {
   CByteSource m_Source{nullptr, 0};
   std::int32_t m_OutComponents = 0;
   CBaseDecodeParams* m_Params = nullptr;
+  bool m_DataCut = false; // the library met the end of the data while reading rows
 };
 
 // JPXDecode through the engine's JPEG 2000 decoder: the image is decoded

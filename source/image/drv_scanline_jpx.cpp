@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "foundation/drv_compr_stream.h"
@@ -31,12 +32,11 @@ bool CJPXScanline::Start(CComprStream& stream, std::uint32_t width, std::uint32_
   const TStreamBytes in = StreamBytes(stream);
   std::uint32_t bitsPerPixel = 0;
   {
-    CJP2Decoder* decoder = new (std::nothrow) CJP2Decoder();
+    std::unique_ptr<CJP2Decoder> decoder(new (std::nothrow) CJP2Decoder());
     if (!decoder) throw CDrvException(E_OUT_OF_MEMORY);
     CByteSource source(in.Data, in.Size);
     const std::int32_t r = decoder->Decode(source, kJP2RawComponents);
     if (r < 0) {
-      delete decoder;
       if (r == E_OUT_OF_MEMORY) throw CDrvException(r);
       m_EndOfData = 1;
       return false;
@@ -46,7 +46,6 @@ bool CJPXScanline::Start(CComprStream& stream, std::uint32_t width, std::uint32_
     m_Width = decoder->GetWidth();
     m_Stride = decoder->GetScanlineSize();
     bitsPerPixel = decoder->GetBitsPerPixel();
-    delete decoder;
   }
   if (bitsPerPixel < 2) {
     m_BitsPerComponent = 1;

@@ -15,10 +15,9 @@ bool CRawScanline::Start(CComprStream& stream, std::uint32_t width, std::uint32_
   m_FirstRowOffset = 0;
   m_RowsAvailable = rowBytes ? size / rowBytes : 0;
   if (m_RowsAvailable > height) m_RowsAvailable = height;
-  if (m_RowsAvailable < height || rowBytes == 0) {
-    ReserveRows(rowBytes);
-    FillRow();
-  }
+  // The row buffers serve the fill rows after the data.
+  ReserveRows(rowBytes);
+  if (m_RowsAvailable < height) FillRow();
   return true;
 }
 

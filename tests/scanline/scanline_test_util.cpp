@@ -58,7 +58,7 @@ Bytes Smooth(std::uint32_t width, std::uint32_t height, std::uint32_t components
     for (std::uint32_t x = 0; x < width; ++x)
       for (std::uint32_t c = 0; c < components; ++c)
         b[(static_cast<std::size_t>(y) * width + x) * components + c] =
-            static_cast<std::uint8_t>((x * 255 / (width ? width : 1) + y * 128 / (height ? height : 1) + c * 60) & 0xFF);
+            static_cast<std::uint8_t>(x * 160 / width + y * 60 / height + c * 10);
   return b;
 }
 
@@ -137,7 +137,10 @@ std::vector<Bytes> SplitRows(const Bytes& data, std::uint32_t rowBytes, std::uin
 
 std::string TempPath(const std::string& name) {
   std::filesystem::create_directories(TARVONI_TEST_TMP);
-  return (std::filesystem::path(TARVONI_TEST_TMP) / name).string();
+  // Tests run in parallel processes: each test gets files of its own.
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  const std::string prefix = test ? std::string(test->test_suite_name()) + "." + test->name() + "." : "";
+  return (std::filesystem::path(TARVONI_TEST_TMP) / (prefix + name)).string();
 }
 
 Bytes TiffStrip(const Bytes& pixels, std::uint32_t width, std::uint32_t height, int bits,

@@ -421,13 +421,12 @@ bool CRasImage::ReadSoftMask(std::uint32_t width, std::uint32_t height) {
   if (width == Width && height == Height) {
     ReadRows(2);
   } else {
-    bool done;
-    if (HasAlpha || ConverterAlpha()) done = ReadScaledGrayA(width, height);
-    else done = ReadScaledGray(width, height);
+    const bool alpha = ConverterAlpha();
+    const bool done = alpha ? ReadScaledGrayA(width, height) : ReadScaledGray(width, height);
     if (done) {
       Width = width;
       Height = height;
-      if (!HasAlpha) HasAlpha = ConverterAlpha();
+      HasAlpha = alpha;
     }
   }
   return !Aborted();

@@ -153,8 +153,11 @@ const std::uint8_t* CRasImage::NextSamples() {
 // Unscaled
 
 void CRasImage::ReadRows(std::int32_t target) {
+  // The converter decides whether it writes alpha; a flag left from an
+  // earlier image must not make rows longer than what is written into them.
+  HasAlpha = ConverterAlpha();
   const std::uint32_t p = static_cast<std::uint32_t>(CLR::ColorConvTargetComponents(target)) +
-                          ((HasAlpha || ConverterAlpha()) ? 1u : 0u);
+                          (HasAlpha ? 1u : 0u);
   const std::uint64_t length = static_cast<std::uint64_t>(p) * Width;
   if (length > 0x7FFFFFFFu) throw CDrvException(E_OUT_OF_MEMORY);
   PrepareRowTable(Height, static_cast<std::uint32_t>(length), 0);
@@ -164,14 +167,13 @@ void CRasImage::ReadRows(std::int32_t target) {
     m_Conv->ConvertRow(NextSamples(), row, static_cast<int>(Width));
     if (Aborted()) break;
   }
-  if (!HasAlpha) HasAlpha = ConverterAlpha();
 }
 
 // ---------------------------------------------------------------------------
 // Box filter
 
 void CRasImage::ReadScaled(std::int32_t target, std::uint32_t destWidth, std::uint32_t destHeight) {
-  const bool alpha = HasAlpha || ConverterAlpha();
+  const bool alpha = ConverterAlpha();
   bool done;
   if (target == 0) done = alpha ? ReadScaledRGBA(destWidth, destHeight) : ReadScaledRGB(destWidth, destHeight);
   else if (target == 1) done = alpha ? ReadScaledCMYKA(destWidth, destHeight) : ReadScaledCMYK(destWidth, destHeight);
@@ -179,7 +181,7 @@ void CRasImage::ReadScaled(std::int32_t target, std::uint32_t destWidth, std::ui
   if (!done) return;
   Width = destWidth;
   Height = destHeight;
-  if (!HasAlpha) HasAlpha = ConverterAlpha();
+  HasAlpha = alpha;
 }
 
 bool CRasImage::ReadScaledBox(std::uint32_t p, std::uint32_t w, std::uint32_t h) {

@@ -416,11 +416,20 @@ TEST(RasImage, ShortDataGivesWhiteRows) {
 TEST(RasImage, ReaderIsReusedForSuccessiveImages) {
   Reader r;
   r.Describe(3, 1, 3, 8);
+  r.image.ColorKeyMask = true;
+  const std::uint16_t key[6] = {1, 1, 2, 2, 3, 3};
+  std::memcpy(r.image.ColorKeyRanges, key, sizeof(key));
   RawSource a({1, 2, 3, 4, 5, 6, 7, 8, 9});
   ASSERT_TRUE(r.image.Decode(a.stream, false, 0, 3, 1));
+  EXPECT_TRUE(r.image.HasAlpha);
+  EXPECT_EQ(r.Row(0), (Bytes{255, 255, 255, 0, 4, 5, 6, 255, 7, 8, 9, 255}));
+  // The next image has no key: its rows carry no alpha, whatever the flag
+  // was left at.
+  r.image.ColorKeyMask = false;
   r.Describe(1, 2, 1, 8);
   RawSource b({40, 50});
   ASSERT_TRUE(r.image.Decode(b.stream, false, 1, 1, 2));
+  EXPECT_FALSE(r.image.HasAlpha);
   EXPECT_EQ(r.Row(0), (Bytes{0, 0, 0, 215}));
   EXPECT_EQ(r.Row(1), (Bytes{0, 0, 0, 205}));
 }

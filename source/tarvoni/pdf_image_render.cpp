@@ -104,11 +104,12 @@ bool CPDFImage::DecodeForRendering(std::int32_t maskMode, std::int32_t outputMod
   if (palette) {
     // Index samples; the palette becomes the reader's table in the target's
     // model, with an alpha byte per entry when one entry is transparent.
-    const std::int32_t kind = ColorSpaceKind == 0 ? 0 : 1;
+    // The palette's own layout (3 or 4 bytes an entry) decides how it is read.
+    const std::int32_t kind = Pixels.CMYK ? 1 : 0;
     const std::uint32_t count = Pixels.PaletteCount < 256 ? Pixels.PaletteCount : 256;
     std::int32_t transparent = -1;
     if (TransparentPaletteIndex < count) transparent = TransparentPaletteIndex;
-    else if (IsTransparent()) transparent = Pixels.FindPaletteIndex(ColorSpaceKind, TransparentColor);
+    else if (IsTransparent()) transparent = Pixels.FindPaletteIndex(kind, TransparentColor);
     const std::int32_t comps = outputModel == 0 ? 3 : outputModel == 1 ? 4 : 1;
     const std::int32_t entry = comps + (transparent >= 0 ? 1 : 0);
     IPDFColorSpace* space = Document.ColorSpaces().Device(kind);
@@ -220,7 +221,7 @@ std::int32_t CPDFImage::ConvertToDeviceSpace(std::uint32_t flags, std::int32_t i
   std::int32_t kind;
   IPDFColorSpace* space;
   if (palette) {
-    kind = ColorSpaceKind == 0 ? 0 : 1;  // the base of the indexed space
+    kind = Pixels.CMYK ? 1 : 0;  // the base of the indexed space, as the palette is laid out
     space = Document.ColorSpaces().Device(kind);
   } else if (IsGrayImage() || bpp == 1 || (ColorSpaceKind >= 0 && ColorSpaceKind <= 2)) {
     kind = IsGrayImage() || bpp == 1 ? 2 : ColorSpaceKind;

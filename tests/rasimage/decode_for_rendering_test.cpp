@@ -221,3 +221,30 @@ TEST(DecodeForRendering, JPEGAndJPEG2000ImagesComeBackCloseToTheirPixels) {
   EXPECT_FALSE(d.reader.SizeDiffers());
   EXPECT_NEAR(d.Row(d.reader, 4)[4], 90, 3);
 }
+
+TEST(DecodeForRendering, OneComponentJPEGUnderAnRGBSpaceIsReadAsGray) {
+  Doc d;
+  ASSERT_EQ(d.pdf.SetCompressionFilter(1), 0);
+  Tarvoni::CPDFImage* image = d.Raw(Bytes(16 * 16, 100), 8, 1, 2, 16, 16);
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(image->CompressFilter, 1);
+  // The data read as if its dictionary said DeviceRGB.
+  DOCDRV::CComprStream jpeg(128);
+  jpeg.AttachBuffer(image->Stream.GetBuffer(0), image->Stream.GetSize());
+  jpeg.Filters().Append(DOCDRV::dfDCTDecode);
+  d.pdf.ErrLog().Clear();
+  d.reader.Width = 16;
+  d.reader.Height = 16;
+  d.reader.Components = 3;
+  d.reader.BitsPerComponent = 8;
+  d.reader.ColorSpace = d.pdf.ColorSpaces().Device(0);
+  ASSERT_TRUE(d.reader.Decode(jpeg, false, 0, 16, 16));
+  ASSERT_EQ(d.pdf.ErrLog().Count(), 1);
+  EXPECT_STREQ(d.pdf.ErrLog().Entry(0)->Message, "Incompatible image and PDF color space!");
+  EXPECT_EQ(d.pdf.ErrLog().Entry(0)->SrcLine, 3015);
+  const Bytes row = d.Row(d.reader, 5);
+  ASSERT_EQ(row.size(), 48u);
+  EXPECT_NEAR(row[0], 100, 2);
+  EXPECT_EQ(row[0], row[1]);
+  EXPECT_EQ(row[1], row[2]);
+}

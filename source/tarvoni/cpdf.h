@@ -42,6 +42,7 @@ class CPDFPage;
 class CPDFTemplate;
 class CPDFImage;
 class CPDFImageList;
+struct TMetafileBitmap;
 struct TPDFDate;
 struct TPDFExtGState;
 
@@ -279,6 +280,9 @@ class CPDF final : public IPDF {
   std::int32_t FormatPDFDateText(const std::tm& time, std::int32_t utcOffset);
   // The date buffer of the last FormatPDFDateText.
   const char* DateBuffer() const noexcept { return m_DateBuffer; }
+  // True while FlushPages writes pages: fonts wait for the close, since
+  // later pages may still add glyphs to them.
+  bool FlushingPages() const noexcept { return (m_Options & kOptFlushingPages) != 0; }
 
   // Option flag bits.
   static constexpr std::uint32_t kOptTrapped = 0x00000008;
@@ -307,6 +311,9 @@ class CPDF final : public IPDF {
   std::int32_t AppendPageEx(const char* operation, bool openContent);
   void ResetDrawingState() noexcept;
   void ApplyPageCoords(std::int32_t mode);
+  // The page-coordinate origin of a mode (top-down: the box top) and the
+  // height that top-down coordinates flip over.
+  void PageCoordsOrigin(std::int32_t mode, double& x, double& y, double& flipHeight) const;
   std::int32_t PageIndexOf(const CPDFPage* page) const noexcept;
   void SetPageSize(bool width, double value);
   std::int32_t SetDocInfoUnicode(const char* operation, std::int32_t key, const char* name,
@@ -470,6 +477,9 @@ class CPDF final : public IPDF {
   void SyncLineMembers() noexcept;
   // U' = t x U (or U x t with `after`), then bottom-up page coordinates.
   void ChangeUserMatrix(const double* t, bool after);
+  // The origin argument of a coordinate change in user terms of the
+  // bottom-up system that follows it.
+  void NewUserOrigin(double originX, double originY, double& x0, double& y0) const;
 
   // Binds the fill and/or stroke colour to a colour space of the list.
   std::int32_t BindColorSpace(const char* operation, std::int32_t handle, bool fill, bool stroke);
@@ -626,6 +636,8 @@ class CPDF final : public IPDF {
   // Writes the pages from the first not yet written up to (not including)
   // `end` before the document is closed, so that their memory is released.
   void WriteFinishedPages(DOCDRV::CStream& out, std::int32_t end);
+  // The fonts of pages written early, before the other pages at the close.
+  void WriteFontsOfFlushedPages(DOCDRV::CStream& out);
 
   // Writers shared by every object class.
   void WriteObjHeader(DOCDRV::CStream& out, std::int32_t number, std::int32_t generation);
@@ -813,6 +825,18 @@ class CPDF final : public IPDF {
   std::int32_t CreateImageOutput(const char* path, std::int32_t format);
 
   std::unique_ptr<CImageOutput> m_ImageOutput;  // the image file being written, or null
+
+  // =====================================================================
+  // Metafile bitmaps: the image objects the metafile converter draws.
+  // =====================================================================
+ public:
+  // The image object of a metafile bitmap: an identical image of the
+  // document (unless duplicate checks are off), or a new one read from the
+  // bitmap with CPDFImage::CreateFromMetafileBitmap. It is not drawn. Null
+  // on failure, with the code in error and no image left behind; nothing is
+  // reported, the converter decides.
+  CPDFImage* MetafileBitmapImage(const TMetafileBitmap& bitmap, float resolution, std::int32_t kind,
+                                 const DOCDRV::TIntRect* crop, std::int32_t& error);
 };
 
 } // namespace Tarvoni

@@ -348,10 +348,22 @@ void CPDF::ChangeUserMatrix(const double* t, bool after) {
   SetPageCoords(0);
 }
 
+void CPDF::NewUserOrigin(double originX, double originY, double& x0, double& y0) const {
+  x0 = originX + m_OriginX;
+  y0 = m_PageCoords == 1 ? m_OriginY - originY : originY + m_OriginY;
+  // The bottom-up system set after the change adds its own origin (the
+  // crop box corner with visible coordinates): counted once, not twice.
+  double bx = 0, by = 0, height = 0;
+  PageCoordsOrigin(0, bx, by, height);
+  x0 -= bx;
+  y0 -= by;
+}
+
 std::int32_t CPDF::TranslateCoords(double originX, double originY) {
   if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "TranslateCoords");
-  const double y0 = m_PageCoords == 1 ? m_OriginY - originY : originY + m_OriginY;
-  const double t[6] = {1, 0, 0, 1, originX + m_OriginX, y0};
+  double x0 = 0, y0 = 0;
+  NewUserOrigin(originX, originY, x0, y0);
+  const double t[6] = {1, 0, 0, 1, x0, y0};
   ChangeUserMatrix(t, false);
   return 0;
 }
@@ -360,8 +372,9 @@ std::int32_t CPDF::RotateCoords(double alpha, double originX, double originY) {
   if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "RotateCoords");
   const double s = SnapSmall(std::sin(alpha * kDegToRad));
   const double c = SnapSmall(std::cos(alpha * kDegToRad));
-  const double y0 = m_PageCoords == 1 ? m_OriginY - originY : originY + m_OriginY;
-  const double t[6] = {c, s, -s, c, originX + m_OriginX, y0};
+  double x0 = 0, y0 = 0;
+  NewUserOrigin(originX, originY, x0, y0);
+  const double t[6] = {c, s, -s, c, x0, y0};
   ChangeUserMatrix(t, false);
   return 0;
 }
@@ -378,8 +391,9 @@ std::int32_t CPDF::SkewCoords(double alpha, double beta, double originX, double 
   if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "SkewCoords");
   if (IsRightAngleMultiple(alpha) || IsRightAngleMultiple(beta)) return SetError(EngineErr::kInvalidValue, "SkewCoords");
   const double k = m_PageCoords == 1 ? -kDegToRad : kDegToRad;
-  const double y0 = m_PageCoords == 1 ? m_OriginY - originY : originY + m_OriginY;
-  const double t[6] = {1, std::tan(alpha * k), std::tan(beta * k), 1, originX + m_OriginX, y0};
+  double x0 = 0, y0 = 0;
+  NewUserOrigin(originX, originY, x0, y0);
+  const double t[6] = {1, std::tan(alpha * k), std::tan(beta * k), 1, x0, y0};
   ChangeUserMatrix(t, false);
   return 0;
 }

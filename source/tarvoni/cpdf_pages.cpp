@@ -99,7 +99,7 @@ std::int32_t CPDF::EditPage(std::int32_t pageNum) {
   return 0;
 }
 
-void CPDF::ApplyPageCoords(std::int32_t mode) {
+void CPDF::PageCoordsOrigin(std::int32_t mode, double& x, double& y, double& flipHeight) const {
   TPDFRect media;
   TPDFRect visible;
   if (m_OpenPage) {
@@ -112,20 +112,25 @@ void CPDF::ApplyPageCoords(std::int32_t mode) {
     visible = (m_DefCropBox[3] - m_DefCropBox[1] > 1.0f) ? ToRect(m_DefCropBox) : media;
   }
   const bool useVisible = (m_Options & kOptVisibleCoords) != 0;
+  flipHeight = m_FlipHeight;
   if (mode == 1) {
     if (useVisible) {
-      m_OriginX = visible.x1;
-      m_OriginY = visible.y2;
-      m_FlipHeight = static_cast<double>(visible.y2) - visible.y1;
+      x = visible.x1;
+      y = visible.y2;
+      flipHeight = static_cast<double>(visible.y2) - visible.y1;
     } else {
-      m_OriginX = 0;
-      m_OriginY = media.y2;
-      m_FlipHeight = media.y2;
+      x = 0;
+      y = media.y2;
+      flipHeight = media.y2;
     }
   } else {
-    m_OriginX = useVisible ? visible.x1 : 0;
-    m_OriginY = useVisible ? visible.y1 : 0;
+    x = useVisible ? visible.x1 : 0;
+    y = useVisible ? visible.y1 : 0;
   }
+}
+
+void CPDF::ApplyPageCoords(std::int32_t mode) {
+  PageCoordsOrigin(mode, m_OriginX, m_OriginY, m_FlipHeight);
   // The open page's writer maps later points with the new coordinate system.
   if (m_OpenPage && m_Writer.Attached() && m_WriterPage == m_OpenPage) UpdateWriterMatrix();
 }

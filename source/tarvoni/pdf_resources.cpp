@@ -388,6 +388,7 @@ void CPDFResources::WriteResources(CPDF& pdf, DOCDRV::CStream& out) {
   if (m_Flags & rbSharedMode) return;
   for (std::int32_t type : kWriteOrder) {
     if (!(m_Flags & ResourceTypeBit(type))) continue;
+    if (type == 40 && pdf.FlushingPages()) continue;  // numbered now, written at the close
     for (CPDFResGroup* group = FindNextGroup(nullptr, type); group; group = FindNextGroup(group, type))
       pdf.WriteResourceObject(out, group->Resource);
   }

@@ -7,6 +7,8 @@
 #include "foundation/drv_exception.h"
 #include "tarvoni/cpdf.h"
 #include "tarvoni/pdf_document.h"
+#include "tarvoni/pdf_font_manager.h"
+#include "tarvoni/pdf_ifont.h"
 #include "tarvoni/pdf_errors.h"
 #include "tarvoni/pdf_object_access.h"
 #include "tarvoni/pdf_output.h"
@@ -221,6 +223,16 @@ void CPDF::WriteFinishedPages(DOCDRV::CStream& out, std::int32_t end) {
   doc.PagesFlushed = end;
 }
 
+void CPDF::WriteFontsOfFlushedPages(DOCDRV::CStream& out) {
+  CPDFFontManager& fonts = FontManager();
+  for (std::int32_t i = 0; i < fonts.FontCount(); ++i) {
+    DRV_FONT::IFont* font = fonts.FontAt(i);
+    // Only fonts numbered for pages already in the file; the others follow
+    // with their pages.
+    if (font && font->GetObjNum() > 0) WriteResourceObject(out, font);
+  }
+}
+
 void CPDF::WriteDocument(DOCDRV::CStream& out) {
   CPDFDocument& doc = Doc();
   m_Output = &out;
@@ -243,6 +255,7 @@ void CPDF::WriteDocument(DOCDRV::CStream& out) {
   const std::int32_t pages = doc.Pages.Count();
   if (m_InitProgress) m_InitProgress(m_ProgressData, 1, pages);
   if (m_Progress && m_Progress(m_ProgressData, 1) != 0) throw DOCDRV::CDrvException(kErrCanceled);
+  if (doc.PagesFlushed > 0) WriteFontsOfFlushedPages(out);
   for (std::int32_t i = doc.PagesFlushed; i < pages; ++i) {
     if (m_Progress && m_Progress(m_ProgressData, i + 1) != 0) throw DOCDRV::CDrvException(kErrCanceled);
     CPDFPage* page = doc.Pages[i];

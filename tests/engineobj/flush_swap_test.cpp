@@ -162,6 +162,48 @@ TEST(FlushPages, ImagesOnlyWritesTheHeaderFirst) {
   EXPECT_TRUE(QpdfCheck(path, &qpdf)) << qpdf;
 }
 
+// A subset font first used on a page written early still carries the
+// glyphs of the pages written at the close: the pages render exactly as
+// those of the same document written in one go.
+TEST(FlushPages, SubsetFontKeepsGlyphsOfLaterPages) {
+  const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!FileExists(font)) GTEST_SKIP() << "DejaVu Sans not installed";
+  const char* lines[3] = {"Early page abc", "Later page XYZ 0123", "Last page qwerty"};
+  auto make = [&](const std::string& path, bool flush) {
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(pdf.Append(), 0);
+      if (i != 1) {  // page 2 writes with the current font
+        ASSERT_GE(pdf.LoadFontExA(font, 0, 0, 20, true, 1252), 0);
+      }
+      ASSERT_EQ(pdf.WriteTextA(50, 400, lines[i]), 0);
+      ASSERT_EQ(pdf.EndPage(), 0);
+      if (flush && i == 0) {
+        ASSERT_EQ(pdf.FlushPages(0), 0);
+      }
+    }
+    ASSERT_EQ(pdf.CloseFile(), 0);
+  };
+  const std::string flushed = TmpPath("engineobj_flush_subset.pdf");
+  const std::string whole = TmpPath("engineobj_flush_subset_whole.pdf");
+  make(flushed, true);
+  make(whole, false);
+  std::string qpdf;
+  EXPECT_TRUE(QpdfCheck(flushed, &qpdf)) << qpdf;
+  for (int page = 1; page <= 3; ++page) {
+    const GrayPage a = RenderGray(flushed, page, "engineobj_flush_subset_a");
+    const GrayPage b = RenderGray(whole, page, "engineobj_flush_subset_b");
+    ASSERT_FALSE(b.pixels.empty());
+    std::size_t ink = 0;
+    for (std::uint8_t v : b.pixels) ink += v < 128;
+    EXPECT_GT(ink, 100u) << "page " << page;
+    EXPECT_TRUE(a.pixels == b.pixels) << "page " << page;
+  }
+  const std::string bytes = ReadFile(flushed);
+  EXPECT_EQ(bytes.find("/FontFile2"), bytes.rfind("/FontFile2"));  // one font program
+}
+
 // A write failure while flushing ends the document: nothing claims success.
 TEST(FlushPages, WriteFailureIsFatalAndFreesTheDocument) {
   const std::string path = TmpPath("engineobj_flush_readonly.pdf");

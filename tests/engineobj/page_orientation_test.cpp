@@ -122,4 +122,39 @@ TEST(PageCoordinates, ModeChangeOnOpenPageMovesLaterDrawing) {
   EXPECT_FALSE(page.Dark(105, 95));
 }
 
+
+// With visible coordinates the crop box's corner is the origin; a moved
+// origin is counted from there once, in either page-coordinate mode.
+TEST(PageCoordinates, MovedOriginCountsTheCropBoxOnce) {
+  const std::string path = TmpPath("engineobj_coords_visible_translate.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_EQ(pdf.SetPageWidth(200), 0);
+  ASSERT_EQ(pdf.SetPageHeight(100), 0);
+  ASSERT_EQ(pdf.SetUseVisibleCoords(true), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_EQ(pdf.SetBBox(2, 20, 20, 180, 90), 0);
+  ASSERT_EQ(pdf.SaveGraphicState(), 0);
+  ASSERT_EQ(pdf.TranslateCoords(10, 10), 0);  // bottom-up: (30, 30) on the page
+  ASSERT_EQ(pdf.Rectangle(0, 0, 10, 10, fmFill), 0);
+  ASSERT_EQ(pdf.RestoreGraphicState(), 0);
+  ASSERT_EQ(pdf.SetPageCoords(pcTopDown), 0);
+  ASSERT_EQ(pdf.TranslateCoords(100, 10), 0);  // from the crop box's top: (120, 80), y up
+  ASSERT_EQ(pdf.Rectangle(0, -10, 10, 10, fmFill), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.SetBBox(2, 0, 0, 0, 0), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+
+  const GrayPage page = RenderGray(path, 1, "engineobj_coords_visible_translate");
+  ASSERT_EQ(page.width, 200);
+  ASSERT_EQ(page.height, 100);
+  EXPECT_TRUE(page.Dark(35, 100 - 35));   // (30..40, 30..40)
+  EXPECT_FALSE(page.Dark(55, 100 - 55));  // not (50..60, 50..60)
+  EXPECT_TRUE(page.Dark(125, 100 - 75));  // (120..130, 70..80)
+  EXPECT_FALSE(page.Dark(145, 5));
+  std::size_t ink = 0;
+  for (std::uint8_t v : page.pixels) ink += v < 64;
+  EXPECT_EQ(ink, 200u);  // two 10 x 10 squares, nothing else
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "foundation/drv_compr_stream.h"
 #include "foundation/drv_decode_stream.h"
 #include "image/compression_filter.h"
+#include "image/ccitt_decoder.h"
 #include "image/image_errors.h"
 #include "tarvoni/pdf_image.h"
 
@@ -71,6 +72,10 @@ std::int32_t CPDFImage::RecompressAt(int depth) {
     if (owned) std::free(record.Data);
     return rc < -1 ? rc : ImgErr::ReadingImage;
   }
+  // The fax decoder keeps white as 1 and reports BlackIs1 as this flag:
+  // the samples the chain stands for are the inverted bits.
+  if (owned && record.Invert)
+    for (std::uint32_t i = 0; i < record.Size; ++i) record.Data[i] = static_cast<std::uint8_t>(~record.Data[i]);
   std::uint64_t decodedBpp = bitsPerPixel;
   if (fromJPX && record.Bits > 0) decodedBpp = static_cast<std::uint64_t>(record.Bits);
   const std::uint64_t decodedLine = (decodedBpp * width + 7) / 8;

@@ -10,6 +10,7 @@
 #include "foundation/drv_decode_params.h"
 #include "foundation/drv_decode_stream.h"
 #include "foundation/drv_stream_errors.h"
+#include "image/ccitt_decoder.h"
 #include "image/compression_filter.h"
 #include "image/image_errors.h"
 #include "image/jp2_codec.h"
@@ -66,6 +67,7 @@ void InstallImageFilterDecoders() {
   std::call_once(installed, [] {
     DOCDRV::InstallDCTFilterDecoder();
     DOCDRV::InstallJPXFilterDecoder();
+    DOCDRV::InstallCCITTFilterDecoder();
   });
 }
 
@@ -222,6 +224,11 @@ std::int32_t CPDFImage::DecodeToRecord(TPDFImage& r, DOCDRV::CFilterList& chain,
     std::memcpy(copy, d.Data, static_cast<std::size_t>(need));
     d.Data = copy;
     d.Size = static_cast<std::uint32_t>(need);
+  }
+  if (d.Invert && r.BitsPerPixel == 1) {
+    // Fax data decodes with white as set bits and reports the turn its
+    // BlackIs1 asks for: the rows come back with the bits they were made of.
+    for (std::uint64_t i = 0; i < need; ++i) d.Data[i] = static_cast<std::uint8_t>(~d.Data[i]);
   }
   std::uint8_t* palette = Pixels.Palette;
   const bool cmyk = palette ? Pixels.CMYK != 0 : r.ColorSpace == 1;

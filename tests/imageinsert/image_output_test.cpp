@@ -43,9 +43,9 @@ TEST(ImageOutput, ImagesOfTheDocumentAreWrittenAsFilesTheToolsRead) {
   // Encoded data cannot be written out.
   ASSERT_EQ(Tarvoni::CreateImageA(doc.pdf, nullptr, ifmPNG), 1);
   EXPECT_EQ(Tarvoni::AddImage(doc.pdf, cfFlate, 0, &rec), 0);
-  // The fax data stays encoded while the process has no fax decoder.
+  // The engine's own fax data decodes to 1-bit rows.
   ASSERT_EQ(Tarvoni::GetImageObj(doc.pdf, hFax, Tarvoni::pfDecomprAllImages, &rec), 1);
-  EXPECT_EQ(rec.Filter, 3);
+  EXPECT_EQ(rec.Filter, 0);
   EXPECT_EQ(rec.BitsPerPixel, 1);
 
   // PNG, BMP and TIFF of the RGB image, read back exactly.

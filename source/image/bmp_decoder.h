@@ -64,10 +64,12 @@ class CBMPDecoder : public CDecoderBase {
 // A device-independent bitmap: the same structure without the file header,
 // as held in memory and in metafile records. The image-number argument of
 // Decode and ReadResolution is kept as an option word (bit 24 set: bits
-// 16-23 are a constant alpha for 32-bit pixels).
+// 16-23 are a constant alpha for 32-bit pixels). Bitmaps of image files take
+// every byte of 32-bit pixels; the metafile converter may ignore the fourth.
 class CDIBDecoder : public CBMPDecoder {
  public:
-  explicit CDIBDecoder(bool keepAlpha) : CBMPDecoder(keepAlpha, false) {}
+  explicit CDIBDecoder(bool keepAlpha, bool ignoreFourthByte = false)
+      : CBMPDecoder(keepAlpha, ignoreFourthByte) {}
 
   std::int32_t ReadHeader(CByteSource& source, std::int32_t index) override;
   std::int32_t Decode(CByteSource& source, std::int32_t index) override;

@@ -179,6 +179,8 @@ IScanlineDecoder* CreateScanlineDecoder(std::uint32_t filterCode, std::uint8_t**
       return MakeDecoder<CFlateScanline>(rowBuffers, rowCapacity);
     case dfDCTDecode:
       return MakeDecoder<CJPEGScanline>(rowBuffers, rowCapacity);
+    case dfCCITTFaxDecode:
+      return MakeDecoder<CCCITTFaxScanline>(rowBuffers, rowCapacity);
     case dfJPXDecode:
       return MakeDecoder<CJPXScanline>(rowBuffers, rowCapacity);
     default:

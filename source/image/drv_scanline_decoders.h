@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "image/byte_source.h"
+#include "image/ccitt_decoder.h"
 #include "image/drv_scanline_decoder.h"
 #include "image/jpeg_glue.h"
 
@@ -166,6 +167,27 @@ class CJPXScanline : public IScanlineDecoder {
   std::int32_t m_Components = 0;
   std::int64_t m_FirstRowOffset = 0;
   std::int64_t m_Stride = 0;
+};
+
+// CCITTFaxDecode: one fax line per row through the engine's line decoder.
+// Rows hold the line as packed bits, white 1 and black 0; ZeroBitValue
+// tells the reader what a 0 bit shows (BlackIs1 swaps the two).
+class CCCITTFaxScanline : public IScanlineDecoder, public CCCITTFaxSlDecoder {
+ public:
+  CCCITTFaxScanline(std::uint8_t** rowBuffers, std::uint32_t* rowCapacity) noexcept
+      : IScanlineDecoder(rowBuffers, rowCapacity) {}
+  std::uint8_t* NextRow() override;
+  std::uint8_t ZeroBitValue() override { return static_cast<std::uint8_t>(~m_Fill); }
+  std::int32_t OutBitsPerComponent() override { return 0; }
+  bool Start(CComprStream& stream, std::uint32_t width, std::uint32_t height, std::uint32_t rowBytes,
+             std::int32_t target, std::uint32_t destWidth, std::uint32_t destHeight) override;
+  void SetDecodeParams(CBaseDecodeParams* params) override;
+
+ private:
+  CCCITTDecodeParams* m_Params = nullptr;
+  std::uint32_t m_Rows = 0;    // lines the parameters promise (at most the height)
+  std::int32_t m_Columns = 0;  // pixels of a coded line
+  std::uint8_t m_Fill = 0xFF;  // a byte of white pixels as the reader shows them
 };
 
 } // namespace CLR

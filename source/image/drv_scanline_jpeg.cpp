@@ -10,6 +10,8 @@ namespace CLR {
 
 namespace {
 
+constexpr long kJpegMemoryLimit = 1L << 30;
+
 // Warnings are counted as the library's own handler does; the end of the
 // data is noted in the flag that client_data points at, because the
 // library goes on with an inserted end marker and would deliver made-up
@@ -51,6 +53,9 @@ bool CJPEGScanline::Start(CComprStream& stream, std::uint32_t width, std::uint32
     jpeg_create_decompress(&m_Info);
     m_Created = true;
   }
+  // A progressive image keeps all its coefficients while decoding; a
+  // header that claims a giant image must not take memory for them.
+  m_Info.mem->max_memory_to_use = kJpegMemoryLimit;
   const TStreamBytes in = StreamBytes(stream);
   m_Source = CByteSource(in.Data, in.Size);
   JpegSetStreamSource(&m_Info, m_Source);

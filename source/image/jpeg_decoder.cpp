@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/drv_decode_stream.h"
 #include "image/image_errors.h"
 #include "image/jpeg_codec.h"
 #include "image/jpeg_glue.h"
@@ -94,6 +95,16 @@ std::int32_t CJPGDecoder::ReadResolution(CByteSource& source, std::int32_t, std:
 }
 
 std::int32_t CJPGDecoder::Decode(CByteSource& source, std::int32_t index) {
+  return DecodeRows(source, index, 0, 0, true);
+}
+
+std::int32_t CJPGDecoder::DecodeWithLimits(CByteSource& source, std::int32_t invert,
+                                           std::uint32_t maxWidth, std::uint32_t maxHeight) {
+  return DecodeRows(source, invert, maxWidth, maxHeight, false);
+}
+
+std::int32_t CJPGDecoder::DecodeRows(CByteSource& source, std::int32_t invert, std::uint32_t maxWidth,
+                                     std::uint32_t maxHeight, bool heightLimit) {
   jpeg_decompress_struct cinfo;
   std::memset(&cinfo, 0, sizeof cinfo);
   JpegErrorJump err;
@@ -108,7 +119,7 @@ std::int32_t CJPGDecoder::Decode(CByteSource& source, std::int32_t index) {
   JpegSetStreamSource(&cinfo, source);
   jpeg_save_markers(&cinfo, kICCMarker, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);
-  if (cinfo.image_height > 65499) {
+  if (heightLimit && cinfo.image_height > 65499) {
     jpeg_destroy_decompress(&cinfo);
     return ImgErr::UnsupportedFormat;
   }
@@ -121,8 +132,6 @@ std::int32_t CJPGDecoder::Decode(CByteSource& source, std::int32_t index) {
     jpeg_destroy_decompress(&cinfo);
     return ImgErr::ReadingImage;
   }
-  m_Height = cinfo.image_height;
-  m_Width = cinfo.image_width;
   unsigned components;
   switch (cinfo.out_color_space) {
     case JCS_GRAYSCALE:
@@ -138,10 +147,13 @@ std::int32_t CJPGDecoder::Decode(CByteSource& source, std::int32_t index) {
   }
   jpeg_start_decompress(&cinfo);
   if (static_cast<unsigned>(cinfo.output_components) != components ||
-      cinfo.output_width != m_Width || cinfo.output_height != m_Height) {
+      cinfo.output_width != cinfo.image_width || cinfo.output_height != cinfo.image_height) {
     jpeg_destroy_decompress(&cinfo);
     return ImgErr::UnsupportedFormat;
   }
+  // Limits cut the image: only the rows and columns inside them are kept.
+  m_Width = maxWidth && cinfo.image_width > maxWidth ? maxWidth : cinfo.image_width;
+  m_Height = maxHeight && cinfo.image_height > maxHeight ? maxHeight : cinfo.image_height;
   m_BitsPerPixel = static_cast<std::uint16_t>(8 * components);
   const std::uint64_t stride = static_cast<std::uint64_t>(components) * m_Width;
   const std::uint64_t size = stride * m_Height;
@@ -157,14 +169,25 @@ std::int32_t CJPGDecoder::Decode(CByteSource& source, std::int32_t index) {
     return ImgErr::OutOfMemory;
   }
   m_PixelSize = static_cast<std::uint32_t>(size);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = m_Pixels + static_cast<std::size_t>(stride) * cinfo.output_scanline;
+  JSAMPARRAY wide = nullptr;
+  if (m_Width < cinfo.output_width)
+    wide = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                      cinfo.output_width * components, 1);
+  while (cinfo.output_scanline < m_Height) {
+    const std::size_t at = static_cast<std::size_t>(stride) * cinfo.output_scanline;
+    JSAMPROW row = wide ? wide[0] : m_Pixels + at;
     if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
+    if (wide) std::memcpy(m_Pixels + at, wide[0], static_cast<std::size_t>(stride));
   }
-  if (components == 4 && index != -1)
+  // Adobe's programs store CMYK inverted and mark it with their APP14
+  // marker; other CMYK data is stored as it is.
+  if (components == 4 && invert != -1 && cinfo.saw_Adobe_marker)
     for (std::uint32_t i = 0; i < m_PixelSize; ++i) m_Pixels[i] = static_cast<std::uint8_t>(~m_Pixels[i]);
   const std::int32_t rc = CollectICCChunks(&cinfo, m_ICCProfile);
-  jpeg_finish_decompress(&cinfo);
+  // Rows beyond the limits are never read; rows missing otherwise are an
+  // error of the library's finish.
+  if (m_Height < cinfo.output_height && cinfo.output_scanline == m_Height) jpeg_abort_decompress(&cinfo);
+  else jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   m_ResX = m_ResY = 72.0f;
   return rc;
@@ -201,6 +224,9 @@ std::int32_t CJPGDecoder::TranscodeWithoutICC(CByteSource& source, IByteSink& ta
   JpegSetStreamDest(&cout, target);
   jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&din);
   jpeg_copy_critical_parameters(&din, &cout);
+  // The copy marks CMYK as Adobe's inverted form; only data that came with
+  // the marker is.
+  if (din.jpeg_color_space == JCS_CMYK) cout.write_Adobe_marker = din.saw_Adobe_marker;
   jpeg_write_coefficients(&cout, coefficients);
   jpeg_finish_compress(&cout);
   jpeg_destroy_compress(&cout);
@@ -208,5 +234,51 @@ std::int32_t CJPGDecoder::TranscodeWithoutICC(CByteSource& source, IByteSink& ta
   jpeg_destroy_decompress(&din);
   return 0;
 }
+
+bool JpegHasAdobeMarker(const std::uint8_t* data, std::size_t size) noexcept {
+  if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
+  std::size_t i = 2;
+  while (i + 4 <= size) {
+    if (data[i] != 0xFF) return false;
+    const std::uint8_t marker = data[i + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++i;
+      continue;
+    }
+    if (marker == 0xDA || marker == 0xD9) return false;  // the scan starts: no more tables
+    const std::size_t length = static_cast<std::size_t>(data[i + 2]) << 8 | data[i + 3];
+    if (length < 2 || i + 2 + length > size) return false;
+    if (marker == 0xEE && length >= 2 + 5 && std::memcmp(data + i + 4, "Adobe", 5) == 0) return true;
+    i += 2 + length;
+  }
+  return false;
+}
+
+std::int32_t DecodeDCTFilter(TDecodeBuffer& r, const TFilterEntry&, bool& owned, bool&,
+                             std::uint32_t& consumed) {
+  CJPGDecoder dec(false);
+  CByteSource src(r.Data, r.Size);
+  const std::int32_t rc = dec.DecodeWithLimits(src, -1, r.Width > 0 ? static_cast<std::uint32_t>(r.Width) : 0,
+                                               r.Height > 0 ? static_cast<std::uint32_t>(r.Height) : 0);
+  if (rc < 0) return rc;
+  std::uint8_t* pixels = nullptr;
+  std::uint32_t size = 0;
+  dec.TakePixels(pixels, size);
+  if (!pixels) return ImgErr::ReadingImage;
+  consumed = r.Size;
+  if (owned) std::free(r.Data);
+  r.Data = pixels;
+  r.Size = size;
+  owned = true;
+  r.Bits = dec.GetBitsPerPixel();
+  r.BytesPerSample = 1;
+  r.Width = static_cast<std::int32_t>(dec.GetWidth());
+  r.Height = static_cast<std::int32_t>(dec.GetHeight());
+  r.Components = r.Bits / 8;
+  r.ColorModel = r.Components == 4 ? csDeviceCMYK : (r.Components == 1 ? csDeviceGray : csDeviceRGB);
+  return static_cast<std::int32_t>(size);
+}
+
+void InstallDCTFilterDecoder() { SetImageFilterDecoder(dfDCTDecode, DecodeDCTFilter); }
 
 } // namespace DOCDRV

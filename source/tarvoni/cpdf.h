@@ -42,6 +42,7 @@ class CPDFPage;
 class CPDFTemplate;
 class CPDFImage;
 class CPDFImageList;
+struct TMetafileBitmap;
 struct TPDFDate;
 struct TPDFExtGState;
 
@@ -824,6 +825,18 @@ class CPDF final : public IPDF {
   std::int32_t CreateImageOutput(const char* path, std::int32_t format);
 
   std::unique_ptr<CImageOutput> m_ImageOutput;  // the image file being written, or null
+
+  // =====================================================================
+  // Metafile bitmaps: the image objects the metafile converter draws.
+  // =====================================================================
+ public:
+  // The image object of a metafile bitmap: an identical image of the
+  // document (unless duplicate checks are off), or a new one read from the
+  // bitmap with CPDFImage::CreateFromMetafileBitmap. It is not drawn. Null
+  // on failure, with the code in error and no image left behind; nothing is
+  // reported, the converter decides.
+  CPDFImage* MetafileBitmapImage(const TMetafileBitmap& bitmap, float resolution, std::int32_t kind,
+                                 const DOCDRV::TIntRect* crop, std::int32_t& error);
 };
 
 } // namespace Tarvoni

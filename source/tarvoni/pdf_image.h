@@ -20,6 +20,7 @@ namespace Tarvoni {
 class CPDF;
 class CPDFImage;
 class CPDFTemplate;
+struct TMetafileBitmap;
 
 // Graphics-state flags of the document that the image code reads.
 constexpr std::uint32_t gfUseImageColorSpace = 8;
@@ -204,8 +205,20 @@ class CPDFImage : public DOCDRV::CImage {
   // Recompress for images whose chain holds fax data; 0 for all others.
   std::int32_t RecompressCCITT();
 
+  // --- Metafile bitmaps ---------------------------------------------------------
+  // Fills this new image from a bitmap of the metafile converter and encodes
+  // it; kind is the colour-space kind the pixels are stored in, crop null or
+  // the part of the bitmap to keep. 0 or an error code.
+  std::int32_t CreateFromMetafileBitmap(const TMetafileBitmap& bitmap, float resolution,
+                                        std::int32_t kind, const DOCDRV::TIntRect* crop);
+
  private:
+  std::int32_t CreateMetafileDecoder(DOCDRV::CByteSource& source, const TMetafileBitmap& bitmap);
+  std::int32_t ApplyMetafileMonochrome(const TMetafileBitmap& bitmap);
   std::int32_t RecompressAt(int depth);
+  // Decodes the record's Buffer through the chain as flags allow and
+  // converts the result; the record then points into DecodeCache.
+  std::int32_t DecodeToRecord(TPDFImage& record, DOCDRV::CFilterList& chain, std::uint32_t flags);
   std::unique_ptr<DOCDRV::CImageBuffer> DecodeCache;  // pixels of the last record
   std::uint8_t ColorMaskBytes[8] = {};
 
@@ -217,6 +230,10 @@ class CPDFImage : public DOCDRV::CImage {
   void WriteDictionary(CPDF& pdf, DOCDRV::CStream& out, std::int32_t number);
   void WriteColorSpace(CPDF& pdf, DOCDRV::CStream& out, std::int32_t number);
 };
+
+// Teaches the filter layer to decode JPEG and JPEG 2000 image data with the
+// engine's codecs; the first call does it for the whole process.
+void InstallImageFilterDecoders();
 
 // The image objects of a document, in handle order. Images made for a
 // failed insertion are removed again.

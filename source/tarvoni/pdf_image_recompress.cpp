@@ -2,13 +2,12 @@
 // 2000, fax data behind other filters) are decoded and encoded again: JPEG
 // for 8-bit colour images, Flate for everything else.
 #include <cstdlib>
-#include <mutex>
 
 #include "foundation/drv_compr_stream.h"
 #include "foundation/drv_decode_stream.h"
 #include "image/compression_filter.h"
+#include "image/ccitt_decoder.h"
 #include "image/image_errors.h"
-#include "image/jp2_codec.h"
 #include "tarvoni/pdf_image.h"
 
 namespace Tarvoni {
@@ -56,9 +55,8 @@ std::int32_t CPDFImage::RecompressAt(int depth) {
   const std::uint64_t scanLine = (bitsPerPixel * width + 7) / 8;
   if (width == 0 || height == 0 || components <= 0 || scanLine * height > 0x7FFFFFFFu) return ImgErr::ReadingImage;
 
-  // JPEG 2000 data is decoded by the codec, which the filter layer learns once.
-  static std::once_flag jpxInstalled;
-  std::call_once(jpxInstalled, DOCDRV::InstallJPXFilterDecoder);
+  // JPEG and JPEG 2000 data are decoded by the codecs, which the filter layer learns once.
+  InstallImageFilterDecoders();
   DOCDRV::TDecodeBuffer record;
   record.Data = Stream.GetBuffer(0);
   record.Size = Stream.GetSize();
@@ -74,6 +72,10 @@ std::int32_t CPDFImage::RecompressAt(int depth) {
     if (owned) std::free(record.Data);
     return rc < -1 ? rc : ImgErr::ReadingImage;
   }
+  // The fax decoder keeps white as 1 and reports BlackIs1 as this flag:
+  // the samples the chain stands for are the inverted bits.
+  if (owned && record.Invert)
+    for (std::uint32_t i = 0; i < record.Size; ++i) record.Data[i] = static_cast<std::uint8_t>(~record.Data[i]);
   std::uint64_t decodedBpp = bitsPerPixel;
   if (fromJPX && record.Bits > 0) decodedBpp = static_cast<std::uint64_t>(record.Bits);
   const std::uint64_t decodedLine = (decodedBpp * width + 7) / 8;

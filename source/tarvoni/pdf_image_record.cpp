@@ -1,13 +1,16 @@
 // Image objects read back into the public image record: description,
-// decoding of the data the engine stored and conversions by flags.
+// decoding of the stored data through the filter layer, and conversions
+// by flags.
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
-#include <mutex>
-
 #include "foundation/drv_compr_stream.h"
+#include "foundation/drv_decode_params.h"
 #include "foundation/drv_decode_stream.h"
+#include "foundation/drv_stream_errors.h"
+#include "image/ccitt_decoder.h"
 #include "image/compression_filter.h"
 #include "image/image_errors.h"
 #include "image/jp2_codec.h"
@@ -20,46 +23,53 @@ namespace ImgErr = DOCDRV::ImgErr;
 
 namespace {
 
-// df* codes of the record.
-constexpr std::int32_t kDfCCITT = 3, kDfDCT = 4, kDfFlate = 5, kDfJPX = 7, kDfLZW = 8;
-
-std::int32_t FilterCodeOf(std::int32_t compressFilter) {
+// The df* filter of the data a created image stores under its cf* filter.
+std::uint32_t FilterCodeOf(std::int32_t compressFilter) {
   switch (compressFilter) {
-    case DOCDRV::cfJPEG: return kDfDCT;
+    case DOCDRV::cfJPEG: return DOCDRV::dfDCTDecode;
     case DOCDRV::cfCCITT3:
-    case DOCDRV::cfCCITT4: return kDfCCITT;
-    case DOCDRV::cfLZW: return kDfLZW;
-    case DOCDRV::cfJP2K: return kDfJPX;
-    default: return kDfFlate;
+    case DOCDRV::cfCCITT4: return DOCDRV::dfCCITTFaxDecode;
+    case DOCDRV::cfLZW: return DOCDRV::dfLZWDecode;
+    case DOCDRV::cfJP2K: return DOCDRV::dfJPXDecode;
+    default: return DOCDRV::dfFlateDecode;
   }
 }
 
-// JPEG 2000 data goes through the image-data decoding of the foundation,
-// which learns its decoder once.
-std::int32_t DecodeJPX(const void* data, std::uint32_t size, std::uint8_t*& pixels, std::uint32_t& length,
-                       std::int32_t& stride, std::uint16_t& bitsPerPixel) {
-  static std::once_flag installed;
-  std::call_once(installed, DOCDRV::InstallJPXFilterDecoder);
-  DOCDRV::CFilterList chain;
-  chain.Append(DOCDRV::dfJPXDecode);
-  DOCDRV::TDecodeBuffer record;
-  record.Data = const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(data));
-  record.Size = size;
-  bool owned = false, tableOwned = false;
-  const std::int32_t rc = DOCDRV::DecodeStream(record, DOCDRV::kDecodeDCTAlways, owned, tableOwned, chain, false);
-  if (tableOwned) std::free(record.ColorTable);
-  if (rc < -1 || !owned || record.StopCode != 0) {
-    if (owned) std::free(record.Data);
-    return rc < -1 ? rc : ImgErr::ReadingImage;
+// The record's flags in the words of the filter layer.
+std::uint32_t DecodeFlagsOf(std::uint32_t flags) {
+  std::uint32_t d = 0;
+  if (flags & pfImageInfoOnly) d |= DOCDRV::kDecodeProbeOnly;
+  if (flags & pfDecomprAllImages) d |= DOCDRV::kDecodeDCTAlways;
+  if (flags & pfNoJPXDecode) d |= DOCDRV::kDecodeKeepJPX;
+  return d;
+}
+
+// Components of a colour-space kind (es* numbering); -1 for kinds that
+// need a colour-space object.
+std::int32_t ComponentsOfKind(std::int32_t kind) {
+  switch (kind) {
+    case 0: case 4: case 5: return 3;
+    case 2: case 3: case 8: case 9: return 1;
+    case 1: return 4;
+    default: return -1;
   }
-  pixels = record.Data;
-  length = record.Size;
-  bitsPerPixel = static_cast<std::uint16_t>(record.Bits);
-  stride = static_cast<std::int32_t>((static_cast<std::int64_t>(record.Bits) * record.Width + 7) / 8);
-  return 0;
+}
+
+std::int32_t RowBytes(std::int32_t bitsPerPixel, std::int32_t width) {
+  return static_cast<std::int32_t>((static_cast<std::uint64_t>(bitsPerPixel > 0 ? bitsPerPixel : 0) *
+                                        static_cast<std::uint32_t>(width > 0 ? width : 0) + 7) / 8);
 }
 
 } // namespace
+
+void InstallImageFilterDecoders() {
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    DOCDRV::InstallDCTFilterDecoder();
+    DOCDRV::InstallJPXFilterDecoder();
+    DOCDRV::InstallCCITTFilterDecoder();
+  });
+}
 
 std::int32_t CPDFImage::GetImageInfo(TPDFImage& r, std::uint32_t flags) {
   if (Flags & DOCDRV::imfImported) return ImgErr::Unknown;
@@ -76,14 +86,31 @@ std::int32_t CPDFImage::GetImageInfo(TPDFImage& r, std::uint32_t flags) {
   r.Intent = Intent;
   r.SoftMask = SoftMask;
   r.MaskImage = Mask ? Mask->MaskImage : nullptr;
+  r.JBIG2Globals = nullptr;
+  r.JBIG2GlobalsSize = 0;
   r.Image = this;
-  const std::int32_t filter = FilterCodeOf(CompressFilter);
-  r.Filter = r.OrgFilter = filter;
-  if (filter == kDfCCITT && r.BufSize >= 8) {
+
+  // The chain the stored data was written with: one entry from the
+  // compression filter.
+  DOCDRV::CFilterList chain;
+  const std::uint32_t filter = FilterCodeOf(CompressFilter);
+  DOCDRV::CBaseDecodeParams* params = nullptr;
+  if (filter == DOCDRV::dfCCITTFaxDecode) {
+    auto* fax = new (std::nothrow) DOCDRV::CCCITTDecodeParams();
+    if (!fax) return ImgErr::OutOfMemory;
+    fax->K = CompressFilter == DOCDRV::cfCCITT4 ? -1 : 0;
+    fax->Columns = static_cast<std::int32_t>(width);
+    fax->BlackIs1 = 1;
+    fax->EndOfBlock = 1;
+    params = fax;
     // The fax encoder leaves an 8-byte TIFF header in front of the data.
-    r.Buffer = static_cast<const std::uint8_t*>(r.Buffer) + 8;
-    r.BufSize -= 8;
+    if (r.BufSize >= 8) {
+      r.Buffer = static_cast<const std::uint8_t*>(r.Buffer) + 8;
+      r.BufSize -= 8;
+    }
   }
+  chain.Append(filter, params);
+  r.Filter = r.OrgFilter = static_cast<std::int32_t>(filter);
 
   const std::uint32_t t = TransparentColor, l = GetColorKeyLimit();
   auto byte = [](std::uint32_t v, int i) { return static_cast<std::uint8_t>(v >> (8 * i)); };
@@ -118,70 +145,110 @@ std::int32_t CPDFImage::GetImageInfo(TPDFImage& r, std::uint32_t flags) {
         setMask({byte(l, 0), byte(t, 0), byte(l, 1), byte(t, 1), byte(l, 2), byte(t, 2)});
     }
   }
-  switch (r.ColorSpace) {
-    case 0: r.NumComponents = 3; break;
-    case 1: r.NumComponents = 4; break;
-    case 2: r.NumComponents = 1; break;
-    default: r.NumComponents = -1; break;
+  r.NumComponents = ComponentsOfKind(r.ColorSpace);
+  r.ScanLineLength = RowBytes(r.BitsPerPixel, r.Width);
+  if (r.ColorSpace == 1 && (Flags & DOCDRV::imfEncoded) && filter == DOCDRV::dfDCTDecode &&
+      DOCDRV::JpegHasAdobeMarker(static_cast<const std::uint8_t*>(r.Buffer), r.BufSize)) {
+    // A JPEG file of Adobe's inverted CMYK, as its dictionary says it.
+    static const float kInverted[8] = {1, 0, 1, 0, 1, 0, 1, 0};
+    r.Decode = kInverted;
+    r.MinIsWhite = 1;
   }
-  r.ScanLineLength = static_cast<std::int32_t>((static_cast<std::uint64_t>(bpp) * width + 7) / 8);
-  if (!(flags & pfDecomprAllImages) || (flags & pfImageInfoOnly) || !r.Buffer) return 0;
+  return DecodeToRecord(r, chain, flags);
+}
 
-  // Decode what the engine itself stored; other data stays encoded.
-  std::uint8_t* data = nullptr;
-  std::uint32_t size = 0;
-  std::int32_t stride = r.ScanLineLength;
-  std::uint16_t decodedBpp = bpp;
-  if (filter == kDfFlate) {
-    DOCDRV::TFilterEntry entry;
-    entry.Code = DOCDRV::dfFlateDecode;
-    data = const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(r.Buffer));
-    bool owned = false;
-    const std::int32_t n = DOCDRV::DecodeFilterStep(entry, data, r.BufSize, owned, true);
-    if (n < 0) {
-      if (owned) std::free(data);
-      return n;
-    }
-    if (!owned) return ImgErr::Decompressing;
-    size = static_cast<std::uint32_t>(n);
-  } else if (filter == kDfDCT) {
-    DOCDRV::CJPGDecoder decoder(false);
-    DOCDRV::CByteSource source(r.Buffer, r.BufSize);
-    rc = decoder.Decode(source, 0);
-    if (rc < 0) return rc;
-    decoder.TakePixels(data, size);
-    stride = decoder.GetScanlineSize();
-    decodedBpp = decoder.GetBitsPerPixel();
-    if (!data) return ImgErr::ReadingImage;
-  } else if (filter == kDfJPX && !(flags & pfNoJPXDecode)) {
-    rc = DecodeJPX(r.Buffer, r.BufSize, data, size, stride, decodedBpp);
-    if (rc < 0) return rc;
-  } else {
-    return 0;
+std::int32_t CPDFImage::DecodeToRecord(TPDFImage& r, DOCDRV::CFilterList& chain, std::uint32_t flags) {
+  if (!r.Buffer) return 0;  // nothing stored yet
+  InstallImageFilterDecoders();
+  DOCDRV::TDecodeBuffer d;
+  d.Data = const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(r.Buffer));
+  d.Size = r.BufSize;
+  d.Bits = r.BitsPerPixel;
+  d.Width = r.Width;
+  d.Height = r.Height;
+  d.Components = r.NumComponents;
+  d.ColorModel = r.ColorSpace == 1 ? DOCDRV::csDeviceCMYK
+                                   : (r.ColorSpace == 2 ? DOCDRV::csDeviceGray : DOCDRV::csDeviceRGB);
+  bool owned = false, tableOwned = false;
+  std::int32_t rc = DOCDRV::DecodeStream(d, DecodeFlagsOf(flags), owned, tableOwned, chain, false);
+  // A palette of the data itself is not part of a created image's layout.
+  if (tableOwned) std::free(d.ColorTable);
+  if (rc == DOCDRV::ERR_UNSUPPORTED_FILTER && !owned) {
+    // No decoder of this filter in the process: the data stays as stored.
+    d.StopCode = d.CurrentCode;
+    rc = -1;
   }
-  if (stride <= 0 || static_cast<std::uint64_t>(stride) * height > size) {
-    std::free(data);
-    return ImgErr::ReadingImage;
+  if (rc < -1) {
+    if (owned) std::free(d.Data);
+    return rc;
   }
+
   if (!DecodeCache) DecodeCache.reset(new (std::nothrow) DOCDRV::CImageBuffer());
   if (!DecodeCache) {
-    std::free(data);
+    if (owned) std::free(d.Data);
     return ImgErr::OutOfMemory;
   }
   DecodeCache->Free();
+  std::uint8_t* noPalette = nullptr;
+  if (rc == -1 || d.StopCode != 0) {
+    // Left encoded: the record shows the encoded bytes (kept here when the
+    // decoding already made a block of its own).
+    r.Filter = static_cast<std::int32_t>(d.StopCode);
+    if (owned) {
+      std::uint32_t size = d.Size;
+      DecodeCache->AttachBits(d.Data, size, false, d.Size, 1, static_cast<std::int32_t>(d.Size), 8, false,
+                              false, 0, noPalette, 0, false);
+      r.Buffer = DecodeCache->Data;
+    } else {
+      r.Buffer = d.Data;
+    }
+    r.BufSize = d.Size;
+    return 0;
+  }
+
+  // Decoded. JPEG and JPEG 2000 data report the layout they decoded to; it
+  // must be the image's.
+  if (d.Bits != r.BitsPerPixel) {
+    r.BitsPerPixel = d.Bits;
+    r.ScanLineLength = RowBytes(r.BitsPerPixel, r.Width);
+  }
+  const std::uint64_t need = static_cast<std::uint64_t>(r.ScanLineLength) * static_cast<std::uint32_t>(r.Height);
+  if (d.Width != r.Width || d.Height != r.Height || r.ScanLineLength <= 0 || need > d.Size || !d.Data) {
+    if (owned) std::free(d.Data);
+    return ImgErr::ReadingImage;
+  }
+  if (!owned) {
+    // Data that needed no decoding is copied: the conversions work in place.
+    auto* copy = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(need) + 1));
+    if (!copy) return ImgErr::OutOfMemory;
+    std::memcpy(copy, d.Data, static_cast<std::size_t>(need));
+    d.Data = copy;
+    d.Size = static_cast<std::uint32_t>(need);
+  }
+  if (d.Invert && r.BitsPerPixel == 1) {
+    // Fax data decodes with white as set bits and reports the turn its
+    // BlackIs1 asks for: the rows come back with the bits they were made of.
+    for (std::uint64_t i = 0; i < need; ++i) d.Data[i] = static_cast<std::uint8_t>(~d.Data[i]);
+  }
   std::uint8_t* palette = Pixels.Palette;
-  DecodeCache->AttachBits(data, size, false, width, height, stride, decodedBpp, false, r.ColorSpace == 1,
+  const bool cmyk = palette ? Pixels.CMYK != 0 : r.ColorSpace == 1;
+  std::uint32_t size = d.Size;
+  DecodeCache->AttachBits(d.Data, size, false, static_cast<std::uint32_t>(r.Width),
+                          static_cast<std::uint32_t>(r.Height), r.ScanLineLength,
+                          static_cast<std::uint16_t>(r.BitsPerPixel), false, cmyk,
                           static_cast<std::uint8_t>(r.MinIsWhite), palette, Pixels.PaletteCount, true);
   r.Filter = 0;
-  r.BitsPerPixel = decodedBpp;
-  if (r.MinIsWhite && decodedBpp > 1) {
+  if (r.MinIsWhite && r.BitsPerPixel > 1) {
     DecodeCache->InvertData();
     DecodeCache->MinIsWhite = 0;
     r.MinIsWhite = 0;
+    r.Decode = nullptr;
   }
+
   rc = 0;
+  bool converted = true;
   if (flags & pfDitherImagesToBW) {
-    if (decodedBpp > 1) {
+    if (r.BitsPerPixel > 1) {
       rc = DecodeCache->ConvertToGray(255, 0, 8);
       if (rc >= 0) rc = DecodeCache->DitherToMono(8);
     }
@@ -195,21 +262,21 @@ std::int32_t CPDFImage::GetImageInfo(TPDFImage& r, std::uint32_t flags) {
   } else if (flags & pfConvImagesToCMYK) {
     rc = DecodeCache->ConvertToCMYK(SetBitColor, ClearBitColor, 8);
     r.ColorSpace = 1;
+  } else {
+    converted = false;
   }
   if (rc < 0) return rc;
-  const DOCDRV::CImageBuffer& d = *DecodeCache;
-  r.BitsPerPixel = d.BitsPerPixel();
-  r.MinIsWhite = d.MinIsWhite;
-  r.ScanLineLength = d.Rows.Stride;
-  r.Buffer = d.Row(0);
-  r.BufSize = static_cast<std::uint32_t>(static_cast<std::uint64_t>(d.Rows.Stride) * height);
-  r.ColorTable = d.Palette;
-  r.ColorCount = d.Palette ? static_cast<std::int32_t>(d.PaletteCount) : 0;
-  switch (r.ColorSpace) {
-    case 0: r.NumComponents = 3; break;
-    case 1: r.NumComponents = 4; break;
-    default: r.NumComponents = 1; break;
+  const DOCDRV::CImageBuffer& c = *DecodeCache;
+  if (converted) {
+    r.BitsPerPixel = c.BitsPerPixel();
+    r.MinIsWhite = c.MinIsWhite;
+    r.NumComponents = ComponentsOfKind(r.ColorSpace);
+    r.ScanLineLength = c.Rows.Stride;
   }
+  r.Buffer = c.Row(0);
+  r.BufSize = static_cast<std::uint32_t>(static_cast<std::uint64_t>(c.Rows.Stride) * static_cast<std::uint32_t>(r.Height));
+  r.ColorTable = c.Palette;
+  r.ColorCount = c.Palette ? static_cast<std::int32_t>(c.PaletteCount) : 0;
   return 0;
 }
 

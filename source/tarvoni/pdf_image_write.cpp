@@ -5,6 +5,7 @@
 #include "foundation/drv_exception.h"
 #include "image/compression_filter.h"
 #include "image/image_errors.h"
+#include "image/jpeg_codec.h"
 #include "tarvoni/cpdf.h"
 #include "tarvoni/pdf_image.h"
 #include "tarvoni/pdf_output.h"
@@ -53,8 +54,11 @@ void CPDFImage::WriteColorSpace(CPDF& pdf, DOCDRV::CStream& out, std::int32_t nu
   switch (ColorSpaceKind) {
     case 1:
       Put(out, "/BitsPerComponent 8/ColorSpace/DeviceCMYK");
-      // Adobe files store CMYK JPEG samples inverted.
-      if ((Flags & DOCDRV::imfEncoded) && CompressFilter == DOCDRV::cfJPEG) Put(out, "/Decode[1 0 1 0 1 0 1 0]");
+      // A JPEG file taken over as it is keeps its samples: Adobe's programs
+      // store CMYK inverted (and say so with their marker), others do not.
+      if ((Flags & DOCDRV::imfEncoded) && CompressFilter == DOCDRV::cfJPEG &&
+          DOCDRV::JpegHasAdobeMarker(Stream.GetBuffer(0), Stream.GetSize()))
+        Put(out, "/Decode[1 0 1 0 1 0 1 0]");
       if (transparent)
         PutF(out, "/Mask[%d %d %d %d %d %d %d %d]", byte(t, 3), byte(l, 3), byte(t, 2), byte(l, 2), byte(t, 1),
              byte(l, 1), byte(t, 0), byte(l, 0));
@@ -125,9 +129,10 @@ void CPDFImage::WriteObject(CPDF& pdf, DOCDRV::CStream& out) {
   if (IsWritten() || !IsUsed()) return;
   SetWritten();
   const std::int32_t number = GetObjNum();
-  WriteDictionary(pdf, out, number);
+  // The dictionary may depend on the data (the markers of a JPEG file).
   const std::int32_t rc = ReloadSwapped();
   if (rc < 0) throw DOCDRV::CDrvException(rc);
+  WriteDictionary(pdf, out, number);
   std::uint32_t offset = 0;
   std::uint32_t size = Stream.GetSize();
   if (CompressFilter == DOCDRV::cfCCITT3 || CompressFilter == DOCDRV::cfCCITT4) {

@@ -245,22 +245,44 @@ TEST(JpegEncoder, QualityScaleAndRefusedLayouts) {
   EXPECT_EQ(sink.GetSize(), 0u);
 }
 
-TEST(JpegDecoder, CmykIsComplementedUnlessAskedToKeepIt) {
+TEST(JpegDecoder, AdobeMarkedCmykIsComplementedUnlessAskedToKeepIt) {
   const std::vector<std::uint8_t> px(8 * 8 * 4, 0);
   CImageBuffer buf;
   AttachCopy(buf, px, 8, 8, 32, true);
-  const auto file = EncodeBuffer(buf, 100);
-  for (std::int32_t index : {-1, 0}) {
-    CJPGDecoder dec;
-    CByteSource src(file.data(), file.size());
-    ASSERT_EQ(dec.Decode(src, index), 0);
-    EXPECT_TRUE(dec.IsCMYK());
-    std::uint8_t* out = nullptr;
-    std::uint32_t size = 0;
-    dec.TakePixels(out, size);
-    EXPECT_EQ(out[0], index == -1 ? 0 : 255);
-    std::free(out);
+  const auto plain = EncodeBuffer(buf, 100);
+  // The same data behind Adobe's APP14 marker (transform 0: CMYK as stored),
+  // which says the samples are inverted.
+  std::vector<std::uint8_t> adobeBytes(plain.begin(), plain.begin() + 2);
+  const std::uint8_t app14[] = {0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b', 'e', 0x00, 0x64, 0, 0, 0, 0, 0};
+  adobeBytes.insert(adobeBytes.end(), app14, app14 + sizeof(app14));
+  adobeBytes.insert(adobeBytes.end(), plain.begin() + 2, plain.end());
+  const std::vector<std::uint8_t>& adobe = adobeBytes;
+  EXPECT_FALSE(JpegHasAdobeMarker(plain.data(), plain.size()));
+  EXPECT_TRUE(JpegHasAdobeMarker(adobe.data(), adobe.size()));
+  for (const std::vector<std::uint8_t>* file : {&plain, &adobe}) {
+    for (std::int32_t index : {-1, 0}) {
+      CJPGDecoder dec;
+      CByteSource src(file->data(), file->size());
+      ASSERT_EQ(dec.Decode(src, index), 0);
+      EXPECT_TRUE(dec.IsCMYK());
+      std::uint8_t* out = nullptr;
+      std::uint32_t size = 0;
+      dec.TakePixels(out, size);
+      EXPECT_EQ(out[0], index == 0 && file == &adobe ? 255 : 0);
+      std::free(out);
+    }
   }
+}
+
+// The marker probe reads only whole segments before the first scan.
+TEST(JpegDecoder, TheAdobeMarkerProbeStaysInsideTheData) {
+  const std::uint8_t cut[] = {0xFF, 0xD8, 0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o'};
+  const std::uint8_t afterScan[] = {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02, 0xFF, 0xEE, 0x00, 0x07, 'A', 'd', 'o', 'b', 'e'};
+  const std::uint8_t tooShort[] = {0xFF, 0xD8, 0xFF, 0xEE, 0x00, 0x04, 'A', 'd', 'o', 'b', 'e'};
+  EXPECT_FALSE(JpegHasAdobeMarker(cut, sizeof(cut)));
+  EXPECT_FALSE(JpegHasAdobeMarker(afterScan, sizeof(afterScan)));
+  EXPECT_FALSE(JpegHasAdobeMarker(tooShort, sizeof(tooShort)));
+  EXPECT_FALSE(JpegHasAdobeMarker(nullptr, 0));
 }
 
 TEST(JpegCodec, ResolutionFromTheJfifHeader) {

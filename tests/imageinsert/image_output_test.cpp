@@ -36,16 +36,16 @@ TEST(ImageOutput, ImagesOfTheDocumentAreWrittenAsFilesTheToolsRead) {
   ASSERT_GE(hFax, 0);
 
   Tarvoni::TPDFImage rec{};
-  ASSERT_EQ(Tarvoni::GetImageObj(doc.pdf, hRGB, 0, &rec), 1);
+  ASSERT_EQ(Tarvoni::GetImageObj(doc.pdf, hRGB, Tarvoni::pfImageInfoOnly, &rec), 1);
   EXPECT_EQ(rec.Filter, 5);  // still Flate-encoded
   EXPECT_EQ(rec.Width, 32);
   EXPECT_EQ(rec.BitsPerPixel, 24);
   // Encoded data cannot be written out.
   ASSERT_EQ(Tarvoni::CreateImageA(doc.pdf, nullptr, ifmPNG), 1);
   EXPECT_EQ(Tarvoni::AddImage(doc.pdf, cfFlate, 0, &rec), 0);
-  // The fax data stays encoded: only the engine's own Flate and JPEG data decode.
+  // The engine's own fax data decodes to 1-bit rows.
   ASSERT_EQ(Tarvoni::GetImageObj(doc.pdf, hFax, Tarvoni::pfDecomprAllImages, &rec), 1);
-  EXPECT_EQ(rec.Filter, 3);
+  EXPECT_EQ(rec.Filter, 0);
   EXPECT_EQ(rec.BitsPerPixel, 1);
 
   // PNG, BMP and TIFF of the RGB image, read back exactly.

@@ -227,10 +227,8 @@ TEST(Recompress, ChainsTheOutputCannotKeepBecomeJPEGForColourAndFlateForGray) {
     std::vector<std::uint8_t> out(decoded, decoded + std::min<std::size_t>(decodedSize, original.size()));
     std::free(decoded);
     EXPECT_EQ(decoder.GetBitsPerPixel(), c.components * 8);
-    // CMYK JPEGs store inverted samples, as Adobe's do (the image dictionary
-    // gets a /Decode array that undoes it).
-    if (c.components == 4)
-      for (auto& v : out) v = static_cast<std::uint8_t>(255 - v);
+    // The engine's CMYK JPEGs keep the samples as they are (no Adobe marker).
+    EXPECT_FALSE(DOCDRV::JpegHasAdobeMarker(bytes, size));
     EXPECT_GT(Psnr(out, original), 28.0);
   }
 }

@@ -156,6 +156,24 @@ TEST(JPEGScanline, CutDataEndsWithFillRowsAndGarbageFailsTheStart) {
   EXPECT_TRUE(started);
 }
 
+TEST(JPEGScanline, GiantProgressiveHeaderFailsTheStartWithoutTakingMemory) {
+  Bytes data = JpegEncode(Smooth(16, 16, 3), 16, 16, 3, true);
+  // Height and width of the frame header: 60000 x 60000.
+  for (std::size_t i = 0; i + 9 < data.size(); ++i) {
+    if (data[i] == 0xFF && (data[i + 1] == 0xC2 || data[i + 1] == 0xC0)) {
+      data[i + 5] = 0xEA;
+      data[i + 6] = 0x60;
+      data[i + 7] = 0xEA;
+      data[i + 8] = 0x60;
+      break;
+    }
+  }
+  TDecoderRig rig(dfDCTDecode);
+  bool started = true;
+  DecodeRows(*rig.Decoder, data, 60000, 60000, 180000, &started, 600, 600);
+  EXPECT_FALSE(started);
+}
+
 TEST(JPEGScanline, DamagedDataNeverCrashes) {
   const std::uint32_t width = 48, height = 40;
   for (bool progressive : {false, true}) {

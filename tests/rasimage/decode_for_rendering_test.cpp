@@ -248,3 +248,22 @@ TEST(DecodeForRendering, OneComponentJPEGUnderAnRGBSpaceIsReadAsGray) {
   EXPECT_EQ(row[0], row[1]);
   EXPECT_EQ(row[1], row[2]);
 }
+
+TEST(DecodeForRendering, FaxCompressedOneBitImagesReadTheirBits) {
+  // 16 x 4 bits with runs of both colours.
+  const Bytes bits = {0xF0, 0x0F, 0x00, 0xFF, 0xAA, 0x55, 0x81, 0x18};
+  for (std::int32_t filter : {2, 3}) {  // Group 3, Group 4
+    Doc d;
+    ASSERT_EQ(d.pdf.SetCompressionFilter(filter), 0);
+    Tarvoni::CPDFImage* image = d.Raw(bits, 1, 1, 2, 16, 4);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->CompressFilter, filter);
+    ASSERT_TRUE(image->DecodeForRendering(0, 2, 0, 16, 4, d.reader)) << "filter " << filter;
+    for (std::uint32_t y = 0; y < 4; ++y) {
+      Bytes expected;
+      for (std::uint32_t x = 0; x < 16; ++x)
+        expected.push_back((bits[y * 2 + x / 8] >> (7 - x % 8)) & 1 ? 255 : 0);
+      EXPECT_EQ(d.Row(d.reader, y), expected) << "filter " << filter << " row " << y;
+    }
+  }
+}

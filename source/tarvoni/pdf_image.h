@@ -12,6 +12,7 @@
 
 namespace DOCDRV {
 class CStream;
+class CRasImage;
 }
 
 namespace Tarvoni {
@@ -171,6 +172,26 @@ class CPDFImage : public DOCDRV::CImage {
   std::int32_t GetImageInfo(TPDFImage& record, std::uint32_t flags);
   void FreeDecoded() noexcept { DecodeCache.reset(); }
   DOCDRV::CImageBuffer* Decoded() const noexcept { return DecodeCache.get(); }
+
+  // --- Rendering ----------------------------------------------------------------
+  // Describes the image to the renderer's image reader and decodes it (its
+  // soft mask or mask image first, through the reader's soft-mask reader)
+  // into rows of the output model (0 RGB, 1 CMYK, 2 gray) at about
+  // width x height device pixels. option: the packed fill colour of stencil
+  // masks; maskMode: this image is read as the mask of another image. False
+  // on failure or abort; swap-file failures are thrown.
+  bool DecodeForRendering(std::int32_t maskMode, std::int32_t outputModel, std::uint32_t option,
+                          std::uint32_t width, std::uint32_t height, DOCDRV::CRasImage& reader);
+  // Rewrites the image (or only the palette of a palette image) in the
+  // document's target device model (0 RGB, 1 CMYK, 2 gray) for the colour
+  // conversion of page content. flags: 2 converts Separation and DeviceN
+  // images too, 8 also 1-bit images. resolution in DPI (0: 72) sets the new
+  // size of rewritten samples. An image is converted once per pass (see
+  // ClearConversionMark). 0 or an engine error code.
+  std::int32_t ConvertToDeviceSpace(std::uint32_t flags, std::int32_t intent, float resolution,
+                                    std::int32_t targetModel, DOCDRV::CRasImage& reader);
+  void ClearConversionMark() noexcept { ClearFlags(kConversionVisited); }
+  static constexpr std::uint32_t kConversionVisited = 0x00800000;
 
   // --- Writing --------------------------------------------------------------
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;

@@ -216,6 +216,11 @@ class CPDFImage : public DOCDRV::CImage {
   std::int32_t CreateMetafileDecoder(DOCDRV::CByteSource& source, const TMetafileBitmap& bitmap);
   std::int32_t ApplyMetafileMonochrome(const TMetafileBitmap& bitmap);
   std::int32_t RecompressAt(int depth);
+  // The one filter of the data this created image stores, by its
+  // compression filter: the df* code, and for fax data a new parameter
+  // object as the data was written (K, Columns, BlackIs1, EndOfBlock; the
+  // caller owns it), null otherwise. False when memory runs out.
+  bool StoredDataFilter(std::uint32_t& filter, DOCDRV::CBaseDecodeParams*& params) const;
   // Decodes the record's Buffer through the chain as flags allow and
   // converts the result; the record then points into DecodeCache.
   std::int32_t DecodeToRecord(TPDFImage& record, DOCDRV::CFilterList& chain, std::uint32_t flags);

@@ -23,17 +23,6 @@ namespace ImgErr = DOCDRV::ImgErr;
 
 namespace {
 
-// The df* filter of the data a created image stores under its cf* filter.
-std::uint32_t FilterCodeOf(std::int32_t compressFilter) {
-  switch (compressFilter) {
-    case DOCDRV::cfJPEG: return DOCDRV::dfDCTDecode;
-    case DOCDRV::cfCCITT3:
-    case DOCDRV::cfCCITT4: return DOCDRV::dfCCITTFaxDecode;
-    case DOCDRV::cfLZW: return DOCDRV::dfLZWDecode;
-    case DOCDRV::cfJP2K: return DOCDRV::dfJPXDecode;
-    default: return DOCDRV::dfFlateDecode;
-  }
-}
 
 // The record's flags in the words of the filter layer.
 std::uint32_t DecodeFlagsOf(std::uint32_t flags) {
@@ -93,16 +82,10 @@ std::int32_t CPDFImage::GetImageInfo(TPDFImage& r, std::uint32_t flags) {
   // The chain the stored data was written with: one entry from the
   // compression filter.
   DOCDRV::CFilterList chain;
-  const std::uint32_t filter = FilterCodeOf(CompressFilter);
+  std::uint32_t filter = 0;
   DOCDRV::CBaseDecodeParams* params = nullptr;
+  if (!StoredDataFilter(filter, params)) return ImgErr::OutOfMemory;
   if (filter == DOCDRV::dfCCITTFaxDecode) {
-    auto* fax = new (std::nothrow) DOCDRV::CCCITTDecodeParams();
-    if (!fax) return ImgErr::OutOfMemory;
-    fax->K = CompressFilter == DOCDRV::cfCCITT4 ? -1 : 0;
-    fax->Columns = static_cast<std::int32_t>(width);
-    fax->BlackIs1 = 1;
-    fax->EndOfBlock = 1;
-    params = fax;
     // The fax encoder leaves an 8-byte TIFF header in front of the data.
     if (r.BufSize >= 8) {
       r.Buffer = static_cast<const std::uint8_t*>(r.Buffer) + 8;
@@ -155,6 +138,27 @@ std::int32_t CPDFImage::GetImageInfo(TPDFImage& r, std::uint32_t flags) {
     r.MinIsWhite = 1;
   }
   return DecodeToRecord(r, chain, flags);
+}
+
+bool CPDFImage::StoredDataFilter(std::uint32_t& filter, DOCDRV::CBaseDecodeParams*& params) const {
+  params = nullptr;
+  switch (CompressFilter) {
+    case DOCDRV::cfJPEG: filter = DOCDRV::dfDCTDecode; return true;
+    case DOCDRV::cfLZW: filter = DOCDRV::dfLZWDecode; return true;
+    case DOCDRV::cfJP2K: filter = DOCDRV::dfJPXDecode; return true;
+    case DOCDRV::cfCCITT3:
+    case DOCDRV::cfCCITT4: break;
+    default: filter = DOCDRV::dfFlateDecode; return true;
+  }
+  filter = DOCDRV::dfCCITTFaxDecode;
+  auto* fax = new (std::nothrow) DOCDRV::CCCITTDecodeParams();
+  if (!fax) return false;
+  fax->K = CompressFilter == DOCDRV::cfCCITT4 ? -1 : 0;
+  fax->Columns = static_cast<std::int32_t>(GetWidth());
+  fax->BlackIs1 = 1;
+  fax->EndOfBlock = 1;
+  params = fax;
+  return true;
 }
 
 std::int32_t CPDFImage::DecodeToRecord(TPDFImage& r, DOCDRV::CFilterList& chain, std::uint32_t flags) {

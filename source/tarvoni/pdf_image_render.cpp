@@ -17,17 +17,6 @@ namespace Tarvoni {
 
 namespace {
 
-// The stream filter of a created image's data.
-std::uint32_t FilterOf(std::int32_t compressFilter) noexcept {
-  switch (compressFilter) {
-    case DOCDRV::cfJPEG: return DOCDRV::dfDCTDecode;
-    case DOCDRV::cfCCITT3:
-    case DOCDRV::cfCCITT4: return DOCDRV::dfCCITTFaxDecode;
-    case DOCDRV::cfLZW: return DOCDRV::dfLZWDecode;
-    case DOCDRV::cfJP2K: return DOCDRV::dfJPXDecode;
-    default: return DOCDRV::dfFlateDecode;
-  }
-}
 
 // Colour-key values of a sample depth in the 8-bit scale the reader's
 // unpackers deliver for non-indexed images.
@@ -82,20 +71,17 @@ bool CPDFImage::DecodeForRendering(std::int32_t maskMode, std::int32_t outputMod
   std::uint8_t* bytes = Stream.GetBuffer(0);
   std::uint32_t size = Stream.GetSize();
   if (!bytes || size == 0) return false;
-  const std::uint32_t filter = FilterOf(CompressFilter);
+  std::uint32_t filter = 0;
   DOCDRV::CBaseDecodeParams* params = nullptr;
+  if (!StoredDataFilter(filter, params)) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
   if (filter == DOCDRV::dfCCITTFaxDecode) {
     // Fax data follows an 8-byte header of its own.
-    if (size <= 8) return false;
+    if (size <= 8) {
+      delete params;
+      return false;
+    }
     bytes += 8;
     size -= 8;
-    auto* fax = new (std::nothrow) DOCDRV::CCCITTDecodeParams();
-    if (!fax) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
-    fax->K = CompressFilter == DOCDRV::cfCCITT4 ? -1 : 0;
-    fax->Columns = static_cast<std::int32_t>(GetWidth());
-    fax->BlackIs1 = 1;
-    fax->EndOfBlock = 1;
-    params = fax;
   }
   data.AttachBuffer(bytes, size);
   data.Filters().Append(filter, params);

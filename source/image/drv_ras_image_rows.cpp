@@ -51,6 +51,44 @@ std::uint32_t CountOnes(const std::uint8_t* row, std::uint32_t first, std::uint3
   return ones;
 }
 
+// The box filter's walk over a destination of w x h pixels from a source of
+// W x H: destination row j (taken from the last row table entry up, as the
+// source rows arrive) covers n source rows, destination column x covers
+// span source columns from column c. A destination row that covers no
+// source row repeats the next one made. fetch(n) reads the n source rows
+// (false: stop), column(x, c, span, n) makes one destination pixel of the
+// row out. Returns false when fetch stopped the walk.
+template <typename Fetch, typename Column>
+bool WalkBox(std::uint32_t w, std::uint32_t h, std::uint32_t W, std::uint32_t H, std::uint8_t** rows,
+             std::size_t rowLength, Fetch&& fetch, Column&& column) {
+  const std::uint32_t q = H / h, r = H % h, s = W / w, t = W % w;
+  std::uint32_t v = 0;
+  std::int64_t pendingTop = -1;  // entries (j, pendingTop] wait for row j
+  for (std::uint32_t j = h; j-- > 0;) {
+    const std::uint32_t n = q + ((r + v >= h) ? 1u : 0u);
+    v = (v + r) % h;
+    if (n == 0) {
+      if (pendingTop < 0) pendingTop = j;
+      continue;
+    }
+    if (!fetch(n)) return false;
+    std::uint32_t u = 0, c = 0;
+    for (std::uint32_t x = 0; x < w; ++x) {
+      u += t;
+      std::uint32_t m = s;
+      if (u >= w) {
+        ++m;
+        u -= w;
+      }
+      column(rows[j], x, c, m > 0 ? m : 1, n);
+      c += m;
+    }
+    for (std::int64_t e = pendingTop; e > static_cast<std::int64_t>(j); --e) std::memcpy(rows[e], rows[j], rowLength);
+    pendingTop = -1;
+  }
+  return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -187,7 +225,7 @@ void CRasImage::ReadScaled(std::int32_t target, std::uint32_t destWidth, std::ui
 bool CRasImage::ReadScaledBox(std::uint32_t p, std::uint32_t w, std::uint32_t h) {
   const std::uint32_t W = Width, H = Height;
   if (w == 0 || h == 0 || W == 0 || H == 0) return !Aborted();
-  const std::uint32_t q = H / h, r = H % h, s = W / w, t = W % w;
+  const std::uint32_t q = H / h;  // source rows a destination row covers at most q + 1
   const std::uint64_t outLength = static_cast<std::uint64_t>(w) * p;
   const std::uint64_t srcLength = static_cast<std::uint64_t>(W) * p;
   if (outLength > 0x7FFFFFFFu || srcLength > 0x7FFFFFFFu ||
@@ -197,45 +235,25 @@ bool CRasImage::ReadScaledBox(std::uint32_t p, std::uint32_t w, std::uint32_t h)
   for (std::uint32_t i = 0; i < h; ++i) m_Rows[i] = AllocRow(static_cast<std::uint32_t>(outLength));
   for (std::uint32_t i = h; i <= h + q; ++i) m_Rows[i] = AllocRow(static_cast<std::uint32_t>(srcLength));
 
-  std::uint32_t v = 0;
-  std::int64_t pendingTop = -1;  // entries (j, pendingTop] wait for row j
   std::uint64_t sums[5];
-  for (std::uint32_t j = h; j-- > 0;) {
-    const std::uint32_t n = q + ((r + v >= h) ? 1u : 0u);
-    v = (v + r) % h;
-    if (n == 0) {
-      if (pendingTop < 0) pendingTop = j;
-      continue;
-    }
-    if (Aborted()) return false;
-    for (std::uint32_t k = 0; k < n; ++k)
-      m_Conv->ConvertRow(NextSamples(), m_Rows[h + k], static_cast<int>(W));
-    std::uint8_t* out = m_Rows[j];
-    std::uint32_t u = 0, c = 0;
-    for (std::uint32_t x = 0; x < w; ++x) {
-      u += t;
-      std::uint32_t m = s;
-      if (u >= w) {
-        ++m;
-        u -= w;
-      }
-      const std::uint32_t span = m > 0 ? m : 1;
-      for (std::uint32_t ch = 0; ch < p; ++ch) sums[ch] = 0;
-      for (std::uint32_t k = 0; k < n; ++k) {
-        const std::uint8_t* src = m_Rows[h + k] + static_cast<std::size_t>(c) * p;
-        for (std::uint32_t col = 0; col < span; ++col, src += p)
-          for (std::uint32_t ch = 0; ch < p; ++ch) sums[ch] += src[ch];
-      }
-      const std::uint64_t divisor = static_cast<std::uint64_t>(n) * span;
-      for (std::uint32_t ch = 0; ch < p; ++ch) out[ch] = static_cast<std::uint8_t>(sums[ch] / divisor);
-      out += p;
-      c += m;
-    }
-    for (std::int64_t e = pendingTop; e > static_cast<std::int64_t>(j); --e)
-      std::memcpy(m_Rows[e], m_Rows[j], static_cast<std::size_t>(outLength));
-    pendingTop = -1;
-  }
-  return true;
+  return WalkBox(
+      w, h, W, H, m_Rows, static_cast<std::size_t>(outLength),
+      [&](std::uint32_t n) {
+        if (Aborted()) return false;
+        for (std::uint32_t k = 0; k < n; ++k) m_Conv->ConvertRow(NextSamples(), m_Rows[h + k], static_cast<int>(W));
+        return true;
+      },
+      [&](std::uint8_t* row, std::uint32_t x, std::uint32_t c, std::uint32_t span, std::uint32_t n) {
+        for (std::uint32_t ch = 0; ch < p; ++ch) sums[ch] = 0;
+        for (std::uint32_t k = 0; k < n; ++k) {
+          const std::uint8_t* src = m_Rows[h + k] + static_cast<std::size_t>(c) * p;
+          for (std::uint32_t col = 0; col < span; ++col, src += p)
+            for (std::uint32_t ch = 0; ch < p; ++ch) sums[ch] += src[ch];
+        }
+        const std::uint64_t divisor = static_cast<std::uint64_t>(n) * span;
+        std::uint8_t* out = row + static_cast<std::size_t>(x) * p;
+        for (std::uint32_t ch = 0; ch < p; ++ch) out[ch] = static_cast<std::uint8_t>(sums[ch] / divisor);
+      });
 }
 
 // ---------------------------------------------------------------------------
@@ -246,7 +264,7 @@ void CRasImage::ReadScaledBilevel(std::int32_t target, bool alpha, std::uint32_t
   const std::uint32_t w = destWidth, h = destHeight, W = Width, H = Height;
   if (w == 0 || h == 0 || W == 0 || H == 0) return;
   const std::uint32_t g = static_cast<std::uint32_t>(CLR::ColorConvTargetComponents(target)) + (alpha ? 1u : 0u);
-  const std::uint32_t q = H / h, r = H % h, s = W / w, t = W % w;
+  const std::uint32_t q = H / h;
   const std::uint32_t srcBytes = (W + 7) >> 3;
   const std::uint64_t outLength = static_cast<std::uint64_t>(w) * g;
   if (outLength > 0x7FFFFFFFu || static_cast<std::uint64_t>(h) + q + 1 > 0x3FFFFFFFu)
@@ -260,43 +278,26 @@ void CRasImage::ReadScaledBilevel(std::int32_t target, bool alpha, std::uint32_t
   if (DecodeInverted) z = static_cast<std::uint8_t>(~z);
   const std::size_t coverageAt = static_cast<std::size_t>(g - 1) * w;
 
-  std::uint32_t v = 0;
-  std::int64_t pendingTop = -1;
-  for (std::uint32_t j = h; j-- > 0;) {
-    const std::uint32_t n = q + ((r + v >= h) ? 1u : 0u);
-    v = (v + r) % h;
-    if (n == 0) {
-      if (pendingTop < 0) pendingTop = j;
-      continue;
-    }
-    if (Aborted()) return;
-    for (std::uint32_t k = 0; k < n; ++k) {
-      const std::uint8_t* src = m_Decoder->NextRow();
-      if (src) std::memcpy(m_Rows[h + k], src, srcBytes);
-      else std::memset(m_Rows[h + k], 0xFF, srcBytes);
-    }
-    std::uint8_t* out = m_Rows[j] + coverageAt;
-    std::uint32_t u = 0, c = 0;
-    for (std::uint32_t x = 0; x < w; ++x) {
-      u += t;
-      std::uint32_t m = s;
-      if (u >= w) {
-        ++m;
-        u -= w;
-      }
-      const std::uint32_t span = m > 0 ? m : 1;
-      std::uint32_t ones = 0;
-      for (std::uint32_t k = 0; k < n; ++k) ones += CountOnes(m_Rows[h + k], c, span);
-      const std::uint32_t total = n * span;
-      // A 0 bit stands for z, a 1 bit for 255 - z (z is 0x00 or 0xFF).
-      const std::uint32_t sum = (z == 0 ? ones : total - ones) * 255u;
-      out[x] = static_cast<std::uint8_t>(sum / total);
-      c += m;
-    }
-    for (std::int64_t e = pendingTop; e > static_cast<std::int64_t>(j); --e)
-      std::memcpy(m_Rows[e], m_Rows[j], static_cast<std::size_t>(outLength));
-    pendingTop = -1;
-  }
+  const bool walked = WalkBox(
+      w, h, W, H, m_Rows, static_cast<std::size_t>(outLength),
+      [&](std::uint32_t n) {
+        if (Aborted()) return false;
+        for (std::uint32_t k = 0; k < n; ++k) {
+          const std::uint8_t* src = m_Decoder->NextRow();
+          if (src) std::memcpy(m_Rows[h + k], src, srcBytes);
+          else std::memset(m_Rows[h + k], 0xFF, srcBytes);
+        }
+        return true;
+      },
+      [&](std::uint8_t* row, std::uint32_t x, std::uint32_t c, std::uint32_t span, std::uint32_t n) {
+        std::uint32_t ones = 0;
+        for (std::uint32_t k = 0; k < n; ++k) ones += CountOnes(m_Rows[h + k], c, span);
+        const std::uint32_t total = n * span;
+        // A 0 bit stands for z, a 1 bit for 255 - z (z is 0x00 or 0xFF).
+        const std::uint32_t sum = (z == 0 ? ones : total - ones) * 255u;
+        row[coverageAt + x] = static_cast<std::uint8_t>(sum / total);
+      });
+  if (!walked) return;
 
   // Expand in place, left to right: pixel x is written at x * g, never past
   // the coverage value of a pixel not yet read.

@@ -5,7 +5,8 @@
 // decoded whole and read back through the raw decoder as the reader does.
 //
 // Layout of the head:
-//   0      filter (raw, RunLength, LZW, Flate, DCT, JPX, CCITT), bit 7: no parameters
+//   0      filter (raw, RunLength, LZW, Flate, DCT, JPX, CCITT), bit 6: parameters of
+//          another kind, bit 7: no parameters
 //   1      predictor (low nibble picks one, odd ones included), high nibble: colors
 //   2      bits per component (low nibble picks one), high nibble: early change / CCITT flags
 //   3, 4   columns
@@ -70,7 +71,7 @@ void PullRows(CLR::IScanlineDecoder& decoder) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 16 || size > (1u << 20)) return 0;
-  const std::uint32_t filter = kFilters[(data[0] & 0x7F) % (sizeof(kFilters) / sizeof(kFilters[0]))];
+  const std::uint32_t filter = kFilters[(data[0] & 0x3F) % (sizeof(kFilters) / sizeof(kFilters[0]))];
   const bool withParams = (data[0] & 0x80) == 0;
   const std::int32_t predictor = kPredictors[data[1] & 0x0F];
   const std::int32_t colors = data[1] >> 4;
@@ -91,8 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t destHeight = Scaled(height, data[14]);
 
   std::unique_ptr<CBaseDecodeParams> params;
+  // Bit 6 of the filter byte hands the decoder the parameters of another
+  // filter kind, which it must ignore.
+  std::uint32_t paramsOf = filter;
+  if (data[0] & 0x40) paramsOf = filter == dfFlateDecode ? dfCCITTFaxDecode : dfFlateDecode;
   if (withParams) {
-    if (filter == dfLZWDecode || filter == dfFlateDecode) {
+    if (paramsOf == dfLZWDecode || paramsOf == dfFlateDecode) {
       auto* p = new CFlateDecodeParams();
       params.reset(p);
       p->Predictor = predictor;
@@ -100,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       p->BitsPerComponent = bits;
       p->Columns = columns;
       p->EarlyChange = (data[2] >> 4) % 3;
-    } else if (filter == dfCCITTFaxDecode) {
+    } else if (paramsOf == dfCCITTFaxDecode) {
       auto* p = new CCCITTDecodeParams();
       params.reset(p);
       p->K = static_cast<std::int8_t>(data[5]);
@@ -111,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       p->EndOfLine = (data[2] >> 7) & 1;
       p->Rows = (data[12] & 0x80) ? static_cast<std::int32_t>(height) : (data[12] >> 2);
       p->DamagedRowsBeforeError = data[15];
-    } else if (filter == dfDCTDecode) {
+    } else if (paramsOf == dfDCTDecode) {
       auto* p = new CDCTDecodeParams();
       params.reset(p);
       p->ColorTransform = (data[2] >> 4) % 3;
@@ -141,9 +146,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (decoder->Start(stream, width, height, rb, target, destWidth, destHeight)) PullRows(*decoder);
     // A decoder is restarted for every stream it reads: once more on the
-    // same data, and the whole-stream path on it too.
+    // same data with the sides swapped, and the whole-stream path on it too.
     stream.Seek(0);
-    if (decoder->Start(stream, width, height, rb, target, destWidth, destHeight)) {
+    const std::uint32_t swappedRow =
+        static_cast<std::uint32_t>((static_cast<std::uint64_t>(height) * compColors * compBits + 7) / 8);
+    if (decoder->Start(stream, height, width, swappedRow, (target + 1) % 3, destHeight, destWidth)) {
       if (decoder->Height()) Touch(decoder->NextRow(), decoder->RowLength());
     }
     stream.Seek(0);

@@ -133,7 +133,9 @@ bool CFlateScanline::DecodeWhole(CComprStream& source, CComprStream& target, std
     m_EndOfData = 1;
     return false;
   }
-  target.SetSize(static_cast<std::uint32_t>(n));
+  // The room held the predictor's tag bytes and one byte of slack: what
+  // remains of the rows may still be longer than the image.
+  target.SetSize(static_cast<std::uint32_t>(n) < size ? static_cast<std::uint32_t>(n) : size);
   return true;
 }
 

@@ -160,7 +160,8 @@ bool CLZWScanline::DecodeWhole(CComprStream& source, CComprStream& target, std::
   std::uint32_t rowLength = 0;
   const bool layout = m_Params && PredictorRowLength(m_Params->BitsPerComponent, m_Params->Colors,
                                                      m_Params->Columns, rowLength);
-  if (layout) want += size / rowLength;
+  // A PNG tag byte for every predictor row, the last partial one included.
+  if (layout) want += (static_cast<std::uint64_t>(size) + rowLength - 1) / rowLength;
   const TStreamBytes in = StreamBytes(source);
   const std::uint32_t room = CapWholeSize(want, in.Size, kLZWMaxRatio);
   std::uint8_t* out = ReserveWholeTarget(target, room);
@@ -180,7 +181,8 @@ bool CLZWScanline::DecodeWhole(CComprStream& source, CComprStream& target, std::
                                               m_Params->BitsPerComponent, m_Params->Colors,
                                               m_Params->Columns);
     if (n < 0) return false;
-    target.SetSize(static_cast<std::uint32_t>(n));
+    // The room held the predictor's tag bytes: TIFF rows keep them as data.
+    target.SetSize(static_cast<std::uint32_t>(n) < size ? static_cast<std::uint32_t>(n) : size);
     return true;
   }
   // Rows the data did not reach read as fill bytes.

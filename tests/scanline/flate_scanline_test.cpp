@@ -204,3 +204,32 @@ TEST(FlateScanline, GarbageAndCutStreamsNeverFailARowOrReadTooFar) {
     EXPECT_EQ(rig.Decoder->NextRow()[0], 0xFF);
   }
 }
+
+// Streams holding more predicted rows than the image: the whole-stream
+// decode hands over the image's bytes and no more, whichever predictor.
+TEST(FlateScanline, WholeStreamDecodeNeverHandsOverMoreThanTheImage) {
+  const std::uint32_t rowBytes = 6, height = 5, size = rowBytes * height;
+  struct TCase {
+    std::uint32_t filter;
+    int predictor;
+  };
+  const TCase cases[] = {{dfFlateDecode, 2}, {dfFlateDecode, 10}, {dfFlateDecode, 12},
+                         {dfLZWDecode, 2}, {dfLZWDecode, 11}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "filter " << c.filter << " predictor " << c.predictor);
+    // Predictor rows of 4 bytes (plus the PNG tag): three times the image.
+    Bytes plain = Pattern(3 * size, 4);
+    if (c.predictor >= 10)
+      for (std::size_t i = 0; i < plain.size(); i += 5) plain[i] = static_cast<std::uint8_t>(c.predictor - 10);
+    const Bytes data = c.filter == dfFlateDecode ? Deflate(plain) : LzwEncode(plain, 1);
+    TDecoderRig rig(c.filter);
+    CFlateDecodeParams p;
+    Params(p, c.predictor, 8, 1, 4);
+    rig.Decoder->SetDecodeParams(&p);
+    ASSERT_TRUE(rig.Decoder->NeedsWholeStream(rowBytes));
+    auto stream = MakeStream(data);
+    CComprStream whole(0);
+    ASSERT_TRUE(rig.Decoder->DecodeWhole(*stream, whole, size));
+    EXPECT_EQ(whole.GetSize(), size);
+  }
+}

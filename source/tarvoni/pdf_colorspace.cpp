@@ -166,122 +166,84 @@ void IPDFColorSpace::WriteNamedObject(CPDF& pdf, DOCDRV::CStream& out, const cha
 // DeviceRGB and DeviceCMYK
 
 namespace {
-void ResetEntries(CRGBColorSpace::TEntry (&entries)[3][4], const TConvertFloats (&f)[3], const TConvertBytes (&b)[3]) {
-  for (int t = 0; t < 3; ++t)
-    for (int i = 0; i < 4; ++i) entries[t][i] = {f[t], b[t], false, nullptr, nullptr};
-}
 constexpr TConvertFloats kRGBFloat[3] = {ColorConv::RGBFToRGB, ColorConv::RGBFToCMYK, ColorConv::RGBFToGray};
 constexpr TConvertBytes kRGBByte[3] = {ColorConv::RGBToRGB, ColorConv::RGBToCMYK, ColorConv::RGBToGray};
 constexpr TConvertFloats kCMYKFloat[3] = {ColorConv::CMYKFToRGB, ColorConv::CMYKFToCMYK, ColorConv::CMYKFToGray};
 constexpr TConvertBytes kCMYKByte[3] = {ColorConv::CMYKToRGB, ColorConv::CMYKToCMYK, ColorConv::CMYKToGray};
+constexpr std::int32_t kTargetBytes[3] = {3, 4, 1};
+} // namespace
 
-// Shared by RGB and CMYK: without colour management every entry keeps its
-// formula and the target is only recorded.
-std::int32_t PrepareDevice(IPDFColorSpace& space, std::int32_t& current, std::int32_t& currentIntent,
-                           std::int32_t intent, std::int32_t target) {
-  if (space.ColorManager() && (target < 0 || target > 2)) return kUnknownError;
-  current = target;
-  if (intent >= 0 && intent <= 3) currentIntent = intent;
+CMultiDeviceColorSpace::CMultiDeviceColorSpace(std::int32_t kind, CColorManager* manager,
+                                               const TConvertFloats (&floats)[3],
+                                               const TConvertBytes (&bytes)[3]) noexcept
+    : IPDFColorSpace(kind, manager), m_Floats(floats), m_Bytes(bytes) {
+  CMultiDeviceColorSpace::FreeConversions();
+}
+CMultiDeviceColorSpace::~CMultiDeviceColorSpace() { CMultiDeviceColorSpace::FreeConversions(); }
+
+void CMultiDeviceColorSpace::FreeConversions() {
+  for (int t = 0; t < 3; ++t)
+    for (int i = 0; i < 4; ++i) m_Entries[t][i] = {m_Floats[t], m_Bytes[t], false, nullptr, nullptr};
+}
+
+const CMultiDeviceColorSpace::TEntry& CMultiDeviceColorSpace::EntryOf(std::int32_t target,
+                                                                      std::int32_t intent) const noexcept {
+  return m_Entries[target][intent >= 0 && intent <= 3 ? intent : 2];
+}
+
+std::int32_t CMultiDeviceColorSpace::ConvertToRGB(const std::uint8_t* s, std::uint8_t* d) {
+  const TEntry& e = EntryOf(0, m_Intent);
+  e.Byte(e.Transform, nullptr, s, d);
+  return kTargetBytes[0];
+}
+std::int32_t CMultiDeviceColorSpace::ConvertToRGBF(const float* s, std::uint8_t* d) {
+  const TEntry& e = EntryOf(0, m_Intent);
+  e.Float(e.Transform, nullptr, s, d);
+  return kTargetBytes[0];
+}
+std::int32_t CMultiDeviceColorSpace::ConvertToCMYK(const std::uint8_t* s, std::uint8_t* d) {
+  const TEntry& e = EntryOf(1, m_Intent);
+  e.Byte(e.Transform, nullptr, s, d);
+  return kTargetBytes[1];
+}
+std::int32_t CMultiDeviceColorSpace::ConvertToCMYKF(const float* s, std::uint8_t* d) {
+  const TEntry& e = EntryOf(1, m_Intent);
+  e.Float(e.Transform, nullptr, s, d);
+  return kTargetBytes[1];
+}
+std::int32_t CMultiDeviceColorSpace::ConvertToGray(const std::uint8_t* s, std::uint8_t* d) {
+  const TEntry& e = EntryOf(2, m_Intent);
+  e.Byte(e.Transform, nullptr, s, d);
+  return kTargetBytes[2];
+}
+std::int32_t CMultiDeviceColorSpace::ConvertToGrayF(const float* s, std::uint8_t* d) {
+  const TEntry& e = EntryOf(2, m_Intent);
+  e.Float(e.Transform, nullptr, s, d);
+  return kTargetBytes[2];
+}
+
+void* CMultiDeviceColorSpace::GetConversion(std::int32_t target, std::int32_t intent, const std::uint8_t** table) {
+  if (table) *table = nullptr;
+  if (target < 0 || target > 2) return nullptr;
+  return EntryOf(target, intent).Transform;
+}
+
+// Without colour management every entry keeps its formula and the target
+// is only recorded.
+std::int32_t CMultiDeviceColorSpace::PrepareConversion(std::int32_t intent, std::int32_t target) {
+  if (ColorManager() && (target < 0 || target > 2)) return kUnknownError;
+  m_Target = target;
+  if (intent >= 0 && intent <= 3) m_Intent = intent;
   return 0;
 }
 
-const CRGBColorSpace::TEntry& EntryOf(const CRGBColorSpace::TEntry (&entries)[3][4], std::int32_t target,
-                                      std::int32_t intent) {
-  return entries[target][intent >= 0 && intent <= 3 ? intent : 2];
-}
-} // namespace
-
-CRGBColorSpace::CRGBColorSpace(CColorManager* manager) noexcept : IPDFColorSpace(esDeviceRGB, manager) {
-  ResetEntries(m_Entries, kRGBFloat, kRGBByte);
-}
-CRGBColorSpace::~CRGBColorSpace() { FreeConversions(); }
-void CRGBColorSpace::FreeConversions() { ResetEntries(m_Entries, kRGBFloat, kRGBByte); }
-
-std::int32_t CRGBColorSpace::ConvertToCMYK(const std::uint8_t* s, std::uint8_t* d) {
-  const TEntry& e = EntryOf(m_Entries, 1, m_Intent);
-  e.Byte(e.Transform, nullptr, s, d);
-  return 4;
-}
-std::int32_t CRGBColorSpace::ConvertToCMYKF(const float* s, std::uint8_t* d) {
-  const TEntry& e = EntryOf(m_Entries, 1, m_Intent);
-  e.Float(e.Transform, nullptr, s, d);
-  return 4;
-}
-std::int32_t CRGBColorSpace::ConvertToGray(const std::uint8_t* s, std::uint8_t* d) {
-  const TEntry& e = EntryOf(m_Entries, 2, m_Intent);
-  e.Byte(e.Transform, nullptr, s, d);
-  return 1;
-}
-std::int32_t CRGBColorSpace::ConvertToGrayF(const float* s, std::uint8_t* d) {
-  const TEntry& e = EntryOf(m_Entries, 2, m_Intent);
-  e.Float(e.Transform, nullptr, s, d);
-  return 1;
-}
-std::int32_t CRGBColorSpace::ConvertToRGB(const std::uint8_t* s, std::uint8_t* d) {
-  const TEntry& e = EntryOf(m_Entries, 0, m_Intent);
-  e.Byte(e.Transform, nullptr, s, d);
-  return 3;
-}
-std::int32_t CRGBColorSpace::ConvertToRGBF(const float* s, std::uint8_t* d) {
-  const TEntry& e = EntryOf(m_Entries, 0, m_Intent);
-  e.Float(e.Transform, nullptr, s, d);
-  return 3;
-}
-void* CRGBColorSpace::GetConversion(std::int32_t target, std::int32_t intent, const std::uint8_t** table) {
-  if (table) *table = nullptr;
-  if (target < 0 || target > 2) return nullptr;
-  return EntryOf(m_Entries, target, intent).Transform;
-}
-std::int32_t CRGBColorSpace::PrepareConversion(std::int32_t intent, std::int32_t target) {
-  return PrepareDevice(*this, m_Target, m_Intent, intent, target);
-}
+CRGBColorSpace::CRGBColorSpace(CColorManager* manager) noexcept
+    : CMultiDeviceColorSpace(esDeviceRGB, manager, kRGBFloat, kRGBByte) {}
 void CRGBColorSpace::WriteName(DOCDRV::CStream& out) { Put(out, "/DeviceRGB"); }
 void CRGBColorSpace::WriteObject(CPDF& pdf, DOCDRV::CStream& out) { WriteNamedObject(pdf, out, "/DeviceRGB"); }
 
-CCMYKColorSpace::CCMYKColorSpace(CColorManager* manager) noexcept : IPDFColorSpace(esDeviceCMYK, manager) {
-  ResetEntries(m_Entries, kCMYKFloat, kCMYKByte);
-}
-CCMYKColorSpace::~CCMYKColorSpace() { FreeConversions(); }
-void CCMYKColorSpace::FreeConversions() { ResetEntries(m_Entries, kCMYKFloat, kCMYKByte); }
-
-std::int32_t CCMYKColorSpace::ConvertToCMYK(const std::uint8_t* s, std::uint8_t* d) {
-  const CRGBColorSpace::TEntry& e = EntryOf(m_Entries, 1, m_Intent);
-  e.Byte(e.Transform, nullptr, s, d);
-  return 4;
-}
-std::int32_t CCMYKColorSpace::ConvertToCMYKF(const float* s, std::uint8_t* d) {
-  const CRGBColorSpace::TEntry& e = EntryOf(m_Entries, 1, m_Intent);
-  e.Float(e.Transform, nullptr, s, d);
-  return 4;
-}
-std::int32_t CCMYKColorSpace::ConvertToGray(const std::uint8_t* s, std::uint8_t* d) {
-  const CRGBColorSpace::TEntry& e = EntryOf(m_Entries, 2, m_Intent);
-  e.Byte(e.Transform, nullptr, s, d);
-  return 1;
-}
-std::int32_t CCMYKColorSpace::ConvertToGrayF(const float* s, std::uint8_t* d) {
-  const CRGBColorSpace::TEntry& e = EntryOf(m_Entries, 2, m_Intent);
-  e.Float(e.Transform, nullptr, s, d);
-  return 1;
-}
-std::int32_t CCMYKColorSpace::ConvertToRGB(const std::uint8_t* s, std::uint8_t* d) {
-  const CRGBColorSpace::TEntry& e = EntryOf(m_Entries, 0, m_Intent);
-  e.Byte(e.Transform, nullptr, s, d);
-  return 3;
-}
-std::int32_t CCMYKColorSpace::ConvertToRGBF(const float* s, std::uint8_t* d) {
-  const CRGBColorSpace::TEntry& e = EntryOf(m_Entries, 0, m_Intent);
-  e.Float(e.Transform, nullptr, s, d);
-  return 3;
-}
-void* CCMYKColorSpace::GetConversion(std::int32_t target, std::int32_t intent, const std::uint8_t** table) {
-  if (table) *table = nullptr;
-  if (target < 0 || target > 2) return nullptr;
-  return EntryOf(m_Entries, target, intent).Transform;
-}
-std::int32_t CCMYKColorSpace::PrepareConversion(std::int32_t intent, std::int32_t target) {
-  return PrepareDevice(*this, m_Target, m_Intent, intent, target);
-}
+CCMYKColorSpace::CCMYKColorSpace(CColorManager* manager) noexcept
+    : CMultiDeviceColorSpace(esDeviceCMYK, manager, kCMYKFloat, kCMYKByte) {}
 void CCMYKColorSpace::WriteName(DOCDRV::CStream& out) { Put(out, "/DeviceCMYK"); }
 void CCMYKColorSpace::WriteObject(CPDF& pdf, DOCDRV::CStream& out) { WriteNamedObject(pdf, out, "/DeviceCMYK"); }
 

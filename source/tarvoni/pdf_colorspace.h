@@ -100,31 +100,11 @@ class IPDFColorSpace : public DOCDRV::CBaseResource {
 // The three device spaces convert by the built-in formulas; with a colour
 // manager they would take its transforms (colour management is set up
 // elsewhere and replaces these entries).
-class CRGBColorSpace final : public IPDFColorSpace {
+//
+// DeviceRGB and DeviceCMYK keep one conversion entry per target (RGB, CMYK,
+// gray) and intent; they differ only in their formulas and names.
+class CMultiDeviceColorSpace : public IPDFColorSpace {
  public:
-  explicit CRGBColorSpace(CColorManager* manager) noexcept;
-  ~CRGBColorSpace() override;
-  std::int32_t ConvertToCMYK(const std::uint8_t* source, std::uint8_t* dest) override;
-  std::int32_t ConvertToCMYKF(const float* source, std::uint8_t* dest) override;
-  std::int32_t ConvertToGray(const std::uint8_t* source, std::uint8_t* dest) override;
-  std::int32_t ConvertToGrayF(const float* source, std::uint8_t* dest) override;
-  std::int32_t ConvertToRGB(const std::uint8_t* source, std::uint8_t* dest) override;
-  std::int32_t ConvertToRGBF(const float* source, std::uint8_t* dest) override;
-  void FreeConversions() override;
-  std::int32_t GetDeviceFamily() const override { return 0; }
-  std::int32_t GetAlternateType() const override { return 0; }
-  std::int32_t GetColorSpaceType() const override { return 0; }
-  std::int32_t GetNumComponents() const override { return 3; }
-  std::int32_t GetNumDeviceComponents() const override { return 3; }
-  void* GetConversion(std::int32_t target, std::int32_t intent, const std::uint8_t** table) override;
-  std::int32_t PrepareConversion(std::int32_t intent, std::int32_t target) override;
-  bool IsAdditive() const override { return true; }
-  bool IsDeviceSpace() const override { return true; }
-  bool IsEqual(const IPDFColorSpace& other) const override { return other.Kind() == m_Kind; }
-  bool IsNameOnly() const override { return true; }
-  void WriteName(DOCDRV::CStream& out) override;
-  void WriteObject(CPDF& pdf, DOCDRV::CStream& out) override;
-
   struct TEntry {
     TConvertFloats Float;
     TConvertBytes Byte;
@@ -133,14 +113,6 @@ class CRGBColorSpace final : public IPDFColorSpace {
     void* Transform;
   };
 
- private:
-  TEntry m_Entries[3][4];  // target (RGB, CMYK, gray) x intent
-};
-
-class CCMYKColorSpace final : public IPDFColorSpace {
- public:
-  explicit CCMYKColorSpace(CColorManager* manager) noexcept;
-  ~CCMYKColorSpace() override;
   std::int32_t ConvertToCMYK(const std::uint8_t* source, std::uint8_t* dest) override;
   std::int32_t ConvertToCMYKF(const float* source, std::uint8_t* dest) override;
   std::int32_t ConvertToGray(const std::uint8_t* source, std::uint8_t* dest) override;
@@ -148,22 +120,50 @@ class CCMYKColorSpace final : public IPDFColorSpace {
   std::int32_t ConvertToRGB(const std::uint8_t* source, std::uint8_t* dest) override;
   std::int32_t ConvertToRGBF(const float* source, std::uint8_t* dest) override;
   void FreeConversions() override;
+  void* GetConversion(std::int32_t target, std::int32_t intent, const std::uint8_t** table) override;
+  std::int32_t PrepareConversion(std::int32_t intent, std::int32_t target) override;
+  bool IsDeviceSpace() const override { return true; }
+  bool IsEqual(const IPDFColorSpace& other) const override { return other.Kind() == m_Kind; }
+  bool IsNameOnly() const override { return true; }
+
+ protected:
+  // The formulas per target: RGB, CMYK, gray.
+  CMultiDeviceColorSpace(std::int32_t kind, CColorManager* manager, const TConvertFloats (&floats)[3],
+                         const TConvertBytes (&bytes)[3]) noexcept;
+  ~CMultiDeviceColorSpace() override;
+
+ private:
+  const TEntry& EntryOf(std::int32_t target, std::int32_t intent) const noexcept;
+
+  const TConvertFloats (&m_Floats)[3];
+  const TConvertBytes (&m_Bytes)[3];
+  TEntry m_Entries[3][4];  // target (RGB, CMYK, gray) x intent
+};
+
+class CRGBColorSpace final : public CMultiDeviceColorSpace {
+ public:
+  explicit CRGBColorSpace(CColorManager* manager) noexcept;
+  std::int32_t GetDeviceFamily() const override { return 0; }
+  std::int32_t GetAlternateType() const override { return 0; }
+  std::int32_t GetColorSpaceType() const override { return 0; }
+  std::int32_t GetNumComponents() const override { return 3; }
+  std::int32_t GetNumDeviceComponents() const override { return 3; }
+  bool IsAdditive() const override { return true; }
+  void WriteName(DOCDRV::CStream& out) override;
+  void WriteObject(CPDF& pdf, DOCDRV::CStream& out) override;
+};
+
+class CCMYKColorSpace final : public CMultiDeviceColorSpace {
+ public:
+  explicit CCMYKColorSpace(CColorManager* manager) noexcept;
   std::int32_t GetDeviceFamily() const override { return 1; }
   std::int32_t GetAlternateType() const override { return 1; }
   std::int32_t GetColorSpaceType() const override { return 1; }
   std::int32_t GetNumComponents() const override { return 4; }
   std::int32_t GetNumDeviceComponents() const override { return 4; }
-  void* GetConversion(std::int32_t target, std::int32_t intent, const std::uint8_t** table) override;
-  std::int32_t PrepareConversion(std::int32_t intent, std::int32_t target) override;
   bool IsAdditive() const override { return false; }
-  bool IsDeviceSpace() const override { return true; }
-  bool IsEqual(const IPDFColorSpace& other) const override { return other.Kind() == m_Kind; }
-  bool IsNameOnly() const override { return true; }
   void WriteName(DOCDRV::CStream& out) override;
   void WriteObject(CPDF& pdf, DOCDRV::CStream& out) override;
-
- private:
-  CRGBColorSpace::TEntry m_Entries[3][4];
 };
 
 class CGrayColorSpace final : public IPDFColorSpace {

@@ -429,6 +429,10 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
   virtual std::int32_t WriteAdvancedTextUnicode(DOCDRV::CStream& out, const std::uint16_t* text,
                                                 const float* advances, std::uint32_t count,
                                                 float percentage);
+  // The loop of both UTF-16 forms above: each character written as its
+  // code (codes) or as its glyph.
+  std::int32_t WriteAdvancedUnicodeAs(DOCDRV::CStream& out, const std::uint16_t* text, const float* advances,
+                                      std::uint32_t count, float percentage, bool codes);
   virtual void WriteByte(DOCDRV::CStream& out, std::uint8_t byte);
   virtual void WriteCode16(DOCDRV::CStream& out, std::uint16_t code);
   virtual void AddMissingGlyph(std::uint32_t value);

@@ -600,9 +600,9 @@ std::int32_t IFont::WriteAdvancedTextGlyphs(DOCDRV::CStream& out, const std::uin
   return static_cast<std::int32_t>(out.Tell() - start);
 }
 
-std::int32_t IFont::WriteAdvancedTextUnicode(DOCDRV::CStream& out, const std::uint16_t* text,
-                                             const float* advances, std::uint32_t count,
-                                             float percentage) {
+std::int32_t IFont::WriteAdvancedUnicodeAs(DOCDRV::CStream& out, const std::uint16_t* text,
+                                           const float* advances, std::uint32_t count, float percentage,
+                                           bool codes) {
   if (!text) return 0;
   if (count > kMaxTextLength) count = kMaxTextLength;
   const std::int64_t start = out.Tell();
@@ -627,43 +627,22 @@ std::int32_t IFont::WriteAdvancedTextUnicode(DOCDRV::CStream& out, const std::ui
       if (InSymbolRange(v)) v = m_CodeToUnicode[v & 0xFF];
     }
     if (v < m_Metrics.FirstChar) continue;
-    const std::uint32_t w = WriteUnicodeGlyph(out, v);
+    const std::uint32_t w = codes ? WriteUnicodeCode(out, v) : WriteUnicodeGlyph(out, v);
     if (advances && i < count) WriteKerning(out, advances[position], a * w * m_Scale);
   }
   return static_cast<std::int32_t>(out.Tell() - start);
 }
 
+std::int32_t IFont::WriteAdvancedTextUnicode(DOCDRV::CStream& out, const std::uint16_t* text,
+                                             const float* advances, std::uint32_t count,
+                                             float percentage) {
+  return WriteAdvancedUnicodeAs(out, text, advances, count, percentage, false);
+}
+
 std::int32_t IFont::WriteAdvancedTextUnicodeCodes(DOCDRV::CStream& out, const std::uint16_t* text,
                                                   const float* advances, std::uint32_t count,
                                                   float percentage) {
-  if (!text) return 0;
-  if (count > kMaxTextLength) count = kMaxTextLength;
-  const std::int64_t start = out.Tell();
-  const double a = percentage * 0.01;
-  std::uint32_t i = 0;
-  while (i < count) {
-    const std::uint32_t position = i;
-    std::uint32_t v = 0;
-    if (IsSymbolic()) {
-      const std::uint32_t u = text[i++];
-      if (u < 0x100)
-        v = m_CodeToUnicode[u];
-      else if (u < kSymbolFirst)
-        v = m_CodeToUnicode[UnicodeToWinAnsi(u)];
-      else if (u <= kSymbolLast)
-        v = m_CodeToUnicode[u & 0xFF];
-      else
-        v = 0x3F;
-      if (v == 0) v = 0x3F;
-    } else {
-      if (!ReadUTF16(text, count, i, v)) continue;
-      if (InSymbolRange(v)) v = m_CodeToUnicode[v & 0xFF];
-    }
-    if (v < m_Metrics.FirstChar) continue;
-    const std::uint32_t w = WriteUnicodeCode(out, v);
-    if (advances && i < count) WriteKerning(out, advances[position], a * w * m_Scale);
-  }
-  return static_cast<std::int32_t>(out.Tell() - start);
+  return WriteAdvancedUnicodeAs(out, text, advances, count, percentage, true);
 }
 
 // ------------------------------------------------------------ measurement

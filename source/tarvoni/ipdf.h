@@ -15,9 +15,9 @@ class IPDF {
  public:
   virtual ~IPDF() = default;
 
-#define PDF_PLACEHOLDER(slot, name, sub, conv) \
+#define PDF_PLACEHOLDER(slot, name, area, conv) \
   virtual TResult_##conv name(TSlot<slot>) { return NotBuilt<TResult_##conv>(#name); }
-#define PDF_OPERATION(slot, name, sub, conv, ret, params, args) virtual ret name params = 0;
+#define PDF_OPERATION(slot, name, area, conv, ret, params, args) virtual ret name params = 0;
 #include "tarvoni/pdf_operations.inc"
 #undef PDF_PLACEHOLDER
 #undef PDF_OPERATION

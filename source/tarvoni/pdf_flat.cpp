@@ -45,9 +45,9 @@ T NullResult() {
   }
 #define PDF_FLAT_DEF_x(name, ret, params, CALL)
 
-#define PDF_PLACEHOLDER(slot, name, sub, conv) \
+#define PDF_PLACEHOLDER(slot, name, area, conv) \
   PDF_FLAT_DEF_##conv(name, TResult_##conv, (IPDF* pdf), name(TSlot<slot>()))
-#define PDF_OPERATION(slot, name, sub, conv, ret, params, args)                   \
+#define PDF_OPERATION(slot, name, area, conv, ret, params, args)                   \
   PDF_FLAT_DEF_##conv(name, ret, PDF_HANDLE_PARAMS params, name args)
 #include "tarvoni/pdf_operations.inc"
 #undef PDF_PLACEHOLDER

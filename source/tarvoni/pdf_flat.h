@@ -56,8 +56,8 @@ std::int32_t WriteTextMatrixExW(IPDF* pdf, const TPDFMatrix* matrix, const std::
 // Parameter list of a flat entry: the handle, then the operation's own.
 #define PDF_HANDLE_PARAMS(...) (IPDF * pdf __VA_OPT__(, ) __VA_ARGS__)
 
-#define PDF_PLACEHOLDER(slot, name, sub, conv) PDF_FLAT_DECL_##conv(name, TResult_##conv, (IPDF * pdf))
-#define PDF_OPERATION(slot, name, sub, conv, ret, params, args) \
+#define PDF_PLACEHOLDER(slot, name, area, conv) PDF_FLAT_DECL_##conv(name, TResult_##conv, (IPDF * pdf))
+#define PDF_OPERATION(slot, name, area, conv, ret, params, args) \
   PDF_FLAT_DECL_##conv(name, ret, PDF_HANDLE_PARAMS params)
 #include "tarvoni/pdf_operations.inc"
 #undef PDF_PLACEHOLDER

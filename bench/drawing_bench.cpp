@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tarvoni/pdf_flat.h"
+#include "tarvoni/api/pdf_flat.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tarvoni/pdf_flat.h"
+#include "tarvoni/api/pdf_flat.h"
 
 int main(int argc, char** argv) {
   const std::string path = argc > 1 ? argv[1] : "drawing_bench.pdf";

@@ -26,7 +26,7 @@
 #include "image/image_buffer.h"
 #include "image/jpeg_codec.h"
 #include "image/tiff_codec.h"
-#include "tarvoni/pdf_flat.h"
+#include "tarvoni/api/pdf_flat.h"
 
 namespace {
 

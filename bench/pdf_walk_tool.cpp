@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tarvoni/pdf_file_parser.h"
+#include "tarvoni/reader/pdf_file_parser.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/drv_stream.h"
-#include "tarvoni/pdf_std_font.h"
+#include "tarvoni/fonts/pdf_std_font.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_stream.h"
-#include "tarvoni/cpdf.h"
-#include "tarvoni/pdf_document.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_document.h"
 
 using namespace Tarvoni;
 

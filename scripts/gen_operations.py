@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes source/tarvoni/pdf_operations.inc, the slot-ordered list of the
+"""Writes source/tarvoni/api/pdf_operations.inc, the slot-ordered list of the
 engine interface, from a plain list 'slot name area convention' given on
 standard input. Run once when the list is first made; afterwards the .inc file
 is edited by hand as operations are built."""

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "foundation/drv_exception.h"
-#include "tarvoni/pdf_host_font_list.h"
+#include "tarvoni/fonts/pdf_host_font_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace Tarvoni;

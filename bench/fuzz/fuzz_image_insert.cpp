@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tarvoni/pdf_flat.h"
+#include "tarvoni/api/pdf_flat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > (1u << 20)) return 0;

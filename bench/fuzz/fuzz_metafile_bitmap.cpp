@@ -22,10 +22,10 @@
 #include <cstring>
 
 #include "image/image_buffer.h"
-#include "tarvoni/cpdf.h"
-#include "tarvoni/pdf_flat.h"
-#include "tarvoni/pdf_image.h"
-#include "tarvoni/pdf_metafile_bitmap.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/images/pdf_image.h"
+#include "tarvoni/images/pdf_metafile_bitmap.h"
 
 namespace {
 

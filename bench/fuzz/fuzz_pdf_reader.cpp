@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tarvoni/pdf_file_parser.h"
+#include "tarvoni/reader/pdf_file_parser.h"
 
 namespace {
 void Walk(Tarvoni::CPDFFileParser& parser) {

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "foundation/drv_exception.h"
-#include "tarvoni/cpdf.h"
-#include "tarvoni/pdf_document.h"
-#include "tarvoni/pdf_truetype.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/fonts/pdf_truetype.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 12 || size > (1u << 22)) return 0;

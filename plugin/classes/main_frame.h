@@ -8,7 +8,7 @@
 
 #include "host/call_trace.h"
 #include "host/host_types.h"
-#include "tarvoni/pdf_flat.h"
+#include "tarvoni/api/pdf_flat.h"
 
 // The engine object of a document object; null for nil or when none exists.
 Tarvoni::IPDF* DocumentEngine(HostObject object);

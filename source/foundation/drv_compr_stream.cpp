@@ -9,7 +9,7 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_stream_errors.h"
 #include "foundation/drv_stream_filters.h"
-#include "tarvoni/pdf_encrypt.h"
+#include "tarvoni/security/pdf_encrypt.h"
 
 namespace DOCDRV {
 

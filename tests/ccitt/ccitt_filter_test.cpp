@@ -12,7 +12,7 @@
 #include "foundation/drv_stream_errors.h"
 #include "image/image_errors.h"
 #include "imageinsert/insert_test_util.h"
-#include "tarvoni/pdf_image.h"
+#include "tarvoni/images/pdf_image.h"
 
 using namespace faxtest;
 namespace ImgErr = DOCDRV::ImgErr;

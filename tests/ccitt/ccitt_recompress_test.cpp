@@ -9,8 +9,8 @@
 #include "foundation/drv_compr_stream.h"
 #include "image/compression_filter.h"
 #include "imageinsert/insert_test_util.h"
-#include "tarvoni/cpdf.h"
-#include "tarvoni/pdf_image.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/images/pdf_image.h"
 
 using namespace faxtest;
 

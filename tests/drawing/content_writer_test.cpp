@@ -7,11 +7,11 @@
 #include <string>
 
 #include "foundation/drv_stream.h"
-#include "tarvoni/cpdf.h"
-#include "tarvoni/pdf_flat.h"
-#include "tarvoni/pdf_colorspace.h"
-#include "tarvoni/pdf_content_writer.h"
-#include "tarvoni/pdf_resources.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/content/pdf_colorspace.h"
+#include "tarvoni/content/pdf_content_writer.h"
+#include "tarvoni/document/pdf_resources.h"
 
 namespace {
 
@@ -187,7 +187,7 @@ class TestCalGray final : public IPDFColorSpace {
   bool IsEqual(const IPDFColorSpace& other) const override { return &other == this; }
   bool IsNameOnly() const override { return false; }
   void WriteName(DOCDRV::CStream&) override {}
-  void WriteObject(CPDF&, DOCDRV::CStream&) override {}
+  void WriteObject(IObjectWriter&, DOCDRV::CStream&) override {}
 };
 
 TEST_F(Writer, ColourSpaceIsSelectedOnceAndRegisteredAsAResource) {
@@ -430,7 +430,7 @@ class TestDeviceN final : public Tarvoni::IPDFColorSpace {
   bool IsEqual(const IPDFColorSpace& other) const override { return &other == this; }
   bool IsNameOnly() const override { return false; }
   void WriteName(DOCDRV::CStream&) override {}
-  void WriteObject(Tarvoni::CPDF&, DOCDRV::CStream&) override {}
+  void WriteObject(Tarvoni::IObjectWriter&, DOCDRV::CStream&) override {}
 
  private:
   std::int32_t m_N;

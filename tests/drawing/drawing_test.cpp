@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engineobj/engineobj_test_util.h"
-#include "tarvoni/cpdf.h"
-#include "tarvoni/pdf_flat.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_flat.h"
 
 using namespace engineobj_test;
 using Tarvoni::IPDF;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tarvoni/engine_version.h"
+#include "tarvoni/api/engine_version.h"
 
 TEST(EngineVersion, MatchesPublishedVersionString) {
   EXPECT_STREQ(Tarvoni::EngineVersion(), "4.0.1.3");

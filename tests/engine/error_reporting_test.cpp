@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "foundation/drv_exception.h"
-#include "tarvoni/cpdf.h"
-#include "tarvoni/pdf_flat.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_flat.h"
 
 namespace {
 

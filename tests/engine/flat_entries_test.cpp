@@ -4,7 +4,7 @@
 #include <regex>
 #include <string>
 
-#include "tarvoni/pdf_flat.h"
+#include "tarvoni/api/pdf_flat.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ TEST(FlatEntries, VersionWithoutEngine) { EXPECT_STREQ(Tarvoni::GetTarvoniVersio
 // Every slot of the interface from 2 to 777 stands in the operation list
 // exactly once and in order, so no operation moves when others are built.
 TEST(FlatEntries, OperationListKeepsEverySlotInOrder) {
-  std::ifstream in(TARVONI_SOURCE_DIR "/source/tarvoni/pdf_operations.inc");
+  std::ifstream in(TARVONI_SOURCE_DIR "/source/tarvoni/api/pdf_operations.inc");
   ASSERT_TRUE(in.good());
   std::regex line(R"(^PDF_(PLACEHOLDER|OPERATION)\((\d+), (\w+),)");
   int expected = 2;

@@ -6,8 +6,8 @@
 
 #include "engineobj_test_util.h"
 #include "render_util.h"
-#include "tarvoni/cpdf.h"
-#include "tarvoni/pdf_flat.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_flat.h"
 
 using namespace engineobj_test;
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "engineobj_test_util.h"
-#include "tarvoni/cpdf.h"
-#include "tarvoni/pdf_document.h"
-#include "tarvoni/pdf_flat.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/api/pdf_flat.h"
 
 using namespace engineobj_test;
 

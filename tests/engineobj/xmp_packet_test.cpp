@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engineobj_test_util.h"
-#include "tarvoni/cpdf.h"
+#include "tarvoni/api/cpdf.h"
 
 using namespace engineobj_test;
 

@@ -11,7 +11,7 @@
 #include "foundation/drv_compr_stream.h"
 #include "foundation/drv_exception.h"
 #include "qpdf_reference.h"
-#include "tarvoni/pdf_file_parser.h"
+#include "tarvoni/reader/pdf_file_parser.h"
 
 using namespace DOCDRV;
 

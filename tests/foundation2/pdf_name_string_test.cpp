@@ -6,7 +6,7 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_pdf_name.h"
 #include "foundation/drv_stream.h"
-#include "tarvoni/pdf_string_value.h"
+#include "tarvoni/document/pdf_string_value.h"
 
 using namespace DOCDRV;
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "font/drv_cmap_parser.h"
-#include "tarvoni/pdf_cmap_catalogue.h"
+#include "tarvoni/fonts/pdf_cmap_catalogue.h"
 
 using namespace Tarvoni;
 

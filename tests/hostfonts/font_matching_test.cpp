@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "foundation/drv_crc32.h"
-#include "tarvoni/cpdf.h"
-#include "tarvoni/pdf_font_matching.h"
-#include "tarvoni/pdf_truetype.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/fonts/pdf_font_matching.h"
+#include "tarvoni/fonts/pdf_truetype.h"
 
 using namespace Tarvoni;
 using DRV_FONT::IFont;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "tarvoni/cpdf.h"
-#include "tarvoni/pdf_font_sources.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/fonts/pdf_font_sources.h"
 
 using namespace Tarvoni;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tarvoni/pdf_font_tables.h"
+#include "tarvoni/fonts/pdf_font_tables.h"
 
 using namespace Tarvoni;
 using DRV_FONT::TGlyph;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tarvoni/pdf_host_font_list.h"
+#include "tarvoni/fonts/pdf_host_font_list.h"
 
 using namespace Tarvoni;
 

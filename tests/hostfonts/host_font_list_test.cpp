@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "foundation/drv_crc32.h"
-#include "tarvoni/pdf_host_font_list.h"
+#include "tarvoni/fonts/pdf_host_font_list.h"
 
 using namespace Tarvoni;
 

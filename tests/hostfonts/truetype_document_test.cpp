@@ -14,12 +14,12 @@
 #include "font/drv_font_stream.h"
 #include "font/drv_glyph_manager.h"
 #include "font/drv_truetype.h"
-#include "tarvoni/cpdf.h"
-#include "tarvoni/pdf_document.h"
-#include "tarvoni/pdf_font_sources.h"
-#include "tarvoni/pdf_host_font_list.h"
-#include "tarvoni/pdf_object_access.h"
-#include "tarvoni/pdf_truetype.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/fonts/pdf_font_sources.h"
+#include "tarvoni/fonts/pdf_host_font_list.h"
+#include "tarvoni/document/pdf_object_access.h"
+#include "tarvoni/fonts/pdf_truetype.h"
 
 namespace {
 

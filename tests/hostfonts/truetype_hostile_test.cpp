@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tarvoni/cpdf.h"
-#include "tarvoni/pdf_document.h"
-#include "tarvoni/pdf_truetype.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/fonts/pdf_truetype.h"
 
 namespace {
 

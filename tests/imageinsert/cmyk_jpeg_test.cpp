@@ -17,8 +17,8 @@
 #include "image/encoder.h"
 #include "image/jpeg_codec.h"
 #include "insert_test_util.h"
-#include "tarvoni/pdf_flat.h"
-#include "tarvoni/pdf_image.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/images/pdf_image.h"
 
 using namespace inserttest;
 

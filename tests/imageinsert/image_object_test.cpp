@@ -8,8 +8,8 @@
 
 #include "image/byte_source.h"
 #include "insert_test_util.h"
-#include "tarvoni/cpdf.h"
-#include "tarvoni/pdf_image.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/images/pdf_image.h"
 
 using namespace inserttest;
 

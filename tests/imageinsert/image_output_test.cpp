@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "insert_test_util.h"
-#include "tarvoni/pdf_image.h"
+#include "tarvoni/images/pdf_image.h"
 
 using namespace inserttest;
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "image/image_test_util.h"
-#include "tarvoni/pdf_flat.h"
+#include "tarvoni/api/pdf_flat.h"
 
 namespace inserttest {
 

@@ -11,10 +11,10 @@
 
 #include "image/compression_filter.h"
 #include "insert_test_util.h"
-#include "tarvoni/cpdf.h"
-#include "tarvoni/pdf_flat.h"
-#include "tarvoni/pdf_image.h"
-#include "tarvoni/pdf_metafile_bitmap.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/images/pdf_image.h"
+#include "tarvoni/images/pdf_metafile_bitmap.h"
 
 using namespace inserttest;
 

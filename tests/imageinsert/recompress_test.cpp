@@ -16,9 +16,9 @@
 #include "image/image_buffer.h"
 #include "image/jpeg_codec.h"
 #include "insert_test_util.h"
-#include "tarvoni/cpdf.h"
-#include "tarvoni/pdf_flat.h"
-#include "tarvoni/pdf_image.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/images/pdf_image.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "foundation/drv_errlog.h"
 #include "image/drv_ras_image.h"
-#include "tarvoni/cpdf.h"
-#include "tarvoni/pdf_image.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/images/pdf_image.h"
 
 using Bytes = std::vector<std::uint8_t>;
 

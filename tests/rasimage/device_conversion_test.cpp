@@ -9,8 +9,8 @@
 
 #include "image/drv_ras_image.h"
 #include "imageinsert/insert_test_util.h"
-#include "tarvoni/cpdf.h"
-#include "tarvoni/pdf_image.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/images/pdf_image.h"
 
 using Bytes = std::vector<std::uint8_t>;
 

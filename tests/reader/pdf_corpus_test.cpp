@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tarvoni/pdf_file_parser.h"
+#include "tarvoni/reader/pdf_file_parser.h"
 
 using namespace Tarvoni;
 

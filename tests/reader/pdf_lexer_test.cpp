@@ -4,7 +4,7 @@
 #include <string>
 
 #include "reader_test_support.h"
-#include "tarvoni/pdf_file_parser.h"
+#include "tarvoni/reader/pdf_file_parser.h"
 
 using namespace Tarvoni;
 

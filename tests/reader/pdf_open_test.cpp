@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "reader_test_support.h"
-#include "tarvoni/pdf_file_parser.h"
+#include "tarvoni/reader/pdf_file_parser.h"
 
 using namespace Tarvoni;
 using ReaderTest::Bytes;

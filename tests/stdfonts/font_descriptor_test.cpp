@@ -7,12 +7,12 @@
 #include <string>
 
 #include "foundation/drv_stream.h"
-#include "tarvoni/cpdf.h"
-#include "tarvoni/pdf_document.h"
-#include "tarvoni/pdf_encoding.h"
-#include "tarvoni/pdf_font_descriptor.h"
-#include "tarvoni/pdf_ifont.h"
-#include "tarvoni/pdf_object_access.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_encoding.h"
+#include "tarvoni/fonts/pdf_font_descriptor.h"
+#include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/document/pdf_object_access.h"
 
 namespace {
 
@@ -182,7 +182,7 @@ class CEmbeddedTestFont : public DRV_FONT::IFont {
     next = CBaseObject::AssignObjNumbers(next, mark, numberPass);
     return m_Desc->AssignObjNumbers(next, mark, numberPass);
   }
-  void WriteFontObject(Tarvoni::CPDF& pdf, DOCDRV::CStream& out) override {
+  void WriteFontObject(Tarvoni::IObjectWriter& pdf, DOCDRV::CStream& out) override {
     if (IsWritten()) return;
     SetWritten();
     pdf.WriteObjHeader(out, GetObjNum(), 0);

@@ -7,7 +7,7 @@
 
 #include "font/drv_std_font_cmap.h"
 #include "foundation/drv_stream.h"
-#include "tarvoni/pdf_ifont.h"
+#include "tarvoni/fonts/pdf_ifont.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ class CTestFont : public IFont {
   void SetEncoding(Tarvoni::CPDFEncoding*, bool) override {}
   bool OpenFontFile() override { return true; }
   void ResetRenderState() override {}
-  void WriteFontObject(Tarvoni::CPDF&, DOCDRV::CStream&) override {}
+  void WriteFontObject(Tarvoni::IObjectWriter&, DOCDRV::CStream&) override {}
   // Two-byte writers of the test: the value as a big-endian code, width 600.
   std::uint32_t WriteUnicodeGlyph(DOCDRV::CStream& out, std::uint32_t unicode) override {
     WriteCode16(out, static_cast<std::uint16_t>(unicode));

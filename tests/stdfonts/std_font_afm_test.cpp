@@ -14,8 +14,8 @@
 
 #include "font/drv_glyph_names.h"
 #include "foundation/drv_stream.h"
-#include "tarvoni/pdf_std_font.h"
-#include "tarvoni/pdf_std_font_data.h"
+#include "tarvoni/fonts/pdf_std_font.h"
+#include "tarvoni/fonts/pdf_std_font_data.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "foundation/drv_compr_stream.h"
-#include "tarvoni/cpdf.h"
-#include "tarvoni/pdf_document.h"
-#include "tarvoni/pdf_object_access.h"
-#include "tarvoni/pdf_std_font.h"
-#include "tarvoni/pdf_std_font_data.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_object_access.h"
+#include "tarvoni/fonts/pdf_std_font.h"
+#include "tarvoni/fonts/pdf_std_font_data.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "foundation/drv_crc32.h"
 #include "foundation/drv_exception.h"
 #include "foundation/drv_stream.h"
-#include "tarvoni/cpdf.h"
-#include "tarvoni/pdf_code_pages.h"
-#include "tarvoni/pdf_object_access.h"
-#include "tarvoni/pdf_std_font.h"
-#include "tarvoni/pdf_std_font_data.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/fonts/pdf_code_pages.h"
+#include "tarvoni/document/pdf_object_access.h"
+#include "tarvoni/fonts/pdf_std_font.h"
+#include "tarvoni/fonts/pdf_std_font_data.h"
 
 namespace {
 
@@ -403,7 +403,7 @@ class CDelegateFont : public DRV_FONT::IFont {
   }
   bool OpenFontFile() override { return true; }
   void ResetRenderState() override {}
-  void WriteFontObject(Tarvoni::CPDF&, DOCDRV::CStream&) override { ++writes; }
+  void WriteFontObject(Tarvoni::IObjectWriter&, DOCDRV::CStream&) override { ++writes; }
   std::int32_t ResetGlyphs(std::uint32_t firstCode, float* widths) override {
     resetFirst = firstCode;
     resetWidthA = widths ? widths['A'] : -1;

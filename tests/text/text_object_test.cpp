@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/drv_stream.h"
-#include "tarvoni/pdf_text_writer.h"
+#include "tarvoni/content/pdf_text_writer.h"
 
 using namespace Tarvoni;
 

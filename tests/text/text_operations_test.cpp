@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "engineobj/engineobj_test_util.h"
-#include "tarvoni/cpdf.h"
+#include "tarvoni/api/cpdf.h"
 #include "foundation/drv_crc32.h"
-#include "tarvoni/pdf_flat.h"
-#include "tarvoni/pdf_ifont.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/fonts/pdf_ifont.h"
 
 using namespace engineobj_test;
 using Tarvoni::IPDF;

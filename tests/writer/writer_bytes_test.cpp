@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "foundation/drv_exception.h"
-#include "tarvoni/pdf_catalog.h"
-#include "tarvoni/pdf_doc_info.h"
-#include "tarvoni/pdf_errors.h"
-#include "tarvoni/pdf_ext_gstate.h"
-#include "tarvoni/pdf_output.h"
-#include "tarvoni/pdf_xref.h"
+#include "tarvoni/document/pdf_catalog.h"
+#include "tarvoni/document/pdf_doc_info.h"
+#include "tarvoni/document/pdf_errors.h"
+#include "tarvoni/document/pdf_ext_gstate.h"
+#include "tarvoni/document/pdf_output.h"
+#include "tarvoni/document/pdf_xref.h"
 #include "writer_test_util.h"
 
 using namespace Tarvoni;

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "foundation/drv_compr_stream.h"
-#include "tarvoni/pdf_document.h"
-#include "tarvoni/pdf_object_access.h"
-#include "tarvoni/pdf_output.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_object_access.h"
+#include "tarvoni/document/pdf_output.h"
 #include "writer_test_util.h"
 
 using namespace Tarvoni;

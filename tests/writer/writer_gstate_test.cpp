@@ -4,9 +4,9 @@
 #include <string>
 
 #include "foundation/drv_compr_stream.h"
-#include "tarvoni/pdf_document.h"
-#include "tarvoni/pdf_gstate_sync.h"
-#include "tarvoni/pdf_object_access.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_gstate_sync.h"
+#include "tarvoni/document/pdf_object_access.h"
 #include "writer_test_util.h"
 
 using namespace Tarvoni;
@@ -25,7 +25,7 @@ CPDFPage* PageWithContent(CPDF& pdf, const std::string& content) {
 }
 
 TContentEndState g_End;
-std::int32_t FixedReader(CPDF&, CPDFTemplate&, TContentEndState& end) {
+std::int32_t FixedReader(IObjectWriter&, CPDFTemplate&, TContentEndState& end) {
   end = g_End;
   return 0;
 }

@@ -7,12 +7,12 @@
 
 #include "foundation/drv_compr_stream.h"
 #include "foundation/drv_exception.h"
-#include "tarvoni/pdf_document.h"
-#include "tarvoni/pdf_errors.h"
-#include "tarvoni/pdf_halftone.h"
-#include "tarvoni/pdf_object_access.h"
-#include "tarvoni/pdf_output.h"
-#include "tarvoni/pdf_separation_info.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_errors.h"
+#include "tarvoni/document/pdf_halftone.h"
+#include "tarvoni/document/pdf_object_access.h"
+#include "tarvoni/document/pdf_output.h"
+#include "tarvoni/document/pdf_separation_info.h"
 #include "writer_test_util.h"
 
 using namespace Tarvoni;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "foundation/drv_stream.h"
-#include "tarvoni/cpdf.h"
-#include "tarvoni/pdf_document.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_document.h"
 
 namespace writer_test {
 

@@ -1,0 +1,851 @@
+#pragma once
+
+// The engine's top layer: the engine object CPDF with its operations
+// (cpdf_*.cpp), the engine interface IPDF and its operation table, the flat
+// entry points, engine errors and messages, and the close step that
+// serialises a document (the writer implements the object writer interface
+// the object model writes through). Everything else in the engine sits
+// below this folder; nothing below includes it except fonts and images,
+// which reach engine services (font manager, colour spaces, error log).
+
+#include <cstdarg>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/drv_errlog.h"
+#include "foundation/drv_lock.h"
+#include "foundation/drv_unicode.h"
+#include "tarvoni/api/ipdf.h"
+#include "tarvoni/document/pdf_object_writer.h"
+#include "tarvoni/content/pdf_colorspace_list.h"
+#include "tarvoni/content/pdf_content_writer.h"
+#include "tarvoni/fonts/pdf_font_manager.h"
+#include "tarvoni/content/pdf_text_writer.h"
+#include "tarvoni/document/pdf_gstate_sync.h"
+#include "tarvoni/images/pdf_image.h"
+#include "tarvoni/document/pdf_swap_file.h"
+
+namespace DOCDRV {
+class CBaseObject;
+class CString;
+class CBaseResource;
+class CStream;
+class CStreamObj;
+} // namespace DOCDRV
+
+namespace Tarvoni {
+
+struct CPDFParsedObj;
+class CPDFDocument;
+class CFontSources;
+class CHostFontList;
+struct CFontSourcesDeleter {
+  void operator()(CFontSources* sources) const noexcept;
+};
+class CPDFExtGState;
+class CPDFOutputIntent;
+class CPDFPage;
+class CPDFTemplate;
+class CPDFImage;
+class CPDFImageList;
+struct TMetafileBitmap;
+struct TPDFDate;
+struct TPDFExtGState;
+
+// Frees a document (defined with the writer).
+struct CPDFDocumentDeleter {
+  void operator()(CPDFDocument* doc) const noexcept;
+};
+
+// The engine object: implements the engine interface and owns the document
+// being built, the settings that survive from document to document and the
+// error state.
+class CPDF final : public IPDF, public IObjectWriter {
+ public:
+  CPDF();
+  ~CPDF() override;
+  CPDF(const CPDF&) = delete;
+  CPDF& operator=(const CPDF&) = delete;
+
+  // Operations of the interface.
+  const char* GetErrorMessage() override;
+  std::int32_t GetErrorMode() override;
+  std::int32_t SetErrorMode(std::int32_t mode) override;
+  std::int32_t SetOnErrorProc(const void* data, TErrorProc proc) override;
+  std::int32_t SetOnPageBreakProc(const void* data, TOnPageBreakProc proc) override;
+  std::int32_t SetProgressProc(const void* data, TInitProgressProc initProc,
+                               TProgressProc progressProc) override;
+  std::int32_t GetErrLogMessage(std::int32_t index, TErrLogRecord* record) override;
+  std::int32_t GetErrLogMessageCount() override;
+  void SetMaxErrLogMsgCount(std::int32_t count) override;
+  void ClearErrorLog() override;
+  std::int32_t EnableMutex(bool enable) override;
+
+  // The central error function: stores the code, decides whether it aborts
+  // the document, formats the message and delivers it. Returns `code`, or the
+  // stored code when a fatal error is already stored or the code repeats.
+  std::int32_t SetError(std::int32_t code, const char* operation, ...);
+  std::int32_t SetErrorV(std::int32_t code, const char* operation, std::va_list args);
+
+
+  std::int32_t LastError() const { return m_LastError; }
+  DOCDRV::CErrLog& ErrLog() { return m_ErrLog; }
+  DOCDRV::CLockBlock* LockBlock() { return &m_Lock; }
+
+ private:
+  friend class IPDF;
+
+  void FormatMessage(std::uint32_t number, const char* operation, std::va_list args);
+
+  DOCDRV::CLockBlock m_Lock;
+  DOCDRV::CErrLog m_ErrLog{&m_Lock};
+  char m_ErrMessage[256] = {};
+  std::int32_t m_LastError = 0;
+  std::uint32_t m_ErrMode = emIgnoreAll;
+  const void* m_ErrorData = nullptr;
+  TErrorProc m_OnError = nullptr;
+  const void* m_PageBreakData = nullptr;
+  TOnPageBreakProc m_OnPageBreak = nullptr;
+  const void* m_ProgressData = nullptr;
+  TInitProgressProc m_InitProgress = nullptr;
+  TProgressProc m_Progress = nullptr;
+
+
+  // =====================================================================
+  // Engine object: settings, document life cycle, document information
+  // and XMP metadata, pages.
+  // =====================================================================
+ public:
+  std::int32_t Append() override;
+  std::int32_t NoOperation() override;
+  std::int32_t CloseFile() override;
+  std::int32_t CreateNewPDFA(const char* path) override;
+  std::int32_t CreateNewPDFW(const std::uint16_t* path) override;
+  std::int32_t DeletePage(std::int32_t pageNum) override;
+  std::int32_t EditPage(std::int32_t pageNum) override;
+  std::int32_t EndPage() override;
+  std::int32_t EndPageEx(const char* operation, bool close) override;
+  // Frees the document and returns the object to its blank state; settings
+  // that survive documents are kept.
+  std::int32_t FreePDF() override;
+  std::int32_t GetAllocBy() override;
+  std::int32_t GetBBox(std::int32_t box, TPDFBoxRect* rect) override;
+  const std::uint8_t* GetBuffer(std::uint32_t* size) override;
+  std::int32_t GetCompressionFilter() override;
+  std::int32_t GetCompressionLevel() override;
+  std::int32_t GetDocInfo(std::int32_t key, const std::uint16_t** value) override;
+  std::uint32_t GetImportFlags() override;
+  std::int32_t GetJPEGQuality() override;
+  double GetLineWidth() override;
+  double GetMiterLimit() override;
+  std::int32_t GetOrientation() override;
+  std::int32_t GetPageCoords() override;
+  std::int32_t GetPageCount() override;
+  double GetPageHeight() override;
+  std::int32_t GetPageNum() override;
+  double GetPageWidth() override;
+  std::int32_t GetPDFVersion() override;
+  std::int32_t GetResolution() override;
+  std::int32_t GetTabLen() override;
+  double GetTextScaling() override;
+  std::int32_t GetUseVisibleCoords() override;
+  std::int32_t SetAllocBy(std::int32_t value) override;
+  std::int32_t SetBBox(std::int32_t box, double x1, double y1, double x2, double y2) override;
+  std::int32_t SetCompressionFilter(std::int32_t filter) override;
+  std::int32_t SetCompressionLevel(std::int32_t level) override;
+  std::int32_t SetDocInfoA(std::int32_t key, const char* text) override;
+  std::int32_t SetDocInfoW(std::int32_t key, const std::uint16_t* text) override;
+  std::int32_t SetImportFlags(std::uint32_t flags) override;
+  std::int32_t SetLanguage(const char* language) override;
+  std::int32_t SetOrientation(std::int32_t degrees) override;
+  std::int32_t SetPageCoords(std::int32_t mode) override;
+  std::int32_t SetPageFormat(std::int32_t format) override;
+  std::int32_t SetPageHeight(double value) override;
+  std::int32_t SetPageWidth(double value) override;
+  std::int32_t SetPDFVersion(std::int32_t version) override;
+  std::int32_t SetResolution(std::int32_t value) override;
+  std::int32_t SetTabLen(std::int32_t value) override;
+  std::int32_t SetUseVisibleCoords(bool use) override;
+  std::int32_t StrLenA(const char* text) override;
+  std::int32_t StrLenW(const std::uint16_t* text) override;
+  void NoOperationVoid() override;
+  std::int32_t BeginDoc(std::FILE* file) override;
+  std::int32_t HaveOpenDoc() override;
+  std::int32_t ExchangePages(std::int32_t first, std::int32_t second) override;
+  std::int32_t MovePage(std::int32_t source, std::int32_t target) override;
+  std::int32_t GetDocInfoCount() override;
+  std::int32_t GetDocInfoEx(std::int32_t index, std::int32_t* key, const char** keyName, const void** value, std::int32_t* unicode) override;
+  std::uint32_t GetGStateFlags() override;
+  std::uint8_t GetTrapped() override;
+  std::int32_t OpenOutputFileA(const char* path) override;
+  std::int32_t OpenOutputFileW(const std::uint16_t* path) override;
+  std::int32_t SetDocInfoExA(std::int32_t key, const char* name, const char* text) override;
+  std::int32_t SetDocInfoExW(std::int32_t key, const char* name, const std::uint16_t* text) override;
+  void SetGStateFlags(std::uint32_t flags, bool reset) override;
+  void SetTrapped(bool value) override;
+  const char* GetTarvoniVersion() override;
+  std::uint8_t HaveOpenPage() override;
+  double GetUserUnit() override;
+  std::int32_t SetUserUnit(double value) override;
+  std::int32_t GetMetadata(std::int32_t kind, std::int32_t handle, const std::uint8_t** buffer, std::uint32_t* size) override;
+  std::int32_t GetViewportCount(std::int32_t pageNum) override;
+  std::int32_t SetMetadata(std::int32_t kind, std::int32_t handle, const void* buffer, std::uint32_t size) override;
+
+  std::int32_t EndContinueText() override;
+  std::int32_t FreeUniBuf() override;
+  std::int32_t GetAnnotFlags() override;
+  double GetCharacterSpacing() override;
+  std::int32_t GetCheckBoxChar() override;
+  std::int32_t GetDefBitsPerPixel() override;
+  std::int32_t GetDrawDirection() override;
+  double GetEMFPatternDistance() override;
+  std::int32_t GetFontOrigin() override;
+  std::int32_t GetFontSelMode() override;
+  std::int32_t GetFontWeight() override;
+  std::uint32_t GetIconColor() override;
+  double GetItalicAngle() override;
+  double GetLeading() override;
+  std::int32_t GetLineCapStyle() override;
+  std::int32_t GetLineJoinStyle() override;
+  std::int32_t GetLinkHighlightMode() override;
+  std::uint32_t GetMetaConvFlags() override;
+  double GetOpacity() override;
+  std::int32_t GetPageLayout() override;
+  std::int32_t GetPageMode() override;
+  std::int32_t GetSaveNewImageFormat() override;
+  std::int32_t GetTextDrawMode() override;
+  std::int32_t GetTextRect(double* x, double* y, double* width, double* height) override;
+  double GetTextRise() override;
+  std::uint32_t GetTransparentColor() override;
+  std::int32_t GetUseExactPwd() override;
+  std::int32_t GetUseGlobalImpFiles() override;
+  std::int32_t GetUseTransparency() override;
+  std::int32_t GetViewerPreferences(std::uint32_t* preference, std::uint32_t* addVal) override;
+  std::int32_t GetWMFDefExtent(std::int32_t* width, std::int32_t* height) override;
+  std::int32_t GetWMFPixelPerInch() override;
+  double GetWordSpacing() override;
+  std::int32_t SetEMFPatternDistance(double value) override;
+  std::int32_t SetIconColor(std::uint32_t color) override;
+  std::int32_t SetLinkHighlightMode(std::int32_t mode) override;
+  std::int32_t SetMetaConvFlags(std::uint32_t flags) override;
+  std::int32_t SetPageLayout(std::int32_t layout) override;
+  std::int32_t SetPageMode(std::int32_t mode) override;
+  std::int32_t SetSaveNewImageFormat(bool value) override;
+  std::int32_t SetTransparentColor(std::uint32_t color) override;
+  std::int32_t SetUseExactPwd(bool value) override;
+  void SetUseGlobalImpFiles(bool value) override;
+  std::int32_t SetUseTransparency(bool value) override;
+  std::int32_t SetViewerPreferences(std::uint32_t preference, std::uint32_t addVal) override;
+  std::int32_t SetWMFDefExtent(std::int32_t width, std::int32_t height) override;
+  std::int32_t SetWMFPixelPerInch(std::int32_t value) override;
+  std::int32_t SortFieldsByName() override;
+  const std::uint32_t* UTF16ToUTF32(const std::uint16_t* text) override;
+  const std::uint32_t* UTF16ToUTF32Ex(const std::uint16_t* text, std::uint32_t* length) override;
+  const std::uint16_t* UTF32ToUTF16(const std::uint32_t* text) override;
+  const std::uint16_t* UTF32ToUTF16Ex(const std::uint32_t* text, std::uint32_t* length) override;
+  std::int32_t GetBorderStyle() override;
+  std::int32_t GetEmbeddedFileCount() override;
+  std::int32_t GetBidiMode() override;
+  std::uint32_t GetImportFlags2() override;
+  std::int32_t GetInNamedDestCount() override;
+  std::int32_t GetPrintSettings(TPDFPrintSettingsRecord* settings) override;
+  std::int32_t SetImportFlags2(std::uint32_t flags) override;
+  std::int32_t SetPrintSettings(std::int32_t duplexMode, std::int32_t pickTrayByPDFSize, std::int32_t numCopies, std::int32_t printScaling, const std::int32_t* ranges, std::int32_t rangeCount) override;
+  void GetFontSearchOrder(std::int32_t* order) override;
+  void SetFontSearchOrder(const std::int32_t* order) override;
+  std::int32_t FlushPageContent(TPDFStack* stack) override;
+  const char* GetLanguage() override;
+  std::int32_t SelfTest() override;
+  std::int32_t SetCheckBoxChar(std::int32_t checkBoxChar) override;
+  std::int32_t SetUseSwapFile(bool swapContents, std::uint32_t swapLimit) override;
+  std::int32_t SetBorderStyle(std::int32_t style) override;
+  std::int32_t SetUseSwapFileEx(bool swapContents, std::uint32_t swapLimit, const char* swapDir) override;
+  std::int32_t SetOrientationEx(std::int32_t degrees) override;
+  std::int32_t FlushPages(std::uint32_t flags) override;
+  std::uint8_t GetDocUsesTransparency(std::uint32_t flags) override;
+  CPDFPage* GetPageObject(std::int32_t pageNum) override;
+  std::int32_t GetOutputIntentCount() override;
+
+  // The option flags word of the engine object.
+  std::uint32_t OptionFlags() const noexcept { return m_Options; }
+  // The page open for drawing, or null.
+  CPDFPage* OpenPage() const noexcept { return m_OpenPage; }
+  // The origin of the user coordinate system of the open page (or of the
+  // next page) and the height used to flip it in top-down mode.
+  double OriginX() const noexcept { return m_OriginX; }
+  double OriginY() const noexcept { return m_OriginY; }
+  double FlipHeight() const noexcept { return m_FlipHeight; }
+  // The first part of the trailer's /ID, 32 upper-case hexadecimal digits.
+  const char* FileID() const noexcept { return m_FileID; }
+  // Builds the document's XMP packet into its metadata stream. Without
+  // regenerate a packet the caller supplied is kept. Throws on failure.
+  void BuildMetadata(bool regenerate);
+  // Sets the modification date to now and resolves the creation date.
+  void PrepareDocumentDates();
+  // Formats a PDF date into the date buffer; the character count.
+  std::int32_t FormatPDFDateText(const std::tm& time, std::int32_t utcOffset);
+  // The date buffer of the last FormatPDFDateText.
+  const char* DateBuffer() const noexcept { return m_DateBuffer; }
+  // True while FlushPages writes pages: fonts wait for the close, since
+  // later pages may still add glyphs to them.
+  bool FlushingPages() const noexcept override { return (m_Options & kOptFlushingPages) != 0; }
+
+  // Option flag bits.
+  static constexpr std::uint32_t kOptTrapped = 0x00000008;
+  static constexpr std::uint32_t kOptSaveNewImageFormat = 0x00000010;
+  static constexpr std::uint32_t kOptFlushingPages = 0x00000200;
+  static constexpr std::uint32_t kOptTrappedSet = 0x00001000;
+  static constexpr std::uint32_t kOptCallerMetadata = 0x00002000;
+  static constexpr std::uint32_t kOptUseTransparency = 0x00040000;
+  static constexpr std::uint32_t kOptUseExactPwd = 0x00080000;
+  static constexpr std::uint32_t kOptUseGlobalImpFiles = 0x00100000;
+  static constexpr std::uint32_t kOptVisibleCoords = 0x00400000;
+  static constexpr std::uint32_t kOptKeepOutput = 0x01000000;
+  static constexpr std::uint32_t kDefaultOptions = 0x000C0010;
+
+ private:
+  enum class TOutputKind { None, Memory, File, Handle };
+
+  void ResetDocumentSettings() noexcept;
+  std::int32_t ResetProducerAndErrors();
+  void MakeFileID(bool withAddress);
+  std::int32_t BeginOutput(const char* operation);
+  void CopySettingsToDocument();
+  // Closes the output; a file the engine made for a document that was not
+  // completed is removed so that nothing half-written is left behind.
+  void ReleaseOutput(bool completed) noexcept;
+  std::int32_t AppendPageEx(const char* operation, bool openContent);
+  void ResetDrawingState() noexcept;
+  void ApplyPageCoords(std::int32_t mode);
+  // The page-coordinate origin of a mode (top-down: the box top) and the
+  // height that top-down coordinates flip over.
+  void PageCoordsOrigin(std::int32_t mode, double& x, double& y, double& flipHeight) const;
+  std::int32_t PageIndexOf(const CPDFPage* page) const noexcept;
+  void SetPageSize(bool width, double value);
+  std::int32_t SetDocInfoUnicode(const char* operation, std::int32_t key, const char* name,
+                                 const std::uint16_t* text);
+  std::int32_t StoreDocInfo8(const char* operation, std::int32_t key, const char* name,
+                             const char* text);
+  std::int32_t ReportFatal(const char* operation, std::int32_t code);
+
+  std::unique_ptr<DOCDRV::CStream> m_OutStream;
+  TOutputKind m_OutKind = TOutputKind::None;
+  std::string m_OutPath;  // the file the engine opened for the output
+  CPDFPage* m_OpenPage = nullptr;
+  std::uint32_t m_Options = kDefaultOptions;
+  std::uint32_t m_GStateFlags = 0;
+  std::int32_t m_PDFVersion = 4;
+  std::int32_t m_CompressionFilter = 1;
+  std::int32_t m_CompressionLevel = 1;
+  std::int32_t m_JPEGQuality = 70;
+  std::int32_t m_Resolution = 150;
+  std::int32_t m_AllocBy = 4096;
+  std::int32_t m_TabLen = 3;
+  std::uint32_t m_ImportFlags = 0x0FFFFFFE;
+  float m_DefMediaBox[4] = {0, 0, 595, 842};
+  float m_DefCropBox[4] = {0, 0, 0, 0};
+  std::int32_t m_Orientation = 0;
+  std::int32_t m_PageCoords = 0;
+  double m_OriginX = 0;
+  double m_OriginY = 0;
+  double m_FlipHeight = 0;
+  bool m_TopDown = false;
+  double m_LineWidth = 1.0;
+  double m_MiterLimit = 10.0;
+  double m_TextScaling = 100.0;
+  double m_CharSpacing = 0;
+  double m_WordSpacing = 0;
+  double m_Leading = 0;
+  double m_TextRise = 0;
+  double m_Opacity = 1.0;
+  double m_EMFPatternDistance = 4.0;
+  double m_ItalicAngle = 14.0;
+  double m_TextRect[4] = {0, 0, 0, 0};
+  std::int32_t m_AnnotFlags = 4;
+  std::int32_t m_CheckBoxChar = 0;
+  std::int32_t m_DefBitsPerPixel = 24;
+  std::int32_t m_DrawDirection = 0;
+  std::int32_t m_FontOrigin = 0;
+  std::int32_t m_FontSelMode = 0;
+  std::int32_t m_FontWeight = 1000;
+  std::int32_t m_LineCap = 0;
+  std::int32_t m_LineJoin = 0;
+  std::int32_t m_LinkHighlightMode = 0;
+  std::int32_t m_TextDrawMode = 0;
+  std::int32_t m_BorderStyle = 0;
+  std::int32_t m_BidiMode = 2;
+  std::int32_t m_WMFDefExtent[2] = {0, 0};
+  std::int32_t m_WMFPixelPerInch = 2400;
+  std::uint32_t m_IconColor = 0x0099FFFF;
+  std::uint32_t m_TransparentColor = 0x00FFFFFF;
+  std::uint32_t m_MetaConvFlags = 0;
+  std::uint32_t m_ImportFlags2 = 0;
+  std::uint32_t m_FontSearchOrder = 0x00020103;
+  std::vector<std::uint32_t> m_UTF32Result;  // result of the UTF-16 to UTF-32 conversions
+  char m_FileID[33] = {};
+  char m_DateBuffer[32] = {};
+  const DOCDRV::CStreamObj* m_OwnXMP = nullptr;  // the packet the engine built last
+  DOCDRV::CUnicodeBuffers m_UniBuf;
+  CPDFSwapFile m_Swap;
+  // Sets up the document's swap file when a threshold is set; 0 or the code reported.
+  std::int32_t BeginSwapFile(const char* operation);
+  // Writes the finished pages early (the flushing step of FlushPages); throws.
+  void FlushFinishedPages(std::int32_t end);
+  // Sets the user matrix of the open page so that its user space is the page
+  // as displayed after a rotation by `degrees`.
+  void SetDisplayedPageMatrix(std::int32_t degrees);
+
+
+  // =====================================================================
+  // Drawing and graphics state: paths, coordinates, line styles, colours
+  // and colour spaces; the content writer of the open page.
+  // =====================================================================
+ public:
+  std::int32_t MoveTo(double posX, double posY) override;
+  std::int32_t LineTo(double posX, double posY) override;
+  std::int32_t Bezier_1_2_3(double x1, double y1, double x2, double y2, double x3, double y3) override;
+  std::int32_t Bezier_1_3(double x1, double y1, double x3, double y3) override;
+  std::int32_t Bezier_2_3(double x2, double y2, double x3, double y3) override;
+  std::int32_t Rectangle(double posX, double posY, double width, double height, std::int32_t fillMode) override;
+  std::int32_t RoundRect(double posX, double posY, double width, double height, double radius,
+                         std::int32_t fillMode) override;
+  std::int32_t RoundRectEx(double posX, double posY, double width, double height, double rWidth, double rHeight,
+                           std::int32_t fillMode) override;
+  std::int32_t Triangle(double x1, double y1, double x2, double y2, double x3, double y3,
+                        std::int32_t fillMode) override;
+  std::int32_t Ellipse(double posX, double posY, double width, double height, std::int32_t fillMode) override;
+  std::int32_t DrawCircle(double posX, double posY, double radius, std::int32_t fillMode) override;
+  std::int32_t DrawArc(double posX, double posY, double radius, double startAngle, double endAngle) override;
+  std::int32_t DrawArcEx(double posX, double posY, double width, double height, double startAngle,
+                         double endAngle) override;
+  std::int32_t DrawChord(double posX, double posY, double width, double height, double startAngle,
+                         double endAngle, std::int32_t fillMode) override;
+  std::int32_t DrawPie(double posX, double posY, double width, double height, double startAngle,
+                       double endAngle, std::int32_t fillMode) override;
+  std::int32_t ClosePath(std::int32_t fillMode) override;
+  std::int32_t StrokePath() override;
+  std::int32_t ClipPath(std::int32_t clipMode, std::int32_t fillMode) override;
+  std::int32_t TranslateCoords(double originX, double originY) override;
+  std::int32_t RotateCoords(double alpha, double originX, double originY) override;
+  std::int32_t ScaleCoords(double sx, double sy) override;
+  std::int32_t SkewCoords(double alpha, double beta, double originX, double originY) override;
+  std::int32_t SetMatrix(const TPDFMatrix* matrix) override;
+  std::int32_t GetMatrix(TPDFMatrix* matrix) override;
+  std::int32_t SaveGraphicState() override;
+  std::int32_t RestoreGraphicState() override;
+  std::int32_t SetLineDashPattern(const char* dash, std::int32_t phase) override;
+  std::int32_t SetLineDashPatternEx(const double* values, std::int32_t numValues, std::int32_t phase) override;
+  std::int32_t ResetLineDashPattern() override;
+  std::int32_t SetLineWidth(double value) override;
+  std::int32_t SetLineCapStyle(std::int32_t style) override;
+  std::int32_t SetLineJoinStyle(std::int32_t style) override;
+  std::int32_t SetMiterLimit(double value) override;
+  std::int32_t SetDrawDirection(std::int32_t direction) override;
+  std::int32_t SetFillColor(std::uint32_t color) override;
+  std::int32_t SetStrokeColor(std::uint32_t color) override;
+  std::int32_t SetColors(std::uint32_t color) override;
+  std::int32_t SetFillColorEx(const std::uint8_t* values, std::int32_t numComps) override;
+  std::int32_t SetStrokeColorEx(const std::uint8_t* values, std::int32_t numComps) override;
+  std::int32_t SetFillColorSpace(std::int32_t colorSpace) override;
+  std::int32_t SetStrokeColorSpace(std::int32_t colorSpace) override;
+  std::int32_t SetOpacity(double value) override;
+  std::int32_t GetViewport(std::int32_t pageNum, std::int32_t index, TPDFViewport* viewport) override;
+  std::int32_t GetColorSpace() override;
+  std::uint32_t GetFillColor() override;
+  std::uint32_t GetStrokeColor() override;
+  std::int32_t SetColorSpace(std::int32_t colorSpace) override;
+  std::int32_t SetExtColorSpace(std::int32_t handle) override;
+  std::int32_t SetExtFillColorSpace(std::int32_t handle) override;
+  std::int32_t SetExtStrokeColorSpace(std::int32_t handle) override;
+  std::int32_t SetFillColorF(const float* values, std::int32_t numComps) override;
+  std::int32_t SetStrokeColorF(const float* values, std::int32_t numComps) override;
+  std::int32_t GetColorSpaceCount() override;
+
+  // Ends the drawing on the open page: closes an open path and every save
+  // level so that the content is balanced. Throws engine errors.
+  void FinishDrawing();
+  // The content writer of the open page, attached and with its matrix
+  // brought up to date; null when no page is open. Throws engine errors.
+  CContentWriter* DrawingTarget();
+  // The device spaces and the document's colour-space list.
+  CPDFColorSpaces& ColorSpaces() noexcept { return m_ColorSpaces; }
+  // Forgets the drawing state of a freed document without writing anything.
+  void DropDrawingDocument() noexcept;
+  // A page opened for drawing starts with cap and join 0 and black fill and
+  // stroke in device RGB.
+  void ResetPageGraphicsState() noexcept;
+
+ private:
+  void UpdateWriterMatrix();
+  // Runs a drawing step under the error rules of the drawing operations.
+  template <class F>
+  std::int32_t Draw(const char* operation, F&& step);
+  void SyncLineMembers() noexcept;
+  // U' = t x U (or U x t with `after`), then bottom-up page coordinates.
+  void ChangeUserMatrix(const double* t, bool after);
+  // The origin argument of a coordinate change in user terms of the
+  // bottom-up system that follows it.
+  void NewUserOrigin(double originX, double originY, double& x0, double& y0) const;
+
+  // Binds the fill and/or stroke colour to a colour space of the list.
+  std::int32_t BindColorSpace(const char* operation, std::int32_t handle, bool fill, bool stroke);
+
+  CContentWriter m_Writer;
+  const CPDFPage* m_WriterPage = nullptr;
+  CPDFColorSpaces m_ColorSpaces;
+
+  // =====================================================================
+  // Text output, text state and font selection: the active font, the
+  // font manager with the document's fonts, continued text.
+  // =====================================================================
+ public:
+  std::int32_t AddContinueTextA(const char* text) override;
+  std::int32_t AddContinueTextW(const std::uint16_t* text) override;
+  std::int32_t AddContinueTextA(const char* text, std::uint32_t length) override;
+  std::int32_t AddContinueTextW(const std::uint16_t* text, std::uint32_t length) override;
+  std::int32_t BeginContinueText(double posX, double posY) override;
+  std::int32_t ChangeFont(std::int32_t handle) override;
+  std::int32_t ChangeFontSize(double size) override;
+  std::int32_t ChangeFontStyle(std::int32_t style) override;
+  std::int32_t ChangeFontStyleEx(std::int32_t style) override;
+  double GetLastTextPosX() override;
+  double GetLastTextPosY() override;
+  double GetTextWidthA(const char* text) override;
+  double GetTextWidthW(const std::uint16_t* text) override;
+  double GetTextWidthA(const char* text, std::uint32_t length) override;
+  double GetTextWidthW(const std::uint16_t* text, std::uint32_t length) override;
+  std::int32_t SetBidiMode(std::int32_t mode) override;
+  std::int32_t SetCharacterSpacing(double value) override;
+  std::int32_t SetFontA(const char* name, std::int32_t style, double size, bool embed, std::int32_t codePage) override;
+  std::int32_t SetFontW(const std::uint16_t* name, std::int32_t style, double size, bool embed,
+                        std::int32_t codePage) override;
+  std::int32_t SetFontExA(const char* name, std::int32_t style, double size, bool embed,
+                          std::int32_t codePage) override;
+  std::int32_t SetFontExW(const std::uint16_t* name, std::int32_t style, double size, bool embed,
+                          std::int32_t codePage) override;
+  std::int32_t SetFontOrigin(std::int32_t origin) override;
+  std::int32_t SetFontSelMode(std::int32_t mode) override;
+  std::int32_t SetFontWeight(std::int32_t weight) override;
+  std::int32_t SetItalicAngle(double angle) override;
+  std::int32_t SetLeading(double value) override;
+  std::int32_t SetTextDrawMode(std::int32_t mode) override;
+  std::int32_t SetTextRect(double posX, double posY, double width, double height) override;
+  std::int32_t SetTextRise(double value) override;
+  std::int32_t SetTextScaling(double value) override;
+  std::int32_t SetWordSpacing(double value) override;
+  std::int32_t WriteAngleTextA(const char* text, double angle, double posX, double posY, double radius,
+                               double yOrigin) override;
+  std::int32_t WriteAngleTextW(const std::uint16_t* text, double angle, double posX, double posY, double radius,
+                               double yOrigin) override;
+  std::int32_t WriteAngleTextA(const char* text, std::uint32_t length, double angle, double posX, double posY,
+                               double radius, double yOrigin) override;
+  std::int32_t WriteAngleTextW(const std::uint16_t* text, std::uint32_t length, double angle, double posX,
+                               double posY, double radius, double yOrigin) override;
+  std::int32_t WriteTextA(double posX, double posY, const char* text) override;
+  std::int32_t WriteTextW(double posX, double posY, const std::uint16_t* text) override;
+  std::int32_t WriteTextA(double posX, double posY, const char* text, std::uint32_t length) override;
+  std::int32_t WriteTextW(double posX, double posY, const std::uint16_t* text, std::uint32_t length) override;
+  std::int32_t WriteTextMatrixA(const TPDFMatrix* matrix, const char* text) override;
+  std::int32_t WriteTextMatrixW(const TPDFMatrix* matrix, const std::uint16_t* text) override;
+  std::int32_t WriteTextMatrixA(const TPDFMatrix* matrix, const char* text, std::uint32_t length) override;
+  std::int32_t WriteTextMatrixW(const TPDFMatrix* matrix, const std::uint16_t* text, std::uint32_t length) override;
+  std::int32_t GetActiveFont() override;
+  std::int32_t GetUseStdFonts() override;
+  std::int32_t SetUseStdFonts(bool use) override;
+
+  // The font manager and the document's fonts.
+  CPDFFontManager& FontManager() noexcept { return m_FontManager; }
+  // The font text is written with, or null.
+  DRV_FONT::IFont* ActiveFont() const noexcept { return m_ActiveFont; }
+  // Makes the active font ready for output on the open page: synthetic
+  // bold and italic, page resources, embedding rights. Its handle or a
+  // negative error code (reported).
+  std::int32_t ActivateFont(std::uint32_t style, bool embed);
+  // Font services of the engine for tables and metafiles (the checksum is
+  // a CRC-32 name key as the font manager's searches take it). SetFontByChecksum
+  // makes the font active and returns its handle or a reported error; the
+  // Select services return the font (put into the open page's resources)
+  // or null, pass fatal errors on as exceptions and leave the active font.
+  std::int32_t SetFontByChecksum(std::uint32_t nameKey, std::uint32_t style, double size, bool embed,
+                                 std::int32_t codePage);
+  DRV_FONT::IFont* SelectFontByChecksum(std::uint32_t nameKey, std::uint32_t style, bool embed,
+                                        std::int32_t codePage);
+  DRV_FONT::IFont* SelectFontLike(DRV_FONT::IFont* font, bool embed, std::int32_t codePage);
+  // The host font lists are searched from here on (nothing to prepare yet).
+  std::int32_t EnableHostFonts() noexcept { return 0; }
+
+ private:
+  // Runs one show on the open page under the checks of the text
+  // operations; `show` gets the writer and the bound font.
+  template <class Show>
+  std::int32_t RunShow(const char* operation, bool keepMatrix, Show&& show);
+  std::int32_t ReportMissingGlyphs(const char* operation);
+  // Runs a show in a frame turned by angle about (posX, posY); `write` gets
+  // the bound font and returns the text writer's result.
+  template <class Write>
+  std::int32_t RunAngleShow(const char* operation, double angle, double posX, double posY, Write&& write);
+  std::int32_t WriteAngleTextImpl(const std::uint16_t* text, std::uint32_t length, double angle, double posX,
+                                  double posY, double radius, double yOrigin);
+  std::int32_t FindAndActivate(const char* operation, std::int32_t keyVariant, std::uint32_t key,
+                               std::int32_t style, double size, bool embed, std::int32_t codePage,
+                               std::int32_t selMode, std::int32_t& error);
+  std::int32_t SetFontExKey(std::uint32_t key, std::int32_t style, double size, bool embed, std::int32_t codePage,
+                            const char* nameA, const std::uint16_t* nameW);
+  bool DocumentAlive() const noexcept { return m_OutStream != nullptr; }
+
+  CPDFFontManager m_FontManager{*this};
+  CTextObjectWriter m_TextWriter;
+  DRV_FONT::IFont* m_ActiveFont = nullptr;
+  bool m_SyntheticBold = false;
+  bool m_SyntheticItalic = false;
+  double m_ContinuePos[2] = {0, 0};
+  float m_LastTextPos[2] = {0, 0};
+
+  // =====================================================================
+  // PDF file writer: the document's objects and their serialisation.
+  // Every writer throws its failures as DOCDRV::CDrvException; the close
+  // step reports them.
+  // =====================================================================
+ public:
+  // The document, made on first use.
+  CPDFDocument& Doc();
+  bool HasDocument() const noexcept { return m_Doc != nullptr; }
+
+  std::int32_t PDFVersionCode() const noexcept override;
+  // True under the PDF/A version codes: arrays are limited to 8191 elements.
+  bool CheckImplLimits() const noexcept;
+  std::int32_t CompressionLevel() const noexcept override;
+  // The structure tree of tagged output (not built yet: always false).
+  bool HasStructureTree() const noexcept override { return false; }
+
+  // Objects of the document.
+  CPDFPage* AppendPage();
+  std::int32_t PageCount() const noexcept;
+  CPDFPage* PageAt(std::int32_t index) const noexcept override;
+  CPDFTemplate* NewTemplate();
+  DOCDRV::CStreamObj* NewStreamObject(std::uint32_t growStep) override;
+  // Unlinks a stream object from the document's list and deletes it.
+  void DeleteStreamObject(DOCDRV::CStreamObj* stream) override;
+  // The document takes over an object (soft masks, halftones, functions ...).
+  DOCDRV::CBaseObject* AdoptObject(DOCDRV::CBaseObject* object);
+  CPDFOutputIntent* AddOutputIntentObject();
+  // Finds an ExtGState equal to the record or creates one.
+  CPDFExtGState* FindOrCreateExtGState(const TPDFExtGState& params) override;
+  static void InitExtGState(TPDFExtGState& params);
+  DOCDRV::CStreamObj* XMPStream() const noexcept override;
+  // The content interpreter that reports the end state of existing content.
+  void SetContentStateReader(TContentStateReader reader) noexcept { m_ContentStateReader = reader; }
+  TContentStateReader ContentStateReader() const noexcept override { return m_ContentStateReader; }
+
+  // The close step: numbers every object and writes the whole file.
+  void WriteDocument(DOCDRV::CStream& out);
+  // Writes the pages from the first not yet written up to (not including)
+  // `end` before the document is closed, so that their memory is released.
+  void WriteFinishedPages(DOCDRV::CStream& out, std::int32_t end);
+  // The fonts of pages written early, before the other pages at the close.
+  void WriteFontsOfFlushedPages(DOCDRV::CStream& out);
+
+  // Writers shared by every object class.
+  void WriteObjHeader(DOCDRV::CStream& out, std::int32_t number, std::int32_t generation) override;
+  void WriteObjNumber(DOCDRV::CStream& out, std::int32_t number, std::int32_t generation) override;
+  void WriteHeader(DOCDRV::CStream& out);
+  void WriteExtraKeys(const DOCDRV::CBaseObject* object, DOCDRV::CStream& out, std::int32_t number) override;
+  void WriteKeyList(std::int32_t number, const CPDFParsedObj* first, DOCDRV::CStream& out,
+                    bool& separator) override;
+  void WriteValue(std::int32_t number, const CPDFParsedObj* node, DOCDRV::CStream& out,
+                  bool& separator);
+  void WriteObject(DOCDRV::CStream& out, DOCDRV::CBaseObject* object) override;
+  void WriteObjectIfNeeded(DOCDRV::CStream& out, DOCDRV::CBaseObject* object) override;
+  void WriteResourceObject(DOCDRV::CStream& out, DOCDRV::CBaseResource* resource) override;
+  void WriteReferencedObjects(DOCDRV::CStream& out, const DOCDRV::CBaseObject* object) override;
+  void WriteNestedReferences(DOCDRV::CStream& out, CPDFParsedObj* first);
+  // A key and a string value, encrypted for the object when the document is.
+  void WriteStringKey(DOCDRV::CStream& out, const char* key, DOCDRV::CString& value, std::int32_t number) override;
+  void WriteLiteralKey(DOCDRV::CStream& out, const char* key, const char* bytes, std::uint32_t length,
+                       std::int32_t number) override;
+  void WriteDateKey(DOCDRV::CStream& out, const char* key, const TPDFDate& date, std::int32_t number);
+  // The literal, then the value as UTF-8 with the XML special characters as
+  // entities and control characters as blanks.
+  void WriteXMLText(DOCDRV::CStream& out, const char* literal, std::uint32_t length, const DOCDRV::CString& value);
+  void WriteInfo(DOCDRV::CStream& out);
+  void WriteOutputIntentsKey(DOCDRV::CStream& out) override;
+  void WritePageTree(DOCDRV::CStream& out);
+  void WriteStreamObject(DOCDRV::CStreamObj* stream) override;
+  void WriteStreamData(DOCDRV::CStreamObj* stream, std::int32_t number, bool keepFilters) override;
+  void WriteContentStreams(const std::vector<DOCDRV::CStreamObj*>& streams, bool separate,
+                           std::int32_t number) override;
+  void WriteXRefAndTrailer(DOCDRV::CStream& out);
+
+ private:
+  std::int32_t NumberObjects();
+  void NumberPageTree(std::int32_t& next);
+  void WriteStreamEnd(DOCDRV::CStream& out, DOCDRV::CStreamObj* stream, std::int32_t level,
+                      std::int32_t number, bool metadata);
+  void WriteFilteredStream(DOCDRV::CStreamObj* stream, std::int32_t number, bool pdfaRecode);
+
+  std::unique_ptr<CPDFDocument, CPDFDocumentDeleter> m_Doc;
+  DOCDRV::CStream* m_Output = nullptr;  // the output while the document is written
+  TContentStateReader m_ContentStateReader = nullptr;
+
+  // =====================================================================
+  // Font sources: host font folders, the CMap catalogue and loaded CMaps.
+  // =====================================================================
+ public:
+  std::int32_t AddFontSearchPathA(const char* path, bool recursive) override;
+  std::int32_t AddFontSearchPathW(const std::uint16_t* path, bool recursive) override;
+  std::int32_t ClearHostFonts() override;
+  std::int32_t EnumHostFonts(const void* data, TEnumFontProc proc) override;
+  std::int32_t EnumHostFontsEx(const void* data, TEnumFontProcEx proc) override;
+  std::int32_t GetHostFontCount() override;
+  std::int32_t GetSysFontInfo(std::int32_t handle, TSysFontInfo* info) override;
+  std::int32_t GetCMap(std::int32_t index, TCMapInfo* info) override;
+  std::int32_t GetCMapCount() override;
+  std::int32_t LoadCMap(const char* cmapName, bool embed) override;
+  std::int32_t SetCMapDirA(const char* path, std::uint8_t flags) override;
+  std::int32_t SetCMapDirW(const std::uint16_t* path, std::uint8_t flags) override;
+  std::int32_t SetCMapDirA(const char* path, std::int32_t flags) override;
+  std::int32_t SetCMapDirW(const std::uint16_t* path, std::int32_t flags) override;
+
+  // The host font list with its CMap catalogue, made on first use.
+  CHostFontList& HostFonts();
+  CFontSources& FontSources();
+
+ private:
+  std::unique_ptr<CFontSources, CFontSourcesDeleter> m_FontSources;
+
+  // =====================================================================
+  // Fonts from files and buffers, font metrics and glyph queries.
+  // =====================================================================
+ public:
+  double GetAscent() override;
+  double GetCapHeight() override;
+  double GetDescent() override;
+  std::int32_t GetFontCount() override;
+  std::int32_t GetGlyphIndex(std::uint32_t index) override;
+  std::int32_t GetIsFixedPitch() override;
+  const std::uint32_t* GetMissingGlyphs(std::int32_t* count) override;
+  std::int32_t LoadFont(const void* buffer, std::uint32_t bufSize, std::int32_t style, double size, bool embed,
+                        std::int32_t codePage) override;
+  std::int32_t LoadFontExA(const char* filePath, std::uint32_t index, std::int32_t style, double size, bool embed,
+                           std::int32_t codePage) override;
+  std::int32_t LoadFontExW(const std::uint16_t* filePath, std::uint32_t index, std::int32_t style, double size,
+                           bool embed, std::int32_t codePage) override;
+  std::int32_t TestGlyphsA(std::int32_t fontIndex, const char* text, std::uint32_t length) override;
+  std::int32_t TestGlyphsW(std::int32_t fontIndex, const std::uint16_t* text, std::uint32_t length) override;
+
+ private:
+  // Makes a font just loaded active when a page or template is open.
+  std::int32_t TakeLoadedFont(DRV_FONT::IFont* font, std::int32_t style, bool embed);
+  std::int32_t LoadFontFileUTF8(const char* operation, const char* path, std::uint32_t index, std::int32_t style,
+                                double size, bool embed, std::int32_t codePage);
+  // The font a glyph test names (negative: the active one); null after an
+  // error report whose code is in `error`.
+  DRV_FONT::IFont* GlyphTestFont(std::int32_t fontIndex, std::int32_t& error);
+
+  // =====================================================================
+  // Images: insertion from files, memory and raw rows, placing, masks,
+  // probes of image files and the image settings.
+  // =====================================================================
+ public:
+  double CalcWidthHeight(double orgWidth, double orgHeight, double scaledWidth, double scaledHeight) override;
+  std::int32_t GetImageCountA(const char* fileName) override;
+  std::int32_t GetImageCountW(const std::uint16_t* fileName) override;
+  std::int32_t GetImageCountEx(const void* buffer, std::uint32_t bufSize) override;
+  std::int32_t GetImageHeight(std::int32_t handle) override;
+  std::int32_t GetImageWidth(std::int32_t handle) override;
+  std::int32_t GetImageObjCount() override;
+  std::int32_t InsertBMPFromBuffer(double posX, double posY, double scaleWidth, double scaleHeight,
+                                   const void* buffer) override;
+  std::int32_t InsertBMPFromHandle(double posX, double posY, double scaleWidth, double scaleHeight,
+                                   std::uintptr_t hBitmap) override;
+  std::int32_t InsertImage(double posX, double posY, double scaleWidth, double scaleHeight,
+                           const char* fileName) override;
+  std::int32_t InsertImageExA(double posX, double posY, double scaleWidth, double scaleHeight,
+                              const char* fileName, std::uint32_t index) override;
+  std::int32_t InsertImageExW(double posX, double posY, double scaleWidth, double scaleHeight,
+                              const std::uint16_t* fileName, std::uint32_t index) override;
+  std::int32_t InsertImageFromBuffer(double posX, double posY, double scaleWidth, double scaleHeight,
+                                     const void* buffer, std::uint32_t bufSize, std::uint32_t index) override;
+  std::int32_t InsertRawImage(const void* buffer, std::uint8_t bitsPerPixel, std::uint16_t colorCount,
+                              std::int32_t imgWidth, std::int32_t imgHeight, double posX, double posY,
+                              double scaleWidth, double scaleHeight) override;
+  std::int32_t InsertRawImageEx(double posX, double posY, double scaleWidth, double scaleHeight,
+                                const TPDFRawImage* image) override;
+  std::int32_t PlaceImage(std::int32_t imgHandle, double posX, double posY, double width, double height) override;
+  std::int32_t ReadImageFormatA(const char* fileName, std::int32_t* width, std::int32_t* height,
+                                std::int32_t* bitsPerPixel, std::int32_t* useZip, std::uint32_t index) override;
+  std::int32_t ReadImageFormatW(const std::uint16_t* fileName, std::int32_t* width, std::int32_t* height,
+                                std::int32_t* bitsPerPixel, std::int32_t* useZip, std::uint32_t index) override;
+  std::int32_t ReadImageFormatFromBuffer(const void* buffer, std::uint32_t bufSize, std::uint32_t index,
+                                         std::int32_t* width, std::int32_t* height, std::int32_t* bitsPerPixel,
+                                         std::int32_t* useZip) override;
+  std::int32_t ReadImageFormatEx(std::uintptr_t hBitmap, std::int32_t* width, std::int32_t* height,
+                                 std::int32_t* bitsPerPixel, std::int32_t* useZip) override;
+  std::int32_t ReadImageResolutionA(const char* fileName, std::uint32_t index, std::int32_t* resX,
+                                    std::int32_t* resY) override;
+  std::int32_t ReadImageResolutionW(const std::uint16_t* fileName, std::uint32_t index, std::int32_t* resX,
+                                    std::int32_t* resY) override;
+  std::int32_t ReadImageResolutionEx(const void* buffer, std::uint32_t bufSize, std::uint32_t index,
+                                     std::int32_t* resX, std::int32_t* resY) override;
+  std::int32_t SetColorMask(std::uint32_t imageHandle, const std::int32_t* mask, std::uint32_t count) override;
+  std::int32_t AddMaskImage(std::uint32_t baseImage, const void* buffer, std::uint32_t bufSize,
+                            std::int32_t stride, std::uint32_t bitsPerPixel, std::uint32_t width,
+                            std::uint32_t height) override;
+  std::int32_t SetJPEGQuality(std::int32_t value) override;
+  std::int32_t SetDefBitsPerPixel(std::uint32_t value) override;
+
+  std::int32_t GetImageObj(std::uint32_t handle, std::int32_t flags, TPDFImage* image) override;
+  std::int32_t GetImageObjEx(void* imgObj, std::int32_t flags, TPDFImage* image) override;
+  std::int32_t FreeImageObj(std::uint32_t handle) override;
+  std::int32_t FreeImageObjEx(void* imgObj) override;
+  std::int32_t CreateImageA(const char* fileName, std::int32_t format) override;
+  std::int32_t CreateImageW(const std::uint16_t* fileName, std::int32_t format) override;
+  std::int32_t AddImage(std::int32_t filter, std::int32_t flags, TPDFImage* image) override;
+  std::int32_t CloseImage() override;
+  const std::uint8_t* GetImageBuffer(std::uint32_t* bufSize) override;
+  void FreeImageBuffer() override;
+
+  // The image objects of the document (made on first use).
+  CPDFImageList& Images();
+  // The document's settings that a new image object takes over.
+  TImageSettings ImageSettings() const noexcept;
+
+ private:
+  // The resolution scaled by the user matrix.
+  float TargetResolution() noexcept;
+  // The colour-space kind images are stored in (the fill colour's kind).
+  std::int32_t ImageColorKind() noexcept;
+  void AddImageKeyPrefix(void* key, double scaleWidth, double scaleHeight) const;
+  std::int32_t DrawImageAt(CPDFImage* image, double posX, double posY, double w, double h);
+  template <class F>
+  std::int32_t InsertNewImage(const char* operation, const std::uint8_t* digest, double posX, double posY,
+                              F&& fill);
+  std::int32_t PlaceFoundImage(const char* operation, CPDFImage* image, double posX, double posY,
+                               double scaleWidth, double scaleHeight, bool setDisplaySize);
+  std::int32_t InsertImageBytes(const char* operation, const std::uint8_t* data, std::size_t size,
+                                const std::uint8_t* digest, double posX, double posY, double scaleWidth,
+                                double scaleHeight, std::uint32_t index);
+  std::int32_t InsertImageFile(const char* operation, const char* path8, const std::uint16_t* path16,
+                               double posX, double posY, double scaleWidth, double scaleHeight,
+                               std::uint32_t index);
+  std::int32_t CreateImageOutput(const char* path, std::int32_t format);
+
+  std::unique_ptr<CImageOutput> m_ImageOutput;  // the image file being written, or null
+
+  // =====================================================================
+  // Metafile bitmaps: the image objects the metafile converter draws.
+  // =====================================================================
+ public:
+  // The image object of a metafile bitmap: an identical image of the
+  // document (unless duplicate checks are off), or a new one read from the
+  // bitmap with CPDFImage::CreateFromMetafileBitmap. It is not drawn. Null
+  // on failure, with the code in error and no image left behind; nothing is
+  // reported, the converter decides.
+  CPDFImage* MetafileBitmapImage(const TMetafileBitmap& bitmap, float resolution, std::int32_t kind,
+                                 const DOCDRV::TIntRect* crop, std::int32_t& error);
+};
+
+} // namespace Tarvoni

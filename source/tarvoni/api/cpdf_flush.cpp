@@ -1,0 +1,112 @@
+// Writing finished pages before the document is closed, and the swap file
+// of the engine object: both keep the memory of long documents small.
+#include <new>
+#include <vector>
+
+#include "foundation/drv_exception.h"
+#include "foundation/drv_stream.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/pdf_document.h"
+
+namespace Tarvoni {
+
+namespace {
+// Flags of FlushPages.
+constexpr std::uint32_t fpfImagesOnly = 1;
+constexpr std::uint32_t fpfExclLastPage = 2;
+
+constexpr std::uint32_t kOptUseSwapFile = 0x00020000;
+constexpr std::int32_t kStackNotInitialized = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 231);
+constexpr std::int32_t kFlushWithEncryption = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 488);
+
+// Errors while output is written end the document.
+std::int32_t MadeFatal(std::int32_t code) {
+  return static_cast<std::int32_t>(0u - ((0u - static_cast<std::uint32_t>(code)) | DOCDRV::E_FATAL_ERROR));
+}
+} // namespace
+
+void CPDF::FlushFinishedPages(std::int32_t end) {
+  CPDFDocument& doc = Doc();
+  // The content of the pages is released once it is in the file.
+  std::vector<DOCDRV::CStreamObj*> content;
+  for (std::int32_t i = doc.PagesFlushed; i < end; ++i)
+    for (DOCDRV::CStreamObj* stream : doc.Pages[i]->ContentList()) content.push_back(stream);
+  WriteFinishedPages(*m_OutStream, end);
+  for (DOCDRV::CStreamObj* stream : content)
+    if (stream->IsWritten()) stream->FreeBuffer();
+}
+
+std::int32_t CPDF::FlushPages(std::uint32_t flags) {
+  if (PageCount() == 0) return 0;
+  if (!m_OutStream || m_OutKind == TOutputKind::Memory) return SetError(EngineErr::kNoOutputFile, "FlushPages");
+  // Pages written now could not be encrypted with the keys made at the close.
+  if (Doc().Encryption.Method() != 0) return ReportFatal("FlushPages", kFlushWithEncryption);
+  std::int32_t failure = 0;
+  try {
+    CopySettingsToDocument();  // the header carries the version
+    CPDFDocument& doc = Doc();
+    if (flags & fpfImagesOnly) {
+      // The document keeps no image objects of its own yet: only the header
+      // is written and the cross-reference table made ready.
+      if (!doc.XRef) doc.XRef.reset(new CPDFXRef());
+      WriteHeader(*m_OutStream);
+      doc.XRef->Grow(static_cast<std::uint32_t>(doc.NextObjNum) + 2, 100000);
+    } else {
+      std::int32_t end = PageCount();
+      if (m_OpenPage || (flags & fpfExclLastPage)) --end;
+      // The open page is never written early, wherever it stands.
+      const std::int32_t open = m_OpenPage ? PageIndexOf(m_OpenPage) : -1;
+      if (open >= 0 && open < end) end = open;
+      if (end > doc.PagesFlushed) {
+        m_Options |= kOptFlushingPages;
+        FlushFinishedPages(end);
+      }
+    }
+    if (m_OutStream->GetError() < 0) throw DOCDRV::CDrvException(m_OutStream->GetError());
+  } catch (const DOCDRV::CDrvException& e) {
+    failure = MadeFatal(e.Code() < 0 ? e.Code() : EngineErr::kUnknown);
+  } catch (const std::bad_alloc&) {
+    failure = DOCDRV::E_OUT_OF_MEMORY;
+  } catch (...) {
+    failure = EngineErr::kUnknown;
+  }
+  m_Options &= ~kOptFlushingPages;
+  if (failure != 0) return ReportFatal("FlushPages", failure);
+  return 0;
+}
+
+std::int32_t CPDF::FlushPageContent(TPDFStack* stack) {
+  if (!stack) return SetError(EngineErr::kNullPointer, "FlushPageContent");
+  // Only content opened for editing by the content stack can be written
+  // back; without it there is nothing this record could refer to.
+  return SetError(kStackNotInitialized, "FlushPageContent");
+}
+
+std::int32_t CPDF::BeginSwapFile(const char* operation) {
+  if (m_Swap.Threshold() < 1 || m_Swap.HasStream()) return 0;
+  const std::int32_t result = m_Swap.Create((m_Options & kOptUseSwapFile) != 0);
+  if (result < 0) return SetError(result, operation);
+  return 0;
+}
+
+std::int32_t CPDF::SetUseSwapFile(bool swapContents, std::uint32_t swapLimit) {
+  return SetUseSwapFileEx(swapContents, swapLimit, nullptr);
+}
+
+std::int32_t CPDF::SetUseSwapFileEx(bool swapContents, std::uint32_t swapLimit, const char* swapDir) {
+  if (swapContents) m_Options |= kOptUseSwapFile;
+  else m_Options &= ~kOptUseSwapFile;
+  try {
+    m_Swap.SetFolder(swapDir);
+  } catch (const std::bad_alloc&) {
+    return SetError(DOCDRV::E_OUT_OF_MEMORY, "SetUseSwapFile");
+  }
+  m_Swap.SetThreshold(swapLimit);
+  if (swapLimit == 0 || m_Swap.HasStream()) return 0;
+  const std::int32_t result = m_Swap.Create(swapContents);
+  if (result < 0) return SetError(result, "SetUseSwapFile");
+  return 0;
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,193 @@
+// Image objects read back into image records, and images written out into
+// image files and memory blocks (TIFF, JPEG, PNG, BMP, JPEG 2000).
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "foundation/drv_exception.h"
+#include "foundation/drv_utf8.h"
+#include "image/compression_filter.h"
+#include "image/image_errors.h"
+#include "image/jp2_codec.h"
+#include "image/jpeg_codec.h"
+#include "image/png_codec.h"
+#include "image/tiff_codec.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/pdf_document.h"
+
+namespace Tarvoni {
+
+namespace {
+
+using DOCDRV::MakeErrCode;
+constexpr std::int32_t kErrFormatDisabled = MakeErrCode(DOCDRV::E_FILE_ERROR, 266);
+constexpr std::int32_t kErrNoImageOutput = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 369);
+constexpr std::int32_t kErrCompressedImage = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 368);
+constexpr std::int32_t kErrColorSpaceRead = MakeErrCode(DOCDRV::E_VALUE_ERROR, 153);
+
+// Output formats.
+enum : std::int32_t { ifmTIFF = 0, ifmJPEG = 1, ifmPNG = 2, ifmGIF = 3, ifmBMP = 4, ifmJPC = 5 };
+
+std::int32_t FillRecord(CPDF& pdf, const char* operation, CPDFImage* image, std::int32_t flags,
+                        TPDFImage* record) {
+  std::memset(record, 0, sizeof(*record));
+  const std::int32_t rc = image->GetImageInfo(*record, static_cast<std::uint32_t>(flags));
+  if (rc < 0) return pdf.SetError(rc, operation);
+  return 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------- image records
+
+std::int32_t CPDF::GetImageObj(std::uint32_t handle, std::int32_t flags, TPDFImage* image) {
+  const char* operation = "GetImageObj";
+  if (!image) return SetError(EngineErr::kNullPointer, operation);
+  CPDFImage* object = HasDocument() ? Images().At(static_cast<std::int32_t>(handle)) : nullptr;
+  if (!object) return SetError(EngineErr::kInvalidHandle, operation);
+  return FillRecord(*this, operation, object, flags, image);
+}
+
+std::int32_t CPDF::GetImageObjEx(void* imgObj, std::int32_t flags, TPDFImage* image) {
+  const char* operation = "GetImageObjEx";
+  if (!image || !imgObj) return SetError(EngineErr::kNullPointer, operation);
+  return FillRecord(*this, operation, static_cast<CPDFImage*>(imgObj), flags, image);
+}
+
+std::int32_t CPDF::FreeImageObj(std::uint32_t handle) {
+  CPDFImage* object = HasDocument() ? Images().At(static_cast<std::int32_t>(handle)) : nullptr;
+  if (!object) return SetError(EngineErr::kInvalidHandle, "FreeImageObj");
+  object->FreeDecoded();
+  return 0;
+}
+
+std::int32_t CPDF::FreeImageObjEx(void* imgObj) {
+  if (!imgObj) return SetError(EngineErr::kNullPointer, "FreeImageObjEx");
+  static_cast<CPDFImage*>(imgObj)->FreeDecoded();
+  return 0;
+}
+
+// ------------------------------------------------------------ image output
+
+void CPDF::FreeImageBuffer() { m_ImageOutput.reset(); }
+
+const std::uint8_t* CPDF::GetImageBuffer(std::uint32_t* bufSize) {
+  if (!m_ImageOutput || !m_ImageOutput->Memory) return nullptr;
+  if (bufSize) *bufSize = m_ImageOutput->Memory->GetSize();
+  return m_ImageOutput->Memory->GetBuffer();
+}
+
+std::int32_t CPDF::CreateImageOutput(const char* path, std::int32_t format) {
+  const char* operation = "CreateImage";
+  FreeImageBuffer();
+  if (format == ifmGIF) return SetError(kErrFormatDisabled, operation);
+  if (format < ifmTIFF || format > ifmJPC) return SetError(EngineErr::kEnumUndefined, operation);
+  std::unique_ptr<CImageOutput> output(new (std::nothrow) CImageOutput());
+  if (!output) return SetError(EngineErr::kOutOfMemory, operation);
+  DOCDRV::IByteSink* sink = nullptr;
+  if (path && *path) {
+    output->File.reset(new (std::nothrow) DOCDRV::CFileSink());
+    if (!output->File) return SetError(EngineErr::kOutOfMemory, operation);
+    const std::int32_t rc = output->File->Open(path);
+    if (rc < 0) return SetError(EngineErr::kCannotOpenFile, operation);
+    sink = output->File.get();
+  } else {
+    output->Memory.reset(new (std::nothrow) DOCDRV::CMemorySink());
+    if (!output->Memory) return SetError(EngineErr::kOutOfMemory, operation);
+    sink = output->Memory.get();
+  }
+  DOCDRV::IEncoder* encoder = nullptr;
+  switch (format) {
+    case ifmTIFF: encoder = new (std::nothrow) DOCDRV::CTIFEncoder(*sink); break;
+    case ifmJPEG: encoder = new (std::nothrow) DOCDRV::CJPGEncoder(*sink); break;
+    case ifmPNG: encoder = new (std::nothrow) DOCDRV::CPNGEncoder(*sink); break;
+    case ifmBMP: encoder = new (std::nothrow) DOCDRV::CBMPEncoder(*sink); break;
+    default: encoder = new (std::nothrow) DOCDRV::CJP2Encoder(*sink); break;
+  }
+  if (!encoder) return SetError(EngineErr::kOutOfMemory, operation);
+  output->Encoder.reset(encoder);
+  m_ImageOutput = std::move(output);
+  return 0;
+}
+
+std::int32_t CPDF::CreateImageA(const char* fileName, std::int32_t format) {
+  return CreateImageOutput(fileName, format);
+}
+
+std::int32_t CPDF::CreateImageW(const std::uint16_t* fileName, std::int32_t format) {
+  if (!fileName || !*fileName) return CreateImageOutput(nullptr, format);
+  std::size_t units = 0;
+  while (fileName[units]) ++units;
+  std::vector<std::uint8_t> utf8(units * 4 + 1);
+  const std::uint32_t n = DOCDRV::UTF16ToUTF8Limited(fileName, utf8.data(), static_cast<std::uint32_t>(units * 4));
+  if (n == 0) return SetError(EngineErr::kCannotOpenFile, "CreateImage");
+  utf8[n] = 0;
+  return CreateImageOutput(reinterpret_cast<const char*>(utf8.data()), format);
+}
+
+std::int32_t CPDF::AddImage(std::int32_t filter, std::int32_t flags, TPDFImage* image) {
+  const char* operation = "AddImage";
+  if (!m_ImageOutput || !m_ImageOutput->Encoder) return SetError(kErrNoImageOutput, operation);
+  if (!image || !image->Image) return SetError(EngineErr::kNullPointer, operation);
+  auto* object = static_cast<CPDFImage*>(image->Image);
+  DOCDRV::CImageBuffer* buffer = object->Decoded();
+  if (image->Filter != 0 || !buffer || !buffer->Data) return SetError(kErrCompressedImage, operation);
+  if (image->ColorTable && (image->ColorSpace < 0 || image->ColorSpace > 2))
+    return SetError(kErrColorSpaceRead, operation);
+  DOCDRV::IEncoder& encoder = *m_ImageOutput->Encoder;
+  std::int32_t f = filter;
+  if (image->BitsPerPixel == 1 && f == DOCDRV::cfJPEG && !image->ColorTable) f = DOCDRV::cfCCITT4;
+  buffer->MinIsWhite = image->MinIsWhite ? 1 : 0;
+  const std::int32_t format = encoder.GetFormat();
+  const bool rgbOnly = format == ifmPNG || format == ifmBMP;
+  std::int32_t rc = 0;
+  if (format == ifmJPEG && !image->ColorTable && image->ColorSpace == 1) {
+    buffer->InvertData();
+    buffer->MinIsWhite = buffer->MinIsWhite ? 0 : 1;
+  } else if ((format == ifmTIFF || rgbOnly) && filter == DOCDRV::cfFlateBW) {
+    if (buffer->BitsPerPixel() != 1) {
+      rc = buffer->ConvertToGray(0, 255, 8);
+      if (rc >= 0) rc = buffer->DitherToMono(8);
+      image->ColorCount = 0;
+      image->ColorTable = nullptr;
+    }
+    f = (flags & 1) ? DOCDRV::cfCCITT4 : DOCDRV::cfFlate;
+    image->ColorSpace = 2;
+  }
+  if (rc < 0) return SetError(rc, operation);
+  if (image->ColorTable) {
+    switch (image->ColorSpace) {
+      case 0: rc = buffer->ConvertToRGB(0xFFFFFF, 0, 8); break;
+      case 2: rc = buffer->ConvertToGray(255, 0, 8); break;
+      default: rc = rgbOnly ? buffer->ConvertToRGB(0xFFFFFF, 0, 8) : buffer->ConvertToCMYK(0, 255, 8); break;
+    }
+  } else if (image->ColorSpace == 1 && rgbOnly) {
+    rc = buffer->ConvertToRGB(0xFFFFFF, 0, 8);
+  }
+  if (rc < 0) return SetError(rc, operation);
+  if (buffer->BitsPerPixel() > 1 &&
+      (f == DOCDRV::cfCCITT3 || f == DOCDRV::cfCCITT4 || f == DOCDRV::cfFlateBW))
+    f = format == ifmTIFF ? DOCDRV::cfLZW : DOCDRV::cfFlate;
+  encoder.SetDPI(static_cast<std::uint32_t>(image->ResolutionX > 0 ? image->ResolutionX : 72),
+                 static_cast<std::uint32_t>(image->ResolutionY > 0 ? image->ResolutionY : 72));
+  rc = encoder.EncodeImage(*buffer, f, 3, m_JPEGQuality < 0 ? -m_JPEGQuality : m_JPEGQuality);
+  if (rc < 0) return SetError(rc, operation);
+  return 0;
+}
+
+std::int32_t CPDF::CloseImage() {
+  if (!m_ImageOutput || !m_ImageOutput->Encoder) return SetError(kErrNoImageOutput, "CloseImage");
+  std::int32_t rc = m_ImageOutput->Encoder->Finish();
+  if (m_ImageOutput->File) {
+    m_ImageOutput->Encoder.reset();
+    const std::int32_t closed = m_ImageOutput->File->Close();
+    if (rc >= 0) rc = closed;
+    FreeImageBuffer();
+  }
+  if (rc < 0) return SetError(rc, "CloseImage");
+  return 0;
+}
+
+} // namespace Tarvoni

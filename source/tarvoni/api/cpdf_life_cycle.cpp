@@ -1,0 +1,285 @@
+// The document life cycle of the engine object: beginning a document into a
+// file, into memory or onto a caller's file handle, closing pages and
+// writing the finished file.
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <vector>
+
+#include "foundation/drv_exception.h"
+#include "foundation/drv_format.h"
+#include "foundation/drv_stream.h"
+#include "foundation/drv_utf8.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/api/engine_md5.h"
+#include "tarvoni/api/engine_version.h"
+#include "tarvoni/document/pdf_document.h"
+
+namespace Tarvoni {
+
+namespace {
+// Memory documents start with room for a typical small file.
+constexpr std::uint32_t kMemoryStart = 256 * 1024;
+// Memory documents grow in large steps while the whole file is written.
+constexpr std::uint32_t kMemoryWriteStep = 0x500000;
+constexpr std::int32_t kOpenPath = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 123);
+
+// The fatal form of a code: errors while the file is written always end
+// the document.
+std::int32_t MadeFatal(std::int32_t code) {
+  return static_cast<std::int32_t>(0u - ((0u - static_cast<std::uint32_t>(code)) | DOCDRV::E_FATAL_ERROR));
+}
+
+bool UTF16PathToUTF8(const std::uint16_t* path, std::vector<char>& utf8) {
+  std::size_t units = 0;
+  while (path[units]) ++units;
+  utf8.assign(units * 4 + 1, 0);
+  const std::uint32_t n =
+      DOCDRV::UTF16ToUTF8Limited(path, reinterpret_cast<std::uint8_t*>(utf8.data()),
+                                 static_cast<std::uint32_t>(units * 4));
+  if (n == 0 && units != 0) return false;
+  utf8[n] = 0;
+  return true;
+}
+} // namespace
+
+void CPDF::ReleaseOutput(bool completed) noexcept {
+  if (!m_OutStream) return;
+  m_OutStream.reset();  // closes a file the engine opened; a caller's handle stays open
+  if (!completed && m_OutKind == TOutputKind::File && !m_OutPath.empty()) std::remove(m_OutPath.c_str());
+  m_OutPath.clear();
+  m_OutKind = TOutputKind::None;
+}
+
+std::int32_t CPDF::ReportFatal(const char* operation, std::int32_t code) {
+  const std::int32_t result = SetError(code, operation);
+  // A report that returns early (a fatal error stored already) frees nothing.
+  if (HasDocument() || m_OutStream) FreePDF();
+  return result;
+}
+
+void CPDF::MakeFileID(bool withAddress) {
+  std::uint32_t seed = static_cast<std::uint32_t>(std::time(nullptr));
+  if (withAddress) seed |= static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(this));
+  std::uint8_t bytes[4];
+  std::memcpy(bytes, &seed, sizeof(bytes));
+  std::uint8_t digest[16];
+  EngineMD5(bytes, sizeof(bytes), digest);
+  static const char kHex[] = "0123456789ABCDEF";
+  for (int i = 0; i < 16; ++i) {
+    m_FileID[2 * i] = kHex[digest[i] >> 4];
+    m_FileID[2 * i + 1] = kHex[digest[i] & 15];
+  }
+  m_FileID[32] = 0;
+  Doc().DocID.assign(m_FileID, 32);
+}
+
+std::int32_t CPDF::ResetProducerAndErrors() {
+  m_ErrMessage[0] = 0;
+  m_LastError = 0;
+  m_ErrLog.FreeAll();
+  try {
+    CPDFDocument& doc = Doc();
+    doc.Pages.SetAllocBy(500);
+    if (!doc.DocInfo.FindEntry(diProducer)) {
+      char producer[64];
+      DOCDRV::FormatStr(producer, producer + sizeof(producer) - 1, "Tarvoni %s", kEngineVersion);
+      const std::int32_t rc = doc.DocInfo.SetEntryA(diProducer, nullptr, producer);
+      if (rc < 0) return rc;
+    }
+  } catch (const std::bad_alloc&) {
+    return DOCDRV::E_OUT_OF_MEMORY;
+  } catch (const DOCDRV::CDrvException& e) {
+    return e.Code();
+  }
+  return 0;
+}
+
+void CPDF::CopySettingsToDocument() {
+  CPDFDocument& doc = Doc();
+  doc.Version = m_PDFVersion & 0xFFFF;
+  doc.CompressionLevel = m_CompressionLevel;
+  doc.EngineFlags = m_GStateFlags;
+  doc.TrappedSet = (m_Options & kOptTrappedSet) != 0;
+  doc.Trapped = (m_Options & kOptTrapped) != 0;
+  if (m_FileID[0]) doc.DocID.assign(m_FileID, 32);
+}
+
+std::int32_t CPDF::BeginOutput(const char* operation) {
+  const std::int32_t rc = ResetProducerAndErrors();
+  if (rc < 0) return ReportFatal(operation, rc);
+  return 0;
+}
+
+std::int32_t CPDF::CreateNewPDFA(const char* path) {
+  if (m_OutStream) {
+    ReleaseOutput(false);
+    return ReportFatal("CreateNewPDF", EngineErr::kDocumentOpen);
+  }
+  m_LastError = 0;
+  std::unique_ptr<DOCDRV::CStream> out;
+  try {
+    if (path && *path) {
+      out.reset(new DOCDRV::CStream());
+      if (!out->OpenFile(path, "w+b")) return SetError(EngineErr::kCannotOpenFile, "CreateNewPDF");
+      m_OutPath = path;
+      m_OutKind = TOutputKind::File;
+    } else {
+      out.reset(new DOCDRV::CStream(kMemoryStart));
+      if (out->Reserve(kMemoryStart) < 0) return ReportFatal("CreateNewPDF", DOCDRV::E_OUT_OF_MEMORY);
+      m_OutKind = TOutputKind::Memory;
+    }
+  } catch (const std::bad_alloc&) {
+    return ReportFatal("CreateNewPDF", DOCDRV::E_OUT_OF_MEMORY);
+  }
+  m_OutStream = std::move(out);
+  if (BeginOutput("CreateNewPDF") < 0) return m_LastError;
+  MakeFileID(true);
+  return BeginSwapFile("CreateNewPDF");
+}
+
+std::int32_t CPDF::CreateNewPDFW(const std::uint16_t* path) {
+  if (!path || !*path) return CreateNewPDFA(nullptr);
+  std::vector<char> utf8;
+  if (!UTF16PathToUTF8(path, utf8)) {
+    if (m_OutStream) return CreateNewPDFA(nullptr);  // reports the open document
+    return SetError(EngineErr::kCannotOpenFile, "CreateNewPDF");
+  }
+  return CreateNewPDFA(utf8.data());
+}
+
+std::int32_t CPDF::BeginDoc(std::FILE* file) {
+  m_LastError = 0;
+  if (m_OutStream) return SetError(EngineErr::kDocumentOpen, "BeginDoc");
+  if (!file) return SetError(EngineErr::kNullFileHandle, "BeginDoc");
+  try {
+    m_OutStream.reset(new DOCDRV::CStream());
+  } catch (const std::bad_alloc&) {
+    return ReportFatal("BeginDoc", DOCDRV::E_OUT_OF_MEMORY);
+  }
+  m_OutStream->AttachFile(file);  // the caller's handle: never closed by the engine
+  m_OutKind = TOutputKind::Handle;
+  if (BeginOutput("BeginDoc") < 0) return m_LastError;
+  MakeFileID(false);
+  return BeginSwapFile("BeginDoc");
+}
+
+std::int32_t CPDF::OpenOutputFileA(const char* path) {
+  if (!m_OutStream) return SetError(EngineErr::kNoPDFInMemory, "OpenOutputFile");
+  if (!path || !*path) return SetError(EngineErr::kCannotOpenFile, "OpenOutputFile");
+  // Pages written early are in the present output: a new file would lack them.
+  if (HasDocument() && Doc().HeaderWritten) return SetError(EngineErr::kInvalidValue, "OpenOutputFile");
+  std::unique_ptr<DOCDRV::CStream> out;
+  try {
+    out.reset(new DOCDRV::CStream());
+  } catch (const std::bad_alloc&) {
+    return ReportFatal("OpenOutputFile", DOCDRV::E_OUT_OF_MEMORY);
+  }
+  if (!out->OpenFile(path, "w+b")) return SetError(EngineErr::kCannotOpenFile, "OpenOutputFile");
+  // Nothing has been written to the previous output yet: it is dropped.
+  ReleaseOutput(false);
+  m_OutStream = std::move(out);
+  m_OutKind = TOutputKind::File;
+  m_OutPath = path;
+  return 0;
+}
+
+std::int32_t CPDF::OpenOutputFileW(const std::uint16_t* path) {
+  if (!m_OutStream) return SetError(EngineErr::kNoPDFInMemory, "OpenOutputFile");
+  std::vector<char> utf8;
+  if (!path || !UTF16PathToUTF8(path, utf8)) return SetError(EngineErr::kCannotOpenFile, "OpenOutputFile");
+  return OpenOutputFileA(utf8.data());
+}
+
+const std::uint8_t* CPDF::GetBuffer(std::uint32_t* size) {
+  if (size) *size = 0;
+  if (!m_OutStream) {
+    SetError(EngineErr::kNoPDFInMemory, "GetBuffer");
+    return nullptr;
+  }
+  if (m_OutKind != TOutputKind::Memory) {
+    SetError(EngineErr::kNotMemoryDocument, "GetBuffer");
+    return nullptr;
+  }
+  if (size) *size = m_OutStream->GetSize();
+  return m_OutStream->GetBuffer(0);
+}
+
+std::int32_t CPDF::HaveOpenDoc() { return m_OutStream ? 1 : 0; }
+
+std::uint8_t CPDF::HaveOpenPage() { return m_OpenPage ? 1 : 0; }
+
+std::int32_t CPDF::EndPage() { return EndPageEx("EndPage", true); }
+
+std::int32_t CPDF::EndPageEx(const char* operation, bool close) {
+  if (!operation) operation = "EndPage";
+  if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, operation);
+  if (m_Writer.Attached() && m_WriterPage == m_OpenPage && m_Writer.SegmentCount() > 0) {
+    // A path that was never painted is dropped; the caller learns about it.
+    const std::int32_t rc = SetError(kOpenPath, operation);
+    if (!m_OpenPage) return rc;  // the report ended the document
+  }
+  try {
+    FinishDrawing();  // every "q" gets its "Q" before the page is left
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), operation);
+  }
+  if (close) m_OpenPage = nullptr;
+  return 0;
+}
+
+std::int32_t CPDF::CloseFile() {
+  if (m_OpenPage) {
+    SetError(EngineErr::kOpenPage, "CloseFile");
+    if (!m_OutStream) return m_LastError;  // the report freed the document
+    const std::int32_t rc = EndPageEx("CloseFile", true);
+    if (rc < 0) return rc;
+  }
+  if (!m_OutStream) return SetError(EngineErr::kNoPDFInMemory, "CloseFile");
+  m_LastError = 0;
+  if (PageCount() == 0) {
+    std::int32_t rc = AppendPageEx("Append", true);
+    if (rc < 0) return rc;
+    rc = EndPageEx("EndPage", true);
+    if (rc < 0) return rc;
+  }
+  m_PageCoords = 0;
+
+  std::int32_t failure = 0;
+  try {
+    CopySettingsToDocument();
+    if (m_OutKind == TOutputKind::Memory) m_OutStream->SetGrowBy(kMemoryWriteStep);
+    WriteDocument(*m_OutStream);
+    // Everything must have reached the output before the document counts as written.
+    if (m_OutStream->GetError() < 0) throw DOCDRV::CDrvException(m_OutStream->GetError());
+    if (std::FILE* file = m_OutStream->GetFile()) {
+      if (std::fflush(file) != 0 || std::ferror(file)) throw DOCDRV::CDrvException(EngineErr::kCannotOpenFile);
+      if (m_OutKind == TOutputKind::File) {
+        std::FILE* own = file;
+        m_OutStream->DetachFile();
+        if (std::fclose(own) != 0) throw DOCDRV::CDrvException(EngineErr::kCannotOpenFile);
+      }
+    }
+  } catch (const DOCDRV::CDrvException& e) {
+    failure = MadeFatal(e.Code() < 0 ? e.Code() : EngineErr::kUnknown);
+  } catch (const std::bad_alloc&) {
+    failure = DOCDRV::E_OUT_OF_MEMORY;
+  } catch (...) {
+    failure = EngineErr::kUnknown;
+  }
+  if (failure != 0) {
+    const std::int32_t next = HasDocument() ? Doc().NextObjNum : 0;
+    m_Options &= ~kOptKeepOutput;
+    ReleaseOutput(false);
+    return SetError(failure, "CloseFile", next);
+  }
+  if (m_OutKind != TOutputKind::Memory) {
+    ReleaseOutput(true);
+    FreePDF();
+  }
+  return 0;
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "tarvoni/api/pdf_callbacks.h"
+#include "tarvoni/fonts/pdf_font_records.h"
+#include "tarvoni/api/pdf_operation_types.h"
+
+namespace Tarvoni {
+
+// The engine interface: one operation per slot, in the order of
+// pdf_operations.inc. Slots 0 and 1 are the two destructors.
+class IPDF {
+ public:
+  virtual ~IPDF() = default;
+
+#define PDF_PLACEHOLDER(slot, name, area, conv) \
+  virtual TResult_##conv name(TSlot<slot>) { return NotBuilt<TResult_##conv>(#name); }
+#define PDF_OPERATION(slot, name, area, conv, ret, params, args) virtual ret name params = 0;
+#include "tarvoni/api/pdf_operations.inc"
+#undef PDF_PLACEHOLDER
+#undef PDF_OPERATION
+
+ protected:
+  // Reports that an operation is not available in this build and returns the
+  // failure of its result type.
+  std::int32_t ReportNotBuilt(const char* operation);
+
+ private:
+  template <class R>
+  R NotBuilt(const char* operation) {
+    const std::int32_t code = ReportNotBuilt(operation);
+    if constexpr (std::is_void_v<R>) {
+      (void)code;
+    } else if constexpr (std::is_same_v<R, std::int32_t>) {
+      return code;
+    } else {
+      return R();
+    }
+  }
+};
+
+} // namespace Tarvoni

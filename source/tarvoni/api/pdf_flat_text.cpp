@@ -1,0 +1,88 @@
+// Flat entries of the text operations that measure their text themselves.
+#include <cstring>
+
+#include "tarvoni/api/pdf_flat.h"
+
+namespace Tarvoni {
+
+namespace {
+
+std::uint32_t Length(const char* text) noexcept { return text ? static_cast<std::uint32_t>(std::strlen(text)) : 0u; }
+
+std::uint32_t Length(const std::uint16_t* text) noexcept {
+  std::uint32_t n = 0;
+  if (text)
+    while (text[n]) ++n;
+  return n;
+}
+
+std::int32_t Flag(std::int32_t result) noexcept { return result == 0 ? 1 : 0; }
+
+} // namespace
+
+std::int32_t AddContinueTextA(IPDF* pdf, const char* text) {
+  return pdf ? Flag(pdf->AddContinueTextA(text, Length(text))) : 0;
+}
+
+std::int32_t AddContinueTextW(IPDF* pdf, const std::uint16_t* text) {
+  return pdf ? Flag(pdf->AddContinueTextW(text, Length(text))) : 0;
+}
+
+double GetTextWidthA(IPDF* pdf, const char* text) { return pdf ? pdf->GetTextWidthA(text, Length(text)) : 0.0; }
+
+double GetTextWidthW(IPDF* pdf, const std::uint16_t* text) {
+  return pdf ? pdf->GetTextWidthW(text, Length(text)) : 0.0;
+}
+
+double GetTextWidthExA(IPDF* pdf, const char* text, std::uint32_t length) {
+  return pdf ? pdf->GetTextWidthA(text, length) : 0.0;
+}
+
+double GetTextWidthExW(IPDF* pdf, const std::uint16_t* text, std::uint32_t length) {
+  return pdf ? pdf->GetTextWidthW(text, length) : 0.0;
+}
+
+std::int32_t WriteAngleTextA(IPDF* pdf, const char* text, double angle, double posX, double posY, double radius,
+                             double yOrigin) {
+  return pdf ? Flag(pdf->WriteAngleTextA(text, Length(text), angle, posX, posY, radius, yOrigin)) : 0;
+}
+
+std::int32_t WriteAngleTextW(IPDF* pdf, const std::uint16_t* text, double angle, double posX, double posY,
+                             double radius, double yOrigin) {
+  return pdf ? Flag(pdf->WriteAngleTextW(text, Length(text), angle, posX, posY, radius, yOrigin)) : 0;
+}
+
+std::int32_t WriteTextA(IPDF* pdf, double posX, double posY, const char* text) {
+  return pdf ? Flag(pdf->WriteTextA(posX, posY, text, Length(text))) : 0;
+}
+
+std::int32_t WriteTextW(IPDF* pdf, double posX, double posY, const std::uint16_t* text) {
+  return pdf ? Flag(pdf->WriteTextW(posX, posY, text, Length(text))) : 0;
+}
+
+std::int32_t WriteTextExA(IPDF* pdf, double posX, double posY, const char* text, std::uint32_t length) {
+  return pdf ? Flag(pdf->WriteTextA(posX, posY, text, length)) : 0;
+}
+
+std::int32_t WriteTextExW(IPDF* pdf, double posX, double posY, const std::uint16_t* text, std::uint32_t length) {
+  return pdf ? Flag(pdf->WriteTextW(posX, posY, text, length)) : 0;
+}
+
+std::int32_t WriteTextMatrixA(IPDF* pdf, const TPDFMatrix* matrix, const char* text) {
+  return pdf ? Flag(pdf->WriteTextMatrixA(matrix, text, Length(text))) : 0;
+}
+
+std::int32_t WriteTextMatrixW(IPDF* pdf, const TPDFMatrix* matrix, const std::uint16_t* text) {
+  return pdf ? Flag(pdf->WriteTextMatrixW(matrix, text, Length(text))) : 0;
+}
+
+std::int32_t WriteTextMatrixExA(IPDF* pdf, const TPDFMatrix* matrix, const char* text, std::uint32_t length) {
+  return pdf ? Flag(pdf->WriteTextMatrixA(matrix, text, length)) : 0;
+}
+
+std::int32_t WriteTextMatrixExW(IPDF* pdf, const TPDFMatrix* matrix, const std::uint16_t* text,
+                                std::uint32_t length) {
+  return pdf ? Flag(pdf->WriteTextMatrixW(matrix, text, length)) : 0;
+}
+
+} // namespace Tarvoni

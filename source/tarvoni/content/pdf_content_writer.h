@@ -1,0 +1,232 @@
+#pragma once
+
+// Page and template content: the content writer, text objects, colour
+// values and colour spaces. Builds on the object model (resources,
+// templates); the engine object drives it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tarvoni/content/pdf_color_value.h"
+#include "tarvoni/content/pdf_text_object.h"
+
+namespace DOCDRV {
+class CBaseResource;
+class CStream;
+}
+
+namespace Tarvoni {
+
+class CPDFResources;
+class IPDFColorSpace;
+
+// The graphics state the drawing operations ask for. The content writer
+// compares it with what the stream already establishes and writes only the
+// operators of values that differ.
+struct TDrawState {
+  double UserMatrix[6] = {1, 0, 0, 1, 0, 0};
+  double LineWidth = 1.0;  // unscaled
+  std::int32_t LineCap = 0;
+  std::int32_t LineJoin = 0;
+  double MiterLimit = 10.0;
+  std::vector<float> Dash;  // already scaled; empty: solid
+  std::int32_t DashPhase = 0;
+  std::int32_t DrawDirection = 0;  // 0 counter-clockwise, 1 clockwise
+  std::int32_t PageCoords = 0;     // 0 bottom-up, 1 top-down
+  TColorValue Fill;
+  TColorValue Stroke;
+  // A pattern replaces the colour while it is set. An uncoloured tiling
+  // pattern paints in the base space of its pattern colour space with the
+  // packed colour beside it; coloured patterns have no space.
+  DOCDRV::CBaseResource* FillPattern = nullptr;
+  std::uint32_t FillPatternColor = 0;
+  IPDFColorSpace* FillPatternSpace = nullptr;
+  DOCDRV::CBaseResource* StrokePattern = nullptr;
+  std::uint32_t StrokePatternColor = 0;
+  IPDFColorSpace* StrokePatternSpace = nullptr;
+};
+
+// What the content written so far establishes.
+struct TWrittenState {
+  double LineWidth = 1.0;  // scaled, as written
+  std::int32_t LineCap = 0;
+  std::int32_t LineJoin = 0;
+  double MiterLimit = 10.0;
+  std::vector<float> Dash;
+  std::int32_t DashPhase = 0;
+  bool DashUnknown = false;
+  TColorValue Fill;
+  TColorValue Stroke;
+  const DOCDRV::CBaseResource* FillPattern = nullptr;
+  std::uint32_t FillPatternColor = 0;
+  const DOCDRV::CBaseResource* StrokePattern = nullptr;
+  std::uint32_t StrokePatternColor = 0;
+  TWrittenTextState Text;  // written by the text objects
+
+  TWrittenState();
+  // Every value unknown, so that the next request writes it.
+  void MakeUnknown() noexcept;
+};
+
+// Writes paths and graphics-state operators into one content stream.
+//
+// Points arrive in user space and are mapped by the writer matrix. Path
+// segments collect in a path buffer and reach the stream when the path is
+// painted, after the state operators whose values changed. A clipping path
+// is buffered and written, after a "q" of the writer's own, only when
+// something is drawn inside it; every "q" belongs to the caller's save level
+// at which it was written, and restoring that level writes its "Q" (or drops
+// a clip that was never written). Nothing is written for a save or restore
+// alone.
+class CContentWriter {
+ public:
+  // Starts on a stream. Content already in the stream leaves an unknown
+  // state: every value is written again before it is used. The resources
+  // receive the colour spaces and patterns the content uses (may be null).
+  void Attach(DOCDRV::CStream* out, CPDFResources* resources = nullptr);
+  // Ends the content: writes a pending painting clip, closes every writer
+  // "q", brings the requested state back to what it was before the
+  // outermost open save and detaches. An unpainted path is dropped.
+  void Finish();
+  // Detaches without writing anything (the stream is gone).
+  void Abandon() noexcept;
+  bool Attached() const noexcept { return m_Out != nullptr; }
+  DOCDRV::CStream* Output() const noexcept { return m_Out; }
+
+  // Writer matrix (PDF order a b c d e f) and whether arcs flip their y offsets.
+  void SetMatrix(const double* m, bool topDown) noexcept;
+  const double* Matrix() const noexcept { return m_M; }
+  // The length of the image of the unit diagonal under the writer matrix.
+  double LineScale() const noexcept;
+
+  TDrawState& State() noexcept { return m_State; }
+  const TWrittenState& Written() const noexcept { return m_Written; }
+  std::int32_t DrawDirection = 0;  // 0 counter-clockwise, 1 clockwise
+
+  // Path state.
+  bool HasStartPoint() const noexcept { return m_HasPoint; }
+  std::int32_t SegmentCount() const noexcept { return m_Segments; }
+  void SetNewSubpath() noexcept { m_NewFigure = true; }
+
+  void MoveTo(double x, double y) noexcept;
+  void LineTo(double x, double y);
+  void Bezier_1_2_3(double x1, double y1, double x2, double y2, double x3, double y3);
+  void Bezier_1_3(double x1, double y1, double x3, double y3);
+  void Bezier_2_3(double x2, double y2, double x3, double y3);
+  void Rectangle(double x, double y, double w, double h);
+  // Arcs from angle a0 to a1 in degrees as Bezier pieces of at most 90
+  // degrees (at most four quarters and a remainder).
+  void EllipticArcPath(double cx, double cy, double w, double h, double a0, double a1);
+  void CircularArcPath(double cx, double cy, double r, double a0, double a1);
+  // A circular arc that continues the subpath without a joining segment.
+  void ContinuedArcPath(double cx, double cy, double r, double a0, double a1);
+  void PaintShape(std::int32_t fillMode);
+  void ClosePath(std::int32_t fillMode);
+  void StrokePath();
+  void ClipPath(bool evenOdd, std::int32_t fillMode);
+  // Forgets the path being built without writing anything.
+  void DiscardPath() noexcept;
+
+  // Paints an XObject: "q", the matrix (mapped by the writer matrix) with
+  // "cm", the name with "Do", "Q". A stencil image mask paints with the
+  // fill colour, which is written first.
+  void DrawXObject(const double* matrix, const char* name, bool stencil);
+
+  void SaveGraphicState();
+  // False when no save level is open (nothing changes then). The page
+  // coordinate mode comes back from the saved state only with restorePageCoords.
+  bool RestoreGraphicState(bool restorePageCoords = false);
+  std::int32_t SaveDepth() const noexcept { return static_cast<std::int32_t>(m_Saved.size()); }
+
+  // Writes a buffered clip: always when force is false; with force only a
+  // clip that also paints (a pure clip with nothing drawn inside is
+  // dropped). With openTx a "/Tx BMC" sequence is opened first.
+  void FlushClip(bool force, bool openTx);
+  // Writes the state operators a fill or a stroke depends on into the sink
+  // (used by paths; text objects use them for their render modes).
+  void FlushFillState(std::string& sink);
+  void FlushStrokeState(std::string& sink);
+  // Appends bytes to the content stream as they are.
+  void WriteRaw(const char* bytes, std::size_t length);
+
+  // Binds the fill or stroke colour to a device space: 0 RGB, 1 CMYK,
+  // anything else gray; black (CMYK 1, 1, 1, 1 full ink). Writes nothing.
+  void SelectFillColorSpace(std::int32_t code, IPDFColorSpace* const* deviceSpaces);
+  void SelectStrokeColorSpace(std::int32_t code, IPDFColorSpace* const* deviceSpaces);
+  // Mode 0 fill, 1 stroke, 2 both; other modes do nothing. Writes nothing.
+  void SetPattern(DOCDRV::CBaseResource* pattern, IPDFColorSpace* patternSpace, std::int32_t mode,
+                  std::uint32_t packedColor) noexcept;
+  // From now on no colour or pattern operator is written (content of
+  // uncoloured tiling patterns).
+  void SuppressColors() noexcept { m_NoColors = true; }
+  // Black and white RGB are written with the gray operators unless this is set.
+  void SetNoGrayShortcut(bool value) noexcept { m_NoGrayShortcut = value; }
+  // The result of the last failed resource registration, 0 when none.
+  std::int32_t LastResourceError() const noexcept { return m_LastError; }
+
+  // Text objects are kept by their own component; before any graphics
+  // operator the writer asks it to close an open text object.
+  using TTextCloser = void (*)(CContentWriter& writer, void* data);
+  void SetTextCloser(TTextCloser closer, void* data) noexcept {
+    m_TextCloser = closer;
+    m_TextCloserData = data;
+  }
+  // For the text objects: the written state they keep up to date, and a
+  // writer "q" opened before a clipping text object whose "Q" brings back
+  // `restoreTo` (pdf_content_text.cpp).
+  TWrittenState& WrittenForText() noexcept { return m_Written; }
+  void OpenTextClipLevel(const TWrittenState& restoreTo);
+
+ private:
+  struct TLevel {
+    TDrawState Requested;       // the state at the save
+    std::int32_t QCount = 0;    // writer "q" written at this level
+  };
+
+  void Write(const char* bytes, std::size_t length);
+  void Write(const std::string& text) { Write(text.data(), text.size()); }
+  void Transform(double x, double y, double& tx, double& ty) const noexcept;
+  void AppendPoint(double x, double y, const char* op);
+  void WritePendingMove();
+  void CloseText();
+  void ArcPath(double cx, double cy, double rx, double ry, double a0, double a1, bool elliptic, bool continued);
+  void ArcSegment(double cx, double cy, double rx, double ry, double a, double b);
+  // Writes the clip, the state and the path buffer with the operator.
+  void Paint(bool fill, bool stroke, const char* op);
+  void ResetPathAfterPaint() noexcept;
+  void WriteColor(std::string& sink, bool stroke);
+  void WritePattern(std::string& sink, bool stroke);
+  void WriteDash(std::string& sink);
+  std::int32_t& LevelQCount() noexcept { return m_Saved.empty() ? m_BaseQCount : m_Saved.back().QCount; }
+  void RestoreWrittenState();
+  void DropClipLevel() noexcept;
+
+  DOCDRV::CStream* m_Out = nullptr;
+  CPDFResources* m_Resources = nullptr;
+  double m_M[6] = {1, 0, 0, 1, 0, 0};
+  bool m_TopDown = false;
+  TDrawState m_State;
+  TWrittenState m_Written;
+  std::vector<TLevel> m_Saved;
+  std::vector<TWrittenState> m_WrittenStack;  // one per open writer "q"
+  std::int32_t m_BaseQCount = 0;
+  std::string m_Path;
+  std::string m_Clip;
+  std::string m_Scratch;
+  double m_CurX = 0, m_CurY = 0;
+  bool m_HasPoint = false;
+  bool m_MovePending = false;
+  bool m_NewFigure = false;
+  bool m_IsRect = false;
+  bool m_ClipPaintPending = false;
+  bool m_TxOpen = false;
+  bool m_NoColors = false;
+  bool m_NoGrayShortcut = false;
+  std::int32_t m_Segments = 0;
+  std::int32_t m_LastError = 0;
+  TTextCloser m_TextCloser = nullptr;
+  void* m_TextCloserData = nullptr;
+};
+
+} // namespace Tarvoni

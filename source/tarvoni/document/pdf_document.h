@@ -1,0 +1,88 @@
+#pragma once
+
+// The object model of a document being built and its file syntax: objects,
+// extra keys, cross-reference, catalog, page tree, pages and templates,
+// resources, document information, output intents, halftones, separation
+// info, extended graphics states, font encodings, and the object writer
+// interface the objects write themselves through. It needs neither the
+// engine object nor the content writer.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/drv_base_object.h"
+#include "foundation/drv_list.h"
+#include "foundation/drv_compr_stream.h"
+#include "tarvoni/document/pdf_catalog.h"
+#include "tarvoni/document/pdf_doc_info.h"
+#include "tarvoni/document/pdf_encoding.h"
+#include "tarvoni/security/pdf_encrypt.h"
+#include "tarvoni/document/pdf_ext_gstate.h"
+#include "tarvoni/document/pdf_key_node.h"
+#include "tarvoni/document/pdf_output_intent.h"
+#include "tarvoni/document/pdf_template.h"
+#include "tarvoni/document/pdf_version.h"
+#include "tarvoni/document/pdf_xref.h"
+
+namespace Tarvoni {
+
+class CPDFImageList;
+// Frees the image list (defined with the image objects).
+struct CPDFImageListDeleter {
+  void operator()(CPDFImageList* list) const noexcept;
+};
+
+// Engine flag: write a classic cross-reference table even where a
+// cross-reference stream could be used.
+constexpr std::uint32_t gfNoObjCompression = 512;
+
+// Compression levels (host constants cl*).
+enum TCompressionLevel : std::int32_t { clNone = 0, clDefault = 1, clFastest = 2, clMax = 3 };
+
+// The document being built by an engine object: its objects and the state
+// the file writer reads. Everything here lives until the document is freed.
+class CPDFDocument {
+ public:
+  CPDFDocument() = default;
+  CPDFDocument(const CPDFDocument&) = delete;
+  CPDFDocument& operator=(const CPDFDocument&) = delete;
+  ~CPDFDocument();
+
+  // Settings.
+  std::int32_t Version = pvPDF_1_4;
+  std::int32_t CompressionLevel = clDefault;
+  std::uint32_t EngineFlags = 0;
+  bool TrappedSet = false;
+  bool Trapped = false;
+  std::string DocID;          // 32 upper-case hexadecimal digits
+  std::string FileComments;   // "%text\r\n" per comment
+
+  DOCDRV::CEncrypt Encryption;  // strings and streams of the file go through it
+
+  // Objects.
+  CPDFKeyStore Keys;  // extra entries of the objects
+  CPDFCatalog Catalog;
+  CPDFDocInfo DocInfo;
+  DOCDRV::CTArrayE<CPDFPage> Pages{64};
+  DOCDRV::CTArrayE<CPDFTemplate> Templates{16};
+  DOCDRV::CTArrayE<CPDFExtGState> ExtGStates{16};
+  DOCDRV::CTArrayE<CPDFOutputIntent> OutputIntents{1};
+  DOCDRV::CTArrayE<DOCDRV::CStreamObj> Streams{64};
+  DOCDRV::CTArrayE<DOCDRV::CBaseObject> Objects{16};  // other objects the document owns
+  DOCDRV::CStreamObj* XMPStream = nullptr;            // one of Streams
+  // Font encodings: the standard fonts' shared encoding and imported ones.
+  DOCDRV::CTList<CPDFEncoding> Encodings;
+  std::unique_ptr<CPDFImageList, CPDFImageListDeleter> ImageList;  // image objects, by handle
+
+  // Write-out state.
+  bool HeaderWritten = false;
+  std::int32_t NextObjNum = 1;
+  std::int32_t PagesFlushed = 0;
+  std::int32_t TreeUpperFirst = 0; // first number of the nodes above the leaves
+  std::int32_t TreeRoot = 0;       // number of the page-tree root
+  std::unique_ptr<CPDFXRef> XRef;
+  char Scratch[512] = {};
+};
+
+} // namespace Tarvoni

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/drv_base_object.h"
+#include "foundation/drv_stream.h"
+#include "foundation/drv_string.h"
+
+namespace Tarvoni {
+
+class IObjectWriter;
+
+// An output intent: the printing condition a document is prepared for, with
+// the ICC profile of that condition.
+class CPDFOutputIntent : public DOCDRV::CBaseObject {
+ public:
+  CPDFOutputIntent();
+  ~CPDFOutputIntent() override;
+  CPDFOutputIntent(const CPDFOutputIntent&) = delete;
+  CPDFOutputIntent& operator=(const CPDFOutputIntent&) = delete;
+
+  // The profile stream belongs to the document's colour spaces.
+  void SetDestProfile(DOCDRV::CBaseObject* profile) noexcept { m_DestProfile = profile; }
+  DOCDRV::CBaseObject* DestProfile() const noexcept { return m_DestProfile; }
+  // Empty or null text removes Info and RegistryName; OutputCondition and
+  // OutputConditionIdentifier are always present (possibly empty).
+  void SetInfo(const char* text);
+  void SetOutputCondition(const char* text);
+  void SetOutputConditionIdentifier(const char* text);
+  void SetRegistryName(const char* text);
+  // The subtype name with or without its leading "/"; empty clears it.
+  void SetSubtype(const char* name);
+
+  std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
+  void Write(IObjectWriter& pdf, DOCDRV::CStream& out);
+
+ private:
+  DOCDRV::CBaseObject* m_DestProfile = nullptr;
+  DOCDRV::CString* m_Info = nullptr;
+  DOCDRV::CString m_OutputCondition;
+  DOCDRV::CString m_OutputConditionIdentifier;
+  DOCDRV::CString* m_RegistryName = nullptr;
+  std::string m_Subtype;  // without the leading "/"
+};
+
+} // namespace Tarvoni

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/drv_base_object.h"
+#include "foundation/drv_stream.h"
+
+namespace Tarvoni {
+
+class IObjectWriter;
+
+// Separation information of a page that is one separation of a
+// pre-separated document.
+class CPDFSeparationInfo : public DOCDRV::CBaseObject {
+ public:
+  CPDFSeparationInfo();
+  ~CPDFSeparationInfo() override;
+
+  void AddPage(std::int32_t index) { m_Pages.push_back(index); }
+  const std::vector<std::int32_t>& Pages() const noexcept { return m_Pages; }
+  void SetDeviceColorant(const char* name);
+  // The colour space belongs to the document.
+  void SetColorSpace(DOCDRV::CBaseObject* colorSpace) noexcept { m_ColorSpace = colorSpace; }
+  DOCDRV::CBaseObject* ColorSpace() const noexcept { return m_ColorSpace; }
+
+  void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
+
+ private:
+  std::vector<std::int32_t> m_Pages;  // 0-based page indices
+  std::string m_DeviceColorant;       // without "/"
+  DOCDRV::CBaseObject* m_ColorSpace = nullptr;
+};
+
+// "key" (which includes the opening "[") and the values, then "]"; nothing
+// without an array.
+void WriteFloatArray(const char* key, const float* values, std::int32_t count, bool present, DOCDRV::CStream& out);
+// Nothing for an empty array.
+void WriteValueFloats(const char* key, const float* values, std::int32_t count, DOCDRV::CStream& out);
+// "/Function %R" for one, "/Function[%R %R ...]" for several.
+void WriteFunctionKey(std::int32_t count, DOCDRV::CBaseObject* const* functions, DOCDRV::CStream& out);
+
+} // namespace Tarvoni

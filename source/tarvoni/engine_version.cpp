@@ -1,7 +1,0 @@
-#include "tarvoni/engine_version.h"
-
-namespace Tarvoni {
-
-const char* EngineVersion() { return kEngineVersion; }
-
-} // namespace Tarvoni

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "font/drv_font_metrics.h"
+#include "font/drv_font_stream.h"
+#include "font/drv_font_string.h"
+#include "font/drv_truetype.h"
+#include "tarvoni/fonts/pdf_ifont.h"
+
+namespace DRV_FONT {
+struct TToUnicodeMaps;
+}
+
+namespace Tarvoni {
+
+class CPDF;
+class IObjectWriter;
+struct CHostFont;
+
+// Load types of the font-loading operations.
+enum TFontLoadType : std::int32_t {
+  fltSubset = 0,         // glyph records grow as text is written
+  fltFullEncoding = 1,   // every code of the encoding at once (form fields)
+  fltCompleteRange = 2,  // the code range is completed
+  fltImportedProgram = 8 // the program of an imported font
+};
+
+// Common base of the fonts loaded from a TrueType or OpenType program for new
+// text: the program reader (which later writes the subset), the program's
+// bytes, the numbers of every object the font writes, the PostScript name
+// and the subset tag.
+class CPDFFontBase : public DRV_FONT::IFont {
+ public:
+  CPDFFontBase(std::int32_t handle, std::int32_t kind, CPDF* document);
+  ~CPDFFontBase() override;
+
+  // Loading (0 or a negative engine error code).
+  std::int32_t LoadFromHostFont(std::int32_t loadType, const CHostFont& record, std::uint32_t style, bool embed,
+                                std::int32_t codePage);
+  // A font file, or a member of a collection.
+  std::int32_t LoadFromFile(const char* path, std::int32_t collectionIndex, std::int32_t loadType,
+                            std::uint32_t style, bool embed, std::int32_t codePage);
+  // A copy of a memory buffer.
+  std::int32_t LoadFromBuffer(const std::uint8_t* data, std::uint32_t size, std::int32_t collectionIndex,
+                              std::int32_t loadType, std::uint32_t style, bool embed, std::int32_t codePage);
+  virtual std::int32_t LoadForCodePage(std::int32_t loadType, std::uint32_t dataOffset, std::int32_t collectionIndex,
+                                       bool embed, std::int32_t codePage) = 0;
+  // A CID font whose text is decoded by a CMap (the pair is not owned and
+  // must outlive the font; cmapHandle is reported by GetCMapIndex).
+  virtual std::int32_t LoadWithCMap(std::int32_t loadType, std::uint32_t dataOffset, std::int32_t collectionIndex,
+                                    bool embed, DRV_FONT::TToUnicodeMaps* pair, std::int32_t cmapHandle) = 0;
+  std::int32_t LoadFromFileWithCMap(const char* path, std::int32_t collectionIndex, std::int32_t loadType,
+                                    std::uint32_t style, bool embed, DRV_FONT::TToUnicodeMaps* pair,
+                                    std::int32_t cmapHandle);
+
+  void SetCodePageFlags() noexcept;
+  void ComputeDescriptorFlags() noexcept;
+  void CreateSubsetTag() noexcept { MakeSubsetTagInto(m_SubsetTag); }
+  std::int32_t SetResourceNameFromFont();
+  const char* SubsetTag() const noexcept { return m_SubsetTag; }
+  const DRV_FONT::CFontString& PostScriptNameText() const noexcept { return m_PostScriptName; }
+  // The program reader; after the document is written its output stream
+  // holds the embedded (subset) program.
+  DRV_FONT::CTrueType* Reader() const noexcept { return m_Program.get(); }
+
+  // CBaseObject
+  std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
+
+  // IFont
+  void CloseFontFile() override {}
+  void UseFullEncoding() override;
+  std::int32_t CompleteEncoding() override;
+  std::int32_t InitSpaceWidth() override;
+  void SetEmbed(bool embed) override;
+  bool HasNameKey(std::int32_t variant, std::uint32_t key) const override {
+    return variant >= 0 && variant < 4 && m_NameKeys[variant] == key;
+  }
+  const char* GetBaseFontName() const override { return m_PostScriptNameA.c_str(); }
+  std::uint32_t GetBaseFontNameLength() const override;
+  CPDFFontDescriptor* GetFontDescriptor() const override { return nullptr; }
+  const DOCDRV::CString* GetFontFilePath() const override { return m_FontFilePath.IsEmpty() ? nullptr : &m_FontFilePath; }
+  const char* GetDescriptorFontName() const override { return m_PostScriptNameA.c_str(); }
+  std::uint32_t GetDescriptorFlags() const override { return m_DescriptorFlags; }
+  const char* GetPostScriptName() const override { return m_PostScriptNameA.c_str(); }
+  void* GetCMapBinding() const override { return m_CMapPair; }
+  std::int32_t GetCMapID() const override;
+  std::int32_t GetCMapIndex() const override { return m_EncodingCodePage == DRV_FONT::fcpExtCMap ? m_CMapHandle : -1; }
+  bool HasTwoByteCodes() const override {
+    return (m_Flags2 & (DRV_FONT::ffTwoByteCodes | DRV_FONT::ffCJKCodePage)) != 0;
+  }
+  bool IsFontFileOpen() const override { return m_Stream.IsOpen(); }
+  bool IsCIDFont() const override {
+    return (m_Flags2 & (DRV_FONT::ffTwoByteCodes | DRV_FONT::ffCJKCodePage | DRV_FONT::ffLegacyDoubleByte)) != 0;
+  }
+  bool OpenFontFile() override { return m_Stream.IsOpen(); }
+  void SetEncoding(CPDFEncoding*, bool) override {}
+  void ResetRenderState() override {}
+  void LoadForEditing() override {}
+
+  // Writes the font dictionary and everything hanging on it (TrueType or
+  // CFF outlines).
+  void WriteFont(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff);
+
+ protected:
+  static void MakeSubsetTagInto(char tag[8]) noexcept;
+  // Copies the reader's metrics and names into the font after opening.
+  void TakeReaderResults(const DRV_FONT::CFontNameList& families, const DRV_FONT::CFontNameList& fullNames,
+                         const DRV_FONT::CFontString& psName);
+  bool Embedded() const noexcept { return (m_Flags2 & DRV_FONT::ffEmbed) != 0; }
+  bool IsPDFA1() const noexcept;
+  // The reader of the program; null before loading.
+  DRV_FONT::CTrueType* Program() const noexcept { return m_Program.get(); }
+
+  // Writers of the font's objects.
+  void WriteBaseFont(DOCDRV::CStream& out, const char* key, bool cff);
+  void WriteWidths(DOCDRV::CStream& out);
+  void WriteCIDFont(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff);
+  void WriteFontDescriptor(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff);
+  void WriteToUnicode(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff);
+  void WriteSimpleToUnicode(IObjectWriter& pdf, DOCDRV::CStream& out);
+  void WriteCIDToUnicode(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff);
+  void WriteCIDSet(IObjectWriter& pdf, DOCDRV::CStream& out);
+  void WriteCIDToGIDMap(IObjectWriter& pdf, DOCDRV::CStream& out);
+  void PrepareFontFile();
+  void WriteFontFile(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff);
+  void WriteDataStream(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number, const char* keys,
+                       const std::uint8_t* data, std::uint32_t size);
+
+  std::uint32_t m_NameKeys[4] = {};
+  DRV_FONT::CFontString m_BaseFontName;  // set on the first write
+  DOCDRV::CString m_FontFilePath;
+  DRV_FONT::CFontStream m_Stream;        // the program's bytes
+  DRV_FONT::TToUnicodeMaps* m_CMapPair = nullptr;  // not owned
+  std::int32_t m_CMapHandle = -1;
+  std::int32_t m_CIDSetRef = 0, m_CIDToGIDMapRef = 0, m_CIDFontRef = 0, m_DescriptorRef = 0, m_EncodingRef = 0,
+               m_FontFileRef = 0, m_ToUnicodeRef = 0;
+  std::unique_ptr<DRV_FONT::CTrueType> m_Program;
+  DRV_FONT::IGlyphManager* m_GlyphSlot = nullptr;  // where the reader puts the glyph map
+  DRV_FONT::TFontMetrics m_ReaderMetrics;
+  std::uint32_t m_DescriptorFlags = 0;
+  CPDF* m_Document;
+  DRV_FONT::CFontString m_PostScriptName;
+  std::string m_PostScriptNameA;
+  char m_SubsetTag[8] = {};
+  std::uint32_t m_RequestedStyle = DRV_FONT::fsRegular;
+};
+
+} // namespace Tarvoni

@@ -1,0 +1,353 @@
+// The font manager: finds the font new text is written with among the
+// document's fonts and the font sources of the search order, creates it
+// when needed and keeps the set of fonts whose files stay open.
+#include "tarvoni/fonts/pdf_font_manager.h"
+
+#include <memory>
+#include <new>
+
+#include "foundation/drv_exception.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/fonts/pdf_font_matching.h"
+#include "tarvoni/fonts/pdf_host_font_list.h"
+#include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/fonts/pdf_std_font.h"
+#include "tarvoni/fonts/pdf_truetype.h"
+
+namespace Tarvoni {
+
+namespace {
+
+using DOCDRV::MakeErrCode;
+constexpr std::int32_t kFontNotFound = MakeErrCode(DOCDRV::E_WARNING, 116);
+constexpr std::int32_t kInvalidHandle = MakeErrCode(DOCDRV::E_VALUE_ERROR, 140);
+constexpr std::int32_t kCannotOpenFontFile = MakeErrCode(DOCDRV::E_FILE_ERROR, 211);
+constexpr std::int32_t kCannotOpenFontFileFatal = MakeErrCode(DOCDRV::E_FATAL_ERROR | DOCDRV::E_FILE_ERROR, 211);
+
+constexpr std::int32_t cpUnicode = 39;
+constexpr std::int32_t cpGlyphIndexes = 65;
+constexpr std::int32_t cpExtCMap = 67;
+constexpr std::uint32_t fsItalic = 1;
+constexpr std::uint32_t fsVerticalMode = 16;
+
+// Requests in Unicode, a CJK code page or glyph indexes need two-byte codes.
+bool IsWideRequest(std::int32_t cp) noexcept { return cp == cpUnicode || (cp >= 40 && cp <= 56) || cp == cpGlyphIndexes; }
+
+// Whether a document font can take text of a code page.
+bool CodePageOK(const DRV_FONT::IFont& font, std::int32_t cp, bool wide) {
+  if (font.IsExcludedFromReuse() || font.GetEncodingCodePage() == cpExtCMap) return false;
+  // A font loaded for exactly this code page serves it again; without this
+  // a single-byte font asked for Unicode text would be loaded anew each time.
+  if (font.GetCodePage() == cp) return true;
+  if (font.GetFontType() == DRV_FONT::ftType1 && cp == cpUnicode)
+    return font.GetEncodingCodePage() == 2 || font.GetEncodingCodePage() == 22;
+  if (wide) return font.HasTwoByteCodes();
+  return font.IsSymbolic();
+}
+
+bool StyleExact(const DRV_FONT::IFont& font, std::uint32_t style) {
+  const bool vertical = (style & fsVerticalMode) != 0;
+  return (font.GetMatchStyle() == style || font.GetFontStyle() == style) && font.IsVertical() == vertical;
+}
+
+// A near match: not italic unless asked for, and not much heavier.
+bool StyleNear(const DRV_FONT::IFont& font, std::uint32_t style) {
+  const std::uint32_t own = font.GetFontStyle();
+  if ((own & fsItalic) && !(style & fsItalic)) return false;
+  const std::int32_t f = static_cast<std::int32_t>(StyleWeight(own));
+  const std::int32_t w = static_cast<std::int32_t>(StyleWeight(style));
+  return f - 100 <= w || ((own & 2) == 0 && w > 300);
+}
+
+std::int32_t WeightDistance(const DRV_FONT::IFont& font, std::uint32_t style) {
+  const std::int32_t d = static_cast<std::int32_t>(StyleWeight(font.GetFontStyle())) -
+                         static_cast<std::int32_t>(StyleWeight(style));
+  return d < 0 ? -d : d;
+}
+
+} // namespace
+
+std::uint32_t NormalizeFontStyle(std::uint32_t style) noexcept {
+  std::uint32_t s = style & ~0x7F0u;
+  if (s < 0x06400000u) s = (style & 0xDu) | ((style & 2u) ? (700u << 20) : (400u << 20));
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// Used fonts
+
+bool CUsedFontSet::Contains(const DRV_FONT::IFont* font) const noexcept {
+  for (std::uint32_t i = 0; i < m_Count; ++i)
+    if (m_Fonts[i] == font) return true;
+  return false;
+}
+
+void CUsedFontSet::Add(DRV_FONT::IFont* font) {
+  if (!font) return;
+  DRV_FONT::IFont* key = font->GetRenderFont();
+  if (Contains(key)) return;
+  if (m_Count < kCapacity) {
+    m_Fonts[m_Count++] = key;
+    return;
+  }
+  // The least used font gives its place (and its open file) to the new one.
+  std::uint32_t victim = 0;
+  for (std::uint32_t i = 1; i < m_Count; ++i)
+    if (static_cast<std::uint32_t>(m_Fonts[i]->GetUsageCount()) <
+        static_cast<std::uint32_t>(m_Fonts[victim]->GetUsageCount()))
+      victim = i;
+  m_Fonts[victim]->CloseFontFile();
+  m_Fonts[victim] = key;
+}
+
+// ---------------------------------------------------------------------------
+// Font list
+
+CPDFFontManager::~CPDFFontManager() { FreeFonts(); }
+
+DRV_FONT::IFont* CPDFFontManager::FontAt(std::int32_t handle) const noexcept {
+  if (handle < 0 || handle >= FontCount()) return nullptr;
+  return m_Fonts[static_cast<std::size_t>(handle)];
+}
+
+void CPDFFontManager::FreeFonts() noexcept {
+  for (DRV_FONT::IFont* font : m_Fonts) delete font;
+  m_Fonts.clear();
+  m_UsedFonts.Clear();
+  m_CurrentFont = nullptr;
+  m_Best = nullptr;
+  m_FallbackAllowed = true;
+}
+
+// ---------------------------------------------------------------------------
+// Searches
+
+DRV_FONT::IFont* CPDFFontManager::FindDocumentFont(std::int32_t keyVariant, std::uint32_t key,
+                                                   std::uint32_t matchStyle, std::int32_t codePage,
+                                                   std::int32_t selMode) {
+  m_Best = nullptr;
+  const bool wide = IsWideRequest(codePage);
+  const std::size_t n = m_Fonts.size();
+  // Both ends at once: 0, n-1, 1, n-2 ...
+  for (std::size_t i = 0; i < n && n - 1 - i >= i; ++i) {
+    for (std::size_t at : {i, n - 1 - i}) {
+      DRV_FONT::IFont* font = m_Fonts[at];
+      // Family names are the font's own name record, full names a second
+      // one, PostScript names the font's name keys.
+      const bool named = selMode == smFamilyName ? font->DOCDRV::CFontName::HasKey(keyVariant, key)
+                         : selMode == smFullName ? font->FullName().HasKey(keyVariant, key)
+                                                 : font->HasNameKey(keyVariant, key);
+      if (!named || !CodePageOK(*font, codePage, wide)) continue;
+      if (selMode != smFamilyName) return font;
+      if (StyleExact(*font, matchStyle)) return font;
+      if (StyleNear(*font, matchStyle)) {
+        // Italic agreement first, then the nearest weight; the first wins ties.
+        if (!m_Best) {
+          m_Best = font;
+        } else {
+          const bool italic = (matchStyle & fsItalic) != 0;
+          const bool fontAgrees = ((font->GetFontStyle() & fsItalic) != 0) == italic;
+          const bool bestAgrees = ((m_Best->GetFontStyle() & fsItalic) != 0) == italic;
+          if ((fontAgrees && !bestAgrees) ||
+              (fontAgrees == bestAgrees && WeightDistance(*font, matchStyle) < WeightDistance(*m_Best, matchStyle)))
+            m_Best = font;
+        }
+      }
+    }
+  }
+  return nullptr;
+}
+
+DRV_FONT::IFont* CPDFFontManager::LoadStandardFont(std::int32_t loadType, std::int32_t keyVariant,
+                                                   std::uint32_t key, std::uint32_t matchStyle,
+                                                   std::int32_t codePage, std::int32_t selMode,
+                                                   std::int32_t& error) {
+  if (!m_StdFontsEnabled) return nullptr;
+  const CPDFStdFntHdlr catalogue;
+  const std::int32_t index = catalogue.FindFontByKey(keyVariant, key, matchStyle, codePage, selMode);
+  if (index < 0) return nullptr;
+  auto font = std::make_unique<CPDFStdFont>(FontCount(), &m_Owner);
+  m_Fonts.push_back(font.get());
+  CPDFStdFont* std = font.release();
+  const std::int32_t rc = std->LoadStdMetrics(loadType, index, matchStyle, codePage);
+  if (rc < 0) {
+    m_Fonts.pop_back();
+    delete std;
+    error = rc;
+    return nullptr;
+  }
+  return std;
+}
+
+CHostFont* CPDFFontManager::FindHostRecord(std::int32_t kind, std::int32_t keyVariant, std::uint32_t key,
+                                           std::uint32_t matchStyle, std::int32_t selMode, bool& exact) {
+  exact = false;
+  const CHostFontFamilies& list = m_Owner.HostFonts().List(kind);
+  if (list.Heads.empty()) return nullptr;
+  if (selMode != smFamilyName) {
+    CHostFont* record = CHostFontList::FindHostFamily(list, keyVariant, key, selMode);
+    exact = record != nullptr;
+    return record;
+  }
+  CHostFont* head = CHostFontList::FindHostFamily(list, keyVariant, key, 0);
+  if (!head) return nullptr;
+  bool inexact = false;
+  CHostFont* record = CHostFontList::SelectFamilyRecord(head, matchStyle, StyleWeight(matchStyle), inexact);
+  exact = record && !inexact;
+  return record;
+}
+
+DRV_FONT::IFont* CPDFFontManager::LoadHostFont(const CHostFont& record, std::int32_t loadType, std::uint32_t style,
+                                               bool embed, std::int32_t codePage, std::int32_t& error) {
+  auto font = std::make_unique<CPDFTrueType>(FontCount(), &m_Owner);
+  const std::int32_t rc = font->LoadFromHostFont(loadType, record, style, embed, codePage);
+  if (rc < 0) {
+    error = rc;
+    return nullptr;
+  }
+  m_Fonts.push_back(font.get());
+  return font.release();
+}
+
+DRV_FONT::IFont* CPDFFontManager::LoadFontFile(const char* path, std::int32_t collectionIndex, std::uint32_t style,
+                                               double size, bool embed, std::int32_t codePage, std::int32_t& error) {
+  const std::uint32_t s = NormalizeFontStyle(style);
+  if (DRV_FONT::IFont* font = CFontMatcher::FindFontByFile(m_Fonts.data(), static_cast<std::uint32_t>(m_Fonts.size()),
+                                                            path, collectionIndex, codePage)) {
+    font->SelectCodePage(codePage);
+    UseFont(font, size, false, s);
+    return font;
+  }
+  auto font = std::make_unique<CPDFTrueType>(FontCount(), &m_Owner);
+  const std::int32_t rc = font->LoadFromFile(path, collectionIndex, fltSubset, s & ~0xEu, embed, codePage);
+  if (rc < 0) {
+    error = rc;
+    return nullptr;
+  }
+  m_Fonts.push_back(font.get());
+  DRV_FONT::IFont* loaded = font.release();
+  UseFont(loaded, size, false, s);
+  return loaded;
+}
+
+DRV_FONT::IFont* CPDFFontManager::LoadFontFromBuffer(const std::uint8_t* data, std::uint32_t length,
+                                                     std::int32_t collectionIndex, std::uint32_t style, double size,
+                                                     bool embed, std::int32_t codePage, std::int32_t& error) {
+  const std::uint32_t s = NormalizeFontStyle(style);
+  auto font = std::make_unique<CPDFTrueType>(FontCount(), &m_Owner);
+  const std::int32_t rc = font->LoadFromBuffer(data, length, collectionIndex, fltSubset, s & ~0xEu, embed, codePage);
+  if (rc < 0) {
+    error = rc;
+    return nullptr;
+  }
+  m_Fonts.push_back(font.get());
+  DRV_FONT::IFont* loaded = font.release();
+  UseFont(loaded, size, false, s);
+  return loaded;
+}
+
+DRV_FONT::IFont* CPDFFontManager::SetFont(std::uint32_t searchOrder, std::int32_t loadType, std::int32_t keyVariant,
+                                          std::uint32_t key, std::uint32_t style, double size, bool embed,
+                                          std::int32_t codePage, std::int32_t selMode, std::int32_t& error) {
+  error = kFontNotFound;
+  const std::uint32_t s = NormalizeFontStyle(style);
+  const std::uint32_t m = s & ~0xEu;
+  const bool keep = selMode != smFamilyName;
+  if (DRV_FONT::IFont* font = FindDocumentFont(keyVariant, key, m, codePage, selMode)) {
+    font->SelectCodePage(codePage);
+    UseFont(font, size, keep, s);
+    return font;
+  }
+  DRV_FONT::IFont* fallback = m_FallbackAllowed ? m_Best : nullptr;
+  // Near matches of the host families, one per source; the choice among
+  // them is made once every source has been asked.
+  CHostFont* candidate = nullptr;
+  const bool italic = (m & fsItalic) != 0;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const std::uint32_t kind = (searchOrder >> shift) & 0xFF;
+    if (kind == fbtStdFont) {
+      if (DRV_FONT::IFont* font = LoadStandardFont(loadType, keyVariant, key, m, codePage, selMode, error)) {
+        UseFont(font, size, keep, s);
+        return font;
+      }
+      if (error != kFontNotFound) return nullptr;
+    } else if (kind == fbtTrueType) {
+      // Type 1 and CFF-based OpenType programs have no font class for new
+      // text yet; their lists are not searched.
+      bool exact = false;
+      CHostFont* record = FindHostRecord(static_cast<std::int32_t>(kind), keyVariant, key, m, selMode, exact);
+      if (!record) continue;
+      if (exact) {
+        DRV_FONT::IFont* font = LoadHostFont(*record, loadType, m, embed, codePage, error);
+        if (!font) return nullptr;
+        UseFont(font, size, keep, s);
+        return font;
+      }
+      // With italic asked for the last italic candidate wins, else the
+      // heaviest one (the later when equal).
+      if (!candidate) {
+        candidate = record;
+      } else if (italic) {
+        if ((record->Style & fsItalic) || !(candidate->Style & fsItalic)) candidate = record;
+      } else if (StyleWeight(record->Style) >= StyleWeight(candidate->Style)) {
+        candidate = record;
+      }
+    }
+  }
+  if (candidate) {
+    // A document font near enough beats a host candidate that is no better.
+    const bool docWins =
+        fallback && (StyleWeight(fallback->GetFontStyle()) >= StyleWeight(candidate->Style) ||
+                     (italic && ((fallback->GetFontStyle() & fsItalic) || !(candidate->Style & fsItalic))));
+    if (!docWins) {
+      DRV_FONT::IFont* font = LoadHostFont(*candidate, loadType, m, embed, codePage, error);
+      if (!font) return nullptr;
+      UseFont(font, size, keep, s);
+      return font;
+    }
+  }
+  if (fallback) {
+    fallback->SelectCodePage(codePage);
+    UseFont(fallback, size, keep, s);
+    return fallback;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Making a font current
+
+std::int32_t CPDFFontManager::RecordOpenFile(DRV_FONT::IFont* font) {
+  if (font->IsFontFileOpen()) {
+    m_UsedFonts.Add(font);
+    return 0;
+  }
+  if (!font->NeedsFontFile()) return 0;
+  if (!font->OpenFontFile()) return kCannotOpenFontFileFatal;
+  m_UsedFonts.Add(font);
+  return 0;
+}
+
+void CPDFFontManager::UseFont(DRV_FONT::IFont* font, double size, bool keepProgramStyle, std::uint32_t style) {
+  font->SetStyle(keepProgramStyle, style);
+  if (!font->IsFontFileOpen() && font->NeedsFontFile()) {
+    if (!font->OpenFontFile()) throw DOCDRV::CDrvException(kCannotOpenFontFile);
+  }
+  if (font->IsFontFileOpen()) m_UsedFonts.Add(font);
+  if (size > 0) font->SetFontSize(size);
+}
+
+std::int32_t CPDFFontManager::ActivateFontObject(DRV_FONT::IFont* font) {
+  m_CurrentFont = font;
+  return RecordOpenFile(font);
+}
+
+std::int32_t CPDFFontManager::UseFontByIndex(std::int32_t handle, double size) {
+  DRV_FONT::IFont* font = FontAt(handle);
+  if (!font) return kInvalidHandle;
+  m_CurrentFont = font;
+  if (size > 0) font->SetFontSize(size);
+  return RecordOpenFile(font);
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tarvoni/fonts/pdf_font_kinds.h"
+
+namespace DRV_FONT {
+class IFont;
+}
+
+namespace Tarvoni {
+
+class CPDF;
+class CPDFStdFntHdlr;
+struct CHostFont;
+
+// Font selection modes: the name is a family name (the style chooses the
+// face), a PostScript name or a full name.
+constexpr std::int32_t smFamilyName = 0;
+constexpr std::int32_t smPostScriptName = 1;
+constexpr std::int32_t smFullName = 2;
+
+// Style words: normalised form of a requested style. Without an explicit
+// weight the short bold bit (2) becomes weight 700, else 400; bits 4-10 go.
+std::uint32_t NormalizeFontStyle(std::uint32_t style) noexcept;
+
+// At most eight fonts whose font files stay open while text is written
+// with them; the least used one makes room for a ninth.
+class CUsedFontSet {
+ public:
+  static constexpr std::uint32_t kCapacity = 8;
+  void Add(DRV_FONT::IFont* font);
+  void Clear() noexcept { m_Count = 0; }
+  std::uint32_t Count() const noexcept { return m_Count; }
+  DRV_FONT::IFont* At(std::uint32_t i) const noexcept { return i < m_Count ? m_Fonts[i] : nullptr; }
+  bool Contains(const DRV_FONT::IFont* font) const noexcept;
+
+ private:
+  std::uint32_t m_Count = 0;
+  DRV_FONT::IFont* m_Fonts[kCapacity] = {};
+};
+
+// Finds or creates the fonts new text is written with and owns the
+// document's font list (a font handle is its position in the list).
+//
+// The search runs over the document's fonts, then over the font sources of
+// the search order: the host font lists (joined by the host font list
+// where it marks the seam) and the 14 standard fonts.
+class CPDFFontManager {
+ public:
+  explicit CPDFFontManager(CPDF& owner) noexcept : m_Owner(owner) {}
+  ~CPDFFontManager();
+  CPDFFontManager(const CPDFFontManager&) = delete;
+  CPDFFontManager& operator=(const CPDFFontManager&) = delete;
+
+  // The document's fonts.
+  std::int32_t FontCount() const noexcept { return static_cast<std::int32_t>(m_Fonts.size()); }
+  DRV_FONT::IFont* FontAt(std::int32_t handle) const noexcept;
+  // Deletes every font (the document is gone) and empties the used set.
+  void FreeFonts() noexcept;
+
+  DRV_FONT::IFont* CurrentFont() const noexcept { return m_CurrentFont; }
+  void SetCurrentFont(DRV_FONT::IFont* font) noexcept { m_CurrentFont = font; }
+
+  bool StdFontsEnabled() const noexcept { return m_StdFontsEnabled; }
+  void EnableStdFonts(bool on) noexcept { m_StdFontsEnabled = on; }
+  bool FallbackAllowed() const noexcept { return m_FallbackAllowed; }
+  void SetFallbackAllowed(bool on) noexcept { m_FallbackAllowed = on; }
+  CUsedFontSet& UsedFonts() noexcept { return m_UsedFonts; }
+
+  // Finds or loads a font by name key (key variant 0 exact, 1 without
+  // spaces, 2 case-folded, 3 both). size below 0 keeps the font's size.
+  // Null when nothing matched, with the reason in `error`.
+  // searchOrder: the font kinds to try, the first in the highest byte.
+  DRV_FONT::IFont* SetFont(std::uint32_t searchOrder, std::int32_t loadType, std::int32_t keyVariant,
+                           std::uint32_t key, std::uint32_t style, double size, bool embed, std::int32_t codePage,
+                           std::int32_t selMode, std::int32_t& error);
+  // Loads a TrueType program (or a member of a collection) from a file or
+  // a copy of a memory buffer as a new font of the list; a font loaded
+  // from the same file for a fitting code page is reused. Null with the
+  // reason in `error`.
+  DRV_FONT::IFont* LoadFontFile(const char* path, std::int32_t collectionIndex, std::uint32_t style, double size,
+                                bool embed, std::int32_t codePage, std::int32_t& error);
+  DRV_FONT::IFont* LoadFontFromBuffer(const std::uint8_t* data, std::uint32_t length, std::int32_t collectionIndex,
+                                      std::uint32_t style, double size, bool embed, std::int32_t codePage,
+                                      std::int32_t& error);
+  // The standard-font step: a new standard font matching the key, or null.
+  DRV_FONT::IFont* LoadStandardFont(std::int32_t loadType, std::int32_t keyVariant, std::uint32_t key,
+                                    std::uint32_t matchStyle, std::int32_t codePage, std::int32_t selMode,
+                                    std::int32_t& error);
+  // Makes a font current for output: style, an open font file, the size.
+  void UseFont(DRV_FONT::IFont* font, double size, bool keepProgramStyle, std::uint32_t style);
+  // Makes the font with a handle current; 0 or an error code.
+  std::int32_t UseFontByIndex(std::int32_t handle, double size);
+  std::int32_t ActivateFontObject(DRV_FONT::IFont* font);
+
+ private:
+  // A font of the document that matches; near matches of the family set
+  // m_Best (family mode only).
+  DRV_FONT::IFont* FindDocumentFont(std::int32_t keyVariant, std::uint32_t key, std::uint32_t matchStyle,
+                                    std::int32_t codePage, std::int32_t selMode);
+  std::int32_t RecordOpenFile(DRV_FONT::IFont* font);
+  // The host font of a kind's list that the name names: in family mode the
+  // member closest to the style (exact tells whether it fits exactly).
+  CHostFont* FindHostRecord(std::int32_t kind, std::int32_t keyVariant, std::uint32_t key, std::uint32_t matchStyle,
+                            std::int32_t selMode, bool& exact);
+  // A new font of the list, loaded from a host font; null with the reason
+  // in `error`.
+  DRV_FONT::IFont* LoadHostFont(const CHostFont& record, std::int32_t loadType, std::uint32_t style, bool embed,
+                                std::int32_t codePage, std::int32_t& error);
+
+  CPDF& m_Owner;
+  std::vector<DRV_FONT::IFont*> m_Fonts;  // owned
+  DRV_FONT::IFont* m_CurrentFont = nullptr;
+  DRV_FONT::IFont* m_Best = nullptr;
+  CUsedFontSet m_UsedFonts;
+  bool m_StdFontsEnabled = true;
+  bool m_FallbackAllowed = true;
+};
+
+} // namespace Tarvoni

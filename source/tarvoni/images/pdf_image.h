@@ -1,0 +1,273 @@
+#pragma once
+
+// Image objects of a document: insertion, image records, decoding for
+// rendering, recompression and metafile bitmaps. Codecs and pixel buffers
+// live in the image library (source/image).
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "image/byte_sink.h"
+#include "image/byte_source.h"
+#include "image/encoder.h"
+#include "image/file_sink.h"
+#include "image/image_resource.h"
+
+namespace DOCDRV {
+class CStream;
+class CRasImage;
+}
+
+namespace Tarvoni {
+
+class CPDF;
+class IObjectWriter;
+class CPDFImage;
+class CPDFTemplate;
+struct TMetafileBitmap;
+
+// Graphics-state flags of the document that the image code reads.
+constexpr std::uint32_t gfUseImageColorSpace = 8;
+constexpr std::uint32_t gfIgnoreICCProfiles = 16;
+constexpr std::uint32_t gfBytePassThrough = 64;
+constexpr std::uint32_t gfNoBitmapAlpha = 128;
+constexpr std::uint32_t gfNoImageDuplCheck = 256;
+
+// Raw-insert flags in the colour-count argument of raw row insertion.
+constexpr std::uint32_t rifByteAligned = 0x1000;
+constexpr std::uint32_t rifRGBData = 0x2000;
+constexpr std::uint32_t rifCMYKData = 0x4000;
+
+// The raw-image record of the program: rows, layout and colour space.
+struct TPDFRawImage {
+  std::int32_t StructSize;
+  const void* Buffer;
+  std::uint32_t BufSize;
+  std::int32_t BitsPerComponent;
+  std::int32_t NumComponents;  // alpha included
+  std::int32_t CS;             // 0 DeviceRGB, 1 DeviceCMYK, 2 DeviceGray, else CSHandle
+  std::int32_t CSHandle;
+  std::int32_t Stride;         // negative: rows stored bottom-up
+  bool HasAlpha;
+  bool IsBGR;
+  bool MinIsWhite;
+  std::int32_t Width;
+  std::int32_t Height;
+};
+
+// The public image record: an image object described, its data decoded
+// and converted as the caller's flags ask.
+struct TPDFImage {
+  const void* Buffer;
+  std::uint32_t BufSize;
+  std::int32_t Filter;     // filter the data is still encoded with, 0 decoded
+  std::int32_t OrgFilter;  // the filter of the data in the object
+  const void* JBIG2Globals;
+  std::uint32_t JBIG2GlobalsSize;
+  std::int32_t BitsPerPixel;
+  std::int32_t ColorSpace;  // es* kind
+  std::int32_t NumComponents;
+  std::int32_t MinIsWhite;
+  void* ColorSpaceObj;
+  const std::uint8_t* ColorTable;
+  std::int32_t ColorCount;
+  std::int32_t Width;
+  std::int32_t Height;
+  std::int32_t ScanLineLength;
+  std::int32_t InlineImage;
+  std::int32_t Interpolate;
+  std::int32_t Transparent;
+  const std::uint8_t* ColorMask;  // minimum and maximum per component
+  void* MaskImage;
+  void* SoftMask;
+  const float* Decode;
+  std::int32_t Intent;
+  std::int32_t SMaskInData;
+  void* OCG;
+  const std::uint8_t* Metadata;
+  std::uint32_t MetadataSize;
+  void* Image;  // the image object
+  float ResolutionX;
+  float ResolutionY;
+  void* Measure;
+  void* PtData;
+  std::intptr_t Reserved[16];
+};
+
+// Flags of image records.
+constexpr std::uint32_t pfDecomprAllImages = 2;
+constexpr std::uint32_t pfNoJPXDecode = 4;
+constexpr std::uint32_t pfDitherImagesToBW = 8;
+constexpr std::uint32_t pfConvImagesToGray = 16;
+constexpr std::uint32_t pfConvImagesToRGB = 32;
+constexpr std::uint32_t pfConvImagesToCMYK = 64;
+constexpr std::uint32_t pfImageInfoOnly = 128;
+
+// The image file the engine writes images into: a file or a memory block,
+// and the encoder of its format.
+struct CImageOutput {
+  std::unique_ptr<DOCDRV::CMemorySink> Memory;
+  std::unique_ptr<DOCDRV::CFileSink> File;
+  std::unique_ptr<DOCDRV::IEncoder> Encoder;  // destroyed first: it may still write
+};
+
+// The explicit mask of an image: a stencil image or colour-key ranges.
+struct TImageMask {
+  CPDFImage* MaskImage = nullptr;     // not owned: an image of the document
+  std::vector<std::uint16_t> ColorKey;
+};
+
+// The settings of the document an image object takes over when it is made.
+struct TImageSettings {
+  std::int32_t CompressLevel = 1;
+  std::int32_t CompressFilter = 1;
+  std::int32_t DefBitsPerPixel = 24;
+  std::int32_t JPEGQuality = 70;
+  std::uint32_t TransparentColor = 0xFFFFFF;
+  std::uint32_t GStateFlags = 0;
+  bool SaveNewFormat = true;
+  bool UseTransparency = false;
+};
+
+// An image XObject of a document: the image resource plus the entries of the
+// PDF image dictionary, its insertion roads (files, memory, raw rows, masks)
+// and its writer.
+class CPDFImage : public DOCDRV::CImage {
+ public:
+  // settings null: a mask image made without the document's settings.
+  CPDFImage(std::int32_t handle, CPDF& document, DOCDRV::TImageSwap* swap,
+            const TImageSettings* settings);
+  ~CPDFImage() override;
+
+  std::unique_ptr<TImageMask> Mask;
+  CPDFImage* SoftMask = nullptr;  // not owned
+  std::vector<float> DecodeArray;
+  std::int32_t Intent = 4;
+  DOCDRV::CBaseResource* ColorSpace = nullptr;  // not owned; device spaces leave it null
+  std::int32_t ICCHandle = -1;
+  CPDF& Document;
+
+  // 1 for gray and palette images, 3 RGB, 4 CMYK.
+  std::int32_t GetComponentCount() const noexcept;
+  void SetMaskOptions(bool saveNewFormat, bool transparent, std::uint32_t color) noexcept;
+
+  // --- Insertion ------------------------------------------------------------
+  std::int32_t InsertFromStream(CPDFTemplate* page, DOCDRV::CByteSource& source, std::int32_t index,
+                                double width, double height, float resolution, std::int32_t kind,
+                                DOCDRV::CBaseResource* colorSpace);
+  std::int32_t InsertRaw(CPDFTemplate* page, const std::uint8_t* data, std::uint16_t bitsPerPixel,
+                         std::uint32_t colorCountAndFlags, std::int32_t width, std::int32_t height,
+                         double scaleWidth, double scaleHeight, float resolution, std::int32_t kind,
+                         DOCDRV::CBaseResource* colorSpace);
+  std::int32_t InsertRawEx(CPDFTemplate* page, double scaleWidth, double scaleHeight,
+                           float resolution, const TPDFRawImage& record,
+                           DOCDRV::CBaseResource* colorSpace);
+  // Makes a stencil (1 bit) or soft (8 bits) mask of this image from rows.
+  // data is taken over when owned.
+  std::int32_t AddMaskImage(std::uint8_t* data, std::uint32_t size, std::int32_t stride,
+                            bool owned, double scaleWidth, double scaleHeight, float resolution,
+                            std::uint32_t width, std::uint32_t height, std::uint16_t bitsPerPixel);
+  std::int32_t CreateSoftMask(double width, double height, float resolution,
+                              const DOCDRV::TIntRect* crop, bool flip) override;
+
+  // --- Reading back -----------------------------------------------------------
+  // Describes the image in the record and decodes its data as flags ask;
+  // the record points into the image until the next call or FreeDecoded.
+  std::int32_t GetImageInfo(TPDFImage& record, std::uint32_t flags);
+  void FreeDecoded() noexcept { DecodeCache.reset(); }
+  DOCDRV::CImageBuffer* Decoded() const noexcept { return DecodeCache.get(); }
+
+  // --- Rendering ----------------------------------------------------------------
+  // Describes the image to the renderer's image reader and decodes it (its
+  // soft mask or mask image first, through the reader's soft-mask reader)
+  // into rows of the output model (0 RGB, 1 CMYK, 2 gray) at about
+  // width x height device pixels. option: the packed fill colour of stencil
+  // masks; maskMode: this image is read as the mask of another image. False
+  // on failure or abort; swap-file failures are thrown.
+  bool DecodeForRendering(std::int32_t maskMode, std::int32_t outputModel, std::uint32_t option,
+                          std::uint32_t width, std::uint32_t height, DOCDRV::CRasImage& reader);
+  // Rewrites the image (or only the palette of a palette image) in the
+  // document's target device model (0 RGB, 1 CMYK, 2 gray) for the colour
+  // conversion of page content. flags: 2 converts Separation and DeviceN
+  // images too, 8 also 1-bit images. resolution in DPI (0: 72) sets the new
+  // size of rewritten samples. An image is converted once per pass (see
+  // ClearConversionMark). 0 or an engine error code.
+  std::int32_t ConvertToDeviceSpace(std::uint32_t flags, std::int32_t intent, float resolution,
+                                    std::int32_t targetModel, DOCDRV::CRasImage& reader);
+  void ClearConversionMark() noexcept { ClearFlags(kConversionVisited); }
+  static constexpr std::uint32_t kConversionVisited = 0x00800000;
+
+  // --- Writing --------------------------------------------------------------
+  std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
+  // Writes the object and its masks; throws engine exceptions.
+  void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
+
+  // --- Recompression ----------------------------------------------------------
+  // Decodes a stream whose filter chain the output cannot keep and encodes it
+  // again (JPEG for 8-bit RGB/CMYK, else Flate), with its masks. 0 or an error code.
+  std::int32_t Recompress();
+  // Recompress for images whose chain holds fax data; 0 for all others.
+  std::int32_t RecompressCCITT();
+
+  // --- Metafile bitmaps ---------------------------------------------------------
+  // Fills this new image from a bitmap of the metafile converter and encodes
+  // it; kind is the colour-space kind the pixels are stored in, crop null or
+  // the part of the bitmap to keep. 0 or an error code.
+  std::int32_t CreateFromMetafileBitmap(const TMetafileBitmap& bitmap, float resolution,
+                                        std::int32_t kind, const DOCDRV::TIntRect* crop);
+
+ private:
+  std::int32_t CreateMetafileDecoder(DOCDRV::CByteSource& source, const TMetafileBitmap& bitmap);
+  std::int32_t ApplyMetafileMonochrome(const TMetafileBitmap& bitmap);
+  std::int32_t RecompressAt(int depth);
+  // The one filter of the data this created image stores, by its
+  // compression filter: the df* code, and for fax data a new parameter
+  // object as the data was written (K, Columns, BlackIs1, EndOfBlock; the
+  // caller owns it), null otherwise. False when memory runs out.
+  bool StoredDataFilter(std::uint32_t& filter, DOCDRV::CBaseDecodeParams*& params) const;
+  // Decodes the record's Buffer through the chain as flags allow and
+  // converts the result; the record then points into DecodeCache.
+  std::int32_t DecodeToRecord(TPDFImage& record, DOCDRV::CFilterList& chain, std::uint32_t flags);
+  std::unique_ptr<DOCDRV::CImageBuffer> DecodeCache;  // pixels of the last record
+  std::uint8_t ColorMaskBytes[8] = {};
+
+  std::int32_t LoadJPEG(DOCDRV::CByteSource& source, std::int32_t index, double width,
+                        double height, float resolution);
+  std::int32_t StoreByKind();
+  // A new image of the document, listed after this one, for a mask.
+  CPDFImage* NewMaskImage(std::int32_t& error);
+  void WriteDictionary(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
+  void WriteColorSpace(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
+};
+
+// Teaches the filter layer to decode JPEG and JPEG 2000 image data with the
+// engine's codecs; the first call does it for the whole process.
+void InstallImageFilterDecoders();
+
+// The image objects of a document, in handle order. Images made for a
+// failed insertion are removed again.
+class CPDFImageList {
+ public:
+  CPDFImageList() = default;
+  CPDFImageList(const CPDFImageList&) = delete;
+  CPDFImageList& operator=(const CPDFImageList&) = delete;
+  ~CPDFImageList();
+
+  std::int32_t Count() const noexcept { return static_cast<std::int32_t>(m_Items.size()); }
+  CPDFImage* At(std::int32_t handle) const noexcept {
+    return handle >= 0 && handle < Count() ? m_Items[static_cast<std::size_t>(handle)] : nullptr;
+  }
+  // Takes the image; false (and the image deleted) when the list cannot grow.
+  bool Add(CPDFImage* image) noexcept;
+  // Deletes the images from handle count on.
+  void TruncateTo(std::int32_t count) noexcept;
+  // The image whose duplicate key equals the digest, searched from both ends.
+  CPDFImage* FindByDigest(const std::uint8_t* digest) const noexcept;
+
+ private:
+  std::vector<CPDFImage*> m_Items;
+};
+
+
+} // namespace Tarvoni

@@ -1,0 +1,287 @@
+// Image objects read back into the public image record: description,
+// decoding of the stored data through the filter layer, and conversions
+// by flags.
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "foundation/drv_compr_stream.h"
+#include "foundation/drv_decode_params.h"
+#include "foundation/drv_decode_stream.h"
+#include "foundation/drv_stream_errors.h"
+#include "image/ccitt_decoder.h"
+#include "image/compression_filter.h"
+#include "image/image_errors.h"
+#include "image/jp2_codec.h"
+#include "image/jpeg_codec.h"
+#include "tarvoni/images/pdf_image.h"
+
+namespace Tarvoni {
+
+namespace ImgErr = DOCDRV::ImgErr;
+
+namespace {
+
+
+// The record's flags in the words of the filter layer.
+std::uint32_t DecodeFlagsOf(std::uint32_t flags) {
+  std::uint32_t d = 0;
+  if (flags & pfImageInfoOnly) d |= DOCDRV::kDecodeProbeOnly;
+  if (flags & pfDecomprAllImages) d |= DOCDRV::kDecodeDCTAlways;
+  if (flags & pfNoJPXDecode) d |= DOCDRV::kDecodeKeepJPX;
+  return d;
+}
+
+// Components of a colour-space kind (es* numbering); -1 for kinds that
+// need a colour-space object.
+std::int32_t ComponentsOfKind(std::int32_t kind) {
+  switch (kind) {
+    case 0: case 4: case 5: return 3;
+    case 2: case 3: case 8: case 9: return 1;
+    case 1: return 4;
+    default: return -1;
+  }
+}
+
+std::int32_t RowBytes(std::int32_t bitsPerPixel, std::int32_t width) {
+  return static_cast<std::int32_t>((static_cast<std::uint64_t>(bitsPerPixel > 0 ? bitsPerPixel : 0) *
+                                        static_cast<std::uint32_t>(width > 0 ? width : 0) + 7) / 8);
+}
+
+} // namespace
+
+void InstallImageFilterDecoders() {
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    DOCDRV::InstallDCTFilterDecoder();
+    DOCDRV::InstallJPXFilterDecoder();
+    DOCDRV::InstallCCITTFilterDecoder();
+  });
+}
+
+std::int32_t CPDFImage::GetImageInfo(TPDFImage& r, std::uint32_t flags) {
+  if (Flags & DOCDRV::imfImported) return ImgErr::Unknown;
+  std::int32_t rc = ReloadSwapped();
+  if (rc < 0) return rc;
+  const std::uint16_t bpp = GetBitsPerPixel();
+  const std::uint32_t width = GetWidth(), height = GetHeight();
+  r.Buffer = Stream.GetSize() ? Stream.GetBuffer(0) : nullptr;
+  r.BufSize = Stream.GetSize();
+  r.BitsPerPixel = bpp;
+  r.Width = static_cast<std::int32_t>(width);
+  r.Height = static_cast<std::int32_t>(height);
+  r.Transparent = IsTransparent() ? 1 : 0;
+  r.Intent = Intent;
+  r.SoftMask = SoftMask;
+  r.MaskImage = Mask ? Mask->MaskImage : nullptr;
+  r.JBIG2Globals = nullptr;
+  r.JBIG2GlobalsSize = 0;
+  r.Image = this;
+
+  // The chain the stored data was written with: one entry from the
+  // compression filter.
+  DOCDRV::CFilterList chain;
+  std::uint32_t filter = 0;
+  DOCDRV::CBaseDecodeParams* params = nullptr;
+  if (!StoredDataFilter(filter, params)) return ImgErr::OutOfMemory;
+  if (filter == DOCDRV::dfCCITTFaxDecode) {
+    // The fax encoder leaves an 8-byte TIFF header in front of the data.
+    if (r.BufSize >= 8) {
+      r.Buffer = static_cast<const std::uint8_t*>(r.Buffer) + 8;
+      r.BufSize -= 8;
+    }
+  }
+  chain.Append(filter, params);
+  r.Filter = r.OrgFilter = static_cast<std::int32_t>(filter);
+
+  const std::uint32_t t = TransparentColor, l = GetColorKeyLimit();
+  auto byte = [](std::uint32_t v, int i) { return static_cast<std::uint8_t>(v >> (8 * i)); };
+  auto setMask = [&](std::initializer_list<std::uint8_t> values) {
+    std::size_t i = 0;
+    for (std::uint8_t v : values) ColorMaskBytes[i++] = v;
+    r.ColorMask = ColorMaskBytes;
+  };
+  if (bpp == 1 && !Pixels.Palette) {
+    r.ColorSpace = 2;
+    r.MinIsWhite = Pixels.MinIsWhite;
+  } else if (IsGrayImage()) {
+    r.ColorSpace = 2;
+    if (IsTransparent()) setMask({byte(t, 0), byte(t, 0)});
+  } else if (Pixels.Palette) {
+    r.ColorCount = static_cast<std::int32_t>(Pixels.PaletteCount);
+    r.ColorTable = Pixels.Palette;
+    if (TransparentPaletteIndex < Pixels.PaletteCount) {
+      setMask({static_cast<std::uint8_t>(TransparentPaletteIndex), static_cast<std::uint8_t>(TransparentPaletteIndex)});
+    } else if (IsTransparent()) {
+      const std::int32_t index = Pixels.FindPaletteIndex(ColorSpaceKind, TransparentColor);
+      if (index >= 0) setMask({static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index)});
+    }
+  } else {
+    r.ColorSpace = ColorSpaceKind;
+    if (IsTransparent()) {
+      if (ColorSpaceKind == 1)
+        setMask({byte(t, 3), byte(l, 3), byte(t, 2), byte(l, 2), byte(t, 1), byte(l, 1), byte(t, 0), byte(l, 0)});
+      else if (ColorSpaceKind == 2)
+        setMask({byte(l, 0), byte(t, 0)});
+      else if (ColorSpaceKind == 0)
+        setMask({byte(l, 0), byte(t, 0), byte(l, 1), byte(t, 1), byte(l, 2), byte(t, 2)});
+    }
+  }
+  r.NumComponents = ComponentsOfKind(r.ColorSpace);
+  r.ScanLineLength = RowBytes(r.BitsPerPixel, r.Width);
+  if (r.ColorSpace == 1 && (Flags & DOCDRV::imfEncoded) && filter == DOCDRV::dfDCTDecode &&
+      DOCDRV::JpegHasAdobeMarker(static_cast<const std::uint8_t*>(r.Buffer), r.BufSize)) {
+    // A JPEG file of Adobe's inverted CMYK, as its dictionary says it.
+    static const float kInverted[8] = {1, 0, 1, 0, 1, 0, 1, 0};
+    r.Decode = kInverted;
+    r.MinIsWhite = 1;
+  }
+  return DecodeToRecord(r, chain, flags);
+}
+
+bool CPDFImage::StoredDataFilter(std::uint32_t& filter, DOCDRV::CBaseDecodeParams*& params) const {
+  params = nullptr;
+  switch (CompressFilter) {
+    case DOCDRV::cfJPEG: filter = DOCDRV::dfDCTDecode; return true;
+    case DOCDRV::cfLZW: filter = DOCDRV::dfLZWDecode; return true;
+    case DOCDRV::cfJP2K: filter = DOCDRV::dfJPXDecode; return true;
+    case DOCDRV::cfCCITT3:
+    case DOCDRV::cfCCITT4: break;
+    default: filter = DOCDRV::dfFlateDecode; return true;
+  }
+  filter = DOCDRV::dfCCITTFaxDecode;
+  auto* fax = new (std::nothrow) DOCDRV::CCCITTDecodeParams();
+  if (!fax) return false;
+  fax->K = CompressFilter == DOCDRV::cfCCITT4 ? -1 : 0;
+  fax->Columns = static_cast<std::int32_t>(GetWidth());
+  fax->BlackIs1 = 1;
+  fax->EndOfBlock = 1;
+  params = fax;
+  return true;
+}
+
+std::int32_t CPDFImage::DecodeToRecord(TPDFImage& r, DOCDRV::CFilterList& chain, std::uint32_t flags) {
+  if (!r.Buffer) return 0;  // nothing stored yet
+  InstallImageFilterDecoders();
+  DOCDRV::TDecodeBuffer d;
+  d.Data = const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(r.Buffer));
+  d.Size = r.BufSize;
+  d.Bits = r.BitsPerPixel;
+  d.Width = r.Width;
+  d.Height = r.Height;
+  d.Components = r.NumComponents;
+  d.ColorModel = r.ColorSpace == 1 ? DOCDRV::csDeviceCMYK
+                                   : (r.ColorSpace == 2 ? DOCDRV::csDeviceGray : DOCDRV::csDeviceRGB);
+  bool owned = false, tableOwned = false;
+  std::int32_t rc = DOCDRV::DecodeStream(d, DecodeFlagsOf(flags), owned, tableOwned, chain, false);
+  // A palette of the data itself is not part of a created image's layout.
+  if (tableOwned) std::free(d.ColorTable);
+  if (rc == DOCDRV::ERR_UNSUPPORTED_FILTER && !owned) {
+    // No decoder of this filter in the process: the data stays as stored.
+    d.StopCode = d.CurrentCode;
+    rc = -1;
+  }
+  if (rc < -1) {
+    if (owned) std::free(d.Data);
+    return rc;
+  }
+
+  if (!DecodeCache) DecodeCache.reset(new (std::nothrow) DOCDRV::CImageBuffer());
+  if (!DecodeCache) {
+    if (owned) std::free(d.Data);
+    return ImgErr::OutOfMemory;
+  }
+  DecodeCache->Free();
+  std::uint8_t* noPalette = nullptr;
+  if (rc == -1 || d.StopCode != 0) {
+    // Left encoded: the record shows the encoded bytes (kept here when the
+    // decoding already made a block of its own).
+    r.Filter = static_cast<std::int32_t>(d.StopCode);
+    if (owned) {
+      std::uint32_t size = d.Size;
+      DecodeCache->AttachBits(d.Data, size, false, d.Size, 1, static_cast<std::int32_t>(d.Size), 8, false,
+                              false, 0, noPalette, 0, false);
+      r.Buffer = DecodeCache->Data;
+    } else {
+      r.Buffer = d.Data;
+    }
+    r.BufSize = d.Size;
+    return 0;
+  }
+
+  // Decoded. JPEG and JPEG 2000 data report the layout they decoded to; it
+  // must be the image's.
+  if (d.Bits != r.BitsPerPixel) {
+    r.BitsPerPixel = d.Bits;
+    r.ScanLineLength = RowBytes(r.BitsPerPixel, r.Width);
+  }
+  const std::uint64_t need = static_cast<std::uint64_t>(r.ScanLineLength) * static_cast<std::uint32_t>(r.Height);
+  if (d.Width != r.Width || d.Height != r.Height || r.ScanLineLength <= 0 || need > d.Size || !d.Data) {
+    if (owned) std::free(d.Data);
+    return ImgErr::ReadingImage;
+  }
+  if (!owned) {
+    // Data that needed no decoding is copied: the conversions work in place.
+    auto* copy = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(need) + 1));
+    if (!copy) return ImgErr::OutOfMemory;
+    std::memcpy(copy, d.Data, static_cast<std::size_t>(need));
+    d.Data = copy;
+    d.Size = static_cast<std::uint32_t>(need);
+  }
+  if (d.Invert && r.BitsPerPixel == 1) {
+    // Fax data decodes with white as set bits and reports the turn its
+    // BlackIs1 asks for: the rows come back with the bits they were made of.
+    for (std::uint64_t i = 0; i < need; ++i) d.Data[i] = static_cast<std::uint8_t>(~d.Data[i]);
+  }
+  std::uint8_t* palette = Pixels.Palette;
+  const bool cmyk = palette ? Pixels.CMYK != 0 : r.ColorSpace == 1;
+  std::uint32_t size = d.Size;
+  DecodeCache->AttachBits(d.Data, size, false, static_cast<std::uint32_t>(r.Width),
+                          static_cast<std::uint32_t>(r.Height), r.ScanLineLength,
+                          static_cast<std::uint16_t>(r.BitsPerPixel), false, cmyk,
+                          static_cast<std::uint8_t>(r.MinIsWhite), palette, Pixels.PaletteCount, true);
+  r.Filter = 0;
+  if (r.MinIsWhite && r.BitsPerPixel > 1) {
+    DecodeCache->InvertData();
+    DecodeCache->MinIsWhite = 0;
+    r.MinIsWhite = 0;
+    r.Decode = nullptr;
+  }
+
+  rc = 0;
+  bool converted = true;
+  if (flags & pfDitherImagesToBW) {
+    if (r.BitsPerPixel > 1) {
+      rc = DecodeCache->ConvertToGray(255, 0, 8);
+      if (rc >= 0) rc = DecodeCache->DitherToMono(8);
+    }
+    r.ColorSpace = 2;
+  } else if (flags & pfConvImagesToGray) {
+    rc = DecodeCache->ConvertToGray(255, 0, 8);
+    r.ColorSpace = 2;
+  } else if (flags & pfConvImagesToRGB) {
+    rc = DecodeCache->ConvertToRGBForced(SetBitColor, ClearBitColor, 8);
+    r.ColorSpace = 0;
+  } else if (flags & pfConvImagesToCMYK) {
+    rc = DecodeCache->ConvertToCMYK(SetBitColor, ClearBitColor, 8);
+    r.ColorSpace = 1;
+  } else {
+    converted = false;
+  }
+  if (rc < 0) return rc;
+  const DOCDRV::CImageBuffer& c = *DecodeCache;
+  if (converted) {
+    r.BitsPerPixel = c.BitsPerPixel();
+    r.MinIsWhite = c.MinIsWhite;
+    r.NumComponents = ComponentsOfKind(r.ColorSpace);
+    r.ScanLineLength = c.Rows.Stride;
+  }
+  r.Buffer = c.Row(0);
+  r.BufSize = static_cast<std::uint32_t>(static_cast<std::uint64_t>(c.Rows.Stride) * static_cast<std::uint32_t>(r.Height));
+  r.ColorTable = c.Palette;
+  r.ColorCount = c.Palette ? static_cast<std::int32_t>(c.PaletteCount) : 0;
+  return 0;
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,44 @@
+#pragma once
+
+// Scoped counters and flags that bound recursion in the reader and are
+// restored however a parse ends (engine exceptions included).
+
+#include <cstdint>
+#include <vector>
+
+#include "tarvoni/reader/pdf_parsed_obj.h"
+
+namespace Tarvoni {
+
+class CDepthGuard {
+ public:
+  CDepthGuard(int& counter, int limit) : m_Counter(counter) { m_Ok = ++m_Counter <= limit; }
+  ~CDepthGuard() { --m_Counter; }
+  CDepthGuard(const CDepthGuard&) = delete;
+  CDepthGuard& operator=(const CDepthGuard&) = delete;
+  bool Ok() const { return m_Ok; }
+
+ private:
+  int& m_Counter;
+  bool m_Ok;
+};
+
+// Marks a cross-reference entry as being parsed; the entry array does not
+// grow while objects are parsed, but the guard looks it up by index anyway.
+class CBusyEntryGuard {
+ public:
+  CBusyEntryGuard(std::vector<TXRefEntry>& entries, std::uint32_t index) : m_Entries(entries), m_Index(index) {
+    if (m_Index < m_Entries.size()) m_Entries[m_Index].Busy = 1;
+  }
+  ~CBusyEntryGuard() {
+    if (m_Index < m_Entries.size()) m_Entries[m_Index].Busy = 0;
+  }
+  CBusyEntryGuard(const CBusyEntryGuard&) = delete;
+  CBusyEntryGuard& operator=(const CBusyEntryGuard&) = delete;
+
+ private:
+  std::vector<TXRefEntry>& m_Entries;
+  std::uint32_t m_Index;
+};
+
+} // namespace Tarvoni

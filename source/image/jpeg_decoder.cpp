@@ -123,12 +123,7 @@ std::int32_t CJPGDecoder::DecodeRows(CByteSource& source, std::int32_t invert, s
     jpeg_destroy_decompress(&cinfo);
     return ImgErr::UnsupportedFormat;
   }
-  // A damaged header can promise billions of pixels from a few bytes, and
-  // libjpeg would fill them all after the data ends. Real files of that
-  // size carry far more data: beyond 16 million pixels, refuse more than
-  // 65536 pixels per byte of input.
-  const std::uint64_t pixels = static_cast<std::uint64_t>(cinfo.image_width) * cinfo.image_height;
-  if (pixels > (1u << 24) && pixels / 65536 > source.GetLength()) {
+  if (!JpegDataCanHoldImage(cinfo, source.GetLength())) {
     jpeg_destroy_decompress(&cinfo);
     return ImgErr::ReadingImage;
   }
@@ -215,6 +210,11 @@ std::int32_t CJPGDecoder::TranscodeWithoutICC(CByteSource& source, IByteSink& ta
   JpegSetStreamSource(&din, source);
   jpeg_save_markers(&din, kICCMarker, 0xFFFF);
   jpeg_read_header(&din, TRUE);
+  if (!JpegDataCanHoldImage(din, source.GetLength())) {
+    jpeg_destroy_compress(&cout);
+    jpeg_destroy_decompress(&din);
+    return ImgErr::ReadingImage;
+  }
   const std::int32_t rc = CollectICCChunks(&din, m_ICCProfile);
   if (rc < 0) {
     jpeg_destroy_compress(&cout);

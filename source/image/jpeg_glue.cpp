@@ -144,6 +144,13 @@ void JpegLimitScans(j_decompress_ptr cinfo, jpeg_progress_mgr& progress) {
   cinfo->progress = &progress;
 }
 
+bool JpegDataCanHoldImage(const jpeg_decompress_struct& cinfo, std::uint64_t dataSize) {
+  constexpr std::uint64_t kFreePixels = 1u << 24;
+  constexpr std::uint64_t kMaxPixelsPerByte = 4096;
+  const std::uint64_t pixels = static_cast<std::uint64_t>(cinfo.image_width) * cinfo.image_height;
+  return pixels <= kFreePixels || pixels / kMaxPixelsPerByte <= dataSize;
+}
+
 void JpegSaveMarkers(j_decompress_ptr cinfo, int mode) {
   if (mode <= 0) return;
   jpeg_save_markers(cinfo, JPEG_COM, 0xFFFF);

@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include <jpeglib.h>
@@ -37,6 +38,15 @@ void JpegSetStreamDest(j_compress_ptr cinfo, IByteSink& sink);
 // more than this many is taken as damage.
 constexpr int kJpegMaxScans = 500;
 void JpegLimitScans(j_decompress_ptr cinfo, jpeg_progress_mgr& progress);
+
+// False when the header (already read) promises more pixels than `dataSize`
+// bytes of compressed data can plausibly hold. A damaged header can promise
+// hundreds of megapixels from a few kilobytes, and the library would spend
+// minutes filling them after the data ends. Beyond 16 million pixels at
+// most 4096 pixels per byte are accepted: flat pages stay far below that
+// even in progressive or arithmetic coding (a white 24-megapixel page is
+// about 170 pixels per byte in progressive Huffman coding).
+bool JpegDataCanHoldImage(const jpeg_decompress_struct& cinfo, std::uint64_t dataSize);
 
 // Marker saving (0 none, 1 COM, 2 COM and APP0-APP15) and copying from a
 // decompressor into a compressor.

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "image/image_errors.h"
+#include "image/pnm_decoder.h"
+#include "codec_test_util.h"
+
+#include <memory>
+
+using namespace DOCDRV;
+using namespace img2;
+
+namespace {
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes Cat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::unique_ptr<Decoded> RunPnm(const Bytes& file) {
+  CPGMDecoder dec;
+  auto d = std::make_unique<Decoded>();
+  DecodeInto(dec, file, *d);
+  return d;
+}
+
+Bytes Row(const Decoded& d, std::int32_t r, std::size_t n) { return Bytes(d.buf.Row(r), d.buf.Row(r) + n); }
+
+} // namespace
+
+TEST(PnmDecoder, RawAndPlainFilesFromNetpbmMatchEachOther) {
+  const std::string gif = imgtest::CorpusDir() + "/images/gif/libtiff-palette-1c-8b.gif";
+  if (imgtest::ReadFile(gif).empty()) GTEST_SKIP() << "corpus missing";
+  if (!HaveTool("giftopnm") || !HaveTool("pnmtopnm")) GTEST_SKIP() << "netpbm missing";
+  struct Case {
+    std::string pipe;
+    int tolerance;
+  };
+  const Case cases[] = {
+      {"", 0},                            // P6
+      {"| ppmtopgm", 0},                  // P5
+      {"| ppmtopgm | pgmtopbm -threshold", 0},  // P4
+      {"| pamdepth 65535", 1},            // two-byte raw samples
+      {"| pamdepth 31", 4},               // scaled small maximum
+  };
+  imgtest::RGBImage first;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pipe);
+    const std::string cmd = "giftopnm '" + gif + "' 2>/dev/null " + c.pipe;
+    const Bytes raw = imgtest::RunCommand(cmd);
+    const std::string rawPath = TmpPath("raw.pnm");
+    imgtest::WriteFile(rawPath, raw);
+    const Bytes plain = imgtest::RunCommand("pnmtopnm -plain '" + rawPath + "'");
+    ASSERT_FALSE(raw.empty());
+    auto a = RunPnm(raw);
+    auto b = RunPnm(plain);
+    ASSERT_EQ(a->rc, 0);
+    ASSERT_EQ(b->rc, 0);
+    imgtest::RGBImage ra = imgtest::ToRGB(a->buf), rb = imgtest::ToRGB(b->buf);
+    EXPECT_EQ(ra.pixels, rb.pixels);
+    imgtest::RGBImage ref;
+    if (imgtest::ParsePNM(imgtest::RunCommand("pamdepth 255 '" + rawPath + "' 2>/dev/null"), ref)) {
+      ASSERT_EQ(ra.width, ref.width);
+      EXPECT_LE(MaxDiff(ra.pixels, ref.pixels), c.tolerance);
+    }
+  }
+}
+
+TEST(PnmDecoder, HeadersSamplesAndComments) {
+  {
+    SCOPED_TRACE("raw gray map 255 with comments between the numbers");
+    const Bytes f = Cat(Text("P5 # a comment\n3 # another\n2\n255\n"), {1, 2, 3, 4, 5, 6});
+    CPGMDecoder header;
+    CByteSource src(f.data(), f.size());
+    EXPECT_EQ(header.ReadHeader(src, 0), static_cast<std::int32_t>(f.size() - 6));
+    auto d = RunPnm(f);
+    ASSERT_EQ(d->rc, 0);
+    EXPECT_EQ(d->buf.BitsPerPixel(), 8);
+    EXPECT_EQ(Row(*d, 1, 3), (Bytes{4, 5, 6}));
+  }
+  {
+    SCOPED_TRACE("raw pixmap 511: two bytes a sample, high bits kept");
+    const Bytes f = Cat(Text("P6 1 1 511\n"), {0x01, 0xFF, 0x00, 0x02, 0x01, 0x00});
+    auto d = RunPnm(f);
+    ASSERT_EQ(d->rc, 0);
+    EXPECT_EQ(Row(*d, 0, 3), (Bytes{0xFF, 0x01, 0x80}));
+  }
+  {
+    SCOPED_TRACE("plain gray map 65535 keeps value >> 8");
+    auto d = RunPnm(Text("P2 2 1 65535 4660 65535"));
+    ASSERT_EQ(d->rc, 0);
+    EXPECT_EQ(Row(*d, 0, 2), (Bytes{0x12, 0xFF}));
+  }
+  {
+    SCOPED_TRACE("plain bitmap digits without separators; 1 is black");
+    CPGMDecoder dec;
+    Decoded d;
+    DecodeInto(dec, Text("P1\n10 2\n1011000001\n0000000000\n"), d);
+    ASSERT_EQ(d.rc, 0);
+    EXPECT_TRUE(dec.IsMinIsWhite());
+    EXPECT_EQ(Row(d, 0, 2), (Bytes{0xB0, 0x40}));
+  }
+  {
+    SCOPED_TRACE("gray map with maximum 1 is 1 bit, 1 white");
+    CPGMDecoder dec;
+    Decoded d;
+    DecodeInto(dec, Cat(Text("P5 3 1 1\n"), {1, 0, 1}), d);
+    ASSERT_EQ(d.rc, 0);
+    EXPECT_FALSE(dec.IsMinIsWhite());
+    EXPECT_EQ(d.buf.BitsPerPixel(), 1);
+    EXPECT_EQ(d.buf.Row(0)[0], 0xA0);
+  }
+  {
+    SCOPED_TRACE("gray map with maximum 15 keeps 4 bits");
+    auto d = RunPnm(Text("P2 3 1 15 15 0 7"));
+    ASSERT_EQ(d->rc, 0);
+    EXPECT_EQ(d->buf.BitsPerPixel(), 4);
+    EXPECT_EQ(Row(*d, 0, 2), (Bytes{0xF0, 0x70}));
+  }
+}
+
+TEST(PnmDecoder, CutRawDataKeepsRowsWhenMoreThanHalfIsThere) {
+  Bytes pixels(100, 77);
+  const Bytes head = Text("P5 10 10 255\n");
+  auto most = RunPnm(Cat(head, Bytes(pixels.begin(), pixels.begin() + 60)));
+  ASSERT_EQ(most->rc, 0);
+  EXPECT_EQ(most->buf.Row(5)[9], 77);
+  EXPECT_EQ(most->buf.Row(6)[0], 0);
+  EXPECT_EQ(RunPnm(Cat(head, Bytes(pixels.begin(), pixels.begin() + 40)))->rc, ImgErr::ReadingImage);
+  EXPECT_EQ(RunPnm(Text("P2 2 2 255 1 2 3"))->rc, ImgErr::ReadingImage);
+  EXPECT_EQ(RunPnm(Text("P2 0 2 255 1 2 3"))->rc, ImgErr::ReadingImage);
+  EXPECT_EQ(RunPnm(Text("P5 99999 99999 255\n12"))->rc, ImgErr::ReadingImage);
+  Mistreat(Cat(Text("P3 # c\n4 3 255\n"), Text("1 2 3 4 5 6 7 8 9 10 11 12 1 2 3 4 5 6 7 8 9 10 11 12 "
+                                              "1 2 3 4 5 6 7 8 9 10 11 12")),
+           [](const Bytes& b) { RunPnm(b); }, 60);
+}

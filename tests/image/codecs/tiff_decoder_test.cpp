@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <tiffio.h>
+
+#include <cstring>
+#include <map>
+
+#include "image/image_errors.h"
+#include "image/tiff_codec.h"
+#include "codec_test_util.h"
+
+using namespace DOCDRV;
+using namespace img2;
+
+namespace {
+
+// libtiff's own RGBA reading of one directory, top row first, alpha apart.
+bool ReferenceRGBA(const std::string& path, int dir, imgtest::RGBImage& img, Bytes& alpha) {
+  TIFFSetErrorHandler(nullptr);
+  TIFFSetWarningHandler(nullptr);
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  if (!tif) return false;
+  bool ok = TIFFSetDirectory(tif, static_cast<tdir_t>(dir));
+  std::uint32_t w = 0, h = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  std::vector<std::uint32_t> raster(static_cast<std::size_t>(w) * h);
+  ok = ok && TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
+  TIFFClose(tif);
+  if (!ok) return false;
+  img.width = w;
+  img.height = h;
+  img.pixels.resize(raster.size() * 3);
+  alpha.resize(raster.size());
+  for (std::size_t i = 0; i < raster.size(); ++i) {
+    img.pixels[3 * i] = static_cast<std::uint8_t>(TIFFGetR(raster[i]));
+    img.pixels[3 * i + 1] = static_cast<std::uint8_t>(TIFFGetG(raster[i]));
+    img.pixels[3 * i + 2] = static_cast<std::uint8_t>(TIFFGetB(raster[i]));
+    alpha[i] = static_cast<std::uint8_t>(TIFFGetA(raster[i]));
+  }
+  return true;
+}
+
+// Files that must fail with a clear error: 64-bit floating-point samples
+// have no place in our pixel layouts, and the fax file's strips cannot be
+// decoded by libtiff at all (tiffcp stops at its first strip too).
+const std::map<std::string, std::int32_t> kRefused = {
+    {"images/tiff/libtiff/testfax3_bug54_1dnoEOL.tif", ImgErr::ReadingImage},
+    {"images/tiff/libtiff/test_float64_predictor2_be_lzw.tif", ImgErr::UnsupportedDepth},
+    {"images/tiff/libtiff/test_float64_predictor2_le_lzw.tif", ImgErr::UnsupportedDepth},
+};
+
+} // namespace
+
+TEST(TiffDecoder, CorpusFilesMatchLibtiffRGBA) {
+  auto files = imgtest::CorpusFiles("images/tiff/");
+  if (files.empty()) GTEST_SKIP() << "corpus missing";
+  int compared = 0;
+  for (const auto& cf : files) {
+    if (cf.path.find("/damaged/") != std::string::npos) continue;
+    SCOPED_TRACE(cf.path);
+    const std::string path = imgtest::CorpusDir() + "/" + cf.path;
+    ASSERT_EQ(imgtest::Sha256(path), cf.sha256);
+    const Bytes file = imgtest::ReadFile(path);
+    CTIFDecoder dec(true);
+    Decoded d;
+    DecodeInto(dec, file, d);
+    auto refused = kRefused.find(cf.path);
+    if (refused != kRefused.end()) {
+      EXPECT_EQ(d.rc, refused->second);
+      continue;
+    }
+    ASSERT_EQ(d.rc, 0);
+    EXPECT_FALSE(dec.IsMinIsWhite());
+    imgtest::RGBImage ref;
+    Bytes refAlpha;
+    ASSERT_TRUE(ReferenceRGBA(path, 0, ref, refAlpha));
+    imgtest::RGBImage ours = imgtest::ToRGB(d.buf);
+    ASSERT_EQ(ours.width, ref.width);
+    ASSERT_EQ(ours.height, ref.height);
+    // Where the reference is transparent it shows colours premultiplied;
+    // compare opaque pixels only. JPEG data may round differently.
+    int worst = 0;
+    for (std::size_t i = 0; i < refAlpha.size(); ++i) {
+      if (refAlpha[i] != 255) continue;
+      for (int c = 0; c < 3; ++c) {
+        const int a = ours.pixels[3 * i + c], b = ref.pixels[3 * i + c];
+        worst = std::max(worst, a > b ? a - b : b - a);
+      }
+    }
+    const bool lossy = cf.path.find("jpeg") != std::string::npos || cf.path.find("jpg") != std::string::npos ||
+                       cf.path.find("gdiplus") != std::string::npos || cf.path.find("logluv") != std::string::npos;
+    // libtiff scales 16-bit samples, we keep the high byte.
+    const bool wide = cf.path.find("16b") != std::string::npos;
+    EXPECT_LE(worst, lossy ? 3 : (wide ? 1 : 0));
+    ++compared;
+  }
+  EXPECT_GE(compared, 30);
+}
+
+TEST(TiffDecoder, DamagedFilesFailCleanlyOrDecode) {
+  auto files = imgtest::CorpusFiles("images/tiff/damaged/");
+  if (files.empty()) GTEST_SKIP() << "corpus missing";
+  for (const auto& cf : files) {
+    SCOPED_TRACE(cf.path);
+    const Bytes file = imgtest::ReadFile(imgtest::CorpusDir() + "/" + cf.path);
+    CTIFDecoder dec;
+    Decoded d;
+    DecodeInto(dec, file, d);
+    if (cf.path.find("0x") != std::string::npos || cf.path.find("1x0") != std::string::npos) {
+      EXPECT_LT(d.rc, 0);
+    }
+    // Directory loops end the count.
+    CByteSource src(file.data(), file.size());
+    EXPECT_LE(dec.GetImageCount(src), 8);
+  }
+}
+
+TEST(TiffDecoder, DirectoriesAreCountedAndSelectedFromOne) {
+  const std::string path = imgtest::CorpusDir() + "/images/tiff/libtiff/test_two_ifds.tif";
+  const Bytes file = imgtest::ReadFile(path);
+  if (file.empty()) GTEST_SKIP() << "corpus missing";
+  CByteSource src(file.data(), file.size());
+  CTIFDecoder counter;
+  EXPECT_EQ(counter.GetImageCount(src), 2);
+  for (std::int32_t index : {1, 2}) {
+    CTIFDecoder dec;
+    Decoded d;
+    DecodeInto(dec, file, d, index);
+    EXPECT_EQ(d.rc, 0) << index;
+  }
+  for (std::int32_t index : {0, 3}) {
+    CTIFDecoder dec;
+    Decoded d;
+    DecodeInto(dec, file, d, index);
+    EXPECT_EQ(d.rc, ImgErr::InvalidImageIndex) << index;
+  }
+}
+
+TEST(TiffDecoder, TruncatedAndCorruptedFilesNeverOverread) {
+  auto files = imgtest::CorpusFiles("images/tiff/");
+  if (files.empty()) GTEST_SKIP() << "corpus missing";
+  for (const auto& cf : files) {
+    const Bytes file = imgtest::ReadFile(imgtest::CorpusDir() + "/" + cf.path);
+    if (file.size() > 60000) continue;
+    Mistreat(file, [](const Bytes& data) {
+      CTIFDecoder dec(true);
+      dec.ReadSpotChannels = true;
+      CByteSource src(data.data(), data.size());
+      dec.Decode(src, 1);
+      CTIFDecoder header;
+      CByteSource src2(data.data(), data.size());
+      header.ReadHeader(src2, 1);
+    }, 16);
+  }
+}
+
+TEST(TiffDecoder, ProbeAcceptsTiffFilesOnly) {
+  const Bytes tiff = imgtest::ReadFile(imgtest::CorpusDir() + "/images/tiff/libtiff/minisblack-1c-8b.tiff");
+  const Bytes gif = imgtest::ReadFile(imgtest::CorpusDir() + "/images/gif/imagers-2x2.gif");
+  if (tiff.empty() || gif.empty()) GTEST_SKIP() << "corpus missing";
+  EXPECT_TRUE(IsTIFFStream(CByteSource(tiff.data(), tiff.size())));
+  EXPECT_FALSE(IsTIFFStream(CByteSource(gif.data(), gif.size())));
+  EXPECT_FALSE(IsTIFFStream(CByteSource(tiff.data(), 6)));
+}

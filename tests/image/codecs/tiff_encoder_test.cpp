@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <tiffio.h>
+
+#include <cstring>
+
+#include "image/image_errors.h"
+#include "image/tiff_codec.h"
+#include "codec_test_util.h"
+
+using namespace DOCDRV;
+using namespace img2;
+
+namespace {
+
+// A w x h image in a pixel format, filled with a pattern, as row pointers.
+struct Raster {
+  std::uint32_t w, h, bpp;
+  Bytes data;
+  std::vector<const std::uint8_t*> rows;
+  TRasterRows View() const {
+    TRasterRows r;
+    r.Rows = rows.data();
+    r.Width = w;
+    r.Height = h;
+    r.Stride = static_cast<std::int32_t>(data.size() / h);
+    return r;
+  }
+};
+
+Raster MakeRaster(std::uint32_t w, std::uint32_t h, std::uint32_t bytesPerPixel, bool oneBit = false) {
+  Raster r{w, h, bytesPerPixel, {}, {}};
+  const std::size_t stride = oneBit ? (w + 7) / 8 : static_cast<std::size_t>(w) * bytesPerPixel;
+  r.data.resize(stride * h);
+  for (std::size_t i = 0; i < r.data.size(); ++i)
+    r.data[i] = oneBit ? static_cast<std::uint8_t>(0xF0 ^ (i * 37)) : static_cast<std::uint8_t>((i * 7) ^ (i / stride * 29));
+  for (std::uint32_t y = 0; y < h; ++y) r.rows.push_back(r.data.data() + stride * y);
+  return r;
+}
+
+std::string Save(const Bytes& file, const std::string& name) {
+  const std::string path = TmpPath("") + name;
+  imgtest::WriteFile(path, file);
+  return path;
+}
+
+} // namespace
+
+TEST(TiffEncoder, EveryFilterWritesWhatLibtiffReadsBack) {
+  struct Case {
+    std::int32_t format, filter;
+    std::uint32_t bytes;
+    bool oneBit;
+    int tolerance;
+  };
+  const Case cases[] = {
+      {pxfRGB, cfFlate, 3, false, 0},   {pxfRGB, cfLZW, 3, false, 0},   {pxfGray, cfFlate, 1, false, 0},
+      {pxfCMYK, cfLZW, 4, false, 0},    {pxfRGB, cfJPEG, 3, false, 60}, {pxf1Bit, cfCCITT3, 0, true, 0},
+      {pxf1Bit, cfCCITT4, 0, true, 0},  {pxf1Bit, cfFlateBW, 0, true, 0}, {pxfRGBA, cfFlate, 4, false, 0},
+      {pxfGrayA, cfLZW, 2, false, 0},   {pxfCMYKA, cfFlate, 5, false, 0}, {pxfBGR, cfFlate, 3, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.format << " filter " << c.filter);
+    const Raster src = MakeRaster(37, 11, c.bytes, c.oneBit);
+    const Bytes before = src.data;
+    CMemorySink out;
+    {
+      CTIFEncoder enc(out);
+      enc.SetDPI(300, 150);
+      ASSERT_EQ(enc.EncodeRows(src.View(), c.format, c.filter, 3, 900), 0);
+      ASSERT_EQ(enc.Finish(), 0);
+    }
+    EXPECT_EQ(src.data, before);  // the caller's rows are left alone
+    const Bytes file(out.GetBuffer(), out.GetBuffer() + out.GetSize());
+    const std::string path = Save(file, "enc.tif");
+    const auto info = imgtest::RunCommand("tiffinfo '" + path + "' 2>&1 | grep -c 'Image Width: 37 Image Length: 11'");
+    EXPECT_EQ(std::string(info.begin(), info.end()), "1\n");
+    CTIFDecoder dec;
+    Decoded d;
+    DecodeInto(dec, file, d);
+    ASSERT_EQ(d.rc, 0);
+    float resX = 0, resY = 0;
+    dec.GetResolution(resX, resY);
+    EXPECT_FLOAT_EQ(resX, 300.0f);
+    EXPECT_FLOAT_EQ(resY, 150.0f);
+    // Back in the stored component order.
+    const std::uint32_t colours = c.format == pxfRGBA || c.format == pxfCMYKA || c.format == pxfGrayA ? c.bytes - 1 : c.bytes;
+    for (std::uint32_t r = 0; r < src.h; ++r) {
+      const std::uint8_t* got = d.buf.Row(static_cast<std::int32_t>(r));
+      const std::uint8_t* want = src.rows[r];
+      if (c.oneBit) {
+        for (std::uint32_t x = 0; x < src.w; ++x)
+          ASSERT_EQ((got[x / 8] >> (7 - x % 8)) & 1, (want[x / 8] >> (7 - x % 8)) & 1) << r << "," << x;
+        continue;
+      }
+      for (std::uint32_t px = 0; px < src.w; ++px)
+        for (std::uint32_t k = 0; k < colours; ++k) {
+          const int stored = c.format == pxfBGR ? want[px * 3 + 2 - k] : want[px * c.bytes + k];
+          const int back = got[px * colours + k];
+          ASSERT_LE(std::abs(stored - back), c.tolerance) << r << "," << px << "," << k;
+        }
+    }
+    if (colours < c.bytes) {
+      ASSERT_EQ(d.alpha.size(), static_cast<std::size_t>(src.w) * src.h);
+      EXPECT_EQ(d.alpha[1], src.rows[0][c.bytes + c.bytes - 1]);
+    }
+  }
+}
+
+TEST(TiffEncoder, ImagesGoIntoOneFileUntilFinish) {
+  CMemorySink out;
+  CTIFEncoder enc(out);
+  const Raster a = MakeRaster(5, 4, 3), b = MakeRaster(9, 2, 1);
+  ASSERT_EQ(enc.EncodeRows(a.View(), pxfRGB, cfFlate, 1, 0), 0);
+  ASSERT_EQ(enc.EncodeRows(b.View(), pxfGray, cfLZW, 1, 0), 0);
+  EXPECT_EQ(out.GetSize(), 0u);
+  ASSERT_EQ(enc.Finish(), 0);
+  const Bytes file(out.GetBuffer(), out.GetBuffer() + out.GetSize());
+  const std::string path = Save(file, "two.tif");
+  const auto info = imgtest::RunCommand("tiffinfo '" + path + "' 2>/dev/null | grep -c 'TIFF Directory'");
+  EXPECT_EQ(std::string(info.begin(), info.end()), "2\n");
+  CByteSource src(file.data(), file.size());
+  CTIFDecoder counter;
+  EXPECT_EQ(counter.GetImageCount(src), 2);
+  CTIFDecoder second;
+  Decoded d;
+  DecodeInto(second, file, d, 2);
+  ASSERT_EQ(d.rc, 0);
+  EXPECT_EQ(d.buf.Width(), 9u);
+  EXPECT_EQ(Bytes(d.buf.Row(1), d.buf.Row(1) + 9), Bytes(b.rows[1], b.rows[1] + 9));
+}
+
+TEST(TiffEncoder, BuffersAreWrittenByLayoutAndRefusedOtherwise) {
+  // 1-bit buffer: stored min-is-white; a buffer with 0 = black is inverted.
+  std::uint8_t* bits = static_cast<std::uint8_t*>(std::malloc(2));
+  bits[0] = 0xA0;
+  bits[1] = 0x50;
+  std::uint32_t size = 2;
+  std::uint8_t* noPalette = nullptr;
+  CImageBuffer buf;
+  buf.AttachBits(bits, size, false, 4, 2, 1, 1, false, false, 0, noPalette, 0, false);
+  CMemorySink out;
+  {
+    CTIFEncoder enc(out);
+    ASSERT_EQ(enc.EncodeImage(buf, cfLZWBW, 1, 0), 0);
+    EXPECT_EQ(enc.EncodeImage(buf, 9, 1, 0), ImgErr::EnumNotDefined);
+  }
+  EXPECT_EQ(buf.MinIsWhite, 1);
+  const Bytes file(out.GetBuffer(), out.GetBuffer() + out.GetSize());
+  CTIFDecoder dec;
+  Decoded d;
+  DecodeInto(dec, file, d);
+  ASSERT_EQ(d.rc, 0);
+  EXPECT_EQ(d.buf.Row(0)[0] & 0xF0, 0xA0);
+
+  const Raster r = MakeRaster(2, 2, 3);
+  CMemorySink out2;
+  CTIFEncoder enc2(out2);
+  EXPECT_EQ(enc2.EncodeRows(r.View(), pxfRGB, cfLZWBW, 1, 0), ImgErr::EnumNotDefined);
+  EXPECT_EQ(enc2.EncodeRows(r.View(), 11, cfFlate, 1, 0), ImgErr::PixelFormatNotSupported);
+
+  std::uint8_t* idx = static_cast<std::uint8_t*>(std::calloc(4, 1));
+  std::uint8_t* pal = static_cast<std::uint8_t*>(std::calloc(6, 1));
+  std::uint32_t n = 4;
+  CImageBuffer paletted;
+  paletted.AttachBits(idx, n, false, 2, 2, 2, 8, false, false, 0, pal, 2, false);
+  EXPECT_EQ(enc2.EncodeImage(paletted, cfFlate, 1, 0), ImgErr::PixelFormatNotSupported);
+}

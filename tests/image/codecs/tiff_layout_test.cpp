@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <tiffio.h>
+
+#include <cstring>
+#include <functional>
+
+#include "image/image_errors.h"
+#include "image/tiff_codec.h"
+#include "codec_test_util.h"
+
+using namespace DOCDRV;
+using namespace img2;
+
+namespace {
+
+// Writes a one-strip TIFF with libtiff: the tags come from `fields`, the
+// strip holds `data` as it is.
+Bytes MakeTiff(std::uint32_t w, std::uint32_t h, const std::function<void(TIFF*)>& fields, const Bytes& data) {
+  const std::string path = TmpPath("layout.tif");
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (!tif) return {};
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
+  fields(tif);
+  TIFFWriteRawStrip(tif, 0, const_cast<std::uint8_t*>(data.data()), static_cast<tmsize_t>(data.size()));
+  TIFFClose(tif);
+  return imgtest::ReadFile(path);
+}
+
+void Append16(Bytes& b, std::uint32_t v) {
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+  b.push_back(static_cast<std::uint8_t>(v));
+}
+void Append32(Bytes& b, std::uint32_t v) {
+  Append16(b, v >> 16);
+  Append16(b, v & 0xFFFF);
+}
+
+// A Photoshop resource block with channel names (1006) and display
+// information (1007) for the given channels.
+Bytes PhotoshopResources(const std::vector<std::string>& names, const std::vector<std::uint8_t>& rgb) {
+  Bytes out;
+  auto resource = [&](std::uint32_t id, const Bytes& data) {
+    out.insert(out.end(), {'8', 'B', 'I', 'M'});
+    Append16(out, id);
+    out.push_back(0);
+    out.push_back(0);
+    Append32(out, static_cast<std::uint32_t>(data.size()));
+    out.insert(out.end(), data.begin(), data.end());
+    if (data.size() & 1) out.push_back(0);
+  };
+  Bytes n;
+  for (const auto& s : names) {
+    n.push_back(static_cast<std::uint8_t>(s.size()));
+    n.insert(n.end(), s.begin(), s.end());
+  }
+  Bytes disp;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    Append16(disp, 0);
+    for (int c = 0; c < 3; ++c) Append16(disp, static_cast<std::uint32_t>(rgb[3 * i + c]) << 8 | 0x7F);
+    Append16(disp, 0);
+    Append16(disp, 100);
+    disp.push_back(2);
+    disp.push_back(0);
+  }
+  resource(1007, disp);
+  resource(1006, n);
+  return out;
+}
+
+} // namespace
+
+TEST(TiffLayouts, PaletteWithEightBitValuesIsTakenAsIs) {
+  std::vector<std::uint16_t> r(256, 0), g(256, 0), b(256, 0);
+  r[1] = 200, g[1] = 100, b[1] = 50;
+  const Bytes file = MakeTiff(2, 1, [&](TIFF* t) {
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+    TIFFSetField(t, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
+  }, {1, 0});
+  CTIFDecoder dec;
+  Decoded d;
+  DecodeInto(dec, file, d);
+  ASSERT_EQ(d.rc, 0);
+  ASSERT_EQ(d.buf.PaletteCount, 256u);
+  EXPECT_EQ(d.buf.Palette[3], 200);
+  EXPECT_EQ(d.buf.Palette[4], 100);
+  EXPECT_EQ(d.buf.Palette[5], 50);
+}
+
+TEST(TiffLayouts, AssociatedAlphaIsSplitOffUnassociatedDropped) {
+  for (std::uint16_t type : {EXTRASAMPLE_ASSOCALPHA, EXTRASAMPLE_UNASSALPHA}) {
+    SCOPED_TRACE(type);
+    const Bytes file = MakeTiff(2, 1, [&](TIFF* t) {
+      TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+      TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
+      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+      TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &type);
+    }, {10, 20, 30, 40, 50, 60, 70, 80});
+    CTIFDecoder dec;
+    Decoded d;
+    DecodeInto(dec, file, d);
+    ASSERT_EQ(d.rc, 0);
+    EXPECT_EQ(d.buf.BitsPerPixel(), 24);
+    EXPECT_EQ(Bytes(d.buf.Row(0), d.buf.Row(0) + 6), (Bytes{10, 20, 30, 50, 60, 70}));
+    if (type == EXTRASAMPLE_ASSOCALPHA)
+      EXPECT_EQ(d.alpha, (Bytes{40, 80}));
+    else
+      EXPECT_TRUE(d.alpha.empty());
+  }
+}
+
+TEST(TiffLayouts, NamedSpotChannelsOfCMYKAreKeptOnRequest) {
+  const std::uint16_t extra[2] = {EXTRASAMPLE_UNSPECIFIED, EXTRASAMPLE_UNSPECIFIED};
+  const Bytes ps = PhotoshopResources({"Gold", "Silver"}, {0xC0, 0xA0, 0x20, 0xB0, 0xB0, 0xB0});
+  const Bytes file = MakeTiff(1, 1, [&](TIFF* t) {
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 6);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 2, extra);
+    TIFFSetField(t, TIFFTAG_PHOTOSHOP, static_cast<std::uint32_t>(ps.size()), ps.data());
+  }, {1, 2, 3, 4, 0x0F, 0xF0});
+  {
+    CTIFDecoder dec;
+    dec.ReadSpotChannels = true;
+    Decoded d;
+    DecodeInto(dec, file, d);
+    ASSERT_EQ(d.rc, 0);
+    EXPECT_EQ(d.buf.BitsPerPixel(), 48);
+    EXPECT_EQ(Bytes(d.buf.Row(0), d.buf.Row(0) + 6), (Bytes{1, 2, 3, 4, 0xF0, 0x0F}));
+    TSpotColor* spots = nullptr;
+    dec.TakeSpotColors(spots);
+    ASSERT_NE(spots, nullptr);
+    ASSERT_NE(spots->Next, nullptr);
+    EXPECT_STREQ(spots->Name, "Gold");
+    EXPECT_EQ(spots->Color[0], 0xC0);
+    EXPECT_EQ(spots->Color[2], 0x20);
+    EXPECT_STREQ(spots->Next->Name, "Silver");
+    EXPECT_EQ(spots->Next->Next, nullptr);
+    FreeSpotColors(spots);
+  }
+  CTIFDecoder plain;
+  Decoded d;
+  DecodeInto(plain, file, d);
+  ASSERT_EQ(d.rc, 0);
+  EXPECT_EQ(d.buf.BitsPerPixel(), 32);
+  EXPECT_TRUE(plain.IsCMYK());
+}
+
+TEST(TiffLayouts, FaxResolutionDoublesReportedHeightOnly) {
+  const Bytes file = MakeTiff(8, 2, [&](TIFF* t) {
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, 204.0f);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, 98.0f);
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  }, {0x0F, 0xF0});
+  CTIFDecoder header;
+  CByteSource src(file.data(), file.size());
+  ASSERT_EQ(header.ReadHeader(src, 1), 0);
+  EXPECT_EQ(header.GetHeight(), 4u);
+  CTIFDecoder dec;
+  Decoded d;
+  DecodeInto(dec, file, d);
+  ASSERT_EQ(d.rc, 0);
+  EXPECT_EQ(d.buf.Height(), 2);
+  // Min-is-white bits come out inverted: 1 is white.
+  EXPECT_EQ(d.buf.Row(0)[0], 0xF0);
+  EXPECT_FALSE(dec.IsMinIsWhite());
+  float x = 0, y = 0;
+  dec.GetResolution(x, y);
+  EXPECT_FLOAT_EQ(x, 204.0f);
+  EXPECT_FLOAT_EQ(y, 98.0f);
+  std::int32_t rx = 0, ry = 0;
+  CTIFDecoder res;
+  CByteSource src2(file.data(), file.size());
+  EXPECT_EQ(res.ReadResolution(src2, 1, rx, ry), 0);
+  EXPECT_EQ(rx, 204);
+  EXPECT_EQ(ry, 98);
+}
+
+TEST(TiffLayouts, SixteenBitSamplesKeepTheHighByte) {
+  Bytes data(4);
+  const std::uint16_t v[2] = {0x1234, 0xABCD};
+  std::memcpy(data.data(), v, 4);  // libtiff writes a native-order file
+  const Bytes file = MakeTiff(2, 1, [&](TIFF* t) {
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  }, data);
+  CTIFDecoder dec;
+  Decoded d;
+  DecodeInto(dec, file, d);
+  ASSERT_EQ(d.rc, 0);
+  EXPECT_EQ(d.buf.BitsPerPixel(), 8);
+  EXPECT_EQ(Bytes(d.buf.Row(0), d.buf.Row(0) + 2), (Bytes{0x12, 0xAB}));
+}
+
+TEST(TiffLayouts, FourBitGrayExpandsToFullRange) {
+  const Bytes file = MakeTiff(3, 1, [&](TIFF* t) {
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 4);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  }, {0x0F, 0x80});
+  CTIFDecoder dec;
+  Decoded d;
+  DecodeInto(dec, file, d);
+  ASSERT_EQ(d.rc, 0);
+  EXPECT_EQ(Bytes(d.buf.Row(0), d.buf.Row(0) + 3), (Bytes{0, 255, 136}));
+}

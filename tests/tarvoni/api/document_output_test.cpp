@@ -1,0 +1,234 @@
+// Documents made through the flat entry points into a file, into memory and
+// onto a caller's file handle, checked with qpdf, pdfinfo and xmllint.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine_test_util.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_flat.h"
+
+using namespace engineobj_test;
+
+namespace {
+
+enum class Output { File, Memory, Handle };
+
+constexpr std::int32_t pfDIN_A4 = 1, pfDIN_A5 = 2, pfUS_Letter = 19;
+constexpr std::int32_t pbCropBox = 2;
+constexpr std::int32_t diAuthor = 0, diCreator = 1, diKeywords = 2, diSubject = 4, diTitle = 5, diCustom = 8;
+
+// A UTF-16 text from a UTF-8 literal of characters of the Basic Multilingual Plane.
+std::u16string U16(const char16_t* text) { return std::u16string(text); }
+const std::uint16_t* W(const std::u16string& s) { return reinterpret_cast<const std::uint16_t*>(s.c_str()); }
+
+// Three pages of different formats, one rotated with a crop box, and the
+// information in 8-bit and UTF-16 text; then the first page goes last.
+void BuildDocument(Tarvoni::IPDF* pdf) {
+  const std::u16string subject = U16(u"\u0160\u0165astn\u00FD \u03A9mega");
+  ASSERT_EQ(Tarvoni::SetDocInfoA(pdf, diTitle, "Quarterly <Report> & 'Notes'"), 1);
+  ASSERT_EQ(Tarvoni::SetDocInfoA(pdf, diAuthor, "J\xFCrgen"), 1);  // 8-bit text, code page 1252
+  ASSERT_EQ(Tarvoni::SetDocInfoW(pdf, diSubject, W(subject)), 1);
+  ASSERT_EQ(Tarvoni::SetDocInfoA(pdf, diKeywords, "alpha, beta"), 1);
+  ASSERT_EQ(Tarvoni::SetDocInfoA(pdf, diCreator, "engine test"), 1);
+  ASSERT_EQ(Tarvoni::SetDocInfoExA(pdf, diCustom, "Department", "Print"), 1);
+
+  ASSERT_EQ(Tarvoni::SetPageFormat(pdf, pfDIN_A4), 1);
+  ASSERT_EQ(Tarvoni::Append(pdf), 1);
+  ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+  ASSERT_EQ(Tarvoni::SetPageFormat(pdf, pfUS_Letter), 1);
+  ASSERT_EQ(Tarvoni::SetOrientation(pdf, 90), 1);
+  ASSERT_EQ(Tarvoni::Append(pdf), 1);
+  ASSERT_EQ(Tarvoni::SetBBox(pdf, pbCropBox, 10, 10, 600, 780), 1);
+  ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+  ASSERT_EQ(Tarvoni::SetOrientation(pdf, 0), 1);
+  ASSERT_EQ(Tarvoni::SetBBox(pdf, pbCropBox, 0, 0, 0, 0), 1);  // no crop box for later pages
+  ASSERT_EQ(Tarvoni::SetPageFormat(pdf, pfDIN_A5), 1);
+  ASSERT_EQ(Tarvoni::Append(pdf), 1);
+  ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+  ASSERT_EQ(Tarvoni::MovePage(pdf, 1, 3), 1);
+}
+
+std::string Xpath(const std::string& file, const std::string& name) {
+  std::string value = RunTool("xmllint --xpath \"string(//*[local-name()='" + name + "'])\" '" + file + "'");
+  while (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
+}
+
+// "D:YYYYMMDDHHmmSS..." of an Info date key as "YYYY-MM-DDTHH:mm:SS".
+std::string InfoDate(const std::string& bytes, const std::string& key) {
+  const std::string d = Between(bytes, key + "(D:", ")");
+  if (d.size() < 14) return std::string();
+  return d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + "T" + d.substr(8, 2) + ":" + d.substr(10, 2) +
+         ":" + d.substr(12, 2);
+}
+
+class DocumentOutput : public ::testing::TestWithParam<Output> {};
+
+TEST_P(DocumentOutput, PassesQpdfAndAgreesWithPdfinfoAndXmp) {
+  const Output kind = GetParam();
+  const std::string name = kind == Output::File ? "to_file" : kind == Output::Memory ? "to_memory" : "to_handle";
+  const std::string path = TmpPath("engineobj_" + name + ".pdf");
+  std::remove(path.c_str());
+
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  std::FILE* handle = nullptr;
+  switch (kind) {
+    case Output::File: ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, path.c_str()), 1); break;
+    case Output::Memory: ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1); break;
+    case Output::Handle:
+      handle = std::fopen(path.c_str(), "w+b");
+      ASSERT_NE(handle, nullptr);
+      ASSERT_EQ(pdf->BeginDoc(handle), 0);
+      break;
+  }
+  EXPECT_EQ(Tarvoni::HaveOpenDoc(pdf), 1);
+  BuildDocument(pdf);
+  ASSERT_EQ(Tarvoni::CloseFile(pdf), 1) << Tarvoni::GetErrorMessage(pdf);
+  if (kind == Output::Memory) {
+    std::uint32_t size = 0;
+    const std::uint8_t* bytes = Tarvoni::GetBuffer(pdf, &size);
+    ASSERT_NE(bytes, nullptr);
+    ASSERT_GT(size, 0u);
+    WriteFile(path, std::string(reinterpret_cast<const char*>(bytes), size));
+    EXPECT_EQ(Tarvoni::HaveOpenDoc(pdf), 1);  // kept until freed
+    EXPECT_EQ(Tarvoni::FreePDF(pdf), 1);
+  }
+  EXPECT_EQ(Tarvoni::HaveOpenDoc(pdf), 0);
+  if (handle) {
+    // The engine leaves the caller's handle open.
+    EXPECT_GE(std::fputs("", handle), 0);
+    std::fclose(handle);
+  }
+  Tarvoni::DeletePDF(pdf);
+
+  std::string qpdf;
+  EXPECT_TRUE(QpdfCheck(path, &qpdf)) << qpdf;
+  const std::string info = RunTool("pdfinfo -f 1 -l 3 '" + path + "'");
+  EXPECT_EQ(InfoField(info, "Title"), "Quarterly <Report> & 'Notes'");
+  EXPECT_EQ(InfoField(info, "Author"), "J\xC3\xBCrgen");
+  EXPECT_EQ(InfoField(info, "Subject"), "\xC5\xA0\xC5\xA5\x61stn\xC3\xBD \xCE\xA9mega");
+  EXPECT_EQ(InfoField(info, "Keywords"), "alpha, beta");
+  EXPECT_EQ(InfoField(info, "Creator"), "engine test");
+  EXPECT_EQ(InfoField(info, "Producer"), "Tarvoni 4.0.1.3");
+  EXPECT_EQ(InfoField(info, "Pages"), "3");
+  // Order after moving the first page last: Letter (rotated, cropped), A5, A4.
+  EXPECT_EQ(InfoField(info, "Page    1 size"), "590 x 770 pts");
+  EXPECT_EQ(InfoField(info, "Page    1 rot"), "90");
+  EXPECT_EQ(InfoField(info, "Page    2 size"), "419 x 595 pts");
+  EXPECT_EQ(InfoField(info, "Page    3 size"), "595 x 842 pts (A4)");
+  EXPECT_EQ(InfoField(info, "Page    3 rot"), "0");
+  EXPECT_NE(ReadFile(path).find("/Department(Print)"), std::string::npos);
+
+  // The XMP packet: well-formed and the same values and dates as /Info.
+  const std::string xmp = TmpPath("engineobj_" + name + ".xmp");
+  WriteFile(xmp, RunTool("pdfinfo -meta '" + path + "'"));
+  int status = 0;
+  const std::string lint = RunTool("xmllint --noout '" + xmp + "'", &status);
+  EXPECT_EQ(status, 0) << lint;
+  EXPECT_EQ(Xpath(xmp, "title"), "Quarterly <Report> & 'Notes'");
+  EXPECT_EQ(Xpath(xmp, "creator"), "J\xC3\xBCrgen");
+  EXPECT_EQ(Xpath(xmp, "description"), InfoField(info, "Subject"));
+  EXPECT_EQ(Xpath(xmp, "Keywords"), "alpha, beta");
+  EXPECT_EQ(Xpath(xmp, "Producer"), "Tarvoni 4.0.1.3");
+  EXPECT_EQ(Xpath(xmp, "CreatorTool"), "engine test");
+  const std::string bytes = ReadFile(path);
+  EXPECT_EQ(Xpath(xmp, "CreateDate").substr(0, 19), InfoDate(bytes, "/CreationDate"));
+  EXPECT_EQ(Xpath(xmp, "ModifyDate").substr(0, 19), InfoDate(bytes, "/ModDate"));
+  EXPECT_EQ(Xpath(xmp, "DocumentID").substr(0, 5), "uuid:");
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, DocumentOutput, ::testing::Values(Output::File, Output::Memory, Output::Handle));
+
+TEST(DocumentLifeCycle, CloseWithoutPagesWritesOneEmptyPage) {
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
+  ASSERT_EQ(Tarvoni::CloseFile(pdf), 1);
+  std::uint32_t size = 0;
+  const std::uint8_t* bytes = Tarvoni::GetBuffer(pdf, &size);
+  ASSERT_NE(bytes, nullptr);
+  const std::string path = TmpPath("engineobj_empty.pdf");
+  WriteFile(path, std::string(reinterpret_cast<const char*>(bytes), size));
+  std::string qpdf;
+  EXPECT_TRUE(QpdfCheck(path, &qpdf)) << qpdf;
+  EXPECT_EQ(InfoField(RunTool("pdfinfo '" + path + "'"), "Pages"), "1");
+  // After FreePDF there is no document to hand out.
+  Tarvoni::FreePDF(pdf);
+  EXPECT_EQ(Tarvoni::GetBuffer(pdf, &size), nullptr);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(static_cast<std::uint32_t>(static_cast<Tarvoni::CPDF*>(pdf)->LastError()), 0xDFFFFF9Au);
+  Tarvoni::DeletePDF(pdf);
+}
+
+TEST(DocumentLifeCycle, CloseWithOpenPageReportsAndStillWrites) {
+  Tarvoni::CPDF pdf;
+  std::string reported;
+  pdf.SetOnErrorProc(&reported, [](const void* data, std::int32_t, const char* message, std::int32_t) -> std::int32_t {
+    *static_cast<std::string*>(const_cast<void*>(data)) = message;
+    return 0;
+  });
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  EXPECT_EQ(pdf.CloseFile(), 0);
+  EXPECT_EQ(reported, "CloseFile: Open page detected!");
+  std::uint32_t size = 0;
+  EXPECT_NE(pdf.GetBuffer(&size), nullptr);
+  EXPECT_GT(size, 0u);
+}
+
+TEST(DocumentLifeCycle, UTF16PathAndRedirectedOutput) {
+  const std::string memPath = TmpPath("engineobj_redirected.pdf");
+  std::remove(memPath.c_str());
+  std::u16string wide(memPath.begin(), memPath.end());
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFW(nullptr), 0);
+  ASSERT_EQ(pdf.OpenOutputFileW(W(wide)), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  EXPECT_EQ(pdf.HaveOpenDoc(), 0);
+  EXPECT_TRUE(QpdfCheck(memPath));
+}
+
+// A document whose writing fails leaves neither a success nor a file behind.
+TEST(DocumentLifeCycle, CancelledCloseLeavesNoFile) {
+  const std::string path = TmpPath("engineobj_cancelled.pdf");
+  std::remove(path.c_str());
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.SetProgressProc(nullptr, nullptr, [](const void*, std::int32_t) -> std::int32_t { return 1; }), 0);
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  EXPECT_TRUE(FileExists(path));
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf.CloseFile()), 0xDDFFFF28u);
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_EQ(pdf.HaveOpenDoc(), 0);
+  EXPECT_EQ(pdf.GetPageCount(), 0);
+}
+
+TEST(DocumentLifeCycle, FreedDocumentRemovesItsUnfinishedFile) {
+  const std::string path = TmpPath("engineobj_unfinished.pdf");
+  std::remove(path.c_str());
+  {
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+    EXPECT_TRUE(FileExists(path));
+  }
+  EXPECT_FALSE(FileExists(path));
+}
+
+TEST(DocumentLifeCycle, SecondDocumentWhileOneIsOpenIsFatal) {
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf.CreateNewPDFA(nullptr)), 0xDFFFFF91u);
+  EXPECT_EQ(pdf.HaveOpenDoc(), 0);
+  EXPECT_EQ(pdf.GetPageCount(), 0);
+  // A new document clears the fatal state.
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  EXPECT_EQ(pdf.LastError(), 0);
+}
+
+} // namespace

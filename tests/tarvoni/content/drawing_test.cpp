@@ -1,0 +1,309 @@
+// Shapes, line styles, colours, coordinate changes and clipping drawn
+// through the flat entry points; the files are checked with qpdf and the
+// pages rendered with pdftoppm to read pixels at chosen points.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_flat.h"
+
+using namespace engineobj_test;
+using Tarvoni::IPDF;
+
+namespace {
+
+constexpr std::int32_t fmFill = 3, fmStroke = 4, fmFillStroke = 5, fmFillEvOdd = 6, fmNoFill = 10;
+constexpr std::int32_t cmWinding = 1;
+constexpr std::int32_t csRGB = 0, csCMYK = 1, csGray = 2;
+constexpr std::uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
+
+struct Pixel {
+  int r, g, b;
+};
+
+// A page rendered at 72 dpi as a PPM image: one pixel per point, y down.
+struct Raster {
+  int width = 0, height = 0;
+  std::string data;
+  Pixel At(double x, double yUp) const {
+    const int px = static_cast<int>(x), py = height - 1 - static_cast<int>(yUp);
+    const std::size_t i = (static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px)) * 3;
+    return {static_cast<unsigned char>(data[i]), static_cast<unsigned char>(data[i + 1]),
+            static_cast<unsigned char>(data[i + 2])};
+  }
+};
+
+Raster Render(const std::string& pdf, const std::string& stem) {
+  RunTool("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + pdf + "' '" + stem + "'");
+  Raster r;
+  const std::string bytes = ReadFile(stem + ".ppm");
+  std::size_t pos = 0;
+  auto next = [&]() {
+    while (pos < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[pos]))) ++pos;
+    std::size_t start = pos;
+    while (pos < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[pos]))) ++pos;
+    return bytes.substr(start, pos - start);
+  };
+  if (next() != "P6") return r;
+  r.width = std::atoi(next().c_str());
+  r.height = std::atoi(next().c_str());
+  next();
+  r.data = bytes.substr(pos + 1);
+  return r;
+}
+
+// The content of the first page, decompressed.
+std::string PageContent(const std::string& pdf) {
+  const std::string qdf = pdf + ".qdf";
+  RunTool("qpdf --qdf --object-streams=disable '" + pdf + "' '" + qdf + "'");
+  const std::string text = ReadFile(qdf);
+  const std::size_t at = text.find("%% Contents for page 1");
+  if (at == std::string::npos) return {};
+  const std::size_t begin = text.find("stream\n", at);
+  const std::size_t end = text.find("endstream", begin);
+  return text.substr(begin + 7, end - begin - 7);
+}
+
+std::size_t CountOp(const std::string& content, const std::string& op) {
+  std::size_t n = 0;
+  for (std::size_t at = content.find(op); at != std::string::npos; at = content.find(op, at + 1)) {
+    const bool lineEnd = at + op.size() < content.size() && content[at + op.size()] == '\n';
+    const bool lineStart = at == 0 || content[at - 1] == ' ' || content[at - 1] == '\n';
+    if (lineEnd && lineStart) ++n;
+  }
+  return n;
+}
+
+class Drawing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pdf = Tarvoni::NewPDF();
+    ASSERT_NE(pdf, nullptr);
+  }
+  void TearDown() override { Tarvoni::DeletePDF(pdf); }
+  void Begin(const std::string& name) {
+    path = TmpPath(name);
+    ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, path.c_str()), 1);
+    ASSERT_EQ(Tarvoni::Append(pdf), 1);
+  }
+  void Close() {
+    ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+    ASSERT_EQ(Tarvoni::CloseFile(pdf), 1);
+    std::string out;
+    EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+  }
+  IPDF* pdf = nullptr;
+  std::string path;
+};
+
+TEST_F(Drawing, ShapesColoursTransformsAndClipRenderWhereExpected) {
+  using namespace Tarvoni;
+  Begin("drawing_shapes.pdf");
+  // RGB red square.
+  ASSERT_EQ(SetFillColor(pdf, kRed), 1);
+  ASSERT_EQ(Rectangle(pdf, 50, 700, 100, 100, fmFill), 1);
+  // Gray circle.
+  ASSERT_EQ(SetFillColorSpace(pdf, csGray), 1);
+  ASSERT_EQ(SetFillColor(pdf, 128), 1);
+  ASSERT_EQ(DrawCircle(pdf, 300, 750, 40, fmFill), 1);
+  // CMYK cyan ellipse with a thick dashed black outline.
+  ASSERT_EQ(SetFillColorSpace(pdf, csCMYK), 1);
+  ASSERT_EQ(SetFillColor(pdf, 0xFF000000u), 1);
+  ASSERT_EQ(SetLineWidth(pdf, 3), 1);
+  ASSERT_EQ(SetLineDashPattern(pdf, "6 3", 0), 1);
+  ASSERT_EQ(Ellipse(pdf, 400, 700, 150, 100, fmFillStroke), 1);
+  ASSERT_EQ(ResetLineDashPattern(pdf), 1);
+  // A rotated green square about (100, 400) inside a save level.
+  ASSERT_EQ(SetFillColorSpace(pdf, csRGB), 1);
+  ASSERT_EQ(SetFillColor(pdf, kRed), 1);
+  ASSERT_EQ(SaveGraphicState(pdf), 1);
+  ASSERT_EQ(TranslateCoords(pdf, 100, 400), 1);
+  ASSERT_EQ(RotateCoords(pdf, 45, 0, 0), 1);
+  ASSERT_EQ(SetFillColor(pdf, kGreen), 1);
+  ASSERT_EQ(Rectangle(pdf, -30, -30, 60, 60, fmFill), 1);
+  ASSERT_EQ(RestoreGraphicState(pdf), 1);
+  // A clip to a small square hides most of a large blue one.
+  ASSERT_EQ(SaveGraphicState(pdf), 1);
+  ASSERT_EQ(Rectangle(pdf, 300, 350, 50, 50, fmNoFill), 1);
+  ASSERT_EQ(ClipPath(pdf, cmWinding, fmNoFill), 1);
+  ASSERT_EQ(SetFillColor(pdf, kBlue), 1);
+  ASSERT_EQ(Rectangle(pdf, 250, 300, 200, 200, fmFill), 1);
+  ASSERT_EQ(RestoreGraphicState(pdf), 1);
+  // After the restore the fill is red again: the colour set before the save.
+  ASSERT_EQ(Rectangle(pdf, 500, 350, 40, 40, fmFill), 1);
+  // Further shapes with several line styles.
+  ASSERT_EQ(SetStrokeColorSpace(pdf, csCMYK), 1);
+  ASSERT_EQ(SetStrokeColor(pdf, 0x00FF0000u), 1);  // magenta
+  ASSERT_EQ(SetLineCapStyle(pdf, 1), 1);
+  ASSERT_EQ(SetLineJoinStyle(pdf, 1), 1);
+  ASSERT_EQ(SetLineWidth(pdf, 2), 1);
+  ASSERT_EQ(MoveTo(pdf, 50, 200), 1);
+  ASSERT_EQ(LineTo(pdf, 200, 200), 1);
+  ASSERT_EQ(Bezier_1_2_3(pdf, 250, 250, 300, 150, 350, 200), 1);
+  ASSERT_EQ(StrokePath(pdf), 1);
+  const double dashes[] = {10, 4, 2, 4};
+  ASSERT_EQ(SetLineDashPatternEx(pdf, dashes, 4, 2), 1);
+  ASSERT_EQ(RoundRect(pdf, 50, 50, 120, 80, 15, fmStroke), 1);
+  ASSERT_EQ(RoundRectEx(pdf, 200, 50, 120, 80, 30, 15, fmStroke), 1);
+  ASSERT_EQ(Triangle(pdf, 350, 50, 450, 50, 400, 130, fmFillStroke), 1);
+  ASSERT_EQ(DrawPie(pdf, 500, 100, 80, 80, 0, 90, fmFill), 1);
+  ASSERT_EQ(DrawChord(pdf, 500, 250, 80, 60, 30, 200, fmFillEvOdd), 1);
+  ASSERT_EQ(DrawArc(pdf, 450, 300, 30, 0, 180), 1);
+  ASSERT_EQ(StrokePath(pdf), 1);
+  // An open save level is closed when the page ends.
+  ASSERT_EQ(SaveGraphicState(pdf), 1);
+  ASSERT_EQ(ScaleCoords(pdf, 2, 2), 1);
+  ASSERT_EQ(SkewCoords(pdf, 10, 0, 0, 0), 1);
+  ASSERT_EQ(Rectangle(pdf, 10, 10, 5, 5, fmFill), 1);
+  Close();
+
+  const Raster page = Render(path, TmpPath("drawing_shapes"));
+  ASSERT_EQ(page.width, 595);
+  ASSERT_EQ(page.height, 842);
+  struct Probe {
+    const char* what;
+    double x, y;
+    Pixel expected;
+  };
+  const Probe probes[] = {
+      {"red square", 100, 750, {255, 0, 0}},
+      {"left of the red square", 40, 750, {255, 255, 255}},
+      {"gray circle", 300, 750, {128, 128, 128}},
+      {"outside the circle's bounding corner", 265, 715, {255, 255, 255}},
+      {"rotated green square centre", 100, 400, {0, 255, 0}},
+      {"rotated square tip (beyond the unrotated corner)", 100, 438, {0, 255, 0}},
+      {"unrotated corner that rotation moved away", 128, 428, {255, 255, 255}},
+      {"inside the clip", 325, 375, {0, 0, 255}},
+      {"blue square outside the clip", 270, 320, {255, 255, 255}},
+      {"fill restored to red", 520, 370, {255, 0, 0}},
+  };
+  for (const Probe& p : probes) {
+    const Pixel got = page.At(p.x, p.y);
+    EXPECT_NEAR(got.r, p.expected.r, 6) << p.what;
+    EXPECT_NEAR(got.g, p.expected.g, 6) << p.what;
+    EXPECT_NEAR(got.b, p.expected.b, 6) << p.what;
+  }
+  // CMYK cyan renders with no red and full blue.
+  const Pixel cyan = page.At(475, 750);
+  EXPECT_LT(cyan.r, 60);
+  EXPECT_GT(cyan.b, 200);
+
+  const std::string content = PageContent(path);
+  ASSERT_FALSE(content.empty());
+  EXPECT_EQ(CountOp(content, "q"), CountOp(content, "Q"));
+  // Only the clip needs a save level of its own in the stream.
+  EXPECT_EQ(CountOp(content, "q"), 1u) << content;
+  EXPECT_NE(content.find("[6 3]0 d\n"), std::string::npos) << content;
+  EXPECT_NE(content.find("[10 4 2 4]2 d\n"), std::string::npos) << content;
+}
+
+TEST_F(Drawing, StateOperatorsAreWrittenOnlyWhenTheStateChanges) {
+  using namespace Tarvoni;
+  Begin("drawing_redundant.pdf");
+  ASSERT_EQ(SetFillColor(pdf, kRed), 1);
+  ASSERT_EQ(Rectangle(pdf, 10, 10, 20, 20, fmFill), 1);
+  ASSERT_EQ(SetFillColor(pdf, kRed), 1);  // the same colour again
+  ASSERT_EQ(SetLineWidth(pdf, 1), 1);     // the initial width
+  ASSERT_EQ(Rectangle(pdf, 40, 10, 20, 20, fmFill), 1);
+  ASSERT_EQ(SetFillColor(pdf, 0), 1);     // black: the initial fill
+  ASSERT_EQ(Rectangle(pdf, 70, 10, 20, 20, fmFill), 1);
+  ASSERT_EQ(SetLineWidth(pdf, 2), 1);
+  ASSERT_EQ(SetLineWidth(pdf, 2), 1);
+  ASSERT_EQ(Rectangle(pdf, 100, 10, 20, 20, fmStroke), 1);
+  ASSERT_EQ(Rectangle(pdf, 130, 10, 20, 20, fmStroke), 1);
+  // A coordinate change: the point (0, 0) lands on (200, 200).
+  ASSERT_EQ(TranslateCoords(pdf, 100, 100), 1);
+  ASSERT_EQ(ScaleCoords(pdf, 2, 2), 1);
+  ASSERT_EQ(Rectangle(pdf, 0, 0, 10, 10, fmStroke), 1);
+  Close();
+  const std::string content = PageContent(path);
+  EXPECT_EQ(CountOp(content, "1 0 0 rg"), 1u) << content;
+  EXPECT_EQ(CountOp(content, "0 g"), 1u) << content;
+  EXPECT_EQ(content.find("1 w\n"), std::string::npos) << content;
+  EXPECT_EQ(CountOp(content, "2 w"), 1u) << content;
+  // The line width follows the scaled coordinates.
+  EXPECT_EQ(CountOp(content, "4 w"), 1u) << content;
+  EXPECT_NE(content.find("200 200 20 20 re\n"), std::string::npos) << content;
+  EXPECT_EQ(content.find(" cm\n"), std::string::npos);
+}
+
+TEST_F(Drawing, RefusedCallsReportTheirErrorAndWriteNothing) {
+  using namespace Tarvoni;
+  // Without a page.
+  EXPECT_LT(pdf->Rectangle(0, 0, 10, 10, fmFill), 0);
+  EXPECT_NE(std::string(pdf->GetErrorMessage()).find("No open page"), std::string::npos);
+  EXPECT_EQ(pdf->ResetLineDashPattern(), 0);
+  Begin("drawing_refused.pdf");
+  struct Case {
+    const char* what;
+    std::int32_t rc;
+    const char* message;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"LineTo without start point", pdf->LineTo(10, 10), "No start point"});
+  EXPECT_EQ(pdf->MoveTo(10, 10), 0);
+  cases.push_back({"StrokePath after only a move", pdf->StrokePath(), "No open path"});
+  cases.push_back({"ClosePath(fmFill) on an empty path", pdf->ClosePath(fmFill), "No open path"});
+  cases.push_back({"DrawCircle radius 0", pdf->DrawCircle(50, 50, 0, fmFill), "Radius must be greater zero"});
+  cases.push_back({"RoundRect radius 0", pdf->RoundRect(0, 0, 50, 50, 0, fmFill), "Invalid value"});
+  cases.push_back({"RoundRect radius above half the width", pdf->RoundRect(0, 0, 50, 80, 26, fmFill), "Invalid value"});
+  cases.push_back({"DrawArc radius 0", pdf->DrawArc(50, 50, 0, 0, 90), "Invalid value"});
+  cases.push_back({"SkewCoords 180", pdf->SkewCoords(180, 0, 0, 0), "Invalid value"});
+  cases.push_back({"ScaleCoords 0", pdf->ScaleCoords(0, 1), "Invalid value"});
+  cases.push_back({"negative dash", pdf->SetLineDashPattern("3 -2", 0), "Invalid value"});
+  cases.push_back({"dash without numbers", pdf->SetLineDashPattern("x", 0), "Invalid value"});
+  cases.push_back({"SetFillColorSpace 3", pdf->SetFillColorSpace(3), "Enum constant"});
+  cases.push_back({"SetFillColorEx count", pdf->SetFillColorEx(reinterpret_cast<const std::uint8_t*>("ab"), 2), "Number of components"});
+  for (const Case& c : cases) {
+    EXPECT_LT(c.rc, 0) << c.what;
+  }
+  // Accepted edges.
+  EXPECT_EQ(pdf->RoundRect(0, 0, 50, 80, 25, fmFill), 0);
+  EXPECT_EQ(pdf->SkewCoords(45, 0, 0, 0), 0);
+  EXPECT_EQ(pdf->DrawArc(50, 50, -20, 0, 90), 0);
+  EXPECT_EQ(pdf->StrokePath(), 0);
+  EXPECT_EQ(pdf->ClosePath(fmNoFill), 0);
+  EXPECT_EQ(pdf->RestoreGraphicState(), 0);  // no save level: nothing happens
+  Tarvoni::TPDFMatrix m{};
+  EXPECT_EQ(pdf->GetMatrix(&m), 0);
+  EXPECT_NE(m.b, 0.0);  // the skew is in the user matrix
+  Close();
+}
+
+TEST_F(Drawing, DashPatternTextStopsAtTheFirstNonNumberAndScalesWithTheMatrix) {
+  using namespace Tarvoni;
+  Begin("drawing_dash.pdf");
+  ASSERT_EQ(SetLineDashPattern(pdf, "3,2", 0), 1);
+  ASSERT_EQ(Rectangle(pdf, 10, 10, 50, 50, fmStroke), 1);
+  ASSERT_EQ(ScaleCoords(pdf, 2, 2), 1);
+  ASSERT_EQ(SetLineDashPattern(pdf, "3 2", 1), 1);
+  ASSERT_EQ(Rectangle(pdf, 10, 10, 50, 50, fmStroke), 1);
+  Close();
+  const std::string content = PageContent(path);
+  EXPECT_NE(content.find("[3]0 d\n"), std::string::npos) << content;
+  EXPECT_NE(content.find("[6 4]1 d\n"), std::string::npos) << content;
+}
+
+// An ellipse sweeps past the full turn (to 360.5 degrees); the arc builder
+// stops after four quarters, so the ellipse closes exactly.
+TEST_F(Drawing, EllipseIsAMoveAndFourQuarterCurves) {
+  using namespace Tarvoni;
+  Begin("drawing_ellipse.pdf");
+  ASSERT_EQ(Ellipse(pdf, 100, 100, 200, 100, fmFill), 1);
+  Close();
+  const std::string content = PageContent(path);
+  std::size_t moves = 0, curves = 0;
+  for (std::size_t at = 0; (at = content.find('\n', at)) != std::string::npos; ++at) {
+    if (at >= 2 && content.compare(at - 2, 2, " m") == 0) ++moves;
+    if (at >= 2 && content.compare(at - 2, 2, " c") == 0) ++curves;
+  }
+  EXPECT_EQ(moves, 1u) << content;
+  EXPECT_EQ(curves, 4u) << content;
+  EXPECT_NE(content.find("\nf\n"), std::string::npos) << content;
+}
+
+} // namespace

@@ -1,0 +1,296 @@
+// The text operations of the engine object through the flat entry points:
+// their checks and error codes, font selection among the standard fonts,
+// continued lines and the content they write.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/cpdf.h"
+#include "foundation/drv_crc32.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/fonts/pdf_ifont.h"
+
+using namespace engineobj_test;
+using Tarvoni::IPDF;
+
+namespace {
+
+constexpr std::int32_t fsItalic = 1, fsRegular = 400 << 20, fsBold = 700 << 20;
+constexpr std::int32_t cp1252 = 2, cpUnicode = 39;
+
+std::uint32_t Code(std::int32_t category, std::int32_t number) {
+  return 0u - (static_cast<std::uint32_t>(category) | static_cast<std::uint32_t>(number));
+}
+constexpr std::int32_t kSyntax = 0x04000000, kValue = 0x08000000, kWarning = 0x02000000;
+
+struct Errors {
+  std::vector<std::string> messages;
+  static std::int32_t Record(const void* data, std::int32_t, const char* message, std::int32_t) {
+    static_cast<Errors*>(const_cast<void*>(data))->messages.push_back(message);
+    return 0;
+  }
+};
+
+class TextOperations : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pdf = Tarvoni::NewPDF();
+    Tarvoni::SetOnErrorProc(pdf, &errors, &Errors::Record);
+    path = TmpPath(std::string("text_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pdf");
+    ASSERT_TRUE(Tarvoni::CreateNewPDFA(pdf, path.c_str()));
+    ASSERT_TRUE(Tarvoni::Append(pdf));
+  }
+  void TearDown() override { Tarvoni::DeletePDF(pdf); }
+  std::uint32_t LastError() { return static_cast<std::uint32_t>(static_cast<Tarvoni::CPDF*>(pdf)->LastError()); }
+  std::string Close() {
+    EXPECT_TRUE(Tarvoni::EndPage(pdf));
+    EXPECT_TRUE(Tarvoni::CloseFile(pdf));
+    std::string out;
+    EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+    return out;
+  }
+  // The decompressed content of page 1.
+  std::string Content() {
+    const std::string qdf = path + ".qdf";
+    RunTool("qpdf --qdf --object-streams=disable '" + path + "' '" + qdf + "'");
+    const std::string text = ReadFile(qdf);
+    const std::size_t at = text.find("%% Contents for page 1");
+    if (at == std::string::npos) return {};
+    const std::size_t begin = text.find("stream\n", at);
+    const std::size_t end = text.find("endstream", begin);
+    return text.substr(begin + 7, end - begin - 7);
+  }
+
+  IPDF* pdf = nullptr;
+  Errors errors;
+  std::string path;
+};
+
+// UTF-16 literals as the engine's 16-bit units.
+const std::uint16_t* W(const char16_t* text) { return reinterpret_cast<const std::uint16_t*>(text); }
+
+} // namespace
+
+TEST_F(TextOperations, TextWithoutFontIsRefusedButEmptyTextIsNot) {
+  EXPECT_TRUE(Tarvoni::WriteTextExA(pdf, 10, 10, "", 0));
+  EXPECT_TRUE(errors.messages.empty());
+  EXPECT_FALSE(Tarvoni::WriteTextA(pdf, 10, 10, "abc"));
+  EXPECT_EQ(LastError(), Code(kSyntax, 101));
+  EXPECT_EQ(Tarvoni::GetTextWidthA(pdf, "abc"), 0.0);
+  const Tarvoni::TPDFMatrix m{1, 0, 0, 1, 0, 0};
+  EXPECT_FALSE(Tarvoni::WriteTextMatrixExW(pdf, nullptr, W(u"x"), 1));
+  EXPECT_EQ(LastError(), Code(kValue, 232));
+  EXPECT_FALSE(Tarvoni::WriteTextMatrixExW(pdf, &m, W(u"x"), 1));
+  EXPECT_EQ(LastError(), Code(kSyntax, 101));
+}
+
+TEST_F(TextOperations, FontSelectionChecksSizeCodePageAndName) {
+  EXPECT_EQ(Tarvoni::SetFontA(pdf, "Helvetica", 0, 0.0999, true, cp1252), static_cast<std::int32_t>(Code(kValue, 112)));
+  EXPECT_EQ(Tarvoni::SetFontA(pdf, "Helvetica", 0, 12, true, 63), static_cast<std::int32_t>(Code(kValue, 141)));
+  EXPECT_EQ(Tarvoni::SetFontA(pdf, "No Such Font", 0, 12, true, cp1252), static_cast<std::int32_t>(Code(kWarning, 452)));
+  EXPECT_NE(errors.messages.back().find("No Such Font"), std::string::npos);
+  const std::int32_t helvetica = Tarvoni::SetFontA(pdf, "Helvetica", 0, 0.1, true, cp1252);
+  EXPECT_GE(helvetica, 0);
+  // The same request again reuses the document's font.
+  EXPECT_EQ(Tarvoni::SetFontA(pdf, "Helvetica", 0, 12, true, cp1252), helvetica);
+  EXPECT_EQ(Tarvoni::SetFontW(pdf, W(u"Helvetica"), 0, 12, true, cpUnicode), Tarvoni::SetFontW(pdf, W(u"Helvetica"), 0, 9, true, cpUnicode));
+  // An empty name clears the active font.
+  EXPECT_EQ(Tarvoni::SetFontA(pdf, "", 0, 12, true, cp1252), -1);
+  EXPECT_FALSE(Tarvoni::WriteTextA(pdf, 10, 10, "abc"));
+  EXPECT_EQ(LastError(), Code(kSyntax, 101));
+  Close();
+}
+
+TEST_F(TextOperations, FamilyAndStyleChooseTheFaceAndOnlyMissingBoldIsEmulated) {
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Times", fsBold | fsItalic, 20, true, cp1252), 0);
+  EXPECT_TRUE(Tarvoni::WriteTextA(pdf, 50, 700, "Bold italic"));
+  // Symbol has no bold face: 300 more than its weight is drawn as a stroke.
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Symbol", fsBold, 20, true, cp1252), 0);
+  EXPECT_TRUE(Tarvoni::WriteTextA(pdf, 50, 650, "abc"));
+  Close();
+  const std::string fonts = RunTool("pdffonts '" + path + "'");
+  EXPECT_NE(fonts.find("Times-BoldItalic"), std::string::npos) << fonts;
+  const std::string content = Content();
+  EXPECT_NE(content.find("2 Tr"), std::string::npos) << content;
+  EXPECT_EQ(content.find("2 Tr"), content.rfind("2 Tr")) << content;
+}
+
+TEST_F(TextOperations, ContinuedLinesMoveByTheLeading) {
+  EXPECT_FALSE(Tarvoni::BeginContinueText(pdf, 50, 700));
+  EXPECT_EQ(LastError(), Code(kSyntax, 101));
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Courier", 0, 12, true, cp1252), 0);
+  ASSERT_TRUE(Tarvoni::BeginContinueText(pdf, 50, 700));
+  EXPECT_EQ(Tarvoni::GetLeading(pdf), 12.0);
+  EXPECT_TRUE(Tarvoni::AddContinueTextA(pdf, "one"));
+  EXPECT_TRUE(Tarvoni::AddContinueTextA(pdf, ""));
+  EXPECT_TRUE(Tarvoni::AddContinueTextW(pdf, W(u"three")));
+  Close();
+  const std::string content = Content();
+  EXPECT_NE(content.find("1 0 0 1 50 700 Tm\n[(one)]TJ"), std::string::npos) << content;
+  EXPECT_NE(content.find("1 0 0 1 50 676 Tm\n[(three)]TJ"), std::string::npos) << content;
+}
+
+TEST_F(TextOperations, OpenPathIsReportedDiscardedAndTheTextStillWritten) {
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Helvetica", 0, 10, true, cp1252), 0);
+  ASSERT_TRUE(Tarvoni::MoveTo(pdf, 10, 10));
+  ASSERT_TRUE(Tarvoni::LineTo(pdf, 100, 100));
+  // The error is reported, yet the text goes on.
+  EXPECT_TRUE(Tarvoni::WriteTextA(pdf, 50, 50, "after path"));
+  EXPECT_EQ(LastError(), Code(kSyntax, 299));
+  Close();
+  const std::string content = Content();
+  // The path never reaches the content.
+  EXPECT_EQ(content.find(" l\n"), std::string::npos) << content;
+  EXPECT_NE(content.find("(after path)"), std::string::npos) << content;
+}
+
+TEST_F(TextOperations, TextStateSettingsAreCheckedAndWritten) {
+  EXPECT_FALSE(Tarvoni::SetBidiMode(pdf, 3));
+  EXPECT_EQ(LastError(), Code(kValue, 234));
+  EXPECT_FALSE(Tarvoni::SetBidiMode(pdf, -1));
+  EXPECT_FALSE(Tarvoni::SetTextScaling(pdf, 0));
+  EXPECT_FALSE(Tarvoni::SetFontSelMode(pdf, 3));
+  EXPECT_FALSE(Tarvoni::SetItalicAngle(pdf, 31));
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Helvetica", 0, 10, true, cp1252), 0);
+  ASSERT_TRUE(Tarvoni::SetCharacterSpacing(pdf, 1));
+  ASSERT_TRUE(Tarvoni::SetWordSpacing(pdf, 2));
+  ASSERT_TRUE(Tarvoni::SetTextScaling(pdf, 90));
+  ASSERT_TRUE(Tarvoni::SetTextDrawMode(pdf, 1));
+  EXPECT_TRUE(Tarvoni::WriteTextA(pdf, 50, 50, "state"));
+  Close();
+  const std::string content = Content();
+  for (const char* op : {"1 Tc\n", "2 Tw\n", "90 Tz\n", "1 Tr\n"}) EXPECT_NE(content.find(op), std::string::npos) << op;
+}
+
+TEST_F(TextOperations, AngleTextTurnsTheBaselineAndLeavesTheMatrix) {
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Helvetica", 0, 10, true, cp1252), 0);
+  EXPECT_TRUE(Tarvoni::WriteAngleTextA(pdf, "up", 90, 100, 100, 10, 0));
+  EXPECT_TRUE(Tarvoni::WriteTextA(pdf, 20, 20, "flat"));
+  Close();
+  const std::string content = Content();
+  EXPECT_NE(content.find("0 1 -1 0 100 110 Tm"), std::string::npos) << content;
+  EXPECT_NE(content.find("1 0 0 1 20 20 Tm"), std::string::npos) << content;
+}
+
+TEST_F(TextOperations, WidthAndLastPositionFollowTheMetrics) {
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Helvetica", 0, 10, true, cp1252), 0);
+  // A 667 + V 667 at 10 units, no kerning in plain measurement.
+  EXPECT_NEAR(Tarvoni::GetTextWidthA(pdf, "AV"), 13.34, 1e-5);
+  ASSERT_TRUE(Tarvoni::SetCharacterSpacing(pdf, 1));
+  EXPECT_NEAR(Tarvoni::GetTextWidthA(pdf, "AV"), 14.34, 1e-5);
+  ASSERT_TRUE(Tarvoni::WriteTextA(pdf, 30, 40, "AV"));
+  EXPECT_NEAR(Tarvoni::GetLastTextPosX(pdf), 30 + 15.34, 1e-4);
+  EXPECT_NEAR(Tarvoni::GetLastTextPosY(pdf), 40, 1e-9);
+  Close();
+}
+
+TEST_F(TextOperations, NamesOfSingleFacesSelectThatFace) {
+  ASSERT_TRUE(Tarvoni::SetFontSelMode(pdf, 1));
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Helvetica-BoldOblique", 0, 12, true, cp1252), 0);
+  EXPECT_TRUE(Tarvoni::WriteTextA(pdf, 50, 700, "PostScript name"));
+  ASSERT_TRUE(Tarvoni::SetFontSelMode(pdf, 0));
+  // Full names match without regard to case and spaces.
+  const std::int32_t courier = Tarvoni::SetFontExA(pdf, "courierbold", 0, 12, true, cp1252);
+  ASSERT_GE(courier, 0);
+  EXPECT_TRUE(Tarvoni::WriteTextA(pdf, 50, 680, "full name"));
+  // ChangeFont returns 0 and brings the face back.
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Times", 0, 12, true, cp1252), 0);
+  EXPECT_TRUE(Tarvoni::ChangeFont(pdf, courier));
+  EXPECT_EQ(Tarvoni::GetActiveFont(pdf), courier);
+  EXPECT_FALSE(Tarvoni::ChangeFont(pdf, 99));
+  EXPECT_EQ(LastError(), Code(kValue, 140));
+  Close();
+  const std::string fonts = RunTool("pdffonts '" + path + "'");
+  EXPECT_NE(fonts.find("Helvetica-BoldOblique"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("Courier-Bold "), std::string::npos) << fonts;
+}
+
+TEST_F(TextOperations, MissingGlyphsAreAWarningAndTheTextIsWritten) {
+  ASSERT_GE(Tarvoni::SetFontW(pdf, W(u"Helvetica"), 0, 12, true, cpUnicode), 0);
+  EXPECT_TRUE(Tarvoni::WriteTextW(pdf, 50, 700, W(u"a\u03A9b")));
+  EXPECT_EQ(LastError(), Code(kWarning, 400));
+  ASSERT_FALSE(errors.messages.empty());
+  EXPECT_NE(errors.messages.back().find("Helvetica"), std::string::npos) << errors.messages.back();
+  Close();
+  EXPECT_NE(Content().find("[(a?b)]TJ"), std::string::npos) << Content();
+}
+
+TEST_F(TextOperations, ItalicThatTheFontLacksIsSlanted) {
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Symbol", fsItalic, 10, true, cp1252), 0);
+  EXPECT_TRUE(Tarvoni::WriteTextA(pdf, 50, 700, "abc"));
+  Close();
+  EXPECT_NE(Content().find("1 0 .26795 1 50 700 Tm"), std::string::npos) << Content();
+}
+
+TEST_F(TextOperations, ServicesSelectFontsByNameKeyAndLikeAnother) {
+  auto* engine = static_cast<Tarvoni::CPDF*>(pdf);
+  std::uint32_t state = 0xFFFFFFFFu;
+  const std::uint32_t key = DOCDRV::CRC32Str(state, DOCDRV::crcExact, "Helvetica");
+  const std::int32_t handle = engine->SetFontByChecksum(key, fsRegular, 12, true, cp1252);
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(engine->SetFontByChecksum(key, engine->ActiveFont()->GetFontStyle(), 20, true, cp1252), handle);
+  EXPECT_EQ(engine->ActiveFont()->GetFontSize(), 20.0);
+  // Like the active font: the same family and style, the active font stays.
+  DRV_FONT::IFont* like = engine->SelectFontLike(engine->ActiveFont(), true, cp1252);
+  ASSERT_NE(like, nullptr);
+  EXPECT_EQ(std::string(like->GetBaseFontName()), "Helvetica");
+  EXPECT_EQ(engine->GetActiveFont(), handle);
+  state = 0xFFFFFFFFu;
+  const std::uint32_t times = DOCDRV::CRC32Str(state, DOCDRV::crcNoCaseNoSpaces, "times");
+  DRV_FONT::IFont* selected = engine->SelectFontByChecksum(times, fsBold, true, cp1252);
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(std::string(selected->GetBaseFontName()), "Times-Bold");
+  state = 0xFFFFFFFFu;
+  EXPECT_EQ(engine->SelectFontByChecksum(DOCDRV::CRC32Str(state, 3, "nothing"), fsRegular, true, cp1252), nullptr);
+  Close();
+}
+
+TEST_F(TextOperations, NumbersThatAreNoNumbersAreRefused) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  EXPECT_EQ(Tarvoni::SetFontA(pdf, "Helvetica", 0, nan, true, cp1252), static_cast<std::int32_t>(Code(kValue, 112)));
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Helvetica", 0, 10, true, cp1252), 0);
+  EXPECT_FALSE(Tarvoni::WriteTextA(pdf, nan, 10, "x"));
+  EXPECT_EQ(LastError(), Code(kValue, 115));
+  EXPECT_FALSE(Tarvoni::WriteAngleTextA(pdf, "x", inf, 10, 10, 0, 0));
+  EXPECT_FALSE(Tarvoni::SetCharacterSpacing(pdf, inf));
+  EXPECT_FALSE(Tarvoni::SetTextScaling(pdf, inf));
+  EXPECT_FALSE(Tarvoni::ChangeFontSize(pdf, nan));
+  EXPECT_FALSE(Tarvoni::SetItalicAngle(pdf, nan));
+  const Tarvoni::TPDFMatrix m{1, 0, 0, nan, 0, 0};
+  EXPECT_FALSE(Tarvoni::WriteTextMatrixA(pdf, &m, "x"));
+  EXPECT_TRUE(Tarvoni::WriteTextA(pdf, 10, 10, "fine"));
+  Close();
+}
+
+TEST_F(TextOperations, TextOfAFreedDocumentNeverReachesTheNextOne) {
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Helvetica", 0, 10, true, cp1252), 0);
+  ASSERT_TRUE(Tarvoni::WriteTextA(pdf, 50, 50, "forgotten"));
+  ASSERT_TRUE(Tarvoni::FreePDF(pdf));
+  ASSERT_TRUE(Tarvoni::CreateNewPDFA(pdf, path.c_str()));
+  ASSERT_TRUE(Tarvoni::Append(pdf));
+  EXPECT_FALSE(Tarvoni::WriteTextA(pdf, 50, 50, "no font"));
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Courier", 0, 10, true, cp1252), 0);
+  ASSERT_TRUE(Tarvoni::WriteTextA(pdf, 50, 50, "kept"));
+  Close();
+  const std::string content = Content();
+  EXPECT_EQ(content.find("forgotten"), std::string::npos) << content;
+  EXPECT_NE(content.find("[(kept)]TJ"), std::string::npos) << content;
+}
+
+// In top-down coordinates the sine is negated, which turns the user-space
+// rotation round: on the page a positive angle still runs counter-clockwise.
+TEST_F(TextOperations, TopDownCoordinatesTurnAngleTextTheOtherWay) {
+  ASSERT_TRUE(Tarvoni::SetPageCoords(pdf, 1));
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Helvetica", 0, 10, true, cp1252), 0);
+  EXPECT_TRUE(Tarvoni::WriteAngleTextA(pdf, "down", 90, 100, 100, 0, 0));
+  EXPECT_TRUE(Tarvoni::WriteTextA(pdf, 100, 100, "upright"));
+  Close();
+  const std::string content = Content();
+  // 100 units from the top of the 842 high page.
+  EXPECT_NE(content.find("0 1 -1 0 100 742 Tm"), std::string::npos) << content;
+  EXPECT_NE(content.find("1 0 0 1 100 742 Tm"), std::string::npos) << content;
+}

@@ -44,8 +44,8 @@ TEST(ShellOutput, OutputPastTheLimitFailsAndKeepsNothing) {
   } cases[] = {
       {"exactly the limit", {6, 4}, true},
       {"one byte more", {6, 4, 1}, false},
-      {"one large piece", {11}, false},
-      {"empty pieces", {0, 10, 0}, true},
+      {"one large chunk", {11}, false},
+      {"empty chunks", {0, 10, 0}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -53,9 +53,9 @@ TEST(ShellOutput, OutputPastTheLimitFailsAndKeepsNothing) {
     std::string expected;
     bool ok = true;
     for (size_t n : c.appends) {
-      const std::string piece(n, 'x');
-      ok = output.Append(Bytes(piece), n) && ok;
-      expected += piece;
+      const std::string chunk(n, 'x');
+      ok = output.Append(Bytes(chunk), n) && ok;
+      expected += chunk;
     }
     EXPECT_EQ(ok, c.fits);
     EXPECT_EQ(output.failed(), !c.fits);

@@ -17,6 +17,7 @@
 #include "shell/sdk/sdk_string.h"
 #include "shell/shell_class.h"
 #include "shell/shell_list.h"
+#include "shell/shell_output.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ constexpr uint32_t kDataAvailableThreshold = 4096;
 constexpr int kDataAvailable = 0;
 constexpr int kCompleted = 1;
 const char kNoShell[] = "No shell available";  // stored with its zero byte
+const char kOutputTooLarge[] = "Output too large to collect";
 
 // Shells whose polling pass is under way, so a nested pass (an event handler
 // calling Poll) returns at once.
@@ -87,12 +89,15 @@ void CloseDescriptorsFrom(int first, long openMax) {
   RunChild(c);
 }
 
-void SetNoShell(ShellData* data) {
-  data->outputBuffer = static_cast<unsigned char*>(std::malloc(sizeof kNoShell));
+// A failure reported in Result instead of the command's output.
+void SetResultText(ShellData* data, const char* text, size_t length) {
+  data->outputBuffer = static_cast<unsigned char*>(std::malloc(length));
   if (!data->outputBuffer) return;
-  std::memcpy(data->outputBuffer, kNoShell, sizeof kNoShell);
-  data->outputLength = sizeof kNoShell;
+  std::memcpy(data->outputBuffer, text, length);
+  data->outputLength = static_cast<uint32_t>(length);
 }
+
+void SetNoShell(ShellData* data) { SetResultText(data, kNoShell, sizeof kNoShell); }
 
 // An exit status as the host program sees it: the exit code, or 128 plus
 // the number of the signal that ended the child.
@@ -140,31 +145,22 @@ int ExecuteSynchronous(ShellData* data, const ChildCommand& c) {
     close(fds[0]);
     return -1;
   }
-  // Collect into a doubling buffer: output can be large.
-  unsigned char* collected = nullptr;
-  size_t length = 0, capacity = 0;
+  OutputCollector output;
   unsigned char chunk[kSyncReadChunk];
   for (;;) {
     const ssize_t got = ReadRetrying(fds[0], chunk, sizeof chunk);
-    if (got <= 0) break;
-    if (length + static_cast<size_t>(got) > capacity) {
-      const size_t bigger = capacity ? capacity * 2 : 4096;
-      void* grown = std::realloc(collected, bigger);
-      if (!grown) break;
-      collected = static_cast<unsigned char*>(grown);
-      capacity = bigger;
-    }
-    std::memcpy(collected + length, chunk, static_cast<size_t>(got));
-    length += static_cast<size_t>(got);
+    if (got <= 0 || !output.Append(chunk, static_cast<size_t>(got))) break;
   }
+  // A command still writing ends on the closed pipe, so the wait returns.
   close(fds[0]);
   const int result = WaitForChild(pid);
-  if (length > 0) {
-    data->outputBuffer = collected;
-    data->outputLength = static_cast<uint32_t>(length);
-  } else {
-    std::free(collected);
+  if (output.failed()) {
+    // Part of the output would be a wrong answer: the run is reported as
+    // failed, as a start without a shell is.
+    SetResultText(data, kOutputTooLarge, sizeof kOutputTooLarge - 1);
+    return -1;
   }
+  data->outputBuffer = output.Release(&data->outputLength);
   return result;
 }
 

@@ -474,6 +474,31 @@ Value Runtime::GetProperty(Object* object, const std::string& name, bool* found)
   return it->second;
 }
 
+Value Runtime::GetSharedProperty(const std::string& className, const std::string& name, bool* found) {
+  if (found) *found = false;
+  const ClassInfo* cls = FindClass(className);
+  if (!cls) return {};
+  for (const PropertyInfo& prop : cls->sharedProperties) {
+    if (!SameName(prop.name, name)) continue;
+    if (found) *found = true;
+    // A class has no instance data to read directly.
+    if (!prop.getter || prop.getter == reinterpret_cast<void*>(kDirectAccess)) return {};
+    void* g = prop.getter;
+    switch (TypeOf(prop.type)) {
+      case FieldType::Int32: return std::int64_t(reinterpret_cast<std::int32_t (*)()>(g)());
+      case FieldType::UInt32: return std::int64_t(reinterpret_cast<std::uint32_t (*)()>(g)());
+      case FieldType::Int64: return reinterpret_cast<std::int64_t (*)()>(g)();
+      case FieldType::Bool: return reinterpret_cast<unsigned char (*)()>(g)() != 0;
+      case FieldType::Single: return double(reinterpret_cast<float (*)()>(g)());
+      case FieldType::Double: return reinterpret_cast<double (*)()>(g)();
+      case FieldType::String: return reinterpret_cast<String* (*)()>(g)();
+      case FieldType::Pointer: return std::int64_t(reinterpret_cast<Word>(reinterpret_cast<void* (*)()>(g)()));
+      case FieldType::Object: return reinterpret_cast<Object* (*)()>(g)();
+    }
+  }
+  return {};
+}
+
 bool Runtime::SetProperty(Object* object, const std::string& name, const Value& value) {
   if (!object || object->state->dead) return false;
   const PropertyInfo* prop = nullptr;

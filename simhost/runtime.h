@@ -146,6 +146,9 @@ class Runtime {
   // host objects (exceptions, pictures...).
   Value GetProperty(Object* object, const std::string& name, bool* found = nullptr);
   bool SetProperty(Object* object, const std::string& name, const Value& value);
+  // Shared (class) properties; their getters take no arguments.
+  Value GetSharedProperty(const std::string& className, const std::string& name,
+                          bool* found = nullptr);
 
   // --- exceptions ---------------------------------------------------------
   void RaiseException(Object* exception);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "classes/class_records.h"
@@ -11,11 +12,13 @@
 #include "classes/main_frame.h"
 #include "classes/main_image_members.h"
 #include "classes/main_members.h"
+#include "classes/main_rendering.h"
 #include "classes/main_font_queries.h"
 #include "classes/main_text.h"
 #include "host/call_trace.h"
 #include "host/folder_item_path.h"
 #include "host/host_entries.h"
+#include "host/host_string_builder.h"
 
 namespace {
 
@@ -122,12 +125,12 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_TEXT(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_FONT_QUERIES(TARVONI_MAIN_METHOD_ROW)
     {Wrapper_InsertPicture(), nullptr, "InsertPicture(pic as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
-    {nullptr, nullptr, "InsertPicture(pic as picture, mask as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
-    {nullptr, nullptr, "RenderPagePicture(PageNum as integer) as picture", kFlagMarkConsoleSafe, 0, nullptr},
-    {nullptr, nullptr, "RenderPagePicture(PageNum as integer, Width as integer, Height as Integer, DefScale as integer = 2, matrix as TarvoniMatrixZVK = nil) as picture", kFlagMarkConsoleSafe, 0, nullptr},
-    {nullptr, nullptr, "RenderPageToPicture(PageNum as integer, pic as picture, DefScale as integer = 2, matrix as TarvoniMatrixZVK = nil) as boolean", kFlagMarkConsoleSafe, 0, nullptr},
-    {nullptr, nullptr, "SetFillColorEx(ParamArray colorvalue as Integer) as Boolean", kFlagConsoleSafe, 0, nullptr},
-    {nullptr, nullptr, "SetStrokeColorEx(ParamArray colorvalue as Integer) as Boolean", kFlagConsoleSafe, 0, nullptr},
+    {Wrapper_InsertMaskedPicture(), nullptr, "InsertPicture(pic as picture, mask as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
+    {Wrapper_RenderPagePicture(), nullptr, "RenderPagePicture(PageNum as integer) as picture", kFlagMarkConsoleSafe, 0, nullptr},
+    {Wrapper_RenderPagePictureSized(), nullptr, "RenderPagePicture(PageNum as integer, Width as integer, Height as Integer, DefScale as integer = 2, matrix as TarvoniMatrixZVK = nil) as picture", kFlagMarkConsoleSafe, 0, nullptr},
+    {Wrapper_RenderPageToPicture(), nullptr, "RenderPageToPicture(PageNum as integer, pic as picture, DefScale as integer = 2, matrix as TarvoniMatrixZVK = nil) as boolean", kFlagMarkConsoleSafe, 0, nullptr},
+    {Wrapper_SetFillColorExParamArray(), nullptr, "SetFillColorEx(ParamArray colorvalue as Integer) as Boolean", kFlagConsoleSafe, 0, nullptr},
+    {Wrapper_SetStrokeColorExParamArray(), nullptr, "SetStrokeColorEx(ParamArray colorvalue as Integer) as Boolean", kFlagConsoleSafe, 0, nullptr},
 };
 
 // Events are looked up by the address of their entry: the order is fixed.
@@ -165,9 +168,21 @@ OMBRconstant gConstants[] = {
     {"pxfCMYKA", 0, 10, 0, 0},
 };
 
+// The shared property TarvoniVersion: the engine's version text, which
+// needs no document object (so the process-wide trace gets the call).
+HostString TarvoniVersionGetter() {
+  const char* version = Tarvoni::GetTarvoniVersion();
+  CallTrace trace;
+  if (trace.Begin("GetTarvoniVersion", nullptr)) {
+    trace.LogText(version, "Result");
+    trace.Flush();
+  }
+  return BuildHostString(version, std::int64_t(std::strlen(version)), HostEncoding::ASCII);
+}
+
 OMBRpropertyDefinition gSharedProperties[] = {
-    {nullptr, "TarvoniVersion", "String", kPropertyFlags, nullptr, nullptr, 0, nullptr, 0, nullptr,
-     0, nullptr},
+    {nullptr, "TarvoniVersion", "String", kPropertyFlags, EntryFunction(&TarvoniVersionGetter), nullptr, 0,
+     nullptr, 0, nullptr, 0, nullptr},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "classes/class_records.h"
 #include "classes/main_drawing.h"
 #include "classes/main_frame.h"
+#include "host/host_arrays.h"
 #include "host/host_entries.h"
 #include "host/host_strings.h"
 
@@ -176,6 +177,30 @@ bool SetExtStrokeColorSpaceEntry(HostObject o, std::uint32_t h) {
   return ExtColorSpaceCall(o, "SetExtStrokeColorSpace", &Tarvoni::SetExtStrokeColorSpace, h);
 }
 
+// Components as a ParamArray of integers: one byte each (the low byte of
+// every element), at most 32 of them, in the order of the current colour
+// space. An absent, empty or longer list sets nothing.
+bool ComponentColorCall(HostObject object, const char* name,
+                        std::int32_t (*function)(IPDF*, const std::uint8_t*, std::int32_t), HostArray values) {
+  MainCall call(object, name);
+  call.trace.LogIntegerArray(values, "a");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return false;
+  constexpr std::int64_t kMostComponents = 32;
+  const std::int64_t upper = values ? HostIntegerArray::Count(values) : -1;
+  if (upper < 0 || upper >= kMostComponents) return false;
+  std::uint8_t components[kMostComponents] = {};
+  for (std::int64_t i = 0; i <= upper; ++i)
+    components[i] = static_cast<std::uint8_t>(HostIntegerArray::Value(values, i));
+  return call.ResultBool(function(pdf, components, std::int32_t(upper + 1)));
+}
+bool SetFillColorExEntry(HostObject o, HostArray values) {
+  return ComponentColorCall(o, "SetFillColorExA", &Tarvoni::SetFillColorEx, values);
+}
+bool SetStrokeColorExEntry(HostObject o, HostArray values) {
+  return ComponentColorCall(o, "SetStrokeColorExA", &Tarvoni::SetStrokeColorEx, values);
+}
+
 double GetLineWidthEntry(HostObject o) { return DoubleCall(o, "GetLineWidth", &Tarvoni::GetLineWidth); }
 double GetMiterLimitEntry(HostObject o) { return DoubleCall(o, "GetMiterLimit", &Tarvoni::GetMiterLimit); }
 double GetOpacityEntry(HostObject o) { return DoubleCall(o, "GetOpacity", &Tarvoni::GetOpacity); }
@@ -272,3 +297,6 @@ bool SetLineDashPatternEntry(HostObject object, HostString dash, std::int32_t ph
   void* Wrapper_##name() { return EntryFunction(&name##Entry); }
 TARVONI_MAIN_DRAWING(TARVONI_DRAWING_DEFINE_WRAPPER)
 #undef TARVONI_DRAWING_DEFINE_WRAPPER
+
+void* Wrapper_SetFillColorExParamArray() { return EntryFunction(&SetFillColorExEntry); }
+void* Wrapper_SetStrokeColorExParamArray() { return EntryFunction(&SetStrokeColorExEntry); }

@@ -60,3 +60,8 @@
 #define TARVONI_MAIN_DECLARE_DRAWING_WRAPPER(name, ...) void* Wrapper_##name();
 TARVONI_MAIN_DRAWING(TARVONI_MAIN_DECLARE_DRAWING_WRAPPER)
 #undef TARVONI_MAIN_DECLARE_DRAWING_WRAPPER
+
+// The ParamArray colour setters have rows of their own: they stay last in
+// the method table.
+void* Wrapper_SetFillColorExParamArray();
+void* Wrapper_SetStrokeColorExParamArray();

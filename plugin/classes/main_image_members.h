@@ -48,5 +48,7 @@
 TARVONI_MAIN_IMAGES(TARVONI_MAIN_DECLARE_IMAGE_WRAPPER)
 #undef TARVONI_MAIN_DECLARE_IMAGE_WRAPPER
 
-// InsertPicture carries the picture marker and has its own row.
+// The two InsertPicture methods carry the picture marker and have rows of
+// their own: the picture alone, and the picture with a mask picture.
 void* Wrapper_InsertPicture();
+void* Wrapper_InsertMaskedPicture();

@@ -252,6 +252,91 @@ std::int32_t InsertPictureMethod(HostObject object, HostPicture picture, double 
   return call.ResultInt(result);
 }
 
+// One picture pixel as blue, green, red; layouts without a known order
+// give black.
+void CopyColour(const std::uint8_t* src, std::int32_t layout, std::uint8_t* dst) {
+  if (layout == kLayoutGdkRGB) {
+    dst[0] = src[2];
+    dst[1] = src[1];
+    dst[2] = src[0];
+  } else if (layout == kLayoutHostBitmap || layout == kLayoutCairoAlpha || layout == kLayoutCairo) {
+    dst[0] = src[0];
+    dst[1] = src[1];
+    dst[2] = src[2];
+  }
+}
+
+// The opacity a mask pixel gives: black is opaque, white transparent (the
+// red channel counts); layouts without a known order leave the pixel opaque.
+std::uint8_t MaskOpacity(const std::uint8_t* src, std::int32_t layout) {
+  if (layout == kLayoutGdkRGB) return static_cast<std::uint8_t>(255 - src[0]);
+  if (layout == kLayoutHostBitmap || layout == kLayoutCairoAlpha || layout == kLayoutCairo)
+    return static_cast<std::uint8_t>(255 - src[2]);
+  return 255;
+}
+
+// Bytes per pixel of the layouts read here; 0 for layouts not read.
+std::int32_t PixelStep(std::int32_t layout) {
+  if (layout == kLayoutGdkRGB) return 3;
+  if (layout == kLayoutHostBitmap || layout == kLayoutCairoAlpha || layout == kLayoutCairo) return 4;
+  return 0;
+}
+
+// The picture's rows as 32-bit blue, green, red, alpha pixels, bottom-up,
+// with the alpha taken from the mask picture, for the engine's raw
+// insertion (which turns the alpha into a soft mask).
+std::int32_t InsertMaskedPictureMethod(HostObject object, HostPicture picture, HostPicture mask, double posX,
+                                       double posY, double scaleWidth, double scaleHeight) {
+  MainCall call(object, "InsertRawImage3");
+  call.trace.LogPicture(picture, "pic");
+  call.trace.LogPicture(mask, "mask");
+  call.trace.LogDouble(posX, "PosX");
+  call.trace.LogDouble(posY, "PosY");
+  call.trace.LogDouble(scaleWidth, "ScaleWidth");
+  call.trace.LogDouble(scaleHeight, "ScaleHeight");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  if (!mask) {
+    RaiseNilObjectException("mask is nil");
+    return 0;
+  }
+  if (!picture) {
+    RaiseNilObjectException("picture is nil");
+    return 0;
+  }
+  PictureReader maskReader, reader;
+  if (!maskReader.OpenForReading(mask) || !reader.OpenForReading(picture)) return call.ResultInt(0);
+  const std::int32_t w = reader.width, h = reader.height;
+  if (w <= 0 || h <= 0 || maskReader.width < w || maskReader.height < h) return call.ResultInt(0);
+  const std::uint64_t stride = static_cast<std::uint64_t>(w) * 4;
+  const std::uint64_t bytes = stride * static_cast<std::uint64_t>(h);
+  if (bytes > 0x7FFFFFFF) return call.ResultInt(0);
+  auto* buffer = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(bytes), 1));
+  if (!buffer) return call.ResultInt(0);
+  const std::int32_t pictureStep = PixelStep(reader.layout);
+  const std::int32_t maskStep = PixelStep(maskReader.layout);
+  for (std::int32_t y = 0; y < h; ++y) {
+    const std::uint8_t* src = reader.row;
+    const std::uint8_t* alpha = maskReader.row;
+    std::uint8_t* dst = buffer + static_cast<std::size_t>(h - 1 - y) * stride;
+    for (std::int32_t x = 0; x < w; ++x, dst += 4) {
+      if (src && pictureStep) {
+        CopyColour(src, reader.layout, dst);
+        src += pictureStep;
+      }
+      dst[3] = alpha && maskStep ? MaskOpacity(alpha, maskReader.layout) : 255;
+      if (alpha) alpha += maskStep;
+    }
+    reader.NextRow();
+    maskReader.NextRow();
+  }
+  const std::int32_t result = Tarvoni::InsertRawImage(pdf, buffer, 32, 0, w, h, posX, posY, scaleWidth, scaleHeight);
+  std::free(buffer);
+  reader.Close();
+  maskReader.Close();
+  return call.ResultInt(result);
+}
+
 bool AddMaskImageMMethod(HostObject object, std::int32_t baseImage, HostMemoryBlock buffer, std::uint32_t stride,
                          std::uint32_t bitsPerPixel, std::uint32_t width, std::uint32_t height) {
   MainCall call(object, "AddMaskImage");
@@ -619,3 +704,4 @@ TARVONI_MAIN_IMAGES(TARVONI_MAIN_DEFINE_IMAGE_WRAPPER)
 #undef TARVONI_MAIN_DEFINE_IMAGE_WRAPPER
 
 void* Wrapper_InsertPicture() { return EntryFunction(&InsertPictureMethod); }
+void* Wrapper_InsertMaskedPicture() { return EntryFunction(&InsertMaskedPictureMethod); }

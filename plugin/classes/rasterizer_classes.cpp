@@ -1,17 +1,34 @@
-// The rasterizer and its raster-image options.
+// The rasterizer and its raster-image options. Page rendering is not part
+// of the engine yet: the rasterizer's methods raise the missing-function
+// exception until it is.
+#include <cstddef>
+#include <cstdint>
+
 #include "classes/class_records.h"
+#include "classes/missing_function.h"
 
 namespace {
+
+// Instance data of a rasterizer object. The host reads the bound picture
+// itself (property Pic); nothing binds one until rendering exists, so it
+// reads nil.
+struct RasterizerInstanceData {
+  HostPicture pic;
+};
+
+bool AttachImageBufferEntry(HostObject, HostPicture) { return MissingFunction<bool>("AttachImageBuffer"); }
+bool AddRasImageEntry(HostObject, std::int32_t /*filter*/) { return MissingFunction<bool>("AddRasImage"); }
 
 // Members that take or hand out host pictures are console-safe only on
 // hosts that can give plug-ins pictures in console applications.
 OMBRpropertyDefinition gRasterizerProperties[] = {
-    {nullptr, "Pic", "Picture", 2 | kFlagMarkConsoleSafe, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr},
+    {nullptr, "Pic", "Picture", 2 | kFlagMarkConsoleSafe, HostAccessesField(), nullptr,
+     offsetof(RasterizerInstanceData, pic), nullptr, 0, nullptr, 0, nullptr},
 };
 
 OMBRmethodDefinition gRasterizerMethods[] = {
-    {nullptr, nullptr, "AttachImageBuffer(Pic as Picture) as boolean", kFlagMarkConsoleSafe, 0, nullptr},
-    {nullptr, nullptr, "AddRasImage(Filter as Integer) as boolean", kFlagMarkConsoleSafe, 0, nullptr},
+    {EntryFunction(&AttachImageBufferEntry), nullptr, "AttachImageBuffer(Pic as Picture) as boolean", kFlagMarkConsoleSafe, 0, nullptr},
+    {EntryFunction(&AddRasImageEntry), nullptr, "AddRasImage(Filter as Integer) as boolean", kFlagMarkConsoleSafe, 0, nullptr},
 };
 
 // Pixel formats of the rasterizer's output.
@@ -66,7 +83,7 @@ OMBRconstant gRasterImageConstants[] = {
 }  // namespace
 
 OMBRclassDefinition TarvoniRasterizerZVKClass = [] {
-  OMBRclassDefinition d = MakeClassDefinition("TarvoniRasterizerZVK", 0);
+  OMBRclassDefinition d = MakeClassDefinition("TarvoniRasterizerZVK", sizeof(RasterizerInstanceData));
   d.properties = gRasterizerProperties;
   d.propertyCount = CountOf(gRasterizerProperties);
   d.methods = gRasterizerMethods;

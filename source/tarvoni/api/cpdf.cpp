@@ -8,20 +8,19 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_format.h"
 #include "foundation/drv_stream.h"
+#include "tarvoni/api/engine_errors.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/api/pdf_messages.h"
 
 namespace Tarvoni {
 
 namespace {
-// Reported by every operation that is not part of this build yet.
-constexpr std::int32_t kNotImplemented = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 1108);
-
 std::uint32_t Negated(std::int32_t code) { return 0u - static_cast<std::uint32_t>(code); }
 } // namespace
 
+// Reported by every operation that is not part of this build yet.
 std::int32_t IPDF::ReportNotBuilt(const char* operation) {
-  return static_cast<CPDF*>(this)->SetError(kNotImplemented, operation);
+  return static_cast<CPDF*>(this)->SetError(EngineErr::kNotImplemented, operation);
 }
 
 CPDF::CPDF() {

@@ -31,6 +31,7 @@ constexpr std::int32_t kNotImplemented = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 110
 } // namespace EngineErr
 
 static_assert(static_cast<std::uint32_t>(EngineErr::kNoOpenPage) == 0xFBFFFF9Cu, "error code layout");
+static_assert(static_cast<std::uint32_t>(EngineErr::kNotImplemented) == 0xFBFFFBACu, "error code layout");
 static_assert(static_cast<std::uint32_t>(EngineErr::kDocumentOpen) == 0xDFFFFF91u, "error code layout");
 static_assert(static_cast<std::uint32_t>(EngineErr::kNullFileHandle) == 0xDFFFFBB0u, "error code layout");
 static_assert(static_cast<std::uint32_t>(EngineErr::kCannotOpenFile) == 0xBFFFFF96u, "error code layout");

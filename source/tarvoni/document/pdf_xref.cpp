@@ -43,8 +43,8 @@ std::uint32_t CPDFXRef::OffsetWidth(std::uint64_t largest) noexcept {
 }
 
 namespace {
-// Writes the ten-digit offset into a 20-byte entry; only the digits that can
-// have changed since the previous entry are rewritten.
+// Writes the offset as ten decimal digits, zero-padded, into the first ten
+// bytes of a 20-byte entry; all ten digits are written for every entry.
 void WriteOffsetDigits(char* entry, std::uint64_t offset) {
   for (int i = 9; i >= 0; --i) {
     entry[i] = static_cast<char>('0' + offset % 10);

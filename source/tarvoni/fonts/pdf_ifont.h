@@ -188,8 +188,6 @@ struct TFontRect {
 };
 
 // Error codes of the interface.
-constexpr std::int32_t E_NOT_IMPLEMENTED =
-    DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 1108);  // "This function is not implemented!"
 constexpr std::int32_t E_CODEPAGE_NOT_SUPPORTED =
     DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 141);  // "Code page is not supported!"
 constexpr std::int32_t E_INVALID_VALUE =

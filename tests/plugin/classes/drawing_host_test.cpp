@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "document_fixture.h"
 
@@ -230,6 +231,52 @@ TEST_F(DrawingHost, MatrixObjectsAndTraceLabels) {
   ASSERT_NE(dash, std::string::npos);
   ASSERT_NE(end, std::string::npos);
   EXPECT_EQ(text.substr(flags, end - flags).find("Result"), std::string::npos) << text;
+}
+
+// ParamArray components: one byte each (the low byte of every element), at
+// most 32, in the order of the current colour space; an absent, empty or
+// longer list sets nothing.
+TEST_F(DrawingHost, ComponentColoursFromParamArrays) {
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  ASSERT_TRUE(Do("Append"));
+  ASSERT_TRUE(Do("SetColorSpace", csRGB));
+  const auto array = [&](std::vector<std::int32_t> values) {
+    Object* a = host.NewArray(simhost::arraytype::kInteger, std::int64_t(values.size()) - 1);
+    for (std::size_t i = 0; i < values.size(); ++i)
+      *static_cast<std::int32_t*>(host.ArrayElement(a, std::int64_t(i))) = values[i];
+    return a;
+  };
+  const std::uint32_t before = 0x00332211;  // bytes 0x11, 0x22, 0x33
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> values;
+    bool absent;
+    bool accepted;
+    std::uint32_t packed;
+  } cases[] = {
+      {"three components", {1, 2, 3}, false, true, 0x00030201},
+      {"low bytes count", {300, 0, -1}, false, true, 0x00FF002C},
+      {"empty list", {}, false, false, before},
+      {"no list", {}, true, false, before},
+      {"more than 32", std::vector<std::int32_t>(33, 7), false, false, before},
+      {"wrong count for the colour space", {9, 9}, false, false, before},
+  };
+  for (const char* method : {"SetFillColorEx", "SetStrokeColorEx"}) {
+    const std::string getter = std::string(method) == "SetFillColorEx" ? "GetFillColor" : "GetStrokeColor";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(method) + ": " + c.name);
+      Object* reset = array({0x11, 0x22, 0x33});
+      ASSERT_TRUE(Do(method, reset));
+      host.Unlock(reset);
+      Object* values = c.absent ? nullptr : array(c.values);
+      EXPECT_EQ(Do(method, values), c.accepted);
+      EXPECT_FALSE(host.HasPendingException());
+      EXPECT_EQ(std::uint32_t(host.Call<std::int32_t>(doc, getter)), c.packed);
+      if (values) host.Unlock(values);
+    }
+  }
+  ASSERT_TRUE(Do("EndPage"));
+  ASSERT_TRUE(Do("CloseFile"));
 }
 
 } // namespace

@@ -169,4 +169,50 @@ TEST_F(ImageMethods, ProbesAndFailuresReachTheHost) {
   End();
 }
 
+// A picture with a mask picture: black mask pixels keep the picture's
+// pixel, white ones let the page show through; a larger mask counts with
+// its top-left part, a smaller one inserts nothing.
+TEST_F(ImageMethods, PictureWithMaskShowsThePageWhereTheMaskIsWhite) {
+  const char* masked =
+      "InsertPicture(pic as picture, mask as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer";
+  Begin("masked.pdf", 4, 4);
+  ASSERT_TRUE(host.Call<bool>(doc, "SetFillColor(ColorValue as integer) as Boolean", std::int32_t(0x00FF00)));
+  ASSERT_TRUE(host.Call<bool>(doc, "Rectangle", 0.0, 0.0, 4.0, 4.0, std::int32_t(3)));
+
+  // 2 x 2: red, blue / yellow, cyan under a 3 x 3 mask whose top-left is
+  // black, white / white, black.
+  Object* pic = host.NewPicture(2, 2);
+  const std::uint32_t colours[4] = {0xFF0000, 0x0000FF, 0xFFFF00, 0x00FFFF};
+  std::memcpy(host.PicturePixels(pic), colours, sizeof colours);
+  Object* mask = host.NewPicture(3, 3);
+  const std::uint32_t shades[9] = {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF, 0x000000,
+                                   0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+  std::memcpy(host.PicturePixels(mask), shades, sizeof shades);
+  EXPECT_GE(host.Call<std::int32_t>(doc, masked, pic, mask, 0.0, 0.0, 0.0, 0.0), 0);
+
+  Object* small = host.NewPicture(1, 2);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, masked, pic, small, 2.0, 2.0, 0.0, 0.0), 0);
+  EXPECT_FALSE(host.HasPendingException());
+  struct Nil {
+    Object* pic;
+    Object* mask;
+    const char* message;
+  } nils[] = {{pic, nullptr, "mask is nil"}, {nullptr, mask, "picture is nil"}, {nullptr, nullptr, "mask is nil"}};
+  for (const Nil& n : nils) {
+    EXPECT_EQ(host.Call<std::int32_t>(doc, masked, n.pic, n.mask, 0.0, 0.0, 0.0, 0.0), 0);
+    const auto raised = host.TakeException();
+    ASSERT_TRUE(raised);
+    EXPECT_EQ(raised->className, "NilObjectException");
+    EXPECT_EQ(raised->message, n.message);
+  }
+  host.Unlock(small);
+  host.Unlock(mask);
+  host.Unlock(pic);
+  End();
+
+  const std::vector<std::uint8_t> expected = {255, 0, 0, 0, 255, 0,  // red, page green
+                                              0, 255, 0, 0, 255, 255};  // page green, cyan
+  EXPECT_EQ(RenderArea(path, 0, 0, 2, 2), expected);
+}
+
 } // namespace

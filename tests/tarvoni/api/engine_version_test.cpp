@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "tarvoni/api/engine_version.h"
+#include "tarvoni/api/pdf_flat.h"
 
-TEST(EngineVersion, MatchesPublishedVersionString) {
+// The version text is published once; the flat entry hands out the same
+// text without an engine object.
+TEST(EngineVersion, OneVersionTextForEngineAndFlatEntry) {
   EXPECT_STREQ(Tarvoni::EngineVersion(), "4.0.1.3");
+  EXPECT_STREQ(Tarvoni::GetTarvoniVersion(), Tarvoni::EngineVersion());
 }

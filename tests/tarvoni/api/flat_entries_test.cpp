@@ -34,8 +34,6 @@ TEST(FlatEntries, OperationNotBuiltReportsClearError) {
   EXPECT_EQ(Tarvoni::DeletePDF(pdf), 1);
 }
 
-TEST(FlatEntries, VersionWithoutEngine) { EXPECT_STREQ(Tarvoni::GetTarvoniVersion(), "4.0.1.3"); }
-
 // Every slot of the interface from 2 to 777 stands in the operation list
 // exactly once and in order, so no operation moves when others are built.
 TEST(FlatEntries, OperationListKeepsEverySlotInOrder) {

@@ -8,6 +8,7 @@
 #include "image/image_errors.h"
 #include "image/tiff_codec.h"
 #include "image2_util.h"
+#include "test_requirements.h"
 
 using namespace DOCDRV;
 using namespace img2;
@@ -54,7 +55,7 @@ const std::map<std::string, std::int32_t> kRefused = {
 
 TEST(TiffDecoder, CorpusFilesMatchLibtiffRGBA) {
   auto files = imgtest::CorpusFiles("images/tiff/");
-  if (files.empty()) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(!files.empty());
   int compared = 0;
   for (const auto& cf : files) {
     if (cf.path.find("/damaged/") != std::string::npos) continue;
@@ -100,7 +101,7 @@ TEST(TiffDecoder, CorpusFilesMatchLibtiffRGBA) {
 
 TEST(TiffDecoder, DamagedFilesFailCleanlyOrDecode) {
   auto files = imgtest::CorpusFiles("images/tiff/damaged/");
-  if (files.empty()) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(!files.empty());
   for (const auto& cf : files) {
     SCOPED_TRACE(cf.path);
     const Bytes file = imgtest::ReadFile(imgtest::CorpusDir() + "/" + cf.path);
@@ -119,7 +120,7 @@ TEST(TiffDecoder, DamagedFilesFailCleanlyOrDecode) {
 TEST(TiffDecoder, DirectoriesAreCountedAndSelectedFromOne) {
   const std::string path = imgtest::CorpusDir() + "/images/tiff/libtiff/test_two_ifds.tif";
   const Bytes file = imgtest::ReadFile(path);
-  if (file.empty()) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(!file.empty());
   CByteSource src(file.data(), file.size());
   CTIFDecoder counter;
   EXPECT_EQ(counter.GetImageCount(src), 2);
@@ -139,7 +140,7 @@ TEST(TiffDecoder, DirectoriesAreCountedAndSelectedFromOne) {
 
 TEST(TiffDecoder, TruncatedAndCorruptedFilesNeverOverread) {
   auto files = imgtest::CorpusFiles("images/tiff/");
-  if (files.empty()) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(!files.empty());
   for (const auto& cf : files) {
     const Bytes file = imgtest::ReadFile(imgtest::CorpusDir() + "/" + cf.path);
     if (file.size() > 60000) continue;
@@ -158,7 +159,7 @@ TEST(TiffDecoder, TruncatedAndCorruptedFilesNeverOverread) {
 TEST(TiffDecoder, ProbeAcceptsTiffFilesOnly) {
   const Bytes tiff = imgtest::ReadFile(imgtest::CorpusDir() + "/images/tiff/libtiff/minisblack-1c-8b.tiff");
   const Bytes gif = imgtest::ReadFile(imgtest::CorpusDir() + "/images/gif/imagers-2x2.gif");
-  if (tiff.empty() || gif.empty()) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(!tiff.empty() && !gif.empty());
   EXPECT_TRUE(IsTIFFStream(CByteSource(tiff.data(), tiff.size())));
   EXPECT_FALSE(IsTIFFStream(CByteSource(gif.data(), gif.size())));
   EXPECT_FALSE(IsTIFFStream(CByteSource(tiff.data(), 6)));

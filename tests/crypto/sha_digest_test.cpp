@@ -9,6 +9,7 @@
 #include <string>
 
 #include "crypto/drv_sha.h"
+#include "test_requirements.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST(ShaDigests, AgreeWithOpensslAcrossBlockBoundaries) {
     std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
     const std::string sha1 = OpensslDigest("sha1", path);
     const std::string sha256 = OpensslDigest("sha256", path);
-    if (sha1.empty() || sha256.empty()) GTEST_SKIP() << "openssl is not available";
+    ASSERT_INSTALLED(!sha1.empty() && !sha256.empty(), "openssl");
     EXPECT_EQ(Digest<DOCDRV::CSHA1>(data), sha1) << length;
     EXPECT_EQ(Digest<DOCDRV::CSHA256>(data), sha256) << length;
   }

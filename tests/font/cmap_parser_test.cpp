@@ -13,6 +13,7 @@
 #include "font/drv_font_output.h"
 #include "font/drv_font_stream.h"
 #include "font_test_util.h"
+#include "test_requirements.h"
 
 namespace {
 
@@ -296,7 +297,7 @@ std::unique_ptr<CCMapParser> ParseFile(const std::string& path, ICMapCatalogue* 
 
 TEST(PredefinedCMaps, JapaneseCMapsMapCodesLikeTheirTables) {
   FolderCatalogue cat(kCMapDir);
-  if (cat.paths.empty()) GTEST_SKIP() << "no CMap files";
+  ASSERT_INSTALLED(!cat.paths.empty(), "poppler-data (CMap files)");
   auto rksj = ParseFile(std::string(kCMapDir) + "/Adobe-Japan1/90ms-RKSJ-H", &cat);
   ASSERT_TRUE(rksj);
   EXPECT_EQ(rksj->CodeToCID(0x8140), 633u);
@@ -345,7 +346,7 @@ TEST_P(EveryInstalledCMap, ParsesFullyAndByHeader) {
     }
     ++parsed;
   }
-  if (parsed == 0) GTEST_SKIP() << "no CMap files of " << GetParam();
+  ASSERT_INSTALLED(parsed > 0, "poppler-data (CMap files)") << GetParam();
 }
 
 INSTANTIATE_TEST_SUITE_P(PredefinedCMaps, EveryInstalledCMap,

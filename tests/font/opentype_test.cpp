@@ -9,6 +9,7 @@
 #include "font/drv_glyph_manager.h"
 #include "font/drv_opentype.h"
 #include "font_test_util.h"
+#include "test_requirements.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ struct OpenOTF {
 };
 
 TEST(OpenTypeContainer, ReadsTheSfntTablesAndHandsOverTheCFFTable) {
-  if (!fonttest::FileExists(kNimbusSans)) GTEST_SKIP() << "no OpenType font installed";
+  ASSERT_INSTALLED(fonttest::FileExists(kNimbusSans), "fonts-urw-base35");
   OpenOTF f;
   ASSERT_EQ(f.Open(kNimbusSans), 0);
   EXPECT_TRUE(f.cff->read);
@@ -85,7 +86,7 @@ TEST(OpenTypeContainer, ReadsTheSfntTablesAndHandsOverTheCFFTable) {
 }
 
 TEST(OpenTypeContainer, CIDKeyedProgramsAreAlwaysWrittenAsCID) {
-  if (!fonttest::FileExists(kNimbusSans)) GTEST_SKIP() << "no OpenType font installed";
+  ASSERT_INSTALLED(fonttest::FileExists(kNimbusSans), "fonts-urw-base35");
   OpenOTF f;
   ASSERT_EQ(f.Open(kNimbusSans, true), 0);
   f.font->WriteSubset(CFontString(), "X", 0);

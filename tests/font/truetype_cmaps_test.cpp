@@ -13,6 +13,7 @@
 #include "font/drv_truetype_cmaps.h"
 #include "font_test_util.h"
 #include "foundation/drv_errlog.h"
+#include "test_requirements.h"
 
 namespace {
 
@@ -194,8 +195,8 @@ TEST(CmapWidths, SetGlyphWidthRoundsToFontUnits) {
 
 // Every character of a real font's cmap maps to the glyph fontTools finds.
 void CompareWithFontTools(const char* path, int ttcIndex, int platform, int encoding, bool cidMode) {
-  if (!fonttest::FileExists(path)) GTEST_SKIP() << path << " not installed";
-  if (!fonttest::HaveFontTools()) GTEST_SKIP() << "fontTools not installed";
+  ASSERT_INSTALLED(fonttest::FileExists(path), "the font package") << path;
+  ASSERT_INSTALLED(fonttest::HaveFontTools(), "python3-fonttools");
   const std::string dump = std::string(TARVONI_TEST_TMP) + "/cmap_dump_" + std::to_string(platform) + "_" +
                            std::to_string(encoding) + "_" + std::to_string(ttcIndex) + ".txt";
   std::string cmd = "/usr/bin/python3 " + fonttest::TestDir() + "/dump_cmap.py " + path + " " +

@@ -11,6 +11,7 @@
 #include "font/drv_truetype.h"
 #include "font_test_util.h"
 #include "foundation/drv_errlog.h"
+#include "test_requirements.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST(TrueTypeReader, FewHorizontalMetricsMakeAFixedPitchFont) {
 }
 
 TEST(TrueTypeReader, CollectionIndexIsChecked) {
-  if (!fonttest::FileExists(fonttest::kWqyZenHei)) GTEST_SKIP() << "no CJK collection installed";
+  ASSERT_INSTALLED(fonttest::FileExists(fonttest::kWqyZenHei), "fonts-wqy-zenhei");
   OpenFont a;
   EXPECT_EQ(a.Open(fonttest::kWqyZenHei, false, 3), E_INVALID_FONT_INDEX);
   OpenFont b;
@@ -118,7 +119,7 @@ TEST(TrueTypeSubset, KeptGlyphsMatchTheSourceFont) {
   EXPECT_EQ(GetU16(out.Data() + 4), 13);  // every table of a text-font subset
   const std::string path = std::string(TARVONI_TEST_TMP) + "/dejavu_subset.ttf";
   ASSERT_TRUE(fonttest::WriteFile(path, out.Data(), out.Size()));
-  if (!fonttest::HaveFontTools()) GTEST_SKIP() << "fontTools not installed";
+  ASSERT_INSTALLED(fonttest::HaveFontTools(), "python3-fonttools");
   std::string cmd = "/usr/bin/python3 " + fonttest::TestDir() + "/check_subset.py " + kDejaVuSans + " " + path +
                     " " + Hex(codes);
   EXPECT_EQ(std::system(cmd.c_str()), 0);
@@ -141,7 +142,7 @@ TEST(TrueTypeSubset, CIDModeKeepsTheCallersGlyphOrder) {
   EXPECT_EQ(f.font->SubsetGlyphs()[1], f.map->GetGlyph('Z'));
   const std::string path = std::string(TARVONI_TEST_TMP) + "/dejavu_cid_subset.ttf";
   ASSERT_TRUE(fonttest::WriteFile(path, out.Data(), out.Size()));
-  if (!fonttest::HaveFontTools()) GTEST_SKIP() << "fontTools not installed";
+  ASSERT_INSTALLED(fonttest::HaveFontTools(), "python3-fonttools");
   std::string cmd = "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f=TTFont('" + path +
                     "'); [f[t] for t in f.keys()]; assert f['maxp'].numGlyphs == " +
                     std::to_string(f.font->SubsetGlyphCount()) + "\"";
@@ -213,7 +214,7 @@ TEST(TrueTypeSubset, LargeGlyphDataUsesTheLongLocaForm) {
   ASSERT_TRUE(fonttest::WriteFile(path, out.Data(), out.Size()));
   const std::string mapPath = std::string(TARVONI_TEST_TMP) + "/dejavu_all_glyphs.map";
   ASSERT_TRUE(fonttest::WriteFile(mapPath, reinterpret_cast<const std::uint8_t*>(mapping.data()), mapping.size()));
-  if (!fonttest::HaveFontTools()) GTEST_SKIP() << "fontTools not installed";
+  ASSERT_INSTALLED(fonttest::HaveFontTools(), "python3-fonttools");
   std::string cmd = std::string("/usr/bin/python3 -c \"from fontTools.ttLib import TTFont\n") +
                     "a=TTFont('" + kDejaVuSans + "'); b=TTFont('" + path + "')\n" +
                     "ga,gb=a['glyf'],b['glyf']; oa,ob=a.getGlyphOrder(),b.getGlyphOrder()\n" +

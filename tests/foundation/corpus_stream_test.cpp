@@ -12,6 +12,7 @@
 #include "foundation/drv_exception.h"
 #include "qpdf_reference.h"
 #include "tarvoni/reader/pdf_file_parser.h"
+#include "test_requirements.h"
 
 using namespace DOCDRV;
 
@@ -89,7 +90,7 @@ bool ReadChain(Tarvoni::CPDFFileParser& parser, Tarvoni::CPDFParsedDict* dict, C
 // and decoded by their chains; the bytes equal qpdf's decoding.
 TEST(CorpusStreams, SourceStreamsDecodeLikeQpdf) {
   std::vector<std::string> files = CorpusFiles(TARVONI_CORPUS_DIR "/pdf/valid");
-  if (files.empty()) GTEST_SKIP() << "no corpus";
+  NEED_CORPUS(!files.empty());
   int compared = 0;
   for (const std::string& path : files) {
     // qpdf exits with 0 for encrypted files; their streams need the ciphers.

@@ -10,6 +10,7 @@
 #include "foundation/drv_stream_errors.h"
 #include "foundation/drv_stream_filters.h"
 #include "qpdf_reference.h"
+#include "test_requirements.h"
 
 using namespace DOCDRV;
 
@@ -280,8 +281,7 @@ TEST(StreamFilters, DecodesRealStreamsLikeQpdf) {
       {"valid/pdfjs-smaskdim.pdf", true, 139, {{F::Flate}}},
       {"valid/pdfium-page_labels.pdf", true, 39, {{F::Flate}}},
   };
-  bool corpus = std::getenv("TARVONI_NO_CORPUS") == nullptr &&
-                std::system("test -d '" TARVONI_CORPUS_DIR "/pdf'") == 0;
+  const bool corpus = std::system("test -d '" TARVONI_CORPUS_DIR "/pdf'") == 0;
   int compared = 0;
   for (const CorpusCase& c : cases) {
     if (c.inCorpus && !corpus) continue;
@@ -298,11 +298,12 @@ TEST(StreamFilters, DecodesRealStreamsLikeQpdf) {
     ++compared;
   }
   EXPECT_GE(compared, 13);
+  NEED_CORPUS(corpus);  // the files of this folder were compared all the same
 }
 
 TEST(StreamFilters, DamagedCorpusStreamsGiveAPrefixOrAClearError) {
   std::string path = TARVONI_CORPUS_DIR "/pdf/damaged/qpdf-broken-lzw.pdf";
-  if (std::system(("test -f '" + path + "'").c_str()) != 0) GTEST_SKIP() << "no corpus";
+  NEED_CORPUS(std::system(("test -f '" + path + "'").c_str()) == 0);
   std::string raw = RawStream(path, 4);
   ASSERT_FALSE(raw.empty());
   Decoded d = Decode(F::LZW, raw);
@@ -316,7 +317,7 @@ TEST(StreamFilters, DamagedCorpusStreamsGiveAPrefixOrAClearError) {
 
 TEST(StreamFilters, ASCIIHexThenLZWGivesTheJpxCodestream) {
   std::string path = TARVONI_CORPUS_DIR "/pdf/valid/pdfium-jpx_lzw.pdf";
-  if (std::system(("test -f '" + path + "'").c_str()) != 0) GTEST_SKIP() << "no corpus";
+  NEED_CORPUS(std::system(("test -f '" + path + "'").c_str()) == 0);
   std::string data = RawStream(path, 5);
   ASSERT_GT(DecodeChain({{F::Hex}, {F::LZW}}, data), 12);
   // A JPEG 2000 file starts with its signature box, a bare codestream with SOC.

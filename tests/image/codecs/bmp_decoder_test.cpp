@@ -5,6 +5,7 @@
 #include "image/bmp_decoder.h"
 #include "image/image_errors.h"
 #include "image_test_util.h"
+#include "test_requirements.h"
 
 using namespace DOCDRV;
 using namespace imgtest;
@@ -46,8 +47,8 @@ struct Decoded {
 
 TEST(BmpDecoder, CorpusFilesMatchNetpbm) {
   const auto files = CorpusFiles("images/bmp/");
-  if (files.empty()) GTEST_SKIP() << "corpus missing";
-  if (RunCommand("command -v bmptopnm").empty()) GTEST_SKIP() << "bmptopnm missing";
+  NEED_CORPUS(!files.empty());
+  ASSERT_INSTALLED(!RunCommand("command -v bmptopnm").empty(), "netpbm (bmptopnm)");
   for (const auto& cf : files) {
     SCOPED_TRACE(cf.path);
     const std::string path = CorpusDir() + "/" + cf.path;
@@ -75,7 +76,7 @@ TEST(BmpDecoder, CorpusFilesMatchNetpbm) {
 
 TEST(BmpDecoder, EveryTruncationFailsCleanlyOrDecodesWholeRows) {
   const auto files = CorpusFiles("images/bmp/");
-  if (files.empty()) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(!files.empty());
   for (const auto& cf : files) {
     const auto file = ReadFile(CorpusDir() + "/" + cf.path);
     for (std::size_t n = 0; n < file.size(); n += (n < 200 ? 1 : 97)) {

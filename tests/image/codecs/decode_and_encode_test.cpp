@@ -10,6 +10,7 @@
 #include "image/compression_filter.h"
 #include "image/image_errors.h"
 #include "image/image_format.h"
+#include "test_requirements.h"
 
 using namespace DOCDRV;
 
@@ -25,8 +26,7 @@ Bytes ReadCorpus(const char* relative) {
 } // namespace
 
 TEST(DecodeImageInto, CorpusImagesSurviveTheFlateRoadUnchanged) {
-  if (!std::filesystem::is_directory(std::filesystem::path(TARVONI_CORPUS_DIR) / "images"))
-    GTEST_SKIP() << "no corpus";
+  NEED_CORPUS(std::filesystem::is_directory(std::filesystem::path(TARVONI_CORPUS_DIR) / "images"));
   struct Row {
     const char* file;
     std::uint16_t bpp;
@@ -59,8 +59,7 @@ TEST(DecodeImageInto, CorpusImagesSurviveTheFlateRoadUnchanged) {
 }
 
 TEST(DecodeImageInto, UnknownAndTruncatedFilesGiveAnErrorAndLeaveTheBufferAlone) {
-  if (!std::filesystem::is_directory(std::filesystem::path(TARVONI_CORPUS_DIR) / "images"))
-    GTEST_SKIP() << "no corpus";
+  NEED_CORPUS(std::filesystem::is_directory(std::filesystem::path(TARVONI_CORPUS_DIR) / "images"));
   const Bytes text = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
   CImageBuffer buf;
   CByteSource textSrc(text.data(), text.size());

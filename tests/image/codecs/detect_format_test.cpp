@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/image_format.h"
+#include "test_requirements.h"
 
 using namespace DOCDRV;
 
@@ -78,7 +79,7 @@ TEST(DetectImageFormat, SignatureTable) {
 
 TEST(DetectImageFormat, DetectsEveryCorpusImageAndItsDecoderReadsTheHeader) {
   const std::filesystem::path root = std::filesystem::path(TARVONI_CORPUS_DIR) / "images";
-  if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no corpus";
+  NEED_CORPUS(std::filesystem::is_directory(root));
   const std::map<std::string, std::int32_t> byExtension = {
       {".png", iffPNG}, {".bmp", iffBMP},  {".gif", iffGIF},   {".jpg", iffJPEG},
       {".jpeg", iffJPEG}, {".jp2", iffJP2}, {".jpf", iffJP2},  {".tif", iffTIFF},

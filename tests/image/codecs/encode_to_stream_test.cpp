@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "foundation/drv_compr_stream.h"
+#include "foundation/drv_decode_params.h"
+#include "image/ccitt_decoder.h"
 #include "image/compression_filter.h"
 #include "image/image_buffer.h"
 #include "image/image_errors.h"
@@ -64,6 +66,34 @@ Bytes Inflate(const CStream& stream, std::size_t expected) {
   if (rc != Z_OK) return {};
   out.resize(n);
   return out;
+}
+
+// The fax data after the stream's 8-byte TIFF header, decoded as the
+// CCITTFaxDecode filter of a reader does with the parameters the written
+// image carries (K 0 for Group 3, K -1 for Group 4, BlackIs1): rows with
+// 1 bits black, as the image buffer holds them. Empty on a decoding error.
+Bytes DecodeFax(const CStream& stream, std::int32_t filter, std::int32_t width,
+                std::int32_t height) {
+  if (stream.GetSize() < 8) return {};
+  Bytes coded(stream.GetBuffer(0) + 8, stream.GetBuffer(0) + stream.GetSize());
+  CCCITTDecodeParams params;
+  params.K = filter == cfCCITT3 ? 0 : -1;
+  params.Columns = width;
+  params.BlackIs1 = 1;
+  CCCITTFaxSlDecoder decoder;
+  bool invert = false;
+  std::uint32_t consumed = 0;
+  if (decoder.DecodeBuffer(coded.data(), static_cast<std::uint32_t>(coded.size()), false, width,
+                           height, invert, &params, consumed) < 0)
+    return {};
+  std::uint32_t size = 0;
+  std::uint8_t* out = decoder.TakeOutput(size);
+  Bytes rows(out, out + size);
+  std::free(out);
+  // BlackIs1 keeps white as 1 bits and asks the reader to invert.
+  if (invert)
+    for (std::uint8_t& b : rows) b = static_cast<std::uint8_t>(~b);
+  return rows;
 }
 
 enum class Route { Flate, CCITT, JPEG, JPX, Refused };
@@ -170,6 +200,7 @@ TEST(EncodeToStream, ChoosesTheFilterByDepthAndPaletteAndTheDataDecodesBack) {
         ASSERT_GT(stream.GetSize(), 8u);
         EXPECT_TRUE(std::memcmp(stream.GetBuffer(0), "II*\0", 4) == 0 ||
                     std::memcmp(stream.GetBuffer(0), "MM\0*", 4) == 0);
+        EXPECT_EQ(DecodeFax(stream, filter, 24, 16), original);  // MakeImage's default size
         break;
       case Route::JPEG: {
         ASSERT_EQ(rc, 0);

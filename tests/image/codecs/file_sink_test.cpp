@@ -4,7 +4,8 @@
 #include "image/image_errors.h"
 #include "image/jp2_codec.h"
 #include "image/tiff_codec.h"
-#include "codec_test_util.h"
+#include "image2_util.h"
+#include "test_requirements.h"
 
 using namespace DOCDRV;
 using namespace img2;
@@ -35,17 +36,16 @@ TEST(FileSink, EncodersWriteFilesTheReferenceToolsRead) {
     CJP2Encoder enc(sink);
     ASSERT_EQ(enc.EncodeRows(r, pxfRGB, 7, 1, 0), 0);
   }
-  if (HaveTool("tiffinfo")) {
-    const auto out = imgtest::RunCommand("tiffinfo '" + tif + "' 2>&1 | grep -c 'Image Width: 16 Image Length: 8'");
-    EXPECT_EQ(std::string(out.begin(), out.end()), "2\n");
-  }
-  if (HaveTool("opj_decompress")) {
-    const std::string ppm = TmpPath("out.ppm");
-    imgtest::RunCommand("opj_decompress -i '" + j2k + "' -o '" + ppm + "' >/dev/null 2>&1");
-    imgtest::RGBImage img;
-    ASSERT_TRUE(imgtest::ParsePNM(imgtest::ReadFile(ppm), img));
-    EXPECT_EQ(img.pixels, pixels);
-  }
+  ASSERT_INSTALLED(HaveTool("tiffinfo"), "libtiff-tools (tiffinfo)");
+  const auto out =
+      imgtest::RunCommand("tiffinfo '" + tif + "' 2>&1 | grep -c 'Image Width: 16 Image Length: 8'");
+  EXPECT_EQ(std::string(out.begin(), out.end()), "2\n");
+  ASSERT_INSTALLED(HaveTool("opj_decompress"), "libopenjp2-tools (opj_decompress)");
+  const std::string ppm = TmpPath("out.ppm");
+  imgtest::RunCommand("opj_decompress -i '" + j2k + "' -o '" + ppm + "' >/dev/null 2>&1");
+  imgtest::RGBImage img;
+  ASSERT_TRUE(imgtest::ParsePNM(imgtest::ReadFile(ppm), img));
+  EXPECT_EQ(img.pixels, pixels);
   CFileSink bad;
   EXPECT_EQ(bad.Open("/nonexistent-folder/x.tif"), ImgErr::CannotOpenFile);
   EXPECT_EQ(bad.Write("x", 1), 0u);

@@ -2,7 +2,8 @@
 
 #include "image/gif_decoder.h"
 #include "image/image_errors.h"
-#include "codec_test_util.h"
+#include "image2_util.h"
+#include "test_requirements.h"
 
 using namespace DOCDRV;
 using namespace img2;
@@ -93,8 +94,8 @@ Bytes MakeGif(const GifSpec& s) {
 
 TEST(GifDecoder, CorpusFilesMatchGiftopnm) {
   auto files = imgtest::CorpusFiles("images/gif/");
-  if (files.empty()) GTEST_SKIP() << "corpus missing";
-  if (!HaveTool("giftopnm")) GTEST_SKIP() << "giftopnm missing";
+  NEED_CORPUS(!files.empty());
+  ASSERT_INSTALLED(HaveTool("giftopnm"), "netpbm (giftopnm)");
   int compared = 0;
   for (const auto& cf : files) {
     if (cf.path.find("/damaged/") != std::string::npos) continue;
@@ -120,7 +121,7 @@ TEST(GifDecoder, CorpusFilesMatchGiftopnm) {
 
 TEST(GifDecoder, DamagedFilesFailCleanly) {
   auto files = imgtest::CorpusFiles("images/gif/");
-  if (files.empty()) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(!files.empty());
   for (const auto& cf : files) {
     SCOPED_TRACE(cf.path);
     const Bytes file = imgtest::ReadFile(imgtest::CorpusDir() + "/" + cf.path);

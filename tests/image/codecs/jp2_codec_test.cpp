@@ -7,7 +7,8 @@
 #include "image/compression_filter.h"
 #include "image/image_errors.h"
 #include "image/jp2_codec.h"
-#include "codec_test_util.h"
+#include "image2_util.h"
+#include "test_requirements.h"
 
 using namespace DOCDRV;
 using namespace img2;
@@ -56,8 +57,8 @@ Raster MakeRaster(std::uint32_t w, std::uint32_t h, std::size_t stride) {
 
 TEST(Jp2Decoder, CorpusFilesMatchOpjDecompress) {
   auto files = imgtest::CorpusFiles("images/jp2/");
-  if (files.empty()) GTEST_SKIP() << "corpus missing";
-  if (!HaveTool("opj_decompress")) GTEST_SKIP() << "opj_decompress missing";
+  NEED_CORPUS(!files.empty());
+  ASSERT_INSTALLED(HaveTool("opj_decompress"), "libopenjp2-tools (opj_decompress)");
   for (const auto& cf : files) {
     SCOPED_TRACE(cf.path);
     const std::string path = imgtest::CorpusDir() + "/" + cf.path;
@@ -130,9 +131,10 @@ TEST(Jp2Encoder, LosslessCodeStreamsReadBackExactlyHereAndInOpenJPEG) {
         ASSERT_EQ(Bytes(got, got + w * c.bytes), Bytes(r.rows[y], r.rows[y] + w * c.bytes)) << y;
       }
     }
-    if (c.bytes >= 1 && c.format != pxfBGR && HaveTool("opj_decompress")) {
+    // The tool shows CMYK only as RGB.
+    if (c.bytes >= 1 && c.format != pxfBGR && c.format != pxfCMYK) {
+      ASSERT_INSTALLED(HaveTool("opj_decompress"), "libopenjp2-tools (opj_decompress)");
       const std::string path = TmpPath("enc.j2k");
-      if (c.format == pxfCMYK) continue;  // the tool shows CMYK only as RGB
       imgtest::WriteFile(path, file);
       const Bytes ref = ReferenceRaw(path);
       ASSERT_EQ(ref.size(), static_cast<std::size_t>(w) * h * c.bytes);

@@ -9,6 +9,7 @@
 #include "image/image_errors.h"
 #include "image/jpeg_codec.h"
 #include "image_test_util.h"
+#include "test_requirements.h"
 
 using namespace DOCDRV;
 using namespace imgtest;
@@ -82,7 +83,7 @@ void AttachCopy(CImageBuffer& buf, const std::vector<std::uint8_t>& px, std::uin
 
 TEST(JpegDecoder, CorpusFilesMatchLibjpeg) {
   const auto files = CorpusFiles("images/jpeg/");
-  if (files.empty()) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(!files.empty());
   int decoded = 0;
   for (const auto& cf : files) {
     SCOPED_TRACE(cf.path);
@@ -125,7 +126,7 @@ TEST(JpegDecoder, CorpusFilesMatchLibjpeg) {
 
 TEST(JpegDecoder, DamagedAndTruncatedDataFailCleanly) {
   const auto files = CorpusFiles("images/jpeg/");
-  if (files.empty()) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(!files.empty());
   for (const auto& cf : files) {
     const auto file = ReadFile(CorpusDir() + "/" + cf.path);
     CJPGDecoder whole;

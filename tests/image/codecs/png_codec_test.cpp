@@ -6,6 +6,7 @@
 #include "image/image_errors.h"
 #include "image/png_codec.h"
 #include "image_test_util.h"
+#include "test_requirements.h"
 
 using namespace DOCDRV;
 using namespace imgtest;
@@ -34,8 +35,8 @@ std::vector<std::uint8_t> EncodeRowsToPng(const std::vector<std::vector<std::uin
 
 TEST(PngDecoder, CorpusFilesMatchNetpbm) {
   const auto files = CorpusFiles("images/png/");
-  if (files.empty()) GTEST_SKIP() << "corpus missing";
-  if (RunCommand("command -v pngtopnm").empty()) GTEST_SKIP() << "pngtopnm missing";
+  NEED_CORPUS(!files.empty());
+  ASSERT_INSTALLED(!RunCommand("command -v pngtopnm").empty(), "netpbm (pngtopnm)");
   int compared = 0;
   for (const auto& cf : files) {
     if (cf.path.find("/damaged/") != std::string::npos || cf.path.find("/badpal/") != std::string::npos)
@@ -61,7 +62,7 @@ TEST(PngDecoder, CorpusFilesMatchNetpbm) {
 
 TEST(PngDecoder, DamagedFilesFailCleanly) {
   const auto files = CorpusFiles("images/png/");
-  if (files.empty()) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(!files.empty());
   for (const auto& cf : files) {
     const auto file = ReadFile(CorpusDir() + "/" + cf.path);
     // Every file and a sample of its truncations, each in a buffer of

@@ -2,7 +2,8 @@
 
 #include "image/image_errors.h"
 #include "image/pnm_decoder.h"
-#include "codec_test_util.h"
+#include "image2_util.h"
+#include "test_requirements.h"
 
 #include <memory>
 
@@ -31,8 +32,8 @@ Bytes Row(const Decoded& d, std::int32_t r, std::size_t n) { return Bytes(d.buf.
 
 TEST(PnmDecoder, RawAndPlainFilesFromNetpbmMatchEachOther) {
   const std::string gif = imgtest::CorpusDir() + "/images/gif/libtiff-palette-1c-8b.gif";
-  if (imgtest::ReadFile(gif).empty()) GTEST_SKIP() << "corpus missing";
-  if (!HaveTool("giftopnm") || !HaveTool("pnmtopnm")) GTEST_SKIP() << "netpbm missing";
+  NEED_CORPUS(!imgtest::ReadFile(gif).empty());
+  ASSERT_INSTALLED(HaveTool("giftopnm") && HaveTool("pnmtopnm"), "netpbm");
   struct Case {
     std::string pipe;
     int tolerance;

@@ -2,12 +2,15 @@
 
 #include <tiffio.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "image/image_errors.h"
 #include "image/tiff_codec.h"
-#include "codec_test_util.h"
+#include "image2_util.h"
+#include "test_requirements.h"
 
 using namespace DOCDRV;
 using namespace img2;
@@ -50,11 +53,17 @@ const std::map<std::string, std::int32_t> kRefused = {
     {"images/tiff/libtiff/test_float64_predictor2_le_lzw.tif", ImgErr::UnsupportedDepth},
 };
 
+// Reads every byte of a block, for the sanitizers to check its size.
+void ReadEveryByte(const std::uint8_t* block, std::uint32_t size) {
+  volatile std::uint8_t sink = 0;
+  for (std::uint32_t i = 0; i < size; ++i) sink = static_cast<std::uint8_t>(sink ^ block[i]);
+}
+
 } // namespace
 
 TEST(TiffDecoder, CorpusFilesMatchLibtiffRGBA) {
   auto files = imgtest::CorpusFiles("images/tiff/");
-  if (files.empty()) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(!files.empty());
   int compared = 0;
   for (const auto& cf : files) {
     if (cf.path.find("/damaged/") != std::string::npos) continue;
@@ -100,7 +109,7 @@ TEST(TiffDecoder, CorpusFilesMatchLibtiffRGBA) {
 
 TEST(TiffDecoder, DamagedFilesFailCleanlyOrDecode) {
   auto files = imgtest::CorpusFiles("images/tiff/damaged/");
-  if (files.empty()) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(!files.empty());
   for (const auto& cf : files) {
     SCOPED_TRACE(cf.path);
     const Bytes file = imgtest::ReadFile(imgtest::CorpusDir() + "/" + cf.path);
@@ -119,7 +128,7 @@ TEST(TiffDecoder, DamagedFilesFailCleanlyOrDecode) {
 TEST(TiffDecoder, DirectoriesAreCountedAndSelectedFromOne) {
   const std::string path = imgtest::CorpusDir() + "/images/tiff/libtiff/test_two_ifds.tif";
   const Bytes file = imgtest::ReadFile(path);
-  if (file.empty()) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(!file.empty());
   CByteSource src(file.data(), file.size());
   CTIFDecoder counter;
   EXPECT_EQ(counter.GetImageCount(src), 2);
@@ -137,28 +146,72 @@ TEST(TiffDecoder, DirectoriesAreCountedAndSelectedFromOne) {
   }
 }
 
+// Every cut and corrupted copy of the small corpus files either fails with
+// one of the decoder's errors or decodes to whole rows: a pixel block of
+// height rows of the stride, every byte of which is read here so that the
+// sanitizers catch a block shorter than it claims.
 TEST(TiffDecoder, TruncatedAndCorruptedFilesNeverOverread) {
   auto files = imgtest::CorpusFiles("images/tiff/");
-  if (files.empty()) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(!files.empty());
+  const std::set<std::int32_t> decoderErrors = {
+      ImgErr::CannotOpenFile, ImgErr::ReadingImage, ImgErr::UnsupportedFormat,
+      ImgErr::UnsupportedDepth, ImgErr::Decompressing, ImgErr::ColorCount,
+      ImgErr::InvalidImageIndex};
+  int decoded = 0, refused = 0;
   for (const auto& cf : files) {
     const Bytes file = imgtest::ReadFile(imgtest::CorpusDir() + "/" + cf.path);
     if (file.size() > 60000) continue;
-    Mistreat(file, [](const Bytes& data) {
+    SCOPED_TRACE(cf.path);
+    Mistreat(file, [&](const Bytes& data) {
+      SCOPED_TRACE(testing::Message() << data.size() << " bytes");
       CTIFDecoder dec(true);
       dec.ReadSpotChannels = true;
       CByteSource src(data.data(), data.size());
-      dec.Decode(src, 1);
+      const std::int32_t rc = dec.Decode(src, 1);
+      if (rc < 0) {
+        EXPECT_EQ(decoderErrors.count(rc), 1u) << "unexpected error " << rc;
+        ++refused;
+      } else {
+        EXPECT_GT(dec.GetWidth(), 0u);
+        EXPECT_GT(dec.GetHeight(), 0u);
+        const std::uint64_t stride = static_cast<std::uint64_t>(std::abs(dec.GetScanlineSize()));
+        EXPECT_GE(stride * 8, static_cast<std::uint64_t>(dec.GetWidth()) * dec.GetBitsPerPixel());
+        std::uint8_t* pixels = nullptr;
+        std::uint32_t size = 0;
+        dec.TakePixels(pixels, size);
+        ASSERT_NE(pixels, nullptr);
+        EXPECT_GE(size, stride * dec.GetHeight());
+        ReadEveryByte(pixels, size);
+        std::free(pixels);
+        if (dec.HasAlphaChannel()) {
+          std::uint8_t* alpha = nullptr;
+          std::uint32_t count = 0;
+          dec.TakeAlphaChannel(alpha, count);
+          ReadEveryByte(alpha, count);
+          std::free(alpha);
+        }
+        ++decoded;
+      }
       CTIFDecoder header;
       CByteSource src2(data.data(), data.size());
-      header.ReadHeader(src2, 1);
+      const std::int32_t headerRc = header.ReadHeader(src2, 1);
+      if (headerRc < 0) {
+        EXPECT_EQ(decoderErrors.count(headerRc), 1u) << "unexpected error " << headerRc;
+      } else {
+        EXPECT_GT(header.GetWidth(), 0u);
+        EXPECT_GT(header.GetHeight(), 0u);
+      }
     }, 16);
   }
+  // Both roads were taken: the cuts keep whole strips of some files.
+  EXPECT_GT(decoded, 0);
+  EXPECT_GT(refused, 0);
 }
 
 TEST(TiffDecoder, ProbeAcceptsTiffFilesOnly) {
   const Bytes tiff = imgtest::ReadFile(imgtest::CorpusDir() + "/images/tiff/libtiff/minisblack-1c-8b.tiff");
   const Bytes gif = imgtest::ReadFile(imgtest::CorpusDir() + "/images/gif/imagers-2x2.gif");
-  if (tiff.empty() || gif.empty()) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(!tiff.empty() && !gif.empty());
   EXPECT_TRUE(IsTIFFStream(CByteSource(tiff.data(), tiff.size())));
   EXPECT_FALSE(IsTIFFStream(CByteSource(gif.data(), gif.size())));
   EXPECT_FALSE(IsTIFFStream(CByteSource(tiff.data(), 6)));

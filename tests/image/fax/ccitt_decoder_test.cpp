@@ -11,6 +11,7 @@
 #include "image/image_errors.h"
 #include "image/byte_sink.h"
 #include "image/tiff_codec.h"
+#include "test_requirements.h"
 
 using namespace faxtest;
 using DOCDRV::CCCITTDecodeParams;
@@ -156,7 +157,7 @@ TEST(CCITTDecoder, CorpusFaxStripsDecodeToLibtiffsPixels) {
   for (const char* f : {"bw-gopher_ccittGroup3.tiff", "bw-gopher_ccittGroup4.tiff"}) {
     SCOPED_TRACE(f);
     LibtiffImage img;
-    if (!ReadWithLibtiff(dir + f, img)) GTEST_SKIP() << "corpus missing";
+    NEED_CORPUS(ReadWithLibtiff(dir + f, img));
     const std::vector<Decoded> strips = DecodeStrips(img);
     std::uint32_t y = 0;
     for (const Decoded& d : strips) {
@@ -189,7 +190,7 @@ TEST(CCITTDecoder, CorpusFaxWithDamagedLinesDecodesLikeThePDFReaders) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     LibtiffImage img;
-    if (!ReadWithLibtiff(imgtest::CorpusDir() + "/images/tiff/libtiff/" + c.file, img)) GTEST_SKIP() << "corpus missing";
+    NEED_CORPUS(ReadWithLibtiff(imgtest::CorpusDir() + "/images/tiff/libtiff/" + c.file, img));
     const std::vector<Decoded> strips = DecodeStrips(img);
     Bytes all;
     for (const Decoded& d : strips) {
@@ -207,7 +208,7 @@ TEST(CCITTDecoder, CorpusFaxWithDamagedLinesDecodesLikeThePDFReaders) {
 // pixels a line, the number of lines known only from the data.
 TEST(CCITTDecoder, RawGroup3FileDecodesLikeLibtiff) {
   const Bytes raw = imgtest::ReadFile(imgtest::CorpusDir() + "/images/ccitt/miniswhite-1c-1b.g3");
-  if (raw.empty()) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(!raw.empty());
   FaxParams p = Params(0, 1728);
   p.EndOfLine = 1;
   const Decoded d = Decode(raw, 1728, 0, p);
@@ -234,8 +235,8 @@ TEST(CCITTDecoder, RawGroup3FileDecodesLikeLibtiff) {
 
 TEST(CCITTDecoder, DamagedCorpusFaxDecodesWithinItsRows) {
   LibtiffImage img;
-  if (!ReadWithLibtiff(imgtest::CorpusDir() + "/images/tiff/damaged/libtiff-testfax3_bug_513.tiff", img))
-    GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(ReadWithLibtiff(
+      imgtest::CorpusDir() + "/images/tiff/damaged/libtiff-testfax3_bug_513.tiff", img));
   for (std::int32_t k : {0, 1, -1}) {
     const Decoded d = Decode(img.strips.at(0), static_cast<std::int32_t>(img.width),
                              static_cast<std::int32_t>(img.height), Params(k, static_cast<std::int32_t>(img.width)));

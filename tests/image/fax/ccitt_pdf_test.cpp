@@ -8,6 +8,7 @@
 
 #include "fax_test_util.h"
 #include "tarvoni/images/insert_test_util.h"
+#include "test_requirements.h"
 
 using namespace faxtest;
 
@@ -15,7 +16,7 @@ namespace {
 
 TEST(CCITTPdf, FaxImagesOfAPDFDecodeToWhatPopplerShows) {
   const std::string pdf = imgtest::CorpusDir() + "/pdf/valid/pdfjs-ccitt_EndOfBlock_false.pdf";
-  if (!inserttest::FileExists(pdf)) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(inserttest::FileExists(pdf));
   const std::string prefix = TmpFile("eob_false");
   inserttest::Shell("pdfimages -png '" + pdf + "' '" + prefix + "'");
   // Objects 6 to 11 in page order, their decode parameters as the file has them.

@@ -9,6 +9,7 @@
 
 #include "foundation/drv_decode_params.h"
 #include "scanline_test_util.h"
+#include "test_requirements.h"
 
 using namespace DOCDRV;
 using namespace scanline_test;
@@ -202,7 +203,7 @@ TEST(JPXScanline, OpenJpegCodeStreamsDecodeToTheSourceRows) {
       SCOPED_TRACE(testing::Message() << components << " components, " << ext);
       const Bytes source = Pattern(width * height * static_cast<std::uint32_t>(components), 5);
       const Bytes data = OpjCompress(source, width, height, components, ext);
-      if (data.empty()) GTEST_SKIP() << "opj_compress not available";
+      ASSERT_INSTALLED(!data.empty(), "libopenjp2-tools (opj_compress)");
       TDecoderRig rig(dfJPXDecode);
       rig.Decoder->SetDecodeParams(nullptr);
       bool started = false;
@@ -222,7 +223,7 @@ TEST(JPXScanline, ShorterRowLengthIsAcceptedLongerRefused) {
   const std::uint32_t width = 20, height = 10;
   const Bytes source = Pattern(width * height * 3, 9);
   const Bytes data = OpjCompress(source, width, height, 3, "j2k");
-  if (data.empty()) GTEST_SKIP() << "opj_compress not available";
+  ASSERT_INSTALLED(!data.empty(), "libopenjp2-tools (opj_compress)");
   TDecoderRig rig(dfJPXDecode);
   auto stream = MakeStream(data);
   ASSERT_TRUE(rig.Decoder->Start(*stream, width, height, width, CLR::stGray, width, height));
@@ -238,7 +239,7 @@ TEST(JPXScanline, ShorterRowLengthIsAcceptedLongerRefused) {
 TEST(JPXScanline, GarbageAndCutDataFailTheStart) {
   const std::uint32_t width = 16, height = 16;
   const Bytes data = OpjCompress(Pattern(width * height, 1), width, height, 1, "jp2");
-  if (data.empty()) GTEST_SKIP() << "opj_compress not available";
+  ASSERT_INSTALLED(!data.empty(), "libopenjp2-tools (opj_compress)");
   TDecoderRig rig(dfJPXDecode);
   for (const Bytes& bad : {Bytes{}, Pattern(300, 2), Bytes(data.begin(), data.begin() + 60)}) {
     bool started = true;

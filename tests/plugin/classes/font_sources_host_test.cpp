@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "document_fixture.h"
+#include "test_requirements.h"
 
 using simhost::Object;
 
@@ -16,7 +17,7 @@ bool Exists(const char* p) {
 
 TEST_F(DocumentTest, FontFoldersAreScannedCountedAndCleared) {
   const char* dejavu = "/usr/share/fonts/truetype/dejavu";
-  if (!Exists(dejavu)) GTEST_SKIP();
+  ASSERT_INSTALLED(Exists(dejavu), "fonts-dejavu-core");
   const std::int32_t n = host.Call<std::int32_t>(doc, "AddFontSearchPath(path as string, recursive as boolean = true) as integer", Text(dejavu), true);
   EXPECT_GT(n, 10);
   EXPECT_EQ(host.Call<std::int32_t>(doc, "EnumHostFontsCount"), n);
@@ -31,7 +32,7 @@ TEST_F(DocumentTest, FontFoldersAreScannedCountedAndCleared) {
 
 TEST_F(DocumentTest, CMapFoldersAreCatalogued) {
   const char* cmaps = "/usr/share/poppler/cMap";
-  if (!Exists(cmaps)) GTEST_SKIP();
+  ASSERT_INSTALLED(Exists(cmaps), "poppler-data");
   // Delayed: nothing is scanned until the count is asked for.
   EXPECT_EQ(host.Call<std::int32_t>(doc, "SetCMapDir(path as string, flags as integer) as integer", Text(cmaps), std::int32_t(3)), 0);
   const std::int32_t count = host.Call<std::int32_t>(doc, "GetCMapCount");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "simhost/runtime.h"
+#include "test_requirements.h"
 
 namespace {
 
@@ -56,10 +57,10 @@ bool Exists(const char* path) {
 class HostTrueTypeText : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!Exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf") ||
-        !Exists("/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf") ||
-        !Exists("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"))
-      GTEST_SKIP() << "test fonts not installed";
+    ASSERT_INSTALLED(Exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf") &&
+                         Exists("/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf") &&
+                         Exists("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"),
+                     "fonts-dejavu-core, fonts-liberation or fonts-wqy-zenhei");
     std::string error;
     ASSERT_TRUE(host.LoadPlugin(TARVONI_PLUGIN_PATH, &error)) << error;
     doc = host.NewInstance("TarvoniZVK");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document_fixture.h"
+#include "test_requirements.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ class ImageMethods : public DocumentTest {
 
 TEST_F(ImageMethods, FilesBuffersAndPicturesArePlacedAtTheirPixels) {
   const std::string corpus = std::string(TARVONI_CORPUS_DIR) + "/images/png/pngsuite/basn2c08.png";
-  if (!Exists(corpus)) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(Exists(corpus));
   Begin("images.pdf", 96, 64);
 
   // A 32 x 32 file at (0, 0), the same file from a memory block at (32, 0).
@@ -127,7 +128,7 @@ TEST_F(ImageMethods, FilesBuffersAndPicturesArePlacedAtTheirPixels) {
 
 TEST_F(ImageMethods, ProbesAndFailuresReachTheHost) {
   const std::string corpus = std::string(TARVONI_CORPUS_DIR) + "/images/bmp/go-bmp_8bpp.bmp";
-  if (!Exists(corpus)) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(Exists(corpus));
   Begin("probes.pdf", 100, 100);
   Object* file = host.NewFolderItem(corpus);
   std::int32_t w = -1, h = -1, bpp = -1;

@@ -11,6 +11,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "test_requirements.h"
 
 using namespace engineobj_test;
 
@@ -167,7 +168,7 @@ TEST(FlushPages, ImagesOnlyWritesTheHeaderFirst) {
 // those of the same document written in one go.
 TEST(FlushPages, SubsetFontKeepsGlyphsOfLaterPages) {
   const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  if (!FileExists(font)) GTEST_SKIP() << "DejaVu Sans not installed";
+  ASSERT_INSTALLED(FileExists(font), "fonts-dejavu-core");
   const char* lines[3] = {"Early page abc", "Later page XYZ 0123", "Last page qwerty"};
   auto make = [&](const std::string& path, bool flush) {
     Tarvoni::CPDF pdf;

@@ -11,6 +11,7 @@
 
 #include "font/drv_cmap_parser.h"
 #include "tarvoni/fonts/pdf_cmap_catalogue.h"
+#include "test_requirements.h"
 
 using namespace Tarvoni;
 
@@ -70,7 +71,7 @@ std::string Fresh(const char* name) {
 } // namespace
 
 TEST(CMapCatalogue, CataloguesEveryCMapFileOfPopplerData) {
-  if (!IsFolder(kPopplerCMaps)) GTEST_SKIP();
+  ASSERT_INSTALLED(IsFolder(kPopplerCMaps), "poppler-data");
   CCMapFileList cat;
   cat.SetCMapDir(kPopplerCMaps, lcmDefault);
   std::uint32_t top = cat.Count();

@@ -13,6 +13,7 @@
 #include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/document/pdf_object_access.h"
+#include "test_requirements.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ class CEmbeddedTestFont : public DRV_FONT::IFont {
 TEST(FontDescriptorObject, EmbeddedProgramPassesQpdfAndIsListedAsEmbedded) {
   const char* const path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   std::FILE* file = std::fopen(path, "rb");
-  if (!file) GTEST_SKIP() << "DejaVu fonts missing";
+  ASSERT_INSTALLED(file != nullptr, "fonts-dejavu-core");
   std::string program;
   char buffer[65536];
   std::size_t n;

@@ -11,6 +11,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/fonts/pdf_font_matching.h"
 #include "tarvoni/fonts/pdf_truetype.h"
+#include "test_requirements.h"
 
 using namespace Tarvoni;
 using DRV_FONT::IFont;
@@ -29,7 +30,9 @@ class FontMatching : public ::testing::Test {
  protected:
   void SetUp() override {
     struct stat st;
-    if (stat((kDejaVu + "DejaVuSans.ttf").c_str(), &st) != 0 || stat(kZenHei, &st) != 0) GTEST_SKIP();
+    ASSERT_INSTALLED(
+        stat((kDejaVu + "DejaVuSans.ttf").c_str(), &st) == 0 && stat(kZenHei, &st) == 0,
+        "fonts-dejavu-core or fonts-wqy-zenhei");
     Add(kDejaVu + "DejaVuSans.ttf", 2);
     Add(kDejaVu + "DejaVuSans-Bold.ttf", 2);
     Add(kDejaVu + "DejaVuSans.ttf", 39);

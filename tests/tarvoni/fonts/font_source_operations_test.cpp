@@ -8,6 +8,7 @@
 
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/fonts/pdf_font_sources.h"
+#include "test_requirements.h"
 
 using namespace Tarvoni;
 
@@ -43,7 +44,7 @@ class FontSources : public ::testing::Test {
 } // namespace
 
 TEST_F(FontSources, AddFontSearchPathCountsFontsOfTheSearchOrder) {
-  if (!Exists(kDejaVu)) GTEST_SKIP();
+  ASSERT_INSTALLED(Exists(kDejaVu), "fonts-dejavu-core");
   std::int32_t n = pdf.AddFontSearchPathA(kDejaVu, false);
   EXPECT_GT(n, 10);
   EXPECT_EQ(pdf.GetHostFontCount(), n);
@@ -74,7 +75,7 @@ TEST_F(FontSources, GetSysFontInfoReportsThroughTheErrorFunction) {
 }
 
 TEST_F(FontSources, CMapFoldersAndLoadedCMaps) {
-  if (!Exists(kCMaps)) GTEST_SKIP();
+  ASSERT_INSTALLED(Exists(kCMaps), "poppler-data");
   EXPECT_EQ(pdf.SetCMapDirA(kCMaps, lcmDelayed | lcmRecursive), 0);
   std::int32_t count = pdf.GetCMapCount();
   EXPECT_GT(count, 200);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tarvoni/fonts/pdf_host_font_list.h"
+#include "test_requirements.h"
 
 using namespace Tarvoni;
 
@@ -65,7 +66,7 @@ using Damage = std::function<void(std::vector<std::uint8_t>&)>;
 
 TEST(HostFontListHostile, DamagedFilesAreSkippedAndGoodOnesRead) {
   auto good = Load(kSource);
-  if (good.empty()) GTEST_SKIP();
+  ASSERT_INSTALLED(!good.empty(), "fonts-dejavu-core");
   std::size_t name = RecordOf(good, "name");
   std::size_t os2 = RecordOf(good, "OS/2");
   ASSERT_TRUE(name && os2);
@@ -128,7 +129,7 @@ TEST(HostFontListHostile, DamagedFilesAreSkippedAndGoodOnesRead) {
 
 TEST(HostFontListHostile, EveryTruncationOfAFontIsSafe) {
   auto good = Load(kSource);
-  if (good.empty()) GTEST_SKIP();
+  ASSERT_INSTALLED(!good.empty(), "fonts-dejavu-core");
   std::string dir = std::string(TARVONI_TEST_TMP) + "/hostfonts-cut";
   std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
   // Cuts through the directory, the name table and the OS/2 table.

@@ -14,6 +14,7 @@
 
 #include "foundation/drv_crc32.h"
 #include "tarvoni/fonts/pdf_host_font_list.h"
+#include "test_requirements.h"
 
 using namespace Tarvoni;
 
@@ -86,9 +87,9 @@ std::string Narrow(const std::uint16_t* w) {
 
 TEST(HostFontList, FindsWhatFontconfigFindsInAFolder) {
   for (const char* folder : {kDejaVu, kLiberation, kWqy}) {
-    if (!IsFolder(folder)) GTEST_SKIP() << folder << " is not installed";
+    ASSERT_INSTALLED(IsFolder(folder), "the font package") << folder;
     auto expected = FcList(folder);
-    if (expected.empty()) GTEST_SKIP() << "fc-list reports nothing";
+    ASSERT_INSTALLED(!expected.empty(), "fontconfig (fc-list)") << folder;
     CHostFontList fl;
     fl.AddSearchPath(folder, false);
     fl.ScanFiles();
@@ -101,7 +102,8 @@ TEST(HostFontList, FindsWhatFontconfigFindsInAFolder) {
 }
 
 TEST(HostFontList, ReadsStyleWeightAndEmbeddingFromOS2) {
-  if (!IsFolder(kDejaVu) || !IsFolder(kLiberation)) GTEST_SKIP();
+  ASSERT_INSTALLED(IsFolder(kDejaVu) && IsFolder(kLiberation),
+                   "fonts-dejavu-core or fonts-liberation");
   CHostFontList fl;
   fl.AddSearchPath(kDejaVu, false);
   fl.AddSearchPath(kLiberation, false);
@@ -132,7 +134,7 @@ TEST(HostFontList, ReadsStyleWeightAndEmbeddingFromOS2) {
 }
 
 TEST(HostFontList, GroupsFacesIntoFamiliesAndChoosesByStyle) {
-  if (!IsFolder(kDejaVu)) GTEST_SKIP();
+  ASSERT_INSTALLED(IsFolder(kDejaVu), "fonts-dejavu-core");
   CHostFontList fl;
   fl.AddSearchPath(kDejaVu, false);
   fl.ScanFiles();
@@ -176,7 +178,7 @@ TEST(HostFontList, GroupsFacesIntoFamiliesAndChoosesByStyle) {
 TEST(HostFontList, ReadsEveryMemberOfACollection) {
   const char* ttc = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
   struct stat st;
-  if (stat(ttc, &st) != 0) GTEST_SKIP();
+  ASSERT_INSTALLED(stat(ttc, &st) == 0, "fonts-wqy-zenhei");
   CHostFontList fl;
   fl.AddSearchPath(ttc, false);  // a single file: its kind is found from its content
   fl.ScanFiles();
@@ -203,7 +205,7 @@ TEST(HostFontList, ReadsEveryMemberOfACollection) {
 }
 
 TEST(HostFontList, AddingAFolderTwiceScansItOnce) {
-  if (!IsFolder(kLiberation)) GTEST_SKIP();
+  ASSERT_INSTALLED(IsFolder(kLiberation), "fonts-liberation");
   CHostFontList fl;
   fl.AddSearchPath(kLiberation, false);
   std::uint32_t pending = fl.PendingFileCount();
@@ -222,7 +224,7 @@ TEST(HostFontList, AddingAFolderTwiceScansItOnce) {
 }
 
 TEST(HostFontList, EnumeratesInSearchOrderAndStops) {
-  if (!IsFolder(kDejaVu)) GTEST_SKIP();
+  ASSERT_INSTALLED(IsFolder(kDejaVu), "fonts-dejavu-core");
   CHostFontList fl;
   fl.AddSearchPath(kDejaVu, false);
   fl.ScanFiles();
@@ -262,7 +264,8 @@ TEST(HostFontList, EnumeratesInSearchOrderAndStops) {
 }
 
 TEST(HostFontList, SysFontInfoWalkVisitsEveryFontOnce) {
-  if (!IsFolder(kDejaVu) || !IsFolder(kLiberation)) GTEST_SKIP();
+  ASSERT_INSTALLED(IsFolder(kDejaVu) && IsFolder(kLiberation),
+                   "fonts-dejavu-core or fonts-liberation");
   CHostFontList fl;
   fl.AddSearchPath(kDejaVu, false);
   fl.AddSearchPath(kLiberation, false);
@@ -313,7 +316,7 @@ TEST(HostFontList, SysFontInfoWalkVisitsEveryFontOnce) {
 TEST(HostFontList, SubfoldersAreEnteredOnlyWhenRecursiveAndWithoutExtension) {
   std::string root = std::string(TARVONI_TEST_TMP) + "/hostfonts-tree";
   std::system(("rm -rf '" + root + "' && mkdir -p '" + root + "/a' '" + root + "/b' '" + root + "/c.d'").c_str());
-  if (!IsFolder(kDejaVu)) GTEST_SKIP();
+  ASSERT_INSTALLED(IsFolder(kDejaVu), "fonts-dejavu-core");
   std::system(("cp " + std::string(kDejaVu) + "/DejaVuSans.ttf '" + root + "/a/X.TTF'").c_str());
   std::system(("cp " + std::string(kDejaVu) + "/DejaVuSerif.ttf '" + root + "/b/x.ttf'").c_str());
   std::system(("cp " + std::string(kDejaVu) + "/DejaVuSansMono.ttf '" + root + "/c.d/m.ttf'").c_str());

@@ -16,6 +16,7 @@
 #include "foundation/drv_stream.h"
 #include "tarvoni/fonts/pdf_std_font.h"
 #include "tarvoni/fonts/pdf_std_font_data.h"
+#include "test_requirements.h"
 
 namespace {
 
@@ -65,7 +66,8 @@ class StdFontAfm : public ::testing::TestWithParam<std::uint32_t> {};
 TEST_P(StdFontAfm, EveryGlyphWidthAndKerningPairMatchesTheAfm) {
   const std::uint32_t index = GetParam();
   Afm afm;
-  if (!ReadAfm(std::string(kAfmDir) + kAfmFiles[index] + ".afm", afm)) GTEST_SKIP() << "URW AFM files missing";
+  ASSERT_INSTALLED(ReadAfm(std::string(kAfmDir) + kAfmFiles[index] + ".afm", afm),
+                   "fonts-urw-base35 (AFM files)");
   const Tarvoni::TStdFontData& font = Tarvoni::kStdFontData[index];
   ASSERT_EQ(font.GlyphCount, index < 12 ? 230 : 224);
   for (std::uint16_t g = 0; g < font.GlyphCount; ++g) {
@@ -130,7 +132,8 @@ TEST(StdFontTables, TextGlyphSetIsSortedAndNamedAfterItsUnicodeValues) {
 TEST_P(StdFontAfm, MeasuredStringsMatchTheAfmSums) {
   const std::uint32_t index = GetParam();
   Afm afm;
-  if (!ReadAfm(std::string(kAfmDir) + kAfmFiles[index] + ".afm", afm)) GTEST_SKIP() << "URW AFM files missing";
+  ASSERT_INSTALLED(ReadAfm(std::string(kAfmDir) + kAfmFiles[index] + ".afm", afm),
+                   "fonts-urw-base35 (AFM files)");
   const char* const textStrings[] = {
       "Hello World",
       "AVATAR To Wa LT P. y, Yo r. F, Ty",

@@ -20,6 +20,7 @@
 #include "tarvoni/fonts/pdf_host_font_list.h"
 #include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/fonts/pdf_truetype.h"
+#include "test_requirements.h"
 
 namespace {
 
@@ -109,7 +110,8 @@ struct Line {
 };
 
 TEST(TrueTypeDocument, ScriptsOfTheWorldComeBackFromSubsetFonts) {
-  if (!Exists(kDejaVuSans) || !Exists(kZenHei) || !Exists(kLiberationSans)) GTEST_SKIP() << "fonts not installed";
+  ASSERT_INSTALLED(Exists(kDejaVuSans) && Exists(kZenHei) && Exists(kLiberationSans),
+                   "fonts-dejavu-core, fonts-wqy-zenhei or fonts-liberation");
   const std::vector<Line> lines = {
       {kLiberationSans, 2, "Latin: Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln, \xE2\x82\xAC 12"},
       {kDejaVuSans, 39, "Greek: \xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1 \xCE\xBA\xCF\x8C\xCF\x83\xCE\xBC\xCE\xB5"},
@@ -160,7 +162,7 @@ TEST(TrueTypeDocument, ScriptsOfTheWorldComeBackFromSubsetFonts) {
 }
 
 TEST(TrueTypeDocument, SubsetProgramsReadBackWithTheEngineAndFontTools) {
-  if (!Exists(kDejaVuSans) || !Exists(kZenHei)) GTEST_SKIP() << "fonts not installed";
+  ASSERT_INSTALLED(Exists(kDejaVuSans) && Exists(kZenHei), "fonts-dejavu-core or fonts-wqy-zenhei");
   CPDF pdf;
   Tarvoni::CPDFPage* page = pdf.AppendPage();
   page->SetBox(Tarvoni::pbMediaBox, Tarvoni::TPDFRect{0, 0, 612, 792});
@@ -191,7 +193,8 @@ TEST(TrueTypeDocument, SubsetProgramsReadBackWithTheEngineAndFontTools) {
     const std::string file = std::string(TARVONI_TEST_TMP) + (font == &cid ? "/subset_cid.ttf" : "/subset_simple.ttf");
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(program.Data()), static_cast<std::streamsize>(program.Size()));
-    if (std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") != 0) continue;
+    ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0,
+                     "python3-fonttools");
     int status = 0;
     const std::string out = RunTool("/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f=TTFont('" + file +
                                         "'); [f[t] for t in f.keys()]; print(f['maxp'].numGlyphs)\"",
@@ -204,7 +207,7 @@ TEST(TrueTypeDocument, SubsetProgramsReadBackWithTheEngineAndFontTools) {
 }
 
 TEST(TrueTypeDocument, HostFontRecordLoadsTheCollectionMember) {
-  if (!Exists(kZenHei)) GTEST_SKIP();
+  ASSERT_INSTALLED(Exists(kZenHei), "fonts-wqy-zenhei");
   Tarvoni::CHostFontList list;
   list.AddSearchPath(kZenHei, false);
   list.ScanFiles();
@@ -231,7 +234,8 @@ TEST(TrueTypeDocument, HostFontRecordLoadsTheCollectionMember) {
 namespace {
 
 TEST(TrueTypeDocument, SimpleFontsOfOtherCodePagesAndWithoutEmbedding) {
-  if (!Exists(kDejaVuSans) || !Exists(kLiberationSans)) GTEST_SKIP();
+  ASSERT_INSTALLED(Exists(kDejaVuSans) && Exists(kLiberationSans),
+                   "fonts-dejavu-core or fonts-liberation");
   CPDF pdf;
   Tarvoni::CPDFPage* page = pdf.AppendPage();
   page->SetBox(Tarvoni::pbMediaBox, Tarvoni::TPDFRect{0, 0, 612, 792});
@@ -264,7 +268,7 @@ TEST(TrueTypeDocument, SimpleFontsOfOtherCodePagesAndWithoutEmbedding) {
 namespace {
 
 TEST(TrueTypeDocument, LoadTypesCompleteTheEncoding) {
-  if (!Exists(kDejaVuSans)) GTEST_SKIP();
+  ASSERT_INSTALLED(Exists(kDejaVuSans), "fonts-dejavu-core");
   CPDF pdf;
   // Form-field font: every code of the encoding at once, no subset tag, and
   // a resource name after the font with its style.
@@ -301,7 +305,7 @@ namespace {
 // Shift-JIS codes of 90ms-RKSJ-H.
 TEST(TrueTypeDocument, CIDFontsEncodedByPredefinedCMaps) {
   const char* cmaps = "/usr/share/poppler/cMap";
-  if (!Exists(kZenHei) || !Exists(cmaps)) GTEST_SKIP();
+  ASSERT_INSTALLED(Exists(kZenHei) && Exists(cmaps), "fonts-wqy-zenhei or poppler-data");
   CPDF pdf;
   ASSERT_GT(pdf.SetCMapDirA(cmaps, Tarvoni::lcmRecursive), 200);
   const std::int32_t gb = pdf.LoadCMap("UniGB-UTF16-H", false);

@@ -10,6 +10,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/fonts/pdf_truetype.h"
+#include "test_requirements.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ void Exercise(const std::vector<std::uint8_t>& program, std::vector<std::int32_t
 
 TEST(TrueTypeHostile, DamagedProgramsGiveErrorsNotCrashes) {
   const auto good = Load("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
-  if (good.empty()) GTEST_SKIP();
+  ASSERT_INSTALLED(!good.empty(), "fonts-dejavu-core");
   std::vector<std::vector<std::uint8_t>> cases;
   for (std::size_t cut : {0ul, 4ul, 12ul, 100ul, 400ul, good.size() / 3, good.size() / 2, good.size() - 10})
     cases.emplace_back(good.begin(), good.begin() + static_cast<long>(cut));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "insert_test_util.h"
+#include "test_requirements.h"
 
 using namespace inserttest;
 
@@ -17,7 +18,7 @@ TEST(FaxPages, EveryDirectoryOfAFaxTIFFBecomesAPageWithItsPixels) {
   const std::string sources[] = {dir + "go/bw-gopher_ccittGroup4.tiff", dir + "libtiff/testfax4.tiff",
                                  dir + "go/bw-gopher_ccittGroup3.tiff", dir + "libtiff/miniswhite-1c-1b.tiff"};
   for (const std::string& s : sources)
-    if (!FileExists(s)) GTEST_SKIP() << "corpus missing";
+    NEED_CORPUS(FileExists(s));
   // libtiff's own tools join the pages and split them again for reference.
   const std::string fax = Tmp("pages.tif");
   std::string command = "tiffcp -c g4";

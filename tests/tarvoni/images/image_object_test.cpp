@@ -10,6 +10,7 @@
 #include "insert_test_util.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/images/pdf_image.h"
+#include "test_requirements.h"
 
 using namespace inserttest;
 
@@ -51,7 +52,7 @@ TEST(ImageObject, TransparentColoursBecomeColourKeyRanges) {
 // fail: the image and its mask leave the list together.
 TEST(ImageObject, AFailedInsertionTakesItsSoftMaskWithIt) {
   const std::string file = imgtest::CorpusDir() + "/images/png/pngsuite/basn6a08.png";
-  if (!FileExists(file)) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(FileExists(file));
   const auto bytes = imgtest::ReadFile(file);
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   auto& engine = *static_cast<Tarvoni::CPDF*>(pdf);

@@ -9,6 +9,7 @@
 
 #include "insert_test_util.h"
 #include "tarvoni/images/pdf_image.h"
+#include "test_requirements.h"
 
 using namespace inserttest;
 
@@ -23,7 +24,7 @@ TEST(ImageOutput, ImagesOfTheDocumentAreWrittenAsFilesTheToolsRead) {
   const std::string rgb = Corpus("png/pngsuite/basn2c08.png");
   const std::string palette = Corpus("png/pngsuite/basn3p04.png");
   const std::string fax = Corpus("tiff/libtiff/miniswhite-1c-1b.tiff");
-  if (!FileExists(rgb) || !FileExists(palette) || !FileExists(fax)) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(FileExists(rgb) && FileExists(palette) && FileExists(fax));
   PageDocument doc("output_source.pdf");
   ASSERT_TRUE(doc.Begin(400, 400));
   Tarvoni::SetCompressionFilter(doc.pdf, cfFlate);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "insert_test_util.h"
+#include "test_requirements.h"
 
 using namespace inserttest;
 
@@ -51,7 +52,7 @@ Placed PlaceFile(const std::string& file, const std::string& name, std::int32_t 
 }
 
 TEST(InsertImage, LosslessCorpusImagesRenderToTheirExactPixels) {
-  if (!HaveCorpus()) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(HaveCorpus());
   // One file per decoder and layout: palette, gray, RGB, 16-bit, alpha over
   // white, interlaced, 1/4/8/24-bit bitmaps, GIF, TIFF strips and fax.
   const char* files[] = {
@@ -86,7 +87,7 @@ TEST(InsertImage, LosslessCorpusImagesRenderToTheirExactPixels) {
 }
 
 TEST(InsertImage, JPEGFilesAreStoredWithoutRecompression) {
-  if (!HaveCorpus()) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(HaveCorpus());
   const std::string file = Corpus("jpeg/ljt-testorig.jpg");
   // Default: the coefficients are copied, so the decoded pixels agree with
   // the file's as closely as two JPEG decoders do.
@@ -143,7 +144,7 @@ TEST(InsertImage, PNGAndJPEGMadeHereRoundTrip) {
 }
 
 TEST(InsertImage, DuplicatesShareOneObjectUnlessSwitchedOff) {
-  if (!HaveCorpus()) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(HaveCorpus());
   const std::string file = Corpus("png/pngsuite/basn2c08.png");
   for (bool noCheck : {false, true}) {
     PageDocument doc(noCheck ? "dupl_off.pdf" : "dupl_on.pdf");
@@ -168,7 +169,7 @@ TEST(InsertImage, DuplicatesShareOneObjectUnlessSwitchedOff) {
 }
 
 TEST(InsertImage, DamagedAndTruncatedFilesFailWithAClearError) {
-  if (!HaveCorpus()) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(HaveCorpus());
   // Truncated copies of good files of every decoder, and the damaged corpus.
   std::vector<std::string> files;
   const char* good[] = {"png/pngsuite/basn2c08.png", "jpeg/ljt-testorig.jpg", "bmp/go-bmp_8bpp.bmp",
@@ -208,7 +209,7 @@ TEST(InsertImage, DamagedAndTruncatedFilesFailWithAClearError) {
 }
 
 TEST(InsertImage, BuffersAndProbesReadTheSameImages) {
-  if (!HaveCorpus()) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(HaveCorpus());
   const auto bytes = imgtest::ReadFile(Corpus("tiff/libtiff/rgb-3c-8b.tiff"));
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   std::int32_t w = 0, h = 0, bpp = 0, zip = -1;
@@ -242,7 +243,7 @@ namespace {
 // Every image file of the corpus goes in or fails with an engine error; the
 // document stays valid either way.
 TEST(InsertImage, EveryCorpusImageInsertsOrFailsWithAnEngineError) {
-  if (!HaveCorpus()) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(HaveCorpus());
   PageDocument doc("corpus_all.pdf");
   ASSERT_TRUE(doc.Begin(300, 300));
   std::int32_t inserted = 0, failed = 0;

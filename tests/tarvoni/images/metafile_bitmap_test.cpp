@@ -15,6 +15,7 @@
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/images/pdf_image.h"
 #include "tarvoni/images/pdf_metafile_bitmap.h"
+#include "test_requirements.h"
 
 using namespace inserttest;
 
@@ -155,7 +156,7 @@ TColor BitColor(std::uint32_t bit, std::uint32_t one, std::uint32_t zero) { retu
 TEST(MetafileBitmap, BitmapsBecomeImagesWithTheConvertersColoursAndRules) {
   const std::vector<std::uint8_t> jpeg = ToolImage("pnmtojpeg -quality=100", false);
   const std::vector<std::uint8_t> png = ToolImage("pnmtopng -force", true);
-  if (jpeg.size() < 100 || png.size() < 50) GTEST_SKIP() << "netpbm tools missing";
+  ASSERT_INSTALLED(jpeg.size() >= 100 && png.size() >= 50, "netpbm (pnmtojpeg, pnmtopng)");
 
   const auto mono = Dib(1, kBlackWhite, MonoBit);
   const auto monoInverse = Dib(1, kWhiteBlack, MonoBit);  // read as MinIsWhite

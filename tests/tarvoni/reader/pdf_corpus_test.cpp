@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tarvoni/reader/pdf_file_parser.h"
+#include "test_requirements.h"
 
 using namespace Tarvoni;
 
@@ -79,7 +80,7 @@ class CorpusTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::FILE* f = std::fopen((std::string(TARVONI_CORPUS_DIR) + "/README.md").c_str(), "rb");
-    if (f == nullptr) GTEST_SKIP() << "corpus not found at " << TARVONI_CORPUS_DIR;
+    NEED_CORPUS(f != nullptr);
     std::fclose(f);
   }
 };

@@ -182,7 +182,6 @@ class CPDF final : public IPDF {
   double GetUserUnit() override;
   std::int32_t SetUserUnit(double value) override;
   std::int32_t GetMetadata(std::int32_t kind, std::int32_t handle, const std::uint8_t** buffer, std::uint32_t* size) override;
-  std::int32_t GetViewportCount(std::int32_t pageNum) override;
   std::int32_t SetMetadata(std::int32_t kind, std::int32_t handle, const void* buffer, std::uint32_t size) override;
 
   std::int32_t EndContinueText() override;
@@ -238,7 +237,6 @@ class CPDF final : public IPDF {
   const std::uint16_t* UTF32ToUTF16(const std::uint32_t* text) override;
   const std::uint16_t* UTF32ToUTF16Ex(const std::uint32_t* text, std::uint32_t* length) override;
   std::int32_t GetBorderStyle() override;
-  std::int32_t GetEmbeddedFileCount() override;
   std::int32_t GetBidiMode() override;
   std::uint32_t GetImportFlags2() override;
   std::int32_t GetInNamedDestCount() override;
@@ -443,7 +441,6 @@ class CPDF final : public IPDF {
   std::int32_t SetFillColorSpace(std::int32_t colorSpace) override;
   std::int32_t SetStrokeColorSpace(std::int32_t colorSpace) override;
   std::int32_t SetOpacity(double value) override;
-  std::int32_t GetViewport(std::int32_t pageNum, std::int32_t index, TPDFViewport* viewport) override;
   std::int32_t GetColorSpace() override;
   std::uint32_t GetFillColor() override;
   std::uint32_t GetStrokeColor() override;

@@ -231,7 +231,6 @@ TEST(BadArguments, GiveTheirErrorCodes) {
       {"page width zero", [&] { return pdf.SetPageWidth(0); }, 0xF7FFFF8Du},
       {"page height NaN", [&] { return pdf.SetPageHeight(std::nan("")); }, 0xF7FFFF8Du},
       {"user unit", [&] { return pdf.SetUserUnit(80); }, 0xF7FFFF8Du},
-      {"viewports of missing page", [&] { return pdf.GetViewportCount(1); }, 0xF7FFFF98u},
       {"doc info null out", [&] { return pdf.GetDocInfo(0, nullptr); }, 0xF7FFFF18u},
       {"custom key without name", [&] { return pdf.SetDocInfoExA(8, nullptr, "v"); }, 0xF7FFFF8Du},
   };

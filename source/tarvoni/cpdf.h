@@ -633,6 +633,9 @@ class CPDF final : public IPDF {
   // Writes the pages from the first not yet written up to (not including)
   // `end` before the document is closed, so that their memory is released.
   void WriteFinishedPages(DOCDRV::CStream& out, std::int32_t end);
+  // Numbers and writes every image of the document not in the file yet;
+  // their pixels are released once written.
+  void WriteImagesEarly(DOCDRV::CStream& out);
   // The fonts of pages written early, before the other pages at the close.
   void WriteFontsOfFlushedPages(DOCDRV::CStream& out);
 

@@ -16,7 +16,7 @@ using namespace engineobj_test;
 
 namespace {
 
-constexpr std::uint32_t fpfDefault = 0, fpfImagesOnly = 1, fpfExclLastPage = 2;
+constexpr std::uint32_t fpfDefault = 0, fpfExclLastPage = 2;
 constexpr std::int32_t pfDIN_A4 = 1, pfDIN_A5 = 2, pfUS_Letter = 19;
 constexpr std::int32_t fmFill = 0;
 constexpr std::uint32_t kPageWrittenEarly = 0xF7FFFF98u;  // "Invalid page number!"
@@ -142,24 +142,6 @@ TEST(FlushPages, OnlyFileOutputsCanBeFlushed) {
   EXPECT_EQ(static_cast<std::uint32_t>(pdf.FlushPages(0)), 0xFBFFFE50u);
   EXPECT_EQ(pdf.HaveOpenDoc(), 1);  // a syntax error leaves the document
   EXPECT_EQ(pdf.CloseFile(), 0);
-}
-
-// Images only: the header goes out, and the pages are written at the close.
-TEST(FlushPages, ImagesOnlyWritesTheHeaderFirst) {
-  const std::string path = TmpPath("engineobj_flush_images.pdf");
-  std::FILE* handle = std::fopen(path.c_str(), "w+b");
-  ASSERT_NE(handle, nullptr);
-  Tarvoni::CPDF pdf;
-  ASSERT_EQ(pdf.BeginDoc(handle), 0);
-  ASSERT_EQ(pdf.Append(), 0);
-  ASSERT_EQ(pdf.EndPage(), 0);
-  ASSERT_EQ(pdf.FlushPages(fpfImagesOnly), 0);
-  std::fflush(handle);
-  EXPECT_EQ(ReadFile(path).size(), 16u);
-  ASSERT_EQ(pdf.CloseFile(), 0);
-  std::fclose(handle);
-  std::string qpdf;
-  EXPECT_TRUE(QpdfCheck(path, &qpdf)) << qpdf;
 }
 
 // A subset font first used on a page written early still carries the

@@ -226,7 +226,12 @@ std::int32_t CPDF::EndPageEx(const char* operation, bool close) {
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), operation);
   }
-  if (close) m_OpenPage = nullptr;
+  if (close) {
+    // Every page chooses its font anew: text on the next page without a
+    // SetFont is refused rather than written with whatever came last.
+    m_ActiveFont = nullptr;
+    m_OpenPage = nullptr;
+  }
   return 0;
 }
 

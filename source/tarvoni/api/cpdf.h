@@ -191,7 +191,6 @@ class CPDF final : public IPDF, public IObjectWriter {
   double GetUserUnit() override;
   std::int32_t SetUserUnit(double value) override;
   std::int32_t GetMetadata(std::int32_t kind, std::int32_t handle, const std::uint8_t** buffer, std::uint32_t* size) override;
-  std::int32_t GetViewportCount(std::int32_t pageNum) override;
   std::int32_t SetMetadata(std::int32_t kind, std::int32_t handle, const void* buffer, std::uint32_t size) override;
 
   std::int32_t EndContinueText() override;
@@ -247,7 +246,6 @@ class CPDF final : public IPDF, public IObjectWriter {
   const std::uint16_t* UTF32ToUTF16(const std::uint32_t* text) override;
   const std::uint16_t* UTF32ToUTF16Ex(const std::uint32_t* text, std::uint32_t* length) override;
   std::int32_t GetBorderStyle() override;
-  std::int32_t GetEmbeddedFileCount() override;
   std::int32_t GetBidiMode() override;
   std::uint32_t GetImportFlags2() override;
   std::int32_t GetInNamedDestCount() override;
@@ -452,7 +450,6 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t SetFillColorSpace(std::int32_t colorSpace) override;
   std::int32_t SetStrokeColorSpace(std::int32_t colorSpace) override;
   std::int32_t SetOpacity(double value) override;
-  std::int32_t GetViewport(std::int32_t pageNum, std::int32_t index, TPDFViewport* viewport) override;
   std::int32_t GetColorSpace() override;
   std::uint32_t GetFillColor() override;
   std::uint32_t GetStrokeColor() override;
@@ -645,6 +642,9 @@ class CPDF final : public IPDF, public IObjectWriter {
   // Writes the pages from the first not yet written up to (not including)
   // `end` before the document is closed, so that their memory is released.
   void WriteFinishedPages(DOCDRV::CStream& out, std::int32_t end);
+  // Numbers and writes every image of the document not in the file yet;
+  // their pixels are released once written.
+  void WriteImagesEarly(DOCDRV::CStream& out);
   // The fonts of pages written early, before the other pages at the close.
   void WriteFontsOfFlushedPages(DOCDRV::CStream& out);
 

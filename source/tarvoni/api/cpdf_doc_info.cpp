@@ -9,6 +9,10 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_errors.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/fonts/pdf_font_descriptor.h"
+#include "tarvoni/fonts/pdf_font_manager.h"
+#include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/images/pdf_image.h"
 
 namespace Tarvoni {
 
@@ -147,14 +151,21 @@ const char* CPDF::GetLanguage() {
 std::uint8_t CPDF::GetDocUsesTransparency(std::uint32_t) {
   if (!HasDocument()) return 0;
   CPDFDocument& doc = Doc();
-  // Annotations and images do not keep opacity or soft masks in this build;
-  // graphics states and transparency groups are what can bring transparency.
+  // Annotations do not exist yet; graphics states, images with a soft mask
+  // and transparency groups are what can bring transparency.
   for (std::int32_t i = 0; i < doc.ExtGStates.Count(); ++i) {
     const CPDFExtGState* gs = doc.ExtGStates[i];
     if (gs->BlendMode != bmNotSet && gs->BlendMode != bmNormal) return 1;
     if ((gs->FillAlpha >= 0.0f && gs->FillAlpha < 1.0f) || (gs->StrokeAlpha >= 0.0f && gs->StrokeAlpha < 1.0f))
       return 1;
     if (gs->SoftMask) return 1;
+  }
+  if (doc.ImageList) {
+    // An explicit mask takes the place of the soft mask in the file.
+    for (std::int32_t i = 0; i < doc.ImageList->Count(); ++i) {
+      const CPDFImage* image = doc.ImageList->At(i);
+      if (image->SoftMask && !image->Mask) return 1;
+    }
   }
   for (std::int32_t i = 0; i < doc.Pages.Count(); ++i)
     if (doc.Pages[i]->Group()) return 1;
@@ -163,35 +174,57 @@ std::uint8_t CPDF::GetDocUsesTransparency(std::uint32_t) {
   return 0;
 }
 
+namespace {
+// The object whose own metadata stream SetMetadata and GetMetadata reach:
+// a page or template, or an image.
+struct TMetadataOwner {
+  CPDFTemplate* Template = nullptr;
+  CPDFImage* Image = nullptr;
+
+  DOCDRV::CStreamObj* Stream() const noexcept {
+    return Template ? Template->Metadata() : (Image ? Image->Metadata : nullptr);
+  }
+  void Attach(DOCDRV::CStreamObj* stream) const noexcept {
+    if (Template) Template->SetMetadataStream(stream);
+    else if (Image) Image->Metadata = stream;
+  }
+};
+} // namespace
+
 std::int32_t CPDF::SetMetadata(std::int32_t kind, std::int32_t handle, const void* buffer, std::uint32_t size) {
   const bool clear = !buffer || size == 0;
-  CPDFTemplate* owner = nullptr;
+  TMetadataOwner owner;
   switch (kind) {
     case mdoCatalog:
       break;
     case mdoFont:
       return SetError(EngineErr::kNotImplemented, "SetMetadata");
-    case mdoImage:  // no image objects in this build
-      return SetError(EngineErr::kInvalidHandle, "SetMetadata");
+    case mdoImage:
+      owner.Image = HasDocument() ? Images().At(handle) : nullptr;
+      if (!owner.Image) return SetError(EngineErr::kInvalidHandle, "SetMetadata");
+      // An image written early is in the file already: it takes no new metadata.
+      if (!clear && owner.Image->IsWritten()) return SetError(EngineErr::kInvalidHandle, "SetMetadata");
+      break;
     case mdoPage:
       if (handle < 1 || handle > PageCount()) return SetError(EngineErr::kInvalidHandle, "SetMetadata");
       // A page written early is in the file already: it takes no new metadata.
       if (!clear && handle <= Doc().PagesFlushed) return SetError(EngineErr::kInvalidHandle, "SetMetadata");
-      owner = PageAt(handle - 1);
+      owner.Template = PageAt(handle - 1);
       break;
     case mdoTemplate:
       if (!HasDocument() || handle < 0 || handle >= Doc().Templates.Count())
         return SetError(EngineErr::kInvalidHandle, "SetMetadata");
-      owner = Doc().Templates[handle];
+      owner.Template = Doc().Templates[handle];
       break;
     default:
       return SetError(EngineErr::kEnumUndefined, "SetMetadata");
   }
+  const bool ofObject = kind != mdoCatalog;
   CPDFDocument& doc = Doc();
-  DOCDRV::CStreamObj* stream = owner ? owner->Metadata() : doc.XMPStream;
+  DOCDRV::CStreamObj* stream = ofObject ? owner.Stream() : doc.XMPStream;
   if (clear) {
-    if (owner) {
-      owner->SetMetadataStream(nullptr);
+    if (ofObject) {
+      owner.Attach(nullptr);
       DeleteStreamObject(stream);
     } else {
       DeleteStreamObject(stream);
@@ -212,8 +245,8 @@ std::int32_t CPDF::SetMetadata(std::int32_t kind, std::int32_t handle, const voi
     if (made) DeleteStreamObject(stream);
     return SetError(DOCDRV::E_OUT_OF_MEMORY, "SetMetadata");
   }
-  if (owner) {
-    owner->SetMetadataStream(stream);
+  if (ofObject) {
+    owner.Attach(stream);
   } else {
     doc.XMPStream = stream;
     m_OwnXMP = nullptr;
@@ -240,9 +273,21 @@ std::int32_t CPDF::GetMetadata(std::int32_t kind, std::int32_t handle, const std
       }
       stream = Doc().XMPStream;
       break;
-    case mdoFont:
-    case mdoImage:  // no fonts or images with metadata in this build
-      return SetError(EngineErr::kInvalidHandle, "GetMetadata");
+    case mdoFont: {
+      // A font's packet belongs to its embedded font program; the fonts the
+      // engine makes carry none, so they answer with no packet.
+      DRV_FONT::IFont* font = m_FontManager.FontAt(handle);
+      if (!font) return SetError(EngineErr::kInvalidHandle, "GetMetadata");
+      const CPDFFontDescriptor* descriptor = font->GetFontDescriptor();
+      if (descriptor && descriptor->FontFile) stream = descriptor->FontFile->Metadata;
+      break;
+    }
+    case mdoImage: {
+      const CPDFImage* image = HasDocument() ? Images().At(handle) : nullptr;
+      if (!image) return SetError(EngineErr::kInvalidHandle, "GetMetadata");
+      stream = image->Metadata;
+      break;
+    }
     case mdoPage:
       if (handle < 1 || handle > PageCount()) return SetError(EngineErr::kInvalidHandle, "GetMetadata");
       stream = PageAt(handle - 1)->Metadata();

@@ -18,8 +18,6 @@ constexpr std::int32_t kNoStartPoint = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 117);
 constexpr std::int32_t kNoPathToStroke = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 118);
 constexpr std::int32_t kNoPathToClose = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 120);
 constexpr std::int32_t kRadiusNotPositive = MakeErrCode(DOCDRV::E_VALUE_ERROR, 164);
-constexpr std::int32_t kNoValueIndex = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 269);
-constexpr std::int32_t kStructSize = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 408);
 constexpr std::uint32_t kRestorePageCoords = 1;  // gfRestorePageCoords
 
 constexpr double kDegToRad = 0.017453292519943295;
@@ -518,21 +516,12 @@ std::int32_t CPDF::SetDrawDirection(std::int32_t direction) {
 }
 
 // ---------------------------------------------------------------------------
-// Opacity and viewports
+// Opacity
 
 std::int32_t CPDF::SetOpacity(double value) {
   if (!(value >= 0 && value <= 1)) return SetError(EngineErr::kInvalidValue, "SetOpacity");
   m_Opacity = value;
   return 0;
-}
-
-std::int32_t CPDF::GetViewport(std::int32_t pageNum, std::int32_t index, TPDFViewport* viewport) {
-  if (!viewport) return SetError(EngineErr::kNullPointer, "GetViewport");
-  if (viewport->StructSize < 36) return SetError(kStructSize, "GetViewport");
-  if (pageNum < 1 || pageNum > PageCount()) return SetError(EngineErr::kInvalidPageNum, "GetViewport");
-  // Pages of this build carry no viewport list.
-  (void)index;
-  return SetError(kNoValueIndex, "GetViewport");
 }
 
 } // namespace Tarvoni

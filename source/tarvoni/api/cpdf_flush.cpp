@@ -47,11 +47,9 @@ std::int32_t CPDF::FlushPages(std::uint32_t flags) {
     CopySettingsToDocument();  // the header carries the version
     CPDFDocument& doc = Doc();
     if (flags & fpfImagesOnly) {
-      // The document keeps no image objects of its own yet: only the header
-      // is written and the cross-reference table made ready.
-      if (!doc.XRef) doc.XRef.reset(new CPDFXRef());
-      WriteHeader(*m_OutStream);
-      doc.XRef->Grow(static_cast<std::uint32_t>(doc.NextObjNum) + 2, 100000);
+      // The pixels of images are the bulk of most documents: they leave
+      // memory now, while the pages stay editable.
+      WriteImagesEarly(*m_OutStream);
     } else {
       std::int32_t end = PageCount();
       if (m_OpenPage || (flags & fpfExclLastPage)) --end;

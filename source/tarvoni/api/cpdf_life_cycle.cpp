@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <new>
 #include <vector>
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_format.h"
 #include "foundation/drv_stream.h"
+#include "foundation/drv_stream_errors.h"
 #include "foundation/drv_utf8.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_errors.h"
@@ -25,6 +27,9 @@ constexpr std::uint32_t kMemoryStart = 256 * 1024;
 // Memory documents grow in large steps while the whole file is written.
 constexpr std::uint32_t kMemoryWriteStep = 0x500000;
 constexpr std::int32_t kOpenPath = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 123);
+// The font search order while the file is written: standard fonts, then
+// TrueType, OpenType and Type 1 fonts (one kind per byte).
+constexpr std::uint32_t kCloseFontSearchOrder = 0x03000201;
 
 // The fatal form of a code: errors while the file is written always end
 // the document.
@@ -48,7 +53,12 @@ bool UTF16PathToUTF8(const std::uint16_t* path, std::vector<char>& utf8) {
 void CPDF::ReleaseOutput(bool completed) noexcept {
   if (!m_OutStream) return;
   m_OutStream.reset();  // closes a file the engine opened; a caller's handle stays open
-  if (!completed && m_OutKind == TOutputKind::File && !m_OutPath.empty()) std::remove(m_OutPath.c_str());
+  // An unfinished file is removed; a device or pipe named as the output
+  // (/dev/null, a FIFO) is never deleted.
+  std::error_code ignored;
+  if (!completed && m_OutKind == TOutputKind::File && !m_OutPath.empty() &&
+      std::filesystem::is_regular_file(m_OutPath, ignored))
+    std::remove(m_OutPath.c_str());
   m_OutPath.clear();
   m_OutKind = TOutputKind::None;
 }
@@ -226,7 +236,12 @@ std::int32_t CPDF::EndPageEx(const char* operation, bool close) {
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), operation);
   }
-  if (close) m_OpenPage = nullptr;
+  if (close) {
+    // Every page chooses its font anew: text on the next page without a
+    // SetFont is refused rather than written with whatever came last.
+    m_ActiveFont = nullptr;
+    m_OpenPage = nullptr;
+  }
   return 0;
 }
 
@@ -246,6 +261,20 @@ std::int32_t CPDF::CloseFile() {
     if (rc < 0) return rc;
   }
   m_PageCoords = 0;
+  // Objects made while the file is written look up fonts by the engine's
+  // own rules (standard fonts first, exact names); the caller's settings
+  // come back afterwards, whatever the outcome.
+  const std::uint32_t savedSearchOrder = m_FontSearchOrder;
+  const std::int32_t savedSelMode = m_FontSelMode;
+  const bool savedStdFonts = m_FontManager.StdFontsEnabled();
+  m_FontSearchOrder = kCloseFontSearchOrder;
+  m_FontSelMode = 0;
+  m_FontManager.EnableStdFonts(true);
+  auto restoreFontSettings = [&] {
+    m_FontSearchOrder = savedSearchOrder;
+    m_FontSelMode = savedSelMode;
+    m_FontManager.EnableStdFonts(savedStdFonts);
+  };
 
   std::int32_t failure = 0;
   try {
@@ -255,11 +284,11 @@ std::int32_t CPDF::CloseFile() {
     // Everything must have reached the output before the document counts as written.
     if (m_OutStream->GetError() < 0) throw DOCDRV::CDrvException(m_OutStream->GetError());
     if (std::FILE* file = m_OutStream->GetFile()) {
-      if (std::fflush(file) != 0 || std::ferror(file)) throw DOCDRV::CDrvException(EngineErr::kCannotOpenFile);
+      if (std::fflush(file) != 0 || std::ferror(file)) throw DOCDRV::CDrvException(DOCDRV::ERR_WRITE_OUTPUT);
       if (m_OutKind == TOutputKind::File) {
         std::FILE* own = file;
         m_OutStream->DetachFile();
-        if (std::fclose(own) != 0) throw DOCDRV::CDrvException(EngineErr::kCannotOpenFile);
+        if (std::fclose(own) != 0) throw DOCDRV::CDrvException(DOCDRV::ERR_WRITE_OUTPUT);
       }
     }
   } catch (const DOCDRV::CDrvException& e) {
@@ -273,12 +302,14 @@ std::int32_t CPDF::CloseFile() {
     const std::int32_t next = HasDocument() ? Doc().NextObjNum : 0;
     m_Options &= ~kOptKeepOutput;
     ReleaseOutput(false);
+    restoreFontSettings();
     return SetError(failure, "CloseFile", next);
   }
   if (m_OutKind != TOutputKind::Memory) {
     ReleaseOutput(true);
     FreePDF();
   }
+  restoreFontSettings();
   return 0;
 }
 

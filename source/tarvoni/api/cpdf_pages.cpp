@@ -329,11 +329,6 @@ std::int32_t CPDF::SetUserUnit(double value) {
   return 0;
 }
 
-std::int32_t CPDF::GetViewportCount(std::int32_t pageNum) {
-  if (pageNum < 1 || pageNum > PageCount()) return SetError(EngineErr::kInvalidPageNum, "GetViewportCount");
-  return 0;  // pages carry no viewports in this build
-}
-
 std::int32_t CPDF::ExchangePages(std::int32_t first, std::int32_t second) {
   if (m_OpenPage) return SetError(EngineErr::kOpenPage, "ExchangePages");
   const std::int32_t count = PageCount();

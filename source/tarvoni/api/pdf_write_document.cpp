@@ -8,6 +8,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/fonts/pdf_font_manager.h"
+#include "tarvoni/images/pdf_image.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/document/pdf_errors.h"
 #include "tarvoni/document/pdf_object_access.h"
@@ -221,6 +222,28 @@ void CPDF::WriteFinishedPages(DOCDRV::CStream& out, std::int32_t end) {
     page->WriteObjects(*this, out);
   }
   doc.PagesFlushed = end;
+}
+
+void CPDF::WriteImagesEarly(DOCDRV::CStream& out) {
+  CPDFDocument& doc = Doc();
+  m_Output = &out;
+  struct TOutputGuard {
+    DOCDRV::CStream*& output;
+    ~TOutputGuard() { output = nullptr; }
+  } guard{m_Output};
+  WriteHeader(out);
+  if (!doc.XRef) doc.XRef.reset(new CPDFXRef());
+  CPDFImageList& images = Images();
+  // An image numbers its mask with it; the masks are in the list as well
+  // and are then passed over.
+  std::int32_t next = doc.NextObjNum;
+  for (std::int32_t i = 0; i < images.Count(); ++i) next = images.At(i)->AssignObjNumbers(next, false, true);
+  if (next - 1 > kMaxIndirectObjects) throw DOCDRV::CDrvException(kErrTooManyObjects);
+  doc.NextObjNum = next;
+  doc.XRef->Grow(static_cast<std::uint32_t>(next) + 2, 100000);
+  // Pages written later refer to the numbers taken now; an image already in
+  // the file is not written again.
+  for (std::int32_t i = 0; i < images.Count(); ++i) images.At(i)->WriteObject(*this, out);
 }
 
 void CPDF::WriteFontsOfFlushedPages(DOCDRV::CStream& out) {

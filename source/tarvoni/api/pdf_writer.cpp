@@ -126,11 +126,8 @@ void CPDF::WriteValue(std::int32_t number, const CPDFParsedObj* node, DOCDRV::CS
   if (keyLength > 0) {
     // A keyed reference to nothing is dropped together with its key.
     if (kind == kkRef && !NodeTarget(node)) return;
-    char name[300];
-    std::uint32_t length = keyLength < sizeof(name) - 1 ? keyLength : sizeof(name) - 1;
-    std::memcpy(name, key, length);
-    name[length] = 0;
-    PutF(out, "/%n", name[0] == '/' ? name + 1 : name);
+    if (key[0] == '/') ++key, --keyLength;
+    PutName(out, key, keyLength);
     separator = true;
   }
   switch (kind) {

@@ -5,6 +5,7 @@
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_format.h"
+#include "tarvoni/reader/pdf_lexer_chars.h"
 
 namespace Tarvoni {
 
@@ -25,6 +26,29 @@ void PutF(DOCDRV::CStream& out, const char* format, ...) {
   const std::int32_t length = DOCDRV::FormatStrV(buffer, buffer + 512, format, args);
   va_end(args);
   if (length > 0) PutBytes(out, buffer, static_cast<std::uint32_t>(length));
+}
+
+void PutName(DOCDRV::CStream& out, const char* name, std::uint32_t length) {
+  static const char kHex[] = "0123456789ABCDEF";
+  char chunk[256];
+  std::uint32_t used = 0;
+  chunk[used++] = '/';
+  for (std::uint32_t i = 0; i < length; ++i) {
+    const auto b = static_cast<std::uint8_t>(name[i]);
+    if (b == 0) break;  // a name cannot carry a NUL byte, not even escaped
+    if (b > 0x20 && b < 0x7F && b != '#' && !IsDelimiter(b)) {
+      chunk[used++] = static_cast<char>(b);
+    } else {
+      chunk[used++] = '#';
+      chunk[used++] = kHex[b >> 4];
+      chunk[used++] = kHex[b & 15];
+    }
+    if (used > sizeof(chunk) - 3) {
+      PutBytes(out, chunk, used);
+      used = 0;
+    }
+  }
+  PutBytes(out, chunk, used);
 }
 
 void WriteDictEnd(DOCDRV::CStream& out) { Put(out, ">>\rendobj\r"); }

@@ -22,6 +22,11 @@ void PutText(DOCDRV::CStream& out, const char* text);
 // 512-byte scratch buffer and writes the result.
 void PutF(DOCDRV::CStream& out, const char* format, ...);
 
+// A name of `length` bytes (its "/" not included) as "/" and the bytes,
+// every one that is not a regular character written as #xx; names of any
+// length are written whole.
+void PutName(DOCDRV::CStream& out, const char* name, std::uint32_t length);
+
 // ">>\rendobj\r": the end of every dictionary object.
 void WriteDictEnd(DOCDRV::CStream& out);
 // "\rendobj\r": the end of an object whose value is not a dictionary.

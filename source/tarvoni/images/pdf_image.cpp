@@ -200,7 +200,8 @@ std::int32_t CPDFImage::LoadJPEG(CByteSource& source, std::int32_t index, double
       rc = static_cast<DOCDRV::CJPGDecoder*>(Decoder.get())->TranscodeWithoutICC(source, sink);
       if (rc < 0) return rc;
     }
-    if (gray) ColorSpaceKind = 2;
+    // A gray file keeps the colour space the caller chose: the store step
+    // accepts it or refuses it as it does for every other gray image.
     CompressFilter = DOCDRV::cfJPEG;
     return 0;
   }

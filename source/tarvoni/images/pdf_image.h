@@ -146,6 +146,8 @@ class CPDFImage : public DOCDRV::CImage {
   std::int32_t Intent = 4;
   DOCDRV::CBaseResource* ColorSpace = nullptr;  // not owned; device spaces leave it null
   std::int32_t ICCHandle = -1;
+  // The caller's XMP packet of the image: a stream object of the document.
+  DOCDRV::CStreamObj* Metadata = nullptr;
   CPDF& Document;
 
   // 1 for gray and palette images, 3 RGB, 4 CMYK.

@@ -64,6 +64,9 @@ std::int32_t CPDFImage::GetImageInfo(TPDFImage& r, std::uint32_t flags) {
   if (Flags & DOCDRV::imfImported) return ImgErr::Unknown;
   std::int32_t rc = ReloadSwapped();
   if (rc < 0) return rc;
+  // Once written to the file (early, or by the close of a memory document)
+  // the samples have left memory: no record describes data that is gone.
+  if (IsWritten() && Stream.GetSize() == 0) return ImgErr::ReadingImage;
   const std::uint16_t bpp = GetBitsPerPixel();
   const std::uint32_t width = GetWidth(), height = GetHeight();
   r.Buffer = Stream.GetSize() ? Stream.GetBuffer(0) : nullptr;
@@ -78,6 +81,8 @@ std::int32_t CPDFImage::GetImageInfo(TPDFImage& r, std::uint32_t flags) {
   r.JBIG2Globals = nullptr;
   r.JBIG2GlobalsSize = 0;
   r.Image = this;
+  r.Metadata = Metadata ? Metadata->GetBuffer(0) : nullptr;
+  r.MetadataSize = Metadata ? Metadata->GetSize() : 0;
 
   // The chain the stored data was written with: one entry from the
   // compression filter.

@@ -195,6 +195,7 @@ std::int32_t CPDFImage::ConvertToDeviceSpace(std::uint32_t flags, std::int32_t i
   if (GetFlags() & kConversionVisited) return 0;
   SetFlags(kConversionVisited);
   if (Flags & DOCDRV::imfImported) return 0;  // imported images keep their own dictionary
+  if (IsWritten()) return 0;  // in the file already (written early): its samples have left memory
   if (targetModel < 0 || targetModel > 2) return DOCDRV::E_UNKNOWN_ERROR;
   if (IsImageMask()) return 0;  // a stencil has no colour space
   const std::uint16_t bpp = GetBitsPerPixel();

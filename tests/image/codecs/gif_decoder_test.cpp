@@ -2,7 +2,7 @@
 
 #include "image/gif_decoder.h"
 #include "image/image_errors.h"
-#include "image2_util.h"
+#include "codec_test_util.h"
 #include "test_requirements.h"
 
 using namespace DOCDRV;

@@ -7,7 +7,7 @@
 #include "image/compression_filter.h"
 #include "image/image_errors.h"
 #include "image/jp2_codec.h"
-#include "image2_util.h"
+#include "codec_test_util.h"
 #include "test_requirements.h"
 
 using namespace DOCDRV;

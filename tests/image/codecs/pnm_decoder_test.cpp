@@ -2,7 +2,7 @@
 
 #include "image/image_errors.h"
 #include "image/pnm_decoder.h"
-#include "image2_util.h"
+#include "codec_test_util.h"
 #include "test_requirements.h"
 
 #include <memory>

@@ -9,7 +9,7 @@
 
 #include "image/image_errors.h"
 #include "image/tiff_codec.h"
-#include "image2_util.h"
+#include "codec_test_util.h"
 #include "test_requirements.h"
 
 using namespace DOCDRV;

@@ -1,9 +1,12 @@
 // Documents made through the flat entry points into a file, into memory and
 // onto a caller's file handle, checked with qpdf, pdfinfo and xmllint.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine_test_util.h"
 #include "tarvoni/api/cpdf.h"
@@ -205,6 +208,84 @@ TEST(DocumentLifeCycle, CancelledCloseLeavesNoFile) {
   EXPECT_FALSE(FileExists(path));
   EXPECT_EQ(pdf.HaveOpenDoc(), 0);
   EXPECT_EQ(pdf.GetPageCount(), 0);
+}
+
+// Output that cannot take the bytes is reported as a write failure, and
+// the document is gone.
+TEST(DocumentLifeCycle, WriteFailureAtCloseReportsTheWriteError) {
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  if (!full) GTEST_SKIP() << "no /dev/full";
+  static std::string message;
+  message.clear();
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.SetOnErrorProc(nullptr, [](const void*, std::int32_t, const char* text, std::int32_t) -> std::int32_t {
+    message = text;
+    return 0;
+  }), 0);
+  ASSERT_EQ(pdf.BeginDoc(full), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf.CloseFile()), 0xDFFFFE57u);
+  EXPECT_EQ(message, "CloseFile: Cannot write data to output file!");
+  EXPECT_EQ(pdf.HaveOpenDoc(), 0);
+  std::fclose(full);
+}
+
+// The close looks fonts up by its own settings (standard fonts first, exact
+// names) and gives the caller's settings back, after a kept memory
+// document as after a written file.
+TEST(DocumentLifeCycle, CloseUsesItsOwnFontSettingsAndRestoresTheCallers) {
+  struct Seen {
+    Tarvoni::CPDF* pdf = nullptr;
+    std::int32_t order[4] = {-1, -1, -1, -1};
+    std::int32_t selMode = -1;
+    std::int32_t stdFonts = -1;
+  };
+  for (const bool toFile : {false, true}) {
+    Tarvoni::CPDF pdf;
+    Seen seen;
+    seen.pdf = &pdf;
+    ASSERT_EQ(pdf.SetProgressProc(&seen, nullptr, [](const void* data, std::int32_t) -> std::int32_t {
+      auto* s = static_cast<Seen*>(const_cast<void*>(data));
+      s->pdf->GetFontSearchOrder(s->order);
+      s->selMode = s->pdf->GetFontSelMode();
+      s->stdFonts = s->pdf->GetUseStdFonts();
+      return 0;
+    }), 0);
+    const std::int32_t mine[4] = {2, 1, 0, 4};
+    pdf.SetFontSearchOrder(mine);
+    ASSERT_EQ(pdf.SetFontSelMode(2), 0);
+    ASSERT_EQ(pdf.SetUseStdFonts(false), 0);
+    const std::string path = TmpPath("engineobj_close_fonts.pdf");
+    ASSERT_EQ(pdf.CreateNewPDFA(toFile ? path.c_str() : nullptr), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+    ASSERT_EQ(pdf.EndPage(), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    EXPECT_EQ(std::vector<std::int32_t>(seen.order, seen.order + 4), (std::vector<std::int32_t>{3, 0, 2, 1}));
+    EXPECT_EQ(seen.selMode, 0);
+    EXPECT_EQ(seen.stdFonts, 1);
+    std::int32_t after[4] = {};
+    pdf.GetFontSearchOrder(after);
+    EXPECT_EQ(std::vector<std::int32_t>(after, after + 4), (std::vector<std::int32_t>{2, 1, 0, 4})) << toFile;
+    EXPECT_EQ(pdf.GetFontSelMode(), 2);
+    EXPECT_EQ(pdf.GetUseStdFonts(), 0);
+  }
+}
+
+// Only a regular file is removed after a failed close: a named pipe given
+// as the output stays (as /dev/null would).
+TEST(DocumentLifeCycle, FailedCloseKeepsAnOutputThatIsNoRegularFile) {
+  const std::string fifo = TmpPath("engineobj_output.fifo");
+  std::remove(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.SetProgressProc(nullptr, nullptr, [](const void*, std::int32_t) -> std::int32_t { return 1; }), 0);
+  ASSERT_EQ(pdf.CreateNewPDFA(fifo.c_str()), 0);  // opened for reading and writing: no wait for a reader
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf.CloseFile()), 0xDDFFFF28u);
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));  // opening it to look would wait for a writer
+  std::remove(fifo.c_str());
 }
 
 TEST(DocumentLifeCycle, FreedDocumentRemovesItsUnfinishedFile) {

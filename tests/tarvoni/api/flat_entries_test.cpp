@@ -34,6 +34,30 @@ TEST(FlatEntries, OperationNotBuiltReportsClearError) {
   EXPECT_EQ(Tarvoni::DeletePDF(pdf), 1);
 }
 
+// Operations whose feature does not exist yet say so instead of answering
+// with a made-up count.
+TEST(FlatEntries, OperationsOfFeaturesNotBuiltReportTheirName) {
+  struct Case {
+    const char* name;
+    std::int32_t (*call)(Tarvoni::IPDF*);
+    std::int32_t failure;  // the failure of the entry's convention
+  } cases[] = {
+      {"GetEmbeddedFileCount", Tarvoni::GetEmbeddedFileCount, static_cast<std::int32_t>(0xFBFFFBACu)},
+      {"GetViewportCount", Tarvoni::GetViewportCount, static_cast<std::int32_t>(0xFBFFFBACu)},
+      {"GetViewport", Tarvoni::GetViewport, 0},
+  };
+  for (const Case& c : cases) {
+    // A fresh engine each: a code equal to the last one is not reported again.
+    Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+    ASSERT_NE(pdf, nullptr);
+    EXPECT_EQ(Tarvoni::SetOnErrorProc(pdf, nullptr, KeepMessage), 1);
+    g_lastMessage.clear();
+    EXPECT_EQ(c.call(pdf), c.failure) << c.name;
+    EXPECT_EQ(g_lastMessage, std::string(c.name) + ": This function is not implemented!");
+    EXPECT_EQ(Tarvoni::DeletePDF(pdf), 1);
+  }
+}
+
 // Every slot of the interface from 2 to 777 stands in the operation list
 // exactly once and in order, so no operation moves when others are built.
 TEST(FlatEntries, OperationListKeepsEverySlotInOrder) {

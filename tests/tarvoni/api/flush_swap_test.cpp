@@ -17,7 +17,7 @@ using namespace engineobj_test;
 
 namespace {
 
-constexpr std::uint32_t fpfDefault = 0, fpfImagesOnly = 1, fpfExclLastPage = 2;
+constexpr std::uint32_t fpfDefault = 0, fpfExclLastPage = 2;
 constexpr std::int32_t pfDIN_A4 = 1, pfDIN_A5 = 2, pfUS_Letter = 19;
 constexpr std::int32_t fmFill = 0;
 constexpr std::uint32_t kPageWrittenEarly = 0xF7FFFF98u;  // "Invalid page number!"
@@ -145,24 +145,6 @@ TEST(FlushPages, OnlyFileOutputsCanBeFlushed) {
   EXPECT_EQ(pdf.CloseFile(), 0);
 }
 
-// Images only: the header goes out, and the pages are written at the close.
-TEST(FlushPages, ImagesOnlyWritesTheHeaderFirst) {
-  const std::string path = TmpPath("engineobj_flush_images.pdf");
-  std::FILE* handle = std::fopen(path.c_str(), "w+b");
-  ASSERT_NE(handle, nullptr);
-  Tarvoni::CPDF pdf;
-  ASSERT_EQ(pdf.BeginDoc(handle), 0);
-  ASSERT_EQ(pdf.Append(), 0);
-  ASSERT_EQ(pdf.EndPage(), 0);
-  ASSERT_EQ(pdf.FlushPages(fpfImagesOnly), 0);
-  std::fflush(handle);
-  EXPECT_EQ(ReadFile(path).size(), 16u);
-  ASSERT_EQ(pdf.CloseFile(), 0);
-  std::fclose(handle);
-  std::string qpdf;
-  EXPECT_TRUE(QpdfCheck(path, &qpdf)) << qpdf;
-}
-
 // A subset font first used on a page written early still carries the
 // glyphs of the pages written at the close: the pages render exactly as
 // those of the same document written in one go.
@@ -175,9 +157,8 @@ TEST(FlushPages, SubsetFontKeepsGlyphsOfLaterPages) {
     ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
     for (int i = 0; i < 3; ++i) {
       ASSERT_EQ(pdf.Append(), 0);
-      if (i != 1) {  // page 2 writes with the current font
-        ASSERT_GE(pdf.LoadFontExA(font, 0, 0, 20, true, 1252), 0);
-      }
+      // Every page selects the font again; it is the same font object.
+      ASSERT_GE(pdf.LoadFontExA(font, 0, 0, 20, true, 1252), 0);
       ASSERT_EQ(pdf.WriteTextA(50, 400, lines[i]), 0);
       ASSERT_EQ(pdf.EndPage(), 0);
       if (flush && i == 0) {

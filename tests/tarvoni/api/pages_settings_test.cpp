@@ -211,6 +211,34 @@ TEST(Pages, EditMoveExchangeDelete) {
   EXPECT_EQ(InfoField(info, "Page    2 size"), "100 x 842 pts");
 }
 
+// Every page chooses its font: the font of one page is not carried into the
+// next, so text there without SetFont is refused.
+TEST(Pages, EndPageDropsTheActiveFont) {
+  constexpr std::uint32_t kNoActiveFont = 0xFBFFFF9Bu;
+  constexpr std::int32_t cp1252 = 2;
+  const std::string path = TmpPath("engineobj_font_per_page.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  const std::int32_t font = pdf.SetFontA("Helvetica", 0, 12, false, cp1252);
+  ASSERT_GE(font, 0);
+  ASSERT_EQ(pdf.WriteTextA(50, 50, "first page"), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  EXPECT_EQ(pdf.GetActiveFont(), -1);
+  ASSERT_EQ(pdf.Append(), 0);
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf.WriteTextA(50, 50, "no font")), kNoActiveFont);
+  EXPECT_EQ(pdf.SetFontA("Helvetica", 0, 12, false, cp1252), font);  // the same font again
+  ASSERT_EQ(pdf.WriteTextA(50, 50, "second page"), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string qpdf;
+  EXPECT_TRUE(QpdfCheck(path, &qpdf)) << qpdf;
+  const std::string text = RunTool("pdftotext '" + path + "' -");
+  EXPECT_NE(text.find("first page"), std::string::npos);
+  EXPECT_NE(text.find("second page"), std::string::npos);
+  EXPECT_EQ(text.find("no font"), std::string::npos);
+}
+
 // Bad arguments through the flat entries: the codes of the operations.
 TEST(BadArguments, GiveTheirErrorCodes) {
   Tarvoni::CPDF pdf;
@@ -231,7 +259,6 @@ TEST(BadArguments, GiveTheirErrorCodes) {
       {"page width zero", [&] { return pdf.SetPageWidth(0); }, 0xF7FFFF8Du},
       {"page height NaN", [&] { return pdf.SetPageHeight(std::nan("")); }, 0xF7FFFF8Du},
       {"user unit", [&] { return pdf.SetUserUnit(80); }, 0xF7FFFF8Du},
-      {"viewports of missing page", [&] { return pdf.GetViewportCount(1); }, 0xF7FFFF98u},
       {"doc info null out", [&] { return pdf.GetDocInfo(0, nullptr); }, 0xF7FFFF18u},
       {"custom key without name", [&] { return pdf.SetDocInfoExA(8, nullptr, "v"); }, 0xF7FFFF8Du},
   };

@@ -486,9 +486,6 @@ TEST(ColourSelection, PlainLineSettersKeepTheirValues) {
   EXPECT_EQ(pdf->GetDrawDirection(), 1);
   EXPECT_EQ(pdf->SetOpacity(0), 0);
   EXPECT_LT(pdf->SetOpacity(1.5), 0);
-  Tarvoni::TPDFViewport viewport{};
-  viewport.StructSize = 32;
-  EXPECT_EQ(static_cast<std::uint32_t>(pdf->GetViewport(1, 0, &viewport)), 0xFBFFFE68u);  // error 408 first
   Tarvoni::DeletePDF(pdf);
 }
 

@@ -106,6 +106,17 @@ TEST(WriterKeyTree, ValuesAreWrittenWithTheirSeparators) {
   EXPECT_EQ(f.Write(), "/A 1/B 2.5/C true/N/Foo#20Bar/S(a\\(b\\)\\\\)/Z null/R 5 0 R/U null/M 1 2.5 3/I 4 5");
 }
 
+// Keys are written whole, however long, with every byte outside the
+// regular characters escaped.
+TEST(WriterKeyTree, LongAndEscapedKeysAreWrittenWhole) {
+  KeyTreeFixture f;
+  const std::string longKey(400, 'k');
+  f.keys.AddInteger(&f.object, nullptr, longKey.c_str(), 1);
+  const std::string spaced = std::string(200, 'a') + " (x)#" + std::string(200, 'b');
+  f.keys.AddInteger(&f.object, nullptr, spaced.c_str(), 2);
+  EXPECT_EQ(f.Write(), "/" + longKey + " 1/" + std::string(200, 'a') + "#20#28x#29#23" + std::string(200, 'b') + " 2");
+}
+
 TEST(WriterKeyTree, ContainersClearTheSeparator) {
   KeyTreeFixture f;
   CPDFParsedObj* array = f.keys.AddArray(&f.object, nullptr, "K");

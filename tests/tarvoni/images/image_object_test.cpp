@@ -71,4 +71,36 @@ TEST(ImageObject, AFailedInsertionTakesItsSoftMaskWithIt) {
   Tarvoni::DeletePDF(pdf);
 }
 
+// A gray JPEG keeps the colour space it is inserted with, as a gray PNG
+// does: the device spaces store it as a gray image, a space whose images
+// cannot be stored yet (Separation) refuses it instead of silently writing
+// DeviceGray.
+TEST(ImageObject, GrayJPEGKeepsTheCallersColourSpace) {
+  std::string pgm = "P5\n16 8\n255\n";
+  for (int i = 0; i < 16 * 8; ++i) pgm += static_cast<char>(i * 2);
+  const std::string source = Tmp("gray_kind.pgm"), jpg = Tmp("gray_kind.jpg"), png = Tmp("gray_kind.png");
+  imgtest::WriteFile(source, std::vector<std::uint8_t>(pgm.begin(), pgm.end()));
+  Shell("pnmtojpeg '" + source + "' > '" + jpg + "'");
+  Shell("pnmtopng '" + source + "' > '" + png + "'");
+  struct Case {
+    const std::string* file;
+    std::int32_t kind;
+    bool stored;
+  } cases[] = {{&jpg, 0, true}, {&jpg, 1, true}, {&jpg, 2, true}, {&jpg, 9, false}, {&png, 9, false}};
+  for (const Case& c : cases) {
+    const auto bytes = imgtest::ReadFile(*c.file);
+    ASSERT_GT(bytes.size(), 8u) << *c.file;
+    Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+    auto& engine = *static_cast<Tarvoni::CPDF*>(pdf);
+    const Tarvoni::TImageSettings settings = engine.ImageSettings();
+    auto* image = new Tarvoni::CPDFImage(0, engine, nullptr, &settings);
+    ASSERT_TRUE(engine.Images().Add(image));
+    DOCDRV::CByteSource stream(bytes.data(), bytes.size());
+    const std::int32_t rc = image->InsertFromStream(nullptr, stream, 1, -1, -1, 0, c.kind, nullptr);
+    EXPECT_EQ(rc >= 0, c.stored) << *c.file << " kind " << c.kind << ": " << rc;
+    if (rc >= 0) EXPECT_TRUE(image->IsGrayImage());
+    Tarvoni::DeletePDF(pdf);
+  }
+}
+
 } // namespace

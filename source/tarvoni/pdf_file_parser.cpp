@@ -40,6 +40,7 @@ void CPDFFileParser::Reset() {
   m_ObjStmStream.Close();
   InvalidateWindow();
   m_ObjStreams.clear();
+  m_ScannedObjStreams.clear();
   m_NumberPool.Clear();
   m_IntPool.Clear();
   m_NamePool.Clear();

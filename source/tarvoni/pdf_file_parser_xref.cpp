@@ -241,23 +241,20 @@ std::int32_t CPDFFileParser::OpenSections(std::uint64_t startOffset) {
     if (count > 0 && r >= 0 && at != offset && (visited.count(at) != 0 || SectionContains(at))) break;
     visited.insert(offset);
     visited.insert(at);
-    if (r < 0) {
-      if (count == 0) return r;
-      break;  // a damaged older section: the newer ones still describe the file
-    }
+    // A damaged older section fails the open like a damaged newest one: the
+    // objects only it lists would be lost, while the repair scan that
+    // follows the failure finds them.
+    if (r < 0) return r;
     CPDFXRefSection* section = nullptr;
     if (r == 2) {
       r = ReadSectionObject(offset, &section);
-      if (r < 0) {
-        if (count == 0) return r;
-        break;
-      }
-      if (!section->HasStreamData() && count == 0) return ERR_READ_TRAILER;
+      if (r < 0) return r;
+      if (!section->HasStreamData()) return ERR_READ_TRAILER;
     } else {
       section = NewXRefSection(at, trailerOffset);
       Seek(trailerDictOffset);
       r = ParseDictionary(TObjIdent{0, 0}, section);
-      if (r < 0 && count == 0) return r;
+      if (r < 0) return r;
     }
     if (!sizeKnown) {
       std::int32_t size = 0;

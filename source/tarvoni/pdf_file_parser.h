@@ -257,6 +257,9 @@ class CPDFFileParser {
   // Whether the newest trailer's /Root leads to a non-empty dictionary.
   bool TrailerRootUsable();
   void AddCatalogTrailer();
+  // Frees the decoded data of object streams: of those whose objects were
+  // all taken, or of every one that is not being loaded.
+  void ReleaseObjStreamData(bool evenUntaken);
   void CorrectOwnOffset(std::uint32_t objNum, std::uint64_t start);
   void RestorePosition(const TSavedPosition& rec);
   void UseFileStream();

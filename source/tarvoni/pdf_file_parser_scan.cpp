@@ -2,7 +2,10 @@
 // headers give object positions, trailers and /Root dictionaries become
 // cross-reference sections. Values are stepped over without building nodes.
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "tarvoni/pdf_file_parser.h"
 #include "tarvoni/pdf_lexer_chars.h"
@@ -61,21 +64,37 @@ bool CPDFFileParser::TrailerRootUsable() {
 
 void CPDFFileParser::AddCatalogTrailer() {
   // No trailer survived, or the trailer's /Root was cut off or leads
-  // nowhere: the last object that is a dictionary of /Type /Catalog stands
-  // in for the trailer's /Root. Readers of damaged files do the same, and a
-  // download cut short inside its trailer is common damage.
+  // nowhere: the object of the highest number that is a dictionary of /Type
+  // /Catalog stands in for the trailer's /Root. Readers of damaged files do
+  // the same, and a download cut short inside its trailer is common damage.
   std::uint32_t catalog = 0;
-  for (std::uint32_t i = 1; i < EntryCount(); ++i) {
-    std::uint32_t kind = m_Entries[i].KindDetail & XREF_KIND_MASK;
-    if (kind != XREF_IN_USE && kind != XREF_COMPRESSED) continue;
+  auto check = [&](std::uint32_t i) {
     std::int32_t err = 0;
     CPDFParsedObj* obj = GetObject(i, &err);
-    if (obj == nullptr || !IsDictLike(obj->Type())) continue;
+    if (IsFatalError(err)) Raise(err);
+    if (obj == nullptr || !IsDictLike(obj->Type())) return;
     CPDFParsedObj* type = FindKey(static_cast<CPDFParsedDict*>(obj)->First, "/Type", 5);
     if (type != nullptr && type->Type() == potName &&
         std::strcmp(static_cast<CPDFParsedName*>(type)->Text, "/Catalog") == 0)
-      catalog = i;
+      catalog = std::max(catalog, i);
+  };
+  // Objects inside object streams are looked at one stream after the
+  // other, and each stream's decoded data is dropped before the next one
+  // is decoded: the search holds one stream in memory and decodes each once.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> compressed;  // stream, object
+  for (std::uint32_t i = 1; i < EntryCount(); ++i) {
+    std::uint32_t kind = m_Entries[i].KindDetail & XREF_KIND_MASK;
+    if (kind == XREF_IN_USE)
+      check(i);
+    else if (kind == XREF_COMPRESSED)
+      compressed.emplace_back(m_Entries[i].ObjNum, i);
   }
+  std::sort(compressed.begin(), compressed.end());
+  for (std::size_t k = 0; k < compressed.size(); ++k) {
+    if (k > 0 && compressed[k].first != compressed[k - 1].first) ReleaseObjStreamData(true);
+    check(compressed[k].second);
+  }
+  ReleaseObjStreamData(true);
   if (catalog == 0) return;
   Log(__LINE__, "Trailer missing, using the catalog object!", static_cast<std::int64_t>(catalog), -1);
   CPDFXRefSection* section = NewXRefSection(0, 0);

@@ -53,11 +53,24 @@ std::int32_t CPDFFileParser::ReadScannedObjStreams() {
     if (IsFatalError(err)) return err;
     if (obj == nullptr || obj->Type() != potStream) continue;
     auto* dict = static_cast<CPDFParsedDict*>(obj);
-    std::int32_t n = 0;
-    if (!IsName(FindKey(dict->First, "/Type", 5), "/ObjStm") || !GetIntKey(dict->First, "/N", 2, n) || n <= 0)
+    std::int32_t n = 0, first = 0;
+    if (!IsName(FindKey(dict->First, "/Type", 5), "/ObjStm") || !GetIntKey(dict->First, "/N", 2, n) || n <= 0 ||
+        !GetIntKey(dict->First, "/First", 6, first) || first < 0)
       continue;
+    // Only the table of contents before /First is needed: decoding stops
+    // a little after it, so that a repair does not inflate every object
+    // stream of the file in full.
     std::vector<std::uint8_t> data;
-    std::int64_t size = GetStreamData(TObjIdent{streamNum, 0}, dict, data);
+    std::int64_t size;
+    {
+      struct TCeiling {
+        std::uint64_t& Value;
+        std::uint64_t Saved;
+        ~TCeiling() { Value = Saved; }
+      } ceiling{m_MaxDecodedSize, m_MaxDecodedSize};
+      m_MaxDecodedSize = std::min<std::uint64_t>(m_MaxDecodedSize, static_cast<std::uint64_t>(first) + 64);
+      size = GetStreamData(TObjIdent{streamNum, 0}, dict, data);
+    }
     if (size < 0 && IsFatalError(static_cast<std::int32_t>(size))) return static_cast<std::int32_t>(size);
     if (size <= 0) {
       Log(__LINE__, "Object stream cannot be decoded!", streamNum, static_cast<std::int64_t>(streamOffset));

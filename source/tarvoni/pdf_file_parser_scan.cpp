@@ -139,7 +139,10 @@ std::int32_t CPDFFileParser::ScanFile() {
           found = ScanDictionary();
         } catch (const DOCDRV::CDrvException& e) {
           // A dictionary that runs into the end of the data ends the scan;
-          // what was found so far still opens the file.
+          // what was found so far still opens the file. Files cut short
+          // (an interrupted download, a file cut inside its cross-reference
+          // stream) are common damage that other readers open as far as
+          // they go.
           if (IsFatalError(e.Code())) throw;
           return result;
         }

@@ -274,9 +274,11 @@ std::int32_t CPDFFileParser::OpenSections(std::uint64_t startOffset) {
     std::int32_t r = s->HasStreamData() ? ReadXRefStream(s) : ReadTableRows(s);
     if (r < 0) return r;
   }
-  // A cross-reference stream may list a wrong offset for itself; its true
-  // position is known from reading it. Only an entry whose offset does not
-  // lead to the stream's own header is corrected.
+  // A cross-reference stream may list a wrong offset for itself (qpdf's
+  // hybrid files name another object's position there); its true position
+  // is known from reading it, and without the correction its number would
+  // resolve to that other object. Only an entry whose offset does not lead
+  // to the stream's own header is corrected.
   for (CPDFXRefSection* s = m_FirstSection; s != nullptr; s = static_cast<CPDFXRefSection*>(s->Next)) {
     if (!s->HasStreamData()) continue;
     CorrectOwnOffset(s->ObjNum, s->Start);

@@ -71,7 +71,7 @@ std::string EngineDocument(std::int32_t version, int pages) {
   pdf.WriteDocument(out);
   std::string bytes(reinterpret_cast<const char*>(out.GetBuffer(0)), out.GetSize());
   int status = -1;
-  RunTool("qpdf --check '" + SaveFile("repair-source.pdf", bytes) + "'", &status);
+  RunTool("qpdf --check '" + SaveFile("repair-source-" + std::to_string(version) + "-" + std::to_string(pages) + ".pdf", bytes) + "'", &status);
   EXPECT_EQ(status, 0) << "the clean file passes qpdf --check";
   return bytes;
 }

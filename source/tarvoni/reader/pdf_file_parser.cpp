@@ -40,6 +40,7 @@ void CPDFFileParser::Reset() {
   m_ObjStmStream.Close();
   InvalidateWindow();
   m_ObjStreams.clear();
+  m_ScannedObjStreams.clear();
   m_NumberPool.Clear();
   m_IntPool.Clear();
   m_NamePool.Clear();
@@ -222,9 +223,11 @@ std::int32_t CPDFFileParser::FindParentSlot(const CPDFParsedObj* node, std::int3
   return -1;
 }
 
-void CPDFFileParser::ReleaseObjStreams() {
-  auto done = [](const std::unique_ptr<TObjStreamRec>& rec) {
-    if (!rec->HasData || rec->Taken < rec->N || rec->Loading) return false;
+void CPDFFileParser::ReleaseObjStreams() { ReleaseObjStreamData(false); }
+
+void CPDFFileParser::ReleaseObjStreamData(bool evenUntaken) {
+  auto done = [evenUntaken](const std::unique_ptr<TObjStreamRec>& rec) {
+    if (!rec->HasData || rec->Loading || (rec->Taken < rec->N && !evenUntaken)) return false;
     rec->Owner->Record = nullptr;
     return true;
   };

@@ -178,8 +178,14 @@ class CPDFFileParser {
   std::int32_t LoadObjStream(const TObjIdent& ident, CPDFParsedObjStream* node, std::uint32_t n);
 
   // ---- Repair by scanning --------------------------------------------------
+  // What ScanDictionary found in the dictionary it stepped over.
+  static constexpr std::int32_t SCAN_HAS_ROOT = 1;
+  static constexpr std::int32_t SCAN_IS_OBJSTM = 2;
   std::int32_t ScanFile();
   std::int32_t ScanDictionary();
+  // Registers the objects that the object streams found by the scan hold,
+  // where no later definition in the file supersedes them.
+  std::int32_t ReadScannedObjStreams();
   void SkipValue();
   void SkipDictionary();
   void SkipArray();
@@ -250,7 +256,12 @@ class CPDFFileParser {
   std::int32_t ReadTableRows(CPDFXRefSection* section);
   std::int32_t ReadHybridStream(CPDFXRefSection* section);
   std::int32_t ReadRowsOf(CPDFXRefSection* section);
+  // Whether the newest trailer's /Root leads to a non-empty dictionary.
+  bool TrailerRootUsable();
   void AddCatalogTrailer();
+  // Frees the decoded data of object streams: of those whose objects were
+  // all taken, or of every one that is not being loaded.
+  void ReleaseObjStreamData(bool evenUntaken);
   void CorrectOwnOffset(std::uint32_t objNum, std::uint64_t start);
   void RestorePosition(const TSavedPosition& rec);
   void UseFileStream();
@@ -323,6 +334,7 @@ class CPDFFileParser {
   // Scratch and guards.
   std::vector<std::uint8_t> m_Scratch;
   std::vector<float> m_NumberRun;
+  std::vector<std::uint32_t> m_ScannedObjStreams;  // object streams met by the repair scan
   std::uint32_t m_HybridObjNum = 0;
   std::uint64_t m_HybridStart = 0;
   int m_Nesting = 0;

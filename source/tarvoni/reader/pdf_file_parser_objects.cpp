@@ -139,6 +139,13 @@ std::int32_t CPDFFileParser::ParseValue(const TObjIdent& ident, CPDFParsedObj*& 
     default:
       unknown();
       take(NewNull(prevSlot, key, keyLen));
+      if (arrayContext) {
+        // A garbage token inside an array (a damaged "R" of a reference in
+        // a page list, a stray byte before a number) costs that element
+        // only: it stays a null and the array goes on after the token.
+        SkipToken();
+        return 0;
+      }
       return ERR_READ_OBJECT;
   }
 }

@@ -2,7 +2,10 @@
 // headers give object positions, trailers and /Root dictionaries become
 // cross-reference sections. Values are stepped over without building nodes.
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "tarvoni/reader/pdf_file_parser.h"
 #include "tarvoni/reader/pdf_lexer_chars.h"
@@ -28,10 +31,15 @@ std::int32_t CPDFFileParser::OpenByScanning(bool ownerPassword, const char* pass
         if (!GetIntKey(s->First, "/Size", 5, size)) return ERR_READ_TRAILER;
         if (size > 0 && static_cast<std::uint32_t>(size) > EntryCount()) GrowEntries(static_cast<std::uint32_t>(size));
         r = ReadXRefStream(s);
-        if (r < 0) return r;
+        if (IsFatalError(r)) return r;
+        // The objects of a stream whose rows cannot be decoded are still
+        // found: by their headers, or inside the object streams below.
+        if (r < 0) Log(__LINE__, "Cross-reference stream cannot be decoded!", s->ObjNum, static_cast<std::int64_t>(s->Start));
       }
     }
-    if (FindTrailerKey("/Root", 5) == nullptr) AddCatalogTrailer();
+    r = ReadScannedObjStreams();
+    if (r < 0) return r;
+    if (!TrailerRootUsable()) AddCatalogTrailer();
     r = FinishOpen(ownerPassword, password, opt1, opt2);
     return r > 0 ? 0 : r;
   } catch (const DOCDRV::CDrvException& e) {
@@ -43,20 +51,50 @@ std::int32_t CPDFFileParser::OpenByScanning(bool ownerPassword, const char* pass
   }
 }
 
+bool CPDFFileParser::TrailerRootUsable() {
+  CPDFParsedObj* root = FindTrailerKey("/Root", 5);
+  if (root == nullptr) return false;
+  try {
+    return GetDictionary(root, false, true) != nullptr;
+  } catch (const DOCDRV::CDrvException& e) {
+    if (IsFatalError(e.Code())) throw;
+    return false;
+  }
+}
+
 void CPDFFileParser::AddCatalogTrailer() {
-  // No trailer survived: the last object that is a dictionary of /Type
-  // /Catalog stands in for the trailer's /Root.
+  // No trailer survived, or the trailer's /Root was cut off or leads
+  // nowhere: the object of the highest number that is a dictionary of /Type
+  // /Catalog stands in for the trailer's /Root. Readers of damaged files do
+  // the same, and a download cut short inside its trailer is common damage.
   std::uint32_t catalog = 0;
-  for (std::uint32_t i = 1; i < EntryCount(); ++i) {
-    if ((m_Entries[i].KindDetail & XREF_KIND_MASK) != XREF_IN_USE) continue;
+  auto check = [&](std::uint32_t i) {
     std::int32_t err = 0;
     CPDFParsedObj* obj = GetObject(i, &err);
-    if (obj == nullptr || !IsDictLike(obj->Type())) continue;
+    if (IsFatalError(err)) Raise(err);
+    if (obj == nullptr || !IsDictLike(obj->Type())) return;
     CPDFParsedObj* type = FindKey(static_cast<CPDFParsedDict*>(obj)->First, "/Type", 5);
     if (type != nullptr && type->Type() == potName &&
         std::strcmp(static_cast<CPDFParsedName*>(type)->Text, "/Catalog") == 0)
-      catalog = i;
+      catalog = std::max(catalog, i);
+  };
+  // Objects inside object streams are looked at one stream after the
+  // other, and each stream's decoded data is dropped before the next one
+  // is decoded: the search holds one stream in memory and decodes each once.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> compressed;  // stream, object
+  for (std::uint32_t i = 1; i < EntryCount(); ++i) {
+    std::uint32_t kind = m_Entries[i].KindDetail & XREF_KIND_MASK;
+    if (kind == XREF_IN_USE)
+      check(i);
+    else if (kind == XREF_COMPRESSED)
+      compressed.emplace_back(m_Entries[i].ObjNum, i);
   }
+  std::sort(compressed.begin(), compressed.end());
+  for (std::size_t k = 0; k < compressed.size(); ++k) {
+    if (k > 0 && compressed[k].first != compressed[k - 1].first) ReleaseObjStreamData(true);
+    check(compressed[k].second);
+  }
+  ReleaseObjStreamData(true);
   if (catalog == 0) return;
   Log(__LINE__, "Trailer missing, using the catalog object!", static_cast<std::int64_t>(catalog), -1);
   CPDFXRefSection* section = NewXRefSection(0, 0);
@@ -71,6 +109,7 @@ std::int32_t CPDFFileParser::ScanFile() {
   m_Flags |= FLAG_TRAILERS_REVERSED;
   std::int32_t result = 0;
   std::uint64_t lastNumber = 0;
+  std::uint32_t lastObjNum = 0;  // the object whose header was met last
   for (;;) {
     int c = PeekByte();
     if (c < 0) break;
@@ -95,16 +134,22 @@ std::int32_t CPDFFileParser::ScanFile() {
           break;
         }
         std::uint64_t dictStart = CurrentPosition();
-        std::int32_t hasRoot = 0;
+        std::int32_t found = 0;
         try {
-          hasRoot = ScanDictionary();
+          found = ScanDictionary();
         } catch (const DOCDRV::CDrvException& e) {
           // A dictionary that runs into the end of the data ends the scan;
-          // what was found so far still opens the file.
+          // what was found so far still opens the file. Files cut short
+          // (an interrupted download, a file cut inside its cross-reference
+          // stream) are common damage that other readers open as far as
+          // they go.
           if (IsFatalError(e.Code())) throw;
           return result;
         }
-        if (hasRoot == 1) {
+        if ((found & SCAN_IS_OBJSTM) != 0 && lastObjNum != 0 &&
+            (m_ScannedObjStreams.empty() || m_ScannedObjStreams.back() != lastObjNum))
+          m_ScannedObjStreams.push_back(lastObjNum);
+        if ((found & SCAN_HAS_ROOT) != 0) {
           TSavedPosition after;
           SavePosition(after);
           CPDFXRefSection* section = nullptr;
@@ -193,6 +238,7 @@ std::int32_t CPDFFileParser::ScanFile() {
             e.Offset = p;
             e.ObjNum = n;
             e.KindDetail = XREF_IN_USE;
+            lastObjNum = n;
           }
         } else if (c == '+' || c == '-' || c == '.') {
           // Signed numbers never start an object header.
@@ -269,14 +315,17 @@ std::int32_t CPDFFileParser::ScanDictionary() {
         continue;
       }
       if (AtKeyword("/Root", 5)) {
-        result = 1;
+        result |= SCAN_HAS_ROOT;
         m_Cur += 5;
         continue;
       }
-      std::uint64_t afterKeyStart = CurrentPosition();
+      bool typeKey = AtKeyword("/Type", 5);
       SkipToken();
       std::uint64_t afterKey = CurrentPosition();
-      (void)afterKeyStart;
+      // Object streams are noted: after the scan, the objects inside them
+      // are registered too (a damaged cross-reference stream may have been
+      // the only pointer to them).
+      if (typeKey && AtKeyword("/ObjStm", 7)) result |= SCAN_IS_OBJSTM;
       SkipValue();
       bool ok = SkipWhiteSpace() && SkipComments() && EnsureBytes(2) && (*m_Cur == '>' || *m_Cur == '/');
       if (!ok) {

@@ -241,23 +241,20 @@ std::int32_t CPDFFileParser::OpenSections(std::uint64_t startOffset) {
     if (count > 0 && r >= 0 && at != offset && (visited.count(at) != 0 || SectionContains(at))) break;
     visited.insert(offset);
     visited.insert(at);
-    if (r < 0) {
-      if (count == 0) return r;
-      break;  // a damaged older section: the newer ones still describe the file
-    }
+    // A damaged older section fails the open like a damaged newest one: the
+    // objects only it lists would be lost, while the repair scan that
+    // follows the failure finds them.
+    if (r < 0) return r;
     CPDFXRefSection* section = nullptr;
     if (r == 2) {
       r = ReadSectionObject(offset, &section);
-      if (r < 0) {
-        if (count == 0) return r;
-        break;
-      }
-      if (!section->HasStreamData() && count == 0) return ERR_READ_TRAILER;
+      if (r < 0) return r;
+      if (!section->HasStreamData()) return ERR_READ_TRAILER;
     } else {
       section = NewXRefSection(at, trailerOffset);
       Seek(trailerDictOffset);
       r = ParseDictionary(TObjIdent{0, 0}, section);
-      if (r < 0 && count == 0) return r;
+      if (r < 0) return r;
     }
     if (!sizeKnown) {
       std::int32_t size = 0;
@@ -277,9 +274,11 @@ std::int32_t CPDFFileParser::OpenSections(std::uint64_t startOffset) {
     std::int32_t r = s->HasStreamData() ? ReadXRefStream(s) : ReadTableRows(s);
     if (r < 0) return r;
   }
-  // A cross-reference stream may list a wrong offset for itself; its true
-  // position is known from reading it. Only an entry whose offset does not
-  // lead to the stream's own header is corrected.
+  // A cross-reference stream may list a wrong offset for itself (qpdf's
+  // hybrid files name another object's position there); its true position
+  // is known from reading it, and without the correction its number would
+  // resolve to that other object. Only an entry whose offset does not lead
+  // to the stream's own header is corrected.
   for (CPDFXRefSection* s = m_FirstSection; s != nullptr; s = static_cast<CPDFXRefSection*>(s->Next)) {
     if (!s->HasStreamData()) continue;
     CorrectOwnOffset(s->ObjNum, s->Start);

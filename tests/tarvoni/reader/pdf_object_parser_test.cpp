@@ -78,6 +78,19 @@ TEST_F(ObjectParserTest, PacksNumberRunsInArrays) {
   EXPECT_EQ(Children(Obj(19)), "ref1 ref2");
 }
 
+TEST_F(ObjectParserTest, GarbageTokenInAnArrayCostsThatElementOnly) {
+  // t12 is the null node that stands for the unreadable element.
+  Open({{10, "[3 0 X 4 0 R]"}, {11, "[3 0 R X4 0 R 5 0 R]"}, {12, "[/A ) /B]"}});
+  std::int32_t err = 0;
+  EXPECT_EQ(Children(m_Parser.GetObject(10, &err)), "I3,0 t12 ref4");
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(Children(m_Parser.GetObject(11, &err)), "ref3 t12 i0 t12 ref5");
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(Children(m_Parser.GetObject(12, &err)), "/A t12 /B");
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(m_Log.Count(), 4);  // "Unknown Array value!" per garbage token
+}
+
 TEST_F(ObjectParserTest, RecoversFromStrayTokensInDictionaries) {
   Open({{10, "<< /Key 1 2 /Next 3 >>"}, {11, "<< /A 10.5 0 R /B 4 >>"}});
   EXPECT_EQ(m_Parser.GetIntValue(Key(10, "/Key"), true), 1);

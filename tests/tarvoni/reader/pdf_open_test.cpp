@@ -31,7 +31,10 @@ std::string Deflate(const std::string& in) {
 // A PDF 1.5 file whose catalog, page tree and page lie in object stream 4
 // and whose cross-reference stream (object 5) is Flate-compressed with the
 // PNG Up predictor.
-std::string MakeXRefStreamPdf(const std::string& objStmExtra = "", const std::string& xrefExtra = "") {
+// With wrongSelfOffset the stream's own row names the object stream's
+// offset, as qpdf's hybrid files do.
+std::string MakeXRefStreamPdf(const std::string& objStmExtra = "", const std::string& xrefExtra = "",
+                              bool wrongSelfOffset = false) {
   std::string out = "%PDF-1.5\n";
   std::string objs[3] = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                          "<< /Type /Page /Parent 2 0 R >>"};
@@ -49,7 +52,8 @@ std::string MakeXRefStreamPdf(const std::string& objStmExtra = "", const std::st
   std::vector<std::uint8_t> rows = {0, 0, 0, 255};
   for (int i = 0; i < 3; ++i) rows.insert(rows.end(), {2, 0, 4, static_cast<std::uint8_t>(i)});
   rows.insert(rows.end(), {1, static_cast<std::uint8_t>(off4 >> 8), static_cast<std::uint8_t>(off4), 0});
-  rows.insert(rows.end(), {1, static_cast<std::uint8_t>(off5 >> 8), static_cast<std::uint8_t>(off5), 0});
+  std::uint64_t self = wrongSelfOffset ? off4 : off5;
+  rows.insert(rows.end(), {1, static_cast<std::uint8_t>(self >> 8), static_cast<std::uint8_t>(self), 0});
   std::string predicted;
   std::vector<std::uint8_t> prev(4, 0);
   for (std::size_t r = 0; r < rows.size(); r += 4) {
@@ -248,6 +252,71 @@ TEST(PdfOpen, ScanUsesCrossReferenceStreamRowsForCompressedObjects) {
   EXPECT_TRUE(p.InRepairMode());
   EXPECT_EQ(p.PageCount(), 1u);
   EXPECT_TRUE(IsDictLike(p.GetObject(3)->Type()));
+}
+
+TEST(PdfOpen, CrossReferenceStreamWithAWrongRowForItselfStillResolvesToItself) {
+  // Without the correction its number would resolve to the object stream
+  // whose header the row leads to.
+  std::string pdf = MakeXRefStreamPdf("", "", true);
+  CPDFFileParser p;
+  ASSERT_EQ(OpenText(p, pdf), 0);
+  EXPECT_FALSE(p.InRepairMode());
+  CPDFParsedObj* self = p.GetObject(5);
+  ASSERT_EQ(self->Type(), static_cast<std::uint32_t>(potStream));
+  EXPECT_TRUE(p.IsName(CPDFFileParser::FindKeyStr(static_cast<CPDFParsedDict*>(self)->First, "/Type"), "/XRef"));
+  CPDFParsedObj* objStm = p.GetObject(4);
+  ASSERT_EQ(objStm->Type(), static_cast<std::uint32_t>(potStream));
+  EXPECT_TRUE(p.IsName(CPDFFileParser::FindKeyStr(static_cast<CPDFParsedDict*>(objStm)->First, "/Type"), "/ObjStm"));
+}
+
+TEST(PdfOpen, RepairTakesObjectsFromObjectStreamsUnlessDefinedLaterInTheFile) {
+  // The file ends inside its cross-reference stream (in the middle of the
+  // dictionary that holds /Root, as the scan sees it): the catalog, page
+  // tree and page are found in object stream 4 only. A page tree with a
+  // header of its own wins where it lies after the object stream.
+  std::string clean = MakeXRefStreamPdf();
+  std::string cut = clean.substr(0, clean.find("stream", clean.find("/Type /XRef")) + 8);
+  const std::string pageTree = "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 7 >>\nendobj\n";
+  struct {
+    const char* InsertBefore;
+    std::uint32_t Pages;
+  } cases[] = {{"4 0 obj", 1}, {"5 0 obj", 7}};
+  for (const auto& c : cases) {
+    std::string pdf = cut;
+    pdf.insert(pdf.find(c.InsertBefore), pageTree);
+    CPDFFileParser p;
+    ASSERT_EQ(OpenText(p, pdf), 0) << c.InsertBefore;
+    EXPECT_TRUE(p.InRepairMode());
+    EXPECT_EQ(p.PageCount(), c.Pages) << c.InsertBefore;
+    EXPECT_EQ(p.Entries()[1].KindDetail, XREF_COMPRESSED | 0u);
+    EXPECT_TRUE(IsDictLike(p.GetObject(3)->Type()));
+  }
+}
+
+TEST(PdfOpen, DamagedOlderSectionFallsBackToScanning) {
+  // An update lists the catalog, the page tree, the page and a new object
+  // 5; object 4 is listed only by the first section, which /Prev misses.
+  std::string base = MakePdf(MinimalObjects({{4, "(first revision)"}}));
+  std::string pdf = base + "5 0 obj\n(update)\nendobj\n";
+  std::string rows;
+  for (const char* obj : {"1 0 obj", "2 0 obj", "3 0 obj", "5 0 obj"}) {
+    char row[32];
+    std::snprintf(row, sizeof(row), "%010llu 00000 n \n", static_cast<unsigned long long>(pdf.find(obj)));
+    rows += row;
+  }
+  std::size_t xref = pdf.size();
+  pdf += "xref\n1 3\n" + rows.substr(0, 60) + "5 1\n" + rows.substr(60) +
+         "trailer\n<< /Size 6 /Root 1 0 R /Prev 3 >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  CPDFFileParser direct;
+  direct.AttachSource(Bytes(pdf), pdf.size(), false);
+  EXPECT_EQ(direct.Open(false, nullptr, 0, 0), ERR_READ_TRAILER);
+  CPDFFileParser p;
+  ASSERT_EQ(OpenText(p, pdf), 0);
+  EXPECT_TRUE(p.InRepairMode());
+  EXPECT_EQ(p.PageCount(), 1u);
+  CPDFParsedString* s = p.GetString(p.GetObject(4), true);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(s->Data), s->Length), "first revision");
 }
 
 TEST(PdfOpen, BoundsHostileCountsAndSizes) {

@@ -1,0 +1,228 @@
+// Damaged files made from clean ones (written by the engine, or real
+// producers' files of the shared corpus): the reader must recover at least
+// what qpdf or mutool recover from the same bytes, and the page count must
+// be the one they report.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "foundation/drv_stream.h"
+#include "reader_test_support.h"
+#include "tarvoni/cpdf.h"
+#include "tarvoni/pdf_document.h"
+#include "tarvoni/pdf_file_parser.h"
+#include "tarvoni/pdf_template.h"
+
+using namespace Tarvoni;
+using ReaderTest::Bytes;
+
+namespace {
+
+std::string RunTool(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
+  int raw = pclose(p);
+  if (status != nullptr) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return out;
+}
+
+std::string SaveFile(const std::string& name, const std::string& bytes) {
+  const std::string path = std::string(TARVONI_TEST_TMP) + "/" + name;
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+// The page counts qpdf and mutool report; -1 where the tool gives up.
+int QpdfPages(const std::string& path) {
+  std::string out = RunTool("qpdf --show-npages '" + path + "'");
+  return out.empty() || !std::isdigit(static_cast<unsigned char>(out[0])) ? -1 : std::stoi(out);
+}
+
+int MutoolPages(const std::string& path) {
+  std::smatch m;
+  std::string out = RunTool("mutool info '" + path + "'");
+  return std::regex_search(out, m, std::regex("\nPages: (\\d+)")) ? std::stoi(m[1]) : -1;
+}
+
+// A document of the engine's own writing with the given number of pages.
+std::string EngineDocument(std::int32_t version, int pages) {
+  CPDF pdf;
+  pdf.Doc().Version = version;
+  for (int i = 0; i < pages; ++i) {
+    CPDFPage* page = pdf.AppendPage();
+    page->SetBox(pbMediaBox, TPDFRect{0, 0, 612, 792});
+    EXPECT_EQ(page->BeginContent(pdf, 4096), 0);
+    const std::string content = "0 0 1 rg 100 100 200 200 re f\n";
+    page->CurrentStream()->Write(content.data(), static_cast<std::uint32_t>(content.size()));
+  }
+  DOCDRV::CStream out(65536);
+  pdf.WriteDocument(out);
+  std::string bytes(reinterpret_cast<const char*>(out.GetBuffer(0)), out.GetSize());
+  int status = -1;
+  RunTool("qpdf --check '" + SaveFile("repair-source-" + std::to_string(version) + "-" + std::to_string(pages) + ".pdf", bytes) + "'", &status);
+  EXPECT_EQ(status, 0) << "the clean file passes qpdf --check";
+  return bytes;
+}
+
+bool CorpusPresent() {
+  return std::ifstream(std::string(TARVONI_CORPUS_DIR) + "/README.md").good();
+}
+
+std::string CorpusFile(const std::string& name) {
+  std::ifstream in(std::string(TARVONI_CORPUS_DIR) + "/pdf/valid/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct TOpened {
+  std::int32_t Result;
+  std::uint32_t Pages;
+};
+
+TOpened OpenDamaged(CPDFFileParser& p, const std::string& pdf) {
+  std::int32_t r = p.OpenBuffer(Bytes(pdf), pdf.size(), ptOpen | ptDontCopyBuf, nullptr, 0, 0);
+  return {r, p.PageCount()};
+}
+
+// The number of the object /Root names in the last cross-reference stream
+// dictionary of a clean file.
+std::uint32_t RootNumber(const std::string& pdf) {
+  std::smatch m;
+  std::string tail = pdf.substr(pdf.rfind("/XRef"));
+  if (!std::regex_search(tail, m, std::regex("/Root\\s*(\\d+)"))) return 0;
+  return static_cast<std::uint32_t>(std::stoul(m[1]));
+}
+
+// ---- The catalog inside an object stream, its cross-reference stream damaged.
+
+// Cuts the file inside the data of its last cross-reference stream.
+std::string CutInsideXRefStream(const std::string& pdf) {
+  std::size_t data = pdf.find("stream", pdf.rfind("/XRef")) + 8;
+  return pdf.substr(0, data);
+}
+
+// Overwrites the (compressed) data of the last cross-reference stream.
+std::string GarbleXRefStream(const std::string& pdf) {
+  std::size_t data = pdf.find("stream", pdf.rfind("/XRef")) + 6;
+  while (pdf[data] == '\r' || pdf[data] == '\n') ++data;
+  std::string out = pdf;
+  for (std::size_t i = data; i < out.find("endstream", data); ++i) out[i] = 'x';
+  return out;
+}
+
+TEST(PdfRepair, FindsTheCatalogInsideObjectStreamsWhenTheXRefStreamIsDamaged) {
+  if (!CorpusPresent()) GTEST_SKIP() << "corpus not found at " << TARVONI_CORPUS_DIR;
+  struct {
+    const char* File;  // catalog stored in an object stream
+    std::string (*Damage)(const std::string&);
+  } cases[] = {{"pdfminer-issue-886-xref-stream-widths.pdf", CutInsideXRefStream},  // WeasyPrint
+               {"qpdf-big-ostream.pdf", CutInsideXRefStream},
+               {"qpdf-tiff-predictor.pdf", GarbleXRefStream}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    std::string clean = CorpusFile(c.File);
+    ASSERT_FALSE(clean.empty());
+    std::uint32_t root = RootNumber(clean);
+    std::string damaged = c.Damage(clean);
+    int expected = MutoolPages(SaveFile(std::string("objstm-") + c.File, damaged));
+    ASSERT_GT(expected, 0) << "mutool recovers this file";
+    CPDFFileParser p;
+    TOpened o = OpenDamaged(p, damaged);
+    ASSERT_EQ(o.Result, 0);
+    EXPECT_TRUE(p.InRepairMode());
+    EXPECT_EQ(o.Pages, static_cast<std::uint32_t>(expected));
+    ASSERT_LT(root, p.EntryCount());
+    EXPECT_EQ(p.Entries()[root].KindDetail & XREF_KIND_MASK, XREF_COMPRESSED);
+  }
+}
+
+// ---- A page-list reference with one garbage byte.
+
+// Replaces one byte of the page-tree root's /Kids array: the "R" of the
+// entry-th reference, or the separator before its object number.
+std::string DamageKids(const std::string& pdf, int entry, bool beforeNumber) {
+  std::size_t kids = pdf.find("/Kids");
+  std::size_t at = pdf.find('[', kids) + 1;
+  std::string out = pdf;
+  std::regex ref("\\s*(\\d+)\\s+\\d+\\s+R");
+  auto it = std::sregex_iterator(pdf.begin() + static_cast<std::ptrdiff_t>(at), pdf.end(), ref);
+  std::advance(it, entry);
+  std::size_t start = at + static_cast<std::size_t>(it->position(0));
+  if (beforeNumber)
+    out[at + static_cast<std::size_t>(it->position(1)) - 1] = 'X';
+  else
+    out[start + static_cast<std::size_t>(it->length(0)) - 1] = 'X';
+  return out;
+}
+
+TEST(PdfRepair, GarbageByteInAPageListReferenceCostsThatEntryOnly) {
+  std::vector<std::pair<std::string, std::string>> sources = {{"engine", EngineDocument(pvPDF_1_4, 5)}};
+  if (CorpusPresent()) sources.emplace_back("qpdf-boxes", CorpusFile("qpdf-boxes.pdf"));
+  for (const auto& source : sources) {
+    ASSERT_FALSE(source.second.empty());
+    for (bool beforeNumber : {false, true}) {
+      SCOPED_TRACE(source.first + (beforeNumber ? " before the number" : " in place of R"));
+      std::string damaged = DamageKids(source.second, 1, beforeNumber);
+      int expected = QpdfPages(SaveFile("kids-" + source.first + ".pdf", damaged));
+      ASSERT_GT(expected, 0) << "qpdf recovers this file";
+      DOCDRV::CErrLog log;
+      CPDFFileParser p(&log);
+      TOpened o = OpenDamaged(p, damaged);
+      ASSERT_EQ(o.Result, 0);
+      EXPECT_EQ(o.Pages, static_cast<std::uint32_t>(expected));
+      EXPECT_GE(log.Count(), 1);  // "Unknown Array value!"
+      // Every other entry of the page list still leads to its page.
+      auto* kids = p.GetArray(CPDFFileParser::FindKeyStr(p.PageTreeRoot()->First, "/Kids"), true);
+      int pages = 0;
+      for (CPDFParsedObj* k = kids->First; k != nullptr; k = k->Next)
+        if (k->Type() == potReference && p.IsName(CPDFFileParser::FindKeyStr(p.GetDictObject(k, true)->First, "/Type"), "/Page"))
+          ++pages;
+      EXPECT_EQ(pages, expected - 1);
+    }
+  }
+}
+
+// ---- A trailer cut right after "/Root n".
+
+TEST(PdfRepair, TrailerCutAfterTheCatalogNumberScansForTheCatalog) {
+  std::vector<std::pair<std::string, std::string>> sources = {{"engine", EngineDocument(pvPDF_1_4, 12)}};
+  if (CorpusPresent()) {
+    sources.emplace_back("qpdf-boxes", CorpusFile("qpdf-boxes.pdf"));
+    // Acrobat's incremental update: the older trailer survives.
+    sources.emplace_back("acrobat", CorpusFile("qpdf-form-filled-by-acrobat.pdf"));
+  }
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.first);
+    ASSERT_FALSE(source.second.empty());
+    std::smatch m;
+    std::size_t trailer = source.second.rfind("trailer");
+    std::string tail = source.second.substr(trailer);
+    ASSERT_TRUE(std::regex_search(tail, m, std::regex("/Root\\s*\\d+")));
+    std::string damaged = source.second.substr(0, trailer + static_cast<std::size_t>(m.position(0) + m.length(0))) + "\n";
+    const std::string path = SaveFile("trailer-cut-" + source.first + ".pdf", damaged);
+    int expected = MutoolPages(path);
+    ASSERT_GT(expected, 0) << "mutool recovers this file";
+    int qpdf = QpdfPages(path);
+    if (qpdf > 0) {
+      EXPECT_EQ(qpdf, expected);
+    }
+    CPDFFileParser p;
+    TOpened o = OpenDamaged(p, damaged);
+    ASSERT_EQ(o.Result, 0);
+    EXPECT_TRUE(p.InRepairMode());
+    EXPECT_EQ(o.Pages, static_cast<std::uint32_t>(expected));
+  }
+}
+
+}  // namespace

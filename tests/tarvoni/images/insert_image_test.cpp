@@ -270,7 +270,7 @@ TEST(InsertImage, EveryCorpusImageInsertsOrFailsWithAnEngineError) {
 // (195 megapixels): decoding it would take minutes. It is refused at once
 // with an engine error, whether it is inserted, re-encoded or probed.
 TEST(InsertImage, AJPEGPromisingFarMorePixelsThanItsDataIsRefusedAtOnce) {
-  if (!HaveCorpus()) GTEST_SKIP() << "corpus missing";
+  NEED_CORPUS(HaveCorpus());
   const std::string path = imgtest::CorpusDir() + "/images/jpeg/qpdf-dct-seed-25297ce5.jpg";
   PageDocument doc("dense_jpeg.pdf");
   ASSERT_TRUE(doc.Begin(300, 300));

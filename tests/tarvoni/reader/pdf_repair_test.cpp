@@ -16,10 +16,11 @@
 
 #include "foundation/drv_stream.h"
 #include "reader_test_support.h"
-#include "tarvoni/cpdf.h"
-#include "tarvoni/pdf_document.h"
-#include "tarvoni/pdf_file_parser.h"
-#include "tarvoni/pdf_template.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/reader/pdf_file_parser.h"
+#include "test_requirements.h"
+#include "tarvoni/document/pdf_template.h"
 
 using namespace Tarvoni;
 using ReaderTest::Bytes;
@@ -122,7 +123,7 @@ std::string GarbleXRefStream(const std::string& pdf) {
 }
 
 TEST(PdfRepair, FindsTheCatalogInsideObjectStreamsWhenTheXRefStreamIsDamaged) {
-  if (!CorpusPresent()) GTEST_SKIP() << "corpus not found at " << TARVONI_CORPUS_DIR;
+  NEED_CORPUS(CorpusPresent());
   struct {
     const char* File;  // catalog stored in an object stream
     std::string (*Damage)(const std::string&);

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "tarvoni/pdf_file_parser.h"
-#include "tarvoni/pdf_lexer_chars.h"
+#include "tarvoni/reader/pdf_file_parser.h"
+#include "tarvoni/reader/pdf_lexer_chars.h"
 
 namespace Tarvoni {
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+namespace DOCDRV {
+
+// Whole-buffer Flate (zlib format) compression through libdeflate, several
+// times faster than zlib at an equal or better ratio; buffers of a few
+// hundred bytes still go through zlib, whose output is smaller there.
+// Streams written piece by piece and all decoding keep using zlib.
+//
+// levelIndex is the engine's compression setting: 1 default, 2 fastest,
+// 3 best (0 means none and is not handled here).
+// On success *out is a malloc'd buffer of *outSize bytes (the caller frees
+// it) and *capacity its allocated size; the result is 0 or a negative engine
+// error code. Safe to call from several threads at once.
+std::int32_t FlateCompressBuffer(const std::uint8_t* data, std::uint32_t size, std::int32_t levelIndex,
+                                 std::uint8_t** out, std::uint32_t* outSize, std::uint32_t* capacity);
+
+// The compressor level a setting maps to (for tests and measurements).
+int FlateCompressorLevel(std::int32_t levelIndex);
+
+} // namespace DOCDRV

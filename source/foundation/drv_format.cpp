@@ -299,6 +299,12 @@ std::int32_t FormatStr(char* dest, char* limit, const char* format, ...) {
   return n;
 }
 
+std::int32_t FixedToStr(char* dest, double value, std::int32_t decimals) {
+  if (decimals < 0) decimals = 0;
+  if (decimals > 9) decimals = 9;
+  return NumberForm(dest, value, kPowersOfTen[decimals]);
+}
+
 std::int32_t FloatToStr(char* dest, double value) {
   value = ClampForNumberForm(value);
   int len = 0;

@@ -226,8 +226,10 @@ std::int32_t CPDF::EndPageEx(const char* operation, bool close) {
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), operation);
   }
-  if (close) m_OpenPage = nullptr;
-  return 0;
+  if (!close) return 0;
+  CPDFPage* closed = m_OpenPage;
+  m_OpenPage = nullptr;
+  return CompressClosedPage(closed, operation);
 }
 
 std::int32_t CPDF::CloseFile() {

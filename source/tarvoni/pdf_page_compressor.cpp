@@ -1,0 +1,174 @@
+#include "tarvoni/pdf_page_compressor.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "foundation/drv_exception.h"
+#include "foundation/drv_flate_compress.h"
+
+namespace Tarvoni {
+
+namespace {
+// Jobs waiting per worker before a submission waits for the oldest: enough
+// to keep the workers busy, few enough that plain pages do not pile up.
+constexpr std::size_t kJobsPerWorker = 2;
+} // namespace
+
+CPageCompressor::TJob::~TJob() {
+  std::free(Plain);
+  std::free(Packed);
+}
+
+CPageCompressor::~CPageCompressor() {
+  Discard();
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Stop = true;
+  }
+  m_WorkReady.notify_all();
+  for (std::thread& worker : m_Workers) worker.join();
+}
+
+std::int32_t CPageCompressor::Threads() const noexcept {
+  if (m_Threads > 0) return m_Threads;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 0 ? static_cast<std::int32_t>(cores) : 1;
+}
+
+void CPageCompressor::StartWorkers(std::size_t count) {
+  while (m_Workers.size() < count) {
+    try {
+      m_Workers.emplace_back(&CPageCompressor::WorkerLoop, this);
+    } catch (const std::system_error&) {
+      if (m_Workers.empty()) throw;
+      return;  // the threads there are will do
+    }
+  }
+}
+
+void CPageCompressor::WorkerLoop() {
+  for (;;) {
+    TJob* job = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(m_Mutex);
+      m_WorkReady.wait(lock, [this] { return m_Stop || !m_Waiting.empty(); });
+      if (m_Waiting.empty()) return;  // stopping
+      job = m_Waiting.front();
+      m_Waiting.pop_front();
+    }
+    Run(*job);
+    {
+      std::lock_guard<std::mutex> lock(m_Mutex);
+      job->Done = true;
+    }
+    m_JobDone.notify_all();
+  }
+}
+
+void CPageCompressor::Run(TJob& job) noexcept {
+  std::uint32_t capacity = 0;
+  job.Result = DOCDRV::FlateCompressBuffer(job.Plain, job.PlainSize, job.Level, &job.Packed, &job.PackedSize,
+                                           &capacity);
+  if (job.Result < 0) return;
+  // The result buffer is sized for the worst case; the page keeps only what
+  // it needs.
+  if (auto* tight = static_cast<std::uint8_t*>(std::realloc(job.Packed, job.PackedSize ? job.PackedSize : 1)))
+    job.Packed = tight;
+  std::free(job.Plain);
+  job.Plain = nullptr;
+}
+
+std::int32_t CPageCompressor::Apply(TJob& job) noexcept {
+  DOCDRV::CStreamObj& stream = *job.Stream;
+  if (job.Result < 0) {
+    stream.AdoptBuffer(&job.Plain, job.PlainSize);
+    return job.Result;
+  }
+  stream.AdoptBuffer(&job.Packed, job.PackedSize);
+  stream.Filters().PushFront(DOCDRV::dfFlateDecode);
+  stream.ClosedPageLevel = job.Level;
+  return 0;
+}
+
+std::int32_t CPageCompressor::ApplyFront(bool wait) {
+  TJob* job = m_Jobs.front().get();
+  {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    if (wait) m_JobDone.wait(lock, [job] { return job->Done; });
+    else if (!job->Done) return 1;
+  }
+  const std::int32_t result = Apply(*job);
+  m_Jobs.pop_front();
+  return result;
+}
+
+std::int32_t CPageCompressor::Submit(DOCDRV::CStreamObj* stream, std::int32_t level) {
+  const std::int32_t threads = Threads();
+  if (threads <= 1) {
+    const std::int32_t result = stream->Compress(level, true);
+    if (result < 0) return result;
+    stream->ClosedPageLevel = level;
+    return 0;
+  }
+  std::int32_t failure = 0;
+  const std::size_t workers = static_cast<std::size_t>(threads - 1);
+  while (m_Jobs.size() >= workers * kJobsPerWorker) {
+    const std::int32_t result = ApplyFront(true);
+    if (result < 0 && failure == 0) failure = result;
+  }
+  StartWorkers(workers);
+  std::unique_ptr<TJob> job(new TJob());
+  job->Stream = stream;
+  job->Level = level;
+  stream->DetachBuffer(job->Plain, job->PlainSize);
+  stream->SetPosition(0);
+  TJob* queued = job.get();
+  try {
+    m_Jobs.push_back(std::move(job));
+  } catch (...) {
+    stream->AdoptBuffer(&queued->Plain, queued->PlainSize);
+    throw;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Waiting.push_back(queued);
+  }
+  m_WorkReady.notify_one();
+  return failure;
+}
+
+std::int32_t CPageCompressor::Collect() {
+  std::int32_t failure = 0;
+  while (!m_Jobs.empty()) {
+    const std::int32_t result = ApplyFront(false);
+    if (result > 0) break;  // the oldest is still running
+    if (result < 0 && failure == 0) failure = result;
+  }
+  return failure;
+}
+
+std::int32_t CPageCompressor::Finish() {
+  std::int32_t failure = 0;
+  while (!m_Jobs.empty()) {
+    const std::int32_t result = ApplyFront(true);
+    if (result < 0 && failure == 0) failure = result;
+  }
+  return failure;
+}
+
+void CPageCompressor::Discard() noexcept {
+  {
+    // Jobs not started are dropped; running ones are waited for.
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    for (TJob* waiting : m_Waiting) waiting->Done = true;
+    m_Waiting.clear();
+    m_JobDone.wait(lock, [this] {
+      for (const std::unique_ptr<TJob>& job : m_Jobs)
+        if (!job->Done) return false;
+      return true;
+    });
+  }
+  m_Jobs.clear();
+}
+
+} // namespace Tarvoni

@@ -9,9 +9,9 @@
 namespace Tarvoni {
 
 namespace {
-// Jobs waiting per worker before a submission waits for the oldest: enough
+// Jobs per allowed worker before a submission waits for the oldest: enough
 // to keep the workers busy, few enough that plain pages do not pile up.
-constexpr std::size_t kJobsPerWorker = 2;
+constexpr std::size_t kJobsPerWorker = 1;
 } // namespace
 
 CPageCompressor::TJob::~TJob() {
@@ -35,14 +35,20 @@ std::int32_t CPageCompressor::Threads() const noexcept {
   return cores > 0 ? static_cast<std::int32_t>(cores) : 1;
 }
 
-void CPageCompressor::StartWorkers(std::size_t count) {
-  while (m_Workers.size() < count) {
-    try {
-      m_Workers.emplace_back(&CPageCompressor::WorkerLoop, this);
-    } catch (const std::system_error&) {
-      if (m_Workers.empty()) throw;
-      return;  // the threads there are will do
-    }
+bool CPageCompressor::StartWorker() noexcept {
+  {
+    // A worker counts as idle from its start, so that the next submission
+    // does not start another one for the same job.
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    ++m_Idle;
+  }
+  try {
+    m_Workers.emplace_back(&CPageCompressor::WorkerLoop, this);
+    return true;
+  } catch (...) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    --m_Idle;
+    return false;
   }
 }
 
@@ -55,11 +61,13 @@ void CPageCompressor::WorkerLoop() {
       if (m_Waiting.empty()) return;  // stopping
       job = m_Waiting.front();
       m_Waiting.pop_front();
+      --m_Idle;
     }
     Run(*job);
     {
       std::lock_guard<std::mutex> lock(m_Mutex);
       job->Done = true;
+      ++m_Idle;
     }
     m_JobDone.notify_all();
   }
@@ -104,7 +112,8 @@ std::int32_t CPageCompressor::ApplyFront(bool wait) {
 
 std::int32_t CPageCompressor::Submit(DOCDRV::CStreamObj* stream, std::int32_t level) {
   const std::int32_t threads = Threads();
-  if (threads <= 1) {
+  // Without a thread of its own the page is compressed here.
+  if (threads <= 1 || (m_Workers.empty() && !StartWorker())) {
     const std::int32_t result = stream->Compress(level, true);
     if (result < 0) return result;
     stream->ClosedPageLevel = level;
@@ -116,7 +125,6 @@ std::int32_t CPageCompressor::Submit(DOCDRV::CStreamObj* stream, std::int32_t le
     const std::int32_t result = ApplyFront(true);
     if (result < 0 && failure == 0) failure = result;
   }
-  StartWorkers(workers);
   std::unique_ptr<TJob> job(new TJob());
   job->Stream = stream;
   job->Level = level;
@@ -129,10 +137,16 @@ std::int32_t CPageCompressor::Submit(DOCDRV::CStreamObj* stream, std::int32_t le
     stream->AdoptBuffer(&queued->Plain, queued->PlainSize);
     throw;
   }
+  bool busy;
   {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Waiting.push_back(queued);
+    busy = m_Waiting.size() > m_Idle;
   }
+  // Workers are started only while the ones there are cannot keep up: a
+  // caller that builds pages slower than they are compressed needs one, and
+  // every thread holds compressor tables and a page in work.
+  if (busy && m_Workers.size() < workers) (void)StartWorker();
   m_WorkReady.notify_one();
   return failure;
 }

@@ -55,7 +55,7 @@ class CPageCompressor {
     ~TJob();
   };
 
-  void StartWorkers(std::size_t count);
+  bool StartWorker() noexcept;
   void WorkerLoop();
   static void Run(TJob& job) noexcept;
   // Gives the stream its compressed data, or its plain data back on failure.
@@ -69,6 +69,7 @@ class CPageCompressor {
   std::condition_variable m_JobDone;
   std::deque<TJob*> m_Waiting;  // not started yet; guarded by m_Mutex
   bool m_Stop = false;          // guarded by m_Mutex
+  std::size_t m_Idle = 0;       // workers waiting for a job; guarded by m_Mutex
   std::vector<std::thread> m_Workers;
 };
 

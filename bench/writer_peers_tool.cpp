@@ -80,6 +80,7 @@ TShape ShapeAt(int page, int i) {
 
 bool EngineText(const std::string& path, int threads) {
   Tarvoni::CPDF pdf;
+  std::srand(1);  // resource names are drawn from rand(), seeded by the engine object from the clock
   pdf.SetCompressionThreads(threads);
   if (pdf.CreateNewPDFA(path.c_str()) != 0) return false;
   pdf.SetCompressionLevel(1);
@@ -98,6 +99,7 @@ std::uint32_t EngineColor(int r, int g, int b) {
 
 bool EngineVector(const std::string& path, int threads) {
   Tarvoni::CPDF pdf;
+  std::srand(1);  // resource names are drawn from rand(), seeded by the engine object from the clock
   pdf.SetCompressionThreads(threads);
   if (pdf.CreateNewPDFA(path.c_str()) != 0) return false;
   pdf.SetCompressionLevel(1);
@@ -259,15 +261,16 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The file ID and the dates come from the clock; they are the only parts
-// that may differ between two runs of the engine.
+// The file ID, the dates and the XMP document ID come from the clock; they
+// are the only parts that may differ between two runs of the engine.
 std::string WithoutClock(std::string s) {
   const std::size_t id = s.rfind("/ID[");
   if (id != std::string::npos) {
     const std::size_t end = s.find(']', id);
     if (end != std::string::npos) s.erase(id, end - id);
   }
-  static const std::regex kDates("D:[0-9]{14}|[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}");
+  static const std::regex kDates(
+      "D:[0-9]{14}|[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}|uuid:[0-9a-f-]{36}");
   return std::regex_replace(s, kDates, "#");
 }
 

@@ -99,6 +99,31 @@ int FlateCompressorLevel(std::int32_t levelIndex) {
   }
 }
 
+std::int32_t FlateCompressInto(const std::uint8_t* data, std::uint32_t size, std::int32_t levelIndex,
+                               std::uint8_t* dest, std::uint32_t capacity) {
+  if (size < kSmallBuffer) {
+    z_stream* zs = ThreadCompressors().Zlib(levelIndex);
+    if (!zs) return ERR_COMPRESS_STREAM;
+    zs->next_in = const_cast<Bytef*>(data);
+    zs->avail_in = size;
+    zs->next_out = dest;
+    zs->avail_out = capacity;
+    const int ret = deflate(zs, Z_FINISH);
+    if (ret == Z_STREAM_END) return static_cast<std::int32_t>(zs->total_out);
+    return ret == Z_OK || ret == Z_BUF_ERROR ? 0 : ERR_COMPRESS_STREAM;
+  }
+  libdeflate_compressor* compressor = ThreadCompressors().Deflate(levelIndex);
+  if (!compressor) return E_OUT_OF_MEMORY;
+  return static_cast<std::int32_t>(libdeflate_zlib_compress(compressor, data, size, dest, capacity));
+}
+
+std::uint32_t FlateCompressEstimate(std::uint32_t size) {
+  // Stored blocks cost 5 bytes each, the zlib frame 6; this leaves room for
+  // data that does not compress at all.
+  const std::uint64_t estimate = static_cast<std::uint64_t>(size) + size / 256 + 64;
+  return estimate > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<std::uint32_t>(estimate);
+}
+
 std::int32_t FlateCompressBuffer(const std::uint8_t* data, std::uint32_t size, std::int32_t levelIndex,
                                  std::uint8_t** out, std::uint32_t* outSize, std::uint32_t* capacity) {
   *out = nullptr;

@@ -17,6 +17,16 @@ namespace DOCDRV {
 std::int32_t FlateCompressBuffer(const std::uint8_t* data, std::uint32_t size, std::int32_t levelIndex,
                                  std::uint8_t** out, std::uint32_t* outSize, std::uint32_t* capacity);
 
+// Compresses into the caller's buffer of `capacity` bytes: the compressed
+// size, 0 when the result does not fit, or a negative engine error code.
+// Lets a thread compress into memory another thread allocated.
+std::int32_t FlateCompressInto(const std::uint8_t* data, std::uint32_t size, std::int32_t levelIndex,
+                               std::uint8_t* dest, std::uint32_t capacity);
+
+// A buffer size that takes the compressed form of almost any data of `size`
+// bytes (FlateCompressInto tells when it does not).
+std::uint32_t FlateCompressEstimate(std::uint32_t size);
+
 // The compressor level a setting maps to (for tests and measurements).
 int FlateCompressorLevel(std::int32_t levelIndex);
 

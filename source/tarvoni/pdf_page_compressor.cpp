@@ -1,6 +1,7 @@
 #include "tarvoni/pdf_page_compressor.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "foundation/drv_exception.h"
@@ -74,14 +75,21 @@ void CPageCompressor::WorkerLoop() {
 }
 
 void CPageCompressor::Run(TJob& job) noexcept {
-  std::uint32_t capacity = 0;
-  job.Result = DOCDRV::FlateCompressBuffer(job.Plain, job.PlainSize, job.Level, &job.Packed, &job.PackedSize,
-                                           &capacity);
-  if (job.Result < 0) return;
-  // The result buffer is sized for the worst case; the page keeps only what
-  // it needs.
-  if (auto* tight = static_cast<std::uint8_t*>(std::realloc(job.Packed, job.PackedSize ? job.PackedSize : 1)))
-    job.Packed = tight;
+  // The output buffer comes from the caller's thread, so that the pages'
+  // memory stays in its heap instead of spreading over the workers' arenas.
+  std::int32_t produced =
+      DOCDRV::FlateCompressInto(job.Plain, job.PlainSize, job.Level, job.Packed, job.PackedCapacity);
+  if (produced == 0) {
+    // Data that does not compress: a buffer of the worst case size.
+    std::free(job.Packed);
+    job.Packed = nullptr;
+    std::uint32_t capacity = 0, size = 0;
+    produced = DOCDRV::FlateCompressBuffer(job.Plain, job.PlainSize, job.Level, &job.Packed, &size, &capacity);
+    if (produced == 0) produced = static_cast<std::int32_t>(size);
+  }
+  job.Result = produced < 0 ? produced : 0;
+  if (produced < 0) return;
+  job.PackedSize = static_cast<std::uint32_t>(produced);
   std::free(job.Plain);
   job.Plain = nullptr;
 }
@@ -91,6 +99,13 @@ std::int32_t CPageCompressor::Apply(TJob& job) noexcept {
   if (job.Result < 0) {
     stream.AdoptBuffer(&job.Plain, job.PlainSize);
     return job.Result;
+  }
+  // The page keeps only the bytes it needs, in a block of their size: the
+  // worst-case buffer is then free for the next page as a whole.
+  if (auto* tight = static_cast<std::uint8_t*>(std::malloc(job.PackedSize ? job.PackedSize : 1))) {
+    std::memcpy(tight, job.Packed, job.PackedSize);
+    std::free(job.Packed);
+    job.Packed = tight;
   }
   stream.AdoptBuffer(&job.Packed, job.PackedSize);
   stream.Filters().PushFront(DOCDRV::dfFlateDecode);
@@ -128,6 +143,9 @@ std::int32_t CPageCompressor::Submit(DOCDRV::CStreamObj* stream, std::int32_t le
   std::unique_ptr<TJob> job(new TJob());
   job->Stream = stream;
   job->Level = level;
+  job->PackedCapacity = DOCDRV::FlateCompressEstimate(stream->GetSize());
+  job->Packed = static_cast<std::uint8_t*>(std::malloc(job->PackedCapacity));
+  if (!job->Packed) return failure < 0 ? failure : DOCDRV::E_OUT_OF_MEMORY;
   stream->DetachBuffer(job->Plain, job->PlainSize);
   stream->SetPosition(0);
   TJob* queued = job.get();
@@ -141,11 +159,11 @@ std::int32_t CPageCompressor::Submit(DOCDRV::CStreamObj* stream, std::int32_t le
   {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Waiting.push_back(queued);
-    busy = m_Waiting.size() > m_Idle;
+    busy = m_Waiting.size() > m_Idle + 1;
   }
-  // Workers are started only while the ones there are cannot keep up: a
-  // caller that builds pages slower than they are compressed needs one, and
-  // every thread holds compressor tables and a page in work.
+  // Workers are started only while the ones there are fall behind by more
+  // than a page: a caller that builds pages slower than they are compressed
+  // needs one, and every thread holds compressor tables and a page in work.
   if (busy && m_Workers.size() < workers) (void)StartWorker();
   m_WorkReady.notify_one();
   return failure;

@@ -50,6 +50,7 @@ class CPageCompressor {
     std::uint32_t PlainSize = 0;
     std::uint8_t* Packed = nullptr;
     std::uint32_t PackedSize = 0;
+    std::uint32_t PackedCapacity = 0;
     std::int32_t Result = 0;
     bool Done = false;  // guarded by m_Mutex
     ~TJob();

@@ -22,10 +22,11 @@ namespace {
 constexpr std::int32_t kCodePage1252 = 2;
 constexpr std::int32_t fmFillStroke = 5;
 
-// The file ID and the dates come from the clock: they are masked so that two
-// documents written at different times compare.
+// The file ID, the dates and the XMP document ID come from the clock: they
+// are masked so that two documents written at different times compare.
 std::string WithoutClock(std::string s) {
-  static const std::regex kClock("/ID\\[[^\\]]*\\]|D:[0-9]{14}|[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}");
+  static const std::regex kClock(
+      "/ID\\[[^\\]]*\\]|D:[0-9]{14}|[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}|uuid:[0-9a-f-]{36}");
   return std::regex_replace(s, kClock, "#");
 }
 
@@ -42,8 +43,8 @@ void DrawPage(Tarvoni::CPDF& pdf, int page) {
 // A document with plain pages, a page reopened after others were closed, a
 // page deleted, a page of several streams and a template; written to memory.
 std::string MakeDocument(std::int32_t threads, std::int32_t level = 1) {
-  std::srand(1);  // resource names are drawn from rand()
   Tarvoni::CPDF pdf;
+  std::srand(1);  // resource names are drawn from rand(), seeded by the engine object from the clock
   EXPECT_EQ(pdf.SetCompressionThreads(threads), 0);
   EXPECT_EQ(pdf.CreateNewPDFA(nullptr), 0);
   EXPECT_EQ(pdf.SetCompressionLevel(level), 0);

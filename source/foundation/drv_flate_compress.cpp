@@ -89,13 +89,16 @@ std::int32_t CompressSmall(const std::uint8_t* data, std::uint32_t size, std::in
 } // namespace
 
 int FlateCompressorLevel(std::int32_t levelIndex) {
-  // Measured on page content, font programs, image rows and whole files:
-  // each compresses at least as well as zlib did at the setting's level (6,
-  // 1 and 9), and several times faster.
+  // Measured on pages of text and of vector graphics (0.3 to 270 KB, alone
+  // and joined), font programs, image rows and whole files: each gives
+  // output no larger than zlib did at the setting's level (6, 1 and 9).
+  // libdeflate's 6 and 9 lose to zlib on repetitive text; 7 is still about
+  // twice as fast as zlib's 6, and 10 (its slower, near-optimal parser) is
+  // the first to beat zlib's 9 there.
   switch (levelIndex) {
     case 2: return 2;
-    case 3: return 9;
-    default: return 6;
+    case 3: return 10;
+    default: return 7;
   }
 }
 

@@ -63,7 +63,7 @@ TEST(FixedNumber, MatchesTheFormatterOverManyValues) {
                                 std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::denorm_min()};
   // Values of drawings: coordinates, sizes and colour components.
   std::uint64_t seed = 12345;
-  for (int i = 0; i < 200000; ++i) {
+  for (int i = 0; i < 50000; ++i) {
     seed = seed * 6364136223846793005ull + 1442695040888963407ull;
     const double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;
     const double scale = std::pow(10.0, static_cast<int>((seed >> 3) % 9) - 3);

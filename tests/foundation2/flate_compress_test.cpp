@@ -33,6 +33,19 @@ std::string PageContent() {
   return s;
 }
 
+// Text pages joined: repetitive operators where zlib's longer match search
+// is hardest to beat.
+std::string TextContent() {
+  std::string s;
+  char line[160];
+  for (int i = 0; i < 400; ++i) {
+    const int n = FormatStr(line, line + sizeof(line) - 1, "BT\n/FTabcdefgh 10 Tf\n50 %f Td\n(lorem ipsum %d dolor sit amet)Tj\nET\n",
+                            800 - 12.5 * (i % 60), i * 7 % 1000);
+    s.append(line, static_cast<std::size_t>(n));
+  }
+  return s;
+}
+
 std::string ImageRows() {
   std::string s;
   for (int y = 0; y < 200; ++y)
@@ -99,7 +112,7 @@ TEST(FlateCompress, RoundTripsAndIsNoLargerThanZlibAtTheOldLevel) {
     const char* name;
     std::string data;
   };
-  const TSample samples[] = {{"content", PageContent()}, {"image", ImageRows()},
+  const TSample samples[] = {{"content", PageContent()}, {"text", TextContent()}, {"image", ImageRows()},
                              {"font", FontProgram()},    {"xmp", Metadata()},
                              {"one byte", "x"},          {"zeros", std::string(100000, '\0')}};
   const struct {

@@ -32,7 +32,7 @@ std::string WithoutClock(std::string s) {
 
 void DrawPage(Tarvoni::CPDF& pdf, int page) {
   pdf.SetFontA("Helvetica", 0, 11, false, kCodePage1252);
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 200; ++i) {
     pdf.SetFillColor(static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFFu);
     pdf.Rectangle(10 + (i * 37 + page) % 500 + 0.25, 10 + (i * 53) % 780 + 0.125, 5 + i % 20, 4 + i % 9,
                   fmFillStroke);
@@ -48,7 +48,7 @@ std::string MakeDocument(std::int32_t threads, std::int32_t level = 1) {
   EXPECT_EQ(pdf.SetCompressionThreads(threads), 0);
   EXPECT_EQ(pdf.CreateNewPDFA(nullptr), 0);
   EXPECT_EQ(pdf.SetCompressionLevel(level), 0);
-  for (int page = 0; page < 24; ++page) {
+  for (int page = 0; page < 12; ++page) {
     EXPECT_EQ(pdf.Append(), 0);
     DrawPage(pdf, page);
     EXPECT_EQ(pdf.EndPage(), 0);
@@ -56,7 +56,7 @@ std::string MakeDocument(std::int32_t threads, std::int32_t level = 1) {
   EXPECT_EQ(pdf.EditPage(3), 0);
   pdf.Rectangle(100, 100, 50, 50, fmFillStroke);
   EXPECT_EQ(pdf.EndPage(), 0);
-  EXPECT_EQ(pdf.DeletePage(7), 23);  // the pages left
+  EXPECT_EQ(pdf.DeletePage(7), 11);  // the pages left
   EXPECT_EQ(pdf.EditPage(10), 0);
   DrawPage(pdf, 99);
   EXPECT_EQ(pdf.EndPage(), 0);

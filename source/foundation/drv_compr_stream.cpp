@@ -1,12 +1,11 @@
 #include "foundation/drv_compr_stream.h"
 
-#include <zlib.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "foundation/drv_exception.h"
+#include "foundation/drv_flate_compress.h"
 #include "foundation/drv_stream_errors.h"
 #include "foundation/drv_stream_filters.h"
 #include "tarvoni/security/pdf_encrypt.h"
@@ -604,47 +603,6 @@ std::int32_t CComprStream::DecompressTo(CStream& target, std::uint32_t maxEncode
   }
 }
 
-namespace {
-// A document compresses many small streams (one per page, font, image...).
-// Setting up deflate allocates its window and hash tables each time, so
-// every thread keeps one state per level and resets it between streams.
-class CDeflateStates {
- public:
-  CDeflateStates() = default;
-  CDeflateStates(const CDeflateStates&) = delete;
-  CDeflateStates& operator=(const CDeflateStates&) = delete;
-  ~CDeflateStates() {
-    for (TSlot& slot : m_Slots)
-      if (slot.Live) deflateEnd(&slot.Stream);
-  }
-  // A reset state for the zlib level (-1, 1 or 9), or null when zlib fails.
-  z_stream* Get(int level) {
-    TSlot& slot = m_Slots[level == 1 ? 0 : level == 9 ? 1 : 2];
-    if (slot.Live) {
-      if (deflateReset(&slot.Stream) == Z_OK) return &slot.Stream;
-      deflateEnd(&slot.Stream);
-      slot.Live = false;
-    }
-    std::memset(&slot.Stream, 0, sizeof(slot.Stream));
-    if (deflateInit(&slot.Stream, level) != Z_OK) return nullptr;
-    slot.Live = true;
-    return &slot.Stream;
-  }
-
- private:
-  struct TSlot {
-    z_stream Stream;
-    bool Live = false;
-  };
-  TSlot m_Slots[3];
-};
-
-z_stream* DeflateState(int level) {
-  thread_local CDeflateStates states;
-  return states.Get(level);
-}
-} // namespace
-
 std::int32_t CComprStream::Compress(std::int32_t levelIndex, bool shrink) {
   if (levelIndex == 0) {
     if (shrink) ShrinkToFit();
@@ -654,28 +612,13 @@ std::int32_t CComprStream::Compress(std::int32_t levelIndex, bool shrink) {
     return static_cast<std::int32_t>(m_Size);
   if (m_Size == 0) return 0;
   if (m_Error) return m_Error;
-  int level = levelIndex == 2 ? 1 : levelIndex == 3 ? 9 : Z_DEFAULT_COMPRESSION;
-
-  z_stream* zs = DeflateState(level);
-  if (!zs) return ERR_COMPRESS_STREAM;
-  // One output buffer of the deflate bound takes the whole result in one
-  // call: the stream's buffer plus one estimate-sized buffer at most.
-  uLong bound = deflateBound(zs, m_Size);
-  if (bound > 0x7FFFFFFFul) return E_OUT_OF_MEMORY;
-  auto* out = static_cast<std::uint8_t*>(std::malloc(bound));
-  if (!out) return E_OUT_OF_MEMORY;
-  zs->next_in = m_Buffer;
-  zs->avail_in = m_Size;
-  zs->next_out = out;
-  zs->avail_out = static_cast<uInt>(bound);
-  int ret = deflate(zs, Z_FINISH);
-  std::uint32_t produced = static_cast<std::uint32_t>(zs->total_out);
-  if (ret != Z_STREAM_END) {
-    std::free(out);
-    return ERR_COMPRESS_STREAM;
-  }
+  std::uint8_t* out = nullptr;
+  std::uint32_t produced = 0;
+  std::uint32_t capacity = 0;
+  const std::int32_t rc = FlateCompressBuffer(m_Buffer, m_Size, levelIndex, &out, &produced, &capacity);
+  if (rc < 0) return rc;
   AdoptBuffer(&out, produced);
-  m_Capacity = static_cast<std::uint32_t>(bound);
+  m_Capacity = capacity;
   if (shrink) ShrinkToFit();
   m_Filters.PushFront(dfFlateDecode);
   return static_cast<std::int32_t>(m_Size);

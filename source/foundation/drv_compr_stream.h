@@ -144,6 +144,9 @@ class CStreamObj : public CBaseObject, public CComprStream {
       : CBaseObject(otStreamObj), CComprStream(growBy) {}
   CStreamObj* Next = nullptr; // chain of the document's or template's streams
   std::uint32_t Reserved = 0;
+  // The compression level the content of a closed page was compressed with
+  // when the page was closed; 0 when it was not.
+  std::int32_t ClosedPageLevel = 0;
 };
 
 // A stream that is also a named page resource (shadings are one).

@@ -55,15 +55,26 @@ double ClampForNumberForm(double v) {
 
 // The %f form with scale e = 10^p; returns the bytes written into buf (at
 // most 22).
+// C of the number form: between e and 2e, C - e is the fraction in units of
+// 1/e, halves rounded away from zero. It is defined by extended-precision
+// arithmetic on the value moved one unit away from zero; plain doubles give
+// the same C unless the scaled fraction lies within their error of a half,
+// and only then is the extended arithmetic done.
+std::uint32_t ScaledFraction(double value, std::int32_t n, bool negative, std::uint32_t e) {
+  const double fraction = std::fabs(value - n);  // exact
+  const double scaled = fraction * e + 0.5;
+  const double whole = std::floor(scaled);
+  const double margin = (std::fabs(value) + 2.0) * e * 0x1p-48;
+  if (scaled - whole > margin && whole + 1.0 - scaled > margin) return e + static_cast<std::uint32_t>(whole);
+  long double y = negative ? static_cast<long double>(value) - 1.0L : static_cast<long double>(value) + 1.0L;
+  return static_cast<std::uint32_t>(std::fabs(static_cast<long double>(e) * (y - n)) + 0.5L);
+}
+
 int NumberForm(char* buf, double value, std::uint32_t e) {
   value = ClampForNumberForm(value);
   auto n = static_cast<std::int32_t>(value);
   bool negative = value < 0; // negative zero counts as zero
-  long double y = negative ? static_cast<long double>(value) - 1.0L
-                           : static_cast<long double>(value) + 1.0L;
-  // C lies between e and 2e: C - e is the fraction in units of 1/e, halves
-  // rounded away from zero.
-  auto c = static_cast<std::uint32_t>(std::fabs(static_cast<long double>(e) * (y - n)) + 0.5L);
+  auto c = ScaledFraction(value, n, negative, e);
   std::uint32_t magnitude = n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
   int len = 0;
   if (c == 2 * e) {
@@ -297,6 +308,12 @@ std::int32_t FormatStr(char* dest, char* limit, const char* format, ...) {
   std::int32_t n = FormatStrV(dest, limit, format, args);
   va_end(args);
   return n;
+}
+
+std::int32_t FixedToStr(char* dest, double value, std::int32_t decimals) {
+  if (decimals < 0) decimals = 0;
+  if (decimals > 9) decimals = 9;
+  return NumberForm(dest, value, kPowersOfTen[decimals]);
 }
 
 std::int32_t FloatToStr(char* dest, double value) {

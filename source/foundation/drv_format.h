@@ -21,6 +21,11 @@ namespace DOCDRV {
 std::int32_t FormatStrV(char* dest, char* limit, const char* format, va_list args);
 std::int32_t FormatStr(char* dest, char* limit, const char* format, ...);
 
+// The number form of "%.pf" with p = decimals (0 to 9), without the
+// formatter: the same bytes, for writers of many numbers. At most 22 bytes,
+// no terminator; returns the count.
+std::int32_t FixedToStr(char* dest, double value, std::int32_t decimals);
+
 // The %f number form, but always with an integer part ("0.5").
 std::int32_t FloatToStr(char* dest, double value);
 

@@ -16,6 +16,10 @@ namespace DOCDRV {
 
 namespace {
 constexpr std::uint32_t kDefaultGrowBy = 128;
+// Capacity from which buffers grow geometrically, and the largest capacity
+// such growth picks on its own (more only when a write needs it).
+constexpr std::uint32_t kGeometricGrowthFrom = 64 * 1024;
+constexpr std::uint64_t kGeometricGrowthLimit = 0x7FFFFFFFu;
 constexpr std::uint32_t kScratchLimit = 512; // one formatted write in file mode
 constexpr std::uint32_t kMaxTempDirLength = 496;
 constexpr int kTempAttempts = 1000;
@@ -333,6 +337,14 @@ std::int32_t CStream::LoadFileMax(std::uint32_t n) { return LoadFileUpTo(n); }
 
 std::int32_t CStream::GrowBy(std::uint64_t add) {
   std::uint64_t newCapacity = m_Capacity + RoundUpTo(add, m_GrowBy);
+  // Large buffers grow by half their size at least: content written in
+  // many small pieces is then moved a logarithmic number of times instead
+  // of once per grow step.
+  if (m_Capacity >= kGeometricGrowthFrom) {
+    std::uint64_t geometric = static_cast<std::uint64_t>(m_Capacity) + m_Capacity / 2;
+    if (geometric > kGeometricGrowthLimit) geometric = kGeometricGrowthLimit;
+    if (geometric > newCapacity) newCapacity = geometric;
+  }
   if (!ResizeBuffer(m_Buffer, m_Flags, m_Size, newCapacity)) {
     m_Error = E_OUT_OF_MEMORY;
     // The capacity goes back to the position, but never below the data nor

@@ -26,6 +26,7 @@
 #include "tarvoni/content/pdf_text_writer.h"
 #include "tarvoni/document/pdf_gstate_sync.h"
 #include "tarvoni/images/pdf_image.h"
+#include "tarvoni/document/pdf_page_compressor.h"
 #include "tarvoni/document/pdf_swap_file.h"
 
 namespace DOCDRV {
@@ -388,6 +389,11 @@ class CPDF final : public IPDF, public IObjectWriter {
   const DOCDRV::CStreamObj* m_OwnXMP = nullptr;  // the packet the engine built last
   DOCDRV::CUnicodeBuffers m_UniBuf;
   CPDFSwapFile m_Swap;
+  // Compresses the content of closed pages, on worker threads of the engine
+  // object when more than one thread is allowed.
+  CPageCompressor m_PageCompressor;
+  // Hands the content of the page just closed to the compressor.
+  std::int32_t CompressClosedPage(CPDFPage* page, const char* operation);
   // Sets up the document's swap file when a threshold is set; 0 or the code reported.
   std::int32_t BeginSwapFile(const char* operation);
   // Writes the finished pages early (the flushing step of FlushPages); throws.
@@ -607,6 +613,16 @@ class CPDF final : public IPDF, public IObjectWriter {
   // step reports them.
   // =====================================================================
  public:
+  // The number of threads that work on a document, the caller's included:
+  // the content of closed pages is compressed on the others while the next
+  // page is built. 0 (the default) means the number of cores; 1 compresses
+  // on the caller's thread. The file is the same byte for byte either way.
+  // Not part of the engine interface. 0 or a negative engine error code.
+  std::int32_t SetCompressionThreads(std::int32_t count);
+  std::int32_t GetCompressionThreads() const noexcept { return m_PageCompressor.Threads(); }
+  // Waits for the pages being compressed and gives them their data; throws.
+  void FinishPageCompression();
+
   // The document, made on first use.
   CPDFDocument& Doc();
   bool HasDocument() const noexcept { return m_Doc != nullptr; }

@@ -236,13 +236,13 @@ std::int32_t CPDF::EndPageEx(const char* operation, bool close) {
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), operation);
   }
-  if (close) {
-    // Every page chooses its font anew: text on the next page without a
-    // SetFont is refused rather than written with whatever came last.
-    m_ActiveFont = nullptr;
-    m_OpenPage = nullptr;
-  }
-  return 0;
+  if (!close) return 0;
+  // Every page chooses its font anew: text on the next page without a
+  // SetFont is refused rather than written with whatever came last.
+  m_ActiveFont = nullptr;
+  CPDFPage* closed = m_OpenPage;
+  m_OpenPage = nullptr;
+  return CompressClosedPage(closed, operation);
 }
 
 std::int32_t CPDF::CloseFile() {

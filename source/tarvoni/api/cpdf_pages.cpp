@@ -8,6 +8,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_errors.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_object_access.h"
 
 namespace Tarvoni {
 
@@ -87,6 +88,18 @@ std::int32_t CPDF::EditPage(std::int32_t pageNum) {
   }
   // A page written early is in the file already: it cannot take more content.
   if (pageNum < 1 || pageNum <= Doc().PagesFlushed) return SetError(EngineErr::kInvalidPageNum, "EditPage");
+  try {
+    // Content compressed when the page was closed becomes plain again, so
+    // that new content goes on where the old ends.
+    FinishPageCompression();
+    for (DOCDRV::CStreamObj* stream : PageAt(pageNum - 1)->ContentList()) {
+      if (stream->ClosedPageLevel == 0) continue;
+      StreamDecompress(stream);
+      stream->ClosedPageLevel = 0;
+    }
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), "EditPage");
+  }
   m_OpenPage = PageAt(pageNum - 1);
   const std::int32_t rc = m_OpenPage->BeginContent(*this, static_cast<std::uint32_t>(m_AllocBy));
   if (rc < 0) {
@@ -311,6 +324,9 @@ CPDFPage* CPDF::GetPageObject(std::int32_t pageNum) {
     SetError(EngineErr::kPageNotFound, "GetPageObject");
     return nullptr;
   }
+  // The caller may look into the page's content: it must be in place.
+  const std::int32_t compressed = m_PageCompressor.Finish();
+  if (compressed < 0) SetError(compressed, "GetPageObject");
   return PageAt(pageNum - 1);
 }
 
@@ -365,6 +381,8 @@ std::int32_t CPDF::DeletePage(std::int32_t pageNum) {
   const std::int32_t count = PageCount();
   if (pageNum < 1 || pageNum > count) return SetError(EngineErr::kPageNotFound, "DeletePage");
   if (pageNum <= Doc().PagesFlushed) return SetError(EngineErr::kInvalidPageNum, "DeletePage");
+  const std::int32_t compressed = m_PageCompressor.Finish();
+  if (compressed < 0) return SetError(compressed, "DeletePage");
   DOCDRV::CTArrayE<CPDFPage>& pages = Doc().Pages;
   CPDFPage** items = pages.Items();
   CPDFPage* page = items[pageNum - 1];

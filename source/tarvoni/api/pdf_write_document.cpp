@@ -61,6 +61,9 @@ DOCDRV::CStreamObj* CPDF::NewStreamObject(std::uint32_t growStep) {
 
 void CPDF::DeleteStreamObject(DOCDRV::CStreamObj* stream) {
   if (!stream || !m_Doc) return;
+  // A job may still be making the stream's data; a failed one gives the
+  // plain data back, which goes with the stream.
+  if (m_PageCompressor.HasJobs()) m_PageCompressor.Finish();
   DOCDRV::CTArrayE<DOCDRV::CStreamObj>& streams = m_Doc->Streams;
   DOCDRV::CStreamObj** items = streams.Items();
   const std::int32_t count = streams.Count();
@@ -198,6 +201,7 @@ void CPDF::WriteFinishedPages(DOCDRV::CStream& out, std::int32_t end) {
   CPDFDocument& doc = Doc();
   if (end > doc.Pages.Count()) end = doc.Pages.Count();
   if (end <= doc.PagesFlushed) return;
+  FinishPageCompression();
   m_Output = &out;
   struct TOutputGuard {
     DOCDRV::CStream*& output;
@@ -258,6 +262,7 @@ void CPDF::WriteFontsOfFlushedPages(DOCDRV::CStream& out) {
 
 void CPDF::WriteDocument(DOCDRV::CStream& out) {
   CPDFDocument& doc = Doc();
+  FinishPageCompression();
   m_Output = &out;
   struct TOutputGuard {
     DOCDRV::CStream*& output;

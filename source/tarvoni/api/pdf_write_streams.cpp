@@ -108,6 +108,13 @@ void CPDF::WriteContentStreams(const std::vector<DOCDRV::CStreamObj*>& streams, 
                                std::int32_t number) {
   DOCDRV::CStream& out = *m_Output;
   const bool pdfa = CheckImplLimits();
+  // Content compressed when its page was closed is used as it is unless the
+  // level was changed since.
+  for (DOCDRV::CStreamObj* stream : streams) {
+    if (stream->ClosedPageLevel == 0 || stream->ClosedPageLevel == CompressionLevel()) continue;
+    if (StreamHasFilter(stream, DOCDRV::dfFlateDecode)) StreamDecompress(stream);
+    stream->ClosedPageLevel = 0;
+  }
   if (separate) {
     for (DOCDRV::CStreamObj* stream : streams) {
       if (stream->IsWritten()) continue;

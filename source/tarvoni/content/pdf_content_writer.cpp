@@ -55,6 +55,21 @@ void AppendF(std::string& sink, const char* format, ...) {
   sink.append(buffer, static_cast<std::size_t>(n));
 }
 
+// Appends the numbers, each in the "%.pf" form with p = decimals and
+// followed by a space, then the operator: path operators are most of a
+// drawing's content, so they bypass the general formatter.
+void AppendNumbers(std::string& sink, const double* values, int count, int decimals, const char* op) {
+  char buffer[8 * 23 + 8];
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) buffer[n++] = ' ';
+    n += DOCDRV::FixedToStr(buffer + n, values[i], decimals);
+  }
+  buffer[n++] = ' ';
+  sink.append(buffer, static_cast<std::size_t>(n));
+  sink.append(op);
+}
+
 // The parameter of the ellipse point on the ray at `degrees`.
 double EllipseParameter(double degrees, double rx, double ry) {
   const double n = std::trunc(std::fabs(degrees) + 0.5);
@@ -184,7 +199,8 @@ void CContentWriter::Transform(double x, double y, double& tx, double& ty) const
 void CContentWriter::AppendPoint(double x, double y, const char* op) {
   double tx, ty;
   Transform(x, y, tx, ty);
-  AppendF(m_Path, "%.2f %.2f %s", tx, ty, op);
+  const double point[2] = {tx, ty};
+  AppendNumbers(m_Path, point, 2, 2, op);
 }
 
 // ---------------------------------------------------------------------------
@@ -221,7 +237,7 @@ void CContentWriter::Bezier_1_2_3(double x1, double y1, double x2, double y2, do
   Transform(x1, y1, p[0], p[1]);
   Transform(x2, y2, p[2], p[3]);
   Transform(x3, y3, p[4], p[5]);
-  AppendF(m_Path, "%.3f %.3f %.3f %.3f %.3f %.3f c\n", p[0], p[1], p[2], p[3], p[4], p[5]);
+  AppendNumbers(m_Path, p, 6, 3, "c\n");
   m_Segments += 2;
 }
 
@@ -230,7 +246,7 @@ void CContentWriter::Bezier_1_3(double x1, double y1, double x3, double y3) {
   double p[4];
   Transform(x1, y1, p[0], p[1]);
   Transform(x3, y3, p[2], p[3]);
-  AppendF(m_Path, "%.3f %.3f %.3f %.3f y\n", p[0], p[1], p[2], p[3]);
+  AppendNumbers(m_Path, p, 4, 3, "y\n");
   m_Segments += 2;
 }
 
@@ -239,7 +255,7 @@ void CContentWriter::Bezier_2_3(double x2, double y2, double x3, double y3) {
   double p[4];
   Transform(x2, y2, p[0], p[1]);
   Transform(x3, y3, p[2], p[3]);
-  AppendF(m_Path, "%.3f %.3f %.3f %.3f v\n", p[0], p[1], p[2], p[3]);
+  AppendNumbers(m_Path, p, 4, 3, "v\n");
   m_Segments += 2;
 }
 
@@ -249,8 +265,8 @@ void CContentWriter::Rectangle(double x, double y, double w, double h) {
     double x1, y1, x2, y2;
     Transform(x, y, x1, y1);
     Transform(x + w, y + h, x2, y2);
-    AppendF(m_Path, "%.2f %.2f %.2f %.2f re\n", std::fmin(x1, x2), std::fmin(y1, y2), std::fabs(x2 - x1),
-            std::fabs(y2 - y1));
+    const double box[4] = {std::fmin(x1, x2), std::fmin(y1, y2), std::fabs(x2 - x1), std::fabs(y2 - y1)};
+    AppendNumbers(m_Path, box, 4, 2, "re\n");
     m_IsRect = true;
   } else {
     AppendPoint(x, y, "m\n");

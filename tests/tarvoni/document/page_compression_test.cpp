@@ -1,0 +1,177 @@
+// The content of closed pages is compressed when the page is closed, on
+// worker threads of the engine object when it may use several: the file is
+// the same byte for byte whatever the number of threads, reopened pages go
+// on where they ended, and no work outlives the document.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "foundation/drv_compr_stream.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_template.h"
+#include "writer_test_util.h"
+
+using namespace writer_test;
+
+namespace {
+
+constexpr std::int32_t kCodePage1252 = 2;
+constexpr std::int32_t fmFillStroke = 5;
+
+// The file ID, the dates and the XMP document ID come from the clock: they
+// are masked so that two documents written at different times compare.
+std::string WithoutClock(std::string s) {
+  static const std::regex kClock(
+      "/ID\\[[^\\]]*\\]|D:[0-9]{14}|[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}|uuid:[0-9a-f-]{36}");
+  return std::regex_replace(s, kClock, "#");
+}
+
+void DrawPage(Tarvoni::CPDF& pdf, int page) {
+  pdf.SetFontA("Helvetica", 0, 11, false, kCodePage1252);
+  for (int i = 0; i < 200; ++i) {
+    pdf.SetFillColor(static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFFu);
+    pdf.Rectangle(10 + (i * 37 + page) % 500 + 0.25, 10 + (i * 53) % 780 + 0.125, 5 + i % 20, 4 + i % 9,
+                  fmFillStroke);
+    if (i % 30 == 0) pdf.WriteTextA(40, 20 + i * 2.5, "Page content that is compressed when the page is closed");
+  }
+}
+
+// A document with plain pages, a page reopened after others were closed, a
+// page deleted, a page of several streams and a template; written to memory.
+std::string MakeDocument(std::int32_t threads, std::int32_t level = 1) {
+  Tarvoni::CPDF pdf;
+  std::srand(1);  // resource names are drawn from rand(), seeded by the engine object from the clock
+  EXPECT_EQ(pdf.SetCompressionThreads(threads), 0);
+  EXPECT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  EXPECT_EQ(pdf.SetCompressionLevel(level), 0);
+  for (int page = 0; page < 12; ++page) {
+    EXPECT_EQ(pdf.Append(), 0);
+    DrawPage(pdf, page);
+    EXPECT_EQ(pdf.EndPage(), 0);
+  }
+  EXPECT_EQ(pdf.EditPage(3), 0);
+  pdf.Rectangle(100, 100, 50, 50, fmFillStroke);
+  EXPECT_EQ(pdf.EndPage(), 0);
+  EXPECT_EQ(pdf.DeletePage(7), 11);  // the pages left
+  EXPECT_EQ(pdf.EditPage(10), 0);
+  DrawPage(pdf, 99);
+  EXPECT_EQ(pdf.EndPage(), 0);
+  EXPECT_EQ(pdf.CloseFile(), 0);
+  std::uint32_t size = 0;
+  const std::uint8_t* bytes = pdf.GetBuffer(&size);
+  return bytes ? std::string(reinterpret_cast<const char*>(bytes), size) : std::string();
+}
+
+bool QpdfAccepts(const std::string& name, const std::string& bytes) {
+  int status = -1;
+  const std::string out = RunTool("qpdf --check '" + SaveFile(name, bytes) + "'", &status);
+  return status == 0 && out.find("No syntax or stream encoding errors") != std::string::npos;
+}
+
+} // namespace
+
+TEST(PageCompression, FileIsTheSameWhateverTheNumberOfThreads) {
+  const std::string single = MakeDocument(1);
+  ASSERT_FALSE(single.empty());
+  EXPECT_TRUE(QpdfAccepts("page_compression_1.pdf", single));
+  for (std::int32_t threads : {2, 3, 8, 0}) {
+    const std::string many = MakeDocument(threads);
+    EXPECT_EQ(WithoutClock(many), WithoutClock(single)) << threads << " threads";
+  }
+}
+
+TEST(PageCompression, EveryLevelMatchesTheOneThreadFile) {
+  for (std::int32_t level : {0, 1, 2, 3}) {
+    const std::string single = MakeDocument(1, level);
+    const std::string many = MakeDocument(4, level);
+    EXPECT_EQ(WithoutClock(many), WithoutClock(single)) << "level " << level;
+    EXPECT_TRUE(QpdfAccepts("page_compression_level.pdf", many)) << "level " << level;
+  }
+}
+
+// A closed page holds its content compressed; reopening it brings the plain
+// content back and new operators follow the old ones.
+TEST(PageCompression, ClosedPageIsKeptCompressedAndReopenedPlain) {
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.SetCompressionThreads(4), 0);
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  DrawPage(pdf, 0);
+  Tarvoni::CPDFPage* page = pdf.OpenPage();
+  ASSERT_EQ(page->ContentList().size(), 1u);
+  const std::uint32_t plain = page->ContentList()[0]->GetSize();
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.GetPageObject(1), page);  // waits for the page's compression
+  DOCDRV::CStreamObj* stream = page->ContentList()[0];
+  EXPECT_TRUE(stream->Filters().HasFilter(DOCDRV::dfFlateDecode));
+  EXPECT_LT(stream->GetSize() * 2, plain);
+
+  ASSERT_EQ(pdf.EditPage(1), 0);
+  ASSERT_GE(page->ContentList().size(), 1u);
+  stream = page->ContentList()[0];
+  EXPECT_TRUE(stream->Filters().IsEmpty());
+  EXPECT_EQ(stream->GetSize(), plain);
+  pdf.Rectangle(1, 2, 3, 4, fmFillStroke);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::uint32_t size = 0;
+  const std::uint8_t* bytes = pdf.GetBuffer(&size);
+  const std::string file(reinterpret_cast<const char*>(bytes), size);
+  ASSERT_TRUE(QpdfAccepts("page_compression_reopened.pdf", file));
+  // The page's content, decompressed by qpdf.
+  const std::string path = SaveFile("page_compression_reopened.pdf", file);
+  const std::string qdf = path + ".qdf";
+  RunTool("qpdf --qdf --object-streams=disable '" + path + "' '" + qdf + "'");
+  std::FILE* in = std::fopen(qdf.c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  std::string expanded;
+  char chunk[65536];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof(chunk), in)) > 0;) expanded.append(chunk, n);
+  std::fclose(in);
+  const std::size_t begin = expanded.find("%% Contents for page 1");
+  ASSERT_NE(begin, std::string::npos);
+  const std::string content = expanded.substr(begin, expanded.find("%% Page 2", begin) - begin);
+  const std::size_t added = content.find("1 2 3 4 re");
+  ASSERT_NE(added, std::string::npos);
+  EXPECT_LT(content.find(" re"), added);  // the old content comes first
+}
+
+// Pages still being compressed when the document goes away: the engine
+// object waits for its workers, frees everything and can start again.
+TEST(PageCompression, DocumentFreedWhileWorkIsPending) {
+  for (int round = 0; round < 3; ++round) {
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.SetCompressionThreads(6), 0);
+    ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+    for (int page = 0; page < 20; ++page) {
+      ASSERT_EQ(pdf.Append(), 0);
+      DrawPage(pdf, page);
+      ASSERT_EQ(pdf.EndPage(), 0);
+    }
+    if (round == 1) continue;  // the destructor with work pending
+    ASSERT_EQ(pdf.FreePDF(), 0);
+    if (round == 2) {
+      ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+      ASSERT_EQ(pdf.Append(), 0);
+      DrawPage(pdf, 0);
+      ASSERT_EQ(pdf.EndPage(), 0);
+      ASSERT_EQ(pdf.CloseFile(), 0);
+      std::uint32_t size = 0;
+      const std::uint8_t* bytes = pdf.GetBuffer(&size);
+      EXPECT_TRUE(QpdfAccepts("page_compression_again.pdf", std::string(reinterpret_cast<const char*>(bytes), size)));
+    }
+  }
+}
+
+TEST(PageCompression, ThreadSettingRejectsNegativeCounts) {
+  Tarvoni::CPDF pdf;
+  EXPECT_LT(pdf.SetCompressionThreads(-1), 0);
+  EXPECT_EQ(pdf.SetCompressionThreads(3), 0);
+  EXPECT_EQ(pdf.GetCompressionThreads(), 3);
+  EXPECT_EQ(pdf.SetCompressionThreads(0), 0);
+  EXPECT_GE(pdf.GetCompressionThreads(), 1);
+}

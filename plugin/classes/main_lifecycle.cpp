@@ -9,6 +9,7 @@
 #include "classes/geometry_records.h"
 #include "classes/main_frame.h"
 #include "classes/main_members.h"
+#include "classes/navigation_records.h"
 #include "host/folder_item_path.h"
 #include "host/host_entries.h"
 #include "host/host_exceptions.h"
@@ -220,6 +221,20 @@ HostObject GetBBoxMethod(HostObject object, std::int32_t boundary) {
     const double box[4] = {rect.Left, rect.Bottom, rect.Right, rect.Top};
     result = MakeHostRect(box);
   }
+  return call.ResultObject(result);
+}
+
+// One entry of the engine's error log as a new error record; nil when the
+// index has no entry (the engine reports why).
+HostObject GetErrLogMessageMethod(HostObject object, std::int32_t index) {
+  MainCall call(object, "GetErrLogMessage");
+  call.trace.LogInt64(index, "index");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  Tarvoni::TErrLogRecord record{};
+  record.StructSize = sizeof(record);
+  HostObject result = nullptr;
+  if (Tarvoni::GetErrLogMessage(pdf, index, &record) == 1) result = MakeHostError(&record);
   return call.ResultObject(result);
 }
 

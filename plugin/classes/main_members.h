@@ -58,6 +58,7 @@
   X(GetCompressionLevel, "GetCompressionLevel as integer")                                    \
   X(SetErrorMode, "SetErrorMode(ErrMode as integer) as Boolean")                              \
   X(GetErrorMessage, "GetErrorMessage as string")                                             \
+  X(GetErrLogMessage, "GetErrLogMessage(index as integer) as TarvoniErrorZVK")              \
   X(GetErrLogMessageCount, "GetErrLogMessageCount as integer")                                \
   X(ClearErrorLog, "ClearErrorLog")                                                           \
   X(SetMaxErrLogMsgCount, "SetMaxErrLogMsgCount(value as integer)")                           \

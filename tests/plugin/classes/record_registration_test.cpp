@@ -98,6 +98,20 @@ TEST_F(RecordRegistration, RecordClassesShowTheirMembersInOrder) {
       {"TarvoniPointDataDictionaryZVK", {"Subtype", "Count"},
        {"Arrays as TarvoniPointDataZVK()", "Constructor"}},
       {"TarvoniPointDataZVK", {"DataType", "ValCount", "Index"}, {"values as Single()", "Constructor"}},
+      {"TarvoniFieldZVK",
+       {"FontSize", "ToolTip", "FieldName", "Font", "Value", "BBox", "FieldType", "Deleted", "Handle",
+        "FieldNameLen", "BackCS", "TextCS", "BackColor", "BorderColor", "TextColor", "Checked",
+        "Parent", "KidCount"},
+       {"Constructor"}},
+      {"TarvoniChoiceValueZVK", {"ExpValue", "Selected", "Value"}, {"Constructor"}},
+      {"TarvoniBarcodeZVK",
+       {"Caption", "ECC", "Height", "nCodeWordCol", "nCodeWordRow", "Resolution", "Symbology",
+        "Version", "Width", "XSymHeight", "XSymWidth"},
+       {}},
+      {"TarvoniSigDictZVK",
+       {"Cert", "ContactInfo", "Contents", "Filter", "Location", "SignTime", "Name", "PropAuthTime",
+        "PropAuthType", "Reason", "Revision", "SubFilter", "Version"},
+       {}},
   };
   for (const ClassMembers& expected : classes) {
     const simhost::ClassInfo* c = host.FindClass(expected.className);

@@ -9,6 +9,9 @@
 #include "classes/geometry_records.h"
 #include "classes/main_frame.h"
 #include "classes/main_members.h"
+#include "classes/missing_function.h"
+#include "classes/navigation_records.h"
+#include "classes/settings_records.h"
 #include "host/folder_item_path.h"
 #include "host/host_entries.h"
 #include "host/host_exceptions.h"
@@ -220,6 +223,20 @@ HostObject GetBBoxMethod(HostObject object, std::int32_t boundary) {
     const double box[4] = {rect.Left, rect.Bottom, rect.Right, rect.Top};
     result = MakeHostRect(box);
   }
+  return call.ResultObject(result);
+}
+
+// One entry of the engine's error log as a new error record; nil when the
+// index has no entry (the engine reports why).
+HostObject GetErrLogMessageMethod(HostObject object, std::int32_t index) {
+  MainCall call(object, "GetErrLogMessage");
+  call.trace.LogInt64(index, "index");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  Tarvoni::TErrLogRecord record{};
+  record.StructSize = sizeof(record);
+  HostObject result = nullptr;
+  if (Tarvoni::GetErrLogMessage(pdf, index, &record) == 1) result = MakeHostError(&record);
   return call.ResultObject(result);
 }
 
@@ -442,6 +459,22 @@ HostObject GetInBBoxMethod(HostObject object, std::int32_t pageNum, std::int32_t
 
 // The page ranges go to the engine as pairs of first and last page; an odd
 // last element is passed along but counts for no range.
+// The print settings of the document being written; nil on failure.
+HostObject GetPrintSettingsMethod(HostObject object) {
+  MainCall call(object, "GetPrintSettings");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  Tarvoni::TPDFPrintSettingsRecord record{};
+  HostObject result = nullptr;
+  if (Tarvoni::GetPrintSettings(pdf, &record) == 1) result = MakeHostPrintSettings(&record);
+  return call.ResultObject(result);
+}
+
+// Reading the import document's print settings is not built in the engine yet.
+HostObject GetInPrintSettingsMethod(HostObject) {
+  return MissingFunction<HostObject>("GetInPrintSettings");
+}
+
 bool SetPrintSettingsMethod(HostObject object, std::int32_t mode, std::int32_t pickTray,
                             std::int32_t numCopies, std::int32_t printScaling, HostArray ranges) {
   MainCall call(object, "SetPrintSettings");

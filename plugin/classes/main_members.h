@@ -58,6 +58,7 @@
   X(GetCompressionLevel, "GetCompressionLevel as integer")                                    \
   X(SetErrorMode, "SetErrorMode(ErrMode as integer) as Boolean")                              \
   X(GetErrorMessage, "GetErrorMessage as string")                                             \
+  X(GetErrLogMessage, "GetErrLogMessage(index as integer) as TarvoniErrorZVK")              \
   X(GetErrLogMessageCount, "GetErrLogMessageCount as integer")                                \
   X(ClearErrorLog, "ClearErrorLog")                                                           \
   X(SetMaxErrLogMsgCount, "SetMaxErrLogMsgCount(value as integer)")                           \
@@ -72,6 +73,8 @@
   X(GetInBBox, "GetInBBox(PageNum as integer, Boundary as integer) as TarvoniRectZVK")          \
   X(ImportDocInfo, "ImportDocInfo as Boolean")                                                \
   X(ImportCatalogObjects, "ImportCatalogObjects as Boolean")                                  \
+  X(GetPrintSettings, "GetPrintSettings as TarvoniPrintSettingsZVK")                           \
+  X(GetInPrintSettings, "GetInPrintSettings as TarvoniPrintSettingsZVK")                       \
   X(SetPrintSettings, "SetPrintSettings(Mode as integer, PickTrayByPDFSize as integer, NumCopies as integer, PrintScaling as integer, PrintRanges() as integer) as boolean") \
   X(GetOutputIntentCount, "GetOutputIntentCount as integer")                                  \
   X(DeleteOutputIntent, "DeleteOutputIntent(Index as integer) as integer")

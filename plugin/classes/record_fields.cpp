@@ -1,0 +1,30 @@
+#include "classes/record_fields.h"
+
+#include "host/host_entries.h"
+#include "host/host_string_builder.h"
+
+void ReleaseField(HostString& string) {
+  if (string) host::OMBRUnlockString(string);
+  string = nullptr;
+}
+
+void ReleaseField(HostObject& object) {
+  if (object) host::OMBRUnlockObject(object);
+  object = nullptr;
+}
+
+HostString HostTextFromAnsi(const char* text) {
+  return BuildHostStringN(text, HostEncoding::WindowsLatin1, 0);
+}
+
+HostString HostTextFromFlagged(const void* text, bool unicode, std::int32_t length) {
+  if (!text) return nullptr;
+  if (unicode) return BuildHostStringUTF16(static_cast<const std::uint16_t*>(text));
+  if (length <= 0) return nullptr;
+  return BuildHostStringN(static_cast<const char*>(text), HostEncoding::WindowsLatin1, length);
+}
+
+HostString HostTextFromEither(const char* ansi, const std::uint16_t* wide) {
+  if (wide && *wide) return BuildHostStringUTF16(wide);
+  return HostTextFromAnsi(ansi);
+}

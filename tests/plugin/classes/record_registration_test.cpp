@@ -1,0 +1,132 @@
+// The record classes as the host sees them after loading the plug-in: their
+// properties in registration order and their methods.
+#include <string>
+#include <vector>
+
+#include "document_fixture.h"
+
+namespace {
+
+class RecordRegistration : public DocumentTest {};
+
+struct ClassMembers {
+  const char* className;
+  std::vector<std::string> properties;
+  std::vector<std::string> methods;
+};
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& n : names) text += n + " ";
+  return text;
+}
+
+TEST_F(RecordRegistration, RecordClassesShowTheirMembersInOrder) {
+  const ClassMembers classes[] = {
+      {"TarvoniBookmarkZVK",
+       {"ColorValue", "DestPage", "DestPos", "DestType", "Open", "Parent", "Style", "TitleLen", "Title"},
+       {"Constructor"}},
+      {"TarvoniNamedDestZVK", {"Name", "DestFile", "DestPage", "DestPos", "DestType"}, {}},
+      {"TarvoniPageLabelZVK",
+       {"StartRange", "Format", "FirstPageNum", "Prefix", "PrefixLen", "PrefixUni"},
+       {"Constructor"}},
+      {"TarvoniFileSpecZVK",
+       {"Buffer", "BufferSize", "Compressed", "ColItem", "Name", "FileName", "IsURL",
+        "UnicodeFileName", "Description", "FileSize", "MIMEType", "CreateDate", "ModDate", "Checksum"},
+       {"Constructor"}},
+      {"TarvoniErrorZVK", {"Message", "ObjNum", "Offset", "SrcFile", "SrcLine"}, {"Constructor"}},
+      {"TarvoniOCGZVK",
+       {"Handle", "Intent", "Name", "HaveContUsage", "AppEvents", "Categories", "IsVisible",
+        "IsDesign", "IsView", "IsAll", "IsEmpty"},
+       {"Constructor"}},
+      {"TarvoniOCGContUsageZVK",
+       {"InfoCreator", "InfoSubtype", "Language", "PrintSubtype", "ExportState", "LangPreferred",
+        "PageElement", "PrintState", "UserNamesCount", "UserType", "ViewState", "ZoomMin", "ZoomMax"},
+       {"Constructor"}},
+      {"TarvoniLayerGroupZVK", {"Handle", "Owner"}, {"Constructor"}},
+      {"TarvoniExtGStateZVK",
+       {"AlphaIsShape", "AutoStrokeAdjust", "BlendMode", "FlatnessTol", "OverPrintFill",
+        "OverPrintStroke", "OverPrintMode", "RenderingIntent", "FillAlpha", "SmoothnessTol",
+        "StrokeAlpha", "TextKnockout", "SoftMaskNone", "SoftMask"},
+       {}},
+      {"TarvoniExtGState2ZVK",
+       {"AlphaIsShape", "AutoStrokeAdjust", "BlackGen", "BlackGen2", "BlendModeCount", "FillAlpha",
+        "FlatnessTol", "Halftone", "OverPrintFill", "OverPrintStroke", "OverPrintMode",
+        "RenderingIntent", "SmoothnessTol", "SoftMask", "StrokeAlpha", "TextKnockout", "SoftMaskNone"},
+       {"BlendMode(index as integer) as integer"}},
+      {"TarvoniOptimizeParamsZVK",
+       {"Min1BitRes", "Min8BitRes", "MinLutRes", "MinColorRes", "Res1BitImages", "Res8BitImages",
+        "ResLutImages", "ResColorImages", "MinLineWidth"},
+       {"Constructor"}},
+      {"TarvoniPrintSettingsZVK",
+       {"DuplexMode", "NumCopies", "PickTrayByPDFSize", "PrintRangesCount", "PrintScaling"},
+       {"PrintRanges(index as integer) as integer"}},
+      {"TarvoniSigParmsZVK",
+       {"PKCS7ObjLen", "HashType", "KeyLen", "Restrict", "Encrypt", "ContactInfo", "Location",
+        "Reason", "Signer", "OpenPwd", "OwnerPwd", "Range1", "Range2", "Range1Length", "Range2Length"},
+       {}},
+      {"TarvoniAnnotationZVK",
+       {"Type", "Deleted", "BBox", "BorderWidth", "BorderColor", "BorderStyle", "BackColor", "Handle",
+        "Author", "Content", "Name", "Subject", "PageNum", "HighlightMode"},
+       {"Constructor"}},
+      {"TarvoniAnnotationExZVK",
+       {"Type", "Deleted", "BBox", "BorderWidth", "BorderColor", "BorderStyle", "BackColor", "Handle",
+        "PageNum", "HighlightMode", "Author", "Content", "Name", "Subject", "DestPage", "DestType",
+        "DestFile", "DestPos", "Icon", "StampName", "AnnotFlags", "CreateDate", "ModDate", "State",
+        "StateModel", "Grouped", "Open", "Parent", "PopUp", "EmbeddedFileHandle", "Subtype",
+        "PageIndex", "MarkupAnnot", "Opacity", "QuadPointsCount", "DashPatternCount", "Intent", "LE1",
+        "LE2", "VerticesCount", "Caption", "CaptionPos", "CaptionOffsetX", "CaptionOffsetY",
+        "LeaderLineLen", "LeaderLineExtend", "LeaderLineOffset", "BorderEffect", "InkListCount",
+        "RichStyle", "RichText", "OC", "Rotate", "RD"},
+       {"QuadPoints(index as UInt32) as single", "DashPattern(index as UInt32) as single",
+        "Vertices(index as UInt32) as single", "InkList(index as UInt32) as Single()", "Constructor"}},
+      {"TarvoniLineAnnotParameterZVK",
+       {"CaptionOffsetX", "Caption", "CaptionOffsetY", "LeaderLineLen", "LeaderLineExtend",
+        "LeaderLineOffset", "CaptionPos"},
+       {}},
+      {"TarvoniViewportZVK", {"BBox", "Measure", "Name", "PtData"}, {"Constructor"}},
+      {"TarvoniMeasureZVK",
+       {"R", "DCS_WKT", "GCS_WKT", "PDU1", "PDU2", "PDU3", "AnglesCount", "AreaCount",
+        "DistanceCount", "SlopeCount", "XCount", "YCount", "BoundCount", "DCS_EPSG", "GCS_EPSG",
+        "GPTSCount", "LPTSCount", "IsRectilinear", "DCS_IsSet", "DCS_Projected", "GCS_Projected",
+        "CXY", "OriginX", "OriginY"},
+       {"Bounds as Single()", "GPTS as Single()", "LPTS as Single()",
+        "Angles as TarvoniNumberFormatZVK()", "Area as TarvoniNumberFormatZVK()",
+        "Distance as TarvoniNumberFormatZVK()", "Slope as TarvoniNumberFormatZVK()",
+        "X as TarvoniNumberFormatZVK()", "Y as TarvoniNumberFormatZVK()", "Constructor"}},
+      {"TarvoniNumberFormatZVK", {"PS", "RD", "RT", "SS", "U", "D", "F", "O", "FD", "C"}, {"Constructor"}},
+      {"TarvoniPointDataDictionaryZVK", {"Subtype", "Count"},
+       {"Arrays as TarvoniPointDataZVK()", "Constructor"}},
+      {"TarvoniPointDataZVK", {"DataType", "ValCount", "Index"}, {"values as Single()", "Constructor"}},
+      {"TarvoniFieldZVK",
+       {"FontSize", "ToolTip", "FieldName", "Font", "Value", "BBox", "FieldType", "Deleted", "Handle",
+        "FieldNameLen", "BackCS", "TextCS", "BackColor", "BorderColor", "TextColor", "Checked",
+        "Parent", "KidCount"},
+       {"Constructor"}},
+      {"TarvoniChoiceValueZVK", {"ExpValue", "Selected", "Value"}, {"Constructor"}},
+      {"TarvoniBarcodeZVK",
+       {"Caption", "ECC", "Height", "nCodeWordCol", "nCodeWordRow", "Resolution", "Symbology",
+        "Version", "Width", "XSymHeight", "XSymWidth"},
+       {}},
+      {"TarvoniSigDictZVK",
+       {"Cert", "ContactInfo", "Contents", "Filter", "Location", "SignTime", "Name", "PropAuthTime",
+        "PropAuthType", "Reason", "Revision", "SubFilter", "Version"},
+       {}},
+  };
+  for (const ClassMembers& expected : classes) {
+    const simhost::ClassInfo* c = host.FindClass(expected.className);
+    ASSERT_NE(c, nullptr) << expected.className;
+    std::vector<std::string> properties, methods;
+    for (const simhost::PropertyInfo& p : c->properties) properties.push_back(p.name);
+    for (const simhost::MethodInfo& m : c->methods) methods.push_back(m.declaration);
+    EXPECT_EQ(Joined(properties), Joined(expected.properties)) << expected.className;
+    EXPECT_EQ(Joined(methods), Joined(expected.methods)) << expected.className;
+    EXPECT_GT(c->dataSize, 0) << expected.className;
+  }
+  const simhost::ClassInfo* format = host.FindClass("TarvoniNumberFormatZVK");
+  ASSERT_NE(format, nullptr);
+  ASSERT_EQ(format->constants.size(), 6u);
+  EXPECT_NE(format->constants[3].declaration.find("mnfFractional"), std::string::npos);
+}
+
+}  // namespace

@@ -7,7 +7,6 @@
 OMBRclassDefinition TarvoniFontInfoZVKClass = MakeClassDefinition("TarvoniFontInfoZVK", 0);
 OMBRclassDefinition TarvoniCIDMetricZVKClass = MakeClassDefinition("TarvoniCIDMetricZVK", 0);
 OMBRclassDefinition TarvoniFontZVKClass = MakeClassDefinition("TarvoniFontZVK", 0);
-OMBRclassDefinition TarvoniCMapZVKClass = MakeClassDefinition("TarvoniCMapZVK", 0);
 OMBRclassDefinition TarvoniGlyphOutlineZVKClass = MakeClassDefinition("TarvoniGlyphOutlineZVK", 0);
 OMBRclassDefinition TarvoniTextRecordAZVKClass = MakeClassDefinition("TarvoniTextRecordAZVK", 0);
 OMBRclassDefinition TarvoniTextRecordWZVKClass = MakeClassDefinition("TarvoniTextRecordWZVK", 0);
@@ -141,8 +140,12 @@ static OMBRconstant gSysFontConstants[] = {
     {"urDominoTiles", 0, HostWord(0x04000000u), 0, 0},
 };
 
+// Its fields and members live with the system-font record.
+void SetSysFontClassMembers(OMBRclassDefinition& definition);
+
 OMBRclassDefinition TarvoniSysFontZVKClass = [] {
   OMBRclassDefinition d = MakeClassDefinition("TarvoniSysFontZVK", 0);
+  SetSysFontClassMembers(d);
   d.constants = gSysFontConstants;
   d.constantCount = CountOf(gSysFontConstants);
   return d;

@@ -2,11 +2,15 @@
 // search folders, host font counts and the CMap folders.
 #include <cstdint>
 
+#include "classes/font_records.h"
 #include "classes/main_frame.h"
 #include "classes/main_members.h"
 #include "host/folder_item_path.h"
+#include "host/host_arrays.h"
+#include "host/host_entries.h"
 #include "host/host_exceptions.h"
 #include "host/host_strings.h"
+#include "host/plugin_memory.h"
 
 using Tarvoni::IPDF;
 
@@ -86,6 +90,57 @@ std::int32_t GetCMapCountMethod(HostObject object) {
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
   return call.ResultInt(Tarvoni::GetCMapCount(pdf));
+}
+
+HostObject GetCMapMethod(HostObject object, std::int32_t index) {
+  MainCall call(object, "GetCMap");
+  call.trace.LogInt64(index, "index");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  Tarvoni::TCMapInfo record{};
+  record.StructSize = sizeof(Tarvoni::TCMapInfo);
+  if (!Tarvoni::GetCMap(pdf, index, &record)) return call.ResultObject(nullptr);
+  return call.ResultObject(CMapToHost(&record));
+}
+
+// Where an enumeration continues after a font: the engine answers 0 after
+// the last font, and 0 would start it over.
+std::int32_t ContinuationOf(std::int32_t next) { return next > 0 ? next : -1; }
+
+HostObject GetSysFontInfoMethod(HostObject object) {
+  MainCall call(object, "GetSysFontInfo");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  Tarvoni::TSysFontInfo record{};
+  record.StructSize = sizeof(Tarvoni::TSysFontInfo);
+  const std::int32_t next = Tarvoni::GetSysFontInfo(pdf, 0, &record);
+  if (next < 0) return call.ResultObject(nullptr);
+  return call.ResultObject(MakeHostSysFont(&record, ContinuationOf(next), pdf, object));
+}
+
+HostArray GetSysFontInfosMethod(HostObject object) {
+  MainCall call(object, "GetSysFontInfos");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  HostArray fonts = NewHostObjectArray(-1);
+  Tarvoni::TSysFontInfo record{};
+  record.StructSize = sizeof(Tarvoni::TSysFontInfo);
+  std::int32_t next = Tarvoni::GetSysFontInfo(pdf, 0, &record);
+  // Every font is listed, the last one (after which the engine answers 0)
+  // included.
+  while (next >= 0 && fonts) {
+    HostObject font = MakeHostSysFont(&record, -1, pdf, object);
+    if (!font) break;
+    HostObjectArray::Append(fonts, font);
+    host::OMBRUnlockObject(font);
+    if (next == 0) break;
+    record = Tarvoni::TSysFontInfo{};
+    record.StructSize = sizeof(Tarvoni::TSysFontInfo);
+    next = Tarvoni::GetSysFontInfo(pdf, next, &record);
+  }
+  call.trace.LogObjectArray(fonts, "Result");
+  call.Finish();
+  return fonts;
 }
 
 bool ClearHostFontsMethod(HostObject object) {

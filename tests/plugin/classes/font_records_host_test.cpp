@@ -1,0 +1,188 @@
+// CMap and system-font records through the simulated host: filled from the
+// engine's CMap catalogue and host font lists, read back, and the system-font
+// enumeration walked to its end.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <variant>
+
+#include "document_fixture.h"
+
+namespace {
+
+using simhost::Object;
+using simhost::String;
+
+bool Exists(const char* p) {
+  struct stat st;
+  return stat(p, &st) == 0;
+}
+
+class FontRecords : public DocumentTest {
+ protected:
+  void TearDown() override {
+    ReleaseTexts();
+    DocumentTest::TearDown();
+  }
+  // A string property as UTF-8; "<nil>" for nil.
+  std::string TextOf(Object* o, const char* name) {
+    const simhost::Value v = host.GetProperty(o, name);
+    String* const* s = std::get_if<String*>(&v);
+    if (!s || !*s) return "<nil>";
+    std::string text = host.Convert(*s, kUTF8);
+    host.Unlock(*s);
+    return text;
+  }
+  std::int64_t IntOf(Object* o, const char* name) {
+    const simhost::Value v = host.GetProperty(o, name);
+    const std::int64_t* i = std::get_if<std::int64_t>(&v);
+    return i ? *i : -999;
+  }
+  double DoubleOf(Object* o, const char* name) {
+    const simhost::Value v = host.GetProperty(o, name);
+    const double* d = std::get_if<double>(&v);
+    return d ? *d : -999.0;
+  }
+};
+
+TEST_F(FontRecords, CMapRecordsComeFromTheCatalogueAndOutliveIt) {
+  const char* cmaps = "/usr/share/poppler/cMap";
+  if (!Exists(cmaps)) GTEST_SKIP() << "poppler-data is not installed";
+  host.Call<std::int32_t>(doc, "SetCMapDir(path as string, flags as integer) as integer", Text(cmaps),
+                          std::int32_t(1));
+  const std::int32_t count = host.Call<std::int32_t>(doc, "GetCMapCount");
+  ASSERT_GT(count, 10);
+
+  // Find the catalogue's entry for a well-known CMap.
+  Object* found = nullptr;
+  for (std::int32_t i = 0; i < count && !found; ++i) {
+    Object* cmap = host.Call<Object*>(doc, "GetCMap", i);
+    ASSERT_NE(cmap, nullptr) << i;
+    if (TextOf(cmap, "CMapName") == "UniJIS-UTF16-H") {
+      found = cmap;
+    } else {
+      host.Unlock(cmap);
+    }
+  }
+  ASSERT_NE(found, nullptr);
+  // The catalogue is dropped; the record keeps its own texts.
+  host.Call<std::int32_t>(doc, "SetCMapDir(path as string, flags as integer) as integer",
+                          Text("/nonexistent"), std::int32_t(1));
+  host.Call<std::int32_t>(doc, "GetCMapCount");
+
+  const struct {
+    const char* property;
+    std::string expected;
+  } texts[] = {{"CMapName", "UniJIS-UTF16-H"},
+               {"Registry", "Adobe"},
+               {"Ordering", "Japan1"},
+               {"FileName", "UniJIS-UTF16-H"},
+               {"FilePath", std::string(cmaps) + "/Adobe-Japan1/UniJIS-UTF16-H"}};
+  for (const auto& t : texts) EXPECT_EQ(TextOf(found, t.property), t.expected) << t.property;
+  EXPECT_EQ(IntOf(found, "WritingMode"), 0);
+  EXPECT_GT(IntOf(found, "Supplement"), 0);
+  EXPECT_GT(DoubleOf(found, "CMapVersion"), 0.0);
+  // Each read builds a new string of the same text.
+  const simhost::Value first = host.GetProperty(found, "Registry");
+  const simhost::Value second = host.GetProperty(found, "Registry");
+  EXPECT_NE(std::get<String*>(first), std::get<String*>(second));
+  host.Unlock(std::get<String*>(first));
+  host.Unlock(std::get<String*>(second));
+  // Read-only: the record has no setters.
+  EXPECT_FALSE(host.SetProperty(found, "CIDCount", std::int64_t(5)));
+  host.Unlock(found);
+}
+
+TEST_F(FontRecords, CMapIndexOutsideTheCatalogueGivesNil) {
+  const std::int32_t count = host.Call<std::int32_t>(doc, "GetCMapCount");
+  for (std::int32_t index : {-1, count, 1 << 30}) {
+    EXPECT_EQ(host.Call<Object*>(doc, "GetCMap", index), nullptr) << index;
+  }
+}
+
+TEST_F(FontRecords, SystemFontEnumerationVisitsEveryFontOnce) {
+  const char* folder = "/usr/share/fonts/truetype/dejavu";
+  if (!Exists(folder)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  // No font folder: nothing to enumerate.
+  EXPECT_EQ(host.Call<Object*>(doc, "GetSysFontInfo"), nullptr);
+  Object* none = host.Call<Object*>(doc, "GetSysFontInfos");
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(host.UBound(none), -1);
+  host.Unlock(none);
+
+  const std::int32_t n = host.Call<std::int32_t>(
+      doc, "AddFontSearchPath(path as string, recursive as boolean = true) as integer", Text(folder),
+      true);
+  ASSERT_GT(n, 1);
+
+  // The cursor: GetSysFontInfo, then NextFont until nil.
+  std::set<std::string> walked;
+  Object* font = host.Call<Object*>(doc, "GetSysFontInfo");
+  int steps = 0;
+  while (font && steps <= n) {
+    const std::string path = TextOf(font, "FilePath");
+    EXPECT_EQ(path.rfind(folder, 0), 0u) << path;
+    EXPECT_NE(TextOf(font, "FamilyName"), "<nil>");
+    EXPECT_NE(TextOf(font, "PostScriptName"), "<nil>");
+    EXPECT_GT(IntOf(font, "FileSize"), 0);
+    walked.insert(TextOf(font, "PostScriptName"));
+    Object* next = host.Call<Object*>(font, "NextFont");
+    host.Unlock(font);
+    font = next;
+    ++steps;
+  }
+  EXPECT_EQ(font, nullptr) << "the enumeration ends";
+  EXPECT_EQ(steps, n) << "the last font is delivered, then nil";
+
+  // The array lists the same fonts; its elements do not continue.
+  Object* all = host.Call<Object*>(doc, "GetSysFontInfos");
+  ASSERT_NE(all, nullptr);
+  ASSERT_EQ(host.UBound(all), n - 1);
+  std::set<std::string> listed;
+  for (std::int64_t i = 0; i < n; ++i) {
+    Object* element = host.ArrayGet<Object*>(all, i);
+    ASSERT_NE(element, nullptr);
+    listed.insert(TextOf(element, "PostScriptName"));
+    EXPECT_EQ(host.Call<Object*>(element, "NextFont"), nullptr);
+    // Latin coverage is reported for every DejaVu face.
+    EXPECT_EQ(IntOf(element, "UnicodeRange1") & 1, 1) << i;
+  }
+  EXPECT_EQ(listed, walked);
+  host.Unlock(all);
+}
+
+TEST_F(FontRecords, SystemFontPropertiesAreWritableAndFreedWithTheRecord) {
+  const char* folder = "/usr/share/fonts/truetype/dejavu";
+  if (!Exists(folder)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  host.Call<std::int32_t>(doc,
+                          "AddFontSearchPath(path as string, recursive as boolean = true) as integer",
+                          Text(folder), true);
+  Object* font = host.Call<Object*>(doc, "GetSysFontInfo");
+  ASSERT_NE(font, nullptr);
+  const struct {
+    const char* property;
+    simhost::Value value;
+  } cases[] = {{"BaseType", std::int64_t(2)},        {"Flags", std::int64_t(-7)},
+               {"Index", std::int64_t(3)},           {"Style", std::int64_t(0x300)},
+               {"IsFixedPitch", true},               {"CIDSupplement", std::int64_t(4)},
+               {"DataOffset", std::int64_t(12)},     {"FileSize", std::int64_t(4000000000)},
+               {"Length1", std::int64_t(1)},         {"Length2", std::int64_t(2)},
+               {"UnicodeRange1", std::int64_t(5)},   {"UnicodeRange2", std::int64_t(6)},
+               {"UnicodeRange3", std::int64_t(7)},   {"UnicodeRange4", std::int64_t(0x80000000)}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(host.SetProperty(font, c.property, c.value)) << c.property;
+    EXPECT_EQ(host.GetProperty(font, c.property), c.value) << c.property;
+  }
+  for (const char* name : {"CIDOrdering", "CIDRegistry", "FamilyName", "FilePath", "FullName",
+                           "PostScriptName"}) {
+    ASSERT_TRUE(host.SetProperty(font, name, Text(std::string("x") + name))) << name;
+    EXPECT_EQ(TextOf(font, name), std::string("x") + name);
+  }
+  // The record holds the document; the fixture's unlock check finds any
+  // reference it failed to give back.
+  host.Unlock(font);
+}
+
+}  // namespace

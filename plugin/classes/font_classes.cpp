@@ -1,4 +1,4 @@
-// Font, font information, CMap, glyph outline and text records.
+// Font and font information records, and the constants of the system-font record.
 // Instance data sizes grow with the fields each class gets with its members.
 #include <cstdint>
 
@@ -7,9 +7,6 @@
 OMBRclassDefinition TarvoniFontInfoZVKClass = MakeClassDefinition("TarvoniFontInfoZVK", 0);
 OMBRclassDefinition TarvoniCIDMetricZVKClass = MakeClassDefinition("TarvoniCIDMetricZVK", 0);
 OMBRclassDefinition TarvoniFontZVKClass = MakeClassDefinition("TarvoniFontZVK", 0);
-OMBRclassDefinition TarvoniGlyphOutlineZVKClass = MakeClassDefinition("TarvoniGlyphOutlineZVK", 0);
-OMBRclassDefinition TarvoniTextRecordAZVKClass = MakeClassDefinition("TarvoniTextRecordAZVK", 0);
-OMBRclassDefinition TarvoniTextRecordWZVKClass = MakeClassDefinition("TarvoniTextRecordWZVK", 0);
 
 // Constants: the first three are complete declarations; the bare entries
 // after them are declared at registration.

@@ -19,3 +19,13 @@ HostObject CMapToHost(const Tarvoni::TCMapInfo* record);
 // that enumerates, held by the new object.
 HostObject MakeHostSysFont(const Tarvoni::TSysFontInfo* record, std::int32_t position,
                            Tarvoni::IPDF* engine, HostObject owner);
+
+// A new TarvoniGlyphOutlineZVK with one point object per outline point;
+// null for a null record or an absurd point count.
+HostObject GlyphOutlineToHost(const Tarvoni::TGlyphOutline* record);
+
+// The pieces of text of a text-showing operator: 8-bit text of length bytes,
+// or UTF-16 text of length code units; no text for a length of 0.
+HostObject MakeHostTextRecordA(const char* text, std::int32_t length, float advance);
+HostObject MakeHostTextRecordW(const std::uint16_t* text, std::int32_t length, float advance,
+                               float width);

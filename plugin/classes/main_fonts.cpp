@@ -1,10 +1,12 @@
 // Wrappers of the font-source methods of the main document class: font
 // search folders, host font counts and the CMap folders.
 #include <cstdint>
+#include <type_traits>
 
 #include "classes/font_records.h"
 #include "classes/main_frame.h"
 #include "classes/main_members.h"
+#include "classes/missing_function.h"
 #include "host/folder_item_path.h"
 #include "host/host_arrays.h"
 #include "host/host_entries.h"
@@ -141,6 +143,48 @@ HostArray GetSysFontInfosMethod(HostObject object) {
   call.trace.LogObjectArray(fonts, "Result");
   call.Finish();
   return fonts;
+}
+
+// Two calls: the first asks for the number of outline points, the second
+// fills the record and a point buffer of that size.
+template <class Flat>
+HostObject GlyphOutlineOf(Flat flat, IPDF* pdf, std::uint32_t index) {
+  const std::int32_t points = flat(pdf, index, nullptr);
+  if (points < 0) return nullptr;
+  Tarvoni::TGlyphOutline record{};
+  Tarvoni::TGlyphOutlinePoint* buffer = nullptr;
+  if (points > 0) {
+    buffer = static_cast<Tarvoni::TGlyphOutlinePoint*>(
+        PluginAlloc(std::int64_t(points) * sizeof(Tarvoni::TGlyphOutlinePoint) + 16));
+    if (!buffer) {
+      RaiseHostException("OutOfMemoryException", "Failed to allocate memory for glyph points.");
+      return nullptr;
+    }
+  }
+  record.Outline = buffer;
+  record.OutlineCount = std::uint32_t(points);
+  HostObject outline = nullptr;
+  if (flat(pdf, index, &record) >= 0) {
+    // The engine writes at most the capacity it was given.
+    if (record.OutlineCount > std::uint32_t(points)) record.OutlineCount = std::uint32_t(points);
+    outline = GlyphOutlineToHost(&record);
+  }
+  PluginFree(buffer);
+  return outline;
+}
+
+HostObject GetGlyphOutlineMethod(HostObject object, std::uint32_t index) {
+  MainCall call(object, "GetGlyphOutline");
+  call.trace.LogUInt64(index, "e");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  using Flat = decltype(&Tarvoni::GetGlyphOutline);
+  if constexpr (std::is_invocable_v<Flat, IPDF*, std::uint32_t, Tarvoni::TGlyphOutline*>) {
+    return call.ResultObject(GlyphOutlineOf(&Tarvoni::GetGlyphOutline, pdf, index));
+  } else {
+    call.Finish();
+    return MissingFunction<HostObject>("GetGlyphOutline");
+  }
 }
 
 bool ClearHostFontsMethod(HostObject object) {

@@ -86,6 +86,7 @@
   X(GetCMap, "GetCMap(index as integer) as TarvoniCMapZVK")                                   \
   X(GetSysFontInfo, "GetSysFontInfo as TarvoniSysFontZVK")                                    \
   X(GetSysFontInfos, "GetSysFontInfos as TarvoniSysFontZVK()")                                \
+  X(GetGlyphOutline, "GetGlyphOutline(Index as UInt32) as TarvoniGlyphOutlineZVK")           \
   X(ClearHostFonts, "ClearHostFonts as Boolean")                                              \
   X(EnumHostFontsCount, "EnumHostFontsCount as integer")                                      \
   X(EnumHostFontsExCount, "EnumHostFontsExCount as integer")

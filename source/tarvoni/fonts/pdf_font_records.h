@@ -56,6 +56,24 @@ struct TCMapInfo {
   std::int32_t WritingMode;
 };
 
+// One point of a glyph outline, in font units.
+struct TGlyphOutlinePoint {
+  std::int32_t x, y;
+};
+
+// What GetGlyphOutline reports of one glyph of the active font. The caller
+// supplies Outline with room for OutlineCount points; the operation fills at
+// most that many and sets OutlineCount to the number written.
+struct TGlyphOutline {
+  float AdvanceX, AdvanceY;
+  float OriginX, OriginY;
+  std::int16_t Lsb, Tsb;
+  std::uint8_t HaveBBox;
+  std::int16_t BBox[4]; // Left, Top, Right, Bottom
+  TGlyphOutlinePoint* Outline;
+  std::uint32_t OutlineCount;
+};
+
 using TEnumFontProc = std::int32_t (*)(const void* data, const std::uint16_t* familyName, const char* postScriptName,
                                        std::int32_t style);
 // flags: 1 the path is UTF-16 text; with 2 and 4 the embedding permission

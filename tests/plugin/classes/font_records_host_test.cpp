@@ -186,3 +186,93 @@ TEST_F(FontRecords, SystemFontPropertiesAreWritableAndFreedWithTheRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+using simhost::Object;
+
+class GlyphAndTextRecords : public DocumentTest {};
+
+TEST_F(GlyphAndTextRecords, GlyphOutlineIndexesAreBoundedByTheHeldPoints) {
+  Object* outline = host.NewInstance("TarvoniGlyphOutlineZVK");
+  ASSERT_NE(outline, nullptr);
+  // A new record: no points, OutlineCount 0.
+  const struct {
+    std::int32_t outlineCount;
+    std::int32_t index;
+    const char* exceptionClass;
+  } cases[] = {{0, 0, "OutOfBoundsException"},
+               {0, -1, "OutOfBoundsException"},
+               {5, 0, "NilObjectException"},  // a count without points
+               {5, 4, "NilObjectException"},
+               {5, 5, "OutOfBoundsException"}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(host.SetProperty(outline, "OutlineCount", std::int64_t(c.outlineCount)));
+    EXPECT_EQ(host.Call<Object*>(outline, "Outline", c.index), nullptr);
+    auto raised = host.TakeException();
+    ASSERT_TRUE(raised) << c.outlineCount << "/" << c.index;
+    EXPECT_EQ(raised->className, c.exceptionClass) << c.outlineCount << "/" << c.index;
+  }
+  EXPECT_EQ(host.Call<Object*>(outline, "Outlines"), nullptr);
+  auto raised = host.TakeException();
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(raised->message, "No outlines");
+
+  // The writable fields round-trip; the metrics are read-only.
+  Object* box = host.NewInstance("TarvoniRectZVK");
+  const struct {
+    const char* property;
+    simhost::Value value;
+  } fields[] = {{"Lsb", std::int64_t(-12)}, {"Tsb", std::int64_t(700)},
+                {"HaveBBox", true},         {"BBox", box},
+                {"OutlineCount", std::int64_t(3)}};
+  for (const auto& f : fields) {
+    ASSERT_TRUE(host.SetProperty(outline, f.property, f.value)) << f.property;
+    simhost::Value back = host.GetProperty(outline, f.property);
+    EXPECT_EQ(back, f.value) << f.property;
+    if (Object* const* o = std::get_if<Object*>(&back)) host.Unlock(*o);
+  }
+  host.Unlock(box);
+  for (const char* metric : {"AdvanceX", "AdvanceY", "OriginX", "OriginY"}) {
+    EXPECT_EQ(host.GetProperty(outline, metric), simhost::Value(0.0)) << metric;
+    EXPECT_FALSE(host.SetProperty(outline, metric, 1.0)) << metric;
+  }
+  host.Unlock(outline);
+}
+
+TEST_F(GlyphAndTextRecords, GlyphOutlineOfTheEngineOrTheMissingFunction) {
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+  Object* outline = host.Call<Object*>(doc, "GetGlyphOutline", std::uint32_t(36));
+  auto raised = host.TakeException();
+  if (raised) {
+    // The engine has no glyph outlines yet.
+    EXPECT_EQ(outline, nullptr);
+    EXPECT_EQ(raised->message, "Missing function GetGlyphOutline in tarvoni.");
+  } else {
+    ASSERT_NE(outline, nullptr);
+    host.Unlock(outline);
+  }
+  ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+}
+
+TEST_F(GlyphAndTextRecords, TextRecordsKeepTheirTextAndLength) {
+  for (const char* cls : {"TarvoniTextRecordAZVK", "TarvoniTextRecordWZVK"}) {
+    Object* record = host.NewInstance(cls);
+    ASSERT_NE(record, nullptr) << cls;
+    EXPECT_EQ(host.GetProperty(record, "Text"), simhost::Value(static_cast<simhost::String*>(nullptr)));
+    simhost::String* text = host.NewString("Hello", kUTF8);
+    ASSERT_TRUE(host.SetProperty(record, "Text", text));
+    ASSERT_TRUE(host.SetProperty(record, "Length", std::int64_t(5)));
+    simhost::Value back = host.GetProperty(record, "Text");
+    EXPECT_EQ(simhost::Runtime::Bytes(std::get<simhost::String*>(back)), "Hello") << cls;
+    host.Unlock(std::get<simhost::String*>(back));
+    host.Unlock(text);
+    EXPECT_EQ(host.GetProperty(record, "Length"), simhost::Value(std::int64_t(5)));
+    EXPECT_EQ(host.GetProperty(record, "Advance"), simhost::Value(0.0));
+    EXPECT_FALSE(host.SetProperty(record, "Advance", 2.0)) << cls;
+    host.Unlock(record);
+  }
+}
+
+}  // namespace

@@ -1,11 +1,9 @@
-// Font and font information records, and the constants of the system-font record.
+// The font record, and the constants of the system-font record.
 // Instance data sizes grow with the fields each class gets with its members.
 #include <cstdint>
 
 #include "classes/class_records.h"
 
-OMBRclassDefinition TarvoniFontInfoZVKClass = MakeClassDefinition("TarvoniFontInfoZVK", 0);
-OMBRclassDefinition TarvoniCIDMetricZVKClass = MakeClassDefinition("TarvoniCIDMetricZVK", 0);
 OMBRclassDefinition TarvoniFontZVKClass = MakeClassDefinition("TarvoniFontZVK", 0);
 
 // Constants: the first three are complete declarations; the bare entries

@@ -29,3 +29,8 @@ HostObject GlyphOutlineToHost(const Tarvoni::TGlyphOutline* record);
 HostObject MakeHostTextRecordA(const char* text, std::int32_t length, float advance);
 HostObject MakeHostTextRecordW(const std::uint16_t* text, std::int32_t length, float advance,
                                float width);
+
+// A new TarvoniFontInfoZVK holding copies of the record's texts, buffers and
+// widths; null for a null or wrongly sized record.
+HostObject FontInfoRecordToHost(const Tarvoni::TPDFFontInfo* record);
+HostObject MakeHostCIDMetric(float width, float x, float y);

@@ -187,6 +187,28 @@ HostObject GetGlyphOutlineMethod(HostObject object, std::uint32_t index) {
   }
 }
 
+template <class Flat>
+HostObject FontInfoOf(Flat flat, IPDF* pdf, std::int32_t index) {
+  Tarvoni::TPDFFontInfo record{};
+  record.StructSize = sizeof(Tarvoni::TPDFFontInfo);
+  if (!flat(pdf, index, &record)) return nullptr;
+  return FontInfoRecordToHost(&record);
+}
+
+HostObject GetFontInfoExMethod(HostObject object, std::int32_t index) {
+  MainCall call(object, "GetFontInfoEx");
+  call.trace.LogInt64(index, "index");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  using Flat = decltype(&Tarvoni::GetFontInfoEx);
+  if constexpr (std::is_invocable_v<Flat, IPDF*, std::int32_t, Tarvoni::TPDFFontInfo*>) {
+    return call.ResultObject(FontInfoOf(&Tarvoni::GetFontInfoEx, pdf, index));
+  } else {
+    call.Finish();
+    return MissingFunction<HostObject>("GetFontInfoEx");
+  }
+}
+
 bool ClearHostFontsMethod(HostObject object) {
   MainCall call(object, "ClearHostFonts");
   IPDF* pdf = call.Engine();

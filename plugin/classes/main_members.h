@@ -87,6 +87,7 @@
   X(GetSysFontInfo, "GetSysFontInfo as TarvoniSysFontZVK")                                    \
   X(GetSysFontInfos, "GetSysFontInfos as TarvoniSysFontZVK()")                                \
   X(GetGlyphOutline, "GetGlyphOutline(Index as UInt32) as TarvoniGlyphOutlineZVK")           \
+  X(GetFontInfoEx, "GetFontInfoEx(index as integer) as TarvoniFontInfoZVK")                  \
   X(ClearHostFonts, "ClearHostFonts as Boolean")                                              \
   X(EnumHostFontsCount, "EnumHostFontsCount as integer")                                      \
   X(EnumHostFontsExCount, "EnumHostFontsExCount as integer")

@@ -276,3 +276,62 @@ TEST_F(GlyphAndTextRecords, TextRecordsKeepTheirTextAndLength) {
 }
 
 }  // namespace
+
+namespace {
+
+using simhost::Object;
+using simhost::Value;
+
+class FontInfoRecord : public DocumentTest {};
+
+TEST_F(FontInfoRecord, NewRecordIsEmptyReadOnlyAndBoundsItsWidths) {
+  Object* info = host.NewInstance("TarvoniFontInfoZVK");
+  ASSERT_NE(info, nullptr);
+  const simhost::ClassInfo* cls = host.FindClass("TarvoniFontInfoZVK");
+  ASSERT_NE(cls, nullptr);
+  EXPECT_EQ(cls->properties.size(), 57u);
+  for (const simhost::PropertyInfo& p : cls->properties) {
+    const Value v = host.GetProperty(info, p.name);
+    const bool empty = v == Value(std::int64_t(0)) || v == Value(0.0) || v == Value(false) ||
+                       v == Value(static_cast<Object*>(nullptr)) ||
+                       v == Value(static_cast<simhost::String*>(nullptr));
+    EXPECT_TRUE(empty) << p.name;
+    EXPECT_FALSE(host.SetProperty(info, p.name, std::int64_t(1))) << p.name << " is read-only";
+  }
+  const struct {
+    const char* method;
+  } indexed[] = {{"HorzWidths"}, {"VertWidths"}};
+  for (const auto& m : indexed) {
+    for (std::uint32_t index : {0u, 0xFFFFFFFFu}) {
+      if (std::string(m.method) == "HorzWidths")
+        EXPECT_EQ(host.Call<float>(info, m.method, index), 0.0f);
+      else
+        EXPECT_EQ(host.Call<Object*>(info, m.method, index), nullptr);
+      auto raised = host.TakeException();
+      ASSERT_TRUE(raised) << m.method << " " << index;
+      EXPECT_EQ(raised->className, "OutOfBoundsException");
+    }
+  }
+  host.Unlock(info);
+}
+
+TEST_F(FontInfoRecord, CIDMetricRoundTripsAndEngineQueryReportsWhatItLacks) {
+  Object* metric = host.NewInstance("TarvoniCIDMetricZVK");
+  for (const char* name : {"Width", "x", "y"}) {
+    ASSERT_TRUE(host.SetProperty(metric, name, -2.5));
+    EXPECT_EQ(host.GetProperty(metric, name), Value(-2.5)) << name;
+  }
+  host.Unlock(metric);
+
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  Object* info = host.Call<Object*>(doc, "GetFontInfoEx", std::int32_t(0));
+  auto raised = host.TakeException();
+  if (raised) {
+    EXPECT_EQ(info, nullptr);
+    EXPECT_EQ(raised->message, "Missing function GetFontInfoEx in tarvoni.");
+  } else if (info) {
+    host.Unlock(info);
+  }
+}
+
+}  // namespace

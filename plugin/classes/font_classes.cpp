@@ -1,10 +1,9 @@
-// The font record, and the constants of the system-font record.
+// The constants of the system-font record.
 // Instance data sizes grow with the fields each class gets with its members.
 #include <cstdint>
 
 #include "classes/class_records.h"
 
-OMBRclassDefinition TarvoniFontZVKClass = MakeClassDefinition("TarvoniFontZVK", 0);
 
 // Constants: the first three are complete declarations; the bare entries
 // after them are declared at registration.

@@ -34,3 +34,7 @@ HostObject MakeHostTextRecordW(const std::uint16_t* text, std::int32_t length, f
 // widths; null for a null or wrongly sized record.
 HostObject FontInfoRecordToHost(const Tarvoni::TPDFFontInfo* record);
 HostObject MakeHostCIDMetric(float width, float x, float y);
+
+// A new TarvoniFontZVK with copies of the widths, encoding and font file;
+// null for a null record.
+HostObject FontRecordToHost(const Tarvoni::TPDFFontObj* record);

@@ -209,6 +209,27 @@ HostObject GetFontInfoExMethod(HostObject object, std::int32_t index) {
   }
 }
 
+template <class Flat>
+HostObject FontOf(Flat flat, IPDF* pdf, std::int32_t index) {
+  Tarvoni::TPDFFontObj record{};
+  if (!flat(pdf, index, &record)) return nullptr;
+  return FontRecordToHost(&record);
+}
+
+HostObject GetFontExMethod(HostObject object, std::int32_t index) {
+  MainCall call(object, "GetFontEx");
+  call.trace.LogInt64(index, "index");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  using Flat = decltype(&Tarvoni::GetFontEx);
+  if constexpr (std::is_invocable_v<Flat, IPDF*, std::int32_t, Tarvoni::TPDFFontObj*>) {
+    return call.ResultObject(FontOf(&Tarvoni::GetFontEx, pdf, index));
+  } else {
+    call.Finish();
+    return MissingFunction<HostObject>("GetFontEx");
+  }
+}
+
 bool ClearHostFontsMethod(HostObject object) {
   MainCall call(object, "ClearHostFonts");
   IPDF* pdf = call.Engine();

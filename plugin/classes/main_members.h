@@ -88,6 +88,7 @@
   X(GetSysFontInfos, "GetSysFontInfos as TarvoniSysFontZVK()")                                \
   X(GetGlyphOutline, "GetGlyphOutline(Index as UInt32) as TarvoniGlyphOutlineZVK")           \
   X(GetFontInfoEx, "GetFontInfoEx(index as integer) as TarvoniFontInfoZVK")                  \
+  X(GetFontEx, "GetFontEx(index as integer) as TarvoniFontZVK")                              \
   X(ClearHostFonts, "ClearHostFonts as Boolean")                                              \
   X(EnumHostFontsCount, "EnumHostFontsCount as integer")                                      \
   X(EnumHostFontsExCount, "EnumHostFontsExCount as integer")

@@ -121,6 +121,29 @@ struct TPDFFontInfo {
   float XHeight;
 };
 
+// What GetFontEx reports of one font of a document, in the form of a font
+// dictionary. The pointers belong to the engine.
+struct TPDFFontObj {
+  float Ascent;
+  const char* BaseFont;
+  float CapHeight, Descent;
+  const std::uint16_t* Encoding; // 256 values
+  std::int32_t FirstChar, Flags;
+  const void* FontFamily;        // UTF-16 when FontFamilyUni is set, else 8-bit
+  std::int32_t FontFamilyUni;
+  const char* FontName;
+  std::int32_t FontType;
+  float ItalicAngle;
+  std::int32_t LastChar;
+  float SpaceWidth;
+  const float* Widths;
+  std::int32_t WidthsCount;
+  float XHeight, DefWidth;
+  const std::uint8_t* FontFile; // Length1 bytes
+  std::int32_t Length1, Length2, Length3;
+  std::int32_t FontFileType;
+};
+
 // One point of a glyph outline, in font units.
 struct TGlyphOutlinePoint {
   std::int32_t x, y;

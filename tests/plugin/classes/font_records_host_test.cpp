@@ -335,3 +335,73 @@ TEST_F(FontInfoRecord, CIDMetricRoundTripsAndEngineQueryReportsWhatItLacks) {
 }
 
 }  // namespace
+
+namespace {
+
+using simhost::Object;
+using simhost::Value;
+
+class FontRecord : public DocumentTest {};
+
+TEST_F(FontRecord, FieldsRoundTripAndIndexesStayWithinTheCopies) {
+  Object* font = host.NewInstance("TarvoniFontZVK");
+  ASSERT_NE(font, nullptr);
+  Object* block = host.NewMemoryBlock(8);
+  simhost::String* name = host.NewString("Helvetica", kUTF8);
+  const struct {
+    const char* property;
+    Value value;
+  } fields[] = {{"DefWidth", 500.0},          {"XHeight", 0.5},
+                {"SpaceWidth", 278.0},        {"ItalicAngle", -12.0},
+                {"Ascent", 718.0},            {"CapHeight", 718.0},
+                {"Descent", -207.0},          {"BaseFont", name},
+                {"FontFamily", name},         {"FontName", name},
+                {"FirstChar", std::int64_t(32)}, {"Flags", std::int64_t(32)},
+                {"FontType", std::int64_t(1)},   {"LastChar", std::int64_t(255)},
+                {"WidthsCount", std::int64_t(224)}, {"FontFileType", std::int64_t(2)},
+                {"FontFile", block},          {"Length1", std::int64_t(8)},
+                {"Length2", std::int64_t(0)}, {"Length3", std::int64_t(3)}};
+  for (const auto& f : fields) {
+    ASSERT_TRUE(host.SetProperty(font, f.property, f.value)) << f.property;
+    Value back = host.GetProperty(font, f.property);
+    EXPECT_EQ(back, f.value) << f.property;
+    if (Object* const* o = std::get_if<Object*>(&back)) host.Unlock(*o);
+    if (simhost::String* const* s = std::get_if<simhost::String*>(&back)) host.Unlock(*s);
+  }
+  host.Unlock(block);
+  host.Unlock(name);
+
+  // WidthsCount was raised to 224 without a widths copy: reads give 0, never
+  // memory beyond the copy.
+  const struct {
+    const char* method;
+    std::int32_t index;
+    bool outOfBounds;
+  } cases[] = {{"Widths", 0, false},    {"Widths", 223, false}, {"Widths", 224, true},
+               {"Widths", -1, true},    {"Encoding", 0, false}, {"Encoding", 255, false},
+               {"Encoding", 256, true}, {"Encoding", -1, true}};
+  for (const auto& c : cases) {
+    if (std::string(c.method) == "Widths")
+      EXPECT_EQ(host.Call<float>(font, c.method, c.index), 0.0f);
+    else
+      EXPECT_EQ(host.Call<simhost::String*>(font, c.method, c.index), nullptr);
+    auto raised = host.TakeException();
+    EXPECT_EQ(bool(raised), c.outOfBounds) << c.method << " " << c.index;
+    if (raised) {
+      EXPECT_EQ(raised->className, "OutOfBoundsException");
+    }
+  }
+  host.Unlock(font);
+
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  Object* engineFont = host.Call<Object*>(doc, "GetFontEx", std::int32_t(0));
+  auto raised = host.TakeException();
+  if (raised) {
+    EXPECT_EQ(engineFont, nullptr);
+    EXPECT_EQ(raised->message, "Missing function GetFontEx in tarvoni.");
+  } else if (engineFont) {
+    host.Unlock(engineFont);
+  }
+}
+
+}  // namespace

@@ -1,16 +1,9 @@
-// Font, font information, CMap, glyph outline and text records.
+// The constants of the system-font record.
 // Instance data sizes grow with the fields each class gets with its members.
 #include <cstdint>
 
 #include "classes/class_records.h"
 
-OMBRclassDefinition TarvoniFontInfoZVKClass = MakeClassDefinition("TarvoniFontInfoZVK", 0);
-OMBRclassDefinition TarvoniCIDMetricZVKClass = MakeClassDefinition("TarvoniCIDMetricZVK", 0);
-OMBRclassDefinition TarvoniFontZVKClass = MakeClassDefinition("TarvoniFontZVK", 0);
-OMBRclassDefinition TarvoniCMapZVKClass = MakeClassDefinition("TarvoniCMapZVK", 0);
-OMBRclassDefinition TarvoniGlyphOutlineZVKClass = MakeClassDefinition("TarvoniGlyphOutlineZVK", 0);
-OMBRclassDefinition TarvoniTextRecordAZVKClass = MakeClassDefinition("TarvoniTextRecordAZVK", 0);
-OMBRclassDefinition TarvoniTextRecordWZVKClass = MakeClassDefinition("TarvoniTextRecordWZVK", 0);
 
 // Constants: the first three are complete declarations; the bare entries
 // after them are declared at registration.
@@ -141,8 +134,12 @@ static OMBRconstant gSysFontConstants[] = {
     {"urDominoTiles", 0, HostWord(0x04000000u), 0, 0},
 };
 
+// Its fields and members live with the system-font record.
+void SetSysFontClassMembers(OMBRclassDefinition& definition);
+
 OMBRclassDefinition TarvoniSysFontZVKClass = [] {
   OMBRclassDefinition d = MakeClassDefinition("TarvoniSysFontZVK", 0);
+  SetSysFontClassMembers(d);
   d.constants = gSysFontConstants;
   d.constantCount = CountOf(gSysFontConstants);
   return d;

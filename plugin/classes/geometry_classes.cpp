@@ -1,4 +1,4 @@
-// Rectangle, point and matrix records.
+// Rectangle and point records.
 #include <cstdint>
 
 #include "classes/class_records.h"
@@ -130,9 +130,6 @@ OMBRclassDefinition TarvoniPointZVKClass = [] {
   d.methodCount = CountOf(gPointMethods);
   return d;
 }();
-
-// Instance data: a, b, c, d, x, y.
-OMBRclassDefinition TarvoniMatrixZVKClass = MakeClassDefinition("TarvoniMatrixZVK", 6 * sizeof(double));
 
 HostRectRecord* HostRectData(HostObject rect) {
   if (!rect) return nullptr;

@@ -7,6 +7,7 @@
 #include "classes/class_records.h"
 #include "classes/main_drawing.h"
 #include "classes/main_frame.h"
+#include "classes/matrix_records.h"
 #include "host/host_arrays.h"
 #include "host/host_entries.h"
 #include "host/host_strings.h"
@@ -242,10 +243,7 @@ void SetGStateFlagsEntry(HostObject object, std::int32_t flags, bool reset) {
 }
 
 // The matrix object's instance data is the engine's matrix record itself.
-Tarvoni::TPDFMatrix* MatrixData(HostObject matrix) {
-  if (!matrix) return nullptr;
-  return reinterpret_cast<Tarvoni::TPDFMatrix*>(reinterpret_cast<char*>(matrix) + TarvoniMatrixZVKClass.dataOffset);
-}
+Tarvoni::TPDFMatrix* MatrixData(HostObject matrix) { return HostMatrixRecord(matrix); }
 
 bool SetMatrixEntry(HostObject object, HostObject matrix) {
   MainCall call(object, "SetMatrix");

@@ -1,12 +1,18 @@
 // Wrappers of the font-source methods of the main document class: font
 // search folders, host font counts and the CMap folders.
 #include <cstdint>
+#include <type_traits>
 
+#include "classes/font_records.h"
 #include "classes/main_frame.h"
 #include "classes/main_members.h"
+#include "classes/missing_function.h"
 #include "host/folder_item_path.h"
+#include "host/host_arrays.h"
+#include "host/host_entries.h"
 #include "host/host_exceptions.h"
 #include "host/host_strings.h"
+#include "host/plugin_memory.h"
 
 using Tarvoni::IPDF;
 
@@ -86,6 +92,142 @@ std::int32_t GetCMapCountMethod(HostObject object) {
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
   return call.ResultInt(Tarvoni::GetCMapCount(pdf));
+}
+
+HostObject GetCMapMethod(HostObject object, std::int32_t index) {
+  MainCall call(object, "GetCMap");
+  call.trace.LogInt64(index, "index");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  Tarvoni::TCMapInfo record{};
+  record.StructSize = sizeof(Tarvoni::TCMapInfo);
+  if (!Tarvoni::GetCMap(pdf, index, &record)) return call.ResultObject(nullptr);
+  return call.ResultObject(CMapToHost(&record));
+}
+
+// Where an enumeration continues after a font: the engine answers 0 after
+// the last font, and 0 would start it over.
+std::int32_t ContinuationOf(std::int32_t next) { return next > 0 ? next : -1; }
+
+HostObject GetSysFontInfoMethod(HostObject object) {
+  MainCall call(object, "GetSysFontInfo");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  Tarvoni::TSysFontInfo record{};
+  record.StructSize = sizeof(Tarvoni::TSysFontInfo);
+  const std::int32_t next = Tarvoni::GetSysFontInfo(pdf, 0, &record);
+  if (next < 0) return call.ResultObject(nullptr);
+  return call.ResultObject(MakeHostSysFont(&record, ContinuationOf(next), pdf, object));
+}
+
+HostArray GetSysFontInfosMethod(HostObject object) {
+  MainCall call(object, "GetSysFontInfos");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  HostArray fonts = NewHostObjectArray(-1);
+  Tarvoni::TSysFontInfo record{};
+  record.StructSize = sizeof(Tarvoni::TSysFontInfo);
+  std::int32_t next = Tarvoni::GetSysFontInfo(pdf, 0, &record);
+  // Every font is listed, the last one (after which the engine answers 0)
+  // included.
+  while (next >= 0 && fonts) {
+    HostObject font = MakeHostSysFont(&record, -1, pdf, object);
+    if (!font) break;
+    HostObjectArray::Append(fonts, font);
+    host::OMBRUnlockObject(font);
+    if (next == 0) break;
+    record = Tarvoni::TSysFontInfo{};
+    record.StructSize = sizeof(Tarvoni::TSysFontInfo);
+    next = Tarvoni::GetSysFontInfo(pdf, next, &record);
+  }
+  call.trace.LogObjectArray(fonts, "Result");
+  call.Finish();
+  return fonts;
+}
+
+// Two calls: the first asks for the number of outline points, the second
+// fills the record and a point buffer of that size.
+template <class Flat>
+HostObject GlyphOutlineOf(Flat flat, IPDF* pdf, std::uint32_t index) {
+  const std::int32_t points = flat(pdf, index, nullptr);
+  if (points < 0) return nullptr;
+  Tarvoni::TGlyphOutline record{};
+  Tarvoni::TGlyphOutlinePoint* buffer = nullptr;
+  if (points > 0) {
+    buffer = static_cast<Tarvoni::TGlyphOutlinePoint*>(
+        PluginAlloc(std::int64_t(points) * sizeof(Tarvoni::TGlyphOutlinePoint) + 16));
+    if (!buffer) {
+      RaiseHostException("OutOfMemoryException", "Failed to allocate memory for glyph points.");
+      return nullptr;
+    }
+  }
+  record.Outline = buffer;
+  record.OutlineCount = std::uint32_t(points);
+  HostObject outline = nullptr;
+  if (flat(pdf, index, &record) >= 0) {
+    // The engine writes at most the capacity it was given.
+    if (record.OutlineCount > std::uint32_t(points)) record.OutlineCount = std::uint32_t(points);
+    outline = GlyphOutlineToHost(&record);
+  }
+  PluginFree(buffer);
+  return outline;
+}
+
+HostObject GetGlyphOutlineMethod(HostObject object, std::uint32_t index) {
+  MainCall call(object, "GetGlyphOutline");
+  call.trace.LogUInt64(index, "e");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  using Flat = decltype(&Tarvoni::GetGlyphOutline);
+  if constexpr (std::is_invocable_v<Flat, IPDF*, std::uint32_t, Tarvoni::TGlyphOutline*>) {
+    return call.ResultObject(GlyphOutlineOf(&Tarvoni::GetGlyphOutline, pdf, index));
+  } else {
+    call.Finish();
+    return MissingFunction<HostObject>("GetGlyphOutline");
+  }
+}
+
+template <class Flat>
+HostObject FontInfoOf(Flat flat, IPDF* pdf, std::int32_t index) {
+  Tarvoni::TPDFFontInfo record{};
+  record.StructSize = sizeof(Tarvoni::TPDFFontInfo);
+  if (!flat(pdf, index, &record)) return nullptr;
+  return FontInfoRecordToHost(&record);
+}
+
+HostObject GetFontInfoExMethod(HostObject object, std::int32_t index) {
+  MainCall call(object, "GetFontInfoEx");
+  call.trace.LogInt64(index, "index");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  using Flat = decltype(&Tarvoni::GetFontInfoEx);
+  if constexpr (std::is_invocable_v<Flat, IPDF*, std::int32_t, Tarvoni::TPDFFontInfo*>) {
+    return call.ResultObject(FontInfoOf(&Tarvoni::GetFontInfoEx, pdf, index));
+  } else {
+    call.Finish();
+    return MissingFunction<HostObject>("GetFontInfoEx");
+  }
+}
+
+template <class Flat>
+HostObject FontOf(Flat flat, IPDF* pdf, std::int32_t index) {
+  Tarvoni::TPDFFontObj record{};
+  if (!flat(pdf, index, &record)) return nullptr;
+  return FontRecordToHost(&record);
+}
+
+HostObject GetFontExMethod(HostObject object, std::int32_t index) {
+  MainCall call(object, "GetFontEx");
+  call.trace.LogInt64(index, "index");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  using Flat = decltype(&Tarvoni::GetFontEx);
+  if constexpr (std::is_invocable_v<Flat, IPDF*, std::int32_t, Tarvoni::TPDFFontObj*>) {
+    return call.ResultObject(FontOf(&Tarvoni::GetFontEx, pdf, index));
+  } else {
+    call.Finish();
+    return MissingFunction<HostObject>("GetFontEx");
+  }
 }
 
 bool ClearHostFontsMethod(HostObject object) {

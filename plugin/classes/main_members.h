@@ -86,6 +86,12 @@
   X(SetCMapDirS, "SetCMapDir(path as string, flags as integer) as integer")                  \
   X(SetCMapDirF, "SetCMapDir(path as folderitem, flags as integer) as integer")              \
   X(GetCMapCount, "GetCMapCount as integer")                                                  \
+  X(GetCMap, "GetCMap(index as integer) as TarvoniCMapZVK")                                   \
+  X(GetSysFontInfo, "GetSysFontInfo as TarvoniSysFontZVK")                                    \
+  X(GetSysFontInfos, "GetSysFontInfos as TarvoniSysFontZVK()")                                \
+  X(GetGlyphOutline, "GetGlyphOutline(Index as UInt32) as TarvoniGlyphOutlineZVK")           \
+  X(GetFontInfoEx, "GetFontInfoEx(index as integer) as TarvoniFontInfoZVK")                  \
+  X(GetFontEx, "GetFontEx(index as integer) as TarvoniFontZVK")                              \
   X(ClearHostFonts, "ClearHostFonts as Boolean")                                              \
   X(EnumHostFontsCount, "EnumHostFontsCount as integer")                                      \
   X(EnumHostFontsExCount, "EnumHostFontsExCount as integer")

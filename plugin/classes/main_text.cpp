@@ -12,6 +12,7 @@
 #include "classes/main_class.h"
 #include "classes/main_frame.h"
 #include "classes/main_text.h"
+#include "classes/matrix_records.h"
 #include "host/host_arrays.h"
 #include "host/host_strings.h"
 
@@ -21,10 +22,7 @@ using Tarvoni::TPDFMatrix;
 namespace {
 
 // The six doubles of a matrix object, passed on without a copy.
-const TPDFMatrix* MatrixFromHost(HostObject matrix) {
-  if (!matrix) return nullptr;
-  return reinterpret_cast<const TPDFMatrix*>(reinterpret_cast<char*>(matrix) + TarvoniMatrixZVKClass.dataOffset);
-}
+const TPDFMatrix* MatrixFromHost(HostObject matrix) { return HostMatrixRecord(matrix); }
 
 void SetTextWide(HostObject object, bool wide) {
   if (DocumentInstanceData* data = DocumentData(object)) data->lastTextWide = wide;

@@ -1,0 +1,40 @@
+#pragma once
+// Converters from the engine's font, CMap and system-font records to their
+// host record objects.
+
+#include <cstdint>
+
+#include "host/host_types.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/fonts/pdf_font_records.h"
+
+// A new TarvoniCMapZVK holding a copy of the record; null for a null record,
+// a record whose size field is not the engine's record size, or when the
+// host makes no object.
+HostObject CMapToHost(const Tarvoni::TCMapInfo* record);
+
+// A new TarvoniSysFontZVK from a system-font record; null for a null or
+// wrongly sized record or one without family name. position is where the
+// enumeration continues (-1: it ends here); owner is the document object
+// that enumerates, held by the new object.
+HostObject MakeHostSysFont(const Tarvoni::TSysFontInfo* record, std::int32_t position,
+                           Tarvoni::IPDF* engine, HostObject owner);
+
+// A new TarvoniGlyphOutlineZVK with one point object per outline point;
+// null for a null record or an absurd point count.
+HostObject GlyphOutlineToHost(const Tarvoni::TGlyphOutline* record);
+
+// The pieces of text of a text-showing operator: 8-bit text of length bytes,
+// or UTF-16 text of length code units; no text for a length of 0.
+HostObject MakeHostTextRecordA(const char* text, std::int32_t length, float advance);
+HostObject MakeHostTextRecordW(const std::uint16_t* text, std::int32_t length, float advance,
+                               float width);
+
+// A new TarvoniFontInfoZVK holding copies of the record's texts, buffers and
+// widths; null for a null or wrongly sized record.
+HostObject FontInfoRecordToHost(const Tarvoni::TPDFFontInfo* record);
+HostObject MakeHostCIDMetric(float width, float x, float y);
+
+// A new TarvoniFontZVK with copies of the widths, encoding and font file;
+// null for a null record.
+HostObject FontRecordToHost(const Tarvoni::TPDFFontObj* record);

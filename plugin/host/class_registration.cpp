@@ -8,6 +8,8 @@
 #include "host/plugin_memory.h"
 #include "host/plugin_state.h"
 
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,6 +30,17 @@ void* RegistrationAlloc(std::int64_t size) {
   return block;
 }
 
+// The declarations made so far, with the bare name and value they were
+// made from. The class tables are static: when the host registers the
+// classes again while the plug-in stays loaded (a second host runtime in the
+// same process), an entry already holds its declaration and a zero value,
+// and is declared again from what it held first.
+using DeclaredOrigins = std::unordered_map<const char*, std::pair<const char*, HostWord>>;
+DeclaredOrigins& Declared() {
+  static DeclaredOrigins origins;
+  return origins;
+}
+
 }  // namespace
 
 void DeclareClassConstants(OMBRclassDefinition* definition, HostWord start, bool withPrefix,
@@ -36,6 +49,11 @@ void DeclareClassConstants(OMBRclassDefinition* definition, HostWord start, bool
   static const char kHexDigits[] = "0123456789ABCDEF";
   for (HostWord i = start; i < definition->constantCount; ++i) {
     OMBRconstant& entry = definition->constants[i];
+    const auto origin = Declared().find(entry.declaration);
+    if (origin != Declared().end()) {
+      entry.declaration = origin->second.first;
+      entry.value = origin->second.second;
+    }
     const char* name = entry.declaration ? entry.declaration : "";
     std::size_t n = std::strlen(name);
     auto* text = static_cast<char*>(RegistrationAlloc(std::int64_t(n + (withPrefix ? 17 : 15))));
@@ -66,6 +84,7 @@ void DeclareClassConstants(OMBRclassDefinition* definition, HostWord start, bool
       p += 5;
       for (int shift = 28; shift >= 0; shift -= 4) *p++ = kHexDigits[(value >> shift) & 0xF];
     }
+    Declared()[text] = {entry.declaration, entry.value};
     entry.declaration = text;
     entry.value = 0;
   }

@@ -126,7 +126,7 @@ TEST_F(RecordRegistration, RecordClassesShowTheirMembersInOrder) {
   const simhost::ClassInfo* format = host.FindClass("TarvoniNumberFormatZVK");
   ASSERT_NE(format, nullptr);
   ASSERT_EQ(format->constants.size(), 6u);
-  EXPECT_NE(format->constants[3].declaration.find("mnfFractional"), std::string::npos);
+  EXPECT_EQ(format->constants[3].declaration.rfind("kmnfFractional = ", 0), 0u) << format->constants[3].declaration;
 }
 
 }  // namespace

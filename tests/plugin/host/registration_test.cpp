@@ -55,6 +55,22 @@ TEST(DeclareClassConstants, LeavesEntriesBeforeTheStartAndIgnoresNull) {
   DeclareClassConstants(nullptr, 0, true, false);
 }
 
+// The class tables are static: registering them again while the plug-in
+// stays loaded declares every constant as the first time did.
+TEST(DeclareClassConstants, ASecondRegistrationDeclaresTheSameConstants) {
+  OMBRconstant constants[] = {{"Ready", 0, 7, 0, 0}, {"Mask", 0, HostWord(0xFF00u), 0, 0}};
+  OMBRclassDefinition d{};
+  d.constants = constants;
+  d.constantCount = 2;
+  DeclareClassConstants(&d, 0, true, false);
+  const std::string first[] = {constants[0].declaration, constants[1].declaration};
+  DeclareClassConstants(&d, 0, true, false);
+  EXPECT_EQ(constants[0].declaration, first[0]);
+  EXPECT_EQ(constants[1].declaration, first[1]);
+  EXPECT_EQ(first[0], "kReady = 7");
+  EXPECT_EQ(first[1], "kMask = &h0000FF00");
+}
+
 TEST(FixMemberFlags, MarkersBecomeFlagsOnlyOnHostsThatKnowThem) {
   double saved = HostVersion;
   HostVersion = 2010.029;

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -114,15 +115,6 @@ int WaitForChild(pid_t pid) {
     if (waitpid(pid, &status, 0) >= 0) return ExitResult(status);
     if (errno != EINTR) return errno;
   }
-}
-
-bool AppendOutput(ShellData* data, const unsigned char* bytes, size_t n) {
-  void* grown = std::realloc(data->outputBuffer, static_cast<size_t>(data->outputLength) + n);
-  if (!grown) return false;
-  data->outputBuffer = static_cast<unsigned char*>(grown);
-  std::memcpy(data->outputBuffer + data->outputLength, bytes, n);
-  data->outputLength += static_cast<uint32_t>(n);
-  return true;
 }
 
 ssize_t ReadRetrying(int fd, void* buffer, size_t n) {
@@ -246,9 +238,21 @@ void PollOutput(OMBRobjectStruct* object) {
   }
   const int fd = data->outputFD;
   const int32_t pid = data->PID;
-  unsigned char chunk[kAsyncReadChunk];
   for (;;) {
-    const ssize_t got = ReadRetrying(fd, chunk, sizeof chunk);
+    // Room for a chunk is made before reading: when memory runs out or the
+    // output reaches what one host string can hold, the data stays in the
+    // pipe for a later poll (after the host has taken what is collected)
+    // instead of being read and lost.
+    const size_t length = data->outputLength;
+    void* grown = length <= static_cast<size_t>(INT32_MAX) - kAsyncReadChunk
+                      ? std::realloc(data->outputBuffer, length + kAsyncReadChunk)
+                      : nullptr;
+    if (!grown) {
+      if (length != 0) RaiseShellEvent(object, kDataAvailable);
+      return;
+    }
+    data->outputBuffer = static_cast<unsigned char*>(grown);
+    const ssize_t got = ReadRetrying(fd, data->outputBuffer + length, kAsyncReadChunk);
     if (got <= 0) {
       if (data->outputLength != 0) RaiseShellEvent(object, kDataAvailable);
       // The handler may have closed the shell or started another command;
@@ -256,7 +260,7 @@ void PollOutput(OMBRobjectStruct* object) {
       if (data->outputFD == fd && data->PID == pid) FinishShell(object, false);
       return;
     }
-    AppendOutput(data, chunk, static_cast<size_t>(got));
+    data->outputLength += static_cast<uint32_t>(got);
     if (data->outputLength > kDataAvailableThreshold) {
       RaiseShellEvent(object, kDataAvailable);
       return;

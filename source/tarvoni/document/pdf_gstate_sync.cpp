@@ -78,8 +78,7 @@ bool CPDFTemplate::FlushGState(IObjectWriter& pdf, TWrittenGState& state, std::i
   DOCDRV::CStream& out = *m_CurrentStream;
 
   // Resetting alpha, blend mode and soft mask goes through an ExtGState.
-  TPDFExtGState reset;
-  reset = TPDFExtGState{};  // what the engine's InitExtGState gives
+  TPDFExtGState reset{};  // the neutral record, as the engine's InitExtGState gives it
   bool applyReset = false;
   auto writeReset = [&]() {
     if (!applyReset) return;

@@ -102,6 +102,13 @@ int FlateCompressorLevel(std::int32_t levelIndex) {
   }
 }
 
+std::uint32_t FlateCompressorMemory(std::int32_t levelIndex) {
+  // libdeflate's tables: its greedy and lazy levels hash into about 650 KB,
+  // its near-optimal levels (the best setting) keep about 8.6 MB of match
+  // state.
+  return FlateCompressorLevel(levelIndex) >= 10 ? 9u << 20 : 660u << 10;
+}
+
 std::int32_t FlateCompressInto(const std::uint8_t* data, std::uint32_t size, std::int32_t levelIndex,
                                std::uint8_t* dest, std::uint32_t capacity) {
   if (size < kSmallBuffer) {

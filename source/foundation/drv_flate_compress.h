@@ -27,6 +27,10 @@ std::int32_t FlateCompressInto(const std::uint8_t* data, std::uint32_t size, std
 // bytes (FlateCompressInto tells when it does not).
 std::uint32_t FlateCompressEstimate(std::uint32_t size);
 
+// The memory one thread's compressor tables take at a setting's level, for
+// callers that weigh a thread against the memory it costs.
+std::uint32_t FlateCompressorMemory(std::int32_t levelIndex);
+
 // The compressor level a setting maps to (for tests and measurements).
 int FlateCompressorLevel(std::int32_t levelIndex);
 

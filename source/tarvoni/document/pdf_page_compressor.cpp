@@ -10,9 +10,15 @@
 namespace Tarvoni {
 
 namespace {
-// Jobs per allowed worker before a submission waits for the oldest: enough
-// to keep the workers busy, few enough that plain pages do not pile up.
+// Jobs per worker before a submission waits for the oldest: enough to keep
+// the workers busy, few enough that plain pages do not pile up.
 constexpr std::size_t kJobsPerWorker = 1;
+// What compressing beside the caller may hold on top of what compressing on
+// the caller's thread holds: the workers' compressor tables and the plain
+// and packed buffers of the pages in flight. Small pages get every thread
+// the setting allows; big pages, or the best level with its large tables,
+// get fewer, so that the writer's memory still follows its output.
+constexpr std::size_t kPoolMemory = 3u << 20;
 } // namespace
 
 CPageCompressor::TJob::~TJob() {
@@ -37,18 +43,10 @@ std::int32_t CPageCompressor::Threads() const noexcept {
 }
 
 bool CPageCompressor::StartWorker() noexcept {
-  {
-    // A worker counts as idle from its start, so that the next submission
-    // does not start another one for the same job.
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    ++m_Idle;
-  }
   try {
     m_Workers.emplace_back(&CPageCompressor::WorkerLoop, this);
     return true;
   } catch (...) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    --m_Idle;
     return false;
   }
 }
@@ -62,21 +60,25 @@ void CPageCompressor::WorkerLoop() {
       if (m_Waiting.empty()) return;  // stopping
       job = m_Waiting.front();
       m_Waiting.pop_front();
-      --m_Idle;
     }
     Run(*job);
     {
       std::lock_guard<std::mutex> lock(m_Mutex);
       job->Done = true;
-      ++m_Idle;
     }
     m_JobDone.notify_all();
   }
 }
 
 void CPageCompressor::Run(TJob& job) noexcept {
-  // The output buffer comes from the caller's thread, so that the pages'
-  // memory stays in its heap instead of spreading over the workers' arenas.
+  // The packed pages live in the workers' heaps: in the caller's, these
+  // long-lived blocks would sit between the big short-lived buffers of the
+  // pages being built and keep the heap from reusing their room.
+  job.Packed = static_cast<std::uint8_t*>(std::malloc(job.PackedCapacity));
+  if (!job.Packed) {
+    job.Result = DOCDRV::E_OUT_OF_MEMORY;
+    return;
+  }
   std::int32_t produced =
       DOCDRV::FlateCompressInto(job.Plain, job.PlainSize, job.Level, job.Packed, job.PackedCapacity);
   if (produced == 0) {
@@ -92,6 +94,12 @@ void CPageCompressor::Run(TJob& job) noexcept {
   job.PackedSize = static_cast<std::uint32_t>(produced);
   std::free(job.Plain);
   job.Plain = nullptr;
+  // The page keeps only the bytes it needs, in a block of their size.
+  if (auto* tight = static_cast<std::uint8_t*>(std::malloc(job.PackedSize ? job.PackedSize : 1))) {
+    std::memcpy(tight, job.Packed, job.PackedSize);
+    std::free(job.Packed);
+    job.Packed = tight;
+  }
 }
 
 std::int32_t CPageCompressor::Apply(TJob& job) noexcept {
@@ -99,13 +107,6 @@ std::int32_t CPageCompressor::Apply(TJob& job) noexcept {
   if (job.Result < 0) {
     stream.AdoptBuffer(&job.Plain, job.PlainSize);
     return job.Result;
-  }
-  // The page keeps only the bytes it needs, in a block of their size: the
-  // worst-case buffer is then free for the next page as a whole.
-  if (auto* tight = static_cast<std::uint8_t*>(std::malloc(job.PackedSize ? job.PackedSize : 1))) {
-    std::memcpy(tight, job.Packed, job.PackedSize);
-    std::free(job.Packed);
-    job.Packed = tight;
   }
   stream.AdoptBuffer(&job.Packed, job.PackedSize);
   stream.Filters().PushFront(DOCDRV::dfFlateDecode);
@@ -121,6 +122,7 @@ std::int32_t CPageCompressor::ApplyFront(bool wait) {
     else if (!job->Done) return 1;
   }
   const std::int32_t result = Apply(*job);
+  m_JobBytes -= job->Bytes;
   m_Jobs.pop_front();
   return result;
 }
@@ -135,17 +137,32 @@ std::int32_t CPageCompressor::Submit(DOCDRV::CStreamObj* stream, std::int32_t le
     return 0;
   }
   std::int32_t failure = 0;
-  const std::size_t workers = static_cast<std::size_t>(threads - 1);
-  while (m_Jobs.size() >= workers * kJobsPerWorker) {
-    const std::int32_t result = ApplyFront(true);
+  const std::size_t maxWorkers = static_cast<std::size_t>(threads - 1);
+  // Page content packs to a fraction of its size; a page that does not is
+  // compressed again into a buffer of the worst case by the worker.
+  const std::uint32_t packedCapacity = stream->GetSize() / 2 + 64;
+  const std::size_t jobBytes = static_cast<std::size_t>(stream->GetCapacity()) + packedCapacity;
+  const std::size_t tableBytes = DOCDRV::FlateCompressorMemory(level);
+  auto poolBytes = [&](std::size_t workers) { return workers * tableBytes + m_JobBytes + jobBytes; };
+  // Workers are added only when the caller would otherwise wait for the
+  // oldest page and the memory allows: the pool grows to what the pace of
+  // the caller needs, since every worker holds its tables and a page in work.
+  while (!m_Jobs.empty() &&
+         (m_Jobs.size() >= m_Workers.size() * kJobsPerWorker || poolBytes(m_Workers.size()) > kPoolMemory)) {
+    std::int32_t result = ApplyFront(false);
+    if (result > 0) {
+      const bool roomForWorker = m_Jobs.size() >= m_Workers.size() * kJobsPerWorker &&
+                                 m_Workers.size() < maxWorkers && poolBytes(m_Workers.size() + 1) <= kPoolMemory;
+      if (roomForWorker && StartWorker()) break;
+      result = ApplyFront(true);
+    }
     if (result < 0 && failure == 0) failure = result;
   }
   std::unique_ptr<TJob> job(new TJob());
   job->Stream = stream;
   job->Level = level;
-  job->PackedCapacity = DOCDRV::FlateCompressEstimate(stream->GetSize());
-  job->Packed = static_cast<std::uint8_t*>(std::malloc(job->PackedCapacity));
-  if (!job->Packed) return failure < 0 ? failure : DOCDRV::E_OUT_OF_MEMORY;
+  job->Bytes = jobBytes;
+  job->PackedCapacity = packedCapacity;
   stream->DetachBuffer(job->Plain, job->PlainSize);
   stream->SetPosition(0);
   TJob* queued = job.get();
@@ -155,16 +172,11 @@ std::int32_t CPageCompressor::Submit(DOCDRV::CStreamObj* stream, std::int32_t le
     stream->AdoptBuffer(&queued->Plain, queued->PlainSize);
     throw;
   }
-  bool busy;
+  m_JobBytes += jobBytes;
   {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Waiting.push_back(queued);
-    busy = m_Waiting.size() > m_Idle + 1;
   }
-  // Workers are started only while the ones there are fall behind by more
-  // than a page: a caller that builds pages slower than they are compressed
-  // needs one, and every thread holds compressor tables and a page in work.
-  if (busy && m_Workers.size() < workers) (void)StartWorker();
   m_WorkReady.notify_one();
   return failure;
 }
@@ -201,6 +213,7 @@ void CPageCompressor::Discard() noexcept {
     });
   }
   m_Jobs.clear();
+  m_JobBytes = 0;
 }
 
 } // namespace Tarvoni

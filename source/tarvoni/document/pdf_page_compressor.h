@@ -52,6 +52,7 @@ class CPageCompressor {
     std::uint32_t PackedSize = 0;
     std::uint32_t PackedCapacity = 0;
     std::int32_t Result = 0;
+    std::size_t Bytes = 0;  // what the job holds, for the pool's memory
     bool Done = false;  // guarded by m_Mutex
     ~TJob();
   };
@@ -65,12 +66,12 @@ class CPageCompressor {
 
   std::int32_t m_Threads = 0;
   std::deque<std::unique_ptr<TJob>> m_Jobs;  // submission order; the caller's thread only
+  std::size_t m_JobBytes = 0;                // held by m_Jobs; the caller's thread only
   std::mutex m_Mutex;
   std::condition_variable m_WorkReady;
   std::condition_variable m_JobDone;
   std::deque<TJob*> m_Waiting;  // not started yet; guarded by m_Mutex
   bool m_Stop = false;          // guarded by m_Mutex
-  std::size_t m_Idle = 0;       // workers waiting for a job; guarded by m_Mutex
   std::vector<std::thread> m_Workers;
 };
 

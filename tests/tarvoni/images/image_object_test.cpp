@@ -98,7 +98,9 @@ TEST(ImageObject, GrayJPEGKeepsTheCallersColourSpace) {
     DOCDRV::CByteSource stream(bytes.data(), bytes.size());
     const std::int32_t rc = image->InsertFromStream(nullptr, stream, 1, -1, -1, 0, c.kind, nullptr);
     EXPECT_EQ(rc >= 0, c.stored) << *c.file << " kind " << c.kind << ": " << rc;
-    if (rc >= 0) EXPECT_TRUE(image->IsGrayImage());
+    if (rc >= 0) {
+      EXPECT_TRUE(image->IsGrayImage());
+    }
     Tarvoni::DeletePDF(pdf);
   }
 }

@@ -41,6 +41,8 @@ class CPageCompressor {
   // Waits for every job and drops the results: the streams are going away.
   void Discard() noexcept;
   bool HasJobs() const noexcept { return !m_Jobs.empty(); }
+  // The worker threads started so far (they stay until the compressor goes).
+  std::size_t Workers() const noexcept { return m_Workers.size(); }
 
  private:
   struct TJob {

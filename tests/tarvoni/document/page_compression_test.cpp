@@ -6,12 +6,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "foundation/drv_compr_stream.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_page_compressor.h"
 #include "tarvoni/document/pdf_template.h"
 #include "writer_test_util.h"
 
@@ -174,4 +177,32 @@ TEST(PageCompression, ThreadSettingRejectsNegativeCounts) {
   EXPECT_EQ(pdf.GetCompressionThreads(), 3);
   EXPECT_EQ(pdf.SetCompressionThreads(0), 0);
   EXPECT_GE(pdf.GetCompressionThreads(), 1);
+}
+
+// Workers are started only while the memory of the pool allows: pages of a
+// few megabytes are compressed by one worker however many threads the
+// setting allows, small pages may use more; every page ends up compressed.
+TEST(PageCompression, BigPagesAreCompressedByFewerWorkers) {
+  struct TCase {
+    std::uint32_t pageBytes;
+    std::size_t maxWorkers;
+  };
+  for (const TCase& c : {TCase{2u << 20, 1}, TCase{16u << 10, 7}}) {
+    std::vector<std::unique_ptr<DOCDRV::CStreamObj>> pages;
+    Tarvoni::CPageCompressor compressor;
+    compressor.SetThreads(8);
+    std::string text;
+    while (text.size() < c.pageBytes) text += "0.5 w 10 20 m 300.25 400.5 l S 1 0 0 rg 12 14 100 80 re f\n";
+    for (int i = 0; i < 24; ++i) {
+      pages.emplace_back(new DOCDRV::CStreamObj());
+      ASSERT_GE(pages.back()->Write(text.data(), static_cast<std::uint32_t>(text.size())), 0);
+      ASSERT_EQ(compressor.Submit(pages.back().get(), 1), 0);
+      EXPECT_LE(compressor.Workers(), c.maxWorkers) << c.pageBytes;
+    }
+    ASSERT_EQ(compressor.Finish(), 0);
+    for (const auto& page : pages) {
+      EXPECT_EQ(page->ClosedPageLevel, 1);
+      EXPECT_LT(page->GetSize(), text.size() / 4);
+    }
+  }
 }

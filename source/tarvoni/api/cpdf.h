@@ -172,6 +172,8 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t SetUseVisibleCoords(bool use) override;
   std::int32_t StrLenA(const char* text) override;
   std::int32_t StrLenW(const std::uint16_t* text) override;
+  std::uint32_t ConvColor(const double* components, std::int32_t count, std::int32_t sourceHandle,
+                          void* sourceSpace, std::int32_t destinationKind) override;
   void NoOperationVoid() override;
   std::int32_t BeginDoc(std::FILE* file) override;
   std::int32_t HaveOpenDoc() override;

@@ -742,6 +742,8 @@ class CPDF final : public IPDF, public IObjectWriter {
   double GetCapHeight() override;
   double GetDescent() override;
   std::int32_t GetFontCount() override;
+  std::int32_t GetFontEx(std::int32_t handle, TPDFFontObj* font) override;
+  std::int32_t GetFontInfoEx(std::int32_t handle, TPDFFontInfo* info) override;
   std::int32_t GetGlyphIndex(std::uint32_t index) override;
   std::int32_t GetIsFixedPitch() override;
   const std::uint32_t* GetMissingGlyphs(std::int32_t* count) override;

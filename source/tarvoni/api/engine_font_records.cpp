@@ -7,6 +7,7 @@
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_string.h"
+#include "foundation/drv_utf8.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_caller_records.h"
 #include "tarvoni/api/engine_errors.h"
@@ -254,6 +255,31 @@ std::int32_t TranslateString2(const void* font, const std::uint8_t* text, std::u
   const std::size_t n = std::min<std::size_t>(unicode.size(), capacity);
   std::copy(unicode.begin(), unicode.begin() + static_cast<std::ptrdiff_t>(n), buffer);
   return static_cast<std::int32_t>(unicode.size());
+}
+
+std::int32_t BuildFamilyNameAndStyle(const void* font, char* name, std::uint32_t* style) {
+  if (!font || !name || !style) return 0;
+  const auto* f = static_cast<const DRV_FONT::IFont*>(font);
+  name[0] = 0;
+  if (const CPDFFontDescriptor* d = f->GetFontDescriptor()) {
+    const char* fontName = f->GetDescriptorFontName();
+    if (!fontName) return 0;
+    std::uint32_t parsed = 0;
+    const bool split = d->ParseFontName(fontName, static_cast<std::uint32_t>(std::strlen(fontName)), name, parsed);
+    *style = parsed;
+    return split ? 1 : 0;
+  }
+  const DOCDRV::CString& family = f->Name();
+  std::uint32_t n = 0;
+  if (family.IsUnicode()) {
+    n = DOCDRV::UTF16ToUTF8Limited(family.Units(), reinterpret_cast<std::uint8_t*>(name), kFamilyNameBytes);
+  } else if (!family.IsEmpty()) {
+    n = std::min(family.Length(), kFamilyNameBytes);
+    std::memcpy(name, family.Bytes(), n);
+  }
+  name[n] = 0;
+  *style = f->GetStyle();
+  return 0;
 }
 
 // ------------------------------------------------------- engine operations

@@ -30,4 +30,14 @@ std::int32_t GetFontObj(const void* font, TPDFFontObj* record);
 std::int32_t TranslateString2(const void* font, const std::uint8_t* text, std::uint32_t length,
                               std::uint16_t* buffer, std::uint32_t capacity);
 
+// Longest family name BuildFamilyNameAndStyle stores, without terminator;
+// the buffer must hold kFamilyNameBytes + 1 bytes.
+constexpr std::uint32_t kFamilyNameBytes = 127;
+// The family name (8-bit; UTF-8 for a UTF-16 name) and style word of a
+// font. A font with a descriptor parses its font name: 1 when style words
+// were split off, else 0. A font without one copies its family name (an
+// empty text when it has none), stores its style and gives 0. 0 for null
+// arguments, with nothing stored.
+std::int32_t BuildFamilyNameAndStyle(const void* font, char* name, std::uint32_t* style);
+
 }  // namespace Tarvoni

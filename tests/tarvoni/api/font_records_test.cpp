@@ -142,4 +142,28 @@ TEST_F(FontRecords, RawTextBecomesUnicode) {
   EXPECT_EQ(TranslateString2(f, raw, 2, nullptr, 4), 0);
 }
 
+TEST_F(FontRecords, FamilyNameAndStyleOfAFontWithoutDescriptor) {
+  const std::int32_t bold = pdf.SetFontA("Times", 2, 12, false, cp1252);
+  ASSERT_GE(bold, 0);
+  const struct {
+    std::int32_t handle;
+    const char* family;
+  } cases[] = {{font, "Helvetica"}, {bold, "Times"}};
+  for (const auto& c : cases) {
+    const DRV_FONT::IFont* f = pdf.FontManager().FontAt(c.handle);
+    ASSERT_NE(f, nullptr);
+    char name[kFamilyNameBytes + 1];
+    std::memset(name, 'x', sizeof(name));
+    std::uint32_t style = 0xDEAD;
+    EXPECT_EQ(BuildFamilyNameAndStyle(f, name, &style), 0);
+    EXPECT_EQ(std::string(name), std::string(f->Name().Bytes())) << c.family;
+    EXPECT_NE(std::string(name).find(c.family), std::string::npos) << name;
+    EXPECT_EQ(style, f->GetStyle()) << c.family;
+  }
+  char name[kFamilyNameBytes + 1];
+  std::uint32_t style = 0;
+  EXPECT_EQ(BuildFamilyNameAndStyle(nullptr, name, &style), 0);
+  EXPECT_EQ(BuildFamilyNameAndStyle(pdf.FontManager().FontAt(font), nullptr, &style), 0);
+}
+
 }  // namespace

@@ -112,6 +112,22 @@ TEST_F(RecordRegistration, RecordClassesShowTheirMembersInOrder) {
        {"Cert", "ContactInfo", "Contents", "Filter", "Location", "SignTime", "Name", "PropAuthTime",
         "PropAuthType", "Reason", "Revision", "SubFilter", "Version"},
        {}},
+      {"TarvoniFieldExZVK",
+       {"FontSize", "BorderWidth", "CharSpacing", "TextScaling", "WordSpacing", "Deleted", "BBox",
+        "FieldType", "GroupType", "Handle", "BackColor", "BackColorSP", "BorderColor", "BorderColorSP",
+        "BorderStyle", "Checked", "CheckBoxChar", "DefState", "DefValue", "IEditFont", "IEditFontInfo",
+        "EditFont", "ExpValCount", "ExpValue", "FieldFlags", "IFieldFont", "IFieldFontInfo", "FieldFont",
+        "FieldName", "HighlightMode", "IsCalcField", "MapName", "MaxLen", "KidCount", "PageNum", "Rotate",
+        "TextAlign", "TextColor", "TextColorSP", "ToolTip", "UniqueName", "Value", "PageIndex", "Barcode",
+        "Signature", "ModDate", "CaptionPos", "DownCaption", "DownImage", "RollCaption", "RollImage",
+        "UpCaption", "UpImage", "OC"},
+       {"Constructor", "Kids(index as Integer) as TarvoniFieldExZVK", "Close"}},
+      {"TarvoniResetFormActionZVK",
+       {"Include", "FieldsCount"},
+       {"Constructor", "Fields(index as Integer) as TarvoniFieldExZVK"}},
+      {"TarvoniSubmitFormActionZVK",
+       {"Flags", "FieldsCount", "CharSet", "URL"},
+       {"Constructor", "Fields(index as Integer) as TarvoniFieldExZVK"}},
   };
   for (const ClassMembers& expected : classes) {
     const simhost::ClassInfo* c = host.FindClass(expected.className);

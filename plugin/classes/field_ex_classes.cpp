@@ -14,7 +14,6 @@
 #include "host/host_entries.h"
 #include "host/host_exceptions.h"
 #include "host/plugin_memory.h"
-#include "tarvoni/api/engine_font_records.h"
 
 namespace {
 
@@ -188,15 +187,17 @@ HostObject Lazy(HostObject& slot, Build build) {
   return slot;
 }
 
-HostObject FontObjectOf(const void* font) {
+HostObject FontObjectOf(const FieldExReaders* readers, const void* font) {
+  if (!font || !readers || !readers->ReadFontObj) return nullptr;
   Tarvoni::TPDFFontObj record{};
-  return font && Tarvoni::GetFontObj(font, &record) ? FontRecordToHost(&record) : nullptr;
+  return readers->ReadFontObj(font, &record) == 1 ? FontRecordToHost(&record) : nullptr;
 }
 
-HostObject FontInfoOf(const void* font) {
+HostObject FontInfoOf(const FieldExReaders* readers, const void* font) {
+  if (!font || !readers || !readers->ReadFontInfo) return nullptr;
   Tarvoni::TPDFFontInfo record{};
   record.StructSize = sizeof(record);
-  return font && Tarvoni::GetFontInfo(font, &record) ? FontInfoRecordToHost(&record) : nullptr;
+  return readers->ReadFontInfo(font, &record) == 1 ? FontInfoRecordToHost(&record) : nullptr;
 }
 
 enum LazyField : HostWord { kEditFont, kEditFontInfo, kFieldFont, kFieldFontInfo, kBarcode, kSignature };
@@ -206,10 +207,10 @@ HostObject LazyGetter(HostObject object, HostWord field) {
   if (!d) return nullptr;
   const FieldExReaders* readers = d->readers;
   switch (field) {
-    case kEditFont: return Lazy(d->editFontObject, [&] { return FontObjectOf(d->editFont); });
-    case kEditFontInfo: return Lazy(d->editFontInfo, [&] { return FontInfoOf(d->editFont); });
-    case kFieldFont: return Lazy(d->fieldFontObject, [&] { return FontObjectOf(d->fieldFont); });
-    case kFieldFontInfo: return Lazy(d->fieldFontInfo, [&] { return FontInfoOf(d->fieldFont); });
+    case kEditFont: return Lazy(d->editFontObject, [&] { return FontObjectOf(readers, d->editFont); });
+    case kEditFontInfo: return Lazy(d->editFontInfo, [&] { return FontInfoOf(readers, d->editFont); });
+    case kFieldFont: return Lazy(d->fieldFontObject, [&] { return FontObjectOf(readers, d->fieldFont); });
+    case kFieldFontInfo: return Lazy(d->fieldFontInfo, [&] { return FontInfoOf(readers, d->fieldFont); });
     case kBarcode:
       return Lazy(d->barcodeObject, [&]() -> HostObject {
         if (!d->barcode || !readers || !readers->ReadBarcode) return nullptr;

@@ -8,14 +8,20 @@
 #include "host/host_types.h"
 #include "tarvoni/api/pdf_caller_records.h"
 #include "tarvoni/api/pdf_form_action_types.h"
+#include "tarvoni/fonts/pdf_font_records.h"
 
 // How the handles of a field record are read: each reader fills the record
-// (its size word set) for a handle and returns 1, or 0 when it cannot. A
-// null reader reads nothing. The readers outlive the objects made with them.
+// (its size word set where it has one) for a handle and returns 1, or 0
+// when it cannot. A null reader reads nothing. The readers outlive the
+// objects made with them, and answer 0 for a handle their document no
+// longer has: the objects read fonts, barcode and signature lazily, perhaps
+// after the document changed.
 struct FieldExReaders {
   std::int32_t (*ReadField)(const void* field, Tarvoni::TPDFFieldEx* record);
   std::int32_t (*ReadBarcode)(const void* barcode, Tarvoni::TPDFBarcode* record);
   std::int32_t (*ReadSigDict)(const void* signature, Tarvoni::TPDFSigDict* record);
+  std::int32_t (*ReadFontObj)(const void* font, Tarvoni::TPDFFontObj* record);
+  std::int32_t (*ReadFontInfo)(const void* font, Tarvoni::TPDFFontInfo* record);
 };
 
 // Most kids or fields a record object holds, and the deepest nesting of kids

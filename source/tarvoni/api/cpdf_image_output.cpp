@@ -78,7 +78,9 @@ std::int32_t CPDF::FreeImageObj(std::uint32_t handle) {
 
 std::int32_t CPDF::FreeImageObjEx(void* imgObj) {
   if (!imgObj) return SetError(EngineErr::kNullPointer, "FreeImageObjEx");
-  if (!IsDocumentImage(*this, imgObj)) return SetError(EngineErr::kInvalidHandle, "FreeImageObjEx");
+  // An image the document no longer has took its decoded data with it:
+  // nothing is left to free, and the pointer is not followed.
+  if (!IsDocumentImage(*this, imgObj)) return 0;
   static_cast<CPDFImage*>(imgObj)->FreeDecoded();
   return 0;
 }

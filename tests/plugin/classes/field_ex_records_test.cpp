@@ -9,6 +9,7 @@
 #include "classes/field_ex_records.h"
 #include "record_fixture.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_font_records.h"
 
 namespace {
 
@@ -41,7 +42,9 @@ std::int32_t ReadSigDict(const void* signature, Tarvoni::TPDFSigDict* record) {
   *record = *static_cast<const Tarvoni::TPDFSigDict*>(signature);
   return 1;
 }
-const FieldExReaders kReaders = {&ReadField, &ReadBarcode, &ReadSigDict};
+// Fonts are the engine's own: the flat fillers on a font object.
+const FieldExReaders kReaders = {&ReadField, &ReadBarcode, &ReadSigDict, &Tarvoni::GetFontObj,
+                                 &Tarvoni::GetFontInfo};
 
 const std::uint16_t kWideValue[] = {u'W', u'e', u'r', u't', 0};
 

@@ -1,5 +1,6 @@
 // Image records read back by image object: only objects that are images of
-// the current document are followed.
+// the current document are followed; freeing the data of any other frees
+// nothing.
 #include <gtest/gtest.h>
 
 #include "tarvoni/api/cpdf.h"
@@ -39,14 +40,15 @@ TEST(ImageObjectRecords, OnlyImagesOfTheDocumentAreFollowed) {
   for (const auto& c : cases) {
     TPDFImage r{};
     EXPECT_EQ(pdf.GetImageObjEx(c.object, 0, &r), c.error) << c.name;
-    EXPECT_EQ(pdf.FreeImageObjEx(c.object), c.error) << c.name;
+    // Freeing the data of something that is no image frees nothing.
+    EXPECT_EQ(pdf.FreeImageObjEx(c.object), 0) << c.name;
   }
   ASSERT_EQ(pdf.EndPage(), 0);
   // After the document is freed its images are gone too.
   ASSERT_EQ(pdf.FreePDF(), 0);
   TPDFImage stale{};
   EXPECT_EQ(pdf.GetImageObjEx(image, 0, &stale), EngineErr::kInvalidHandle);
-  EXPECT_EQ(pdf.FreeImageObjEx(image), EngineErr::kInvalidHandle);
+  EXPECT_EQ(pdf.FreeImageObjEx(image), 0);
 }
 
 }  // namespace

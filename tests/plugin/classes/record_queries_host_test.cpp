@@ -104,6 +104,31 @@ TEST_F(RecordQueries, ImageObjectIsFilledFromTheEngine) {
   ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
 }
 
+TEST_F(RecordQueries, PaletteImageHandsOutItsColourTable) {
+  NewDocumentWithPage();
+  // Four palette entries (blue, green, red, reserved), then two rows of four
+  // 8-bit indexes.
+  Object* block = host.NewMemoryBlock(24);
+  auto* bytes = static_cast<std::uint8_t*>(host.MemoryBlockData(block));
+  const std::uint8_t palette[16] = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};
+  std::memcpy(bytes, palette, sizeof(palette));
+  const std::uint8_t indexes[8] = {0, 1, 2, 3, 3, 2, 1, 0};
+  std::memcpy(bytes + 16, indexes, sizeof(indexes));
+  const std::int32_t handle =
+      host.Call<std::int32_t>(doc, kInsertRawImage, block, 8, 4, 4, 2, 10.0, 10.0, 40.0, 20.0);
+  host.Unlock(block);
+  ASSERT_GE(handle, 0);
+  Object* image = host.Call<Object*>(doc, "GetImageObj", std::uint32_t(handle), 2);
+  ASSERT_NE(image, nullptr);
+  const std::int64_t colors = Int(image, "ColorCount"), components = Int(image, "NumComponents");
+  ASSERT_GT(colors, 0);
+  Object* table = ObjectProperty(image, "ColorTable");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(host.MemoryBlockSize(table), colors * components);
+  host.Unlock(image);
+  ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+}
+
 TEST_F(RecordQueries, MaskImageOwnsItsOwnDataAndOutlivesTheImage) {
   NewDocumentWithPage();
   const std::int32_t handle = InsertRgbImage();

@@ -1,4 +1,4 @@
-// Form field, barcode, signature and form action records.
+// Form field, choice value, barcode and signature records.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -186,9 +186,6 @@ OMBRclassDefinition TarvoniBarcodeZVKClass = FieldClass(
     "TarvoniBarcodeZVK", sizeof(BarcodeData), gBarcodeProperties, nullptr, 0, &ReleaseBarcode);
 OMBRclassDefinition TarvoniSigDictZVKClass = FieldClass(
     "TarvoniSigDictZVK", sizeof(SigDictData), gSigDictProperties, nullptr, 0, &ReleaseSigDict);
-OMBRclassDefinition TarvoniFieldExZVKClass = MakeClassDefinition("TarvoniFieldExZVK", 0);
-OMBRclassDefinition TarvoniResetFormActionZVKClass = MakeClassDefinition("TarvoniResetFormActionZVK", 0);
-OMBRclassDefinition TarvoniSubmitFormActionZVKClass = MakeClassDefinition("TarvoniSubmitFormActionZVK", 0);
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include "host/host_memory_blocks.h"
 #include "host/host_strings.h"
 
-OMBRclassDefinition TarvoniImageZVKClass = MakeClassDefinition("TarvoniImageZVK", 0);
 
 namespace {
 

@@ -172,6 +172,8 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t SetUseVisibleCoords(bool use) override;
   std::int32_t StrLenA(const char* text) override;
   std::int32_t StrLenW(const std::uint16_t* text) override;
+  std::uint32_t ConvColor(const double* components, std::int32_t count, std::int32_t sourceHandle,
+                          void* sourceSpace, std::int32_t destinationKind) override;
   void NoOperationVoid() override;
   std::int32_t BeginDoc(std::FILE* file) override;
   std::int32_t HaveOpenDoc() override;
@@ -740,6 +742,8 @@ class CPDF final : public IPDF, public IObjectWriter {
   double GetCapHeight() override;
   double GetDescent() override;
   std::int32_t GetFontCount() override;
+  std::int32_t GetFontEx(std::int32_t handle, TPDFFontObj* font) override;
+  std::int32_t GetFontInfoEx(std::int32_t handle, TPDFFontInfo* info) override;
   std::int32_t GetGlyphIndex(std::uint32_t index) override;
   std::int32_t GetIsFixedPitch() override;
   const std::uint32_t* GetMissingGlyphs(std::int32_t* count) override;

@@ -38,6 +38,18 @@ std::int32_t FillRecord(CPDF& pdf, const char* operation, CPDFImage* image, std:
   return 0;
 }
 
+// True when the object is one of the document's images. Callers hold image
+// objects across calls (a host record keeps its image to free its data
+// later); once the document is freed or replaced such a pointer is stale
+// and must not be followed.
+bool IsDocumentImage(CPDF& pdf, const void* imgObj) {
+  if (!pdf.HasDocument()) return false;
+  const CPDFImageList& images = pdf.Images();
+  for (std::int32_t i = 0; i < images.Count(); ++i)
+    if (images.At(i) == imgObj) return true;
+  return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------- image records
@@ -53,6 +65,7 @@ std::int32_t CPDF::GetImageObj(std::uint32_t handle, std::int32_t flags, TPDFIma
 std::int32_t CPDF::GetImageObjEx(void* imgObj, std::int32_t flags, TPDFImage* image) {
   const char* operation = "GetImageObjEx";
   if (!image || !imgObj) return SetError(EngineErr::kNullPointer, operation);
+  if (!IsDocumentImage(*this, imgObj)) return SetError(EngineErr::kInvalidHandle, operation);
   return FillRecord(*this, operation, static_cast<CPDFImage*>(imgObj), flags, image);
 }
 
@@ -65,6 +78,9 @@ std::int32_t CPDF::FreeImageObj(std::uint32_t handle) {
 
 std::int32_t CPDF::FreeImageObjEx(void* imgObj) {
   if (!imgObj) return SetError(EngineErr::kNullPointer, "FreeImageObjEx");
+  // An image the document no longer has took its decoded data with it:
+  // nothing is left to free, and the pointer is not followed.
+  if (!IsDocumentImage(*this, imgObj)) return 0;
   static_cast<CPDFImage*>(imgObj)->FreeDecoded();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_info_helpers.h"
 #include "tarvoni/api/engine_errors.h"
 #include "tarvoni/api/engine_version.h"
 #include "tarvoni/document/pdf_document.h"
@@ -27,6 +28,13 @@ std::int32_t CPDF::StrLenW(const std::uint16_t* text) {
   std::int32_t n = 0;
   while (text[n]) ++n;
   return n;
+}
+
+// The handle is not used: the colour space comes as an object, or the
+// components are device components.
+std::uint32_t CPDF::ConvColor(const double* components, std::int32_t count, std::int32_t /*sourceHandle*/,
+                              void* sourceSpace, std::int32_t destinationKind) {
+  return ConvertColorComponents(components, count, static_cast<IPDFColorSpace*>(sourceSpace), destinationKind);
 }
 
 std::int32_t CPDF::GetAllocBy() { return m_AllocBy; }

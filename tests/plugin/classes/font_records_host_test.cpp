@@ -315,7 +315,7 @@ TEST_F(FontInfoRecord, NewRecordIsEmptyReadOnlyAndBoundsItsWidths) {
   host.Unlock(info);
 }
 
-TEST_F(FontInfoRecord, CIDMetricRoundTripsAndEngineQueryReportsWhatItLacks) {
+TEST_F(FontInfoRecord, CIDMetricRoundTripsAndEngineFontIsReadBack) {
   Object* metric = host.NewInstance("TarvoniCIDMetricZVK");
   for (const char* name : {"Width", "x", "y"}) {
     ASSERT_TRUE(host.SetProperty(metric, name, -2.5));
@@ -323,15 +323,27 @@ TEST_F(FontInfoRecord, CIDMetricRoundTripsAndEngineQueryReportsWhatItLacks) {
   }
   host.Unlock(metric);
 
+  // The engine's font, read back through the host: filled, and nil for a
+  // handle without a font.
   ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
-  Object* info = host.Call<Object*>(doc, "GetFontInfoEx", std::int32_t(0));
-  auto raised = host.TakeException();
-  if (raised) {
-    EXPECT_EQ(info, nullptr);
-    EXPECT_EQ(raised->message, "Missing function GetFontInfoEx in tarvoni.");
-  } else if (info) {
-    host.Unlock(info);
-  }
+  ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+  const std::int32_t handle = host.Call<std::int32_t>(doc, "SetFont", Text("Helvetica"), 0, 12.0, false, 2);
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(host.Call<Object*>(doc, "GetFontInfoEx", handle + 1), nullptr);
+  EXPECT_FALSE(host.TakeException());
+  Object* info = host.Call<Object*>(doc, "GetFontInfoEx", handle);
+  EXPECT_FALSE(host.TakeException());
+  ASSERT_NE(info, nullptr);
+  simhost::String* baseFont = std::get<simhost::String*>(host.GetProperty(info, "BaseFont"));
+  EXPECT_EQ(host.Convert(baseFont, kUTF8), "Helvetica");
+  host.Unlock(baseFont);
+  EXPECT_EQ(host.GetProperty(info, "SpaceWidth"), Value(278.0));
+  EXPECT_EQ(host.GetProperty(info, "HorzWidthsCount"), Value(std::int64_t(256)));
+  EXPECT_EQ(host.Call<float>(info, "HorzWidths", std::uint32_t('A')), 667.0f);
+  EXPECT_FALSE(host.TakeException());
+  host.Unlock(info);
+  ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+  ReleaseTexts();
 }
 
 }  // namespace
@@ -394,14 +406,23 @@ TEST_F(FontRecord, FieldsRoundTripAndIndexesStayWithinTheCopies) {
   host.Unlock(font);
 
   ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
-  Object* engineFont = host.Call<Object*>(doc, "GetFontEx", std::int32_t(0));
-  auto raised = host.TakeException();
-  if (raised) {
-    EXPECT_EQ(engineFont, nullptr);
-    EXPECT_EQ(raised->message, "Missing function GetFontEx in tarvoni.");
-  } else if (engineFont) {
-    host.Unlock(engineFont);
-  }
+  ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+  const std::int32_t handle = host.Call<std::int32_t>(doc, "SetFont", Text("Helvetica"), 0, 12.0, false, 2);
+  ASSERT_GE(handle, 0);
+  Object* engineFont = host.Call<Object*>(doc, "GetFontEx", handle);
+  EXPECT_FALSE(host.TakeException());
+  ASSERT_NE(engineFont, nullptr);
+  simhost::String* baseFont = std::get<simhost::String*>(host.GetProperty(engineFont, "BaseFont"));
+  EXPECT_EQ(host.Convert(baseFont, kUTF8), "Helvetica");
+  host.Unlock(baseFont);
+  EXPECT_EQ(host.GetProperty(engineFont, "WidthsCount"), Value(std::int64_t(256)));
+  EXPECT_EQ(host.Call<float>(engineFont, "Widths", std::int32_t('A')), 667.0f);
+  EXPECT_EQ(host.GetProperty(engineFont, "Ascent"), Value(718.0));
+  host.Unlock(engineFont);
+  EXPECT_EQ(host.Call<Object*>(doc, "GetFontEx", handle + 1), nullptr);
+  EXPECT_FALSE(host.TakeException());
+  ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+  ReleaseTexts();
 }
 
 }  // namespace

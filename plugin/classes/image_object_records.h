@@ -1,0 +1,18 @@
+#pragma once
+// Image objects of a document read back for the host (TarvoniImageZVK).
+
+#include <cstdint>
+
+#include "host/host_types.h"
+#include "tarvoni/api/ipdf.h"
+#include "tarvoni/images/pdf_image.h"
+
+// A new TarvoniImageZVK that takes the record (allocated with PluginAlloc)
+// and holds the document object. The object frees the engine's decoded data
+// of its image when it ends. Nil (record freed) when the host makes no
+// object; nil for a null record.
+HostObject ImageRecordToHost(Tarvoni::TPDFImage* record, HostObject document, Tarvoni::IPDF* engine);
+
+// The main-class query: the image object of a handle as a new
+// TarvoniImageZVK; nil when the engine reports failure.
+HostObject GetImageObjectOf(HostObject document, Tarvoni::IPDF* engine, std::uint32_t handle, std::int32_t flags);

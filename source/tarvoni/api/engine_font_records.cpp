@@ -1,0 +1,304 @@
+// Font description records filled from the engine's fonts.
+#include "tarvoni/api/engine_font_records.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "foundation/drv_exception.h"
+#include "foundation/drv_string.h"
+#include "foundation/drv_utf8.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_caller_records.h"
+#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/pdf_encoding.h"
+#include "tarvoni/fonts/pdf_font_descriptor.h"
+#include "tarvoni/fonts/pdf_ifont.h"
+
+namespace Tarvoni {
+
+namespace {
+
+// A text field from an engine string: the form the string holds, the other
+// pointer null; both null for an empty string.
+template <class Narrow, class Wide>
+void SetText(const DOCDRV::CString& text, Narrow& narrow, Wide& wide) {
+  narrow = nullptr;
+  wide = nullptr;
+  if (text.IsEmpty()) return;
+  if (text.IsUnicode())
+    wide = text.Units();
+  else
+    narrow = text.Bytes();
+}
+
+// A name kept with its leading slash, without it; null when empty.
+const char* NameText(const std::string& name) {
+  if (name.empty()) return nullptr;
+  return name.c_str() + (name[0] == '/' ? 1 : 0);
+}
+
+const char* OrNull(const char* text) { return text && *text ? text : nullptr; }
+
+// The font program's bytes with its three segment lengths, each limited so
+// that the segments end inside the bytes (a segment starting past the end
+// becomes 0).
+struct TProgram {
+  const std::uint8_t* Bytes = nullptr;
+  std::uint32_t Size = 0;
+  std::uint32_t Length[3] = {};
+};
+
+TProgram ProgramOf(const DRV_FONT::IFont& font) {
+  TProgram p;
+  p.Bytes = font.GetFontBuffer(p.Size);
+  if (!p.Bytes) p.Size = 0;
+  const CPDFFontDescriptor* descriptor = font.GetFontDescriptor();
+  const CPDFFontFile* file = descriptor ? descriptor->FontFile : nullptr;
+  if (!file) {
+    p.Length[0] = p.Size;
+    return p;
+  }
+  const std::int32_t stored[3] = {file->Length1, file->Length2, file->Length3};
+  std::uint32_t start = 0;
+  for (int i = 0; i < 3; ++i) {
+    const std::uint32_t wanted = stored[i] > 0 ? static_cast<std::uint32_t>(stored[i]) : 0u;
+    p.Length[i] = start >= p.Size ? 0u : std::min(wanted, p.Size - start);
+    start += p.Length[i];
+  }
+  return p;
+}
+
+// The 256 advances by code of a single-byte font. A font builds the table
+// on first need; it keeps it, so the record's pointer stays valid.
+bool HasByteWidths(DRV_FONT::IFont& font) {
+  if (font.IsCIDFont()) return false;
+  if (!font.GetWidths() && font.InitSpaceWidth() < 0) return false;
+  return font.GetWidths() && font.GetWidthCount() >= 256;
+}
+
+void FillFontInfoFields(DRV_FONT::IFont& font, TPDFFontInfo& r) {
+  if (CPDFEncoding* encoding = font.GetEncoding()) {
+    r.BaseEncoding = encoding->BaseEncoding;
+    r.HaveEncoding = 1;
+  }
+  r.BaseFont = OrNull(font.GetBaseFontName());
+  r.FontName = OrNull(font.GetDescriptorFontName());
+  r.FontType = font.GetFontType();
+  r.FirstChar = static_cast<std::uint16_t>(font.GetFirstChar());
+  r.LastChar = static_cast<std::uint16_t>(font.GetLastChar());
+  r.Imported = font.IsImported() ? 1 : 0;
+  r.FontFileType = font.GetFontFileSubtype();
+  r.WMode = font.GetWritingMode();
+
+  const TProgram program = ProgramOf(font);
+  r.FontBuffer = program.Bytes;
+  r.FontBufSize = program.Size;
+  r.Length1 = program.Length[0];
+  r.Length2 = program.Length[1];
+  r.Length3 = program.Length[2];
+  if (const DOCDRV::CString* path = font.GetFontFilePath()) SetText(*path, r.FontFilePathA, r.FontFilePathW);
+
+  if (const CPDFFontDescriptor* d = font.GetFontDescriptor()) {
+    r.Ascent = d->Ascent;
+    r.AvgWidth = d->AvgWidth;
+    r.CapHeight = d->CapHeight;
+    r.Descent = d->Descent;
+    r.Flags = static_cast<std::int32_t>(d->Flags);
+    std::copy(d->FontBBox, d->FontBBox + 4, r.FontBBox);
+    r.FontWeight = d->FontWeight;
+    r.ItalicAngle = d->ItalicAngle;
+    r.Leading = d->Leading;
+    r.MaxWidth = d->MaxWidth;
+    r.MisWidth = d->MissingWidth;
+    r.StemH = d->StemH;
+    r.StemV = d->StemV;
+    r.XHeight = d->XHeight;
+    if (!d->CharSet.IsEmpty()) {
+      r.CharSet = d->CharSet.Bytes();
+      r.CharSetSize = d->CharSet.Length() & 0x0FFFFFFFu;
+    }
+    SetText(d->FontFamily, r.FontFamilyA, r.FontFamilyW);
+    r.FontStretch = NameText(d->FontStretch);
+    r.Lang = NameText(d->Lang);
+    if (d->Panose.Length() >= 12) r.Panose = reinterpret_cast<const std::uint8_t*>(d->Panose.Bytes());
+  } else {
+    // The font's built-in metrics, in font units.
+    const DRV_FONT::TFontObjMetrics& m = font.GetMetrics();
+    r.Ascent = m.Ascent;
+    r.CapHeight = m.CapHeight;
+    r.Descent = m.Descent;
+    r.MisWidth = m.MissingWidth;
+    r.ItalicAngle = m.ItalicAngle;
+    r.XHeight = m.XHeight;
+    for (int i = 0; i < 4; ++i) r.FontBBox[i] = m.FontBBox[i];
+    r.Flags = static_cast<std::int32_t>(font.GetDescriptorFlags());
+    r.PostScriptNameA = OrNull(font.GetPostScriptName());
+    SetText(font.Name(), r.FontFamilyA, r.FontFamilyW);
+  }
+  if (!font.IsCIDFont()) {
+    r.Encoding = font.GetCodeToUnicode();
+    if (HasByteWidths(font)) {
+      r.HorzWidths = font.GetWidths();
+      r.HorzWidthsCount = 256;
+    }
+  }
+  r.SpaceWidth = static_cast<float>(font.GetSpaceWidth(1000.0));
+}
+
+void FillFontObjFields(DRV_FONT::IFont& font, TPDFFontObj& r) {
+  r.BaseFont = OrNull(font.GetBaseFontName());
+  r.FontName = OrNull(font.GetDescriptorFontName());
+  r.FontType = font.GetFontType();
+  r.FirstChar = static_cast<std::uint16_t>(font.GetFirstChar());
+  r.LastChar = static_cast<std::uint16_t>(font.GetLastChar());
+  r.Encoding = font.IsCIDFont() ? nullptr : font.GetCodeToUnicode();
+  if (const CPDFFontDescriptor* d = font.GetFontDescriptor()) {
+    r.Ascent = d->Ascent;
+    r.CapHeight = d->CapHeight;
+    r.XHeight = d->XHeight;
+    r.Descent = d->Descent;
+    r.Flags = static_cast<std::int32_t>(d->Flags);
+    r.ItalicAngle = d->ItalicAngle;
+    r.DefWidth = d->MissingWidth;
+    if (!d->FontFamily.IsEmpty()) {
+      r.FontFamily = d->FontFamily.Data();
+      r.FontFamilyUni = d->FontFamily.IsUnicode() ? 1 : 0;
+    }
+  } else {
+    const DRV_FONT::TFontObjMetrics& m = font.GetMetrics();
+    r.Ascent = m.Ascent;
+    r.CapHeight = m.CapHeight;
+    r.XHeight = m.XHeight;
+    r.Descent = m.Descent;
+    r.Flags = static_cast<std::int32_t>(font.GetDescriptorFlags());
+    r.ItalicAngle = m.ItalicAngle;
+    r.DefWidth = m.MissingWidth;
+    // The flag says which form the family name has, so that an 8-bit name
+    // is never read as UTF-16.
+    if (!font.Name().IsEmpty()) {
+      r.FontFamily = font.Name().Data();
+      r.FontFamilyUni = font.Name().IsUnicode() ? 1 : 0;
+    }
+  }
+  const TProgram program = ProgramOf(font);
+  r.FontFile = program.Bytes;
+  r.Length1 = static_cast<std::int32_t>(program.Length[0]);
+  r.Length2 = static_cast<std::int32_t>(program.Length[1]);
+  r.Length3 = static_cast<std::int32_t>(program.Length[2]);
+  r.FontFileType = font.GetFontFileSubtype();
+  if (font.GetFontType() == DRV_FONT::ftType0) {
+    r.Widths = font.GetWidths();
+    r.WidthsCount = r.Widths ? font.GetWidthCount() : 0;
+  } else if (HasByteWidths(font)) {
+    r.Widths = font.GetWidths();
+    r.WidthsCount = 256;
+  }
+  r.SpaceWidth = static_cast<float>(font.GetSpaceWidth(1000.0));
+}
+
+template <class Fill>
+std::int32_t Guarded(Fill fill) {
+  try {
+    fill();
+    return 0;
+  } catch (const DOCDRV::CDrvException&) {
+    return -1;
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+}  // namespace
+
+std::int32_t FillFontInfo(DRV_FONT::IFont& font, TPDFFontInfo& record) {
+  const std::uint32_t size = record.StructSize;
+  record = TPDFFontInfo{};
+  record.StructSize = size;
+  return Guarded([&] { FillFontInfoFields(font, record); });
+}
+
+std::int32_t FillFontObj(DRV_FONT::IFont& font, TPDFFontObj& record) {
+  record = TPDFFontObj{};
+  return Guarded([&] { FillFontObjFields(font, record); });
+}
+
+std::int32_t GetFontInfo(const void* font, TPDFFontInfo* record) {
+  if (!font || !record || record->StructSize < sizeof(TPDFFontInfo)) return 0;
+  auto* f = static_cast<DRV_FONT::IFont*>(const_cast<void*>(font));
+  return FillFontInfo(*f, *record) == 0 ? 1 : 0;
+}
+
+std::int32_t GetFontObj(const void* font, TPDFFontObj* record) {
+  if (!font || !record) return 0;
+  auto* f = static_cast<DRV_FONT::IFont*>(const_cast<void*>(font));
+  return FillFontObj(*f, *record) == 0 ? 1 : 0;
+}
+
+std::int32_t TranslateString2(const void* font, const std::uint8_t* text, std::uint32_t length,
+                              std::uint16_t* buffer, std::uint32_t capacity) {
+  if (!font || !text || !buffer) return 0;
+  auto* f = static_cast<DRV_FONT::IFont*>(const_cast<void*>(font));
+  // The conversion reads one byte per code through the font's code table:
+  // fonts with two-byte codes or without a table cannot answer.
+  if (f->IsCIDFont() || !f->GetCodeToUnicode()) return 0;
+  std::vector<std::uint16_t> unicode;
+  double width = 0;
+  bool complete = false;
+  try {
+    if (f->MeasureText(text, length, width, unicode, complete, 0.0, 0.0, 100.0) < 0) return 0;
+  } catch (const DOCDRV::CDrvException&) {
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  const std::size_t n = std::min<std::size_t>(unicode.size(), capacity);
+  std::copy(unicode.begin(), unicode.begin() + static_cast<std::ptrdiff_t>(n), buffer);
+  return static_cast<std::int32_t>(unicode.size());
+}
+
+std::int32_t BuildFamilyNameAndStyle(const void* font, char* name, std::uint32_t* style) {
+  if (!font || !name || !style) return 0;
+  const auto* f = static_cast<const DRV_FONT::IFont*>(font);
+  name[0] = 0;
+  if (const CPDFFontDescriptor* d = f->GetFontDescriptor()) {
+    const char* fontName = f->GetDescriptorFontName();
+    if (!fontName) return 0;
+    std::uint32_t parsed = 0;
+    const bool split = d->ParseFontName(fontName, static_cast<std::uint32_t>(std::strlen(fontName)), name, parsed);
+    *style = parsed;
+    return split ? 1 : 0;
+  }
+  const DOCDRV::CString& family = f->Name();
+  std::uint32_t n = 0;
+  if (family.IsUnicode()) {
+    n = DOCDRV::UTF16ToUTF8Limited(family.Units(), reinterpret_cast<std::uint8_t*>(name), kFamilyNameBytes);
+  } else if (!family.IsEmpty()) {
+    n = std::min(family.Length(), kFamilyNameBytes);
+    std::memcpy(name, family.Bytes(), n);
+  }
+  name[n] = 0;
+  *style = f->GetStyle();
+  return 0;
+}
+
+// ------------------------------------------------------- engine operations
+
+std::int32_t CPDF::GetFontEx(std::int32_t handle, TPDFFontObj* font) {
+  const char* operation = "GetFontEx";
+  if (!font) return SetError(EngineErr::kNullPointer, operation);
+  DRV_FONT::IFont* f = m_FontManager.FontAt(handle);
+  if (!f) return SetError(EngineErr::kInvalidHandle, operation);
+  return FillFontObj(*f, *font) < 0 ? SetError(EngineErr::kUnknown, operation) : 0;
+}
+
+std::int32_t CPDF::GetFontInfoEx(std::int32_t handle, TPDFFontInfo* info) {
+  const char* operation = "GetFontInfoEx";
+  if (!info) return SetError(EngineErr::kNullPointer, operation);
+  if (info->StructSize < sizeof(TPDFFontInfo)) return SetError(kErrStructSize, operation);
+  DRV_FONT::IFont* f = m_FontManager.FontAt(handle);
+  if (!f) return SetError(EngineErr::kInvalidHandle, operation);
+  return FillFontInfo(*f, *info) < 0 ? SetError(EngineErr::kUnknown, operation) : 0;
+}
+
+}  // namespace Tarvoni

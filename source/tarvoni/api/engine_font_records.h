@@ -1,0 +1,43 @@
+#pragma once
+// Font description records for callers, and raw text of a font turned into
+// Unicode. Every pointer a record receives points into the font and stays
+// valid until the font or the document changes.
+
+#include <cstdint>
+
+#include "tarvoni/fonts/pdf_font_records.h"
+
+namespace DRV_FONT {
+class IFont;
+}
+
+namespace Tarvoni {
+
+// Fills the record, keeping its size word: 0; -1 when the font throws while
+// it answers (the record then holds what was filled). The caller has checked
+// the record's size.
+std::int32_t FillFontInfo(DRV_FONT::IFont& font, TPDFFontInfo& record);
+// Fills the record (it has no size word): 0, or -1 as above.
+std::int32_t FillFontObj(DRV_FONT::IFont& font, TPDFFontObj& record);
+
+// Flat entries on a font object (a null argument gives 0).
+// 1 when filled; 0 for a record smaller than TPDFFontInfo or a failing font.
+std::int32_t GetFontInfo(const void* font, TPDFFontInfo* record);
+std::int32_t GetFontObj(const void* font, TPDFFontObj* record);
+// Converts `length` bytes of the font's raw text (codes as a content stream
+// holds them) to UTF-16: the number of units the text converts to, of which
+// at most `capacity` are stored; 0 on failure.
+std::int32_t TranslateString2(const void* font, const std::uint8_t* text, std::uint32_t length,
+                              std::uint16_t* buffer, std::uint32_t capacity);
+
+// Longest family name BuildFamilyNameAndStyle stores, without terminator;
+// the buffer must hold kFamilyNameBytes + 1 bytes.
+constexpr std::uint32_t kFamilyNameBytes = 127;
+// The family name (8-bit; UTF-8 for a UTF-16 name) and style word of a
+// font. A font with a descriptor parses its font name: 1 when style words
+// were split off, else 0. A font without one copies its family name (an
+// empty text when it has none), stores its style and gives 0. 0 for null
+// arguments, with nothing stored.
+std::int32_t BuildFamilyNameAndStyle(const void* font, char* name, std::uint32_t* style);
+
+}  // namespace Tarvoni

@@ -1,0 +1,169 @@
+// Font description records filled from the engine's fonts, and raw text of
+// a font turned into Unicode.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/api/engine_font_records.h"
+#include "tarvoni/api/pdf_caller_records.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/fonts/pdf_ifont.h"
+
+namespace {
+
+using namespace Tarvoni;
+constexpr std::int32_t cp1252 = 2;
+
+class FontRecords : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+    font = pdf.SetFontA("Helvetica", 0, 12, false, cp1252);
+    ASSERT_GE(font, 0);
+  }
+  void TearDown() override { pdf.EndPage(); }
+  CPDF pdf;
+  std::int32_t font = -1;
+};
+
+TEST_F(FontRecords, FontObjectRecordDescribesAStandardFont) {
+  TPDFFontObj r;
+  std::memset(static_cast<void*>(&r), 0x5A, sizeof(r));
+  ASSERT_EQ(GetFontEx(&pdf, font, &r), 1);
+  EXPECT_STREQ(r.BaseFont, "Helvetica");
+  EXPECT_EQ(r.FontType, DRV_FONT::ftType1);
+  EXPECT_EQ(r.Ascent, 718);
+  EXPECT_EQ(r.Descent, -207);
+  EXPECT_EQ(r.CapHeight, 718);
+  EXPECT_EQ(r.SpaceWidth, 278);
+  ASSERT_NE(r.Widths, nullptr);
+  ASSERT_EQ(r.WidthsCount, 256);
+  EXPECT_EQ(r.Widths['A'], 667);
+  ASSERT_NE(r.Encoding, nullptr);
+  EXPECT_EQ(r.Encoding['A'], u'A');
+  EXPECT_EQ(r.Encoding[0x80], 0x20AC);  // the euro sign of code page 1252
+  EXPECT_EQ(r.FontFile, nullptr);       // a standard font has no program
+  EXPECT_EQ(r.Length1, 0);
+  EXPECT_EQ(r.FontFileType, DRV_FONT::ffsNoSubtype);
+}
+
+TEST_F(FontRecords, FontInformationRecordDescribesAStandardFont) {
+  TPDFFontInfo r;
+  std::memset(static_cast<void*>(&r), 0x5A, sizeof(r));
+  r.StructSize = sizeof(r);
+  ASSERT_EQ(GetFontInfoEx(&pdf, font, &r), 1);
+  EXPECT_EQ(r.StructSize, sizeof(r));
+  EXPECT_STREQ(r.BaseFont, "Helvetica");
+  EXPECT_STREQ(r.PostScriptNameA, "Helvetica");
+  EXPECT_EQ(r.PostScriptNameW, nullptr);
+  EXPECT_EQ(r.FontType, DRV_FONT::ftType1);
+  EXPECT_EQ(r.Ascent, 718);
+  EXPECT_EQ(r.SpaceWidth, 278);
+  EXPECT_EQ(r.HorzWidthsCount, 256u);
+  ASSERT_NE(r.HorzWidths, nullptr);
+  EXPECT_EQ(r.HorzWidths['A'], 667);
+  ASSERT_NE(r.Encoding, nullptr);
+  EXPECT_EQ(r.Encoding['z'], u'z');
+  EXPECT_EQ(r.Imported, 0);
+  EXPECT_EQ(r.CIDOrdering, nullptr);  // cleared, not left from before
+  EXPECT_EQ(r.ToUnicode, nullptr);
+  EXPECT_EQ(r.VertWidthsCount, 0u);
+}
+
+TEST_F(FontRecords, RecordsThatCannotBeFilledAreRefused) {
+  const struct {
+    const char* name;
+    std::int32_t handle;
+    std::uint32_t size;
+    std::int32_t error;
+  } cases[] = {
+      {"record one word short", 0, sizeof(TPDFFontInfo) - 4, kErrStructSize},
+      {"size zero", 0, 0, kErrStructSize},
+      {"handle past the fonts", 5, sizeof(TPDFFontInfo), EngineErr::kInvalidHandle},
+      {"negative handle", -1, sizeof(TPDFFontInfo), EngineErr::kInvalidHandle},
+  };
+  for (const auto& c : cases) {
+    TPDFFontInfo r;
+    std::memset(static_cast<void*>(&r), 0x5A, sizeof(r));
+    r.StructSize = c.size;
+    const TPDFFontInfo before = r;
+    EXPECT_EQ(GetFontInfoEx(&pdf, c.handle, &r), 0) << c.name;
+    EXPECT_EQ(pdf.LastError(), c.error) << c.name;
+    EXPECT_EQ(std::memcmp(&before, &r, sizeof(r)), 0) << c.name << ": record changed";
+  }
+  TPDFFontObj obj{};
+  EXPECT_EQ(GetFontEx(&pdf, 7, &obj), 0);
+  EXPECT_EQ(GetFontEx(&pdf, font, nullptr), 0);
+  EXPECT_EQ(GetFontInfoEx(&pdf, font, nullptr), 0);
+}
+
+TEST_F(FontRecords, FlatEntriesOnAFontObject) {
+  DRV_FONT::IFont* f = pdf.FontManager().FontAt(font);
+  ASSERT_NE(f, nullptr);
+  TPDFFontInfo info{};
+  info.StructSize = sizeof(info) - 4;
+  EXPECT_EQ(GetFontInfo(f, &info), 0);
+  EXPECT_EQ(info.BaseFont, nullptr);  // untouched
+  info.StructSize = sizeof(info);
+  EXPECT_EQ(GetFontInfo(f, &info), 1);
+  EXPECT_STREQ(info.BaseFont, "Helvetica");
+  EXPECT_EQ(GetFontInfo(nullptr, &info), 0);
+  TPDFFontObj obj{};
+  EXPECT_EQ(GetFontObj(f, &obj), 1);
+  EXPECT_EQ(obj.WidthsCount, 256);
+  EXPECT_EQ(GetFontObj(f, nullptr), 0);
+}
+
+TEST_F(FontRecords, RawTextBecomesUnicode) {
+  DRV_FONT::IFont* f = pdf.FontManager().FontAt(font);
+  const std::uint8_t raw[] = {'H', 'i', 0x80, ' ', 0xE9};
+  const struct {
+    std::uint32_t capacity;
+    std::int32_t result;
+    std::u16string stored;
+  } cases[] = {
+      {16, 5, u"Hi\u20AC \u00E9"},
+      {5, 5, u"Hi\u20AC \u00E9"},
+      {2, 5, u"Hi"},  // the full length is reported, only what fits is stored
+      {0, 5, u""},
+  };
+  for (const auto& c : cases) {
+    std::uint16_t buffer[16] = {};
+    EXPECT_EQ(TranslateString2(f, raw, sizeof(raw), buffer, c.capacity), c.result) << c.capacity;
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buffer)), c.stored) << c.capacity;
+  }
+  std::uint16_t buffer[4] = {};
+  EXPECT_EQ(TranslateString2(nullptr, raw, 2, buffer, 4), 0);
+  EXPECT_EQ(TranslateString2(f, nullptr, 2, buffer, 4), 0);
+  EXPECT_EQ(TranslateString2(f, raw, 2, nullptr, 4), 0);
+}
+
+TEST_F(FontRecords, FamilyNameAndStyleOfAFontWithoutDescriptor) {
+  const std::int32_t bold = pdf.SetFontA("Times", 2, 12, false, cp1252);
+  ASSERT_GE(bold, 0);
+  const struct {
+    std::int32_t handle;
+    const char* family;
+  } cases[] = {{font, "Helvetica"}, {bold, "Times"}};
+  for (const auto& c : cases) {
+    const DRV_FONT::IFont* f = pdf.FontManager().FontAt(c.handle);
+    ASSERT_NE(f, nullptr);
+    char name[kFamilyNameBytes + 1];
+    std::memset(name, 'x', sizeof(name));
+    std::uint32_t style = 0xDEAD;
+    EXPECT_EQ(BuildFamilyNameAndStyle(f, name, &style), 0);
+    EXPECT_EQ(std::string(name), std::string(f->Name().Bytes())) << c.family;
+    EXPECT_NE(std::string(name).find(c.family), std::string::npos) << name;
+    EXPECT_EQ(style, f->GetStyle()) << c.family;
+  }
+  char name[kFamilyNameBytes + 1];
+  std::uint32_t style = 0;
+  EXPECT_EQ(BuildFamilyNameAndStyle(nullptr, name, &style), 0);
+  EXPECT_EQ(BuildFamilyNameAndStyle(pdf.FontManager().FontAt(font), nullptr, &style), 0);
+}
+
+}  // namespace

@@ -228,6 +228,25 @@ TEST_F(Layers, DisplayTreeIsWrittenInOrder) {
   EXPECT_NE(file.find(ocgs), std::string::npos) << ocgs;
 }
 
+// Layers still open when the page ends are closed with it, so that the
+// content stays balanced.
+TEST_F(Layers, LayersLeftOpenAreClosedWithThePage) {
+  Begin("layers_left_open.pdf");
+  ASSERT_EQ(pdf.CreateOCGA("Outer", true, true, 0), 0);
+  ASSERT_EQ(pdf.CreateOCGA("Inner", true, true, 0), 1);
+  ASSERT_EQ(pdf.BeginLayer(0), 0);
+  ASSERT_EQ(pdf.BeginLayer(1), 0);
+  ASSERT_EQ(pdf.Rectangle(50, 50, 10, 10, fmFill), 0);
+  Close();
+  const std::string qdf = Qdf(path);
+  const std::string content = qdf.substr(qdf.find("%% Contents for page 1"));
+  std::size_t bdc = 0, emc = 0;
+  for (std::size_t at = content.find(" BDC\n"); at != std::string::npos; at = content.find(" BDC\n", at + 1)) ++bdc;
+  for (std::size_t at = content.find("EMC\n"); at != std::string::npos; at = content.find("EMC\n", at + 1)) ++emc;
+  EXPECT_EQ(bdc, 2u);
+  EXPECT_EQ(emc, 2u);
+}
+
 struct ErrorCase {
   const char* what;
   std::uint32_t expected;

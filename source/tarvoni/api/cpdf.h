@@ -52,6 +52,8 @@ class CPDFPage;
 class CPDFTemplate;
 class CPDFImage;
 class CPDFImageList;
+class CPDFOCGroup;
+class CPDFOCProperties;
 struct TMetafileBitmap;
 struct TPDFDate;
 struct TPDFExtGState;
@@ -854,6 +856,52 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t CreateImageOutput(const char* path, std::int32_t format);
 
   std::unique_ptr<CImageOutput> m_ImageOutput;  // the image file being written, or null
+
+  // =====================================================================
+  // Layers: optional-content groups and membership dictionaries, layer
+  // content on the open page, the layer tree, states, locks, content usage
+  // and application events (cpdf_layers.cpp).
+  // =====================================================================
+ public:
+  std::int32_t AddObjectToLayer(std::uint32_t ocHandle, std::int32_t objType, std::int32_t handle) override;
+  std::int32_t BeginLayer(std::uint32_t ocHandle) override;
+  std::int32_t CreateOCGA(const char* name, bool displayInUI, bool visible, std::int32_t intent) override;
+  std::int32_t CreateOCGW(const std::uint16_t* name, bool displayInUI, bool visible, std::int32_t intent) override;
+  std::int32_t CreateOCMD(std::int32_t visibility, const std::uint32_t* ocgs, std::uint32_t count) override;
+  std::int32_t EndLayer() override;
+  IPDFOCGroupNode* AddLayerToDisplTreeA(IPDFOCGroupNode* parent, std::int32_t layer, const char* title) override;
+  IPDFOCGroupNode* AddLayerToDisplTreeW(IPDFOCGroupNode* parent, std::int32_t layer,
+                                        const std::uint16_t* title) override;
+  std::int32_t LockLayer(std::uint32_t layer) override;
+  std::int32_t UnLockLayer(std::uint32_t layer) override;
+  std::int32_t AddOCGToAppEvent(std::uint32_t handle, std::int32_t events, std::int32_t categories) override;
+  std::int32_t DeleteOCGFromAppEvent(std::uint32_t handle, std::int32_t events, std::int32_t categories,
+                                     bool delCategoryOnly) override;
+  std::int32_t GetOCG(std::uint32_t handle, TPDFOCG* ocg) override;
+  std::int32_t GetOCGContUsage(std::uint32_t handle, TPDFOCGContUsage* value) override;
+  std::int32_t GetOCGCount() override;
+  std::int32_t GetOCGUsageUserName(std::uint32_t handle, std::uint32_t index, const char** nameA,
+                                   const std::uint16_t** nameW) override;
+  std::int32_t SetOCGContUsage(std::uint32_t handle, const TPDFOCGContUsage* value) override;
+  std::int32_t SetOCGState(std::uint32_t handle, bool on, bool saveState) override;
+  std::int32_t ApplyAppEvent(std::int32_t event, bool saveResult) override;
+  std::int32_t DeleteAppEvents(bool applyEvent, std::int32_t event) override;
+
+  // The document's optional content (the document is made on first use).
+  CPDFOCProperties& Layers();
+
+ private:
+  CPDFOCGroup* FindOCG(std::uint32_t handle);
+  // A group, or a membership dictionary for a handle with bit 0x10000000.
+  DOCDRV::CBaseResource* FindLayer(std::uint32_t handle);
+  // Text of a layer: 8-bit (UTF-8 with the graphics-state flag) or UTF-16.
+  void StoreLayerText(DOCDRV::CString& target, const char* text8, const std::uint16_t* text16);
+  std::int32_t CreateOCG(const char* name8, const std::uint16_t* name16, bool displayInUI, bool visible,
+                         std::int32_t intent);
+  IPDFOCGroupNode* AddLayerToDisplTree(IPDFOCGroupNode* parent, std::int32_t layer, const char* title8,
+                                       const std::uint16_t* title16);
+  template <class F>
+  std::int32_t LayerCall(const char* operation, F&& step);
 
   // =====================================================================
   // Metafile bitmaps: the image objects the metafile converter draws.

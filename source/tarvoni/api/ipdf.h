@@ -6,6 +6,7 @@
 #include "tarvoni/api/pdf_callbacks.h"
 #include "tarvoni/fonts/pdf_font_records.h"
 #include "tarvoni/api/pdf_operation_types.h"
+#include "tarvoni/api/pdf_layer_types.h"
 
 namespace Tarvoni {
 

@@ -5,6 +5,9 @@
 
 namespace Tarvoni {
 
+// A node of the layer tree a viewer shows; the document owns it.
+class IPDFOCGroupNode;
+
 // One layer as the layer query fills it; the names stay owned by the
 // document. Exactly one of the two names is set.
 struct TPDFOCG {

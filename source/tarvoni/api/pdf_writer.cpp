@@ -261,6 +261,22 @@ void CPDF::WriteObject(DOCDRV::CStream& out, DOCDRV::CBaseObject* object) {
       case 104:
         WriteStreamObject(static_cast<DOCDRV::CStreamObj*>(object));
         return;
+      // Optional content: groups, membership dictionaries, configurations
+      // and usage-application dictionaries referred to from elsewhere.
+      case 63:
+        static_cast<CPDFOCAppUsage*>(object)->WriteObject(*this, out);
+        return;
+      case 64: {
+        auto* config = static_cast<CPDFOCConfig*>(object);
+        config->WriteObject(*this, out, config == Doc().OptionalContent.DefaultConfig());
+        return;
+      }
+      case 66:
+        static_cast<CPDFOCGroup*>(object)->WriteObject(*this, out);
+        return;
+      case 68:
+        static_cast<CPDFOCMD*>(object)->WriteObject(*this, out);
+        return;
       case 81:
       case 113:
       case 114: {

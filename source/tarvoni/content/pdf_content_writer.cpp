@@ -126,6 +126,7 @@ void CContentWriter::Attach(DOCDRV::CStream* out, CPDFResources* resources) {
   m_NoColors = false;
   m_Segments = 0;
   m_LastError = 0;
+  m_LayerCount = 0;
 }
 
 void CContentWriter::Finish() {
@@ -144,7 +145,10 @@ void CContentWriter::Finish() {
       else Write("EMC\n", 4);
       m_TxOpen = false;
     }
+    // A layer left open would leave the content unbalanced.
+    for (; m_LayerCount > 0; --m_LayerCount) Write("EMC\n", 4);
   }
+  m_LayerCount = 0;
   // The state comes back to what it was before the outermost open save.
   if (!m_Saved.empty()) m_State = std::move(m_Saved.front().Requested);
   m_Saved.clear();
@@ -163,6 +167,7 @@ void CContentWriter::Abandon() noexcept {
   m_BaseQCount = 0;
   m_Clip.clear();
   m_ClipPaintPending = m_TxOpen = m_NoColors = false;
+  m_LayerCount = 0;
   DiscardPath();
   m_HasPoint = m_NewFigure = m_IsRect = false;
 }

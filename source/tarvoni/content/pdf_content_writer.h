@@ -133,6 +133,13 @@ class CContentWriter {
   // fill colour, which is written first.
   void DrawXObject(const double* matrix, const char* name, bool stencil);
 
+  // Optional content: "/OC<name> BDC" for a group or membership
+  // dictionary (listed in the resources first) and the "EMC" that ends it;
+  // EndLayer without an open layer throws "No open layer in memory!".
+  void BeginLayer(DOCDRV::CBaseResource* layer);
+  void EndLayer();
+  std::int32_t LayerCount() const noexcept { return m_LayerCount; }
+
   void SaveGraphicState();
   // False when no save level is open (nothing changes then). The page
   // coordinate mode comes back from the saved state only with restorePageCoords.
@@ -225,6 +232,7 @@ class CContentWriter {
   bool m_NoGrayShortcut = false;
   std::int32_t m_Segments = 0;
   std::int32_t m_LastError = 0;
+  std::int32_t m_LayerCount = 0;  // open optional-content sequences
   TTextCloser m_TextCloser = nullptr;
   void* m_TextCloserData = nullptr;
 };

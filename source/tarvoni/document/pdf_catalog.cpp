@@ -4,6 +4,7 @@
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/document/pdf_object_writer.h"
+#include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/document/pdf_output.h"
 #include "foundation/drv_compr_stream.h"
 
@@ -148,6 +149,10 @@ std::int32_t CPDFCatalog::AssignObjNumbers(std::int32_t next, bool mark, bool nu
   next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
   for (DOCDRV::CBaseObject* object : {m_Extensions, m_PieceInfo, m_Requirements, m_SpiderInfo})
     if (object) next = object->NumberExtraKeys(next, mark, numberPass);
+  if (m_OCProperties) {
+    m_OCProperties->PrepareWrite();
+    next = m_OCProperties->AssignObjNumbers(next, mark, numberPass);
+  }
   return next;
 }
 
@@ -171,6 +176,8 @@ void CPDFCatalog::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
     if (xmp->IsUsed() && xmp->GetObjNum() > 0) PutF(out, "/Metadata %R", xmp->GetObjNum(), 0);
   }
   if (m_NeedsRendering) Put(out, "/NeedsRendering true");
+  const bool layers = m_OCProperties && m_OCProperties->AnyGroupToWrite();
+  if (layers) m_OCProperties->WriteDict(pdf, out, number);
   pdf.WriteOutputIntentsKey(out);
   static const char* const kLayouts[] = {"/PageLayout/SinglePage",   "/PageLayout/OneColumn",
                                          "/PageLayout/TwoColumnLeft", "/PageLayout/TwoColumnRight",
@@ -191,6 +198,7 @@ void CPDFCatalog::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
   pdf.WriteReferencedObjects(out, this);
   for (DOCDRV::CBaseObject* object : {m_Extensions, m_PieceInfo, m_Requirements, m_SpiderInfo})
     if (object) pdf.WriteReferencedObjects(out, object);
+  if (layers) m_OCProperties->WriteObjects(pdf, out);
 }
 
 } // namespace Tarvoni

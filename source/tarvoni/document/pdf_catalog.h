@@ -10,6 +10,7 @@
 namespace Tarvoni {
 
 class IObjectWriter;
+class CPDFOCProperties;
 
 // Viewer preference flags (host constants vp*).
 enum TViewerPreference : std::uint32_t {
@@ -100,6 +101,10 @@ class CPDFCatalog : public DOCDRV::CBaseObject {
   void SetRequirements(DOCDRV::CBaseObject* object) noexcept { m_Requirements = object; }
   void SetSpiderInfo(DOCDRV::CBaseObject* object) noexcept { m_SpiderInfo = object; }
 
+  // The document's optional content, written as /OCProperties when a
+  // group is in use.
+  void SetOptionalContent(CPDFOCProperties* properties) noexcept { m_OCProperties = properties; }
+
   void SetPagesNumber(std::int32_t number) noexcept { m_PagesNumber = number; }
   std::int32_t PagesNumber() const noexcept { return m_PagesNumber; }
 
@@ -122,6 +127,7 @@ class CPDFCatalog : public DOCDRV::CBaseObject {
   DOCDRV::CBaseObject* m_PieceInfo = nullptr;
   DOCDRV::CBaseObject* m_Requirements = nullptr;
   DOCDRV::CBaseObject* m_SpiderInfo = nullptr;
+  CPDFOCProperties* m_OCProperties = nullptr;
 };
 
 } // namespace Tarvoni

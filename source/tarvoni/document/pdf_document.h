@@ -20,6 +20,7 @@
 #include "tarvoni/security/pdf_encrypt.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
 #include "tarvoni/document/pdf_key_node.h"
+#include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/document/pdf_output_intent.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/document/pdf_version.h"
@@ -44,7 +45,7 @@ enum TCompressionLevel : std::int32_t { clNone = 0, clDefault = 1, clFastest = 2
 // the file writer reads. Everything here lives until the document is freed.
 class CPDFDocument {
  public:
-  CPDFDocument() = default;
+  CPDFDocument() { Catalog.SetOptionalContent(&OptionalContent); }
   CPDFDocument(const CPDFDocument&) = delete;
   CPDFDocument& operator=(const CPDFDocument&) = delete;
   ~CPDFDocument();
@@ -74,6 +75,7 @@ class CPDFDocument {
   // Font encodings: the standard fonts' shared encoding and imported ones.
   DOCDRV::CTList<CPDFEncoding> Encodings;
   std::unique_ptr<CPDFImageList, CPDFImageListDeleter> ImageList;  // image objects, by handle
+  CPDFOCProperties OptionalContent;  // layers, written with the catalog
 
   // Write-out state.
   bool HeaderWritten = false;

@@ -148,6 +148,9 @@ class CPDFImage : public DOCDRV::CImage {
   std::int32_t ICCHandle = -1;
   // The caller's XMP packet of the image: a stream object of the document.
   DOCDRV::CStreamObj* Metadata = nullptr;
+  // The layer (optional-content group or membership dictionary) the image
+  // belongs to, owned by the document; null when it belongs to none.
+  DOCDRV::CBaseResource* OC = nullptr;
   CPDF& Document;
 
   // 1 for gray and palette images, 3 RGB, 4 CMYK.

@@ -16,6 +16,7 @@ std::int32_t CPDFImage::AssignObjNumbers(std::int32_t next, bool mark, bool numb
   if (IsNumbered() || !IsUsed()) return next;
   next = DOCDRV::CImage::AssignObjNumbers(next, mark, numberPass);
   if (Metadata) next = Metadata->AssignObjNumbers(next, mark, numberPass);
+  if (OC) next = OC->AssignObjNumbers(next, mark, numberPass);
   // A created image refers to its mask image or, without one, its soft mask.
   if (Mask && Mask->MaskImage) next = Mask->MaskImage->AssignObjNumbers(next, mark, numberPass);
   else if (SoftMask) next = SoftMask->AssignObjNumbers(next, mark, numberPass);
@@ -112,6 +113,7 @@ void CPDFImage::WriteDictionary(IObjectWriter& pdf, DOCDRV::CStream& out, std::i
   }
   if (!colorSpaceWritten) WriteColorSpace(pdf, out, number);
   if (Metadata) PutF(out, "/Metadata %R", Metadata->GetObjNum(), 0);
+  if (OC) PutF(out, "/OC %R", OC->GetObjNum(), 0);
   switch (CompressFilter) {
     case DOCDRV::cfJPEG: Put(out, "/Filter/DCTDecode"); break;
     case DOCDRV::cfCCITT3:
@@ -148,6 +150,7 @@ void CPDFImage::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (size) PutBytes(out, Stream.GetBuffer(offset), size);
   Put(out, "\nendstream\r\nendobj\r");
   if (Metadata) pdf.WriteStreamObject(Metadata);
+  if (OC) pdf.WriteObjectIfNeeded(out, OC);
   if (Mask && Mask->MaskImage) Mask->MaskImage->WriteObject(pdf, out);
   else if (SoftMask) SoftMask->WriteObject(pdf, out);
   Stream.FreeBuffer();

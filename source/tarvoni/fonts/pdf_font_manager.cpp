@@ -13,6 +13,7 @@
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/fonts/pdf_std_font.h"
 #include "tarvoni/fonts/pdf_truetype.h"
+#include "tarvoni/fonts/pdf_type1.h"
 
 namespace Tarvoni {
 
@@ -199,6 +200,16 @@ CHostFont* CPDFFontManager::FindHostRecord(std::int32_t kind, std::int32_t keyVa
 
 DRV_FONT::IFont* CPDFFontManager::LoadHostFont(const CHostFont& record, std::int32_t loadType, std::uint32_t style,
                                                bool embed, std::int32_t codePage, std::int32_t& error) {
+  if (record.BaseType == fbtType1) {
+    auto font = std::make_unique<CPDFType1>(FontCount(), &m_Owner);
+    const std::int32_t rc = font->LoadFromHostFont(loadType, record, style, embed, codePage);
+    if (rc < 0) {
+      error = rc;
+      return nullptr;
+    }
+    m_Fonts.push_back(font.get());
+    return font.release();
+  }
   auto font = std::make_unique<CPDFTrueType>(FontCount(), &m_Owner);
   const std::int32_t rc = font->LoadFromHostFont(loadType, record, style, embed, codePage);
   if (rc < 0) {
@@ -271,9 +282,9 @@ DRV_FONT::IFont* CPDFFontManager::SetFont(std::uint32_t searchOrder, std::int32_
         return font;
       }
       if (error != kFontNotFound) return nullptr;
-    } else if (kind == fbtTrueType) {
-      // Type 1 and CFF-based OpenType programs have no font class for new
-      // text yet; their lists are not searched.
+    } else if (kind == fbtTrueType || kind == fbtType1) {
+      // CFF-based OpenType programs have no font class for new text yet;
+      // their list is not searched.
       bool exact = false;
       CHostFont* record = FindHostRecord(static_cast<std::int32_t>(kind), keyVariant, key, m, selMode, exact);
       if (!record) continue;

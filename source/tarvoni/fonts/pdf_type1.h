@@ -58,6 +58,9 @@ class CPDFType1 : public DRV_FONT::IFont {
   const char* GetPostScriptName() const override { return m_PostScriptName.c_str(); }
   bool IsFontFileOpen() const override { return false; }
   bool OpenFontFile() override { return false; }
+  std::int32_t SetFontFilePath(const char* path, std::uint32_t length) override {
+    return m_FontFilePath.SetBytes(path, length) < 0 ? DOCDRV::E_OUT_OF_MEMORY : 0;
+  }
   void SetEncoding(CPDFEncoding*, bool) override {}
   void ResetRenderState() override {}
   void WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) override;

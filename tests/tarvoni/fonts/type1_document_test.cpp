@@ -227,3 +227,36 @@ TEST_F(Type1Document, CodePagesAndSymbolicPrograms) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Type1Document, ProgramsLoadedFromFilesAndMemory) {
+  const std::string path = Begin("loaded");
+  const std::string file = kUrw + "/P052-Roman.t1";
+  const std::int32_t handle = pdf.LoadFontExA(file.c_str(), 0, 0, 12, true, cp1252);
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(pdf.FontManager().CurrentFont()->GetFontType(), DRV_FONT::ftType1);
+  EXPECT_GE(pdf.WriteTextA(40, 100, "From a file"), 0);
+  // The same file again gives the same font.
+  EXPECT_EQ(pdf.LoadFontExA(file.c_str(), 0, 0, 12, true, cp1252), handle);
+  // A program in memory.
+  const std::string pfa = ReadFile(kUrw + "/URWGothic-Demi.t1");
+  ASSERT_FALSE(pfa.empty());
+  const std::int32_t memory = pdf.LoadFont(pfa.data(), static_cast<std::uint32_t>(pfa.size()), 0, 12, true, cp1252);
+  ASSERT_GE(memory, 0);
+  EXPECT_NE(memory, handle);
+  EXPECT_STREQ(pdf.FontManager().CurrentFont()->GetPostScriptName(), "URWGothic-Demi");
+  EXPECT_GE(pdf.WriteTextA(40, 130, "From memory"), 0);
+  // A damaged program is refused with the reader's message.
+  const std::string cut = pfa.substr(0, pfa.size() / 2);
+  EXPECT_LT(pdf.LoadFont(cut.data(), static_cast<std::uint32_t>(cut.size()), 0, 12, true, cp1252), 0);
+  ASSERT_FALSE(errors.messages.empty());
+  EXPECT_NE(errors.messages.back().find("Error reading font!"), std::string::npos) << errors.messages.back();
+  errors.messages.clear();
+  Finish(path);
+  const std::string text = RunTool("pdftotext '" + path + "' -");
+  EXPECT_NE(text.find("From a file"), std::string::npos) << text;
+  EXPECT_NE(text.find("From memory"), std::string::npos) << text;
+}
+
+}  // namespace

@@ -403,7 +403,9 @@ std::int32_t CType1::LoadGlyphOutline(DOCDRV::CErrLog* log, std::uint32_t glyph,
   run.Outline = &outline;
   run.Glyph = &g;
   m_Depth = 0;
-  const std::int32_t rc = RunCharString(run, g.Offset, g.Length, 0, 0);
+  std::int32_t rc = RunCharString(run, g.Offset, g.Length, 0, 0);
+  // A glyph program that ends with "return" is damaged, not a result.
+  if (rc == kReturn) rc = E_ERR_READING_FONT;
   if (rc < 0) {
     metrics = TGlyphMetrics{};
     return rc;
@@ -431,7 +433,7 @@ std::int32_t CType1::MeasureGlyphs() {
     run.BBoxSet = bboxSet;
     m_Depth = 0;
     const std::int32_t rc = RunCharString(run, g.Offset, g.Length, 0, 0);
-    if (rc < 0) return rc;
+    if (rc < 0) return rc == kReturn ? E_ERR_READING_FONT : rc;
     bboxSet = run.BBoxSet;
   }
   return 0;

@@ -480,6 +480,12 @@ TEST(Type1Program, DamagedProgramsGiveClearErrors) {
     ASSERT_TRUE(e.Replace("/A ", {139, 5, 14}));  // rlineto with one operand
     EXPECT_EQ(Open(e.Program())->rc, DRV_FONT::E_STACK_UNDERFLOW);
   }
+  // A glyph program that ends with "return" instead of endchar.
+  {
+    Editable e(source);
+    ASSERT_TRUE(e.Replace("/A ", {139, 139, 13, 11}));
+    EXPECT_EQ(Open(e.Program())->rc, DRV_FONT::E_ERR_READING_FONT);
+  }
   // An unknown operator and a division by zero.
   {
     Editable e(source);

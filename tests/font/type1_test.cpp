@@ -228,33 +228,39 @@ TEST(Type1Program, OutlinesAgreeWithFontTools) {
         "import sys\n"
         "from fontTools.t1Lib import T1Font\n"
         "from fontTools.pens.recordingPen import DecomposingRecordingPen\n"
-        "font = T1Font(sys.argv[1]); gs = font.getGlyphSet()\n"
-        "for name in sys.argv[2:]:\n"
-        "    pen = DecomposingRecordingPen(gs); gs[name].draw(pen)\n"
-        "    out = []\n"
-        "    for op, args in pen.value:\n"
-        "        pts = ''.join(' %d %d' % (round(x), round(y)) for x, y in args)\n"
-        "        if op == 'moveTo': out.append(['M' + pts])\n"
-        "        elif op == 'lineTo': out[-1].append('L' + pts)\n"
-        "        elif op == 'curveTo': out[-1].append('C' + pts)\n"
-        "        elif op in ('closePath', 'endPath'): out[-1].append('Z')\n"
-        "    print('#' + name)\n"
-        "    for contour in out:\n"
-        "        if len(contour) > 2: print('\\n'.join(contour))\n",
+        "for arg in sys.argv[1:]:\n"
+        "    path, names = arg.split(':')\n"
+        "    gs = T1Font(path).getGlyphSet()\n"
+        "    for name in names.split(','):\n"
+        "        pen = DecomposingRecordingPen(gs); gs[name].draw(pen)\n"
+        "        out = []\n"
+        "        for op, args in pen.value:\n"
+        "            pts = ''.join(' %d %d' % (round(x), round(y)) for x, y in args)\n"
+        "            if op == 'moveTo': out.append(['M' + pts])\n"
+        "            elif op == 'lineTo': out[-1].append('L' + pts)\n"
+        "            elif op == 'curveTo': out[-1].append('C' + pts)\n"
+        "            elif op in ('closePath', 'endPath'): out[-1].append('Z')\n"
+        "        print('#' + name)\n"
+        "        for contour in out:\n"
+        "            if len(contour) > 2: print('\\n'.join(contour))\n",
         f);
     std::fclose(f);
   }
-  std::size_t compared = 0;
+  // One fontTools run for every case: its start-up is the slow part.
+  std::string command = "/usr/bin/python3 '" + script + "'";
+  for (const Case& c : cases) {
+    command += " '" + kUrw + c.file + ".t1:";
+    for (std::size_t i = 0; i < c.glyphs.size(); ++i) command += (i ? "," : "") + std::string(c.glyphs[i]);
+    command += "'";
+  }
+  int status = 0;
+  const std::vector<std::string> theirs = Lines(RunTool(command, &status));
+  ASSERT_EQ(status, 0) << command;
+  std::size_t compared = 0, at = 0;
   for (const Case& c : cases) {
     const std::string path = kUrw + c.file + ".t1";
     auto f = OpenFile(path);
     ASSERT_EQ(f->rc, 0) << c.file;
-    std::string command = "/usr/bin/python3 '" + script + "' '" + path + "'";
-    for (const char* g : c.glyphs) command += std::string(" ") + g;
-    int status = 0;
-    const std::vector<std::string> theirs = Lines(RunTool(command, &status));
-    ASSERT_EQ(status, 0) << command;
-    std::size_t at = 0;
     for (const char* g : c.glyphs) {
       const std::int32_t index = f->reader.FindGlyph(g);
       ASSERT_GE(index, 0) << c.file << " " << g;

@@ -151,6 +151,10 @@ class CType1 : public IRasterFont {
   // "/name" for every glyph but .notdef, for a descriptor's /CharSet.
   std::string WriteCharSet() const;
 
+  // Rewrites the glyph's advance (1/1000 em) inside its charstring; false
+  // when the number's form cannot hold the new width.
+  bool SetGlyphWidth(std::uint32_t glyph, std::uint16_t width);
+
   // ------------------------------------------------------------ font information
   std::int32_t EncodingKind() const noexcept { return m_EncodingKind; }
   std::uint16_t UnitsPerEm() const noexcept { return m_UnitsPerEm; }
@@ -176,8 +180,13 @@ class CType1 : public IRasterFont {
   static constexpr std::uint32_t kValidBBox = 1;
   static constexpr std::uint32_t kDingbats = 2;
 
-  // A run of the charstring interpreter.
+  // A run of the charstring interpreter, and of the width pass.
   struct TRun;
+  struct TWidthOperand;
+  struct TWidthRun;
+  std::int32_t RewriteWidth(TWidthRun& run, std::uint32_t offset, std::uint32_t length);
+  std::int32_t EncodeWidth(TWidthRun& run, const TWidthOperand& operand, std::uint32_t charStart,
+                           std::uint32_t charEnd);
   std::int32_t ParsePrivate(std::uint32_t start, std::uint32_t end, bool measure);
   std::int32_t ParseSubrs(const std::uint8_t*& p, const std::uint8_t* end);
   std::int32_t ParseCharStrings(const std::uint8_t*& p, const std::uint8_t* end);

@@ -45,6 +45,10 @@ void CType1CMAP::LoadGlyphs(ICMap*) {
   }
 }
 
+bool CType1CMAP::SetGlyphWidth(std::uint16_t glyph, std::uint16_t width) {
+  return m_Font && m_Font->SetGlyphWidth(glyph, width);
+}
+
 bool CType1CMAP::IsSymbolFont(std::uint16_t& codeOffset) {
   codeOffset = 0xF000;
   for (const TGlyph& g : m_Sorted) {

@@ -29,8 +29,8 @@ class CType1CMAP : public IGlyphManager {
   void SetLastWidth(std::uint16_t) override {}
   void SetLastWidthEx(std::uint16_t, bool) override {}
   bool IsSymbolFont(std::uint16_t& codeOffset) override;
-  // Widths inside the program are not rewritten.
-  bool SetGlyphWidth(std::uint16_t, std::uint16_t) override { return false; }
+  // Rewrites the width inside the program's charstring.
+  bool SetGlyphWidth(std::uint16_t glyph, std::uint16_t width) override;
 
  private:
   CType1* m_Font{nullptr};

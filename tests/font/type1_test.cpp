@@ -513,3 +513,48 @@ TEST(Type1Program, DamagedProgramsGiveClearErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Type1Program, WidthsRewrittenInsideTheCharstrings) {
+  auto f = OpenFile(kUrw + "NimbusSans-Regular.t1");
+  ASSERT_EQ(f->rc, 0);
+  CType1& reader = f->reader;
+  const std::uint32_t a = static_cast<std::uint32_t>(reader.FindGlyph("A"));
+  const std::uint32_t aacute = static_cast<std::uint32_t>(reader.FindGlyph("Aacute"));
+  const std::string outline = OutlineText(reader, a);
+  struct Case {
+    std::uint16_t width;
+    bool accepted;
+  };
+  // 667 is a two-byte number: 500 keeps its form, 90 shrinks it to one
+  // byte, 1200 fits no form of the old number.
+  const Case cases[] = {{500, true}, {90, true}, {100, true}, {1200, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(reader.SetGlyphWidth(a, c.width), c.accepted) << c.width;
+    if (!c.accepted) continue;
+    EXPECT_EQ(f->map->GetGlyphWidth(static_cast<std::uint16_t>(a)), c.width);
+    // The outline is untouched and the interpreter reads the new width.
+    std::string now = OutlineText(reader, a);
+    EXPECT_EQ(now.substr(0, now.rfind("W ")), outline.substr(0, outline.rfind("W ")));
+    EXPECT_EQ(now.substr(now.rfind("W ")), "W " + std::to_string(c.width) + "\n");
+  }
+  EXPECT_FALSE(reader.SetGlyphWidth(reader.GlyphCount(), 500));
+  // Written and read again, the program keeps the rewritten width.
+  std::vector<std::uint8_t> program;
+  std::uint32_t length1 = 0, length2 = 0;
+  ASSERT_EQ(reader.WriteProgram(program, length1, length2), 0);
+  CType1 again;
+  DRV_FONT::TFontMetrics metrics;
+  std::unique_ptr<DRV_FONT::IGlyphManager> map;
+  ASSERT_NO_THROW(again.LoadEmbedded(nullptr, program.data(), static_cast<std::uint32_t>(program.size()), length1,
+                                     length2, metrics, map, false));
+  EXPECT_EQ(again.Glyph(a).AdvanceX, 100);
+  EXPECT_EQ(OutlineText(again, a), OutlineText(reader, a));
+  // A glyph built by seac (if the program has one) rewrites its base glyph.
+  if (aacute < reader.GlyphCount()) {
+    EXPECT_TRUE(reader.SetGlyphWidth(aacute, 600));
+  }
+}
+
+}  // namespace

@@ -23,6 +23,7 @@ void Exercise(DRV_FONT::CType1& reader, DRV_FONT::IGlyphManager* map) {
     for (std::uint32_t c : {0x20u, 0x41u, 0xE9u, 0x20ACu, 0xF041u}) map->GetGlyphWidth(map->GetGlyph(c));
     map->LoadGlyphs(nullptr);
   }
+  for (std::uint32_t g = 0; g < reader.GlyphCount() && g < 64; ++g) reader.SetGlyphWidth(g, static_cast<std::uint16_t>(g * 37 % 1500));
   std::uint16_t table[256];
   reader.GetCodeToGlyphMap(table);
   reader.GetUnicode("A");

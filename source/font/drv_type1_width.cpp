@@ -221,7 +221,9 @@ std::int32_t CType1::EncodeWidth(TWidthRun& run, const TWidthOperand& operand, s
     p[1] = static_cast<std::uint8_t>((value - 108) & 0xFF);
   } else {
     // A small width needs one byte: the rest of the charstring moves left
-    // and its last byte becomes endchar, never reached.
+    // and its last byte becomes endchar, never reached. The number must lie
+    // in the charstring being walked (operands may come from a caller).
+    if (operand.Offset < charStart || operand.Offset + 2 > charEnd) return E_ERR_READING_FONT;
     p[0] = static_cast<std::uint8_t>(value + 139);
     std::memmove(p + 1, p + 2, charEnd - (operand.Offset + 2));
     m_Buf[charEnd - 1] = 14;

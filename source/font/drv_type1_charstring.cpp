@@ -85,7 +85,7 @@ struct CType1::TRun {
       BeginSegment();
       Outline->CubicTo(x1, y1, x2, y2, x3, y3);
     } else {
-      // Four flattened pieces are enough for the top and the box.
+      // Four flattened segments are enough for the top and the box.
       for (int i = 1; i <= 4; ++i) {
         const double t = i / 4.0, u = 1 - t;
         const double px = u * u * u * X + 3 * u * u * t * x1 + 3 * u * t * t * x2 + t * t * t * x3;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Small valid inputs for the structured fuzz targets (the row decoders, the
-image reader and the metafile bitmaps), written into one folder per target:
+image reader, the metafile bitmaps and the Type 1 loader), written into one
+folder per target:
 
     bench/fuzz/make_seeds.py OUT_DIR [CORPUS_DIR]
 
@@ -247,6 +248,28 @@ def metafile_seeds(corpus):
     return seeds
 
 
+def type1_seeds(folder="/usr/share/fonts/type1/urw-base35"):
+    """Packaged Type 1 programs behind the target's mode byte: binary as
+    shipped, and as PFB segments; the embedded split takes the byte's share."""
+    seeds = {}
+    for name in ("NimbusSans-Regular", "D050000L", "StandardSymbolsPS"):
+        path = os.path.join(folder, name + ".t1")
+        if not os.path.exists(path):
+            continue
+        data = read(path)
+        seeds[name] = b"\x80" + data
+        eexec = data.find(b"eexec") + 6
+        mark = data.rfind(b"cleartomark")
+        end = mark
+        while end > eexec and data[end - 1] in b"0\r\n":
+            end -= 1
+        pfb = b""
+        for kind, part in ((1, data[:eexec]), (2, data[eexec:end]), (1, data[end:])):
+            pfb += bytes([0x80, kind]) + struct.pack("<I", len(part)) + part
+        seeds[name + ".pfb"] = b"\x01" + pfb + b"\x80\x03"
+    return seeds
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
@@ -254,7 +277,8 @@ def main():
     corpus = sys.argv[2] if len(sys.argv) > 2 else "/work/shared/corpus"
     for target, seeds in (("fuzz_scanline_decoder", scanline_seeds(corpus)),
                           ("fuzz_ras_image", ras_image_seeds(corpus)),
-                          ("fuzz_metafile_bitmap", metafile_seeds(corpus))):
+                          ("fuzz_metafile_bitmap", metafile_seeds(corpus)),
+                          ("fuzz_font_type1", type1_seeds())):
         folder = os.path.join(out, target)
         os.makedirs(folder, exist_ok=True)
         for name, data in seeds.items():

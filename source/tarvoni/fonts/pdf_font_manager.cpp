@@ -3,6 +3,8 @@
 // when needed and keeps the set of fonts whose files stay open.
 #include "tarvoni/fonts/pdf_font_manager.h"
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -13,6 +15,7 @@
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/fonts/pdf_std_font.h"
 #include "tarvoni/fonts/pdf_truetype.h"
+#include "tarvoni/fonts/pdf_type1.h"
 
 namespace Tarvoni {
 
@@ -21,6 +24,7 @@ namespace {
 using DOCDRV::MakeErrCode;
 constexpr std::int32_t kFontNotFound = MakeErrCode(DOCDRV::E_WARNING, 116);
 constexpr std::int32_t kInvalidHandle = MakeErrCode(DOCDRV::E_VALUE_ERROR, 140);
+constexpr std::int32_t kCannotOpenFile = MakeErrCode(DOCDRV::E_FILE_ERROR, 106);
 constexpr std::int32_t kCannotOpenFontFile = MakeErrCode(DOCDRV::E_FILE_ERROR, 211);
 constexpr std::int32_t kCannotOpenFontFileFatal = MakeErrCode(DOCDRV::E_FATAL_ERROR | DOCDRV::E_FILE_ERROR, 211);
 
@@ -43,6 +47,39 @@ bool CodePageOK(const DRV_FONT::IFont& font, std::int32_t cp, bool wide) {
     return font.GetEncodingCodePage() == 2 || font.GetEncodingCodePage() == 22;
   if (wide) return font.HasTwoByteCodes();
   return font.IsSymbolic();
+}
+
+// A Type 1 program starts with its clear text ("%!") or a PFB segment
+// header; sfnt files start with their version tag.
+bool IsType1Start(const std::uint8_t* head) noexcept {
+  return (head[0] == '%' && head[1] == '!') || (head[0] == 0x80 && head[1] == 0x01);
+}
+
+bool IsType1Program(const char* path) {
+  std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+  if (!f) return false;
+  std::uint8_t head[4] = {};
+  const bool read = std::fread(head, 1, 4, f) == 4;
+  std::fclose(f);
+  return read && IsType1Start(head);
+}
+
+bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& data) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  std::uint8_t chunk[65536];
+  std::size_t n;
+  bool ok = true;
+  while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) {
+    if (data.size() + n > DRV_FONT::CType1::kMaxProgramSize) {
+      ok = false;
+      break;
+    }
+    data.insert(data.end(), chunk, chunk + n);
+  }
+  ok = ok && !std::ferror(f);
+  std::fclose(f);
+  return ok;
 }
 
 bool StyleExact(const DRV_FONT::IFont& font, std::uint32_t style) {
@@ -199,6 +236,16 @@ CHostFont* CPDFFontManager::FindHostRecord(std::int32_t kind, std::int32_t keyVa
 
 DRV_FONT::IFont* CPDFFontManager::LoadHostFont(const CHostFont& record, std::int32_t loadType, std::uint32_t style,
                                                bool embed, std::int32_t codePage, std::int32_t& error) {
+  if (record.BaseType == fbtType1) {
+    auto font = std::make_unique<CPDFType1>(FontCount(), &m_Owner);
+    const std::int32_t rc = font->LoadFromHostFont(loadType, record, style, embed, codePage);
+    if (rc < 0) {
+      error = rc;
+      return nullptr;
+    }
+    m_Fonts.push_back(font.get());
+    return font.release();
+  }
   auto font = std::make_unique<CPDFTrueType>(FontCount(), &m_Owner);
   const std::int32_t rc = font->LoadFromHostFont(loadType, record, style, embed, codePage);
   if (rc < 0) {
@@ -218,6 +265,15 @@ DRV_FONT::IFont* CPDFFontManager::LoadFontFile(const char* path, std::int32_t co
     UseFont(font, size, false, s);
     return font;
   }
+  if (IsType1Program(path)) {
+    std::vector<std::uint8_t> program;
+    if (!ReadWholeFile(path, program)) {
+      error = kCannotOpenFile;
+      return nullptr;
+    }
+    return LoadType1Program(program.data(), static_cast<std::uint32_t>(program.size()), path, s, size, embed,
+                            codePage, error);
+  }
   auto font = std::make_unique<CPDFTrueType>(FontCount(), &m_Owner);
   const std::int32_t rc = font->LoadFromFile(path, collectionIndex, fltSubset, s & ~0xEu, embed, codePage);
   if (rc < 0) {
@@ -234,6 +290,8 @@ DRV_FONT::IFont* CPDFFontManager::LoadFontFromBuffer(const std::uint8_t* data, s
                                                      std::int32_t collectionIndex, std::uint32_t style, double size,
                                                      bool embed, std::int32_t codePage, std::int32_t& error) {
   const std::uint32_t s = NormalizeFontStyle(style);
+  if (data && length >= 4 && IsType1Start(data))
+    return LoadType1Program(data, length, nullptr, s, size, embed, codePage, error);
   auto font = std::make_unique<CPDFTrueType>(FontCount(), &m_Owner);
   const std::int32_t rc = font->LoadFromBuffer(data, length, collectionIndex, fltSubset, s & ~0xEu, embed, codePage);
   if (rc < 0) {
@@ -243,6 +301,22 @@ DRV_FONT::IFont* CPDFFontManager::LoadFontFromBuffer(const std::uint8_t* data, s
   m_Fonts.push_back(font.get());
   DRV_FONT::IFont* loaded = font.release();
   UseFont(loaded, size, false, s);
+  return loaded;
+}
+
+DRV_FONT::IFont* CPDFFontManager::LoadType1Program(const std::uint8_t* data, std::uint32_t length, const char* path,
+                                                   std::uint32_t style, double size, bool embed, std::int32_t codePage,
+                                                   std::int32_t& error) {
+  auto font = std::make_unique<CPDFType1>(FontCount(), &m_Owner);
+  std::int32_t rc = font->LoadFromBuffer(data, length, fltSubset, style & ~0xEu, embed, codePage);
+  if (rc >= 0 && path) rc = font->SetFontFilePath(path, static_cast<std::uint32_t>(std::strlen(path)));
+  if (rc < 0) {
+    error = rc;
+    return nullptr;
+  }
+  m_Fonts.push_back(font.get());
+  DRV_FONT::IFont* loaded = font.release();
+  UseFont(loaded, size, true, style);
   return loaded;
 }
 
@@ -271,9 +345,9 @@ DRV_FONT::IFont* CPDFFontManager::SetFont(std::uint32_t searchOrder, std::int32_
         return font;
       }
       if (error != kFontNotFound) return nullptr;
-    } else if (kind == fbtTrueType) {
-      // Type 1 and CFF-based OpenType programs have no font class for new
-      // text yet; their lists are not searched.
+    } else if (kind == fbtTrueType || kind == fbtType1) {
+      // CFF-based OpenType programs have no font class for new text yet;
+      // their list is not searched.
       bool exact = false;
       CHostFont* record = FindHostRecord(static_cast<std::int32_t>(kind), keyVariant, key, m, selMode, exact);
       if (!record) continue;

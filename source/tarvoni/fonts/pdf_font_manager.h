@@ -105,6 +105,11 @@ class CPDFFontManager {
   // member closest to the style (exact tells whether it fits exactly).
   CHostFont* FindHostRecord(std::int32_t kind, std::int32_t keyVariant, std::uint32_t key, std::uint32_t matchStyle,
                             std::int32_t selMode, bool& exact);
+  // A Type 1 program from a file (path set) or memory as a new font of the
+  // list, made current; null with the reason in `error`.
+  DRV_FONT::IFont* LoadType1Program(const std::uint8_t* data, std::uint32_t length, const char* path,
+                                    std::uint32_t style, double size, bool embed, std::int32_t codePage,
+                                    std::int32_t& error);
   // A new font of the list, loaded from a host font; null with the reason
   // in `error`.
   DRV_FONT::IFont* LoadHostFont(const CHostFont& record, std::int32_t loadType, std::uint32_t style, bool embed,

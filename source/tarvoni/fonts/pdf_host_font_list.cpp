@@ -106,6 +106,7 @@ std::int32_t TypeOfExtension(const std::string& ext) {
   static const char* const kExtensions[] = {"ttf", "ttc", "otf", "tte", "pfb", "pfa"};
   for (std::int32_t i = 0; i < 6; ++i)
     if (lower == kExtensions[i]) return i;
+  if (lower == "t1") return 5;  // a Type 1 program like a PFA file, often with a binary eexec section
   return -1;
 }
 
@@ -251,9 +252,10 @@ void CHostFontList::ScanFiles() {
       sfnt = tag == 0x00010000u || tag == Tag("true") || tag == Tag("typ1") || tag == Tag("ttcf") ||
              tag == Tag("OTTO");
     }
-    // Type 1 programs need a reader of their clear-text part, which this
-    // list does not have; they are not filed.
-    if (!sfnt) continue;
+    if (!sfnt) {
+      if (entry.Type >= 4) ReadType1File(entry.Path, size);
+      continue;
+    }
     ReadFontFile(f, entry.Path, size);
   }
   for (auto& list : m_Lists) {

@@ -134,6 +134,9 @@ class CHostFontList : public CCMapFileList {
   // --- reading one font file; exposed for tests and the fuzz target
   // Reads the fonts of an sfnt file or collection into the lists.
   void ReadFontFile(std::FILE* file, const std::string& path, std::uint32_t fileSize);
+  // Reads the clear text of a Type 1 program (PFA, PFB or binary) into the
+  // Type 1 list; damaged files are skipped.
+  void ReadType1File(const std::string& path, std::uint32_t fileSize);
 
  private:
   struct TFileEntry {

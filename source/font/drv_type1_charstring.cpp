@@ -1,0 +1,442 @@
+// The Type 1 charstring interpreter: glyph outlines, and the measuring pass
+// that gives every glyph its top and the font a computed bounding box.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "font/drv_glyph_names.h"
+#include "font/drv_type1.h"
+#include "foundation/drv_errlog.h"
+
+namespace DRV_FONT {
+
+namespace {
+constexpr const char* kSourceTag = "source/font/drv_type1_charstring";
+constexpr std::int32_t kReturn = -1;
+} // namespace
+
+// The state of one glyph run: the operand stack (shared by nested
+// subroutines, as the format requires), the current point, the contour and
+// flex state, and where the result goes.
+struct CType1::TRun {
+  DOCDRV::CErrLog* Log{nullptr};
+  CGlyphOutline* Outline{nullptr};  // null in the measuring pass
+  T1Glyph* Glyph{nullptr};
+  double Stack[kStackSize]{};
+  int Sp{0};
+  double X{0}, Y{0};
+  bool Open{false};   // a contour has been started with a move
+  bool Drawn{false};  // ... and has segments
+  bool Ended{false};  // endchar was met
+  int Flex{0};
+  TOutlinePoint FlexStart{};
+  TOutlinePoint FlexPoints[7]{};
+  bool WidenBBox{false};
+  std::int16_t* BBox{nullptr};
+  bool BBoxSet{false};
+
+  void Note(const char* message, int line) const {
+    if (Log) Log->AddMessage(kSourceTag, line, message, -1, -1);
+  }
+  void Reach(double x, double y) {
+    // Measuring: the glyph's top and, without a valid /FontBBox, the font's box.
+    if (!Glyph) return;
+    const double top = std::min(y, 32767.0);
+    if (top > Glyph->Top) Glyph->Top = static_cast<std::int16_t>(top);
+    if (!WidenBBox || !BBox) return;
+    const auto clamp = [](double v) { return static_cast<std::int16_t>(std::max(-32768.0, std::min(32767.0, v))); };
+    if (!BBoxSet) {
+      BBox[0] = BBox[2] = clamp(x);
+      BBox[1] = BBox[3] = clamp(y);
+      BBoxSet = true;
+      return;
+    }
+    BBox[0] = std::min(BBox[0], clamp(x));
+    BBox[1] = std::min(BBox[1], clamp(y));
+    BBox[2] = std::max(BBox[2], clamp(x));
+    BBox[3] = std::max(BBox[3], clamp(y));
+  }
+  void Move(double x, double y) {
+    X = x;
+    Y = y;
+    if (Flex) return;
+    if (Outline && Drawn) Outline->Close();
+    Open = true;
+    Drawn = false;
+  }
+  void BeginSegment() {
+    if (!Outline || Drawn) return;
+    // A segment without a preceding move starts at the current point.
+    Outline->MoveTo(X, Y);
+    Open = Drawn = true;
+  }
+  void Line(double x, double y) {
+    if (Outline) {
+      BeginSegment();
+      Outline->LineTo(x, y);
+    } else {
+      Reach(x, y);
+    }
+    X = x;
+    Y = y;
+  }
+  void Curve(double x1, double y1, double x2, double y2, double x3, double y3) {
+    if (Outline) {
+      BeginSegment();
+      Outline->CubicTo(x1, y1, x2, y2, x3, y3);
+    } else {
+      // Four flattened segments are enough for the top and the box.
+      for (int i = 1; i <= 4; ++i) {
+        const double t = i / 4.0, u = 1 - t;
+        const double px = u * u * u * X + 3 * u * u * t * x1 + 3 * u * t * t * x2 + t * t * t * x3;
+        const double py = u * u * u * Y + 3 * u * u * t * y1 + 3 * u * t * t * y2 + t * t * t * y3;
+        Reach(std::trunc(px), std::trunc(py));
+      }
+    }
+    X = x3;
+    Y = y3;
+  }
+  void Close() {
+    if (Outline && Drawn) Outline->Close();
+    Open = Drawn = false;
+  }
+};
+
+std::int32_t CType1::RunCharString(TRun& run, std::uint32_t offset, std::uint32_t length, double x, double y) {
+  if (++m_Depth > kMaxDepth) {
+    run.Note("Type1 font exceeds maximum recursion depth!", __LINE__);
+    --m_Depth;
+    return E_STACK_OVERFLOW;
+  }
+  struct DepthGuard {
+    int& depth;
+    ~DepthGuard() { --depth; }
+  } guard{m_Depth};
+  if (offset > m_Buf.size() || length > m_Buf.size() - offset) return E_ERR_READING_FONT;
+  const std::uint8_t* p = m_Buf.data() + offset;
+  const std::uint8_t* const end = p + length;
+  double* const s = run.Stack;
+  int& sp = run.Sp;
+  run.X = x;
+  run.Y = y;
+  const double startX = x, startY = y;
+
+  auto underflow = [&]() {
+    run.Note("Type1 font causes a stack underflow!", __LINE__);
+    return E_STACK_UNDERFLOW;
+  };
+#define NEED(n) \
+  if (sp < (n)) return underflow()
+
+  while (p < end) {
+    const std::uint8_t v = *p++;
+    if (v >= 32) {
+      double number;
+      if (v <= 246) {
+        number = static_cast<int>(v) - 139;
+      } else if (v <= 250) {
+        if (p >= end) return E_ERR_READING_FONT;
+        number = (static_cast<int>(v) - 247) * 256 + *p++ + 108;
+      } else if (v <= 254) {
+        if (p >= end) return E_ERR_READING_FONT;
+        number = -(static_cast<int>(v) - 251) * 256 - *p++ - 108;
+      } else {
+        if (end - p < 4) return E_ERR_READING_FONT;
+        const std::uint32_t u = static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+                                static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+        p += 4;
+        number = static_cast<std::int32_t>(u);
+      }
+      if (sp >= kStackSize - 1) {
+        run.Note("Type1 font causes a stack overflow!", __LINE__);
+        return E_STACK_OVERFLOW;
+      }
+      s[sp++] = number;
+      continue;
+    }
+    switch (v) {
+      case 1:  // hstem
+      case 3:  // vstem
+        NEED(2);
+        sp = 0;
+        break;
+      case 4:  // vmoveto
+        NEED(1);
+        run.Move(run.X, run.Y + s[sp - 1]);
+        sp = 0;
+        break;
+      case 5:  // rlineto
+        NEED(2);
+        run.Line(run.X + s[sp - 2], run.Y + s[sp - 1]);
+        sp = 0;
+        break;
+      case 6:  // hlineto
+        NEED(1);
+        run.Line(run.X + s[sp - 1], run.Y);
+        sp = 0;
+        break;
+      case 7:  // vlineto
+        NEED(1);
+        run.Line(run.X, run.Y + s[sp - 1]);
+        sp = 0;
+        break;
+      case 8: {  // rrcurveto
+        NEED(6);
+        const double* a = s + sp - 6;
+        const double x1 = run.X + a[0], y1 = run.Y + a[1];
+        const double x2 = x1 + a[2], y2 = y1 + a[3];
+        run.Curve(x1, y1, x2, y2, x2 + a[4], y2 + a[5]);
+        sp = 0;
+        break;
+      }
+      case 9:  // closepath
+        run.Close();
+        sp = 0;
+        break;
+      case 10: {  // callsubr
+        NEED(1);
+        const double index = s[--sp];
+        if (index < 0 || index >= static_cast<double>(m_Subrs.size()) || m_Subrs[static_cast<std::size_t>(index)].Offset == 0)
+          return E_ERR_READING_FONT;
+        const T1Subr& subr = m_Subrs[static_cast<std::size_t>(index)];
+        const std::int32_t rc = RunCharString(run, subr.Offset, subr.Length, run.X, run.Y);
+        if (rc < kReturn) return rc;
+        if (run.Ended) return 0;
+        break;
+      }
+      case 11:  // return
+        return kReturn;
+      case 13:  // hsbw
+        NEED(2);
+        run.X = startX + s[sp - 2];
+        run.Y = startY;
+        if (run.Glyph) {
+          run.Glyph->SideBearingX = static_cast<std::int16_t>(run.Glyph->SideBearingX + s[sp - 2]);
+          run.Glyph->AdvanceX = static_cast<std::int16_t>(s[sp - 1]);
+          run.Glyph->AdvanceY = 0;
+        }
+        sp = 0;
+        break;
+      case 14:  // endchar
+        run.Close();
+        run.Ended = true;
+        return 0;
+      case 15:  // old moveto, tolerated and ignored
+        sp = 0;
+        break;
+      case 21:  // rmoveto
+        NEED(2);
+        run.Move(run.X + s[sp - 2], run.Y + s[sp - 1]);
+        sp = 0;
+        break;
+      case 22:  // hmoveto
+        NEED(1);
+        run.Move(run.X + s[sp - 1], run.Y);
+        sp = 0;
+        break;
+      case 30: {  // vhcurveto
+        NEED(4);
+        const double* a = s + sp - 4;
+        const double x1 = run.X, y1 = run.Y + a[0];
+        const double x2 = x1 + a[1], y2 = y1 + a[2];
+        run.Curve(x1, y1, x2, y2, x2 + a[3], y2);
+        sp = 0;
+        break;
+      }
+      case 31: {  // hvcurveto
+        NEED(4);
+        const double* a = s + sp - 4;
+        const double x1 = run.X + a[0], y1 = run.Y;
+        const double x2 = x1 + a[1], y2 = y1 + a[2];
+        run.Curve(x1, y1, x2, y2, x2, y2 + a[3]);
+        sp = 0;
+        break;
+      }
+      case 12: {
+        if (p >= end) return E_ERR_READING_FONT;
+        const std::uint8_t op = *p++;
+        switch (op) {
+          case 0:  // dotsection
+            sp = 0;
+            break;
+          case 1:  // vstem3
+          case 2:  // hstem3
+            NEED(6);
+            sp = 0;
+            break;
+          case 6: {  // seac
+            NEED(5);
+            const double* a = s + sp - 5;
+            sp = 0;
+            return RunSeac(run, a[0], a[1], a[2], static_cast<int>(a[3]), static_cast<int>(a[4]));
+          }
+          case 7:  // sbw
+            NEED(4);
+            run.X = startX + s[sp - 4];
+            run.Y = startY + s[sp - 3];
+            if (run.Glyph) {
+              run.Glyph->SideBearingX = static_cast<std::int16_t>(run.Glyph->SideBearingX + s[sp - 4]);
+              run.Glyph->SideBearingY = static_cast<std::int16_t>(run.Glyph->SideBearingY + s[sp - 3]);
+              run.Glyph->AdvanceX = static_cast<std::int16_t>(s[sp - 2]);
+              run.Glyph->AdvanceY = static_cast<std::int16_t>(s[sp - 1]);
+            }
+            sp = 0;
+            break;
+          case 12:  // div
+            NEED(2);
+            if (s[sp - 1] == 0) return E_ERR_READING_FONT;
+            s[sp - 2] = s[sp - 2] / s[sp - 1];
+            --sp;
+            break;
+          case 16: {  // callothersubr
+            NEED(2);
+            const double other = s[sp - 1];
+            const double count = s[sp - 2];
+            sp -= 2;
+            if (count < 0 || count > sp) return underflow();
+            const int n = static_cast<int>(count);
+            if (other == 0) {
+              // End of flex: the reference point and six curve points
+              // make two curves; "pop pop setcurrentpoint" follows.
+              if (n != 3 || end - p < 6 || std::memcmp(p, "\x0c\x11\x0c\x11\x0c\x21", 6) != 0)
+                return E_ERR_READING_FONT;
+              p += 6;
+              sp -= 3;
+              const TOutlinePoint* f = run.FlexPoints;
+              const int collected = run.Flex - 1;
+              run.Flex = 0;
+              run.X = run.FlexStart.X;
+              run.Y = run.FlexStart.Y;
+              if (collected == 7) {
+                // Point 0 is the reference point; 1-3 and 4-6 are the curves.
+                run.Curve(f[1].X, f[1].Y, f[2].X, f[2].Y, f[3].X, f[3].Y);
+                run.Curve(f[4].X, f[4].Y, f[5].X, f[5].Y, f[6].X, f[6].Y);
+              } else if (collected > 0) {
+                run.Line(f[collected - 1].X, f[collected - 1].Y);
+              }
+            } else if (other == 1) {
+              if (n != 0) return E_ERR_READING_FONT;
+              run.Flex = 1;
+              run.FlexStart = {run.X, run.Y};
+            } else if (other == 2) {
+              if (n != 0 || run.Flex < 1 || run.Flex > 7) return E_ERR_READING_FONT;
+              // Each call collects the point the preceding moveto reached.
+              run.FlexPoints[run.Flex - 1] = {run.X, run.Y};
+              ++run.Flex;
+            } else if (other == 3) {
+              // Hint replacement: the argument stays for the callsubr
+              // that follows "pop".
+              if (n != 1 || end - p < 2 || p[0] != 12 || p[1] != 17) return E_ERR_READING_FONT;
+              p += 2;
+            } else if (other == 12 || other == 13) {
+              sp -= n;
+            } else {
+              return E_ERR_READING_FONT;
+            }
+            break;
+          }
+          case 17:  // pop
+            NEED(1);
+            --sp;
+            break;
+          case 33:  // setcurrentpoint
+            NEED(2);
+            run.X = s[sp - 2];
+            run.Y = s[sp - 1];
+            sp = 0;
+            break;
+          default:
+            return E_ERR_READING_FONT;
+        }
+        break;
+      }
+      default:
+        return E_ERR_READING_FONT;
+    }
+  }
+#undef NEED
+  return 0;
+}
+
+std::int32_t CType1::RunSeac(TRun& run, double asb, double adx, double ady, int bchar, int achar) {
+  const char* baseName = bchar >= 0 && bchar < 256 ? StandardEncodingName(static_cast<std::uint32_t>(bchar)) : nullptr;
+  const char* accentName = achar >= 0 && achar < 256 ? StandardEncodingName(static_cast<std::uint32_t>(achar)) : nullptr;
+  const std::int32_t base = FindGlyph(baseName);
+  if (!baseName || base < 0) return 0;
+  // The composite's own side bearing places the accent as PostScript
+  // interpreters do: at adx - asb from the composite's side bearing point.
+  const double sbx = run.Glyph ? run.Glyph->SideBearingX : 0;
+  T1Glyph* const owner = run.Glyph;
+  T1Glyph saved = owner ? *owner : T1Glyph{};
+  run.Sp = 0;
+  std::int32_t rc = RunCharString(run, m_Glyphs[static_cast<std::size_t>(base)].Offset,
+                                  m_Glyphs[static_cast<std::size_t>(base)].Length, 0, 0);
+  if (rc < 0) return rc;
+  run.Ended = false;
+  const std::int32_t accent = FindGlyph(accentName);
+  if (accentName && accent >= 0) {
+    run.Sp = 0;
+    if (owner) owner->SideBearingX = owner->SideBearingY = 0;
+    rc = RunCharString(run, m_Glyphs[static_cast<std::size_t>(accent)].Offset,
+                       m_Glyphs[static_cast<std::size_t>(accent)].Length, adx + sbx - asb, ady);
+  }
+  if (owner) {
+    owner->AdvanceX = saved.AdvanceX;
+    owner->AdvanceY = saved.AdvanceY;
+    owner->SideBearingX = saved.SideBearingX;
+    owner->SideBearingY = saved.SideBearingY;
+  }
+  run.Ended = true;
+  return rc < 0 ? rc : 0;
+}
+
+std::int32_t CType1::LoadGlyphOutline(DOCDRV::CErrLog* log, std::uint32_t glyph, TGlyphMetrics& metrics,
+                                      CGlyphOutline& outline) {
+  if (glyph >= m_Glyphs.size()) {
+    metrics = TGlyphMetrics{};
+    return E_ERR_READING_FONT;
+  }
+  T1Glyph& g = m_Glyphs[glyph];
+  g.SideBearingX = g.SideBearingY = 0;
+  TRun run;
+  run.Log = log;
+  run.Outline = &outline;
+  run.Glyph = &g;
+  m_Depth = 0;
+  std::int32_t rc = RunCharString(run, g.Offset, g.Length, 0, 0);
+  // A glyph program that ends with "return" is damaged, not a result.
+  if (rc == kReturn) rc = E_ERR_READING_FONT;
+  if (rc < 0) {
+    metrics = TGlyphMetrics{};
+    return rc;
+  }
+  run.Close();
+  const std::int32_t upem = m_UnitsPerEm ? m_UnitsPerEm : 1000;
+  metrics.AdvanceX = static_cast<float>(static_cast<std::int32_t>(g.AdvanceX) * 1000 / upem);
+  metrics.AdvanceY = static_cast<float>(static_cast<std::int32_t>(g.AdvanceY) * 1000 / upem);
+  metrics.Lsb = static_cast<std::int16_t>(static_cast<std::int32_t>(g.SideBearingX) * 1000 / upem);
+  metrics.Tsb = static_cast<std::int16_t>(static_cast<std::int32_t>(g.SideBearingY) * 1000 / upem);
+  metrics.HaveBBox = 0;
+  return 0;
+}
+
+std::int32_t CType1::MeasureGlyphs() {
+  if (m_Glyphs.empty()) return E_ERR_READING_FONT;
+  bool bboxSet = false;
+  for (T1Glyph& g : m_Glyphs) {
+    g.SideBearingX = g.SideBearingY = 0;
+    g.Top = 0;
+    TRun run;
+    run.Glyph = &g;
+    run.WidenBBox = (m_Flags & kValidBBox) == 0;
+    run.BBox = m_BBox;
+    run.BBoxSet = bboxSet;
+    m_Depth = 0;
+    const std::int32_t rc = RunCharString(run, g.Offset, g.Length, 0, 0);
+    if (rc < 0) return rc == kReturn ? E_ERR_READING_FONT : rc;
+    bboxSet = run.BBoxSet;
+  }
+  return 0;
+}
+
+} // namespace DRV_FONT

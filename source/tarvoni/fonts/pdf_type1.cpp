@@ -1,0 +1,391 @@
+// Type 1 fonts for new text: loading a program from the host font list or
+// from memory, the glyph records of the text, and the font dictionary with
+// its encoding, ToUnicode map, descriptor and the embedded program.
+#include "tarvoni/fonts/pdf_type1.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "font/drv_glyph_names.h"
+#include "foundation/drv_compr_stream.h"
+#include "foundation/drv_crc32.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_object_writer.h"
+#include "tarvoni/document/pdf_output.h"
+#include "tarvoni/fonts/pdf_font_base.h"
+#include "tarvoni/fonts/pdf_font_tables.h"
+#include "tarvoni/fonts/pdf_host_font_list.h"
+
+namespace Tarvoni {
+
+using namespace DRV_FONT;
+
+namespace {
+
+void ThrowOnStreamError(DOCDRV::CStream& out) {
+  if (out.GetError() < 0) throw DOCDRV::CDrvException(out.GetError());
+}
+
+bool CodePageAccepted(std::int32_t cp) noexcept {
+  return (cp >= 0 && cp <= fcpUnicode) || cp == fcpMacRoman || cp == fcpAdobeStd || cp == fcpPDFDoc;
+}
+
+void WriteStream(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number, const char* keys,
+                 const std::uint8_t* data, std::uint32_t size) {
+  DOCDRV::CStreamObj stream(size ? size : 16);
+  if (size && stream.Write(data, size) < 0) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+  pdf.WriteObjHeader(out, number, 0);
+  if (keys) PutText(out, keys);
+  pdf.WriteStreamData(&stream, number, false);
+}
+
+} // namespace
+
+CPDFType1::CPDFType1(std::int32_t handle, CPDF* document) : IFont(handle, fokType1), m_Document(document) {}
+
+CPDFType1::~CPDFType1() {
+  // The glyph map refers to the reader's glyphs: it goes first.
+  m_Glyphs.reset();
+  m_Reader.reset();
+}
+
+std::int32_t CPDFType1::LoadFromHostFont(std::int32_t loadType, const CHostFont& record, std::uint32_t style,
+                                         bool embed, std::int32_t codePage) {
+  if (!CodePageAccepted(codePage)) return E_TYPE1_NO_UNICODE;
+  m_Reader.reset(new (std::nothrow) CType1);
+  if (!m_Reader) return DOCDRV::E_OUT_OF_MEMORY;
+  std::int32_t rc = m_Reader->LoadFromFile(record.FilePath.c_str());
+  if (rc != 0) return rc;
+  if (m_FontFilePath.SetBytes(record.FilePath.data(), static_cast<std::uint32_t>(record.FilePath.size())) < 0)
+    return DOCDRV::E_OUT_OF_MEMORY;
+  m_Metrics.FontStyle = record.Style;
+  return Load({}, loadType, style, embed, codePage);
+}
+
+std::int32_t CPDFType1::LoadFromBuffer(const std::uint8_t* data, std::uint32_t size, std::int32_t loadType,
+                                       std::uint32_t style, bool embed, std::int32_t codePage) {
+  if (!CodePageAccepted(codePage)) return E_TYPE1_NO_UNICODE;
+  if (!data || size == 0 || size > CType1::kMaxProgramSize) return E_ERR_READING_FONT;
+  m_Reader.reset(new (std::nothrow) CType1);
+  if (!m_Reader) return DOCDRV::E_OUT_OF_MEMORY;
+  return Load(std::vector<std::uint8_t>(data, data + size), loadType, style, embed, codePage);
+}
+
+std::int32_t CPDFType1::Load(std::vector<std::uint8_t> data, std::int32_t loadType, std::uint32_t style, bool embed,
+                             std::int32_t codePage) {
+  try {
+    m_CodePage = codePage;
+    // Unicode text is written through the 1252 code page.
+    m_EncodingCodePage = codePage == fcpUnicode ? fcp1252 : codePage;
+    TType1Names names;
+    TFontMetrics metrics;
+    std::unique_ptr<IGlyphManager> map;
+    if (data.empty()) {
+      std::int32_t rc = m_Reader->ReadFontNames(names);
+      if (rc == 0) rc = m_Reader->SplitSections(names.Length1, names.Length2);
+      if (rc == 0) rc = m_Reader->ReadFontInfo(metrics);
+      if (rc == 0) rc = m_Reader->CreateGlyphMap(map, true);
+      if (rc != 0) return rc;
+      m_Reader->GetFontMetrics(metrics);
+    } else {
+      const std::int32_t rc = m_Reader->Open(std::move(data), names, metrics, map, true);
+      if (rc != 0) return rc;
+      if (m_Metrics.FontStyle == 0) m_Metrics.FontStyle = names.Style;
+    }
+    m_Glyphs = std::move(map);
+    if (codePage == fcpSymbol && !m_Reader->IsSymbolic()) return MakeErrCode(DOCDRV::E_FONT_ERROR, 296);
+
+    auto s16 = [](std::int32_t v) { return static_cast<std::int16_t>(v); };
+    m_Metrics.Ascent = s16(metrics.Ascent);
+    m_Metrics.Descent = s16(metrics.Descent);
+    m_Metrics.CapHeight = s16(metrics.CapHeight);
+    m_Metrics.XHeight = static_cast<std::uint16_t>(metrics.XHeight);
+    m_Metrics.LineHeight = static_cast<std::uint16_t>(metrics.LineHeight);
+    for (int i = 0; i < 4; ++i) m_Metrics.FontBBox[i] = s16(metrics.FontBBox[i]);
+    m_Metrics.ItalicAngle = static_cast<float>(m_Reader->ItalicAngle());
+    m_Metrics.Weight = static_cast<std::uint16_t>(metrics.Weight ? metrics.Weight : 400);
+    m_Metrics.UnderlinePosition = s16(metrics.UnderlinePosition);
+    m_Metrics.UnderlineWidth = s16(metrics.UnderlineWidth);
+    m_Metrics.StrikeoutPosition = s16(metrics.StrikeoutPosition);
+    m_Metrics.StrikeoutWidth = s16(metrics.StrikeoutWidth);
+    // The descriptor wants a stem width; the bounding box gives none, so the
+    // usual estimate from the weight stands in.
+    m_Metrics.StemV = s16(50 + static_cast<std::int32_t>(m_Metrics.Weight * m_Metrics.Weight / 6500));
+    m_Metrics.FixedPitch = names.FixedPitch || metrics.FixedPitch ? 1 : 0;
+    m_Metrics.Symbolic = m_Reader->IsSymbolic() ? 1 : 0;
+    m_Metrics.Style = style;
+    m_Metrics.FirstChar = 32;
+    m_Metrics.LastChar = 255;
+    m_TextMode = tmSingleByte;
+    if (m_Metrics.Symbolic) m_EncodingCodePage = fcpSymbol;
+    if (embed || codePage != fcp1252 || m_Metrics.Symbolic) m_Flags2 |= ffEmbed;
+
+    InitGlyphRecords();
+
+    for (const std::string& family : names.FamilyNames) {
+      if (AddNameA(family.c_str()) < 0) return DOCDRV::E_OUT_OF_MEMORY;
+    }
+    for (const std::string& full : names.FullNames) {
+      if (m_FullName.AddNameA(full.c_str()) < 0) return DOCDRV::E_OUT_OF_MEMORY;
+    }
+    if (Name().IsEmpty()) return DOCDRV::E_UNKNOWN_ERROR;
+    m_FamilyName = names.FamilyNames.empty() ? std::string() : names.FamilyNames[0];
+    for (char c : names.PostScriptName)
+      if (c != ' ') m_PostScriptName.push_back(c);
+    DOCDRV::CString ps;
+    if (ps.SetAnsiAsUnicode(m_PostScriptName.c_str(), static_cast<std::uint32_t>(m_PostScriptName.size())) < 0)
+      return DOCDRV::E_OUT_OF_MEMORY;
+    std::uint32_t state = 0xFFFFFFFFu;
+    DOCDRV::CRC32Keys(state, m_NameKeys, ps);
+
+    if (loadType == 2) CompleteEncoding();
+    if (loadType == 8) m_Flags2 |= ffLoading1;
+    if (loadType == 1) UseFullEncoding();
+    ComputeDescriptorFlags();
+    if (GetOwnName()) return 0;
+    if (IsFieldFont()) {
+      const std::string name = "/" + m_PostScriptName;
+      const std::int32_t rc = SetName(name.c_str(), static_cast<std::uint32_t>(name.size()));
+      if (rc >= 0) UseOwnName();
+      return rc < 0 ? rc : 0;
+    }
+    const std::int32_t rc = SetRandomName("FT");
+    return rc < 0 ? rc : 0;
+  } catch (const DOCDRV::CDrvException& e) {
+    return e.Code();
+  } catch (const std::bad_alloc&) {
+    return DOCDRV::E_OUT_OF_MEMORY;
+  }
+}
+
+void CPDFType1::InitGlyphRecords() {
+  if (m_Metrics.Symbolic) {
+    // The program's own encoding: codes are their own values; unencoded
+    // codes have no glyph.
+    std::uint16_t table[256];
+    m_Reader->GetCodeToGlyphMap(table);
+    for (int c = 0; c < 256; ++c) m_CodeToUnicode[c] = table[c] == 0xFFFF ? 0 : table[c];
+  } else {
+    FillCodePageTable(m_CodeToUnicode, m_EncodingCodePage, 0);
+    if (m_EncodingCodePage == fcp1252) m_CodeToUnicode[160] = 0x20;
+    if (m_EncodingCodePage == fcpMacRoman) m_CodeToUnicode[0xCA] = 0x20;
+  }
+  IGlyphManager& glyphs = *m_Glyphs;
+  glyphs.SetAllocBy(256);
+  const std::uint16_t missing = glyphs.SetDefaultGlyphFromCode(&m_CodeToUnicode[0]);
+  m_Metrics.MissingWidth = glyphs.GetGlyphWidth(missing);
+  glyphs.Add(m_CodeToUnicode[0], missing, m_Metrics.MissingWidth, 0);
+  m_SpaceCode = glyphs.GetGlyph(m_CodeToUnicode[32]);
+  m_SpaceWidth = glyphs.GetGlyphWidth(m_SpaceCode);
+  glyphs.Add(m_CodeToUnicode[32], m_SpaceCode, m_SpaceWidth, 32);
+  m_SpaceCode16 = 32;
+}
+
+void CPDFType1::ComputeDescriptorFlags() noexcept {
+  std::uint32_t f = 0;
+  if (m_Metrics.FixedPitch) f |= 1;
+  if (m_Metrics.ItalicAngle != 0.0f || std::isnan(m_Metrics.ItalicAngle)) f |= 64;
+  if (m_Metrics.Weight > 500) f |= 0x40000;
+  f |= (m_EncodingCodePage == fcpAdobeStd || m_EncodingCodePage == fcpSymbol) ? 4 : 32;
+  m_DescriptorFlags = f;
+}
+
+std::int32_t CPDFType1::InitSpaceWidth() {
+  if (m_Widths || !m_Glyphs) return 0;
+  m_Widths.reset(new (std::nothrow) float[256]);
+  if (!m_Widths) return DOCDRV::E_OUT_OF_MEMORY;
+  for (std::uint32_t c = 0; c < 256; ++c) m_Widths[c] = m_Glyphs->GetCodeWidth(m_CodeToUnicode[c]);
+  return 0;
+}
+
+void CPDFType1::UseFullEncoding() {
+  if ((m_Flags2 & ffEncodingComplete) || !m_Glyphs) return;
+  m_Glyphs->Truncate(1);
+  for (std::uint32_t c = 32; c < 256; ++c) {
+    const std::uint32_t u = m_CodeToUnicode[c];
+    if (u == 0 || (u <= 32 && c != 32)) continue;
+    const std::uint16_t g = m_Glyphs->GetGlyph(u);
+    if (g == m_Glyphs->DefaultGlyph() && c != 32) continue;
+    if (m_Glyphs->FindByCode(static_cast<std::uint16_t>(c))) continue;
+    m_Glyphs->Add(u, g, m_Glyphs->GetGlyphWidth(g), static_cast<std::uint16_t>(c));
+  }
+  m_Flags2 |= ffEncodingComplete | ffFieldFont;
+  ComputeDescriptorFlags();
+}
+
+std::int32_t CPDFType1::CompleteEncoding() {
+  if ((m_Flags2 & ffEncodingComplete) || !m_Glyphs) return 0;
+  for (std::uint32_t c = 32; c < 256; ++c) {
+    const std::uint32_t u = m_CodeToUnicode[c];
+    if (u == 0 || m_Glyphs->FindByCode(static_cast<std::uint16_t>(c))) continue;
+    const std::uint16_t g = m_Glyphs->GetGlyph(u);
+    if (g == m_Glyphs->DefaultGlyph() && !m_Metrics.Symbolic) continue;
+    m_Glyphs->Add(u, g, m_Glyphs->GetGlyphWidth(g), static_cast<std::uint16_t>(c));
+  }
+  m_Flags2 |= ffEncodingComplete;
+  m_Metrics.LastChar = 255;
+  return 0;
+}
+
+std::int32_t CPDFType1::GetCodeOutline(std::uint8_t code, CGlyphOutline& outline, double& advance) {
+  if (!m_Reader || !m_Glyphs) return E_ERR_READING_FONT;
+  const std::uint16_t glyph = m_Glyphs->GetGlyph(m_CodeToUnicode[code]);
+  TGlyphMetrics metrics;
+  const std::int32_t rc =
+      m_Reader->LoadGlyphOutline(m_Document ? &m_Document->ErrLog() : nullptr, glyph, metrics, outline);
+  advance = metrics.AdvanceX;
+  return rc;
+}
+
+std::int32_t CPDFType1::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
+  if (m_DelegateFont) return IsUsed() ? m_DelegateFont->AssignObjNumbers(next, mark, numberPass) : next;
+  if (IsNumbered() || !IsUsed()) return next;
+  next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
+  if (!IsNumbered()) return next;
+  m_DescriptorRef = next++;
+  const bool standardEncoding =
+      m_Metrics.Symbolic || m_EncodingCodePage == fcp1252 || m_EncodingCodePage == fcpMacRoman;
+  m_EncodingRef = standardEncoding ? 0 : next++;
+  m_ToUnicodeRef = next++;
+  m_FontFileRef = Embedded() ? next++ : 0;
+  return next;
+}
+
+std::uint32_t CPDFType1::UnicodeOfCode(std::uint16_t code, std::uint16_t glyph) const {
+  if (!m_Metrics.Symbolic) return m_CodeToUnicode[code & 0xFF];
+  // A symbolic program's codes mean what its glyph names say.
+  if (glyph >= m_Reader->GlyphCount()) return 0;
+  return GlyphNameToUnicode(m_Reader->Glyph(glyph).Name.c_str());
+}
+
+void CPDFType1::WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (m_DelegateFont) {
+    m_DelegateFont->WriteFontObject(pdf, out);
+    return;
+  }
+  if (!IsNumbered() || IsWritten() || !IsUsed() || !m_Glyphs) return;
+  SetWritten();
+  IGlyphManager& glyphs = *m_Glyphs;
+  glyphs.Sort(2);
+  if (glyphs.Count() == 1) {
+    // Only the code-0 record: the space keeps the font dictionary valid.
+    const bool hasSpace = glyphs[0].Unicode == m_CodeToUnicode[32];
+    const std::uint16_t code = hasSpace ? 33 : 32;
+    const std::uint16_t g = glyphs.GetGlyph(m_CodeToUnicode[code]);
+    glyphs.Add(m_CodeToUnicode[code], g, glyphs.GetGlyphWidth(g), code);
+  }
+  std::uint32_t first = 0xFFFF, last = 0;
+  for (std::uint32_t i = 1; i < glyphs.Count(); ++i) {
+    first = std::min<std::uint32_t>(first, glyphs[i].Code);
+    last = std::max<std::uint32_t>(last, glyphs[i].Code);
+  }
+  if (first > last) first = last = 32;
+  m_Metrics.FirstChar = static_cast<std::uint16_t>(first);
+  m_Metrics.LastChar = static_cast<std::uint16_t>(last);
+  pdf.WriteObjHeader(out, GetObjNum(), 0);
+  PutF(out, "/Type/Font/Subtype/Type1/BaseFont/%a/FirstChar %d/LastChar %d", m_PostScriptName.c_str(),
+       static_cast<std::int32_t>(first), static_cast<std::int32_t>(last));
+  if (m_EncodingRef)
+    PutF(out, "/Encoding %R", m_EncodingRef, 0);
+  else if (!m_Metrics.Symbolic && m_EncodingCodePage == fcp1252)
+    Put(out, "/Encoding/WinAnsiEncoding");
+  else if (!m_Metrics.Symbolic && m_EncodingCodePage == fcpMacRoman)
+    Put(out, "/Encoding/MacRomanEncoding");
+  PutF(out, "/FontDescriptor %R", m_DescriptorRef, 0);
+  if (m_ToUnicodeRef) PutF(out, "/ToUnicode %R", m_ToUnicodeRef, 0);
+  // Records are sorted by code; the code-0 record comes first and is skipped.
+  WriteSimpleWidths(out, glyphs.Items(), glyphs.Count(), first, last, true);
+  WriteDictEnd(out);
+  WriteEncoding(pdf, out);
+  WriteToUnicode(pdf, out);
+  WriteDescriptor(pdf, out);
+  WriteFontFile(pdf, out);
+  ThrowOnStreamError(out);
+}
+
+void CPDFType1::WriteEncoding(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (!m_EncodingRef) return;
+  pdf.WriteObjHeader(out, m_EncodingRef, 0);
+  Put(out, "/Type/Encoding/Differences[");
+  std::int32_t previous = -2;
+  bool any = false;
+  for (std::uint32_t i = 1; i < m_Glyphs->Count(); ++i) {
+    const TGlyph& g = (*m_Glyphs)[i];
+    if (g.Code > m_Metrics.LastChar || g.GlyphID >= m_Reader->GlyphCount()) continue;
+    if (static_cast<std::int32_t>(g.Code) == previous) continue;  // one name per code
+    const char* name = m_Reader->Glyph(g.GlyphID).Name.c_str();
+    if (static_cast<std::int32_t>(g.Code) == previous + 1)
+      PutF(out, "/%a", name);
+    else
+      PutF(out, any ? " %d/%a" : "%d/%a", static_cast<std::int32_t>(g.Code), name);
+    previous = g.Code;
+    any = true;
+  }
+  Put(out, "]");
+  WriteDictEnd(out);
+}
+
+void CPDFType1::WriteToUnicode(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (!m_ToUnicodeRef) return;
+  struct TEntry {
+    std::uint16_t Code;
+    std::uint32_t Unicode;
+  };
+  std::vector<TEntry> entries;
+  for (std::uint32_t i = 1; i < m_Glyphs->Count(); ++i) {
+    const TGlyph& g = (*m_Glyphs)[i];
+    if (!entries.empty() && entries.back().Code == g.Code) continue;
+    const std::uint32_t u = UnicodeOfCode(g.Code, g.GlyphID);
+    if (u == 0 || u == 0xFFFF) continue;
+    entries.push_back({g.Code, u});
+  }
+  DOCDRV::CStream cmap(4096);
+  BeginToUnicodeCMap(cmap);
+  cmap.Printf("<00><FF>\nendcodespacerange\n");
+  WriteBfCharBlocks(cmap, static_cast<std::uint32_t>(entries.size()), [&](std::uint32_t i, DOCDRV::CStream& s) {
+    s.Printf("<%.2X><%.4X>\n", entries[i].Code & 0xFF, entries[i].Unicode & 0xFFFF);
+  });
+  EndToUnicodeCMap(cmap);
+  ThrowOnStreamError(cmap);
+  WriteStream(pdf, out, m_ToUnicodeRef, nullptr, cmap.GetBuffer(0), cmap.GetSize());
+}
+
+void CPDFType1::WriteDescriptor(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  pdf.WriteObjHeader(out, m_DescriptorRef, 0);
+  PutF(out, "/Type/FontDescriptor/FontName/%a/Flags %d/FontBBox[%d %d %d %d]", m_PostScriptName.c_str(),
+       static_cast<std::int32_t>(m_DescriptorFlags), static_cast<std::int32_t>(m_Metrics.FontBBox[0]),
+       static_cast<std::int32_t>(m_Metrics.FontBBox[1]), static_cast<std::int32_t>(m_Metrics.FontBBox[2]),
+       static_cast<std::int32_t>(m_Metrics.FontBBox[3]));
+  bool ascii = !m_FamilyName.empty();
+  for (unsigned char c : m_FamilyName) ascii = ascii && c < 0x80;
+  if (ascii) {
+    DOCDRV::CString value;
+    if (value.SetBytes(m_FamilyName.data(), static_cast<std::uint32_t>(m_FamilyName.size())) < 0)
+      throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+    pdf.WriteStringKey(out, "/FontFamily", value, m_DescriptorRef);
+  }
+  PutF(out, "/FontWeight %d/Ascent %d/CapHeight %d/Descent %d/MissingWidth %d/StemV %d/ItalicAngle %f",
+       static_cast<std::int32_t>(m_Metrics.Weight), static_cast<std::int32_t>(m_Metrics.Ascent),
+       static_cast<std::int32_t>(m_Metrics.CapHeight), static_cast<std::int32_t>(m_Metrics.Descent),
+       static_cast<std::int32_t>(m_Metrics.MissingWidth), static_cast<std::int32_t>(m_Metrics.StemV),
+       static_cast<double>(m_Metrics.ItalicAngle));
+  if (m_Metrics.XHeight) PutF(out, "/XHeight %d", static_cast<std::int32_t>(m_Metrics.XHeight));
+  if (m_FontFileRef) PutF(out, "/FontFile %R", m_FontFileRef, 0);
+  WriteDictEnd(out);
+  ThrowOnStreamError(out);
+}
+
+void CPDFType1::WriteFontFile(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (!m_FontFileRef) return;
+  std::vector<std::uint8_t> program;
+  std::uint32_t length1 = 0, length2 = 0;
+  if (m_Reader->WriteProgram(program, length1, length2) != 0) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+  char keys[96];
+  std::snprintf(keys, sizeof(keys), "/Length1 %u/Length2 %u/Length3 0", static_cast<unsigned>(length1),
+                static_cast<unsigned>(length2));
+  WriteStream(pdf, out, m_FontFileRef, keys, program.data(), static_cast<std::uint32_t>(program.size()));
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "font/drv_type1.h"
+#include "tarvoni/fonts/pdf_ifont.h"
+
+namespace Tarvoni {
+
+class CPDF;
+struct CHostFont;
+
+// A Type 1 font for new text: a simple font whose 8-bit codes reach the
+// program's glyphs by glyph name. The program is always embedded whole
+// (Type 1 programs are not subset); the glyph records of the text decide
+// /FirstChar, /LastChar, /Widths, the /Differences of a custom encoding and
+// the ToUnicode map.
+class CPDFType1 : public DRV_FONT::IFont {
+ public:
+  CPDFType1(std::int32_t handle, CPDF* document);
+  ~CPDFType1() override;
+
+  // Loading (0 or a negative engine error code). loadType: fltFullEncoding,
+  // fltCompleteRange, fltImportedProgram or 0.
+  std::int32_t LoadFromHostFont(std::int32_t loadType, const CHostFont& record, std::uint32_t style, bool embed,
+                                std::int32_t codePage);
+  // A program in memory (PFA, PFB or binary form); the bytes are copied.
+  std::int32_t LoadFromBuffer(const std::uint8_t* data, std::uint32_t size, std::int32_t loadType,
+                              std::uint32_t style, bool embed, std::int32_t codePage);
+
+  DRV_FONT::CType1* Reader() const noexcept { return m_Reader.get(); }
+  // The outline of the glyph a code shows, in 1/1000 em; 0 or an error code.
+  std::int32_t GetCodeOutline(std::uint8_t code, DRV_FONT::CGlyphOutline& outline, double& advance);
+
+  // CBaseObject
+  std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
+
+  // IFont
+  void LoadForEditing() override {}
+  void CloseFontFile() override {}
+  void UseFullEncoding() override;
+  std::int32_t CompleteEncoding() override;
+  std::int32_t InitSpaceWidth() override;
+  bool HasNameKey(std::int32_t variant, std::uint32_t key) const override {
+    return variant >= 0 && variant < 4 && m_NameKeys[variant] == key;
+  }
+  const char* GetBaseFontName() const override { return m_PostScriptName.c_str(); }
+  std::uint32_t GetBaseFontNameLength() const override { return static_cast<std::uint32_t>(m_PostScriptName.size()); }
+  CPDFFontDescriptor* GetFontDescriptor() const override { return nullptr; }
+  const DOCDRV::CString* GetFontFilePath() const override { return m_FontFilePath.IsEmpty() ? nullptr : &m_FontFilePath; }
+  std::int32_t GetFontFileSubtype() const override { return DRV_FONT::ffsNoSubtype; }
+  const char* GetDescriptorFontName() const override { return m_PostScriptName.c_str(); }
+  std::int32_t GetFontType() const override { return DRV_FONT::ftType1; }
+  std::uint32_t GetDescriptorFlags() const override { return m_DescriptorFlags; }
+  const char* GetPostScriptName() const override { return m_PostScriptName.c_str(); }
+  bool IsFontFileOpen() const override { return false; }
+  bool OpenFontFile() override { return false; }
+  std::int32_t SetFontFilePath(const char* path, std::uint32_t length) override {
+    return m_FontFilePath.SetBytes(path, length) < 0 ? DOCDRV::E_OUT_OF_MEMORY : 0;
+  }
+  void SetEncoding(CPDFEncoding*, bool) override {}
+  void ResetRenderState() override {}
+  void WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) override;
+
+ private:
+  std::int32_t Load(std::vector<std::uint8_t> data, std::int32_t loadType, std::uint32_t style, bool embed,
+                    std::int32_t codePage);
+  void InitGlyphRecords();
+  void ComputeDescriptorFlags() noexcept;
+  bool Embedded() const noexcept { return (m_Flags2 & DRV_FONT::ffEmbed) != 0; }
+  // The Unicode value text extraction should see for a record's code.
+  std::uint32_t UnicodeOfCode(std::uint16_t code, std::uint16_t glyph) const;
+  void WriteEncoding(IObjectWriter& pdf, DOCDRV::CStream& out);
+  void WriteToUnicode(IObjectWriter& pdf, DOCDRV::CStream& out);
+  void WriteDescriptor(IObjectWriter& pdf, DOCDRV::CStream& out);
+  void WriteFontFile(IObjectWriter& pdf, DOCDRV::CStream& out);
+
+  std::unique_ptr<DRV_FONT::CType1> m_Reader;
+  CPDF* m_Document;
+  std::string m_PostScriptName;
+  DOCDRV::CString m_FontFilePath;
+  std::uint32_t m_NameKeys[4] = {};
+  std::uint32_t m_DescriptorFlags = 0;
+  std::int32_t m_DescriptorRef = 0, m_EncodingRef = 0, m_ToUnicodeRef = 0, m_FontFileRef = 0;
+  std::string m_FamilyName;  // 8-bit, for the descriptor
+};
+
+} // namespace Tarvoni

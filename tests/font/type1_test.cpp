@@ -1,0 +1,560 @@
+// Type 1 programs: the packaged URW fonts in their binary, PFB and
+// hexadecimal forms, outlines checked against fontTools, programs written
+// back checked with t1disasm, and damaged programs made from real ones.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "font/drv_glyph_manager.h"
+#include "font/drv_type1.h"
+#include "font_test_util.h"
+#include "foundation/drv_errlog.h"
+#include "test_requirements.h"
+
+namespace {
+
+using DRV_FONT::CGlyphOutline;
+using DRV_FONT::CType1;
+using DRV_FONT::TOutlineOp;
+
+const std::string kUrw = "/usr/share/fonts/type1/urw-base35/";
+
+std::string Tmp(const std::string& name) { return std::string(TARVONI_TEST_TMP) + "/" + name; }
+
+std::string RunTool(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return out;
+  char buf[65536];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
+  const int raw = pclose(p);
+  if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return out;
+}
+
+struct Opened {
+  CType1 reader;
+  DRV_FONT::TType1Names names;
+  DRV_FONT::TFontMetrics metrics;
+  std::unique_ptr<DRV_FONT::IGlyphManager> map;
+  std::int32_t rc = 0;
+};
+
+std::unique_ptr<Opened> Open(std::vector<std::uint8_t> data) {
+  auto f = std::make_unique<Opened>();
+  f->rc = f->reader.Open(std::move(data), f->names, f->metrics, f->map, false);
+  return f;
+}
+
+std::unique_ptr<Opened> OpenFile(const std::string& path) { return Open(fonttest::ReadFile(path)); }
+
+// The outline as text, one segment a line, coordinates rounded: the form
+// the fontTools side prints too.
+std::string OutlineText(CType1& reader, std::uint32_t glyph) {
+  CGlyphOutline outline;
+  DRV_FONT::TGlyphMetrics metrics;
+  if (reader.LoadGlyphOutline(nullptr, glyph, metrics, outline) != 0) return "error";
+  std::ostringstream out;
+  std::size_t pt = 0;
+  auto point = [&](const DRV_FONT::TOutlinePoint& p) {
+    out << ' ' << std::lround(p.X) << ' ' << std::lround(p.Y);
+  };
+  for (TOutlineOp op : outline.Ops()) {
+    switch (op) {
+      case TOutlineOp::MoveTo: out << "M"; point(outline.Points()[pt++]); break;
+      case TOutlineOp::LineTo: out << "L"; point(outline.Points()[pt++]); break;
+      case TOutlineOp::CubicTo:
+        out << "C";
+        for (int i = 0; i < 3; ++i) point(outline.Points()[pt++]);
+        break;
+      case TOutlineOp::Close: out << "Z"; break;
+    }
+    out << '\n';
+  }
+  out << "W " << metrics.AdvanceX << '\n';
+  return out.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(Type1Program, EveryPackagedFontOpensWithItsNamesAndGlyphs) {
+  int status = 0;
+  const std::string list = RunTool("ls " + kUrw + "*.t1", &status);
+  ASSERT_INSTALLED(status == 0, "fonts-urw-base35");
+  std::size_t fonts = 0;
+  for (const std::string& path : Lines(list)) {
+    auto f = OpenFile(path);
+    ASSERT_EQ(f->rc, 0) << path;
+    const std::string stem = path.substr(kUrw.size(), path.size() - kUrw.size() - 3);
+    EXPECT_EQ(f->names.PostScriptName, stem);
+    EXPECT_FALSE(f->names.FamilyNames.empty());
+    EXPECT_GT(f->reader.GlyphCount(), 150) << stem;
+    EXPECT_EQ(f->reader.UnitsPerEm(), 1000);
+    EXPECT_LT(f->metrics.FontBBox[0], f->metrics.FontBBox[2]);
+    EXPECT_GT(f->metrics.Ascent, 500) << stem;
+    // Every glyph draws.
+    for (std::uint32_t g = 0; g < f->reader.GlyphCount(); ++g) {
+      CGlyphOutline outline;
+      DRV_FONT::TGlyphMetrics m;
+      ASSERT_EQ(f->reader.LoadGlyphOutline(nullptr, g, m, outline), 0) << stem << " " << f->reader.Glyph(g).Name;
+    }
+    ++fonts;
+  }
+  EXPECT_EQ(fonts, 35u);
+}
+
+TEST(Type1Program, NamesStyleAndMetricsOfTheClearText) {
+  struct Case {
+    const char* file;
+    const char* family;
+    std::uint32_t weight;
+    bool italic;
+    bool fixed;
+    bool symbolic;
+  };
+  const Case cases[] = {
+      {"NimbusSans-Regular", "Nimbus Sans", 400, false, false, false},
+      {"NimbusSans-BoldItalic", "Nimbus Sans", 700, true, false, false},
+      {"NimbusMonoPS-Regular", "Nimbus Mono PS", 400, false, true, false},
+      {"URWBookman-Demi", "URW Bookman", 600, false, false, false},
+      {"D050000L", "D050000L", 400, false, false, true},
+  };
+  for (const Case& c : cases) {
+    auto f = OpenFile(kUrw + c.file + ".t1");
+    ASSERT_EQ(f->rc, 0) << c.file;
+    EXPECT_EQ(f->names.FamilyNames[0], c.family) << c.file;
+    EXPECT_EQ(f->names.Style >> 20, c.weight) << c.file;
+    EXPECT_EQ((f->names.Style & 1) != 0, c.italic) << c.file;
+    EXPECT_EQ(f->names.FixedPitch, c.fixed) << c.file;
+    EXPECT_EQ(f->reader.IsSymbolic(), c.symbolic) << c.file;
+  }
+  auto sans = OpenFile(kUrw + "NimbusSans-Regular.t1");
+  // Cap height and x-height come from the tops of H and x.
+  EXPECT_EQ(sans->metrics.CapHeight, 729);
+  EXPECT_NEAR(sans->metrics.XHeight, 524, 2);
+  EXPECT_EQ(sans->map->GetGlyphWidth(sans->map->GetGlyph('A')), 667);
+  EXPECT_EQ(sans->map->GetGlyphWidth(sans->map->GetGlyph(0x20AC)), 556);  // Euro by its glyph name
+  EXPECT_EQ(sans->reader.GetUnicode("Aacute"), 0xC1u);
+  // The dingbat font maps its own codes.
+  auto dingbats = OpenFile(kUrw + "D050000L.t1");
+  EXPECT_EQ(dingbats->reader.FindCode("a1"), 33);
+  EXPECT_STREQ(dingbats->reader.EncodingName(33), "a1");
+}
+
+// The same program as a PFB file (segments) and as a PFA file (hexadecimal
+// eexec section in lines of 64 digits), both made from the binary file.
+void MakeOtherForms(const std::string& source, std::uint32_t length1, std::uint32_t length2) {
+  const std::vector<std::uint8_t> data = fonttest::ReadFile(source);
+  ASSERT_LE(length1 + length2, data.size());
+  const std::vector<std::uint8_t> clear(data.begin(), data.begin() + length1),
+      binary(data.begin() + length1, data.begin() + length1 + length2),
+      trailer(data.begin() + length1 + length2, data.end());
+  std::vector<std::uint8_t> pfb;
+  auto segment = [&](std::uint8_t type, const std::vector<std::uint8_t>& bytes) {
+    const std::uint32_t n = static_cast<std::uint32_t>(bytes.size());
+    const std::uint8_t head[6] = {0x80, type, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                                  static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)};
+    pfb.insert(pfb.end(), head, head + 6);
+    pfb.insert(pfb.end(), bytes.begin(), bytes.end());
+  };
+  segment(1, clear);
+  segment(2, binary);
+  segment(1, trailer);
+  pfb.push_back(0x80);
+  pfb.push_back(3);
+  ASSERT_TRUE(fonttest::WriteFile(Tmp("c059.pfb"), pfb.data(), pfb.size()));
+  std::vector<std::uint8_t> pfa = clear;
+  static const char kHex[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < binary.size(); ++i) {
+    pfa.push_back(static_cast<std::uint8_t>(kHex[binary[i] >> 4]));
+    pfa.push_back(static_cast<std::uint8_t>(kHex[binary[i] & 15]));
+    if (i % 32 == 31) pfa.push_back('\n');
+  }
+  pfa.insert(pfa.end(), trailer.begin(), trailer.end());
+  ASSERT_TRUE(fonttest::WriteFile(Tmp("c059.pfa"), pfa.data(), pfa.size()));
+}
+
+TEST(Type1Program, BinaryPfbAndHexadecimalFormsGiveTheSameGlyphs) {
+  const std::string source = kUrw + "C059-Italic.t1";
+  auto binary = OpenFile(source);
+  ASSERT_EQ(binary->rc, 0);
+  MakeOtherForms(source, binary->names.Length1, binary->names.Length2);
+  for (const std::string& other : {Tmp("c059.pfb"), Tmp("c059.pfa")}) {
+    auto f = OpenFile(other);
+    ASSERT_EQ(f->rc, 0) << other;
+    ASSERT_EQ(f->reader.GlyphCount(), binary->reader.GlyphCount()) << other;
+    for (std::uint32_t g = 0; g < f->reader.GlyphCount(); g += 7) {
+      EXPECT_EQ(f->reader.Glyph(g).Name, binary->reader.Glyph(g).Name);
+      EXPECT_EQ(OutlineText(f->reader, g), OutlineText(binary->reader, g)) << f->reader.Glyph(g).Name;
+    }
+  }
+}
+
+TEST(Type1Program, OutlinesAgreeWithFontTools) {
+  ASSERT_INSTALLED(fonttest::HaveFontTools(), "python3-fonttools");
+  struct Case {
+    const char* file;
+    std::vector<const char*> glyphs;
+  };
+  const std::vector<Case> cases = {
+      {"NimbusSans-Regular", {"A", "O", "g", "ampersand", "Aacute", "Euro", "fi", "zero", "period"}},
+      {"NimbusRoman-Italic", {"Q", "f", "S", "ccedilla", "question"}},
+      {"C059-BdIta", {"R", "a", "at", "eight"}},
+      {"P052-Roman", {"W", "s", "percent"}},
+      {"URWGothic-Book", {"G", "e", "three"}},
+      {"Z003-MediumItalic", {"Z", "y", "k"}},
+      {"StandardSymbolsPS", {"alpha", "summation", "integral"}},
+      {"D050000L", {"a1", "a100", "a206"}},
+  };
+  const std::string script = Tmp("t1_outlines.py");
+  {
+    std::FILE* f = std::fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(
+        "import sys\n"
+        "from fontTools.t1Lib import T1Font\n"
+        "from fontTools.pens.recordingPen import DecomposingRecordingPen\n"
+        "for arg in sys.argv[1:]:\n"
+        "    path, names = arg.split(':')\n"
+        "    gs = T1Font(path).getGlyphSet()\n"
+        "    for name in names.split(','):\n"
+        "        pen = DecomposingRecordingPen(gs); gs[name].draw(pen)\n"
+        "        out = []\n"
+        "        for op, args in pen.value:\n"
+        "            pts = ''.join(' %d %d' % (round(x), round(y)) for x, y in args)\n"
+        "            if op == 'moveTo': out.append(['M' + pts])\n"
+        "            elif op == 'lineTo': out[-1].append('L' + pts)\n"
+        "            elif op == 'curveTo': out[-1].append('C' + pts)\n"
+        "            elif op in ('closePath', 'endPath'): out[-1].append('Z')\n"
+        "        print('#' + name)\n"
+        "        for contour in out:\n"
+        "            if len(contour) > 2: print('\\n'.join(contour))\n",
+        f);
+    std::fclose(f);
+  }
+  // One fontTools run for every case: its start-up is the slow part.
+  std::string command = "/usr/bin/python3 '" + script + "'";
+  for (const Case& c : cases) {
+    command += " '" + kUrw + c.file + ".t1:";
+    for (std::size_t i = 0; i < c.glyphs.size(); ++i) command += (i ? "," : "") + std::string(c.glyphs[i]);
+    command += "'";
+  }
+  int status = 0;
+  const std::vector<std::string> theirs = Lines(RunTool(command, &status));
+  ASSERT_EQ(status, 0) << command;
+  std::size_t compared = 0, at = 0;
+  for (const Case& c : cases) {
+    const std::string path = kUrw + c.file + ".t1";
+    auto f = OpenFile(path);
+    ASSERT_EQ(f->rc, 0) << c.file;
+    for (const char* g : c.glyphs) {
+      const std::int32_t index = f->reader.FindGlyph(g);
+      ASSERT_GE(index, 0) << c.file << " " << g;
+      ASSERT_LT(at, theirs.size());
+      ASSERT_EQ(theirs[at], std::string("#") + g);
+      ++at;
+      std::vector<std::string> ours = Lines(OutlineText(f->reader, static_cast<std::uint32_t>(index)));
+      ours.pop_back();  // the width line
+      std::size_t i = 0;
+      for (; at < theirs.size() && theirs[at][0] != '#'; ++at, ++i) {
+        ASSERT_LT(i, ours.size()) << c.file << " " << g;
+        // Rounding may differ by one unit where halves meet.
+        std::istringstream a(ours[i]), b(theirs[at]);
+        std::string opA, opB;
+        a >> opA;
+        b >> opB;
+        ASSERT_EQ(opA, opB) << c.file << " " << g << " segment " << i;
+        for (long va, vb; b >> vb;) {
+          ASSERT_TRUE(static_cast<bool>(a >> va));
+          EXPECT_LE(std::labs(va - vb), 1) << c.file << " " << g << ": " << ours[i] << " / " << theirs[at];
+        }
+      }
+      EXPECT_EQ(i, ours.size()) << c.file << " " << g;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 33u);
+}
+
+TEST(Type1Program, WrittenProgramDisassemblesLikeTheOriginal) {
+  int status = 0;
+  RunTool("command -v t1disasm", &status);
+  ASSERT_INSTALLED(status == 0, "t1utils");
+  const std::string source = kUrw + "NimbusRoman-Regular.t1";
+  auto f = OpenFile(source);
+  ASSERT_EQ(f->rc, 0);
+  std::vector<std::uint8_t> program;
+  std::uint32_t length1 = 0, length2 = 0;
+  ASSERT_EQ(f->reader.WriteProgram(program, length1, length2), 0);
+  EXPECT_EQ(program.size(), length1 + length2);
+  EXPECT_EQ(std::memcmp(program.data(), "%!PS-AdobeFont-1", 16), 0);
+  // The reader stays usable after writing.
+  EXPECT_NE(OutlineText(f->reader, 5), "error");
+  // A PFA-style file: the written parts and the trailer t1disasm expects.
+  std::string trailer = "\n";
+  for (int i = 0; i < 8; ++i) trailer += std::string(64, '0') + "\n";
+  trailer += "cleartomark\n";
+  program.insert(program.end(), trailer.begin(), trailer.end());
+  ASSERT_TRUE(fonttest::WriteFile(Tmp("written.t1"), program.data(), program.size()));
+  const std::string ours = RunTool("t1disasm '" + Tmp("written.t1") + "'", &status);
+  ASSERT_EQ(status, 0) << ours;
+  const std::string theirs = RunTool("t1disasm '" + source + "'", &status);
+  ASSERT_EQ(status, 0);
+  const std::size_t a = ours.find("/CharStrings"), b = theirs.find("/CharStrings");
+  ASSERT_NE(a, std::string::npos);
+  // Compared up to the end of the section; a difference is shown by its
+  // first differing line only.
+  const std::size_t endA = ours.find("closefile", a), endB = theirs.find("closefile", b);
+  ASSERT_NE(endA, std::string::npos);
+  ASSERT_NE(endB, std::string::npos);
+  const std::vector<std::string> ourLines = Lines(ours.substr(a, endA - a)),
+                                 theirLines = Lines(theirs.substr(b, endB - b));
+  ASSERT_EQ(ourLines.size(), theirLines.size());
+  for (std::size_t i = 0; i < ourLines.size(); ++i) ASSERT_EQ(ourLines[i], theirLines[i]) << "line " << i;
+  EXPECT_NE(ours.find("/Subrs"), std::string::npos);
+
+  // A program read back from the written form is the same font.
+  auto again = Open(fonttest::ReadFile(Tmp("written.t1")));
+  ASSERT_EQ(again->rc, 0);
+  EXPECT_EQ(again->reader.GlyphCount(), f->reader.GlyphCount());
+  EXPECT_EQ(OutlineText(again->reader, 40), OutlineText(f->reader, 40));
+  // The embedded form with /Length1 and /Length2.
+  CType1 embedded;
+  DRV_FONT::TFontMetrics metrics;
+  std::unique_ptr<DRV_FONT::IGlyphManager> map;
+  DOCDRV::CErrLog log;
+  ASSERT_NO_THROW(embedded.LoadEmbedded(&log, program.data(), static_cast<std::uint32_t>(program.size()), length1,
+                                        length2, metrics, map, false));
+  EXPECT_EQ(log.Count(), 0);
+  EXPECT_EQ(OutlineText(embedded, 40), OutlineText(f->reader, 40));
+  // A /Length1 that points 3 bytes short is corrected and logged once.
+  CType1 misplaced;
+  ASSERT_NO_THROW(misplaced.LoadEmbedded(&log, program.data(), static_cast<std::uint32_t>(program.size()), length1 - 3,
+                                         length2 + 3, metrics, map, false));
+  EXPECT_EQ(log.Count(), 1);
+  EXPECT_EQ(misplaced.GlyphCount(), f->reader.GlyphCount());
+}
+
+TEST(Type1Program, CharSetListsEveryGlyphButNotdef) {
+  auto f = OpenFile(kUrw + "NimbusSans-Regular.t1");
+  ASSERT_EQ(f->rc, 0);
+  const std::string set = f->reader.WriteCharSet();
+  EXPECT_EQ(set.find("/.notdef"), std::string::npos);
+  EXPECT_NE(set.find("/A/"), std::string::npos);
+  std::size_t names = 0;
+  for (char c : set) names += c == '/';
+  EXPECT_EQ(names + 1, f->reader.GlyphCount());
+}
+
+TEST(Type1Program, NumbersOfTheProgramText) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double value;
+  };
+  const Case numbers[] = {{"0.001", true, 0.001}, {"-.5", true, -0.5},    {"1.5E+2", true, 150},
+                          {"1.5E2", true, 150},   {"1.5E-2", true, 0.015}, {"1.5-2", true, 0.015},
+                          {"-", false, 0},        {"12", true, 12}};
+  for (const Case& c : numbers) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(c.text);
+    double v = 0;
+    EXPECT_EQ(CType1::ParseNumber(p, p + std::strlen(c.text), v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_NEAR(v, c.value, 1e-9) << c.text;
+    }
+  }
+  const char* counts[] = {"8#17", "1#1", "37#1", "255"};
+  const std::int64_t expected[] = {15, -1, -1, 255};
+  for (int i = 0; i < 4; ++i) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(counts[i]);
+    std::uint32_t v = 0;
+    const bool ok = CType1::ParseCount(p, p + std::strlen(counts[i]), v);
+    EXPECT_EQ(ok, expected[i] >= 0) << counts[i];
+    if (ok) {
+      EXPECT_EQ(v, expected[i]);
+    }
+  }
+}
+
+// --- damaged programs made from a real one
+
+// The packaged program with its eexec section decrypted, so that tests can
+// replace charstrings and subroutines and encrypt it again.
+struct Editable {
+  std::vector<std::uint8_t> clear, plain, trailer;
+
+  explicit Editable(const std::string& path) {
+    const std::vector<std::uint8_t> data = fonttest::ReadFile(path);
+    const char* key = "currentfile eexec";
+    auto it = std::search(data.begin(), data.end(), key, key + std::strlen(key));
+    std::size_t start = static_cast<std::size_t>(it - data.begin()) + std::strlen(key) + 1;
+    const char* mark = "cleartomark";
+    auto tail = std::find_end(data.begin(), data.end(), mark, mark + 11);
+    std::size_t end = static_cast<std::size_t>(tail - data.begin());
+    while (end > start && (data[end - 1] == '0' || data[end - 1] == '\n' || data[end - 1] == '\r')) --end;
+    clear.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(start));
+    plain.assign(data.begin() + static_cast<std::ptrdiff_t>(start), data.begin() + static_cast<std::ptrdiff_t>(end));
+    trailer.assign(data.begin() + static_cast<std::ptrdiff_t>(end), data.end());
+    CType1::Decrypt(plain.data(), plain.size(), 55665);
+  }
+  // The charstring bytes after "key len RD " (key like "/A " or "dup 5 "),
+  // decrypted; replaced by `code` (padded to the old length after its end).
+  bool Replace(const std::string& key, std::vector<std::uint8_t> code) {
+    auto it = std::search(plain.begin(), plain.end(), key.begin(), key.end());
+    if (it == plain.end()) return false;
+    std::size_t at = static_cast<std::size_t>(it - plain.begin()) + key.size();
+    const std::size_t length = std::strtoul(reinterpret_cast<const char*>(plain.data() + at), nullptr, 10);
+    while (plain[at] != ' ') ++at;
+    ++at;
+    while (plain[at] != ' ') ++at;  // RD
+    ++at;
+    std::vector<std::uint8_t> bytes(plain.begin() + static_cast<std::ptrdiff_t>(at),
+                                    plain.begin() + static_cast<std::ptrdiff_t>(at + length));
+    CType1::Decrypt(bytes.data(), bytes.size(), 4330);
+    if (code.size() + 4 > bytes.size()) return false;
+    std::copy(code.begin(), code.end(), bytes.begin() + 4);
+    CType1::Encrypt(bytes.data(), bytes.size(), 4330);
+    std::copy(bytes.begin(), bytes.end(), plain.begin() + static_cast<std::ptrdiff_t>(at));
+    return true;
+  }
+  std::vector<std::uint8_t> Program() const {
+    std::vector<std::uint8_t> out = clear, cipher = plain;
+    CType1::Encrypt(cipher.data(), cipher.size(), 55665);
+    out.insert(out.end(), cipher.begin(), cipher.end());
+    out.insert(out.end(), trailer.begin(), trailer.end());
+    return out;
+  }
+};
+
+TEST(Type1Program, DamagedProgramsGiveClearErrors) {
+  const std::string source = kUrw + "NimbusSans-Regular.t1";
+  const std::vector<std::uint8_t> original = fonttest::ReadFile(source);
+  ASSERT_FALSE(original.empty());
+
+  // Cut short inside the charstrings.
+  std::vector<std::uint8_t> truncated(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(original.size() * 3 / 5));
+  EXPECT_EQ(Open(truncated)->rc, DRV_FONT::E_ERR_READING_FONT);
+  // Header only.
+  EXPECT_EQ(Open(std::vector<std::uint8_t>(original.begin(), original.begin() + 20))->rc, DRV_FONT::E_ERR_READING_FONT);
+
+  // An eexec section whose start is garbled decrypts to nothing usable.
+  {
+    Editable e(source);
+    std::vector<std::uint8_t> program = e.Program();
+    for (std::size_t i = 0; i < 64; ++i) program[e.clear.size() + i] ^= 0x5A;
+    EXPECT_EQ(Open(program)->rc, DRV_FONT::E_ERR_READING_FONT);
+  }
+  // 32 operands on the stack.
+  {
+    Editable e(source);
+    ASSERT_TRUE(e.Replace("/A ", std::vector<std::uint8_t>(32, 139)));
+    EXPECT_EQ(Open(e.Program())->rc, DRV_FONT::E_STACK_OVERFLOW);
+  }
+  // 31 operands are allowed (then dropped by hstem's reading of two).
+  {
+    Editable e(source);
+    std::vector<std::uint8_t> code(31, 139);
+    code.push_back(1);   // hstem
+    code.push_back(14);  // endchar
+    ASSERT_TRUE(e.Replace("/A ", code));
+    EXPECT_EQ(Open(e.Program())->rc, 0);
+  }
+  // A subroutine that calls itself.
+  {
+    Editable e(source);
+    ASSERT_TRUE(e.Replace("dup 1 ", {139 + 1, 10, 11}));
+    ASSERT_TRUE(e.Replace("/A ", {139 + 1, 10, 14}));
+    EXPECT_EQ(Open(e.Program())->rc, DRV_FONT::E_STACK_OVERFLOW);
+  }
+  // Too few operands.
+  {
+    Editable e(source);
+    ASSERT_TRUE(e.Replace("/A ", {139, 5, 14}));  // rlineto with one operand
+    EXPECT_EQ(Open(e.Program())->rc, DRV_FONT::E_STACK_UNDERFLOW);
+  }
+  // A glyph program that ends with "return" instead of endchar.
+  {
+    Editable e(source);
+    ASSERT_TRUE(e.Replace("/A ", {139, 139, 13, 11}));
+    EXPECT_EQ(Open(e.Program())->rc, DRV_FONT::E_ERR_READING_FONT);
+  }
+  // An unknown operator and a division by zero.
+  {
+    Editable e(source);
+    ASSERT_TRUE(e.Replace("/A ", {139, 139, 2, 14}));
+    EXPECT_EQ(Open(e.Program())->rc, DRV_FONT::E_ERR_READING_FONT);
+    Editable d(source);
+    ASSERT_TRUE(d.Replace("/A ", {139 + 5, 139, 12, 12, 14}));
+    EXPECT_EQ(Open(d.Program())->rc, DRV_FONT::E_ERR_READING_FONT);
+  }
+  // A Multiple Master program.
+  {
+    std::vector<std::uint8_t> blend = original;
+    const char* key = "/FontName";
+    auto it = std::search(blend.begin(), blend.end(), key, key + 9);
+    ASSERT_NE(it, blend.end());
+    std::copy_n("/Blend   ", 9, it);
+    EXPECT_EQ(Open(blend)->rc, DRV_FONT::E_MULTIPLE_MASTER);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Type1Program, WidthsRewrittenInsideTheCharstrings) {
+  auto f = OpenFile(kUrw + "NimbusSans-Regular.t1");
+  ASSERT_EQ(f->rc, 0);
+  CType1& reader = f->reader;
+  const std::uint32_t a = static_cast<std::uint32_t>(reader.FindGlyph("A"));
+  const std::uint32_t aacute = static_cast<std::uint32_t>(reader.FindGlyph("Aacute"));
+  const std::string outline = OutlineText(reader, a);
+  struct Case {
+    std::uint16_t width;
+    bool accepted;
+  };
+  // 667 is a two-byte number: 500 keeps its form, 90 shrinks it to one
+  // byte, 1200 fits no form of the old number.
+  const Case cases[] = {{500, true}, {90, true}, {100, true}, {1200, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(reader.SetGlyphWidth(a, c.width), c.accepted) << c.width;
+    if (!c.accepted) continue;
+    EXPECT_EQ(f->map->GetGlyphWidth(static_cast<std::uint16_t>(a)), c.width);
+    // The outline is untouched and the interpreter reads the new width.
+    std::string now = OutlineText(reader, a);
+    EXPECT_EQ(now.substr(0, now.rfind("W ")), outline.substr(0, outline.rfind("W ")));
+    EXPECT_EQ(now.substr(now.rfind("W ")), "W " + std::to_string(c.width) + "\n");
+  }
+  EXPECT_FALSE(reader.SetGlyphWidth(reader.GlyphCount(), 500));
+  // Written and read again, the program keeps the rewritten width.
+  std::vector<std::uint8_t> program;
+  std::uint32_t length1 = 0, length2 = 0;
+  ASSERT_EQ(reader.WriteProgram(program, length1, length2), 0);
+  CType1 again;
+  DRV_FONT::TFontMetrics metrics;
+  std::unique_ptr<DRV_FONT::IGlyphManager> map;
+  ASSERT_NO_THROW(again.LoadEmbedded(nullptr, program.data(), static_cast<std::uint32_t>(program.size()), length1,
+                                     length2, metrics, map, false));
+  EXPECT_EQ(again.Glyph(a).AdvanceX, 100);
+  EXPECT_EQ(OutlineText(again, a), OutlineText(reader, a));
+  // A glyph built by seac (if the program has one) rewrites its base glyph.
+  if (aacute < reader.GlyphCount()) {
+    EXPECT_TRUE(reader.SetGlyphWidth(aacute, 600));
+  }
+}
+
+}  // namespace

@@ -137,7 +137,7 @@ std::int32_t CPDF::SetColorSpace(std::int32_t colorSpace) {
 }
 
 std::int32_t CPDF::BindColorSpace(const char* operation, std::int32_t handle, bool fill, bool stroke) {
-  if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, operation);
+  if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, operation);
   IPDFColorSpace* space = m_ColorSpaces.At(handle);
   if (!space) return SetError(EngineErr::kInvalidHandle, operation);
   if (fill) {

@@ -69,15 +69,31 @@ bool DeleteTemplateExEntry(HostObject o, std::int32_t i) {
   return HandleFlag<&Tarvoni::DeleteTemplateEx>(o, "DeleteTemplateEx", "Index", i);
 }
 
-bool PlaceTemplateEntry(HostObject o, std::int32_t handle, double x, double y, double w, double h) {
-  MainCall call(o, "PlaceTemplate");
-  Log(call.trace, "TmplHandle", handle);
+template <std::int32_t (*Op)(IPDF*, std::int32_t, double, double, double, double)>
+bool Placement(HostObject o, const char* name, const char* handleLabel, std::int32_t handle, double x, double y,
+               double w, double h) {
+  MainCall call(o, name);
+  Log(call.trace, handleLabel, handle);
   Log(call.trace, "PosX", x);
   Log(call.trace, "PosY", y);
   Log(call.trace, "Width", w);
   Log(call.trace, "Height", h);
   IPDF* pdf = call.Engine();
-  return pdf && Flag(call, Tarvoni::PlaceTemplate(pdf, handle, x, y, w, h));
+  return pdf && Flag(call, Op(pdf, handle, x, y, w, h));
+}
+bool PlaceTemplateEntry(HostObject o, std::int32_t handle, double x, double y, double w, double h) {
+  return Placement<&Tarvoni::PlaceTemplate>(o, "PlaceTemplate", "TmplHandle", handle, x, y, w, h);
+}
+bool PlaceTemplateExEntry(HostObject o, std::int32_t handle, double x, double y, double w, double h) {
+  return Placement<&Tarvoni::PlaceTemplateEx>(o, "PlaceTemplateEx", "TmplHandle", handle, x, y, w, h);
+}
+bool AutoTemplateEntry(HostObject o, std::int32_t handle, double x, double y, double w, double h) {
+  return Placement<&Tarvoni::AutoTemplate>(o, "AutoTemplate", "Templ", handle, x, y, w, h);
+}
+bool ClearAutoTemplatesEntry(HostObject o) {
+  MainCall call(o, "ClearAutoTemplates");
+  IPDF* pdf = call.Engine();
+  return pdf && Flag(call, Tarvoni::ClearAutoTemplates(pdf));
 }
 
 template <double (*Op)(IPDF*, std::int32_t)>

@@ -13,6 +13,9 @@
   X(EditTemplate, "EditTemplate(index as integer) as Boolean")                                        \
   X(EditTemplate2, "EditTemplate2(Handle as integer) as Boolean")                                     \
   X(PlaceTemplate, "PlaceTemplate(TmplHandle as integer, PosX as double, PosY as double, Width as double, Height as double) as Boolean") \
+  X(PlaceTemplateEx, "PlaceTemplateEx(TmplHandle as integer, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as Boolean") \
+  X(AutoTemplate, "AutoTemplate(Templ as integer, PosX as double, PosY as double, Width as double, Height as double) as boolean") \
+  X(ClearAutoTemplates, "ClearAutoTemplates as Boolean")                                              \
   X(GetTemplWidth, "GetTemplWidth(Handle as integer) as double")                                      \
   X(GetTemplHeight, "GetTemplHeight(Handle as integer) as double")                                    \
   X(DeleteTemplate, "DeleteTemplate(Handle as integer) as Boolean")                                   \

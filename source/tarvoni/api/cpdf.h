@@ -880,6 +880,11 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t DeleteTemplateEx(std::int32_t index) override;
   std::int32_t PlaceTemplate(std::int32_t handle, double posX, double posY, double width, double height) override;
   std::int32_t PlaceTemplByMatrix(std::int32_t handle) override;
+  std::int32_t PlaceTemplateEx(std::int32_t handle, double posX, double posY, double width, double height) override;
+  std::int32_t AutoTemplate(std::int32_t handle, double posX, double posY, double width, double height) override;
+  std::int32_t ClearAutoTemplates() override;
+  // Places the automatic templates on the page just opened; throws.
+  void PlaceAutoTemplates();
   std::int32_t GetTemplCount() override;
   std::int32_t GetTemplHandle() override;
   double GetTemplWidth(std::int32_t handle) override;
@@ -934,7 +939,18 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t EmptyTemplate(CPDFTemplate* target);
   CPDFPattern* BeginPatternObj(std::int32_t patternType, std::int32_t tilingType, double width, double height);
 
+  // A template placed on every page appended after it was registered.
+  struct TAutoTemplate {
+    double X, Y, Width, Height;
+    CPDFTemplate* Template;
+  };
+  // The scale factors of a placement: natural size for a width or height
+  // of 0, the other's aspect ratio when only one is 0.
+  static void PlacementScale(double naturalW, double naturalH, double width, double height, double& sx,
+                             double& sy) noexcept;
+
   CPDFTemplate* m_OpenTemplate = nullptr;
+  std::vector<TAutoTemplate> m_AutoTemplates;
   std::vector<TTargetFrame> m_ParentFrames;
   bool m_UncoloredTarget = false;  // an uncoloured tiling pattern is open
 };

@@ -105,6 +105,7 @@ void CPDF::DropDrawingDocument() noexcept {
   m_WriterPage = nullptr;
   // Templates, patterns and groups still open go with the document.
   m_ParentFrames.clear();
+  m_AutoTemplates.clear();
   m_OpenTemplate = nullptr;
   m_UncoloredTarget = false;
   m_Writer.State() = TDrawState();

@@ -69,6 +69,13 @@ std::int32_t CPDF::AppendPageEx(const char* operation, bool openContent) {
   if (openContent) {
     ResetDrawingState();
     ApplyPageCoords(m_PageCoords);
+    try {
+      PlaceAutoTemplates();
+    } catch (const std::bad_alloc&) {
+      return SetError(EngineErr::kOutOfMemory, operation);
+    } catch (const DOCDRV::CDrvException& e) {
+      return SetError(e.Code(), operation);
+    }
   }
   return 0;
 }

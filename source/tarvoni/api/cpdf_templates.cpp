@@ -2,6 +2,7 @@
 // pattern or a transparency group) becomes the drawing target while it is
 // open; the target it was begun in waits with its writer and drawing state
 // until it ends.
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -273,25 +274,8 @@ std::int32_t CPDF::PlaceTemplate(std::int32_t handle, double posX, double posY, 
     const TPDFRect& box = tpl->MediaBox();
     const double w0 = static_cast<double>(box.x2) - box.x1;
     const double h0 = static_cast<double>(box.y2) - box.y1;
-    const double iw = std::trunc(width), ih = std::trunc(height);
-    // A natural size of zero cannot be scaled: the size given is used as it is.
-    double wd = (iw == 0 || iw == -1) ? 1.0 : w0;
-    double hd = (ih == 0 || ih == -1) ? 1.0 : h0;
-    if (wd == 0) wd = 1.0;
-    if (hd == 0) hd = 1.0;
     double sx, sy;
-    if (iw == 0 && ih == 0) {
-      sx = sy = 1.0;
-    } else if (iw == 0) {
-      sx = std::fabs(height) / hd;
-      sy = height / hd;
-    } else if (ih == 0) {
-      sx = width / wd;
-      sy = std::fabs(width) / wd;
-    } else {
-      sx = width / wd;
-      sy = height / hd;
-    }
+    PlacementScale(w0, h0, width, height, sx, sy);
     double x = posX, y = posY;
     if (sx < 0) x -= w0 * sx;
     if (sy < 0) y -= h0 * sy;
@@ -309,6 +293,141 @@ std::int32_t CPDF::PlaceTemplate(std::int32_t handle, double posX, double posY, 
     return SetError(EngineErr::kOutOfMemory, "PlaceTemplate");
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), "PlaceTemplate");
+  }
+}
+
+void CPDF::PlacementScale(double w0, double h0, double width, double height, double& sx, double& sy) noexcept {
+  const double iw = std::trunc(width), ih = std::trunc(height);
+  // A natural size of zero cannot be scaled: the size given is used as it is.
+  double wd = (iw == 0 || iw == -1) ? 1.0 : w0;
+  double hd = (ih == 0 || ih == -1) ? 1.0 : h0;
+  if (wd == 0) wd = 1.0;
+  if (hd == 0) hd = 1.0;
+  if (iw == 0 && ih == 0) {
+    sx = sy = 1.0;
+  } else if (iw == 0) {
+    sx = std::fabs(height) / hd;
+    sy = height / hd;
+  } else if (ih == 0) {
+    sx = width / wd;
+    sy = std::fabs(width) / wd;
+  } else {
+    sx = width / wd;
+    sy = height / hd;
+  }
+}
+
+std::int32_t CPDF::PlaceTemplateEx(std::int32_t handle, double posX, double posY, double width, double height) {
+  const char* op = "PlaceTemplate";
+  CPDFTemplate* target = OpenTarget();
+  if (!target) return SetError(EngineErr::kNoOpenPage, op);
+  CPDFTemplate* tpl = TemplateAt(handle);
+  if (!tpl) return SetError(EngineErr::kInvalidHandle, op);
+  if (DrawsTemplate(tpl, target, 0)) return SetError(kSameTemplate, op);
+  try {
+    CContentWriter* writer = DrawingTarget();
+    if (!writer) return SetError(EngineErr::kNoOpenPage, op);
+    if (target->Resources().AddResource(tpl) < 0) return SetError(EngineErr::kOutOfMemory, op);
+    tpl->SetUsed();
+    // The crop box when there is one, else the bounding box, turned by the
+    // template's rotation.
+    TPDFRect box = tpl->MediaBox();
+    TPDFRect crop;
+    const bool cropped = tpl->GetBox(pbCropBox, crop) != 0;
+    if (cropped) box = crop;
+    const std::int32_t rotation = tpl->Rotation();
+    const bool turned = rotation == 90 || rotation == 270 || rotation == -90 || rotation == -270;
+    const double bw = static_cast<double>(box.x2) - box.x1, bh = static_cast<double>(box.y2) - box.y1;
+    const double m0 = turned ? bh : bw, l0 = turned ? bw : bh;
+    double ox = -box.x1, oy = -box.y1;
+    if (rotation == 90 || rotation == -270) {
+      ox = -box.y1;
+      oy = box.x2;
+    } else if (rotation == 180 || rotation == -180) {
+      ox = box.x2;
+      oy = box.y2;
+    } else if (rotation == 270 || rotation == -90) {
+      ox = box.y2;
+      oy = -box.x1;
+    }
+    double sx, sy;
+    PlacementScale(m0, l0, width, height, sx, sy);
+    if (std::trunc(width) == 0 || std::trunc(height) == 0) {
+      width = m0 * sx;
+      height = l0 * sy;
+    }
+    const double d = l0 * sy;
+    double x = posX, y = posY;
+    if (sx < 0) x -= m0 * sx;
+    if (sy < 0) y -= d;
+    const double angle = -rotation * 0.017453292519943295;
+    double c = std::cos(angle), s = std::sin(angle);
+    if (std::fabs(c) < 0.0001) c = 0;
+    if (std::fabs(s) < 0.0001) s = 0;
+    double m[6];
+    if (m_PageCoords == 1) {
+      const double t[6] = {sx * c, -sy * s, -sx * s, -sy * c, x + sx * ox, y + d - sy * oy};
+      std::copy(t, t + 6, m);
+    } else {
+      const double t[6] = {sx * c, sy * s, -sx * s, sy * c, x + sx * ox, y + sy * oy};
+      std::copy(t, t + 6, m);
+    }
+    for (double v : m)
+      if (!std::isfinite(v)) return SetError(EngineErr::kInvalidValue, op);
+    m_TextWriter.EndText();
+    if (cropped) {
+      // Only the placement area shows.
+      writer->SaveGraphicState();
+      writer->Rectangle(x, y, width, height);
+      writer->ClipPath(false, 10);
+    }
+    writer->PlaceTemplate(m, tpl->GetName());
+    if (cropped) writer->RestoreGraphicState();
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return SetError(EngineErr::kOutOfMemory, op);
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), op);
+  }
+}
+
+std::int32_t CPDF::AutoTemplate(std::int32_t handle, double posX, double posY, double width, double height) {
+  CPDFTemplate* tpl = TemplateAt(handle);
+  if (!tpl) return SetError(EngineErr::kInvalidHandle, "AutoTemplate");
+  for (const TAutoTemplate& entry : m_AutoTemplates)
+    if (entry.Template == tpl) return 0;  // the first position stays
+  try {
+    m_AutoTemplates.push_back(TAutoTemplate{posX, posY, width, height, tpl});
+  } catch (const std::bad_alloc&) {
+    return SetError(EngineErr::kOutOfMemory, "AutoTemplate");
+  }
+  return 0;
+}
+
+std::int32_t CPDF::ClearAutoTemplates() {
+  m_AutoTemplates.clear();
+  return 0;
+}
+
+void CPDF::PlaceAutoTemplates() {
+  if (m_AutoTemplates.empty()) return;
+  CPDFTemplate* target = OpenTarget();
+  CContentWriter* writer = DrawingTarget();
+  if (!target || !writer) return;
+  for (const TAutoTemplate& entry : m_AutoTemplates) {
+    CPDFTemplate* tpl = entry.Template;
+    if (target->Resources().AddResource(tpl) < 0) throw DOCDRV::CDrvException(EngineErr::kOutOfMemory);
+    tpl->SetUsed();
+    const TPDFRect& box = tpl->MediaBox();
+    const double h0 = static_cast<double>(box.y2) - box.y1;
+    double sx, sy;
+    PlacementScale(static_cast<double>(box.x2) - box.x1, h0, entry.Width, entry.Height, sx, sy);
+    double m[6] = {sx, 0, 0, sy, entry.X, entry.Y};
+    if (m_PageCoords == 1) {
+      m[5] = entry.Y + h0 * sy;
+      m[3] = -sy;
+    }
+    writer->PlaceTemplate(m, tpl->GetName());
   }
 }
 

@@ -87,8 +87,10 @@ TEST_F(TemplatePatternHost, DrawsWithTemplatesPatternsGroupsAndExtGStates) {
   EXPECT_EQ(host.Call<double>(doc, "GetTemplHeight", pair), 100.0);
   EXPECT_FALSE(Do("EndTemplate"));  // none open
 
+  ASSERT_TRUE(Do("AutoTemplate", red, 450.0, 20.0, 0.0, 0.0));
   ASSERT_TRUE(Do("Append"));
-  ASSERT_TRUE(Do("PlaceTemplate", pair, 50.0, 600.0, 0.0, 0.0));
+  ASSERT_TRUE(Do("ClearAutoTemplates"));
+  ASSERT_TRUE(Do("PlaceTemplateEx", pair, 50.0, 600.0, 0.0, 0.0));
 
   // A cross hatch on yellow, lines 16 apart and 6 wide.
   const std::int32_t hatch = Int("CreateStdPattern", std::int32_t(4), 6.0, 16.0, std::int32_t(0), std::int32_t(0x00FFFF));
@@ -163,6 +165,7 @@ TEST_F(TemplatePatternHost, DrawsWithTemplatesPatternsGroupsAndExtGStates) {
 
   const Raster r = Render(path);
   ASSERT_GT(r.width, 0);
+  EXPECT_TRUE(Near(r.At(460, 30), 255, 0, 0));      // placed automatically
   EXPECT_TRUE(Near(r.At(60, 610), 255, 0, 0));      // first copy in the pair
   EXPECT_TRUE(Near(r.At(160, 660), 255, 0, 0));     // second copy
   EXPECT_TRUE(Near(r.At(160, 610), 255, 255, 255)); // between them

@@ -485,3 +485,46 @@ TEST_F(GraphicsTargets, AGroupAsLuminositySoftMaskLetsItsWhiteHalfThrough) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GraphicsTargets, AutomaticTemplatesAndPlacementFromTheBoxOrigin) {
+  Begin("auto_templates.pdf", false);
+  // A template whose box does not start at 0 0: PlaceTemplateEx moves the
+  // box corner to the position given.
+  const Tarvoni::TPDFBoxRect box{10, 10, 110, 60};
+  const std::int32_t offset = pdf->BeginTemplateEx(&box, nullptr);
+  ASSERT_GE(offset, 0);
+  ASSERT_EQ(pdf->SetFillColor(0xFF0000), 0);
+  ASSERT_EQ(pdf->Rectangle(10, 10, 100, 50, fmFill), 0);
+  ASSERT_EQ(pdf->EndTemplate(), 0);
+  EXPECT_EQ(pdf->BeginTemplateEx(nullptr, nullptr), Code(kValue, 232));
+  const std::int32_t mark = pdf->BeginTemplate(20, 20);
+  ASSERT_EQ(pdf->Rectangle(0, 0, 20, 20, fmFill), 0);
+  ASSERT_EQ(pdf->EndTemplate(), 0);
+  ASSERT_EQ(pdf->AutoTemplate(mark, 500, 800, 0, 0), 0);
+  ASSERT_EQ(pdf->AutoTemplate(mark, 10, 10, 0, 0), 0);  // listed already: the first position stays
+  EXPECT_EQ(pdf->AutoTemplate(42, 0, 0, 0, 0), Code(kValue, 140));
+  ASSERT_EQ(pdf->Append(), 0);
+  ASSERT_EQ(pdf->PlaceTemplateEx(offset, 100, 100, 0, 0), 0);
+  ASSERT_EQ(pdf->EndPage(), 0);
+  ASSERT_EQ(pdf->Append(), 0);
+  ASSERT_EQ(pdf->EndPage(), 0);
+  ASSERT_EQ(pdf->ClearAutoTemplates(), 0);
+  ASSERT_EQ(pdf->Append(), 0);
+  Close();
+  const std::vector<Raster> first = RenderBoth(path);
+  for (const Raster& r : first) {
+    ASSERT_GT(r.width, 0);
+    EXPECT_TRUE(Near(r.At(105, 105), {0, 0, 255})) << Str(r.At(105, 105));
+    EXPECT_TRUE(Near(r.At(195, 145), {0, 0, 255})) << Str(r.At(195, 145));
+    EXPECT_TRUE(Near(r.At(205, 155), {255, 255, 255})) << Str(r.At(205, 155));
+    EXPECT_TRUE(Near(r.At(510, 810), {0, 0, 0})) << Str(r.At(510, 810));
+    EXPECT_TRUE(Near(r.At(15, 15), {255, 255, 255})) << Str(r.At(15, 15));
+  }
+  const std::string file = PlainFile(path);
+  // The mark is placed on pages 1 and 2, not on page 3.
+  EXPECT_EQ(Count(file, "cm\n0 G 0 g 1 w []0 d 0 Tc 0 Tw 0 Tr 100 Tz\n"), 3u);
+}
+
+} // namespace

@@ -17,6 +17,7 @@
 #include "classes/main_font_queries.h"
 #include "classes/main_record_queries.h"
 #include "classes/main_text.h"
+#include "classes/main_templates.h"
 #include "host/call_trace.h"
 #include "host/folder_item_path.h"
 #include "host/host_entries.h"
@@ -128,6 +129,7 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_FONT_QUERIES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_RECORD_QUERIES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_LAYERS(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_TEMPLATES(TARVONI_MAIN_METHOD_ROW)
     {Wrapper_InsertPicture(), nullptr, "InsertPicture(pic as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_InsertMaskedPicture(), nullptr, "InsertPicture(pic as picture, mask as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_RenderPagePicture(), nullptr, "RenderPagePicture(PageNum as integer) as picture", kFlagMarkConsoleSafe, 0, nullptr},

@@ -47,6 +47,7 @@ struct CFontSourcesDeleter {
   void operator()(CFontSources* sources) const noexcept;
 };
 class CPDFExtGState;
+class CPDFPattern;
 class CPDFOutputIntent;
 class CPDFPage;
 class CPDFTemplate;
@@ -501,7 +502,7 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t BindColorSpace(const char* operation, std::int32_t handle, bool fill, bool stroke);
 
   CContentWriter m_Writer;
-  const CPDFPage* m_WriterPage = nullptr;
+  const CPDFTemplate* m_WriterPage = nullptr;
   CPDFColorSpaces m_ColorSpaces;
 
   // =====================================================================
@@ -914,6 +915,96 @@ class CPDF final : public IPDF, public IObjectWriter {
   // reported, the converter decides.
   CPDFImage* MetafileBitmapImage(const TMetafileBitmap& bitmap, float resolution, std::int32_t kind,
                                  const DOCDRV::TIntRect* crop, std::int32_t& error);
+
+  // =====================================================================
+  // Drawing targets other than the page: templates, tiling patterns and
+  // transparency groups; extended graphics states and soft masks.
+  // =====================================================================
+ public:
+  std::int32_t CreateExtGState(TPDFExtGState* gs) override;
+  std::int32_t SetExtGState(std::int32_t handle) override;
+  std::int32_t BeginTemplate(double width, double height) override;
+  std::int32_t BeginTemplateEx(const TPDFBoxRect* bbox, const TPDFMatrix* matrix) override;
+  std::int32_t EndTemplate() override;
+  std::int32_t EditTemplate(std::int32_t index) override;
+  std::int32_t EditTemplate2(std::int32_t handle) override;
+  std::int32_t DeleteTemplate(std::int32_t handle) override;
+  std::int32_t DeleteTemplateEx(std::int32_t index) override;
+  std::int32_t PlaceTemplate(std::int32_t handle, double posX, double posY, double width, double height) override;
+  std::int32_t PlaceTemplByMatrix(std::int32_t handle) override;
+  std::int32_t PlaceTemplateEx(std::int32_t handle, double posX, double posY, double width, double height) override;
+  std::int32_t AutoTemplate(std::int32_t handle, double posX, double posY, double width, double height) override;
+  std::int32_t ClearAutoTemplates() override;
+  // Places the automatic templates on the page just opened; throws.
+  void PlaceAutoTemplates();
+  std::int32_t GetTemplCount() override;
+  std::int32_t GetTemplHandle() override;
+  double GetTemplWidth(std::int32_t handle) override;
+  double GetTemplHeight(std::int32_t handle) override;
+  std::int32_t BeginPattern(std::int32_t patternType, std::int32_t tilingType, double width,
+                            double height) override;
+  std::int32_t EndPattern() override;
+  std::int32_t ApplyPattern(std::int32_t handle, std::int32_t colorMode, std::uint32_t color) override;
+  std::int32_t CreateStdPattern(std::int32_t pattern, double lineWidth, double distance, std::uint32_t lineColor,
+                                std::uint32_t backColor) override;
+  std::int32_t BeginTransparencyGroup(double x1, double y1, double x2, double y2, bool isolated, bool knockout,
+                                      std::int32_t colorSpace, std::int32_t csHandle) override;
+  void* CreateSoftMask(std::int32_t transpGroup, std::int32_t maskType, std::uint32_t backColor) override;
+
+  // The page, template, pattern or group that drawing goes into, or null.
+  CPDFTemplate* OpenTarget() const noexcept;
+  // The template, pattern or group open inside the page (or alone), or null.
+  CPDFTemplate* OpenTemplate() const noexcept { return m_OpenTemplate; }
+  // Finds an equal ExtGState (never for values with a soft mask) or adds one;
+  // with apply it becomes current in the open target. Its index, or a
+  // negative engine error code.
+  std::int32_t FindOrAddExtGState(const TPDFExtGState& values, bool apply);
+  // Ends every template, pattern and group that is still open (the page or
+  // the document is closed under them). Throws engine errors.
+  void EndOpenTemplates(const char* operation);
+
+ private:
+  // What a template, pattern or group keeps of the target it was begun in.
+  struct TTargetFrame {
+    CContentWriter Writer;
+    const CPDFTemplate* WriterTarget = nullptr;
+    double OriginX = 0, OriginY = 0, FlipHeight = 0;
+    double LineWidth = 1, MiterLimit = 10, TextScaling = 100;
+    double CharSpacing = 0, WordSpacing = 0, Leading = 0, TextRise = 0;
+    std::int32_t LineCap = 0, LineJoin = 0, DrawDirection = 0, FontWeight = 1000;
+    DRV_FONT::IFont* ActiveFont = nullptr;
+    bool SyntheticBold = false, SyntheticItalic = false, Uncolored = false;
+  };
+  // Makes the template the drawing target with the drawing state of a new
+  // page; the parent's writer and state wait in a frame.
+  void PushTarget(CPDFTemplate* target, bool uncolored);
+  // Finishes the open template's content and returns to its parent; 0 or a
+  // reported error.
+  std::int32_t PopTarget(const char* operation);
+  // The template with the handle, null when out of range.
+  CPDFTemplate* TemplateAt(std::int32_t handle) const noexcept;
+  // True when the pointer is a soft mask of the document.
+  bool IsOwnSoftMask(const void* mask) const noexcept;
+  // The i-th template resource of the open target, or null.
+  CPDFTemplate* TemplateResourceAt(std::int32_t index) const noexcept;
+  std::int32_t OpenTemplateForEditing(const char* operation, CPDFTemplate* target);
+  std::int32_t EmptyTemplate(CPDFTemplate* target);
+  CPDFPattern* BeginPatternObj(std::int32_t patternType, std::int32_t tilingType, double width, double height);
+
+  // A template placed on every page appended after it was registered.
+  struct TAutoTemplate {
+    double X, Y, Width, Height;
+    CPDFTemplate* Template;
+  };
+  // The scale factors of a placement: natural size for a width or height
+  // of 0, the other's aspect ratio when only one is 0.
+  static void PlacementScale(double naturalW, double naturalH, double width, double height, double& sx,
+                             double& sy) noexcept;
+
+  CPDFTemplate* m_OpenTemplate = nullptr;
+  std::vector<TAutoTemplate> m_AutoTemplates;
+  std::vector<TTargetFrame> m_ParentFrames;
+  bool m_UncoloredTarget = false;  // an uncoloured tiling pattern is open
 };
 
 } // namespace Tarvoni

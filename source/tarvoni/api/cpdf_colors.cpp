@@ -68,6 +68,7 @@ std::int32_t CPDF::SetFillColor(std::uint32_t color) {
   TColorValue& c = m_Writer.State().Fill;
   if (c.NumComps > 4) return SetError(kComponentCount, "SetFillColor");
   c.SetPackedForSpace(color);
+  m_Writer.State().FillPattern = nullptr;  // a colour replaces a pattern
   return 0;
 }
 
@@ -75,6 +76,7 @@ std::int32_t CPDF::SetStrokeColor(std::uint32_t color) {
   TColorValue& c = m_Writer.State().Stroke;
   if (c.NumComps > 4) return SetError(kComponentCount, "SetStrokeColor");
   c.SetPackedForSpace(color);
+  m_Writer.State().StrokePattern = nullptr;  // a colour replaces a pattern
   return 0;
 }
 
@@ -89,6 +91,7 @@ std::int32_t CPDF::SetFillColorEx(const std::uint8_t* values, std::int32_t numCo
   if (numComps != c.NumComps) return SetError(kComponentCount, "SetFillColorEx");
   if (!values) return SetError(EngineErr::kNullPointer, "SetFillColorEx");
   c.SetFromBytes(values);
+  m_Writer.State().FillPattern = nullptr;  // a colour replaces a pattern
   return 0;
 }
 
@@ -97,6 +100,7 @@ std::int32_t CPDF::SetStrokeColorEx(const std::uint8_t* values, std::int32_t num
   if (numComps != c.NumComps) return SetError(kComponentCount, "SetStrokeColorEx");
   if (!values) return SetError(EngineErr::kNullPointer, "SetStrokeColorEx");
   c.SetFromBytes(values);
+  m_Writer.State().StrokePattern = nullptr;  // a colour replaces a pattern
   return 0;
 }
 
@@ -105,6 +109,7 @@ std::int32_t CPDF::SetFillColorF(const float* values, std::int32_t numComps) {
   if (numComps != c.NumComps) return SetError(kComponentCount, "SetFillColorF");
   if (!values) return SetError(EngineErr::kNullPointer, "SetFillColorF");
   c.SetComponentsN(values, numComps);
+  m_Writer.State().FillPattern = nullptr;  // a colour replaces a pattern
   return 0;
 }
 
@@ -113,6 +118,7 @@ std::int32_t CPDF::SetStrokeColorF(const float* values, std::int32_t numComps) {
   if (numComps != c.NumComps) return SetError(kComponentCount, "SetStrokeColorF");
   if (!values) return SetError(EngineErr::kNullPointer, "SetStrokeColorF");
   c.SetComponentsN(values, numComps);
+  m_Writer.State().StrokePattern = nullptr;  // a colour replaces a pattern
   return 0;
 }
 
@@ -137,7 +143,7 @@ std::int32_t CPDF::SetColorSpace(std::int32_t colorSpace) {
 }
 
 std::int32_t CPDF::BindColorSpace(const char* operation, std::int32_t handle, bool fill, bool stroke) {
-  if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, operation);
+  if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, operation);
   IPDFColorSpace* space = m_ColorSpaces.At(handle);
   if (!space) return SetError(EngineErr::kInvalidHandle, operation);
   if (fill) {

@@ -56,14 +56,16 @@ bool FiniteAll(std::initializer_list<double> values) noexcept {
 } // namespace
 
 CContentWriter* CPDF::DrawingTarget() {
-  if (!m_OpenPage) return nullptr;
-  if (m_WriterPage != m_OpenPage || !m_Writer.Attached()) {
-    if (!m_OpenPage->CurrentStream()) {
-      const std::int32_t rc = m_OpenPage->BeginContent(*this, static_cast<std::uint32_t>(m_AllocBy));
+  CPDFTemplate* target = OpenTarget();
+  if (!target) return nullptr;
+  if (m_WriterPage != target || !m_Writer.Attached()) {
+    if (!target->CurrentStream()) {
+      const std::int32_t rc = target->BeginContent(*this, static_cast<std::uint32_t>(m_AllocBy));
       if (rc < 0) throw DOCDRV::CDrvException(rc);
     }
-    m_Writer.Attach(m_OpenPage->CurrentStream(), &m_OpenPage->Resources());
-    m_WriterPage = m_OpenPage;
+    m_Writer.Attach(target->CurrentStream(), &target->Resources());
+    m_WriterPage = target;
+    if (m_UncoloredTarget) m_Writer.SuppressColors();
     TDrawState& s = m_Writer.State();
     s.LineWidth = m_LineWidth;
     s.MiterLimit = m_MiterLimit;
@@ -86,7 +88,7 @@ void CPDF::UpdateWriterMatrix() {
 }
 
 void CPDF::FinishDrawing() {
-  if (m_Writer.Attached() && m_WriterPage == m_OpenPage) m_Writer.Finish();
+  if (m_Writer.Attached() && m_WriterPage == OpenTarget()) m_Writer.Finish();
   m_WriterPage = nullptr;
   // The coordinate system and the dash pattern belong to the page.
   TDrawState& s = m_Writer.State();
@@ -101,6 +103,11 @@ void CPDF::DropDrawingDocument() noexcept {
   // The pages and the streams the writer points into go with the document.
   m_Writer.Abandon();
   m_WriterPage = nullptr;
+  // Templates, patterns and groups still open go with the document.
+  m_ParentFrames.clear();
+  m_AutoTemplates.clear();
+  m_OpenTemplate = nullptr;
+  m_UncoloredTarget = false;
   m_Writer.State() = TDrawState();
   m_ColorSpaces.Clear();
 }
@@ -358,7 +365,7 @@ void CPDF::NewUserOrigin(double originX, double originY, double& x0, double& y0)
 }
 
 std::int32_t CPDF::TranslateCoords(double originX, double originY) {
-  if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "TranslateCoords");
+  if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "TranslateCoords");
   double x0 = 0, y0 = 0;
   NewUserOrigin(originX, originY, x0, y0);
   const double t[6] = {1, 0, 0, 1, x0, y0};
@@ -367,7 +374,7 @@ std::int32_t CPDF::TranslateCoords(double originX, double originY) {
 }
 
 std::int32_t CPDF::RotateCoords(double alpha, double originX, double originY) {
-  if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "RotateCoords");
+  if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "RotateCoords");
   const double s = SnapSmall(std::sin(alpha * kDegToRad));
   const double c = SnapSmall(std::cos(alpha * kDegToRad));
   double x0 = 0, y0 = 0;
@@ -378,7 +385,7 @@ std::int32_t CPDF::RotateCoords(double alpha, double originX, double originY) {
 }
 
 std::int32_t CPDF::ScaleCoords(double sx, double sy) {
-  if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "ScaleCoords");
+  if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "ScaleCoords");
   if (sx == 0 || sy == 0 || !FiniteAll({sx, sy})) return SetError(EngineErr::kInvalidValue, "ScaleCoords");
   const double t[6] = {sx, 0, 0, sy, 0, 0};
   ChangeUserMatrix(t, true);
@@ -386,7 +393,7 @@ std::int32_t CPDF::ScaleCoords(double sx, double sy) {
 }
 
 std::int32_t CPDF::SkewCoords(double alpha, double beta, double originX, double originY) {
-  if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "SkewCoords");
+  if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "SkewCoords");
   if (IsRightAngleMultiple(alpha) || IsRightAngleMultiple(beta)) return SetError(EngineErr::kInvalidValue, "SkewCoords");
   const double k = m_PageCoords == 1 ? -kDegToRad : kDegToRad;
   double x0 = 0, y0 = 0;
@@ -398,7 +405,7 @@ std::int32_t CPDF::SkewCoords(double alpha, double beta, double originX, double 
 
 std::int32_t CPDF::SetMatrix(const TPDFMatrix* matrix) {
   if (!matrix) return SetError(EngineErr::kNullPointer, "SetMatrix");
-  if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "SetMatrix");
+  if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "SetMatrix");
   const double t[6] = {matrix->a, matrix->b, matrix->c, matrix->d, matrix->x, matrix->y};
   ChangeUserMatrix(t, false);
   return 0;
@@ -435,7 +442,7 @@ std::int32_t CPDF::RestoreGraphicState() {
 }
 
 std::int32_t CPDF::SetLineDashPattern(const char* dash, std::int32_t phase) {
-  if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "SetLineDashPattern");
+  if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "SetLineDashPattern");
   TDrawState& s = m_Writer.State();
   if (!dash || !*dash) {
     s.Dash.clear();

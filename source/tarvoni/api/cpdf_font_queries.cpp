@@ -129,7 +129,7 @@ std::int32_t CPDF::TestGlyphsA(std::int32_t fontIndex, const char* text, std::ui
 // Fonts from files and memory
 
 std::int32_t CPDF::TakeLoadedFont(DRV_FONT::IFont* font, std::int32_t style, bool embed) {
-  if (!m_OpenPage) return font->GetHandle();
+  if (!OpenTarget()) return font->GetHandle();
   m_FontManager.SetCurrentFont(font);
   m_ActiveFont = font;
   return ActivateFont(static_cast<std::uint32_t>(style), embed);

@@ -59,7 +59,7 @@ DRV_FONT::IFont* CPDF::SelectFontByChecksum(std::uint32_t nameKey, std::uint32_t
     }
     if (!font) return nullptr;
     m_FontManager.SetCurrentFont(font);
-    if (m_OpenPage) m_OpenPage->AddResource(font);
+    if (OpenTarget()) OpenTarget()->AddResource(font);
     return font;
   } catch (const std::bad_alloc&) {
     throw DOCDRV::CDrvException(EngineErr::kOutOfMemory);
@@ -88,7 +88,7 @@ DRV_FONT::IFont* CPDF::SelectFontLike(DRV_FONT::IFont* like, bool embed, std::in
     }
     if (!font) return nullptr;
     font->SetFontSize(size);
-    if (m_OpenPage) m_OpenPage->AddResource(font);
+    if (OpenTarget()) OpenTarget()->AddResource(font);
     return font;
   } catch (const std::bad_alloc&) {
     throw DOCDRV::CDrvException(EngineErr::kOutOfMemory);

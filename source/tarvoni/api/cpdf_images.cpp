@@ -107,7 +107,7 @@ void CPDF::AddImageKeyPrefix(void* keyPtr, double scaleWidth, double scaleHeight
 // Draws an image of the document on the open page or template: registers it
 // as a resource and writes the placement.
 std::int32_t CPDF::DrawImageAt(CPDFImage* image, double posX, double posY, double w, double h) {
-  const std::int32_t rc = m_OpenPage->Resources().AddResource(image);
+  const std::int32_t rc = OpenTarget()->Resources().AddResource(image);
   if (rc < 0) return EngineErr::kOutOfMemory;
   if (w < -1) posX -= w;
   if (h < -1) posY -= h;
@@ -173,7 +173,7 @@ std::int32_t CPDF::InsertImageBytes(const char* operation, const std::uint8_t* d
   const std::int32_t kind = ImageColorKind();
   return InsertNewImage(operation, key, posX, posY, [&](CPDFImage& image) {
     DOCDRV::CByteSource source(data, size);
-    return image.InsertFromStream(m_OpenPage, source, static_cast<std::int32_t>(index), scaleWidth,
+    return image.InsertFromStream(OpenTarget(), source, static_cast<std::int32_t>(index), scaleWidth,
                                   scaleHeight, resolution, kind, nullptr);
   });
 }
@@ -182,7 +182,7 @@ std::int32_t CPDF::InsertImageFile(const char* operation, const char* path8,
                                    const std::uint16_t* path16, double posX, double posY,
                                    double scaleWidth, double scaleHeight, std::uint32_t index) {
   try {
-    if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, operation);
+    if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, operation);
     if ((path8 && !*path8) || (path16 && !*path16) || (!path8 && !path16))
       return SetError(EngineErr::kCannotOpenFile, operation);
     DOCDRV::TFileBytes bytes;
@@ -229,7 +229,7 @@ std::int32_t CPDF::InsertImageFromBuffer(double posX, double posY, double scaleW
                                          std::uint32_t bufSize, std::uint32_t index) {
   const char* operation = "InsertImageFromBuffer";
   try {
-    if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, operation);
+    if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, operation);
     if (!buffer) return SetError(EngineErr::kNullPointer, operation);
     if (scaleWidth == 0 && scaleHeight == 0) scaleWidth = scaleHeight = -1;
     CDigestKey key;
@@ -252,7 +252,7 @@ std::int32_t CPDF::InsertBMPFromBuffer(double posX, double posY, double scaleWid
                                        double scaleHeight, const void* buffer) {
   const char* operation = "InsertBMPFromBuffer";
   if (!buffer) return SetError(EngineErr::kNullPointer, operation);
-  if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, operation);
+  if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, operation);
   const auto* b = static_cast<const std::uint8_t*>(buffer);
   if (b[0] != 0x42 || b[1] != 0x4D) return SetError(kErrBMPFormat, operation);
   // The caller vouches for the file size in the header.
@@ -262,7 +262,7 @@ std::int32_t CPDF::InsertBMPFromBuffer(double posX, double posY, double scaleWid
 
 std::int32_t CPDF::InsertBMPFromHandle(double, double, double, double, std::uintptr_t hBitmap) {
   const char* operation = "InsertBMPFromHandle";
-  if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, operation);
+  if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, operation);
   if (!hBitmap) return SetError(EngineErr::kInvalidHandle, operation);
   return SetError(kErrWindowsOnly, operation);
 }
@@ -274,7 +274,7 @@ std::int32_t CPDF::InsertRawImage(const void* buffer, std::uint8_t bitsPerPixel,
   const char* operation = "InsertRawImage";
   try {
     if (!buffer) return SetError(EngineErr::kNullPointer, operation);
-    if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, operation);
+    if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, operation);
     if (bitsPerPixel < 1 || bitsPerPixel > 32) return SetError(kErrBitsPerPixel, operation);
     if (imgWidth == 0 || imgHeight == 0) return SetError(EngineErr::kInvalidValue, operation);
     const std::uint32_t count = colorCount & 0x1FFu;
@@ -309,7 +309,7 @@ std::int32_t CPDF::InsertRawImage(const void* buffer, std::uint8_t bitsPerPixel,
     const float resolution = TargetResolution();
     const std::int32_t kind = ImageColorKind();
     return InsertNewImage(operation, check ? digest : nullptr, posX, posY, [&](CPDFImage& image) {
-      return image.InsertRaw(m_OpenPage, static_cast<const std::uint8_t*>(buffer), bitsPerPixel,
+      return image.InsertRaw(OpenTarget(), static_cast<const std::uint8_t*>(buffer), bitsPerPixel,
                              colorCount, imgWidth, imgHeight, scaleWidth, scaleHeight, resolution,
                              kind, nullptr);
     });
@@ -325,7 +325,7 @@ std::int32_t CPDF::InsertRawImageEx(double posX, double posY, double scaleWidth,
   const char* operation = "InsertRawImageEx";
   try {
     if (!image || !image->Buffer) return SetError(EngineErr::kNullPointer, operation);
-    if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, operation);
+    if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, operation);
     const TPDFRawImage& r = *image;
     if (r.NumComponents < 1 || r.NumComponents > 32 ||
         (r.HasAlpha && (r.BitsPerComponent != 8 || r.NumComponents == 1)))
@@ -366,7 +366,7 @@ std::int32_t CPDF::InsertRawImageEx(double posX, double posY, double scaleWidth,
       return PlaceFoundImage(operation, found, posX, posY, scaleWidth, scaleHeight, false);
     const float resolution = TargetResolution();
     return InsertNewImage(operation, digest, posX, posY, [&](CPDFImage& img) {
-      return img.InsertRawEx(m_OpenPage, scaleWidth, scaleHeight, resolution, r, nullptr);
+      return img.InsertRawEx(OpenTarget(), scaleWidth, scaleHeight, resolution, r, nullptr);
     });
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), operation);
@@ -379,7 +379,7 @@ std::int32_t CPDF::PlaceImage(std::int32_t imgHandle, double posX, double posY, 
                               double height) {
   const char* operation = "PlaceImage";
   try {
-    if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, operation);
+    if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, operation);
     CPDFImage* image = HasDocument() ? Images().At(imgHandle) : nullptr;
     if (!image) return SetError(EngineErr::kInvalidHandle, operation);
     if (width == 0 && height == 0) width = height = -1;

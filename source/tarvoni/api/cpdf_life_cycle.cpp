@@ -226,6 +226,14 @@ std::int32_t CPDF::EndPage() { return EndPageEx("EndPage", true); }
 std::int32_t CPDF::EndPageEx(const char* operation, bool close) {
   if (!operation) operation = "EndPage";
   if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, operation);
+  if (m_OpenTemplate) {
+    // Templates begun on the page end with it.
+    try {
+      EndOpenTemplates(operation);
+    } catch (const DOCDRV::CDrvException& e) {
+      return m_OpenPage ? SetError(e.Code(), operation) : e.Code();
+    }
+  }
   if (m_Writer.Attached() && m_WriterPage == m_OpenPage && m_Writer.SegmentCount() > 0) {
     // A path that was never painted is dropped; the caller learns about it.
     const std::int32_t rc = SetError(kOpenPath, operation);
@@ -246,6 +254,14 @@ std::int32_t CPDF::EndPageEx(const char* operation, bool close) {
 }
 
 std::int32_t CPDF::CloseFile() {
+  if (m_OpenTemplate && !m_OpenPage) {
+    // Templates begun without a page end before the file is written.
+    try {
+      EndOpenTemplates("CloseFile");
+    } catch (const DOCDRV::CDrvException& e) {
+      return m_OutStream ? SetError(e.Code(), "CloseFile") : e.Code();
+    }
+  }
   if (m_OpenPage) {
     SetError(EngineErr::kOpenPage, "CloseFile");
     if (!m_OutStream) return m_LastError;  // the report freed the document

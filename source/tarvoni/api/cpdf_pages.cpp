@@ -48,7 +48,7 @@ void CPDF::ResetDrawingState() noexcept {
 }
 
 std::int32_t CPDF::AppendPageEx(const char* operation, bool openContent) {
-  if (m_OpenPage) return SetError(EngineErr::kOpenPage, operation);
+  if (OpenTarget()) return SetError(EngineErr::kOpenPage, operation);
   if (!m_OutStream) return SetError(EngineErr::kNoPDFInMemory, operation);
   try {
     CPDFPage* page = AppendPage();
@@ -69,6 +69,13 @@ std::int32_t CPDF::AppendPageEx(const char* operation, bool openContent) {
   if (openContent) {
     ResetDrawingState();
     ApplyPageCoords(m_PageCoords);
+    try {
+      PlaceAutoTemplates();
+    } catch (const std::bad_alloc&) {
+      return SetError(EngineErr::kOutOfMemory, operation);
+    } catch (const DOCDRV::CDrvException& e) {
+      return SetError(e.Code(), operation);
+    }
   }
   return 0;
 }
@@ -76,7 +83,7 @@ std::int32_t CPDF::AppendPageEx(const char* operation, bool openContent) {
 std::int32_t CPDF::Append() { return AppendPageEx("Append", true); }
 
 std::int32_t CPDF::EditPage(std::int32_t pageNum) {
-  if (m_OpenPage) return SetError(EngineErr::kOpenPage, "EditPage");
+  if (OpenTarget()) return SetError(EngineErr::kOpenPage, "EditPage");
   if (!m_OutStream) return SetError(EngineErr::kNoPDFInMemory, "EditPage");
   while (PageCount() < pageNum) {
     std::int32_t rc = AppendPageEx("EditPage", true);
@@ -115,11 +122,11 @@ std::int32_t CPDF::EditPage(std::int32_t pageNum) {
 void CPDF::PageCoordsOrigin(std::int32_t mode, double& x, double& y, double& flipHeight) const {
   TPDFRect media;
   TPDFRect visible;
-  if (m_OpenPage) {
-    media = m_OpenPage->MediaBox();
+  if (const CPDFTemplate* target = OpenTarget()) {
+    media = target->MediaBox();
     visible = media;
     TPDFRect crop;
-    if ((m_Options & kOptVisibleCoords) && m_OpenPage->GetBox(pbCropBox, crop)) visible = crop;
+    if ((m_Options & kOptVisibleCoords) && target->GetBox(pbCropBox, crop)) visible = crop;
   } else {
     media = ToRect(m_DefMediaBox);
     visible = (m_DefCropBox[3] - m_DefCropBox[1] > 1.0f) ? ToRect(m_DefCropBox) : media;
@@ -145,7 +152,7 @@ void CPDF::PageCoordsOrigin(std::int32_t mode, double& x, double& y, double& fli
 void CPDF::ApplyPageCoords(std::int32_t mode) {
   PageCoordsOrigin(mode, m_OriginX, m_OriginY, m_FlipHeight);
   // The open page's writer maps later points with the new coordinate system.
-  if (m_OpenPage && m_Writer.Attached() && m_WriterPage == m_OpenPage) UpdateWriterMatrix();
+  if (OpenTarget() && m_Writer.Attached() && m_WriterPage == OpenTarget()) UpdateWriterMatrix();
 }
 
 std::int32_t CPDF::SetPageCoords(std::int32_t mode) {

@@ -102,8 +102,8 @@ std::int32_t CPDF::ReportMissingGlyphs(const char* operation) {
 template <class Show>
 std::int32_t CPDF::RunShow(const char* operation, bool keepMatrix, Show&& show) {
   try {
-    if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, operation);
-    CContentWriter* writer = keepMatrix && m_Writer.Attached() && m_WriterPage == m_OpenPage ? &m_Writer
+    if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, operation);
+    CContentWriter* writer = keepMatrix && m_Writer.Attached() && m_WriterPage == OpenTarget() ? &m_Writer
                                                                                           : DrawingTarget();
     if (!writer) return SetError(EngineErr::kNoOpenPage, operation);
     if (writer->SegmentCount() > 0) {
@@ -120,7 +120,7 @@ std::int32_t CPDF::RunShow(const char* operation, bool keepMatrix, Show&& show) 
     q.FontOrigin = m_FontOrigin;
     q.EmulateBold = m_SyntheticBold;
     q.EmulateItalic = m_SyntheticItalic;
-    CFontShowView view(*m_ActiveFont, *m_OpenPage);
+    CFontShowView view(*m_ActiveFont, *OpenTarget());
     const std::int32_t rc = show(*writer, view);
     if (rc < 0) return SetError(rc, operation);
   } catch (const std::bad_alloc&) {
@@ -242,7 +242,7 @@ std::int32_t CPDF::WriteAngleTextA(const char* text, std::uint32_t length, doubl
     return WriteAngleTextImpl(wide->Units(), wide->Length, angle, posX, posY, radius, yOrigin);
   }
   // 8-bit text takes the same rotated frame; only the encoding differs.
-  if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "WriteAngleText");
+  if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "WriteAngleText");
   return RunAngleShow("WriteAngleText", angle, posX, posY, [&](CFontShowView& font) {
     return m_TextWriter.WriteTextA(font, radius, yOrigin, text, length, m_PageCoords == 1);
   });
@@ -257,7 +257,7 @@ std::int32_t CPDF::WriteAngleTextW(const std::uint16_t* text, std::uint32_t leng
 std::int32_t CPDF::WriteAngleTextImpl(const std::uint16_t* text, std::uint32_t length, double angle, double posX,
                                       double posY, double radius, double yOrigin) {
   if (!text || length == 0) return 0;
-  if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "WriteText");
+  if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "WriteText");
   if (IsCJKCodePage(m_ActiveFont->GetCodePage())) return SetError(kCJKNeedsAnsi, "WriteText");
   if (!Finite({angle, posX, posY, radius, yOrigin})) return SetError(EngineErr::kInvalidValue, "WriteText");
   return RunAngleShow("WriteText", angle, posX, posY, [&](CFontShowView& font) {
@@ -389,12 +389,12 @@ double CPDF::GetTextWidthW(const std::uint16_t* text, std::uint32_t length) {
 }
 
 double CPDF::GetLastTextPosX() {
-  if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "GetLastTextPosX");
+  if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "GetLastTextPosX");
   return m_LastTextPos[0];
 }
 
 double CPDF::GetLastTextPosY() {
-  if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "GetLastTextPosY");
+  if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "GetLastTextPosY");
   return m_LastTextPos[1];
 }
 
@@ -443,7 +443,7 @@ std::int32_t CPDF::SetTextDrawMode(std::int32_t mode) {
 }
 
 std::int32_t CPDF::SetTextRect(double posX, double posY, double width, double height) {
-  if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "SetTextRect");
+  if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "SetTextRect");
   if (!Finite({posX, posY, width, height})) return SetError(EngineErr::kInvalidValue, "SetTextRect");
   if (height > 0 && m_Leading > 0 && m_Leading > height - 1.1920929e-7)
     return SetError(kHeightBelowLeading, "SetTextRect");
@@ -497,9 +497,9 @@ std::int32_t CPDF::ActivateFont(std::uint32_t style, bool embed) {
   const std::int32_t has = static_cast<std::int32_t>(StyleWeight(own));
   m_SyntheticBold = m_FontSelMode == smFamilyName && asked - has > 200 && asked < m_FontWeight;
   m_SyntheticItalic = (n & 1) != 0 && (own & 1) == 0;
-  if (m_OpenPage) {
+  if (OpenTarget()) {
     try {
-      m_OpenPage->AddResource(font);
+      OpenTarget()->AddResource(font);
     } catch (const std::bad_alloc&) {
       return SetError(EngineErr::kOutOfMemory, "SetFont");
     } catch (const DOCDRV::CDrvException& e) {
@@ -534,7 +534,7 @@ std::int32_t CPDF::SetFontW(const std::uint16_t* name, std::int32_t style, doubl
     m_ActiveFont = nullptr;
     return -1;
   }
-  if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "SetFont");
+  if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "SetFont");
   if (!(size >= 0.1) || !Finite({size})) return SetError(kFontSizeNotPositive, "SetFont");
   if (!IsSelectableCodePage(codePage)) return SetError(kCodePageNotSupported, "SetFont");
   try {
@@ -562,7 +562,7 @@ std::int32_t CPDF::SetFontA(const char* name, std::int32_t style, double size, b
     if (!wide) return SetError(EngineErr::kOutOfMemory, "SetFont");
     return SetFontW(wide->Units(), style, size, embed, codePage);
   }
-  if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "SetFont");
+  if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "SetFont");
   if (!(size >= 0.1) || !Finite({size})) return SetError(kFontSizeNotPositive, "SetFont");
   if (!IsSelectableCodePage(codePage)) return SetError(kCodePageNotSupported, "SetFont");
   try {
@@ -605,7 +605,7 @@ std::int32_t CPDF::SetFontExKey(std::uint32_t key, std::int32_t style, double si
   auto notFound = [&]() {
     return nameW ? SetError(kFontNameNotFoundW, "SetFontEx", nameW) : SetError(kFontNameNotFoundA, "SetFontEx", nameA);
   };
-  if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "SetFontEx");
+  if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "SetFontEx");
   if (!(size >= 0.1) || !Finite({size})) return SetError(kFontSizeNotPositive, "SetFontEx");
   if (!IsSelectableCodePage(codePage)) return SetError(kCodePageNotSupported, "SetFontEx");
   try {
@@ -660,7 +660,7 @@ std::int32_t CPDF::SetFontExA(const char* name, std::int32_t style, double size,
 }
 
 std::int32_t CPDF::ChangeFont(std::int32_t handle) {
-  if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "ChangeFont");
+  if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "ChangeFont");
   try {
     const double size = m_ActiveFont ? m_ActiveFont->GetFontSize() : 0.0;
     const std::int32_t rc = m_FontManager.UseFontByIndex(handle, size);

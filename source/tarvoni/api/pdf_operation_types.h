@@ -26,6 +26,8 @@ using TResult_n = void;
 struct TPDFRawImage;
 // The public image record (defined with the image objects).
 struct TPDFImage;
+// The values of an extended graphics state (defined with the ExtGState objects).
+struct TPDFExtGState;
 
 // A rectangle given to or returned by the page-box operations.
 struct TPDFBoxRect {

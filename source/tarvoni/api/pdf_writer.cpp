@@ -9,6 +9,7 @@
 #include "foundation/drv_unicode.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/content/pdf_colorspace.h"
+#include "tarvoni/content/pdf_group.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_errors.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
@@ -18,6 +19,7 @@
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/document/pdf_output.h"
+#include "tarvoni/document/pdf_pattern.h"
 #include "tarvoni/document/pdf_separation_info.h"
 #include "tarvoni/document/pdf_string_value.h"
 #include "tarvoni/document/pdf_template.h"
@@ -231,6 +233,12 @@ void CPDF::WriteObject(DOCDRV::CStream& out, DOCDRV::CBaseObject* object) {
         return;
       case 103:
         static_cast<CPDFSoftMask*>(object)->WriteObject(*this, out);
+        return;
+      case 77:
+        static_cast<CPDFPattern*>(object)->WriteObject(*this, out);
+        return;
+      case CPDFGroup::kTypeCode:
+        static_cast<CPDFGroup*>(object)->WriteObject(*this, out);
         return;
       case 48:
         static_cast<CPDFHalftone*>(object)->WriteObject(*this, out);

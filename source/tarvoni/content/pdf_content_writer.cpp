@@ -102,6 +102,8 @@ void TWrittenState::MakeUnknown() noexcept {
   Fill.Kind = Stroke.Kind = -1;
   Fill.ColorSpace = Stroke.ColorSpace = nullptr;
   FillPattern = StrokePattern = nullptr;
+  ExtGState = nullptr;
+  ExtGStateUnknown = true;
   Text.Invalidate();
 }
 
@@ -647,6 +649,51 @@ void CContentWriter::RestoreWrittenState() {
   std::int32_t& count = LevelQCount();
   if (count > 0) --count;
   DiscardPath();
+}
+
+void CContentWriter::ApplyExtGState(DOCDRV::CBaseResource* gstate, const char* name) {
+  CloseText();
+  FlushClip(false, false);
+  // A start point set before does not survive the state change.
+  DiscardPath();
+  m_HasPoint = m_MovePending = m_NewFigure = false;
+  m_State.ExtGState = gstate;
+  if (!gstate || (!m_Written.ExtGStateUnknown && m_Written.ExtGState == gstate)) return;
+  if (!m_Saved.empty() && m_Saved.back().QCount == 0) {
+    m_WrittenStack.push_back(m_Written);
+    Write("q\n", 2);
+    ++LevelQCount();
+  }
+  m_Scratch.clear();
+  AppendF(m_Scratch, "%n gs\n", name);
+  Write(m_Scratch);
+  m_Written.ExtGState = gstate;
+  m_Written.ExtGStateUnknown = false;
+}
+
+void CContentWriter::PlaceTemplate(const double* matrix, const char* name) {
+  CloseText();
+  FlushClip(false, false);
+  double m[6];
+  const double* w = m_M;
+  m[0] = matrix[0] * w[0] + matrix[1] * w[2];
+  m[1] = matrix[0] * w[1] + matrix[1] * w[3];
+  m[2] = matrix[2] * w[0] + matrix[3] * w[2];
+  m[3] = matrix[2] * w[1] + matrix[3] * w[3];
+  m[4] = matrix[4] * w[0] + matrix[5] * w[2] + w[4];
+  m[5] = matrix[4] * w[1] + matrix[5] * w[3] + w[5];
+  m_Scratch.clear();
+  AppendF(m_Scratch, "q\n%f %f %f %f %f %f cm\n0 G 0 g 1 w []0 d 0 Tc 0 Tw 0 Tr 100 Tz\n%n Do\nQ\n", m[0], m[1],
+          m[2], m[3], m[4], m[5], name);
+  Write(m_Scratch);
+}
+
+void CContentWriter::PlaceXObjectRaw(const double* m, const char* name) {
+  CloseText();
+  FlushClip(false, false);
+  m_Scratch.clear();
+  AppendF(m_Scratch, "q\n%f %f %f %f %f %f cm\n%n Do\nQ\n", m[0], m[1], m[2], m[3], m[4], m[5], name);
+  Write(m_Scratch);
 }
 
 void CContentWriter::SaveGraphicState() {

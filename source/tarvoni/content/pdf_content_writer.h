@@ -45,6 +45,8 @@ struct TDrawState {
   DOCDRV::CBaseResource* StrokePattern = nullptr;
   std::uint32_t StrokePatternColor = 0;
   IPDFColorSpace* StrokePatternSpace = nullptr;
+  // The current extended graphics state (its "gs" is written when it is set).
+  DOCDRV::CBaseResource* ExtGState = nullptr;
 };
 
 // What the content written so far establishes.
@@ -62,6 +64,8 @@ struct TWrittenState {
   std::uint32_t FillPatternColor = 0;
   const DOCDRV::CBaseResource* StrokePattern = nullptr;
   std::uint32_t StrokePatternColor = 0;
+  const DOCDRV::CBaseResource* ExtGState = nullptr;  // the last "gs" written
+  bool ExtGStateUnknown = false;
   TWrittenTextState Text;  // written by the text objects
 
   TWrittenState();
@@ -132,6 +136,18 @@ class CContentWriter {
   // "cm", the name with "Do", "Q". A stencil image mask paints with the
   // fill colour, which is written first.
   void DrawXObject(const double* matrix, const char* name, bool stencil);
+  // Paints a template with the writer matrix applied: "q", the matrix with
+  // "cm", a neutral stroke, fill, line and text state, "Do", "Q".
+  void PlaceTemplate(const double* matrix, const char* name);
+  // Paints an XObject with exactly the matrix given (no writer matrix, no
+  // state reset): "q", "cm", "Do", "Q".
+  void PlaceXObjectRaw(const double* matrix, const char* name);
+
+  // Makes an extended graphics state current and writes its "gs" unless it
+  // is the last one written. A pending path start and an open text object
+  // end first. Inside a save level the writer opens a "q" of its own first,
+  // so that the restore of that level takes the state back.
+  void ApplyExtGState(DOCDRV::CBaseResource* gstate, const char* name);
 
   // Optional content: "/OC<name> BDC" for a group or membership
   // dictionary (listed in the resources first) and the "EMC" that ends it;

@@ -22,6 +22,7 @@
 #include "tarvoni/document/pdf_key_node.h"
 #include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/document/pdf_output_intent.h"
+#include "tarvoni/document/pdf_pattern.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/document/pdf_version.h"
 #include "tarvoni/document/pdf_xref.h"
@@ -68,6 +69,7 @@ class CPDFDocument {
   DOCDRV::CTArrayE<CPDFPage> Pages{64};
   DOCDRV::CTArrayE<CPDFTemplate> Templates{16};
   DOCDRV::CTArrayE<CPDFExtGState> ExtGStates{16};
+  DOCDRV::CTArrayE<CPDFPattern> Patterns{16};
   DOCDRV::CTArrayE<CPDFOutputIntent> OutputIntents{1};
   DOCDRV::CTArrayE<DOCDRV::CStreamObj> Streams{64};
   DOCDRV::CTArrayE<DOCDRV::CBaseObject> Objects{16};  // other objects the document owns

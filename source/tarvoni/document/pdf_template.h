@@ -59,6 +59,8 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   // 1 and the box, or 0 and a zero rectangle for an absent box.
   std::int32_t GetBox(std::int32_t type, TPDFRect& rect) const;
   const TPDFRect& MediaBox() const noexcept { return m_MediaBox; }
+  // The bounding box of a template, pattern or group, taken as it is.
+  void SetBoundingBox(const TPDFRect& box) noexcept { m_MediaBox = box; }
   void ClipBoxToMediaBox(TPDFRect& rect) const noexcept;
   void ClipBoxesToMediaBox() noexcept;
   // The box a page is rendered from and its size after rotation.

@@ -1,0 +1,47 @@
+#include "tarvoni/document/pdf_pattern.h"
+
+#include "foundation/drv_exception.h"
+#include "tarvoni/document/pdf_object_writer.h"
+#include "tarvoni/document/pdf_output.h"
+
+namespace Tarvoni {
+
+CPDFPattern::CPDFPattern(std::int32_t handle) : CPDFTemplate(handle) { SetTypeCode(77); }
+
+CPDFPattern::~CPDFPattern() = default;
+
+void CPDFPattern::SetTiling(std::int32_t kind, std::int32_t tilingType, float width, float height) noexcept {
+  m_Kind = kind;
+  m_TilingType = tilingType;
+  m_MediaBox = TPDFRect{0, 0, width, height};
+}
+
+void CPDFPattern::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (IsWritten() || !IsUsed()) return;
+  if (m_Kind != ptColored && m_Kind != ptUnColored)
+    throw DOCDRV::CDrvException(DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 105));
+  SetWritten();
+  const std::int32_t number = GetObjNum();
+  pdf.WriteObjHeader(out, number, 0);
+  PutF(out, "/Type/Pattern/PatternType 1/PaintType %d", m_Kind == ptColored ? 1 : 2);
+  const TPDFRect& box = m_MediaBox;
+  PutF(out, "/TilingType %d/BBox[%f %f %f %f]", m_TilingType + 1, static_cast<double>(box.x1),
+       static_cast<double>(box.y1), static_cast<double>(box.x2), static_cast<double>(box.y2));
+  const bool steps = m_XStep != 0 && m_YStep != 0;
+  PutF(out, "/XStep %f/YStep %f", steps ? static_cast<double>(m_XStep) : static_cast<double>(box.x2) - box.x1,
+       steps ? static_cast<double>(m_YStep) : static_cast<double>(box.y2) - box.y1);
+  const double* m = Matrix();
+  if (m && !(m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && m[4] == 0 && m[5] == 0))
+    PutF(out, "/Matrix[%f %f %f %f %f %f]", m[0], m[1], m[2], m[3], m[4], m[5]);
+  pdf.WriteExtraKeys(this, out, number);
+  // A pattern always names its resources, even none: viewers look them up
+  // in the pattern, not in the page that uses it.
+  if (!m_Resources.IsEmpty()) m_Resources.WriteResourcesKey(pdf, out);
+  else Put(out, "/Resources<<>>");
+  pdf.WriteContentStreams(m_Content, false, number);
+  ReleaseContentList();
+  pdf.WriteReferencedObjects(out, this);
+  m_Resources.WriteResources(pdf, out);
+}
+
+} // namespace Tarvoni

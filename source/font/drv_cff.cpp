@@ -3,10 +3,12 @@
 // interpreter. The subset writer is in drv_cff_subset.cpp.
 #include "font/drv_cff.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "font/drv_font_stream.h"
+#include "font/drv_glyph_names.h"
 #include "font/drv_standard_strings.h"
 #include "font/drv_type2_charstring.h"
 
@@ -327,6 +329,12 @@ void CCFF::ReadCharset() {
       Throw(E_ERR_READING_FONT);
     }
   }
+  // SID and glyph in one key, sorted, for the lookups of names and
+  // encodings.
+  m_SIDOrder.clear();
+  m_SIDOrder.reserve(n);
+  for (std::uint32_t g = 1; g < n; ++g) m_SIDOrder.push_back(static_cast<std::uint32_t>(m_Charset[g]) << 16 | g);
+  std::sort(m_SIDOrder.begin(), m_SIDOrder.end());
   if (IsCIDKeyed()) {
     std::uint32_t bound = 0;
     for (std::uint32_t g = 0; g < n; ++g)
@@ -337,9 +345,11 @@ void CCFF::ReadCharset() {
 }
 
 std::uint16_t CCFF::GlyphOfSID(std::uint16_t sid) const noexcept {
-  for (std::uint32_t g = 1; g < m_Charset.size(); ++g)
-    if (m_Charset[g] == sid) return static_cast<std::uint16_t>(g);
-  return 0;
+  // The first glyph from glyph 1 on with that SID.
+  const std::uint32_t key = static_cast<std::uint32_t>(sid) << 16;
+  auto it = std::lower_bound(m_SIDOrder.begin(), m_SIDOrder.end(), key);
+  if (it == m_SIDOrder.end() || (*it >> 16) != sid) return 0;
+  return static_cast<std::uint16_t>(*it & 0xFFFF);
 }
 
 void CCFF::ReadEncoding() {
@@ -452,7 +462,27 @@ std::int32_t CCFF::GetGlyphWidth(std::uint16_t glyph) {
   const TCFFFontDict& dict = FontDictOf(glyph);
   const std::uint8_t *s, *e;
   ElementRange(m_CharStrings, glyph, s, e);
-  return Interpreter(dict).GetGlyphWidth(s, e, dict);
+  return Interpreter(dict).GetGlyphWidth(s, e, dict) * 1000 / m_UnitsPerEm;
+}
+
+std::uint32_t CCFF::GetUnicode(const char* name) {
+  if (!name || !*name) return 0;
+  auto glyphNamed = [&](const char* text) -> std::uint32_t {
+    if (IsCIDKeyed()) return 0;
+    for (std::uint32_t g = 1; g < m_Charset.size(); ++g)
+      if (GetString(m_Charset[g]) == text) return g;
+    return 0;
+  };
+  // A font with its own encoding answers with its glyph index.
+  if (m_BuiltInEncoding) return glyphNamed(name);
+  const bool suffixed = std::strpbrk(name + 1, "._") != nullptr;
+  if (suffixed) {
+    if (const std::uint32_t g = glyphNamed(name)) return (g | 0xF000u) & 0xFFFF;
+    return GlyphNameToUnicode(name);
+  }
+  if (const std::uint32_t u = GlyphNameToUnicodeExact(name)) return u;
+  if (const std::uint32_t g = glyphNamed(name)) return (g | 0xF000u) & 0xFFFF;
+  return 0;
 }
 
 std::int32_t CCFF::LoadGlyphOutline(std::uint16_t glyph, IGlyphOutlineSink& sink) {

@@ -7,6 +7,7 @@
 
 #include "font/drv_font_errors.h"
 #include "font/drv_opentype.h"
+#include "font/drv_raster_font.h"
 
 namespace DRV_FONT {
 
@@ -97,7 +98,7 @@ struct TCFFSubsetGlyph {
 // the Type 2 charstring interpreter; and writes subsets with only the glyphs
 // used, every subroutine call inlined. Every read is bounded by the program
 // data; damage throws a CDrvException with an engine error code.
-class CCFF : public ICFFProgram {
+class CCFF : public IRasterFont, public ICFFProgram {
  public:
   // stream: the program's bytes (must outlive the reader); output: where
   // subsets are written (may be set later).
@@ -105,6 +106,12 @@ class CCFF : public ICFFProgram {
   ~CCFF() override;
 
   void SetOutput(CFontOutput* output) noexcept { m_Output = output; }
+
+  // IRasterFont: the value of a glyph name (the glyph index for a font
+  // with its own encoding; else its Unicode value, or 0xF000 | glyph for
+  // names without one); the own-encoding flag as the symbolic flag.
+  std::uint32_t GetUnicode(const char* glyphName) override;
+  bool IsSymbolic() override { return m_BuiltInEncoding; }
 
   // ICFFProgram
   void SetProgramPosition(std::uint32_t position) override { m_Position = position; }
@@ -120,7 +127,7 @@ class CCFF : public ICFFProgram {
   std::uint16_t GlyphCount() const noexcept { return m_GlyphCount; }
   std::uint16_t CIDToGID(std::uint32_t cid) const noexcept;
   std::uint8_t GetFDIndex(std::uint16_t glyph) const noexcept;
-  // Advance width in font units.
+  // Advance width in 1/1000 em.
   std::int32_t GetGlyphWidth(std::uint16_t glyph);
   // Walks the glyph's outline into the sink in font units; returns its
   // advance width.
@@ -180,6 +187,7 @@ class CCFF : public ICFFProgram {
   std::vector<TCFFFontDict> m_FDs;
   std::uint16_t m_GlyphCount{0};
   std::vector<std::uint16_t> m_Charset;    // glyph → SID (or CID)
+  std::vector<std::uint32_t> m_SIDOrder;   // SID << 16 | glyph, sorted
   std::vector<std::uint16_t> m_CIDToGlyph;  // CID-keyed fonts
   std::uint8_t m_FDSelectFormat{0};
   std::vector<std::uint8_t> m_FDSelect;

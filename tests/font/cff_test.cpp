@@ -203,6 +203,24 @@ TEST_P(CFFSubsets, ReadBackWithFontTools) {
       status);
   EXPECT_EQ(status, 0) << report;
   std::remove(path.c_str());
+
+  // The engine reads its own subset back: same outlines and widths, and for
+  // CID output CID i is subset glyph i, reached through FDArray and FDSelect.
+  CFontStream again;
+  again.AttachBuffer(f.output.Data(), f.output.Size());
+  CCFF copy(&again, nullptr);
+  ASSERT_NO_THROW(copy.ReadFont());
+  EXPECT_EQ(copy.IsCIDKeyed(), c.cid);
+  EXPECT_EQ(copy.FontName(), "Test");  // the subset tag is not part of the name
+  ASSERT_EQ(copy.GlyphCount(), f.cff->SubsetGlyphs().size());
+  for (std::uint16_t i = 0; i < copy.GlyphCount(); ++i) {
+    const std::uint16_t source = f.cff->SubsetGlyphs()[i].Glyph;
+    if (c.cid) EXPECT_EQ(copy.CIDToGID(i), i);
+    else EXPECT_EQ(copy.GlyphName(i), f.cff->GlyphName(source));
+    LineSink a, b;
+    EXPECT_EQ(copy.LoadGlyphOutline(i, a), f.cff->LoadGlyphOutline(source, b));
+    EXPECT_EQ(a.lines, b.lines) << i;
+  }
   // The subset is much smaller than the source program.
   EXPECT_LT(f.output.Size(), 12000u);
 }

@@ -9,6 +9,7 @@
 
 #include "font/drv_font_stream.h"
 #include "font/drv_glyph_names.h"
+#include "foundation/drv_crc32.h"
 #include "font/drv_standard_strings.h"
 #include "font/drv_type2_charstring.h"
 
@@ -298,6 +299,69 @@ void CCFF::ReadFont() {
     if (u >= 16 && u <= 16384) m_UnitsPerEm = static_cast<std::uint16_t>(std::lround(u));
   }
   m_SubsetOfGlyph.assign(m_GlyphCount, -1);
+}
+
+std::int32_t CCFF::ReadROS(TCFFROS& ros, bool& found) noexcept {
+  found = false;
+  try {
+    if (!m_Stream || !m_Stream->IsOpen()) return E_ERR_READING_FONT;
+    m_Data = m_Stream->At(0);
+    m_Size = static_cast<std::uint32_t>(m_Stream->Size());
+    Need(m_Position, 4);
+    const std::uint8_t hdrSize = m_Data[m_Position + 2];
+    if (m_Data[m_Position] != 1 || hdrSize < 4) return E_ERR_READING_FONT;
+    std::uint32_t pos = m_Position + hdrSize;
+    ReadIndex(pos, m_Names, true, &pos);
+    ReadIndex(pos, m_TopDicts, true, &pos);
+    ReadIndex(pos, m_Strings, false, &pos);
+    const std::uint8_t *s, *e;
+    ElementRange(m_TopDicts, 0, s, e);
+    if (e - s > 128) e = s + 128;
+    // Exactly three integer operands, then 12 30.
+    std::int32_t values[3];
+    int count = 0;
+    const std::uint8_t* p = s;
+    while (p < e && count < 4) {
+      const std::uint8_t b = *p;
+      if (b == 12 || b <= 21) break;
+      if (b == 30) return E_ERR_READING_FONT;  // a real where the collection is
+      std::int32_t v = 0;
+      if (b == 28) {
+        if (e - p < 3) return E_ERR_READING_FONT;
+        v = static_cast<std::int16_t>(p[1] << 8 | p[2]);
+        p += 3;
+      } else if (b == 29) {
+        if (e - p < 5) return E_ERR_READING_FONT;
+        v = static_cast<std::int32_t>(static_cast<std::uint32_t>(p[1]) << 24 | p[2] << 16 | p[3] << 8 | p[4]);
+        p += 5;
+      } else if (b >= 247 && b <= 254) {
+        if (e - p < 2) return E_ERR_READING_FONT;
+        v = b <= 250 ? (b - 247) * 256 + p[1] + 108 : -(b - 251) * 256 - p[1] - 108;
+        p += 2;
+      } else if (b >= 32 && b <= 246) {
+        v = b - 139;
+        p += 1;
+      } else {
+        return 0;
+      }
+      if (count < 3) values[count] = v;
+      ++count;
+    }
+    if (count != 3 || e - p < 2 || p[0] != 12 || p[1] != 30) return 0;
+    if (values[0] < 0 || values[0] > 0xFFFF || values[1] < 0 || values[1] > 0xFFFF) return E_ERR_READING_FONT;
+    ros.Registry = GetString(static_cast<std::uint16_t>(values[0]));
+    ros.Ordering = GetString(static_cast<std::uint16_t>(values[1]));
+    ros.Supplement = values[2];
+    std::uint32_t state = 0xFFFFFFFFu;
+    DOCDRV::CRC32Str(state, 2, ros.Registry.c_str());
+    ros.Key = DOCDRV::CRC32Str(state, 2, ros.Ordering.c_str());
+    found = true;
+    return 0;
+  } catch (const DOCDRV::CDrvException& e) {
+    return e.Code();
+  } catch (...) {
+    return DOCDRV::E_UNKNOWN_ERROR;
+  }
 }
 
 void CCFF::ReadCharset() {

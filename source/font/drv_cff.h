@@ -79,6 +79,14 @@ struct TCFFFontDict {
   std::int32_t LocalBias{107};
 };
 
+// The character collection of a CID-keyed program, as its Top DICT starts.
+struct TCFFROS {
+  std::string Registry;
+  std::string Ordering;
+  std::uint32_t Key{0};  // CRC-32 (variant 2) of Registry and then Ordering
+  std::int32_t Supplement{0};
+};
+
 // One glyph of the subset: its source glyph, the code the caller gave, its
 // font DICT and width, and its charstring copied with subroutines inlined.
 struct TCFFSubsetGlyph {
@@ -106,6 +114,12 @@ class CCFF : public IRasterFont, public ICFFProgram {
   ~CCFF() override;
 
   void SetOutput(CFontOutput* output) noexcept { m_Output = output; }
+
+  // The quick look of the font lists: reads the header and the INDEXes up
+  // to the strings, and the start of the first Top DICT. found is set when
+  // that DICT begins with exactly three operands and the ROS operator.
+  // Returns 0 or the engine error code of damaged data; never throws.
+  std::int32_t ReadROS(TCFFROS& ros, bool& found) noexcept;
 
   // IRasterFont: the value of a glyph name (the glyph index for a font
   // with its own encoding; else its Unicode value, or 0xF000 | glyph for

@@ -208,6 +208,17 @@ TEST_P(CFFSubsets, ReadBackWithFontTools) {
   // CID output CID i is subset glyph i, reached through FDArray and FDSelect.
   CFontStream again;
   again.AttachBuffer(f.output.Data(), f.output.Size());
+  CCFF probe(&again, nullptr);
+  TCFFROS ros;
+  bool found = false;
+  EXPECT_EQ(probe.ReadROS(ros, found), 0);
+  EXPECT_EQ(found, c.cid);
+  if (c.cid) {
+    EXPECT_EQ(ros.Registry, "Adobe");
+    EXPECT_EQ(ros.Ordering, "Identity");
+    EXPECT_EQ(ros.Supplement, 0);
+    EXPECT_NE(ros.Key, 0u);
+  }
   CCFF copy(&again, nullptr);
   ASSERT_NO_THROW(copy.ReadFont());
   EXPECT_EQ(copy.IsCIDKeyed(), c.cid);

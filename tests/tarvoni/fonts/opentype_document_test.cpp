@@ -248,6 +248,7 @@ TEST(OpenTypeDocument, HostFontListLoadsOpenTypeRecords) {
   for (const auto& head : list.List(Tarvoni::fbtOpenType).Heads)
     for (const Tarvoni::CHostFont* r = head.get(); r; r = r->Next.get()) record = r;
   ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->CIDInfo, nullptr);  // a name-keyed CFF program
   CPDF pdf;
   CPDFOpenType font(0, &pdf);
   ASSERT_EQ(font.LoadFromHostFont(Tarvoni::fltSubset, *record, DRV_FONT::fsRegular, true, 2), 0);

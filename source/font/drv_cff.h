@@ -210,6 +210,7 @@ class CCFF : public IRasterFont, public ICFFProgram {
   std::vector<TCFFSubsetGlyph> m_Subset;
   std::vector<std::int32_t> m_SubsetOfGlyph;  // glyph → subset index or -1
   std::vector<std::uint8_t> m_Programs;       // copied charstrings of the subset
+  bool m_AddingComponents{false};
 };
 
 } // namespace DRV_FONT

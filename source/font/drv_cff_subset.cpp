@@ -162,11 +162,29 @@ void CCFF::AddGlyph(std::uint16_t& glyph, std::uint16_t code, bool asGlyphId) {
     m_Programs.resize(before);
     throw;
   }
+  std::uint8_t accentCodes[2];
+  const bool accented = m_Type2 && m_Type2->LastAccents(accentCodes[0], accentCodes[1]);
   rec.Offset = static_cast<std::uint32_t>(before);
   rec.Size = static_cast<std::uint32_t>(m_Programs.size() - before);
   m_Subset.push_back(rec);
   m_SubsetOfGlyph[gid] = static_cast<std::int32_t>(m_Subset.size() - 1);
   glyph = static_cast<std::uint16_t>(m_Subset.size() - 1);
+  // An accented character is drawn from the base and accent glyphs of the
+  // standard encoding: they enter the subset under those codes. Components
+  // of components are not followed (they cannot be accented characters).
+  if (accented && !IsCIDKeyed() && !m_AddingComponents) {
+    m_AddingComponents = true;
+    try {
+      for (std::uint8_t code : accentCodes) {
+        std::uint16_t component = GlyphOfSID(StandardEncodingSID(code));
+        if (component) AddGlyph(component, code, true);
+      }
+    } catch (...) {
+      m_AddingComponents = false;
+      throw;
+    }
+    m_AddingComponents = false;
+  }
 }
 
 void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags) {

@@ -99,6 +99,7 @@ std::int32_t CType2CharString::Run(Pass pass, const std::uint8_t* start, const s
                                    const TCFFFontDict& dict, IGlyphOutlineSink* sink,
                                    std::vector<std::uint8_t>* out, double x, double y, int accentDepth) {
   m_Top = 0;
+  if (pass == Pass::Copy) m_HasAccents = false;
   Frame frames[kMaxCallDepth];
   int depth = 0;
   const std::uint8_t* pos = start;
@@ -303,6 +304,14 @@ std::int32_t CType2CharString::Run(Pass pass, const std::uint8_t* start, const s
         if (pass == Pass::Width) return width;
         if (pass == Pass::Copy) {
           Append(*out, runStart, pos);
+          if (n - w == 4) {
+            const std::int32_t bchar = IntPart(s[w + 2]), achar = IntPart(s[w + 3]);
+            if (bchar >= 0 && bchar <= 255 && achar >= 0 && achar <= 255) {
+              m_HasAccents = true;
+              m_AccentBase = static_cast<std::uint8_t>(bchar);
+              m_AccentMark = static_cast<std::uint8_t>(achar);
+            }
+          }
           return width;
         }
         pen.Finish();

@@ -29,6 +29,14 @@ class CType2CharString {
   std::int32_t WriteGlyph(const std::uint8_t* start, const std::uint8_t* end, const TCFFFontDict& dict,
                           std::vector<std::uint8_t>& out);
 
+  // The standard codes of base and accent of the last glyph copied when it
+  // was an accented character (endchar with four operands); false else.
+  bool LastAccents(std::uint8_t& base, std::uint8_t& accent) const noexcept {
+    base = m_AccentBase;
+    accent = m_AccentMark;
+    return m_HasAccents;
+  }
+
   static constexpr int kStackSize = 49;
   static constexpr int kMaxCallDepth = 10;
 
@@ -47,6 +55,8 @@ class CType2CharString {
   int m_Top{0};
   std::int32_t m_Transient[32] = {};
   std::uint32_t m_Random{0x2545F491u};
+  bool m_HasAccents{false};
+  std::uint8_t m_AccentBase{0}, m_AccentMark{0};
 };
 
 } // namespace DRV_FONT

@@ -341,3 +341,49 @@ TEST(CFFReader, DictWithTooManyOperandsOverflows) {
 }
 
 } // namespace
+
+namespace {
+
+// An accented character (endchar with base and accent codes) draws both
+// glyphs and takes them into a name-keyed subset.
+TEST(CFFReader, AccentedCharactersDrawAndSubsetWithTheirComponents) {
+  ASSERT_INSTALLED(fonttest::FileExists(kNimbusSans), "fonts-urw-base35");
+  LoadedCFF f;
+  ASSERT_TRUE(f.LoadFile(kNimbusSans));
+  ASSERT_EQ(f.Read(), 0);
+  std::uint16_t amp = 0, a = 0, acute = 0;
+  for (std::uint16_t g = 0; g < f.cff->GlyphCount(); ++g) {
+    if (f.cff->GlyphName(g) == "ampersand") amp = g;
+    if (f.cff->GlyphName(g) == "A") a = g;
+    if (f.cff->GlyphName(g) == "acute") acute = g;
+  }
+  ASSERT_TRUE(amp && a && acute);
+  LineSink base, mark;
+  f.cff->LoadGlyphOutline(a, base);
+  f.cff->LoadGlyphOutline(acute, mark);
+  // "ampersand" becomes: 0 0 65 194 endchar (A with acute, no offset).
+  const TCFFIndex& cs = f.cff->CharStringsIndex();
+  const std::uint8_t program[] = {139, 139, 204, 247, 86, 14};
+  std::copy(program, program + sizeof(program), f.bytes.begin() + cs.DataPos + cs.Offsets[amp] - 1);
+  ASSERT_EQ(f.Read(), 0);
+  LineSink both;
+  f.cff->LoadGlyphOutline(amp, both);
+  std::vector<std::string> expected = base.lines;
+  expected.insert(expected.end(), mark.lines.begin(), mark.lines.end());
+  EXPECT_EQ(both.lines, expected);
+
+  std::uint16_t v = amp;
+  f.cff->AddGlyph(v, '&', true);
+  ASSERT_EQ(f.cff->SubsetGlyphs().size(), 4u);  // .notdef, the character, A, acute
+  f.cff->WriteSubset("Accents", false, 0);
+  CFontStream again;
+  again.AttachBuffer(f.output.Data(), f.output.Size());
+  CCFF copy(&again, nullptr);
+  ASSERT_NO_THROW(copy.ReadFont());
+  LineSink fromSubset;
+  copy.LoadGlyphOutline(1, fromSubset);
+  EXPECT_EQ(copy.GlyphName(1), "ampersand");
+  EXPECT_EQ(fromSubset.lines, expected);
+}
+
+} // namespace

@@ -91,6 +91,37 @@ TEST(OpenTypeEngine, FontsChosenByNameWriteEmbeddedSubsets) {
   EXPECT_EQ(errors.last, 0) << errors.message;
 }
 
+// Symbol fonts keep their own encoding: the program is embedded whatever
+// was asked, and the document stays valid.
+TEST(OpenTypeEngine, SymbolFontsAreEmbedded) {
+  ASSERT_INSTALLED(Exists(kURW), "fonts-urw-base35");
+  CPDF pdf;
+  Errors errors;
+  pdf.SetOnErrorProc(&errors, Record);
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  ASSERT_GT(pdf.AddFontSearchPathA(kURW, false), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  for (const char* name : {"Standard Symbols PS", "D050000L"}) {
+    ASSERT_GE(pdf.SetFontA(name, 0, 18, false, 2), 0) << name << ": " << errors.message;
+    EXPECT_EQ(pdf.WriteTextA(50, 700, "abc 123"), 0) << name;
+  }
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0) << errors.message;
+  std::uint32_t size = 0;
+  const std::uint8_t* data = pdf.GetBuffer(&size);
+  const std::string path = std::string(TARVONI_TEST_TMP) + "/opentype_symbols.pdf";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
+  int status = 0;
+  const std::string check = RunTool("qpdf --check '" + path + "'", &status);
+  EXPECT_EQ(status, 0) << check;
+  const std::string fonts = RunTool("pdffonts '" + path + "'");
+  EXPECT_NE(fonts.find("+StandardSymbolsPS"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("+D050000L"), std::string::npos) << fonts;
+  const std::string render = RunTool("mutool draw -q -o /dev/null '" + path + "'", &status);
+  EXPECT_EQ(status, 0) << render;
+  EXPECT_EQ(render.find("error"), std::string::npos) << render;
+}
+
 // The points of one glyph in the engine's tagged form.
 std::vector<Tarvoni::TGlyphOutlinePoint> Outline(CPDF& pdf, std::uint32_t glyph, Tarvoni::TGlyphOutline& record) {
   const std::int32_t count = pdf.GetGlyphOutline(glyph, nullptr);

@@ -248,7 +248,7 @@ TEST(CFFReader, DamagedProgramsGiveClearErrors) {
   ASSERT_TRUE(good.LoadFile(kNimbusSans));
   ASSERT_EQ(good.Read(), 0);
   const CCFF& cff = *good.cff;
-  // Where the pieces lie in the file.
+  // Where the glyph program and the first subroutine lie in the file.
   std::uint16_t amp = 0;
   for (std::uint16_t g = 0; g < cff.GlyphCount(); ++g)
     if (cff.GlyphName(g) == "ampersand") amp = g;

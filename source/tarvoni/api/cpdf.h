@@ -748,6 +748,7 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t GetFontEx(std::int32_t handle, TPDFFontObj* font) override;
   std::int32_t GetFontInfoEx(std::int32_t handle, TPDFFontInfo* info) override;
   std::int32_t GetGlyphIndex(std::uint32_t index) override;
+  std::int32_t GetGlyphOutline(std::uint32_t index, TGlyphOutline* outline) override;
   std::int32_t GetIsFixedPitch() override;
   const std::uint32_t* GetMissingGlyphs(std::int32_t* count) override;
   std::int32_t LoadFont(const void* buffer, std::uint32_t bufSize, std::int32_t style, double size, bool embed,

@@ -124,8 +124,8 @@ class CPDFFontBase : public DRV_FONT::IFont {
   void WriteCIDToUnicode(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff);
   void WriteCIDSet(IObjectWriter& pdf, DOCDRV::CStream& out);
   void WriteCIDToGIDMap(IObjectWriter& pdf, DOCDRV::CStream& out);
-  void PrepareFontFile();
-  void WriteFontFile(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff);
+  virtual void PrepareFontFile();
+  virtual void WriteFontFile(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff);
   void WriteDataStream(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number, const char* keys,
                        const std::uint8_t* data, std::uint32_t size);
 

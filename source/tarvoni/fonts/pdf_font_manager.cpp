@@ -14,6 +14,7 @@
 #include "tarvoni/fonts/pdf_host_font_list.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/fonts/pdf_std_font.h"
+#include "tarvoni/fonts/pdf_opentype.h"
 #include "tarvoni/fonts/pdf_truetype.h"
 #include "tarvoni/fonts/pdf_type1.h"
 
@@ -33,6 +34,23 @@ constexpr std::int32_t cpGlyphIndexes = 65;
 constexpr std::int32_t cpExtCMap = 67;
 constexpr std::uint32_t fsItalic = 1;
 constexpr std::uint32_t fsVerticalMode = 16;
+
+// The font class for a program given by file or buffer: OpenType fonts
+// with CFF outlines ("OTTO") have their own.
+std::unique_ptr<CPDFFontBase> MakeFontForProgram(const char* path, const std::uint8_t* data, std::uint32_t length,
+                                                 std::int32_t handle, CPDF* owner) {
+  std::uint8_t magic[4] = {};
+  if (data && length >= 4) {
+    std::memcpy(magic, data, 4);
+  } else if (path) {
+    if (std::FILE* f = std::fopen(path, "rb")) {
+      if (std::fread(magic, 1, 4, f) != 4) magic[0] = 0;
+      std::fclose(f);
+    }
+  }
+  if (std::memcmp(magic, "OTTO", 4) == 0) return std::make_unique<CPDFOpenType>(handle, owner);
+  return std::make_unique<CPDFTrueType>(handle, owner);
+}
 
 // Requests in Unicode, a CJK code page or glyph indexes need two-byte codes.
 bool IsWideRequest(std::int32_t cp) noexcept { return cp == cpUnicode || (cp >= 40 && cp <= 56) || cp == cpGlyphIndexes; }
@@ -246,7 +264,9 @@ DRV_FONT::IFont* CPDFFontManager::LoadHostFont(const CHostFont& record, std::int
     m_Fonts.push_back(font.get());
     return font.release();
   }
-  auto font = std::make_unique<CPDFTrueType>(FontCount(), &m_Owner);
+  std::unique_ptr<CPDFFontBase> font;
+  if (record.BaseType == fbtOpenType) font = std::make_unique<CPDFOpenType>(FontCount(), &m_Owner);
+  else font = std::make_unique<CPDFTrueType>(FontCount(), &m_Owner);
   const std::int32_t rc = font->LoadFromHostFont(loadType, record, style, embed, codePage);
   if (rc < 0) {
     error = rc;
@@ -274,7 +294,7 @@ DRV_FONT::IFont* CPDFFontManager::LoadFontFile(const char* path, std::int32_t co
     return LoadType1Program(program.data(), static_cast<std::uint32_t>(program.size()), path, s, size, embed,
                             codePage, error);
   }
-  auto font = std::make_unique<CPDFTrueType>(FontCount(), &m_Owner);
+  std::unique_ptr<CPDFFontBase> font = MakeFontForProgram(path, nullptr, 0, FontCount(), &m_Owner);
   const std::int32_t rc = font->LoadFromFile(path, collectionIndex, fltSubset, s & ~0xEu, embed, codePage);
   if (rc < 0) {
     error = rc;
@@ -292,7 +312,7 @@ DRV_FONT::IFont* CPDFFontManager::LoadFontFromBuffer(const std::uint8_t* data, s
   const std::uint32_t s = NormalizeFontStyle(style);
   if (data && length >= 4 && IsType1Start(data))
     return LoadType1Program(data, length, nullptr, s, size, embed, codePage, error);
-  auto font = std::make_unique<CPDFTrueType>(FontCount(), &m_Owner);
+  std::unique_ptr<CPDFFontBase> font = MakeFontForProgram(nullptr, data, length, FontCount(), &m_Owner);
   const std::int32_t rc = font->LoadFromBuffer(data, length, collectionIndex, fltSubset, s & ~0xEu, embed, codePage);
   if (rc < 0) {
     error = rc;
@@ -345,9 +365,7 @@ DRV_FONT::IFont* CPDFFontManager::SetFont(std::uint32_t searchOrder, std::int32_
         return font;
       }
       if (error != kFontNotFound) return nullptr;
-    } else if (kind == fbtTrueType || kind == fbtType1) {
-      // CFF-based OpenType programs have no font class for new text yet;
-      // their list is not searched.
+    } else if (kind == fbtTrueType || kind == fbtType1 || kind == fbtOpenType) {
       bool exact = false;
       CHostFont* record = FindHostRecord(static_cast<std::int32_t>(kind), keyVariant, key, m, selMode, exact);
       if (!record) continue;

@@ -355,6 +355,7 @@ void CHostFontList::ReadTableDirectory(std::FILE* file) {
   // Table offsets count from the start of the file (or collection).
   std::uint32_t base = m_Current->DataOffset;
   ReadNameTable(file, base + name.Offset, name.Length);
+  if (cff.Found) ReadCIDInfo(file, base + cff.Offset, cff.Length);
   ReadStyle(file, os2.Found ? base + os2.Offset : 0, os2.Found ? os2.Length : 0,
             headTable.Found ? base + headTable.Offset : 0, headTable.Found ? headTable.Length : 0);
 }

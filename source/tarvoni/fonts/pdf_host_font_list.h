@@ -150,6 +150,8 @@ class CHostFontList : public CCMapFileList {
   void ReadSfnt(std::FILE* file, const std::string& path, std::uint32_t offset, std::uint32_t fileSize);
   void ReadTableDirectory(std::FILE* file);
   void ReadNameTable(std::FILE* file, std::uint32_t offset, std::uint32_t length);
+  // The character collection of a CID-keyed CFF table, into CIDInfo.
+  void ReadCIDInfo(std::FILE* file, std::uint32_t offset, std::uint32_t length);
   void ReadStyle(std::FILE* file, std::uint32_t os2Offset, std::uint32_t os2Length, std::uint32_t headOffset,
                  std::uint32_t headLength);
   void FileCurrent();

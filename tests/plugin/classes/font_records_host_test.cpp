@@ -240,19 +240,29 @@ TEST_F(GlyphAndTextRecords, GlyphOutlineIndexesAreBoundedByTheHeldPoints) {
   host.Unlock(outline);
 }
 
-TEST_F(GlyphAndTextRecords, GlyphOutlineOfTheEngineOrTheMissingFunction) {
+TEST_F(GlyphAndTextRecords, GlyphOutlineOfTheActiveFont) {
+  const char* folder = "/usr/share/fonts/opentype/urw-base35";
+  ASSERT_TRUE(Exists(folder)) << "fonts-urw-base35 is missing; scripts/install-deps installs it";
   ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
   ASSERT_TRUE(host.Call<bool>(doc, "Append"));
-  Object* outline = host.Call<Object*>(doc, "GetGlyphOutline", std::uint32_t(36));
-  auto raised = host.TakeException();
-  if (raised) {
-    // The engine has no glyph outlines yet.
-    EXPECT_EQ(outline, nullptr);
-    EXPECT_EQ(raised->message, "Missing function GetGlyphOutline in tarvoni.");
-  } else {
-    ASSERT_NE(outline, nullptr);
-    host.Unlock(outline);
-  }
+  // Without an active font the engine reports the error and gives nothing.
+  EXPECT_EQ(host.Call<Object*>(doc, "GetGlyphOutline", std::uint32_t(34)), nullptr);
+  host.TakeException();
+  simhost::String* path = host.NewString(folder, kUTF8);
+  EXPECT_GT(host.Call<std::int32_t>(doc, "AddFontSearchPath(path as string, recursive as boolean = true) as integer",
+                                    path, false),
+            0);
+  simhost::String* name = host.NewString("Nimbus Sans", kUTF8);
+  EXPECT_GE(host.Call<std::int32_t>(doc, "SetFont", name, std::int32_t(0), 12.0, true, std::int32_t(2)), 0);
+  host.Unlock(path);
+  host.Unlock(name);
+  // Glyph 34 of Nimbus Sans is "A": two contours of 8 and 3 points.
+  Object* outline = host.Call<Object*>(doc, "GetGlyphOutline", std::uint32_t(34));
+  EXPECT_FALSE(host.TakeException());
+  ASSERT_NE(outline, nullptr);
+  EXPECT_EQ(host.GetProperty(outline, "OutlineCount"), simhost::Value(std::int64_t(11)));
+  EXPECT_EQ(host.GetProperty(outline, "AdvanceX"), simhost::Value(667.0));
+  host.Unlock(outline);
   ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
 }
 

@@ -1,0 +1,575 @@
+// Reading a CFF program: header, INDEXes, DICTs, charset, encoding, FDArray
+// and FDSelect; glyph widths and outlines through the charstring
+// interpreter. The subset writer is in drv_cff_subset.cpp.
+#include "font/drv_cff.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "font/drv_font_stream.h"
+#include "font/drv_glyph_names.h"
+#include "foundation/drv_crc32.h"
+#include "font/drv_standard_strings.h"
+#include "font/drv_type2_charstring.h"
+
+namespace DRV_FONT {
+
+namespace {
+
+constexpr int kMaxDictOperands = 97;
+constexpr std::uint32_t kMaxFDs = 256;  // FDSelect holds one byte per glyph
+
+// A CFF real operand: nibbles of digits, '.', 'E', 'E-', '-' up to 0xF.
+// Returns the position after it; throws when it runs past the end.
+const std::uint8_t* ReadReal(const std::uint8_t* p, const std::uint8_t* end, double& value) {
+  double mantissa = 0, scale = 1;
+  bool negative = false, afterPoint = false, inExponent = false, expNegative = false;
+  int exponent = 0;
+  for (;;) {
+    if (p >= end) Throw(E_ERR_READING_FONT);
+    const std::uint8_t byte = *p++;
+    for (int half = 0; half < 2; ++half) {
+      const int nib = half == 0 ? byte >> 4 : byte & 0xF;
+      if (nib == 0xF) {
+        double v = mantissa / scale;
+        if (inExponent) {
+          if (exponent > 300) exponent = 300;
+          v *= std::pow(10.0, expNegative ? -exponent : exponent);
+        }
+        value = negative ? -v : v;
+        return p;
+      }
+      if (nib <= 9) {
+        if (inExponent) {
+          if (exponent < 1000) exponent = exponent * 10 + nib;
+        } else {
+          mantissa = mantissa * 10 + nib;
+          if (afterPoint) scale *= 10;
+        }
+      } else if (nib == 0xA) {
+        afterPoint = true;
+      } else if (nib == 0xB || nib == 0xC) {
+        inExponent = true;
+        expNegative = nib == 0xC;
+      } else if (nib == 0xE) {
+        negative = true;
+      }
+    }
+  }
+}
+
+std::int32_t RoundHalfAway(double v) noexcept {
+  if (!(v == v) || v > 2147483647.0 || v < -2147483647.0) return 0;
+  return static_cast<std::int32_t>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
+}
+
+std::int32_t Int(double v) noexcept {
+  if (!(v == v) || v > 2147483647.0 || v < -2147483648.0) return 0;
+  return static_cast<std::int32_t>(std::floor(v));
+}
+
+} // namespace
+
+std::int32_t CFFSubrBias(std::uint32_t count) noexcept {
+  if (count < 1240) return 107;
+  if (count < 33900) return 1131;
+  return 32768;
+}
+
+CCFF::CCFF(CFontStream* stream, CFontOutput* output, std::uint32_t position)
+    : m_Stream(stream), m_Output(output), m_Position(position) {}
+
+CCFF::~CCFF() = default;
+
+void CCFF::Need(std::uint64_t pos, std::uint64_t n) const {
+  if (pos > m_Size || n > m_Size - pos) Throw(E_ERR_READING_FONT);
+}
+
+std::uint8_t CCFF::U8(std::uint32_t pos) const {
+  Need(pos, 1);
+  return m_Data[pos];
+}
+
+std::uint16_t CCFF::U16(std::uint32_t pos) const {
+  Need(pos, 2);
+  return static_cast<std::uint16_t>(m_Data[pos] << 8 | m_Data[pos + 1]);
+}
+
+void CCFF::ReadIndex(std::uint32_t pos, TCFFIndex& index, bool required, std::uint32_t* endPos) {
+  index = TCFFIndex{};
+  if (static_cast<std::uint64_t>(pos) + 2 > m_Size) {
+    if (required) Throw(E_ERR_READING_FONT);
+    if (endPos) *endPos = pos;
+    return;
+  }
+  const std::uint32_t count = U16(pos);
+  if (count == 0) {
+    if (required) Throw(E_ERR_READING_FONT);
+    if (endPos) *endPos = pos + 2;
+    return;
+  }
+  const std::uint8_t offSize = U8(pos + 2);
+  if (offSize < 1 || offSize > 4) Throw(E_ERR_READING_FONT);
+  const std::uint64_t offsetsPos = static_cast<std::uint64_t>(pos) + 3;
+  Need(offsetsPos, static_cast<std::uint64_t>(count + 1) * offSize);
+  index.OffSize = offSize;
+  index.Offsets.resize(count + 1);
+  const std::uint8_t* p = m_Data + offsetsPos;
+  std::uint32_t previous = 1;
+  for (std::uint32_t i = 0; i <= count; ++i) {
+    std::uint32_t v = 0;
+    for (std::uint8_t k = 0; k < offSize; ++k) v = v << 8 | *p++;
+    // Offsets count from 1 and never go back.
+    if (v < previous || (i == 0 && v != 1)) Throw(E_ERR_READING_FONT);
+    index.Offsets[i] = previous = v;
+  }
+  index.DataPos = static_cast<std::uint32_t>(offsetsPos + static_cast<std::uint64_t>(count + 1) * offSize);
+  Need(index.DataPos, index.Offsets[count] - 1);
+  if (endPos) *endPos = index.DataPos + index.Offsets[count] - 1;
+}
+
+void CCFF::ElementRange(const TCFFIndex& index, std::uint32_t element, const std::uint8_t*& start,
+                        const std::uint8_t*& end) const {
+  if (element >= index.Count()) Throw(E_ERR_READING_FONT);
+  start = m_Data + index.DataPos + index.Offsets[element] - 1;
+  end = m_Data + index.DataPos + index.Offsets[element + 1] - 1;
+}
+
+void CCFF::ParseDict(const std::uint8_t* p, const std::uint8_t* end, std::vector<TCFFDictEntry>& entries) {
+  TCFFDictEntry current;
+  const std::uint8_t* operandStart = p;
+  int operands = 0;
+  while (p < end) {
+    const std::uint8_t b = *p;
+    if (b <= 26 || b == 31) {
+      // An operator (12 b is the two-byte form).
+      std::uint16_t op = b;
+      if (b == 12) {
+        if (end - p < 2) Throw(E_ERR_READING_FONT);
+        op = static_cast<std::uint16_t>(256 + p[1]);
+        current.Raw.assign(reinterpret_cast<const char*>(operandStart), static_cast<std::size_t>(p - operandStart));
+        p += 2;
+      } else {
+        current.Raw.assign(reinterpret_cast<const char*>(operandStart), static_cast<std::size_t>(p - operandStart));
+        p += 1;
+      }
+      current.Op = op;
+      entries.push_back(std::move(current));
+      current = TCFFDictEntry{};
+      operandStart = p;
+      operands = 0;
+      continue;
+    }
+    if (++operands > kMaxDictOperands) Throw(E_CFF_STACK_OVERFLOW);
+    double v = 0;
+    if (b == 28) {
+      if (end - p < 3) Throw(E_ERR_READING_FONT);
+      v = static_cast<std::int16_t>(p[1] << 8 | p[2]);
+      p += 3;
+    } else if (b == 29) {
+      if (end - p < 5) Throw(E_ERR_READING_FONT);
+      v = static_cast<std::int32_t>(static_cast<std::uint32_t>(p[1]) << 24 | p[2] << 16 | p[3] << 8 | p[4]);
+      p += 5;
+    } else if (b == 30) {
+      p = ReadReal(p + 1, end, v);
+    } else if (b >= 247 && b <= 250) {
+      if (end - p < 2) Throw(E_ERR_READING_FONT);
+      v = (b - 247) * 256 + p[1] + 108;
+      p += 2;
+    } else if (b >= 251 && b <= 254) {
+      if (end - p < 2) Throw(E_ERR_READING_FONT);
+      v = -(b - 251) * 256 - p[1] - 108;
+      p += 2;
+    } else if (b == 255) {
+      // Reserved: read like the negative two-byte form.
+      if (end - p < 2) Throw(E_ERR_READING_FONT);
+      v = -(255 - 251) * 256 - p[1] - 108;
+      p += 2;
+    } else {
+      v = static_cast<int>(b) - 139;  // 27 and 32..246
+      p += 1;
+    }
+    current.Values.push_back(v);
+  }
+}
+
+void CCFF::ReadFontDict(const std::uint8_t* p, const std::uint8_t* end, TCFFFontDict& dict) {
+  ParseDict(p, end, dict.Entries);
+  for (const TCFFDictEntry& e : dict.Entries) {
+    const std::vector<double>& v = e.Values;
+    auto need = [&](std::size_t k) {
+      if (v.size() < k) Throw(E_CFF_STACK_UNDERFLOW);
+    };
+    auto last = [&](std::size_t k) { return v[v.size() - k]; };
+    switch (e.Op) {
+      case 15: need(1); dict.Charset = static_cast<std::uint32_t>(Int(last(1))); break;
+      case 16: need(1); dict.Encoding = static_cast<std::uint32_t>(Int(last(1))); break;
+      case 17: need(1); dict.CharStrings = static_cast<std::uint32_t>(Int(last(1))); break;
+      case 18:
+        need(2);
+        dict.PrivateSize = static_cast<std::uint32_t>(Int(last(2)));
+        dict.PrivateOffset = static_cast<std::uint32_t>(Int(last(1)));
+        break;
+      case 5:
+        need(4);
+        for (int i = 0; i < 4; ++i) dict.FontBBox[i] = RoundHalfAway(last(4 - i));
+        break;
+      case 256 + 1: need(1); dict.FixedPitch = last(1) != 0; break;
+      case 256 + 2: need(1); dict.ItalicAngle = Int(last(1)); break;
+      case 256 + 3: need(1); dict.UnderlinePosition = Int(last(1)); break;
+      case 256 + 4: need(1); dict.UnderlineThickness = Int(last(1)); break;
+      case 256 + 6: need(1); dict.CharstringType = Int(last(1)); break;
+      case 256 + 7:
+        need(6);
+        for (int i = 0; i < 6; ++i) dict.FontMatrix[i] = last(6 - i);
+        dict.HasFontMatrix = true;
+        break;
+      case 256 + 30:
+        need(3);
+        dict.Registry = static_cast<std::uint16_t>(Int(last(3)));
+        dict.Ordering = static_cast<std::uint16_t>(Int(last(2)));
+        dict.Supplement = Int(last(1));
+        break;
+      case 256 + 36: need(1); dict.FDArray = static_cast<std::uint32_t>(Int(last(1))); break;
+      case 256 + 37: need(1); dict.FDSelect = static_cast<std::uint32_t>(Int(last(1))); break;
+      default: break;
+    }
+  }
+  if (dict.CharstringType != 1 && dict.CharstringType != 2) Throw(E_CFF_UNKNOWN_CHARSTRING);
+  if (dict.PrivateSize && dict.PrivateOffset) {
+    const std::uint64_t at = static_cast<std::uint64_t>(m_Position) + dict.PrivateOffset;
+    Need(at, dict.PrivateSize);
+    ParseDict(m_Data + at, m_Data + at + dict.PrivateSize, dict.Private);
+    for (const TCFFDictEntry& e : dict.Private) {
+      if (e.Values.empty()) {
+        if (e.Op == 19 || e.Op == 20 || e.Op == 21) Throw(E_CFF_STACK_UNDERFLOW);
+        continue;
+      }
+      const double v = e.Values.back();
+      if (e.Op == 19) dict.Subrs = Int(v);
+      else if (e.Op == 20) dict.DefaultWidthX = Int(v);
+      else if (e.Op == 21) dict.NominalWidthX = Int(v);
+      else if (e.Op == 11) dict.StdVW = Int(v);
+    }
+    if (dict.Subrs > 0) {
+      ReadIndex(static_cast<std::uint32_t>(at + static_cast<std::uint32_t>(dict.Subrs)), dict.LocalSubrs, false,
+                nullptr);
+      dict.LocalBias = CFFSubrBias(dict.LocalSubrs.Count());
+    }
+  }
+}
+
+void CCFF::ReadFont() {
+  if (!m_Stream || !m_Stream->IsOpen()) Throw(E_ERR_READING_FONT);
+  m_Data = m_Stream->At(0);
+  m_Size = static_cast<std::uint32_t>(m_Stream->Size());
+  Need(m_Position, 4);
+  m_Major = m_Data[m_Position];
+  m_Minor = m_Data[m_Position + 1];
+  const std::uint8_t hdrSize = m_Data[m_Position + 2], offSize = m_Data[m_Position + 3];
+  if (m_Major != 1 || hdrSize < 4 || offSize > 4) Throw(E_ERR_READING_FONT);
+  std::uint32_t pos = m_Position + hdrSize;
+  ReadIndex(pos, m_Names, true, &pos);
+  ReadIndex(pos, m_TopDicts, true, &pos);
+  ReadIndex(pos, m_Strings, false, &pos);
+  ReadIndex(pos, m_GlobalSubrs, false, &pos);
+  m_GlobalBias = CFFSubrBias(m_GlobalSubrs.Count());
+
+  const std::uint8_t *s, *e;
+  ElementRange(m_Names, 0, s, e);
+  m_FontName.assign(reinterpret_cast<const char*>(s), static_cast<std::size_t>(e - s));
+  if (m_FontName.size() >= 8 && m_FontName[6] == '+') m_FontName.erase(0, 7);
+
+  ElementRange(m_TopDicts, 0, s, e);
+  ReadFontDict(s, e, m_Top);
+  if (m_Top.CharStrings == 0) Throw(E_ERR_READING_FONT);
+  ReadIndex(m_Position + m_Top.CharStrings, m_CharStrings, true, nullptr);
+  if (m_CharStrings.Count() > 65535) Throw(E_ERR_READING_FONT);
+  m_GlyphCount = static_cast<std::uint16_t>(m_CharStrings.Count());
+
+  ReadCharset();
+  if (IsCIDKeyed()) ReadFDArray();
+  else ReadEncoding();
+
+  // Units per em: the reciprocal of the matrix's scale, when it is sane.
+  m_UnitsPerEm = 1000;
+  if (m_Top.HasFontMatrix && m_Top.FontMatrix[0] != 0) {
+    const double u = std::fabs(1.0 / m_Top.FontMatrix[0]);
+    if (u >= 16 && u <= 16384) m_UnitsPerEm = static_cast<std::uint16_t>(std::lround(u));
+  }
+  m_SubsetOfGlyph.assign(m_GlyphCount, -1);
+}
+
+std::int32_t CCFF::ReadROS(TCFFROS& ros, bool& found) noexcept {
+  found = false;
+  try {
+    if (!m_Stream || !m_Stream->IsOpen()) return E_ERR_READING_FONT;
+    m_Data = m_Stream->At(0);
+    m_Size = static_cast<std::uint32_t>(m_Stream->Size());
+    Need(m_Position, 4);
+    const std::uint8_t hdrSize = m_Data[m_Position + 2];
+    if (m_Data[m_Position] != 1 || hdrSize < 4) return E_ERR_READING_FONT;
+    std::uint32_t pos = m_Position + hdrSize;
+    ReadIndex(pos, m_Names, true, &pos);
+    ReadIndex(pos, m_TopDicts, true, &pos);
+    ReadIndex(pos, m_Strings, false, &pos);
+    const std::uint8_t *s, *e;
+    ElementRange(m_TopDicts, 0, s, e);
+    if (e - s > 128) e = s + 128;
+    // Exactly three integer operands, then 12 30.
+    std::int32_t values[3];
+    int count = 0;
+    const std::uint8_t* p = s;
+    while (p < e && count < 4) {
+      const std::uint8_t b = *p;
+      if (b == 12 || b <= 21) break;
+      if (b == 30) return E_ERR_READING_FONT;  // a real where the collection is
+      std::int32_t v = 0;
+      if (b == 28) {
+        if (e - p < 3) return E_ERR_READING_FONT;
+        v = static_cast<std::int16_t>(p[1] << 8 | p[2]);
+        p += 3;
+      } else if (b == 29) {
+        if (e - p < 5) return E_ERR_READING_FONT;
+        v = static_cast<std::int32_t>(static_cast<std::uint32_t>(p[1]) << 24 | p[2] << 16 | p[3] << 8 | p[4]);
+        p += 5;
+      } else if (b >= 247 && b <= 254) {
+        if (e - p < 2) return E_ERR_READING_FONT;
+        v = b <= 250 ? (b - 247) * 256 + p[1] + 108 : -(b - 251) * 256 - p[1] - 108;
+        p += 2;
+      } else if (b >= 32 && b <= 246) {
+        v = b - 139;
+        p += 1;
+      } else {
+        return 0;
+      }
+      if (count < 3) values[count] = v;
+      ++count;
+    }
+    if (count != 3 || e - p < 2 || p[0] != 12 || p[1] != 30) return 0;
+    if (values[0] < 0 || values[0] > 0xFFFF || values[1] < 0 || values[1] > 0xFFFF) return E_ERR_READING_FONT;
+    ros.Registry = GetString(static_cast<std::uint16_t>(values[0]));
+    ros.Ordering = GetString(static_cast<std::uint16_t>(values[1]));
+    ros.Supplement = values[2];
+    std::uint32_t state = 0xFFFFFFFFu;
+    DOCDRV::CRC32Str(state, 2, ros.Registry.c_str());
+    ros.Key = DOCDRV::CRC32Str(state, 2, ros.Ordering.c_str());
+    found = true;
+    return 0;
+  } catch (const DOCDRV::CDrvException& e) {
+    return e.Code();
+  } catch (...) {
+    return DOCDRV::E_UNKNOWN_ERROR;
+  }
+}
+
+void CCFF::ReadCharset() {
+  const std::uint32_t n = m_GlyphCount;
+  m_Charset.assign(n, 0);
+  const std::uint32_t c = m_Top.Charset;
+  if (c == 0) {
+    for (std::uint32_t g = 0; g < n; ++g) m_Charset[g] = static_cast<std::uint16_t>(g);
+  } else if (c == 1 || c == 2) {
+    std::uint32_t count = 0;
+    const std::uint16_t* sids = c == 1 ? ExpertCharset(count) : ExpertSubsetCharset(count);
+    if (n > count) Throw(E_ERR_READING_FONT);
+    for (std::uint32_t g = 0; g < n; ++g) m_Charset[g] = sids[g];
+  } else {
+    std::uint32_t pos = m_Position + c;
+    if (static_cast<std::uint64_t>(m_Position) + c > m_Size) Throw(E_ERR_READING_FONT);
+    const std::uint8_t format = U8(pos++);
+    std::uint32_t g = 1;
+    if (format == 0) {
+      for (; g < n; ++g, pos += 2) m_Charset[g] = U16(pos);
+    } else if (format == 1 || format == 2) {
+      while (g < n) {
+        std::uint32_t first = U16(pos);
+        std::uint32_t left = format == 1 ? U8(pos + 2) : U16(pos + 2);
+        pos += format == 1 ? 3 : 4;
+        for (std::uint32_t k = 0; k <= left && g < n; ++k) m_Charset[g++] = static_cast<std::uint16_t>(first + k);
+      }
+    } else {
+      Throw(E_ERR_READING_FONT);
+    }
+  }
+  // SID and glyph in one key, sorted, for the lookups of names and
+  // encodings.
+  m_SIDOrder.clear();
+  m_SIDOrder.reserve(n);
+  for (std::uint32_t g = 1; g < n; ++g) m_SIDOrder.push_back(static_cast<std::uint32_t>(m_Charset[g]) << 16 | g);
+  std::sort(m_SIDOrder.begin(), m_SIDOrder.end());
+  if (IsCIDKeyed()) {
+    std::uint32_t bound = 0;
+    for (std::uint32_t g = 0; g < n; ++g)
+      if (m_Charset[g] + 1u > bound) bound = m_Charset[g] + 1u;
+    m_CIDToGlyph.assign(bound, 0);
+    for (std::uint32_t g = 0; g < n; ++g) m_CIDToGlyph[m_Charset[g]] = static_cast<std::uint16_t>(g);
+  }
+}
+
+std::uint16_t CCFF::GlyphOfSID(std::uint16_t sid) const noexcept {
+  // The first glyph from glyph 1 on with that SID.
+  const std::uint32_t key = static_cast<std::uint32_t>(sid) << 16;
+  auto it = std::lower_bound(m_SIDOrder.begin(), m_SIDOrder.end(), key);
+  if (it == m_SIDOrder.end() || (*it >> 16) != sid) return 0;
+  return static_cast<std::uint16_t>(*it & 0xFFFF);
+}
+
+void CCFF::ReadEncoding() {
+  std::memset(m_CodeToGlyph, 0, sizeof(m_CodeToGlyph));
+  const std::uint32_t e = m_Top.Encoding;
+  if (e > 1) {
+    m_BuiltInEncoding = true;
+    std::uint32_t pos = m_Position + e;
+    if (static_cast<std::uint64_t>(m_Position) + e > m_Size) Throw(E_ERR_READING_FONT);
+    const std::uint8_t format = U8(pos);
+    const std::uint32_t count = U8(pos + 1);
+    pos += 2;
+    std::uint32_t g = 1;
+    if ((format & 0x7F) == 0) {
+      for (std::uint32_t k = 0; k < count; ++k, ++g) {
+        const std::uint8_t code = U8(pos++);
+        if (g < m_GlyphCount) m_CodeToGlyph[code] = static_cast<std::uint16_t>(g);
+      }
+    } else if ((format & 0x7F) == 1) {
+      for (std::uint32_t r = 0; r < count; ++r) {
+        const std::uint32_t first = U8(pos), left = U8(pos + 1);
+        pos += 2;
+        for (std::uint32_t k = 0; k <= left && first + k < 256; ++k, ++g)
+          if (g < m_GlyphCount) m_CodeToGlyph[first + k] = static_cast<std::uint16_t>(g);
+      }
+    } else {
+      Throw(E_ERR_READING_FONT);
+    }
+    if (format & 0x80) {
+      const std::uint32_t sups = U8(pos++);
+      for (std::uint32_t k = 0; k < sups; ++k, pos += 3) {
+        const std::uint8_t code = U8(pos);
+        const std::uint16_t glyph = GlyphOfSID(U16(pos + 1));
+        if (glyph) m_CodeToGlyph[code] = glyph;
+      }
+    }
+  } else if (e == 0) {
+    for (std::uint32_t code = 0; code < 256; ++code) {
+      const std::uint16_t sid = StandardEncodingSID(static_cast<std::uint8_t>(code));
+      if (sid) m_CodeToGlyph[code] = GlyphOfSID(sid);
+    }
+  }
+  // The Expert encoding (1) maps to expert glyph sets only; its codes stay
+  // unmapped.
+}
+
+void CCFF::ReadFDArray() {
+  TCFFIndex fdArray;
+  if (m_Top.FDArray == 0) Throw(E_ERR_READING_FONT);
+  ReadIndex(m_Position + m_Top.FDArray, fdArray, true, nullptr);
+  if (fdArray.Count() > kMaxFDs) Throw(E_ERR_READING_FONT);
+  m_FDs.resize(fdArray.Count());
+  for (std::uint32_t i = 0; i < fdArray.Count(); ++i) {
+    const std::uint8_t *s, *e;
+    ElementRange(fdArray, i, s, e);
+    ReadFontDict(s, e, m_FDs[i]);
+  }
+  if (m_Top.FDSelect == 0) Throw(E_ERR_READING_FONT);
+  std::uint32_t pos = m_Position + m_Top.FDSelect;
+  if (static_cast<std::uint64_t>(m_Position) + m_Top.FDSelect > m_Size) Throw(E_ERR_READING_FONT);
+  m_FDSelectFormat = U8(pos++);
+  std::uint32_t size = 0;
+  if (m_FDSelectFormat == 0) {
+    size = m_GlyphCount;
+  } else if (m_FDSelectFormat == 3) {
+    size = static_cast<std::uint32_t>(U16(pos)) * 3 + 4;
+    if (size <= 4) Throw(E_ERR_READING_FONT);
+  } else {
+    Throw(E_ERR_READING_FONT);
+  }
+  Need(pos, size);
+  m_FDSelect.assign(m_Data + pos, m_Data + pos + size);
+}
+
+std::uint8_t CCFF::GetFDIndex(std::uint16_t glyph) const noexcept {
+  if (m_FDSelectFormat == 0) return glyph < m_FDSelect.size() ? m_FDSelect[glyph] : 0;
+  if (m_FDSelectFormat != 3 || m_FDSelect.size() < 4) return 0;
+  const std::uint32_t ranges = static_cast<std::uint32_t>(m_FDSelect[0] << 8 | m_FDSelect[1]);
+  const std::uint8_t* r = m_FDSelect.data() + 2;
+  for (std::uint32_t i = 0; i < ranges; ++i, r += 3) {
+    const std::uint32_t first = static_cast<std::uint32_t>(r[0] << 8 | r[1]);
+    const std::uint32_t next = static_cast<std::uint32_t>(r[3] << 8 | r[4]);
+    if (glyph < first) return 0;
+    if (glyph < next) return r[2];
+  }
+  return 0;
+}
+
+std::uint16_t CCFF::CIDToGID(std::uint32_t cid) const noexcept {
+  if (IsCIDKeyed()) return cid < m_CIDToGlyph.size() ? m_CIDToGlyph[cid] : 0;
+  return cid < m_GlyphCount ? static_cast<std::uint16_t>(cid) : 0;
+}
+
+const TCFFFontDict& CCFF::FontDictOf(std::uint16_t glyph) const {
+  if (!IsCIDKeyed()) return m_Top;
+  const std::uint8_t fd = GetFDIndex(glyph);
+  if (fd >= m_FDs.size()) Throw(E_ERR_READING_FONT);
+  return m_FDs[fd];
+}
+
+CType2CharString& CCFF::Interpreter(const TCFFFontDict& dict) {
+  // Type 1 charstrings in CFF are read but give no glyphs.
+  if (dict.CharstringType != 2) Throw(E_CFF_NOT_IMPLEMENTED);
+  if (!m_Type2) m_Type2 = std::make_unique<CType2CharString>(*this);
+  return *m_Type2;
+}
+
+std::int32_t CCFF::GetGlyphWidth(std::uint16_t glyph) {
+  if (glyph >= m_GlyphCount) Throw(E_ERR_READING_FONT);
+  const TCFFFontDict& dict = FontDictOf(glyph);
+  const std::uint8_t *s, *e;
+  ElementRange(m_CharStrings, glyph, s, e);
+  return Interpreter(dict).GetGlyphWidth(s, e, dict) * 1000 / m_UnitsPerEm;
+}
+
+std::uint32_t CCFF::GetUnicode(const char* name) {
+  if (!name || !*name) return 0;
+  auto glyphNamed = [&](const char* text) -> std::uint32_t {
+    if (IsCIDKeyed()) return 0;
+    for (std::uint32_t g = 1; g < m_Charset.size(); ++g)
+      if (GetString(m_Charset[g]) == text) return g;
+    return 0;
+  };
+  // A font with its own encoding answers with its glyph index.
+  if (m_BuiltInEncoding) return glyphNamed(name);
+  const bool suffixed = std::strpbrk(name + 1, "._") != nullptr;
+  if (suffixed) {
+    if (const std::uint32_t g = glyphNamed(name)) return (g | 0xF000u) & 0xFFFF;
+    return GlyphNameToUnicode(name);
+  }
+  if (const std::uint32_t u = GlyphNameToUnicodeExact(name)) return u;
+  if (const std::uint32_t g = glyphNamed(name)) return (g | 0xF000u) & 0xFFFF;
+  return 0;
+}
+
+std::int32_t CCFF::LoadGlyphOutline(std::uint16_t glyph, IGlyphOutlineSink& sink) {
+  if (glyph >= m_GlyphCount) Throw(E_ERR_READING_FONT);
+  const TCFFFontDict& dict = FontDictOf(glyph);
+  const std::uint8_t *s, *e;
+  ElementRange(m_CharStrings, glyph, s, e);
+  return Interpreter(dict).BuildOutline(s, e, dict, sink);
+}
+
+std::string CCFF::GetString(std::uint16_t sid) const {
+  if (sid < kStandardStringCount) return StandardString(sid);
+  const std::uint32_t i = sid - kStandardStringCount;
+  if (i >= m_Strings.Count()) return std::string();
+  const std::uint8_t *s, *e;
+  ElementRange(m_Strings, i, s, e);
+  if (s == e) return "undef" + std::to_string(i);
+  return std::string(reinterpret_cast<const char*>(s), static_cast<std::size_t>(e - s));
+}
+
+std::string CCFF::GlyphName(std::uint16_t glyph) const {
+  if (IsCIDKeyed() || glyph >= m_Charset.size()) return std::string();
+  return GetString(m_Charset[glyph]);
+}
+
+} // namespace DRV_FONT

@@ -1,0 +1,289 @@
+#include "tarvoni/fonts/pdf_opentype.h"
+
+#include <algorithm>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "font/drv_cff.h"
+#include "font/drv_font_errors.h"
+#include "font/drv_glyph_manager.h"
+#include "foundation/drv_exception.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_object_writer.h"
+#include "tarvoni/document/pdf_output.h"
+
+namespace Tarvoni {
+
+using namespace DRV_FONT;
+
+CPDFOpenType::CPDFOpenType(std::int32_t handle, CPDF* document) : CPDFFontBase(handle, fokOpenType, document) {}
+
+CPDFOpenType::~CPDFOpenType() {
+  // The reader refers to the glyph map the font owns: it goes first.
+  m_CFF = nullptr;
+  m_Reader.reset();
+}
+
+std::int32_t CPDFOpenType::LoadForCodePage(std::int32_t loadType, std::uint32_t dataOffset, std::int32_t,
+                                           bool embed, std::int32_t codePage) {
+  try {
+    auto cff = std::make_unique<CCFF>(&m_Stream, nullptr);
+    CCFF* program = cff.get();
+    m_Reader.reset(new (std::nothrow) COpenType(&m_Stream, &m_GlyphSlot, &m_ReaderMetrics,
+                                                m_Document ? &m_Document->ErrLog() : nullptr, std::move(cff)));
+    if (!m_Reader) return DOCDRV::E_OUT_OF_MEMORY;
+    program->SetOutput(&m_Reader->GetOutputStream());
+    m_CFF = program;
+    m_CodePage = m_EncodingCodePage = codePage;
+    if (loadType == fltImportedProgram) m_Flags2 |= ffLoading1;
+    else if (codePage != fcp1252 && codePage != fcpMacRoman && codePage != 66) m_Flags2 |= ffTwoByteCodes;
+    SetCodePageFlags();
+
+    CFontNameList families, fullNames;
+    CFontString psName;
+    std::uint32_t cp = static_cast<std::uint32_t>(m_EncodingCodePage);
+    // Of a collection the first font is read.
+    const std::int32_t rc = m_Reader->Open(&families, &fullNames, &psName, loadType == fltImportedProgram, nullptr,
+                                           dataOffset, 0, embed, &cp, IsCIDFont());
+    m_Glyphs.reset(m_GlyphSlot);
+    if (rc < 0) return rc;
+    if (!m_Glyphs) return E_CMAP_TABLE_NOT_FOUND;
+    m_EncodingCodePage = static_cast<std::int32_t>(cp);
+    TakeReaderResults(families, fullNames, psName);
+    m_Metrics.FontStyle = m_Reader->GetStyle();
+    // Symbolic programs are always embedded.
+    if (m_Reader->CTrueTypeBase::IsSymbolic()) m_Flags2 |= ffEmbed;
+    if (codePage == fcpGlyphIndexes) m_EncodingCodePage = fcpGlyphIndexes;
+    // A CID-keyed program is always written as a Type 0 font.
+    if (!IsCIDFont() && m_CFF->IsCIDKeyed()) m_Flags2 |= ffTwoByteCodes;
+
+    IGlyphManager& glyphs = *m_Glyphs;
+    const std::uint16_t symbolOffset = m_Reader->GetSymbolOffset();
+    if (IsCIDFont()) {
+      if (m_Metrics.Symbolic) FillCodePageTable(m_CodeToUnicode, fcpSymbol, symbolOffset);
+      else FillCodePageTable(m_CodeToUnicode, fcp1252, 0xF000);
+      glyphs.SetDefaultGlyphFromCode(&m_CodeToUnicode[0]);
+      m_SpaceCode = glyphs.GetGlyph(m_CodeToUnicode[32]);
+      m_SpaceWidth = glyphs.GetGlyphWidth(m_SpaceCode);
+      if (m_SpaceCode == glyphs.DefaultGlyph()) glyphs.SetDefaultGlyph(0);
+      m_Metrics.MissingWidth = glyphs.GetGlyphWidth(0);
+      // .notdef is CID 0 of the subset, the space the next one.
+      glyphs.Add(m_Metrics.Symbolic ? 0xF000 : 0, SubsetGlyph(0, 0), m_Metrics.MissingWidth, 0);
+      if (loadType != fltImportedProgram) {
+        m_SpaceCode16 = SubsetGlyph(m_SpaceCode, 32);
+        glyphs.Add(m_Metrics.Symbolic ? 0xF020 : 32, m_SpaceCode16, m_SpaceWidth, m_SpaceCode);
+      }
+      if (m_EncodingCodePage == fcpGlyphIndexes) m_TextMode = tmGlyphIndexes;
+      else if (m_Flags2 & ffLegacyDoubleByte) m_TextMode = tmLegacyDoubleByte;
+      else if (m_Flags2 & ffCJKCodePage) m_TextMode = tmCJKCodePage;
+      else m_TextMode = tmUnicodeGlyph;
+    } else {
+      FillCodePageTable(m_CodeToUnicode, m_EncodingCodePage, symbolOffset);
+      glyphs.SetDefaultGlyphFromCode(&m_CodeToUnicode[0]);
+      m_SpaceCode = glyphs.GetGlyph(m_CodeToUnicode[32]);
+      m_SpaceWidth = glyphs.GetGlyphWidth(m_SpaceCode);
+      m_Metrics.MissingWidth = glyphs.GetGlyphWidth(glyphs.DefaultGlyph());
+      m_TextMode = tmSingleByte;
+      if (m_Reader->IsEmbeddingRestricted()) {
+        m_Flags2 |= ffNoEmbedding;
+        m_Flags2 &= ~ffEmbed;
+      }
+      if (m_Reader->IsPreviewPrintOnly()) m_Flags2 |= ffNoEditing;
+      m_SpaceCode16 = 32;
+      glyphs.Add(m_CodeToUnicode[0], glyphs.DefaultGlyph(), m_Metrics.MissingWidth, 0);
+      glyphs.Add(m_CodeToUnicode[32], m_SpaceCode, m_SpaceWidth, 32);
+    }
+    ComputeDescriptorFlags();
+    if (Embedded()) CreateSubsetTag();
+    if (loadType == fltCompleteRange) return CompleteEncoding();
+    if (loadType == fltImportedProgram) return 0;
+    if (loadType == fltFullEncoding) UseFullEncoding();
+    if (Name().IsEmpty()) return DOCDRV::E_UNKNOWN_ERROR;
+    return SetResourceNameFromFont();
+  } catch (const DOCDRV::CDrvException& e) {
+    return e.Code();
+  } catch (const std::bad_alloc&) {
+    return DOCDRV::E_OUT_OF_MEMORY;
+  } catch (...) {
+    return DOCDRV::E_UNKNOWN_ERROR;
+  }
+}
+
+std::int32_t CPDFOpenType::LoadWithCMap(std::int32_t, std::uint32_t, std::int32_t, bool, TToUnicodeMaps*,
+                                        std::int32_t) {
+  return E_CFF_NOT_IMPLEMENTED;
+}
+
+std::uint16_t CPDFOpenType::SubsetGlyph(std::uint16_t glyph, std::uint16_t code) {
+  if (glyph >= m_CFF->GlyphCount()) glyph = 0;
+  std::uint16_t index = glyph;
+  m_CFF->AddGlyph(index, code, true);
+  return index;
+}
+
+std::int32_t CPDFOpenType::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
+  if (m_DelegateFont) {
+    if (!IsUsed()) return next;
+    return m_DelegateFont->AssignObjNumbers(next, mark, numberPass);
+  }
+  if (IsNumbered() || !IsUsed()) return next;
+  next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
+  if (!IsNumbered()) return next;
+  const bool embedded = Embedded();
+  m_DescriptorRef = next++;
+  if (IsCIDFont()) {
+    m_CIDFontRef = next++;
+    m_ToUnicodeRef = next++;
+    if (embedded) m_CIDSetRef = next++;
+  } else {
+    // Glyph names of the subset need an encoding of their own; the
+    // ToUnicode map keeps the text extractable whatever the names say.
+    if (embedded) m_EncodingRef = next++;
+    m_ToUnicodeRef = next++;
+  }
+  if (embedded) m_FontFileRef = next++;
+  return next;
+}
+
+void CPDFOpenType::WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (m_DelegateFont) {
+    m_DelegateFont->WriteFontObject(pdf, out);
+    return;
+  }
+  if (!IsNumbered() || IsWritten() || !IsUsed() || !m_Glyphs) return;
+  WriteFont(pdf, out, true);
+  if (m_EncodingRef) WriteEncoding(pdf, out);
+}
+
+void CPDFOpenType::PrepareFontFile() {
+  if (!m_Reader) throw DOCDRV::CDrvException(DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 106));
+  const std::string name = std::string(SubsetTag()) + m_PostScriptNameA;
+  m_Reader->WriteSubset(CFontString(), name.c_str(), 0);
+}
+
+void CPDFOpenType::WriteFontFile(IObjectWriter& pdf, DOCDRV::CStream& out, bool) {
+  CFontOutput& program = m_Reader->GetOutputStream();
+  WriteDataStream(pdf, out, m_FontFileRef, IsCIDFont() ? "/Subtype/CIDFontType0C" : "/Subtype/Type1C",
+                  program.Data(), program.Size());
+}
+
+// The simple font's encoding: the code page's base encoding and, for every
+// code of the subset, the glyph name the program gives it.
+void CPDFOpenType::WriteEncoding(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  std::vector<std::pair<std::uint16_t, std::string>> names;
+  const std::vector<TCFFSubsetGlyph>& subset = m_CFF->SubsetGlyphs();
+  for (std::size_t i = 1; i < subset.size(); ++i) {
+    if (subset[i].Code > 255) continue;
+    std::string name = m_CFF->GlyphName(subset[i].Glyph);
+    if (name.empty()) continue;
+    names.emplace_back(subset[i].Code, std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end(),
+                          [](const auto& a, const auto& b) { return a.first == b.first; }),
+              names.end());
+  pdf.WriteObjHeader(out, m_EncodingRef, 0);
+  Put(out, "/Type/Encoding");
+  if (m_EncodingCodePage == fcp1252) Put(out, "/BaseEncoding/WinAnsiEncoding");
+  else if (m_EncodingCodePage == fcpMacRoman) Put(out, "/BaseEncoding/MacRomanEncoding");
+  if (!names.empty()) {
+    Put(out, "/Differences[");
+    std::int32_t previous = -2;
+    for (const auto& entry : names) {
+      if (entry.first != previous + 1) PutF(out, previous < 0 ? "%d" : " %d", static_cast<std::int32_t>(entry.first));
+      PutName(out, entry.second.c_str(), static_cast<std::uint32_t>(entry.second.size()));
+      previous = entry.first;
+    }
+    Put(out, "]");
+  }
+  WriteDictEnd(out);
+}
+
+std::uint32_t CPDFOpenType::WriteGlyphIndex(DOCDRV::CStream& out, std::uint16_t glyph) {
+  IGlyphManager& glyphs = *m_Glyphs;
+  if (glyph == glyphs.DefaultGlyph()) AddMissingGlyph(glyph);
+  for (std::uint32_t i = 0; i < glyphs.Count(); ++i) {
+    if (glyphs[i].Code == glyph) {
+      WriteCode16(out, glyphs[i].GlyphID);
+      return glyphs[i].Width;
+    }
+  }
+  std::uint32_t u = glyphs.GetCodeOfGlyph(glyph);
+  if (u == 0) u = 0xFFFD;
+  const std::uint16_t width = glyphs.GetGlyphWidth(glyph);
+  const std::uint16_t sub = SubsetGlyph(glyph, glyph);
+  glyphs.Add(u, sub, width, glyph);
+  WriteCode16(out, sub);
+  return width;
+}
+
+std::uint32_t CPDFOpenType::WriteUnicodeGlyph(DOCDRV::CStream& out, std::uint32_t unicode) {
+  IGlyphManager& glyphs = *m_Glyphs;
+  if (TGlyph* r = glyphs.FindByUnicode(unicode)) {
+    WriteCode16(out, r->GlyphID);
+    return r->Width;
+  }
+  const std::uint16_t g = glyphs.GetGlyph(unicode);
+  if (g == glyphs.DefaultGlyph()) {
+    AddMissingGlyph(unicode);
+    WriteCode16(out, 0);
+    return m_Metrics.MissingWidth;
+  }
+  const std::uint16_t width = glyphs.GetGlyphWidth(g);
+  const std::uint16_t sub = SubsetGlyph(g, g);
+  glyphs.Add(unicode, sub, width, g);
+  WriteCode16(out, sub);
+  return width;
+}
+
+std::uint32_t CPDFOpenType::WriteUnicodeCode(DOCDRV::CStream& out, std::uint32_t unicode) {
+  IGlyphManager& glyphs = *m_Glyphs;
+  if (TGlyph* r = glyphs.FindByUnicode(unicode)) {
+    WriteCode16(out, r->Code);
+    return r->Width;
+  }
+  const std::uint16_t g = glyphs.GetGlyph(unicode);
+  if (g == glyphs.DefaultGlyph()) {
+    AddMissingGlyph(unicode);
+    WriteCode16(out, g);
+    return m_Metrics.MissingWidth;
+  }
+  const std::uint16_t width = glyphs.GetGlyphWidth(g);
+  const std::uint16_t sub = SubsetGlyph(g, g);
+  glyphs.Add(unicode, sub, width, g);
+  WriteCode16(out, g);
+  return width;
+}
+
+// CMap-encoded text needs LoadWithCMap, which these fonts do not offer:
+// the text modes that call these are never set.
+std::int32_t CPDFOpenType::WriteTextAExt(DOCDRV::CStream&, const char*, std::uint32_t& length) {
+  length = 0;
+  return 0;
+}
+
+std::int32_t CPDFOpenType::WriteTextWExt(DOCDRV::CStream&, const std::uint16_t*, std::uint32_t& length) {
+  length = 0;
+  return 0;
+}
+
+std::int32_t CPDFOpenType::MeasureTextAExt(const char*, std::uint32_t, double& width) {
+  width = 0;
+  return 0;
+}
+
+std::int32_t CPDFOpenType::MeasureTextWExt(const std::uint16_t*, std::uint32_t, double& width) {
+  width = 0;
+  return 0;
+}
+
+std::int32_t CPDFOpenType::FindUnsupportedCharAExt(const char*, std::uint32_t length) {
+  return length ? 0 : -1;
+}
+
+std::int32_t CPDFOpenType::FindUnsupportedCharWExt(const std::uint16_t*, std::uint32_t length) {
+  return length ? 0 : -1;
+}
+
+} // namespace Tarvoni

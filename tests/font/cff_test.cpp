@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "font/drv_cff.h"
+#include "font/drv_font_output.h"
+#include "font/drv_font_stream.h"
+#include "font/drv_glyph_outline.h"
+#include "font_test_util.h"
+#include "test_requirements.h"
+
+namespace {
+
+using namespace DRV_FONT;
+
+constexpr const char* kNimbusSans = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+constexpr const char* kLibertine = "/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf";
+
+// Records an outline in the line format of dump_outlines.py.
+struct LineSink : IGlyphOutlineSink {
+  std::vector<std::string> lines;
+  void Add(const char* op, std::initializer_list<double> v) {
+    std::string s = op;
+    char buf[32];
+    for (double d : v) {
+      std::snprintf(buf, sizeof(buf), " %.3f", d);
+      s += buf;
+    }
+    lines.push_back(s);
+  }
+  void MoveTo(double x, double y) override { Add("M", {x, y}); }
+  void LineTo(double x, double y) override { Add("L", {x, y}); }
+  void QuadTo(double cx, double cy, double x, double y) override { Add("Q", {cx, cy, x, y}); }
+  void CubicTo(double a, double b, double c, double d, double x, double y) override { Add("C", {a, b, c, d, x, y}); }
+  void Close() override { lines.push_back("Z"); }
+};
+
+std::string RunCommand(const std::string& cmd, int& status) {
+  std::string out;
+  std::FILE* p = popen(cmd.c_str(), "r");
+  if (!p) {
+    status = -1;
+    return out;
+  }
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
+  status = pclose(p);
+  return out;
+}
+
+// A CFF program read from the CFF table of an OpenType font held in memory.
+struct LoadedCFF {
+  std::vector<std::uint8_t> bytes;
+  CFontStream stream;
+  CFontOutput output;
+  std::unique_ptr<CCFF> cff;
+  std::uint32_t position = 0;
+
+  bool LoadFile(const char* path) {
+    bytes = fonttest::ReadFile(path);
+    const long at = bytes.empty() ? -1 : fonttest::FindTable(bytes, "CFF ");
+    if (at < 0) return false;
+    position = static_cast<std::uint32_t>(at);
+    return true;
+  }
+  // Reads the program; returns 0 or the engine error code thrown.
+  std::int32_t Read() {
+    stream.AttachBuffer(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    cff = std::make_unique<CCFF>(&stream, &output, position);
+    try {
+      cff->ReadFont();
+      return 0;
+    } catch (const DOCDRV::CDrvException& e) {
+      return e.Code();
+    }
+  }
+};
+
+struct OutlineCase {
+  const char* font;
+  std::vector<const char*> glyphs;
+};
+
+class CFFOutlines : public ::testing::TestWithParam<OutlineCase> {};
+
+TEST_P(CFFOutlines, AgreeWithFontTools) {
+  const OutlineCase& c = GetParam();
+  ASSERT_INSTALLED(fonttest::FileExists(c.font), "fonts-urw-base35 / fonts-linuxlibertine");
+  ASSERT_INSTALLED(fonttest::HaveFontTools(), "python3-fonttools");
+  std::string cmd = "/usr/bin/python3 " + fonttest::TestDir() + "/dump_outlines.py " + c.font;
+  for (const char* g : c.glyphs) cmd += std::string(" ") + g;
+  int status = 0;
+  const std::string expected = RunCommand(cmd, status);
+  ASSERT_EQ(status, 0) << expected;
+
+  LoadedCFF f;
+  ASSERT_TRUE(f.LoadFile(c.font));
+  ASSERT_EQ(f.Read(), 0);
+  std::istringstream in(expected);
+  std::string line;
+  std::vector<std::string> want;
+  std::string name;
+  int gid = -1, width = 0;
+  auto check = [&]() {
+    if (gid < 0) return;
+    LineSink sink;
+    const std::int32_t w = f.cff->LoadGlyphOutline(static_cast<std::uint16_t>(gid), sink);
+    EXPECT_EQ(w, width) << name;
+    EXPECT_EQ(f.cff->GetGlyphWidth(static_cast<std::uint16_t>(gid)), width) << name;
+    EXPECT_EQ(sink.lines, want) << name;
+    EXPECT_EQ(f.cff->GlyphName(static_cast<std::uint16_t>(gid)), name);
+  };
+  while (std::getline(in, line)) {
+    if (line.rfind("G ", 0) == 0) {
+      check();
+      want.clear();
+      std::istringstream g(line.substr(2));
+      g >> name >> gid >> width;
+    } else {
+      want.push_back(line);
+    }
+  }
+  check();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, CFFOutlines,
+    ::testing::Values(OutlineCase{kNimbusSans, {".notdef", "A", "a", "g", "O", "ampersand", "Euro", "fi", "space"}},
+                      OutlineCase{kLibertine, {"A", "g", "Q", "ampersand", "eacute", "germandbls", "f_f", "one"}}));
+
+TEST(CFFReader, ReadsTheTopDictionaryAndCharset) {
+  ASSERT_INSTALLED(fonttest::FileExists(kNimbusSans), "fonts-urw-base35");
+  LoadedCFF f;
+  ASSERT_TRUE(f.LoadFile(kNimbusSans));
+  ASSERT_EQ(f.Read(), 0);
+  EXPECT_EQ(f.cff->FontName(), "NimbusSans-Regular");
+  EXPECT_EQ(f.cff->UnitsPerEm(), 1000);
+  EXPECT_FALSE(f.cff->IsCIDKeyed());
+  EXPECT_EQ(f.cff->GlyphCount(), 855);
+  EXPECT_EQ(f.cff->GlyphName(f.cff->GlyphOfSID(34)), "A");
+  // Standard encoding without an own one: code 65 is A.
+  EXPECT_EQ(f.cff->GlyphName(f.cff->CodeToGlyph(65)), "A");
+}
+
+TEST(CFFReader, SubroutineBiases) {
+  EXPECT_EQ(CFFSubrBias(0), 107);
+  EXPECT_EQ(CFFSubrBias(1239), 107);
+  EXPECT_EQ(CFFSubrBias(1240), 1131);
+  EXPECT_EQ(CFFSubrBias(33899), 1131);
+  EXPECT_EQ(CFFSubrBias(33900), 32768);
+}
+
+// Subsets written name-keyed and CID-keyed read back with fontTools with
+// the source's outlines and widths.
+struct SubsetCase {
+  const char* font;
+  bool cid;
+};
+
+class CFFSubsets : public ::testing::TestWithParam<SubsetCase> {};
+
+TEST_P(CFFSubsets, ReadBackWithFontTools) {
+  const SubsetCase& c = GetParam();
+  ASSERT_INSTALLED(fonttest::FileExists(c.font), "fonts-urw-base35 / fonts-linuxlibertine");
+  ASSERT_INSTALLED(fonttest::HaveFontTools(), "python3-fonttools");
+  LoadedCFF f;
+  ASSERT_TRUE(f.LoadFile(c.font));
+  ASSERT_EQ(f.Read(), 0);
+  const std::vector<std::string> names = {"A", "g", "ampersand", "eacute", "one", "space"};
+  std::vector<std::uint16_t> gids;
+  for (std::uint16_t g = 0; g < f.cff->GlyphCount(); ++g)
+    for (const std::string& n : names)
+      if (f.cff->GlyphName(g) == n) gids.push_back(g);
+  ASSERT_EQ(gids.size(), names.size());
+  // In the order of names.
+  std::string args;
+  for (const std::string& n : names) {
+    for (std::uint16_t g : gids) {
+      if (f.cff->GlyphName(g) != n) continue;
+      std::uint16_t v = g;
+      f.cff->AddGlyph(v, static_cast<std::uint16_t>(n[0]), false);
+      EXPECT_EQ(f.cff->GetSubsetIndex(g), v);
+      args += " " + n;
+    }
+  }
+  EXPECT_EQ(f.cff->SubsetGlyphs().size(), names.size() + 1);  // .notdef first
+  f.cff->WriteSubset("ABCDEF+Test", c.cid, 0);
+  ASSERT_EQ(f.output.Error(), 0);
+  const std::string path =
+      ::testing::TempDir() + "cff_subset_" + std::to_string(c.cid) + "_" + std::to_string(std::rand()) + ".cff";
+  ASSERT_TRUE(fonttest::WriteFile(path, f.output.Data(), f.output.Size()));
+  int status = 0;
+  const std::string report = RunCommand(
+      "/usr/bin/python3 " + fonttest::TestDir() + "/check_cff_subset.py " + c.font + " " + path + args + " 2>&1",
+      status);
+  EXPECT_EQ(status, 0) << report;
+  std::remove(path.c_str());
+
+  // The engine reads its own subset back: same outlines and widths, and for
+  // CID output CID i is subset glyph i, reached through FDArray and FDSelect.
+  CFontStream again;
+  again.AttachBuffer(f.output.Data(), f.output.Size());
+  CCFF probe(&again, nullptr);
+  TCFFROS ros;
+  bool found = false;
+  EXPECT_EQ(probe.ReadROS(ros, found), 0);
+  EXPECT_EQ(found, c.cid);
+  if (c.cid) {
+    EXPECT_EQ(ros.Registry, "Adobe");
+    EXPECT_EQ(ros.Ordering, "Identity");
+    EXPECT_EQ(ros.Supplement, 0);
+    EXPECT_NE(ros.Key, 0u);
+  }
+  CCFF copy(&again, nullptr);
+  ASSERT_NO_THROW(copy.ReadFont());
+  EXPECT_EQ(copy.IsCIDKeyed(), c.cid);
+  EXPECT_EQ(copy.FontName(), "Test");  // the subset tag is not part of the name
+  ASSERT_EQ(copy.GlyphCount(), f.cff->SubsetGlyphs().size());
+  for (std::uint16_t i = 0; i < copy.GlyphCount(); ++i) {
+    const std::uint16_t source = f.cff->SubsetGlyphs()[i].Glyph;
+    if (c.cid) EXPECT_EQ(copy.CIDToGID(i), i);
+    else EXPECT_EQ(copy.GlyphName(i), f.cff->GlyphName(source));
+    LineSink a, b;
+    EXPECT_EQ(copy.LoadGlyphOutline(i, a), f.cff->LoadGlyphOutline(source, b));
+    EXPECT_EQ(a.lines, b.lines) << i;
+  }
+  // The subset is much smaller than the source program.
+  EXPECT_LT(f.output.Size(), 12000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, CFFSubsets,
+                         ::testing::Values(SubsetCase{kNimbusSans, false}, SubsetCase{kNimbusSans, true},
+                                           SubsetCase{kLibertine, false}, SubsetCase{kLibertine, true}));
+
+// Damaged programs made from a packaged font give the reader's errors, not
+// crashes.
+TEST(CFFReader, DamagedProgramsGiveClearErrors) {
+  ASSERT_INSTALLED(fonttest::FileExists(kNimbusSans), "fonts-urw-base35");
+  LoadedCFF good;
+  ASSERT_TRUE(good.LoadFile(kNimbusSans));
+  ASSERT_EQ(good.Read(), 0);
+  const CCFF& cff = *good.cff;
+  // Where the glyph program and the first subroutine lie in the file.
+  std::uint16_t amp = 0;
+  for (std::uint16_t g = 0; g < cff.GlyphCount(); ++g)
+    if (cff.GlyphName(g) == "ampersand") amp = g;
+  const TCFFIndex& cs = cff.CharStringsIndex();
+  const std::uint32_t ampAt = cs.DataPos + cs.Offsets[amp] - 1;
+  const std::uint32_t ampLen = cs.Offsets[amp + 1] - cs.Offsets[amp];
+  ASSERT_GE(ampLen, 52u);
+  const TCFFIndex& subrs = cff.TopDict().LocalSubrs;
+  ASSERT_GT(subrs.Count(), 1u);
+  const std::uint32_t subr0At = subrs.DataPos + subrs.Offsets[0] - 1;
+
+  struct Case {
+    const char* what;
+    std::int32_t readError;   // of ReadFont
+    std::int32_t glyphError;  // of the outline of "ampersand"
+    std::function<void(std::vector<std::uint8_t>&)> damage;
+  };
+  const std::uint32_t base = good.position;
+  const std::vector<Case> cases = {
+      {"truncated", E_ERR_READING_FONT, 0,
+       [&](std::vector<std::uint8_t>& b) { b.resize(base + 2000); }},
+      {"bad header", E_ERR_READING_FONT, 0, [&](std::vector<std::uint8_t>& b) { b[base] = 2; }},
+      {"charstrings offset past the end", E_ERR_READING_FONT, 0,
+       [&](std::vector<std::uint8_t>& b) {
+         // The top DICT's CharStrings operand is the five-byte integer
+         // before operator 17 in most fonts; point it far away instead by
+         // cutting the program just after the charset.
+         b.resize(cs.DataPos - 1);
+       }},
+      {"charstring stack overflow", 0, E_CFF_STACK_OVERFLOW,
+       [&](std::vector<std::uint8_t>& b) {
+         for (std::uint32_t i = 0; i < ampLen; ++i) b[ampAt + i] = 139;  // the number 0, again and again
+       }},
+      {"subroutine recursion", 0, E_CFF_TOO_MANY_SUBR_CALLS,
+       [&](std::vector<std::uint8_t>& b) {
+         // Local subr 0 calls itself; the glyph calls it.
+         b[subr0At] = 32;  // -107: index 0 after the bias
+         b[subr0At + 1] = 10;
+         b[ampAt] = 32;
+         b[ampAt + 1] = 10;
+       }},
+      {"return outside a subroutine", 0, E_ERR_READING_FONT,
+       [&](std::vector<std::uint8_t>& b) { b[ampAt] = 11; }},
+      {"unknown operator", 0, E_CFF_UNKNOWN_OPERATOR, [&](std::vector<std::uint8_t>& b) { b[ampAt] = 2; }},
+  };
+  for (const Case& c : cases) {
+    LoadedCFF f;
+    f.bytes = good.bytes;
+    f.position = good.position;
+    c.damage(f.bytes);
+    EXPECT_EQ(f.Read(), c.readError) << c.what;
+    if (c.readError) continue;
+    LineSink sink;
+    std::int32_t code = 0;
+    try {
+      f.cff->LoadGlyphOutline(amp, sink);
+    } catch (const DOCDRV::CDrvException& e) {
+      code = e.Code();
+    }
+    EXPECT_EQ(code, c.glyphError) << c.what;
+    // Subsetting the damaged glyph fails the same way or cleanly.
+    std::uint16_t g = amp;
+    try {
+      f.cff->AddGlyph(g, '&', true);
+    } catch (const DOCDRV::CDrvException& e) {
+      EXPECT_LT(e.Code(), 0) << c.what;
+    }
+  }
+}
+
+TEST(CFFReader, DictWithTooManyOperandsOverflows) {
+  // A minimal program whose Top DICT holds 98 operands before an operator.
+  std::vector<std::uint8_t> p = {1, 0, 4, 1};
+  p.insert(p.end(), {0, 1, 1, 1, 2, 'X'});            // Name INDEX
+  std::vector<std::uint8_t> dict(98, 139);
+  dict.push_back(17);
+  p.insert(p.end(), {0, 1, 1, 1, static_cast<std::uint8_t>(dict.size() + 1)});
+  p.insert(p.end(), dict.begin(), dict.end());
+  p.insert(p.end(), {0, 0, 0, 0});
+  CFontStream s;
+  s.AttachBuffer(p.data(), static_cast<std::uint32_t>(p.size()));
+  CCFF cff(&s, nullptr);
+  std::int32_t code = 0;
+  try {
+    cff.ReadFont();
+  } catch (const DOCDRV::CDrvException& e) {
+    code = e.Code();
+  }
+  EXPECT_EQ(code, E_CFF_STACK_OVERFLOW);
+}
+
+} // namespace
+
+namespace {
+
+// An accented character (endchar with base and accent codes) draws both
+// glyphs and takes them into a name-keyed subset.
+TEST(CFFReader, AccentedCharactersDrawAndSubsetWithTheirComponents) {
+  ASSERT_INSTALLED(fonttest::FileExists(kNimbusSans), "fonts-urw-base35");
+  LoadedCFF f;
+  ASSERT_TRUE(f.LoadFile(kNimbusSans));
+  ASSERT_EQ(f.Read(), 0);
+  std::uint16_t amp = 0, a = 0, acute = 0;
+  for (std::uint16_t g = 0; g < f.cff->GlyphCount(); ++g) {
+    if (f.cff->GlyphName(g) == "ampersand") amp = g;
+    if (f.cff->GlyphName(g) == "A") a = g;
+    if (f.cff->GlyphName(g) == "acute") acute = g;
+  }
+  ASSERT_TRUE(amp && a && acute);
+  LineSink base, mark;
+  f.cff->LoadGlyphOutline(a, base);
+  f.cff->LoadGlyphOutline(acute, mark);
+  // "ampersand" becomes: 0 0 65 194 endchar (A with acute, no offset).
+  const TCFFIndex& cs = f.cff->CharStringsIndex();
+  const std::uint8_t program[] = {139, 139, 204, 247, 86, 14};
+  std::copy(program, program + sizeof(program), f.bytes.begin() + cs.DataPos + cs.Offsets[amp] - 1);
+  ASSERT_EQ(f.Read(), 0);
+  LineSink both;
+  f.cff->LoadGlyphOutline(amp, both);
+  std::vector<std::string> expected = base.lines;
+  expected.insert(expected.end(), mark.lines.begin(), mark.lines.end());
+  EXPECT_EQ(both.lines, expected);
+
+  std::uint16_t v = amp;
+  f.cff->AddGlyph(v, '&', true);
+  ASSERT_EQ(f.cff->SubsetGlyphs().size(), 4u);  // .notdef, the character, A, acute
+  f.cff->WriteSubset("Accents", false, 0);
+  CFontStream again;
+  again.AttachBuffer(f.output.Data(), f.output.Size());
+  CCFF copy(&again, nullptr);
+  ASSERT_NO_THROW(copy.ReadFont());
+  LineSink fromSubset;
+  copy.LoadGlyphOutline(1, fromSubset);
+  EXPECT_EQ(copy.GlyphName(1), "ampersand");
+  EXPECT_EQ(fromSubset.lines, expected);
+}
+
+} // namespace

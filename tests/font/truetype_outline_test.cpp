@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "font/drv_font_errors.h"
+#include "font/drv_font_stream.h"
+#include "font/drv_glyph_manager.h"
+#include "font/drv_glyph_outline.h"
+#include "font/drv_truetype.h"
+#include "font/drv_truetype_outline.h"
+#include "font_test_util.h"
+#include "foundation/drv_errlog.h"
+#include "test_requirements.h"
+
+namespace {
+
+using namespace DRV_FONT;
+
+struct LineSink : IGlyphOutlineSink {
+  std::vector<std::string> lines;
+  void Add(const char* op, std::initializer_list<double> v) {
+    std::string s = op;
+    char buf[32];
+    for (double d : v) {
+      std::snprintf(buf, sizeof(buf), " %.3f", d);
+      s += buf;
+    }
+    lines.push_back(s);
+  }
+  void MoveTo(double x, double y) override { Add("M", {x, y}); }
+  void LineTo(double x, double y) override { Add("L", {x, y}); }
+  void QuadTo(double cx, double cy, double x, double y) override { Add("Q", {cx, cy, x, y}); }
+  void CubicTo(double a, double b, double c, double d, double x, double y) override { Add("C", {a, b, c, d, x, y}); }
+  void Close() override { lines.push_back("Z"); }
+};
+
+struct OpenTTF {
+  CFontStream stream;
+  IGlyphManager* map = nullptr;
+  TFontMetrics metrics;
+  std::unique_ptr<CTrueType> font;
+  ~OpenTTF() {
+    font.reset();
+    delete map;
+  }
+  std::int32_t Open(const std::vector<std::uint8_t>& bytes) {
+    stream.AttachBuffer(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    font = std::make_unique<CTrueType>(&stream, &map, &metrics, nullptr);
+    std::uint32_t cp = 2;
+    return font->Open(nullptr, nullptr, nullptr, false, nullptr, 0, 0, false, &cp, false);
+  }
+};
+
+struct Case {
+  const char* font;
+  std::vector<const char*> glyphs;
+};
+
+class TrueTypeOutlines : public ::testing::TestWithParam<Case> {};
+
+// Simple glyphs, composites and nested composites draw as fontTools draws
+// them.
+TEST_P(TrueTypeOutlines, AgreeWithFontTools) {
+  const Case& c = GetParam();
+  ASSERT_INSTALLED(fonttest::FileExists(c.font), "fonts-dejavu-core / fonts-liberation");
+  ASSERT_INSTALLED(fonttest::HaveFontTools(), "python3-fonttools");
+  std::string cmd = "/usr/bin/python3 " + fonttest::TestDir() + "/dump_outlines.py " + c.font;
+  for (const char* g : c.glyphs) cmd += std::string(" ") + g;
+  std::string expected;
+  if (std::FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0) expected.append(buf, n);
+    ASSERT_EQ(pclose(p), 0) << expected;
+  }
+  const std::vector<std::uint8_t> bytes = fonttest::ReadFile(c.font);
+  OpenTTF f;
+  ASSERT_EQ(f.Open(bytes), 0);
+  std::istringstream in(expected);
+  std::string line, name;
+  std::vector<std::string> want;
+  int gid = -1, width = 0;
+  auto check = [&]() {
+    if (gid < 0) return;
+    LineSink sink;
+    std::int32_t advance = -1;
+    EXPECT_TRUE(LoadTrueTypeGlyphOutline(*f.font, static_cast<std::uint16_t>(gid), sink, nullptr, &advance)) << name;
+    EXPECT_EQ(advance, width) << name;
+    EXPECT_EQ(sink.lines, want) << name;
+  };
+  while (std::getline(in, line)) {
+    if (line.rfind("G ", 0) == 0) {
+      check();
+      want.clear();
+      std::istringstream g(line.substr(2));
+      g >> name >> gid >> width;
+    } else {
+      want.push_back(line);
+    }
+  }
+  check();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, TrueTypeOutlines,
+    ::testing::Values(Case{fonttest::kDejaVuSans, {"A", "g", "O", "ampersand", "space", "Aacute", "ccedilla",
+                                                   "Ohungarumlaut", "uni01C4", "napostrophe"}},
+                      Case{fonttest::kLiberationSerif, {"a", "S", "Scaron", "aring", "uni0400"}}));
+
+// A composite that names itself, or a component past the glyph count, is
+// reported and gives no outline.
+TEST(TrueTypeOutlinesDamaged, SelfReferenceAndBadComponentAreReported) {
+  ASSERT_INSTALLED(fonttest::FileExists(fonttest::kDejaVuSans), "fonts-dejavu-core");
+  std::vector<std::uint8_t> bytes = fonttest::ReadFile(fonttest::kDejaVuSans);
+  OpenTTF probe;
+  ASSERT_EQ(probe.Open(bytes), 0);
+  const std::uint16_t aacute = probe.map->GetGlyph(0xE1);
+  const TGlyphLocation& loc = probe.font->Locations()[aacute];
+  const long glyf = fonttest::FindTable(bytes, "glyf");
+  ASSERT_GT(glyf, 0);
+  const std::size_t at = static_cast<std::size_t>(glyf) + loc.Offset;
+  ASSERT_EQ(bytes[at], 0xFF);  // a composite
+  for (std::uint16_t component : {aacute, static_cast<std::uint16_t>(0xFFF0)}) {
+    std::vector<std::uint8_t> damaged = bytes;
+    fonttest::PutBE16(&damaged[at + 12], component);  // the first component's glyph
+    OpenTTF f;
+    ASSERT_EQ(f.Open(damaged), 0);
+    DOCDRV::CErrLog log;
+    LineSink sink;
+    EXPECT_FALSE(LoadTrueTypeGlyphOutline(*f.font, aacute, sink, &log));
+    EXPECT_TRUE(sink.lines.empty());
+    EXPECT_EQ(log.Count(), 1);
+  }
+  // A glyph that does not exist.
+  DOCDRV::CErrLog log;
+  LineSink sink;
+  EXPECT_FALSE(LoadTrueTypeGlyphOutline(*probe.font, 0xFFFF, sink, &log));
+  EXPECT_EQ(log.Count(), 1);
+}
+
+} // namespace

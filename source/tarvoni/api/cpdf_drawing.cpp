@@ -103,6 +103,7 @@ void CPDF::DropDrawingDocument() noexcept {
   m_WriterPage = nullptr;
   m_Writer.State() = TDrawState();
   m_ColorSpaces.Clear();
+  DropSpotColorDocument();
 }
 
 void CPDF::SyncLineMembers() noexcept {

@@ -13,6 +13,7 @@
 #include "classes/main_image_members.h"
 #include "classes/main_members.h"
 #include "classes/main_rendering.h"
+#include "classes/main_spot_colors.h"
 #include "classes/main_font_queries.h"
 #include "classes/main_text.h"
 #include "host/call_trace.h"
@@ -124,6 +125,7 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_IMAGES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_TEXT(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_FONT_QUERIES(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_SPOT_COLORS(TARVONI_MAIN_METHOD_ROW)
     {Wrapper_InsertPicture(), nullptr, "InsertPicture(pic as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_InsertMaskedPicture(), nullptr, "InsertPicture(pic as picture, mask as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_RenderPagePicture(), nullptr, "RenderPagePicture(PageNum as integer) as picture", kFlagMarkConsoleSafe, 0, nullptr},

@@ -79,7 +79,9 @@ std::int32_t CPDF::CreateSeparationCS(const char* colorant, std::int32_t alterna
                                       std::uint32_t colorValue) {
   static constexpr const char* kOp = "CreateSeparationCS";
   if (!colorant || !*colorant) return SetError(kStringNull, kOp);
-  const bool utf8 = (static_cast<std::uint32_t>(handle) & kUTF8Bit) || (m_GStateFlags & gfAnsiStringIsUTF8);
+  // A negative handle (-1 for "none") carries no marker: its bits are all set.
+  const bool marked = handle >= 0 && (static_cast<std::uint32_t>(handle) & kUTF8Bit) != 0;
+  const bool utf8 = marked || (m_GStateFlags & gfAnsiStringIsUTF8);
   const auto altHandle = static_cast<std::int32_t>(static_cast<std::uint32_t>(handle) & kCountMask);
   try {
     IPDFColorSpace* alt = nullptr;

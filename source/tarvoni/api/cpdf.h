@@ -894,6 +894,12 @@ class CPDF final : public IPDF, public IObjectWriter {
   const std::vector<std::unique_ptr<CPDFSeparationInfo>>& SeparationInfos() const noexcept { return m_SeparationInfos; }
   // Forgets the functions and separation information of a freed document.
   void DropSpotColorDocument() noexcept;
+  // The fill colour space that new images are stored in when it is a
+  // Separation or DeviceN space; null for the device spaces.
+  IPDFColorSpace* ImageColorSpace() noexcept;
+  // The Separation, DeviceN or NChannel space of a raw image's (kind,
+  // handle); null for other kinds or a handle of another kind.
+  IPDFColorSpace* RawImageColorSpace(std::int32_t kind, std::int32_t handle) noexcept;
 
  private:
   // The alternate space of a (kind, handle) pair of kinds 0..6, marked used;

@@ -14,6 +14,7 @@
 #include "classes/main_layers.h"
 #include "classes/main_members.h"
 #include "classes/main_rendering.h"
+#include "classes/main_spot_colors.h"
 #include "classes/main_font_queries.h"
 #include "classes/main_record_queries.h"
 #include "classes/main_text.h"
@@ -130,6 +131,7 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_RECORD_QUERIES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_LAYERS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_TEMPLATES(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_SPOT_COLORS(TARVONI_MAIN_METHOD_ROW)
     {Wrapper_InsertPicture(), nullptr, "InsertPicture(pic as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_InsertMaskedPicture(), nullptr, "InsertPicture(pic as picture, mask as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_RenderPagePicture(), nullptr, "RenderPagePicture(PageNum as integer) as picture", kFlagMarkConsoleSafe, 0, nullptr},

@@ -21,6 +21,8 @@
 #include "tarvoni/api/ipdf.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/content/pdf_colorspace_list.h"
+#include "tarvoni/content/pdf_function.h"
+#include "tarvoni/document/pdf_separation_info.h"
 #include "tarvoni/content/pdf_content_writer.h"
 #include "tarvoni/fonts/pdf_font_manager.h"
 #include "tarvoni/content/pdf_text_writer.h"
@@ -1006,6 +1008,51 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::vector<TAutoTemplate> m_AutoTemplates;
   std::vector<TTargetFrame> m_ParentFrames;
   bool m_UncoloredTarget = false;  // an uncoloured tiling pattern is open
+
+  // =====================================================================
+  // Spot colours: Separation and DeviceN spaces, their tint transforms
+  // (the document's functions) and separation information of pages.
+  // =====================================================================
+ public:
+  std::int32_t CreateSeparationCS(const char* colorant, std::int32_t alternate, std::int32_t handle,
+                                  std::uint32_t colorValue) override;
+  std::int32_t CreateDeviceNColorSpace(const char* const* colorants, std::uint32_t numColorants,
+                                       const char* postScriptFunc, std::int32_t alternate,
+                                       std::int32_t handle) override;
+  std::int32_t AddDeviceNProcessColorants(std::uint32_t deviceNCS, const char* const* colorants,
+                                          std::uint32_t numProcessColorants, std::int32_t processCS,
+                                          std::int32_t handle) override;
+  std::int32_t AddDeviceNSeparations(std::uint32_t deviceNCS, const char* const* colorants,
+                                     const std::int32_t* separationCS, std::uint32_t numSeparations) override;
+  std::int32_t ChangeSeparationColor(std::uint32_t csHandle, std::uint32_t newColor, std::int32_t alternate,
+                                     std::int32_t altHandle) override;
+  std::int32_t RenameSpotColor(const char* colorant, const char* newName) override;
+  std::int32_t SetSeparationInfo(std::uint32_t handle) override;
+  std::int32_t GetSeparationInfo(const char** colorant, std::int32_t* colorSpace) override;
+  std::int32_t DeleteSeparationInfo(bool allPages) override;
+  std::int32_t CreateSeparationInfo(std::uint32_t csHandle) override;
+
+  // The document's functions (tint transforms among them).
+  CPDFFunctions& Functions() noexcept { return m_Functions; }
+  // The separation-information dictionaries of the document.
+  const std::vector<std::unique_ptr<CPDFSeparationInfo>>& SeparationInfos() const noexcept { return m_SeparationInfos; }
+  // Forgets the functions and separation information of a freed document.
+  void DropSpotColorDocument() noexcept;
+  // The fill colour space that new images are stored in when it is a
+  // Separation or DeviceN space; null for the device spaces.
+  IPDFColorSpace* ImageColorSpace() noexcept;
+  // The Separation, DeviceN or NChannel space of a raw image's (kind,
+  // handle); null for other kinds or a handle of another kind.
+  IPDFColorSpace* RawImageColorSpace(std::int32_t kind, std::int32_t handle) noexcept;
+
+ private:
+  // The alternate space of a (kind, handle) pair of kinds 0..6, marked used;
+  // 0 or the error code to report.
+  std::int32_t SelectAlternate(std::int32_t kind, std::int32_t handle, std::int32_t handleError,
+                               IPDFColorSpace*& space);
+
+  CPDFFunctions m_Functions;
+  std::vector<std::unique_ptr<CPDFSeparationInfo>> m_SeparationInfos;
 };
 
 } // namespace Tarvoni

@@ -110,6 +110,7 @@ void CPDF::DropDrawingDocument() noexcept {
   m_UncoloredTarget = false;
   m_Writer.State() = TDrawState();
   m_ColorSpaces.Clear();
+  DropSpotColorDocument();
 }
 
 void CPDF::SyncLineMembers() noexcept {

@@ -174,7 +174,7 @@ std::int32_t CPDF::InsertImageBytes(const char* operation, const std::uint8_t* d
   return InsertNewImage(operation, key, posX, posY, [&](CPDFImage& image) {
     DOCDRV::CByteSource source(data, size);
     return image.InsertFromStream(OpenTarget(), source, static_cast<std::int32_t>(index), scaleWidth,
-                                  scaleHeight, resolution, kind, nullptr);
+                                  scaleHeight, resolution, kind, ImageColorSpace());
   });
 }
 
@@ -311,7 +311,7 @@ std::int32_t CPDF::InsertRawImage(const void* buffer, std::uint8_t bitsPerPixel,
     return InsertNewImage(operation, check ? digest : nullptr, posX, posY, [&](CPDFImage& image) {
       return image.InsertRaw(OpenTarget(), static_cast<const std::uint8_t*>(buffer), bitsPerPixel,
                              colorCount, imgWidth, imgHeight, scaleWidth, scaleHeight, resolution,
-                             kind, nullptr);
+                             kind, ImageColorSpace());
     });
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), operation);
@@ -343,8 +343,10 @@ std::int32_t CPDF::InsertRawImageEx(double posX, double posY, double scaleWidth,
     if (need > 0x7FFFFFFF) return SetError(EngineErr::kOutOfMemory, operation);
     if (scaleWidth == 0 && scaleHeight == 0) scaleWidth = scaleHeight = -1;
     const std::int32_t colours = r.NumComponents - (r.HasAlpha ? 1 : 0);
-    const std::int32_t wanted = r.CS == 0 ? 3 : r.CS == 1 ? 4 : r.CS == 2 ? 1 : -1;
-    // Colour spaces given by handle are not available to images yet.
+    IPDFColorSpace* space = RawImageColorSpace(r.CS, r.CSHandle);
+    const std::int32_t wanted =
+        r.CS == 0 ? 3 : r.CS == 1 ? 4 : r.CS == 2 ? 1 : space ? space->GetNumComponents() : -1;
+    // Other colour spaces given by handle are not available to images yet.
     if (wanted < 0) return SetError(EngineErr::kInvalidHandle, operation);
     if (colours != wanted) return SetError(kErrComponents, operation);
     const std::int32_t bpc = r.BitsPerComponent;
@@ -366,7 +368,7 @@ std::int32_t CPDF::InsertRawImageEx(double posX, double posY, double scaleWidth,
       return PlaceFoundImage(operation, found, posX, posY, scaleWidth, scaleHeight, false);
     const float resolution = TargetResolution();
     return InsertNewImage(operation, digest, posX, posY, [&](CPDFImage& img) {
-      return img.InsertRawEx(OpenTarget(), scaleWidth, scaleHeight, resolution, r, nullptr);
+      return img.InsertRawEx(OpenTarget(), scaleWidth, scaleHeight, resolution, r, space);
     });
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), operation);

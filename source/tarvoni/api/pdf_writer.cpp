@@ -266,6 +266,9 @@ void CPDF::WriteObject(DOCDRV::CStream& out, DOCDRV::CBaseObject* object) {
       case IPDFColorSpace::kTypeCode:
         static_cast<IPDFColorSpace*>(object)->WriteObject(*this, out);
         return;
+      case IPDFFunction::kTypeCode:
+        static_cast<IPDFFunction*>(object)->WriteObject(*this, out);
+        return;
       case 104:
         WriteStreamObject(static_cast<DOCDRV::CStreamObj*>(object));
         return;

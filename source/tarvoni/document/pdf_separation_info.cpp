@@ -9,6 +9,12 @@ namespace Tarvoni {
 CPDFSeparationInfo::CPDFSeparationInfo() : DOCDRV::CBaseObject(94) {}
 CPDFSeparationInfo::~CPDFSeparationInfo() = default;
 
+bool CPDFSeparationInfo::HasPage(std::int32_t index) const noexcept {
+  for (std::int32_t page : m_Pages)
+    if (page == index) return true;
+  return false;
+}
+
 void CPDFSeparationInfo::SetDeviceColorant(const char* name) {
   if (name && *name == '/') ++name;
   m_DeviceColorant = name ? name : "";

@@ -20,7 +20,10 @@ class CPDFSeparationInfo : public DOCDRV::CBaseObject {
 
   void AddPage(std::int32_t index) { m_Pages.push_back(index); }
   const std::vector<std::int32_t>& Pages() const noexcept { return m_Pages; }
+  bool HasPage(std::int32_t index) const noexcept;
   void SetDeviceColorant(const char* name);
+  // The colorant without its leading "/".
+  const std::string& DeviceColorant() const noexcept { return m_DeviceColorant; }
   // The colour space belongs to the document.
   void SetColorSpace(DOCDRV::CBaseObject* colorSpace) noexcept { m_ColorSpace = colorSpace; }
   DOCDRV::CBaseObject* ColorSpace() const noexcept { return m_ColorSpace; }

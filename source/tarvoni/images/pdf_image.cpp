@@ -259,6 +259,11 @@ std::int32_t CPDFImage::StoreByKind() {
     case 1:
     case 2:
       return Encode();
+    case 9:
+      return StoreSeparation();
+    case 10:
+    case 11:
+      return StoreDeviceN();
     default:
       // Calibrated, ICC-based, indexed and special colour spaces need the
       // document's colour-space objects, which images do not take yet.

@@ -240,6 +240,11 @@ class CPDFImage : public DOCDRV::CImage {
   std::int32_t LoadJPEG(DOCDRV::CByteSource& source, std::int32_t index, double width,
                         double height, float resolution);
   std::int32_t StoreByKind();
+  // Store steps of the spot-colour spaces; the samples are tints.
+  std::int32_t StoreSeparation();
+  std::int32_t StoreDeviceN();
+  std::int32_t StoreTints(std::int32_t storageKind);
+  std::int32_t OwnPixelData();
   // A new image of the document, listed after this one, for a mask.
   CPDFImage* NewMaskImage(std::int32_t& error);
   void WriteDictionary(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);

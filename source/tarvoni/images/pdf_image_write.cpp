@@ -8,6 +8,7 @@
 #include "image/jpeg_codec.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/images/pdf_image.h"
+#include "tarvoni/content/pdf_colorspace.h"
 #include "tarvoni/document/pdf_output.h"
 
 namespace Tarvoni {
@@ -17,6 +18,8 @@ std::int32_t CPDFImage::AssignObjNumbers(std::int32_t next, bool mark, bool numb
   next = DOCDRV::CImage::AssignObjNumbers(next, mark, numberPass);
   if (Metadata) next = Metadata->AssignObjNumbers(next, mark, numberPass);
   if (OC) next = OC->AssignObjNumbers(next, mark, numberPass);
+  // Device spaces leave ColorSpace null; the others are objects of their own.
+  if (ColorSpace) next = ColorSpace->AssignObjNumbers(next, mark, numberPass);
   // A created image refers to its mask image or, without one, its soft mask.
   if (Mask && Mask->MaskImage) next = Mask->MaskImage->AssignObjNumbers(next, mark, numberPass);
   else if (SoftMask) next = SoftMask->AssignObjNumbers(next, mark, numberPass);
@@ -99,7 +102,19 @@ void CPDFImage::WriteDictionary(IObjectWriter& pdf, DOCDRV::CStream& out, std::i
     SetTransparent(false);
     PutF(out, "/SMask %R", SoftMask->GetObjNum(), 0);
   }
-  if (!IsGrayImage()) {
+  if (ColorSpace && (ColorSpaceKind == esSeparation || ColorSpaceKind == esDeviceN || ColorSpaceKind == esNChannel)) {
+    PutF(out, "/BitsPerComponent %d/ColorSpace %R", static_cast<std::int32_t>(Pixels.BitsPerComponent),
+         ColorSpace->GetObjNum(), 0);
+    colorSpaceWritten = true;
+    // Passed-through data is gray, not tints.
+    if (Flags & DOCDRV::imfEncoded) {
+      Put(out, "/Decode[1 0");
+      const std::int32_t n = static_cast<IPDFColorSpace*>(ColorSpace)->GetNumComponents();
+      for (std::int32_t i = 1; i < n; ++i) Put(out, " 1 0");
+      Put(out, "]");
+    }
+  }
+  if (!IsGrayImage() && !colorSpaceWritten) {
     if (!Pixels.Palette && GetBitsPerPixel() == 1) {
       if (IsTransparent()) Put(out, "/BitsPerComponent 1/ImageMask true");
       else Put(out, "/BitsPerComponent 1/ColorSpace/DeviceGray");
@@ -151,6 +166,7 @@ void CPDFImage::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   Put(out, "\nendstream\r\nendobj\r");
   if (Metadata) pdf.WriteStreamObject(Metadata);
   if (OC) pdf.WriteObjectIfNeeded(out, OC);
+  if (ColorSpace) pdf.WriteObject(out, ColorSpace);
   if (Mask && Mask->MaskImage) Mask->MaskImage->WriteObject(pdf, out);
   else if (SoftMask) SoftMask->WriteObject(pdf, out);
   Stream.FreeBuffer();

@@ -1,0 +1,98 @@
+// Images stored in Separation and DeviceN spaces: the samples are colorant
+// tints (0 no ink) kept as they are, so gray and 1-bit pixels, where 0 is
+// black, are inverted first.
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/drv_exception.h"
+#include "image/compression_filter.h"
+#include "image/image_errors.h"
+#include "tarvoni/content/pdf_colorspace.h"
+#include "tarvoni/images/pdf_image.h"
+
+namespace Tarvoni {
+
+namespace {
+// Storage kinds of the encoder: 0 three, 1 four, 2 one 8-bit component,
+// 10 n components as they are.
+std::int32_t StorageKindFor(std::int32_t components) {
+  switch (components) {
+    case 1: return 2;
+    case 3: return 0;
+    case 4: return 1;
+    default: return 10;
+  }
+}
+} // namespace
+
+// Pixels attached from the caller's rows are copied before they change.
+std::int32_t CPDFImage::OwnPixelData() {
+  DOCDRV::CImageBuffer& p = Pixels;
+  if (!p.DataNotOwned || !p.Data) return 0;
+  auto* copy = static_cast<std::uint8_t*>(std::malloc(p.DataSize ? p.DataSize : 1));
+  if (!copy) return DOCDRV::ImgErr::OutOfMemory;
+  std::memcpy(copy, p.Data, p.DataSize);
+  p.Rows.RowBase = copy + (p.Rows.RowBase - p.Data);
+  p.Data = copy;
+  p.DataNotOwned = 0;
+  return 0;
+}
+
+// Samples in the space's own meaning need no conversion: the rows are
+// aligned and encoded as they are.
+std::int32_t CPDFImage::StoreTints(std::int32_t storageKind) {
+  if (!(Flags & DOCDRV::imfEncoded)) {
+    std::int32_t rc = Pixels.AlignRows(8);
+    if (rc < 0) return rc;
+    if (storageKind == 10) CompressFilter = DOCDRV::cfFlate;
+    rc = Pixels.EncodeToStream(Stream, storageKind, CompressFilter, CompressLevel, JPEGQuality);
+    if (rc < 0) return rc;
+  }
+  if (ColorSpace) ColorSpace->SetUsed();
+  return SwapOut();
+}
+
+std::int32_t CPDFImage::StoreSeparation() {
+  auto* space = static_cast<IPDFColorSpace*>(ColorSpace);
+  if (!space || space->Kind() != esSeparation) return DOCDRV::ImgErr::InvalidColorSpace;
+  const std::uint16_t bpp = GetBitsPerPixel();
+  if (!IsGrayImage() && bpp != 1) return DOCDRV::ImgErr::InvalidColorSpace;
+  if (bpp == 1 && IsTransparent()) {
+    // A transparent 1-bit image is a stencil mask.
+    ColorSpaceKind = 2;
+    return Encode();
+  }
+  if (!(Flags & DOCDRV::imfEncoded)) {
+    std::int32_t rc = OwnPixelData();
+    if (rc < 0) return rc;
+    if (!(bpp == 1 && Pixels.MinIsWhite)) Pixels.InvertRows();
+    Pixels.MinIsWhite = 0;
+    if (bpp == 1) CompressFilter = DOCDRV::cfFlate;
+  }
+  return StoreTints(2);
+}
+
+std::int32_t CPDFImage::StoreDeviceN() {
+  auto* space = static_cast<IPDFColorSpace*>(ColorSpace);
+  if (!space || (space->Kind() != esDeviceN && space->Kind() != esNChannel))
+    return DOCDRV::ImgErr::InvalidColorSpace;
+  const std::uint16_t bpp = GetBitsPerPixel();
+  if (bpp == 1 && IsTransparent()) {
+    ColorSpaceKind = 2;
+    return Encode();
+  }
+  const std::int32_t n = space->GetNumComponents();
+  // The samples must be one component per colorant (no palette).
+  if (Pixels.Palette || (Pixels.ComponentCount != n && !(n == 1 && bpp == 1)))
+    return DOCDRV::ImgErr::InvalidColorSpace;
+  if (!(Flags & DOCDRV::imfEncoded) && bpp == 1) {
+    std::int32_t rc = OwnPixelData();
+    if (rc < 0) return rc;
+    if (Pixels.MinIsWhite) Pixels.InvertRows();
+    Pixels.MinIsWhite = 0;
+    CompressFilter = DOCDRV::cfFlate;
+  }
+  return StoreTints(StorageKindFor(n));
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,175 @@
+// Raw images stored in Separation and DeviceN spaces: gray and 1-bit pixels
+// become tints (black is full ink), n-component pixels are colorant tints
+// as given. Each image is rendered beside a reference patch painted in the
+// alternate device colour the tints stand for.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "insert_test_util.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/images/pdf_image.h"
+
+using namespace inserttest;
+
+namespace {
+
+constexpr std::int32_t fmFill = 3;
+constexpr std::int32_t kTolerance = 4;
+
+struct Rgb {
+  int r = -1, g = -1, b = -1;
+};
+
+// A binary PPM (header comments skipped); one pixel per point at 72 dpi.
+struct Page {
+  int width = 0, height = 0;
+  std::string data;
+  Rgb At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return {};
+    const std::size_t i = (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3;
+    return {(unsigned char)data[i], (unsigned char)data[i + 1], (unsigned char)data[i + 2]};
+  }
+};
+
+Page ReadPPM(const std::string& path) {
+  Page p;
+  const std::vector<std::uint8_t> raw = imgtest::ReadFile(path);
+  const std::string bytes(raw.begin(), raw.end());
+  std::size_t pos = 0;
+  auto token = [&]() {
+    for (;;) {
+      while (pos < bytes.size() && std::isspace((unsigned char)bytes[pos])) ++pos;
+      if (pos < bytes.size() && bytes[pos] == '#') {
+        while (pos < bytes.size() && bytes[pos] != '\n') ++pos;
+        continue;
+      }
+      break;
+    }
+    const std::size_t start = pos;
+    while (pos < bytes.size() && !std::isspace((unsigned char)bytes[pos])) ++pos;
+    return bytes.substr(start, pos - start);
+  };
+  if (token() != "P6") return p;
+  p.width = std::atoi(token().c_str());
+  p.height = std::atoi(token().c_str());
+  token();
+  p.data = bytes.substr(pos + 1);
+  if (p.data.size() < std::size_t(p.width) * std::size_t(p.height) * 3) return Page();
+  return p;
+}
+
+Page Poppler(const std::string& pdf) {
+  Shell("pdftoppm -r 72 -singlefile '" + pdf + "' '" + pdf + ".poppler'");
+  return ReadPPM(pdf + ".poppler.ppm");
+}
+Page Mupdf(const std::string& pdf) {
+  Shell("mutool draw -q -r 72 -o '" + pdf + ".mupdf.ppm' '" + pdf + "' 1");
+  return ReadPPM(pdf + ".mupdf.ppm");
+}
+
+void ExpectNear(const Rgb& a, const Rgb& b, const std::string& what) {
+  EXPECT_NEAR(a.r, b.r, kTolerance) << what;
+  EXPECT_NEAR(a.g, b.g, kTolerance) << what;
+  EXPECT_NEAR(a.b, b.b, kTolerance) << what;
+}
+
+Tarvoni::TPDFRawImage Raw(const std::vector<std::uint8_t>& data, std::int32_t w, std::int32_t h, std::int32_t bpc,
+                          std::int32_t components, std::int32_t cs, std::int32_t handle) {
+  Tarvoni::TPDFRawImage r{};
+  r.StructSize = sizeof(r);
+  r.Buffer = data.data();
+  r.BufSize = static_cast<std::uint32_t>(data.size());
+  r.BitsPerComponent = bpc;
+  r.NumComponents = components;
+  r.CS = cs;
+  r.CSHandle = handle;
+  r.Width = w;
+  r.Height = h;
+  r.Stride = (w * components * bpc + 7) / 8;
+  return r;
+}
+
+// Page 300 x 100, top-down: three 100 x 100 cells. Cell 0 holds the image;
+// the reference patches of the left and right image halves go into cell 1
+// (top half and bottom half).
+TEST(SpotImage, SeparationAndDeviceNImagesPaintTheirAlternateColours) {
+  struct Case {
+    const char* what;
+    std::int32_t kind;        // image colour space kind
+    std::int32_t bpc, components;
+    std::vector<std::uint8_t> left, right;  // one pixel of each half
+    std::uint32_t refLeft, refRight;        // CMYK packed reference colours
+  };
+  const Case cases[] = {
+      {"Separation 8-bit gray", Tarvoni::esSeparation, 8, 1, {0}, {255}, 0x00FF0000u, 0},
+      {"Separation 1-bit", Tarvoni::esSeparation, 1, 1, {0}, {1}, 0x00FF0000u, 0},
+      {"DeviceN two colorants", Tarvoni::esDeviceN, 8, 2, {255, 0}, {0, 128}, 0xFF000000u, 0x00800000u},
+  };
+  for (const Case& c : cases) {
+    PageDocument doc(std::string("spot_image_") + std::to_string(c.kind) + "_" + std::to_string(c.bpc) + ".pdf");
+    ASSERT_TRUE(doc.Begin(300, 100));
+    // With transparency on, a 1-bit image would become a stencil mask.
+    ASSERT_EQ(Tarvoni::SetUseTransparency(doc.pdf, false), 1);
+    std::int32_t space = -1;
+    if (c.kind == Tarvoni::esSeparation) {
+      space = Tarvoni::CreateSeparationCS(doc.pdf, "Plum", Tarvoni::esDeviceCMYK, -1, 0x00FF0000u);  // magenta
+    } else {
+      const char* names[] = {"Cyan", "Plum"};
+      space = Tarvoni::CreateDeviceNColorSpace(doc.pdf, names, 2, "{ 0 0 }", Tarvoni::esDeviceCMYK, 0);
+    }
+    ASSERT_GE(space, 0) << doc.Error();
+    // Rows of 100 pixels: the left half one pixel value, the right the other.
+    const std::int32_t w = 100, h = 100;
+    std::vector<std::uint8_t> rows;
+    if (c.bpc == 1) {
+      for (std::int32_t y = 0; y < h; ++y)
+        for (std::int32_t x = 0; x < (w + 7) / 8; ++x) {
+          std::uint8_t byte = 0;
+          for (int bit = 0; bit < 8; ++bit)
+            if ((x * 8 + bit < 50 ? c.left[0] : c.right[0]) != 0) byte |= std::uint8_t(0x80 >> bit);
+          rows.push_back(byte);
+        }
+    } else {
+      for (std::int32_t y = 0; y < h; ++y)
+        for (std::int32_t x = 0; x < w; ++x)
+          for (std::uint8_t v : (x < 50 ? c.left : c.right)) rows.push_back(v);
+    }
+    const std::vector<std::uint8_t> original = rows;
+    Tarvoni::TPDFRawImage r = Raw(rows, w, h, c.bpc, c.components, c.kind, space);
+    ASSERT_GE(Tarvoni::InsertRawImageEx(doc.pdf, 0, 0, 100, 100, &r), 0) << c.what << ": " << doc.Error();
+    EXPECT_EQ(rows, original) << "the caller's rows are left as they were";
+    ASSERT_EQ(Tarvoni::SetFillColorSpace(doc.pdf, Tarvoni::esDeviceCMYK), 1);
+    ASSERT_EQ(Tarvoni::SetFillColor(doc.pdf, c.refLeft), 1);
+    ASSERT_EQ(Tarvoni::Rectangle(doc.pdf, 100, 0, 100, 50, fmFill), 1);
+    ASSERT_EQ(Tarvoni::SetFillColor(doc.pdf, c.refRight), 1);
+    ASSERT_EQ(Tarvoni::Rectangle(doc.pdf, 100, 50, 100, 50, fmFill), 1);
+    ASSERT_TRUE(doc.Close()) << doc.Error();
+    ASSERT_EQ(Shell("qpdf --check '" + doc.path + "' >/dev/null 2>&1; echo $?"), "0\n") << c.what;
+    for (const Page& page : {Poppler(doc.path), Mupdf(doc.path)}) {
+      ASSERT_GT(page.width, 0) << c.what;
+      ExpectNear(page.At(25, 50), page.At(150, 25), std::string(c.what) + " left half");
+      ExpectNear(page.At(75, 50), page.At(150, 75), std::string(c.what) + " right half");
+    }
+  }
+}
+
+TEST(SpotImage, ComponentCountMustMatchTheSpace) {
+  PageDocument doc("spot_image_mismatch.pdf");
+  ASSERT_TRUE(doc.Begin(100, 100));
+  const char* names[] = {"A", "B", "C"};
+  const std::int32_t space = Tarvoni::CreateDeviceNColorSpace(doc.pdf, names, 3, "{ 0 }", Tarvoni::esDeviceCMYK, 0);
+  ASSERT_GE(space, 0);
+  const std::vector<std::uint8_t> rows(2 * 10 * 10, 0);
+  Tarvoni::TPDFRawImage r = Raw(rows, 10, 10, 8, 2, Tarvoni::esDeviceN, space);
+  EXPECT_LT(Tarvoni::InsertRawImageEx(doc.pdf, 0, 0, 10, 10, &r), 0);
+  // A handle that names a space of another kind is refused too.
+  r = Raw(rows, 10, 10, 8, 2, Tarvoni::esSeparation, space);
+  EXPECT_LT(Tarvoni::InsertRawImageEx(doc.pdf, 0, 0, 10, 10, &r), 0);
+  ASSERT_TRUE(doc.Close());
+}
+
+} // namespace

@@ -48,6 +48,9 @@ struct CFontSourcesDeleter {
 };
 class CPDFExtGState;
 class CPDFOutputIntent;
+class CColorManager;
+class CICCHeader;
+class CLabColorSpace;
 class CPDFPage;
 class CPDFTemplate;
 class CPDFImage;
@@ -862,6 +865,51 @@ class CPDF final : public IPDF, public IObjectWriter {
   // reported, the converter decides.
   CPDFImage* MetafileBitmapImage(const TMetafileBitmap& bitmap, float resolution, std::int32_t kind,
                                  const DOCDRV::TIntRect* crop, std::int32_t& error);
+
+  // =====================================================================
+  // Calibrated, Lab and ICC-based colour spaces, output intents and the
+  // colour manager.
+  // =====================================================================
+ public:
+  std::int32_t CreateCIEColorSpace(std::int32_t base, const float* whitePoint, const float* blackPoint,
+                                   const float* gamma, const float* matrix) override;
+  std::int32_t CreateICCBasedColorSpaceA(const char* iccFile) override;
+  std::int32_t CreateICCBasedColorSpaceW(const std::uint16_t* iccFile) override;
+  std::int32_t CreateICCBasedColorSpaceEx(const void* buffer, std::uint32_t bufSize) override;
+  std::int32_t AddOutputIntentA(const char* iccFile) override;
+  std::int32_t AddOutputIntentW(const std::uint16_t* iccFile) override;
+  std::int32_t AddOutputIntentEx(const void* buffer, std::uint32_t bufSize) override;
+  std::int32_t DeleteOutputIntent(std::int32_t index) override;
+  std::int32_t InitColorManagementEx(const TPDFColorProfilesEx* profiles, std::int32_t destSpace,
+                                     std::int32_t flags) override;
+
+  // An ICC-based space for the profile in the memory stream (an equal one
+  // of the document is reused); its handle or a negative code, unreported.
+  std::int32_t CreateICCSpaceFromStream(DOCDRV::CStream& stream, const CICCHeader& header);
+  // The output intent holding the profile; its index or a negative code.
+  std::int32_t AddOutputIntentFromStream(DOCDRV::CStream& stream);
+  // A Lab space of the document with this white point and range, or a new one; null on failure.
+  CLabColorSpace* FindOrCreateLabSpace(const float* whitePoint, const float* range);
+  // The colour manager, null while colour management is off.
+  CColorManager* ColorManager() const noexcept { return m_ColorManager.get(); }
+
+ private:
+  std::int32_t CreateICCFromFile(const char* operation, const char* path8, const std::uint16_t* path16);
+  std::int32_t AddOutputIntentFile(const char* operation, const char* path8, const std::uint16_t* path16);
+  // Drops the colour manager and every cached conversion.
+  void EndColorManagement() noexcept;
+ public:
+  // Before the document's colour spaces go: nothing may point to them.
+  void ForgetDocumentColorSpaces() noexcept;
+ private:
+
+  struct CColorManagerDeleter {
+    void operator()(CColorManager* manager) const noexcept;
+  };
+  std::unique_ptr<CColorManager, CColorManagerDeleter> m_ColorManager;
+  CLabColorSpace* m_LabAlternate = nullptr;  // in the colour-space list
+  // The output intents changed since a renderer loaded their profile.
+  bool m_OutputIntentsChanged = false;
 };
 
 } // namespace Tarvoni

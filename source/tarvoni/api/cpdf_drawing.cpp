@@ -102,6 +102,7 @@ void CPDF::DropDrawingDocument() noexcept {
   m_Writer.Abandon();
   m_WriterPage = nullptr;
   m_Writer.State() = TDrawState();
+  ForgetDocumentColorSpaces();
   m_ColorSpaces.Clear();
 }
 

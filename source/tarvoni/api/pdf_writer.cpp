@@ -9,6 +9,7 @@
 #include "foundation/drv_unicode.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/content/pdf_colorspace.h"
+#include "tarvoni/content/pdf_colorspace_icc.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_errors.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
@@ -257,6 +258,9 @@ void CPDF::WriteObject(DOCDRV::CStream& out, DOCDRV::CBaseObject* object) {
         return;
       case IPDFColorSpace::kTypeCode:
         static_cast<IPDFColorSpace*>(object)->WriteObject(*this, out);
+        return;
+      case CICCProfStream::kTypeCode:
+        static_cast<CICCProfStream*>(object)->WriteObject(*this, out);
         return;
       case 104:
         WriteStreamObject(static_cast<DOCDRV::CStreamObj*>(object));

@@ -837,6 +837,7 @@ class CPDF final : public IPDF, public IObjectWriter {
   float TargetResolution() noexcept;
   // The colour-space kind images are stored in (the fill colour's kind).
   std::int32_t ImageColorKind() noexcept;
+  DOCDRV::CBaseResource* ImageColorSpace() noexcept;
   void AddImageKeyPrefix(void* key, double scaleWidth, double scaleHeight) const;
   std::int32_t DrawImageAt(CPDFImage* image, double posX, double posY, double w, double h);
   template <class F>

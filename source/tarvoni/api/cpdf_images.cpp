@@ -93,10 +93,20 @@ float CPDF::TargetResolution() noexcept {
 
 std::int32_t CPDF::ImageColorKind() noexcept { return m_Writer.State().Fill.Kind; }
 
+// The fill colour space when images are stored in a colour space of the
+// document (calibrated, Lab, ICC-based, indexed); null for device spaces.
+DOCDRV::CBaseResource* CPDF::ImageColorSpace() noexcept {
+  const TColorValue& fill = m_Writer.State().Fill;
+  return fill.Kind > esDeviceGray ? fill.ColorSpace : nullptr;
+}
+
 void CPDF::AddImageKeyPrefix(void* keyPtr, double scaleWidth, double scaleHeight) const {
   auto& key = *static_cast<CDigestKey*>(keyPtr);
   key.Add(static_cast<std::uint32_t>(m_GStateFlags & gfUseImageColorSpace));
   key.Add(static_cast<std::uint32_t>(m_GStateFlags & gfIgnoreICCProfiles));
+  // An image stored in a colour space of the document is another image in another space.
+  if (const DOCDRV::CBaseResource* space = const_cast<CPDF*>(this)->ImageColorSpace())
+    key.Add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(space)));
   const std::uint32_t transparency = (m_Options & kOptUseTransparency) ? 1 : 0;
   key.Add(transparency);
   if (transparency) key.Add(m_TransparentColor);
@@ -174,7 +184,7 @@ std::int32_t CPDF::InsertImageBytes(const char* operation, const std::uint8_t* d
   return InsertNewImage(operation, key, posX, posY, [&](CPDFImage& image) {
     DOCDRV::CByteSource source(data, size);
     return image.InsertFromStream(m_OpenPage, source, static_cast<std::int32_t>(index), scaleWidth,
-                                  scaleHeight, resolution, kind, nullptr);
+                                  scaleHeight, resolution, kind, ImageColorSpace());
   });
 }
 
@@ -311,7 +321,7 @@ std::int32_t CPDF::InsertRawImage(const void* buffer, std::uint8_t bitsPerPixel,
     return InsertNewImage(operation, check ? digest : nullptr, posX, posY, [&](CPDFImage& image) {
       return image.InsertRaw(m_OpenPage, static_cast<const std::uint8_t*>(buffer), bitsPerPixel,
                              colorCount, imgWidth, imgHeight, scaleWidth, scaleHeight, resolution,
-                             kind, nullptr);
+                             kind, ImageColorSpace());
     });
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), operation);

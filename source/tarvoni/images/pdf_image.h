@@ -23,6 +23,7 @@ namespace Tarvoni {
 
 class CPDF;
 class IObjectWriter;
+class IPDFColorSpace;
 class CPDFImage;
 class CPDFTemplate;
 struct TMetafileBitmap;
@@ -237,10 +238,13 @@ class CPDFImage : public DOCDRV::CImage {
   std::int32_t LoadJPEG(DOCDRV::CByteSource& source, std::int32_t index, double width,
                         double height, float resolution);
   std::int32_t StoreByKind();
+  std::int32_t StoreInColorSpace();
   // A new image of the document, listed after this one, for a mask.
   CPDFImage* NewMaskImage(std::int32_t& error);
   void WriteDictionary(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
   void WriteColorSpace(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
+  // The colour space of the document the image is stored in, or null.
+  IPDFColorSpace* DocumentColorSpace() const noexcept;
 };
 
 // Teaches the filter layer to decode JPEG and JPEG 2000 image data with the

@@ -16,6 +16,7 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/content/pdf_colorspace_indexed.h"
+#include "tarvoni/images/pdf_image.h"
 #include "test_requirements.h"
 
 using namespace engineobj_test;
@@ -228,6 +229,75 @@ TEST(ColourSpaceDocuments, EveryKindRendersToTheColourLcmsComputes) {
       EXPECT_TRUE(Near(got, mutoolManagesColour ? patches[i].expected : patches[i].withoutColourManagement))
           << "mutool " << name;
   }
+}
+
+// Raw images placed under ICC-based and indexed fill colour spaces are
+// stored in those spaces and render like patches of the same colours.
+TEST(ColourSpaceDocuments, ImagesInICCBasedAndIndexedSpacesRenderInTheirSpace) {
+  ASSERT_INSTALLED(FileExists(kCMYKProfile), "ghostscript");
+  using namespace Tarvoni;
+  IPDF* pdf = NewPDF();
+  ASSERT_NE(pdf, nullptr);
+  const std::string path = TmpPath("colour_space_images.pdf");
+  ASSERT_EQ(CreateNewPDFA(pdf, path.c_str()), 1);
+  ASSERT_EQ(Append(pdf), 1);
+  constexpr int kSide = 8;
+  const std::uint16_t byteRows = static_cast<std::uint16_t>(rifByteAligned);
+
+  const std::int32_t rgbSpace = CreateICCBasedColorSpaceA(pdf, (kICC + "sRGB.icc").c_str());
+  ASSERT_GE(rgbSpace, 0);
+  ASSERT_EQ(SetExtFillColorSpace(pdf, rgbSpace), 1);
+  std::string rgb;
+  for (int i = 0; i < kSide * kSide; ++i) rgb += std::string{char(51), char(153), char(102)};
+  ASSERT_GE(InsertRawImage(pdf, rgb.data(), 24, static_cast<std::uint16_t>(byteRows | rifRGBData), kSide, kSide, 20, 700, 80, 80), 0);
+
+  const std::int32_t cmykSpace = CreateICCBasedColorSpaceA(pdf, kCMYKProfile.c_str());
+  ASSERT_GE(cmykSpace, 0);
+  ASSERT_EQ(SetExtFillColorSpace(pdf, cmykSpace), 1);
+  // C, M, Y, K in this order (without rifRGBData raw rows are read back to front).
+  std::string cmyk;
+  for (int i = 0; i < kSide * kSide; ++i) cmyk += std::string{char(25), char(128), char(51), char(25)};
+  ASSERT_GE(InsertRawImage(pdf, cmyk.data(), 32, static_cast<std::uint16_t>(byteRows | rifCMYKData | rifRGBData), kSide, kSide, 115, 700, 80, 80), 0);
+
+  auto& engine = *static_cast<CPDF*>(pdf);
+  auto indexed = std::make_unique<CIndexedColorSpace>(nullptr);
+  indexed->Base = engine.ColorSpaces().Device(esDeviceRGB);
+  indexed->HiVal = 1;
+  const std::uint8_t table[6] = {250, 20, 20, 20, 20, 250};
+  ASSERT_EQ(indexed->SetLookupTable(table, sizeof(table)), 0);
+  ASSERT_EQ(indexed->SetRandomName("CS"), 0);
+  ASSERT_EQ(SetExtFillColorSpace(pdf, engine.ColorSpaces().Add(std::move(indexed))), 1);
+  // Left half index 0, right half index 1.
+  std::string indexes;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) indexes += char(x < kSide / 2 ? 0 : 1);
+  ASSERT_GE(InsertRawImage(pdf, indexes.data(), 8, byteRows, kSide, kSide, 210, 700, 80, 80), 0);
+  // Indexes of another depth than a byte are refused with a clear error.
+  ASSERT_LT(InsertRawImage(pdf, indexes.data(), 4, byteRows, kSide, kSide, 300, 700, 80, 80), 0);
+
+  ASSERT_EQ(EndPage(pdf), 1);
+  ASSERT_EQ(CloseFile(pdf), 1);
+  DeletePDF(pdf);
+  std::string out;
+  ASSERT_TRUE(QpdfCheck(path, &out)) << out;
+  const std::string qdf = path + ".qdf";
+  RunTool("qpdf --qdf --object-streams=disable '" + path + "' '" + qdf + "'");
+  const std::string text = ReadFile(qdf);
+  EXPECT_EQ(text.find("/ColorSpace /DeviceRGB"), std::string::npos) << "no image falls back to a device space";
+  EXPECT_NE(text.find("/Indexed"), std::string::npos);
+
+  const RGB cmykExpected = Transicc(kCMYKProfile, "9.8 50.2 20 9.8");
+  const Raster poppler = RenderPoppler(path);
+  ASSERT_GT(poppler.width, 0);
+  EXPECT_TRUE(Near(poppler.At(60, 740), RGB{51, 153, 102})) << "pdftoppm ICC RGB image";
+  EXPECT_TRUE(Near(poppler.At(155, 740), cmykExpected)) << "pdftoppm ICC CMYK image";
+  EXPECT_TRUE(Near(poppler.At(225, 740), RGB{250, 20, 20})) << "pdftoppm indexed image, index 0";
+  EXPECT_TRUE(Near(poppler.At(275, 740), RGB{20, 20, 250})) << "pdftoppm indexed image, index 1";
+  const Raster mupdf = RenderMuPDF(path);
+  ASSERT_GT(mupdf.width, 0);
+  EXPECT_TRUE(Near(mupdf.At(60, 740), RGB{51, 153, 102})) << "mutool ICC RGB image";
+  EXPECT_TRUE(Near(mupdf.At(225, 740), RGB{250, 20, 20})) << "mutool indexed image";
+  EXPECT_TRUE(Near(mupdf.At(275, 740), RGB{20, 20, 250})) << "mutool indexed image";
 }
 
 } // namespace

@@ -891,6 +891,15 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t AddOutputIntentFromStream(DOCDRV::CStream& stream);
   // A Lab space of the document with this white point and range, or a new one; null on failure.
   CLabColorSpace* FindOrCreateLabSpace(const float* whitePoint, const float* range);
+  // The document-wide default colour spaces /DefaultGray, /DefaultRGB and
+  // /DefaultCMYK (cached, marked used): 0 with the space in out, -1 when
+  // there is none, or a negative engine error code (unreported). The
+  // callback gets the user value, the type (1 RGB, 2 CMYK) and the handle
+  // of a new empty ICC-based space that it is to fill with a profile.
+  using TReplaceICCProfile = std::int32_t (*)(const void* data, std::int32_t type, std::int32_t colorSpace);
+  std::int32_t GetDefaultGray(IPDFColorSpace*& out);
+  std::int32_t GetDefaultRGB(const void* data, TReplaceICCProfile callback, IPDFColorSpace*& out);
+  std::int32_t GetDefaultCMYK(const void* data, TReplaceICCProfile callback, IPDFColorSpace*& out);
   // The colour manager, null while colour management is off.
   CColorManager* ColorManager() const noexcept { return m_ColorManager.get(); }
 
@@ -909,6 +918,10 @@ class CPDF final : public IPDF, public IObjectWriter {
   };
   std::unique_ptr<CColorManager, CColorManagerDeleter> m_ColorManager;
   CLabColorSpace* m_LabAlternate = nullptr;  // in the colour-space list
+  IPDFColorSpace* m_DefaultSpaces[3] = {};  // gray, RGB, CMYK; in the colour-space list
+  std::int32_t DefaultSpaceFromProfile(void* profile, const char* name, std::int32_t slot, IPDFColorSpace*& out);
+  std::int32_t DefaultSpaceByCallback(const void* data, TReplaceICCProfile callback, std::int32_t type,
+                                      std::int32_t slot, IPDFColorSpace*& out);
   // The output intents changed since a renderer loaded their profile.
   bool m_OutputIntentsChanged = false;
 };

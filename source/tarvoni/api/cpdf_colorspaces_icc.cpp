@@ -352,6 +352,7 @@ void CPDF::ForgetDocumentColorSpaces() noexcept {
     m_ColorManager->DropOutputIntent();
   }
   m_LabAlternate = nullptr;
+  for (IPDFColorSpace*& space : m_DefaultSpaces) space = nullptr;
 }
 
 std::int32_t CPDF::InitColorManagementEx(const TPDFColorProfilesEx* profiles, std::int32_t destSpace,

@@ -181,4 +181,52 @@ TEST_F(ColourSpaceCreation, ColourManagementSetUpAndSwitchOff) {
   EXPECT_EQ(lab->ColorManager(), nullptr);
 }
 
+std::int32_t LoadCMYKProfile(const void* data, std::int32_t type, std::int32_t handle) {
+  auto& pdf = *static_cast<CPDF*>(const_cast<void*>(data));
+  EXPECT_EQ(type, 2);
+  const std::string bytes = ReadFile(kICC + "ghostscript/default_cmyk.icc");
+  auto* space = static_cast<CICCBasedColorSpace*>(pdf.ColorSpaces().At(handle));
+  space->ProfileStream()->Append(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  return 0;
+}
+std::int32_t LoadNothing(const void*, std::int32_t, std::int32_t) { return 0; }
+
+TEST_F(ColourSpaceCreation, DefaultColourSpacesAreFoundMadeOrAskedFor) {
+  Begin("default_spaces.pdf");
+  IPDFColorSpace* gray = nullptr;
+  ASSERT_EQ(pdf.GetDefaultGray(gray), 0);
+  ASSERT_NE(gray, nullptr);
+  EXPECT_EQ(gray->GetNumComponents(), 1);
+  IPDFColorSpace* again = nullptr;
+  ASSERT_EQ(pdf.GetDefaultGray(again), 0);
+  EXPECT_EQ(again, gray) << "cached";
+
+  IPDFColorSpace* cmyk = nullptr;
+  const std::int32_t before = pdf.GetColorSpaceCount();
+  EXPECT_EQ(pdf.GetDefaultCMYK(nullptr, nullptr, cmyk), -1) << "no CMYK space and no callback";
+  EXPECT_EQ(pdf.GetColorSpaceCount(), before) << "nothing is created";
+  EXPECT_EQ(pdf.GetDefaultCMYK(nullptr, LoadNothing, cmyk), -1) << "the callback loaded nothing";
+  EXPECT_EQ(pdf.GetColorSpaceCount(), before);
+  ASSERT_EQ(pdf.GetDefaultCMYK(&pdf, LoadCMYKProfile, cmyk), 0);
+  ASSERT_NE(cmyk, nullptr);
+  EXPECT_EQ(cmyk->GetNumComponents(), 4);
+  EXPECT_STREQ(cmyk->ListedName(), "/DefaultCMYK");
+
+  // An ICC-based RGB space of the document serves as /DefaultRGB.
+  const std::int32_t srgb = pdf.CreateICCBasedColorSpaceA((kICC + "sRGB.icc").c_str());
+  IPDFColorSpace* rgb = nullptr;
+  ASSERT_EQ(pdf.GetDefaultRGB(nullptr, nullptr, rgb), 0);
+  EXPECT_EQ(rgb, pdf.ColorSpaces().At(srgb));
+  for (IPDFColorSpace* s : {gray, cmyk, rgb}) {
+    ASSERT_EQ(pdf.SetExtFillColorSpace([&] {
+                for (std::int32_t i = 0; i < pdf.GetColorSpaceCount(); ++i)
+                  if (pdf.ColorSpaces().At(i) == s) return i;
+                return -1;
+              }()),
+              0);
+    ASSERT_EQ(pdf.Rectangle(10, 10, 20, 20, 3), 0);
+  }
+  Close();
+}
+
 } // namespace

@@ -142,4 +142,41 @@ TEST_F(ColorManager, DeviceTransformEqualsLcmsDirectly) {
   EXPECT_EQ(manager.CreateDeviceTransform(7, 0, riRelativeColorimetric), nullptr);
 }
 
+// Device colours convert through the manager's input profiles once it is
+// set up, and by their formulas again after a reset without profiles.
+TEST_F(ColorManager, DeviceSpacesConvertThroughTheInputProfiles) {
+  const std::uint8_t cmykColour[4] = {25, 128, 51, 25};
+  std::uint8_t formula[3], managed[3], again[3];
+  IPDFColorSpace* device = spaces.Device(1);
+  ASSERT_EQ(device->PrepareConversion(riRelativeColorimetric, 0), 0);
+  device->ConvertToRGB(cmykColour, formula);
+
+  ASSERT_EQ(Init({"", "", cmyk, "", ""}, 0), 0);
+  ASSERT_EQ(device->PrepareConversion(riRelativeColorimetric, 0), 0);
+  device->ConvertToRGB(cmykColour, managed);
+  cmsHPROFILE in = cmsOpenProfileFromMem(cmyk.data(), static_cast<cmsUInt32Number>(cmyk.size()));
+  cmsHPROFILE out = cmsCreate_sRGBProfile();
+  cmsHTRANSFORM t = cmsCreateTransform(in, TYPE_CMYK_8, out, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+  std::uint8_t direct[3];
+  cmsDoTransform(t, cmykColour, direct, 1);
+  cmsDeleteTransform(t);
+  cmsCloseProfile(in);
+  cmsCloseProfile(out);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(managed[i], direct[i]);
+  EXPECT_NE(std::string(reinterpret_cast<char*>(managed), 3), std::string(reinterpret_cast<char*>(formula), 3));
+
+  // Gray through the built-in gamma 2.2 profile: a table, mid gray lighter than linear.
+  const std::uint8_t mid = 128;
+  std::uint8_t grayRGB[3];
+  ASSERT_EQ(spaces.Device(2)->PrepareConversion(riRelativeColorimetric, 0), 0);
+  spaces.Device(2)->ConvertToRGB(&mid, grayRGB);
+  EXPECT_NE(grayRGB[0], 128);
+
+  manager.Reset();
+  ASSERT_EQ(Init({}, 0), 0);
+  ASSERT_EQ(device->PrepareConversion(riRelativeColorimetric, 0), 0);
+  device->ConvertToRGB(cmykColour, again);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(again[i], formula[i]) << "CMYK without input profile keeps its formula";
+}
+
 } // namespace

@@ -93,6 +93,13 @@ class CColorManager {
   // to the target family; null when there is no profile to convert with.
   // Throws out of memory when lcms2 cannot build it. The caller owns it.
   cmsHTRANSFORM CreateDeviceTransform(std::int32_t source, std::int32_t target, std::int32_t intent);
+  // Prepares the conversion of device colours of a family (0 RGB, 1 CMYK,
+  // 2 gray) to the target through the page's default space of that family
+  // or the device space, and returns its transform and lookup table (null
+  // for another family). Throws the engine error of a failed preparation.
+  // The hook through which spot-colour spaces convert their alternates.
+  void* PrepareDeviceConversion(std::int32_t family, std::int32_t target, std::int32_t intent,
+                                const std::uint8_t** table);
   // Makes an output intent's profile the proof profile (null drops it); 0,
   // E_FILE_ERROR 286 or out of memory.
   std::int32_t SetOutputIntentProfile(CICCProfStream* profile, DOCDRV::CErrLog* log);

@@ -172,6 +172,14 @@ TEST_F(ColorManager, DeviceSpacesConvertThroughTheInputProfiles) {
   spaces.Device(2)->ConvertToRGB(&mid, grayRGB);
   EXPECT_NE(grayRGB[0], 128);
 
+  // The same conversion through the hook spot-colour spaces use.
+  const std::uint8_t* table = nullptr;
+  EXPECT_NE(manager.PrepareDeviceConversion(1, 0, riRelativeColorimetric, &table), nullptr);
+  EXPECT_EQ(manager.PrepareDeviceConversion(2, 0, riRelativeColorimetric, &table), nullptr);
+  EXPECT_NE(table, nullptr) << "gray converts by its table";
+  EXPECT_EQ(manager.PrepareDeviceConversion(9, 0, riRelativeColorimetric, &table), nullptr);
+  EXPECT_EQ(table, nullptr);
+
   manager.Reset();
   ASSERT_EQ(Init({}, 0), 0);
   ASSERT_EQ(device->PrepareConversion(riRelativeColorimetric, 0), 0);

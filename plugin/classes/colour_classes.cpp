@@ -7,5 +7,4 @@
 OMBRclassDefinition TarvoniColorSpaceZVKClass = MakeClassDefinition("TarvoniColorSpaceZVK", 0);
 OMBRclassDefinition TarvoniDeviceNAttributesZVKClass = MakeClassDefinition("TarvoniDeviceNAttributesZVK", 0);
 OMBRclassDefinition TarvoniColorProfilesZVKClass = MakeClassDefinition("TarvoniColorProfilesZVK", 0);
-OMBRclassDefinition TarvoniColorProfilesExZVKClass = MakeClassDefinition("TarvoniColorProfilesExZVK", 0);
 OMBRclassDefinition TarvoniOutputIntentZVKClass = MakeClassDefinition("TarvoniOutputIntentZVK", 0);

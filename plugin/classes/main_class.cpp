@@ -8,6 +8,7 @@
 
 #include "classes/class_records.h"
 #include "classes/main_callbacks.h"
+#include "classes/main_colour_spaces.h"
 #include "classes/main_drawing.h"
 #include "classes/main_frame.h"
 #include "classes/main_image_members.h"
@@ -132,6 +133,7 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_LAYERS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_TEMPLATES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_SPOT_COLORS(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_COLOUR_SPACES(TARVONI_MAIN_METHOD_ROW)
     {Wrapper_InsertPicture(), nullptr, "InsertPicture(pic as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_InsertMaskedPicture(), nullptr, "InsertPicture(pic as picture, mask as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_RenderPagePicture(), nullptr, "RenderPagePicture(PageNum as integer) as picture", kFlagMarkConsoleSafe, 0, nullptr},

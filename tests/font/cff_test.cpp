@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -195,7 +196,7 @@ TEST_P(CFFSubsets, ReadBackWithFontTools) {
   f.cff->WriteSubset("ABCDEF+Test", c.cid, 0);
   ASSERT_EQ(f.output.Error(), 0);
   const std::string path =
-      ::testing::TempDir() + "cff_subset_" + std::to_string(c.cid) + "_" + std::to_string(std::rand()) + ".cff";
+      ::testing::TempDir() + "cff_subset_" + std::to_string(c.cid) + "_" + std::to_string(::getpid()) + "_" + std::to_string(std::rand()) + ".cff";
   ASSERT_TRUE(fonttest::WriteFile(path, f.output.Data(), f.output.Size()));
   int status = 0;
   const std::string report = RunCommand(

@@ -51,6 +51,9 @@ struct CFontSourcesDeleter {
 class CPDFExtGState;
 class CPDFPattern;
 class CPDFOutputIntent;
+class CColorManager;
+class CICCHeader;
+class CLabColorSpace;
 class CPDFPage;
 class CPDFTemplate;
 class CPDFImage;
@@ -844,6 +847,7 @@ class CPDF final : public IPDF, public IObjectWriter {
   float TargetResolution() noexcept;
   // The colour-space kind images are stored in (the fill colour's kind).
   std::int32_t ImageColorKind() noexcept;
+  IPDFColorSpace* ImageColorSpace() noexcept;
   void AddImageKeyPrefix(void* key, double scaleWidth, double scaleHeight) const;
   std::int32_t DrawImageAt(CPDFImage* image, double posX, double posY, double w, double h);
   template <class F>
@@ -1038,9 +1042,6 @@ class CPDF final : public IPDF, public IObjectWriter {
   const std::vector<std::unique_ptr<CPDFSeparationInfo>>& SeparationInfos() const noexcept { return m_SeparationInfos; }
   // Forgets the functions and separation information of a freed document.
   void DropSpotColorDocument() noexcept;
-  // The fill colour space that new images are stored in when it is a
-  // Separation or DeviceN space; null for the device spaces.
-  IPDFColorSpace* ImageColorSpace() noexcept;
   // The Separation, DeviceN or NChannel space of a raw image's (kind,
   // handle); null for other kinds or a handle of another kind.
   IPDFColorSpace* RawImageColorSpace(std::int32_t kind, std::int32_t handle) noexcept;
@@ -1053,6 +1054,64 @@ class CPDF final : public IPDF, public IObjectWriter {
 
   CPDFFunctions m_Functions;
   std::vector<std::unique_ptr<CPDFSeparationInfo>> m_SeparationInfos;
+
+  // =====================================================================
+  // Calibrated, Lab and ICC-based colour spaces, output intents and the
+  // colour manager.
+  // =====================================================================
+ public:
+  std::int32_t CreateCIEColorSpace(std::int32_t base, const float* whitePoint, const float* blackPoint,
+                                   const float* gamma, const float* matrix) override;
+  std::int32_t CreateICCBasedColorSpaceA(const char* iccFile) override;
+  std::int32_t CreateICCBasedColorSpaceW(const std::uint16_t* iccFile) override;
+  std::int32_t CreateICCBasedColorSpaceEx(const void* buffer, std::uint32_t bufSize) override;
+  std::int32_t AddOutputIntentA(const char* iccFile) override;
+  std::int32_t AddOutputIntentW(const std::uint16_t* iccFile) override;
+  std::int32_t AddOutputIntentEx(const void* buffer, std::uint32_t bufSize) override;
+  std::int32_t DeleteOutputIntent(std::int32_t index) override;
+  std::int32_t InitColorManagementEx(const TPDFColorProfilesEx* profiles, std::int32_t destSpace,
+                                     std::int32_t flags) override;
+
+  // An ICC-based space for the profile in the memory stream (an equal one
+  // of the document is reused); its handle or a negative code, unreported.
+  std::int32_t CreateICCSpaceFromStream(DOCDRV::CStream& stream, const CICCHeader& header);
+  // The output intent holding the profile; its index or a negative code.
+  std::int32_t AddOutputIntentFromStream(DOCDRV::CStream& stream);
+  // A Lab space of the document with this white point and range, or a new one; null on failure.
+  CLabColorSpace* FindOrCreateLabSpace(const float* whitePoint, const float* range);
+  // The document-wide default colour spaces /DefaultGray, /DefaultRGB and
+  // /DefaultCMYK (cached, marked used): 0 with the space in out, -1 when
+  // there is none, or a negative engine error code (unreported). The
+  // callback gets the user value, the type (1 RGB, 2 CMYK) and the handle
+  // of a new empty ICC-based space that it is to fill with a profile.
+  using TReplaceICCProfile = std::int32_t (*)(const void* data, std::int32_t type, std::int32_t colorSpace);
+  std::int32_t GetDefaultGray(IPDFColorSpace*& out);
+  std::int32_t GetDefaultRGB(const void* data, TReplaceICCProfile callback, IPDFColorSpace*& out);
+  std::int32_t GetDefaultCMYK(const void* data, TReplaceICCProfile callback, IPDFColorSpace*& out);
+  // The colour manager, null while colour management is off.
+  CColorManager* ColorManager() const noexcept { return m_ColorManager.get(); }
+
+ private:
+  std::int32_t CreateICCFromFile(const char* operation, const char* path8, const std::uint16_t* path16);
+  std::int32_t AddOutputIntentFile(const char* operation, const char* path8, const std::uint16_t* path16);
+  // Drops the colour manager and every cached conversion.
+  void EndColorManagement() noexcept;
+ public:
+  // Before the document's colour spaces go: nothing may point to them.
+  void ForgetDocumentColorSpaces() noexcept;
+ private:
+
+  struct CColorManagerDeleter {
+    void operator()(CColorManager* manager) const noexcept;
+  };
+  std::unique_ptr<CColorManager, CColorManagerDeleter> m_ColorManager;
+  CLabColorSpace* m_LabAlternate = nullptr;  // in the colour-space list
+  IPDFColorSpace* m_DefaultSpaces[3] = {};  // gray, RGB, CMYK; in the colour-space list
+  std::int32_t DefaultSpaceFromProfile(void* profile, const char* name, std::int32_t slot, IPDFColorSpace*& out);
+  std::int32_t DefaultSpaceByCallback(const void* data, TReplaceICCProfile callback, std::int32_t type,
+                                      std::int32_t slot, IPDFColorSpace*& out);
+  // The output intents changed since a renderer loaded their profile.
+  bool m_OutputIntentsChanged = false;
 };
 
 } // namespace Tarvoni

@@ -109,6 +109,7 @@ void CPDF::DropDrawingDocument() noexcept {
   m_OpenTemplate = nullptr;
   m_UncoloredTarget = false;
   m_Writer.State() = TDrawState();
+  ForgetDocumentColorSpaces();
   m_ColorSpaces.Clear();
   DropSpotColorDocument();
 }

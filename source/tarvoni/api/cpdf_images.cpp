@@ -93,10 +93,23 @@ float CPDF::TargetResolution() noexcept {
 
 std::int32_t CPDF::ImageColorKind() noexcept { return m_Writer.State().Fill.Kind; }
 
+// The fill colour space when images are stored in a colour space of the
+// document (calibrated, Lab, ICC-based, indexed, Separation, DeviceN,
+// NChannel); null for device spaces and patterns.
+IPDFColorSpace* CPDF::ImageColorSpace() noexcept {
+  const TColorValue& fill = m_Writer.State().Fill;
+  IPDFColorSpace* space = fill.ColorSpace;
+  if (!space || fill.Kind <= esDeviceGray || space->Kind() == esPattern) return nullptr;
+  return space;
+}
+
 void CPDF::AddImageKeyPrefix(void* keyPtr, double scaleWidth, double scaleHeight) const {
   auto& key = *static_cast<CDigestKey*>(keyPtr);
   key.Add(static_cast<std::uint32_t>(m_GStateFlags & gfUseImageColorSpace));
   key.Add(static_cast<std::uint32_t>(m_GStateFlags & gfIgnoreICCProfiles));
+  // An image stored in a colour space of the document is another image in another space.
+  if (const DOCDRV::CBaseResource* space = const_cast<CPDF*>(this)->ImageColorSpace())
+    key.Add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(space)));
   const std::uint32_t transparency = (m_Options & kOptUseTransparency) ? 1 : 0;
   key.Add(transparency);
   if (transparency) key.Add(m_TransparentColor);

@@ -60,13 +60,6 @@ void CPDF::DropSpotColorDocument() noexcept {
   m_SeparationInfos.clear();
 }
 
-IPDFColorSpace* CPDF::ImageColorSpace() noexcept {
-  IPDFColorSpace* space = m_Writer.State().Fill.ColorSpace;
-  if (!space) return nullptr;
-  const std::int32_t kind = space->Kind();
-  return (kind == esSeparation || kind == esDeviceN || kind == esNChannel) ? space : nullptr;
-}
-
 IPDFColorSpace* CPDF::RawImageColorSpace(std::int32_t kind, std::int32_t handle) noexcept {
   if (kind != esSeparation && kind != esDeviceN && kind != esNChannel) return nullptr;
   IPDFColorSpace* space = m_ColorSpaces.At(handle);

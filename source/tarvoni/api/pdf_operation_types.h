@@ -24,6 +24,8 @@ using TResult_n = void;
 
 // The raw-image record of raw row insertion (defined with the image objects).
 struct TPDFRawImage;
+// ICC profiles of the colour-management set-up (main/drv_color_management.h).
+struct TPDFColorProfilesEx;
 // The public image record (defined with the image objects).
 struct TPDFImage;
 // The values of an extended graphics state (defined with the ExtGState objects).

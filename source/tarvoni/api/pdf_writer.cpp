@@ -10,6 +10,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/content/pdf_colorspace.h"
 #include "tarvoni/content/pdf_group.h"
+#include "tarvoni/content/pdf_colorspace_icc.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_errors.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
@@ -268,6 +269,8 @@ void CPDF::WriteObject(DOCDRV::CStream& out, DOCDRV::CBaseObject* object) {
         return;
       case IPDFFunction::kTypeCode:
         static_cast<IPDFFunction*>(object)->WriteObject(*this, out);
+      case CICCProfStream::kTypeCode:
+        static_cast<CICCProfStream*>(object)->WriteObject(*this, out);
         return;
       case 104:
         WriteStreamObject(static_cast<DOCDRV::CStreamObj*>(object));

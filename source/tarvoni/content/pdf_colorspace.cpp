@@ -10,6 +10,8 @@
 
 #include "foundation/drv_color.h"
 #include "foundation/drv_exception.h"
+#include "main/drv_color_management.h"
+#include "tarvoni/content/pdf_colorspace_cie.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
 
@@ -177,13 +179,18 @@ CMultiDeviceColorSpace::CMultiDeviceColorSpace(std::int32_t kind, CColorManager*
                                                const TConvertFloats (&floats)[3],
                                                const TConvertBytes (&bytes)[3]) noexcept
     : IPDFColorSpace(kind, manager), m_Floats(floats), m_Bytes(bytes) {
-  CMultiDeviceColorSpace::FreeConversions();
+  for (int t = 0; t < 3; ++t)
+    for (int i = 0; i < 4; ++i) m_Entries[t][i] = {m_Floats[t], m_Bytes[t], false, nullptr, nullptr};
 }
 CMultiDeviceColorSpace::~CMultiDeviceColorSpace() { CMultiDeviceColorSpace::FreeConversions(); }
 
 void CMultiDeviceColorSpace::FreeConversions() {
   for (int t = 0; t < 3; ++t)
-    for (int i = 0; i < 4; ++i) m_Entries[t][i] = {m_Floats[t], m_Bytes[t], false, nullptr, nullptr};
+    for (int i = 0; i < 4; ++i) {
+      TEntry& e = m_Entries[t][i];
+      if (e.Transform && !e.Shared) cmsDeleteTransform(e.Transform);
+      e = {m_Floats[t], m_Bytes[t], false, nullptr, nullptr};
+    }
 }
 
 const CMultiDeviceColorSpace::TEntry& CMultiDeviceColorSpace::EntryOf(std::int32_t target,
@@ -229,11 +236,24 @@ void* CMultiDeviceColorSpace::GetConversion(std::int32_t target, std::int32_t in
 }
 
 // Without colour management every entry keeps its formula and the target
-// is only recorded.
+// is only recorded; with it the entry takes the colour manager's transform
+// for device colours of this family, when there is a profile to convert with.
 std::int32_t CMultiDeviceColorSpace::PrepareConversion(std::int32_t intent, std::int32_t target) {
   if (ColorManager() && (target < 0 || target > 2)) return kUnknownError;
   m_Target = target;
   if (intent >= 0 && intent <= 3) m_Intent = intent;
+  if (!ColorManager()) return 0;
+  TEntry& e = m_Entries[target][m_Intent];
+  if (e.Transform) return 0;
+  void* transform = nullptr;
+  try {
+    transform = ColorManager()->CreateDeviceTransform(GetDeviceFamily(), target, m_Intent);
+  } catch (const DOCDRV::CDrvException& ex) {
+    return ex.Code();
+  }
+  if (transform)
+    e = {GetDeviceFamily() == 1 ? TransformConv::CMYKFloats : TransformConv::RGBFloats, TransformConv::Direct, false,
+         nullptr, transform};
   return 0;
 }
 
@@ -296,9 +316,24 @@ std::int32_t CGrayColorSpace::PrepareConversion(std::int32_t intent, std::int32_
   TGrayEntry& e = m_Entries[target][intent];
   if (!e.Table) {
     const std::int32_t size = kGrayEntrySize[target];
+    void* transform = nullptr;
+    try {
+      if (ColorManager()) transform = ColorManager()->CreateDeviceTransform(2, target, intent);
+    } catch (const DOCDRV::CDrvException& ex) {
+      return ex.Code();
+    }
     auto* table = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(256 * size)));
-    if (!table) return kOutOfMemory;
-    for (std::int32_t g = 0; g < 256; ++g) kGrayDefaults[target](nullptr, static_cast<std::uint8_t>(g), table + g * size);
+    if (!table) {
+      if (transform) cmsDeleteTransform(transform);
+      return kOutOfMemory;
+    }
+    // A managed conversion only fills the table: gray converts by lookup.
+    for (std::int32_t g = 0; g < 256; ++g) {
+      const std::uint8_t v = static_cast<std::uint8_t>(g);
+      if (transform) cmsDoTransform(transform, &v, table + g * size, 1);
+      else kGrayDefaults[target](nullptr, v, table + g * size);
+    }
+    if (transform) cmsDeleteTransform(transform);
     e = {kGrayLookups[target], false, table, nullptr};
   }
   m_Target = target;

@@ -51,6 +51,8 @@ class IPDFColorSpace : public DOCDRV::CBaseResource {
   virtual std::int32_t GetMaxIndex() const { return 255; }
   virtual std::int32_t GetNumComponents() const = 0;
   virtual std::int32_t GetNumDeviceComponents() const = 0;
+  // The space's lcms2 profile (cmsHPROFILE), or null; may throw engine errors.
+  virtual void* GetICCProfile() { return nullptr; }
   // Device colours of the sample values 0..entries-1 into out (entries at
   // most 256); with maskMin below the usable count every entry carries an
   // alpha byte. The bytes per entry; throws when the conversion fails.

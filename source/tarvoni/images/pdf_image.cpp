@@ -12,6 +12,7 @@
 #include "image/stream_adapters.h"
 #include "image/tiff_codec.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/content/pdf_colorspace.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_template.h"
 
@@ -264,11 +265,46 @@ std::int32_t CPDFImage::StoreByKind() {
     case 10:
     case 11:
       return StoreDeviceN();
+    case esCalGray:
+    case esCalRGB:
+    case esLab:
+    case esICCBased:
+    case esIndexed:
+      return StoreInColorSpace();
     default:
-      // Calibrated, ICC-based, indexed and special colour spaces need the
-      // document's colour-space objects, which images do not take yet.
+      // The pattern space holds no image samples.
       return ImgErr::InvalidColorSpace;
   }
+}
+
+// Images in a colour space of the document: the pixels are stored in the
+// device layout of the space's component count (indexes as bytes for an
+// indexed space) and the dictionary refers to the space.
+std::int32_t CPDFImage::StoreInColorSpace() {
+  auto* space = dynamic_cast<IPDFColorSpace*>(ColorSpace);
+  if (!space || space->Kind() != ColorSpaceKind) return ImgErr::InvalidColorSpace;
+  if (ColorSpaceKind == esIndexed) {
+    // One index per byte; the pixel buffer's own palette is not the space's.
+    if (GetBitsPerPixel() != 8) return ImgErr::UnsupportedDepth;
+    if (Pixels.Palette) {
+      std::uint8_t* palette = nullptr;
+      std::uint32_t bytes = 0;
+      Pixels.DetachPalette(palette, bytes);
+      std::free(palette);
+    }
+    Flags &= ~static_cast<std::uint32_t>(DOCDRV::imfDownscale);
+    ColorSpaceKind = 2;
+  } else {
+    const std::int32_t n = space->GetNumComponents();
+    if (ColorSpaceKind == esLab || (ColorSpaceKind == esICCBased && space->GetAlternateType() == esLab))
+      Flags &= ~static_cast<std::uint32_t>(DOCDRV::imfDownscale);  // Lab samples are not resampled
+    ColorSpaceKind = n == 3 ? 0 : n == 4 ? 1 : n == 1 ? 2 : -1;
+    if (ColorSpaceKind < 0) return ImgErr::InvalidColorSpace;
+  }
+  const std::int32_t rc = Encode();
+  if (rc < 0) return rc;
+  space->SetUsed();
+  return rc;
 }
 
 // ---------------------------------------------------------------- raw rows

@@ -23,6 +23,7 @@ namespace Tarvoni {
 
 class CPDF;
 class IObjectWriter;
+class IPDFColorSpace;
 class CPDFImage;
 class CPDFTemplate;
 struct TMetafileBitmap;
@@ -245,10 +246,13 @@ class CPDFImage : public DOCDRV::CImage {
   std::int32_t StoreDeviceN();
   std::int32_t StoreTints(std::int32_t storageKind);
   std::int32_t OwnPixelData();
+  std::int32_t StoreInColorSpace();
   // A new image of the document, listed after this one, for a mask.
   CPDFImage* NewMaskImage(std::int32_t& error);
   void WriteDictionary(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
   void WriteColorSpace(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
+  // The colour space of the document the image is stored in, or null.
+  IPDFColorSpace* DocumentColorSpace() const noexcept;
 };
 
 // Teaches the filter layer to decode JPEG and JPEG 2000 image data with the

@@ -6,20 +6,24 @@
 #include "image/compression_filter.h"
 #include "image/image_errors.h"
 #include "image/jpeg_codec.h"
+#include "tarvoni/content/pdf_colorspace.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/images/pdf_image.h"
-#include "tarvoni/content/pdf_colorspace.h"
 #include "tarvoni/document/pdf_output.h"
 
 namespace Tarvoni {
+
+IPDFColorSpace* CPDFImage::DocumentColorSpace() const noexcept {
+  auto* space = dynamic_cast<IPDFColorSpace*>(ColorSpace);
+  return space && space->Kind() > esDeviceGray && space->Kind() != esPattern ? space : nullptr;
+}
 
 std::int32_t CPDFImage::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
   if (IsNumbered() || !IsUsed()) return next;
   next = DOCDRV::CImage::AssignObjNumbers(next, mark, numberPass);
   if (Metadata) next = Metadata->AssignObjNumbers(next, mark, numberPass);
   if (OC) next = OC->AssignObjNumbers(next, mark, numberPass);
-  // Device spaces leave ColorSpace null; the others are objects of their own.
-  if (ColorSpace) next = ColorSpace->AssignObjNumbers(next, mark, numberPass);
+  if (IPDFColorSpace* space = DocumentColorSpace()) next = space->AssignObjNumbers(next, mark, numberPass);
   // A created image refers to its mask image or, without one, its soft mask.
   if (Mask && Mask->MaskImage) next = Mask->MaskImage->AssignObjNumbers(next, mark, numberPass);
   else if (SoftMask) next = SoftMask->AssignObjNumbers(next, mark, numberPass);
@@ -31,6 +35,11 @@ void CPDFImage::WriteColorSpace(IObjectWriter& pdf, DOCDRV::CStream& out, std::i
   const std::uint32_t t = TransparentColor;
   const std::uint32_t l = GetColorKeyLimit();
   auto byte = [](std::uint32_t v, int i) { return static_cast<std::int32_t>((v >> (8 * i)) & 0xFF); };
+  if (IPDFColorSpace* space = DocumentColorSpace()) {
+    PutF(out, "/BitsPerComponent %d/ColorSpace", static_cast<std::int32_t>(Pixels.BitsPerComponent));
+    space->WriteName(out);
+    return;
+  }
   if (IsGrayImage()) {
     PutF(out, "/BitsPerComponent %d/ColorSpace/DeviceGray", static_cast<std::int32_t>(Pixels.BitsPerComponent));
     if (transparent) PutF(out, "/Mask[%d %d]", byte(l, 0), byte(t, 0));
@@ -166,7 +175,7 @@ void CPDFImage::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   Put(out, "\nendstream\r\nendobj\r");
   if (Metadata) pdf.WriteStreamObject(Metadata);
   if (OC) pdf.WriteObjectIfNeeded(out, OC);
-  if (ColorSpace) pdf.WriteObject(out, ColorSpace);
+  if (IPDFColorSpace* space = DocumentColorSpace()) space->WriteObject(pdf, out);
   if (Mask && Mask->MaskImage) Mask->MaskImage->WriteObject(pdf, out);
   else if (SoftMask) SoftMask->WriteObject(pdf, out);
   Stream.FreeBuffer();

@@ -1,0 +1,113 @@
+// Wrappers of the colour-space methods of the main document class:
+// ICC-based spaces from files and buffers, calibrated and Lab spaces from
+// memory blocks of floats, and colour management with profiles in memory.
+#include <cstdint>
+
+#include "classes/colour_profile_records.h"
+#include "classes/main_colour_spaces.h"
+#include "classes/main_frame.h"
+#include "host/folder_item_path.h"
+#include "host/host_entries.h"
+#include "host/host_strings.h"
+#include "main/drv_color_management.h"
+
+using Tarvoni::IPDF;
+
+namespace {
+
+std::int32_t CreateICCBasedColorSpaceFileMethod(HostObject object, HostFolderItem file) {
+  MainCall call(object, "CreateICCBasedColorSpaceFile");
+  call.trace.LogFolderItem(file, "file");
+  if (!file) {
+    call.Finish();
+    RaiseNilObjectException("folderitem is nil");
+    return 0;
+  }
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  FolderItemPath path(file);
+  const char* native = path.GetPath();
+  return call.ResultInt(Tarvoni::CreateICCBasedColorSpaceA(pdf, native ? native : ""));
+}
+
+std::int32_t ICCFromBytes(MainCall& call, IPDF* pdf, const HostLockedData& data) {
+  return call.ResultInt(Tarvoni::CreateICCBasedColorSpaceEx(pdf, data.data, static_cast<std::uint32_t>(data.length)));
+}
+
+std::int32_t CreateICCBasedColorSpaceExMMethod(HostObject object, HostMemoryBlock buffer) {
+  MainCall call(object, "CreateICCBasedColorSpaceExM");
+  call.trace.LogMemoryBlock(buffer, "buf");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  HostLockedData data;
+  if (buffer) data.LockMemoryBlock(buffer, 0, MemoryBlockSize(buffer));
+  return ICCFromBytes(call, pdf, data);
+}
+
+std::int32_t CreateICCBasedColorSpaceExSMethod(HostObject object, HostString buffer) {
+  MainCall call(object, "CreateICCBasedColorSpaceExS");
+  call.trace.LogString(buffer, "buf");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  HostLockedData data;
+  data.LockString(buffer);
+  return ICCFromBytes(call, pdf, data);
+}
+
+// A block of at least count floats, or null (a nil or shorter block gives
+// null: the engine never reads beyond the block).
+const float* Floats(HostLockedData& data, HostMemoryBlock block, std::int64_t count) {
+  if (!block || MemoryBlockSize(block) < count * static_cast<std::int64_t>(sizeof(float))) return nullptr;
+  data.LockMemoryBlock(block, 0, MemoryBlockSize(block));
+  return reinterpret_cast<const float*>(data.data);
+}
+
+std::int32_t CreateCIEColorSpaceMethod(HostObject object, std::int32_t base, HostMemoryBlock whitePoint,
+                                       HostMemoryBlock blackPoint, HostMemoryBlock gamma, HostMemoryBlock matrix) {
+  MainCall call(object, "CreateCIEColorSpace");
+  call.trace.LogInt64(base, "Base");
+  call.trace.LogMemoryBlock(whitePoint, "WhitePoint");
+  call.trace.LogMemoryBlock(blackPoint, "BlackPoint");
+  call.trace.LogMemoryBlock(gamma, "Gamma");
+  call.trace.LogMemoryBlock(matrix, "Matrix");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  // Gamma holds one value for CalGray, three for CalRGB and the four range
+  // values for Lab.
+  const std::int64_t gammaCount = base == 3 ? 1 : base == 5 ? 4 : 3;
+  HostLockedData w, b, g, m;
+  return call.ResultInt(Tarvoni::CreateCIEColorSpace(pdf, base, Floats(w, whitePoint, 3), Floats(b, blackPoint, 3),
+                                                     Floats(g, gamma, gammaCount), Floats(m, matrix, 9)));
+}
+
+bool InitColorManagementExMethod(HostObject object, HostObject profiles, std::int32_t destSpace, std::int32_t flags) {
+  MainCall call(object, "InitColorManagementEx");
+  call.trace.LogPointer(profiles, "Profiles");
+  call.trace.LogInt64(destSpace, "DestSpace");
+  call.trace.LogInt64(flags, "Flags");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return false;
+  ColorProfilesExData* source = HostColorProfilesEx(profiles);
+  if (!source) return call.ResultInt(Tarvoni::InitColorManagementEx(pdf, nullptr, destSpace, flags)) != 0;
+  // The strings stay locked for the call; an empty one passes no profile.
+  HostLockedData locked[5];
+  const void* bytes[5] = {};
+  std::uint32_t sizes[5] = {};
+  for (int i = 0; i < 5; ++i) {
+    if (!source->profiles[i]) continue;
+    locked[i].LockString(source->profiles[i]);
+    if (locked[i].length <= 0) continue;
+    bytes[i] = locked[i].data;
+    sizes[i] = static_cast<std::uint32_t>(locked[i].length);
+  }
+  Tarvoni::TPDFColorProfilesEx record{0, bytes[0], sizes[0], bytes[1], sizes[1], bytes[2], sizes[2],
+                                      bytes[3], sizes[3], bytes[4], sizes[4]};
+  return call.ResultInt(Tarvoni::InitColorManagementEx(pdf, &record, destSpace, flags)) != 0;
+}
+
+}  // namespace
+
+#define TARVONI_MAIN_DEFINE_COLOUR_SPACE_WRAPPER(name, ...) \
+  void* Wrapper_##name() { return EntryFunction(&name##Method); }
+TARVONI_MAIN_COLOUR_SPACES(TARVONI_MAIN_DEFINE_COLOUR_SPACE_WRAPPER)
+#undef TARVONI_MAIN_DEFINE_COLOUR_SPACE_WRAPPER

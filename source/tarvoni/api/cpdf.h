@@ -716,6 +716,9 @@ class CPDF final : public IPDF, public IObjectWriter {
  public:
   std::int32_t CloseImportFile() override;
   std::int32_t GetInBBox(std::int32_t pageNum, std::int32_t boundary, TPDFBoxRect* rect) override;
+  std::int32_t GetInDocInfo(std::int32_t key, const std::uint16_t** value) override;
+  std::int32_t GetInDocInfoCount() override;
+  std::int32_t ImportDocInfo() override;
   std::int32_t GetInOrientation(std::int32_t pageNum) override;
   std::int32_t GetInPageCount() override;
   std::int32_t GetInPDFVersion() override;
@@ -736,6 +739,7 @@ class CPDF final : public IPDF, public IObjectWriter {
   void ForgetImportedObjects() noexcept;
 
   std::unique_ptr<CPDFFile, CImportFileDeleter> m_ImportFile;
+  std::u16string m_ImportText;  // the last text a query about the import file returned
 
   // =====================================================================
   // Font sources: host font folders, the CMap catalogue and loaded CMaps.

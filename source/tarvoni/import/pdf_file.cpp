@@ -41,8 +41,10 @@ void CPDFFile::Warn(int line, const char* message, std::int64_t objNum) { Log(li
 DOCDRV::CBaseObject* CPDFFile::GetRefObject(const CPDFParsedObj* node) const {
   if (!node || node->Type() != potReference) return nullptr;
   const auto* ref = static_cast<const CPDFParsedRef*>(node);
-  if (ref->ObjNum < m_Entries.size() && m_Entries[ref->ObjNum].Imported)
-    return static_cast<DOCDRV::CBaseObject*>(m_Entries[ref->ObjNum].Imported);
+  // The cross-reference entry is what the registry trusts: it is cleared
+  // when the document the objects belonged to is freed, while the many
+  // reference nodes of the same object are not.
+  if (ref->ObjNum < m_Entries.size()) return static_cast<DOCDRV::CBaseObject*>(m_Entries[ref->ObjNum].Imported);
   return static_cast<DOCDRV::CBaseObject*>(ref->Imported);
 }
 
@@ -174,6 +176,14 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
   const char* k = keyText.empty() ? nullptr : keyText.c_str();
   // The first entry with a key wins.
   if (k && !parent && owner->FindKey(keyText.data(), static_cast<std::uint32_t>(keyText.size()))) return;
+  // The writer nests at most a few hundred levels of containers and
+  // references; deeper values are cut off here, so that one hostile object
+  // cannot make the whole document unwritable.
+  if (depth > MAX_WRITABLE_DEPTH) {
+    if (depth == MAX_WRITABLE_DEPTH + 1) Warn(__LINE__, "A value is nested too deeply, it is written as null!", -1);
+    keys.AddNull(owner, parent, k);
+    return;
+  }
   switch (node->Type()) {
     case potArray: {
       CPDFParsedObj* copy = keys.AddArray(owner, parent, k);

@@ -49,6 +49,11 @@ class CPDFFile : public CPDFFileParser {
  public:
   // Deepest nesting of a copied value and longest chain of page-tree levels.
   static constexpr int MAX_COPY_DEPTH = 1023;
+  // Containers and references nested deeper than this are not copied: the
+  // writer could not write them.
+  static constexpr int MAX_WRITABLE_DEPTH = 160;
+  // Form XObjects drawn inside form XObjects deeper than this are left out.
+  static constexpr int MAX_FORM_DEPTH = 32;
   static constexpr int MAX_TREE_DEPTH = 256;
 
   explicit CPDFFile(CPDF& engine);
@@ -117,6 +122,7 @@ class CPDFFile : public CPDFFileParser {
   bool m_PagesCollected = false;
   std::vector<CPDFImportedObject*> m_Streams;  // imported streams, for the duplicate check
   std::int32_t m_SharedDuplicates = 0;
+  int m_FormDepth = 0;
 };
 
 } // namespace Tarvoni

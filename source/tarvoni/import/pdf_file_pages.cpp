@@ -200,8 +200,18 @@ DOCDRV::CBaseResource* CPDFFile::ImportResource(CPDFParsedObj* value, std::int32
       if (stream && stream->Type() == potStream) {
         CPDFParsedObj* subtype = FindKey(stream->First, "/Subtype", 8);
         if (subtype && subtype->Type() == potName &&
-            std::strcmp(static_cast<CPDFParsedName*>(subtype)->Text, "/Form") == 0 && !GetRefObject(ref))
+            std::strcmp(static_cast<CPDFParsedName*>(subtype)->Text, "/Form") == 0 && !GetRefObject(ref)) {
+          if (m_FormDepth >= MAX_FORM_DEPTH) {
+            Warn(__LINE__, "Forms are nested too deeply, a form is left out!", ref->ObjNum);
+            return nullptr;
+          }
+          ++m_FormDepth;
+          struct TLeave {
+            int& depth;
+            ~TLeave() { --depth; }
+          } leave{m_FormDepth};
           return ImportForm(ref, stream, depth);
+        }
       }
     }
     return dynamic_cast<DOCDRV::CBaseResource*>(ImportReferenced(ref, typeCode, depth));

@@ -138,6 +138,8 @@ std::string CloseIntoFile(IPDF* pdf, const std::string& name) {
   std::uint32_t size = 0;
   const std::uint8_t* data = GetBuffer(pdf, &size);
   const std::string bytes(reinterpret_cast<const char*>(data), size);
+  // The memory document is given up before the next one is made.
+  FreePDF(pdf);
   const std::string path = TmpPath(name);
   engineobj_test::WriteFile(path, bytes);
   return path;
@@ -206,6 +208,87 @@ TEST_F(ImportFile, TheDuplicateCheckKeepsEqualStreamsOnce) {
       ++images;
     EXPECT_EQ(images, flags2 ? 1 : 2) << flags2;
   }
+}
+
+// A page with a font whose widths and descriptor are objects of their own.
+std::string PageWithFont() {
+  return BuildPdf("1.4", {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 100] >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+      Stream("", "BT /F1 20 Tf 10 40 Td (Font) Tj ET"),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 33 /Widths 6 0 R >>",
+      "[278 278]",
+  });
+}
+
+TEST_F(ImportFile, FontsOfPagesWrittenEarlyAreWrittenAtTheClose) {
+  const std::string path = TmpPath("flushed.pdf");
+  ASSERT_EQ(CreateNewPDFA(pdf, path.c_str()), 1);
+  ASSERT_EQ(OpenBuffer(PageWithFont()), 0);
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  ASSERT_EQ(FlushPages(pdf, 0), 1);
+  EXPECT_EQ(ImportPDFFile(pdf, 2, 1.0, 1.0), 2);
+  ASSERT_EQ(CloseFile(pdf), 1);
+  std::string report;
+  ASSERT_TRUE(QpdfCheck(path, &report)) << report;
+  const std::string text = RunTool("pdftotext '" + path + "' - 2>/dev/null");
+  int shown = 0;
+  for (std::size_t at = text.find("Font"); at != std::string::npos; at = text.find("Font", at + 1)) ++shown;
+  EXPECT_EQ(shown, 2) << text;
+}
+
+TEST_F(ImportFile, AnImportFileOutlivesTheDocumentsItWasImportedInto) {
+  ASSERT_EQ(OpenBuffer(PageWithFont()), 0);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(CreateNewPDFA(pdf, nullptr), 1);
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    const std::string path = CloseIntoFile(pdf, "round" + std::to_string(round) + ".pdf");
+    std::string report;
+    ASSERT_TRUE(QpdfCheck(path, &report)) << report;
+    EXPECT_NE(RunTool("pdftotext '" + path + "' - 2>/dev/null").find("Font"), std::string::npos);
+  }
+}
+
+TEST_F(ImportFile, DocumentInformationIsReadAndTakenOver) {
+  std::string title = "\xFE\xFF";
+  for (char16_t c : std::u16string(u"Gr\u00FC\u00DFe \u263A")) title += {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+  std::string bytes = BuildPdf("1.4", {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>",
+      "<< /Type /Page /Parent 2 0 R >>",
+      "<< /Title <" + [&] {
+        std::string hex;
+        for (unsigned char c : title) {
+          char two[3];
+          std::snprintf(two, sizeof(two), "%02X", c);
+          hex += two;
+        }
+        return hex;
+      }() + "> /Author (Ann \\200 Bee) /Department (Sales) /CreationDate (D:20200101000000Z) /Trapped /True >>",
+  });
+  // The information dictionary is object 4.
+  bytes.replace(bytes.find("/Root 1 0 R"), 11, "/Root 1 0 R /Info 4 0 R");
+  bytes.replace(bytes.find("startxref\n") + 10, bytes.size(), std::to_string(bytes.find("xref\n0 ")) + "\n%%EOF\n");
+  ASSERT_EQ(OpenBuffer(bytes), 0);
+  EXPECT_EQ(GetInDocInfoCount(pdf), 4);
+  const std::uint16_t* text = nullptr;
+  ASSERT_EQ(GetInDocInfo(pdf, 5, &text), 7);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text), 7), u"Gr\u00FC\u00DFe \u263A");
+  ASSERT_EQ(GetInDocInfo(pdf, 0, &text), 9);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text), 9), u"Ann \u2022 Bee");
+  EXPECT_EQ(GetInDocInfo(pdf, 4, &text), 0);
+  EXPECT_EQ(text, nullptr);
+  ASSERT_EQ(CreateNewPDFA(pdf, nullptr), 1);
+  ASSERT_EQ(ImportDocInfo(pdf), 1);
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  const std::string path = CloseIntoFile(pdf, "info.pdf");
+  std::string report;
+  ASSERT_TRUE(QpdfCheck(path, &report)) << report;
+  const std::string info = RunTool("pdfinfo '" + path + "' 2>/dev/null");
+  EXPECT_NE(info.find("Grüße ☺"), std::string::npos) << info;
+  EXPECT_NE(info.find("Ann • Bee"), std::string::npos) << info;
+  EXPECT_NE(RunTool("pdfinfo -custom '" + path + "' 2>/dev/null").find("Sales"), std::string::npos);
 }
 
 } // namespace

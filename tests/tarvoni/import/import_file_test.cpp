@@ -291,4 +291,27 @@ TEST_F(ImportFile, DocumentInformationIsReadAndTakenOver) {
   EXPECT_NE(RunTool("pdfinfo -custom '" + path + "' 2>/dev/null").find("Sales"), std::string::npos);
 }
 
+TEST_F(ImportFile, ChainsTooDeepToWriteAreCutAndTheRestIsWritten) {
+  // A graphics state at the head of a chain of 400 dictionaries, and an
+  // array nested 200 levels deep.
+  std::vector<std::string> bodies = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /ExtGState << /G0 5 0 R >> >> >>",
+      Stream("", "/G0 gs 0 0 1 rg 10 10 50 50 re f"),
+      "<< /Type /ExtGState /CA 1 /Chain 6 0 R /Deep " + std::string(200, '[') + std::string(200, ']') + " >>",
+  };
+  for (int i = 6; i < 406; ++i) bodies.push_back("<< /Next " + std::to_string(i + 1) + " 0 R >>");
+  bodies.push_back("<< /End true >>");
+  ASSERT_EQ(OpenBuffer(BuildPdf("1.4", bodies)), 0);
+  ASSERT_EQ(CreateNewPDFA(pdf, nullptr), 1);
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  const std::string path = CloseIntoFile(pdf, "deep.pdf");
+  std::string report;
+  ASSERT_TRUE(QpdfCheck(path, &report)) << report;
+  const std::string qdf = RunTool("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null");
+  EXPECT_NE(qdf.find("/Next"), std::string::npos);
+  EXPECT_EQ(qdf.find("/End true"), std::string::npos);
+}
+
 } // namespace

@@ -201,7 +201,7 @@ TEST_F(ImportMethods, RangesAndSinglePagesMatchQpdfPages) {
   EXPECT_LT(host.Call<std::int32_t>(doc, "ImportPDFPage", std::int32_t(9), 1.0, 1.0), 0);
   ASSERT_TRUE(host.Call<bool>(doc, "CloseImportFile"));
   // The failed page is still there (empty): it goes before writing.
-  ASSERT_TRUE(host.Call<bool>(doc, "DeletePage", std::int32_t(7)));
+  ASSERT_GE(host.Call<std::int32_t>(doc, "DeletePage", std::int32_t(7)), 0);
   ASSERT_TRUE(host.Call<bool>(doc, "CloseFile"));
   std::string report;
   ASSERT_TRUE(QpdfCheck(out, &report)) << report;

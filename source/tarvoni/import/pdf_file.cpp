@@ -238,7 +238,8 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
       for (CPDFParsedObj* e = static_cast<CPDFParsedDict*>(node)->First; e; e = e->Next) {
         bool seen = false;
         for (CPDFParsedObj* c = static_cast<CPDFParsedDict*>(copy)->First; c && !seen; c = c->Next)
-          seen = c->KeyLength() == e->KeyLength() && std::memcmp(c->Key, e->Key, e->KeyLength()) == 0;
+          seen = c->KeyLength() == e->KeyLength() &&
+                 (e->KeyLength() == 0 || std::memcmp(c->Key, e->Key, e->KeyLength()) == 0);
         if (!seen) CopyValue(e, owner, copy, e->Key, e->KeyLength(), depth + 1);
       }
       return;

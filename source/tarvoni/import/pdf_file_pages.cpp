@@ -382,7 +382,7 @@ void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPa
   if (asPage) target.SetRotation(GetPageRotation(page));
   for (CPDFParsedObj* e = page.Dict->First; e; e = e->Next) {
     if (IsHandledPageKey(e)) continue;
-    if (KeyIs(e, "/Trans") && !(ImportFlags & ifTransition) && (ImportFlags & ifAllPageObjects)) continue;
+    if (KeyIs(e, "/Trans") && !(ImportFlags & ifTransition)) continue;
     // A form XObject's dictionary has no room for the page's own entries.
     if (!asPage) continue;
     CopyValue(e, &target, nullptr, e->Key, e->KeyLength(), 1);

@@ -62,6 +62,7 @@ std::int32_t CPDF::FreePDF() {
   if ((m_Options & kOptKeepOutput) == 0) ReleaseOutput(false);
   // No worker may still hold content of the document's pages.
   m_PageCompressor.Discard();
+  ForgetImportedObjects();
   // The document with every object of it; settings of the engine object stay.
   m_Doc.reset();
   m_OwnXMP = nullptr;

@@ -48,6 +48,10 @@ class CHostFontList;
 struct CFontSourcesDeleter {
   void operator()(CFontSources* sources) const noexcept;
 };
+class CPDFFile;
+struct CImportFileDeleter {
+  void operator()(CPDFFile* file) const noexcept;
+};
 class CPDFExtGState;
 class CPDFPattern;
 class CPDFOutputIntent;
@@ -715,6 +719,37 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::unique_ptr<CPDFDocument, CPDFDocumentDeleter> m_Doc;
   DOCDRV::CStream* m_Output = nullptr;  // the output while the document is written
   TContentStateReader m_ContentStateReader = nullptr;
+
+  // =====================================================================
+  // Import files: opening them, importing pages, queries about them.
+  // =====================================================================
+ public:
+  std::int32_t CloseImportFile() override;
+  std::int32_t GetInBBox(std::int32_t pageNum, std::int32_t boundary, TPDFBoxRect* rect) override;
+  std::int32_t GetInDocInfo(std::int32_t key, const std::uint16_t** value) override;
+  std::int32_t GetInDocInfoCount() override;
+  std::int32_t ImportDocInfo() override;
+  std::int32_t GetInOrientation(std::int32_t pageNum) override;
+  std::int32_t GetInPageCount() override;
+  std::int32_t GetInPDFVersion() override;
+  std::int32_t ImportPage(std::uint32_t pageNum) override;
+  std::int32_t ImportPageEx(std::uint32_t pageNum, double scaleX, double scaleY) override;
+  std::int32_t ImportPDFFile(std::uint32_t destPage, double scaleX, double scaleY) override;
+  std::int32_t OpenImportBuffer(const void* buffer, std::uint32_t size, std::int32_t pwdType,
+                                const char* password) override;
+  std::int32_t OpenImportFileA(const char* path, std::int32_t pwdType, const char* password) override;
+  std::int32_t OpenImportFileW(const std::uint16_t* path, std::int32_t pwdType, const char* password) override;
+
+ private:
+  std::int32_t FinishOpenImport(const char* operation);
+  // The template a page of the import file became (imported on first use).
+  CPDFTemplate* ImportPageAsTemplate(std::int32_t pageNum);
+  void DrawImportedTemplate(CPDFPage& page, CPDFTemplate& tpl, double sx, double sy, std::int32_t rotation);
+  // The objects of the document are gone: the import file forgets them.
+  void ForgetImportedObjects() noexcept;
+
+  std::unique_ptr<CPDFFile, CImportFileDeleter> m_ImportFile;
+  std::u16string m_ImportText;  // the last text a query about the import file returned
 
   // =====================================================================
   // Font sources: host font folders, the CMap catalogue and loaded CMaps.

@@ -11,6 +11,7 @@
 #include "tarvoni/images/pdf_image.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/document/pdf_errors.h"
+#include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/document/pdf_output.h"
 
@@ -257,6 +258,13 @@ void CPDF::WriteFontsOfFlushedPages(DOCDRV::CStream& out) {
     // Only fonts numbered for pages already in the file; the others follow
     // with their pages.
     if (font && font->GetObjNum() > 0) WriteResourceObject(out, font);
+  }
+  // Fonts copied from import files wait for the close as well.
+  CPDFDocument& doc = Doc();
+  for (std::int32_t i = 0; i < doc.Objects.Count(); ++i) {
+    DOCDRV::CBaseObject* object = doc.Objects[i];
+    if (object->GetTypeCode() == 40 && object->GetObjNum() > 0 && dynamic_cast<CPDFImportedObject*>(object))
+      WriteObject(out, object);
   }
 }
 

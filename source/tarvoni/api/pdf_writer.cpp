@@ -17,6 +17,7 @@
 #include "tarvoni/document/pdf_encoding.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/document/pdf_halftone.h"
+#include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/document/pdf_output.h"
@@ -224,6 +225,13 @@ void CPDF::WriteValue(std::int32_t number, const CPDFParsedObj* node, DOCDRV::CS
 
 void CPDF::WriteObject(DOCDRV::CStream& out, DOCDRV::CBaseObject* object) {
   if (!object) return;
+  // Objects copied from input files carry the type code of the resource
+  // kind they stand for but write themselves as they were read.
+  if (auto* imported = dynamic_cast<CPDFImportedObject*>(object)) {
+    imported->WriteObject(*this, out);
+    WriteNestedReferences(out, ExtraKeys(object));
+    return;
+  }
   if (object->IsUsed() && !object->IsWritten()) {
     switch (object->GetType()) {
       case 37:

@@ -1,0 +1,316 @@
+// Import files of the engine object: opening and closing them, importing
+// pages as pages or templates, and the queries about the import file.
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "foundation/drv_exception.h"
+#include "foundation/drv_lock.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_object_access.h"
+#include "tarvoni/document/pdf_output.h"
+#include "tarvoni/import/pdf_file.h"
+
+namespace Tarvoni {
+
+namespace {
+constexpr std::int32_t kErrNoImportFile = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 187);  // "No open import file!"
+constexpr std::int32_t kErrScaleFactor = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 189);   // "Scale factor must greater zero!"
+constexpr std::int32_t kErrUnknownBox = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 234);
+
+// UTF-16 to UTF-8 for the file system; unpaired surrogates become U+FFFD.
+std::string PathFromUTF16(const std::uint16_t* path) {
+  std::string out;
+  for (const std::uint16_t* p = path; *p; ++p) {
+    std::uint32_t c = *p;
+    if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
+      ++p;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+void CImportFileDeleter::operator()(CPDFFile* file) const noexcept { delete file; }
+
+void CPDF::ForgetImportedObjects() noexcept {
+  if (m_ImportFile) m_ImportFile->ForgetImportedObjects();
+}
+
+std::int32_t CPDF::FinishOpenImport(const char* operation) {
+  CPDFFile& file = *m_ImportFile;
+  file.ImportFlags = m_ImportFlags;
+  file.ImportFlags2 = m_ImportFlags2;
+  const std::int32_t count = file.CollectPages();
+  if (count < static_cast<std::int32_t>(file.PageCount()))
+    SetError(DOCDRV::MakeErrCode(DOCDRV::E_WARNING, 184), operation);
+  // The output must be at least the version of what it takes in.
+  if (file.VersionMajor() <= 1 && m_PDFVersion < static_cast<std::int32_t>(file.VersionMinor()) &&
+      (m_PDFVersion & 0xFFFF) <= pvPDF_1_7)
+    m_PDFVersion = file.VersionMinor();
+  return 0;
+}
+
+std::int32_t CPDF::OpenImportFileA(const char* path, std::int32_t pwdType, const char* password) {
+  DOCDRV::CLockGuard lock(LockBlock());
+  m_ImportFile.reset();
+  if (!path || !*path) return SetError(EngineErr::kCannotOpenFile, "OpenImportFile");
+  try {
+    m_ImportFile.reset(new CPDFFile(*this));
+  } catch (const std::bad_alloc&) {
+    return SetError(DOCDRV::E_OUT_OF_MEMORY, "OpenImportFile");
+  }
+  CPDFFile& file = *m_ImportFile;
+  // The reader falls back to the repair scan where that can help.
+  const std::int32_t rc = file.OpenFile(path, static_cast<std::uint32_t>(pwdType), password);
+  if (rc < 0) {
+    m_ImportFile.reset();
+    return SetError(rc, "OpenImportFile");
+  }
+  FinishOpenImport("OpenImportFile");
+  return 0;
+}
+
+std::int32_t CPDF::OpenImportFileW(const std::uint16_t* path, std::int32_t pwdType, const char* password) {
+  if (!path) return OpenImportFileA(nullptr, pwdType, password);
+  const std::string utf8 = PathFromUTF16(path);
+  return OpenImportFileA(utf8.c_str(), pwdType, password);
+}
+
+std::int32_t CPDF::OpenImportBuffer(const void* buffer, std::uint32_t size, std::int32_t pwdType,
+                                    const char* password) {
+  DOCDRV::CLockGuard lock(LockBlock());
+  m_ImportFile.reset();
+  try {
+    m_ImportFile.reset(new CPDFFile(*this));
+  } catch (const std::bad_alloc&) {
+    return SetError(DOCDRV::E_OUT_OF_MEMORY, "OpenImportBuffer");
+  }
+  CPDFFile& file = *m_ImportFile;
+  const std::int32_t rc = file.OpenBuffer(static_cast<const std::uint8_t*>(buffer), buffer ? size : 0,
+                                          static_cast<std::uint32_t>(pwdType), password, 0, 0);
+  if (rc < 0) {
+    m_ImportFile.reset();
+    return SetError(rc, "OpenImportBuffer");
+  }
+  FinishOpenImport("OpenImportBuffer");
+  return 0;
+}
+
+std::int32_t CPDF::CloseImportFile() {
+  DOCDRV::CLockGuard lock(LockBlock());
+  m_ImportFile.reset();
+  return 0;
+}
+
+std::int32_t CPDF::GetInPageCount() {
+  if (!m_ImportFile) return SetError(kErrNoImportFile, "GetInPageCount");
+  try {
+    return m_ImportFile->CollectPages();
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), "GetInPageCount");
+  }
+}
+
+std::int32_t CPDF::GetInPDFVersion() {
+  if (!m_ImportFile) return SetError(kErrNoImportFile, "GetInPDFVersion");
+  const std::int32_t major = m_ImportFile->VersionMajor();
+  const std::int32_t minor = m_ImportFile->VersionMinor();
+  return major <= 1 ? minor : 10 * major + minor;
+}
+
+std::int32_t CPDF::GetInBBox(std::int32_t pageNum, std::int32_t boundary, TPDFBoxRect* rect) {
+  if (!m_ImportFile) return SetError(kErrNoImportFile, "GetInBBox");
+  if (!rect) return SetError(EngineErr::kNullPointer, "GetInBBox");
+  if (boundary < pbArtBox || boundary > pbMediaBox) return SetError(kErrUnknownBox, "GetInBBox");
+  try {
+    TImportPage* page = m_ImportFile->FindPage(pageNum);
+    if (!page) return SetError(EngineErr::kPageNotFound, "GetInBBox");
+    TPDFRect box;
+    if (m_ImportFile->GetPageBox(*page, boundary, box) != 1) {
+      if (boundary != pbCropBox) return -1;
+      m_ImportFile->GetPageBox(*page, pbMediaBox, box);
+    }
+    *rect = TPDFBoxRect{box.x1, box.y1, box.x2, box.y2};
+    return 0;
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), "GetInBBox");
+  }
+}
+
+std::int32_t CPDF::GetInOrientation(std::int32_t pageNum) {
+  if (!m_ImportFile) return SetError(kErrNoImportFile, "GetInOrientation");
+  try {
+    TImportPage* page = m_ImportFile->FindPage(pageNum);
+    if (!page) return SetError(EngineErr::kPageNotFound, "GetInOrientation");
+    return m_ImportFile->GetPageRotation(*page);
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), "GetInOrientation");
+  }
+}
+
+// ------------------------------------------------------------ page import
+
+CPDFTemplate* CPDF::ImportPageAsTemplate(std::int32_t pageNum) {
+  TImportPage* page = m_ImportFile->FindPage(pageNum);
+  if (!page) throw DOCDRV::CDrvException(EngineErr::kPageNotFound);
+  if (auto* known = dynamic_cast<CPDFTemplate*>(page->Imported)) return known;
+  CPDFTemplate* tpl = NewTemplate();
+  tpl->SetFlags(0x100000);
+  m_ImportFile->ImportPageInto(*page, *tpl, false);
+  page->Imported = tpl;
+  return tpl;
+}
+
+void CPDF::DrawImportedTemplate(CPDFPage& page, CPDFTemplate& tpl, double sx, double sy, std::int32_t rotation) {
+  // The page takes the template's boxes, scaled, and shows it whole.
+  for (std::int32_t type : {pbMediaBox, pbCropBox, pbBleedBox, pbTrimBox, pbArtBox}) {
+    TPDFRect box;
+    if (type == pbMediaBox) box = tpl.MediaBox();
+    else if (!tpl.GetBox(type, box)) continue;
+    box = TPDFRect{static_cast<float>(box.x1 * sx), static_cast<float>(box.y1 * sy), static_cast<float>(box.x2 * sx),
+                   static_cast<float>(box.y2 * sy)};
+    const std::int32_t rc = page.SetBox(type, box);
+    if (rc < 0) throw DOCDRV::CDrvException(rc);
+  }
+  page.SetRotation(rotation);
+  tpl.SetUsed();
+  const std::int32_t rc = page.Resources().AddResource(&tpl);
+  if (rc < 0) throw DOCDRV::CDrvException(rc);
+  DOCDRV::CStreamObj* stream = NewStreamObject(256);
+  if (!stream) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+  page.AddContentStream(stream);
+  PutF(*stream, "q %f 0 0 %f 0 0 cm %n Do Q\n", sx, sy, CurrentName(&tpl));
+}
+
+std::int32_t CPDF::ImportPage(std::uint32_t pageNum) {
+  DOCDRV::CLockGuard lock(LockBlock());
+  if (!m_ImportFile) return SetError(kErrNoImportFile, "ImportPage");
+  try {
+    if (!m_ImportFile->FindPage(static_cast<std::int32_t>(pageNum)))
+      return SetError(EngineErr::kPageNotFound, "ImportPage");
+    m_ImportFile->ImportFlags = 0;
+    m_ImportFile->ImportFlags2 = m_ImportFlags2;
+    return ImportPageAsTemplate(static_cast<std::int32_t>(pageNum))->Handle();
+  } catch (const std::bad_alloc&) {
+    return SetError(DOCDRV::E_OUT_OF_MEMORY, "ImportPage");
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), "ImportPage");
+  }
+}
+
+std::int32_t CPDF::ImportPageEx(std::uint32_t pageNum, double scaleX, double scaleY) {
+  DOCDRV::CLockGuard lock(LockBlock());
+  if (!m_ImportFile) return SetError(kErrNoImportFile, "ImportPageEx");
+  try {
+    TImportPage* page = m_ImportFile->FindPage(static_cast<std::int32_t>(pageNum));
+    if (!page) return SetError(EngineErr::kPageNotFound, "ImportPageEx");
+    if (!m_OpenPage) {
+      m_ImportFile->ImportFlags = 0;
+      m_ImportFile->ImportFlags2 = m_ImportFlags2;
+      return ImportPageAsTemplate(static_cast<std::int32_t>(pageNum))->Handle();
+    }
+    if (!(scaleX > 0) || !(scaleY > 0) || !std::isfinite(scaleX) || !std::isfinite(scaleY))
+      return SetError(kErrScaleFactor, "ImportPageEx");
+    m_ImportFile->ImportFlags = m_ImportFlags & ~(0x400u | 0x10u);
+    m_ImportFile->ImportFlags2 = m_ImportFlags2;
+    m_ImportFile->PageOffset = PageIndexOf(m_OpenPage);
+    // What was drawn so far is closed; drawing after the import goes into a
+    // stream of its own after the imported page.
+    FinishDrawing();
+    CPDFTemplate* tpl = ImportPageAsTemplate(static_cast<std::int32_t>(pageNum));
+    DrawImportedTemplate(*m_OpenPage, *tpl, scaleX, scaleY, m_ImportFile->GetPageRotation(*page));
+    const std::int32_t rc = m_OpenPage->AppendContentStream(*this, static_cast<std::uint32_t>(m_AllocBy));
+    if (rc < 0) return SetError(rc, "ImportPageEx");
+    return (m_ImportFlags & ifImportAsPage) ? 0 : tpl->Handle();
+  } catch (const std::bad_alloc&) {
+    return SetError(DOCDRV::E_OUT_OF_MEMORY, "ImportPageEx");
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), "ImportPageEx");
+  }
+}
+
+std::int32_t CPDF::ImportPDFFile(std::uint32_t destPage, double scaleX, double scaleY) {
+  DOCDRV::CLockGuard lock(LockBlock());
+  if (!m_ImportFile) return SetError(kErrNoImportFile, "ImportPDFFile");
+  if (!m_OutStream) return SetError(EngineErr::kNoPDFInMemory, "ImportPDFFile");
+  if (m_OpenPage) return SetError(EngineErr::kOpenPage, "ImportPDFFile");
+  CPDFFile& file = *m_ImportFile;
+  std::int32_t count = 0;
+  try {
+    count = file.CollectPages();
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), "ImportPDFFile");
+  }
+  if (count <= 0) return 0;
+  const std::int32_t dest = destPage == 0 ? 0 : static_cast<std::int32_t>(destPage) - 1;
+  std::uint32_t flags = m_ImportFlags;
+  if (flags & 0x20000000u) flags = 0xA1090081u;
+  else flags |= ifAllPageObjects | ((flags & ifNoContent) ? ifImportAsPage : 0u);
+  const bool asPage = (flags & ifImportAsPage) != 0;
+  if (asPage) scaleX = scaleY = 1.0;
+  else if (!(scaleX > 0) || !(scaleY > 0) || !std::isfinite(scaleX) || !std::isfinite(scaleY))
+    return SetError(kErrScaleFactor, "ImportPDFFile");
+  file.ImportFlags = flags;
+  file.ImportFlags2 = m_ImportFlags2;
+  file.ScaleX = static_cast<float>(scaleX);
+  file.ScaleY = static_cast<float>(scaleY);
+  file.PageOffset = dest;
+  std::int32_t last = 0;
+  const std::int32_t pagesBefore = PageCount();
+  try {
+    while (PageCount() < dest) AppendPage();
+    if (m_InitProgress) m_InitProgress(m_ProgressData, 0, count);
+    for (std::int32_t j = 1; j <= count; ++j) {
+      if (m_Progress && m_Progress(m_ProgressData, j) != 0) break;
+      const std::int32_t index = dest + j - 1;
+      CPDFPage* target = index < PageCount() ? PageAt(index) : AppendPage();
+      try {
+        if (asPage) {
+          file.ImportPageInto(*file.FindPage(j), *target, true);
+        } else {
+          CPDFTemplate* tpl = ImportPageAsTemplate(j);
+          DrawImportedTemplate(*target, *tpl, scaleX, scaleY, file.GetPageRotation(*file.FindPage(j)));
+        }
+        last = 0;
+      } catch (const DOCDRV::CDrvException& e) {
+        if (IsFatalError(e.Code())) throw;
+        // A page that fails keeps what it had; the others go on.
+        target->ClearResources();
+        if (index >= pagesBefore) target->ClearContent(*this, 0, false);
+        last = e.Code();
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return SetError(DOCDRV::E_OUT_OF_MEMORY, "ImportPDFFile");
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), "ImportPDFFile");
+  }
+  if (last < 0) SetError(last, "ImportPDFFile");
+  if (!m_Doc) return m_LastError;
+  return dest + count;
+}
+
+} // namespace Tarvoni

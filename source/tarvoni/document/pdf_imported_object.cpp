@@ -1,0 +1,37 @@
+// Objects copied from input files as they were.
+#include "tarvoni/document/pdf_imported_object.h"
+
+#include "tarvoni/document/pdf_object_writer.h"
+#include "tarvoni/document/pdf_output.h"
+
+namespace Tarvoni {
+
+void CPDFImportedObject::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (!IsUsed() || IsWritten()) return;
+  SetWritten();
+  const std::int32_t number = GetObjNum();
+  pdf.WriteObjNumber(out, number, 0);
+  bool separator = false;
+  switch (m_Kind) {
+    case kDictionary:
+      Put(out, "<<");
+      pdf.WriteKeyList(number, GetExtraKeys(), out, separator);
+      Put(out, ">>");
+      break;
+    case kStream:
+      Put(out, "<<");
+      pdf.WriteKeyList(number, GetExtraKeys(), out, separator);
+      PutF(out, "/Length %d>>stream\r\n", static_cast<std::int32_t>(m_Data.size()));
+      if (!m_Data.empty()) PutBytes(out, m_Data.data(), static_cast<std::uint32_t>(m_Data.size()));
+      Put(out, "\nendstream");
+      break;
+    case kValue:
+      // An object without any value would be invalid: it is null then.
+      if (GetExtraKeys()) pdf.WriteKeyList(number, GetExtraKeys(), out, separator);
+      else Put(out, "null");
+      break;
+  }
+  WriteObjEnd(out);
+}
+
+} // namespace Tarvoni

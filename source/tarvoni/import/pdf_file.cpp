@@ -1,0 +1,255 @@
+// The importer object, its registry of imported objects and the copying of
+// parsed values.
+#include "tarvoni/import/pdf_file.h"
+
+#include <cstring>
+#include <string>
+
+#include "foundation/drv_crc32.h"
+#include "foundation/drv_exception.h"
+#include "foundation/drv_object_types.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_imported_object.h"
+
+namespace Tarvoni {
+
+namespace {
+constexpr std::int32_t ERR_RECURSION_DEPTH = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 444);
+constexpr std::int32_t ERR_ARRAY_TOO_LARGE = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 471);
+
+std::string KeyText(const char* key, std::uint32_t length) {
+  return key && length ? std::string(key, length) : std::string();
+}
+} // namespace
+
+CPDFFile::CPDFFile(CPDF& engine) : CPDFFileParser(&engine.ErrLog(), engine.LockBlock()), m_Engine(engine) {}
+
+CPDFFile::~CPDFFile() = default;
+
+void CPDFFile::Reset() {
+  CPDFFileParser::Reset();
+  m_Pages.clear();
+  m_PagesCollected = false;
+  m_Streams.clear();
+}
+
+void CPDFFile::Warn(int line, const char* message, std::int64_t objNum) { Log(line, message, objNum, -1); }
+
+// ------------------------------------------------------------------ registry
+
+DOCDRV::CBaseObject* CPDFFile::GetRefObject(const CPDFParsedObj* node) const {
+  if (!node || node->Type() != potReference) return nullptr;
+  const auto* ref = static_cast<const CPDFParsedRef*>(node);
+  // The cross-reference entry is what the registry trusts: it is cleared
+  // when the document the objects belonged to is freed, while the many
+  // reference nodes of the same object are not.
+  if (ref->ObjNum < m_Entries.size()) return static_cast<DOCDRV::CBaseObject*>(m_Entries[ref->ObjNum].Imported);
+  return static_cast<DOCDRV::CBaseObject*>(ref->Imported);
+}
+
+void CPDFFile::SetRefObject(const CPDFParsedRef* ref, DOCDRV::CBaseObject* object) {
+  const_cast<CPDFParsedRef*>(ref)->Imported = object;
+  if (ref->ObjNum < m_Entries.size()) m_Entries[ref->ObjNum].Imported = object;
+}
+
+void CPDFFile::ForgetImportedObjects() {
+  ClearImportRefs();
+  for (TImportPage& page : m_Pages) page.Imported = nullptr;
+  m_Streams.clear();
+}
+
+bool CPDFFile::IsPageTreeNode(CPDFParsedObj* target) {
+  const std::uint32_t type = target->Type();
+  if (type == potPage || type == potPages || type == potCatalog) return true;
+  if (type != potDictionary) return false;
+  CPDFParsedObj* typeKey = FindKey(static_cast<CPDFParsedDict*>(target)->First, "/Type", 5);
+  if (!typeKey || typeKey->Type() != potName) return false;
+  const char* text = static_cast<CPDFParsedName*>(typeKey)->Text;
+  return std::strcmp(text, "/Page") == 0 || std::strcmp(text, "/Pages") == 0 || std::strcmp(text, "/Catalog") == 0;
+}
+
+void CPDFFile::ReadRawStream(CPDFParsedDict* stream, std::vector<std::uint8_t>& out) {
+  out.clear();
+  const std::uint64_t offset = stream->StreamOffset;
+  const std::uint64_t avail = offset < m_SourceSize ? m_SourceSize - offset : 0;
+  const std::uint64_t n = stream->StreamLength < avail ? stream->StreamLength : avail;
+  if (n == 0) return;
+  try {
+    out.resize(static_cast<std::size_t>(n));
+  } catch (const std::bad_alloc&) {
+    Raise(ERR_OUT_OF_MEMORY);
+  }
+  UseFileStream();
+  m_File.Seek(offset);
+  std::size_t got = 0;
+  while (got < out.size()) {
+    const std::uint32_t r = m_File.Read(out.data() + got, static_cast<std::uint32_t>(out.size() - got));
+    if (r == 0) break;
+    got += r;
+  }
+  out.resize(got);
+  // The read window no longer matches the stream position.
+  InvalidateWindow();
+}
+
+CPDFImportedObject* CPDFFile::FindDuplicate(CPDFImportedObject* object) {
+  for (CPDFImportedObject* other : m_Streams) {
+    if (other == object || !other->HasDigest || other->GetTypeCode() != object->GetTypeCode()) continue;
+    if (std::memcmp(other->Digest, object->Digest, sizeof(object->Digest)) != 0) continue;
+    if (other->Data() != object->Data()) continue;
+    return other;
+  }
+  return nullptr;
+}
+
+DOCDRV::CBaseObject* CPDFFile::ImportReferenced(CPDFParsedRef* ref, std::int32_t typeCode, int depth) {
+  if (DOCDRV::CBaseObject* known = GetRefObject(ref)) {
+    if (known->GetTypeCode() == typeCode || typeCode == DOCDRV::otUnknownObj) return known;
+    // An object first reached as an unknown value and now named as a resource
+    // takes the resource's kind; a clash of two resource kinds gets a copy.
+    auto* imported = dynamic_cast<CPDFImportedObject*>(known);
+    if (imported && imported->GetTypeCode() == DOCDRV::otUnknownObj) {
+      imported->SetTypeCode(typeCode);
+      return imported;
+    }
+    if (!imported) return known;
+  }
+  const std::int32_t r = ResolveNoThrow(ref, false);
+  if (r < 0 || ref->Resolved == nullptr) {
+    if (IsFatalError(r)) Raise(r);
+    Warn(__LINE__, "Cannot read a referenced object, it is written as null!", ref->ObjNum);
+    return nullptr;
+  }
+  CPDFParsedObj* target = ref->Resolved;
+  if (IsPageTreeNode(target)) return nullptr;
+  if (target->Type() == potNull) return nullptr;
+
+  CPDFImportedObject::TKind kind = CPDFImportedObject::kValue;
+  if (target->Type() == potStream) kind = CPDFImportedObject::kStream;
+  else if (IsDictLike(target->Type())) kind = CPDFImportedObject::kDictionary;
+  auto* object = new CPDFImportedObject(typeCode, kind);
+  m_Engine.AdoptObject(object);
+  // Recorded before its keys are read: a cycle back to it finds it.
+  SetRefObject(ref, object);
+  if (kind == CPDFImportedObject::kValue) {
+    CopyValue(target, object, nullptr, nullptr, 0, depth + 1);
+    return object;
+  }
+  auto* dict = static_cast<CPDFParsedDict*>(target);
+  for (CPDFParsedObj* entry = dict->First; entry; entry = entry->Next) {
+    if (kind == CPDFImportedObject::kStream && entry->KeyLength() == 7 &&
+        std::memcmp(entry->Key, "/Length", 7) == 0)
+      continue;
+    CopyValue(entry, object, nullptr, entry->Key, entry->KeyLength(), depth + 1);
+  }
+  if (kind == CPDFImportedObject::kStream) {
+    ReadRawStream(dict, object->Data());
+    // Equal streams behind different objects (the same image or font
+    // embedded twice) are kept once when the duplicate check is on.
+    std::uint32_t crc = 0xFFFFFFFFu;
+    const std::uint32_t size = static_cast<std::uint32_t>(object->Data().size());
+    if (size) DOCDRV::CRC32Update(crc, object->Data().data(), size);
+    std::memcpy(object->Digest, &crc, 4);
+    std::memcpy(object->Digest + 4, &size, 4);
+    object->HasDigest = true;
+    if (ImportFlags2 & if2DuplicateCheck) {
+      if (CPDFImportedObject* same = FindDuplicate(object)) {
+        object->ClearUsed();
+        SetRefObject(ref, same);
+        ++m_SharedDuplicates;
+        return same;
+      }
+    }
+    m_Streams.push_back(object);
+  }
+  return object;
+}
+
+// ------------------------------------------------------------ copied values
+
+void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFParsedObj* parent,
+                         const char* key, std::uint32_t keyLength, int depth) {
+  if (depth > MAX_COPY_DEPTH) Raise(ERR_RECURSION_DEPTH);
+  CPDFKeyStore& keys = m_Engine.Doc().Keys;
+  const std::string keyText = KeyText(key, keyLength);
+  const char* k = keyText.empty() ? nullptr : keyText.c_str();
+  // The first entry with a key wins.
+  if (k && !parent && owner->FindKey(keyText.data(), static_cast<std::uint32_t>(keyText.size()))) return;
+  // The writer nests at most a few hundred levels of containers and
+  // references; deeper values are cut off here, so that one hostile object
+  // cannot make the whole document unwritable.
+  if (depth > MAX_WRITABLE_DEPTH) {
+    if (depth == MAX_WRITABLE_DEPTH + 1) Warn(__LINE__, "A value is nested too deeply, it is written as null!", -1);
+    keys.AddNull(owner, parent, k);
+    return;
+  }
+  switch (node->Type()) {
+    case potArray: {
+      CPDFParsedObj* copy = keys.AddArray(owner, parent, k);
+      std::uint32_t count = 0;
+      for (CPDFParsedObj* e = static_cast<CPDFParsedArray*>(node)->First; e; e = e->Next) {
+        CopyValue(e, owner, copy, nullptr, 0, depth + 1);
+        ++count;
+      }
+      if (count > 8191 && (ImportFlags & ifPrepareForPDFA)) Raise(ERR_ARRAY_TOO_LARGE);
+      return;
+    }
+    case potBool:
+      keys.AddBool(owner, parent, k, static_cast<CPDFParsedBool*>(node)->Value != 0);
+      return;
+    case potReal:
+      keys.AddReal(owner, parent, k, static_cast<CPDFParsedReal*>(node)->Value);
+      return;
+    case potRealArray: {
+      auto* run = static_cast<CPDFParsedRealArray*>(node);
+      keys.AddReals(owner, parent, k, run->Data, run->Data ? run->Count : 0);
+      return;
+    }
+    case potInteger:
+      keys.AddInteger(owner, parent, k, static_cast<CPDFParsedInt*>(node)->Value);
+      return;
+    case potIntArray: {
+      auto* run = static_cast<CPDFParsedIntArray*>(node);
+      keys.AddInts(owner, parent, k, run->Data, run->Data ? run->Count : 0);
+      return;
+    }
+    case potName:
+      keys.AddName(owner, parent, k, static_cast<CPDFParsedName*>(node)->Text);
+      return;
+    case potNull:
+      keys.AddNull(owner, parent, k);
+      return;
+    case potString: {
+      auto* s = static_cast<CPDFParsedString*>(node);
+      keys.AddString(owner, parent, k, reinterpret_cast<const char*>(s->Data), s->Data ? s->Length : 0);
+      return;
+    }
+    case potReference: {
+      DOCDRV::CBaseObject* target =
+          ImportReferenced(static_cast<CPDFParsedRef*>(node), DOCDRV::otUnknownObj, depth);
+      // A reference to nothing is written as null (a keyed one is left out).
+      keys.AddRef(owner, parent, k, target);
+      return;
+    }
+    case potDictionary:
+    case potInfo: {
+      CPDFParsedObj* copy = keys.AddDict(owner, parent, k);
+      for (CPDFParsedObj* e = static_cast<CPDFParsedDict*>(node)->First; e; e = e->Next) {
+        bool seen = false;
+        for (CPDFParsedObj* c = static_cast<CPDFParsedDict*>(copy)->First; c && !seen; c = c->Next)
+          seen = c->KeyLength() == e->KeyLength() &&
+                 (e->KeyLength() == 0 || std::memcmp(c->Key, e->Key, e->KeyLength()) == 0);
+        if (!seen) CopyValue(e, owner, copy, e->Key, e->KeyLength(), depth + 1);
+      }
+      return;
+    }
+    default:
+      // Streams, pages, the page tree and the reader's own records are never
+      // copied as direct values.
+      if (!k) keys.AddNull(owner, parent, nullptr);
+      return;
+  }
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,128 @@
+#pragma once
+
+// The importer: a PDF reader bound to the engine document that receives
+// what it reads. It finds pages with their inherited attributes, records
+// the engine object made for every indirect object of the input (so that
+// shared and cyclic references end in one object), copies values it has
+// no class for as they are, and imports pages with their resources and
+// content streams.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/drv_base_object.h"
+#include "tarvoni/document/pdf_template.h"
+#include "tarvoni/reader/pdf_file_parser.h"
+
+namespace Tarvoni {
+
+class CPDF;
+class CPDFImportedObject;
+
+// Import flags the importer obeys (host constants of SetImportFlags and
+// SetImportFlags2).
+enum TImportFlags : std::uint32_t {
+  ifContentOnly = 0,
+  ifNoContent = 0x1,
+  ifTransition = 0x800,
+  ifPrepareForPDFA = 0x10000000,
+  ifAllPageObjects = 0x40000000,
+  ifImportAsPage = 0x80000000,
+};
+enum TImportFlags2 : std::uint32_t {
+  if2UseProxy = 0x4,
+  if2DuplicateCheck = 0x10,
+};
+
+// A page of the input with the attributes it inherits from the page tree.
+struct TImportPage {
+  CPDFParsedDict* Dict = nullptr;
+  CPDFParsedObj* Resources = nullptr;
+  CPDFParsedObj* MediaBox = nullptr;
+  CPDFParsedObj* CropBox = nullptr;
+  CPDFParsedObj* Rotate = nullptr;
+  DOCDRV::CBaseObject* Imported = nullptr;  // the template this page became, if any
+};
+
+class CPDFFile : public CPDFFileParser {
+ public:
+  // Deepest nesting of a copied value and longest chain of page-tree levels.
+  static constexpr int MAX_COPY_DEPTH = 1023;
+  // Containers and references nested deeper than this are not copied: the
+  // writer could not write them.
+  static constexpr int MAX_WRITABLE_DEPTH = 160;
+  // Form XObjects drawn inside form XObjects deeper than this are left out.
+  static constexpr int MAX_FORM_DEPTH = 32;
+  static constexpr int MAX_TREE_DEPTH = 256;
+
+  explicit CPDFFile(CPDF& engine);
+  ~CPDFFile() override;
+
+  void Reset() override;
+
+  std::int32_t PageOffset = 0;
+  float ScaleX = 1.0f;
+  float ScaleY = 1.0f;
+  std::uint32_t ImportFlags = 0;
+  std::uint32_t ImportFlags2 = 0;
+
+  // ---- Page tree ------------------------------------------------------------
+  // Walks the page tree once (loops and damaged nodes are skipped with a
+  // warning); the number of pages found or an error code.
+  std::int32_t CollectPages();
+  std::int32_t ImportPageCount();
+  // Page 1 .. count, or null.
+  TImportPage* FindPage(std::int32_t pageNum);
+  // The box of a page (pbArtBox .. pbMediaBox): 1 found, 0 absent; the
+  // media box is taken as US Letter when there is none. Raises on damage.
+  std::int32_t GetPageBox(const TImportPage& page, std::int32_t type, TPDFRect& rect);
+  // /Rotate as a multiple of 90 in 0 .. 270.
+  std::int32_t GetPageRotation(const TImportPage& page);
+
+  // ---- Registry and copies -------------------------------------------------
+  // The engine object an indirect object was imported as, or null.
+  DOCDRV::CBaseObject* GetRefObject(const CPDFParsedObj* node) const;
+  void SetRefObject(const CPDFParsedRef* ref, DOCDRV::CBaseObject* object);
+  // Forgets every engine object recorded (their document is gone).
+  void ForgetImportedObjects();
+  // Copies one parsed value under the key into the object's extra entries
+  // (parent null) or into a container node. Raises on damage it cannot skip.
+  void CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFParsedObj* parent, const char* key,
+                 std::uint32_t keyLength, int depth);
+  // The engine object for a referenced object, imported on first use;
+  // null for what cannot be read or must not be copied (pages, the page
+  // tree, the catalog).
+  DOCDRV::CBaseObject* ImportReferenced(CPDFParsedRef* ref, std::int32_t typeCode, int depth);
+
+  // ---- Pages ---------------------------------------------------------------
+  // Imports the page's boxes, rotation, resources, content and further
+  // entries into a document page (asPage) or a template.
+  void ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPage);
+
+  // Number of stream objects that were found equal to one imported before
+  // and shared instead of copied again.
+  std::int32_t SharedDuplicates() const noexcept { return m_SharedDuplicates; }
+
+ private:
+  void WalkPageTree();
+  void ImportResources(CPDFParsedObj* resources, CPDFTemplate& target, int depth);
+  DOCDRV::CBaseResource* ImportResource(CPDFParsedObj* value, std::int32_t typeCode, int depth);
+  CPDFTemplate* ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, int depth);
+  void ImportContents(CPDFParsedObj* contents, CPDFTemplate& target);
+  void ImportContentStream(CPDFParsedObj* node, CPDFTemplate& target);
+  // The stored bytes of a stream, read as they are.
+  void ReadRawStream(CPDFParsedDict* stream, std::vector<std::uint8_t>& out);
+  CPDFImportedObject* FindDuplicate(CPDFImportedObject* object);
+  void Warn(int line, const char* message, std::int64_t objNum);
+  bool IsPageTreeNode(CPDFParsedObj* target);
+
+  CPDF& m_Engine;
+  std::vector<TImportPage> m_Pages;
+  bool m_PagesCollected = false;
+  std::vector<CPDFImportedObject*> m_Streams;  // imported streams, for the duplicate check
+  std::int32_t m_SharedDuplicates = 0;
+  int m_FormDepth = 0;
+};
+
+} // namespace Tarvoni

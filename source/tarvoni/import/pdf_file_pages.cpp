@@ -1,0 +1,394 @@
+// Page tree access with inherited attributes, and the import of pages with
+// their resources and content streams.
+#include <cmath>
+#include <cstring>
+#include <unordered_set>
+
+#include "foundation/drv_exception.h"
+#include "foundation/drv_object_types.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_imported_object.h"
+#include "tarvoni/import/pdf_file.h"
+
+namespace Tarvoni {
+
+namespace {
+bool KeyIs(const CPDFParsedObj* entry, const char* key) {
+  const std::size_t n = std::strlen(key);
+  return entry->Key && entry->KeyLength() == n && std::memcmp(entry->Key, key, n) == 0;
+}
+
+// Page keys the page import writes itself or leaves to later stages
+// (annotations, actions and the structure tree are not taken over here).
+bool IsHandledPageKey(const CPDFParsedObj* entry) {
+  static const char* const kKeys[] = {"/Type",    "/Parent", "/Contents",       "/Resources", "/MediaBox",
+                                      "/CropBox", "/BleedBox", "/TrimBox",      "/ArtBox",    "/Rotate",
+                                      "/Annots",  "/AA",     "/StructParents", "/B",         "/Length",
+                                      "/Filter",  "/DecodeParms", "/BBox",      "/Matrix",    "/Subtype",
+                                      "/FormType"};
+  for (const char* key : kKeys)
+    if (KeyIs(entry, key)) return true;
+  return false;
+}
+
+struct TResourceKind {
+  const char* Key;
+  std::int32_t TypeCode;
+};
+constexpr TResourceKind kResourceKinds[] = {
+    {"/ColorSpace", DOCDRV::otColorSpace}, {"/ExtGState", DOCDRV::otExtGState}, {"/Font", DOCDRV::otFont},
+    {"/Pattern", DOCDRV::otPattern},       {"/Shading", DOCDRV::otShading},     {"/XObject", DOCDRV::otImage},
+    {"/Properties", DOCDRV::otPropertyList},
+};
+
+TPDFRect Normalized(const float v[4]) {
+  TPDFRect r{v[0], v[1], v[2], v[3]};
+  if (r.x1 > r.x2) std::swap(r.x1, r.x2);
+  if (r.y1 > r.y2) std::swap(r.y1, r.y2);
+  return r;
+}
+} // namespace
+
+// ----------------------------------------------------------------- page tree
+
+std::int32_t CPDFFile::CollectPages() {
+  if (!m_PagesCollected) {
+    m_PagesCollected = true;
+    WalkPageTree();
+  }
+  return static_cast<std::int32_t>(m_Pages.size());
+}
+
+std::int32_t CPDFFile::ImportPageCount() { return CollectPages(); }
+
+TImportPage* CPDFFile::FindPage(std::int32_t pageNum) {
+  CollectPages();
+  if (pageNum < 1 || pageNum > static_cast<std::int32_t>(m_Pages.size())) return nullptr;
+  return &m_Pages[static_cast<std::size_t>(pageNum - 1)];
+}
+
+void CPDFFile::WalkPageTree() {
+  if (!m_PageRoot) return;
+  struct TFrame {
+    CPDFParsedDict* Node;
+    CPDFParsedObj* Kid;  // next kid to visit
+    TImportPage Inherited;
+  };
+  std::vector<TFrame> stack;
+  // Every node is entered once: a kid that leads back to a node already
+  // seen (a loop, or a node listed twice) is skipped.
+  std::unordered_set<const CPDFParsedObj*> seen;
+  auto inherit = [this](CPDFParsedDict* node, TImportPage& attrs) {
+    for (CPDFParsedObj* e = node->First; e; e = e->Next) {
+      if (KeyIs(e, "/Resources")) attrs.Resources = e;
+      else if (KeyIs(e, "/MediaBox")) attrs.MediaBox = e;
+      else if (KeyIs(e, "/CropBox")) attrs.CropBox = e;
+      else if (KeyIs(e, "/Rotate")) attrs.Rotate = e;
+    }
+  };
+  auto enter = [&](CPDFParsedDict* node, const TImportPage& from) {
+    TFrame frame{node, nullptr, from};
+    inherit(node, frame.Inherited);
+    CPDFParsedArray* kids = nullptr;
+    try {
+      kids = GetArray(FindKey(node->First, "/Kids", 5), false);
+    } catch (const DOCDRV::CDrvException& e) {
+      if (e.Code() == ERR_OUT_OF_MEMORY) throw;
+    }
+    frame.Kid = kids ? kids->First : nullptr;
+    stack.push_back(frame);
+  };
+  seen.insert(m_PageRoot);
+  enter(m_PageRoot, TImportPage{});
+  const std::size_t limit = MAX_ENTRIES;
+  while (!stack.empty() && m_Pages.size() < limit) {
+    TFrame& top = stack.back();
+    CPDFParsedObj* kid = top.Kid;
+    if (!kid) {
+      stack.pop_back();
+      continue;
+    }
+    top.Kid = kid->Next;
+    CPDFParsedDict* node = nullptr;
+    try {
+      node = GetDictObject(kid, false);
+    } catch (const DOCDRV::CDrvException& e) {
+      if (e.Code() == ERR_OUT_OF_MEMORY) throw;
+      node = nullptr;
+    }
+    if (!node) {
+      Warn(__LINE__, "A page tree node cannot be read, it is skipped!", kid->Type() == potReference ?
+           static_cast<std::int64_t>(static_cast<CPDFParsedRef*>(kid)->ObjNum) : -1);
+      continue;
+    }
+    if (!seen.insert(node).second) {
+      Warn(__LINE__, "The page tree refers to a node twice (a loop), it is skipped!", -1);
+      continue;
+    }
+    CPDFParsedObj* type = FindKey(node->First, "/Type", 5);
+    const bool isPages = node->Type() == potPages || (type && type->Type() == potName &&
+                                                       std::strcmp(static_cast<CPDFParsedName*>(type)->Text, "/Pages") == 0);
+    const bool hasKids = FindKey(node->First, "/Kids", 5) != nullptr;
+    if (isPages || (hasKids && node->Type() != potPage)) {
+      if (stack.size() >= static_cast<std::size_t>(MAX_TREE_DEPTH)) {
+        Warn(__LINE__, "The page tree is nested too deeply, a branch is skipped!", -1);
+        continue;
+      }
+      const TImportPage from = top.Inherited;
+      enter(node, from);
+      continue;
+    }
+    TImportPage page = top.Inherited;
+    inherit(node, page);
+    page.Dict = node;
+    m_Pages.push_back(page);
+  }
+}
+
+std::int32_t CPDFFile::GetPageBox(const TImportPage& page, std::int32_t type, TPDFRect& rect) {
+  CPDFParsedObj* node = nullptr;
+  switch (type) {
+    case pbMediaBox: node = page.MediaBox; break;
+    case pbCropBox: node = page.CropBox; break;
+    case pbArtBox: node = FindKey(page.Dict->First, "/ArtBox", 7); break;
+    case pbBleedBox: node = FindKey(page.Dict->First, "/BleedBox", 9); break;
+    case pbTrimBox: node = FindKey(page.Dict->First, "/TrimBox", 8); break;
+    default: return 0;
+  }
+  float v[4] = {0, 0, 0, 0};
+  if (node && GetFloatArray(node, v, 4) == 4 && std::isfinite(v[0]) && std::isfinite(v[1]) &&
+      std::isfinite(v[2]) && std::isfinite(v[3])) {
+    rect = Normalized(v);
+    return 1;
+  }
+  if (node) Warn(__LINE__, "A page box is not a rectangle, it is ignored!", -1);
+  if (type != pbMediaBox) return 0;
+  Warn(__LINE__, "Media box not found! Assuming US Letter.", -1);
+  rect = TPDFRect{0, 0, 612, 792};
+  return 1;
+}
+
+std::int32_t CPDFFile::GetPageRotation(const TImportPage& page) {
+  if (!page.Rotate) return 0;
+  std::int32_t value = 0;
+  try {
+    value = GetIntValue(page.Rotate, false);
+  } catch (const DOCDRV::CDrvException& e) {
+    if (e.Code() == ERR_OUT_OF_MEMORY) throw;
+    return 0;
+  }
+  value %= 360;
+  if (value < 0) value += 360;
+  return value - value % 90;
+}
+
+// -------------------------------------------------------------- resources
+
+DOCDRV::CBaseResource* CPDFFile::ImportResource(CPDFParsedObj* value, std::int32_t typeCode, int depth) {
+  if (value->Type() == potReference) {
+    auto* ref = static_cast<CPDFParsedRef*>(value);
+    if (typeCode == DOCDRV::otImage) {
+      // Form XObjects become templates with their own resources and content.
+      if (auto* known = dynamic_cast<CPDFTemplate*>(GetRefObject(ref))) return known;
+      CPDFParsedDict* stream = nullptr;
+      try {
+        stream = GetDictObject(ref, false);
+      } catch (const DOCDRV::CDrvException& e) {
+        if (e.Code() == ERR_OUT_OF_MEMORY) throw;
+      }
+      if (stream && stream->Type() == potStream) {
+        CPDFParsedObj* subtype = FindKey(stream->First, "/Subtype", 8);
+        if (subtype && subtype->Type() == potName &&
+            std::strcmp(static_cast<CPDFParsedName*>(subtype)->Text, "/Form") == 0 && !GetRefObject(ref)) {
+          if (m_FormDepth >= MAX_FORM_DEPTH) {
+            Warn(__LINE__, "Forms are nested too deeply, a form is left out!", ref->ObjNum);
+            return nullptr;
+          }
+          ++m_FormDepth;
+          struct TLeave {
+            int& depth;
+            ~TLeave() { --depth; }
+          } leave{m_FormDepth};
+          return ImportForm(ref, stream, depth);
+        }
+      }
+    }
+    return dynamic_cast<DOCDRV::CBaseResource*>(ImportReferenced(ref, typeCode, depth));
+  }
+  // A direct value (a colour space name or array, an inline graphics state)
+  // becomes an object of its own.
+  if (value->Type() == potNull) return nullptr;
+  const bool dict = IsDictLike(value->Type());
+  auto* object = new CPDFImportedObject(typeCode, dict ? CPDFImportedObject::kDictionary : CPDFImportedObject::kValue);
+  m_Engine.AdoptObject(object);
+  if (dict) {
+    for (CPDFParsedObj* e = static_cast<CPDFParsedDict*>(value)->First; e; e = e->Next)
+      CopyValue(e, object, nullptr, e->Key, e->KeyLength(), depth + 1);
+  } else {
+    CopyValue(value, object, nullptr, nullptr, 0, depth + 1);
+  }
+  return object;
+}
+
+void CPDFFile::ImportResources(CPDFParsedObj* resources, CPDFTemplate& target, int depth) {
+  if (depth > MAX_COPY_DEPTH) Raise(DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 444));
+  CPDFParsedDict* dict = nullptr;
+  try {
+    dict = GetDictObject(resources, false);
+  } catch (const DOCDRV::CDrvException& e) {
+    if (e.Code() == ERR_OUT_OF_MEMORY) throw;
+  }
+  if (!dict) {
+    if (resources) Warn(__LINE__, "The resources cannot be read, they are left out!", -1);
+    return;
+  }
+  for (const TResourceKind& kind : kResourceKinds) {
+    CPDFParsedDict* group = nullptr;
+    try {
+      group = GetDictObject(FindKey(dict->First, kind.Key, static_cast<std::uint32_t>(std::strlen(kind.Key))), false);
+    } catch (const DOCDRV::CDrvException& e) {
+      if (e.Code() == ERR_OUT_OF_MEMORY) throw;
+    }
+    if (!group) continue;
+    for (CPDFParsedObj* entry = group->First; entry; entry = entry->Next) {
+      if (!entry->Key || entry->KeyLength() < 2) continue;
+      DOCDRV::CBaseResource* resource = nullptr;
+      try {
+        resource = ImportResource(entry, kind.TypeCode, depth);
+      } catch (const DOCDRV::CDrvException& e) {
+        if (IsFatalError(e.Code())) throw;
+        Warn(__LINE__, "A resource cannot be imported, it is left out!", -1);
+        continue;
+      }
+      if (!resource) continue;
+      const std::int32_t rc = target.Resources().AddNamedResource(resource, entry->Key, entry->KeyLength());
+      if (rc < 0) Raise(rc);
+    }
+  }
+}
+
+CPDFTemplate* CPDFFile::ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, int depth) {
+  CPDFTemplate* form = m_Engine.NewTemplate();
+  // Listed in a resource dictionary, the form is drawn by the content.
+  form->SetUsed();
+  // Recorded before its resources are read: a form that draws itself ends here.
+  SetRefObject(ref, form);
+  float box[4] = {0, 0, 0, 0};
+  CPDFParsedObj* bbox = FindKey(stream->First, "/BBox", 5);
+  if (bbox && GetFloatArray(bbox, box, 4) == 4) {
+    TPDFRect rect = Normalized(box);
+    // A degenerate box still bounds nothing; the template keeps a minimal one.
+    if (rect.x2 - rect.x1 < 1.0f) rect.x2 = rect.x1 + 1.0f;
+    if (rect.y2 - rect.y1 < 1.0f) rect.y2 = rect.y1 + 1.0f;
+    form->SetBox(pbMediaBox, rect);
+  }
+  float m[6] = {1, 0, 0, 1, 0, 0};
+  CPDFParsedObj* matrix = FindKey(stream->First, "/Matrix", 7);
+  if (matrix && GetFloatArray(matrix, m, 6) == 6) {
+    const double values[6] = {m[0], m[1], m[2], m[3], m[4], m[5]};
+    form->SetMatrix(values);
+  }
+  for (CPDFParsedObj* e = stream->First; e; e = e->Next) {
+    if (IsHandledPageKey(e) || KeyIs(e, "/Name")) continue;
+    CopyValue(e, form, nullptr, e->Key, e->KeyLength(), depth + 1);
+  }
+  ImportResources(FindKey(stream->First, "/Resources", 10), *form, depth + 1);
+  ImportContentStream(ref, *form);
+  return form;
+}
+
+// ------------------------------------------------------------ content
+
+void CPDFFile::ImportContentStream(CPDFParsedObj* node, CPDFTemplate& target) {
+  CPDFParsedDict* stream = nullptr;
+  try {
+    stream = GetDictObject(node, false);
+  } catch (const DOCDRV::CDrvException& e) {
+    if (e.Code() == ERR_OUT_OF_MEMORY) throw;
+  }
+  if (!stream || stream->Type() != potStream) {
+    Warn(__LINE__, "A content stream cannot be read, it is left out!",
+         node->Type() == potReference ? static_cast<std::int64_t>(static_cast<CPDFParsedRef*>(node)->ObjNum) : -1);
+    return;
+  }
+  DOCDRV::CStreamObj* content = m_Engine.NewStreamObject(0);
+  if (!content) Raise(ERR_OUT_OF_MEMORY);
+  target.AddContentStream(content);
+  // Content compressed with Flate alone is taken as it is stored; other
+  // filters are decoded here, and the writer compresses the result.
+  CPDFParsedObj* filter = FindKey(stream->First, "/Filter", 7);
+  CPDFParsedObj* parms = FindKey(stream->First, "/DecodeParms", 12);
+  CPDFParsedObj* f = filter ? Target(filter, false) : nullptr;
+  if (f && f->Type() == potArray) {
+    auto* array = static_cast<CPDFParsedArray*>(f);
+    if (array->First && !array->First->Next) f = array->First;
+  }
+  const bool plain = f == nullptr || f->Type() == potNull;
+  const bool flate = f && f->Type() == potName &&
+                     (std::strcmp(static_cast<CPDFParsedName*>(f)->Text, "/FlateDecode") == 0 ||
+                      std::strcmp(static_cast<CPDFParsedName*>(f)->Text, "/Fl") == 0);
+  CPDFParsedObj* p = parms ? Target(parms, false) : nullptr;
+  const bool noParms = p == nullptr || p->Type() == potNull ||
+                       (IsDictLike(p->Type()) && static_cast<CPDFParsedDict*>(p)->First == nullptr);
+  std::vector<std::uint8_t> data;
+  if (plain || (flate && noParms)) {
+    ReadRawStream(stream, data);
+    if (flate && !data.empty()) content->Filters().Append(DOCDRV::dfFlateDecode);
+  } else {
+    const TObjIdent ident{node->Type() == potReference ? static_cast<CPDFParsedRef*>(node)->ObjNum : 0u, 0u};
+    const std::int64_t size = GetStreamData(ident, stream, data);
+    if (size < 0) {
+      if (size == ERR_OUT_OF_MEMORY) Raise(ERR_OUT_OF_MEMORY);
+      Warn(__LINE__, "A content stream cannot be decoded, it is left empty!", ident.ObjNum);
+      data.clear();
+    }
+  }
+  if (!data.empty() && content->Write(data.data(), static_cast<std::uint32_t>(data.size())) < 0)
+    Raise(ERR_OUT_OF_MEMORY);
+}
+
+void CPDFFile::ImportContents(CPDFParsedObj* contents, CPDFTemplate& target) {
+  if (!contents) return;
+  CPDFParsedObj* value = Target(contents, false);
+  if (!value) {
+    Warn(__LINE__, "The page contents cannot be read, the page is left empty!", -1);
+    return;
+  }
+  if (value->Type() == potArray) {
+    for (CPDFParsedObj* e = static_cast<CPDFParsedArray*>(value)->First; e; e = e->Next) ImportContentStream(e, target);
+    return;
+  }
+  ImportContentStream(contents, target);
+}
+
+// ------------------------------------------------------------------ pages
+
+void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPage) {
+  TPDFRect media;
+  GetPageBox(page, pbMediaBox, media);
+  if (media.x2 - media.x1 < 1.0f || media.y2 - media.y1 < 1.0f) {
+    Warn(__LINE__, "The media box is empty, US Letter is used!", -1);
+    media = TPDFRect{0, 0, 612, 792};
+  }
+  std::int32_t rc = target.SetBox(pbMediaBox, media);
+  if (rc < 0) Raise(rc);
+  for (std::int32_t type : {pbCropBox, pbBleedBox, pbTrimBox, pbArtBox}) {
+    TPDFRect box;
+    if (GetPageBox(page, type, box) != 1) continue;
+    rc = target.SetBox(type, box);
+    if (rc < 0) Raise(rc);
+  }
+  if (asPage) target.SetRotation(GetPageRotation(page));
+  for (CPDFParsedObj* e = page.Dict->First; e; e = e->Next) {
+    if (IsHandledPageKey(e)) continue;
+    if (KeyIs(e, "/Trans") && !(ImportFlags & ifTransition)) continue;
+    // A form XObject's dictionary has no room for the page's own entries.
+    if (!asPage) continue;
+    CopyValue(e, &target, nullptr, e->Key, e->KeyLength(), 1);
+  }
+  ImportResources(page.Resources, target, 1);
+  if (!(ImportFlags & ifNoContent) || !asPage) ImportContents(FindKey(page.Dict->First, "/Contents", 9), target);
+}
+
+} // namespace Tarvoni

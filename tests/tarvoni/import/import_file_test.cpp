@@ -1,0 +1,317 @@
+// The engine's import files: queries about the file, page lookup with
+// inherited attributes, templates, scaling, copied entries and the
+// duplicate check, through the flat entry points.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/pdf_flat.h"
+
+using namespace Tarvoni;
+using engineobj_test::QpdfCheck;
+using engineobj_test::RunTool;
+
+namespace {
+
+constexpr std::int32_t kNoImportFile = static_cast<std::int32_t>(0xBFFFFF45u);
+constexpr std::int32_t kPageNotFound = static_cast<std::int32_t>(0xBFFFFF44u);
+constexpr std::int32_t kCannotOpen = static_cast<std::int32_t>(0xBFFFFF96u);
+constexpr std::int32_t kNoDocument = static_cast<std::int32_t>(0xDFFFFF9Au);
+constexpr std::int32_t kOpenPage = static_cast<std::int32_t>(0xFBFFFF99u);
+constexpr std::int32_t kScaleFactor = static_cast<std::int32_t>(0xBFFFFF43u);
+
+std::string TmpPath(const std::string& name) { return std::string(TARVONI_TEST_TMP) + "/import_" + name; }
+
+std::string BuildPdf(const std::string& version, const std::vector<std::string>& bodies) {
+  std::string pdf = "%PDF-" + version + "\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    char row[24];
+    std::snprintf(row, sizeof(row), "%010zu 00000 n \n", offset);
+    pdf += row;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+std::string Stream(const std::string& dict, const std::string& data) {
+  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// Three pages: boxes and rotation inherited from the tree, overridden on
+// page 2; page 3 has a negative rotation and entries no class knows.
+std::string ThreePages() {
+  return BuildPdf("1.6", {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 3 /MediaBox [0 0 400 300] /CropBox [10 10 390 290] /Rotate 90 >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+      "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 7 0 R] /Count 2 /MediaBox [300 200 0 0] >>",
+      "<< /Type /Page /Parent 4 0 R /Contents 6 0 R /TrimBox [20 20 200 150] /Rotate 180 >>",
+      Stream("", "0 0 1 rg 20 20 100 100 re f"),
+      "<< /Type /Page /Parent 4 0 R /Contents 6 0 R /Rotate -90 /PieceInfo << /Tool << /Private (kept) >> >> "
+      "/PieceInfo (second is dropped) >>",
+  });
+}
+
+class ImportFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pdf = NewPDF();
+    SetImportFlags(pdf, 0x8FFFFFFE);
+  }
+  void TearDown() override { DeletePDF(pdf); }
+  std::int32_t OpenBuffer(const std::string& bytes) {
+    return OpenImportBuffer(pdf, bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0, nullptr);
+  }
+  IPDF* pdf = nullptr;
+};
+
+TEST_F(ImportFile, OperationsWithoutAnImportFileReportIt) {
+  TPDFBoxRect box{};
+  EXPECT_EQ(GetInPageCount(pdf), kNoImportFile);
+  EXPECT_EQ(GetInPDFVersion(pdf), kNoImportFile);
+  EXPECT_EQ(GetInOrientation(pdf, 1), kNoImportFile);
+  EXPECT_EQ(GetInBBox(pdf, 1, 4, &box), 0);
+  EXPECT_EQ(ImportPage(pdf, 1), kNoImportFile);
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), kNoImportFile);
+  EXPECT_EQ(OpenImportFileA(pdf, TmpPath("does-not-exist.pdf").c_str(), 0, nullptr), kCannotOpen);
+  EXPECT_EQ(GetInPageCount(pdf), kNoImportFile);
+  EXPECT_EQ(CloseImportFile(pdf), 1);
+}
+
+TEST_F(ImportFile, PagesInheritBoxesAndRotationFromTheTree) {
+  ASSERT_EQ(OpenBuffer(ThreePages()), 0);
+  EXPECT_EQ(GetInPageCount(pdf), 3);
+  EXPECT_EQ(GetInPDFVersion(pdf), 6);
+  struct {
+    std::int32_t page, box;
+    bool found;
+    TPDFBoxRect rect;
+  } const cases[] = {
+      {1, 4, true, {0, 0, 400, 300}},   {1, 2, true, {10, 10, 390, 290}}, {1, 3, false, {}},
+      {2, 4, true, {0, 0, 300, 200}},   {2, 2, true, {10, 10, 390, 290}}, {2, 3, true, {20, 20, 200, 150}},
+      {3, 4, true, {0, 0, 300, 200}},
+  };
+  for (const auto& c : cases) {
+    TPDFBoxRect rect{};
+    EXPECT_EQ(GetInBBox(pdf, c.page, c.box, &rect), c.found ? 1 : 0) << c.page << "/" << c.box;
+    if (!c.found) continue;
+    EXPECT_EQ(rect.Left, c.rect.Left) << c.page << "/" << c.box;
+    EXPECT_EQ(rect.Bottom, c.rect.Bottom) << c.page << "/" << c.box;
+    EXPECT_EQ(rect.Right, c.rect.Right) << c.page << "/" << c.box;
+    EXPECT_EQ(rect.Top, c.rect.Top) << c.page << "/" << c.box;
+  }
+  EXPECT_EQ(GetInOrientation(pdf, 1), 90);
+  EXPECT_EQ(GetInOrientation(pdf, 2), 180);
+  EXPECT_EQ(GetInOrientation(pdf, 3), 270);
+  EXPECT_EQ(GetInOrientation(pdf, 4), kPageNotFound);
+  EXPECT_EQ(ImportPage(pdf, 0), kPageNotFound);
+  EXPECT_EQ(ImportPage(pdf, 4), kPageNotFound);
+}
+
+TEST_F(ImportFile, ImportPDFFileChecksTheDocumentAndTheScale) {
+  const std::string bytes = ThreePages();
+  ASSERT_EQ(OpenBuffer(bytes), 0);
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), kNoDocument);
+  ASSERT_EQ(CreateNewPDFA(pdf, nullptr), 1);
+  ASSERT_EQ(Append(pdf), 1);
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), kOpenPage);
+  ASSERT_EQ(EndPage(pdf), 1);
+  SetImportFlags(pdf, 0x0FFFFFFE);
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 0.0, 1.0), kScaleFactor);
+}
+
+// Writes the document into memory and opens the result as the import file.
+std::string CloseIntoFile(IPDF* pdf, const std::string& name) {
+  EXPECT_EQ(CloseFile(pdf), 1);
+  std::uint32_t size = 0;
+  const std::uint8_t* data = GetBuffer(pdf, &size);
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  // The memory document is given up before the next one is made.
+  FreePDF(pdf);
+  const std::string path = TmpPath(name);
+  engineobj_test::WriteFile(path, bytes);
+  return path;
+}
+
+TEST_F(ImportFile, PagesAsTemplatesAreScaledAndKeepTheirRotation) {
+  ASSERT_EQ(OpenBuffer(ThreePages()), 0);
+  ASSERT_EQ(CreateNewPDFA(pdf, nullptr), 1);
+  SetImportFlags(pdf, 0x0FFFFFFE);  // template mode
+  // Into a document of one page: page 1 is reused, two pages are added.
+  ASSERT_EQ(Append(pdf), 1);
+  ASSERT_EQ(EndPage(pdf), 1);
+  EXPECT_EQ(ImportPDFFile(pdf, 0, 0.5, 2.0), 3);
+  EXPECT_EQ(GetPageCount(pdf), 3);
+  const std::string path = CloseIntoFile(pdf, "scaled.pdf");
+  std::string report;
+  ASSERT_TRUE(QpdfCheck(path, &report)) << report;
+  ASSERT_EQ(OpenImportFileA(pdf, path.c_str(), 0, nullptr), 0);
+  TPDFBoxRect rect{};
+  ASSERT_EQ(GetInBBox(pdf, 2, 4, &rect), 1);
+  EXPECT_EQ(rect.Right, 150.0);
+  EXPECT_EQ(rect.Top, 400.0);
+  ASSERT_EQ(GetInBBox(pdf, 2, 3, &rect), 1);
+  EXPECT_EQ(rect.Left, 10.0);
+  EXPECT_EQ(rect.Top, 300.0);
+  EXPECT_EQ(GetInOrientation(pdf, 1), 90);
+  EXPECT_EQ(GetInOrientation(pdf, 3), 270);
+}
+
+TEST_F(ImportFile, UnknownPageEntriesAreCopiedFirstKeyWins) {
+  ASSERT_EQ(OpenBuffer(ThreePages()), 0);
+  ASSERT_EQ(CreateNewPDFA(pdf, nullptr), 1);
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 3);
+  const std::string path = CloseIntoFile(pdf, "entries.pdf");
+  std::string report;
+  ASSERT_TRUE(QpdfCheck(path, &report)) << report;
+  const std::string qdf = RunTool("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null");
+  EXPECT_NE(qdf.find("/Private (kept)"), std::string::npos);
+  EXPECT_EQ(qdf.find("second is dropped"), std::string::npos);
+}
+
+TEST_F(ImportFile, TheDuplicateCheckKeepsEqualStreamsOnce) {
+  const std::string image(8 * 8, '\x40');
+  const std::string bytes = BuildPdf("1.4", {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /XObject << /A 5 0 R /B 6 0 R >> >> >>",
+      Stream("", "q 40 0 0 40 5 5 cm /A Do Q q 40 0 0 40 55 55 cm /B Do Q"),
+      Stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8", image),
+      Stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8", image),
+  });
+  for (const std::uint32_t flags2 : {0u, 0x10u}) {
+    IPDF* engine = NewPDF();
+    SetImportFlags(engine, 0x8FFFFFFE);
+    SetImportFlags2(engine, flags2);
+    ASSERT_EQ(OpenImportBuffer(engine, bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0, nullptr), 0);
+    ASSERT_EQ(CreateNewPDFA(engine, nullptr), 1);
+    EXPECT_EQ(ImportPDFFile(engine, 1, 1.0, 1.0), 1);
+    const std::string path = CloseIntoFile(engine, "duplicates.pdf");
+    DeletePDF(engine);
+    std::string report;
+    ASSERT_TRUE(QpdfCheck(path, &report)) << report;
+    const std::string qdf = RunTool("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null");
+    int images = 0;
+    for (std::size_t at = qdf.find("/Subtype /Image"); at != std::string::npos; at = qdf.find("/Subtype /Image", at + 1))
+      ++images;
+    EXPECT_EQ(images, flags2 ? 1 : 2) << flags2;
+  }
+}
+
+// A page with a font whose widths and descriptor are objects of their own.
+std::string PageWithFont() {
+  return BuildPdf("1.4", {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 100] >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+      Stream("", "BT /F1 20 Tf 10 40 Td (Font) Tj ET"),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 33 /Widths 6 0 R >>",
+      "[278 278]",
+  });
+}
+
+TEST_F(ImportFile, FontsOfPagesWrittenEarlyAreWrittenAtTheClose) {
+  const std::string path = TmpPath("flushed.pdf");
+  ASSERT_EQ(CreateNewPDFA(pdf, path.c_str()), 1);
+  ASSERT_EQ(OpenBuffer(PageWithFont()), 0);
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  ASSERT_EQ(FlushPages(pdf, 0), 1);
+  EXPECT_EQ(ImportPDFFile(pdf, 2, 1.0, 1.0), 2);
+  ASSERT_EQ(CloseFile(pdf), 1);
+  std::string report;
+  ASSERT_TRUE(QpdfCheck(path, &report)) << report;
+  const std::string text = RunTool("pdftotext '" + path + "' - 2>/dev/null");
+  int shown = 0;
+  for (std::size_t at = text.find("Font"); at != std::string::npos; at = text.find("Font", at + 1)) ++shown;
+  EXPECT_EQ(shown, 2) << text;
+}
+
+TEST_F(ImportFile, AnImportFileOutlivesTheDocumentsItWasImportedInto) {
+  ASSERT_EQ(OpenBuffer(PageWithFont()), 0);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(CreateNewPDFA(pdf, nullptr), 1);
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    const std::string path = CloseIntoFile(pdf, "round" + std::to_string(round) + ".pdf");
+    std::string report;
+    ASSERT_TRUE(QpdfCheck(path, &report)) << report;
+    EXPECT_NE(RunTool("pdftotext '" + path + "' - 2>/dev/null").find("Font"), std::string::npos);
+  }
+}
+
+TEST_F(ImportFile, DocumentInformationIsReadAndTakenOver) {
+  std::string title = "\xFE\xFF";
+  for (char16_t c : std::u16string(u"Gr\u00FC\u00DFe \u263A")) title += {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+  std::string bytes = BuildPdf("1.4", {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>",
+      "<< /Type /Page /Parent 2 0 R >>",
+      "<< /Title <" + [&] {
+        std::string hex;
+        for (unsigned char c : title) {
+          char two[3];
+          std::snprintf(two, sizeof(two), "%02X", c);
+          hex += two;
+        }
+        return hex;
+      }() + "> /Author (Ann \\200 Bee) /Department (Sales) /CreationDate (D:20200101000000Z) /Trapped /True >>",
+  });
+  // The information dictionary is object 4.
+  bytes.replace(bytes.find("/Root 1 0 R"), 11, "/Root 1 0 R /Info 4 0 R");
+  bytes.replace(bytes.find("startxref\n") + 10, bytes.size(), std::to_string(bytes.find("xref\n0 ")) + "\n%%EOF\n");
+  ASSERT_EQ(OpenBuffer(bytes), 0);
+  EXPECT_EQ(GetInDocInfoCount(pdf), 4);
+  const std::uint16_t* text = nullptr;
+  ASSERT_EQ(GetInDocInfo(pdf, 5, &text), 7);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text), 7), u"Gr\u00FC\u00DFe \u263A");
+  ASSERT_EQ(GetInDocInfo(pdf, 0, &text), 9);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text), 9), u"Ann \u2022 Bee");
+  EXPECT_EQ(GetInDocInfo(pdf, 4, &text), 0);
+  EXPECT_EQ(text, nullptr);
+  ASSERT_EQ(CreateNewPDFA(pdf, nullptr), 1);
+  ASSERT_EQ(ImportDocInfo(pdf), 1);
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  const std::string path = CloseIntoFile(pdf, "info.pdf");
+  std::string report;
+  ASSERT_TRUE(QpdfCheck(path, &report)) << report;
+  const std::string info = RunTool("pdfinfo '" + path + "' 2>/dev/null");
+  EXPECT_NE(info.find("Grüße ☺"), std::string::npos) << info;
+  EXPECT_NE(info.find("Ann • Bee"), std::string::npos) << info;
+  EXPECT_NE(RunTool("pdfinfo -custom '" + path + "' 2>/dev/null").find("Sales"), std::string::npos);
+}
+
+TEST_F(ImportFile, ChainsTooDeepToWriteAreCutAndTheRestIsWritten) {
+  // A graphics state at the head of a chain of 400 dictionaries, and an
+  // array nested 200 levels deep.
+  std::vector<std::string> bodies = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /ExtGState << /G0 5 0 R >> >> >>",
+      Stream("", "/G0 gs 0 0 1 rg 10 10 50 50 re f"),
+      "<< /Type /ExtGState /CA 1 /Chain 6 0 R /Deep " + std::string(200, '[') + std::string(200, ']') + " >>",
+  };
+  for (int i = 6; i < 406; ++i) bodies.push_back("<< /Next " + std::to_string(i + 1) + " 0 R >>");
+  bodies.push_back("<< /End true >>");
+  ASSERT_EQ(OpenBuffer(BuildPdf("1.4", bodies)), 0);
+  ASSERT_EQ(CreateNewPDFA(pdf, nullptr), 1);
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  const std::string path = CloseIntoFile(pdf, "deep.pdf");
+  std::string report;
+  ASSERT_TRUE(QpdfCheck(path, &report)) << report;
+  const std::string qdf = RunTool("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null");
+  EXPECT_NE(qdf.find("/Next"), std::string::npos);
+  EXPECT_EQ(qdf.find("/End true"), std::string::npos);
+}
+
+} // namespace

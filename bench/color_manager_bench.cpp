@@ -15,8 +15,8 @@
 
 #include "foundation/drv_errlog.h"
 #include "main/drv_color_management.h"
-#include "tarvoni/content/pdf_colorspace_icc.h"
-#include "tarvoni/content/pdf_colorspace_list.h"
+#include "tarvoni/colour/pdf_colorspace_icc.h"
+#include "tarvoni/colour/pdf_colorspace_list.h"
 
 using namespace Tarvoni;
 

@@ -36,7 +36,7 @@
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_exception.h"
 #include "image/drv_ras_image.h"
-#include "tarvoni/content/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 
 using namespace DOCDRV;
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "foundation/drv_exception.h"
-#include "tarvoni/content/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 
 namespace DOCDRV {
 namespace CLR {

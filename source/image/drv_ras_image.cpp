@@ -7,7 +7,7 @@
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_exception.h"
 #include "image/drv_color_conv.h"
-#include "tarvoni/content/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 
 namespace DOCDRV {
 

@@ -10,8 +10,8 @@
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_exception.h"
 #include "foundation/drv_stream.h"
-#include "tarvoni/content/pdf_colorspace_icc.h"
-#include "tarvoni/content/pdf_colorspace_list.h"
+#include "tarvoni/colour/pdf_colorspace_icc.h"
+#include "tarvoni/colour/pdf_colorspace_list.h"
 
 namespace Tarvoni {
 

@@ -13,9 +13,9 @@
 #include "foundation/drv_exception.h"
 #include "main/drv_color_management.h"
 #include "tarvoni/api/engine_test_util.h"
-#include "tarvoni/content/pdf_colorspace_cie.h"
-#include "tarvoni/content/pdf_colorspace_icc.h"
-#include "tarvoni/content/pdf_colorspace_list.h"
+#include "tarvoni/colour/pdf_colorspace_cie.h"
+#include "tarvoni/colour/pdf_colorspace_icc.h"
+#include "tarvoni/colour/pdf_colorspace_list.h"
 
 using namespace Tarvoni;
 using engineobj_test::ReadFile;

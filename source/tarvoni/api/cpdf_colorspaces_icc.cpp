@@ -9,9 +9,9 @@
 #include "main/drv_color_management.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_errors.h"
-#include "tarvoni/content/pdf_colorspace_cie.h"
-#include "tarvoni/content/pdf_colorspace_icc.h"
-#include "tarvoni/content/pdf_icc_header.h"
+#include "tarvoni/colour/pdf_colorspace_cie.h"
+#include "tarvoni/colour/pdf_colorspace_icc.h"
+#include "tarvoni/colour/pdf_icc_header.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_output_intent.h"
 

@@ -8,8 +8,8 @@
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_errors.h"
-#include "tarvoni/content/pdf_devicen_colorspace.h"
-#include "tarvoni/content/pdf_separation_colorspace.h"
+#include "tarvoni/colour/pdf_devicen_colorspace.h"
+#include "tarvoni/colour/pdf_separation_colorspace.h"
 #include "tarvoni/document/pdf_template.h"
 
 namespace Tarvoni {

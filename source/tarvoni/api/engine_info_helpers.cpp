@@ -7,8 +7,8 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_mempool.h"
 #include "tarvoni/api/engine_errors.h"
-#include "tarvoni/content/pdf_color_value.h"
-#include "tarvoni/content/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_color_value.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 
 namespace Tarvoni {
 

@@ -7,7 +7,7 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_format.h"
 #include "foundation/drv_stream.h"
-#include "tarvoni/content/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/document/pdf_resources.h"
 
 namespace Tarvoni {

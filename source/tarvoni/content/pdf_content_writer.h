@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tarvoni/content/pdf_color_value.h"
+#include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/content/pdf_text_object.h"
 
 namespace DOCDRV {

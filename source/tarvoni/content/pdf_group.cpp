@@ -1,6 +1,6 @@
 #include "tarvoni/content/pdf_group.h"
 
-#include "tarvoni/content/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
 

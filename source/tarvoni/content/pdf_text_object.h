@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "foundation/drv_stream.h"
-#include "tarvoni/content/pdf_color_value.h"
+#include "tarvoni/colour/pdf_color_value.h"
 
 namespace Tarvoni {
 

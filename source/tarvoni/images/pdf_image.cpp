@@ -12,7 +12,7 @@
 #include "image/stream_adapters.h"
 #include "image/tiff_codec.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/content/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_template.h"
 

@@ -10,7 +10,7 @@
 #include "image/compression_filter.h"
 #include "image/drv_ras_image.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/content/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/images/pdf_image.h"
 
 namespace Tarvoni {

@@ -7,7 +7,7 @@
 #include "foundation/drv_exception.h"
 #include "image/compression_filter.h"
 #include "image/image_errors.h"
-#include "tarvoni/content/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/images/pdf_image.h"
 
 namespace Tarvoni {

@@ -6,7 +6,7 @@
 #include "image/compression_filter.h"
 #include "image/image_errors.h"
 #include "image/jpeg_codec.h"
-#include "tarvoni/content/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/images/pdf_image.h"
 #include "tarvoni/document/pdf_output.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "image/drv_color_conv.h"
-#include "tarvoni/content/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 
 using namespace DOCDRV::CLR;
 using Bytes = std::vector<std::uint8_t>;

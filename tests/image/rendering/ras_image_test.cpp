@@ -15,7 +15,7 @@
 #include "foundation/drv_exception.h"
 #include "image/drv_ras_image.h"
 #include "image/drv_scanline_decoder.h"
-#include "tarvoni/content/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 
 using DOCDRV::CComprStream;
 using DOCDRV::CRasImage;

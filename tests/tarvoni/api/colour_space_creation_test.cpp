@@ -11,8 +11,8 @@
 #include "main/drv_color_management.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
-#include "tarvoni/content/pdf_colorspace_cie.h"
-#include "tarvoni/content/pdf_colorspace_icc.h"
+#include "tarvoni/colour/pdf_colorspace_cie.h"
+#include "tarvoni/colour/pdf_colorspace_icc.h"
 #include "tarvoni/document/pdf_version.h"
 
 using namespace engineobj_test;

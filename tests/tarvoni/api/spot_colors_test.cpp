@@ -15,10 +15,10 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
-#include "tarvoni/content/pdf_devicen_colorspace.h"
-#include "tarvoni/content/pdf_function.h"
-#include "tarvoni/content/pdf_postscript_function.h"
-#include "tarvoni/content/pdf_separation_colorspace.h"
+#include "tarvoni/colour/pdf_devicen_colorspace.h"
+#include "tarvoni/colour/pdf_function.h"
+#include "tarvoni/colour/pdf_postscript_function.h"
+#include "tarvoni/colour/pdf_separation_colorspace.h"
 
 using namespace engineobj_test;
 using namespace Tarvoni;

@@ -9,7 +9,7 @@
 #include "foundation/drv_stream.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_flat.h"
-#include "tarvoni/content/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/content/pdf_content_writer.h"
 #include "tarvoni/document/pdf_resources.h"
 

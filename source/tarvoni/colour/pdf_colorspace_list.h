@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "tarvoni/content/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 
 namespace Tarvoni {
 

@@ -1,6 +1,6 @@
 // The ICC profile header reader. Bounds: every tag entry must lie inside the
 // stream, and the description is read only as far as the data reaches.
-#include "tarvoni/content/pdf_icc_header.h"
+#include "tarvoni/colour/pdf_icc_header.h"
 
 #include <cstdlib>
 #include <cstring>

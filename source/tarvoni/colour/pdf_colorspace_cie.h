@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "tarvoni/content/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 
 namespace Tarvoni {
 

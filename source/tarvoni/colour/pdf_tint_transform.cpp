@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/drv_exception.h"
-#include "tarvoni/content/pdf_function.h"
+#include "tarvoni/colour/pdf_function.h"
 
 namespace Tarvoni {
 

@@ -15,7 +15,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
-#include "tarvoni/content/pdf_colorspace_indexed.h"
+#include "tarvoni/colour/pdf_colorspace_indexed.h"
 #include "tarvoni/images/pdf_image.h"
 #include "test_requirements.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "foundation/drv_pdf_name.h"
-#include "tarvoni/content/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 
 namespace Tarvoni {
 

@@ -1,6 +1,6 @@
 // CalGray, CalRGB and Lab colour spaces: built-in conversions, lcms2
 // profiles built from their parameters, comparison and writing.
-#include "tarvoni/content/pdf_colorspace_cie.h"
+#include "tarvoni/colour/pdf_colorspace_cie.h"
 
 #include <cerrno>
 #include <cmath>

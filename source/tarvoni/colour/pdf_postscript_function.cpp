@@ -1,6 +1,6 @@
 // PostScript calculator functions: the compiler from program text to a flat
 // instruction list, the validating run and the evaluating run.
-#include "tarvoni/content/pdf_postscript_function.h"
+#include "tarvoni/colour/pdf_postscript_function.h"
 
 #include <algorithm>
 #include <cmath>

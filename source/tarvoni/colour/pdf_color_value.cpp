@@ -1,4 +1,4 @@
-#include "tarvoni/content/pdf_color_value.h"
+#include "tarvoni/colour/pdf_color_value.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "foundation/drv_format.h"
-#include "tarvoni/content/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 
 namespace Tarvoni {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "foundation/drv_compr_stream.h"
-#include "tarvoni/content/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 
 namespace Tarvoni {
 

@@ -1,6 +1,6 @@
 // PDF functions of types 0 (sampled), 2 (exponential) and 3 (stitching),
 // their 256-row lookup table, their writers and the document's function list.
-#include "tarvoni/content/pdf_function.h"
+#include "tarvoni/colour/pdf_function.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The colour-space base and the device and pattern colour spaces, with the
 // built-in conversion formulas they start with.
-#include "tarvoni/content/pdf_colorspace.h"
-#include "tarvoni/content/pdf_colorspace_list.h"
+#include "tarvoni/colour/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_colorspace_list.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 #include "foundation/drv_color.h"
 #include "foundation/drv_exception.h"
 #include "main/drv_color_management.h"
-#include "tarvoni/content/pdf_colorspace_cie.h"
+#include "tarvoni/colour/pdf_colorspace_cie.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
 

@@ -1,5 +1,5 @@
 // The indexed colour space: lookup tables per target, comparison and writer.
-#include "tarvoni/content/pdf_colorspace_indexed.h"
+#include "tarvoni/colour/pdf_colorspace_indexed.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -10,7 +10,7 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_stream.h"
 #include "tarvoni/api/engine_test_util.h"
-#include "tarvoni/content/pdf_icc_header.h"
+#include "tarvoni/colour/pdf_icc_header.h"
 #include "test_requirements.h"
 
 using engineobj_test::ReadFile;

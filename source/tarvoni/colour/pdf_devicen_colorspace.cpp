@@ -1,5 +1,5 @@
 // DeviceN and NChannel colour spaces and their attributes dictionary.
-#include "tarvoni/content/pdf_devicen_colorspace.h"
+#include "tarvoni/colour/pdf_devicen_colorspace.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <new>
 
 #include "foundation/drv_exception.h"
-#include "tarvoni/content/pdf_function.h"
+#include "tarvoni/colour/pdf_function.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "foundation/drv_compr_stream.h"
-#include "tarvoni/content/pdf_colorspace.h"
-#include "tarvoni/content/pdf_colorspace_cie.h"
+#include "tarvoni/colour/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_colorspace_cie.h"
 
 namespace Tarvoni {
 

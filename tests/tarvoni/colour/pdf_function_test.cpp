@@ -11,8 +11,8 @@
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/engine_test_util.h"
-#include "tarvoni/content/pdf_function.h"
-#include "tarvoni/content/pdf_postscript_function.h"
+#include "tarvoni/colour/pdf_function.h"
+#include "tarvoni/colour/pdf_postscript_function.h"
 
 using namespace Tarvoni;
 

@@ -2,7 +2,7 @@
 // process-ink conversion: separations named after process inks convert
 // through their tint transforms. The colour manager replaces this file's
 // answer with its device conversion when colour management is built in.
-#include "tarvoni/content/pdf_process_ink.h"
+#include "tarvoni/colour/pdf_process_ink.h"
 
 namespace Tarvoni {
 

@@ -1,5 +1,5 @@
 // ICC-based colour spaces and the profile streams they embed.
-#include "tarvoni/content/pdf_colorspace_icc.h"
+#include "tarvoni/colour/pdf_colorspace_icc.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,12 +1,12 @@
 // The Separation colour space.
-#include "tarvoni/content/pdf_separation_colorspace.h"
+#include "tarvoni/colour/pdf_separation_colorspace.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "foundation/drv_exception.h"
-#include "tarvoni/content/pdf_function.h"
-#include "tarvoni/content/pdf_process_ink.h"
+#include "tarvoni/colour/pdf_function.h"
+#include "tarvoni/colour/pdf_process_ink.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tarvoni/content/pdf_function.h"
+#include "tarvoni/colour/pdf_function.h"
 
 namespace Tarvoni {
 

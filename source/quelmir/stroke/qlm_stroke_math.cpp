@@ -47,7 +47,7 @@ void CStrokeMath::CalcArc(CPointList& out, double x, double y, double dx1, doubl
   const double a1 = std::atan2(dy1, dx1);
   double a2 = std::atan2(dy2, dx2);
   if (a1 > a2) a2 += 2 * kPi;
-  const unsigned n = StepCount(a2 - a1, 2 * std::acos(m_Width / (m_Width + 0.125)));
+  const unsigned n = StepCount(a2 - a1, 2 * std::acos(std::fabs(m_Width) / (std::fabs(m_Width) + 0.125)));
   const double step = (a2 - a1) / (n + 1);
   Add(out, x + dx1, y + dy1);
   for (unsigned i = 1; i <= n; ++i)
@@ -61,7 +61,7 @@ void CStrokeMath::CalcCap(CPointList& out, const CStrokeVertex& v0, const CStrok
   const double dx1 = m_WidthX * (v1.y - v0.y) / len;
   const double dy1 = m_WidthY * (v1.x - v0.x) / len;
   if (m_LineCap == LINE_CAP_ROUND) {
-    const unsigned n = StepCount(kPi / 2, std::acos(m_Width / (m_Width + 0.125)));
+    const unsigned n = StepCount(kPi / 2, std::acos(std::fabs(m_Width) / (std::fabs(m_Width) + 0.125)));
     const double step = kPi / (n + 1);
     Add(out, v0.x - dx1, v0.y + dy1);
     const double a = std::atan2(dy1, -dx1);
@@ -81,7 +81,8 @@ void CStrokeMath::CalcMiter(CPointList& out, const CStrokeVertex& v0, const CStr
                             double dy2, int kind, double limit_factor, double bevel_dist) const {
   const double q1x = v1.x + dx1, q1y = v1.y - dy1;
   const double q2x = v1.x + dx2, q2y = v1.y - dy2;
-  const double lim = m_Width * limit_factor;
+  // Offsetting inwards (a negative width) limits by the same distance.
+  const double lim = std::fabs(m_Width) * limit_factor;
   double px = 0, py = 0, di = 0;
   const bool crossing =
       Intersect(v0.x + dx1, v0.y - dy1, q1x, q1y, q2x, q2y, v2.x + dx2, v2.y - dy2, &px, &py);
@@ -130,7 +131,7 @@ void CStrokeMath::CalcJoin(CPointList& out, const CStrokeVertex& v0, const CStro
   const double cp = (v2.x - v1.x) * (v1.y - v0.y) - (v2.y - v1.y) * (v1.x - v0.x);
 
   if (cp != 0 && (cp > 0) == (m_Width > 0)) {
-    double limit = std::min(len1, len2) / m_Width;
+    double limit = std::min(len1, len2) / std::fabs(m_Width);
     if (limit < m_InnerMiterLimit) limit = m_InnerMiterLimit;
     const double s = (dx1 - dx2) * (dx1 - dx2) + (dy1 - dy2) * (dy1 - dy2);
     if (s < len1 * len1 && s < len2 * len2) {
@@ -145,7 +146,7 @@ void CStrokeMath::CalcJoin(CPointList& out, const CStrokeVertex& v0, const CStro
 
   const double bevel_dist = std::hypot((dx1 + dx2) / 2, (dy1 + dy2) / 2);
   if (m_LineJoin == LINE_JOIN_ROUND || m_LineJoin == LINE_JOIN_BEVEL) {
-    if (m_Width - bevel_dist < m_WidthEps) {
+    if (std::fabs(m_Width) - bevel_dist < m_WidthEps) {
       // The bevel would not show: one point joins the sides.
       double px, py;
       if (Intersect(v0.x + dx1, v0.y - dy1, q1x, q1y, q2x, q2y, v2.x + dx2, v2.y - dy2, &px, &py))

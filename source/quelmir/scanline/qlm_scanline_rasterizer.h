@@ -107,12 +107,12 @@ bool CScanlineRasterizer::Sweep(Scanline& sl, bool binary) {
         cover += cell->cover;
       }
       if (area) {
-        const unsigned c = Coverage((cover << (agg::poly_subpixel_shift + 1)) - area);
+        const unsigned c = Coverage(cover * (agg::poly_subpixel_scale * 2) - area);
         if (c) sl.add_cell(x, full ? full : c);
         ++x;
       }
       if (num_cells && cell->x > x) {
-        const unsigned c = Coverage(cover << (agg::poly_subpixel_shift + 1));
+        const unsigned c = Coverage(cover * (agg::poly_subpixel_scale * 2));
         if (c) sl.add_span(x, cell->x - x, full ? full : c);
       }
     }

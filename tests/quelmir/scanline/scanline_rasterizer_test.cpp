@@ -49,7 +49,7 @@ TEST(Coverage, FunctionsByRule) {
       {300, true, 212, 255},  {768, true, 255, 255},
   };
   for (const Case& c : cases) {
-    const int area = c.cover_units << 9;
+    const int area = c.cover_units * 512;
     EXPECT_EQ(ras::CoverageAntiAliased(area, c.even_odd), c.aa) << c.cover_units;
     EXPECT_EQ(ras::CoverageAliased(area, c.even_odd), c.aliased) << c.cover_units;
   }

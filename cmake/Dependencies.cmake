@@ -12,3 +12,6 @@ pkg_check_modules(POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
 # AGG ships headers and a static library; only the headers and a few
 # sources are needed by the rasterizer.
 find_path(AGG_INCLUDE_DIR agg_basics.h PATH_SUFFIXES agg2 REQUIRED)
+# The curve flatteners' subdivision lives in AGG's library; the position-
+# independent build goes into the plug-in.
+find_library(AGG_LIBRARY NAMES agg_pic agg REQUIRED)

@@ -18,6 +18,12 @@ void CMatrix::Invert() {
   a = na, b = nb, c = nc, d = nd, x = nx, y = ny;
 }
 
+double CMatrix::AverageScale() const {
+  const double s = 0.7071067811865476;
+  const double u = (a + c) * s, v = (b + d) * s;
+  return std::sqrt(u * u + v * v);
+}
+
 CMatrix& CMatrix::Multiply(double na, double nb, double nc, double nd, double ne, double nf) {
   double ra = a * na + b * nc;
   double rb = a * nb + b * nd;

@@ -15,6 +15,9 @@ class CMatrix {
   void Invert();
   // M = M x N with N = [na nb nc nd ne nf]: this matrix first, then N.
   CMatrix& Multiply(double na, double nb, double nc, double nd, double ne, double nf);
+  // Length of the image of the diagonal unit vector (sqrt(1/2), sqrt(1/2))
+  // under the linear part: one number for the scale of the matrix.
+  double AverageScale() const;
 };
 
 // Fixed four-step forward-differencing stepper over a cubic Bezier curve with

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <agg_conv_adaptor_vcgen.h>
+
+#include "quelmir/path/qlm_curve_converter.h"
+#include "quelmir/stroke/qlm_stroke_math.h"
+
+namespace ras {
+
+// Turns one sub-path into the outline of its stroke: an open path into one
+// polygon (first cap, first side, second cap, second side), a closed path
+// into two (the outer and the inner side). Input arrives through AddVertex,
+// output is read with Rewind / Vertex; AGG's converter adaptor drives it.
+class CStrokeGenerator : public CStrokeMath {
+ public:
+  void RemoveAll();
+  void AddVertex(double x, double y, unsigned cmd);
+  void Rewind();
+  unsigned Vertex(double* x, double* y);
+  void FreeBuffers();
+
+  // AGG generator protocol.
+  void remove_all() { RemoveAll(); }
+  void add_vertex(double x, double y, unsigned cmd) { AddVertex(x, y, cmd); }
+  void rewind(unsigned) { Rewind(); }
+  unsigned vertex(double* x, double* y) { return Vertex(x, y); }
+
+ private:
+  enum TStatus {
+    INITIAL,
+    READY,
+    CAP1,
+    CAP2,
+    OUTLINE1,
+    CLOSE_FIRST,
+    OUTLINE2,
+    OUT_VERTICES,
+    END_POLY1,
+    END_POLY2,
+    STOP
+  };
+
+  CVertexSequence m_SrcVertices;
+  CPointList m_OutVertices;
+  unsigned m_Closed = 0;
+  TStatus m_Status = INITIAL;
+  TStatus m_PrevStatus = INITIAL;
+  unsigned m_SrcVertex = 0;
+  unsigned m_OutVertex = 0;
+};
+
+// The undashed stroke chain's last stage: reads a flattened path sub-path
+// by sub-path and returns each one's stroke outline.
+class CStrokeConverter : public agg::conv_adaptor_vcgen<CCurveConverter, CStrokeGenerator> {
+ public:
+  explicit CStrokeConverter(CCurveConverter& source)
+      : agg::conv_adaptor_vcgen<CCurveConverter, CStrokeGenerator>(source) {}
+
+  CStrokeGenerator& Generator() { return generator(); }
+  void Rewind() { rewind(0); }
+  // Next vertex of the outline, 0 at the end; out of memory is reported as
+  // the engine's error.
+  unsigned Vertex(double* x, double* y);
+  void FreeBuffers() { generator().FreeBuffers(); }
+};
+
+} // namespace ras

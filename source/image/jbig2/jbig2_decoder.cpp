@@ -179,7 +179,11 @@ void CJB2Decoder::DecodeSegments() {
       const bool known = header.DataLength >= 0;
       if (known && static_cast<std::size_t>(header.DataLength) <= static_cast<std::size_t>(m_End - m_Pos))
         m_End = m_Pos + header.DataLength;
-      DecodeSegmentData(header);
+      if (m_WantedPage == 0 || header.PageAssociation == 0 || header.PageAssociation == m_WantedPage) {
+        DecodeSegmentData(header);
+      } else if (!known) {
+        Fail();  // another page's segment whose end cannot be found
+      }
       m_End = savedEnd;
       if (known)
         m_Pos = static_cast<std::size_t>(header.DataLength) <= static_cast<std::size_t>(m_End - dataStart)
@@ -213,18 +217,15 @@ void CJB2Decoder::DecodeSegmentData(const TJB2SegHeader& header) {
     case 50: ReadEndOfStripe(); break;
     case 52: break;  // profiles
     case 62: ReadExtension(); break;
-    case 0:
-    case 4:
+    case 0: ReadSymbolDict(header); break;
+    case 4: ReadTextRegion(header, false); break;
     case 6:
-    case 7:
-    case 16:
-    case 20:
+    case 7: ReadTextRegion(header, true); break;
+    case 53: ReadCodeTable(header.Number); break;
+    case 16: ReadPatternDict(header); break;
+    case 20: ReadHalftoneRegion(header, false); break;
     case 22:
-    case 23:
-    case 53:
-      // Symbol dictionaries, text regions, patterns, halftones and tables.
-      Log("Unsupported JBIG2 segment type!", __LINE__);
-      throw CDrvException(ImgErr::UnsupportedFormat);
+    case 23: ReadHalftoneRegion(header, true); break;
     default:
       Log("Unknown JBIG2 segment type!", __LINE__);
       break;

@@ -11,6 +11,7 @@
 #include "image/ccitt_decoder.h"
 #include "image/jbig2/jbig2_arith.h"
 #include "image/jbig2/jbig2_bitmap.h"
+#include "image/jbig2/jbig2_huffman.h"
 
 namespace DOCDRV {
 
@@ -53,6 +54,41 @@ struct TJB2RegionInfo {
   std::int32_t Operator = 0;
 };
 
+// The integer and symbol-ID contexts of the arithmetic coder.
+struct TJB2IntContexts {
+  std::vector<std::uint8_t> IADH, IADW, IAEX, IAAI, IADT, IAFS, IADS, IAIT, IARI, IARDW, IARDH, IARDX, IARDY, IAID;
+};
+
+// The parameters of one text region decoding (also used for the
+// refinement and aggregate symbols of symbol dictionaries).
+struct TJB2TextParams {
+  std::int32_t SBCOMBOP = 0;
+  std::int32_t SBDEFPIXEL = 0;
+  std::int32_t SBW = 0, SBH = 0;
+  bool SBHUFF = false;
+  const TJB2HuffLine* SBHUFFFS = nullptr;
+  const TJB2HuffLine* SBHUFFDS = nullptr;
+  const TJB2HuffLine* SBHUFFDT = nullptr;
+  const TJB2HuffLine* SBHUFFRDW = nullptr;
+  const TJB2HuffLine* SBHUFFRDH = nullptr;
+  const TJB2HuffLine* SBHUFFRDX = nullptr;
+  const TJB2HuffLine* SBHUFFRDY = nullptr;
+  const TJB2HuffLine* SBHUFFRSIZE = nullptr;
+  std::int32_t LOGSBSTRIPS = 0;
+  std::uint32_t SBNUMINSTANCES = 0;
+  std::int32_t REFCORNER = 0;  // 0 bottom left, 1 top left, 2 bottom right, 3 top right
+  bool SBREFINE = false;
+  CJB2Bitmap* const* SBSYMS = nullptr;  // not owned; entries may be null
+  std::uint32_t SBNUMSYMS = 0;
+  std::int32_t SBSYMCODELEN = 0;
+  const TJB2HuffLine* SBSYMCODES = nullptr;  // null: IDs are plain bits
+  std::int32_t SBDSOFFSET = 0;
+  std::int32_t SBRTEMPLATE = 0;
+  bool TRANSPOSED = false;
+};
+
+struct TJB2SymDictParams;
+
 class CJB2Decoder {
  public:
   // log and abort (non-zero stops decoding) belong to the caller; both may be null.
@@ -66,6 +102,9 @@ class CJB2Decoder {
   void DecodeGlobals(const std::uint8_t* data, std::size_t size, CJB2SegmentList& list);
   // Binds the decoded globals (not owned; may be null) and the page data.
   void Open(const std::uint8_t* data, std::size_t size, const CJB2SegmentList* globals);
+  // Decodes the page of that number (from 1) instead of the first one;
+  // segments of other pages are passed over.
+  void SelectPage(std::uint32_t page) { m_WantedPage = page; }
   // Runs the segment loop until the page ends, a stripe pauses it, the data
   // ends or a segment fails (then the failure is logged and decoding stops).
   void DecodeSegments();
@@ -105,6 +144,16 @@ class CJB2Decoder {
   void PlaceRegion(std::unique_ptr<CJB2Bitmap> bitmap, const TJB2SegHeader& header, const TJB2RegionInfo& info,
                    bool immediate, bool stripeRelative);
 
+  // Symbol dictionaries, text regions and code tables.
+  void ReadSymbolDict(const TJB2SegHeader& header);
+  void ReadSymbolDictHeader(const TJB2SegHeader& header, TJB2SymDictParams& params);
+  void SetupSymbolDict(TJB2SymDictParams& params);
+  void ReadTextRegion(const TJB2SegHeader& header, bool immediate);
+  void ReadCodeTable(std::uint32_t number);
+  void ReadPatternDict(const TJB2SegHeader& header);
+  void ReadHalftoneRegion(const TJB2SegHeader& header, bool immediate);
+  void ReadSymbolIDTable(std::uint32_t symbols, std::vector<TJB2HuffLine>& table);
+
   // Generic and refinement regions.
   void ReadGenericRegion(const TJB2SegHeader& header, bool immediate);
   void ReadRefinementRegion(const TJB2SegHeader& header, bool immediate);
@@ -116,6 +165,13 @@ class CJB2Decoder {
   std::unique_ptr<CJB2Bitmap> DecodeRefinement(std::int32_t width, std::int32_t height, std::int32_t templ,
                                                bool tpgron, const CJB2Bitmap* reference, std::int32_t dx,
                                                std::int32_t dy, const std::int32_t* at);
+  std::unique_ptr<CJB2Bitmap> DecodeTextRegion(const TJB2TextParams& params, const std::int32_t* sbrat);
+  void ResetIntContexts(std::int32_t symbolCodeLength);
+  CJB2HuffReader& Huff() { return m_Huff; }
+  // Starts the arithmetic decoder on the next bytes bytes (Huffman-coded refinements).
+  std::unique_ptr<CJB2Bitmap> DecodeEmbeddedRefinement(std::uint32_t bytes, std::int32_t width, std::int32_t height,
+                                                       std::int32_t templ, const CJB2Bitmap* reference,
+                                                       std::int32_t dx, std::int32_t dy, const std::int32_t* at);
   // Sizes the context array and clears it (or copies retained contexts of the same size).
   static void PrepareContexts(std::vector<std::uint8_t>& array, std::size_t size,
                               const std::vector<std::uint8_t>* retained = nullptr);
@@ -150,6 +206,7 @@ class CJB2Decoder {
   const CJB2SegmentList* m_Globals = nullptr;
   CJB2Bitmap m_Page;
   bool m_CallerSizedPage = false;
+  std::uint32_t m_WantedPage = 0;  // 0: the first page
   bool m_UnknownHeight = false;  // the page grows with its stripes
   std::uint8_t m_PageFlags = 0;
   std::int32_t m_XRes = 0;
@@ -159,6 +216,8 @@ class CJB2Decoder {
   CJB2ArithDecoder m_Arith;
   std::vector<std::uint8_t> m_GB, m_GR;
   CCCITTFaxSlDecoder m_MMR;
+  TJB2IntContexts m_IA;
+  CJB2HuffReader m_Huff{*this};
 };
 
 } // namespace DOCDRV

@@ -90,6 +90,8 @@ void CJB2Decoder::ReadFileHeader() {
 
 void CJB2Decoder::DecodeGlobals(const std::uint8_t* data, std::size_t size, CJB2SegmentList& list) {
   m_Globals = nullptr;
+  m_SharedGlobals = nullptr;
+  m_SharedGlobalCount = 0;
   SetInput(data, size);
   ReadFileHeader();
   DecodeSegments();
@@ -99,13 +101,27 @@ void CJB2Decoder::DecodeGlobals(const std::uint8_t* data, std::size_t size, CJB2
 
 void CJB2Decoder::Open(const std::uint8_t* data, std::size_t size, const CJB2SegmentList* globals) {
   m_Globals = globals;
+  m_SharedGlobals = nullptr;
+  m_SharedGlobalCount = 0;
   SetInput(data, size);
   ReadFileHeader();
+}
+
+void CJB2Decoder::Open(const std::uint8_t* data, std::size_t size, IJBIG2Segment* const* globals,
+                       std::int32_t count) {
+  Open(data, size, nullptr);
+  m_SharedGlobals = globals;
+  m_SharedGlobalCount = globals ? count : 0;
 }
 
 const CJB2Segment* CJB2Decoder::FindSegment(std::uint32_t number) const {
   if (m_Globals)
     if (const CJB2Segment* s = m_Globals->Find(number)) return s;
+  for (std::int32_t i = 0; i < m_SharedGlobalCount; ++i) {
+    // Every shared global segment was made by this decoder class.
+    const auto* s = static_cast<const CJB2Segment*>(m_SharedGlobals[i]);
+    if (s && s->Number == number) return s;
+  }
   return m_Segments.Find(number);
 }
 
@@ -316,6 +332,8 @@ void CJB2Decoder::DecodePage(std::int32_t width, std::int32_t height) {
   m_Page.Width = width;
   m_Page.Height = height;
   m_Page.AllocData();
+  // Data without page information must not hand out stale memory.
+  m_Page.Fill(0);
   m_CallerSizedPage = true;
   DecodeSegments();
   while (m_Paused && !m_Failed) {

@@ -40,6 +40,8 @@ class CJB2SegmentList {
   std::size_t Count() const { return m_Segments.size(); }
   void Clear() { m_Segments.clear(); }
   void Swap(CJB2SegmentList& other) { m_Segments.swap(other.m_Segments); }
+  // Hands every segment over (the list is empty afterwards).
+  std::vector<std::unique_ptr<CJB2Segment>> TakeAll() { return std::move(m_Segments); }
 
  private:
   std::vector<std::unique_ptr<CJB2Segment>> m_Segments;
@@ -102,6 +104,9 @@ class CJB2Decoder {
   void DecodeGlobals(const std::uint8_t* data, std::size_t size, CJB2SegmentList& list);
   // Binds the decoded globals (not owned; may be null) and the page data.
   void Open(const std::uint8_t* data, std::size_t size, const CJB2SegmentList* globals);
+  // The same with globals kept in decode parameters (count segments of this
+  // decoder's making, not owned).
+  void Open(const std::uint8_t* data, std::size_t size, IJBIG2Segment* const* globals, std::int32_t count);
   // Decodes the page of that number (from 1) instead of the first one;
   // segments of other pages are passed over.
   void SelectPage(std::uint32_t page) { m_WantedPage = page; }
@@ -204,6 +209,8 @@ class CJB2Decoder {
   bool m_Sequential = true;
   CJB2SegmentList m_Segments;
   const CJB2SegmentList* m_Globals = nullptr;
+  IJBIG2Segment* const* m_SharedGlobals = nullptr;
+  std::int32_t m_SharedGlobalCount = 0;
   CJB2Bitmap m_Page;
   bool m_CallerSizedPage = false;
   std::uint32_t m_WantedPage = 0;  // 0: the first page

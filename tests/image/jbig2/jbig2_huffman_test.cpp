@@ -40,7 +40,9 @@ TEST_P(JBIG2StandardTable, DecodesTheValue) {
   decoder.Open(data.data(), data.size(), nullptr);
   std::int32_t value = 12345;
   EXPECT_EQ(decoder.Huff().Decode(value, DOCDRV::JB2StandardTable(c.Table)), c.HasValue);
-  if (c.HasValue) EXPECT_EQ(value, c.Value);
+  if (c.HasValue) {
+    EXPECT_EQ(value, c.Value);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -67,8 +67,11 @@ void CJB2Bitmap::OpenReader(std::int32_t x, std::int32_t y, TJB2PixelReader& rea
 
 void CJB2Bitmap::Compose(const CJB2Bitmap& source, std::int32_t x, std::int32_t y, std::int32_t op) {
   if (op < kOr || op > kReplace || !Data || !source.Data || x >= Width) return;
-  const std::int32_t firstRow = std::max(0, -y);
-  const std::int32_t endRow = std::min(source.Height, Height - y);
+  // 64-bit: hostile positions near the int range must not overflow.
+  const std::int32_t firstRow = static_cast<std::int32_t>(
+      std::min<std::int64_t>(source.Height, std::max<std::int64_t>(0, -std::int64_t(y))));
+  const std::int32_t endRow =
+      static_cast<std::int32_t>(std::min<std::int64_t>(source.Height, std::int64_t(Height) - y));
   // Destination columns covered: [x0, x1).
   const std::int32_t x0 = std::max(0, x);
   const std::int32_t x1 = static_cast<std::int32_t>(std::min<std::int64_t>(Width, std::int64_t(x) + source.Width));

@@ -3,6 +3,7 @@
 // dictionaries, user-defined Huffman tables).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -72,6 +73,17 @@ class CJB2Bitmap : public CJB2Segment {
   }
   std::uint8_t* RowPtr(std::int32_t y) const { return Data + static_cast<std::size_t>(y) * Stride; }
 
+  // The pixels of this bitmap that a w x h source at (x, y) covers.
+  std::uint64_t CoveredPixels(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) const {
+    const std::int64_t cw = std::min<std::int64_t>(Width, x + w) - std::max<std::int64_t>(0, x);
+    const std::int64_t ch = std::min<std::int64_t>(Height, y + h) - std::max<std::int64_t>(0, y);
+    return cw > 0 && ch > 0 ? static_cast<std::uint64_t>(cw) * static_cast<std::uint64_t>(ch) : 0;
+  }
+  // What a region may have composed onto it: a few times its own area.
+  // Far more only comes from hostile data, which would take very long.
+  std::uint64_t ComposeBudget() const {
+    return 16 * static_cast<std::uint64_t>(Width) * static_cast<std::uint64_t>(Height) + (1u << 24);
+  }
   // Combines source into this bitmap with its top-left pixel at (x, y).
   void Compose(const CJB2Bitmap& source, std::int32_t x, std::int32_t y, std::int32_t op);
 

@@ -102,6 +102,8 @@ void CJB2Decoder::ReadHalftoneRegion(const TJB2SegHeader& header, bool immediate
     }
   }
 
+  std::uint64_t composed = 0;
+  const std::uint64_t budget = region->ComposeBudget();
   for (std::int32_t mg = 0; mg < gh; ++mg)
     for (std::int32_t ng = 0; ng < gw; ++ng) {
       if (skip && skip->GetPixel(ng, mg)) continue;
@@ -112,6 +114,8 @@ void CJB2Decoder::ReadHalftoneRegion(const TJB2SegHeader& header, bool immediate
       // Cells far outside the region place nothing.
       if (!pattern || x + pattern->Width <= 0 || x >= info.Width || y + pattern->Height <= 0 || y >= info.Height)
         continue;
+      composed += region->CoveredPixels(x, y, pattern->Width, pattern->Height);
+      if (composed > budget) Fail();
       region->Compose(*pattern, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), combop);
     }
   PlaceRegion(std::move(region), header, info, immediate, true);

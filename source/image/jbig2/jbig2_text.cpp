@@ -60,6 +60,8 @@ std::unique_ptr<CJB2Bitmap> CJB2Decoder::DecodeTextRegion(const TJB2TextParams& 
   std::int32_t stript = static_cast<std::int32_t>(static_cast<std::uint32_t>(dt) * static_cast<std::uint32_t>(-strips));
   std::int32_t firsts = 0;
   std::uint32_t instances = 0;
+  std::uint64_t composed = 0;
+  const std::uint64_t budget = region->ComposeBudget();
   while (instances < p.SBNUMINSTANCES && !Aborted()) {
     dt = 0;
     decode(dt, p.SBHUFFDT, m_IA.IADT);
@@ -130,6 +132,8 @@ std::unique_ptr<CJB2Bitmap> CJB2Decoder::DecodeTextRegion(const TJB2TextParams& 
             x = (p.REFCORNER < 2) ? ti : ti - (wi - 1);
             curs += hi - 1;
           }
+          composed += region->CoveredPixels(x, y, wi, hi);
+          if (composed > budget) Fail();
           region->Compose(*symbol, x, y, p.SBCOMBOP);
         }
       }

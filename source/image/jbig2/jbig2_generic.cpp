@@ -158,7 +158,10 @@ std::unique_ptr<CJB2Bitmap> CJB2Decoder::DecodeRefinement(std::int32_t width, st
   bool ltp = false;
   CJB2Bitmap& b = *bitmap;
   auto r = [&](std::int32_t x, std::int32_t y, std::int32_t i, std::int32_t j) {
-    return static_cast<std::uint32_t>(ref->GetPixel(x - dx + i, y - dy + j));
+    // 64-bit: hostile offsets must not overflow; pixels outside are 0.
+    const std::int64_t rx = std::int64_t(x) - dx + i, ry = std::int64_t(y) - dy + j;
+    if (rx < 0 || ry < 0 || rx >= ref->Width || ry >= ref->Height) return 0u;
+    return static_cast<std::uint32_t>(ref->GetPixel(static_cast<std::int32_t>(rx), static_cast<std::int32_t>(ry)));
   };
   auto p = [&](std::int32_t x, std::int32_t y, std::int32_t i, std::int32_t j) {
     return static_cast<std::uint32_t>(b.GetPixel(x + i, y + j));

@@ -16,6 +16,10 @@ constexpr std::size_t kIntContexts = 512;
 // enough that a hostile range cannot exhaust memory.
 constexpr std::size_t kMaxTableLines = 1u << 16;
 
+// Positions follow 32-bit two's complement arithmetic: hostile values wrap
+// (and land outside the region) instead of overflowing.
+std::int32_t Wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+
 std::int32_t CodeLength(std::uint64_t symbols) {
   std::int32_t length = 0;
   while ((std::uint64_t(1) << length) < symbols) ++length;
@@ -65,10 +69,10 @@ std::unique_ptr<CJB2Bitmap> CJB2Decoder::DecodeTextRegion(const TJB2TextParams& 
   while (instances < p.SBNUMINSTANCES && !Aborted()) {
     dt = 0;
     decode(dt, p.SBHUFFDT, m_IA.IADT);
-    stript += static_cast<std::int32_t>(static_cast<std::uint32_t>(dt) * static_cast<std::uint32_t>(strips));
+    stript = Wrap(std::int64_t(stript) + std::int64_t(dt) * strips);
     std::int32_t dfs = 0;
     decode(dfs, p.SBHUFFFS, m_IA.IAFS);
-    firsts += dfs;
+    firsts = Wrap(std::int64_t(firsts) + dfs);
     std::int32_t curs = firsts;
     if (Aborted()) break;
     for (;;) {
@@ -77,7 +81,7 @@ std::unique_ptr<CJB2Bitmap> CJB2Decoder::DecodeTextRegion(const TJB2TextParams& 
         if (p.SBHUFF) curt = static_cast<std::int32_t>(m_Huff.ReadBits(static_cast<std::uint32_t>(p.LOGSBSTRIPS)));
         else m_Arith.DecodeInt(curt, m_IA.IAIT.data());
       }
-      const std::int32_t ti = stript + curt;
+      const std::int32_t ti = Wrap(std::int64_t(stript) + curt);
       std::uint32_t id = 0;
       if (p.SBHUFF) {
         if (p.SBSYMCODES) {
@@ -125,12 +129,12 @@ std::unique_ptr<CJB2Bitmap> CJB2Decoder::DecodeTextRegion(const TJB2TextParams& 
           std::int32_t x, y;
           if (!p.TRANSPOSED) {
             x = curs;
-            y = (p.REFCORNER & 1) ? ti : ti - (hi - 1);
-            curs += wi - 1;
+            y = (p.REFCORNER & 1) ? ti : Wrap(std::int64_t(ti) - (hi - 1));
+            curs = Wrap(std::int64_t(curs) + wi - 1);
           } else {
             y = curs;
-            x = (p.REFCORNER < 2) ? ti : ti - (wi - 1);
-            curs += hi - 1;
+            x = (p.REFCORNER < 2) ? ti : Wrap(std::int64_t(ti) - (wi - 1));
+            curs = Wrap(std::int64_t(curs) + hi - 1);
           }
           composed += region->CoveredPixels(x, y, wi, hi);
           if (composed > budget) Fail();
@@ -141,7 +145,7 @@ std::unique_ptr<CJB2Bitmap> CJB2Decoder::DecodeTextRegion(const TJB2TextParams& 
       std::int32_t ids = 0;
       if (!decode(ids, p.SBHUFFDS, m_IA.IADS)) break;  // the strip ends
       if (Aborted() || instances >= p.SBNUMINSTANCES) break;
-      curs += ids + p.SBDSOFFSET;
+      curs = Wrap(std::int64_t(curs) + ids + p.SBDSOFFSET);
     }
   }
   return region;

@@ -287,7 +287,7 @@ void CJB2Decoder::ReadCodeTable(std::uint32_t number) {
     lines.push_back(line);
     current += std::int64_t(1) << (line.RangeLen & 31);
   }
-  lines.push_back({low - 1, m_Huff.ReadBits(prefixBits), TJB2HuffLine::kLower, 0});
+  lines.push_back({Wrap(std::int64_t(low) - 1), m_Huff.ReadBits(prefixBits), TJB2HuffLine::kLower, 0});
   lines.push_back({high, m_Huff.ReadBits(prefixBits), 32, 0});
   if (oob) lines.push_back({0, m_Huff.ReadBits(prefixBits), TJB2HuffLine::kOOB, 0});
   lines.push_back({0, 0, TJB2HuffLine::kEnd, 0});

@@ -183,6 +183,8 @@ IScanlineDecoder* CreateScanlineDecoder(std::uint32_t filterCode, std::uint8_t**
       return MakeDecoder<CCCITTFaxScanline>(rowBuffers, rowCapacity);
     case dfJPXDecode:
       return MakeDecoder<CJPXScanline>(rowBuffers, rowCapacity);
+    case dfJBIG2Decode:
+      return MakeDecoder<CJBIG2Scanline>(rowBuffers, rowCapacity);
     default:
       return nullptr;
   }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include <zlib.h>
 
@@ -13,6 +14,8 @@
 namespace DOCDRV {
 
 class CFlateDecodeParams;
+class CJBIG2DecodeParams;
+class CJB2Decoder;
 
 namespace CLR {
 
@@ -188,6 +191,24 @@ class CCCITTFaxScanline : public IScanlineDecoder, public CCCITTFaxSlDecoder {
   std::uint32_t m_Rows = 0;    // lines the parameters promise (at most the height)
   std::int32_t m_Columns = 0;  // pixels of a coded line
   std::uint8_t m_Fill = 0xFF;  // a byte of white pixels as the reader shows them
+};
+
+// JBIG2Decode: the page is decoded at the start (with the globals of the
+// decode parameters), then handed out row by row; 1 bits are black.
+class CJBIG2Scanline : public IScanlineDecoder {
+ public:
+  CJBIG2Scanline(std::uint8_t** rowBuffers, std::uint32_t* rowCapacity);
+  ~CJBIG2Scanline() override;
+  std::uint8_t* NextRow() override;
+  std::uint8_t ZeroBitValue() override { return 0xFF; }
+  std::int32_t OutBitsPerComponent() override { return 0; }
+  bool Start(CComprStream& stream, std::uint32_t width, std::uint32_t height, std::uint32_t rowBytes,
+             std::int32_t target, std::uint32_t destWidth, std::uint32_t destHeight) override;
+  void SetDecodeParams(CBaseDecodeParams* params) override;
+
+ private:
+  std::unique_ptr<CJB2Decoder> m_Decoder;
+  CJBIG2DecodeParams* m_Params = nullptr;
 };
 
 } // namespace CLR

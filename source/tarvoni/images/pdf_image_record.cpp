@@ -13,6 +13,7 @@
 #include "image/ccitt_decoder.h"
 #include "image/compression_filter.h"
 #include "image/image_errors.h"
+#include "image/jbig2/jbig2_filter.h"
 #include "image/jp2_codec.h"
 #include "image/jpeg_codec.h"
 #include "tarvoni/images/pdf_image.h"
@@ -57,6 +58,7 @@ void InstallImageFilterDecoders() {
     DOCDRV::InstallDCTFilterDecoder();
     DOCDRV::InstallJPXFilterDecoder();
     DOCDRV::InstallCCITTFilterDecoder();
+    DOCDRV::InstallJBIG2FilterDecoder();
   });
 }
 

@@ -228,14 +228,15 @@ TEST(RawScanline, NoDataGivesFillRows) {
 
 TEST(ScanlineFactory, FiltersWithoutRowDecoderGiveNone) {
   CLR::TScanlineRows rows;
-  for (std::uint32_t code : {dfASCII85Decode, dfASCIIHexDecode, dfJBIG2Decode, dfCrypt, dfNamed}) {
+  for (std::uint32_t code : {dfASCII85Decode, dfASCIIHexDecode, dfCrypt, dfNamed}) {
     std::unique_ptr<CLR::IScanlineDecoder> d(CLR::CreateScanlineDecoder(code, rows));
     EXPECT_EQ(d, nullptr) << code;
   }
 }
 
 TEST(ScanlineDecoders, RandomBytesNeverFailARowOrReadTooFar) {
-  const std::uint32_t filters[] = {dfNone, dfRunLengthDecode, dfLZWDecode, dfFlateDecode, dfDCTDecode, dfJPXDecode};
+  const std::uint32_t filters[] = {dfNone,      dfRunLengthDecode, dfLZWDecode,  dfFlateDecode,
+                                   dfDCTDecode, dfJPXDecode,       dfJBIG2Decode};
   CFlateDecodeParams png;
   SetPredictor(png, 14, 8, 3, 9);
   for (std::uint32_t filter : filters) {

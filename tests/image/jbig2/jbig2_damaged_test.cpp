@@ -1,0 +1,208 @@
+// Damaged and hostile JBIG2 data: every case ends with a clear result (a
+// page or a logged failure) quickly and within bounded memory.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "foundation/drv_errlog.h"
+#include "image/image_errors.h"
+#include "image/jbig2/jbig2_decoder.h"
+#include "test_requirements.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const std::string kDir = std::string(TARVONI_CORPUS_DIR) + "/images/jbig2/";
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct TResult {
+  bool Failed;
+  std::int32_t Code;
+  double Seconds;
+};
+
+TResult Decode(const Bytes& data) {
+  const auto start = std::chrono::steady_clock::now();
+  DOCDRV::CErrLog log;
+  DOCDRV::CJB2Decoder decoder(&log, nullptr);
+  decoder.Open(data.data(), data.size(), nullptr);
+  decoder.DecodeSegments();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (decoder.Failed()) {
+    EXPECT_GT(log.Count(), 0);  // every failure is reported
+  }
+  return {decoder.Failed(), decoder.FailureCode(), seconds};
+}
+
+// Builds embedded-organisation segments.
+struct TStream {
+  Bytes Data;
+  void U8(std::uint32_t v) { Data.push_back(static_cast<std::uint8_t>(v)); }
+  void U16(std::uint32_t v) { U8(v >> 8), U8(v); }
+  void U32(std::uint32_t v) { U16(v >> 16), U16(v); }
+  void Header(std::uint32_t number, std::uint8_t type, std::vector<std::uint8_t> referred, std::uint32_t length) {
+    U32(number);
+    U8(type);
+    U8(static_cast<std::uint32_t>(referred.size()) << 5);
+    for (std::uint8_t r : referred) U8(r);
+    U8(1);  // page 1
+    U32(length);
+  }
+  void PageInfo(std::uint32_t width, std::uint32_t height) {
+    Header(0, 48, {}, 19);
+    U32(width), U32(height), U32(0), U32(0), U8(0), U16(0);
+  }
+  void RegionInfo(std::uint32_t w, std::uint32_t h) { U32(w), U32(h), U32(0), U32(0), U8(0); }
+  void Filler(std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) U8(static_cast<std::uint8_t>(i * 37 + 11));
+  }
+};
+
+TEST(JBIG2Damaged, CorpusStreamsCutShortDecodeOrFailQuickly) {
+  DIR* dir = opendir(kDir.c_str());
+  NEED_CORPUS(dir != nullptr);
+  std::vector<std::string> names;
+  while (dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() > 4 && (name.rfind(".jb2") == name.size() - 4 || name.rfind(".jbig2") == name.size() - 6))
+      names.push_back(name);
+  }
+  closedir(dir);
+  names.push_back("damaged/pdfium-bug_867501.jb2");
+  ASSERT_GT(names.size(), 30u);
+  for (const std::string& name : names) {
+    const Bytes whole = ReadFile(kDir + name);
+    ASSERT_FALSE(whole.empty()) << name;
+    for (std::size_t cut : {std::size_t(11), std::size_t(30), whole.size() / 3, whole.size() / 2, whole.size() - 1,
+                            whole.size()}) {
+      if (cut > whole.size()) continue;
+      SCOPED_TRACE(name + " cut at " + std::to_string(cut));
+      const TResult r = Decode(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)));
+      EXPECT_LT(r.Seconds, 2.0);
+    }
+  }
+}
+
+// Each hostile stream is refused with the decoder's reading error.
+struct THostile {
+  const char* Name;
+  TStream (*Make)();
+};
+
+class JBIG2Hostile : public ::testing::TestWithParam<THostile> {};
+
+TEST_P(JBIG2Hostile, FailsClearlyAndQuickly) {
+  const TStream s = GetParam().Make();
+  const TResult r = Decode(s.Data);
+  EXPECT_TRUE(r.Failed);
+  EXPECT_TRUE(r.Code == DOCDRV::ImgErr::ReadingImage || r.Code == DOCDRV::E_OUT_OF_MEMORY) << std::hex << r.Code;
+  EXPECT_LT(r.Seconds, 5.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, JBIG2Hostile,
+    ::testing::Values(
+        // A generic region of 2^30 pixels coded by a few bytes.
+        THostile{"HugeGenericRegion",
+                 [] {
+                   TStream s;
+                   s.PageInfo(100, 100);
+                   s.Header(1, 38, {}, 17 + 1 + 8 + 4);
+                   s.RegionInfo(32768, 32768);
+                   s.U8(0);
+                   for (int i = 0; i < 8; ++i) s.U8(0);
+                   s.Filler(4);
+                   return s;
+                 }},
+        // A region beyond what the decoder accepts at all.
+        THostile{"RegionBeyondTheLimit",
+                 [] {
+                   TStream s;
+                   s.PageInfo(100, 100);
+                   s.Header(1, 38, {}, 17 + 1 + 8 + 4);
+                   s.RegionInfo(65535, 65535);
+                   s.U8(0);
+                   for (int i = 0; i < 8; ++i) s.U8(0);
+                   s.Filler(4);
+                   return s;
+                 }},
+        // A symbol dictionary promising far more symbols than its data holds.
+        THostile{"SymbolCountBeyondTheData",
+                 [] {
+                   TStream s;
+                   s.PageInfo(100, 100);
+                   s.Header(1, 0, {}, 2 + 8 + 8 + 16);
+                   s.U16(0);
+                   for (int i = 0; i < 8; ++i) s.U8(0);
+                   s.U32(1000000), s.U32(1000000);
+                   s.Filler(16);
+                   return s;
+                 }},
+        // A text region with 2^32 - 1 instances of one symbol.
+        THostile{"InstanceCountBeyondTheData",
+                 [] {
+                   TStream s;
+                   s.PageInfo(100, 100);
+                   // One 1 x 1 symbol, coded by hand as Huffman: DH 1 (B.4 "0"),
+                   // DW 1 (B.2 "10"), DW OOB ("111111"), BMSIZE 0 (B.1 "0 0000"),
+                   // then one byte of the bitmap, then the export runs 0, 1 (B.1).
+                   s.Header(1, 0, {}, 2 + 8 + 5);
+                   s.U16(1);  // SDHUFF
+                   s.U32(1), s.U32(1);
+                   s.U8(0x5F), s.U8(0x80), s.U8(0x80), s.U8(0x00), s.U8(0x40);
+                   s.Header(2, 6, {1}, 17 + 2 + 4 + 8);
+                   s.RegionInfo(1000, 1000);
+                   s.U16(0);  // arithmetic
+                   s.U32(0xFFFFFFFFu);
+                   s.Filler(8);
+                   return s;
+                 }},
+        // A refinement region that names itself as its reference.
+        THostile{"SelfReference",
+                 [] {
+                   TStream s;
+                   s.PageInfo(100, 100);
+                   s.Header(1, 42, {1}, 17 + 1 + 4 + 8);
+                   s.RegionInfo(50, 50);
+                   s.U8(0);
+                   for (int i = 0; i < 4; ++i) s.U8(0);
+                   s.Filler(8);
+                   return s;
+                 }},
+        // A halftone grid whose 255 x 255 patterns all land on one spot.
+        THostile{"HalftoneCellsPiledUp",
+                 [] {
+                   TStream s;
+                   s.PageInfo(100, 100);
+                   s.Header(1, 16, {}, 7 + 64);
+                   s.U8(1), s.U8(255), s.U8(255), s.U32(0);  // MMR
+                   s.Filler(64);
+                   s.Header(2, 22, {1}, 17 + 1 + 20);
+                   s.RegionInfo(1000, 1000);
+                   s.U8(0);
+                   s.U32(4096), s.U32(4096), s.U32(0), s.U32(0), s.U16(0), s.U16(0);
+                   return s;
+                 }},
+        // Headers promising more data than there is.
+        THostile{"TruncatedSegmentData",
+                 [] {
+                   TStream s;
+                   s.PageInfo(100, 100);
+                   s.Header(1, 0, {}, 0x7FFFFFF0u);
+                   s.U16(1);
+                   s.U32(5), s.U32(5);
+                   return s;
+                 }}),
+    [](const ::testing::TestParamInfo<THostile>& p) { return std::string(p.param.Name); });
+
+} // namespace

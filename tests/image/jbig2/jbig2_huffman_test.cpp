@@ -1,0 +1,116 @@
+// Huffman tables of the JBIG2 decoder: standard tables, the bit reader,
+// code assignment and code table segments.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "image/jbig2/jbig2_decoder.h"
+
+namespace {
+
+using DOCDRV::TJB2HuffLine;
+
+// Packs a string of '0' and '1' (spaces ignored) into bytes.
+std::vector<std::uint8_t> Bits(const std::string& text) {
+  std::vector<std::uint8_t> out;
+  int n = 0;
+  for (char c : text) {
+    if (c == ' ') continue;
+    if (n % 8 == 0) out.push_back(0);
+    if (c == '1') out.back() |= static_cast<std::uint8_t>(0x80 >> (n % 8));
+    ++n;
+  }
+  return out;
+}
+
+struct THuffCase {
+  int Table;
+  const char* Input;
+  bool HasValue;
+  std::int32_t Value;
+};
+
+class JBIG2StandardTable : public ::testing::TestWithParam<THuffCase> {};
+
+TEST_P(JBIG2StandardTable, DecodesTheValue) {
+  const THuffCase& c = GetParam();
+  const std::vector<std::uint8_t> data = Bits(c.Input);
+  DOCDRV::CJB2Decoder decoder(nullptr, nullptr);
+  decoder.Open(data.data(), data.size(), nullptr);
+  std::int32_t value = 12345;
+  EXPECT_EQ(decoder.Huff().Decode(value, DOCDRV::JB2StandardTable(c.Table)), c.HasValue);
+  if (c.HasValue) {
+    EXPECT_EQ(value, c.Value);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, JBIG2StandardTable,
+    ::testing::Values(THuffCase{1, "0 0101", true, 5}, THuffCase{1, "10 00000000", true, 16},
+                      THuffCase{2, "111111", false, 0},
+                      THuffCase{3, "1111110 00000000 00000000 00000000 00000101", true, 80},
+                      THuffCase{3, "11111111 00000000 00000000 00000000 00000011", true, -260},
+                      THuffCase{6, "00 0000011", true, 3}, THuffCase{8, "01", false, 0},
+                      THuffCase{11, "1111011 000", true, 21}, THuffCase{15, "0", true, 0},
+                      THuffCase{15, "1111100 1111", true, -9}, THuffCase{15, "1111111 00000000 00000000 00000000 00000001", true, 26}));
+
+TEST(JBIG2HuffReader, ReadsAcrossBytesMostSignificantFirst) {
+  const std::vector<std::uint8_t> data = {0xA5, 0x12, 0x34, 0x56, 0xE0};
+  DOCDRV::CJB2Decoder decoder(nullptr, nullptr);
+  decoder.Open(data.data(), data.size(), nullptr);
+  EXPECT_EQ(decoder.Huff().ReadBits(3), 5u);
+  // The 5 bits left of 0xA5, three whole bytes, the top 3 bits of 0xE0.
+  EXPECT_EQ(decoder.Huff().ReadBits(32), (0x05u << 27) | (0x123456u << 3) | 7u);
+  decoder.Huff().Align();
+  EXPECT_EQ(decoder.Huff().ReadBits(8), 0u);  // past the end
+}
+
+TEST(JBIG2AssignHuffCodes, EqualLengthsKeepTheirOrderAndZeroLengthsDropOut) {
+  std::vector<TJB2HuffLine> lines = {{10, 2, 0, 0}, {20, 0, 0, 0}, {30, 1, 0, 0}, {40, 2, 0, 0},
+                                     {0, 0, TJB2HuffLine::kEnd, 0}};
+  DOCDRV::AssignHuffCodes(lines);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].RangeLow, 30);
+  EXPECT_EQ(lines[0].Code, 0u);
+  EXPECT_EQ(lines[1].RangeLow, 10);
+  EXPECT_EQ(lines[1].Code, 2u);
+  EXPECT_EQ(lines[2].RangeLow, 40);
+  EXPECT_EQ(lines[2].Code, 3u);
+  EXPECT_EQ(lines[3].RangeLen, TJB2HuffLine::kEnd);
+
+  std::vector<TJB2HuffLine> empty = {{1, 0, 0, 0}, {0, 0, TJB2HuffLine::kEnd, 0}};
+  DOCDRV::AssignHuffCodes(empty);
+  const std::vector<std::uint8_t> data = {0x00, 0xFF};
+  DOCDRV::CJB2Decoder decoder(nullptr, nullptr);
+  decoder.Open(data.data(), data.size(), nullptr);
+  std::int32_t value = 0;
+  EXPECT_FALSE(decoder.Huff().Decode(value, empty.data()));
+}
+
+// A code table segment followed by a text region that uses it is covered
+// by the corpus stream with custom tables; here a table whose range is
+// empty keeps only its range and OOB lines.
+TEST(JBIG2CodeTable, EmptyRangeHasOnlyRangeAndOOBLines) {
+  std::vector<std::uint8_t> stream = {
+      0, 0, 0, 1, 53, 0, 1, 0, 0, 0, 12,  // header: segment 1, type 53, page 1, 12 bytes
+      0x01 | (1 << 1) | (0 << 4),         // HTOOB, prefix lengths of 2 bits, range lengths of 1 bit
+      0, 0, 0, 5, 0, 0, 0, 5,             // HTLOW = HTHIGH = 5
+      0x6C, 0, 0};                        // prefix lengths 01 10 11: lower, upper, OOB
+  DOCDRV::CJB2SegmentList globals;
+  DOCDRV::CJB2Decoder decoder(nullptr, nullptr);
+  decoder.DecodeGlobals(stream.data(), stream.size(), globals);
+  ASSERT_FALSE(decoder.Failed());
+  const DOCDRV::CJB2Segment* table = globals.Find(1);
+  ASSERT_NE(table, nullptr);
+  const std::vector<TJB2HuffLine>& lines = *table->GetLines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].RangeLen, TJB2HuffLine::kLower);
+  EXPECT_EQ(lines[0].RangeLow, 4);
+  EXPECT_EQ(lines[1].RangeLen, 32);
+  EXPECT_EQ(lines[1].RangeLow, 5);
+  EXPECT_EQ(lines[2].RangeLen, TJB2HuffLine::kOOB);
+  EXPECT_EQ(lines[3].RangeLen, TJB2HuffLine::kEnd);
+}
+
+} // namespace

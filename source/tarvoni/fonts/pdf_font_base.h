@@ -70,6 +70,9 @@ class CPDFFontBase : public DRV_FONT::IFont {
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
 
   // IFont
+  std::uint32_t WriteGlyphIndex(DOCDRV::CStream& out, std::uint16_t glyph) override;
+  std::uint32_t WriteUnicodeCode(DOCDRV::CStream& out, std::uint32_t unicode) override;
+  std::uint32_t WriteUnicodeGlyph(DOCDRV::CStream& out, std::uint32_t unicode) override;
   void CloseFontFile() override {}
   void UseFullEncoding() override;
   std::int32_t CompleteEncoding() override;
@@ -105,6 +108,9 @@ class CPDFFontBase : public DRV_FONT::IFont {
   void WriteFont(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff);
 
  protected:
+  // Where a glyph of the program lands in the embedded subset; the 16-bit
+  // text writers above record and write it.
+  virtual std::uint16_t SubsetGlyphFor(std::uint16_t glyph) = 0;
   static void MakeSubsetTagInto(char tag[8]) noexcept;
   // Copies the reader's metrics and names into the font after opening.
   void TakeReaderResults(const DRV_FONT::CFontNameList& families, const DRV_FONT::CFontNameList& fullNames,

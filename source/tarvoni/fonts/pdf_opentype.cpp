@@ -200,61 +200,7 @@ void CPDFOpenType::WriteEncoding(IObjectWriter& pdf, DOCDRV::CStream& out) {
   WriteDictEnd(out);
 }
 
-std::uint32_t CPDFOpenType::WriteGlyphIndex(DOCDRV::CStream& out, std::uint16_t glyph) {
-  IGlyphManager& glyphs = *m_Glyphs;
-  if (glyph == glyphs.DefaultGlyph()) AddMissingGlyph(glyph);
-  for (std::uint32_t i = 0; i < glyphs.Count(); ++i) {
-    if (glyphs[i].Code == glyph) {
-      WriteCode16(out, glyphs[i].GlyphID);
-      return glyphs[i].Width;
-    }
-  }
-  std::uint32_t u = glyphs.GetCodeOfGlyph(glyph);
-  if (u == 0) u = 0xFFFD;
-  const std::uint16_t width = glyphs.GetGlyphWidth(glyph);
-  const std::uint16_t sub = SubsetGlyph(glyph, glyph);
-  glyphs.Add(u, sub, width, glyph);
-  WriteCode16(out, sub);
-  return width;
-}
-
-std::uint32_t CPDFOpenType::WriteUnicodeGlyph(DOCDRV::CStream& out, std::uint32_t unicode) {
-  IGlyphManager& glyphs = *m_Glyphs;
-  if (TGlyph* r = glyphs.FindByUnicode(unicode)) {
-    WriteCode16(out, r->GlyphID);
-    return r->Width;
-  }
-  const std::uint16_t g = glyphs.GetGlyph(unicode);
-  if (g == glyphs.DefaultGlyph()) {
-    AddMissingGlyph(unicode);
-    WriteCode16(out, 0);
-    return m_Metrics.MissingWidth;
-  }
-  const std::uint16_t width = glyphs.GetGlyphWidth(g);
-  const std::uint16_t sub = SubsetGlyph(g, g);
-  glyphs.Add(unicode, sub, width, g);
-  WriteCode16(out, sub);
-  return width;
-}
-
-std::uint32_t CPDFOpenType::WriteUnicodeCode(DOCDRV::CStream& out, std::uint32_t unicode) {
-  IGlyphManager& glyphs = *m_Glyphs;
-  if (TGlyph* r = glyphs.FindByUnicode(unicode)) {
-    WriteCode16(out, r->Code);
-    return r->Width;
-  }
-  const std::uint16_t g = glyphs.GetGlyph(unicode);
-  if (g == glyphs.DefaultGlyph()) {
-    AddMissingGlyph(unicode);
-    WriteCode16(out, g);
-    return m_Metrics.MissingWidth;
-  }
-  const std::uint16_t width = glyphs.GetGlyphWidth(g);
-  const std::uint16_t sub = SubsetGlyph(g, g);
-  glyphs.Add(unicode, sub, width, g);
-  WriteCode16(out, g);
-  return width;
-}
+std::uint16_t CPDFOpenType::SubsetGlyphFor(std::uint16_t glyph) { return SubsetGlyph(glyph, glyph); }
 
 // CMap-encoded text needs LoadWithCMap, which these fonts do not offer:
 // the text modes that call these are never set.

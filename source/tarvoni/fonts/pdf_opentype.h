@@ -45,9 +45,7 @@ class CPDFOpenType : public CPDFFontBase {
   }
   std::int32_t GetFontType() const override { return IsCIDFont() ? DRV_FONT::ftType0 : DRV_FONT::ftType1; }
   void WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) override;
-  std::uint32_t WriteGlyphIndex(DOCDRV::CStream& out, std::uint16_t glyph) override;
-  std::uint32_t WriteUnicodeCode(DOCDRV::CStream& out, std::uint32_t unicode) override;
-  std::uint32_t WriteUnicodeGlyph(DOCDRV::CStream& out, std::uint32_t unicode) override;
+  std::uint16_t SubsetGlyphFor(std::uint16_t glyph) override;
 
   DRV_FONT::COpenType* OpenTypeReader() const noexcept { return m_Reader.get(); }
   DRV_FONT::CCFF* CFFProgram() const noexcept { return m_CFF; }

@@ -320,60 +320,6 @@ void CPDFTrueType::WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   WriteFont(pdf, out, false);
 }
 
-std::uint32_t CPDFTrueType::WriteGlyphIndex(DOCDRV::CStream& out, std::uint16_t glyph) {
-  IGlyphManager& glyphs = *m_Glyphs;
-  if (glyph == glyphs.DefaultGlyph()) AddMissingGlyph(glyph);
-  for (std::uint32_t i = 0; i < glyphs.Count(); ++i) {
-    if (glyphs[i].Code == glyph) {
-      WriteCode16(out, glyphs[i].GlyphID);
-      return glyphs[i].Width;
-    }
-  }
-  std::uint32_t u = glyphs.GetCodeOfGlyph(glyph);
-  if (u == 0) u = 0xFFFD;
-  const std::uint16_t width = glyphs.GetGlyphWidth(glyph);
-  const std::uint16_t sub = SubsetGlyph(glyph);
-  glyphs.Add(u, sub, width, glyph);
-  WriteCode16(out, sub);
-  return width;
-}
-
-std::uint32_t CPDFTrueType::WriteUnicodeGlyph(DOCDRV::CStream& out, std::uint32_t unicode) {
-  IGlyphManager& glyphs = *m_Glyphs;
-  if (TGlyph* r = glyphs.FindByUnicode(unicode)) {
-    WriteCode16(out, r->GlyphID);
-    return r->Width;
-  }
-  const std::uint16_t g = glyphs.GetGlyph(unicode);
-  if (g == glyphs.DefaultGlyph()) {
-    AddMissingGlyph(unicode);
-    WriteCode16(out, 0);
-    return m_Metrics.MissingWidth;
-  }
-  const std::uint16_t width = glyphs.GetGlyphWidth(g);
-  const std::uint16_t sub = SubsetGlyph(g);
-  glyphs.Add(unicode, sub, width, g);
-  WriteCode16(out, sub);
-  return width;
-}
-
-std::uint32_t CPDFTrueType::WriteUnicodeCode(DOCDRV::CStream& out, std::uint32_t unicode) {
-  IGlyphManager& glyphs = *m_Glyphs;
-  if (TGlyph* r = glyphs.FindByUnicode(unicode)) {
-    WriteCode16(out, r->Code);
-    return r->Width;
-  }
-  const std::uint16_t g = glyphs.GetGlyph(unicode);
-  if (g == glyphs.DefaultGlyph()) {
-    AddMissingGlyph(unicode);
-    WriteCode16(out, g);
-    return m_Metrics.MissingWidth;
-  }
-  const std::uint16_t width = glyphs.GetGlyphWidth(g);
-  const std::uint16_t sub = SubsetGlyph(g);
-  glyphs.Add(unicode, sub, width, g);
-  WriteCode16(out, g);
-  return width;
-}
+std::uint16_t CPDFTrueType::SubsetGlyphFor(std::uint16_t glyph) { return SubsetGlyph(glyph); }
 
 } // namespace Tarvoni

@@ -35,9 +35,7 @@ class CPDFTrueType : public CPDFFontBase {
   std::int32_t GetCollectionIndex() const override { return m_CollectionIndex; }
   std::int32_t GetFontType() const override { return IsCIDFont() ? DRV_FONT::ftType0 : DRV_FONT::ftTrueType; }
   void WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) override;
-  std::uint32_t WriteGlyphIndex(DOCDRV::CStream& out, std::uint16_t glyph) override;
-  std::uint32_t WriteUnicodeCode(DOCDRV::CStream& out, std::uint32_t unicode) override;
-  std::uint32_t WriteUnicodeGlyph(DOCDRV::CStream& out, std::uint32_t unicode) override;
+  std::uint16_t SubsetGlyphFor(std::uint16_t glyph) override;
 
  private:
   void AddDefaultGlyphs(bool cid);

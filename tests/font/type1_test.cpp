@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "run_tool.h"
 #include "font/drv_glyph_manager.h"
 #include "font/drv_type1.h"
 #include "font_test_util.h"
@@ -29,17 +30,7 @@ const std::string kUrw = "/usr/share/fonts/type1/urw-base35/";
 
 std::string Tmp(const std::string& name) { return std::string(TARVONI_TEST_TMP) + "/" + name; }
 
-std::string RunTool(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
-  const int raw = pclose(p);
-  if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
-}
+using test_tools::RunTool;
 
 struct Opened {
   CType1 reader;

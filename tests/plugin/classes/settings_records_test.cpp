@@ -212,7 +212,9 @@ TEST_F(SettingsRecords, PrintSettingsRangesAreBounded) {
   for (const auto& r : reads) {
     const std::string raised = Indexed(s, "PrintRanges", r.index, &value);
     EXPECT_EQ(raised.empty(), r.inside) << r.index << " " << raised;
-    if (!r.inside) EXPECT_EQ(raised.rfind("OutOfBoundsException", 0), 0u) << raised;
+    if (!r.inside) {
+      EXPECT_EQ(raised.rfind("OutOfBoundsException", 0), 0u) << raised;
+    }
     EXPECT_EQ(value, r.value) << r.index;
   }
 }

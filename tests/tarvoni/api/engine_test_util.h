@@ -7,23 +7,11 @@
 #include <sstream>
 #include <string>
 
+#include "run_tool.h"
+
 namespace engineobj_test {
 
-// Runs a command and returns its standard output and error; status receives the exit code.
-inline std::string RunTool(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) {
-    if (status) *status = -1;
-    return out;
-  }
-  char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
-  const int raw = pclose(p);
-  if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
-}
+using test_tools::RunTool;
 
 inline std::string TmpPath(const std::string& name) { return std::string(TARVONI_TEST_TMP) + "/" + name; }
 

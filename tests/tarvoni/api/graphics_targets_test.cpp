@@ -188,10 +188,14 @@ class GraphicsTargets : public ::testing::Test {
   void Begin(const std::string& name, bool page = true) {
     path = TmpPath(name);
     ASSERT_EQ(pdf->CreateNewPDFA(path.c_str()), 0);
-    if (page) ASSERT_EQ(pdf->Append(), 0);
+    if (page) {
+      ASSERT_EQ(pdf->Append(), 0);
+    }
   }
   void Close(bool endPage = true) {
-    if (endPage) ASSERT_EQ(pdf->EndPage(), 0);
+    if (endPage) {
+      ASSERT_EQ(pdf->EndPage(), 0);
+    }
     ASSERT_EQ(pdf->CloseFile(), 0);
     std::string out;
     EXPECT_TRUE(QpdfCheck(path, &out)) << out;

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "run_tool.h"
+
 #include "foundation/drv_stream.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
@@ -24,21 +26,7 @@ inline void PrepareTable(Tarvoni::CPDF& pdf, std::uint32_t entries = 64) {
   doc.XRef->Grow(entries, 1);
 }
 
-// Runs a command and returns its standard output; status receives the exit code.
-inline std::string RunTool(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) {
-    if (status) *status = -1;
-    return out;
-  }
-  char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
-  const int raw = pclose(p);
-  if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
-}
+using test_tools::RunTool;
 
 inline std::string SaveFile(const std::string& name, const std::string& bytes) {
   const std::string path = std::string(TARVONI_TEST_TMP) + "/" + name;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "run_tool.h"
 #include "font/drv_cff.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
@@ -39,17 +40,7 @@ bool Exists(const char* p) {
   return stat(p, &st) == 0;
 }
 
-std::string RunTool(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
-  const int raw = pclose(p);
-  if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
-}
+using test_tools::RunTool;
 
 std::string TempPath(const std::string& name) { return std::string(TARVONI_TEST_TMP) + "/" + name; }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "run_tool.h"
 #include "font/drv_glyph_outline.h"
 #include "tarvoni/api/cpdf.h"
 #include "test_requirements.h"
@@ -27,17 +28,7 @@ bool Exists(const char* p) {
   return stat(p, &st) == 0;
 }
 
-std::string RunTool(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
-  const int raw = pclose(p);
-  if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
-}
+using test_tools::RunTool;
 
 struct Errors {
   std::int32_t last = 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "run_tool.h"
 #include "foundation/drv_compr_stream.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
@@ -23,17 +24,7 @@ namespace {
 using Tarvoni::CPDF;
 using Tarvoni::CPDFStdFont;
 
-std::string RunTool(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
-  const int raw = pclose(p);
-  if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
-}
+using test_tools::RunTool;
 
 std::string Save(CPDF& pdf, const std::string& name) {
   DOCDRV::CStream out(65536);

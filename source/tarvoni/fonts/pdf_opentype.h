@@ -45,12 +45,12 @@ class CPDFOpenType : public CPDFFontBase {
   }
   std::int32_t GetFontType() const override { return IsCIDFont() ? DRV_FONT::ftType0 : DRV_FONT::ftType1; }
   void WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) override;
-  std::uint16_t SubsetGlyphFor(std::uint16_t glyph) override;
 
   DRV_FONT::COpenType* OpenTypeReader() const noexcept { return m_Reader.get(); }
   DRV_FONT::CCFF* CFFProgram() const noexcept { return m_CFF; }
 
  protected:
+  std::uint16_t SubsetGlyphFor(std::uint16_t glyph) override;
   void PrepareFontFile() override;
   void WriteFontFile(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff) override;
 

@@ -35,6 +35,8 @@ class CPDFTrueType : public CPDFFontBase {
   std::int32_t GetCollectionIndex() const override { return m_CollectionIndex; }
   std::int32_t GetFontType() const override { return IsCIDFont() ? DRV_FONT::ftType0 : DRV_FONT::ftTrueType; }
   void WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) override;
+
+ protected:
   std::uint16_t SubsetGlyphFor(std::uint16_t glyph) override;
 
  private:

@@ -317,4 +317,14 @@ std::int32_t CPDFFontBase::AssignObjNumbers(std::int32_t next, bool mark, bool n
   return next;
 }
 
+std::int32_t CPDFFontBase::FinishLoad(std::int32_t loadType) {
+  ComputeDescriptorFlags();
+  if (Embedded()) CreateSubsetTag();
+  if (loadType == fltCompleteRange) return CompleteEncoding();
+  if (loadType == fltImportedProgram) return 0;
+  if (loadType == fltFullEncoding) UseFullEncoding();
+  if (Name().IsEmpty()) return DOCDRV::E_UNKNOWN_ERROR;
+  return SetResourceNameFromFont();
+}
+
 } // namespace Tarvoni

@@ -57,6 +57,10 @@ class CPDFFontBase : public DRV_FONT::IFont {
                                     std::int32_t cmapHandle);
 
   void SetCodePageFlags() noexcept;
+  // The common end of loading a program for new text: descriptor flags,
+  // subset tag, what the load type asks for and the resource name. 0 or a
+  // negative engine error code; throws what its steps throw.
+  std::int32_t FinishLoad(std::int32_t loadType);
   void ComputeDescriptorFlags() noexcept;
   void CreateSubsetTag() noexcept { MakeSubsetTagInto(m_SubsetTag); }
   std::int32_t SetResourceNameFromFont();

@@ -94,13 +94,7 @@ std::int32_t CPDFOpenType::LoadForCodePage(std::int32_t loadType, std::uint32_t 
       glyphs.Add(m_CodeToUnicode[0], glyphs.DefaultGlyph(), m_Metrics.MissingWidth, 0);
       glyphs.Add(m_CodeToUnicode[32], m_SpaceCode, m_SpaceWidth, 32);
     }
-    ComputeDescriptorFlags();
-    if (Embedded()) CreateSubsetTag();
-    if (loadType == fltCompleteRange) return CompleteEncoding();
-    if (loadType == fltImportedProgram) return 0;
-    if (loadType == fltFullEncoding) UseFullEncoding();
-    if (Name().IsEmpty()) return DOCDRV::E_UNKNOWN_ERROR;
-    return SetResourceNameFromFont();
+    return FinishLoad(loadType);
   } catch (const DOCDRV::CDrvException& e) {
     return e.Code();
   } catch (const std::bad_alloc&) {

@@ -80,13 +80,7 @@ std::int32_t CPDFTrueType::LoadForCodePage(std::int32_t loadType, std::uint32_t 
       m_TextMode = tmSingleByte;
       AddDefaultGlyphs(false);
     }
-    ComputeDescriptorFlags();
-    if (Embedded()) CreateSubsetTag();
-    if (loadType == fltCompleteRange) return CompleteEncoding();
-    if (loadType == fltImportedProgram) return 0;
-    if (loadType == fltFullEncoding) UseFullEncoding();
-    if (Name().IsEmpty()) return DOCDRV::E_UNKNOWN_ERROR;
-    return SetResourceNameFromFont();
+    return FinishLoad(loadType);
   } catch (const DOCDRV::CDrvException& e) {
     return e.Code();
   } catch (const std::bad_alloc&) {

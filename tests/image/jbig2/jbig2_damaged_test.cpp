@@ -2,7 +2,7 @@
 // page or a logged failure) quickly and within bounded memory.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
@@ -31,13 +31,15 @@ struct TResult {
   double Seconds;
 };
 
+// The time is the processor time of the decoding, not the wall clock: the
+// tests run in parallel on shared machines.
 TResult Decode(const Bytes& data) {
-  const auto start = std::chrono::steady_clock::now();
+  const std::clock_t start = std::clock();
   DOCDRV::CErrLog log;
   DOCDRV::CJB2Decoder decoder(&log, nullptr);
   decoder.Open(data.data(), data.size(), nullptr);
   decoder.DecodeSegments();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
   if (decoder.Failed()) {
     EXPECT_GT(log.Count(), 0);  // every failure is reported
   }

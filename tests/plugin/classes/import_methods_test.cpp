@@ -84,8 +84,9 @@ class ImportMethods : public DocumentTest {
 // reader's corpus table records them.
 std::vector<std::pair<std::string, int>> CleanValidFiles() {
   std::vector<std::pair<std::string, int>> files;
-  std::string table = __FILE__;
-  table = table.substr(0, table.rfind('/')) + "/../../tarvoni/reader/corpus_expectations.tsv";
+  // The tests folder comes from the build: __FILE__ may be relative
+  // to the build folder (compiler caches rewrite paths).
+  const std::string table = std::string(TARVONI_TESTS_DIR) + "/tarvoni/reader/corpus_expectations.tsv";
   std::istringstream in(engineobj_test::ReadFile(table));
   std::string line;
   while (std::getline(in, line)) {

@@ -277,6 +277,7 @@ void CPDF::WriteObject(DOCDRV::CStream& out, DOCDRV::CBaseObject* object) {
         return;
       case IPDFFunction::kTypeCode:
         static_cast<IPDFFunction*>(object)->WriteObject(*this, out);
+        return;
       case CICCProfStream::kTypeCode:
         static_cast<CICCProfStream*>(object)->WriteObject(*this, out);
         return;

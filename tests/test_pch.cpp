@@ -1,0 +1,2 @@
+// The program the shared precompiled test header is built with.
+int main() { return 0; }

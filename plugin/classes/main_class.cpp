@@ -10,6 +10,7 @@
 #include "classes/main_callbacks.h"
 #include "classes/main_colour_spaces.h"
 #include "classes/main_drawing.h"
+#include "classes/main_events.h"
 #include "classes/main_frame.h"
 #include "classes/main_image_members.h"
 #include "classes/main_layers.h"
@@ -83,6 +84,11 @@ void PDFConstructor(HostObject object) {
   CallIfBuilt(&Tarvoni::SetUseTransparency, pdf, false);
   Tarvoni::SetImportFlags(pdf, 0x8FFFFFFEu);
   Tarvoni::SetOnErrorProc(pdf, object, &MyTErrorProc);
+  // Only classes that implement the events get their callbacks: without
+  // them the engine does not even call into the host.
+  if (FindEventHandler(object, kEventPageBreak)) Tarvoni::SetOnPageBreakProc(pdf, object, &MyTOnPageBreakProc);
+  if (FindEventHandler(object, kEventInitProgress) || FindEventHandler(object, kEventProgress))
+    Tarvoni::SetProgressProc(pdf, object, &MyInitProgressProc, &MyProgressProc);
   LastDocumentObject = object;
   DocumentObjectConstructed = true;
 }

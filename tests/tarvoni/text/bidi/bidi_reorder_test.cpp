@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,8 @@ const ReorderCase kCases[] = {
     {"OperatorPairInRunSwaps", {0x05D0, 0x2A2D, 0x2A2E}, 1, {0x2A2D, 0x2A2E, 0x05D0}},
     {"ArabicLettersReverseAndDigitsStay", {0x0627, 0x0644, ' ', '1', '2'}, 0, {'1', '2', ' ', 0x0644, 0x0627}},
 };
+
+void PrintTo(const ReorderCase& c, std::ostream* os) { *os << c.name; }
 
 class BidiReorder : public testing::TestWithParam<ReorderCase> {};
 

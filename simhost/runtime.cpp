@@ -216,12 +216,16 @@ const ClassInfo* Runtime::ClassOf(const Object* object) const {
   return object && object->state ? object->state->cls : nullptr;
 }
 
-Object* Runtime::NewInstance(const std::string& className) {
+Object* Runtime::NewInstance(const std::string& className) { return NewInstanceWithEvents(className, {}); }
+
+Object* Runtime::NewInstanceWithEvents(const std::string& className,
+                                       const std::vector<std::pair<std::string, void*>>& handlers) {
   if (const ClassInfo* cls = FindClass(className)) {
     std::size_t size = std::size_t(cls->dataOffset) - kInstanceDataOffset +
                        std::size_t(std::max<Word>(cls->dataSize, 0));
     Object* object = AllocateObject(kPluginInstance, cls, size, cls->superName);
     if (!object) return nullptr;
+    for (const auto& [event, handler] : handlers) AttachEvent(object, event, handler);
     // Constructors run from the root class down.
     std::vector<const ClassInfo*> chain;
     for (const ClassInfo* c = cls; c; c = FindClass(c->superName)) {

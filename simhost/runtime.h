@@ -118,6 +118,10 @@ class Runtime {
   // --- objects ------------------------------------------------------------
   // A new instance holding one reference; null for an unknown class.
   Object* NewInstance(const std::string& className);
+  // A new instance of a program's subclass that implements events: their
+  // handlers (event name, function) are in place when the constructors run.
+  Object* NewInstanceWithEvents(const std::string& className,
+                                const std::vector<std::pair<std::string, void*>>& handlers);
   void Lock(Object* object);
   void Unlock(Object* object);
   int RefCount(const Object* object) const { return object ? int(object->refs) : 0; }

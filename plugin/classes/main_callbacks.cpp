@@ -4,13 +4,12 @@
 #include <cstring>
 
 #include "classes/main_class.h"
+#include "classes/main_events.h"
 #include "host/call_trace.h"
 #include "host/host_entries.h"
 #include "host/host_string_builder.h"
 
 namespace {
-
-using ErrorHandler = std::int32_t (*)(HostObject, std::int32_t, HostString, std::int32_t);
 
 // Writes the error where a developer running the program sees it, followed
 // by an empty line that separates it from the next one.
@@ -18,11 +17,18 @@ void ReportToStandardError(std::int32_t code, const char* message, std::int32_t 
   std::fprintf(stderr, "Error %d of type %d: %s\n\n", code, type, message ? message : "");
 }
 
+HostObject DocumentObject(const void* data) { return static_cast<HostObject>(const_cast<void*>(data)); }
+
 }  // namespace
+
+void* FindEventHandler(HostObject object, MainClassEvent event) {
+  if (!object) return nullptr;
+  return host::GetEventInstance(object, MainClassEventEntry(event));
+}
 
 std::int32_t MyTErrorProc(const void* data, std::int32_t code, const char* message,
                           std::int32_t type) {
-  auto object = static_cast<HostObject>(const_cast<void*>(data));
+  HostObject object = DocumentObject(data);
   if (!object) return 0;
   CallTrace trace;
   trace.Begin("MyTErrorProc", object);
@@ -30,19 +36,59 @@ std::int32_t MyTErrorProc(const void* data, std::int32_t code, const char* messa
   trace.LogText(message, "ErrMessage");
   trace.LogInt64(type, "ErrType");
   std::int32_t result = 0;
-  auto handler =
-      reinterpret_cast<ErrorHandler>(host::GetEventInstance(object, MainClassEventEntry(kEventError)));
-  if (handler) {
-    host::OMBRLockObject(object);
+  if (void* handler = FindEventHandler(object, kEventError)) {
     HostString text = nullptr;
     if (message && *message)
       text = BuildHostString(message, std::int64_t(std::strlen(message)), HostEncoding::WindowsLatin1);
-    result = handler(object, code, text, type);
-    host::OMBRUnlockString(text);
-    host::OMBRUnlockObject(object);
+    result = CallEventHandler<std::int32_t>(handler, object, text, AfterHandler::Return, code, text, type);
   } else {
     ReportToStandardError(code, message, type);
   }
+  trace.LogInt64(result, "Result");
+  trace.Flush();
+  return result;
+}
+
+std::int32_t MyTOnPageBreakProc(const void* data, double lastPosX, double lastPosY, std::int32_t pageBreak) {
+  HostObject object = DocumentObject(data);
+  CallTrace trace;
+  trace.Begin("MyTOnPageBreakProc", object);
+  trace.LogDouble(lastPosX, "LastPosX");
+  trace.LogDouble(lastPosY, "LastPosY");
+  trace.LogInt64(pageBreak, "PageBreak");
+  trace.Flush();
+  std::int32_t result = 0;
+  if (void* handler = FindEventHandler(object, kEventPageBreak)) {
+    const bool flag = (pageBreak & 0xFF) != 0;
+    result = CallEventHandler<std::int32_t>(handler, object, nullptr, AfterHandler::Return, lastPosX,
+                                            lastPosY, flag);
+  }
+  trace.LogInt64(result, "Result");
+  trace.Flush();
+  return result;
+}
+
+void MyInitProgressProc(const void* data, std::int32_t progType, std::int32_t maxCount) {
+  HostObject object = DocumentObject(data);
+  CallTrace trace;
+  trace.Begin("MyInitProgressProc", object);
+  trace.LogInt64(progType, "ProgType");
+  trace.LogInt64(maxCount, "MaxCount");
+  trace.Flush();
+  if (void* handler = FindEventHandler(object, kEventInitProgress))
+    CallEventHandler<void>(handler, object, nullptr, AfterHandler::YieldToHost, progType, maxCount);
+  trace.Flush();
+}
+
+std::int32_t MyProgressProc(const void* data, std::int32_t activePage) {
+  HostObject object = DocumentObject(data);
+  CallTrace trace;
+  trace.Begin("MyProgressProc", object);
+  trace.LogInt64(activePage, "ActivePage");
+  trace.Flush();
+  std::int32_t result = 0;
+  if (void* handler = FindEventHandler(object, kEventProgress))
+    result = CallEventHandler<std::int32_t>(handler, object, nullptr, AfterHandler::YieldToHost, activePage);
   trace.LogInt64(result, "Result");
   trace.Flush();
   return result;

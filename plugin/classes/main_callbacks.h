@@ -8,3 +8,15 @@
 // error goes to the standard error stream and the engine gets 0.
 std::int32_t MyTErrorProc(const void* data, std::int32_t code, const char* message,
                           std::int32_t type);
+
+// Page break of formatted text output: raises PageBreak and returns its
+// result (0 without a handler; the engine cancels the output on a negative
+// one).
+std::int32_t MyTOnPageBreakProc(const void* data, double lastPosX, double lastPosY, std::int32_t pageBreak);
+
+// Start of a long engine operation (kind and number of steps): raises
+// InitProgress.
+void MyInitProgressProc(const void* data, std::int32_t progType, std::int32_t maxCount);
+// One step of it: raises Progress and returns its result; anything but 0
+// cancels the operation (0 without a handler).
+std::int32_t MyProgressProc(const void* data, std::int32_t activePage);

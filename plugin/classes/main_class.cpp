@@ -10,12 +10,14 @@
 #include "classes/main_callbacks.h"
 #include "classes/main_colour_spaces.h"
 #include "classes/main_drawing.h"
+#include "classes/main_events.h"
 #include "classes/main_frame.h"
 #include "classes/main_image_members.h"
 #include "classes/main_layers.h"
 #include "classes/main_import_members.h"
 #include "classes/main_members.h"
 #include "classes/main_rendering.h"
+#include "classes/main_shared_methods.h"
 #include "classes/main_spot_colors.h"
 #include "classes/main_font_queries.h"
 #include "classes/main_record_queries.h"
@@ -83,6 +85,11 @@ void PDFConstructor(HostObject object) {
   CallIfBuilt(&Tarvoni::SetUseTransparency, pdf, false);
   Tarvoni::SetImportFlags(pdf, 0x8FFFFFFEu);
   Tarvoni::SetOnErrorProc(pdf, object, &MyTErrorProc);
+  // Only classes that implement the events get their callbacks: without
+  // them the engine does not even call into the host.
+  if (FindEventHandler(object, kEventPageBreak)) Tarvoni::SetOnPageBreakProc(pdf, object, &MyTOnPageBreakProc);
+  if (FindEventHandler(object, kEventInitProgress) || FindEventHandler(object, kEventProgress))
+    Tarvoni::SetProgressProc(pdf, object, &MyInitProgressProc, &MyProgressProc);
   LastDocumentObject = object;
   DocumentObjectConstructed = true;
 }
@@ -180,18 +187,8 @@ OMBRconstant gConstants[] = {
     {"pxfCMYKA", 0, 10, 0, 0},
 };
 
-// The shared property TarvoniVersion: the engine's version text, which
-// needs no document object (so the process-wide trace gets the call).
-HostString TarvoniVersionGetter() {
-  const char* version = Tarvoni::GetTarvoniVersion();
-  CallTrace trace;
-  if (trace.Begin("GetTarvoniVersion", nullptr)) {
-    trace.LogText(version, "Result");
-    trace.Flush();
-  }
-  return BuildHostString(version, std::int64_t(std::strlen(version)), HostEncoding::ASCII);
-}
-
+// The shared property TarvoniVersion (main_shared_methods.cpp) needs no
+// document object, so the process-wide trace gets the call.
 OMBRpropertyDefinition gSharedProperties[] = {
     {nullptr, "TarvoniVersion", "String", kPropertyFlags, EntryFunction(&TarvoniVersionGetter), nullptr, 0,
      nullptr, 0, nullptr, 0, nullptr},
@@ -213,6 +210,8 @@ OMBRclassDefinition TarvoniZVKClass = [] {
   d.constantCount = CountOf(gConstants);
   d.sharedProperties = gSharedProperties;
   d.sharedPropertyCount = CountOf(gSharedProperties);
+  d.sharedMethods = MainClassSharedMethods();
+  d.sharedMethodCount = MainClassSharedMethodCount();
   return d;
 }();
 

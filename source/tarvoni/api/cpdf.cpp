@@ -104,6 +104,11 @@ std::int32_t CPDF::SetOnPageBreakProc(const void* data, TOnPageBreakProc proc) {
   return 0;
 }
 
+std::int32_t CPDF::RaisePageBreak(double lastPosX, double lastPosY, bool pageBreak) {
+  if (!m_OnPageBreak) return 0;
+  return m_OnPageBreak(m_PageBreakData, lastPosX, lastPosY, pageBreak ? 1 : 0);
+}
+
 std::int32_t CPDF::SetProgressProc(const void* data, TInitProgressProc initProc,
                                    TProgressProc progressProc) {
   m_ProgressData = data;

@@ -102,6 +102,9 @@ class CPDF final : public IPDF, public IObjectWriter {
   // stored code when a fatal error is already stored or the code repeats.
   std::int32_t SetError(std::int32_t code, const char* operation, ...);
   std::int32_t SetErrorV(std::int32_t code, const char* operation, std::va_list args);
+  // Tells the caller's page-break callback that output continues on a new
+  // page (pageBreak) or column; its result, or 0 without one.
+  std::int32_t RaisePageBreak(double lastPosX, double lastPosY, bool pageBreak);
 
 
   std::int32_t LastError() const { return m_LastError; }

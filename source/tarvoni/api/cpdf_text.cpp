@@ -404,6 +404,7 @@ double CPDF::GetLastTextPosY() {
 std::int32_t CPDF::SetBidiMode(std::int32_t mode) {
   if (static_cast<std::uint32_t>(mode) > 2) return SetError(EngineErr::kEnumUndefined, "SetBidiMode");
   m_BidiMode = mode;
+  m_TextWriter.SetBidiMode(mode);
   return 0;
 }
 

@@ -4,9 +4,12 @@
 // kerning number inside the running TJ array or a full Tm.
 #include <cmath>
 #include <cstdarg>
+#include <string>
+#include <vector>
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_format.h"
+#include "tarvoni/content/pdf_text_display_order.h"
 #include "tarvoni/content/pdf_text_writer.h"
 
 namespace Tarvoni {
@@ -315,6 +318,13 @@ void CTextObjectWriter::PlaceText(ITextShowFont& font, double x, double y, bool 
 
 std::int32_t CTextObjectWriter::WriteTextA(ITextShowFont& font, double x, double y, const char* text,
                                            std::uint32_t length, bool topDown) {
+  std::string visual;
+  const std::int32_t reordered = DisplayOrderA(font, m_BidiMode, text, length, visual);
+  if (reordered < 0) return reordered;
+  if (reordered) {
+    text = visual.c_str();
+    length = static_cast<std::uint32_t>(visual.size());
+  }
   double m[6];
   PlaceText(font, x, y, topDown, m);
   const TTextRequest q = m_Request;
@@ -325,6 +335,13 @@ std::int32_t CTextObjectWriter::WriteTextA(ITextShowFont& font, double x, double
 
 std::int32_t CTextObjectWriter::WriteTextW(ITextShowFont& font, double x, double y, const std::uint16_t* text,
                                            std::uint32_t length, bool topDown) {
+  std::vector<std::uint16_t> visual;
+  const std::int32_t reordered = DisplayOrderW(font, m_BidiMode, text, length, visual);
+  if (reordered < 0) return reordered;
+  if (reordered) {
+    text = visual.data();
+    length = static_cast<std::uint32_t>(visual.size());
+  }
   double m[6];
   PlaceText(font, x, y, topDown, m);
   const TTextRequest q = m_Request;

@@ -27,6 +27,9 @@ class CTextObjectWriter {
   void Bind(CContentWriter& writer) noexcept;
 
   TTextRequest& TextState() noexcept { return m_Request; }
+  // The engine's bidirectional mode: WriteTextA and WriteTextW put
+  // right-to-left text into display order by it.
+  void SetBidiMode(std::int32_t mode) noexcept { m_BidiMode = mode; }
 
   // Each show returns 0 or a negative engine error code; the object stays
   // open with what was written before a failure.
@@ -78,6 +81,7 @@ class CTextObjectWriter {
   TWrittenState m_Start;                  // written state before the object
   std::string m_Ops;                      // scratch for state operators
   bool m_TJOpen = false;
+  std::int32_t m_BidiMode = 2;
   bool m_InShow = false;
   bool m_MatrixDirty = true;
   double m_LastTextPos[2] = {0, 0};       // origin of the last full Tm

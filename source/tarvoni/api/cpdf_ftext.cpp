@@ -185,8 +185,10 @@ class CFTextEngineHost final : public IFTextHost {
       m_Rect.HasBottom = true;
       if (m_Rect.Right - m_Rect.Left < 1) m_Rect.Right = m_Rect.Left + 1;
     }
+    // At least the first line fits, so that no empty page is made for it.
     const double size = m_State.Font ? m_State.Font->GetFontSize() : 0;
-    if (m_Rect.HasBottom && m_Rect.Top - m_Rect.Bottom < size) m_Rect.Bottom = m_Rect.Top - size - kMinStep;
+    const double line = size > m_State.Leading ? size : m_State.Leading;
+    if (m_Rect.HasBottom && m_Rect.Top - m_Rect.Bottom < line) m_Rect.Bottom = m_Rect.Top - line - kMinStep;
   }
 
   // What the call puts back at its end (and before a page break hands

@@ -12,6 +12,7 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/fonts/pdf_ifont.h"
+#include "test_requirements.h"
 
 using namespace engineobj_test;
 using Tarvoni::IPDF;
@@ -287,4 +288,19 @@ TEST_F(FTextEngine, WithoutFontOrPageTheCallFails) {
   EXPECT_TRUE(none.Contains("No active font!"));
   Tarvoni::DeletePDF(other);
   Close();
+}
+
+TEST_F(FTextEngine, HebrewIsWrittenInDisplayOrderAndReadBackInLogicalOrder) {
+  const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  ASSERT_INSTALLED(FileExists(font), "fonts-dejavu-core");
+  ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 800, 400, 500));
+  ASSERT_GE(static_cast<Tarvoni::CPDF*>(pdf)->LoadFontExA(font, 0, 0, 12, true, 39), 0);
+  ASSERT_TRUE(Tarvoni::SetBidiMode(pdf, 0));
+  const std::u16string text = u"abc \u05E9\u05DC\u05D5\u05DD def";
+  ASSERT_TRUE(Tarvoni::WriteFTextW(pdf, taLeft, reinterpret_cast<const std::uint16_t*>(text.c_str())));
+  Close();
+  const std::string t = Text();
+  // UTF-8 of the word in logical order.
+  EXPECT_NE(t.find("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"), std::string::npos) << t;
+  EXPECT_NE(t.find("abc"), std::string::npos);
 }

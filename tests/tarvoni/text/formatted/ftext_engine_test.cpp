@@ -245,6 +245,9 @@ TEST_F(FTextEngine, StopAtBottomDropsTheRest) {
 }
 
 TEST_F(FTextEngine, MeasuringMatchesTheLeadingAndWritesNothing) {
+  Breaks breaks;
+  breaks.pdf = pdf;
+  Tarvoni::SetOnPageBreakProc(pdf, &breaks, &Breaks::OnBreak);
   ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 800, 300, 500));
   Tarvoni::SetLeading(pdf, 12);
   EXPECT_DOUBLE_EQ(Tarvoni::GetFTextHeightA(pdf, taLeft, "one line"), 12.0);
@@ -253,6 +256,7 @@ TEST_F(FTextEngine, MeasuringMatchesTheLeadingAndWritesNothing) {
   EXPECT_GT(tall, 500);
   EXPECT_LE(fitted, 500);
   EXPECT_DOUBLE_EQ(Tarvoni::GetLeading(pdf), 12.0);
+  EXPECT_TRUE(breaks.requested.empty());  // measuring never breaks pages
   Close();
   EXPECT_EQ(Text().find("word"), std::string::npos);
   EXPECT_EQ(Pages(), 1);

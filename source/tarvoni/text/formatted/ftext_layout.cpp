@@ -250,6 +250,7 @@ std::int32_t CFTextLayout::FlushLine(bool lastLine) {
       break;
     default: break;
   }
+  const double fontSize = s.Font ? s.Font->GetFontSize() : 0;
   double offset = 0;
   double lastEnd = lineStart;
   const char* codes = reinterpret_cast<const char*>(m_Codes.GetBuffer(0));
@@ -268,6 +269,9 @@ std::int32_t CFTextLayout::FlushLine(bool lastLine) {
   marks.LastX = lastEnd;
   marks.LastY = Y;
   if (m_HasDecoration && !m_MeasureOnly) DrawDecorations(lineStart, gap);
+  // Drawing gave the fonts the sizes of their runs: the text goes on in
+  // the size it has.
+  if (s.Font) s.Font->SetFontSize(fontSize);
   ResetLine(Y - s.Leading + m_MinRise);
   return 0;
 }

@@ -308,3 +308,14 @@ TEST_F(FTextEngine, HebrewIsWrittenInDisplayOrderAndReadBackInLogicalOrder) {
   EXPECT_NE(t.find("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"), std::string::npos) << t;
   EXPECT_NE(t.find("abc"), std::string::npos);
 }
+
+TEST_F(FTextEngine, WritingEndsWhereMeasuringSaid) {
+  // A heading in another size must not leave its size to the lines after it.
+  ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 800, 400, 700));
+  const std::string text = "\\ce#\\FS[14]Heading\\FS[10]\n\\ju#\\ul#" + Paragraph(80) + "\\ul#\n\\le#\\LI[5,1001]item\\EL#";
+  const double measured = Tarvoni::GetFTextHeightA(pdf, taLeft, text.c_str());
+  ASSERT_TRUE(Tarvoni::WriteFTextA(pdf, taLeft, text.c_str()));
+  EXPECT_NEAR(800 - Tarvoni::GetLastTextPosY(pdf), measured, 1e-3);
+  EXPECT_GT(measured, 60);
+  Close();
+}

@@ -30,7 +30,7 @@ double FileSizeMB(const std::string& path) {
   return static_cast<double>(size) / (1024.0 * 1024.0);
 }
 
-// About one page of tagged text per block at 10 points.
+// Tagged text, about two thirds of a page per block at 10 points.
 std::string TaggedText(int blocks) {
   static const char* kWords[] = {"layout ", "wraps ", "words ", "into ", "lines ", "inside ",
                                  "the ", "rectangle ", "and ", "breaks-pages ", "when ", "full "};
@@ -76,7 +76,7 @@ void BM_TwoHundredPagesOfTaggedText(benchmark::State& state) {
   state.counters["file_MB"] = FileSizeMB(path);
   std::remove(path.c_str());
 }
-BENCHMARK(BM_TwoHundredPagesOfTaggedText)->Arg(145)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwoHundredPagesOfTaggedText)->Arg(305)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_MeasureTaggedText(benchmark::State& state) {
   const std::string text = TaggedText(static_cast<int>(state.range(0)));
@@ -92,6 +92,6 @@ void BM_MeasureTaggedText(benchmark::State& state) {
   Tarvoni::DeletePDF(pdf);
   std::remove("/tmp/tarvoni_ftext_measure.pdf");
 }
-BENCHMARK(BM_MeasureTaggedText)->Arg(145)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeasureTaggedText)->Arg(305)->Unit(benchmark::kMillisecond);
 
 } // namespace

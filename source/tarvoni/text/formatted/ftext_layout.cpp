@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::int32_t kOutOfMemory = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 113);
 constexpr std::int32_t kListDepth = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 261);
+constexpr std::int32_t kNoActiveFont = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 101);
 
 std::int32_t Convert(DRV_FONT::IFont& font, DOCDRV::CStream& out, const char* text, std::uint32_t& length,
                      double& width, double cs, double hs) {
@@ -120,7 +121,7 @@ std::int32_t CFTextLayout::AddRun(bool spaceFollows, double advance, const C* te
   consumed = length;
   if (length == 0) return AddEmptyRun(spaceFollows, advance);
   TFTextState& s = m_Out.State();
-  if (!s.Font) return kOutOfMemory;
+  if (!s.Font) return kNoActiveFont;
   DRV_FONT::IFont& font = *s.Font;
   const std::uint32_t start = m_Codes.GetSize();
   m_Codes.SetPosition(start);

@@ -40,7 +40,7 @@ struct TFTextMarks {
   double LastY = 0;
 };
 
-// One word or piece of a word on the current line, with the state it was
+// One word, or the share of a long word that fits, on the current line, with the state it was
 // collected in.
 struct TFTextRun {
   TColorValue Color;

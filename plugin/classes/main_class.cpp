@@ -12,6 +12,7 @@
 #include "classes/main_drawing.h"
 #include "classes/main_events.h"
 #include "classes/main_frame.h"
+#include "classes/main_ftext.h"
 #include "classes/main_image_members.h"
 #include "classes/main_layers.h"
 #include "classes/main_import_members.h"
@@ -136,6 +137,7 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_DRAWING(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_IMAGES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_TEXT(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_FTEXT(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_FONT_QUERIES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_RECORD_QUERIES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_LAYERS(TARVONI_MAIN_METHOD_ROW)

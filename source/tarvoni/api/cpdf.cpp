@@ -41,6 +41,7 @@ void CPDF::ResetDocumentSettings() noexcept {
   m_FontWeight = 1000;
   m_LineCap = m_LineJoin = 0;
   m_TextDrawMode = 0;
+  m_ListFont = -1;
   m_AnnotFlags = 4;
   m_Opacity = 1.0;
   m_IconColor = 0x0099FFFF;

@@ -575,6 +575,18 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t GetActiveFont() override;
   std::int32_t GetUseStdFonts() override;
   std::int32_t SetUseStdFonts(bool use) override;
+  // Formatted text (cpdf_ftext.cpp).
+  std::int32_t WriteFTextA(std::int32_t align, const char* text) override;
+  std::int32_t WriteFTextW(std::int32_t align, const std::uint16_t* text) override;
+  std::int32_t WriteFTextExA(double posX, double posY, double width, double height, std::int32_t align,
+                             const char* text) override;
+  std::int32_t WriteFTextExW(double posX, double posY, double width, double height, std::int32_t align,
+                             const std::uint16_t* text) override;
+  double GetFTextHeightA(std::int32_t align, const char* text) override;
+  double GetFTextHeightW(std::int32_t align, const std::uint16_t* text) override;
+  double GetFTextHeightExA(double width, std::int32_t align, const char* text) override;
+  double GetFTextHeightExW(double width, std::int32_t align, const std::uint16_t* text) override;
+  std::int32_t SetListFont(std::int32_t handle) override;
 
   // The font manager and the document's fonts.
   CPDFFontManager& FontManager() noexcept { return m_FontManager; }
@@ -615,8 +627,20 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t SetFontExKey(std::uint32_t key, std::int32_t style, double size, bool embed, std::int32_t codePage,
                             const char* nameA, const std::uint16_t* nameW);
   bool DocumentAlive() const noexcept { return m_OutStream != nullptr; }
+  // Formatted text: the scanner in the text rectangle (measureOnly: no
+  // output, `height` receives the height laid out), the rectangle set for
+  // one call, and the height queries.
+  friend class CFTextEngineHost;
+  template <class C>
+  std::int32_t FormatText(std::int32_t flags, const C* text, std::uint32_t length, bool measureOnly, bool apiCall,
+                          const char* operation, double* height);
+  template <class C>
+  std::int32_t WriteFTextIn(const char* operation, const double* box, std::int32_t align, const C* text);
+  template <class C>
+  double FTextHeight(const char* operation, const double* width, std::int32_t align, const C* text);
 
   CPDFFontManager m_FontManager{*this};
+  std::int32_t m_ListFont = -1;  // font handle of list bullets, -1 for the default
   CTextObjectWriter m_TextWriter;
   DRV_FONT::IFont* m_ActiveFont = nullptr;
   bool m_SyntheticBold = false;

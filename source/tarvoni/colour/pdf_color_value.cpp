@@ -160,6 +160,29 @@ void TColorValue::SetPacked(std::int32_t kind, std::uint32_t packed) noexcept {
   }
 }
 
+void TColorValue::SetPackedByCount(std::uint32_t v) noexcept {
+  auto byte = [v](int shift) { return static_cast<float>((v >> shift) & 0xFF) / 255.0f; };
+  switch (NumComps) {
+    case 1: Comps[0] = static_cast<float>(v > 255 ? 255 : v) / 255.0f; break;
+    case 2:
+      Comps[0] = byte(24);
+      Comps[1] = byte(16);
+      break;
+    case 3:
+      Comps[0] = byte(0);
+      Comps[1] = byte(8);
+      Comps[2] = byte(16);
+      break;
+    case 4:
+      Comps[0] = byte(24);
+      Comps[1] = byte(16);
+      Comps[2] = byte(8);
+      Comps[3] = byte(0);
+      break;
+    default: break;
+  }
+}
+
 void TColorValue::SetPackedForSpace(std::uint32_t packed) noexcept {
   switch (Kind) {
     case esDeviceRGB:

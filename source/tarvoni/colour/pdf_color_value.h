@@ -48,6 +48,10 @@ struct TColorValue {
   // kind: RGB R | G<<8 | B<<16, CMYK C<<24 | M<<16 | Y<<8 | K, gray 0..255,
   // Lab L | a<<8 | b<<16 with signed a and b.
   void SetPackedForSpace(std::uint32_t packed) noexcept;
+  // Sets the components from a packed value by the component count only
+  // (formatted-text colours): 1 gray min(v, 255) / 255, 2 the two high
+  // bytes, 3 R | G<<8 | B<<16, 4 C<<24 | M<<16 | Y<<8 | K; others unchanged.
+  void SetPackedByCount(std::uint32_t packed) noexcept;
   // Component i = bytes[i] / 255 for every component.
   void SetFromBytes(const std::uint8_t* bytes) noexcept;
   void SetComponents(const float* source) noexcept;

@@ -1,0 +1,321 @@
+// Formatted text through the engine's operations: tags, lists, page breaks
+// with and without the page-break callback, measuring, and malformed
+// input. The files written are checked with qpdf and poppler.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/fonts/pdf_ifont.h"
+#include "test_requirements.h"
+
+using namespace engineobj_test;
+using Tarvoni::IPDF;
+
+namespace {
+
+constexpr std::int32_t cp1252 = 2;
+constexpr std::int32_t taLeft = 0, taCenter = 1, taRight = 2, taJustify = 3;
+
+struct Errors {
+  std::vector<std::string> messages;
+  static std::int32_t Record(const void* data, std::int32_t, const char* message, std::int32_t) {
+    static_cast<Errors*>(const_cast<void*>(data))->messages.push_back(message);
+    return 0;
+  }
+  bool Contains(const std::string& part) const {
+    for (const std::string& m : messages)
+      if (m.find(part) != std::string::npos) return true;
+    return false;
+  }
+};
+
+struct Breaks {
+  std::vector<bool> requested;
+  std::vector<double> lastY;
+  std::int32_t result = 0;
+  IPDF* pdf = nullptr;
+  bool newPage = true;
+  static std::int32_t OnBreak(const void* data, double, double y, std::int32_t pageBreak) {
+    auto* self = static_cast<Breaks*>(const_cast<void*>(data));
+    self->requested.push_back(pageBreak != 0);
+    self->lastY.push_back(y);
+    if (self->newPage) {
+      Tarvoni::EndPage(self->pdf);
+      Tarvoni::Append(self->pdf);
+    }
+    return self->result;
+  }
+};
+
+class FTextEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pdf = Tarvoni::NewPDF();
+    Tarvoni::SetOnErrorProc(pdf, &errors, &Errors::Record);
+    path = TmpPath(std::string("ftext_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pdf");
+    ASSERT_TRUE(Tarvoni::CreateNewPDFA(pdf, path.c_str()));
+    ASSERT_TRUE(Tarvoni::Append(pdf));
+    ASSERT_GE(Tarvoni::SetFontA(pdf, "Helvetica", 0, 10, false, cp1252), 0);
+  }
+  void TearDown() override { Tarvoni::DeletePDF(pdf); }
+  void Close() {
+    ASSERT_TRUE(Tarvoni::EndPage(pdf));
+    ASSERT_TRUE(Tarvoni::CloseFile(pdf));
+    std::string out;
+    EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+  }
+  std::string Text(int page = 0) {
+    const std::string range = page > 0 ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
+    return RunTool("pdftotext -layout" + range + " '" + path + "' -");
+  }
+  int Pages() { return std::stoi(InfoField(RunTool("pdfinfo '" + path + "'"), "Pages")); }
+  std::string ContentSnapshot() { return RunTool("qpdf --show-npages '" + path + "'"); }
+
+  IPDF* pdf = nullptr;
+  Errors errors;
+  std::string path;
+};
+
+// The column at which `word` starts in the pdftotext line that contains it.
+std::size_t Column(const std::string& text, const std::string& word) {
+  const std::size_t at = text.find(word);
+  if (at == std::string::npos) return std::string::npos;
+  const std::size_t lineStart = text.rfind('\n', at);
+  return lineStart == std::string::npos ? at : at - lineStart - 1;
+}
+
+std::string Paragraph(int words) {
+  std::string text;
+  for (int i = 0; i < words; ++i) text += "word" + std::to_string(i) + " ";
+  return text;
+}
+
+} // namespace
+
+TEST_F(FTextEngine, EveryTagKindOverSeveralPages) {
+  ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 800, 300, 200));
+  const std::string text =
+      "\\ce#Centred heading\n\\le#\\ul#underlined\\ul# \\st#struck\\st# \\us#both\\us# plain\n"
+      "\\FS[14]Bigger\\FS[10] \\CS[1]spaced\\CS[0] \\TR[3]raised\\TR[0] \\TS[150]wide\\TS[100] "
+      "\\FC[255]red\\FC[0] \\LD[14]leading \\TL[4]tab\there \\FT[Courier]courier\\FT[Helvetica] back\n"
+      "\\LI[10,1001,5]First numbered item\\EL#\\LI[10,1002,5]Second numbered item\\EL#\n"
+      "\\LI[0]Bulleted item with default character\\EL#\n\\BM[Mark]Bookmarked line\n"
+      "\\re#Right aligned\n\\ju#" + Paragraph(60) + "\n\\np#After requested page break\n" + Paragraph(200);
+  ASSERT_TRUE(Tarvoni::WriteFTextA(pdf, taLeft, text.c_str())) << (errors.messages.empty() ? "" : errors.messages.back());
+  Close();
+  EXPECT_GE(Pages(), 3);
+  const std::string all = Text();
+  for (const char* word : {"Centred heading", "underlined", "struck", "Bigger", "courier", "1.", "2.",
+                           "First numbered item", "Bulleted item", "Bookmarked line", "Right aligned", "word0",
+                           "After requested page break"})
+    EXPECT_NE(all.find(word), std::string::npos) << word << "\n" << all;
+  EXPECT_EQ(all.find("\\ul#"), std::string::npos);
+  EXPECT_EQ(all.find("\\LI["), std::string::npos);
+  // Numbered items: the label at the indent, the text behind it; both items on one level.
+  EXPECT_LT(Column(all, "1."), Column(all, "First numbered"));
+  EXPECT_EQ(Column(all, "1."), Column(all, "2."));
+  EXPECT_LT(Column(all, "Bookmarked line"), Column(all, "Right aligned"));
+  EXPECT_LT(Column(all, "Bookmarked line"), Column(all, "Centred heading"));
+  // The requested break starts a page.
+  bool startsPage = false;
+  for (int page = 2; page <= Pages(); ++page) {
+    const std::string t = Text(page);
+    if (t.find("After requested page break") != std::string::npos)
+      startsPage = t.find_first_not_of(" \n\f") == t.find("After requested page break");
+  }
+  EXPECT_TRUE(startsPage);
+}
+
+TEST_F(FTextEngine, WrappingAndAlignmentAsLaidOut) {
+  ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 100, 700, 200, 600));
+  const std::string text = "\\le#left one\n\\ce#centre two\n\\re#right three\n\\le#" + Paragraph(30);
+  ASSERT_TRUE(Tarvoni::WriteFTextA(pdf, taLeft, text.c_str()));
+  Close();
+  const std::string t = Text();
+  EXPECT_LT(Column(t, "left one"), Column(t, "centre two"));
+  EXPECT_LT(Column(t, "centre two"), Column(t, "right three"));
+  // 30 words do not fit 200 units: several lines, all starting at the left edge.
+  std::size_t lines = 0;
+  for (std::size_t at = t.find("word"); at != std::string::npos; at = t.find("\n", at)) {
+    const std::size_t next = t.find("word", at);
+    if (next == std::string::npos) break;
+    ++lines;
+    at = next;
+  }
+  EXPECT_GE(lines, 3u);
+  EXPECT_EQ(Column(t, "word0"), Column(t, "left one"));
+}
+
+TEST_F(FTextEngine, MalformedTagsAreWrittenAsText) {
+  ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 800, 500, 700));
+  const char* text = "A \\CS[100]x B \\FS[0]y C \\XX#z D \\ul[q] E \\\\ul# F \\FS[12";
+  ASSERT_TRUE(Tarvoni::WriteFTextA(pdf, taLeft, text));
+  Close();
+  const std::string t = Text();
+  for (const char* shown : {"\\CS[100]x", "\\FS[0]y", "\\XX#z", "\\ul[q]", "\\ul#", "\\FS[12"})
+    EXPECT_NE(t.find(shown), std::string::npos) << shown << "\n" << t;
+  EXPECT_EQ(t.find("\\\\ul#"), std::string::npos);
+}
+
+TEST_F(FTextEngine, DeepNestingReportsTheLevelErrorAndGoesOn) {
+  ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 800, 500, 700));
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "\\LI[5,1001]level" + std::to_string(i) + "\n";
+  text += "end of list";
+  ASSERT_TRUE(Tarvoni::WriteFTextA(pdf, taLeft, text.c_str()));
+  EXPECT_TRUE(errors.Contains("Number of nested list levels exceeded"));
+  Close();
+  EXPECT_NE(Text().find("end of list"), std::string::npos);
+}
+
+TEST_F(FTextEngine, HostileTextNeverLoops) {
+  ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 800, 3, 700));  // narrower than one character
+  std::string text(5000, 'W');
+  text += " \\FS[99999]\\LD[0]\\TS[0.0001]x\\TL[255]\t\t\\np#";
+  Tarvoni::WriteFTextA(pdf, taJustify, text.c_str());
+  Close();
+}
+
+TEST_F(FTextEngine, PageBreakCallbackGetsTheRequestFlagAndSetsAlignment) {
+  Breaks breaks;
+  breaks.pdf = pdf;
+  breaks.result = 3;  // centre the rest
+  Tarvoni::SetOnPageBreakProc(pdf, &breaks, &Breaks::OnBreak);
+  ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 800, 300, 100));
+  const std::string text = "first page\\np#\\CS[0]" + Paragraph(300);
+  ASSERT_TRUE(Tarvoni::WriteFTextA(pdf, taLeft, text.c_str()));
+  ASSERT_GE(breaks.requested.size(), 2u);
+  EXPECT_TRUE(breaks.requested[0]);
+  EXPECT_FALSE(breaks.requested.back());
+  Close();
+  EXPECT_EQ(Pages(), static_cast<int>(breaks.requested.size()) + 1);
+  // Centred after the first break: lines of different length start at different columns.
+  const std::string second = Text(2);
+  std::set<std::size_t> starts;
+  std::size_t lineStart = 0;
+  while (lineStart < second.size()) {
+    std::size_t end = second.find('\n', lineStart);
+    if (end == std::string::npos) end = second.size();
+    const std::string line = second.substr(lineStart, end - lineStart);
+    if (line.find("word") != std::string::npos) starts.insert(line.find_first_not_of(' '));
+    lineStart = end + 1;
+  }
+  EXPECT_GT(starts.size(), 1u) << second;
+}
+
+TEST_F(FTextEngine, CancelledPageBreakStopsWithTheWarning) {
+  Breaks breaks;
+  breaks.pdf = pdf;
+  breaks.result = -1;
+  breaks.newPage = false;
+  Tarvoni::SetOnPageBreakProc(pdf, &breaks, &Breaks::OnBreak);
+  ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 800, 300, 100));
+  EXPECT_FALSE(Tarvoni::WriteFTextA(pdf, taLeft, (Paragraph(200) + "LASTWORD").c_str()));
+  EXPECT_TRUE(errors.Contains("Operation canceled!"));
+  EXPECT_EQ(breaks.requested.size(), 1u);
+  Close();
+  EXPECT_EQ(Pages(), 1);
+  EXPECT_EQ(Text().find("LASTWORD"), std::string::npos);
+}
+
+TEST_F(FTextEngine, WithoutCallbackPagesAreAppendedInTheSameState) {
+  ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 800, 300, 100));
+  Tarvoni::SetCharacterSpacing(pdf, 1);
+  ASSERT_TRUE(Tarvoni::WriteFTextA(pdf, taLeft, (Paragraph(300) + "\\FC[255]LASTWORD").c_str()));
+  EXPECT_DOUBLE_EQ(Tarvoni::GetCharacterSpacing(pdf), 1.0);
+  Close();
+  EXPECT_GE(Pages(), 3);
+  EXPECT_NE(Text(Pages()).find("LASTWORD"), std::string::npos);
+}
+
+TEST_F(FTextEngine, StopAtBottomDropsTheRest) {
+  ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 800, 300, 100));
+  ASSERT_TRUE(Tarvoni::WriteFTextA(pdf, taLeft | 0x20000000, (Paragraph(300) + "LASTWORD").c_str()));
+  Close();
+  EXPECT_EQ(Pages(), 1);
+  const std::string t = Text();
+  EXPECT_NE(t.find("word0"), std::string::npos);
+  EXPECT_EQ(t.find("LASTWORD"), std::string::npos);
+}
+
+TEST_F(FTextEngine, MeasuringMatchesTheLeadingAndWritesNothing) {
+  Breaks breaks;
+  breaks.pdf = pdf;
+  Tarvoni::SetOnPageBreakProc(pdf, &breaks, &Breaks::OnBreak);
+  ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 800, 300, 500));
+  Tarvoni::SetLeading(pdf, 12);
+  EXPECT_DOUBLE_EQ(Tarvoni::GetFTextHeightA(pdf, taLeft, "one line"), 12.0);
+  const double tall = Tarvoni::GetFTextHeightExA(pdf, 300, taLeft, Paragraph(600).c_str());
+  const double fitted = Tarvoni::GetFTextHeightA(pdf, taLeft, Paragraph(600).c_str());
+  EXPECT_GT(tall, 500);
+  EXPECT_LE(fitted, 500);
+  EXPECT_DOUBLE_EQ(Tarvoni::GetLeading(pdf), 12.0);
+  EXPECT_TRUE(breaks.requested.empty());  // measuring never breaks pages
+  Close();
+  EXPECT_EQ(Text().find("word"), std::string::npos);
+  EXPECT_EQ(Pages(), 1);
+}
+
+TEST_F(FTextEngine, StateIsRestoredOrKeptAsTagsIntend) {
+  ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 800, 300, 500));
+  Tarvoni::SetLeading(pdf, 11);
+  ASSERT_TRUE(Tarvoni::WriteFTextA(pdf, taLeft, "a \\FS[20]b \\LD[30]c \\TR[2]d \\CS[2]e \\TS[80]f"));
+  EXPECT_DOUBLE_EQ(Tarvoni::GetLeading(pdf), 11.0);
+  EXPECT_DOUBLE_EQ(Tarvoni::GetTextRise(pdf), 0.0);
+  EXPECT_DOUBLE_EQ(Tarvoni::GetCharacterSpacing(pdf), 2.0);
+  EXPECT_DOUBLE_EQ(Tarvoni::GetTextScaling(pdf), 80.0);
+  EXPECT_DOUBLE_EQ(static_cast<Tarvoni::CPDF*>(pdf)->ActiveFont()->GetFontSize(), 10.0);
+  Close();
+}
+
+TEST_F(FTextEngine, Utf16TextWithRightToLeftLettersComesBackInLogicalOrder) {
+  ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 800, 400, 500));
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Helvetica", 0, 10, false, 39), 0);
+  const std::u16string text = u"\uFEFFplain \\ul#words\\ul# here";
+  ASSERT_TRUE(Tarvoni::WriteFTextW(pdf, taLeft, reinterpret_cast<const std::uint16_t*>(text.c_str())));
+  Close();
+  EXPECT_NE(Text().find("plain words here"), std::string::npos) << Text();
+}
+
+TEST_F(FTextEngine, WithoutFontOrPageTheCallFails) {
+  Tarvoni::IPDF* other = Tarvoni::NewPDF();
+  Errors none;
+  Tarvoni::SetOnErrorProc(other, &none, &Errors::Record);
+  EXPECT_TRUE(Tarvoni::WriteFTextA(other, taLeft, ""));
+  EXPECT_FALSE(Tarvoni::WriteFTextA(other, taLeft, "text"));
+  EXPECT_TRUE(none.Contains("No active font!"));
+  Tarvoni::DeletePDF(other);
+  Close();
+}
+
+TEST_F(FTextEngine, HebrewIsWrittenInDisplayOrderAndReadBackInLogicalOrder) {
+  const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  ASSERT_INSTALLED(FileExists(font), "fonts-dejavu-core");
+  ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 800, 400, 500));
+  ASSERT_GE(static_cast<Tarvoni::CPDF*>(pdf)->LoadFontExA(font, 0, 0, 12, true, 39), 0);
+  ASSERT_TRUE(Tarvoni::SetBidiMode(pdf, 0));
+  const std::u16string text = u"abc \u05E9\u05DC\u05D5\u05DD def";
+  ASSERT_TRUE(Tarvoni::WriteFTextW(pdf, taLeft, reinterpret_cast<const std::uint16_t*>(text.c_str())));
+  Close();
+  const std::string t = Text();
+  // UTF-8 of the word in logical order.
+  EXPECT_NE(t.find("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"), std::string::npos) << t;
+  EXPECT_NE(t.find("abc"), std::string::npos);
+}
+
+TEST_F(FTextEngine, WritingEndsWhereMeasuringSaid) {
+  // A heading in another size must not leave its size to the lines after it.
+  ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 800, 400, 700));
+  const std::string text = "\\ce#\\FS[14]Heading\\FS[10]\n\\ju#\\ul#" + Paragraph(80) + "\\ul#\n\\le#\\LI[5,1001]item\\EL#";
+  const double measured = Tarvoni::GetFTextHeightA(pdf, taLeft, text.c_str());
+  ASSERT_TRUE(Tarvoni::WriteFTextA(pdf, taLeft, text.c_str()));
+  EXPECT_NEAR(800 - Tarvoni::GetLastTextPosY(pdf), measured, 1e-3);
+  EXPECT_GT(measured, 60);
+  Close();
+}

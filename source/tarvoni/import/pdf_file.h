@@ -18,6 +18,7 @@
 namespace Tarvoni {
 
 class CPDF;
+class CPDFFontImporter;
 class CPDFImportedObject;
 
 // Import flags the importer obeys (host constants of SetImportFlags and
@@ -105,6 +106,9 @@ class CPDFFile : public CPDFFileParser {
   std::int32_t SharedDuplicates() const noexcept { return m_SharedDuplicates; }
 
  private:
+  // The font import reads values and logs through the importer.
+  friend class CPDFFontImporter;
+
   void WalkPageTree();
   void ImportResources(CPDFParsedObj* resources, CPDFTemplate& target, int depth);
   DOCDRV::CBaseResource* ImportResource(CPDFParsedObj* value, std::int32_t typeCode, int depth);

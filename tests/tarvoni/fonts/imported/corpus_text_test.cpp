@@ -242,6 +242,12 @@ TEST_F(CorpusText, DecodedTextAgreesWithPoppler) {
       {"pdfminer-issue-886-xref-stream-widths.pdf", "embedded Identity-H TrueType CID font"},
       {"pdfjs-simpletype3font.pdf", "Type 3"},
       {"pdfium-vertical_text.pdf", "predefined CMap UniGB-UTF16-V"},
+      {"pdfminer-matplotlib.pdf", "Type 3 with /Differences"},
+      {"pdfjs-TrueType_without_cmap.pdf", "embedded TrueType"},
+      {"pdfjs-smaskdim.pdf", "Identity-H beside WinAnsi"},
+      {"pdfium-annotation_ink_multiple.pdf", "Identity-H"},
+      {"pdfjs-shading_extend.pdf", "WinAnsi"},
+      {"qpdf-utf16le.pdf", "WinAnsi"},
   };
   UsePopplerCMaps();
   for (const TTextCase& c : cases) {

@@ -9,6 +9,7 @@
 #include "font/drv_glyph_names.h"
 #include "foundation/drv_exception.h"
 #include "tarvoni/document/pdf_encoding.h"
+#include "tarvoni/fonts/imported/pdf_nonemb_font.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
 
 namespace Tarvoni {
@@ -285,6 +286,59 @@ void CPDFAnsiFontBase::GetFontBBox(double hScalePercent, DRV_FONT::TFontRect& re
 void CPDFAnsiFontBase::SetFontSize(double size) {
   if (m_MetricsFont) m_MetricsFont->SetFontSize(size);
   DRV_FONT::IFont::SetFontSize(size);
+}
+
+void CPDFAnsiFontBase::SetSizeValue(double size) {
+  if (m_MetricsFont) m_MetricsFont->SetSizeValue(size);
+  DRV_FONT::IFont::SetSizeValue(size);
+}
+
+// ------------------------------------------------------------- metrics
+
+void CPDFAnsiFontBase::CreateMetricsFont(std::int32_t fontType) {
+  auto metrics = std::make_unique<CPDFNonEmbFont>(GetHandle(), fontType);
+  if (m_Descriptor) metrics->SetMetricsFromDescriptor(*m_Descriptor);
+  metrics->SetEncodingFor(m_Encoding, fontType, IsSymbolicDescriptor());
+  const std::int32_t rc = EnsureWidths();
+  if (rc < 0) DRV_FONT::Throw(rc);
+  metrics->TakeWidths(m_Widths.get(), m_Metrics.FirstChar, m_Metrics.LastChar);
+  metrics->SetFontSize(GetFontSize());
+  m_OwnedMetricsFont = std::move(metrics);
+  SetMetricsFont(m_OwnedMetricsFont.get());
+}
+
+bool CPDFAnsiFontBase::LoadMetricsFont() {
+  if (!m_MetricsFont) CreateMetricsFont(GetFontType() == DRV_FONT::ftTrueType ? DRV_FONT::ftTrueType : DRV_FONT::ftType1);
+  return m_MetricsFont != nullptr;
+}
+
+double CPDFAnsiFontBase::GetAscent() const { return m_MetricsFont ? m_MetricsFont->GetAscent() : IFont::GetAscent(); }
+double CPDFAnsiFontBase::GetDescent() const {
+  return m_MetricsFont ? m_MetricsFont->GetDescent() : IFont::GetDescent();
+}
+double CPDFAnsiFontBase::GetCapHeight() const {
+  return m_MetricsFont ? m_MetricsFont->GetCapHeight() : IFont::GetCapHeight();
+}
+double CPDFAnsiFontBase::GetLineHeight() {
+  return m_MetricsFont ? m_MetricsFont->GetLineHeight() : IFont::GetLineHeight();
+}
+double CPDFAnsiFontBase::GetLeading() const { return m_MetricsFont ? m_MetricsFont->GetLeading() : IFont::GetLeading(); }
+std::uint32_t CPDFAnsiFontBase::GetStyle() const { return m_MetricsFont ? m_MetricsFont->GetStyle() : IFont::GetStyle(); }
+std::int32_t CPDFAnsiFontBase::GetWeight() const {
+  return m_MetricsFont ? m_MetricsFont->GetWeight() : IFont::GetWeight();
+}
+bool CPDFAnsiFontBase::IsFixedPitch() const {
+  return m_MetricsFont ? m_MetricsFont->IsFixedPitch() : IFont::IsFixedPitch();
+}
+bool CPDFAnsiFontBase::IsSymbolic() const { return m_MetricsFont ? m_MetricsFont->IsSymbolic() : IFont::IsSymbolic(); }
+double CPDFAnsiFontBase::GetItalicAngle() const {
+  return m_MetricsFont ? m_MetricsFont->GetItalicAngle() : IFont::GetItalicAngle();
+}
+std::int32_t CPDFAnsiFontBase::GetXHeightUnits() const {
+  return m_MetricsFont ? m_MetricsFont->GetXHeightUnits() : IFont::GetXHeightUnits();
+}
+double CPDFAnsiFontBase::GetDefaultWidth() const {
+  return m_MetricsFont ? m_MetricsFont->GetDefaultWidth() : IFont::GetDefaultWidth();
 }
 
 // ------------------------------------------------------------- names

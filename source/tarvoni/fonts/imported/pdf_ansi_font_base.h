@@ -6,6 +6,7 @@
 // text with them, and answers the metric queries from the descriptor.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace Tarvoni {
 class CCMapFileList;
 class CPDFEncoding;
 class CPDFFontDescriptor;
+class CPDFNonEmbFont;
 
 // What the importer collects of a simple font dictionary before it makes
 // the font. Encoding, descriptor and ToUnicode belong to the importer.
@@ -55,6 +57,9 @@ class CPDFAnsiFontBase : public DRV_FONT::IFont {
   virtual std::int32_t EnsureWidths();
   // Builds CodeToUnicode from the encoding and its /Differences.
   void BuildUnicodeTable();
+  // Makes the metrics font from the descriptor, the widths and the
+  // encoding (ftTrueType or ftType1 code mapping).
+  void CreateMetricsFont(std::int32_t fontType);
 
   const std::string& BaseFont() const noexcept { return m_BaseFont; }
   const std::vector<float>& ImportedWidths() const noexcept { return m_ImportedWidths; }
@@ -66,6 +71,20 @@ class CPDFAnsiFontBase : public DRV_FONT::IFont {
   void SetSubstituteIndex(std::int32_t index) noexcept { m_SubstituteIndex = index; }
 
   // IFont
+  // Metric queries go to the metrics font once it is made.
+  bool LoadMetricsFont() override;
+  double GetAscent() const override;
+  double GetDescent() const override;
+  double GetCapHeight() const override;
+  double GetLineHeight() override;
+  double GetLeading() const override;
+  std::uint32_t GetStyle() const override;
+  std::int32_t GetWeight() const override;
+  bool IsFixedPitch() const override;
+  bool IsSymbolic() const override;
+  double GetItalicAngle() const override;
+  std::int32_t GetXHeightUnits() const override;
+  double GetDefaultWidth() const override;
   void LoadForEditing() override;
   void CheckNames() override;
   void CloseFontFile() override {}
@@ -92,6 +111,7 @@ class CPDFAnsiFontBase : public DRV_FONT::IFont {
   bool OpenFontFile() override { return false; }
   void RefreshWidths() override;
   void SetFontSize(double size) override;
+  void SetSizeValue(double size) override;
   std::int32_t MeasureChar(const std::uint8_t* code, std::uint32_t length, double& width, std::uint32_t& unicode,
                            std::uint32_t& used, std::uint32_t& characters, double charSpacing, double wordSpacing,
                            double hScale) override;
@@ -119,6 +139,9 @@ class CPDFAnsiFontBase : public DRV_FONT::IFont {
   CCMapFileList* m_CMaps;
   TToUnicodeMaps m_Maps;
   std::int32_t m_SubstituteIndex = -1;
+  // The metrics font is kept here: the imported font lives with its
+  // importer, not in the document's font list.
+  std::unique_ptr<CPDFNonEmbFont> m_OwnedMetricsFont;
 };
 
 // Simple fonts by the kind of their program.

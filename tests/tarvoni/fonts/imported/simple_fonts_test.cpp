@@ -180,3 +180,29 @@ TEST(PSNameSubstitutes, CommonNamesFindAHostFamily) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImportedFonts, NonEmbeddedFontTakesItsMetricsFromTheDescriptor) {
+  Open(PageWithFont("<< /Type /Font /Subtype /TrueType /BaseFont /Foo,Italic /FirstChar 32 /LastChar 32 /Widths [333] "
+                    "/FontDescriptor 5 0 R /Encoding /WinAnsiEncoding >>",
+                    {"<< /Type /FontDescriptor /FontName /Foo,Italic /Flags 97 /FontBBox [-50 -250 1000 900] "
+                     "/ItalicAngle -12 /Ascent 880 /Descent -240 /CapHeight 701 /FontWeight 0 >>"}));
+  DRV_FONT::IFont* f = PageFont();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->LoadMetricsFont());
+  f->SetFontSize(1000.0);
+  EXPECT_EQ(f->GetWeight(), 400);
+  EXPECT_NE(f->GetStyle() & DRV_FONT::fsItalic, 0u);
+  EXPECT_TRUE(f->IsFixedPitch());
+  EXPECT_DOUBLE_EQ(f->GetAscent(), 880.0);
+  EXPECT_DOUBLE_EQ(f->GetItalicAngle(), -12.0);
+  const DRV_FONT::IFont* metrics = f->GetMetricsFont();
+  ASSERT_NE(metrics, nullptr);
+  EXPECT_EQ(metrics->GetMetrics().LineHeight, 1150);
+  EXPECT_EQ(metrics->GetMetrics().StrikeoutPosition, 350);
+  EXPECT_EQ(metrics->GetWidths()[32], 333.0f);
+  EXPECT_EQ(metrics->GetCodeToUnicode()[0x80], 0x20AC);  // WinAnsi
+}
+
+} // namespace

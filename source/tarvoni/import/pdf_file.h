@@ -8,6 +8,7 @@
 // content streams.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,11 @@ class CPDFFile : public CPDFFileParser {
   // entries into a document page (asPage) or a template.
   void ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPage);
 
+  // ---- Fonts ---------------------------------------------------------------
+  // The fonts of this file's pages, which decode and measure their text;
+  // made on first use with the engine's CMap folders.
+  CPDFFontImporter& Fonts();
+
   // Number of stream objects that were found equal to one imported before
   // and shared instead of copied again.
   std::int32_t SharedDuplicates() const noexcept { return m_SharedDuplicates; }
@@ -127,6 +133,7 @@ class CPDFFile : public CPDFFileParser {
   std::vector<CPDFImportedObject*> m_Streams;  // imported streams, for the duplicate check
   std::int32_t m_SharedDuplicates = 0;
   int m_FormDepth = 0;
+  std::unique_ptr<CPDFFontImporter> m_Fonts;
 };
 
 } // namespace Tarvoni

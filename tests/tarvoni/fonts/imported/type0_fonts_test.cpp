@@ -143,3 +143,18 @@ TEST(CIDSystemInfo, UCS2NamesHaveALengthLimit) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImportedFonts, ImportFileFontsUseTheEnginesCMapFolders) {
+  ASSERT_GT(engine.SetCMapDirA(kPopplerCMaps, Tarvoni::lcmRecursive), 0);  // the number of CMaps found
+  Open(PageWithFont(Type0("/90ms-RKSJ-H"), {Descendant("Japan1", ""), kDescriptor}));
+  Tarvoni::TImportPage* page = file->FindPage(1);
+  ASSERT_NE(page, nullptr);
+  DRV_FONT::IFont* f = file->Fonts().ImportFontResource(page->Resources, "/F1");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(file->Fonts().ImportFontResource(page->Resources, "/F1"), f);  // imported once
+  EXPECT_EQ(Decode(*f, "\x82\xa0"), u"\u3042");
+}
+
+} // namespace

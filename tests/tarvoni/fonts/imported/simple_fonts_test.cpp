@@ -206,3 +206,46 @@ TEST_F(ImportedFonts, NonEmbeddedFontTakesItsMetricsFromTheDescriptor) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImportedFonts, DamagedSimpleFontsImportWithALogEntry) {
+  const std::string embedded = "<< /Type /FontDescriptor /FontName /Test /Flags 32 /FontFile2 6 0 R >>";
+  struct TCase {
+    const char* Name;
+    std::string Font;
+    std::vector<std::string> More;
+    const char* Message;
+  } cases[] = {
+      {"embedded font without widths", "<< /Type /Font /Subtype /TrueType /BaseFont /Test /FontDescriptor 5 0 R >>",
+       {embedded, Stream("", std::string("\x00\x01\x00\x00", 4) + "truncated")}, "has no /Widths"},
+      {"program that does not decode",
+       "<< /Type /Font /Subtype /TrueType /BaseFont /Test /FirstChar 65 /LastChar 65 /Widths [500] "
+       "/FontDescriptor 5 0 R >>",
+       {embedded, Stream("/Filter /FlateDecode", "not flate data")}, "cannot be decoded"},
+      {"differences that are no array",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Test /FirstChar 65 /LastChar 65 /Widths [500] "
+       "/Encoding << /Differences 12 >> >>",
+       {}, "Differences"},
+      {"encoding of the wrong type",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Test /FirstChar 65 /LastChar 65 /Widths [500] /Encoding 12 >>", {},
+       "neither a name nor a dictionary"},
+      {"missing base font", "<< /Type /Font /Subtype /Type1 /FirstChar 65 /LastChar 65 /Widths [500] >>", {},
+       "Required key BaseFont is absent"},
+      {"widths that are no array", "<< /Type /Font /Subtype /Type1 /BaseFont /Test /Widths /None >>", {},
+       "not an array"},
+      {"font that is no dictionary", "(a string)", {}, "Error reading font object!"},
+  };
+  for (const TCase& c : cases) {
+    engine.ErrLog().Clear();
+    Open(PageWithFont(c.Font, c.More));
+    DRV_FONT::IFont* f = PageFont();
+    EXPECT_TRUE(Logged(c.Message)) << c.Name;
+    if (f) {
+      double width = 0;
+      EXPECT_EQ(Decode(*f, "A", &width), u"A") << c.Name;
+    }
+  }
+}
+
+} // namespace

@@ -264,6 +264,7 @@ TEST_F(CorpusText, DecodedTextAgreesWithPoppler) {
 TEST_F(CorpusText, EveryCorpusFontImportsWithoutACrash) {
   UsePopplerCMaps();
   int pages = 0;
+  int imported = 0;
   for (const char* folder : {"/pdf/valid/", "/pdf/damaged/"}) {
     const std::string names =
         test_tools::RunTool("ls '" + std::string(TARVONI_CORPUS_DIR) + folder + "' 2>/dev/null | grep '\\.pdf$'");
@@ -286,13 +287,22 @@ TEST_F(CorpusText, EveryCorpusFontImportsWithoutACrash) {
         }
         for (Tarvoni::CPDFParsedObj* e = fontList ? fontList->First : nullptr; e; e = e->Next) {
           DRV_FONT::IFont* font = fonts->ImportFont(e);
-          if (font) Decode(*font, std::string("\x00\x20\x41\xff\x82\xa0", 6));
+          if (!font) continue;
+          ++imported;
+          // Every code decodes to at least one value: six for a simple
+          // font, one or more for a composite one.
+          const std::u16string text = Decode(*font, std::string("\x00\x20\x41\xff\x82\xa0", 6));
+          if (font->IsCIDFont())
+            EXPECT_FALSE(text.empty()) << name;
+          else
+            EXPECT_GE(text.size(), 6u) << name;
         }
         ++pages;
       }
     }
   }
   NEED_CORPUS(pages > 0);
+  EXPECT_GT(imported, 100);  // the corpus has fonts of every kind on its pages
 }
 
 } // namespace

@@ -751,6 +751,7 @@ CPDFCIDFontBase* CPDFFontImporter::ImportCIDFont(CPDFParsedObj* descendants, std
 
 DRV_FONT::IFont* CPDFFontImporter::ImportType0Font(CPDFParsedDict* dict, std::int64_t objNum) {
   auto font = std::make_unique<CPDFType0>(static_cast<std::int32_t>(m_Fonts.size()), m_CMapFiles);
+  font->Log = m_File.ErrLog();
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
     if (KeyIs(e, "/BaseFont")) {
       if (const char* name = NameText(e)) font->BaseFont = name;

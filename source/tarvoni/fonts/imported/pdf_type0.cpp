@@ -5,6 +5,7 @@
 
 #include "font/drv_cmap_pair.h"
 #include "font/drv_font_errors.h"
+#include "foundation/drv_errlog.h"
 #include "foundation/drv_exception.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
 
@@ -29,6 +30,19 @@ std::int32_t CPDFType0::LoadMaps() {
     if (prepared < 0) return prepared;
   }
   return 0;
+}
+
+bool CPDFType0::LoadMetricsFont() {
+  auto refuse = [this](int line, const char* message) {
+    if (Log) Log->AddMessage("source/tarvoni/pdf_type0", line, message, GetObjNum(), -1);
+    m_Disabled = true;
+    return false;
+  };
+  if (LoadMaps() < 0 || !m_CMaps.AnyLoaded()) return refuse(__LINE__, "Error loading cmap file! CID font disabled!");
+  if (m_CMaps.First->IsIdentity() || (m_CMaps.First->GetMinCodeLength() & 1) != 0)
+    return refuse(__LINE__, "Form fields require fonts with an Unicode based cmap!");
+  WMode = m_CMaps.First->GetWMode();
+  return !Descendant || Descendant->PrepareMetrics() >= 0;
 }
 
 std::int32_t CPDFType0::MergeToUnicode(const std::vector<std::uint8_t>& other) {

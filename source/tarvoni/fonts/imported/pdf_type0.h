@@ -13,6 +13,10 @@
 #include "tarvoni/fonts/imported/pdf_unicode_maps.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 
+namespace DOCDRV {
+class CErrLog;
+}
+
 namespace Tarvoni {
 
 class CPDFType0 : public DRV_FONT::IFont {
@@ -31,6 +35,7 @@ class CPDFType0 : public DRV_FONT::IFont {
   std::string EncodingName;             // with slash; empty when the encoding is a stream
   const std::vector<std::uint8_t>* ToUnicode = nullptr;  // importer-owned
   std::int32_t WMode = 0;
+  DOCDRV::CErrLog* Log = nullptr;  // where refusals are reported (may be null)
 
   // Records /ToUnicode given as the name /Identity-H or /Identity-V.
   void SetToUnicodeName(bool vertical) noexcept { m_Flags2 |= vertical ? kToUnicodeIdentityV : kToUnicodeIdentityH; }
@@ -74,6 +79,11 @@ class CPDFType0 : public DRV_FONT::IFont {
   std::int32_t GetWritingMode() const override { return WMode; }
   bool IsFontFileOpen() const override { return false; }
   bool IsCIDFont() const override { return true; }
+  // Whether the font can serve form fields: its CMaps load and its
+  // encoding is a Unicode-based CMap of even code length. A refusal is
+  // logged and disables the font.
+  bool LoadMetricsFont() override;
+  bool IsDisabled() const noexcept { return m_Disabled; }
   void SetEncoding(CPDFEncoding*, bool) override;
   bool OpenFontFile() override { return false; }
   std::int32_t FindUnsupportedCharA(const char* text, std::uint32_t length) override;

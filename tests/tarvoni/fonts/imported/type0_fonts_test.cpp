@@ -158,3 +158,23 @@ TEST_F(ImportedFonts, ImportFileFontsUseTheEnginesCMapFolders) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImportedFonts, FormFieldsNeedAUnicodeBasedCMap) {
+  UsePopplerCMaps();
+  const struct {
+    const char* Encoding;
+    bool Usable;
+  } cases[] = {{"/Identity-H", false}, {"/90ms-RKSJ-H", false}, {"/UniJIS-UCS2-H", true}};
+  for (const auto& c : cases) {
+    engine.ErrLog().Clear();
+    Open(PageWithFont(Type0(c.Encoding), {Descendant("Japan1", ""), kDescriptor}));
+    auto* f = dynamic_cast<CPDFType0*>(PageFont());
+    ASSERT_NE(f, nullptr) << c.Encoding;
+    EXPECT_EQ(f->LoadMetricsFont(), c.Usable) << c.Encoding;
+    EXPECT_EQ(Logged("Form fields require fonts with an Unicode based cmap!"), !c.Usable) << c.Encoding;
+  }
+}
+
+} // namespace

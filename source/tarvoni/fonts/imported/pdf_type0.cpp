@@ -105,6 +105,37 @@ std::int32_t CPDFType0::FindUnsupportedCharA(const char* text, std::uint32_t len
   return -1;
 }
 
+std::int32_t CPDFType0::FindUnsupportedCharW(const std::uint16_t* text, std::uint32_t length) {
+  if (!text || length == 0 || LoadMaps() < 0) return -1;
+  for (std::uint32_t i = 0; i < length;) {
+    std::uint32_t cid = 0;
+    std::uint32_t n = m_CMaps.First->DecodeCodeW(text + i, static_cast<std::int32_t>(length - i), cid);
+    if (cid == 0) return static_cast<std::int32_t>(i);
+    i += n ? n : 1;
+  }
+  return -1;
+}
+
+double CPDFType0::GetTextWidthA(const char* text, std::uint32_t length, double charSpacing, double wordSpacing,
+                                double hScale) {
+  return GetCodeStringWidth(reinterpret_cast<const std::uint8_t*>(text), length, charSpacing, wordSpacing, hScale);
+}
+
+double CPDFType0::GetTextWidthW(const std::uint16_t* text, std::uint32_t length, double charSpacing, double,
+                                double hScale) {
+  if (!text || length == 0 || LoadMaps() < 0) return 0.0;
+  double sum = 0.0;
+  std::uint32_t count = 0;
+  for (std::uint32_t i = 0; i < length;) {
+    std::uint32_t cid = 0;
+    std::uint32_t n = m_CMaps.First->DecodeCodeW(text + i, static_cast<std::int32_t>(length - i), cid);
+    sum += WidthOf(cid);
+    ++count;
+    i += n ? n : 1;
+  }
+  return (sum * m_Scale + count * charSpacing) * hScale * 0.01;
+}
+
 std::int32_t CPDFType0::MeasureChar(const std::uint8_t* code, std::uint32_t length, double& width,
                                    std::uint32_t& unicode, std::uint32_t& used, std::uint32_t& characters,
                                    double charSpacing, double wordSpacing, double hScale) {

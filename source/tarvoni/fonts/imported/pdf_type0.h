@@ -87,6 +87,12 @@ class CPDFType0 : public DRV_FONT::IFont {
   void SetEncoding(CPDFEncoding*, bool) override;
   bool OpenFontFile() override { return false; }
   std::int32_t FindUnsupportedCharA(const char* text, std::uint32_t length) override;
+  std::int32_t FindUnsupportedCharW(const std::uint16_t* text, std::uint32_t length) override;
+  double GetTextWidthA(const char* text, std::uint32_t length, double charSpacing, double wordSpacing,
+                       double hScale) override;
+  // Width of 16-bit codes (one unit each); no word spacing.
+  double GetTextWidthW(const std::uint16_t* text, std::uint32_t length, double charSpacing, double wordSpacing,
+                       double hScale) override;
   std::int32_t MeasureChar(const std::uint8_t* code, std::uint32_t length, double& width, std::uint32_t& unicode,
                            std::uint32_t& used, std::uint32_t& characters, double charSpacing, double wordSpacing,
                            double hScale) override;

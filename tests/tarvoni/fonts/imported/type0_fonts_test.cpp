@@ -178,3 +178,24 @@ TEST_F(ImportedFonts, FormFieldsNeedAUnicodeBasedCMap) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImportedFonts, CompositeTextWidthsAndUnsupportedCodes) {
+  Open(PageWithFont(Type0("/Identity-H"), {Descendant("Identity", "/W [32 [250] 65 [600]]"), kDescriptor}));
+  auto* f = dynamic_cast<CPDFType0*>(PageFont());
+  ASSERT_NE(f, nullptr);
+  f->SetFontSize(12.0);
+  // A one-byte space is not a space in a two-byte encoding: no word spacing.
+  const std::string codes("\x00\x20\x00\x41", 4);
+  EXPECT_NEAR(f->GetCodeStringWidth(reinterpret_cast<const std::uint8_t*>(codes.data()), 4, 1.0, 2.0, 100.0),
+              (250 + 600) * 0.012 + 2 * 1.0, 1e-5);  // the scale is single precision
+  const std::uint16_t units[] = {0x20, 0x41, 0x0000, 0x41};
+  EXPECT_NEAR(f->GetTextWidthW(units, 2, 0.0, 2.0, 50.0), (250 + 600) * 0.012 * 0.5, 1e-5);
+  EXPECT_EQ(f->FindUnsupportedCharW(units, 4), 2);
+  EXPECT_EQ(f->FindUnsupportedCharA(codes.data(), 4), -1);
+  const std::string withNotdef("\x00\x41\x00\x00", 4);
+  EXPECT_EQ(f->FindUnsupportedCharA(withNotdef.data(), 4), 2);
+}
+
+} // namespace

@@ -1,15 +1,50 @@
 // libFuzzer target: opens the input as an import file and imports every
 // page into a document in memory (as pages, then the first page again as a
-// template), then writes the document.
+// template), then writes the document. Then imports the fonts the pages
+// list and decodes and measures text with each.
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/fonts/imported/pdf_font_importer.h"
+#include "tarvoni/fonts/pdf_cmap_catalogue.h"
+#include "tarvoni/import/pdf_file.h"
 
 namespace {
 // Password type flag: the buffer is read where it is, not copied.
 constexpr std::int32_t kReadInPlace = 4;
+
+void ImportFonts(const std::uint8_t* data, std::size_t size) {
+  Tarvoni::CPDF engine;
+  Tarvoni::CPDFFile file(engine);
+  file.SetMaxDecodedSize(16u << 20);
+  if (file.OpenBuffer(data, size, kReadInPlace, nullptr, 0, 0) < 0) return;
+  Tarvoni::CCMapFileList cmaps;
+  Tarvoni::CPDFFontImporter fonts(file, &cmaps);
+  static const std::uint8_t kText[] = {0x00, 0x20, 0x41, 0x82, 0xA0, 0xFF, 0x20, 0x00};
+  for (std::int32_t p = 1; p <= file.ImportPageCount() && p <= 64; ++p) {
+    try {
+      Tarvoni::TImportPage* page = file.FindPage(p);
+      Tarvoni::CPDFParsedDict* res = page ? file.GetDictObject(page->Resources, false) : nullptr;
+      Tarvoni::CPDFParsedDict* list =
+          res ? file.GetDictObject(Tarvoni::CPDFFileParser::FindKeyStr(res->First, "/Font"), false) : nullptr;
+      for (Tarvoni::CPDFParsedObj* e = list ? list->First : nullptr; e; e = e->Next) {
+        DRV_FONT::IFont* font = fonts.ImportFont(e);
+        if (!font) continue;
+        std::vector<std::uint16_t> unicode;
+        double width = 0;
+        bool complete = false;
+        font->SetFontSize(12.0);
+        font->InitSpaceWidth();
+        font->MeasureText(kText, sizeof(kText), width, unicode, complete, 1.0, 2.0, 100.0);
+      }
+    } catch (const DOCDRV::CDrvException&) {
+    }
+  }
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -23,5 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Tarvoni::CloseFile(pdf);
   }
   Tarvoni::DeletePDF(pdf);
+  ImportFonts(data, size);
   return 0;
 }

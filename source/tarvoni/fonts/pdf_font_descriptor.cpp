@@ -49,29 +49,6 @@ std::uint32_t Normalise(std::uint32_t style) noexcept {
   return style;
 }
 
-bool IsValidUTF8(const std::string& text) noexcept {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    const unsigned char c = *p++;
-    std::uint32_t follow = 0;
-    if (c < 0x80) continue;
-    if (c >= 0xC2 && c <= 0xDF)
-      follow = 1;
-    else if (c >= 0xE0 && c <= 0xEF)
-      follow = 2;
-    else if (c >= 0xF0 && c <= 0xF4)
-      follow = 3;
-    else
-      return false;
-    if (static_cast<std::uint32_t>(end - p) < follow) return false;
-    for (std::uint32_t i = 0; i < follow; ++i)
-      if ((p[i] & 0xC0) != 0x80) return false;
-    p += follow;
-  }
-  return true;
-}
-
 // Compares ignoring ASCII case and spaces.
 bool SameLoose(const char* a, std::uint32_t length, const char* b) noexcept {
   std::uint32_t i = 0;
@@ -109,6 +86,29 @@ const TAlias kSubstituteAliases[] = {
 };
 
 }  // namespace
+
+bool IsValidUTF8(const std::string& text) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    const unsigned char c = *p++;
+    std::uint32_t follow = 0;
+    if (c < 0x80) continue;
+    if (c >= 0xC2 && c <= 0xDF)
+      follow = 1;
+    else if (c >= 0xE0 && c <= 0xEF)
+      follow = 2;
+    else if (c >= 0xF0 && c <= 0xF4)
+      follow = 3;
+    else
+      return false;
+    if (static_cast<std::uint32_t>(end - p) < follow) return false;
+    for (std::uint32_t i = 0; i < follow; ++i)
+      if ((p[i] & 0xC0) != 0x80) return false;
+    p += follow;
+  }
+  return true;
+}
 
 // ------------------------------------------------------------ font files
 

@@ -101,4 +101,8 @@ class CPDFFontDescriptor : public DOCDRV::CBaseObject {
 std::int32_t GetStdFontSubstitute(const char* name, std::uint32_t length,
                                   const CPDFFontDescriptor* descriptor);
 
+// Whether a name's text is well-formed UTF-8 (names that are not are
+// written as "/UnknownFont").
+bool IsValidUTF8(const std::string& text) noexcept;
+
 }  // namespace Tarvoni

@@ -11,6 +11,8 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_imported_object.h"
+#include "tarvoni/fonts/imported/pdf_font_importer.h"
+#include "tarvoni/fonts/pdf_host_font_list.h"
 
 namespace Tarvoni {
 
@@ -28,10 +30,17 @@ CPDFFile::CPDFFile(CPDF& engine) : CPDFFileParser(&engine.ErrLog(), engine.LockB
 CPDFFile::~CPDFFile() = default;
 
 void CPDFFile::Reset() {
+  // The fonts hold values read from the file that is forgotten here.
+  m_Fonts.reset();
   CPDFFileParser::Reset();
   m_Pages.clear();
   m_PagesCollected = false;
   m_Streams.clear();
+}
+
+CPDFFontImporter& CPDFFile::Fonts() {
+  if (!m_Fonts) m_Fonts = std::make_unique<CPDFFontImporter>(*this, &m_Engine.HostFonts());
+  return *m_Fonts;
 }
 
 void CPDFFile::Warn(int line, const char* message, std::int64_t objNum) { Log(line, message, objNum, -1); }

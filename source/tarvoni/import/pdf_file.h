@@ -8,6 +8,7 @@
 // content streams.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 namespace Tarvoni {
 
 class CPDF;
+class CPDFFontImporter;
 class CPDFImportedObject;
 
 // Import flags the importer obeys (host constants of SetImportFlags and
@@ -100,11 +102,19 @@ class CPDFFile : public CPDFFileParser {
   // entries into a document page (asPage) or a template.
   void ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPage);
 
+  // ---- Fonts ---------------------------------------------------------------
+  // The fonts of this file's pages, which decode and measure their text;
+  // made on first use with the engine's CMap folders.
+  CPDFFontImporter& Fonts();
+
   // Number of stream objects that were found equal to one imported before
   // and shared instead of copied again.
   std::int32_t SharedDuplicates() const noexcept { return m_SharedDuplicates; }
 
  private:
+  // The font import reads values and logs through the importer.
+  friend class CPDFFontImporter;
+
   void WalkPageTree();
   void ImportResources(CPDFParsedObj* resources, CPDFTemplate& target, int depth);
   DOCDRV::CBaseResource* ImportResource(CPDFParsedObj* value, std::int32_t typeCode, int depth);
@@ -123,6 +133,7 @@ class CPDFFile : public CPDFFileParser {
   std::vector<CPDFImportedObject*> m_Streams;  // imported streams, for the duplicate check
   std::int32_t m_SharedDuplicates = 0;
   int m_FormDepth = 0;
+  std::unique_ptr<CPDFFontImporter> m_Fonts;
 };
 
 } // namespace Tarvoni

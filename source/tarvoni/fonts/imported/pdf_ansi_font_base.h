@@ -1,0 +1,191 @@
+#pragma once
+
+// The common base of the simple (single-byte) fonts of imported documents.
+// It keeps the imported dictionary values (BaseFont, Encoding, FirstChar,
+// LastChar, Widths, FontDescriptor, Name, ToUnicode), measures and decodes
+// text with them, and answers the metric queries from the descriptor.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tarvoni/fonts/imported/pdf_unicode_maps.h"
+#include "tarvoni/fonts/pdf_ifont.h"
+
+namespace Tarvoni {
+
+class CCMapFileList;
+class CPDFEncoding;
+class CPDFFontDescriptor;
+class CPDFNonEmbFont;
+
+// What the importer collects of a simple font dictionary before it makes
+// the font. Encoding, descriptor and ToUnicode belong to the importer.
+struct TSimpleFontRecord {
+  std::string BaseFont;  // with its slash; empty when absent
+  CPDFEncoding* Encoding = nullptr;
+  std::uint16_t FirstChar = 0xFFFF;
+  std::uint16_t LastChar = 0xFFFF;
+  CPDFFontDescriptor* Descriptor = nullptr;
+  std::string Name;  // /Name with its slash; empty when absent
+  std::int32_t FontType = DRV_FONT::ftType1;
+  const std::vector<std::uint8_t>* ToUnicode = nullptr;
+  std::vector<float> Widths;
+  bool HasWidths = false;
+};
+
+// State bits of the base-object part that these fonts use.
+enum TAnsiFontState : std::uint32_t {
+  afsHostFontBound = 4,
+  afsSpaceWidthStale = 8,
+  afsUnicodeBuilt = 16,
+  afsSymbolic = 32,
+  afsProgramEncoding = 64,
+};
+
+class CPDFAnsiFontBase : public DRV_FONT::IFont {
+ public:
+  CPDFAnsiFontBase(std::int32_t handle, std::int32_t kind, CCMapFileList* cmaps);
+  ~CPDFAnsiFontBase() override;
+
+  // Moves the record's values into the font and marks it imported.
+  void TakeOver(TSimpleFontRecord& record);
+
+  // Builds the 256-entry widths table from the imported widths; 0 or the
+  // out-of-memory code.
+  virtual std::int32_t EnsureWidths();
+  // Builds CodeToUnicode from the encoding and its /Differences.
+  void BuildUnicodeTable();
+  // Makes the metrics font from the descriptor, the widths and the
+  // encoding (ftTrueType or ftType1 code mapping).
+  void CreateMetricsFont(std::int32_t fontType);
+
+  const std::string& BaseFont() const noexcept { return m_BaseFont; }
+  const std::vector<float>& ImportedWidths() const noexcept { return m_ImportedWidths; }
+  float DefaultCodeWidth() const noexcept { return m_DefaultCodeWidth; }
+  const TToUnicodeMaps& UnicodeMaps() const noexcept { return m_Maps; }
+  bool HasToUnicode() const noexcept { return m_ToUnicode != nullptr; }
+  // The standard font that stands in for a font without program (-1: none).
+  std::int32_t SubstituteIndex() const noexcept { return m_SubstituteIndex; }
+  void SetSubstituteIndex(std::int32_t index) noexcept { m_SubstituteIndex = index; }
+
+  // IFont
+  // Metric queries go to the metrics font once it is made.
+  bool LoadMetricsFont() override;
+  double GetAscent() const override;
+  double GetDescent() const override;
+  double GetCapHeight() const override;
+  double GetLineHeight() override;
+  double GetLeading() const override;
+  std::uint32_t GetStyle() const override;
+  std::int32_t GetWeight() const override;
+  bool IsFixedPitch() const override;
+  bool IsSymbolic() const override;
+  double GetItalicAngle() const override;
+  std::int32_t GetXHeightUnits() const override;
+  double GetDefaultWidth() const override;
+  void LoadForEditing() override;
+  void CheckNames() override;
+  void CloseFontFile() override {}
+  std::int32_t MergeWidths(std::uint32_t firstCode, std::uint32_t lastCode, const float* widths) override;
+  void UseFullEncoding() override;
+  std::int32_t CompleteEncoding() override;
+  std::int32_t InitSpaceWidth() override;
+  std::int32_t GetCharWidth(const std::uint8_t* code, std::uint32_t length, std::uint32_t flags,
+                            std::uint32_t& width) override;
+  std::int32_t AddCodeWithWidth(const std::uint8_t* code, std::uint32_t length, std::uint32_t width,
+                                std::uint32_t flags) override;
+  bool HasNameKey(std::int32_t, std::uint32_t) const override { return false; }
+  const char* GetBaseFontName() const override;
+  std::uint32_t GetBaseFontNameLength() const override;
+  void GetFontBBox(double hScalePercent, DRV_FONT::TFontRect& rect) const override;
+  CPDFFontDescriptor* GetFontDescriptor() const override { return m_Descriptor; }
+  const char* GetDescriptorFontName() const override;
+  bool HasFontFile() const override;
+  CPDFEncoding* GetEncoding() const override { return m_Encoding; }
+  std::uint32_t GetDescriptorFlags() const override;
+  const char* GetPostScriptName() const override { return nullptr; }
+  bool IsFontFileOpen() const override { return false; }
+  void SetEncoding(CPDFEncoding*, bool) override;
+  bool OpenFontFile() override { return false; }
+  void RefreshWidths() override;
+  void SetFontSize(double size) override;
+  void SetSizeValue(double size) override;
+  std::int32_t MeasureChar(const std::uint8_t* code, std::uint32_t length, double& width, std::uint32_t& unicode,
+                           std::uint32_t& used, std::uint32_t& characters, double charSpacing, double wordSpacing,
+                           double hScale) override;
+  std::int32_t MeasureText(const std::uint8_t* codes, std::uint32_t length, double& width,
+                           std::vector<std::uint16_t>& unicode, bool& complete, double charSpacing,
+                           double wordSpacing, double hScale) override;
+  void ResetRenderState() override {}
+  void WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) override;
+
+ protected:
+  // The Unicode values of one code: the ToUnicode map when present (0 and
+  // U+FFFD fall back to the encoding), else the encoding. Returns the count.
+  std::uint32_t CodeToUnicodeValues(std::uint8_t code, std::uint16_t* units);
+  // Loads the ToUnicode pair on first use; errors are fatal only.
+  std::int32_t EnsureMaps();
+  bool IsSymbolicDescriptor() const noexcept;
+
+  std::string m_BaseFont;
+  CPDFEncoding* m_Encoding = nullptr;
+  CPDFFontDescriptor* m_Descriptor = nullptr;
+  std::string m_NameEntry;
+  const std::vector<std::uint8_t>* m_ToUnicode = nullptr;
+  std::vector<float> m_ImportedWidths;
+  float m_DefaultCodeWidth = 0.0f;
+  CCMapFileList* m_CMaps;
+  TToUnicodeMaps m_Maps;
+  std::int32_t m_SubstituteIndex = -1;
+  // The metrics font is kept here: the imported font lives with its
+  // importer, not in the document's font list.
+  std::unique_ptr<CPDFNonEmbFont> m_OwnedMetricsFont;
+};
+
+// Simple fonts by the kind of their program.
+class CPDFType1Ansi : public CPDFAnsiFontBase {
+ public:
+  CPDFType1Ansi(std::int32_t handle, std::int32_t fontType, CCMapFileList* cmaps)
+      : CPDFAnsiFontBase(handle, DRV_FONT::fokType1Ansi, cmaps), m_FontType(fontType) {}
+  std::int32_t GetFontFileSubtype() const override { return DRV_FONT::ffsNoSubtype; }
+  std::int32_t GetFontType() const override { return m_FontType; }
+
+ private:
+  std::int32_t m_FontType;  // ftType1 or ftMMType1
+};
+
+class CPDFType1C : public CPDFAnsiFontBase {
+ public:
+  CPDFType1C(std::int32_t handle, CCMapFileList* cmaps) : CPDFAnsiFontBase(handle, DRV_FONT::fokType1C, cmaps) {}
+  std::int32_t GetFontFileSubtype() const override { return DRV_FONT::ffsType1C; }
+  std::int32_t GetFontType() const override { return DRV_FONT::ftType1; }
+};
+
+class CPDFOpenTypeAnsi : public CPDFAnsiFontBase {
+ public:
+  CPDFOpenTypeAnsi(std::int32_t handle, CCMapFileList* cmaps)
+      : CPDFAnsiFontBase(handle, DRV_FONT::fokOpenTypeAnsi, cmaps) {}
+  std::int32_t GetFontFileSubtype() const override { return DRV_FONT::ffsOpenType; }
+  std::int32_t GetFontType() const override { return DRV_FONT::ftType1; }
+};
+
+class CPDFTrueTypeAnsi : public CPDFAnsiFontBase {
+ public:
+  // format: ffsOpenType for OpenType data in a TrueType dictionary, else
+  // ffsNoSubtype.
+  CPDFTrueTypeAnsi(std::int32_t handle, std::int32_t format, CCMapFileList* cmaps)
+      : CPDFAnsiFontBase(handle, DRV_FONT::fokTrueTypeAnsi, cmaps), m_Format(format) {}
+  std::int32_t GetFontFileSubtype() const override { return m_Format; }
+  std::int32_t GetFontType() const override { return DRV_FONT::ftTrueType; }
+
+ private:
+  std::int32_t m_Format;
+};
+
+// The host family and style word that stand in for a common PostScript
+// font name (ASCII case ignored); false when the name is not in the table.
+bool GetPSNameSubstitute(const char* name, const char*& family, std::uint32_t& style) noexcept;
+
+} // namespace Tarvoni

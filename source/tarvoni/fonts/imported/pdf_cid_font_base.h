@@ -1,0 +1,62 @@
+#pragma once
+
+// The descendant CIDFont of an imported Type 0 font: its CIDSystemInfo,
+// default widths and the /W and /W2 width lists, from which a width per
+// CID is built for measuring.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/drv_base_object.h"
+#include "tarvoni/fonts/imported/pdf_unicode_maps.h"
+
+namespace Tarvoni {
+
+class CPDFFontDescriptor;
+
+// One entry of /W (c [w1 w2 ...] or first last w) or /W2 (c [w1y vx vy
+// ...] or first last w1y vx vy). Values of /W2 come in triples.
+struct TCIDWidthEntry {
+  std::uint32_t First = 0;
+  std::uint32_t Last = 0;      // ranges only
+  bool IsRange = false;
+  std::vector<float> Values;   // range: one width (or one triple); array: one per CID
+};
+
+class CPDFCIDFontBase : public DOCDRV::CBaseObject {
+ public:
+  static constexpr std::int32_t kTypeCode = 16;
+  // Highest CID a width table is built for.
+  static constexpr std::uint32_t kMaxCID = 0xFFFF;
+
+  CPDFCIDFontBase() noexcept : DOCDRV::CBaseObject(kTypeCode) {}
+
+  std::string BaseFont;  // with slash
+  bool IsCIDFontType2 = false;
+  std::int32_t FileSubtype = 9;  // ffs constants of the embedded program
+  CPDFFontDescriptor* Descriptor = nullptr;  // importer-owned
+  TCIDSystemInfo CIDSystemInfo;
+  float DefWidth = 1000.0f;   // /DW
+  float DefW1Y = -1000.0f;    // /DW2 second value
+  float DefVertOrigin = 880.0f;  // /DW2 first value
+  std::vector<TCIDWidthEntry> W;
+  std::vector<TCIDWidthEntry> W2;
+  std::int32_t UseCount = 1;
+
+  // Builds the width per CID from /W; 0 or the out-of-memory code.
+  std::int32_t PrepareMetrics();
+  // The horizontal width of a CID in glyph units (1000 per em).
+  float WidthOf(std::uint32_t cid) const noexcept {
+    return cid < m_Widths.size() ? m_Widths[cid] : DefWidth;
+  }
+  // The vertical advance (w1y) of a CID.
+  float VertAdvanceOf(std::uint32_t cid) const noexcept;
+  const std::vector<float>& Widths() const noexcept { return m_Widths; }
+
+ private:
+  std::vector<float> m_Widths;
+  bool m_Prepared = false;
+};
+
+} // namespace Tarvoni

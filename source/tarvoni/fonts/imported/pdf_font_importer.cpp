@@ -1,0 +1,788 @@
+// Font dictionaries of an opened document: dispatch by subtype, simple and
+// Type 3 fonts with their width repair, Type 0 fonts with their descendant
+// CIDFont, embedded CMaps and ToUnicode streams.
+#include "tarvoni/fonts/imported/pdf_font_importer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "foundation/drv_exception.h"
+#include "tarvoni/document/pdf_encoding.h"
+#include "tarvoni/fonts/pdf_font_descriptor.h"
+#include "tarvoni/fonts/pdf_std_font_data.h"
+#include "tarvoni/import/pdf_file.h"
+
+namespace Tarvoni {
+
+namespace {
+constexpr const char* kSubtypes[] = {"/MMType1", "/TrueType", "/Type0", "/Type1", "/Type3"};
+
+bool KeyIs(const CPDFParsedObj* e, const char* key) {
+  const std::size_t n = std::strlen(key);
+  return e->Key && e->KeyLength() == n && std::memcmp(e->Key, key, n) == 0;
+}
+
+std::int64_t ObjNumOf(const CPDFParsedObj* node) {
+  return node && node->Type() == potReference ? static_cast<std::int64_t>(static_cast<const CPDFParsedRef*>(node)->ObjNum)
+                                              : -1;
+}
+
+bool StartsWith(const std::vector<std::uint8_t>& data, const char* tag) {
+  return data.size() >= 4 && std::memcmp(data.data(), tag, 4) == 0;
+}
+} // namespace
+
+CPDFFontImporter::CPDFFontImporter(CPDFFile& file, CCMapFileList* cmaps) : m_File(file), m_CMapFiles(cmaps) {}
+
+CPDFFontImporter::~CPDFFontImporter() = default;
+
+std::int32_t CPDFFontImporter::SubtypeCode(const char* name) noexcept {
+  if (!name) return -1;
+  for (std::int32_t i = 0; i < 5; ++i)
+    if (std::strcmp(name, kSubtypes[i]) == 0) return i;
+  return -1;
+}
+
+void CPDFFontImporter::Warn(int line, const char* message, std::int64_t objNum) { m_File.Warn(line, message, objNum); }
+
+// ------------------------------------------------------------ value readers
+
+CPDFParsedObj* CPDFFontImporter::Resolve(CPDFParsedObj* node) {
+  try {
+    return m_File.Target(node, false);
+  } catch (const DOCDRV::CDrvException& e) {
+    if (IsFatalError(e.Code())) throw;
+    return nullptr;
+  }
+}
+
+CPDFParsedDict* CPDFFontImporter::Dict(CPDFParsedObj* node) {
+  try {
+    return node ? m_File.GetDictObject(node, false) : nullptr;
+  } catch (const DOCDRV::CDrvException& e) {
+    if (IsFatalError(e.Code())) throw;
+    return nullptr;
+  }
+}
+
+const char* CPDFFontImporter::NameText(CPDFParsedObj* node) {
+  CPDFParsedObj* v = Resolve(node);
+  return v && v->Type() == potName ? static_cast<CPDFParsedName*>(v)->Text : nullptr;
+}
+
+bool CPDFFontImporter::Number(CPDFParsedObj* node, float& value) {
+  CPDFParsedObj* v = Resolve(node);
+  if (!v) return false;
+  if (v->Type() == potInteger) {
+    value = static_cast<float>(static_cast<CPDFParsedInt*>(v)->Value);
+    return true;
+  }
+  if (v->Type() == potReal && std::isfinite(static_cast<CPDFParsedReal*>(v)->Value)) {
+    value = static_cast<CPDFParsedReal*>(v)->Value;
+    return true;
+  }
+  return false;
+}
+
+const std::vector<std::uint8_t>* CPDFFontImporter::ImportStreamData(CPDFParsedObj* node, std::int64_t objNum) {
+  const std::int64_t own = ObjNumOf(node);
+  if (own >= 0) {
+    auto it = m_StreamsByObj.find(static_cast<std::uint32_t>(own));
+    if (it != m_StreamsByObj.end()) return it->second;
+  }
+  CPDFParsedDict* stream = Dict(node);
+  if (!stream || stream->Type() != potStream) {
+    Warn(__LINE__, "A font stream cannot be read, it is ignored!", own >= 0 ? own : objNum);
+    return nullptr;
+  }
+  auto data = std::make_unique<std::vector<std::uint8_t>>();
+  const TObjIdent ident{own >= 0 ? static_cast<std::uint32_t>(own) : 0u, 0u};
+  const std::int64_t size = m_File.GetStreamData(ident, stream, *data);
+  if (size < 0) {
+    if (IsFatalError(static_cast<std::int32_t>(size))) DRV_FONT::Throw(static_cast<std::int32_t>(size));
+    Warn(__LINE__, "A font stream cannot be decoded, it is ignored!", own >= 0 ? own : objNum);
+    return nullptr;
+  }
+  const std::vector<std::uint8_t>* result = data.get();
+  m_StreamData.push_back(std::move(data));
+  if (own >= 0) m_StreamsByObj[static_cast<std::uint32_t>(own)] = result;
+  return result;
+}
+
+// -------------------------------------------------------------- dispatcher
+
+DRV_FONT::IFont* CPDFFontImporter::ImportFontResource(CPDFParsedObj* resources, const char* name) {
+  CPDFParsedDict* res = Dict(resources);
+  if (!res || !name) return nullptr;
+  CPDFParsedDict* fonts = Dict(CPDFFileParser::FindKeyStr(res->First, "/Font"));
+  if (!fonts) return nullptr;
+  CPDFParsedObj* entry = CPDFFileParser::FindKeyStr(fonts->First, name);
+  return entry ? ImportFont(entry) : nullptr;
+}
+
+DRV_FONT::IFont* CPDFFontImporter::ImportFont(CPDFParsedObj* node) {
+  if (!node) return nullptr;
+  const std::int64_t objNum = ObjNumOf(node);
+  if (objNum >= 0) {
+    auto it = m_FontsByObj.find(static_cast<std::uint32_t>(objNum));
+    if (it != m_FontsByObj.end()) return it->second;
+    if (m_Failed.count(static_cast<std::uint32_t>(objNum))) return nullptr;
+  }
+  CPDFParsedObj* value = Resolve(node);
+  if (!value || value->Type() == potNull) {
+    if (!value) Warn(__LINE__, "Error reading font object!", objNum);
+    return nullptr;
+  }
+  CPDFParsedDict* dict = IsDictLike(value->Type()) ? static_cast<CPDFParsedDict*>(value) : nullptr;
+  if (!dict) {
+    Warn(__LINE__, "Error reading font object!", objNum);
+    return nullptr;
+  }
+  const char* subtypeName = NameText(CPDFFileParser::FindKeyStr(dict->First, "/Subtype"));
+  if (!subtypeName) {
+    Warn(__LINE__, "A font dictionary has no /Subtype, it is not imported!", objNum);
+    if (objNum >= 0) m_Failed[static_cast<std::uint32_t>(objNum)] = true;
+    return nullptr;
+  }
+  const std::int32_t code = SubtypeCode(subtypeName);
+  DRV_FONT::IFont* font = nullptr;
+  try {
+    if (code == fsuType0)
+      font = ImportType0Font(dict, objNum);
+    else if (code == fsuType3)
+      font = ImportType3Font(dict, objNum);
+    else
+      font = ImportSimpleFont(dict, code, objNum);
+  } catch (const DOCDRV::CDrvException& e) {
+    if (IsFatalError(e.Code())) throw;
+    Warn(__LINE__, "A font cannot be imported, it is left out!", objNum);
+    font = nullptr;
+  }
+  if (objNum >= 0) {
+    if (font)
+      m_FontsByObj[static_cast<std::uint32_t>(objNum)] = font;
+    else
+      m_Failed[static_cast<std::uint32_t>(objNum)] = true;
+  }
+  return font;
+}
+
+// ------------------------------------------------------------ simple fonts
+
+void CPDFFontImporter::RepairCharRange(std::uint16_t& first, std::uint16_t& last, const char* message,
+                                       std::int64_t objNum) {
+  if (first >= 256 && first != 0xFFFF) {
+    if (last >= 256 && last != 0xFFFF) {
+      const std::int32_t shift = last - 255;
+      std::int32_t f = first - shift;
+      f = std::clamp(f, 0, 255);
+      first = static_cast<std::uint16_t>(f);
+      last = static_cast<std::uint16_t>(last - shift);
+    } else {
+      first = 255;
+    }
+    Warn(__LINE__, message, objNum);
+  }
+  if (last >= 256 && last != 0xFFFF) last = 255;
+  if (first != 0xFFFF && last != 0xFFFF && last < first) {
+    Warn(__LINE__, message, objNum);
+    first = last;
+  }
+}
+
+void CPDFFontImporter::ApplyStandardWidths(TSimpleFontRecord& record, std::int32_t stdIndex) {
+  if (stdIndex < 0 || stdIndex >= static_cast<std::int32_t>(kStdFontCount)) return;
+  // The codes are mapped through the font's own encoding first; the
+  // temporary font gives the same table the font will use.
+  CPDFType1Ansi probe(-1, DRV_FONT::ftType1, nullptr);
+  TSimpleFontRecord copy;
+  copy.Encoding = record.Encoding;
+  copy.Descriptor = record.Descriptor;
+  probe.TakeOver(copy);
+  probe.BuildUnicodeTable();
+  const std::uint16_t* unicode = probe.GetCodeToUnicode();
+  const TStdFontData& data = kStdFontData[stdIndex];
+  record.Widths.assign(256, 0.0f);
+  for (std::uint32_t c = 0; c < 256; ++c) {
+    int glyph = -1;
+    if (stdIndex == static_cast<std::int32_t>(kStdSymbol) || stdIndex == static_cast<std::int32_t>(kStdZapfDingbats))
+      glyph = c >= 32 && c - 32 < data.GlyphCount ? static_cast<int>(c - 32) : -1;
+    else
+      glyph = StdFontGlyphOf(static_cast<std::uint32_t>(stdIndex), unicode[c]);
+    if (glyph >= 0 && glyph < data.GlyphCount) record.Widths[c] = data.Widths[glyph];
+  }
+  record.FirstChar = 0;
+  record.LastChar = 255;
+  record.HasWidths = true;
+}
+
+DRV_FONT::IFont* CPDFFontImporter::ImportSimpleFont(CPDFParsedDict* dict, std::int32_t subtype, std::int64_t objNum) {
+  std::int32_t fontType = subtype < 0 ? fsuType1 : subtype;
+  TSimpleFontRecord record;
+  const std::vector<std::uint8_t>* toUnicode = nullptr;
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (KeyIs(e, "/BaseFont")) {
+      if (const char* name = NameText(e)) record.BaseFont = name;
+    } else if (KeyIs(e, "/Encoding")) {
+      record.Encoding = ImportEncoding(e, objNum);
+    } else if (KeyIs(e, "/FirstChar") || KeyIs(e, "/LastChar")) {
+      float v = 0;
+      if (Number(e, v)) {
+        const std::uint16_t code = v < 0 ? 0 : v >= 65535.0f ? 0xFFFE : static_cast<std::uint16_t>(v);
+        (KeyIs(e, "/FirstChar") ? record.FirstChar : record.LastChar) = code;
+      }
+    } else if (KeyIs(e, "/FontDescriptor")) {
+      record.Descriptor = ImportFontDescriptor(e, objNum);
+    } else if (KeyIs(e, "/Name")) {
+      if (const char* name = NameText(e)) record.Name = name;
+    } else if (KeyIs(e, "/ToUnicode")) {
+      toUnicode = ImportStreamData(e, objNum);
+    } else if (KeyIs(e, "/Widths")) {
+      CPDFParsedObj* v = Resolve(e);
+      if (v && (v->Type() == potArray || v->Type() == potIntArray || v->Type() == potRealArray)) {
+        m_File.GetFloatList(v, record.Widths);
+        for (float& w : record.Widths)
+          if (!std::isfinite(w)) w = 0.0f;
+        record.HasWidths = true;
+      } else {
+        Warn(__LINE__, "The /Widths of a font are not an array, they are ignored!", objNum);
+      }
+    }
+  }
+  record.ToUnicode = toUnicode;
+  if (record.BaseFont.size() <= 1) {
+    Warn(__LINE__, "Required key BaseFont is absent or contains an empty string!", objNum);
+    if (record.Descriptor && record.Descriptor->FontName.size() > 1) record.BaseFont = record.Descriptor->FontName;
+  }
+  RepairCharRange(record.FirstChar, record.LastChar, "Invalid value for First and LastChar in font!", objNum);
+  if (record.HasWidths) {
+    if (record.FirstChar == 0xFFFF || record.LastChar == 0xFFFF) {
+      if (record.Widths.empty()) record.Widths.push_back(0.0f);
+      record.FirstChar = 0;
+      record.LastChar = static_cast<std::uint16_t>(std::min<std::size_t>(record.Widths.size() - 1, 255));
+      Warn(__LINE__, "Missing FirstChar / LastChar in font resource!", objNum);
+    }
+    const std::size_t n = record.Widths.size();
+    const std::size_t m = static_cast<std::size_t>(record.LastChar - record.FirstChar) + 1;
+    if (m < n)
+      record.Widths.resize(m);
+    else if (n < m)
+      record.LastChar = static_cast<std::uint16_t>(record.FirstChar + n - 1);
+  } else {
+    record.FirstChar = record.LastChar = 0xFFFF;
+  }
+  std::int32_t format = DRV_FONT::ffsNoSubtype;
+  if (record.Descriptor) {
+    CPDFFontDescriptor& d = *record.Descriptor;
+    if (d.FontName.size() <= 1 && record.BaseFont.size() > 1) d.FontName = record.BaseFont;
+    if (fontType == fsuTrueType && !record.Encoding && (d.Flags & fdNonsymbolic)) {
+      d.Flags &= ~static_cast<std::uint32_t>(fdNonsymbolic);
+      d.Flags |= fdSymbolic;
+    }
+    if (CPDFFontFile* file = d.FontFile) {
+      if (subtype < 0) {
+        if (file->FileKind == CPDFFontFile::fkTrueType ||
+            (file->FileKind == CPDFFontFile::fkFontFile3 && file->Subtype == DRV_FONT::ffsOpenType))
+          fontType = fsuTrueType;
+      }
+      format = file->Subtype;
+    }
+  }
+  record.FontType = fontType;
+
+  std::unique_ptr<CPDFAnsiFontBase> font;
+  const auto handle = static_cast<std::int32_t>(m_Fonts.size());
+  if (fontType == fsuTrueType) {
+    font = std::make_unique<CPDFTrueTypeAnsi>(
+        handle, format == DRV_FONT::ffsOpenType ? DRV_FONT::ffsOpenType : DRV_FONT::ffsNoSubtype, m_CMapFiles);
+  } else if (format == DRV_FONT::ffsType1C) {
+    font = std::make_unique<CPDFType1C>(handle, m_CMapFiles);
+  } else if (format == DRV_FONT::ffsOpenType) {
+    font = std::make_unique<CPDFOpenTypeAnsi>(handle, m_CMapFiles);
+  } else {
+    font = std::make_unique<CPDFType1Ansi>(handle, fontType == fsuMMType1 ? DRV_FONT::ftMMType1 : DRV_FONT::ftType1,
+                                           m_CMapFiles);
+  }
+  const bool embedded = record.Descriptor && record.Descriptor->FontFile;
+  std::int32_t substitute = -1;
+  if (!embedded) {
+    substitute = GetStdFontSubstitute(record.BaseFont.c_str(), static_cast<std::uint32_t>(record.BaseFont.size()),
+                                      record.Descriptor);
+    if (!record.HasWidths) {
+      // A font described by its name alone: one of the standard fonts, or a
+      // font measured with the metrics of the standard font that stands in.
+      ApplyStandardWidths(record, substitute);
+    }
+  } else if (!record.HasWidths) {
+    Warn(__LINE__, "An embedded font has no /Widths, the default width is used!", objNum);
+  }
+  font->TakeOver(record);
+  font->SetSubstituteIndex(substitute);
+  CPDFAnsiFontBase* result = font.get();
+  m_Fonts.push_back(std::move(font));
+  return result;
+}
+
+DRV_FONT::IFont* CPDFFontImporter::ImportType3Font(CPDFParsedDict* dict, std::int64_t objNum) {
+  auto font = std::make_unique<CPDFType3>(static_cast<std::int32_t>(m_Fonts.size()), m_CMapFiles);
+  TSimpleFontRecord record;
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (KeyIs(e, "/CharProcs")) {
+      if (CPDFParsedDict* procs = Dict(e))
+        for (CPDFParsedObj* p = procs->First; p; p = p->Next)
+          if (p->Key) font->ProcNames.emplace_back(p->Key, p->KeyLength());
+    } else if (KeyIs(e, "/Encoding")) {
+      record.Encoding = ImportEncoding(e, objNum);
+    } else if (KeyIs(e, "/FirstChar") || KeyIs(e, "/LastChar")) {
+      float v = 0;
+      if (Number(e, v)) {
+        const std::uint16_t code = v < 0 ? 0 : v >= 65535.0f ? 0xFFFE : static_cast<std::uint16_t>(v);
+        (KeyIs(e, "/FirstChar") ? record.FirstChar : record.LastChar) = code;
+      }
+    } else if (KeyIs(e, "/FontBBox")) {
+      float box[4] = {0, 0, 0, 0};
+      if (m_File.GetFloatArray(Resolve(e), box, 4) == 4) std::copy(box, box + 4, font->FontBBox);
+    } else if (KeyIs(e, "/FontDescriptor")) {
+      record.Descriptor = ImportFontDescriptor(e, objNum);
+    } else if (KeyIs(e, "/FontMatrix")) {
+      float m[6] = {0, 0, 0, 0, 0, 0};
+      if (m_File.GetFloatArray(Resolve(e), m, 6) == 6 &&
+          std::all_of(m, m + 6, [](float v) { return std::isfinite(v); }))
+        std::copy(m, m + 6, font->FontMatrix);
+      else
+        Warn(__LINE__, "The /FontMatrix of a Type3 font is damaged, the identity is used!", objNum);
+    } else if (KeyIs(e, "/Name")) {
+      if (const char* name = NameText(e)) record.Name = name;
+    } else if (KeyIs(e, "/ToUnicode")) {
+      record.ToUnicode = ImportStreamData(e, objNum);
+    } else if (KeyIs(e, "/Widths")) {
+      CPDFParsedObj* v = Resolve(e);
+      if (v) m_File.GetFloatList(v, record.Widths);
+      for (float& w : record.Widths)
+        if (!std::isfinite(w)) w = 0.0f;
+    }
+  }
+  RepairCharRange(record.FirstChar, record.LastChar, "Invalid value for First and LastChar in Type3 font!", objNum);
+  if (record.FirstChar == 0xFFFF) record.FirstChar = 0;
+  font->TakeOver(record);
+  CPDFType3* result = font.get();
+  m_Fonts.push_back(std::move(font));
+  return result;
+}
+
+// --------------------------------------------------------------- encodings
+
+CPDFEncoding* CPDFFontImporter::ImportEncoding(CPDFParsedObj* node, std::int64_t objNum) {
+  const std::int64_t own = ObjNumOf(node);
+  if (own >= 0) {
+    auto it = m_EncodingsByObj.find(static_cast<std::uint32_t>(own));
+    if (it != m_EncodingsByObj.end()) return it->second;
+  }
+  CPDFParsedObj* value = Resolve(node);
+  if (!value) {
+    Warn(__LINE__, "The encoding of a font cannot be read, it is ignored!", objNum);
+    return nullptr;
+  }
+  auto baseOf = [](const char* name) -> std::int32_t {
+    if (!name) return beStandard;
+    if (std::strcmp(name, "/WinAnsiEncoding") == 0) return beWinAnsi;
+    if (std::strcmp(name, "/MacRomanEncoding") == 0) return beMacRoman;
+    if (std::strcmp(name, "/MacExpertEncoding") == 0) return beMacExpert;
+    return beStandard;
+  };
+  auto encoding = std::make_unique<CPDFEncoding>();
+  if (value->Type() == potName) {
+    encoding->BaseEncoding = baseOf(static_cast<CPDFParsedName*>(value)->Text);
+  } else if (IsDictLike(value->Type())) {
+    auto* dict = static_cast<CPDFParsedDict*>(value);
+    encoding->BaseEncoding = baseOf(NameText(CPDFFileParser::FindKeyStr(dict->First, "/BaseEncoding")));
+    if (CPDFParsedObj* diffs = CPDFFileParser::FindKeyStr(dict->First, "/Differences"))
+      ImportDifferences(diffs, *encoding, objNum);
+  } else {
+    Warn(__LINE__, "The encoding of a font is neither a name nor a dictionary, it is ignored!", objNum);
+    return nullptr;
+  }
+  CPDFEncoding* result = encoding.get();
+  m_Encodings.push_back(std::move(encoding));
+  if (own >= 0) m_EncodingsByObj[static_cast<std::uint32_t>(own)] = result;
+  return result;
+}
+
+void CPDFFontImporter::ImportDifferences(CPDFParsedObj* node, CPDFEncoding& encoding, std::int64_t objNum) {
+  CPDFParsedObj* value = Resolve(node);
+  if (!value || value->Type() != potArray) {
+    Warn(__LINE__, "The /Differences of an encoding are not an array, they are ignored!", objNum);
+    return;
+  }
+  bool damaged = false;
+  TDiffRun* run = nullptr;
+  std::vector<TDiffRun> runs;
+  std::uint32_t next = 0;
+  auto startRun = [&](std::int64_t code) {
+    if (code < 0 || code > 255) {
+      damaged = true;
+      run = nullptr;
+      return;
+    }
+    runs.emplace_back();
+    run = &runs.back();
+    run->FirstCode = static_cast<std::uint16_t>(code);
+    next = static_cast<std::uint32_t>(code);
+  };
+  for (CPDFParsedObj* e = static_cast<CPDFParsedArray*>(value)->First; e; e = e->Next) {
+    CPDFParsedObj* v = e->Type() == potReference ? Resolve(e) : e;
+    if (!v) {
+      damaged = true;
+      continue;
+    }
+    switch (v->Type()) {
+      case potInteger: startRun(static_cast<CPDFParsedInt*>(v)->Value); break;
+      case potReal: startRun(static_cast<std::int64_t>(static_cast<CPDFParsedReal*>(v)->Value)); break;
+      case potIntArray: {
+        // Numbers one after another: each starts a run that holds no name,
+        // only the last one counts.
+        auto* a = static_cast<CPDFParsedIntArray*>(v);
+        if (a->Count) startRun(a->Data[a->Count - 1]);
+        break;
+      }
+      case potName:
+        if (!run || next > 255) {
+          damaged = true;
+          break;
+        }
+        run->Names.emplace_back(static_cast<CPDFParsedName*>(v)->Text);
+        ++next;
+        break;
+      default: damaged = true; break;
+    }
+  }
+  runs.erase(std::remove_if(runs.begin(), runs.end(), [](const TDiffRun& r) { return r.Names.empty(); }), runs.end());
+  std::stable_sort(runs.begin(), runs.end(), [](const TDiffRun& a, const TDiffRun& b) { return a.FirstCode < b.FirstCode; });
+  if (damaged) Warn(__LINE__, "The /Differences of an encoding are damaged, the readable runs are kept!", objNum);
+  encoding.Differences = std::move(runs);
+  encoding.HasDifferences = !encoding.Differences.empty();
+}
+
+// ------------------------------------------------------------- descriptors
+
+CPDFFontDescriptor* CPDFFontImporter::ImportFontDescriptor(CPDFParsedObj* node, std::int64_t objNum) {
+  const std::int64_t own = ObjNumOf(node);
+  if (own >= 0) {
+    auto it = m_DescriptorsByObj.find(static_cast<std::uint32_t>(own));
+    if (it != m_DescriptorsByObj.end()) {
+      ++it->second->RefCount;
+      return it->second;
+    }
+  }
+  CPDFParsedDict* dict = Dict(node);
+  if (!dict) {
+    Warn(__LINE__, "The font descriptor cannot be read, it is ignored!", objNum);
+    return nullptr;
+  }
+  auto d = std::make_unique<CPDFFontDescriptor>();
+  struct TNumberKey {
+    const char* Key;
+    float* Slot;
+  } numbers[] = {{"/Ascent", &d->Ascent},       {"/AvgWidth", &d->AvgWidth},     {"/CapHeight", &d->CapHeight},
+                 {"/Descent", &d->Descent},     {"/FontWeight", &d->FontWeight}, {"/ItalicAngle", &d->ItalicAngle},
+                 {"/Leading", &d->Leading},     {"/MaxWidth", &d->MaxWidth},     {"/MissingWidth", &d->MissingWidth},
+                 {"/StemH", &d->StemH},         {"/StemV", &d->StemV},           {"/XHeight", &d->XHeight}};
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    bool done = false;
+    for (TNumberKey& k : numbers) {
+      if (!KeyIs(e, k.Key)) continue;
+      Number(e, *k.Slot);
+      done = true;
+      break;
+    }
+    if (done) continue;
+    if (KeyIs(e, "/Flags")) {
+      float flags = 0;
+      if (Number(e, flags)) d->Flags = static_cast<std::uint32_t>(static_cast<std::int64_t>(flags));
+    } else if (KeyIs(e, "/FontBBox")) {
+      m_File.GetFloatArray(Resolve(e), d->FontBBox, 4);
+    } else if (KeyIs(e, "/FontName")) {
+      if (const char* name = NameText(e)) d->FontName = name;
+    } else if (KeyIs(e, "/FontFile") || KeyIs(e, "/FontFile2") || KeyIs(e, "/FontFile3")) {
+      const std::int32_t kind = KeyIs(e, "/FontFile") ? CPDFFontFile::fkType1
+                                : KeyIs(e, "/FontFile2") ? CPDFFontFile::fkTrueType
+                                                         : CPDFFontFile::fkFontFile3;
+      if (!d->FontFile) d->FontFile = ImportFontFile(e, kind, objNum);
+    }
+  }
+  CPDFFontDescriptor* result = d.get();
+  m_Descriptors.push_back(std::move(d));
+  if (own >= 0) m_DescriptorsByObj[static_cast<std::uint32_t>(own)] = result;
+  return result;
+}
+
+CPDFFontFile* CPDFFontImporter::ImportFontFile(CPDFParsedObj* node, std::int32_t kind, std::int64_t objNum) {
+  CPDFParsedDict* stream = Dict(node);
+  if (!stream || stream->Type() != potStream) {
+    Warn(__LINE__, "The embedded font program cannot be read, the font is used without it!", objNum);
+    return nullptr;
+  }
+  auto file = std::make_unique<CPDFFontFile>();
+  file->FileKind = kind;
+  if (kind == CPDFFontFile::fkFontFile3) {
+    const char* subtype = NameText(CPDFFileParser::FindKeyStr(stream->First, "/Subtype"));
+    if (subtype && std::strcmp(subtype, "/Type1C") == 0)
+      file->Subtype = DRV_FONT::ffsType1C;
+    else if (subtype && std::strcmp(subtype, "/CIDFontType0C") == 0)
+      file->Subtype = DRV_FONT::ffsCIDFontType0C;
+    else if (subtype && std::strcmp(subtype, "/OpenType") == 0)
+      file->Subtype = DRV_FONT::ffsOpenType;
+  }
+  // The first bytes of the program tell what it really is.
+  const std::vector<std::uint8_t>* data = ImportStreamData(node, objNum);
+  if (!data || data->empty()) {
+    Warn(__LINE__, "The embedded font program is empty or damaged, the font is used without it!", objNum);
+    return nullptr;
+  }
+  if (StartsWith(*data, "\x00\x01\x00\x00") || StartsWith(*data, "true")) {
+    if (kind == CPDFFontFile::fkFontFile3) {
+      file->Subtype = DRV_FONT::ffsNoSubtype;
+      file->FileKind = CPDFFontFile::fkTrueType;
+    }
+  } else if (StartsWith(*data, "OTTO") || StartsWith(*data, "typ1")) {
+    if (file->Subtype == DRV_FONT::ffsNoSubtype)
+      Warn(__LINE__, "Subtype of embedded simple font file must be OpenType!", objNum);
+    file->Subtype = DRV_FONT::ffsOpenType;
+  }
+  CPDFFontFile* result = file.get();
+  m_FontFiles.push_back(std::move(file));
+  return result;
+}
+
+// ----------------------------------------------------------- Type 0 fonts
+
+void CPDFFontImporter::ImportCIDSystemInfo(CPDFParsedObj* node, TCIDSystemInfo& info) {
+  CPDFParsedDict* dict = Dict(node);
+  if (!dict) return;
+  auto text = [&](const char* key) {
+    CPDFParsedObj* v = Resolve(CPDFFileParser::FindKeyStr(dict->First, key));
+    if (v && v->Type() == potString) {
+      auto* s = static_cast<CPDFParsedString*>(v);
+      return s->Data ? std::string(reinterpret_cast<const char*>(s->Data), s->Length) : std::string();
+    }
+    if (v && v->Type() == potName) return std::string(static_cast<CPDFParsedName*>(v)->Text + 1);
+    return std::string();
+  };
+  info.Registry = text("/Registry");
+  info.Ordering = text("/Ordering");
+  float supplement = 0;
+  if (Number(CPDFFileParser::FindKeyStr(dict->First, "/Supplement"), supplement))
+    info.Supplement = static_cast<std::int32_t>(supplement);
+}
+
+CPDFCMap* CPDFFontImporter::ImportCMap(CPDFParsedObj* node, int depth, std::int64_t objNum) {
+  const std::int64_t own = ObjNumOf(node);
+  if (own >= 0) {
+    auto it = m_CMapsByObj.find(static_cast<std::uint32_t>(own));
+    if (it != m_CMapsByObj.end()) return it->second;
+  }
+  if (depth > kMaxCMapChain) {
+    Warn(__LINE__, "The /UseCMap chain of an embedded CMap is too long or loops, it is cut!", objNum);
+    return nullptr;
+  }
+  CPDFParsedDict* stream = Dict(node);
+  const std::vector<std::uint8_t>* data = stream && stream->Type() == potStream ? ImportStreamData(node, objNum) : nullptr;
+  if (!data) {
+    Warn(__LINE__, "An embedded CMap cannot be read!", objNum);
+    return nullptr;
+  }
+  auto cmap = std::make_unique<CPDFCMap>();
+  CPDFCMap* result = cmap.get();
+  cmap->Program = *data;
+  // Recorded before the parent is read: a chain that leads back ends here.
+  if (own >= 0) m_CMapsByObj[static_cast<std::uint32_t>(own)] = result;
+  m_CMaps.push_back(std::move(cmap));
+  if (const char* name = NameText(CPDFFileParser::FindKeyStr(stream->First, "/CMapName"))) result->CMapName = name + 1;
+  ImportCIDSystemInfo(CPDFFileParser::FindKeyStr(stream->First, "/CIDSystemInfo"), result->CIDSystemInfo);
+  float wmode = 0;
+  if (Number(CPDFFileParser::FindKeyStr(stream->First, "/WMode"), wmode)) result->WMode = wmode != 0 ? 1 : 0;
+  if (CPDFParsedObj* use = CPDFFileParser::FindKeyStr(stream->First, "/UseCMap")) {
+    if (const char* name = NameText(use)) {
+      result->UseCMapName = name + 1;
+    } else {
+      CPDFCMap* parent = ImportCMap(use, depth + 1, objNum);
+      if (parent == result) {
+        Warn(__LINE__, "An embedded CMap uses itself as its parent, the parent is ignored!", objNum);
+        parent = nullptr;
+      }
+      result->UseCMap = parent;
+    }
+  }
+  return result;
+}
+
+void CPDFFontImporter::ImportCIDWidths(CPDFParsedObj* node, std::vector<TCIDWidthEntry>& list, bool vertical,
+                                       std::int64_t objNum) {
+  list.clear();
+  CPDFParsedObj* value = Resolve(node);
+  if (!value || value->Type() != potArray) return;
+  const std::size_t group = vertical ? 5 : 3;
+  const std::size_t stride = vertical ? 3 : 1;
+  std::uint32_t current = 0;
+  bool damaged = false;
+  auto cidOf = [](double v) { return v < 0 ? 0u : v > 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v); };
+  // Collects the numbers of one element (a single number or a packed run).
+  auto numbersOf = [&](CPDFParsedObj* v, std::vector<double>& out) {
+    out.clear();
+    switch (v->Type()) {
+      case potInteger: out.push_back(static_cast<CPDFParsedInt*>(v)->Value); return true;
+      case potReal: out.push_back(static_cast<CPDFParsedReal*>(v)->Value); return true;
+      case potIntArray: {
+        auto* a = static_cast<CPDFParsedIntArray*>(v);
+        out.assign(a->Data, a->Data + a->Count);
+        return true;
+      }
+      case potRealArray: {
+        auto* a = static_cast<CPDFParsedRealArray*>(v);
+        out.assign(a->Data, a->Data + a->Count);
+        return true;
+      }
+      default: return false;
+    }
+  };
+  std::vector<double> nums;
+  for (CPDFParsedObj* e = static_cast<CPDFParsedArray*>(value)->First; e; e = e->Next) {
+    CPDFParsedObj* v = e;
+    if (v->Type() == potReference) {
+      v = Resolve(e);
+      if (!v || v->Type() != potArray) {
+        if (!damaged) Warn(__LINE__, "Font contains a damaged or missing CID widths array!", ObjNumOf(e));
+        damaged = true;
+        continue;
+      }
+    }
+    if (v->Type() == potArray) {
+      TCIDWidthEntry entry;
+      entry.First = current;
+      for (CPDFParsedObj* w = static_cast<CPDFParsedArray*>(v)->First; w; w = w->Next) {
+        std::vector<double> run;
+        if (!numbersOf(w, run)) {
+          damaged = true;
+          continue;
+        }
+        for (double x : run) entry.Values.push_back(std::isfinite(x) ? static_cast<float>(x) : 0.0f);
+      }
+      if (vertical) entry.Values.resize(entry.Values.size() / 3 * 3);
+      if (!entry.Values.empty()) list.push_back(std::move(entry));
+      continue;
+    }
+    if (!numbersOf(v, nums)) {
+      damaged = true;
+      continue;
+    }
+    std::size_t i = 0;
+    for (; i + group <= nums.size(); i += group) {
+      TCIDWidthEntry entry;
+      entry.IsRange = true;
+      entry.First = cidOf(nums[i]);
+      entry.Last = cidOf(nums[i + 1]);
+      for (std::size_t k = 2; k < 2 + stride; ++k)
+        entry.Values.push_back(std::isfinite(nums[i + k]) ? static_cast<float>(nums[i + k]) : 0.0f);
+      if (entry.Last >= entry.First) list.push_back(std::move(entry));
+    }
+    if (nums.size() - i == 1) current = cidOf(nums[i]);
+  }
+  if (damaged) Warn(__LINE__, vertical ? "The /W2 array of a CID font is damaged, the readable entries are kept!"
+                                       : "The /W array of a CID font is damaged, the readable entries are kept!",
+                    objNum);
+}
+
+CPDFCIDFontBase* CPDFFontImporter::ImportCIDFont(CPDFParsedObj* descendants, std::int64_t objNum) {
+  CPDFParsedObj* array = Resolve(descendants);
+  CPDFParsedObj* first = array && array->Type() == potArray ? static_cast<CPDFParsedArray*>(array)->First : nullptr;
+  if (!first) {
+    Warn(__LINE__, "Error reading font!", objNum);
+    return nullptr;
+  }
+  const std::int64_t own = ObjNumOf(first);
+  if (own >= 0) {
+    auto it = m_CIDFontsByObj.find(static_cast<std::uint32_t>(own));
+    if (it != m_CIDFontsByObj.end()) {
+      ++it->second->UseCount;
+      return it->second;
+    }
+  }
+  CPDFParsedDict* dict = Dict(first);
+  const char* subtype = dict ? NameText(CPDFFileParser::FindKeyStr(dict->First, "/Subtype")) : nullptr;
+  if (!subtype) {
+    Warn(__LINE__, "Error reading font!", own >= 0 ? own : objNum);
+    return nullptr;
+  }
+  if (std::strcmp(subtype, "/CIDFontType0") != 0 && std::strcmp(subtype, "/CIDFontType2") != 0) {
+    Warn(__LINE__, "Unknown font format!", own >= 0 ? own : objNum);
+    return nullptr;
+  }
+  auto font = std::make_unique<CPDFCIDFontBase>();
+  font->IsCIDFontType2 = std::strcmp(subtype, "/CIDFontType2") == 0;
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (KeyIs(e, "/BaseFont")) {
+      if (const char* name = NameText(e)) font->BaseFont = name;
+    } else if (KeyIs(e, "/CIDSystemInfo")) {
+      ImportCIDSystemInfo(e, font->CIDSystemInfo);
+    } else if (KeyIs(e, "/DW")) {
+      Number(e, font->DefWidth);
+    } else if (KeyIs(e, "/DW2")) {
+      float dw2[2] = {880, -1000};
+      if (m_File.GetFloatArray(Resolve(e), dw2, 2) == 2) {
+        font->DefVertOrigin = dw2[0];
+        font->DefW1Y = dw2[1];
+      }
+    } else if (KeyIs(e, "/W")) {
+      ImportCIDWidths(e, font->W, false, own >= 0 ? own : objNum);
+    } else if (KeyIs(e, "/W2")) {
+      ImportCIDWidths(e, font->W2, true, own >= 0 ? own : objNum);
+    } else if (KeyIs(e, "/FontDescriptor")) {
+      font->Descriptor = ImportFontDescriptor(e, own >= 0 ? own : objNum);
+    }
+  }
+  if (!font->Descriptor) Warn(__LINE__, "A CID font has no usable font descriptor!", own >= 0 ? own : objNum);
+  if (font->Descriptor && font->Descriptor->FontFile) font->FileSubtype = font->Descriptor->FontFile->Subtype;
+  CPDFCIDFontBase* result = font.get();
+  m_CIDFonts.push_back(std::move(font));
+  if (own >= 0) m_CIDFontsByObj[static_cast<std::uint32_t>(own)] = result;
+  return result;
+}
+
+DRV_FONT::IFont* CPDFFontImporter::ImportType0Font(CPDFParsedDict* dict, std::int64_t objNum) {
+  auto font = std::make_unique<CPDFType0>(static_cast<std::int32_t>(m_Fonts.size()), m_CMapFiles);
+  font->Log = m_File.ErrLog();
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (KeyIs(e, "/BaseFont")) {
+      if (const char* name = NameText(e)) font->BaseFont = name;
+    } else if (KeyIs(e, "/Encoding")) {
+      if (const char* name = NameText(e))
+        font->EncodingName = name;
+      else
+        font->EncodingCMap = ImportCMap(e, 0, objNum);
+    } else if (KeyIs(e, "/DescendantFonts")) {
+      font->Descendant = ImportCIDFont(e, objNum);
+    } else if (KeyIs(e, "/ToUnicode")) {
+      if (const char* name = NameText(e)) {
+        if (std::strcmp(name, "/Identity-H") == 0 || std::strcmp(name, "/Identity-V") == 0)
+          font->SetToUnicodeName(name[10] == 'V');
+      } else {
+        font->ToUnicode = ImportStreamData(e, objNum);
+      }
+    }
+  }
+  if (!font->Descendant) {
+    Warn(__LINE__, "A Type0 font has no usable descendant font, it is not imported!", objNum);
+    return nullptr;
+  }
+  if (font->EncodingName.empty() && !font->EncodingCMap) {
+    Warn(__LINE__, "A Type0 font has no usable /Encoding, Identity-H is used!", objNum);
+    font->EncodingName = "/Identity-H";
+  }
+  if (font->LoadMaps() < 0) Warn(__LINE__, "Error loading cmap file! CID font disabled!", objNum);
+  CPDFType0* result = font.get();
+  m_Fonts.push_back(std::move(font));
+  return result;
+}
+
+} // namespace Tarvoni

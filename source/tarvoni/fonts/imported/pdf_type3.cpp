@@ -1,0 +1,76 @@
+// Widths, bounding box and glyph lookup of imported Type 3 fonts.
+#include "tarvoni/fonts/imported/pdf_type3.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "foundation/drv_exception.h"
+#include "tarvoni/document/pdf_encoding.h"
+#include "tarvoni/fonts/pdf_font_descriptor.h"
+
+namespace Tarvoni {
+
+std::int32_t CPDFType3::EnsureWidths() {
+  ClearFlags(afsUnicodeBuilt);
+  SetFlags(afsSpaceWidthStale);
+  if (m_Widths) return 0;
+  m_Widths.reset(new (std::nothrow) float[256]);
+  if (!m_Widths) return DOCDRV::E_OUT_OF_MEMORY;
+  if (m_Descriptor && m_Descriptor->MissingWidth != 0.0f) m_DefaultCodeWidth = m_Descriptor->MissingWidth;
+  // The image of (1, 0) with the translation taken out again, as the
+  // matrix is applied to points.
+  const double a = (FontMatrix[0] + FontMatrix[4]) - FontMatrix[4];
+  const double b = (FontMatrix[1] + FontMatrix[5]) - FontMatrix[5];
+  const float scale = static_cast<float>(std::sqrt(a * a + b * b) * 1000.0);
+  m_DefaultCodeWidth *= scale;
+  std::fill(m_Widths.get(), m_Widths.get() + 256, m_DefaultCodeWidth);
+  const std::uint32_t first = m_Metrics.FirstChar;
+  if (first <= 255)
+    for (std::size_t i = 0; i < m_ImportedWidths.size() && first + i <= 255; ++i)
+      m_Widths[first + i] = scale * m_ImportedWidths[i];
+  return 0;
+}
+
+float CPDFType3::GetCharWidth(std::uint32_t code) const noexcept {
+  const std::uint32_t first = m_Metrics.FirstChar;
+  if (code >= first && code - first < m_ImportedWidths.size()) return m_ImportedWidths[code - first];
+  return m_DefaultCodeWidth;
+}
+
+bool CPDFType3::SetCharWidth(std::uint32_t code, float width) noexcept {
+  const std::uint32_t first = m_Metrics.FirstChar;
+  if (code < first || code - first >= m_ImportedWidths.size()) return false;
+  m_ImportedWidths[code - first] = width;
+  return true;
+}
+
+bool CPDFType3::FindCharProc(std::uint32_t code) const {
+  if (!m_Encoding) return false;
+  const std::string* name = nullptr;
+  if (!m_Encoding->FindName(code, name) || !name) return false;
+  return std::find(ProcNames.begin(), ProcNames.end(), *name) != ProcNames.end();
+}
+
+std::int32_t CPDFType3::GetCharWidth(const std::uint8_t* code, std::uint32_t length, std::uint32_t,
+                                    std::uint32_t& width) {
+  if (!code || length == 0) return -1;
+  if (EnsureWidths() < 0) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+  const float w = m_Widths[code[0]];
+  width = w > 0.0f ? static_cast<std::uint32_t>(w) : 0u;
+  return m_Encoding && m_Encoding->HasDifferences && FindCharProc(code[0]) ? 1 : -1;
+}
+
+void CPDFType3::GetFontBBox(double hScalePercent, DRV_FONT::TFontRect& rect) const {
+  const double s = GetFontSize();
+  const float sx = static_cast<float>(s * (hScalePercent / 100.0) * (std::fabs(FontMatrix[0]) + std::fabs(FontMatrix[2])));
+  const float sy = static_cast<float>(s * (std::fabs(FontMatrix[1]) + std::fabs(FontMatrix[3])));
+  rect.Left = FontBBox[0] * sx;
+  rect.Bottom = FontBBox[1] * sy;
+  rect.Right = FontBBox[2] * sx;
+  rect.Top = FontBBox[3] * sy;
+  if (rect.Left > rect.Right) std::swap(rect.Left, rect.Right);
+  if (rect.Bottom > rect.Top) std::swap(rect.Bottom, rect.Top);
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,44 @@
+#pragma once
+
+// Type 3 fonts of imported documents: glyphs are content streams drawn in
+// a glyph space that the font matrix maps into text space, so widths and
+// the bounding box go through the font matrix.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tarvoni/fonts/imported/pdf_ansi_font_base.h"
+
+namespace Tarvoni {
+
+class CPDFType3 : public CPDFAnsiFontBase {
+ public:
+  CPDFType3(std::int32_t handle, CCMapFileList* cmaps) : CPDFAnsiFontBase(handle, DRV_FONT::fokType3, cmaps) {}
+
+  double FontMatrix[6] = {1, 0, 0, 1, 0, 0};
+  float FontBBox[4] = {0, 0, 0, 0};
+  std::vector<std::string> ProcNames;  // keys of /CharProcs, with slash
+
+  // Widths in thousandths of text space: the glyph-space widths scaled by
+  // the length of the font matrix's image of (1, 0).
+  std::int32_t EnsureWidths() override;
+  // The glyph-space width of a code (DefaultCodeWidth outside /Widths).
+  float GetCharWidth(std::uint32_t code) const noexcept;
+  // Stores a glyph-space width into /Widths; false outside the array.
+  bool SetCharWidth(std::uint32_t code, float width) noexcept;
+  // Whether /CharProcs has a procedure for the code's glyph name.
+  bool FindCharProc(std::uint32_t code) const;
+
+  using CPDFAnsiFontBase::GetCharWidth;
+  std::int32_t GetCharWidth(const std::uint8_t* code, std::uint32_t length, std::uint32_t flags,
+                            std::uint32_t& width) override;
+  std::int32_t AddCodeWithWidth(const std::uint8_t*, std::uint32_t, std::uint32_t, std::uint32_t) override {
+    return 1;
+  }
+  void GetFontBBox(double hScalePercent, DRV_FONT::TFontRect& rect) const override;
+  std::int32_t GetFontFileSubtype() const override { return DRV_FONT::ffsNoSubtype; }
+  std::int32_t GetFontType() const override { return DRV_FONT::ftType3; }
+};
+
+} // namespace Tarvoni

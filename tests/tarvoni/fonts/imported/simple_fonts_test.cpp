@@ -1,0 +1,251 @@
+// Simple fonts of imported documents: the widths table, encodings with
+// /Differences, ToUnicode streams, measuring, and the repairs of damaged
+// dictionaries.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "imported/imported_font_test_util.h"
+#include "tarvoni/fonts/imported/pdf_ansi_font_base.h"
+#include "tarvoni/fonts/imported/pdf_type3.h"
+
+using namespace impfont_test;
+using Tarvoni::CPDFAnsiFontBase;
+
+namespace {
+
+const char* kDescriptor = "<< /Type /FontDescriptor /FontName /Test /Flags 32 /FontBBox [-50 -250 1000 900] "
+                          "/ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /MissingWidth 500 >>";
+
+CPDFAnsiFontBase* Simple(DRV_FONT::IFont* font) { return dynamic_cast<CPDFAnsiFontBase*>(font); }
+
+TEST_F(ImportedFonts, WidthsTableFillsCodesOutsideTheRangeWithMissingWidth) {
+  Open(PageWithFont("<< /Type /Font /Subtype /Type1 /BaseFont /Test /FirstChar 32 /LastChar 34 "
+                    "/Widths [250 333 408] /FontDescriptor 5 0 R >>",
+                    {kDescriptor}));
+  CPDFAnsiFontBase* font = Simple(PageFont());
+  ASSERT_NE(font, nullptr);
+  ASSERT_EQ(font->EnsureWidths(), 0);
+  const float* w = font->GetWidths();
+  for (int c : {0, 31, 35, 255}) EXPECT_EQ(w[c], 500.0f) << c;
+  EXPECT_EQ(w[32], 250.0f);
+  EXPECT_EQ(w[33], 333.0f);
+  EXPECT_EQ(w[34], 408.0f);
+}
+
+TEST_F(ImportedFonts, WordSpacingCountsOncePerSpaceWithAndWithoutToUnicode) {
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <00> <FF> "
+      "endcodespacerange 2 beginbfchar <41> <0042> <20> <0020> endbfchar endcmap CMapName currentdict "
+      "/CMap defineresource pop end end";
+  for (const bool withToUnicode : {false, true}) {
+    const std::string font = std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Test /FirstChar 32 /LastChar 65 ") +
+                             "/Widths [250 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 600] " +
+                             "/FontDescriptor 5 0 R /Encoding /WinAnsiEncoding" +
+                             (withToUnicode ? " /ToUnicode 6 0 R >>" : " >>");
+    Open(PageWithFont(font, {kDescriptor, Stream("", cmap)}));
+    DRV_FONT::IFont* f = PageFont();
+    ASSERT_NE(f, nullptr);
+    f->SetFontSize(10.0);
+    double width = 0;
+    const std::u16string text = Decode(*f, "A A", &width, 0.0, 2.0);
+    // 600 + 250 + 600 units at size 10, one space with word spacing 2.
+    EXPECT_NEAR(width, 14.5 + 2.0, 1e-6) << withToUnicode;
+    EXPECT_EQ(text, withToUnicode ? u"B B" : u"A A");
+  }
+}
+
+TEST_F(ImportedFonts, DifferencesOverrideTheBaseEncoding) {
+  Open(PageWithFont("<< /Type /Font /Subtype /Type1 /BaseFont /Test /FirstChar 65 /LastChar 67 /Widths [500 500 500] "
+                    "/FontDescriptor 5 0 R /Encoding 6 0 R >>",
+                    {kDescriptor, "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding "
+                                  "/Differences [66 /eacute /uni263A 300 /A] >>"}));
+  DRV_FONT::IFont* f = PageFont();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(Decode(*f, "ABC\x80"), u"A\u00e9\u263a\u20ac");
+  // The run that starts above 255 is dropped with a log entry.
+  EXPECT_TRUE(Logged("Differences"));
+}
+
+TEST_F(ImportedFonts, SpaceWidthFallsBackByPitch) {
+  for (const char* flags : {"32", "33"}) {
+    Open(PageWithFont("<< /Type /Font /Subtype /Type1 /BaseFont /Test /FirstChar 65 /LastChar 65 /Widths [0] "
+                      "/FontDescriptor 5 0 R /Encoding << /Differences [32 /A] >> >>",
+                      {std::string("<< /Type /FontDescriptor /FontName /Test /Flags ") + flags + " >>"}));
+    DRV_FONT::IFont* f = PageFont();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->InitSpaceWidth(), 0);
+    EXPECT_DOUBLE_EQ(f->GetSpaceWidth(1000.0), std::string(flags) == "33" ? 600.0 : 250.0) << flags;
+  }
+}
+
+struct TRangeCase {
+  const char* Name;
+  const char* Range;  // FirstChar/LastChar entries
+  const char* Widths;
+  std::uint32_t First, Last;
+  std::size_t Count;
+  const char* Message;  // expected log entry, or null
+};
+
+TEST_F(ImportedFonts, CharRangesAndWidthArraysAreRepaired) {
+  const TRangeCase cases[] = {
+      {"first and last above 255", "/FirstChar 300 /LastChar 400", "[1 2 3]", 155, 157, 3,
+       "Invalid value for First and LastChar in font!"},
+      {"last below first", "/FirstChar 300 /LastChar 100", "[7]", 100, 100, 1,
+       "Invalid value for First and LastChar in font!"},
+      {"fewer widths than codes", "/FirstChar 32 /LastChar 40", "[1 2 3 4 5]", 32, 36, 5, nullptr},
+      {"more widths than codes", "/FirstChar 32 /LastChar 40", "[1 2 3 4 5 6 7 8 9 10 11 12]", 32, 40, 9, nullptr},
+      {"no range", "", "[1 2 3 4]", 0, 3, 4, "Missing FirstChar / LastChar in font resource!"},
+  };
+  for (const TRangeCase& c : cases) {
+    Open(PageWithFont(std::string("<< /Type /Font /Subtype /TrueType /BaseFont /Test ") + c.Range + " /Widths " +
+                          c.Widths + " /FontDescriptor 5 0 R >>",
+                      {kDescriptor}));
+    CPDFAnsiFontBase* f = Simple(PageFont());
+    ASSERT_NE(f, nullptr) << c.Name;
+    EXPECT_EQ(f->GetFirstChar(), c.First) << c.Name;
+    EXPECT_EQ(f->GetLastChar(), c.Last) << c.Name;
+    EXPECT_EQ(f->ImportedWidths().size(), c.Count) << c.Name;
+    if (c.Message) {
+      EXPECT_TRUE(Logged(c.Message)) << c.Name;
+    }
+  }
+}
+
+TEST_F(ImportedFonts, MergeWidthsKeepsTheFontOnConflict) {
+  Open(PageWithFont("<< /Type /Font /Subtype /Type1 /BaseFont /Test /FirstChar 32 /LastChar 34 "
+                    "/Widths [250 0 408] /FontDescriptor 5 0 R >>",
+                    {kDescriptor}));
+  CPDFAnsiFontBase* f = Simple(PageFont());
+  ASSERT_NE(f, nullptr);
+  const float same[] = {250, 333, 408};
+  EXPECT_EQ(f->MergeWidths(32, 34, same), 0);
+  EXPECT_EQ(f->ImportedWidths()[1], 333.0f);  // a code without width takes the other's
+  const float wider[] = {1, 250, 999, 408};
+  EXPECT_EQ(f->MergeWidths(31, 34, wider), 1);
+  EXPECT_EQ(f->GetFirstChar(), 32u);
+  EXPECT_EQ(f->ImportedWidths().size(), 3u);
+  const float extend[] = {250, 333, 408, 500};
+  EXPECT_EQ(f->MergeWidths(32, 35, extend), 0);
+  EXPECT_EQ(f->GetLastChar(), 35u);
+  EXPECT_EQ(f->ImportedWidths().back(), 500.0f);
+}
+
+TEST_F(ImportedFonts, StandardFontByNameAloneIsMeasuredWithBuiltInWidths) {
+  Open(PageWithFont("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+  CPDFAnsiFontBase* f = Simple(PageFont());
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->SubstituteIndex(), 4);  // Helvetica
+  f->SetFontSize(1000.0);
+  double width = 0;
+  EXPECT_EQ(Decode(*f, "Hi", &width), u"Hi");
+  EXPECT_NEAR(width, 722 + 222, 1e-6);  // Helvetica H and i
+}
+
+TEST_F(ImportedFonts, Type3WidthsGoThroughTheFontMatrix) {
+  Open(PageWithFont("<< /Type /Font /Subtype /Type3 /FontBBox [0 -200 1000 800] /FontMatrix [0.002 0 0 0.002 0 0] "
+                    "/FirstChar 97 /LastChar 98 /Widths [500 250] /CharProcs << /a 5 0 R >> "
+                    "/Encoding << /Type /Encoding /Differences [97 /a /b] >> >>",
+                    {Stream("", "500 0 d0 0 0 500 500 re f")}));
+  auto* f = dynamic_cast<Tarvoni::CPDFType3*>(PageFont());
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->EnsureWidths(), 0);
+  EXPECT_FLOAT_EQ(f->GetWidths()[97], 1000.0f);
+  EXPECT_FLOAT_EQ(f->GetWidths()[98], 500.0f);
+  EXPECT_FLOAT_EQ(f->Tarvoni::CPDFType3::GetCharWidth(98u), 250.0f);
+  std::uint32_t w = 0;
+  const std::uint8_t a = 'a', b = 'b';
+  EXPECT_EQ(f->GetCharWidth(&a, 1, 0, w), 1);
+  EXPECT_EQ(f->GetCharWidth(&b, 1, 0, w), -1);  // no procedure for b
+  EXPECT_EQ(Decode(*f, "ab"), u"ab");
+  f->SetFontSize(10.0);
+  DRV_FONT::TFontRect r;
+  f->GetFontBBox(100.0, r);
+  EXPECT_NEAR(r.Bottom, -4.0, 1e-5);
+  EXPECT_NEAR(r.Right, 20.0, 1e-5);
+}
+
+TEST(PSNameSubstitutes, CommonNamesFindAHostFamily) {
+  const char* family = nullptr;
+  std::uint32_t style = 0;
+  ASSERT_TRUE(Tarvoni::GetPSNameSubstitute("helvetica-boldoblique", family, style));
+  EXPECT_STREQ(family, "Arial");
+  EXPECT_EQ(style, (700u << 20) | DRV_FONT::fsItalic);
+  ASSERT_TRUE(Tarvoni::GetPSNameSubstitute("Courier Std", family, style));
+  EXPECT_STREQ(family, "Courier New");
+  ASSERT_TRUE(Tarvoni::GetPSNameSubstitute("ZapfDingbats", family, style));
+  EXPECT_STREQ(family, "Zapf Dingbats");
+  EXPECT_FALSE(Tarvoni::GetPSNameSubstitute("ABCDEF+Helvetica", family, style));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportedFonts, NonEmbeddedFontTakesItsMetricsFromTheDescriptor) {
+  Open(PageWithFont("<< /Type /Font /Subtype /TrueType /BaseFont /Foo,Italic /FirstChar 32 /LastChar 32 /Widths [333] "
+                    "/FontDescriptor 5 0 R /Encoding /WinAnsiEncoding >>",
+                    {"<< /Type /FontDescriptor /FontName /Foo,Italic /Flags 97 /FontBBox [-50 -250 1000 900] "
+                     "/ItalicAngle -12 /Ascent 880 /Descent -240 /CapHeight 701 /FontWeight 0 >>"}));
+  DRV_FONT::IFont* f = PageFont();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->LoadMetricsFont());
+  f->SetFontSize(1000.0);
+  EXPECT_EQ(f->GetWeight(), 400);
+  EXPECT_NE(f->GetStyle() & DRV_FONT::fsItalic, 0u);
+  EXPECT_TRUE(f->IsFixedPitch());
+  EXPECT_DOUBLE_EQ(f->GetAscent(), 880.0);
+  EXPECT_DOUBLE_EQ(f->GetItalicAngle(), -12.0);
+  const DRV_FONT::IFont* metrics = f->GetMetricsFont();
+  ASSERT_NE(metrics, nullptr);
+  EXPECT_EQ(metrics->GetMetrics().LineHeight, 1150);
+  EXPECT_EQ(metrics->GetMetrics().StrikeoutPosition, 350);
+  EXPECT_EQ(metrics->GetWidths()[32], 333.0f);
+  EXPECT_EQ(metrics->GetCodeToUnicode()[0x80], 0x20AC);  // WinAnsi
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportedFonts, DamagedSimpleFontsImportWithALogEntry) {
+  const std::string embedded = "<< /Type /FontDescriptor /FontName /Test /Flags 32 /FontFile2 6 0 R >>";
+  struct TCase {
+    const char* Name;
+    std::string Font;
+    std::vector<std::string> More;
+    const char* Message;
+  } cases[] = {
+      {"embedded font without widths", "<< /Type /Font /Subtype /TrueType /BaseFont /Test /FontDescriptor 5 0 R >>",
+       {embedded, Stream("", std::string("\x00\x01\x00\x00", 4) + "truncated")}, "has no /Widths"},
+      {"program that does not decode",
+       "<< /Type /Font /Subtype /TrueType /BaseFont /Test /FirstChar 65 /LastChar 65 /Widths [500] "
+       "/FontDescriptor 5 0 R >>",
+       {embedded, Stream("/Filter /FlateDecode", "not flate data")}, "cannot be decoded"},
+      {"differences that are no array",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Test /FirstChar 65 /LastChar 65 /Widths [500] "
+       "/Encoding << /Differences 12 >> >>",
+       {}, "Differences"},
+      {"encoding of the wrong type",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Test /FirstChar 65 /LastChar 65 /Widths [500] /Encoding 12 >>", {},
+       "neither a name nor a dictionary"},
+      {"missing base font", "<< /Type /Font /Subtype /Type1 /FirstChar 65 /LastChar 65 /Widths [500] >>", {},
+       "Required key BaseFont is absent"},
+      {"widths that are no array", "<< /Type /Font /Subtype /Type1 /BaseFont /Test /Widths /None >>", {},
+       "not an array"},
+      {"font that is no dictionary", "(a string)", {}, "Error reading font object!"},
+  };
+  for (const TCase& c : cases) {
+    engine.ErrLog().Clear();
+    Open(PageWithFont(c.Font, c.More));
+    DRV_FONT::IFont* f = PageFont();
+    EXPECT_TRUE(Logged(c.Message)) << c.Name;
+    if (f) {
+      double width = 0;
+      EXPECT_EQ(Decode(*f, "A", &width), u"A") << c.Name;
+    }
+  }
+}
+
+} // namespace

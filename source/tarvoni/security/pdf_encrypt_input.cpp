@@ -80,14 +80,18 @@ bool CEncrypt::CheckPasswordR56(std::int32_t kind, const char* utf8Password, std
   std::uint8_t buffer[48] = {};
   std::memcpy(buffer + 16, e, 32);
   aes.DecryptCBC(buffer, 32);
-  std::memcpy(m_Key, buffer, 32);
-  m_AES.SetDecryptKey(256, m_Key);
-  aes.SetDecryptKey(256, m_Key);
+  aes.SetDecryptKey(256, buffer);
   std::uint8_t perms[16];
   aes.DecryptBlock(m_Perms, perms);
+  const bool ok = std::memcmp(perms + 9, "adb", 3) == 0;
+  // A refused password leaves the keys of an earlier success in place.
+  if (ok) {
+    std::memcpy(m_Key, buffer, 32);
+    m_AES.SetDecryptKey(256, m_Key);
+  }
   WipeBytes(hash, sizeof(hash));
   WipeBytes(buffer, sizeof(buffer));
-  return std::memcmp(perms + 9, "adb", 3) == 0;
+  return ok;
 }
 
 bool CEncrypt::AuthenticateR4(const std::uint8_t* id, std::int32_t idLength, std::int32_t kind,
@@ -131,7 +135,6 @@ bool CEncrypt::AuthenticateR4(const std::uint8_t* id, std::int32_t idLength, std
     ok = std::memcmp(check, kPasswordPadding, 32) == 0;
     if (ok) std::memcpy(m_Key, key, n);
   } else {
-    std::memcpy(m_Key, key, n);
     std::uint8_t h[16];
     m_MD5.Init();
     m_MD5.Update(kPasswordPadding, 32);
@@ -144,6 +147,8 @@ bool CEncrypt::AuthenticateR4(const std::uint8_t* id, std::int32_t idLength, std
     }
     WipeBytes(k, sizeof(k));
     ok = std::memcmp(h, m_U, 16) == 0;
+    // A refused password leaves the keys of an earlier success in place.
+    if (ok) std::memcpy(m_Key, key, n);
   }
   WipeBytes(key, sizeof(key));
   return ok;

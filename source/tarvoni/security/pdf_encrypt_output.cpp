@@ -63,8 +63,10 @@ void CEncrypt::FileKeyR4(const std::uint8_t padded[32], const std::uint8_t* id, 
 void CEncrypt::SetupEncryption(std::int32_t keyType, const char* documentIdHex, const char* openPassword,
                                const char* ownerPassword, bool passwordsAreUTF8, std::uint32_t restrict) {
   if (keyType < kl40bit || keyType > klAESRev6) throw CDrvException(MakeErrCode(E_VALUE_ERROR, 234));
-  std::uint8_t id[16] = {};
-  HexToBin(documentIdHex ? documentIdHex : "", id, 16);
+  // The 32 hexadecimal digits of the ID give 16 bytes (and a zero).
+  std::uint8_t id[17] = {};
+  const char* idText = documentIdHex ? documentIdHex : "";
+  HexToBin(idText, id, static_cast<std::uint32_t>(strnlen(idText, 32)));
   if (!openPassword) openPassword = "";
   if (!ownerPassword) ownerPassword = "";
   bool embeddedOnly = false;

@@ -5,7 +5,7 @@
 
 namespace DOCDRV {
 
-// MD5 (RFC 1321) with a 16-byte digest, fed in pieces of any size. The PDF
+// MD5 (RFC 1321) with a 16-byte digest, fed in chunks of any size. The PDF
 // security handler derives its RC4 and AES-128 keys with it; the engine uses
 // it for file identifiers, where only the spread of the bits matters.
 class CMD5 {

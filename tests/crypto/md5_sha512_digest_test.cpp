@@ -15,21 +15,21 @@
 
 namespace {
 
-std::string MD5Hex(const std::string& data, std::size_t piece = 0) {
+std::string MD5Hex(const std::string& data, std::size_t chunk = 0) {
   DOCDRV::CMD5 md5;
-  if (piece == 0) md5.Update(data.data(), data.size());
-  for (std::size_t i = 0; piece && i < data.size(); i += piece)
-    md5.Update(data.data() + i, std::min(piece, data.size() - i));
+  if (chunk == 0) md5.Update(data.data(), data.size());
+  for (std::size_t i = 0; chunk && i < data.size(); i += chunk)
+    md5.Update(data.data() + i, std::min(chunk, data.size() - i));
   char hex[33];
   md5.FinalHex(hex);
   return hex;
 }
 
-std::string SHA512Hex(const std::string& data, bool sha384, std::size_t piece = 0) {
+std::string SHA512Hex(const std::string& data, bool sha384, std::size_t chunk = 0) {
   DOCDRV::CSHA512 sha(sha384);
-  if (piece == 0) sha.Update(data.data(), data.size());
-  for (std::size_t i = 0; piece && i < data.size(); i += piece)
-    sha.Update(data.data() + i, std::min(piece, data.size() - i));
+  if (chunk == 0) sha.Update(data.data(), data.size());
+  for (std::size_t i = 0; chunk && i < data.size(); i += chunk)
+    sha.Update(data.data() + i, std::min(chunk, data.size() - i));
   char hex[129];
   sha.FinalHex(hex);
   return hex;

@@ -15,6 +15,7 @@
 #include "classes/main_ftext.h"
 #include "classes/main_image_members.h"
 #include "classes/main_layers.h"
+#include "classes/main_encryption_members.h"
 #include "classes/main_import_members.h"
 #include "classes/main_members.h"
 #include "classes/main_rendering.h"
@@ -145,6 +146,7 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_SPOT_COLORS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_COLOUR_SPACES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_IMPORT(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_ENCRYPTION(TARVONI_MAIN_METHOD_ROW)
     {Wrapper_InsertPicture(), nullptr, "InsertPicture(pic as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_InsertMaskedPicture(), nullptr, "InsertPicture(pic as picture, mask as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_RenderPagePicture(), nullptr, "RenderPagePicture(PageNum as integer) as picture", kFlagMarkConsoleSafe, 0, nullptr},

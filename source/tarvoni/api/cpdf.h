@@ -138,6 +138,25 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t Append() override;
   std::int32_t NoOperation() override;
   std::int32_t CloseFile() override;
+  std::int32_t CloseFileEx(const char* openPassword, const char* ownerPassword, std::int32_t keyLength,
+                           std::uint32_t restrict) override;
+  std::int32_t OpenOutputFileEncryptedA(const char* path, const char* openPassword, const char* ownerPassword,
+                                        std::int32_t keyLength, std::uint32_t restrict) override;
+  std::int32_t OpenOutputFileEncryptedW(const std::uint16_t* path, const char* openPassword,
+                                        const char* ownerPassword, std::int32_t keyLength,
+                                        std::uint32_t restrict) override;
+  std::int32_t EncryptPDFA(const char* path, const char* openPassword, const char* ownerPassword,
+                           std::int32_t keyLength, std::uint32_t restrict) override;
+  std::int32_t EncryptPDFW(const std::uint16_t* path, const char* openPassword, const char* ownerPassword,
+                           std::int32_t keyLength, std::uint32_t restrict) override;
+  std::int32_t DecryptPDFA(const char* path, std::int32_t pwdType, const char* password) override;
+  std::int32_t DecryptPDFW(const std::uint16_t* path, std::int32_t pwdType, const char* password) override;
+  std::int32_t ReEncryptPDFA(const char* path, std::int32_t pwdType, const char* inPassword,
+                             const char* openPassword, const char* ownerPassword, std::int32_t keyLength,
+                             std::uint32_t restrict) override;
+  std::int32_t ReEncryptPDFW(const std::uint16_t* path, std::int32_t pwdType, const char* inPassword,
+                             const char* openPassword, const char* ownerPassword, std::int32_t keyLength,
+                             std::uint32_t restrict) override;
   std::int32_t CreateNewPDFA(const char* path) override;
   std::int32_t CreateNewPDFW(const std::uint16_t* path) override;
   std::int32_t DeletePage(std::int32_t pageNum) override;
@@ -721,6 +740,8 @@ class CPDF final : public IPDF, public IObjectWriter {
   void WriteNestedReferences(DOCDRV::CStream& out, CPDFParsedObj* first);
   // A key and a string value, encrypted for the object when the document is.
   void WriteStringKey(DOCDRV::CStream& out, const char* key, DOCDRV::CString& value, std::int32_t number) override;
+  void WriteStreamBytes(DOCDRV::CStream& out, const std::uint8_t* data, std::uint32_t length,
+                        std::int32_t number) override;
   void WriteLiteralKey(DOCDRV::CStream& out, const char* key, const char* bytes, std::uint32_t length,
                        std::int32_t number) override;
   void WriteDateKey(DOCDRV::CStream& out, const char* key, const TPDFDate& date, std::int32_t number);
@@ -735,6 +756,20 @@ class CPDF final : public IPDF, public IObjectWriter {
   void WriteContentStreams(const std::vector<DOCDRV::CStreamObj*>& streams, bool separate,
                            std::int32_t number) override;
   void WriteXRefAndTrailer(DOCDRV::CStream& out);
+  void WriteEncryptDict(DOCDRV::CStream& out);
+  // Encryption set-up of the open document under an operation's name.
+  std::int32_t SetupDocumentEncryption(const char* operation, const char* openPassword, const char* ownerPassword,
+                                       std::int32_t keyLength, std::uint32_t restrict);
+  // Imports a whole file into a memory document, writes it (encrypted when
+  // encrypt is set) and replaces the file only once the copy is complete.
+  struct TEncryptArgs {
+    const char* OpenPassword;
+    const char* OwnerPassword;
+    std::int32_t KeyLength;
+    std::uint32_t Restrict;
+  };
+  std::int32_t RewriteFile(const char* operation, const char* path, std::int32_t pwdType, const char* password,
+                           const TEncryptArgs* encrypt);
 
  private:
   std::int32_t NumberObjects();

@@ -41,7 +41,7 @@ std::int32_t CPDF::FlushPages(std::uint32_t flags) {
   if (PageCount() == 0) return 0;
   if (!m_OutStream || m_OutKind == TOutputKind::Memory) return SetError(EngineErr::kNoOutputFile, "FlushPages");
   // Pages written now could not be encrypted with the keys made at the close.
-  if (Doc().Encryption.Method() != 0) return ReportFatal("FlushPages", kFlushWithEncryption);
+  if (Doc().Encryption.IsActive()) return ReportFatal("FlushPages", kFlushWithEncryption);
   std::int32_t failure = 0;
   try {
     CopySettingsToDocument();  // the header carries the version

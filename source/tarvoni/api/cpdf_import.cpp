@@ -17,6 +17,8 @@
 namespace Tarvoni {
 
 namespace {
+// Passwords given as 8-bit text are UTF-8 (gfAnsiStringIsUTF8).
+constexpr std::uint32_t kAnsiStringIsUTF8 = 0x20;
 constexpr std::int32_t kErrNoImportFile = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 187);  // "No open import file!"
 constexpr std::int32_t kErrScaleFactor = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 189);   // "Scale factor must greater zero!"
 constexpr std::int32_t kErrUnknownBox = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 234);
@@ -83,6 +85,7 @@ std::int32_t CPDF::OpenImportFileA(const char* path, std::int32_t pwdType, const
     return SetError(DOCDRV::E_OUT_OF_MEMORY, "OpenImportFile");
   }
   CPDFFile& file = *m_ImportFile;
+  file.SetPasswordOptions((m_GStateFlags & kAnsiStringIsUTF8) != 0, (m_Options & kOptUseExactPwd) != 0);
   // The reader falls back to the repair scan where that can help.
   const std::int32_t rc = file.OpenFile(path, static_cast<std::uint32_t>(pwdType), password);
   if (rc < 0) {
@@ -109,6 +112,7 @@ std::int32_t CPDF::OpenImportBuffer(const void* buffer, std::uint32_t size, std:
     return SetError(DOCDRV::E_OUT_OF_MEMORY, "OpenImportBuffer");
   }
   CPDFFile& file = *m_ImportFile;
+  file.SetPasswordOptions((m_GStateFlags & kAnsiStringIsUTF8) != 0, (m_Options & kOptUseExactPwd) != 0);
   const std::int32_t rc = file.OpenBuffer(static_cast<const std::uint8_t*>(buffer), buffer ? size : 0,
                                           static_cast<std::uint32_t>(pwdType), password, 0, 0);
   if (rc < 0) {

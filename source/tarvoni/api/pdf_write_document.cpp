@@ -283,6 +283,7 @@ void CPDF::WriteDocument(DOCDRV::CStream& out) {
   std::int32_t next = NumberObjects();
   // Pages written early keep their offsets in the table made then.
   if (!doc.XRef) doc.XRef.reset(new CPDFXRef());
+  doc.EncryptObjNum = doc.Encryption.IsActive() ? next++ : 0;
   if (PDFVersionNumber(doc.Version) > 140 && !(doc.EngineFlags & gfNoObjCompression)) doc.XRef->SetObjNum(next++);
   if (next - 1 > kMaxIndirectObjects) throw DOCDRV::CDrvException(kErrTooManyObjects);
   doc.NextObjNum = next;
@@ -302,6 +303,7 @@ void CPDF::WriteDocument(DOCDRV::CStream& out) {
   WritePageTree(out);
   doc.Catalog.Write(*this, out);
   WriteInfo(out);
+  if (doc.EncryptObjNum > 0) WriteEncryptDict(out);
   if (doc.XMPStream) WriteStreamObject(doc.XMPStream);
   WriteXRefAndTrailer(out);
 }

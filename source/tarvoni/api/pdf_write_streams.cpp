@@ -29,7 +29,6 @@ std::uint64_t EstimateDecoded(DOCDRV::CStreamObj* stream) {
 // stream's use count goes down and its data is released at zero.
 void CPDF::WriteStreamEnd(DOCDRV::CStream& out, DOCDRV::CStreamObj* stream, std::int32_t level,
                           std::int32_t number, bool metadata) {
-  (void)number;
   bool compressed = false;
   if (level > 0 && stream->GetSize() > 0 && !StreamHasFilters(stream)) {
     const std::int32_t result = stream->Compress(level, false);
@@ -39,9 +38,12 @@ void CPDF::WriteStreamEnd(DOCDRV::CStream& out, DOCDRV::CStreamObj* stream, std:
   if (metadata) Put(out, "/Type/Metadata/Subtype/XML");
   if (compressed) Put(out, "/Filter/FlateDecode");
   const std::uint32_t length = stream->GetSize();
-  PutF(out, "/Length %d>>", static_cast<std::int32_t>(length));
-  Put(out, "stream\r\n");
-  PutBytes(out, stream->GetBuffer(0), length);
+  // Metadata stays readable to search tools when the document says so.
+  const DOCDRV::CEncrypt& encryption = Doc().Encryption;
+  const std::int32_t result =
+      encryption.WriteStreamData(out, static_cast<const std::uint8_t*>(stream->GetBuffer(0)), length, number, 0, false,
+                                 metadata && encryption.MetadataPlain());
+  if (result < 0) throw DOCDRV::CDrvException(result);
   Put(out, "\nendstream\r\nendobj\r");
   const std::int32_t uses = StreamUseCount(stream) - 1;
   SetStreamUseCount(stream, uses > 0 ? uses : 0);

@@ -373,6 +373,12 @@ void CPDF::WriteLiteralKey(DOCDRV::CStream& out, const char* key, const char* by
   if (result < 0) throw DOCDRV::CDrvException(result);
 }
 
+void CPDF::WriteStreamBytes(DOCDRV::CStream& out, const std::uint8_t* data, std::uint32_t length,
+                            std::int32_t number) {
+  const std::int32_t result = Doc().Encryption.WriteStreamData(out, data, length, number, 0);
+  if (result < 0) throw DOCDRV::CDrvException(result);
+}
+
 void CPDF::WriteDateKey(DOCDRV::CStream& out, const char* key, const TPDFDate& date, std::int32_t number) {
   CPDFDocument& doc = Doc();
   const std::uint32_t length = FormatPDFDate(doc.Scratch, date.Time, date.UTCOffset);
@@ -410,6 +416,14 @@ void CPDF::WriteXMLText(DOCDRV::CStream& out, const char* literal, std::uint32_t
 
 // ----------------------------------------------------- cross-reference section
 
+void CPDF::WriteEncryptDict(DOCDRV::CStream& out) {
+  CPDFDocument& doc = Doc();
+  WriteObjHeader(out, doc.EncryptObjNum, 0);
+  const std::int32_t result = doc.Encryption.WriteEncryptDict(out);
+  if (result < 0) throw DOCDRV::CDrvException(result);
+  WriteDictEnd(out);
+}
+
 void CPDF::WriteXRefAndTrailer(DOCDRV::CStream& out) {
   CPDFDocument& doc = Doc();
   CPDFXRef& xref = *doc.XRef;
@@ -420,12 +434,14 @@ void CPDF::WriteXRefAndTrailer(DOCDRV::CStream& out) {
     WriteObjHeader(out, xref.GetObjNum(), 0);
     PutF(out, "/Type/XRef/Size %d/Root %R/Info %R", doc.NextObjNum, doc.Catalog.GetObjNum(), 0,
          doc.DocInfo.GetObjNum(), 0);
+    if (doc.EncryptObjNum > 0) PutF(out, "/Encrypt %R", doc.EncryptObjNum, 0);
     xref.WriteStream(out, size, id);
   } else {
     xref.WriteTable(out, size, out.GetFile() == nullptr);
     Put(out, "trailer\r<<");
     PutF(out, "/Size %d/Root %R/Info %R", doc.NextObjNum, doc.Catalog.GetObjNum(), 0, doc.DocInfo.GetObjNum(),
          0);
+    if (doc.EncryptObjNum > 0) PutF(out, "/Encrypt %R", doc.EncryptObjNum, 0);
     PutF(out, "/ID[<%s><%s>]>>\r", id, id);
   }
   char tail[48];

@@ -61,6 +61,7 @@ class CPDFDocument {
   std::string FileComments;   // "%text\r\n" per comment
 
   DOCDRV::CEncrypt Encryption;  // strings and streams of the file go through it
+  std::int32_t EncryptObjNum = 0;  // the /Encrypt dictionary while one is written
 
   // Objects.
   CPDFKeyStore Keys;  // extra entries of the objects

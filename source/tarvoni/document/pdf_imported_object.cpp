@@ -21,8 +21,7 @@ void CPDFImportedObject::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
     case kStream:
       Put(out, "<<");
       pdf.WriteKeyList(number, GetExtraKeys(), out, separator);
-      PutF(out, "/Length %d>>stream\r\n", static_cast<std::int32_t>(m_Data.size()));
-      if (!m_Data.empty()) PutBytes(out, m_Data.data(), static_cast<std::uint32_t>(m_Data.size()));
+      pdf.WriteStreamBytes(out, m_Data.data(), static_cast<std::uint32_t>(m_Data.size()), number);
       Put(out, "\nendstream");
       break;
     case kValue:

@@ -60,6 +60,10 @@ class IObjectWriter {
   virtual void WriteLiteralKey(DOCDRV::CStream& out, const char* key, const char* bytes, std::uint32_t length,
                                std::int32_t number) = 0;
   virtual void WriteOutputIntentsKey(DOCDRV::CStream& out) = 0;
+  // "/Length n>>stream\r\n" and the data of stream object `number`,
+  // encrypted for it when the document is; "endstream" is the caller's.
+  virtual void WriteStreamBytes(DOCDRV::CStream& out, const std::uint8_t* data, std::uint32_t length,
+                                std::int32_t number) = 0;
   virtual void WriteStreamObject(DOCDRV::CStreamObj* stream) = 0;
   virtual void WriteStreamData(DOCDRV::CStreamObj* stream, std::int32_t number, bool keepFilters) = 0;
   virtual void WriteContentStreams(const std::vector<DOCDRV::CStreamObj*>& streams, bool separate,

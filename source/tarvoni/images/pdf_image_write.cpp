@@ -169,9 +169,7 @@ void CPDFImage::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
     offset = 8;
     size -= 8;
   }
-  PutF(out, "/Length %d>>", static_cast<std::int32_t>(size));
-  Put(out, "stream\r\n");
-  if (size) PutBytes(out, Stream.GetBuffer(offset), size);
+  pdf.WriteStreamBytes(out, size ? static_cast<const std::uint8_t*>(Stream.GetBuffer(offset)) : nullptr, size, number);
   Put(out, "\nendstream\r\nendobj\r");
   if (Metadata) pdf.WriteStreamObject(Metadata);
   if (OC) pdf.WriteObjectIfNeeded(out, OC);

@@ -78,7 +78,7 @@ bool CPDFFile::IsPageTreeNode(CPDFParsedObj* target) {
   return std::strcmp(text, "/Page") == 0 || std::strcmp(text, "/Pages") == 0 || std::strcmp(text, "/Catalog") == 0;
 }
 
-void CPDFFile::ReadRawStream(CPDFParsedDict* stream, std::vector<std::uint8_t>& out) {
+void CPDFFile::ReadRawStream(const TObjIdent& ident, CPDFParsedDict* stream, std::vector<std::uint8_t>& out) {
   out.clear();
   const std::uint64_t offset = stream->StreamOffset;
   const std::uint64_t avail = offset < m_SourceSize ? m_SourceSize - offset : 0;
@@ -100,6 +100,8 @@ void CPDFFile::ReadRawStream(CPDFParsedDict* stream, std::vector<std::uint8_t>& 
   out.resize(got);
   // The read window no longer matches the stream position.
   InvalidateWindow();
+  // The data leave the file still encoded but no longer encrypted.
+  DecryptStreamData(ident, stream, out);
 }
 
 CPDFImportedObject* CPDFFile::FindDuplicate(CPDFImportedObject* object) {
@@ -153,7 +155,7 @@ DOCDRV::CBaseObject* CPDFFile::ImportReferenced(CPDFParsedRef* ref, std::int32_t
     CopyValue(entry, object, nullptr, entry->Key, entry->KeyLength(), depth + 1);
   }
   if (kind == CPDFImportedObject::kStream) {
-    ReadRawStream(dict, object->Data());
+    ReadRawStream(TObjIdent{ref->ObjNum, ref->Gen & 0xFFFFu}, dict, object->Data());
     // Equal streams behind different objects (the same image or font
     // embedded twice) are kept once when the duplicate check is on.
     std::uint32_t crc = 0xFFFFFFFFu;

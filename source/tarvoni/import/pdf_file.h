@@ -122,7 +122,7 @@ class CPDFFile : public CPDFFileParser {
   void ImportContents(CPDFParsedObj* contents, CPDFTemplate& target);
   void ImportContentStream(CPDFParsedObj* node, CPDFTemplate& target);
   // The stored bytes of a stream, read as they are.
-  void ReadRawStream(CPDFParsedDict* stream, std::vector<std::uint8_t>& out);
+  void ReadRawStream(const TObjIdent& ident, CPDFParsedDict* stream, std::vector<std::uint8_t>& out);
   CPDFImportedObject* FindDuplicate(CPDFImportedObject* object);
   void Warn(int line, const char* message, std::int64_t objNum);
   bool IsPageTreeNode(CPDFParsedObj* target);

@@ -332,11 +332,12 @@ void CPDFFile::ImportContentStream(CPDFParsedObj* node, CPDFTemplate& target) {
   const bool noParms = p == nullptr || p->Type() == potNull ||
                        (IsDictLike(p->Type()) && static_cast<CPDFParsedDict*>(p)->First == nullptr);
   std::vector<std::uint8_t> data;
+  const auto* ref = node->Type() == potReference ? static_cast<CPDFParsedRef*>(node) : nullptr;
+  const TObjIdent ident{ref ? ref->ObjNum : 0u, ref ? ref->Gen & 0xFFFFu : 0u};
   if (plain || (flate && noParms)) {
-    ReadRawStream(stream, data);
+    ReadRawStream(ident, stream, data);
     if (flate && !data.empty()) content->Filters().Append(DOCDRV::dfFlateDecode);
   } else {
-    const TObjIdent ident{node->Type() == potReference ? static_cast<CPDFParsedRef*>(node)->ObjNum : 0u, 0u};
     const std::int64_t size = GetStreamData(ident, stream, data);
     if (size < 0) {
       if (size == ERR_OUT_OF_MEMORY) Raise(ERR_OUT_OF_MEMORY);

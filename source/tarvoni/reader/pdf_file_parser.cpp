@@ -32,6 +32,13 @@ void CPDFFileParser::Reset() {
   m_Threads = nullptr;
   m_Catalog = m_Info = m_PageRoot = nullptr;
   m_FileID[0] = m_FileID[1] = nullptr;
+  // A reader opened from another keeps the keys it was given.
+  if ((m_Flags & FLAG_SECURITY_COPIED) == 0) {
+    m_Security.Reset();
+    m_Decrypting = false;
+    m_EncryptObjNum = 0;
+    m_CryptFilters.clear();
+  }
   m_Flags = 0;
   m_VersionMajor = m_VersionMinor = 0;
   m_PageCount = 0;

@@ -19,6 +19,7 @@
 #include "foundation/drv_decode_params.h"
 #include "tarvoni/reader/pdf_parsed_obj.h"
 #include "tarvoni/reader/pdf_reader_errors.h"
+#include "tarvoni/security/pdf_encrypt.h"
 
 namespace Tarvoni {
 
@@ -206,6 +207,13 @@ class CPDFFileParser {
 
   // ---- Trailer and catalog -------------------------------------------------
   std::int32_t ReadTrailer(bool ownerPassword, const char* password, std::int32_t opt1, std::int32_t opt2);
+  // ---- Encryption ----------------------------------------------------------
+  std::int32_t ReadEncryptDict(CPDFParsedDict* dict, bool ownerPassword, const char* password);
+  std::int32_t ReadCryptFilters(CPDFParsedObj* node);
+  void FindCryptFilter(CPDFParsedObj* name, DOCDRV::TCryptFilter& slot);
+  // The crypt filter of a stream's data from its /Filter and /DecodeParms.
+  DOCDRV::TCryptFilter StreamCryptFilter(CPDFParsedDict* stream);
+  void DecryptStreamData(const TObjIdent& ident, CPDFParsedDict* stream, std::vector<std::uint8_t>& data);
   std::int32_t ReadCatalog();
   void ReadVersion(CPDFParsedObj* node);
 
@@ -219,6 +227,16 @@ class CPDFFileParser {
   CPDFParsedDict* Catalog() const { return m_Catalog; }
   CPDFParsedDict* DocInfo() const { return m_Info; }
   CPDFParsedString* FileID(int index) const { return m_FileID[index & 1]; }
+  // The security handler of an encrypted file (empty for others).
+  const DOCDRV::CEncrypt& Security() const { return m_Security; }
+  bool IsEncrypted() const { return m_Decrypting; }
+  // How passwords given to the open operations are taken: as UTF-8 rather
+  // than Windows-1252, and only as the given kind without trying the empty
+  // password first.
+  void SetPasswordOptions(bool utf8, bool exact) {
+    m_PasswordUTF8 = utf8;
+    m_ExactPassword = exact;
+  }
   std::uint8_t VersionMajor() const { return m_VersionMajor; }
   std::uint8_t VersionMinor() const { return m_VersionMinor; }
   CPDFXRefSection* FirstSection() const { return m_FirstSection; }
@@ -323,6 +341,12 @@ class CPDFFileParser {
 
   // Document-level state.
   std::uint32_t m_Flags = 0;
+  DOCDRV::CEncrypt m_Security;
+  bool m_Decrypting = false;          // strings and streams read are decrypted
+  std::uint32_t m_EncryptObjNum = 0;  // the /Encrypt dictionary is never encrypted
+  std::vector<std::pair<std::string, DOCDRV::TCryptFilter>> m_CryptFilters;
+  bool m_PasswordUTF8 = false;
+  bool m_ExactPassword = false;
   CPDFParsedString* m_FileID[2] = {nullptr, nullptr};
   CPDFParsedDict* m_Info = nullptr;
   CPDFParsedDict* m_Catalog = nullptr;

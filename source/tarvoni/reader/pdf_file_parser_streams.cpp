@@ -40,7 +40,6 @@ bool NameIs(const char* text, std::uint32_t len, const char* a, const char* b) {
 
 std::int64_t CPDFFileParser::GetStreamData(const TObjIdent& ident, CPDFParsedDict* stream,
                                            std::vector<std::uint8_t>& out) {
-  (void)ident;
   out.clear();
   std::uint32_t length = stream->StreamLength;
   if (length == 0) return 0;
@@ -69,13 +68,14 @@ std::int64_t CPDFFileParser::GetStreamData(const TObjIdent& ident, CPDFParsedDic
 
   CPDFParsedObj* filter = FindKey(stream->First, "/Filter", 7);
   CPDFParsedObj* parms = FindKey(stream->First, "/DecodeParms", 12);
-  // Encrypted documents are refused when opened, so stream data is never
-  // encrypted here.
+  DecryptStreamData(ident, stream, out);
   if (filter == nullptr) return static_cast<std::int64_t>(out.size());
   CPDFParsedObj* f = Target(filter, true);
   CPDFParsedObj* p = parms != nullptr ? Target(parms, false) : nullptr;
   std::int64_t size = static_cast<std::int64_t>(out.size());
   if (f->Type() == potNull) return size;
+  // A lone /Crypt filter belongs to decryption.
+  if (f->Type() == potName && std::strcmp(static_cast<CPDFParsedName*>(f)->Text, "/Crypt") == 0) return size;
   if (f->Type() == potName || f->Type() == potReference) {
     size = ApplyFilter(out, f, p, false);
   } else if (f->Type() == potArray) {

@@ -19,8 +19,6 @@ std::int32_t CPDFFileParser::FinishOpen(bool ownerPassword, const char* password
 
 std::int32_t CPDFFileParser::ReadTrailer(bool ownerPassword, const char* password, std::int32_t opt1,
                                          std::int32_t opt2) {
-  (void)ownerPassword;
-  (void)password;
   (void)opt1;
   (void)opt2;
   if (CPDFParsedObj* idNode = FindTrailerKey("/ID", 3)) {
@@ -33,13 +31,13 @@ std::int32_t CPDFFileParser::ReadTrailer(bool ownerPassword, const char* passwor
     }
   }
   if ((m_Flags & FLAG_SECURITY_COPIED) == 0) {
+    m_Decrypting = false;
     if (CPDFParsedObj* enc = FindTrailerKey("/Encrypt", 8)) {
+      if (enc->Type() == potReference) m_EncryptObjNum = static_cast<CPDFParsedRef*>(enc)->ObjNum;
       if (CPDFParsedDict* d = GetDictionary(enc, false, true)) {
-        // Decryption is not available yet: an encrypted document is refused
-        // instead of being read as garbage.
         d->SetType(potEncrypt);
-        Log(__LINE__, "Encrypted documents cannot be opened yet!", -1, -1);
-        return ERR_UNSUPPORTED_ENCRYPTION;
+        const std::int32_t r = ReadEncryptDict(d, ownerPassword, password);
+        if (r < 0) return r;
       }
     }
   }

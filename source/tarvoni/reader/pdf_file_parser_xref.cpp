@@ -122,6 +122,10 @@ std::int32_t CPDFFileParser::OpenFromParser(CPDFFileParser& other) {
   }
   m_OpenedFrom = &other;
   m_Flags = FLAG_SECURITY_COPIED;
+  m_Security = other.m_Security;
+  m_Decrypting = other.m_Decrypting;
+  m_EncryptObjNum = other.m_EncryptObjNum;
+  m_CryptFilters = other.m_CryptFilters;
   m_Stream = &m_File;
   Seek(0);
   m_SourceSize = static_cast<std::uint64_t>(m_File.GetLength());

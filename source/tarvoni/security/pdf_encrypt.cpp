@@ -1,10 +1,271 @@
+// The security handler's state, its key types and permissions, password
+// texts and the hashes every revision derives its keys from.
 #include "tarvoni/security/pdf_encrypt.h"
 
-#include <vector>
+#include <cstring>
+#include <new>
 
+#include "crypto/drv_sha.h"
+#include "crypto/drv_sha512.h"
+#include "foundation/drv_codetables.h"
+#include "foundation/drv_exception.h"
 #include "foundation/drv_stream.h"
+#include "tarvoni/security/pdf_encrypt_internal.h"
 
 namespace DOCDRV {
+
+const std::uint8_t kPasswordPadding[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E,
+                                           0x56, 0xFF, 0xFA, 0x01, 0x08, 0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68,
+                                           0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
+
+void WipeBytes(void* bytes, std::size_t count) noexcept {
+  volatile auto* p = static_cast<volatile std::uint8_t*>(bytes);
+  while (count--) *p++ = 0;
+}
+
+CEncrypt::CEncrypt() = default;
+
+CEncrypt::~CEncrypt() {
+  WipeBytes(m_Key, sizeof(m_Key));
+  if (!m_Buffer.empty()) WipeBytes(m_Buffer.data(), m_Buffer.size());
+}
+
+void CEncrypt::Reset() {
+  if (!m_Buffer.empty()) WipeBytes(m_Buffer.data(), m_Buffer.size());
+  std::vector<std::uint8_t>().swap(m_Buffer);
+  m_EmbeddedFilter = TCryptFilter();
+  m_StreamFilter = TCryptFilter();
+  m_StringFilter = TCryptFilter();
+  m_KeyLength = 0;
+  m_R = 0;
+  m_V = 0;
+  m_KeyType = 0;
+  m_ObjKeyLength = 0;
+  m_EmbeddedOnly = 0;
+  m_MetadataPlain = 0;
+  m_Permissions = -1;
+  m_InObjectStream = false;
+  WipeBytes(m_Key, sizeof(m_Key));
+}
+
+std::uint8_t* CEncrypt::GrowBuffer(std::uint32_t n) const {
+  const std::uint64_t required = 2ull * n + 60;
+  if (required > 0xFFFFFFFFull) throw CDrvException(E_OUT_OF_MEMORY);
+  if (m_Buffer.size() < required) {
+    try {
+      m_Buffer.resize(static_cast<std::size_t>((required / 1024 + 1) * 1024));
+    } catch (const std::bad_alloc&) {
+      throw CDrvException(E_OUT_OF_MEMORY);
+    }
+  }
+  return m_Buffer.data();
+}
+
+void CEncrypt::SetKeyType(std::int32_t keyType, bool metadataPlain, bool embeddedOnly) {
+  if (keyType < kl40bit || keyType > klAESRev6) return;
+  GrowBuffer(512);
+  m_KeyType = keyType;
+  m_MetadataPlain = metadataPlain;
+  m_EmbeddedOnly = embeddedOnly;
+  static const struct {
+    std::int32_t V, R, N, ObjKey, Method;
+  } kTypes[] = {{1, 2, 5, 10, kMethodRC4},        {2, 3, 16, 16, kMethodRC4},
+                {4, 4, 16, 16, kMethodRC4},       {4, 4, 16, 25, kMethodAES128},
+                {5, 5, 32, 32, kMethodAES256},    {5, 6, 32, 32, kMethodAES256}};
+  const auto& t = kTypes[keyType];
+  m_V = t.V;
+  m_R = t.R;
+  m_KeyLength = t.N;
+  m_ObjKeyLength = t.ObjKey;
+  if (keyType <= kl128bit) {
+    // Without crypt filters everything is encrypted with RC4.
+    m_StreamFilter = TCryptFilter{0, kMethodRC4, t.N};
+    m_EmbeddedOnly = 0;
+  } else {
+    const TCryptFilter filter{0, t.Method, t.Method == kMethodAES256 ? 32 : 16};
+    if (embeddedOnly) {
+      m_EmbeddedFilter = filter;
+      m_StreamFilter = TCryptFilter();
+      m_MetadataPlain = 1;
+    } else {
+      m_StreamFilter = filter;
+    }
+  }
+  if (keyType == klAES128) std::memcpy(m_Key + 16 + 5, "sAlT", 4);
+  if (keyType >= klAES128 && !SecureRandomIV(m_OutputIV)) throw CDrvException(kRandomSourceFailed);
+  if (!m_EmbeddedOnly) {
+    m_EmbeddedFilter = m_StreamFilter;
+    m_StringFilter = m_StreamFilter;
+  }
+}
+
+std::int32_t CEncrypt::GetPermissions(std::int32_t keyType, std::uint32_t restrict) {
+  const std::uint32_t mask = keyType == kl40bit ? 0x3Cu : 0xF3Cu;
+  return static_cast<std::int32_t>(~(restrict & mask) & ~3u);
+}
+
+namespace {
+
+// One UTF-8 character; advances i. Malformed bytes count as themselves.
+std::uint32_t NextUTF8(const std::uint8_t* s, std::uint32_t length, std::uint32_t& i) {
+  const std::uint8_t c = s[i++];
+  int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+  std::uint32_t cp = more == 3 ? c & 7u : more == 2 ? c & 15u : more == 1 ? c & 31u : c;
+  if (more > 0 && i + static_cast<std::uint32_t>(more) > length) return '?';
+  for (; more > 0; --more) {
+    if ((s[i] & 0xC0) != 0x80) return '?';
+    cp = cp << 6 | (s[i++] & 63u);
+  }
+  return cp;
+}
+
+std::uint8_t UnicodeToPDFDoc(std::uint32_t cp) {
+  if (cp < 0x18 || (cp >= 0x20 && cp < 0x7F)) return static_cast<std::uint8_t>(cp);
+  for (int b = 0; b < 256; ++b)
+    if (PDFDocToUnicode[b] == cp && cp != 0) return static_cast<std::uint8_t>(b);
+  return '?';
+}
+
+} // namespace
+
+void CEncrypt::PadPassword(const char* password, std::uint32_t length, bool isUTF8, std::uint8_t out[32],
+                           bool noMapping) {
+  const auto* text = reinterpret_cast<const std::uint8_t*>(password ? password : "");
+  if (!password) length = 0;
+  std::uint32_t k = 0;
+  if (isUTF8) {
+    text = SkipUTF8BOM(text, length);
+    for (std::uint32_t i = 0; i < length && k < 32;) out[k++] = UnicodeToPDFDoc(NextUTF8(text, length, i));
+  } else {
+    k = length < 32 ? length : 32;
+    std::memcpy(out, text, k);
+    if (!noMapping) MapToPDFDocEncoding(out, k);
+  }
+  std::memcpy(out + k, kPasswordPadding, 32 - k);
+}
+
+void MapToPDFDocEncoding(std::uint8_t* bytes, std::uint32_t length) {
+  for (std::uint32_t i = 0; i < length; ++i) bytes[i] = WinAnsiToPDFDoc[bytes[i]];
+}
+
+const std::uint8_t* SkipUTF8BOM(const std::uint8_t* text, std::uint32_t& length) {
+  if (length >= 3 && text[0] == 0xEF && ((text[1] == 0xBB && text[2] == 0xBF) || (text[1] == 0xBF && text[2] == 0xBE))) {
+    length -= 3;
+    return text + 3;
+  }
+  return text;
+}
+
+std::uint32_t PasswordToUTF8(const std::uint8_t* text, std::uint32_t length, char* out) {
+  std::uint32_t n = 0;
+  for (std::uint32_t i = 0; i < length && n <= 126; ++i) {
+    const std::uint32_t u = WinAnsiToUnicode[text[i]];
+    if (u < 0x80) {
+      out[n++] = static_cast<char>(u);
+    } else if (u < 0x800) {
+      out[n++] = static_cast<char>(0xC0 | (u >> 6));
+      out[n++] = static_cast<char>(0x80 | (u & 63));
+    } else {
+      out[n++] = static_cast<char>(0xE0 | (u >> 12));
+      out[n++] = static_cast<char>(0x80 | ((u >> 6) & 63));
+      out[n++] = static_cast<char>(0x80 | (u & 63));
+    }
+  }
+  if (n > 127) n = 127;
+  out[n] = 0;
+  return n;
+}
+
+std::uint32_t UTF8PasswordText(const char* password, bool isUTF8, char out[132]) {
+  const auto* text = reinterpret_cast<const std::uint8_t*>(password ? password : "");
+  std::uint32_t length = static_cast<std::uint32_t>(std::strlen(reinterpret_cast<const char*>(text)));
+  if (!isUTF8) return PasswordToUTF8(text, length, out);
+  text = SkipUTF8BOM(text, length);
+  if (length > 127) length = 127;
+  std::memcpy(out, text, length);
+  out[length] = 0;
+  return length;
+}
+
+void CEncrypt::ComputeMD5(const void* data, std::int32_t length, std::uint8_t out[16]) const {
+  m_MD5.Init();
+  if (length > 0) m_MD5.Update(data, static_cast<std::size_t>(length));
+  m_MD5.Final(out);
+}
+
+void CEncrypt::ComputeMD5Hex(const void* data, std::int32_t length, char out[33]) const {
+  m_MD5.Init();
+  if (length > 0) m_MD5.Update(data, static_cast<std::size_t>(length));
+  m_MD5.FinalHex(out);
+}
+
+void CEncrypt::HashR56(const char* password, std::uint32_t length, const std::uint8_t salt[8], bool owner,
+                       std::uint8_t out[32]) const {
+  if (m_R >= 6) {
+    std::uint8_t full[64];
+    ComputeHashR6(password, length, owner, salt, full);
+    std::memcpy(out, full, 32);
+    WipeBytes(full, sizeof(full));
+    return;
+  }
+  CSHA256 sha;
+  sha.Update(password, length);
+  sha.Update(salt, 8);
+  if (owner) sha.Update(m_U, 48);
+  sha.Final(out);
+}
+
+void CEncrypt::ComputeHashR6(const char* password, std::uint32_t length, bool owner, const std::uint8_t salt[8],
+                             std::uint8_t out[64]) const {
+  if (length > 127) length = 127;
+  std::uint8_t k[64];
+  std::uint32_t kLength = 32;
+  {
+    CSHA256 sha;
+    sha.Update(password, length);
+    sha.Update(salt, 8);
+    if (owner) sha.Update(m_U, 48);
+    sha.Final(k);
+  }
+  std::vector<std::uint8_t> k1(64 * (127 + 64 + 48));
+  CAES aes;
+  for (std::uint32_t round = 1;; ++round) {
+    const std::uint32_t one = length + kLength + (owner ? 48 : 0);
+    std::uint8_t* p = k1.data();
+    std::memcpy(p, password, length);
+    std::memcpy(p + length, k, kLength);
+    if (owner) std::memcpy(p + length + kLength, m_U, 48);
+    for (int i = 1; i < 64; ++i) std::memcpy(p + i * one, p, one);
+    const std::uint32_t total = 64 * one;
+    std::uint8_t iv[16];
+    std::memcpy(iv, k + 16, 16);
+    aes.SetEncryptKey(128, k);
+    aes.EncryptCBC(iv, p, total);
+    unsigned sum = 0;
+    for (int i = 0; i < 16; ++i) sum += p[i];
+    switch (sum % 3) {
+      case 0: {
+        CSHA256 sha;
+        sha.Update(p, total);
+        sha.Final(k);
+        kLength = 32;
+        break;
+      }
+      default: {
+        CSHA512 sha(sum % 3 == 1);
+        sha.Update(p, total);
+        sha.Final(k);
+        kLength = static_cast<std::uint32_t>(sha.DigestSize());
+        break;
+      }
+    }
+    const std::uint32_t last = p[total - 1];
+    if (round >= 64 && last + 32 <= round) break;
+  }
+  std::memcpy(out, k, 64);
+  WipeBytes(k1.data(), k1.size());
+  WipeBytes(k, sizeof(k));
+}
 
 std::int32_t WriteLiteralString(CStream& out, const std::uint8_t* bytes, std::uint32_t count) {
   // Worst case every byte doubles; write in blocks to keep the calls few.
@@ -37,38 +298,6 @@ std::int32_t WriteLiteralString(CStream& out, const std::uint8_t* bytes, std::ui
   }
   block[n++] = ')';
   return out.Write(block, n);
-}
-
-std::int32_t CEncrypt::DecryptBuffer(std::uint8_t*, std::uint32_t&, std::int32_t, std::int32_t) const {
-  return 0;
-}
-
-std::int32_t CEncrypt::WriteEncryptedString(CStream& out, const void* bytes, std::uint32_t count,
-                                            std::int32_t, std::int32_t) const {
-  return WriteLiteralString(out, static_cast<const std::uint8_t*>(bytes), count);
-}
-
-std::int32_t CEncrypt::WriteEncryptedUnicodeString(CStream& out, const std::uint16_t* units,
-                                                   std::uint32_t count, std::int32_t objNum,
-                                                   std::int32_t generation) const {
-  if (count == 0) return out.Write("()", 2);
-  std::vector<std::uint8_t> bytes(2 + 2 * static_cast<std::size_t>(count));
-  bytes[0] = 0xFE;
-  bytes[1] = 0xFF;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    bytes[2 + 2 * i] = static_cast<std::uint8_t>(units[i] >> 8);
-    bytes[3 + 2 * i] = static_cast<std::uint8_t>(units[i]);
-  }
-  return WriteEncryptedString(out, bytes.data(), static_cast<std::uint32_t>(bytes.size()), objNum,
-                              generation);
-}
-
-std::int32_t CEncrypt::WriteKeyAndString(CStream& out, const char* key, std::uint32_t keyLength,
-                                         const void* text, std::uint32_t textLength,
-                                         std::int32_t objNum, std::int32_t generation) const {
-  std::int32_t r = out.Write(key, keyLength);
-  if (r < 0) return r;
-  return WriteEncryptedString(out, text, textLength, objNum, generation);
 }
 
 } // namespace DOCDRV

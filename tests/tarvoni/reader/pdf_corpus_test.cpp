@@ -101,7 +101,11 @@ TEST_F(CorpusTest, OpensEveryFileLikeQpdfAndMutool) {
       continue;
     }
     if (e.Qpdf == "encrypted") {
-      EXPECT_EQ(r, ERR_UNSUPPORTED_ENCRYPTION);  // decryption is not available yet
+      // Without a password only files with an empty user password open;
+      // pdf_encrypted_open_test compares them with qpdf.
+      if (r < 0) {
+        EXPECT_TRUE(IsNoRepairError(r)) << r;
+      }
       continue;
     }
     if (e.Qpdf == "clean" || e.Qpdf == "warnings" || e.Mutool) {

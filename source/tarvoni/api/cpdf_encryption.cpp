@@ -1,0 +1,204 @@
+// Encrypted output and the whole-file operations that encrypt, decrypt and
+// re-encrypt an existing PDF file in place.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/drv_exception.h"
+#include "foundation/drv_stream.h"
+#include "foundation/drv_stream_errors.h"
+#include "foundation/drv_utf8.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_version.h"
+#include "tarvoni/import/pdf_file.h"
+
+namespace Tarvoni {
+
+namespace {
+
+constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
+// "FlushPages() and can encryption cannot be combined. ..."
+constexpr std::int32_t kFlushedPages = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 488);
+// "PDF/X or PDF/A compliant PDF files must not be encrypted!"
+constexpr std::int32_t kConformanceForbidsEncryption = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 289);
+
+// The lowest PDF version of each key type (AES-256 revision 6 keeps the version).
+constexpr std::int32_t kMinimumVersion[] = {pvPDF_1_2, pvPDF_1_4, pvPDF_1_5, pvPDF_1_6, pvPDF_1_7};
+
+std::string UTF8Path(const std::uint16_t* path) {
+  if (!path) return std::string();
+  std::size_t units = 0;
+  while (path[units]) ++units;
+  std::string utf8(units * 4 + 1, '\0');
+  const std::uint32_t n = DOCDRV::UTF16ToUTF8Limited(path, reinterpret_cast<std::uint8_t*>(&utf8[0]),
+                                                     static_cast<std::uint32_t>(units * 4));
+  utf8.resize(n);
+  return utf8;
+}
+
+// Writes bytes to a new file beside `path` and renames it over `path` once
+// every byte is on disk: a failure leaves the original as it was.
+std::int32_t ReplaceFileContents(const std::string& path, const std::uint8_t* data, std::uint32_t size) {
+  std::string temp = path + ".XXXXXX";
+  const int fd = mkstemp(&temp[0]);
+  if (fd < 0) return EngineErr::kCannotOpenFile;
+  struct stat original;
+  if (stat(path.c_str(), &original) == 0) fchmod(fd, original.st_mode & 07777);
+  bool ok = true;
+  for (std::uint32_t done = 0; ok && done < size;) {
+    const ssize_t n = write(fd, data + done, size - done);
+    if (n > 0) done += static_cast<std::uint32_t>(n);
+    else ok = false;
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    std::remove(temp.c_str());
+    return DOCDRV::ERR_WRITE_OUTPUT;
+  }
+  return 0;
+}
+
+} // namespace
+
+std::int32_t CPDF::SetupDocumentEncryption(const char* operation, const char* openPassword,
+                                           const char* ownerPassword, std::int32_t keyLength,
+                                           std::uint32_t restrict) {
+  // The keys depend on the file identifier written in the trailer.
+  if (!m_FileID[0]) MakeFileID(true);
+  try {
+    Doc().Encryption.SetupEncryption(keyLength, m_FileID, openPassword, ownerPassword,
+                                     (m_GStateFlags & gfAnsiStringIsUTF8) != 0, restrict);
+  } catch (const DOCDRV::CDrvException& e) {
+    Doc().Encryption.Reset();
+    return SetError(e.Code(), operation);
+  } catch (...) {
+    Doc().Encryption.Reset();
+    return SetError(EngineErr::kUnknown, operation);
+  }
+  return 0;
+}
+
+std::int32_t CPDF::CloseFileEx(const char* openPassword, const char* ownerPassword, std::int32_t keyLength,
+                               std::uint32_t restrict) {
+  // Pages already written could not be encrypted any more.
+  if (HasDocument() && Doc().PagesFlushed > 0) return ReportFatal("CloseFileEx", kFlushedPages);
+  if ((m_PDFVersion & 0xFFFF) > pvPDF_2_0) {
+    SetError(kConformanceForbidsEncryption, "CloseFileEx");
+    if (!m_OutStream) return m_LastError;
+  }
+  if (m_OpenPage) return SetError(EngineErr::kOpenPage, "CloseFileEx");
+  if (!m_OutStream || !HasDocument()) return SetError(EngineErr::kNoPDFInMemory, "CloseFileEx");
+  const std::int32_t rc = SetupDocumentEncryption("CloseFileEx", openPassword, ownerPassword, keyLength, restrict);
+  if (rc < 0) return rc;
+  if (keyLength >= 0 && keyLength < static_cast<std::int32_t>(sizeof(kMinimumVersion) / sizeof(kMinimumVersion[0])) &&
+      (m_PDFVersion & 0xFFFF) < kMinimumVersion[keyLength])
+    m_PDFVersion = (m_PDFVersion & ~0xFFFF) | kMinimumVersion[keyLength];
+  return CloseFile();
+}
+
+std::int32_t CPDF::OpenOutputFileEncryptedA(const char* path, const char* openPassword, const char* ownerPassword,
+                                            std::int32_t keyLength, std::uint32_t restrict) {
+  const std::int32_t rc = OpenOutputFileA(path);
+  if (rc < 0) return rc;
+  return SetupDocumentEncryption("OpenOutputFileEncrypted", openPassword, ownerPassword, keyLength, restrict);
+}
+
+std::int32_t CPDF::OpenOutputFileEncryptedW(const std::uint16_t* path, const char* openPassword,
+                                            const char* ownerPassword, std::int32_t keyLength,
+                                            std::uint32_t restrict) {
+  const std::int32_t rc = OpenOutputFileW(path);
+  if (rc < 0) return rc;
+  return SetupDocumentEncryption("OpenOutputFileEncrypted", openPassword, ownerPassword, keyLength, restrict);
+}
+
+std::int32_t CPDF::RewriteFile(const char* operation, const char* path, std::int32_t pwdType, const char* password,
+                               const TEncryptArgs* encrypt) {
+  if (!path || !*path) return SetError(EngineErr::kCannotOpenFile, operation);
+  std::int32_t rc = OpenImportFileA(path, pwdType, password);
+  if (rc < 0) return rc;
+  // The copy is built in memory: the input stays open while it is read.
+  rc = CreateNewPDFA(nullptr);
+  if (rc < 0) {
+    CloseImportFile();
+    return rc;
+  }
+  rc = ImportPDFFile(1, 1.0, 1.0);
+  CloseImportFile();
+  if (rc < 0 || m_LastError < 0) {
+    const std::int32_t code = m_LastError < 0 ? m_LastError : rc;
+    FreePDF();
+    return code;
+  }
+  // A memory output stays with the engine object after the close.
+  rc = encrypt ? CloseFileEx(encrypt->OpenPassword, encrypt->OwnerPassword, encrypt->KeyLength, encrypt->Restrict)
+               : CloseFile();
+  if (rc < 0) {
+    FreePDF();
+    return rc;
+  }
+  std::uint32_t size = 0;
+  const std::uint8_t* bytes = GetBuffer(&size);
+  rc = bytes ? ReplaceFileContents(path, bytes, size) : EngineErr::kNoPDFInMemory;
+  FreePDF();
+  if (rc < 0) return SetError(rc, operation);
+  return 0;
+}
+
+std::int32_t CPDF::EncryptPDFA(const char* path, const char* openPassword, const char* ownerPassword,
+                               std::int32_t keyLength, std::uint32_t restrict) {
+  // The caller's document is neither written nor dropped.
+  if (m_OutStream) return SetError(EngineErr::kDocumentOpen, "EncryptPDF");
+  if (keyLength < 0 || keyLength > DOCDRV::CEncrypt::klAES256) return SetError(EngineErr::kEnumUndefined, "EncryptPDF");
+  m_ImportFlags |= ifImportAsPage;
+  const TEncryptArgs args{openPassword, ownerPassword, keyLength, restrict};
+  return RewriteFile("EncryptPDF", path, ptOwner, nullptr, &args);
+}
+
+std::int32_t CPDF::EncryptPDFW(const std::uint16_t* path, const char* openPassword, const char* ownerPassword,
+                               std::int32_t keyLength, std::uint32_t restrict) {
+  const std::string utf8 = UTF8Path(path);
+  return EncryptPDFA(utf8.c_str(), openPassword, ownerPassword, keyLength, restrict);
+}
+
+std::int32_t CPDF::DecryptPDFA(const char* path, std::int32_t pwdType, const char* password) {
+  if (m_OutStream) return SetError(EngineErr::kDocumentOpen, "DecryptPDF");
+  m_ImportFlags |= ifImportAsPage;
+  return RewriteFile("DecryptPDF", path, pwdType, password, nullptr);
+}
+
+std::int32_t CPDF::DecryptPDFW(const std::uint16_t* path, std::int32_t pwdType, const char* password) {
+  const std::string utf8 = UTF8Path(path);
+  return DecryptPDFA(utf8.c_str(), pwdType, password);
+}
+
+std::int32_t CPDF::ReEncryptPDFA(const char* path, std::int32_t pwdType, const char* inPassword,
+                                 const char* openPassword, const char* ownerPassword, std::int32_t keyLength,
+                                 std::uint32_t restrict) {
+  if (m_OutStream) return SetError(EngineErr::kDocumentOpen, "ReEncryptPDF");
+  if (keyLength < 0 || keyLength > DOCDRV::CEncrypt::klAES256)
+    return SetError(EngineErr::kEnumUndefined, "ReEncryptPDF");
+  const std::uint32_t savedFlags = m_ImportFlags;
+  m_ImportFlags |= ifImportAsPage;
+  const TEncryptArgs args{openPassword, ownerPassword, keyLength, restrict};
+  const std::int32_t rc = RewriteFile("ReEncryptPDF", path, pwdType, inPassword, &args);
+  m_ImportFlags = savedFlags;
+  return rc;
+}
+
+std::int32_t CPDF::ReEncryptPDFW(const std::uint16_t* path, std::int32_t pwdType, const char* inPassword,
+                                 const char* openPassword, const char* ownerPassword, std::int32_t keyLength,
+                                 std::uint32_t restrict) {
+  const std::string utf8 = UTF8Path(path);
+  return ReEncryptPDFA(utf8.c_str(), pwdType, inPassword, openPassword, ownerPassword, keyLength, restrict);
+}
+
+} // namespace Tarvoni

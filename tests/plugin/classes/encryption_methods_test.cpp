@@ -1,0 +1,76 @@
+// The encryption methods of the main document class: an encrypted close and
+// the in-place encrypt, re-encrypt and decrypt of a file, checked with qpdf;
+// nil folder items and passwords that never reach the trace in the clear.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "document_fixture.h"
+#include "tarvoni/api/engine_test_util.h"
+
+using simhost::Object;
+using engineobj_test::QpdfCheck;
+using engineobj_test::RunTool;
+
+namespace {
+
+class EncryptionMethods : public DocumentTest {};
+
+} // namespace
+
+TEST_F(EncryptionMethods, CloseFileExThenEncryptReEncryptAndDecryptInPlace) {
+  const std::string path = TempPath("doc.pdf");
+  const std::string trace = TempPath("trace.txt");
+  std::remove(path.c_str());
+  SetTraceFile(trace);
+  Object* file = host.NewFolderItem(path);
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", file));
+  ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+  ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+  ASSERT_TRUE(host.Call<bool>(doc, "CloseFileEx", Text("Geheim1"), Text("Chef1"), std::int64_t(1), std::int64_t(4)));
+  int status = 0;
+  std::string out = RunTool("qpdf --show-encryption --password=Chef1 '" + path + "'", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("R = 3"), std::string::npos) << out;
+
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "ReEncryptPDF", file, std::int64_t(1), Text("Chef1"), Text("u2"),
+                                    Text("o2"), std::int64_t(4), std::int64_t(0)),
+            0);
+  out = RunTool("qpdf --show-encryption --password=o2 '" + path + "'", &status);
+  EXPECT_NE(out.find("AESv3"), std::string::npos) << out;
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "DecryptPDF", file, std::int64_t(0), Text("u2")), 0);
+  RunTool("qpdf --is-encrypted '" + path + "'", &status);
+  EXPECT_EQ(status, 2);
+  EXPECT_TRUE(QpdfCheck(path));
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "EncryptPDFAnsi", Text(path), Text(""), Text("o3"), std::int64_t(3),
+                                    std::int64_t(0)),
+            0);
+  RunTool("qpdf --check --password= '" + path + "'", &status);
+  EXPECT_EQ(status, 0);
+  // The whole-file methods refuse AES-256 revision 6.
+  EXPECT_LT(host.Call<std::int32_t>(doc, "EncryptPDF", file, Text(""), Text("x"), std::int64_t(5), std::int64_t(0)),
+            0);
+  host.Unlock(file);
+  ReleaseTexts();
+  SetTraceFile("");
+  const std::string traced = ReadFile(trace);
+  for (const char* secret : {"Geheim1", "Chef1", "u2", "o2", "o3"})
+    EXPECT_EQ(traced.find(secret), std::string::npos) << secret << " in the trace";
+  EXPECT_NE(traced.find("ReEncryptPDFWfile"), std::string::npos);
+  std::remove(path.c_str());
+  std::remove(trace.c_str());
+}
+
+TEST_F(EncryptionMethods, NilFolderItemsRaise) {
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "DecryptPDF", static_cast<Object*>(nullptr), std::int64_t(0), Text("")), 0);
+  auto raised = host.TakeException();
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(raised->message, "folderitem is nil");
+  EXPECT_FALSE(host.Call<bool>(doc, "OpenOutputFileEncrypted", static_cast<Object*>(nullptr), Text(""), Text(""),
+                               std::int64_t(0), std::int64_t(0)));
+  raised = host.TakeException();
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(raised->message, "folderitem is nil");
+  ReleaseTexts();
+}

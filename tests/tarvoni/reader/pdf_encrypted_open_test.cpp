@@ -1,0 +1,249 @@
+// Encrypted files: the reader opens them with their passwords and reads the
+// same page count and decoded streams as qpdf does with the same password;
+// wrong passwords, certificate security and hostile dictionaries give the
+// engine's errors.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "reader_test_support.h"
+#include "run_tool.h"
+#include "tarvoni/reader/pdf_file_parser.h"
+#include "test_requirements.h"
+
+using namespace Tarvoni;
+
+namespace {
+
+struct TRead {
+  std::string Pages;
+  std::map<std::uint32_t, std::string> Streams;  // "length crc32"
+};
+
+std::string Corpus(const std::string& rel) { return std::string(TARVONI_CORPUS_DIR) + "/" + rel; }
+
+bool HaveCorpus() {
+  std::FILE* f = std::fopen(Corpus("README.md").c_str(), "rb");
+  if (f) std::fclose(f);
+  return f != nullptr;
+}
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// What qpdf reads with the password.
+TRead QpdfRead(const std::string& path, const std::string& password, int* status) {
+  const std::string out = test_tools::RunTool("python3 " TARVONI_QPDF_STREAMS " " + Quote(path) + " " + Quote(password), status);
+  TRead read;
+  std::istringstream in(out);
+  std::string word;
+  in >> word >> read.Pages;
+  std::uint32_t num;
+  std::string length, crc;
+  while (in >> num >> length >> crc) read.Streams[num] = length + " " + crc;
+  return read;
+}
+
+std::string Crc(const std::vector<std::uint8_t>& data) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "%08x", static_cast<unsigned>(crc32(0, data.data(), static_cast<uInt>(data.size()))));
+  return std::to_string(data.size()) + " " + text;
+}
+
+// Opens a file with a password (UTF-8) and compares it with qpdf's reading.
+void ExpectReadsLike(const TRead& expected, const std::string& path, const std::string& password,
+                     std::uint32_t pwdType) {
+  SCOPED_TRACE(path + " with password \"" + password + "\"");
+  DOCDRV::CErrLog log;
+  CPDFFileParser p(&log);
+  p.SetPasswordOptions(true, false);
+  ASSERT_GE(p.OpenFile(path.c_str(), pwdType, password.c_str()), 0);
+  EXPECT_TRUE(p.IsEncrypted());
+  EXPECT_EQ(std::to_string(p.PageCount()), expected.Pages);
+  std::vector<std::uint8_t> data;
+  int compared = 0;
+  for (const auto& s : expected.Streams) {
+    CPDFParsedObj* obj = p.GetObject(s.first);
+    ASSERT_TRUE(obj != nullptr && obj->Type() == potStream) << "object " << s.first;
+    std::int64_t n = p.GetStreamData(TObjIdent{s.first, 0}, static_cast<CPDFParsedDict*>(obj), data);
+    if (n <= 0) data.clear();
+    EXPECT_EQ(Crc(data), s.second) << "stream " << s.first;
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
+}
+
+void ExpectReadsLikeQpdf(const std::string& path, const std::string& password, std::uint32_t pwdType) {
+  int status = 0;
+  const TRead expected = QpdfRead(path, password, &status);
+  ASSERT_INSTALLED(status == 0 && !expected.Pages.empty(), "qpdf");
+  ExpectReadsLike(expected, path, password, pwdType);
+}
+
+std::int32_t OpenWith(const std::string& path, std::uint32_t pwdType, const char* password, bool exact = false) {
+  DOCDRV::CErrLog log;
+  CPDFFileParser p(&log);
+  p.SetPasswordOptions(true, exact);
+  return p.OpenFile(path.c_str(), pwdType, password);
+}
+
+struct TCase {
+  const char* Path;
+  const char* Password;
+  std::uint32_t PwdType;
+};
+
+} // namespace
+
+TEST(EncryptedOpen, CorpusFilesReadLikeQpdfWithTheirPasswords) {
+  NEED_CORPUS(HaveCorpus());
+  const TCase cases[] = {
+      {"pdf/encrypted/pdfium-encrypted_hello_world_r3.pdf", "h\xC3\xB4tel", ptOpen},
+      {"pdf/encrypted/pdfium-encrypted_hello_world_r3.pdf", "\xC3\xA2ge", ptOwner},
+      {"pdf/encrypted/pdfium-encrypted_hello_world_r5.pdf", "h\xC3\xB4tel", ptOpen},
+      {"pdf/encrypted/pdfium-encrypted_hello_world_r5.pdf", "\xC3\xA2ge", ptOwner},
+      {"pdf/encrypted/pdfjs-bug1782186.pdf", "Hello", ptOwner},
+      {"pdf/encrypted/pdfjs-issue6010_2.pdf", "\xC3\xA6\xC3\xB8\xC3\xA5", ptOpen},
+      {"pdf/encrypted/pdfjs-issue7665.pdf", "", ptOpen},
+      {"pdf/encrypted/pdfminer-aes-256-m.pdf", "baz", ptOpen},
+      {"pdf/encrypted/pdfminer-aes-256-m.pdf", "foo", ptOwner},
+      {"pdf/encrypted/pypdf-r4-aes-v2-no-key-length.pdf", "", ptOpen},
+      {"pdf/encrypted/pypdf-r5-owner-password.pdf", "asdfzxcv", ptOwner},
+      {"pdf/encrypted/qpdf-V4-clearmeta.pdf", "", ptOpen},
+      {"pdf/encrypted/qpdf-enc-R2-V1-O_master.pdf", "master", ptOwner},
+      {"pdf/encrypted/qpdf-enc-R3-V2-U_view-O_view.pdf", "view", ptOpen},
+      {"pdf/encrypted/qpdf-enc-XI-R6-V5-O_master.pdf", "master", ptOwner},
+      {"pdf/encrypted/qpdf-encrypted-positive-P.pdf", "", ptOpen},
+      {"pdf/encrypted/qpdf-invalid-id-xref.pdf", "", ptOpen},
+      {"pdf/encrypted/qpdf-metadata-crypt-filter.pdf", "", ptOpen},
+      {"pdf/encrypted/safedocs-unicode-corrigendum5-unicode32-twice.pdf", "\xEA\xB0\x80\xCC\xA3\xCC\x80", ptOwner},
+      {"pdf/encrypted/safedocs-unicode-test-U2F874-correct.pdf", "Password\xE5\xBC\xB3!", ptOwner},
+      {"pdf/encrypted/samplefiles-libreoffice-writer-password.pdf", "openpassword", ptOpen},
+      {"pdf/valid/pdfminer-rc4-40.pdf", "baz", ptOpen},
+      {"pdf/valid/pdfminer-aes-128.pdf", "foo", ptOwner},
+      {"pdf/valid/pdfminer-aes-256-r6.pdf", "usersecret", ptOpen},
+      {"pdf/valid/qpdf-encrypted-40-bit-R3.pdf", "623", ptOpen},
+      {"pdf/valid/qpdf-encrypted-with-images.pdf", "", ptOpen},
+      {"pdf/valid/qpdf-enc-XI-long-password.pdf",
+       "qwertyuiopasdfghjklzxcvbnmqwertyuiopasdfghjklzxcvbnmqwertyuiopasdfghjklzxcvbnmqwertyuiopasdfghjklzxcvbnmqwe"
+       "rtyuiopasdfghjklzxcvbnm",
+       ptOpen},
+      {"pdf/valid/qpdf-enc-long-password.pdf", "asdf asdf asdf asdf asdf asdf qwer", ptOwner},
+      {"pdf/valid/qpdf-nontrivial-crypt-filter.pdf", "asdfqwer", ptOpen},
+      {"pdf/valid/pdfminer-encrypted_doc_no_id.pdf", "", ptOpen},
+  };
+  for (const TCase& c : cases) ExpectReadsLikeQpdf(Corpus(c.Path), c.Password, c.PwdType);
+}
+
+TEST(EncryptedOpen, RefusalsCarryTheEngineErrors) {
+  NEED_CORPUS(HaveCorpus());
+  struct TRefusal {
+    const char* Path;
+    std::uint32_t PwdType;
+    const char* Password;
+    std::int32_t Code;
+  } cases[] = {
+      // Certificate security needs a private key: a clear refusal.
+      {"pdf/encrypted/pdfbox-AES128ExposedMeta.pdf", ptOpen, "", ERR_UNSUPPORTED_ENCRYPTION},
+      {"pdf/encrypted/samplefiles-libreoffice-writer-password.pdf", ptOpen, nullptr, ERR_NEED_PASSWORD},
+      {"pdf/encrypted/samplefiles-libreoffice-writer-password.pdf", ptOpen, "wrong", ERR_BAD_OPEN_PASSWORD},
+      {"pdf/encrypted/pdfminer-aes-256-m.pdf", ptOwner, "bar", ERR_BAD_OWNER_PASSWORD},
+      {"pdf/encrypted/pdfjs-issue6010_2.pdf", ptOpen, "aeoa", ERR_BAD_OPEN_PASSWORD},
+      // Normalised with a newer Unicode: the plain password must not open it.
+      {"pdf/encrypted/safedocs-unicode-test-U2F874-wrong.pdf", ptOwner, "Password\xE5\xBC\xB3!", ERR_BAD_OWNER_PASSWORD},
+      {"pdf/damaged/qpdf-short-O-U.pdf", ptOwner, "19723102477", ERR_UNSUPPORTED_ENCRYPTION},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OpenWith(Corpus(c.Path), c.PwdType, c.Password), c.Code) << c.Path;
+  // With the exact-password option the empty user password is not tried.
+  EXPECT_EQ(OpenWith(Corpus("pdf/encrypted/qpdf-enc-R2-V1-O_master.pdf"), ptOwner, "wrong", true),
+            ERR_BAD_OWNER_PASSWORD);
+  EXPECT_GE(OpenWith(Corpus("pdf/encrypted/qpdf-enc-R2-V1-O_master.pdf"), ptOwner, "wrong", false), 0);
+}
+
+// Files encrypted by qpdf with every method and each kind of password.
+TEST(EncryptedOpen, QpdfEncryptedFilesReadLikeQpdf) {
+  NEED_CORPUS(HaveCorpus());
+  const std::string source = Corpus("pdf/valid/qpdf-20-pages.pdf");
+  const std::string plain = std::string(TARVONI_TEST_TMP) + "/enc_source.pdf";
+  int status = 0;
+  test_tools::RunTool("qpdf --password=owner --decrypt " + Quote(source) + " " + Quote(plain), &status);
+  ASSERT_INSTALLED(status == 0 || status == 3, "qpdf");
+  struct TMethod {
+    const char* Name;
+    const char* Args;  // after the two passwords
+  } methods[] = {
+      {"rc4-40", "40"}, {"rc4-128", "128 --use-aes=n"}, {"aes-128", "128 --use-aes=y"}, {"aes-256", "256"}};
+  struct TPasswords {
+    const char* User;
+    const char* Owner;
+    const char* Given;
+    std::uint32_t PwdType;
+  } passwords[] = {{"us\xC3\xA9r", "own", "us\xC3\xA9r", ptOpen}, {"usr", "own", "own", ptOwner}, {"", "own", "", ptOpen}};
+  for (const auto& m : methods) {
+    // qpdf numbers the objects alike whatever the passwords: one reading
+    // of each method serves all three files.
+    TRead expected;
+    for (const auto& pw : passwords) {
+      const std::string out = std::string(TARVONI_TEST_TMP) + "/enc_" + m.Name + ".pdf";
+      test_tools::RunTool("qpdf --allow-weak-crypto --encrypt " + Quote(pw.User) + " " + Quote(pw.Owner) + " " + m.Args +
+                              " -- " + Quote(plain) + " " + Quote(out),
+                          &status);
+      ASSERT_EQ(status, 0) << m.Name;
+      if (expected.Pages.empty()) {
+        expected = QpdfRead(out, pw.Given, &status);
+        ASSERT_INSTALLED(status == 0 && !expected.Pages.empty(), "qpdf");
+      }
+      ExpectReadsLike(expected, out, pw.Given, pw.PwdType);
+      if (*pw.User) {
+        EXPECT_EQ(OpenWith(out, ptOpen, "nope"), ERR_BAD_OPEN_PASSWORD) << m.Name;
+      }
+      std::remove(out.c_str());
+    }
+  }
+  std::remove(plain.c_str());
+}
+
+TEST(EncryptedOpen, HostileEncryptionDictionariesAreRefused) {
+  using namespace ReaderTest;
+  const std::string o32 = "<" + std::string(64, '1') + ">";
+  const std::string trailer = "/Root 1 0 R /Encrypt 4 0 R /ID [<00112233445566778899AABBCCDDEEFF><00>]";
+  struct THostile {
+    const char* What;
+    std::string Dict;
+  } cases[] = {
+      {"unknown handler", "<< /Filter /FooSecurity /V 1 /R 2 /O " + o32 + " /U " + o32 + " /P -4 >>"},
+      {"version 3", "<< /Filter /Standard /V 3 /R 3 /O " + o32 + " /U " + o32 + " /P -4 >>"},
+      {"revision 7", "<< /Filter /Standard /V 2 /R 7 /O " + o32 + " /U " + o32 + " /P -4 >>"},
+      {"absurd length", "<< /Filter /Standard /V 2 /R 3 /Length 4096 /O " + o32 + " /U " + o32 + " /P -4 >>"},
+      {"negative length", "<< /Filter /Standard /V 2 /R 3 /Length -8 /O " + o32 + " /U " + o32 + " /P -4 >>"},
+      {"short O", "<< /Filter /Standard /V 2 /R 3 /O <0102> /U " + o32 + " /P -4 >>"},
+      {"no U", "<< /Filter /Standard /V 2 /R 3 /O " + o32 + " /P -4 >>"},
+      {"unknown method", "<< /Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /None >> >> /StmF /StdCF /StrF /StdCF /O " +
+                             o32 + " /U " + o32 + " /P -4 >>"},
+      {"revision 6 without OE UE Perms",
+       "<< /Filter /Standard /V 5 /R 6 /O <" + std::string(96, '1') + "> /U <" + std::string(96, '2') + "> /P -4 >>"},
+  };
+  for (const auto& c : cases) {
+    const std::string pdf = MakePdf(MinimalObjects({{4, c.Dict}}), trailer);
+    DOCDRV::CErrLog log;
+    CPDFFileParser p(&log);
+    EXPECT_EQ(p.OpenBuffer(Bytes(pdf), pdf.size(), ptOpen, "", 0, 0), ERR_UNSUPPORTED_ENCRYPTION) << c.What;
+  }
+  // A wrong /Perms refuses every password of a revision 6 file.
+  const std::string r6 = "<< /Filter /Standard /V 5 /R 6 /O <" + std::string(96, '1') + "> /U <" + std::string(96, '2') +
+                         "> /OE <" + std::string(64, '3') + "> /UE <" + std::string(64, '4') + "> /Perms <" +
+                         std::string(32, '5') + "> /P -4 >>";
+  const std::string pdf = MakePdf(MinimalObjects({{4, r6}}), trailer);
+  DOCDRV::CErrLog log;
+  CPDFFileParser p(&log);
+  EXPECT_EQ(p.OpenBuffer(Bytes(pdf), pdf.size(), ptOpen, "", 0, 0), ERR_NEED_PASSWORD);
+}

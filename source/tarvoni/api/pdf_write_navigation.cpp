@@ -9,10 +9,10 @@ std::int32_t CPDF::NumberNavigation(std::int32_t next) {
   CPDFDocument& doc = Doc();
   // What would be written empty is dropped first.
   if (doc.PageLabels && !doc.PageLabels->AnyLabelSet()) doc.PageLabels.reset();
-  if (doc.Threads && !doc.Threads->RemoveEmptyThreads()) {
-    doc.Threads.reset();
+  if (doc.Threads && !doc.Threads->RemoveEmptyThreads()) doc.Threads.reset();
+  // The current thread may have been one of the empty ones.
+  if (doc.CurrentThread && !(doc.Threads && doc.Threads->IndexOf(doc.CurrentThread) >= 0))
     doc.CurrentThread = nullptr;
-  }
   // A tree that never received tagged content is dropped, and tagging with it.
   if (doc.StructTree && !doc.StructTree->HasTaggedContent()) DropStructureTree();
 

@@ -115,6 +115,12 @@ CPDFThread* CPDFThreads::At(std::int32_t index) const noexcept {
   return m_Threads[static_cast<std::size_t>(index)].get();
 }
 
+std::int32_t CPDFThreads::IndexOf(const CPDFThread* thread) const noexcept {
+  for (std::size_t i = 0; i < m_Threads.size(); ++i)
+    if (m_Threads[i].get() == thread) return static_cast<std::int32_t>(i);
+  return -1;
+}
+
 CPDFThread& CPDFThreads::Add() {
   m_Threads.reserve(m_Threads.size() + 1);
   m_Threads.emplace_back(new CPDFThread());

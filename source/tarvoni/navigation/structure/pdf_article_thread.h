@@ -76,6 +76,8 @@ class CPDFThreads : public DOCDRV::CBaseObject {
 
   std::int32_t Count() const noexcept { return static_cast<std::int32_t>(m_Threads.size()); }
   CPDFThread* At(std::int32_t index) const noexcept;
+  // The thread's position, or -1.
+  std::int32_t IndexOf(const CPDFThread* thread) const noexcept;
   // Appends a new thread. Throws std::bad_alloc.
   CPDFThread& Add();
 

@@ -105,6 +105,33 @@ TEST_F(Tagged, NestedElementsFormTheTreePopplerReadsBack) {
   EXPECT_NE(qdf.find("/Tabs /S"), std::string::npos);
 }
 
+// A template's marked content counts its own MCIDs and gets a parent-tree
+// key of its own; the page's count goes on around it.
+TEST_F(Tagged, TemplatesCountTheirOwnMarkedContent) {
+  Begin("tagged_template.pdf");
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  Page();
+  Text(Tarvoni::btP, "Written first", 700);
+  const std::int32_t tpl = pdf.BeginTemplate(200, 100);
+  ASSERT_GE(tpl, 0);
+  ASSERT_GE(pdf.SetFontA("Helvetica", 0, 12, false, cp1252), 0);
+  Text(Tarvoni::btFigure, "In a template", 50);
+  ASSERT_EQ(pdf.EndTemplate(), 0);
+  ASSERT_EQ(pdf.PlaceTemplate(tpl, 50, 300, 0, 0), 0);
+  Text(Tarvoni::btP, "Added later", 600);
+  EndPage();
+  Close();
+  const std::string qdf = Qdf(path);
+  EXPECT_NE(qdf.find("/P<</MCID 0>>BDC"), std::string::npos);
+  EXPECT_NE(qdf.find("/P<</MCID 1>>BDC"), std::string::npos);
+  EXPECT_NE(qdf.find("/Figure<</MCID 0>>BDC"), std::string::npos);
+  EXPECT_NE(qdf.find("/StructParents 1"), std::string::npos);  // the template's key
+  EXPECT_NE(qdf.find("/ParentTreeNextKey 2"), std::string::npos);
+  const std::string tree = Struct();
+  EXPECT_NE(tree.find("Written first"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("Added later"), std::string::npos) << tree;
+}
+
 TEST_F(Tagged, TreeWithoutTaggedContentIsNotWritten) {
   Begin("tagged_empty.pdf");
   ASSERT_EQ(pdf.CreateStructureTree(), 0);

@@ -64,6 +64,7 @@ class CPDFImage;
 class CPDFImageList;
 class CPDFOCGroup;
 class CPDFOCProperties;
+class CPDFStructTreeRoot;
 struct TMetafileBitmap;
 struct TPDFDate;
 struct TPDFExtGState;
@@ -691,8 +692,8 @@ class CPDF final : public IPDF, public IObjectWriter {
   // True under the PDF/A version codes: arrays are limited to 8191 elements.
   bool CheckImplLimits() const noexcept;
   std::int32_t CompressionLevel() const noexcept override;
-  // The structure tree of tagged output (not built yet: always false).
-  bool HasStructureTree() const noexcept override { return false; }
+  // The structure tree of tagged output exists and will be written.
+  bool HasStructureTree() const noexcept override;
 
   // Objects of the document.
   CPDFPage* AppendPage();
@@ -1007,6 +1008,44 @@ class CPDF final : public IPDF, public IObjectWriter {
                                        const std::uint16_t* title16);
   template <class F>
   std::int32_t LayerCall(const char* operation, F&& step);
+
+  // =====================================================================
+  // Page labels, article threads and tagged content.
+  // =====================================================================
+ public:
+  std::int32_t AddPageLabelA(std::uint32_t startRange, std::int32_t format, const char* prefix,
+                             std::int32_t firstPageNum) override;
+  std::int32_t AddPageLabelW(std::uint32_t startRange, std::int32_t format, const std::uint16_t* prefix,
+                             std::int32_t firstPageNum) override;
+  void DeletePageLabels() override;
+  std::int32_t GetPageLabel(std::int32_t index, TPDFPageLabel* label) override;
+  std::int32_t GetPageLabelCount() override;
+  std::int32_t CreateArticleThreadA(const char* threadName) override;
+  std::int32_t CreateArticleThreadW(const std::uint16_t* threadName) override;
+  std::int32_t AddArticle(double posX, double posY, double width, double height) override;
+  std::int32_t CreateStructureTree() override;
+  void DropStructureTree() override;
+  bool GetIsTaggingEnabled() override;
+  std::int32_t OpenTagA(std::int32_t tag, const char* lang, const char* altText, const char* expansion) override;
+  std::int32_t OpenTagW(std::int32_t tag, const char* lang, const std::uint16_t* altText,
+                        const std::uint16_t* expansion) override;
+  std::int32_t CloseTag() override;
+
+  // The structure tree that tagging operations record into, or null.
+  CPDFStructTreeRoot* CurrentStructTree() const noexcept;
+
+ private:
+  std::int32_t AddPageLabel(std::uint32_t startRange, std::int32_t format, const char* prefix8,
+                            const std::uint16_t* prefix16, std::int32_t firstPageNum);
+  std::int32_t CreateArticleThread(const char* title8, const std::uint16_t* title16);
+  std::int32_t OpenTag(std::int32_t tag, const char* lang, const char* alt8, const std::uint16_t* alt16,
+                       const char* expansion8, const std::uint16_t* expansion16);
+  // A page is being deleted: its beads and its tagged content go with it.
+  void ForgetPageNavigation(CPDFPage* page);
+  // Drops what would be written empty, numbers page labels, threads and the
+  // structure tree, and tells the catalog what to refer to.
+  std::int32_t NumberNavigation(std::int32_t next);
+  void WriteNavigation(DOCDRV::CStream& out);
 
   // =====================================================================
   // Metafile bitmaps: the image objects the metafile converter draws.

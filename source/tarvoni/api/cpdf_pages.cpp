@@ -393,6 +393,7 @@ std::int32_t CPDF::DeletePage(std::int32_t pageNum) {
   DOCDRV::CTArrayE<CPDFPage>& pages = Doc().Pages;
   CPDFPage** items = pages.Items();
   CPDFPage* page = items[pageNum - 1];
+  ForgetPageNavigation(page);
   // The page's content streams belong to the document's stream list; those
   // no other page or template shares go with the page.
   page->ClearContent(*this, 0, false);

@@ -168,6 +168,7 @@ std::int32_t CPDF::NumberObjects() {
     if (doc.PagesFlushed == 0) page->MergeContentStreams(*this, mergeLevel);
     next = page->AssignObjNumbers(next, false, true);
   }
+  next = NumberNavigation(next);
   for (std::int32_t i = 0; i < doc.OutputIntents.Count(); ++i)
     next = doc.OutputIntents[i]->AssignObjNumbers(next, false, true);
   NumberPageTree(next);
@@ -299,6 +300,7 @@ void CPDF::WriteDocument(DOCDRV::CStream& out) {
     page->WriteDict(*this, out);
     page->WriteObjects(*this, out);
   }
+  WriteNavigation(out);
   for (std::int32_t i = 0; i < doc.OutputIntents.Count(); ++i) doc.OutputIntents[i]->Write(*this, out);
   WritePageTree(out);
   doc.Catalog.Write(*this, out);

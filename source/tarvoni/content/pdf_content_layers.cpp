@@ -34,4 +34,20 @@ void CContentWriter::EndLayer() {
   Write("EMC\n", 4);
 }
 
+void CContentWriter::BeginTag(const char* line, std::size_t length) {
+  FlushClip(false, false);
+  CloseText();
+  Write(line, length);
+  ++m_TagCount;
+}
+
+bool CContentWriter::EndTag() {
+  if (m_TagCount <= 0) return false;
+  FlushClip(false, false);
+  CloseText();
+  --m_TagCount;
+  Write("EMC\n", 4);
+  return true;
+}
+
 } // namespace Tarvoni

@@ -129,6 +129,7 @@ void CContentWriter::Attach(DOCDRV::CStream* out, CPDFResources* resources) {
   m_Segments = 0;
   m_LastError = 0;
   m_LayerCount = 0;
+  m_TagCount = 0;
 }
 
 void CContentWriter::Finish() {
@@ -149,8 +150,10 @@ void CContentWriter::Finish() {
     }
     // A layer left open would leave the content unbalanced.
     for (; m_LayerCount > 0; --m_LayerCount) Write("EMC\n", 4);
+    for (; m_TagCount > 0; --m_TagCount) Write("EMC\n", 4);
   }
   m_LayerCount = 0;
+  m_TagCount = 0;
   // The state comes back to what it was before the outermost open save.
   if (!m_Saved.empty()) m_State = std::move(m_Saved.front().Requested);
   m_Saved.clear();
@@ -170,6 +173,7 @@ void CContentWriter::Abandon() noexcept {
   m_Clip.clear();
   m_ClipPaintPending = m_TxOpen = m_NoColors = false;
   m_LayerCount = 0;
+  m_TagCount = 0;
   DiscardPath();
   m_HasPoint = m_NewFigure = m_IsRect = false;
 }

@@ -156,6 +156,14 @@ class CContentWriter {
   void EndLayer();
   std::int32_t LayerCount() const noexcept { return m_LayerCount; }
 
+  // Tagged content: a marked-content operator line ("/P<</MCID 0>>BDC\n",
+  // "/Artifact\nBMC\n") opens a sequence; EndTag writes its "EMC". The
+  // nesting level is the number of open tags of this content.
+  void BeginTag(const char* line, std::size_t length);
+  // False when no tag is open.
+  bool EndTag();
+  std::int32_t TagLevel() const noexcept { return m_TagCount; }
+
   void SaveGraphicState();
   // False when no save level is open (nothing changes then). The page
   // coordinate mode comes back from the saved state only with restorePageCoords.
@@ -249,6 +257,7 @@ class CContentWriter {
   std::int32_t m_Segments = 0;
   std::int32_t m_LastError = 0;
   std::int32_t m_LayerCount = 0;  // open optional-content sequences
+  std::int32_t m_TagCount = 0;    // open tagged sequences
   TTextCloser m_TextCloser = nullptr;
   void* m_TextCloserData = nullptr;
 };

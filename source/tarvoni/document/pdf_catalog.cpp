@@ -6,6 +6,7 @@
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/document/pdf_output.h"
+#include "tarvoni/navigation/structure/pdf_struct_tree.h"
 #include "foundation/drv_compr_stream.h"
 
 namespace Tarvoni {
@@ -139,6 +140,8 @@ void CPDFCatalog::Clear() {
   m_PageMode = pmUseNone;
   m_PagesNumber = 0;
   m_Extensions = m_PieceInfo = m_Requirements = m_SpiderInfo = nullptr;
+  m_PageLabels = m_StructTreeRoot = m_Threads = nullptr;
+  m_MarkInfo = nullptr;
   Reset(true);
   delete m_PrintSettings;
   m_PrintSettings = nullptr;
@@ -172,6 +175,10 @@ void CPDFCatalog::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
   };
   writeInPlace("/Extensions", m_Extensions);
   if (m_Language) pdf.WriteStringKey(out, "/Lang", *m_Language, number);
+  auto written = [](const DOCDRV::CBaseObject* object) {
+    return object && object->IsUsed() && object->GetObjNum() > 0;
+  };
+  if (written(m_StructTreeRoot) && m_MarkInfo) m_MarkInfo->Write(out);
   if (DOCDRV::CBaseObject* xmp = pdf.XMPStream()) {
     if (xmp->IsUsed() && xmp->GetObjNum() > 0) PutF(out, "/Metadata %R", xmp->GetObjNum(), 0);
   }
@@ -179,6 +186,7 @@ void CPDFCatalog::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
   const bool layers = m_OCProperties && m_OCProperties->AnyGroupToWrite();
   if (layers) m_OCProperties->WriteDict(pdf, out, number);
   pdf.WriteOutputIntentsKey(out);
+  if (written(m_PageLabels)) PutF(out, "/PageLabels %R", m_PageLabels->GetObjNum(), 0);
   static const char* const kLayouts[] = {"/PageLayout/SinglePage",   "/PageLayout/OneColumn",
                                          "/PageLayout/TwoColumnLeft", "/PageLayout/TwoColumnRight",
                                          "/PageLayout/TwoPageLeft",  "/PageLayout/TwoPageRight"};
@@ -189,6 +197,8 @@ void CPDFCatalog::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
   writeInPlace("/PieceInfo", m_PieceInfo);
   writeInPlace("/Requirements", m_Requirements);
   writeInPlace("/SpiderInfo", m_SpiderInfo);
+  if (written(m_StructTreeRoot)) PutF(out, "/StructTreeRoot %R", m_StructTreeRoot->GetObjNum(), 0);
+  if (written(m_Threads)) PutF(out, "/Threads %R", m_Threads->GetObjNum(), 0);
   if (m_BaseURI) {
     pdf.WriteStringKey(out, "/URI<</Base", *m_BaseURI, number);
     Put(out, ">>");

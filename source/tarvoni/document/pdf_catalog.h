@@ -11,6 +11,7 @@ namespace Tarvoni {
 
 class IObjectWriter;
 class CPDFOCProperties;
+struct CPDFMarkInfo;
 
 // Viewer preference flags (host constants vp*).
 enum TViewerPreference : std::uint32_t {
@@ -104,6 +105,15 @@ class CPDFCatalog : public DOCDRV::CBaseObject {
   // The document's optional content, written as /OCProperties when a
   // group is in use.
   void SetOptionalContent(CPDFOCProperties* properties) noexcept { m_OCProperties = properties; }
+  // Objects written by their own classes that the catalog refers to when
+  // they are in use and numbered: the page-label tree, the structure tree
+  // root with the mark information written in place, the thread array.
+  void SetPageLabels(const DOCDRV::CBaseObject* tree) noexcept { m_PageLabels = tree; }
+  void SetStructTreeRoot(const DOCDRV::CBaseObject* root, const CPDFMarkInfo* markInfo) noexcept {
+    m_StructTreeRoot = root;
+    m_MarkInfo = markInfo;
+  }
+  void SetThreads(const DOCDRV::CBaseObject* threads) noexcept { m_Threads = threads; }
 
   void SetPagesNumber(std::int32_t number) noexcept { m_PagesNumber = number; }
   std::int32_t PagesNumber() const noexcept { return m_PagesNumber; }
@@ -128,6 +138,10 @@ class CPDFCatalog : public DOCDRV::CBaseObject {
   DOCDRV::CBaseObject* m_Requirements = nullptr;
   DOCDRV::CBaseObject* m_SpiderInfo = nullptr;
   CPDFOCProperties* m_OCProperties = nullptr;
+  const DOCDRV::CBaseObject* m_PageLabels = nullptr;
+  const DOCDRV::CBaseObject* m_StructTreeRoot = nullptr;
+  const CPDFMarkInfo* m_MarkInfo = nullptr;
+  const DOCDRV::CBaseObject* m_Threads = nullptr;
 };
 
 } // namespace Tarvoni

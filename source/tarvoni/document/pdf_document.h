@@ -26,6 +26,9 @@
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/document/pdf_version.h"
 #include "tarvoni/document/pdf_xref.h"
+#include "tarvoni/navigation/labels/pdf_page_label.h"
+#include "tarvoni/navigation/structure/pdf_article_thread.h"
+#include "tarvoni/navigation/structure/pdf_struct_tree.h"
 
 namespace Tarvoni {
 
@@ -79,6 +82,11 @@ class CPDFDocument {
   DOCDRV::CTList<CPDFEncoding> Encodings;
   std::unique_ptr<CPDFImageList, CPDFImageListDeleter> ImageList;  // image objects, by handle
   CPDFOCProperties OptionalContent;  // layers, written with the catalog
+  std::unique_ptr<CPDFPageLabelList> PageLabels;  // /PageLabels, made by the first label
+  std::unique_ptr<CPDFThreads> Threads;           // /Threads, made by the first thread
+  CPDFThread* CurrentThread = nullptr;            // the thread AddArticle adds to
+  std::unique_ptr<CPDFStructTreeRoot> StructTree;  // /StructTreeRoot of tagged output
+  bool TaggingDisabled = false;                   // the structure tree was dropped
 
   // Write-out state.
   bool HeaderWritten = false;

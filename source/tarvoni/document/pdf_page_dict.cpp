@@ -1,4 +1,5 @@
 // Page, page-template and form XObject dictionaries.
+#include <algorithm>
 #include <cmath>
 
 #include "tarvoni/document/pdf_object_writer.h"
@@ -33,10 +34,24 @@ void WriteRefKey(DOCDRV::CStream& out, const char* format, const DOCDRV::CBaseOb
   if (object && object->IsUsed() && object->GetObjNum() > 0) PutF(out, format, object->GetObjNum(), 0);
 }
 
+void WriteBeadsKey(DOCDRV::CStream& out, const std::vector<DOCDRV::CBaseObject*>& beads) {
+  bool first = true;
+  for (const DOCDRV::CBaseObject* bead : beads) {
+    if (!bead->IsUsed() || bead->GetObjNum() <= 0) continue;
+    PutF(out, first ? "/B[%R" : " %R", bead->GetObjNum(), 0);
+    first = false;
+  }
+  if (!first) Put(out, "]");
+}
+
 bool IsIdentity(const double* m) {
   return m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && m[4] == 0 && m[5] == 0;
 }
 } // namespace
+
+void CPDFPage::RemoveBead(const DOCDRV::CBaseObject* bead) noexcept {
+  m_Beads.erase(std::remove(m_Beads.begin(), m_Beads.end(), bead), m_Beads.end());
+}
 
 void CPDFPage::WriteDict(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (!pdf.HasStructureTree()) m_StructParents = -1;
@@ -53,6 +68,7 @@ void CPDFPage::WriteDict(IObjectWriter& pdf, DOCDRV::CStream& out) {
   WriteBox(out, "/BleedBox", m_BleedBox);
   WriteBox(out, "/CropBox", m_CropBox);
   WriteBox(out, "/TrimBox", m_TrimBox);
+  WriteBeadsKey(out, m_Beads);
   if (m_Duration >= 0) PutF(out, "/Dur %d", m_Duration);
   WriteRefKey(out, "/Group %R", m_Group);
   if (m_PageID) pdf.WriteStringKey(out, "/ID", *m_PageID, number);

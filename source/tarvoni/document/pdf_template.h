@@ -102,6 +102,8 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   // were reset. Throws engine errors.
   bool FlushGState(IObjectWriter& pdf, TWrittenGState& state, std::int32_t lineCap, std::int32_t lineJoin);
   std::int32_t NextMCID() const noexcept { return m_NextMCID; }
+  // The next marked-content identifier of the content, which then advances.
+  std::int32_t TakeMCID() noexcept { return m_NextMCID++; }
 
   // --- resources
   CPDFResources& Resources() noexcept { return m_Resources; }
@@ -189,6 +191,10 @@ class CPDFPage : public CPDFTemplate {
   CPDFSeparationInfo* SeparationInfo() const noexcept { return m_SeparationInfo; }
   void SetParentNode(std::int32_t number) noexcept { m_ParentNode = number; }
   std::int32_t ParentNode() const noexcept { return m_ParentNode; }
+  // The article beads on the page (/B); they belong to their threads.
+  void AddBead(DOCDRV::CBaseObject* bead) { m_Beads.push_back(bead); }
+  void RemoveBead(const DOCDRV::CBaseObject* bead) noexcept;
+  const std::vector<DOCDRV::CBaseObject*>& Beads() const noexcept { return m_Beads; }
 
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
 
@@ -205,6 +211,7 @@ class CPDFPage : public CPDFTemplate {
   std::int32_t m_TabOrder = 3;
   float m_UserUnit = 1.0f;
   std::int32_t m_ParentNode = 0;
+  std::vector<DOCDRV::CBaseObject*> m_Beads;
 };
 
 // Pixel size of a page rendered with the given scaling (psFit* codes).

@@ -1,0 +1,128 @@
+// Tagging operations of the engine object: the structure tree and the
+// structure elements opened and closed in page content.
+#include <cstring>
+#include <new>
+
+#include "foundation/drv_exception.h"
+#include "foundation/drv_format.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/pdf_document.h"
+
+namespace Tarvoni {
+
+namespace {
+constexpr std::int32_t kTaggingDisabled = DOCDRV::MakeErrCode(DOCDRV::E_FONT_ERROR, 413);
+constexpr std::int32_t kNoStructure = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 376);
+constexpr std::int32_t kNoOpenTag = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 375);
+constexpr std::int32_t kTooManyNested = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 430);
+constexpr std::int32_t kPageTypeCode = 73;
+} // namespace
+
+CPDFStructTreeRoot* CPDF::CurrentStructTree() const noexcept {
+  if (!m_Doc || m_Doc->TaggingDisabled) return nullptr;
+  return m_Doc->StructTree.get();
+}
+
+bool CPDF::HasStructureTree() const noexcept {
+  const CPDFStructTreeRoot* root = CurrentStructTree();
+  return root && root->IsUsed();
+}
+
+bool CPDF::GetIsTaggingEnabled() { return CurrentStructTree() != nullptr; }
+
+std::int32_t CPDF::CreateStructureTree() {
+  CPDFDocument& doc = Doc();
+  if (doc.StructTree) return 0;
+  if (doc.TaggingDisabled) return SetError(kTaggingDisabled, "CreateStructureTree");
+  try {
+    doc.StructTree.reset(new CPDFStructTreeRoot());
+    doc.StructTree->MadeByAPI = true;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return SetError(EngineErr::kOutOfMemory, "CreateStructureTree");
+  }
+}
+
+void CPDF::DropStructureTree() {
+  if (!m_Doc) return;
+  // Pages keep their numbers into the parent tree; they are not written
+  // without a tree.
+  m_Doc->StructTree.reset();
+  m_Doc->TaggingDisabled = true;
+}
+
+std::int32_t CPDF::OpenTag(std::int32_t tag, const char* lang, const char* alt8, const std::uint16_t* alt16,
+                           const char* expansion8, const std::uint16_t* expansion16) {
+  if (tag < btArt || tag > btTOCEntry) return SetError(EngineErr::kEnumUndefined, "OpenTag");
+  try {
+    CContentWriter* writer = DrawingTarget();
+    CPDFTemplate* content = OpenTarget();
+    if (!writer || !content) return SetError(EngineErr::kNoOpenPage, "OpenTag");
+    CPDFStructTreeRoot* root = CurrentStructTree();
+    if (!root) return SetError(kNoStructure, "OpenTag");
+    const std::int32_t level = writer->TagLevel() + 1;
+    if (level > CPDFStructTreeRoot::kMaxLevel) return SetError(kTooManyNested, "OpenTag");
+    if (tag == btArtifact) {
+      // Content inside an artifact belongs to the element around it.
+      root->PassLevel(level);
+      writer->BeginTag("/Artifact\nBMC\n", 14);
+      return 0;
+    }
+    CPDFPage* page = content->GetTypeCode() == kPageTypeCode ? static_cast<CPDFPage*>(content) : nullptr;
+    CPDFStructElem& element = root->BeginElement(*content, page, tag, level);
+    auto store = [&](std::unique_ptr<DOCDRV::CString>& target, const char* text8, const std::uint16_t* text16) {
+      if (!(text8 && *text8) && !(text16 && *text16)) return;
+      std::unique_ptr<DOCDRV::CString> text(new DOCDRV::CString());
+      StoreLayerText(*text, text8, text16);
+      target = std::move(text);
+    };
+    store(element.Alt, alt8, alt16);
+    store(element.E, expansion8, expansion16);
+    if (lang && *lang) {
+      std::unique_ptr<DOCDRV::CString> text(new DOCDRV::CString());
+      const std::int32_t rc =
+          text->SetValue(lang, static_cast<std::uint32_t>(std::strlen(lang)), DOCDRV::CString::kWinAnsi);
+      if (rc < 0) throw DOCDRV::CDrvException(rc);
+      element.Lang = std::move(text);
+    }
+    char line[64];
+    const std::int32_t length = DOCDRV::FormatStr(line, line + sizeof(line) - 1, "/%s<</MCID %d>>BDC\n",
+                                                  StructTypeName(tag), element.MCID);
+    if (length <= 0) throw DOCDRV::CDrvException(EngineErr::kUnknown);
+    writer->BeginTag(line, static_cast<std::size_t>(length));
+    return 0;
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), "OpenTag");
+  } catch (const std::bad_alloc&) {
+    return SetError(EngineErr::kOutOfMemory, "OpenTag");
+  } catch (...) {
+    return SetError(EngineErr::kUnknown, "OpenTag");
+  }
+}
+
+std::int32_t CPDF::OpenTagA(std::int32_t tag, const char* lang, const char* altText, const char* expansion) {
+  return OpenTag(tag, lang, altText ? altText : "", nullptr, expansion ? expansion : "", nullptr);
+}
+
+std::int32_t CPDF::OpenTagW(std::int32_t tag, const char* lang, const std::uint16_t* altText,
+                            const std::uint16_t* expansion) {
+  return OpenTag(tag, lang, nullptr, altText, nullptr, expansion);
+}
+
+std::int32_t CPDF::CloseTag() {
+  try {
+    CContentWriter* writer = DrawingTarget();
+    if (!writer) return SetError(EngineErr::kNoOpenPage, "CloseTag");
+    if (!writer->EndTag()) return SetError(kNoOpenTag, "CloseTag");
+    return 0;
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), "CloseTag");
+  } catch (const std::bad_alloc&) {
+    return SetError(EngineErr::kOutOfMemory, "CloseTag");
+  } catch (...) {
+    return SetError(EngineErr::kUnknown, "CloseTag");
+  }
+}
+
+} // namespace Tarvoni

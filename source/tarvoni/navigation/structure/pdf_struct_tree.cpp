@@ -1,0 +1,210 @@
+// The structure tree of tagged output: elements recorded while content is
+// drawn, the parent tree, and their output.
+#include "tarvoni/navigation/structure/pdf_struct_tree.h"
+
+#include <algorithm>
+
+#include "foundation/drv_exception.h"
+#include "tarvoni/document/pdf_object_writer.h"
+#include "tarvoni/document/pdf_output.h"
+#include "tarvoni/document/pdf_template.h"
+
+namespace Tarvoni {
+
+namespace {
+constexpr std::int32_t kTooManyNested = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 430);
+constexpr std::int32_t kMissingParents = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 433);
+
+const char* const kTypeNames[] = {
+    "Art",   "Artifact", "Annot", "BibEntry", "BlockQuote", "Caption", "Code",  "Div",   "Document", "Figure",
+    "Form",  "Formula",  "H",     "H1",       "H2",         "H3",      "H4",    "H5",    "H6",       "Index",
+    "Link",  "L",        "LI",    "LBody",    "Note",       "P",       "Part",  "Quote", "Reference", "Sect",
+    "Span",  "Table",    "TD",    "TH",       "TR",         "TOC",     "TOCI",
+};
+constexpr std::int32_t kTypeCount = static_cast<std::int32_t>(sizeof(kTypeNames) / sizeof(kTypeNames[0]));
+static_assert(kTypeCount == btTOCEntry + 1, "one name per structure type");
+
+bool Writable(const DOCDRV::CBaseObject* object) noexcept {
+  return object && object->IsUsed() && object->GetObjNum() > 0;
+}
+} // namespace
+
+const char* StructTypeName(std::int32_t type) noexcept {
+  return type >= 0 && type < kTypeCount ? kTypeNames[type] : nullptr;
+}
+
+// ------------------------------------------------------------------ writers
+
+void CPDFStructElem::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (IsWritten() || !IsUsed() || GetObjNum() <= 0) return;
+  SetWritten();
+  const std::int32_t number = GetObjNum();
+  pdf.WriteObjHeader(out, number, 0);
+  if (!Kids.empty()) Put(out, "/Type/StructElem");
+  pdf.WriteExtraKeys(this, out, number);
+  if (Alt) pdf.WriteStringKey(out, "/Alt", *Alt, number);
+  if (E) pdf.WriteStringKey(out, "/E", *E, number);
+  if (Kids.empty()) {
+    if (MCID >= 0) PutF(out, "/K %d", MCID);
+  } else {
+    // The element's own content comes before the elements opened inside it.
+    Put(out, "/K[");
+    bool first = true;
+    if (MCID >= 0) {
+      PutF(out, "%d", MCID);
+      first = false;
+    }
+    for (CPDFStructElem* kid : Kids) {
+      if (!Writable(kid)) continue;
+      PutF(out, first ? "%R" : " %R", kid->GetObjNum(), 0);
+      first = false;
+    }
+    Put(out, "]");
+  }
+  if (Lang) pdf.WriteStringKey(out, "/Lang", *Lang, number);
+  if (Parent) PutF(out, "/P %R", Parent->GetObjNum(), 0);
+  else if (Root) PutF(out, "/P %R", Root->GetObjNum(), 0);
+  if (Writable(Page)) PutF(out, "/Pg %R", Page->GetObjNum(), 0);
+  if (const char* name = StructTypeName(Type)) PutF(out, "/S/%s", name);
+  WriteDictEnd(out);
+  pdf.WriteReferencedObjects(out, this);
+}
+
+void CPDFStructParents::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (IsWritten() || !IsUsed() || GetObjNum() <= 0) return;
+  SetWritten();
+  pdf.WriteObjNumber(out, GetObjNum(), 0);
+  Put(out, "[");
+  for (std::size_t i = 0; i < Elements.size(); ++i) {
+    if (i > 0) Put(out, " ");
+    // An MCID without element (content that was there before) stays null.
+    if (Writable(Elements[i])) PutF(out, "%R", Elements[i]->GetObjNum(), 0);
+    else Put(out, "null");
+  }
+  Put(out, "]");
+  WriteObjEnd(out);
+}
+
+void CPDFMarkInfo::Write(DOCDRV::CStream& out) const {
+  Put(out, "/MarkInfo<<");
+  if (Marked) Put(out, "/Marked true");
+  else Put(out, "/Marked false");
+  if (Suspects) Put(out, "/Suspects true");
+  if (UserProperties) Put(out, "/UserProperties true");
+  Put(out, ">>");
+}
+
+// --------------------------------------------------------------------- root
+
+CPDFStructTreeRoot::~CPDFStructTreeRoot() = default;
+
+const CPDFStructElem* CPDFStructTreeRoot::ElementAt(std::int32_t index) const noexcept {
+  if (index < 0 || index >= ElementCount()) return nullptr;
+  return m_Elements[static_cast<std::size_t>(index)].get();
+}
+
+CPDFStructParents& CPDFStructTreeRoot::ParentsOf(CPDFTemplate& content) {
+  const std::int32_t key = content.StructParents();
+  if (key >= 0) {
+    CPDFNumberTreeValue* found = m_ParentTree.FindEntry(key);
+    if (!found || found->GetTypeCode() != CPDFStructParents::kTypeCode) throw DOCDRV::CDrvException(kMissingParents);
+    return *static_cast<CPDFStructParents*>(found);
+  }
+  m_Parents.reserve(m_Parents.size() + 1);
+  std::unique_ptr<CPDFStructParents> parents(new CPDFStructParents());
+  parents->Content = &content;
+  m_ParentTree.AddEntry(m_ParentTreeNextKey, parents.get());
+  content.SetStructParents(m_ParentTreeNextKey++);
+  m_Parents.push_back(std::move(parents));
+  return *m_Parents.back();
+}
+
+CPDFStructElem& CPDFStructTreeRoot::BeginElement(CPDFTemplate& content, CPDFPage* page, std::int32_t type,
+                                                std::int32_t level) {
+  if (level > kMaxLevel) throw DOCDRV::CDrvException(kTooManyNested);
+  if (level < 1) level = 1;
+  CPDFStructParents& parents = ParentsOf(content);
+  CPDFStructElem* parent = level > 1 ? m_Open[static_cast<std::size_t>(level - 1)] : nullptr;
+  // Every container grows before anything is linked, so that running out
+  // of memory leaves the tree as it was.
+  m_Elements.reserve(m_Elements.size() + 1);
+  if (parent) parent->Kids.reserve(parent->Kids.size() + 1);
+  else m_K.reserve(m_K.size() + 1);
+  const std::int32_t mcid = content.NextMCID();
+  if (mcid < 0 || mcid == INT32_MAX) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+  if (parents.Elements.size() <= static_cast<std::size_t>(mcid))
+    parents.Elements.resize(static_cast<std::size_t>(mcid) + 1, nullptr);
+  std::unique_ptr<CPDFStructElem> element(new CPDFStructElem());
+  element->Root = this;
+  element->Content = &content;
+  element->Page = page;
+  element->Type = type;
+  element->Parent = parent;
+  element->MCID = content.TakeMCID();
+  parents.Elements[static_cast<std::size_t>(mcid)] = element.get();
+  if (parent) parent->Kids.push_back(element.get());
+  else m_K.push_back(element.get());
+  m_Open[static_cast<std::size_t>(level)] = element.get();
+  m_Elements.push_back(std::move(element));
+  m_Tagged = true;
+  return *m_Elements.back();
+}
+
+void CPDFStructTreeRoot::RemoveContent(const CPDFTemplate* content) {
+  auto gone = [content](const CPDFStructElem* element) { return element && element->Content == content; };
+  for (auto& open : m_Open)
+    if (gone(open)) open = nullptr;
+  m_K.erase(std::remove_if(m_K.begin(), m_K.end(), gone), m_K.end());
+  for (auto& element : m_Elements) {
+    if (gone(element.get())) continue;
+    element->Kids.erase(std::remove_if(element->Kids.begin(), element->Kids.end(), gone), element->Kids.end());
+    // An element whose parent goes moves up to the root.
+    if (gone(element->Parent)) {
+      element->Parent = nullptr;
+      m_K.push_back(element.get());
+    }
+  }
+  m_Elements.erase(std::remove_if(m_Elements.begin(), m_Elements.end(),
+                                  [&](const std::unique_ptr<CPDFStructElem>& e) { return gone(e.get()); }),
+                   m_Elements.end());
+  for (auto it = m_Parents.begin(); it != m_Parents.end();) {
+    if ((*it)->Content == content) {
+      m_ParentTree.RemoveObject(it->get());
+      it = m_Parents.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+std::int32_t CPDFStructTreeRoot::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
+  next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
+  if (!numberPass || !IsNumbered()) return next;
+  for (auto& element : m_Elements) next = element->AssignObjNumbers(next, false, true);
+  next = m_ParentTree.AssignTreeNumbers(next);
+  return m_ParentTree.NumberValues(next);
+}
+
+void CPDFStructTreeRoot::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (IsWritten() || !IsUsed() || GetObjNum() <= 0) return;
+  SetWritten();
+  const std::int32_t number = GetObjNum();
+  pdf.WriteObjHeader(out, number, 0);
+  Put(out, "/Type/StructTreeRoot");
+  pdf.WriteExtraKeys(this, out, number);
+  bool first = true;
+  for (CPDFStructElem* element : m_K) {
+    if (!Writable(element)) continue;
+    PutF(out, first ? "/K[%R" : " %R", element->GetObjNum(), 0);
+    first = false;
+  }
+  if (!first) Put(out, "]");
+  if (Writable(&m_ParentTree)) PutF(out, "/ParentTree %R", m_ParentTree.GetObjNum(), 0);
+  if (m_ParentTreeNextKey != 0) PutF(out, "/ParentTreeNextKey %d", m_ParentTreeNextKey);
+  WriteDictEnd(out);
+  pdf.WriteReferencedObjects(out, this);
+  for (auto& element : m_Elements) element->WriteObject(pdf, out);
+  m_ParentTree.WriteAll(pdf, out);
+}
+
+} // namespace Tarvoni

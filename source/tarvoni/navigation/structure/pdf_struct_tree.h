@@ -1,0 +1,135 @@
+#pragma once
+// Tagged output: the structure tree root, its elements, the parent tree
+// that leads from marked content back to its element, and the document's
+// mark information.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/drv_base_object.h"
+#include "foundation/drv_object_types.h"
+#include "foundation/drv_stream.h"
+#include "foundation/drv_string.h"
+#include "tarvoni/navigation/labels/pdf_number_tree.h"
+
+namespace Tarvoni {
+
+class CPDFPage;
+class CPDFTemplate;
+
+// Structure types (host constants bt*).
+enum TPDFBaseTag : std::int32_t {
+  btArt = 0, btArtifact = 1, btAnnot = 2, btBibEntry = 3, btBlockQuote = 4, btCaption = 5, btCode = 6,
+  btDiv = 7, btDocument = 8, btFigure = 9, btForm = 10, btFormula = 11, btH = 12, btH1 = 13, btH2 = 14,
+  btH3 = 15, btH4 = 16, btH5 = 17, btH6 = 18, btIndex = 19, btLink = 20, btList = 21, btListElem = 22,
+  btListText = 23, btNote = 24, btP = 25, btPart = 26, btQuote = 27, btReference = 28, btSection = 29,
+  btSpan = 30, btTable = 31, btTableDataCell = 32, btTableHeader = 33, btTableRow = 34, btTOC = 35,
+  btTOCEntry = 36,
+};
+
+// The name written after "/S/" for a structure type, or null for a value
+// outside the table.
+const char* StructTypeName(std::int32_t type) noexcept;
+
+class CPDFStructTreeRoot;
+
+// One structure element: the marked content with its MCID on one page (or
+// template) and the elements opened inside it.
+class CPDFStructElem : public CPDFNumberTreeValue {
+ public:
+  static constexpr std::int32_t kTypeCode = 106;
+  CPDFStructElem() noexcept : CPDFNumberTreeValue(kTypeCode) {}
+
+  std::unique_ptr<DOCDRV::CString> Alt;   // /Alt
+  std::unique_ptr<DOCDRV::CString> E;     // /E, expansion text
+  std::unique_ptr<DOCDRV::CString> Lang;  // /Lang
+  std::int32_t MCID = -1;                 // own marked content; -1 none
+  std::int32_t Type = btArtifact;
+  CPDFStructElem* Parent = nullptr;       // null: the root
+  CPDFTemplate* Content = nullptr;        // the page or template the content is in
+  CPDFPage* Page = nullptr;               // /Pg, when the content is a page's
+  std::vector<CPDFStructElem*> Kids;
+  CPDFStructTreeRoot* Root = nullptr;
+
+  void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) override;
+};
+
+// The parent-tree value of a page or template: its elements by MCID.
+class CPDFStructParents : public CPDFNumberTreeValue {
+ public:
+  static constexpr std::int32_t kTypeCode = DOCDRV::otUnknownObj;  // a generic array
+  CPDFStructParents() noexcept : CPDFNumberTreeValue(kTypeCode) {}
+
+  CPDFTemplate* Content = nullptr;
+  std::vector<CPDFStructElem*> Elements;  // index = MCID; null where none
+
+  void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) override;
+};
+
+// /MarkInfo of the catalog.
+struct CPDFMarkInfo {
+  bool Marked = true;
+  bool Suspects = false;
+  bool UserProperties = false;
+
+  // The catalog entry, "/MarkInfo<<...>>".
+  void Write(DOCDRV::CStream& out) const;
+};
+
+class CPDFStructTreeRoot : public DOCDRV::CBaseObject {
+ public:
+  static constexpr std::int32_t kTypeCode = 107;
+  // Nesting levels 1 to 63 can hold an open element; entry 0 is the root.
+  static constexpr std::int32_t kMaxLevel = 63;
+
+  CPDFStructTreeRoot() noexcept : CBaseObject(kTypeCode), m_ParentTree(ntParentTree) {}
+  ~CPDFStructTreeRoot() override;
+  CPDFStructTreeRoot(const CPDFStructTreeRoot&) = delete;
+  CPDFStructTreeRoot& operator=(const CPDFStructTreeRoot&) = delete;
+
+  bool MadeByAPI = false;
+  // At least one marked-content sequence was written.
+  bool HasTaggedContent() const noexcept { return m_Tagged; }
+  CPDFMarkInfo MarkInfo;
+
+  // Records a new element of the type at the nesting level (1 to 63) for
+  // the next MCID of the content, which the caller writes as
+  // "/Type<</MCID n>>BDC". Throws engine errors and std::bad_alloc.
+  CPDFStructElem& BeginElement(CPDFTemplate& content, CPDFPage* page, std::int32_t type, std::int32_t level);
+
+  // An artifact opened at the level: elements inside it belong to the
+  // element around it.
+  void PassLevel(std::int32_t level) noexcept {
+    if (level >= 1 && level <= kMaxLevel)
+      m_Open[static_cast<std::size_t>(level)] = m_Open[static_cast<std::size_t>(level - 1)];
+  }
+
+  // The content of the page or template is gone: its elements, their
+  // parent-tree entry and its structure-parent key go with it.
+  void RemoveContent(const CPDFTemplate* content);
+
+  std::int32_t ElementCount() const noexcept { return static_cast<std::int32_t>(m_Elements.size()); }
+  const CPDFStructElem* ElementAt(std::int32_t index) const noexcept;
+  const std::vector<CPDFStructElem*>& TopElements() const noexcept { return m_K; }
+
+  // The root, its key tree, then the parent tree with its values; elements
+  // number themselves with the root's /K walk.
+  std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
+  // The root, its elements and the parent tree.
+  void Write(IObjectWriter& pdf, DOCDRV::CStream& out);
+
+ private:
+  CPDFStructParents& ParentsOf(CPDFTemplate& content);
+
+  std::vector<std::unique_ptr<CPDFStructElem>> m_Elements;  // every element, in creation order
+  std::vector<std::unique_ptr<CPDFStructParents>> m_Parents;
+  std::vector<CPDFStructElem*> m_K;  // the elements opened at level 1
+  std::array<CPDFStructElem*, kMaxLevel + 1> m_Open{};
+  CPDFNumberTree m_ParentTree;
+  std::int32_t m_ParentTreeNextKey = 0;
+  bool m_Tagged = false;
+};
+
+} // namespace Tarvoni

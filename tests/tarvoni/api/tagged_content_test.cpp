@@ -1,0 +1,251 @@
+// Tagged content and article threads: structure elements opened and closed
+// in page content, the structure tree poppler reads back, the parent tree,
+// threads with their beads, and what deleting and exchanging pages leaves.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/navigation/structure/pdf_struct_tree.h"
+
+using namespace engineobj_test;
+using Tarvoni::CPDF;
+
+namespace {
+
+constexpr std::int32_t cp1252 = 2;
+std::uint32_t U(std::int32_t code) { return static_cast<std::uint32_t>(code); }
+const std::uint16_t* W(const char16_t* text) { return reinterpret_cast<const std::uint16_t*>(text); }
+
+// The file with its streams uncompressed, for looking at content operators.
+std::string Qdf(const std::string& pdf) {
+  const std::string qdf = pdf + ".qdf";
+  RunTool("qpdf --qdf --object-streams=disable '" + pdf + "' '" + qdf + "'");
+  const std::string text = ReadFile(qdf);
+  std::remove(qdf.c_str());
+  return text;
+}
+
+class Tagged : public ::testing::Test {
+ protected:
+  void Begin(const std::string& name) {
+    path = TmpPath(name);
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  }
+  void Page() {
+    ASSERT_EQ(pdf.Append(), 0);
+    ASSERT_GE(pdf.SetFontA("Helvetica", 0, 12, false, cp1252), 0);
+  }
+  void Text(std::int32_t tag, const char* text, double y) {
+    ASSERT_EQ(pdf.OpenTagA(tag, "en-GB", text, nullptr), 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.WriteTextA(50, y, text), 0);
+    ASSERT_EQ(pdf.CloseTag(), 0) << pdf.GetErrorMessage();
+  }
+  void EndPage() { ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0) << pdf.GetErrorMessage(); }
+  void Close() {
+    ASSERT_EQ(pdf.CloseFile(), 0) << pdf.GetErrorMessage();
+    std::string out;
+    EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+  }
+  std::string Struct() { return RunTool("pdfinfo -struct-text '" + path + "'"); }
+
+  CPDF pdf;
+  std::string path;
+};
+
+// A document holding a heading and a paragraph with a span inside it, and
+// an artifact after it; poppler prints the tree with the text of each element.
+TEST_F(Tagged, NestedElementsFormTheTreePopplerReadsBack) {
+  Begin("tagged_tree.pdf");
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  EXPECT_TRUE(pdf.GetIsTaggingEnabled());
+  Page();
+  ASSERT_EQ(pdf.OpenTagA(Tarvoni::btDocument, "en", nullptr, nullptr), 0);
+  Text(Tarvoni::btH1, "Chapter one", 700);
+  ASSERT_EQ(pdf.OpenTagW(Tarvoni::btP, "en", W(u"Alt \u00e9"), W(u"expansion")), 0);
+  ASSERT_EQ(pdf.WriteTextA(50, 650, "Body text"), 0);
+  Text(Tarvoni::btSpan, "Inner span", 630);
+  ASSERT_EQ(pdf.CloseTag(), 0);
+  ASSERT_EQ(pdf.CloseTag(), 0);
+  ASSERT_EQ(pdf.OpenTagA(Tarvoni::btArtifact, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(pdf.WriteTextA(50, 50, "Page 1"), 0);
+  ASSERT_EQ(pdf.CloseTag(), 0);
+  EXPECT_EQ(U(pdf.CloseTag()), 0xFBFFFE89u);  // nothing open any more
+  EndPage();
+  Close();
+
+  const std::string tree = Struct();
+  // Each element once, nested under its parent (indentation grows).
+  EXPECT_EQ(tree.find("Warning"), std::string::npos) << tree;
+  const std::size_t sect = tree.find("Document");
+  const std::size_t h1 = tree.find("H1");
+  const std::size_t p = tree.find("P ", h1);
+  const std::size_t span = tree.find("Span");
+  ASSERT_NE(sect, std::string::npos) << tree;
+  ASSERT_NE(h1, std::string::npos) << tree;
+  ASSERT_NE(span, std::string::npos) << tree;
+  EXPECT_LT(sect, h1);
+  EXPECT_LT(h1, p);
+  EXPECT_LT(p, span);
+  EXPECT_EQ(tree.find("Span", span + 1), std::string::npos) << "listed twice:\n" << tree;
+  EXPECT_NE(tree.find("Chapter one"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("Inner span"), std::string::npos) << tree;
+  EXPECT_EQ(tree.find("Page 1"), std::string::npos) << "artifact in the tree:\n" << tree;
+
+  const std::string qdf = Qdf(path);
+  EXPECT_NE(qdf.find("/Document<</MCID 0>>BDC"), std::string::npos);
+  EXPECT_NE(qdf.find("/H1<</MCID 1>>BDC"), std::string::npos);
+  EXPECT_NE(qdf.find("/P<</MCID 2>>BDC"), std::string::npos);
+  EXPECT_NE(qdf.find("/Span<</MCID 3>>BDC"), std::string::npos);
+  EXPECT_NE(qdf.find("/Artifact\nBMC"), std::string::npos);
+  EXPECT_NE(qdf.find("/MarkInfo"), std::string::npos);
+  EXPECT_NE(qdf.find("/StructParents 0"), std::string::npos);
+  EXPECT_NE(qdf.find("/Tabs /S"), std::string::npos);
+}
+
+// A template's marked content counts its own MCIDs and gets a parent-tree
+// key of its own; the page's count goes on around it.
+TEST_F(Tagged, TemplatesCountTheirOwnMarkedContent) {
+  Begin("tagged_template.pdf");
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  Page();
+  Text(Tarvoni::btP, "Written first", 700);
+  const std::int32_t tpl = pdf.BeginTemplate(200, 100);
+  ASSERT_GE(tpl, 0);
+  ASSERT_GE(pdf.SetFontA("Helvetica", 0, 12, false, cp1252), 0);
+  Text(Tarvoni::btFigure, "In a template", 50);
+  ASSERT_EQ(pdf.EndTemplate(), 0);
+  ASSERT_EQ(pdf.PlaceTemplate(tpl, 50, 300, 0, 0), 0);
+  Text(Tarvoni::btP, "Added later", 600);
+  EndPage();
+  Close();
+  const std::string qdf = Qdf(path);
+  EXPECT_NE(qdf.find("/P<</MCID 0>>BDC"), std::string::npos);
+  EXPECT_NE(qdf.find("/P<</MCID 1>>BDC"), std::string::npos);
+  EXPECT_NE(qdf.find("/Figure<</MCID 0>>BDC"), std::string::npos);
+  EXPECT_NE(qdf.find("/StructParents 1"), std::string::npos);  // the template's key
+  EXPECT_NE(qdf.find("/ParentTreeNextKey 2"), std::string::npos);
+  const std::string tree = Struct();
+  EXPECT_NE(tree.find("Written first"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("Added later"), std::string::npos) << tree;
+}
+
+TEST_F(Tagged, TreeWithoutTaggedContentIsNotWritten) {
+  Begin("tagged_empty.pdf");
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  Page();
+  ASSERT_EQ(pdf.OpenTagA(Tarvoni::btArtifact, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(pdf.CloseTag(), 0);
+  EndPage();
+  Close();
+  const std::string text = ReadFile(path);
+  EXPECT_EQ(text.find("/StructTreeRoot"), std::string::npos);
+  EXPECT_EQ(text.find("/MarkInfo"), std::string::npos);
+  EXPECT_EQ(text.find("/StructParents"), std::string::npos);
+}
+
+TEST_F(Tagged, RefusalsNameTheirCause) {
+  Begin("tagged_refusals.pdf");
+  EXPECT_EQ(U(pdf.OpenTagA(Tarvoni::btP, nullptr, nullptr, nullptr)), 0xFBFFFF9Cu);  // no page
+  Page();
+  EXPECT_EQ(U(pdf.OpenTagA(Tarvoni::btP, nullptr, nullptr, nullptr)), 0xFBFFFE88u);  // no tree
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  EXPECT_EQ(U(pdf.OpenTagA(37, nullptr, nullptr, nullptr)), 0xF7FFFF16u);
+  EXPECT_EQ(U(pdf.OpenTagA(-1, nullptr, nullptr, nullptr)), 0xF7FFFF16u);
+  // 63 levels open, the 64th is refused and leaves the content balanced.
+  for (int level = 1; level <= 63; ++level)
+    ASSERT_EQ(pdf.OpenTagA(level % 2 ? Tarvoni::btDiv : Tarvoni::btArtifact, nullptr, nullptr, nullptr), 0)
+        << level;
+  EXPECT_EQ(U(pdf.OpenTagA(Tarvoni::btDiv, nullptr, nullptr, nullptr)), 0xBFFFFE52u);
+  ASSERT_EQ(pdf.WriteTextA(50, 700, "deep"), 0);
+  // Closing the page closes what is open.
+  EndPage();
+  Close();
+  const std::string tree = RunTool("pdfinfo -struct '" + path + "'");
+  EXPECT_NE(tree.find("Div"), std::string::npos) << tree;
+}
+
+TEST_F(Tagged, DroppedTreeDisablesTagging) {
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  pdf.DropStructureTree();
+  EXPECT_FALSE(pdf.GetIsTaggingEnabled());
+  EXPECT_EQ(U(pdf.CreateStructureTree()), 0xEFFFFE63u);
+}
+
+// Tagged pages 1 to 3 with beads of one thread on each; page 2 is deleted
+// and pages 1 and 2 exchanged: the tree keeps the other pages' elements, the
+// thread the other beads, and both point at the right pages.
+TEST_F(Tagged, DeletingAndExchangingPagesKeepsTreeAndThreadsConsistent) {
+  Begin("tagged_pages.pdf");
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  ASSERT_EQ(pdf.CreateArticleThreadA("Story"), 0);
+  const char* texts[] = {"First page", "Second page", "Third page"};
+  for (int i = 0; i < 3; ++i) {
+    Page();
+    Text(Tarvoni::btP, texts[i], 700);
+    ASSERT_EQ(pdf.AddArticle(50, 100 + 10 * i, 200, 300), 0);
+    EndPage();
+  }
+  ASSERT_EQ(pdf.DeletePage(2), 2);
+  ASSERT_EQ(pdf.ExchangePages(1, 2), 0);
+  Close();
+
+  const std::string tree = Struct();
+  EXPECT_NE(tree.find("First page"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("Third page"), std::string::npos) << tree;
+  EXPECT_EQ(tree.find("Second page"), std::string::npos) << tree;
+  EXPECT_LT(tree.find("First page"), tree.find("Third page"));  // reading order of the tree
+
+  // Each page's text is where its element says.
+  EXPECT_NE(RunTool("pdftotext -f 1 -l 1 '" + path + "' -").find("Third page"), std::string::npos);
+  // Two beads left, linked into a ring; the bead of "Third page" (now page
+  // 1) is the second of the thread.
+  const std::string text = ReadFile(path);
+  EXPECT_NE(text.find("/Threads "), std::string::npos);
+  EXPECT_NE(text.find("/R[50 100 250 400]"), std::string::npos);
+  EXPECT_NE(text.find("/R[50 120 250 420]"), std::string::npos);
+  EXPECT_EQ(text.find("/R[50 110 250 410]"), std::string::npos);
+  const std::string qdf = Qdf(path);
+  const std::size_t page1 = qdf.find("%% Page 1");
+  const std::size_t page2 = qdf.find("%% Page 2");
+  ASSERT_NE(page1, std::string::npos);
+  ASSERT_NE(page2, std::string::npos);
+  // Each page lists one bead, and each bead points back at its page.
+  EXPECT_NE(qdf.find("/B [", page1), std::string::npos);
+  EXPECT_LT(qdf.find("/B [", page1), page2);
+  EXPECT_NE(qdf.find("/B [", page2), std::string::npos);
+}
+
+TEST_F(Tagged, ThreadWithOneBeadRingsToItselfAndEmptyThreadsAreDropped) {
+  Begin("threads_single.pdf");
+  EXPECT_EQ(U(pdf.AddArticle(0, 0, 10, 10)), 0xFBFFFF9Cu);  // no page
+  Page();
+  EXPECT_EQ(U(pdf.AddArticle(0, 0, 10, 10)), 0xFBFFFF39u);  // no thread
+  ASSERT_EQ(pdf.CreateArticleThreadW(W(u"Empty")), 0);
+  ASSERT_EQ(pdf.CreateArticleThreadA(""), 1);
+  ASSERT_EQ(pdf.AddArticle(10, 20, 100, 50), 0);
+  EndPage();
+  Close();
+  const std::string qdf = Qdf(path);
+  // The empty thread is gone; the other writes its empty title.
+  EXPECT_EQ(qdf.find("Empty"), std::string::npos);
+  EXPECT_NE(qdf.find("/I <<\n    /Title ()"), std::string::npos) << qdf;
+  // One bead: its next and previous bead are itself.
+  const std::string text = ReadFile(path);
+  const std::size_t rect = text.find("/R[10 20 110 70]");
+  ASSERT_NE(rect, std::string::npos);
+  const std::size_t header = text.rfind(" 0 obj", rect);
+  const std::size_t start = text.rfind('\r', header - 1);
+  const std::string number = text.substr(start + 1, header - start - 1);
+  EXPECT_NE(text.find("/N " + number + " 0 R", header), std::string::npos) << number;
+  EXPECT_NE(text.find("/V " + number + " 0 R", header), std::string::npos) << number;
+}
+
+TEST(Threads, NoDocumentInMemoryIsReported) {
+  CPDF pdf;
+  EXPECT_EQ(U(pdf.CreateArticleThreadA("t")), 0xDFFFFF9Au);
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include "tarvoni/fonts/pdf_font_records.h"
 #include "tarvoni/api/pdf_operation_types.h"
 #include "tarvoni/api/pdf_layer_types.h"
+#include "tarvoni/api/pdf_navigation_types.h"
 
 namespace Tarvoni {
 

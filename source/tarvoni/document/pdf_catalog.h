@@ -11,6 +11,7 @@ namespace Tarvoni {
 
 class IObjectWriter;
 class CPDFOCProperties;
+class CPDFNavigation;
 
 // Viewer preference flags (host constants vp*).
 enum TViewerPreference : std::uint32_t {
@@ -104,6 +105,8 @@ class CPDFCatalog : public DOCDRV::CBaseObject {
   // The document's optional content, written as /OCProperties when a
   // group is in use.
   void SetOptionalContent(CPDFOCProperties* properties) noexcept { m_OCProperties = properties; }
+  // The document's outline, name trees, open action and additional actions.
+  void SetNavigation(CPDFNavigation* navigation) noexcept { m_Navigation = navigation; }
 
   void SetPagesNumber(std::int32_t number) noexcept { m_PagesNumber = number; }
   std::int32_t PagesNumber() const noexcept { return m_PagesNumber; }
@@ -128,6 +131,7 @@ class CPDFCatalog : public DOCDRV::CBaseObject {
   DOCDRV::CBaseObject* m_Requirements = nullptr;
   DOCDRV::CBaseObject* m_SpiderInfo = nullptr;
   CPDFOCProperties* m_OCProperties = nullptr;
+  CPDFNavigation* m_Navigation = nullptr;
 };
 
 } // namespace Tarvoni

@@ -26,6 +26,7 @@
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/document/pdf_version.h"
 #include "tarvoni/document/pdf_xref.h"
+#include "tarvoni/navigation/pdf_navigation.h"
 
 namespace Tarvoni {
 
@@ -46,7 +47,10 @@ enum TCompressionLevel : std::int32_t { clNone = 0, clDefault = 1, clFastest = 2
 // the file writer reads. Everything here lives until the document is freed.
 class CPDFDocument {
  public:
-  CPDFDocument() { Catalog.SetOptionalContent(&OptionalContent); }
+  CPDFDocument() {
+    Catalog.SetOptionalContent(&OptionalContent);
+    Catalog.SetNavigation(&Navigation);
+  }
   CPDFDocument(const CPDFDocument&) = delete;
   CPDFDocument& operator=(const CPDFDocument&) = delete;
   ~CPDFDocument();
@@ -78,6 +82,7 @@ class CPDFDocument {
   DOCDRV::CTList<CPDFEncoding> Encodings;
   std::unique_ptr<CPDFImageList, CPDFImageListDeleter> ImageList;  // image objects, by handle
   CPDFOCProperties OptionalContent;  // layers, written with the catalog
+  CPDFNavigation Navigation;  // actions, destinations, outline, name trees
 
   // Write-out state.
   bool HeaderWritten = false;

@@ -169,6 +169,8 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   CPDFTemplate* m_Parent = nullptr;
 };
 
+class CPDFActionList;
+
 // A page of the document.
 class CPDFPage : public CPDFTemplate {
  public:
@@ -189,6 +191,10 @@ class CPDFPage : public CPDFTemplate {
   CPDFSeparationInfo* SeparationInfo() const noexcept { return m_SeparationInfo; }
   void SetParentNode(std::int32_t number) noexcept { m_ParentNode = number; }
   std::int32_t ParentNode() const noexcept { return m_ParentNode; }
+  // The page's additional actions (/AA): null until the first one.
+  CPDFActionList* AdditionalActions() const noexcept { return m_AA; }
+  CPDFActionList& GetAdditionalActions();
+  void DropAdditionalActions() noexcept;
 
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
 
@@ -205,6 +211,7 @@ class CPDFPage : public CPDFTemplate {
   std::int32_t m_TabOrder = 3;
   float m_UserUnit = 1.0f;
   std::int32_t m_ParentNode = 0;
+  CPDFActionList* m_AA = nullptr;  // owned
 };
 
 // Pixel size of a page rendered with the given scaling (psFit* codes).

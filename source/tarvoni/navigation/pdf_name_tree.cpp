@@ -88,14 +88,25 @@ CPDFNameTree::TEntry& CPDFNameTree::Append(DOCDRV::CBaseObject* value) {
   return *m_Entries.back();
 }
 
+void CPDFNameTree::KeyChanged(TEntry& entry, bool wasEmpty) {
+  // The key of the entry just appended joins the index; any other change
+  // rebuilds it on the next lookup.
+  if (m_IndexValid && wasEmpty && !m_Entries.empty() && m_Entries.back().get() == &entry)
+    m_Index.emplace(KeyOf(entry.Key), Count() - 1);
+  else
+    m_IndexValid = false;
+}
+
 void CPDFNameTree::SetKey(TEntry& entry, const char* text, std::uint32_t length, std::uint32_t flags) {
+  const bool wasEmpty = entry.Key.IsEmpty();
   Check(entry.Key.SetValue(text, length, flags));
-  m_IndexValid = false;
+  KeyChanged(entry, wasEmpty);
 }
 
 void CPDFNameTree::SetKeyW(TEntry& entry, const std::uint16_t* text, std::uint32_t length) {
+  const bool wasEmpty = entry.Key.IsEmpty();
   Check(entry.Key.SetUnicode(text, length));
-  m_IndexValid = false;
+  KeyChanged(entry, wasEmpty);
 }
 
 void CPDFNameTree::AddUniqueName(const std::uint16_t* text, std::uint32_t length, DOCDRV::CBaseObject* value) {

@@ -83,6 +83,7 @@ class CPDFNameTree final : public DOCDRV::CBaseObject {
   static TKey KeyOf(const std::uint16_t* text, std::uint32_t length);
   std::int32_t Lookup(const TKey& key) const;
   void RebuildIndex() const;
+  void KeyChanged(TEntry& entry, bool wasEmpty);
   void PrepareNodes();
   void WriteLeafEntries(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t first, std::int32_t end,
                         std::int32_t number);

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "classes/class_records.h"
+#include "classes/main_bookmarks.h"
 #include "classes/main_callbacks.h"
 #include "classes/main_colour_spaces.h"
 #include "classes/main_drawing.h"
@@ -144,6 +145,7 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_RECORD_QUERIES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_LAYERS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_STRUCTURE(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_BOOKMARKS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_TEMPLATES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_SPOT_COLORS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_COLOUR_SPACES(TARVONI_MAIN_METHOD_ROW)

@@ -17,6 +17,7 @@
 
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_lock.h"
+#include "foundation/drv_string.h"
 #include "foundation/drv_unicode.h"
 #include "tarvoni/api/ipdf.h"
 #include "tarvoni/document/pdf_object_writer.h"
@@ -65,6 +66,12 @@ class CPDFImageList;
 class CPDFOCGroup;
 class CPDFOCProperties;
 class CPDFStructTreeRoot;
+class CPDFNavigation;
+class CPDFBookmark;
+class CPDFDest;
+class IDestination;
+class IAction;
+class CPDFActionList;
 struct TMetafileBitmap;
 struct TPDFDate;
 struct TPDFExtGState;
@@ -1046,6 +1053,106 @@ class CPDF final : public IPDF, public IObjectWriter {
   // structure tree, and tells the catalog what to refer to.
   std::int32_t NumberNavigation(std::int32_t next);
   void WriteNavigation(DOCDRV::CStream& out);
+
+  // =====================================================================
+  // Navigation: bookmarks, actions and their trigger events, named
+  // destinations and document scripts (cpdf_bookmarks.cpp,
+  // cpdf_actions.cpp, cpdf_action_events.cpp, cpdf_named_dests.cpp).
+  // =====================================================================
+ public:
+  std::int32_t AddBookmarkA(const char* title, std::int32_t parent, std::uint32_t destPage, bool open) override;
+  std::int32_t AddBookmarkW(const std::uint16_t* title, std::int32_t parent, std::uint32_t destPage, bool open) override;
+  std::int32_t AddBookmarkExA(const char* title, std::int32_t parent, std::uint32_t namedDest, bool open) override;
+  std::int32_t AddBookmarkExW(const std::uint16_t* title, std::int32_t parent, std::uint32_t namedDest, bool open) override;
+  std::int32_t AddBookmarkEx2A(const char* title, std::int32_t parent, const void* namedDest, bool unicode, bool open) override;
+  std::int32_t AddBookmarkEx2W(const std::uint16_t* title, std::int32_t parent, const void* namedDest, bool unicode, bool open) override;
+  std::int32_t ChangeBookmarkA(std::int32_t handle, const char* text, std::int32_t parent, std::uint32_t destPage, bool open) override;
+  std::int32_t ChangeBookmarkW(std::int32_t handle, const std::uint16_t* text, std::int32_t parent, std::uint32_t destPage, bool open) override;
+  std::int32_t DeleteBookmark(std::int32_t handle) override;
+  std::int32_t ExchangeBookmarks(std::int32_t first, std::int32_t second) override;
+  std::int32_t FindBookmark(std::int32_t destPage, const void* text, bool unicode) override;
+  std::int32_t FindNextBookmark() override;
+  std::int32_t GetBookmark(std::int32_t handle, TBookmark* bookmark) override;
+  std::int32_t GetBookmarkCount() override;
+  std::int32_t SetBookmarkDest(std::int32_t handle, std::int32_t destType, double a, double b, double c, double d) override;
+  std::int32_t SetBookmarkStyle(std::int32_t handle, std::int32_t style, std::uint32_t rgbColor) override;
+  std::int32_t CreateGoToAction(std::int32_t destType, std::uint32_t pageNum, double a, double b, double c, double d) override;
+  std::int32_t CreateGoToActionEx(std::uint32_t namedDest) override;
+  std::int32_t CreateGoToRActionA(const char* fileName, std::uint32_t pageNum) override;
+  std::int32_t CreateGoToRActionW(const std::uint16_t* fileName, std::uint32_t pageNum) override;
+  std::int32_t CreateGoToRActionExA(const char* fileName, const char* destName, bool newWindow) override;
+  std::int32_t CreateGoToRActionExW(const char* fileName, const std::uint16_t* destName, bool newWindow) override;
+  std::int32_t CreateGoToRActionUA(const std::uint16_t* fileName, const char* destName, bool newWindow) override;
+  std::int32_t CreateGoToRActionUW(const std::uint16_t* fileName, const std::uint16_t* destName, bool newWindow) override;
+  std::int32_t CreateLaunchAction(std::int32_t operation, const char* fileName, const char* defDir, const char* param, bool newWindow) override;
+  std::int32_t CreateLaunchActionExA(const char* fileName, bool newWindow) override;
+  std::int32_t CreateLaunchActionExW(const std::uint16_t* fileName, bool newWindow) override;
+  std::int32_t CreateImpDataActionA(const char* dataFile) override;
+  std::int32_t CreateImpDataActionW(const std::uint16_t* dataFile) override;
+  std::int32_t CreateJavaScriptActionA(const char* script) override;
+  std::int32_t CreateJavaScriptActionW(const std::uint16_t* script) override;
+  std::int32_t CreateNamedAction(std::int32_t action) override;
+  std::int32_t CreateURIAction(const char* url) override;
+  std::int32_t CreateResetAction() override;
+  std::int32_t CreateSubmitAction(std::int32_t flags, const char* url) override;
+  std::int32_t CreateSetOCGStateAction(const std::uint32_t* on, std::uint32_t onCount, const std::uint32_t* off, std::uint32_t offCount, const std::uint32_t* toggle, std::uint32_t toggleCount, bool preserveRB) override;
+  std::int32_t ChangeJavaScriptActionA(std::int32_t handle, const char* text) override;
+  std::int32_t ChangeJavaScriptActionW(std::int32_t handle, const std::uint16_t* text) override;
+  std::int32_t GetActionType(std::int32_t handle) override;
+  std::int32_t GetActionCount() override;
+  std::int32_t AddActionToObj(std::int32_t objType, std::int32_t event, std::int32_t actHandle, std::int32_t objHandle) override;
+  std::int32_t DeleteActionFromObj(std::int32_t objType, std::int32_t actHandle, std::int32_t objHandle) override;
+  std::int32_t DeleteActionFromObjEx(std::int32_t objType, std::int32_t objHandle, std::int32_t actIndex) override;
+  std::int32_t GetObjActionCount(std::int32_t objType, std::int32_t objHandle) override;
+  std::int32_t GetActionHandle(std::int32_t objType, std::int32_t objHandle, std::int32_t actIndex) override;
+  std::int32_t GetActionTypeEx(std::int32_t objType, std::int32_t objHandle, std::int32_t actIndex) override;
+  std::int32_t CreateNamedDestA(const char* name, std::uint32_t destPage, std::int32_t destType, double a, double b, double c, double d) override;
+  std::int32_t CreateNamedDestW(const std::uint16_t* name, std::uint32_t destPage, std::int32_t destType, double a, double b, double c, double d) override;
+  std::int32_t GetNamedDestCount() override;
+  std::int32_t GetNamedDest(std::int32_t index, TPDFNamedDest* dest) override;
+  std::int32_t AddJavaScriptA(const char* name, const char* script) override;
+  std::int32_t AddJavaScriptW(const char* name, const std::uint16_t* script) override;
+  std::int32_t GetJavaScriptCount() override;
+
+  // The document's actions, destinations, outline and name trees.
+  CPDFNavigation& Navigation();
+
+ private:
+  // Text of a navigation object: 8-bit (UTF-8 with the graphics-state
+  // flag) or UTF-16, stored 8-bit where every character allows.
+  void StoreNavText(DOCDRV::CString& target, const char* text8, const std::uint16_t* text16);
+  // Converts user coordinates and stores them in the destination by type;
+  // page 0 keeps the page. The type stored.
+  std::int32_t SetDestination(CPDFDest& dest, std::uint32_t page, std::int32_t type, double a, double b,
+                              double c, double d);
+  // The destination of a bookmark or go-to action for the caller: explicit,
+  // named (resolved) or through the first action. Null when none.
+  CPDFDest* ResolveBookmarkDest(const CPDFBookmark& bookmark);
+  std::int32_t AddBookmarkTo(const char* operation, const char* title8, const std::uint16_t* title16,
+                             std::int32_t parent, IDestination* dest, bool open, bool insert, bool addChildren);
+  std::int32_t AddBookmarkEx(const char* title8, const std::uint16_t* title16, std::int32_t parent,
+                             std::uint32_t namedDest, bool open);
+  std::int32_t AddBookmarkEx2(const char* title8, const std::uint16_t* title16, std::int32_t parent,
+                              const void* namedDest, bool unicode, bool open, bool convertName);
+  std::int32_t ChangeBookmark(const char* operation, std::int32_t handle, const char* text8,
+                              const std::uint16_t* text16, std::int32_t parent, std::uint32_t destPage, bool open);
+  std::int32_t CreateGoToR(const char* operation, const char* file8, const std::uint16_t* file16,
+                           const char* dest8, const std::uint16_t* dest16, std::uint32_t pageNum, bool named,
+                           std::int32_t newWindow);
+  std::int32_t CreateNamedDest(const char* name8, const std::uint16_t* name16, std::uint32_t destPage,
+                               std::int32_t destType, double a, double b, double c, double d);
+  std::int32_t AddJavaScript(const char* name, const char* script8, const std::uint16_t* script16);
+  template <class F>
+  std::int32_t NavCall(const char* operation, F&& step);
+  // The action list of an object for the enumerating operations; null when
+  // the object has none. Sets the first action of its chain.
+  std::int32_t FindObjectActions(const char* operation, std::int32_t objType, std::int32_t objHandle,
+                                 IAction*& first, CPDFActionList*& list, bool needList);
+
+  // Bookmark search state.
+  std::int32_t m_BookmarkSearchPage = -1;
+  std::int32_t m_BookmarkCursor = -1;
+  DOCDRV::CString m_BookmarkSearchText;
 
   // =====================================================================
   // Metafile bitmaps: the image objects the metafile converter draws.

@@ -362,6 +362,7 @@ std::int32_t CPDF::ExchangePages(std::int32_t first, std::int32_t second) {
     return SetError(EngineErr::kInvalidPageNum, "ExchangePages");
   CPDFPage** items = Doc().Pages.Items();
   std::swap(items[first - 1], items[second - 1]);
+  Doc().Navigation.SwapPages(first - 1, second - 1);
   return 0;
 }
 
@@ -378,8 +379,15 @@ std::int32_t CPDF::MovePage(std::int32_t source, std::int32_t target) {
   }
   CPDFPage** items = Doc().Pages.Items();
   // The page travels by exchanges of neighbours, keeping the order of the others.
-  for (std::int32_t i = source; i < target; ++i) std::swap(items[i - 1], items[i]);
-  for (std::int32_t i = source; i > target; --i) std::swap(items[i - 1], items[i - 2]);
+  CPDFNavigation& nav = Doc().Navigation;
+  for (std::int32_t i = source; i < target; ++i) {
+    std::swap(items[i - 1], items[i]);
+    nav.SwapPages(i - 1, i);
+  }
+  for (std::int32_t i = source; i > target; --i) {
+    std::swap(items[i - 1], items[i - 2]);
+    nav.SwapPages(i - 1, i - 2);
+  }
   return 0;
 }
 
@@ -404,6 +412,7 @@ std::int32_t CPDF::DeletePage(std::int32_t pageNum) {
   for (std::int32_t i = pageNum - 1; i + 1 < count; ++i) items[i] = items[i + 1];
   items[count - 1] = page;
   pages.DeleteLast();
+  Doc().Navigation.PageDeleted(pageNum - 1, count - 1);
   return count - 1;
 }
 

@@ -171,6 +171,7 @@ std::int32_t CPDF::NumberObjects() {
   next = NumberNavigation(next);
   for (std::int32_t i = 0; i < doc.OutputIntents.Count(); ++i)
     next = doc.OutputIntents[i]->AssignObjNumbers(next, false, true);
+  next = doc.Navigation.AssignObjNumbers(next);
   NumberPageTree(next);
   doc.Catalog.SetPagesNumber(doc.TreeRoot);
   next = doc.Catalog.AssignObjNumbers(next, false, true);

@@ -7,6 +7,7 @@
 #include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/navigation/structure/pdf_struct_tree.h"
+#include "tarvoni/navigation/pdf_navigation.h"
 #include "foundation/drv_compr_stream.h"
 
 namespace Tarvoni {
@@ -174,6 +175,7 @@ void CPDFCatalog::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
     pdf.WriteKeyList(number, object->GetExtraKeys(), out, separator);
   };
   writeInPlace("/Extensions", m_Extensions);
+  if (m_Navigation) m_Navigation->WriteCatalogKeys(out);
   if (m_Language) pdf.WriteStringKey(out, "/Lang", *m_Language, number);
   auto written = [](const DOCDRV::CBaseObject* object) {
     return object && object->IsUsed() && object->GetObjNum() > 0;
@@ -209,6 +211,7 @@ void CPDFCatalog::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
   for (DOCDRV::CBaseObject* object : {m_Extensions, m_PieceInfo, m_Requirements, m_SpiderInfo})
     if (object) pdf.WriteReferencedObjects(out, object);
   if (layers) m_OCProperties->WriteObjects(pdf, out);
+  if (m_Navigation) m_Navigation->WriteObjects(pdf, out);
 }
 
 } // namespace Tarvoni

@@ -12,6 +12,7 @@ namespace Tarvoni {
 class IObjectWriter;
 class CPDFOCProperties;
 struct CPDFMarkInfo;
+class CPDFNavigation;
 
 // Viewer preference flags (host constants vp*).
 enum TViewerPreference : std::uint32_t {
@@ -114,6 +115,8 @@ class CPDFCatalog : public DOCDRV::CBaseObject {
     m_MarkInfo = markInfo;
   }
   void SetThreads(const DOCDRV::CBaseObject* threads) noexcept { m_Threads = threads; }
+  // The document's outline, name trees, open action and additional actions.
+  void SetNavigation(CPDFNavigation* navigation) noexcept { m_Navigation = navigation; }
 
   void SetPagesNumber(std::int32_t number) noexcept { m_PagesNumber = number; }
   std::int32_t PagesNumber() const noexcept { return m_PagesNumber; }
@@ -142,6 +145,7 @@ class CPDFCatalog : public DOCDRV::CBaseObject {
   const DOCDRV::CBaseObject* m_StructTreeRoot = nullptr;
   const CPDFMarkInfo* m_MarkInfo = nullptr;
   const DOCDRV::CBaseObject* m_Threads = nullptr;
+  CPDFNavigation* m_Navigation = nullptr;
 };
 
 } // namespace Tarvoni

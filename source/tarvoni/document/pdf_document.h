@@ -29,6 +29,7 @@
 #include "tarvoni/navigation/labels/pdf_page_label.h"
 #include "tarvoni/navigation/structure/pdf_article_thread.h"
 #include "tarvoni/navigation/structure/pdf_struct_tree.h"
+#include "tarvoni/navigation/pdf_navigation.h"
 
 namespace Tarvoni {
 
@@ -49,7 +50,10 @@ enum TCompressionLevel : std::int32_t { clNone = 0, clDefault = 1, clFastest = 2
 // the file writer reads. Everything here lives until the document is freed.
 class CPDFDocument {
  public:
-  CPDFDocument() { Catalog.SetOptionalContent(&OptionalContent); }
+  CPDFDocument() {
+    Catalog.SetOptionalContent(&OptionalContent);
+    Catalog.SetNavigation(&Navigation);
+  }
   CPDFDocument(const CPDFDocument&) = delete;
   CPDFDocument& operator=(const CPDFDocument&) = delete;
   ~CPDFDocument();
@@ -87,6 +91,7 @@ class CPDFDocument {
   CPDFThread* CurrentThread = nullptr;            // the thread AddArticle adds to
   std::unique_ptr<CPDFStructTreeRoot> StructTree;  // /StructTreeRoot of tagged output
   bool TaggingDisabled = false;                   // the structure tree was dropped
+  CPDFNavigation Navigation;  // actions, destinations, outline, name trees
 
   // Write-out state.
   bool HeaderWritten = false;

@@ -7,6 +7,7 @@
 #include "tarvoni/document/pdf_separation_info.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/document/pdf_version.h"
+#include "tarvoni/navigation/pdf_action_list.h"
 
 namespace Tarvoni {
 
@@ -90,6 +91,7 @@ void CPDFPage::WriteDict(IObjectWriter& pdf, DOCDRV::CStream& out) {
   m_Resources.WriteResourcesKey(pdf, out);
   WriteRefKey(out, "/SeparationInfo %R", m_SeparationInfo);
   WriteRefKey(out, "/Thumb %R", m_Thumbnail);
+  if (m_AA) m_AA->WriteAA(out);
   WriteDictEnd(out);
 }
 
@@ -101,6 +103,7 @@ void CPDFPage::WriteObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
   m_Resources.WriteResources(pdf, out);
   if (m_SeparationInfo) m_SeparationInfo->WriteObject(pdf, out);
   pdf.WriteObject(out, m_Thumbnail);
+  if (m_AA) m_AA->WriteActions(pdf, out);
   pdf.WriteContentStreams(m_Content, true, 0);
   ReleaseContentList();
 }

@@ -10,6 +10,7 @@
 #include "tarvoni/document/pdf_errors.h"
 #include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/document/pdf_separation_info.h"
+#include "tarvoni/navigation/pdf_action_list.h"
 
 namespace Tarvoni {
 
@@ -403,7 +404,20 @@ CPDFPage::CPDFPage(std::int32_t handle) : CPDFTemplate(handle) {
   SetUsed();
 }
 
-CPDFPage::~CPDFPage() { delete m_PageID; }
+CPDFPage::~CPDFPage() {
+  delete m_PageID;
+  delete m_AA;
+}
+
+CPDFActionList& CPDFPage::GetAdditionalActions() {
+  if (!m_AA) m_AA = new CPDFActionList();
+  return *m_AA;
+}
+
+void CPDFPage::DropAdditionalActions() noexcept {
+  delete m_AA;
+  m_AA = nullptr;
+}
 
 std::int32_t CPDFPage::CheckBoxLimits() const {
   // Only a negative result stops the caller.
@@ -431,6 +445,7 @@ std::int32_t CPDFPage::AssignObjNumbers(std::int32_t next, bool mark, bool numbe
   next = m_Resources.NumberResources(next, mark, numberPass);
   if (m_SeparationInfo) next = m_SeparationInfo->AssignObjNumbers(next, mark, numberPass);
   if (m_Thumbnail) next = m_Thumbnail->AssignObjNumbers(next, mark, numberPass);
+  if (m_AA) next = m_AA->AssignObjNumbers(next);
   return NumberContentStreams(next, mark, numberPass);
 }
 

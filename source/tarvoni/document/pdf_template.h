@@ -171,6 +171,8 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   CPDFTemplate* m_Parent = nullptr;
 };
 
+class CPDFActionList;
+
 // A page of the document.
 class CPDFPage : public CPDFTemplate {
  public:
@@ -195,6 +197,10 @@ class CPDFPage : public CPDFTemplate {
   void AddBead(DOCDRV::CBaseObject* bead) { m_Beads.push_back(bead); }
   void RemoveBead(const DOCDRV::CBaseObject* bead) noexcept;
   const std::vector<DOCDRV::CBaseObject*>& Beads() const noexcept { return m_Beads; }
+  // The page's additional actions (/AA): null until the first one.
+  CPDFActionList* AdditionalActions() const noexcept { return m_AA; }
+  CPDFActionList& GetAdditionalActions();
+  void DropAdditionalActions() noexcept;
 
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
 
@@ -212,6 +218,7 @@ class CPDFPage : public CPDFTemplate {
   float m_UserUnit = 1.0f;
   std::int32_t m_ParentNode = 0;
   std::vector<DOCDRV::CBaseObject*> m_Beads;
+  CPDFActionList* m_AA = nullptr;  // owned
 };
 
 // Pixel size of a page rendered with the given scaling (psFit* codes).

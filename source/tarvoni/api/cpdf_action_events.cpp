@@ -1,0 +1,240 @@
+// Attaching actions to the objects that trigger them, enumerating and
+// detaching them: actions (their /Next chains), bookmarks, the catalog (open
+// action and document events), pages, fields and link annotations.
+#include <cstdint>
+
+#include "tarvoni/api/cpdf_navigation.h"
+
+namespace Tarvoni {
+
+namespace {
+
+// Form fields and annotations are not made by this engine yet: their
+// arrays are empty, so every handle of them is out of range.
+constexpr std::int32_t kFieldCount = 0;
+constexpr std::int32_t kAnnotationCount = 0;
+
+// Appends the action after the chain that starts at the head (the head
+// slot is set when empty). The action itself as head changes nothing.
+std::int32_t AppendToChain(IAction*& head, IAction* action) {
+  if (!head) {
+    head = action;
+    return 0;
+  }
+  if (head == action) return 0;
+  return head->AddNext(action) ? 0 : NavErr::kActionInChain;
+}
+
+// Removes the action from the chain that starts at the head slot.
+void RemoveFromChain(IAction*& head, IAction* action) {
+  if (!head) return;
+  if (head == action) head = action->Next();
+  else head->RemoveNext(action);
+}
+
+} // namespace
+
+std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std::int32_t actHandle,
+                                  std::int32_t objHandle) {
+  const char* op = "AddActionToObj";
+  if (event == oeNoEvent) return SetError(NavErr::kEventUndefined, op);
+  CPDFNavigation* nav = HasDocument() ? &Navigation() : nullptr;
+  IAction* action = nav ? nav->ActionAt(actHandle) : nullptr;
+  if (!action) return SetError(NavErr::kInvalidActionHandle, op);
+  if (static_cast<std::uint32_t>(objType) > otPageLinkObj) return SetError(NavErr::kInvalidObjectType, op);
+  std::int32_t rc = 0;
+  switch (objType) {
+    case otActionObj: {
+      // The roles are reversed: the object is appended to the action's chain.
+      IAction* follower = nav->ActionAt(objHandle);
+      if (!follower) return SetError(NavErr::kInvalidObjectHandle, op);
+      IAction* head = action;
+      rc = AppendToChain(head, follower);
+      break;
+    }
+    case otAnnotationObj:
+      return SetError(NavErr::kInvalidObjectType, op);
+    case otBookmarkObj: {
+      CPDFBookmark* bookmark = nav->Outlines ? nav->Outlines->At(objHandle) : nullptr;
+      if (!bookmark) return SetError(NavErr::kInvalidObjectHandle, op);
+      if (event != oeOnMouseUp) return SetError(NavErr::kEventUndefined, op);
+      rc = AppendToChain(bookmark->Action, action);
+      break;
+    }
+    case otCatalogObj:
+      if (event == oeOnOpen) rc = AppendToChain(nav->OpenAction, action);
+      else if (event <= oeOnPageClose) return SetError(NavErr::kEventUndefined, op);
+      else if (event > oeOnAfterPrinting) return SetError(NavErr::kEventUndefined, op);
+      else if (IAction* first = nav->AdditionalActions.FindAction(event)) rc = AppendToChain(first, action);
+      else nav->AdditionalActions.AddAction(event, action);
+      break;
+    case otFieldObj:
+      if (static_cast<std::uint32_t>(objHandle) >= static_cast<std::uint32_t>(kFieldCount))
+        return SetError(NavErr::kInvalidFieldHandle, op);
+      return SetError(NavErr::kEventUndefined, op);
+    case otPageObj: {
+      CPDFPage* page = objHandle >= 1 ? PageAt(objHandle - 1) : nullptr;
+      if (!page || page->GetTypeCode() != DOCDRV::otPage || (event != oeOnOpen && event != oeOnClose))
+        return SetError(NavErr::kInvalidObjectHandle, op);
+      CPDFActionList& list = page->GetAdditionalActions();
+      if (IAction* first = list.FindAction(event)) rc = AppendToChain(first, action);
+      else list.AddAction(event, action);
+      break;
+    }
+    default:  // link annotations
+      if (static_cast<std::uint32_t>(objHandle) >= static_cast<std::uint32_t>(kAnnotationCount))
+        return SetError(NavErr::kInvalidObjectHandle, op);
+      return SetError(NavErr::kEventUndefined, op);
+  }
+  return rc < 0 ? SetError(rc, op) : 0;
+}
+
+std::int32_t CPDF::FindObjectActions(const char* operation, std::int32_t objType, std::int32_t objHandle,
+                                     IAction*& first, CPDFActionList*& list, bool needList) {
+  first = nullptr;
+  list = nullptr;
+  CPDFNavigation& nav = Navigation();
+  switch (objType) {
+    case otActionObj:
+      first = nav.ActionAt(objHandle);
+      return first ? 0 : SetError(NavErr::kInvalidObjectHandle, operation);
+    case otBookmarkObj: {
+      CPDFBookmark* bookmark = nav.Outlines ? nav.Outlines->At(objHandle) : nullptr;
+      if (!bookmark) return SetError(NavErr::kInvalidObjectHandle, operation);
+      first = bookmark->Action;
+      return 0;
+    }
+    case otCatalogObj:
+      first = nav.OpenAction;
+      list = &nav.AdditionalActions;
+      return 0;
+    case otFieldObj:
+      return SetError(NavErr::kInvalidFieldHandle, operation);
+    case otPageObj: {
+      CPDFPage* page = objHandle >= 1 ? PageAt(objHandle - 1) : nullptr;
+      if (!page) return SetError(NavErr::kInvalidObjectHandle, operation);
+      list = page->AdditionalActions();
+      if (!list && needList) return SetError(NavErr::kInvalidObjectHandle, operation);
+      return 0;
+    }
+    case otPageLinkObj:
+      return SetError(NavErr::kInvalidObjectHandle, operation);
+    default:
+      return SetError(NavErr::kInvalidActionIndex, operation);
+  }
+}
+
+std::int32_t CPDF::GetObjActionCount(std::int32_t objType, std::int32_t objHandle) {
+  if (objType == otAnnotationObj || static_cast<std::uint32_t>(objType) > otPageLinkObj || !HasDocument()) return 0;
+  IAction* first;
+  CPDFActionList* list;
+  const std::int32_t rc = FindObjectActions("GetObjActionCount", objType, objHandle, first, list, false);
+  if (rc < 0) return rc;
+  std::int32_t count = first ? 1 + first->ChainLength() : 0;
+  if (list) count += list->CountWritable();
+  return count;
+}
+
+namespace {
+// The action at a position of an object's enumeration, or null.
+IAction* ActionAtPosition(IAction* first, const CPDFActionList* list, std::int32_t index) {
+  if (index < 0) return nullptr;
+  for (IAction* a = first; a; a = a->Next())
+    if (index-- == 0) return a;
+  if (list && index < static_cast<std::int32_t>(list->Nodes().size()))
+    return list->Nodes()[static_cast<std::size_t>(index)].Action;
+  return nullptr;
+}
+} // namespace
+
+std::int32_t CPDF::GetActionHandle(std::int32_t objType, std::int32_t objHandle, std::int32_t actIndex) {
+  if (objType == otAnnotationObj || static_cast<std::uint32_t>(objType) > otPageLinkObj || !HasDocument())
+    return SetError(NavErr::kInvalidActionIndex, "GetActionHandle");
+  IAction* first;
+  CPDFActionList* list;
+  const std::int32_t rc = FindObjectActions("GetActionHandle", objType, objHandle, first, list, true);
+  if (rc < 0) return rc;
+  IAction* action = ActionAtPosition(first, list, actIndex);
+  return action ? action->Handle : SetError(NavErr::kInvalidActionIndex, "GetActionHandle");
+}
+
+std::int32_t CPDF::GetActionTypeEx(std::int32_t objType, std::int32_t objHandle, std::int32_t actIndex) {
+  if (objType == otAnnotationObj || static_cast<std::uint32_t>(objType) > otPageLinkObj || !HasDocument())
+    return SetError(NavErr::kInvalidActionIndex, "GetActionTypeEx");
+  IAction* first;
+  CPDFActionList* list;
+  const std::int32_t rc = FindObjectActions("GetActionTypeEx", objType, objHandle, first, list, true);
+  if (rc < 0) return rc;
+  IAction* action = ActionAtPosition(first, list, actIndex);
+  return action ? action->Type : SetError(NavErr::kInvalidActionIndex, "GetActionTypeEx");
+}
+
+std::int32_t CPDF::DeleteActionFromObjEx(std::int32_t objType, std::int32_t objHandle, std::int32_t actIndex) {
+  const char* op = "DeleteActionFromObjEx";
+  if (objType == otAnnotationObj || static_cast<std::uint32_t>(objType) > otPageLinkObj || !HasDocument())
+    return SetError(NavErr::kInvalidActionIndex, op);
+  IAction* first;
+  CPDFActionList* list;
+  std::int32_t rc = FindObjectActions(op, objType, objHandle, first, list, objType == otPageObj);
+  if (rc < 0) return rc;
+  const std::int32_t chain = first ? 1 + first->ChainLength() : 0;
+  const std::int32_t listed = list ? static_cast<std::int32_t>(list->Nodes().size()) : 0;
+  if (actIndex < 0 || actIndex >= chain + listed) return SetError(NavErr::kInvalidActionIndex, op);
+  CPDFNavigation& nav = Navigation();
+  if (actIndex < chain) {
+    IAction* action = ActionAtPosition(first, nullptr, actIndex);
+    if (objType == otActionObj) {
+      if (actIndex > 0) first->RemoveNext(action);  // an action cannot leave its own chain
+    } else if (objType == otBookmarkObj) {
+      RemoveFromChain(nav.Outlines->At(objHandle)->Action, action);
+    } else if (objType == otCatalogObj) {
+      RemoveFromChain(nav.OpenAction, action);
+    }
+    return 0;
+  }
+  list->RemoveAt(actIndex - chain);
+  if (objType == otPageObj && list->IsEmpty()) PageAt(objHandle - 1)->DropAdditionalActions();
+  return 0;
+}
+
+std::int32_t CPDF::DeleteActionFromObj(std::int32_t objType, std::int32_t actHandle, std::int32_t objHandle) {
+  const char* op = "DeleteActionFromObj";
+  CPDFNavigation* nav = HasDocument() ? &Navigation() : nullptr;
+  IAction* action = nav ? nav->ActionAt(actHandle) : nullptr;
+  if (!action) return SetError(NavErr::kInvalidActionHandle, op);
+  if (objType == otAnnotationObj || static_cast<std::uint32_t>(objType) > otPageLinkObj) return -1;
+  switch (objType) {
+    case otActionObj: {
+      IAction* follower = nav->ActionAt(objHandle);
+      if (!follower) return SetError(NavErr::kInvalidObjectHandle, op);
+      if (follower == action) return -1;
+      action->RemoveNext(follower);
+      return 0;
+    }
+    case otBookmarkObj: {
+      CPDFBookmark* bookmark = nav->Outlines ? nav->Outlines->At(objHandle) : nullptr;
+      if (!bookmark) return SetError(NavErr::kInvalidObjectHandle, op);
+      RemoveFromChain(bookmark->Action, action);
+      return 0;
+    }
+    case otCatalogObj:
+      RemoveFromChain(nav->OpenAction, action);
+      nav->AdditionalActions.RemoveAction(action);
+      return 0;
+    case otFieldObj:
+      return SetError(NavErr::kInvalidFieldHandle, op);
+    case otPageObj: {
+      CPDFPage* page = objHandle >= 1 ? PageAt(objHandle - 1) : nullptr;
+      if (!page) return SetError(NavErr::kInvalidObjectHandle, op);
+      if (CPDFActionList* list = page->AdditionalActions()) {
+        list->RemoveAction(action);
+        if (list->IsEmpty()) page->DropAdditionalActions();
+      }
+      return 0;
+    }
+    default:
+      return SetError(NavErr::kInvalidObjectHandle, op);
+  }
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,322 @@
+// Action operations of the engine object: go-to, remote go-to, launch,
+// import-data, JavaScript, named, URI, reset-form, submit-form and
+// layer-state actions, the script of a JavaScript action, and the kinds.
+#include <cstdint>
+
+#include "tarvoni/api/cpdf_navigation.h"
+#include "tarvoni/document/pdf_optional_content.h"
+
+namespace Tarvoni {
+
+namespace {
+
+bool IsEmptyText(const char* text) noexcept { return !text || !*text; }
+bool IsEmptyText(const std::uint16_t* text) noexcept { return !text || !*text; }
+
+// /F of a dictionary file specification: the name in the 8-bit code page.
+void SetFileName8(DOCDRV::CString& target, const DOCDRV::CString& name) {
+  NavCheck(name.CopyTo(target));
+  if (target.IsUnicode()) target.ToAnsi();
+}
+
+} // namespace
+
+std::int32_t CPDF::CreateGoToAction(std::int32_t destType, std::uint32_t pageNum, double a, double b, double c,
+                                    double d) {
+  if (pageNum == 0) return SetError(EngineErr::kPageNotFound, "CreateGoToAction");
+  return NavCall("CreateGoToAction", [&]() {
+    CPDFNavigation& nav = Navigation();
+    CPDFGoToAction& action = nav.AddAction<CPDFGoToAction>();
+    CPDFDest& dest = nav.AddDestination<CPDFDest>();
+    action.Dest = &dest;
+    SetDestination(dest, pageNum, destType, a, b, c, d);
+    return action.Handle;
+  });
+}
+
+std::int32_t CPDF::CreateGoToActionEx(std::uint32_t namedDest) {
+  return NavCall("CreateGoToAction", [&]() {
+    CPDFNavigation& nav = Navigation();
+    CPDFNameTree* tree = nav.DestTree();
+    if (!tree || namedDest >= static_cast<std::uint32_t>(tree->Count()))
+      return SetError(EngineErr::kInvalidHandle, "CreateGoToAction");
+    CPDFGoToAction& action = nav.AddAction<CPDFGoToAction>();
+    CPDFNamedDestS& dest = nav.AddDestination<CPDFNamedDestS>();
+    action.Dest = &dest;
+    NavCheck(tree->At(static_cast<std::int32_t>(namedDest)).Key.CopyTo(dest.Name));
+    return action.Handle;
+  });
+}
+
+// --------------------------------------------------------- remote go-to
+
+std::int32_t CPDF::CreateGoToR(const char* operation, const char* file8, const std::uint16_t* file16,
+                               const char* dest8, const std::uint16_t* dest16, std::uint32_t pageNum, bool named,
+                               std::int32_t newWindow) {
+  if ((file8 ? IsEmptyText(file8) : IsEmptyText(file16)) ||
+      (named && (dest8 ? IsEmptyText(dest8) : IsEmptyText(dest16))))
+    return SetError(NavErr::kNullString, operation);
+  return NavCall(operation, [&]() {
+    CPDFNavigation& nav = Navigation();
+    // An 8-bit name is a plain specification; a UTF-16 one a dictionary
+    // with /F in the 8-bit code page and /UF as given.
+    IPDFFileSpec& spec = nav.AddFileSpec(file8 != nullptr);
+    if (file8) {
+      NavCheck(spec.FileName.SetValue(file8, NavTextLength(file8), DOCDRV::CString::kWinAnsi));
+    } else {
+      NavCheck(spec.UnicodeName.SetUnicode(file16, NavTextLength(file16)));
+      SetFileName8(spec.FileName, spec.UnicodeName);
+    }
+    CPDFGoToRAction& action = nav.AddAction<CPDFGoToRAction>();
+    action.FileSpec = &spec;
+    action.NewWindow = newWindow;
+    if (named) {
+      CPDFNamedDestS& dest = nav.AddDestination<CPDFNamedDestS>();
+      dest.SetFlags(IDestination::kRemote);
+      if (dest8) NavCheck(dest.Name.SetValue(dest8, NavTextLength(dest8), DOCDRV::CString::kWinAnsi));
+      else NavCheck(dest.Name.SetUnicode(dest16, NavTextLength(dest16)));
+      action.Dest = &dest;
+    } else {
+      CPDFDest& dest = nav.AddDestination<CPDFDest>();
+      dest.SetFlags(IDestination::kRemote);
+      dest.Page = pageNum > 0 ? static_cast<std::int32_t>(pageNum - 1) : 0;
+      action.Dest = &dest;
+    }
+    return action.Handle;
+  });
+}
+
+std::int32_t CPDF::CreateGoToRActionA(const char* fileName, std::uint32_t pageNum) {
+  return CreateGoToR("CreateGoToRAction", fileName, nullptr, nullptr, nullptr, pageNum, false, 1);
+}
+
+std::int32_t CPDF::CreateGoToRActionW(const std::uint16_t* fileName, std::uint32_t pageNum) {
+  return CreateGoToR("CreateGoToRAction", nullptr, fileName, nullptr, nullptr, pageNum, false, 1);
+}
+
+std::int32_t CPDF::CreateGoToRActionExA(const char* fileName, const char* destName, bool newWindow) {
+  return CreateGoToR("CreateGoToRAction", fileName, nullptr, destName ? destName : "", nullptr, 0, true, newWindow);
+}
+
+std::int32_t CPDF::CreateGoToRActionExW(const char* fileName, const std::uint16_t* destName, bool newWindow) {
+  return CreateGoToR("CreateGoToRAction", fileName, nullptr, nullptr, destName, 0, true, newWindow);
+}
+
+std::int32_t CPDF::CreateGoToRActionUA(const std::uint16_t* fileName, const char* destName, bool newWindow) {
+  return CreateGoToR("CreateGoToRActionU", nullptr, fileName, destName ? destName : "", nullptr, 0, true,
+                     newWindow);
+}
+
+std::int32_t CPDF::CreateGoToRActionUW(const std::uint16_t* fileName, const std::uint16_t* destName,
+                                       bool newWindow) {
+  return CreateGoToR("CreateGoToRActionU", nullptr, fileName, nullptr, destName, 0, true, newWindow);
+}
+
+// ---------------------------------------------------------- launch, data
+
+std::int32_t CPDF::CreateLaunchAction(std::int32_t operation, const char* fileName, const char* defDir,
+                                      const char* param, bool newWindow) {
+  if (IsEmptyText(fileName)) return SetError(NavErr::kNullString, "CreateLaunchAction");
+  return NavCall("CreateLaunchAction", [&]() {
+    CPDFNavigation& nav = Navigation();
+    IPDFFileSpec& spec = nav.AddFileSpec(false);
+    StoreNavText(spec.UnicodeName, fileName, nullptr);
+    SetFileName8(spec.FileName, spec.UnicodeName);
+    CPDFLaunchAction& action = nav.AddAction<CPDFLaunchAction>();
+    action.FileSpec = &spec;
+    if (!IsEmptyText(defDir) || operation != 0 || !IsEmptyText(param)) {
+      action.Win = new TWinLaunchParams();
+      auto store8 = [&](DOCDRV::CString& target, const char* text) {
+        if (IsEmptyText(text)) return;
+        StoreNavText(target, text, nullptr);
+        if (target.IsUnicode()) target.ToAnsi();
+      };
+      store8(action.Win->File, fileName);
+      if (operation != 0) NavCheck(action.Win->Operation.SetValue("print", 5, DOCDRV::CString::kWinAnsi));
+      store8(action.Win->Directory, defDir);
+      store8(action.Win->Params, param);
+    }
+    action.NewWindow = newWindow ? 1 : 0;
+    return action.Handle;
+  });
+}
+
+std::int32_t CPDF::CreateLaunchActionExA(const char* fileName, bool newWindow) {
+  if (IsEmptyText(fileName)) return SetError(NavErr::kNullString, "CreateLaunchActionEx");
+  return NavCall("CreateLaunchActionEx", [&]() {
+    CPDFNavigation& nav = Navigation();
+    IPDFFileSpec& spec = nav.AddFileSpec(false);
+    StoreNavText(spec.UnicodeName, fileName, nullptr);
+    SetFileName8(spec.FileName, spec.UnicodeName);
+    CPDFLaunchAction& action = nav.AddAction<CPDFLaunchAction>();
+    action.FileSpec = &spec;
+    action.NewWindow = newWindow ? 1 : 0;
+    return action.Handle;
+  });
+}
+
+std::int32_t CPDF::CreateLaunchActionExW(const std::uint16_t* fileName, bool newWindow) {
+  if (IsEmptyText(fileName)) return SetError(NavErr::kNullString, "CreateLaunchActionEx");
+  return NavCall("CreateLaunchActionEx", [&]() {
+    CPDFNavigation& nav = Navigation();
+    IPDFFileSpec& spec = nav.AddFileSpec(false);
+    NavCheck(spec.UnicodeName.SetUnicode(fileName, NavTextLength(fileName)));
+    SetFileName8(spec.FileName, spec.UnicodeName);
+    CPDFLaunchAction& action = nav.AddAction<CPDFLaunchAction>();
+    action.FileSpec = &spec;
+    action.NewWindow = newWindow ? 1 : 0;
+    return action.Handle;
+  });
+}
+
+std::int32_t CPDF::CreateImpDataActionA(const char* dataFile) {
+  if (IsEmptyText(dataFile)) return SetError(NavErr::kNullString, "CreateImpDataAction");
+  return NavCall("CreateImpDataAction", [&]() {
+    CPDFNavigation& nav = Navigation();
+    IPDFFileSpec& spec = nav.AddFileSpec(false);
+    StoreNavText(spec.UnicodeName, dataFile, nullptr);
+    SetFileName8(spec.FileName, spec.UnicodeName);
+    CPDFImportDataAction& action = nav.AddAction<CPDFImportDataAction>();
+    action.FileSpec = &spec;
+    return action.Handle;
+  });
+}
+
+std::int32_t CPDF::CreateImpDataActionW(const std::uint16_t* dataFile) {
+  if (IsEmptyText(dataFile)) return SetError(NavErr::kNullString, "CreateImpDataAction");
+  return NavCall("CreateImpDataAction", [&]() {
+    CPDFNavigation& nav = Navigation();
+    IPDFFileSpec& spec = nav.AddFileSpec(true);
+    NavCheck(spec.FileName.SetUnicode(dataFile, NavTextLength(dataFile)));
+    CPDFImportDataAction& action = nav.AddAction<CPDFImportDataAction>();
+    action.FileSpec = &spec;
+    return action.Handle;
+  });
+}
+
+// ------------------------------------------------------------ scripts
+
+std::int32_t CPDF::CreateJavaScriptActionA(const char* script) {
+  if (IsEmptyText(script)) return SetError(NavErr::kNullString, "CreateJavaScriptAction");
+  return NavCall("CreateJavaScriptAction", [&]() {
+    CPDFJavaScriptAction& action = Navigation().AddAction<CPDFJavaScriptAction>();
+    StoreNavText(action.Script, script, nullptr);
+    return action.Handle;
+  });
+}
+
+std::int32_t CPDF::CreateJavaScriptActionW(const std::uint16_t* script) {
+  if (IsEmptyText(script)) return SetError(NavErr::kNullString, "CreateJavaScriptAction");
+  return NavCall("CreateJavaScriptAction", [&]() {
+    CPDFJavaScriptAction& action = Navigation().AddAction<CPDFJavaScriptAction>();
+    NavCheck(action.Script.SetUnicode(script, NavTextLength(script)));
+    return action.Handle;
+  });
+}
+
+std::int32_t CPDF::ChangeJavaScriptActionA(std::int32_t handle, const char* text) {
+  IAction* action = HasDocument() ? Navigation().ActionAt(handle) : nullptr;
+  if (!action) return SetError(EngineErr::kInvalidHandle, "ChangeJavaScriptAction");
+  if (action->Type != atJavaScript) return SetError(NavErr::kNotJavaScript, "ChangeJavaScriptAction");
+  if (IsEmptyText(text)) return 0;
+  return NavCall("ChangeJavaScriptAction", [&]() {
+    StoreNavText(static_cast<CPDFJavaScriptAction*>(action)->Script, text, nullptr);
+    return 0;
+  });
+}
+
+std::int32_t CPDF::ChangeJavaScriptActionW(std::int32_t handle, const std::uint16_t* text) {
+  IAction* action = HasDocument() ? Navigation().ActionAt(handle) : nullptr;
+  if (!action) return SetError(EngineErr::kInvalidHandle, "ChangeJavaScriptAction");
+  if (action->Type != atJavaScript) return SetError(NavErr::kNotJavaScript, "ChangeJavaScriptAction");
+  return NavCall("ChangeJavaScriptAction", [&]() {
+    NavCheck(static_cast<CPDFJavaScriptAction*>(action)->Script.SetUnicode(text, NavTextLength(text)));
+    return 0;
+  });
+}
+
+// ------------------------------------------------------- simple kinds
+
+std::int32_t CPDF::CreateNamedAction(std::int32_t code) {
+  if (code == naUserDefined) return SetError(EngineErr::kEnumUndefined, "CreateNamedAction");
+  return NavCall("CreateNamedAction", [&]() {
+    CPDFNamedAction& action = Navigation().AddAction<CPDFNamedAction>();
+    action.Code = code;
+    return action.Handle;
+  });
+}
+
+std::int32_t CPDF::CreateURIAction(const char* url) {
+  if (IsEmptyText(url)) return SetError(NavErr::kNullString, "CreateURIAction");
+  return NavCall("CreateURIAction", [&]() {
+    CPDFURIAction& action = Navigation().AddAction<CPDFURIAction>();
+    // The address is written byte for byte.
+    NavCheck(action.URI.SetValue(url, NavTextLength(url), DOCDRV::CString::kRawBytes));
+    return action.Handle;
+  });
+}
+
+std::int32_t CPDF::CreateResetAction() {
+  return NavCall("CreateResetAction", [&]() { return Navigation().AddAction<CPDFResetFormAction>().Handle; });
+}
+
+std::int32_t CPDF::CreateSubmitAction(std::int32_t flags, const char* url) {
+  if (IsEmptyText(url)) return SetError(NavErr::kNullString, "CreateSubmitAction");
+  return NavCall("CreateSubmitAction", [&]() {
+    CPDFNavigation& nav = Navigation();
+    IPDFFileSpec& spec = nav.AddFileSpec(false);
+    spec.IsURL = true;
+    NavCheck(spec.FileName.SetValue(url, NavTextLength(url), DOCDRV::CString::kRawBytes));
+    CPDFSubmitFormAction& action = nav.AddAction<CPDFSubmitFormAction>();
+    action.URL = &spec;
+    action.Flags = flags;
+    return action.Handle;
+  });
+}
+
+std::int32_t CPDF::CreateSetOCGStateAction(const std::uint32_t* on, std::uint32_t onCount,
+                                           const std::uint32_t* off, std::uint32_t offCount,
+                                           const std::uint32_t* toggle, std::uint32_t toggleCount,
+                                           bool preserveRB) {
+  if (onCount == 0 && offCount == 0 && toggleCount == 0)
+    return SetError(EngineErr::kInvalidValue, "CreateSetOCGStateAction");
+  // A count without its array would be read from nowhere.
+  if ((onCount && !on) || (offCount && !off) || (toggleCount && !toggle))
+    return SetError(EngineErr::kNullPointer, "CreateSetOCGStateAction");
+  return NavCall("CreateSetOCGStateAction", [&]() {
+    CPDFSetOCGStateAction& action = Navigation().AddAction<CPDFSetOCGStateAction>();
+    action.PreserveRB = preserveRB;
+    const struct {
+      const std::uint32_t* Handles;
+      std::uint32_t Count;
+      std::int32_t State;
+    } lists[] = {{on, onCount, 1}, {off, offCount, 0}, {toggle, toggleCount, 2}};
+    for (const auto& list : lists) {
+      if (list.Count == 0) continue;
+      action.States.push_back({list.State, {}});
+      for (std::uint32_t i = 0; i < list.Count; ++i) {
+        CPDFOCGroup* group = list.Handles[i] <= 0x7FFFFFFFu
+                                 ? Layers().Group(static_cast<std::int32_t>(list.Handles[i]))
+                                 : nullptr;
+        if (!group) return SetError(EngineErr::kInvalidHandle, "CreateSetOCGStateAction");
+        group->SetUsed();
+        action.States.back().Groups.push_back(group);
+      }
+    }
+    return action.Handle;
+  });
+}
+
+// ------------------------------------------------------------- queries
+
+std::int32_t CPDF::GetActionType(std::int32_t handle) {
+  IAction* action = HasDocument() ? Navigation().ActionAt(handle) : nullptr;
+  if (!action) return SetError(EngineErr::kInvalidHandle, "GetActionType");
+  return action->Type;
+}
+
+std::int32_t CPDF::GetActionCount() {
+  return HasDocument() ? static_cast<std::int32_t>(Navigation().Actions.size()) : 0;
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,112 @@
+// Named destinations (the destination name tree) and document-level
+// JavaScript (the JavaScript name tree) of the engine object.
+#include <cstdint>
+
+#include "tarvoni/api/cpdf_navigation.h"
+
+namespace Tarvoni {
+
+namespace {
+// The record's size on 32-bit hosts; a caller of this build may pass its own size.
+constexpr std::int32_t kNamedDestRecordSize = 68;
+} // namespace
+
+std::int32_t CPDF::CreateNamedDest(const char* name8, const std::uint16_t* name16, std::uint32_t destPage,
+                                   std::int32_t destType, double a, double b, double c, double d) {
+  if (destPage == 0) return SetError(EngineErr::kInvalidPageNum, "CreateNamedDest");
+  if (name8 ? !*name8 : (!name16 || !*name16)) return SetError(NavErr::kNullString, "CreateNamedDest");
+  return NavCall("CreateNamedDest", [&]() {
+    CPDFNavigation& nav = Navigation();
+    CPDFNameTree& tree = nav.NameTrees.Get(ntDests);
+    DOCDRV::CString key;
+    if (name8) StoreNavText(key, name8, nullptr);
+    else NavCheck(key.SetUnicode(name16, NavTextLength(name16)));
+    if (tree.IndexOf(key) >= 0) return SetError(NavErr::kDuplicateDest, "CreateNamedDest");
+    CPDFDest& dest = nav.AddDestination<CPDFDest>();
+    CPDFNameTree::TEntry& entry = tree.Append(&dest);
+    if (key.IsUnicode()) tree.SetKeyW(entry, key.Units(), key.Length());
+    else tree.SetKey(entry, key.Bytes(), key.Length(), key.Class());
+    SetDestination(dest, destPage, destType, a, b, c, d);
+    return tree.Count() - 1;
+  });
+}
+
+std::int32_t CPDF::CreateNamedDestA(const char* name, std::uint32_t destPage, std::int32_t destType, double a,
+                                    double b, double c, double d) {
+  return CreateNamedDest(name ? name : "", nullptr, destPage, destType, a, b, c, d);
+}
+
+std::int32_t CPDF::CreateNamedDestW(const std::uint16_t* name, std::uint32_t destPage, std::int32_t destType,
+                                    double a, double b, double c, double d) {
+  return CreateNamedDest(nullptr, name, destPage, destType, a, b, c, d);
+}
+
+std::int32_t CPDF::GetNamedDestCount() {
+  const CPDFNameTree* tree = HasDocument() ? Navigation().DestTree() : nullptr;
+  return tree ? tree->Count() : 0;
+}
+
+std::int32_t CPDF::GetNamedDest(std::int32_t index, TPDFNamedDest* record) {
+  if (!record) return SetError(EngineErr::kNullPointer, "GetNamedDest");
+  if (record->StructSize != kNamedDestRecordSize && record->StructSize != static_cast<std::int32_t>(sizeof(TPDFNamedDest))) return SetError(NavErr::kStructSize, "GetNamedDest");
+  CPDFNameTree* tree = HasDocument() ? Navigation().DestTree() : nullptr;
+  if (!tree || index < 0 || index >= tree->Count()) return SetError(EngineErr::kInvalidHandle, "GetNamedDest");
+  const std::int32_t size = record->StructSize;
+  *record = TPDFNamedDest{};
+  record->StructSize = size;
+  CPDFNameTree::TEntry& entry = tree->At(index);
+  const char* ansi = nullptr;
+  const std::uint16_t* wide = nullptr;
+  record->NameLen = static_cast<std::int32_t>(entry.Key.GetBuffer(ansi, wide));
+  record->NameA = ansi;
+  record->NameW = wide;
+  DOCDRV::CBaseObject* value = entry.Value;
+  if (const CPDFDest* dest = ResolveDestValue(value, &Navigation().NameTrees, 0)) {
+    record->DestPage = dest->Page + 1;
+    dest->GetRect(record->DestPos);
+    record->DestType = dest->Type;
+  }
+  return 0;
+}
+
+// ------------------------------------------------------ document scripts
+
+std::int32_t CPDF::AddJavaScript(const char* name, const char* script8, const std::uint16_t* script16) {
+  if (!name || !*name || (script8 ? !*script8 : (!script16 || !*script16)))
+    return SetError(NavErr::kNullString, "AddJavaScript");
+  return NavCall("AddJavaScript", [&]() {
+    CPDFNavigation& nav = Navigation();
+    CPDFNameTree& tree = nav.NameTrees.Get(ntJavaScript);
+    DOCDRV::CString key;
+    if (script8) {
+      StoreNavText(key, name, nullptr);
+      if (key.IsEmpty()) return SetError(NavErr::kNullString, "AddJavaScript");
+      if (key.IsUnicode()) key.ToAnsi();
+    } else {
+      NavCheck(key.SetAnsiAsUnicode(name, NavTextLength(name)));
+    }
+    if (tree.IndexOf(key) >= 0) return SetError(NavErr::kDuplicateScriptName, "AddJavaScript");
+    CPDFJavaScriptAction& action = nav.AddAction<CPDFJavaScriptAction>();
+    if (script8) StoreNavText(action.Script, script8, nullptr);
+    else NavCheck(action.Script.SetUnicode(script16, NavTextLength(script16)));
+    CPDFNameTree::TEntry& entry = tree.Append(&action);
+    if (key.IsUnicode()) tree.SetKeyW(entry, key.Units(), key.Length());
+    else tree.SetKey(entry, key.Bytes(), key.Length(), key.Class());
+    return tree.Count() - 1;
+  });
+}
+
+std::int32_t CPDF::AddJavaScriptA(const char* name, const char* script) {
+  return AddJavaScript(name, script ? script : "", nullptr);
+}
+
+std::int32_t CPDF::AddJavaScriptW(const char* name, const std::uint16_t* script) {
+  return AddJavaScript(name, nullptr, script);
+}
+
+std::int32_t CPDF::GetJavaScriptCount() {
+  const CPDFNameTree* tree = HasDocument() ? Navigation().NameTrees.Find(ntJavaScript) : nullptr;
+  return tree ? tree->Count() : 0;
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,35 @@
+#pragma once
+
+// Helpers of the navigation operations of the engine object.
+
+#include <cstdint>
+#include <new>
+
+#include "foundation/drv_exception.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/api/navigation_errors.h"
+#include "tarvoni/document/pdf_document.h"
+
+namespace Tarvoni {
+
+std::uint32_t NavTextLength(const char* text) noexcept;
+std::uint32_t NavTextLength(const std::uint16_t* text) noexcept;
+// Throws a negative code as an engine exception.
+void NavCheck(std::int32_t rc);
+
+// Runs a navigation operation under the error rules of the engine's operations.
+template <class F>
+std::int32_t CPDF::NavCall(const char* operation, F&& step) {
+  try {
+    return step();
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), operation);
+  } catch (const std::bad_alloc&) {
+    return SetError(EngineErr::kOutOfMemory, operation);
+  } catch (...) {
+    return SetError(EngineErr::kUnknown, operation);
+  }
+}
+
+} // namespace Tarvoni

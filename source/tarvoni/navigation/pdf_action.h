@@ -1,0 +1,250 @@
+#pragma once
+
+// Actions: what a viewer does when a link is clicked, a bookmark chosen, a
+// page opened or a form event fires. Every action is owned by the
+// document's action array (its index there is its handle); bookmarks, the
+// catalog, pages and name trees only point to actions. An action can be
+// followed by further actions, its /Next chain.
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/drv_base_object.h"
+#include "foundation/drv_compr_stream.h"
+#include "foundation/drv_object_types.h"
+#include "foundation/drv_string.h"
+
+namespace DOCDRV {
+class CStream;
+}
+
+namespace Tarvoni {
+
+class IObjectWriter;
+class IDestination;
+class IPDFFileSpec;
+class CPDFDest;
+class CPDFNameTrees;
+class CPDFOCGroup;
+
+// Action types (host constants at*).
+enum TActionType : std::int32_t {
+  atGoTo = 0, atGoToR = 1, atHide = 2, atImportData = 3, atJavaScript = 4, atLaunch = 5,
+  atMovie = 6, atNamed = 7, atRendition = 8, atReset = 9, atSetOCGState = 10, atSound = 11,
+  atSubmit = 12, atThread = 13, atTransition = 14, atURI = 15, atGoTo3DView = 16, atGoToE = 17,
+  atRichMediaExec = 18,
+};
+
+// Named-action codes (host constants na*); 15 is a custom name.
+enum TNamedAction : std::int32_t { naFirstPage = 0, naQuit = 14, naUserDefined = 15 };
+
+class IAction : public DOCDRV::CBaseObject {
+ public:
+  IAction(std::int32_t handle, std::int32_t type) noexcept
+      : CBaseObject(DOCDRV::otAction), Handle(handle), Type(type) {}
+
+  std::int32_t Handle;  // index in the document's action array
+  const std::int32_t Type;
+
+  IAction* Next() const noexcept { return m_Next; }
+  IAction* Last() const noexcept { return m_Last; }
+  // Appends an action (with the chain it already has) to the end of this
+  // action's chain. An action that is this one, is already in the chain or
+  // would close a cycle is refused: false, nothing changes.
+  bool AddNext(IAction* action);
+  // Unlinks an action from this action's chain; nothing when it is not there.
+  void RemoveNext(IAction* action);
+  // True when the action is this one or in its chain.
+  bool ChainHolds(const IAction* action) const noexcept;
+  // Number of actions in the chain after this one.
+  std::int32_t ChainLength() const noexcept;
+
+  virtual IDestination* GetDest() const { return nullptr; }
+  // The explicit destination of a go-to action, or null.
+  virtual CPDFDest* ResolveDest(const CPDFNameTrees*, std::int32_t) { return nullptr; }
+
+  // Numbers the action, the objects only it leads to and its chain.
+  std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
+  // Writes the dictionary, its objects and then the chain, each once.
+  void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
+
+ protected:
+  // Numbers what this action alone leads to (not the chain).
+  virtual std::int32_t NumberOwnObjects(std::int32_t next) { return next; }
+  // The keys after /S, the /Next entry at the class's place.
+  virtual void WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) = 0;
+  // Objects written after the dictionary.
+  virtual void WriteOwnObjects(IObjectWriter&, DOCDRV::CStream&) {}
+  void WriteNextKey(DOCDRV::CStream& out) const;
+  // /F with the plain path inline, or a reference to the dictionary.
+  static void WriteFileSpecKey(const IPDFFileSpec* spec, IObjectWriter& pdf, DOCDRV::CStream& out,
+                               std::int32_t number);
+  static void WriteNewWindow(DOCDRV::CStream& out, std::int32_t value);
+  static std::int32_t NumberFileSpec(IPDFFileSpec* spec, std::int32_t next);
+  static void WriteFileSpecObject(IPDFFileSpec* spec, IObjectWriter& pdf, DOCDRV::CStream& out);
+
+ private:
+  static const char* TypeKey(std::int32_t type) noexcept;
+  std::int32_t NumberSelf(std::int32_t next, bool mark, bool numberPass);
+  void WriteSelf(IObjectWriter& pdf, DOCDRV::CStream& out);
+
+  IAction* m_Next = nullptr;
+  IAction* m_Last = nullptr;
+};
+
+class CPDFGoToAction final : public IAction {
+ public:
+  explicit CPDFGoToAction(std::int32_t handle) noexcept : IAction(handle, atGoTo) {}
+  IDestination* Dest = nullptr;
+  IDestination* GetDest() const override { return Dest; }
+  CPDFDest* ResolveDest(const CPDFNameTrees* trees, std::int32_t depth) override;
+
+ protected:
+  void WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+};
+
+class CPDFGoToRAction final : public IAction {
+ public:
+  explicit CPDFGoToRAction(std::int32_t handle) noexcept : IAction(handle, atGoToR) {}
+  IDestination* Dest = nullptr;
+  IPDFFileSpec* FileSpec = nullptr;
+  std::int32_t NewWindow = -1;  // -1 not set, 0 false, other true
+
+ protected:
+  std::int32_t NumberOwnObjects(std::int32_t next) override { return NumberFileSpec(FileSpec, next); }
+  void WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+  void WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) override {
+    WriteFileSpecObject(FileSpec, pdf, out);
+  }
+};
+
+// Hide, reset-form and submit-form actions name form fields.
+class CPDFFieldListAction : public IAction {
+ public:
+  using IAction::IAction;
+  std::vector<DOCDRV::CBaseObject*> Fields;
+
+ protected:
+  // "%s[" with the references of the fields to be written, "]"; with no
+  // such field "%s[]" when writeEmpty is set, else nothing.
+  void WriteFieldArray(const char* key, DOCDRV::CStream& out, bool writeEmpty) const;
+};
+
+class CPDFHideAction final : public CPDFFieldListAction {
+ public:
+  explicit CPDFHideAction(std::int32_t handle) noexcept : CPDFFieldListAction(handle, atHide) {}
+  bool Hide = true;
+
+ protected:
+  void WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+};
+
+class CPDFResetFormAction final : public CPDFFieldListAction {
+ public:
+  explicit CPDFResetFormAction(std::int32_t handle) noexcept : CPDFFieldListAction(handle, atReset) {}
+  std::int32_t Flags = 0;
+
+ protected:
+  void WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+};
+
+class CPDFSubmitFormAction final : public CPDFFieldListAction {
+ public:
+  explicit CPDFSubmitFormAction(std::int32_t handle) noexcept : CPDFFieldListAction(handle, atSubmit) {}
+  DOCDRV::CString CharSet;
+  std::int32_t Flags = 0;
+  IPDFFileSpec* URL = nullptr;
+
+ protected:
+  std::int32_t NumberOwnObjects(std::int32_t next) override { return NumberFileSpec(URL, next); }
+  void WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+  void WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) override { WriteFileSpecObject(URL, pdf, out); }
+};
+
+class CPDFImportDataAction final : public IAction {
+ public:
+  explicit CPDFImportDataAction(std::int32_t handle) noexcept : IAction(handle, atImportData) {}
+  IPDFFileSpec* FileSpec = nullptr;
+
+ protected:
+  std::int32_t NumberOwnObjects(std::int32_t next) override { return NumberFileSpec(FileSpec, next); }
+  void WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+  void WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) override {
+    WriteFileSpecObject(FileSpec, pdf, out);
+  }
+};
+
+class CPDFJavaScriptAction final : public IAction {
+ public:
+  // Scripts longer than this many characters go into a stream of their own.
+  static constexpr std::uint32_t kInlineLimit = 256;
+
+  explicit CPDFJavaScriptAction(std::int32_t handle) noexcept : IAction(handle, atJavaScript) {}
+  DOCDRV::CString Script;
+
+ protected:
+  std::int32_t NumberOwnObjects(std::int32_t next) override;
+  void WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+  void WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) override;
+
+ private:
+  DOCDRV::CStreamObj m_Stream{128};
+};
+
+// Windows launch parameters (/Win).
+struct TWinLaunchParams {
+  DOCDRV::CString File, Directory, Operation, Params;
+};
+
+class CPDFLaunchAction final : public IAction {
+ public:
+  explicit CPDFLaunchAction(std::int32_t handle) noexcept : IAction(handle, atLaunch) {}
+  ~CPDFLaunchAction() override;
+  IPDFFileSpec* FileSpec = nullptr;
+  std::int32_t NewWindow = -1;
+  TWinLaunchParams* Win = nullptr;  // owned
+
+ protected:
+  std::int32_t NumberOwnObjects(std::int32_t next) override { return NumberFileSpec(FileSpec, next); }
+  void WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+  void WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) override {
+    WriteFileSpecObject(FileSpec, pdf, out);
+  }
+};
+
+class CPDFNamedAction final : public IAction {
+ public:
+  explicit CPDFNamedAction(std::int32_t handle) noexcept : IAction(handle, atNamed) {}
+  std::int32_t Code = naFirstPage;
+
+ protected:
+  void WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+};
+
+class CPDFSetOCGStateAction final : public IAction {
+ public:
+  explicit CPDFSetOCGStateAction(std::int32_t handle) noexcept : IAction(handle, atSetOCGState) {}
+  struct TStateGroup {
+    std::int32_t State;  // 0 OFF, 1 ON, 2 Toggle
+    std::vector<CPDFOCGroup*> Groups;
+  };
+  bool PreserveRB = true;
+  std::vector<TStateGroup> States;
+
+ protected:
+  std::int32_t NumberOwnObjects(std::int32_t next) override;
+  void WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+  void WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) override;
+};
+
+class CPDFURIAction final : public IAction {
+ public:
+  explicit CPDFURIAction(std::int32_t handle) noexcept : IAction(handle, atURI) {}
+  bool IsMap = false;
+  DOCDRV::CString URI;
+
+ protected:
+  void WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+};
+
+} // namespace Tarvoni

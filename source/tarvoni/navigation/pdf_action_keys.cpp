@@ -1,0 +1,165 @@
+// The dictionary keys of each action class, in the order viewers and the
+// importer expect them.
+#include <vector>
+
+#include "foundation/drv_exception.h"
+#include "tarvoni/document/pdf_object_writer.h"
+#include "tarvoni/document/pdf_optional_content.h"
+#include "tarvoni/document/pdf_output.h"
+#include "tarvoni/navigation/pdf_action.h"
+#include "tarvoni/navigation/pdf_destination.h"
+#include "tarvoni/navigation/pdf_file_spec.h"
+
+namespace Tarvoni {
+
+CPDFDest* CPDFGoToAction::ResolveDest(const CPDFNameTrees* trees, std::int32_t depth) {
+  return Dest && depth < kMaxDestResolveDepth ? Dest->Resolve(trees, depth + 1) : nullptr;
+}
+
+void CPDFGoToAction::WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
+  if (Dest) Dest->WriteValue("/D", pdf, out, number);
+  WriteNextKey(out);
+}
+
+void CPDFGoToRAction::WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
+  if (Dest) Dest->WriteValue("/D", pdf, out, number);
+  WriteFileSpecKey(FileSpec, pdf, out, number);
+  WriteNewWindow(out, NewWindow);
+  WriteNextKey(out);
+}
+
+void CPDFFieldListAction::WriteFieldArray(const char* key, DOCDRV::CStream& out, bool writeEmpty) const {
+  bool first = true;
+  for (DOCDRV::CBaseObject* field : Fields) {
+    if (!field || !field->IsUsed() || field->GetObjNum() <= 0) continue;
+    if (first) PutF(out, "%s[%R", key, field->GetObjNum(), 0);
+    else PutF(out, " %R", field->GetObjNum(), 0);
+    first = false;
+  }
+  if (!first) Put(out, "]");
+  else if (writeEmpty) PutF(out, "%s[]", key);
+}
+
+void CPDFHideAction::WriteKeys(IObjectWriter&, DOCDRV::CStream& out, std::int32_t) {
+  if (!Hide) Put(out, "/Hide false");
+  WriteNextKey(out);
+  WriteFieldArray("/T", out, true);
+}
+
+void CPDFResetFormAction::WriteKeys(IObjectWriter&, DOCDRV::CStream& out, std::int32_t) {
+  WriteFieldArray("/Fields", out, false);
+  if (Flags != 0) PutF(out, "/Flags %d", Flags);
+  WriteNextKey(out);
+}
+
+void CPDFSubmitFormAction::WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
+  if (!CharSet.IsEmpty()) pdf.WriteStringKey(out, "/CharSet", CharSet, number);
+  WriteFileSpecKey(URL, pdf, out, number);
+  WriteFieldArray("/Fields", out, false);
+  if (Flags != 0) PutF(out, "/Flags %d", Flags);
+  WriteNextKey(out);
+}
+
+void CPDFImportDataAction::WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
+  WriteFileSpecKey(FileSpec, pdf, out, number);
+  WriteNextKey(out);
+}
+
+// ---------------------------------------------------------------- scripts
+
+std::int32_t CPDFJavaScriptAction::NumberOwnObjects(std::int32_t next) {
+  if (Script.Length() <= kInlineLimit) return next;
+  return m_Stream.AssignObjNumbers(next, false, true);
+}
+
+void CPDFJavaScriptAction::WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
+  if (Script.Length() > kInlineLimit && m_Stream.GetObjNum() > 0) PutF(out, "/JS %R", m_Stream.GetObjNum(), 0);
+  else pdf.WriteStringKey(out, "/JS", Script, number);
+  WriteNextKey(out);
+}
+
+void CPDFJavaScriptAction::WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream&) {
+  if (Script.Length() <= kInlineLimit || m_Stream.GetObjNum() <= 0 || m_Stream.IsWritten()) return;
+  // The stream gets a copy: the action keeps its script for the caller.
+  DOCDRV::CString text;
+  if (Script.CopyTo(text) < 0) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+  std::vector<std::uint8_t> bytes;
+  if (text.IsUnicode()) {
+    bytes.reserve(2 + 2 * static_cast<std::size_t>(text.Length()));
+    bytes.push_back(0xFE);
+    bytes.push_back(0xFF);
+    for (std::uint32_t i = 0; i < text.Length(); ++i) {
+      bytes.push_back(static_cast<std::uint8_t>(text.Units()[i] >> 8));
+      bytes.push_back(static_cast<std::uint8_t>(text.Units()[i]));
+    }
+  } else {
+    text.ToAltCodePage();
+    bytes.assign(text.Bytes(), text.Bytes() + text.Length());
+  }
+  if (m_Stream.Append(bytes.data(), static_cast<std::uint32_t>(bytes.size())) < 0)
+    throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+  pdf.WriteStreamObject(&m_Stream);
+}
+
+// ----------------------------------------------------------------- launch
+
+CPDFLaunchAction::~CPDFLaunchAction() { delete Win; }
+
+void CPDFLaunchAction::WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
+  WriteFileSpecKey(FileSpec, pdf, out, number);
+  WriteNewWindow(out, NewWindow);
+  WriteNextKey(out);
+  if (!Win) return;
+  Put(out, "/Win<<");
+  pdf.WriteStringKey(out, "/F", Win->File, number);
+  if (!Win->Directory.IsEmpty()) pdf.WriteStringKey(out, "/D", Win->Directory, number);
+  if (!Win->Operation.IsEmpty()) pdf.WriteStringKey(out, "/O", Win->Operation, number);
+  if (!Win->Params.IsEmpty()) pdf.WriteStringKey(out, "/P", Win->Params, number);
+  Put(out, ">>");
+}
+
+// ------------------------------------------------------------------ named
+
+void CPDFNamedAction::WriteKeys(IObjectWriter&, DOCDRV::CStream& out, std::int32_t) {
+  static const char* const kNames[] = {"/N/FirstPage", "/N/LastPage",    "/N/NextPage",   "/N/PrevPage",
+                                       "/N/GoBack",    "/N/Open",        "/N/Print",      "/N/GeneralInfo",
+                                       "/N/FontsInfo", "/N/SaveAs",      "/N/SecurityInfo", "/N/FitPage",
+                                       "/N/FullScreen", "/N/DeletePages", "/N/Quit"};
+  PutText(out, Code >= 0 && Code <= naQuit ? kNames[Code] : kNames[0]);
+  WriteNextKey(out);
+}
+
+// ------------------------------------------------------------ layer states
+
+std::int32_t CPDFSetOCGStateAction::NumberOwnObjects(std::int32_t next) {
+  for (TStateGroup& state : States)
+    for (CPDFOCGroup* group : state.Groups) next = group->AssignObjNumbers(next, false, true);
+  return next;
+}
+
+void CPDFSetOCGStateAction::WriteKeys(IObjectWriter&, DOCDRV::CStream& out, std::int32_t) {
+  WriteNextKey(out);
+  if (!PreserveRB) Put(out, "/PreserveRB false");
+  Put(out, "/State[");
+  for (const TStateGroup& state : States) {
+    PutText(out, state.State == 0 ? "/OFF" : state.State == 2 ? "/Toggle" : "/ON");
+    for (CPDFOCGroup* group : state.Groups)
+      if (group->IsUsed() && group->GetObjNum() > 0) PutF(out, " %R", group->GetObjNum(), 0);
+  }
+  Put(out, "]");
+}
+
+void CPDFSetOCGStateAction::WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  for (TStateGroup& state : States)
+    for (CPDFOCGroup* group : state.Groups) group->WriteObject(pdf, out);
+}
+
+// -------------------------------------------------------------------- URI
+
+void CPDFURIAction::WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
+  if (IsMap) Put(out, "/IsMap true");
+  WriteNextKey(out);
+  pdf.WriteStringKey(out, "/URI", URI, number);
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,37 @@
+#pragma once
+
+// File specifications of actions: a plain path written inline as a string,
+// or a dictionary with /F, /UF and a file system. The document's
+// file-specification list owns them.
+
+#include <cstdint>
+
+#include "foundation/drv_base_object.h"
+#include "foundation/drv_object_types.h"
+#include "foundation/drv_string.h"
+
+namespace DOCDRV {
+class CStream;
+}
+
+namespace Tarvoni {
+
+class IObjectWriter;
+
+class IPDFFileSpec : public DOCDRV::CBaseObject {
+ public:
+  explicit IPDFFileSpec(bool plain) noexcept : CBaseObject(DOCDRV::otFileSpec), m_Plain(plain) {}
+
+  DOCDRV::CString FileName;     // /F (or the whole value of a plain one)
+  DOCDRV::CString UnicodeName;  // /UF, empty when not set
+  bool IsURL = false;           // /FS/URL
+
+  // A plain path is written inline wherever it is used.
+  bool IsInline() const noexcept { return m_Plain; }
+  void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
+
+ private:
+  bool m_Plain;
+};
+
+} // namespace Tarvoni

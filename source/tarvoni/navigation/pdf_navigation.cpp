@@ -1,0 +1,69 @@
+#include "tarvoni/navigation/pdf_navigation.h"
+
+#include <algorithm>
+
+#include "tarvoni/document/pdf_output.h"
+
+namespace Tarvoni {
+
+IPDFFileSpec& CPDFNavigation::AddFileSpec(bool plain) {
+  FileSpecs.push_back(std::make_unique<IPDFFileSpec>(plain));
+  return *FileSpecs.back();
+}
+
+void CPDFNavigation::DropDestination(const IDestination* dest) noexcept {
+  auto it = std::find_if(Destinations.begin(), Destinations.end(),
+                         [dest](const std::unique_ptr<IDestination>& d) { return d.get() == dest; });
+  if (it != Destinations.end()) Destinations.erase(it);
+}
+
+CPDFOutlines& CPDFNavigation::GetOutlines() {
+  if (!Outlines) Outlines = std::make_unique<CPDFOutlines>();
+  return *Outlines;
+}
+
+void CPDFNavigation::SwapPages(std::int32_t first, std::int32_t second) noexcept {
+  for (auto& dest : Destinations) {
+    if (dest->IsNamed() || dest->IsRemote()) continue;
+    auto* explicitDest = static_cast<CPDFDest*>(dest.get());
+    if (explicitDest->Page == first) explicitDest->Page = second;
+    else if (explicitDest->Page == second) explicitDest->Page = first;
+  }
+}
+
+void CPDFNavigation::PageDeleted(std::int32_t index, std::int32_t pagesLeft) noexcept {
+  for (auto& dest : Destinations) {
+    if (dest->IsNamed() || dest->IsRemote()) continue;
+    auto* explicitDest = static_cast<CPDFDest*>(dest.get());
+    if (explicitDest->Page > index) --explicitDest->Page;
+    else if (explicitDest->Page == index && index >= pagesLeft) explicitDest->Page = pagesLeft > 0 ? pagesLeft - 1 : 0;
+  }
+}
+
+std::int32_t CPDFNavigation::AssignObjNumbers(std::int32_t next) {
+  // An outline without bookmarks is not written.
+  if (Outlines && Outlines->Count() == 0) Outlines.reset();
+  next = NameTrees.NumberValues(next);
+  next = NameTrees.AssignTreeNumbers(next);
+  if (Outlines) next = Outlines->AssignObjNumbers(next, false, true);
+  if (OpenAction) next = OpenAction->AssignObjNumbers(next, false, true);
+  return AdditionalActions.AssignObjNumbers(next);
+}
+
+void CPDFNavigation::WriteCatalogKeys(DOCDRV::CStream& out) const {
+  AdditionalActions.WriteAA(out);
+  NameTrees.WriteNamesDict(out);
+  if (OpenAction && OpenAction->IsUsed() && OpenAction->GetObjNum() > 0)
+    PutF(out, "/OpenAction %R", OpenAction->GetObjNum(), 0);
+  if (Outlines && Outlines->GetObjNum() > 0) PutF(out, "/Outlines %R", Outlines->GetObjNum(), 0);
+}
+
+void CPDFNavigation::WriteObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  NameTrees.WriteValues(pdf, out);
+  NameTrees.WriteTrees(pdf, out);
+  if (Outlines) Outlines->WriteObject(pdf, out);
+  if (OpenAction) OpenAction->WriteObject(pdf, out);
+  AdditionalActions.WriteActions(pdf, out);
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,76 @@
+#pragma once
+
+// The navigation objects of a document: its actions, destinations and the
+// file specifications they use, the outline, the name trees, the open
+// action and the document's additional actions. The catalog writes their
+// keys; the close step numbers and writes their objects.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "tarvoni/navigation/pdf_action.h"
+#include "tarvoni/navigation/pdf_action_list.h"
+#include "tarvoni/navigation/pdf_destination.h"
+#include "tarvoni/navigation/pdf_file_spec.h"
+#include "tarvoni/navigation/pdf_name_tree.h"
+#include "tarvoni/navigation/pdf_outline.h"
+
+namespace DOCDRV {
+class CStream;
+}
+
+namespace Tarvoni {
+
+class IObjectWriter;
+
+class CPDFNavigation {
+ public:
+  // Owned objects; an action's handle is its index.
+  std::vector<std::unique_ptr<IAction>> Actions;
+  std::vector<std::unique_ptr<IDestination>> Destinations;
+  std::vector<std::unique_ptr<IPDFFileSpec>> FileSpecs;
+  std::unique_ptr<CPDFOutlines> Outlines;
+  CPDFNameTrees NameTrees;
+  IAction* OpenAction = nullptr;
+  CPDFActionList AdditionalActions;  // of the catalog
+
+  IAction* ActionAt(std::int32_t handle) const noexcept {
+    return handle >= 0 && handle < static_cast<std::int32_t>(Actions.size())
+               ? Actions[static_cast<std::size_t>(handle)].get()
+               : nullptr;
+  }
+  // Takes ownership and gives the action the next handle.
+  template <class T>
+  T& AddAction() {
+    auto action = std::make_unique<T>(static_cast<std::int32_t>(Actions.size()));
+    T& result = *action;
+    Actions.push_back(std::move(action));
+    return result;
+  }
+  template <class T>
+  T& AddDestination() {
+    auto dest = std::make_unique<T>();
+    T& result = *dest;
+    Destinations.push_back(std::move(dest));
+    return result;
+  }
+  IPDFFileSpec& AddFileSpec(bool plain);
+  // Deletes a destination the caller made and no object refers to yet.
+  void DropDestination(const IDestination* dest) noexcept;
+  CPDFOutlines& GetOutlines();
+  CPDFNameTree* DestTree() const noexcept { return NameTrees.Find(ntDests); }
+
+  // Destinations of this document follow their pages: exchanged pages swap
+  // the indices, a deleted page's destinations move to the page that takes
+  // its place (the new last page when it was the last), later ones move up.
+  void SwapPages(std::int32_t first, std::int32_t second) noexcept;
+  void PageDeleted(std::int32_t index, std::int32_t pagesLeft) noexcept;
+
+  // Numbers every object to be written; the catalog keys and objects follow.
+  std::int32_t AssignObjNumbers(std::int32_t next);
+  void WriteCatalogKeys(DOCDRV::CStream& out) const;
+  void WriteObjects(IObjectWriter& pdf, DOCDRV::CStream& out);
+};
+
+} // namespace Tarvoni

@@ -1,0 +1,404 @@
+// Bookmarks, actions, destinations and document scripts written with a
+// document: the files pass qpdf --check, qpdf --json and mutool show the
+// outline as built, and the navigation objects read back as written.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <regex>
+#include <string>
+
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/navigation_errors.h"
+#include "tarvoni/navigation/pdf_action.h"
+#include "tarvoni/navigation/pdf_action_list.h"
+#include "tarvoni/document/pdf_catalog.h"
+#include "tarvoni/navigation/pdf_destination.h"
+
+using namespace engineobj_test;
+using Tarvoni::CPDF;
+
+namespace {
+
+const std::uint16_t* W(const char16_t* text) { return reinterpret_cast<const std::uint16_t*>(text); }
+
+// The whole file with its streams uncompressed, objects one per line.
+std::string Qdf(const std::string& pdf) {
+  const std::string qdf = pdf + ".qdf";
+  RunTool("qpdf --qdf --object-streams=disable '" + pdf + "' '" + qdf + "'");
+  const std::string text = ReadFile(qdf);
+  std::remove(qdf.c_str());
+  return text;
+}
+
+// The file with its streams uncompressed, each object on one line.
+std::string Plain(const std::string& pdf) {
+  const std::string out = pdf + ".plain";
+  RunTool("qpdf --object-streams=disable --stream-data=uncompress '" + pdf + "' '" + out + "'");
+  const std::string text = ReadFile(out);
+  std::remove(out.c_str());
+  return text;
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+class Navigation : public ::testing::Test {
+ protected:
+  void Begin(const std::string& name, int pages) {
+    path = TmpPath(name);
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    for (int i = 0; i < pages; ++i) {
+      ASSERT_EQ(pdf.Append(), 0);
+      ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+    }
+  }
+  void Close() {
+    ASSERT_EQ(pdf.CloseFile(), 0) << pdf.GetErrorMessage();
+    std::string out;
+    EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+  }
+
+  CPDF pdf;
+  std::string path;
+};
+
+// Nested bookmarks with colours, styles and open or closed state, to pages
+// and to named destinations; mutool lists them in tree order, qpdf --json
+// shows the tree with its destinations and the counts viewers use.
+TEST_F(Navigation, NestedBookmarksAreWrittenAsTheOutlineTree) {
+  Begin("nav_outline.pdf", 3);
+  ASSERT_EQ(pdf.CreateNamedDestA("chapter-3", 3, Tarvoni::dtFit, 0, 0, 0, 0), 0);
+  const std::int32_t a = pdf.AddBookmarkA("Part A", -1, 1, true);
+  const std::int32_t a1 = pdf.AddBookmarkW(W(u"A.1 \u00fcber \u4e2d"), a, 2, false);
+  const std::int32_t a11 = pdf.AddBookmarkA("A.1.1", a1, 2, false);
+  const std::int32_t a12 = pdf.AddBookmarkA("A.1.2", a1, 3, true);
+  const std::int32_t b = pdf.AddBookmarkExA("Part B", -1, 0, false);
+  const std::int32_t c = pdf.AddBookmarkEx2A("Part C", -1, "chapter-3", false, true);
+  ASSERT_EQ(a, 0);
+  ASSERT_EQ(a1, 1);
+  ASSERT_EQ(a11, 2);
+  ASSERT_EQ(a12, 3);
+  ASSERT_EQ(b, 4);
+  ASSERT_EQ(c, 5);
+  EXPECT_EQ(pdf.GetBookmarkCount(), 6);
+  ASSERT_EQ(pdf.SetBookmarkStyle(a, 1, 0x0000FF), 0);          // italic, red
+  ASSERT_EQ(pdf.SetBookmarkStyle(a1, 0x2BC00000, 0xFF0000), 0);  // bold, blue
+  ASSERT_EQ(pdf.SetBookmarkStyle(b, 2, 0), 0);                   // bmsBold
+  Tarvoni::TBookmark record{};
+  ASSERT_EQ(pdf.GetBookmark(c, &record), 0);
+  EXPECT_EQ(record.DestPage, 3);
+  EXPECT_EQ(record.DestType, Tarvoni::dtFit);
+  EXPECT_EQ(record.Parent, -1);
+  ASSERT_EQ(pdf.GetBookmark(a1, &record), 0);
+  EXPECT_EQ(record.TitleUni, 1);
+  EXPECT_EQ(record.Style, 2);
+  EXPECT_EQ(record.Color, 0xFF0000);
+  EXPECT_EQ(record.Parent, a);
+  EXPECT_EQ(pdf.GetPageMode(), Tarvoni::pmUseOutlines);
+  Close();
+
+  const std::string outline = RunTool("mutool show '" + path + "' outline");
+  EXPECT_NE(outline.find("Part A"), std::string::npos) << outline;
+  // Titles in tree order, children after their parent.
+  std::size_t at = 0;
+  for (const char* title : {"Part A", "A.1.1", "A.1.2", "Part B", "Part C"}) {
+    const std::size_t found = outline.find(title, at);
+    ASSERT_NE(found, std::string::npos) << title << "\n" << outline;
+    at = found;
+  }
+  const std::string json = RunTool("qpdf --json=2 --json-key=outlines '" + path + "'");
+  EXPECT_NE(json.find("\"title\": \"Part A\""), std::string::npos) << json;
+  EXPECT_NE(json.find("A.1 \u00fcber \u4e2d"), std::string::npos) << json;
+  // Part A is open: it shows A.1; A.1 is closed with two children.
+  const std::string qdf = Plain(path);
+  EXPECT_NE(qdf.find("/Count -2"), std::string::npos);
+  EXPECT_NE(qdf.find("/Count 1"), std::string::npos);
+  EXPECT_NE(qdf.find("/F 1"), std::string::npos);
+  EXPECT_NE(qdf.find("/C [ 1 0 0 ]"), std::string::npos) << qdf.substr(0, 3000);
+  EXPECT_NE(qdf.find("/C [ 0 0 1 ]"), std::string::npos);
+  EXPECT_EQ(Count(qdf, "/F 2"), 2u);
+  EXPECT_NE(qdf.find("/Dest (chapter-3)"), std::string::npos);
+  EXPECT_NE(qdf.find("/Dests"), std::string::npos);
+}
+
+// Inserting at the top with adoption, inserting after a parent, deleting
+// a bookmark with children and exchanging two: the written tree follows.
+TEST_F(Navigation, InsertDeleteAndExchangeReshapeTheTree) {
+  Begin("nav_reshape.pdf", 2);
+  const std::int32_t a = pdf.AddBookmarkA("A", -1, 1, true);
+  pdf.AddBookmarkA("A1", a, 1, false);
+  pdf.AddBookmarkA("A2", a, 2, false);
+  pdf.AddBookmarkA("B", -1, 2, false);
+  // "Top" becomes the only top-level bookmark with A and B as children.
+  ASSERT_EQ(pdf.AddBookmarkA("Top", -3, 1, true), 0);
+  Tarvoni::TBookmark record{};
+  ASSERT_EQ(pdf.GetBookmark(1, &record), 0);
+  EXPECT_EQ(std::string(static_cast<const char*>(record.Title), 1), "A");
+  EXPECT_EQ(record.Parent, 0);
+  ASSERT_EQ(pdf.GetBookmark(2, &record), 0);
+  EXPECT_EQ(record.Parent, 1);  // A1 stays with A
+  ASSERT_EQ(pdf.GetBookmark(4, &record), 0);
+  EXPECT_EQ(record.Parent, 0);  // B adopted
+  // Deleting A moves A1 and A2 up to Top.
+  EXPECT_EQ(pdf.DeleteBookmark(1), 4);
+  ASSERT_EQ(pdf.GetBookmark(1, &record), 0);
+  EXPECT_EQ(record.Parent, 0);
+  ASSERT_EQ(pdf.ExchangeBookmarks(1, 3), 0);
+  ASSERT_EQ(pdf.GetBookmark(1, &record), 0);
+  EXPECT_EQ(std::string(static_cast<const char*>(record.Title), 1), "B");
+  Close();
+  const std::string outline = RunTool("mutool show '" + path + "' outline");
+  std::size_t at = 0;
+  for (const char* title : {"Top", "B", "A2", "A1"}) {
+    const std::size_t found = outline.find(title, at);
+    ASSERT_NE(found, std::string::npos) << title << "\n" << outline;
+    at = found;
+  }
+}
+
+struct TBadBookmarkCase {
+  const char* Name;
+  std::int32_t Expected;
+};
+
+// Invalid pages, parents, handles and moves below the bookmark itself are
+// refused with their errors and leave the outline as it was.
+TEST_F(Navigation, BadBookmarkRequestsAreRefused) {
+  Begin("nav_bad_bookmarks.pdf", 1);
+  const std::int32_t a = pdf.AddBookmarkA("A", -1, 1, false);
+  const std::int32_t a1 = pdf.AddBookmarkA("A1", a, 1, false);
+  const std::int32_t a11 = pdf.AddBookmarkA("A11", a1, 1, false);
+  ASSERT_EQ(pdf.CreateNamedDestA("n", 1, Tarvoni::dtFit, 0, 0, 0, 0), 0);
+  const std::int32_t results[] = {
+      pdf.AddBookmarkA("x", -1, 0, false),
+      pdf.AddBookmarkA("x", 17, 1, false),
+      pdf.AddBookmarkExA("x", 3 | Tarvoni::BMK_ADD_CHILDREN, 0, false),
+      pdf.AddBookmarkExA("x", -1, 1, false),
+      pdf.AddBookmarkEx2A("x", -1, "", false, false),
+      pdf.ChangeBookmarkA(a, "A", a11, 1, false),
+      pdf.ChangeBookmarkA(a, "A", a, 1, false),
+      pdf.DeleteBookmark(9),
+      pdf.GetBookmark(-1, nullptr),
+  };
+  const std::int32_t expected[] = {
+      Tarvoni::EngineErr::kPageNotFound, Tarvoni::NavErr::kNoParent,      Tarvoni::NavErr::kNoParent,
+      Tarvoni::EngineErr::kInvalidHandle, Tarvoni::NavErr::kNullString,   Tarvoni::NavErr::kParentIsChild,
+      Tarvoni::NavErr::kParentIsChild,   Tarvoni::EngineErr::kInvalidHandle, Tarvoni::EngineErr::kInvalidHandle,
+  };
+  for (std::size_t i = 0; i < sizeof(results) / sizeof(results[0]); ++i) EXPECT_EQ(results[i], expected[i]) << i;
+  EXPECT_EQ(pdf.GetBookmarkCount(), 3);
+  Close();
+}
+
+// Every action kind the engine makes, chained and attached to bookmarks,
+// the catalog (open action and document events) and a page.
+TEST_F(Navigation, EveryActionKindIsWrittenAndAttached) {
+  Begin("nav_actions.pdf", 2);
+  const std::uint32_t layer = static_cast<std::uint32_t>(pdf.CreateOCGA("Layer", true, true, 0));
+  std::string longScript = "app.alert('";
+  longScript.append(300, 'x');
+  longScript += "');";
+  const std::int32_t actions[] = {
+      pdf.CreateGoToAction(Tarvoni::dtXY_Zoom, 2, 10, 20, 1.5, 0),
+      pdf.CreateGoToRActionA("other.pdf", 4),
+      pdf.CreateGoToRActionUW(W(u"\u00e4.pdf"), W(u"dest"), false),
+      pdf.CreateLaunchAction(1, "tool.exe", "/tmp", "-x", true),
+      pdf.CreateLaunchActionExA("readme.txt", false),
+      pdf.CreateImpDataActionA("data.fdf"),
+      pdf.CreateJavaScriptActionA("app.beep(0);"),
+      pdf.CreateJavaScriptActionA(longScript.c_str()),
+      pdf.CreateNamedAction(99),
+      pdf.CreateURIAction("https://example.com/a?b=c"),
+      pdf.CreateResetAction(),
+      pdf.CreateSubmitAction(4, "https://example.com/submit"),
+      pdf.CreateSetOCGStateAction(&layer, 1, nullptr, 0, &layer, 1, false),
+  };
+  for (std::size_t i = 0; i < sizeof(actions) / sizeof(actions[0]); ++i)
+    ASSERT_EQ(actions[i], static_cast<std::int32_t>(i)) << i << " " << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.GetActionType(2), Tarvoni::atGoToR);
+  EXPECT_EQ(pdf.GetActionCount(), 13);
+
+  const std::int32_t mark = pdf.AddBookmarkA("Actions", -1, 1, false);
+  // GoTo, then URI and Named chained after it.
+  ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otBookmarkObj, Tarvoni::oeOnMouseUp, 0, mark), 0);
+  ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otBookmarkObj, Tarvoni::oeOnMouseUp, 9, mark), 0);
+  ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otBookmarkObj, Tarvoni::oeOnMouseUp, 8, mark), 0);
+  EXPECT_EQ(pdf.GetObjActionCount(Tarvoni::otBookmarkObj, mark), 3);
+  EXPECT_EQ(pdf.GetActionHandle(Tarvoni::otBookmarkObj, mark, 2), 8);
+  ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otCatalogObj, Tarvoni::oeOnOpen, 6, 0), 0);
+  ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otCatalogObj, Tarvoni::oeOnOpen, 7, 0), 0);
+  ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otCatalogObj, Tarvoni::oeOnBeforeSaving, 10, 0), 0);
+  EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otCatalogObj, Tarvoni::oeOnClose, 10, 0), Tarvoni::NavErr::kEventUndefined);
+  ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otPageObj, Tarvoni::oeOnOpen, 5, 1), 0);
+  ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otPageObj, Tarvoni::oeOnClose, 11, 2), 0);
+  EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otPageObj, Tarvoni::oeOnMouseUp, 5, 1), Tarvoni::NavErr::kInvalidObjectHandle);
+  // The other actions hang off a chain of the page-close action.
+  for (std::int32_t act : {1, 2, 3, 4, 12})
+    ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otActionObj, 1, 11, act), 0) << act;
+  EXPECT_EQ(pdf.GetObjActionCount(Tarvoni::otActionObj, 11), 6);
+  ASSERT_EQ(pdf.AddJavaScriptA("init", "var x = 1;"), 0);
+  EXPECT_EQ(pdf.AddJavaScriptA("init", "var y = 1;"), Tarvoni::NavErr::kDuplicateScriptName);
+  EXPECT_EQ(pdf.GetJavaScriptCount(), 1);
+  Close();
+
+  const std::string qdf = Plain(path);
+  for (const char* key : {"/S /GoTo", "/S /GoToR", "/S /Launch", "/S /ImportData", "/S /JavaScript",
+                          "/S /Named", "/N /FirstPage", "/S /URI", "/URI (https://example.com/a?b=c)",
+                          "/S /ResetForm", "/S /SubmitForm", "/FS /URL", "/Flags 4", "/S /SetOCGState",
+                          "/PreserveRB false", "/State [ /ON", "/Toggle", "/Win <<", "/O (print)",
+                          "/NewWindow true", "/NewWindow false", "/OpenAction", "/WS", "/JavaScript",
+                          "/F (other.pdf)", "/D [ 3 /XYZ null null null ]"})
+    EXPECT_NE(qdf.find(key), std::string::npos) << key << "\n" << qdf;
+  // The long script is a stream of its own, the short one inline.
+  EXPECT_NE(qdf.find("/JS (app.beep\\(0\\);)"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(qdf, std::regex("/JS [0-9]+ 0 R")));
+  // Page 1 opens with the launch action, page 2 closes with the reset one.
+  EXPECT_TRUE(std::regex_search(qdf, std::regex("/AA <<\\s*/O [0-9]+ 0 R")));
+  EXPECT_TRUE(std::regex_search(qdf, std::regex("/AA <<\\s*/C [0-9]+ 0 R")));
+  EXPECT_EQ(Count(qdf, "/Next "), 8u);  // 2 in the bookmark's chain, 1 in the open action's, 5 in the reset action's
+}
+
+// Chains that would repeat an action or close a cycle are refused with an
+// error; the chains as built are written once each.
+TEST_F(Navigation, CyclicChainsAreRefused) {
+  Begin("nav_cycles.pdf", 1);
+  const std::int32_t a = pdf.CreateNamedAction(Tarvoni::naFirstPage);
+  const std::int32_t b = pdf.CreateNamedAction(1);
+  const std::int32_t c = pdf.CreateNamedAction(2);
+  ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otActionObj, 1, a, b), 0);
+  ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otActionObj, 1, b, c), 0);
+  EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otActionObj, 1, c, a), Tarvoni::NavErr::kActionInChain);
+  EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otActionObj, 1, a, c), Tarvoni::NavErr::kActionInChain);
+  EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otActionObj, 1, a, a), 0);  // itself: nothing changes
+  EXPECT_EQ(pdf.GetObjActionCount(Tarvoni::otActionObj, a), 3);
+  EXPECT_EQ(pdf.DeleteActionFromObj(Tarvoni::otActionObj, a, a), -1);
+  ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otCatalogObj, Tarvoni::oeOnOpen, a, 0), 0);
+  EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otCatalogObj, Tarvoni::oeOnOpen, c, 0), Tarvoni::NavErr::kActionInChain);
+  EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otActionObj, 1, a, 99), Tarvoni::NavErr::kInvalidObjectHandle);
+  EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otActionObj, 1, 99, a), Tarvoni::NavErr::kInvalidActionHandle);
+  EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otAnnotationObj, 1, a, 0), Tarvoni::NavErr::kInvalidObjectType);
+  EXPECT_EQ(pdf.GetActionHandle(Tarvoni::otActionObj, a, 3), Tarvoni::NavErr::kInvalidActionIndex);
+  Close();
+  const std::string qdf = Qdf(path);
+  EXPECT_EQ(Count(qdf, "/S /Named"), 3u);
+  EXPECT_EQ(Count(qdf, "/Next "), 2u);
+}
+
+// Destinations follow their pages when pages are exchanged, moved or
+// deleted: each bookmark still leads to the page it was made for.
+TEST_F(Navigation, DestinationsFollowExchangedAndDeletedPages) {
+  Begin("nav_pages.pdf", 4);
+  // Page sizes tell the pages apart in the output.
+  for (int i = 1; i <= 4; ++i) {
+    ASSERT_EQ(pdf.EditPage(i), 0);
+    ASSERT_EQ(pdf.SetPageWidth(100.0 * i), 0);
+    ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  }
+  for (int i = 1; i <= 4; ++i) pdf.AddBookmarkA(("to " + std::to_string(100 * i)).c_str(), -1, i, false);
+  ASSERT_EQ(pdf.CreateNamedDestA("third", 3, Tarvoni::dtFit, 0, 0, 0, 0), 0);
+  // 400 200 300 100, then 400 300 200 100, then 300 200 100.
+  ASSERT_EQ(pdf.ExchangePages(1, 4), 0);
+  ASSERT_EQ(pdf.MovePage(2, 3), 0);
+  ASSERT_EQ(pdf.DeletePage(1), 3);
+  const std::int32_t expected[] = {3, 2, 1, 1};  // the deleted page's bookmark leads to the page after it
+  for (std::int32_t i = 0; i < 4; ++i) {
+    Tarvoni::TBookmark record{};
+    ASSERT_EQ(pdf.GetBookmark(i, &record), 0);
+    EXPECT_EQ(record.DestPage, expected[i]) << i;
+  }
+  Tarvoni::TPDFNamedDest named{};
+  named.StructSize = sizeof(named);
+  ASSERT_EQ(pdf.GetNamedDest(0, &named), 0);
+  EXPECT_EQ(named.DestPage, 1);
+  Close();
+  // In the file each bookmark leads to the page of its width.
+  const std::string qdf = Plain(path);
+  for (int width : {100, 200, 300}) {
+    const std::regex title("/Dest \\[ ([0-9]+) 0 R[^\\]]*\\][^>]*/Title \\(to " + std::to_string(width) + "\\)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(qdf, m, title)) << width;
+    const std::regex page("\\n" + m[1].str() + " 0 obj\\n<<[^>]*/MediaBox \\[ 0 0 " + std::to_string(width) + " ");
+    EXPECT_TRUE(std::regex_search(qdf, page)) << width;
+  }
+}
+
+// Remote destinations, bad pages and missing names: the errors of the
+// creating operations.
+TEST_F(Navigation, BadActionRequestsAreRefused) {
+  Begin("nav_bad_actions.pdf", 1);
+  EXPECT_EQ(pdf.CreateGoToAction(0, 0, 0, 0, 0, 0), Tarvoni::EngineErr::kPageNotFound);
+  EXPECT_EQ(pdf.CreateGoToActionEx(0), Tarvoni::EngineErr::kInvalidHandle);
+  EXPECT_EQ(pdf.CreateNamedAction(15), Tarvoni::EngineErr::kEnumUndefined);
+  EXPECT_EQ(pdf.CreateURIAction(""), Tarvoni::NavErr::kNullString);
+  EXPECT_EQ(pdf.CreateGoToRActionExA("f.pdf", "", true), Tarvoni::NavErr::kNullString);
+  EXPECT_EQ(pdf.CreateSetOCGStateAction(nullptr, 0, nullptr, 0, nullptr, 0, true), Tarvoni::EngineErr::kInvalidValue);
+  EXPECT_EQ(pdf.CreateNamedDestA("n", 0, 0, 0, 0, 0, 0), Tarvoni::EngineErr::kInvalidPageNum);
+  ASSERT_EQ(pdf.CreateNamedDestA("n", 1, 0, 0, 0, 0, 0), 0);
+  EXPECT_EQ(pdf.CreateNamedDestA("n", 1, 0, 0, 0, 0, 0), Tarvoni::NavErr::kDuplicateDest);
+  EXPECT_EQ(pdf.GetActionCount(), 0);
+  EXPECT_EQ(pdf.ChangeJavaScriptActionA(0, "x"), Tarvoni::EngineErr::kInvalidHandle);
+  Close();
+}
+
+struct TTreeCase {
+  int Names;
+  std::size_t Kids;    // /Kids arrays: the page tree, the root and the intermediate nodes
+  std::size_t Limits;  // /Limits arrays: leaves, intermediate nodes, root
+};
+
+// Large name trees are balanced: leaves of 64 names, one intermediate
+// level from 4096 names on; every name resolves through qpdf.
+TEST_F(Navigation, NameTreesAreBalanced) {
+  const TTreeCase cases[] = {{64, 1, 0}, {65, 2, 2}, {4096, 3, 64 + 1 + 1}, {4097, 4, 65 + 2 + 1}};
+  for (const TTreeCase& c : cases) {
+    CPDF doc;
+    const std::string file = TmpPath("nav_tree_" + std::to_string(c.Names) + ".pdf");
+    ASSERT_EQ(doc.CreateNewPDFA(file.c_str()), 0);
+    ASSERT_EQ(doc.Append(), 0);
+    ASSERT_EQ(doc.EndPageEx("EndPage", true), 0);
+    char name[32];
+    for (int i = c.Names - 1; i >= 0; --i) {  // added in reverse: the writer sorts
+      std::snprintf(name, sizeof name, "n%05d", i);
+      ASSERT_GE(doc.CreateNamedDestA(name, 1, Tarvoni::dtFit, 0, 0, 0, 0), 0);
+    }
+    ASSERT_EQ(doc.CloseFile(), 0) << doc.GetErrorMessage();
+    std::string out;
+    EXPECT_TRUE(QpdfCheck(file, &out)) << out;
+    const std::string qdf = Qdf(file);
+    EXPECT_EQ(Count(qdf, "/Kids"), c.Kids) << c.Names;
+    EXPECT_EQ(Count(qdf, "/Limits"), c.Limits) << c.Names;
+    // The first and the last name are the limits of the whole tree.
+    std::snprintf(name, sizeof name, "(n%05d)", c.Names - 1);
+    EXPECT_NE(qdf.find(name), std::string::npos);
+  }
+}
+
+// 10,000 bookmarks and 10,000 named destinations write quickly and read
+// back through qpdf --json.
+TEST_F(Navigation, TenThousandBookmarksAndNamesReadBack) {
+  Begin("nav_large.pdf", 10);
+  char name[32];
+  for (int i = 0; i < 10000; ++i) {
+    std::snprintf(name, sizeof name, "d%d", i);
+    ASSERT_EQ(pdf.CreateNamedDestA(name, static_cast<std::uint32_t>(i % 10 + 1), 0, 0, 0, 0, 0), i);
+  }
+  std::int32_t chapter = -1;
+  for (int i = 0; i < 10000; ++i) {
+    std::snprintf(name, sizeof name, "Item %d", i);
+    const std::int32_t h = pdf.AddBookmarkA(name, i % 100 == 0 ? -1 : chapter, static_cast<std::uint32_t>(i % 10 + 1),
+                                            i % 200 == 0);
+    ASSERT_EQ(h, i);
+    if (i % 100 == 0) chapter = h;
+  }
+  Close();
+  const std::string json = RunTool("qpdf --json=2 --json-key=outlines '" + path + "'");
+  EXPECT_EQ(Count(json, "\"title\": \"Item "), 10000u);
+}
+
+} // namespace

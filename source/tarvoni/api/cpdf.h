@@ -1108,6 +1108,12 @@ class CPDF final : public IPDF, public IObjectWriter {
  public:
   std::int32_t CreateCIEColorSpace(std::int32_t base, const float* whitePoint, const float* blackPoint,
                                    const float* gamma, const float* matrix) override;
+  std::int32_t CreateIndexedColorSpace(std::int32_t base, std::int32_t handle, const std::uint8_t* colorTable,
+                                      std::uint32_t numColors) override;
+  std::int32_t GetColorSpaceObj(std::int32_t handle, TPDFColorSpaceObj* cs) override;
+  // Clears the record and describes the space in it; 0 or the engine error
+  // met while decoding a profile, table or metadata stream.
+  std::int32_t FillColorSpaceObj(IPDFColorSpace* space, TPDFColorSpaceObj& record);
   std::int32_t CreateICCBasedColorSpaceA(const char* iccFile) override;
   std::int32_t CreateICCBasedColorSpaceW(const std::uint16_t* iccFile) override;
   std::int32_t CreateICCBasedColorSpaceEx(const void* buffer, std::uint32_t bufSize) override;

@@ -128,7 +128,7 @@ const char* CPDFShading::Problem(std::int32_t& code) const {
 std::int32_t CPDFShading::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
   if (IsNumbered() || !IsUsed()) return next;
   next = DOCDRV::CBaseResource::AssignObjNumbers(next, mark, numberPass);
-  if (ColorSpace && !ColorSpace->IsDeviceSpace()) next = ColorSpace->AssignObjNumbers(next, mark, numberPass);
+  if (ColorSpace && !ColorSpace->IsNameOnly()) next = ColorSpace->AssignObjNumbers(next, mark, numberPass);
   for (IPDFFunction* f : Functions)
     if (f) next = f->AssignObjNumbers(next, mark, numberPass);
   return next;
@@ -189,7 +189,7 @@ void CPDFShading::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
       break;
   }
   pdf.WriteReferencedObjects(out, this);
-  if (!ColorSpace->IsDeviceSpace()) ColorSpace->WriteObject(pdf, out);
+  if (!ColorSpace->IsNameOnly()) ColorSpace->WriteObject(pdf, out);
   for (IPDFFunction* f : Functions) f->WriteObject(pdf, out);
 }
 

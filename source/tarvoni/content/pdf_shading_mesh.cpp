@@ -79,7 +79,7 @@ bool CPDFShading::PrepareRender(DOCDRV::CErrLog& log, std::int32_t outputModel, 
   // Device spaces are painted through the document's default spaces.
   m_ConvSpace = ColorSpace;
   const std::int32_t comps = ColorSpace->GetNumComponents();
-  if (ColorSpace->IsDeviceSpace() && context) {
+  if (ColorSpace->Kind() <= esDeviceGray && context) {
     IPDFColorSpace* replacement = comps == 3 ? context->DefaultRGB : comps == 4 ? context->DefaultCMYK : context->DefaultGray;
     if (replacement) m_ConvSpace = replacement;
   }

@@ -54,9 +54,10 @@ struct TByteRow {
 };
 
 // How an adaptive pixel is read: from a row register, from the pixels just
-// decoded on the current row, or one by one when its offset lies elsewhere.
+// decoded on the current row, not at all for pixels not decoded yet (the
+// region starts cleared, so they are 0), or one by one elsewhere.
 struct TAdaptivePixel {
-  enum : std::int32_t { kRow, kCurrent, kDirect } Kind;
+  enum : std::int32_t { kRow, kCurrent, kZero, kDirect } Kind;
   std::int32_t Dx, Dy;
 };
 
@@ -97,6 +98,7 @@ void CJB2Decoder::DecodeGenericArith(CJB2Bitmap& bitmap, std::int32_t templ, boo
     auto kind = TAdaptivePixel::kDirect;
     if (dy < 0 && dx >= -8 && dx <= 16) kind = TAdaptivePixel::kRow;
     else if (dy == 0 && dx >= -16 && dx <= -1) kind = TAdaptivePixel::kCurrent;
+    else if (dy > 0 || (dy == 0 && dx >= 0)) kind = TAdaptivePixel::kZero;
     adaptive[a] = {kind, dx, dy};
   }
   TByteRow row2, row1, atRows[4];
@@ -135,6 +137,7 @@ void CJB2Decoder::DecodeGenericArith(CJB2Bitmap& bitmap, std::int32_t templ, boo
           std::uint32_t v;
           if (p.Kind == TAdaptivePixel::kRow) v = atRows[a].Bits(xo, p.Dx, p.Dx);
           else if (p.Kind == TAdaptivePixel::kCurrent) v = (history >> (-p.Dx - 1)) & 1;
+          else if (p.Kind == TAdaptivePixel::kZero) v = 0;
           else v = static_cast<std::uint32_t>(bitmap.GetPixel(x + p.Dx, y + p.Dy));
           cx = (cx << 1) | v;
         }

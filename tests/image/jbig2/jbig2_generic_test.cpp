@@ -79,12 +79,14 @@ std::unique_ptr<CJB2Bitmap> ByteWise(const std::vector<std::uint8_t>& data, int 
 
 TEST(JBIG2GenericRegion, ByteWiseDecodingMatchesThePixelDefinition) {
   // Adaptive pixels: the nominal ones, the register limits, the current row,
-  // a far row, and offsets that only a direct read reaches.
+  // a far row, offsets that only a direct read reaches, and pixels not
+  // decoded yet.
   const std::vector<std::vector<std::int32_t>> atSets = {
       {3, -1, -3, -1, 2, -2, -2, -2},
       {-8, -1, 16, -2, -16, 0, -1, -5},
       {-9, -1, 17, -3, -17, 0, 0, -128},
       {5, -1, -1, 0, 9, -4, -7, -7},
+      {0, 0, 4, 0, -3, 2, 1, -1},
   };
   const std::vector<std::uint8_t> data = Noise(200000, 7);
   int compared = 0;
@@ -116,7 +118,7 @@ TEST(JBIG2GenericRegion, ByteWiseDecodingMatchesThePixelDefinition) {
               for (int x = 0; x < w; ++x) black += want->GetPixel(x, y);
             ++compared;
           }
-  EXPECT_EQ(compared, 4 * 4 * 2 * 2 * 5);
+  EXPECT_EQ(compared, 4 * 5 * 2 * 2 * 5);
   EXPECT_GT(black, compared * 20) << "the regions compared are not blank";
 }
 

@@ -10,6 +10,7 @@
 #include "host/host_entries.h"
 #include "host/host_strings.h"
 #include "main/drv_color_management.h"
+#include "tarvoni/api/pdf_colorspace_types.h"
 
 using Tarvoni::IPDF;
 
@@ -78,6 +79,34 @@ std::int32_t CreateCIEColorSpaceMethod(HostObject object, std::int32_t base, Hos
   HostLockedData w, b, g, m;
   return call.ResultInt(Tarvoni::CreateCIEColorSpace(pdf, base, Floats(w, whitePoint, 3), Floats(b, blackPoint, 3),
                                                      Floats(g, gamma, gammaCount), Floats(m, matrix, 9)));
+}
+
+// The table holds NumColors colours of the base space's component count; a
+// block too short for that is refused rather than read beyond its end.
+std::int32_t CreateIndexedColorSpaceMethod(HostObject object, std::int32_t base, std::int32_t handle,
+                                           HostMemoryBlock table, std::int32_t numColors) {
+  MainCall call(object, "CreateIndexedColorSpace");
+  call.trace.LogInt64(base, "Base");
+  call.trace.LogInt64(handle, "Handle");
+  call.trace.LogMemoryBlock(table, "ColorTable");
+  call.trace.LogInt64(numColors, "NumColors");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  std::int64_t components = base == 0 ? 3 : base == 1 ? 4 : base == 2 ? 1 : 0;
+  if (components == 0) {
+    Tarvoni::TPDFColorSpaceObj record{};
+    if (Tarvoni::GetColorSpaceObj(pdf, handle, &record)) components = record.NumInComponents;
+  }
+  HostLockedData data;
+  if (table) {
+    const std::int64_t size = MemoryBlockSize(table);
+    // An unknown size (-1) is the host's unbounded block, taken as it is.
+    if (size >= 0 && components > 0 && numColors > 0 && size < components * numColors)
+      return call.ResultInt(Tarvoni::CreateIndexedColorSpace(pdf, base, handle, nullptr, 0));
+    data.LockMemoryBlock(table, 0, size);
+  }
+  return call.ResultInt(Tarvoni::CreateIndexedColorSpace(pdf, base, handle, static_cast<const std::uint8_t*>(data.data),
+                                                        static_cast<std::uint32_t>(numColors)));
 }
 
 bool InitColorManagementExMethod(HostObject object, HostObject profiles, std::int32_t destSpace, std::int32_t flags) {

@@ -10,6 +10,7 @@
   X(CreateICCBasedColorSpaceExM, "CreateICCBasedColorSpaceEx(Buffer as Memoryblock) as Integer")       \
   X(CreateICCBasedColorSpaceExS, "CreateICCBasedColorSpaceEx(Buffer as string) as Integer")            \
   X(CreateCIEColorSpace, "CreateCIEColorSpace(Base as integer, WhitePoint as MemoryBlock, BlackPoint as MemoryBlock, Gamma as MemoryBlock, Matrix as MemoryBlock) as Integer") \
+  X(CreateIndexedColorSpace, "CreateIndexedColorSpace(Base as integer, Handle as integer, ColorTable as memoryblock, NumColors as integer) as Integer") \
   X(InitColorManagementEx, "InitColorManagementEx(profiles as TarvoniColorProfilesExZVK, DestSpace as integer, Flags as integer) as boolean")
 
 #define TARVONI_MAIN_DECLARE_COLOUR_SPACE_WRAPPER(name, ...) void* Wrapper_##name();

@@ -1,4 +1,4 @@
-// Wrappers of the template, pattern, transparency-group, soft-mask and
+// Wrappers of the template, pattern, shading, transparency-group, soft-mask and
 // graphics-state methods of the main document class and of the Bezier and
 // path methods. Each converts its arguments and forwards them to one engine
 // operation.
@@ -147,6 +147,48 @@ std::int32_t CreateStdPatternEntry(HostObject o, std::int32_t kind, double width
   if (!pdf) return 0;
   return call.ResultInt(Tarvoni::CreateStdPattern(pdf, kind, width, distance, static_cast<std::uint32_t>(line),
                                                   static_cast<std::uint32_t>(back)));
+}
+
+// ---------------------------------------------------------------- shadings
+
+bool ApplyShadingEntry(HostObject o, std::int32_t handle) {
+  MainCall call(o, "ApplyShading");
+  Log(call.trace, "ShadHandle", handle);
+  IPDF* pdf = call.Engine();
+  return pdf && Flag(call, Tarvoni::ApplyShading(pdf, handle));
+}
+
+std::int32_t CreateAxialShadingEntry(HostObject o, double sx, double sy, double ex, double ey, double center,
+                                     std::int32_t sColor, std::int32_t eColor, bool extend1, bool extend2) {
+  MainCall call(o, "CreateAxialShading");
+  for (auto [label, v] : {std::pair{"sX", sx}, {"sY", sy}, {"eX", ex}, {"eY", ey}, {"SCenter", center}})
+    Log(call.trace, label, v);
+  Log(call.trace, "SColor", sColor);
+  Log(call.trace, "EColor", eColor);
+  Log(call.trace, "Extend1", extend1);
+  Log(call.trace, "Extend2", extend2);
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  return call.ResultInt(Tarvoni::CreateAxialShading(pdf, sx, sy, ex, ey, center, static_cast<std::uint32_t>(sColor),
+                                                    static_cast<std::uint32_t>(eColor), extend1, extend2));
+}
+
+std::int32_t CreateRadialShadingEntry(HostObject o, double sx, double sy, double r1, double ex, double ey, double r2,
+                                      double center, std::int32_t sColor, std::int32_t eColor, bool extend1,
+                                      bool extend2) {
+  MainCall call(o, "CreateRadialShading");
+  for (auto [label, v] : {std::pair{"sX", sx}, {"sY", sy}, {"R1", r1}, {"eX", ex}, {"eY", ey}, {"R2", r2},
+                          {"SCenter", center}})
+    Log(call.trace, label, v);
+  Log(call.trace, "SColor", sColor);
+  Log(call.trace, "EColor", eColor);
+  Log(call.trace, "Extend1", extend1);
+  Log(call.trace, "Extend2", extend2);
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  return call.ResultInt(Tarvoni::CreateRadialShading(pdf, sx, sy, r1, ex, ey, r2, center,
+                                                     static_cast<std::uint32_t>(sColor),
+                                                     static_cast<std::uint32_t>(eColor), extend1, extend2));
 }
 
 // ------------------------------------------- groups, soft masks, ExtGStates

@@ -1,5 +1,5 @@
 #pragma once
-// The template, pattern, transparency-group, soft-mask and graphics-state
+// The template, pattern, shading, transparency-group, soft-mask and graphics-state
 // methods of the main document class and the Bezier and path methods, with
 // their rows in the method table.
 
@@ -24,6 +24,9 @@
   X(EndPattern, "EndPattern as Boolean")                                                              \
   X(ApplyPattern, "ApplyPattern(PattHandle as integer, ColorMode as integer, ColorValue as integer) as boolean") \
   X(CreateStdPattern, "CreateStdPattern(Pattern as integer, LineWidth as double, Distance as double, LineColor as integer, BackColor as integer) as integer") \
+  X(ApplyShading, "ApplyShading(ShadHandle as integer) as boolean")                                   \
+  X(CreateAxialShading, "CreateAxialShading(sX as double, sY as double, eX as double, eY as double, SCenter as double, SColor as integer, EColor as integer, Extend1 as Boolean, Extend2 as boolean) as integer") \
+  X(CreateRadialShading, "CreateRadialShading(sX as double, sY as double, R1 as double, eX as double, eY as double, R2 as double, SCenter as double, SColor as integer, EColor as integer, Extend1 as boolean, Extend2 as boolean) as integer") \
   X(BeginTransparencyGroup, "BeginTransparencyGroup(x1 as double, y1 as double, x2 as double, y2 as double, Isolated as Boolean, Knockout as Boolean, CS as integer, CSHandle as Int32) as Int32") \
   X(CreateSoftMask, "CreateSoftMask(TranspGroup as UInt32, MaskType as integer, BackColor as UInt32) as Integer") \
   X(CreateExtGState, "CreateExtGState(e as TarvoniExtGStateZVK) as integer")                          \

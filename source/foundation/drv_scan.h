@@ -96,6 +96,8 @@ class CBitReader {
   }
   // The next n bits (n up to 32); false when the data ends first.
   bool Read(int n, std::uint32_t& value) noexcept;
+  // Skips the rest of a partly read byte: the next value starts on a byte.
+  void AlignToByte() noexcept { m_BitsLeft = 0; }
 
  private:
   std::uint32_t m_Buffer{0};

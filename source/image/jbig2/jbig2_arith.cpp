@@ -5,16 +5,7 @@
 
 namespace DOCDRV {
 
-namespace {
-// The probability estimation table of the MQ coder: Qe, next state after an
-// MPS, next state after an LPS, and whether an LPS exchanges MPS.
-struct TQeEntry {
-  std::uint16_t Qe;
-  std::uint8_t NMPS;
-  std::uint8_t NLPS;
-  std::uint8_t Switch;
-};
-constexpr TQeEntry kQeTable[47] = {
+const TJB2QeEntry kJB2QeTable[47] = {
     {0x5601, 1, 1, 1},   {0x3401, 2, 6, 0},   {0x1801, 3, 9, 0},   {0x0AC1, 4, 12, 0},  {0x0521, 5, 29, 0},
     {0x0221, 38, 33, 0}, {0x5601, 7, 6, 1},   {0x5401, 8, 14, 0},  {0x4801, 9, 14, 0},  {0x3801, 10, 14, 0},
     {0x3001, 11, 17, 0}, {0x2401, 12, 18, 0}, {0x1C01, 13, 20, 0}, {0x1601, 29, 21, 0}, {0x5601, 15, 14, 1},
@@ -26,7 +17,6 @@ constexpr TQeEntry kQeTable[47] = {
     {0x0049, 41, 38, 0}, {0x0025, 42, 39, 0}, {0x0015, 43, 40, 0}, {0x0009, 44, 41, 0}, {0x0005, 45, 42, 0},
     {0x0001, 45, 43, 0}, {0x5601, 46, 46, 0},
 };
-} // namespace
 
 void CJB2ArithDecoder::InitDec(const std::uint8_t* data, const std::uint8_t* end) {
   m_Next = data;
@@ -67,7 +57,7 @@ std::int32_t CJB2ArithDecoder::Decode(std::uint8_t* contexts, std::uint32_t inde
   std::uint8_t& cx = contexts[index];
   std::uint32_t state = cx >> 1;
   std::uint32_t mps = cx & 1;
-  const TQeEntry& e = kQeTable[state];
+  const TJB2QeEntry& e = kJB2QeTable[state];
   const std::uint32_t qe = e.Qe;
   std::int32_t decision;
   m_A -= qe;

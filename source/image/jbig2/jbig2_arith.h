@@ -6,6 +6,17 @@
 
 namespace DOCDRV {
 
+// The probability estimation table of the MQ coder (T.88 Table E.1): Qe,
+// the next state after an MPS and after an LPS, and whether an LPS
+// exchanges the MPS.
+struct TJB2QeEntry {
+  std::uint16_t Qe;
+  std::uint8_t NMPS;
+  std::uint8_t NLPS;
+  std::uint8_t Switch;
+};
+extern const TJB2QeEntry kJB2QeTable[47];
+
 class CJB2ArithDecoder {
  public:
   // Starts decoding at data; bytes at or past end read as 0.

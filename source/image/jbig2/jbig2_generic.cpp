@@ -30,21 +30,35 @@ constexpr TGenericTemplate kTemplates[4] = {
     {0, -1, -3, 1, 4, 1, 0x018B, 1024},
 };
 
-// The pixels of one row of the bitmap at x + lo .. x + hi as a register.
-struct TRowWindow {
-  const CJB2Bitmap* Bitmap;
-  std::int32_t Y, Lo, Hi;
-  std::uint32_t Mask;
-  std::uint32_t Bits = 0;
-  TRowWindow(const CJB2Bitmap* b, std::int32_t y, std::int32_t lo, std::int32_t hi)
-      : Bitmap(b), Y(y), Lo(lo), Hi(hi), Mask(hi >= lo ? (1u << (hi - lo + 1)) - 1 : 0) {
-    if (hi < lo) return;
-    for (std::int32_t i = lo; i <= hi; ++i) Bits = (Bits << 1) | static_cast<std::uint32_t>(b->GetPixel(i, y));
+// One row of a bitmap read a byte at a time: the register holds the bytes
+// k - 1 .. k + 2 around the byte k of pixel x, so every pixel from x - 8 to
+// x + 16 is a shift and a mask away. Rows outside the bitmap and bytes past
+// its end read as 0 (white), as the template pixels outside it count.
+struct TByteRow {
+  const std::uint8_t* Row = nullptr;
+  std::int32_t Bytes = 0;
+  std::uint32_t Reg = 0;
+
+  void Start(const CJB2Bitmap& b, std::int32_t y) {
+    Row = y >= 0 && y < b.Height ? b.Data + static_cast<std::size_t>(y) * b.Stride : nullptr;
+    Bytes = b.Stride;
+    Reg = (Byte(0) << 8) | Byte(1);  // bytes -2 .. 1
   }
-  // Moves from x to x + 1.
-  void Advance(std::int32_t x) {
-    if (Mask) Bits = ((Bits << 1) | static_cast<std::uint32_t>(Bitmap->GetPixel(x + 1 + Hi, Y))) & Mask;
+  std::uint32_t Byte(std::int32_t i) const { return Row && i >= 0 && i < Bytes ? Row[i] : 0u; }
+  // At every x that starts a byte k.
+  void Load(std::int32_t k) { Reg = (Reg << 8) | Byte(k + 2); }
+  // The pixels x + lo .. x + hi (-8 <= lo <= hi <= 16), xo = x & 7.
+  std::uint32_t Bits(std::int32_t xo, std::int32_t lo, std::int32_t hi) const {
+    return (Reg >> (23 - xo - hi)) & ((1u << (hi - lo + 1)) - 1);
   }
+};
+
+// How an adaptive pixel is read: from a row register, from the pixels just
+// decoded on the current row, not at all for pixels not decoded yet (the
+// region starts cleared, so they are 0), or one by one elsewhere.
+struct TAdaptivePixel {
+  enum : std::int32_t { kRow, kCurrent, kZero, kDirect } Kind;
+  std::int32_t Dx, Dy;
 };
 
 constexpr std::size_t kRefinementContexts[2] = {8192, 1024};
@@ -66,6 +80,9 @@ std::unique_ptr<CJB2Bitmap> CJB2Decoder::DecodeGenericRegion(bool mmr, std::int3
   return bitmap;
 }
 
+// Byte-wise: the rows above and the rows of the adaptive pixels are read
+// through byte registers, pixels are set by OR-ing a moving mask into the
+// current byte, and the context of the next pixel comes from shifts.
 void CJB2Decoder::DecodeGenericArith(CJB2Bitmap& bitmap, std::int32_t templ, bool tpgdon, const CJB2Bitmap* skip,
                                      const std::int32_t* at) {
   const TGenericTemplate& t = kTemplates[templ];
@@ -74,31 +91,61 @@ void CJB2Decoder::DecodeGenericArith(CJB2Bitmap& bitmap, std::int32_t templ, boo
   const std::int32_t width = bitmap.Width;
   const std::uint32_t curMask = (1u << t.CurBits) - 1;
   const std::int32_t bits1 = t.Hi1 - t.Lo1 + 1;
+  const bool useRow2 = t.Hi2 >= t.Lo2;
+  TAdaptivePixel adaptive[4];
+  for (std::int32_t a = 0; a < t.AtCount; ++a) {
+    const std::int32_t dx = at[2 * a], dy = at[2 * a + 1];
+    auto kind = TAdaptivePixel::kDirect;
+    if (dy < 0 && dx >= -8 && dx <= 16) kind = TAdaptivePixel::kRow;
+    else if (dy == 0 && dx >= -16 && dx <= -1) kind = TAdaptivePixel::kCurrent;
+    else if (dy > 0 || (dy == 0 && dx >= 0)) kind = TAdaptivePixel::kZero;
+    adaptive[a] = {kind, dx, dy};
+  }
+  TByteRow row2, row1, atRows[4];
   bool ltp = false;
   for (std::int32_t y = 0; y < bitmap.Height; ++y) {
     if (Aborted()) return;
+    std::uint8_t* line = bitmap.Data + static_cast<std::size_t>(y) * bitmap.Stride;
     if (tpgdon) {
       if (m_Arith.Decode(gb, t.SLTP)) ltp = !ltp;
       if (ltp) {
-        if (y > 0) std::memcpy(bitmap.RowPtr(y), bitmap.RowPtr(y - 1), bitmap.Stride);
+        if (y > 0) std::memcpy(line, line - bitmap.Stride, bitmap.Stride);
         continue;
       }
     }
-    TRowWindow row2(&bitmap, y - 2, t.Lo2, t.Hi2);
-    TRowWindow row1(&bitmap, y - 1, t.Lo1, t.Hi1);
-    std::uint32_t cur = 0;
+    row2.Start(bitmap, y - 2);
+    row1.Start(bitmap, y - 1);
+    for (std::int32_t a = 0; a < t.AtCount; ++a)
+      if (adaptive[a].Kind == TAdaptivePixel::kRow) atRows[a].Start(bitmap, y + adaptive[a].Dy);
+    std::uint32_t cur = 0;      // the pixels x - CurBits .. x - 1
+    std::uint32_t history = 0;  // the 16 pixels left of x, x - 1 lowest
     for (std::int32_t x = 0; x < width; ++x) {
-      std::int32_t bit = 0;
-      if (!(skip && skip->GetPixel(x, y))) {
-        std::uint32_t cx = (((row2.Bits << bits1) | row1.Bits) << t.CurBits) | cur;
+      const std::int32_t xo = x & 7;
+      if (xo == 0) {
+        const std::int32_t k = x >> 3;
+        if (useRow2) row2.Load(k);
+        row1.Load(k);
         for (std::int32_t a = 0; a < t.AtCount; ++a)
-          cx = (cx << 1) | static_cast<std::uint32_t>(bitmap.GetPixel(x + at[2 * a], y + at[2 * a + 1]));
-        bit = m_Arith.Decode(gb, cx);
-        if (bit) bitmap.SetPixel(x, y);
+          if (adaptive[a].Kind == TAdaptivePixel::kRow) atRows[a].Load(k);
       }
-      cur = ((cur << 1) | static_cast<std::uint32_t>(bit)) & curMask;
-      row2.Advance(x);
-      row1.Advance(x);
+      std::uint32_t bit = 0;
+      if (!(skip && skip->GetPixel(x, y))) {
+        const std::uint32_t above2 = useRow2 ? row2.Bits(xo, t.Lo2, t.Hi2) : 0;
+        std::uint32_t cx = (((above2 << bits1) | row1.Bits(xo, t.Lo1, t.Hi1)) << t.CurBits) | cur;
+        for (std::int32_t a = 0; a < t.AtCount; ++a) {
+          const TAdaptivePixel& p = adaptive[a];
+          std::uint32_t v;
+          if (p.Kind == TAdaptivePixel::kRow) v = atRows[a].Bits(xo, p.Dx, p.Dx);
+          else if (p.Kind == TAdaptivePixel::kCurrent) v = (history >> (-p.Dx - 1)) & 1;
+          else if (p.Kind == TAdaptivePixel::kZero) v = 0;
+          else v = static_cast<std::uint32_t>(bitmap.GetPixel(x + p.Dx, y + p.Dy));
+          cx = (cx << 1) | v;
+        }
+        bit = static_cast<std::uint32_t>(m_Arith.Decode(gb, cx));
+        if (bit) line[x >> 3] |= static_cast<std::uint8_t>(0x80u >> xo);
+      }
+      cur = ((cur << 1) | bit) & curMask;
+      history = (history << 1) | bit;
     }
   }
 }

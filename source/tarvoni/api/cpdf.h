@@ -55,6 +55,7 @@ struct CImportFileDeleter {
 };
 class CPDFExtGState;
 class CPDFPattern;
+class CPDFShading;
 class CPDFOutputIntent;
 class CColorManager;
 class CICCHeader;
@@ -1200,6 +1201,16 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t BeginTransparencyGroup(double x1, double y1, double x2, double y2, bool isolated, bool knockout,
                                       std::int32_t colorSpace, std::int32_t csHandle) override;
   void* CreateSoftMask(std::int32_t transpGroup, std::int32_t maskType, std::uint32_t backColor) override;
+  std::int32_t CreateAxialShading(double sX, double sY, double eX, double eY, double sCenter, std::uint32_t sColor,
+                                  std::uint32_t eColor, bool extend1, bool extend2) override;
+  std::int32_t CreateRadialShading(double sX, double sY, double r1, double eX, double eY, double r2, double sCenter,
+                                   std::uint32_t sColor, std::uint32_t eColor, bool extend1, bool extend2) override;
+  std::int32_t ApplyShading(std::int32_t shadHandle) override;
+  // A new axial shading between two points in the current fill colour
+  // space, registered in the open target's resources; with convert the
+  // points are page coordinates of the current mode. Throws engine errors.
+  CPDFShading* AddAxialShading(double x0, double y0, double x1, double y1, double sCenter, std::uint32_t sColor,
+                               std::uint32_t eColor, bool extend1, bool extend2, bool convert);
 
   // The page, template, pattern or group that drawing goes into, or null.
   CPDFTemplate* OpenTarget() const noexcept;
@@ -1305,6 +1316,12 @@ class CPDF final : public IPDF, public IObjectWriter {
  public:
   std::int32_t CreateCIEColorSpace(std::int32_t base, const float* whitePoint, const float* blackPoint,
                                    const float* gamma, const float* matrix) override;
+  std::int32_t CreateIndexedColorSpace(std::int32_t base, std::int32_t handle, const std::uint8_t* colorTable,
+                                      std::uint32_t numColors) override;
+  std::int32_t GetColorSpaceObj(std::int32_t handle, TPDFColorSpaceObj* cs) override;
+  // Clears the record and describes the space in it; 0 or the engine error
+  // met while decoding a profile, table or metadata stream.
+  std::int32_t FillColorSpaceObj(IPDFColorSpace* space, TPDFColorSpaceObj& record);
   std::int32_t CreateICCBasedColorSpaceA(const char* iccFile) override;
   std::int32_t CreateICCBasedColorSpaceW(const std::uint16_t* iccFile) override;
   std::int32_t CreateICCBasedColorSpaceEx(const void* buffer, std::uint32_t bufSize) override;

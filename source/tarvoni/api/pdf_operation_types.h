@@ -30,6 +30,8 @@ struct TPDFColorProfilesEx;
 struct TPDFImage;
 // The values of an extended graphics state (defined with the ExtGState objects).
 struct TPDFExtGState;
+// The description of a colour space (pdf_colorspace_types.h).
+struct TPDFColorSpaceObj;
 
 // A rectangle given to or returned by the page-box operations.
 struct TPDFBoxRect {

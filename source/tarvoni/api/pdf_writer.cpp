@@ -10,6 +10,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/content/pdf_group.h"
+#include "tarvoni/content/pdf_shading.h"
 #include "tarvoni/colour/pdf_colorspace_icc.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_errors.h"
@@ -246,6 +247,17 @@ void CPDF::WriteObject(DOCDRV::CStream& out, DOCDRV::CBaseObject* object) {
       case 77:
         static_cast<CPDFPattern*>(object)->WriteObject(*this, out);
         return;
+      case CPDFShading::kTypeCode: {
+        auto* shading = static_cast<CPDFShading*>(object);
+        // A shading that readers would reject is refused, its reason logged.
+        std::int32_t code = 0;
+        if (const char* problem = shading->Problem(code)) {
+          m_ErrLog.AddMessage("tarvoni/pdf_objects", 0, problem, shading->GetObjNum(), -1);
+          throw DOCDRV::CDrvException(code);
+        }
+        shading->WriteObject(*this, out);
+        return;
+      }
       case CPDFGroup::kTypeCode:
         static_cast<CPDFGroup*>(object)->WriteObject(*this, out);
         return;

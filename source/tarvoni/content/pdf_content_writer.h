@@ -154,6 +154,9 @@ class CContentWriter {
   // EndLayer without an open layer throws "No open layer in memory!".
   void BeginLayer(DOCDRV::CBaseResource* layer);
   void EndLayer();
+  // Paints a shading over the current clipping area: "<name> sh", the
+  // shading listed in the resources first.
+  void PaintShading(DOCDRV::CBaseResource* shading);
   std::int32_t LayerCount() const noexcept { return m_LayerCount; }
 
   // Tagged content: a marked-content operator line ("/P<</MCID 0>>BDC\n",

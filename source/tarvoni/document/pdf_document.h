@@ -78,6 +78,7 @@ class CPDFDocument {
   DOCDRV::CTArrayE<CPDFTemplate> Templates{16};
   DOCDRV::CTArrayE<CPDFExtGState> ExtGStates{16};
   DOCDRV::CTArrayE<CPDFPattern> Patterns{16};
+  DOCDRV::CTArrayE<DOCDRV::CBaseResource> Shadings{16};  // shading objects, by handle
   DOCDRV::CTArrayE<CPDFOutputIntent> OutputIntents{1};
   DOCDRV::CTArrayE<DOCDRV::CStreamObj> Streams{64};
   DOCDRV::CTArrayE<DOCDRV::CBaseObject> Objects{16};  // other objects the document owns

@@ -105,3 +105,31 @@ TEST_F(ColourSpaceMethods, HostProgramMakesColourSpacesAndSwitchesColourManageme
 }
 
 } // namespace
+
+namespace {
+
+const char* const kIndexed =
+    "CreateIndexedColorSpace(Base as integer, Handle as integer, ColorTable as memoryblock, NumColors as integer) as Integer";
+
+TEST_F(ColourSpaceMethods, IndexedSpacesTakeTablesThatHoldEveryColour) {
+  Object* out = host.NewFolderItem(TempPath("indexed_host.pdf"));
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", out));
+  host.Unlock(out);
+  // Two RGB colours need six bytes; five are refused, not read past.
+  Object* table = host.NewMemoryBlock(6);
+  std::memcpy(host.MemoryBlockData(table), "\xff\x00\x00\x00\x00\xff", 6);
+  const std::int32_t indexed = host.Call<std::int32_t>(doc, kIndexed, std::int32_t(0), std::int32_t(0), table, std::int32_t(2));
+  EXPECT_GE(indexed, 0);
+  EXPECT_LT(host.Call<std::int32_t>(doc, kIndexed, std::int32_t(0), std::int32_t(0), table, std::int32_t(3)), 0);
+  host.Unlock(table);
+  Object* five = host.NewMemoryBlock(5);
+  EXPECT_LT(host.Call<std::int32_t>(doc, kIndexed, std::int32_t(0), std::int32_t(0), five, std::int32_t(2)), 0);
+  // A CMYK table through a handle-less base: four bytes per colour.
+  EXPECT_LT(host.Call<std::int32_t>(doc, kIndexed, std::int32_t(1), std::int32_t(0), five, std::int32_t(2)), 0);
+  host.Unlock(five);
+  Object* eight = host.NewMemoryBlock(8);
+  EXPECT_GE(host.Call<std::int32_t>(doc, kIndexed, std::int32_t(1), std::int32_t(0), eight, std::int32_t(2)), 0);
+  host.Unlock(eight);
+}
+
+} // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Tarvoni {
+
+// The description of one colour space that GetColorSpaceObj fills. Every
+// pointer refers to memory of the engine that stays valid until the
+// document is freed; null means absent. Handles are the colour-space
+// objects themselves, as the content parser names them.
+struct TPDFColorSpaceObj {
+  std::int32_t Type;           // kind (esDeviceRGB ...)
+  std::int32_t AlternateType;  // kind of the alternate or base space
+  void* Alternate;             // alternate or base space
+  const std::uint8_t* Buffer;  // ICC profile or indexed colour table
+  std::uint32_t BufferSize;
+  const float* BlackPoint;     // 3 values
+  const float* WhitePoint;     // 3 values
+  const float* Gamma;          // 1 (CalGray) or 3 (CalRGB)
+  const float* Range;          // 4 (Lab), 2 per component (ICC-based)
+  const float* Matrix;         // 9 values
+  std::uint32_t NumInComponents;
+  std::uint32_t NumOutComponents;
+  std::uint32_t NumColors;     // indexed: hival + 1
+  const char* Colorants[32];   // UTF-8 names without their slash
+  std::uint32_t ColorantsCount;
+  const std::uint8_t* Metadata;
+  std::uint32_t MetadataSize;
+  std::uint32_t Reserved0;
+  void* DeviceNAttributes;     // the attributes of a DeviceN or NChannel space
+  void* Handle;                // the space itself
+  std::uint32_t Reserved[8];
+};
+
+} // namespace Tarvoni

@@ -1,0 +1,196 @@
+// The shading object: its checks, numbering and dictionary. Preparation for
+// painting and the mesh decoders are in pdf_shading_mesh.cpp.
+#include "tarvoni/content/pdf_shading.h"
+
+#include <cmath>
+
+#include "foundation/drv_exception.h"
+#include "tarvoni/colour/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_function.h"
+#include "tarvoni/document/pdf_object_writer.h"
+#include "tarvoni/document/pdf_output.h"
+#include "tarvoni/document/pdf_separation_info.h"
+
+namespace Tarvoni {
+
+namespace {
+
+using DOCDRV::MakeErrCode;
+constexpr std::int32_t kBadType = MakeErrCode(DOCDRV::E_VALUE_ERROR, 240);       // "Invalid object type!"
+constexpr std::int32_t kBadFunction = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 291);  // "Error reading PDF function!"
+constexpr std::int32_t kBadSpace = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 359);     // "Invalid base or alternate color space!"
+constexpr std::int32_t kBadValue = MakeErrCode(DOCDRV::E_VALUE_ERROR, 115);      // "Invalid value!"
+
+bool Finite(const std::vector<float>& values) {
+  for (float v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+// Ascending pairs: every interval of the domain has a positive width.
+bool AscendingPairs(const std::vector<float>& values) {
+  for (std::size_t i = 0; i + 1 < values.size(); i += 2)
+    if (!(values[i] < values[i + 1])) return false;
+  return true;
+}
+
+bool OneOf(std::uint32_t value, std::initializer_list<std::uint32_t> allowed) {
+  for (std::uint32_t a : allowed)
+    if (value == a) return true;
+  return false;
+}
+
+} // namespace
+
+CPDFShading::CPDFShading() noexcept : DOCDRV::CBaseResource(kTypeCode) {}
+
+CPDFShading::~CPDFShading() = default;
+
+const char* CPDFShading::Problem(std::int32_t& code) const {
+  code = 0;
+  if (ShadingType < stFunctionBased || ShadingType > stTensorPatchMesh) {
+    code = kBadType;
+    return "Invalid shading type!";
+  }
+  if (!ColorSpace) {
+    code = kBadSpace;
+    return "Missing shading color space!";
+  }
+  const std::size_t comps = static_cast<std::size_t>(ColorSpace->GetNumComponents());
+  for (const IPDFFunction* f : Functions) {
+    if (!f) {
+      code = kBadFunction;
+      return "Missing PDF function in shading object!";
+    }
+  }
+  const std::size_t functions = Functions.size();
+  const bool mesh = ShadingType >= stFreeFormMesh;
+  if (!mesh && functions == 0) {
+    code = kBadFunction;
+    return "Missing PDF function in shading object!";
+  }
+  if (functions > 1 && functions != comps) {
+    code = kBadFunction;
+    return "Invalid shading function!";
+  }
+  if (!Finite(Coords) || !Finite(Domain) || !Finite(Background)) {
+    code = kBadValue;
+    return "Invalid number in shading object!";
+  }
+  if (!Background.empty() && Background.size() != comps) {
+    code = kBadValue;
+    return "Invalid shading background!";
+  }
+  switch (ShadingType) {
+    case stFunctionBased:
+      if (!Domain.empty() && (Domain.size() != 4 || !AscendingPairs(Domain))) {
+        code = kBadValue;
+        return "Invalid shading domain!";
+      }
+      if (HasMatrix)
+        for (double m : Matrix)
+          if (!std::isfinite(m)) {
+            code = kBadValue;
+            return "Invalid shading matrix!";
+          }
+      break;
+    case stAxial:
+    case stRadial:
+      if (Coords.size() != (ShadingType == stAxial ? 4u : 6u) ||
+          (ShadingType == stRadial && (Coords[2] < 0 || Coords[5] < 0))) {
+        code = kBadValue;
+        return "Missing shading coords!";
+      }
+      if (!Domain.empty() && (Domain.size() != 2 || !AscendingPairs(Domain))) {
+        code = kBadValue;
+        return "Invalid shading domain!";
+      }
+      break;
+    default: {
+      const bool bitsOk = OneOf(BitsPerCoordinate, {1, 2, 4, 8, 12, 16, 24, 32}) &&
+                          OneOf(BitsPerComponent, {1, 2, 4, 8, 12, 16}) &&
+                          (ShadingType == stLatticeFormMesh ? BitsPerFlag >= 2 : OneOf(BitsPerFlag, {2, 4, 8}));
+      if (!bitsOk) {
+        code = kBadValue;
+        return "Invalid mesh shading parameters!";
+      }
+      const std::size_t inputs = functions > 0 ? 1 : comps;
+      if (Domain.size() != 4 + 2 * inputs) {
+        code = kBadValue;
+        return "Shading contains an invalid decode array!";
+      }
+      break;
+    }
+  }
+  return nullptr;
+}
+
+std::int32_t CPDFShading::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
+  if (IsNumbered() || !IsUsed()) return next;
+  next = DOCDRV::CBaseResource::AssignObjNumbers(next, mark, numberPass);
+  if (ColorSpace && !ColorSpace->IsNameOnly()) next = ColorSpace->AssignObjNumbers(next, mark, numberPass);
+  for (IPDFFunction* f : Functions)
+    if (f) next = f->AssignObjNumbers(next, mark, numberPass);
+  return next;
+}
+
+void CPDFShading::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (IsWritten() || !IsUsed()) return;
+  // A dictionary that readers would reject is not written at all.
+  std::int32_t code = 0;
+  if (Problem(code)) throw DOCDRV::CDrvException(code);
+  SetWritten();
+  const std::int32_t number = GetObjNum();
+  pdf.WriteObjHeader(out, number, 0);
+  PutF(out, "/Type/Shading/ShadingType %d", ShadingType);
+  if (AntiAlias) Put(out, "/AntiAlias true");
+  if (HasBBox) PutF(out, "/BBox[%f %f %f %f]", BBox[0], BBox[1], BBox[2], BBox[3]);
+  WriteValueFloats("/Background[", Background.data(), static_cast<std::int32_t>(Background.size()), out);
+  Put(out, "/ColorSpace");
+  ColorSpace->WriteName(out);
+  std::vector<DOCDRV::CBaseObject*> functions(Functions.begin(), Functions.end());
+  const std::int32_t functionCount = static_cast<std::int32_t>(functions.size());
+  switch (ShadingType) {
+    case stFunctionBased:
+      WriteValueFloats("/Domain[", Domain.data(), static_cast<std::int32_t>(Domain.size()), out);
+      WriteFunctionKey(functionCount, functions.data(), out);
+      // Two decimals here, as the shading matrix has always been written.
+      if (HasMatrix && !(Matrix[0] == 1 && Matrix[1] == 0 && Matrix[2] == 0 && Matrix[3] == 1 && Matrix[4] == 0 &&
+                         Matrix[5] == 0))
+        PutF(out, "/Matrix[%.2f %.2f %.2f %.2f %.2f %.2f]", Matrix[0], Matrix[1], Matrix[2], Matrix[3], Matrix[4],
+             Matrix[5]);
+      pdf.WriteExtraKeys(this, out, number);
+      WriteDictEnd(out);
+      break;
+    case stAxial:
+    case stRadial:
+      WriteValueFloats("/Coords[", Coords.data(), static_cast<std::int32_t>(Coords.size()), out);
+      WriteValueFloats("/Domain[", Domain.data(), static_cast<std::int32_t>(Domain.size()), out);
+      if (Extend & 3) {
+        Put(out, "/Extend[");
+        if (Extend & 1) Put(out, "true");
+        else Put(out, "false");
+        if (Extend & 2) Put(out, " true]");
+        else Put(out, " false]");
+      }
+      WriteFunctionKey(functionCount, functions.data(), out);
+      pdf.WriteExtraKeys(this, out, number);
+      WriteDictEnd(out);
+      break;
+    default:
+      PutF(out, "/BitsPerCoordinate %d/BitsPerComponent %d", static_cast<std::int32_t>(BitsPerCoordinate),
+           static_cast<std::int32_t>(BitsPerComponent));
+      if (ShadingType == stLatticeFormMesh) PutF(out, "/VerticesPerRow %d", static_cast<std::int32_t>(BitsPerFlag));
+      else PutF(out, "/BitsPerFlag %d", static_cast<std::int32_t>(BitsPerFlag));
+      WriteValueFloats("/Decode[", Domain.data(), static_cast<std::int32_t>(Domain.size()), out);
+      WriteFunctionKey(functionCount, functions.data(), out);
+      pdf.WriteExtraKeys(this, out, number);
+      pdf.WriteStreamData(&m_MeshData, number, false);
+      break;
+  }
+  pdf.WriteReferencedObjects(out, this);
+  if (!ColorSpace->IsNameOnly()) ColorSpace->WriteObject(pdf, out);
+  for (IPDFFunction* f : Functions) f->WriteObject(pdf, out);
+}
+
+} // namespace Tarvoni

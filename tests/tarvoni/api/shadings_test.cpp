@@ -1,0 +1,294 @@
+// Axial and radial shadings through the engine interface: every file passes
+// qpdf and renders in pdftoppm and mutool to the blend expected at sampled
+// points, inside and beyond the ends that Extend continues. Shadings that
+// readers would reject are refused when the document is written.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/colour/pdf_function.h"
+#include "tarvoni/content/pdf_shading.h"
+#include "tarvoni/document/pdf_document.h"
+
+using namespace engineobj_test;
+using Tarvoni::IPDF;
+
+namespace {
+
+constexpr std::int32_t fmNoFill = 10;
+constexpr int kSyntax = 0x04000000, kValue = 0x08000000, kFatal = 0x20000000;
+std::int32_t Code(int category, int number) { return -static_cast<std::int32_t>(category | number); }
+// A failure of the document close carries the fatal category as well.
+std::int32_t Fatal(std::int32_t code) { return -((-code) | kFatal); }
+
+struct Rgb {
+  int r, g, b;
+};
+
+struct Raster {
+  int width = 0, height = 0;
+  std::string data;
+  Rgb At(double x, double yUp) const {
+    const int px = static_cast<int>(std::floor(x)), py = height - 1 - static_cast<int>(std::floor(yUp));
+    if (px < 0 || py < 0 || px >= width || py >= height) return {-1, -1, -1};
+    const std::size_t i = (static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px)) * 3;
+    return {static_cast<unsigned char>(data[i]), static_cast<unsigned char>(data[i + 1]),
+            static_cast<unsigned char>(data[i + 2])};
+  }
+};
+
+Raster ReadPPM(const std::string& file) {
+  Raster r;
+  const std::string bytes = ReadFile(file);
+  std::remove(file.c_str());
+  std::size_t pos = 0;
+  auto next = [&]() {
+    while (pos < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[pos]))) ++pos;
+    const std::size_t start = pos;
+    while (pos < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[pos]))) ++pos;
+    return bytes.substr(start, pos - start);
+  };
+  if (next() != "P6") return r;
+  r.width = std::atoi(next().c_str());
+  r.height = std::atoi(next().c_str());
+  next();
+  r.data = bytes.substr(pos + 1);
+  if (r.data.size() < static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height) * 3) r = Raster();
+  return r;
+}
+
+// The first page as poppler and MuPDF draw it, one pixel per point.
+std::vector<std::pair<std::string, Raster>> RenderBoth(const std::string& pdf) {
+  std::vector<std::pair<std::string, Raster>> out;
+  RunTool("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + pdf + "' '" + pdf + ".p'");
+  out.emplace_back("pdftoppm", ReadPPM(pdf + ".p.ppm"));
+  RunTool("mutool draw -q -r 72 -c rgb -o '" + pdf + ".m.ppm' '" + pdf + "' 1");
+  out.emplace_back("mutool", ReadPPM(pdf + ".m.ppm"));
+  return out;
+}
+
+bool Near(const Rgb& got, const Rgb& want, int tolerance) {
+  return std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+         std::abs(got.b - want.b) <= tolerance;
+}
+
+std::string Str(const Rgb& c) {
+  return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+}
+
+std::string PlainFile(const std::string& pdf) {
+  const std::string qdf = pdf + ".qdf";
+  RunTool("qpdf --qdf --object-streams=disable '" + pdf + "' '" + qdf + "'");
+  const std::string text = ReadFile(qdf);
+  std::remove(qdf.c_str());
+  return text;
+}
+
+// A straight blend of two colours at t in [0, 1].
+Rgb Mix(const Rgb& a, const Rgb& b, double t) {
+  auto m = [t](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * t)); };
+  return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b)};
+}
+
+class Shadings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pdf = Tarvoni::NewPDF();
+    ASSERT_NE(pdf, nullptr);
+  }
+  void TearDown() override { Tarvoni::DeletePDF(pdf); }
+  void Begin(const std::string& name) {
+    path = TmpPath(name);
+    ASSERT_EQ(pdf->CreateNewPDFA(path.c_str()), 0);
+    ASSERT_EQ(pdf->Append(), 0);
+  }
+  void Close() {
+    ASSERT_EQ(pdf->EndPage(), 0);
+    ASSERT_EQ(pdf->CloseFile(), 0);
+    std::string out;
+    EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+  }
+  // Paints the shading inside a rectangle only.
+  void PaintIn(std::int32_t shading, double x, double y, double w, double h) {
+    ASSERT_EQ(pdf->SaveGraphicState(), 0);
+    ASSERT_EQ(pdf->Rectangle(x, y, w, h, fmNoFill), 0);
+    ASSERT_EQ(pdf->ClipPath(0, fmNoFill), 0);
+    ASSERT_EQ(pdf->ApplyShading(shading), 0);
+    ASSERT_EQ(pdf->RestoreGraphicState(), 0);
+  }
+
+  IPDF* pdf = nullptr;
+  std::string path;
+};
+
+TEST_F(Shadings, AxialAndRadialShadingsRenderWithAndWithoutExtend) {
+  Begin("shadings_render.pdf");
+  const Rgb red{255, 0, 0}, blue{0, 0, 255}, white{255, 255, 255}, green{0, 255, 0};
+  // Red to blue from x 100 to x 300, continued at both ends in the first
+  // band and not at all in the second.
+  const std::int32_t extended = pdf->CreateAxialShading(100, 0, 300, 0, 1, 0x0000FF, 0xFF0000, true, true);
+  const std::int32_t bare = pdf->CreateAxialShading(100, 0, 300, 0, 1, 0x0000FF, 0xFF0000, false, false);
+  ASSERT_EQ(extended, 0);
+  ASSERT_EQ(bare, 1);
+  PaintIn(extended, 50, 700, 300, 60);
+  PaintIn(bare, 50, 600, 300, 60);
+  // Green at the centre fading to white at radius 80, continued outwards.
+  const std::int32_t radial = pdf->CreateRadialShading(200, 400, 0, 200, 400, 80, 1, 0x00FF00, 0xFFFFFF, false, true);
+  const std::int32_t radialBare = pdf->CreateRadialShading(450, 400, 0, 450, 400, 60, 1, 0x00FF00, 0x000000, false, false);
+  ASSERT_EQ(radial, 2);
+  ASSERT_EQ(radialBare, 3);
+  // A yellow backdrop shows where the shading without Extend paints nothing.
+  ASSERT_EQ(pdf->SetFillColor(0x00FFFF), 0);
+  ASSERT_EQ(pdf->Rectangle(360, 300, 180, 200, 3), 0);
+  PaintIn(radial, 50, 250, 300, 300);
+  PaintIn(radialBare, 360, 300, 180, 200);
+  Close();
+
+  struct Sample {
+    double x, y;
+    Rgb want;
+    const char* what;
+  };
+  const Rgb yellow{255, 255, 0};
+  const std::vector<Sample> samples = {
+      {60, 730, red, "axial extended before the start"},
+      {340, 730, blue, "axial extended after the end"},
+      {150.5, 730, Mix(red, blue, 0.25), "axial a quarter along"},
+      {200.5, 730, Mix(red, blue, 0.5), "axial half way"},
+      {60, 630, white, "axial without Extend leaves the start side unpainted"},
+      {340, 630, white, "axial without Extend leaves the end side unpainted"},
+      {200.5, 630, Mix(red, blue, 0.5), "axial without Extend inside the axis"},
+      {200.5, 400.5, green, "radial centre"},
+      {240.5, 400.5, Mix(green, white, 0.5), "radial half the radius"},
+      {60, 260, white, "radial extended beyond the outer circle"},
+      {450.5, 400.5, green, "bare radial centre"},
+      {480.5, 400.5, Mix(green, Rgb{0, 0, 0}, 0.5), "bare radial half the radius"},
+      {370, 310, yellow, "bare radial paints nothing beyond its outer circle"},
+  };
+  for (const auto& [tool, raster] : RenderBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    for (const Sample& s : samples) {
+      const Rgb got = raster.At(s.x, s.y);
+      EXPECT_TRUE(Near(got, s.want, 10)) << tool << ": " << s.what << " got " << Str(got) << " want " << Str(s.want);
+    }
+  }
+}
+
+TEST_F(Shadings, DictionaryTakesColoursFromTheFillSpace) {
+  Begin("shadings_dict.pdf");
+  // Gray uses the low byte, RGB R | G<<8 | B<<16, CMYK C<<24 | ... | K.
+  ASSERT_EQ(pdf->SetFillColorSpace(2), 0);
+  ASSERT_EQ(pdf->CreateAxialShading(0, 0, 10, 0, -2, 0x1FF, 0, true, false), 0);
+  ASSERT_EQ(pdf->SetFillColorSpace(0), 0);
+  ASSERT_EQ(pdf->CreateAxialShading(0, 0, 10, 0, 1, 0xFF, 0, false, true), 1);
+  ASSERT_EQ(pdf->SetFillColorSpace(1), 0);
+  ASSERT_EQ(pdf->CreateRadialShading(5, 5, 1, 5, 5, 4, 1, 0xFF, 0, false, false), 2);
+  for (std::int32_t h = 0; h < 3; ++h) ASSERT_EQ(pdf->ApplyShading(h), 0);
+  Close();
+  // The objects are written as plain dictionaries: the bytes are read as they are.
+  const std::string text = ReadFile(path);
+  EXPECT_NE(text.find("/ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 10 0]/Extend[true false]"), std::string::npos);
+  EXPECT_NE(text.find("/ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 10 0]/Extend[false true]"), std::string::npos);
+  EXPECT_NE(text.find("/ShadingType 3/ColorSpace/DeviceCMYK/Coords[5 5 1 5 5 4]/Function"), std::string::npos);
+  EXPECT_NE(text.find("/FunctionType 2/N 2/Domain[0 1]/C0[1]/C1[0]"), std::string::npos);
+  EXPECT_NE(text.find("/C0[1 0 0]/C1[0 0 0]"), std::string::npos);
+  EXPECT_NE(text.find("/C0[0 0 0 1]/C1[0 0 0 0]"), std::string::npos);
+  EXPECT_EQ(text.find("/ShadingType 3/ColorSpace/DeviceCMYK/Coords[5 5 1 5 5 4]/Extend"), std::string::npos);
+  EXPECT_NE(PlainFile(path).find(" sh\n"), std::string::npos);
+}
+
+TEST_F(Shadings, TopDownCoordinatesCountFromTheUpperEdge) {
+  Begin("shadings_topdown.pdf");
+  ASSERT_EQ(pdf->SetPageCoords(1), 0);
+  const double height = pdf->GetPageHeight();
+  ASSERT_EQ(pdf->CreateAxialShading(10, 0, 20, 100, 1, 0, 0xFFFFFF, false, false), 0);
+  ASSERT_EQ(pdf->ApplyShading(0), 0);
+  Close();
+  char coords[96];
+  std::snprintf(coords, sizeof(coords), "/Coords[10 %g 20 %g]", height, height - 100);
+  EXPECT_NE(ReadFile(path).find(coords), std::string::npos) << coords;
+}
+
+TEST_F(Shadings, RefusesBadRequests) {
+  // Without a page nothing can be made or painted.
+  ASSERT_EQ(pdf->CreateNewPDFA(TmpPath("shadings_refused.pdf").c_str()), 0);
+  EXPECT_EQ(pdf->CreateAxialShading(0, 0, 1, 1, 1, 0, 0, false, false), Code(kSyntax, 100));
+  EXPECT_EQ(pdf->CreateRadialShading(0, 0, 1, 1, 1, 2, 1, 0, 0, false, false), Code(kSyntax, 100));
+  EXPECT_EQ(pdf->ApplyShading(0), Code(kSyntax, 100));
+  ASSERT_EQ(pdf->Append(), 0);
+  EXPECT_EQ(pdf->ApplyShading(0), Code(kValue, 140));
+  EXPECT_EQ(pdf->ApplyShading(-1), Code(kValue, 140));
+  EXPECT_EQ(pdf->CreateRadialShading(0, 0, -1, 1, 1, 2, 1, 0, 0, false, false), Code(kValue, 115));
+  EXPECT_EQ(pdf->CreateAxialShading(0, NAN, 1, 1, 1, 0, 0, false, false), Code(kValue, 115));
+  ASSERT_EQ(pdf->CreateAxialShading(0, 0, 1, 1, 1, 0, 0, false, false), 0);
+  EXPECT_EQ(pdf->ApplyShading(1), Code(kValue, 140));
+  ASSERT_EQ(pdf->EndPage(), 0);
+  ASSERT_EQ(pdf->CloseFile(), 0);
+}
+
+// Shadings that readers reject are not written: the close fails with the
+// error and the log says why.
+TEST_F(Shadings, RefusesToWriteInvalidShadingDictionaries) {
+  struct Case {
+    const char* name;
+    void (*Break)(Tarvoni::CPDFShading&);
+    std::int32_t code;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"wrong type", [](Tarvoni::CPDFShading& s) { s.ShadingType = 8; }, Code(kValue, 240), "Invalid shading type!"},
+      {"missing function", [](Tarvoni::CPDFShading& s) { s.Functions.clear(); }, Code(kSyntax, 291),
+       "Missing PDF function in shading object!"},
+      {"null function", [](Tarvoni::CPDFShading& s) { s.Functions[0] = nullptr; }, Code(kSyntax, 291),
+       "Missing PDF function in shading object!"},
+      {"two functions for RGB", [](Tarvoni::CPDFShading& s) { s.Functions.push_back(s.Functions[0]); },
+       Code(kSyntax, 291), "Invalid shading function!"},
+      {"empty domain", [](Tarvoni::CPDFShading& s) { s.Domain = {1, 1}; }, Code(kValue, 115), "Invalid shading domain!"},
+      {"reversed domain", [](Tarvoni::CPDFShading& s) { s.Domain = {1, 0}; }, Code(kValue, 115), "Invalid shading domain!"},
+      {"three-value domain", [](Tarvoni::CPDFShading& s) { s.Domain = {0, 1, 2}; }, Code(kValue, 115),
+       "Invalid shading domain!"},
+      {"short coordinates", [](Tarvoni::CPDFShading& s) { s.Coords.pop_back(); }, Code(kValue, 115),
+       "Missing shading coords!"},
+      {"mesh without decode array",
+       [](Tarvoni::CPDFShading& s) {
+         s.ShadingType = Tarvoni::stFreeFormMesh;
+         s.BitsPerCoordinate = 8;
+         s.BitsPerComponent = 8;
+         s.BitsPerFlag = 8;
+       },
+       Code(kValue, 115), "Shading contains an invalid decode array!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IPDF* doc = Tarvoni::NewPDF();
+    ASSERT_NE(doc, nullptr);
+    const std::string file = TmpPath("shading_invalid.pdf");
+    std::remove(file.c_str());
+    ASSERT_EQ(doc->CreateNewPDFA(file.c_str()), 0);
+    ASSERT_EQ(doc->Append(), 0);
+    ASSERT_EQ(doc->CreateAxialShading(0, 0, 100, 0, 1, 0xFF, 0xFF00, false, false), 0);
+    ASSERT_EQ(doc->ApplyShading(0), 0);
+    auto* engine = static_cast<Tarvoni::CPDF*>(doc);
+    c.Break(*static_cast<Tarvoni::CPDFShading*>(engine->Doc().Shadings[0]));
+    ASSERT_EQ(doc->EndPage(), 0);
+    EXPECT_EQ(doc->CloseFile(), Fatal(c.code));
+    EXPECT_FALSE(QpdfCheck(file));
+    bool logged = false;
+    for (std::int32_t i = 0; i < doc->GetErrLogMessageCount(); ++i) {
+      Tarvoni::TErrLogRecord record{};
+      record.StructSize = sizeof(record);
+      if (doc->GetErrLogMessage(i, &record) == 0 && record.Message && std::string(record.Message) == c.logged) logged = true;
+    }
+    EXPECT_TRUE(logged);
+    Tarvoni::DeletePDF(doc);
+  }
+}
+
+} // namespace

@@ -107,7 +107,9 @@ class CPixelFormat : public CPixelFormatState {
         return p[AlphaPos] == 0 &&
                (std::uint32_t(p[P0]) << 16 | std::uint32_t(p[P1]) << 8 | p[P2]) == background;
     } else {
-      if constexpr (AlphaPos < 0) return p[P0] == 255 && p[P1] == 255 && p[P2] == 255 && p[P3] == 255;
+      // Paper without ink is all zeros; all-ones is full black, which a
+      // blend mode must darken into like any other backdrop.
+      if constexpr (AlphaPos < 0) return (p[P0] | p[P1] | p[P2] | p[P3]) == 0;
       else
         return p[AlphaPos] == 0 && (std::uint32_t(p[P0]) << 24 | std::uint32_t(p[P1]) << 16 |
                                     std::uint32_t(p[P2]) << 8 | p[P3]) == background;

@@ -4,6 +4,7 @@
 #include <agg_scanline_storage_bin.h>
 #include <agg_scanline_u.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -186,7 +187,13 @@ class CTRasterizer final : public IRasterizer {
   }
 
   void SetClipRect(const float rect[4]) override {
-    m_Ras.SetClipBox(rect[0], rect[1], rect[2], rect[3]);
+    // Outlines are cut to the clip rectangle within the output: a rectangle
+    // reaching far beyond it would only make the cell work unbounded.
+    const auto inside = [](float v, std::uint32_t size) {
+      return std::isnan(v) ? 0.0 : std::clamp(double(v), 0.0, double(size));
+    };
+    m_Ras.SetClipBox(inside(rect[0], Width()), inside(rect[1], Height()), inside(rect[2], Width()),
+                     inside(rect[3], Height()));
     int x1 = IntCoord(std::floor(rect[0])), y1 = IntCoord(std::floor(rect[1]));
     int x2 = IntCoord(std::ceil(rect[2])), y2 = IntCoord(std::ceil(rect[3]));
     if (x1 > x2) std::swap(x1, x2);

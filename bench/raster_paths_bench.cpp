@@ -55,9 +55,12 @@ std::string PdfContent(const std::vector<RandomPath>& paths) {
   std::ostringstream pdf;
   pdf << "1 0 0 -1 0 " << kPageH << " cm\n";
   for (const RandomPath& p : paths) {
-    const double r = (p.rgb & 0xFF) / 255.0, g = (p.rgb >> 8 & 0xFF) / 255.0, b = (p.rgb >> 16 & 0xFF) / 255.0;
+    const double r = (p.rgb & 0xFF) / 255.0, g = (p.rgb >> 8 & 0xFF) / 255.0,
+                 b = (p.rgb >> 16 & 0xFF) / 255.0;
     pdf << r << " " << g << " " << b << (p.stroke ? " RG\n" : " rg\n");
-    if (p.stroke) pdf << p.width << " w " << p.cap << " J " << p.join << " j " << (p.dashed ? "[6 3] 0 d\n" : "[] 0 d\n");
+    if (p.stroke)
+      pdf << p.width << " w " << p.cap << " J " << p.join << " j "
+          << (p.dashed ? "[6 3] 0 d\n" : "[] 0 d\n");
     pdf << p.xy[0] << " " << p.xy[1] << " m\n";
     for (std::size_t i = 2; i < p.xy.size(); i += p.curves ? 6 : 2) {
       const std::size_t k = p.curves ? 6 : 2;
@@ -70,12 +73,14 @@ std::string PdfContent(const std::vector<RandomPath>& paths) {
 }
 
 void DrawPaths(ras::IRasterizer& r, ras::CPathStorage& path, ras::CCurveConverter& curves,
-               ras::CStrokeConverter& stroke, ras::CDashConverter& dash, const std::vector<RandomPath>& paths) {
+               ras::CStrokeConverter& stroke, ras::CDashConverter& dash,
+               const std::vector<RandomPath>& paths) {
   for (const RandomPath& p : paths) {
     path.RemoveAll();
     path.MoveTo(p.xy[0] * kScale, p.xy[1] * kScale);
     for (std::size_t i = 2; i < p.xy.size(); i += 2)
-      path.AddVertex(p.xy[i] * kScale, p.xy[i + 1] * kScale, p.curves ? ras::PATH_CURVE4 : ras::PATH_LINE_TO);
+      path.AddVertex(p.xy[i] * kScale, p.xy[i + 1] * kScale,
+                     p.curves ? ras::PATH_CURVE4 : ras::PATH_LINE_TO);
     if (!p.stroke) {
       path.ClosePolygon();
       r.SetFillColor(p.rgb);
@@ -118,16 +123,19 @@ void BM_RasterizeRandomPaths(benchmark::State& state) {
     DrawPaths(*r, path, curves, stroke, dash, paths);
     benchmark::DoNotOptimize(out.Data());
   }
-  state.counters["paths"] = benchmark::Counter(double(paths.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["paths"] = benchmark::Counter(double(paths.size()) * double(state.iterations()),
+                                               benchmark::Counter::kIsRate);
 }
 
 // The same page drawn by mutool (PDF parsing included, file writing not
 // avoidable: a PAM file in /tmp).
 void BM_MutoolDrawSamePaths(benchmark::State& state) {
   const auto paths = MakePaths(int(state.range(0)));
-  const std::string pdf = "/tmp/tarvoni_raster_paths_bench.pdf", pam = "/tmp/tarvoni_raster_paths_bench.pam";
+  const std::string pdf = "/tmp/tarvoni_raster_paths_bench.pdf",
+                    pam = "/tmp/tarvoni_raster_paths_bench.pam";
   reference_page::WritePagePdf(PdfContent(paths), kPageW, kPageH, pdf);
-  const std::string cmd = "mutool draw -q -A 8 -c rgba -r 150 -o " + pam + " " + pdf + " 2>/dev/null";
+  const std::string cmd =
+      "mutool draw -q -A 8 -c rgba -r 150 -o " + pam + " " + pdf + " 2>/dev/null";
   if (std::system(cmd.c_str()) != 0) {
     state.SkipWithError("mutool is not installed");
     return;
@@ -136,9 +144,11 @@ void BM_MutoolDrawSamePaths(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     const int rc = std::system(cmd.c_str());
     benchmark::DoNotOptimize(rc);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  state.counters["paths"] = benchmark::Counter(double(paths.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["paths"] = benchmark::Counter(double(paths.size()) * double(state.iterations()),
+                                               benchmark::Counter::kIsRate);
   std::remove(pdf.c_str());
   std::remove(pam.c_str());
 }
@@ -146,4 +156,4 @@ void BM_MutoolDrawSamePaths(benchmark::State& state) {
 BENCHMARK(BM_RasterizeRandomPaths)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MutoolDrawSamePaths)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

@@ -12,10 +12,10 @@
 namespace reference_page {
 
 // Writes a one-page PDF of the given size (points) with the content stream.
-inline void WritePagePdf(const std::string& content, int width, int height, const std::string& file) {
+inline void WritePagePdf(const std::string& content, int width, int height,
+                         const std::string& file) {
   const std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " +
           std::to_string(height) + "] /Contents 4 0 R /Resources << >> >>",
       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
@@ -32,8 +32,8 @@ inline void WritePagePdf(const std::string& content, int width, int height, cons
     std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
     out += line;
   }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
+  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   std::ofstream(file, std::ios::binary) << out;
 }
 
@@ -56,18 +56,23 @@ inline Image ReadNetpbm(const std::string& file) {
     in.get();
   } else if (magic == "P7") {
     for (std::string key; in >> key && key != "ENDHDR";) {
-      if (key == "WIDTH") in >> img.width;
-      else if (key == "HEIGHT") in >> img.height;
-      else if (key == "DEPTH") in >> img.channels;
-      else if (key == "MAXVAL") in >> maxval;
-      else std::getline(in, key);
+      if (key == "WIDTH")
+        in >> img.width;
+      else if (key == "HEIGHT")
+        in >> img.height;
+      else if (key == "DEPTH")
+        in >> img.channels;
+      else if (key == "MAXVAL")
+        in >> maxval;
+      else
+        std::getline(in, key);
     }
     in.get();
   } else {
     return {};
   }
-  if (maxval != 255 || img.width <= 0 || img.height <= 0 || img.width > 20000 || img.height > 20000 ||
-      img.channels < 1 || img.channels > 5)
+  if (maxval != 255 || img.width <= 0 || img.height <= 0 || img.width > 20000 ||
+      img.height > 20000 || img.channels < 1 || img.channels > 5)
     return {};
   img.pixels.resize(std::size_t(img.width) * std::size_t(img.height) * std::size_t(img.channels));
   in.read(reinterpret_cast<char*>(img.pixels.data()), std::streamsize(img.pixels.size()));
@@ -75,4 +80,4 @@ inline Image ReadNetpbm(const std::string& file) {
   return img;
 }
 
-} // namespace reference_page
+}  // namespace reference_page

@@ -72,7 +72,7 @@ std::uint8_t* PutInt32(std::uint8_t* p, std::int32_t v) {
   return p + 4;
 }
 
-} // namespace
+}  // namespace
 
 std::uint32_t CClipMask::ByteSize() const {
   std::uint32_t size = 16;
@@ -104,4 +104,4 @@ void CClipMask::Serialize(std::uint8_t* out) const {
   }
 }
 
-} // namespace ras
+}  // namespace ras

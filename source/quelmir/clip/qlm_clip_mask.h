@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
-
 #include <agg_array.h>
+
+#include <cstdint>
 
 namespace ras {
 
@@ -93,4 +93,4 @@ void CClipMask::Render(const Scanline& sl) {
   m_Rows.add(row);
 }
 
-} // namespace ras
+}  // namespace ras

@@ -30,7 +30,7 @@ bool ClosesAt(const CPathStorage& path, std::uint32_t i, double x0, double y0) {
   return Near(x, x0) && Near(y, y0);
 }
 
-} // namespace
+}  // namespace
 
 ClipperLib::cInt ClipCoordinate(double v) {
   double s = v * kClipScale;
@@ -127,4 +127,4 @@ CClipRecord& CClipState::OwnRecord(int fill_rule, std::int32_t id) {
   return *record;
 }
 
-} // namespace ras
+}  // namespace ras

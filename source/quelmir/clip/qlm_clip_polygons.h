@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-
 #include <polyclipping/clipper.hpp>
 
 #include "quelmir/path/qlm_curve_converter.h"
@@ -64,4 +63,4 @@ struct CClipState {
   void FreeClip() { record.reset(); }
 };
 
-} // namespace ras
+}  // namespace ras

@@ -26,18 +26,41 @@ struct TLayout {
 
 bool LayoutOf(int format, TLayout* l) {
   switch (format) {
-    case pxf1Bit: *l = {FAMILY_GRAY, 0, -1, {0}, 2, 1, {0}}; return true;
-    case pxfGray: *l = {FAMILY_GRAY, 1, -1, {0}, 2, 1, {0}}; return true;
-    case pxfGrayA: *l = {FAMILY_GRAY, 2, 1, {0}, 2, 1, {0}}; return true;
-    case pxfRGB: *l = {FAMILY_RGB, 3, -1, {0, 1, 2}, 4, 3, {0, 1, 2}}; return true;
-    case pxfBGR: *l = {FAMILY_RGB, 3, -1, {2, 1, 0}, 4, 3, {2, 1, 0}}; return true;
-    case pxfRGBA: *l = {FAMILY_RGB, 4, 3, {0, 1, 2}, 4, 3, {0, 1, 2}}; return true;
-    case pxfBGRA: *l = {FAMILY_RGB, 4, 3, {2, 1, 0}, 4, 3, {2, 1, 0}}; return true;
-    case pxfARGB: *l = {FAMILY_RGB, 4, 0, {1, 2, 3}, 4, 0, {1, 2, 3}}; return true;
-    case pxfABGR: *l = {FAMILY_RGB, 4, 0, {3, 2, 1}, 4, 0, {3, 2, 1}}; return true;
-    case pxfCMYK: *l = {FAMILY_CMYK, 4, -1, {0, 1, 2, 3}, 5, 4, {0, 1, 2, 3}}; return true;
-    case pxfCMYKA: *l = {FAMILY_CMYK, 5, 4, {0, 1, 2, 3}, 5, 4, {0, 1, 2, 3}}; return true;
-    default: return false;
+    case pxf1Bit:
+      *l = {FAMILY_GRAY, 0, -1, {0}, 2, 1, {0}};
+      return true;
+    case pxfGray:
+      *l = {FAMILY_GRAY, 1, -1, {0}, 2, 1, {0}};
+      return true;
+    case pxfGrayA:
+      *l = {FAMILY_GRAY, 2, 1, {0}, 2, 1, {0}};
+      return true;
+    case pxfRGB:
+      *l = {FAMILY_RGB, 3, -1, {0, 1, 2}, 4, 3, {0, 1, 2}};
+      return true;
+    case pxfBGR:
+      *l = {FAMILY_RGB, 3, -1, {2, 1, 0}, 4, 3, {2, 1, 0}};
+      return true;
+    case pxfRGBA:
+      *l = {FAMILY_RGB, 4, 3, {0, 1, 2}, 4, 3, {0, 1, 2}};
+      return true;
+    case pxfBGRA:
+      *l = {FAMILY_RGB, 4, 3, {2, 1, 0}, 4, 3, {2, 1, 0}};
+      return true;
+    case pxfARGB:
+      *l = {FAMILY_RGB, 4, 0, {1, 2, 3}, 4, 0, {1, 2, 3}};
+      return true;
+    case pxfABGR:
+      *l = {FAMILY_RGB, 4, 0, {3, 2, 1}, 4, 0, {3, 2, 1}};
+      return true;
+    case pxfCMYK:
+      *l = {FAMILY_CMYK, 4, -1, {0, 1, 2, 3}, 5, 4, {0, 1, 2, 3}};
+      return true;
+    case pxfCMYKA:
+      *l = {FAMILY_CMYK, 5, 4, {0, 1, 2, 3}, 5, 4, {0, 1, 2, 3}};
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -59,19 +82,21 @@ void Blend(const TMode& m, int family, const int* b, const int* l, int* out) {
   } else if (m.separable()) {
     for (int i = 0; i < 4; ++i) out[i] = 255 - m.e->channel(255 - b[i], 255 - l[i]);
   } else {
-    m.e->triplet(255 - b[0], 255 - b[1], 255 - b[2], 255 - l[0], 255 - l[1], 255 - l[2], &r, &g, &bl);
+    m.e->triplet(255 - b[0], 255 - b[1], 255 - b[2], 255 - l[0], 255 - l[1], 255 - l[2], &r, &g,
+                 &bl);
     out[0] = 255 - r, out[1] = 255 - g, out[2] = 255 - bl;
     out[3] = -1;  // black: the caller's rule
   }
 }
 
-} // namespace
+}  // namespace
 
 void CompositeLayer(const TLayerComposite& c) {
   TLayout lay;
   if (c.alpha == 0 || !c.parent || !c.layer || !LayoutOf(c.parent_format, &lay)) return;
   TMode mode;
-  if (c.blend_mode > bmNormal && c.blend_mode < kBlendModeCount) mode.e = &BlendFunctionTable[c.blend_mode];
+  if (c.blend_mode > bmNormal && c.blend_mode < kBlendModeCount)
+    mode.e = &BlendFunctionTable[c.blend_mode];
   const int n = lay.family == FAMILY_GRAY ? 1 : lay.family == FAMILY_RGB ? 3 : 4;
   const int width = int(c.layer->Width()), height = int(c.layer->Height());
   const int pw = int(c.parent->Width()), ph = int(c.parent->Height());
@@ -91,8 +116,9 @@ void CompositeLayer(const TLayerComposite& c) {
     int bsize = lay.parent_bytes, bx0 = c.origin_x;
     if (c.backdrop_copy && r < int(c.backdrop_copy->Height()) && c.backdrop_copy->Width()) {
       brow = c.backdrop_copy->Row(std::uint32_t(r));
-      bsize = lay.parent_alpha < 0 ? std::abs(c.backdrop_copy->Stride()) / int(c.backdrop_copy->Width())
-                                   : lay.layer_bytes;
+      bsize = lay.parent_alpha < 0
+                  ? std::abs(c.backdrop_copy->Stride()) / int(c.backdrop_copy->Width())
+                  : lay.layer_bytes;
       bx0 = 0;
       // A copy too small for the layer's pixels is not read at all.
       if (bsize < std::max(lay.parent_bytes, 1) || int(c.backdrop_copy->Width()) < x1) {
@@ -102,13 +128,15 @@ void CompositeLayer(const TLayerComposite& c) {
       }
     } else if (c.knockout_backdrop && py < int(c.knockout_backdrop->Height()) &&
                int(c.knockout_backdrop->Width()) >= c.origin_x + x1 &&
-               std::abs(c.knockout_backdrop->Stride()) >= int(c.knockout_backdrop->Width()) * lay.parent_bytes) {
+               std::abs(c.knockout_backdrop->Stride()) >=
+                   int(c.knockout_backdrop->Width()) * lay.parent_bytes) {
       brow = c.knockout_backdrop->Row(std::uint32_t(py));
     }
     for (int x = x0; x < x1; ++x) {
       const std::uint8_t* lp = lrow + std::size_t(x) * std::size_t(lay.layer_bytes);
       const unsigned al = lp[lay.layer_alpha];
-      const int a = mask ? MulByte(MulByte(mask[c.origin_x + x], c.alpha), int(al)) : MulByte(int(al), c.alpha);
+      const int a = mask ? MulByte(MulByte(mask[c.origin_x + x], c.alpha), int(al))
+                         : MulByte(int(al), c.alpha);
       if (a == 0) continue;
       const int px = c.origin_x + x;
       int L[4] = {0, 0, 0, 0};
@@ -151,7 +179,8 @@ void CompositeLayer(const TLayerComposite& c) {
           Blend(mode, lay.family, B, L, M);
           if (lay.family == FAMILY_CMYK && M[3] < 0) M[3] = mode.black_from_source() ? L[3] : B[3];
         }
-        for (int i = 0; i < n; ++i) pp[lay.pos[i]] = R255(unsigned(255 - a) * unsigned(B[i]) + unsigned(a) * unsigned(M[i]));
+        for (int i = 0; i < n; ++i)
+          pp[lay.pos[i]] = R255(unsigned(255 - a) * unsigned(B[i]) + unsigned(a) * unsigned(M[i]));
         continue;
       }
 
@@ -160,7 +189,8 @@ void CompositeLayer(const TLayerComposite& c) {
       int M[4] = {L[0], L[1], L[2], L[3]};
       if (mode.e) {
         bool all_key = true;
-        for (int i = 0; i < n; ++i) all_key &= unsigned(B[i]) == (lay.family == FAMILY_CMYK ? key32 : key8);
+        for (int i = 0; i < n; ++i)
+          all_key &= unsigned(B[i]) == (lay.family == FAMILY_CMYK ? key32 : key8);
         if (!(Ab == 0 && all_key)) {
           if (lay.family == FAMILY_GRAY) {
             if (unsigned(B[0]) == key8) B[0] = 255;
@@ -173,7 +203,10 @@ void CompositeLayer(const TLayerComposite& c) {
             Blend(mode, lay.family, B, L, e);
             for (int i = 0; i < n; ++i) {
               if (i == 3 && e[3] < 0) {
-                M[3] = mode.black_from_source() ? L[3] : R255(unsigned(w) * unsigned(B[3]) + unsigned(255 - w) * unsigned(L[3]));
+                M[3] =
+                    mode.black_from_source()
+                        ? L[3]
+                        : R255(unsigned(w) * unsigned(B[3]) + unsigned(255 - w) * unsigned(L[3]));
                 continue;
               }
               M[i] = R255(unsigned(w) * unsigned(e[i]) + unsigned(255 - w) * unsigned(L[i]));
@@ -182,10 +215,12 @@ void CompositeLayer(const TLayerComposite& c) {
         }
       }
       const unsigned A = unsigned(a + Ab - MulByte(a, Ab));
-      for (int i = 0; i < n; ++i) pp[lay.pos[i]] = static_cast<std::uint8_t>((unsigned(M[i]) * unsigned(a) + unsigned(B[i]) * (A - unsigned(a))) / A);
+      for (int i = 0; i < n; ++i)
+        pp[lay.pos[i]] = static_cast<std::uint8_t>(
+            (unsigned(M[i]) * unsigned(a) + unsigned(B[i]) * (A - unsigned(a))) / A);
       pp[lay.parent_alpha] = static_cast<std::uint8_t>(A);
     }
   }
 }
 
-} // namespace ras
+}  // namespace ras

@@ -21,28 +21,29 @@ struct DitherTable {
 
 constexpr DitherTable kDither;
 
-} // namespace
+}  // namespace
 
 const std::uint8_t DitherMatrix16[256] = {
-#define ROW(y)                                                                                     \
-  kDither.v[y * 16 + 0], kDither.v[y * 16 + 1], kDither.v[y * 16 + 2], kDither.v[y * 16 + 3],       \
-      kDither.v[y * 16 + 4], kDither.v[y * 16 + 5], kDither.v[y * 16 + 6], kDither.v[y * 16 + 7],   \
-      kDither.v[y * 16 + 8], kDither.v[y * 16 + 9], kDither.v[y * 16 + 10], kDither.v[y * 16 + 11], \
-      kDither.v[y * 16 + 12], kDither.v[y * 16 + 13], kDither.v[y * 16 + 14], kDither.v[y * 16 + 15]
-    ROW(0), ROW(1), ROW(2),  ROW(3),  ROW(4),  ROW(5),  ROW(6),  ROW(7),
-    ROW(8), ROW(9), ROW(10), ROW(11), ROW(12), ROW(13), ROW(14), ROW(15)
+#define ROW(y)                                                                                    \
+  kDither.v[y * 16 + 0], kDither.v[y * 16 + 1], kDither.v[y * 16 + 2], kDither.v[y * 16 + 3],     \
+      kDither.v[y * 16 + 4], kDither.v[y * 16 + 5], kDither.v[y * 16 + 6], kDither.v[y * 16 + 7], \
+      kDither.v[y * 16 + 8], kDither.v[y * 16 + 9], kDither.v[y * 16 + 10],                       \
+      kDither.v[y * 16 + 11], kDither.v[y * 16 + 12], kDither.v[y * 16 + 13],                     \
+      kDither.v[y * 16 + 14], kDither.v[y * 16 + 15]
+    ROW(0), ROW(1),  ROW(2),  ROW(3),  ROW(4),  ROW(5),  ROW(6), ROW(7), ROW(8),
+    ROW(9), ROW(10), ROW(11), ROW(12), ROW(13), ROW(14), ROW(15)
 #undef ROW
 };
 
-void BlendPixLerp(std::uint8_t* p, const int* pos, int count, const std::uint8_t* src, unsigned alpha,
-                  unsigned cover) {
+void BlendPixLerp(std::uint8_t* p, const int* pos, int count, const std::uint8_t* src,
+                  unsigned alpha, unsigned cover) {
   const unsigned a = unsigned(MulByte(int(alpha), int(cover)));
   if (a == 0) return;
   for (int i = 0; i < count; ++i) p[pos[i]] = LerpByte(p[pos[i]], src[i], a);
 }
 
-void BlendPixPlain(std::uint8_t* p, const int* pos, int count, int alpha_pos, const std::uint8_t* src,
-                   unsigned alpha, unsigned cover) {
+void BlendPixPlain(std::uint8_t* p, const int* pos, int count, int alpha_pos,
+                   const std::uint8_t* src, unsigned alpha, unsigned cover) {
   const std::uint32_t a = std::uint32_t(MulByte(int(alpha), int(cover)));
   if (a == 0) return;
   const std::uint32_t da = p[alpha_pos];
@@ -78,4 +79,4 @@ void BlendPix1Bit(std::uint8_t* row, int x, int y, std::uint8_t s, unsigned alph
     byte &= static_cast<std::uint8_t>(~bit);
 }
 
-} // namespace ras
+}  // namespace ras

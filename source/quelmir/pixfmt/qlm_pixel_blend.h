@@ -22,13 +22,13 @@ inline std::uint8_t LerpByte(std::uint8_t p, std::uint8_t c, unsigned alpha) {
 
 // Opaque layouts: every colour channel (count channels at the given
 // positions) moves towards the source by mul(alpha, cover).
-void BlendPixLerp(std::uint8_t* p, const int* pos, int count, const std::uint8_t* src, unsigned alpha,
-                  unsigned cover);
+void BlendPixLerp(std::uint8_t* p, const int* pos, int count, const std::uint8_t* src,
+                  unsigned alpha, unsigned cover);
 
 // Layouts with alpha: colour channels are not premultiplied and the alpha
 // accumulates; pixel alpha 0 counts as black.
-void BlendPixPlain(std::uint8_t* p, const int* pos, int count, int alpha_pos, const std::uint8_t* src,
-                   unsigned alpha, unsigned cover);
+void BlendPixPlain(std::uint8_t* p, const int* pos, int count, int alpha_pos,
+                   const std::uint8_t* src, unsigned alpha, unsigned cover);
 
 // 16 x 16 ordered-dither (Bayer) thresholds, indexed (y % 16) * 16 + x % 16.
 extern const std::uint8_t DitherMatrix16[256];
@@ -38,4 +38,4 @@ extern const std::uint8_t DitherMatrix16[256];
 void BlendPix1Bit(std::uint8_t* row, int x, int y, std::uint8_t s, unsigned alpha, unsigned cover,
                   TBlendTripletFunc blend);
 
-} // namespace ras
+}  // namespace ras

@@ -12,10 +12,13 @@ int ColorFamilyOf(int format) {
   switch (format) {
     case pxf1Bit:
     case pxfGray:
-    case pxfGrayA: return FAMILY_GRAY;
+    case pxfGrayA:
+      return FAMILY_GRAY;
     case pxfCMYK:
-    case pxfCMYKA: return FAMILY_CMYK;
-    default: return FAMILY_RGB;
+    case pxfCMYKA:
+      return FAMILY_CMYK;
+    default:
+      return FAMILY_RGB;
   }
 }
 
@@ -37,4 +40,4 @@ TSolidColor UnpackColor(int family, std::uint32_t packed, std::uint8_t alpha) {
   return c;
 }
 
-} // namespace ras
+}  // namespace ras

@@ -99,17 +99,21 @@ class CPixelFormat : public CPixelFormatState {
  private:
   bool NeverPainted(const std::uint8_t* p) const {
     if constexpr (Family == FAMILY_GRAY) {
-      if constexpr (AlphaPos < 0) return p[P0] == 255;
-      else return p[AlphaPos] == 0 && p[P0] == (background & 0xFF);
+      if constexpr (AlphaPos < 0)
+        return p[P0] == 255;
+      else
+        return p[AlphaPos] == 0 && p[P0] == (background & 0xFF);
     } else if constexpr (Family == FAMILY_RGB) {
-      if constexpr (AlphaPos < 0) return p[P0] == 255 && p[P1] == 255 && p[P2] == 255;
+      if constexpr (AlphaPos < 0)
+        return p[P0] == 255 && p[P1] == 255 && p[P2] == 255;
       else
         return p[AlphaPos] == 0 &&
                (std::uint32_t(p[P0]) << 16 | std::uint32_t(p[P1]) << 8 | p[P2]) == background;
     } else {
       // Paper without ink is all zeros; all-ones is full black, which a
       // blend mode must darken into like any other backdrop.
-      if constexpr (AlphaPos < 0) return (p[P0] | p[P1] | p[P2] | p[P3]) == 0;
+      if constexpr (AlphaPos < 0)
+        return (p[P0] | p[P1] | p[P2] | p[P3]) == 0;
       else
         return p[AlphaPos] == 0 && (std::uint32_t(p[P0]) << 24 | std::uint32_t(p[P1]) << 16 |
                                     std::uint32_t(p[P2]) << 8 | p[P3]) == background;
@@ -130,10 +134,12 @@ class CPixelFormat : public CPixelFormatState {
       // Ink blends as the complementary additive colour.
       const int pc[4] = {p[P0], p[P1], p[P2], p[P3]};
       if (!(kind & BLEND_NON_SEPARABLE)) {
-        for (int i = 0; i < 4; ++i) e[i] = static_cast<std::uint8_t>(255 - channel(255 - pc[i], 255 - s[i]));
+        for (int i = 0; i < 4; ++i)
+          e[i] = static_cast<std::uint8_t>(255 - channel(255 - pc[i], 255 - s[i]));
         return;
       }
-      triplet(255 - pc[0], 255 - pc[1], 255 - pc[2], 255 - s[0], 255 - s[1], 255 - s[2], &r, &g, &b);
+      triplet(255 - pc[0], 255 - pc[1], 255 - pc[2], 255 - s[0], 255 - s[1], 255 - s[2], &r, &g,
+              &b);
       e[0] = static_cast<std::uint8_t>(255 - r);
       e[1] = static_cast<std::uint8_t>(255 - g);
       e[2] = static_cast<std::uint8_t>(255 - b);
@@ -165,4 +171,4 @@ using CPixFmtGrayA = CPixelFormat<pxfGrayA, FAMILY_GRAY, 2, 1, 0>;
 using CPixFmtCMYK = CPixelFormat<pxfCMYK, FAMILY_CMYK, 4, -1, 0, 1, 2, 3>;
 using CPixFmtCMYKA = CPixelFormat<pxfCMYKA, FAMILY_CMYK, 5, 4, 0, 1, 2, 3>;
 
-} // namespace ras
+}  // namespace ras

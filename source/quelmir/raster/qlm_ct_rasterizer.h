@@ -220,11 +220,18 @@ class CTRasterizer final : public IRasterizer {
       case pxfRGBA:
       case pxfBGRA:
       case pxfARGB:
-      case pxfABGR: m_PixFmt.background = v ? 0xFFFFFFu : 0u; break;
-      case pxfCMYKA: m_PixFmt.background = v ? 0xFFFFFFFFu : 0u; break;
+      case pxfABGR:
+        m_PixFmt.background = v ? 0xFFFFFFu : 0u;
+        break;
+      case pxfCMYKA:
+        m_PixFmt.background = v ? 0xFFFFFFFFu : 0u;
+        break;
       case pxfGray:
-      case pxfGrayA: m_PixFmt.background = v ? 0xFFu : 0u; break;
-      default: break;
+      case pxfGrayA:
+        m_PixFmt.background = v ? 0xFFu : 0u;
+        break;
+      default:
+        break;
     }
   }
 
@@ -341,7 +348,9 @@ class CTRasterizer final : public IRasterizer {
     if (std::isnan(v)) return 0;
     return static_cast<int>(std::fmax(-1e9, std::fmin(1e9, v)));
   }
-  static int RoundHalfAway(double v) { return IntCoord(v >= 0 ? std::trunc(v + 0.5) : std::trunc(v - 0.5)); }
+  static int RoundHalfAway(double v) {
+    return IntCoord(v >= 0 ? std::trunc(v + 0.5) : std::trunc(v - 0.5));
+  }
 
   void ResetCoverage() {
     if constexpr (kOneBit)
@@ -458,7 +467,8 @@ class CTRasterizer final : public IRasterizer {
     m_StoredClip.SetId(rec.id);
     int box[4] = {0, 0, 0, 0};
     if (Sorted()) {
-      box[0] = m_Ras.MinX(), box[1] = m_Ras.MinY(), box[2] = m_Ras.MaxX() + 1, box[3] = m_Ras.MaxY() + 1;
+      box[0] = m_Ras.MinX(), box[1] = m_Ras.MinY(), box[2] = m_Ras.MaxX() + 1,
+      box[3] = m_Ras.MaxY() + 1;
       const TCoverageFunction previous = m_Ras.CoverageFunction();
       if (m_RenderFlags & rfDisableAAClipping) m_Ras.SetCoverageFunction(CoverageAliased);
       m_Sl.reset(m_Ras.MinX(), m_Ras.MaxX());
@@ -530,4 +540,4 @@ class CTRasterizer final : public IRasterizer {
   agg::scanline_u8 m_Sl;
 };
 
-} // namespace ras
+}  // namespace ras

@@ -90,7 +90,8 @@ void IRasterizer::CountWork(std::uint32_t work) {
 
 void IRasterizer::ResetCounters() { m_PathCount = m_VertexCount = m_WorkCount = 0; }
 
-void IRasterizer::SetClipPath(CCurveConverter& path, CClipState& state, int fill_rule, bool no_rect) {
+void IRasterizer::SetClipPath(CCurveConverter& path, CClipState& state, int fill_rule,
+                              bool no_rect) {
   CPathStorage* storage = path.Source();
   const std::uint32_t count = storage ? storage->Count() : 0;
   double r[4];
@@ -142,4 +143,4 @@ void IRasterizer::SetClipPath(CCurveConverter& path, CClipState& state, int fill
   rec.path.ClosePolygon();
 }
 
-} // namespace ras
+}  // namespace ras

@@ -151,4 +151,4 @@ class IRasterizer {
 // setup's output; null for an unknown format.
 std::unique_ptr<IRasterizer> CreateRasterizer(int pixel_format, const TRasterizerSetup& setup);
 
-} // namespace ras
+}  // namespace ras

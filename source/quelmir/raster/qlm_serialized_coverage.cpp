@@ -9,7 +9,7 @@ namespace {
 // Coordinates beyond this are no raster position.
 constexpr std::int64_t kMaxCoordinate = 1000000000;
 
-} // namespace
+}  // namespace
 
 bool CSerializedCoverageReader::Read(std::int32_t* v) {
   if (m_Size - m_Pos < 4) return false;
@@ -89,4 +89,4 @@ bool CSerializedCoverageReader::NextRow(agg::scanline_u8& sl) {
   return false;
 }
 
-} // namespace ras
+}  // namespace ras

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
-
 #include <agg_scanline_u.h>
+
+#include <cstdint>
 
 namespace ras {
 
@@ -35,4 +35,4 @@ class CSerializedCoverageReader {
   int m_Box[4] = {0, 0, -1, -1};
 };
 
-} // namespace ras
+}  // namespace ras

@@ -155,12 +155,12 @@ TEST(ClipMask, SerializesInScanlineStorageLayout) {
   ASSERT_EQ(m.ByteSize(), 16u + (12 + 8 + 3 + 8 + 2) + (12 + 8 + 1));
   std::vector<std::uint8_t> out(m.ByteSize());
   m.Serialize(out.data());
-  EXPECT_EQ(out[0], 2);   // min x
+  EXPECT_EQ(out[0], 2);    // min x
   EXPECT_EQ(out[16], 33);  // first row record size
-  EXPECT_EQ(out[20], 3);  // its y
-  EXPECT_EQ(out[24], 2);  // span count
+  EXPECT_EQ(out[20], 3);   // its y
+  EXPECT_EQ(out[24], 2);   // span count
   CClipMask empty;
   EXPECT_EQ(empty.ByteSize(), 16u);
 }
 
-} // namespace
+}  // namespace

@@ -19,8 +19,9 @@ void Fill(CRasterBuffer& b, int bytes, std::vector<std::uint8_t> pixels) {
   std::memcpy(b.Row(0), pixels.data(), pixels.size());
 }
 
-std::vector<std::uint8_t> Composite(int format, int parent_bytes, std::vector<std::uint8_t> parent, int layer_bytes,
-                                    std::vector<std::uint8_t> layer, int mode = bmNormal, std::uint8_t alpha = 255,
+std::vector<std::uint8_t> Composite(int format, int parent_bytes, std::vector<std::uint8_t> parent,
+                                    int layer_bytes, std::vector<std::uint8_t> layer,
+                                    int mode = bmNormal, std::uint8_t alpha = 255,
                                     std::uint32_t background = 0) {
   CRasterBuffer p, l;
   Fill(p, parent_bytes, parent);
@@ -39,7 +40,8 @@ std::vector<std::uint8_t> Composite(int format, int parent_bytes, std::vector<st
 using Bytes = std::vector<std::uint8_t>;
 
 TEST(LayerCompositing, NothingChangesWithoutAlpha) {
-  EXPECT_EQ(Composite(pxfRGB, 3, {1, 2, 3}, 4, {200, 200, 200, 255}, bmNormal, 0), (Bytes{1, 2, 3}));
+  EXPECT_EQ(Composite(pxfRGB, 3, {1, 2, 3}, 4, {200, 200, 200, 255}, bmNormal, 0),
+            (Bytes{1, 2, 3}));
   EXPECT_EQ(Composite(pxfRGB, 3, {1, 2, 3}, 4, {200, 200, 200, 0}), (Bytes{1, 2, 3}));
 }
 
@@ -48,9 +50,11 @@ TEST(LayerCompositing, OpaqueParentsMixByAlpha) {
   EXPECT_EQ(Composite(pxfGray, 1, {0}, 2, {255, 128}), (Bytes{128}));
   EXPECT_EQ(Composite(pxfBGR, 3, {0, 0, 255}, 4, {255, 0, 0, 255}), (Bytes{255, 0, 0}));
   // Multiply into CMYK: no ink over no ink stays without ink.
-  EXPECT_EQ(Composite(pxfCMYK, 4, {0, 0, 0, 0}, 5, {0, 0, 0, 0, 255}, bmMultiply), (Bytes{0, 0, 0, 0}));
+  EXPECT_EQ(Composite(pxfCMYK, 4, {0, 0, 0, 0}, 5, {0, 0, 0, 0, 255}, bmMultiply),
+            (Bytes{0, 0, 0, 0}));
   // Multiply adds ink: 255 - mul(155, 155) = 161.
-  EXPECT_EQ(Composite(pxfCMYK, 4, {100, 0, 0, 0}, 5, {100, 0, 0, 0, 255}, bmMultiply)[0], 255 - MulByte(155, 155));
+  EXPECT_EQ(Composite(pxfCMYK, 4, {100, 0, 0, 0}, 5, {100, 0, 0, 0, 255}, bmMultiply)[0],
+            255 - MulByte(155, 155));
 }
 
 TEST(LayerCompositing, ParentsWithAlphaAccumulate) {
@@ -73,16 +77,24 @@ TEST(LayerCompositing, CmykBlackFollowsTheMode) {
 
 TEST(LayerCompositing, BlendsAgainstTheBackdropUnlessUntouched) {
   // A transparent key-coloured backdrop takes the layer unblended...
-  EXPECT_EQ(Composite(pxfRGBA, 4, {0, 0, 0, 0}, 4, {100, 100, 100, 255}, bmMultiply), (Bytes{100, 100, 100, 255}));
+  EXPECT_EQ(Composite(pxfRGBA, 4, {0, 0, 0, 0}, 4, {100, 100, 100, 255}, bmMultiply),
+            (Bytes{100, 100, 100, 255}));
   // ...a painted one multiplies.
-  EXPECT_EQ(Composite(pxfRGBA, 4, {128, 128, 128, 255}, 4, {100, 100, 100, 255}, bmMultiply)[0], MulByte(128, 100));
-  EXPECT_EQ(Composite(pxfRGB, 3, {128, 128, 128}, 4, {100, 100, 100, 255}, bmMultiply)[0], MulByte(128, 100));
+  EXPECT_EQ(Composite(pxfRGBA, 4, {128, 128, 128, 255}, 4, {100, 100, 100, 255}, bmMultiply)[0],
+            MulByte(128, 100));
+  EXPECT_EQ(Composite(pxfRGB, 3, {128, 128, 128}, 4, {100, 100, 100, 255}, bmMultiply)[0],
+            MulByte(128, 100));
 }
 
 TEST(LayerCompositing, OneBitDithersTheResult) {
   // A black layer at full alpha clears white pixels, a white one sets them.
-  EXPECT_EQ(Composite(pxf1Bit, 0, {0xFF}, 2, {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255})[0], 0x00);
-  EXPECT_EQ(Composite(pxf1Bit, 0, {0x00}, 2, {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255})[0], 0xFF);
+  EXPECT_EQ(Composite(pxf1Bit, 0, {0xFF}, 2,
+                      {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255})[0],
+            0x00);
+  EXPECT_EQ(Composite(pxf1Bit, 0, {0x00}, 2,
+                      {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                       255})[0],
+            0xFF);
 }
 
 TEST(LayerCompositing, StaysInsideTheParent) {
@@ -109,4 +121,4 @@ TEST(LayerCompositing, StaysInsideTheParent) {
   EXPECT_EQ(p.Row(0)[0], 1);
 }
 
-} // namespace
+}  // namespace

@@ -108,7 +108,7 @@ TEST(PixelBlend, CmykBlendsComplements) {
   TSolidColor c;
   c.c[0] = 0, c.c[1] = 200, c.c[2] = 0, c.c[3] = 0;
   for (int x = 0; x < 3; ++x) pf.BlendPixel(x, 0, c, 255);
-  EXPECT_EQ(p[1], 200);  // paper: the source
+  EXPECT_EQ(p[1], 200);                              // paper: the source
   for (int i = 4; i < 8; ++i) EXPECT_EQ(p[i], 255);  // full ink stays full ink
   // Multiply of the complements adds ink: 255 - mul(155, 255) = 100 cyan.
   EXPECT_EQ(p[8], 100);
@@ -129,8 +129,10 @@ TEST(PixelBlend, CmykBlendsComplements) {
 }
 
 TEST(PixelBlend, DitherMatrixIsTheBayerOrder) {
-  const std::uint8_t row0[16] = {0, 192, 48, 240, 12, 204, 60, 252, 3, 195, 51, 243, 15, 207, 63, 255};
-  const std::uint8_t col0[16] = {0, 128, 32, 160, 8, 136, 40, 168, 2, 130, 34, 162, 10, 138, 42, 170};
+  const std::uint8_t row0[16] = {0, 192, 48, 240, 12, 204, 60, 252,
+                                 3, 195, 51, 243, 15, 207, 63, 255};
+  const std::uint8_t col0[16] = {0, 128, 32, 160, 8,  136, 40, 168,
+                                 2, 130, 34, 162, 10, 138, 42, 170};
   for (int i = 0; i < 16; ++i) {
     EXPECT_EQ(DitherMatrix16[i], row0[i]);
     EXPECT_EQ(DitherMatrix16[i * 16], col0[i]);
@@ -159,4 +161,4 @@ TEST(PixelBlend, OneBitThresholdAndDither) {
   EXPECT_EQ(set, 128);
 }
 
-} // namespace
+}  // namespace

@@ -25,7 +25,8 @@ int Inked(const Target& t) {
 }
 
 TEST(DegenerateInput, NotANumberAndHugeCoordinates) {
-  const double bad[][2] = {{kNaN, 5}, {5, kNaN}, {1e300, 5}, {-1e300, -1e300}, {kInf, 3}, {-kInf, kInf}, {1e9, 1e9}};
+  const double bad[][2] = {{kNaN, 5}, {5, kNaN},     {1e300, 5}, {-1e300, -1e300},
+                           {kInf, 3}, {-kInf, kInf}, {1e9, 1e9}};
   for (int f = 0; f < kPixelFormatCount; ++f) {
     if (ColorFamilyOf(f) != FAMILY_RGB && f != pxf1Bit && f != pxfGray) continue;
     for (const auto& p : bad) {
@@ -63,7 +64,8 @@ TEST(DegenerateInput, NotANumberAndHugeCoordinates) {
 }
 
 TEST(DegenerateInput, ZeroLengthDashes) {
-  const std::vector<std::vector<double>> patterns = {{0, 0}, {0, 5}, {1e-12, 1e-12}, {5, 0}, {kNaN, 2}, {-3, 2}};
+  const std::vector<std::vector<double>> patterns = {{0, 0}, {0, 5},    {1e-12, 1e-12},
+                                                     {5, 0}, {kNaN, 2}, {-3, 2}};
   for (const auto& pattern : patterns) {
     Target t(pxfRGBA, 64, 64);
     t.SetLineWidth(4);
@@ -91,7 +93,8 @@ TEST(DegenerateInput, MillionsOfPoints) {
   Target t(pxfRGBA, 400, 300);
   t.SetLineWidth(1.5);
   for (long long i = 0; i < 2000000; ++i)
-    t.path.AddVertex(double(i * 7919 % 400), double(i * 104729 % 300), i ? PATH_LINE_TO : PATH_MOVE_TO);
+    t.path.AddVertex(double(i * 7919 % 400), double(i * 104729 % 300),
+                     i ? PATH_LINE_TO : PATH_MOVE_TO);
   const auto start = std::chrono::steady_clock::now();
   t.r->FillPath(t.curves, 1);
   t.r->StrokePath(false);
@@ -131,4 +134,4 @@ TEST(DegenerateInput, EmptyClips) {
   }
 }
 
-} // namespace
+}  // namespace

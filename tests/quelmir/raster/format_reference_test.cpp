@@ -36,8 +36,9 @@ struct Shape {
 };
 
 const double k = 0.5523 * 30;
-const Ops kCircle = {0, 70, 45, 2, 70, 45 + k, 40 + k, 75, 40, 75, 2, 40 - k, 75, 10, 45 + k, 10, 45,
-                     2, 10, 45 - k, 40 - k, 15, 40, 15, 2, 40 + k, 15, 70, 45 - k, 70, 45, 3};
+const Ops kCircle = {0,      70, 45, 2,      70, 45 + k, 40 + k, 75, 40,     75,     2,
+                     40 - k, 75, 10, 45 + k, 10, 45,     2,      10, 45 - k, 40 - k, 15,
+                     40,     15, 2,  40 + k, 15, 70,     45 - k, 70, 45,     3};
 const Ops kStar = {0, 60, 5, 1, 85, 80, 1, 20, 32, 1, 100, 32, 1, 35, 80, 3};
 const Ops kZigzag = {0, 10, 70, 1, 40, 15, 1, 70, 70, 1, 110, 20};
 const Ops kPage = {0, 0, 0, 1, 120, 0, 1, 120, 90, 1, 0, 90, 3};
@@ -67,7 +68,8 @@ struct Paint {
 
 Paint PaintOf(int family) {
   if (family == FAMILY_RGB) return {200u | 40u << 8 | 90u << 16, "0.784314 0.156863 0.352941"};
-  if (family == FAMILY_CMYK) return {10u << 24 | 200u << 16 | 40u << 8 | 30u, "0.039216 0.784314 0.156863 0.117647"};
+  if (family == FAMILY_CMYK)
+    return {10u << 24 | 200u << 16 | 40u << 8 | 30u, "0.039216 0.784314 0.156863 0.117647"};
   return {40, "0.156863"};
 }
 
@@ -80,7 +82,10 @@ void AddOps(CPathStorage& p, const Ops& ops, double scale) {
     }
     const int points = op == 2 ? 3 : 1;
     for (int j = 0; j < points; ++j, i += 2)
-      p.AddVertex(ops[i] * scale, ops[i + 1] * scale, op == 0 ? PATH_MOVE_TO : op == 1 ? PATH_LINE_TO : PATH_CURVE4);
+      p.AddVertex(ops[i] * scale, ops[i + 1] * scale,
+                  op == 0   ? PATH_MOVE_TO
+                  : op == 1 ? PATH_LINE_TO
+                            : PATH_CURVE4);
   }
 }
 
@@ -98,7 +103,8 @@ std::string Content(const Shape& s, int family) {
   const std::string colour = PaintOf(family).pdf;
   const char* op = family == FAMILY_RGB ? "rg" : family == FAMILY_CMYK ? "k" : "g";
   const char* stroke_op = family == FAMILY_RGB ? "RG" : family == FAMILY_CMYK ? "K" : "G";
-  pdf << "1 0 0 -1 0 " << kPageH << " cm\n" << colour << " " << op << " " << colour << " " << stroke_op << "\n";
+  pdf << "1 0 0 -1 0 " << kPageH << " cm\n"
+      << colour << " " << op << " " << colour << " " << stroke_op << "\n";
   for (const Ops& c : s.clips) {
     PdfOps(pdf, c);
     pdf << "W n\n";
@@ -159,16 +165,36 @@ std::vector<int> Flatten(const Target& t) {
       const std::uint8_t* p = t.Pixel(x, y);
       int c[4] = {0, 0, 0, 0}, a = 255;
       switch (t.format) {
-        case pxfGray: c[0] = p[0]; break;
-        case pxfGrayA: c[0] = p[0], a = p[1]; break;
-        case pxfRGB: c[0] = p[0], c[1] = p[1], c[2] = p[2]; break;
-        case pxfBGR: c[0] = p[2], c[1] = p[1], c[2] = p[0]; break;
-        case pxfRGBA: c[0] = p[0], c[1] = p[1], c[2] = p[2], a = p[3]; break;
-        case pxfBGRA: c[0] = p[2], c[1] = p[1], c[2] = p[0], a = p[3]; break;
-        case pxfARGB: a = p[0], c[0] = p[1], c[1] = p[2], c[2] = p[3]; break;
-        case pxfABGR: a = p[0], c[0] = p[3], c[1] = p[2], c[2] = p[1]; break;
-        case pxfCMYK: std::copy(p, p + 4, c); break;
-        default: std::copy(p, p + 4, c), a = p[4]; break;
+        case pxfGray:
+          c[0] = p[0];
+          break;
+        case pxfGrayA:
+          c[0] = p[0], a = p[1];
+          break;
+        case pxfRGB:
+          c[0] = p[0], c[1] = p[1], c[2] = p[2];
+          break;
+        case pxfBGR:
+          c[0] = p[2], c[1] = p[1], c[2] = p[0];
+          break;
+        case pxfRGBA:
+          c[0] = p[0], c[1] = p[1], c[2] = p[2], a = p[3];
+          break;
+        case pxfBGRA:
+          c[0] = p[2], c[1] = p[1], c[2] = p[0], a = p[3];
+          break;
+        case pxfARGB:
+          a = p[0], c[0] = p[1], c[1] = p[2], c[2] = p[3];
+          break;
+        case pxfABGR:
+          a = p[0], c[0] = p[3], c[1] = p[2], c[2] = p[1];
+          break;
+        case pxfCMYK:
+          std::copy(p, p + 4, c);
+          break;
+        default:
+          std::copy(p, p + 4, c), a = p[4];
+          break;
       }
       const int n = family == FAMILY_GRAY ? 1 : family == FAMILY_RGB ? 3 : 4;
       const int paper = family == FAMILY_CMYK ? 0 : 255;
@@ -183,7 +209,8 @@ std::vector<int> BlockMeans(const std::vector<int>& gray, int w, int h) {
     for (int bx = 0; bx + 8 <= w; bx += 8) {
       int sum = 0;
       for (int y = by; y < by + 8; ++y)
-        for (int x = bx; x < bx + 8; ++x) sum += gray[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+        for (int x = bx; x < bx + 8; ++x)
+          sum += gray[std::size_t(y) * std::size_t(w) + std::size_t(x)];
       out.push_back((sum + 32) / 64);
     }
   return out;
@@ -200,12 +227,14 @@ TEST_P(FormatReference, ShapesMatchMutoolInEveryPixelFormat) {
         const std::string base = dir + "/format_ref_" + std::to_string(&s - kShapes) + "_" +
                                  std::to_string(family) + "_" + std::to_string(dpi);
         reference_page::WritePagePdf(Content(s, family), kPageW, kPageH, base + ".pdf");
-        ASSERT_INSTALLED(std::system(("qpdf --check " + base + ".pdf > /dev/null").c_str()) == 0, "qpdf");
+        ASSERT_INSTALLED(std::system(("qpdf --check " + base + ".pdf > /dev/null").c_str()) == 0,
+                         "qpdf");
         const char* space = family == FAMILY_RGB ? "rgb" : family == FAMILY_CMYK ? "cmyk" : "gray";
-        ASSERT_INSTALLED(std::system(("mutool draw -q -A 8 -c " + std::string(space) + " -r " +
-                                      std::to_string(dpi) + " -o " + base + ".pam " + base + ".pdf 2>/dev/null")
-                                         .c_str()) == 0,
-                         "mutool");
+        ASSERT_INSTALLED(
+            std::system(("mutool draw -q -A 8 -c " + std::string(space) + " -r " +
+                         std::to_string(dpi) + " -o " + base + ".pam " + base + ".pdf 2>/dev/null")
+                            .c_str()) == 0,
+            "mutool");
         const reference_page::Image ref = reference_page::ReadNetpbm(base + ".pam");
         ASSERT_FALSE(ref.pixels.empty()) << s.name;
         for (int f = 0; f < kPixelFormatCount; ++f) {
@@ -238,14 +267,18 @@ TEST_P(FormatReference, ShapesMatchMutoolInEveryPixelFormat) {
               std::printf("  sample %zu: ours %d, reference %d\n", i, ours[i], theirs[i]);
             inked += family == FAMILY_CMYK ? theirs[i] > 100 : theirs[i] < 150;
           }
-          const double psnr = 10 * std::log10(255.0 * 255.0 / std::max(squared / double(ours.size()), 1e-9));
+          const double psnr =
+              10 * std::log10(255.0 * 255.0 / std::max(squared / double(ours.size()), 1e-9));
           if (std::getenv("RASTER_REF_VERBOSE"))
-            std::printf("%-28s fmt %2d %3d dpi: PSNR %5.1f dB, %zu far off\n", s.name, f, dpi, psnr, far_off);
+            std::printf("%-28s fmt %2d %3d dpi: PSNR %5.1f dB, %zu far off\n", s.name, f, dpi, psnr,
+                        far_off);
           if (!one_bit) {
             EXPECT_GT(inked, ours.size() / 400) << s.name;  // the shape is drawn at all
           }
-          EXPECT_GE(psnr, one_bit ? 28.0 : 33.0) << s.name << ", format " << f << ", " << dpi << " dpi";
-          EXPECT_LE(far_off, ours.size() / 200) << s.name << ", format " << f << ", " << dpi << " dpi";
+          EXPECT_GE(psnr, one_bit ? 28.0 : 33.0)
+              << s.name << ", format " << f << ", " << dpi << " dpi";
+          EXPECT_LE(far_off, ours.size() / 200)
+              << s.name << ", format " << f << ", " << dpi << " dpi";
         }
       }
     }
@@ -254,4 +287,4 @@ TEST_P(FormatReference, ShapesMatchMutoolInEveryPixelFormat) {
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, FormatReference, ::testing::Values(72, 150, 300));
 
-} // namespace
+}  // namespace

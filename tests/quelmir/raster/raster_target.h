@@ -33,7 +33,8 @@ struct Target {
   // Rows cleared to fill (every byte), page started.
   Target(int pixel_format, int width, int height, std::uint8_t fill = 0xFF) : format(pixel_format) {
     out.Init(std::uint32_t(width), std::uint32_t(height), BytesPerRow(pixel_format, width), true);
-    std::memset(out.Data(), fill, std::size_t(BytesPerRow(pixel_format, width)) * std::size_t(height));
+    std::memset(out.Data(), fill,
+                std::size_t(BytesPerRow(pixel_format, width)) * std::size_t(height));
     ras::TRasterizerSetup setup;
     setup.abort_flag = &abort_flag;
     setup.output = &out;
@@ -55,7 +56,9 @@ struct Target {
   const std::uint8_t* Pixel(int x, int y) const {
     return out.Row(std::uint32_t(y)) + std::size_t(x) * std::size_t(ras::ChannelCount(format));
   }
-  bool White1Bit(int x, int y) const { return out.Row(std::uint32_t(y))[x >> 3] & (0x80 >> (x & 7)); }
+  bool White1Bit(int x, int y) const {
+    return out.Row(std::uint32_t(y))[x >> 3] & (0x80 >> (x & 7));
+  }
 };
 
-} // namespace raster_test
+}  // namespace raster_test

@@ -83,7 +83,9 @@ TEST(Rasterizer, NormalModesLeaveNoBlendFunction) {
       Rect(t.path, 0, 0, 8, 8);
       t.r->FillPath(t.curves, 0);
       const int v = t.Pixel(4, 4)[f == pxfCMYK ? 3 : 0];
-      const int expected = mode != bmMultiply ? 100 : f == pxfCMYK ? 255 - MulByte(127, 155) : MulByte(128, 100);
+      const int expected = mode != bmMultiply ? 100
+                           : f == pxfCMYK     ? 255 - MulByte(127, 155)
+                                              : MulByte(128, 100);
       EXPECT_EQ(v, expected) << "mode " << mode << " format " << f;
     }
   }
@@ -247,7 +249,8 @@ TEST(Rasterizer, AliasedClipStoresFullOrNoCoverage) {
   CPathStorage circle;
   for (int i = 0; i < 64; ++i) {
     const double a = i * 2 * M_PI / 64;
-    circle.AddVertex(15 + 11.3 * std::cos(a), 15 + 11.3 * std::sin(a), i ? PATH_LINE_TO : PATH_MOVE_TO);
+    circle.AddVertex(15 + 11.3 * std::cos(a), 15 + 11.3 * std::sin(a),
+                     i ? PATH_LINE_TO : PATH_MOVE_TO);
   }
   circle.ClosePolygon();
   CCurveConverter cc(&circle);
@@ -301,7 +304,8 @@ TEST(Rasterizer, DamagedSerializedCoverageStopsSafely) {
   std::srand(7);
   for (int round = 0; round < 300; ++round) {
     std::vector<std::uint8_t> bad(data.begin(), data.begin() + long(std::rand() % data.size()));
-    for (int k = 0; k < 4 && !bad.empty(); ++k) bad[std::size_t(std::rand()) % bad.size()] = std::uint8_t(std::rand());
+    for (int k = 0; k < 4 && !bad.empty(); ++k)
+      bad[std::size_t(std::rand()) % bad.size()] = std::uint8_t(std::rand());
     t.r->AttachSerializedCoverage(bad.data(), std::uint32_t(bad.size()));
     t.r->DrawSerializedCoverage(std::rand() % 40 - 20, std::rand() % 40 - 20);
   }
@@ -366,7 +370,8 @@ TEST(Rasterizer, CoverageExportsAsMask) {
 TEST(Rasterizer, HostUpdatesComeInBatches) {
   Target t(pxfGray, 20, 20);
   int calls = 0;
-  t.r->SetHostUpdate([](void* user, const std::int32_t*) { ++*static_cast<int*>(user); }, &calls, 3, 0xFFFFFFFFu);
+  t.r->SetHostUpdate([](void* user, const std::int32_t*) { ++*static_cast<int*>(user); }, &calls, 3,
+                     0xFFFFFFFFu);
   for (int i = 0; i < 8; ++i) {
     t.path.RemoveAll();
     Rect(t.path, i, i, i + 2, i + 2);
@@ -375,4 +380,4 @@ TEST(Rasterizer, HostUpdatesComeInBatches) {
   EXPECT_EQ(calls, 2);  // after the 4th and the 8th path
 }
 
-} // namespace
+}  // namespace

@@ -274,8 +274,12 @@ class CTRasterizer final : public IRasterizer {
     CSerializedCoverageReader reader(m_Serialized, m_SerializedSize, !kOneBit, dx, dy);
     int box[4];
     if (!reader.Header(box)) return;
-    if (box[0] <= box[2]) {
-      m_Sl.reset(box[0], box[2]);
+    // Only the columns inside the clip box are swept, so a damaged header
+    // cannot ask for a scanline wider than the output.
+    const int lo = std::max(box[0], m_Clip[0]), hi = std::min(box[2], m_Clip[2]);
+    if (lo <= hi) {
+      reader.LimitColumns(lo, hi);
+      m_Sl.reset(lo, hi);
       while (reader.NextRow(m_Sl))
         if (m_Sl.num_spans()) RenderSpans(m_Sl, m_FillRecord);
     }

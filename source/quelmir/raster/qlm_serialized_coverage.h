@@ -19,7 +19,12 @@ class CSerializedCoverageReader {
   // Reads the bounding box {min x, min y, max x, max y}, moved; false when
   // there is no header.
   bool Header(int box[4]);
-  // Fills sl (reset to the box's columns) with the next row that has spans;
+  // Narrows the columns handed out (the box's after Header).
+  void LimitColumns(int x1, int x2) {
+    m_Box[0] = x1 > m_Box[0] ? x1 : m_Box[0];
+    m_Box[2] = x2 < m_Box[2] ? x2 : m_Box[2];
+  }
+  // Fills sl (reset to the columns handed out) with the next row that has spans;
   // false at the end of the data or at the first malformed record.
   bool NextRow(agg::scanline_u8& sl);
 

@@ -28,6 +28,7 @@ class CCurveConverter {
   explicit CCurveConverter(CPathStorage* source = nullptr);
 
   void Attach(CPathStorage* source) { m_Source = source; }
+  CPathStorage* Source() const { return m_Source; }
   void Rewind();
   unsigned Vertex(double* x, double* y);
   // Frees the point blocks of both flatteners.

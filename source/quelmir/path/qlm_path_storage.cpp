@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "foundation/drv_exception.h"
 
@@ -105,6 +106,15 @@ unsigned CPathStorage::LastCommand() const {
 unsigned CPathStorage::Vertex(double* x, double* y) {
   if (m_Iterator >= m_Count) return PATH_STOP;
   return GetVertex(m_Iterator++, x, y);
+}
+
+void CPathStorage::Swap(CPathStorage& other) {
+  std::swap(m_Count, other.m_Count);
+  std::swap(m_NumBlocks, other.m_NumBlocks);
+  std::swap(m_MaxBlocks, other.m_MaxBlocks);
+  std::swap(m_CoordBlocks, other.m_CoordBlocks);
+  std::swap(m_CmdBlocks, other.m_CmdBlocks);
+  m_Iterator = other.m_Iterator = 0;
 }
 
 } // namespace ras

@@ -61,6 +61,8 @@ class CPathStorage {
   void AllocateBlock(std::uint32_t n);
   // Frees every block and the tables; the read iterator is kept.
   void FreeAll();
+  // Exchanges the vertices and blocks of two paths without copying.
+  void Swap(CPathStorage& other);
   // Empties the path but keeps the blocks for reuse.
   void RemoveAll() { m_Count = 0; m_Iterator = 0; }
 

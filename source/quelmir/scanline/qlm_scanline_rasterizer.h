@@ -29,6 +29,7 @@ class CScanlineRasterizer {
   void SetFillRule(int rule) { m_FillRule = rule; }
   int FillRule() const { return m_FillRule; }
   void SetCoverageFunction(TCoverageFunction f) { m_Coverage = f; }
+  TCoverageFunction CoverageFunction() const { return m_Coverage; }
 
   void MoveTo(double x, double y);
   void LineTo(double x, double y);

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "quelmir/scanline/qlm_scanline_rasterizer.h"
 #include "quelmir/stroke/qlm_dash_generator.h"
 #include "quelmir/stroke/qlm_stroke_generator.h"
+#include "quelmir/reference_page.h"
 #include "test_requirements.h"
 
 namespace {
@@ -61,45 +61,6 @@ std::string Content(const Shape& s) {
   }
   pdf << (s.stroke ? "S\n" : s.even_odd ? "f*\n" : "f\n");
   return pdf.str();
-}
-
-void WritePdf(const std::string& content, const std::string& file) {
-  const std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(kPageW) + " " +
-          std::to_string(kPageH) + "] /Contents 4 0 R /Resources << >> >>",
-      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
-  std::string out = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t off : offsets) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  std::ofstream(file, std::ios::binary) << out;
-}
-
-// Reads a binary PGM; empty when it is not one.
-std::vector<unsigned char> ReadPgm(const std::string& file, int* w, int* h) {
-  std::ifstream in(file, std::ios::binary);
-  std::string magic;
-  int maxval = 0;
-  in >> magic >> *w >> *h >> maxval;
-  in.get();
-  if (magic != "P5" || *w <= 0 || *h <= 0 || *w > 10000 || *h > 10000) return {};
-  std::vector<unsigned char> pixels(std::size_t(*w) * *h);
-  in.read(reinterpret_cast<char*>(pixels.data()), std::streamsize(pixels.size()));
-  if (!in) pixels.clear();
-  return pixels;
 }
 
 // Paints black with the swept coverage onto the gray raster.
@@ -195,16 +156,17 @@ TEST(ReferenceRender, ShapesMatchMutool) {
     for (int dpi : {72, 150, 300}) {
       const std::string base =
           dir + "/raster_ref_" + std::to_string(&s - shapes) + "_" + std::to_string(dpi);
-      WritePdf(Content(s), base + ".pdf");
+      reference_page::WritePagePdf(Content(s), kPageW, kPageH, base + ".pdf");
       ASSERT_INSTALLED(std::system(("qpdf --check " + base + ".pdf > /dev/null").c_str()) == 0,
                        "qpdf");
       ASSERT_INSTALLED(std::system(("mutool draw -q -A 8 -c gray -r " + std::to_string(dpi) +
                                     " -o " + base + ".pgm " + base + ".pdf 2>/dev/null")
                                        .c_str()) == 0,
                        "mutool");
-      int w = 0, h = 0;
-      const auto expected = ReadPgm(base + ".pgm", &w, &h);
-      ASSERT_FALSE(expected.empty()) << s.name;
+      const reference_page::Image ref = reference_page::ReadNetpbm(base + ".pgm");
+      ASSERT_EQ(ref.channels, 1) << s.name;
+      const int w = ref.width, h = ref.height;
+      const auto& expected = ref.pixels;
       const auto actual = Render(s, dpi / 72.0, w, h);
       // Both rasterizers anti-alias, with different sampling: edge pixels
       // may differ by part of their coverage, interiors must not. Tolerance:

@@ -1,0 +1,174 @@
+#pragma once
+
+#include <cstdint>
+
+#include "quelmir/blend/qlm_blend_modes.h"
+#include "quelmir/buffer/qlm_raster_buffer.h"
+#include "quelmir/clip/qlm_clip_mask.h"
+#include "quelmir/pixfmt/qlm_pixel_blend.h"
+
+namespace ras {
+
+// Pixel-format numbers of the programming interface.
+enum TPixelFormat {
+  pxf1Bit = 0,
+  pxfGray,
+  pxfRGB,
+  pxfBGR,
+  pxfRGBA,
+  pxfBGRA,
+  pxfARGB,
+  pxfABGR,
+  pxfGrayA,
+  pxfCMYK,
+  pxfCMYKA,
+  kPixelFormatCount
+};
+
+// Colour families: how a packed colour word is laid out.
+enum TColorFamily { FAMILY_RGB = 0, FAMILY_CMYK = 1, FAMILY_GRAY = 2 };
+
+extern const int PixelChannelCounts[kPixelFormatCount];
+int ChannelCount(int format);
+int ColorFamilyOf(int format);
+
+// A solid colour in the channel order of its family (gray; r, g, b; c, m,
+// y, k) with its alpha.
+struct TSolidColor {
+  std::uint8_t c[4] = {0, 0, 0, 0};
+  std::uint8_t alpha = 255;
+};
+
+// Splits a packed colour word of a family into a colour record.
+TSolidColor UnpackColor(int family, std::uint32_t packed, std::uint8_t alpha);
+
+// What every pixel format holds beside its layout: the output rows, the
+// clip mask in force (null: none), the stored clip coverage it points to
+// when a clip path applies, the soft-mask rows (one byte per output pixel,
+// null: none), the installed blend functions (null: Normal) and the value
+// of a never-painted pixel of the layouts with alpha.
+struct CPixelFormatState {
+  CRasterBuffer* out = nullptr;
+  const CClipMask* clip_mask = nullptr;
+  CClipMask* stored_clip = nullptr;
+  std::uint8_t* const* soft_mask = nullptr;
+  TBlendTripletFunc triplet = nullptr;
+  TBlendChannelFunc channel = nullptr;
+  int kind = 0;
+  std::uint32_t background = 0;
+
+  std::uint8_t* Row(int y) const { return out->Row(static_cast<std::uint32_t>(y)); }
+};
+
+// One byte-aligned pixel layout: Bytes per pixel, the alpha byte at
+// AlphaPos (-1: opaque) and the colour channels of the family at P0..P3.
+// Blending applies the blend mode unless the pixel was never painted, then
+// interpolates (opaque) or accumulates alpha (with alpha).
+template <int Format, int Family, int Bytes, int AlphaPos, int P0, int P1 = 0, int P2 = 0,
+          int P3 = 0>
+class CPixelFormat : public CPixelFormatState {
+ public:
+  static constexpr int kFormat = Format;
+  static constexpr int kFamily = Family;
+  static constexpr int kBytes = Bytes;
+  static constexpr int kColors = Family == FAMILY_GRAY ? 1 : Family == FAMILY_RGB ? 3 : 4;
+
+  void BlendPixel(int x, int y, const TSolidColor& src, unsigned cover) {
+    BlendPixWithMode(Row(y) + x * Bytes, src, cover);
+  }
+
+  void BlendPixWithMode(std::uint8_t* p, const TSolidColor& src, unsigned cover) {
+    if (src.alpha == 0) return;
+    if (!triplet || NeverPainted(p)) {
+      Plain(p, src.c, src.alpha, cover);
+      return;
+    }
+    std::uint8_t e[4];
+    Blended(p, src.c, e);
+    Plain(p, e, src.alpha, cover);
+  }
+
+  void Plain(std::uint8_t* p, const std::uint8_t* c, unsigned alpha, unsigned cover) {
+    static constexpr int pos[4] = {P0, P1, P2, P3};
+    if constexpr (AlphaPos < 0)
+      BlendPixLerp(p, pos, kColors, c, alpha, cover);
+    else
+      BlendPixPlain(p, pos, kColors, AlphaPos, c, alpha, cover);
+  }
+
+ private:
+  bool NeverPainted(const std::uint8_t* p) const {
+    if constexpr (Family == FAMILY_GRAY) {
+      if constexpr (AlphaPos < 0)
+        return p[P0] == 255;
+      else
+        return p[AlphaPos] == 0 && p[P0] == (background & 0xFF);
+    } else if constexpr (Family == FAMILY_RGB) {
+      if constexpr (AlphaPos < 0)
+        return p[P0] == 255 && p[P1] == 255 && p[P2] == 255;
+      else
+        return p[AlphaPos] == 0 &&
+               (std::uint32_t(p[P0]) << 16 | std::uint32_t(p[P1]) << 8 | p[P2]) == background;
+    } else {
+      // Paper without ink is all zeros; all-ones is full black, which a
+      // blend mode must darken into like any other backdrop.
+      if constexpr (AlphaPos < 0)
+        return (p[P0] | p[P1] | p[P2] | p[P3]) == 0;
+      else
+        return p[AlphaPos] == 0 && (std::uint32_t(p[P0]) << 24 | std::uint32_t(p[P1]) << 16 |
+                                    std::uint32_t(p[P2]) << 8 | p[P3]) == background;
+    }
+  }
+
+  void Blended(const std::uint8_t* p, const std::uint8_t* s, std::uint8_t* e) const {
+    int r, g, b;
+    if constexpr (Family == FAMILY_GRAY) {
+      triplet(p[P0], p[P0], p[P0], s[0], s[0], s[0], &r, &g, &b);
+      e[0] = static_cast<std::uint8_t>(Lum(r, g, b));
+    } else if constexpr (Family == FAMILY_RGB) {
+      triplet(p[P0], p[P1], p[P2], s[0], s[1], s[2], &r, &g, &b);
+      e[0] = static_cast<std::uint8_t>(r);
+      e[1] = static_cast<std::uint8_t>(g);
+      e[2] = static_cast<std::uint8_t>(b);
+    } else {
+      // Ink blends as the complementary additive colour.
+      const int pc[4] = {p[P0], p[P1], p[P2], p[P3]};
+      if (!(kind & BLEND_NON_SEPARABLE)) {
+        for (int i = 0; i < 4; ++i)
+          e[i] = static_cast<std::uint8_t>(255 - channel(255 - pc[i], 255 - s[i]));
+        return;
+      }
+      triplet(255 - pc[0], 255 - pc[1], 255 - pc[2], 255 - s[0], 255 - s[1], 255 - s[2], &r, &g,
+              &b);
+      e[0] = static_cast<std::uint8_t>(255 - r);
+      e[1] = static_cast<std::uint8_t>(255 - g);
+      e[2] = static_cast<std::uint8_t>(255 - b);
+      e[3] = static_cast<std::uint8_t>((kind & BLEND_BLACK_FROM_SOURCE) ? s[3] : pc[3]);
+    }
+  }
+};
+
+// 8 pixels per byte, most significant bit first, bit set = white; painted
+// by threshold and ordered dither.
+class CPixelFormat1Bit : public CPixelFormatState {
+ public:
+  static constexpr int kFormat = pxf1Bit;
+  static constexpr int kFamily = FAMILY_GRAY;
+
+  void BlendPixel(int x, int y, const TSolidColor& src, unsigned cover) {
+    BlendPix1Bit(Row(y), x, y, src.c[0], src.alpha, cover, triplet);
+  }
+};
+
+using CPixFmtGray = CPixelFormat<pxfGray, FAMILY_GRAY, 1, -1, 0>;
+using CPixFmtRGB = CPixelFormat<pxfRGB, FAMILY_RGB, 3, -1, 0, 1, 2>;
+using CPixFmtBGR = CPixelFormat<pxfBGR, FAMILY_RGB, 3, -1, 2, 1, 0>;
+using CPixFmtRGBA = CPixelFormat<pxfRGBA, FAMILY_RGB, 4, 3, 0, 1, 2>;
+using CPixFmtBGRA = CPixelFormat<pxfBGRA, FAMILY_RGB, 4, 3, 2, 1, 0>;
+using CPixFmtARGB = CPixelFormat<pxfARGB, FAMILY_RGB, 4, 0, 1, 2, 3>;
+using CPixFmtABGR = CPixelFormat<pxfABGR, FAMILY_RGB, 4, 0, 3, 2, 1>;
+using CPixFmtGrayA = CPixelFormat<pxfGrayA, FAMILY_GRAY, 2, 1, 0>;
+using CPixFmtCMYK = CPixelFormat<pxfCMYK, FAMILY_CMYK, 4, -1, 0, 1, 2, 3>;
+using CPixFmtCMYKA = CPixelFormat<pxfCMYKA, FAMILY_CMYK, 5, 4, 0, 1, 2, 3>;
+
+}  // namespace ras

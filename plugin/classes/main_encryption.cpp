@@ -13,11 +13,6 @@ using Tarvoni::IPDF;
 
 namespace {
 
-// A password never reaches the trace in the clear.
-void TracePassword(CallTrace& trace, HostString password, const char* label) {
-  trace.LogText(password ? "(hidden)" : "", label);
-}
-
 // The native path of a folder item, null when it has none.
 const char* NativePath(FolderItemPath& path) {
   const char* native = path.GetPath();
@@ -28,8 +23,8 @@ bool OpenOutputFileEncryptedMethod(HostObject object, HostFolderItem file, HostS
                                    std::int32_t keyLen, std::int32_t restrict) {
   MainCall call(object, "OpenOutputFileEncrypted");
   call.trace.LogFolderItem(file, "file");
-  TracePassword(call.trace, openPwd, "OpenPwd");
-  TracePassword(call.trace, ownerPwd, "OwnerPwd");
+  call.trace.LogSecret(openPwd, "OpenPwd");
+  call.trace.LogSecret(ownerPwd, "OwnerPwd");
   call.trace.LogInt64(keyLen, "KeyLen");
   call.trace.LogInt64(restrict, "Restrict");
   IPDF* pdf = call.Engine();
@@ -50,8 +45,8 @@ bool OpenOutputFileEncryptedMethod(HostObject object, HostFolderItem file, HostS
 bool CloseFileExMethod(HostObject object, HostString openPwd, HostString ownerPwd, std::int32_t keyLen,
                        std::int32_t restrict) {
   MainCall call(object, "CloseFileEx");
-  TracePassword(call.trace, openPwd, "OpenPwd");
-  TracePassword(call.trace, ownerPwd, "OwnerPwd");
+  call.trace.LogSecret(openPwd, "OpenPwd");
+  call.trace.LogSecret(ownerPwd, "OwnerPwd");
   call.trace.LogInt64(keyLen, "KeyLen");
   call.trace.LogInt64(restrict, "Restrict");
   IPDF* pdf = call.Engine();
@@ -70,8 +65,8 @@ std::int32_t EncryptPDFMethod(HostObject object, HostFolderItem file, HostString
                               std::int32_t keyLen, std::int32_t restrict) {
   MainCall call(object, "EncryptPDFWfile");
   call.trace.LogFolderItem(file, "file");
-  TracePassword(call.trace, openPwd, "OpenPwd");
-  TracePassword(call.trace, ownerPwd, "OwnerPwd");
+  call.trace.LogSecret(openPwd, "OpenPwd");
+  call.trace.LogSecret(ownerPwd, "OwnerPwd");
   call.trace.LogInt64(keyLen, "KeyLen");
   call.trace.LogInt64(restrict, "Restrict");
   if (!file) {
@@ -93,8 +88,8 @@ std::int32_t EncryptPDFAnsiMethod(HostObject object, HostString pathText, HostSt
                                   std::int32_t keyLen, std::int32_t restrict) {
   MainCall call(object, "EncryptPDFA");
   call.trace.LogString(pathText, "file");
-  TracePassword(call.trace, openPwd, "OpenPwd");
-  TracePassword(call.trace, ownerPwd, "OwnerPwd");
+  call.trace.LogSecret(openPwd, "OpenPwd");
+  call.trace.LogSecret(ownerPwd, "OwnerPwd");
   call.trace.LogInt64(keyLen, "KeyLen");
   call.trace.LogInt64(restrict, "Restrict");
   if (!call.TextsHaveEncoding({pathText, openPwd, ownerPwd})) return 0;
@@ -112,7 +107,7 @@ std::int32_t DecryptPDFMethod(HostObject object, HostFolderItem file, std::int32
   MainCall call(object, "DecryptPDFWfile");
   call.trace.LogFolderItem(file, "file");
   call.trace.LogInt64(pwdType, "PwdType");
-  TracePassword(call.trace, password, "Password");
+  call.trace.LogSecret(password, "Password");
   if (!file) {
     RaiseNilObjectException("folderitem is nil");
     return 0;
@@ -130,7 +125,7 @@ std::int32_t DecryptPDFAnsiMethod(HostObject object, HostString pathText, std::i
   MainCall call(object, "DecryptPDFA");
   call.trace.LogString(pathText, "file");
   call.trace.LogInt64(pwdType, "PwdType");
-  TracePassword(call.trace, password, "Password");
+  call.trace.LogSecret(password, "Password");
   if (!call.TextsHaveEncoding({pathText, password})) return 0;
   HostStringConverter path, pw;
   path.Attach(pathText);
@@ -145,9 +140,9 @@ std::int32_t ReEncryptPDFMethod(HostObject object, HostFolderItem file, std::int
   MainCall call(object, "ReEncryptPDFWfile");
   call.trace.LogFolderItem(file, "file");
   call.trace.LogInt64(pwdType, "PwdType");
-  TracePassword(call.trace, inPwd, "InPwd");
-  TracePassword(call.trace, openPwd, "OpenPwd");
-  TracePassword(call.trace, ownerPwd, "OwnerPwd");
+  call.trace.LogSecret(inPwd, "InPwd");
+  call.trace.LogSecret(openPwd, "OpenPwd");
+  call.trace.LogSecret(ownerPwd, "OwnerPwd");
   call.trace.LogInt64(keyLen, "KeyLen");
   call.trace.LogInt64(restrict, "Restrict");
   if (!file) {
@@ -172,9 +167,9 @@ std::int32_t ReEncryptPDFAnsiMethod(HostObject object, HostString pathText, std:
   MainCall call(object, "ReEncryptPDFA");
   call.trace.LogString(pathText, "file");
   call.trace.LogInt64(pwdType, "PwdType");
-  TracePassword(call.trace, inPwd, "InPwd");
-  TracePassword(call.trace, openPwd, "OpenPwd");
-  TracePassword(call.trace, ownerPwd, "OwnerPwd");
+  call.trace.LogSecret(inPwd, "InPwd");
+  call.trace.LogSecret(openPwd, "OpenPwd");
+  call.trace.LogSecret(ownerPwd, "OwnerPwd");
   call.trace.LogInt64(keyLen, "KeyLen");
   call.trace.LogInt64(restrict, "Restrict");
   if (!call.TextsHaveEncoding({pathText, inPwd, openPwd, ownerPwd})) return 0;

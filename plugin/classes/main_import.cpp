@@ -17,7 +17,7 @@ std::int32_t OpenImportFileMethod(HostObject object, HostFolderItem file, std::i
   MainCall call(object, "OpenImportFileWfile");
   call.trace.LogFolderItem(file, "FileName");
   call.trace.LogInt64(pwdType, "PwdType");
-  call.trace.LogString(password, "Password");
+  call.trace.LogSecret(password, "Password");
   // The encoding of the password is checked before anything else.
   if (!call.TextsHaveEncoding({password})) return 0;
   if (!file) {
@@ -47,7 +47,7 @@ std::int32_t OpenImportBufferMMethod(HostObject object, HostMemoryBlock buffer, 
   MainCall call(object, "OpenImportBufferM");
   call.trace.LogMemoryBlock(buffer, "Buffer");
   call.trace.LogInt64(pwdType, "PwdType");
-  call.trace.LogString(password, "aPassword");
+  call.trace.LogSecret(password, "aPassword");
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
   if (!call.TextsHaveEncoding({password})) return 0;
@@ -61,7 +61,7 @@ std::int32_t OpenImportBufferSMethod(HostObject object, HostString buffer, std::
   MainCall call(object, "OpenImportBufferS");
   call.trace.LogString(buffer, "Buffer");
   call.trace.LogInt64(pwdType, "PwdType");
-  call.trace.LogString(password, "aPassword");
+  call.trace.LogSecret(password, "aPassword");
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
   // A string buffer holds bytes: only the password needs an encoding.

@@ -64,6 +64,10 @@ void CallTrace::LogText(const char* value, const char* name) {
   std::fprintf(stream_, "\t%s: %s\n", ArgumentName(name), value ? value : "");
 }
 
+void CallTrace::LogSecret(HostString value, const char* name) {
+  LogText(value ? "(hidden)" : "", name);
+}
+
 void CallTrace::LogBool(std::uint8_t value, const char* name) {
   if (!active_) return;
   if (value == 1) LogText("true", name);

@@ -31,6 +31,8 @@ class CallTrace {
   void LogICCType(std::int32_t value, const char* name);
   void LogBBox(double left, double bottom, double right, double top, const char* name);
   void LogString(HostString value, const char* name);
+  // A password or other secret: only whether one was given is traced.
+  void LogSecret(HostString value, const char* name);
   void LogMemoryBlock(HostMemoryBlock value, const char* name);
   void LogPicture(HostPicture value, const char* name);
   void LogFolderItem(HostFolderItem value, const char* name);

@@ -1117,6 +1117,10 @@ class CPDF final : public IPDF, public IObjectWriter {
 
   // The document's actions, destinations, outline and name trees.
   CPDFNavigation& Navigation();
+  // A top-level bookmark to the page that the open page or template is
+  // drawn on, at height y of the current user space (formatted text's
+  // bookmark tag). Without such a page nothing is added and 0 is returned.
+  std::int32_t AddPageBookmark(const char* title8, const std::uint16_t* title16, double y);
 
  private:
   // Text of a navigation object: 8-bit (UTF-8 with the graphics-state

@@ -62,6 +62,22 @@ std::int32_t CPDF::AddBookmarkTo(const char* operation, const char* title8, cons
 
 // ------------------------------------------------------------------- add
 
+std::int32_t CPDF::AddPageBookmark(const char* title8, const std::uint16_t* title16, double y) {
+  // Output into a template: the nearest page among the objects it is open in.
+  const CPDFPage* page = nullptr;
+  for (const CPDFTemplate* target = OpenTarget(); target && !page; target = target->Parent())
+    page = dynamic_cast<const CPDFPage*>(target);
+  if (!page) return 0;
+  const std::int32_t index = PageIndexOf(page);
+  if (index < 0) return 0;
+  return NavCall("AddBookmark", [&]() {
+    CPDFDest& dest = Navigation().AddDestination<CPDFDest>();
+    SetDestination(dest, static_cast<std::uint32_t>(index + 1), dtXY_Zoom, 0, y, 0, 0);
+    return AddBookmarkTo("AddBookmark", title8, title16, -1, &dest, false, false, false);
+  });
+}
+
+
 std::int32_t CPDF::AddBookmarkA(const char* title, std::int32_t parent, std::uint32_t destPage, bool open) {
   if (destPage == 0) return SetError(EngineErr::kPageNotFound, "AddBookmark");
   return NavCall("AddBookmark", [&]() {

@@ -119,8 +119,16 @@ class CFTextEngineHost final : public IFTextHost {
     m_State.Font = font;
   }
 
-  std::int32_t AddBookmarkA(const char*, std::uint32_t, double) override { return 0; }
-  std::int32_t AddBookmarkW(const std::uint16_t*, std::uint32_t, double) override { return 0; }
+  std::int32_t AddBookmarkA(const char* title, std::uint32_t length, double y) override {
+    const std::string copy(title, length);
+    const std::int32_t rc = m_Pdf.AddPageBookmark(copy.c_str(), nullptr, y);
+    return rc < 0 ? rc : 0;
+  }
+  std::int32_t AddBookmarkW(const std::uint16_t* title, std::uint32_t length, double y) override {
+    const std::u16string copy(reinterpret_cast<const char16_t*>(title), length);
+    const std::int32_t rc = m_Pdf.AddPageBookmark(nullptr, reinterpret_cast<const std::uint16_t*>(copy.c_str()), y);
+    return rc < 0 ? rc : 0;
+  }
 
   std::int32_t NewPage(CFTextLayout& layout, bool requested, bool unicode) override;
 
@@ -250,8 +258,7 @@ std::int32_t CFTextEngineHost::NewPage(CFTextLayout& layout, bool requested, boo
   pdf.m_LastTextPos[0] = static_cast<float>(m_Marks.LastX);
   pdf.m_LastTextPos[1] = static_cast<float>(m_Marks.LastY);
   if (pdf.m_OnPageBreak) {
-    const std::int32_t result = pdf.m_OnPageBreak(pdf.m_PageBreakData, pdf.m_LastTextPos[0], pdf.m_LastTextPos[1],
-                                                  requested ? 1 : 0);
+    const std::int32_t result = pdf.RaisePageBreak(pdf.m_LastTextPos[0], pdf.m_LastTextPos[1], requested);
     if (result < 0) return pdf.SetError(kCanceled, "WriteFText");
     static const std::int32_t kAlign[5] = {0, taLeft, taRight, taCenter, taJustify};
     if (result >= 1 && result <= 4) layout.SetAlign(kAlign[result]);

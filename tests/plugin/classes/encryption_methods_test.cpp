@@ -51,13 +51,17 @@ TEST_F(EncryptionMethods, CloseFileExThenEncryptReEncryptAndDecryptInPlace) {
   // The whole-file methods refuse AES-256 revision 6.
   EXPECT_LT(host.Call<std::int32_t>(doc, "EncryptPDF", file, Text(""), Text("x"), std::int64_t(5), std::int64_t(0)),
             0);
+  // Opening a file for import traces its password hidden as well.
+  host.Call<std::int32_t>(doc, "OpenImportFile", file, std::int64_t(1), Text("Falsch9"));
+  host.Call<bool>(doc, "CloseImportFile");
   host.Unlock(file);
   ReleaseTexts();
   SetTraceFile("");
   const std::string traced = ReadFile(trace);
-  for (const char* secret : {"Geheim1", "Chef1", "u2", "o2", "o3"})
+  for (const char* secret : {"Geheim1", "Chef1", "u2", "o2", "o3", "Falsch9"})
     EXPECT_EQ(traced.find(secret), std::string::npos) << secret << " in the trace";
   EXPECT_NE(traced.find("ReEncryptPDFWfile"), std::string::npos);
+  EXPECT_NE(traced.find("OpenImportFileWfile"), std::string::npos);
   std::remove(path.c_str());
   std::remove(trace.c_str());
 }

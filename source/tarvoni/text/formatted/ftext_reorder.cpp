@@ -1,40 +1,36 @@
 // Display order of right-to-left stretches in a line of formatted text.
 #include "tarvoni/text/formatted/ftext_reorder.h"
 
-#include <algorithm>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "tarvoni/text/bidi/bidi_classes.h"
+#include "tarvoni/text/bidi/bidi_reorder.h"
 
 namespace Tarvoni {
 
-namespace {
-
-bool IsStrongRightToLeft(std::uint16_t c) noexcept {
-  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE);
-}
-
-// Characters that join a stretch when right-to-left letters stand on both
-// sides: blanks and common punctuation without a direction of their own.
-bool IsNeutral(std::uint16_t c) noexcept {
-  return c == ' ' || c == 0x00A0 || c == ',' || c == '.' || c == '-' || c == '\'' || c == '"';
-}
-
-} // namespace
-
+// The line is laid out left to right: its tags and left-to-right words keep
+// their places, right-to-left stretches (with the numbers and neutrals the
+// bidirectional algorithm gives them) are reversed and their paired
+// characters mirrored. Formatting controls stay in the text (they have no
+// width); code units are moved one by one, surrogates read as left to right.
 void ReorderLineForDisplay(std::uint16_t* text, std::uint32_t length) noexcept {
-  if (!text) return;
-  std::uint32_t i = 0;
-  while (i < length) {
-    if (!IsStrongRightToLeft(text[i])) {
-      ++i;
-      continue;
+  if (!text || length < 2) return;
+  try {
+    const std::u32string line(text, text + length);
+    const TBidiLayout layout = BidiLayoutOfText(line, TBidiDirection::LeftToRight);
+    if (layout.Order.size() != length || layout.Levels.size() != length) return;
+    std::vector<std::uint16_t> display(length);
+    for (std::uint32_t i = 0; i < length; ++i) {
+      const auto from = static_cast<std::uint32_t>(layout.Order[i]);
+      if (from >= length) return;
+      const std::uint16_t unit = text[from];
+      display[i] = (layout.Levels[from] & 1) ? BidiMirrorOf(unit) : unit;
     }
-    std::uint32_t end = i + 1;  // one past the last right-to-left letter
-    std::uint32_t j = end;
-    while (j < length && (IsStrongRightToLeft(text[j]) || IsNeutral(text[j]))) {
-      if (IsStrongRightToLeft(text[j])) end = j + 1;
-      ++j;
-    }
-    std::reverse(text + i, text + end);
-    i = end;
+    std::copy(display.begin(), display.end(), text);
+  } catch (const std::bad_alloc&) {
+    // Out of memory: the line stays in logical order.
   }
 }
 

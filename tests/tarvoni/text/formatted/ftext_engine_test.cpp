@@ -130,6 +130,9 @@ TEST_F(FTextEngine, EveryTagKindOverSeveralPages) {
       startsPage = t.find_first_not_of(" \n\f") == t.find("After requested page break");
   }
   EXPECT_TRUE(startsPage);
+  // The bookmark tag made a top-level bookmark to the first page.
+  const std::string outline = RunTool("mutool show '" + path + "' outline");
+  EXPECT_NE(outline.find("\"Mark\"\t#page=1"), std::string::npos) << outline;
 }
 
 TEST_F(FTextEngine, WrappingAndAlignmentAsLaidOut) {

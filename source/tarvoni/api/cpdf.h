@@ -1135,6 +1135,9 @@ class CPDF final : public IPDF, public IObjectWriter {
   CPDFDest* ResolveBookmarkDest(const CPDFBookmark& bookmark);
   std::int32_t AddBookmarkTo(const char* operation, const char* title8, const std::uint16_t* title16,
                              std::int32_t parent, IDestination* dest, bool open, bool insert, bool addChildren);
+  // A bookmark to the top of a page (page numbers from 1).
+  std::int32_t AddBookmarkToPage(const char* title8, const std::uint16_t* title16, std::int32_t parent,
+                                 std::uint32_t destPage, bool open);
   std::int32_t AddBookmarkEx(const char* title8, const std::uint16_t* title16, std::int32_t parent,
                              std::uint32_t namedDest, bool open);
   std::int32_t AddBookmarkEx2(const char* title8, const std::uint16_t* title16, std::int32_t parent,

@@ -77,8 +77,8 @@ std::int32_t CPDF::AddPageBookmark(const char* title8, const std::uint16_t* titl
   });
 }
 
-
-std::int32_t CPDF::AddBookmarkA(const char* title, std::int32_t parent, std::uint32_t destPage, bool open) {
+std::int32_t CPDF::AddBookmarkToPage(const char* title8, const std::uint16_t* title16, std::int32_t parent,
+                                     std::uint32_t destPage, bool open) {
   if (destPage == 0) return SetError(EngineErr::kPageNotFound, "AddBookmark");
   return NavCall("AddBookmark", [&]() {
     const TParent p = DecodeParent(parent, true);
@@ -91,27 +91,17 @@ std::int32_t CPDF::AddBookmarkA(const char* title, std::int32_t parent, std::uin
       if (!page->GetBox(pbCropBox, box)) box = page->MediaBox();
       dest.A = box.x1, dest.B = box.y2;
     }
-    return AddBookmarkTo("AddBookmark", title ? title : "", nullptr, p.Index, &dest, open, p.Insert, p.AddChildren);
+    return AddBookmarkTo("AddBookmark", title8, title16, p.Index, &dest, open, p.Insert, p.AddChildren);
   });
 }
 
+std::int32_t CPDF::AddBookmarkA(const char* title, std::int32_t parent, std::uint32_t destPage, bool open) {
+  return AddBookmarkToPage(title ? title : "", nullptr, parent, destPage, open);
+}
+
 std::int32_t CPDF::AddBookmarkW(const std::uint16_t* title, std::int32_t parent, std::uint32_t destPage, bool open) {
-  if (destPage == 0) return SetError(EngineErr::kPageNotFound, "AddBookmark");
-  return NavCall("AddBookmark", [&]() {
-    const TParent p = DecodeParent(parent, true);
-    CPDFNavigation& nav = Navigation();
-    if (p.Index >= nav.GetOutlines().Count()) return SetError(NavErr::kNoParent, "AddBookmark");
-    CPDFDest& dest = nav.AddDestination<CPDFDest>();
-    dest.Page = static_cast<std::int32_t>(destPage - 1);
-    if (const CPDFPage* page = PageAt(dest.Page)) {
-      TPDFRect box;
-      if (!page->GetBox(pbCropBox, box)) box = page->MediaBox();
-      dest.A = box.x1, dest.B = box.y2;
-    }
-    static const std::uint16_t kEmpty[1] = {0};
-    return AddBookmarkTo("AddBookmark", nullptr, title ? title : kEmpty, p.Index, &dest, open, p.Insert,
-                         p.AddChildren);
-  });
+  static const std::uint16_t kEmpty[1] = {0};
+  return AddBookmarkToPage(nullptr, title ? title : kEmpty, parent, destPage, open);
 }
 
 std::int32_t CPDF::AddBookmarkEx(const char* title8, const std::uint16_t* title16, std::int32_t parent,

@@ -15,10 +15,12 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
+#include "rendered_page.h"
 
 using namespace engineobj_test;
 using Tarvoni::IPDF;
 using Tarvoni::TPDFExtGState;
+using namespace rendered_page;
 
 namespace {
 
@@ -29,59 +31,12 @@ constexpr std::uint32_t kNoColor = 0xFFFFFFF1u;
 std::int32_t Code(int category, int number) { return -static_cast<std::int32_t>(category | number); }
 constexpr int kSyntax = 0x04000000, kValue = 0x08000000;
 
-struct Rgb {
-  int r, g, b;
-};
-
-// A page rendered at 72 dpi: one pixel per point, sampled with y up.
-struct Raster {
-  int width = 0, height = 0;
-  std::string data;
-  Rgb At(double x, double yUp) const {
-    const int px = static_cast<int>(std::floor(x)), py = height - 1 - static_cast<int>(std::floor(yUp));
-    const std::size_t i = (static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px)) * 3;
-    return {static_cast<unsigned char>(data[i]), static_cast<unsigned char>(data[i + 1]),
-            static_cast<unsigned char>(data[i + 2])};
-  }
-};
-
-Raster ReadPPM(const std::string& file) {
-  Raster r;
-  const std::string bytes = ReadFile(file);
-  std::remove(file.c_str());
-  std::size_t pos = 0;
-  auto next = [&]() {
-    while (pos < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[pos]))) ++pos;
-    const std::size_t start = pos;
-    while (pos < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[pos]))) ++pos;
-    return bytes.substr(start, pos - start);
-  };
-  if (next() != "P6") return r;
-  r.width = std::atoi(next().c_str());
-  r.height = std::atoi(next().c_str());
-  next();
-  r.data = bytes.substr(pos + 1);
-  if (r.data.size() < static_cast<std::size_t>(r.width) * r.height * 3) r = Raster();
-  return r;
-}
-
-// The first page rendered by poppler and by MuPDF.
+// Every page here is sampled in the first page rendered by poppler and by
+// MuPDF.
 std::vector<Raster> RenderBoth(const std::string& pdf) {
   std::vector<Raster> out;
-  RunTool("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + pdf + "' '" + pdf + ".p'");
-  out.push_back(ReadPPM(pdf + ".p.ppm"));
-  RunTool("mutool draw -q -r 72 -c rgb -o '" + pdf + ".m.ppm' '" + pdf + "' 1");
-  out.push_back(ReadPPM(pdf + ".m.ppm"));
+  for (auto& [tool, raster] : RenderFirstPageInBoth(pdf)) out.push_back(std::move(raster));
   return out;
-}
-
-bool Near(const Rgb& got, const Rgb& want, int tolerance = 4) {
-  return std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
-         std::abs(got.b - want.b) <= tolerance;
-}
-
-std::string Str(const Rgb& c) {
-  return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
 }
 
 // The content of the first page, decompressed.

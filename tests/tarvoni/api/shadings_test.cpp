@@ -16,9 +16,11 @@
 #include "tarvoni/colour/pdf_function.h"
 #include "tarvoni/content/pdf_shading.h"
 #include "tarvoni/document/pdf_document.h"
+#include "rendered_page.h"
 
 using namespace engineobj_test;
 using Tarvoni::IPDF;
+using namespace rendered_page;
 
 namespace {
 
@@ -27,61 +29,6 @@ constexpr int kSyntax = 0x04000000, kValue = 0x08000000, kFatal = 0x20000000;
 std::int32_t Code(int category, int number) { return -static_cast<std::int32_t>(category | number); }
 // A failure of the document close carries the fatal category as well.
 std::int32_t Fatal(std::int32_t code) { return -((-code) | kFatal); }
-
-struct Rgb {
-  int r, g, b;
-};
-
-struct Raster {
-  int width = 0, height = 0;
-  std::string data;
-  Rgb At(double x, double yUp) const {
-    const int px = static_cast<int>(std::floor(x)), py = height - 1 - static_cast<int>(std::floor(yUp));
-    if (px < 0 || py < 0 || px >= width || py >= height) return {-1, -1, -1};
-    const std::size_t i = (static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px)) * 3;
-    return {static_cast<unsigned char>(data[i]), static_cast<unsigned char>(data[i + 1]),
-            static_cast<unsigned char>(data[i + 2])};
-  }
-};
-
-Raster ReadPPM(const std::string& file) {
-  Raster r;
-  const std::string bytes = ReadFile(file);
-  std::remove(file.c_str());
-  std::size_t pos = 0;
-  auto next = [&]() {
-    while (pos < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[pos]))) ++pos;
-    const std::size_t start = pos;
-    while (pos < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[pos]))) ++pos;
-    return bytes.substr(start, pos - start);
-  };
-  if (next() != "P6") return r;
-  r.width = std::atoi(next().c_str());
-  r.height = std::atoi(next().c_str());
-  next();
-  r.data = bytes.substr(pos + 1);
-  if (r.data.size() < static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height) * 3) r = Raster();
-  return r;
-}
-
-// The first page as poppler and MuPDF draw it, one pixel per point.
-std::vector<std::pair<std::string, Raster>> RenderBoth(const std::string& pdf) {
-  std::vector<std::pair<std::string, Raster>> out;
-  RunTool("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + pdf + "' '" + pdf + ".p'");
-  out.emplace_back("pdftoppm", ReadPPM(pdf + ".p.ppm"));
-  RunTool("mutool draw -q -r 72 -c rgb -o '" + pdf + ".m.ppm' '" + pdf + "' 1");
-  out.emplace_back("mutool", ReadPPM(pdf + ".m.ppm"));
-  return out;
-}
-
-bool Near(const Rgb& got, const Rgb& want, int tolerance) {
-  return std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
-         std::abs(got.b - want.b) <= tolerance;
-}
-
-std::string Str(const Rgb& c) {
-  return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
-}
 
 std::string PlainFile(const std::string& pdf) {
   const std::string qdf = pdf + ".qdf";
@@ -172,7 +119,7 @@ TEST_F(Shadings, AxialAndRadialShadingsRenderWithAndWithoutExtend) {
       {480.5, 400.5, Mix(green, Rgb{0, 0, 0}, 0.5), "bare radial half the radius"},
       {370, 310, yellow, "bare radial paints nothing beyond its outer circle"},
   };
-  for (const auto& [tool, raster] : RenderBoth(path)) {
+  for (const auto& [tool, raster] : RenderFirstPageInBoth(path)) {
     ASSERT_GT(raster.width, 0) << tool;
     for (const Sample& s : samples) {
       const Rgb got = raster.At(s.x, s.y);

@@ -1,0 +1,83 @@
+// Pages rendered by outside readers (pdftoppm, mutool draw) as binary PPM
+// pictures, sampled at points of PDF user space.
+#pragma once
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "run_tool.h"
+
+namespace rendered_page {
+
+struct Rgb {
+  int r = -1, g = -1, b = -1;
+};
+
+inline bool Near(const Rgb& got, const Rgb& want, int tolerance = 4) {
+  return std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+         std::abs(got.b - want.b) <= tolerance;
+}
+
+inline std::string Str(const Rgb& c) {
+  return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+}
+
+struct Raster {
+  int width = 0, height = 0;
+  std::string data;
+  // The pixel at (x, y) with y measured up from the bottom edge, one pixel
+  // per unit; (-1, -1, -1) outside the picture.
+  Rgb At(double x, double yUp) const {
+    const int px = static_cast<int>(std::floor(x)), py = height - 1 - static_cast<int>(std::floor(yUp));
+    if (px < 0 || py < 0 || px >= width || py >= height) return {};
+    const std::size_t i =
+        (static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px)) * 3;
+    return {static_cast<unsigned char>(data[i]), static_cast<unsigned char>(data[i + 1]),
+            static_cast<unsigned char>(data[i + 2])};
+  }
+};
+
+// Reads a binary PPM file and removes it; an empty raster when the file is
+// missing or short.
+inline Raster ReadPPM(const std::string& file) {
+  Raster r;
+  std::string bytes;
+  if (std::FILE* in = std::fopen(file.c_str(), "rb")) {
+    char chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof(chunk), in)) > 0;) bytes.append(chunk, n);
+    std::fclose(in);
+  }
+  std::remove(file.c_str());
+  std::size_t pos = 0;
+  auto next = [&]() {
+    while (pos < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[pos]))) ++pos;
+    const std::size_t start = pos;
+    while (pos < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[pos]))) ++pos;
+    return bytes.substr(start, pos - start);
+  };
+  if (next() != "P6") return r;
+  r.width = std::atoi(next().c_str());
+  r.height = std::atoi(next().c_str());
+  next();
+  if (r.width <= 0 || r.height <= 0 || pos + 1 > bytes.size()) return Raster();
+  r.data = bytes.substr(pos + 1);
+  if (r.data.size() < static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height) * 3) r = Raster();
+  return r;
+}
+
+// The first page of a file as poppler and MuPDF draw it at 72 dpi.
+inline std::vector<std::pair<std::string, Raster>> RenderFirstPageInBoth(const std::string& pdf) {
+  std::vector<std::pair<std::string, Raster>> out;
+  test_tools::RunTool("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + pdf + "' '" + pdf + ".p'");
+  out.emplace_back("pdftoppm", ReadPPM(pdf + ".p.ppm"));
+  test_tools::RunTool("mutool draw -q -r 72 -c rgb -o '" + pdf + ".m.ppm' '" + pdf + "' 1");
+  out.emplace_back("mutool", ReadPPM(pdf + ".m.ppm"));
+  return out;
+}
+
+} // namespace rendered_page

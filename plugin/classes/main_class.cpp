@@ -150,6 +150,7 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_SPOT_COLORS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_COLOUR_SPACES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_IMPORT(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_IMPORT_INFO(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_ENCRYPTION(TARVONI_MAIN_METHOD_ROW)
     {Wrapper_InsertPicture(), nullptr, "InsertPicture(pic as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_InsertMaskedPicture(), nullptr, "InsertPicture(pic as picture, mask as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},

@@ -13,6 +13,13 @@
   X(ImportPage, "ImportPage(PageNum as integer) as integer")                                    \
   X(ImportPDFPage, "ImportPDFPage(PageNum as integer, ScaleX as double = 1.0, ScaleY as double = 1.0) as Integer")
 
+// Document information and metadata of the import file.
+#define TARVONI_MAIN_IMPORT_INFO(X)                                                             \
+  X(GetInDocInfo, "GetInDocInfo(DInfo as Integer, byref value as string) as integer")          \
+  X(GetInDocInfoEx, "GetInDocInfoEx(index as integer, byref DInfo as Integer, byref key as string, byref value as string) as integer") \
+  X(GetInMetadata, "GetInMetadata(PageNum as Integer) as String")
+
 #define TARVONI_MAIN_DECLARE_IMPORT_WRAPPER(name, ...) void* Wrapper_##name();
 TARVONI_MAIN_IMPORT(TARVONI_MAIN_DECLARE_IMPORT_WRAPPER)
+TARVONI_MAIN_IMPORT_INFO(TARVONI_MAIN_DECLARE_IMPORT_WRAPPER)
 #undef TARVONI_MAIN_DECLARE_IMPORT_WRAPPER

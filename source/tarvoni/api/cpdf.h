@@ -799,6 +799,16 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t GetInBBox(std::int32_t pageNum, std::int32_t boundary, TPDFBoxRect* rect) override;
   std::int32_t GetInDocInfo(std::int32_t key, const std::uint16_t** value) override;
   std::int32_t GetInDocInfoCount() override;
+  std::int32_t GetInDocInfoEx(std::int32_t index, std::int32_t* key, const char** keyName, const void** value,
+                             std::int32_t* unicode) override;
+  std::int32_t GetInEncryptionFlags() override;
+  std::int32_t GetInFieldCount() override;
+  std::int32_t GetInIsCollection() override;
+  std::int32_t GetInIsEncrypted() override;
+  std::int32_t GetInIsSigned() override;
+  std::int32_t GetInIsTrapped() override;
+  std::int32_t GetInIsXFAForm() override;
+  std::int32_t GetInMetadata(std::int32_t pageNum, const std::uint8_t** buffer, std::uint32_t* size) override;
   std::int32_t ImportDocInfo() override;
   std::int32_t GetInOrientation(std::int32_t pageNum) override;
   std::int32_t GetInPageCount() override;
@@ -821,6 +831,8 @@ class CPDF final : public IPDF, public IObjectWriter {
 
   std::unique_ptr<CPDFFile, CImportFileDeleter> m_ImportFile;
   std::u16string m_ImportText;  // the last text a query about the import file returned
+  std::string m_ImportKey;                     // the key GetInDocInfoEx returned last
+  std::vector<std::uint8_t> m_ImportMetadata;  // the metadata GetInMetadata returned last
 
   // =====================================================================
   // Font sources: host font folders, the CMap catalogue and loaded CMaps.

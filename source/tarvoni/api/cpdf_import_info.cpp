@@ -115,6 +115,37 @@ std::int32_t CPDF::GetInDocInfo(std::int32_t key, const std::uint16_t** value) {
   }
 }
 
+std::int32_t CPDF::GetInDocInfoEx(std::int32_t index, std::int32_t* key, const char** keyName, const void** value,
+                                  std::int32_t* unicode) {
+  if (!m_ImportFile) return SetError(kErrNoImportFile, "GetInDocInfoEx");
+  if (!key || !keyName || !value || !unicode)
+    return SetError(DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 232), "GetInDocInfoEx");
+  *unicode = 0;
+  if (index < 0) return 0;
+  try {
+    CPDFParsedDict* info = m_ImportFile->DocInfo();
+    std::int32_t seen = 0;
+    for (CPDFParsedObj* e = info ? info->First : nullptr; e; e = e->Next) {
+      // Entries of other types are not counted, as in GetInDocInfoCount.
+      if (m_ImportFile->GetObjType(e) != potString || seen++ != index) continue;
+      const bool trapped = e->KeyLength() == 8 && std::memcmp(e->Key, "/Trapped", 8) == 0;
+      if (!trapped) *key = CodeOfKey(e);
+      const bool named = e->Key && e->KeyLength() > 1;
+      m_ImportKey.assign(named ? e->Key + 1 : "", named ? e->KeyLength() - 1 : 0);
+      *keyName = named ? m_ImportKey.c_str() : nullptr;
+      DecodeTextString(m_ImportFile->GetString(e, false), m_ImportText);
+      *value = m_ImportText.c_str();
+      *unicode = 1;
+      return static_cast<std::int32_t>(m_ImportText.size());
+    }
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return SetError(DOCDRV::E_OUT_OF_MEMORY, "GetInDocInfoEx");
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), "GetInDocInfoEx");
+  }
+}
+
 std::int32_t CPDF::ImportDocInfo() {
   if (!m_ImportFile) return SetError(kErrNoImportFile, "ImportDocInfo");
   DOCDRV::CLockGuard lock(LockBlock());

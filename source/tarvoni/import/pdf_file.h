@@ -102,6 +102,22 @@ class CPDFFile : public CPDFFileParser {
   // entries into a document page (asPage) or a template.
   void ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPage);
 
+  // ---- Document-level queries ----------------------------------------------
+  // Read under the file lock; a missing entry, a value of another type or a
+  // read failure answers false.
+  // The form dictionary holds an XFA form: a stream or a non-empty array.
+  bool IsXFAForm();
+  // The signature flags say append-only (bit value 2).
+  bool IsSigned();
+  // The document information's /Trapped is the name /True.
+  bool IsTrapped();
+  // Number of entries of the form dictionary's /Fields array (0 without).
+  std::int32_t GetFieldCount();
+  // The decoded data of the catalog's (pageNum < 1) or a page's /Metadata
+  // stream; empty without one. False when the page does not exist; raises
+  // on damage.
+  bool GetMetadata(std::int32_t pageNum, std::vector<std::uint8_t>& out);
+
   // ---- Fonts ---------------------------------------------------------------
   // The fonts of this file's pages, which decode and measure their text;
   // made on first use with the engine's CMap folders.

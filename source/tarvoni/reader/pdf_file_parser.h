@@ -214,6 +214,11 @@ class CPDFFileParser {
   // The crypt filter of a stream's data from its /Filter and /DecodeParms.
   DOCDRV::TCryptFilter StreamCryptFilter(CPDFParsedDict* stream);
   void DecryptStreamData(const TObjIdent& ident, CPDFParsedDict* stream, std::vector<std::uint8_t>& data);
+  // The restrictions of the open file as the host's rs* flags: a set bit
+  // denies the right; rsExlMetadata when the metadata is left in clear,
+  // with rsEmbFilesOnly when only embedded files are encrypted. 0 for a
+  // file that is not encrypted.
+  std::uint32_t GetEncryptionFlags() const;
   std::int32_t ReadCatalog();
   void ReadVersion(CPDFParsedObj* node);
 

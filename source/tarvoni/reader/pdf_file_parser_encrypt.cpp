@@ -249,4 +249,18 @@ void CPDFFileParser::DecryptStreamData(const TObjIdent& ident, CPDFParsedDict* s
   data.resize(length);
 }
 
+std::uint32_t CPDFFileParser::GetEncryptionFlags() const {
+  if (!m_Decrypting && (m_Flags & FLAG_NO_DECRYPT) == 0) return 0;
+  // The permission bits of /P grant when set; the host's flags deny when set.
+  constexpr std::uint32_t kPermissionBits = 0x1F3C;
+  std::uint32_t flags = ~static_cast<std::uint32_t>(m_Security.Permissions()) & kPermissionBits;
+  const bool plainDocument = m_Security.StreamFilter().Method == CEncrypt::kMethodNone &&
+                             m_Security.StringFilter().Method == CEncrypt::kMethodNone;
+  if (m_Security.EmbeddedFilesOnly() || plainDocument)
+    flags |= CEncrypt::rsExlMetadata | CEncrypt::rsEmbFilesOnly;
+  else if (m_Security.MetadataPlain())
+    flags |= CEncrypt::rsExlMetadata;
+  return flags;
+}
+
 } // namespace Tarvoni

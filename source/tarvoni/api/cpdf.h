@@ -1126,6 +1126,15 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t AddJavaScriptA(const char* name, const char* script) override;
   std::int32_t AddJavaScriptW(const char* name, const std::uint16_t* script) override;
   std::int32_t GetJavaScriptCount() override;
+  std::int32_t AttachFileA(const char* filePath, const char* description, bool compress) override;
+  std::int32_t AttachFileW(const std::uint16_t* filePath, const std::uint16_t* description, bool compress) override;
+  std::int32_t AttachFileExA(const void* buffer, std::uint32_t bufSize, const char* fileName, const char* description, bool compress) override;
+  std::int32_t AttachFileExW(const void* buffer, std::uint32_t bufSize, const std::uint16_t* fileName, const std::uint16_t* description, bool compress) override;
+  std::int32_t AssociateEmbFile(std::int32_t destObject, std::int32_t destHandle, std::int32_t relationship, std::uint32_t embFile) override;
+  std::int32_t DeleteEmbeddedFile(std::uint32_t handle) override;
+  std::int32_t FindEmbeddedFileW(const std::uint16_t* name) override;
+  std::int32_t GetEmbeddedFile(std::uint32_t handle, TPDFFileSpec* record, bool decompress) override;
+  std::int32_t GetEmbeddedFileCount() override;
 
   // The document's actions, destinations, outline and name trees.
   CPDFNavigation& Navigation();
@@ -1162,6 +1171,13 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t CreateNamedDest(const char* name8, const std::uint16_t* name16, std::uint32_t destPage,
                                std::int32_t destType, double a, double b, double c, double d);
   std::int32_t AddJavaScript(const char* name, const char* script8, const std::uint16_t* script16);
+  // Embeds the data under a unique name of the embedded-file tree; the handle.
+  std::int32_t AttachData(const char* operation, std::vector<std::uint8_t>&& data, const std::uint16_t* name,
+                          const char* name8, const DOCDRV::CString& description, std::int64_t created,
+                          std::int64_t modified, bool compress);
+  std::int32_t AttachPath(const std::u16string& path, const DOCDRV::CString& description, bool compress);
+  // The 8-bit file name GetEmbeddedFile returns for a UTF-16 one.
+  std::string m_EmbFileName;
   template <class F>
   std::int32_t NavCall(const char* operation, F&& step);
   // The action list of an object for the enumerating operations; null when

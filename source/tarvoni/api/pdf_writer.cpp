@@ -26,6 +26,7 @@
 #include "tarvoni/document/pdf_separation_info.h"
 #include "tarvoni/document/pdf_string_value.h"
 #include "tarvoni/document/pdf_template.h"
+#include "tarvoni/navigation/pdf_file_spec.h"
 
 namespace Tarvoni {
 
@@ -263,6 +264,9 @@ void CPDF::WriteObject(DOCDRV::CStream& out, DOCDRV::CBaseObject* object) {
         return;
       case 48:
         static_cast<CPDFHalftone*>(object)->WriteObject(*this, out);
+        return;
+      case DOCDRV::otFileSpec:
+        static_cast<IPDFFileSpec*>(object)->WriteObject(*this, out);
         return;
       // Font objects: the type code names the family, the class is checked.
       case 40:

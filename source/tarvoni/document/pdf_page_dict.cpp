@@ -35,6 +35,17 @@ void WriteRefKey(DOCDRV::CStream& out, const char* format, const DOCDRV::CBaseOb
   if (object && object->IsUsed() && object->GetObjNum() > 0) PutF(out, format, object->GetObjNum(), 0);
 }
 
+// "/AF[...]" with the associated files that are written.
+void WriteAFKey(DOCDRV::CStream& out, const std::vector<DOCDRV::CBaseObject*>& files) {
+  bool first = true;
+  for (const DOCDRV::CBaseObject* file : files) {
+    if (!file->IsUsed() || file->GetObjNum() <= 0) continue;
+    PutF(out, first ? "/AF[%R" : " %R", file->GetObjNum(), 0);
+    first = false;
+  }
+  if (!first) Put(out, "]");
+}
+
 void WriteBeadsKey(DOCDRV::CStream& out, const std::vector<DOCDRV::CBaseObject*>& beads) {
   bool first = true;
   for (const DOCDRV::CBaseObject* bead : beads) {
@@ -92,6 +103,7 @@ void CPDFPage::WriteDict(IObjectWriter& pdf, DOCDRV::CStream& out) {
   WriteRefKey(out, "/SeparationInfo %R", m_SeparationInfo);
   WriteRefKey(out, "/Thumb %R", m_Thumbnail);
   if (m_AA) m_AA->WriteAA(out);
+  WriteAFKey(out, m_AssociatedFiles);
   WriteDictEnd(out);
 }
 
@@ -104,6 +116,7 @@ void CPDFPage::WriteObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (m_SeparationInfo) m_SeparationInfo->WriteObject(pdf, out);
   pdf.WriteObject(out, m_Thumbnail);
   if (m_AA) m_AA->WriteActions(pdf, out);
+  for (DOCDRV::CBaseObject* file : m_AssociatedFiles) pdf.WriteObject(out, file);
   pdf.WriteContentStreams(m_Content, true, 0);
   ReleaseContentList();
 }
@@ -131,6 +144,7 @@ std::int32_t CPDFTemplate::WriteFormXObject(IObjectWriter& pdf, DOCDRV::CStream&
     PutF(out, "/Matrix[%f %f %f %f %f %f]", m_Matrix[0], m_Matrix[1], m_Matrix[2], m_Matrix[3], m_Matrix[4],
          m_Matrix[5]);
   pdf.WriteExtraKeys(this, out, number);
+  WriteAFKey(out, m_AssociatedFiles);
   WriteRefKey(out, "/Group %R", m_Group);
   WriteRefKey(out, "/Measure %R", m_Measure);
   WriteRefKey(out, "/Metadata %R", m_Metadata);
@@ -145,6 +159,7 @@ std::int32_t CPDFTemplate::WriteFormXObject(IObjectWriter& pdf, DOCDRV::CStream&
   pdf.WriteReferencedObjects(out, this);
   m_Resources.WriteResources(pdf, out);
   pdf.WriteObject(out, m_Measure);
+  for (DOCDRV::CBaseObject* file : m_AssociatedFiles) pdf.WriteObject(out, file);
   if (m_Metadata) pdf.WriteStreamObject(m_Metadata);
   pdf.WriteObject(out, m_Group);
   pdf.WriteObjectIfNeeded(out, m_OC);

@@ -1,5 +1,6 @@
 #include "tarvoni/document/pdf_template.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -392,9 +393,15 @@ std::int32_t CPDFTemplate::AssignObjNumbers(std::int32_t next, bool mark, bool n
     if (m_OC) next = m_OC->AssignObjNumbers(next, mark, numberPass);
     if (m_Group) next = m_Group->AssignObjNumbers(next, mark, numberPass);
     if (m_Measure) next = m_Measure->AssignObjNumbers(next, mark, numberPass);
+    for (DOCDRV::CBaseObject* file : m_AssociatedFiles) next = file->AssignObjNumbers(next, mark, numberPass);
   }
   ClearLoading();
   return next;
+}
+
+void CPDFTemplate::AddAssociatedFile(DOCDRV::CBaseObject* fileSpec) {
+  if (std::find(m_AssociatedFiles.begin(), m_AssociatedFiles.end(), fileSpec) != m_AssociatedFiles.end()) return;
+  m_AssociatedFiles.push_back(fileSpec);
 }
 
 // ---------------------------------------------------------------- page
@@ -446,6 +453,7 @@ std::int32_t CPDFPage::AssignObjNumbers(std::int32_t next, bool mark, bool numbe
   if (m_SeparationInfo) next = m_SeparationInfo->AssignObjNumbers(next, mark, numberPass);
   if (m_Thumbnail) next = m_Thumbnail->AssignObjNumbers(next, mark, numberPass);
   if (m_AA) next = m_AA->AssignObjNumbers(next);
+  for (DOCDRV::CBaseObject* file : m_AssociatedFiles) next = file->AssignObjNumbers(next, mark, numberPass);
   return NumberContentStreams(next, mark, numberPass);
 }
 

@@ -125,6 +125,9 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   DOCDRV::CBaseObject* Group() const noexcept { return m_Group; }
   void SetOptionalContent(DOCDRV::CBaseObject* oc) noexcept { m_OC = oc; }
   void SetMeasure(DOCDRV::CBaseObject* measure) noexcept { m_Measure = measure; }
+  // Associated files (/AF): file specifications of the document, each once.
+  void AddAssociatedFile(DOCDRV::CBaseObject* fileSpec);
+  const std::vector<DOCDRV::CBaseObject*>& AssociatedFiles() const noexcept { return m_AssociatedFiles; }
   // A PDF date string; empty removes it.
   void SetLastModified(const char* date);
   DOCDRV::CStreamObj* Metadata() const noexcept { return m_Metadata; }
@@ -162,6 +165,7 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   DOCDRV::CBaseObject* m_Group = nullptr;
   DOCDRV::CBaseObject* m_OC = nullptr;
   DOCDRV::CBaseObject* m_Measure = nullptr;
+  std::vector<DOCDRV::CBaseObject*> m_AssociatedFiles;
   DOCDRV::CString* m_LastModified = nullptr;
   std::string m_FormName;  // /Name of a form XObject, without "/"
   std::int32_t m_StructParent = -1;

@@ -2,8 +2,15 @@
 
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
+#include "tarvoni/navigation/pdf_embedded_file.h"
 
 namespace Tarvoni {
+
+std::int32_t IPDFFileSpec::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
+  next = CBaseObject::AssignObjNumbers(next, mark, numberPass);
+  if (EmbeddedFile && !m_Plain) next = EmbeddedFile->AssignObjNumbers(next, mark, numberPass);
+  return next;
+}
 
 void IPDFFileSpec::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (m_Plain || IsWritten() || !IsUsed() || GetObjNum() <= 0) return;
@@ -14,9 +21,14 @@ void IPDFFileSpec::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (IsURL) Put(out, "/FS/URL");
   pdf.WriteStringKey(out, "/F", FileName, number);
   if (!UnicodeName.IsEmpty()) pdf.WriteStringKey(out, "/UF", UnicodeName, number);
+  if (!Description.IsEmpty()) pdf.WriteStringKey(out, "/Desc", Description, number);
+  if (Relationship) PutF(out, "/AFRelationship/%s", Relationship);
+  const bool embedded = EmbeddedFile && EmbeddedFile->GetObjNum() > 0;
+  if (embedded) PutF(out, "/EF<</F %R>>", EmbeddedFile->GetObjNum(), 0);
   pdf.WriteExtraKeys(this, out, number);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
+  if (embedded) EmbeddedFile->WriteObject(pdf, out);
 }
 
 } // namespace Tarvoni

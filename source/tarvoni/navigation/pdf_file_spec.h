@@ -1,7 +1,8 @@
 #pragma once
 
-// File specifications of actions: a plain path written inline as a string,
-// or a dictionary with /F, /UF and a file system. The document's
+// File specifications of actions and embedded files: a plain path written
+// inline as a string, or a dictionary with /F, /UF, a file system, a
+// description, a relationship and an embedded-file stream. The document's
 // file-specification list owns them.
 
 #include <cstdint>
@@ -16,6 +17,7 @@ class CStream;
 
 namespace Tarvoni {
 
+class CPDFEmbFile;
 class IObjectWriter;
 
 class IPDFFileSpec : public DOCDRV::CBaseObject {
@@ -25,9 +27,13 @@ class IPDFFileSpec : public DOCDRV::CBaseObject {
   DOCDRV::CString FileName;     // /F (or the whole value of a plain one)
   DOCDRV::CString UnicodeName;  // /UF, empty when not set
   bool IsURL = false;           // /FS/URL
+  DOCDRV::CString Description;  // /Desc
+  const char* Relationship = nullptr;  // /AFRelationship name, null when not set
+  CPDFEmbFile* EmbeddedFile = nullptr;  // /EF /F, owned by the document's list
 
   // A plain path is written inline wherever it is used.
   bool IsInline() const noexcept { return m_Plain; }
+  std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
   void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
 
  private:

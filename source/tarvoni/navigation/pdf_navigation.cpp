@@ -11,6 +11,11 @@ IPDFFileSpec& CPDFNavigation::AddFileSpec(bool plain) {
   return *FileSpecs.back();
 }
 
+CPDFEmbFile& CPDFNavigation::AddEmbeddedFile() {
+  EmbeddedFiles.push_back(std::make_unique<CPDFEmbFile>());
+  return *EmbeddedFiles.back();
+}
+
 void CPDFNavigation::DropDestination(const IDestination* dest) noexcept {
   auto it = std::find_if(Destinations.begin(), Destinations.end(),
                          [dest](const std::unique_ptr<IDestination>& d) { return d.get() == dest; });
@@ -47,6 +52,7 @@ std::int32_t CPDFNavigation::AssignObjNumbers(std::int32_t next) {
   next = NameTrees.AssignTreeNumbers(next);
   if (Outlines) next = Outlines->AssignObjNumbers(next, false, true);
   if (OpenAction) next = OpenAction->AssignObjNumbers(next, false, true);
+  for (IPDFFileSpec* spec : CatalogFiles) next = spec->AssignObjNumbers(next, false, true);
   return AdditionalActions.AssignObjNumbers(next);
 }
 
@@ -56,6 +62,12 @@ void CPDFNavigation::WriteCatalogKeys(DOCDRV::CStream& out) const {
   if (OpenAction && OpenAction->IsUsed() && OpenAction->GetObjNum() > 0)
     PutF(out, "/OpenAction %R", OpenAction->GetObjNum(), 0);
   if (Outlines && Outlines->GetObjNum() > 0) PutF(out, "/Outlines %R", Outlines->GetObjNum(), 0);
+  if (!CatalogFiles.empty()) {
+    Put(out, "/AF[");
+    for (const IPDFFileSpec* spec : CatalogFiles)
+      if (spec->GetObjNum() > 0) PutF(out, "%R", spec->GetObjNum(), 0);
+    Put(out, "]");
+  }
 }
 
 void CPDFNavigation::WriteObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
@@ -64,6 +76,7 @@ void CPDFNavigation::WriteObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (Outlines) Outlines->WriteObject(pdf, out);
   if (OpenAction) OpenAction->WriteObject(pdf, out);
   AdditionalActions.WriteActions(pdf, out);
+  for (IPDFFileSpec* spec : CatalogFiles) spec->WriteObject(pdf, out);
 }
 
 } // namespace Tarvoni

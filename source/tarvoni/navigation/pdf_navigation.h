@@ -12,6 +12,7 @@
 #include "tarvoni/navigation/pdf_action.h"
 #include "tarvoni/navigation/pdf_action_list.h"
 #include "tarvoni/navigation/pdf_destination.h"
+#include "tarvoni/navigation/pdf_embedded_file.h"
 #include "tarvoni/navigation/pdf_file_spec.h"
 #include "tarvoni/navigation/pdf_name_tree.h"
 #include "tarvoni/navigation/pdf_outline.h"
@@ -30,6 +31,9 @@ class CPDFNavigation {
   std::vector<std::unique_ptr<IAction>> Actions;
   std::vector<std::unique_ptr<IDestination>> Destinations;
   std::vector<std::unique_ptr<IPDFFileSpec>> FileSpecs;
+  std::vector<std::unique_ptr<CPDFEmbFile>> EmbeddedFiles;
+  // The catalog's associated files (/AF).
+  std::vector<IPDFFileSpec*> CatalogFiles;
   std::unique_ptr<CPDFOutlines> Outlines;
   CPDFNameTrees NameTrees;
   IAction* OpenAction = nullptr;
@@ -60,6 +64,8 @@ class CPDFNavigation {
   void DropDestination(const IDestination* dest) noexcept;
   CPDFOutlines& GetOutlines();
   CPDFNameTree* DestTree() const noexcept { return NameTrees.Find(ntDests); }
+  CPDFNameTree* EmbeddedFileTree() const noexcept { return NameTrees.Find(ntEmbeddedFiles); }
+  CPDFEmbFile& AddEmbeddedFile();
 
   // Destinations of this document follow their pages: exchanged pages swap
   // the indices, a deleted page's destinations move to the page that takes

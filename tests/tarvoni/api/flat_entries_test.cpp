@@ -16,7 +16,7 @@ std::int32_t KeepMessage(const void*, std::int32_t, const char* message, std::in
 
 TEST(FlatEntries, NullHandleGivesNullResultOfConvention) {
   EXPECT_EQ(Tarvoni::GetPageWidth(nullptr), 0.0);
-  EXPECT_EQ(Tarvoni::FindEmbeddedFileW(nullptr), -1);
+  EXPECT_EQ(Tarvoni::FindEmbeddedFileW(nullptr, nullptr), -1);
   EXPECT_EQ(Tarvoni::GetErrorMessage(nullptr), nullptr);
   EXPECT_EQ(Tarvoni::SetErrorMode(nullptr, 1), 0);
   Tarvoni::ClearErrorLog(nullptr);
@@ -42,7 +42,6 @@ TEST(FlatEntries, OperationsOfFeaturesNotBuiltReportTheirName) {
     std::int32_t (*call)(Tarvoni::IPDF*);
     std::int32_t failure;  // the failure of the entry's convention
   } cases[] = {
-      {"GetEmbeddedFileCount", Tarvoni::GetEmbeddedFileCount, static_cast<std::int32_t>(0xFBFFFBACu)},
       {"GetViewportCount", Tarvoni::GetViewportCount, static_cast<std::int32_t>(0xFBFFFBACu)},
       {"GetViewport", Tarvoni::GetViewport, 0},
   };

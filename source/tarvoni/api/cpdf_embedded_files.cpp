@@ -1,0 +1,322 @@
+// Embedded files of the engine object: files carried inside the document
+// under the embedded-file name tree, their associations (/AF) and their
+// read-back.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "foundation/drv_stream.h"
+#include "tarvoni/api/cpdf_navigation.h"
+#include "tarvoni/document/pdf_template.h"
+
+namespace Tarvoni {
+
+namespace {
+
+// Graphics-state flag: 8-bit strings are UTF-8.
+constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
+constexpr std::int32_t kFileTooShort = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 160);  // "File size is shorter than expected!"
+constexpr std::int32_t kBufferTooShort = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 149);
+// Handles with this bit select a file attachment annotation.
+constexpr std::uint32_t kAnnotIndexFlag = 0x40000000;
+// Larger data than this cannot be written as one stream of this writer.
+constexpr std::uint64_t kMaxEmbeddedSize = 0x7FFFFFF0u;
+
+enum TAssocTarget : std::int32_t { adAnnotation = 0, adCatalog = 1, adField = 2, adImage = 3, adPage = 4, adTemplate = 5 };
+
+const char* RelationshipName(std::int32_t relationship) noexcept {
+  switch (relationship) {
+    case 1: return "Data";
+    case 2: return "Source";
+    case 3: return "Supplement";
+    case 4: return "Alternative";
+    default: return "Associated";
+  }
+}
+
+std::u16string FileNamePart(const std::u16string& path) {
+  const std::size_t slash = path.find_last_of(u"/\\");
+  return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+// A file's status-change and modification times; 0 where unknown.
+void FileTimes(const std::string& path, std::int64_t& created, std::int64_t& modified) {
+  struct stat st {};
+  created = modified = 0;
+  if (::stat(path.c_str(), &st) != 0) return;
+  created = static_cast<std::int64_t>(st.st_ctime);
+  modified = static_cast<std::int64_t>(st.st_mtime);
+}
+
+std::string ToUTF8(const std::u16string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::uint32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+std::int32_t CPDF::AttachData(const char* operation, std::vector<std::uint8_t>&& data, const std::uint16_t* name,
+                              const char* name8, const DOCDRV::CString& description, std::int64_t created,
+                              std::int64_t modified, bool compress) {
+  CPDFNavigation& nav = Navigation();
+  CPDFNameTree& tree = nav.NameTrees.Get(ntEmbeddedFiles);
+  IPDFFileSpec& spec = nav.AddFileSpec(false);
+  const std::uint32_t length = name ? NavTextLength(name) : NavTextLength(name8);
+  if (name) {
+    NavCheck(spec.FileName.SetUnicode(name, length));
+    NavCheck(spec.UnicodeName.SetUnicode(name, length));
+  } else {
+    NavCheck(spec.FileName.SetValue(name8, length, DOCDRV::CString::kWinAnsi));
+    NavCheck(spec.UnicodeName.SetValue(name8, length, DOCDRV::CString::kWinAnsi));
+  }
+  NavCheck(description.CopyTo(spec.Description));
+  CPDFEmbFile& file = nav.AddEmbeddedFile();
+  spec.EmbeddedFile = &file;
+  file.Subtype = name ? MimeTypeOfName(name, length) : MimeTypeOfName(name8, length);
+  file.SetData(std::move(data), compress);
+  file.SetTimes(created, modified);
+  if (name) tree.AddUniqueName(name, length, &spec);
+  else tree.AddUniqueNameA(name8, length, &spec);
+  (void)operation;
+  return tree.Count() - 1;
+}
+
+std::int32_t CPDF::AttachFileA(const char* filePath, const char* description, bool compress) {
+  if (!filePath || !*filePath) return SetError(NavErr::kNullString, "AttachFile");
+  return NavCall("AttachFile", [&]() {
+    DOCDRV::TUnicodeSlot* wide = m_UniBuf.UTF8ToUTF16(filePath, NavTextLength(filePath), &m_ErrLog);
+    if (!wide) throw std::bad_alloc();
+    const std::u16string path(reinterpret_cast<const char16_t*>(wide->Units()), NavTextLength(wide->Units()));
+    std::u16string desc;
+    if (description && (m_GStateFlags & gfAnsiStringIsUTF8)) {
+      DOCDRV::TUnicodeSlot* d = m_UniBuf.UTF8ToUTF16(description, NavTextLength(description), &m_ErrLog);
+      if (!d) throw std::bad_alloc();
+      desc.assign(reinterpret_cast<const char16_t*>(d->Units()), NavTextLength(d->Units()));
+      return AttachFileW(reinterpret_cast<const std::uint16_t*>(path.c_str()),
+                         reinterpret_cast<const std::uint16_t*>(desc.c_str()), compress);
+    }
+    // The description stays 8-bit text.
+    DOCDRV::CString text;
+    if (description) NavCheck(text.SetValue(description, NavTextLength(description), DOCDRV::CString::kWinAnsi));
+    return AttachPath(path, text, compress);
+  });
+}
+
+std::int32_t CPDF::AttachFileW(const std::uint16_t* filePath, const std::uint16_t* description, bool compress) {
+  if (!filePath || !*filePath) return SetError(NavErr::kNullString, "AttachFile");
+  return NavCall("AttachFile", [&]() {
+    const std::u16string path(reinterpret_cast<const char16_t*>(filePath), NavTextLength(filePath));
+    DOCDRV::CString text;
+    if (description) NavCheck(text.SetUnicode(description, NavTextLength(description)));
+    return AttachPath(path, text, compress);
+  });
+}
+
+std::int32_t CPDF::AttachPath(const std::u16string& path, const DOCDRV::CString& description, bool compress) {
+  const std::string path8 = ToUTF8(path);
+  DOCDRV::CStream in;
+  if (!in.OpenFile(path8.c_str(), "rb")) return SetError(EngineErr::kCannotOpenFile, "AttachFile: %s", path8.c_str());
+  const std::int64_t size = in.FileLength();
+  if (size < 0 || static_cast<std::uint64_t>(size) > kMaxEmbeddedSize) {
+    in.CloseFile();
+    return SetError(EngineErr::kInvalidValue, "AttachFile: %s", path8.c_str());
+  }
+  const std::int32_t rc = in.LoadFile();
+  in.CloseFile();
+  if (rc < 0) return SetError(rc, "AttachFile: %s", path8.c_str());
+  if (in.GetSize() == 0) return SetError(kFileTooShort, "AttachFile: %s", path8.c_str());
+  std::vector<std::uint8_t> data(in.GetBuffer(0), in.GetBuffer(0) + in.GetSize());
+  in.FreeBuffer();
+  std::int64_t created = 0, modified = 0;
+  FileTimes(path8, created, modified);
+  const std::u16string name = FileNamePart(path);
+  return AttachData("AttachFile", std::move(data), reinterpret_cast<const std::uint16_t*>(name.c_str()), nullptr,
+                    description, created, modified, compress);
+}
+
+std::int32_t CPDF::AttachFileExA(const void* buffer, std::uint32_t bufSize, const char* fileName,
+                                 const char* description, bool compress) {
+  if (!fileName || !*fileName) return SetError(NavErr::kNullString, "AttachFileEx");
+  if (!buffer || bufSize == 0) return SetError(kBufferTooShort, "AttachFileEx");
+  return NavCall("AttachFileEx", [&]() {
+    if (m_GStateFlags & gfAnsiStringIsUTF8) {
+      DOCDRV::TUnicodeSlot* w = m_UniBuf.UTF8ToUTF16(fileName, NavTextLength(fileName), &m_ErrLog);
+      if (!w) throw std::bad_alloc();
+      const std::u16string name(reinterpret_cast<const char16_t*>(w->Units()), NavTextLength(w->Units()));
+      std::u16string desc;
+      if (description) {
+        DOCDRV::TUnicodeSlot* d = m_UniBuf.UTF8ToUTF16(description, NavTextLength(description), &m_ErrLog);
+        if (!d) throw std::bad_alloc();
+        desc.assign(reinterpret_cast<const char16_t*>(d->Units()), NavTextLength(d->Units()));
+      }
+      return AttachFileExW(buffer, bufSize, reinterpret_cast<const std::uint16_t*>(name.c_str()),
+                           description ? reinterpret_cast<const std::uint16_t*>(desc.c_str()) : nullptr, compress);
+    }
+    DOCDRV::CString text;
+    if (description) NavCheck(text.SetValue(description, NavTextLength(description), DOCDRV::CString::kWinAnsi));
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    return AttachData("AttachFileEx", std::vector<std::uint8_t>(bytes, bytes + bufSize), nullptr, fileName, text,
+                      now, now, compress);
+  });
+}
+
+std::int32_t CPDF::AttachFileExW(const void* buffer, std::uint32_t bufSize, const std::uint16_t* fileName,
+                                 const std::uint16_t* description, bool compress) {
+  if (!fileName || !*fileName) return SetError(NavErr::kNullString, "AttachFileEx");
+  if (!buffer || bufSize == 0) return SetError(kBufferTooShort, "AttachFileEx");
+  return NavCall("AttachFileEx", [&]() {
+    DOCDRV::CString text;
+    if (description) NavCheck(text.SetUnicode(description, NavTextLength(description)));
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    return AttachData("AttachFileEx", std::vector<std::uint8_t>(bytes, bytes + bufSize), fileName, nullptr, text,
+                      now, now, compress);
+  });
+}
+
+std::int32_t CPDF::AssociateEmbFile(std::int32_t destObject, std::int32_t destHandle, std::int32_t relationship,
+                                    std::uint32_t embFile) {
+  CPDFNameTree* tree = HasDocument() ? Navigation().EmbeddedFileTree() : nullptr;
+  if (!tree || embFile >= static_cast<std::uint32_t>(tree->Count())) return SetError(EngineErr::kInvalidHandle, "AssociateEmbFile");
+  DOCDRV::CBaseObject* value = tree->At(static_cast<std::int32_t>(embFile)).Value;
+  if (!value || value->GetTypeCode() != DOCDRV::otFileSpec || static_cast<IPDFFileSpec*>(value)->IsInline())
+    return SetError(EngineErr::kInvalidHandle, "AssociateEmbFile");
+  auto* spec = static_cast<IPDFFileSpec*>(value);
+  // A file has one relationship: the last one set, also when the target is refused below.
+  spec->Relationship = RelationshipName(relationship);
+  if (destObject < 0 || destObject > adTemplate) return SetError(EngineErr::kEnumUndefined, "AssociateEmbFile");
+  CPDFTemplate* target = nullptr;
+  switch (destObject) {
+    case adCatalog:
+      break;
+    case adPage:
+      if (destHandle < 1 || destHandle > GetPageCount()) return SetError(EngineErr::kInvalidHandle, "AssociateEmbFile");
+      target = PageAt(destHandle - 1);
+      break;
+    case adTemplate:
+      target = destHandle < 0 ? nullptr : TemplateAt(destHandle);
+      break;
+    default:
+      // Annotations, form fields and images carry no associated files in
+      // this engine yet.
+      return SetError(EngineErr::kNotImplemented, "AssociateEmbFile");
+  }
+  if (destObject != adCatalog && !target) return SetError(EngineErr::kInvalidHandle, "AssociateEmbFile");
+  return NavCall("AssociateEmbFile", [&]() {
+    if (target) {
+      target->AddAssociatedFile(spec);
+      return 0;
+    }
+    std::vector<IPDFFileSpec*>& files = Navigation().CatalogFiles;
+    if (std::find(files.begin(), files.end(), spec) == files.end()) files.push_back(spec);
+    return 0;
+  });
+}
+
+std::int32_t CPDF::DeleteEmbeddedFile(std::uint32_t handle) {
+  CPDFNameTree* tree = HasDocument() ? Navigation().EmbeddedFileTree() : nullptr;
+  if (!tree || handle >= static_cast<std::uint32_t>(tree->Count())) return SetError(EngineErr::kInvalidHandle, "DeleteEmbeddedFile");
+  tree->RemoveAt(static_cast<std::int32_t>(handle));
+  if (tree->Count() == 0) Navigation().NameTrees.Delete(tree);
+  return 0;
+}
+
+std::int32_t CPDF::FindEmbeddedFileW(const std::uint16_t* name) {
+  CPDFNameTree* tree = HasDocument() && name ? Navigation().EmbeddedFileTree() : nullptr;
+  if (!tree) return -1;
+  for (std::int32_t i = 0; i < tree->Count(); ++i) {
+    const DOCDRV::CBaseObject* value = tree->At(i).Value;
+    if (!value || value->GetTypeCode() != DOCDRV::otFileSpec) continue;
+    const auto* spec = static_cast<const IPDFFileSpec*>(value);
+    if (!spec->IsInline() && spec->FileName.CompareW(name) == 0) return i;
+  }
+  return -1;
+}
+
+std::int32_t CPDF::GetEmbeddedFileCount() {
+  const CPDFNameTree* tree = HasDocument() ? Navigation().EmbeddedFileTree() : nullptr;
+  return tree ? tree->Count() : 0;
+}
+
+std::int32_t CPDF::GetEmbeddedFile(std::uint32_t handle, TPDFFileSpec* record, bool decompress) {
+  if (!record) return SetError(EngineErr::kNullPointer, "GetEmbeddedFile");
+  *record = TPDFFileSpec{};
+  // File attachment annotations are not made by this engine yet: such a
+  // handle selects nothing.
+  CPDFNameTree* tree = HasDocument() ? Navigation().EmbeddedFileTree() : nullptr;
+  if ((handle & kAnnotIndexFlag) || !tree || handle >= static_cast<std::uint32_t>(tree->Count()))
+    return SetError(EngineErr::kInvalidHandle, "GetEmbeddedFile");
+  CPDFNameTree::TEntry& entry = tree->At(static_cast<std::int32_t>(handle));
+  if (!entry.Value || entry.Value->GetTypeCode() != DOCDRV::otFileSpec) return SetError(EngineErr::kInvalidHandle, "GetEmbeddedFile");
+  const char* ansi = nullptr;
+  const std::uint16_t* wide = nullptr;
+  entry.Key.GetBuffer(ansi, wide);
+  record->Name = wide ? static_cast<const void*>(wide) : ansi;
+  record->NameUnicode = wide ? 1 : 0;
+  auto* spec = static_cast<IPDFFileSpec*>(entry.Value);
+  // The record's file name is 8-bit text.
+  if (spec->FileName.IsUnicode()) {
+    m_EmbFileName.clear();
+    const std::uint32_t n = spec->FileName.Length();
+    m_EmbFileName.resize(n + 1);
+    spec->FileName.ToAnsiBuffer(&m_EmbFileName[0], n + 1);
+    record->FileName = m_EmbFileName.c_str();
+  } else {
+    spec->FileName.GetBuffer(ansi, wide);
+    record->FileName = ansi;
+  }
+  if (spec->IsInline()) return 0;
+  record->IsURL = spec->IsURL ? 1 : 0;
+  if (!spec->UnicodeName.IsEmpty()) {
+    spec->UnicodeName.GetBuffer(ansi, wide);
+    record->UF = wide ? static_cast<const void*>(wide) : ansi;
+    record->UFUnicode = wide ? 1 : 0;
+  }
+  if (!spec->Description.IsEmpty()) {
+    spec->Description.GetBuffer(ansi, wide);
+    record->Description = wide ? static_cast<const void*>(wide) : ansi;
+    record->DescriptionUnicode = wide ? 1 : 0;
+  }
+  CPDFEmbFile* file = spec->EmbeddedFile;
+  if (!file) return 0;
+  if (decompress) {
+    const std::int32_t rc = file->Decompress();
+    if (rc < 0) return SetError(rc, "GetEmbeddedFile");
+  }
+  record->Buffer = file->Data().empty() ? nullptr : file->Data().data();
+  record->BufSize = static_cast<std::uint32_t>(file->Data().size());
+  record->Compressed = file->IsCompressed() ? 1 : 0;
+  record->FileSize = static_cast<std::int32_t>(file->OriginalSize());
+  record->MIMEType = file->Subtype.c_str();
+  record->CheckSum = file->CheckSum();
+  record->CreationDate = file->CreationDate().empty() ? nullptr : file->CreationDate().c_str();
+  record->ModDate = file->ModDate().empty() ? nullptr : file->ModDate().c_str();
+  return 0;
+}
+
+} // namespace Tarvoni

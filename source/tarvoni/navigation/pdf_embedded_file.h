@@ -1,0 +1,62 @@
+#pragma once
+
+// Embedded-file streams: the bytes of a file carried inside the document,
+// their MIME type and their parameters (size, dates, MD5 checksum). The
+// document's embedded-file list owns them; file specifications refer to
+// them through /EF.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/drv_base_object.h"
+#include "foundation/drv_object_types.h"
+
+namespace DOCDRV {
+class CStream;
+}
+
+namespace Tarvoni {
+
+class IObjectWriter;
+
+class CPDFEmbFile final : public DOCDRV::CBaseObject {
+ public:
+  CPDFEmbFile() noexcept : CBaseObject(DOCDRV::otEmbFile) {}
+
+  // Takes the file's bytes, records their size and MD5 digest and, when
+  // asked, Flate-compresses them. Throws the engine's code on failure.
+  void SetData(std::vector<std::uint8_t>&& bytes, bool compress);
+  // Dates as PDF date texts; a creation time of 0 leaves both empty and a
+  // modification time of 0 takes the creation time.
+  void SetTimes(std::int64_t created, std::int64_t modified);
+  // Inflates compressed data in place; 0 or a negative engine code.
+  std::int32_t Decompress();
+
+  const std::vector<std::uint8_t>& Data() const noexcept { return m_Data; }
+  bool IsCompressed() const noexcept { return m_Compressed; }
+  std::uint32_t OriginalSize() const noexcept { return m_OriginalSize; }
+  const std::uint8_t* CheckSum() const noexcept { return m_CheckSum; }
+  const std::string& CreationDate() const noexcept { return m_CreationDate; }
+  const std::string& ModDate() const noexcept { return m_ModDate; }
+  std::string Subtype;  // the MIME type, without the name's slash
+
+  void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
+
+ private:
+  std::vector<std::uint8_t> m_Data;
+  bool m_Compressed = false;
+  std::uint32_t m_OriginalSize = 0;
+  std::uint8_t m_CheckSum[16] = {};
+  std::string m_CreationDate;
+  std::string m_ModDate;
+};
+
+// The MIME type of a file name by its extension (compared without case);
+// "application/octet-stream" when it has none or an unknown one. Names of
+// two characters or fewer have no extension, nor have names whose last dot
+// follows a dot, slash, colon or backslash.
+const char* MimeTypeOfName(const char* name, std::uint32_t length);
+const char* MimeTypeOfName(const std::uint16_t* name, std::uint32_t length);
+
+} // namespace Tarvoni

@@ -1,0 +1,267 @@
+// Embedded files: attached from disk or memory under unique names, read
+// back, associated with the catalog, pages and templates, and deleted. The
+// files pass qpdf --check; pdfdetach lists and extracts them byte for byte;
+// qpdf --json shows their checksums, dates and /AF entries.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/api/engine_md5.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/navigation_errors.h"
+
+using namespace engineobj_test;
+using Tarvoni::CPDF;
+
+namespace {
+
+const std::uint16_t* W(const char16_t* text) { return reinterpret_cast<const std::uint16_t*>(text); }
+
+constexpr std::int32_t kInvalidHandle = Tarvoni::EngineErr::kInvalidHandle;
+constexpr std::int32_t kBufferTooShort = static_cast<std::int32_t>(0xF7FFFF6Bu);
+constexpr std::int32_t kFileTooShort = static_cast<std::int32_t>(0xBFFFFF60u);
+
+std::string Hex(const std::uint8_t* bytes, std::size_t n) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) {
+    out += digits[bytes[i] >> 4];
+    out += digits[bytes[i] & 15];
+  }
+  return out;
+}
+
+std::string BinaryData(std::size_t n) {
+  std::string bytes(n, '\0');
+  std::uint32_t x = 12345;
+  for (auto& c : bytes) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  return bytes;
+}
+
+class EmbeddedFiles : public ::testing::Test {
+ protected:
+  void Begin(const std::string& name) {
+    path = TmpPath(name);
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+    ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  }
+  void Close() {
+    ASSERT_EQ(pdf.CloseFile(), 0) << pdf.GetErrorMessage();
+    std::string out;
+    EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+  }
+  CPDF pdf;
+  std::string path;
+};
+
+// Two files, one from disk and compressed, one from memory and stored as it
+// is: pdfdetach lists both and gives back the exact bytes; qpdf --json shows
+// the MD5 checksums of the uncompressed data, the sizes and the dates.
+TEST_F(EmbeddedFiles, TwoFilesAreListedAndExtractedByteForByte) {
+  const std::string onDisk = BinaryData(70000) + std::string(5000, 'a');
+  const std::string diskPath = TmpPath("emb_source_report.pdf");
+  WriteFile(diskPath, onDisk);
+  const std::string inMemory = "name;value\nalpha;1\nbeta;2\n";
+
+  Begin("emb_two_files.pdf");
+  EXPECT_EQ(pdf.AttachFileA(diskPath.c_str(), "The report", true), 0);
+  EXPECT_EQ(pdf.AttachFileExW(inMemory.data(), static_cast<std::uint32_t>(inMemory.size()), W(u"data \u00e9.csv"),
+                              W(u"Values \u4e2d"), false),
+            1);
+  EXPECT_EQ(pdf.GetEmbeddedFileCount(), 2);
+  Close();
+
+  const std::string list = RunTool("pdfdetach -list '" + path + "'");
+  EXPECT_NE(list.find("2 embedded files"), std::string::npos) << list;
+  EXPECT_NE(list.find("emb_source_report.pdf"), std::string::npos) << list;
+  EXPECT_NE(list.find("data \xc3\xa9.csv"), std::string::npos) << list;
+
+  const std::string dir = TmpPath("emb_two_files_out");
+  RunTool("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
+  int status = -1;
+  const std::string saved = RunTool("cd '" + dir + "' && pdfdetach -saveall '" + path + "'", &status);
+  EXPECT_EQ(status, 0) << saved;
+  EXPECT_EQ(ReadFile(dir + "/emb_source_report.pdf"), onDisk);
+  EXPECT_EQ(ReadFile(dir + "/data \xc3\xa9.csv"), inMemory);
+
+  const std::string json = RunTool("qpdf --json --json-key=attachments '" + path + "'");
+  std::uint8_t digest[16];
+  Tarvoni::EngineMD5(onDisk.data(), onDisk.size(), digest);
+  EXPECT_NE(json.find("\"checksum\": \"" + Hex(digest, 16) + "\""), std::string::npos) << json;
+  Tarvoni::EngineMD5(inMemory.data(), inMemory.size(), digest);
+  EXPECT_NE(json.find("\"checksum\": \"" + Hex(digest, 16) + "\""), std::string::npos) << json;
+  const std::string objects = RunTool("qpdf --json --json-key=qpdf '" + path + "'");
+  EXPECT_NE(objects.find("\"/Size\": 75000"), std::string::npos) << objects;
+  EXPECT_NE(json.find("\"mimetype\": \"application/octet-stream\""), std::string::npos) << json;  // .csv: not known
+  EXPECT_NE(json.find("\"mimetype\": \"application/pdf\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"description\": \"The report\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"creationdate\": \"20"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"modificationdate\": \"20"), std::string::npos) << json;
+  std::remove(diskPath.c_str());
+}
+
+// Names already in the tree get a number in front; the file is still
+// found by its file name. The MIME type follows the extension without
+// regard to case.
+TEST_F(EmbeddedFiles, TakenNamesGetANumberAndTypesFollowTheExtension) {
+  Begin("emb_names.pdf");
+  const char data[] = "%PDF-1.4 not really";
+  struct Case {
+    const char* name;
+    std::int32_t handle;
+    const char* key;
+    const char* type;
+  } cases[] = {
+      {"a.pdf", 0, "a.pdf", "application/pdf"},
+      {"a.pdf", 1, "1a.pdf", "application/pdf"},
+      {"a.pdf", 2, "2a.pdf", "application/pdf"},
+      {"B.PDF", 3, "B.PDF", "application/pdf"},
+      {"backup.tar.gz", 4, "backup.tar.gz", "application/x-gzip"},
+      {"README", 5, "README", "application/octet-stream"},
+      {".profile", 6, ".profile", "application/octet-stream"},
+      {"x..txt", 7, "x..txt", "application/octet-stream"},
+      {"photo.JpEg", 8, "photo.JpEg", "image/jpeg"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(pdf.AttachFileExA(data, sizeof data - 1, c.name, nullptr, true), c.handle) << c.name;
+    Tarvoni::TPDFFileSpec record;
+    ASSERT_EQ(pdf.GetEmbeddedFile(static_cast<std::uint32_t>(c.handle), &record, false), 0);
+    EXPECT_STREQ(static_cast<const char*>(record.Name), c.key);
+    EXPECT_STREQ(record.FileName, c.name);
+    EXPECT_STREQ(record.MIMEType, c.type) << c.name;
+  }
+  EXPECT_EQ(pdf.FindEmbeddedFileW(W(u"a.pdf")), 0);
+  EXPECT_EQ(pdf.FindEmbeddedFileW(W(u"backup.tar.gz")), 4);
+  EXPECT_EQ(pdf.FindEmbeddedFileW(W(u"1a.pdf")), -1);  // a key, not a file name
+  Close();
+  const std::string list = RunTool("pdfdetach -list '" + path + "'");
+  EXPECT_NE(list.find("9 embedded files"), std::string::npos) << list;
+}
+
+// Read back compressed and decompressed: the checksum is the MD5 digest of
+// the uncompressed bytes either way.
+TEST_F(EmbeddedFiles, ReadBackGivesDataSizeAndChecksum) {
+  Begin("emb_readback.pdf");
+  const std::string bytes = std::string(4000, 'z') + BinaryData(1000);
+  ASSERT_EQ(pdf.AttachFileExW(bytes.data(), static_cast<std::uint32_t>(bytes.size()), W(u"notes.txt"), W(u"d"),
+                              true),
+            0);
+  std::uint8_t digest[16];
+  Tarvoni::EngineMD5(bytes.data(), bytes.size(), digest);
+  Tarvoni::TPDFFileSpec record;
+  ASSERT_EQ(pdf.GetEmbeddedFile(0, &record, false), 0);
+  EXPECT_EQ(record.Compressed, 1);
+  EXPECT_LT(record.BufSize, bytes.size());
+  EXPECT_EQ(record.FileSize, static_cast<std::int32_t>(bytes.size()));
+  ASSERT_NE(record.CheckSum, nullptr);
+  EXPECT_EQ(Hex(record.CheckSum, 16), Hex(digest, 16));
+  ASSERT_NE(record.CreationDate, nullptr);
+  EXPECT_EQ(std::string(record.CreationDate, 2), "D:");
+  EXPECT_STREQ(record.CreationDate, record.ModDate);
+  EXPECT_EQ(record.DescriptionUnicode, 0);  // stored 8-bit where every character allows
+  ASSERT_EQ(pdf.GetEmbeddedFile(0, &record, true), 0);
+  EXPECT_EQ(record.Compressed, 0);
+  EXPECT_EQ(record.BufSize, bytes.size());
+  ASSERT_NE(record.Buffer, nullptr);
+  EXPECT_EQ(std::string(static_cast<const char*>(record.Buffer), record.BufSize), bytes);
+  EXPECT_EQ(Hex(record.CheckSum, 16), Hex(digest, 16));
+  Close();
+  const std::string dir = TmpPath("emb_readback_out");
+  RunTool("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
+  RunTool("cd '" + dir + "' && pdfdetach -saveall '" + path + "'");
+  EXPECT_EQ(ReadFile(dir + "/notes.txt"), bytes);
+}
+
+// /AF of the catalog, a page and a template; one file twice on one object
+// is listed once; a file has the relationship set last.
+TEST_F(EmbeddedFiles, AssociatedFilesShowInCatalogPagesAndTemplates) {
+  Begin("emb_af.pdf");
+  const char data[] = "<invoice/>";
+  ASSERT_EQ(pdf.AttachFileExA(data, sizeof data - 1, "invoice.xml", nullptr, false), 0);
+  ASSERT_EQ(pdf.AttachFileExA(data, sizeof data - 1, "source.xml", nullptr, false), 1);
+  const std::int32_t tmpl = pdf.BeginTemplate(100, 100);
+  ASSERT_GE(tmpl, 0);
+  ASSERT_EQ(pdf.EndTemplate(), 0);
+  ASSERT_EQ(pdf.EditPage(1), 0);
+  ASSERT_EQ(pdf.PlaceTemplate(tmpl, 10, 10, 0, 0), 0);
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  EXPECT_EQ(pdf.AssociateEmbFile(1, 0, 1, 0), 0);  // catalog, Data
+  EXPECT_EQ(pdf.AssociateEmbFile(1, 0, 1, 0), 0);  // again: still one entry
+  EXPECT_EQ(pdf.AssociateEmbFile(4, 1, 0, 0), 0);  // page 1, Associated
+  EXPECT_EQ(pdf.AssociateEmbFile(4, 1, 2, 1), 0);  // page 1, Source
+  EXPECT_EQ(pdf.AssociateEmbFile(5, tmpl, 3, 1), 0);  // template, Supplement (set last)
+  Close();
+  const std::string json = RunTool("qpdf --json --json-key=qpdf '" + path + "'");
+  EXPECT_NE(json.find("\"/AFRelationship\": \"/Associated\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"/AFRelationship\": \"/Supplement\""), std::string::npos) << json;
+  EXPECT_EQ(json.find("\"/AFRelationship\": \"/Data\""), std::string::npos);
+  EXPECT_EQ(json.find("\"/AFRelationship\": \"/Source\""), std::string::npos);
+  // The catalog lists one file, the page two, the template one.
+  std::size_t afArrays = 0;
+  for (std::size_t at = json.find("\"/AF\": ["); at != std::string::npos; at = json.find("\"/AF\": [", at + 1)) {
+    const std::size_t end = json.find(']', at);
+    const std::string items = json.substr(at, end - at);
+    std::size_t refs = 0;
+    for (std::size_t r = items.find(" 0 R"); r != std::string::npos; r = items.find(" 0 R", r + 1)) ++refs;
+    afArrays += refs;
+  }
+  EXPECT_EQ(afArrays, 4u) << json;  // 1 (catalog) + 2 (page) + 1 (template)
+}
+
+// Bad input is refused with the error that names it.
+TEST_F(EmbeddedFiles, BadInputGivesClearErrors) {
+  Begin("emb_errors.pdf");
+  const char data[] = "x";
+  EXPECT_EQ(pdf.AttachFileExA(data, 0, "a.txt", nullptr, false), kBufferTooShort);
+  EXPECT_EQ(pdf.AttachFileExA(nullptr, 1, "a.txt", nullptr, false), kBufferTooShort);
+  EXPECT_EQ(pdf.AttachFileExA(nullptr, 0, "", nullptr, false), Tarvoni::NavErr::kNullString);  // name first
+  EXPECT_EQ(pdf.AttachFileExW(data, 1, nullptr, nullptr, false), Tarvoni::NavErr::kNullString);
+  EXPECT_EQ(pdf.AttachFileA(TmpPath("emb_does_not_exist.bin").c_str(), nullptr, false),
+            Tarvoni::EngineErr::kCannotOpenFile);
+  const std::string empty = TmpPath("emb_empty.bin");
+  WriteFile(empty, "");
+  EXPECT_EQ(pdf.AttachFileA(empty.c_str(), nullptr, false), kFileTooShort);
+  // A file larger than one stream can hold is refused before it is read
+  // (a sparse file takes no disk space).
+  const std::string huge = TmpPath("emb_huge.bin");
+  RunTool("truncate -s 3G '" + huge + "'");
+  EXPECT_EQ(pdf.AttachFileA(huge.c_str(), nullptr, false), Tarvoni::EngineErr::kInvalidValue);
+  std::remove(huge.c_str());
+  std::remove(empty.c_str());
+  EXPECT_EQ(pdf.GetEmbeddedFileCount(), 0);
+
+  Tarvoni::TPDFFileSpec record;
+  EXPECT_EQ(pdf.GetEmbeddedFile(0, &record, false), kInvalidHandle);
+  EXPECT_EQ(pdf.GetEmbeddedFile(0, nullptr, false), Tarvoni::EngineErr::kNullPointer);
+  EXPECT_EQ(pdf.DeleteEmbeddedFile(0), kInvalidHandle);
+  EXPECT_EQ(pdf.AssociateEmbFile(1, 0, 0, 0), kInvalidHandle);
+  ASSERT_EQ(pdf.AttachFileExA(data, 1, "a.txt", nullptr, false), 0);
+  EXPECT_EQ(pdf.AssociateEmbFile(4, 0, 0, 0), kInvalidHandle);  // pages count from 1
+  EXPECT_EQ(pdf.AssociateEmbFile(4, 2, 0, 0), kInvalidHandle);  // one page only
+  EXPECT_EQ(pdf.AssociateEmbFile(5, 7, 0, 0), kInvalidHandle);  // no such template
+  EXPECT_EQ(pdf.AssociateEmbFile(6, 0, 0, 0), Tarvoni::EngineErr::kEnumUndefined);
+  EXPECT_EQ(pdf.AssociateEmbFile(1, 0, 0, 1), kInvalidHandle);
+  EXPECT_EQ(pdf.GetEmbeddedFile(0x40000000u, &record, false), kInvalidHandle);
+  EXPECT_EQ(pdf.FindEmbeddedFileW(nullptr), -1);
+
+  // Deleting the only file removes the tree; the next one is handle 0 again.
+  EXPECT_EQ(pdf.DeleteEmbeddedFile(0), 0);
+  EXPECT_EQ(pdf.GetEmbeddedFileCount(), 0);
+  EXPECT_EQ(pdf.FindEmbeddedFileW(W(u"a.txt")), -1);
+  ASSERT_EQ(pdf.AttachFileExA(data, 1, "b.txt", nullptr, false), 0);
+  Close();
+  const std::string list = RunTool("pdfdetach -list '" + path + "'");
+  EXPECT_NE(list.find("1 embedded files"), std::string::npos) << list;
+  EXPECT_NE(list.find("b.txt"), std::string::npos) << list;
+}
+
+} // namespace

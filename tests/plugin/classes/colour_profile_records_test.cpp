@@ -2,6 +2,7 @@
 // program added, read back and compared with the file qpdf reads, and the
 // engine records the converters make.
 #include <cstdint>
+#include <fstream>
 #include <string>
 
 #include "classes/class_records.h"
@@ -19,6 +20,18 @@ const char* const kGetIntent = "GetOutputIntent(Index as integer) as TarvoniOutp
 
 class OutputIntentHost : public DocumentTest {
  protected:
+  void TearDown() override {
+    ReleaseTexts();
+    DocumentTest::TearDown();
+  }
+  // A script that prints the object number of the first stream with /N components.
+  std::string StreamFinder(int components) {
+    const std::string script = TempPath("find_stream.py");
+    std::ofstream(script) << "import json,sys\nd=json.load(sys.stdin)['objects']\n"
+                             "print([k for k,v in d.items() if isinstance(v,dict) and v.get('/N')=="
+                          << components << "][0].split()[0])\n";
+    return script;
+  }
   std::string Str(Object* o, const char* name, std::uint32_t as = kUTF8) {
     const simhost::Value v = host.GetProperty(o, name);
     auto s = std::get_if<simhost::String*>(&v);
@@ -70,11 +83,10 @@ TEST_F(OutputIntentHost, IntentReadsBackAsWritten) {
   int status = 0;
   test_tools::RunTool("qpdf --check '" + path + "'", &status);
   EXPECT_EQ(status, 0);
-  const std::string json = test_tools::RunTool("qpdf --json --json-key=objects '" + path + "'");
+  const std::string json = test_tools::RunTool("qpdf --json=1 --json-key=objects '" + path + "'");
   EXPECT_NE(json.find("\"/OutputCondition\": \"" + condition + "\""), std::string::npos) << condition;
   const std::string number = test_tools::RunTool(
-      "qpdf --json --json-key=objects '" + path + "' | python3 -c \"import json,sys; d=json.load(sys.stdin)['objects'];"
-      " print([k for k,v in d.items() if isinstance(v,dict) and v.get('dict',{}).get('/N')==4][0].split()[0])\"");
+      "qpdf --json=1 --json-key=objects '" + path + "' | python3 '" + StreamFinder(4) + "'");
   const std::string dumped = TempPath("output_intent_record.icc");
   test_tools::RunTool("qpdf --show-object=" + number.substr(0, number.find('\n')) + " --filtered-stream-data '" + path +
                       "' > '" + dumped + "'");
@@ -115,7 +127,7 @@ TEST_F(ColourProfileRecords, OutputIntentTakesTheTextsItIsGiven) {
 }
 
 TEST_F(ColourProfileRecords, ProfilesRecordHoldsThePathsOfTheGivenFiles) {
-  Object* profiles = Keep(rt.NewInstance("TarvoniColorProfilesZVK"));
+  Object* profiles = Keep(reinterpret_cast<HostObject>(rt.NewInstance("TarvoniColorProfilesZVK")));
   ASSERT_NE(profiles, nullptr);
   Object* device = rt.NewFolderItem("/usr/share/color/icc/sRGB.icc");
   ASSERT_TRUE(rt.SetProperty(profiles, "DeviceProfile", device));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,14 @@ class ColourSpaceRecords : public DocumentTest {
   std::string Raised() {
     auto e = host.TakeException();
     return e ? e->className : "";
+  }
+  // A script that prints the object number of the first stream with /N components.
+  std::string StreamFinder(int components) {
+    const std::string script = TempPath("find_stream.py");
+    std::ofstream(script) << "import json,sys\nd=json.load(sys.stdin)['objects']\n"
+                             "print([k for k,v in d.items() if isinstance(v,dict) and v.get('/N')=="
+                          << components << "][0].split()[0])\n";
+    return script;
   }
   using DocumentTest::Text;
 
@@ -234,15 +243,14 @@ TEST_F(ColourSpaceRecords, HostProgramReadsBackTheSpacesItMade) {
   test_tools::RunTool("qpdf --check '" + path + "'", &status);
   EXPECT_EQ(status, 0);
   // The written parameters and profile are what the records showed.
-  const std::string json = test_tools::RunTool("qpdf --json --json-key=objects '" + path + "'");
+  const std::string json = test_tools::RunTool("qpdf --json=1 --json-key=objects '" + path + "'");
   EXPECT_NE(json.find("\"/WhitePoint\": [\n"), std::string::npos) << json.substr(0, 400);
   EXPECT_NE(json.find("1.089"), std::string::npos);
   EXPECT_NE(json.find("0.9505"), std::string::npos);
   EXPECT_NE(json.find("\"/N\": 3"), std::string::npos);
   const std::string dumped = TempPath("colour_space_records.icc");
   const std::string objects = test_tools::RunTool(
-      "qpdf --json --json-key=objects '" + path + "' | python3 -c \"import json,sys; d=json.load(sys.stdin)['objects'];"
-      " print([k for k,v in d.items() if isinstance(v,dict) and v.get('dict',{}).get('/N')==3][0].split()[0])\"");
+      "qpdf --json=1 --json-key=objects '" + path + "' | python3 '" + StreamFinder(3) + "'");
   const std::string number = objects.substr(0, objects.find_first_of("\r\n"));
   test_tools::RunTool("qpdf --show-object=" + number + " --filtered-stream-data '" + path + "' > '" + dumped + "'");
   EXPECT_TRUE(ReadFile(dumped) == srgb) << "object " << number;

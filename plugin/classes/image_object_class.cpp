@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "classes/class_records.h"
+#include "classes/colour_space_records.h"
 #include "classes/image_object_records.h"
 #include "classes/measure_records.h"
 #include "classes/record_fields.h"
@@ -226,8 +227,7 @@ HostObject ImageRecordToHost(Tarvoni::TPDFImage* record, HostObject document, Ta
   d->ColorSpace = r.ColorSpace;
   d->NumComponents = r.NumComponents;
   d->MinIsWhite = r.MinIsWhite != 0;
-  // Colour-space records of image colour spaces are not built yet: nil.
-  d->ColorSpaceObject = nullptr;
+  d->ColorSpaceObject = MakeHostColorSpaceFromHandle(r.ColorSpaceObj);
   // Tables and ranges are read only for counts an image can have.
   const std::int32_t components = std::clamp(r.NumComponents, 0, kMaxComponents);
   const std::int32_t colors = std::clamp(r.ColorCount, 0, kMaxColorTableEntries);

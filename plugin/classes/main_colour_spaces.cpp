@@ -1,12 +1,15 @@
 // Wrappers of the colour-space methods of the main document class:
 // ICC-based spaces from files and buffers, calibrated and Lab spaces from
-// memory blocks of floats, and colour management with profiles in memory.
+// memory blocks of floats, colour management with profiles in memory, and
+// the colour-space records of the document.
 #include <cstdint>
 
 #include "classes/colour_profile_records.h"
+#include "classes/colour_space_records.h"
 #include "classes/main_colour_spaces.h"
 #include "classes/main_frame.h"
 #include "host/folder_item_path.h"
+#include "host/host_arrays.h"
 #include "host/host_entries.h"
 #include "host/host_strings.h"
 #include "main/drv_color_management.h"
@@ -132,6 +135,50 @@ bool InitColorManagementExMethod(HostObject object, HostObject profiles, std::in
   Tarvoni::TPDFColorProfilesEx record{0, bytes[0], sizes[0], bytes[1], sizes[1], bytes[2], sizes[2],
                                       bytes[3], sizes[3], bytes[4], sizes[4]};
   return call.ResultInt(Tarvoni::InitColorManagementEx(pdf, &record, destSpace, flags)) != 0;
+}
+
+std::int32_t GetColorSpaceCountMethod(HostObject object) {
+  MainCall call(object, "GetColorSpaceCount");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  return call.ResultInt(Tarvoni::GetColorSpaceCount(pdf));
+}
+
+std::int32_t GetColorSpaceMethod(HostObject object) {
+  MainCall call(object, "GetColorSpace");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  return call.ResultInt(Tarvoni::GetColorSpace(pdf));
+}
+
+HostObject GetColorSpaceObjMethod(HostObject object, std::int32_t index) {
+  MainCall call(object, "GetColorSpaceObj");
+  call.trace.LogInt64(index, "index");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  Tarvoni::TPDFColorSpaceObj record{};
+  if (!Tarvoni::GetColorSpaceObj(pdf, index, &record)) return call.ResultObject(nullptr);
+  return call.ResultObject(MakeHostColorSpace(&record, index));
+}
+
+// Indexes the engine cannot describe are left out.
+HostArray GetDocumentColorSpacesMethod(HostObject object) {
+  MainCall call(object, "GetDocumentColorSpaces");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  HostArray spaces = NewHostObjectArray(-1);
+  const std::int32_t count = Tarvoni::GetColorSpaceCount(pdf);
+  Tarvoni::TPDFColorSpaceObj record{};
+  for (std::int32_t i = 0; i < count && spaces; ++i) {
+    if (!Tarvoni::GetColorSpaceObj(pdf, i, &record)) continue;
+    HostObject space = MakeHostColorSpace(&record, i);
+    if (!space) continue;
+    HostObjectArray::Append(spaces, space);
+    host::OMBRUnlockObject(space);
+  }
+  call.trace.LogObjectArray(spaces, "Result");
+  call.Finish();
+  return spaces;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The methods of the main document class for calibrated, Lab and ICC-based
-// colour spaces and colour management, with their rows in the method table.
+// colour spaces, colour management and the colour-space records of the
+// document, with their rows in the method table.
 
 #include "host/class_definition.h"
 #include "host/host_types.h"
@@ -11,7 +12,11 @@
   X(CreateICCBasedColorSpaceExS, "CreateICCBasedColorSpaceEx(Buffer as string) as Integer")            \
   X(CreateCIEColorSpace, "CreateCIEColorSpace(Base as integer, WhitePoint as MemoryBlock, BlackPoint as MemoryBlock, Gamma as MemoryBlock, Matrix as MemoryBlock) as Integer") \
   X(CreateIndexedColorSpace, "CreateIndexedColorSpace(Base as integer, Handle as integer, ColorTable as memoryblock, NumColors as integer) as Integer") \
-  X(InitColorManagementEx, "InitColorManagementEx(profiles as TarvoniColorProfilesExZVK, DestSpace as integer, Flags as integer) as boolean")
+  X(InitColorManagementEx, "InitColorManagementEx(profiles as TarvoniColorProfilesExZVK, DestSpace as integer, Flags as integer) as boolean") \
+  X(GetColorSpaceCount, "GetColorSpaceCount as integer")                                                \
+  X(GetColorSpace, "GetColorSpace as integer")                                                          \
+  X(GetColorSpaceObj, "GetColorSpaceObj(index as integer) as TarvoniColorSpaceZVK")                     \
+  X(GetDocumentColorSpaces, "GetDocumentColorSpaces as TarvoniColorSpaceZVK()")
 
 #define TARVONI_MAIN_DECLARE_COLOUR_SPACE_WRAPPER(name, ...) void* Wrapper_##name();
 TARVONI_MAIN_COLOUR_SPACES(TARVONI_MAIN_DECLARE_COLOUR_SPACE_WRAPPER)

@@ -2,12 +2,15 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "classes/colour_profile_records.h"
 #include "classes/image_object_records.h"
 #include "classes/main_frame.h"
 #include "classes/main_record_queries.h"
 #include "classes/missing_function.h"
 #include "classes/page_records.h"
 #include "classes/settings_records.h"
+#include "host/folder_item_path.h"
+#include "host/host_strings.h"
 #include "tarvoni/api/pdf_flat.h"
 
 namespace {
@@ -32,9 +35,53 @@ HostObject GetPageMethod(HostObject object, std::uint32_t pageNum) {
   return call.ResultObject(PageToHost(object, Tarvoni::GetPageObject(pdf, number), number));
 }
 
-// Output-intent records come with the colour-profile records.
-HostObject GetOutputIntentMethod(HostObject, std::int32_t) {
-  return MissingFunction<HostObject>("GetOutputIntent");
+HostObject GetOutputIntentMethod(HostObject object, std::int32_t index) {
+  MainCall call(object, "GetOutputIntent");
+  call.trace.LogInt64(index, "index");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  Tarvoni::TPDFOutputIntent record{};
+  record.StructSize = sizeof(record);
+  if (!Tarvoni::GetOutputIntent(pdf, index, &record)) return call.ResultObject(nullptr);
+  return call.ResultObject(MakeHostOutputIntent(&record));
+}
+
+std::int32_t AddOutputIntentMethod(HostObject object, HostFolderItem file) {
+  if (!file) {
+    RaiseNilObjectException("folderitem is nil");
+    return 0;
+  }
+  MainCall call(object, "AddOutputIntentWfile");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  call.trace.LogFolderItem(file, "file");
+  FolderItemPath path(file);
+  const char* native = path.GetPath();
+  return call.ResultInt(Tarvoni::AddRenderingIntentA(pdf, native ? native : ""));
+}
+
+std::int32_t AddOutputIntentBytes(MainCall& call, IPDF* pdf, const HostLockedData& data) {
+  return call.ResultInt(Tarvoni::AddRenderingIntentEx(pdf, data.data, static_cast<std::uint32_t>(data.length)));
+}
+
+std::int32_t AddOutputIntentExMMethod(HostObject object, HostMemoryBlock buffer) {
+  MainCall call(object, "AddOutputIntentEx");
+  call.trace.LogMemoryBlock(buffer, "buffer");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  HostLockedData data;
+  if (buffer) data.LockMemoryBlock(buffer, 0, MemoryBlockSize(buffer));
+  return AddOutputIntentBytes(call, pdf, data);
+}
+
+std::int32_t AddOutputIntentExSMethod(HostObject object, HostString buffer) {
+  MainCall call(object, "AddOutputIntentEx");
+  call.trace.LogString(buffer, "buffer");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  HostLockedData data;
+  data.LockString(buffer);
+  return AddOutputIntentBytes(call, pdf, data);
 }
 
 template <class Flat>

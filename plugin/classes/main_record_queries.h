@@ -1,6 +1,7 @@
 #pragma once
 // Main-class methods that hand out record objects of the document: image
-// objects, pages and output intents, and the optimisation run.
+// objects, pages and output intents (added from ICC profiles), and the
+// optimisation run.
 
 #include "classes/main_members.h"
 
@@ -8,6 +9,9 @@
   X(GetImageObj, "GetImageObj(Handle as UInt32, Flags as Integer) as TarvoniImageZVK")        \
   X(GetPage, "GetPage(PageNum as UInt32) as TarvoniPageZVK")                                  \
   X(GetOutputIntent, "GetOutputIntent(Index as integer) as TarvoniOutputIntentZVK")          \
+  X(AddOutputIntent, "AddOutputIntent(ICCFile as folderitem) as integer")                     \
+  X(AddOutputIntentExM, "AddOutputIntentEx(buffer as Memoryblock) as integer")               \
+  X(AddOutputIntentExS, "AddOutputIntentEx(buffer as string) as integer")                    \
   X(Optimize, "Optimize(Flags as Integer, Params as TarvoniOptimizeParamsZVK = nil) as boolean")
 
 #define TARVONI_MAIN_DECLARE_RECORD_WRAPPER(name, ...) void* Wrapper_##name();

@@ -1356,7 +1356,7 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t GetColorSpaceObj(std::int32_t handle, TPDFColorSpaceObj* cs) override;
   // Clears the record and describes the space in it; 0 or the engine error
   // met while decoding a profile, table or metadata stream.
-  std::int32_t FillColorSpaceObj(IPDFColorSpace* space, TPDFColorSpaceObj& record);
+  static std::int32_t FillColorSpaceObj(IPDFColorSpace* space, TPDFColorSpaceObj& record);
   std::int32_t CreateICCBasedColorSpaceA(const char* iccFile) override;
   std::int32_t CreateICCBasedColorSpaceW(const std::uint16_t* iccFile) override;
   std::int32_t CreateICCBasedColorSpaceEx(const void* buffer, std::uint32_t bufSize) override;
@@ -1364,6 +1364,13 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t AddOutputIntentW(const std::uint16_t* iccFile) override;
   std::int32_t AddOutputIntentEx(const void* buffer, std::uint32_t bufSize) override;
   std::int32_t DeleteOutputIntent(std::int32_t index) override;
+  std::int32_t GetOutputIntent(std::int32_t index, TPDFOutputIntent* intent) override;
+  // The flat entries of the output-intent operations.
+  std::int32_t AddRenderingIntentA(const char* iccFile) override { return AddOutputIntentA(iccFile); }
+  std::int32_t AddRenderingIntentW(const std::uint16_t* iccFile) override { return AddOutputIntentW(iccFile); }
+  std::int32_t AddRenderingIntentEx(const void* buffer, std::uint32_t bufSize) override {
+    return AddOutputIntentEx(buffer, bufSize);
+  }
   std::int32_t InitColorManagementEx(const TPDFColorProfilesEx* profiles, std::int32_t destSpace,
                                      std::int32_t flags) override;
 

@@ -3,9 +3,8 @@
 // objects.
 #include <algorithm>
 #include <cstring>
-#include <new>
 
-#include "foundation/drv_exception.h"
+#include "tarvoni/api/colorspace_handles.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_errors.h"
 #include "tarvoni/api/pdf_colorspace_types.h"
@@ -16,31 +15,6 @@
 #include "tarvoni/colour/pdf_separation_colorspace.h"
 
 namespace Tarvoni {
-
-namespace {
-
-// The decoded bytes of a stream (decoded in place, once) into data and size;
-// 0 or the decoding error.
-std::int32_t PlainBytes(DOCDRV::CStreamObj& stream, const std::uint8_t*& data, std::uint32_t& size) {
-  try {
-    stream.Decompress();
-  } catch (const DOCDRV::CDrvException& e) {
-    return e.Code();
-  } catch (const std::bad_alloc&) {
-    return EngineErr::kOutOfMemory;
-  }
-  size = stream.GetSize();
-  data = size > 0 ? stream.GetBuffer(0) : nullptr;
-  return 0;
-}
-
-const char* WithoutSlash(const DOCDRV::CPDFName& name) {
-  const char* text = name.Text();
-  if (!text) return nullptr;
-  return text[0] == '/' ? text + 1 : text;
-}
-
-} // namespace
 
 std::int32_t CPDF::FillColorSpaceObj(IPDFColorSpace* space, TPDFColorSpaceObj& record) {
   std::memset(&record, 0, sizeof(record));
@@ -68,19 +42,19 @@ std::int32_t CPDF::FillColorSpaceObj(IPDFColorSpace* space, TPDFColorSpaceObj& r
       CICCProfStream* stream = icc ? icc->ProfileStream() : nullptr;
       if (!stream) return 0;
       if (stream->Range[0] != CICCProfStream::kNoRange) record.Range = stream->Range;
-      std::int32_t rc = PlainBytes(*stream, record.Buffer, record.BufferSize);
-      if (rc == 0 && stream->Metadata) rc = PlainBytes(*stream->Metadata, record.Metadata, record.MetadataSize);
+      std::int32_t rc = DecodedStreamBytes(*stream, record.Buffer, record.BufferSize);
+      if (rc == 0 && stream->Metadata) rc = DecodedStreamBytes(*stream->Metadata, record.Metadata, record.MetadataSize);
       return rc;
     }
     case esIndexed: {
       auto* indexed = dynamic_cast<CIndexedColorSpace*>(space);
       if (!indexed) return 0;
       record.NumColors = static_cast<std::uint32_t>(indexed->HiVal + 1);
-      return PlainBytes(indexed->LookupStream(), record.Buffer, record.BufferSize);
+      return DecodedStreamBytes(indexed->LookupStream(), record.Buffer, record.BufferSize);
     }
     case esSeparation:
       if (auto* separation = dynamic_cast<CSeparationColorSpace*>(space)) {
-        record.Colorants[0] = WithoutSlash(separation->Colorant());
+        record.Colorants[0] = ColorantName(separation->Colorant());
         record.ColorantsCount = 1;
       }
       return 0;
@@ -89,7 +63,7 @@ std::int32_t CPDF::FillColorSpaceObj(IPDFColorSpace* space, TPDFColorSpaceObj& r
       auto* devicen = dynamic_cast<CDeviceNColorSpace*>(space);
       if (!devicen) return 0;
       const std::int32_t count = std::min<std::int32_t>(devicen->GetNumComponents(), 32);
-      for (std::int32_t i = 0; i < count; ++i) record.Colorants[i] = WithoutSlash(devicen->ColorantAt(i));
+      for (std::int32_t i = 0; i < count; ++i) record.Colorants[i] = ColorantName(devicen->ColorantAt(i));
       record.ColorantsCount = static_cast<std::uint32_t>(count);
       record.DeviceNAttributes = devicen->Attributes();
       return 0;

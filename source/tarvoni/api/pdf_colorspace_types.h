@@ -32,4 +32,36 @@ struct TPDFColorSpaceObj {
   std::uint32_t Reserved[8];
 };
 
+// One output intent as GetOutputIntent reports it. StructSize must be
+// sizeof(TPDFOutputIntent). Of each text pair the 8-bit or the UTF-16 form is
+// set, by how the text is stored; absent texts and an intent without profile
+// leave the pointers null. Everything points into the engine's objects.
+struct TPDFOutputIntent {
+  std::uint32_t StructSize;
+  const std::uint8_t* Buffer;  // the decoded ICC profile
+  std::uint32_t BufSize;
+  const char* Info;
+  const std::uint16_t* InfoW;
+  std::int32_t NumComponents;
+  const char* OutputCondition;
+  const std::uint16_t* OutputConditionW;
+  const char* OutputConditionID;
+  const std::uint16_t* OutputConditionIDW;
+  const char* RegistryName;
+  const std::uint16_t* RegistryNameW;
+  const char* SubType;  // without its slash
+};
+
+// The attributes of a DeviceN or NChannel space that GetDeviceNAttributes
+// fills: the process space with up to 8 names of its components, and up to
+// 32 separation spaces of the spot colorants. Names and handles point into
+// the engine's objects, as in TPDFColorSpaceObj.
+struct TDeviceNAttributes {
+  void* ProcessColorSpace;
+  const char* ProcessColorants[8];  // UTF-8 names without their slash
+  std::uint32_t ProcessColorantsCount;
+  void* Separations[32];
+  std::uint32_t SeparationsCount;
+};
+
 } // namespace Tarvoni

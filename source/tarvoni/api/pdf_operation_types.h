@@ -32,6 +32,8 @@ struct TPDFImage;
 struct TPDFExtGState;
 // The description of a colour space (pdf_colorspace_types.h).
 struct TPDFColorSpaceObj;
+// One output intent of a document (pdf_colorspace_types.h).
+struct TPDFOutputIntent;
 
 // A rectangle given to or returned by the page-box operations.
 struct TPDFBoxRect {

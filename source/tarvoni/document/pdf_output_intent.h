@@ -32,6 +32,14 @@ class CPDFOutputIntent : public DOCDRV::CBaseObject {
   // The subtype name with or without its leading "/"; empty clears it.
   void SetSubtype(const char* name);
 
+  // Null when absent.
+  const DOCDRV::CString* Info() const noexcept { return m_Info; }
+  const DOCDRV::CString* RegistryName() const noexcept { return m_RegistryName; }
+  const DOCDRV::CString& OutputCondition() const noexcept { return m_OutputCondition; }
+  const DOCDRV::CString& OutputConditionIdentifier() const noexcept { return m_OutputConditionIdentifier; }
+  // Without its slash; empty when not set.
+  const std::string& Subtype() const noexcept { return m_Subtype; }
+
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
   void Write(IObjectWriter& pdf, DOCDRV::CStream& out);
 

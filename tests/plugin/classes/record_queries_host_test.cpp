@@ -224,12 +224,10 @@ TEST_F(RecordQueries, MethodsWithoutEngineWorkRaiseTheMissingFunction) {
   const struct {
     const char* name;
     bool object;
-  } cases[] = {{"GetOutputIntent", true}, {"Optimize", false}, {"GetInPrintSettings", true}};
+  } cases[] = {{"Optimize", false}, {"GetInPrintSettings", true}};
   for (const auto& c : cases) {
     if (c.object)
-      EXPECT_EQ(std::string(c.name) == "GetOutputIntent" ? host.Call<Object*>(doc, c.name, std::int32_t(0))
-                                                         : host.Call<Object*>(doc, c.name),
-                nullptr);
+      EXPECT_EQ(host.Call<Object*>(doc, c.name), nullptr);
     else
       EXPECT_FALSE(host.Call<bool>(doc, c.name, std::int32_t(0), static_cast<Object*>(nullptr)));
     const auto raised = host.TakeException();

@@ -1,0 +1,52 @@
+// Reading an output intent of the document back into a caller record: the
+// decoded ICC profile and the intent's texts, as stored.
+#include <cstring>
+
+#include "tarvoni/api/colorspace_handles.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/api/pdf_colorspace_types.h"
+#include "tarvoni/colour/pdf_colorspace_icc.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_output_intent.h"
+
+namespace Tarvoni {
+
+namespace {
+
+constexpr std::int32_t kStructSize = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 408);
+constexpr std::int32_t kIndexMissing = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 269);
+
+// Sets the pointer of the form the text is stored in; empty text stays absent.
+void TextPair(const DOCDRV::CString* text, const char*& ansi, const std::uint16_t*& wide) {
+  if (!text || text->IsEmpty()) return;
+  if (text->IsUnicode())
+    wide = text->Units();
+  else
+    ansi = text->Bytes();
+}
+
+}  // namespace
+
+std::int32_t CPDF::GetOutputIntent(std::int32_t index, TPDFOutputIntent* intent) {
+  static const char kName[] = "GetOutputIntent";
+  if (!intent) return SetError(EngineErr::kNullPointer, kName);
+  if (intent->StructSize != sizeof(TPDFOutputIntent)) return SetError(kStructSize, kName);
+  const CPDFOutputIntent* source = HasDocument() ? Doc().OutputIntents.At(index) : nullptr;
+  if (!source) return SetError(kIndexMissing, kName);
+  std::memset(intent, 0, sizeof(*intent));
+  intent->StructSize = sizeof(TPDFOutputIntent);
+  auto* profile = static_cast<CICCProfStream*>(source->DestProfile());
+  if (!profile) return 0;
+  const std::int32_t rc = DecodedStreamBytes(*profile, intent->Buffer, intent->BufSize);
+  if (rc != 0) return SetError(rc, kName);
+  TextPair(source->Info(), intent->Info, intent->InfoW);
+  TextPair(&source->OutputCondition(), intent->OutputCondition, intent->OutputConditionW);
+  TextPair(&source->OutputConditionIdentifier(), intent->OutputConditionID, intent->OutputConditionIDW);
+  TextPair(source->RegistryName(), intent->RegistryName, intent->RegistryNameW);
+  intent->NumComponents = profile->N;
+  if (!source->Subtype().empty()) intent->SubType = source->Subtype().c_str();
+  return 0;
+}
+
+}  // namespace Tarvoni

@@ -9,6 +9,7 @@
 #include "classes/class_records.h"
 #include "classes/main_bookmarks.h"
 #include "classes/main_files.h"
+#include "classes/main_scripts.h"
 #include "classes/main_callbacks.h"
 #include "classes/main_colour_spaces.h"
 #include "classes/main_drawing.h"
@@ -148,6 +149,7 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_STRUCTURE(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_BOOKMARKS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_FILES(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_SCRIPTS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_TEMPLATES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_SPOT_COLORS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_COLOUR_SPACES(TARVONI_MAIN_METHOD_ROW)

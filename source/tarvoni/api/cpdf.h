@@ -72,6 +72,7 @@ class CPDFBookmark;
 class CPDFDest;
 class IDestination;
 class IAction;
+class CPDFNameTree;
 class CPDFActionList;
 struct TMetafileBitmap;
 struct TPDFDate;
@@ -1135,6 +1136,17 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t FindEmbeddedFileW(const std::uint16_t* name) override;
   std::int32_t GetEmbeddedFile(std::uint32_t handle, TPDFFileSpec* record, bool decompress) override;
   std::int32_t GetEmbeddedFileCount() override;
+  std::int32_t ChangeJavaScriptA(std::int32_t handle, const char* script) override;
+  std::int32_t ChangeJavaScriptW(std::int32_t handle, const std::uint16_t* script) override;
+  std::int32_t ChangeJavaScriptNameA(std::int32_t handle, const char* name) override;
+  std::int32_t ChangeJavaScriptNameW(std::int32_t handle, const std::uint16_t* name) override;
+  const void* GetJavaScript(std::int32_t handle, std::int32_t* length, std::int32_t* unicode) override;
+  const void* GetJavaScriptName(std::int32_t handle, std::int32_t* length, std::int32_t* unicode) override;
+  const void* GetJavaScriptEx(const char* name, std::int32_t* length, std::int32_t* unicode) override;
+  const void* GetJavaScriptAction(std::int32_t handle, std::int32_t* length, std::int32_t* unicode) override;
+  const void* GetJavaScriptAction2(std::int32_t objType, std::int32_t objHandle, std::int32_t actIndex,
+                                   std::int32_t* length, std::int32_t* unicode, std::int32_t* objEvent) override;
+  void DeleteJavaScripts(bool delJavaScriptActions) override;
 
   // The document's actions, destinations, outline and name trees.
   CPDFNavigation& Navigation();
@@ -1178,6 +1190,9 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t AttachPath(const std::u16string& path, const DOCDRV::CString& description, bool compress);
   // The 8-bit file name GetEmbeddedFile returns for a UTF-16 one.
   std::string m_EmbFileName;
+  // The script tree when the handle names one of its entries, else null
+  // (the invalid handle is reported).
+  CPDFNameTree* ScriptTree(const char* operation, std::int32_t handle);
   template <class F>
   std::int32_t NavCall(const char* operation, F&& step);
   // The action list of an object for the enumerating operations; null when

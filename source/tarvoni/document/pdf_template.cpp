@@ -1,4 +1,5 @@
 #include "tarvoni/document/pdf_template.h"
+#include "tarvoni/navigation/measure/pdf_viewport.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -446,6 +447,7 @@ std::int32_t CPDFPage::AssignObjNumbers(std::int32_t next, bool mark, bool numbe
   if (m_SeparationInfo) next = m_SeparationInfo->AssignObjNumbers(next, mark, numberPass);
   if (m_Thumbnail) next = m_Thumbnail->AssignObjNumbers(next, mark, numberPass);
   if (m_AA) next = m_AA->AssignObjNumbers(next);
+  for (CPDFViewport* viewport : m_Viewports) next = viewport->AssignObjNumbers(next, mark, numberPass);
   return NumberContentStreams(next, mark, numberPass);
 }
 

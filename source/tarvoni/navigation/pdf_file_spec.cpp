@@ -5,6 +5,12 @@
 
 namespace Tarvoni {
 
+std::int32_t IPDFFileSpec::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
+  next = CBaseObject::AssignObjNumbers(next, mark, numberPass);
+  if (CI && !m_Plain) next = CI->AssignObjNumbers(next, mark, numberPass);
+  return next;
+}
+
 void IPDFFileSpec::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (m_Plain || IsWritten() || !IsUsed() || GetObjNum() <= 0) return;
   SetWritten();
@@ -14,9 +20,11 @@ void IPDFFileSpec::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (IsURL) Put(out, "/FS/URL");
   pdf.WriteStringKey(out, "/F", FileName, number);
   if (!UnicodeName.IsEmpty()) pdf.WriteStringKey(out, "/UF", UnicodeName, number);
+  if (CI && CI->GetObjNum() > 0) PutF(out, "/CI %R", CI->GetObjNum(), 0);
   pdf.WriteExtraKeys(this, out, number);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
+  if (CI) CI->WriteObject(pdf, out);
 }
 
 } // namespace Tarvoni

@@ -5,10 +5,12 @@
 // file-specification list owns them.
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/drv_base_object.h"
 #include "foundation/drv_object_types.h"
 #include "foundation/drv_string.h"
+#include "tarvoni/navigation/collection/pdf_collection_item.h"
 
 namespace DOCDRV {
 class CStream;
@@ -25,9 +27,11 @@ class IPDFFileSpec : public DOCDRV::CBaseObject {
   DOCDRV::CString FileName;     // /F (or the whole value of a plain one)
   DOCDRV::CString UnicodeName;  // /UF, empty when not set
   bool IsURL = false;           // /FS/URL
+  std::unique_ptr<CPDFColItem> CI;  // the values of a portable collection's columns
 
   // A plain path is written inline wherever it is used.
   bool IsInline() const noexcept { return m_Plain; }
+  std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
   void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
 
  private:

@@ -25,6 +25,7 @@
 #include "classes/main_shared_methods.h"
 #include "classes/main_spot_colors.h"
 #include "classes/main_structure.h"
+#include "classes/main_collections.h"
 #include "classes/main_font_queries.h"
 #include "classes/main_record_queries.h"
 #include "classes/main_text.h"
@@ -147,6 +148,7 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_RECORD_QUERIES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_LAYERS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_STRUCTURE(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_COLLECTIONS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_BOOKMARKS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_FILES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_SCRIPTS(TARVONI_MAIN_METHOD_ROW)

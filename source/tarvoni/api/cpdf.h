@@ -68,6 +68,8 @@ class CPDFOCGroup;
 class CPDFOCProperties;
 class CPDFStructTreeRoot;
 class CPDFNavigation;
+class CPDFCollection;
+class CPDFNameTree;
 class CPDFBookmark;
 class CPDFDest;
 class IDestination;
@@ -1029,6 +1031,11 @@ class CPDF final : public IPDF, public IObjectWriter {
                                        const std::uint16_t* title16);
   template <class F>
   std::int32_t LayerCall(const char* operation, F&& step);
+  std::int32_t CreateCollectionField(std::int32_t colType, std::int32_t column, const char* name8,
+                                     const std::uint16_t* name16, const char* key, bool visible, bool editable);
+  // A non-empty prefix replaces the one before.
+  void StoreColItemPrefix(std::unique_ptr<DOCDRV::CString>& target, const char* prefix8,
+                          const std::uint16_t* prefix16);
 
   // =====================================================================
   // Page labels, article threads and tagged content.
@@ -1042,6 +1049,25 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t GetPageLabel(std::int32_t index, TPDFPageLabel* label) override;
   std::int32_t GetPageLabelCount() override;
   std::int32_t CreateArticleThreadA(const char* threadName) override;
+  // Portable collections (cpdf_collections.cpp).
+  std::int32_t CheckCollection() override;
+  std::int32_t CreateCollection(std::int32_t view) override;
+  std::int32_t CreateCollectionFieldA(std::int32_t colType, std::int32_t column, const char* name, const char* key,
+                                      bool visible, bool editable) override;
+  std::int32_t CreateCollectionFieldW(std::int32_t colType, std::int32_t column, const std::uint16_t* name,
+                                      const char* key, bool visible, bool editable) override;
+  std::int32_t CreateColItemDate(std::int32_t embFile, const char* key, std::int64_t value,
+                                 const char* prefix) override;
+  std::int32_t CreateColItemNumber(std::int32_t embFile, const char* key, double value, const char* prefix) override;
+  std::int32_t CreateColItemStringA(std::int32_t embFile, const char* key, const char* value,
+                                    const char* prefix) override;
+  std::int32_t CreateColItemStringW(std::int32_t embFile, const char* key, const std::uint16_t* value,
+                                    const std::uint16_t* prefix) override;
+  std::int32_t SetColDefFile(std::uint32_t embFile) override;
+  std::int32_t SetColSortField(std::uint32_t colField, bool ascendingOrder) override;
+  // The document's collection and embedded-files tree, or null.
+  CPDFCollection* Collection() const noexcept;
+  CPDFNameTree* EmbeddedFileTree() const noexcept;
   std::int32_t CreateArticleThreadW(const std::uint16_t* threadName) override;
   std::int32_t AddArticle(double posX, double posY, double width, double height) override;
   std::int32_t CreateStructureTree() override;

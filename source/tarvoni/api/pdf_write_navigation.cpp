@@ -21,11 +21,13 @@ std::int32_t CPDF::NumberNavigation(std::int32_t next) {
     next = doc.PageLabels->Tree().NumberValues(next);
   }
   if (doc.Threads) next = doc.Threads->AssignObjNumbers(next, false, true);
+  if (doc.Collection) next = doc.Collection->AssignObjNumbers(next, false, true);
   CPDFStructTreeRoot* root = CurrentStructTree();
   if (root) next = root->AssignObjNumbers(next, false, true);
 
   doc.Catalog.SetPageLabels(doc.PageLabels ? &doc.PageLabels->Tree() : nullptr);
   doc.Catalog.SetThreads(doc.Threads.get());
+  doc.Catalog.SetCollection(doc.Collection.get());
   doc.Catalog.SetStructTreeRoot(root, root ? &root->MarkInfo : nullptr);
   return next;
 }
@@ -34,6 +36,7 @@ void CPDF::WriteNavigation(DOCDRV::CStream& out) {
   CPDFDocument& doc = Doc();
   if (doc.PageLabels) doc.PageLabels->Tree().WriteAll(*this, out);
   if (doc.Threads) doc.Threads->Write(*this, out);
+  if (doc.Collection) doc.Collection->WriteObject(*this, out);
   if (CPDFStructTreeRoot* root = CurrentStructTree()) root->Write(*this, out);
 }
 

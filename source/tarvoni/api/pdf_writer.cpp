@@ -27,6 +27,9 @@
 #include "tarvoni/document/pdf_string_value.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/navigation/pdf_file_spec.h"
+#include "tarvoni/navigation/measure/pdf_measure.h"
+#include "tarvoni/navigation/measure/pdf_number_format.h"
+#include "tarvoni/navigation/measure/pdf_viewport.h"
 
 namespace Tarvoni {
 
@@ -261,6 +264,19 @@ void CPDF::WriteObject(DOCDRV::CStream& out, DOCDRV::CBaseObject* object) {
       }
       case CPDFGroup::kTypeCode:
         static_cast<CPDFGroup*>(object)->WriteObject(*this, out);
+        return;
+      case DOCDRV::otMeasureGeo:
+      case DOCDRV::otMeasureRL:
+        static_cast<CPDFMeasure*>(object)->WriteObject(*this, out);
+        return;
+      case DOCDRV::otNumberFormat:
+        static_cast<CPDFNumberFormat*>(object)->WriteObject(*this, out);
+        return;
+      case DOCDRV::otCoordSystem:
+        static_cast<CPDFCoordSystem*>(object)->WriteObject(*this, out);
+        return;
+      case DOCDRV::otViewport:
+        static_cast<CPDFViewport*>(object)->WriteObject(*this, out);
         return;
       case 48:
         static_cast<CPDFHalftone*>(object)->WriteObject(*this, out);

@@ -142,6 +142,7 @@ void CPDFCatalog::Clear() {
   m_PagesNumber = 0;
   m_Extensions = m_PieceInfo = m_Requirements = m_SpiderInfo = nullptr;
   m_PageLabels = m_StructTreeRoot = m_Threads = nullptr;
+  m_Collection = nullptr;
   m_MarkInfo = nullptr;
   Reset(true);
   delete m_PrintSettings;
@@ -180,6 +181,7 @@ void CPDFCatalog::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
   auto written = [](const DOCDRV::CBaseObject* object) {
     return object && object->IsUsed() && object->GetObjNum() > 0;
   };
+  if (written(m_Collection)) PutF(out, "/Collection %R", m_Collection->GetObjNum(), 0);
   if (written(m_StructTreeRoot) && m_MarkInfo) m_MarkInfo->Write(out);
   if (DOCDRV::CBaseObject* xmp = pdf.XMPStream()) {
     if (xmp->IsUsed() && xmp->GetObjNum() > 0) PutF(out, "/Metadata %R", xmp->GetObjNum(), 0);

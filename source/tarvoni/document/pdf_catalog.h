@@ -115,6 +115,7 @@ class CPDFCatalog : public DOCDRV::CBaseObject {
     m_MarkInfo = markInfo;
   }
   void SetThreads(const DOCDRV::CBaseObject* threads) noexcept { m_Threads = threads; }
+  void SetCollection(const DOCDRV::CBaseObject* collection) noexcept { m_Collection = collection; }
   // The document's outline, name trees, open action and additional actions.
   void SetNavigation(CPDFNavigation* navigation) noexcept { m_Navigation = navigation; }
 
@@ -145,6 +146,7 @@ class CPDFCatalog : public DOCDRV::CBaseObject {
   const DOCDRV::CBaseObject* m_StructTreeRoot = nullptr;
   const CPDFMarkInfo* m_MarkInfo = nullptr;
   const DOCDRV::CBaseObject* m_Threads = nullptr;
+  const DOCDRV::CBaseObject* m_Collection = nullptr;
   CPDFNavigation* m_Navigation = nullptr;
 };
 

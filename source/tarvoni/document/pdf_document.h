@@ -26,6 +26,7 @@
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/document/pdf_version.h"
 #include "tarvoni/document/pdf_xref.h"
+#include "tarvoni/navigation/collection/pdf_collection.h"
 #include "tarvoni/navigation/labels/pdf_page_label.h"
 #include "tarvoni/navigation/structure/pdf_article_thread.h"
 #include "tarvoni/navigation/structure/pdf_struct_tree.h"
@@ -93,6 +94,7 @@ class CPDFDocument {
   std::unique_ptr<CPDFStructTreeRoot> StructTree;  // /StructTreeRoot of tagged output
   bool TaggingDisabled = false;                   // the structure tree was dropped
   CPDFNavigation Navigation;  // actions, destinations, outline, name trees
+  std::unique_ptr<CPDFCollection> Collection;  // /Collection, made by the first collection operation
 
   // Write-out state.
   bool HeaderWritten = false;

@@ -7,6 +7,7 @@
 #include "tarvoni/document/pdf_separation_info.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/document/pdf_version.h"
+#include "tarvoni/navigation/measure/pdf_viewport.h"
 #include "tarvoni/navigation/pdf_action_list.h"
 
 namespace Tarvoni {
@@ -99,6 +100,13 @@ void CPDFPage::WriteDict(IObjectWriter& pdf, DOCDRV::CStream& out) {
     default: break;
   }
   if (m_UserUnit != 1.0f) PutF(out, "/UserUnit %f", static_cast<double>(m_UserUnit));
+  bool firstViewport = true;
+  for (const CPDFViewport* viewport : m_Viewports) {
+    if (!viewport->IsUsed() || viewport->GetObjNum() <= 0) continue;
+    PutF(out, firstViewport ? "/VP[%R" : " %R", viewport->GetObjNum(), 0);
+    firstViewport = false;
+  }
+  if (!firstViewport) Put(out, "]");
   m_Resources.WriteResourcesKey(pdf, out);
   WriteRefKey(out, "/SeparationInfo %R", m_SeparationInfo);
   WriteRefKey(out, "/Thumb %R", m_Thumbnail);
@@ -117,6 +125,7 @@ void CPDFPage::WriteObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
   pdf.WriteObject(out, m_Thumbnail);
   if (m_AA) m_AA->WriteActions(pdf, out);
   for (DOCDRV::CBaseObject* file : m_AssociatedFiles) pdf.WriteObject(out, file);
+  for (CPDFViewport* viewport : m_Viewports) viewport->WriteObject(pdf, out);
   pdf.WriteContentStreams(m_Content, true, 0);
   ReleaseContentList();
 }

@@ -1,4 +1,5 @@
 #include "tarvoni/document/pdf_template.h"
+#include "tarvoni/navigation/measure/pdf_viewport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -454,6 +455,7 @@ std::int32_t CPDFPage::AssignObjNumbers(std::int32_t next, bool mark, bool numbe
   if (m_Thumbnail) next = m_Thumbnail->AssignObjNumbers(next, mark, numberPass);
   if (m_AA) next = m_AA->AssignObjNumbers(next);
   for (DOCDRV::CBaseObject* file : m_AssociatedFiles) next = file->AssignObjNumbers(next, mark, numberPass);
+  for (CPDFViewport* viewport : m_Viewports) next = viewport->AssignObjNumbers(next, mark, numberPass);
   return NumberContentStreams(next, mark, numberPass);
 }
 

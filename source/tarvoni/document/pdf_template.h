@@ -15,6 +15,7 @@ namespace Tarvoni {
 
 class IObjectWriter;
 class CPDFSeparationInfo;
+class CPDFViewport;
 
 struct TPDFRect {
   float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -199,6 +200,9 @@ class CPDFPage : public CPDFTemplate {
   std::int32_t ParentNode() const noexcept { return m_ParentNode; }
   // The article beads on the page (/B); they belong to their threads.
   void AddBead(DOCDRV::CBaseObject* bead) { m_Beads.push_back(bead); }
+  // Viewports (/VP), owned by the document.
+  void AddViewport(CPDFViewport* viewport) { m_Viewports.push_back(viewport); }
+  const std::vector<CPDFViewport*>& Viewports() const noexcept { return m_Viewports; }
   void RemoveBead(const DOCDRV::CBaseObject* bead) noexcept;
   const std::vector<DOCDRV::CBaseObject*>& Beads() const noexcept { return m_Beads; }
   // The page's additional actions (/AA): null until the first one.
@@ -222,6 +226,7 @@ class CPDFPage : public CPDFTemplate {
   float m_UserUnit = 1.0f;
   std::int32_t m_ParentNode = 0;
   std::vector<DOCDRV::CBaseObject*> m_Beads;
+  std::vector<CPDFViewport*> m_Viewports;
   CPDFActionList* m_AA = nullptr;  // owned
 };
 

@@ -9,6 +9,7 @@ namespace Tarvoni {
 std::int32_t IPDFFileSpec::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
   next = CBaseObject::AssignObjNumbers(next, mark, numberPass);
   if (EmbeddedFile && !m_Plain) next = EmbeddedFile->AssignObjNumbers(next, mark, numberPass);
+  if (CI && !m_Plain) next = CI->AssignObjNumbers(next, mark, numberPass);
   return next;
 }
 
@@ -25,10 +26,12 @@ void IPDFFileSpec::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (Relationship) PutF(out, "/AFRelationship/%s", Relationship);
   const bool embedded = EmbeddedFile && EmbeddedFile->GetObjNum() > 0;
   if (embedded) PutF(out, "/EF<</F %R>>", EmbeddedFile->GetObjNum(), 0);
+  if (CI && CI->GetObjNum() > 0) PutF(out, "/CI %R", CI->GetObjNum(), 0);
   pdf.WriteExtraKeys(this, out, number);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
   if (embedded) EmbeddedFile->WriteObject(pdf, out);
+  if (CI) CI->WriteObject(pdf, out);
 }
 
 } // namespace Tarvoni

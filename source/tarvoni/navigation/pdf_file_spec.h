@@ -6,10 +6,12 @@
 // file-specification list owns them.
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/drv_base_object.h"
 #include "foundation/drv_object_types.h"
 #include "foundation/drv_string.h"
+#include "tarvoni/navigation/collection/pdf_collection_item.h"
 
 namespace DOCDRV {
 class CStream;
@@ -30,6 +32,7 @@ class IPDFFileSpec : public DOCDRV::CBaseObject {
   DOCDRV::CString Description;  // /Desc
   const char* Relationship = nullptr;  // /AFRelationship name, null when not set
   CPDFEmbFile* EmbeddedFile = nullptr;  // /EF /F, owned by the document's list
+  std::unique_ptr<CPDFColItem> CI;  // the values of a portable collection's columns
 
   // A plain path is written inline wherever it is used.
   bool IsInline() const noexcept { return m_Plain; }

@@ -46,7 +46,8 @@ class IndexedSpaces : public ::testing::Test {
   void SetUp() override {
     pdf = Tarvoni::NewPDF();
     ASSERT_NE(pdf, nullptr);
-    path = TmpPath("indexed_spaces.pdf");
+    // One file per test: the tests of a program run in parallel.
+    path = TmpPath(std::string("indexed_spaces_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pdf");
     ASSERT_EQ(pdf->CreateNewPDFA(path.c_str()), 0);
   }
   void TearDown() override { Tarvoni::DeletePDF(pdf); }

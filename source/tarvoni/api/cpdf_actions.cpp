@@ -58,8 +58,8 @@ std::int32_t CPDF::CreateGoToR(const char* operation, const char* file8, const s
     return SetError(NavErr::kNullString, operation);
   return NavCall(operation, [&]() {
     CPDFNavigation& nav = Navigation();
-    // An 8-bit name is a plain specification; a UTF-16 one a dictionary
-    // with /F in the 8-bit code page and /UF as given.
+    // An 8-bit name is written as a plain file path; a UTF-16 one as a file
+    // dictionary with /F in the 8-bit code page and /UF as given.
     IPDFFileSpec& spec = nav.AddFileSpec(file8 != nullptr);
     if (file8) {
       NavCheck(spec.FileName.SetValue(file8, NavTextLength(file8), DOCDRV::CString::kWinAnsi));

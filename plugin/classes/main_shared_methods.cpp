@@ -1,5 +1,6 @@
 #include "classes/main_shared_methods.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -7,7 +8,11 @@
 #include "classes/matrix_records.h"
 #include "classes/missing_function.h"
 #include "host/call_trace.h"
+#include "host/host_arrays.h"
+#include "host/host_entries.h"
 #include "host/host_string_builder.h"
+#include "host/plugin_memory.h"
+#include "tarvoni/api/engine_font_records.h"
 #include "tarvoni/api/engine_info_helpers.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/fonts/pdf_ifont.h"
@@ -97,18 +102,154 @@ double GetSpaceWidth(std::intptr_t font, double fontSize) {
   return result;
 }
 
-// Members told with the font, text and colour methods, not built here.
-HostString TranslateRawCode(std::intptr_t, HostString, double*, bool*, double, double, double) {
-  return MissingFunction<HostString>("TranslateRawCode");
+// The raw bytes of a host string as stored: character codes of a content
+// stream, with no encoding conversion.
+struct RawHostText {
+  explicit RawHostText(HostString s) : string(s) {
+    if (!s) return;
+    host::OMBRLockString(s);
+    bytes = reinterpret_cast<const std::uint8_t*>(HostStringRecordText(s));
+    const std::int64_t n = HostStringRecordLength(s);
+    length = n > 0 && n <= 0x7FFFFFFF ? static_cast<std::uint32_t>(n) : 0;
+  }
+  ~RawHostText() {
+    if (string) host::OMBRUnlockString(string);
+  }
+  RawHostText(const RawHostText&) = delete;
+  RawHostText& operator=(const RawHostText&) = delete;
+  HostString string;
+  const std::uint8_t* bytes = nullptr;
+  std::uint32_t length = 0;
+};
+
+HostString UTF16HostString(const std::uint16_t* units, std::uint32_t count) {
+  return BuildHostString(units, std::int64_t(count) * 2, HostEncoding::UTF16);
 }
-HostString TranslateString(std::intptr_t, HostString, std::int32_t) {
-  return MissingFunction<HostString>("TranslateString");
+
+// The first character code of the text: its Unicode text, with its advance
+// width and whether the font maps it to Unicode.
+HostString TranslateRawCode(std::intptr_t font, HostString text, double* width, bool* decoded, double charSpacing,
+                            double wordSpacing, double textScale) {
+  CallTrace trace;
+  const bool tracing = trace.Begin("zjfntTranslateRawCode", nullptr);
+  if (tracing) {
+    trace.LogPointer(reinterpret_cast<const void*>(font), "IFont");
+    trace.LogString(text, "s");
+    trace.LogDouble(charSpacing, "CharSpacing");
+    trace.LogDouble(wordSpacing, "WordSpacing");
+    trace.LogDouble(textScale, "TextScale");
+  }
+  if (width) *width = 0.0;
+  if (decoded) *decoded = false;
+  RawHostText raw(text);
+  std::uint16_t units[Tarvoni::kRawCodeUnits] = {};
+  std::uint32_t count = 0;
+  double advance = 0.0;
+  bool mapped = false;
+  const std::int32_t used =
+      Tarvoni::TranslateRawCode(reinterpret_cast<const void*>(font), raw.bytes, raw.length, units, count, advance,
+                                mapped, static_cast<float>(charSpacing), static_cast<float>(wordSpacing),
+                                static_cast<float>(textScale));
+  if (width) *width = advance;
+  if (decoded) *decoded = mapped;
+  HostString result = UTF16HostString(units, used > 0 ? count : 0);
+  if (tracing) {
+    trace.LogDouble(advance, "Width");
+    trace.LogBool(mapped, "Decoded");
+    trace.LogString(result, "Result");
+    trace.Flush();
+  }
+  return result;
 }
+
+// The whole raw text of a font as Unicode. The flags have no effect.
+HostString TranslateString(std::intptr_t font, HostString text, std::int32_t flags) {
+  CallTrace trace;
+  const bool tracing = trace.Begin("zjfntTranslateString2", nullptr);
+  if (tracing) {
+    trace.LogPointer(reinterpret_cast<const void*>(font), "IFont");
+    trace.LogString(text, "s");
+    trace.LogInt64(flags, "flags");
+  }
+  RawHostText raw(text);
+  HostString result = nullptr;
+  if (raw.length) {
+    // Two UTF-16 units per byte cover every font's translation.
+    const std::uint32_t capacity = raw.length * 2;
+    auto* buffer = static_cast<std::uint16_t*>(PluginAlloc(std::int64_t(raw.length) * 4 + 10));
+    if (buffer) {
+      const std::int32_t n =
+          Tarvoni::TranslateString2(reinterpret_cast<const void*>(font), raw.bytes, raw.length, buffer, capacity);
+      if (n > 0) result = UTF16HostString(buffer, std::min<std::uint32_t>(std::uint32_t(n), capacity));
+      PluginFree(buffer);
+    }
+  }
+  if (!result) result = UTF16HostString(nullptr, 0);
+  if (tracing) {
+    trace.LogString(result, "Result");
+    trace.Flush();
+  }
+  return result;
+}
+
+// Text of a content-parser state: the parser's stack objects are not built.
 HostString TranslateStack(HostObject, std::int32_t) { return MissingFunction<HostString>("TranslateString"); }
-bool BuildFamilyNameAndStyle(std::intptr_t, HostString*, std::int32_t*) {
-  return MissingFunction<bool>("BuildFamilyNameAndStyle");
+
+bool BuildFamilyNameAndStyle(std::intptr_t font, HostString* name, std::int32_t* style) {
+  CallTrace trace;
+  const bool tracing = trace.Begin("zjfntBuildFamilyNameAndStyle", nullptr);
+  if (tracing) trace.LogPointer(reinterpret_cast<const void*>(font), "iFont");
+  if (name && *name) {
+    host::OMBRUnlockString(*name);
+    *name = nullptr;
+  }
+  if (style) *style = 0;
+  char buffer[Tarvoni::kFamilyNameBytes + 1] = {};
+  std::uint32_t engineStyle = 0;
+  const bool result =
+      Tarvoni::BuildFamilyNameAndStyle(reinterpret_cast<const void*>(font), buffer, &engineStyle) != 0;
+  if (result) {
+    if (name) *name = BuildHostString(buffer, std::int64_t(std::strlen(buffer)), HostEncoding::WindowsLatin1);
+    if (style) *style = static_cast<std::int32_t>(engineStyle);
+  }
+  if (tracing) {
+    trace.LogString(name ? *name : nullptr, "name");
+    trace.LogInt64(style ? *style : 0, "style");
+    trace.LogBool(result, "Result");
+    trace.Flush();
+  }
+  return result;
 }
-std::int32_t ConvColor(HostArray, std::int32_t, std::int32_t) { return MissingFunction<std::int32_t>("ConvColor"); }
+
+// Colour components converted into a packed device colour: the source is
+// an engine colour-space object or, for none, the device space the count
+// names. 0 for an empty array or a destination above 2.
+std::int32_t ConvColor(HostArray colors, std::intptr_t sourceSpace, std::int32_t destination) {
+  CallTrace trace;
+  const bool tracing = trace.Begin("ConvColor", nullptr);
+  if (tracing) {
+    trace.LogDoubleArray(colors, "Colors");
+    trace.LogInt64(sourceSpace, "ISourceCS");
+    trace.LogInt64(destination, "DestCS");
+  }
+  std::int32_t result = 0;
+  const std::int64_t last = HostDoubleArray::Count(colors);
+  if (last >= 0 && last < 0x7FFFFFFF) {
+    auto* values = static_cast<double*>(PluginAlloc((last + 1) * std::int64_t(sizeof(double))));
+    if (values) {
+      for (std::int64_t i = 0; i <= last; ++i) HostDoubleArray::Get(colors, i, &values[i]);
+      result = static_cast<std::int32_t>(Tarvoni::ConvertColorComponents(
+          values, static_cast<std::int32_t>(last + 1),
+          reinterpret_cast<Tarvoni::IPDFColorSpace*>(sourceSpace), destination));
+      PluginFree(values);
+    }
+  }
+  if (tracing) {
+    trace.LogInt64(result, "Result");
+    trace.Flush();
+  }
+  return result;
+}
 
 OMBRmethodDefinition Row(void* function, const char* declaration) {
   return {function, nullptr, declaration, kFlagConsoleSafe, 0, nullptr};

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "foundation/drv_exception.h"
@@ -255,6 +256,43 @@ std::int32_t TranslateString2(const void* font, const std::uint8_t* text, std::u
   const std::size_t n = std::min<std::size_t>(unicode.size(), capacity);
   std::copy(unicode.begin(), unicode.begin() + static_cast<std::ptrdiff_t>(n), buffer);
   return static_cast<std::int32_t>(unicode.size());
+}
+
+std::int32_t TranslateRawCode(const void* font, const std::uint8_t* text, std::uint32_t length,
+                              std::uint16_t* buffer, std::uint32_t& units, double& width, bool& decoded,
+                              float charSpacing, float wordSpacing, float textScale) {
+  units = 0;
+  width = 0.0;
+  decoded = false;
+  if (!font || !text || !length || !buffer) return 0;
+  auto* f = static_cast<DRV_FONT::IFont*>(const_cast<void*>(font));
+  std::uint32_t unicode = 0;
+  std::uint32_t used = 0;
+  std::uint32_t characters = 0;
+  try {
+    if (f->MeasureChar(text, length, width, unicode, used, characters, charSpacing, wordSpacing, textScale) < 0)
+      return 0;
+  } catch (const DOCDRV::CDrvException&) {
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  if (used == 0 || used > length) return 0;
+  decoded = unicode != 0;
+  if (decoded) {
+    if (unicode >= 0x10000 && unicode <= 0x10FFFF) {
+      const std::uint32_t v = unicode - 0x10000;
+      buffer[0] = static_cast<std::uint16_t>(0xD800 + (v >> 10));
+      buffer[1] = static_cast<std::uint16_t>(0xDC00 + (v & 0x3FF));
+      units = 2;
+    } else if (unicode < 0x10000) {
+      buffer[0] = static_cast<std::uint16_t>(unicode);
+      units = 1;
+    } else {
+      decoded = false;
+    }
+  }
+  return static_cast<std::int32_t>(used);
 }
 
 std::int32_t BuildFamilyNameAndStyle(const void* font, char* name, std::uint32_t* style) {

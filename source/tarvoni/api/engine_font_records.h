@@ -30,6 +30,16 @@ std::int32_t GetFontObj(const void* font, TPDFFontObj* record);
 std::int32_t TranslateString2(const void* font, const std::uint8_t* text, std::uint32_t length,
                               std::uint16_t* buffer, std::uint32_t capacity);
 
+// Converts the first character code of `length` raw bytes: the number of
+// bytes that code occupies (0 for no text or a failing font), its advance
+// width in text space with the spacings and horizontal scaling applied, its
+// Unicode text (at most kRawCodeUnits UTF-16 units, count in `units`) and
+// whether the font maps the code to Unicode at all.
+constexpr std::uint32_t kRawCodeUnits = 32;
+std::int32_t TranslateRawCode(const void* font, const std::uint8_t* text, std::uint32_t length,
+                              std::uint16_t* buffer, std::uint32_t& units, double& width, bool& decoded,
+                              float charSpacing, float wordSpacing, float textScale);
+
 // Longest family name BuildFamilyNameAndStyle stores, without terminator;
 // the buffer must hold kFamilyNameBytes + 1 bytes.
 constexpr std::uint32_t kFamilyNameBytes = 127;

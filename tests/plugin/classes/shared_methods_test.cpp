@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "classes/main_class.h"
 #include "document_fixture.h"
@@ -104,15 +105,116 @@ TEST_F(SharedMethods, SpaceWidthUsesSinglePrecisionFactors) {
   EXPECT_NE(width, 278 * 12 * 0.001);
 }
 
-TEST_F(SharedMethods, VersionAndMembersBuiltElsewhere) {
+TEST_F(SharedMethods, Version) {
   simhost::String* version = host.CallShared<simhost::String*>("TarvoniZVK", "GetTarvoniVersion");
   EXPECT_EQ(simhost::Runtime::Bytes(version), "4.0.1.3");
   host.Unlock(version);
-  host.CallShared<bool>("TarvoniZVK", "BuildFamilyNameAndStyle", std::intptr_t(0),
-                        static_cast<simhost::String**>(nullptr), static_cast<std::int32_t*>(nullptr));
+}
+
+// Shared methods on an engine font: the active font of a fresh page.
+class FontSharedMethods : public SharedMethods {
+ protected:
+  std::intptr_t OpenFont(const char* name) {
+    EXPECT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+    EXPECT_TRUE(host.Call<bool>(doc, "Append"));
+    const std::int32_t set =
+        host.Call<std::int32_t>(doc, "SetFont", Text(name), std::int32_t(0), 10.0, true, std::int32_t(0x27));
+    ReleaseTexts();
+    EXPECT_GE(set, 0);
+    auto* engine = static_cast<Tarvoni::CPDF*>(
+        static_cast<Tarvoni::IPDF*>(static_cast<DocumentInstanceData*>(host.InstanceData(doc, "TarvoniZVK"))->engine));
+    return reinterpret_cast<std::intptr_t>(engine->ActiveFont());
+  }
+  std::string RawCodes(simhost::String* s) { return simhost::Runtime::Bytes(s); }
+};
+
+TEST_F(FontSharedMethods, TranslateRawCodeGivesTheFirstCodeOnly) {
+  const std::intptr_t font = OpenFont("Helvetica");
+  ASSERT_NE(font, 0);
+  double width = -1;
+  bool decoded = false;
+  simhost::String* text = Text("ABC", 0x0500);
+  simhost::String* result = host.CallShared<simhost::String*>("TarvoniZVK", "TranslateRawCode", font, text, &width,
+                                                              &decoded, 0.0, 0.0, 100.0);
+  // Helvetica's A is 667 thousandths of an em wide; the font is set at 10.
+  EXPECT_EQ(RawCodes(result), "A");
+  EXPECT_NEAR(width, 6.67, 1e-5);
+  EXPECT_TRUE(decoded);
+  host.Unlock(result);
+  // Character spacing adds to the advance; horizontal scaling multiplies it.
+  result = host.CallShared<simhost::String*>("TarvoniZVK", "TranslateRawCode", font, text, &width, &decoded, 0.5, 0.0,
+                                             50.0);
+  EXPECT_NEAR(width, (6.67 + 0.5) * 0.5, 1e-5);
+  host.Unlock(result);
+  simhost::String* empty = Text("", 0x0500);
+  result = host.CallShared<simhost::String*>("TarvoniZVK", "TranslateRawCode", font, empty, &width, &decoded, 0.0, 0.0,
+                                             100.0);
+  EXPECT_EQ(RawCodes(result), "");
+  EXPECT_EQ(width, 0.0);
+  EXPECT_FALSE(decoded);
+  host.Unlock(result);
+  ReleaseTexts();
+}
+
+TEST_F(FontSharedMethods, TranslateStringConvertsTheWholeTextAndIgnoresFlags) {
+  const std::intptr_t font = OpenFont("Helvetica");
+  ASSERT_NE(font, 0);
+  simhost::String* text = Text("Tarvoni \xe9t\xe9", 0x0500);
+  for (std::int32_t flags : {0, 99}) {
+    simhost::String* result = host.CallShared<simhost::String*>(
+        "TarvoniZVK", "TranslateString(IFont as integer, text as string, flags as integer) as string", font, text, flags);
+    EXPECT_EQ(RawCodes(result), "Tarvoni \u00e9t\u00e9") << flags;  // host strings hold UTF-8
+    host.Unlock(result);
+  }
+  ReleaseTexts();
+}
+
+TEST_F(FontSharedMethods, BuildFamilyNameAndStyleReleasesTheNameOnFailure) {
+  const std::intptr_t font = OpenFont("Helvetica");
+  ASSERT_NE(font, 0);
+  simhost::String* name = Text("held before");
+  host.Lock(name);  // the method releases what the argument held
+  std::int32_t style = -1;
+  const bool ok = host.CallShared<bool>("TarvoniZVK", "BuildFamilyNameAndStyle", font, &name, &style);
+  // A standard font's name has no style words to split off: the engine
+  // says no, so the name comes back empty and the style 0.
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(name, nullptr);
+  EXPECT_EQ(style, 0);
+  ReleaseTexts();
+}
+
+TEST_F(SharedMethods, ConvColorPacksDeviceColours) {
+  struct Case {
+    std::vector<double> colors;
+    std::int32_t destination;
+    std::int32_t packed;
+  };
+  const Case cases[] = {
+      {{1, 0, 0}, 0, 255},                      // red as RGB
+      {{0, 1, 0}, 0, 255 << 8},                 // green
+      {{1}, 2, 255},                            // white as gray
+      {{0, 0, 0, 1}, 0, 0},                     // CMYK black as RGB
+      {{1, 0, 0}, 3, 0},                        // no fourth destination
+      {{}, 0, 0},                               // nothing to convert
+      {std::vector<double>(33, 0.5), 0, 0},     // more than 32 components
+  };
+  for (const Case& c : cases) {
+    Object* a = host.NewArray(simhost::arraytype::kDouble, std::int64_t(c.colors.size()) - 1);
+    for (std::size_t i = 0; i < c.colors.size(); ++i)
+      *static_cast<double*>(host.ArrayElement(a, std::int64_t(i))) = c.colors[i];
+    EXPECT_EQ(host.CallShared<std::int32_t>("TarvoniZVK", "ConvColor", a, std::intptr_t(0), c.destination), c.packed)
+        << c.colors.size() << " components to " << c.destination;
+    host.Unlock(a);
+  }
+}
+
+TEST_F(SharedMethods, TheStackTranslationIsNotAvailableYet) {
+  host.CallShared<simhost::String*>("TarvoniZVK", "TranslateString(stack as TarvoniStackZVK, flags as integer) as string",
+                                    static_cast<Object*>(nullptr), std::int32_t(0));
   auto raised = host.TakeException();
   ASSERT_TRUE(raised.has_value());
-  EXPECT_NE(raised->message.find("BuildFamilyNameAndStyle"), std::string::npos) << raised->message;
+  EXPECT_NE(raised->message.find("TranslateString"), std::string::npos) << raised->message;
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ struct ObjectState {
   std::vector<std::uint32_t> pixels;
   Object* mask = nullptr;
   int cacheClears = 0;
+  int drawCalls = 0;  // DrawPicture calls that drew into this picture
   bool descriptionLocked = false;
   std::vector<std::uint32_t*> rows;
   std::vector<unsigned char> bitmapRecord;

@@ -129,6 +129,53 @@ void ConstructAlphaPicture(Object* picture, std::int32_t width, std::int32_t hei
   s.pixels.assign(std::size_t(width) * std::size_t(height), 0);
 }
 
+// Picture.Mask = newMask: the picture holds the new mask, the old one goes.
+void AssignMask(Object* picture, Object* mask) {
+  if (!IsKind(picture, kPicture)) return;
+  ObjectState& s = StateOf(picture);
+  if (mask == s.mask) return;
+  if (mask) R().Lock(mask);
+  if (s.mask) R().Unlock(s.mask);
+  s.mask = mask;
+}
+
+// Picture.CopyMask: a new picture with the mask's pixels, or nil.
+Object* CopyMask(Object* picture) {
+  if (!IsKind(picture, kPicture) || !StateOf(picture).mask) return nullptr;
+  const ObjectState& m = StateOf(StateOf(picture).mask);
+  Object* copy = R().NewPicture(m.width, m.height);
+  if (copy) StateOf(copy).pixels = m.pixels;
+  return copy;
+}
+
+// Graphics.DrawPicture: nearest-neighbour scaling of the source rectangle
+// into the destination rectangle; -10000 for sw or sh is the source's own
+// width or height.
+void DrawPicture(Object* graphics, Object* image, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                 std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh) {
+  if (!graphics || graphics->state->kind != kGraphics || !IsKind(image, kPicture)) return;
+  Object* target = StateOf(graphics).owner;
+  if (!IsKind(target, kPicture)) return;
+  const ObjectState& from = StateOf(image);
+  ObjectState& to = StateOf(target);
+  if (sw == -10000) sw = from.width;
+  if (sh == -10000) sh = from.height;
+  if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return;
+  for (std::int32_t row = 0; row < h; ++row) {
+    const std::int32_t ty = y + row;
+    const std::int32_t fy = sy + std::int32_t(std::int64_t(row) * sh / h);
+    if (ty < 0 || ty >= to.height || fy < 0 || fy >= from.height) continue;
+    for (std::int32_t col = 0; col < w; ++col) {
+      const std::int32_t tx = x + col;
+      const std::int32_t fx = sx + std::int32_t(std::int64_t(col) * sw / w);
+      if (tx < 0 || tx >= to.width || fx < 0 || fx >= from.width) continue;
+      to.pixels[std::size_t(ty) * std::size_t(to.width) + std::size_t(tx)] =
+          from.pixels[std::size_t(fy) * std::size_t(from.width) + std::size_t(fx)];
+    }
+  }
+  to.drawCalls++;
+}
+
 }  // namespace
 
 void ReleasePictureResources(ObjectState& state) { ReleaseCairo(state); }
@@ -169,6 +216,10 @@ Object* Runtime::PictureMask(Object* picture, bool create) {
 
 int Runtime::PictureCacheClears(const Object* picture) const {
   return picture ? picture->state->cacheClears : 0;
+}
+
+int Runtime::PictureDrawCalls(const Object* picture) const {
+  return picture ? picture->state->drawCalls : 0;
 }
 
 bool Runtime::PictureDescriptionLocked(const Object* picture) const {
@@ -236,6 +287,12 @@ void RegisterPictureEntries(EntryTable& t) {
   t.Add("OMBRpathFromFolderItem", &PathFromFolderItem);
   R().DefineObjectMethod("Constructor(width as integer, height as integer)",
                          reinterpret_cast<void*>(&ConstructAlphaPicture));
+  R().DefineObjectMethod("Mask(assigns newMask As Picture)", reinterpret_cast<void*>(&AssignMask));
+  R().DefineObjectMethod("CopyMask as Picture", reinterpret_cast<void*>(&CopyMask));
+  R().DefineObjectMethod(
+      "DrawPicture(Image as Picture, x as Integer, y as Integer, w as Integer, h as Integer, sx as Integer = 0, "
+      "sy as Integer = 0, sw as Integer = -10000, sh as Integer = -10000)",
+      reinterpret_cast<void*>(&DrawPicture));
 }
 
 }  // namespace simhost

@@ -214,6 +214,7 @@ class Runtime {
   std::uint32_t* PicturePixels(Object* picture);  // 32-bit pixels, row after row
   Object* PictureMask(Object* picture, bool create);
   int PictureCacheClears(const Object* picture) const;
+  int PictureDrawCalls(const Object* picture) const;
   bool PictureDescriptionLocked(const Object* picture) const;
   Object* PictureGraphics(Object* picture);
   Object* NewMemoryBlock(std::size_t size);
@@ -226,6 +227,8 @@ class Runtime {
   // Methods the host offers by declaration (OMBRLoadObjectMethod and
   // OMBRLoadGlobalMethod).
   void DefineObjectMethod(const std::string& declaration, void* function);
+  // Takes a method away again, as a host that lacks it.
+  void UndefineObjectMethod(const std::string& declaration) { objectMethods_.erase(declaration); }
   void* ObjectMethod(Object* object, const std::string& declaration) const;
 
   // --- background tasks and yielding --------------------------------------

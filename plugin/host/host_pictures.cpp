@@ -104,3 +104,152 @@ HostPicture CopyHostPictureFlat(HostPicture picture) {
   if (copy) DrawPictureIntoPicture(copy, picture, 0, 0, w, h, 0, 0, w, h);
   return copy;
 }
+
+HostPicture NewHostPicture(std::int32_t width, std::int32_t height, bool alpha) {
+  if (width < 1 || width > 0x7FFF || height < 1 || height > 0x7FFF) return nullptr;
+  if (alpha) {
+    if (HostPicture picture = NewAlphaPicture(width, height)) return picture;
+  }
+  return host::newPicture(HostWord(width), HostWord(height), 32);
+}
+
+HostPicture PictureCopyMask(HostPicture picture) {
+  if (!picture) return nullptr;
+  void* method = host::OMBRLoadObjectMethod(picture, "CopyMask as Picture");
+  if (!method) return nullptr;
+  return reinterpret_cast<HostPicture (*)(HostPicture)>(method)(picture);
+}
+
+bool PictureSetMask(HostPicture picture, HostPicture mask) {
+  if (!picture) return true;
+  if (void* method = host::OMBRLoadObjectMethod(picture, "Mask(assigns newMask As Picture)"))
+    reinterpret_cast<void (*)(HostPicture, HostPicture)>(method)(picture, mask);
+  return true;
+}
+
+bool DrawIntoPictureMask(HostPicture picture, HostPicture source, std::int32_t width, std::int32_t height) {
+  if (!picture || width <= 0 || height <= 0) return false;
+  if (!source) return true;
+  HostPicture mask = host::OMBRGetPictureMask(picture, true);
+  if (!mask) return false;
+  const bool drawn = DrawPictureIntoPicture(mask, source, 0, 0, width, height, 0, 0, width, height);
+  host::OMBRUnlockObject(mask);
+  return drawn;
+}
+
+bool SetPictureMaskFrom(HostPicture picture, HostPicture source) {
+  return DrawIntoPictureMask(picture, source, PictureWidth(picture), PictureHeight(picture));
+}
+
+namespace {
+
+// The picture's pixels drawn into a new picture of the size, with the
+// picture's own mask detached meanwhile so it does not take part; with
+// copyMask the copy gets a mask drawn from it. The picture keeps its mask.
+HostPicture CopyPixels(HostPicture picture, std::int32_t width, std::int32_t height, bool copyMask) {
+  if (!picture || width <= 0 || height <= 0) return nullptr;
+  if (PictureHasAlphaChannel(picture)) {
+    HostPicture copy = NewAlphaPicture(width, height);
+    if (copy) DrawPictureIntoPicture(copy, picture, 0, 0, width, height, 0, 0, width, height);
+    return copy;
+  }
+  HostPicture mask = host::OMBRGetPictureMask(picture, false);
+  if (mask) PictureSetMask(picture, nullptr);
+  HostPicture copy = host::newPicture(HostWord(width), HostWord(height), 32);
+  if (copy) {
+    DrawPictureIntoPicture(copy, picture, 0, 0, width, height, 0, 0, width, height);
+    if (mask && copyMask) {
+      if (HostPicture copyMaskPicture = host::OMBRGetPictureMask(copy, true)) {
+        DrawPictureIntoPicture(copyMaskPicture, mask, 0, 0, width, height, 0, 0, width, height);
+        host::OMBRUnlockObject(copyMaskPicture);
+      }
+    }
+  }
+  if (mask) {
+    PictureSetMask(picture, mask);
+    host::OMBRUnlockObject(mask);
+  }
+  return copy;
+}
+
+}  // namespace
+
+HostPicture CopyPictureWithoutMask(HostPicture picture, std::int32_t width, std::int32_t height) {
+  return CopyPixels(picture, width, height, false);
+}
+
+HostPicture CopyHostPictureWithoutMask(HostPicture picture) {
+  return CopyPictureWithoutMask(picture, PictureWidth(picture), PictureHeight(picture));
+}
+
+HostPicture CopyPictureSized(HostPicture picture, std::int32_t width, std::int32_t height) {
+  return CopyPixels(picture, width, height, true);
+}
+
+HostPicture CopyHostPicture(HostPicture picture) {
+  return CopyPictureSized(picture, PictureWidth(picture), PictureHeight(picture));
+}
+
+HostPicture CopyPictureWithMaskCopy(HostPicture picture, std::int32_t width, std::int32_t height) {
+  if (!picture) return nullptr;
+  HostPicture copy = host::newPicture(HostWord(width), HostWord(height), 32);
+  if (!copy) return nullptr;
+  DrawPictureIntoPicture(copy, picture, 0, 0, width, height, 0, 0, width, height);
+  HostPicture mask = PictureCopyMask(picture);
+  PictureSetMask(copy, mask);
+  if (mask) host::OMBRUnlockObject(mask);
+  return copy;
+}
+
+HostPicture CombinePictureAndMask(HostPicture picture, HostPicture mask, bool copy, std::int32_t width,
+                                  std::int32_t height) {
+  if (!picture) return nullptr;
+  if (!mask) {
+    host::OMBRLockObject(picture);
+    return picture;
+  }
+  if (copy) {
+    HostPicture combined = host::newPicture(HostWord(width), HostWord(height), 32);
+    if (!combined) return nullptr;
+    HostPicture combinedMask = host::OMBRGetPictureMask(combined, true);
+    if (!combinedMask) {
+      host::OMBRUnlockObject(combined);
+      return nullptr;
+    }
+    DrawPictureIntoPicture(combined, picture, 0, 0, width, height, 0, 0, width, height);
+    DrawPictureIntoPicture(combinedMask, mask, 0, 0, width, height, 0, 0, width, height);
+    host::OMBRUnlockObject(combinedMask);
+    return combined;
+  }
+  if (!DrawIntoPictureMask(picture, mask, width, height)) return nullptr;
+  host::OMBRLockObject(picture);
+  return picture;
+}
+
+HostPicture CombinePictureAndMaskOwnSize(HostPicture picture, HostPicture mask, bool copy) {
+  return CombinePictureAndMask(picture, mask, copy, PictureWidth(picture), PictureHeight(picture));
+}
+
+HostPicture CopyPictureWithNewMask(HostPicture picture, HostPicture mask, std::int32_t width, std::int32_t height) {
+  if (!mask) return CopyPictureSized(picture, width, height);
+  if (!picture) return nullptr;
+  HostPicture own = host::OMBRGetPictureMask(picture, false);
+  if (own) PictureSetMask(picture, nullptr);
+  HostPicture copy = host::newPicture(HostWord(width), HostWord(height), 32);
+  if (copy) {
+    DrawPictureIntoPicture(copy, picture, 0, 0, width, height, 0, 0, width, height);
+    if (HostPicture copyMask = host::OMBRGetPictureMask(copy, true)) {
+      DrawPictureIntoPicture(copyMask, mask, 0, 0, width, height, 0, 0, width, height);
+      host::OMBRUnlockObject(copyMask);
+    }
+  }
+  if (own) {
+    PictureSetMask(picture, own);
+    host::OMBRUnlockObject(own);
+  }
+  return copy;
+}
+
+HostPicture CopyPictureWithNewMaskOwnSize(HostPicture picture, HostPicture mask) {
+  return CopyPictureWithNewMask(picture, mask, PictureWidth(picture), PictureHeight(picture));
+}

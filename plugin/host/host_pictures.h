@@ -1,5 +1,8 @@
 #pragma once
-// Facts about host pictures read through their properties.
+// Facts about host pictures read through their properties, and copies of
+// pictures with or without their masks. A picture an operation returns is
+// a reference the caller owns. Hosts lacking a method make an operation
+// fall back or give no picture; none raises a host exception.
 
 #include <cstdint>
 
@@ -21,3 +24,35 @@ HostPicture NewAlphaPicture(std::int32_t width, std::int32_t height);
 bool DrawPictureIntoPicture(HostPicture destination, HostPicture source, std::int32_t x,
                             std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t sx,
                             std::int32_t sy, std::int32_t sw, std::int32_t sh);
+
+// A new picture, with an alpha channel when wanted and the host has them,
+// else 32-bit; null for sizes outside 1..32767.
+HostPicture NewHostPicture(std::int32_t width, std::int32_t height, bool alpha);
+
+// The picture's mask copied by the host ("CopyMask"), or null.
+HostPicture PictureCopyMask(HostPicture picture);
+// Sets or clears the picture's mask ("Mask(assigns ...)"); true, also when
+// the host lacks the method.
+bool PictureSetMask(HostPicture picture, HostPicture mask);
+// Draws the source into the picture's mask (made when missing) at the size.
+// False for no picture, no mask or non-positive sizes; true with no source.
+bool DrawIntoPictureMask(HostPicture picture, HostPicture source, std::int32_t width, std::int32_t height);
+bool SetPictureMaskFrom(HostPicture picture, HostPicture source);
+
+// A copy without mask; the picture keeps its own.
+HostPicture CopyPictureWithoutMask(HostPicture picture, std::int32_t width, std::int32_t height);
+HostPicture CopyHostPictureWithoutMask(HostPicture picture);
+// A copy whose mask is drawn from the picture's mask.
+HostPicture CopyPictureSized(HostPicture picture, std::int32_t width, std::int32_t height);
+HostPicture CopyHostPicture(HostPicture picture);
+// A copy that gets the host's copy of the mask.
+HostPicture CopyPictureWithMaskCopy(HostPicture picture, std::int32_t width, std::int32_t height);
+// The picture combined with a mask: without a mask the picture itself (one
+// more reference); with copy a new picture with the mask drawn into its
+// mask; without copy the mask drawn into the picture's own mask.
+HostPicture CombinePictureAndMask(HostPicture picture, HostPicture mask, bool copy, std::int32_t width,
+                                  std::int32_t height);
+HostPicture CombinePictureAndMaskOwnSize(HostPicture picture, HostPicture mask, bool copy);
+// A copy whose mask is the given one (the picture's own when none is given).
+HostPicture CopyPictureWithNewMask(HostPicture picture, HostPicture mask, std::int32_t width, std::int32_t height);
+HostPicture CopyPictureWithNewMaskOwnSize(HostPicture picture, HostPicture mask);

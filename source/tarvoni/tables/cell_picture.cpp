@@ -57,6 +57,8 @@ void CCellPicture::PageSourceSize(const TCellProps& props, float& ws, float& hs)
 
 float CCellPicture::MeasureWidth(CPDF& pdf, const TCellProps& props, float available, float maxHeight) {
   if (m_Flags & kWidthCached) return Foreground() ? m_Width : 0;
+  // Padding wider than the column leaves no room, not negative room.
+  if (available < 0) available = 0;
   m_Flags |= kWidthCached;
   m_Width = m_ReqWidth;
   m_Height = m_ReqHeight;
@@ -105,6 +107,7 @@ float CCellPicture::MeasureWidth(CPDF& pdf, const TCellProps& props, float avail
 
 float CCellPicture::MeasureHeight(CPDF& pdf, const TCellProps& props, float available) {
   if (m_Flags & kHeightCached) return Foreground() ? m_Height : 0;
+  if (available < 0) available = 0;
   m_Flags |= kHeightCached | kWidthCached;
   if (!LoadSourceSize(pdf)) {
     m_Width = m_Height = 0;

@@ -1,5 +1,8 @@
 // The table operations that put contents into elements: text, images from
-// files or memory, templates and nested tables.
+// files or memory, templates and nested tables. A new content replaces the
+// old one of its layer in the element itself, also in a tfStatic cell (the
+// flag protects against clearing the table, not against an explicit set),
+// and never reaches the cells of a row or of the table.
 #include <memory>
 #include <new>
 

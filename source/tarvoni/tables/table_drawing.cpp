@@ -1,6 +1,7 @@
 // Drawing a laid-out table onto the open page: all rows or the next page
 // portion, each element's background, contents and border, and the grid.
 #include <cmath>
+#include <new>
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
@@ -224,6 +225,11 @@ float CTable::DrawTable(float x, float y, float maxHeight) {
   } catch (const std::bad_alloc&) {
     m_NextRow = GetNumRows();
     ReportCode(EngineErr::kOutOfMemory, 2234);
+    h = -1;
+  } catch (...) {
+    // Nothing may leave a table operation; the pass ends like a failed one.
+    m_NextRow = GetNumRows();
+    ReportError(2234, "Unknown error!");
     h = -1;
   }
   if (saved) pdf.RestoreGraphicState();

@@ -109,7 +109,7 @@ TEST_F(TableHost, FiveHundredRowInvoiceSpansPagesWithItsHeaderOnEveryPage) {
   for (std::int32_t r = 0; r < 2; ++r)
     for (std::int32_t c = 0; c < 2; ++c)
       ASSERT_TRUE(On(nested, "SetCellText", r, c, std::int32_t(0), std::int32_t(0),
-                     Text("Part " + std::to_string(r * 2 + c + 1))));
+                     Text("Sub " + std::to_string(r * 2 + c + 1))));
   for (std::int32_t r = 1; r <= 500; ++r) {
     const std::string n = std::to_string(r);
     ASSERT_TRUE(On(table, "SetCellText", r, std::int32_t(0), std::int32_t(0), std::int32_t(0), Text(n)));
@@ -176,7 +176,7 @@ TEST_F(TableHost, FiveHundredRowInvoiceSpansPagesWithItsHeaderOnEveryPage) {
       EXPECT_EQ(std::stoi((*it)[1]), expected++) << "page " << p + 1;
   }
   EXPECT_EQ(expected, 501);
-  EXPECT_NE(text.find("Part 4"), std::string::npos);
+  EXPECT_NE(text.find("Sub 4"), std::string::npos);
 
   // The header background lies under the header on the first and the last
   // page; the red table border runs down the left edge.

@@ -30,6 +30,7 @@
 #include "classes/main_record_queries.h"
 #include "classes/main_text.h"
 #include "classes/main_templates.h"
+#include "classes/main_tables.h"
 #include "host/call_trace.h"
 #include "host/folder_item_path.h"
 #include "host/host_entries.h"
@@ -153,6 +154,7 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_FILES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_SCRIPTS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_TEMPLATES(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_TABLES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_SPOT_COLORS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_COLOUR_SPACES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_IMPORT(TARVONI_MAIN_METHOD_ROW)

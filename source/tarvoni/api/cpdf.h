@@ -69,6 +69,7 @@ class CPDFOCProperties;
 class CPDFStructTreeRoot;
 class CPDFNavigation;
 class CPDFCollection;
+class CTable;
 class CPDFNameTree;
 class CPDFBookmark;
 class CPDFDest;
@@ -639,6 +640,14 @@ class CPDF final : public IPDF, public IObjectWriter {
   DRV_FONT::IFont* SelectFontLike(DRV_FONT::IFont* font, bool embed, std::int32_t codePage);
   // The host font lists are searched from here on (nothing to prepare yet).
   std::int32_t EnableHostFonts() noexcept { return 0; }
+  // Selects a font by the CRC-32 key of its name (tables keep keys, not
+  // names), with the current selection mode; the font handle or an error.
+  std::int32_t SetFontByKey(std::uint32_t key, std::int32_t style, double size, bool embed,
+                            std::int32_t codePage);
+  // Tables: a new table on this engine object (null after a reported error;
+  // the caller owns it), and the box size of a template handle.
+  CTable* CreateTable(std::uint32_t allocRows, std::uint32_t numCols, float width, float defRowHeight);
+  bool TemplateSize(std::int32_t handle, float& width, float& height) const noexcept;
 
  private:
   // Runs one show on the open page under the checks of the text

@@ -102,18 +102,6 @@ TEST_F(MemberFunctions, MembersNotBuiltRaiseTheMissingFunctionException) {
        Shape::PageToPicture},
       {"TarvoniRasterizerZVK", "AttachImageBuffer(Pic as Picture) as boolean", Shape::Picture},
       {"TarvoniRasterizerZVK", "AddRasImage(Filter as Integer) as boolean", Shape::Integer},
-      {"TarvoniTableZVK", "SetGridHorizontalColorFloat(paramarray channels as double) as boolean", Shape::Values},
-      {"TarvoniTableZVK", "SetGridVerticalColorFloat(paramarray channels as double) as boolean", Shape::Values},
-      {"TarvoniTableZVK", "SetGridHorizontalColor(paramarray channels as integer) as boolean", Shape::Values},
-      {"TarvoniTableZVK", "SetGridVerticalColor(paramarray channels as integer) as boolean", Shape::Values},
-      {"TarvoniTableZVK", "SetImageColorFloat(Row as Integer, Column as Integer, paramarray channels as double) as boolean", Shape::CellValues},
-      {"TarvoniTableZVK", "SetTextColorFloat(Row as Integer, Column as Integer, paramarray channels as double) as boolean", Shape::CellValues},
-      {"TarvoniTableZVK", "SetBackColorFloat(Row as Integer, Column as Integer, paramarray channels as double) as boolean", Shape::CellValues},
-      {"TarvoniTableZVK", "SetBorderColorFloat(Row as Integer, Column as Integer, paramarray channels as double) as boolean", Shape::CellValues},
-      {"TarvoniTableZVK", "SetTextColor(Row as Integer, Column as Integer, paramarray channels as integer) as boolean", Shape::CellValues},
-      {"TarvoniTableZVK", "SetImageColor(Row as Integer, Column as Integer, paramarray channels as integer) as boolean", Shape::CellValues},
-      {"TarvoniTableZVK", "SetBackColor(Row as Integer, Column as Integer, paramarray channels as integer) as boolean", Shape::CellValues},
-      {"TarvoniTableZVK", "SetBorderColor(Row as Integer, Column as Integer, paramarray channels as integer) as boolean", Shape::CellValues},
   };
   Object* picture = host.NewPicture(2, 2);
   Object* integers = host.NewArray(simhost::arraytype::kInteger, 2);

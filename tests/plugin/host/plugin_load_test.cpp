@@ -88,8 +88,8 @@ TEST(PluginLoadDetails, OldHostsDoNotGetTheParamArrayMethods) {
     EXPECT_EQ(FindMethod(main, "SetFillColorEx(ParamArray") == nullptr, old) << version;
     EXPECT_EQ(FindMethod(main, "SetStrokeColorEx(ParamArray") == nullptr, old) << version;
     EXPECT_EQ(FindMethod(main, "InsertPicture") != nullptr, true);
-    EXPECT_EQ(FindMethod(table, "SetBorderColor(") == nullptr, old) << version;
-    EXPECT_EQ(table->methods.size(), old ? 0u : 12u) << version;
+    EXPECT_EQ(FindMethod(table, "SetBorderColor(Row as Integer, Column as Integer, paramarray") == nullptr, old) << version;
+    EXPECT_EQ(table->methods.size(), old ? 61u : 73u) << version;
   }
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+
+// The engine state a cell sets before it draws or measures: the font of its
+// resolved properties and its fill or stroke colour.
+
+#include <cstdint>
+
+#include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/tables/table_props.h"
+
+namespace Tarvoni {
+
+class CPDF;
+
+// The font of cells without a font property: Helvetica, regular, not
+// embedded, code page 1252.
+constexpr std::int32_t kDefaultCellFontStyle = static_cast<std::int32_t>(DRV_FONT::fsRegular);
+
+// Selects the cell's font at its size; false when the engine has no such font.
+bool SelectCellFont(CPDF& pdf, const TCellProps& props);
+
+// Makes the colour current for filling or stroking: device RGB black without
+// a colour. False when the colour's colour space no longer exists (the
+// colour space then stays as it was).
+bool ApplyCellColor(CPDF& pdf, const CCellColor* color, bool stroke);
+
+} // namespace Tarvoni

@@ -1,0 +1,98 @@
+// Drawn tables as outside readers see them: backgrounds, borders and grid
+// lines where the layout puts them (pdftoppm), and the text of the cells in
+// reading order (pdftotext).
+#include <cstdint>
+#include <string>
+
+#include "table_fixture.h"
+
+namespace {
+
+using namespace table_test;
+using rendered_page::Near;
+using rendered_page::Rgb;
+using rendered_page::Str;
+
+class TableDrawing : public TableTest {};
+
+const Rgb kWhite{255, 255, 255}, kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0, 128, 0}, kBlack{0, 0, 0};
+
+TEST_F(TableDrawing, BackgroundsBordersAndGridRenderWhereLaidOut) {
+  // Three columns of 100 points and three rows of 40 from (100, 700) down.
+  MakeTable(3, 300);
+  ASSERT_EQ(table->AddRows(3, 40), 3);
+  ASSERT_EQ(table->SetColorProperty(1, 1, Tarvoni::tpBackColor, 0, 0x0000FF), 0);
+  // Cell (0, 2): a 4-point blue border inside 5 points of spacing.
+  ASSERT_EQ(table->SetBoxProperty(0, 2, 0, 4, 4, 4, 4), 0);
+  ASSERT_EQ(table->SetBoxProperty(0, 2, 1, 5, 5, 5, 5), 0);
+  ASSERT_EQ(table->SetColorProperty(0, 2, Tarvoni::tpBorderColor, 0, 0xFF0000), 0);
+  // Row 2 green (its cells inherit), grid lines 2 points black.
+  ASSERT_EQ(table->SetColorProperty(2, -1, Tarvoni::tpBackColor, 0, 0x008000), 0);
+  ASSERT_EQ(table->SetGridWidth(2, 2), 0);
+  ASSERT_EQ(table->SetCellTextA(1, 0, 0, 0, "Alpha", 5), 0);
+  EXPECT_FLOAT_EQ(table->DrawTable(100, 700, 0), 124);
+  Finish();
+
+  const rendered_page::Raster page = RenderPage(1);
+  ASSERT_GT(page.width, 0);
+  struct Sample {
+    double x, y;
+    Rgb want;
+    const char* what;
+  };
+  const Sample samples[] = {
+      {250, 640, kRed, "background of cell (1, 1)"},
+      {150, 600, kGreen, "row 2 background under column 0"},
+      {350, 600, kGreen, "row 2 background under column 2"},
+      {308, 680, kBlue, "border of cell (0, 2), left side"},
+      {350, 667, kBlue, "border of cell (0, 2), bottom side"},
+      {350, 680, kWhite, "inside the border of cell (0, 2)"},
+      {303, 697, kWhite, "spacing outside the border of cell (0, 2)"},
+      {200, 640, kBlack, "vertical grid line after column 0"},
+      {250, 659, kBlack, "horizontal grid line after row 0"},
+      {250, 560, kWhite, "below the table"},
+  };
+  for (const Sample& s : samples)
+    EXPECT_TRUE(Near(page.At(s.x, s.y), s.want, 40)) << s.what << ": " << Str(page.At(s.x, s.y));
+
+  int status = 0;
+  const std::string text = test_tools::RunTool("pdftotext '" + path + "' -", &status);
+  EXPECT_NE(text.find("Alpha"), std::string::npos) << text;
+}
+
+TEST_F(TableDrawing, TopDownCoordinatesAreRestoredAfterDrawing) {
+  MakeTable(1, 100);
+  ASSERT_EQ(table->AddRow(50), 0);
+  ASSERT_EQ(table->SetColorProperty(-1, -1, Tarvoni::tpBackColor, 0, 0x0000FF), 0);
+  ASSERT_EQ(pdf->SetPageCoords(1), 0);
+  // y 100 from the top of the page.
+  EXPECT_FLOAT_EQ(table->DrawTable(100, 100, 0), 50);
+  EXPECT_EQ(pdf->GetPageCoords(), 1);
+  const double height = pdf->GetPageHeight();
+  Finish();
+  const rendered_page::Raster page = RenderPage(1);
+  EXPECT_TRUE(Near(page.At(150, height - 125), kRed, 40)) << Str(page.At(150, height - 125));
+  EXPECT_TRUE(Near(page.At(150, height - 160), kWhite, 40)) << Str(page.At(150, height - 160));
+}
+
+TEST_F(TableDrawing, ImagesAndNestedTablesDrawInTheirCells) {
+  MakeTable(2, 200);
+  ASSERT_EQ(table->AddRow(0), 0);
+  const std::vector<std::uint8_t> bmp = SolidBMP(20, 10, 0, 0, 255);
+  ASSERT_EQ(table->SetCellImageData(0, 0, true, 0, 0, 0, 0, bmp.data(), static_cast<std::uint32_t>(bmp.size()), 0), 0);
+  std::unique_ptr<Tarvoni::CTable> inner(pdf->CreateTable(2, 1, 60, 0));
+  ASSERT_NE(inner, nullptr);
+  ASSERT_EQ(inner->AddRows(2, 20), 2);
+  ASSERT_EQ(inner->SetColorProperty(1, -1, Tarvoni::tpBackColor, 0, 0x0000FF), 0);
+  ASSERT_EQ(table->SetCellTable(0, 1, 0, 0, inner.get()), 0);
+  // The image is 100 x 50 in column 0; the nested table 60 x 40.
+  EXPECT_FLOAT_EQ(table->DrawTable(100, 700, 0), 50);
+  Finish();
+  const rendered_page::Raster page = RenderPage(1);
+  EXPECT_TRUE(Near(page.At(150, 675), kBlue, 40)) << Str(page.At(150, 675));
+  EXPECT_TRUE(Near(page.At(230, 670), kRed, 40)) << Str(page.At(230, 670));
+  EXPECT_TRUE(Near(page.At(230, 690), kWhite, 40)) << Str(page.At(230, 690));
+  EXPECT_TRUE(Near(page.At(280, 670), kWhite, 40)) << Str(page.At(280, 670));
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+// Column widths fitted to the contents, row heights with border and grid
+// offsets, page portions with repeated header rows, and the width
+// operations.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "table_fixture.h"
+
+namespace {
+
+using namespace table_test;
+
+class TableLayout : public TableTest {
+ protected:
+  float ColWidth(std::size_t i) const { return table->Columns()[i]->Width; }
+};
+
+TEST_F(TableLayout, BorderAndGridLinesAddToTheRowHeights) {
+  MakeTable(2, 200);
+  ASSERT_EQ(table->AddRows(3, 20), 3);
+  ASSERT_EQ(table->SetBoxProperty(-1, -1, 0, 2, 2, 2, 2), 0);
+  ASSERT_EQ(table->SetGridWidth(1, 1), 0);
+  EXPECT_FLOAT_EQ(table->GetTableHeight(), 2 + 20 + 1 + 20 + 1 + 20 + 2);
+}
+
+TEST_F(TableLayout, ATooNarrowColumnIsWidenedAtTheCostOfTheNextOne) {
+  MakeTable(3, 300);
+  ASSERT_EQ(table->AddRow(10), 0);
+  ASSERT_EQ(table->SetFlags(0, 0, Tarvoni::tfNoLineBreak), 0);
+  const std::string text = "A single line that needs more room";
+  ASSERT_EQ(table->SetCellTextA(0, 0, 0, 0, text.c_str(), static_cast<std::uint32_t>(text.size())), 0);
+  ASSERT_GE(pdf->SetFontA("Helvetica", 0, 10, false, 2), 0);
+  const float needed = static_cast<float>(pdf->GetTextWidthA(text.c_str()));
+  ASSERT_GT(needed, 100);
+  ASSERT_LT(needed, 200);
+  EXPECT_FLOAT_EQ(table->GetTableWidth(), 300);
+  EXPECT_NEAR(ColWidth(0), needed, 0.01);
+  EXPECT_NEAR(ColWidth(1), 200 - needed, 0.01);
+  EXPECT_FLOAT_EQ(ColWidth(2), 100);
+  EXPECT_EQ(LastLogged(), "Table width is too small!");
+}
+
+TEST_F(TableLayout, WideningTheLastColumnNarrowsItsLeftNeighboursFirst) {
+  MakeTable(3, 300);
+  ASSERT_EQ(table->SetColWidth(2, 250, false), 0);
+  EXPECT_FLOAT_EQ(ColWidth(1), 0);
+  EXPECT_FLOAT_EQ(ColWidth(0), 50);
+  ASSERT_EQ(table->AddRow(10), 0);
+  EXPECT_FLOAT_EQ(table->GetTableWidth(), 300);
+  ASSERT_EQ(table->SetColWidth(0, 100, true), 0);
+  EXPECT_FLOAT_EQ(table->GetTableWidth(), 350);
+}
+
+TEST_F(TableLayout, PortionsRepeatTheHeaderRows) {
+  MakeTable(2, 200);
+  ASSERT_EQ(table->AddRows(2, 20), 2);
+  ASSERT_EQ(table->SetFlags(0, -1, Tarvoni::tfHeaderRow), 0);
+  ASSERT_EQ(table->SetFlags(1, -1, Tarvoni::tfHeaderRow), 0);
+  ASSERT_EQ(table->AddRows(10, 30), 12);
+  std::vector<std::int32_t> next;
+  std::vector<float> heights;
+  for (int guard = 0; table->HaveMore() && guard < 20; ++guard) {
+    std::int32_t row = -1;
+    const float measured = table->GetNextHeight(100, &row);
+    // Measuring again without drawing gives the same portion.
+    EXPECT_FLOAT_EQ(table->GetNextHeight(100, &row), measured);
+    heights.push_back(table->DrawTable(50, 800, 100));
+    EXPECT_FLOAT_EQ(heights.back(), measured);
+    next.push_back(table->GetNextRow());
+  }
+  // Two header rows (40) and two body rows (60) fill each portion.
+  EXPECT_EQ(next, (std::vector<std::int32_t>{4, 6, 8, 10, 12}));
+  EXPECT_EQ(heights, (std::vector<float>{100, 100, 100, 100, 100}));
+  // A maximum of 0 measures every row and leaves the next row alone.
+  EXPECT_FLOAT_EQ(table->GetNextHeight(0, nullptr), 2 * 20 + 10 * 30);
+  EXPECT_EQ(table->GetNextRow(), 12);
+}
+
+TEST_F(TableLayout, ARowTallerThanThePageGetsAPortionOfItsOwn) {
+  MakeTable(1, 100);
+  ASSERT_EQ(table->AddRow(10), 0);
+  ASSERT_EQ(table->SetFlags(0, -1, Tarvoni::tfHeaderRow), 0);
+  ASSERT_EQ(table->AddRow(20), 1);
+  ASSERT_EQ(table->AddRow(500), 2);
+  ASSERT_EQ(table->AddRow(20), 3);
+  std::vector<float> heights;
+  std::vector<std::int32_t> next;
+  for (int guard = 0; table->HaveMore() && guard < 10; ++guard) {
+    heights.push_back(table->DrawTable(50, 800, 100));
+    next.push_back(table->GetNextRow());
+  }
+  EXPECT_EQ(heights, (std::vector<float>{30, 510, 30}));
+  EXPECT_EQ(next, (std::vector<std::int32_t>{2, 3, 4}));
+}
+
+TEST_F(TableLayout, DrawingAfterMeasuringDrawsTheMeasuredPortion) {
+  MakeTable(1, 100);
+  ASSERT_EQ(table->AddRows(10, 30), 10);
+  std::int32_t row = 0;
+  ASSERT_FLOAT_EQ(table->GetNextHeight(100, &row), 90);
+  ASSERT_EQ(row, 3);
+  EXPECT_FLOAT_EQ(table->DrawTable(50, 800, 100), 90);
+  EXPECT_EQ(table->GetNextRow(), 3);
+  EXPECT_FLOAT_EQ(table->DrawTable(50, 700, 100), 90);
+  EXPECT_EQ(table->GetFirstRow(), 3);
+  EXPECT_EQ(table->GetNextRow(), 6);
+  // A full drawing ends the table; a portion after it starts over.
+  EXPECT_FLOAT_EQ(table->DrawTable(200, 800, 0), 300);
+  EXPECT_FALSE(table->HaveMore());
+  EXPECT_FLOAT_EQ(table->DrawTable(350, 800, 100), 90);
+  EXPECT_EQ(table->GetNextRow(), 3);
+  Finish();
+}
+
+TEST_F(TableLayout, ImagesKeepTheirAspectRatio) {
+  MakeTable(1, 50);
+  const std::vector<std::uint8_t> bmp = SolidBMP(200, 100, 0, 128, 0);
+  ASSERT_EQ(table->AddRow(0), 0);
+  ASSERT_EQ(table->SetCellImageData(0, 0, true, 0, 0, 0, 0, bmp.data(), static_cast<std::uint32_t>(bmp.size()), 0), 0);
+  EXPECT_FLOAT_EQ(table->GetTableHeight(), 25);
+  // A requested height of 40 wants 80 points; only 50 are there.
+  ASSERT_EQ(table->SetCellImageData(0, 0, true, 0, 0, 0, 40, bmp.data(), static_cast<std::uint32_t>(bmp.size()), 0),
+            0);
+  EXPECT_FLOAT_EQ(table->GetTableHeight(), 25);
+  table->SetTableWidth(100, Tarvoni::coaUniqueWidth, 0);
+  EXPECT_FLOAT_EQ(table->GetTableHeight(), 40);
+}
+
+TEST_F(TableLayout, NestedTablesMeasureAndCyclesEnd) {
+  MakeTable(2, 300);
+  std::unique_ptr<Tarvoni::CTable> inner(pdf->CreateTable(4, 2, 120, 0));
+  ASSERT_NE(inner, nullptr);
+  ASSERT_EQ(inner->AddRows(3, 15), 3);
+  ASSERT_EQ(table->AddRow(10), 0);
+  ASSERT_EQ(table->SetCellTable(0, 1, 0, 0, inner.get()), 0);
+  EXPECT_FLOAT_EQ(table->GetTableHeight(), 45);
+  // The outer table inside its own sub-table: measuring and drawing end.
+  ASSERT_EQ(inner->SetCellTable(0, 0, 0, 0, table), 0);
+  table->InvalidateLayout();
+  EXPECT_GE(table->GetTableHeight(), 45);
+  EXPECT_GT(table->DrawTable(50, 800, 0), 0);
+  Finish();
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 // kinds carry their size in bytes (for RSA the modulus length, which is also
 // the signature length). The operations below dispatch on the kind.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -41,5 +42,10 @@ KeyPtr KeyDup(const CryptoKey* key);
 int KeyCompare(const CryptoKey& a, const CryptoKey& b);
 // 0 when the private key belongs to the public key; -1 otherwise.
 int KeyMatchesPublic(const CryptoKey& privateKey, const CryptoKey& publicKey);
+
+// Sets the chaining value of a DES, triple-DES or RC2 key; 0 or -1.
+int KeySetIV(CryptoKey& key, const std::uint8_t iv[8]);
+// Sets the secret of a DES, triple-DES or RC2 key; 0 or -1.
+int KeySetSecret(CryptoKey& key, const std::uint8_t* secret, std::size_t length);
 
 }  // namespace DOCDRV

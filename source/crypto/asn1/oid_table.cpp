@@ -14,6 +14,22 @@ struct OidRow {
 };
 
 const OidRow kOids[] = {
+    {kOidCountryName, "2.5.4.6", "C"},
+    {kOidStateOrProvinceName, "2.5.4.8", "ST"},
+    {kOidLocalityName, "2.5.4.7", "L"},
+    {kOidOrganizationName, "2.5.4.10", "O"},
+    {kOidOrganizationalUnitName, "2.5.4.11", "OU"},
+    {kOidCommonName, "2.5.4.3", "CN"},
+    {kOidSubjectKeyIdentifier, "2.5.29.14", "x509v3SubjectKeyIdentifier"},
+    {kOidKeyUsage, "2.5.29.15", "x509v3KeyUsage"},
+    {kOidSubjectAltName, "2.5.29.17", "x509v3SubjectAlternativeName"},
+    {kOidBasicConstraints, "2.5.29.19", "x509v3BasicConstraints"},
+    {kOidCrlDistributionPoints, "2.5.29.31", "x509v3CRLDistributionPoints"},
+    {kOidCertificatePolicies, "2.5.29.32", "x509v3CertPolicies"},
+    {kOidAuthorityKeyIdentifier, "2.5.29.35", "x509v3AuthorityKeyIdentifier"},
+    {kOidExtendedKeyUsage, "2.5.29.37", "x509v3ExtendedKeyUsageField"},
+    {kOidEmailAddress, "1.2.840.113549.1.9.1", "EMAIL"},
+    {kOidUserId, "0.9.2342.19200300.100.1.1", "UID"},
     {kOidSha1, "1.3.14.3.2.26", "sha1"},
     {kOidMd2WithRsaOiw, "1.3.14.3.2.24", "md2WithRSAEncryption"},
     {kOidMd5WithRsaOiw, "1.3.14.3.2.3", "md5WithRSAEncryption"},

@@ -11,6 +11,20 @@
 namespace DOCDRV {
 
 enum CryptoObjectId : std::int32_t {
+  kOidCountryName = 3000,
+  kOidStateOrProvinceName = 3001,
+  kOidLocalityName = 3002,
+  kOidOrganizationName = 3003,
+  kOidOrganizationalUnitName = 3004,
+  kOidCommonName = 3005,
+  kOidSubjectKeyIdentifier = 3014,
+  kOidKeyUsage = 3015,
+  kOidSubjectAltName = 3017,
+  kOidBasicConstraints = 3019,
+  kOidCrlDistributionPoints = 3031,
+  kOidCertificatePolicies = 3032,
+  kOidAuthorityKeyIdentifier = 3035,
+  kOidExtendedKeyUsage = 3037,
   kOidSha1 = 5000,
   kOidMd2WithRsaOiw = 5001,
   kOidMd5WithRsaOiw = 5002,
@@ -32,12 +46,14 @@ enum CryptoObjectId : std::int32_t {
   kOidMd2WithRsa = 9002,
   kOidMd5WithRsa = 9003,
   kOidSha1WithRsa = 9004,
+  kOidEmailAddress = 9021,
   kOidSha256 = 9201,
   kOidSha384 = 9202,
   kOidSha512 = 9203,
   kOidSha256WithRsa = 9211,
   kOidSha384WithRsa = 9212,
   kOidSha512WithRsa = 9213,
+  kOidUserId = 10200,
 };
 
 // Appends the OBJECT IDENTIFIER element of a code; 0, or -1 ("unsupported

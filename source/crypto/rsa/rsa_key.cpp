@@ -66,10 +66,9 @@ std::unique_ptr<RsaPrivateKey> RsaDecodePrivateKey(const std::uint8_t* der, std:
   if (!EnterSequence(der, length, &p, &end, kLocDecodePrivate)) return nullptr;
   // The member after the version is the modulus; shorter than 64 octets of
   // content is no signing key.
-  std::int32_t step = 0;
-  const std::uint8_t* modulus = Asn1Next(p, end, &step);
+  const std::uint8_t* modulus = Asn1Skip(p, end);
   std::int32_t header = 0, modulusLength = 0;
-  if (!modulus || *modulus != kTagInteger ||
+  if (!modulus || modulus >= end || *modulus != kTagInteger ||
       !Asn1Header(modulus, end, &header, &modulusLength, kLocDecodePrivate) ||
       modulusLength < 0x40) {
     BadFormat(kLocDecodePrivate);

@@ -290,6 +290,15 @@ TEST(RsaKeyTest, RefusesShortAndMalformedKeys) {
   Asn1WrapSequence(tiny, 0);
   EXPECT_EQ(RsaDecodePrivateKey(tiny.data(), tiny.size()), nullptr);
   EXPECT_EQ(CryptoGetError() & 0xFFFF, kErrBadFormat);
+  // Members that end where the key ends, or run past it (found by fuzzing).
+  for (const char* hex : {"30023049", "3003020100", "300402010002", "3080020100"}) {
+    const Bytes bad = crypto_test::Hex(hex);
+    std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[bad.size()]);
+    std::copy(bad.begin(), bad.end(), exact.get());
+    CryptoClearError();
+    EXPECT_EQ(KeyDecodePrivate(exact.get(), bad.size()), nullptr) << hex;
+    EXPECT_NE(CryptoGetError(), 0u) << hex;
+  }
   const Bytes notSequence = crypto_test::Hex("020100");
   EXPECT_EQ(KeyDecodePrivate(notSequence.data(), notSequence.size()), nullptr);
   EXPECT_EQ(RsaDecodePrivateKey(nullptr, 0), nullptr);

@@ -1,0 +1,157 @@
+#include "crypto/asn1/oid_table.h"
+
+#include <cstdlib>
+
+#include "crypto/error/crypto_error.h"
+
+namespace DOCDRV {
+namespace {
+
+struct OidRow {
+  std::int32_t code;
+  const char* dotted;
+  const char* name;
+};
+
+const OidRow kOids[] = {
+    {kOidCountryName, "2.5.4.6", "C"},
+    {kOidStateOrProvinceName, "2.5.4.8", "ST"},
+    {kOidLocalityName, "2.5.4.7", "L"},
+    {kOidOrganizationName, "2.5.4.10", "O"},
+    {kOidOrganizationalUnitName, "2.5.4.11", "OU"},
+    {kOidCommonName, "2.5.4.3", "CN"},
+    {kOidSubjectKeyIdentifier, "2.5.29.14", "x509v3SubjectKeyIdentifier"},
+    {kOidKeyUsage, "2.5.29.15", "x509v3KeyUsage"},
+    {kOidSubjectAltName, "2.5.29.17", "x509v3SubjectAlternativeName"},
+    {kOidBasicConstraints, "2.5.29.19", "x509v3BasicConstraints"},
+    {kOidCrlDistributionPoints, "2.5.29.31", "x509v3CRLDistributionPoints"},
+    {kOidCertificatePolicies, "2.5.29.32", "x509v3CertPolicies"},
+    {kOidAuthorityKeyIdentifier, "2.5.29.35", "x509v3AuthorityKeyIdentifier"},
+    {kOidExtendedKeyUsage, "2.5.29.37", "x509v3ExtendedKeyUsageField"},
+    {kOidEmailAddress, "1.2.840.113549.1.9.1", "EMAIL"},
+    {kOidUserId, "0.9.2342.19200300.100.1.1", "UID"},
+    {kOidSha1, "1.3.14.3.2.26", "sha1"},
+    {kOidMd2WithRsaOiw, "1.3.14.3.2.24", "md2WithRSAEncryption"},
+    {kOidMd5WithRsaOiw, "1.3.14.3.2.3", "md5WithRSAEncryption"},
+    {kOidSha1WithRsaOiw, "1.3.14.3.2.29", "sha1WithRSAEncryption"},
+    {kOidDesCbc, "1.3.14.3.2.7", "DES-CBC"},
+    {kOidDsa, "1.2.840.10040.4.1", "id-dsa"},
+    {kOidDsaWithSha1, "1.2.840.10040.4.3", "dsa-with-sha1"},
+    {kOidEcdsaWithSha1, "1.2.840.10045.4.1", "ecdsa-with-SHA1"},
+    {kOidPrimeField, "1.2.840.10045.1.1", "X9.62 fieldType prime"},
+    {kOidEcPublicKey, "1.2.840.10045.2.1", "id-ecPublicKey"},
+    {kOidMd2, "1.2.840.113549.2.2", "md2"},
+    {kOidMd5, "1.2.840.113549.2.5", "md5"},
+    {kOidRc2Cbc, "1.2.840.113549.3.2", "RC2-CBC"},
+    {kOidDesEde3Cbc, "1.2.840.113549.3.7", "DES-EDE3-CBC"},
+    {kOidPrime192v1, "1.2.840.10045.3.1.1", "X9.62 curve prime192v1"},
+    {kOidPrime239v1, "1.2.840.10045.3.1.4", "X9.62 curve prime239v1"},
+    {kOidPrime256v1, "1.2.840.10045.3.1.7", "X9.62 curve prime256v1"},
+    {kOidRsaEncryption, "1.2.840.113549.1.1.1", "rsaEncryption"},
+    {kOidMd2WithRsa, "1.2.840.113549.1.1.2", "md2WithRSAEncryption"},
+    {kOidMd5WithRsa, "1.2.840.113549.1.1.4", "md5WithRSAEncryption"},
+    {kOidSha1WithRsa, "1.2.840.113549.1.1.5", "sha1WithRSAEncryption"},
+    {kOidSha256, "2.16.840.1.101.3.4.2.1", "sha256"},
+    {kOidSha384, "2.16.840.1.101.3.4.2.2", "sha384"},
+    {kOidSha512, "2.16.840.1.101.3.4.2.3", "sha512"},
+    {kOidSha256WithRsa, "1.2.840.113549.1.1.11", "sha256WithRSAEncryption"},
+    {kOidSha384WithRsa, "1.2.840.113549.1.1.12", "sha384WithRSAEncryption"},
+    {kOidSha512WithRsa, "1.2.840.113549.1.1.13", "sha512WithRSAEncryption"},
+};
+
+const OidRow* FindCode(std::int32_t code) {
+  for (const OidRow& row : kOids)
+    if (row.code == code) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
+Bytes OidTextToContent(const std::string& dotted) {
+  std::vector<std::uint64_t> arcs;
+  const char* p = dotted.c_str();
+  while (*p) {
+    if (*p < '0' || *p > '9') return {};
+    char* next = nullptr;
+    const unsigned long long v = std::strtoull(p, &next, 10);
+    if (v > 0xFFFFFFFFull) return {};
+    arcs.push_back(v);
+    p = next;
+    if (*p == '.')
+      ++p;
+    else if (*p)
+      return {};
+  }
+  if (arcs.size() < 2 || arcs[0] > 2 || (arcs[0] < 2 && arcs[1] > 39)) return {};
+  Bytes out;
+  auto put = [&out](std::uint64_t v) {
+    std::uint8_t tmp[10];
+    int n = 0;
+    do {
+      tmp[n++] = static_cast<std::uint8_t>(v & 0x7F);
+      v >>= 7;
+    } while (v);
+    while (n > 1) out.push_back(static_cast<std::uint8_t>(tmp[--n] | 0x80));
+    out.push_back(tmp[0]);
+  };
+  put(arcs[0] * 40 + arcs[1]);
+  for (std::size_t i = 2; i < arcs.size(); ++i) put(arcs[i]);
+  return out;
+}
+
+std::string OidContentToText(const std::uint8_t* content, std::size_t length) {
+  std::string text;
+  std::uint64_t v = 0;
+  bool first = true;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (v == 0 && content[i] == 0x80) return {};  // non-minimal arc
+    if (v >> 56) return {};
+    v = v << 7 | (content[i] & 0x7F);
+    if (content[i] & 0x80) continue;
+    if (first) {
+      const std::uint64_t top = v < 80 ? v / 40 : 2;
+      text = std::to_string(top) + "." + std::to_string(v - 40 * top);
+      first = false;
+    } else {
+      text += "." + std::to_string(v);
+    }
+    v = 0;
+  }
+  if (length == 0 || (content[length - 1] & 0x80)) return {};
+  return text;
+}
+
+int CryptoOidWrite(std::int32_t code, Bytes& out) {
+  const OidRow* row = FindCode(code);
+  if (!row) {
+    CryptoSetError(kErrUnsupportedParameter, kModAsn1, 81, 0);
+    return -1;
+  }
+  const Bytes content = OidTextToContent(row->dotted);
+  Asn1SetTLV(out, kTagOid, content.data(), content.size());
+  return 0;
+}
+
+std::int32_t CryptoOidRead(const std::uint8_t* element, const std::uint8_t* end,
+                           std::int32_t* size) {
+  Bytes content;
+  std::int32_t n = 0;
+  if (size) *size = 0;
+  if (Asn1GetOid(element, end, &n, &content) != 0) return -1;
+  if (size) *size = n;
+  const std::string dotted = OidContentToText(content.data(), content.size());
+  if (dotted.empty()) {
+    CryptoSetError(kErrAsn1BadOid, kModAsn1, 81, 0);
+    return -1;
+  }
+  for (const OidRow& row : kOids)
+    if (dotted == row.dotted) return row.code;
+  return 0;
+}
+
+std::string CryptoObjectName(std::int32_t code) {
+  const OidRow* row = FindCode(code);
+  return row ? row->name : std::string();
+}
+
+}  // namespace DOCDRV

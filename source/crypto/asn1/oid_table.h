@@ -1,0 +1,73 @@
+#pragma once
+// The toolkit's object identifiers: every algorithm, attribute and content
+// type has an integer code (`CryptoObjectId`) whose thousands give the
+// length of its DER content octets.
+
+#include <cstdint>
+#include <string>
+
+#include "crypto/asn1/der.h"
+
+namespace DOCDRV {
+
+enum CryptoObjectId : std::int32_t {
+  kOidCountryName = 3000,
+  kOidStateOrProvinceName = 3001,
+  kOidLocalityName = 3002,
+  kOidOrganizationName = 3003,
+  kOidOrganizationalUnitName = 3004,
+  kOidCommonName = 3005,
+  kOidSubjectKeyIdentifier = 3014,
+  kOidKeyUsage = 3015,
+  kOidSubjectAltName = 3017,
+  kOidBasicConstraints = 3019,
+  kOidCrlDistributionPoints = 3031,
+  kOidCertificatePolicies = 3032,
+  kOidAuthorityKeyIdentifier = 3035,
+  kOidExtendedKeyUsage = 3037,
+  kOidSha1 = 5000,
+  kOidMd2WithRsaOiw = 5001,
+  kOidMd5WithRsaOiw = 5002,
+  kOidSha1WithRsaOiw = 5003,
+  kOidDesCbc = 5007,
+  kOidDsa = 7000,
+  kOidDsaWithSha1 = 7001,
+  kOidEcdsaWithSha1 = 7010,
+  kOidPrimeField = 7050,
+  kOidEcPublicKey = 7055,
+  kOidMd2 = 8000,
+  kOidMd5 = 8001,
+  kOidRc2Cbc = 8022,
+  kOidDesEde3Cbc = 8027,
+  kOidPrime192v1 = 8090,
+  kOidPrime239v1 = 8093,
+  kOidPrime256v1 = 8096,
+  kOidRsaEncryption = 9000,
+  kOidMd2WithRsa = 9002,
+  kOidMd5WithRsa = 9003,
+  kOidSha1WithRsa = 9004,
+  kOidEmailAddress = 9021,
+  kOidSha256 = 9201,
+  kOidSha384 = 9202,
+  kOidSha512 = 9203,
+  kOidSha256WithRsa = 9211,
+  kOidSha384WithRsa = 9212,
+  kOidSha512WithRsa = 9213,
+  kOidUserId = 10200,
+};
+
+// Appends the OBJECT IDENTIFIER element of a code; 0, or -1 ("unsupported
+// parameter") for a code without an OID.
+int CryptoOidWrite(std::int32_t code, Bytes& out);
+// The code of an OBJECT IDENTIFIER element; 0 for one the table does not
+// know, -1 for a malformed element.
+std::int32_t CryptoOidRead(const std::uint8_t* element, const std::uint8_t* end,
+                           std::int32_t* size = nullptr);
+// Short name of a code ("sha1WithRSAEncryption"); empty when unknown.
+std::string CryptoObjectName(std::int32_t code);
+// Dotted-decimal form of OID content octets; empty when malformed.
+std::string OidContentToText(const std::uint8_t* content, std::size_t length);
+// Content octets of a dotted-decimal OID; empty when malformed.
+Bytes OidTextToContent(const std::string& dotted);
+
+}  // namespace DOCDRV

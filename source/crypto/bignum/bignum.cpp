@@ -1,0 +1,480 @@
+#include "crypto/bignum/bignum.h"
+
+#include <algorithm>
+
+#include "crypto/error/crypto_error.h"
+
+namespace DOCDRV {
+namespace {
+
+// Failure locations (module 1).
+enum : std::uint32_t {
+  kLocAdd = 0x10,
+  kLocSub = 0x20,
+  kLocMul = 0x30,
+  kLocDiv = 0x40,
+  kLocSquare = 0x50,
+  kLocShiftRight = 0x60,
+  kLocShiftLeft = 0x61,
+  kLocFromWords = 0x70,
+  kLocToWords = 0x71,
+  kLocFromBytes = 0x72,
+  kLocToBytes = 0x73,
+  kLocFromHalfwords = 0x74,
+  kLocResize = 0x76,
+  kLocAddWord = 0x80,
+  kLocSubWord = 0x81,
+  kLocModWord = 0x83,
+};
+
+int Fail(std::uint32_t reason, std::uint32_t location) {
+  CryptoSetError(reason, kModBigNum, location, 0);
+  return -1;
+}
+
+int Used(const std::uint32_t* w, int count) {
+  while (count > 0 && w[count - 1] == 0) --count;
+  return count;
+}
+
+int CompareWords(const std::uint32_t* a, int na, const std::uint32_t* b, int nb) {
+  if (na != nb) return na > nb ? 1 : -1;
+  for (int i = na - 1; i >= 0; --i)
+    if (a[i] != b[i]) return a[i] > b[i] ? 1 : -1;
+  return 0;
+}
+
+// r = a - b over n words (a >= b, b has nb <= n words); returns the borrow.
+std::uint32_t SubWords(std::uint32_t* r, const std::uint32_t* a, int n, const std::uint32_t* b,
+                       int nb) {
+  std::uint64_t borrow = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::uint64_t d = static_cast<std::uint64_t>(a[i]) - (i < nb ? b[i] : 0) - borrow;
+    r[i] = static_cast<std::uint32_t>(d);
+    borrow = (d >> 32) & 1;
+  }
+  return static_cast<std::uint32_t>(borrow);
+}
+
+// Stores count words (least significant first) as the magnitude of n.
+void Store(BigNum& n, const std::uint32_t* w, int count, int negative) {
+  std::fill(n.words.begin(), n.words.end(), 0u);
+  std::copy(w, w + count, n.words.begin());
+  n.used = Used(n.words.data(), count);
+  n.negative = n.used ? negative : 0;
+}
+
+// Knuth's algorithm D (Hacker's Delight, divmnu): u has nu words, v has nv
+// >= 1 words with a non-zero top word and nu >= nv. q gets nu - nv + 1
+// words, r gets nv words.
+void DivideWords(const std::uint32_t* u, int nu, const std::uint32_t* v, int nv, std::uint32_t* q,
+                 std::uint32_t* r) {
+  if (nv == 1) {
+    std::uint64_t rem = 0;
+    for (int i = nu - 1; i >= 0; --i) {
+      const std::uint64_t cur = rem << 32 | u[i];
+      q[i] = static_cast<std::uint32_t>(cur / v[0]);
+      rem = cur % v[0];
+    }
+    r[0] = static_cast<std::uint32_t>(rem);
+    return;
+  }
+  int s = 0;
+  while (!(v[nv - 1] & (0x80000000u >> s))) ++s;
+  std::uint32_t vn[kBnWords + 1];
+  std::uint32_t un[kBnWords + 2];
+  for (int i = nv - 1; i > 0; --i) vn[i] = (v[i] << s) | (s ? v[i - 1] >> (32 - s) : 0);
+  vn[0] = v[0] << s;
+  un[nu] = s ? u[nu - 1] >> (32 - s) : 0;
+  for (int i = nu - 1; i > 0; --i) un[i] = (u[i] << s) | (s ? u[i - 1] >> (32 - s) : 0);
+  un[0] = u[0] << s;
+  const std::uint64_t base = 1ull << 32;
+  for (int j = nu - nv; j >= 0; --j) {
+    const std::uint64_t num = static_cast<std::uint64_t>(un[j + nv]) << 32 | un[j + nv - 1];
+    std::uint64_t qhat = num / vn[nv - 1];
+    std::uint64_t rhat = num % vn[nv - 1];
+    while (qhat >= base || qhat * vn[nv - 2] > (rhat << 32 | un[j + nv - 2])) {
+      --qhat;
+      rhat += vn[nv - 1];
+      if (rhat >= base) break;
+    }
+    std::int64_t borrow = 0;
+    for (int i = 0; i < nv; ++i) {
+      const std::uint64_t p = qhat * vn[i];
+      const std::int64_t t = static_cast<std::int64_t>(un[i + j]) - borrow -
+                             static_cast<std::int64_t>(p & 0xFFFFFFFFu);
+      un[i + j] = static_cast<std::uint32_t>(t);
+      borrow = static_cast<std::int64_t>(p >> 32) - (t >> 32);
+    }
+    const std::int64_t t = static_cast<std::int64_t>(un[j + nv]) - borrow;
+    un[j + nv] = static_cast<std::uint32_t>(t);
+    if (t < 0) {
+      // The estimate was one too large: add the divisor back.
+      --qhat;
+      std::uint64_t carry = 0;
+      for (int i = 0; i < nv; ++i) {
+        const std::uint64_t sum = static_cast<std::uint64_t>(un[i + j]) + vn[i] + carry;
+        un[i + j] = static_cast<std::uint32_t>(sum);
+        carry = sum >> 32;
+      }
+      un[j + nv] += static_cast<std::uint32_t>(carry);
+    }
+    q[j] = static_cast<std::uint32_t>(qhat);
+  }
+  for (int i = 0; i < nv; ++i) r[i] = (un[i] >> s) | (s ? un[i + 1] << (32 - s) : 0);
+}
+
+}  // namespace
+
+void BnWipe(BigNum& n) {
+  volatile std::uint32_t* p = n.words.data();
+  for (std::size_t i = 0; i < n.words.size(); ++i) p[i] = 0;
+  n.used = 0;
+  n.negative = 0;
+}
+
+void BnClear(BigNum& n) {
+  std::fill(n.words.begin(), n.words.end(), 0u);
+  n.used = 0;
+  n.negative = 0;
+}
+
+void BnRecount(BigNum& n) {
+  n.used = Used(n.words.data(), n.Allocated());
+  if (!n.used) n.negative = 0;
+}
+
+int BnResize(BigNum& n, int count) {
+  if (count <= 0) return Fail(kErrBadParameter, kLocResize);
+  n.words.resize(static_cast<std::size_t>(count), 0u);
+  n.negative = 0;
+  BnRecount(n);
+  return 0;
+}
+
+int BnFromBytes(BigNum& n, std::size_t length, const std::uint8_t* bytes) {
+  if (length > 4 * kBnWords) return Fail(kErrBadParameter, kLocFromBytes);
+  BnClear(n);
+  for (std::size_t i = 0; i < length; ++i) {
+    const std::size_t bit = 8 * (length - 1 - i);
+    n.words[bit / 32] |= static_cast<std::uint32_t>(bytes[i]) << (bit % 32);
+  }
+  BnRecount(n);
+  return 0;
+}
+
+int BnToBytes(const BigNum& n, std::size_t length, std::uint8_t* out) {
+  if (length > 4 * kBnWords - 1) return Fail(kErrBadParameter, kLocToBytes);
+  for (std::size_t i = 0; i < length; ++i) {
+    const std::size_t bit = 8 * (length - 1 - i);
+    const std::size_t word = bit / 32;
+    out[i] = word < n.words.size() ? static_cast<std::uint8_t>(n.words[word] >> (bit % 32)) : 0;
+  }
+  return 0;
+}
+
+int BnFromWords(BigNum& n, int count, const std::uint32_t* words) {
+  if (count < 0 || count > kBnWords) return Fail(kErrBadParameter, kLocFromWords);
+  BnClear(n);
+  for (int i = 0; i < count; ++i) n.words[static_cast<std::size_t>(count - 1 - i)] = words[i];
+  BnRecount(n);
+  return 0;
+}
+
+int BnToWords(const BigNum& n, int count, std::uint32_t* out) {
+  if (count < 0 || count > kBnWords) return Fail(kErrBadParameter, kLocToWords);
+  for (int i = 0; i < count; ++i) out[i] = n.words[static_cast<std::size_t>(count - 1 - i)];
+  return 0;
+}
+
+int BnFromHalfwords(BigNum& n, int count, const std::uint16_t* units) {
+  if (count < 0 || count > 2 * kBnWords - 1) return Fail(kErrBadParameter, kLocFromHalfwords);
+  BnClear(n);
+  for (int i = 0; i < count; ++i) {
+    const int bit = 16 * (count - 1 - i);
+    n.words[static_cast<std::size_t>(bit / 32)] |= static_cast<std::uint32_t>(units[i])
+                                                   << (bit % 32);
+  }
+  BnRecount(n);
+  return 0;
+}
+
+void BnSetWord(BigNum& n, std::uint32_t value) {
+  BnClear(n);
+  n.words[0] = value;
+  n.used = value ? 1 : 0;
+}
+
+int BnByteLength(const BigNum& n) { return (BnBitLength(n) + 7) / 8; }
+
+int BnBitLength(const BigNum& n) {
+  if (!n.used) return 0;
+  std::uint32_t top = n.words[static_cast<std::size_t>(n.used - 1)];
+  int bits = 32 * (n.used - 1);
+  while (top) {
+    ++bits;
+    top >>= 1;
+  }
+  return bits;
+}
+
+int BnTestBit(const BigNum& n, int bit) {
+  if (bit < 1 || bit > 32 * n.Allocated()) return 0;
+  const int b = bit - 1;
+  return (n.words[static_cast<std::size_t>(b / 32)] >> (b % 32)) & 1;
+}
+
+int BnCompareMagnitude(const BigNum& a, const BigNum& b) {
+  return CompareWords(a.words.data(), a.used, b.words.data(), b.used);
+}
+
+int BnCompare(const BigNum& a, const BigNum& b) {
+  const bool na = a.negative && a.used, nb = b.negative && b.used;
+  if (na != nb) return na ? -1 : 1;
+  const int m = BnCompareMagnitude(a, b);
+  return na ? -m : m;
+}
+
+int BnAddMagnitude(const BigNum& a, const BigNum& b, BigNum& result) {
+  const int n = std::max(a.used, b.used);
+  std::uint32_t sum[kBnWords + 1] = {};
+  std::uint64_t carry = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::uint64_t s = carry + (i < a.used ? a.words[static_cast<std::size_t>(i)] : 0) +
+                            (i < b.used ? b.words[static_cast<std::size_t>(i)] : 0);
+    sum[i] = static_cast<std::uint32_t>(s);
+    carry = s >> 32;
+  }
+  sum[n] = static_cast<std::uint32_t>(carry);
+  const int used = Used(sum, n + 1);
+  if (used > result.Allocated()) return -1;
+  Store(result, sum, used, result.negative);
+  return 0;
+}
+
+int BnSubMagnitude(const BigNum& a, const BigNum& b, BigNum& result) {
+  std::uint32_t diff[kBnWords] = {};
+  if (a.used) SubWords(diff, a.words.data(), a.used, b.words.data(), b.used);
+  Store(result, diff, a.used, result.negative);
+  return 0;
+}
+
+namespace {
+
+// Signed sum of a and (flip ? -b : b).
+int SignedSum(const BigNum& a, const BigNum& b, bool flip, BigNum& result, std::uint32_t location) {
+  const int sa = a.negative && a.used;
+  const int sb = (b.negative && b.used) != flip && b.used;
+  BigNum r;
+  if (sa == sb) {
+    if (BnAddMagnitude(a, b, r) != 0) return Fail(kErrOverflow, location);
+    r.negative = sa;
+  } else if (BnCompareMagnitude(a, b) >= 0) {
+    BnSubMagnitude(a, b, r);
+    r.negative = sa;
+  } else {
+    BnSubMagnitude(b, a, r);
+    r.negative = sb;
+  }
+  if (!r.used) r.negative = 0;
+  result = r;
+  return 0;
+}
+
+}  // namespace
+
+int BnAdd(const BigNum& a, const BigNum& b, BigNum& result) {
+  return SignedSum(a, b, false, result, kLocAdd);
+}
+
+int BnSub(const BigNum& a, const BigNum& b, BigNum& result) {
+  return SignedSum(a, b, true, result, kLocSub);
+}
+
+int BnAddWord(BigNum& n, std::uint32_t value) {
+  BigNum w;
+  BnSetWord(w, value);
+  return SignedSum(n, w, false, n, kLocAddWord);
+}
+
+int BnSubWord(BigNum& n, std::uint32_t value) {
+  BigNum w;
+  BnSetWord(w, value);
+  return SignedSum(n, w, true, n, kLocSubWord);
+}
+
+int BnModWord(const BigNum& n, std::uint32_t divisor, std::uint32_t* remainder) {
+  if (!divisor) return Fail(kErrDivideByZero, kLocModWord);
+  std::uint64_t rem = 0;
+  for (int i = n.used - 1; i >= 0; --i)
+    rem = (rem << 32 | n.words[static_cast<std::size_t>(i)]) % divisor;
+  *remainder = static_cast<std::uint32_t>(rem);
+  return 0;
+}
+
+int BnMul(const BigNum& a, const BigNum& b, BigNum& result) {
+  if (a.used + b.used > kBnWords - 1) return Fail(kErrOverflow, kLocMul);
+  std::uint32_t prod[kBnWords] = {};
+  for (int i = 0; i < a.used; ++i) {
+    std::uint64_t carry = 0;
+    const std::uint64_t x = a.words[static_cast<std::size_t>(i)];
+    for (int j = 0; j < b.used; ++j) {
+      const std::uint64_t t = x * b.words[static_cast<std::size_t>(j)] + prod[i + j] + carry;
+      prod[i + j] = static_cast<std::uint32_t>(t);
+      carry = t >> 32;
+    }
+    prod[i + b.used] = static_cast<std::uint32_t>(carry);
+  }
+  Store(result, prod, a.used + b.used, (a.negative != b.negative) ? 1 : 0);
+  return 0;
+}
+
+int BnSquare(const BigNum& a, BigNum& result) {
+  if (2 * a.used > kBnWords) return Fail(kErrOverflow, kLocSquare);
+  // Each cross product once, doubled, then the squares on the diagonal.
+  std::uint32_t sq[kBnWords + 1] = {};
+  const int n = a.used;
+  for (int i = 0; i < n; ++i) {
+    std::uint64_t carry = 0;
+    const std::uint64_t x = a.words[static_cast<std::size_t>(i)];
+    for (int j = i + 1; j < n; ++j) {
+      const std::uint64_t t = x * a.words[static_cast<std::size_t>(j)] + sq[i + j] + carry;
+      sq[i + j] = static_cast<std::uint32_t>(t);
+      carry = t >> 32;
+    }
+    sq[i + n] = static_cast<std::uint32_t>(carry);
+  }
+  std::uint32_t top = 0;
+  for (int i = 0; i < 2 * n; ++i) {
+    const std::uint32_t next = sq[i] >> 31;
+    sq[i] = sq[i] << 1 | top;
+    top = next;
+  }
+  std::uint64_t carry = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::uint64_t x = a.words[static_cast<std::size_t>(i)];
+    std::uint64_t t = x * x;
+    std::uint64_t lo = static_cast<std::uint64_t>(sq[2 * i]) + (t & 0xFFFFFFFFu) + carry;
+    sq[2 * i] = static_cast<std::uint32_t>(lo);
+    std::uint64_t hi = static_cast<std::uint64_t>(sq[2 * i + 1]) + (t >> 32) + (lo >> 32);
+    sq[2 * i + 1] = static_cast<std::uint32_t>(hi);
+    carry = hi >> 32;
+  }
+  Store(result, sq, 2 * n, 0);
+  return 0;
+}
+
+int BnShiftLeft(const BigNum& n, int bits, BigNum& result) {
+  if (bits < 0 || bits > 32) return Fail(kErrBadParameter, kLocShiftLeft);
+  std::uint32_t out[kBnWords + 2] = {};
+  for (int i = 0; i < n.used; ++i) {
+    const std::uint64_t w = static_cast<std::uint64_t>(n.words[static_cast<std::size_t>(i)])
+                            << bits;
+    out[i] |= static_cast<std::uint32_t>(w);
+    out[i + 1] |= static_cast<std::uint32_t>(w >> 32);
+  }
+  const int used = Used(out, n.used + 1);
+  if (used > kBnWords) return Fail(kErrOverflow, kLocShiftLeft);
+  Store(result, out, used, n.negative);
+  return 0;
+}
+
+int BnShiftRight(const BigNum& n, int bits, BigNum& result) {
+  if (bits < 0 || bits > 32) return Fail(kErrBadParameter, kLocShiftRight);
+  std::uint32_t out[kBnWords] = {};
+  for (int i = 0; i < n.used; ++i) {
+    const std::uint64_t pair =
+        static_cast<std::uint64_t>(i + 1 < n.used ? n.words[static_cast<std::size_t>(i + 1)] : 0)
+            << 32 |
+        n.words[static_cast<std::size_t>(i)];
+    out[i] = static_cast<std::uint32_t>(pair >> bits);
+  }
+  Store(result, out, n.used, n.negative);
+  return 0;
+}
+
+int BnDivide(const BigNum& a, const BigNum& d, BigNum& quotient, BigNum& remainder) {
+  if (d.IsZero()) return Fail(kErrDivideByZero, kLocDiv);
+  const int sign = (a.negative && a.used) != (d.negative && d.used) ? 1 : 0;
+  const int cmp = BnCompareMagnitude(a, d);
+  if (cmp < 0) {
+    const BigNum keep = a;
+    BnClear(quotient);
+    remainder = keep;
+    return 0;
+  }
+  if (cmp == 0) {
+    BnSetWord(quotient, 1);
+    quotient.negative = sign;
+    BnClear(remainder);
+    return 0;
+  }
+  std::uint32_t q[kBnWords] = {};
+  std::uint32_t r[kBnWords] = {};
+  DivideWords(a.words.data(), a.used, d.words.data(), d.used, q, r);
+  const int aneg = a.negative;
+  Store(quotient, q, a.used - d.used + 1, sign);
+  Store(remainder, r, d.used, aneg);
+  return 0;
+}
+
+int BnMod(const BigNum& a, const BigNum& d, BigNum& remainder) {
+  BigNum q;
+  return BnDivide(a, d, q, remainder);
+}
+
+int BnQuotient(const BigNum& a, const BigNum& d, BigNum& quotient) {
+  BigNum r;
+  return BnDivide(a, d, quotient, r);
+}
+
+int BnModAdd(const BigNum& a, const BigNum& b, const BigNum& m, BigNum& result) {
+  BigNum s;
+  if (BnAdd(a, b, s) != 0) return -1;
+  if (BnCompare(s, m) >= 0 && BnSub(s, m, s) != 0) return -1;
+  result = s;
+  return 0;
+}
+
+int BnModSub(const BigNum& a, const BigNum& b, const BigNum& m, BigNum& result) {
+  BigNum s;
+  if (BnSub(a, b, s) != 0) return -1;
+  if (s.negative && BnAdd(s, m, s) != 0) return -1;
+  result = s;
+  return 0;
+}
+
+int BnModMul(const BigNum& a, const BigNum& b, const BigNum& m, BigNum& result) {
+  BigNum p;
+  if (BnMul(a, b, p) != 0) return -1;
+  return BnMod(p, m, result);
+}
+
+int BnModSquare(const BigNum& a, const BigNum& m, BigNum& result) {
+  BigNum p;
+  if (BnSquare(a, p) != 0) return -1;
+  return BnMod(p, m, result);
+}
+
+int BnModInverse(const BigNum& a, const BigNum& m, BigNum& result) {
+  if (m.IsZero() || m.negative) return Fail(kErrBadParameter, kLocDiv + 2);
+  // Extended Euclid: t0.a = r0 (mod m) throughout.
+  BigNum r0 = m, r1, t0, t1, q, tmp, prod;
+  if (BnMod(a, m, r1) != 0) return -1;
+  if (r1.negative && BnAdd(r1, m, r1) != 0) return -1;
+  BnSetWord(t1, 1);
+  while (!r1.IsZero()) {
+    if (BnDivide(r0, r1, q, tmp) != 0) return -1;
+    r0 = r1;
+    r1 = tmp;
+    if (BnMul(q, t1, prod) != 0 || BnSub(t0, prod, tmp) != 0) return -1;
+    t0 = t1;
+    t1 = tmp;
+  }
+  if (r0.used != 1 || r0.words[0] != 1) return Fail(kErrBadParameter, kLocDiv + 2);
+  if (t0.negative && BnAdd(t0, m, t0) != 0) return -1;
+  result = t0;
+  return 0;
+}
+
+}  // namespace DOCDRV

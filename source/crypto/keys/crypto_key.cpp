@@ -1,0 +1,125 @@
+#include "crypto/keys/crypto_key.h"
+
+#include "crypto/asn1/oid_table.h"
+#include "crypto/cipher/des.h"
+#include "crypto/cipher/rc2.h"
+#include "crypto/error/crypto_error.h"
+#include "crypto/rsa/rsa_key.h"
+
+namespace DOCDRV {
+
+namespace {
+constexpr std::uint32_t kLocNew = 0x10;
+constexpr std::uint32_t kLocSetSecret = 0x12;
+constexpr std::uint32_t kLocSetIv = 0x13;
+constexpr std::uint32_t kLocDup = 0x20;
+constexpr std::uint32_t kLocCompare = 0x21;
+constexpr std::uint32_t kLocMatch = 0x22;
+
+template <class T>
+const T& As(const CryptoKey& key) {
+  return static_cast<const T&>(key);
+}
+}  // namespace
+
+KeyPtr KeyNew(std::int32_t kind) {
+  switch (kind) {
+    case kKeyRsaPublic:
+      return std::make_unique<RsaPublicKey>();
+    case kKeyRsaPrivate:
+      return std::make_unique<RsaPrivateKey>();
+    case kKeyDes:
+    case kOidDesCbc:
+      return std::make_unique<DesContext>();
+    case kKeyDes3:
+    case kOidDesEde3Cbc:
+      return std::make_unique<Des3Context>();
+    case kKeyRc2:
+    case kOidRc2Cbc:
+      return std::make_unique<Rc2Context>();
+    default:
+      CryptoSetError(kErrUnsupportedAlgorithm, kModKey, kLocNew, 0);
+      return nullptr;
+  }
+}
+
+KeyPtr KeyDup(const CryptoKey* key) {
+  if (!key) {
+    CryptoSetError(kErrNullPointer, kModKey, kLocDup, 0);
+    return nullptr;
+  }
+  switch (key->kind) {
+    case kKeyRsaPublic:
+      return std::make_unique<RsaPublicKey>(As<RsaPublicKey>(*key));
+    case kKeyRsaPrivate:
+      return std::make_unique<RsaPrivateKey>(As<RsaPrivateKey>(*key));
+    case kKeyDes:
+      return std::make_unique<DesContext>(As<DesContext>(*key));
+    case kKeyDes3:
+      return std::make_unique<Des3Context>(As<Des3Context>(*key));
+    case kKeyRc2:
+      return std::make_unique<Rc2Context>(As<Rc2Context>(*key));
+    default:
+      CryptoSetError(kErrUnsupportedAlgorithm, kModKey, kLocDup, 0);
+      return nullptr;
+  }
+}
+
+int KeyCompare(const CryptoKey& a, const CryptoKey& b) {
+  if (a.kind != b.kind || a.size != b.size) return -1;
+  switch (a.kind) {
+    case kKeyRsaPublic:
+      return RsaComparePublic(As<RsaPublicKey>(a), As<RsaPublicKey>(b));
+    case kKeyRsaPrivate:
+      return RsaComparePrivate(As<RsaPrivateKey>(a), As<RsaPrivateKey>(b));
+    default:
+      CryptoSetError(kErrUnsupportedAlgorithm, kModKey, kLocCompare, 0);
+      return -1;
+  }
+}
+
+int KeyMatchesPublic(const CryptoKey& privateKey, const CryptoKey& publicKey) {
+  switch (privateKey.kind) {
+    case kKeyRsaPrivate:
+      if (publicKey.kind != kKeyRsaPublic) return -1;
+      return RsaMatchPublicPrivate(As<RsaPrivateKey>(privateKey), As<RsaPublicKey>(publicKey)) == 0
+                 ? 0
+                 : -1;
+    default:
+      CryptoSetError(kErrUnsupportedAlgorithm, kModKey, kLocMatch, 0);
+      return -1;
+  }
+}
+
+int KeySetIV(CryptoKey& key, const std::uint8_t iv[8]) {
+  switch (key.kind) {
+    case kKeyDes:
+      DesSetIV(static_cast<DesContext&>(key), iv);
+      return 0;
+    case kKeyDes3:
+      Des3SetIV(static_cast<Des3Context&>(key), iv);
+      return 0;
+    case kKeyRc2:
+      Rc2SetIV(static_cast<Rc2Context&>(key), iv);
+      return 0;
+    default:
+      CryptoSetError(kErrUnsupportedAlgorithm, kModKey, kLocSetIv, 0);
+      return -1;
+  }
+}
+
+int KeySetSecret(CryptoKey& key, const std::uint8_t* secret, std::size_t length) {
+  switch (key.kind) {
+    case kKeyDes:
+      return DesSetKey(static_cast<DesContext&>(key), length, secret);
+    case kKeyDes3:
+      return Des3SetKey(static_cast<Des3Context&>(key), length, secret);
+    case kKeyRc2:
+      return Rc2SetKey(static_cast<Rc2Context&>(key), length, secret);
+    default:
+      CryptoSetError(kErrUnsupportedAlgorithm, kModKey, kLocSetSecret, 0);
+      return -1;
+  }
+}
+
+}  // namespace DOCDRV

@@ -1,0 +1,99 @@
+#include "crypto/keys/key_info.h"
+
+#include "crypto/asn1/oid_table.h"
+#include "crypto/error/crypto_error.h"
+#include "crypto/rsa/rsa_key.h"
+
+namespace DOCDRV {
+
+namespace {
+constexpr std::uint32_t kLocP8 = 0x10;
+constexpr std::uint32_t kLocSpki = 0x11;
+
+KeyPtr Fail(std::uint32_t reason, std::uint32_t module, std::uint32_t location) {
+  CryptoSetError(reason, module, location, 0);
+  return nullptr;
+}
+
+// Reads AlgorithmIdentifier { OID, parameters }; returns the code, -1 on failure.
+std::int32_t ReadAlgorithm(const std::uint8_t* p, const std::uint8_t* end, std::int32_t* size) {
+  std::int32_t header = 0, length = 0;
+  if (p >= end || *p != kTagSequence || !Asn1Header(p, end, &header, &length, kLocSpki)) return -1;
+  *size = header + length;
+  return CryptoOidRead(p + header, p + header + length);
+}
+}  // namespace
+
+KeyPtr P8DecodePrivateKey(const std::uint8_t* der, std::size_t length) {
+  const std::uint8_t* end = der + length;
+  std::int32_t header = 0, len = 0, size = 0;
+  if (!der || length < 2 || *der != kTagSequence || !Asn1Header(der, end, &header, &len, kLocP8))
+    return Fail(kErrBadFormat, kModPkcs, kLocP8);
+  const std::uint8_t* p = der + header;
+  end = p + len;
+  const std::uint32_t version = Asn1GetInt(p, end, &size);
+  if (!size) return Fail(kErrBadFormat, kModPkcs, kLocP8);
+  if (version != 0) return Fail(kErrBadVersion, kModPkcs, kLocP8);
+  p += size;
+  const std::int32_t algorithm = ReadAlgorithm(p, end, &size);
+  if (algorithm < 0) return Fail(kErrBadFormat, kModPkcs, kLocP8);
+  p += size;
+  Bytes inner;
+  if (Asn1GetOctetString(p, end, &size, &inner) != 0) return nullptr;
+  if (algorithm != kOidRsaEncryption) return Fail(kErrUnsupportedAlgorithm, kModPkcs, kLocP8);
+  KeyPtr key = RsaDecodePrivateKey(inner.data(), inner.size());
+  volatile std::uint8_t* wipe = inner.data();
+  for (std::size_t i = 0; i < inner.size(); ++i) wipe[i] = 0;
+  return key;
+}
+
+KeyPtr KeyDecodePrivate(const std::uint8_t* der, std::size_t length) {
+  // RSAPrivateKey's second member is an INTEGER; PrivateKeyInfo's a SEQUENCE.
+  const std::uint8_t* end = der + length;
+  const std::uint8_t* first = Asn1Next(der, end);
+  const std::uint8_t* second = first ? Asn1Next(first, end) : nullptr;
+  if (second && second < end && *second == kTagSequence) return P8DecodePrivateKey(der, length);
+  return RsaDecodePrivateKey(der, length);
+}
+
+KeyPtr KeyDecodePublicInfo(const std::uint8_t* der, std::size_t length, std::int32_t* total) {
+  const std::uint8_t* end = der + length;
+  std::int32_t header = 0, len = 0, size = 0;
+  if (total) *total = 0;
+  if (!der || length < 2 || *der != kTagSequence || !Asn1Header(der, end, &header, &len, kLocSpki))
+    return Fail(kErrBadFormat, kModKey, kLocSpki);
+  const std::uint8_t* p = der + header;
+  const std::uint8_t* stop = p + len;
+  const std::int32_t algorithm = ReadAlgorithm(p, stop, &size);
+  if (algorithm < 0) return Fail(kErrBadFormat, kModKey, kLocSpki);
+  p += size;
+  Bytes bits;
+  int unused = 0;
+  if (Asn1GetBitString(p, stop, &size, &bits, &unused) != 0 || unused != 0)
+    return Fail(kErrBadFormat, kModKey, kLocSpki);
+  if (algorithm != kOidRsaEncryption) return Fail(kErrUnsupportedAlgorithm, kModKey, kLocSpki);
+  KeyPtr key = RsaDecodePublicKey(bits.data(), bits.size());
+  if (key && total) *total = header + len;
+  return key;
+}
+
+int KeyEncodePublicInfo(const CryptoKey& key, Bytes& out) {
+  if (key.kind != kKeyRsaPublic) {
+    CryptoSetError(kErrUnsupportedAlgorithm, kModKey, kLocSpki, 0);
+    return -1;
+  }
+  const std::size_t start = out.size();
+  CryptoOidWrite(kOidRsaEncryption, out);
+  Asn1SetNull(out);
+  Asn1WrapSequence(out, start);
+  Bytes inner;
+  if (RsaEncodePublicKey(static_cast<const RsaPublicKey&>(key), inner) != 0) {
+    out.resize(start);
+    return -1;
+  }
+  Asn1SetBitString(out, inner.data(), inner.size(), 0);
+  Asn1WrapSequence(out, start);
+  return 0;
+}
+
+}  // namespace DOCDRV

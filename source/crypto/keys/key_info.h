@@ -1,0 +1,19 @@
+#pragma once
+// The algorithm-tagged key encodings: PKCS #8 PrivateKeyInfo and X.509
+// SubjectPublicKeyInfo.
+
+#include "crypto/asn1/der.h"
+#include "crypto/keys/crypto_key.h"
+
+namespace DOCDRV {
+
+// PrivateKeyInfo (version 0) holding an RSA key; null with the error word set.
+KeyPtr P8DecodePrivateKey(const std::uint8_t* der, std::size_t length);
+// Reads a private key that is either PrivateKeyInfo or a bare RSAPrivateKey.
+KeyPtr KeyDecodePrivate(const std::uint8_t* der, std::size_t length);
+// SubjectPublicKeyInfo of an RSA key; size receives the element's size.
+KeyPtr KeyDecodePublicInfo(const std::uint8_t* der, std::size_t length,
+                           std::int32_t* size = nullptr);
+int KeyEncodePublicInfo(const CryptoKey& key, Bytes& out);
+
+}  // namespace DOCDRV

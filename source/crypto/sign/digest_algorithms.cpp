@@ -1,0 +1,100 @@
+#include "crypto/sign/digest_algorithms.h"
+
+#include "crypto/asn1/oid_table.h"
+#include "crypto/drv_md5.h"
+#include "crypto/drv_sha.h"
+#include "crypto/drv_sha512.h"
+#include "crypto/error/crypto_error.h"
+
+namespace DOCDRV {
+
+std::int32_t SigDigestAlgorithm(std::int32_t algorithm) {
+  switch (algorithm) {
+    case kOidSha1:
+    case kOidSha1WithRsaOiw:
+    case kOidDsaWithSha1:
+    case kOidEcdsaWithSha1:
+    case kOidSha1WithRsa:
+      return kOidSha1;
+    case kOidMd2:
+    case kOidMd2WithRsaOiw:
+    case kOidMd2WithRsa:
+      return kOidMd2;
+    case kOidMd5:
+    case kOidMd5WithRsaOiw:
+    case kOidMd5WithRsa:
+      return kOidMd5;
+    case kOidSha256:
+    case kOidSha256WithRsa:
+      return kOidSha256;
+    case kOidSha384:
+    case kOidSha384WithRsa:
+      return kOidSha384;
+    case kOidSha512:
+    case kOidSha512WithRsa:
+      return kOidSha512;
+    default:
+      return -1;
+  }
+}
+
+int DigestLength(std::int32_t algorithm) {
+  switch (SigDigestAlgorithm(algorithm)) {
+    case kOidSha1:
+      return 20;
+    case kOidMd2:
+    case kOidMd5:
+      return 16;
+    case kOidSha256:
+      return 32;
+    case kOidSha384:
+      return 48;
+    case kOidSha512:
+      return 64;
+    default:
+      return -1;
+  }
+}
+
+int DigestBuffer(std::int32_t algorithm, const std::uint8_t* data, std::size_t length, Bytes* out) {
+  const std::int32_t digest = SigDigestAlgorithm(algorithm);
+  const int size = DigestLength(algorithm);
+  if (digest == kOidMd2) {
+    CryptoSetError(kErrCannotOpenFile, kModTool, 0x10, 0);
+    return -1;
+  }
+  if (size < 0) {
+    CryptoSetError(kErrUnsupportedAlgorithm, kModTool, 0x10, 0);
+    return -1;
+  }
+  out->assign(static_cast<std::size_t>(size), 0);
+  switch (digest) {
+    case kOidSha1: {
+      CSHA1 sha;
+      sha.Update(data, length);
+      sha.Final(out->data());
+      break;
+    }
+    case kOidMd5: {
+      CMD5 md5;
+      md5.Update(data, length);
+      md5.Final(out->data());
+      break;
+    }
+    case kOidSha256: {
+      CSHA256 sha;
+      sha.Update(data, length);
+      sha.Final(out->data());
+      break;
+    }
+    default: {
+      CSHA512 sha(digest == kOidSha384);
+      sha.Update(data, length);
+      sha.Final(out->data());
+      break;
+    }
+  }
+  return 0;
+}
+
+}  // namespace DOCDRV

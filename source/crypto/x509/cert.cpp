@@ -1,0 +1,249 @@
+#include "crypto/x509/cert.h"
+
+#include "crypto/asn1/oid_table.h"
+#include "crypto/error/crypto_error.h"
+#include "crypto/keys/key_info.h"
+#include "crypto/sign/signature.h"
+
+namespace DOCDRV {
+
+namespace {
+constexpr std::uint32_t kLocDecode = 38;
+constexpr std::uint32_t kLocExtension = 0xD0;
+
+std::unique_ptr<Cert> Fail(std::uint32_t reason, std::uint32_t location = kLocDecode) {
+  CryptoSetError(reason, kModAsn1, location, 0);
+  return nullptr;
+}
+
+// The content range of a constructed element with the given identifier.
+bool Enter(const std::uint8_t* p, const std::uint8_t* end, std::uint8_t identifier,
+           const std::uint8_t** content, const std::uint8_t** contentEnd) {
+  std::int32_t header = 0, length = 0;
+  if (p >= end || *p != identifier || !Asn1Header(p, end, &header, &length, kLocDecode))
+    return false;
+  *content = p + header;
+  *contentEnd = p + header + length;
+  return true;
+}
+
+int Digits(const std::string& s, std::size_t at, std::size_t n) {
+  int v = 0;
+  for (std::size_t i = at; i < at + n; ++i) {
+    if (s[i] < '0' || s[i] > '9') return -1;
+    v = v * 10 + (s[i] - '0');
+  }
+  return v;
+}
+
+// UTCTime YYMMDDHHMMSSZ or GeneralizedTime YYYYMMDDHHMMSSZ (RFC 5280 forms).
+bool ReadTime(const std::uint8_t* p, const std::uint8_t* end, std::int32_t* kind, std::tm* tm,
+              std::int32_t* size) {
+  std::string text;
+  if (p >= end || (*p != kTagUtcTime && *p != kTagGeneralizedTime)) return false;
+  *kind = *p;
+  if (Asn1GetString(p, end, size, &text) != 0) return false;
+  const bool utc = *kind == kTagUtcTime;
+  if (text.size() != (utc ? 13u : 15u) || text.back() != 'Z') return false;
+  int year = utc ? Digits(text, 0, 2) : Digits(text, 0, 4);
+  if (year < 0) return false;
+  if (utc) year += year < 50 ? 2000 : 1900;
+  const std::size_t o = utc ? 2 : 4;
+  const int mon = Digits(text, o, 2), day = Digits(text, o + 2, 2), hour = Digits(text, o + 4, 2),
+            min = Digits(text, o + 6, 2), sec = Digits(text, o + 8, 2);
+  if (mon < 1 || mon > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || min < 0 || min > 59 ||
+      sec < 0 || sec > 60)
+    return false;
+  *tm = std::tm{};
+  tm->tm_year = year - 1900;
+  tm->tm_mon = mon - 1;
+  tm->tm_mday = day;
+  tm->tm_hour = hour;
+  tm->tm_min = min;
+  tm->tm_sec = sec;
+  return true;
+}
+
+// Reads the fields the certificate tests need from an extension's value.
+bool ReadExtensionValue(CertExtension& ext) {
+  const std::uint8_t* p = ext.value.data();
+  const std::uint8_t* end = p + ext.value.size();
+  std::int32_t size = 0;
+  switch (ext.kind) {
+    case kOidKeyUsage: {
+      Bytes bits;
+      if (Asn1GetBitString(p, end, &size, &bits) != 0) return false;
+      ext.keyUsage = bits.empty() ? 0 : bits[0];
+      return true;
+    }
+    case kOidBasicConstraints: {
+      const std::uint8_t *c = nullptr, *cEnd = nullptr;
+      if (!Enter(p, end, kTagSequence, &c, &cEnd)) return false;
+      if (c < cEnd && *c == kTagBoolean) {
+        const int flag = Asn1GetBool(c, cEnd, &size);
+        if (flag < 0) return false;
+        ext.cA = flag == 1;
+      }
+      return true;
+    }
+    case kOidSubjectKeyIdentifier:
+      return Asn1GetOctetString(p, end, &size, &ext.keyId) == 0;
+    case kOidAuthorityKeyIdentifier: {
+      const std::uint8_t *c = nullptr, *cEnd = nullptr;
+      if (!Enter(p, end, kTagSequence, &c, &cEnd)) return false;
+      // keyIdentifier [0] IMPLICIT OCTET STRING
+      if (c < cEnd && *c == 0x80) return Asn1GetOctetString(c, cEnd, &size, &ext.keyId, true) == 0;
+      return true;
+    }
+    default:
+      return true;
+  }
+}
+
+bool ReadExtensions(const std::uint8_t* p, const std::uint8_t* end, Cert& cert) {
+  const std::uint8_t *list = nullptr, *listEnd = nullptr;
+  if (!Enter(p, end, kTagSequence, &list, &listEnd)) return false;
+  while (list < listEnd) {
+    const std::uint8_t *e = nullptr, *eEnd = nullptr;
+    if (!Enter(list, listEnd, kTagSequence, &e, &eEnd)) return false;
+    CertExtension ext;
+    Bytes oid;
+    std::int32_t size = 0;
+    if (Asn1GetOid(e, eEnd, &size, &oid) != 0) return false;
+    ext.oid = OidContentToText(oid.data(), oid.size());
+    ext.kind = CryptoOidRead(e, eEnd);
+    if (ext.kind < 0 || ext.oid.empty()) return false;
+    e += size;
+    if (e < eEnd && *e == kTagBoolean) {
+      const int critical = Asn1GetBool(e, eEnd, &size);
+      if (critical < 0) return false;
+      ext.critical = critical == 1;
+      e += size;
+    }
+    if (Asn1GetOctetString(e, eEnd, &size, &ext.value) != 0 || e + size != eEnd) return false;
+    if (!ReadExtensionValue(ext)) return false;
+    cert.extensions.push_back(std::move(ext));
+    list = eEnd;
+  }
+  return true;
+}
+
+std::int32_t ReadAlgorithm(const std::uint8_t* p, const std::uint8_t* end, std::int32_t* size) {
+  const std::uint8_t *c = nullptr, *cEnd = nullptr;
+  if (!Enter(p, end, kTagSequence, &c, &cEnd)) return -1;
+  *size = static_cast<std::int32_t>(cEnd - p);
+  return CryptoOidRead(c, cEnd);
+}
+
+int KeyIdsMatch(const Cert& issued, const Cert& issuing) {
+  const CertExtension* aki = CertExtFind(issued, kOidAuthorityKeyIdentifier);
+  if (!aki || aki->keyId.empty()) return 1;
+  const CertExtension* ski = CertExtFind(issuing, kOidSubjectKeyIdentifier);
+  if (!ski) return 0;
+  return aki->keyId == ski->keyId ? 1 : 0;
+}
+
+}  // namespace
+
+std::unique_ptr<Cert> CertDecode(const std::uint8_t* der, std::size_t length) {
+  if (!der) return Fail(kErrNullPointer);
+  const std::uint8_t* end = der + length;
+  const std::uint8_t *outer = nullptr, *outerEnd = nullptr, *tbs = nullptr, *tbsEnd = nullptr;
+  if (!Enter(der, end, kTagSequence, &outer, &outerEnd) ||
+      !Enter(outer, outerEnd, kTagSequence, &tbs, &tbsEnd))
+    return Fail(kErrBadFormat);
+  auto cert = std::make_unique<Cert>();
+  cert->der.assign(der, outerEnd);
+  cert->tbs.assign(outer, tbsEnd);
+  const std::uint8_t* p = tbs;
+  std::int32_t size = 0;
+  if (p < tbsEnd && *p == 0xA0) {
+    const std::uint8_t *v = nullptr, *vEnd = nullptr;
+    if (!Enter(p, tbsEnd, 0xA0, &v, &vEnd)) return Fail(kErrBadFormat);
+    const std::uint32_t version = Asn1GetInt(v, vEnd, &size);
+    if (!size || version > 2) return Fail(kErrUnsupportedVersion);
+    cert->version = static_cast<std::int32_t>(version);
+    p = vEnd;
+  }
+  // The serial number: kept whole, it may be up to 20 octets.
+  std::int32_t header = 0, len = 0;
+  if (p >= tbsEnd || *p != kTagInteger || !Asn1Header(p, tbsEnd, &header, &len, kLocDecode))
+    return Fail(kErrBadFormat);
+  cert->serialDer.assign(p, p + header + len);
+  p += header + len;
+  const std::int32_t innerAlgorithm = ReadAlgorithm(p, tbsEnd, &size);
+  if (innerAlgorithm < 0) return Fail(kErrBadFormat);
+  p += size;
+  if (DNDecode(p, tbsEnd, cert->issuer, &size) != 0) return nullptr;
+  p += size;
+  const std::uint8_t *validity = nullptr, *validityEnd = nullptr;
+  if (!Enter(p, tbsEnd, kTagSequence, &validity, &validityEnd)) return Fail(kErrBadFormat);
+  if (!ReadTime(validity, validityEnd, &cert->notBeforeKind, &cert->notBefore, &size))
+    return Fail(kErrBadFormat);
+  validity += size;
+  if (!ReadTime(validity, validityEnd, &cert->notAfterKind, &cert->notAfter, &size))
+    return Fail(kErrBadFormat);
+  p = validityEnd;
+  if (DNDecode(p, tbsEnd, cert->subject, &size) != 0) return nullptr;
+  p += size;
+  cert->publicKey = KeyDecodePublicInfo(p, static_cast<std::size_t>(tbsEnd - p), &size);
+  if (!cert->publicKey) return nullptr;
+  p += size;
+  // issuerUniqueID [1] and subjectUniqueID [2] are skipped.
+  while (p < tbsEnd && (*p == 0x81 || *p == 0xA1 || *p == 0x82 || *p == 0xA2)) {
+    p = Asn1Skip(p, tbsEnd, &size);
+    if (!p) return Fail(kErrBadFormat);
+  }
+  if (p < tbsEnd && *p == 0xA3) {
+    if (cert->version != 2) return Fail(kErrBadVersion);
+    const std::uint8_t *x = nullptr, *xEnd = nullptr;
+    if (!Enter(p, tbsEnd, 0xA3, &x, &xEnd) || !ReadExtensions(x, xEnd, *cert))
+      return Fail(kErrBadFormat, kLocExtension);
+    p = xEnd;
+  }
+  if (p != tbsEnd) return Fail(kErrBadFormat);
+  p = tbsEnd;
+  cert->sigAlgorithm = ReadAlgorithm(p, outerEnd, &size);
+  if (cert->sigAlgorithm < 0) return Fail(kErrBadFormat);
+  if (cert->sigAlgorithm != innerAlgorithm) return Fail(kErrUnmatched);
+  p += size;
+  int unused = 0;
+  if (Asn1GetBitString(p, outerEnd, &size, &cert->signature, &unused) != 0 || unused != 0 ||
+      p + size != outerEnd)
+    return Fail(kErrBadFormat);
+  cert->issuerText = DNToText(cert->issuer);
+  cert->subjectText = DNToText(cert->subject);
+  return cert;
+}
+
+const CertExtension* CertExtFind(const Cert& cert, std::int32_t kind) {
+  for (const CertExtension& e : cert.extensions)
+    if (e.kind == kind) return &e;
+  return nullptr;
+}
+
+int CertIsCA(const Cert& cert) {
+  if (cert.version == 0) return 0;
+  const CertExtension* usage = CertExtFind(cert, kOidKeyUsage);
+  const CertExtension* basic = CertExtFind(cert, kOidBasicConstraints);
+  if (!usage && !basic) return 0;
+  if ((usage && (usage->keyUsage & 0x06) != 0x06) || (basic && !basic->cA)) return -1;
+  return 1;
+}
+
+int CertIsSelfIssued(const Cert& cert) {
+  if (DNCompare(cert.issuer, cert.subject) != 0) return 0;
+  return KeyIdsMatch(cert, cert);
+}
+
+int CertIssuedBy(const Cert& a, const Cert& b) {
+  if (DNCompare(b.issuer, a.subject) != 0) return 0;
+  return KeyIdsMatch(b, a);
+}
+
+int CertVerifySignature(const Cert& cert, const CryptoKey& issuerKey) {
+  return SigVerifyData(issuerKey, cert.tbs.data(), cert.tbs.size(), cert.signature.data(),
+                       cert.signature.size(), cert.sigAlgorithm);
+}
+
+}  // namespace DOCDRV

@@ -1,0 +1,54 @@
+#pragma once
+// X.509 certificates (RFC 5280) decoded into fixed fields.
+
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "crypto/asn1/der.h"
+#include "crypto/keys/crypto_key.h"
+#include "crypto/x509/cert_name.h"
+
+namespace DOCDRV {
+
+// One extension: its code (0 when the table lacks the OID), criticality,
+// value octets, and the fields the certificate tests read.
+struct CertExtension {
+  std::int32_t kind = 0;
+  std::string oid;  // dotted form
+  bool critical = false;
+  Bytes value;
+  std::uint8_t keyUsage = 0;  // first octet of keyUsage
+  bool cA = false;            // basicConstraints
+  Bytes keyId;                // subject or authority key identifier
+};
+
+struct Cert {
+  std::int32_t version = 0;  // 0 = v1, 2 = v3
+  Bytes serialDer;           // the whole serial INTEGER element
+  std::int32_t sigAlgorithm = 0;
+  CertDN issuer, subject;
+  std::string issuerText, subjectText;
+  std::int32_t notBeforeKind = 0, notAfterKind = 0;  // 23 UTCTime, 24 GeneralizedTime
+  std::tm notBefore{}, notAfter{};
+  KeyPtr publicKey;
+  std::vector<CertExtension> extensions;
+  Bytes signature;
+  Bytes tbs;  // the signed part, as encoded
+  Bytes der;  // the whole certificate
+};
+
+// Null with the error word set when the certificate is malformed.
+std::unique_ptr<Cert> CertDecode(const std::uint8_t* der, std::size_t length);
+const CertExtension* CertExtFind(const Cert& cert, std::int32_t kind);
+// 1 CA, -1 extensions that deny it, 0 v1 or no such extensions.
+int CertIsCA(const Cert& cert);
+int CertIsSelfIssued(const Cert& cert);
+// 1 when a issued b (names and key identifiers agree), else 0.
+int CertIssuedBy(const Cert& a, const Cert& b);
+// 0 when the certificate's signature verifies with the issuer's key, 1 when
+// it does not, -1 on failure.
+int CertVerifySignature(const Cert& cert, const CryptoKey& issuerKey);
+
+}  // namespace DOCDRV

@@ -1,0 +1,138 @@
+#include "crypto/x509/cert_name.h"
+
+#include <cstring>
+
+#include "crypto/asn1/oid_table.h"
+#include "crypto/error/crypto_error.h"
+
+namespace DOCDRV {
+
+namespace {
+constexpr std::uint32_t kLocName = 0x22;
+
+int Fail(std::uint32_t reason) {
+  CryptoSetError(reason, kModCert, kLocName, 0);
+  return -1;
+}
+}  // namespace
+
+int DNDecode(const std::uint8_t* element, const std::uint8_t* end, CertDN& name,
+             std::int32_t* size) {
+  name.entries.clear();
+  *size = 0;
+  std::int32_t header = 0, length = 0;
+  if (!element || element >= end || *element != kTagSequence ||
+      !Asn1Header(element, end, &header, &length, kLocName))
+    return Fail(kErrBadFormat);
+  const std::uint8_t* p = element + header;
+  const std::uint8_t* stop = p + length;
+  while (p < stop) {
+    std::int32_t setHeader = 0, setLength = 0;
+    if (*p != kTagSet || !Asn1Header(p, stop, &setHeader, &setLength, kLocName))
+      return Fail(kErrBadFormat);
+    const std::uint8_t* attr = p + setHeader;
+    const std::uint8_t* setEnd = attr + setLength;
+    std::int32_t attrHeader = 0, attrLength = 0;
+    if (attr >= setEnd || *attr != kTagSequence ||
+        !Asn1Header(attr, setEnd, &attrHeader, &attrLength, kLocName) ||
+        attr + attrHeader + attrLength != setEnd)
+      return Fail(kErrBadFormat);
+    if (name.Count() == kCertDNMaxEntries) return Fail(kErrBadFormat);
+    const std::uint8_t* q = attr + attrHeader;
+    std::int32_t oidSize = 0, valueSize = 0;
+    CertDNEntry entry;
+    entry.attributeType = CryptoOidRead(q, setEnd, &oidSize);
+    if (entry.attributeType < 0) return -1;
+    q += oidSize;
+    if (q >= setEnd) return Fail(kErrBadFormat);
+    entry.stringTag = *q;
+    if (Asn1GetString(q, setEnd, &valueSize, &entry.value) != 0 || q + valueSize != setEnd)
+      return Fail(kErrBadFormat);
+    name.entries.push_back(std::move(entry));
+    p = setEnd;
+  }
+  *size = header + length;
+  return 0;
+}
+
+std::string DNToText(const CertDN& name) {
+  std::string text;
+  for (const CertDNEntry& e : name.entries) {
+    switch (e.attributeType) {
+      case kOidCountryName:
+      case kOidStateOrProvinceName:
+      case kOidLocalityName:
+      case kOidOrganizationName:
+      case kOidOrganizationalUnitName:
+      case kOidCommonName:
+        text += CryptoObjectName(e.attributeType) + "=" + e.value + ", ";
+        break;
+      case kOidUserId:
+        text += "UID=" + e.value + ", ";
+        break;
+      case kOidEmailAddress:
+        text += "/Email=" + e.value;
+        break;
+      default:
+        text += "?\?=" + e.value + ", ";
+        break;
+    }
+  }
+  return text;
+}
+
+int TextCompareNoCase(const std::string& a, const std::string& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    int x = static_cast<signed char>(a[i]), y = static_cast<signed char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
+    if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  // The text that ends first is smaller, unless the other goes on with an
+  // octet of 0x80 or above, which counts as negative.
+  if (a.size() < b.size()) return static_cast<signed char>(b[n]) < 0 ? 1 : -1;
+  return static_cast<signed char>(a[n]) < 0 ? -1 : 1;
+}
+
+int BMPCompare(const std::string& a, const std::string& b) {
+  for (std::size_t i = 0;; i += 2) {
+    auto unit = [](const std::string& s, std::size_t at) {
+      const unsigned hi = at < s.size() ? static_cast<std::uint8_t>(s[at]) : 0;
+      const unsigned lo = at + 1 < s.size() ? static_cast<std::uint8_t>(s[at + 1]) : 0;
+      return hi << 8 | lo;
+    };
+    const unsigned x = unit(a, i), y = unit(b, i);
+    if (x != y) return x < y ? -1 : 1;
+    if (x == 0) return 0;
+  }
+}
+
+int DNCompare(const CertDN& a, const CertDN& b) {
+  if (a.Count() != b.Count()) return a.Count() < b.Count() ? -1 : 1;
+  for (int i = 0; i < a.Count(); ++i) {
+    const CertDNEntry& x = a.entries[static_cast<std::size_t>(i)];
+    const CertDNEntry& y = b.entries[static_cast<std::size_t>(i)];
+    int c;
+    if (x.stringTag == kTagUtf8String || y.stringTag == kTagUtf8String)
+      c = x.value.compare(y.value);
+    else if (x.stringTag == kTagBmpString || y.stringTag == kTagBmpString)
+      c = BMPCompare(x.value, y.value);
+    else
+      c = TextCompareNoCase(x.value, y.value);
+    if (c) return c < 0 ? -1 : 1;
+  }
+  return 0;
+}
+
+const std::string* DNFind(const CertDN& name, std::int32_t attributeType, int* index) {
+  for (int i = 0; i < name.Count(); ++i)
+    if (name.entries[static_cast<std::size_t>(i)].attributeType == attributeType) {
+      if (index) *index = i;
+      return &name.entries[static_cast<std::size_t>(i)].value;
+    }
+  return nullptr;
+}
+
+}  // namespace DOCDRV

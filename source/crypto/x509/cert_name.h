@@ -1,0 +1,41 @@
+#pragma once
+// Distinguished names of certificates: up to 16 attributes in the order of
+// the encoded name, one per relative distinguished name.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "crypto/asn1/der.h"
+
+namespace DOCDRV {
+
+constexpr int kCertDNMaxEntries = 16;
+
+struct CertDNEntry {
+  std::int32_t stringTag = 0;      // universal tag of the value's string type
+  std::int32_t attributeType = 0;  // object-id code; 0 when the table lacks it
+  std::string value;               // the octets of the value as read
+};
+
+struct CertDN {
+  std::vector<CertDNEntry> entries;
+  int Count() const { return static_cast<int>(entries.size()); }
+};
+
+// Reads a Name (SEQUENCE OF SET OF AttributeTypeAndValue); size receives the
+// element's size. More than 16 attributes, or more than one attribute in a
+// set, is refused. 0 or -1.
+int DNDecode(const std::uint8_t* element, const std::uint8_t* end, CertDN& name,
+             std::int32_t* size);
+// "C=JP, CN=Hanako, " style text; an e-mail address as "/Email=..." with no
+// separator after it.
+std::string DNToText(const CertDN& name);
+// Negative, 0 or positive; see the comparison rules of the name record.
+int DNCompare(const CertDN& a, const CertDN& b);
+// The value of the first attribute of a type, or null.
+const std::string* DNFind(const CertDN& name, std::int32_t attributeType, int* index = nullptr);
+int TextCompareNoCase(const std::string& a, const std::string& b);
+int BMPCompare(const std::string& a, const std::string& b);
+
+}  // namespace DOCDRV

@@ -1,0 +1,233 @@
+// Big-number arithmetic against Python's integers on random and edge values,
+// and the conversions and failures of the fixed 129-word capacity.
+#include "crypto/bignum/bignum.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include "crypto/bignum/bignum_der.h"
+#include "crypto/error/crypto_error.h"
+#include "crypto_test_util.h"
+
+namespace {
+
+using namespace DOCDRV;
+using crypto_test::Hex;
+using crypto_test::ToHex;
+
+BigNum FromHex(const std::string& hex, bool negative = false) {
+  const Bytes b = Hex(hex.size() % 2 ? "0" + hex : hex);
+  BigNum n;
+  EXPECT_EQ(BnFromBytes(n, b.size(), b.data()), 0);
+  n.negative = negative && n.used ? 1 : 0;
+  return n;
+}
+
+// Signed hexadecimal text, as Python's hex() writes it.
+std::string Text(const BigNum& n) {
+  if (!n.used) return "0x0";
+  const int len = BnByteLength(n);
+  Bytes b(static_cast<std::size_t>(len));
+  BnToBytes(n, b.size(), b.data());
+  std::string hex = ToHex(b);
+  hex.erase(0, hex.find_first_not_of('0'));
+  return (n.negative ? "-0x" : "0x") + hex;
+}
+
+std::uint32_t Reason() { return CryptoGetError() & 0xFFFFu; }
+
+TEST(BigNumTest, ByteAndWordConversions) {
+  const BigNum n = FromHex("0102030405");
+  Bytes out(3);
+  ASSERT_EQ(BnToBytes(n, 3, out.data()), 0);
+  EXPECT_EQ(ToHex(out), "030405");
+  out.resize(7);
+  ASSERT_EQ(BnToBytes(n, 7, out.data()), 0);
+  EXPECT_EQ(ToHex(out), "00000102030405");
+  Bytes big(516, 0xFF);
+  Bytes wide(516);
+  EXPECT_EQ(BnToBytes(n, 515, wide.data()), 0);
+  EXPECT_EQ(BnToBytes(n, 516, wide.data()), -1);
+  EXPECT_EQ(Reason(), kErrBadParameter);
+  BigNum full;
+  ASSERT_EQ(BnFromBytes(full, 516, big.data()), 0);
+  EXPECT_EQ(full.used, 129);
+  Bytes more(517, 1);
+  EXPECT_EQ(BnFromBytes(full, 517, more.data()), -1);
+  EXPECT_EQ(Reason(), kErrBadParameter);
+  ASSERT_EQ(BnFromBytes(full, 0, more.data()), 0);
+  EXPECT_EQ(full.used, 0);
+
+  const std::uint16_t units[] = {0x0001, 0x0002, 0x0003};
+  BigNum h;
+  ASSERT_EQ(BnFromHalfwords(h, 3, units), 0);
+  EXPECT_EQ(h.used, 2);
+  std::uint32_t words[2] = {};
+  ASSERT_EQ(BnToWords(h, 2, words), 0);
+  EXPECT_EQ(words[0], 1u);
+  EXPECT_EQ(words[1], 0x00020003u);
+  BigNum w;
+  ASSERT_EQ(BnFromWords(w, 2, words), 0);
+  EXPECT_EQ(BnCompare(w, h), 0);
+  std::uint32_t many[130] = {};
+  EXPECT_EQ(BnFromWords(w, 130, many), -1);
+}
+
+TEST(BigNumTest, SignedEdgeCases) {
+  struct DivCase {
+    const char *a, *d;
+    bool an, dn;
+    const char *q, *r;
+  } cases[] = {{"7", "5", true, false, "-0x1", "-0x2"},
+               {"5", "7", false, false, "0x0", "0x5"},
+               {"3039", "3039", true, false, "-0x1", "0x0"},
+               {"a", "5", true, false, "-0x2", "0x0"},
+               {"123456789abcdef0123", "100000001", false, false, "0x12345678888", "0x8887789b"}};
+  for (const DivCase& c : cases) {
+    BigNum q, r;
+    ASSERT_EQ(BnDivide(FromHex(c.a, c.an), FromHex(c.d, c.dn), q, r), 0);
+    EXPECT_EQ(Text(q), c.q) << c.a << "/" << c.d;
+    EXPECT_EQ(Text(r), c.r) << c.a << "/" << c.d;
+  }
+  BigNum q, r;
+  EXPECT_EQ(BnDivide(FromHex("5"), BigNum(), q, r), -1);
+  EXPECT_EQ(Reason(), kErrDivideByZero);
+
+  struct SubCase {
+    const char* a;
+    bool an;
+    const char* b;
+    bool bn;
+    const char* result;
+  } subs[] = {{"3", true, "5", true, "0x2"},
+              {"5", true, "5", true, "0x0"},
+              {"3", false, "5", true, "0x8"},
+              {"3", true, "5", false, "-0x8"}};
+  for (const SubCase& c : subs) {
+    BigNum s;
+    ASSERT_EQ(BnSub(FromHex(c.a, c.an), FromHex(c.b, c.bn), s), 0);
+    EXPECT_EQ(Text(s), c.result);
+    EXPECT_EQ(s.negative, c.result[0] == '-' ? 1 : 0);
+  }
+}
+
+TEST(BigNumTest, CapacityLimits) {
+  BigNum a, s;
+  Bytes b64(256, 0xFF);
+  ASSERT_EQ(BnFromBytes(a, b64.size(), b64.data()), 0);
+  ASSERT_EQ(BnSquare(a, s), 0);
+  EXPECT_EQ(s.used, 128);
+  Bytes b65(260, 0xFF);
+  ASSERT_EQ(BnFromBytes(a, b65.size(), b65.data()), 0);
+  BnSetWord(s, 7);
+  EXPECT_EQ(BnSquare(a, s), -1);
+  EXPECT_EQ(Reason(), kErrOverflow);
+  EXPECT_EQ(Text(s), "0x7");
+  BigNum full, sum;
+  Bytes b129(516, 0xFF);
+  ASSERT_EQ(BnFromBytes(full, b129.size(), b129.data()), 0);
+  BigNum one;
+  BnSetWord(one, 1);
+  EXPECT_EQ(BnAdd(full, one, sum), -1);
+  EXPECT_EQ(Reason(), kErrOverflow);
+  EXPECT_EQ(BnAddWord(full, 1), -1);
+}
+
+TEST(BigNumTest, IntegerEncoding) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"80", "02020080"}, {"7f", "02017f"}, {"0", "020100"}, {"ff00", "020300ff00"}};
+  for (const auto& c : cases) {
+    Bytes out;
+    ASSERT_EQ(BnEncodeInteger(FromHex(c.first), out), 0);
+    EXPECT_EQ(ToHex(out), c.second);
+  }
+  const Bytes ff = Hex("0201ff");
+  BigNum n;
+  std::int32_t total = 0;
+  ASSERT_EQ(BnDecodeInteger(ff.data(), ff.data() + ff.size(), n, &total), 0);
+  EXPECT_EQ(Text(n), "0xff");
+  EXPECT_EQ(total, 3);
+  Bytes huge = {0x02, 0x82, 0x02, 0x05};
+  huge.resize(huge.size() + 0x205, 0x7F);
+  EXPECT_EQ(BnDecodeInteger(huge.data(), huge.data() + huge.size(), n, &total), -1);
+  EXPECT_EQ(Reason(), kErrBadParameter);
+}
+
+// Random and edge operands; every result is checked by python3.
+TEST(BigNumTest, AgreesWithPythonIntegers) {
+  std::mt19937_64 rng(20261213);
+  auto random = [&rng](int bytes, bool allowNegative) {
+    Bytes b(static_cast<std::size_t>(bytes));
+    for (auto& x : b) x = static_cast<std::uint8_t>(rng());
+    // Words of all ones or all zeros exercise carries and borrows.
+    if (bytes > 8 && rng() % 3 == 0) std::fill(b.begin() + 1, b.begin() + 5, 0xFF);
+    if (bytes > 8 && rng() % 3 == 0) std::fill(b.end() - 5, b.end() - 1, 0x00);
+    BigNum n;
+    BnFromBytes(n, b.size(), b.data());
+    n.negative = allowNegative && n.used && (rng() & 1) ? 1 : 0;
+    return n;
+  };
+  const int sizes[] = {0, 1, 3, 4, 5, 8, 9, 31, 32, 33, 64, 100, 128, 255, 256, 257};
+  const std::string dir = crypto_test::TestDir();
+  std::ofstream script(dir + "/check.py");
+  script << "import sys\nbad = 0\n"
+            "def check(what, got, want):\n"
+            "    global bad\n"
+            "    if got != want:\n"
+            "        bad += 1\n"
+            "        print(what, hex(got), hex(want))\n";
+  int lines = 0;
+  for (int sa : sizes)
+    for (int sb : sizes) {
+      const BigNum a = random(sa, true), b = random(sb, true);
+      BigNum r;
+      const std::string A = Text(a), B = Text(b);
+      if (BnAdd(a, b, r) == 0)
+        script << "check('add', " << Text(r) << ", " << A << " + " << B << ")\n";
+      if (BnSub(a, b, r) == 0)
+        script << "check('sub', " << Text(r) << ", " << A << " - " << B << ")\n";
+      if (BnMul(a, b, r) == 0)
+        script << "check('mul', " << Text(r) << ", " << A << " * " << B << ")\n";
+      BigNum q, rem;
+      if (!b.IsZero() && BnDivide(a, b, q, rem) == 0) {
+        // Truncating division: the quotient rounds towards zero.
+        script << "a, b = " << A << ", " << B << "\n"
+               << "q = abs(a) // abs(b) * (1 if (a < 0) == (b < 0) else -1)\n"
+               << "check('div', " << Text(q) << ", q)\n"
+               << "check('rem', " << Text(rem) << ", a - q * b)\n";
+      }
+      if (BnSquare(a, r) == 0) script << "check('sqr', " << Text(r) << ", (" << A << ") ** 2)\n";
+      lines += 5;
+    }
+  for (int sm : {1, 4, 8, 64, 128, 256, 384, 512}) {
+    for (int round = 0; round < 3; ++round) {
+      BigNum m = random(sm, false), base = random(sm + 3, false), e = random(sm % 64 + 1, false);
+      if (m.IsZero()) continue;
+      if (round == 0) m.words[0] |= 1;    // Montgomery path
+      if (round == 1) m.words[0] &= ~1u;  // division path (small enough moduli only)
+      BnRecount(m);
+      BigNum r;
+      if (BnModExp(base, e, m, r) == 0)
+        script << "check('modexp', " << Text(r) << ", pow(" << Text(base) << ", " << Text(e) << ", "
+               << Text(m) << "))\n";
+      else
+        EXPECT_GT(sm, 256) << "modexp of " << sm << " bytes failed";
+      BigNum inv, small;
+      if (BnMod(base, m, small) == 0 && BnModInverse(small, m, inv) == 0)
+        script << "check('inv', (" << Text(inv) << " * " << Text(small) << ") % " << Text(m)
+               << ", 1 % " << Text(m) << ")\n";
+      ++lines;
+    }
+  }
+  script << "print('checked', bad)\nsys.exit(1 if bad else 0)\n";
+  script.close();
+  int status = 0;
+  const std::string out = test_tools::RunTool("python3 " + dir + "/check.py", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("checked 0"), std::string::npos) << out;
+  EXPECT_GT(lines, 1000);
+}
+
+}  // namespace

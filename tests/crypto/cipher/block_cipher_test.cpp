@@ -1,0 +1,196 @@
+// DES, triple DES and RC2 against `openssl enc` (legacy provider) on random
+// data, the FIPS 81 CFB examples, and the block padding check.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "crypto/cipher/block_padding.h"
+#include "crypto/cipher/des.h"
+#include "crypto/cipher/rc2.h"
+#include "crypto/error/crypto_error.h"
+#include "crypto_test_util.h"
+
+namespace {
+
+using namespace DOCDRV;
+using crypto_test::Bytes;
+using crypto_test::Hex;
+using crypto_test::ToHex;
+
+struct CipherCase {
+  const char* openssl;  // cipher name of `openssl enc`
+  std::size_t keyLength;
+};
+
+class BlockCipherOpenSslTest : public ::testing::TestWithParam<CipherCase> {};
+
+KeyPtr MakeKey(const CipherCase& c, const Bytes& key, const Bytes& iv) {
+  const std::string name = c.openssl;
+  KeyPtr k = KeyNew(name.rfind("rc2", 0) == 0 ? kKeyRc2 : name == "des-cbc" ? kKeyDes : kKeyDes3);
+  EXPECT_TRUE(k);
+  EXPECT_EQ(KeySetSecret(*k, key.data(), key.size()), 0);
+  EXPECT_EQ(KeySetIV(*k, iv.data()), 0);
+  return k;
+}
+
+int CbcEncrypt(CryptoKey& k, Bytes& data) {
+  switch (k.kind) {
+    case kKeyDes:
+      return DesCbcEncrypt(static_cast<DesContext&>(k), data.size(), data.data(), data.data());
+    case kKeyDes3:
+      return Des3CbcEncrypt(static_cast<Des3Context&>(k), data.size(), data.data(), data.data());
+    default:
+      return Rc2CbcEncrypt(static_cast<Rc2Context&>(k), data.size(), data.data(), data.data());
+  }
+}
+
+int CbcDecrypt(CryptoKey& k, Bytes& data) {
+  switch (k.kind) {
+    case kKeyDes:
+      return DesCbcDecrypt(static_cast<DesContext&>(k), data.size(), data.data(), data.data());
+    case kKeyDes3:
+      return Des3CbcDecrypt(static_cast<Des3Context&>(k), data.size(), data.data(), data.data());
+    default:
+      return Rc2CbcDecrypt(static_cast<Rc2Context&>(k), data.size(), data.data(), data.data());
+  }
+}
+
+TEST_P(BlockCipherOpenSslTest, CbcAgreesOnRandomData) {
+  const CipherCase& c = GetParam();
+  const std::string dir = crypto_test::TestDir();
+  std::mt19937 rng(static_cast<unsigned>(c.keyLength * 131 + c.openssl[0]));
+  for (std::size_t length : {8u, 64u, 1000u}) {
+    Bytes key(c.keyLength), iv(8), plain(length);
+    for (auto* b : {&key, &iv, &plain})
+      for (auto& x : *b) x = static_cast<std::uint8_t>(rng());
+    crypto_test::WriteFile(dir + "/plain", plain);
+    crypto_test::OpenSsl(std::string("enc -") + c.openssl +
+                         " -e -nopad -provider legacy -provider default -K " + ToHex(key) +
+                         " -iv " + ToHex(iv) + " -in " + dir + "/plain -out " + dir + "/cipher");
+    const Bytes expected = crypto_test::ReadFile(dir + "/cipher");
+    KeyPtr k = MakeKey(c, key, iv);
+    Bytes data = plain;
+    ASSERT_EQ(CbcEncrypt(*k, data), 0);
+    EXPECT_EQ(ToHex(data), ToHex(expected)) << c.openssl << " " << length;
+    // The chaining value continues the message: two halves give the same.
+    KeyPtr halves = MakeKey(c, key, iv);
+    Bytes first(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(length / 16 * 8));
+    Bytes second(plain.begin() + static_cast<std::ptrdiff_t>(first.size()), plain.end());
+    if (!first.empty()) {
+      ASSERT_EQ(CbcEncrypt(*halves, first), 0);
+      ASSERT_EQ(CbcEncrypt(*halves, second), 0);
+      first.insert(first.end(), second.begin(), second.end());
+      EXPECT_EQ(ToHex(first), ToHex(expected));
+    }
+    KeyPtr back = MakeKey(c, key, iv);
+    ASSERT_EQ(CbcDecrypt(*back, data), 0);
+    EXPECT_EQ(ToHex(data), ToHex(plain));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ciphers, BlockCipherOpenSslTest,
+                         ::testing::Values(CipherCase{"des-cbc", 8}, CipherCase{"des-ede3-cbc", 24},
+                                           CipherCase{"des-ede-cbc", 16}, CipherCase{"rc2-cbc", 16},
+                                           CipherCase{"rc2-40-cbc", 5}),
+                         [](const ::testing::TestParamInfo<CipherCase>& param) {
+                           std::string n = param.param.openssl;
+                           for (char& ch : n)
+                             if (ch == '-') ch = '_';
+                           return n;
+                         });
+
+TEST(DesTest, CfbReproducesFips81Examples) {
+  DesContext des;
+  const Bytes key = Hex("0123456789abcdef"), iv = Hex("1234567890abcdef");
+  ASSERT_EQ(DesSetKey(des, key.size(), key.data()), 0);
+  DesSetIV(des, iv.data());
+  const std::string text = "Now is the time for all ";
+  const Bytes plain(text.begin(), text.end());
+  const struct {
+    int s;
+    const char* cipher;
+  } cases[] = {{64, "f3096249c7f46e51a69e839b1a92f78403467133898ea622"},
+               {8, "f31fda07011462ee187f43d80a7cd9b5b0d290da6e5b9a87"}};
+  for (const auto& c : cases) {
+    std::vector<DesBlock> in, out(3);
+    for (std::size_t i = 0; i < plain.size(); i += 8) in.push_back(DesPack(plain.data() + i));
+    ASSERT_EQ(DesCfbEncrypt(des, c.s, in.size(), in.data(), out.data()), 0);
+    Bytes bytes(24);
+    for (std::size_t i = 0; i < 3; ++i) DesUnpack(out[i], bytes.data() + 8 * i);
+    if (c.s == 64) {
+      EXPECT_EQ(ToHex(bytes), c.cipher);
+    }
+    std::vector<DesBlock> back(3);
+    ASSERT_EQ(DesCfbDecrypt(des, c.s, 3, out.data(), back.data()), 0);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(back[i].high, in[i].high);
+      EXPECT_EQ(back[i].low, in[i].low);
+    }
+  }
+  // With s = 8 a value carries eight one-byte segments and the register runs
+  // on across values: the byte stream of FIPS 81's 8-bit CFB.
+  std::vector<DesBlock> packed;
+  for (std::size_t i = 0; i < plain.size(); i += 8) packed.push_back(DesPack(plain.data() + i));
+  std::vector<DesBlock> cfb8(packed.size());
+  ASSERT_EQ(DesCfbEncrypt(des, 8, packed.size(), packed.data(), cfb8.data()), 0);
+  Bytes bytes(24);
+  for (std::size_t i = 0; i < 3; ++i) DesUnpack(cfb8[i], bytes.data() + 8 * i);
+  EXPECT_EQ(ToHex(bytes), "f31fda07011462ee187f43d80a7cd9b5b0d290da6e5b9a87");
+  // s = 5: twelve segments per value, the low four bits stay 0.
+  std::vector<DesBlock> five(packed.size());
+  ASSERT_EQ(DesCfbEncrypt(des, 5, packed.size(), packed.data(), five.data()), 0);
+  for (const DesBlock& b : five) EXPECT_EQ(b.low & 0xF, 0u);
+  EXPECT_EQ(DesCfbEncrypt(des, 65, 1, packed.data(), five.data()), -1);
+}
+
+TEST(DesTest, KeysOnlyOfTheirLength) {
+  DesContext des;
+  Des3Context des3;
+  const Bytes key = Hex("0123456789abcdeffedcba987654321089abcdef01234567ff");
+  for (std::size_t n : {0u, 3u, 7u, 9u}) EXPECT_EQ(DesSetKey(des, n, key.data()), -1) << n;
+  for (std::size_t n : {7u, 8u, 15u, 17u, 25u}) {
+    EXPECT_EQ(Des3SetKey(des3, n, key.data()), -1) << n;
+    EXPECT_EQ(CryptoGetError() & 0xFFFF, kErrBadParameter);
+  }
+  // Sixteen bytes: K3 = K1, which is two-key triple DES.
+  ASSERT_EQ(Des3SetKey(des3, 16, key.data()), 0);
+  Des3Context full;
+  Bytes k24(key.begin(), key.begin() + 16);
+  k24.insert(k24.end(), key.begin(), key.begin() + 8);
+  ASSERT_EQ(Des3SetKey(full, 24, k24.data()), 0);
+  const DesBlock block{0x01234567, 0x89abcdef};
+  const DesBlock a = Des3EncryptBlock(block, des3), b = Des3EncryptBlock(block, full);
+  EXPECT_EQ(a.high, b.high);
+  EXPECT_EQ(a.low, b.low);
+  KeyPtr dup = KeyDup(&des3);
+  ASSERT_TRUE(dup);
+  const DesBlock c = Des3EncryptBlock(block, static_cast<Des3Context&>(*dup));
+  EXPECT_EQ(c.low, a.low);
+}
+
+TEST(BlockPaddingTest, PadsAndChecks) {
+  Bytes sixteen(16, 0x41), thirteen(13, 0x41);
+  EXPECT_EQ(PadBlock(8, sixteen), 24u);
+  EXPECT_EQ(ToHex(Bytes(sixteen.begin() + 16, sixteen.end())), "0808080808080808");
+  EXPECT_EQ(PadBlock(8, thirteen), 16u);
+  EXPECT_EQ(ToHex(Bytes(thirteen.begin() + 13, thirteen.end())), "030303");
+
+  const struct {
+    const char* hex;
+    int result;
+    std::size_t unpadded;
+  } cases[] = {{"4141414141030303", 0, 5},  {"4141414141410203", -1, 0},
+               {"4141414141414100", -1, 0}, {"4141414141414109", -1, 0},
+               {"0808080808080808", 0, 0},  {"41414141414141", -1, 0}};
+  for (const auto& c : cases) {
+    Bytes b = Hex(c.hex);
+    std::size_t unpadded = 99;
+    EXPECT_EQ(UnpadBlock(8, b.data(), b.size(), &unpadded), c.result) << c.hex;
+    if (c.result == 0) {
+      EXPECT_EQ(unpadded, c.unpadded);
+      for (std::size_t i = unpadded; i < b.size(); ++i) EXPECT_EQ(b[i], 0);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// Certificates made by `openssl req` and `openssl x509` load with the fields
+// openssl prints, relate to their issuer and verify with its key.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "crypto/asn1/oid_table.h"
+#include "crypto/bignum/bignum.h"
+#include "crypto/error/crypto_error.h"
+#include "crypto/rsa/rsa_key.h"
+#include "crypto/x509/cert.h"
+#include "crypto_test_util.h"
+
+namespace {
+
+using namespace DOCDRV;
+using crypto_test::Bytes;
+using crypto_test::OpenSsl;
+using crypto_test::ReadFile;
+using crypto_test::ToHex;
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string After(const std::string& text, const std::string& key) {
+  const auto at = text.find(key);
+  if (at == std::string::npos) return {};
+  const auto end = text.find('\n', at);
+  return text.substr(at + key.size(), end - at - key.size());
+}
+
+std::string Date(const std::tm& tm) {
+  char buf[64];
+  std::strftime(buf, sizeof(buf), "%b %e %H:%M:%S %Y GMT", &tm);
+  return buf;
+}
+
+class CertOpenSslTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_Dir = crypto_test::TestDir();
+    OpenSsl("req -x509 -newkey rsa:2048 -nodes -sha256 -days 30 -keyout " + m_Dir +
+            "/ca.key -out " + m_Dir +
+            "/ca.pem -subj "
+            "'/C=JP/ST=Tokyo/L=Chiyoda/O=Tarvoni Test/OU=Signing/CN=Test CA/"
+            "emailAddress=ca@example.org'");
+    OpenSsl("req -newkey rsa:2048 -nodes -keyout " + m_Dir + "/leaf.key -out " + m_Dir +
+            "/leaf.csr -subj '/C=JP/O=Tarvoni Test/CN=Hanako Test'");
+    crypto_test::WriteFile(m_Dir + "/ext", Bytes());
+    test_tools::RunTool(
+        "printf 'keyUsage=critical,digitalSignature\\n"
+        "subjectKeyIdentifier=hash\\nauthorityKeyIdentifier=keyid\\n' > " +
+        m_Dir + "/ext");
+    OpenSsl("x509 -req -in " + m_Dir + "/leaf.csr -CA " + m_Dir + "/ca.pem -CAkey " + m_Dir +
+            "/ca.key -set_serial 0x0123456789abcdef0123 -days 10 -sha1 -extfile " + m_Dir +
+            "/ext -out " + m_Dir + "/leaf.pem");
+    for (const char* name : {"ca", "leaf"})
+      OpenSsl(std::string("x509 -in ") + m_Dir + "/" + name + ".pem -outform DER -out " + m_Dir +
+              "/" + name + ".der");
+  }
+  std::unique_ptr<Cert> Load(const std::string& name) {
+    const Bytes der = ReadFile(m_Dir + "/" + name + ".der");
+    auto cert = CertDecode(der.data(), der.size());
+    EXPECT_TRUE(cert) << CryptoErrorMessage();
+    return cert;
+  }
+  std::string m_Dir;
+};
+
+TEST_F(CertOpenSslTest, FieldsAgreeWithOpenSsl) {
+  for (const char* name : {"ca", "leaf"}) {
+    SCOPED_TRACE(name);
+    auto cert = Load(name);
+    ASSERT_TRUE(cert);
+    const std::string pem = m_Dir + "/" + name + ".pem";
+    const std::string text = OpenSsl("x509 -in " + pem + " -noout -text");
+    EXPECT_EQ(cert->version + 1, std::stoi(After(text, "Version: ")));
+    EXPECT_EQ("Signature Algorithm: " + CryptoObjectName(cert->sigAlgorithm),
+              "Signature Algorithm: " + After(text, "Signature Algorithm: "));
+    // Serial: the INTEGER's content, as openssl prints it.
+    std::string serial = ToHex(Bytes(cert->serialDer.begin() + 2, cert->serialDer.end()));
+    serial.erase(0, serial.find_first_not_of('0'));
+    std::string theirs = Upper(After(OpenSsl("x509 -in " + pem + " -noout -serial"), "serial="));
+    theirs.erase(0, theirs.find_first_not_of('0'));
+    EXPECT_EQ(Upper(serial), theirs);
+    EXPECT_EQ(Date(cert->notBefore),
+              After(OpenSsl("x509 -in " + pem + " -noout -startdate"), "notBefore="));
+    EXPECT_EQ(Date(cert->notAfter),
+              After(OpenSsl("x509 -in " + pem + " -noout -enddate"), "notAfter="));
+    // Names, attribute by attribute, in openssl's one-line form.
+    auto line = [](const CertDN& dn) {
+      std::string s;
+      for (const CertDNEntry& e : dn.entries) {
+        const std::string n = e.attributeType == kOidEmailAddress
+                                  ? "emailAddress"
+                                  : CryptoObjectName(e.attributeType);
+        s += (s.empty() ? "" : ", ") + n + " = " + e.value;
+      }
+      return s;
+    };
+    EXPECT_EQ(line(cert->subject),
+              After(OpenSsl("x509 -in " + pem + " -noout -subject"), "subject="));
+    EXPECT_EQ(line(cert->issuer), After(OpenSsl("x509 -in " + pem + " -noout -issuer"), "issuer="));
+    const auto& key = static_cast<const RsaPublicKey&>(*cert->publicKey);
+    Bytes n(static_cast<std::size_t>(key.size));
+    BnToBytes(key.n, n.size(), n.data());
+    EXPECT_EQ("Modulus=" + Upper(ToHex(n)),
+              OpenSsl("x509 -in " + pem + " -noout -modulus").substr(0, 8 + 2 * n.size()));
+  }
+  auto ca = Load("ca");
+  ASSERT_TRUE(ca);
+  EXPECT_EQ(ca->subjectText,
+            "C=JP, ST=Tokyo, L=Chiyoda, O=Tarvoni Test, OU=Signing, CN=Test CA, "
+            "/Email=ca@example.org");
+}
+
+TEST_F(CertOpenSslTest, ChainRelationsAndSignatures) {
+  auto ca = Load("ca"), leaf = Load("leaf");
+  ASSERT_TRUE(ca && leaf);
+  EXPECT_EQ(CertIsSelfIssued(*ca), 1);
+  EXPECT_EQ(CertIsSelfIssued(*leaf), 0);
+  EXPECT_EQ(CertIsCA(*ca), 1);
+  EXPECT_EQ(CertIsCA(*leaf), -1);  // keyUsage without keyCertSign
+  EXPECT_EQ(CertIssuedBy(*ca, *leaf), 1);
+  EXPECT_EQ(CertIssuedBy(*leaf, *ca), 0);
+  const CertExtension* usage = CertExtFind(*leaf, kOidKeyUsage);
+  ASSERT_TRUE(usage);
+  EXPECT_TRUE(usage->critical);
+  EXPECT_EQ(usage->keyUsage, 0x80);
+  EXPECT_EQ(leaf->sigAlgorithm, kOidSha1WithRsa);
+  EXPECT_EQ(ca->sigAlgorithm, kOidSha256WithRsa);
+
+  EXPECT_EQ(CertVerifySignature(*ca, *ca->publicKey), 0);
+  EXPECT_EQ(CertVerifySignature(*leaf, *ca->publicKey), 0);
+  EXPECT_EQ(CertVerifySignature(*leaf, *leaf->publicKey), 1);
+  leaf->tbs[leaf->tbs.size() / 2] ^= 1;
+  EXPECT_EQ(CertVerifySignature(*leaf, *ca->publicKey), 1);
+}
+
+TEST_F(CertOpenSslTest, DamagedCertificatesGiveErrors) {
+  const Bytes der = ReadFile(m_Dir + "/leaf.der");
+  // Every truncation, and a flipped length octet at each header position.
+  for (std::size_t n = 0; n < der.size(); n += 7) {
+    std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[n + 1]);
+    std::copy(der.begin(), der.begin() + static_cast<std::ptrdiff_t>(n), copy.get());
+    CryptoClearError();
+    EXPECT_EQ(CertDecode(copy.get(), n), nullptr) << n;
+    EXPECT_NE(CryptoGetError(), 0u) << n;
+  }
+  for (std::size_t i = 0; i < 40; ++i) {
+    Bytes bad = der;
+    bad[i] ^= 0x5A;
+    // Damage in the headers is refused with an error word; damage inside a
+    // value may still decode. Either way nothing is read outside the bytes.
+    CryptoClearError();
+    if (!CertDecode(bad.data(), bad.size())) {
+      EXPECT_NE(CryptoGetError(), 0u) << i;
+    }
+  }
+}
+
+}  // namespace

@@ -436,7 +436,7 @@ std::int32_t CPDF::ReplaceICCProfileFile(std::int32_t handle, const char* path8,
       rc = e.Code();
     }
     if (rc < 0) return SetError(rc, kName);
-    space->FreeConversions();
+    static_cast<CICCBasedColorSpace*>(space)->ProfileReplaced();
     return 0;
   }
   if (kind == esSeparation || kind == esDeviceN || kind == esNChannel) {

@@ -36,15 +36,17 @@ constexpr std::int32_t fmFill = 3;
 std::int32_t Code(int category, int number) { return -static_cast<std::int32_t>(category | number); }
 constexpr int kSyntax = 0x04000000, kValue = 0x08000000, kFile = 0x40000000;
 
-// Device CMYK bytes through lcms2 from one profile to another.
-Rgb Lcms(const std::string& from, const std::string& to, const std::uint8_t cmyk[4], std::uint32_t intent) {
+// Device colour bytes (CMYK, or RGB with rgbIn) through lcms2 from one
+// profile to another, into RGB.
+Rgb Lcms(const std::string& from, const std::string& to, const std::uint8_t* in8, std::uint32_t intent,
+         bool rgbIn = false) {
   cmsHPROFILE in = cmsOpenProfileFromFile(from.c_str(), "r");
   cmsHPROFILE out = cmsOpenProfileFromFile(to.c_str(), "r");
   std::uint8_t rgb[3] = {};
   if (in && out) {
-    cmsHTRANSFORM t = cmsCreateTransform(in, TYPE_CMYK_8, out, TYPE_RGB_8, intent, 0);
+    cmsHTRANSFORM t = cmsCreateTransform(in, rgbIn ? TYPE_RGB_8 : TYPE_CMYK_8, out, TYPE_RGB_8, intent, 0);
     if (t) {
-      cmsDoTransform(t, cmyk, rgb, 1);
+      cmsDoTransform(t, in8, rgb, 1);
       cmsDeleteTransform(t);
     }
   }
@@ -187,6 +189,23 @@ TEST_F(ColourManagement, ReplacedProfilesGoIntoTheSpaceOrBecomeTheSpotColoursAlt
     EXPECT_GT(red.r, 150) << tool << Str(red);
     EXPECT_LT(red.g, 100) << tool << Str(red);
   }
+}
+
+TEST_F(ColourManagement, AReplacedProfileIsTheOneConversionsUse) {
+  ASSERT_EQ(pdf->CreateNewPDFA(nullptr), 0);
+  TPDFColorProfiles profiles{};
+  profiles.DeviceProfileA = kSRGB.c_str();
+  ASSERT_EQ(engine->InitColorManagement(&profiles, csRGB, 0), 0);
+  const std::int32_t rgb = pdf->CreateICCBasedColorSpaceA(kSRGB.c_str());
+  ASSERT_GE(rgb, 0);
+  const std::uint8_t colour[3] = {51, 153, 77};
+  const Rgb before = Convert(rgb, {0.2, 0.6, 0.3});
+  EXPECT_TRUE(Near(before, Lcms(kSRGB, kSRGB, colour, INTENT_ABSOLUTE_COLORIMETRIC, true), 2)) << Str(before);
+  ASSERT_EQ(pdf->ReplaceICCProfileA(rgb, kAdobeRGB.c_str()), 0);
+  const Rgb want = Lcms(kAdobeRGB, kSRGB, colour, INTENT_ABSOLUTE_COLORIMETRIC, true);
+  const Rgb after = Convert(rgb, {0.2, 0.6, 0.3});
+  EXPECT_TRUE(Near(after, want, 2)) << Str(after) << " lcms2 " << Str(want);
+  EXPECT_FALSE(Near(after, before, 6)) << "the old profile is not used any more";
 }
 
 } // namespace

@@ -27,6 +27,27 @@ std::string DeclaredName(const std::string& declaration) {
   return declaration.substr(0, end);
 }
 
+// The number of parameters a declaration lists (a ParamArray counts as one).
+int ParameterCount(const std::string& declaration) {
+  const std::size_t open = declaration.find('(');
+  if (open == std::string::npos) return 0;
+  int depth = 0, count = 0;
+  bool any = false;
+  for (std::size_t i = open; i < declaration.size(); ++i) {
+    const char c = declaration[i];
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (--depth == 0) break;
+    } else if (depth == 1 && c == ',') {
+      ++count;
+    } else if (depth == 1 && c != ' ') {
+      any = true;
+    }
+  }
+  return any ? count + 1 : 0;
+}
+
 bool SameName(const std::string& a, const std::string& b) {
   return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
@@ -325,10 +346,11 @@ void* Callable(void* function, const std::string& declaration, bool mayFail) {
 }
 }  // namespace
 
-void* Runtime::MethodFunction(Object* object, const std::string& declaration, bool mayFail) {
+void* Runtime::MethodFunction(Object* object, const std::string& declaration, bool mayFail, int arguments) {
   const ClassInfo* cls = ClassOf(object);
   std::string name = DeclaredName(declaration);
   const MethodInfo* byName = nullptr;
+  const MethodInfo* byArity = nullptr;
   int matches = 0;
   for (; cls; cls = FindClass(cls->superName)) {
     for (const MethodInfo& m : cls->methods) {
@@ -336,11 +358,14 @@ void* Runtime::MethodFunction(Object* object, const std::string& declaration, bo
       if (SameName(DeclaredName(m.declaration), name)) {
         byName = &m;
         ++matches;
+        if (!byArity && arguments >= 0 && ParameterCount(m.declaration) == arguments) byArity = &m;
       }
     }
     if (cls->superName.empty()) break;
   }
   if (matches == 1) return Callable(byName->function, declaration, mayFail);
+  // Overloads: the first one registered that takes as many arguments.
+  if (byArity && declaration == name) return Callable(byArity->function, declaration, mayFail);
   if (!mayFail) {
     std::fprintf(stderr, "simhost: no single method \"%s\" in %s\n", declaration.c_str(),
                  ClassName(object).c_str());

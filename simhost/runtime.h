@@ -130,10 +130,13 @@ class Runtime {
   // The instance data of a plug-in object of the given class.
   void* InstanceData(Object* object, const std::string& className) const;
 
-  // Calls a method by its declaration (exact, or by name when unique).
+  // Calls a method by its declaration: exact, or by name when unique; a
+  // name shared by overloads takes the one with as many parameters as the
+  // call has arguments, the first registered of them when several have.
   template <class R, class... A>
   R Call(Object* object, const std::string& declaration, A... args) {
-    auto fn = reinterpret_cast<R (*)(Object*, A...)>(MethodFunction(object, declaration, false));
+    auto fn = reinterpret_cast<R (*)(Object*, A...)>(
+        MethodFunction(object, declaration, false, static_cast<int>(sizeof...(A))));
     BeginCall();
     return fn(object, args...);
   }
@@ -143,7 +146,8 @@ class Runtime {
     BeginCall();
     return fn(args...);
   }
-  void* MethodFunction(Object* object, const std::string& declaration, bool mayFail);
+  // arguments: the number of arguments of the call, -1 when unknown.
+  void* MethodFunction(Object* object, const std::string& declaration, bool mayFail, int arguments = -1);
   void* SharedMethodFunction(const std::string& className, const std::string& declaration);
 
   // Properties of plug-in objects (through the registered accessors) and of

@@ -11,6 +11,7 @@
 #include "classes/main_files.h"
 #include "classes/main_scripts.h"
 #include "classes/main_callbacks.h"
+#include "classes/main_colour_arrays.h"
 #include "classes/main_colour_spaces.h"
 #include "classes/main_drawing.h"
 #include "classes/main_events.h"
@@ -157,6 +158,7 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_TABLES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_SPOT_COLORS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_COLOUR_SPACES(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_COLOUR_ARRAYS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_IMPORT(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_IMPORT_INFO(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_ENCRYPTION(TARVONI_MAIN_METHOD_ROW)

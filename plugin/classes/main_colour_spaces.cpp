@@ -34,6 +34,37 @@ std::int32_t CreateICCBasedColorSpaceFileMethod(HostObject object, HostFolderIte
   return call.ResultInt(Tarvoni::CreateICCBasedColorSpaceA(pdf, native ? native : ""));
 }
 
+// The path of the folder item goes to the engine as native 8-bit text.
+std::int32_t ReplaceICCProfileMethod(HostObject object, std::int32_t handle, HostFolderItem file) {
+  MainCall call(object, "ReplaceICCProfileWfile");
+  call.trace.LogInt64(handle, "Handle");
+  call.trace.LogFolderItem(file, "file");
+  if (!file) {
+    call.Finish();
+    RaiseNilObjectException("folderitem is nil");
+    return 0;
+  }
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  FolderItemPath path(file);
+  const char* native = path.GetPath();
+  return call.ResultInt(Tarvoni::ReplaceICCProfileA(pdf, handle, native ? native : ""));
+}
+
+// A nil profiles object ends colour management. The record points into the
+// object's path holders, which stay until its next conversion.
+bool InitColorManagementMethod(HostObject object, HostObject profiles, std::int32_t destSpace, std::int32_t flags) {
+  MainCall call(object, "InitColorManagement");
+  call.trace.LogPointer(profiles, "Profiles");
+  call.trace.LogInt64(destSpace, "DestSpace");
+  call.trace.LogInt64(flags, "Flags");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return false;
+  Tarvoni::TPDFColorProfiles record{};
+  const bool converted = profiles && ColorProfilesToEngine(profiles, &record);
+  return call.ResultBool(Tarvoni::InitColorManagement(pdf, converted ? &record : nullptr, destSpace, flags));
+}
+
 std::int32_t ICCFromBytes(MainCall& call, IPDF* pdf, const HostLockedData& data) {
   return call.ResultInt(Tarvoni::CreateICCBasedColorSpaceEx(pdf, data.data, static_cast<std::uint32_t>(data.length)));
 }

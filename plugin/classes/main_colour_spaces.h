@@ -13,6 +13,8 @@
   X(CreateCIEColorSpace, "CreateCIEColorSpace(Base as integer, WhitePoint as MemoryBlock, BlackPoint as MemoryBlock, Gamma as MemoryBlock, Matrix as MemoryBlock) as Integer") \
   X(CreateIndexedColorSpace, "CreateIndexedColorSpace(Base as integer, Handle as integer, ColorTable as memoryblock, NumColors as integer) as Integer") \
   X(InitColorManagementEx, "InitColorManagementEx(profiles as TarvoniColorProfilesExZVK, DestSpace as integer, Flags as integer) as boolean") \
+  X(InitColorManagement, "InitColorManagement(profiles as TarvoniColorProfilesZVK, DestSpace as integer, Flags as integer) as boolean") \
+  X(ReplaceICCProfile, "ReplaceICCProfile(ColorSpace as integer, ICCFile as folderitem) as integer")   \
   X(GetColorSpaceCount, "GetColorSpaceCount as integer")                                                \
   X(GetColorSpace, "GetColorSpace as integer")                                                          \
   X(GetColorSpaceObj, "GetColorSpaceObj(index as integer) as TarvoniColorSpaceZVK")                     \

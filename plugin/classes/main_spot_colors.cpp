@@ -3,13 +3,16 @@
 // the UTF-8 marker in a count or handle) or as Windows-Latin-1 text (the
 // Ansi methods).
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "classes/main_frame.h"
 #include "classes/main_spot_colors.h"
+#include "classes/record_fields.h"
 #include "host/host_arrays.h"
 #include "host/host_entries.h"
+#include "host/host_string_builder.h"
 #include "host/host_strings.h"
 
 using Tarvoni::IPDF;
@@ -164,6 +167,42 @@ bool AddDeviceNSeparationsEntry(HostObject object, std::int32_t deviceN, HostArr
   for (std::int64_t i = 0; i <= m && i <= n; ++i) handles[i] = HostIntegerArray::Value(separations, i);
   return call.ResultInt(Tarvoni::AddDeviceNSeparations(pdf, static_cast<std::uint32_t>(deviceN), names.Table(),
                                                        handles, names.Count() | kUTF8Marker)) != 0;
+}
+
+// The Windows-Latin-1 form: one handle for every colorant, at most 100.
+bool AddDeviceNSeparationsAnsiEntry(HostObject object, std::int32_t deviceN, HostArray colorants,
+                                    HostArray separations) {
+  MainCall call(object, "AddDeviceNSeparationsA");
+  call.trace.LogInt64(deviceN, "DeviceNCS");
+  call.trace.LogStringArray(colorants, "Colorants");
+  call.trace.LogIntegerArray(separations, "SeparationCS");
+  IPDF* pdf = call.Engine();
+  if (!pdf || !colorants) return false;
+  const std::int64_t n = HostStringArray::Count(colorants);
+  const std::int64_t m = separations ? HostIntegerArray::Count(separations) : -1;
+  if (n < 0 || n >= kMostNames || m != n) return false;
+  ColorantNames names(colorants, false);
+  std::int32_t handles[kMostNames] = {};
+  for (std::int64_t i = 0; i <= n; ++i) handles[i] = HostIntegerArray::Value(separations, i);
+  return call.ResultInt(Tarvoni::AddDeviceNSeparations(pdf, static_cast<std::uint32_t>(deviceN), names.Table(),
+                                                       handles, names.Count())) != 0;
+}
+
+// The colorant comes back as Windows-Latin-1 text, nil when there is none.
+bool GetSeparationInfoEntry(HostObject object, HostString* colorant, std::int32_t* colorSpace) {
+  MainCall call(object, "GetSeparationInfo");
+  if (colorSpace) *colorSpace = 0;
+  if (colorant) ReleaseField(*colorant);
+  IPDF* pdf = call.Engine();
+  if (!pdf) return false;
+  const char* name = nullptr;
+  std::int32_t space = 0;
+  const std::int32_t ok = Tarvoni::GetSeparationInfo(pdf, &name, &space);
+  if (colorant && name) *colorant = BuildHostString(name, static_cast<std::int64_t>(std::strlen(name)), HostEncoding::WindowsLatin1);
+  if (colorSpace) *colorSpace = space;
+  call.trace.LogString(colorant ? *colorant : nullptr, "Colorant");
+  call.trace.LogInt64(space, "Colorspace");
+  return call.ResultBool(ok);
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
   X(CreateDeviceNColorSpace, "CreateDeviceNColorSpace(Colorants() as string, PostScriptFunc as string, AlternateColorSpace as integer, Handle as integer) as integer") \
   X(CreateDeviceNColorSpaceAnsi, "CreateDeviceNColorSpaceAnsi(Colorants() as string, PostScriptFunc as string, AlternateColorSpace as integer, Handle as integer) as integer") \
   X(AddDeviceNProcessColorants, "AddDeviceNProcessColorants(DeviceNCS as integer, Colorants() as string, ProcessCS as integer, Handle as integer) as boolean") \
-  X(AddDeviceNSeparations, "AddDeviceNSeparations(DeviceNCS as integer, Colorants() as string, SeparationCS() as integer) as boolean")
+  X(AddDeviceNSeparations, "AddDeviceNSeparations(DeviceNCS as integer, Colorants() as string, SeparationCS() as integer) as boolean") \
+  X(AddDeviceNSeparationsAnsi, "AddDeviceNSeparationsAnsi(DeviceNCS as integer, Colorants() as string, SeparationCS() as integer) as boolean") \
+  X(GetSeparationInfo, "GetSeparationInfo(byref Colorant as string, byref ColorSpace as integer) as boolean")
 
 #define TARVONI_MAIN_DECLARE_SPOT_COLOR_WRAPPER(name, ...) void* Wrapper_##name();
 TARVONI_MAIN_SPOT_COLORS(TARVONI_MAIN_DECLARE_SPOT_COLOR_WRAPPER)

@@ -10,6 +10,7 @@
 #include "classes/matrix_records.h"
 #include "classes/settings_records.h"
 #include "host/host_entries.h"
+#include "host/host_string_builder.h"
 #include "host/host_strings.h"
 #include "tarvoni/api/pdf_flat.h"
 
@@ -94,6 +95,58 @@ bool ClearAutoTemplatesEntry(HostObject o) {
   MainCall call(o, "ClearAutoTemplates");
   IPDF* pdf = call.Engine();
   return pdf && Flag(call, Tarvoni::ClearAutoTemplates(pdf));
+}
+
+// The name goes to the engine as Windows-Latin-1 text.
+bool BeginPageTemplateEntry(HostObject o, HostString name, bool useAutoTemplates) {
+  MainCall call(o, "BeginPageTemplate");
+  call.trace.LogString(name, "Name");
+  Log(call.trace, "UseAutoTemplates", useAutoTemplates);
+  IPDF* pdf = call.Engine();
+  if (!pdf || !call.TextsHaveEncoding({name})) return false;
+  HostStringConverter text;
+  text.Attach(name);
+  return Flag(call, Tarvoni::BeginPageTemplate(pdf, text.Ansi(), useAutoTemplates));
+}
+
+// ------------------------------------------------------------- raw content
+
+// The bytes go to the engine as they are: content is no text.
+bool SetContentBytes(MainCall& call, IPDF* pdf, HostLockedData& data) {
+  if (data.length > 0x7FFFFFFF) return Flag(call, Tarvoni::SetContent(pdf, nullptr, -1));
+  return Flag(call, Tarvoni::SetContent(pdf, reinterpret_cast<const char*>(data.data),
+                                        static_cast<std::int32_t>(data.length)));
+}
+
+bool SetContentMEntry(HostObject o, HostMemoryBlock buffer) {
+  MainCall call(o, "SetContent");
+  call.trace.LogMemoryBlock(buffer, "Buffer");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return false;
+  HostLockedData data;
+  if (buffer) data.LockMemoryBlock(buffer, 0, MemoryBlockSize(buffer));
+  return SetContentBytes(call, pdf, data);
+}
+
+bool SetContentSEntry(HostObject o, HostString buffer) {
+  MainCall call(o, "SetContent");
+  call.trace.LogString(buffer, "Buffer");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return false;
+  HostLockedData data;
+  if (buffer) data.LockString(buffer);
+  return SetContentBytes(call, pdf, data);
+}
+
+HostString GetContentEntry(HostObject o) {
+  MainCall call(o, "GetContent");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  const char* data = nullptr;
+  const std::int32_t length = Tarvoni::GetContent(pdf, &data);
+  HostString result = nullptr;
+  if (length >= 0 && data) result = BuildHostString(data, static_cast<std::uint32_t>(length), HostEncoding::None);
+  return call.ResultString(result);
 }
 
 template <double (*Op)(IPDF*, std::int32_t)>

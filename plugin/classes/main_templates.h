@@ -1,6 +1,7 @@
 #pragma once
-// The template, pattern, shading, transparency-group, soft-mask and graphics-state
-// methods of the main document class and the Bezier and path methods, with
+// The template, page-template, raw content, pattern, shading,
+// transparency-group, soft-mask and graphics-state methods of the main
+// document class and the Bezier and path methods, with
 // their rows in the method table.
 
 #include "host/class_definition.h"
@@ -20,6 +21,10 @@
   X(GetTemplHeight, "GetTemplHeight(Handle as integer) as double")                                    \
   X(DeleteTemplate, "DeleteTemplate(Handle as integer) as Boolean")                                   \
   X(DeleteTemplateEx, "DeleteTemplateEx(index as integer) as Boolean")                                \
+  X(BeginPageTemplate, "BeginPageTemplate(Name as String, UseAutoTemplates as boolean) as boolean")    \
+  X(SetContentM, "SetContent(buffer as memoryblock) as Boolean")                                      \
+  X(SetContentS, "SetContent(buffer as string) as Boolean")                                           \
+  X(GetContent, "GetContent as string")                                                               \
   X(BeginPattern, "BeginPattern(PatternType as integer, TilingType as integer, Width as double, Height as double) as integer") \
   X(EndPattern, "EndPattern as Boolean")                                                              \
   X(ApplyPattern, "ApplyPattern(PattHandle as integer, ColorMode as integer, ColorValue as integer) as boolean") \

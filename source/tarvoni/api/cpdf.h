@@ -607,6 +607,13 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t GetActiveFont() override;
   std::int32_t GetUseStdFonts() override;
   std::int32_t SetUseStdFonts(bool use) override;
+  std::int32_t GetUseSystemFonts() override;
+  std::int32_t SetUseSystemFonts(bool use) override;
+  std::int32_t IsBidiText(const std::uint16_t* text) override;
+  std::int32_t AddFileCommentA(const char* text) override;
+  std::int32_t AddFileCommentW(const std::uint16_t* text) override;
+  // Appends "%text" and CR LF to the comments after the end of the file.
+  std::int32_t AppendFileComment(const char* text, std::size_t length);
   // Formatted text (cpdf_ftext.cpp).
   std::int32_t WriteFTextA(std::int32_t align, const char* text) override;
   std::int32_t WriteFTextW(std::int32_t align, const std::uint16_t* text) override;
@@ -814,6 +821,7 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t GetInDocInfoEx(std::int32_t index, std::int32_t* key, const char** keyName, const void** value,
                              std::int32_t* unicode) override;
   std::int32_t GetInEncryptionFlags() override;
+  std::int32_t GetUserRights() override;
   std::int32_t GetInFieldCount() override;
   std::int32_t GetInIsCollection() override;
   std::int32_t GetInIsEncrypted() override;
@@ -842,6 +850,7 @@ class CPDF final : public IPDF, public IObjectWriter {
   void ForgetImportedObjects() noexcept;
 
   std::unique_ptr<CPDFFile, CImportFileDeleter> m_ImportFile;
+  std::uint32_t m_UserRights = 0;  // encryption flags of the last import file opened
   std::u16string m_ImportText;  // the last text a query about the import file returned
   std::string m_ImportKey;                     // the key GetInDocInfoEx returned last
   std::vector<std::uint8_t> m_ImportMetadata;  // the metadata GetInMetadata returned last
@@ -1277,6 +1286,9 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t GetTemplHandle() override;
   double GetTemplWidth(std::int32_t handle) override;
   double GetTemplHeight(std::int32_t handle) override;
+  std::int32_t BeginPageTemplate(const char* name, bool useAutoTemplates) override;
+  std::int32_t GetContent(const char** buffer) override;
+  std::int32_t SetContent(const char* buffer, std::int32_t bufSize) override;
   std::int32_t BeginPattern(std::int32_t patternType, std::int32_t tilingType, double width,
                             double height) override;
   std::int32_t EndPattern() override;
@@ -1335,6 +1347,9 @@ class CPDF final : public IPDF, public IObjectWriter {
   CPDFTemplate* TemplateResourceAt(std::int32_t index) const noexcept;
   std::int32_t OpenTemplateForEditing(const char* operation, CPDFTemplate* target);
   std::int32_t EmptyTemplate(CPDFTemplate* target);
+  // Opens a page template for drawing like a page: content that was
+  // compressed when it was closed becomes plain again. 0 or a reported error.
+  std::int32_t OpenPageTemplate(CPDFPage* page, bool useAutoTemplates);
   CPDFPattern* BeginPatternObj(std::int32_t patternType, std::int32_t tilingType, double width, double height);
 
   // A template placed on every page appended after it was registered.
@@ -1351,6 +1366,7 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::vector<TAutoTemplate> m_AutoTemplates;
   std::vector<TTargetFrame> m_ParentFrames;
   bool m_UncoloredTarget = false;  // an uncoloured tiling pattern is open
+  std::unique_ptr<DOCDRV::CStream> m_ContentBuffer;  // what GetContent hands out, made on first use
 
   // =====================================================================
   // Spot colours: Separation and DeviceN spaces, their tint transforms
@@ -1423,6 +1439,11 @@ class CPDF final : public IPDF, public IObjectWriter {
   }
   std::int32_t InitColorManagementEx(const TPDFColorProfilesEx* profiles, std::int32_t destSpace,
                                      std::int32_t flags) override;
+  // The set-up with profiles from files; not a slot of the interface (its
+  // flat entry calls the engine object directly).
+  std::int32_t InitColorManagement(const TPDFColorProfiles* profiles, std::int32_t destSpace, std::int32_t flags);
+  std::int32_t ReplaceICCProfileA(std::int32_t colorSpace, const char* iccFile) override;
+  std::int32_t ReplaceICCProfileW(std::int32_t colorSpace, const std::uint16_t* iccFile) override;
 
   // An ICC-based space for the profile in the memory stream (an equal one
   // of the document is reused); its handle or a negative code, unreported.
@@ -1445,6 +1466,10 @@ class CPDF final : public IPDF, public IObjectWriter {
 
  private:
   std::int32_t CreateICCFromFile(const char* operation, const char* path8, const std::uint16_t* path16);
+  std::int32_t ReplaceICCProfileFile(std::int32_t handle, const char* path8, const std::uint16_t* path16);
+  // Creates or re-initialises the colour manager with init; 0 or a reported error.
+  template <class Init>
+  std::int32_t SetUpColorManagement(const char* operation, Init init);
   std::int32_t AddOutputIntentFile(const char* operation, const char* path8, const std::uint16_t* path16);
   // Drops the colour manager and every cached conversion.
   void EndColorManagement() noexcept;

@@ -13,6 +13,7 @@
 #include "tarvoni/colour/pdf_colorspace_icc.h"
 #include "tarvoni/colour/pdf_icc_header.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/document/pdf_output_intent.h"
 
 namespace Tarvoni {
@@ -25,7 +26,12 @@ constexpr std::int32_t kComponentCount = MakeErrCode(DOCDRV::E_VALUE_ERROR, 152)
 constexpr std::int32_t kProfileVersion = MakeErrCode(DOCDRV::E_FATAL_ERROR, 327);
 constexpr std::int32_t kScanLimit = 4096;  // bytes decoded to compare a profile's header
 
+constexpr std::int32_t kProfileMismatch = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 328);
+// Set while a conformance conversion runs.
+constexpr std::uint32_t kOptConverting = 0x00800000;
+
 bool IsPDFXOrPDFA2005(std::int32_t version) noexcept { return version >= 10 && version <= 14; }
+bool IsPDFA1(std::int32_t version) noexcept { return version == 14 || version == 16; }
 
 // Loads a whole file into a memory stream positioned at 0.
 bool LoadProfileFile(DOCDRV::CStream& stream, const char* path8, const std::uint16_t* path16, std::int32_t& rc) {
@@ -355,14 +361,8 @@ void CPDF::ForgetDocumentColorSpaces() noexcept {
   for (IPDFColorSpace*& space : m_DefaultSpaces) space = nullptr;
 }
 
-std::int32_t CPDF::InitColorManagementEx(const TPDFColorProfilesEx* profiles, std::int32_t destSpace,
-                                         std::int32_t flags) {
-  static const char kName[] = "InitColorManagementEx";
-  DOCDRV::CLockGuard lock(&m_Lock);
-  if (!profiles) {
-    EndColorManagement();
-    return 0;
-  }
+template <class Init>
+std::int32_t CPDF::SetUpColorManagement(const char* operation, Init init) {
   bool created = false;
   std::int32_t rc;
   try {
@@ -372,7 +372,7 @@ std::int32_t CPDF::InitColorManagementEx(const TPDFColorProfilesEx* profiles, st
       m_ColorManager.reset(new CColorManager(&m_ErrLog, &m_ColorSpaces));
       created = true;
     }
-    rc = m_ColorManager->InitFromBuffers(profiles, destSpace, flags);
+    rc = init(*m_ColorManager);
   } catch (const DOCDRV::CDrvException& e) {
     rc = e.Code();
   } catch (...) {
@@ -380,7 +380,89 @@ std::int32_t CPDF::InitColorManagementEx(const TPDFColorProfilesEx* profiles, st
   }
   if (rc == 0) return 0;
   if (created && m_ColorManager && !m_ColorManager->DeviceProfile()) EndColorManagement();
-  return SetError(rc, kName);
+  return SetError(rc, operation);
+}
+
+std::int32_t CPDF::InitColorManagementEx(const TPDFColorProfilesEx* profiles, std::int32_t destSpace,
+                                         std::int32_t flags) {
+  DOCDRV::CLockGuard lock(&m_Lock);
+  if (!profiles) {
+    EndColorManagement();
+    return 0;
+  }
+  return SetUpColorManagement("InitColorManagementEx", [&](CColorManager& manager) {
+    return manager.InitFromBuffers(profiles, destSpace, flags);
+  });
+}
+
+std::int32_t CPDF::InitColorManagement(const TPDFColorProfiles* profiles, std::int32_t destSpace,
+                                       std::int32_t flags) {
+  DOCDRV::CLockGuard lock(&m_Lock);
+  if (!profiles) {
+    EndColorManagement();
+    return 0;
+  }
+  return SetUpColorManagement("InitColorManagement", [&](CColorManager& manager) {
+    return manager.InitFromFiles(profiles, destSpace, flags);
+  });
+}
+
+// ------------------------------------------------------------ profile replacement
+
+std::int32_t CPDF::ReplaceICCProfileFile(std::int32_t handle, const char* path8, const std::uint16_t* path16) {
+  static const char kName[] = "ReplaceICCProfile";
+  if (handle < 0 || handle >= m_ColorSpaces.Count()) return SetError(EngineErr::kInvalidHandle, kName);
+  IPDFColorSpace* space = m_ColorSpaces.At(handle);
+  const std::int32_t kind = space->Kind();
+  if (kind == esICCBased) {
+    DOCDRV::CStream stream(4096);
+    std::int32_t rc = 0;
+    if (!LoadProfileFile(stream, path8, path16, rc)) return SetError(rc, kName);
+    CICCHeader header;
+    rc = header.Read(stream);
+    if (rc < 0) return SetError(rc, kName);
+    // The content painted in the space keeps its number of components.
+    if (header.ComponentCount() != space->GetNumComponents()) return SetError(kProfileMismatch, kName);
+    if ((m_Options & kOptConverting) && IsPDFA1(GetPDFVersion()) && header.MajorVersion() > 2)
+      return SetError(kProfileVersion, kName);
+    CICCProfStream* profile = static_cast<CICCBasedColorSpace*>(space)->ProfileStream();
+    if (!profile) return SetError(EngineErr::kInvalidHandle, kName);
+    try {
+      stream.SetPosition(0);
+      StreamTakeData(profile, stream);
+      profile->SetPosition(0);
+      rc = profile->Compress(CompressionLevel(), true);
+    } catch (const DOCDRV::CDrvException& e) {
+      rc = e.Code();
+    }
+    if (rc < 0) return SetError(rc, kName);
+    static_cast<CICCBasedColorSpace*>(space)->ProfileReplaced();
+    return 0;
+  }
+  if (kind == esSeparation || kind == esDeviceN || kind == esNChannel) {
+    const std::int32_t created = CreateICCFromFile(kName, path8, path16);
+    if (created < 0) return created;
+    IPDFColorSpace* alternate = m_ColorSpaces.At(created);
+    // The tint transform yields one value per component of the alternate:
+    // a profile of another family would not fit it.
+    if (space->GetAlternate() && alternate->GetNumComponents() != space->GetAlternate()->GetNumComponents())
+      return SetError(kProfileMismatch, kName);
+    alternate->SetUsed();
+    space->SetAlternate(alternate);
+    space->FreeConversions();
+    return 0;
+  }
+  return SetError(EngineErr::kInvalidHandle, kName);
+}
+
+std::int32_t CPDF::ReplaceICCProfileA(std::int32_t colorSpace, const char* iccFile) {
+  if (!iccFile) return SetError(EngineErr::kNullPointer, "ReplaceICCProfile");
+  return ReplaceICCProfileFile(colorSpace, iccFile, nullptr);
+}
+
+std::int32_t CPDF::ReplaceICCProfileW(std::int32_t colorSpace, const std::uint16_t* iccFile) {
+  if (!iccFile) return SetError(EngineErr::kNullPointer, "ReplaceICCProfile");
+  return ReplaceICCProfileFile(colorSpace, nullptr, iccFile);
 }
 
 } // namespace Tarvoni

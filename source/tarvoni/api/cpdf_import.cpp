@@ -63,6 +63,7 @@ void CPDF::ForgetImportedObjects() noexcept {
 
 std::int32_t CPDF::FinishOpenImport(const char* operation) {
   CPDFFile& file = *m_ImportFile;
+  m_UserRights = file.GetEncryptionFlags();
   file.ImportFlags = m_ImportFlags;
   file.ImportFlags2 = m_ImportFlags2;
   const std::int32_t count = file.CollectPages();

@@ -17,6 +17,12 @@ const char* GetTarvoniVersion() { return kEngineVersion; }
 
 std::int32_t EndPage(IPDF* pdf) { return pdf ? (pdf->EndPageEx("EndPage", true) == 0 ? 1 : 0) : 0; }
 
+std::int32_t InitColorManagement(IPDF* pdf, const TPDFColorProfiles* profiles, std::int32_t destSpace,
+                                 std::int32_t flags) {
+  auto* engine = dynamic_cast<CPDF*>(pdf);
+  return engine ? (engine->InitColorManagement(profiles, destSpace, flags) == 0 ? 1 : 0) : 0;
+}
+
 namespace {
 template <class T>
 T NullResult() {

@@ -20,6 +20,11 @@ const char* GetTarvoniVersion();
 // Closes the open page (the operation EndPageEx with the name "EndPage").
 std::int32_t EndPage(IPDF* pdf);
 
+// Colour management with profiles from files: an operation of the engine
+// object itself, not a slot of the interface. 1 when it succeeded, else 0.
+std::int32_t InitColorManagement(IPDF* pdf, const TPDFColorProfiles* profiles, std::int32_t destSpace,
+                                 std::int32_t flags);
+
 // Text entries: the forms without a length measure zero-terminated text
 // (bytes, or UTF-16 units); the Ex forms pass the caller's length. Success
 // flags are 1 or 0; widths are returned as they are (0 for a null handle).

@@ -26,6 +26,7 @@ using TResult_n = void;
 struct TPDFRawImage;
 // ICC profiles of the colour-management set-up (main/drv_color_management.h).
 struct TPDFColorProfilesEx;
+struct TPDFColorProfiles;
 // The public image record (defined with the image objects).
 struct TPDFImage;
 // The values of an extended graphics state (defined with the ExtGState objects).

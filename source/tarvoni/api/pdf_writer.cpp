@@ -301,6 +301,13 @@ void CPDF::WriteObject(DOCDRV::CStream& out, DOCDRV::CBaseObject* object) {
       case 108:
         static_cast<CPDFTemplate*>(object)->WriteFormXObject(*this, out);
         return;
+      case DOCDRV::otPageTemplate: {
+        // Named in the /Templates tree; the page tree does not list it.
+        auto* page = static_cast<CPDFPage*>(object);
+        page->WriteDict(*this, out);
+        page->WriteObjects(*this, out);
+        return;
+      }
       case 94:
         static_cast<CPDFSeparationInfo*>(object)->WriteObject(*this, out);
         return;

@@ -138,6 +138,13 @@ std::int32_t CICCBasedColorSpace::ConvertToGrayF(const float* s, std::uint8_t* d
   return Convert(2, m_Scratch, d);
 }
 
+void CICCBasedColorSpace::ProfileReplaced() {
+  FreeConversions();
+  if (m_Profile) cmsCloseProfile(m_Profile);
+  m_Profile = nullptr;
+  ClearFlags(kProfileFailed | kAlternateChecked | kLabData);
+}
+
 void* CICCBasedColorSpace::GetICCProfile() {
   if (m_Profile) return m_Profile;
   if (!m_Stream) throw DOCDRV::CDrvException(kDamagedProfile);

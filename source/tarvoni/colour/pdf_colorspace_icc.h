@@ -73,6 +73,9 @@ class CICCBasedColorSpace final : public IPDFColorSpace {
   void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) override;
 
   void SetProfileStream(CICCProfStream* stream) noexcept { m_Stream = stream; }
+  // The profile stream holds another profile now: the profile opened from
+  // it and every conversion made with it are dropped.
+  void ProfileReplaced();
   CICCProfStream* ProfileStream() const noexcept { return m_Stream; }
 
  private:

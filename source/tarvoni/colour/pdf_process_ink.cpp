@@ -1,14 +1,15 @@
-// Without a colour manager that offers device transforms there is no
-// process-ink conversion: separations named after process inks convert
-// through their tint transforms. The colour manager replaces this file's
-// answer with its device conversion when colour management is built in.
+// Process inks (separations named Cyan, Magenta, Yellow, Black or All)
+// convert through the colour manager's CMYK profile when it has one, so
+// that they match process colours of the same page.
 #include "tarvoni/colour/pdf_process_ink.h"
+
+#include "main/drv_color_management.h"
 
 namespace Tarvoni {
 
-bool ConvertProcessInk(CColorManager* manager, std::int32_t, std::int32_t, const std::uint8_t*, std::uint8_t*) {
-  (void)manager;
-  return false;
+bool ConvertProcessInk(CColorManager* manager, std::int32_t target, std::int32_t intent, const std::uint8_t* cmyk,
+                       std::uint8_t* dest) {
+  return manager && manager->ConvertProcessInk(target, intent, cmyk, dest);
 }
 
 } // namespace Tarvoni

@@ -10,8 +10,7 @@ class CColorManager;
 // to the target (0 RGB, 1 CMYK, 2 gray) with the rendering intent. False
 // when the manager has no device transform for the target; then the
 // separation spaces convert their process colorants through their tint
-// transforms like any other colorant. The colour manager's own device
-// conversion implements this where colour management is built.
+// transforms like any other colorant. Throws out of memory.
 bool ConvertProcessInk(CColorManager* manager, std::int32_t target, std::int32_t intent, const std::uint8_t* cmyk,
                        std::uint8_t* dest);
 

@@ -183,6 +183,9 @@ class CContentWriter {
   void FlushStrokeState(std::string& sink);
   // Appends bytes to the content stream as they are.
   void WriteRaw(const char* bytes, std::size_t length);
+  // Operators of the caller's own were written: every value is written
+  // again before it is used.
+  void ForgetWrittenState() noexcept { m_Written.MakeUnknown(); }
 
   // Binds the fill or stroke colour to a device space: 0 RGB, 1 CMYK,
   // anything else gray; black (CMYK 1, 1, 1, 1 full ink). Writes nothing.

@@ -76,6 +76,7 @@ class CPDFDocument {
   CPDFCatalog Catalog;
   CPDFDocInfo DocInfo;
   DOCDRV::CTArrayE<CPDFPage> Pages{64};
+  DOCDRV::CTArrayE<CPDFPage> PageTemplates{4};  // named in the /Templates name tree, not in the page tree
   DOCDRV::CTArrayE<CPDFTemplate> Templates{16};
   DOCDRV::CTArrayE<CPDFExtGState> ExtGStates{16};
   DOCDRV::CTArrayE<CPDFPattern> Patterns{16};

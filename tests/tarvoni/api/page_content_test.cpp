@@ -1,0 +1,166 @@
+// Page templates named in the /Templates tree, and the raw content of the
+// open page or template read back and extended with the caller's operators.
+// Files are checked with qpdf (also through its JSON form) and rendered with
+// pdftoppm and mutool.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "rendered_page.h"
+
+using namespace engineobj_test;
+using namespace rendered_page;
+using Tarvoni::IPDF;
+
+namespace {
+
+constexpr std::int32_t fmFill = 3;
+constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
+std::int32_t Code(int category, int number) { return -static_cast<std::int32_t>(category | number); }
+constexpr int kSyntax = 0x04000000, kValue = 0x08000000;
+
+std::string Content(IPDF* pdf) {
+  const char* data = nullptr;
+  const std::int32_t n = pdf->GetContent(&data);
+  if (n < 0 || !data) return "<error>";
+  return std::string(data, static_cast<std::size_t>(n));
+}
+
+class PageContent : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pdf = Tarvoni::NewPDF();
+    ASSERT_NE(pdf, nullptr);
+  }
+  void TearDown() override { Tarvoni::DeletePDF(pdf); }
+  void Begin(const std::string& name) {
+    path = TmpPath(name);
+    ASSERT_EQ(pdf->CreateNewPDFA(path.c_str()), 0);
+  }
+  void Close() {
+    ASSERT_EQ(pdf->CloseFile(), 0);
+    std::string out;
+    EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+  }
+  IPDF* pdf = nullptr;
+  std::string path;
+};
+
+TEST_F(PageContent, PageTemplatesAreNamedOutsideThePageTreeAndReopenedByName) {
+  Begin("page_templates.pdf");
+  ASSERT_EQ(pdf->SetCompressionLevel(0), 0);
+  EXPECT_EQ(pdf->BeginPageTemplate(nullptr, false), Code(kValue, 150));
+  EXPECT_EQ(pdf->BeginPageTemplate("", false), Code(kValue, 150));
+  ASSERT_EQ(pdf->BeginPageTemplate("Letterhead", false), 0);
+  EXPECT_EQ(pdf->BeginPageTemplate("Other", false), Code(kSyntax, 103));  // one is open
+  ASSERT_EQ(pdf->SetFillColor(0x0000FF), 0);
+  ASSERT_EQ(pdf->Rectangle(10, 10, 50, 50, fmFill), 0);
+  ASSERT_EQ(pdf->EndPage(), 0);
+  EXPECT_EQ(pdf->GetPageCount(), 0);
+  // The same name opens the stored template again; drawing goes on after
+  // what it holds.
+  ASSERT_EQ(pdf->BeginPageTemplate("Letterhead", false), 0);
+  ASSERT_EQ(pdf->SetFillColor(0x00FF00), 0);
+  ASSERT_EQ(pdf->Rectangle(100, 10, 50, 50, fmFill), 0);
+  const std::string both = Content(pdf);
+  EXPECT_NE(both.find("10 10 50 50 re"), std::string::npos) << both;
+  EXPECT_NE(both.find("100 10 50 50 re"), std::string::npos) << both;
+  ASSERT_EQ(pdf->EndPage(), 0);
+  pdf->SetGStateFlags(gfAnsiStringIsUTF8, false);
+  ASSERT_EQ(pdf->BeginPageTemplate("Gr\xC3\xBC\xC3\x9F" "e", false), 0);  // "Grüße"
+  ASSERT_EQ(pdf->EndPage(), 0);
+  ASSERT_EQ(pdf->Append(), 0);
+  ASSERT_EQ(pdf->EndPage(), 0);
+  Close();
+
+  EXPECT_EQ(InfoField(RunTool("pdfinfo '" + path + "'"), "Pages"), "1");
+  const std::string json = RunTool("qpdf --json --json-key=qpdf '" + path + "'");
+  // Two names in the tree (the UTF-8 one decoded: written in PDFDocEncoding,
+  // which qpdf shows as bytes), each a template page with its own content.
+  EXPECT_NE(json.find("\"/Templates\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"u:Letterhead\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"b:4772fcdf65\""), std::string::npos) << json;
+  std::size_t templates = 0;
+  for (std::size_t at = json.find("\"/Type\": \"/Template\""); at != std::string::npos;
+       at = json.find("\"/Type\": \"/Template\"", at + 1))
+    ++templates;
+  EXPECT_EQ(templates, 2u);
+}
+
+TEST_F(PageContent, AutomaticTemplatesAreAddedToNewPageTemplatesWhenAskedFor) {
+  Begin("page_templates_auto.pdf");
+  ASSERT_EQ(pdf->SetCompressionLevel(0), 0);
+  const std::int32_t mark = pdf->BeginTemplate(20, 20);
+  ASSERT_GE(mark, 0);
+  ASSERT_EQ(pdf->Rectangle(0, 0, 20, 20, fmFill), 0);
+  ASSERT_EQ(pdf->EndTemplate(), 0);
+  ASSERT_EQ(pdf->AutoTemplate(mark, 30, 30, 0, 0), 0);
+  ASSERT_EQ(pdf->BeginPageTemplate("With", true), 0);
+  EXPECT_NE(Content(pdf).find(" Do\n"), std::string::npos);
+  ASSERT_EQ(pdf->EndPage(), 0);
+  ASSERT_EQ(pdf->BeginPageTemplate("Without", false), 0);
+  EXPECT_EQ(Content(pdf).find(" Do\n"), std::string::npos);
+  ASSERT_EQ(pdf->EndPage(), 0);
+  Close();
+}
+
+TEST_F(PageContent, RawOperatorsAreAppendedAndTheWriterRestatesItsState) {
+  Begin("page_raw_content.pdf");
+  EXPECT_EQ(pdf->GetContent(nullptr), Code(kSyntax, 100));
+  EXPECT_EQ(pdf->SetContent("0 g", 3), Code(kSyntax, 100));
+  ASSERT_EQ(pdf->Append(), 0);
+  ASSERT_EQ(pdf->SetFillColor(0xFF0000), 0);  // blue
+  ASSERT_EQ(pdf->Rectangle(50, 700, 100, 100, fmFill), 0);
+  EXPECT_EQ(pdf->SetContent(nullptr, 5), Code(kValue, 149));
+  EXPECT_EQ(pdf->SetContent(nullptr, 0), 0);
+  // The caller's operators change the fill colour to red behind the
+  // writer's back; the next blue rectangle must set blue again.
+  const char raw[] = "1 0 0 rg 200 700 100 100 re f";
+  ASSERT_EQ(pdf->SetContent(raw, static_cast<std::int32_t>(std::strlen(raw))), 0);
+  ASSERT_EQ(pdf->SetFillColor(0xFF0000), 0);
+  ASSERT_EQ(pdf->Rectangle(350, 700, 100, 100, fmFill), 0);
+  const std::string content = Content(pdf);
+  const std::size_t at = content.find(raw);
+  ASSERT_NE(at, std::string::npos) << content;
+  EXPECT_LT(content.find("50 700 100 100 re"), at);
+  EXPECT_GT(content.find("350 700 100 100 re"), at);
+  ASSERT_EQ(pdf->EndPage(), 0);
+  // Bytes appended to a page opened again go after its old content.
+  ASSERT_EQ(pdf->EditPage(1), 0);
+  const char more[] = "0 1 0 rg 50 500 100 100 re f";
+  ASSERT_EQ(pdf->SetContent(more, static_cast<std::int32_t>(std::strlen(more))), 0);
+  EXPECT_GT(Content(pdf).find(more), Content(pdf).find(raw));
+  ASSERT_EQ(pdf->EndPage(), 0);
+  Close();
+
+  for (auto& [tool, r] : RenderFirstPageInBoth(path)) {
+    ASSERT_GT(r.width, 0) << tool;
+    EXPECT_TRUE(Near(r.At(100, 750), {0, 0, 255})) << tool << Str(r.At(100, 750));
+    EXPECT_TRUE(Near(r.At(250, 750), {255, 0, 0})) << tool << Str(r.At(250, 750));
+    EXPECT_TRUE(Near(r.At(400, 750), {0, 0, 255})) << tool << Str(r.At(400, 750));
+    EXPECT_TRUE(Near(r.At(100, 550), {0, 255, 0})) << tool << Str(r.At(100, 550));
+  }
+}
+
+TEST_F(PageContent, TheContentOfAnOpenTemplateIsItsOwn) {
+  Begin("template_content.pdf");
+  ASSERT_EQ(pdf->Append(), 0);
+  ASSERT_EQ(pdf->Rectangle(0, 0, 10, 10, fmFill), 0);
+  const std::int32_t tpl = pdf->BeginTemplate(100, 50);
+  ASSERT_GE(tpl, 0);
+  ASSERT_EQ(pdf->Rectangle(1, 2, 3, 4, fmFill), 0);
+  const std::string inner = Content(pdf);
+  EXPECT_NE(inner.find("1 2 3 4 re"), std::string::npos) << inner;
+  EXPECT_EQ(inner.find("0 0 10 10 re"), std::string::npos) << inner;
+  ASSERT_EQ(pdf->EndTemplate(), 0);
+  EXPECT_NE(Content(pdf).find("0 0 10 10 re"), std::string::npos);
+  ASSERT_EQ(pdf->EndPage(), 0);
+  Close();
+}
+
+} // namespace

@@ -49,7 +49,9 @@ std::string Quote(const std::string& s) {
 
 // What qpdf_catalog_entries.py prints, by file.
 std::map<std::string, std::string> CatalogFacts(const std::vector<std::string>& files) {
-  const std::string list = TmpPath("files.txt");
+  // One list per test: tests of this program may run at the same time.
+  const std::string list = TmpPath(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                                   "_files.txt");
   {
     std::ofstream out(list);
     for (const std::string& f : files) out << f << "\n";

@@ -231,6 +231,27 @@ std::int32_t CreateSubmitActionEntry(HostObject object, std::int32_t flags, Host
   return call.ResultInt(Tarvoni::CreateSubmitAction(pdf, flags, value.Ansi()));
 }
 
+std::int32_t CreateGoToEActionEntry(HostObject object, std::int32_t location, HostString source, std::int32_t srcPage,
+                                   HostString target, HostString destName, std::int32_t destPage, bool newWindow) {
+  MainCall call(object, "CreateGoToEAction");
+  call.trace.LogInt64(location, "Location");
+  call.trace.LogString(source, "Source");
+  call.trace.LogInt64(srcPage, "SrcPage");
+  call.trace.LogString(target, "Target");
+  call.trace.LogString(destName, "DestName");
+  call.trace.LogInt64(destPage, "DestPage");
+  call.trace.LogBool(newWindow, "NewWindow");
+  IPDF* pdf = call.Engine();
+  if (!pdf || !call.TextsHaveEncoding({source, target, destName})) return 0;
+  HostStringConverter sourceText, targetText, destText;
+  sourceText.Attach(source);
+  targetText.Attach(target);
+  destText.Attach(destName);
+  return call.ResultInt(Tarvoni::CreateGoToEActionW(pdf, location, sourceText.UTF16(), static_cast<std::uint32_t>(srcPage),
+                                                    targetText.UTF16(), destText.UTF16(),
+                                                    static_cast<std::uint32_t>(destPage), newWindow));
+}
+
 std::int32_t GetObjActionCountEntry(HostObject object, std::int32_t objType, std::int32_t objHandle) {
   MainCall call(object, "GetObjActionCount");
   call.trace.LogInt64(objType, "ObjType");

@@ -28,6 +28,7 @@
   X(CreateJSAction, "CreateJSAction(Script as string) as integer")                             \
   X(CreateJSActionAnsi, "CreateJSActionAnsi(Script as string) as integer")                     \
   X(CreateSubmitAction, "CreateSubmitAction(Flags as integer, URL as string) as integer")      \
+  X(CreateGoToEAction, "CreateGoToEAction(Location as integer, Source as string, SrcPage as integer, Target as string, DestName as string, DestPage as integer, NewWindow as boolean) as integer") \
   X(GetObjActionCount, "GetObjActionCount(ObjType as integer, ObjHandle as integer) as integer") \
   X(DeleteActionFromObj, "DeleteActionFromObj(ObjType as integer, ActHandle as integer, ObjHandle as integer) as Boolean") \
   X(DeleteActionFromObjEx, "DeleteActionFromObjEx(ObjType as integer, ObjHandle as integer, ActIndex as integer) as Boolean") \

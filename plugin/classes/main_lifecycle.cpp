@@ -470,9 +470,15 @@ HostObject GetPrintSettingsMethod(HostObject object) {
   return call.ResultObject(result);
 }
 
-// Reading the import document's print settings is not built in the engine yet.
-HostObject GetInPrintSettingsMethod(HostObject) {
-  return MissingFunction<HostObject>("GetInPrintSettings");
+// The print settings of the import document; nil on failure.
+HostObject GetInPrintSettingsMethod(HostObject object) {
+  MainCall call(object, "GetInPrintSettings");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  Tarvoni::TPDFPrintSettingsRecord record{};
+  HostObject result = nullptr;
+  if (Tarvoni::GetInPrintSettings(pdf, &record) == 1) result = MakeHostPrintSettings(&record);
+  return call.ResultObject(result);
 }
 
 bool SetPrintSettingsMethod(HostObject object, std::int32_t mode, std::int32_t pickTray,

@@ -6,6 +6,7 @@
 #include "classes/image_object_records.h"
 #include "classes/main_frame.h"
 #include "classes/main_record_queries.h"
+#include "classes/measure_records.h"
 #include "classes/missing_function.h"
 #include "classes/page_records.h"
 #include "classes/settings_records.h"
@@ -44,6 +45,26 @@ HostObject GetOutputIntentMethod(HostObject object, std::int32_t index) {
   record.StructSize = sizeof(record);
   if (!Tarvoni::GetOutputIntent(pdf, index, &record)) return call.ResultObject(nullptr);
   return call.ResultObject(MakeHostOutputIntent(&record));
+}
+
+HostObject GetViewportMethod(HostObject object, std::uint32_t pageNum, std::int32_t index) {
+  MainCall call(object, "GetViewport");
+  call.trace.LogUInt64(pageNum, "Page");
+  call.trace.LogInt64(index, "index");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  Tarvoni::TPDFViewport record{};
+  record.StructSize = sizeof(record);
+  if (!Tarvoni::GetViewport(pdf, pageNum, static_cast<std::uint32_t>(index), &record)) return call.ResultObject(nullptr);
+  return call.ResultObject(MakeHostViewport(&record));
+}
+
+std::int32_t GetViewportCountMethod(HostObject object, std::uint32_t pageNum) {
+  MainCall call(object, "GetViewportCount");
+  call.trace.LogUInt64(pageNum, "Page");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  return call.ResultInt(Tarvoni::GetViewportCount(pdf, pageNum));
 }
 
 std::int32_t AddOutputIntentMethod(HostObject object, HostFolderItem file) {

@@ -1,7 +1,7 @@
 #pragma once
 // Main-class methods that hand out record objects of the document: image
-// objects, pages and output intents (added from ICC profiles), and the
-// optimisation run.
+// objects, pages, viewports and output intents (added from ICC profiles),
+// and the optimisation run.
 
 #include "classes/main_members.h"
 
@@ -9,6 +9,8 @@
   X(GetImageObj, "GetImageObj(Handle as UInt32, Flags as Integer) as TarvoniImageZVK")        \
   X(GetPage, "GetPage(PageNum as UInt32) as TarvoniPageZVK")                                  \
   X(GetOutputIntent, "GetOutputIntent(Index as integer) as TarvoniOutputIntentZVK")          \
+  X(GetViewport, "GetViewport(Page as UInt32, index as integer) as TarvoniViewportZVK")       \
+  X(GetViewportCount, "GetViewportCount(Page as UInt32) as Integer")                          \
   X(AddOutputIntent, "AddOutputIntent(ICCFile as folderitem) as integer")                     \
   X(AddOutputIntentExM, "AddOutputIntentEx(buffer as Memoryblock) as integer")               \
   X(AddOutputIntentExS, "AddOutputIntentEx(buffer as string) as integer")                    \

@@ -315,6 +315,8 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t FlushPages(std::uint32_t flags) override;
   std::uint8_t GetDocUsesTransparency(std::uint32_t flags) override;
   CPDFPage* GetPageObject(std::int32_t pageNum) override;
+  std::int32_t GetViewport(std::uint32_t pageNum, std::uint32_t index, TPDFViewport* viewport) override;
+  std::int32_t GetViewportCount(std::uint32_t pageNum) override;
   std::int32_t GetOutputIntentCount() override;
 
   // The option flags word of the engine object.
@@ -830,6 +832,8 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t GetInIsXFAForm() override;
   std::int32_t GetInMetadata(std::int32_t pageNum, const std::uint8_t** buffer, std::uint32_t* size) override;
   std::int32_t ImportDocInfo() override;
+  std::int32_t ImportCatalogObjects() override;
+  std::int32_t GetInPrintSettings(TPDFPrintSettingsRecord* settings) override;
   std::int32_t GetInOrientation(std::int32_t pageNum) override;
   std::int32_t GetInPageCount() override;
   std::int32_t GetInPDFVersion() override;
@@ -848,12 +852,16 @@ class CPDF final : public IPDF, public IObjectWriter {
   void DrawImportedTemplate(CPDFPage& page, CPDFTemplate& tpl, double sx, double sy, std::int32_t rotation);
   // The objects of the document are gone: the import file forgets them.
   void ForgetImportedObjects() noexcept;
+  // The import file's document information into the document's; with
+  // keepPresent the entries the document has keep their values.
+  std::int32_t ImportDocInfoEntries(bool keepPresent);
 
   std::unique_ptr<CPDFFile, CImportFileDeleter> m_ImportFile;
   std::uint32_t m_UserRights = 0;  // encryption flags of the last import file opened
   std::u16string m_ImportText;  // the last text a query about the import file returned
   std::string m_ImportKey;                     // the key GetInDocInfoEx returned last
   std::vector<std::uint8_t> m_ImportMetadata;  // the metadata GetInMetadata returned last
+  bool m_PagesImported = false;                // a page was imported into this document
 
   // =====================================================================
   // Font sources: host font folders, the CMap catalogue and loaded CMaps.
@@ -1142,6 +1150,11 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t CreateGoToRActionExW(const char* fileName, const std::uint16_t* destName, bool newWindow) override;
   std::int32_t CreateGoToRActionUA(const std::uint16_t* fileName, const char* destName, bool newWindow) override;
   std::int32_t CreateGoToRActionUW(const std::uint16_t* fileName, const std::uint16_t* destName, bool newWindow) override;
+  std::int32_t CreateGoToEActionA(std::int32_t location, const char* source, std::uint32_t srcPage, const char* target,
+                                  const char* destName, std::uint32_t destPage, bool newWindow) override;
+  std::int32_t CreateGoToEActionW(std::int32_t location, const std::uint16_t* source, std::uint32_t srcPage,
+                                  const std::uint16_t* target, const std::uint16_t* destName, std::uint32_t destPage,
+                                  bool newWindow) override;
   std::int32_t CreateLaunchAction(std::int32_t operation, const char* fileName, const char* defDir, const char* param, bool newWindow) override;
   std::int32_t CreateLaunchActionExA(const char* fileName, bool newWindow) override;
   std::int32_t CreateLaunchActionExW(const std::uint16_t* fileName, bool newWindow) override;
@@ -1177,6 +1190,7 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t AttachFileExW(const void* buffer, std::uint32_t bufSize, const std::uint16_t* fileName, const std::uint16_t* description, bool compress) override;
   std::int32_t AssociateEmbFile(std::int32_t destObject, std::int32_t destHandle, std::int32_t relationship, std::uint32_t embFile) override;
   std::int32_t DeleteEmbeddedFile(std::uint32_t handle) override;
+  std::int32_t FindEmbeddedFileA(const char* name) override;
   std::int32_t FindEmbeddedFileW(const std::uint16_t* name) override;
   std::int32_t GetEmbeddedFile(std::uint32_t handle, TPDFFileSpec* record, bool decompress) override;
   std::int32_t GetEmbeddedFileCount() override;
@@ -1226,6 +1240,10 @@ class CPDF final : public IPDF, public IObjectWriter {
                            std::int32_t newWindow);
   std::int32_t CreateNamedDest(const char* name8, const std::uint16_t* name16, std::uint32_t destPage,
                                std::int32_t destType, double a, double b, double c, double d);
+  // An embedded go-to action from 8-bit texts (source8 set) or UTF-16 ones.
+  std::int32_t CreateGoToE(std::int32_t location, const char* source8, const std::uint16_t* source16,
+                           std::uint32_t srcPage, const char* target8, const std::uint16_t* target16,
+                           const char* dest8, const std::uint16_t* dest16, std::uint32_t destPage, bool newWindow);
   std::int32_t AddJavaScript(const char* name, const char* script8, const std::uint16_t* script16);
   // Embeds the data under a unique name of the embedded-file tree; the handle.
   std::int32_t AttachData(const char* operation, std::vector<std::uint8_t>&& data, const std::uint16_t* name,

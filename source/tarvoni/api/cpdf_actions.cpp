@@ -2,6 +2,8 @@
 // import-data, JavaScript, named, URI, reset-form, submit-form and
 // layer-state actions, the script of a JavaScript action, and the kinds.
 #include <cstdint>
+#include <new>
+#include <string>
 
 #include "tarvoni/api/cpdf_navigation.h"
 #include "tarvoni/document/pdf_optional_content.h"
@@ -9,6 +11,9 @@
 namespace Tarvoni {
 
 namespace {
+
+// 8-bit texts are UTF-8 (the graphics-state flag of SetGStateFlags).
+constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
 
 bool IsEmptyText(const char* text) noexcept { return !text || !*text; }
 bool IsEmptyText(const std::uint16_t* text) noexcept { return !text || !*text; }
@@ -110,6 +115,144 @@ std::int32_t CPDF::CreateGoToRActionUA(const std::uint16_t* fileName, const char
 std::int32_t CPDF::CreateGoToRActionUW(const std::uint16_t* fileName, const std::uint16_t* destName,
                                        bool newWindow) {
   return CreateGoToR("CreateGoToRActionU", nullptr, fileName, nullptr, destName, 0, true, newWindow);
+}
+
+// ------------------------------------------------------- embedded go-to
+
+namespace {
+
+// Where the target of an embedded go-to action is (host constants efl*).
+enum TEmbFileLocation : std::int32_t {
+  eflChild = 0, eflChildAnnot = 1, eflExternal = 2, eflExternalAnnot = 3, eflParent = 4, eflParentAnnot = 5,
+};
+
+// The text after the last "/" or "\\" of a path: the file name.
+template <class C>
+const C* FileNamePart(const C* path) {
+  const C* name = path;
+  for (const C* p = path; *p; ++p)
+    if (*p == C('/') || *p == C('\\')) name = p + 1;
+  return name;
+}
+
+// A UTF-16 text stored as 8-bit text when every character has an 8-bit
+// code, else as UTF-16.
+void StoreTextNarrowed(DOCDRV::CString& target, const std::uint16_t* text) {
+  const std::uint32_t length = NavTextLength(text);
+  NavCheck(target.SetUnicode(text, length));
+  for (std::uint32_t i = 0; i < length; ++i)
+    if (!DOCDRV::CString::IsAnsiChar(text[i])) return;
+  target.ToAnsi();
+}
+
+} // namespace
+
+std::int32_t CPDF::CreateGoToE(std::int32_t location, const char* source8, const std::uint16_t* source16,
+                               std::uint32_t srcPage, const char* target8, const std::uint16_t* target16,
+                               const char* dest8, const std::uint16_t* dest16, std::uint32_t destPage,
+                               bool newWindow) {
+  const char* const operation = "CreateGoToRAction";
+  if ((dest8 ? IsEmptyText(dest8) : IsEmptyText(dest16)) && destPage == 0)
+    return SetError(EngineErr::kInvalidValue, operation);
+  const bool noSource = source8 ? IsEmptyText(source8) : IsEmptyText(source16);
+  const bool noTarget = target8 ? IsEmptyText(target8) : IsEmptyText(target16);
+  const bool annot = location == eflChildAnnot || location == eflExternalAnnot || location == eflParentAnnot;
+  const bool external = location == eflExternal || location == eflExternalAnnot;
+  const bool child = location >= eflChild && location <= eflExternalAnnot;
+  // The checks of the location come before anything is made, so that a
+  // failure leaves the document as it was.
+  if (annot && srcPage == 0) return SetError(EngineErr::kInvalidPageNum, operation);
+  if (external && noSource) return SetError(NavErr::kNullString, operation);
+  if (child && noTarget) return SetError(NavErr::kNullString, operation);
+  return NavCall(operation, [&]() {
+    CPDFNavigation& nav = Navigation();
+    const std::size_t actions = nav.Actions.size();
+    const std::size_t destinations = nav.Destinations.size();
+    const std::size_t specs = nav.FileSpecs.size();
+    try {
+      CPDFGoToEAction& action = nav.AddAction<CPDFGoToEAction>();
+      if (dest8 ? !IsEmptyText(dest8) : !IsEmptyText(dest16)) {
+        CPDFNamedDestS& dest = nav.AddDestination<CPDFNamedDestS>();
+        dest.SetFlags(IDestination::kRemote);
+        // The 8-bit name is kept as the caller's bytes.
+        if (dest8) NavCheck(dest.Name.SetValue(dest8, NavTextLength(dest8), DOCDRV::CString::kWinAnsi));
+        else NavCheck(dest.Name.SetUnicode(dest16, NavTextLength(dest16)));
+        action.Dest = &dest;
+      } else {
+        CPDFDest& dest = nav.AddDestination<CPDFDest>();
+        dest.SetFlags(IDestination::kRemote);
+        dest.Page = static_cast<std::int32_t>(destPage - 1);
+        action.Dest = &dest;
+      }
+      TGoToETarget& target = action.Target;
+      target.Child = child;
+      if (external) {
+        // An 8-bit name is a plain file path, a UTF-16 one a file dictionary
+        // with /F in the 8-bit code page and /UF as given.
+        IPDFFileSpec& spec = nav.AddFileSpec(source8 != nullptr);
+        if (source8) {
+          NavCheck(spec.FileName.SetValue(source8, NavTextLength(source8), DOCDRV::CString::kWinAnsi));
+        } else {
+          NavCheck(spec.UnicodeName.SetUnicode(source16, NavTextLength(source16)));
+          SetFileName8(spec.FileName, spec.UnicodeName);
+        }
+        action.FileSpec = &spec;
+      }
+      auto store = [&](DOCDRV::CString& slot, bool fileName) {
+        if (target8) NavCheck(slot.SetValue(fileName ? FileNamePart(target8) : target8,
+                                            NavTextLength(fileName ? FileNamePart(target8) : target8),
+                                            DOCDRV::CString::kWinAnsi));
+        else StoreTextNarrowed(slot, fileName ? FileNamePart(target16) : target16);
+      };
+      if (annot) target.PageIndex = static_cast<std::int32_t>(srcPage - 1);
+      if (!noTarget) {
+        if (annot) store(target.AnnotName, false);
+        else if (location >= eflChild && location <= eflParent) store(target.FileName, true);
+      }
+      action.NewWindow = newWindow ? 1 : 0;
+      return action.Handle;
+    } catch (...) {
+      // Nothing of a failed action stays behind.
+      nav.Actions.resize(actions);
+      nav.Destinations.resize(destinations);
+      nav.FileSpecs.resize(specs);
+      throw;
+    }
+  });
+}
+
+std::int32_t CPDF::CreateGoToEActionA(std::int32_t location, const char* source, std::uint32_t srcPage,
+                                      const char* target, const char* destName, std::uint32_t destPage,
+                                      bool newWindow) {
+  if (!(m_GStateFlags & gfAnsiStringIsUTF8))
+    return CreateGoToE(location, source ? source : "", nullptr, srcPage, target ? target : "", nullptr,
+                       destName ? destName : "", nullptr, destPage, newWindow);
+  // UTF-8 texts go the way of the UTF-16 ones.
+  auto wide = [&](const char* text, std::u16string& out) {
+    out.clear();
+    if (IsEmptyText(text)) return;
+    DOCDRV::TUnicodeSlot* slot = m_UniBuf.UTF8ToUTF16(text, NavTextLength(text), &m_ErrLog);
+    if (!slot) throw std::bad_alloc();
+    out.assign(reinterpret_cast<const char16_t*>(slot->Units()), NavTextLength(slot->Units()));
+  };
+  std::u16string source16, target16, dest16;
+  try {
+    wide(source, source16);
+    wide(target, target16);
+    wide(destName, dest16);
+  } catch (const std::bad_alloc&) {
+    return SetError(EngineErr::kOutOfMemory, "CreateGoToRAction");
+  }
+  auto units = [](const std::u16string& s) { return reinterpret_cast<const std::uint16_t*>(s.c_str()); };
+  return CreateGoToEActionW(location, units(source16), srcPage, units(target16), units(dest16), destPage, newWindow);
+}
+
+std::int32_t CPDF::CreateGoToEActionW(std::int32_t location, const std::uint16_t* source, std::uint32_t srcPage,
+                                      const std::uint16_t* target, const std::uint16_t* destName,
+                                      std::uint32_t destPage, bool newWindow) {
+  static const std::uint16_t kEmpty[1] = {0};
+  return CreateGoToE(location, nullptr, source ? source : kEmpty, srcPage, nullptr, target ? target : kEmpty,
+                     nullptr, destName ? destName : kEmpty, destPage, newWindow);
 }
 
 // ---------------------------------------------------------- launch, data

@@ -258,6 +258,23 @@ std::int32_t CPDF::FindEmbeddedFileW(const std::uint16_t* name) {
   return -1;
 }
 
+std::int32_t CPDF::FindEmbeddedFileA(const char* name) {
+  if (!name || !HasDocument()) return -1;
+  const std::uint32_t length = NavTextLength(name);
+  if (m_GStateFlags & gfAnsiStringIsUTF8) {
+    DOCDRV::TUnicodeSlot* wide = m_UniBuf.UTF8ToUTF16(name, length, &m_ErrLog);
+    if (!wide) return SetError(DOCDRV::E_OUT_OF_MEMORY, "FindEmbeddedFile");
+    // The slot is reused by the next conversion: the name is copied first.
+    const std::u16string text(reinterpret_cast<const char16_t*>(wide->Units()), NavTextLength(wide->Units()));
+    return FindEmbeddedFileW(reinterpret_cast<const std::uint16_t*>(text.c_str()));
+  }
+  // An 8-bit name is Windows-1252 text, as the names of attachments made
+  // from 8-bit text are.
+  DOCDRV::CString text;
+  if (text.SetAnsiAsUnicode(name, length) < 0) return SetError(DOCDRV::E_OUT_OF_MEMORY, "FindEmbeddedFile");
+  return FindEmbeddedFileW(text.Units());
+}
+
 std::int32_t CPDF::GetEmbeddedFileCount() {
   const CPDFNameTree* tree = HasDocument() ? Navigation().EmbeddedFileTree() : nullptr;
   return tree ? tree->Count() : 0;

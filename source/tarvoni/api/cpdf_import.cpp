@@ -58,6 +58,7 @@ std::string PathFromUTF16(const std::uint16_t* path) {
 void CImportFileDeleter::operator()(CPDFFile* file) const noexcept { delete file; }
 
 void CPDF::ForgetImportedObjects() noexcept {
+  m_PagesImported = false;
   if (m_ImportFile) m_ImportFile->ForgetImportedObjects();
 }
 
@@ -186,6 +187,7 @@ CPDFTemplate* CPDF::ImportPageAsTemplate(std::int32_t pageNum) {
   tpl->SetFlags(0x100000);
   m_ImportFile->ImportPageInto(*page, *tpl, false);
   page->Imported = tpl;
+  m_PagesImported = true;
   return tpl;
 }
 
@@ -285,6 +287,7 @@ std::int32_t CPDF::ImportPDFFile(std::uint32_t destPage, double scaleX, double s
   file.PageOffset = dest;
   std::int32_t last = 0;
   const std::int32_t pagesBefore = PageCount();
+  const bool pagesImportedBefore = m_PagesImported;
   try {
     while (PageCount() < dest) AppendPage();
     if (m_InitProgress) m_InitProgress(m_ProgressData, 0, count);
@@ -315,6 +318,13 @@ std::int32_t CPDF::ImportPDFFile(std::uint32_t destPage, double scaleX, double s
   }
   if (last < 0) SetError(last, "ImportPDFFile");
   if (!m_Doc) return m_LastError;
+  // The pages are in; the document-level entries of the file follow them,
+  // and count as those of a file taken over whole unless pages were
+  // imported before.
+  m_PagesImported = pagesImportedBefore;
+  const std::int32_t rc = ImportCatalogObjects();
+  if (rc < 0) return rc;
+  m_PagesImported = true;
   return dest + count;
 }
 

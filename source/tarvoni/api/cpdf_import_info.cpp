@@ -7,6 +7,7 @@
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_doc_info.h"
+#include "tarvoni/document/pdf_document.h"
 #include "tarvoni/import/pdf_file.h"
 
 namespace Tarvoni {
@@ -150,32 +151,35 @@ std::int32_t CPDF::ImportDocInfo() {
   if (!m_ImportFile) return SetError(kErrNoImportFile, "ImportDocInfo");
   DOCDRV::CLockGuard lock(LockBlock());
   try {
-    CPDFParsedDict* info = m_ImportFile->DocInfo();
-    std::u16string text;
-    for (CPDFParsedObj* e = info ? info->First : nullptr; e; e = e->Next) {
-      if (!e->Key || e->KeyLength() < 2) continue;
-      CPDFParsedString* value = m_ImportFile->GetString(e, false);
-      if (!value) continue;
-      const std::int32_t code = CodeOfKey(e);
-      // The dates and the conformance entries belong to the document written.
-      if (code == 7 || code == 9 || code == 10 || code == 11) continue;
-      DecodeTextString(value, text);
-      const auto* units = reinterpret_cast<const std::uint16_t*>(text.c_str());
-      std::int32_t rc = 0;
-      if (code == diCustom) {
-        const std::string name(e->Key + 1, e->KeyLength() - 1);
-        rc = SetDocInfoExW(diCustom, name.c_str(), units);
-      } else {
-        rc = SetDocInfoW(code, units);
-      }
-      if (rc < 0 && DOCDRV::ErrCategory(rc) & DOCDRV::E_FATAL_ERROR) return rc;
-    }
-    return 0;
+    return ImportDocInfoEntries(false);
   } catch (const std::bad_alloc&) {
     return SetError(DOCDRV::E_OUT_OF_MEMORY, "ImportDocInfo");
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), "ImportDocInfo");
   }
+}
+
+std::int32_t CPDF::ImportDocInfoEntries(bool keepPresent) {
+  CPDFParsedDict* info = m_ImportFile->DocInfo();
+  CPDFDocInfo& present = Doc().DocInfo;
+  std::u16string text;
+  for (CPDFParsedObj* e = info ? info->First : nullptr; e; e = e->Next) {
+    if (!e->Key || e->KeyLength() < 2) continue;
+    CPDFParsedString* value = m_ImportFile->GetString(e, false);
+    if (!value) continue;
+    const std::int32_t code = CodeOfKey(e);
+    // The dates and the conformance entries belong to the document written.
+    if (code == 7 || code == 9 || code == 10 || code == 11) continue;
+    const std::string name(e->Key + 1, e->KeyLength() - 1);
+    if (keepPresent && (code == diCustom ? present.FindEntryByName(diCustom, name.c_str()) != nullptr
+                                         : present.FindEntry(code) != nullptr))
+      continue;
+    DecodeTextString(value, text);
+    const auto* units = reinterpret_cast<const std::uint16_t*>(text.c_str());
+    const std::int32_t rc = code == diCustom ? SetDocInfoExW(diCustom, name.c_str(), units) : SetDocInfoW(code, units);
+    if (rc < 0 && DOCDRV::ErrCategory(rc) & DOCDRV::E_FATAL_ERROR) return rc;
+  }
+  return 0;
 }
 
 } // namespace Tarvoni

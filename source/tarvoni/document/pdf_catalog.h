@@ -85,6 +85,8 @@ class CPDFCatalog : public DOCDRV::CBaseObject {
                         std::int32_t numCopies, std::int32_t printScaling,
                         const std::int32_t* ranges, std::int32_t rangeCount);
   const CPDFPrintSettings* PrintSettings() const noexcept { return m_PrintSettings; }
+  // The settings record, made with its defaults on first use.
+  CPDFPrintSettings& Settings();
 
   void SetPageLayout(std::int32_t layout) noexcept { m_PageLayout = layout; }
   void SetPageMode(std::int32_t mode) noexcept { m_PageMode = mode; }
@@ -95,13 +97,18 @@ class CPDFCatalog : public DOCDRV::CBaseObject {
   // The /Lang text, or null.
   const DOCDRV::CString* Language() const noexcept { return m_Language; }
   void SetBaseURI(const char* text);
+  const DOCDRV::CString* BaseURI() const noexcept { return m_BaseURI; }
   void SetNeedsRendering(bool value) noexcept { m_NeedsRendering = value; }
+  bool NeedsRendering() const noexcept { return m_NeedsRendering; }
   // Dictionaries taken over from imported documents: generic objects whose
   // key tree holds the dictionary (owned by the document).
   void SetExtensions(DOCDRV::CBaseObject* object) noexcept { m_Extensions = object; }
   void SetPieceInfo(DOCDRV::CBaseObject* object) noexcept { m_PieceInfo = object; }
   void SetRequirements(DOCDRV::CBaseObject* object) noexcept { m_Requirements = object; }
   void SetSpiderInfo(DOCDRV::CBaseObject* object) noexcept { m_SpiderInfo = object; }
+  DOCDRV::CBaseObject* PieceInfo() const noexcept { return m_PieceInfo; }
+  DOCDRV::CBaseObject* Requirements() const noexcept { return m_Requirements; }
+  DOCDRV::CBaseObject* SpiderInfo() const noexcept { return m_SpiderInfo; }
 
   // The document's optional content, written as /OCProperties when a
   // group is in use.
@@ -128,8 +135,6 @@ class CPDFCatalog : public DOCDRV::CBaseObject {
   void Write(IObjectWriter& pdf, DOCDRV::CStream& out);
 
  private:
-  CPDFPrintSettings& Settings();
-
   DOCDRV::CString* m_Language = nullptr;
   DOCDRV::CString* m_BaseURI = nullptr;
   bool m_NeedsRendering = false;

@@ -9,6 +9,7 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_object_types.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_catalog.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/fonts/imported/pdf_font_importer.h"
@@ -36,6 +37,9 @@ void CPDFFile::Reset() {
   m_Pages.clear();
   m_PagesCollected = false;
   m_Streams.clear();
+  m_CatalogImported = false;
+  m_PrintSettingsRead = false;
+  m_PrintSettings.reset();
 }
 
 CPDFFontImporter& CPDFFile::Fonts() {

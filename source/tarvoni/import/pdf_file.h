@@ -21,13 +21,17 @@ namespace Tarvoni {
 class CPDF;
 class CPDFFontImporter;
 class CPDFImportedObject;
+struct CPDFPrintSettings;
 
 // Import flags the importer obeys (host constants of SetImportFlags and
 // SetImportFlags2).
 enum TImportFlags : std::uint32_t {
   ifContentOnly = 0,
   ifNoContent = 0x1,
+  ifCatalogAction = 0x2,
+  ifStructureTree = 0x400,
   ifTransition = 0x800,
+  ifDocInfo = 0x8000,
   ifPrepareForPDFA = 0x10000000,
   ifAllPageObjects = 0x40000000,
   ifImportAsPage = 0x80000000,
@@ -118,6 +122,25 @@ class CPDFFile : public CPDFFileParser {
   // on damage.
   bool GetMetadata(std::int32_t pageNum, std::vector<std::uint8_t>& out);
 
+  // ---- Catalog entries -----------------------------------------------------
+  // Takes the document-level entries of the catalog over into the engine's
+  // document, once per file: language, rendering requirement, page layout
+  // and mode, piece, requirement and spider information, the URI base, the
+  // viewer preferences and the catalog keys no class reads. What the
+  // document already has keeps its value, so the first file imported
+  // decides. Raises engine errors; what was taken before stays.
+  void ImportCatalog();
+  bool CatalogImported() const noexcept { return m_CatalogImported; }
+  // The catalog's viewer preferences into the record; false (the record
+  // untouched) without a non-empty /ViewerPreferences dictionary. A flag
+  // that is not a boolean or a count that is not a number raises
+  // 0xF7FFFF8D.
+  bool ReadViewerPreferences(CPDFPrintSettings& settings);
+  // The viewer preferences of the file, read on first use; null without.
+  const CPDFPrintSettings* PrintSettings();
+  // /GTS_PDFXVersion of the document information; empty without.
+  std::string PDFXVersion();
+
   // ---- Fonts ---------------------------------------------------------------
   // The fonts of this file's pages, which decode and measure their text;
   // made on first use with the engine's CMap folders.
@@ -132,6 +155,13 @@ class CPDFFile : public CPDFFileParser {
   friend class CPDFFontImporter;
 
   void WalkPageTree();
+  // A catalog value that the document keeps as it is (piece, requirement
+  // and spider information): the document's object when it has one, else a
+  // copy of the value when that is a dictionary or an array, else null.
+  DOCDRV::CBaseObject* ImportPassThrough(CPDFParsedObj* value, DOCDRV::CBaseObject* present);
+  // A short ASCII text of the catalog (a language tag, a URI): a text
+  // string decoded, characters outside ASCII dropped.
+  std::string ReadAsciiText(CPDFParsedObj* value);
   void ImportResources(CPDFParsedObj* resources, CPDFTemplate& target, int depth);
   DOCDRV::CBaseResource* ImportResource(CPDFParsedObj* value, std::int32_t typeCode, int depth);
   CPDFTemplate* ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, int depth);
@@ -150,6 +180,9 @@ class CPDFFile : public CPDFFileParser {
   std::int32_t m_SharedDuplicates = 0;
   int m_FormDepth = 0;
   std::unique_ptr<CPDFFontImporter> m_Fonts;
+  bool m_CatalogImported = false;
+  bool m_PrintSettingsRead = false;
+  std::unique_ptr<CPDFPrintSettings> m_PrintSettings;
 };
 
 } // namespace Tarvoni

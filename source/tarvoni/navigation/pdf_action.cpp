@@ -106,7 +106,7 @@ void IAction::WriteSelf(IObjectWriter& pdf, DOCDRV::CStream& out) {
   SetWritten();
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
-  PutText(out, TypeKey(Type));
+  PutText(out, SubtypeKey());
   pdf.WriteExtraKeys(this, out, number);
   WriteKeys(pdf, out, number);
   WriteDictEnd(out);

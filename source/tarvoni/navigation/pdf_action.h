@@ -69,6 +69,8 @@ class IAction : public DOCDRV::CBaseObject {
   void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
 
  protected:
+  // The /S entry of the dictionary.
+  virtual const char* SubtypeKey() const noexcept { return TypeKey(Type); }
   // Numbers what this action alone leads to (not the chain).
   virtual std::int32_t NumberOwnObjects(std::int32_t next) { return next; }
   // The keys after /S, the /Next entry at the class's place.
@@ -111,6 +113,34 @@ class CPDFGoToRAction final : public IAction {
   std::int32_t NewWindow = -1;  // -1 not set, 0 false, other true
 
  protected:
+  std::int32_t NumberOwnObjects(std::int32_t next) override { return NumberFileSpec(FileSpec, next); }
+  void WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+  void WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) override {
+    WriteFileSpecObject(FileSpec, pdf, out);
+  }
+};
+
+// The target of an embedded go-to action (/T): where the document to open
+// sits relative to the one holding the action.
+struct TGoToETarget {
+  bool Child = false;               // /R /C, else /R /P
+  DOCDRV::CString FileName;         // /N, the embedded file's name; empty: none
+  std::int32_t PageIndex = -1;      // /P, 0-based; -1: none
+  DOCDRV::CString AnnotName;        // /A, the file attachment annotation's name; empty: none
+};
+
+// Embedded go-to actions report the remote go-to type; they are written
+// with their own action type.
+class CPDFGoToEAction final : public IAction {
+ public:
+  explicit CPDFGoToEAction(std::int32_t handle) noexcept : IAction(handle, atGoToR) {}
+  IDestination* Dest = nullptr;
+  IPDFFileSpec* FileSpec = nullptr;  // the file named by the action, or none
+  std::int32_t NewWindow = -1;       // -1 not set, 0 false, other true
+  TGoToETarget Target;
+
+ protected:
+  const char* SubtypeKey() const noexcept override { return "/S/GoToE"; }
   std::int32_t NumberOwnObjects(std::int32_t next) override { return NumberFileSpec(FileSpec, next); }
   void WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
   void WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) override {

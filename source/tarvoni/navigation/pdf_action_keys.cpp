@@ -28,6 +28,18 @@ void CPDFGoToRAction::WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::i
   WriteNextKey(out);
 }
 
+void CPDFGoToEAction::WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
+  if (Dest) Dest->WriteValue("/D", pdf, out, number);
+  WriteFileSpecKey(FileSpec, pdf, out, number);
+  WriteNewWindow(out, NewWindow);
+  Put(out, Target.Child ? "/T<</R/C" : "/T<</R/P");
+  if (!Target.FileName.IsEmpty()) pdf.WriteStringKey(out, "/N", Target.FileName, number);
+  if (Target.PageIndex >= 0) PutF(out, "/P %d", Target.PageIndex);
+  if (!Target.AnnotName.IsEmpty()) pdf.WriteStringKey(out, "/A", Target.AnnotName, number);
+  Put(out, ">>");
+  WriteNextKey(out);
+}
+
 void CPDFFieldListAction::WriteFieldArray(const char* key, DOCDRV::CStream& out, bool writeEmpty) const {
   bool first = true;
   for (DOCDRV::CBaseObject* field : Fields) {

@@ -88,4 +88,29 @@ TEST_F(BookmarkMethods, HostProgramBuildsAnOutline) {
   }
 }
 
+// CreateGoToEAction checks its arguments before it makes anything and
+// hands out the action's handle; the page's viewports are counted.
+TEST_F(BookmarkMethods, EmbeddedGoToActionAndViewportsFromTheHost) {
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+  ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+  const char* declaration = "CreateGoToEAction(Location as integer, Source as string, SrcPage as integer, "
+                            "Target as string, DestName as string, DestPage as integer, NewWindow as boolean) "
+                            "as integer";
+  EXPECT_LT(host.Call<std::int32_t>(doc, declaration, std::int32_t(1), Text(""), std::int32_t(0), Text("Note"),
+                                    Text("d"), std::int32_t(0), false),
+            0);
+  host.TakeException();
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "GetActionCount"), 0);
+  const std::int32_t action = host.Call<std::int32_t>(doc, declaration, std::int32_t(0), Text(""), std::int32_t(0),
+                                                      Text("att/\xC3\xA9t\xC3\xA9.pdf"), Text(""), std::int32_t(2), true);
+  EXPECT_EQ(action, 0);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "GetActionType", action), 1);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "GetViewportCount", std::uint32_t(1)), 0);
+  EXPECT_LT(host.Call<std::int32_t>(doc, "GetViewportCount", std::uint32_t(2)), 0);
+  host.TakeException();
+  EXPECT_EQ(host.Call<Object*>(doc, "GetViewport", std::uint32_t(1), std::int32_t(0)), nullptr);
+  host.TakeException();
+}
+
 } // namespace

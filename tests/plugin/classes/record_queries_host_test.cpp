@@ -224,7 +224,7 @@ TEST_F(RecordQueries, MethodsWithoutEngineWorkRaiseTheMissingFunction) {
   const struct {
     const char* name;
     bool object;
-  } cases[] = {{"Optimize", false}, {"GetInPrintSettings", true}};
+  } cases[] = {{"Optimize", false}};
   for (const auto& c : cases) {
     if (c.object)
       EXPECT_EQ(host.Call<Object*>(doc, c.name), nullptr);

@@ -285,11 +285,30 @@ TEST_F(PrintSettingsQueries, DocumentPrintSettingsReadBack) {
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(host.Call<std::int32_t>(s, "PrintRanges", i), pages[i]) << i;
   host.Unlock(s);
-  // The import document's settings are not built yet.
+  // Without an import file there are no import settings.
   EXPECT_EQ(host.Call<Object*>(doc, "GetInPrintSettings"), nullptr);
   const auto raised = host.TakeException();
-  ASSERT_TRUE(raised.has_value());
-  EXPECT_EQ(raised->message, "Missing function GetInPrintSettings in tarvoni.");
+  EXPECT_FALSE(raised.has_value() && raised->message.find("Missing function") != std::string::npos);
+}
+
+TEST_F(PrintSettingsQueries, ImportFilePrintSettingsReadBack) {
+  const std::string pdf =
+      "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R /ViewerPreferences << /Duplex /DuplexFlipLongEdge "
+      "/NumCopies 4 /PrintPageRange [2 5] /PrintScaling /None >> >>\nendobj\n"
+      "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+  ASSERT_EQ(host.Call<std::int32_t>(doc, "OpenImportBuffer(Buffer as string, PwdType as integer = 0, Password as string = \"\") as integer", Text(pdf), std::int64_t(0), Text("")), 0);
+  Object* s = host.Call<Object*>(doc, "GetInPrintSettings");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(std::get<std::int64_t>(host.GetProperty(s, "DuplexMode")), 3);
+  EXPECT_EQ(std::get<std::int64_t>(host.GetProperty(s, "NumCopies")), 4);
+  EXPECT_EQ(std::get<std::int64_t>(host.GetProperty(s, "PickTrayByPDFSize")), -1);
+  EXPECT_EQ(std::get<std::int64_t>(host.GetProperty(s, "PrintRangesCount")), 1);
+  EXPECT_EQ(host.Call<std::int32_t>(s, "PrintRanges", 1), 5);
+  host.Unlock(s);
+  ASSERT_TRUE(host.Call<bool>(doc, "CloseImportFile"));
+  EXPECT_EQ(host.Call<Object*>(doc, "GetInPrintSettings"), nullptr);
+  host.TakeException();
+  ReleaseTexts();
 }
 
 }  // namespace

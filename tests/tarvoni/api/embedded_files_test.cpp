@@ -142,9 +142,20 @@ TEST_F(EmbeddedFiles, TakenNamesGetANumberAndTypesFollowTheExtension) {
   EXPECT_EQ(pdf.FindEmbeddedFileW(W(u"a.pdf")), 0);
   EXPECT_EQ(pdf.FindEmbeddedFileW(W(u"backup.tar.gz")), 4);
   EXPECT_EQ(pdf.FindEmbeddedFileW(W(u"1a.pdf")), -1);  // a key, not a file name
+  // 8-bit names are Windows-1252 text, or UTF-8 in UTF-8 mode.
+  ASSERT_EQ(pdf.AttachFileExW(data, sizeof data - 1, W(u"caf\u00E9.txt"), nullptr, false), 9);
+  EXPECT_EQ(pdf.FindEmbeddedFileA("backup.tar.gz"), 4);
+  EXPECT_EQ(pdf.FindEmbeddedFileA("caf\xE9.txt"), 9);
+  EXPECT_EQ(pdf.FindEmbeddedFileA("caf\xC3\xA9.txt"), -1);
+  EXPECT_EQ(pdf.FindEmbeddedFileA(nullptr), -1);
+  const std::uint32_t flags = static_cast<std::uint32_t>(pdf.GetGStateFlags());
+  pdf.SetGStateFlags(32, false);
+  EXPECT_EQ(pdf.FindEmbeddedFileA("caf\xC3\xA9.txt"), 9);
+  EXPECT_EQ(pdf.FindEmbeddedFileA("caf\xE9.txt"), -1);
+  pdf.SetGStateFlags(flags, true);
   Close();
   const std::string list = RunTool("pdfdetach -list '" + path + "'");
-  EXPECT_NE(list.find("9 embedded files"), std::string::npos) << list;
+  EXPECT_NE(list.find("10 embedded files"), std::string::npos) << list;
 }
 
 // Read back compressed and decompressed: the checksum is the MD5 digest of

@@ -42,8 +42,8 @@ TEST(FlatEntries, OperationsOfFeaturesNotBuiltReportTheirName) {
     std::int32_t (*call)(Tarvoni::IPDF*);
     std::int32_t failure;  // the failure of the entry's convention
   } cases[] = {
-      {"GetViewportCount", Tarvoni::GetViewportCount, static_cast<std::int32_t>(0xFBFFFBACu)},
-      {"GetViewport", Tarvoni::GetViewport, 0},
+      {"ImportBookmarks", Tarvoni::ImportBookmarks, static_cast<std::int32_t>(0xFBFFFBACu)},
+      {"GetInNamedDest", Tarvoni::GetInNamedDest, 0},
   };
   for (const Case& c : cases) {
     // A fresh engine each: a code equal to the last one is not reported again.

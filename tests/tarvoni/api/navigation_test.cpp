@@ -264,6 +264,43 @@ TEST_F(Navigation, EveryActionKindIsWrittenAndAttached) {
   EXPECT_EQ(Count(qdf, "/Next "), 8u);  // 2 in the bookmark's chain, 1 in the open action's, 5 in the reset action's
 }
 
+// Embedded go-to actions: the target dictionary by location, remote
+// destinations, the file named by the action; a failing check makes nothing.
+TEST_F(Navigation, EmbeddedGoToActionsDescribeTheirTarget) {
+  Begin("nav_goto_e.pdf", 1);
+  const std::int32_t before = pdf.GetActionCount();
+  const std::int32_t failures[] = {
+      pdf.CreateGoToEActionW(0, nullptr, 0, W(u"b.pdf"), W(u""), 0, false),
+      pdf.CreateGoToEActionW(1, nullptr, 0, W(u"Note"), nullptr, 1, false),
+      pdf.CreateGoToEActionW(0, nullptr, 0, W(u""), nullptr, 1, false),
+      pdf.CreateGoToEActionA(2, "", 0, "b.pdf", "d", 0, false),
+      pdf.CreateGoToEActionA(3, "outer.pdf", 1, "", "d", 0, false),
+  };
+  const std::int32_t expected[] = {Tarvoni::EngineErr::kInvalidValue, Tarvoni::EngineErr::kInvalidPageNum,
+                                   Tarvoni::NavErr::kNullString, Tarvoni::NavErr::kNullString,
+                                   Tarvoni::NavErr::kNullString};
+  for (std::size_t i = 0; i < sizeof(failures) / sizeof(failures[0]); ++i) EXPECT_EQ(failures[i], expected[i]) << i;
+  EXPECT_EQ(pdf.GetActionCount(), before);
+
+  const std::int32_t child = pdf.CreateGoToEActionW(0, nullptr, 0, W(u"dir\\sub/b.pdf"), W(u"chap"), 0, true);
+  const std::int32_t annot = pdf.CreateGoToEActionA(3, "outer.pdf", 2, "Note 1", nullptr, 5, false);
+  const std::int32_t parent = pdf.CreateGoToEActionW(4, nullptr, 0, nullptr, nullptr, 1, false);
+  ASSERT_EQ(child, before);
+  ASSERT_EQ(annot, before + 1);
+  ASSERT_EQ(parent, before + 2);
+  EXPECT_EQ(pdf.GetActionType(child), Tarvoni::atGoToR);
+  ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otCatalogObj, Tarvoni::oeOnOpen, child, 0), 0);
+  ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otActionObj, 1, child, annot), 0);
+  ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otActionObj, 1, child, parent), 0);
+  Close();
+  const std::string plain = Plain(path);
+  EXPECT_EQ(Count(plain, "/S /GoToE"), 3u) << plain;
+  for (const char* key : {"/D (chap) /NewWindow true", "/T << /N (b.pdf) /R /C >>", "/D [ 4 /XYZ null null null ]",
+                          "/F (outer.pdf) /NewWindow false", "/T << /A (Note 1) /P 1 /R /C >>", "/T << /R /P >>",
+                          "/D [ 0 /XYZ null null null ]"})
+    EXPECT_NE(plain.find(key), std::string::npos) << key << "\n" << plain;
+}
+
 // Chains that would repeat an action or close a cycle are refused with an
 // error; the chains as built are written once each.
 TEST_F(Navigation, CyclicChainsAreRefused) {

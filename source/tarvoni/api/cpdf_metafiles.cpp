@@ -107,7 +107,7 @@ std::int32_t CPDF::InsertMetafileData(const std::uint8_t* data, std::uint32_t si
       out->Printf("%f %f %f %f re\nW n\n", box[0], box[1], box[2], box[3]);
     }
     const std::uint32_t body = out->GetPosition();
-    rc = emf.ConvertRecords(GetColorSpace());
+    rc = emf.ConvertRecords(GetColorSpace(), m_EMFPatternDistance);
     if (rc < 0) {
       // A damaged metafile leaves nothing half-drawn behind.
       out->Truncate(start);

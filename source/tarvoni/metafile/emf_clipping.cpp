@@ -132,6 +132,50 @@ void CEMF::ExtSelectClipRgn(CEMFRecordReader& r) {
   CombineClip(shape, mode);
 }
 
+void CEMF::FillRegion(CEMFRecordReader& r, bool ownBrush) {
+  Debug(ownBrush ? "FillRgn32" : "PaintRgn32");
+  const std::uint32_t dataAt = ownBrush ? 32 : 28;
+  if (r.Size() < dataAt + 32) return;
+  const std::uint32_t dataSize = r.U32(24), count = r.U32(dataAt + 8);
+  if (!r.Fits(dataAt, dataSize, 1) || count > kMaxRegionRects || !r.Fits(dataAt + 32, count, 16)) {
+    m_Error = kRecordTruncated;
+    return;
+  }
+  // Regions are not part of paths.
+  if (m_OutState.InBracket()) return;
+  m_OutState.FlushFigure();
+  // The brush of the record stands in for the selected one while the
+  // region is filled.
+  const std::uint32_t keptColor = m_DC.BrushColor, keptFlags = m_DC.DCFlags;
+  const std::int32_t keptHatch = m_DC.BrushHatch;
+  if (ownBrush) {
+    const std::uint32_t index = r.U32(28);
+    if (index & 0x80000000u) {
+      const std::uint32_t n = index - 0x80000000u;
+      static constexpr std::uint32_t kStockBrushes[5] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0};
+      if (n <= 4) {
+        m_DC.BrushColor = kStockBrushes[n];
+        m_DC.DCFlags &= ~dcNullBrush;
+        m_DC.BrushHatch = 0;
+      } else {
+        m_DC.DCFlags |= dcNullBrush;
+      }
+    } else if (index < m_Objects.size() && m_Objects[index].Used && m_Objects[index].Kind == okBrush) {
+      CEMFRecordReader brush(m_Objects[index].Record, m_Objects[index].RecordSize);
+      SetBrush(brush);
+    }
+  }
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t at = dataAt + 32 + 16 * i;
+    m_OutState.AddRect(r.I32(at), r.I32(at + 4), r.I32(at + 8), r.I32(at + 12));
+  }
+  if (!(m_DC.DCFlags & dcNullBrush)) m_OutState.FillFigure();
+  m_OutState.Current().Clear();
+  m_DC.BrushColor = keptColor;
+  m_DC.BrushHatch = keptHatch;
+  m_DC.DCFlags = keptFlags;
+}
+
 void CEMF::SelectClipPath(CEMFRecordReader& r) {
   Debug("SelectClipPath32");
   if (r.Size() < 12) return;

@@ -58,8 +58,9 @@ class CEMF {
                           double height);
   // Reads only the header and gives the frame.
   std::int32_t GetMetafileBounds(const std::uint8_t* data, std::uint32_t size, TEMFRect& frame);
-  // Replays the records; 0 or a negative engine error code.
-  std::int32_t ConvertRecords(std::int32_t colorModel);
+  // Replays the records; 0 or a negative engine error code. The pattern
+  // distance sets the spacing of hatch lines.
+  std::int32_t ConvertRecords(std::int32_t colorModel, double patternDistance);
 
   void SetBaseMatrix(const double* m);
   const TEMFRect& Frame() const noexcept { return m_Frame; }
@@ -132,6 +133,8 @@ class CEMF {
   void IntersectClipRect(CEMFRecordReader& r, bool exclude);
   void ExtSelectClipRgn(CEMFRecordReader& r);
   void SelectClipPath(CEMFRecordReader& r);
+  // FillRgn (with a brush of the table) and PaintRgn (with the selected one).
+  void FillRegion(CEMFRecordReader& r, bool ownBrush);
   void CombineClip(const std::vector<std::vector<DOCDRV::TPolyPoint>>& shape, std::int32_t mode);
   void FrameContour(std::vector<DOCDRV::TPolyPoint>& out) const;
   void ClipChanged();

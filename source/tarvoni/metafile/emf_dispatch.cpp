@@ -152,6 +152,8 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
     case emrExcludeClipRect: IntersectClipRect(r, true); break;
     case emrExtSelectClipRgn: ExtSelectClipRgn(r); break;
     case emrSelectClipPath: SelectClipPath(r); break;
+    case emrFillRgn: FillRegion(r, true); break;
+    case emrPaintRgn: FillRegion(r, false); break;
     case emrExtTextOutA: ExtTextOut(r, false); break;
     case emrExtTextOutW: ExtTextOut(r, true); break;
     case emrStretchDIBits:

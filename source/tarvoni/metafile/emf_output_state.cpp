@@ -213,11 +213,71 @@ void CEMFOutputState::FlushFigure() {
 }
 
 void CEMFOutputState::FillFigure() {
-  if (m_Figure.SegmentCount() >= 2) {
-    WriteFillState();
-    Paint(m_Figure, FillOp("f\n", "f*\n"));
-  }
+  if (m_Figure.SegmentCount() >= 2) PaintWithBrush(m_Figure, false);
   m_Figure.Clear();
+}
+
+void CEMFOutputState::PaintWithBrush(CPathBuffer& path, bool stroke) {
+  if (m_DC.BrushHatch == 0) {
+    WriteFillState();
+    if (stroke) WriteStrokeState();
+    Paint(path, stroke ? FillOp("b\n", "b*\n") : FillOp("f\n", "f*\n"));
+    return;
+  }
+  FillHatched(path);
+  if (stroke) {
+    WriteStrokeState();
+    Paint(path, "s\n");
+  }
+  path.Clear();
+}
+
+void CEMFOutputState::FillHatched(const CPathBuffer& path) {
+  double x1, y1, x2, y2;
+  if (!path.Bounds(x1, y1, x2, y2)) return;
+  SaveState();
+  if (m_DC.DCFlags & dcOpaqueBk) {
+    WriteFillColor(m_DC.BkColor);
+    path.WriteAndPaint(m_Stream, FillOp("f\n", "f*\n"));
+  }
+  path.WriteAndPaint(m_Stream, FillOp("W n\n", "W* n\n"));
+  WriteStrokeColor(m_DC.BrushColor);
+  m_Stream.Printf("[]0 d\n0 J\n%f w\n", m_PatternDistance / 8);
+  m_Page.Dash.clear();
+  m_Page.LineCap = 0;
+  m_Page.LineWidth = m_PatternDistance / 8;
+  const double d = m_PatternDistance * 2, w = x2 - x1, h = y2 - y1;
+  // Far more lines than a page can show are not drawn.
+  if (w / d + h / d > 20000) {
+    RestoreState();
+    return;
+  }
+  const std::int32_t style = m_DC.BrushHatch - 1;
+  CPathBuffer lines;
+  // Lines on a grid anchored at the origin, so that neighbouring shapes match.
+  if (style == 0 || style == 4)
+    for (double y = std::floor(y1 / d) * d; y <= y2; y += d) {
+      lines.MoveTo(x1, y);
+      lines.LineTo(x2, y);
+    }
+  if (style == 1 || style == 4)
+    for (double x = std::floor(x1 / d) * d; x <= x2; x += d) {
+      lines.MoveTo(x, y1);
+      lines.LineTo(x, y2);
+    }
+  // Diagonals at 45 degrees: x - y (down to the right) and x + y constant.
+  if (style == 2 || style == 5)
+    for (double k = std::floor((x1 - y2) / d) * d; k <= x2 - y1; k += d) {
+      lines.MoveTo(k + y1, y1);
+      lines.LineTo(k + y2, y2);
+    }
+  if (style == 3 || style == 5)
+    for (double k = std::floor((x1 + y1) / d) * d; k <= x2 + y2; k += d) {
+      lines.MoveTo(k - y1, y1);
+      lines.LineTo(k - y2, y2);
+    }
+  lines.WriteAndPaint(m_Stream, "S\n");
+  RestoreState();
 }
 
 void CEMFOutputState::PaintClosedFigure() {
@@ -227,11 +287,12 @@ void CEMFOutputState::PaintClosedFigure() {
     return;
   }
   const bool brush = !(m_DC.DCFlags & dcNullBrush), pen = !(m_DC.DCFlags & dcNullPen);
-  if (brush) WriteFillState();
-  if (pen) WriteStrokeState();
-  if (brush && pen) Paint(m_Figure, FillOp("b\n", "b*\n"));
-  else if (brush) Paint(m_Figure, FillOp("f\n", "f*\n"));
-  else if (pen) Paint(m_Figure, "s\n");
+  if (brush) {
+    PaintWithBrush(m_Figure, pen);
+  } else if (pen) {
+    WriteStrokeState();
+    Paint(m_Figure, "s\n");
+  }
   m_Figure.Clear();
 }
 
@@ -244,21 +305,19 @@ void CEMFOutputState::StrokePath() {
 }
 
 void CEMFOutputState::FillPath() {
-  if (m_Bracket.SegmentCount() >= 2 && !(m_DC.DCFlags & dcNullBrush)) {
-    WriteFillState();
-    Paint(m_Bracket, FillOp("f\n", "f*\n"));
-  }
+  if (m_Bracket.SegmentCount() >= 2 && !(m_DC.DCFlags & dcNullBrush)) PaintWithBrush(m_Bracket, false);
   m_Bracket.Clear();
 }
 
 void CEMFOutputState::StrokeAndFillPath() {
   if (m_Bracket.SegmentCount() <= 1) return;
   const bool brush = !(m_DC.DCFlags & dcNullBrush), pen = !(m_DC.DCFlags & dcNullPen);
-  if (brush) WriteFillState();
-  if (pen) WriteStrokeState();
-  if (brush && pen) Paint(m_Bracket, FillOp("b\n", "b*\n"));
-  else if (brush) Paint(m_Bracket, FillOp("f\n", "f*\n"));
-  else if (pen) Paint(m_Bracket, "S\n");
+  if (brush) {
+    PaintWithBrush(m_Bracket, pen);
+  } else if (pen) {
+    WriteStrokeState();
+    Paint(m_Bracket, "S\n");
+  }
   m_Bracket.Clear();
 }
 

@@ -33,6 +33,9 @@ class CEMFOutputState {
  public:
   CEMFOutputState(DOCDRV::CStream& stream, CEMFDCState& dc) : m_Stream(stream), m_DC(dc) {}
 
+  // Spacing of hatch lines in output units.
+  void SetPatternDistance(double d) noexcept { m_PatternDistance = d > 0.5 && d < 1000 ? d : 4; }
+
   // 0 RGB, 1 CMYK, 2 gray.
   void SetColorModel(std::int32_t model) noexcept { m_ColorModel = model; }
   std::uint32_t ConvertColor(std::uint32_t colorRef) const noexcept;
@@ -97,6 +100,12 @@ class CEMFOutputState {
 
  private:
   void WriteColor(std::uint32_t color, bool stroke);
+  // Fills the path with the hatch of the brush (and the background colour
+  // when the background is opaque) inside a save level; the path stays.
+  void FillHatched(const CPathBuffer& path);
+  // Fills (and with `stroke` strokes) the path with the brush of the device
+  // context, then empties it.
+  void PaintWithBrush(CPathBuffer& path, bool stroke);
   void Paint(CPathBuffer& path, const char* op);
   const char* FillOp(const char* nonZero, const char* evenOdd) const noexcept {
     return (m_DC.DCFlags & dcAlternateFill) ? evenOdd : nonZero;
@@ -107,6 +116,7 @@ class CEMFOutputState {
   std::int32_t m_ColorModel = 0;
   double m_Matrix[6] = {1, 0, 0, 1, 0, 0};
   double m_LineWidthScale = 1;
+  double m_PatternDistance = 4;
   CPathBuffer m_Figure, m_Bracket;
   CPathBuffer* m_Current = &m_Figure;
   double m_PosX = 0, m_PosY = 0;

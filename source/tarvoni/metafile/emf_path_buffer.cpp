@@ -65,6 +65,37 @@ void CPathBuffer::LastPoint(double& x, double& y) const noexcept {
   y = m_Coords[m_Coords.size() - 1];
 }
 
+bool CPathBuffer::Bounds(double& x1, double& y1, double& x2, double& y2) const noexcept {
+  if (m_Coords.size() < 2) return false;
+  x1 = x2 = m_Coords[0];
+  y1 = y2 = m_Coords[1];
+  std::size_t c = 0;
+  for (TOp op : m_Ops) {
+    const std::size_t n = op == opCurve ? 6 : (op == opRect ? 4 : (op == opClose ? 0 : 2));
+    if (op == opRect) {
+      const double* v = m_Coords.data() + c;
+      for (const double px : {v[0], v[0] + v[2]}) {
+        x1 = px < x1 ? px : x1;
+        x2 = px > x2 ? px : x2;
+      }
+      for (const double py : {v[1], v[1] + v[3]}) {
+        y1 = py < y1 ? py : y1;
+        y2 = py > y2 ? py : y2;
+      }
+    } else {
+      for (std::size_t i = 0; i < n; i += 2) {
+        const double px = m_Coords[c + i], py = m_Coords[c + i + 1];
+        x1 = px < x1 ? px : x1;
+        x2 = px > x2 ? px : x2;
+        y1 = py < y1 ? py : y1;
+        y2 = py > y2 ? py : y2;
+      }
+    }
+    c += n;
+  }
+  return true;
+}
+
 void CPathBuffer::WriteAndPaint(DOCDRV::CStream& out, const char* paintOp) const {
   std::size_t c = 0;
   for (TOp op : m_Ops) {

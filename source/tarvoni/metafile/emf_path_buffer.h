@@ -35,6 +35,8 @@ class CPathBuffer {
   std::int32_t SegmentCount() const noexcept { return m_Segments; }
   // The last point appended (0, 0 for an empty path).
   void LastPoint(double& x, double& y) const noexcept;
+  // The box of every coordinate (control points included); false when empty.
+  bool Bounds(double& x1, double& y1, double& x2, double& y2) const noexcept;
 
   // Writes the path followed by the painting operator line (for example
   // "S\n" or "W n\n").

@@ -69,6 +69,8 @@ enum TEMFRecordType : std::uint32_t {
   emrStrokePath = 64,
   emrSelectClipPath = 67,
   emrAbortPath = 68,
+  emrFillRgn = 71,
+  emrPaintRgn = 74,
   emrExtSelectClipRgn = 75,
   emrBitBlt = 76,
   emrStretchBlt = 77,

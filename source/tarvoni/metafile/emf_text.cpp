@@ -99,8 +99,7 @@ void CEMF::ExtTextOut(CEMFRecordReader& r, bool wide) {
   DOCDRV::CStream encoded(256);
   std::uint32_t length = count, spaces = 0;
   double width = 0;
-  const double hScale = m_DC.FontWidth > 0 ? 100.0 : 100.0;
-  if (font->WriteTextW(encoded, text.data(), length, width, 0, 0, hScale, spaces) < 0 || encoded.GetError() < 0)
+  if (font->WriteTextW(encoded, text.data(), length, width, 0, 0, 100, spaces) < 0 || encoded.GetError() < 0)
     return;
   width = std::isfinite(width) ? width : 0;
   const double size = m_DC.FontSize;
@@ -116,8 +115,9 @@ void CEMF::ExtTextOut(CEMFRecordReader& r, bool wide) {
   const double shift = h == taCenter ? -width * size / 2 : (h == taRight ? -width * size : 0);
   double rise = 0;
   const std::uint32_t v = m_DC.TextAlign & taBaseline;
-  if (v == 0) rise = -font->GetAscent() / 1000.0 * size;  // top: baseline below the reference point
-  else if (v == taBottom) rise = -font->GetDescent() / 1000.0 * size;
+  // Font metrics are in em units at the size of 1 set above.
+  if (v == 0) rise = -font->GetAscent() * size;  // top: baseline below the reference point
+  else if (v == taBottom) rise = -font->GetDescent() * size;
   const double bx = x + dx * shift + ux * rise, by = y + dy * shift + uy * rise;
   if ((m_DC.TextAlign & taUpdateCP) && h != taCenter) {
     const double advance = h == taRight ? -width * size : width * size;
@@ -128,8 +128,7 @@ void CEMF::ExtTextOut(CEMFRecordReader& r, bool wide) {
   const double* m = m_OutState.Matrix();
   double ox, oy;
   m_OutState.Transform(bx, by, ox, oy);
-  const double xScale = m_DC.FontWidth > 0 ? 1.0 : 1.0;
-  const double tm[4] = {size * xScale * (m[0] * dx + m[2] * dy), size * xScale * (m[1] * dx + m[3] * dy),
+  const double tm[4] = {size * (m[0] * dx + m[2] * dy), size * (m[1] * dx + m[3] * dy),
                         size * (m[0] * ux + m[2] * uy), size * (m[1] * ux + m[3] * uy)};
   for (double c : tm)
     if (!std::isfinite(c)) return;

@@ -189,3 +189,40 @@ TEST(MetafileDrawing, PathBracketsFillAndStroke) {
   });
   ExpectDrawn("paths", emf, {{100, 70, kRed}, {20, 70, kRed}, {300, 100, kRed}, {220, 100, kBlack}, {300, 200, kWhite}});
 }
+
+TEST(MetafileDrawing, HatchedBrushesDrawLinesOverTheBackground) {
+  // Horizontal hatch in red over an opaque yellow background, and a cross
+  // hatch over a transparent one.
+  const Bytes emf = Draw("hatches", kW, kH, [](HDC dc) {
+    SelectObject(dc, NullPen());
+    LOGBRUSH horizontal{BS_HATCHED, RGB(255, 0, 0), HS_HORIZONTAL};
+    SelectObject(dc, CreateBrushIndirect(&horizontal));
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, RGB(255, 255, 0));
+    Rectangle(dc, 20, 20, 180, 180);
+    LOGBRUSH cross{BS_HATCHED, RGB(0, 0, 255), HS_CROSS};
+    SelectObject(dc, CreateBrushIndirect(&cross));
+    SetBkMode(dc, TRANSPARENT);
+    Rectangle(dc, 220, 20, 380, 180);
+  });
+  const Converted c = Convert("hatches", emf, kW, kH);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+  const rendered_page::Raster page = Render(c.pdf);
+  // Down a column: red hatch rows between yellow background rows, nothing
+  // outside the rectangle.
+  int red = 0, yellow = 0, blue = 0, white = 0;
+  for (int y = 25; y < 175; ++y) {
+    const Rgb left = page.At(100.5, kH - y - 0.5), right = page.At(301.5, kH - y - 0.5);
+    red += Near(left, kRed, 60);
+    yellow += Near(left, Rgb{255, 255, 0}, 8);
+    blue += right.b > 200 && right.r < 150;
+    white += Near(right, kWhite, 8);
+  }
+  EXPECT_GT(red, 5);
+  EXPECT_GT(yellow, 75);
+  EXPECT_GT(blue, 5);
+  EXPECT_GT(white, 50);
+  EXPECT_TRUE(Near(page.At(200, kH - 100), kWhite, 8));
+}

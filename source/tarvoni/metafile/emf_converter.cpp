@@ -182,6 +182,7 @@ void CEMF::SetBaseMatrix(const double* m) { std::memcpy(m_BaseMatrix, m, sizeof(
 // The conversion run
 
 std::int32_t CEMF::ConvertRecords(std::int32_t colorModel, double patternDistance) {
+  m_ColorModel = colorModel;
   m_OutState.SetColorModel(colorModel);
   m_OutState.SetPatternDistance(patternDistance);
   const double fw = static_cast<double>(m_Frame.Right) - m_Frame.Left;

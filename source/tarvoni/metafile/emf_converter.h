@@ -163,7 +163,7 @@ class CEMF {
   std::vector<CEMFDCState> m_DCStack;
   CEMFOutputState m_OutState;
   bool m_InPath = false;
-  std::int32_t m_FontsBefore = 0;
+  std::int32_t m_ColorModel = 0;
 };
 
 } // namespace Tarvoni

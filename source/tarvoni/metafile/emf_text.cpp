@@ -140,10 +140,4 @@ void CEMF::ExtTextOut(CEMFRecordReader& r, bool wide) {
   out.Printf(")Tj\nET\n");
 }
 
-void CEMF::StretchDIBits(CEMFRecordReader& r, std::uint32_t type) {
-  (void)r;
-  (void)type;
-  Debug("Bitmaps are not converted!");
-}
-
 } // namespace Tarvoni

@@ -115,6 +115,8 @@ inline Converted Convert(const std::string& name, const Bytes& emf, int width, i
   Tarvoni::Append(pdf);
   Tarvoni::SetPageCoords(pdf, 1);
   Tarvoni::SetMetaConvFlags(pdf, flags);
+  // Lossless images, so that bitmap pixels come back exactly.
+  Tarvoni::SetCompressionFilter(pdf, 0);
   c.insert = Tarvoni::InsertMetafileEx(pdf, emf.data(), static_cast<std::uint32_t>(emf.size()), nullptr, 0, 0, width,
                                        height);
   if (c.insert != 1) c.error = Tarvoni::GetErrorMessage(pdf);

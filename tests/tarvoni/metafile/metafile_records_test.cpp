@@ -104,6 +104,37 @@ TEST(MetafileRecords, SixteenBitPointsDrawLikeThirtyTwoBitOnes) {
   ExpectColor(page, 200, 240, kWhite);
 }
 
+// A StretchDIBits record of a 4 x 2 bitmap, 24 bits a pixel, rows
+// bottom-up: blue below, red above.
+RecordWriter& TwoBandBitmap(RecordWriter& w, std::uint32_t x, std::uint32_t y, std::uint32_t cx, std::uint32_t cy) {
+  constexpr std::uint32_t emrStretchDIBits = 81;
+  std::vector<std::uint32_t> p = {0, 0, 0, 0, x, y, 0, 0, 4, 2, 80, 40, 120, 24, 0, 0xCC0020, cx, cy,
+                                  40, 4, 2, 1 | (24u << 16), 0, 24, 0, 0, 0, 0};
+  // Pixels in B, G, R order: 0xFF0000FF... as little-endian words.
+  const std::uint8_t bytes[24] = {255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0,
+                                  0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255};
+  for (int i = 0; i < 24; i += 4)
+    p.push_back(bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (static_cast<std::uint32_t>(bytes[i + 3]) << 24));
+  return w.Record(emrStretchDIBits, p);
+}
+
+TEST(MetafileRecords, BitmapsFillTheirDestination) {
+  RecordWriter w(kW, kH);
+  TwoBandBitmap(w, 100, 50, 200, 100);
+  const rendered_page::Raster page = ConvertAndRender("bitmap", w.Finish());
+  ExpectColor(page, 150, 70, kRed);
+  ExpectColor(page, 250, 130, kBlue);
+  ExpectColor(page, 95, 100, kWhite);
+  ExpectColor(page, 305, 100, kWhite);
+  ExpectColor(page, 200, 155, kWhite);
+  // Without images only the rest of the drawing remains.
+  RecordWriter none(kW, kH);
+  TwoBandBitmap(none, 100, 50, 200, 100);
+  const Converted c = Convert("bitmap-none", none.Finish(), kW, kH, 256);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  ExpectColor(Render(c.pdf), 150, 70, kWhite);
+}
+
 TEST(MetafileRecords, DebugModeNamesTheRecords) {
   RecordWriter w(kW, kH);
   RedBrush(w).Record(emrSetBrushOrgEx, {0, 0}).Record(69, {}).Record(emrRectangle, {10, 10, 50, 50});
@@ -185,6 +216,11 @@ TEST(MetafileRecords, HostileFilesFailCleanly) {
       {"no end-of-file record", withRecords([](RecordWriter& w) { w.Record(emrRectangle, {1, 2, 3, 4}); }, false),
        "Buffer length is shorter than expected!"},
       {"signature in the wrong order", badSignature, "Unknown metafile format!"},
+      {"bitmap larger than its bits", withRecords([](RecordWriter& w) {
+         w.Record(81, {0, 0, 0, 0, 0, 0, 0, 0, 4, 2, 80, 40, 120, 8, 0, 0xCC0020, 10, 10, 40, 100000, 100000,
+                       1 | (24u << 16), 0, 0, 0, 0, 0, 0, 0, 0});
+       }),
+       "Buffer length is shorter than expected!"},
       {"shorter than a header", Bytes(30, 1), "Unknown metafile format!"},
   };
   for (const Case& c : cases) {

@@ -1257,6 +1257,8 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t GetLogMetafileSizeW(const std::uint16_t* fileName, TRectL* rect) override;
   std::int32_t GetLogMetafileSizeEx(const void* buffer, std::uint32_t bufSize, TRectL* rect) override;
   std::int32_t SetEMFFrameDPI(std::int32_t dpiX, std::int32_t dpiY) override;
+  std::int32_t InsertMetafileFromHandle(const void* handle, const TRectL* view, double posX, double posY,
+                                       double width, double height) override;
 
  private:
   // Converts a loaded metafile into the open page or template; failures are

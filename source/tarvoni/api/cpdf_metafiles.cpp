@@ -17,6 +17,7 @@ namespace {
 
 using DOCDRV::MakeErrCode;
 constexpr std::int32_t kColorSpaceError = MakeErrCode(DOCDRV::E_VALUE_ERROR, 153);  // "Error reading color space!"
+constexpr std::int32_t kWindowsOnly = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 267);  // "This function is supported on Windows only!"
 constexpr const char* kInsertName = "InsertMetafile";
 
 // Row-vector product r = a x b (a is applied first).
@@ -155,6 +156,12 @@ std::int32_t CPDF::GetLogMetafileSizeW(const std::uint16_t* fileName, TRectL* re
 std::int32_t CPDF::GetLogMetafileSizeEx(const void* buffer, std::uint32_t bufSize, TRectL* rect) {
   if (!rect || !buffer) return SetError(EngineErr::kNullPointer, "GetLogMetafileSizeEx");
   return MetafileSize("GetLogMetafileSizeEx", static_cast<const std::uint8_t*>(buffer), bufSize, rect);
+}
+
+// Metafile handles are objects of the Windows graphics interface, which
+// this platform does not have.
+std::int32_t CPDF::InsertMetafileFromHandle(const void*, const TRectL*, double, double, double, double) {
+  return SetError(kWindowsOnly, "InsertMetafileFromHandle");
 }
 
 std::int32_t CPDF::SetEMFFrameDPI(std::int32_t dpiX, std::int32_t dpiY) {

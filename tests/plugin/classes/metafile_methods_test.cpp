@@ -131,8 +131,9 @@ TEST_F(MetafileMethods, FrameAndSettings) {
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(Number(host.GetProperty(frame, "Left")), 0.0);
   EXPECT_EQ(Number(host.GetProperty(frame, "Right")), 200.0);
-  EXPECT_EQ(Number(host.GetProperty(frame, "Top")), 0.0);
-  EXPECT_EQ(Number(host.GetProperty(frame, "Bottom")), 100.0);
+  // The frame's top and bottom come in the host's bottom-up order.
+  EXPECT_EQ(Number(host.GetProperty(frame, "Top")), 100.0);
+  EXPECT_EQ(Number(host.GetProperty(frame, "Bottom")), 0.0);
   host.Unlock(frame);
   host.Unlock(block);
   EXPECT_TRUE(host.Call<bool>(doc, "SetEMFPatternDistance", 6.0));

@@ -18,6 +18,7 @@
 #include "classes/main_frame.h"
 #include "classes/main_ftext.h"
 #include "classes/main_image_members.h"
+#include "classes/main_metafile_members.h"
 #include "classes/main_layers.h"
 #include "classes/main_encryption_members.h"
 #include "classes/main_import_members.h"
@@ -144,6 +145,7 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_FONT_SOURCES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_DRAWING(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_IMAGES(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_METAFILES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_TEXT(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_FTEXT(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_FONT_QUERIES(TARVONI_MAIN_METHOD_ROW)

@@ -1280,6 +1280,31 @@ class CPDF final : public IPDF, public IObjectWriter {
                                  const DOCDRV::TIntRect* crop, std::int32_t& error);
 
   // =====================================================================
+  // Metafiles converted into page content.
+  // =====================================================================
+ public:
+  std::int32_t InsertMetafileA(const char* fileName, const TRectL* view, double posX, double posY, double width,
+                               double height) override;
+  std::int32_t InsertMetafileW(const std::uint16_t* fileName, const TRectL* view, double posX, double posY,
+                               double width, double height) override;
+  std::int32_t InsertMetafileEx(const void* buffer, std::uint32_t bufSize, const TRectL* view, double posX,
+                                double posY, double width, double height) override;
+  std::int32_t GetLogMetafileSizeA(const char* fileName, TRectL* rect) override;
+  std::int32_t GetLogMetafileSizeW(const std::uint16_t* fileName, TRectL* rect) override;
+  std::int32_t GetLogMetafileSizeEx(const void* buffer, std::uint32_t bufSize, TRectL* rect) override;
+  std::int32_t SetEMFFrameDPI(std::int32_t dpiX, std::int32_t dpiY) override;
+  std::int32_t InsertMetafileFromHandle(const void* handle, const TRectL* view, double posX, double posY,
+                                       double width, double height) override;
+
+ private:
+  // Converts a loaded metafile into the open page or template; failures are
+  // reported under "InsertMetafile".
+  std::int32_t InsertMetafileData(const std::uint8_t* data, std::uint32_t size, const TRectL* view, double posX,
+                                  double posY, double width, double height);
+  std::int32_t MetafileSize(const char* operation, const std::uint8_t* data, std::uint32_t size, TRectL* rect);
+  std::int32_t m_EMFFrameDPI[2] = {100, 100};
+
+  // =====================================================================
   // Drawing targets other than the page: templates, tiling patterns and
   // transparency groups; extended graphics states and soft masks.
   // =====================================================================

@@ -61,6 +61,11 @@ class CPDFPage;
 // The caller's content-stack record of the content-editing operations.
 struct TPDFStack;
 
+// A rectangle of a metafile in its logical units.
+struct TRectL {
+  std::int32_t Left, Top, Right, Bottom;
+};
+
 // A matrix in PDF order: x' = a x + c y + x, y' = b x + d y + y.
 struct TPDFMatrix {
   double a, b, c, d, x, y;

@@ -1,0 +1,174 @@
+// Metafiles of the engine object: enhanced metafiles converted into the
+// content of the open page or template, and their frames measured.
+#include <cstring>
+#include <new>
+
+#include "foundation/drv_exception.h"
+#include "foundation/drv_stream.h"
+#include "image/image_resource.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/pdf_template.h"
+#include "tarvoni/metafile/emf_converter.h"
+
+namespace Tarvoni {
+
+namespace {
+
+using DOCDRV::MakeErrCode;
+constexpr std::int32_t kColorSpaceError = MakeErrCode(DOCDRV::E_VALUE_ERROR, 153);  // "Error reading color space!"
+constexpr std::int32_t kWindowsOnly = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 267);  // "This function is supported on Windows only!"
+constexpr const char* kInsertName = "InsertMetafile";
+
+// Row-vector product r = a x b (a is applied first).
+void Multiply(const double* a, const double* b, double* r) noexcept {
+  const double t[6] = {a[0] * b[0] + a[1] * b[2],        a[0] * b[1] + a[1] * b[3],
+                       a[2] * b[0] + a[3] * b[2],        a[2] * b[1] + a[3] * b[3],
+                       a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
+  std::memcpy(r, t, sizeof(t));
+}
+
+} // namespace
+
+std::int32_t CPDF::InsertMetafileA(const char* fileName, const TRectL* view, double posX, double posY, double width,
+                                   double height) {
+  if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, kInsertName);
+  if (GetColorSpace() > 2) return SetError(kColorSpaceError, kInsertName);
+  if (!fileName || !*fileName) return SetError(EngineErr::kCannotOpenFile, kInsertName);
+  DOCDRV::TFileBytes bytes;
+  const std::int32_t rc = bytes.Load(fileName);
+  if (rc < 0) return SetError(rc, kInsertName);
+  return InsertMetafileData(bytes.Data, static_cast<std::uint32_t>(bytes.Size), view, posX, posY, width, height);
+}
+
+std::int32_t CPDF::InsertMetafileW(const std::uint16_t* fileName, const TRectL* view, double posX, double posY,
+                                   double width, double height) {
+  if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, kInsertName);
+  if (GetColorSpace() > 2) return SetError(kColorSpaceError, kInsertName);
+  if (!fileName || !*fileName) return SetError(EngineErr::kCannotOpenFile, kInsertName);
+  DOCDRV::TFileBytes bytes;
+  const std::int32_t rc = bytes.LoadW(fileName);
+  if (rc < 0) return SetError(rc, kInsertName);
+  return InsertMetafileData(bytes.Data, static_cast<std::uint32_t>(bytes.Size), view, posX, posY, width, height);
+}
+
+std::int32_t CPDF::InsertMetafileEx(const void* buffer, std::uint32_t bufSize, const TRectL* view, double posX,
+                                    double posY, double width, double height) {
+  if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "InsertMetafileEx");
+  if (GetColorSpace() > 2) return SetError(kColorSpaceError, "InsertMetafileEx");
+  if (!buffer || bufSize == 0) return SetError(EngineErr::kNullPointer, "InsertMetafileEx");
+  return InsertMetafileData(static_cast<const std::uint8_t*>(buffer), bufSize, view, posX, posY, width, height);
+}
+
+std::int32_t CPDF::InsertMetafileData(const std::uint8_t* data, std::uint32_t size, const TRectL* view, double posX,
+                                      double posY, double width, double height) {
+  try {
+    m_TextWriter.EndText();
+    CContentWriter* writer = DrawingTarget();
+    if (!writer) return SetError(EngineErr::kNoOpenPage, kInsertName);
+    writer->FlushClip(false, false);
+    DOCDRV::CStream* out = writer->Output();
+    if (!out) return SetError(EngineErr::kNoOpenPage, kInsertName);
+
+    CEMF emf(this, *out, m_MetaConvFlags);
+    TEMFRect viewRect;
+    if (view) viewRect = {view->Left, view->Top, view->Right, view->Bottom};
+    std::int32_t rc = emf.LoadAndFit(data, size, view ? &viewRect : nullptr, width, height);
+    if (rc < 0) return SetError(rc, kInsertName);
+
+    const TEMFRect& frame = emf.Frame();
+    const double sx = emf.FitScaleX(), sy = emf.FitScaleY();
+    double placement[6];
+    if (m_PageCoords == 1) {
+      const double p[6] = {sx, 0, 0, sy, posX - frame.Left * sx, posY - frame.Top * sy};
+      std::memcpy(placement, p, sizeof(p));
+    } else {
+      posY += emf.OutHeight();
+      const double p[6] = {sx, 0, 0, -sy, posX - frame.Left * sx, posY + frame.Top * sy};
+      std::memcpy(placement, p, sizeof(p));
+    }
+    double m[6];
+    Multiply(placement, writer->Matrix(), m);
+
+    // Everything the conversion writes can be taken back.
+    const std::uint32_t start = out->GetPosition();
+    out->Printf("q\n");
+    if (m_MetaConvFlags & mfFullScale) emf.SetBaseMatrix(m);
+    else out->Printf("%f %f %f %f %f %f cm\n", m[0], m[1], m[2], m[3], m[4], m[5]);
+    if (m_MetaConvFlags & 8) {  // mfClipView: clip to the output box
+      double box[4] = {static_cast<double>(frame.Left), static_cast<double>(frame.Top),
+                       static_cast<double>(frame.Right) - frame.Left, static_cast<double>(frame.Bottom) - frame.Top};
+      if (m_MetaConvFlags & mfFullScale) {
+        const double bx = m[0] * box[0] + m[2] * box[1] + m[4], by = m[1] * box[0] + m[3] * box[1] + m[5];
+        box[2] *= m[0];
+        box[3] *= m[3];
+        box[0] = bx;
+        box[1] = by;
+      }
+      out->Printf("%f %f %f %f re\nW n\n", box[0], box[1], box[2], box[3]);
+    }
+    const std::uint32_t body = out->GetPosition();
+    rc = emf.ConvertRecords(GetColorSpace(), m_EMFPatternDistance);
+    if (rc < 0) {
+      // A damaged metafile leaves nothing half-drawn behind.
+      out->Truncate(start);
+      return SetError(rc, kInsertName);
+    }
+    if (out->GetPosition() == body) out->Truncate(start);
+    else out->Printf("Q\n");
+    if (out->GetError() < 0) return SetError(EngineErr::kOutOfMemory, kInsertName);
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return SetError(EngineErr::kOutOfMemory, kInsertName);
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), kInsertName);
+  }
+}
+
+std::int32_t CPDF::MetafileSize(const char* operation, const std::uint8_t* data, std::uint32_t size, TRectL* rect) {
+  DOCDRV::CStream scratch(128);
+  CEMF emf(nullptr, scratch, m_MetaConvFlags);
+  TEMFRect frame;
+  const std::int32_t rc = emf.GetMetafileBounds(data, size, frame);
+  if (rc < 0) return SetError(rc, operation);
+  *rect = {frame.Left, frame.Top, frame.Right, frame.Bottom};
+  return 0;
+}
+
+std::int32_t CPDF::GetLogMetafileSizeA(const char* fileName, TRectL* rect) {
+  if (!rect) return SetError(EngineErr::kNullPointer, "GetLogMetafileSize");
+  if (!fileName || !*fileName) return SetError(EngineErr::kCannotOpenFile, "GetLogMetafileSize");
+  DOCDRV::TFileBytes bytes;
+  const std::int32_t rc = bytes.Load(fileName);
+  if (rc < 0) return SetError(rc, "GetLogMetafileSize");
+  return MetafileSize("GetLogMetafileSize", bytes.Data, static_cast<std::uint32_t>(bytes.Size), rect);
+}
+
+std::int32_t CPDF::GetLogMetafileSizeW(const std::uint16_t* fileName, TRectL* rect) {
+  if (!rect) return SetError(EngineErr::kNullPointer, "GetLogMetafileSize");
+  if (!fileName || !*fileName) return SetError(EngineErr::kCannotOpenFile, "GetLogMetafileSize");
+  DOCDRV::TFileBytes bytes;
+  const std::int32_t rc = bytes.LoadW(fileName);
+  if (rc < 0) return SetError(rc, "GetLogMetafileSize");
+  return MetafileSize("GetLogMetafileSize", bytes.Data, static_cast<std::uint32_t>(bytes.Size), rect);
+}
+
+std::int32_t CPDF::GetLogMetafileSizeEx(const void* buffer, std::uint32_t bufSize, TRectL* rect) {
+  if (!rect || !buffer) return SetError(EngineErr::kNullPointer, "GetLogMetafileSizeEx");
+  return MetafileSize("GetLogMetafileSizeEx", static_cast<const std::uint8_t*>(buffer), bufSize, rect);
+}
+
+// Metafile handles are objects of the Windows graphics interface, which
+// this platform does not have.
+std::int32_t CPDF::InsertMetafileFromHandle(const void*, const TRectL*, double, double, double, double) {
+  return SetError(kWindowsOnly, "InsertMetafileFromHandle");
+}
+
+std::int32_t CPDF::SetEMFFrameDPI(std::int32_t dpiX, std::int32_t dpiY) {
+  if (dpiX == 0 || dpiY == 0) return SetError(EngineErr::kInvalidValue, "SetEMFFrameDPI");
+  m_EMFFrameDPI[0] = dpiX;
+  m_EMFFrameDPI[1] = dpiY;
+  return 0;
+}
+
+} // namespace Tarvoni

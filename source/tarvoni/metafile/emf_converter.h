@@ -1,0 +1,169 @@
+#pragma once
+
+// Converts a Windows enhanced metafile (EMF) into PDF content: the records
+// are replayed one by one against a model of a GDI device context, and the
+// drawing they describe is written into the content stream of the open page
+// or template. One converter serves one request and is then destroyed.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "tarvoni/metafile/emf_dc_state.h"
+#include "tarvoni/metafile/emf_output_state.h"
+#include "tarvoni/metafile/emf_record_reader.h"
+
+namespace DOCDRV {
+class CStream;
+}
+
+namespace Tarvoni {
+
+class CPDF;
+
+// Conversion flags (the host constants mf...).
+enum TMetaConvFlags : std::uint32_t {
+  mfDebug = 1,
+  mfUseRclBounds = 16,
+  mfNoClippingRgn = 64,
+  mfNoImages = 256,
+  mfNoText = 2048,
+  mfFullScale = 0x10000,
+  mfUseRclFrame = 0x20000,
+  mfDefBkModeTransp = 0x40000,
+  mfRclFrameEx = 0x200000,
+  mfClipRclBounds = 0x1000000,
+  mfNoBBoxCheck = 0x4000000,
+};
+
+struct TEMFRect {
+  std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+class CEMF {
+ public:
+  // pdf may be null when the metafile is only measured; out receives the
+  // content (not owned).
+  CEMF(CPDF* pdf, DOCDRV::CStream& out, std::uint32_t flags);
+  ~CEMF();
+  CEMF(const CEMF&) = delete;
+  CEMF& operator=(const CEMF&) = delete;
+
+  // Loads the metafile (whole, byteCount 0 = the rest of the stream), finds
+  // its frame and fits it to the requested size (see FitToSize).
+  std::int32_t LoadAndFit(DOCDRV::CStream& in, std::uint32_t byteCount, const TEMFRect* view, double width,
+                          double height);
+  // Loads a metafile from memory (copied).
+  std::int32_t LoadAndFit(const std::uint8_t* data, std::uint32_t size, const TEMFRect* view, double width,
+                          double height);
+  // Reads only the header and gives the frame.
+  std::int32_t GetMetafileBounds(const std::uint8_t* data, std::uint32_t size, TEMFRect& frame);
+  // Replays the records; 0 or a negative engine error code. The pattern
+  // distance sets the spacing of hatch lines.
+  std::int32_t ConvertRecords(std::int32_t colorModel, double patternDistance);
+
+  void SetBaseMatrix(const double* m);
+  const TEMFRect& Frame() const noexcept { return m_Frame; }
+  double OutWidth() const noexcept { return m_OutWidth; }
+  double OutHeight() const noexcept { return m_OutHeight; }
+  double FitScaleX() const noexcept { return m_FitScaleX; }
+  double FitScaleY() const noexcept { return m_FitScaleY; }
+  std::uint32_t FileSize() const noexcept { return static_cast<std::uint32_t>(m_File.size()); }
+
+  // The size policy: a positive size is used, a negative one by its
+  // magnitude, -1 asks for the frame's own size, 0 derives the size from
+  // the other direction, and 0 in both gives the frame's size.
+  void FitToSize(double width, double height, const TEMFRect* view);
+  void ComputeFrame();
+
+  // Limits that keep hostile files bounded.
+  static constexpr std::int32_t kMaxSaveLevel = 1024;
+  static constexpr std::uint32_t kMaxFileSize = 0x40000000u;
+
+ private:
+  std::int32_t ReadHeader();
+  std::int32_t PlayRecords();
+  void Dispatch(std::uint32_t type, CEMFRecordReader& r);
+  void Debug(const char* name);
+
+  // Object table and device-context state.
+  void CreateObject(CEMFRecordReader& r, std::uint32_t kind);
+  void DeleteObject(CEMFRecordReader& r);
+  void SelectObject(CEMFRecordReader& r);
+  void SetBkMode(CEMFRecordReader& r);
+  void SaveDC();
+  void RestoreDC(CEMFRecordReader& r);
+  void SetBrush(CEMFRecordReader& r);
+  void SetPen(CEMFRecordReader& r);
+  void SetExtPen(CEMFRecordReader& r);
+  void SetDash(const double* lengths, std::uint32_t count);
+
+  // Coordinate mapping.
+  void SetMapMode(std::uint32_t mode);
+  void SetWindowExtEx(CEMFRecordReader& r);
+  void SetViewportExtEx(CEMFRecordReader& r);
+  void SetOrigin(CEMFRecordReader& r, double* rect);
+  void ScaleExt(CEMFRecordReader& r, double* rect);
+  void SetWorldTransform(CEMFRecordReader& r);
+  void ModifyWorldTransform(CEMFRecordReader& r);
+  void UpdateMapScale();
+  void UpdateTransform();
+  void SetExtent(double* rect, double cx, double cy) noexcept {
+    rect[2] = rect[0] + cx;
+    rect[3] = rect[1] + cy;
+  }
+
+  // Lines, polygons and curves.
+  void PolyRecord(CEMFRecordReader& r, std::uint32_t type);
+  void PolyPolyRecord(CEMFRecordReader& r, bool points16, bool polygon);
+  void PolyDraw(CEMFRecordReader& r, bool points16);
+  void LineTo(CEMFRecordReader& r);
+  void MoveToEx(CEMFRecordReader& r);
+
+  // Shapes.
+  void Rectangle(CEMFRecordReader& r);
+  void RoundRect(CEMFRecordReader& r);
+  void Ellipse(CEMFRecordReader& r);
+  void ArcRecord(CEMFRecordReader& r, std::uint32_t type);
+  void AngleArc(CEMFRecordReader& r);
+  void AppendEllipse(double l, double t, double rr, double b);
+  void AppendArc(double cx, double cy, double rx, double ry, double a0, double sweep, bool move);
+
+  // Clipping.
+  void IntersectClipRect(CEMFRecordReader& r, bool exclude);
+  void ExtSelectClipRgn(CEMFRecordReader& r);
+  void SelectClipPath(CEMFRecordReader& r);
+  // FillRgn (with a brush of the table) and PaintRgn (with the selected one).
+  void FillRegion(CEMFRecordReader& r, bool ownBrush);
+  void CombineClip(const std::vector<std::vector<DOCDRV::TPolyPoint>>& shape, std::int32_t mode);
+  void FrameContour(std::vector<DOCDRV::TPolyPoint>& out) const;
+  void ClipChanged();
+
+  // Text.
+  void ExtTextOut(CEMFRecordReader& r, bool wide);
+  void SetFont(CEMFRecordReader& r);
+  void SelectStockFont();
+
+  // Bitmaps.
+  void StretchDIBits(CEMFRecordReader& r, std::uint32_t type);
+
+  CPDF* m_PDF;
+  DOCDRV::CStream& m_Out;
+  std::uint32_t m_Flags;
+  bool m_Debug;
+  std::vector<std::uint8_t> m_File;
+  std::uint8_t m_Header[100] = {};
+  TEMFRect m_Frame;
+  double m_OutWidth = 1, m_OutHeight = 1, m_FitScaleX = 1, m_FitScaleY = 1;
+  double m_ScaleY = 1;
+  double m_BaseMatrix[6] = {1, 0, 0, 1, 0, 0};
+  std::int32_t m_Error = 0;
+  CEMFDCState m_DC;
+  std::vector<CEMFObjectSlot> m_Objects;
+  std::vector<CEMFDCState> m_DCStack;
+  CEMFOutputState m_OutState;
+  bool m_InPath = false;
+  std::int32_t m_ColorModel = 0;
+};
+
+} // namespace Tarvoni

@@ -1,0 +1,101 @@
+#pragma once
+
+// The device context a metafile draws through: attributes, selected
+// objects, mapping and clipping, copied whole by SaveDC.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/drv_poly_clipper.h"
+
+namespace DRV_FONT {
+class IFont;
+}
+
+namespace Tarvoni {
+
+// A clip region as closed contours in PDF user space (even-odd).
+struct CClipRegion {
+  std::vector<std::vector<DOCDRV::TPolyPoint>> Contours;
+  // Set: the region covers nothing (an intersection came out empty); an
+  // empty region without it means "no clipping".
+  bool Nothing = false;
+  bool Empty() const noexcept { return Contours.empty() && !Nothing; }
+  void Clear() noexcept {
+    Contours.clear();
+    Nothing = false;
+  }
+};
+
+// Bits of CEMFDCState::DCFlags.
+enum : std::uint32_t {
+  dcOpaqueBk = 1u,
+  dcEmulateBold = 2u,
+  dcEmulateItalic = 4u,
+  dcAlternateFill = 8u,
+  dcNullBrush = 0x100u,
+  dcNullPen = 0x200u,
+};
+
+struct CEMFDCState {
+  std::uint32_t BkColor = 0xFFFFFF;
+  std::string DashText;  // dash operator line of the selected pen, empty for solid
+  std::uint32_t ArcClockwise = 0;
+  std::uint32_t BrushColor = 0xFFFFFF;
+  std::uint32_t DCFlags = dcOpaqueBk | dcAlternateFill;
+  // The hatch of the selected brush: 0 none, else hatch style + 1.
+  std::int32_t BrushHatch = 0;
+  DRV_FONT::IFont* Font = nullptr;
+  double FontSize = 0;      // em height in logical units
+  double FontWidth = 0;     // lfWidth, 0 for the natural width
+  std::uint32_t FontStyle = 0;
+  std::int32_t LineCap = 1;
+  std::int32_t LineJoin = 1;
+  double PenWidth = 1;      // in logical units, 0 for a one-pixel pen
+  std::int32_t MapModeSet = 1;
+  double World[6] = {1, 0, 0, 1, 0, 0};
+  CClipRegion MetaRegion;
+  float MiterLimit = 10;
+  std::int32_t CurrentX = 0, CurrentY = 0;
+  CClipRegion ClipRegion;
+  std::int32_t ROP2 = 13;
+  std::uint32_t StretchBltMode = 0;
+  std::uint32_t PenColor = 0;
+  std::uint32_t TextAlign = 0;
+  std::int32_t Escapement = 0;
+  std::uint32_t TextColor = 0;
+  std::int32_t PathTextMode = 0;
+  std::int32_t MapMode = 8;
+  double MapScaleX = 1, MapScaleY = 1;
+  double Viewport[4] = {0, 0, 1, 1};
+  double Window[4] = {0, 0, 1, 1};
+  // Clip levels ("q" with a clipping path) opened at this save level.
+  std::int32_t ClipDepth = 0;
+};
+
+// One slot of the object table: the record that created the object; the
+// object takes effect from its record each time it is selected.
+struct CEMFObjectSlot {
+  bool Used = false;
+  std::uint32_t Kind = 0;
+  const std::uint8_t* Record = nullptr;
+  std::uint32_t RecordSize = 0;
+};
+
+enum TEMFObjectKind : std::uint32_t {
+  okBrush = 0,
+  okExtPen = 1,
+  okFont = 2,
+  okMonoBrush = 3,
+  okPalette = 4,
+  okPatternBrush = 5,
+  okPen = 6,
+  okRegion = 7,
+};
+
+// A GDI colour value 0x00BBGGRR, palette indexes resolved through the
+// static system colours.
+std::uint32_t ResolveColorRef(std::uint32_t value) noexcept;
+
+} // namespace Tarvoni

@@ -1,0 +1,163 @@
+// Object table and device-context state of the metafile converter:
+// creation, selection and deletion of pens, brushes, fonts and palettes,
+// the attribute records and SaveDC/RestoreDC.
+#include <cstring>
+
+#include "foundation/drv_stream.h"
+#include "tarvoni/metafile/emf_converter.h"
+#include "tarvoni/metafile/emf_records.h"
+
+namespace Tarvoni {
+
+namespace {
+
+// The 20 static system colours followed by two unused entries.
+constexpr std::uint32_t kSystemColors[22] = {
+    0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0, 0xC0DCC0, 0xF0CAA6, 0xF0FBFF,
+    0xA4A0A0, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF, 0,        0};
+
+constexpr const char* kCreateMessages[8] = {
+    "Create Brush: Invalid Handle index!",   "Create ExtPen: Invalid Handle index!",
+    "Create Font: Invalid Handle index!",    "Create MonoBrush: Invalid Handle index!",
+    "Create Palette: Invalid Handle index!", "Create PatternBrush: Invalid Handle index!",
+    "Create Pen: Invalid Handle index!",     "Create Region: Invalid Handle index!"};
+
+} // namespace
+
+std::uint32_t ResolveColorRef(std::uint32_t value) noexcept {
+  if (value >= 0x01000000u && value <= 0x01000015u) return kSystemColors[value - 0x01000000u];
+  return value & 0xFFFFFF;
+}
+
+void CEMF::CreateObject(CEMFRecordReader& r, std::uint32_t kind) {
+  if (r.Size() < 12) return;
+  const std::uint32_t index = r.U32(8);
+  if (index >= m_Objects.size()) {
+    Debug(kCreateMessages[kind & 7]);
+    return;
+  }
+  m_Objects[index] = {true, kind, r.Data(), r.Size()};
+}
+
+void CEMF::DeleteObject(CEMFRecordReader& r) {
+  Debug("DeleteObject32");
+  if (r.Size() < 12) return;
+  const std::uint32_t index = r.U32(8);
+  if (index >= m_Objects.size()) {
+    Debug("Invalid object handle!");
+    return;
+  }
+  m_Objects[index].Used = false;
+}
+
+void CEMF::SelectObject(CEMFRecordReader& r) {
+  Debug("SelectObject32");
+  if (r.Size() < 12) return;
+  m_OutState.FlushFigure();
+  const std::uint32_t index = r.U32(8);
+  if (index < m_Objects.size()) {
+    const CEMFObjectSlot& slot = m_Objects[index];
+    if (!slot.Used) {
+      Debug("Select deleted object!");
+      return;
+    }
+    CEMFRecordReader obj(slot.Record, slot.RecordSize);
+    switch (slot.Kind) {
+      case okExtPen: SetExtPen(obj); break;
+      case okFont: SetFont(obj); break;
+      case okPen: SetPen(obj); break;
+      case okPalette:
+      case okRegion:
+        break;
+      case okMonoBrush:
+      case okPatternBrush:
+        // Bitmap brushes are drawn in the brush's background colour.
+        m_DC.DCFlags &= ~dcNullBrush;
+        m_DC.BrushHatch = 0;
+        break;
+      default: SetBrush(obj); break;
+    }
+    return;
+  }
+  if (!(index & 0x80000000u)) {
+    Debug("Invalid handle!");
+    return;
+  }
+  const std::uint32_t n = index - 0x80000000u;
+  static constexpr std::uint32_t kStockBrushes[5] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0};
+  if (n <= 4) {
+    m_DC.DCFlags &= ~dcNullBrush;
+    m_DC.BrushColor = kStockBrushes[n];
+  } else if (n == 5) {
+    m_DC.DCFlags |= dcNullBrush;
+  } else if (n == 6 || n == 7) {
+    m_DC.DCFlags &= ~dcNullPen;
+    m_DC.PenColor = n == 6 ? 0xFFFFFF : 0;
+  } else if (n == 8) {
+    m_DC.DCFlags |= dcNullPen;
+  } else if ((n >= 10 && n <= 14) || n == 16) {
+    SelectStockFont();
+  }
+  if (n <= 5) m_DC.BrushHatch = 0;
+  if (n >= 6 && n <= 9) {
+    // A stock pen is solid and one unit wide.
+    m_DC.DashText.clear();
+    m_DC.PenWidth = 0;
+    m_DC.LineCap = m_DC.LineJoin = 1;
+  }
+}
+
+void CEMF::SetBrush(CEMFRecordReader& r) {
+  if (r.Size() < 24) return;
+  const std::uint32_t style = r.U32(12), color = r.U32(16), hatch = r.U32(20);
+  m_DC.BrushHatch = 0;
+  if (style == 1) {
+    m_DC.DCFlags |= dcNullBrush;
+    return;
+  }
+  m_DC.DCFlags &= ~dcNullBrush;
+  m_DC.BrushColor = ResolveColorRef(color);
+  if (style == 2 && hatch <= 5) m_DC.BrushHatch = static_cast<std::int32_t>(hatch) + 1;
+}
+
+void CEMF::SetBkMode(CEMFRecordReader& r) {
+  Debug("SetBKMode32");
+  if (r.Size() < 12) return;
+  if (r.U32(8) == 2) m_DC.DCFlags |= dcOpaqueBk;
+  else m_DC.DCFlags &= ~dcOpaqueBk;
+}
+
+// ---------------------------------------------------------------------------
+// SaveDC and RestoreDC
+
+void CEMF::SaveDC() {
+  m_OutState.FlushFigure();
+  if (m_Debug) m_Out.Printf("%%SaveStack: %d\n", static_cast<std::int32_t>(m_DCStack.size()));
+  if (m_DCStack.size() >= static_cast<std::size_t>(kMaxSaveLevel)) {
+    m_Error = kSaveOverflow;
+    return;
+  }
+  m_DCStack.push_back(m_DC);
+  // Clip levels opened from now on belong to the new level.
+  m_DC.ClipDepth = 0;
+  m_Error = 0;
+}
+
+void CEMF::RestoreDC(CEMFRecordReader& r) {
+  if (r.Size() < 12) return;
+  m_OutState.FlushFigure();
+  const std::int32_t level = r.I32(8);
+  // Positive (absolute) levels count from the bottom of the stack.
+  std::int64_t pops = level < 0 ? -static_cast<std::int64_t>(level)
+                                : static_cast<std::int64_t>(m_DCStack.size()) - level;
+  if (level == 0) pops = 0;
+  for (; pops > 0 && !m_DCStack.empty(); --pops) {
+    m_OutState.RestoreToDCLevel(m_DC);
+    m_DC = std::move(m_DCStack.back());
+    m_DCStack.pop_back();
+    UpdateTransform();
+  }
+  if (m_Debug) m_Out.Printf("%% RestoreStack: %d\n", static_cast<std::int32_t>(m_DCStack.size()));
+}
+
+} // namespace Tarvoni

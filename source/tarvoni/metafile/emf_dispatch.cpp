@@ -1,0 +1,174 @@
+// The record dispatch of the metafile converter: which handler each record
+// type goes to. Records that change nothing in the output only write their
+// name in debug mode.
+#include "foundation/drv_stream.h"
+#include "tarvoni/metafile/emf_converter.h"
+#include "tarvoni/metafile/emf_records.h"
+
+namespace Tarvoni {
+
+void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
+  const std::uint32_t size = r.Size();
+  switch (type) {
+    case emrPolyBezier:
+    case emrPolygon:
+    case emrPolyline:
+    case emrPolyBezierTo:
+    case emrPolylineTo:
+    case emrPolyBezier16:
+    case emrPolygon16:
+    case emrPolyline16:
+    case emrPolyBezierTo16:
+    case emrPolylineTo16:
+      PolyRecord(r, type);
+      break;
+    case emrPolyPolyline: PolyPolyRecord(r, false, false); break;
+    case emrPolyPolygon: PolyPolyRecord(r, false, true); break;
+    case emrPolyPolyline16: PolyPolyRecord(r, true, false); break;
+    case emrPolyPolygon16: PolyPolyRecord(r, true, true); break;
+    case emrPolyDraw: PolyDraw(r, false); break;
+    case emrPolyDraw16: PolyDraw(r, true); break;
+    case emrSetWindowExtEx: SetWindowExtEx(r); break;
+    case emrSetViewportExtEx: SetViewportExtEx(r); break;
+    case emrSetWindowOrgEx:
+      Debug("SetWindowOrgEx32");
+      SetOrigin(r, m_DC.Window);
+      break;
+    case emrSetViewportOrgEx:
+      Debug("SetViewPortOrgEx32");
+      SetOrigin(r, m_DC.Viewport);
+      break;
+    case emrScaleViewportExtEx:
+      Debug("ScaleViewPortEx32");
+      ScaleExt(r, m_DC.Viewport);
+      break;
+    case emrScaleWindowExtEx:
+      Debug("ScaleWindowExtEx32");
+      ScaleExt(r, m_DC.Window);
+      break;
+    case emrSetMapMode:
+      Debug("SetMapMode32");
+      if (size >= 12) SetMapMode(r.U32(8));
+      break;
+    case emrSetWorldTransform: SetWorldTransform(r); break;
+    case emrModifyWorldTransform: ModifyWorldTransform(r); break;
+    case emrSetPixelV:
+      if (size >= 20) m_OutState.SetPixel(r.I32(8), r.I32(12), ResolveColorRef(r.U32(16)));
+      break;
+    case emrSetBkMode: SetBkMode(r); break;
+    case emrSetPolyFillMode:
+      Debug("SetPolyFillMode32");
+      if (size >= 12) {
+        if (r.U32(8) == 2) m_DC.DCFlags &= ~dcAlternateFill;
+        else m_DC.DCFlags |= dcAlternateFill;
+      }
+      break;
+    case emrSetROP2:
+      Debug("SetRop232");
+      if (size >= 12) m_DC.ROP2 = r.I32(8);
+      break;
+    case emrSetStretchBltMode:
+      Debug("SetStretchBltMode32");
+      if (size >= 12) m_DC.StretchBltMode = r.U32(8);
+      break;
+    case emrSetTextAlign:
+      Debug("SetTextAlign32");
+      if (size >= 12) m_DC.TextAlign = r.U32(8);
+      break;
+    case emrSetTextColor:
+      Debug("SetTextColor32");
+      if (size >= 12) m_DC.TextColor = ResolveColorRef(r.U32(8));
+      break;
+    case emrSetBkColor:
+      Debug("SetBKColor32");
+      if (size >= 12) m_DC.BkColor = ResolveColorRef(r.U32(8));
+      break;
+    case emrSetMiterLimit:
+      Debug("SetMiterlimit32");
+      if (size >= 12) {
+        const float limit = r.F32(8);
+        m_DC.MiterLimit = limit <= 0.1f ? 1.0f : limit;
+      }
+      break;
+    case emrSetArcDirection:
+      Debug("SetArcDirection32");
+      if (size >= 12) m_DC.ArcClockwise = r.U32(8) == 1 ? 0 : 1;
+      break;
+    case emrMoveToEx: MoveToEx(r); break;
+    case emrLineTo: LineTo(r); break;
+    case emrSaveDC: SaveDC(); break;
+    case emrRestoreDC: RestoreDC(r); break;
+    case emrSelectObject:
+    case emrSelectPalette:
+      SelectObject(r);
+      break;
+    case emrCreatePen: CreateObject(r, okPen); break;
+    case emrCreateBrushIndirect: CreateObject(r, okBrush); break;
+    case emrCreatePalette: CreateObject(r, okPalette); break;
+    case emrExtCreateFontIndirectW: CreateObject(r, okFont); break;
+    case emrCreateMonoBrush: CreateObject(r, okMonoBrush); break;
+    case emrCreateDIBPatternBrushPt: CreateObject(r, okPatternBrush); break;
+    case emrExtCreatePen: CreateObject(r, okExtPen); break;
+    case emrDeleteObject: DeleteObject(r); break;
+    case emrRectangle: Rectangle(r); break;
+    case emrRoundRect: RoundRect(r); break;
+    case emrEllipse: Ellipse(r); break;
+    case emrArc:
+    case emrArcTo:
+    case emrChord:
+    case emrPie:
+      ArcRecord(r, type);
+      break;
+    case emrAngleArc: AngleArc(r); break;
+    case emrBeginPath:
+      Debug("BeginPath32");
+      m_OutState.BeginPath();
+      m_InPath = true;
+      break;
+    case emrEndPath:
+      Debug("EndPath32");
+      m_OutState.EndPath();
+      m_InPath = false;
+      break;
+    case emrAbortPath:
+      Debug("AbortPath32");
+      m_OutState.AbortPath();
+      m_InPath = false;
+      break;
+    case emrCloseFigure: m_OutState.ClosePath(); break;
+    case emrFillPath:
+      Debug("FillPath32");
+      m_OutState.FillPath();
+      break;
+    case emrStrokePath:
+      Debug("StrokePath32");
+      m_OutState.StrokePath();
+      break;
+    case emrStrokeAndFillPath:
+      Debug("StrokeAndFillPath32");
+      m_OutState.StrokeAndFillPath();
+      break;
+    case emrIntersectClipRect: IntersectClipRect(r, false); break;
+    case emrExcludeClipRect: IntersectClipRect(r, true); break;
+    case emrExtSelectClipRgn: ExtSelectClipRgn(r); break;
+    case emrSelectClipPath: SelectClipPath(r); break;
+    case emrFillRgn: FillRegion(r, true); break;
+    case emrPaintRgn: FillRegion(r, false); break;
+    case emrExtTextOutA: ExtTextOut(r, false); break;
+    case emrExtTextOutW: ExtTextOut(r, true); break;
+    case emrStretchDIBits:
+    case emrSetDIBitsToDevice:
+    case emrBitBlt:
+    case emrStretchBlt:
+      if (m_Flags & mfNoImages) Debug("Images are disabled!");
+      else StretchDIBits(r, type);
+      break;
+    case emrHeader: Debug("EMF Header32"); break;
+    case emrSetBrushOrgEx: Debug("SetBrushOrgEx32"); break;
+    default:
+      Debug("Unknown record!");
+      break;
+  }
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,380 @@
+// Graphics-state operators of the metafile converter, written only when a
+// value changed, and the painting of its figure and path bracket.
+#include "tarvoni/metafile/emf_output_state.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "foundation/drv_stream.h"
+
+namespace Tarvoni {
+
+namespace {
+
+// An open figure is painted once it holds this many segments, so that a
+// metafile of endless polylines does not build one giant path.
+constexpr std::int32_t kMaxFigureSegments = 200;
+
+} // namespace
+
+std::uint32_t CEMFOutputState::ConvertColor(std::uint32_t c) const noexcept {
+  const std::uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+  switch (m_ColorModel) {
+    case 1: {
+      const std::uint32_t mx = r > g ? (r > b ? r : b) : (g > b ? g : b);
+      const std::uint32_t k = 255 - mx;
+      return ((255 - r - k) << 24) | ((255 - g - k) << 16) | ((255 - b - k) << 8) | k;
+    }
+    case 2:
+      return (77 * r + 151 * g + 28 * b + 128) >> 8;
+    default:
+      return c & 0xFFFFFF;
+  }
+}
+
+void CEMFOutputState::SetMatrix(const double* m) noexcept {
+  std::memcpy(m_Matrix, m, sizeof(m_Matrix));
+  const double u = (m[0] + m[2]) * 0.7071067811865476, v = (m[1] + m[3]) * 0.7071067811865476;
+  double s = std::sqrt(u * u + v * v);
+  if ((s > 0.9999 && s < 1.0001) || s == 0 || !std::isfinite(s)) s = 1;
+  m_LineWidthScale = s;
+}
+
+void CEMFOutputState::Transform(double x, double y, double& ox, double& oy) const noexcept {
+  const double* m = m_Matrix;
+  ox = m[0] * x + m[2] * y + m[4];
+  oy = m[1] * x + m[3] * y + m[5];
+}
+
+// ---------------------------------------------------------------------------
+// Path building
+
+void CEMFOutputState::MoveTo(double x, double y) {
+  m_PosX = x;
+  m_PosY = y;
+  m_HasPosition = m_MovePending = true;
+}
+
+void CEMFOutputState::LineTo(double x, double y) {
+  double ox, oy;
+  if (!m_Current->Empty()) {
+    if (m_Current->SegmentCount() >= kMaxFigureSegments && m_Current != &m_Bracket) {
+      FlushFigure();
+      m_MovePending = true;
+    }
+  } else if (!m_HasPosition) {
+    return;
+  } else {
+    m_MovePending = true;
+  }
+  if (m_MovePending) {
+    Transform(m_PosX, m_PosY, ox, oy);
+    m_Current->MoveTo(ox, oy);
+  }
+  Transform(x, y, ox, oy);
+  m_Current->LineTo(ox, oy);
+  m_PosX = x;
+  m_PosY = y;
+  m_HasPosition = true;
+  m_MovePending = false;
+}
+
+void CEMFOutputState::StartFigureAt(double x, double y) {
+  double ox, oy;
+  if (m_MovePending) {
+    Transform(m_PosX, m_PosY, ox, oy);
+    m_Current->MoveTo(ox, oy);
+    m_MovePending = false;
+  } else if (!m_HasPosition && m_Current->Empty()) {
+    Transform(x, y, ox, oy);
+    m_Current->MoveTo(ox, oy);
+  } else if (m_Current->Empty()) {
+    Transform(m_PosX, m_PosY, ox, oy);
+    m_Current->MoveTo(ox, oy);
+  }
+}
+
+void CEMFOutputState::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+  double a, b, c, d, e, f;
+  Transform(x1, y1, a, b);
+  Transform(x2, y2, c, d);
+  Transform(x3, y3, e, f);
+  m_Current->CurveTo(a, b, c, d, e, f);
+  m_PosX = x3;
+  m_PosY = y3;
+  m_HasPosition = true;
+}
+
+void CEMFOutputState::AddRect(double x1, double y1, double x2, double y2) {
+  const double* m = m_Matrix;
+  double ax, ay, bx, by;
+  Transform(x1, y1, ax, ay);
+  Transform(x2, y2, bx, by);
+  if (m[1] == 0 && m[2] == 0 && m_DC.ArcClockwise == 0) {
+    m_Current->Rect(ax, ay, bx - ax, by - ay);
+    return;
+  }
+  // Rotated or clockwise rectangles go corner by corner.
+  double cx, cy, dx, dy;
+  if (m_DC.ArcClockwise) {
+    Transform(x2, y1, cx, cy);
+    Transform(x1, y2, dx, dy);
+  } else {
+    Transform(x1, y2, cx, cy);
+    Transform(x2, y1, dx, dy);
+  }
+  m_Current->MoveTo(ax, ay);
+  m_Current->LineTo(cx, cy);
+  m_Current->LineTo(bx, by);
+  m_Current->LineTo(dx, dy);
+  m_Current->ClosePath();
+}
+
+void CEMFOutputState::BeginPath() {
+  FlushFigure();
+  m_Bracket.Clear();
+  m_Current = &m_Bracket;
+}
+
+// ---------------------------------------------------------------------------
+// State operators
+
+void CEMFOutputState::WriteColor(std::uint32_t color, bool stroke) {
+  const std::uint32_t c = ConvertColor(color);
+  const auto byte = [](std::uint32_t v, int shift) { return static_cast<double>((v >> shift) & 0xFF) / 255.0; };
+  if (m_ColorModel == 1) {
+    if (c == 0) m_Stream.Printf(stroke ? "0 G\n" : "0 g\n");
+    else m_Stream.Printf(stroke ? "%f %f %f %f K\n" : "%f %f %f %f k\n", byte(c, 24), byte(c, 16), byte(c, 8), byte(c, 0));
+  } else if (m_ColorModel == 2) {
+    m_Stream.Printf(stroke ? "%f G\n" : "%f g\n", byte(c, 0));
+  } else if (c == 0) {
+    m_Stream.Printf(stroke ? "0 G\n" : "0 g\n");
+  } else if (c == 0xFFFFFF) {
+    m_Stream.Printf(stroke ? "1 G\n" : "1 g\n");
+  } else {
+    m_Stream.Printf(stroke ? "%f %f %f RG\n" : "%f %f %f rg\n", byte(c, 0), byte(c, 8), byte(c, 16));
+  }
+}
+
+void CEMFOutputState::WriteFillColor(std::uint32_t color) {
+  if (color == m_Page.FillColor) return;
+  WriteColor(color, false);
+  m_Page.FillColor = color;
+}
+
+void CEMFOutputState::WriteStrokeColor(std::uint32_t color) {
+  if (color == m_Page.StrokeColor) return;
+  WriteColor(color, true);
+  m_Page.StrokeColor = color;
+}
+
+void CEMFOutputState::WriteFillState() { WriteFillColor(m_DC.BrushColor); }
+
+void CEMFOutputState::WriteStrokeState() {
+  if (m_DC.DashText != m_Page.Dash) {
+    m_Page.Dash = m_DC.DashText;
+    if (m_Page.Dash.empty()) m_Stream.Printf("[]0 d\n");
+    else m_Stream.Write(m_Page.Dash.data(), static_cast<std::uint32_t>(m_Page.Dash.size()));
+  }
+  WriteStrokeColor(m_DC.PenColor);
+  if (m_DC.LineCap != m_Page.LineCap) {
+    m_Page.LineCap = m_DC.LineCap;
+    m_Stream.Printf("%d J\n", m_DC.LineCap);
+  }
+  if (m_DC.LineJoin != m_Page.LineJoin) {
+    m_Page.LineJoin = m_DC.LineJoin;
+    m_Stream.Printf("%d j\n", m_DC.LineJoin);
+  }
+  const double width = m_DC.PenWidth * m_LineWidthScale;
+  if (!(width == m_Page.LineWidth)) {
+    m_Page.LineWidth = std::isfinite(width) ? width : 0;
+    m_Stream.Printf("%f w\n", m_Page.LineWidth);
+  }
+  if (m_DC.MiterLimit != m_Page.MiterLimit) {
+    m_Page.MiterLimit = m_DC.MiterLimit;
+    m_Stream.Printf("%f M\n", static_cast<double>(m_DC.MiterLimit));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+void CEMFOutputState::Paint(CPathBuffer& path, const char* op) {
+  path.WriteAndPaint(m_Stream, op);
+  path.Clear();
+}
+
+void CEMFOutputState::FlushFigure() {
+  if (!m_Figure.Empty() && !(m_DC.DCFlags & dcNullPen) && m_Figure.SegmentCount() > 0) {
+    WriteStrokeState();
+    Paint(m_Figure, "S\n");
+  }
+  m_Figure.Clear();
+}
+
+void CEMFOutputState::FillFigure() {
+  if (m_Figure.SegmentCount() >= 2) PaintWithBrush(m_Figure, false);
+  m_Figure.Clear();
+}
+
+void CEMFOutputState::PaintWithBrush(CPathBuffer& path, bool stroke) {
+  if (m_DC.BrushHatch == 0) {
+    WriteFillState();
+    if (stroke) WriteStrokeState();
+    Paint(path, stroke ? FillOp("b\n", "b*\n") : FillOp("f\n", "f*\n"));
+    return;
+  }
+  FillHatched(path);
+  if (stroke) {
+    WriteStrokeState();
+    Paint(path, "s\n");
+  }
+  path.Clear();
+}
+
+void CEMFOutputState::FillHatched(const CPathBuffer& path) {
+  double x1, y1, x2, y2;
+  if (!path.Bounds(x1, y1, x2, y2)) return;
+  SaveState();
+  if (m_DC.DCFlags & dcOpaqueBk) {
+    WriteFillColor(m_DC.BkColor);
+    path.WriteAndPaint(m_Stream, FillOp("f\n", "f*\n"));
+  }
+  path.WriteAndPaint(m_Stream, FillOp("W n\n", "W* n\n"));
+  WriteStrokeColor(m_DC.BrushColor);
+  m_Stream.Printf("[]0 d\n0 J\n%f w\n", m_PatternDistance / 8);
+  m_Page.Dash.clear();
+  m_Page.LineCap = 0;
+  m_Page.LineWidth = m_PatternDistance / 8;
+  const double d = m_PatternDistance * 2, w = x2 - x1, h = y2 - y1;
+  // Far more lines than a page can show are not drawn.
+  if (w / d + h / d > 20000) {
+    RestoreState();
+    return;
+  }
+  const std::int32_t style = m_DC.BrushHatch - 1;
+  CPathBuffer lines;
+  // Lines on a grid anchored at the origin, so that neighbouring shapes match.
+  if (style == 0 || style == 4)
+    for (double y = std::floor(y1 / d) * d; y <= y2; y += d) {
+      lines.MoveTo(x1, y);
+      lines.LineTo(x2, y);
+    }
+  if (style == 1 || style == 4)
+    for (double x = std::floor(x1 / d) * d; x <= x2; x += d) {
+      lines.MoveTo(x, y1);
+      lines.LineTo(x, y2);
+    }
+  // Diagonals at 45 degrees: x - y (down to the right) and x + y constant.
+  if (style == 2 || style == 5)
+    for (double k = std::floor((x1 - y2) / d) * d; k <= x2 - y1; k += d) {
+      lines.MoveTo(k + y1, y1);
+      lines.LineTo(k + y2, y2);
+    }
+  if (style == 3 || style == 5)
+    for (double k = std::floor((x1 + y1) / d) * d; k <= x2 + y2; k += d) {
+      lines.MoveTo(k - y1, y1);
+      lines.LineTo(k - y2, y2);
+    }
+  lines.WriteAndPaint(m_Stream, "S\n");
+  RestoreState();
+}
+
+void CEMFOutputState::PaintClosedFigure() {
+  if (m_Current == &m_Bracket) return;
+  if (m_Figure.SegmentCount() <= 1) {
+    FlushFigure();
+    return;
+  }
+  const bool brush = !(m_DC.DCFlags & dcNullBrush), pen = !(m_DC.DCFlags & dcNullPen);
+  if (brush) {
+    PaintWithBrush(m_Figure, pen);
+  } else if (pen) {
+    WriteStrokeState();
+    Paint(m_Figure, "s\n");
+  }
+  m_Figure.Clear();
+}
+
+void CEMFOutputState::StrokePath() {
+  if (!m_Bracket.Empty() && !(m_DC.DCFlags & dcNullPen) && m_Bracket.SegmentCount() > 0) {
+    WriteStrokeState();
+    Paint(m_Bracket, "S\n");
+  }
+  m_Bracket.Clear();
+}
+
+void CEMFOutputState::FillPath() {
+  if (m_Bracket.SegmentCount() >= 2 && !(m_DC.DCFlags & dcNullBrush)) PaintWithBrush(m_Bracket, false);
+  m_Bracket.Clear();
+}
+
+void CEMFOutputState::StrokeAndFillPath() {
+  if (m_Bracket.SegmentCount() <= 1) return;
+  const bool brush = !(m_DC.DCFlags & dcNullBrush), pen = !(m_DC.DCFlags & dcNullPen);
+  if (brush) {
+    PaintWithBrush(m_Bracket, pen);
+  } else if (pen) {
+    WriteStrokeState();
+    Paint(m_Bracket, "S\n");
+  }
+  m_Bracket.Clear();
+}
+
+void CEMFOutputState::SetPixel(std::int32_t x, std::int32_t y, std::uint32_t color) {
+  FlushFigure();
+  double ax, ay, bx, by;
+  Transform(x, y, ax, ay);
+  Transform(x + 1.0, y + 1.0, bx, by);
+  WriteFillColor(color);
+  m_Figure.Rect(ax, ay, bx - ax, by - ay);
+  Paint(m_Figure, "f\n");
+}
+
+// ---------------------------------------------------------------------------
+// Save levels and clipping
+
+void CEMFOutputState::SaveState() {
+  m_States.push_back(m_Page);
+  m_Stream.Printf("q\n");
+}
+
+void CEMFOutputState::RestoreState() {
+  if (m_States.empty()) return;
+  m_Page = std::move(m_States.back());
+  m_States.pop_back();
+  m_Stream.Printf("Q\n");
+}
+
+void CEMFOutputState::UnwindStates() {
+  while (!m_States.empty()) RestoreState();
+}
+
+void CEMFOutputState::RestoreToDCLevel(CEMFDCState& level) {
+  for (; level.ClipDepth > 0; --level.ClipDepth) RestoreState();
+}
+
+void CEMFOutputState::ApplyClipRegion(CEMFDCState& level) {
+  if (m_Current == &m_Bracket) return;
+  FlushFigure();
+  RestoreToDCLevel(level);
+  const CClipRegion& r = m_DC.ClipRegion;
+  if (r.Empty()) return;
+  SaveState();
+  ++level.ClipDepth;
+  if (r.Contours.empty()) {
+    // Nothing remains visible.
+    m_Stream.Printf("0 0 0 0 re\nW n\n");
+    return;
+  }
+  CPathBuffer path;
+  for (const auto& contour : r.Contours) {
+    if (contour.empty()) continue;
+    path.MoveTo(contour[0].x, contour[0].y);
+    for (std::size_t i = 1; i < contour.size(); ++i) path.LineTo(contour[i].x, contour[i].y);
+    path.ClosePath();
+  }
+  path.WriteAndPaint(m_Stream, "W* n\n");
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,128 @@
+#pragma once
+
+// The PDF side of the metafile converter: the graphics-state values last
+// written to the content stream, the open figure and the path bracket, and
+// the "q"/"Q" levels opened for clipping. Only values that changed are
+// written, and only when something is painted with them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tarvoni/metafile/emf_dc_state.h"
+#include "tarvoni/metafile/emf_path_buffer.h"
+
+namespace DOCDRV {
+class CStream;
+}
+
+namespace Tarvoni {
+
+// Graphics-state values last written to one content level.
+struct CEMFWrittenState {
+  std::string Dash;
+  std::uint32_t FillColor = 0xFFFFFFF1u;  // unknown: never equals a GDI colour
+  std::uint32_t StrokeColor = 0xFFFFFFF1u;
+  std::int32_t LineCap = -1;
+  std::int32_t LineJoin = -1;
+  double LineWidth = -1;
+  float MiterLimit = -1;
+};
+
+class CEMFOutputState {
+ public:
+  CEMFOutputState(DOCDRV::CStream& stream, CEMFDCState& dc) : m_Stream(stream), m_DC(dc) {}
+
+  // Spacing of hatch lines in output units.
+  void SetPatternDistance(double d) noexcept { m_PatternDistance = d > 0.5 && d < 1000 ? d : 4; }
+
+  // 0 RGB, 1 CMYK, 2 gray.
+  void SetColorModel(std::int32_t model) noexcept { m_ColorModel = model; }
+  std::uint32_t ConvertColor(std::uint32_t colorRef) const noexcept;
+
+  // The transformation from logical units to PDF user space.
+  void SetMatrix(const double* m) noexcept;
+  const double* Matrix() const noexcept { return m_Matrix; }
+  void Transform(double x, double y, double& ox, double& oy) const noexcept;
+  // Scale of a unit length under the matrix.
+  double LineWidthScale() const noexcept { return m_LineWidthScale; }
+
+  // Path building in logical units.
+  void MoveTo(double x, double y);
+  void LineTo(double x, double y);
+  // Starts a figure at (x, y) unless a pending move or a figure in progress
+  // provides the start.
+  void StartFigureAt(double x, double y);
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
+  void AddRect(double x1, double y1, double x2, double y2);
+  void ClosePath() { m_Current->ClosePath(); }
+  CPathBuffer& Current() noexcept { return *m_Current; }
+  bool InBracket() const noexcept { return m_Current == &m_Bracket; }
+
+  void BeginPath();
+  void EndPath() noexcept { m_Current = &m_Figure; }
+  void AbortPath() noexcept {
+    m_Bracket.Clear();
+    m_Current = &m_Figure;
+  }
+
+  // Painting of the open figure.
+  void FlushFigure();
+  void FillFigure();
+  void PaintClosedFigure();
+  // Painting of the path bracket.
+  void StrokePath();
+  void FillPath();
+  void StrokeAndFillPath();
+  void SetPixel(std::int32_t x, std::int32_t y, std::uint32_t color);
+
+  void WriteFillColor(std::uint32_t color);
+  void WriteStrokeColor(std::uint32_t color);
+  void WriteFillState();
+  void WriteStrokeState();
+
+  // Save levels: "q" with the written state kept, "Q" with it restored.
+  void SaveState();
+  void RestoreState();
+  void UnwindStates();
+  std::int32_t Depth() const noexcept { return static_cast<std::int32_t>(m_States.size()); }
+  // Closes the clip levels opened at the current device-context level.
+  void RestoreToDCLevel(CEMFDCState& level);
+  // Writes the clip region in a new level counted at `level`.
+  void ApplyClipRegion(CEMFDCState& level);
+  // The bracket path as polygons (in PDF user space); empties the bracket.
+  CPathBuffer& Bracket() noexcept { return m_Bracket; }
+
+  DOCDRV::CStream& Stream() noexcept { return m_Stream; }
+  void InvalidateColors() noexcept {
+    m_Page.FillColor = m_Page.StrokeColor = 0xFFFFFFF1u;
+  }
+
+ private:
+  void WriteColor(std::uint32_t color, bool stroke);
+  // Fills the path with the hatch of the brush (and the background colour
+  // when the background is opaque) inside a save level; the path stays.
+  void FillHatched(const CPathBuffer& path);
+  // Fills (and with `stroke` strokes) the path with the brush of the device
+  // context, then empties it.
+  void PaintWithBrush(CPathBuffer& path, bool stroke);
+  void Paint(CPathBuffer& path, const char* op);
+  const char* FillOp(const char* nonZero, const char* evenOdd) const noexcept {
+    return (m_DC.DCFlags & dcAlternateFill) ? evenOdd : nonZero;
+  }
+
+  DOCDRV::CStream& m_Stream;
+  CEMFDCState& m_DC;
+  std::int32_t m_ColorModel = 0;
+  double m_Matrix[6] = {1, 0, 0, 1, 0, 0};
+  double m_LineWidthScale = 1;
+  double m_PatternDistance = 4;
+  CPathBuffer m_Figure, m_Bracket;
+  CPathBuffer* m_Current = &m_Figure;
+  double m_PosX = 0, m_PosY = 0;
+  bool m_HasPosition = false, m_MovePending = false;
+  CEMFWrittenState m_Page;
+  std::vector<CEMFWrittenState> m_States;
+};
+
+} // namespace Tarvoni

@@ -1,0 +1,175 @@
+// The converter's path buffer: PDF path operators collected until the
+// record that paints them.
+#include "tarvoni/metafile/emf_path_buffer.h"
+
+#include <cmath>
+
+#include "foundation/drv_poly_clipper.h"
+#include "foundation/drv_stream.h"
+
+namespace Tarvoni {
+
+namespace {
+
+// Coordinates from a damaged file may overflow to infinities; a content
+// stream must only ever hold numbers.
+double Finite(double v) noexcept { return std::isfinite(v) ? v : 0.0; }
+
+constexpr std::int32_t kCurvePieces = 16;
+
+} // namespace
+
+void CPathBuffer::Add(TOp op, std::initializer_list<double> coords) {
+  m_Ops.push_back(op);
+  for (double v : coords) m_Coords.push_back(Finite(v));
+}
+
+void CPathBuffer::MoveTo(double x, double y) {
+  // Two moves in a row: the second one wins.
+  if (!m_Ops.empty() && m_Ops.back() == opMove) {
+    m_Coords[m_Coords.size() - 2] = Finite(x);
+    m_Coords[m_Coords.size() - 1] = Finite(y);
+    return;
+  }
+  Add(opMove, {x, y});
+}
+
+void CPathBuffer::LineTo(double x, double y) {
+  Add(opLine, {x, y});
+  ++m_Segments;
+}
+
+void CPathBuffer::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+  Add(opCurve, {x1, y1, x2, y2, x3, y3});
+  ++m_Segments;
+}
+
+void CPathBuffer::Rect(double x, double y, double w, double h) {
+  Add(opRect, {x, y, w, h});
+  m_Segments += 4;
+}
+
+void CPathBuffer::ClosePath() {
+  if (!m_Ops.empty() && m_Ops.back() != opClose && m_Ops.back() != opRect) m_Ops.push_back(opClose);
+}
+
+void CPathBuffer::LastPoint(double& x, double& y) const noexcept {
+  x = y = 0;
+  if (m_Coords.size() < 2) return;
+  if (!m_Ops.empty() && m_Ops.back() == opRect) {
+    x = m_Coords[m_Coords.size() - 4];
+    y = m_Coords[m_Coords.size() - 3];
+    return;
+  }
+  x = m_Coords[m_Coords.size() - 2];
+  y = m_Coords[m_Coords.size() - 1];
+}
+
+bool CPathBuffer::Bounds(double& x1, double& y1, double& x2, double& y2) const noexcept {
+  if (m_Coords.size() < 2) return false;
+  x1 = x2 = m_Coords[0];
+  y1 = y2 = m_Coords[1];
+  std::size_t c = 0;
+  for (TOp op : m_Ops) {
+    const std::size_t n = op == opCurve ? 6 : (op == opRect ? 4 : (op == opClose ? 0 : 2));
+    if (op == opRect) {
+      const double* v = m_Coords.data() + c;
+      for (const double px : {v[0], v[0] + v[2]}) {
+        x1 = px < x1 ? px : x1;
+        x2 = px > x2 ? px : x2;
+      }
+      for (const double py : {v[1], v[1] + v[3]}) {
+        y1 = py < y1 ? py : y1;
+        y2 = py > y2 ? py : y2;
+      }
+    } else {
+      for (std::size_t i = 0; i < n; i += 2) {
+        const double px = m_Coords[c + i], py = m_Coords[c + i + 1];
+        x1 = px < x1 ? px : x1;
+        x2 = px > x2 ? px : x2;
+        y1 = py < y1 ? py : y1;
+        y2 = py > y2 ? py : y2;
+      }
+    }
+    c += n;
+  }
+  return true;
+}
+
+void CPathBuffer::WriteAndPaint(DOCDRV::CStream& out, const char* paintOp) const {
+  std::size_t c = 0;
+  for (TOp op : m_Ops) {
+    const double* v = m_Coords.data() + c;
+    switch (op) {
+      case opMove:
+        out.Printf("%f %f m\n", v[0], v[1]);
+        c += 2;
+        break;
+      case opLine:
+        out.Printf("%f %f l\n", v[0], v[1]);
+        c += 2;
+        break;
+      case opCurve:
+        out.Printf("%f %f %f %f %f %f c\n", v[0], v[1], v[2], v[3], v[4], v[5]);
+        c += 6;
+        break;
+      case opRect:
+        out.Printf("%f %f %f %f re\n", v[0], v[1], v[2], v[3]);
+        c += 4;
+        break;
+      case opClose:
+        out.Printf("h\n");
+        break;
+    }
+  }
+  out.Printf("%s", paintOp);
+}
+
+void CPathBuffer::ToPolygons(DOCDRV::CMemPool& pool, DOCDRV::CPolygonSet& set) const {
+  std::vector<DOCDRV::TPolyPoint> contour;
+  auto finish = [&]() {
+    if (contour.size() >= 3)
+      DOCDRV::CPolygonClipper::AppendContour(pool, set, static_cast<std::int32_t>(contour.size()), contour.data());
+    contour.clear();
+  };
+  std::size_t c = 0;
+  for (TOp op : m_Ops) {
+    const double* v = m_Coords.data() + c;
+    switch (op) {
+      case opMove:
+        finish();
+        contour.push_back({v[0], v[1]});
+        c += 2;
+        break;
+      case opLine:
+        contour.push_back({v[0], v[1]});
+        c += 2;
+        break;
+      case opCurve: {
+        const DOCDRV::TPolyPoint p0 = contour.empty() ? DOCDRV::TPolyPoint{v[0], v[1]} : contour.back();
+        for (std::int32_t i = 1; i <= kCurvePieces; ++i) {
+          const double t = static_cast<double>(i) / kCurvePieces, u = 1 - t;
+          const double a = u * u * u, b = 3 * u * u * t, d = 3 * u * t * t, e = t * t * t;
+          contour.push_back({a * p0.x + b * v[0] + d * v[2] + e * v[4], a * p0.y + b * v[1] + d * v[3] + e * v[5]});
+        }
+        c += 6;
+        break;
+      }
+      case opRect: {
+        finish();
+        const DOCDRV::TPolyPoint r[4] = {
+            {v[0], v[1]}, {v[0] + v[2], v[1]}, {v[0] + v[2], v[1] + v[3]}, {v[0], v[1] + v[3]}};
+        contour.assign(r, r + 4);
+        finish();
+        c += 4;
+        break;
+      }
+      case opClose:
+        finish();
+        break;
+    }
+  }
+  finish();
+}
+
+} // namespace Tarvoni

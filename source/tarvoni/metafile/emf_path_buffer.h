@@ -1,0 +1,56 @@
+#pragma once
+
+// A PDF path under construction: operators and their coordinates in PDF
+// user space, written out in one piece when the path is painted.
+
+#include <cstdint>
+#include <vector>
+
+namespace DOCDRV {
+class CStream;
+struct CPolygonSet;
+class CMemPool;
+} // namespace DOCDRV
+
+namespace Tarvoni {
+
+class CPathBuffer {
+ public:
+  enum TOp : std::uint8_t { opMove, opLine, opCurve, opRect, opClose };
+
+  void MoveTo(double x, double y);
+  void LineTo(double x, double y);
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
+  // A rectangle element "re" with its corner and size.
+  void Rect(double x, double y, double w, double h);
+  void ClosePath();
+  void Clear() noexcept {
+    m_Ops.clear();
+    m_Coords.clear();
+    m_Segments = 0;
+  }
+
+  bool Empty() const noexcept { return m_Ops.empty(); }
+  // Lines and curves count one, rectangles four; moves and closes none.
+  std::int32_t SegmentCount() const noexcept { return m_Segments; }
+  // The last point appended (0, 0 for an empty path).
+  void LastPoint(double& x, double& y) const noexcept;
+  // The box of every coordinate (control points included); false when empty.
+  bool Bounds(double& x1, double& y1, double& x2, double& y2) const noexcept;
+
+  // Writes the path followed by the painting operator line (for example
+  // "S\n" or "W n\n").
+  void WriteAndPaint(DOCDRV::CStream& out, const char* paintOp) const;
+  // Adds the flattened path as closed contours to a polygon set (curves are
+  // split into straight pieces).
+  void ToPolygons(DOCDRV::CMemPool& pool, DOCDRV::CPolygonSet& set) const;
+
+ private:
+  void Add(TOp op, std::initializer_list<double> coords);
+
+  std::vector<TOp> m_Ops;
+  std::vector<double> m_Coords;
+  std::int32_t m_Segments = 0;
+};
+
+} // namespace Tarvoni

@@ -1,0 +1,153 @@
+// A host program places enhanced metafiles through TarvoniZVK: from a file
+// and from memory, with and without a view; measures their frame and sets
+// the conversion options. The pages pass qpdf and show the drawing.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "document_fixture.h"
+
+namespace {
+
+using simhost::Object;
+
+constexpr const char* kInsertFile =
+    "InsertMetafile(FileName as folderitem, PosX as double, PosY as double, Width as double, Height as double) as Boolean";
+constexpr const char* kInsertExt =
+    "InsertMetafileExt(FileName as folderitem, View as TarvoniRectZVK, PosX as double, PosY as double, Width as double, Height as double) as Boolean";
+constexpr const char* kInsertBlock =
+    "InsertMetafileEx(Buffer as memoryblock, PosX as double, PosY as double, Width as double, Height as double) as Boolean";
+constexpr const char* kInsertExtBlock =
+    "InsertMetafileExtEx(Buffer as Memoryblock, View as TarvoniRectZVK, PosX as double, PosY as double, Width as double, Height as double) as Boolean";
+
+// A 200 x 100 unit metafile that fills its left half red.
+std::vector<std::uint8_t> RedHalf() {
+  std::vector<std::uint32_t> w = {1, 108, 0, 0, 200, 100, 0, 0, 6250, 3125, 0x464D4520u, 0x10000, 0, 0, 2, 0, 0, 0,
+                                  1024, 768, 320, 240, 0, 0, 0, 0, 0,
+                                  // brush 1 red, selected; null pen; rectangle
+                                  39, 24, 1, 0, 0x0000FF, 0, 37, 12, 1, 37, 12, 0x80000008u, 43, 24, 0, 0, 100, 100,
+                                  14, 20, 0, 16, 20};
+  w[12] = static_cast<std::uint32_t>(w.size() * 4);
+  std::vector<std::uint8_t> bytes(w.size() * 4);
+  std::memcpy(bytes.data(), w.data(), bytes.size());
+  return bytes;
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// The colour of one pixel of page 1 at 72 dpi (x, y from the top left).
+std::string Pixel(const std::string& pdf, int x, int y) {
+  const std::string ppm = Shell("pdftoppm -r 72 -singlefile -x " + std::to_string(x) + " -y " + std::to_string(y) +
+                                " -W 1 -H 1 '" + pdf + "'");
+  if (ppm.size() < 3) return "";
+  const std::string rgb = ppm.substr(ppm.size() - 3);
+  char text[8];
+  std::snprintf(text, sizeof text, "%02x%02x%02x", static_cast<unsigned char>(rgb[0]),
+                static_cast<unsigned char>(rgb[1]), static_cast<unsigned char>(rgb[2]));
+  return text;
+}
+
+double Number(const simhost::Value& v) {
+  if (auto d = std::get_if<double>(&v)) return *d;
+  return -12345.0;
+}
+
+class MetafileMethods : public DocumentTest {
+ protected:
+  Object* Block(const std::vector<std::uint8_t>& bytes) {
+    Object* block = host.NewMemoryBlock(bytes.size());
+    std::memcpy(host.MemoryBlockData(block), bytes.data(), bytes.size());
+    return block;
+  }
+  Object* Rect(double left, double top, double right, double bottom) {
+    Object* r = host.NewInstance("TarvoniRectZVK");
+    host.Call<void>(r, "Constructor", left, top, right, bottom);
+    return r;
+  }
+};
+
+} // namespace
+
+TEST_F(MetafileMethods, MetafilesFromFilesAndMemoryReachThePage) {
+  const std::string emf = TempPath("red.emf"), pdf = TempPath("metafiles.pdf");
+  const std::vector<std::uint8_t> bytes = RedHalf();
+  if (std::FILE* f = std::fopen(emf.c_str(), "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  Object* out = host.NewFolderItem(pdf);
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", out));
+  host.Unlock(out);
+  ASSERT_TRUE(host.Call<bool>(doc, "SetPageWidth", 400.0));
+  ASSERT_TRUE(host.Call<bool>(doc, "SetPageHeight", 400.0));
+  ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+  host.SetProperty(doc, "PageCoords", std::int64_t(1));
+  Object* file = host.NewFolderItem(emf);
+  EXPECT_TRUE(host.Call<bool>(doc, kInsertFile, file, 0.0, 0.0, 200.0, 100.0));
+  Object* block = Block(bytes);
+  EXPECT_TRUE(host.Call<bool>(doc, kInsertBlock, block, 0.0, 150.0, 200.0, 100.0));
+  // The view's right half is white: nothing red lands at (300, 320).
+  Object* view = Rect(100, 0, 200, 100);
+  EXPECT_TRUE(host.Call<bool>(doc, kInsertExtBlock, block, view, 200.0, 300.0, 100.0, 50.0));
+  EXPECT_TRUE(host.Call<bool>(doc, kInsertExt, file, view, 0.0, 300.0, 100.0, 50.0));
+  // A nil view: false, no exception; a nil file: NilObjectException.
+  EXPECT_FALSE(host.Call<bool>(doc, kInsertExtBlock, block, static_cast<Object*>(nullptr), 0.0, 0.0, 1.0, 1.0));
+  EXPECT_FALSE(host.HasPendingException());
+  EXPECT_FALSE(host.Call<bool>(doc, kInsertExt, static_cast<Object*>(nullptr), static_cast<Object*>(nullptr), 0.0,
+                               0.0, 1.0, 1.0));
+  auto raised = host.TakeException();
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(raised->message, "folderitem is nil");
+  host.Unlock(view);
+  host.Unlock(block);
+  host.Unlock(file);
+  ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+  ASSERT_TRUE(host.Call<bool>(doc, "CloseFile"));
+  EXPECT_EQ(std::system(("qpdf --check '" + pdf + "' >/dev/null 2>&1").c_str()), 0);
+  EXPECT_EQ(Pixel(pdf, 50, 50), "ff0000");
+  EXPECT_EQ(Pixel(pdf, 150, 50), "ffffff");
+  EXPECT_EQ(Pixel(pdf, 50, 200), "ff0000");
+  // The view moves the metafile's x = 100 to the output's left edge; without
+  // clipping to the view the red half lies left of it.
+  EXPECT_EQ(Pixel(pdf, 250, 325), "ffffff");
+  EXPECT_EQ(Pixel(pdf, 150, 325), "ff0000");
+}
+
+TEST_F(MetafileMethods, FrameAndSettings) {
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  Object* block = Block(RedHalf());
+  Object* frame = host.Call<Object*>(doc, "GetLogMetafileSizeEx(Buffer as Memoryblock) as TarvoniRectZVK", block);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(Number(host.GetProperty(frame, "Left")), 0.0);
+  EXPECT_EQ(Number(host.GetProperty(frame, "Right")), 200.0);
+  // The frame's top and bottom come in the host's bottom-up order.
+  EXPECT_EQ(Number(host.GetProperty(frame, "Top")), 100.0);
+  EXPECT_EQ(Number(host.GetProperty(frame, "Bottom")), 0.0);
+  host.Unlock(frame);
+  host.Unlock(block);
+  EXPECT_TRUE(host.Call<bool>(doc, "SetEMFPatternDistance", 6.0));
+  EXPECT_EQ(host.Call<double>(doc, "GetEMFPatternDistance"), 6.0);
+  EXPECT_FALSE(host.Call<bool>(doc, "SetEMFFrameDPI", std::int32_t(0), std::int32_t(72)));
+  EXPECT_TRUE(host.Call<bool>(doc, "SetEMFFrameDPI", std::int32_t(96), std::int32_t(96)));
+  EXPECT_TRUE(host.Call<bool>(doc, "SetMetaConvFlags", std::int32_t(1)));
+  EXPECT_TRUE(host.Call<bool>(doc, "SetWMFDefExtent", std::int32_t(300), std::int32_t(200)));
+  std::int32_t w = 7, h = 9;
+  EXPECT_TRUE(host.Call<bool>(doc, "GetWMFDefExtent", &w, &h));
+  EXPECT_EQ(w, 300);
+  EXPECT_EQ(h, 200);
+  EXPECT_FALSE(host.Call<bool>(
+      doc,
+      "InsertMetafileFromHandle(hEnhMetafileHandle as integer, PosX as double, PosY as double, Width as double, Height as double) as Boolean",
+      std::int32_t(1), 0.0, 0.0, 1.0, 1.0));
+}

@@ -1,0 +1,149 @@
+#pragma once
+// Metafiles for the converter tests: drawn through libEMF's GDI calls or
+// put together record by record, converted onto a page through the flat
+// entries, checked with qpdf and rendered with pdftoppm.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "rendered_page.h"
+#include "run_tool.h"
+#include "tarvoni/api/pdf_flat.h"
+
+// libEMF brings the Windows headers, which define min and max as macros
+// unless told not to.
+#define NOMINMAX
+#include <libEMF/emf.h>
+
+namespace emftest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline std::string Tmp(const std::string& name) {
+  return std::string(TARVONI_TEST_TMP) + "/metafile-" + std::to_string(getpid()) + "-" + name;
+}
+
+inline Bytes ReadFile(const std::string& path) {
+  Bytes out;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::uint8_t chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof(chunk), f)) > 0;) out.insert(out.end(), chunk, chunk + n);
+    std::fclose(f);
+  }
+  return out;
+}
+
+// libEMF's reference device is 1024 x 768 pixels on 320 x 240 mm, so a
+// frame of w x h pixels is w x h x 31.25 hundredths of a millimetre; the
+// converter then maps one logical unit onto one unit of the page.
+inline Bytes Draw(const std::string& name, int width, int height, const std::function<void(HDC)>& draw) {
+  const std::string path = Tmp(name + ".emf");
+  RECT frame{0, 0, static_cast<LONG>(width * 31.25), static_cast<LONG>(height * 31.25)};
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return {};
+  HDC dc = CreateEnhMetaFileWithFILEA(0, f, &frame, "test");
+  draw(dc);
+  HENHMETAFILE mf = CloseEnhMetaFileWithFILE(dc);
+  std::fclose(f);
+  DeleteEnhMetaFile(mf);
+  Bytes bytes = ReadFile(path);
+  std::remove(path.c_str());
+  return bytes;
+}
+
+// A metafile put together record by record (little-endian 32-bit words).
+class RecordWriter {
+ public:
+  // Header of a w x h pixel picture on libEMF's reference device.
+  RecordWriter(int width, int height, int handles = 4) {
+    Words({1, 108, 0, 0, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 0, 0,
+           static_cast<std::uint32_t>(width * 31.25), static_cast<std::uint32_t>(height * 31.25), 0x464D4520u,
+           0x10000, 0, 0, static_cast<std::uint32_t>(handles), 0, 0, 0, 1024, 768, 320, 240, 0, 0, 0, 0, 0});
+  }
+  RecordWriter& Record(std::uint32_t type, std::vector<std::uint32_t> params) {
+    Words({type, static_cast<std::uint32_t>(8 + 4 * params.size())});
+    Words(params);
+    return *this;
+  }
+  // A record whose size field says what it is told.
+  RecordWriter& RawRecord(std::uint32_t type, std::uint32_t size, std::vector<std::uint32_t> params) {
+    Words({type, size});
+    Words(params);
+    return *this;
+  }
+  Bytes Finish() {
+    Record(14, {0, 16, 20});
+    // nBytes and nRecords of the header.
+    Put(48, static_cast<std::uint32_t>(m_Bytes.size()));
+    return m_Bytes;
+  }
+  Bytes Unfinished() const { return m_Bytes; }
+
+ private:
+  void Words(const std::vector<std::uint32_t>& words) {
+    for (std::uint32_t w : words)
+      for (int i = 0; i < 4; ++i) m_Bytes.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
+  }
+  void Put(std::size_t at, std::uint32_t w) {
+    for (int i = 0; i < 4; ++i) m_Bytes[at + i] = static_cast<std::uint8_t>(w >> (8 * i));
+  }
+  Bytes m_Bytes;
+};
+
+struct Converted {
+  std::string pdf;
+  std::int32_t insert = 0;  // 1 success, 0 failure (flat convention)
+  std::string error;
+  bool closed = false;
+};
+
+// Puts the metafile on a page of w x h points at (0, 0) with its frame's
+// size, in top-down page coordinates, and writes the file.
+inline Converted Convert(const std::string& name, const Bytes& emf, int width, int height, std::uint32_t flags = 0) {
+  Converted c;
+  c.pdf = Tmp(name + ".pdf");
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  Tarvoni::CreateNewPDFA(pdf, c.pdf.c_str());
+  Tarvoni::SetPageWidth(pdf, width);
+  Tarvoni::SetPageHeight(pdf, height);
+  Tarvoni::Append(pdf);
+  Tarvoni::SetPageCoords(pdf, 1);
+  Tarvoni::SetMetaConvFlags(pdf, flags);
+  // Lossless images, so that bitmap pixels come back exactly.
+  Tarvoni::SetCompressionFilter(pdf, 0);
+  c.insert = Tarvoni::InsertMetafileEx(pdf, emf.data(), static_cast<std::uint32_t>(emf.size()), nullptr, 0, 0, width,
+                                       height);
+  if (c.insert != 1) c.error = Tarvoni::GetErrorMessage(pdf);
+  c.closed = Tarvoni::EndPage(pdf) == 1 && Tarvoni::CloseFile(pdf) == 1;
+  Tarvoni::DeletePDF(pdf);
+  return c;
+}
+
+inline bool QpdfClean(const std::string& pdf, std::string* out) {
+  int status = -1;
+  *out = test_tools::RunTool("qpdf --check '" + pdf + "'", &status);
+  return status == 0;
+}
+
+inline rendered_page::Raster Render(const std::string& pdf) {
+  test_tools::RunTool("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + pdf + "' '" + pdf + ".p'");
+  return rendered_page::ReadPPM(pdf + ".p.ppm");
+}
+
+inline std::string Text(const std::string& pdf) { return test_tools::RunTool("pdftotext -q '" + pdf + "' -"); }
+
+// The page content as qpdf shows it, uncompressed.
+inline std::string Content(const std::string& pdf) {
+  return test_tools::RunTool("qpdf --qdf --object-streams=disable '" + pdf + "' - | tr -d '\\r'");
+}
+
+constexpr rendered_page::Rgb kWhite{255, 255, 255}, kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0},
+    kBlue{0, 0, 255};
+
+} // namespace emftest

@@ -1,0 +1,228 @@
+// Metafiles drawn with libEMF convert into page content that qpdf accepts
+// and that pdftoppm draws where the GDI calls put it: shapes, pens,
+// brushes, map modes and world transformations.
+#include <gtest/gtest.h>
+
+#include "emf_test_util.h"
+
+using namespace emftest;
+using rendered_page::Near;
+using rendered_page::Rgb;
+using rendered_page::Str;
+
+namespace {
+
+constexpr int kW = 400, kH = 300;
+
+struct Sample {
+  double x, y;  // logical units = points from the top-left corner
+  Rgb want;
+};
+
+// Converts, checks the file and compares the pixels at the samples.
+void ExpectDrawn(const std::string& name, const Bytes& emf, const std::vector<Sample>& samples) {
+  ASSERT_FALSE(emf.empty());
+  const Converted c = Convert(name, emf, kW, kH);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  ASSERT_TRUE(c.closed);
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+  const rendered_page::Raster page = Render(c.pdf);
+  ASSERT_EQ(page.width, kW);
+  for (const Sample& s : samples) {
+    const Rgb got = page.At(s.x, kH - s.y);
+    EXPECT_TRUE(Near(got, s.want, 8)) << name << " at (" << s.x << ", " << s.y << "): " << Str(got) << " want "
+                                      << Str(s.want);
+  }
+}
+
+HPEN NullPen() { return static_cast<HPEN>(GetStockObject(NULL_PEN)); }
+
+} // namespace
+
+TEST(MetafileDrawing, ShapesStandWhereTheyWereDrawn) {
+  const Bytes emf = Draw("shapes", kW, kH, [](HDC dc) {
+    SelectObject(dc, NullPen());
+    SelectObject(dc, CreateSolidBrush(RGB(255, 0, 0)));
+    Rectangle(dc, 20, 20, 120, 80);
+    SelectObject(dc, CreateSolidBrush(RGB(0, 0, 255)));
+    Ellipse(dc, 200, 20, 300, 120);
+    SelectObject(dc, CreateSolidBrush(RGB(0, 255, 0)));
+    POINT tri[3] = {{20, 280}, {120, 280}, {70, 180}};
+    Polygon(dc, tri, 3);
+  });
+  ExpectDrawn("shapes", emf,
+              {{70, 50, kRed},
+               {130, 50, kWhite},
+               {250, 70, kBlue},
+               {205, 25, kWhite},  // outside the ellipse, inside its box
+               {70, 260, kGreen},
+               {25, 190, kWhite},
+               {270, 260, kWhite}});
+}
+
+TEST(MetafileDrawing, LinesPolylinesAndCurves) {
+  const Bytes emf = Draw("lines", kW, kH, [](HDC dc) {
+    SelectObject(dc, CreatePen(PS_SOLID, 6, RGB(0, 0, 0)));
+    MoveToEx(dc, 20, 40, nullptr);
+    LineTo(dc, 380, 40);
+    POINT zig[3] = {{20, 100}, {200, 100}, {200, 200}};
+    Polyline(dc, zig, 3);
+    POINT flat[2] = {{20, 250}, {150, 250}};
+    Polyline(dc, flat, 2);
+    POINT curve[4] = {{250, 280}, {250, 200}, {380, 200}, {380, 280}};
+    PolyBezier(dc, curve, 4);
+  });
+  ExpectDrawn("lines", emf,
+              {{100, 40, kBlack},
+               {100, 50, kWhite},
+               {100, 100, kBlack},
+               {200, 150, kBlack},
+               {100, 150, kWhite},
+               {80, 250, kBlack},
+               {315, 220, kBlack},  // top of the curve: 0.75 of the control height
+               {315, 260, kWhite}});
+}
+
+TEST(MetafileDrawing, PenWidthColourAndDashes) {
+  const Bytes emf = Draw("pens", kW, kH, [](HDC dc) {
+    SelectObject(dc, CreatePen(PS_SOLID, 20, RGB(0, 0, 255)));
+    MoveToEx(dc, 20, 50, nullptr);
+    LineTo(dc, 380, 50);
+    SelectObject(dc, CreatePen(PS_DASH, 1, RGB(255, 0, 0)));
+    MoveToEx(dc, 20, 150, nullptr);
+    LineTo(dc, 380, 150);
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    MoveToEx(dc, 20, 250, nullptr);
+    LineTo(dc, 380, 250);
+  });
+  ExpectDrawn("pens", emf, {{200, 42, kBlue}, {200, 58, kBlue}, {200, 66, kWhite}, {200, 250, kWhite}});
+  // The dashed line alternates: red dashes with gaps between them.
+  const Converted c = Convert("pens-dash", emf, kW, kH);
+  const rendered_page::Raster page = Render(c.pdf);
+  // pdftoppm draws the one-unit line into the pixel row below y = 150.
+  int red = 0, white = 0;
+  for (int x = 40; x < 360; ++x) {
+    const Rgb p = page.At(x, kH - 150.5);
+    red += Near(p, kRed, 8);
+    white += Near(p, kWhite, 8);
+  }
+  EXPECT_GT(red, 100);
+  EXPECT_GT(white, 40);
+}
+
+TEST(MetafileDrawing, StockAndNullBrushes) {
+  const Bytes emf = Draw("brushes", kW, kH, [](HDC dc) {
+    SelectObject(dc, NullPen());
+    SelectObject(dc, GetStockObject(GRAY_BRUSH));
+    Rectangle(dc, 20, 20, 120, 120);
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    Rectangle(dc, 150, 20, 250, 120);
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    SelectObject(dc, CreatePen(PS_SOLID, 4, RGB(0, 255, 0)));
+    Rectangle(dc, 280, 20, 380, 120);
+  });
+  ExpectDrawn("brushes", emf,
+              {{70, 70, Rgb{128, 128, 128}}, {200, 70, kBlack}, {330, 70, kWhite}, {280, 70, kGreen}});
+}
+
+TEST(MetafileDrawing, MapModesMapLogicalUnits) {
+  // Anisotropic: 1000 x 1000 logical units on the 400 x 300 frame.
+  const Bytes aniso = Draw("aniso", kW, kH, [](HDC dc) {
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, 1000, 1000, nullptr);
+    SetViewportExtEx(dc, kW, kH, nullptr);
+    SelectObject(dc, NullPen());
+    SelectObject(dc, CreateSolidBrush(RGB(255, 0, 0)));
+    Rectangle(dc, 500, 500, 1000, 1000);
+  });
+  ExpectDrawn("aniso", aniso, {{300, 225, kRed}, {150, 100, kWhite}, {190, 160, kWhite}, {210, 160, kRed}});
+  // Low metric: tenths of a millimetre, y up; 3.2 device pixels a millimetre.
+  const Bytes metric = Draw("lometric", kW, kH, [](HDC dc) {
+    SetMapMode(dc, MM_LOMETRIC);
+    SelectObject(dc, NullPen());
+    SelectObject(dc, CreateSolidBrush(RGB(0, 0, 255)));
+    Rectangle(dc, 100, -100, 600, -400);  // pixels (32, 32) to (192, 128)
+  });
+  ExpectDrawn("lometric", metric, {{100, 80, kBlue}, {36, 36, kBlue}, {28, 80, kWhite}, {100, 134, kWhite}});
+}
+
+TEST(MetafileDrawing, WorldTransformsMoveScaleAndCombine) {
+  const Bytes emf = Draw("world", kW, kH, [](HDC dc) {
+    SelectObject(dc, NullPen());
+    SelectObject(dc, CreateSolidBrush(RGB(0, 255, 0)));
+    XFORM scale{2, 0, 0, 2, 100, 50};
+    SetWorldTransform(dc, &scale);
+    Rectangle(dc, 0, 0, 50, 50);  // (100, 50) to (200, 150)
+    XFORM shift{1, 0, 0, 1, 100, 0};
+    ModifyWorldTransform(dc, &shift, MWT_LEFTMULTIPLY);  // moves by 200 on the page
+    Rectangle(dc, 0, 60, 20, 70);                          // (300, 170) to (340, 190)
+    XFORM unused{1, 0, 0, 1, 0, 0};
+    ModifyWorldTransform(dc, &unused, MWT_IDENTITY);
+    Rectangle(dc, 10, 250, 30, 270);
+  });
+  ExpectDrawn("world", emf,
+              {{150, 100, kGreen},
+               {95, 100, kWhite},
+               {205, 100, kWhite},
+               {320, 180, kGreen},
+               {250, 180, kWhite},
+               {20, 260, kGreen}});
+}
+
+TEST(MetafileDrawing, PathBracketsFillAndStroke) {
+  const Bytes emf = Draw("paths", kW, kH, [](HDC dc) {
+    SelectObject(dc, CreatePen(PS_SOLID, 8, RGB(0, 0, 0)));
+    SelectObject(dc, CreateSolidBrush(RGB(255, 0, 0)));
+    BeginPath(dc);
+    MoveToEx(dc, 20, 20, nullptr);
+    LineTo(dc, 180, 20);
+    LineTo(dc, 180, 120);
+    LineTo(dc, 20, 120);
+    CloseFigure(dc);
+    EndPath(dc);
+    FillPath(dc);
+    BeginPath(dc);
+    Ellipse(dc, 220, 20, 380, 180);
+    EndPath(dc);
+    StrokeAndFillPath(dc);
+  });
+  ExpectDrawn("paths", emf, {{100, 70, kRed}, {20, 70, kRed}, {300, 100, kRed}, {220, 100, kBlack}, {300, 200, kWhite}});
+}
+
+TEST(MetafileDrawing, HatchedBrushesDrawLinesOverTheBackground) {
+  // Horizontal hatch in red over an opaque yellow background, and a cross
+  // hatch over a transparent one.
+  const Bytes emf = Draw("hatches", kW, kH, [](HDC dc) {
+    SelectObject(dc, NullPen());
+    LOGBRUSH horizontal{BS_HATCHED, RGB(255, 0, 0), HS_HORIZONTAL};
+    SelectObject(dc, CreateBrushIndirect(&horizontal));
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, RGB(255, 255, 0));
+    Rectangle(dc, 20, 20, 180, 180);
+    LOGBRUSH cross{BS_HATCHED, RGB(0, 0, 255), HS_CROSS};
+    SelectObject(dc, CreateBrushIndirect(&cross));
+    SetBkMode(dc, TRANSPARENT);
+    Rectangle(dc, 220, 20, 380, 180);
+  });
+  const Converted c = Convert("hatches", emf, kW, kH);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+  const rendered_page::Raster page = Render(c.pdf);
+  // Down a column: red hatch rows between yellow background rows, nothing
+  // outside the rectangle.
+  int red = 0, yellow = 0, blue = 0, white = 0;
+  for (int y = 25; y < 175; ++y) {
+    const Rgb left = page.At(100.5, kH - y - 0.5), right = page.At(301.5, kH - y - 0.5);
+    red += Near(left, kRed, 60);
+    yellow += Near(left, Rgb{255, 255, 0}, 8);
+    blue += right.b > 200 && right.r < 150;
+    white += Near(right, kWhite, 8);
+  }
+  EXPECT_GT(red, 5);
+  EXPECT_GT(yellow, 75);
+  EXPECT_GT(blue, 5);
+  EXPECT_GT(white, 50);
+  EXPECT_TRUE(Near(page.At(200, kH - 100), kWhite, 8));
+}

@@ -1,0 +1,239 @@
+// Metafiles put together record by record: clipping, save levels, debug
+// comments, frame measurement and hostile files that must fail cleanly.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "emf_test_util.h"
+
+using namespace emftest;
+using rendered_page::Near;
+using rendered_page::Rgb;
+using rendered_page::Str;
+
+namespace {
+
+constexpr int kW = 400, kH = 300;
+constexpr std::uint32_t emrPolyline = 4, emrPolyPolygon = 8, emrSetBrushOrgEx = 13, emrSaveDC = 33,
+                        emrRestoreDC = 34, emrSelectObject = 37, emrCreateBrushIndirect = 39, emrRectangle = 43,
+                        emrExcludeClipRect = 29, emrIntersectClipRect = 30, emrExtSelectClipRgn = 75;
+constexpr std::uint32_t kNullPen = 0x80000008u;
+
+RecordWriter& RedBrush(RecordWriter& w) {
+  return w.Record(emrCreateBrushIndirect, {1, 0, 0x0000FF, 0})
+      .Record(emrSelectObject, {1})
+      .Record(emrSelectObject, {kNullPen});
+}
+
+rendered_page::Raster ConvertAndRender(const std::string& name, const Bytes& emf) {
+  const Converted c = Convert(name, emf, kW, kH);
+  EXPECT_EQ(c.insert, 1) << c.error;
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+  return Render(c.pdf);
+}
+
+void ExpectColor(const rendered_page::Raster& page, double x, double y, const Rgb& want) {
+  const Rgb got = page.At(x, kH - y);
+  EXPECT_TRUE(Near(got, want, 8)) << "(" << x << ", " << y << "): " << Str(got) << " want " << Str(want);
+}
+
+} // namespace
+
+TEST(MetafileClipping, ClipRectanglesIntersectAndExclude) {
+  RecordWriter w(kW, kH);
+  RedBrush(w)
+      .Record(emrIntersectClipRect, {100, 100, 300, 200})
+      .Record(emrExcludeClipRect, {150, 120, 250, 180})
+      .Record(emrRectangle, {0, 0, 400, 300});
+  const rendered_page::Raster page = ConvertAndRender("clip-rects", w.Finish());
+  ExpectColor(page, 120, 150, kRed);
+  ExpectColor(page, 200, 110, kRed);
+  ExpectColor(page, 200, 150, kWhite);  // excluded
+  ExpectColor(page, 50, 50, kWhite);    // outside the intersection
+  ExpectColor(page, 350, 250, kWhite);
+}
+
+TEST(MetafileClipping, RestoreDCRemovesTheClipOfItsLevel) {
+  RecordWriter w(kW, kH);
+  RedBrush(w)
+      .Record(emrSaveDC, {})
+      .Record(emrIntersectClipRect, {0, 0, 100, 100})
+      .Record(emrRectangle, {0, 0, 400, 150})
+      .Record(emrRestoreDC, {static_cast<std::uint32_t>(-1)})
+      .Record(emrRectangle, {0, 200, 400, 300});
+  const rendered_page::Raster page = ConvertAndRender("clip-restore", w.Finish());
+  ExpectColor(page, 50, 50, kRed);
+  ExpectColor(page, 200, 50, kWhite);
+  ExpectColor(page, 300, 250, kRed);
+}
+
+TEST(MetafileClipping, SelectedRegionReplacesTheClip) {
+  // RGN_COPY with one rectangle of device units, then the default region.
+  RecordWriter w(kW, kH);
+  RedBrush(w)
+      .Record(emrIntersectClipRect, {0, 0, 50, 50})
+      .Record(emrExtSelectClipRgn, {48, 5, 32, 1, 1, 16, 200, 100, 300, 200, 200, 100, 300, 200})
+      .Record(emrRectangle, {0, 0, 400, 220})
+      .Record(emrExtSelectClipRgn, {0, 5})
+      .Record(emrRectangle, {0, 250, 400, 300});
+  const rendered_page::Raster page = ConvertAndRender("clip-region", w.Finish());
+  ExpectColor(page, 250, 150, kRed);
+  ExpectColor(page, 25, 25, kWhite);
+  ExpectColor(page, 150, 150, kWhite);
+  ExpectColor(page, 100, 280, kRed);
+}
+
+TEST(MetafileRecords, SixteenBitPointsDrawLikeThirtyTwoBitOnes) {
+  constexpr std::uint32_t emrPolygon16 = 86, emrPolyline16 = 87, emrPolyPolygon16 = 91, emrCreatePen = 38;
+  auto pair = [](int x, int y) { return static_cast<std::uint32_t>((x & 0xFFFF) | (y << 16)); };
+  RecordWriter w(kW, kH);
+  RedBrush(w)
+      .Record(emrPolygon16, {0, 0, 0, 0, 3, pair(20, 20), pair(120, 20), pair(70, 120)})
+      .Record(emrPolyPolygon16, {0, 0, 0, 0, 2, 8, 4, 4, pair(200, 20), pair(380, 20), pair(380, 120), pair(200, 120),
+                                 pair(250, 50), pair(330, 50), pair(330, 90), pair(250, 90)})
+      .Record(emrCreatePen, {2, 0, 8, 0, 0})
+      .Record(emrSelectObject, {2})
+      .Record(emrPolyline16, {0, 0, 0, 0, 2, pair(20, 250), pair(380, 250)});
+  const rendered_page::Raster page = ConvertAndRender("points16", w.Finish());
+  ExpectColor(page, 70, 50, kRed);
+  ExpectColor(page, 30, 100, kWhite);
+  ExpectColor(page, 220, 70, kRed);
+  ExpectColor(page, 290, 70, kWhite);  // the hole of the even-odd polygon
+  ExpectColor(page, 200, 250, kBlack);
+  ExpectColor(page, 200, 240, kWhite);
+}
+
+// A StretchDIBits record of a 4 x 2 bitmap, 24 bits a pixel, rows
+// bottom-up: blue below, red above.
+RecordWriter& TwoBandBitmap(RecordWriter& w, std::uint32_t x, std::uint32_t y, std::uint32_t cx, std::uint32_t cy) {
+  constexpr std::uint32_t emrStretchDIBits = 81;
+  std::vector<std::uint32_t> p = {0, 0, 0, 0, x, y, 0, 0, 4, 2, 80, 40, 120, 24, 0, 0xCC0020, cx, cy,
+                                  40, 4, 2, 1 | (24u << 16), 0, 24, 0, 0, 0, 0};
+  // Pixels in B, G, R order: 0xFF0000FF... as little-endian words.
+  const std::uint8_t bytes[24] = {255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0,
+                                  0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255};
+  for (int i = 0; i < 24; i += 4)
+    p.push_back(bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (static_cast<std::uint32_t>(bytes[i + 3]) << 24));
+  return w.Record(emrStretchDIBits, p);
+}
+
+TEST(MetafileRecords, BitmapsFillTheirDestination) {
+  RecordWriter w(kW, kH);
+  TwoBandBitmap(w, 100, 50, 200, 100);
+  const rendered_page::Raster page = ConvertAndRender("bitmap", w.Finish());
+  ExpectColor(page, 150, 70, kRed);
+  ExpectColor(page, 250, 130, kBlue);
+  ExpectColor(page, 95, 100, kWhite);
+  ExpectColor(page, 305, 100, kWhite);
+  ExpectColor(page, 200, 155, kWhite);
+  // Without images only the rest of the drawing remains.
+  RecordWriter none(kW, kH);
+  TwoBandBitmap(none, 100, 50, 200, 100);
+  const Converted c = Convert("bitmap-none", none.Finish(), kW, kH, 256);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  ExpectColor(Render(c.pdf), 150, 70, kWhite);
+}
+
+TEST(MetafileRecords, DebugModeNamesTheRecords) {
+  RecordWriter w(kW, kH);
+  RedBrush(w).Record(emrSetBrushOrgEx, {0, 0}).Record(69, {}).Record(emrRectangle, {10, 10, 50, 50});
+  const Converted c = Convert("debug", w.Finish(), kW, kH, 1);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  const std::string content = Content(c.pdf);
+  EXPECT_NE(content.find("%SetBrushOrgEx32\n"), std::string::npos);
+  EXPECT_NE(content.find("%Unknown record!\n"), std::string::npos);
+  EXPECT_NE(content.find("%Rectangle32\n"), std::string::npos);
+}
+
+TEST(MetafileRecords, ObjectIndexesOutsideTheTableAreIgnored) {
+  RecordWriter w(kW, kH, 2);
+  w.Record(emrCreateBrushIndirect, {2, 0, 0x00FF00, 0})  // index 2 of 2 slots: rejected
+      .Record(emrSelectObject, {2})
+      .Record(emrSelectObject, {kNullPen})
+      .Record(emrSelectObject, {0x7FFFFFFFu})
+      .Record(emrRectangle, {10, 10, 100, 100});
+  const rendered_page::Raster page = ConvertAndRender("bad-index", w.Finish());
+  ExpectColor(page, 50, 50, kWhite);  // the default white brush
+}
+
+TEST(MetafileRecords, EmptyDrawingLeavesNoContent) {
+  RecordWriter w(kW, kH);
+  const Converted c = Convert("empty", w.Finish(), kW, kH);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  EXPECT_EQ(Content(c.pdf).find(" cm\n"), std::string::npos);
+}
+
+TEST(MetafileRecords, FrameIsMeasuredFromTheHeader) {
+  RecordWriter w(kW, kH);
+  const Bytes emf = w.Finish();
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  Tarvoni::TRectL r{};
+  EXPECT_EQ(Tarvoni::GetLogMetafileSizeEx(pdf, emf.data(), static_cast<std::uint32_t>(emf.size()), &r), 1);
+  EXPECT_EQ(r.Left, 0);
+  EXPECT_EQ(r.Top, 0);
+  EXPECT_EQ(r.Right, kW);
+  EXPECT_EQ(r.Bottom, kH);
+  EXPECT_EQ(Tarvoni::GetLogMetafileSizeEx(pdf, emf.data(), 20, &r), 0);
+  EXPECT_NE(std::string(Tarvoni::GetErrorMessage(pdf)).find("Unknown metafile format!"), std::string::npos);
+  EXPECT_EQ(Tarvoni::SetEMFFrameDPI(pdf, 0, 72), 0);
+  EXPECT_EQ(Tarvoni::SetEMFFrameDPI(pdf, 96, 96), 1);
+  Tarvoni::DeletePDF(pdf);
+}
+
+// Damaged and hostile files: each fails with a clear error, quickly, and
+// leaves a page that still passes qpdf.
+TEST(MetafileRecords, HostileFilesFailCleanly) {
+  auto withRecords = [](const std::function<void(RecordWriter&)>& add, bool finish = true) {
+    RecordWriter w(kW, kH);
+    add(w);
+    return finish ? w.Finish() : w.Unfinished();
+  };
+  auto nestedSaves = withRecords([](RecordWriter& w) {
+    for (int i = 0; i < 5000; ++i) w.Record(emrSaveDC, {});
+  });
+  Bytes badSignature = withRecords([](RecordWriter&) {});
+  badSignature[40] = 'E';
+  badSignature[43] = ' ';
+  struct Case {
+    const char* name;
+    Bytes emf;
+    const char* message;
+  } cases[] = {
+      {"record past the end", withRecords([](RecordWriter& w) { w.RawRecord(emrRectangle, 4096, {1, 2, 3, 4}); }),
+       "Buffer length is shorter than expected!"},
+      {"zero record size", withRecords([](RecordWriter& w) { w.RawRecord(emrRectangle, 0, {1, 2, 3, 4}); }),
+       "Buffer length is shorter than expected!"},
+      {"unaligned record size", withRecords([](RecordWriter& w) { w.RawRecord(emrRectangle, 22, {1, 2, 3, 4}); }),
+       "Buffer length is shorter than expected!"},
+      {"huge point count",
+       withRecords([](RecordWriter& w) { w.Record(emrPolyline, {0, 0, 10, 10, 0x40000000u, 1, 1, 5, 5}); }),
+       "Buffer length is shorter than expected!"},
+      {"polygon counts beyond the points",
+       withRecords([](RecordWriter& w) { w.Record(emrPolyPolygon, {0, 0, 10, 10, 1, 2, 0xFFFFFFF0u, 1, 1, 5, 5}); }),
+       "Buffer length is shorter than expected!"},
+      {"deeply nested saves", nestedSaves, "Stack overflow!"},
+      {"no end-of-file record", withRecords([](RecordWriter& w) { w.Record(emrRectangle, {1, 2, 3, 4}); }, false),
+       "Buffer length is shorter than expected!"},
+      {"signature in the wrong order", badSignature, "Unknown metafile format!"},
+      {"bitmap larger than its bits", withRecords([](RecordWriter& w) {
+         w.Record(81, {0, 0, 0, 0, 0, 0, 0, 0, 4, 2, 80, 40, 120, 8, 0, 0xCC0020, 10, 10, 40, 100000, 100000,
+                       1 | (24u << 16), 0, 0, 0, 0, 0, 0, 0, 0});
+       }),
+       "Buffer length is shorter than expected!"},
+      {"shorter than a header", Bytes(30, 1), "Unknown metafile format!"},
+  };
+  for (const Case& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    const Converted r = Convert("hostile", c.emf, kW, kH);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.insert, 0) << c.name;
+    EXPECT_NE(r.error.find(c.message), std::string::npos) << c.name << ": " << r.error;
+    EXPECT_TRUE(r.closed) << c.name;
+    EXPECT_LT(seconds, 10) << c.name;
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(r.pdf, &qpdf)) << c.name << ": " << qpdf;
+    // Nothing half-drawn stays on the page.
+    EXPECT_EQ(Content(r.pdf).find(" cm\n"), std::string::npos) << c.name;
+  }
+}

@@ -65,6 +65,7 @@ class CPDFFreeTextAnnot final : public CPDFMarkupAnnot {
   TAnnotColor* FillColor() override { return &Color; }
   bool AppearanceBox(TAppearanceBox& box) const override;
   void DrawAppearanceContent(DOCDRV::CStream& out) const override;
+  bool AppearanceLabel(TAppearanceLabel& label) const override;
 
  protected:
   const char* SubtypeKeys() const override { return "/Subtype/FreeText"; }
@@ -142,6 +143,7 @@ class CPDFStampAnnot final : public CPDFMarkupAnnot {
   bool IsBorderInvisible() const override { return Color.IsNone(); }
   bool AppearanceBox(TAppearanceBox& box) const override;
   void DrawAppearanceContent(DOCDRV::CStream& out) const override;
+  bool AppearanceLabel(TAppearanceLabel& label) const override;
 
  protected:
   const char* SubtypeKeys() const override { return "/Subtype/Stamp"; }

@@ -80,6 +80,19 @@ struct TAppearanceBox {
   float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 
+// Text an appearance shows inside an area of its stream, drawn by the
+// document with a standard font.
+struct TAppearanceLabel {
+  const DOCDRV::CString* Text = nullptr;  // or, when null, Plain
+  std::string Plain;
+  float Size = 10;  // 0: as large as the area allows
+  bool Bold = false;
+  TAnnotColor Color{0, 2};
+  TAppearanceBox Area;
+  std::int32_t Align = 0;  // 0 left, 1 centre, 2 right
+  bool Middle = false;     // centred vertically, else from the top
+};
+
 class CPDFBaseAnnot : public DOCDRV::CBaseObject {
  public:
   // Bit 0 of the object flags: the appearance must be built again.
@@ -134,6 +147,8 @@ class CPDFBaseAnnot : public DOCDRV::CBaseObject {
   virtual bool AppearanceBox(TAppearanceBox& box) const;
   // Writes the appearance content in page coordinates.
   virtual void DrawAppearanceContent(DOCDRV::CStream& out) const;
+  // The text the appearance shows, if any.
+  virtual bool AppearanceLabel(TAppearanceLabel&) const { return false; }
   // The matrix that places a stream of this bounding box and matrix on Rect.
   void ComputeAppearanceMatrix(const float* bbox, const double* matrix, double* out) const;
 

@@ -78,6 +78,7 @@ class CPDFNameTree;
 class CPDFActionList;
 class CPDFBaseAnnot;
 class CPDFMarkupAnnot;
+struct TAppearanceLabel;
 struct TMetafileBitmap;
 struct TPDFDate;
 struct TPDFExtGState;
@@ -1292,6 +1293,8 @@ class CPDF final : public IPDF, public IObjectWriter {
   // Builds the appearance stream of a changed annotation.
   void BuildAnnotAppearance(CPDFBaseAnnot& annot);
   void BuildAnnotAppearances();
+  // Writes an appearance's text into its open template with a standard font.
+  void DrawAppearanceLabel(const TAppearanceLabel& label, CPDFTemplate& tpl);
   void DeleteAnnotObject(CPDFBaseAnnot& annot, std::int32_t depth);
   std::int32_t ReviewState(std::int32_t handle, std::int32_t state, const char* name8, const std::uint16_t* name16);
   void RaiseToVersion15();

@@ -151,10 +151,110 @@ void CPDF::BuildAnnotAppearance(CPDFBaseAnnot& annot) {
     tpl->AddResource(gstate);
     PutF(*stream, "%n gs\n", CurrentName(gstate));
   }
+  // The shapes leave the state as they found it for the text that follows.
+  Put(*stream, "q\n");
   annot.DrawAppearanceContent(*stream);
+  Put(*stream, "Q\n");
+  TAppearanceLabel label;
+  if (annot.AppearanceLabel(label)) DrawAppearanceLabel(label, *tpl);
   tpl->SetUsed();
   annot.GetAP().SetAppearance(tpl, CPDFAPDict::kNormal);
   annot.ClearChanged();
+}
+
+namespace {
+// The lines of a text: breaks at CR, LF and CR LF.
+template <class C>
+std::vector<std::basic_string<C>> SplitLines(const C* text, std::uint32_t length) {
+  std::vector<std::basic_string<C>> lines(1);
+  for (std::uint32_t i = 0; i < length; ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && i + 1 < length && text[i + 1] == '\n') ++i;
+      lines.emplace_back();
+    } else {
+      lines.back() += text[i];
+    }
+  }
+  return lines;
+}
+} // namespace
+
+void CPDF::DrawAppearanceLabel(const TAppearanceLabel& label, CPDFTemplate& tpl) {
+  const double width = label.Area.x2 - label.Area.x1, height = label.Area.y2 - label.Area.y1;
+  if (!(width > 0) || !(height > 0)) return;
+  // The template is drawn in page coordinates, bottom-up; 8-bit text is
+  // Windows text here, not UTF-8.
+  const std::int32_t savedCoords = m_PageCoords;
+  const std::uint32_t savedFlags = m_GStateFlags;
+  m_PageCoords = 0;
+  m_TopDown = false;
+  PushTarget(&tpl, false);
+  std::int32_t rc = 0;
+  try {
+    m_GStateFlags &= ~0x20u;
+    DrawingTarget();
+    const double size0 = label.Size > 0 ? label.Size : 10;
+    rc = SetFontA("Helvetica", label.Bold ? 2 : 0, size0, false, 2);
+    std::vector<std::string> lines8;
+    std::vector<std::u16string> lines16;
+    const DOCDRV::CString* text = label.Text;
+    if (text && text->IsUnicode()) lines16 = SplitLines(reinterpret_cast<const char16_t*>(text->Units()), text->Length());
+    else if (text) lines8 = SplitLines(text->Bytes(), text->Length());
+    else lines8.push_back(label.Plain);
+    const std::size_t count = text && text->IsUnicode() ? lines16.size() : lines8.size();
+    auto lineWidth = [&](std::size_t i) {
+      return lines16.empty() ? GetTextWidthA(lines8[i].c_str(), static_cast<std::uint32_t>(lines8[i].size()))
+                             : GetTextWidthW(reinterpret_cast<const std::uint16_t*>(lines16[i].c_str()),
+                                             static_cast<std::uint32_t>(lines16[i].size()));
+    };
+    double size = size0;
+    if (label.Size <= 0) {
+      // As large as the area allows: the widest line fits, the lines fill
+      // at most the height.
+      double widest = 0;
+      for (std::size_t i = 0; i < count; ++i) widest = std::max(widest, lineWidth(i));
+      size = std::min(height / (static_cast<double>(count) * 1.15), widest > 0 ? size0 * width / widest : height);
+      if (rc >= 0) rc = ChangeFontSize(size);
+    }
+    const TAnnotColor& c = label.Color;
+    if (rc >= 0) {
+      if (c.Space == 1) {
+        const std::uint8_t cmyk[4] = {static_cast<std::uint8_t>(c.Value >> 24), static_cast<std::uint8_t>(c.Value >> 16),
+                                      static_cast<std::uint8_t>(c.Value >> 8), static_cast<std::uint8_t>(c.Value)};
+        rc = SetFillColorSpace(1);
+        if (rc >= 0) rc = SetFillColorEx(cmyk, 4);
+      } else if (c.Space == 0) {
+        rc = SetFillColor(c.Value);
+      } else {
+        const std::uint8_t gray = static_cast<std::uint8_t>(c.Value);
+        rc = SetFillColor(gray | gray << 8 | gray << 16);
+      }
+    }
+    const double leading = size * 1.15;
+    double y = label.Middle ? label.Area.y1 + (height + leading * static_cast<double>(count)) / 2 - size
+                            : label.Area.y2 - size;
+    for (std::size_t i = 0; i < count && rc >= 0 && y >= label.Area.y1 - size; ++i, y -= leading) {
+      double x = label.Area.x1;
+      if (label.Align == 1) x += (width - lineWidth(i)) / 2;
+      else if (label.Align == 2) x += width - lineWidth(i);
+      rc = lines16.empty() ? WriteTextA(x, y, lines8[i].c_str(), static_cast<std::uint32_t>(lines8[i].size()))
+                           : WriteTextW(x, y, reinterpret_cast<const std::uint16_t*>(lines16[i].c_str()),
+                                        static_cast<std::uint32_t>(lines16[i].size()));
+    }
+  } catch (...) {
+    m_GStateFlags = savedFlags;
+    PopTarget("DrawAppearance");
+    m_PageCoords = savedCoords;
+    m_TopDown = savedCoords == 1;
+    ApplyPageCoords(m_PageCoords);
+    throw;
+  }
+  m_GStateFlags = savedFlags;
+  const std::int32_t popped = PopTarget("DrawAppearance");
+  m_PageCoords = savedCoords;
+  m_TopDown = savedCoords == 1;
+  ApplyPageCoords(m_PageCoords);
+  AnnotCheck(rc < 0 ? rc : popped);
 }
 
 void CPDF::BuildAnnotAppearances() {

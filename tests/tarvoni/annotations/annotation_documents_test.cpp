@@ -257,6 +257,8 @@ TEST_F(Annotations, FlatteningKeepsThePixels) {
     ASSERT_GE(note, 0);
     const TFltPoint pts[] = {{60, 500}, {300, 560}, {500, 480}};
     ASSERT_GE(doc.InkAnnotA(pts, 3, 6, Rgb(0, 128, 0), 0, nullptr, nullptr, nullptr), 0);
+    ASSERT_GE(doc.StampAnnotA(Tarvoni::rsNotApproved, 50, 300, 200, 60, nullptr, nullptr, nullptr), 0);
+    ASSERT_GE(doc.FreeTextAnnotA(300, 300, 200, 60, nullptr, "Free text\nsecond line", 0), 0);
     ASSERT_EQ(doc.EndPageEx("EndPage", true), 0);
     if (flatten) {
       EXPECT_EQ(doc.FlattenAnnots(0), 0) << doc.GetErrorMessage();
@@ -271,6 +273,11 @@ TEST_F(Annotations, FlatteningKeepsThePixels) {
   build(first, before, false);
   build(second, after, true);
   EXPECT_EQ(CompactObjects(after).find("\"/Annots\""), std::string::npos);
+  // The texts of the stamp and the free text are page content now.
+  const std::string text = RunTool("pdftotext -layout '" + after + "' -");
+  EXPECT_NE(text.find("NOT APPROVED"), std::string::npos) << text;
+  EXPECT_NE(text.find("Free text"), std::string::npos) << text;
+  EXPECT_NE(text.find("second line"), std::string::npos) << text;
   const auto a = rendered_page::RenderFirstPageInBoth(before);
   const auto b = rendered_page::RenderFirstPageInBoth(after);
   for (std::size_t t = 0; t < a.size(); ++t) {

@@ -1,6 +1,7 @@
 // Icon appearances of text notes, file attachments and stamps. Icons are
 // drawn to fill the annotation rectangle.
 #include <algorithm>
+#include <cctype>
 
 #include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
 #include "tarvoni/annotations/pdf_annot_kinds.h"
@@ -129,6 +130,30 @@ void CPDFStampAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   PutLineTo(out, x1, y1 + r);
   PutF(out, "%f %f %f %f %f %f c\n", x1, y1 + k, x1 + k, y1, x1 + r, y1);
   Put(out, "h\nS\n");
+}
+
+bool CPDFStampAnnot::AppearanceLabel(TAppearanceLabel& label) const {
+  TAppearanceBox box;
+  if (!RectAppearanceBox(Rect, box)) return false;
+  // The stamp's word in capitals, its parts apart: "NotApproved" is shown
+  // as NOT APPROVED.
+  const char* name = IconName.empty() ? BuiltInStampName(StampName) : IconName.c_str();
+  if (!name || !*name) return false;
+  for (const char* p = name; *p; ++p) {
+    if (p != name && std::isupper(static_cast<unsigned char>(*p)) &&
+        !std::isupper(static_cast<unsigned char>(p[-1])))
+      label.Plain += ' ';
+    label.Plain += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  }
+  const double pad = (box.y2 - box.y1) / 6;
+  label.Area = TAppearanceBox{static_cast<float>(box.x1 + pad), static_cast<float>(box.y1 + pad),
+                              static_cast<float>(box.x2 - pad), static_cast<float>(box.y2 - pad)};
+  label.Size = 0;
+  label.Bold = true;
+  label.Color = Color.IsNone() ? TAnnotColor{0x002020C0, 0} : Color;
+  label.Align = 1;
+  label.Middle = true;
+  return true;
 }
 
 } // namespace Tarvoni

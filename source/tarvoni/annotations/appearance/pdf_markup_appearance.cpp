@@ -107,4 +107,20 @@ void CPDFFreeTextAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   }
 }
 
+bool CPDFFreeTextAnnot::AppearanceLabel(TAppearanceLabel& label) const {
+  TAppearanceBox box;
+  if (Contents.IsEmpty() || !RectAppearanceBox(Rect, box)) return false;
+  double inset[4] = {0, 0, 0, 0};
+  if (RD.size() == 4) std::copy(RD.begin(), RD.end(), inset);
+  // The text keeps two points and the border away from the edges.
+  const double pad = 2 + (Border.Width > 0 ? Border.Width : 0);
+  label.Area = TAppearanceBox{static_cast<float>(box.x1 + inset[0] + pad), static_cast<float>(box.y1 + inset[1] + pad),
+                              static_cast<float>(box.x2 - inset[2] - pad), static_cast<float>(box.y2 - inset[3] - pad)};
+  label.Text = &Contents;
+  label.Size = FontSize > 0 ? FontSize : 10;
+  label.Color = TextColor;
+  label.Align = Q;
+  return true;
+}
+
 } // namespace Tarvoni

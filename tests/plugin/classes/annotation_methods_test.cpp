@@ -93,7 +93,7 @@ TEST_F(AnnotationMethods, HostProgramCreatesReadsChangesAndDeletesAnnotations) {
   EXPECT_NE(text.find("/IC [\n    0\n    1\n    0\n  ]"), std::string::npos) << text.substr(0, 4000);
   EXPECT_NE(text.find("/Rect [\n    300"), std::string::npos);
   EXPECT_NE(text.find("/State (Rejected)"), std::string::npos);
-  EXPECT_NE(text.find("/CA 0.5"), std::string::npos);
+  EXPECT_NE(text.find("/CA .5"), std::string::npos) << text.substr(0, 4000);
 }
 
 } // namespace

@@ -16,8 +16,6 @@
 namespace Tarvoni {
 
 namespace {
-// Replies of replies are followed this deep when an annotation is deleted.
-constexpr std::int32_t kMaxReplyDepth = 256;
 // Written once before the first appearance drawn into a page's content.
 constexpr char kFlattenReset[] = "0 G 0 g 1 w []0 d 0 Tc 0 Tw 0 Tr 100 Tz\n";
 } // namespace
@@ -298,18 +296,24 @@ std::int32_t CPDF::ChangeAnnotPos(std::int32_t handle, double posX, double posY,
 
 // ---------------------------------------------------------------- deleting
 
-void CPDF::DeleteAnnotObject(CPDFBaseAnnot& annot, std::int32_t depth) {
-  annot.ClearUsed();
-  if (annot.StructParent >= 0) DropStructureTree();
-  if (!annot.IsMarkup() || depth >= kMaxReplyDepth) return;
-  auto& markup = static_cast<CPDFMarkupAnnot&>(annot);
-  if (markup.Popup) markup.Popup->ClearUsed();
-  for (const std::unique_ptr<CPDFBaseAnnot>& other : m_Doc->Annots) {
-    if (!other->IsMarkup()) continue;
-    auto& reply = static_cast<CPDFMarkupAnnot&>(*other);
-    if (reply.IRT != &annot) continue;
-    reply.IRT = nullptr;
-    DeleteAnnotObject(reply, depth + 1);
+void CPDF::DeleteAnnotObject(CPDFBaseAnnot& first, std::int32_t) {
+  // A whole reply thread goes with its first annotation, replies of replies
+  // included; a work list instead of recursion keeps long threads safe.
+  std::vector<CPDFBaseAnnot*> pending{&first};
+  while (!pending.empty()) {
+    CPDFBaseAnnot& annot = *pending.back();
+    pending.pop_back();
+    annot.ClearUsed();
+    if (annot.StructParent >= 0) DropStructureTree();
+    if (!annot.IsMarkup()) continue;
+    if (CPDFPopUpAnnot* popup = static_cast<CPDFMarkupAnnot&>(annot).Popup) popup->ClearUsed();
+    for (const std::unique_ptr<CPDFBaseAnnot>& other : m_Doc->Annots) {
+      if (!other->IsMarkup()) continue;
+      auto& reply = static_cast<CPDFMarkupAnnot&>(*other);
+      if (reply.IRT != &annot) continue;
+      reply.IRT = nullptr;
+      pending.push_back(&reply);
+    }
   }
 }
 
@@ -329,7 +333,12 @@ std::int32_t CPDF::FlattenAnnots(std::uint32_t flags) {
     CPDFDocument& doc = Doc();
     const std::int32_t mode = (flags & affUseViewState) ? 4 : 2;
     bool kept = false;
-    for (std::int32_t i = 0; i < doc.Pages.Count(); ++i) {
+    // Content still being compressed is finished before streams are added;
+    // pages already written early keep what they had.
+    FinishPageCompression();
+    for (std::int32_t i = 0; i < doc.PagesFlushed; ++i)
+      if (!doc.Pages[i]->Annots().empty()) kept = true;
+    for (std::int32_t i = doc.PagesFlushed; i < doc.Pages.Count(); ++i) {
       CPDFPage* page = doc.Pages[i];
       std::vector<CPDFBaseAnnot*> annots = page->Annots();
       DOCDRV::CStreamObj* content = nullptr;

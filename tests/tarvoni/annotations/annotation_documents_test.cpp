@@ -338,7 +338,12 @@ TEST_F(Annotations, DeletingANoteRemovesItsRepliesAndPopups) {
   ASSERT_GE(note, 0);
   ASSERT_GE(keep, 0);
   const std::int32_t reply = pdf.SetAnnotMigrationStateA(note, 5, "C");
-  ASSERT_GE(pdf.SetAnnotMigrationStateA(reply, 5, "D"), 0);
+  // A long thread: every reply answers the one before.
+  std::int32_t last = reply;
+  for (int i = 0; i < 400; ++i) {
+    last = pdf.SetAnnotMigrationStateA(last, 5, "D");
+    ASSERT_GE(last, 0);
+  }
   const std::int32_t count = pdf.GetAnnotCount();
   EXPECT_EQ(pdf.DeleteAnnotation(note), 0);
   EXPECT_EQ(pdf.GetAnnotCount(), count);

@@ -77,6 +77,9 @@ class IDestination;
 class IAction;
 class CPDFNameTree;
 class CPDFActionList;
+class CPDFBaseAnnot;
+class CPDFMarkupAnnot;
+struct TAppearanceLabel;
 struct TMetafileBitmap;
 struct TPDFDate;
 struct TPDFExtGState;
@@ -1194,6 +1197,60 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t FindEmbeddedFileW(const std::uint16_t* name) override;
   std::int32_t GetEmbeddedFile(std::uint32_t handle, TPDFFileSpec* record, bool decompress) override;
   std::int32_t GetEmbeddedFileCount() override;
+  std::int32_t DeleteAnnotation(std::int32_t handle) override;
+  std::int32_t FileLinkA(double posX, double posY, double width, double height, const char* fileName) override;
+  std::int32_t FileLinkW(double posX, double posY, double width, double height, const std::uint16_t* fileName) override;
+  std::int32_t FreeTextAnnotA(double posX, double posY, double width, double height, const char* author, const char* text, std::int32_t align) override;
+  std::int32_t FreeTextAnnotW(double posX, double posY, double width, double height, const std::uint16_t* author, const std::uint16_t* text, std::int32_t align) override;
+  std::int32_t GetAnnotCount() override;
+  std::int32_t GetAnnotType(std::int32_t handle) override;
+  std::int32_t PageLink(double posX, double posY, double width, double height, std::int32_t destPage) override;
+  std::int32_t PageLinkEx(double posX, double posY, double width, double height, std::int32_t destType, std::int32_t destPage, double a, double b, double c, double d) override;
+  std::int32_t SetAnnotFlags(std::int32_t flags) override;
+  std::int32_t TextAnnotA(double posX, double posY, double width, double height, const char* author, const char* text, std::int32_t icon, bool open) override;
+  std::int32_t TextAnnotW(double posX, double posY, double width, double height, const std::uint16_t* author, const std::uint16_t* text, std::int32_t icon, bool open) override;
+  std::int32_t WebLinkA(double posX, double posY, double width, double height, const char* url) override;
+  std::int32_t WebLinkW(double posX, double posY, double width, double height, const std::uint16_t* url) override;
+  std::int32_t ChangeAnnotNameA(std::int32_t handle, const char* name) override;
+  std::int32_t ChangeAnnotPos(std::int32_t handle, double posX, double posY, double width, double height) override;
+  std::int32_t GetAnnotBBox(std::int32_t handle, TPDFBoxRect* bbox) override;
+  std::int32_t ChangeAnnotNameW(std::int32_t handle, const std::uint16_t* name) override;
+  std::int32_t SetAnnotSubjectA(std::int32_t handle, const char* value) override;
+  std::int32_t SetAnnotSubjectW(std::int32_t handle, const std::uint16_t* value) override;
+  std::int32_t FlattenAnnots(std::uint32_t flags) override;
+  std::int32_t GetPageAnnotCount() override;
+  std::int32_t HighlightAnnotA(std::int32_t subType, double posX, double posY, double width, double height, std::uint32_t color, const char* author, const char* subject, const char* comment) override;
+  std::int32_t HighlightAnnotW(std::int32_t subType, double posX, double posY, double width, double height, std::uint32_t color, const std::uint16_t* author, const std::uint16_t* subject, const std::uint16_t* comment) override;
+  std::int32_t StampAnnotA(std::int32_t subType, double posX, double posY, double width, double height, const char* author, const char* subject, const char* comment) override;
+  std::int32_t StampAnnotW(std::int32_t subType, double posX, double posY, double width, double height, const std::uint16_t* author, const std::uint16_t* subject, const std::uint16_t* comment) override;
+  std::int32_t SetAnnotStringA(std::int32_t handle, std::int32_t stringType, const char* value) override;
+  std::int32_t SetAnnotStringW(std::int32_t handle, std::int32_t stringType, const std::uint16_t* value) override;
+  std::int32_t SetAnnotBorderStyle(std::int32_t handle, std::int32_t style) override;
+  std::int32_t SetAnnotBorderWidth(std::int32_t handle, double lineWidth) override;
+  std::int32_t SetAnnotColor(std::int32_t handle, std::int32_t colorType, std::int32_t colorSpace, std::uint32_t color) override;
+  std::int32_t SetAnnotFlagsEx(std::int32_t handle, std::int32_t flags) override;
+  std::int32_t SetAnnotHighlightMode(std::int32_t handle, std::int32_t mode) override;
+  std::int32_t SetAnnotIcon(std::int32_t handle, std::int32_t icon) override;
+  std::int32_t SetAnnotOpenState(std::int32_t handle, bool open) override;
+  std::int32_t PageLink3A(double posX, double posY, double width, double height, const char* namedDest) override;
+  std::int32_t PageLink3W(double posX, double posY, double width, double height, const std::uint16_t* namedDest) override;
+  std::int32_t CircleOrSquareAnnotA(bool circle, double posX, double posY, double width, double height, double lineWidth, std::uint32_t fillColor, std::uint32_t strokeColor, std::int32_t colorSpace, const char* author, const char* subject, const char* comment) override;
+  std::int32_t CircleOrSquareAnnotW(bool circle, double posX, double posY, double width, double height, double lineWidth, std::uint32_t fillColor, std::uint32_t strokeColor, std::int32_t colorSpace, const std::uint16_t* author, const std::uint16_t* subject, const std::uint16_t* comment) override;
+  std::int32_t LineAnnotA(double x1, double y1, double x2, double y2, double lineWidth, std::int32_t startStyle, std::int32_t endStyle, std::uint32_t fillColor, std::uint32_t strokeColor, std::int32_t colorSpace, const char* author, const char* subject, const char* content) override;
+  std::int32_t LineAnnotW(double x1, double y1, double x2, double y2, double lineWidth, std::int32_t startStyle, std::int32_t endStyle, std::uint32_t fillColor, std::uint32_t strokeColor, std::int32_t colorSpace, const std::uint16_t* author, const std::uint16_t* subject, const std::uint16_t* content) override;
+  std::int32_t PolygonOrPolyLineAnnotA(bool polyLine, const TFltPoint* vertices, std::uint32_t numVertices, double lineWidth, std::int32_t startStyle, std::int32_t endStyle, std::uint32_t fillColor, std::uint32_t strokeColor, std::int32_t colorSpace, const char* author, const char* subject, const char* content) override;
+  std::int32_t PolygonOrPolyLineAnnotW(bool polyLine, const TFltPoint* vertices, std::uint32_t numVertices, double lineWidth, std::int32_t startStyle, std::int32_t endStyle, std::uint32_t fillColor, std::uint32_t strokeColor, std::int32_t colorSpace, const std::uint16_t* author, const std::uint16_t* subject, const std::uint16_t* content) override;
+  std::int32_t SetAnnotLineEndStyle(std::int32_t handle, std::int32_t startStyle, std::int32_t endStyle) override;
+  std::int32_t CaretAnnotA(double posX, double posY, double width, double height, std::uint32_t color, std::int32_t colorSpace, const char* author, const char* subject, const char* content) override;
+  std::int32_t CaretAnnotW(double posX, double posY, double width, double height, std::uint32_t color, std::int32_t colorSpace, const std::uint16_t* author, const std::uint16_t* subject, const std::uint16_t* content) override;
+  std::int32_t SetAnnotBorderEffect(std::int32_t handle, std::int32_t effect) override;
+  std::int32_t AddInkList(std::int32_t inkAnnot, const TFltPoint* points, std::uint32_t numPoints) override;
+  std::int32_t InkAnnotA(const TFltPoint* points, std::uint32_t numPoints, double lineWidth, std::uint32_t color, std::int32_t colorSpace, const char* author, const char* subject, const char* content) override;
+  std::int32_t InkAnnotW(const TFltPoint* points, std::uint32_t numPoints, double lineWidth, std::uint32_t color, std::int32_t colorSpace, const std::uint16_t* author, const std::uint16_t* subject, const std::uint16_t* content) override;
+  std::int32_t SetAnnotQuadPoints(std::int32_t handle, const TFltPoint* points, std::uint32_t numPoints) override;
+  std::int32_t SetAnnotMigrationStateA(std::int32_t handle, std::int32_t state, const char* name) override;
+  std::int32_t SetAnnotMigrationStateW(std::int32_t handle, std::int32_t state, const std::uint16_t* name) override;
+  std::int32_t SetAnnotOpacity(std::int32_t handle, double opacity) override;
   std::int32_t ChangeJavaScriptA(std::int32_t handle, const char* script) override;
   std::int32_t ChangeJavaScriptW(std::int32_t handle, const std::uint16_t* script) override;
   std::int32_t ChangeJavaScriptNameA(std::int32_t handle, const char* name) override;
@@ -1252,6 +1309,33 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t AttachPath(const std::u16string& path, const DOCDRV::CString& description, bool compress);
   // The 8-bit file name GetEmbeddedFile returns for a UTF-16 one.
   std::string m_EmbFileName;
+  // Annotations: the frame the creators share and the appearance builder.
+  template <class F>
+  std::int32_t AnnotCall(const char* operation, F&& step);
+  CPDFBaseAnnot& CheckedAnnot(std::int32_t handle);
+  CPDFPage& AnnotPage();
+  // Appends an annotation to the document's list and the page's array.
+  void AdoptAnnot(std::unique_ptr<CPDFBaseAnnot> annot, CPDFTemplate* page);
+  void InitAnnot(CPDFBaseAnnot& annot, CPDFTemplate* page, double borderWidth);
+  void ConvertRect(double x, double y, double w, double h, bool isIcon, float* rect);
+  // User points (x, y in turn) to page coordinates, in place.
+  void PointsToPage(std::vector<float>& values);
+  void SetAnnotDates(CPDFMarkupAnnot& annot);
+  void AddPopup(CPDFMarkupAnnot& annot, double width, double height);
+  void StoreAnnotText(DOCDRV::CString& target, const char* text8, const std::uint16_t* text16);
+  void StoreMarkupTexts(CPDFMarkupAnnot& annot, const char* author8, const std::uint16_t* author16,
+                        const char* subject8, const std::uint16_t* subject16, const char* content8,
+                        const std::uint16_t* content16);
+  // Builds the appearance stream of a changed annotation.
+  void BuildAnnotAppearance(CPDFBaseAnnot& annot);
+  void BuildAnnotAppearances();
+  // Writes an appearance's text into its open template with a standard font.
+  void DrawAppearanceLabel(const TAppearanceLabel& label, CPDFTemplate& tpl);
+  void DeleteAnnotObject(CPDFBaseAnnot& annot, std::int32_t depth);
+  std::int32_t ReviewState(std::int32_t handle, std::int32_t state, const char* name8, const std::uint16_t* name16);
+  void RaiseToVersion15();
+  std::int32_t LinkAnnot(const char* operation, double x, double y, double w, double h, std::int32_t kind,
+                         IAction* action, IDestination* dest);
   // The script tree when the handle names one of its entries, else null
   // (the invalid handle is reported).
   CPDFNameTree* ScriptTree(const char* operation, std::int32_t handle);

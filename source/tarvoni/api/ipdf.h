@@ -8,6 +8,7 @@
 #include "tarvoni/api/pdf_operation_types.h"
 #include "tarvoni/api/pdf_layer_types.h"
 #include "tarvoni/api/pdf_navigation_types.h"
+#include "tarvoni/api/pdf_annotation_types.h"
 
 namespace Tarvoni {
 

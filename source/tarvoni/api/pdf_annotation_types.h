@@ -27,6 +27,12 @@ struct TPDFAnnotation {
   std::int32_t HighlightMode;
 };
 
+// A point of an ink list, polygon or set of quadrilaterals.
+struct TFltPoint {
+  float x;
+  float y;
+};
+
 // One ink list of an ink annotation: Count values, x and y in turn.
 struct TPDFInkList {
   const float* Values;

@@ -14,6 +14,7 @@
 #include "foundation/drv_base_object.h"
 #include "foundation/drv_list.h"
 #include "foundation/drv_compr_stream.h"
+#include "tarvoni/annotations/pdf_base_annot.h"
 #include "tarvoni/document/pdf_catalog.h"
 #include "tarvoni/document/pdf_doc_info.h"
 #include "tarvoni/document/pdf_encoding.h"
@@ -96,6 +97,8 @@ class CPDFDocument {
   bool TaggingDisabled = false;                   // the structure tree was dropped
   CPDFNavigation Navigation;  // actions, destinations, outline, name trees
   std::unique_ptr<CPDFCollection> Collection;  // /Collection, made by the first collection operation
+  // Every annotation; the index is the handle. Deleted ones stay, out of use.
+  std::vector<std::unique_ptr<CPDFBaseAnnot>> Annots;
 
   // Write-out state.
   bool HeaderWritten = false;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tarvoni/annotations/pdf_base_annot.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/document/pdf_separation_info.h"
@@ -111,6 +112,13 @@ void CPDFPage::WriteDict(IObjectWriter& pdf, DOCDRV::CStream& out) {
   WriteRefKey(out, "/SeparationInfo %R", m_SeparationInfo);
   WriteRefKey(out, "/Thumb %R", m_Thumbnail);
   if (m_AA) m_AA->WriteAA(out);
+  bool firstAnnot = true;
+  for (const CPDFBaseAnnot* annot : m_Annots) {
+    if (!annot->IsUsed() || annot->GetObjNum() <= 0) continue;
+    PutF(out, firstAnnot ? "/Annots[%R" : " %R", annot->GetObjNum(), 0);
+    firstAnnot = false;
+  }
+  if (!firstAnnot) Put(out, "]");
   WriteAFKey(out, m_AssociatedFiles);
   WriteDictEnd(out);
 }
@@ -125,6 +133,7 @@ void CPDFPage::WriteObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
   pdf.WriteObject(out, m_Thumbnail);
   if (m_AA) m_AA->WriteActions(pdf, out);
   for (DOCDRV::CBaseObject* file : m_AssociatedFiles) pdf.WriteObject(out, file);
+  for (CPDFBaseAnnot* annot : m_Annots) annot->WriteObject(pdf, out);
   for (CPDFViewport* viewport : m_Viewports) viewport->WriteObject(pdf, out);
   pdf.WriteContentStreams(m_Content, true, 0);
   ReleaseContentList();

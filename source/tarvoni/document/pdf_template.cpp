@@ -1,5 +1,6 @@
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/navigation/measure/pdf_viewport.h"
+#include "tarvoni/annotations/pdf_base_annot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -405,6 +406,26 @@ void CPDFTemplate::AddAssociatedFile(DOCDRV::CBaseObject* fileSpec) {
   m_AssociatedFiles.push_back(fileSpec);
 }
 
+// ---------------------------------------------------------------- annotations
+
+std::int32_t CPDFTemplate::AddAnnot(CPDFBaseAnnot* annot) {
+  if (std::find(m_Annots.begin(), m_Annots.end(), annot) != m_Annots.end()) return 0;
+  // A trap-network annotation marks the page.
+  if (annot->Type == atTrapNet) SetFlags(0x4);
+  m_Annots.push_back(annot);
+  return static_cast<std::int32_t>(m_Annots.size());
+}
+
+void CPDFTemplate::RemoveAnnot(const CPDFBaseAnnot* annot) noexcept {
+  m_Annots.erase(std::remove(m_Annots.begin(), m_Annots.end(), annot), m_Annots.end());
+}
+
+void CPDFTemplate::SortAnnots() {
+  if (m_Annots.size() < 2) return;
+  std::sort(m_Annots.begin(), m_Annots.end(),
+            [](const CPDFBaseAnnot* a, const CPDFBaseAnnot* b) { return a->Index < b->Index; });
+}
+
 // ---------------------------------------------------------------- page
 
 CPDFPage::CPDFPage(std::int32_t handle) : CPDFTemplate(handle) {
@@ -456,6 +477,7 @@ std::int32_t CPDFPage::AssignObjNumbers(std::int32_t next, bool mark, bool numbe
   if (m_AA) next = m_AA->AssignObjNumbers(next);
   for (DOCDRV::CBaseObject* file : m_AssociatedFiles) next = file->AssignObjNumbers(next, mark, numberPass);
   for (CPDFViewport* viewport : m_Viewports) next = viewport->AssignObjNumbers(next, mark, numberPass);
+  for (CPDFBaseAnnot* annot : m_Annots) next = annot->AssignObjNumbers(next, mark, numberPass);
   return NumberContentStreams(next, mark, numberPass);
 }
 

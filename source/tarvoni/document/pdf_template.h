@@ -14,6 +14,7 @@
 namespace Tarvoni {
 
 class IObjectWriter;
+class CPDFBaseAnnot;
 class CPDFSeparationInfo;
 class CPDFViewport;
 
@@ -139,6 +140,14 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   virtual float GetUserUnit() const { return 1.0f; }
   virtual void SetUserUnit(float) {}
 
+  // --- annotations (owned by the document)
+  // Appends an annotation; 0 when it is already there, else the new count.
+  std::int32_t AddAnnot(CPDFBaseAnnot* annot);
+  void RemoveAnnot(const CPDFBaseAnnot* annot) noexcept;
+  const std::vector<CPDFBaseAnnot*>& Annots() const noexcept { return m_Annots; }
+  // Orders the annotations by their sort index (not stable).
+  void SortAnnots();
+
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
 
   // Writes the template once as a form XObject (or PostScript XObject).
@@ -174,6 +183,7 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   std::int32_t m_NextMCID = 0;
   std::int32_t m_Handle = 0;
   CPDFTemplate* m_Parent = nullptr;
+  std::vector<CPDFBaseAnnot*> m_Annots;
 };
 
 class CPDFActionList;

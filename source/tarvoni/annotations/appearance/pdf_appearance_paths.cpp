@@ -1,0 +1,175 @@
+// Paths, colours and line endings of appearance streams.
+#include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tarvoni/document/pdf_output.h"
+
+namespace Tarvoni {
+
+namespace {
+// Control-point distance of a quarter ellipse drawn with one Bézier curve.
+constexpr double kKappa = 0.5522847498;
+constexpr double kPi = 3.14159265358979323846;
+
+double Component(std::uint32_t value, int shift) { return static_cast<double>((value >> shift) & 0xFF) / 255.0; }
+
+// Half the width of a line ending's head.
+double HeadSize(double lineWidth) { return 3.0 * std::max(lineWidth, 1.0); }
+} // namespace
+
+bool RectAppearanceBox(const float* rect, TAppearanceBox& box) {
+  box = TAppearanceBox{std::min(rect[0], rect[2]), std::min(rect[1], rect[3]), std::max(rect[0], rect[2]),
+                       std::max(rect[1], rect[3])};
+  return box.x2 > box.x1 && box.y2 > box.y1;
+}
+
+std::vector<TPoint> PointsOf(const std::vector<float>& values) {
+  std::vector<TPoint> points;
+  points.reserve(values.size() / 2);
+  for (std::size_t i = 0; i + 1 < values.size(); i += 2) points.push_back({values[i], values[i + 1]});
+  return points;
+}
+
+void PutColor(DOCDRV::CStream& out, const TAnnotColor& color, bool stroke) {
+  if (color.IsNone()) return;
+  const std::uint32_t v = color.Value;
+  if (color.Space == 0)
+    PutF(out, stroke ? "%f %f %f RG\n" : "%f %f %f rg\n", Component(v, 0), Component(v, 8), Component(v, 16));
+  else if (color.Space == 1)
+    PutF(out, stroke ? "%f %f %f %f K\n" : "%f %f %f %f k\n", Component(v, 24), Component(v, 16), Component(v, 8),
+         Component(v, 0));
+  else
+    PutF(out, stroke ? "%f G\n" : "%f g\n", Component(v, 0));
+}
+
+void PutLineStyle(DOCDRV::CStream& out, const CPDFBorder& border) {
+  PutF(out, "%f w\n", static_cast<double>(border.Width));
+  if (!border.Dash.empty()) {
+    Put(out, "[");
+    for (std::size_t i = 0; i < border.Dash.size(); ++i)
+      PutF(out, i == 0 ? "%f" : " %f", static_cast<double>(border.Dash[i]));
+    Put(out, "] 0 d\n");
+  } else if (border.Style == bsDashed) {
+    PutF(out, "[%f] 0 d\n", 3.0 * static_cast<double>(border.Width));
+  }
+}
+
+void PutMoveTo(DOCDRV::CStream& out, double x, double y) { PutF(out, "%f %f m\n", x, y); }
+
+void PutLineTo(DOCDRV::CStream& out, double x, double y) { PutF(out, "%f %f l\n", x, y); }
+
+void PutEllipse(DOCDRV::CStream& out, double x1, double y1, double x2, double y2) {
+  const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
+  const double rx = std::fabs(x2 - x1) / 2, ry = std::fabs(y2 - y1) / 2;
+  const double kx = rx * kKappa, ky = ry * kKappa;
+  PutMoveTo(out, cx + rx, cy);
+  PutF(out, "%f %f %f %f %f %f c\n", cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry);
+  PutF(out, "%f %f %f %f %f %f c\n", cx - kx, cy + ry, cx - rx, cy + ky, cx - rx, cy);
+  PutF(out, "%f %f %f %f %f %f c\n", cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry);
+  PutF(out, "%f %f %f %f %f %f c\n", cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy);
+  Put(out, "h\n");
+}
+
+void PutPolyline(DOCDRV::CStream& out, const std::vector<TPoint>& points, bool close) {
+  if (points.empty()) return;
+  PutMoveTo(out, points[0].x, points[0].y);
+  // A single point becomes a dot with round caps.
+  if (points.size() == 1) PutLineTo(out, points[0].x, points[0].y);
+  for (std::size_t i = 1; i < points.size(); ++i) PutLineTo(out, points[i].x, points[i].y);
+  if (close) Put(out, "h\n");
+}
+
+void PutCloudyPolygon(DOCDRV::CStream& out, const std::vector<TPoint>& points, double radius) {
+  if (points.size() < 3 || !(radius > 0)) return;
+  bool first = true;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const TPoint a = points[i], b = points[(i + 1) % points.size()];
+    const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+    if (length <= 0) continue;
+    // Whole arcs along the edge, each a half circle bulging outwards (to
+    // the right of a counter-clockwise edge).
+    const int count = std::max(1, static_cast<int>(std::lround(length / (2 * radius))));
+    const double step = length / count, r = step / 2;
+    const double ux = dx / length, uy = dy / length, nx = uy, ny = -ux;
+    for (int k = 0; k < count; ++k) {
+      const double sx = a.x + ux * step * k, sy = a.y + uy * step * k;
+      const double ex = sx + ux * step, ey = sy + uy * step;
+      if (first) {
+        PutMoveTo(out, sx, sy);
+        first = false;
+      }
+      // A half circle as two quarter curves through the outer point.
+      const double mx = (sx + ex) / 2 + nx * r, my = (sy + ey) / 2 + ny * r;
+      PutF(out, "%f %f %f %f %f %f c\n", sx + nx * r * kKappa, sy + ny * r * kKappa,
+           mx - ux * r * kKappa, my - uy * r * kKappa, mx, my);
+      PutF(out, "%f %f %f %f %f %f c\n", mx + ux * r * kKappa, my + uy * r * kKappa, ex + nx * r * kKappa,
+           ey + ny * r * kKappa, ex, ey);
+    }
+  }
+  if (!first) Put(out, "h\n");
+}
+
+void PutPaint(DOCDRV::CStream& out, bool fill, bool stroke, bool close) {
+  if (fill && stroke) PutText(out, close ? "b\n" : "B\n");
+  else if (fill) Put(out, "f\n");
+  else if (stroke) PutText(out, close ? "s\n" : "S\n");
+  else Put(out, "n\n");
+}
+
+double LineEndExtent(std::int32_t style, double lineWidth) {
+  switch (style) {
+    case leNone: return lineWidth / 2;
+    case leButt:
+    case leSlash: return HeadSize(lineWidth) + lineWidth;
+    default: return 2 * HeadSize(lineWidth) + lineWidth;
+  }
+}
+
+void PutLineEnding(DOCDRV::CStream& out, std::int32_t style, TPoint tip, TPoint from, double lineWidth,
+                   const TAnnotColor& interior) {
+  double dx = tip.x - from.x, dy = tip.y - from.y;
+  const double length = std::hypot(dx, dy);
+  if (length > 0) {
+    dx /= length;
+    dy /= length;
+  } else {
+    dx = 1;
+    dy = 0;
+  }
+  const double nx = -dy, ny = dx, s = HeadSize(lineWidth);
+  const bool filled = !interior.IsNone();
+  // A point at `along` units in the line's direction and `across` to its left.
+  auto at = [&](double along, double across) {
+    return TPoint{tip.x + dx * along + nx * across, tip.y + dy * along + ny * across};
+  };
+  auto polygon = [&](std::vector<TPoint> pts, bool close) {
+    PutPolyline(out, pts, close);
+    if (close) PutPaint(out, filled, true, false);
+    else Put(out, "S\n");
+  };
+  switch (style) {
+    case leButt: polygon({at(0, s), at(0, -s)}, false); break;
+    case leSlash: {
+      const double c = std::cos(kPi / 3), sn = std::sin(kPi / 3);
+      polygon({at(-s * c, -s * sn), at(s * c, s * sn)}, false);
+      break;
+    }
+    case leCircle: {
+      const TPoint c = at(0, 0);
+      PutEllipse(out, c.x - s, c.y - s, c.x + s, c.y + s);
+      PutPaint(out, filled, true, false);
+      break;
+    }
+    case leSquare: polygon({at(s, s), at(-s, s), at(-s, -s), at(s, -s)}, true); break;
+    case leDiamond: polygon({at(s, 0), at(0, s), at(-s, 0), at(0, -s)}, true); break;
+    case leOpenArrow: polygon({at(-2 * s, s), at(0, 0), at(-2 * s, -s)}, false); break;
+    case leClosedArrow: polygon({at(-2 * s, s), at(0, 0), at(-2 * s, -s)}, true); break;
+    case leROpenArrow: polygon({at(2 * s, s), at(0, 0), at(2 * s, -s)}, false); break;
+    case leRClosedArrow: polygon({at(2 * s, s), at(0, 0), at(2 * s, -s)}, true); break;
+    default: break;
+  }
+}
+
+} // namespace Tarvoni

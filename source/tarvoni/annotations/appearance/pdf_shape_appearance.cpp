@@ -1,0 +1,97 @@
+// Appearances of squares, circles, carets and links; cloudy borders.
+#include <algorithm>
+
+#include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
+#include "tarvoni/annotations/pdf_annot_kinds.h"
+#include "tarvoni/document/pdf_output.h"
+
+namespace Tarvoni {
+
+namespace {
+// The cloud radius of a border-effect intensity and line width.
+double CloudRadius(const TBorderEffectRecord& be, double width) {
+  return (be.Intensity > 1.5f ? 6.0 : 4.0) + width;
+}
+} // namespace
+
+bool CPDFCircleAnnot::AppearanceBox(TAppearanceBox& box) const { return RectAppearanceBox(Rect, box); }
+
+void CPDFCircleAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
+  TAppearanceBox box;
+  if (!RectAppearanceBox(Rect, box)) return;
+  const double w = Border.Width > 0 ? Border.Width : 0;
+  const bool stroke = w > 0 && !Color.IsNone();
+  const bool fill = !IC.IsNone();
+  if (!stroke && !fill) return;
+  // The shape lies inside the rectangle less the rectangle differences and
+  // half the line width (a cloudy border needs room for its arcs).
+  double inset[4] = {0, 0, 0, 0};
+  if (RD.size() == 4) std::copy(RD.begin(), RD.end(), inset);
+  const bool cloudy = BE.Style == 1;
+  const double margin = cloudy ? CloudRadius(BE, w) : w / 2;
+  const double x1 = box.x1 + inset[0] + margin, y1 = box.y1 + inset[1] + margin;
+  const double x2 = box.x2 - inset[2] - margin, y2 = box.y2 - inset[3] - margin;
+  if (x2 <= x1 || y2 <= y1) return;
+  PutColor(out, Color, true);
+  PutColor(out, IC, false);
+  PutLineStyle(out, Border);
+  if (cloudy && Type == atSquare) {
+    PutCloudyPolygon(out, {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}, CloudRadius(BE, w));
+  } else if (Type == atCircle) {
+    PutEllipse(out, x1, y1, x2, y2);
+  } else {
+    PutF(out, "%f %f %f %f re\n", x1, y1, x2 - x1, y2 - y1);
+  }
+  PutPaint(out, fill, stroke, false);
+}
+
+bool CPDFCaretAnnot::AppearanceBox(TAppearanceBox& box) const { return RectAppearanceBox(Rect, box); }
+
+void CPDFCaretAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
+  TAppearanceBox box;
+  if (!RectAppearanceBox(Rect, box) || Color.IsNone()) return;
+  double inset[4] = {0, 0, 0, 0};
+  if (RD.size() == 4) std::copy(RD.begin(), RD.end(), inset);
+  const double x1 = box.x1 + inset[0], y1 = box.y1 + inset[1], x2 = box.x2 - inset[2], y2 = box.y2 - inset[3];
+  if (x2 <= x1 || y2 <= y1) return;
+  const double w = x2 - x1, h = y2 - y1, cx = (x1 + x2) / 2;
+  PutColor(out, Color, false);
+  if (Sy) {
+    // The paragraph symbol: a filled bowl with two stems.
+    const double r = std::min(w / 2, h / 4);
+    PutEllipse(out, x1, y2 - 2 * r, x1 + 2 * r, y2);
+    Put(out, "f\n");
+    PutF(out, "%f %f %f %f re\n", cx - w * 0.05, y1, w * 0.1, h);
+    PutF(out, "%f %f %f %f re\n", x2 - w * 0.15, y1, w * 0.1, h);
+    PutF(out, "%f %f %f %f re\nf\n", x1 + r, y2 - h * 0.1, x2 - x1 - r, h * 0.1);
+    return;
+  }
+  // The caret: two curved sides meeting at the top.
+  PutMoveTo(out, x1, y1);
+  PutF(out, "%f %f %f %f %f %f c\n", x1 + w * 0.35, y1 + h * 0.1, cx, y1 + h * 0.5, cx, y2);
+  PutF(out, "%f %f %f %f %f %f c\n", cx, y1 + h * 0.5, x2 - w * 0.35, y1 + h * 0.1, x2, y1);
+  Put(out, "h\nf\n");
+}
+
+bool CPDFLinkAnnot::AppearanceBox(TAppearanceBox& box) const {
+  // A link shows its border only; without one it needs no stream.
+  if (Border.Width <= 0 || Color.IsNone()) return false;
+  return RectAppearanceBox(Rect, box);
+}
+
+void CPDFLinkAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
+  TAppearanceBox box;
+  if (!AppearanceBox(box)) return;
+  const double w = Border.Width;
+  PutColor(out, Color, true);
+  PutLineStyle(out, Border);
+  if (Border.Style == bsUnderline) {
+    PutMoveTo(out, box.x1, box.y1 + w / 2);
+    PutLineTo(out, box.x2, box.y1 + w / 2);
+    Put(out, "S\n");
+    return;
+  }
+  PutF(out, "%f %f %f %f re\nS\n", box.x1 + w / 2, box.y1 + w / 2, box.x2 - box.x1 - w, box.y2 - box.y1 - w);
+}
+
+} // namespace Tarvoni

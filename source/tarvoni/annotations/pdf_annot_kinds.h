@@ -1,0 +1,238 @@
+#pragma once
+// The annotation kinds the engine creates, each with its own dictionary
+// entries and its own appearance.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tarvoni/annotations/pdf_markup_annot.h"
+
+namespace Tarvoni {
+
+class IAction;
+class IDestination;
+class IPDFFileSpec;
+
+// Kinds whose colour is the fill of their icon or mark.
+class CPDFFillColorAnnot : public CPDFMarkupAnnot {
+ public:
+  using CPDFMarkupAnnot::CPDFMarkupAnnot;
+  bool HasStrokeColor() const override { return false; }
+  bool IsBorderInvisible() const override { return true; }
+  TAnnotColor* FillColor() override { return &Color; }
+};
+
+// Kinds with an interior colour (/IC) beside the stroke colour (/C).
+class CPDFInteriorAnnot : public CPDFMarkupAnnot {
+ public:
+  using CPDFMarkupAnnot::CPDFMarkupAnnot;
+  TAnnotColor IC;
+  TAnnotColor* FillColor() override { return &IC; }
+};
+
+class CPDFTextAnnot final : public CPDFFillColorAnnot {
+ public:
+  CPDFTextAnnot(std::int32_t handle, CPDFTemplate* page);
+  std::int32_t Icon = aiNote;
+  std::string IconName;  // custom icon (Icon 7), without "/"
+  bool Open = false;
+  DOCDRV::CString State;
+  DOCDRV::CString StateModel;
+
+  bool AppearanceBox(TAppearanceBox& box) const override;
+  void DrawAppearanceContent(DOCDRV::CStream& out) const override;
+
+ protected:
+  const char* SubtypeKeys() const override { return "/Subtype/Text"; }
+  void WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+};
+
+class CPDFFreeTextAnnot final : public CPDFMarkupAnnot {
+ public:
+  CPDFFreeTextAnnot(std::int32_t handle, CPDFTemplate* page) : CPDFMarkupAnnot(atFreeText, handle, page) {}
+  TBorderEffectRecord BE;
+  std::vector<float> CL;  // callout line
+  TAnnotColor TextColor{0, 2};  // black in gray
+  float FontSize = 10;
+  std::string FontName = "Helv";  // the name the /DA string selects
+  DOCDRV::CString DS;
+  std::string LE;
+  std::vector<float> RD;  // empty or four values
+  std::int32_t Q = 0;
+
+  bool IsBorderInvisible() const override { return Border.Width <= 0; }
+  TAnnotColor* FillColor() override { return &Color; }
+  bool AppearanceBox(TAppearanceBox& box) const override;
+  void DrawAppearanceContent(DOCDRV::CStream& out) const override;
+  bool AppearanceLabel(TAppearanceLabel& label) const override;
+
+ protected:
+  const char* SubtypeKeys() const override { return "/Subtype/FreeText"; }
+  void WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+};
+
+class CPDFLineAnnot final : public CPDFInteriorAnnot {
+ public:
+  CPDFLineAnnot(std::int32_t handle, CPDFTemplate* page) : CPDFInteriorAnnot(atLine, handle, page) {}
+  bool Cap = false;
+  std::vector<float> CO;  // empty or two values
+  std::string CP;         // caption position name, without "/"
+  float L[4] = {0, 0, 0, 0};
+  std::int32_t LEStart = leNone, LEEnd = leNone;
+  float LL = 0, LLE = 0, LLO = 0;
+
+  bool AppearanceBox(TAppearanceBox& box) const override;
+  void DrawAppearanceContent(DOCDRV::CStream& out) const override;
+
+ protected:
+  const char* SubtypeKeys() const override { return "/Subtype/Line"; }
+  void WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+};
+
+// Square and circle.
+class CPDFCircleAnnot final : public CPDFInteriorAnnot {
+ public:
+  using CPDFInteriorAnnot::CPDFInteriorAnnot;
+  TBorderEffectRecord BE;
+  std::vector<float> RD;
+
+  bool AppearanceBox(TAppearanceBox& box) const override;
+  void DrawAppearanceContent(DOCDRV::CStream& out) const override;
+
+ protected:
+  const char* SubtypeKeys() const override { return Type == atCircle ? "/Subtype/Circle" : "/Subtype/Square"; }
+  void WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+};
+
+// Polygon and polyline.
+class CPDFPolygonAnnot final : public CPDFInteriorAnnot {
+ public:
+  using CPDFInteriorAnnot::CPDFInteriorAnnot;
+  TBorderEffectRecord BE;
+  std::int32_t LEStart = leNone, LEEnd = leNone;
+  std::vector<float> Vertices;
+
+  bool AppearanceBox(TAppearanceBox& box) const override;
+  void DrawAppearanceContent(DOCDRV::CStream& out) const override;
+
+ protected:
+  const char* SubtypeKeys() const override { return Type == atPolygon ? "/Subtype/Polygon" : "/Subtype/PolyLine"; }
+  void WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+};
+
+class CPDFInkAnnot final : public CPDFMarkupAnnot {
+ public:
+  CPDFInkAnnot(std::int32_t handle, CPDFTemplate* page) : CPDFMarkupAnnot(atInk, handle, page) {}
+  std::vector<std::vector<float>> InkList;
+
+  bool AppearanceBox(TAppearanceBox& box) const override;
+  void DrawAppearanceContent(DOCDRV::CStream& out) const override;
+
+ protected:
+  const char* SubtypeKeys() const override { return "/Subtype/Ink"; }
+  void WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+};
+
+class CPDFStampAnnot final : public CPDFMarkupAnnot {
+ public:
+  CPDFStampAnnot(std::int32_t handle, CPDFTemplate* page) : CPDFMarkupAnnot(atStamp, handle, page) {}
+  std::int32_t StampName = rsDraft;
+  std::string IconName;  // custom stamp, without "/"
+
+  bool IsBorderInvisible() const override { return Color.IsNone(); }
+  bool AppearanceBox(TAppearanceBox& box) const override;
+  void DrawAppearanceContent(DOCDRV::CStream& out) const override;
+  bool AppearanceLabel(TAppearanceLabel& label) const override;
+
+ protected:
+  const char* SubtypeKeys() const override { return "/Subtype/Stamp"; }
+  void WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+};
+
+// Highlight, squiggly, strike-out and underline.
+class CPDFHighlightAnnot final : public CPDFFillColorAnnot {
+ public:
+  using CPDFFillColorAnnot::CPDFFillColorAnnot;
+  std::vector<float> QuadPoints;
+
+  bool AppearanceBox(TAppearanceBox& box) const override;
+  void DrawAppearanceContent(DOCDRV::CStream& out) const override;
+
+ protected:
+  const char* SubtypeKeys() const override;
+  void WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+};
+
+class CPDFCaretAnnot final : public CPDFFillColorAnnot {
+ public:
+  CPDFCaretAnnot(std::int32_t handle, CPDFTemplate* page) : CPDFFillColorAnnot(atCaret, handle, page) {}
+  std::vector<float> RD;
+  bool Sy = false;
+
+  bool AppearanceBox(TAppearanceBox& box) const override;
+  void DrawAppearanceContent(DOCDRV::CStream& out) const override;
+
+ protected:
+  const char* SubtypeKeys() const override { return "/Subtype/Caret"; }
+  void WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+};
+
+class CPDFFileAttachAnnot final : public CPDFFillColorAnnot {
+ public:
+  CPDFFileAttachAnnot(std::int32_t handle, CPDFTemplate* page) : CPDFFillColorAnnot(atFileAttach, handle, page) {}
+  IPDFFileSpec* FS = nullptr;  // owned by the document
+  std::int32_t Icon = faiPushPin;
+  std::string IconName;
+
+  std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
+  bool AppearanceBox(TAppearanceBox& box) const override;
+  void DrawAppearanceContent(DOCDRV::CStream& out) const override;
+
+ protected:
+  const char* SubtypeKeys() const override { return "/Subtype/FileAttachment"; }
+  void WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+  void WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) override;
+};
+
+// Links to pages, named destinations, web addresses and files.
+class CPDFLinkAnnot final : public CPDFBaseAnnot {
+ public:
+  using CPDFBaseAnnot::CPDFBaseAnnot;
+  IAction* Action = nullptr;      // owned by the document
+  IDestination* Dest = nullptr;   // owned by the document
+  std::int32_t HighlightMode = -1;
+  std::vector<float> QuadPoints;
+
+  bool HasBorderStyle() const override { return false; }
+  std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
+  bool AppearanceBox(TAppearanceBox& box) const override;
+  void DrawAppearanceContent(DOCDRV::CStream& out) const override;
+
+ protected:
+  const char* SubtypeKeys() const override { return "/Subtype/Link"; }
+  void PrepareWrite() override;
+  void WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+  void WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) override;
+};
+
+class CPDFPopUpAnnot final : public CPDFBaseAnnot {
+ public:
+  CPDFPopUpAnnot(std::int32_t handle, CPDFTemplate* page, CPDFBaseAnnot* parent)
+      : CPDFBaseAnnot(atPopUp, handle, page), Parent(parent) {}
+  bool Open = false;
+  CPDFBaseAnnot* Parent;
+
+  bool IsBorderInvisible() const override { return Color.IsNone(); }
+
+ protected:
+  const char* SubtypeKeys() const override { return "/Subtype/Popup"; }
+  void WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+};
+
+// "/Name/..." of text annotation icons; null for a custom icon.
+const char* TextIconName(std::int32_t icon) noexcept;
+// The name of a built-in stamp, null for rsUserDefined and unknown values.
+const char* BuiltInStampName(std::int32_t stamp) noexcept;
+
+} // namespace Tarvoni

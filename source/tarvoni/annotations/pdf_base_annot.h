@@ -1,0 +1,181 @@
+#pragma once
+// The common base of every annotation: rectangle, flags, border, colour,
+// texts, page, the appearance dictionary and the visibility rules. The
+// document owns every annotation through its annotation list; pages hold
+// references in their annotation arrays.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/drv_base_object.h"
+#include "foundation/drv_string.h"
+#include "tarvoni/annotations/pdf_annot_types.h"
+#include "tarvoni/document/pdf_template.h"
+
+namespace DOCDRV {
+class CStream;
+}
+
+namespace Tarvoni {
+
+class IObjectWriter;
+
+// Border of an annotation (/BS or /Border). A dash array decides the output
+// whatever the style.
+struct CPDFBorder {
+  std::int32_t Style = bsSolid;
+  std::string StyleName;  // style 5: a name outside the five known ones, without "/"
+  float Width = 1.0f;
+  std::vector<float> Dash;
+
+  // The /BS form (useBS) or the /Border form.
+  void Write(DOCDRV::CStream& out, bool useBS) const;
+};
+
+// A colour of an annotation: packed value and model (0 RGB, 1 CMYK, other gray).
+struct TAnnotColor {
+  std::uint32_t Value = kAnnotNoColor;
+  std::int32_t Space = 0;
+  bool IsNone() const noexcept { return Value == kAnnotNoColor && Space == 0; }
+};
+
+// "%s[...]" with the colour components of the packed value.
+void WriteAnnotColor(DOCDRV::CStream& out, const char* key, const TAnnotColor& color);
+
+// Normal, down and rollover appearances, each a list of (state name,
+// template). Templates belong to the document.
+class CPDFAPDict {
+ public:
+  struct TEntry {
+    std::string State;  // without "/", empty for an appearance without states
+    CPDFTemplate* Stream = nullptr;
+  };
+  enum TKind : std::int32_t { kNormal = 0, kDown = 1, kRollover = 2 };
+
+  // Replaces the first entry of the kind's list or appends one.
+  void SetAppearance(CPDFTemplate* stream, std::int32_t kind);
+  // Adds or replaces the entry of a named state.
+  void SetStateAppearance(CPDFTemplate* stream, std::int32_t kind, const std::string& state);
+  // The entry for a state (empty: the first), looked up as viewers do; null when none.
+  CPDFTemplate* Find(std::int32_t kind, const std::string& state) const;
+  bool IsEmpty() const noexcept { return m_Normal.empty() && !m_HasDown && !m_HasRollover; }
+
+  void Write(DOCDRV::CStream& out) const;
+  void WriteStreams(IObjectWriter& pdf, DOCDRV::CStream& out) const;
+  std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) const;
+
+ private:
+  std::vector<TEntry>& List(std::int32_t kind);
+  static void WriteList(DOCDRV::CStream& out, const char* key, const std::vector<TEntry>& list);
+
+  std::vector<TEntry> m_Normal, m_Down, m_Rollover;
+  bool m_HasDown = false, m_HasRollover = false;
+};
+
+// Content of an appearance stream in the coordinates of the page: the
+// stream's bounding box is the annotation rectangle.
+struct TAppearanceBox {
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+// Text an appearance shows inside an area of its stream, drawn by the
+// document with a standard font.
+struct TAppearanceLabel {
+  const DOCDRV::CString* Text = nullptr;  // or, when null, Plain
+  std::string Plain;
+  float Size = 10;  // 0: as large as the area allows
+  bool Bold = false;
+  TAnnotColor Color{0, 2};
+  TAppearanceBox Area;
+  std::int32_t Align = 0;  // 0 left, 1 centre, 2 right
+  bool Middle = false;     // centred vertically, else from the top
+};
+
+class CPDFBaseAnnot : public DOCDRV::CBaseObject {
+ public:
+  // Bit 0 of the object flags: the appearance must be built again.
+  static constexpr std::uint32_t kChanged = 0x1;
+
+  CPDFBaseAnnot(std::int32_t type, std::int32_t handle, CPDFTemplate* page);
+  ~CPDFBaseAnnot() override;
+
+  // --- common fields
+  float Rect[4] = {0, 0, 0, 0};  // x1 y1 x2 y2 as set
+  CPDFBorder Border;
+  TAnnotColor Color;
+  DOCDRV::CString Contents;
+  std::int32_t Flags = 0;
+  DOCDRV::CString ModDate;
+  DOCDRV::CString Name;
+  DOCDRV::CBaseObject* OC = nullptr;  // optional content of the document
+  CPDFTemplate* Page = nullptr;
+  std::int32_t Index = 0;
+  std::int32_t StructParent = -1;
+  const std::int32_t Type;
+  std::int32_t Handle;
+  std::int32_t Rotate = 0;
+  std::string AS;  // appearance state, without "/"
+
+  // --- life
+  // The creators' defaults: changed, flags, border width and dash pattern.
+  void InitPageAndBorder(CPDFTemplate* page, std::int32_t flags, float borderWidth,
+                         const std::vector<float>& dash);
+  bool IsChanged() const noexcept { return (GetFlags() & kChanged) != 0; }
+  void SetChanged() { SetFlags(kChanged); }
+  void ClearChanged() { ClearFlags(kChanged); }
+
+  // --- kind
+  virtual bool IsMarkup() const { return false; }
+  virtual bool IsFormField() const { return false; }
+  // /BS rather than /Border.
+  virtual bool HasBorderStyle() const { return true; }
+  virtual bool HasStrokeColor() const { return true; }
+  virtual bool IsBorderInvisible() const { return Color.IsNone() && Border.Width > 0; }
+  // The interior or background colour, or null for kinds without one.
+  virtual TAnnotColor* FillColor() { return nullptr; }
+  virtual float Opacity() const { return 1.0f; }
+
+  // --- appearance
+  CPDFAPDict* AP() const noexcept { return m_AP.get(); }
+  CPDFAPDict& GetAP();
+  // The normal appearance for the current state, or null.
+  CPDFTemplate* NormalAppearance() const;
+  // True when the kind builds its own appearance; `box` receives the
+  // stream's bounding box.
+  virtual bool AppearanceBox(TAppearanceBox& box) const;
+  // Writes the appearance content in page coordinates.
+  virtual void DrawAppearanceContent(DOCDRV::CStream& out) const;
+  // The text the appearance shows, if any.
+  virtual bool AppearanceLabel(TAppearanceLabel&) const { return false; }
+  // The matrix that places a stream of this bounding box and matrix on Rect.
+  void ComputeAppearanceMatrix(const float* bbox, const double* matrix, double* out) const;
+
+  // --- visibility (mode 2: printing)
+  bool IsHidden(std::int32_t mode) const;
+
+  // --- writing
+  std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
+  void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
+
+ protected:
+  // "/Subtype/..." exactly as written.
+  virtual const char* SubtypeKeys() const = 0;
+  // Hook run before the dictionary is begun (a link's rectangle from its quad points).
+  virtual void PrepareWrite() {}
+  virtual void WriteMarkupKeys(IObjectWriter&, DOCDRV::CStream&, std::int32_t) {}
+  virtual void WriteOwnKeys(IObjectWriter&, DOCDRV::CStream&, std::int32_t) {}
+  virtual void WriteMarkupObjects(IObjectWriter&, DOCDRV::CStream&) {}
+  virtual void WriteOwnObjects(IObjectWriter&, DOCDRV::CStream&) {}
+  virtual std::int32_t NumberOwnObjects(std::int32_t next, bool, bool) { return next; }
+
+ private:
+  void WriteCommonKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
+  std::unique_ptr<CPDFAPDict> m_AP;
+};
+
+// "%s[%f ...]" with the values, nothing for an empty array.
+void WriteFloatArrayKey(DOCDRV::CStream& out, const char* key, const std::vector<float>& values);
+
+} // namespace Tarvoni

@@ -1,0 +1,484 @@
+// Creators of the markup annotations: notes, stamps, free text, carets,
+// squares and circles, text markup, file attachments, lines, ink,
+// polygons and polylines.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
+#include "tarvoni/api/cpdf_annotations.h"
+#include "tarvoni/api/cpdf_navigation.h"
+
+namespace Tarvoni {
+
+namespace {
+constexpr std::int32_t kNullString = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 150);  // "String value cannot be NULL!"
+constexpr std::int32_t kTooSmall = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 227);
+// Point lists longer than this are refused rather than written.
+constexpr std::uint32_t kMaxPoints = 1u << 20;
+// Size of the pop-up that shows a markup annotation's text.
+constexpr double kPopupWidth = 180, kPopupHeight = 120;
+
+bool IsLineEnding(std::int32_t style) { return style >= leNone && style <= leSquare; }
+
+TAnnotColor Packed(std::uint32_t value, std::int32_t space) { return TAnnotColor{value, space}; }
+
+// The points as a flat list in page coordinates; bad counts and values that
+// are not finite numbers are refused.
+std::vector<float> CheckedPoints(const TFltPoint* points, std::uint32_t count, std::uint32_t minimum) {
+  if (!points) throw DOCDRV::CDrvException(EngineErr::kNullPointer);
+  if (count < minimum || count > kMaxPoints) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
+  std::vector<float> values;
+  values.reserve(static_cast<std::size_t>(count) * 2);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y))
+      throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
+    values.push_back(points[i].x);
+    values.push_back(points[i].y);
+  }
+  return values;
+}
+
+void CheckFinite(std::initializer_list<double> values) {
+  for (double v : values)
+    if (!std::isfinite(v)) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
+}
+
+// The rectangle around the points, widened by `margin` on every side.
+void BoundsOf(const std::vector<float>& values, float margin, float* rect) {
+  float x1 = values[0], y1 = values[1], x2 = values[0], y2 = values[1];
+  for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
+    x1 = std::min(x1, values[i]);
+    x2 = std::max(x2, values[i]);
+    y1 = std::min(y1, values[i + 1]);
+    y2 = std::max(y2, values[i + 1]);
+  }
+  rect[0] = x1 - margin;
+  rect[1] = y1 - margin;
+  rect[2] = x2 + margin;
+  rect[3] = y2 + margin;
+}
+} // namespace
+
+void CPDF::PointsToPage(std::vector<float>& values) {
+  for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
+    float rect[4];
+    ConvertRect(values[i], values[i + 1], 0, 0, false, rect);
+    values[i] = rect[0];
+    values[i + 1] = rect[1];
+  }
+}
+
+// ---------------------------------------------------------------- note
+
+std::int32_t CPDF::TextAnnotA(double posX, double posY, double width, double height, const char* author,
+                              const char* text, std::int32_t icon, bool open) {
+  if (icon == aiUserDefined) return SetError(EngineErr::kEnumUndefined, "TextAnnot");
+  return AnnotCall("TextAnnot", [&]() {
+    CheckFinite({posX, posY, width, height});
+    CPDFPage& page = AnnotPage();
+    auto owned = std::make_unique<CPDFTextAnnot>(GetAnnotCount(), &page);
+    CPDFTextAnnot& annot = *owned;
+    AdoptAnnot(std::move(owned), &page);
+    InitAnnot(annot, &page, m_LineWidth);
+    ConvertRect(posX, posY, 24, 24, true, annot.Rect);
+    annot.Icon = icon;
+    annot.CA = static_cast<float>(m_Opacity);
+    annot.Color = Packed(m_IconColor, 0);
+    StoreMarkupTexts(annot, author, nullptr, nullptr, nullptr, text, nullptr);
+    AddPopup(annot, kPopupWidth, kPopupHeight);
+    annot.Popup->Open = open;
+    ConvertRect(posX, posY, width, height, false, annot.Popup->Rect);
+    return annot.Handle;
+  });
+}
+
+std::int32_t CPDF::TextAnnotW(double posX, double posY, double width, double height, const std::uint16_t* author,
+                              const std::uint16_t* text, std::int32_t icon, bool open) {
+  if (icon == aiUserDefined) return SetError(EngineErr::kEnumUndefined, "TextAnnot");
+  return AnnotCall("TextAnnot", [&]() {
+    CheckFinite({posX, posY, width, height});
+    CPDFPage& page = AnnotPage();
+    auto owned = std::make_unique<CPDFTextAnnot>(GetAnnotCount(), &page);
+    CPDFTextAnnot& annot = *owned;
+    AdoptAnnot(std::move(owned), &page);
+    InitAnnot(annot, &page, m_LineWidth);
+    ConvertRect(posX, posY, 24, 24, true, annot.Rect);
+    annot.Icon = icon;
+    annot.CA = static_cast<float>(m_Opacity);
+    annot.Color = Packed(m_IconColor, 0);
+    StoreMarkupTexts(annot, nullptr, author, nullptr, nullptr, nullptr, text);
+    AddPopup(annot, kPopupWidth, kPopupHeight);
+    annot.Popup->Open = open;
+    ConvertRect(posX, posY, width, height, false, annot.Popup->Rect);
+    return annot.Handle;
+  });
+}
+
+// ---------------------------------------------------------------- stamp
+
+namespace {
+std::uint32_t StampColor(std::int32_t stamp) {
+  switch (stamp) {
+    case rsApproved:
+    case rsForComment:
+    case rsForPublicRelease: return 0x48AC3E;
+    case rsDepartmental:
+    case rsExperimental:
+    case rsSold: return 0xBA7000;
+    default: return 0x2440F0;
+  }
+}
+} // namespace
+
+#define TARVONI_STAMP_BODY(A, S, C, A16, S16, C16)                                              \
+  return AnnotCall("StampAnnot", [&]() {                                                        \
+    CheckFinite({posX, posY, width, height});                                                   \
+    if (subType < rsApproved || subType > rsUserDefined)                                        \
+      throw DOCDRV::CDrvException(EngineErr::kEnumUndefined);                                   \
+    CPDFPage& page = AnnotPage();                                                               \
+    auto owned = std::make_unique<CPDFStampAnnot>(GetAnnotCount(), &page);                      \
+    CPDFStampAnnot& annot = *owned;                                                             \
+    AdoptAnnot(std::move(owned), &page);                                                        \
+    InitAnnot(annot, &page, m_LineWidth);                                                       \
+    ConvertRect(posX, posY, width, height, false, annot.Rect);                                  \
+    annot.CA = static_cast<float>(m_Opacity);                                                   \
+    annot.StampName = subType;                                                                  \
+    if (subType != rsUserDefined) annot.Color = Packed(StampColor(subType), 0);                 \
+    StoreMarkupTexts(annot, A, A16, S, S16, C, C16);                                            \
+    AddPopup(annot, kPopupWidth, kPopupHeight);                                                 \
+    ConvertRect(posX + width + 20, posY, kPopupWidth, kPopupHeight, false, annot.Popup->Rect);  \
+    SetAnnotDates(annot);                                                                       \
+    return annot.Handle;                                                                        \
+  })
+
+std::int32_t CPDF::StampAnnotA(std::int32_t subType, double posX, double posY, double width, double height,
+                               const char* author, const char* subject, const char* comment) {
+  TARVONI_STAMP_BODY(author, subject, comment, nullptr, nullptr, nullptr);
+}
+
+std::int32_t CPDF::StampAnnotW(std::int32_t subType, double posX, double posY, double width, double height,
+                               const std::uint16_t* author, const std::uint16_t* subject,
+                               const std::uint16_t* comment) {
+  TARVONI_STAMP_BODY(nullptr, nullptr, nullptr, author, subject, comment);
+}
+
+// ---------------------------------------------------------------- free text
+
+#define TARVONI_FREETEXT_BODY(A, T, A16, T16, EMPTY)                                   \
+  if (EMPTY) return SetError(kNullString, "FreeTextAnnot");                            \
+  if (!(width > 1) || !(height > 1)) return SetError(kTooSmall, "FreeTextAnnot");      \
+  return AnnotCall("FreeTextAnnot", [&]() {                                            \
+    CheckFinite({posX, posY, width, height});                                          \
+    CPDFPage& page = AnnotPage();                                                      \
+    auto owned = std::make_unique<CPDFFreeTextAnnot>(GetAnnotCount(), &page);          \
+    CPDFFreeTextAnnot& annot = *owned;                                                 \
+    AdoptAnnot(std::move(owned), &page);                                               \
+    ConvertRect(posX, posY, width, height, false, annot.Rect);                         \
+    InitAnnot(annot, &page, m_LineWidth);                                              \
+    annot.Q = align & 7;                                                               \
+    annot.Color = TAnnotColor{};                                                       \
+    StoreMarkupTexts(annot, A, A16, nullptr, nullptr, T, T16);                         \
+    annot.CA = static_cast<float>(m_Opacity);                                          \
+    annot.Rotate = page.Rotation();                                                    \
+    SetAnnotDates(annot);                                                              \
+    return annot.Handle;                                                               \
+  })
+
+std::int32_t CPDF::FreeTextAnnotA(double posX, double posY, double width, double height, const char* author,
+                                  const char* text, std::int32_t align) {
+  TARVONI_FREETEXT_BODY(author, text, nullptr, nullptr, !text || !*text);
+}
+
+std::int32_t CPDF::FreeTextAnnotW(double posX, double posY, double width, double height, const std::uint16_t* author,
+                                  const std::uint16_t* text, std::int32_t align) {
+  TARVONI_FREETEXT_BODY(nullptr, nullptr, author, text, !text || !*text);
+}
+
+// ---------------------------------------------------------------- caret
+
+#define TARVONI_CARET_BODY(A, S, C, A16, S16, C16)                                                 \
+  return AnnotCall("CaretAnnot", [&]() {                                                           \
+    CheckFinite({posX, posY, width, height});                                                      \
+    CPDFPage& page = AnnotPage();                                                                  \
+    auto owned = std::make_unique<CPDFCaretAnnot>(GetAnnotCount(), &page);                         \
+    CPDFCaretAnnot& annot = *owned;                                                                \
+    AdoptAnnot(std::move(owned), &page);                                                           \
+    ConvertRect(posX, posY, width, height, false, annot.Rect);                                     \
+    InitAnnot(annot, &page, 1.0);                                                                  \
+    AddPopup(annot, kPopupWidth, kPopupHeight);                                                    \
+    ConvertRect(posX + 100, posY, kPopupWidth, kPopupHeight, false, annot.Popup->Rect);            \
+    annot.Color = Packed(color, colorSpace);                                                       \
+    annot.CA = static_cast<float>(m_Opacity);                                                      \
+    StoreMarkupTexts(annot, A, A16, S, S16, C, C16);                                               \
+    SetAnnotDates(annot);                                                                          \
+    return annot.Handle;                                                                           \
+  })
+
+std::int32_t CPDF::CaretAnnotA(double posX, double posY, double width, double height, std::uint32_t color,
+                               std::int32_t colorSpace, const char* author, const char* subject,
+                               const char* content) {
+  TARVONI_CARET_BODY(author, subject, content, nullptr, nullptr, nullptr);
+}
+
+std::int32_t CPDF::CaretAnnotW(double posX, double posY, double width, double height, std::uint32_t color,
+                               std::int32_t colorSpace, const std::uint16_t* author, const std::uint16_t* subject,
+                               const std::uint16_t* content) {
+  TARVONI_CARET_BODY(nullptr, nullptr, nullptr, author, subject, content);
+}
+
+// ---------------------------------------------------------------- square and circle
+
+#define TARVONI_SHAPE_BODY(A, S, C, A16, S16, C16)                                                      \
+  return AnnotCall("CircleOrSquareAnnot", [&]() {                                                       \
+    CheckFinite({posX, posY, width, height, lineWidth});                                                \
+    if (lineWidth < 0) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);                           \
+    CPDFPage& page = AnnotPage();                                                                       \
+    auto owned = std::make_unique<CPDFCircleAnnot>(circle ? atCircle : atSquare, GetAnnotCount(), &page); \
+    CPDFCircleAnnot& annot = *owned;                                                                    \
+    AdoptAnnot(std::move(owned), &page);                                                                \
+    InitAnnot(annot, &page, lineWidth);                                                                 \
+    ConvertRect(posX, posY, width, height, false, annot.Rect);                                          \
+    AddPopup(annot, kPopupWidth, kPopupHeight);                                                         \
+    ConvertRect(posX + width + 20, posY, kPopupWidth, kPopupHeight, false, annot.Popup->Rect);          \
+    annot.IC = Packed(fillColor, colorSpace);                                                           \
+    annot.Color = Packed(strokeColor, colorSpace);                                                      \
+    annot.CA = static_cast<float>(m_Opacity);                                                           \
+    StoreMarkupTexts(annot, A, A16, S, S16, C, C16);                                                    \
+    SetAnnotDates(annot);                                                                               \
+    return annot.Handle;                                                                                \
+  })
+
+std::int32_t CPDF::CircleOrSquareAnnotA(bool circle, double posX, double posY, double width, double height,
+                                        double lineWidth, std::uint32_t fillColor, std::uint32_t strokeColor,
+                                        std::int32_t colorSpace, const char* author, const char* subject,
+                                        const char* comment) {
+  TARVONI_SHAPE_BODY(author, subject, comment, nullptr, nullptr, nullptr);
+}
+
+std::int32_t CPDF::CircleOrSquareAnnotW(bool circle, double posX, double posY, double width, double height,
+                                        double lineWidth, std::uint32_t fillColor, std::uint32_t strokeColor,
+                                        std::int32_t colorSpace, const std::uint16_t* author,
+                                        const std::uint16_t* subject, const std::uint16_t* comment) {
+  TARVONI_SHAPE_BODY(nullptr, nullptr, nullptr, author, subject, comment);
+}
+
+// ---------------------------------------------------------------- text markup
+
+#define TARVONI_HIGHLIGHT_BODY(A, S, C, A16, S16, C16)                                                   \
+  return AnnotCall("HighlightAnnot", [&]() {                                                             \
+    CheckFinite({posX, posY, width, height});                                                            \
+    CPDFPage& page = AnnotPage();                                                                        \
+    if (subType != atHighlight && subType != atSquiggly && subType != atStrikeOut && subType != atUnderline) \
+      throw DOCDRV::CDrvException(EngineErr::kEnumUndefined);                                            \
+    auto owned = std::make_unique<CPDFHighlightAnnot>(subType, GetAnnotCount(), &page);                  \
+    CPDFHighlightAnnot& annot = *owned;                                                                  \
+    AdoptAnnot(std::move(owned), &page);                                                                 \
+    InitAnnot(annot, &page, m_LineWidth);                                                                \
+    ConvertRect(posX, posY, width, height, false, annot.Rect);                                           \
+    const float* r = annot.Rect;                                                                         \
+    annot.QuadPoints = {r[0], r[3], r[2], r[3], r[0], r[1], r[2], r[1]};                                 \
+    AddPopup(annot, kPopupWidth, kPopupHeight);                                                          \
+    ConvertRect(posX + width + 20, posY, kPopupWidth, kPopupHeight, false, annot.Popup->Rect);           \
+    annot.Color = Packed(color, 0);                                                                      \
+    annot.CA = static_cast<float>(m_Opacity);                                                            \
+    StoreMarkupTexts(annot, A, A16, S, S16, C, C16);                                                     \
+    SetAnnotDates(annot);                                                                                \
+    return annot.Handle;                                                                                 \
+  })
+
+std::int32_t CPDF::HighlightAnnotA(std::int32_t subType, double posX, double posY, double width, double height,
+                                   std::uint32_t color, const char* author, const char* subject,
+                                   const char* comment) {
+  TARVONI_HIGHLIGHT_BODY(author, subject, comment, nullptr, nullptr, nullptr);
+}
+
+std::int32_t CPDF::HighlightAnnotW(std::int32_t subType, double posX, double posY, double width, double height,
+                                   std::uint32_t color, const std::uint16_t* author, const std::uint16_t* subject,
+                                   const std::uint16_t* comment) {
+  TARVONI_HIGHLIGHT_BODY(nullptr, nullptr, nullptr, author, subject, comment);
+}
+
+std::int32_t CPDF::SetAnnotQuadPoints(std::int32_t handle, const TFltPoint* points, std::uint32_t numPoints) {
+  return AnnotCall("SetAnnotQuadPoints", [&]() {
+    CPDFBaseAnnot& base = CheckedAnnot(handle);
+    // Four points per quadrilateral.
+    std::vector<float> values = CheckedPoints(points, numPoints, 4);
+    if (numPoints % 4 != 0) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
+    if (auto* markup = dynamic_cast<CPDFHighlightAnnot*>(&base)) {
+      markup->QuadPoints = std::move(values);
+      BoundsOf(markup->QuadPoints, 0, markup->Rect);
+      markup->SetChanged();
+    } else if (auto* link = dynamic_cast<CPDFLinkAnnot*>(&base)) {
+      link->QuadPoints = std::move(values);
+    } else {
+      throw DOCDRV::CDrvException(AnnotErr::kNotSupported);
+    }
+    return 0;
+  });
+}
+
+// ---------------------------------------------------------------- line
+
+#define TARVONI_LINE_BODY(A, S, C, A16, S16, C16)                                                       \
+  return AnnotCall("LineAnnot", [&]() {                                                                 \
+    CheckFinite({x1, y1, x2, y2, lineWidth});                                                           \
+    if (lineWidth < 0 || !IsLineEnding(startStyle) || !IsLineEnding(endStyle))                          \
+      throw DOCDRV::CDrvException(EngineErr::kInvalidValue);                                            \
+    CPDFPage& page = AnnotPage();                                                                       \
+    auto owned = std::make_unique<CPDFLineAnnot>(GetAnnotCount(), &page);                               \
+    CPDFLineAnnot& annot = *owned;                                                                      \
+    AdoptAnnot(std::move(owned), &page);                                                                \
+    InitAnnot(annot, &page, lineWidth);                                                                 \
+    float a[4], b[4];                                                                                   \
+    ConvertRect(x1, y1, 0, 0, false, a);                                                                \
+    ConvertRect(x2, y2, 0, 0, false, b);                                                                \
+    annot.L[0] = a[0];                                                                                  \
+    annot.L[1] = a[1];                                                                                  \
+    annot.L[2] = b[0];                                                                                  \
+    annot.L[3] = b[1];                                                                                  \
+    annot.LEStart = startStyle;                                                                         \
+    annot.LEEnd = endStyle;                                                                             \
+    annot.IC = Packed(fillColor, colorSpace);                                                           \
+    annot.Color = Packed(strokeColor, colorSpace);                                                      \
+    annot.CA = static_cast<float>(m_Opacity);                                                           \
+    const std::vector<float> ends{annot.L[0], annot.L[1], annot.L[2], annot.L[3]};                      \
+    const double reach = std::max(LineEndExtent(startStyle, lineWidth), LineEndExtent(endStyle, lineWidth)); \
+    BoundsOf(ends, static_cast<float>(reach + 1), annot.Rect);                                          \
+    AddPopup(annot, kPopupWidth, kPopupHeight);                                                         \
+    StoreMarkupTexts(annot, A, A16, S, S16, C, C16);                                                    \
+    SetAnnotDates(annot);                                                                               \
+    return annot.Handle;                                                                                \
+  })
+
+std::int32_t CPDF::LineAnnotA(double x1, double y1, double x2, double y2, double lineWidth, std::int32_t startStyle,
+                              std::int32_t endStyle, std::uint32_t fillColor, std::uint32_t strokeColor,
+                              std::int32_t colorSpace, const char* author, const char* subject,
+                              const char* content) {
+  TARVONI_LINE_BODY(author, subject, content, nullptr, nullptr, nullptr);
+}
+
+std::int32_t CPDF::LineAnnotW(double x1, double y1, double x2, double y2, double lineWidth, std::int32_t startStyle,
+                              std::int32_t endStyle, std::uint32_t fillColor, std::uint32_t strokeColor,
+                              std::int32_t colorSpace, const std::uint16_t* author, const std::uint16_t* subject,
+                              const std::uint16_t* content) {
+  TARVONI_LINE_BODY(nullptr, nullptr, nullptr, author, subject, content);
+}
+
+std::int32_t CPDF::SetAnnotLineEndStyle(std::int32_t handle, std::int32_t startStyle, std::int32_t endStyle) {
+  return AnnotCall("SetAnnotLineEndStyle", [&]() {
+    CPDFBaseAnnot& base = CheckedAnnot(handle);
+    if (!IsLineEnding(startStyle) || !IsLineEnding(endStyle)) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
+    if (auto* line = dynamic_cast<CPDFLineAnnot*>(&base)) {
+      line->LEStart = startStyle;
+      line->LEEnd = endStyle;
+      const std::vector<float> ends{line->L[0], line->L[1], line->L[2], line->L[3]};
+      const double width = line->Border.Width;
+      BoundsOf(ends, static_cast<float>(std::max(LineEndExtent(startStyle, width), LineEndExtent(endStyle, width)) + 1),
+               line->Rect);
+    } else if (auto* poly = dynamic_cast<CPDFPolygonAnnot*>(&base)) {
+      poly->LEStart = startStyle;
+      poly->LEEnd = endStyle;
+    } else {
+      throw DOCDRV::CDrvException(AnnotErr::kNotSupported);
+    }
+    base.SetChanged();
+    return 0;
+  });
+}
+
+// ---------------------------------------------------------------- ink
+
+#define TARVONI_INK_BODY(A, S, C, A16, S16, C16)                                       \
+  return AnnotCall("InkAnnot", [&]() {                                                 \
+    CheckFinite({lineWidth});                                                          \
+    if (lineWidth < 0) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);          \
+    std::vector<float> stroke = CheckedPoints(points, numPoints, 1);                   \
+    CPDFPage& page = AnnotPage();                                                      \
+    auto owned = std::make_unique<CPDFInkAnnot>(GetAnnotCount(), &page);               \
+    CPDFInkAnnot& annot = *owned;                                                      \
+    AdoptAnnot(std::move(owned), &page);                                               \
+    InitAnnot(annot, &page, lineWidth);                                                \
+    PointsToPage(stroke);                                                              \
+    annot.InkList.push_back(std::move(stroke));                                        \
+    BoundsOf(annot.InkList.back(), static_cast<float>(lineWidth / 2 + 1), annot.Rect); \
+    annot.Color = Packed(color, colorSpace);                                           \
+    annot.CA = static_cast<float>(m_Opacity);                                          \
+    AddPopup(annot, kPopupWidth, kPopupHeight);                                        \
+    StoreMarkupTexts(annot, A, A16, S, S16, C, C16);                                   \
+    SetAnnotDates(annot);                                                              \
+    return annot.Handle;                                                               \
+  })
+
+std::int32_t CPDF::InkAnnotA(const TFltPoint* points, std::uint32_t numPoints, double lineWidth, std::uint32_t color,
+                             std::int32_t colorSpace, const char* author, const char* subject, const char* content) {
+  TARVONI_INK_BODY(author, subject, content, nullptr, nullptr, nullptr);
+}
+
+std::int32_t CPDF::InkAnnotW(const TFltPoint* points, std::uint32_t numPoints, double lineWidth, std::uint32_t color,
+                             std::int32_t colorSpace, const std::uint16_t* author, const std::uint16_t* subject,
+                             const std::uint16_t* content) {
+  TARVONI_INK_BODY(nullptr, nullptr, nullptr, author, subject, content);
+}
+
+std::int32_t CPDF::AddInkList(std::int32_t inkAnnot, const TFltPoint* points, std::uint32_t numPoints) {
+  return AnnotCall("AddInkList", [&]() {
+    auto* ink = dynamic_cast<CPDFInkAnnot*>(&CheckedAnnot(inkAnnot));
+    if (!ink) throw DOCDRV::CDrvException(EngineErr::kInvalidHandle);
+    std::vector<float> stroke = CheckedPoints(points, numPoints, 1);
+    PointsToPage(stroke);
+    ink->InkList.push_back(std::move(stroke));
+    std::vector<float> all;
+    for (const std::vector<float>& s : ink->InkList) all.insert(all.end(), s.begin(), s.end());
+    BoundsOf(all, ink->Border.Width / 2 + 1, ink->Rect);
+    ink->SetChanged();
+    return 0;
+  });
+}
+
+// ---------------------------------------------------------------- polygon and polyline
+
+#define TARVONI_POLY_BODY(A, S, C, A16, S16, C16)                                                      \
+  return AnnotCall("PolygonOrPolyLineAnnot", [&]() {                                                   \
+    CheckFinite({lineWidth});                                                                          \
+    if (lineWidth < 0 || !IsLineEnding(startStyle) || !IsLineEnding(endStyle))                         \
+      throw DOCDRV::CDrvException(EngineErr::kInvalidValue);                                           \
+    std::vector<float> values = CheckedPoints(vertices, numVertices, 2);                               \
+    CPDFPage& page = AnnotPage();                                                                      \
+    auto owned = std::make_unique<CPDFPolygonAnnot>(polyLine ? atPolyLine : atPolygon, GetAnnotCount(), &page); \
+    CPDFPolygonAnnot& annot = *owned;                                                                  \
+    AdoptAnnot(std::move(owned), &page);                                                               \
+    InitAnnot(annot, &page, lineWidth);                                                                \
+    PointsToPage(values);                                                                              \
+    annot.Vertices = std::move(values);                                                                \
+    annot.LEStart = startStyle;                                                                        \
+    annot.LEEnd = endStyle;                                                                            \
+    const double reach = polyLine ? std::max(LineEndExtent(startStyle, lineWidth), LineEndExtent(endStyle, lineWidth)) \
+                                  : lineWidth / 2;                                                     \
+    BoundsOf(annot.Vertices, static_cast<float>(reach + 1), annot.Rect);                               \
+    annot.IC = Packed(fillColor, colorSpace);                                                          \
+    annot.Color = Packed(strokeColor, colorSpace);                                                     \
+    annot.CA = static_cast<float>(m_Opacity);                                                          \
+    AddPopup(annot, kPopupWidth, kPopupHeight);                                                        \
+    StoreMarkupTexts(annot, A, A16, S, S16, C, C16);                                                   \
+    SetAnnotDates(annot);                                                                              \
+    return annot.Handle;                                                                               \
+  })
+
+std::int32_t CPDF::PolygonOrPolyLineAnnotA(bool polyLine, const TFltPoint* vertices, std::uint32_t numVertices,
+                                           double lineWidth, std::int32_t startStyle, std::int32_t endStyle,
+                                           std::uint32_t fillColor, std::uint32_t strokeColor,
+                                           std::int32_t colorSpace, const char* author, const char* subject,
+                                           const char* content) {
+  TARVONI_POLY_BODY(author, subject, content, nullptr, nullptr, nullptr);
+}
+
+std::int32_t CPDF::PolygonOrPolyLineAnnotW(bool polyLine, const TFltPoint* vertices, std::uint32_t numVertices,
+                                           double lineWidth, std::int32_t startStyle, std::int32_t endStyle,
+                                           std::uint32_t fillColor, std::uint32_t strokeColor,
+                                           std::int32_t colorSpace, const std::uint16_t* author,
+                                           const std::uint16_t* subject, const std::uint16_t* content) {
+  TARVONI_POLY_BODY(nullptr, nullptr, nullptr, author, subject, content);
+}
+
+} // namespace Tarvoni

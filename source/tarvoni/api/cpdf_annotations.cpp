@@ -1,0 +1,396 @@
+// The annotation frame of the engine object: the annotation list, the page
+// being edited, user rectangles to annotation rectangles, dates, pop-ups,
+// queries, moving, deleting, flattening and the appearance streams.
+#include "tarvoni/api/cpdf_annotations.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include "foundation/drv_format.h"
+#include "tarvoni/document/pdf_ext_gstate.h"
+#include "tarvoni/document/pdf_object_access.h"
+#include "tarvoni/document/pdf_output.h"
+
+namespace Tarvoni {
+
+namespace {
+// Written once before the first appearance drawn into a page's content.
+constexpr char kFlattenReset[] = "0 G 0 g 1 w []0 d 0 Tc 0 Tw 0 Tr 100 Tz\n";
+} // namespace
+
+// ---------------------------------------------------------------- frame
+
+CPDFBaseAnnot& CPDF::CheckedAnnot(std::int32_t handle) {
+  if (!m_Doc || handle < 0 || static_cast<std::size_t>(handle) >= m_Doc->Annots.size())
+    throw DOCDRV::CDrvException(EngineErr::kInvalidHandle);
+  return *m_Doc->Annots[static_cast<std::size_t>(handle)];
+}
+
+CPDFPage& CPDF::AnnotPage() {
+  if (!m_OpenPage) throw DOCDRV::CDrvException(EngineErr::kNoOpenPage);
+  return *m_OpenPage;
+}
+
+void CPDF::AdoptAnnot(std::unique_ptr<CPDFBaseAnnot> annot, CPDFTemplate* page) {
+  CPDFDocument& doc = Doc();
+  CPDFBaseAnnot* raw = annot.get();
+  doc.Annots.push_back(std::move(annot));
+  if (page) page->AddAnnot(raw);
+}
+
+void CPDF::InitAnnot(CPDFBaseAnnot& annot, CPDFTemplate* page, double borderWidth) {
+  const std::vector<float>& dash = m_Writer.State().Dash;
+  annot.InitPageAndBorder(page, m_AnnotFlags, static_cast<float>(borderWidth), dash);
+}
+
+void CPDF::ConvertRect(double x, double y, double w, double h, bool isIcon, float* rect) {
+  const CPDFTemplate* page = m_OpenPage;
+  std::int32_t r = page && (page->GetFlags() & kTplOrientationFlag2) ? page->Rotation() : 0;
+  if (r == -90) r = 270;
+  else if (r == -270) r = 90;
+  else if (r == -180) r = 180;
+  // Only icon-sized annotations follow a quarter turn of the page.
+  if (!isIcon && (r == 90 || r == 270)) r = 0;
+  double px, py, qx, qy;
+  if (m_PageCoords != 1) {
+    switch (r) {
+      case 90: px = x; py = y + w; qx = x - h; qy = y; break;
+      case 180: px = x + w; py = y; qx = x; qy = y - h; break;
+      case 270: px = x + h; py = y - w; qx = x; qy = y; break;
+      default: px = x; py = y; qx = x + w; qy = y + h; break;
+    }
+  } else {
+    switch (r) {
+      case 90: px = x; py = y - w; qx = x + h; qy = y; break;
+      case 180: px = x + w; py = y + h; qx = x; qy = y; break;
+      case 270: px = x; py = y + w; qx = x - h; qy = y; break;
+      default: px = x; py = y + h; qx = x + w; qy = y; break;
+    }
+  }
+  // The user matrix of the content, then the page coordinate mode.
+  const double* u = m_Writer.State().UserMatrix;
+  const double p[6] = {1, 0, 0, m_PageCoords == 1 ? -1.0 : 1.0, m_OriginX, m_OriginY};
+  const double m[6] = {u[0] * p[0] + u[1] * p[2],        u[0] * p[1] + u[1] * p[3],
+                       u[2] * p[0] + u[3] * p[2],        u[2] * p[1] + u[3] * p[3],
+                       u[4] * p[0] + u[5] * p[2] + p[4], u[4] * p[1] + u[5] * p[3] + p[5]};
+  const long double xp = m[0] * px + m[2] * py + m[4], yp = m[1] * px + m[3] * py + m[5];
+  const long double xq = m[0] * qx + m[2] * qy + m[4], yq = m[1] * qx + m[3] * qy + m[5];
+  rect[0] = static_cast<float>(std::min(xp, xq));
+  rect[1] = static_cast<float>(std::min(yp, yq));
+  rect[2] = static_cast<float>(std::max(xp, xq));
+  rect[3] = static_cast<float>(std::max(yp, yq));
+}
+
+void CPDF::SetAnnotDates(CPDFMarkupAnnot& annot) {
+  std::tm local{};
+  std::int32_t offset = 0;
+  if (!DOCDRV::GetLocalTime(&local, std::time(nullptr), offset)) return;
+  const std::int32_t length = FormatPDFDateText(local, offset);
+  if (length <= 0) return;
+  AnnotCheck(annot.CreationDate.SetValue(DateBuffer(), static_cast<std::uint32_t>(length), DOCDRV::CString::kWinAnsi));
+  AnnotCheck(annot.ModDate.SetValue(DateBuffer(), static_cast<std::uint32_t>(length), DOCDRV::CString::kWinAnsi));
+}
+
+void CPDF::AddPopup(CPDFMarkupAnnot& annot, double width, double height) {
+  CPDFDocument& doc = Doc();
+  auto popup = std::make_unique<CPDFPopUpAnnot>(static_cast<std::int32_t>(doc.Annots.size()), annot.Page, &annot);
+  // The pop-up opens beside the annotation's top right corner.
+  const float x = std::max(annot.Rect[0], annot.Rect[2]), y = std::max(annot.Rect[1], annot.Rect[3]);
+  popup->Rect[0] = x;
+  popup->Rect[1] = y - static_cast<float>(height);
+  popup->Rect[2] = x + static_cast<float>(width);
+  popup->Rect[3] = y;
+  popup->Flags = annot.Flags & ~afHidden;
+  annot.Popup = popup.get();
+  AdoptAnnot(std::move(popup), annot.Page);
+}
+
+void CPDF::StoreAnnotText(DOCDRV::CString& target, const char* text8, const std::uint16_t* text16) {
+  if (text8) {
+    StoreNavText(target, text8, nullptr);
+  } else if (text16) {
+    StoreNavText(target, nullptr, text16);
+  } else {
+    target.Free();
+  }
+}
+
+void CPDF::StoreMarkupTexts(CPDFMarkupAnnot& annot, const char* author8, const std::uint16_t* author16,
+                            const char* subject8, const std::uint16_t* subject16, const char* content8,
+                            const std::uint16_t* content16) {
+  StoreAnnotText(annot.T, author8, author16);
+  StoreAnnotText(annot.Subj, subject8, subject16);
+  StoreAnnotText(annot.Contents, content8, content16);
+}
+
+// ---------------------------------------------------------------- appearance
+
+void CPDF::BuildAnnotAppearance(CPDFBaseAnnot& annot) {
+  if (!annot.IsChanged() && annot.AP()) return;
+  TAppearanceBox box;
+  if (!annot.AppearanceBox(box)) {
+    annot.ClearChanged();
+    return;
+  }
+  CPDFTemplate* tpl = NewTemplate();
+  tpl->SetBoundingBox(TPDFRect{box.x1, box.y1, box.x2, box.y2});
+  DOCDRV::CStreamObj* stream = NewStreamObject(512);
+  if (!stream) throw DOCDRV::CDrvException(EngineErr::kOutOfMemory);
+  tpl->AddContentStream(stream);
+  // Opacity, and for highlights the multiply blend that keeps text readable.
+  const float opacity = annot.Opacity();
+  if (opacity < 1.0f || annot.Type == atHighlight) {
+    TPDFExtGState params;
+    if (opacity < 1.0f) params.FillAlpha = params.StrokeAlpha = std::max(0.0f, opacity);
+    if (annot.Type == atHighlight) params.BlendMode = bmMultiply;
+    CPDFExtGState* gstate = FindOrCreateExtGState(params);
+    tpl->AddResource(gstate);
+    PutF(*stream, "%n gs\n", CurrentName(gstate));
+  }
+  // The shapes leave the state as they found it for the text that follows.
+  Put(*stream, "q\n");
+  annot.DrawAppearanceContent(*stream);
+  Put(*stream, "Q\n");
+  TAppearanceLabel label;
+  if (annot.AppearanceLabel(label)) DrawAppearanceLabel(label, *tpl);
+  tpl->SetUsed();
+  annot.GetAP().SetAppearance(tpl, CPDFAPDict::kNormal);
+  annot.ClearChanged();
+}
+
+namespace {
+// The lines of a text: breaks at CR, LF and CR LF.
+template <class C>
+std::vector<std::basic_string<C>> SplitLines(const C* text, std::uint32_t length) {
+  std::vector<std::basic_string<C>> lines(1);
+  for (std::uint32_t i = 0; i < length; ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && i + 1 < length && text[i + 1] == '\n') ++i;
+      lines.emplace_back();
+    } else {
+      lines.back() += text[i];
+    }
+  }
+  return lines;
+}
+} // namespace
+
+void CPDF::DrawAppearanceLabel(const TAppearanceLabel& label, CPDFTemplate& tpl) {
+  const double width = label.Area.x2 - label.Area.x1, height = label.Area.y2 - label.Area.y1;
+  if (!(width > 0) || !(height > 0)) return;
+  // The template is drawn in page coordinates, bottom-up; 8-bit text is
+  // Windows text here, not UTF-8.
+  const std::int32_t savedCoords = m_PageCoords;
+  const std::uint32_t savedFlags = m_GStateFlags;
+  m_PageCoords = 0;
+  m_TopDown = false;
+  PushTarget(&tpl, false);
+  std::int32_t rc = 0;
+  try {
+    m_GStateFlags &= ~0x20u;
+    DrawingTarget();
+    const double size0 = label.Size > 0 ? label.Size : 10;
+    rc = SetFontA("Helvetica", label.Bold ? 2 : 0, size0, false, 2);
+    std::vector<std::string> lines8;
+    std::vector<std::u16string> lines16;
+    const DOCDRV::CString* text = label.Text;
+    if (text && text->IsUnicode()) lines16 = SplitLines(reinterpret_cast<const char16_t*>(text->Units()), text->Length());
+    else if (text) lines8 = SplitLines(text->Bytes(), text->Length());
+    else lines8.push_back(label.Plain);
+    const std::size_t count = text && text->IsUnicode() ? lines16.size() : lines8.size();
+    auto lineWidth = [&](std::size_t i) {
+      return lines16.empty() ? GetTextWidthA(lines8[i].c_str(), static_cast<std::uint32_t>(lines8[i].size()))
+                             : GetTextWidthW(reinterpret_cast<const std::uint16_t*>(lines16[i].c_str()),
+                                             static_cast<std::uint32_t>(lines16[i].size()));
+    };
+    double size = size0;
+    if (label.Size <= 0) {
+      // As large as the area allows: the widest line fits, the lines fill
+      // at most the height.
+      double widest = 0;
+      for (std::size_t i = 0; i < count; ++i) widest = std::max(widest, lineWidth(i));
+      size = std::min(height / (static_cast<double>(count) * 1.15), widest > 0 ? size0 * width / widest : height);
+      if (rc >= 0) rc = ChangeFontSize(size);
+    }
+    const TAnnotColor& c = label.Color;
+    if (rc >= 0) {
+      if (c.Space == 1) {
+        const std::uint8_t cmyk[4] = {static_cast<std::uint8_t>(c.Value >> 24), static_cast<std::uint8_t>(c.Value >> 16),
+                                      static_cast<std::uint8_t>(c.Value >> 8), static_cast<std::uint8_t>(c.Value)};
+        rc = SetFillColorSpace(1);
+        if (rc >= 0) rc = SetFillColorEx(cmyk, 4);
+      } else if (c.Space == 0) {
+        rc = SetFillColor(c.Value);
+      } else {
+        const std::uint8_t gray = static_cast<std::uint8_t>(c.Value);
+        rc = SetFillColor(gray | gray << 8 | gray << 16);
+      }
+    }
+    const double leading = size * 1.15;
+    double y = label.Middle ? label.Area.y1 + (height + leading * static_cast<double>(count)) / 2 - size
+                            : label.Area.y2 - size;
+    for (std::size_t i = 0; i < count && rc >= 0 && y >= label.Area.y1 - size; ++i, y -= leading) {
+      double x = label.Area.x1;
+      if (label.Align == 1) x += (width - lineWidth(i)) / 2;
+      else if (label.Align == 2) x += width - lineWidth(i);
+      rc = lines16.empty() ? WriteTextA(x, y, lines8[i].c_str(), static_cast<std::uint32_t>(lines8[i].size()))
+                           : WriteTextW(x, y, reinterpret_cast<const std::uint16_t*>(lines16[i].c_str()),
+                                        static_cast<std::uint32_t>(lines16[i].size()));
+    }
+  } catch (...) {
+    m_GStateFlags = savedFlags;
+    PopTarget("DrawAppearance");
+    m_PageCoords = savedCoords;
+    m_TopDown = savedCoords == 1;
+    ApplyPageCoords(m_PageCoords);
+    throw;
+  }
+  m_GStateFlags = savedFlags;
+  const std::int32_t popped = PopTarget("DrawAppearance");
+  m_PageCoords = savedCoords;
+  m_TopDown = savedCoords == 1;
+  ApplyPageCoords(m_PageCoords);
+  AnnotCheck(rc < 0 ? rc : popped);
+}
+
+void CPDF::BuildAnnotAppearances() {
+  if (!m_Doc) return;
+  for (const std::unique_ptr<CPDFBaseAnnot>& annot : m_Doc->Annots)
+    if (annot->IsUsed() && (annot->IsChanged() || !annot->AP())) BuildAnnotAppearance(*annot);
+}
+
+// ---------------------------------------------------------------- queries
+
+std::int32_t CPDF::GetAnnotCount() { return m_Doc ? static_cast<std::int32_t>(m_Doc->Annots.size()) : 0; }
+
+std::int32_t CPDF::GetAnnotType(std::int32_t handle) {
+  return AnnotCall("GetAnnotType", [&]() { return CheckedAnnot(handle).Type; });
+}
+
+std::int32_t CPDF::GetPageAnnotCount() {
+  return AnnotCall("GetPageAnnotCount", [&]() { return static_cast<std::int32_t>(AnnotPage().Annots().size()); });
+}
+
+std::int32_t CPDF::GetAnnotBBox(std::int32_t handle, TPDFBoxRect* bbox) {
+  return AnnotCall("GetAnnotBBox", [&]() {
+    const CPDFBaseAnnot& annot = CheckedAnnot(handle);
+    if (!bbox) throw DOCDRV::CDrvException(EngineErr::kNullPointer);
+    bbox->Left = annot.Rect[0];
+    bbox->Bottom = annot.Rect[1];
+    bbox->Right = annot.Rect[2];
+    bbox->Top = annot.Rect[3];
+    return 0;
+  });
+}
+
+std::int32_t CPDF::ChangeAnnotPos(std::int32_t handle, double posX, double posY, double width, double height) {
+  return AnnotCall("ChangeAnnotPos", [&]() {
+    AnnotPage();
+    CPDFBaseAnnot& annot = CheckedAnnot(handle);
+    ConvertRect(posX, posY, width, height, false, annot.Rect);
+    return 0;
+  });
+}
+
+// ---------------------------------------------------------------- deleting
+
+void CPDF::DeleteAnnotObject(CPDFBaseAnnot& first, std::int32_t) {
+  // A whole reply thread goes with its first annotation, replies of replies
+  // included; a work list instead of recursion keeps long threads safe.
+  std::vector<CPDFBaseAnnot*> pending{&first};
+  while (!pending.empty()) {
+    CPDFBaseAnnot& annot = *pending.back();
+    pending.pop_back();
+    annot.ClearUsed();
+    if (annot.StructParent >= 0) DropStructureTree();
+    if (!annot.IsMarkup()) continue;
+    if (CPDFPopUpAnnot* popup = static_cast<CPDFMarkupAnnot&>(annot).Popup) popup->ClearUsed();
+    for (const std::unique_ptr<CPDFBaseAnnot>& other : m_Doc->Annots) {
+      if (!other->IsMarkup()) continue;
+      auto& reply = static_cast<CPDFMarkupAnnot&>(*other);
+      if (reply.IRT != &annot) continue;
+      reply.IRT = nullptr;
+      pending.push_back(&reply);
+    }
+  }
+}
+
+std::int32_t CPDF::DeleteAnnotation(std::int32_t handle) {
+  return AnnotCall("DeleteAnnotation", [&]() {
+    DeleteAnnotObject(CheckedAnnot(handle), 0);
+    return 0;
+  });
+}
+
+// ---------------------------------------------------------------- flattening
+
+std::int32_t CPDF::FlattenAnnots(std::uint32_t flags) {
+  if (m_OpenPage) return SetError(EngineErr::kOpenPage, "FlattenAnnots");
+  if (!m_Doc) return 0;
+  return AnnotCall("FlattenAnnots", [&]() {
+    CPDFDocument& doc = Doc();
+    const std::int32_t mode = (flags & affUseViewState) ? 4 : 2;
+    bool kept = false;
+    // Content still being compressed is finished before streams are added;
+    // pages already written early keep what they had.
+    FinishPageCompression();
+    for (std::int32_t i = 0; i < doc.PagesFlushed; ++i)
+      if (!doc.Pages[i]->Annots().empty()) kept = true;
+    for (std::int32_t i = doc.PagesFlushed; i < doc.Pages.Count(); ++i) {
+      CPDFPage* page = doc.Pages[i];
+      std::vector<CPDFBaseAnnot*> annots = page->Annots();
+      DOCDRV::CStreamObj* content = nullptr;
+      for (CPDFBaseAnnot* annot : annots) {
+        if (annot->Type == atWidget) {
+          kept = true;
+          continue;
+        }
+        if (!annot->IsUsed() || annot->IsHidden(mode)) {
+          page->RemoveAnnot(annot);
+          continue;
+        }
+        if (annot->IsMarkup()) {
+          if (CPDFPopUpAnnot* popup = static_cast<CPDFMarkupAnnot*>(annot)->Popup) {
+            popup->ClearUsed();
+            page->RemoveAnnot(popup);
+          }
+        } else if (flags & affMarkupAnnots) {
+          kept = true;
+          continue;
+        }
+        page->RemoveAnnot(annot);
+        // Pop-ups have no appearance of their own; they go with their parent.
+        if (annot->Type == atPopUp) continue;
+        BuildAnnotAppearance(*annot);
+        CPDFTemplate* tpl = annot->NormalAppearance();
+        if (!tpl || tpl->GetContentSize() == 0) continue;
+        if (!content) {
+          content = NewStreamObject(512);
+          if (!content) throw DOCDRV::CDrvException(EngineErr::kOutOfMemory);
+          page->AddContentStream(content);
+          Put(*content, kFlattenReset);
+        }
+        page->AddResource(tpl);
+        double m[6] = {1, 0, 0, 1, 0, 0};
+        const TPDFRect& box = tpl->MediaBox();
+        const float bbox[4] = {box.x1, box.y1, box.x2, box.y2};
+        annot->ComputeAppearanceMatrix(bbox, tpl->Matrix(), m);
+        PutF(*content, "q\n%f %f %f %f %f %f cm\n", m[0], m[1], m[2], m[3], m[4], m[5]);
+        PutF(*content, "%n Do\nQ\n", CurrentName(tpl));
+      }
+    }
+    DropStructureTree();
+    if (!kept) {
+      doc.Annots.clear();
+      return 0;
+    }
+    std::int32_t inUse = 0;
+    for (const std::unique_ptr<CPDFBaseAnnot>& annot : doc.Annots)
+      if (annot->IsUsed()) ++inUse;
+    return inUse;
+  });
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,99 @@
+// A host program that creates annotations through TarvoniZVK, reads them
+// back, changes and deletes them; the file passes qpdf --check and holds
+// what the program left.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <variant>
+
+#include "document_fixture.h"
+#include "run_tool.h"
+
+namespace {
+
+using simhost::Object;
+
+constexpr const char* kSquare =
+    "SquareAnnot(PosX as double, PosY as double, Width as double, Height as double, LineWidth as double, "
+    "FillColor as UInt32, StrokeColor as UInt32, ColorSpace as Integer, Author as string, Subject as string, "
+    "Comment as string) as integer";
+
+double Number(const simhost::Value& v) {
+  if (auto d = std::get_if<double>(&v)) return *d;
+  return -12345.0;
+}
+
+class AnnotationMethods : public DocumentTest {
+ protected:
+  void TearDown() override {
+    ReleaseTexts();
+    DocumentTest::TearDown();
+  }
+};
+
+TEST_F(AnnotationMethods, HostProgramCreatesReadsChangesAndDeletesAnnotations) {
+  const std::string path = TempPath("annotations.pdf");
+  std::remove(path.c_str());
+  Object* file = host.NewFolderItem(path);
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", file));
+  host.Unlock(file);
+  ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+
+  const std::int32_t note = host.Call<std::int32_t>(doc, "TextAnnot", 50.0, 700.0, 200.0, 100.0, Text("Ann"),
+                                                    Text("Read me"), std::int32_t(5), true);
+  EXPECT_EQ(note, 0);
+  const std::int32_t square = host.Call<std::int32_t>(doc, kSquare, 100.0, 500.0, 120.0, 80.0, 2.0,
+                                                      std::uint32_t(0xFF), std::uint32_t(0), std::int32_t(0),
+                                                      Text("Ann"), Text("Box"), Text("A box"));
+  EXPECT_EQ(square, 2);
+  const std::int32_t link = host.Call<std::int32_t>(doc, "WebLink", 50.0, 400.0, 100.0, 20.0,
+                                                    Text("https://example.org/"));
+  EXPECT_EQ(link, 4);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "GetAnnotCount"), 5);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "GetPageAnnotCount"), 5);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "GetAnnotType", square), 11);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "GetAnnotType", link), 17);
+
+  // Read back the square's rectangle, move it and read it again.
+  Object* box = host.Call<Object*>(doc, "GetAnnotBBox", square);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(Number(host.GetProperty(box, "Left")), 100.0);
+  EXPECT_EQ(Number(host.GetProperty(box, "Top")), 580.0);
+  host.Unlock(box);
+  EXPECT_TRUE(host.Call<bool>(doc, "ChangeAnnotPos", square, 300.0, 500.0, 120.0, 80.0));
+  box = host.Call<Object*>(doc, "GetAnnotBBox", square);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(Number(host.GetProperty(box, "Left")), 300.0);
+  host.Unlock(box);
+
+  // Changes; a bad handle answers false.
+  EXPECT_TRUE(host.Call<bool>(doc, "SetAnnotColor", square, std::int32_t(0), std::int32_t(0), std::int32_t(0xFF00)));
+  EXPECT_TRUE(host.Call<bool>(doc, "SetAnnotOpacity", square, 0.5));
+  EXPECT_TRUE(host.Call<bool>(doc, "SetAnnotBorderEffect", square, std::int32_t(1)));
+  EXPECT_TRUE(host.Call<bool>(doc, "SetAnnotSubject", note, Text("Subject \u00e9")));
+  EXPECT_FALSE(host.Call<bool>(doc, "SetAnnotColor", std::int32_t(99), std::int32_t(0), std::int32_t(0),
+                               std::int32_t(0)));
+  const std::int32_t state =
+      host.Call<std::int32_t>(doc, "SetAnnotMigrationState", note, std::int32_t(2), Text("Reviewer"));
+  EXPECT_EQ(state, 5);
+  EXPECT_TRUE(host.Call<bool>(doc, "DeleteAnnotation", link));
+  EXPECT_FALSE(host.Call<bool>(doc, "DeleteAnnotation", std::int32_t(100)));
+  ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+  ASSERT_TRUE(host.Call<bool>(doc, "CloseFile"));
+
+  int status = -1;
+  const std::string check = test_tools::RunTool("qpdf --check '" + path + "'", &status);
+  EXPECT_EQ(status, 0) << check;
+  const std::string qdf = TempPath("annotations.qdf");
+  test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' '" + qdf + "'");
+  const std::string text = ReadFile(qdf);
+  std::remove(qdf.c_str());
+  EXPECT_EQ(text.find("/Subtype /Link"), std::string::npos);
+  EXPECT_NE(text.find("/Subtype /Square"), std::string::npos);
+  EXPECT_NE(text.find("/IC [\n    0\n    1\n    0\n  ]"), std::string::npos) << text.substr(0, 4000);
+  EXPECT_NE(text.find("/Rect [\n    300"), std::string::npos);
+  EXPECT_NE(text.find("/State (Rejected)"), std::string::npos);
+  EXPECT_NE(text.find("/CA .5"), std::string::npos) << text.substr(0, 4000);
+}
+
+} // namespace

@@ -852,6 +852,7 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t ClearHostFonts() override;
   std::int32_t EnumHostFonts(const void* data, TEnumFontProc proc) override;
   std::int32_t EnumHostFontsEx(const void* data, TEnumFontProcEx proc) override;
+  std::int32_t EnumDocFonts(const void* data, TEnumFontProc2 proc) override;
   std::int32_t GetHostFontCount() override;
   std::int32_t GetSysFontInfo(std::int32_t handle, TSysFontInfo* info) override;
   std::int32_t GetCMap(std::int32_t index, TCMapInfo* info) override;

@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "classes/font_records.h"
 #include "classes/main_class.h"
 #include "classes/main_events.h"
 #include "host/call_trace.h"
 #include "host/host_entries.h"
+#include "host/host_ref_pair.h"
 #include "host/host_string_builder.h"
+#include "tarvoni/api/engine_font_records.h"
 
 namespace {
 
@@ -43,6 +46,49 @@ std::int32_t MyTErrorProc(const void* data, std::int32_t code, const char* messa
     result = CallEventHandler<std::int32_t>(handler, object, text, AfterHandler::Return, code, text, type);
   } else {
     ReportToStandardError(code, message, type);
+  }
+  trace.LogInt64(result, "Result");
+  trace.Flush();
+  return result;
+}
+
+namespace {
+
+HostString LatinText(const char* text) {
+  if (!text || !*text) return nullptr;
+  return BuildHostString(text, std::int64_t(std::strlen(text)), HostEncoding::WindowsLatin1);
+}
+
+}  // namespace
+
+std::int32_t MyTEnumFontProc2(const void* data, const void* font, std::int32_t type, const char* baseFont,
+                              const char* fontName, bool embedded, bool isFormFont, std::uint32_t flags) {
+  HostObject object = DocumentObject(data);
+  if (!object) return 0;
+  CallTrace trace;
+  trace.Begin("MyTEnumFontProc2", object);
+  trace.LogPointer(font, "PDFFont");
+  trace.LogInt64(type, "Type");
+  trace.LogText(baseFont, "BaseFont");
+  trace.LogText(fontName, "FontName");
+  trace.LogInt64(embedded ? 1 : 0, "Embedded");
+  trace.LogInt64(isFormFont ? 1 : 0, "IsFormFont");
+  trace.LogUInt64(flags, "Flags");
+  std::int32_t result = 0;
+  if (void* handler = FindEventHandler(object, kEventEnumDocFont)) {
+    Tarvoni::TPDFFontObj fontRecord{};
+    Tarvoni::TPDFFontInfo infoRecord{};
+    infoRecord.StructSize = sizeof(Tarvoni::TPDFFontInfo);
+    HostObject hostFont = Tarvoni::GetFontObj(font, &fontRecord) ? FontRecordToHost(&fontRecord) : nullptr;
+    HostObject hostInfo = Tarvoni::GetFontInfo(font, &infoRecord) ? FontInfoRecordToHost(&infoRecord) : nullptr;
+    HostString base = LatinText(baseFont);
+    HostString name = LatinText(fontName);
+    // Released whatever way the handler returns.
+    HostRefPair fontRefs(hostFont, base);
+    HostRefPair infoRefs(hostInfo, name);
+    result = CallEventHandler<std::int32_t>(handler, object, nullptr, AfterHandler::Return, hostFont, hostInfo, type,
+                                            base, name, embedded, isFormFont, std::int32_t(flags),
+                                            static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(font)));
   }
   trace.LogInt64(result, "Result");
   trace.Flush();

@@ -14,6 +14,12 @@ std::int32_t MyTErrorProc(const void* data, std::int32_t code, const char* messa
 // one).
 std::int32_t MyTOnPageBreakProc(const void* data, double lastPosX, double lastPosY, std::int32_t pageBreak);
 
+// One font of the document: raises EnumDocFont with the font as a
+// TarvoniFontZVK and a TarvoniFontInfoZVK and returns its result (0 without
+// a handler); anything but 0 ends the enumeration.
+std::int32_t MyTEnumFontProc2(const void* data, const void* font, std::int32_t type, const char* baseFont,
+                              const char* fontName, bool embedded, bool isFormFont, std::uint32_t flags);
+
 // Start of a long engine operation (kind and number of steps): raises
 // InitProgress.
 void MyInitProgressProc(const void* data, std::int32_t progType, std::int32_t maxCount);

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "classes/font_records.h"
+#include "classes/main_callbacks.h"
 #include "classes/main_frame.h"
 #include "classes/main_members.h"
 #include "classes/missing_function.h"
@@ -249,6 +250,22 @@ std::int32_t EnumHostFontsExCountMethod(HostObject object) {
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
   return call.ResultInt(Tarvoni::EnumHostFontsEx(pdf, nullptr, nullptr));
+}
+
+// The document object is the user data of the callback, which raises
+// EnumDocFont for every font.
+std::int32_t EnumDocFontsMethod(HostObject object) {
+  MainCall call(object, "EnumDocFonts");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  return call.ResultInt(Tarvoni::EnumDocFonts(pdf, object, &MyTEnumFontProc2));
+}
+
+std::int32_t EnumDocFontsCountMethod(HostObject object) {
+  MainCall call(object, "EnumDocFontsCount");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  return call.ResultInt(Tarvoni::EnumDocFonts(pdf, nullptr, nullptr));
 }
 
 }  // namespace

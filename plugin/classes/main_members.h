@@ -94,7 +94,9 @@
   X(GetFontEx, "GetFontEx(index as integer) as TarvoniFontZVK")                              \
   X(ClearHostFonts, "ClearHostFonts as Boolean")                                              \
   X(EnumHostFontsCount, "EnumHostFontsCount as integer")                                      \
-  X(EnumHostFontsExCount, "EnumHostFontsExCount as integer")
+  X(EnumHostFontsExCount, "EnumHostFontsExCount as integer")                                  \
+  X(EnumDocFonts, "EnumDocFonts as integer")                                                  \
+  X(EnumDocFontsCount, "EnumDocFontsCount as integer")
 
 // State and handle queries without arguments: the name, then the spelling
 // of the result type in the declaration.

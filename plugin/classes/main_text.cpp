@@ -443,6 +443,23 @@ std::int32_t SetFontExAnsiMethod(HostObject object, HostString name, std::int32_
   });
 }
 
+// The name's encoding is checked before the engine object.
+std::int32_t SetCIDFontMethod(HostObject object, std::int32_t cmapHandle, HostString name, std::int32_t style,
+                              double size, bool embed) {
+  MainCall call(object, "SetCIDFont");
+  call.trace.LogInt64(cmapHandle, "CMapHandle");
+  call.trace.LogString(name, "Name");
+  call.trace.LogInt64(style, "Style");
+  call.trace.LogDouble(size, "Size");
+  call.trace.LogBool(embed, "Embed");
+  if (!call.TextsHaveEncoding({name})) return 0;
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  HostStringConverter converter;
+  converter.Attach(name);
+  return call.ResultInt(Tarvoni::SetCIDFontA(pdf, cmapHandle, converter.Ansi(), style, size, embed));
+}
+
 bool ChangeFontMethod(HostObject object, std::int32_t handle) {
   MainCall call(object, "ChangeFont");
   call.trace.LogInt64(handle, "theHandle");

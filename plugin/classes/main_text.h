@@ -48,6 +48,7 @@
   X(SetFontAnsi, "SetFontAnsi(Name as string, Style as integer = 0, Size as double = 12, Embed as boolean = true, CP as integer = &h27) as integer") \
   X(SetFontEx, "SetFontEx(Name as string, Style as integer = 0, Size as double = 12, Embed as boolean = true, CP as integer = &h27) as integer") \
   X(SetFontExAnsi, "SetFontExAnsi(Name as string, Style as integer = 0, Size as double = 12, Embed as boolean = true, CP as integer = &h27) as integer") \
+  X(SetCIDFont, "SetCIDFont(CMapHandle as integer, Name as string, Style as integer, Size as double, Embed as boolean) as integer") \
   X(ChangeFont, "ChangeFont(Handle as integer) as Boolean")                                    \
   X(ChangeFontSize, "ChangeFontSize(size as double) as Boolean")                               \
   X(ChangeFontStyle, "ChangeFontStyle(Style as integer) as Boolean")                           \

@@ -29,6 +29,14 @@ constexpr std::int32_t E_CFF_NOT_IMPLEMENTED = DOCDRV::MakeErrCode(DOCDRV::E_SYN
 // define it.
 std::int32_t CFFSubrBias(std::uint32_t count) noexcept;
 
+// A width in 1/1000 em as font units: the smallest value that converts
+// back to it when there is one, else the value just below the first one
+// that passes it (at most nine steps from the plain conversion).
+std::int16_t CFFWidthInUnits(std::int32_t width, std::uint16_t unitsPerEm) noexcept;
+// Where the width operand of a charstring without subroutine calls ends:
+// 0 when it has none, -1 when the charstring cannot be read that far.
+std::int32_t CFFWidthOperandEnd(const std::uint8_t* program, std::uint32_t size) noexcept;
+
 // One INDEX of the program: where its element data starts and the offsets
 // (count + 1 of them, 1-based as in the file). Empty when absent.
 struct TCFFIndex {
@@ -161,7 +169,10 @@ class CCFF : public IRasterFont, public ICFFProgram {
   std::int32_t GetSubsetIndex(std::uint16_t glyph) const noexcept;
   const std::vector<TCFFSubsetGlyph>& SubsetGlyphs() const noexcept { return m_Subset; }
   // Subset glyph width in 1/1000 em.
-  std::int32_t SubsetWidth(std::uint32_t index) const noexcept;
+  std::int32_t SubsetWidth(std::uint32_t index) const noexcept override;
+  // Gives a subset glyph a new advance width (1/1000 em) by rewriting its
+  // copied charstring; false when the charstring's width cannot be found.
+  bool SetGlyphWidth(std::uint32_t index, std::int32_t width) override;
 
   // Access for the charstring interpreter.
   const std::uint8_t* Data() const noexcept { return m_Data; }

@@ -147,17 +147,33 @@ void COpenType::OpenEmbedded(TToUnicodeMaps* pair, std::uint32_t* codePage, bool
 }
 
 void COpenType::WriteSubset(const CFontString&, const char* fontName, std::uint8_t flags) {
-  if ((m_Flags & ttfPreferUCS4) || m_CFF->IsCIDKeyed()) {
-    m_CFF->WriteSubset(fontName, true, flags);
-    return;
-  }
-  if (IGlyphManager* map = GlyphMap()) {
+  const bool cid = (m_Flags & ttfPreferUCS4) || m_CFF->IsCIDKeyed();
+  IGlyphManager* map = GlyphMap();
+  // Name-keyed output: the records' glyphs enter the subset and the
+  // records take their subset indexes, as CID output records have them.
+  if (map && !cid) {
     for (std::uint32_t i = 0; i < map->Count(); ++i) {
       TGlyph& rec = (*map)[i];
       m_CFF->AddGlyph(rec.GlyphID, rec.Code, false);
     }
   }
-  m_CFF->WriteSubset(fontName, false, flags);
+  if (map) SyncSubsetWidths(*map);
+  m_CFF->WriteSubset(fontName, cid, flags);
+}
+
+// Widths given for the font's codes (a width table of the caller) replace
+// the program's, so that the embedded charstrings agree with the widths of
+// the font dictionary. Rounding differences of one unit are left alone, and
+// so is a charstring whose width cannot be found (viewers take the widths
+// of the font dictionary).
+void COpenType::SyncSubsetWidths(IGlyphManager& map) {
+  for (std::uint32_t i = 0; i < map.Count(); ++i) {
+    const TGlyph& rec = map[i];
+    const std::int32_t own = m_CFF->SubsetWidth(rec.GlyphID);
+    const std::int32_t diff = own - static_cast<std::int32_t>(rec.Width);
+    if (diff >= -1 && diff <= 1) continue;
+    m_CFF->SetGlyphWidth(rec.GlyphID, rec.Width);
+  }
 }
 
 } // namespace DRV_FONT

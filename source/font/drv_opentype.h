@@ -22,6 +22,11 @@ class ICFFProgram {
   virtual bool IsCIDKeyed() const = 0;
   // Adds a glyph to the subset; glyph is replaced by its subset index.
   virtual void AddGlyph(std::uint16_t& glyph, std::uint16_t code, bool asGlyphId) = 0;
+  // Advance width (1/1000 em) of a glyph of the subset, by subset index.
+  virtual std::int32_t SubsetWidth(std::uint32_t index) const noexcept = 0;
+  // Rewrites a subset glyph's width; false when its charstring does not
+  // allow it.
+  virtual bool SetGlyphWidth(std::uint32_t index, std::int32_t width) = 0;
   // Writes the CFF subset into the output stream.
   virtual void WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags) = 0;
 };
@@ -44,7 +49,9 @@ class COpenType : public CTrueTypeBase {
                     TToUnicodeMaps* pair, std::uint32_t position, std::int32_t fontIndex, bool symbolic,
                     std::uint32_t* codePage, bool cidMode) noexcept;
   void OpenEmbedded(TToUnicodeMaps* pair, std::uint32_t* codePage, bool cidMode);
-  // Writes the CFF subset (the first argument is not used).
+  // Writes the CFF subset (the first argument is not used). Glyphs whose
+  // record in the glyph map has another width than the program get that
+  // width written into their charstrings.
   void WriteSubset(const CFontString& unused, const char* fontName, std::uint8_t flags);
 
   ICFFProgram& CFF() noexcept { return *m_CFF; }
@@ -54,6 +61,7 @@ class COpenType : public CTrueTypeBase {
  protected:
   void ReadTableDirectory(std::uint32_t base, bool cmapDemanded);
   void LoadTables(std::uint32_t* codePage, TToUnicodeMaps* pair);
+  void SyncSubsetWidths(IGlyphManager& map);
 
  private:
   std::uint32_t m_CodePage{2};

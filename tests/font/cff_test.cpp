@@ -388,3 +388,103 @@ TEST(CFFReader, AccentedCharactersDrawAndSubsetWithTheirComponents) {
 }
 
 } // namespace
+
+namespace {
+
+// Widths in 1/1000 em become the font units that convert back to them.
+TEST(CFFWidths, ConvertToTheUnitsThatGiveThemBack) {
+  struct Case {
+    std::int32_t width;
+    std::uint16_t unitsPerEm;
+    std::int16_t units;
+  };
+  const Case cases[] = {{500, 1000, 500}, {500, 2048, 1024}, {501, 2048, 1027}, {501, 500, 250}, {0, 2048, 0}};
+  for (const Case& c : cases) EXPECT_EQ(CFFWidthInUnits(c.width, c.unitsPerEm), c.units) << c.width << "/" << c.unitsPerEm;
+}
+
+// Where the width operand of a flat charstring ends, by its first operator.
+TEST(CFFWidths, FindTheWidthOperand) {
+  struct Case {
+    std::vector<std::uint8_t> program;
+    std::int32_t end;
+  };
+  const std::vector<Case> cases = {
+      {{189, 149, 159, 21}, 1},         // width, rmoveto
+      {{149, 159, 21}, 0},              // rmoveto alone
+      {{28, 1, 0, 149, 22}, 3},         // three-byte width, hmoveto
+      {{149, 22}, 0},                   // hmoveto alone
+      {{189, 149, 159, 1}, 1},          // width before a stem pair
+      {{149, 159, 18}, 0},              // hstemhm
+      {{14}, 0},                        // endchar alone
+      {{189, 14}, 1},                   // width, endchar
+      {{189, 139, 139, 139, 139, 14}, 1},  // width, accented character
+      {{12, 5}, -1},                    // no stack-clearing operator first
+      {{28, 1}, -1},                    // truncated number
+      {{}, -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CFFWidthOperandEnd(c.program.data(), static_cast<std::uint32_t>(c.program.size())), c.end)
+        << c.program.size();
+}
+
+// A subset glyph's width rewritten: the program written reads back with the
+// new width (engine and fontTools) and the same outline.
+class CFFWidthRewrite : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CFFWidthRewrite, SubsetReadsBackWithTheNewWidth) {
+  const char* font = GetParam();
+  ASSERT_INSTALLED(fonttest::FileExists(font), "fonts-urw-base35 / fonts-linuxlibertine");
+  ASSERT_INSTALLED(fonttest::HaveFontTools(), "python3-fonttools");
+  LoadedCFF f;
+  ASSERT_TRUE(f.LoadFile(font));
+  ASSERT_EQ(f.Read(), 0);
+  std::uint16_t a = 0, g = 0;
+  for (std::uint16_t i = 0; i < f.cff->GlyphCount(); ++i) {
+    if (f.cff->GlyphName(i) == "A") a = i;
+    if (f.cff->GlyphName(i) == "g") g = i;
+  }
+  ASSERT_NE(a, 0);
+  ASSERT_NE(g, 0);
+  std::uint16_t subA = a, subG = g;
+  f.cff->AddGlyph(subA, 'A', true);
+  f.cff->AddGlyph(subG, 'g', true);
+  const std::int32_t widthG = f.cff->SubsetWidth(subG);
+  // A is rewritten twice (once while not the last copy) and g once while
+  // it is the last copy, so both ways of making room are used.
+  ASSERT_TRUE(f.cff->SetGlyphWidth(subA, 900));
+  ASSERT_TRUE(f.cff->SetGlyphWidth(subA, 777));
+  ASSERT_TRUE(f.cff->SetGlyphWidth(subG, widthG + 100));
+  EXPECT_EQ(f.cff->SubsetWidth(subA), 777);
+  EXPECT_EQ(f.cff->SubsetWidth(subG), widthG + 100);
+  EXPECT_FALSE(f.cff->SetGlyphWidth(99, 500));
+  f.cff->WriteSubset("ABCDEF+Width", false, 0);
+  ASSERT_EQ(f.output.Error(), 0);
+
+  CFontStream again;
+  again.AttachBuffer(f.output.Data(), f.output.Size());
+  CCFF copy(&again, nullptr);
+  ASSERT_NO_THROW(copy.ReadFont());
+  EXPECT_EQ(copy.GetGlyphWidth(subA), 777);
+  EXPECT_EQ(copy.GetGlyphWidth(subG), widthG + 100);
+  LineSink before, after;
+  f.cff->LoadGlyphOutline(a, before);
+  copy.LoadGlyphOutline(subA, after);
+  EXPECT_EQ(before.lines, after.lines);
+
+  const std::string path = ::testing::TempDir() + "cff_width_" + std::to_string(::getpid()) + ".cff";
+  ASSERT_TRUE(fonttest::WriteFile(path, f.output.Data(), f.output.Size()));
+  int status = 0;
+  const std::string widths = RunCommand(
+      "/usr/bin/python3 -c \"import sys; from fontTools.cffLib import CFFFontSet; c = CFFFontSet(); "
+      "c.decompile(open(sys.argv[1], 'rb'), None); t = c[c.fontNames[0]]; "
+      "from fontTools.pens.basePen import NullPen; [t.CharStrings[n].draw(NullPen()) for n in ('A', 'g')]; "
+      "print(t.CharStrings['A'].width, t.CharStrings['g'].width)\" " + path + " 2>&1",
+      status);
+  std::remove(path.c_str());
+  ASSERT_EQ(status, 0) << widths;
+  EXPECT_EQ(widths, "777 " + std::to_string(widthG + 100) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, CFFWidthRewrite, ::testing::Values(kNimbusSans, kLibertine));
+
+} // namespace

@@ -33,6 +33,8 @@ struct FakeCFF : ICFFProgram {
     added.emplace_back(glyph, code);
     glyph = static_cast<std::uint16_t>(added.size() - 1);
   }
+  std::int32_t SubsetWidth(std::uint32_t) const noexcept override { return 0; }
+  bool SetGlyphWidth(std::uint32_t, std::int32_t) override { return false; }
   void WriteSubset(const char* name, bool cid, std::uint8_t) override {
     writtenName = name;
     writtenAsCID = cid;

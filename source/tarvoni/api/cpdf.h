@@ -583,6 +583,10 @@ class CPDF final : public IPDF, public IObjectWriter {
                           std::int32_t codePage) override;
   std::int32_t SetFontExW(const std::uint16_t* name, std::int32_t style, double size, bool embed,
                           std::int32_t codePage) override;
+  std::int32_t SetCIDFontA(std::int32_t cmapHandle, const char* name, std::int32_t style, double size,
+                           bool embed) override;
+  std::int32_t SetCIDFontW(std::int32_t cmapHandle, const std::uint16_t* name, std::int32_t style, double size,
+                           bool embed) override;
   std::int32_t SetFontOrigin(std::int32_t origin) override;
   std::int32_t SetFontSelMode(std::int32_t mode) override;
   std::int32_t SetFontWeight(std::int32_t weight) override;
@@ -676,6 +680,8 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t FindAndActivate(const char* operation, std::int32_t keyVariant, std::uint32_t key,
                                std::int32_t style, double size, bool embed, std::int32_t codePage,
                                std::int32_t selMode, std::int32_t& error);
+  std::int32_t SetCIDFontKey(std::int32_t cmapHandle, std::uint32_t key, std::int32_t style, double size, bool embed,
+                             const char* nameA, const std::uint16_t* nameW);
   std::int32_t SetFontExKey(std::uint32_t key, std::int32_t style, double size, bool embed, std::int32_t codePage,
                             const char* nameA, const std::uint16_t* nameW);
   bool DocumentAlive() const noexcept { return m_OutStream != nullptr; }
@@ -875,6 +881,7 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t ClearHostFonts() override;
   std::int32_t EnumHostFonts(const void* data, TEnumFontProc proc) override;
   std::int32_t EnumHostFontsEx(const void* data, TEnumFontProcEx proc) override;
+  std::int32_t EnumDocFonts(const void* data, TEnumFontProc2 proc) override;
   std::int32_t GetHostFontCount() override;
   std::int32_t GetSysFontInfo(std::int32_t handle, TSysFontInfo* info) override;
   std::int32_t GetCMap(std::int32_t index, TCMapInfo* info) override;

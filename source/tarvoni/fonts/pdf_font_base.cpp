@@ -53,6 +53,19 @@ std::int32_t CPDFFontBase::LoadFromHostFont(std::int32_t loadType, const CHostFo
   return LoadForCodePage(loadType, record.DataOffset, static_cast<std::int32_t>(record.Index), embed, codePage);
 }
 
+std::int32_t CPDFFontBase::LoadFromHostFontWithCMap(std::int32_t loadType, const CHostFont& record,
+                                                    std::uint32_t style, bool embed, TToUnicodeMaps* pair,
+                                                    std::int32_t cmapHandle) {
+  if (!m_Stream.OpenFile(record.FilePath.c_str())) return kErrCannotOpenFile;
+  if (m_FontFilePath.SetBytes(record.FilePath.data(), static_cast<std::uint32_t>(record.FilePath.size())) < 0)
+    return DOCDRV::E_OUT_OF_MEMORY;
+  m_RequestedStyle = style;
+  m_Metrics.Style = style;
+  m_Metrics.FontStyle = record.Style;
+  std::memcpy(m_NameKeys, record.PostScriptKeys, sizeof(m_NameKeys));
+  return LoadWithCMap(loadType, record.DataOffset, static_cast<std::int32_t>(record.Index), embed, pair, cmapHandle);
+}
+
 std::int32_t CPDFFontBase::LoadFromFile(const char* path, std::int32_t collectionIndex, std::int32_t loadType,
                                         std::uint32_t style, bool embed, std::int32_t codePage) {
   if (!path || !m_Stream.OpenFile(path)) return kErrCannotOpenFile;

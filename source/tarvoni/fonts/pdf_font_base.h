@@ -52,6 +52,8 @@ class CPDFFontBase : public DRV_FONT::IFont {
   // must outlive the font; cmapHandle is reported by GetCMapIndex).
   virtual std::int32_t LoadWithCMap(std::int32_t loadType, std::uint32_t dataOffset, std::int32_t collectionIndex,
                                     bool embed, DRV_FONT::TToUnicodeMaps* pair, std::int32_t cmapHandle) = 0;
+  std::int32_t LoadFromHostFontWithCMap(std::int32_t loadType, const CHostFont& record, std::uint32_t style,
+                                        bool embed, DRV_FONT::TToUnicodeMaps* pair, std::int32_t cmapHandle);
   std::int32_t LoadFromFileWithCMap(const char* path, std::int32_t collectionIndex, std::int32_t loadType,
                                     std::uint32_t style, bool embed, DRV_FONT::TToUnicodeMaps* pair,
                                     std::int32_t cmapHandle);
@@ -106,6 +108,13 @@ class CPDFFontBase : public DRV_FONT::IFont {
   void SetEncoding(CPDFEncoding*, bool) override {}
   void ResetRenderState() override {}
   void LoadForEditing() override {}
+  // Text encoded by the CMap of a CID font loaded with LoadWithCMap.
+  std::int32_t WriteTextAExt(DOCDRV::CStream& out, const char* text, std::uint32_t& length) override;
+  std::int32_t WriteTextWExt(DOCDRV::CStream& out, const std::uint16_t* text, std::uint32_t& length) override;
+  std::int32_t MeasureTextAExt(const char* text, std::uint32_t length, double& width) override;
+  std::int32_t MeasureTextWExt(const std::uint16_t* text, std::uint32_t length, double& width) override;
+  std::int32_t FindUnsupportedCharAExt(const char* text, std::uint32_t length) override;
+  std::int32_t FindUnsupportedCharWExt(const std::uint16_t* text, std::uint32_t length) override;
 
   // Writes the font dictionary and everything hanging on it (TrueType or
   // CFF outlines).
@@ -115,6 +124,21 @@ class CPDFFontBase : public DRV_FONT::IFont {
   // Where a glyph of the program lands in the embedded subset; the 16-bit
   // text writers above record and write it.
   virtual std::uint16_t SubsetGlyphFor(std::uint16_t glyph) = 0;
+  // The program glyph that shows a CID of CMap-encoded text: by default the
+  // glyph of its Unicode value (the CMap's collection is not the program's).
+  virtual std::uint16_t GlyphOfCID(std::uint32_t cid, std::uint32_t unicode);
+  // One code of CMap-encoded text: its CID, its Unicode value, the glyph
+  // record it uses (added on first use). units: the code's UTF-16 units or
+  // bytes; returns how many were consumed (0 at the end).
+  struct TExtCode {
+    std::uint32_t Consumed = 0;
+    std::uint32_t CID = 0;
+    std::uint32_t Unicode = 0;
+    std::uint16_t Glyph = 0;
+    std::uint16_t Width = 0;
+    bool Missing = false;
+  };
+  TExtCode DecodeExt(const std::uint8_t* bytes, const std::uint16_t* units, std::uint32_t count, bool record);
   static void MakeSubsetTagInto(char tag[8]) noexcept;
   // Copies the reader's metrics and names into the font after opening.
   void TakeReaderResults(const DRV_FONT::CFontNameList& families, const DRV_FONT::CFontNameList& fullNames,

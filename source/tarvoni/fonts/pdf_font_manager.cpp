@@ -8,6 +8,8 @@
 #include <memory>
 #include <new>
 
+#include "font/drv_cmap.h"
+#include "font/drv_cmap_pair.h"
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/fonts/pdf_font_matching.h"
@@ -27,6 +29,7 @@ constexpr std::int32_t kFontNotFound = MakeErrCode(DOCDRV::E_WARNING, 116);
 constexpr std::int32_t kInvalidHandle = MakeErrCode(DOCDRV::E_VALUE_ERROR, 140);
 constexpr std::int32_t kCannotOpenFile = MakeErrCode(DOCDRV::E_FILE_ERROR, 106);
 constexpr std::int32_t kCannotOpenFontFile = MakeErrCode(DOCDRV::E_FILE_ERROR, 211);
+constexpr std::int32_t kCIDFontCMapMismatch = MakeErrCode(DOCDRV::E_FONT_ERROR, 410);
 constexpr std::int32_t kCannotOpenFontFileFatal = MakeErrCode(DOCDRV::E_FATAL_ERROR | DOCDRV::E_FILE_ERROR, 211);
 
 constexpr std::int32_t cpUnicode = 39;
@@ -404,6 +407,79 @@ DRV_FONT::IFont* CPDFFontManager::SetFont(std::uint32_t searchOrder, std::int32_
     return fallback;
   }
   return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// CID fonts for CMap-encoded text
+
+DRV_FONT::IFont* CPDFFontManager::LoadCIDFont(std::uint32_t searchOrder, std::int32_t loadType,
+                                              std::int32_t keyVariant, std::uint32_t key,
+                                              DRV_FONT::TToUnicodeMaps& pair, std::int32_t cmapHandle,
+                                              std::uint32_t style, double size, bool embed, std::int32_t selMode,
+                                              std::int32_t& error) {
+  error = kFontNotFound;
+  if (!pair.Encoding) return nullptr;
+  const std::uint32_t s = NormalizeFontStyle(style);
+  const std::uint32_t m = s & ~0xEu;
+  const bool keep = selMode != smFamilyName;
+  CandidateSet candidates;
+  const auto cmapID = static_cast<std::int32_t>(pair.Encoding->GetCMapNameKey());
+  if (DRV_FONT::IFont* font = CFontMatcher::FindCIDFont(candidates, m_Fonts.data(),
+                                                        static_cast<std::uint32_t>(m_Fonts.size()), keyVariant, key,
+                                                        cmapID, m, selMode)) {
+    UseFont(font, size, keep, s);
+    return font;
+  }
+  DRV_FONT::IFont* fallback = m_FallbackAllowed ? candidates.Best : nullptr;
+  // Only TrueType and OpenType programs can be bound to a CMap; a font
+  // that fails to load lets the next source try.
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const std::uint32_t kind = (searchOrder >> shift) & 0xFF;
+    if (kind != fbtTrueType && kind != fbtOpenType) continue;
+    DRV_FONT::IFont* font = LoadCIDHostFont(static_cast<std::int32_t>(kind), loadType, keyVariant, key, pair,
+                                            cmapHandle, m, embed, selMode, fallback, error);
+    if (font && font != fallback) {
+      UseFont(font, size, keep, s);
+      return font;
+    }
+  }
+  if (!fallback) return nullptr;
+  UseFont(fallback, size, keep, s);
+  return fallback;
+}
+
+DRV_FONT::IFont* CPDFFontManager::LoadCIDHostFont(std::int32_t kind, std::int32_t loadType, std::int32_t keyVariant,
+                                                  std::uint32_t key, DRV_FONT::TToUnicodeMaps& pair,
+                                                  std::int32_t cmapHandle, std::uint32_t matchStyle, bool embed,
+                                                  std::int32_t selMode, DRV_FONT::IFont* fallback,
+                                                  std::int32_t& error) {
+  bool exact = false;
+  CHostFont* record = FindHostRecord(kind, keyVariant, key, matchStyle, selMode, exact);
+  if (!record) return fallback;
+  if (!exact && fallback) {
+    if (matchStyle & fsItalic) {
+      if (!((record->Style & fsItalic) && !(fallback->GetFontStyle() & fsItalic))) return fallback;
+    } else if (StyleWeight(fallback->GetFontStyle()) >= StyleWeight(record->Style)) {
+      return fallback;
+    }
+  }
+  // A CID-keyed program shows the CIDs of its own character collection
+  // only.
+  const DRV_FONT::ICMap& cmap = *pair.Encoding;
+  if (!cmap.IsIdentity() && record->CIDInfo && cmap.GetRegistry() && cmap.GetOrdering() &&
+      (record->CIDInfo->Registry != cmap.GetRegistry() || record->CIDInfo->Ordering != cmap.GetOrdering())) {
+    error = kCIDFontCMapMismatch;
+    return nullptr;
+  }
+  std::unique_ptr<CPDFFontBase> font;
+  if (record->FileType == 0 || record->FileType == 1) font = std::make_unique<CPDFTrueType>(FontCount(), &m_Owner);
+  else if (record->FileType == 2) font = std::make_unique<CPDFOpenType>(FontCount(), &m_Owner);
+  else return nullptr;
+  const std::int32_t rc = font->LoadFromHostFontWithCMap(loadType, *record, matchStyle, embed, &pair, cmapHandle);
+  error = rc;
+  if (rc < 0) return nullptr;
+  m_Fonts.push_back(font.get());
+  return font.release();
 }
 
 // ---------------------------------------------------------------------------

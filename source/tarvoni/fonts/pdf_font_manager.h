@@ -7,6 +7,7 @@
 
 namespace DRV_FONT {
 class IFont;
+struct TToUnicodeMaps;
 }
 
 namespace Tarvoni {
@@ -76,6 +77,14 @@ class CPDFFontManager {
   DRV_FONT::IFont* SetFont(std::uint32_t searchOrder, std::int32_t loadType, std::int32_t keyVariant,
                            std::uint32_t key, std::uint32_t style, double size, bool embed, std::int32_t codePage,
                            std::int32_t selMode, std::int32_t& error);
+  // Finds or loads a CID font for text encoded by a CMap: a document font
+  // bound to the same CMap, else a TrueType or OpenType host font of the
+  // search order loaded with the pair (cmapHandle is the pair's handle).
+  // Null when nothing matched, with the reason in `error`.
+  DRV_FONT::IFont* LoadCIDFont(std::uint32_t searchOrder, std::int32_t loadType, std::int32_t keyVariant,
+                               std::uint32_t key, DRV_FONT::TToUnicodeMaps& pair, std::int32_t cmapHandle,
+                               std::uint32_t style, double size, bool embed, std::int32_t selMode,
+                               std::int32_t& error);
   // Loads a TrueType program (or a member of a collection) from a file or
   // a copy of a memory buffer as a new font of the list; a font loaded
   // from the same file for a fitting code page is reused. Null with the
@@ -114,6 +123,13 @@ class CPDFFontManager {
   // in `error`.
   DRV_FONT::IFont* LoadHostFont(const CHostFont& record, std::int32_t loadType, std::uint32_t style, bool embed,
                                 std::int32_t codePage, std::int32_t& error);
+
+  // One host font list's step of LoadCIDFont: the new font, the fallback
+  // or null.
+  DRV_FONT::IFont* LoadCIDHostFont(std::int32_t kind, std::int32_t loadType, std::int32_t keyVariant,
+                                   std::uint32_t key, DRV_FONT::TToUnicodeMaps& pair, std::int32_t cmapHandle,
+                                   std::uint32_t matchStyle, bool embed, std::int32_t selMode,
+                                   DRV_FONT::IFont* fallback, std::int32_t& error);
 
   CPDF& m_Owner;
   std::vector<DRV_FONT::IFont*> m_Fonts;  // owned

@@ -170,4 +170,11 @@ using TEnumFontProcEx = std::int32_t (*)(const void* data, const std::uint16_t* 
                                          const char* postScriptName, std::int32_t style, std::int32_t baseType,
                                          std::int32_t flags, const void* filePath);
 
+// One font of the document: the engine's font object, its font type, base
+// font name, font name (the base font name when it has none), whether its
+// program is embedded, whether it belongs to the interactive form, and its
+// flags. A result other than 0 ends the enumeration.
+using TEnumFontProc2 = std::int32_t (*)(const void* data, const void* font, std::int32_t type, const char* baseFont,
+                                        const char* fontName, bool embedded, bool isFormFont, std::uint32_t flags);
+
 } // namespace Tarvoni

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "font/drv_cff.h"
+#include "font/drv_cmap.h"
+#include "font/drv_cmap_pair.h"
 #include "font/drv_font_errors.h"
 #include "font/drv_glyph_manager.h"
 #include "foundation/drv_exception.h"
@@ -104,9 +106,92 @@ std::int32_t CPDFOpenType::LoadForCodePage(std::int32_t loadType, std::uint32_t 
   }
 }
 
-std::int32_t CPDFOpenType::LoadWithCMap(std::int32_t, std::uint32_t, std::int32_t, bool, TToUnicodeMaps*,
-                                        std::int32_t) {
-  return E_CFF_NOT_IMPLEMENTED;
+std::int32_t CPDFOpenType::LoadWithCMap(std::int32_t loadType, std::uint32_t dataOffset, std::int32_t, bool embed,
+                                        TToUnicodeMaps* pair, std::int32_t cmapHandle) {
+  try {
+    if (!pair || !pair->Encoding) return E_ERR_LOADING_CMAP;
+    auto cff = std::make_unique<CCFF>(&m_Stream, nullptr);
+    CCFF* program = cff.get();
+    m_Reader.reset(new (std::nothrow) COpenType(&m_Stream, &m_GlyphSlot, &m_ReaderMetrics,
+                                                m_Document ? &m_Document->ErrLog() : nullptr, std::move(cff)));
+    if (!m_Reader) return DOCDRV::E_OUT_OF_MEMORY;
+    program->SetOutput(&m_Reader->GetOutputStream());
+    m_CFF = program;
+    m_CMapPair = pair;
+    m_CMapHandle = cmapHandle;
+    m_CodePage = m_EncodingCodePage = fcpExtCMap;
+    if (loadType == fltImportedProgram) m_Flags2 |= ffLoading1;
+
+    CFontNameList families, fullNames;
+    CFontString psName;
+    std::uint32_t cp = fcpExtCMap;
+    // Of a collection the first font is read.
+    const std::int32_t rc = m_Reader->Open(&families, &fullNames, &psName, loadType == fltImportedProgram, pair,
+                                           dataOffset, 0, embed, &cp, true);
+    m_Glyphs.reset(m_GlyphSlot);
+    if (rc < 0) return rc;
+    if (!m_Glyphs) return E_CMAP_TABLE_NOT_FOUND;
+    TakeReaderResults(families, fullNames, psName);
+    m_Metrics.FontStyle = m_Reader->GetStyle();
+    if (m_Reader->CTrueTypeBase::IsSymbolic() || embed) m_Flags2 |= ffEmbed;
+    FillCodePageTable(m_CodeToUnicode, fcpSymbol, 0);
+    ICMap& cmap = *pair->Encoding;
+    if (cmap.GetWMode() == 1) m_Flags2 |= ffVertical;
+    if (!Embedded()) m_Flags2 |= ffCIDsAreCodes;
+    m_Flags2 |= ffTwoByteCodes;
+
+    IGlyphManager& glyphs = *m_Glyphs;
+    m_SpaceCode = glyphs.GetGlyph(32);
+    m_SpaceWidth = glyphs.GetGlyphWidth(m_SpaceCode);
+    m_Metrics.MissingWidth = glyphs.GetGlyphWidth(0);
+    const bool identity = cmap.GetCMapKind() != 2 || cmap.IsIdentity();
+    if (loadType != fltImportedProgram) {
+      // .notdef is CID 0 of the subset.
+      glyphs.AddEx(0, SubsetGlyph(0, 0), m_Metrics.MissingWidth, 0, 0);
+      m_SpaceCode16 = SubsetGlyph(m_SpaceCode, 32);
+      const std::uint32_t spaceCID = identity ? m_SpaceCode : cmap.CodeToCID(32);
+      // Without embedding the records are kept by CID.
+      glyphs.AddEx(32, Embedded() ? m_SpaceCode16 : m_SpaceCode, m_SpaceWidth, static_cast<std::uint16_t>(spaceCID),
+                   m_SpaceCode);
+    }
+    if (!identity || cmap.GetMaxCodeLength() == 1) {
+      // Text is decoded through the CMap: see CPDFTrueType::LoadWithCMap.
+      if (!Embedded()) m_Flags2 |= ffCMapEncoded;
+      m_SpaceCode16 = 1;
+      m_TextMode = tmExtCMap;
+    } else if (Embedded()) {
+      m_TextMode = tmUnicodeGlyph;
+    } else {
+      m_TextMode = tmUnicodeCode;
+      m_SpaceCode16 = m_SpaceCode;
+      FillCodePageTable(m_CodeToUnicode, fcp1252, 0);
+    }
+    ComputeDescriptorFlags();
+    if (Embedded()) CreateSubsetTag();
+    if (loadType == fltImportedProgram) return 0;
+    if (Name().IsEmpty()) return DOCDRV::E_UNKNOWN_ERROR;
+    return SetResourceNameFromFont();
+  } catch (const DOCDRV::CDrvException& e) {
+    return e.Code();
+  } catch (const std::bad_alloc&) {
+    return DOCDRV::E_OUT_OF_MEMORY;
+  } catch (...) {
+    return DOCDRV::E_UNKNOWN_ERROR;
+  }
+}
+
+// A CID-keyed program read through a CMap of its own character collection
+// shows each CID with the glyph the program gives it; any other program is
+// reached through the CID's Unicode value.
+std::uint16_t CPDFOpenType::GlyphOfCID(std::uint32_t cid, std::uint32_t unicode) {
+  const ICMap* cmap = m_CMapPair ? m_CMapPair->Encoding : nullptr;
+  if (m_CFF && m_CFF->IsCIDKeyed() && cmap && !cmap->IsIdentity() && cmap->GetRegistry() && cmap->GetOrdering() &&
+      m_CFF->GetString(m_CFF->TopDict().Registry) == cmap->GetRegistry() &&
+      m_CFF->GetString(m_CFF->TopDict().Ordering) == cmap->GetOrdering()) {
+    const std::uint16_t glyph = m_CFF->CIDToGID(cid);
+    return glyph ? glyph : m_Glyphs->DefaultGlyph();
+  }
+  return CPDFFontBase::GlyphOfCID(cid, unicode);
 }
 
 std::uint16_t CPDFOpenType::SubsetGlyph(std::uint16_t glyph, std::uint16_t code) {
@@ -121,6 +206,8 @@ std::int32_t CPDFOpenType::AssignObjNumbers(std::int32_t next, bool mark, bool n
     if (!IsUsed()) return next;
     return m_DelegateFont->AssignObjNumbers(next, mark, numberPass);
   }
+  // Fonts bound to a CMap number their objects as the TrueType fonts do.
+  if (m_CMapPair) return CPDFFontBase::AssignObjNumbers(next, mark, numberPass);
   if (IsNumbered() || !IsUsed()) return next;
   next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
   if (!IsNumbered()) return next;
@@ -195,35 +282,5 @@ void CPDFOpenType::WriteEncoding(IObjectWriter& pdf, DOCDRV::CStream& out) {
 }
 
 std::uint16_t CPDFOpenType::SubsetGlyphFor(std::uint16_t glyph) { return SubsetGlyph(glyph, glyph); }
-
-// CMap-encoded text needs LoadWithCMap, which these fonts do not offer:
-// the text modes that call these are never set.
-std::int32_t CPDFOpenType::WriteTextAExt(DOCDRV::CStream&, const char*, std::uint32_t& length) {
-  length = 0;
-  return 0;
-}
-
-std::int32_t CPDFOpenType::WriteTextWExt(DOCDRV::CStream&, const std::uint16_t*, std::uint32_t& length) {
-  length = 0;
-  return 0;
-}
-
-std::int32_t CPDFOpenType::MeasureTextAExt(const char*, std::uint32_t, double& width) {
-  width = 0;
-  return 0;
-}
-
-std::int32_t CPDFOpenType::MeasureTextWExt(const std::uint16_t*, std::uint32_t, double& width) {
-  width = 0;
-  return 0;
-}
-
-std::int32_t CPDFOpenType::FindUnsupportedCharAExt(const char*, std::uint32_t length) {
-  return length ? 0 : -1;
-}
-
-std::int32_t CPDFOpenType::FindUnsupportedCharWExt(const std::uint16_t*, std::uint32_t length) {
-  return length ? 0 : -1;
-}
 
 } // namespace Tarvoni

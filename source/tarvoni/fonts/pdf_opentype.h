@@ -26,7 +26,7 @@ class CPDFOpenType : public CPDFFontBase {
 
   std::int32_t LoadForCodePage(std::int32_t loadType, std::uint32_t dataOffset, std::int32_t collectionIndex,
                                bool embed, std::int32_t codePage) override;
-  // CMap-encoded text is not offered for these fonts yet.
+  // A CID font for text encoded by a CMap; the pair is not owned.
   std::int32_t LoadWithCMap(std::int32_t loadType, std::uint32_t dataOffset, std::int32_t collectionIndex, bool embed,
                             DRV_FONT::TToUnicodeMaps* pair, std::int32_t cmapHandle) override;
 
@@ -34,12 +34,6 @@ class CPDFOpenType : public CPDFFontBase {
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
 
   // IFont
-  std::int32_t WriteTextAExt(DOCDRV::CStream& out, const char* text, std::uint32_t& length) override;
-  std::int32_t WriteTextWExt(DOCDRV::CStream& out, const std::uint16_t* text, std::uint32_t& length) override;
-  std::int32_t MeasureTextAExt(const char* text, std::uint32_t length, double& width) override;
-  std::int32_t MeasureTextWExt(const std::uint16_t* text, std::uint32_t length, double& width) override;
-  std::int32_t FindUnsupportedCharAExt(const char* text, std::uint32_t length) override;
-  std::int32_t FindUnsupportedCharWExt(const std::uint16_t* text, std::uint32_t length) override;
   std::int32_t GetFontFileSubtype() const override {
     return IsCIDFont() ? DRV_FONT::ffsCIDFontType0C : DRV_FONT::ffsType1C;
   }
@@ -51,6 +45,7 @@ class CPDFOpenType : public CPDFFontBase {
 
  protected:
   std::uint16_t SubsetGlyphFor(std::uint16_t glyph) override;
+  std::uint16_t GlyphOfCID(std::uint32_t cid, std::uint32_t unicode) override;
   void PrepareFontFile() override;
   void WriteFontFile(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff) override;
 

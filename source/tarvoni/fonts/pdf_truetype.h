@@ -23,12 +23,6 @@ class CPDFTrueType : public CPDFFontBase {
                             DRV_FONT::TToUnicodeMaps* pair, std::int32_t cmapHandle) override;
 
   // IFont
-  std::int32_t WriteTextAExt(DOCDRV::CStream& out, const char* text, std::uint32_t& length) override;
-  std::int32_t WriteTextWExt(DOCDRV::CStream& out, const std::uint16_t* text, std::uint32_t& length) override;
-  std::int32_t MeasureTextAExt(const char* text, std::uint32_t length, double& width) override;
-  std::int32_t MeasureTextWExt(const std::uint16_t* text, std::uint32_t length, double& width) override;
-  std::int32_t FindUnsupportedCharAExt(const char* text, std::uint32_t length) override;
-  std::int32_t FindUnsupportedCharWExt(const std::uint16_t* text, std::uint32_t length) override;
   std::int32_t GetFontFileSubtype() const override {
     return IsCIDFont() ? DRV_FONT::ffsCIDFontType2 : DRV_FONT::ffsNoSubtype;
   }
@@ -41,18 +35,6 @@ class CPDFTrueType : public CPDFFontBase {
 
  private:
   void AddDefaultGlyphs(bool cid);
-  // One code of CMap-encoded text: its CID, its Unicode value, the glyph
-  // record it uses (added on first use). units: the code's UTF-16 units or
-  // bytes; returns how many were consumed (0 at the end).
-  struct TExtCode {
-    std::uint32_t Consumed = 0;
-    std::uint32_t CID = 0;
-    std::uint32_t Unicode = 0;
-    std::uint16_t Glyph = 0;
-    std::uint16_t Width = 0;
-    bool Missing = false;
-  };
-  TExtCode DecodeExt(const std::uint8_t* bytes, const std::uint16_t* units, std::uint32_t count, bool record);
   // The subset id of a source glyph, registering it on first use.
   std::uint16_t SubsetGlyph(std::uint16_t glyph);
 

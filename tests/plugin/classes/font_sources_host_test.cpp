@@ -42,3 +42,17 @@ TEST_F(DocumentTest, CMapFoldersAreCatalogued) {
   host.Unlock(folder);
   ReleaseTexts();
 }
+
+// SetCIDFont hands the CMap handle and the name to the engine: without a
+// loaded CMap the handle is refused with the engine's error.
+TEST_F(DocumentTest, SetCIDFontPassesTheCMapHandleToTheEngine) {
+  Object* item = host.NewFolderItem(TempPath("cid.pdf"));
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", item));
+  host.Unlock(item);
+  ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+  const char* decl =
+      "SetCIDFont(CMapHandle as integer, Name as string, Style as integer, Size as double, Embed as boolean) as integer";
+  EXPECT_LT(host.Call<std::int32_t>(doc, decl, std::int32_t(0), Text("Nimbus Sans"), std::int32_t(0), 12.0, true), 0);
+  EXPECT_LT(host.Call<std::int32_t>(doc, decl, std::int32_t(-1), Text("Nimbus Sans"), std::int32_t(0), 12.0, true), 0);
+  ReleaseTexts();
+}

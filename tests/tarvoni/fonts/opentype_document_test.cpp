@@ -249,3 +249,43 @@ TEST(OpenTypeDocument, HostFontListLoadsOpenTypeRecords) {
 }
 
 } // namespace
+
+namespace {
+
+// Widths a caller prescribes for codes (as an imported /Widths array does)
+// reach the embedded CFF program: its charstring of A carries the new width,
+// as the font dictionary's /Widths does.
+TEST(OpenTypeDocument, PrescribedWidthsAreWrittenIntoTheEmbeddedProgram) {
+  ASSERT_INSTALLED(Exists(kNimbusSans), "fonts-urw-base35");
+  CPDF pdf;
+  Tarvoni::CPDFPage* page = nullptr;
+  Begin(page, pdf);
+  CPDFOpenType font(0, &pdf);
+  ASSERT_EQ(font.LoadFromFile(kNimbusSans, 0, Tarvoni::fltSubset, DRV_FONT::fsRegular, true, 2), 0);
+  std::uint16_t codes[256];
+  for (std::uint16_t i = 0; i < 256; ++i) codes[i] = i;
+  const float widthOfA = 670;  // the program says 667
+  ASSERT_TRUE(font.OpenTypeReader()->SetWidths(codes, 'A', 1, &widthOfA));
+  WriteLine(*page, font, 24, 700, "AVA");
+  const std::string path = Save(pdf, "opentype_prescribed_widths.pdf");
+  ExpectCleanCheck(path);
+
+  const DRV_FONT::CFontOutput& program = font.OpenTypeReader()->GetOutputStream();
+  const std::string file = TempPath("opentype_prescribed_widths.cff");
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(program.Data()), static_cast<std::streamsize>(program.Size()));
+  int status = 0;
+  const std::string widths = RunTool(
+      "/usr/bin/python3 -c \"import io; from fontTools.cffLib import CFFFontSet; "
+      "from fontTools.pens.basePen import NullPen; c=CFFFontSet(); "
+      "c.decompile(io.BytesIO(open('" + file + "','rb').read()), None); t=c[c.fontNames[0]]; "
+      "[t.CharStrings[n].draw(NullPen()) for n in ('A','V')]; print(t.CharStrings['A'].width, t.CharStrings['V'].width)\"",
+      &status);
+  EXPECT_EQ(status, 0) << widths;
+  EXPECT_EQ(widths, "670 667\n");
+  const std::string dict =
+      RunTool("qpdf --qdf --object-streams=disable '" + path + "' - | grep -a -A60 '/Widths'");
+  EXPECT_NE(dict.find("670"), std::string::npos) << dict;
+}
+
+} // namespace

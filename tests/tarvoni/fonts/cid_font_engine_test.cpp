@@ -1,0 +1,116 @@
+// Fonts bound to a loaded CMap through the engine's SetCIDFont: OpenType-CFF
+// and TrueType host fonts, embedded and not, written into a document and
+// checked with qpdf and poppler.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
+#include "run_tool.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/fonts/pdf_cmap_catalogue.h"
+#include "test_requirements.h"
+
+namespace {
+
+using Tarvoni::CPDF;
+using test_tools::RunTool;
+
+const char* kURW = "/usr/share/fonts/opentype/urw-base35";
+const char* kDejaVu = "/usr/share/fonts/truetype/dejavu";
+const char* kCMaps = "/usr/share/poppler/cMap";
+
+bool Exists(const char* p) {
+  struct stat st;
+  return stat(p, &st) == 0;
+}
+
+struct Errors {
+  std::int32_t last = 0;
+  std::string message;
+};
+
+std::int32_t Record(const void* data, std::int32_t code, const char* message, std::int32_t) {
+  auto* e = static_cast<Errors*>(const_cast<void*>(data));
+  e->last = code;
+  e->message = message;
+  return 0;
+}
+
+const std::uint16_t* U16(const std::u16string& s) { return reinterpret_cast<const std::uint16_t*>(s.c_str()); }
+
+// The row of pdffonts that names a font, empty when none does.
+std::string FontRow(const std::string& list, const std::string& name) {
+  const std::size_t at = list.find(name);
+  if (at == std::string::npos) return std::string();
+  const std::size_t start = list.rfind('\n', at) + 1;
+  return list.substr(start, list.find('\n', at) - start);
+}
+
+TEST(CIDFontEngine, HostFontsBoundToACMapWriteTextThatComesBack) {
+  ASSERT_INSTALLED(Exists(kURW), "fonts-urw-base35");
+  ASSERT_INSTALLED(Exists(kDejaVu), "fonts-dejavu-core");
+  ASSERT_INSTALLED(Exists(kCMaps), "poppler-data");
+  CPDF pdf;
+  Errors errors;
+  pdf.SetOnErrorProc(&errors, Record);
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  const std::int32_t order[4] = {Tarvoni::fbtOpenType, Tarvoni::fbtTrueType, Tarvoni::fbtDisabled,
+                                 Tarvoni::fbtDisabled};
+  pdf.SetFontSearchOrder(order);
+  ASSERT_GT(pdf.AddFontSearchPathA(kURW, false), 0);
+  ASSERT_GT(pdf.AddFontSearchPathA(kDejaVu, false), 0);
+  ASSERT_GT(pdf.SetCMapDirA(kCMaps, Tarvoni::lcmRecursive), 0);
+  const std::int32_t gb = pdf.LoadCMap("UniGB-UTF16-H", false);
+  ASSERT_GE(gb, 0) << errors.message;
+  ASSERT_EQ(pdf.Append(), 0);
+
+  // Before a page or with a bad handle or name: errors, no font.
+  EXPECT_LT(pdf.SetCIDFontA(gb + 7, "Nimbus Sans", 0, 12, true), 0);
+  EXPECT_LT(pdf.SetCIDFontA(gb, "No Such Font Family", 0, 12, true), 0);
+  EXPECT_LT(pdf.SetCIDFontA(gb, "Nimbus Sans", 0, 0, true), 0);
+
+  const std::int32_t sans = pdf.SetCIDFontA(gb, "Nimbus Sans", 0, 16, true);
+  ASSERT_GE(sans, 0) << errors.message;
+  EXPECT_EQ(pdf.WriteTextW(50, 700, U16(u"Nimbus Sans bound to UniGB")), 0);
+  // The same name and CMap find the document's font again.
+  EXPECT_EQ(pdf.SetCIDFontA(gb, "Nimbus Sans", 0, 12, true), sans);
+  const std::int32_t roman = pdf.SetCIDFontW(gb, U16(u"Nimbus Roman"), 0, 16, false);
+  ASSERT_GE(roman, 0) << errors.message;
+  EXPECT_NE(roman, sans);
+  EXPECT_EQ(pdf.WriteTextW(50, 660, U16(u"Nimbus Roman not embedded")), 0);
+  const std::int32_t dejavu = pdf.SetCIDFontA(gb, "DejaVu Sans", 0, 16, true);
+  ASSERT_GE(dejavu, 0) << errors.message;
+  EXPECT_EQ(pdf.WriteTextW(50, 620, U16(u"DejaVu Sans l\u00FC bound to UniGB")), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0) << errors.message;
+
+  std::uint32_t size = 0;
+  const std::uint8_t* data = pdf.GetBuffer(&size);
+  ASSERT_NE(data, nullptr);
+  const std::string path = std::string(TARVONI_TEST_TMP) + "/cid_fonts_engine.pdf";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
+  int status = 0;
+  const std::string check = RunTool("qpdf --check '" + path + "'", &status);
+  EXPECT_EQ(status, 0) << check;
+  EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+
+  const std::string list = RunTool("pdffonts '" + path + "'");
+  const std::string sansRow = FontRow(list, "+NimbusSans-Regular");
+  EXPECT_NE(sansRow.find("CID Type 0C"), std::string::npos) << list;
+  EXPECT_NE(sansRow.find("yes yes yes"), std::string::npos) << list;
+  const std::string romanRow = FontRow(list, "NimbusRoman-Regular");
+  EXPECT_EQ(romanRow.find('+'), std::string::npos) << list;
+  EXPECT_NE(romanRow.find("CID Type 0"), std::string::npos) << list;
+  EXPECT_NE(romanRow.find("UniGB-UTF16-H"), std::string::npos) << list;
+  EXPECT_NE(romanRow.find(" no "), std::string::npos) << list;
+  EXPECT_NE(FontRow(list, "+DejaVuSans").find("CID TrueType"), std::string::npos) << list;
+
+  const std::string text = RunTool("pdftotext -enc UTF-8 -raw '" + path + "' -");
+  EXPECT_NE(text.find("Nimbus Sans bound to UniGB"), std::string::npos) << text;
+  EXPECT_NE(text.find("Nimbus Roman not embedded"), std::string::npos) << text;
+  EXPECT_NE(text.find("DejaVu Sans l\xC3\xBC bound to UniGB"), std::string::npos) << text;
+}
+
+} // namespace

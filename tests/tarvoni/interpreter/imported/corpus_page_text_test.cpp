@@ -1,10 +1,12 @@
 // The page text of every qpdf-clean file of the corpus agrees with what
-// poppler's pdftotext -raw extracts, after whitespace is removed from both
-// (the two place spaces and line ends by their own measures), on at least
-// 95% of the pages. Pages known to differ are listed below with the cause.
+// poppler's pdftotext -raw extracts on at least 95% of the pages, twice:
+// with whitespace removed from both (the characters and their order), and
+// with runs of whitespace made one space (the words and where they break).
+// Pages known to differ are listed below with the cause.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +24,23 @@ namespace {
 
 using interp_test::Lines;
 using interp_test::Utf8;
+
+// Runs of whitespace become one space; none at the ends.
+std::string Collapsed(const std::string& text) {
+  std::string out;
+  bool gap = false;
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (std::isspace(c) || c == '\f' || c == 0) {
+      gap = !out.empty();
+      continue;
+    }
+    if (gap) out += ' ';
+    gap = false;
+    out += ch;
+  }
+  return out;
+}
 
 std::string WithoutWhiteSpace(const std::string& text) {
   std::string out;
@@ -57,11 +76,19 @@ const std::map<std::string, const char*> kKnownMismatches = {
     {"qpdf-sample-form.pdf#1", kAppearances},
 };
 
+// Pages with the same characters whose spaces differ.
+const std::map<std::string, const char*> kKnownSpacing = {
+    {"pdfium-annotation_ink_multiple.pdf#1",
+     "every glyph is placed by its own Tm and the Type 0 font has no width for a space: every gap counts"},
+    {"pdfium-vertical_text.pdf#1", "vertical writing: poppler puts a space between the glyphs of a column"},
+    {"pdfjs-noembed-identity.pdf#1", "the gap between the CJK run and the digits is below the space width"},
+};
+
 TEST(CorpusPageText, MatchesPdftotextOnAtLeast95PercentOfPages) {
   const std::string folder = std::string(TARVONI_CORPUS_DIR) + "/pdf/valid/";
   const std::vector<std::string> names = Lines(test_tools::RunTool("ls '" + folder + "' | grep '\\.pdf$'"));
   NEED_CORPUS(!names.empty());
-  int pages = 0, matches = 0;
+  int pages = 0, matches = 0, wordMatches = 0;
   std::string report;
   for (const std::string& name : names) {
     const std::string path = folder + name;
@@ -87,6 +114,16 @@ TEST(CorpusPageText, MatchesPdftotextOnAtLeast95PercentOfPages) {
       const std::string theirs = WithoutWhiteSpace(
           static_cast<std::size_t>(p) <= popplerPages.size() ? popplerPages[static_cast<std::size_t>(p) - 1] : "");
       ++pages;
+      const std::string oursWords = Collapsed(Utf8(text));
+      const std::string theirsWords = Collapsed(
+          static_cast<std::size_t>(p) <= popplerPages.size() ? popplerPages[static_cast<std::size_t>(p) - 1] : "");
+      if (oursWords == theirsWords) {
+        ++wordMatches;
+      } else if (!kKnownMismatches.count(name + "#" + std::to_string(p)) &&
+                 !kKnownSpacing.count(name + "#" + std::to_string(p))) {
+        report += name + "#" + std::to_string(p) + " (spacing)\n  ours:    " + oursWords.substr(0, 300) +
+                  "\n  poppler: " + theirsWords.substr(0, 300) + "\n";
+      }
       const std::string key = name + "#" + std::to_string(p);
       if (ours == theirs) {  // a run stopped by damaged content keeps the text before it
         ++matches;
@@ -99,8 +136,9 @@ TEST(CorpusPageText, MatchesPdftotextOnAtLeast95PercentOfPages) {
   }
   ASSERT_GT(pages, 100);
   EXPECT_GE(matches * 100, pages * 95) << matches << " of " << pages << " pages match";
+  EXPECT_GE(wordMatches * 100, pages * 95) << wordMatches << " of " << pages << " pages match with their spaces";
   EXPECT_TRUE(report.empty()) << "pages that differ and are not listed:\n" << report;
-  std::printf("%d of %d pages match\n", matches, pages);
+  std::printf("%d of %d pages match, %d with the same spaces and line breaks\n", matches, pages, wordMatches);
 }
 
 } // namespace

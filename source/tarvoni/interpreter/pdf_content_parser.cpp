@@ -281,7 +281,7 @@ std::int32_t CPDFParser::Run() {
     switch (c) {
       case 0x09: case 0x0A: case 0x0D: case 0x20: ++m_Cur; continue;
       case '%': SkipSpaceAndComments(); continue;
-      case '+': case '-': case '.': case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
+      case '+': case '-': case '.': case 0xAD: case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
       case '8': case '9': rc = ReadNumberOperand(); break;
       case '/': rc = ReadNames(); break;
       case '(': rc = ReadStringOperand(); break;

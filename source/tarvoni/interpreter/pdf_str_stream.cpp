@@ -119,6 +119,7 @@ std::int32_t CPDFStrStream::ReadString(const std::uint8_t* p, const std::uint8_t
       ++s;
     }
   } else {
+    m_Buffer[w] = 0;
     return 0;
   }
   consumed = static_cast<std::uint32_t>(s - p);

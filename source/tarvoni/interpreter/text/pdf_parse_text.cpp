@@ -39,6 +39,8 @@ void CParseText::FontFacts() {
   DRV_FONT::IFont* font = GState.Font;
   if (!Stack || !font) return;
   font->SetFontSize(GState.FontSize);
+  // Fonts of opened files learn their space width when first measured.
+  if (font->GetSpaceWidth(GState.FontSize) == 0.0) font->InitSpaceWidth();
   Stack->SpaceWidth = static_cast<float>(font->GetSpaceWidth(GState.FontSize));
   Stack->CIDFont = font->GetFontType() == DRV_FONT::ftType0;
   Stack->Embedded = font->HasFontFile();

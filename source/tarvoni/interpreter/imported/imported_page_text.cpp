@@ -8,7 +8,7 @@
 #include "tarvoni/interpreter/imported/imported_resources.h"
 #include "tarvoni/interpreter/pdf_content_parser.h"
 #include "tarvoni/interpreter/text/page_text_builder.h"
-#include "tarvoni/interpreter/text/pdf_parse_text.h"
+#include "tarvoni/interpreter/text/page_text_walk.h"
 
 namespace Tarvoni {
 
@@ -17,37 +17,24 @@ namespace {
 // Forms inside forms deeper than this are not read.
 constexpr int kMaxFormDepth = 16;
 
-class CPageTextWalk {
+// Walks one content and then the forms it draws, each once.
+class CFormWalk {
  public:
-  CPageTextWalk(DOCDRV::CErrLog* log, CPageTextBuilder& builder) : m_Log(log), m_Builder(builder) {}
+  CFormWalk(DOCDRV::CErrLog* log, CPageTextBuilder& builder) : m_Log(log), m_Builder(builder) {}
 
-  std::int32_t Run(std::shared_ptr<IContentResources> resources, TContentPieces pieces, int depth) {
-    CParseText receiver;
+  std::int32_t Run(const std::shared_ptr<IContentResources>& resources, TContentPieces pieces, const void* owner,
+                   int depth) {
+    CPageTextWalk walk(m_Log, resources, std::move(pieces), owner);
     TPDFStack stack;
-    receiver.Stack = &stack;
-    CPDFParser parser(m_Log, resources, std::move(pieces), receiver);
-    for (;;) {
-      parser.ResetTextStep();
-      const std::int32_t rc = parser.Parse();
-      if (rc == -1) {
-        stack.Kerning = receiver.Records().data();
-        stack.KerningCount = static_cast<std::uint32_t>(receiver.Records().size());
-        stack.Text = stack.KerningCount ? parser.Strings().Data() : nullptr;
-        stack.TextLen = stack.KerningCount ? parser.Strings().GetSize() : 0;
-        stack.ContentPos = parser.CursorOffset();
-        if (stack.KerningCount) m_Builder.Add(stack);
-        continue;
-      }
-      if (rc < 0) return rc;
-      break;
-    }
-    // The forms this content draws, each once per walk.
+    std::int32_t rc;
+    while ((rc = walk.Step(stack)) == -1)
+      if (stack.KerningCount) m_Builder.Add(stack);
+    if (rc < 0) return rc;
     if (depth >= kMaxFormDepth) return 0;
-    for (TNestedContent& form : receiver.Forms) {
+    for (TNestedContent& form : walk.Forms()) {
       if (std::find(m_Seen.begin(), m_Seen.end(), form.Identity) != m_Seen.end()) continue;
       m_Seen.push_back(form.Identity);
-      const std::int32_t rc =
-          Run(form.Resources ? form.Resources : resources, std::move(form.Pieces), depth + 1);
+      rc = Run(form.Resources ? form.Resources : resources, std::move(form.Pieces), form.Identity, depth + 1);
       if (rc < 0) return rc;
     }
     return 0;
@@ -69,8 +56,8 @@ std::int32_t ExtractImportedPageText(CPDFFile& file, std::int32_t pageNum, DOCDR
   CImportedResources::ReadContents(file, CPDFFileParser::FindKeyStr(page->Dict->First, "/Contents"), pieces);
   auto resources = std::make_shared<CImportedResources>(file, file.Fonts(), page->Resources);
   CPageTextBuilder builder;
-  CPageTextWalk walk(log, builder);
-  const std::int32_t rc = walk.Run(resources, std::move(pieces), 0);
+  CFormWalk walk(log, builder);
+  const std::int32_t rc = walk.Run(resources, std::move(pieces), page->Dict, 0);
   out.insert(out.end(), builder.Text().begin(), builder.Text().end());
   return rc;
 }

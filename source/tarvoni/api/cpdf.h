@@ -310,6 +310,7 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t FlushPageContent(TPDFStack* stack) override;
   std::int32_t InitStack(TPDFStack* stack) override;
   std::int32_t GetPageText(TPDFStack* stack) override;
+  std::int32_t ComputeBBox(TPDFBoxRect* bbox, std::int32_t flags) override;
   const char* GetLanguage() override;
   std::int32_t SelfTest() override;
   std::int32_t SetCheckBoxChar(std::int32_t checkBoxChar) override;

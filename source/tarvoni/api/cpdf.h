@@ -53,6 +53,10 @@ class CPDFFile;
 struct CImportFileDeleter {
   void operator()(CPDFFile* file) const noexcept;
 };
+class CPageTextWalk;
+struct CPageTextWalkDeleter {
+  void operator()(CPageTextWalk* walk) const noexcept;
+};
 class CPDFExtGState;
 class CPDFPattern;
 class CPDFShading;
@@ -308,6 +312,9 @@ class CPDF final : public IPDF, public IObjectWriter {
   void GetFontSearchOrder(std::int32_t* order) override;
   void SetFontSearchOrder(const std::int32_t* order) override;
   std::int32_t FlushPageContent(TPDFStack* stack) override;
+  std::int32_t InitStack(TPDFStack* stack) override;
+  std::int32_t GetPageText(TPDFStack* stack) override;
+  std::int32_t ComputeBBox(TPDFBoxRect* bbox, std::int32_t flags) override;
   const char* GetLanguage() override;
   std::int32_t SelfTest() override;
   std::int32_t SetCheckBoxChar(std::int32_t checkBoxChar) override;
@@ -867,6 +874,8 @@ class CPDF final : public IPDF, public IObjectWriter {
 
   std::unique_ptr<CPDFFile, CImportFileDeleter> m_ImportFile;
   std::uint32_t m_UserRights = 0;  // encryption flags of the last import file opened
+  // The text stack of InitStack and GetPageText, bound to the page it walks.
+  std::unique_ptr<CPageTextWalk, CPageTextWalkDeleter> m_TextWalk;
   std::u16string m_ImportText;  // the last text a query about the import file returned
   std::string m_ImportKey;                     // the key GetInDocInfoEx returned last
   std::vector<std::uint8_t> m_ImportMetadata;  // the metadata GetInMetadata returned last

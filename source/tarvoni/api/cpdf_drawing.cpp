@@ -102,6 +102,7 @@ void CPDF::FinishDrawing() {
 void CPDF::DropDrawingDocument() noexcept {
   // The pages and the streams the writer points into go with the document.
   m_Writer.Abandon();
+  m_TextWalk.reset();
   m_WriterPage = nullptr;
   // Templates, patterns and groups still open go with the document.
   m_ParentFrames.clear();

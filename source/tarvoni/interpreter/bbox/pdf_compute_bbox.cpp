@@ -1,0 +1,243 @@
+#include "tarvoni/interpreter/bbox/pdf_compute_bbox.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/interpreter/pdf_content_parser.h"
+
+namespace Tarvoni {
+
+void TBoxF::Unite(const TBoxF& o) noexcept {
+  if (o.Empty()) return;
+  x1 = std::min(x1, o.x1), y1 = std::min(y1, o.y1), x2 = std::max(x2, o.x2), y2 = std::max(y2, o.y2);
+}
+
+void TBoxF::Add(double x, double y) noexcept {
+  const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+  x1 = std::min(x1, fx), y1 = std::min(y1, fy), x2 = std::max(x2, fx), y2 = std::max(y2, fy);
+}
+
+void TBoxF::Intersect(const TBoxF& o) noexcept {
+  x1 = std::max(x1, o.x1), x2 = std::min(x2, o.x2);
+  if (x1 > x2) x1 = x2;
+  y1 = std::max(y1, o.y1), y2 = std::min(y2, o.y2);
+  if (y1 > y2) y1 = y2;
+}
+
+CComputeBBox::CComputeBBox(std::int32_t flags, const TBoxF& clip) : CBaseAdaptor(amComputeBBox), Flags(flags) {
+  SetClip(clip);
+}
+
+TBoxF CComputeBBox::Clip() const {
+  TBoxF c;
+  if (GState.ClipBox) c.x1 = GState.ClipBox[0], c.y1 = GState.ClipBox[1], c.x2 = GState.ClipBox[2], c.y2 = GState.ClipBox[3];
+  return c;
+}
+
+void CComputeBBox::SetClip(const TBoxF& box) {
+  if (!GState.ClipBox) GState.ClipBox.reset(new float[4]);
+  GState.ClipBox[0] = std::min(box.x1, box.x2), GState.ClipBox[1] = std::min(box.y1, box.y2);
+  GState.ClipBox[2] = std::max(box.x1, box.x2), GState.ClipBox[3] = std::max(box.y1, box.y2);
+}
+
+void CComputeBBox::Result(double out[4]) const {
+  out[0] = out[1] = out[2] = out[3] = 0.0;
+  if (Box.Empty()) return;
+  TBoxF b = Box;
+  b.Intersect(Clip());
+  if (b.x2 - b.x1 > 0.5f) out[0] = b.x1, out[1] = b.y1, out[2] = b.x2, out[3] = b.y2;
+}
+
+bool CComputeBBox::NearWhite(const TColorValue& color) const {
+  return color.Kind != esPattern && color.ClassifyTone() == 1;
+}
+
+void CComputeBBox::Add(double x, double y) {
+  const double* m = GState.CTM;
+  m_Points.push_back(x * m[0] + y * m[2] + m[4]);
+  m_Points.push_back(x * m[1] + y * m[3] + m[5]);
+  m_LastX = x, m_LastY = y;
+}
+
+TBoxF CComputeBBox::PathBox() const {
+  // Limited by the clip in force: paint outside it is not seen.
+  TBoxF b;
+  for (std::size_t i = 0; i + 1 < m_Points.size(); i += 2) b.Add(m_Points[i], m_Points[i + 1]);
+  if (!b.Empty()) b.Intersect(Clip());
+  return b;
+}
+
+std::int32_t CComputeBBox::MoveTo(double x, double y) {
+  Add(x, y);
+  return 0;
+}
+
+std::int32_t CComputeBBox::LineTo(double x, double y) {
+  Add(x, y);
+  return 0;
+}
+
+std::int32_t CComputeBBox::BezierTo1(double x1, double y1, double x3, double y3) {
+  Add(x1, y1);
+  Add(x3, y3);
+  return 0;
+}
+
+std::int32_t CComputeBBox::BezierTo2(double x2, double y2, double x3, double y3) {
+  Add(x2, y2);
+  Add(x3, y3);
+  return 0;
+}
+
+std::int32_t CComputeBBox::BezierTo3(double x1, double y1, double x2, double y2, double x3, double y3) {
+  // The control points bound the curve.
+  Add(x1, y1);
+  Add(x2, y2);
+  Add(x3, y3);
+  return 0;
+}
+
+std::int32_t CComputeBBox::Rectangle(double x, double y, double w, double h) {
+  Add(x, y);
+  Add(x + w, y);
+  Add(x + w, y + h);
+  Add(x, y + h);
+  return 0;
+}
+
+std::int32_t CComputeBBox::ClosePath(std::int32_t fillMode) {
+  if (fillMode == fmClose) return 0;  // the path goes on
+  const TBoxF path = PathBox();
+  const bool fillWhite = NearWhite(GState.FillColor), strokeWhite = NearWhite(GState.StrokeColor);
+  switch (fillMode) {
+    case fmFillNoClose: case fmFill: case fmFillEvOdd: case fmFillEvOddNoClose:
+      if (!fillWhite) Box.Unite(path);
+      break;
+    case fmStrokeNoClose: case fmStroke:
+      if (!strokeWhite && !path.Empty() && path.Overlaps(Clip())) {
+        TBoxF limited = path;
+        limited.Intersect(Clip());
+        Box.Unite(limited);
+      }
+      break;
+    case fmFillStrokeNoClose: case fmFillStroke: case fmFillStrokeEvOdd: case fmFillStrokeEvOddNoClose:
+      if (!fillWhite || !strokeWhite) Box.Unite(path);
+      break;
+    default: break;
+  }
+  m_Points.clear();
+  return 0;
+}
+
+std::int32_t CComputeBBox::ClipPath(bool, std::int32_t fillMode) {
+  const TBoxF path = PathBox();
+  if (path.Empty()) return 0;
+  TBoxF clip = Clip();
+  clip.Intersect(path);
+  SetClip(clip);
+  m_Points.clear();
+  GState.HasClip = true;
+  if (fillMode != fmNoFill && fillMode != fmClose) Box.Unite(clip);  // a clipped fill paints the clip area
+  return 0;
+}
+
+std::int32_t CComputeBBox::BeginTemplate(const TNestedContent& form) {
+  Template = form.Identity;
+  const std::int32_t rc = SaveGraphicState();
+  if (rc < 0) return rc;
+  return MulMatrix(form.Matrix);
+}
+
+std::int32_t CComputeBBox::EndTemplate(const void* token) {
+  DRV_FONT::IFont* font = nullptr;
+  RestoreGraphicState(font);
+  Template = token;
+  return 0;
+}
+
+std::int32_t CComputeBBox::BeginPattern(const TNestedContent& pattern, bool) {
+  Template = pattern.Identity;
+  const TBoxF path = PathBox();
+  if (!path.Empty()) {
+    TBoxF limited = path;
+    limited.Intersect(Clip());
+    Box.Unite(limited);
+  }
+  m_Points.clear();
+  return 1;
+}
+
+void CComputeBBox::SetFont(DRV_FONT::IFont* font, float size) {
+  GState.FontSize = size;
+  GState.Font = font;
+  if (font && size > 0) font->SetFontSize(size);
+}
+
+std::int32_t CComputeBBox::SetExtGState(const TContentExtGState& gs) {
+  if (gs.LineCap != 0x7FFFFFFF) GState.LineCap = gs.LineCap;
+  if (gs.LineJoin != 0x7FFFFFFF) GState.LineJoin = gs.LineJoin;
+  if (gs.LineWidth >= 0.0f) GState.LineWidth = gs.LineWidth;
+  if (gs.MiterLimit > 0.0f) GState.MiterLimit = gs.MiterLimit;
+  if (gs.Font) SetFont(gs.Font, gs.FontSize);
+  return 0;
+}
+
+std::int32_t CComputeBBox::ShowText(const std::vector<TTextRecord>& records) {
+  DRV_FONT::IFont* font = GState.Font;
+  double w = 0.0;
+  for (const TTextRecord& r : records) {
+    double width = 0.0;
+    if (font && r.Text && r.Length) {
+      std::vector<std::uint16_t> units;
+      bool complete = false;
+      font->SetFontSize(GState.FontSize);
+      const std::int32_t rc = font->MeasureText(r.Text, r.Length, width, units, complete, GState.CharSpacing,
+                                                GState.WordSpacing, GState.TextScale);
+      if (rc < 0) return rc;
+    }
+    w += width - r.Advance;
+  }
+  const double s = GState.FontSize;
+  const bool vertical = font && font->IsVertical();
+  const double* m = GetTextToPageMatrix();
+  TBoxF box;
+  const double corners[4][2] = {{0, 0}, {vertical ? s : w, 0}, {vertical ? s : w, vertical ? -w : s},
+                                {0, vertical ? -w : s}};
+  for (const auto& c : corners) box.Add(c[0] * m[0] + c[1] * m[2] + m[4], c[0] * m[1] + c[1] * m[3] + m[5]);
+  box.Intersect(Clip());
+  AdvanceText(static_cast<float>(w));
+  const bool fillWhite = NearWhite(GState.FillColor), strokeWhite = NearWhite(GState.StrokeColor);
+  const std::int32_t mode = GState.TextDrawMode;
+  if (mode >= 4 && mode <= 7) {
+    TBoxF clip = Clip();
+    clip.Intersect(box);
+    SetClip(clip);
+  }
+  switch (mode) {
+    case 0: case 4: if (!fillWhite) Box.Unite(box); break;
+    case 1: case 5: if (!strokeWhite) Box.Unite(box); break;
+    case 2: case 6: if (!fillWhite || !strokeWhite) Box.Unite(box); break;
+    default: break;  // 3 invisible, 7 clip only
+  }
+  return 0;
+}
+
+std::int32_t CComputeBBox::InsertImage(const TContentImage&, std::int32_t, bool) {
+  // The whole placement: the unit square through the CTM.
+  const double* m = GState.CTM;
+  TBoxF box;
+  for (const auto& c : {std::pair<double, double>{0, 0}, {1, 0}, {1, 1}, {0, 1}})
+    box.Add(c.first * m[0] + c.second * m[2] + m[4], c.first * m[1] + c.second * m[3] + m[5]);
+  box.Intersect(Clip());
+  Box.Unite(box);
+  return 0;
+}
+
+std::int32_t CComputeBBox::DrawShading(const char*) {
+  // A shading paints the clip area at most; its geometry is not measured.
+  Box.Unite(Clip());
+  return 0;
+}
+
+} // namespace Tarvoni

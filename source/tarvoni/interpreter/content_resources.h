@@ -1,0 +1,102 @@
+#pragma once
+
+// What the content interpreter needs to know about the resources of the
+// content it runs: fonts, graphics states, colour spaces, XObjects,
+// patterns, shadings and optional content, looked up by name (with the
+// leading slash). One implementation reads the resources of an opened
+// file; tests provide their own.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace DRV_FONT {
+class IFont;
+}
+
+namespace Tarvoni {
+
+class IContentResources;
+
+// The decoded bytes of one content stream of a page, form, pattern or glyph.
+using TContentPieces = std::vector<std::vector<std::uint8_t>>;
+
+// The entries of an extended graphics state the receivers use. Entries that
+// are not set keep the values below.
+struct TContentExtGState {
+  std::int32_t BlendMode = 0;        // bmNotSet .. bmSoftLight
+  bool HasSoftMask = false;
+  float FillAlpha = -1.0f;           // /ca, < 0 not set
+  float StrokeAlpha = -1.0f;         // /CA, < 0 not set
+  std::int32_t LineCap = 0x7FFFFFFF;   // /LC
+  std::int32_t LineJoin = 0x7FFFFFFF;  // /LJ
+  float LineWidth = -1.0f;           // /LW, < 0 not set
+  float MiterLimit = 0.0f;           // /ML, <= 0 not set
+  std::int32_t RenderingIntent = 4;  // /RI 0..3, 4 not set
+  std::int32_t Overprint = 0x7FFFFFFF;       // /OP 0 or 1
+  std::int32_t FillOverprint = 0x7FFFFFFF;   // /op 0 or 1
+  std::int32_t OverprintMode = 0x7FFFFFFF;   // /OPM
+  DRV_FONT::IFont* Font = nullptr;   // /Font
+  float FontSize = 0.0f;
+};
+
+// A colour space as far as the interpreter selects it: its kind
+// (TColorSpaceKind) and component count; a pattern space may name an
+// underlying space of uncoloured patterns.
+struct TContentColorSpace {
+  std::int32_t Kind = 0;
+  std::int32_t Components = 1;
+  std::int32_t BaseComponents = 0;  // pattern spaces: components of the base, 0 none
+};
+
+// A form XObject, tiling pattern or Type 3 glyph procedure: content to run
+// nested, with its own resources (null: the caller's).
+struct TNestedContent {
+  const void* Identity = nullptr;  // the same object gives the same value; guards recursion
+  TContentPieces Pieces;
+  std::shared_ptr<IContentResources> Resources;
+  double Matrix[6] = {1, 0, 0, 1, 0, 0};
+  double BBox[4] = {0, 0, 0, 0};
+  bool HasBBox = false;
+};
+
+// Image XObjects: what receivers of images need.
+struct TContentImage {
+  const void* Identity = nullptr;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::int32_t BitsPerComponent = 0;
+  std::int32_t Components = 0;  // 0 unknown
+  bool ImageMask = false;
+  bool Inline = false;
+  std::int32_t RenderingIntent = 4;
+  bool Interpolate = false;
+  std::vector<float> Decode;
+  std::vector<std::uint8_t> Data;  // inline images: the decoded samples (or the raw data, see Undecoded)
+  bool Undecoded = false;          // the filters could not be applied here
+};
+
+enum TXObjectKind : std::int32_t { xkNone = 0, xkImage = 51, xkPostScript = 79, xkForm = 108 };
+
+class IContentResources {
+ public:
+  virtual ~IContentResources() = default;
+
+  virtual DRV_FONT::IFont* Font(const char* name) = 0;
+  virtual bool ExtGState(const char* name, TContentExtGState& out) = 0;
+  virtual bool ColorSpace(const char* name, TContentColorSpace& out) = 0;
+  // The kind of the XObject of that name (xkNone when missing); forms fill
+  // form, images fill image. hidden: its optional content hides it.
+  virtual TXObjectKind XObject(const char* name, TNestedContent& form, TContentImage& image, bool& hidden) = 0;
+  // Patterns: type 1 tiling (content filled), 2 shading; 0 missing.
+  virtual std::int32_t Pattern(const char* name, TNestedContent& content) = 0;
+  virtual bool Shading(const char* name) = 0;
+  // Optional content of a property list named by BDC /OC: found says a
+  // group or membership dictionary is there, the result its visibility.
+  virtual bool OptionalContentVisible(const char* name, bool& found) = 0;
+  // The glyph procedure of a Type 3 font for a byte code; false when the
+  // font has none for it.
+  virtual bool GlyphProcedure(DRV_FONT::IFont* font, std::uint8_t code, TNestedContent& content) = 0;
+};
+
+} // namespace Tarvoni

@@ -1,0 +1,46 @@
+#include "tarvoni/interpreter/document/template_resources.h"
+
+#include <memory>
+
+#include "foundation/drv_compr_stream.h"
+#include "foundation/drv_object_types.h"
+#include "tarvoni/document/pdf_template.h"
+#include "tarvoni/fonts/pdf_ifont.h"
+
+namespace Tarvoni {
+
+DRV_FONT::IFont* CTemplateResources::Font(const char* name) {
+  return dynamic_cast<DRV_FONT::IFont*>(m_Owner.Resources().FindByNameA(DOCDRV::otFont, name));
+}
+
+void CTemplateResources::ReadContents(const CPDFTemplate& owner, TContentPieces& out) {
+  for (DOCDRV::CStreamObj* stream : owner.ContentList()) {
+    if (!stream) continue;
+    DOCDRV::CStream decoded(4096);
+    stream->DecodeInto(decoded, false, nullptr);
+    const std::uint32_t size = decoded.GetSize();
+    const std::uint8_t* data = decoded.GetBuffer(0);
+    if (size && data) out.emplace_back(data, data + size);
+  }
+}
+
+TXObjectKind CTemplateResources::XObject(const char* name, TNestedContent& form, TContentImage& image, bool& hidden) {
+  hidden = false;
+  if (auto* t = dynamic_cast<CPDFTemplate*>(m_Owner.Resources().FindByNameA(DOCDRV::otTemplate, name))) {
+    form.Identity = t;
+    ReadContents(*t, form.Pieces);
+    form.Resources = std::make_shared<CTemplateResources>(*t);
+    return xkForm;
+  }
+  if (DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(DOCDRV::otImage, name)) {
+    image.Identity = r;
+    return xkImage;
+  }
+  return xkNone;
+}
+
+bool CTemplateResources::Shading(const char* name) {
+  return m_Owner.Resources().FindByNameA(DOCDRV::otShading, name) != nullptr;
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,38 @@
+#pragma once
+
+// The resources of a page or template of the engine's own document, as the
+// content interpreter looks them up: fonts, images, templates and
+// shadings by their resource names. Fonts are those the engine loaded;
+// fonts kept as copies of an imported file's dictionaries cannot decode
+// text here and count as missing.
+
+#include "tarvoni/interpreter/content_resources.h"
+
+namespace Tarvoni {
+
+class CPDFTemplate;
+
+class CTemplateResources : public IContentResources {
+ public:
+  explicit CTemplateResources(CPDFTemplate& owner) noexcept : m_Owner(owner) {}
+
+  DRV_FONT::IFont* Font(const char* name) override;
+  bool ExtGState(const char*, TContentExtGState&) override { return false; }
+  bool ColorSpace(const char*, TContentColorSpace&) override { return false; }
+  TXObjectKind XObject(const char* name, TNestedContent& form, TContentImage& image, bool& hidden) override;
+  std::int32_t Pattern(const char*, TNestedContent&) override { return 0; }
+  bool Shading(const char* name) override;
+  bool OptionalContentVisible(const char*, bool& found) override {
+    found = false;
+    return true;
+  }
+  bool GlyphProcedure(DRV_FONT::IFont*, std::uint8_t, TNestedContent&) override { return false; }
+
+  // The decoded content streams of a page or template.
+  static void ReadContents(const CPDFTemplate& owner, TContentPieces& out);
+
+ private:
+  CPDFTemplate& m_Owner;
+};
+
+} // namespace Tarvoni

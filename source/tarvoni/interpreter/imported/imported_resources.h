@@ -1,0 +1,56 @@
+#pragma once
+
+// The resources of a page or form of an opened file, as the content
+// interpreter looks them up: fonts through the file's font import, the
+// other kinds read from the parsed resource dictionary. Nothing is copied
+// into an engine document.
+
+#include <cstdint>
+#include <memory>
+
+#include "tarvoni/interpreter/content_resources.h"
+
+namespace Tarvoni {
+
+class CPDFFile;
+class CPDFFontImporter;
+struct CPDFParsedObj;
+struct CPDFParsedDict;
+
+class CImportedResources : public IContentResources {
+ public:
+  // resources: the /Resources value (may be a reference or null).
+  CImportedResources(CPDFFile& file, CPDFFontImporter& fonts, CPDFParsedObj* resources);
+
+  DRV_FONT::IFont* Font(const char* name) override;
+  bool ExtGState(const char* name, TContentExtGState& out) override;
+  bool ColorSpace(const char* name, TContentColorSpace& out) override;
+  TXObjectKind XObject(const char* name, TNestedContent& form, TContentImage& image, bool& hidden) override;
+  std::int32_t Pattern(const char* name, TNestedContent& content) override;
+  bool Shading(const char* name) override;
+  bool OptionalContentVisible(const char* name, bool& found) override;
+  bool GlyphProcedure(DRV_FONT::IFont* font, std::uint8_t code, TNestedContent& content) override;
+
+  // The decoded content of a /Contents value (a stream or an array of them).
+  static void ReadContents(CPDFFile& file, CPDFParsedObj* contents, TContentPieces& out);
+
+ private:
+  // The entry of a resource category ("/Font" ...) under the name; null
+  // when missing or unreadable.
+  CPDFParsedObj* Entry(const char* category, const char* name);
+  CPDFParsedObj* Resolve(CPDFParsedObj* node);
+  CPDFParsedDict* Dict(CPDFParsedObj* node);
+  const char* NameOf(CPDFParsedObj* node);
+  double Number(CPDFParsedObj* node, double fallback);
+  bool ReadNested(CPDFParsedObj* ref, CPDFParsedDict* stream, TNestedContent& out);
+  bool Hidden(CPDFParsedObj* oc);
+  // A visibility expression: [/And ...], [/Or ...], [/Not x] or a group.
+  bool Evaluate(CPDFParsedObj* node, int depth);
+  static constexpr int kMaxExpressionDepth = 32;
+
+  CPDFFile& m_File;
+  CPDFFontImporter& m_Fonts;
+  CPDFParsedObj* m_Resources;
+};
+
+} // namespace Tarvoni

@@ -1,0 +1,52 @@
+// The page text methods of the document class through the simulated host:
+// the open page's text with line breaks, then the text of its templates;
+// the rectangle variant keeps text whose origin lies inside.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "document_fixture.h"
+
+namespace {
+
+constexpr std::int32_t cp1252 = 2;
+const char kRect[] =
+    "ExtractPageTextRect(Left as Double, Top as Double, Right as Double, Bottom as Double, RemoveText as boolean = "
+    "false) as String";
+
+class PageTextMethods : public DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<simhost::Object*>(nullptr)));
+    ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+    ASSERT_GE(host.Call<std::int32_t>(doc, "SetFontAnsi", Text("Helvetica"), std::int32_t(0), 12.0, true, cp1252), 0);
+  }
+  std::string Result(simhost::String* s) {
+    if (!s) return "(nil)";
+    const std::string text = host.Convert(s, kUTF8);
+    host.Unlock(s);
+    return text;
+  }
+};
+
+TEST_F(PageTextMethods, GiveThePageTextThenItsTemplates) {
+  EXPECT_EQ(Result(host.Call<simhost::String*>(doc, "ExtractPageText", false)), "(nil)");  // nothing yet
+  const std::int32_t tpl = host.Call<std::int32_t>(doc, "BeginTemplate", 200.0, 50.0);
+  ASSERT_GE(tpl, 0);
+  ASSERT_GE(host.Call<std::int32_t>(doc, "SetFontAnsi", Text("Helvetica"), std::int32_t(0), 12.0, true, cp1252), 0);
+  ASSERT_TRUE(host.Call<bool>(doc, "WriteTextAnsi", 0.0, 10.0, Text("In the template")));
+  ASSERT_TRUE(host.Call<bool>(doc, "EndTemplate"));
+  ASSERT_TRUE(host.Call<bool>(doc, "WriteTextAnsi", 50.0, 700.0, Text("First line")));
+  ASSERT_TRUE(host.Call<bool>(doc, "WriteTextAnsi", 50.0, 680.0, Text("Second line")));
+  ASSERT_TRUE(host.Call<bool>(doc, "PlaceTemplate", tpl, 50.0, 100.0, 0.0, 0.0));
+  ReleaseTexts();
+  EXPECT_EQ(Result(host.Call<simhost::String*>(doc, "ExtractPageText", false)),
+            "First line\r\nSecond line\r\nIn the template");
+  // Bottom-up page coordinates; the rectangle's corners in either order.
+  EXPECT_EQ(Result(host.Call<simhost::String*>(doc, kRect, 0.0, 690.0, 300.0, 720.0, false)), "First line");
+  EXPECT_EQ(Result(host.Call<simhost::String*>(doc, kRect, 300.0, 720.0, 0.0, 690.0, false)), "First line");
+}
+
+} // namespace

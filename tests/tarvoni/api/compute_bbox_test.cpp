@@ -1,0 +1,115 @@
+// ComputeBBox: the box of what the open page paints, checked against a
+// table of pages and against Ghostscript's bbox device.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "engine_test_util.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_flat.h"
+
+namespace {
+
+using engineobj_test::RunTool;
+using engineobj_test::TmpPath;
+
+constexpr std::int32_t fmFill = 3, fmStroke = 4, fmNoFill = 10;
+constexpr std::uint32_t kBlack = 0, kWhite = 0xFFFFFF;
+
+struct TBoxCase {
+  const char* Name;
+  std::function<void(Tarvoni::IPDF*)> Draw;
+  Tarvoni::TPDFBoxRect Box;
+  bool CheckWithGhostscript;
+};
+
+// Ghostscript's high-resolution bounding box of page 1.
+bool GhostscriptBox(const std::string& path, double box[4]) {
+  const std::string out = RunTool("gs -q -dNOPAUSE -dBATCH -sDEVICE=bbox '" + path + "' 2>&1");
+  const std::size_t at = out.find("%%HiResBoundingBox:");
+  return at != std::string::npos &&
+         std::sscanf(out.c_str() + at, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &box[0], &box[1], &box[2], &box[3]) == 4;
+}
+
+TEST(ComputeBBox, MeasuresWhatThePagePaints) {
+  using namespace Tarvoni;
+  const TBoxCase cases[] = {
+      {"blank", [](IPDF*) {}, {0, 0, 0, 0}, false},
+      {"white rectangle only",
+       [](IPDF* pdf) {
+         SetFillColor(pdf, kWhite);
+         Rectangle(pdf, 100, 100, 50, 20, fmFill);
+       },
+       {0, 0, 0, 0}, false},
+      {"black rectangle",
+       [](IPDF* pdf) {
+         SetFillColor(pdf, kBlack);
+         Rectangle(pdf, 100, 100, 50, 20, fmFill);
+       },
+       {100, 100, 150, 120}, true},
+      {"shape wider than the page",
+       [](IPDF* pdf) {
+         SetFillColor(pdf, kBlack);
+         Rectangle(pdf, -50, 200, 1000, 30, fmFill);
+       },
+       {0, 200, 595, 230}, true},
+      {"box narrower than half a point",
+       [](IPDF* pdf) {
+         SetFillColor(pdf, kBlack);
+         Rectangle(pdf, 100, 100, 0.3, 50, fmFill);
+       },
+       {0, 0, 0, 0}, false},
+      {"clip without paint, then a fill inside it",
+       [](IPDF* pdf) {
+         SetFillColor(pdf, kBlack);
+         Rectangle(pdf, 300, 300, 100, 100, fmNoFill);
+         ClipPath(pdf, 0, fmNoFill);
+         Rectangle(pdf, 250, 250, 100, 100, fmFill);
+       },
+       {300, 300, 350, 350}, true},
+      {"stroked circle beside a filled rectangle",
+       [](IPDF* pdf) {
+         SetStrokeColor(pdf, kBlack);
+         DrawCircle(pdf, 400, 600, 50, fmStroke);
+         SetFillColor(pdf, 0x0000FF);
+         Rectangle(pdf, 50, 50, 10, 10, fmFill);
+       },
+       {50, 50, 450, 650}, false},
+  };
+  for (const TBoxCase& c : cases) {
+    const std::string path = TmpPath(std::string("bbox_") + c.Name + ".pdf");
+    IPDF* pdf = NewPDF();
+    ASSERT_EQ(CreateNewPDFA(pdf, path.c_str()), 1);
+    ASSERT_EQ(SetPageFormat(pdf, 1), 1);  // A4: 595 x 842
+    ASSERT_EQ(Append(pdf), 1);
+    c.Draw(pdf);
+    TPDFBoxRect box{-1, -1, -1, -1};
+    EXPECT_EQ(Tarvoni::ComputeBBox(pdf, &box, 0), 1) << c.Name;
+    EXPECT_NEAR(box.Left, c.Box.Left, 0.01) << c.Name;
+    EXPECT_NEAR(box.Bottom, c.Box.Bottom, 0.01) << c.Name;
+    EXPECT_NEAR(box.Right, c.Box.Right, 0.01) << c.Name;
+    EXPECT_NEAR(box.Top, c.Box.Top, 0.01) << c.Name;
+    ASSERT_EQ(EndPage(pdf), 1);
+    ASSERT_EQ(CloseFile(pdf), 1);
+    DeletePDF(pdf);
+    if (!c.CheckWithGhostscript) continue;
+    double gs[4];
+    ASSERT_TRUE(GhostscriptBox(path, gs)) << c.Name;
+    EXPECT_NEAR(box.Left, gs[0], 1.0) << c.Name;
+    EXPECT_NEAR(box.Bottom, gs[1], 1.0) << c.Name;
+    EXPECT_NEAR(box.Right, gs[2], 1.0) << c.Name;
+    EXPECT_NEAR(box.Top, gs[3], 1.0) << c.Name;
+  }
+}
+
+TEST(ComputeBBox, NeedsAnOpenPage) {
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  Tarvoni::TPDFBoxRect box{1, 1, 1, 1};
+  EXPECT_EQ(Tarvoni::ComputeBBox(pdf, &box, 0), 0);
+  EXPECT_EQ(box.Right, 0.0);
+  Tarvoni::DeletePDF(pdf);
+}
+
+} // namespace

@@ -1,0 +1,199 @@
+// The interpreter's tokenizer and operators: what each content reports to
+// the receiver, what it logs, and where it stops.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "content_test_util.h"
+#include "tarvoni/interpreter/content_errors.h"
+
+namespace {
+
+using interp_test::CRecorder;
+using interp_test::Pieces;
+using interp_test::TRun;
+
+struct TReportCase {
+  const char* Content;
+  std::vector<std::string> Calls;
+};
+
+TEST(ContentParser, ReportsOperatorsWithTheirOperands) {
+  const TReportCase cases[] = {
+      {"1.5-3 w", {"SetLineWidth 1.5"}},
+      {"1-3 m", {"MoveTo 1 -3"}},
+      {"\xAD" "2 5 l", {"LineTo -2 5"}},
+      {"10 20 m 30 40 l h S", {"MoveTo 10 20", "LineTo 30 40", "ClosePath 11", "ClosePath 1"}},
+      {"0 0 5 5 re W* n", {"Rectangle 0 0 5 5", "ClipPath 1 10"}},
+      {"0 0 5 5 re W f*", {"Rectangle 0 0 5 5", "ClipPath 0 8"}},
+      {"1 2 3 4 5 6 c b*", {"BezierTo3 1 2 3 4 5 6", "ClosePath 7"}},
+      {"q 0.5 w Q", {"Save", "SetLineWidth 0.5", "Restore"}},
+      {"2 0 0 2 10 10 cm", {"MulMatrix 2 10 10"}},
+      {"[2 3] 0 d [] 0 d", {"SetLineDashPattern 2 3 phase 0", "SetLineDashPattern phase 0"}},
+      {"2 J 0 M", {"SetLineCapStyle 2"}},
+      {"0.5 g", {"SetFillColorSpace 2", "SetFillColor 0.5"}},
+      {"1 0 0 rg", {"SetFillColorSpace 0", "SetFillColor 1 0 0"}},
+      {"/CS0 cs 0.1 0.2 0.3 sc", {"SetFillColorSpace 6", "SetFillColor 0.1 0.2 0.3"}},
+      {"BT 10 20 Td 5 0 Td ET", {"BeginText", "MoveTextPos 10 20", "MoveTextPos 5 0", "EndText"}},
+      {"/Sh0 sh", {"DrawShading /Sh0"}},
+      {"/Im0 Do", {"InsertImage 1x1 0"}},
+      {"% comment\n/GS1 gs 1 w", {"SetLineWidth 1"}},
+      {"BX zap EX 1 w", {"SetLineWidth 1"}},
+      {"/OC /Off BDC 0 0 1 1 re f EMC f", {"BeginLayer /Off hidden", "Rectangle 0 0 1 1", "ClosePath 10", "ClosePath 0"}},
+      {"/Tag <</MCID 0>> BDC 1 w EMC", {"SetLineWidth 1"}},
+  };
+  for (const TReportCase& c : cases) {
+    TRun run;
+    run.Resources->Groups["/Off"] = false;
+    run.Resources->Images["/Im0"] = "";
+    CRecorder r;
+    EXPECT_EQ(run(r, Pieces({c.Content})), 0) << c.Content;
+    EXPECT_EQ(r.Calls, c.Calls) << c.Content;
+  }
+}
+
+TEST(ContentParser, ReadsEscapedNames) {
+  TRun run;
+  run.Resources->Images["/Name"] = "";
+  run.Resources->Images[std::string("/A\x04" "B")] = "";
+  CRecorder r;
+  EXPECT_EQ(run(r, Pieces({"/Na#6De Do /A#4 B Do"})), 0);
+  // "#4 " is one byte 4 and the space is part of the escape: /A<04>B.
+  EXPECT_EQ(r.Calls, (std::vector<std::string>{"InsertImage 1x1 0", "InsertImage 1x1 0"}));
+}
+
+TEST(ContentParser, JoinsAnOperatorSplitAcrossTwoStreams) {
+  TRun run;
+  CRecorder r;
+  EXPECT_EQ(run(r, Pieces({"1 0 0 1 5 5 c", "  ", "m"})), 0);
+  EXPECT_EQ(r.Calls, (std::vector<std::string>{"MulMatrix 1 5 5"}));
+  CRecorder empty;
+  EXPECT_EQ(run(empty, {}), 0);
+  EXPECT_TRUE(empty.Calls.empty());
+}
+
+TEST(ContentParser, LogsAndSkipsWhatItCanAndStopsOtherwise) {
+  struct TCase {
+    const char* Content;
+    std::int32_t Result;
+    const char* Logged;  // null: nothing to check
+  } cases[] = {
+      {"1e5 w", 0, "Undefined operator!"},
+      {"inf w", 0, "Unknown operator \"inf\"!"},
+      {"1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32 33 n", 0,
+       "More than 32 numbers cannot be placed on the stack!"},
+      {"BT 1 2 Tx ET", 0, "Undefined operator!"},
+      {"1 2 Td", 0, "The Td operator must not occur outside a text object!"},
+      {"/Missing gs", 0, "Extended graphics state not found!"},
+      {"/Missing Do", 0, "Missing resource object!"},
+      {"BT /F9 12 Tf ET", 0, "Missing font resource!"},
+      {"3 J", Tarvoni::kErrUndefinedOperator, nullptr},
+      {"-1 j", Tarvoni::kErrUndefinedOperator, nullptr},
+      {"1 0 0 1 0 0 Tm", Tarvoni::kErrUndefinedOperator, nullptr},
+      {"0 d", Tarvoni::kErrUndefinedOperator, nullptr},
+      {"1 m", Tarvoni::kErrOperandCount, nullptr},
+      {"]", Tarvoni::kErrUndefinedOperator, nullptr},
+      {"<41> Tj", Tarvoni::kErrUndefinedOperator, nullptr},
+      {"fx", Tarvoni::kErrUndefinedOperator, nullptr},
+      {"ix", Tarvoni::kErrUndefinedOperator, nullptr},
+      {"Q", Tarvoni::kErrUnbalancedSave, nullptr},
+      {"/Missing sh", Tarvoni::kErrResourceNotFound, nullptr},
+  };
+  for (const TCase& c : cases) {
+    TRun run;
+    CRecorder r;
+    EXPECT_EQ(run(r, Pieces({c.Content})), c.Result) << c.Content;
+    if (c.Logged) {
+      EXPECT_TRUE(run.Logged(c.Logged)) << c.Content;
+    }
+  }
+}
+
+TEST(ContentParser, DrawingReceiversCloseOpenStatesAndTextReceiversDoNot) {
+  TRun run;
+  CRecorder drawing(Tarvoni::amRasterPage);
+  EXPECT_EQ(run(drawing, Pieces({"q q 1 w"})), 0);
+  EXPECT_EQ(drawing.Calls, (std::vector<std::string>{"Save", "Save", "SetLineWidth 1", "Restore", "Restore"}));
+  CRecorder text(Tarvoni::amParseText);
+  EXPECT_EQ(run(text, Pieces({"q q 1 w"})), 0);
+  EXPECT_EQ(text.Calls, (std::vector<std::string>{"Save", "Save", "SetLineWidth 1"}));
+}
+
+TEST(ContentParser, FormsRunOnceAndNotDuringTextExtraction) {
+  TRun run;
+  run.Resources->Forms["/Fm0"] = "7 w /Fm0 Do";  // draws itself
+  CRecorder r;
+  EXPECT_EQ(run(r, Pieces({"/Fm0 Do"})), 0);
+  EXPECT_EQ(r.Calls, (std::vector<std::string>{"BeginTemplate", "SetLineWidth 7", "EndTemplate"}));
+  CRecorder text(Tarvoni::amParseText);
+  EXPECT_EQ(run(text, Pieces({"/Fm0 Do"})), 0);
+  EXPECT_EQ(text.Calls, (std::vector<std::string>{"BeginTemplate", "EndTemplate"}));
+  CRecorder skipping;
+  skipping.TemplateAnswer = 1;
+  EXPECT_EQ(run(skipping, Pieces({"/Fm0 Do"})), 0);
+  EXPECT_EQ(skipping.Calls, (std::vector<std::string>{"BeginTemplate"}));
+}
+
+TEST(ContentParser, CollectsTextRecordsOfTJArrays) {
+  TRun run;
+  auto font = interp_test::Helvetica();
+  run.Resources->Fonts["/F1"] = font.get();
+  CRecorder r;
+  EXPECT_EQ(run(r, Pieces({"BT /F1 10 Tf [(ab) -250 (c)] TJ [(d) 120] TJ (e) Tj [(f)] Tj ET"})), 0);
+  EXPECT_EQ(r.Calls, (std::vector<std::string>{"BeginText", "SetFont font 10", "ShowText [0 ab] [-2.5 c]",
+                                               "ShowText [0 d] [1.2]", "ShowText [0 e]", "ShowText [0 f]",
+                                               "EndText"}));
+  EXPECT_TRUE(run.Logged("String arrays require the TJ operator!"));
+}
+
+TEST(ContentParser, HiddenTextIsNotShown) {
+  TRun run;
+  auto font = interp_test::Helvetica();
+  run.Resources->Fonts["/F1"] = font.get();
+  run.Resources->Groups["/Off"] = false;
+  CRecorder r;
+  EXPECT_EQ(run(r, Pieces({"BT /F1 1 Tf /OC /Off BDC (a) Tj EMC (b) Tj ET"})), 0);
+  EXPECT_EQ(r.Calls,
+            (std::vector<std::string>{"BeginText", "SetFont font 1", "BeginLayer /Off hidden", "ShowText [0 b]",
+                                      "EndText"}));
+}
+
+TEST(ContentParser, ReadsInlineImages) {
+  constexpr std::int32_t kAnyError = -2;
+  struct TCase {
+    std::string Content;
+    std::int32_t Result;
+    const char* Call;
+  } cases[] = {
+      {"BI /W 8 /H 2 /BPC 8 /CS /G ID " + std::string(16, 'x') + "\nEI 1 w", 0, "InsertImage 8x2 inline 16"},
+      {"BI /W 8.0 /H 2.5 /BPC 8 /CS /DeviceGray ID " + std::string(16, 'E') + " EI 1 w", 0,
+       "InsertImage 8x2 inline 16"},
+      {"BI /W 2 /H 1 /F /AHx ID 4142>\nEI 1 w", 0, "InsertImage 2x1 inline 2"},
+      {"BI /W 4 /H 1 /F /Fl /BPC 8 ID xEI\x01 EI 1 w", kAnyError, nullptr},  // not Flate data
+      {"BI /W 100 /H 100 /BPC 8 ID abc EI", Tarvoni::kErrDamagedInlineImage, nullptr},
+      {"BI /W 1 /H 1 /F /Foo ID a EI", Tarvoni::kErrUnknownImageFilter, nullptr},
+      {"BI /W 1 /H 1 /CS /Nope ID a EI", Tarvoni::kErrInlineColorSpace, nullptr},
+      {"BI /W 1 /H 1 /CS [/I /RGB 300 <00>] ID a EI", Tarvoni::kErrInlineColorSpace, nullptr},
+      {"BI /W x", Tarvoni::kErrUndefinedOperator, nullptr},
+      {"BI /W 1 /H 1 IX", Tarvoni::kErrUndefinedOperator, nullptr},
+      {"BI /W 1", 0, nullptr},
+  };
+  for (const TCase& c : cases) {
+    TRun run;
+    CRecorder r;
+    const std::int32_t rc = run(r, Pieces({c.Content}));
+    if (c.Result == kAnyError) {
+      EXPECT_LT(rc, 0) << c.Content;
+    } else {
+      EXPECT_EQ(rc, c.Result) << c.Content;
+    }
+    if (c.Call) {
+      ASSERT_FALSE(r.Calls.empty()) << c.Content;
+      EXPECT_EQ(r.Calls.front(), c.Call) << c.Content;
+      EXPECT_EQ(r.Calls.back(), "SetLineWidth 1") << c.Content;  // the content goes on after EI
+    }
+  }
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+// Decoding of literal and hexadecimal string operands into the string
+// buffer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tarvoni/interpreter/pdf_str_stream.h"
+
+namespace {
+
+struct TStringCase {
+  const char* Token;
+  std::string Bytes;
+  std::uint32_t Consumed;  // offset of the byte that ended the token
+};
+
+TEST(StrStream, DecodesLiteralAndHexadecimalStrings) {
+  const TStringCase cases[] = {
+      {"(a(b)c)", "a(b)c", 6},
+      {"(a\\)b)", "a)b", 5},
+      {"(\\101)", "A", 5},
+      {"(\\0053)", std::string("\x05" "3", 2), 6},
+      {"(\\9x)", std::string("\x09x", 2), 4},
+      {"(ab\\\r\ncd)", "abcd", 8},
+      {"(\\n\\r\\t\\b\\f\\q)", "\n\r\t\b\fq", 13},
+      {"(open", "open", 5},
+      {"<4E6F7>", "No", 6},
+      {"<41 42>", "AB", 6},
+      {"<41G42>", "A", 3},
+      {"<>", "", 1},
+      {"x", "", 0},
+  };
+  for (const TStringCase& c : cases) {
+    Tarvoni::CPDFStrStream s(256);
+    const std::string token = c.Token;
+    std::uint32_t consumed = 99;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(token.data());
+    const std::int32_t n = s.ReadString(p, p + token.size(), consumed);
+    EXPECT_EQ(n, static_cast<std::int32_t>(c.Bytes.size())) << c.Token;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.Data() ? s.Data() : p), static_cast<std::size_t>(n > 0 ? n : 0)),
+              c.Bytes)
+        << c.Token;
+    EXPECT_EQ(consumed, c.Consumed) << c.Token;
+    if (s.Data()) {
+      EXPECT_EQ(s.Data()[s.GetSize()], 0) << c.Token;
+    }
+  }
+}
+
+TEST(StrStream, AppendsAfterTheCurrentPositionAndGrowsByItsStep) {
+  Tarvoni::CPDFStrStream s(256);
+  const std::string first = "(abc)";
+  std::uint32_t consumed = 0;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(first.data());
+  ASSERT_EQ(s.ReadString(p, p + first.size(), consumed), 3);
+  EXPECT_EQ(s.GetCapacity(), 256u);
+  const std::string second = "(" + std::string(300, 'x') + ")";
+  p = reinterpret_cast<const std::uint8_t*>(second.data());
+  ASSERT_EQ(s.ReadString(p, p + second.size(), consumed), 300);
+  EXPECT_EQ(s.GetSize(), 303u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.Data()), 4), "abcx");
+  EXPECT_EQ(s.GetCapacity(), 512u);
+  s.Truncate(0);
+  EXPECT_EQ(s.GetSize(), 0u);
+}
+
+} // namespace

@@ -2,12 +2,13 @@
 
 #include <cstdint>
 
+#include "foundation/drv_color.h"
 #include "foundation/drv_compr_stream.h"
 
 namespace DOCDRV {
 
-// Device colour models of decoded image data.
-enum TDeviceColorModel : std::int32_t { csDeviceRGB = 0, csDeviceCMYK = 1, csDeviceGray = 2 };
+// Device colour models of decoded image data: those of packed colours.
+using TDeviceColorModel = TPackedColorModel;
 
 // The caller's record of the image data being decoded.
 struct TDecodeBuffer {

@@ -15,6 +15,8 @@
 #include "run_tool.h"
 #include "test_requirements.h"
 
+namespace cipher_test {
+
 namespace {
 
 std::vector<std::uint8_t> Hex(const std::string& text) {
@@ -175,3 +177,5 @@ TEST(Rc4Cipher, AgreesWithOpensslOnRandomData) {
   std::remove(in.c_str());
   std::remove(out.c_str());
 }
+
+}  // namespace cipher_test

@@ -13,6 +13,8 @@
 #include "run_tool.h"
 #include "test_requirements.h"
 
+namespace md5_sha512_digest_test {
+
 namespace {
 
 std::string MD5Hex(const std::string& data, std::size_t chunk = 0) {
@@ -93,3 +95,5 @@ TEST(DigestsAgreeWithOpenssl, AroundBlockBoundaries) {
   }
   std::remove(path.c_str());
 }
+
+}  // namespace md5_sha512_digest_test

@@ -11,6 +11,8 @@
 #include "crypto/drv_sha.h"
 #include "test_requirements.h"
 
+namespace sha_digest_test {
+
 namespace {
 
 template <class Ctx>
@@ -88,3 +90,5 @@ TEST(ShaDigests, AgreeWithOpensslAcrossBlockBoundaries) {
   }
   std::remove(path.c_str());
 }
+
+}  // namespace sha_digest_test

@@ -17,6 +17,8 @@
 #include "font_test_util.h"
 #include "test_requirements.h"
 
+namespace cff_test {
+
 namespace {
 
 using namespace DRV_FONT;
@@ -488,3 +490,5 @@ TEST_P(CFFWidthRewrite, SubsetReadsBackWithTheNewWidth) {
 INSTANTIATE_TEST_SUITE_P(Fonts, CFFWidthRewrite, ::testing::Values(kNimbusSans, kLibertine));
 
 } // namespace
+
+}  // namespace cff_test

@@ -15,6 +15,8 @@
 #include "font_test_util.h"
 #include "test_requirements.h"
 
+namespace cmap_parser_test {
+
 namespace {
 
 using namespace DRV_FONT;
@@ -375,3 +377,5 @@ TEST(CMapParser, UsecmapLoopFailsInsteadOfRecursingForever) {
 }
 
 }  // namespace
+
+}  // namespace cmap_parser_test

@@ -38,6 +38,8 @@ TEST(EngineStreams, FontIsReadFromAnEngineFileStreamAndWrittenIntoAMemoryStream)
 
 #include "foundation/drv_string.h"
 
+namespace engine_stream_test {
+
 namespace {
 
 TEST(EngineStrings, FontNamesRoundTripThroughEngineStringValues) {
@@ -59,3 +61,5 @@ TEST(EngineStrings, FontNamesRoundTripThroughEngineStringValues) {
 }
 
 }  // namespace
+
+}  // namespace engine_stream_test

@@ -9,6 +9,8 @@
 #include "font/drv_std_font_cmap.h"
 #include "font/drv_truetype_cmaps.h"
 
+namespace glyph_manager_test {
+
 namespace {
 
 using namespace DRV_FONT;
@@ -176,3 +178,5 @@ TEST(StdFontGlyphMap, FindsCodesFromBothEndsAndListsGlyphsOnce) {
 }
 
 }  // namespace
+
+}  // namespace glyph_manager_test

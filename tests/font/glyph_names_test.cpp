@@ -5,6 +5,8 @@
 
 #include "font/drv_glyph_names.h"
 
+namespace glyph_names_test {
+
 namespace {
 
 using namespace DRV_FONT;
@@ -68,3 +70,5 @@ TEST(GlyphNames, ReverseLookupFindsANameWithThatValue) {
 }
 
 }  // namespace
+
+}  // namespace glyph_names_test

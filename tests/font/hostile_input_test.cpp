@@ -14,6 +14,8 @@
 #include "font_test_util.h"
 #include "foundation/drv_errlog.h"
 
+namespace hostile_input_test {
+
 namespace {
 
 using namespace DRV_FONT;
@@ -222,3 +224,5 @@ TEST(HostileCMaps, CorruptedProgramsNeverCrash) {
 }
 
 }  // namespace
+
+}  // namespace hostile_input_test

@@ -11,6 +11,8 @@
 #include "font_test_util.h"
 #include "test_requirements.h"
 
+namespace opentype_test {
+
 namespace {
 
 using namespace DRV_FONT;
@@ -102,3 +104,5 @@ TEST(OpenTypeContainer, TrueTypeOutlinesAreNoOpenTypeProgram) {
 }
 
 }  // namespace
+
+}  // namespace opentype_test

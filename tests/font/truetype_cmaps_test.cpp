@@ -15,6 +15,8 @@
 #include "foundation/drv_errlog.h"
 #include "test_requirements.h"
 
+namespace truetype_cmaps_test {
+
 namespace {
 
 using namespace DRV_FONT;
@@ -302,3 +304,5 @@ TEST(CmapWidths, PrescribedWidthsAreTakenWithinTheirTolerance) {
 }
 
 }  // namespace
+
+}  // namespace truetype_cmaps_test

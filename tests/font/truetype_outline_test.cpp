@@ -15,6 +15,8 @@
 #include "foundation/drv_errlog.h"
 #include "test_requirements.h"
 
+namespace truetype_outline_test {
+
 namespace {
 
 using namespace DRV_FONT;
@@ -142,3 +144,5 @@ TEST(TrueTypeOutlinesDamaged, SelfReferenceAndBadComponentAreReported) {
 }
 
 } // namespace
+
+}  // namespace truetype_outline_test

@@ -13,6 +13,8 @@
 #include "foundation/drv_errlog.h"
 #include "test_requirements.h"
 
+namespace truetype_subset_test {
+
 namespace {
 
 using namespace DRV_FONT;
@@ -227,3 +229,5 @@ TEST(TrueTypeSubset, LargeGlyphDataUsesTheLongLocaForm) {
 }
 
 }  // namespace
+
+}  // namespace truetype_subset_test

@@ -20,6 +20,8 @@
 #include "foundation/drv_errlog.h"
 #include "test_requirements.h"
 
+namespace type1_test {
+
 namespace {
 
 using DRV_FONT::CGlyphOutline;
@@ -549,3 +551,5 @@ TEST(Type1Program, WidthsRewrittenInsideTheCharstrings) {
 }
 
 }  // namespace
+
+}  // namespace type1_test

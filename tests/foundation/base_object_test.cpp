@@ -9,6 +9,8 @@
 #include "foundation/drv_base_object.h"
 #include "foundation/drv_exception.h"
 
+namespace base_object_test {
+
 using namespace DOCDRV;
 
 namespace {
@@ -184,3 +186,5 @@ TEST(BaseResource, RandomNamesHaveThePrefixAndNoV) {
     for (char ch : name.substr(3)) EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(ch)));
   }
 }
+
+}  // namespace base_object_test

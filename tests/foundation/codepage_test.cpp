@@ -12,6 +12,8 @@
 #include "foundation/drv_codetables.h"
 #include "iconv_peer.h"
 
+namespace codepage_test {
+
 using namespace DOCDRV;
 
 namespace {
@@ -566,3 +568,5 @@ TEST(CJKDecoderTest, ISO646MatchesIconv) {
     EXPECT_EQ(Decode(decoder, {0x80, 0xFF}), (Codes{0x20, 0x20}));
   }
 }
+
+}  // namespace codepage_test

@@ -6,6 +6,8 @@
 
 #include "foundation/drv_color.h"
 
+namespace color_test {
+
 using namespace DOCDRV;
 
 namespace {
@@ -85,3 +87,5 @@ TEST(PackedColorTest, RecordsConvertAndWrite) {
   EXPECT_EQ(s3.format, "%s[%f]");
   EXPECT_EQ(s3.values, (std::vector<double>{0.2}));
 }
+
+}  // namespace color_test

@@ -12,6 +12,8 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_stream_errors.h"
 
+namespace compr_stream_test {
+
 using namespace DOCDRV;
 
 namespace {
@@ -379,3 +381,5 @@ TEST(ComprStream, ChecksumIsCopied) {
   EXPECT_EQ(s.SetChecksum(sum), 0);
   EXPECT_EQ(std::memcmp(s.GetChecksum(), sum, 16), 0);
 }
+
+}  // namespace compr_stream_test

@@ -8,6 +8,8 @@
 #include "foundation/drv_list.h"
 #include "foundation/drv_mempool.h"
 
+namespace containers_test {
+
 using namespace DOCDRV;
 
 namespace {
@@ -217,3 +219,5 @@ TEST(ErrLogTest, LockedLogAcceptsMessagesFromManyThreads) {
   EXPECT_EQ(log.Count(), 4000);
   log.FreeAll();
 }
+
+}  // namespace containers_test

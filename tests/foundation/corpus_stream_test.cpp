@@ -14,6 +14,8 @@
 #include "tarvoni/reader/pdf_file_parser.h"
 #include "test_requirements.h"
 
+namespace corpus_stream_test {
+
 using namespace DOCDRV;
 
 namespace {
@@ -141,3 +143,5 @@ TEST(CorpusStreams, SourceStreamsDecodeLikeQpdf) {
   EXPECT_GE(compared, 100);
   std::printf("compared %d streams\n", compared);
 }
+
+}  // namespace corpus_stream_test

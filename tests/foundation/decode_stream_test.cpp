@@ -10,6 +10,8 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_stream_errors.h"
 
+namespace decode_stream_test {
+
 using namespace DOCDRV;
 
 namespace {
@@ -151,3 +153,5 @@ TEST(DecodeStream, ProbeReportsTheFirstFilter) {
   EXPECT_EQ(DecodeStream(r, kDecodeProbeOnly, owned, tableOwned, empty, false), -1);
   EXPECT_EQ(r.CurrentCode, 0u);
 }
+
+}  // namespace decode_stream_test

@@ -13,6 +13,8 @@
 #include "foundation/drv_format.h"
 #include "foundation/drv_stream.h"
 
+namespace fixed_number_test {
+
 using namespace DOCDRV;
 
 namespace {
@@ -84,3 +86,5 @@ TEST(FixedNumber, MatchesTheFormatterOverManyValues) {
       ASSERT_EQ(Formatted(v, decimals), reference) << v << " with " << decimals << " decimals";
     }
 }
+
+}  // namespace fixed_number_test

@@ -17,6 +17,8 @@
 #include "foundation/drv_flate_compress.h"
 #include "foundation/drv_format.h"
 
+namespace flate_compress_test {
+
 using namespace DOCDRV;
 
 namespace {
@@ -157,3 +159,5 @@ TEST(FlateCompress, ThreadsMakeTheSameBytes) {
     EXPECT_EQ(results[i], Compress(plain, 1 + static_cast<std::int32_t>(i % 3))) << i;
   EXPECT_EQ(results[0], expected);
 }
+
+}  // namespace flate_compress_test

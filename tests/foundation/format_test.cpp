@@ -6,6 +6,8 @@
 
 #include "foundation/drv_format.h"
 
+namespace format_test {
+
 using namespace DOCDRV;
 
 namespace {
@@ -120,3 +122,5 @@ TEST(LocalTime, ConvertsAndReportsTheOffset) {
   EXPECT_FALSE(FileExists("/no/such/file/here"));
   EXPECT_EQ(errno, 0);
 }
+
+}  // namespace format_test

@@ -6,6 +6,8 @@
 
 #include "foundation/drv_matrix.h"
 
+namespace matrix_test {
+
 using namespace DOCDRV;
 
 namespace {
@@ -98,3 +100,5 @@ TEST(FlattenBezier, DegenerateCurvesFinish) {
   FlattenBezier(tol, nan, 0, 0, std::nan(""), 1, 2, 2, 3, 0, depth);
   EXPECT_TRUE(nan.pts.empty());
 }
+
+}  // namespace matrix_test

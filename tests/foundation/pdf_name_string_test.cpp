@@ -8,6 +8,8 @@
 #include "foundation/drv_stream.h"
 #include "tarvoni/document/pdf_string_value.h"
 
+namespace pdf_name_string_test {
+
 using namespace DOCDRV;
 
 namespace {
@@ -190,3 +192,5 @@ TEST(StringValue, ArraysAreSearchedAndCopied) {
   EXPECT_EQ(Tarvoni::CopyStringArray(empty, b), 0);
   EXPECT_EQ(b.Count(), 0);
 }
+
+}  // namespace pdf_name_string_test

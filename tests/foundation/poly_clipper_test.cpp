@@ -6,6 +6,8 @@
 #include "foundation/drv_mempool.h"
 #include "foundation/drv_poly_clipper.h"
 
+namespace poly_clipper_test {
+
 using namespace DOCDRV;
 
 namespace {
@@ -143,3 +145,5 @@ TEST(PolygonClipper, LargeAndTinyCoordinatesKeepTheirShape) {
     }
   }
 }
+
+}  // namespace poly_clipper_test

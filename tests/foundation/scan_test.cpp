@@ -10,6 +10,8 @@
 #include "foundation/drv_scan.h"
 #include "foundation/drv_string.h"
 
+namespace scan_test {
+
 using namespace DOCDRV;
 
 namespace {
@@ -418,3 +420,5 @@ TEST(ScanTest, FindTokenBackward) {
   Buf ssxref("sstartxref");
   EXPECT_EQ(FindTokenBackward("startxref", ssxref.end(), ssxref.begin()), ssxref.end());
 }
+
+}  // namespace scan_test

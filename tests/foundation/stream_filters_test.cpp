@@ -12,6 +12,8 @@
 #include "qpdf_reference.h"
 #include "test_requirements.h"
 
+namespace stream_filters_test {
+
 using namespace DOCDRV;
 
 namespace {
@@ -325,3 +327,5 @@ TEST(StreamFilters, ASCIIHexThenLZWGivesTheJpxCodestream) {
   bool soc = data.compare(0, 2, Bytes({0xFF, 0x4F})) == 0;
   EXPECT_TRUE(jp2 || soc);
 }
+
+}  // namespace stream_filters_test

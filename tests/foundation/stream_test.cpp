@@ -13,6 +13,8 @@
 #include "foundation/drv_stream.h"
 #include "foundation/drv_stream_errors.h"
 
+namespace stream_test {
+
 using namespace DOCDRV;
 
 namespace {
@@ -215,3 +217,5 @@ TEST(Stream, TemporaryFilesLiveAsLongAsTheirStream) {
   rmdir(tooLong.c_str());
   rmdir(last.c_str());
 }
+
+}  // namespace stream_test

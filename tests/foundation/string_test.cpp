@@ -8,6 +8,8 @@
 #include "foundation/drv_codetables.h"
 #include "foundation/drv_string.h"
 
+namespace string_test {
+
 using namespace DOCDRV;
 
 namespace {
@@ -288,3 +290,5 @@ TEST(StringTest, WriteUTF16BEHandsTextToStream) {
   EXPECT_EQ(stream.data, (std::vector<unsigned char>{'a', 'b'}));
   EXPECT_EQ(s.Data(), nullptr);
 }
+
+}  // namespace string_test

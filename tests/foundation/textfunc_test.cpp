@@ -12,6 +12,8 @@
 #include "foundation/drv_string.h"
 #include "foundation/drv_textutil.h"
 
+namespace textfunc_test {
+
 using namespace DOCDRV;
 
 namespace {
@@ -269,3 +271,5 @@ TEST(TextUtilTest, ColourValuesAndDarkening) {
   EXPECT_EQ(ColorValueToPacked(outOfRange, 3, 0), 0x007F00FFu);
   EXPECT_EQ(DarkenPackedColor(0x10FF05A0, 0x20), 0x00DF0080u);
 }
+
+}  // namespace textfunc_test

@@ -10,6 +10,8 @@
 #include "foundation/drv_unicode.h"
 #include "iconv_peer.h"
 
+namespace unicode_test {
+
 using namespace DOCDRV;
 
 namespace {
@@ -310,3 +312,5 @@ TEST(UnicodeTest, RandomBytesNeverReadPastTheInput) {
     std::free(data);
   }
 }
+
+}  // namespace unicode_test

@@ -17,6 +17,8 @@
 #include "tarvoni/colour/pdf_colorspace_icc.h"
 #include "tarvoni/colour/pdf_colorspace_list.h"
 
+namespace color_manager_test {
+
 using namespace Tarvoni;
 using engineobj_test::ReadFile;
 
@@ -188,3 +190,5 @@ TEST_F(ColorManager, DeviceSpacesConvertThroughTheInputProfiles) {
 }
 
 } // namespace
+
+}  // namespace color_manager_test

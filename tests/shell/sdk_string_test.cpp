@@ -6,6 +6,8 @@
 #include "shell/sdk/byte_utils.h"
 #include "shell/sdk/sdk_string.h"
 
+namespace sdk_string_test {
+
 using shellsdk::MakeString;
 using shellsdk::string;
 namespace sdk = shellsdk;
@@ -184,3 +186,5 @@ TEST(ShellEncodings, WideAndUTF16Forms) {
   EXPECT_EQ(unknown.Encoding(), sdk::kEncodingUnknown);
   EXPECT_EQ(sdk::GetSystemEncoding(), sdk::kEncodingUTF8);
 }
+
+}  // namespace sdk_string_test

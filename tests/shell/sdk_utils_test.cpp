@@ -8,6 +8,8 @@
 
 #include "shell/sdk/byte_utils.h"
 
+namespace sdk_utils_test {
+
 using namespace shellsdk;
 
 namespace {
@@ -185,3 +187,5 @@ TEST(ShellBytes, ContainsOnlyLowBytes) {
   EXPECT_FALSE(VectorStuff()->ContainsOnlyLowBytes(reinterpret_cast<const unsigned char*>("a\x80"), 2));
   EXPECT_EQ(VectorStuff(), VectorStuff());
 }
+
+}  // namespace sdk_utils_test

@@ -10,6 +10,8 @@
 #include "shell/sdk/host_glue.h"
 #include "shell/shell_class.h"
 
+namespace shell_glue_test {
+
 namespace {
 
 std::map<std::string, void*> gEntries;
@@ -173,3 +175,5 @@ TEST_F(ShellGlue, ClassFlagsAndData) {
   char object[64];
   EXPECT_EQ(OMBRGetClassData(reinterpret_cast<OMBRobjectStruct*>(object), &c), object + 24);
 }
+
+}  // namespace shell_glue_test

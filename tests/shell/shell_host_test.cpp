@@ -17,6 +17,8 @@
 
 #include "simhost/runtime.h"
 
+namespace shell_host_test {
+
 namespace {
 
 using simhost::Object;
@@ -376,3 +378,5 @@ TEST_F(ShellHost, TwoShellsRunSideBySide) {
   rt.Call<void>(slow, "Close");
   EXPECT_EQ(gSeen[slow].events.back(), 'C');
 }
+
+}  // namespace shell_host_test

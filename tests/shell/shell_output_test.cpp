@@ -7,6 +7,8 @@
 
 #include "shell/shell_output.h"
 
+namespace shell_output_test {
+
 namespace {
 
 const unsigned char* Bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
@@ -67,3 +69,5 @@ TEST(ShellOutput, OutputPastTheLimitFailsAndKeepsNothing) {
 }
 
 }  // namespace
+
+}  // namespace shell_output_test

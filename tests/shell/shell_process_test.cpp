@@ -15,6 +15,8 @@
 #include "shell/shell_class.h"
 #include "shell/shell_list.h"
 
+namespace shell_process_test {
+
 namespace {
 
 // The tests own their input: a command started in the background must not
@@ -416,3 +418,5 @@ TEST(ShellListGrowth, GrowsBySixteenOrDoublesAndShrinksWhenSparse) {
   list.Remove(at(3));  // not there: nothing changes
   EXPECT_EQ(list.Count(), 5u);
 }
+
+}  // namespace shell_process_test

@@ -8,6 +8,8 @@
 #include "shell/sdk/int_map.h"
 #include "shell/sdk/unicode_case.h"
 
+namespace unicode_case_test {
+
 using namespace shellsdk;
 
 namespace {
@@ -141,3 +143,5 @@ TEST(ShellIntMap, HashSpreadAndReplace) {
   EXPECT_EQ(v, 20);
   EXPECT_FALSE(m.GetEntry(2, v));
 }
+
+}  // namespace unicode_case_test

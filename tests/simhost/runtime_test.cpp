@@ -7,6 +7,8 @@
 
 #include "simhost/runtime.h"
 
+namespace runtime_test {
+
 namespace {
 
 using simhost::Object;
@@ -197,3 +199,5 @@ TEST_F(SimHost, HostArraysPublishTheirStorageByVersion) {
 }
 
 }  // namespace
+
+}  // namespace runtime_test

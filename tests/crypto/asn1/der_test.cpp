@@ -10,6 +10,8 @@
 #include "crypto/error/crypto_error.h"
 #include "crypto_test_util.h"
 
+namespace der_test {
+
 namespace {
 
 using namespace DOCDRV;
@@ -299,3 +301,5 @@ TEST(DerTest, NestingWithinTheLimitIsRead) {
 }
 
 }  // namespace
+
+}  // namespace der_test

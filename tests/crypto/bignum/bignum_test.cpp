@@ -11,6 +11,8 @@
 #include "crypto/error/crypto_error.h"
 #include "crypto_test_util.h"
 
+namespace bignum_test {
+
 namespace {
 
 using namespace DOCDRV;
@@ -231,3 +233,5 @@ TEST(BigNumTest, AgreesWithPythonIntegers) {
 }
 
 }  // namespace
+
+}  // namespace bignum_test

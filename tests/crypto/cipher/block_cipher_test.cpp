@@ -10,6 +10,8 @@
 #include "crypto/error/crypto_error.h"
 #include "crypto_test_util.h"
 
+namespace block_cipher_test {
+
 namespace {
 
 using namespace DOCDRV;
@@ -194,3 +196,5 @@ TEST(BlockPaddingTest, PadsAndChecks) {
 }
 
 }  // namespace
+
+}  // namespace block_cipher_test

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace crypto_error_test {
+
 namespace {
 
 using namespace DOCDRV;
@@ -56,3 +58,5 @@ TEST(CryptoErrorTest, UnknownReasonIsDecimal) {
 }
 
 }  // namespace
+
+}  // namespace crypto_error_test

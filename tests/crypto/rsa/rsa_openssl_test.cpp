@@ -17,6 +17,8 @@
 #include "crypto/sign/signature.h"
 #include "crypto_test_util.h"
 
+namespace rsa_openssl_test {
+
 namespace {
 
 using namespace DOCDRV;
@@ -332,3 +334,5 @@ TEST(Pkcs1Test, DecodesOnlyStrictBlocks) {
 }
 
 }  // namespace
+
+}  // namespace rsa_openssl_test

@@ -11,6 +11,8 @@
 #include "crypto/x509/cert.h"
 #include "crypto_test_util.h"
 
+namespace cert_openssl_test {
+
 namespace {
 
 using namespace DOCDRV;
@@ -162,3 +164,5 @@ TEST_F(CertOpenSslTest, DamagedCertificatesGiveErrors) {
 }
 
 }  // namespace
+
+}  // namespace cert_openssl_test

@@ -7,6 +7,8 @@
 #include "image_test_util.h"
 #include "test_requirements.h"
 
+namespace bmp_decoder_test {
+
 using namespace DOCDRV;
 using namespace imgtest;
 
@@ -215,3 +217,5 @@ TEST(BmpDecoder, MalformedHeadersGiveErrors) {
     EXPECT_LT(DecodeToBuffer(dec, c.file, buf), 0);
   }
 }
+
+}  // namespace bmp_decoder_test

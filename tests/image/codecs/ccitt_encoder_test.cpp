@@ -8,6 +8,8 @@
 #include "image/tiff_codec.h"
 #include "codec_test_util.h"
 
+namespace ccitt_encoder_test {
+
 using namespace DOCDRV;
 using namespace img2;
 
@@ -91,3 +93,5 @@ TEST(CCITTFaxEncoder, RefusesOtherDepthsAndFilters) {
   EXPECT_EQ(enc.EncodeRows(rows, pxfGray, cfCCITT4, 0, 0), ImgErr::PixelFormatNotSupported);
   EXPECT_EQ(out.GetSize(), 0u);
 }
+
+}  // namespace ccitt_encoder_test

@@ -12,6 +12,8 @@
 #include "image/image_format.h"
 #include "test_requirements.h"
 
+namespace decode_and_encode_test {
+
 using namespace DOCDRV;
 
 namespace {
@@ -80,3 +82,5 @@ TEST(DecodeImageInto, UnknownAndTruncatedFilesGiveAnErrorAndLeaveTheBufferAlone)
     buf.Free();
   }
 }
+
+}  // namespace decode_and_encode_test

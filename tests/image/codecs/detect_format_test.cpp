@@ -10,6 +10,8 @@
 #include "image/image_format.h"
 #include "test_requirements.h"
 
+namespace detect_format_test {
+
 using namespace DOCDRV;
 
 namespace {
@@ -128,3 +130,5 @@ TEST(DetectImageFormat, DetectsEveryCorpusImageAndItsDecoderReadsTheHeader) {
   EXPECT_GT(checked, 180u);
   EXPECT_GT(headers, 140u);
 }
+
+}  // namespace detect_format_test

@@ -16,6 +16,8 @@
 #include "image/jpeg_codec.h"
 #include "image/stream_adapters.h"
 
+namespace encode_to_stream_test {
+
 using namespace DOCDRV;
 
 namespace {
@@ -277,3 +279,5 @@ TEST(EncodeToStream, EmptyBufferWritesNothing) {
   EXPECT_EQ(filter, cfFlate);
   EXPECT_EQ(stream.GetSize(), 0u);
 }
+
+}  // namespace encode_to_stream_test

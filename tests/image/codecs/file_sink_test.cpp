@@ -7,6 +7,8 @@
 #include "codec_test_util.h"
 #include "test_requirements.h"
 
+namespace file_sink_test {
+
 using namespace DOCDRV;
 using namespace img2;
 
@@ -50,3 +52,5 @@ TEST(FileSink, EncodersWriteFilesTheReferenceToolsRead) {
   EXPECT_EQ(bad.Open("/nonexistent-folder/x.tif"), ImgErr::CannotOpenFile);
   EXPECT_EQ(bad.Write("x", 1), 0u);
 }
+
+}  // namespace file_sink_test

@@ -5,6 +5,8 @@
 #include "codec_test_util.h"
 #include "test_requirements.h"
 
+namespace gif_decoder_test {
+
 using namespace DOCDRV;
 using namespace img2;
 
@@ -227,3 +229,5 @@ TEST(GifDecoder, HandMadeLayouts) {
     EXPECT_EQ(d.rc, ImgErr::Decompressing);
   }
 }
+
+}  // namespace gif_decoder_test

@@ -7,6 +7,8 @@
 #include "image/image_buffer.h"
 #include "image/image_errors.h"
 
+namespace image_buffer_test {
+
 using namespace DOCDRV;
 
 namespace {
@@ -272,3 +274,5 @@ TEST(ImageBuffer, QuantizeMapsColoursToNearbyPaletteEntries) {
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(e[k], c[k], 24);
     }
 }
+
+}  // namespace image_buffer_test

@@ -10,6 +10,8 @@
 #include "codec_test_util.h"
 #include "test_requirements.h"
 
+namespace jp2_codec_test {
+
 using namespace DOCDRV;
 using namespace img2;
 
@@ -214,3 +216,5 @@ TEST(Jp2Decoder, UndecodableDataIsLeftEncodedForTheCaller) {
   EXPECT_EQ(rec.StopCode, static_cast<std::uint32_t>(dfJPXDecode));
   EXPECT_FALSE(owned);
 }
+
+}  // namespace jp2_codec_test

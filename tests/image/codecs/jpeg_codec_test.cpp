@@ -11,6 +11,8 @@
 #include "image_test_util.h"
 #include "test_requirements.h"
 
+namespace jpeg_codec_test {
+
 using namespace DOCDRV;
 using namespace imgtest;
 
@@ -364,3 +366,5 @@ TEST(JpegDecoder, IccProfileChunksAreJoinedAndTranscodingDropsThem) {
   ASSERT_EQ(check.Decode(src4, 1), 0);
   EXPECT_FALSE(check.HasICCProfile());
 }
+
+}  // namespace jpeg_codec_test

@@ -8,6 +8,8 @@
 #include "image_test_util.h"
 #include "test_requirements.h"
 
+namespace png_codec_test {
+
 using namespace DOCDRV;
 using namespace imgtest;
 
@@ -215,3 +217,5 @@ TEST(PngDecoder, StreamInsideALargerFileIsReadFromItsPosition) {
   src.Seek(9);
   EXPECT_EQ(bad.Decode(src, 1), ImgErr::ReadingFile);
 }
+
+}  // namespace png_codec_test

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace pnm_decoder_test {
+
 using namespace DOCDRV;
 using namespace img2;
 
@@ -136,3 +138,5 @@ TEST(PnmDecoder, CutRawDataKeepsRowsWhenMoreThanHalfIsThere) {
                                               "1 2 3 4 5 6 7 8 9 10 11 12")),
            [](const Bytes& b) { RunPnm(b); }, 60);
 }
+
+}  // namespace pnm_decoder_test

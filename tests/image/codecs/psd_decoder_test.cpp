@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace psd_decoder_test {
+
 using namespace DOCDRV;
 using namespace img2;
 
@@ -153,3 +155,5 @@ TEST(PsdDecoder, RefusalsAndDamage) {
   Bytes packed{0, 4, 0, 4, 0, 4, 0xFD, 7, 1, 8, 9, 0xFE, 3, 0x7F, 1};
   Mistreat(MakePsd(3, 3, 1, 8, 3, {}, 1, packed), [](const Bytes& b) { RunPsd(b); }, 50);
 }
+
+}  // namespace psd_decoder_test

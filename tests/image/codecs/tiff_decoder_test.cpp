@@ -12,6 +12,8 @@
 #include "codec_test_util.h"
 #include "test_requirements.h"
 
+namespace tiff_decoder_test {
+
 using namespace DOCDRV;
 using namespace img2;
 
@@ -216,3 +218,5 @@ TEST(TiffDecoder, ProbeAcceptsTiffFilesOnly) {
   EXPECT_FALSE(IsTIFFStream(CByteSource(gif.data(), gif.size())));
   EXPECT_FALSE(IsTIFFStream(CByteSource(tiff.data(), 6)));
 }
+
+}  // namespace tiff_decoder_test

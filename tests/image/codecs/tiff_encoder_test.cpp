@@ -8,6 +8,8 @@
 #include "image/tiff_codec.h"
 #include "codec_test_util.h"
 
+namespace tiff_encoder_test {
+
 using namespace DOCDRV;
 using namespace img2;
 
@@ -166,3 +168,5 @@ TEST(TiffEncoder, BuffersAreWrittenByLayoutAndRefusedOtherwise) {
   paletted.AttachBits(idx, n, false, 2, 2, 2, 8, false, false, 0, pal, 2, false);
   EXPECT_EQ(enc2.EncodeImage(paletted, cfFlate, 1, 0), ImgErr::PixelFormatNotSupported);
 }
+
+}  // namespace tiff_encoder_test

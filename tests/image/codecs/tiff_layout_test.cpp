@@ -9,6 +9,8 @@
 #include "image/tiff_codec.h"
 #include "codec_test_util.h"
 
+namespace tiff_layout_test {
+
 using namespace DOCDRV;
 using namespace img2;
 
@@ -209,3 +211,5 @@ TEST(TiffLayouts, FourBitGrayExpandsToFullRange) {
   ASSERT_EQ(d.rc, 0);
   EXPECT_EQ(Bytes(d.buf.Row(0), d.buf.Row(0) + 3), (Bytes{0, 255, 136}));
 }
+
+}  // namespace tiff_layout_test

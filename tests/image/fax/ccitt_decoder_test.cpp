@@ -13,6 +13,8 @@
 #include "image/tiff_codec.h"
 #include "test_requirements.h"
 
+namespace ccitt_decoder_test {
+
 using namespace faxtest;
 using DOCDRV::CCCITTDecodeParams;
 using DOCDRV::CCCITTFaxSlDecoder;
@@ -443,3 +445,5 @@ TEST(CCITTDecoder, ImpossibleSizesAreClearErrors) {
 }
 
 } // namespace
+
+}  // namespace ccitt_decoder_test

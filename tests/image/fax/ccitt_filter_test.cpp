@@ -14,6 +14,8 @@
 #include "tarvoni/images/insert_test_util.h"
 #include "tarvoni/images/pdf_image.h"
 
+namespace ccitt_filter_test {
+
 using namespace faxtest;
 namespace ImgErr = DOCDRV::ImgErr;
 
@@ -169,3 +171,5 @@ TEST(CCITTFilter, CreatedFaxImagesDecodeIntoTheirRecordAsTheirSourceBits) {
 }
 
 } // namespace
+
+}  // namespace ccitt_filter_test

@@ -10,6 +10,8 @@
 #include "tarvoni/images/insert_test_util.h"
 #include "test_requirements.h"
 
+namespace ccitt_pdf_test {
+
 using namespace faxtest;
 
 namespace {
@@ -64,3 +66,5 @@ TEST(CCITTPdf, FaxImagesOfAPDFDecodeToWhatPopplerShows) {
 }
 
 } // namespace
+
+}  // namespace ccitt_pdf_test

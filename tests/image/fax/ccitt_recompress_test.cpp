@@ -12,6 +12,8 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/images/pdf_image.h"
 
+namespace ccitt_recompress_test {
+
 using namespace faxtest;
 
 namespace {
@@ -79,3 +81,5 @@ TEST(CCITTRecompress, FaxBehindASCIIHexBecomesFlateWithTheFiltersSamples) {
 }
 
 } // namespace
+
+}  // namespace ccitt_recompress_test

@@ -15,6 +15,8 @@
 #include "image/jbig2/jbig2_decoder.h"
 #include "test_requirements.h"
 
+namespace jbig2_corpus_test {
+
 namespace {
 
 const std::string kDir = std::string(TARVONI_CORPUS_DIR) + "/images/jbig2/";
@@ -125,3 +127,5 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 } // namespace
+
+}  // namespace jbig2_corpus_test

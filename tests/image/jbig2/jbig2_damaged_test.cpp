@@ -14,6 +14,8 @@
 #include "image/jbig2/jbig2_decoder.h"
 #include "test_requirements.h"
 
+namespace jbig2_damaged_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -208,3 +210,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<THostile>& p) { return std::string(p.param.Name); });
 
 } // namespace
+
+}  // namespace jbig2_damaged_test

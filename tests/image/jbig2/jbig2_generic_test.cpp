@@ -10,6 +10,8 @@
 
 #include "image/jbig2/jbig2_decoder.h"
 
+namespace jbig2_generic_test {
+
 namespace {
 
 using DOCDRV::CJB2Bitmap;
@@ -123,3 +125,5 @@ TEST(JBIG2GenericRegion, ByteWiseDecodingMatchesThePixelDefinition) {
 }
 
 } // namespace
+
+}  // namespace jbig2_generic_test

@@ -7,6 +7,8 @@
 
 #include "image/jbig2/jbig2_decoder.h"
 
+namespace jbig2_huffman_test {
+
 namespace {
 
 using DOCDRV::TJB2HuffLine;
@@ -114,3 +116,5 @@ TEST(JBIG2CodeTable, EmptyRangeHasOnlyRangeAndOOBLines) {
 }
 
 } // namespace
+
+}  // namespace jbig2_huffman_test

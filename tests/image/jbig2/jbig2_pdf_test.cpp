@@ -20,6 +20,8 @@
 #include "tarvoni/images/insert_test_util.h"
 #include "test_requirements.h"
 
+namespace jbig2_pdf_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -166,3 +168,5 @@ INSTANTIATE_TEST_SUITE_P(Corpus, JBIG2Pdf,
                                            TPdfImage{"pdfjs-jbig2_symbol_offset.pdf", 6, 0, false, 132, 14}));
 
 } // namespace
+
+}  // namespace jbig2_pdf_test

@@ -6,6 +6,8 @@
 
 #include "image/jbig2/jbig2_decoder.h"
 
+namespace jbig2_text_test {
+
 namespace {
 
 // One strip with one instance of symbol 0 at T = 20, S = 0: DT 1 (B.11
@@ -79,3 +81,5 @@ TEST(JBIG2TextRegion, WithoutInstancesIsTheBackground) {
 }
 
 } // namespace
+
+}  // namespace jbig2_text_test

@@ -11,6 +11,8 @@
 #include "image/drv_color_conv.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 
+namespace color_conv_test {
+
 using namespace DOCDRV::CLR;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -244,3 +246,5 @@ TEST(ManagedConverter, TransformModeConvertsMaskedPixelsAndClearsTheirAlpha) {
   cmsDeleteTransform(t);
   cmsCloseProfile(srgb);
 }
+
+}  // namespace color_conv_test

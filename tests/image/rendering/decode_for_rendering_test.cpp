@@ -14,6 +14,8 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/images/pdf_image.h"
 
+namespace decode_for_rendering_test {
+
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -267,3 +269,5 @@ TEST(DecodeForRendering, FaxCompressedOneBitImagesReadTheirBits) {
     }
   }
 }
+
+}  // namespace decode_for_rendering_test

@@ -12,6 +12,8 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/images/pdf_image.h"
 
+namespace device_conversion_test {
+
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -150,3 +152,5 @@ TEST(ConvertToDeviceSpace, PaletteImageOnlyChangesItsPalette) {
   const std::string qdf = inserttest::Shell("qpdf --qdf --object-streams=disable '" + d.path + "' -");
   EXPECT_NE(qdf.find("/DeviceCMYK\n    1\n    <00ffff00ffff0000>"), std::string::npos) << qdf;
 }
+
+}  // namespace device_conversion_test

@@ -14,6 +14,8 @@
 #include "image/drv_ras_image.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 
+namespace ras_image_random_test {
+
 TEST(RasImageRandom, AnyDescriptionAndDataGiveCompleteRowsOrFalse) {
   std::mt19937 rng(20261212);
   auto pick = [&](std::uint32_t lo, std::uint32_t hi) {
@@ -89,3 +91,5 @@ TEST(RasImageRandom, AnyDescriptionAndDataGiveCompleteRowsOrFalse) {
   }
   EXPECT_GT(delivered, 100);
 }
+
+}  // namespace ras_image_random_test

@@ -17,6 +17,8 @@
 #include "image/drv_scanline_decoder.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 
+namespace ras_image_test {
+
 using DOCDRV::CComprStream;
 using DOCDRV::CRasImage;
 using Bytes = std::vector<std::uint8_t>;
@@ -546,3 +548,5 @@ TEST(RasImageFlate, DamagedDataEndsInWhiteRowsAndUnreadableDataLogs) {
   EXPECT_FALSE(j.image.Decode(js, false, 0, 8, 8));
   EXPECT_EQ(j.Messages(), "Error decompressing image!@2989;");
 }
+
+}  // namespace ras_image_test

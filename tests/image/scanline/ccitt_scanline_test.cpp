@@ -4,6 +4,8 @@
 #include "foundation/drv_decode_params.h"
 #include "scanline_test_util.h"
 
+namespace ccitt_scanline_test {
+
 using namespace DOCDRV;
 using namespace scanline_test;
 
@@ -150,3 +152,5 @@ TEST(CCITTFaxScanline, RandomBytesNeverFailARow) {
     }
   }
 }
+
+}  // namespace ccitt_scanline_test

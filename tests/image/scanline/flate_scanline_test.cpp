@@ -7,6 +7,8 @@
 #include "foundation/drv_exception.h"
 #include "scanline_test_util.h"
 
+namespace flate_scanline_test {
+
 using namespace DOCDRV;
 using namespace scanline_test;
 
@@ -233,3 +235,5 @@ TEST(FlateScanline, WholeStreamDecodeNeverHandsOverMoreThanTheImage) {
     EXPECT_EQ(whole.GetSize(), size);
   }
 }
+
+}  // namespace flate_scanline_test

@@ -11,6 +11,8 @@
 #include "scanline_test_util.h"
 #include "test_requirements.h"
 
+namespace jpeg_jpx_scanline_test {
+
 using namespace DOCDRV;
 using namespace scanline_test;
 
@@ -248,3 +250,5 @@ TEST(JPXScanline, GarbageAndCutDataFailTheStart) {
     EXPECT_EQ(rig.Decoder->NextRow()[0], 0xFF);
   }
 }
+
+}  // namespace jpeg_jpx_scanline_test

@@ -4,6 +4,8 @@
 #include "foundation/drv_decode_params.h"
 #include "scanline_test_util.h"
 
+namespace lzw_runlength_raw_test {
+
 using namespace DOCDRV;
 using namespace scanline_test;
 
@@ -297,3 +299,5 @@ TEST(ScanlineDecoders, DecodersSharingRowBuffersSurviveTheirGrowth) {
   EXPECT_TRUE(fill == rows.Buffers[0] || fill == rows.Buffers[1]);
   EXPECT_EQ(Bytes(fill, fill + 4), Bytes(4, 0xFF));
 }
+
+}  // namespace lzw_runlength_raw_test

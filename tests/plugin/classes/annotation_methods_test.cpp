@@ -9,6 +9,8 @@
 #include "document_fixture.h"
 #include "run_tool.h"
 
+namespace annotation_methods_test {
+
 namespace {
 
 using simhost::Object;
@@ -97,3 +99,5 @@ TEST_F(AnnotationMethods, HostProgramCreatesReadsChangesAndDeletesAnnotations) {
 }
 
 } // namespace
+
+}  // namespace annotation_methods_test

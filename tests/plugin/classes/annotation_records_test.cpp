@@ -8,6 +8,8 @@
 #include "classes/class_records.h"
 #include "record_fixture.h"
 
+namespace annotation_records_test {
+
 namespace {
 
 using simhost::Object;
@@ -263,3 +265,5 @@ TEST_F(AnnotationRecords, LineParametersReachTheEngineRecord) {
 }
 
 }  // namespace
+
+}  // namespace annotation_records_test

@@ -9,6 +9,8 @@
 
 #include "document_fixture.h"
 
+namespace bookmark_methods_test {
+
 namespace {
 
 using simhost::Object;
@@ -114,3 +116,5 @@ TEST_F(BookmarkMethods, EmbeddedGoToActionAndViewportsFromTheHost) {
 }
 
 } // namespace
+
+}  // namespace bookmark_methods_test

@@ -7,6 +7,8 @@
 #include "document_fixture.h"
 #include "run_tool.h"
 
+namespace collection_methods_test {
+
 namespace {
 
 using simhost::Object;
@@ -58,3 +60,5 @@ TEST_F(CollectionMethods, HostProgramDefinesColumnsAndSortOrder) {
 }
 
 } // namespace
+
+}  // namespace collection_methods_test

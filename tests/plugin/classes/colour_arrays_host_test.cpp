@@ -12,6 +12,8 @@
 
 #include "document_fixture.h"
 
+namespace colour_arrays_host_test {
+
 namespace {
 
 using simhost::Object;
@@ -200,3 +202,5 @@ TEST_F(ColourArraysHost, ExtendedSpacesLatinSeparationsAndSeparationInfo) {
 }
 
 } // namespace
+
+}  // namespace colour_arrays_host_test

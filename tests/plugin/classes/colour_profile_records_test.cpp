@@ -11,6 +11,8 @@
 #include "record_fixture.h"
 #include "run_tool.h"
 
+namespace colour_profile_records_test {
+
 namespace {
 
 using simhost::Object;
@@ -154,3 +156,5 @@ TEST_F(ColourProfileRecords, ProfilesRecordHoldsThePathsOfTheGivenFiles) {
 }
 
 }  // namespace
+
+}  // namespace colour_profile_records_test

@@ -7,6 +7,8 @@
 
 #include "document_fixture.h"
 
+namespace colour_space_methods_test {
+
 namespace {
 
 using simhost::Object;
@@ -133,3 +135,5 @@ TEST_F(ColourSpaceMethods, IndexedSpacesTakeTablesThatHoldEveryColour) {
 }
 
 } // namespace
+
+}  // namespace colour_space_methods_test

@@ -10,6 +10,8 @@
 #include "classes/colour_space_records.h"
 #include "record_fixture.h"
 
+namespace colour_space_profile_texts_test {
+
 namespace {
 
 using simhost::Object;
@@ -121,3 +123,5 @@ TEST_F(ColourSpaceProfileTexts, CountsBeyondTheRecordAreCapped) {
 }
 
 }  // namespace
+
+}  // namespace colour_space_profile_texts_test

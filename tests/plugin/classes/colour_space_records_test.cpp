@@ -13,6 +13,8 @@
 #include "document_fixture.h"
 #include "run_tool.h"
 
+namespace colour_space_records_test {
+
 namespace {
 
 using simhost::Object;
@@ -257,3 +259,5 @@ TEST_F(ColourSpaceRecords, HostProgramReadsBackTheSpacesItMade) {
 }
 
 }  // namespace
+
+}  // namespace colour_space_records_test

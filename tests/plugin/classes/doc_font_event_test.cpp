@@ -6,6 +6,8 @@
 
 #include "document_fixture.h"
 
+namespace doc_font_event_test {
+
 namespace {
 
 using simhost::Object;
@@ -90,3 +92,5 @@ TEST_F(DocFontEvent, WithoutAHandlerTheFontsAreStillCounted) {
 }
 
 } // namespace
+
+}  // namespace doc_font_event_test

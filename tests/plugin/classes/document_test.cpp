@@ -7,6 +7,8 @@
 
 #include "document_fixture.h"
 
+namespace document_test {
+
 namespace {
 
 using simhost::Object;
@@ -170,3 +172,5 @@ TEST_F(Document, DestroyingTheObjectFreesAnOpenDocument) {
 }
 
 }  // namespace
+
+}  // namespace document_test

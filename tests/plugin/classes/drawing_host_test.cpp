@@ -10,6 +10,8 @@
 
 #include "document_fixture.h"
 
+namespace drawing_host_test {
+
 namespace {
 
 using simhost::Object;
@@ -280,3 +282,5 @@ TEST_F(DrawingHost, ComponentColoursFromParamArrays) {
 }
 
 } // namespace
+
+}  // namespace drawing_host_test

@@ -9,6 +9,8 @@
 #include "document_fixture.h"
 #include "tarvoni/api/engine_test_util.h"
 
+namespace encryption_methods_test {
+
 using simhost::Object;
 using engineobj_test::QpdfCheck;
 using engineobj_test::RunTool;
@@ -78,3 +80,5 @@ TEST_F(EncryptionMethods, NilFolderItemsRaise) {
   EXPECT_EQ(raised->message, "folderitem is nil");
   ReleaseTexts();
 }
+
+}  // namespace encryption_methods_test

@@ -7,6 +7,8 @@
 
 #include "document_fixture.h"
 
+namespace error_event_test {
+
 namespace {
 
 using simhost::Object;
@@ -89,3 +91,5 @@ TEST_F(ErrorEvent, ErrorIsTracedWithTheHandlersResult) {
 }
 
 }  // namespace
+
+}  // namespace error_event_test

@@ -11,6 +11,8 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_font_records.h"
 
+namespace field_ex_records_test {
+
 namespace {
 
 using simhost::Object;
@@ -379,3 +381,5 @@ TEST_F(FieldExRecords, NewObjectsAreEmptyAndConstructorsChangeNothing) {
 }
 
 }  // namespace
+
+}  // namespace field_ex_records_test

@@ -8,6 +8,8 @@
 #include "classes/field_records.h"
 #include "record_fixture.h"
 
+namespace field_records_test {
+
 namespace {
 
 using simhost::Object;
@@ -243,3 +245,5 @@ TEST_F(FieldRecords, WritablePropertiesRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace field_records_test

@@ -9,6 +9,8 @@
 #include "document_fixture.h"
 #include "run_tool.h"
 
+namespace file_methods_test {
+
 namespace {
 
 using simhost::Object;
@@ -82,3 +84,5 @@ TEST_F(FileMethods, HostProgramEmbedsFiles) {
 }
 
 } // namespace
+
+}  // namespace file_methods_test

@@ -10,6 +10,8 @@
 
 #include "document_fixture.h"
 
+namespace font_records_host_test {
+
 namespace {
 
 using simhost::Object;
@@ -436,3 +438,5 @@ TEST_F(FontRecord, FieldsRoundTripAndIndexesStayWithinTheCopies) {
 }
 
 }  // namespace
+
+}  // namespace font_records_host_test

@@ -4,6 +4,8 @@
 #include "document_fixture.h"
 #include "test_requirements.h"
 
+namespace font_sources_host_test {
+
 using simhost::Object;
 
 namespace {
@@ -56,3 +58,5 @@ TEST_F(DocumentTest, SetCIDFontPassesTheCMapHandleToTheEngine) {
   EXPECT_LT(host.Call<std::int32_t>(doc, decl, std::int32_t(-1), Text("Nimbus Sans"), std::int32_t(0), 12.0, true), 0);
   ReleaseTexts();
 }
+
+}  // namespace font_sources_host_test

@@ -5,6 +5,8 @@
 
 #include "document_fixture.h"
 
+namespace frame_test {
+
 namespace {
 
 using simhost::Object;
@@ -171,3 +173,5 @@ TEST_F(Frame, ReturnedStringsAndBlocksAreTheCallersAndTheTraceFileIsGivenBack) {
 }
 
 }  // namespace
+
+}  // namespace frame_test

@@ -12,6 +12,8 @@
 #include "run_tool.h"
 #include "simhost/runtime.h"
 
+namespace ftext_methods_test {
+
 namespace {
 
 using simhost::Object;
@@ -146,3 +148,5 @@ TEST_F(FTextMethods, HeightQueriesAndEncodingCheck) {
   const std::string path = Finish();
   EXPECT_NE(RunTool("pdftotext '" + path + "' -").find("raw bytes"), std::string::npos);
 }
+
+}  // namespace ftext_methods_test

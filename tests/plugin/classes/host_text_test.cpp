@@ -13,6 +13,8 @@
 #include "host/host_string_builder.h"
 #include "host/plugin_memory.h"
 
+namespace host_text_test {
+
 namespace {
 
 class HostText : public HostFixture {
@@ -147,3 +149,5 @@ TEST_F(HostText, FolderItemFilesOpenWithTheAskedBuffering) {
 }
 
 }  // namespace
+
+}  // namespace host_text_test

@@ -16,6 +16,8 @@
 #include "simhost/runtime.h"
 #include "test_requirements.h"
 
+namespace host_truetype_text_test {
+
 namespace {
 
 using simhost::Object;
@@ -282,3 +284,5 @@ TEST_F(HostTrueTypeText, FontsLoadedFromFilesAndMemoryWriteTextAndAnswerQueries)
   EXPECT_EQ(text[1], "Loaded: Καλημέρα");
   EXPECT_EQ(text[2], "中文测试");
 }
+
+}  // namespace host_truetype_text_test

@@ -14,6 +14,8 @@
 #include "simhost/runtime.h"
 #include "test_requirements.h"
 
+namespace host_type1_text_test {
+
 namespace {
 
 using simhost::Object;
@@ -99,3 +101,5 @@ TEST(HostType1Text, FamiliesOfAFolderAndAFontFileWriteText) {
 }
 
 } // namespace
+
+}  // namespace host_type1_text_test

@@ -12,6 +12,8 @@
 #include "document_fixture.h"
 #include "test_requirements.h"
 
+namespace image_methods_test {
+
 namespace {
 
 using simhost::Object;
@@ -217,3 +219,5 @@ TEST_F(ImageMethods, PictureWithMaskShowsThePageWhereTheMaskIsWhite) {
 }
 
 } // namespace
+
+}  // namespace image_methods_test

@@ -7,6 +7,8 @@
 
 #include "document_fixture.h"
 
+namespace image_records_host_test {
+
 namespace {
 
 using simhost::Object;
@@ -123,3 +125,5 @@ TEST_F(ImageRecords, BitmapFieldsAreWritable) {
 }
 
 }  // namespace
+
+}  // namespace image_records_host_test

@@ -17,6 +17,8 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "test_requirements.h"
 
+namespace import_methods_test {
+
 using simhost::Object;
 using engineobj_test::QpdfCheck;
 using engineobj_test::RunTool;
@@ -334,3 +336,5 @@ TEST_F(ImportMethods, PageTreeLoopsAndResourceCyclesEndCleanly) {
 }
 
 } // namespace
+
+}  // namespace import_methods_test

@@ -10,6 +10,8 @@
 
 #include "document_fixture.h"
 
+namespace layer_methods_test {
+
 namespace {
 
 using simhost::Object;
@@ -145,3 +147,5 @@ TEST_F(LayerMethods, NodeOfAnotherDocumentIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace layer_methods_test

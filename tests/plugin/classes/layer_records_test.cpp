@@ -10,6 +10,8 @@
 #include "classes/layer_records.h"
 #include "record_fixture.h"
 
+namespace layer_records_test {
+
 namespace {
 
 using simhost::Object;
@@ -226,3 +228,5 @@ TEST_F(LayerRecords, WritablePropertiesRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace layer_records_test

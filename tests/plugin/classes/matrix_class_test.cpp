@@ -8,6 +8,8 @@
 #include "document_fixture.h"
 #include "foundation/drv_matrix.h"
 
+namespace matrix_class_test {
+
 namespace {
 
 using simhost::Object;
@@ -249,3 +251,5 @@ TEST_F(MatrixClass, EngineReadsAndWritesTheObjectsOwnNumbers) {
 }
 
 }  // namespace
+
+}  // namespace matrix_class_test

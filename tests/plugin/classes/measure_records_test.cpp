@@ -8,6 +8,8 @@
 #include "classes/measure_records.h"
 #include "record_fixture.h"
 
+namespace measure_records_test {
+
 namespace {
 
 using simhost::Object;
@@ -227,3 +229,5 @@ TEST_F(MeasureRecords, WritablePropertiesRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace measure_records_test

@@ -8,6 +8,8 @@
 
 #include "document_fixture.h"
 
+namespace member_functions_test {
+
 namespace {
 
 using simhost::Object;
@@ -128,3 +130,5 @@ TEST_F(MemberFunctions, MembersNotBuiltRaiseTheMissingFunctionException) {
 }
 
 }  // namespace
+
+}  // namespace member_functions_test

@@ -9,6 +9,8 @@
 
 #include "document_fixture.h"
 
+namespace metafile_methods_test {
+
 namespace {
 
 using simhost::Object;
@@ -151,3 +153,5 @@ TEST_F(MetafileMethods, FrameAndSettings) {
       "InsertMetafileFromHandle(hEnhMetafileHandle as integer, PosX as double, PosY as double, Width as double, Height as double) as Boolean",
       std::int32_t(1), 0.0, 0.0, 1.0, 1.0));
 }
+
+}  // namespace metafile_methods_test

@@ -10,6 +10,8 @@
 #include "document_fixture.h"
 #include "record_fixture.h"
 
+namespace navigation_records_test {
+
 namespace {
 
 using simhost::Object;
@@ -301,3 +303,5 @@ TEST_F(ErrorLogRecords, EntriesOfTheLogBecomeErrorRecords) {
 }
 
 }  // namespace
+
+}  // namespace navigation_records_test

@@ -11,6 +11,8 @@
 
 #include "document_fixture.h"
 
+namespace page_content_host_test {
+
 namespace {
 
 using simhost::Object;
@@ -108,3 +110,5 @@ TEST_F(PageContentHost, HostProgramManagesColourWithProfileFilesAndReplacesAProf
 }
 
 } // namespace
+
+}  // namespace page_content_host_test

@@ -8,6 +8,8 @@
 
 #include "document_fixture.h"
 
+namespace page_text_methods_test {
+
 namespace {
 
 constexpr std::int32_t cp1252 = 2;
@@ -50,3 +52,5 @@ TEST_F(PageTextMethods, GiveThePageTextThenItsTemplates) {
 }
 
 } // namespace
+
+}  // namespace page_text_methods_test

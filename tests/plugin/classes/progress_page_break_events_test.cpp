@@ -10,6 +10,8 @@
 #include "document_fixture.h"
 #include "tarvoni/api/cpdf.h"
 
+namespace progress_page_break_events_test {
+
 namespace {
 
 using simhost::Object;
@@ -132,3 +134,5 @@ TEST_F(ProgressEvents, PageBreakReachesTheHandlerWithItsArgumentsAndResult) {
 }
 
 }  // namespace
+
+}  // namespace progress_page_break_events_test

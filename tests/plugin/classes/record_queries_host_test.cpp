@@ -8,6 +8,8 @@
 
 #include "document_fixture.h"
 
+namespace record_queries_host_test {
+
 namespace {
 
 using simhost::Object;
@@ -238,3 +240,5 @@ TEST_F(RecordQueries, MethodsWithoutEngineWorkRaiseTheMissingFunction) {
 }
 
 }  // namespace
+
+}  // namespace record_queries_host_test

@@ -5,6 +5,8 @@
 
 #include "document_fixture.h"
 
+namespace record_registration_test {
+
 namespace {
 
 class RecordRegistration : public DocumentTest {};
@@ -176,3 +178,5 @@ TEST_F(RecordRegistration, RecordClassesShowTheirMembersInOrder) {
 }
 
 }  // namespace
+
+}  // namespace record_registration_test

@@ -8,6 +8,8 @@
 
 #include "document_fixture.h"
 
+namespace script_methods_test {
+
 namespace {
 
 using simhost::Object;
@@ -91,3 +93,5 @@ TEST_F(ScriptMethods, HostProgramKeepsDocumentScripts) {
 }
 
 }  // namespace
+
+}  // namespace script_methods_test

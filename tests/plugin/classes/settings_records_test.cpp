@@ -11,6 +11,8 @@
 #include "document_fixture.h"
 #include "record_fixture.h"
 
+namespace settings_records_test {
+
 namespace {
 
 using simhost::Object;
@@ -312,3 +314,5 @@ TEST_F(PrintSettingsQueries, ImportFilePrintSettingsReadBack) {
 }
 
 }  // namespace
+
+}  // namespace settings_records_test

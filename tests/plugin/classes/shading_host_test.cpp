@@ -7,6 +7,8 @@
 
 #include "document_fixture.h"
 
+namespace shading_host_test {
+
 namespace {
 
 constexpr std::int32_t fmNoFill = 10;
@@ -87,3 +89,5 @@ TEST_F(ShadingHost, PaintsAxialAndRadialShadings) {
 }
 
 } // namespace
+
+}  // namespace shading_host_test

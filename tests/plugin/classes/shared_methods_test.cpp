@@ -10,6 +10,8 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_operation_types.h"
 
+namespace shared_methods_test {
+
 namespace {
 
 using simhost::Object;
@@ -218,3 +220,5 @@ TEST_F(SharedMethods, TheStackTranslationIsNotAvailableYet) {
 }
 
 }  // namespace
+
+}  // namespace shared_methods_test

@@ -10,6 +10,8 @@
 
 #include "document_fixture.h"
 
+namespace spot_colors_host_test {
+
 namespace {
 
 using simhost::Object;
@@ -159,3 +161,5 @@ TEST_F(SpotColorsHost, FailuresOfTheEngineComeBackAsResults) {
 }
 
 } // namespace
+
+}  // namespace spot_colors_host_test

@@ -14,6 +14,8 @@
 
 #include "simhost/runtime.h"
 
+namespace standard_font_text_test {
+
 namespace {
 
 using simhost::Object;
@@ -279,3 +281,5 @@ TEST_F(StandardFontText, UnderlinedTextDrawsItsLineUnderTheBaseline) {
   EXPECT_NEAR(ink.left, 100, 1.5);
   EXPECT_NEAR(ink.right + 1, 100 + width, 1.5);
 }
+
+}  // namespace standard_font_text_test

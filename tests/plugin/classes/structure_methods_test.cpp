@@ -7,6 +7,8 @@
 #include "document_fixture.h"
 #include "run_tool.h"
 
+namespace structure_methods_test {
+
 namespace {
 
 using simhost::Object;
@@ -76,3 +78,5 @@ TEST_F(StructureMethods, HostProgramLabelsTagsAndThreads) {
 }
 
 } // namespace
+
+}  // namespace structure_methods_test

@@ -13,6 +13,8 @@
 #include "rendered_page.h"
 #include "run_tool.h"
 
+namespace table_host_test {
+
 namespace {
 
 using simhost::Object;
@@ -233,3 +235,5 @@ TEST_F(TableHost, RowsAndColumnsOutsideTheTableAreRefused) {
 }
 
 } // namespace
+
+}  // namespace table_host_test

@@ -9,6 +9,8 @@
 
 #include "document_fixture.h"
 
+namespace template_pattern_host_test {
+
 namespace {
 
 using simhost::Object;
@@ -180,3 +182,5 @@ TEST_F(TemplatePatternHost, DrawsWithTemplatesPatternsGroupsAndExtGStates) {
 }
 
 } // namespace
+
+}  // namespace template_pattern_host_test

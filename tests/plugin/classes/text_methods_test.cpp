@@ -11,6 +11,8 @@
 
 #include "simhost/runtime.h"
 
+namespace text_methods_test {
+
 namespace {
 
 using simhost::Object;
@@ -172,3 +174,5 @@ TEST_F(TextMethods, TextStateRoundTripsAndTheRectangleComesBackByReference) {
   const std::string pdf = Finish();
   EXPECT_NE(pdf.find("1 0 0 1 50 686 Tm\n[(second)]TJ"), std::string::npos);
 }
+
+}  // namespace text_methods_test

@@ -11,6 +11,8 @@
 #include "host/class_registration.h"
 #include "host_fixture.h"
 
+namespace call_trace_test {
+
 namespace {
 
 std::string ReadFile(const std::string& path) {
@@ -194,3 +196,5 @@ TEST(CallTraceInactive, PrintersOfAnInactiveRecordWriteNothing) {
 }
 
 }  // namespace
+
+}  // namespace call_trace_test

@@ -5,6 +5,8 @@
 #include "host/host_arrays.h"
 #include "host_fixture.h"
 
+namespace host_arrays_test {
+
 namespace {
 
 class HostArrays : public HostFixture {
@@ -127,3 +129,5 @@ TEST_F(HostArrays, ObjectAndStringElementsAreHandedOutLocked) {
 }
 
 }  // namespace
+
+}  // namespace host_arrays_test

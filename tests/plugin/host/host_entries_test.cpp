@@ -4,6 +4,8 @@
 
 #include "host_fixture.h"
 
+namespace host_entries_test {
+
 namespace {
 
 class HostEntries : public HostFixture {};
@@ -133,3 +135,5 @@ TEST_F(HostEntries, BackgroundTasksRunWhenTheHostYields) {
 }
 
 }  // namespace
+
+}  // namespace host_entries_test

@@ -5,6 +5,8 @@
 #include "host/host_string_builder.h"
 #include "host_fixture.h"
 
+namespace host_exceptions_test {
+
 namespace {
 
 class HostExceptions : public HostFixture {
@@ -77,3 +79,5 @@ TEST_F(HostExceptions, JoinedMessagesConcatenateThreeTexts) {
 }
 
 }  // namespace
+
+}  // namespace host_exceptions_test

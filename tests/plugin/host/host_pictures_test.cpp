@@ -7,6 +7,8 @@
 #include "host/host_pictures.h"
 #include "host_fixture.h"
 
+namespace host_pictures_test {
+
 namespace {
 
 constexpr const char* kDrawPicture =
@@ -164,3 +166,5 @@ TEST_F(HostPicturesTest, MaskDrawingNeedsAPictureAndASize) {
 }
 
 }  // namespace
+
+}  // namespace host_pictures_test

@@ -8,6 +8,8 @@
 #include "host/host_strings.h"
 #include "host_fixture.h"
 
+namespace host_strings_test {
+
 namespace {
 
 using simhost::encoding::kUTF8;
@@ -243,3 +245,5 @@ TEST_F(HostStrings, BuiltStringsCarryTheRightEncoding) {
 }
 
 }  // namespace
+
+}  // namespace host_strings_test

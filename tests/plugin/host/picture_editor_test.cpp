@@ -5,6 +5,8 @@
 #include "host/picture_editor.h"
 #include "host_fixture.h"
 
+namespace picture_editor_test {
+
 namespace {
 
 class PictureEditorTest : public HostFixture {
@@ -128,3 +130,5 @@ TEST_F(PictureEditorTest, FlatCopiesKeepPixelsAndAlpha) {
 }
 
 }  // namespace
+
+}  // namespace picture_editor_test

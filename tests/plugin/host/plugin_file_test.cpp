@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+namespace plugin_file_test {
+
 namespace {
 
 std::string RunCommand(const std::string& command, int* status) {
@@ -42,3 +44,5 @@ TEST(PluginFile, StartedAsAProgramPrintsItsBanner) {
 }
 
 }  // namespace
+
+}  // namespace plugin_file_test

@@ -8,6 +8,8 @@
 
 #include "simhost/runtime.h"
 
+namespace plugin_load_test {
+
 namespace {
 
 const std::vector<std::string> kRegistrationOrder = {
@@ -200,3 +202,5 @@ TEST(PluginLoadDetails, ADocumentObjectTracesIntoItsTraceFile) {
 }
 
 }  // namespace
+
+}  // namespace plugin_load_test

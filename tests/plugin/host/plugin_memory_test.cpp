@@ -5,6 +5,8 @@
 
 #include "host/plugin_memory.h"
 
+namespace plugin_memory_test {
+
 namespace {
 
 TEST(PluginAlloc, RefusesSizesOutsideTheValidatedRange) {
@@ -91,3 +93,5 @@ TEST(PluginSleep, SleepsWholeSecondsToo) {
 }
 
 }  // namespace
+
+}  // namespace plugin_memory_test

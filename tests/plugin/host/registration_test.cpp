@@ -8,6 +8,8 @@
 #include "host/class_registration.h"
 #include "host_fixture.h"
 
+namespace registration_test {
+
 namespace {
 
 TEST(InterfaceVersion, FollowsTheHostVersionInFloatingPoint) {
@@ -200,3 +202,5 @@ TEST(CaseFoldTable, Has619FoldedUnits) {
 }
 
 }  // namespace
+
+}  // namespace registration_test

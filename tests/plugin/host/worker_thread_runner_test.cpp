@@ -6,6 +6,8 @@
 #include "host/worker_thread_runner.h"
 #include "host_fixture.h"
 
+namespace worker_thread_runner_test {
+
 namespace {
 
 struct Job {
@@ -70,3 +72,5 @@ TEST_F(WorkerThreadRunner, AThreadThatCannotStartRunsNothing) {
 }
 
 }  // namespace
+
+}  // namespace worker_thread_runner_test

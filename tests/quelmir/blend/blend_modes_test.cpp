@@ -9,6 +9,8 @@
 
 #include "quelmir/blend/qlm_blend_modes.h"
 
+namespace blend_modes_test {
+
 namespace {
 
 using namespace ras;
@@ -185,3 +187,5 @@ TEST(BlendModes, TableKinds) {
 }
 
 } // namespace
+
+}  // namespace blend_modes_test

@@ -5,6 +5,8 @@
 #include "foundation/drv_exception.h"
 #include "quelmir/buffer/qlm_raster_buffer.h"
 
+namespace raster_buffer_test {
+
 namespace {
 
 using ras::CRasterBuffer;
@@ -63,3 +65,5 @@ TEST(RasterBuffer, ImpossibleSizesReportOutOfMemory) {
 }
 
 } // namespace
+
+}  // namespace raster_buffer_test

@@ -6,6 +6,8 @@
 #include "quelmir/clip/qlm_clip_mask.h"
 #include "quelmir/clip/qlm_clip_polygons.h"
 
+namespace clip_polygons_test {
+
 namespace {
 
 using namespace ras;
@@ -164,3 +166,5 @@ TEST(ClipMask, SerializesInScanlineStorageLayout) {
 }
 
 }  // namespace
+
+}  // namespace clip_polygons_test

@@ -10,6 +10,8 @@
 #include "quelmir/path/qlm_curve_converter.h"
 #include "quelmir/path/qlm_integer_path.h"
 
+namespace curve_converter_test {
+
 namespace {
 
 using ras::CCurveConverter;
@@ -229,3 +231,5 @@ TEST(IntegerPath, EverySubPathEndsClosed) {
 }
 
 } // namespace
+
+}  // namespace curve_converter_test

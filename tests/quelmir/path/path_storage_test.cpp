@@ -7,6 +7,8 @@
 
 #include "quelmir/path/qlm_path_storage.h"
 
+namespace path_storage_test {
+
 namespace {
 
 using ras::CPathStorage;
@@ -147,3 +149,5 @@ TEST(PathStorage, AllocOrThrowReportsOutOfMemory) {
 }
 
 } // namespace
+
+}  // namespace path_storage_test

@@ -7,6 +7,8 @@
 #include "quelmir/pixfmt/qlm_layer_compositing.h"
 #include "quelmir/pixfmt/qlm_pixel_formats.h"
 
+namespace layer_compositing_test {
+
 namespace {
 
 using namespace ras;
@@ -122,3 +124,5 @@ TEST(LayerCompositing, StaysInsideTheParent) {
 }
 
 }  // namespace
+
+}  // namespace layer_compositing_test

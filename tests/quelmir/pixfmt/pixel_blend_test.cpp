@@ -7,6 +7,8 @@
 
 #include "quelmir/pixfmt/qlm_pixel_formats.h"
 
+namespace pixel_blend_test {
+
 namespace {
 
 using namespace ras;
@@ -162,3 +164,5 @@ TEST(PixelBlend, OneBitThresholdAndDither) {
 }
 
 }  // namespace
+
+}  // namespace pixel_blend_test

@@ -8,6 +8,8 @@
 
 #include "raster_target.h"
 
+namespace degenerate_input_test {
+
 namespace {
 
 using namespace ras;
@@ -138,3 +140,5 @@ TEST(DegenerateInput, EmptyClips) {
 }
 
 }  // namespace
+
+}  // namespace degenerate_input_test

@@ -15,6 +15,8 @@
 #include "raster_target.h"
 #include "test_requirements.h"
 
+namespace format_reference_test {
+
 namespace {
 
 using namespace ras;
@@ -288,3 +290,5 @@ TEST_P(FormatReference, ShapesMatchMutoolInEveryPixelFormat) {
 INSTANTIATE_TEST_SUITE_P(Resolutions, FormatReference, ::testing::Values(72, 150, 300));
 
 }  // namespace
+
+}  // namespace format_reference_test

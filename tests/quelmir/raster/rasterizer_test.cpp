@@ -6,6 +6,8 @@
 
 #include "raster_target.h"
 
+namespace rasterizer_test {
+
 namespace {
 
 using namespace ras;
@@ -381,3 +383,5 @@ TEST(Rasterizer, HostUpdatesComeInBatches) {
 }
 
 }  // namespace
+
+}  // namespace rasterizer_test

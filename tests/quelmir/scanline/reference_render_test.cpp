@@ -19,6 +19,8 @@
 #include "quelmir/reference_page.h"
 #include "test_requirements.h"
 
+namespace reference_render_test {
+
 namespace {
 
 constexpr int kPageW = 120, kPageH = 90;  // points
@@ -191,3 +193,5 @@ TEST(ReferenceRender, ShapesMatchMutool) {
 }
 
 } // namespace
+
+}  // namespace reference_render_test

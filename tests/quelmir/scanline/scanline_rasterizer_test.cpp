@@ -11,6 +11,8 @@
 
 #include "quelmir/scanline/qlm_scanline_rasterizer.h"
 
+namespace scanline_rasterizer_test {
+
 namespace {
 
 using ras::CScanlineRasterizer;
@@ -134,3 +136,5 @@ TEST(ScanlineRasterizer, ClipBoxAndDegenerateInput) {
 }
 
 } // namespace
+
+}  // namespace scanline_rasterizer_test

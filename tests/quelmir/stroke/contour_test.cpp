@@ -6,6 +6,8 @@
 #include "quelmir/path/qlm_path_storage.h"
 #include "quelmir/stroke/qlm_contour_generator.h"
 
+namespace contour_test {
+
 namespace {
 
 struct Box {
@@ -73,3 +75,5 @@ TEST(Contour, TooFewPointsGiveNothing) {
 }
 
 } // namespace
+
+}  // namespace contour_test

@@ -7,6 +7,8 @@
 
 #include "quelmir/stroke/qlm_dash_generator.h"
 
+namespace dash_test {
+
 namespace {
 
 using ras::CDashGenerator;
@@ -142,3 +144,5 @@ TEST(Dash, DashedStrokeOutlinesEveryDash) {
 }
 
 } // namespace
+
+}  // namespace dash_test

@@ -8,6 +8,8 @@
 #include "foundation/drv_matrix.h"
 #include "quelmir/stroke/qlm_stroke_generator.h"
 
+namespace stroke_test {
+
 namespace {
 
 using ras::CPathStorage;
@@ -230,3 +232,5 @@ TEST(Matrix, AverageScale) {
 }
 
 } // namespace
+
+}  // namespace stroke_test

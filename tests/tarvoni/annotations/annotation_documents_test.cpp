@@ -22,6 +22,8 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/navigation/pdf_destination.h"
 
+namespace annotation_documents_test {
+
 using namespace engineobj_test;
 using Tarvoni::CPDF;
 using Tarvoni::TFltPoint;
@@ -437,3 +439,5 @@ TEST_F(Annotations, CorpusKindsAreAmongTheWrittenKinds) {
 }
 
 } // namespace
+
+}  // namespace annotation_documents_test

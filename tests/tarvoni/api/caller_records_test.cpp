@@ -9,6 +9,8 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_caller_records.h"
 
+namespace caller_records_test {
+
 namespace {
 
 using namespace Tarvoni;
@@ -155,3 +157,5 @@ TEST(CallerRecords, PageBoxesAndRotationComeFromThePageObject) {
 }
 
 }  // namespace
+
+}  // namespace caller_records_test

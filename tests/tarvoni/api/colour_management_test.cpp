@@ -17,6 +17,8 @@
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/colour/pdf_colorspace_list.h"
 
+namespace colour_management_test {
+
 using namespace engineobj_test;
 using namespace rendered_page;
 using Tarvoni::CPDF;
@@ -209,3 +211,5 @@ TEST_F(ColourManagement, AReplacedProfileIsTheOneConversionsUse) {
 }
 
 } // namespace
+
+}  // namespace colour_management_test

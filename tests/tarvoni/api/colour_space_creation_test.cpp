@@ -15,6 +15,8 @@
 #include "tarvoni/colour/pdf_colorspace_icc.h"
 #include "tarvoni/document/pdf_version.h"
 
+namespace colour_space_creation_test {
+
 using namespace engineobj_test;
 using namespace Tarvoni;
 
@@ -230,3 +232,5 @@ TEST_F(ColourSpaceCreation, DefaultColourSpacesAreFoundMadeOrAskedFor) {
 }
 
 } // namespace
+
+}  // namespace colour_space_creation_test

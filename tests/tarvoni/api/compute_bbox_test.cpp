@@ -10,6 +10,8 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_flat.h"
 
+namespace compute_bbox_test {
+
 namespace {
 
 using engineobj_test::RunTool;
@@ -113,3 +115,5 @@ TEST(ComputeBBox, NeedsAnOpenPage) {
 }
 
 } // namespace
+
+}  // namespace compute_bbox_test

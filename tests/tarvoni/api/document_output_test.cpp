@@ -12,6 +12,8 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_flat.h"
 
+namespace document_output_test {
+
 using namespace engineobj_test;
 
 namespace {
@@ -313,3 +315,5 @@ TEST(DocumentLifeCycle, SecondDocumentWhileOneIsOpenIsFatal) {
 }
 
 } // namespace
+
+}  // namespace document_output_test

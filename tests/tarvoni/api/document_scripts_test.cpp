@@ -13,6 +13,8 @@
 #include "tarvoni/navigation/pdf_action.h"
 #include "tarvoni/navigation/pdf_action_list.h"
 
+namespace document_scripts_test {
+
 using namespace engineobj_test;
 using Tarvoni::CPDF;
 
@@ -257,3 +259,5 @@ TEST_F(DocumentScripts, DeleteJavaScriptsStripsTreeAndOptionallyActions) {
 }
 
 } // namespace
+
+}  // namespace document_scripts_test

@@ -15,6 +15,8 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/navigation_errors.h"
 
+namespace embedded_files_test {
+
 using namespace engineobj_test;
 using Tarvoni::CPDF;
 
@@ -276,3 +278,5 @@ TEST_F(EmbeddedFiles, BadInputGivesClearErrors) {
 }
 
 } // namespace
+
+}  // namespace embedded_files_test

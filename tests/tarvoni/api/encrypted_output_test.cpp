@@ -10,6 +10,8 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_flat.h"
 
+namespace encrypted_output_test {
+
 using namespace engineobj_test;
 
 namespace {
@@ -170,3 +172,5 @@ TEST(EncryptedFiles, EncryptDecryptAndReEncryptInPlaceKeepEveryPage) {
   Tarvoni::DeletePDF(pdf);
   std::remove(path.c_str());
 }
+
+}  // namespace encrypted_output_test

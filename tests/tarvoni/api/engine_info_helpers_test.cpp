@@ -11,6 +11,8 @@
 #include "tarvoni/api/engine_info_helpers.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 
+namespace engine_info_helpers_test {
+
 namespace {
 
 using namespace Tarvoni;
@@ -136,3 +138,5 @@ TEST(PolygonClipping, BooleanOperationsOfTwoSquares) {
 }
 
 }  // namespace
+
+}  // namespace engine_info_helpers_test

@@ -9,6 +9,8 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
 
+namespace engine_settings_test {
+
 using namespace engineobj_test;
 using Tarvoni::IPDF;
 
@@ -103,3 +105,5 @@ TEST_F(SettingsAndComments, FileCommentsFollowTheEndOfFileMarkerInOrder) {
 }
 
 } // namespace
+
+}  // namespace engine_settings_test

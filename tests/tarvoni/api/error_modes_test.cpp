@@ -10,6 +10,8 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_flat.h"
 
+namespace error_modes_test {
+
 namespace {
 
 using DOCDRV::MakeErrCode;
@@ -223,3 +225,5 @@ TEST(ErrorModeTable, UnpaintedPathAtEndOfPage) {
   EXPECT_EQ(pdf.EndPage(), 0);
   EXPECT_TRUE(rec.calls.empty());
 }
+
+}  // namespace error_modes_test

@@ -8,6 +8,8 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_flat.h"
 
+namespace error_reporting_test {
+
 namespace {
 
 struct Reported {
@@ -149,3 +151,5 @@ TEST(EngineLock, EnableTwiceThenDisable) {
 }
 
 } // namespace
+
+}  // namespace error_reporting_test

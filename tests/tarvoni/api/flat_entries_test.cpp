@@ -6,6 +6,8 @@
 
 #include "tarvoni/api/pdf_flat.h"
 
+namespace flat_entries_test {
+
 namespace {
 
 std::string g_lastMessage;
@@ -75,3 +77,5 @@ TEST(FlatEntries, OperationListKeepsEverySlotInOrder) {
 }
 
 } // namespace
+
+}  // namespace flat_entries_test

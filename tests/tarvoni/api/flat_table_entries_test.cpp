@@ -10,6 +10,8 @@
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/api/pdf_flat_tables.h"
 
+namespace flat_table_entries_test {
+
 namespace {
 
 using namespace Tarvoni;
@@ -65,3 +67,5 @@ TEST(FlatTableEntries, EntriesForwardToTheTable) {
 }
 
 } // namespace
+
+}  // namespace flat_table_entries_test

@@ -13,6 +13,8 @@
 #include "tarvoni/api/pdf_flat.h"
 #include "test_requirements.h"
 
+namespace flush_swap_test {
+
 using namespace engineobj_test;
 
 namespace {
@@ -322,3 +324,5 @@ TEST(DeletePage, ReleasesTheContentOfThePage) {
   ASSERT_GT(page.height, 0);
   EXPECT_TRUE(page.Dark(65, page.height - 15));
 }
+
+}  // namespace flush_swap_test

@@ -12,6 +12,8 @@
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 
+namespace font_records_test {
+
 namespace {
 
 using namespace Tarvoni;
@@ -167,3 +169,5 @@ TEST_F(FontRecords, FamilyNameAndStyleOfAFontWithoutDescriptor) {
 }
 
 }  // namespace
+
+}  // namespace font_records_test

@@ -17,6 +17,8 @@
 #include "tarvoni/document/pdf_ext_gstate.h"
 #include "rendered_page.h"
 
+namespace graphics_targets_test {
+
 using namespace engineobj_test;
 using Tarvoni::IPDF;
 using Tarvoni::TPDFExtGState;
@@ -487,3 +489,5 @@ TEST_F(GraphicsTargets, AutomaticTemplatesAndPlacementFromTheBoxOrigin) {
 }
 
 } // namespace
+
+}  // namespace graphics_targets_test

@@ -7,6 +7,8 @@
 #include "tarvoni/api/engine_errors.h"
 #include "tarvoni/images/pdf_image.h"
 
+namespace image_object_records_test {
+
 namespace {
 
 using namespace Tarvoni;
@@ -52,3 +54,5 @@ TEST(ImageObjectRecords, OnlyImagesOfTheDocumentAreFollowed) {
 }
 
 }  // namespace
+
+}  // namespace image_object_records_test

@@ -13,6 +13,8 @@
 #include "tarvoni/api/pdf_colorspace_types.h"
 #include "tarvoni/api/pdf_flat.h"
 
+namespace indexed_colorspace_test {
+
 using namespace engineobj_test;
 using Tarvoni::IPDF;
 
@@ -159,3 +161,5 @@ TEST_F(IndexedSpaces, DrawsTableColoursAndDescribesSpaces) {
 }
 
 } // namespace
+
+}  // namespace indexed_colorspace_test

@@ -16,6 +16,8 @@
 #include "tarvoni/api/render_util.h"
 #include "tarvoni/document/pdf_optional_content.h"
 
+namespace layers_test {
+
 using namespace engineobj_test;
 using Tarvoni::CPDF;
 
@@ -374,3 +376,5 @@ TEST_F(Layers, LocksUsageAndEventsAsQueried) {
 }
 
 } // namespace
+
+}  // namespace layers_test

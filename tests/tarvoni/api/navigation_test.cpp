@@ -17,6 +17,8 @@
 #include "tarvoni/document/pdf_catalog.h"
 #include "tarvoni/navigation/pdf_destination.h"
 
+namespace navigation_test {
+
 using namespace engineobj_test;
 using Tarvoni::CPDF;
 
@@ -439,3 +441,5 @@ TEST_F(Navigation, TenThousandBookmarksAndNamesReadBack) {
 }
 
 } // namespace
+
+}  // namespace navigation_test

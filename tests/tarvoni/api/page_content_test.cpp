@@ -13,6 +13,8 @@
 #include "tarvoni/api/pdf_flat.h"
 #include "rendered_page.h"
 
+namespace page_content_test {
+
 using namespace engineobj_test;
 using namespace rendered_page;
 using Tarvoni::IPDF;
@@ -164,3 +166,5 @@ TEST_F(PageContent, TheContentOfAnOpenTemplateIsItsOwn) {
 }
 
 } // namespace
+
+}  // namespace page_content_test

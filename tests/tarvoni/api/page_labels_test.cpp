@@ -10,6 +10,8 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/navigation/labels/pdf_page_label.h"
 
+namespace page_labels_test {
+
 using namespace engineobj_test;
 using Tarvoni::CPDF;
 
@@ -183,3 +185,5 @@ TEST(PageLabels, VeryManyRangesGetIntermediateNodes) {
 }
 
 } // namespace
+
+}  // namespace page_labels_test

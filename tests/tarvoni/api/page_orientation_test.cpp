@@ -9,6 +9,8 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_flat.h"
 
+namespace page_orientation_test {
+
 using namespace engineobj_test;
 
 namespace {
@@ -158,3 +160,5 @@ TEST(PageCoordinates, MovedOriginCountsTheCropBoxOnce) {
 }
 
 } // namespace
+
+}  // namespace page_orientation_test

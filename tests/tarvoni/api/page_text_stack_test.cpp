@@ -10,6 +10,8 @@
 #include "tarvoni/interpreter/text/page_text_builder.h"
 #include "tarvoni/interpreter/text/pdf_parse_text.h"
 
+namespace page_text_stack_test {
+
 namespace {
 
 constexpr std::int32_t cp1252 = 2;
@@ -51,3 +53,5 @@ TEST(PageTextStack, DeliversTheOpenPagesTextOperatorByOperator) {
 }
 
 } // namespace
+
+}  // namespace page_text_stack_test

@@ -11,6 +11,8 @@
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/api/pdf_flat.h"
 
+namespace pages_settings_test {
+
 using namespace engineobj_test;
 
 namespace {
@@ -400,3 +402,5 @@ TEST(EngineSettings, AccessorsDefaultsRangesAndCatalogValues) {
 }
 
 } // namespace
+
+}  // namespace pages_settings_test

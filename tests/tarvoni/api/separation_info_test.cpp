@@ -8,6 +8,8 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
 
+namespace separation_info_test {
+
 using namespace engineobj_test;
 using namespace Tarvoni;
 
@@ -110,3 +112,5 @@ TEST(SeparationInfo, DeletingForAllPagesDropsEveryDictionary) {
 }
 
 } // namespace
+
+}  // namespace separation_info_test

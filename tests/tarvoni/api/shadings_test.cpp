@@ -18,6 +18,8 @@
 #include "tarvoni/document/pdf_document.h"
 #include "rendered_page.h"
 
+namespace shadings_test {
+
 using namespace engineobj_test;
 using Tarvoni::IPDF;
 using namespace rendered_page;
@@ -239,3 +241,5 @@ TEST_F(Shadings, RefusesToWriteInvalidShadingDictionaries) {
 }
 
 } // namespace
+
+}  // namespace shadings_test

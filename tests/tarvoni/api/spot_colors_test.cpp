@@ -20,6 +20,8 @@
 #include "tarvoni/colour/pdf_postscript_function.h"
 #include "tarvoni/colour/pdf_separation_colorspace.h"
 
+namespace spot_colors_test {
+
 using namespace engineobj_test;
 using namespace Tarvoni;
 
@@ -474,3 +476,5 @@ TEST(DeviceNSpace, TablesCombineColorantsAndNamesCompareInOrder) {
 }
 
 } // namespace
+
+}  // namespace spot_colors_test

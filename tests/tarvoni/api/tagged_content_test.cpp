@@ -10,6 +10,8 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/navigation/structure/pdf_struct_tree.h"
 
+namespace tagged_content_test {
+
 using namespace engineobj_test;
 using Tarvoni::CPDF;
 
@@ -249,3 +251,5 @@ TEST(Threads, NoDocumentInMemoryIsReported) {
 }
 
 } // namespace
+
+}  // namespace tagged_content_test

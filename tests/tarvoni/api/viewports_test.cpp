@@ -13,6 +13,8 @@
 #include "tarvoni/navigation/measure/pdf_measure.h"
 #include "tarvoni/navigation/measure/pdf_viewport.h"
 
+namespace viewports_test {
+
 using namespace Tarvoni;
 
 namespace {
@@ -99,3 +101,5 @@ TEST(Viewports, WithoutADocumentThereIsNoPage) {
 }
 
 } // namespace
+
+}  // namespace viewports_test

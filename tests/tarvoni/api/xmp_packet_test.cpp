@@ -7,6 +7,8 @@
 #include "engine_test_util.h"
 #include "tarvoni/api/cpdf.h"
 
+namespace xmp_packet_test {
+
 using namespace engineobj_test;
 
 namespace {
@@ -206,3 +208,5 @@ TEST(DocumentInformation, PdfDatesCarryTheirOffset) {
 }
 
 } // namespace
+
+}  // namespace xmp_packet_test

@@ -19,6 +19,8 @@
 #include "tarvoni/colour/pdf_colorspace_indexed.h"
 #include "tarvoni/colour/pdf_colorspace_list.h"
 
+namespace calibrated_spaces_test {
+
 using namespace Tarvoni;
 
 namespace {
@@ -247,3 +249,5 @@ TEST(IndexedSpaces, IndexesConvertThroughTheTable) {
 }
 
 } // namespace
+
+}  // namespace calibrated_spaces_test

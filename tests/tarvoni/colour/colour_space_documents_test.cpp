@@ -19,6 +19,8 @@
 #include "tarvoni/images/pdf_image.h"
 #include "test_requirements.h"
 
+namespace colour_space_documents_test {
+
 using namespace engineobj_test;
 using Tarvoni::IPDF;
 
@@ -301,3 +303,5 @@ TEST(ColourSpaceDocuments, ImagesInICCBasedAndIndexedSpacesRenderInTheirSpace) {
 }
 
 } // namespace
+
+}  // namespace colour_space_documents_test

@@ -13,6 +13,8 @@
 #include "tarvoni/colour/pdf_icc_header.h"
 #include "test_requirements.h"
 
+namespace icc_header_test {
+
 using engineobj_test::ReadFile;
 using Tarvoni::CICCHeader;
 
@@ -142,3 +144,5 @@ TEST(ICCHeader, VersionFourProfilesNameThemselvesAndReportTheirVersion) {
 }
 
 } // namespace
+
+}  // namespace icc_header_test

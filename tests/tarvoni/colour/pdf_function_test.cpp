@@ -14,6 +14,8 @@
 #include "tarvoni/colour/pdf_function.h"
 #include "tarvoni/colour/pdf_postscript_function.h"
 
+namespace pdf_function_test {
+
 using namespace Tarvoni;
 
 namespace {
@@ -446,3 +448,5 @@ TEST(PostScriptFunction, TableRangeAndPathsValidationDidNotTake) {
 }
 
 } // namespace
+
+}  // namespace pdf_function_test

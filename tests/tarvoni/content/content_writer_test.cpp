@@ -13,6 +13,8 @@
 #include "tarvoni/content/pdf_content_writer.h"
 #include "tarvoni/document/pdf_resources.h"
 
+namespace content_writer_test {
+
 namespace {
 
 using namespace Tarvoni;
@@ -490,3 +492,5 @@ TEST(ColourSelection, PlainLineSettersKeepTheirValues) {
 }
 
 } // namespace
+
+}  // namespace content_writer_test

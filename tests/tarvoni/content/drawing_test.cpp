@@ -11,6 +11,8 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_flat.h"
 
+namespace drawing_test {
+
 using namespace engineobj_test;
 using Tarvoni::IPDF;
 
@@ -307,3 +309,5 @@ TEST_F(Drawing, EllipseIsAMoveAndFourQuarterCurves) {
 }
 
 } // namespace
+
+}  // namespace drawing_test

@@ -13,6 +13,8 @@
 #include "tarvoni/colour/pdf_function.h"
 #include "tarvoni/content/pdf_shading.h"
 
+namespace shading_mesh_test {
+
 using namespace Tarvoni;
 
 namespace {
@@ -213,3 +215,5 @@ TEST_F(ShadingMesh, FunctionCountsAndCoordinatesAreChecked) {
 }
 
 } // namespace
+
+}  // namespace shading_mesh_test

@@ -11,6 +11,8 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "test_requirements.h"
 
+namespace text_display_order_test {
+
 using namespace engineobj_test;
 
 namespace {
@@ -62,3 +64,5 @@ TEST(TextDisplayOrder, LatinTextIsLeftAlone) {
 }
 
 }  // namespace
+
+}  // namespace text_display_order_test

@@ -8,6 +8,8 @@
 #include "foundation/drv_stream.h"
 #include "tarvoni/content/pdf_text_writer.h"
 
+namespace text_object_test {
+
 using namespace Tarvoni;
 
 namespace {
@@ -191,3 +193,5 @@ TEST(TextObject, RestoreAfterClippingTextWritesTheTextStateAgain) {
   EXPECT_EQ(f.Text(), "q\nBT\n2 Tc\n7 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\nET\n10 10 20 20 re\nf\nQ\n"
                       "BT\n2 Tc\n/F1 10 Tf\n1 0 0 1 50 680 Tm\n[(cd)]TJ\nET\n");
 }
+
+}  // namespace text_object_test

@@ -14,6 +14,8 @@
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 
+namespace text_operations_test {
+
 using namespace engineobj_test;
 using Tarvoni::IPDF;
 
@@ -294,3 +296,5 @@ TEST_F(TextOperations, TopDownCoordinatesTurnAngleTextTheOtherWay) {
   EXPECT_NE(content.find("0 1 -1 0 100 742 Tm"), std::string::npos) << content;
   EXPECT_NE(content.find("1 0 0 1 100 742 Tm"), std::string::npos) << content;
 }
+
+}  // namespace text_operations_test

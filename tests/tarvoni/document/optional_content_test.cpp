@@ -13,6 +13,8 @@
 #include "tarvoni/document/pdf_optional_content.h"
 #include "writer_test_util.h"
 
+namespace optional_content_test {
+
 using namespace Tarvoni;
 
 namespace {
@@ -211,3 +213,5 @@ TEST(OptionalContent, GroupAndMembershipObjectBytes) {
 }
 
 } // namespace
+
+}  // namespace optional_content_test

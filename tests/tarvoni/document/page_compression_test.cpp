@@ -18,6 +18,8 @@
 #include "tarvoni/document/pdf_template.h"
 #include "writer_test_util.h"
 
+namespace page_compression_test {
+
 using namespace writer_test;
 
 namespace {
@@ -206,3 +208,5 @@ TEST(PageCompression, BigPagesAreCompressedByFewerWorkers) {
     }
   }
 }
+
+}  // namespace page_compression_test

@@ -9,6 +9,8 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_template.h"
 
+namespace path_numbers_test {
+
 namespace {
 
 constexpr std::int32_t fmStroke = 4;
@@ -64,3 +66,5 @@ TEST(PathNumbers, PathOperatorsMatchTheFormatter) {
   }
   EXPECT_EQ(numbers, expected);
 }
+
+}  // namespace path_numbers_test

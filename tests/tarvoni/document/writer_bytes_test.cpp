@@ -15,6 +15,8 @@
 #include "tarvoni/document/pdf_xref.h"
 #include "writer_test_util.h"
 
+namespace writer_bytes_test {
+
 using namespace Tarvoni;
 using writer_test::Bytes;
 
@@ -376,3 +378,5 @@ TEST(WriterXRef, GrowRaisesToTheStep) {
 }
 
 } // namespace
+
+}  // namespace writer_bytes_test

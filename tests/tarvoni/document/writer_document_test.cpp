@@ -11,6 +11,8 @@
 #include "tarvoni/document/pdf_output.h"
 #include "writer_test_util.h"
 
+namespace writer_document_test {
+
 using namespace Tarvoni;
 using writer_test::Bytes;
 using writer_test::RunTool;
@@ -333,3 +335,5 @@ TEST(WriterPageTree, PagesWrittenEarlyKeepTheirLeaves) {
 }
 
 } // namespace
+
+}  // namespace writer_document_test

@@ -9,6 +9,8 @@
 #include "tarvoni/document/pdf_object_access.h"
 #include "writer_test_util.h"
 
+namespace writer_gstate_test {
+
 using namespace Tarvoni;
 
 namespace {
@@ -112,3 +114,5 @@ TEST(WriterGState, ClippedOrUninterpretedContentIsWrapped) {
 }
 
 } // namespace
+
+}  // namespace writer_gstate_test

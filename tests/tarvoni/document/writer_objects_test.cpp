@@ -15,6 +15,8 @@
 #include "tarvoni/document/pdf_separation_info.h"
 #include "writer_test_util.h"
 
+namespace writer_objects_test {
+
 using namespace Tarvoni;
 using writer_test::Bytes;
 
@@ -590,3 +592,5 @@ TEST(WriterStreams, FilteredStreamObjectsFollowTheLevel) {
 }
 
 } // namespace
+
+}  // namespace writer_objects_test

@@ -12,6 +12,8 @@
 #include "tarvoni/fonts/pdf_cmap_catalogue.h"
 #include "test_requirements.h"
 
+namespace cid_font_engine_test {
+
 namespace {
 
 using Tarvoni::CPDF;
@@ -114,3 +116,5 @@ TEST(CIDFontEngine, HostFontsBoundToACMapWriteTextThatComesBack) {
 }
 
 } // namespace
+
+}  // namespace cid_font_engine_test

@@ -13,6 +13,8 @@
 #include "tarvoni/fonts/pdf_cmap_catalogue.h"
 #include "test_requirements.h"
 
+namespace cmap_catalogue_test {
+
 using namespace Tarvoni;
 
 namespace {
@@ -156,3 +158,5 @@ TEST(CMapCatalogue, DelayedFoldersAreScannedOnFirstNeedAndRememberedOnce) {
   flat.SetCMapDir(dir.c_str(), lcmDefault);
   EXPECT_EQ(flat.Count(), 0u);
 }
+
+}  // namespace cmap_catalogue_test

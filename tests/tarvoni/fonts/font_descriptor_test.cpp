@@ -15,6 +15,8 @@
 #include "tarvoni/document/pdf_object_access.h"
 #include "test_requirements.h"
 
+namespace font_descriptor_test {
+
 namespace {
 
 using Tarvoni::CPDFFontDescriptor;
@@ -286,3 +288,5 @@ TEST(FontDescriptorObject, EmbeddedProgramPassesQpdfAndIsListedAsEmbedded) {
 }
 
 }  // namespace
+
+}  // namespace font_descriptor_test

@@ -9,6 +9,8 @@
 #include "foundation/drv_stream.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 
+namespace font_interface_test {
+
 namespace {
 
 using DRV_FONT::IFont;
@@ -462,3 +464,5 @@ TEST(FontText, GlyphRecordsFollowTheWrittenCodes) {
 }
 
 }  // namespace
+
+}  // namespace font_interface_test

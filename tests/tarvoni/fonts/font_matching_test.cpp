@@ -13,6 +13,8 @@
 #include "tarvoni/fonts/pdf_truetype.h"
 #include "test_requirements.h"
 
+namespace font_matching_test {
+
 using namespace Tarvoni;
 using DRV_FONT::IFont;
 
@@ -99,3 +101,5 @@ TEST_F(FontMatching, FontFileComparesPathsWithoutCase) {
   EXPECT_EQ(CFontMatcher::FindFontByFile(fonts.data(), n(), kZenHei, 0, 39), fonts[3]);
   EXPECT_EQ(CFontMatcher::FindFontByFile(fonts.data(), n(), kZenHei, 0, 2), nullptr);
 }
+
+}  // namespace font_matching_test

@@ -10,6 +10,8 @@
 #include "tarvoni/fonts/pdf_font_sources.h"
 #include "test_requirements.h"
 
+namespace font_source_operations_test {
+
 using namespace Tarvoni;
 
 namespace {
@@ -119,3 +121,5 @@ TEST_F(FontSources, CMapFoldersAndLoadedCMaps) {
   EXPECT_EQ(sources.CMaps.size(), 2u);
   EXPECT_EQ(pdf.LoadCMap("", false), DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 150));
 }
+
+}  // namespace font_source_operations_test

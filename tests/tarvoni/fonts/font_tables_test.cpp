@@ -7,6 +7,8 @@
 
 #include "tarvoni/fonts/pdf_font_tables.h"
 
+namespace font_tables_test {
+
 using namespace Tarvoni;
 using DRV_FONT::TGlyph;
 
@@ -90,3 +92,5 @@ TEST(FontTables, SubsetTagsAreSixCapitalsWithoutVAndAPlus) {
     }
   }
 }
+
+}  // namespace font_tables_test

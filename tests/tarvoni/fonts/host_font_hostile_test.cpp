@@ -13,6 +13,8 @@
 #include "tarvoni/fonts/pdf_host_font_list.h"
 #include "test_requirements.h"
 
+namespace host_font_hostile_test {
+
 using namespace Tarvoni;
 
 namespace {
@@ -146,3 +148,5 @@ TEST(HostFontListHostile, EveryTruncationOfAFontIsSafe) {
   fl.AddSearchPath(dir.c_str(), false);
   EXPECT_NO_THROW(fl.ScanFiles());
 }
+
+}  // namespace host_font_hostile_test

@@ -16,6 +16,8 @@
 #include "tarvoni/fonts/pdf_host_font_list.h"
 #include "test_requirements.h"
 
+namespace host_font_list_test {
+
 using namespace Tarvoni;
 
 namespace {
@@ -386,3 +388,5 @@ TEST(HostFontMatching, FamilyRecordPrefersItalicAgreementThenWeight) {
   h2->Next = make(500u << 20);
   EXPECT_EQ(CHostFontList::SelectFamilyRecord(h2.get(), 400u << 20, 400, inexact), h2.get());
 }
+
+}  // namespace host_font_list_test

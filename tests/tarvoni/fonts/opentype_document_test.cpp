@@ -24,6 +24,8 @@
 #include "tarvoni/fonts/pdf_opentype.h"
 #include "test_requirements.h"
 
+namespace opentype_document_test {
+
 namespace {
 
 using Tarvoni::CPDF;
@@ -289,3 +291,5 @@ TEST(OpenTypeDocument, PrescribedWidthsAreWrittenIntoTheEmbeddedProgram) {
 }
 
 } // namespace
+
+}  // namespace opentype_document_test

@@ -15,6 +15,8 @@
 #include "tarvoni/api/cpdf.h"
 #include "test_requirements.h"
 
+namespace opentype_engine_test {
+
 namespace {
 
 using Tarvoni::CPDF;
@@ -171,3 +173,5 @@ TEST(OpenTypeEngine, GlyphOutlinesOfTheActiveFont) {
 }
 
 } // namespace
+
+}  // namespace opentype_engine_test

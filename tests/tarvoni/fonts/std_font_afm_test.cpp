@@ -18,6 +18,8 @@
 #include "tarvoni/fonts/pdf_std_font_data.h"
 #include "test_requirements.h"
 
+namespace std_font_afm_test {
+
 namespace {
 
 const char* const kAfmDir = "/usr/share/fonts/type1/urw-base35/";
@@ -181,3 +183,5 @@ TEST_P(StdFontAfm, MeasuredStringsMatchTheAfmSums) {
 }
 
 } // namespace
+
+}  // namespace std_font_afm_test

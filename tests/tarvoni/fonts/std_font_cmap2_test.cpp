@@ -3,6 +3,8 @@
 
 #include "font/drv_std_font_cmap2.h"
 
+namespace std_font_cmap2_test {
+
 namespace {
 
 using DRV_FONT::CStdFontCMAP2;
@@ -61,3 +63,5 @@ TEST(StdFontGlyphMap, LoadGlyphsAddsOneRecordPerReachableGlyph) {
 }
 
 }  // namespace
+
+}  // namespace std_font_cmap2_test

@@ -19,6 +19,8 @@
 #include "tarvoni/fonts/pdf_std_font.h"
 #include "tarvoni/fonts/pdf_std_font_data.h"
 
+namespace std_font_document_test {
+
 namespace {
 
 using Tarvoni::CPDF;
@@ -247,3 +249,5 @@ TEST(StdFontDocument, RenderedInkStaysInsideTheMeasuredBox) {
 }
 
 }  // namespace
+
+}  // namespace std_font_document_test

@@ -16,6 +16,8 @@
 #include "tarvoni/fonts/pdf_std_font.h"
 #include "tarvoni/fonts/pdf_std_font_data.h"
 
+namespace std_font_test {
+
 namespace {
 
 using Tarvoni::CPDFStdFont;
@@ -476,3 +478,5 @@ TEST(StdFontWidths, ImportedWidthArraysAreCutToTheCodeRange) {
 }
 
 }  // namespace
+
+}  // namespace std_font_test

@@ -23,6 +23,8 @@
 #include "tarvoni/fonts/pdf_truetype.h"
 #include "test_requirements.h"
 
+namespace truetype_document_test {
+
 namespace {
 
 using Tarvoni::CPDF;
@@ -351,3 +353,5 @@ TEST(TrueTypeDocument, CIDFontsEncodedByPredefinedCMaps) {
 }
 
 } // namespace
+
+}  // namespace truetype_document_test

@@ -12,6 +12,8 @@
 #include "tarvoni/fonts/pdf_truetype.h"
 #include "test_requirements.h"
 
+namespace truetype_hostile_test {
+
 namespace {
 
 using Tarvoni::CPDF;
@@ -108,3 +110,5 @@ TEST(TrueTypeHostile, DamagedProgramsGiveErrorsNotCrashes) {
   EXPECT_LT(cut[0], 0);
   EXPECT_LT(cut[1], 0);
 }
+
+}  // namespace truetype_hostile_test

@@ -17,6 +17,8 @@
 #include "tarvoni/fonts/pdf_type1.h"
 #include "test_requirements.h"
 
+namespace type1_document_test {
+
 using namespace engineobj_test;
 
 namespace {
@@ -260,3 +262,5 @@ TEST_F(Type1Document, ProgramsLoadedFromFilesAndMemory) {
 }
 
 }  // namespace
+
+}  // namespace type1_document_test

@@ -20,6 +20,8 @@
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/images/pdf_image.h"
 
+namespace cmyk_jpeg_test {
+
 using namespace inserttest;
 
 namespace {
@@ -172,3 +174,5 @@ TEST(CMYKJpeg, InvertedAndPlainFilesShowTheSameColourAsTheEngineInBothRenderers)
 }
 
 } // namespace
+
+}  // namespace cmyk_jpeg_test

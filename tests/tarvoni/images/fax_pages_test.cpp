@@ -9,6 +9,8 @@
 #include "insert_test_util.h"
 #include "test_requirements.h"
 
+namespace fax_pages_test {
+
 using namespace inserttest;
 
 namespace {
@@ -57,3 +59,5 @@ TEST(FaxPages, EveryDirectoryOfAFaxTIFFBecomesAPageWithItsPixels) {
 }
 
 } // namespace
+
+}  // namespace fax_pages_test

@@ -10,6 +10,8 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/images/pdf_image.h"
 
+namespace image_document_test {
+
 using namespace inserttest;
 
 namespace {
@@ -205,3 +207,5 @@ TEST(ImageDocument, SoftMaskedImagesUseTransparency) {
 }
 
 } // namespace
+
+}  // namespace image_document_test

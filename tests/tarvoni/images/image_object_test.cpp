@@ -12,6 +12,8 @@
 #include "tarvoni/images/pdf_image.h"
 #include "test_requirements.h"
 
+namespace image_object_test {
+
 using namespace inserttest;
 
 namespace {
@@ -106,3 +108,5 @@ TEST(ImageObject, GrayJPEGKeepsTheCallersColourSpace) {
 }
 
 } // namespace
+
+}  // namespace image_object_test

@@ -11,6 +11,8 @@
 #include "tarvoni/images/pdf_image.h"
 #include "test_requirements.h"
 
+namespace image_output_test {
+
 using namespace inserttest;
 
 namespace {
@@ -115,3 +117,5 @@ TEST(ImageOutput, ImagesOfTheDocumentAreWrittenAsFilesTheToolsRead) {
 }
 
 } // namespace
+
+}  // namespace image_output_test

@@ -18,6 +18,8 @@
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/images/pdf_image.h"
 
+namespace image_record_test {
+
 using namespace inserttest;
 
 namespace {
@@ -265,3 +267,5 @@ TEST(ImageRecord, JPEGDataLargerThanItsImageIsCutToIt) {
 }
 
 } // namespace
+
+}  // namespace image_record_test

@@ -12,6 +12,8 @@
 #include "insert_test_util.h"
 #include "test_requirements.h"
 
+namespace insert_image_test {
+
 using namespace inserttest;
 
 namespace {
@@ -290,3 +292,5 @@ TEST(InsertImage, AJPEGPromisingFarMorePixelsThanItsDataIsRefusedAtOnce) {
 }
 
 } // namespace
+
+}  // namespace insert_image_test

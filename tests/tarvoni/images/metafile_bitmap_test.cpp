@@ -17,6 +17,8 @@
 #include "tarvoni/images/pdf_metafile_bitmap.h"
 #include "test_requirements.h"
 
+namespace metafile_bitmap_test {
+
 using namespace inserttest;
 
 namespace {
@@ -392,3 +394,5 @@ TEST(MetafileBitmap, AnUnreadableBitmapLeavesNoImageBehind) {
 }
 
 } // namespace
+
+}  // namespace metafile_bitmap_test

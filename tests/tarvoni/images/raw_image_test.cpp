@@ -8,6 +8,8 @@
 #include "insert_test_util.h"
 #include "tarvoni/images/pdf_image.h"
 
+namespace raw_image_test {
+
 using namespace inserttest;
 
 namespace {
@@ -194,3 +196,5 @@ TEST(RawImage, LargeImagesPlacedSmallAreDownscaledToTheResolution) {
 }
 
 } // namespace
+
+}  // namespace raw_image_test

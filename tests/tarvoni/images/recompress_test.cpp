@@ -20,6 +20,8 @@
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/images/pdf_image.h"
 
+namespace recompress_test {
+
 namespace {
 
 std::vector<std::uint8_t> Deflate(const std::vector<std::uint8_t>& in) {
@@ -321,3 +323,5 @@ TEST(Recompress, DataThatDoesNotDecodeFailsAndKeepsTheStream) {
 }
 
 } // namespace
+
+}  // namespace recompress_test

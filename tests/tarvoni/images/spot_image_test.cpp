@@ -13,6 +13,8 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/images/pdf_image.h"
 
+namespace spot_image_test {
+
 using namespace inserttest;
 
 namespace {
@@ -173,3 +175,5 @@ TEST(SpotImage, ComponentCountMustMatchTheSpace) {
 }
 
 } // namespace
+
+}  // namespace spot_image_test

@@ -16,6 +16,8 @@
 #include "tarvoni/reader/reader_test_support.h"
 #include "test_requirements.h"
 
+namespace import_catalog_test {
+
 using namespace Tarvoni;
 using engineobj_test::QpdfCheck;
 using engineobj_test::RunTool;
@@ -319,3 +321,5 @@ TEST_F(ImportCatalog, CorpusFilesKeepTheirCatalogEntries) {
 }
 
 } // namespace
+
+}  // namespace import_catalog_test

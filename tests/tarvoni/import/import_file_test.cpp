@@ -11,6 +11,8 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
 
+namespace import_file_test {
+
 using namespace Tarvoni;
 using engineobj_test::QpdfCheck;
 using engineobj_test::RunTool;
@@ -315,3 +317,5 @@ TEST_F(ImportFile, ChainsTooDeepToWriteAreCutAndTheRestIsWritten) {
 }
 
 } // namespace
+
+}  // namespace import_file_test

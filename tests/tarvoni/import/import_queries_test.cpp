@@ -19,6 +19,8 @@
 #include "tarvoni/reader/reader_test_support.h"
 #include "test_requirements.h"
 
+namespace import_queries_test {
+
 using namespace Tarvoni;
 using ReaderTest::MakePdf;
 using ReaderTest::MinimalObjects;
@@ -351,3 +353,5 @@ TEST_F(ImportQueries, CorpusFilesAnswerAsQpdfReadsThem) {
 }
 
 } // namespace
+
+}  // namespace import_queries_test

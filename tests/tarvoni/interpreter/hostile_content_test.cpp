@@ -7,6 +7,8 @@
 #include "content_test_util.h"
 #include "tarvoni/interpreter/content_errors.h"
 
+namespace hostile_content_test {
+
 namespace {
 
 using interp_test::CRecorder;
@@ -66,3 +68,5 @@ TEST(HostileContent, FormsThatDrawEachOtherEndAndDeepChainsStop) {
 }
 
 } // namespace
+
+}  // namespace hostile_content_test

@@ -8,6 +8,8 @@
 #include "content_test_util.h"
 #include "tarvoni/interpreter/content_errors.h"
 
+namespace pdf_content_parser_test {
+
 namespace {
 
 using interp_test::CRecorder;
@@ -197,3 +199,5 @@ TEST(ContentParser, ReadsInlineImages) {
 }
 
 } // namespace
+
+}  // namespace pdf_content_parser_test

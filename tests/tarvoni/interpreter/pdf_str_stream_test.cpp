@@ -6,6 +6,8 @@
 
 #include "tarvoni/interpreter/pdf_str_stream.h"
 
+namespace pdf_str_stream_test {
+
 namespace {
 
 struct TStringCase {
@@ -65,3 +67,5 @@ TEST(StrStream, AppendsAfterTheCurrentPositionAndGrowsByItsStep) {
 }
 
 } // namespace
+
+}  // namespace pdf_str_stream_test

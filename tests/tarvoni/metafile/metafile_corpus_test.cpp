@@ -10,6 +10,8 @@
 #include "emf_test_util.h"
 #include "test_requirements.h"
 
+namespace metafile_corpus_test {
+
 using namespace emftest;
 
 namespace {
@@ -111,3 +113,5 @@ TEST(MetafileCorpus, DamagedMetafilesEndInBoundedTime) {
     EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << file << ": " << qpdf;
   }
 }
+
+}  // namespace metafile_corpus_test

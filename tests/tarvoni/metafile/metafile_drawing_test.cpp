@@ -5,6 +5,8 @@
 
 #include "emf_test_util.h"
 
+namespace metafile_drawing_test {
+
 using namespace emftest;
 using rendered_page::Near;
 using rendered_page::Rgb;
@@ -226,3 +228,5 @@ TEST(MetafileDrawing, HatchedBrushesDrawLinesOverTheBackground) {
   EXPECT_GT(white, 50);
   EXPECT_TRUE(Near(page.At(200, kH - 100), kWhite, 8));
 }
+
+}  // namespace metafile_drawing_test

@@ -6,6 +6,8 @@
 
 #include "emf_test_util.h"
 
+namespace metafile_records_test {
+
 using namespace emftest;
 using rendered_page::Near;
 using rendered_page::Rgb;
@@ -237,3 +239,5 @@ TEST(MetafileRecords, HostileFilesFailCleanly) {
     EXPECT_EQ(Content(r.pdf).find(" cm\n"), std::string::npos) << c.name;
   }
 }
+
+}  // namespace metafile_records_test

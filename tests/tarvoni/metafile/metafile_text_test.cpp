@@ -6,6 +6,8 @@
 
 #include "emf_test_util.h"
 
+namespace metafile_text_test {
+
 using namespace emftest;
 
 namespace {
@@ -113,3 +115,5 @@ TEST(MetafileText, NoTextFlagDropsTheRuns) {
   ASSERT_EQ(c.insert, 1) << c.error;
   EXPECT_EQ(Text(c.pdf).find("Hidden"), std::string::npos);
 }
+
+}  // namespace metafile_text_test

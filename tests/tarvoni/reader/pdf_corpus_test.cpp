@@ -16,6 +16,8 @@
 #include "tarvoni/reader/pdf_file_parser.h"
 #include "test_requirements.h"
 
+namespace pdf_corpus_test {
+
 using namespace Tarvoni;
 
 namespace {
@@ -145,3 +147,5 @@ TEST_F(CorpusTest, OpensEveryFileLikeQpdfAndMutool) {
 }
 
 }  // namespace
+
+}  // namespace pdf_corpus_test

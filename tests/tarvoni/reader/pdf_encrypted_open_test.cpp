@@ -17,6 +17,8 @@
 #include "tarvoni/reader/pdf_file_parser.h"
 #include "test_requirements.h"
 
+namespace pdf_encrypted_open_test {
+
 using namespace Tarvoni;
 
 namespace {
@@ -247,3 +249,5 @@ TEST(EncryptedOpen, HostileEncryptionDictionariesAreRefused) {
   CPDFFileParser p(&log);
   EXPECT_EQ(p.OpenBuffer(Bytes(pdf), pdf.size(), ptOpen, "", 0, 0), ERR_NEED_PASSWORD);
 }
+
+}  // namespace pdf_encrypted_open_test

@@ -6,6 +6,8 @@
 #include "reader_test_support.h"
 #include "tarvoni/reader/pdf_file_parser.h"
 
+namespace pdf_lexer_test {
+
 using namespace Tarvoni;
 
 namespace {
@@ -157,3 +159,5 @@ TEST_F(LexerTest, RaisesAtTheEndOfDataInsideAString) {
 }
 
 }  // namespace
+
+}  // namespace pdf_lexer_test

@@ -6,6 +6,8 @@
 #include "reader_test_support.h"
 #include "tarvoni/reader/pdf_file_parser.h"
 
+namespace pdf_object_parser_test {
+
 using namespace Tarvoni;
 using ReaderTest::MakePdf;
 using ReaderTest::MinimalObjects;
@@ -194,3 +196,5 @@ TEST_F(ObjectParserTest, UnterminatedStringInDictionaryClosesTheDictionary) {
 }
 
 }  // namespace
+
+}  // namespace pdf_object_parser_test

@@ -9,6 +9,8 @@
 #include "reader_test_support.h"
 #include "tarvoni/reader/pdf_file_parser.h"
 
+namespace pdf_open_test {
+
 using namespace Tarvoni;
 using ReaderTest::Bytes;
 using ReaderTest::MakePdf;
@@ -531,3 +533,5 @@ TEST(PdfOpen, SecondReaderReopensAFileByName) {
 }
 
 }  // namespace
+
+}  // namespace pdf_open_test

@@ -22,6 +22,8 @@
 #include "test_requirements.h"
 #include "tarvoni/document/pdf_template.h"
 
+namespace pdf_repair_test {
+
 using namespace Tarvoni;
 using ReaderTest::Bytes;
 
@@ -227,3 +229,5 @@ TEST(PdfRepair, TrailerCutAfterTheCatalogNumberScansForTheCatalog) {
 }
 
 }  // namespace
+
+}  // namespace pdf_repair_test

@@ -10,6 +10,8 @@
 #include "foundation/drv_stream.h"
 #include "tarvoni/security/pdf_encrypt.h"
 
+namespace pdf_encrypt_test {
+
 using DOCDRV::CEncrypt;
 
 namespace {
@@ -156,3 +158,5 @@ TEST(SecurityHandler, DictionaryOfEmbeddedFilesOnly) {
             std::string::npos)
       << dict;
 }
+
+}  // namespace pdf_encrypt_test

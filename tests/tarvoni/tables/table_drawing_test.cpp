@@ -6,6 +6,8 @@
 
 #include "table_fixture.h"
 
+namespace table_drawing_test {
+
 namespace {
 
 using namespace table_test;
@@ -96,3 +98,5 @@ TEST_F(TableDrawing, ImagesAndNestedTablesDrawInTheirCells) {
 }
 
 } // namespace
+
+}  // namespace table_drawing_test

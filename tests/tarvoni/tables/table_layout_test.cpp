@@ -7,6 +7,8 @@
 
 #include "table_fixture.h"
 
+namespace table_layout_test {
+
 namespace {
 
 using namespace table_test;
@@ -144,3 +146,5 @@ TEST_F(TableLayout, NestedTablesMeasureAndCyclesEnd) {
 }
 
 } // namespace
+
+}  // namespace table_layout_test

@@ -6,6 +6,8 @@
 
 #include "table_fixture.h"
 
+namespace table_operations_test {
+
 namespace {
 
 using namespace table_test;
@@ -155,3 +157,5 @@ TEST_F(TableOperations, DeletingAColumnTakesItsWidthFromTheTable) {
 }
 
 } // namespace
+
+}  // namespace table_operations_test

@@ -12,6 +12,8 @@
 #include "run_tool.h"
 #include "test_requirements.h"
 
+namespace corpus_text_test {
+
 using namespace impfont_test;
 
 namespace {
@@ -306,3 +308,5 @@ TEST_F(CorpusText, EveryCorpusFontImportsWithoutACrash) {
 }
 
 } // namespace
+
+}  // namespace corpus_text_test

@@ -13,6 +13,8 @@
 #include "tarvoni/api/pdf_flat.h"
 #include "test_requirements.h"
 
+namespace imported_pages_fonts_test {
+
 using namespace Tarvoni;
 
 namespace {
@@ -72,3 +74,5 @@ TEST(ImportedPageFonts, PdffontsFlagsAndTextAreKept) {
 }
 
 } // namespace
+
+}  // namespace imported_pages_fonts_test

@@ -9,6 +9,8 @@
 #include "tarvoni/fonts/imported/pdf_ansi_font_base.h"
 #include "tarvoni/fonts/imported/pdf_type3.h"
 
+namespace simple_fonts_test {
+
 using namespace impfont_test;
 using Tarvoni::CPDFAnsiFontBase;
 
@@ -249,3 +251,5 @@ TEST_F(ImportedFonts, DamagedSimpleFontsImportWithALogEntry) {
 }
 
 } // namespace
+
+}  // namespace simple_fonts_test

@@ -8,6 +8,8 @@
 #include "imported/imported_font_test_util.h"
 #include "tarvoni/fonts/imported/pdf_type0.h"
 
+namespace type0_fonts_test {
+
 using namespace impfont_test;
 using Tarvoni::CPDFType0;
 
@@ -199,3 +201,5 @@ TEST_F(ImportedFonts, CompositeTextWidthsAndUnsupportedCodes) {
 }
 
 } // namespace
+
+}  // namespace type0_fonts_test

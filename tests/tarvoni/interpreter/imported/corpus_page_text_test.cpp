@@ -20,6 +20,8 @@
 #include "tarvoni/interpreter/imported/imported_page_text.h"
 #include "test_requirements.h"
 
+namespace corpus_page_text_test {
+
 namespace {
 
 using interp_test::Lines;
@@ -142,3 +144,5 @@ TEST(CorpusPageText, MatchesPdftotextOnAtLeast95PercentOfPages) {
 }
 
 } // namespace
+
+}  // namespace corpus_page_text_test

@@ -15,6 +15,8 @@
 #include "tarvoni/interpreter/imported/imported_page_text.h"
 #include "tarvoni/interpreter/text/pdf_parse_text.h"
 
+namespace page_text_test {
+
 namespace {
 
 using interp_test::Pieces;
@@ -120,3 +122,5 @@ TEST(PageText, ReceiverDeliversOneOperatorPerStepWithItsState) {
 }
 
 } // namespace
+
+}  // namespace page_text_test

@@ -12,6 +12,8 @@
 #include "tarvoni/navigation/collection/pdf_collection.h"
 #include "tarvoni/navigation/pdf_navigation.h"
 
+namespace collection_operations_test {
+
 using namespace engineobj_test;
 using namespace Tarvoni;
 
@@ -214,3 +216,5 @@ TEST(CollectionOperations, LaterStringReplacesTheValueAndKeepsThePrefix) {
 }
 
 }  // namespace
+
+}  // namespace collection_operations_test

@@ -9,6 +9,8 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/navigation/collection/pdf_collection.h"
 
+namespace collection_output_test {
+
 using namespace engineobj_test;
 using namespace Tarvoni;
 
@@ -113,3 +115,5 @@ TEST(CollectionOutput, ColoursSplitFoldersAndNavigatorAreWrittenOnce) {
 }
 
 }  // namespace
+
+}  // namespace collection_output_test

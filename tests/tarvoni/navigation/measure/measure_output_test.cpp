@@ -13,6 +13,8 @@
 #include "tarvoni/navigation/measure/pdf_number_format.h"
 #include "tarvoni/navigation/measure/pdf_viewport.h"
 
+namespace measure_output_test {
+
 using namespace engineobj_test;
 using namespace Tarvoni;
 
@@ -170,3 +172,5 @@ TEST(MeasureOutput, EmptyAndOptionalFormatListsFollowTheirHolders) {
 }
 
 } // namespace
+
+}  // namespace measure_output_test

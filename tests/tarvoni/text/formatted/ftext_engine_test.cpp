@@ -14,6 +14,8 @@
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "test_requirements.h"
 
+namespace ftext_engine_test {
+
 using namespace engineobj_test;
 using Tarvoni::IPDF;
 
@@ -322,3 +324,5 @@ TEST_F(FTextEngine, WritingEndsWhereMeasuringSaid) {
   EXPECT_GT(measured, 60);
   Close();
 }
+
+}  // namespace ftext_engine_test

@@ -9,6 +9,8 @@
 #include "tarvoni/fonts/pdf_std_font.h"
 #include "tarvoni/text/formatted/ftext_layout.h"
 
+namespace ftext_layout_test {
+
 using namespace Tarvoni;
 
 namespace {
@@ -191,3 +193,5 @@ TEST_F(FTextLayout, MeasuringBreaksTheSameWayWithoutOutput) {
   EXPECT_NEAR(measure->Y, drawnY, 1e-4);
   EXPECT_NEAR(drawnY, 88 - 3 * 12, 1e-4);
 }
+
+}  // namespace ftext_layout_test

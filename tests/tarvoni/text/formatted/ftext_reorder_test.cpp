@@ -5,6 +5,8 @@
 
 #include "tarvoni/text/formatted/ftext_reorder.h"
 
+namespace ftext_reorder_test {
+
 namespace {
 
 std::u16string Reordered(std::u16string text) {
@@ -35,3 +37,5 @@ TEST(FTextReorder, RightToLeftRunsAreReversedInALeftToRightLine) {
   for (const Case& c : cases) EXPECT_EQ(Reordered(c.logical), c.display);
   Tarvoni::ReorderLineForDisplay(nullptr, 5);  // no text, no crash
 }
+
+}  // namespace ftext_reorder_test

@@ -6,6 +6,8 @@
 
 #include "tarvoni/text/formatted/ftext_tags.h"
 
+namespace ftext_tags_test {
+
 using namespace Tarvoni;
 
 namespace {
@@ -119,3 +121,5 @@ TEST(FTextTags, UnitsOfUtf16Text) {
   EXPECT_FLOAT_EQ(p.F1, 9.5f);
   EXPECT_EQ(*cursor, u']');
 }
+
+}  // namespace ftext_tags_test

@@ -142,13 +142,13 @@ HostString TranslateRawCode(std::intptr_t font, HostString text, double* width, 
   if (width) *width = 0.0;
   if (decoded) *decoded = false;
   RawHostText raw(text);
-  std::uint16_t units[Tarvoni::kRawCodeUnits] = {};
+  const std::uint16_t* units = nullptr;
   std::uint32_t count = 0;
   double advance = 0.0;
   bool mapped = false;
   const std::int32_t used =
-      Tarvoni::TranslateRawCode(reinterpret_cast<const void*>(font), raw.bytes, raw.length, units, count, advance,
-                                mapped, static_cast<float>(charSpacing), static_cast<float>(wordSpacing),
+      Tarvoni::TranslateRawCode(reinterpret_cast<const void*>(font), raw.bytes, raw.length, &advance, &units, &count,
+                                &mapped, static_cast<float>(charSpacing), static_cast<float>(wordSpacing),
                                 static_cast<float>(textScale));
   if (width) *width = advance;
   if (decoded) *decoded = mapped;

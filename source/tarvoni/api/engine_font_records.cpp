@@ -258,19 +258,24 @@ std::int32_t TranslateString2(const void* font, const std::uint8_t* text, std::u
   return static_cast<std::int32_t>(unicode.size());
 }
 
-std::int32_t TranslateRawCode(const void* font, const std::uint8_t* text, std::uint32_t length,
-                              std::uint16_t* buffer, std::uint32_t& units, double& width, bool& decoded,
+std::int32_t TranslateRawCode(const void* font, const std::uint8_t* text, std::uint32_t length, double* width,
+                              const std::uint16_t** unicode, std::uint32_t* unicodeLength, bool* decoded,
                               float charSpacing, float wordSpacing, float textScale) {
-  units = 0;
-  width = 0.0;
-  decoded = false;
-  if (!font || !text || !length || !buffer) return 0;
+  // The text stays valid until the thread's next translation, as callers of
+  // the flat entry expect of the engine's own buffers.
+  thread_local std::uint16_t units[kRawCodeUnits];
+  if (width) *width = 0.0;
+  if (unicode) *unicode = units;
+  if (unicodeLength) *unicodeLength = 0;
+  if (decoded) *decoded = false;
+  if (!font || !text || !length) return 0;
   auto* f = static_cast<DRV_FONT::IFont*>(const_cast<void*>(font));
-  std::uint32_t unicode = 0;
+  double advance = 0.0;
+  std::uint32_t code = 0;
   std::uint32_t used = 0;
   std::uint32_t characters = 0;
   try {
-    if (f->MeasureChar(text, length, width, unicode, used, characters, charSpacing, wordSpacing, textScale) < 0)
+    if (f->MeasureChar(text, length, advance, code, used, characters, charSpacing, wordSpacing, textScale) < 0)
       return 0;
   } catch (const DOCDRV::CDrvException&) {
     return 0;
@@ -278,21 +283,46 @@ std::int32_t TranslateRawCode(const void* font, const std::uint8_t* text, std::u
     return 0;
   }
   if (used == 0 || used > length) return 0;
-  decoded = unicode != 0;
-  if (decoded) {
-    if (unicode >= 0x10000 && unicode <= 0x10FFFF) {
-      const std::uint32_t v = unicode - 0x10000;
-      buffer[0] = static_cast<std::uint16_t>(0xD800 + (v >> 10));
-      buffer[1] = static_cast<std::uint16_t>(0xDC00 + (v & 0x3FF));
-      units = 2;
-    } else if (unicode < 0x10000) {
-      buffer[0] = static_cast<std::uint16_t>(unicode);
-      units = 1;
-    } else {
-      decoded = false;
-    }
+  std::uint32_t n = 0;
+  if (code >= 0x10000 && code <= 0x10FFFF) {
+    const std::uint32_t v = code - 0x10000;
+    units[0] = static_cast<std::uint16_t>(0xD800 + (v >> 10));
+    units[1] = static_cast<std::uint16_t>(0xDC00 + (v & 0x3FF));
+    n = 2;
+  } else if (code != 0 && code < 0x10000) {
+    units[0] = static_cast<std::uint16_t>(code);
+    n = 1;
   }
+  // The width is handed on as the float the font's translation works in.
+  if (width) *width = static_cast<float>(advance);
+  if (unicodeLength) *unicodeLength = n;
+  if (decoded) *decoded = n != 0;
   return static_cast<std::int32_t>(used);
+}
+
+double GetSpaceWidth(const void* font, double fontSize) {
+  if (!font) return 0.0;
+  const auto* f = static_cast<const DRV_FONT::IFont*>(font);
+  return f->GetSpaceWidth(static_cast<float>(fontSize));
+}
+
+double GetRawTextWidth(const void* font, const char* text, std::uint32_t length, float charSpacing,
+                       float wordSpacing, float textScale) {
+  if (!font || !text || !length) return 0.0;
+  auto* f = static_cast<DRV_FONT::IFont*>(const_cast<void*>(font));
+  std::vector<std::uint16_t> unicode;
+  double width = 0.0;
+  bool complete = false;
+  try {
+    if (f->MeasureText(reinterpret_cast<const std::uint8_t*>(text), length, width, unicode, complete, charSpacing,
+                       wordSpacing, textScale) < 0)
+      return 0.0;
+  } catch (const DOCDRV::CDrvException&) {
+    return 0.0;
+  } catch (const std::bad_alloc&) {
+    return 0.0;
+  }
+  return width;
 }
 
 std::int32_t BuildFamilyNameAndStyle(const void* font, char* name, std::uint32_t* style) {

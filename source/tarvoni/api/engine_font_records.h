@@ -31,14 +31,24 @@ std::int32_t TranslateString2(const void* font, const std::uint8_t* text, std::u
                               std::uint16_t* buffer, std::uint32_t capacity);
 
 // Converts the first character code of `length` raw bytes: the number of
-// bytes that code occupies (0 for no text or a failing font), its advance
-// width in text space with the spacings and horizontal scaling applied, its
-// Unicode text (at most kRawCodeUnits UTF-16 units, count in `units`) and
-// whether the font maps the code to Unicode at all.
+// bytes that code occupies (0 for no text or a failing font). `width` gets
+// its advance in text space with the spacings and horizontal scaling
+// applied, `unicode` its UTF-16 text (at most kRawCodeUnits units, kept
+// until the thread's next call) with `unicodeLength` units, and `decoded`
+// whether the font maps the code to Unicode at all. Null outputs are
+// skipped.
 constexpr std::uint32_t kRawCodeUnits = 32;
-std::int32_t TranslateRawCode(const void* font, const std::uint8_t* text, std::uint32_t length,
-                              std::uint16_t* buffer, std::uint32_t& units, double& width, bool& decoded,
+std::int32_t TranslateRawCode(const void* font, const std::uint8_t* text, std::uint32_t length, double* width,
+                              const std::uint16_t** unicode, std::uint32_t* unicodeLength, bool* decoded,
                               float charSpacing, float wordSpacing, float textScale);
+// The font's space width (thousandths of the size) times the size, the size
+// taken as a float; 0 for no font.
+double GetSpaceWidth(const void* font, double fontSize);
+// The width of single-byte codes at the font's size: their widths plus the
+// character spacing per code and the word spacing per space (code 32), all
+// times the text scaling / 100; 0 for no font or no text.
+double GetRawTextWidth(const void* font, const char* text, std::uint32_t length, float charSpacing,
+                       float wordSpacing, float textScale);
 
 // Longest family name BuildFamilyNameAndStyle stores, without terminator;
 // the buffer must hold kFamilyNameBytes + 1 bytes.

@@ -91,4 +91,9 @@ std::int32_t ClipPolygons(DOCDRV::CMemPool* pool, std::int32_t op, const DOCDRV:
   });
 }
 
+std::uint32_t ConvColor(const double* components, std::int32_t count, std::int32_t /*sourceHandle*/,
+                        void* sourceSpace, std::int32_t destinationKind) {
+  return ConvertColorComponents(components, count, static_cast<IPDFColorSpace*>(sourceSpace), destinationKind);
+}
+
 }  // namespace Tarvoni

@@ -24,6 +24,9 @@ class IPDFColorSpace;
 // prepare the conversion.
 std::uint32_t ConvertColorComponents(const double* components, std::int32_t count, IPDFColorSpace* source,
                                      std::int32_t destinationKind);
+// The flat entry: the source colour-space handle is not used.
+std::uint32_t ConvColor(const double* components, std::int32_t count, std::int32_t sourceHandle, void* sourceSpace,
+                        std::int32_t destinationKind);
 
 // result = first x second: a point is transformed by second first, then by
 // first. result may be either input. 1, or 0 when a pointer is null.

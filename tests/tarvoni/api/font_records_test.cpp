@@ -8,6 +8,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_errors.h"
 #include "tarvoni/api/engine_font_records.h"
+#include "tarvoni/api/engine_info_helpers.h"
 #include "tarvoni/api/pdf_caller_records.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/fonts/pdf_ifont.h"
@@ -142,6 +143,49 @@ TEST_F(FontRecords, RawTextBecomesUnicode) {
   EXPECT_EQ(TranslateString2(nullptr, raw, 2, buffer, 4), 0);
   EXPECT_EQ(TranslateString2(f, nullptr, 2, buffer, 4), 0);
   EXPECT_EQ(TranslateString2(f, raw, 2, nullptr, 4), 0);
+}
+
+TEST_F(FontRecords, FirstRawCodeWithItsWidth) {
+  DRV_FONT::IFont* f = pdf.FontManager().FontAt(font);
+  const std::uint8_t raw[] = {0x80, 'A', 'B'};
+  double width = -1;
+  const std::uint16_t* unicode = nullptr;
+  std::uint32_t units = 99;
+  bool decoded = false;
+  // Helvetica's Euro is 556 thousandths wide; the font is set at 12.
+  EXPECT_EQ(TranslateRawCode(f, raw, sizeof(raw), &width, &unicode, &units, &decoded, 0.0f, 0.0f, 100.0f), 1);
+  EXPECT_NEAR(width, 556 * 0.012, 1e-5);
+  ASSERT_EQ(units, 1u);
+  EXPECT_EQ(unicode[0], 0x20AC);
+  EXPECT_TRUE(decoded);
+  // Spacing adds to the advance, scaling multiplies it; a space also gets
+  // the word spacing.
+  const std::uint8_t space[] = {' '};
+  EXPECT_EQ(TranslateRawCode(f, space, 1, &width, &unicode, &units, &decoded, 1.0f, 2.0f, 50.0f), 1);
+  EXPECT_NEAR(width, (278 * 0.012 + 1.0 + 2.0) * 0.5, 1e-5);
+  EXPECT_EQ(TranslateRawCode(f, raw, 0, &width, &unicode, &units, &decoded, 0.0f, 0.0f, 100.0f), 0);
+  EXPECT_EQ(width, 0.0);
+  EXPECT_EQ(units, 0u);
+  EXPECT_FALSE(decoded);
+  EXPECT_EQ(TranslateRawCode(nullptr, raw, 3, nullptr, nullptr, nullptr, nullptr, 0.0f, 0.0f, 100.0f), 0);
+}
+
+TEST_F(FontRecords, SpaceAndRawTextWidths) {
+  DRV_FONT::IFont* f = pdf.FontManager().FontAt(font);
+  EXPECT_NEAR(GetSpaceWidth(f, 10.0), 2.78, 1e-6);
+  EXPECT_EQ(GetSpaceWidth(nullptr, 10.0), 0.0);
+  // "A B" at 12: 667 + 278 + 667 thousandths, two character spacings of 1
+  // per code, one word spacing of 2, halved by the scaling.
+  const double expected = ((667 + 278 + 667) * 0.012 + 3 * 1.0 + 2.0) * 0.5;
+  EXPECT_NEAR(GetRawTextWidth(f, "A B", 3, 1.0f, 2.0f, 50.0f), expected, 1e-5);
+  EXPECT_EQ(GetRawTextWidth(f, "A B", 0, 1.0f, 2.0f, 50.0f), 0.0);
+  EXPECT_EQ(GetRawTextWidth(nullptr, "A", 1, 0.0f, 0.0f, 100.0f), 0.0);
+}
+
+TEST_F(FontRecords, ConvColorFlatEntryIgnoresTheHandle) {
+  const double red[] = {1, 0, 0};
+  EXPECT_EQ(ConvColor(red, 3, 12345, nullptr, 0), 0xFFu);
+  EXPECT_EQ(ConvColor(red, 3, 0, nullptr, 3), 0u);
 }
 
 TEST_F(FontRecords, FamilyNameAndStyleOfAFontWithoutDescriptor) {

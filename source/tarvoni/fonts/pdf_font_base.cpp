@@ -196,6 +196,28 @@ void CPDFFontBase::ComputeDescriptorFlags() noexcept {
   m_DescriptorFlags = f;
 }
 
+std::int32_t CPDFFontBase::FinishCMapLoad(bool identity, std::uint32_t maxCodeLength, std::int32_t loadType) {
+  if (!identity || maxCodeLength == 1) {
+    // Text is decoded through the CMap. Without embedding the codes stay
+    // as they are and the CMap is the font's encoding; an embedded font
+    // writes the glyphs of its subset (Identity-H with a ToUnicode map).
+    if (!Embedded()) m_Flags2 |= DRV_FONT::ffCMapEncoded;
+    m_SpaceCode16 = 1;
+    m_TextMode = DRV_FONT::tmExtCMap;
+  } else if (Embedded()) {
+    m_TextMode = DRV_FONT::tmUnicodeGlyph;
+  } else {
+    m_TextMode = DRV_FONT::tmUnicodeCode;
+    m_SpaceCode16 = m_SpaceCode;
+    FillCodePageTable(m_CodeToUnicode, DRV_FONT::fcp1252, 0);
+  }
+  ComputeDescriptorFlags();
+  if (Embedded()) CreateSubsetTag();
+  if (loadType == fltImportedProgram) return 0;
+  if (Name().IsEmpty()) return DOCDRV::E_UNKNOWN_ERROR;
+  return SetResourceNameFromFont();
+}
+
 std::int32_t CPDFFontBase::SetResourceNameFromFont() {
   if (GetOwnName()) return 0;
   if (!(m_Flags2 & ffEncodingComplete)) return SetRandomName("FT");

@@ -66,6 +66,10 @@ class CPDFFontBase : public DRV_FONT::IFont {
   void ComputeDescriptorFlags() noexcept;
   void CreateSubsetTag() noexcept { MakeSubsetTagInto(m_SubsetTag); }
   std::int32_t SetResourceNameFromFont();
+  // The last step of loading a font bound to a CMap: the text mode (codes
+  // through the CMap, or Unicode to glyphs or codes for an identity CMap of
+  // two-byte codes), descriptor flags, subset tag and resource name.
+  std::int32_t FinishCMapLoad(bool identity, std::uint32_t maxCodeLength, std::int32_t loadType);
   const char* SubsetTag() const noexcept { return m_SubsetTag; }
   const DRV_FONT::CFontString& PostScriptNameText() const noexcept { return m_PostScriptName; }
   // The program reader; after the document is written its output stream

@@ -134,25 +134,7 @@ std::int32_t CPDFTrueType::LoadWithCMap(std::int32_t loadType, std::uint32_t dat
       glyphs.AddEx(32, Embedded() ? m_SpaceCode16 : m_SpaceCode, m_SpaceWidth, static_cast<std::uint16_t>(spaceCID),
                    m_SpaceCode);
     }
-    if (!identity || cmap.GetMaxCodeLength() == 1) {
-      // Text is decoded through the CMap. Without embedding the codes stay
-      // as they are and the CMap is the font's encoding; an embedded font
-      // writes the glyphs of its subset (Identity-H with a ToUnicode map).
-      if (!Embedded()) m_Flags2 |= ffCMapEncoded;
-      m_SpaceCode16 = 1;
-      m_TextMode = tmExtCMap;
-    } else if (Embedded()) {
-      m_TextMode = tmUnicodeGlyph;
-    } else {
-      m_TextMode = tmUnicodeCode;
-      m_SpaceCode16 = m_SpaceCode;
-      FillCodePageTable(m_CodeToUnicode, fcp1252, 0);
-    }
-    ComputeDescriptorFlags();
-    if (Embedded()) CreateSubsetTag();
-    if (loadType == fltImportedProgram) return 0;
-    if (Name().IsEmpty()) return DOCDRV::E_UNKNOWN_ERROR;
-    return SetResourceNameFromFont();
+    return FinishCMapLoad(identity, cmap.GetMaxCodeLength(), loadType);
   } catch (const DOCDRV::CDrvException& e) {
     return e.Code();
   } catch (const std::bad_alloc&) {

@@ -100,6 +100,7 @@ class CEMF {
 
   // Coordinate mapping.
   void SetMapMode(std::uint32_t mode);
+  bool ExtentRecordSettled(std::int32_t cx, std::int32_t cy);
   void SetWindowExtEx(CEMFRecordReader& r);
   void SetViewportExtEx(CEMFRecordReader& r);
   void SetOrigin(CEMFRecordReader& r, double* rect);

@@ -88,21 +88,22 @@ void CEMF::SetMapMode(std::uint32_t mode) {
   UpdateTransform();
 }
 
-void CEMF::SetWindowExtEx(CEMFRecordReader& r) {
-  Debug("SetWindowExtEx32");
-  if (r.Size() < 16) return;
-  const std::int32_t cx = r.I32(8), cy = r.I32(12);
+// What window and viewport extent records share: in text mapping both
+// extents become 1, outside the isotropic and anisotropic modes the record
+// has no effect, and a zero extent makes both the frame. True when the
+// record is settled by that.
+bool CEMF::ExtentRecordSettled(std::int32_t cx, std::int32_t cy) {
   if (m_DC.MapModeSet == static_cast<std::int32_t>(mmText)) {
     SetExtent(m_DC.Window, 1, 1);
     UpdateMapScale();
     SetExtent(m_DC.Viewport, 1, 1);
     UpdateMapScale();
     UpdateTransform();
-    return;
+    return true;
   }
   if (m_DC.MapModeSet != static_cast<std::int32_t>(mmIsotropic) &&
       m_DC.MapModeSet != static_cast<std::int32_t>(mmAnisotropic))
-    return;
+    return true;
   if (cx == 0 || cy == 0) {
     const double fw = static_cast<double>(m_Frame.Right) - m_Frame.Left;
     const double fh = static_cast<double>(m_Frame.Bottom) - m_Frame.Top;
@@ -110,8 +111,16 @@ void CEMF::SetWindowExtEx(CEMFRecordReader& r) {
     std::memcpy(m_DC.Window, frame, sizeof(frame));
     std::memcpy(m_DC.Viewport, frame, sizeof(frame));
     UpdateMapScale();
-    return;
+    return true;
   }
+  return false;
+}
+
+void CEMF::SetWindowExtEx(CEMFRecordReader& r) {
+  Debug("SetWindowExtEx32");
+  if (r.Size() < 16) return;
+  const std::int32_t cx = r.I32(8), cy = r.I32(12);
+  if (ExtentRecordSettled(cx, cy)) return;
   SetExtent(m_DC.Window, cx, cy);
   UpdateMapScale();
   UpdateTransform();
@@ -121,26 +130,7 @@ void CEMF::SetViewportExtEx(CEMFRecordReader& r) {
   Debug("SetViewPortExtEx32");
   if (r.Size() < 16) return;
   const std::int32_t cx = r.I32(8), cy = r.I32(12);
-  if (m_DC.MapModeSet == static_cast<std::int32_t>(mmText)) {
-    SetExtent(m_DC.Window, 1, 1);
-    UpdateMapScale();
-    SetExtent(m_DC.Viewport, 1, 1);
-    UpdateMapScale();
-    UpdateTransform();
-    return;
-  }
-  if (m_DC.MapModeSet != static_cast<std::int32_t>(mmIsotropic) &&
-      m_DC.MapModeSet != static_cast<std::int32_t>(mmAnisotropic))
-    return;
-  if (cx == 0 || cy == 0) {
-    const double fw = static_cast<double>(m_Frame.Right) - m_Frame.Left;
-    const double fh = static_cast<double>(m_Frame.Bottom) - m_Frame.Top;
-    const double frame[4] = {0, 0, fw, fh};
-    std::memcpy(m_DC.Window, frame, sizeof(frame));
-    std::memcpy(m_DC.Viewport, frame, sizeof(frame));
-    UpdateMapScale();
-    return;
-  }
+  if (ExtentRecordSettled(cx, cy)) return;
   if (cx == 1 && cy == 1) {
     SetExtent(m_DC.Window, 1, 1);
     UpdateMapScale();

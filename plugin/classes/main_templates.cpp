@@ -149,6 +149,22 @@ HostString GetContentEntry(HostObject o) {
   return call.ResultString(result);
 }
 
+// The bounding box of what the open page or template draws; nil when the
+// engine could not measure.
+HostObject ComputeBBoxEntry(HostObject o, std::int32_t flags) {
+  MainCall call(o, "ComputeBBox");
+  Log(call.trace, "flags", flags);
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  Tarvoni::TPDFBoxRect box{};
+  HostObject result = nullptr;
+  if (Tarvoni::ComputeBBox(pdf, &box, flags) == 1) {
+    const double rect[4] = {box.Left, box.Bottom, box.Right, box.Top};
+    result = MakeHostRect(rect);
+  }
+  return call.ResultObject(result);
+}
+
 template <double (*Op)(IPDF*, std::int32_t)>
 double TemplateSize(HostObject o, const char* name, std::int32_t handle) {
   MainCall call(o, name);

@@ -25,6 +25,7 @@
   X(SetContentM, "SetContent(buffer as memoryblock) as Boolean")                                      \
   X(SetContentS, "SetContent(buffer as string) as Boolean")                                           \
   X(GetContent, "GetContent as string")                                                               \
+  X(ComputeBBox, "ComputeBBox(Flags as integer) as TarvoniRectZVK")                                   \
   X(BeginPattern, "BeginPattern(PatternType as integer, TilingType as integer, Width as double, Height as double) as integer") \
   X(EndPattern, "EndPattern as Boolean")                                                              \
   X(ApplyPattern, "ApplyPattern(PattHandle as integer, ColorMode as integer, ColorValue as integer) as boolean") \

@@ -24,6 +24,11 @@ const char* const kInitCM =
 const char* const kReplace = "ReplaceICCProfile(ColorSpace as integer, ICCFile as folderitem) as integer";
 const std::string kICC = "/usr/share/color/icc/";
 
+double Number(const simhost::Value& v) {
+  if (auto d = std::get_if<double>(&v)) return *d;
+  return -12345.0;
+}
+
 class PageContentHost : public DocumentTest {
  protected:
   void TearDown() override {
@@ -82,6 +87,23 @@ TEST_F(PageContentHost, HostProgramKeepsAPageTemplateAndWritesRawContent) {
   };
   EXPECT_EQ(at(100, 750), std::string("\x00\x00\xFF", 3));
   EXPECT_EQ(at(250, 750), std::string("\xFF\x00\x00", 3));
+}
+
+TEST_F(PageContentHost, BoundingBoxOfWhatThePageDraws) {
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  const char* const kBBox = "ComputeBBox(Flags as integer) as TarvoniRectZVK";
+  // Without an open page the engine cannot measure: nil.
+  EXPECT_EQ(host.Call<Object*>(doc, kBBox, std::int32_t(0)), nullptr);
+  ASSERT_TRUE(Do("Append"));
+  EXPECT_TRUE(Do(kSetContentS, Text("50 700 100 100 re f 200 650 100 100 re f", 0)));
+  Object* box = host.Call<Object*>(doc, kBBox, std::int32_t(0));
+  ASSERT_NE(box, nullptr);
+  EXPECT_NEAR(Number(host.GetProperty(box, "Left")), 50.0, 0.01);
+  EXPECT_NEAR(Number(host.GetProperty(box, "Bottom")), 650.0, 0.01);
+  EXPECT_NEAR(Number(host.GetProperty(box, "Right")), 300.0, 0.01);
+  EXPECT_NEAR(Number(host.GetProperty(box, "Top")), 800.0, 0.01);
+  host.Unlock(box);
+  ASSERT_TRUE(Do("EndPage"));
 }
 
 TEST_F(PageContentHost, HostProgramManagesColourWithProfileFilesAndReplacesAProfile) {

@@ -47,7 +47,9 @@ inline Bytes Draw(const std::string& name, int width, int height, const std::fun
   RECT frame{0, 0, static_cast<LONG>(width * 31.25), static_cast<LONG>(height * 31.25)};
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return {};
-  HDC dc = CreateEnhMetaFileWithFILEA(0, f, &frame, "test");
+  // A metafile description is two texts, each ended by a zero, and a
+  // second zero after the last: libEMF reads up to that double zero.
+  HDC dc = CreateEnhMetaFileWithFILEA(0, f, &frame, "tarvoni\0test\0");
   draw(dc);
   HENHMETAFILE mf = CloseEnhMetaFileWithFILE(dc);
   std::fclose(f);

@@ -19,9 +19,9 @@ struct TQuad {
 TQuad QuadAt(const std::vector<float>& q, std::size_t i) {
   TPoint p[4];
   for (int k = 0; k < 4; ++k) p[k] = TPoint{q[i + 2 * k], q[i + 2 * k + 1]};
-  // The usual order is top-left, top-right, bottom-left, bottom-right; the
-  // order of the specification's figure (counter-clockwise from the bottom
-  // left) is recognised by its third point lying above its first.
+  // Most writers give top-left, top-right, bottom-left, bottom-right; the
+  // other order in use (counter-clockwise from the bottom left) is
+  // recognised by its third point lying above its first.
   if (p[2].y > p[0].y) return TQuad{p[0], p[1], p[3], p[2]};
   return TQuad{p[2], p[3], p[0], p[1]};
 }

@@ -491,6 +491,7 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t DrawPie(double posX, double posY, double width, double height, double startAngle,
                        double endAngle, std::int32_t fillMode) override;
   std::int32_t ClosePath(std::int32_t fillMode) override;
+  std::int32_t ClosePath(TPathFillMode fillMode) override;
   std::int32_t StrokePath() override;
   std::int32_t ClipPath(std::int32_t clipMode, std::int32_t fillMode) override;
   std::int32_t TranslateCoords(double originX, double originY) override;

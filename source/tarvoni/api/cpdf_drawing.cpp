@@ -327,6 +327,9 @@ std::int32_t CPDF::ClosePath(std::int32_t fillMode) {
   });
 }
 
+// The older form: the same fill modes, the same work.
+std::int32_t CPDF::ClosePath(TPathFillMode fillMode) { return ClosePath(static_cast<std::int32_t>(fillMode)); }
+
 std::int32_t CPDF::StrokePath() {
   return Draw("StrokePath", [&](CContentWriter& w) {
     if (w.SegmentCount() == 0) return SetError(kNoPathToStroke, "StrokePath");

@@ -22,6 +22,11 @@ using TResult_b = std::uint8_t;
 using TResult_h = std::uint16_t;
 using TResult_n = void;
 
+// The fill mode taken by the older ClosePath form (slot 48). Its values are
+// those of the newer form (slot 454); the two forms share a name and a
+// parameter list, so the older one takes this type of its own to stay apart.
+enum class TPathFillMode : std::int32_t {};
+
 // The raw-image record of raw row insertion (defined with the image objects).
 struct TPDFRawImage;
 // ICC profiles of the colour-management set-up (main/drv_color_management.h).

@@ -290,6 +290,28 @@ TEST_F(Drawing, DashPatternTextStopsAtTheFirstNonNumberAndScalesWithTheMatrix) {
   EXPECT_NE(content.find("[6 4]1 d\n"), std::string::npos) << content;
 }
 
+// The older ClosePath form (no flat entry of its own, reached through the
+// interface) paints with the same operators as the newer one for every mode.
+TEST_F(Drawing, OlderClosePathFormPaintsLikeTheNewerOne) {
+  using namespace Tarvoni;
+  Begin("drawing_close_forms.pdf");
+  for (const std::int32_t mode : {fmFill, fmStroke, fmFillStroke, fmFillEvOdd}) {
+    ASSERT_EQ(pdf->MoveTo(10, 10), 0);
+    ASSERT_EQ(pdf->LineTo(50, 10), 0);
+    ASSERT_EQ(pdf->LineTo(50, 50), 0);
+    ASSERT_EQ(pdf->ClosePath(mode), 0);
+    ASSERT_EQ(pdf->MoveTo(110, 10), 0);
+    ASSERT_EQ(pdf->LineTo(150, 10), 0);
+    ASSERT_EQ(pdf->LineTo(150, 50), 0);
+    ASSERT_EQ(pdf->ClosePath(static_cast<TPathFillMode>(mode)), 0);
+  }
+  EXPECT_LT(pdf->ClosePath(static_cast<TPathFillMode>(fmFill)), 0);
+  EXPECT_NE(std::string(pdf->GetErrorMessage()).find("No open path"), std::string::npos);
+  Close();
+  const std::string content = PageContent(path);
+  for (const char* op : {"f", "s", "b", "f*"}) EXPECT_EQ(CountOp(content, op), 2u) << op << "\n" << content;
+}
+
 // An ellipse sweeps past the full turn (to 360.5 degrees); the arc builder
 // stops after four quarters, so the ellipse closes exactly.
 TEST_F(Drawing, EllipseIsAMoveAndFourQuarterCurves) {

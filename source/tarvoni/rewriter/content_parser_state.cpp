@@ -66,7 +66,6 @@ void CPDFContentParser::AddSetPattern(bool stroke) {
   auto* r = static_cast<PatternRecord*>(m_List.AddOp(stroke ? okSetStrokePattern : okSetFillPattern));
   r->PatName = name;
   r->PatternType = type;
-  // Components belong to uncoloured tiling patterns only.
   r->PatCompCount = type == 1 ? pc.Count : 0;
   r->PatComps = r->PatCompCount ? m_List.CopyArray(pc.Comps, static_cast<std::size_t>(pc.Count)) : nullptr;
 }
@@ -292,13 +291,12 @@ void CPDFContentParser::OpSetColor(bool stroke, bool named) {
     }
     ContentColor& pc = stroke ? m_GState.StrokePatternColor : m_GState.FillPatternColor;
     bool changed = false;
-    if (m_OperandCount) {
-      const int n = m_OperandCount < 32 ? m_OperandCount : 32;
-      if (pc.Count != n) changed = true;
-      pc.Count = n;
-      for (int i = 0; i < n; ++i)
-        if (pc.Comps[i] != m_Operands[i]) pc.Comps[i] = m_Operands[i], changed = true;
-    }
+    // Components belong to uncoloured patterns; a coloured one has none.
+    const int n = m_OperandCount < 32 ? m_OperandCount : 32;
+    if (pc.Count != n) changed = true;
+    pc.Count = n;
+    for (int i = 0; i < n; ++i)
+      if (pc.Comps[i] != m_Operands[i]) pc.Comps[i] = m_Operands[i], changed = true;
     const char*& current = stroke ? m_GState.StrokePattern : m_GState.FillPattern;
     // A pattern is drawn in the Pattern space; a content that names one in
     // another space gets that space set first.

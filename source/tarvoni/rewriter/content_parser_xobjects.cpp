@@ -120,6 +120,8 @@ void CPDFContentParser::OpBI() {
   }
   m_Cur = end;
   SkipSpaces();
+  // The image is drawn with the graphics state's alpha and blend mode too.
+  FlushExtGState();
   if (imageMask) FlushFillState();
   if (!m_Visible && m_Options == kRemoveOptionalContent) return;
   auto* r = static_cast<InlineImageRecord*>(m_List.AddOp(okInlineImage));

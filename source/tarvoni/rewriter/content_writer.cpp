@@ -553,10 +553,9 @@ std::int32_t ContentWriterOps::Run(ContentWriterState& state, std::uint8_t* kind
       std::int32_t j = i + 1;
       for (; j < count && kinds[j] == okConcatMatrix; ++j) {
         const auto* next = static_cast<const MatrixRecord*>(records[j]);
-        double m[6] = {next->M[0], next->M[1], next->M[2], next->M[3], next->M[4], next->M[5]};
+        const double m[6] = {next->M[0], next->M[1], next->M[2], next->M[3], next->M[4], next->M[5]};
         // Applying the run in order: each later matrix times the product so far.
         ConcatInto(m, product);
-        for (int k = 0; k < 6; ++k) product[k] = m[k];
         kinds[j] = okDeleted;
       }
       kinds[i] = okDeleted;

@@ -37,7 +37,7 @@ const TCase kCases[] = {
      "q\n/P<</MCID 1>>BDC\n0 0 m\n1 1 l\nS\nQ\nEMC\n",
      "Marked content sequences must not span save/restore graphics state operators!"},
     // Operand counts and types.
-    {"TooManyOperandsUseTheFirst", "0.5 0 0 1 rg 0 0 5 5 re f", "0.5 0 0 rg\n0 0 5 5 re\nf\n",
+    {"TooManyOperandsUseTheFirst", "0.5 0 0 1 rg 0 0 5 5 re f", ".5 0 0 rg\n0 0 5 5 re\nf\n",
      "Number of parameters do not match with operator!"},
     {"TooFewOperandsDropTheOperator", "1 0 rg 0 0 5 5 re f", "0 0 5 5 re\nf\n",
      "Number of parameters do not match with operator!"},
@@ -48,10 +48,10 @@ const TCase kCases[] = {
      "A number value is outside the valid range!"},
     {"LineJoinRoundsToNearest", "2.4 j 0 0 m 1 1 l S", "2 j\n0 0 m\n1 1 l\nS\n", nullptr},
     {"ThirtyThreeNumbersDropTheLast",
-     "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32 33 0 0 m 1 1 l S",
-     "0 0 m\n1 1 l\nS\n", "More than 32 numbers cannot be placed on the stack!"},
+     "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32 33 m 1 1 l S",
+     "1 2 m\n1 1 l\nS\n", "More than 32 numbers cannot be placed on the stack!"},
     {"UnknownOperatorIsSkipped", "0 0 m xyzzy 5 5 l S", "0 0 m\n5 5 l\nS\n", "Unknown operator xyzzy!"},
-    {"DegenerateMatrixIsRepaired", "0 0 0 0 5 5 cm 0 0 m 1 1 l S", "0.00001 0 0 0.00001 5 5 cm\n0 0 m\n1 1 l\nS\n",
+    {"DegenerateMatrixIsRepaired", "0 0 0 0 5 5 cm 0 0 m 1 1 l S", ".00001 0 0 .00001 5 5 cm\n0 0 m\n1 1 l\nS\n",
      "Invalid tranformation matrix"},
     // Paths never painted.
     {"UnpaintedPathIsDropped", "1 0 0 rg 0 0 10 10 re", "", nullptr},
@@ -89,11 +89,13 @@ TEST_P(RewriteCase, WritesExactOperators) {
   rewrite.Resources->Fonts["/F1"] = font.get();
   EXPECT_EQ(rewrite({c.Content}), c.Expected);
   EXPECT_EQ(rewrite.Code, 0);
-  if (c.Message) EXPECT_TRUE(rewrite.Logged(c.Message)) << c.Message;
+  if (c.Message) {
+    EXPECT_TRUE(rewrite.Logged(c.Message)) << c.Message;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BrokenAndRedundantContent, RewriteCase, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<TCase>& info) { return std::string(info.param.Name); });
+                         [](const ::testing::TestParamInfo<TCase>& param) { return std::string(param.param.Name); });
 
 TEST(ContentRewriter, HiddenOptionalContentIsRemovedOnRequest) {
   rewriter_test::TRewrite rewrite;

@@ -158,15 +158,13 @@ void CPDFContentParser::OpGs() {
   // cursor after "gs"
   SkipSpaces();
   if (!CheckName()) return;
+  const std::string name(m_Name.begin(), m_Name.end());
   TContentExtGState gs;
-  if (!m_Resources || !m_Resources->ExtGState(m_Name.data(), gs)) {
-    m_Name.push_back(0);
-    m_Name.pop_back();
+  if (!m_Resources || !m_Resources->ExtGState(name.c_str(), gs)) {
     Report(__LINE__, "Extended graphics state resource not found!");
     DiscardOperands();
     return;
   }
-  const std::string name(m_Name.begin(), m_Name.end());
   m_Name.clear();
   m_Name2.clear();
   EmptyOperands();

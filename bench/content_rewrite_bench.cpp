@@ -59,13 +59,22 @@ void BM_TarvoniRewrite(benchmark::State& state) {
   std::ifstream in(Input(), std::ios::binary);
   const std::vector<std::uint8_t> source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<std::uint8_t> out;
+  std::vector<Tarvoni::TPageRewrite> pages;
   for (auto _ : state) {
     Tarvoni::CPDF engine;
-    std::vector<Tarvoni::TPageRewrite> pages;
+    pages.clear();
     out.clear();
     if (Tarvoni::RewriteFilePages(engine, source, 0, out, pages) != 0) state.SkipWithError("rewrite failed");
   }
   state.counters["bytes"] = static_cast<double>(out.size());
+  // Decoded content read and written, over all pages.
+  double read = 0, written = 0;
+  for (const Tarvoni::TPageRewrite& page : pages) {
+    read += static_cast<double>(page.SourceSize);
+    written += static_cast<double>(page.NewSize);
+  }
+  state.counters["content_in"] = read;
+  state.counters["content_out"] = written;
 }
 
 void RunPeer(benchmark::State& state, const std::string& command, const std::string& output) {

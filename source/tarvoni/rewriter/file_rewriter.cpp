@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "foundation/drv_flate_compress.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/import/pdf_file.h"
 #include "tarvoni/interpreter/imported/imported_resources.h"
@@ -116,12 +117,23 @@ std::int32_t RewriteFilePages(CPDF& engine, const std::vector<std::uint8_t>& sou
       std::string all;
       for (const std::string& s : content.Streams) all += s;
       result.NewSize = all.size();
+      // The new content is compressed with the engine's default setting.
+      std::vector<std::uint8_t> packed(DOCDRV::FlateCompressEstimate(static_cast<std::uint32_t>(all.size())));
+      const std::int32_t n =
+          all.empty() ? 0
+                      : DOCDRV::FlateCompressInto(reinterpret_cast<const std::uint8_t*>(all.data()),
+                                                  static_cast<std::uint32_t>(all.size()), 1, packed.data(),
+                                                  static_cast<std::uint32_t>(packed.size()));
+      if (n < 0) return n;
       for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::string& body = i == 0 ? all : std::string();
+        // Content that did not compress into the estimate is written plain.
+        const bool packedBody = i == 0 && n > 0, plainBody = i == 0 && n == 0;
         offsets.push_back({list[i], out.size()});
         Append(out, std::to_string(list[i].Num) + " " + std::to_string(list[i].Gen) + " obj\n<</Length " +
-                        std::to_string(body.size()) + ">>\nstream\n");
-        Append(out, body);
+                        std::to_string(packedBody ? static_cast<std::size_t>(n) : (plainBody ? all.size() : 0)) +
+                        (packedBody ? "/Filter/FlateDecode" : "") + ">>\nstream\n");
+        if (packedBody) out.insert(out.end(), packed.begin(), packed.begin() + n);
+        if (plainBody) Append(out, all);
         Append(out, "\nendstream\nendobj\n");
         if (list[i].Num > maxObj) maxObj = list[i].Num;
       }

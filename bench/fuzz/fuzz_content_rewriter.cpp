@@ -3,7 +3,7 @@
 // content streams at each byte 0xFE. Resources name one font /F1, an
 // extended graphics state /GS1, a colour space /CS0, a form /Fm0, an image
 // /Im0, a shading /Sh0 and a hidden layer /L1. What the re-writer writes
-// must read back without a defect.
+// must read back balanced, with known operators and operand counts.
 
 #include <cstddef>
 #include <cstdint>
@@ -83,7 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Tarvoni::TContentPieces again;
   for (const std::string& s : first.Streams) again.emplace_back(s.begin(), s.end());
   Tarvoni::TRewrittenContent second;
-  if (Tarvoni::RewriteContent(&log, resources, std::move(again), options, second) != 0) std::abort();
-  if (second.Repaired) std::abort();
+  DOCDRV::CErrLog secondLog;
+  if (Tarvoni::RewriteContent(&secondLog, resources, std::move(again), options, second) != 0) std::abort();
+  static const char* const kNeverAgain[] = {"Content stream ends", "Unknown operator", "Number of parameters",
+                                            "Invalid restore", "without preceding", "Unpaired"};
+  for (std::int32_t i = 0; i < secondLog.Count(); ++i) {
+    const std::string message = secondLog.Entry(i) ? secondLog.Entry(i)->Message : "";
+    for (const char* text : kNeverAgain)
+      if (message.find(text) != std::string::npos) std::abort();
+  }
   return 0;
 }

@@ -560,9 +560,13 @@ void CPDFContentParser::ParseD() {
   }
   const std::uint8_t digit = *m_Cur;
   if ((digit == '0' || digit == '1') && (m_Cur + 1 >= m_End || IsDelimiter(m_Cur[1]))) {
-    if (m_List.Count() > 0 || (Flags & pfPathOpen) || (Flags & 0x0FCFFE00u))
-      Report(__LINE__, "d0 or d1 must be the first operator in a Type3 glyph!");
-    if (digit == '0' && m_OperandCount == 2) {
+    // Glyph metrics after other operators are reported and, as readers
+    // reject them there, not written; the width is still taken.
+    const bool late = m_List.Count() > 0 || (Flags & pfPathOpen) || (Flags & 0x0FCFFE00u);
+    if (late) Report(__LINE__, "d0 or d1 must be the first operator in a Type3 glyph!");
+    if (late && ((digit == '0' && m_OperandCount == 2) || (digit == '1' && m_OperandCount == 6))) {
+      if (digit == '1') Flags |= pfUncoloured;
+    } else if (digit == '0' && m_OperandCount == 2) {
       auto* r = static_cast<GlyphMetricRecord*>(m_List.AddOp(okSetCharWidth));
       r->V[0] = m_Operands[0], r->V[1] = m_Operands[1];
     } else if (digit == '1' && m_OperandCount == 6) {
@@ -741,7 +745,7 @@ void CPDFContentParser::ParseE() {
     else EndMarkedContent();
     return;
   }
-  --m_Cur;
+  // The E may have ended the previous stream: the token is skipped from here.
   SkipUnknownOperator();
 }
 

@@ -164,10 +164,13 @@ void CPDFContentParser::AddShowText() {
   DRV_FONT::IFont* font = m_GState.Font;
   // TJ numbers are thousandths of text space, scaled like the glyphs by
   // the font size and the horizontal scaling.
-  const float adjustScale = FontScale() * m_GState.HorzScaling * 0.01f;
-  float total = 0.0f;
-  for (GlyphRun* r = m_RunsHead; r; r = r->Next) total += r->Width - r->Adjust * adjustScale;
+  // In vertical writing the text moves down by the advance, and a TJ
+  // number moves it further down; horizontal scaling does not apply.
   const bool vertical = font->IsVertical();
+  const float adjustScale = vertical ? FontScale() : FontScale() * m_GState.HorzScaling * 0.01f;
+  float total = 0.0f;
+  for (GlyphRun* r = m_RunsHead; r; r = r->Next) total += vertical ? r->Width + r->Adjust * adjustScale
+                                                                   : r->Width - r->Adjust * adjustScale;
   if (m_Visible || m_Options != kRemoveOptionalContent) {
     auto* rec = static_cast<ShowTextRecord*>(m_List.AddOp(okShowText));
     const double x = m_GState.TextX + m_GState.AdvX;
@@ -183,7 +186,7 @@ void CPDFContentParser::AddShowText() {
     rec->Runs = m_RunsHead;
     rec->Total = total;
   }
-  if (vertical) m_GState.AdvY += total;
+  if (vertical) m_GState.AdvY -= total;
   else m_GState.AdvX += total;
 }
 

@@ -27,9 +27,12 @@ struct TPageRewrite {
 constexpr std::int32_t kPageKept = 1;
 
 // source: the file's bytes. out receives the file with the update appended.
-// options as for RewriteContent. Returns 0 or an engine error code (an
-// encrypted or unreadable file).
+// options as for RewriteContent. The form XObjects that rewritten content
+// draws (and the forms they draw) are rewritten too, once each, in place of
+// their objects; formCount receives how many. Returns 0 or an engine error
+// code (an encrypted or unreadable file).
 std::int32_t RewriteFilePages(CPDF& engine, const std::vector<std::uint8_t>& source, std::uint8_t options,
-                              std::vector<std::uint8_t>& out, std::vector<TPageRewrite>& pages);
+                              std::vector<std::uint8_t>& out, std::vector<TPageRewrite>& pages,
+                              std::int32_t* formCount = nullptr);
 
 } // namespace Tarvoni

@@ -1,4 +1,5 @@
-// Every page of every qpdf-clean file of the corpus is rewritten; the
+// Every page of every qpdf-clean file of the corpus is rewritten, with the
+// forms it draws; the
 // files with the new content pass qpdf --check and render in pdftoppm
 // (50 dpi, no anti-aliasing) to the same pixels as the source: a page
 // counts as equal when at most 0.1% of its pixels differ by more than 32 in
@@ -78,7 +79,7 @@ TEST(CorpusRewrite, RewrittenPagesPassQpdfAndRenderTheSame) {
   NEED_CORPUS(!names.empty());
   const std::string outDir = std::string(TARVONI_TEST_TMP) + "/rewriter";
   test_tools::RunTool("mkdir -p '" + outDir + "'");
-  int pages = 0, rewritten = 0, notLarger = 0, equal = 0;
+  int pages = 0, rewritten = 0, notLarger = 0, equal = 0, forms = 0;
   std::string report;
   for (const std::string& name : names) {
     const std::string path = folder + name;
@@ -90,7 +91,9 @@ TEST(CorpusRewrite, RewrittenPagesPassQpdfAndRenderTheSame) {
     Tarvoni::CPDF engine;
     std::vector<std::uint8_t> result;
     std::vector<Tarvoni::TPageRewrite> results;
-    const std::int32_t rc = Tarvoni::RewriteFilePages(engine, source, 0, result, results);
+    std::int32_t formCount = 0;
+    const std::int32_t rc = Tarvoni::RewriteFilePages(engine, source, 0, result, results, &formCount);
+    forms += formCount;
     if (rc != 0) {
       report += name + ": not rewritten (" + std::to_string(rc) + ")\n";
       continue;
@@ -127,8 +130,8 @@ TEST(CorpusRewrite, RewrittenPagesPassQpdfAndRenderTheSame) {
                 (known != kKnownDifferences.end() ? std::string(" (") + known->second + ")" : "") + "\n";
     }
   }
-  std::printf("%d pages rewritten, %d render the same, %d with content no larger\n%s", rewritten, equal, notLarger,
-              report.c_str());
+  std::printf("%d pages and %d forms rewritten, %d pages render the same, %d with content no larger\n%s", rewritten,
+              forms, equal, notLarger, report.c_str());
   ASSERT_GT(pages, 100);
   EXPECT_GE(notLarger * 10, pages * 9);
 }

@@ -400,7 +400,6 @@ void CPDFContentParser::OpS(bool upper) {
     if (NextIsDelimiterOrEnd()) return OpSh();
   }
   // Anything else after S is read as the stroke and the next token.
-  m_Cur = m_Cur;
   while (m_Cur > m_Start && m_Cur[-1] != (upper ? 'S' : 's')) --m_Cur;
   SkipSpaces();
   Paint(upper ? ptStroke : ptCloseStroke);

@@ -20,6 +20,9 @@ void CPDFContentParser::OpBT() {
     SkipSpaces();
     return EmptyOperands();
   }
+  // A text object cannot nest: a BT inside one ends it first, so that the
+  // written objects stay balanced.
+  if (Flags & pfInText) m_List.AddOp(okEndText);
   for (int i = 0; i < 6; ++i) m_TextMatrix[i] = (i == 0 || i == 3) ? 1.0 : 0.0;
   Flags |= pfInText;
   m_GState.AdvX = m_GState.AdvY = m_GState.TextX = m_GState.TextY = 0;

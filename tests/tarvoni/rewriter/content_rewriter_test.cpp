@@ -24,6 +24,7 @@ const TCase kCases[] = {
      "Invalid restore graphics state operator!"},
     {"OpenTextObjectIsClosed", "BT /F1 12 Tf (Hi) Tj", "BT\n/F1 12 Tf\n(Hi)Tj\nET\n",
      "Content stream ends with an open text record!"},
+    {"NestedTextObjectIsClosedFirst", "BT /F1 12 Tf BT (A) Tj ET", "BT\n/F1 12 Tf\n(A)Tj\nET\n", nullptr},
     {"EndTextWithoutBeginIsDropped", "ET 0 0 m 5 5 l S", "0 0 m\n5 5 l\nS\n",
      "ET operator without preceding BT operator!"},
     {"UnpairedEXIsDropped", "EX 0 0 m 5 5 l S", "0 0 m\n5 5 l\nS\n", "Unpaired EX operator!"},

@@ -200,6 +200,7 @@ void CPDFContentParser::OpB() {
   };
   if (follows("DC")) {
     if (m_Name2.empty() && m_Carry.empty()) return SkipUnknownOperator("Missing BDC parameter!");
+    if (m_Name.empty()) return SkipUnknownOperator("Number of parameters do not match with operator!");
     return BeginMarkedContent(m_Name.size() == 3 && std::memcmp(m_Name.data(), "/OC", 3) == 0);
   }
   if (follows("MC")) {

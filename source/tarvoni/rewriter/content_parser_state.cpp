@@ -492,7 +492,10 @@ int CPDFContentParser::CheckSaveRestoreGroup(std::int32_t index) {
       bits |= kSetting;
     }
   }
-  if (marked >= 0) {
+  // A sequence begun in the group and ended after it, or begun before it and
+  // ended inside, keeps the group whole: removing part of it would leave a
+  // begin or an end without its partner.
+  if (marked != -1) {
     Report(__LINE__, "Marked content sequences must not span save/restore graphics state operators!");
     return 1;
   }
@@ -633,7 +636,6 @@ void CPDFContentParser::BeginMarkedContent(bool optional) {
   MCEntry& entry = m_MCStack[++m_MCDepth];
   entry.WasVisible = m_Visible;
   entry.BeginRecord = nullptr;
-  if (m_Name.empty()) m_Name.assign({'/', 'X'});  // a tag is required; never reached from the dispatch
   if (!optional && m_Name2.empty()) {
     entry.VisFlags = m_Visible ? 2 : 0;
     entry.BeginRecord = (Flags & pfHaveMCID) ? AddMarkedContentOp(3, MaxMCID, false) : AddMarkedContentOp(2, -1, false);

@@ -441,6 +441,19 @@ void CPDFContentParser::ReadInlineDict() {
   }
   CarryText(carryStart, m_Cur);
   SkipSpaces();
+  // A string left open at a stream end would swallow what follows once the
+  // dictionary is written into one stream: such a dictionary is dropped.
+  int open = 0;
+  for (std::size_t i = 0; i < m_Carry.size(); ++i) {
+    const char b = m_Carry[i];
+    if (b == '\\') ++i;
+    else if (b == '(') ++open;
+    else if (b == ')' && open > 0) --open;
+  }
+  if (open) {
+    m_Carry.clear();
+    Report(__LINE__, "Content stream ends in an inline dictionary!");
+  }
 }
 
 void CPDFContentParser::SkipInlineArray() {}

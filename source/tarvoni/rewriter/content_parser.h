@@ -1,0 +1,245 @@
+#pragma once
+
+// The checking content parser: reads all content streams of a page, form,
+// pattern or glyph procedure as one operator sequence, checks every
+// operator and its operands, logs each defect to the document's error log
+// (source "pdf_content_parser"), repairs or drops what is wrong, keeps the
+// graphics state, and appends what survives to an operation list. Setting
+// operators are marked pending and recorded only before an operator that
+// depends on them, so repeated or overridden settings give one record.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "tarvoni/interpreter/content_resources.h"
+#include "tarvoni/rewriter/content_gstate.h"
+#include "tarvoni/rewriter/content_op_list.h"
+
+namespace DOCDRV {
+class CErrLog;
+}
+
+namespace Tarvoni {
+
+class CPDFContentParser {
+ public:
+  static constexpr int kMaxOperands = 32;
+  static constexpr int kMaxMarkedContent = 128;
+  static constexpr std::uint8_t kRemoveOptionalContent = 2;
+
+  enum : std::uint32_t {
+    pfError = 0x1,
+    pfInArray = 0x2,
+    pfInText = 0x4,
+    pfUncoloured = 0x8,
+    pfArrayClosed = 0x10,
+    pfHaveMCID = 0x20,
+    pfPathOpen = 0x40,
+    pfTextDrawn = 0x80,
+    pfNameGrown = 0x100,
+    pfExtGState = 0x200,
+    pfCharSpacing = 0x400,
+    pfFillColor = 0x800,
+    pfFillSpace = 0x1000,
+    pfFillPattern = 0x2000,
+    pfFont = 0x4000,
+    pfLineCap = 0x8000,
+    pfDash = 0x10000,
+    pfLineJoin = 0x20000,
+    pfMiterLimit = 0x40000,
+    pfLineWidth = 0x80000,
+    pfMovePending = 0x100000,
+    pfStrokeColor = 0x400000,
+    pfStrokeSpace = 0x800000,
+    pfStrokePattern = 0x1000000,
+    pfTextRender = 0x2000000,
+    pfHorzScaling = 0x4000000,
+    pfWordSpacing = 0x8000000,
+    pfSubpathClosed = 0x10000000,
+    // What Q keeps: every pending setting falls back to the state recorded before q.
+    pfKeptByRestore = 0xE03001FF,
+    pfTextGroup = pfExtGState | pfFont | pfTextRender | pfHorzScaling | pfCharSpacing | pfWordSpacing,
+    pfFillGroup = pfFillSpace | pfFillColor | pfFillPattern,
+    pfStrokeGroup = pfStrokeSpace | pfStrokeColor | pfStrokePattern | pfLineCap | pfLineJoin | pfMiterLimit |
+                    pfLineWidth | pfDash,
+  };
+
+  // resources may be null (content without resources). cancel: scanning
+  // stops when it becomes non-zero (may be null).
+  CPDFContentParser(DOCDRV::CErrLog* log, const volatile std::int32_t* cancel, std::uint8_t options,
+                    ContentOpList& list, std::shared_ptr<IContentResources> resources, TContentPieces pieces);
+  ~CPDFContentParser();
+  CPDFContentParser(const CPDFContentParser&) = delete;
+  CPDFContentParser& operator=(const CPDFContentParser&) = delete;
+
+  // Scans all content: 0 at the end, 2 when cancelled, or a negative
+  // engine error code.
+  std::int32_t ReadToken();
+
+  std::uint32_t Flags = 0;
+  float Type3Width = 0.0f;
+  std::int32_t MaxMCID = -1;
+  const ContentGState& GState() const noexcept { return m_GState; }
+  // Forms drawn by the content (their identities, each once), for the
+  // nested re-writer.
+  const std::vector<TNestedContent>& Forms() const noexcept { return m_Forms; }
+
+ private:
+  // ---- reporting and operands
+  void Report(int line, const char* message, bool withOffset = true);
+  void DiscardOperands() noexcept;
+  bool CheckOperandCount(int count);
+  bool CheckRange(float value, float min, float max);
+  bool CheckIntRange(float value, int min, int max, int& out);
+  bool CheckName();
+  void EmptyOperands() noexcept { m_OperandCount = 0; }
+
+  // ---- streams and bytes
+  bool NextStream();
+  bool AtEnd() const noexcept { return m_Cur >= m_End; }
+  // The byte at the cursor, opening the next stream at the end of this one;
+  // throws "undefined operators" when none is left.
+  std::uint8_t PeekContinued();
+  void SkipSpaces() noexcept;
+  void SkipSpacesAndComments() noexcept;
+  void SkipName() noexcept;
+  static bool IsWhite(std::uint8_t c) noexcept { return c <= 32; }
+  static bool IsDelimiter(std::uint8_t c) noexcept;
+  bool NextIsDelimiterOrEnd() const noexcept { return AtEnd() || IsDelimiter(*m_Cur); }
+
+  // ---- tokens
+  void ReadNumbers();
+  bool ReadNameInto(std::vector<char>& buf);
+  void ReadNames();
+  void ReadString();
+  void SkipString();
+  void ReadTextString();
+  void ReadAngleBracket();
+  void ReadInlineDict();
+  void SkipInlineArray();
+  void SkipInlineDict();
+  void CarryText(const std::uint8_t* from, const std::uint8_t* to);
+  void SkipStringOperands();
+  void AddGlyphRun(float adjust, bool withBytes);
+  void SkipUnknownOperator(const char* message = nullptr);
+  void Dispatch();
+
+  // ---- graphics state and flushes
+  void FlushExtGState();
+  void FlushFillState();
+  void FlushStrokeState();
+  void FlushTextState();
+  void FlushForText();
+  void RecordExtGState();
+  void AddSetColor(bool stroke);
+  void AddSetColorSpace(bool stroke);
+  void AddSetPattern(bool stroke);
+  void AddSetDash();
+  void AddSetFont();
+  void AddIntOp(std::uint8_t kind, std::int32_t value);
+  void AddFloatOp(std::uint8_t kind, float value);
+
+  // ---- handlers
+  void OpLineWidth();
+  void OpLineParam(bool join);
+  void OpM();
+  void OpGs();
+  void OpDeviceColor(int family, bool stroke);
+  void OpColorSpace(bool stroke);
+  void OpSetColor(bool stroke, bool named);
+  void OpSh();
+  void OpSave();
+  void OpC(bool upper);
+  void OpG(bool stroke);
+  void OpK(bool stroke);
+  void OpR(bool lower);
+  void OpS(bool upper);
+  void OpT();
+  void OpFlatness();
+  void SetColorSpace(bool stroke, std::int32_t kind, std::int32_t count, const char* name);
+  void SetComponents(bool stroke, int count);
+
+  // paths
+  void AppendPath(std::uint8_t code, int floats);
+  void OpPathSegment(std::uint8_t code, int operands, int length);
+  void OpMoveTo();
+  void OpRect();
+  void Paint(std::int32_t paint);
+  void OpPaintLetter(std::uint8_t letter);
+  void OpClip();
+  void OpB();
+  void CheckContentEnd();
+
+  // save/restore, marked content, glyph metrics
+  void RestoreGState(bool fromContent = true);
+  int CheckSaveRestoreGroup(std::int32_t index);
+  void BeginMarkedContent(bool optional);
+  MarkedContentRecord* AddMarkedContentOp(std::int32_t type, std::int32_t value, bool props);
+  void EndMarkedContent();
+  void AddMarkPoint();
+  void ParseE();
+  void ConcatMatrix();
+  void SetIntent();
+  void ParseD();
+  void SetDash();
+
+  // text
+  void OpBT();
+  void OpTextState(std::uint8_t second);
+  void OpTf();
+  void OpTm();
+  void OpTd(bool setLeading);
+  void NextLine();
+  void OpTj();
+  void OpTJ();
+  void OpDoubleQuote();
+  void ShowRuns();
+  void AddShowText();
+  float FontScale() const noexcept;
+
+  // XObjects and inline images
+  void OpD();
+  void OpDo();
+  void OpBI();
+
+  DOCDRV::CErrLog* m_Log;
+  const volatile std::int32_t* m_Cancel;
+  std::uint8_t m_Options;
+  ContentOpList& m_List;
+  std::shared_ptr<IContentResources> m_Resources;
+  TContentPieces m_Pieces;
+  std::size_t m_NextPiece = 0;
+  const std::uint8_t* m_Start = nullptr;
+  const std::uint8_t* m_Cur = nullptr;
+  const std::uint8_t* m_End = nullptr;
+
+  ContentGState m_GState;
+  std::vector<ContentGState> m_GStateStack;
+  std::int32_t m_CompatDepth = 0;
+  std::vector<char> m_Name, m_Name2, m_Carry;
+  std::vector<std::uint8_t> m_Str;
+  float m_Operands[kMaxOperands] = {};
+  int m_OperandCount = 0;
+  std::vector<float> m_PathPoints;
+  std::vector<std::uint8_t> m_PathOps;
+  float m_CurrentPoint[2] = {0, 0};
+  double m_TextMatrix[6] = {1, 0, 0, 1, 0, 0};
+  GlyphRun* m_RunsHead = nullptr;
+  GlyphRun* m_RunsTail = nullptr;
+  std::int32_t m_LastSaveIndex = -1;
+  std::int32_t m_SaveCount = 0;
+  std::int32_t m_SkippedBMC = 0;
+  struct MCEntry {
+    std::int32_t OpIndex;
+    MarkedContentRecord* BeginRecord;
+    std::int32_t VisFlags;
+    bool WasVisible;
+  };
+  MCEntry m_MCStack[kMaxMarkedContent] = {};
+  std::int32_t m_MCDepth = -1;
+  bool m_Visible = true;
+  std::vector<TNestedContent> m_Forms;
+};
+
+} // namespace Tarvoni

@@ -1,0 +1,256 @@
+// Text handlers of the content parser: text objects, text state,
+// positioning folded into the text matrix, and the showing operators that
+// record one ShowText operation each with the position of the text.
+#include <cmath>
+#include <string>
+
+#include "foundation/drv_exception.h"
+#include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/interpreter/content_errors.h"
+#include "tarvoni/rewriter/content_parser.h"
+
+namespace Tarvoni {
+
+float CPDFContentParser::FontScale() const noexcept { return m_GState.FontSize * 0.001f; }
+
+void CPDFContentParser::OpBT() {
+  // cursor after "BT" and its white space
+  if (m_End - m_Cur >= 2 && m_Cur[0] == 'E' && m_Cur[1] == 'T' && (m_Cur + 2 >= m_End || IsDelimiter(m_Cur[2]))) {
+    m_Cur += 2;
+    SkipSpaces();
+    return EmptyOperands();
+  }
+  // A text object cannot nest: a BT inside one ends it first, so that the
+  // written objects stay balanced.
+  if (Flags & pfInText) m_List.AddOp(okEndText);
+  for (int i = 0; i < 6; ++i) m_TextMatrix[i] = (i == 0 || i == 3) ? 1.0 : 0.0;
+  Flags |= pfInText;
+  m_GState.AdvX = m_GState.AdvY = m_GState.TextX = m_GState.TextY = 0;
+  m_List.AddOp(okBeginText);
+  EmptyOperands();
+}
+
+void CPDFContentParser::NextLine() {
+  m_GState.TextY -= m_GState.Leading;
+  m_GState.AdvX = m_GState.AdvY = 0;
+}
+
+void CPDFContentParser::OpT() {
+  ++m_Cur;
+  const std::uint8_t second = PeekContinued();
+  if (second == '*') {
+    ++m_Cur;
+    SkipSpaces();
+    return NextLine();
+  }
+  switch (second) {
+    case 'D': case 'J': case 'L': case 'c': case 'd': case 'f': case 'j': case 'm': case 'r': case 's': case 'w':
+    case 'z':
+      ++m_Cur;
+      if (!NextIsDelimiterOrEnd()) break;
+      SkipSpaces();
+      return OpTextState(second);
+    default: break;
+  }
+  Report(__LINE__, "Unknown operator!");
+  m_Name.clear(), m_Name2.clear();
+  m_OperandCount = 0;
+  SkipName();
+  SkipSpaces();
+}
+
+void CPDFContentParser::OpTextState(std::uint8_t second) {
+  switch (second) {
+    case 'c':
+      if (CheckOperandCount(1) && CheckRange(m_Operands[0], -32767, 32767)) {
+        m_GState.CharSpacing = m_Operands[0];
+        Flags &= ~pfCharSpacing;
+        AddFloatOp(okSetCharSpacing, m_Operands[0]);
+      }
+      return EmptyOperands();
+    case 'w':
+      if (CheckOperandCount(1) && CheckRange(m_Operands[0], -32767, 32767) && m_Operands[0] != m_GState.WordSpacing)
+        m_GState.WordSpacing = m_Operands[0], Flags |= pfWordSpacing;
+      return EmptyOperands();
+    case 'z':
+      if (CheckOperandCount(1) && m_Operands[0] != m_GState.HorzScaling)
+        m_GState.HorzScaling = m_Operands[0], Flags |= pfHorzScaling;
+      return EmptyOperands();
+    case 'L':
+      if (CheckOperandCount(1)) m_GState.Leading = m_Operands[0];
+      return EmptyOperands();
+    case 's':
+      if (CheckOperandCount(1)) m_GState.Rise = m_Operands[0];
+      return EmptyOperands();
+    case 'r': {
+      int mode = 0;
+      if (CheckOperandCount(1) && CheckIntRange(m_Operands[0], 0, 7, mode) && mode != m_GState.TextMode())
+        m_GState.SetStyleByte(3, static_cast<std::uint32_t>(mode)), Flags |= pfTextRender;
+      return EmptyOperands();
+    }
+    case 'f': return OpTf();
+    case 'm': return OpTm();
+    case 'd': return OpTd(false);
+    case 'D': return OpTd(true);
+    case 'j': return OpTj();
+    case 'J': return OpTJ();
+    default: return EmptyOperands();
+  }
+}
+
+void CPDFContentParser::OpTf() {
+  if (m_Name.empty()) {
+    DiscardOperands();
+    Report(__LINE__, "Number of parameters do not match with operator!");
+    return;
+  }
+  if (!CheckOperandCount(1)) {
+    m_Name.clear();
+    return EmptyOperands();
+  }
+  const std::string name(m_Name.begin(), m_Name.end());
+  const float size = m_Operands[0];
+  m_Name.clear(), m_Name2.clear();
+  EmptyOperands();
+  DRV_FONT::IFont* font = m_Resources ? m_Resources->Font(name.c_str()) : nullptr;
+  if (!font) {
+    Report(__LINE__, "Font resource not found!");
+    DiscardOperands();
+    return;
+  }
+  if (font == m_GState.Font && size == m_GState.FontSize) return;
+  Flags |= pfFont;
+  m_GState.Font = font;
+  m_GState.FontSize = size;
+  m_GState.FontName = m_List.CopyString(name.data(), name.size());
+  font->SetFontSize(size);
+}
+
+void CPDFContentParser::OpTm() {
+  if (!CheckOperandCount(6)) return EmptyOperands();
+  if (!(Flags & pfInText)) {
+    const std::uint32_t keep = Flags & pfError;
+    Report(__LINE__, "The Tm operator must not occur outside a text object!");
+    Flags = (Flags & ~pfError) | keep;
+  } else {
+    for (int i = 0; i < 6; ++i) m_TextMatrix[i] = m_Operands[i];
+    double* t = m_TextMatrix;
+    if (t[0] < -32767 || t[1] > 32767 || t[2] < -32767 || t[3] > 32767) {
+      Report(__LINE__, "Text matrix is out of range!");
+      t[0] = 1, t[1] = 0, t[2] = 0, t[3] = 1;
+    } else if (t[0] == 0 && t[2] == 0 && t[3] == 0) {
+      Report(__LINE__, "Invalid text tranformation matrix");
+      t[0] = 0.00001, t[1] = 0, t[2] = 0, t[3] = 0.00001;
+    }
+  }
+  m_GState.AdvX = m_GState.AdvY = m_GState.TextX = m_GState.TextY = 0;
+  EmptyOperands();
+}
+
+void CPDFContentParser::OpTd(bool setLeading) {
+  if (!CheckOperandCount(2)) return EmptyOperands();
+  if (!(Flags & pfInText)) {
+    const std::uint32_t keep = Flags & pfError;
+    Report(__LINE__, setLeading ? "The TD operator must not occur outside a text object!"
+                                : "The Td operator must not occur outside a text object!");
+    Flags = (Flags & ~pfError) | keep;
+    return EmptyOperands();
+  }
+  if (setLeading) m_GState.Leading = -m_Operands[1];
+  m_GState.AdvX = m_GState.AdvY = 0;
+  m_GState.TextX += m_Operands[0];
+  m_GState.TextY += m_Operands[1];
+  EmptyOperands();
+}
+
+void CPDFContentParser::AddShowText() {
+  DRV_FONT::IFont* font = m_GState.Font;
+  // TJ numbers are thousandths of text space, scaled like the glyphs by
+  // the font size and the horizontal scaling.
+  // In vertical writing the text moves down by the advance, and a TJ
+  // number moves it further down; horizontal scaling does not apply.
+  const bool vertical = font->IsVertical();
+  const float adjustScale = vertical ? FontScale() : FontScale() * m_GState.HorzScaling * 0.01f;
+  float total = 0.0f;
+  for (GlyphRun* r = m_RunsHead; r; r = r->Next) total += vertical ? r->Width + r->Adjust * adjustScale
+                                                                   : r->Width - r->Adjust * adjustScale;
+  if (m_Visible || m_Options != kRemoveOptionalContent) {
+    auto* rec = static_cast<ShowTextRecord*>(m_List.AddOp(okShowText));
+    const double x = m_GState.TextX + m_GState.AdvX;
+    const double y = m_GState.TextY + m_GState.AdvY + m_GState.Rise;
+    const double* t = m_TextMatrix;
+    rec->TextFont = font;
+    rec->TextPos[0] = static_cast<float>(t[0]);
+    rec->TextPos[1] = static_cast<float>(t[1]);
+    rec->TextPos[2] = static_cast<float>(t[2]);
+    rec->TextPos[3] = static_cast<float>(t[3]);
+    rec->TextPos[4] = static_cast<float>(x * t[0] + y * t[2] + t[4]);
+    rec->TextPos[5] = static_cast<float>(x * t[1] + y * t[3] + t[5]);
+    rec->Runs = m_RunsHead;
+    rec->Total = total;
+  }
+  if (vertical) m_GState.AdvY -= total;
+  else m_GState.AdvX += total;
+}
+
+void CPDFContentParser::ShowRuns() {
+  if (!m_GState.Font) {
+    Report(__LINE__, "A font must be set before text can be drawn!");
+    Flags &= ~pfError;
+    return;
+  }
+  FlushTextState();
+  switch (m_GState.TextMode()) {
+    case 0: case 4: FlushFillState(); break;
+    case 1: case 5: FlushStrokeState(); break;
+    case 2: case 6: FlushFillState(), FlushStrokeState(); break;
+    default: break;
+  }
+  AddShowText();
+  Flags |= pfTextDrawn;
+}
+
+void CPDFContentParser::OpTj() {
+  if (Flags & pfArrayClosed) {
+    Report(__LINE__, "A string array must be drawn with the TJ operator!");
+    Flags &= ~pfArrayClosed;
+  }
+  EmptyOperands();
+  if (m_RunsHead) ShowRuns();
+  m_RunsHead = m_RunsTail = nullptr;
+}
+
+void CPDFContentParser::OpTJ() {
+  if (!(Flags & pfArrayClosed)) Report(__LINE__, "The TJ operator requires a string array as input!");
+  Flags &= ~pfArrayClosed;
+  if (!m_RunsHead && m_OperandCount) {
+    float sum = 0;
+    for (int i = 0; i < m_OperandCount; ++i) sum += m_Operands[i];
+    const float scale = m_GState.Font ? FontScale() * m_GState.HorzScaling * 0.01f : 0.01f;
+    if (m_GState.Font && m_GState.Font->IsVertical()) m_GState.AdvY -= sum * scale;
+    else m_GState.AdvX -= sum * scale;
+  } else if (m_RunsHead) {
+    ShowRuns();
+  }
+  EmptyOperands();
+  m_RunsHead = m_RunsTail = nullptr;
+}
+
+void CPDFContentParser::OpDoubleQuote() {
+  ++m_Cur;
+  SkipSpaces();
+  // The string follows the numbers; it is read before the operator byte.
+  if (m_OperandCount < 2) {
+    Report(__LINE__, "Number of parameters do not match with operator!");
+    m_RunsHead = m_RunsTail = nullptr;
+    return EmptyOperands();
+  }
+  if (m_Operands[0] >= -32767 && m_Operands[0] <= 32767 && m_Operands[0] != m_GState.WordSpacing)
+    m_GState.WordSpacing = m_Operands[0], Flags |= pfWordSpacing;
+  if (m_Operands[1] >= -32767 && m_Operands[1] <= 32767 && m_Operands[1] != m_GState.CharSpacing)
+    m_GState.CharSpacing = m_Operands[1], Flags |= pfCharSpacing;
+  NextLine();
+  OpTj();
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,33 @@
+#pragma once
+
+// Rewrites the content of a page, form, pattern or glyph procedure: the
+// checking parser records it, the re-emit writer table writes it back
+// balanced, checked and without redundant operators.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tarvoni/interpreter/content_resources.h"
+
+namespace DOCDRV {
+class CErrLog;
+}
+
+namespace Tarvoni {
+
+struct TRewrittenContent {
+  std::vector<std::string> Streams;  // the new content, in order
+  std::int32_t MarkingOps = 0;       // drawing operations written
+  bool Repaired = false;             // the content had defects that were repaired or dropped
+  float Type3Width = 0.0f;           // d0 / d1 width of a glyph procedure
+  std::vector<TNestedContent> Forms; // forms the content draws, each once
+};
+
+// options: 2 removes hidden optional content. Returns 0 or a negative
+// engine error code; on failure the content is to be left as it was.
+std::int32_t RewriteContent(DOCDRV::CErrLog* log, std::shared_ptr<IContentResources> resources, TContentPieces pieces,
+                            std::uint8_t options, TRewrittenContent& out, const volatile std::int32_t* cancel = nullptr);
+
+} // namespace Tarvoni

@@ -1,0 +1,82 @@
+#pragma once
+
+// The writer side of a replay: the writer state that follows what has been
+// written, and the table of writer entries, one per operation kind, that
+// turns a recorded operation list back into content. The re-emit layout
+// writes every operation in compact form under its recorded resource name.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tarvoni/rewriter/content_gstate.h"
+#include "tarvoni/rewriter/content_op_list.h"
+
+namespace Tarvoni {
+
+// Option bits of the writer state.
+enum ContentWriterOptions : std::uint32_t {
+  ofDeleteInvPaths = 0x40,  // paths ended by n without a clip are dropped
+};
+
+class ContentWriterOps;
+
+struct ContentWriterState {
+  void Init(std::uint32_t options1, std::uint32_t options2) noexcept;
+  // Save and restore of the written graphics state; Restore without a
+  // saved state throws "Unknown error!".
+  void Save();
+  void Restore();
+
+  ContentGState State;
+  bool TextPositioned = false;
+  double LastTextMatrix[6] = {1, 0, 0, 1, 0, 0};
+  float LineOrigin[2] = {0, 0};
+  std::uint32_t Options1 = 0;
+  std::uint32_t Options2 = 0;
+  std::int32_t NestingDepth = 0;
+  std::vector<ContentGState> SaveList;
+};
+
+// Content written by a replay: the streams in order (a new one starts when
+// one passes the size limit).
+struct ContentOutput {
+  std::vector<std::string> Streams;
+  std::string& Current() {
+    if (Streams.empty()) Streams.emplace_back();
+    return Streams.back();
+  }
+};
+
+class ContentWriterOps {
+ public:
+  using Entry = void (*)(ContentWriterOps& table, ContentWriterState& state, void* record, ContentOutput& out);
+
+  // A stream is closed and the next one started past this size.
+  static constexpr std::size_t kMaxStreamSize = 52428760;
+
+  // Fills the table with the re-emit layout.
+  void Init() noexcept;
+  // Replays a list; returns the number of marking operations written.
+  std::int32_t Run(ContentWriterState& state, std::uint8_t* kinds, void** records, std::int32_t count,
+                   ContentOutput& out);
+
+  // Writes a path's construction operators; returns true when it opened a
+  // translated section the caller closes with "Q" after its painting operator.
+  bool WritePath(const PathRecord& path, bool translate, ContentOutput& out);
+
+  Entry Entries[okKindCount] = {};
+  bool PathTranslation = true;
+  DRV_FONT::IFont* LastFont = nullptr;
+};
+
+// Number text of the engine's formatter: at most `decimals` decimals, no
+// trailing zeros.
+void AppendNumber(std::string& out, double value, int decimals);
+// A PDF name with its leading slash, characters outside the regular set
+// written as #xx.
+void AppendName(std::string& out, const char* name);
+// String bytes as the body of a literal string.
+void AppendEscaped(std::string& out, const std::uint8_t* bytes, std::size_t length);
+
+} // namespace Tarvoni

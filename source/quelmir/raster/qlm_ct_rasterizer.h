@@ -361,11 +361,12 @@ class CTRasterizer final : public IRasterizer {
   CScanlineRasterizer& PieceRasterizer() override { return m_Ras; }
 
   void FillShadingPiece(std::uint32_t color, bool count_path) override {
-    if (!Sorted()) return;
+    // An outline without area (corners rounded onto one another) leaves
+    // cells that cover nothing: such a piece is not counted either.
+    if (!Sorted() || !FillSolidSpans(UnpackColor(m_Family, color, m_FillAlpha))) return;
     ++m_VertexCount;
     if (count_path) ++m_PathCount;
     GrowDirtyRect(m_Ras.MinX(), m_Ras.MinY(), m_Ras.MaxX(), m_Ras.MaxY());
-    FillSolidSpans(UnpackColor(m_Family, color, m_FillAlpha));
     const std::uint32_t paced = count_path ? m_PathCount : m_VertexCount;
     if (m_PathThreshold < paced || m_VertexCount > kMaxVerticesPerUpdate) {
       m_PathCount = m_VertexCount = 0;
@@ -450,10 +451,13 @@ class CTRasterizer final : public IRasterizer {
   }
 
   // Every pixel the sorted cells reach, at full cover (shading pieces and
-  // placeholders: neighbouring pieces leave no seam).
-  void FillSolidSpans(const TSolidColor& color) {
+  // placeholders: neighbouring pieces leave no seam). False when the cells
+  // cover no pixel at all.
+  bool FillSolidSpans(const TSolidColor& color) {
+    bool covered = false;
     m_Sl.reset(m_Ras.MinX(), m_Ras.MaxX());
     while (m_Ras.SweepScanlineSolid(m_Sl)) {
+      covered = true;
       const int y = m_Sl.y();
       if (y < m_Clip[1] || y > m_Clip[3] || color.alpha == 0) continue;
       const CClipMask* clip = m_PixFmt.clip_mask;
@@ -477,6 +481,7 @@ class CTRasterizer final : public IRasterizer {
         }
       }
     }
+    return covered;
   }
 
   static void CopyStroke(const CStrokeMath& from, CStrokeMath& to) {

@@ -1,6 +1,9 @@
 #include "quelmir/image/qlm_image_sampler.h"
 
+#include <agg_dda_line.h>
+
 #include <algorithm>
+#include <cmath>
 
 #include "quelmir/blend/qlm_blend_modes.h"
 
@@ -9,11 +12,25 @@ namespace ras {
 CImageSampler::CImageSampler(const TDecodedImage& image, const double matrix[6], bool bilinear,
                              std::uint8_t fill_alpha)
     : m_Image(image),
-      m_Matrix(matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]),
-      m_Interpolator(m_Matrix),
       m_Bilinear(bilinear),
       m_FillAlpha(fill_alpha),
-      m_Bytes(image.channels + (image.has_alpha ? 1u : 0u)) {}
+      m_Bytes(image.channels + (image.has_alpha ? 1u : 0u)) {
+  std::copy(matrix, matrix + 6, m_Matrix);
+}
+
+namespace {
+
+// A position in 1/256 pixel, rounded half away from zero; far outside
+// (or not a number) it is pinned well outside every image.
+int Fixed(double v) {
+  constexpr double kLimit = 1 << 29;
+  const double f = v * 256.0;
+  if (!(f > -kLimit)) return -(1 << 29);
+  if (f > kLimit) return 1 << 29;
+  return int(f < 0 ? f - 0.5 : f + 0.5);
+}
+
+}  // namespace
 
 std::uint8_t CImageSampler::FinishAlpha(unsigned a) const {
   return static_cast<std::uint8_t>(m_FillAlpha == 255 ? a : unsigned(MulByte(int(a), m_FillAlpha)));
@@ -21,11 +38,15 @@ std::uint8_t CImageSampler::FinishAlpha(unsigned a) const {
 
 void CImageSampler::Generate(TSolidColor* out, int x, int y, unsigned len) {
   if (len < 1) len = 1;
-  m_Interpolator.begin(x + 0.5, y + 0.5, len);
+  const double* m = m_Matrix;
+  const double x1 = x + 0.5, y1 = y + 0.5, x2 = x1 + len;
+  agg::dda2_line_interpolator step_x(Fixed(m[0] * x1 + m[2] * y1 + m[4]),
+                                     Fixed(m[0] * x2 + m[2] * y1 + m[4]), int(len));
+  agg::dda2_line_interpolator step_y(Fixed(m[1] * x1 + m[3] * y1 + m[5]),
+                                     Fixed(m[1] * x2 + m[3] * y1 + m[5]), int(len));
   const int w = int(m_Image.width), h = int(m_Image.height);
-  for (unsigned i = 0; i < len; ++i, ++m_Interpolator) {
-    int sx, sy;
-    m_Interpolator.coordinates(&sx, &sy);
+  for (unsigned i = 0; i < len; ++i, ++step_x, ++step_y) {
+    const int sx = step_x.y(), sy = step_y.y();
     TSolidColor& c = out[i];
     if (sx < 0 || sy < 0 || (sx >> 8) > w - 1 || (sy >> 8) > h - 1) {
       c = TSolidColor();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <agg_span_interpolator_linear.h>
-#include <agg_trans_affine.h>
 
 #include <cstdint>
 
@@ -13,7 +11,8 @@ namespace ras {
 // Colours of one span of device pixels sampled from a decoded image through
 // the matrix from device pixels to decoded pixels. Positions are stepped
 // linearly in 1/256 pixel between the span's first and one-past-last pixel
-// centres. A pixel whose centre maps outside the image gets alpha 0 (it is
+// centres (positions far outside any image are pinned, so that a nearly
+// singular matrix cannot overflow the integer steps). A pixel whose centre maps outside the image gets alpha 0 (it is
 // not drawn); inside it gets the image's colour with an alpha from the
 // alpha byte or the soft mask, multiplied by the fill alpha.
 class CImageSampler {
@@ -30,8 +29,7 @@ class CImageSampler {
   std::uint8_t FinishAlpha(unsigned a) const;
 
   const TDecodedImage& m_Image;
-  agg::trans_affine m_Matrix;
-  agg::span_interpolator_linear<agg::trans_affine, 8> m_Interpolator;
+  double m_Matrix[6];
   bool m_Bilinear;
   std::uint8_t m_FillAlpha;
   unsigned m_Bytes;  // per pixel of the image rows

@@ -360,6 +360,36 @@ class CTRasterizer final : public IRasterizer {
 
   CScanlineRasterizer& PieceRasterizer() override { return m_Ras; }
 
+  void PaintPatternCell(const std::uint8_t* const* rows, std::uint32_t width, std::uint32_t height,
+                        std::uint32_t channels, int x, int y, const int d[4]) override {
+    const std::uint32_t wanted = m_Family == FAMILY_GRAY ? 1 : m_Family == FAMILY_RGB ? 3 : 4;
+    if (!rows || channels != wanted) return;
+    // The device box, the clip box and the cell's own extent.
+    const long long x1 = std::max<long long>({d[0], m_Clip[0], x});
+    const long long x2 = std::min<long long>({d[2] - 1LL, m_Clip[2], x + (long long)width - 1});
+    const long long y1 = std::max<long long>({d[1], m_Clip[1], y});
+    const long long y2 = std::min<long long>({d[3] - 1LL, m_Clip[3], y + (long long)height - 1});
+    if (x1 > x2 || y1 > y2) return;
+    const CClipMask* clip = m_PixFmt.clip_mask;
+    const std::size_t bytes = channels + 1;
+    for (long long py = y1; py <= y2; ++py) {
+      const std::uint8_t* src = rows[py - y];
+      const std::uint8_t* soft = m_PixFmt.soft_mask ? m_PixFmt.soft_mask[py] : nullptr;
+      if (clip) clip->SelectRow(int(py));
+      for (long long px = x1; px <= x2; ++px) {
+        const std::uint8_t* s = src + std::size_t(px - x) * bytes;
+        TSolidColor c;
+        std::copy(s, s + channels, c.c);
+        c.alpha = s[channels];
+        if (c.alpha == 0) continue;
+        unsigned cover = clip ? clip->CoverageAt(int(px)) : 255u;
+        if (soft) cover = unsigned(MulByte(int(cover), soft[px]));
+        if (cover) m_PixFmt.BlendPixel(int(px), int(py), c, cover);
+      }
+    }
+    GrowDirtyRect(int(x1), int(y1), int(x2), int(y2));
+  }
+
   void FillShadingPiece(std::uint32_t color, bool count_path) override {
     // An outline without area (corners rounded onto one another) leaves
     // cells that cover nothing: such a piece is not counted either.

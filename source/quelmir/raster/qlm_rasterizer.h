@@ -105,6 +105,12 @@ class IRasterizer {
   virtual CScanlineRasterizer& PieceRasterizer() = 0;
   virtual void FillShadingPiece(std::uint32_t color, bool count_path = false) = 0;
   std::int32_t AbortFlag() const { return *m_AbortFlag; }
+  // Composites a cached pattern cell (rows top to bottom, colour channels
+  // of the family and alpha) with its top-left at (x, y), through the clip
+  // coverage, into the device box d {x1, y1, x2, y2} (x2, y2 exclusive).
+  virtual void PaintPatternCell(const std::uint8_t* const* rows, std::uint32_t width,
+                                std::uint32_t height, std::uint32_t channels, int x, int y,
+                                const int d[4]) = 0;
 
   // Host updates: the callback, and how many paths or how much work may
   // pass before it is called (all-ones: never).

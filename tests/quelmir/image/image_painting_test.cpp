@@ -187,6 +187,9 @@ TEST(ImagePainting, NonFiniteMatrixPaintsNothing) {
   EXPECT_EQ(t.r->RenderImage(image, m, 1.0), 0);
   const double huge[6] = {1e300, 0, 0, 1e300, 5, 5};
   EXPECT_EQ(t.r->RenderImage(image, huge, 1.0), 0);
+  // Nearly singular: the sampling matrix maps device pixels far away.
+  const double thin[6] = {1e7, 1e7, 1e7, 1e7 + 1e-4, -5e6, -5e6};
+  EXPECT_EQ(t.r->RenderImage(image, thin, 1.0), 0);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "quelmir/pixfmt/qlm_pixel_formats.h"
-#include "quelmir/shading/qlm_mesh_reader.h"
 #include "quelmir/shading/qlm_shading.h"
 
 namespace shading_test {
@@ -80,6 +79,16 @@ inline std::unique_ptr<ras::CShadingColors> DirectColors(int family) {
                                                Components(family),
                                                [family](const float* v) { return Pack(family, v); });
 }
+
+// What a mesh stream's dictionary says about its data.
+struct TMeshStreamParams {
+  int bits_per_coordinate = 0;
+  int bits_per_component = 0;
+  int bits_per_flag = 0;
+  int vertices_per_row = 0;
+  int components = 0;
+  std::vector<float> decode;
+};
 
 // Bit-packed mesh data: values appended most significant bit first.
 class BitWriter {

@@ -11,10 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "foundation/drv_errlog.h"
 #include "quelmir/raster/raster_target.h"
 #include "quelmir/reference_page.h"
 #include "quelmir/shading/qlm_shading_painters.h"
 #include "shading_case.h"
+#include "tarvoni/colour/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_function.h"
+#include "tarvoni/content/pdf_shading.h"
+#include "tarvoni/content/pdf_shading_raster.h"
 #include "test_requirements.h"
 
 namespace shading_reference_test {
@@ -214,19 +219,45 @@ bool Paint(Target& t, const ShadingCase& c, int family, double scale, Mesh* mesh
                  (b.find("true") != std::string::npos ? 2u : 0u);
     }
   }
+  // Meshes are decoded by the engine's shading preparation, as the page
+  // renderer has them decoded.
+  Tarvoni::CGrayColorSpace gray(nullptr);
+  Tarvoni::CRGBColorSpace rgb(nullptr);
+  Tarvoni::CCMYKColorSpace cmyk(nullptr);
+  Tarvoni::CExponentialFunction ramp;
+  Tarvoni::CPDFShading prepared;
+  std::unique_ptr<Tarvoni::CShadingRasterView> view;
   if (c.type >= 4) {
-    std::string error;
-    if (!ReadMeshStream(reinterpret_cast<const std::uint8_t*>(mesh->data.data()), mesh->data.size(),
-                        mesh->params, s, &error)) {
-      ADD_FAILURE() << c.name << ": " << error;
+    const TMeshStreamParams& p = mesh->params;
+    prepared.ShadingType = c.type;
+    prepared.ColorSpace = family == FAMILY_GRAY ? static_cast<Tarvoni::IPDFColorSpace*>(&gray)
+                          : family == FAMILY_RGB ? static_cast<Tarvoni::IPDFColorSpace*>(&rgb)
+                                                 : static_cast<Tarvoni::IPDFColorSpace*>(&cmyk);
+    prepared.BitsPerCoordinate = std::uint32_t(p.bits_per_coordinate);
+    prepared.BitsPerComponent = std::uint32_t(p.bits_per_component);
+    prepared.BitsPerFlag = std::uint32_t(c.type == 5 ? p.vertices_per_row : p.bits_per_flag);
+    prepared.Domain = p.decode;
+    if (c.type == 5) {
+      ramp.C0 = StartColour(family);
+      ramp.C1 = EndColour(family);
+      ramp.Domain() = {0, 1};
+      prepared.Functions.push_back(&ramp);
+    }
+    prepared.MeshData().Write(reinterpret_cast<const std::uint8_t*>(mesh->data.data()),
+                              std::uint32_t(mesh->data.size()));
+    DOCDRV::CErrLog log;
+    if (!prepared.PrepareRender(log, family, nullptr)) {
+      ADD_FAILURE() << c.name << ": the shading is refused";
       return false;
     }
+    view = Tarvoni::CShadingRasterView::Create(prepared);
+    if (!view) return false;
   }
   // Shading space to page space to device pixels (y down).
   const double* a = c.matrix;
   const double m[6] = {scale * a[0], -scale * a[1], scale * a[2],
                        -scale * a[3], scale * a[4], scale * (kPageH - a[5])};
-  return DrawShading(*t.r, t.path, s, m, clip);
+  return DrawShading(*t.r, t.path, view ? view->Shading() : s, m, clip);
 }
 
 class ShadingReference : public ::testing::TestWithParam<int> {};

@@ -11,14 +11,17 @@
 
 namespace reference_page {
 
-// Writes a one-page PDF of the given size (points) with the content stream.
+// Writes a one-page PDF of the given size (points) with the content
+// stream, a resources dictionary and further objects, numbered from 5 on.
 inline void WritePagePdf(const std::string& content, int width, int height,
-                         const std::string& file) {
-  const std::vector<std::string> objects = {
+                         const std::string& file, const std::string& resources,
+                         const std::vector<std::string>& more_objects) {
+  std::vector<std::string> objects = {
       "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " +
-          std::to_string(height) + "] /Contents 4 0 R /Resources << >> >>",
+          std::to_string(height) + "] /Contents 4 0 R /Resources " + resources + " >>",
       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+  objects.insert(objects.end(), more_objects.begin(), more_objects.end());
   std::string out = "%PDF-1.4\n";
   std::vector<std::size_t> offsets;
   for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -35,6 +38,18 @@ inline void WritePagePdf(const std::string& content, int width, int height,
   out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
          " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   std::ofstream(file, std::ios::binary) << out;
+}
+
+// A stream object of binary data with the given dictionary entries.
+inline std::string StreamObject(const std::string& entries, const std::string& data) {
+  return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+         "\nendstream";
+}
+
+// Writes a one-page PDF of the given size (points) with the content stream.
+inline void WritePagePdf(const std::string& content, int width, int height,
+                         const std::string& file) {
+  WritePagePdf(content, width, height, file, "<< >>", {});
 }
 
 struct Image {

@@ -10,8 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "foundation/drv_exception.h"
+#include "quelmir/image/qlm_image_painter.h"
+#include "quelmir/image/qlm_image_plan.h"
 #include "quelmir/pixfmt/qlm_pixel_formats.h"
 #include "quelmir/raster/qlm_rasterizer.h"
 #include "quelmir/raster/qlm_serialized_coverage.h"
@@ -329,6 +332,78 @@ class CTRasterizer final : public IRasterizer {
     }
   }
 
+  std::int32_t RenderImage(IImageSource& image, const double m[6], double page_scale) override {
+    m_Ras.Reset();
+    AddParallelogram(m);
+    if (!Sorted()) return *m_AbortFlag;
+    const TImageFootprint footprint = MeasureImage(m);
+    GrowDirtyRect(m_Ras.MinX(), m_Ras.MinY(), m_Ras.MaxX(), m_Ras.MaxY());
+    TDecodedImage decoded;
+    if (!image.Decode(m_Family, footprint.width, footprint.height, decoded) ||
+        !UsableDecodedImage(decoded, m_Family)) {
+      if (*m_AbortFlag == 0) PaintPlaceholder(m);
+      return *m_AbortFlag;
+    }
+    const TImagePlan plan = PlanImage(m, page_scale, footprint, decoded, m_RenderFlags,
+                                      image.BitsPerPixel(), image.Interpolate());
+    ++m_ImageCount;
+    m_WorkCount += plan.work;
+    CImageSampler sampler(decoded, plan.sampling, plan.bilinear, m_FillAlpha);
+    PaintImageSpans(m_Ras, m_Sl, m_PixFmt, m_Clip, m_AbortFlag, sampler, m_ImageSpan);
+    GrowDirtyRect(m_Ras.MinX(), m_Ras.MinY(), m_Ras.MaxX(), m_Ras.MaxY());
+    if (m_WorkCount > m_WorkThreshold || m_ImageCount > 500) {
+      m_WorkCount = m_ImageCount = 0;
+      UpdateHost(false);
+    }
+    return *m_AbortFlag;
+  }
+
+  CScanlineRasterizer& PieceRasterizer() override { return m_Ras; }
+
+  void PaintPatternCell(const std::uint8_t* const* rows, std::uint32_t width, std::uint32_t height,
+                        std::uint32_t channels, int x, int y, const int d[4]) override {
+    const std::uint32_t wanted = m_Family == FAMILY_GRAY ? 1 : m_Family == FAMILY_RGB ? 3 : 4;
+    if (!rows || channels != wanted) return;
+    // The device box, the clip box and the cell's own extent.
+    const long long x1 = std::max<long long>({d[0], m_Clip[0], x});
+    const long long x2 = std::min<long long>({d[2] - 1LL, m_Clip[2], x + (long long)width - 1});
+    const long long y1 = std::max<long long>({d[1], m_Clip[1], y});
+    const long long y2 = std::min<long long>({d[3] - 1LL, m_Clip[3], y + (long long)height - 1});
+    if (x1 > x2 || y1 > y2) return;
+    const CClipMask* clip = m_PixFmt.clip_mask;
+    const std::size_t bytes = channels + 1;
+    for (long long py = y1; py <= y2; ++py) {
+      const std::uint8_t* src = rows[py - y];
+      const std::uint8_t* soft = m_PixFmt.soft_mask ? m_PixFmt.soft_mask[py] : nullptr;
+      if (clip) clip->SelectRow(int(py));
+      for (long long px = x1; px <= x2; ++px) {
+        const std::uint8_t* s = src + std::size_t(px - x) * bytes;
+        TSolidColor c;
+        std::copy(s, s + channels, c.c);
+        c.alpha = s[channels];
+        if (c.alpha == 0) continue;
+        unsigned cover = clip ? clip->CoverageAt(int(px)) : 255u;
+        if (soft) cover = unsigned(MulByte(int(cover), soft[px]));
+        if (cover) m_PixFmt.BlendPixel(int(px), int(py), c, cover);
+      }
+    }
+    GrowDirtyRect(int(x1), int(y1), int(x2), int(y2));
+  }
+
+  void FillShadingPiece(std::uint32_t color, bool count_path) override {
+    // An outline without area (corners rounded onto one another) leaves
+    // cells that cover nothing: such a piece is not counted either.
+    if (!Sorted() || !FillSolidSpans(UnpackColor(m_Family, color, m_FillAlpha))) return;
+    ++m_VertexCount;
+    if (count_path) ++m_PathCount;
+    GrowDirtyRect(m_Ras.MinX(), m_Ras.MinY(), m_Ras.MaxX(), m_Ras.MaxY());
+    const std::uint32_t paced = count_path ? m_PathCount : m_VertexCount;
+    if (m_PathThreshold < paced || m_VertexCount > kMaxVerticesPerUpdate) {
+      m_PathCount = m_VertexCount = 0;
+      UpdateHost(false);
+    }
+  }
+
   // The installed pixel format, for tests and layers.
   PixFmt& PixelFormat() { return m_PixFmt; }
   const int* ClipBox() const { return m_Clip; }
@@ -381,6 +456,62 @@ class CTRasterizer final : public IRasterizer {
     m_Ras.LineTo(x2, y2);
     m_Ras.LineTo(x1, y2);
     m_Ras.ClosePolygon();
+  }
+
+  // The image's unit square on the device.
+  void AddParallelogram(const double m[6]) {
+    m_Ras.MoveTo(m[4], m[5]);
+    m_Ras.LineTo(m[0] + m[4], m[1] + m[5]);
+    m_Ras.LineTo(m[0] + m[2] + m[4], m[1] + m[3] + m[5]);
+    m_Ras.LineTo(m[2] + m[4], m[3] + m[5]);
+    m_Ras.ClosePolygon();
+  }
+
+  // Marks an image that could not be decoded: light gray (CMYK: K 100) in
+  // the fill alpha over its whole parallelogram, edges not anti-aliased.
+  void PaintPlaceholder(const double m[6]) {
+    m_Ras.Reset();
+    AddParallelogram(m);
+    if (!Sorted()) return;
+    const std::uint32_t packed = m_Family == FAMILY_GRAY   ? 192u
+                                 : m_Family == FAMILY_CMYK ? 100u
+                                                           : 0xC0C0C0u;
+    const TSolidColor c = UnpackColor(m_Family, packed, m_FillAlpha);
+    FillSolidSpans(c);
+  }
+
+  // Every pixel the sorted cells reach, at full cover (shading pieces and
+  // placeholders: neighbouring pieces leave no seam). False when the cells
+  // cover no pixel at all.
+  bool FillSolidSpans(const TSolidColor& color) {
+    bool covered = false;
+    m_Sl.reset(m_Ras.MinX(), m_Ras.MaxX());
+    while (m_Ras.SweepScanlineSolid(m_Sl)) {
+      covered = true;
+      const int y = m_Sl.y();
+      if (y < m_Clip[1] || y > m_Clip[3] || color.alpha == 0) continue;
+      const CClipMask* clip = m_PixFmt.clip_mask;
+      const std::uint8_t* soft = m_PixFmt.soft_mask ? m_PixFmt.soft_mask[y] : nullptr;
+      auto span = m_Sl.begin();
+      for (unsigned n = m_Sl.num_spans(); n > 0; --n, ++span) {
+        int xa = span->x, xb = span->x + std::abs(int(span->len)) - 1;
+        if (xb < m_Clip[0] || xa > m_Clip[2]) continue;
+        xa = std::max(xa, m_Clip[0]);
+        xb = std::min(xb, m_Clip[2]);
+        if (clip) clip->SelectRow(y);
+        for (int x = xa; x <= xb; ++x) {
+          unsigned c = 255;
+          if (clip && soft)
+            c = unsigned(MulByte(int(clip->CoverageAt(x)), soft[x]));
+          else if (clip)
+            c = clip->CoverageAt(x);
+          else if (soft)
+            c = soft[x];
+          if (c) m_PixFmt.BlendPixel(x, y, color, c);
+        }
+      }
+    }
+    return covered;
   }
 
   static void CopyStroke(const CStrokeMath& from, CStrokeMath& to) {
@@ -542,6 +673,7 @@ class CTRasterizer final : public IRasterizer {
   TSolidColor m_FillRecord;
   TSolidColor m_StrokeRecord;
   agg::scanline_u8 m_Sl;
+  std::vector<TSolidColor> m_ImageSpan;
 };
 
 }  // namespace ras

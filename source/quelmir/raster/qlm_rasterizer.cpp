@@ -88,7 +88,7 @@ void IRasterizer::CountWork(std::uint32_t work) {
   }
 }
 
-void IRasterizer::ResetCounters() { m_PathCount = m_VertexCount = m_WorkCount = 0; }
+void IRasterizer::ResetCounters() { m_PathCount = m_VertexCount = m_WorkCount = m_ImageCount = 0; }
 
 void IRasterizer::SetClipPath(CCurveConverter& path, CClipState& state, int fill_rule,
                               bool no_rect) {

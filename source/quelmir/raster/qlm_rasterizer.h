@@ -6,7 +6,9 @@
 #include "quelmir/buffer/qlm_raster_buffer.h"
 #include "quelmir/clip/qlm_clip_mask.h"
 #include "quelmir/clip/qlm_clip_polygons.h"
+#include "quelmir/image/qlm_decoded_image.h"
 #include "quelmir/path/qlm_curve_converter.h"
+#include "quelmir/scanline/qlm_scanline_rasterizer.h"
 #include "quelmir/stroke/qlm_contour_generator.h"
 #include "quelmir/stroke/qlm_dash_generator.h"
 #include "quelmir/stroke/qlm_stroke_generator.h"
@@ -18,6 +20,7 @@ enum TRenderFlags : std::uint32_t {
   rfDisableAAClipping = 0x200000,
   rfDisableAAText = 0x400000,
   rfDisableAAVector = 0x800000,
+  rfDisableBiLinearFilter = 0x1000000,
 };
 
 // Host repaint callback: user data and the changed rectangle {x1, y1, x2, y2}.
@@ -90,6 +93,24 @@ class IRasterizer {
   virtual void StrokePathAt(bool dashed, double x, double y) = 0;
   virtual std::int32_t StrokePath(bool dashed) = 0;
   virtual void ClearClipMask() = 0;
+  // Paints an image through its matrix (unit square to device pixels);
+  // page_scale is the average scale of the page matrix. An image that
+  // cannot be decoded shows as a gray placeholder. Returns the abort flag.
+  virtual std::int32_t RenderImage(IImageSource& image, const double matrix[6],
+                                   double page_scale) = 0;
+  // Shading pieces: the painter resets the piece rasterizer, adds the
+  // piece's outline (device pixels) and fills it with a packed colour and
+  // the fill alpha, every reached pixel at full cover. count_path also
+  // counts the piece as a path for host updates (patches).
+  virtual CScanlineRasterizer& PieceRasterizer() = 0;
+  virtual void FillShadingPiece(std::uint32_t color, bool count_path = false) = 0;
+  std::int32_t AbortFlag() const { return *m_AbortFlag; }
+  // Composites a cached pattern cell (rows top to bottom, colour channels
+  // of the family and alpha) with its top-left at (x, y), through the clip
+  // coverage, into the device box d {x1, y1, x2, y2} (x2, y2 exclusive).
+  virtual void PaintPatternCell(const std::uint8_t* const* rows, std::uint32_t width,
+                                std::uint32_t height, std::uint32_t channels, int x, int y,
+                                const int d[4]) = 0;
 
   // Host updates: the callback, and how many paths or how much work may
   // pass before it is called (all-ones: never).
@@ -136,6 +157,7 @@ class IRasterizer {
   std::uint32_t m_PathCount = 0;
   std::uint32_t m_VertexCount = 0;
   std::uint32_t m_WorkCount = 0;
+  std::uint32_t m_ImageCount = 0;
   std::uint32_t m_PathThreshold = 0xFFFFFFFFu;
   std::uint32_t m_WorkThreshold = 0xFFFFFFFFu;
   THostUpdate m_HostUpdate = nullptr;

@@ -20,6 +20,8 @@ namespace format_reference_test {
 namespace {
 
 using namespace ras;
+using raster_test::BlockMeans;
+using raster_test::Flatten;
 using raster_test::Target;
 
 constexpr int kPageW = 120, kPageH = 90;  // points
@@ -150,72 +152,6 @@ void Draw(Target& t, const Shape& s, double scale) {
     t.dash.generator().AddDash(s.dash[i] * scale, s.dash[i + 1] * scale);
   t.dash.generator().DashStart(0);
   t.r->StrokePath(!s.dash.empty());
-}
-
-// The pixels of the target as the reference colour space sees them:
-// gray, RGB or CMYK, alpha composited over the page's white.
-std::vector<int> Flatten(const Target& t) {
-  const int w = int(t.out.Width()), h = int(t.out.Height());
-  const int family = ColorFamilyOf(t.format);
-  std::vector<int> out;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      if (t.format == pxf1Bit) {
-        out.push_back(t.White1Bit(x, y) ? 255 : 0);
-        continue;
-      }
-      const std::uint8_t* p = t.Pixel(x, y);
-      int c[4] = {0, 0, 0, 0}, a = 255;
-      switch (t.format) {
-        case pxfGray:
-          c[0] = p[0];
-          break;
-        case pxfGrayA:
-          c[0] = p[0], a = p[1];
-          break;
-        case pxfRGB:
-          c[0] = p[0], c[1] = p[1], c[2] = p[2];
-          break;
-        case pxfBGR:
-          c[0] = p[2], c[1] = p[1], c[2] = p[0];
-          break;
-        case pxfRGBA:
-          c[0] = p[0], c[1] = p[1], c[2] = p[2], a = p[3];
-          break;
-        case pxfBGRA:
-          c[0] = p[2], c[1] = p[1], c[2] = p[0], a = p[3];
-          break;
-        case pxfARGB:
-          a = p[0], c[0] = p[1], c[1] = p[2], c[2] = p[3];
-          break;
-        case pxfABGR:
-          a = p[0], c[0] = p[3], c[1] = p[2], c[2] = p[1];
-          break;
-        case pxfCMYK:
-          std::copy(p, p + 4, c);
-          break;
-        default:
-          std::copy(p, p + 4, c), a = p[4];
-          break;
-      }
-      const int n = family == FAMILY_GRAY ? 1 : family == FAMILY_RGB ? 3 : 4;
-      const int paper = family == FAMILY_CMYK ? 0 : 255;
-      for (int i = 0; i < n; ++i) out.push_back((c[i] * a + paper * (255 - a) + 127) / 255);
-    }
-  return out;
-}
-
-std::vector<int> BlockMeans(const std::vector<int>& gray, int w, int h) {
-  std::vector<int> out;
-  for (int by = 0; by + 8 <= h; by += 8)
-    for (int bx = 0; bx + 8 <= w; bx += 8) {
-      int sum = 0;
-      for (int y = by; y < by + 8; ++y)
-        for (int x = bx; x < bx + 8; ++x)
-          sum += gray[std::size_t(y) * std::size_t(w) + std::size_t(x)];
-      out.push_back((sum + 32) / 64);
-    }
-  return out;
 }
 
 class FormatReference : public ::testing::TestWithParam<int> {};

@@ -1,0 +1,225 @@
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "quelmir/shading/qlm_shading_geometry.h"
+#include "quelmir/shading/qlm_shading_painters.h"
+
+namespace ras {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct TCircles {
+  float x0, y0, r0, x1, y1, r1;
+  double theta = 0, alpha = 0;
+  float smin = 0, smax = 1;
+  int steps = 6;
+  bool nested = false;
+
+  double Cx(double s) const { return x0 + s * (x1 - x0); }
+  double Cy(double s) const { return y0 + s * (y1 - y0); }
+  double R(double s) const { return r0 + s * (r1 - r0); }
+};
+
+// Unit vectors of the arcs a circle is drawn with.
+struct TArcs {
+  int n = 3;
+  std::vector<double> a1, a2, a3, a4;  // (cos, sin) pairs
+  double tangent[2] = {0, 0};
+};
+
+// Visible parameter range, nesting and step count; box turns into
+// shading space.
+void ComputeRadialRange(const TShading& s, const double m[6], float box[4], TCircles& c) {
+  ClipBoxInShadingSpace(s, m, box);
+  c.x0 = s.coords[0], c.y0 = s.coords[1], c.r0 = s.coords[2];
+  c.x1 = s.coords[3], c.y1 = s.coords[4], c.r1 = s.coords[5];
+  if (c.x0 == c.x1 && c.y0 == c.y1) {
+    c.nested = true;
+  } else {
+    double sa = 0;
+    bool inside = false;
+    if (c.r0 != c.r1) {
+      sa = -double(c.r0) / (double(c.r1) - c.r0);
+      const double ax = c.Cx(sa), ay = c.Cy(sa);
+      const double dist = std::hypot(c.x0 - ax, c.y0 - ay);
+      c.alpha = dist > 0 ? std::asin(std::clamp(c.r0 / dist, -1.0, 1.0)) : 0;
+      if (c.r1 < c.r0) c.alpha = -c.alpha;
+      inside = dist * dist <= double(c.r0) * c.r0;
+    }
+    if (inside) {
+      c.nested = true;
+      c.alpha = 0;
+    } else {
+      c.theta = std::atan2(c.y1 - c.y0, c.x1 - c.x0);
+      const auto widen = [&](double num, double den) {
+        if (den == 0) return;
+        const float v = float(num / den);
+        if (!std::isfinite(v)) return;
+        c.smin = std::min(c.smin, v);
+        c.smax = std::max(c.smax, v);
+      };
+      widen(box[0] - (c.x0 + c.r0), (c.x1 + c.r1) - (c.x0 + c.r0));
+      widen(box[2] - (c.x0 - c.r0), (c.x1 - c.r1) - (c.x0 - c.r0));
+      widen(box[1] - (c.y0 + c.r0), (c.y1 + c.r1) - (c.y0 + c.r0));
+      widen(box[3] - (c.y0 - c.r0), (c.y1 - c.r1) - (c.y0 - c.r0));
+      if (c.r1 > c.r0) c.smin = std::max(c.smin, float(sa));
+      if (c.r1 < c.r0) c.smax = std::min(c.smax, float(sa));
+      if (!(s.extend & 1)) c.smin = std::max(c.smin, 0.0f);
+      if (!(s.extend & 2)) c.smax = std::min(c.smax, 1.0f);
+    }
+  }
+  double ax, ay, bx, by;
+  MapPoint(m, c.x0, c.y0, &ax, &ay);
+  MapPoint(m, c.x1, c.y1, &bx, &by);
+  const double length = std::hypot(bx - ax, by - ay);
+  const double kx = std::copysign(std::fabs(m[0]) + std::fabs(m[2]), m[0] + m[2]);
+  const double ky = std::copysign(std::fabs(m[1]) + std::fabs(m[3]), m[1] + m[3]);
+  const double steps = std::max(length, std::max(kx, ky) * c.smax * (double(c.r0) + c.r1));
+  c.steps = !(steps >= 6) ? 6 : steps > 256 ? 256 : int(steps);
+}
+
+void BuildRadialCircle(const TCircles& c, const double m[6], TArcs& arcs) {
+  const double scale =
+      std::max(std::max(std::fabs(m[0]), std::fabs(m[1])), std::max(std::fabs(m[2]), std::fabs(m[3])));
+  const double radius = std::max(c.r0, c.r1) * scale;
+  int n = 3;
+  if (radius >= 1) {
+    const double v = kPi / std::acos(1 - 0.25 / radius);
+    n = !(v > 2) ? 3 : v > 256 ? 256 : int(v);
+  }
+  arcs.n = n;
+  const auto fill = [n](std::vector<double>& a, double start, double sweep) {
+    a.resize(std::size_t(2 * n));
+    for (int k = 0; k < n; ++k) {
+      const double angle = start + sweep * k / n;
+      a[std::size_t(2 * k)] = std::cos(angle);
+      a[std::size_t(2 * k + 1)] = std::sin(angle);
+    }
+  };
+  if (c.nested) {
+    fill(arcs.a1, 0, 2 * kPi);
+    fill(arcs.a2, 0, -2 * kPi);
+    return;
+  }
+  const double phi = c.theta + c.alpha + kPi / 2, psi = c.theta - c.alpha - kPi / 2;
+  arcs.tangent[0] = std::cos(phi);
+  arcs.tangent[1] = std::sin(phi);
+  fill(arcs.a1, phi, -(2 * c.alpha + kPi));
+  fill(arcs.a2, psi, 2 * c.alpha - kPi);
+  fill(arcs.a3, phi, kPi - 2 * c.alpha);
+  fill(arcs.a4, psi, 2 * c.alpha + kPi);
+}
+
+struct TCircle {
+  double cx, cy, r;
+};
+
+// Feeds the points of a circle along an arc's unit vectors (from index
+// `from`), mapped to the device.
+void AddArc(CScanlineRasterizer& ras, const double m[6], const TCircle& c,
+            const std::vector<double>& a, int from, int n) {
+  for (int k = from; k < n; ++k) {
+    double x, y;
+    MapPoint(m, c.cx + c.r * a[std::size_t(2 * k)], c.cy + c.r * a[std::size_t(2 * k + 1)], &x, &y);
+    ras.LineTo(x, y);
+  }
+}
+
+void MoveToDevice(CScanlineRasterizer& ras, const double m[6], double px, double py) {
+  double x, y;
+  MapPoint(m, px, py, &x, &y);
+  ras.MoveTo(x, y);
+}
+
+// A whole circle, counter-clockwise (a1) or clockwise (a2) in shading space.
+void AddCircle(CScanlineRasterizer& ras, const double m[6], const TCircle& c,
+               const std::vector<double>& a, int n) {
+  MoveToDevice(ras, m, c.cx + c.r, c.cy);
+  AddArc(ras, m, c, a, 1, n);
+  ras.ClosePolygon();
+}
+
+}  // namespace
+
+void DrawRadialShading(IRasterizer& r, const TShading& s, const double m[6],
+                       const float clip_box[4]) {
+  if (!s.colors || s.coord_count < 6) return;
+  float box[4] = {clip_box[0], clip_box[1], clip_box[2], clip_box[3]};
+  float t0, t1;
+  GetShadingDomain(s, &t0, &t1);
+  TCircles c{};
+  c.x0 = c.y0 = c.r0 = c.x1 = c.y1 = c.r1 = 0;
+  ComputeRadialRange(s, m, box, c);
+  TArcs arcs;
+  BuildRadialCircle(c, m, arcs);
+  if (r.AbortFlag()) return;
+  CScanlineRasterizer& ras = r.PieceRasterizer();
+  const int n = arcs.n;
+  const auto circle_at = [&](double sv) { return TCircle{c.Cx(sv), c.Cy(sv), std::max(0.0, c.R(sv))}; };
+  const auto color_at = [&](double t) {
+    return s.colors->At(t < t0 ? t0 : t > t1 ? t1 : float(t));
+  };
+  TCircle previous = circle_at(c.smin);
+  double sv = c.smin;
+  const double step = c.steps > 1 ? (double(c.smax) - c.smin) / (c.steps - 1) + 1.1920929e-7 : 0;
+  for (int k = 0; k < c.steps; ++k) {
+    if (k > 0) {
+      if (r.AbortFlag()) return;
+      sv += step;
+    }
+    const TCircle current = circle_at(sv);
+    const std::uint32_t color = color_at(t0 + (double(t1) - t0) * sv);
+    ras.Reset();
+    if (!c.nested) {
+      const double tx = previous.cx + previous.r * arcs.tangent[0];
+      const double ty = previous.cy + previous.r * arcs.tangent[1];
+      MoveToDevice(ras, m, tx, ty);
+      AddArc(ras, m, current, arcs.a1, 0, n);
+      AddArc(ras, m, previous, arcs.a2, 0, n);
+      ras.ClosePolygon();
+      MoveToDevice(ras, m, tx, ty);
+      AddArc(ras, m, current, arcs.a3, 0, n);
+      AddArc(ras, m, previous, arcs.a4, 0, n);
+      ras.ClosePolygon();
+    } else {
+      AddCircle(ras, m, previous, arcs.a1, n);
+      AddCircle(ras, m, current, arcs.a2, n);
+    }
+    r.FillShadingPiece(color);
+    previous = current;
+  }
+  if (!c.nested) return;
+  // Nested circles: the extensions are the inner disc and the box outside
+  // the outer circle.
+  const TCircle start{c.x0, c.y0, c.r0}, end{c.x1, c.y1, c.r1};
+  if ((s.extend & 1) && c.r1 >= c.r0) {
+    ras.Reset();
+    AddCircle(ras, m, start, arcs.a1, n);
+    r.FillShadingPiece(s.colors->At(t0));
+  } else if ((s.extend & 2) && c.r1 < c.r0) {
+    ras.Reset();
+    AddCircle(ras, m, end, arcs.a1, n);
+    r.FillShadingPiece(s.colors->At(t1));
+  }
+  const bool outer_start = (s.extend & 1) && c.r0 > c.r1;
+  const bool outer_end = !outer_start && (s.extend & 2) && c.r1 >= c.r0;
+  if (outer_start || outer_end) {
+    ras.Reset();
+    MoveToDevice(ras, m, box[0], box[1]);
+    double x, y;
+    MapPoint(m, box[0], box[3], &x, &y);
+    ras.LineTo(x, y);
+    MapPoint(m, box[2], box[3], &x, &y);
+    ras.LineTo(x, y);
+    MapPoint(m, box[2], box[1], &x, &y);
+    ras.LineTo(x, y);
+    ras.ClosePolygon();
+    AddCircle(ras, m, outer_start ? start : end, arcs.a1, n);
+    r.FillShadingPiece(s.colors->At(outer_start ? t0 : t1));
+  }
+}
+
+}  // namespace ras

@@ -26,6 +26,9 @@ constexpr std::int64_t kMaxArtworkSize = 0x7FFFFFF0;
 // Graphics-state flag: 8-bit strings are UTF-8.
 constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
 constexpr std::uint32_t kAnnotHandleMask = 0x00FFFFFF;
+// Scripts longer than this are refused: such a length is a caller's error,
+// and reading it would run far past the text.
+constexpr std::int32_t kMaxScriptLength = 1 << 26;
 
 // True when the file name's extension is "prc" in any case. The extension
 // follows the last dot; a dot that starts a name part does not count.
@@ -304,7 +307,7 @@ std::int32_t CPDF::Set3DAnnotScript(std::uint32_t annot, const char* value, std:
     CPDF3DAnnot& target = Checked3DAnnot(annot);
     CPDF3DStream* stream = target.Artwork.Stream;
     if (!stream) throw DOCDRV::CDrvException(EngineErr::kInvalidHandle);
-    if (len < 0 || (len > 0 && !value)) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
+    if (len < 0 || len > kMaxScriptLength || (len > 0 && !value)) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
     if (stream->OnInstantiate) stream->OnInstantiate->FreeBuffer();
     else stream->OnInstantiate = std::make_unique<DOCDRV::CStreamObj>(128);
     DOCDRV::CStreamObj& script = *stream->OnInstantiate;

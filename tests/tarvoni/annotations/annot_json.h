@@ -2,6 +2,8 @@
 // qpdf's JSON view of a written file, compacted so that keys and values can
 // be matched as they are, and the objects found in it by subtype.
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <cstddef>
 #include <string>
@@ -40,6 +42,16 @@ inline std::vector<std::string> ObjectsWithKey(const std::string& objects, const
   }
   return found;
 }
+
+// A file name unique to the running test: tests of one program run in
+// parallel under ctest.
+inline std::string PerTest(const std::string& name) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::string(info->test_suite_name()) + "_" + info->name() + "_" + name;
+}
+
+// The first of a list of objects, or "" when there is none.
+inline std::string First(const std::vector<std::string>& found) { return found.empty() ? std::string() : found[0]; }
 
 // The JSON text of every object whose dictionary has the subtype.
 inline std::vector<std::string> ObjectsWith(const std::string& objects, const std::string& subtype) {

@@ -68,8 +68,8 @@ std::string SolidBMP(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 class Annots3D : public ::testing::Test {
  protected:
   void Begin(const std::string& name) {
-    path = TmpPath(name);
-    u3d = TmpPath("model.u3d");
+    path = TmpPath(PerTest(name));
+    u3d = TmpPath(PerTest("model.u3d"));
     WriteFile(u3d, U3DBytes());
     ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
     ASSERT_EQ(pdf.Append(), 0);
@@ -176,14 +176,14 @@ TEST_F(Annots3D, AnnotationViewsAndActionsAreWrittenWithTheirDictionaries) {
 
 TEST_F(Annots3D, PosterShowsTheImageInsideTheFrame) {
   Begin("annot_3d_poster.pdf");
-  const std::string image = TmpPath("poster.bmp");
+  const std::string image = TmpPath(PerTest("poster.bmp"));
   WriteFile(image, SolidBMP(255, 0, 0));
   ASSERT_EQ(pdf.SetStrokeColor(0xFF0000), 0);  // blue frame
   ASSERT_EQ(pdf.SetLineWidth(6), 0);
   const std::int32_t annot = pdf.Create3DAnnot(100, 400, 200, 150, nullptr, nullptr, u3d.c_str(), image.c_str());
   ASSERT_GE(annot, 0) << pdf.GetErrorMessage();
   const std::string objects = Close();
-  const std::string a = ObjectsWith(objects, "/3D")[0];
+  const std::string a = First(ObjectsWith(objects, "/3D"));
   EXPECT_NE(a.find("\"/C\":[0,0,1]"), std::string::npos) << a;
 
   test_tools::RunTool("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + path + "' '" + path + ".p'");
@@ -197,7 +197,7 @@ TEST_F(Annots3D, PosterShowsTheImageInsideTheFrame) {
 
 TEST_F(Annots3D, ArtworkKindFollowsTheFileExtension) {
   Begin("annot_3d_kinds.pdf");
-  const std::string dir = TmpPath("kinds3d");
+  const std::string dir = TmpPath(PerTest("kinds3d"));
   RunTool("mkdir -p '" + dir + "'");
   struct TCase {
     const char* name;
@@ -236,7 +236,7 @@ TEST_F(Annots3D, BadInputGivesEngineErrorsAndLeavesNothingBehind) {
   ASSERT_GE(link, 0);
   void* view = pdf.Create3DView(handle, "V", false, nullptr, 0, Tarvoni::rmNotSet, Tarvoni::lsNotSet);
   ASSERT_NE(view, nullptr);
-  const std::string empty = TmpPath("empty.u3d");
+  const std::string empty = TmpPath(PerTest("empty.u3d"));
   WriteFile(empty, "");
   const std::int32_t before = pdf.GetAnnotCount();
   int bogus = 0;
@@ -262,6 +262,7 @@ TEST_F(Annots3D, BadInputGivesEngineErrorsAndLeavesNothingBehind) {
       {"props out of range", pdf.Set3DAnnotProps(0x00FFFFFF, 0, 0, 0, 0, true, false), Err::kInvalidHandle},
       {"script of a link", pdf.Set3DAnnotScript(static_cast<std::uint32_t>(link), "x", 1), Err::kInvalidHandle},
       {"script with a negative length", pdf.Set3DAnnotScript(handle, "x", -5), Err::kInvalidValue},
+      {"script with an absurd length", pdf.Set3DAnnotScript(handle, "x", 0x7FFFFFFF), Err::kInvalidValue},
       {"action out of range", pdf.Create3DGotoViewAction(0x7FFFFFFF, nullptr, 0), Err::kInvalidHandle},
       {"action to a foreign view", pdf.Create3DGotoViewAction(handle, &bogus, 0), Err::kInvalidHandle},
   };

@@ -24,7 +24,7 @@ using namespace Tarvoni;
 class MediaAnnots : public ::testing::Test {
  protected:
   void SetUp() override {
-    path = TmpPath("media_annots.pdf");
+    path = TmpPath(PerTest("media_annots.pdf"));
     ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
     ASSERT_EQ(pdf.Append(), 0);
   }

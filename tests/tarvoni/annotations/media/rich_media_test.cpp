@@ -33,9 +33,9 @@ const std::uint16_t* W(const char16_t* text) { return reinterpret_cast<const std
 class RichMedia : public ::testing::Test {
  protected:
   void SetUp() override {
-    path = TmpPath("rich_media.pdf");
-    RunTool("mkdir -p '" + TmpPath("clips") + "'");
-    movie = TmpPath("clips/intro.swf");
+    path = TmpPath(PerTest("rich_media.pdf"));
+    RunTool("mkdir -p '" + TmpPath(PerTest("clips")) + "'");
+    movie = TmpPath(PerTest("clips") + "/intro.swf");
     WriteFile(movie, std::string("FWS\x0A\x20\x00\x00\x00", 8) + std::string(40, 'x'));
     ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
     ASSERT_EQ(pdf.Append(), 0);
@@ -125,7 +125,7 @@ TEST_F(RichMedia, SettingsActivationAndPresentationAreWrittenWithTheirDefaultsLe
   annot.Settings->Deactivation->Condition = "PC";
   const std::string objects = Close();
 
-  const std::string a = ObjectsWith(objects, "/RichMedia")[0];
+  const std::string a = First(ObjectsWith(objects, "/RichMedia"));
   EXPECT_NE(a.find("\"/RichMediaSettings\":{\"/Activation\":\""), std::string::npos) << a;
   EXPECT_NE(a.find("\"/Deactivation\":{\"/Condition\":\"/PC\"}"), std::string::npos) << a;
   const std::size_t at = a.find("\"/RichMediaSettings\":{\"/Activation\":\"");
@@ -151,7 +151,7 @@ TEST_F(RichMedia, SettingsActivationAndPresentationAreWrittenWithTheirDefaultsLe
 }
 
 TEST_F(RichMedia, BadArgumentsGiveEngineErrors) {
-  const std::string empty = TmpPath("empty.swf");
+  const std::string empty = TmpPath(PerTest("empty.swf"));
   WriteFile(empty, "");
   struct TCase {
     const char* what;

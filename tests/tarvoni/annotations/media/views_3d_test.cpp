@@ -25,8 +25,8 @@ using namespace Tarvoni;
 class Views3D : public ::testing::Test {
  protected:
   void SetUp() override {
-    path = TmpPath("views_3d.pdf");
-    u3d = TmpPath("views.u3d");
+    path = TmpPath(PerTest("views_3d.pdf"));
+    u3d = TmpPath(PerTest("views.u3d"));
     WriteFile(u3d, std::string("U3D\0\0\0\0\0", 8));
     ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
     ASSERT_EQ(pdf.Append(), 0);
@@ -164,7 +164,7 @@ TEST_F(Views3D, NodesProjectionsAndUnitsLeaveOutWhatIsNotSet) {
   const std::string bytes = RunTool("qpdf --show-object=" + std::to_string(data) + " --filtered-stream-data '" + path +
                                     "' | od -An -tx1 -N4");
   EXPECT_NE(bytes.find("fe ff 00 63"), std::string::npos) << bytes;
-  const std::string a = ObjectsWith(objects, "/3D")[0];
+  const std::string a = First(ObjectsWith(objects, "/3D"));
   EXPECT_NE(a.find("\"/3DU\":{\"/USn\":0.001,\"/UU\":\"u:mm\"}"), std::string::npos) << a;
   EXPECT_NE(a.find("\"/3DI\":false"), std::string::npos) << a;
   EXPECT_NE(a.find("\"/3DB\":[0,0,10,20]"), std::string::npos) << a;

@@ -7,6 +7,7 @@
 #include "classes/main_3d_annots.h"
 #include "classes/main_frame.h"
 #include "host/host_entries.h"
+#include "host/host_exceptions.h"
 #include "host/host_strings.h"
 
 using Tarvoni::IPDF;
@@ -51,6 +52,7 @@ std::intptr_t Create3DViewEntry(HostObject object, std::int32_t annot, HostStrin
   // A block too short for 12 doubles would be read past its end: refused.
   if (matrix && MemoryBlockSize(matrix) < kMatrixBytes) {
     call.Finish();
+    RaiseOutOfBoundsException(MemoryBlockSize(matrix), kMatrixBytes, INT64_MAX, "Matrix", "Create3DView");
     return 0;
   }
   double values[12];

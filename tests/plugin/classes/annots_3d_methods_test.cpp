@@ -29,6 +29,11 @@ constexpr const char* kProps =
 
 class Annots3DMethods : public DocumentTest {
  protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    host.AddHostClass("RuntimeException");
+    host.AddHostClass("OutOfBoundsException", "RuntimeException");
+  }
   void TearDown() override {
     ReleaseTexts();
     DocumentTest::TearDown();
@@ -61,6 +66,9 @@ TEST_F(Annots3DMethods, HostProgramMakesA3DAnnotationWithViewsAndAnAction) {
   EXPECT_EQ(host.Call<std::intptr_t>(doc, kCreate3DView, annot, Text("Short"), false, shortBlock, 0.0,
                                      std::int32_t(15), std::int32_t(12)),
             0);
+  const auto raised = host.TakeException();
+  ASSERT_TRUE(raised.has_value());
+  EXPECT_EQ(raised->className, "OutOfBoundsException");
   host.Unlock(shortBlock);
   EXPECT_TRUE(host.Call<bool>(doc, "Create3DBackground(IView as Integer, BackColor as integer) as Boolean", view,
                               std::int32_t(0x0000FF)));

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "classes/class_records.h"
+#include "classes/main_3d_annots.h"
 #include "classes/main_annotations.h"
 #include "classes/main_bookmarks.h"
 #include "classes/main_files.h"
@@ -159,6 +160,7 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_BOOKMARKS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_FILES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_ANNOTATIONS(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_3D_ANNOTS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_SCRIPTS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_TEMPLATES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_TABLES(TARVONI_MAIN_METHOD_ROW)

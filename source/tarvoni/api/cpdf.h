@@ -83,6 +83,8 @@ class CPDFNameTree;
 class CPDFActionList;
 class CPDFBaseAnnot;
 class CPDFMarkupAnnot;
+class CPDF3DAnnot;
+class CPDF3DView;
 struct TAppearanceLabel;
 struct TMetafileBitmap;
 struct TPDFDate;
@@ -1268,6 +1270,26 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t SetAnnotMigrationStateA(std::int32_t handle, std::int32_t state, const char* name) override;
   std::int32_t SetAnnotMigrationStateW(std::int32_t handle, std::int32_t state, const std::uint16_t* name) override;
   std::int32_t SetAnnotOpacity(std::int32_t handle, double opacity) override;
+  // 3D annotations, views and go-to-3D-view actions.
+  std::int32_t Create3DAnnot(double posX, double posY, double width, double height, const char* author,
+                             const char* name, const char* u3dFile, const char* image) override;
+  void* Create3DView(std::uint32_t base3DAnnot, const char* name, bool setAsDefault, const double* matrix,
+                     double camDistance, std::int32_t renderingMode, std::int32_t lightingScheme) override;
+  std::int32_t Create3DBackground(void* iView, std::uint32_t backColor) override;
+  std::int32_t Create3DProjection(void* iView, std::int32_t projType, std::int32_t scaleType, double diameter,
+                                  double fov) override;
+  std::int32_t Set3DAnnotProps(std::uint32_t annot, std::int32_t actType, std::int32_t deActType,
+                               std::int32_t instType, std::int32_t deInstType, bool displayToolbar,
+                               bool displayModelTree) override;
+  std::int32_t Set3DAnnotScript(std::uint32_t annot, const char* value, std::int32_t len) override;
+  std::int32_t Create3DGotoViewAction(std::uint32_t base3DAnnot, void* iView, std::int32_t named) override;
+  // Rich-media (Flash) annotations: operations of the engine object with
+  // flat entry points of their own, not slots of the interface.
+  std::int32_t RichMediaAnnotA(double posX, double posY, double width, double height, std::int32_t unused,
+                               const char* file, const char* unusedText, const char* flashVars);
+  std::int32_t RichMediaAnnotW(double posX, double posY, double width, double height, std::int32_t unused,
+                               const std::uint16_t* file, const std::uint16_t* unusedText,
+                               const std::uint16_t* flashVars);
   std::int32_t ChangeJavaScriptA(std::int32_t handle, const char* script) override;
   std::int32_t ChangeJavaScriptW(std::int32_t handle, const std::uint16_t* script) override;
   std::int32_t ChangeJavaScriptNameA(std::int32_t handle, const char* name) override;
@@ -1351,6 +1373,12 @@ class CPDF final : public IPDF, public IObjectWriter {
   void DeleteAnnotObject(CPDFBaseAnnot& annot, std::int32_t depth);
   std::int32_t ReviewState(std::int32_t handle, std::int32_t state, const char* name8, const std::uint16_t* name16);
   void RaiseToVersion15();
+  // The 3D annotation of a handle and the view of a view handle; throw.
+  CPDF3DAnnot& Checked3DAnnot(std::uint32_t handle);
+  CPDF3DView* Checked3DView(void* handle);
+  void Create3DPoster(CPDF3DAnnot& annot, double width, double height, const char* image);
+  std::int32_t RichMediaAnnot(double posX, double posY, double width, double height, const std::u16string& file,
+                              const DOCDRV::CString* flashVars, bool name8);
   std::int32_t LinkAnnot(const char* operation, double x, double y, double w, double h, std::int32_t kind,
                          IAction* action, IDestination* dest);
   // The script tree when the handle names one of its entries, else null

@@ -43,15 +43,6 @@ std::u16string FileNamePart(const std::u16string& path) {
   return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
-// A file's status-change and modification times; 0 where unknown.
-void FileTimes(const std::string& path, std::int64_t& created, std::int64_t& modified) {
-  struct stat st {};
-  created = modified = 0;
-  if (::stat(path.c_str(), &st) != 0) return;
-  created = static_cast<std::int64_t>(st.st_ctime);
-  modified = static_cast<std::int64_t>(st.st_mtime);
-}
-
 std::string ToUTF8(const std::u16string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -78,6 +69,14 @@ std::string ToUTF8(const std::u16string& text) {
 }
 
 } // namespace
+
+void FileTimes(const std::string& path, std::int64_t& created, std::int64_t& modified) {
+  struct stat st {};
+  created = modified = 0;
+  if (::stat(path.c_str(), &st) != 0) return;
+  created = static_cast<std::int64_t>(st.st_ctime);
+  modified = static_cast<std::int64_t>(st.st_mtime);
+}
 
 std::int32_t CPDF::AttachData(const char* operation, std::vector<std::uint8_t>&& data, const std::uint16_t* name,
                               const char* name8, const DOCDRV::CString& description, std::int64_t created,

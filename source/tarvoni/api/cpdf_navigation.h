@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <new>
+#include <string>
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
@@ -17,6 +18,8 @@ std::uint32_t NavTextLength(const char* text) noexcept;
 std::uint32_t NavTextLength(const std::uint16_t* text) noexcept;
 // Throws a negative code as an engine exception.
 void NavCheck(std::int32_t rc);
+// A file's status-change and modification times; 0 where unknown.
+void FileTimes(const std::string& path, std::int64_t& created, std::int64_t& modified);
 
 // Runs a navigation operation under the error rules of the engine's operations.
 template <class F>

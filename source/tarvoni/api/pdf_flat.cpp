@@ -23,6 +23,19 @@ std::int32_t InitColorManagement(IPDF* pdf, const TPDFColorProfiles* profiles, s
   return engine ? (engine->InitColorManagement(profiles, destSpace, flags) == 0 ? 1 : 0) : 0;
 }
 
+std::int32_t RichMediaAnnotA(IPDF* pdf, double posX, double posY, double width, double height, std::int32_t unused,
+                             const char* file, const char* unusedText, const char* flashVars) {
+  auto* engine = dynamic_cast<CPDF*>(pdf);
+  return engine ? engine->RichMediaAnnotA(posX, posY, width, height, unused, file, unusedText, flashVars) : 0;
+}
+
+std::int32_t RichMediaAnnotW(IPDF* pdf, double posX, double posY, double width, double height, std::int32_t unused,
+                             const std::uint16_t* file, const std::uint16_t* unusedText,
+                             const std::uint16_t* flashVars) {
+  auto* engine = dynamic_cast<CPDF*>(pdf);
+  return engine ? engine->RichMediaAnnotW(posX, posY, width, height, unused, file, unusedText, flashVars) : 0;
+}
+
 namespace {
 template <class T>
 T NullResult() {

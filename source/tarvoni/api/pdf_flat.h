@@ -25,6 +25,14 @@ std::int32_t EndPage(IPDF* pdf);
 std::int32_t InitColorManagement(IPDF* pdf, const TPDFColorProfiles* profiles, std::int32_t destSpace,
                                  std::int32_t flags);
 
+// Rich-media (Flash) annotations: operations of the engine object itself,
+// not slots of the interface. The annotation handle or a negative error code.
+std::int32_t RichMediaAnnotA(IPDF* pdf, double posX, double posY, double width, double height, std::int32_t unused,
+                             const char* file, const char* unusedText, const char* flashVars);
+std::int32_t RichMediaAnnotW(IPDF* pdf, double posX, double posY, double width, double height, std::int32_t unused,
+                             const std::uint16_t* file, const std::uint16_t* unusedText,
+                             const std::uint16_t* flashVars);
+
 // Text entries: the forms without a length measure zero-terminated text
 // (bytes, or UTF-16 units); the Ex forms pass the caller's length. Success
 // flags are 1 or 0; widths are returned as they are (0 for a null handle).

@@ -29,8 +29,8 @@ TEST(FlatEntries, OperationNotBuiltReportsClearError) {
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   ASSERT_NE(pdf, nullptr);
   EXPECT_EQ(Tarvoni::SetOnErrorProc(pdf, nullptr, KeepMessage), 1);
-  EXPECT_EQ(Tarvoni::Create3DView(pdf), static_cast<std::int32_t>(0xFBFFFBACu));
-  EXPECT_EQ(g_lastMessage, "Create3DView: This function is not implemented!");
+  EXPECT_EQ(Tarvoni::ConvToUnicode(pdf), static_cast<std::int32_t>(0xFBFFFBACu));
+  EXPECT_EQ(g_lastMessage, "ConvToUnicode: This function is not implemented!");
   EXPECT_EQ(Tarvoni::AddRasImage(pdf), 0);  // success flag: failed
   EXPECT_STREQ(Tarvoni::GetErrorMessage(pdf), "Unknown error code");
   EXPECT_EQ(Tarvoni::DeletePDF(pdf), 1);

@@ -1,0 +1,152 @@
+// Rich-media (Flash) annotations of the engine object: the file becomes an
+// embedded asset that one configuration with one instance plays.
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/drv_stream.h"
+#include "tarvoni/annotations/media/pdf_rich_media.h"
+#include "tarvoni/api/cpdf_annotations.h"
+#include "tarvoni/api/cpdf_navigation.h"
+
+namespace Tarvoni {
+
+namespace {
+using DOCDRV::MakeErrCode;
+constexpr std::int32_t kTooSmall = MakeErrCode(DOCDRV::E_VALUE_ERROR, 227);  // "The field width or height is too small!"
+constexpr std::int32_t kNullString = MakeErrCode(DOCDRV::E_VALUE_ERROR, 150);
+constexpr std::int32_t kBadColorSpace = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 359);
+constexpr std::int32_t kFileTooShort = MakeErrCode(DOCDRV::E_FILE_ERROR, 160);
+// Larger media than this cannot be written as one stream of this writer.
+constexpr std::int64_t kMaxMediaSize = 0x7FFFFFF0;
+// Graphics-state flag: 8-bit strings are UTF-8.
+constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
+constexpr char kOperation[] = "RichMediaAnnot";
+
+// The part of a path after its last "/" or "\".
+std::u16string AssetName(const std::u16string& path) {
+  const std::size_t slash = path.find_last_of(u"/\\");
+  return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+} // namespace
+
+std::int32_t CPDF::RichMediaAnnot(double posX, double posY, double width, double height,
+                                  const std::u16string& file, const DOCDRV::CString* flashVars, bool name8) {
+  (void)name8;
+  if (!(width > 1) || !(height > 1)) return SetError(kTooSmall, kOperation);
+  if (file.empty()) return SetError(kNullString, kOperation);
+  return AnnotCall(kOperation, [&]() {
+    if (!std::isfinite(posX) || !std::isfinite(posY) || !std::isfinite(width) || !std::isfinite(height))
+      throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
+    CPDFPage& page = AnnotPage();
+    if (m_Writer.State().Fill.Kind > esDeviceGray) throw DOCDRV::CDrvException(kBadColorSpace);
+    DOCDRV::TUnicodeSlot* path8 =
+        m_UniBuf.UTF16ToUTF8(reinterpret_cast<const std::uint16_t*>(file.c_str()), static_cast<std::uint32_t>(file.size()));
+    if (!path8) throw DOCDRV::CDrvException(EngineErr::kOutOfMemory);
+    const std::string path(path8->Bytes());
+    std::vector<std::uint8_t> data;
+    {
+      DOCDRV::CStream in(128);
+      if (!in.OpenFile(path.c_str(), "rb")) throw DOCDRV::CDrvException(EngineErr::kCannotOpenFile);
+      const std::int64_t size = in.FileLength();
+      if (size < 0 || size > kMaxMediaSize) {
+        in.CloseFile();
+        throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
+      }
+      const std::int32_t rc = in.LoadFile();
+      in.CloseFile();
+      AnnotCheck(rc);
+      if (in.GetSize() == 0) throw DOCDRV::CDrvException(kFileTooShort);
+      data.assign(in.GetBuffer(0), in.GetBuffer(0) + in.GetSize());
+    }
+
+    auto owned = std::make_unique<CPDFRichMediaAnnot>(GetAnnotCount(), &page);
+    CPDFRichMediaAnnot& annot = *owned;
+    AdoptAnnot(std::move(owned), &page);
+    ConvertRect(posX, posY, width, height, false, annot.Rect);
+    InitAnnot(annot, &page, m_LineWidth);
+    const TColorValue& stroke = m_Writer.State().Stroke;
+    annot.Color = TAnnotColor{stroke.ToPacked(), stroke.Kind <= esDeviceGray ? stroke.Kind : 0};
+    annot.Rotate = page.Rotation();
+
+    CPDFRichMediaContent& content = annot.Content;
+    content.Assets = std::make_unique<CPDFNameTree>(ntEmbeddedFiles);
+    content.Configurations = std::make_unique<std::vector<CPDFRichMediaConfig*>>();
+    std::unique_ptr<CPDFRichMediaConfig> ownedConfig(new CPDFRichMediaConfig());
+    AdoptObject(ownedConfig.get());
+    CPDFRichMediaConfig* config = ownedConfig.release();
+    config->Instances = std::make_unique<std::vector<CPDFRichMediaInstance*>>();
+    std::unique_ptr<CPDFRichMediaInstance> ownedInstance(new CPDFRichMediaInstance());
+    AdoptObject(ownedInstance.get());
+    CPDFRichMediaInstance* instance = ownedInstance.release();
+    config->Instances->push_back(instance);
+    content.Configurations->push_back(config);
+    config->Subtype = "Flash";
+    if (flashVars && !flashVars->IsEmpty()) {
+      instance->Params = std::make_unique<CPDFRichMediaParams>();
+      instance->Params->FlashVars = std::make_unique<CPDFStringObj>();
+      AnnotCheck(flashVars->CopyTo(*instance->Params->FlashVars));
+    }
+
+    const std::u16string name = AssetName(file);
+    const auto* units = reinterpret_cast<const std::uint16_t*>(name.c_str());
+    const auto length = static_cast<std::uint32_t>(name.size());
+    std::int64_t created = 0, modified = 0;
+    FileTimes(path, created, modified);
+    CPDFNavigation& nav = Navigation();
+    IPDFFileSpec& spec = nav.AddFileSpec(false);
+    AnnotCheck(spec.FileName.SetUnicode(units, length));
+    AnnotCheck(spec.UnicodeName.SetUnicode(units, length));
+    CPDFEmbFile& embedded = nav.AddEmbeddedFile();
+    spec.EmbeddedFile = &embedded;
+    embedded.Subtype = MimeTypeOfName(units, length);
+    embedded.SetData(std::move(data), false);
+    embedded.SetTimes(created, modified);
+    content.Assets->AddUniqueName(units, length, &spec);
+    instance->Asset = &spec;
+    return annot.Handle;
+  });
+}
+
+std::int32_t CPDF::RichMediaAnnotW(double posX, double posY, double width, double height, std::int32_t unused,
+                                   const std::uint16_t* file, const std::uint16_t* unusedText,
+                                   const std::uint16_t* flashVars) {
+  (void)unused;
+  (void)unusedText;
+  const std::u16string path = file ? std::u16string(reinterpret_cast<const char16_t*>(file), NavTextLength(file))
+                                   : std::u16string();
+  DOCDRV::CString vars;
+  if (flashVars && vars.SetUnicode(flashVars, NavTextLength(flashVars)) < 0)
+    return SetError(EngineErr::kOutOfMemory, kOperation);
+  return RichMediaAnnot(posX, posY, width, height, path, &vars, false);
+}
+
+std::int32_t CPDF::RichMediaAnnotA(double posX, double posY, double width, double height, std::int32_t unused,
+                                   const char* file, const char* unusedText, const char* flashVars) {
+  (void)unused;
+  (void)unusedText;
+  // File names are UTF-8 on this platform whatever the option says; the
+  // option decides only how FlashVars is read.
+  std::u16string path;
+  if (file && *file) {
+    DOCDRV::TUnicodeSlot* wide = m_UniBuf.UTF8ToUTF16(file, NavTextLength(file), &m_ErrLog);
+    if (!wide) return SetError(EngineErr::kOutOfMemory, kOperation);
+    path.assign(reinterpret_cast<const char16_t*>(wide->Units()), NavTextLength(wide->Units()));
+  }
+  DOCDRV::CString vars;
+  if (flashVars && *flashVars) {
+    std::int32_t rc;
+    if (m_GStateFlags & gfAnsiStringIsUTF8) {
+      DOCDRV::TUnicodeSlot* wide = m_UniBuf.UTF8ToUTF16(flashVars, NavTextLength(flashVars), &m_ErrLog);
+      if (!wide) return SetError(EngineErr::kOutOfMemory, kOperation);
+      rc = vars.SetUnicode(wide->Units(), NavTextLength(wide->Units()));
+    } else {
+      rc = vars.SetValue(flashVars, NavTextLength(flashVars), DOCDRV::CString::kWinAnsi);
+    }
+    if (rc < 0) return SetError(EngineErr::kOutOfMemory, kOperation);
+  }
+  return RichMediaAnnot(posX, posY, width, height, path, &vars, true);
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,28 @@
+#pragma once
+// Go-to-3D-view actions: switch a 3D annotation to a view, given as the
+// view object or by name (first, last, next, previous, default).
+
+#include <cstdint>
+#include <string>
+
+#include "tarvoni/navigation/pdf_action.h"
+
+namespace Tarvoni {
+
+class CPDF3DView;
+class CPDFBaseAnnot;
+
+class CPDFGoTo3DViewAction final : public IAction {
+ public:
+  explicit CPDFGoTo3DViewAction(std::int32_t handle) noexcept : IAction(handle, atGoTo3DView) {}
+  CPDFBaseAnnot* Annot = nullptr;  // /TA, owned by the document
+  CPDF3DView* View = nullptr;      // owned by the document
+  std::string NamedView;           // without "/", used without a view object
+
+ protected:
+  std::int32_t NumberOwnObjects(std::int32_t next) override;
+  void WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+  void WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) override;
+};
+
+} // namespace Tarvoni

@@ -210,7 +210,7 @@ TEST_F(ImportNavigation, APageRangeKeepsOnlyWhatLeadsToItsPages) {
 
 TEST_F(ImportNavigation, LoopsAreCutWithLogEntries) {
   const std::vector<TObject> objects = {
-      {1, "<< /Type /Catalog /Pages 2 0 R /Outlines 10 0 R /OpenAction 20 0 R >>"},
+      {1, "<< /Type /Catalog /Pages 2 0 R /Outlines 10 0 R /OpenAction 20 0 R /AA << /WC 22 0 R /XX 21 0 R >> >>"},
       {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
       {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"},
       {10, "<< /Type /Outlines /First 11 0 R >>"},
@@ -220,6 +220,8 @@ TEST_F(ImportNavigation, LoopsAreCutWithLogEntries) {
       // An action whose chain names itself and then a second that names the first.
       {20, "<< /S /URI /URI (https://a.example/) /Next [20 0 R 21 0 R] >>"},
       {21, "<< /S /Named /N /NextPage /Next 20 0 R >>"},
+      // A viewer's own named action keeps its name.
+      {22, "<< /S /Named /N /ZoomViewIn >>"},
   };
   const std::string output = ImportWhole(Source("loops.pdf", MakePdf(objects)), "loops_output.pdf");
   EXPECT_EQ(Facts(output), "outline 0 1 - One\noutline 0 0 - Two\n");
@@ -232,6 +234,9 @@ TEST_F(ImportNavigation, LoopsAreCutWithLogEntries) {
   EXPECT_NE(uri, std::string::npos);
   EXPECT_NE(named, std::string::npos);
   EXPECT_EQ(qdf.find("/N /NextPage", named + 1), std::string::npos);
+  EXPECT_NE(qdf.find("/WC"), std::string::npos);
+  EXPECT_NE(qdf.find("/N /ZoomViewIn"), std::string::npos);
+  EXPECT_TRUE(Logged("Unknown trigger event!"));
 }
 
 TEST_F(ImportNavigation, DeepOutlinesLoseTheirDeepestItems) {

@@ -150,15 +150,14 @@ IAction* CPDFFile::ImportActionOfType(CPDFParsedRef* ref, CPDFParsedDict* dict, 
     action = &a;
   } else if (std::strcmp(type, "/Named") == 0) {
     const char* name = AsName(Target(find("/N"), false));
-    std::int32_t code = -1;
-    for (std::int32_t i = 0; name && i <= naQuit; ++i)
+    if (!name || !name[1]) return nullptr;
+    std::int32_t code = naUserDefined;
+    for (std::int32_t i = 0; i <= naQuit; ++i)
       if (std::strcmp(name, kNamedActions[i]) == 0) code = i;
-    if (code < 0) {
-      Warn(__LINE__, "A named action of an unknown name is not imported!", objNum);
-      return nullptr;
-    }
     auto& a = nav.AddAction<CPDFNamedAction>();
     a.Code = code;
+    // A viewer's own name is kept as it is.
+    if (code == naUserDefined) a.Name = name + 1;
     static const char* const keys[] = {"/N", nullptr};
     own = keys;
     action = &a;

@@ -1,7 +1,8 @@
 // libFuzzer target: opens the input as an import file and imports every
-// page into a document in memory (as pages, then the first page again as a
-// template), then writes the document. Then imports the fonts the pages
-// list and decodes and measures text with each.
+// page into a document in memory (as pages, with the file's navigation,
+// then the first page again as a template), then writes the document;
+// then imports the second page alone with what leads to it. Then imports
+// the fonts the pages list and decodes and measures text with each.
 
 #include <cstddef>
 #include <cstdint>
@@ -53,7 +54,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (Tarvoni::CreateNewPDFA(pdf, nullptr) &&
       Tarvoni::OpenImportBuffer(pdf, data, static_cast<std::uint32_t>(size), kReadInPlace, nullptr) >= 0) {
     Tarvoni::ImportPDFFile(pdf, 1, 1.0, 1.0);
+    Tarvoni::ImportBookmarks(pdf);
     Tarvoni::ImportPage(pdf, 1);
+    Tarvoni::CloseImportFile(pdf);
+    Tarvoni::CloseFile(pdf);
+  }
+  Tarvoni::DeletePDF(pdf);
+  // A page range: the navigation that leads to the pages left out is
+  // dropped or cut, and what remains must still be written.
+  pdf = Tarvoni::NewPDF();
+  Tarvoni::SetImportFlags(pdf, 0x8FFFFFFE);
+  if (Tarvoni::CreateNewPDFA(pdf, nullptr) &&
+      Tarvoni::OpenImportBuffer(pdf, data, static_cast<std::uint32_t>(size), kReadInPlace, nullptr) >= 0) {
+    if (Tarvoni::Append(pdf)) {
+      Tarvoni::ImportPageEx(pdf, 2, 1.0, 1.0);
+      Tarvoni::EndPage(pdf);
+    }
+    Tarvoni::ImportCatalogObjects(pdf);
     Tarvoni::CloseImportFile(pdf);
     Tarvoni::CloseFile(pdf);
   }

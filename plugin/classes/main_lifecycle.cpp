@@ -511,6 +511,7 @@ bool SetPrintSettingsMethod(HostObject object, std::int32_t mode, std::int32_t p
 
 FLAG_METHOD(ImportDocInfo, "ImportDocInfo")
 FLAG_METHOD(ImportCatalogObjects, "ImportCatalogObjects")
+INT_GETTER(ImportBookmarks)
 INT_GETTER(GetOutputIntentCount)
 
 std::int32_t DeleteOutputIntentMethod(HostObject object, std::int32_t index) {

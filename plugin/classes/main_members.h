@@ -73,6 +73,7 @@
   X(GetInBBox, "GetInBBox(PageNum as integer, Boundary as integer) as TarvoniRectZVK")          \
   X(ImportDocInfo, "ImportDocInfo as Boolean")                                                \
   X(ImportCatalogObjects, "ImportCatalogObjects as Boolean")                                  \
+  X(ImportBookmarks, "ImportBookmarks as integer")                                            \
   X(GetPrintSettings, "GetPrintSettings as TarvoniPrintSettingsZVK")                           \
   X(GetInPrintSettings, "GetInPrintSettings as TarvoniPrintSettingsZVK")                       \
   X(SetPrintSettings, "SetPrintSettings(Mode as integer, PickTrayByPDFSize as integer, NumCopies as integer, PrintScaling as integer, PrintRanges() as integer) as boolean") \

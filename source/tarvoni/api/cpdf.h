@@ -852,6 +852,7 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t GetInMetadata(std::int32_t pageNum, const std::uint8_t** buffer, std::uint32_t* size) override;
   std::int32_t ImportDocInfo() override;
   std::int32_t ImportCatalogObjects() override;
+  std::int32_t ImportBookmarks() override;
   std::int32_t GetInPrintSettings(TPDFPrintSettingsRecord* settings) override;
   std::int32_t GetInOrientation(std::int32_t pageNum) override;
   std::int32_t GetInPageCount() override;

@@ -249,6 +249,8 @@ std::int32_t CPDF::ImportPageEx(std::uint32_t pageNum, double scaleX, double sca
     FinishDrawing();
     CPDFTemplate* tpl = ImportPageAsTemplate(static_cast<std::int32_t>(pageNum));
     DrawImportedTemplate(*m_OpenPage, *tpl, scaleX, scaleY, m_ImportFile->GetPageRotation(*page));
+    // Links of the file to this page lead to the open page from now on.
+    m_ImportFile->SetDocPage(static_cast<std::int32_t>(pageNum), PageIndexOf(m_OpenPage));
     const std::int32_t rc = m_OpenPage->AppendContentStream(*this, static_cast<std::uint32_t>(m_AllocBy));
     if (rc < 0) return SetError(rc, "ImportPageEx");
     return (m_ImportFlags & ifImportAsPage) ? 0 : tpl->Handle();
@@ -302,6 +304,7 @@ std::int32_t CPDF::ImportPDFFile(std::uint32_t destPage, double scaleX, double s
           CPDFTemplate* tpl = ImportPageAsTemplate(j);
           DrawImportedTemplate(*target, *tpl, scaleX, scaleY, file.GetPageRotation(*file.FindPage(j)));
         }
+        file.SetDocPage(j, index);
         last = 0;
       } catch (const DOCDRV::CDrvException& e) {
         if (IsFatalError(e.Code())) throw;

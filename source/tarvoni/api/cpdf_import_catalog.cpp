@@ -11,6 +11,7 @@
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_version.h"
 #include "tarvoni/import/pdf_file.h"
+#include "tarvoni/navigation/pdf_navigation.h"
 
 namespace Tarvoni {
 
@@ -57,6 +58,24 @@ std::int32_t CPDF::ImportCatalogObjects() {
     return SetError(e.Code(), "ImportCatalogObjects");
   }
   return 0;
+}
+
+std::int32_t CPDF::ImportBookmarks() {
+  if (!m_ImportFile) return SetError(kErrNoImportFile, "ImportBookmarks");
+  DOCDRV::CLockGuard lock(LockBlock());
+  if (!DocumentAlive()) return SetError(EngineErr::kNoPDFInMemory, "ImportBookmarks");
+  CPDFFile& file = *m_ImportFile;
+  file.ImportFlags = ifBookmarks;
+  file.ImportFlags2 = 0;
+  try {
+    file.ImportOutlines();
+  } catch (const std::bad_alloc&) {
+    return SetError(DOCDRV::E_OUT_OF_MEMORY, "ImportBookmarks");
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), "ImportBookmarks");
+  }
+  const CPDFOutlines* outlines = Doc().Navigation.Outlines.get();
+  return outlines ? outlines->Count() : 0;
 }
 
 std::int32_t CPDF::GetInPrintSettings(TPDFPrintSettingsRecord* settings) {

@@ -38,6 +38,11 @@ void CPDFFile::Reset() {
   m_PagesCollected = false;
   m_Streams.clear();
   m_CatalogImported = false;
+  m_NavigationImported = false;
+  m_NamedDestsImported = false;
+  m_NamedDestsWanted = false;
+  m_WarnedOnce = 0;
+  m_PageIndex.clear();
   m_PrintSettingsRead = false;
   m_PrintSettings.reset();
 }
@@ -68,7 +73,10 @@ void CPDFFile::SetRefObject(const CPDFParsedRef* ref, DOCDRV::CBaseObject* objec
 
 void CPDFFile::ForgetImportedObjects() {
   ClearImportRefs();
-  for (TImportPage& page : m_Pages) page.Imported = nullptr;
+  for (TImportPage& page : m_Pages) {
+    page.Imported = nullptr;
+    page.DocPage = -1;
+  }
   m_Streams.clear();
 }
 

@@ -10,17 +10,29 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/drv_base_object.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/reader/pdf_file_parser.h"
 
+namespace DOCDRV {
+class CString;
+}
+
 namespace Tarvoni {
 
 class CPDF;
+class CPDFActionList;
+class CPDFArticle;
+class CPDFEmbFile;
 class CPDFFontImporter;
 class CPDFImportedObject;
+class CPDFThread;
+class IAction;
+class IDestination;
+class IPDFFileSpec;
 struct CPDFPrintSettings;
 
 // Import flags the importer obeys (host constants of SetImportFlags and
@@ -29,9 +41,15 @@ enum TImportFlags : std::uint32_t {
   ifContentOnly = 0,
   ifNoContent = 0x1,
   ifCatalogAction = 0x2,
+  ifPageActions = 0x4,
+  ifBookmarks = 0x8,
+  ifArticles = 0x10,
+  ifPageLabels = 0x20,
   ifStructureTree = 0x400,
   ifTransition = 0x800,
+  ifJavaScript = 0x2000,
   ifDocInfo = 0x8000,
+  ifEmbeddedFiles = 0x200000,
   ifPrepareForPDFA = 0x10000000,
   ifAllPageObjects = 0x40000000,
   ifImportAsPage = 0x80000000,
@@ -49,6 +67,10 @@ struct TImportPage {
   CPDFParsedObj* CropBox = nullptr;
   CPDFParsedObj* Rotate = nullptr;
   DOCDRV::CBaseObject* Imported = nullptr;  // the template this page became, if any
+  // The 0-based index of the document page that received this page, -1
+  // while it was not imported into one. Destinations and beads lead only
+  // to pages that have one.
+  std::int32_t DocPage = -1;
 };
 
 class CPDFFile : public CPDFFileParser {
@@ -141,6 +163,34 @@ class CPDFFile : public CPDFFileParser {
   // /GTS_PDFXVersion of the document information; empty without.
   std::string PDFXVersion();
 
+  // ---- Navigation ----------------------------------------------------------
+  // The document-level navigation of the file: outline, named destinations,
+  // name trees, page labels, article threads, the open action and the
+  // catalog's and pages' additional actions, each as its import flag says.
+  // Only what leads to pages imported into document pages is kept; links
+  // to other pages are dropped with a log entry. Run once per file after
+  // the pages (part of ImportCatalog).
+  void ImportNavigation();
+  // The outline into the document's outline (appended to what it has); the
+  // number of bookmarks added.
+  std::int32_t ImportOutlines();
+  // Records that page pageNum (1-based) became document page docIndex.
+  void SetDocPage(std::int32_t pageNum, std::int32_t docIndex);
+  // The document page (0-based) a page node of this file became, or -1.
+  std::int32_t DocPageOf(CPDFParsedObj* pageNode);
+  // An action dictionary (or reference) as an engine action with its /Next
+  // chain; null for what is unknown, damaged or leads nowhere.
+  IAction* ImportAction(CPDFParsedObj* node, int depth);
+  // An /AA dictionary into the owner's list (owner: 11 annotation, 15
+  // catalog, 38 field, 73 page).
+  void ImportTriggerEvents(CPDFParsedObj* node, std::int32_t ownerType, CPDFActionList& list);
+  // A destination (array, name, string or dictionary with /D); remote ones
+  // keep their page number. Null when a local one leads to a page that was
+  // not imported.
+  IDestination* ImportDest(CPDFParsedObj* node, bool remote);
+  // A file specification (string or dictionary, with its embedded file).
+  IPDFFileSpec* ImportFileSpec(CPDFParsedObj* node);
+
   // ---- Fonts ---------------------------------------------------------------
   // The fonts of this file's pages, which decode and measure their text;
   // made on first use with the engine's CMap folders.
@@ -155,6 +205,29 @@ class CPDFFile : public CPDFFileParser {
   friend class CPDFFontImporter;
 
   void WalkPageTree();
+  // Navigation parts (import/navigation).
+  IAction* ImportActionOfType(CPDFParsedRef* ref, CPDFParsedDict* dict, const char* type, int depth);
+  void ImportNextActions(CPDFParsedObj* node, IAction& owner, int depth);
+  // Copies a key no field of the object reads into its extra entries.
+  void AddExtraEntry(CPDFParsedObj* entry, DOCDRV::CBaseObject& object);
+  DOCDRV::CBaseObject* ImportDestOrAction(CPDFParsedObj* node);
+  std::int32_t ImportBookmark(CPDFParsedObj* node, std::int32_t parent, CPDFParsedObj*& first,
+                              CPDFParsedObj*& next);
+  void ImportDests(CPDFParsedObj* node);
+  // The /Dests table and the destination name tree, once per file.
+  void ImportNamedDests();
+  void ImportNameTrees();
+  void ImportNameTree(CPDFParsedObj* root, std::int32_t treeType);
+  CPDFEmbFile* ImportEmbeddedFile(CPDFParsedObj* node);
+  void ImportPageLabels();
+  void ImportThreads();
+  void ImportThread(CPDFParsedObj* node);
+  void ImportPageActions();
+  // Text strings into engine strings: UTF-16 with a byte order mark, else
+  // PDFDocEncoding; false when the node is no string.
+  bool ReadText(CPDFParsedObj* node, DOCDRV::CString& out);
+  // Logs a message once per import file.
+  void WarnOnce(std::uint32_t bit, int line, const char* message, std::int64_t objNum);
   // A catalog value that the document keeps as it is (piece, requirement
   // and spider information): the document's object when it has one, else a
   // copy of the value when that is a dictionary or an array, else null.
@@ -181,6 +254,13 @@ class CPDFFile : public CPDFFileParser {
   int m_FormDepth = 0;
   std::unique_ptr<CPDFFontImporter> m_Fonts;
   bool m_CatalogImported = false;
+  bool m_NavigationImported = false;
+  bool m_NamedDestsImported = false;
+  bool m_NamedDestsWanted = false;  // a bookmark names a destination
+  std::vector<IAction*> m_OpenActions;  // actions whose /Next chain is being read
+  std::uint32_t m_WarnedOnce = 0;
+  // Page dictionaries of this file by node, for destinations.
+  std::unordered_map<const CPDFParsedObj*, std::int32_t> m_PageIndex;
   bool m_PrintSettingsRead = false;
   std::unique_ptr<CPDFPrintSettings> m_PrintSettings;
 };

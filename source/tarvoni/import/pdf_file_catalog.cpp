@@ -238,6 +238,7 @@ void CPDFFile::ImportCatalog() {
       CopyValue(e, &catalog, nullptr, e->Key, e->KeyLength(), 0);
     }
   }
+  ImportNavigation();
 }
 
 } // namespace Tarvoni

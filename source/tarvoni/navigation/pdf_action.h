@@ -7,6 +7,7 @@
 // followed by further actions, its /Next chain.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "foundation/drv_base_object.h"
@@ -246,6 +247,9 @@ class CPDFNamedAction final : public IAction {
  public:
   explicit CPDFNamedAction(std::int32_t handle) noexcept : IAction(handle, atNamed) {}
   std::int32_t Code = naFirstPage;
+  // The name of a naUserDefined action (an imported viewer-specific one),
+  // without its slash.
+  std::string Name;
 
  protected:
   void WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;

@@ -137,7 +137,12 @@ void CPDFNamedAction::WriteKeys(IObjectWriter&, DOCDRV::CStream& out, std::int32
                                        "/N/GoBack",    "/N/Open",        "/N/Print",      "/N/GeneralInfo",
                                        "/N/FontsInfo", "/N/SaveAs",      "/N/SecurityInfo", "/N/FitPage",
                                        "/N/FullScreen", "/N/DeletePages", "/N/Quit"};
-  PutText(out, Code >= 0 && Code <= naQuit ? kNames[Code] : kNames[0]);
+  if (Code == naUserDefined && !Name.empty()) {
+    Put(out, "/N");
+    PutName(out, Name.data(), static_cast<std::uint32_t>(Name.size()));
+  } else {
+    PutText(out, Code >= 0 && Code <= naQuit ? kNames[Code] : kNames[0]);
+  }
   WriteNextKey(out);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/drv_base_object.h"
@@ -30,6 +31,11 @@ class CPDFEmbFile final : public DOCDRV::CBaseObject {
   // Dates as PDF date texts; a creation time of 0 leaves both empty and a
   // modification time of 0 takes the creation time.
   void SetTimes(std::int64_t created, std::int64_t modified);
+  // Dates already written as PDF date texts (those of an imported file).
+  void SetDates(std::string created, std::string modified) {
+    m_CreationDate = std::move(created);
+    m_ModDate = std::move(modified);
+  }
   // Inflates compressed data in place; 0 or a negative engine code.
   std::int32_t Decompress();
 

@@ -335,6 +335,35 @@ TEST_F(ImportMethods, PageTreeLoopsAndResourceCyclesEndCleanly) {
   EXPECT_NE(qdf.find("/Self"), std::string::npos);
 }
 
+// The outline alone: the host method answers the document's item count,
+// a second call adds nothing, and an outline that loops ends.
+TEST_F(ImportMethods, ImportBookmarksAnswersTheOutlineItemCount) {
+  NEED_CORPUS(!PdfFiles(CorpusDir("valid")).empty());
+  for (const std::string name : {"valid/qpdf-page-labels-and-outlines.pdf", "damaged/pdfium-bookmarks_circular.pdf"}) {
+    SCOPED_TRACE(name);
+    const std::string source = CorpusDir(name);
+    // What qpdf counts, each item once.
+    const std::string counted = RunTool("qpdf --json=2 '" + source + "' 2>/dev/null | python3 -c '"
+                                        "import json,sys\n"
+                                        "def n(i): return sum(1 + n(x.get(\"kids\", [])) for x in i)\n"
+                                        "print(n(json.load(sys.stdin).get(\"outlines\", [])))'");
+    const std::string out = TempPath("bookmarks_out.pdf");
+    CreateOutput(out);
+    ASSERT_EQ(Open(source), 0);
+    const std::int32_t items = host.Call<std::int32_t>(doc, "ImportBookmarks");
+    // A loop is cut where it closes; qpdf cuts it elsewhere.
+    if (name.rfind("valid/", 0) == 0) EXPECT_EQ(items, std::atoi(counted.c_str()));
+    EXPECT_GT(items, 0);
+    EXPECT_EQ(host.Call<std::int32_t>(doc, "ImportBookmarks"), items);
+    ASSERT_TRUE(host.Call<bool>(doc, "CloseImportFile"));
+    ASSERT_TRUE(host.Call<bool>(doc, "CloseFile"));
+    std::string report;
+    EXPECT_TRUE(QpdfCheck(out, &report)) << report;
+  }
+  // Without an import file the method reports the failure.
+  EXPECT_LT(host.Call<std::int32_t>(doc, "ImportBookmarks"), 0);
+}
+
 } // namespace
 
 }  // namespace import_methods_test

@@ -44,7 +44,6 @@ TEST(FlatEntries, OperationsOfFeaturesNotBuiltReportTheirName) {
     std::int32_t (*call)(Tarvoni::IPDF*);
     std::int32_t failure;  // the failure of the entry's convention
   } cases[] = {
-      {"ImportBookmarks", Tarvoni::ImportBookmarks, static_cast<std::int32_t>(0xFBFFFBACu)},
       {"GetInNamedDest", Tarvoni::GetInNamedDest, 0},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,341 @@
+// Actions of import files: the types the engine has classes for, their
+// /Next chains and the additional-actions dictionaries of their owners.
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "foundation/drv_exception.h"
+#include "foundation/drv_object_types.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/import/navigation/nav_import_keys.h"
+#include "tarvoni/import/pdf_file.h"
+#include "tarvoni/navigation/pdf_navigation.h"
+
+namespace Tarvoni {
+
+using namespace NavImport;
+
+namespace {
+
+// /Next chains nest actions in actions; a hostile file can nest them
+// without end, so the import stops at this depth.
+constexpr int kMaxActionDepth = 64;
+
+struct TEventKey {
+  const char* Key;
+  std::int32_t Event;
+};
+constexpr TEventKey kAnnotEvents[] = {
+    {"/U", oeOnMouseUp},      {"/E", oeOnMouseEnter},      {"/X", oeOnMouseExit}, {"/D", oeOnMouseDown},
+    {"/Fo", oeOnFocus},       {"/Bl", oeOnBlur},           {"/PV", oeOnPageVisible},
+    {"/PI", oeOnPageInVisible}, {"/PO", oeOnPageOpen},     {"/PC", oeOnPageClose},
+};
+constexpr TEventKey kFieldEvents[] = {{"/K", oeOnKeyStroke}, {"/F", oeOnFormat}, {"/C", oeOnCalc}, {"/V", oeOnValidate}};
+constexpr TEventKey kCatalogEvents[] = {{"/WC", oeOnBeforeClosing}, {"/WS", oeOnBeforeSaving}, {"/DS", oeOnAfterSaving},
+                                        {"/WP", oeOnBeforePrinting}, {"/DP", oeOnAfterPrinting}};
+constexpr TEventKey kPageEvents[] = {{"/O", oeOnOpen}, {"/C", oeOnClose}};
+
+template <std::size_t N>
+std::int32_t FindEvent(const TEventKey (&table)[N], const CPDFParsedObj* entry) {
+  for (const TEventKey& k : table)
+    if (KeyIs(entry, k.Key)) return k.Event;
+  return oeNoEvent;
+}
+
+// Named actions the engine writes, in the order of their codes.
+constexpr const char* kNamedActions[] = {"/FirstPage",   "/LastPage",   "/NextPage",  "/PrevPage",     "/GoBack",
+                                         "/Open",        "/Print",      "/GeneralInfo", "/FontsInfo",  "/SaveAs",
+                                         "/SecurityInfo", "/FitPage",   "/FullScreen", "/DeletePages", "/Quit"};
+
+// Relationship names of associated files as the writer takes them.
+constexpr const char* kRelationships[] = {"Source", "Data", "Alternative", "Supplement", "EncryptedPayload",
+                                          "FormData", "Schema", "Unspecified"};
+
+} // namespace
+
+bool CPDFFile::ReadText(CPDFParsedObj* node, DOCDRV::CString& out) {
+  CPDFParsedObj* value = Target(node, false);
+  if (!value || value->Type() != potString) return false;
+  auto* s = static_cast<CPDFParsedString*>(value);
+  const std::uint32_t n = s->Data ? s->Length : 0;
+  const bool utf16 = n >= 2 && ((s->Data[0] == 0xFE && s->Data[1] == 0xFF) || (s->Data[0] == 0xFF && s->Data[1] == 0xFE));
+  const std::int32_t rc = out.SetValue(s->Data, n, utf16 ? DOCDRV::CString::kUnicode : DOCDRV::CString::kPDFDoc);
+  if (rc < 0) Raise(ERR_OUT_OF_MEMORY);
+  return true;
+}
+
+void CPDFFile::WarnOnce(std::uint32_t bit, int line, const char* message, std::int64_t objNum) {
+  if (m_WarnedOnce & bit) return;
+  m_WarnedOnce |= bit;
+  Warn(line, message, objNum);
+}
+
+void CPDFFile::AddExtraEntry(CPDFParsedObj* entry, DOCDRV::CBaseObject& object) {
+  CopyValue(entry, &object, nullptr, entry->Key, entry->KeyLength(), 1);
+}
+
+IAction* CPDFFile::ImportAction(CPDFParsedObj* node, int depth) {
+  if (!node) return nullptr;
+  if (depth > kMaxActionDepth) {
+    WarnOnce(0x1, __LINE__, "Actions are nested too deeply, the deeper ones are not imported!", -1);
+    return nullptr;
+  }
+  CPDFParsedRef* ref = node->Type() == potReference ? static_cast<CPDFParsedRef*>(node) : nullptr;
+  if (ref) {
+    if (DOCDRV::CBaseObject* known = GetRefObject(ref))
+      return known->GetTypeCode() == DOCDRV::otAction ? static_cast<IAction*>(known) : nullptr;
+  }
+  CPDFParsedDict* dict = AsDict(Target(node, false));
+  if (!dict || !dict->First) return nullptr;
+  const char* type = AsName(Target(FindKey(dict->First, "/S", 2), false));
+  if (!type) return nullptr;
+  return ImportActionOfType(ref, dict, type, depth);
+}
+
+IAction* CPDFFile::ImportActionOfType(CPDFParsedRef* ref, CPDFParsedDict* dict, const char* type, int depth) {
+  CPDFNavigation& nav = m_Engine.Doc().Navigation;
+  const std::int64_t objNum = ref ? static_cast<std::int64_t>(ref->ObjNum) : -1;
+  auto find = [dict](const char* key) { return FindKey(dict->First, key, static_cast<std::uint32_t>(std::strlen(key))); };
+  IAction* action = nullptr;
+  // Keys the class writes itself; every other key but /S, /Type and /Next
+  // is kept as an extra entry.
+  const char* const* own = nullptr;
+  if (std::strcmp(type, "/GoTo") == 0) {
+    // A link to a page that was not imported leads nowhere: the action is
+    // left out rather than written with a dangling page.
+    IDestination* dest = ImportDest(find("/D"), false);
+    if (!dest) {
+      Warn(__LINE__, "A go-to action leads to a page that was not imported, it is dropped!", objNum);
+      return nullptr;
+    }
+    auto& a = nav.AddAction<CPDFGoToAction>();
+    a.Dest = dest;
+    static const char* const keys[] = {"/D", "/SD", nullptr};
+    own = keys;
+    action = &a;
+  } else if (std::strcmp(type, "/GoToR") == 0) {
+    auto& a = nav.AddAction<CPDFGoToRAction>();
+    a.Dest = ImportDest(find("/D"), true);
+    a.FileSpec = ImportFileSpec(find("/F"));
+    if (CPDFParsedObj* w = Target(find("/NewWindow"), false)) a.NewWindow = AsBool(w, false) ? 1 : 0;
+    static const char* const keys[] = {"/D", "/F", "/NewWindow", "/SD", nullptr};
+    own = keys;
+    action = &a;
+  } else if (std::strcmp(type, "/GoToE") == 0) {
+    auto& a = nav.AddAction<CPDFGoToEAction>();
+    a.Dest = ImportDest(find("/D"), true);
+    a.FileSpec = ImportFileSpec(find("/F"));
+    if (CPDFParsedObj* w = Target(find("/NewWindow"), false)) a.NewWindow = AsBool(w, false) ? 1 : 0;
+    if (CPDFParsedDict* t = AsDict(Target(find("/T"), false))) {
+      a.Target.Child = NameIs(Target(FindKey(t->First, "/R", 2), false), "/C");
+      ReadText(FindKey(t->First, "/N", 2), a.Target.FileName);
+      CPDFParsedObj* p = Target(FindKey(t->First, "/P", 2), false);
+      if (p && p->Type() == potInteger) a.Target.PageIndex = AsInt(p);
+      ReadText(FindKey(t->First, "/A", 2), a.Target.AnnotName);
+      if (FindKey(t->First, "/T", 2))
+        Warn(__LINE__, "A nested target of an embedded go-to action is not imported!", objNum);
+    }
+    static const char* const keys[] = {"/D", "/F", "/NewWindow", "/T", nullptr};
+    own = keys;
+    action = &a;
+  } else if (std::strcmp(type, "/URI") == 0) {
+    auto* uri = static_cast<CPDFParsedString*>(Target(find("/URI"), false));
+    if (!uri || uri->Type() != potString) return nullptr;
+    auto& a = nav.AddAction<CPDFURIAction>();
+    if (a.URI.SetValue(uri->Data, uri->Data ? uri->Length : 0, DOCDRV::CString::kRawBytes) < 0) Raise(ERR_OUT_OF_MEMORY);
+    a.IsMap = AsBool(Target(find("/IsMap"), false), false);
+    static const char* const keys[] = {"/URI", "/IsMap", nullptr};
+    own = keys;
+    action = &a;
+  } else if (std::strcmp(type, "/Named") == 0) {
+    const char* name = AsName(Target(find("/N"), false));
+    if (!name || !name[1]) return nullptr;
+    std::int32_t code = naUserDefined;
+    for (std::int32_t i = 0; i <= naQuit; ++i)
+      if (std::strcmp(name, kNamedActions[i]) == 0) code = i;
+    auto& a = nav.AddAction<CPDFNamedAction>();
+    a.Code = code;
+    // A viewer's own name is kept as it is.
+    if (code == naUserDefined) a.Name = name + 1;
+    static const char* const keys[] = {"/N", nullptr};
+    own = keys;
+    action = &a;
+  } else if (std::strcmp(type, "/JavaScript") == 0) {
+    CPDFParsedObj* js = Target(find("/JS"), false);
+    auto& a = nav.AddAction<CPDFJavaScriptAction>();
+    CPDFParsedObj* jsNode = find("/JS");
+    if (js && js->Type() == potStream && jsNode->Type() == potReference) {
+      std::vector<std::uint8_t> data;
+      const auto* jsRef = static_cast<CPDFParsedRef*>(jsNode);
+      const TObjIdent ident{jsRef->ObjNum, jsRef->Gen & 0xFFFFu};
+      const std::int64_t size = GetStreamData(ident, static_cast<CPDFParsedDict*>(js), data);
+      if (size == ERR_OUT_OF_MEMORY) Raise(ERR_OUT_OF_MEMORY);
+      const bool utf16 = data.size() >= 2 && data[0] == 0xFE && data[1] == 0xFF;
+      if (size > 0 && a.Script.SetValue(data.data(), static_cast<std::uint32_t>(data.size()),
+                                        utf16 ? DOCDRV::CString::kUnicode : DOCDRV::CString::kPDFDoc) < 0)
+        Raise(ERR_OUT_OF_MEMORY);
+    } else {
+      ReadText(js, a.Script);
+    }
+    static const char* const keys[] = {"/JS", nullptr};
+    own = keys;
+    action = &a;
+  } else if (std::strcmp(type, "/Launch") == 0) {
+    auto& a = nav.AddAction<CPDFLaunchAction>();
+    a.FileSpec = ImportFileSpec(find("/F"));
+    if (CPDFParsedObj* w = Target(find("/NewWindow"), false)) a.NewWindow = AsBool(w, false) ? 1 : 0;
+    if (CPDFParsedDict* win = AsDict(Target(find("/Win"), false))) {
+      if (win->First) {
+        a.Win = new TWinLaunchParams();
+        ReadText(FindKey(win->First, "/F", 2), a.Win->File);
+        ReadText(FindKey(win->First, "/D", 2), a.Win->Directory);
+        ReadText(FindKey(win->First, "/O", 2), a.Win->Operation);
+        ReadText(FindKey(win->First, "/P", 2), a.Win->Params);
+      }
+    }
+    static const char* const keys[] = {"/F", "/NewWindow", "/Win", nullptr};
+    own = keys;
+    action = &a;
+  } else if (std::strcmp(type, "/ImportData") == 0) {
+    auto& a = nav.AddAction<CPDFImportDataAction>();
+    a.FileSpec = ImportFileSpec(find("/F"));
+    static const char* const keys[] = {"/F", nullptr};
+    own = keys;
+    action = &a;
+  } else if (std::strcmp(type, "/ResetForm") == 0 && !find("/Fields")) {
+    // Without a field list the action resets the whole form, which needs no
+    // field of this file.
+    auto& a = nav.AddAction<CPDFResetFormAction>();
+    a.Flags = AsInt(Target(find("/Flags"), false));
+    static const char* const keys[] = {"/Fields", "/Flags", nullptr};
+    own = keys;
+    action = &a;
+  } else {
+    // Actions on form fields, layers, media, threads and transitions need
+    // objects that the page and catalog import do not bring along; writing
+    // them without those objects would change what they do.
+    Warn(__LINE__, "An action of this type is not imported!", objNum);
+    return nullptr;
+  }
+  // Recorded before the chain is read: a /Next that leads back here finds
+  // this action and ends the chain.
+  if (ref) SetRefObject(ref, action);
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (KeyIs(e, "/S") || KeyIs(e, "/Type")) continue;
+    if (KeyIs(e, "/Next")) {
+      ImportNextActions(e, *action, depth + 1);
+      continue;
+    }
+    bool handled = false;
+    for (const char* const* k = own; k && *k && !handled; ++k) handled = KeyIs(e, *k);
+    if (!handled) AddExtraEntry(e, *action);
+  }
+  return action;
+}
+
+void CPDFFile::ImportNextActions(CPDFParsedObj* node, IAction& owner, int depth) {
+  CPDFParsedObj* value = Target(node, false);
+  if (!value) return;
+  // The actions whose chains are being read: a /Next that leads back to
+  // one of them closes a loop, which is cut where it closes.
+  m_OpenActions.push_back(&owner);
+  struct TPop {
+    std::vector<IAction*>& List;
+    ~TPop() { List.pop_back(); }
+  } pop{m_OpenActions};
+  auto append = [&](CPDFParsedObj* element) {
+    IAction* next = ImportAction(element, depth);
+    if (!next) return;
+    bool open = false;
+    for (const IAction* a : m_OpenActions) open = open || a == next;
+    if (open || !owner.AddNext(next))
+      Warn(__LINE__, "An action chain leads back to an action of the chain, the loop is cut!",
+           element->Type() == potReference ? static_cast<CPDFParsedRef*>(element)->ObjNum : -1);
+  };
+  if (CPDFParsedArray* array = AsArray(value)) {
+    for (CPDFParsedObj* e = array->First; e; e = e->Next) append(e);
+  } else if (AsDict(value)) {
+    append(node);
+  }
+}
+
+void CPDFFile::ImportTriggerEvents(CPDFParsedObj* node, std::int32_t ownerType, CPDFActionList& list) {
+  if (!list.IsEmpty()) return;
+  CPDFParsedDict* dict = AsDict(Target(node, false));
+  if (!dict) return;
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    std::int32_t event = oeNoEvent;
+    switch (ownerType) {
+      case DOCDRV::otAnnotation: event = FindEvent(kAnnotEvents, e); break;
+      case DOCDRV::otCatalog: event = FindEvent(kCatalogEvents, e); break;
+      case DOCDRV::otPage: event = FindEvent(kPageEvents, e); break;
+      default:
+        event = FindEvent(kFieldEvents, e);
+        if (event == oeNoEvent) event = FindEvent(kAnnotEvents, e);
+        break;
+    }
+    if (event == oeNoEvent) {
+      Warn(__LINE__, "Unknown trigger event!", -1);
+      continue;
+    }
+    if (IAction* action = ImportAction(e, 0)) list.AddAction(event, action);
+  }
+}
+
+IPDFFileSpec* CPDFFile::ImportFileSpec(CPDFParsedObj* node) {
+  if (!node) return nullptr;
+  CPDFParsedRef* ref = node->Type() == potReference ? static_cast<CPDFParsedRef*>(node) : nullptr;
+  if (ref) {
+    if (DOCDRV::CBaseObject* known = GetRefObject(ref))
+      return known->GetTypeCode() == DOCDRV::otFileSpec ? static_cast<IPDFFileSpec*>(known) : nullptr;
+  }
+  CPDFParsedObj* value = Target(node, false);
+  if (!value) return nullptr;
+  CPDFNavigation& nav = m_Engine.Doc().Navigation;
+  if (value->Type() == potString) {
+    IPDFFileSpec& spec = nav.AddFileSpec(true);
+    ReadText(value, spec.FileName);
+    return &spec;
+  }
+  CPDFParsedDict* dict = AsDict(value);
+  if (!dict || !dict->First) return nullptr;
+  IPDFFileSpec& spec = nav.AddFileSpec(false);
+  if (ref) SetRefObject(ref, &spec);
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (KeyIs(e, "/Type")) continue;
+    if (KeyIs(e, "/F")) {
+      ReadText(e, spec.FileName);
+    } else if (KeyIs(e, "/UF")) {
+      ReadText(e, spec.UnicodeName);
+    } else if (KeyIs(e, "/Desc")) {
+      ReadText(e, spec.Description);
+    } else if (KeyIs(e, "/FS")) {
+      spec.IsURL = NameIs(Target(e, false), "/URL");
+      if (!spec.IsURL) AddExtraEntry(e, spec);
+    } else if (KeyIs(e, "/AFRelationship")) {
+      const char* name = AsName(Target(e, false));
+      for (const char* r : kRelationships)
+        if (name && std::strcmp(name + 1, r) == 0) spec.Relationship = r;
+    } else if (KeyIs(e, "/EF")) {
+      CPDFParsedDict* ef = AsDict(Target(e, false));
+      if (!ef) continue;
+      // One stream stands for the file; /F is the one viewers read first.
+      CPDFParsedObj* stream = FindKey(ef->First, "/F", 2);
+      if (!stream) stream = FindKey(ef->First, "/UF", 3);
+      spec.EmbeddedFile = ImportEmbeddedFile(stream);
+    } else if (KeyIs(e, "/CI") || KeyIs(e, "/RF") || KeyIs(e, "/Thumb")) {
+      // Collection items, related files and thumbnails belong to portable
+      // collections and are not taken over with a file specification.
+      continue;
+    } else {
+      AddExtraEntry(e, spec);
+    }
+  }
+  // The writer needs a file name; a specification with only /UF takes it.
+  if (spec.FileName.IsEmpty() && !spec.UnicodeName.IsEmpty() && spec.UnicodeName.CopyTo(spec.FileName) < 0)
+    Raise(ERR_OUT_OF_MEMORY);
+  return &spec;
+}
+
+} // namespace Tarvoni

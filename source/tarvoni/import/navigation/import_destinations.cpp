@@ -1,0 +1,146 @@
+// Destinations of import files: explicit ones bound to the document pages
+// their pages became, named ones, and the named-destination table of the
+// catalog's /Dests.
+#include <cstring>
+
+#include "foundation/drv_exception.h"
+#include "foundation/drv_object_types.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/import/navigation/nav_import_keys.h"
+#include "tarvoni/import/pdf_file.h"
+#include "tarvoni/navigation/pdf_navigation.h"
+
+namespace Tarvoni {
+
+using namespace NavImport;
+
+namespace {
+
+struct TFitName {
+  const char* Name;
+  std::int32_t Type;
+};
+constexpr TFitName kFitNames[] = {{"/XYZ", dtXY_Zoom}, {"/Fit", dtFit},     {"/FitH", dtFitH_Top},  {"/FitV", dtFitV_Left},
+                                  {"/FitR", dtFit_Rect}, {"/FitB", dtFitB}, {"/FitBH", dtFitBH_Top}, {"/FitBV", dtFitBV_Left}};
+
+} // namespace
+
+void CPDFFile::SetDocPage(std::int32_t pageNum, std::int32_t docIndex) {
+  if (TImportPage* page = FindPage(pageNum)) page->DocPage = docIndex;
+}
+
+std::int32_t CPDFFile::DocPageOf(CPDFParsedObj* pageNode) {
+  CollectPages();
+  if (m_PageIndex.size() != m_Pages.size()) {
+    m_PageIndex.clear();
+    for (std::size_t i = 0; i < m_Pages.size(); ++i) m_PageIndex.emplace(m_Pages[i].Dict, static_cast<std::int32_t>(i));
+  }
+  const auto found = m_PageIndex.find(pageNode);
+  if (found == m_PageIndex.end()) return -1;
+  const std::int32_t docPage = m_Pages[static_cast<std::size_t>(found->second)].DocPage;
+  // A page imported into a document that lost pages since is no target.
+  return docPage < m_Engine.PageCount() ? docPage : -1;
+}
+
+IDestination* CPDFFile::ImportDest(CPDFParsedObj* node, bool remote) {
+  CPDFParsedObj* value = Target(node, false);
+  if (!value) return nullptr;
+  if (CPDFParsedDict* dict = AsDict(value)) {
+    // A dictionary stands for its /D entry (a destination of the /Dests
+    // table or a name tree).
+    value = Target(FindKey(dict->First, "/D", 2), false);
+    if (!value || AsDict(value)) return nullptr;
+  }
+  CPDFNavigation& nav = m_Engine.Doc().Navigation;
+  if (value->Type() == potName || value->Type() == potString) {
+    auto& named = nav.AddDestination<CPDFNamedDestS>();
+    if (remote) named.SetFlags(IDestination::kRemote);
+    if (value->Type() == potString) {
+      ReadText(value, named.Name);
+    } else {
+      const auto* name = static_cast<CPDFParsedName*>(value);
+      const std::uint32_t n = name->Length > 0 ? name->Length - 1 : 0;
+      if (named.Name.SetValue(name->Text + 1, n, DOCDRV::CString::kPDFDoc) < 0) Raise(ERR_OUT_OF_MEMORY);
+    }
+    return &named;
+  }
+  CPDFParsedArray* array = AsArray(value);
+  CPDFParsedObj* first = array ? array->First : nullptr;
+  if (!first) return nullptr;
+  std::int32_t page = 0;
+  CPDFParsedObj* pageValue = Target(first, false);
+  if (pageValue && IsNumber(pageValue)) {
+    // A page number: in another file as it is written, in this one the
+    // 0-based page of this file.
+    page = AsInt(pageValue);
+    if (!remote) {
+      TImportPage* source = page >= 0 && page < INT32_MAX ? FindPage(page + 1) : nullptr;
+      page = source ? source->DocPage : -1;
+      if (page >= m_Engine.PageCount()) page = -1;
+    }
+  } else if (pageValue && AsDict(pageValue)) {
+    page = remote ? 0 : DocPageOf(pageValue);
+  } else if (!remote) {
+    page = -1;
+  }
+  if (page < 0) return nullptr;
+  auto& dest = nav.AddDestination<CPDFDest>();
+  if (remote) dest.SetFlags(IDestination::kRemote);
+  dest.Page = page;
+  CPDFParsedObj* fit = first->Next;
+  const char* fitName = AsName(Target(fit, false));
+  if (!fitName) return &dest;
+  for (const TFitName& f : kFitNames)
+    if (std::strcmp(fitName, f.Name) == 0) dest.Type = f.Type;
+  float values[4] = {0, 0, 0, 0};
+  std::int32_t n = 0;
+  for (CPDFParsedObj* e = fit->Next; e && n < 4; e = e->Next) {
+    if (e->Type() == potIntArray || e->Type() == potRealArray) {
+      n += ReadNumbers(e, values + n, 4 - n);
+      continue;
+    }
+    CPDFParsedObj* v = Target(e, false);
+    values[n++] = IsNumber(v) ? static_cast<float>(AsNumber(v)) : 0.0f;
+  }
+  dest.A = values[0];
+  dest.B = values[1];
+  dest.C = values[2];
+  dest.D = values[3];
+  if (!remote) dest.Scale(ScaleX, ScaleY);
+  return &dest;
+}
+
+DOCDRV::CBaseObject* CPDFFile::ImportDestOrAction(CPDFParsedObj* node) {
+  CPDFParsedObj* value = Target(node, false);
+  if (!value) return nullptr;
+  if (CPDFParsedDict* dict = AsDict(value)) {
+    if (FindKey(dict->First, "/S", 2)) return ImportAction(node, 0);
+    return ImportDest(node, false);
+  }
+  if (value->Type() == potArray || value->Type() == potString) return ImportDest(node, false);
+  return nullptr;
+}
+
+void CPDFFile::ImportDests(CPDFParsedObj* node) {
+  CPDFParsedDict* dict = AsDict(Target(node, false));
+  if (!dict || !dict->First) return;
+  CPDFNameTree& tree = m_Engine.Doc().Navigation.NameTrees.Get(ntDests);
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (!e->Key || e->KeyLength() < 2) continue;
+    DOCDRV::CString key;
+    if (key.SetValue(e->Key + 1, e->KeyLength() - 1, DOCDRV::CString::kPDFDoc) < 0) Raise(ERR_OUT_OF_MEMORY);
+    // The document's own destinations and those read first keep their name.
+    if (tree.IndexOf(key) >= 0) continue;
+    DOCDRV::CBaseObject* value = ImportDestOrAction(e);
+    if (!value) {
+      WarnOnce(0x2, __LINE__, "A named destination leads to a page that was not imported, it is dropped!", -1);
+      continue;
+    }
+    CPDFNameTree::TEntry& entry = tree.Append(value);
+    tree.SetKey(entry, key.Bytes(), key.Length(), key.Class());
+  }
+  if (tree.Count() == 0) m_Engine.Doc().Navigation.NameTrees.Delete(&tree);
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,160 @@
+// Name trees of import files (the catalog's /Names) and the embedded-file
+// streams that the file specifications of the embedded-file tree carry.
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "foundation/drv_exception.h"
+#include "foundation/drv_object_types.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_imported_object.h"
+#include "tarvoni/import/navigation/nav_import_keys.h"
+#include "tarvoni/import/pdf_file.h"
+#include "tarvoni/navigation/pdf_navigation.h"
+
+namespace Tarvoni {
+
+using namespace NavImport;
+
+namespace {
+
+// Name trees are balanced and shallow; deeper nesting is damage or a loop.
+constexpr std::size_t kMaxTreeDepth = 64;
+
+struct TTreeKey {
+  const char* Key;
+  std::int32_t Type;
+};
+constexpr TTreeKey kTreeKeys[] = {
+    {"/AlternatePresentations", ntAlternatePresentations}, {"/AP", ntAP},           {"/Dests", ntDests},
+    {"/EmbeddedFiles", ntEmbeddedFiles},                   {"/IDS", ntIDS},         {"/JavaScript", ntJavaScript},
+    {"/Pages", ntPages},                                   {"/Renditions", ntRenditions}, {"/Templates", ntTemplates},
+    {"/URLS", ntURLS},                                     {"/XFAImages", ntXFAImages}, {"/XFAResources", ntXFAResources},
+};
+
+} // namespace
+
+CPDFEmbFile* CPDFFile::ImportEmbeddedFile(CPDFParsedObj* node) {
+  // Embedded files are streams, and streams are indirect objects.
+  if (!node || node->Type() != potReference) return nullptr;
+  auto* ref = static_cast<CPDFParsedRef*>(node);
+  if (DOCDRV::CBaseObject* known = GetRefObject(ref))
+    return known->GetTypeCode() == DOCDRV::otEmbFile ? static_cast<CPDFEmbFile*>(known) : nullptr;
+  CPDFParsedObj* value = Target(node, false);
+  if (!value || value->Type() != potStream) return nullptr;
+  auto* stream = static_cast<CPDFParsedDict*>(value);
+  std::vector<std::uint8_t> data;
+  const std::int64_t size = GetStreamData(TObjIdent{ref->ObjNum, ref->Gen & 0xFFFFu}, stream, data);
+  if (size == ERR_OUT_OF_MEMORY) Raise(ERR_OUT_OF_MEMORY);
+  if (size < 0) {
+    Warn(__LINE__, "An embedded file cannot be decoded, it is not imported!", ref->ObjNum);
+    return nullptr;
+  }
+  CPDFEmbFile& file = m_Engine.Doc().Navigation.AddEmbeddedFile();
+  SetRefObject(ref, &file);
+  std::string created, modified;
+  for (CPDFParsedObj* e = stream->First; e; e = e->Next) {
+    if (KeyIs(e, "/Subtype")) {
+      if (const char* mime = AsName(Target(e, false))) file.Subtype = mime + 1;
+    } else if (KeyIs(e, "/Params")) {
+      CPDFParsedDict* params = AsDict(Target(e, false));
+      if (!params) continue;
+      created = ReadAsciiText(FindKey(params->First, "/CreationDate", 13));
+      modified = ReadAsciiText(FindKey(params->First, "/ModDate", 8));
+    }
+    // The data are stored anew: their filters, length and checksum are the
+    // writer's; other keys of an embedded-file stream have no meaning.
+  }
+  if (file.Subtype.empty()) file.Subtype = "application/octet-stream";
+  file.SetData(std::move(data), true);
+  file.SetDates(created, modified);
+  return &file;
+}
+
+void CPDFFile::ImportNameTree(CPDFParsedObj* root, std::int32_t treeType) {
+  CPDFNavigation& nav = m_Engine.Doc().Navigation;
+  struct TFrame {
+    CPDFParsedObj* Node;
+    std::size_t Depth;
+  };
+  std::vector<TFrame> stack{{root, 0}};
+  std::unordered_set<const CPDFParsedObj*> seen;
+  CPDFNameTree* tree = nullptr;
+  std::int32_t dropped = 0;
+  while (!stack.empty()) {
+    const TFrame frame = stack.back();
+    stack.pop_back();
+    CPDFParsedDict* node = AsDict(Target(frame.Node, false));
+    if (!node) continue;
+    if (!seen.insert(node).second) {
+      Warn(__LINE__, "A name tree refers to a node twice (a loop), it is skipped!", -1);
+      continue;
+    }
+    if (CPDFParsedArray* kids = AsArray(Target(FindKey(node->First, "/Kids", 5), false))) {
+      if (frame.Depth >= kMaxTreeDepth) {
+        Warn(__LINE__, "A name tree is nested too deeply, a branch is skipped!", -1);
+        continue;
+      }
+      // Pushed in reverse: the kids are read in their order.
+      std::vector<CPDFParsedObj*> list;
+      for (CPDFParsedObj* k = kids->First; k; k = k->Next) list.push_back(k);
+      for (auto k = list.rbegin(); k != list.rend(); ++k) stack.push_back({*k, frame.Depth + 1});
+    }
+    CPDFParsedArray* names = AsArray(Target(FindKey(node->First, "/Names", 6), false));
+    for (CPDFParsedObj* k = names ? names->First : nullptr; k; k = k->Next ? k->Next->Next : nullptr) {
+      CPDFParsedObj* valueNode = k->Next;
+      if (!valueNode) break;
+      DOCDRV::CString key;
+      if (!ReadText(k, key)) continue;
+      if (!tree) tree = &nav.NameTrees.Get(treeType);
+      // What the document has under a name keeps it.
+      if (tree->IndexOf(key) >= 0) continue;
+      DOCDRV::CBaseObject* value = nullptr;
+      switch (treeType) {
+        case ntDests: value = ImportDestOrAction(valueNode); break;
+        case ntJavaScript: value = ImportAction(valueNode, 0); break;
+        case ntEmbeddedFiles: value = ImportFileSpec(valueNode); break;
+        default:
+          if (valueNode->Type() == potReference)
+            value = ImportReferenced(static_cast<CPDFParsedRef*>(valueNode), DOCDRV::otUnknownObj, 0);
+          else value = ImportPassThrough(valueNode, nullptr);
+          break;
+      }
+      if (!value) {
+        ++dropped;
+        continue;
+      }
+      CPDFNameTree::TEntry& entry = tree->Append(value);
+      if (key.IsUnicode()) tree->SetKeyW(entry, key.Units(), key.Length());
+      else tree->SetKey(entry, key.Bytes(), key.Length(), key.Class());
+    }
+  }
+  if (dropped > 0 && treeType == ntDests)
+    WarnOnce(0x2, __LINE__, "A named destination leads to a page that was not imported, it is dropped!", -1);
+  else if (dropped > 0)
+    Warn(__LINE__, "Name tree entries that cannot be imported are dropped!", -1);
+  if (tree && tree->Count() == 0) nav.NameTrees.Delete(tree);
+}
+
+void CPDFFile::ImportNameTrees() {
+  CPDFParsedDict* names = m_Names;
+  if (!names) return;
+  for (CPDFParsedObj* e = names->First; e; e = e->Next) {
+    std::int32_t type = -1;
+    for (const TTreeKey& k : kTreeKeys)
+      if (KeyIs(e, k.Key)) type = k.Type;
+    if (type < 0) continue;
+    if (type == ntPages || type == ntTemplates) {
+      // Their values are pages of this file, which the page import owns.
+      Warn(__LINE__, "Page and template name trees are not imported!", -1);
+      continue;
+    }
+    if (type == ntJavaScript && !(ImportFlags & ifJavaScript)) continue;
+    if (type == ntEmbeddedFiles && !(ImportFlags & ifEmbeddedFiles)) continue;
+    ImportNameTree(e, type);
+  }
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,165 @@
+// The outline (bookmark tree) of import files, appended to the document's
+// outline in the order a reader shows it.
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
+#include "foundation/drv_exception.h"
+#include "foundation/drv_lock.h"
+#include "foundation/drv_object_types.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/import/navigation/nav_import_keys.h"
+#include "tarvoni/import/pdf_file.h"
+#include "tarvoni/navigation/pdf_navigation.h"
+
+namespace Tarvoni {
+
+using namespace NavImport;
+
+namespace {
+
+// Pending items of the outline walk: one per open level. An outline nested
+// deeper loses its deepest items (with a log entry) instead of exhausting
+// memory or the stack.
+constexpr std::size_t kMaxOutlineStack = 128;
+
+std::uint8_t ColorByte(float v) {
+  if (!(v > 0)) return 0;
+  if (v >= 1) return 255;
+  return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
+}
+
+// /C as the bookmark's packed RGB value: grey, RGB and CMYK are taken.
+std::uint32_t PackedColor(const float* c, std::int32_t n) {
+  float r = 0, g = 0, b = 0;
+  if (n == 1) {
+    r = g = b = c[0];
+  } else if (n == 3) {
+    r = c[0], g = c[1], b = c[2];
+  } else if (n == 4) {
+    const float k = 1.0f - c[3];
+    r = (1.0f - c[0]) * k, g = (1.0f - c[1]) * k, b = (1.0f - c[2]) * k;
+  } else {
+    return 0;
+  }
+  return ColorByte(r) | static_cast<std::uint32_t>(ColorByte(g)) << 8 | static_cast<std::uint32_t>(ColorByte(b)) << 16;
+}
+
+} // namespace
+
+std::int32_t CPDFFile::ImportBookmark(CPDFParsedObj* node, std::int32_t parent, CPDFParsedObj*& first,
+                                      CPDFParsedObj*& next) {
+  first = next = nullptr;
+  CPDFParsedRef* ref = node->Type() == potReference ? static_cast<CPDFParsedRef*>(node) : nullptr;
+  // An item taken over by an earlier import into this document stays once.
+  if (ref && GetRefObject(ref)) return -1;
+  CPDFParsedDict* dict = AsDict(Target(node, false));
+  if (!dict || !dict->First) return -1;
+  CPDFOutlines& outlines = m_Engine.Doc().Navigation.GetOutlines();
+  CPDFBookmark& item = outlines.AddBookmarkA("", 0, parent, false, nullptr);
+  if (ref) SetRefObject(ref, &item);
+  bool pageMissing = false;
+  bool hasFirst = false;
+  std::int32_t count = 0;
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (KeyIs(e, "/A")) {
+      if (item.Action || item.Dest) continue;
+      IAction* action = ImportAction(e, 0);
+      if (!action) {
+        pageMissing = true;
+        continue;
+      }
+      // A plain go-to action is the same as a destination of the item.
+      if (action->Type == atGoTo && !action->Next() && action->GetDest()) item.Dest = action->GetDest();
+      else item.Action = action;
+    } else if (KeyIs(e, "/C")) {
+      float c[4] = {0, 0, 0, 0};
+      item.Color = PackedColor(c, ReadNumbers(Target(e, false), c, 4));
+    } else if (KeyIs(e, "/Count")) {
+      count = AsInt(Target(e, false));
+    } else if (KeyIs(e, "/Dest")) {
+      if (item.Action || item.Dest) continue;
+      item.Dest = ImportDest(e, false);
+      if (!item.Dest) pageMissing = true;
+    } else if (KeyIs(e, "/F")) {
+      item.Style |= static_cast<std::uint32_t>(AsInt(Target(e, false))) & (CPDFBookmark::kItalic | CPDFBookmark::kBold);
+    } else if (KeyIs(e, "/First")) {
+      first = e;
+      hasFirst = true;
+    } else if (KeyIs(e, "/Next")) {
+      next = e;
+    } else if (KeyIs(e, "/Title")) {
+      ReadText(e, item.Title);
+    } else if (KeyIs(e, "/Last") || KeyIs(e, "/Parent") || KeyIs(e, "/Prev") || KeyIs(e, "/SE")) {
+      // The links are the writer's; structure elements come with the
+      // structure tree, which is not taken over here.
+      continue;
+    } else {
+      AddExtraEntry(e, item);
+    }
+  }
+  if (count > 0 && hasFirst) item.SetOpen(true);
+  if (pageMissing)
+    WarnOnce(0x4, __LINE__, "A bookmark leads to a page that was not imported, its destination is dropped!", -1);
+  if (item.Dest && item.Dest->IsNamed()) m_NamedDestsWanted = true;
+  return item.Index;
+}
+
+std::int32_t CPDFFile::ImportOutlines() {
+  if (!m_Outlines || !(ImportFlags & ifBookmarks)) return 0;
+  DOCDRV::CLockGuard lock(static_cast<DOCDRV::CLockBlock*>(m_Mutex));
+  CPDFParsedDict* root = AsDict(Target(m_Outlines, false));
+  CPDFParsedObj* top = root ? FindKey(root->First, "/First", 6) : nullptr;
+  if (!top) return 0;
+  CPDFOutlines& outlines = m_Engine.Doc().Navigation.GetOutlines();
+  const std::int32_t before = outlines.Count();
+  struct TPending {
+    CPDFParsedObj* Node;
+    std::int32_t Parent;
+  };
+  // Each item before its children, a whole subtree before the next
+  // sibling: the order in which the outline array expresses the tree.
+  std::vector<TPending> stack{{top, -1}};
+  std::unordered_set<const CPDFParsedObj*> seen;
+  while (!stack.empty()) {
+    const TPending pending = stack.back();
+    stack.pop_back();
+    CPDFParsedObj* target = Target(pending.Node, false);
+    if (target && !seen.insert(target).second) {
+      Warn(__LINE__, "The outline refers to an item twice (a loop), it is skipped!",
+           pending.Node->Type() == potReference ? static_cast<CPDFParsedRef*>(pending.Node)->ObjNum : -1);
+      continue;
+    }
+    CPDFParsedObj *first = nullptr, *next = nullptr;
+    const std::int32_t index = ImportBookmark(pending.Node, pending.Parent, first, next);
+    if (index < 0) continue;
+    if (next) stack.push_back({next, pending.Parent});
+    if (!first) continue;
+    if (stack.size() >= kMaxOutlineStack) {
+      WarnOnce(0x8, __LINE__, "Outline tree exceeds max recoursion depth!", -1);
+      continue;
+    }
+    stack.push_back({first, index});
+  }
+  if (m_NamedDestsWanted) ImportNamedDests();
+  // A name that no destination of the document carries (one that led to a
+  // page left out) would dangle: the item keeps its title only.
+  const CPDFNameTree* names = m_Engine.Doc().Navigation.DestTree();
+  auto known = [names](IDestination* dest) {
+    if (!dest || !dest->IsNamed()) return true;
+    return names && names->Find(static_cast<CPDFNamedDestS*>(dest)->Name) != nullptr;
+  };
+  for (std::int32_t i = before; i < outlines.Count(); ++i) {
+    CPDFBookmark& item = *outlines.At(i);
+    const bool actionDangles = item.Action && item.Action->Type == atGoTo && !known(item.Action->GetDest());
+    if (known(item.Dest) && !actionDangles) continue;
+    if (actionDangles && !item.Action->Next()) item.Action = nullptr;
+    else if (!actionDangles) item.Dest = nullptr;
+    else continue;  // the chain after it still does something
+    WarnOnce(0x4, __LINE__, "A bookmark leads to a page that was not imported, its destination is dropped!", -1);
+  }
+  return outlines.Count() - before;
+}
+
+} // namespace Tarvoni

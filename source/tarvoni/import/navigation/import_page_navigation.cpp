@@ -1,0 +1,236 @@
+// Navigation of import files that is bound to pages: page labels, article
+// threads with their beads, the pages' additional actions, and the step
+// that imports the document-level navigation after the pages.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "foundation/drv_exception.h"
+#include "foundation/drv_lock.h"
+#include "foundation/drv_object_types.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_template.h"
+#include "tarvoni/import/navigation/nav_import_keys.h"
+#include "tarvoni/import/pdf_file.h"
+#include "tarvoni/navigation/labels/pdf_page_label.h"
+#include "tarvoni/navigation/pdf_navigation.h"
+#include "tarvoni/navigation/structure/pdf_article_thread.h"
+
+namespace Tarvoni {
+
+using namespace NavImport;
+
+namespace {
+
+constexpr std::size_t kMaxTreeDepth = 64;
+// A bead chain is a ring; a damaged one that never closes ends here.
+constexpr std::int32_t kMaxBeads = 1 << 20;
+
+struct TLabelRange {
+  std::int32_t FirstPage;  // 0-based page of this file
+  std::int32_t Style = plfNone;
+  std::int32_t Start = -1;
+  CPDFParsedObj* Prefix = nullptr;
+};
+
+std::int32_t LabelStyle(const char* name) {
+  // Only names of exactly one letter after the slash are styles.
+  if (!name || std::strlen(name) != 2) return plfNone;
+  switch (name[1]) {
+    case 'D': return plfDecimalArabic;
+    case 'R': return plfUppercaseRoman;
+    case 'r': return plfLowercaseRoman;
+    case 'A': return plfUppercaseLetters;
+    case 'a': return plfLowercaseLetters;
+    default: return plfNone;
+  }
+}
+
+} // namespace
+
+void CPDFFile::ImportPageLabels() {
+  if (!m_PageLabels || !(ImportFlags & ifPageLabels)) return;
+  CPDFDocument& doc = m_Engine.Doc();
+  // Labels number the pages of one document; those the document has win.
+  if (doc.PageLabels && doc.PageLabels->Count() > 0) return;
+  std::vector<TLabelRange> ranges;
+  struct TFrame {
+    CPDFParsedObj* Node;
+    std::size_t Depth;
+  };
+  std::vector<TFrame> stack{{m_PageLabels, 0}};
+  std::unordered_set<const CPDFParsedObj*> seen;
+  const std::int32_t pageCount = CollectPages();
+  while (!stack.empty()) {
+    const TFrame frame = stack.back();
+    stack.pop_back();
+    CPDFParsedDict* node = AsDict(Target(frame.Node, false));
+    if (!node || !seen.insert(node).second) {
+      if (node) Warn(__LINE__, "A number tree refers to a node twice (a loop), it is skipped!", -1);
+      continue;
+    }
+    if (CPDFParsedArray* kids = AsArray(Target(FindKey(node->First, "/Kids", 5), false))) {
+      if (frame.Depth >= kMaxTreeDepth) {
+        Warn(__LINE__, "A number tree is nested too deeply, a branch is skipped!", -1);
+        continue;
+      }
+      for (CPDFParsedObj* k = kids->First; k; k = k->Next) stack.push_back({k, frame.Depth + 1});
+    }
+    CPDFParsedObj* nums = Target(FindKey(node->First, "/Nums", 5), false);
+    CPDFParsedArray* list = AsArray(nums);
+    for (CPDFParsedObj* k = list ? list->First : nullptr; k && k->Next; k = k->Next->Next) {
+      CPDFParsedObj* number = Target(k, false);
+      CPDFParsedDict* label = AsDict(Target(k->Next, false));
+      if (!number || number->Type() != potInteger || !label) continue;
+      TLabelRange range;
+      range.FirstPage = AsInt(number);
+      if (range.FirstPage < 0 || range.FirstPage >= pageCount) continue;
+      range.Style = LabelStyle(AsName(Target(FindKey(label->First, "/S", 2), false)));
+      CPDFParsedObj* start = Target(FindKey(label->First, "/St", 3), false);
+      if (start && start->Type() == potInteger && AsInt(start) > 0) range.Start = AsInt(start);
+      range.Prefix = FindKey(label->First, "/P", 2);
+      ranges.push_back(range);
+    }
+  }
+  if (ranges.empty()) return;
+  std::stable_sort(ranges.begin(), ranges.end(),
+                   [](const TLabelRange& a, const TLabelRange& b) { return a.FirstPage < b.FirstPage; });
+  if (!doc.PageLabels) doc.PageLabels.reset(new CPDFPageLabelList());
+  CPDFPageLabelList& labels = *doc.PageLabels;
+  // Each imported page keeps the label it had: a label starts wherever the
+  // range changes or the imported pages stop following one another.
+  std::size_t r = 0;
+  const TLabelRange* previousRange = nullptr;
+  std::int32_t previousDoc = -2;
+  for (std::int32_t i = 0; i < pageCount; ++i) {
+    while (r < ranges.size() && ranges[r].FirstPage <= i) ++r;
+    const TLabelRange* range = r > 0 ? &ranges[r - 1] : nullptr;
+    const std::int32_t docPage = m_Pages[static_cast<std::size_t>(i)].DocPage;
+    if (docPage < 0 || docPage >= m_Engine.PageCount()) continue;
+    const bool continues = docPage == previousDoc + 1 && range == previousRange;
+    previousDoc = docPage;
+    previousRange = range;
+    if (continues) continue;
+    if (!range) {
+      // Pages before the first range are numbered 1, 2, ...
+      labels.Set(docPage, plfDecimalArabic, i + 1);
+      continue;
+    }
+    const std::int32_t offset = i - range->FirstPage;
+    const std::int32_t first = range->Start > 0 ? range->Start : 1;
+    const std::int32_t start = offset == 0 ? range->Start : (first > INT32_MAX - offset ? INT32_MAX : first + offset);
+    CPDFPageLabel& label = labels.Set(docPage, range->Style, start);
+    if (range->Prefix) {
+      std::unique_ptr<DOCDRV::CString> prefix(new DOCDRV::CString());
+      if (ReadText(range->Prefix, *prefix) && !prefix->IsEmpty()) label.Prefix = std::move(prefix);
+    }
+  }
+  if (labels.Count() == 0) doc.PageLabels.reset();
+}
+
+void CPDFFile::ImportThread(CPDFParsedObj* node) {
+  CPDFParsedDict* dict = AsDict(Target(node, false));
+  if (!dict || !dict->First) return;
+  CPDFDocument& doc = m_Engine.Doc();
+  if (!doc.Threads) doc.Threads.reset(new CPDFThreads());
+  CPDFThread& thread = doc.Threads->Add();
+  if (node->Type() == potReference) SetRefObject(static_cast<CPDFParsedRef*>(node), &thread);
+  if (CPDFParsedDict* info = AsDict(Target(FindKey(dict->First, "/I", 2), false))) {
+    for (CPDFParsedObj* e = info->First; e; e = e->Next) {
+      CPDFParsedObj* value = Target(e, false);
+      if (!value || value->Type() != potString || !e->Key) continue;
+      const std::string key(e->Key, e->KeyLength());
+      ReadText(value, thread.AddInfo(key.c_str()));
+    }
+  }
+  std::unordered_set<const CPDFParsedObj*> seen;
+  std::int32_t dropped = 0;
+  CPDFParsedObj* beadNode = FindKey(dict->First, "/F", 2);
+  for (std::int32_t n = 0; beadNode && n < kMaxBeads; ++n) {
+    CPDFParsedDict* bead = AsDict(Target(beadNode, false));
+    // The chain is a ring: it ends where it began.
+    if (!bead || !seen.insert(bead).second) break;
+    beadNode = FindKey(bead->First, "/N", 2);
+    const std::int32_t docPage = DocPageOf(Target(FindKey(bead->First, "/P", 2), false));
+    CPDFPage* page = docPage >= 0 ? m_Engine.PageAt(docPage) : nullptr;
+    if (!page) {
+      ++dropped;
+      continue;
+    }
+    float r[4] = {0, 0, 0, 0};
+    ReadNumbers(Target(FindKey(bead->First, "/R", 2), false), r, 4);
+    const float rect[4] = {std::min(r[0], r[2]) * ScaleX, std::min(r[1], r[3]) * ScaleY,
+                           std::max(r[0], r[2]) * ScaleX, std::max(r[1], r[3]) * ScaleY};
+    thread.AddBead(page, rect);
+  }
+  if (dropped > 0)
+    WarnOnce(0x10, __LINE__, "Article beads on pages that were not imported are dropped!", -1);
+}
+
+void CPDFFile::ImportThreads() {
+  if (!m_Threads || !(ImportFlags & ifArticles)) return;
+  for (CPDFParsedObj* e = m_Threads->First; e; e = e->Next) {
+    if (e->Type() == potReference && GetRefObject(e)) continue;  // listed twice
+    ImportThread(e);
+  }
+  // Threads left without beads are not written.
+  if (m_Engine.Doc().Threads && !m_Engine.Doc().Threads->RemoveEmptyThreads()) m_Engine.Doc().Threads.reset();
+}
+
+void CPDFFile::ImportPageActions() {
+  if (!(ImportFlags & ifPageActions)) return;
+  for (TImportPage& source : m_Pages) {
+    if (source.DocPage < 0 || !source.Dict) continue;
+    CPDFParsedObj* aa = FindKey(source.Dict->First, "/AA", 3);
+    CPDFPage* page = aa ? m_Engine.PageAt(source.DocPage) : nullptr;
+    if (!page || page->AdditionalActions()) continue;
+    CPDFActionList& list = page->GetAdditionalActions();
+    ImportTriggerEvents(aa, DOCDRV::otPage, list);
+    if (list.IsEmpty()) page->DropAdditionalActions();
+  }
+}
+
+void CPDFFile::ImportNamedDests() {
+  if (m_NamedDestsImported) return;
+  m_NamedDestsImported = true;
+  CPDFParsedObj* dests = m_Catalog ? FindKey(m_Catalog->First, "/Dests", 6) : nullptr;
+  if (dests) ImportDests(dests);
+  if (!m_Names) return;
+  if (CPDFParsedObj* tree = FindKey(m_Names->First, "/Dests", 6)) ImportNameTree(tree, ntDests);
+}
+
+void CPDFFile::ImportNavigation() {
+  if (m_NavigationImported || !m_Catalog) return;
+  m_NavigationImported = true;
+  CPDFNavigation& nav = m_Engine.Doc().Navigation;
+  ImportNamedDests();
+  ImportOutlines();
+  const std::uint32_t saved = ImportFlags;
+  ImportNameTrees();
+  ImportFlags = saved;
+  ImportPageLabels();
+  ImportThreads();
+  ImportPageActions();
+  if (ImportFlags & ifCatalogAction) {
+    if (CPDFParsedObj* open = FindKey(m_Catalog->First, "/OpenAction", 11); open && !nav.OpenAction) {
+      DOCDRV::CBaseObject* value = ImportDestOrAction(open);
+      if (value && value->GetTypeCode() == DOCDRV::otAction) {
+        nav.OpenAction = static_cast<IAction*>(value);
+      } else if (value) {
+        auto& go = nav.AddAction<CPDFGoToAction>();
+        go.Dest = static_cast<IDestination*>(value);
+        nav.OpenAction = &go;
+      } else {
+        Warn(__LINE__, "The open action of the file leads to a page that was not imported, it is dropped!", -1);
+      }
+    }
+    if (CPDFParsedObj* aa = FindKey(m_Catalog->First, "/AA", 3))
+      ImportTriggerEvents(aa, DOCDRV::otCatalog, nav.AdditionalActions);
+  }
+}
+
+} // namespace Tarvoni

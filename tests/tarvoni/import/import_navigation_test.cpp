@@ -1,0 +1,355 @@
+// Navigation of import files: bookmarks, named destinations, page labels,
+// attachments, document JavaScript, article threads and actions. A whole
+// file imported into a new document keeps what qpdf reads of them; a page
+// range keeps only what leads to its pages; loops are cut with log entries.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/pdf_callbacks.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/reader/reader_test_support.h"
+#include "test_requirements.h"
+
+namespace import_navigation_test {
+
+using namespace Tarvoni;
+using engineobj_test::QpdfCheck;
+using engineobj_test::RunTool;
+using ReaderTest::MakePdf;
+using ReaderTest::TObject;
+
+namespace {
+
+constexpr std::uint32_t kImportAll = 0x8FFFFFFEu;
+constexpr std::int32_t kNoImportFile = static_cast<std::int32_t>(0xBFFFFF45u);
+
+std::string TmpPath(const std::string& name) { return std::string(TARVONI_TEST_TMP) + "/navigation_" + name; }
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// What qpdf_navigation_facts.py prints, by file.
+std::map<std::string, std::string> NavigationFacts(const std::vector<std::string>& files) {
+  const std::string list =
+      TmpPath(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_files.txt");
+  {
+    std::ofstream out(list);
+    for (const std::string& f : files) out << f << "\n";
+  }
+  const std::string text = RunTool("python3 " TARVONI_QPDF_NAVIGATION " < " + Quote(list) + " 2>/dev/null");
+  std::map<std::string, std::string> facts;
+  std::istringstream in(text);
+  std::string line, current;
+  while (std::getline(in, line)) {
+    if (line.rfind("file ", 0) == 0) {
+      current = line.substr(5);
+      if (current.size() > 6 && current.compare(current.size() - 6, 6, " error") == 0) current.clear();
+      continue;
+    }
+    if (!current.empty()) facts[current] += line + "\n";
+  }
+  return facts;
+}
+
+std::string Facts(const std::string& file) { return NavigationFacts({file})[file]; }
+
+// Three pages with a nested outline (colours, styles, a closed branch, a
+// go-to action, a named destination, a URI action chained to a script),
+// destinations in /Dests and in the name tree, labels, an attachment,
+// document JavaScript, an article thread and an open action.
+std::string NavigationDocument() {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /Outlines 10 0 R /Dests 30 0 R /Names 31 0 R "
+          "/PageLabels << /Nums [0 << /S /r >> 1 << /S /D /St 5 /P (A-) >>] >> /Threads [40 0 R] "
+          "/OpenAction [4 0 R /Fit] /PageMode /UseOutlines >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 6 0 R /B [41 0 R] >>"},
+      {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 6 0 R /B [42 0 R] "
+          "/AA << /O 20 0 R >> >>"},
+      {5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 6 0 R >>"},
+      {6, "<< /Length 0 >>\nstream\n\nendstream"},
+      {10, "<< /Type /Outlines /First 11 0 R /Last 14 0 R /Count 4 >>"},
+      {11, "<< /Title (Chapter 1) /Parent 10 0 R /Next 14 0 R /First 12 0 R /Last 13 0 R /Count 2 "
+           "/Dest [3 0 R /XYZ 0 400 0] /C [1 0 0] /F 2 >>"},
+      {12, "<< /Title (Section 1.1) /Parent 11 0 R /Next 13 0 R /A << /S /GoTo /D [4 0 R /FitH 300] >> >>"},
+      {13, "<< /Title (Section 1.2) /Parent 11 0 R /Prev 12 0 R /Dest (third) >>"},
+      {14, "<< /Title <FEFF004300680061007000740065007200200032> /Parent 10 0 R /Prev 11 0 R /First 15 0 R "
+           "/Last 15 0 R /Count -1 /Dest [5 0 R /Fit] >>"},
+      {15, "<< /Title (Web) /Parent 14 0 R /A 20 0 R >>"},
+      {20, "<< /S /URI /URI (https://example.com/) /Next 21 0 R >>"},
+      {21, "<< /S /JavaScript /JS (app.alert\\(1\\);) >>"},
+      {30, "<< /first [3 0 R /Fit] /second << /D [4 0 R /XYZ 10 20 0] >> >>"},
+      {31, "<< /Dests 32 0 R /JavaScript << /Names [(init) 21 0 R] >> /EmbeddedFiles 33 0 R >>"},
+      {32, "<< /Kids [34 0 R] >>"},
+      {33, "<< /Names [(notes.txt) 35 0 R] >>"},
+      {34, "<< /Limits [(third) (third)] /Names [(third) [5 0 R /FitB]] >>"},
+      {35, "<< /Type /Filespec /F (notes.txt) /UF (notes.txt) /Desc (Notes) /EF << /F 36 0 R >> >>"},
+      {36, "<< /Type /EmbeddedFile /Subtype /text#2Fplain /Length 11 /Params << /ModDate (D:20240102030405Z) >> >>\n"
+           "stream\nhello world\nendstream"},
+      {40, "<< /Type /Thread /I << /Title (Story) >> /F 41 0 R >>"},
+      {41, "<< /Type /Bead /T 40 0 R /N 42 0 R /V 42 0 R /P 3 0 R /R [10 10 100 100] >>"},
+      {42, "<< /Type /Bead /T 40 0 R /N 41 0 R /V 41 0 R /P 4 0 R /R [20 20 200 200] >>"},
+  };
+  return MakePdf(objects);
+}
+
+class ImportNavigation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pdf = NewPDF();
+    SetImportFlags(pdf, kImportAll);
+  }
+  void TearDown() override { DeletePDF(pdf); }
+  std::string Source(const std::string& name, const std::string& bytes) {
+    const std::string path = TmpPath(name);
+    engineobj_test::WriteFile(path, bytes);
+    return path;
+  }
+  std::string Create(const std::string& name) {
+    const std::string path = TmpPath(name);
+    EXPECT_EQ(CreateNewPDFA(pdf, path.c_str()), 1);
+    return path;
+  }
+  void Close(const std::string& path) {
+    EXPECT_EQ(CloseFile(pdf), 1);
+    std::string report;
+    EXPECT_TRUE(QpdfCheck(path, &report)) << report;
+  }
+  std::vector<std::string> LogMessages() {
+    std::vector<std::string> out;
+    const std::int32_t n = GetErrLogMessageCount(pdf);
+    for (std::int32_t i = 0; i < n; ++i) {
+      TErrLogRecord record{};
+      record.StructSize = sizeof(record);
+      if (GetErrLogMessage(pdf, i, &record) && record.Message) out.push_back(record.Message);
+    }
+    return out;
+  }
+  bool Logged(const std::string& message) {
+    for (const std::string& m : LogMessages())
+      if (m == message) return true;
+    return false;
+  }
+  // The whole source imported into a new document; the output's path.
+  std::string ImportWhole(const std::string& source, const std::string& name) {
+    EXPECT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(name);
+    EXPECT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+    Close(output);
+    CloseImportFile(pdf);
+    return output;
+  }
+  IPDF* pdf = nullptr;
+};
+
+TEST_F(ImportNavigation, AWholeFileKeepsItsNavigation) {
+  const std::string source = Source("whole_source.pdf", NavigationDocument());
+  const std::string expected = Facts(source);
+  // The source as qpdf reads it: the test document says what it should.
+  EXPECT_EQ(expected,
+            "outline 0 1 open Chapter 1\n"
+            "outline 1 2 - Section 1.1\n"
+            "outline 1 3 - Section 1.2\n"
+            "outline 0 3 closed Chapter 2\n"
+            "outline 1 0 - Web\n"
+            "dest 1 first\n"
+            "dest 2 second\n"
+            "dest 3 third\n"
+            "label 1 /r 1 \n"
+            "label 2 /D 5 A-\n"
+            "attachment notes.txt 11 5eb63bbbe01eeed093cb22bb8f5acdc3\n"
+            "javascript init\n"
+            "thread 0 1 2\n");
+  const std::string output = ImportWhole(source, "whole_output.pdf");
+  EXPECT_EQ(Facts(output), expected);
+  // The chained actions, the open action and the page's trigger event are
+  // written as the engine's own.
+  const std::string json = RunTool("qpdf --qdf --object-streams=disable " + Quote(output) + " -");
+  EXPECT_NE(json.find("/URI (https://example.com/)"), std::string::npos);
+  EXPECT_NE(json.find("/S /JavaScript"), std::string::npos);
+  EXPECT_NE(json.find("/OpenAction"), std::string::npos);
+  EXPECT_NE(json.find("/AA"), std::string::npos);
+}
+
+TEST_F(ImportNavigation, APageRangeKeepsOnlyWhatLeadsToItsPages) {
+  const std::string source = Source("range_source.pdf", NavigationDocument());
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("range_output.pdf");
+  // Page 2 of the file only, into the document's first page.
+  ASSERT_EQ(Append(pdf), 1);
+  EXPECT_EQ(ImportPageEx(pdf, 2, 1.0, 1.0), 0);
+  EXPECT_EQ(EndPage(pdf), 1);
+  EXPECT_EQ(ImportCatalogObjects(pdf), 1);
+  Close(output);
+  EXPECT_EQ(Facts(output),
+            "outline 0 0 open Chapter 1\n"
+            "outline 1 1 - Section 1.1\n"
+            "outline 1 0 - Section 1.2\n"
+            "outline 0 0 closed Chapter 2\n"
+            "outline 1 0 - Web\n"
+            "dest 1 second\n"
+            "label 1 /D 5 A-\n"
+            "attachment notes.txt 11 5eb63bbbe01eeed093cb22bb8f5acdc3\n"
+            "javascript init\n"
+            "thread 0 1\n");
+  EXPECT_TRUE(Logged("A bookmark leads to a page that was not imported, its destination is dropped!"));
+  EXPECT_TRUE(Logged("A named destination leads to a page that was not imported, it is dropped!"));
+  EXPECT_TRUE(Logged("Article beads on pages that were not imported are dropped!"));
+}
+
+TEST_F(ImportNavigation, LoopsAreCutWithLogEntries) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /Outlines 10 0 R /OpenAction 20 0 R /AA << /WC 22 0 R /XX 21 0 R >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"},
+      {10, "<< /Type /Outlines /First 11 0 R >>"},
+      // The second item leads back to the first as its sibling and child.
+      {11, "<< /Title (One) /Next 12 0 R /Dest [3 0 R /Fit] >>"},
+      {12, "<< /Title (Two) /Next 11 0 R /First 11 0 R /Count 1 /A 20 0 R >>"},
+      // An action whose chain names itself and then a second that names the first.
+      {20, "<< /S /URI /URI (https://a.example/) /Next [20 0 R 21 0 R] >>"},
+      {21, "<< /S /Named /N /NextPage /Next 20 0 R >>"},
+      // A viewer's own named action keeps its name.
+      {22, "<< /S /Named /N /ZoomViewIn >>"},
+  };
+  const std::string output = ImportWhole(Source("loops.pdf", MakePdf(objects)), "loops_output.pdf");
+  EXPECT_EQ(Facts(output), "outline 0 1 - One\noutline 0 0 - Two\n");
+  EXPECT_TRUE(Logged("The outline refers to an item twice (a loop), it is skipped!"));
+  EXPECT_TRUE(Logged("An action chain leads back to an action of the chain, the loop is cut!"));
+  // The chain keeps both actions, in their order, once each.
+  const std::string qdf = RunTool("qpdf --qdf --object-streams=disable " + Quote(output) + " -");
+  const std::size_t uri = qdf.find("/URI (https://a.example/)");
+  const std::size_t named = qdf.find("/N /NextPage");
+  EXPECT_NE(uri, std::string::npos);
+  EXPECT_NE(named, std::string::npos);
+  EXPECT_EQ(qdf.find("/N /NextPage", named + 1), std::string::npos);
+  EXPECT_NE(qdf.find("/WC"), std::string::npos);
+  EXPECT_NE(qdf.find("/N /ZoomViewIn"), std::string::npos);
+  EXPECT_TRUE(Logged("Unknown trigger event!"));
+}
+
+TEST_F(ImportNavigation, DeepOutlinesLoseTheirDeepestItems) {
+  std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /Outlines 10 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"},
+      {10, "<< /Type /Outlines /First 100 0 R >>"},
+  };
+  // A chain of 300 items, each the only child of the one before; each also
+  // has a sibling so that every level keeps an entry pending.
+  for (int i = 0; i < 300; ++i) {
+    const int item = 100 + 2 * i;
+    const std::string child = i + 1 < 300 ? " /First " + std::to_string(item + 2) + " 0 R" : "";
+    objects.push_back({item, "<< /Title (L" + std::to_string(i) + ") /Next " + std::to_string(item + 1) + " 0 R" +
+                                 child + " /Dest [3 0 R /Fit] >>"});
+    objects.push_back({item + 1, "<< /Title (S" + std::to_string(i) + ") >>"});
+  }
+  const std::string output = ImportWhole(Source("deep.pdf", MakePdf(objects)), "deep_output.pdf");
+  EXPECT_TRUE(Logged("Outline tree exceeds max recoursion depth!"));
+  const std::string facts = Facts(output);
+  EXPECT_NE(facts.find("outline 0 1 closed L0\n"), std::string::npos);
+  EXPECT_EQ(facts.find(" L200\n"), std::string::npos);
+}
+
+TEST_F(ImportNavigation, ImportBookmarksTakesTheOutlineOnce) {
+  EXPECT_EQ(ImportBookmarks(pdf), kNoImportFile);
+  const std::string source = Source("bookmarks_source.pdf", NavigationDocument());
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("bookmarks_output.pdf");
+  ASSERT_EQ(Append(pdf), 1);
+  EXPECT_EQ(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
+  EXPECT_EQ(EndPage(pdf), 1);
+  EXPECT_EQ(ImportBookmarks(pdf), 5);
+  // A second call finds the items taken already.
+  EXPECT_EQ(ImportBookmarks(pdf), 5);
+  Close(output);
+  // Only the outline and the destinations its items name came along.
+  EXPECT_EQ(Facts(output),
+            "outline 0 1 open Chapter 1\n"
+            "outline 1 0 - Section 1.1\n"
+            "outline 1 0 - Section 1.2\n"
+            "outline 0 0 closed Chapter 2\n"
+            "outline 1 0 - Web\n"
+            "dest 1 first\n");
+}
+
+TEST_F(ImportNavigation, FlagsLeaveOutWhatTheyDoNotSelect) {
+  const std::string source = Source("flags_source.pdf", NavigationDocument());
+  // Everything but bookmarks, articles, page labels and embedded files.
+  SetImportFlags(pdf, kImportAll & ~(0x8u | 0x10u | 0x20u | 0x200000u));
+  const std::string output = ImportWhole(source, "flags_output.pdf");
+  EXPECT_EQ(Facts(output), "dest 1 first\ndest 2 second\ndest 3 third\njavascript init\n");
+}
+
+// ------------------------------------------------------------------ corpus
+
+std::string Corpus(const std::string& rel) { return std::string(TARVONI_CORPUS_DIR) + "/" + rel; }
+
+TEST_F(ImportNavigation, CorpusFilesAndEngineDocumentsKeepTheirNavigation) {
+  NEED_CORPUS(std::filesystem::exists(Corpus("README.md")));
+  std::vector<std::string> sources;
+  for (const auto& entry : std::filesystem::directory_iterator(Corpus("pdf/valid")))
+    if (entry.path().extension() == ".pdf") sources.push_back(entry.path().string());
+  // A document of the engine's own with each kind of navigation.
+  {
+    const std::string own = TmpPath("engine_source.pdf");
+    IPDF* maker = NewPDF();
+    ASSERT_EQ(CreateNewPDFA(maker, own.c_str()), 1);
+    for (int p = 1; p <= 3; ++p) {
+      ASSERT_EQ(Append(maker), 1);
+      ASSERT_EQ(EndPage(maker), 1);
+    }
+    const std::int32_t top = AddBookmarkA(maker, "Start", -1, 1, true);
+    AddBookmarkA(maker, "Middle", top, 2, false);
+    AddBookmarkA(maker, "End", -1, 3, false);
+    EXPECT_GE(CreateNamedDestA(maker, "there", 2, 1, 0, 0, 0, 0), 0);
+    EXPECT_GE(AddPageLabelA(maker, 1, 2, "", 1), 0);
+    EXPECT_GE(AddPageLabelA(maker, 2, 0, "P-", 1), 0);
+    static const char kData[] = "attached bytes";
+    EXPECT_GE(AttachFileExA(maker, kData, sizeof(kData) - 1, "data.bin", "Data", false), 0);
+    EXPECT_EQ(CloseFile(maker), 1);
+    DeletePDF(maker);
+    sources.push_back(own);
+  }
+  const std::map<std::string, std::string> expected = NavigationFacts(sources);
+  std::vector<std::string> outputs;
+  std::map<std::string, std::string> sourceOf;
+  int withNavigation = 0;
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source);
+    const auto facts = expected.find(source);
+    if (facts == expected.end() || facts->second.empty()) continue;
+    // qpdf-clean files only: a damaged source has no agreed reading.
+    std::string report;
+    if (!QpdfCheck(source, &report)) continue;
+    if (OpenImportFileA(pdf, source.c_str(), 0, "") < 0) continue;
+    ++withNavigation;
+    const std::string output = Create("corpus_" + std::to_string(outputs.size()) + ".pdf");
+    EXPECT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+    Close(output);
+    CloseImportFile(pdf);
+    outputs.push_back(output);
+    sourceOf[output] = source;
+  }
+  const std::map<std::string, std::string> written = NavigationFacts(outputs);
+  for (const std::string& output : outputs) {
+    SCOPED_TRACE(sourceOf[output]);
+    ASSERT_EQ(written.count(output), 1u);
+    EXPECT_EQ(written.at(output), expected.at(sourceOf[output]));
+  }
+  EXPECT_GE(withNavigation, 5);
+}
+
+} // namespace
+} // namespace import_navigation_test

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <new>
+#include <string>
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
@@ -15,6 +16,8 @@ namespace Tarvoni {
 
 std::uint32_t NavTextLength(const char* text) noexcept;
 std::uint32_t NavTextLength(const std::uint16_t* text) noexcept;
+// The part of a path after its last slash or backslash.
+std::u16string FileNamePart(const std::u16string& path);
 // Throws a negative code as an engine exception.
 void NavCheck(std::int32_t rc);
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "annotation_json.h"
 #include "rendered_page.h"
 #include "tarvoni/annotations/pdf_annot_types.h"
 #include "tarvoni/api/cpdf.h"
@@ -25,6 +26,8 @@
 namespace annotation_documents_test {
 
 using namespace engineobj_test;
+using annotation_json::CompactObjects;
+using annotation_json::ObjectsWith;
 using Tarvoni::CPDF;
 using Tarvoni::TFltPoint;
 namespace Err = Tarvoni::EngineErr;
@@ -36,34 +39,6 @@ constexpr std::uint32_t Rgb(int r, int g, int b) {
 }
 
 const std::uint16_t* W(const char16_t* text) { return reinterpret_cast<const std::uint16_t*>(text); }
-
-// qpdf's JSON of the file's objects with the white space outside strings
-// removed, so that keys and values can be matched as they are.
-std::string CompactObjects(const std::string& pdf) {
-  const std::string json = RunTool("qpdf --json=2 --json-key=qpdf '" + pdf + "'");
-  std::string out;
-  bool inString = false;
-  for (std::size_t i = 0; i < json.size(); ++i) {
-    const char c = json[i];
-    if (c == '"' && (i == 0 || json[i - 1] != '\\')) inString = !inString;
-    if (!inString && std::isspace(static_cast<unsigned char>(c))) continue;
-    out += c;
-  }
-  return out;
-}
-
-// The JSON text of every object whose dictionary has the subtype.
-std::vector<std::string> ObjectsWith(const std::string& objects, const std::string& subtype) {
-  std::vector<std::string> found;
-  const std::string key = "\"/Subtype\":\"" + subtype + "\"";
-  for (std::size_t at = objects.find(key); at != std::string::npos; at = objects.find(key, at + 1)) {
-    const std::size_t begin = objects.rfind("\"obj:", at);
-    std::size_t end = objects.find("\"obj:", at);
-    if (end == std::string::npos) end = objects.size();
-    found.push_back(objects.substr(begin, end - begin));
-  }
-  return found;
-}
 
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;

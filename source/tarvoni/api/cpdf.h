@@ -320,6 +320,7 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t ComputeBBox(TPDFBoxRect* bbox, std::int32_t flags) override;
   std::int32_t IsEmptyPage() override;
   std::int32_t IsColorPage(bool grayIsColor) override;
+  std::int32_t ConvertColors(std::int32_t flags, const float* adjust) override;
   // Runs a receiver over the open page's content; its result, or the
   // reported error code.
   std::int32_t RunPageTest(CBaseAdaptor& receiver, const char* operation);

@@ -4,11 +4,17 @@
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
+#include "classes/annotation_records.h"
 #include "classes/geometry_records.h"
 #include "classes/main_annotations.h"
 #include "classes/main_frame.h"
+#include "host/folder_item_path.h"
+#include "host/host_arrays.h"
 #include "host/host_entries.h"
+#include "host/host_exceptions.h"
+#include "host/host_string_builder.h"
 #include "host/host_strings.h"
 
 using Tarvoni::IPDF;
@@ -448,6 +454,266 @@ std::int32_t FlattenAnnotsEntry(HostObject object, std::int32_t flags) {
   if (!pdf) return 0;
   return call.ResultInt(Tarvoni::FlattenAnnots(pdf, static_cast<std::uint32_t>(flags)));
 }
+
+// ---------------------------------------------------------------- point arrays
+
+// The points of a host array of TarvoniPointZVK, as 32-bit floats; a nil
+// element stays (0, 0). Empty for a nil or empty array.
+std::vector<Tarvoni::TFltPoint> PointsToVertexArray(HostArray array) {
+  std::vector<Tarvoni::TFltPoint> points;
+  if (!array) return points;
+  const std::int64_t last = HostObjectArray::Count(array);
+  if (last < 0) return points;
+  points.assign(static_cast<std::size_t>(last) + 1, Tarvoni::TFltPoint{0, 0});
+  for (std::int64_t i = 0; i <= last; ++i) {
+    HostObject element = HostObjectArray::Get(array, i);
+    if (!element) continue;
+    if (const HostPointRecord* p = HostPointData(element))
+      points[static_cast<std::size_t>(i)] = Tarvoni::TFltPoint{static_cast<float>(p->x), static_cast<float>(p->y)};
+    host::OMBRUnlockObject(element);
+  }
+  return points;
+}
+
+const Tarvoni::TFltPoint* PointData(const std::vector<Tarvoni::TFltPoint>& points) {
+  return points.empty() ? nullptr : points.data();
+}
+
+template <bool Wide, bool PolyLine>
+std::int32_t PolyAnnotT(HostObject object, HostArray vertices, double lineWidth, std::int32_t startStyle,
+                        std::int32_t endStyle, std::uint32_t fill, std::uint32_t stroke, std::int32_t colorSpace,
+                        HostString author, HostString subject, HostString content) {
+  MainCall call(object, PolyLine ? (Wide ? "PolyLineAnnotW" : "PolyLineAnnotA")
+                                 : (Wide ? "PolygonAnnotW" : "PolygonAnnotA"));
+  call.trace.LogObjectArray(vertices, "Vertices");
+  call.trace.LogDouble(lineWidth, "LineWidth");
+  if constexpr (PolyLine) {
+    call.trace.LogInt64(startStyle, "StartLineEndStyle");
+    call.trace.LogInt64(endStyle, "EndLineEndStyle");
+  }
+  call.trace.LogUInt64(fill, "FillColor");
+  call.trace.LogUInt64(stroke, "StrokeColor");
+  call.trace.LogInt64(colorSpace, "CS");
+  call.trace.LogString(author, "Author");
+  call.trace.LogString(subject, "Subject");
+  call.trace.LogString(content, "Comment");
+  IPDF* pdf = call.Engine();
+  if (!pdf || !call.TextsHaveEncoding({author, subject, content})) return 0;
+  Texts<Wide> t{author, subject, content};
+  const std::vector<Tarvoni::TFltPoint> points = PointsToVertexArray(vertices);
+  const auto count = static_cast<std::uint32_t>(points.size());
+  if constexpr (Wide)
+    return call.ResultInt(Tarvoni::PolygonOrPolyLineAnnotW(pdf, PolyLine, PointData(points), count, lineWidth,
+                                                           startStyle, endStyle, fill, stroke, colorSpace, t[0], t[1],
+                                                           t[2]));
+  else
+    return call.ResultInt(Tarvoni::PolygonOrPolyLineAnnotA(pdf, PolyLine, PointData(points), count, lineWidth,
+                                                           startStyle, endStyle, fill, stroke, colorSpace, t[0], t[1],
+                                                           t[2]));
+}
+
+std::int32_t PolygonAnnotEntry(HostObject o, HostArray v, double lw, std::uint32_t f, std::uint32_t s,
+                               std::int32_t cs, HostString a, HostString b, HostString c) {
+  return PolyAnnotT<true, false>(o, v, lw, 0, 0, f, s, cs, a, b, c);
+}
+std::int32_t PolygonAnnotAnsiEntry(HostObject o, HostArray v, double lw, std::uint32_t f, std::uint32_t s,
+                                   std::int32_t cs, HostString a, HostString b, HostString c) {
+  return PolyAnnotT<false, false>(o, v, lw, 0, 0, f, s, cs, a, b, c);
+}
+std::int32_t PolyLineAnnotEntry(HostObject o, HostArray v, double lw, std::int32_t le1, std::int32_t le2,
+                                std::uint32_t f, std::uint32_t s, std::int32_t cs, HostString a, HostString b,
+                                HostString c) {
+  return PolyAnnotT<true, true>(o, v, lw, le1, le2, f, s, cs, a, b, c);
+}
+std::int32_t PolyLineAnnotAnsiEntry(HostObject o, HostArray v, double lw, std::int32_t le1, std::int32_t le2,
+                                    std::uint32_t f, std::uint32_t s, std::int32_t cs, HostString a, HostString b,
+                                    HostString c) {
+  return PolyAnnotT<false, true>(o, v, lw, le1, le2, f, s, cs, a, b, c);
+}
+
+template <bool Wide>
+std::int32_t InkAnnotT(HostObject object, HostArray points, double lineWidth, std::uint32_t color,
+                       std::int32_t colorSpace, HostString author, HostString subject, HostString content) {
+  MainCall call(object, Wide ? "InkAnnotW" : "InkAnnotA");
+  call.trace.LogObjectArray(points, "points");
+  call.trace.LogDouble(lineWidth, "LineWidth");
+  call.trace.LogUInt64(color, "Color");
+  call.trace.LogInt64(colorSpace, "cs");
+  call.trace.LogString(author, "Author");
+  call.trace.LogString(subject, "Subject");
+  call.trace.LogString(content, "Content");
+  IPDF* pdf = call.Engine();
+  if (!pdf || !call.TextsHaveEncoding({author, subject, content})) return 0;
+  Texts<Wide> t{author, subject, content};
+  const std::vector<Tarvoni::TFltPoint> values = PointsToVertexArray(points);
+  const auto count = static_cast<std::uint32_t>(values.size());
+  if constexpr (Wide)
+    return call.ResultInt(Tarvoni::InkAnnotW(pdf, PointData(values), count, lineWidth, color, colorSpace, t[0], t[1],
+                                             t[2]));
+  else
+    return call.ResultInt(Tarvoni::InkAnnotA(pdf, PointData(values), count, lineWidth, color, colorSpace, t[0], t[1],
+                                             t[2]));
+}
+
+std::int32_t InkAnnotEntry(HostObject o, HostArray p, double lw, std::uint32_t c, std::int32_t cs, HostString a,
+                           HostString b, HostString t) {
+  return InkAnnotT<true>(o, p, lw, c, cs, a, b, t);
+}
+std::int32_t InkAnnotAnsiEntry(HostObject o, HostArray p, double lw, std::uint32_t c, std::int32_t cs, HostString a,
+                               HostString b, HostString t) {
+  return InkAnnotT<false>(o, p, lw, c, cs, a, b, t);
+}
+
+// Point-array setters of one annotation.
+template <auto Flat>
+bool HandlePointsT(HostObject object, const char* name, const char* label, std::uint32_t handle, HostArray points) {
+  MainCall call(object, name);
+  call.trace.LogUInt64(handle, label);
+  call.trace.LogObjectArray(points, "points");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return false;
+  const std::vector<Tarvoni::TFltPoint> values = PointsToVertexArray(points);
+  return call.ResultBool(
+      Flat(pdf, static_cast<std::int32_t>(handle), PointData(values), static_cast<std::uint32_t>(values.size())));
+}
+
+bool AddInkListEntry(HostObject o, std::uint32_t h, HostArray p) {
+  return HandlePointsT<&Tarvoni::AddInkList>(o, "AddInkList", "InkAnnot", h, p);
+}
+bool SetAnnotQuadPointsEntry(HostObject o, std::uint32_t h, HostArray p) {
+  return HandlePointsT<&Tarvoni::SetAnnotQuadPoints>(o, "SetAnnotQuadPoints", "InkAnnot", h, p);
+}
+
+// The file's path goes to the engine as UTF-8; the texts as 8-bit text.
+std::int32_t FileAttachAnnotEntry(HostObject object, double x, double y, std::int32_t icon, HostString author,
+                                  HostString desc, HostFolderItem file, bool compress) {
+  MainCall call(object, "FileAttachAnnotWfile");
+  call.trace.LogDouble(x, "PosX");
+  call.trace.LogDouble(y, "PosY");
+  call.trace.LogInt64(icon, "Icon");
+  call.trace.LogString(author, "Author");
+  call.trace.LogString(desc, "Desc");
+  call.trace.LogFolderItem(file, "File");
+  call.trace.LogBool(compress, "Compress");
+  IPDF* pdf = call.Engine();
+  if (!pdf || !call.TextsHaveEncoding({author, desc})) return 0;
+  if (!file) {
+    call.Finish();
+    RaiseNilObjectException("folderitem is nil");
+    return 0;
+  }
+  Texts<false> t{author, desc};
+  FolderItemPath path(file);
+  const char* native = path.GetPath();
+  return call.ResultInt(
+      Tarvoni::FileAttachAnnotA(pdf, x, y, icon, t[0], t[1], native && *native ? native : nullptr, compress));
+}
+
+std::int32_t CreateAnnotAPEntry(HostObject object, std::int32_t handle) {
+  MainCall call(object, "CreateAnnotAP");
+  call.trace.LogInt64(handle, "annot");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  return call.ResultInt(Tarvoni::CreateAnnotAP(pdf, handle));
+}
+
+// ---------------------------------------------------------------- link targets
+
+std::int32_t PageLink2Entry(HostObject object, double x, double y, double w, double h, std::int32_t namedDest) {
+  MainCall call(object, "PageLink2");
+  TraceRect(call, x, y, w, h);
+  call.trace.LogInt64(namedDest, "NamedDest");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  return call.ResultInt(Tarvoni::PageLink2(pdf, x, y, w, h, static_cast<std::uint32_t>(namedDest)));
+}
+
+bool ChangeLinkAnnotEntry(HostObject object, std::int32_t handle, HostString url) {
+  MainCall call(object, "ChangeLinkAnnot");
+  call.trace.LogInt64(handle, "Handle");
+  call.trace.LogString(url, "URL");
+  IPDF* pdf = call.Engine();
+  if (!pdf || !call.TextsHaveEncoding({url})) return false;
+  Texts<false> t{url};
+  return call.ResultBool(Tarvoni::ChangeLinkAnnot(pdf, handle, t[0]));
+}
+
+HostString GetAnnotLinkEntry(HostObject object, std::int32_t handle) {
+  MainCall call(object, "GetAnnotLink");
+  call.trace.LogInt64(handle, "Handle");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return call.ResultString(nullptr);
+  const char* text = Tarvoni::GetAnnotLink(pdf, handle);
+  return call.ResultString(text ? BuildHostStringN(text, HostEncoding::WindowsLatin1, 0) : nullptr);
+}
+
+std::int32_t FindLinkAnnotEntry(HostObject object, HostString url) {
+  MainCall call(object, "FindLinkAnnot");
+  call.trace.LogString(url, "URL");
+  IPDF* pdf = call.Engine();
+  if (!pdf || !call.TextsHaveEncoding({url})) return 0;
+  Texts<false> t{url};
+  return call.ResultInt(Tarvoni::FindLinkAnnot(pdf, t[0]));
+}
+
+// ---------------------------------------------------------------- line parameters and dates
+
+bool SetLineAnnotParmsEntry(HostObject object, std::uint32_t handle, std::int32_t fontHandle, double fontSize,
+                            HostObject params) {
+  MainCall call(object, "SetLineAnnotParms");
+  call.trace.LogUInt64(handle, "handle");
+  call.trace.LogInt64(fontHandle, "FontHandle");
+  call.trace.LogDouble(fontSize, "FontSize");
+  call.trace.LogPointer(params, "Params");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return false;
+  Tarvoni::TLineAnnotParms record{};
+  record.StructSize = sizeof(record);
+  const bool given = LineAnnotParameterToEngine(params, &record) != 0;
+  return call.ResultBool(
+      Tarvoni::SetLineAnnotParms(pdf, static_cast<std::int32_t>(handle), fontHandle, fontSize, given ? &record : nullptr));
+}
+
+bool SetAnnotOrFieldDateEntry(HostObject object, std::uint32_t handle, bool isField, std::int32_t type,
+                              std::uint32_t dateTime) {
+  MainCall call(object, "SetAnnotOrFieldDate");
+  call.trace.LogUInt64(handle, "CSHandle");
+  call.trace.LogBool(isField, "IsField");
+  call.trace.LogInt64(type, "Type");
+  call.trace.LogUInt64(dateTime, "DateTime");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return false;
+  return call.ResultBool(
+      Tarvoni::SetAnnotOrFieldDate(pdf, static_cast<std::int32_t>(handle), isField, type, dateTime));
+}
+
+// ---------------------------------------------------------------- records
+
+template <bool Ex, bool OnPage>
+HostObject AnnotRecordT(HostObject object, std::int32_t handle) {
+  MainCall call(object, OnPage ? (Ex ? "GetPageAnnotEx" : "GetPageAnnot") : (Ex ? "GetAnnotEx" : "GetAnnot"));
+  call.trace.LogInt64(handle, OnPage ? "index" : "ahandle");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return call.ResultObject(nullptr);
+  HostObject result = nullptr;
+  if constexpr (Ex) {
+    Tarvoni::TPDFAnnotationEx record{};
+    const std::int32_t ok = OnPage ? Tarvoni::GetPageAnnotEx(pdf, handle, &record)
+                                   : Tarvoni::GetAnnotEx(pdf, handle, &record);
+    if (ok) result = MakeHostAnnotationEx(&record);
+  } else {
+    Tarvoni::TPDFAnnotation record{};
+    const std::int32_t ok = OnPage ? Tarvoni::GetPageAnnot(pdf, handle, &record)
+                                   : Tarvoni::GetAnnot(pdf, handle, &record);
+    if (ok) result = MakeHostAnnotation(&record);
+  }
+  return call.ResultObject(result);
+}
+
+HostObject GetAnnotEntry(HostObject o, std::int32_t h) { return AnnotRecordT<false, false>(o, h); }
+HostObject GetAnnotExEntry(HostObject o, std::int32_t h) { return AnnotRecordT<true, false>(o, h); }
+HostObject GetPageAnnotEntry(HostObject o, std::int32_t h) { return AnnotRecordT<false, true>(o, h); }
+HostObject GetPageAnnotExEntry(HostObject o, std::int32_t h) { return AnnotRecordT<true, true>(o, h); }
 
 }  // namespace
 

@@ -52,7 +52,27 @@
   X(ChangeAnnotNameAnsi, "ChangeAnnotNameAnsi(Handle as integer, Name as string) as boolean")            \
   X(GetAnnotBBox, "GetAnnotBBox(ahandle as integer) as TarvoniRectZVK")                                  \
   X(DeleteAnnotation, "DeleteAnnotation(Handle as integer) as Boolean")                                  \
-  X(FlattenAnnots, "FlattenAnnots(AnnotFlattenFlags as integer = 0) as integer")
+  X(FlattenAnnots, "FlattenAnnots(AnnotFlattenFlags as integer = 0) as integer")                         \
+  X(PolygonAnnot, "PolygonAnnot(Vertices() as TarvoniPointZVK, LineWidth as double, FillColor as UInt32, StrokeColor as UInt32, ColorSpace as Integer, Author as string, Subject as string, Content as string) as integer") \
+  X(PolygonAnnotAnsi, "PolygonAnnotAnsi(Vertices() as TarvoniPointZVK, LineWidth as double, FillColor as UInt32, StrokeColor as UInt32, ColorSpace as Integer, Author as string, Subject as string, Content as string) as integer") \
+  X(PolyLineAnnot, "PolyLineAnnot(Vertices() as TarvoniPointZVK, LineWidth as double, StartLineEndStyle as Integer, EndLineEndStyle as Integer, FillColor as UInt32, StrokeColor as UInt32, ColorSpace as Integer, Author as string, Subject as string, Content as string) as integer") \
+  X(PolyLineAnnotAnsi, "PolyLineAnnotAnsi(Vertices() as TarvoniPointZVK, LineWidth as double, StartLineEndStyle as Integer, EndLineEndStyle as Integer, FillColor as UInt32, StrokeColor as UInt32, ColorSpace as Integer, Author as string, Subject as string, Content as string) as integer") \
+  X(InkAnnot, "InkAnnot(points() as TarvoniPointZVK, LineWidth as double, ColorValue as UInt32, ColorSpace as Integer, Author as string, Subject as string, Content as string) as integer") \
+  X(InkAnnotAnsi, "InkAnnotAnsi(points() as TarvoniPointZVK, LineWidth as double, ColorValue as UInt32, ColorSpace as Integer, Author as string, Subject as string, Content as string) as integer") \
+  X(AddInkList, "AddInkList(InkAnnot as UInt32, points() as TarvoniPointZVK) as boolean")                \
+  X(SetAnnotQuadPoints, "SetAnnotQuadPoints(Handle as UInt32, points() as TarvoniPointZVK) as boolean")  \
+  X(FileAttachAnnot, "FileAttachAnnot(PosX as double, PosY as double, Icon as integer, Author as string, Desc as string, File as folderitem, Compress as boolean) as Integer") \
+  X(CreateAnnotAP, "CreateAnnotAP(annot as integer) as integer")                                         \
+  X(PageLink2, "PageLink2(PosX as double, PosY as double, Width as double, Height as double, NamedDest as integer) as integer") \
+  X(ChangeLinkAnnot, "ChangeLinkAnnot(Handle as integer, URL as string) as Boolean")                     \
+  X(GetAnnotLink, "GetAnnotLink(Handle as integer) as string")                                           \
+  X(FindLinkAnnot, "FindLinkAnnot(URL as string) as integer")                                            \
+  X(SetLineAnnotParms, "SetLineAnnotParms(Handle as UInt32, FontHandle as integer, FontSize as double, Params as TarvoniLineAnnotParameterZVK) as boolean") \
+  X(SetAnnotOrFieldDate, "SetAnnotOrFieldDate(CSHandle as UInt32, IsField as Boolean, Type as Integer, DateTime as UInt32) as boolean") \
+  X(GetAnnot, "GetAnnot(ahandle as integer) as TarvoniAnnotationZVK")                                    \
+  X(GetAnnotEx, "GetAnnotEx(ahandle as integer) as TarvoniAnnotationExZVK")                              \
+  X(GetPageAnnot, "GetPageAnnot(index as integer) as TarvoniAnnotationZVK")                              \
+  X(GetPageAnnotEx, "GetPageAnnotEx(index as integer) as TarvoniAnnotationExZVK")
 
 #define TARVONI_MAIN_DECLARE_ANNOTATION_WRAPPER(name, ...) void* Wrapper_##name();
 TARVONI_MAIN_ANNOTATIONS(TARVONI_MAIN_DECLARE_ANNOTATION_WRAPPER)

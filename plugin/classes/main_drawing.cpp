@@ -289,6 +289,15 @@ bool SetLineDashPatternEntry(HostObject object, HostString dash, std::int32_t ph
   return call.ResultBool(Tarvoni::SetLineDashPattern(pdf, converter.Ansi(), phase));
 }
 
+// The host passes no adjustment value.
+bool ConvertColorsEntry(HostObject object, std::int32_t flags) {
+  MainCall call(object, "ConvertColors");
+  call.trace.LogInt64(flags, "Flags");
+  Tarvoni::IPDF* pdf = call.Engine();
+  if (!pdf) return false;
+  return call.ResultBool(Tarvoni::ConvertColors(pdf, flags, nullptr));
+}
+
 }  // namespace
 
 #define TARVONI_DRAWING_DEFINE_WRAPPER(name, ...) \

@@ -55,7 +55,8 @@
   X(SetFillColorSpace, "SetFillColorSpace(Colorspace as integer) as Boolean")                          \
   X(SetStrokeColorSpace, "SetStrokeColorSpace(Colorspace as integer) as Boolean")                      \
   X(SetExtFillColorSpace, "SetExtFillColorSpace(Handle as UInt32) as boolean")                         \
-  X(SetExtStrokeColorSpace, "SetExtStrokeColorSpace(Handle as UInt32) as boolean")
+  X(SetExtStrokeColorSpace, "SetExtStrokeColorSpace(Handle as UInt32) as boolean")                    \
+  X(ConvertColors, "ConvertColors(Flags as integer) as Boolean")
 
 #define TARVONI_MAIN_DECLARE_DRAWING_WRAPPER(name, ...) void* Wrapper_##name();
 TARVONI_MAIN_DRAWING(TARVONI_MAIN_DECLARE_DRAWING_WRAPPER)

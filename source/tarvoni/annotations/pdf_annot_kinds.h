@@ -81,9 +81,15 @@ class CPDFLineAnnot final : public CPDFInteriorAnnot {
   float L[4] = {0, 0, 0, 0};
   std::int32_t LEStart = leNone, LEEnd = leNone;
   float LL = 0, LLE = 0, LLO = 0;
+  float CaptionSize = 9;  // font size of the caption (Helvetica)
 
+  // The caption box in the frame of the line: x along it from the start
+  // point, y across it; false when no caption is shown.
+  bool CaptionBox(float* box) const;
+  void PrepareAppearance() override;
   bool AppearanceBox(TAppearanceBox& box) const override;
   void DrawAppearanceContent(DOCDRV::CStream& out) const override;
+  bool AppearanceLabel(TAppearanceLabel& label) const override;
 
  protected:
   const char* SubtypeKeys() const override { return "/Subtype/Line"; }

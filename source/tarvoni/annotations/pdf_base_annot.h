@@ -91,6 +91,11 @@ struct TAppearanceLabel {
   TAppearanceBox Area;
   std::int32_t Align = 0;  // 0 left, 1 centre, 2 right
   bool Middle = false;     // centred vertically, else from the top
+  // Placed text: the first baseline starts at Origin and runs along
+  // (Cos, Sin); further lines follow LineStep below it. Area is then unused
+  // but for its width, in which every line is aligned.
+  bool Placed = false;
+  double OriginX = 0, OriginY = 0, Cos = 1, Sin = 0, LineStep = 0;
 };
 
 class CPDFBaseAnnot : public DOCDRV::CBaseObject {
@@ -142,6 +147,9 @@ class CPDFBaseAnnot : public DOCDRV::CBaseObject {
   CPDFAPDict& GetAP();
   // The normal appearance for the current state, or null.
   CPDFTemplate* NormalAppearance() const;
+  // Runs before an appearance is built: a kind whose drawing outgrows its
+  // rectangle widens it here.
+  virtual void PrepareAppearance() {}
   // True when the kind builds its own appearance; `box` receives the
   // stream's bounding box.
   virtual bool AppearanceBox(TAppearanceBox& box) const;
@@ -154,6 +162,9 @@ class CPDFBaseAnnot : public DOCDRV::CBaseObject {
 
   // --- visibility (mode 2: printing)
   bool IsHidden(std::int32_t mode) const;
+
+  // "/Subtype/..." without its key: the subtype name.
+  const char* SubtypeName() const { return SubtypeKeys() + 9; }
 
   // --- writing
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;

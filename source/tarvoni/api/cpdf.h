@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +80,8 @@ class CPDFBookmark;
 class CPDFDest;
 class IDestination;
 class IAction;
+class IPDFFileSpec;
+class CBaseAdaptor;
 class CPDFNameTree;
 class CPDFActionList;
 class CPDFBaseAnnot;
@@ -317,6 +320,12 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t InitStack(TPDFStack* stack) override;
   std::int32_t GetPageText(TPDFStack* stack) override;
   std::int32_t ComputeBBox(TPDFBoxRect* bbox, std::int32_t flags) override;
+  std::int32_t IsEmptyPage() override;
+  std::int32_t IsColorPage(bool grayIsColor) override;
+  std::int32_t ConvertColors(std::int32_t flags, const float* adjust) override;
+  // Runs a receiver over the open page's content; its result, or the
+  // reported error code.
+  std::int32_t RunPageTest(CBaseAdaptor& receiver, const char* operation);
   const char* GetLanguage() override;
   std::int32_t SelfTest() override;
   std::int32_t SetCheckBoxChar(std::int32_t checkBoxChar) override;
@@ -1291,6 +1300,23 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t RichMediaAnnotW(double posX, double posY, double width, double height, std::int32_t unused,
                                const std::uint16_t* file, const std::uint16_t* unusedText,
                                const std::uint16_t* flashVars);
+  std::int32_t GetAnnot(std::int32_t handle, TPDFAnnotation* annot) override;
+  std::int32_t GetAnnotEx(std::int32_t handle, TPDFAnnotationEx* annot) override;
+  std::int32_t GetPageAnnot(std::int32_t index, TPDFAnnotation* annot) override;
+  std::int32_t GetPageAnnotEx(std::int32_t index, TPDFAnnotationEx* annot) override;
+  std::int32_t FileAttachAnnotA(double posX, double posY, std::int32_t icon, const char* author, const char* desc, const char* file, bool compress) override;
+  std::int32_t FileAttachAnnotW(double posX, double posY, std::int32_t icon, const std::uint16_t* author, const std::uint16_t* desc, const std::uint16_t* file, bool compress) override;
+  std::int32_t PolygonAnnotA(const TFltPoint* vertices, std::uint32_t numVertices, double lineWidth, std::uint32_t fillColor, std::uint32_t strokeColor, std::int32_t colorSpace, const char* author, const char* subject, const char* content) override;
+  std::int32_t PolygonAnnotW(const TFltPoint* vertices, std::uint32_t numVertices, double lineWidth, std::uint32_t fillColor, std::uint32_t strokeColor, std::int32_t colorSpace, const std::uint16_t* author, const std::uint16_t* subject, const std::uint16_t* content) override;
+  std::int32_t PolyLineAnnotA(const TFltPoint* vertices, std::uint32_t numVertices, double lineWidth, std::int32_t startStyle, std::int32_t endStyle, std::uint32_t fillColor, std::uint32_t strokeColor, std::int32_t colorSpace, const char* author, const char* subject, const char* content) override;
+  std::int32_t PolyLineAnnotW(const TFltPoint* vertices, std::uint32_t numVertices, double lineWidth, std::int32_t startStyle, std::int32_t endStyle, std::uint32_t fillColor, std::uint32_t strokeColor, std::int32_t colorSpace, const std::uint16_t* author, const std::uint16_t* subject, const std::uint16_t* content) override;
+  std::int32_t CreateAnnotAP(std::int32_t handle) override;
+  std::int32_t ChangeLinkAnnot(std::int32_t handle, const char* url) override;
+  const char* GetAnnotLink(std::int32_t handle) override;
+  std::int32_t FindLinkAnnot(const char* url) override;
+  std::int32_t PageLink2(double posX, double posY, double width, double height, std::uint32_t namedDest) override;
+  std::int32_t SetLineAnnotParms(std::int32_t handle, std::int32_t fontHandle, double fontSize, const TLineAnnotParms* params) override;
+  std::int32_t SetAnnotOrFieldDate(std::int32_t handle, bool isField, std::int32_t type, std::uint32_t dateTime) override;
   std::int32_t ChangeJavaScriptA(std::int32_t handle, const char* script) override;
   std::int32_t ChangeJavaScriptW(std::int32_t handle, const std::uint16_t* script) override;
   std::int32_t ChangeJavaScriptNameA(std::int32_t handle, const char* name) override;
@@ -1347,6 +1373,13 @@ class CPDF final : public IPDF, public IObjectWriter {
                           const char* name8, const DOCDRV::CString& description, std::int64_t created,
                           std::int64_t modified, bool compress);
   std::int32_t AttachPath(const std::u16string& path, const DOCDRV::CString& description, bool compress);
+  // A dictionary file specification with its embedded file, not in the name tree.
+  IPDFFileSpec& CreateEmbFileSpec(std::vector<std::uint8_t>&& data, const std::uint16_t* name, const char* name8,
+                                  const DOCDRV::CString& description, std::int64_t created, std::int64_t modified,
+                                  bool compress);
+  // Loads a whole file to embed with its times; 0 or an error code.
+  std::int32_t ReadAttachment(const std::u16string& path, std::vector<std::uint8_t>& data, std::int64_t& created,
+                              std::int64_t& modified);
   // The 8-bit file name GetEmbeddedFile returns for a UTF-16 one.
   std::string m_EmbFileName;
   // Annotations: the frame the creators share and the appearance builder.
@@ -1382,6 +1415,21 @@ class CPDF final : public IPDF, public IObjectWriter {
                               const DOCDRV::CString* flashVars, bool name8);
   std::int32_t LinkAnnot(const char* operation, double x, double y, double w, double h, std::int32_t kind,
                          IAction* action, IDestination* dest);
+  // Annotation records and the page-array look-up.
+  std::int32_t FillAnnotRecord(const CPDFBaseAnnot& annot, TPDFAnnotation& rec);
+  std::int32_t FillAnnotRecordEx(const CPDFBaseAnnot& annot, TPDFAnnotationEx& rec);
+  std::int32_t AnnotPageNumber(const CPDFBaseAnnot& annot) const;
+  CPDFBaseAnnot& CheckedPageAnnot(std::int32_t index);
+  // The ink lists of the last extended record of each ink annotation.
+  struct TInkRecord {
+    std::vector<TPDFInkList> Lists;
+    std::vector<const TPDFInkList*> Pointers;
+  };
+  std::map<std::int32_t, TInkRecord> m_InkRecords;
+  // The creator behind both file attachment forms; the texts in one form.
+  std::int32_t FileAttachAnnot(double posX, double posY, std::int32_t icon, const char* author8,
+                               const std::uint16_t* author16, const char* desc8, const std::uint16_t* desc16,
+                               const std::u16string& path, bool compress);
   // The script tree when the handle names one of its entries, else null
   // (the invalid handle is reported).
   CPDFNameTree* ScriptTree(const char* operation, std::int32_t handle);

@@ -481,4 +481,86 @@ std::int32_t CPDF::PolygonOrPolyLineAnnotW(bool polyLine, const TFltPoint* verti
   TARVONI_POLY_BODY(nullptr, nullptr, nullptr, author, subject, content);
 }
 
+// ---------------------------------------------------------------- polygon and polyline forms
+
+std::int32_t CPDF::PolygonAnnotA(const TFltPoint* vertices, std::uint32_t numVertices, double lineWidth,
+                                 std::uint32_t fillColor, std::uint32_t strokeColor, std::int32_t colorSpace,
+                                 const char* author, const char* subject, const char* content) {
+  return PolygonOrPolyLineAnnotA(false, vertices, numVertices, lineWidth, leNone, leNone, fillColor, strokeColor,
+                                 colorSpace, author, subject, content);
+}
+
+std::int32_t CPDF::PolygonAnnotW(const TFltPoint* vertices, std::uint32_t numVertices, double lineWidth,
+                                 std::uint32_t fillColor, std::uint32_t strokeColor, std::int32_t colorSpace,
+                                 const std::uint16_t* author, const std::uint16_t* subject,
+                                 const std::uint16_t* content) {
+  return PolygonOrPolyLineAnnotW(false, vertices, numVertices, lineWidth, leNone, leNone, fillColor, strokeColor,
+                                 colorSpace, author, subject, content);
+}
+
+std::int32_t CPDF::PolyLineAnnotA(const TFltPoint* vertices, std::uint32_t numVertices, double lineWidth,
+                                  std::int32_t startStyle, std::int32_t endStyle, std::uint32_t fillColor,
+                                  std::uint32_t strokeColor, std::int32_t colorSpace, const char* author,
+                                  const char* subject, const char* content) {
+  return PolygonOrPolyLineAnnotA(true, vertices, numVertices, lineWidth, startStyle, endStyle, fillColor,
+                                 strokeColor, colorSpace, author, subject, content);
+}
+
+std::int32_t CPDF::PolyLineAnnotW(const TFltPoint* vertices, std::uint32_t numVertices, double lineWidth,
+                                  std::int32_t startStyle, std::int32_t endStyle, std::uint32_t fillColor,
+                                  std::uint32_t strokeColor, std::int32_t colorSpace, const std::uint16_t* author,
+                                  const std::uint16_t* subject, const std::uint16_t* content) {
+  return PolygonOrPolyLineAnnotW(true, vertices, numVertices, lineWidth, startStyle, endStyle, fillColor,
+                                 strokeColor, colorSpace, author, subject, content);
+}
+
+// ---------------------------------------------------------------- captions and leader lines
+
+std::int32_t CPDF::SetLineAnnotParms(std::int32_t handle, std::int32_t fontHandle, double fontSize,
+                                     const TLineAnnotParms* params) {
+  return AnnotCall("SetLineAnnotParms", [&]() {
+    auto* line = dynamic_cast<CPDFLineAnnot*>(&CheckedAnnot(handle));
+    if (!line) throw DOCDRV::CDrvException(EngineErr::kInvalidHandle);
+    (void)fontHandle;  // captions are set in Helvetica
+    line->SetChanged();
+    if (!params) {
+      line->Cap = false;
+      line->LL = line->LLE = line->LLO = 0;
+      line->CO.clear();
+      line->CP.clear();
+      if (line->IT == "LineDimension")
+        line->IT = line->LEStart == leNone && line->LEEnd == leNone ? std::string() : std::string("LineArrow");
+      return 0;
+    }
+    for (float v : {params->CaptionOffsetX, params->CaptionOffsetY, params->LeaderLineLen, params->LeaderLineExtend,
+                    params->LeaderLineOffset})
+      if (!std::isfinite(v)) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
+    if (!std::isfinite(fontSize) || fontSize > 1000) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
+    line->CaptionSize = fontSize > 0 ? static_cast<float>(fontSize) : 9.0f;
+    line->Cap = params->Caption != 0;
+    line->LL = params->LeaderLineLen;
+    line->LLE = params->LeaderLineExtend > 0 ? params->LeaderLineExtend : 0;
+    line->LLO = params->LeaderLineOffset > 0 ? params->LeaderLineOffset : 0;
+    if (line->Cap && params->CaptionPos == 1) {
+      if (line->CP.empty()) line->CP = "Top";
+    } else {
+      line->CP.clear();
+    }
+    constexpr float kTiny = 1.1920929e-7f;
+    if (line->Cap && (std::fabs(params->CaptionOffsetX) > kTiny || std::fabs(params->CaptionOffsetY) > kTiny))
+      line->CO = {params->CaptionOffsetX, params->CaptionOffsetY};
+    if (!line->Cap) line->CO.clear();
+    line->IT = "LineDimension";
+    // Leader lines move the drawn line: the rectangle follows.
+    const float reach = static_cast<float>(std::fabs(line->LL) + line->LLE + line->LLO + 1);
+    const std::vector<float> ends{line->L[0], line->L[1], line->L[2], line->L[3]};
+    const double width = line->Border.Width;
+    BoundsOf(ends,
+             static_cast<float>(std::max(LineEndExtent(line->LEStart, width), LineEndExtent(line->LEEnd, width)) + 1) +
+                 reach,
+             line->Rect);
+    return 0;
+  });
+}
+
 } // namespace Tarvoni

@@ -1,5 +1,6 @@
 // Link annotations to pages, named destinations, web addresses and files.
 #include <cmath>
+#include <cstring>
 
 #include "tarvoni/api/cpdf_annotations.h"
 #include "tarvoni/api/cpdf_navigation.h"
@@ -115,6 +116,104 @@ std::int32_t CPDF::FileLinkW(double posX, double posY, double width, double heig
     AnnotCheck(action);
     return LinkAnnot("FileLink", posX, posY, width, height, atFileLink, Navigation().Actions[action].get(), nullptr);
   });
+}
+
+// ---------------------------------------------------------------- named destinations by index
+
+std::int32_t CPDF::PageLink2(double posX, double posY, double width, double height, std::uint32_t namedDest) {
+  return AnnotCall("PageLink2", [&]() {
+    AnnotPage();
+    CheckLinkRect(posX, posY, width, height);
+    CPDFNameTree* tree = Navigation().DestTree();
+    if (!tree || namedDest >= static_cast<std::uint32_t>(tree->Count()))
+      throw DOCDRV::CDrvException(EngineErr::kInvalidHandle);
+    DOCDRV::CBaseObject* value = tree->At(static_cast<std::int32_t>(namedDest)).Value;
+    auto* action = dynamic_cast<IAction*>(value);
+    auto* dest = dynamic_cast<IDestination*>(value);
+    const std::int32_t handle = LinkAnnot("PageLink2", posX, posY, width, height, atPageLink, action, dest);
+    // The link stays on the page without a target, as the list keeps it.
+    if (!action && !dest) throw DOCDRV::CDrvException(EngineErr::kUnknown);
+    return handle;
+  });
+}
+
+// ---------------------------------------------------------------- targets of links
+
+namespace {
+// The file specification an action names, made a dictionary when it was
+// missing or a plain path.
+IPDFFileSpec*& ActionFileSpec(IAction& action) {
+  if (auto* launch = dynamic_cast<CPDFLaunchAction*>(&action)) return launch->FileSpec;
+  if (auto* remote = dynamic_cast<CPDFGoToRAction*>(&action)) return remote->FileSpec;
+  return dynamic_cast<CPDFGoToEAction&>(action).FileSpec;
+}
+
+bool HoldsFile(const IAction& action) {
+  return dynamic_cast<const CPDFLaunchAction*>(&action) || dynamic_cast<const CPDFGoToRAction*>(&action) ||
+         dynamic_cast<const CPDFGoToEAction*>(&action);
+}
+
+IAction* LinkAction(CPDFBaseAnnot& annot) {
+  auto* link = dynamic_cast<CPDFLinkAnnot*>(&annot);
+  return link ? link->Action : nullptr;
+}
+} // namespace
+
+std::int32_t CPDF::ChangeLinkAnnot(std::int32_t handle, const char* url) {
+  return AnnotCall("ChangeLinkAnnot", [&]() {
+    CPDFBaseAnnot& annot = CheckedAnnot(handle);
+    if (!url || !*url) throw DOCDRV::CDrvException(kNullString);
+    IAction* action = LinkAction(annot);
+    if (!action) throw DOCDRV::CDrvException(EngineErr::kInvalidHandle);
+    if (auto* uri = dynamic_cast<CPDFURIAction*>(action)) {
+      AnnotCheck(uri->URI.SetValue(url, NavTextLength(url), DOCDRV::CString::kWinAnsi));
+      return 0;
+    }
+    if (!HoldsFile(*action)) throw DOCDRV::CDrvException(EngineErr::kInvalidHandle);
+    // File names are read as UTF-8.
+    DOCDRV::TUnicodeSlot* wide = m_UniBuf.UTF8ToUTF16(url, NavTextLength(url), &m_ErrLog);
+    if (!wide) throw std::bad_alloc();
+    IPDFFileSpec*& spec = ActionFileSpec(*action);
+    if (!spec || spec->IsInline()) spec = &Navigation().AddFileSpec(false);
+    const std::uint32_t length = NavTextLength(wide->Units());
+    AnnotCheck(spec->FileName.SetUnicode(wide->Units(), length));
+    AnnotCheck(spec->UnicodeName.SetUnicode(wide->Units(), length));
+    spec->FileName.ToAnsi();
+    return 0;
+  });
+}
+
+const char* CPDF::GetAnnotLink(std::int32_t handle) {
+  const char* text = nullptr;
+  AnnotCall("GetAnnotLink", [&]() {
+    IAction* action = LinkAction(CheckedAnnot(handle));
+    if (!action) throw DOCDRV::CDrvException(EngineErr::kInvalidHandle);
+    if (auto* uri = dynamic_cast<CPDFURIAction*>(action)) {
+      text = uri->URI.IsEmpty() || uri->URI.IsUnicode() ? nullptr : uri->URI.Bytes();
+      return 0;
+    }
+    if (!HoldsFile(*action)) throw DOCDRV::CDrvException(EngineErr::kInvalidHandle);
+    IPDFFileSpec* spec = ActionFileSpec(*action);
+    if (spec && !spec->FileName.IsEmpty()) {
+      spec->FileName.ToAnsi();
+      text = spec->FileName.Bytes();
+    }
+    return 0;
+  });
+  return text;
+}
+
+std::int32_t CPDF::FindLinkAnnot(const char* url) {
+  if (!url || !m_Doc) return -1;
+  const std::uint32_t length = NavTextLength(url);
+  for (const std::unique_ptr<CPDFBaseAnnot>& annot : m_Doc->Annots) {
+    if (!annot->IsUsed()) continue;
+    auto* link = dynamic_cast<const CPDFLinkAnnot*>(annot.get());
+    auto* uri = link ? dynamic_cast<const CPDFURIAction*>(link->Action) : nullptr;
+    if (!uri || uri->URI.IsUnicode() || uri->URI.Length() != length) continue;
+    if (length == 0 || std::memcmp(uri->URI.Bytes(), url, length) == 0) return annot->Handle;
+  }
+  return -1;
 }
 
 } // namespace Tarvoni

@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
+#include "foundation/drv_format.h"
 #include "tarvoni/api/cpdf_annotations.h"
 #include "tarvoni/document/pdf_version.h"
 
@@ -292,6 +294,30 @@ std::int32_t CPDF::SetAnnotMigrationStateA(std::int32_t handle, std::int32_t sta
 std::int32_t CPDF::SetAnnotMigrationStateW(std::int32_t handle, std::int32_t state, const std::uint16_t* name) {
   static const std::uint16_t kEmpty[1] = {0};
   return ReviewState(handle, state, nullptr, name ? name : kEmpty);
+}
+
+// ---------------------------------------------------------------- dates
+
+std::int32_t CPDF::SetAnnotOrFieldDate(std::int32_t handle, bool isField, std::int32_t type, std::uint32_t dateTime) {
+  return AnnotCall("SetAnnotOrFieldDate", [&]() {
+    if (dateTime == 0) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
+    constexpr std::int32_t dtModDate = 1;
+    // The document keeps no form fields of its own yet: every field handle
+    // is out of range.
+    if (isField) throw DOCDRV::CDrvException(type == dtModDate ? EngineErr::kInvalidHandle : AnnotErr::kNotSupported);
+    CPDFBaseAnnot& annot = CheckedAnnot(handle);
+    if (type != dtModDate && !annot.IsMarkup()) throw DOCDRV::CDrvException(AnnotErr::kNotSupported);
+    std::tm local{};
+    std::int32_t offset = 0;
+    if (!DOCDRV::GetLocalTime(&local, static_cast<std::time_t>(dateTime), offset))
+      throw DOCDRV::CDrvException(EngineErr::kUnknown);
+    const std::int32_t length = FormatPDFDateText(local, offset);
+    if (length <= 0) throw DOCDRV::CDrvException(EngineErr::kUnknown);
+    DOCDRV::CString& target =
+        type == dtModDate ? annot.ModDate : static_cast<CPDFMarkupAnnot&>(annot).CreationDate;
+    AnnotCheck(target.SetValue(DateBuffer(), static_cast<std::uint32_t>(length), DOCDRV::CString::kWinAnsi));
+    return 0;
+  });
 }
 
 } // namespace Tarvoni

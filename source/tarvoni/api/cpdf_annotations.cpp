@@ -129,6 +129,7 @@ void CPDF::StoreMarkupTexts(CPDFMarkupAnnot& annot, const char* author8, const s
 
 void CPDF::BuildAnnotAppearance(CPDFBaseAnnot& annot) {
   if (!annot.IsChanged() && annot.AP()) return;
+  annot.PrepareAppearance();
   TAppearanceBox box;
   if (!annot.AppearanceBox(box)) {
     annot.ClearChanged();
@@ -199,7 +200,7 @@ void CPDF::DrawAppearanceLabel(const TAppearanceLabel& label, CPDFTemplate& tpl)
     if (text && text->IsUnicode()) lines16 = SplitLines(reinterpret_cast<const char16_t*>(text->Units()), text->Length());
     else if (text) lines8 = SplitLines(text->Bytes(), text->Length());
     else lines8.push_back(label.Plain);
-    const std::size_t count = text && text->IsUnicode() ? lines16.size() : lines8.size();
+    std::size_t count = text && text->IsUnicode() ? lines16.size() : lines8.size();
     auto lineWidth = [&](std::size_t i) {
       return lines16.empty() ? GetTextWidthA(lines8[i].c_str(), static_cast<std::uint32_t>(lines8[i].size()))
                              : GetTextWidthW(reinterpret_cast<const std::uint16_t*>(lines16[i].c_str()),
@@ -227,6 +228,23 @@ void CPDF::DrawAppearanceLabel(const TAppearanceLabel& label, CPDFTemplate& tpl)
         const std::uint8_t gray = static_cast<std::uint8_t>(c.Value);
         rc = SetFillColor(gray | gray << 8 | gray << 16);
       }
+    }
+    if (label.Placed) {
+      // Lines along a baseline of any direction, each aligned in the width.
+      for (std::size_t i = 0; i < count && rc >= 0; ++i) {
+        double along = 0;
+        if (label.Align == 1) along = (width - lineWidth(i)) / 2;
+        else if (label.Align == 2) along = width - lineWidth(i);
+        const double down = label.LineStep * static_cast<double>(i);
+        const TPDFMatrix m{label.Cos, label.Sin, -label.Sin, label.Cos,
+                           label.OriginX + label.Cos * along + label.Sin * down,
+                           label.OriginY + label.Sin * along - label.Cos * down};
+        rc = lines16.empty()
+                 ? WriteTextMatrixA(&m, lines8[i].c_str(), static_cast<std::uint32_t>(lines8[i].size()))
+                 : WriteTextMatrixW(&m, reinterpret_cast<const std::uint16_t*>(lines16[i].c_str()),
+                                    static_cast<std::uint32_t>(lines16[i].size()));
+      }
+      count = 0;
     }
     const double leading = size * 1.15;
     double y = label.Middle ? label.Area.y1 + (height + leading * static_cast<double>(count)) / 2 - size
@@ -291,6 +309,33 @@ std::int32_t CPDF::ChangeAnnotPos(std::int32_t handle, double posX, double posY,
     CPDFBaseAnnot& annot = CheckedAnnot(handle);
     ConvertRect(posX, posY, width, height, false, annot.Rect);
     return 0;
+  });
+}
+
+std::int32_t CPDF::CreateAnnotAP(std::int32_t handle) {
+  CPDFBaseAnnot* annot = nullptr;
+  try {
+    annot = &CheckedAnnot(handle);
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), "CreateAnnotAP");
+  }
+  // Links and pop-ups have no appearance of their own.
+  if (annot->Type == atFileLink || annot->Type == atPageLink || annot->Type == atPopUp || annot->Type == atWebLink)
+    return SetError(EngineErr::kInvalidHandle, "CreateAnnotAP");
+  const std::int32_t rotation = annot->Page ? annot->Page->Rotation() : 0;
+  double width = static_cast<double>(annot->Rect[2]) - annot->Rect[0];
+  double height = static_cast<double>(annot->Rect[3]) - annot->Rect[1];
+  if (rotation % 180 != 0) std::swap(width, height);
+  const std::int32_t tplHandle = BeginTemplate(width, height);
+  if (tplHandle < 0) return tplHandle;
+  return AnnotCall("CreateAnnotAP", [&]() {
+    CPDFTemplate* tpl = OpenTemplate();
+    if (!tpl) throw DOCDRV::CDrvException(EngineErr::kUnknown);
+    tpl->SetRotateMatrix(rotation, width, height);
+    annot->GetAP().SetAppearance(tpl, CPDFAPDict::kNormal);
+    tpl->SetUsed();
+    annot->ClearChanged();
+    return tplHandle;
   });
 }
 

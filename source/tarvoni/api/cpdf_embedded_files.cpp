@@ -38,11 +38,6 @@ const char* RelationshipName(std::int32_t relationship) noexcept {
   }
 }
 
-std::u16string FileNamePart(const std::u16string& path) {
-  const std::size_t slash = path.find_last_of(u"/\\");
-  return slash == std::u16string::npos ? path : path.substr(slash + 1);
-}
-
 std::string ToUTF8(const std::u16string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -78,11 +73,15 @@ void FileTimes(const std::string& path, std::int64_t& created, std::int64_t& mod
   modified = static_cast<std::int64_t>(st.st_mtime);
 }
 
-std::int32_t CPDF::AttachData(const char* operation, std::vector<std::uint8_t>&& data, const std::uint16_t* name,
-                              const char* name8, const DOCDRV::CString& description, std::int64_t created,
-                              std::int64_t modified, bool compress) {
+std::u16string FileNamePart(const std::u16string& path) {
+  const std::size_t slash = path.find_last_of(u"/\\");
+  return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+IPDFFileSpec& CPDF::CreateEmbFileSpec(std::vector<std::uint8_t>&& data, const std::uint16_t* name, const char* name8,
+                                      const DOCDRV::CString& description, std::int64_t created, std::int64_t modified,
+                                      bool compress) {
   CPDFNavigation& nav = Navigation();
-  CPDFNameTree& tree = nav.NameTrees.Get(ntEmbeddedFiles);
   IPDFFileSpec& spec = nav.AddFileSpec(false);
   const std::uint32_t length = name ? NavTextLength(name) : NavTextLength(name8);
   if (name) {
@@ -98,6 +97,15 @@ std::int32_t CPDF::AttachData(const char* operation, std::vector<std::uint8_t>&&
   file.Subtype = name ? MimeTypeOfName(name, length) : MimeTypeOfName(name8, length);
   file.SetData(std::move(data), compress);
   file.SetTimes(created, modified);
+  return spec;
+}
+
+std::int32_t CPDF::AttachData(const char* operation, std::vector<std::uint8_t>&& data, const std::uint16_t* name,
+                              const char* name8, const DOCDRV::CString& description, std::int64_t created,
+                              std::int64_t modified, bool compress) {
+  CPDFNameTree& tree = Navigation().NameTrees.Get(ntEmbeddedFiles);
+  IPDFFileSpec& spec = CreateEmbFileSpec(std::move(data), name, name8, description, created, modified, compress);
+  const std::uint32_t length = name ? NavTextLength(name) : NavTextLength(name8);
   if (name) tree.AddUniqueName(name, length, &spec);
   else tree.AddUniqueNameA(name8, length, &spec);
   (void)operation;
@@ -135,23 +143,31 @@ std::int32_t CPDF::AttachFileW(const std::uint16_t* filePath, const std::uint16_
   });
 }
 
-std::int32_t CPDF::AttachPath(const std::u16string& path, const DOCDRV::CString& description, bool compress) {
+std::int32_t CPDF::ReadAttachment(const std::u16string& path, std::vector<std::uint8_t>& data, std::int64_t& created,
+                                  std::int64_t& modified) {
   const std::string path8 = ToUTF8(path);
   DOCDRV::CStream in;
-  if (!in.OpenFile(path8.c_str(), "rb")) return SetError(EngineErr::kCannotOpenFile, "AttachFile: %s", path8.c_str());
+  if (!in.OpenFile(path8.c_str(), "rb")) return EngineErr::kCannotOpenFile;
   const std::int64_t size = in.FileLength();
   if (size < 0 || static_cast<std::uint64_t>(size) > kMaxEmbeddedSize) {
     in.CloseFile();
-    return SetError(EngineErr::kInvalidValue, "AttachFile: %s", path8.c_str());
+    return EngineErr::kInvalidValue;
   }
   const std::int32_t rc = in.LoadFile();
   in.CloseFile();
-  if (rc < 0) return SetError(rc, "AttachFile: %s", path8.c_str());
-  if (in.GetSize() == 0) return SetError(kFileTooShort, "AttachFile: %s", path8.c_str());
-  std::vector<std::uint8_t> data(in.GetBuffer(0), in.GetBuffer(0) + in.GetSize());
+  if (rc < 0) return rc;
+  if (in.GetSize() == 0) return kFileTooShort;
+  data.assign(in.GetBuffer(0), in.GetBuffer(0) + in.GetSize());
   in.FreeBuffer();
-  std::int64_t created = 0, modified = 0;
   FileTimes(path8, created, modified);
+  return 0;
+}
+
+std::int32_t CPDF::AttachPath(const std::u16string& path, const DOCDRV::CString& description, bool compress) {
+  std::vector<std::uint8_t> data;
+  std::int64_t created = 0, modified = 0;
+  const std::int32_t rc = ReadAttachment(path, data, created, modified);
+  if (rc < 0) return SetError(rc, "AttachFile: %s", ToUTF8(path).c_str());
   const std::u16string name = FileNamePart(path);
   return AttachData("AttachFile", std::move(data), reinterpret_cast<const std::uint16_t*>(name.c_str()), nullptr,
                     description, created, modified, compress);

@@ -16,6 +16,8 @@ namespace Tarvoni {
 
 std::uint32_t NavTextLength(const char* text) noexcept;
 std::uint32_t NavTextLength(const std::uint16_t* text) noexcept;
+// The part of a path after its last slash or backslash.
+std::u16string FileNamePart(const std::u16string& path);
 // Throws a negative code as an engine exception.
 void NavCheck(std::int32_t rc);
 // A file's status-change and modification times; 0 where unknown.

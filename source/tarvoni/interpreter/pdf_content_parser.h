@@ -61,6 +61,9 @@ class CPDFParser {
   // an engine error that stops the run; positive: a pause, the next call
   // continues after that operator) or an exception ends it.
   std::int32_t Parse();
+  // The first byte of the text the run reads (the non-blank pieces joined);
+  // receivers that rewrite operators measure their positions from here.
+  const std::uint8_t* ContentStart() const noexcept { return m_Start; }
   // Before each step of a paused run: the receiver's text output and the
   // pending strings are emptied.
   void ResetTextStep();

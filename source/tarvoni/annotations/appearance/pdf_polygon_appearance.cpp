@@ -1,4 +1,4 @@
-// Appearances of polygons, polylines, ink and lines.
+// Appearances of polygons, polylines and ink.
 #include <algorithm>
 #include <cmath>
 
@@ -64,39 +64,6 @@ void CPDFInkAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
     PutPolyline(out, PointsOf(stroke), false);
     Put(out, "S\n");
   }
-}
-
-bool CPDFLineAnnot::AppearanceBox(TAppearanceBox& box) const { return RectAppearanceBox(Rect, box); }
-
-void CPDFLineAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
-  if (Color.IsNone() || Border.Width <= 0) return;
-  const double w = Border.Width;
-  TPoint a{L[0], L[1]}, b{L[2], L[3]};
-  const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
-  if (!(length > 0)) return;
-  // Leader lines move the line sideways (to the left of its direction for
-  // positive lengths) and run back to the end points.
-  const double nx = -dy / length, ny = dx / length;
-  const double offset = LL;
-  const double sign = LL < 0 ? -1.0 : 1.0;
-  PutColor(out, Color, true);
-  PutColor(out, IC, false);
-  PutLineStyle(out, Border);
-  if (LL != 0 || LLE != 0) {
-    for (const TPoint& end : {a, b}) {
-      const double from = sign * LLO, to = offset + sign * LLE;
-      PutMoveTo(out, end.x + nx * from, end.y + ny * from);
-      PutLineTo(out, end.x + nx * to, end.y + ny * to);
-    }
-    Put(out, "S\n");
-  }
-  a = TPoint{a.x + nx * offset, a.y + ny * offset};
-  b = TPoint{b.x + nx * offset, b.y + ny * offset};
-  PutMoveTo(out, a.x, a.y);
-  PutLineTo(out, b.x, b.y);
-  Put(out, "S\n");
-  PutLineEnding(out, LEStart, a, b, w, IC);
-  PutLineEnding(out, LEEnd, b, a, w, IC);
 }
 
 } // namespace Tarvoni

@@ -6,6 +6,7 @@
 #include "foundation/drv_object_types.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/images/pdf_image.h"
 
 namespace Tarvoni {
 
@@ -34,6 +35,19 @@ TXObjectKind CTemplateResources::XObject(const char* name, TNestedContent& form,
   }
   if (DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(DOCDRV::otImage, name)) {
     image.Identity = r;
+    if (auto* img = dynamic_cast<const CPDFImage*>(r)) {
+      image.ImageMask = img->IsImageMask();
+      image.BitsPerComponent = img->GetBitsPerPixel() == 1 ? 1 : 8;
+      image.Components = img->GetComponentCount();
+      // Palette images count as colour when an entry is not gray.
+      const DOCDRV::CImageBuffer& pixels = img->Pixels;
+      if (pixels.Palette && !pixels.CMYK) {
+        for (std::uint32_t i = 0; i < pixels.PaletteCount; ++i) {
+          const std::uint8_t* e = pixels.Palette + 3 * static_cast<std::size_t>(i);
+          if (e[0] != e[1] || e[1] != e[2]) image.Components = 3;
+        }
+      }
+    }
     return xkImage;
   }
   return xkNone;

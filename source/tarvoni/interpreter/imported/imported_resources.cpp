@@ -93,7 +93,11 @@ bool CImportedResources::ExtGState(const char* name, TContentExtGState& out) {
 }
 
 bool CImportedResources::ColorSpace(const char* name, TContentColorSpace& out) {
-  CPDFParsedObj* entry = Resolve(Entry("/ColorSpace", name));
+  return SpaceOf(Entry("/ColorSpace", name), out);
+}
+
+bool CImportedResources::SpaceOf(CPDFParsedObj* value, TContentColorSpace& out) {
+  CPDFParsedObj* entry = Resolve(value);
   if (!entry) return false;
   auto byName = [&](const char* family, TContentColorSpace& cs) -> bool {
     if (!family) return false;
@@ -219,6 +223,21 @@ TXObjectKind CImportedResources::XObject(const char* name, TNestedContent& form,
   image.Height = static_cast<std::int32_t>(Number(CPDFFileParser::FindKeyStr(stream->First, "/Height"), 0));
   image.BitsPerComponent =
       static_cast<std::int32_t>(Number(CPDFFileParser::FindKeyStr(stream->First, "/BitsPerComponent"), 0));
+  CPDFParsedObj* mask = Resolve(CPDFFileParser::FindKeyStr(stream->First, "/ImageMask"));
+  image.ImageMask = mask && mask->Type() == potBool && static_cast<CPDFParsedBool*>(mask)->Value != 0;
+  // Colour components of the image's space: an indexed space counts with its
+  // base, a separation as one ink; unknown spaces (JPX data) stay 0.
+  TContentColorSpace space;
+  CPDFParsedObj* csObj = CPDFFileParser::FindKeyStr(stream->First, "/ColorSpace");
+  if (SpaceOf(csObj, space)) {
+    image.Components = space.Components;
+    if (space.Kind == esIndexed) {
+      CPDFParsedArray* array = Guarded([&] { return m_File.GetArray(Resolve(csObj), false); });
+      TContentColorSpace base;
+      if (array && array->First && array->First->Next && SpaceOf(array->First->Next, base))
+        image.Components = base.Components;
+    }
+  }
   return xkImage;
 }
 

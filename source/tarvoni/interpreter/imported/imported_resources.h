@@ -41,6 +41,8 @@ class CImportedResources : public IContentResources {
   CPDFParsedObj* Resolve(CPDFParsedObj* node);
   CPDFParsedDict* Dict(CPDFParsedObj* node);
   const char* NameOf(CPDFParsedObj* node);
+  // A colour space given as a name or an array (resolved first).
+  bool SpaceOf(CPDFParsedObj* value, TContentColorSpace& out);
   double Number(CPDFParsedObj* node, double fallback);
   bool ReadNested(CPDFParsedObj* ref, CPDFParsedDict* stream, TNestedContent& out);
   bool Hidden(CPDFParsedObj* oc);

@@ -1,0 +1,53 @@
+#pragma once
+
+// The colour-converting receiver: rewrites DeviceRGB colour operators (and,
+// on request, DeviceGray ones) of page content as gray operators of the
+// same length, so every following byte keeps its position. Forms,
+// patterns, images, shadings, CMYK and colour spaces selected by cs/CS
+// keep their colours.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tarvoni/interpreter/pdf_base_adaptor.h"
+
+namespace Tarvoni {
+
+// Flags of ConvertColors.
+enum TConvertColorFlags : std::int32_t { ccfBW_To_Gray = 0, ccfRGB_To_Gray = 1, ccfToGrayAdjust = 2 };
+
+class CColorConvert final : public CBaseAdaptor {
+ public:
+  // One rewritten operator: where its text starts and the new text (as long
+  // as the old, padded with spaces).
+  struct TEdit {
+    const std::uint8_t* At;
+    std::string Text;
+  };
+
+  CColorConvert(std::int32_t flags, float adjust);
+
+  bool CanModifyContent() const override { return true; }
+  bool ContentModified() const override { return !Edits.empty(); }
+  std::int32_t SetFillColor(const double* values, std::int32_t count, const std::uint8_t* start,
+                            const std::uint8_t* end) override;
+  std::int32_t SetStrokeColor(const double* values, std::int32_t count, const std::uint8_t* start,
+                              const std::uint8_t* end) override;
+  std::int32_t ClosePath(std::int32_t) override { return 0; }
+  std::int32_t ShowText(const std::vector<TTextRecord>&) override { return 0; }
+  std::int32_t InsertImage(const TContentImage&, std::int32_t, bool) override { return 0; }
+  std::int32_t DrawShading(const char*) override { return 0; }
+  std::int32_t BeginTemplate(const TNestedContent&) override { return 1; }
+  std::int32_t BeginPattern(const TNestedContent&, bool) override { return 1; }
+
+  const std::int32_t Flags;
+  const float Adjust;
+  std::vector<TEdit> Edits;
+
+ private:
+  std::int32_t Convert(const double* values, std::int32_t count, const std::uint8_t* start, const std::uint8_t* end,
+                       bool stroke);
+};
+
+} // namespace Tarvoni

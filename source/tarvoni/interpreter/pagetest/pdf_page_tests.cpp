@@ -1,0 +1,112 @@
+#include "tarvoni/interpreter/pagetest/pdf_page_tests.h"
+
+#include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/interpreter/pdf_content_parser.h"
+
+namespace Tarvoni {
+
+namespace {
+enum TPaintGroup { pgNone, pgFill, pgStroke, pgBoth };
+
+TPaintGroup GroupOfFillMode(std::int32_t mode) {
+  switch (mode) {
+    case fmFillNoClose: case fmFill: case fmFillEvOdd: case fmFillEvOddNoClose: return pgFill;
+    case fmStrokeNoClose: case fmStroke: return pgStroke;
+    case fmFillStrokeNoClose: case fmFillStroke: case fmFillStrokeEvOdd: case fmFillStrokeEvOddNoClose: return pgBoth;
+    default: return pgNone;
+  }
+}
+
+// Text drawing modes 0 and 4 fill, 1 and 5 stroke, 2 and 6 do both; 3 and 7
+// paint nothing.
+TPaintGroup GroupOfTextMode(std::int32_t mode) {
+  switch (mode) {
+    case 0: case 4: return pgFill;
+    case 1: case 5: return pgStroke;
+    case 2: case 6: return pgBoth;
+    default: return pgNone;
+  }
+}
+} // namespace
+
+std::int32_t CPageTest::ClosePath(std::int32_t fillMode) {
+  switch (GroupOfFillMode(fillMode)) {
+    case pgFill: return Decides(GState.FillColor) ? -1 : 0;
+    case pgStroke: return Decides(GState.StrokeColor) ? -1 : 0;
+    case pgBoth: return DecidesEither() ? -1 : 0;
+    default: return 0;
+  }
+}
+
+std::int32_t CPageTest::TextDecision() const {
+  switch (GroupOfTextMode(GState.TextDrawMode)) {
+    case pgFill: return Decides(GState.FillColor) ? -1 : 0;
+    case pgStroke: return Decides(GState.StrokeColor) ? -1 : 0;
+    case pgBoth: return DecidesEither() ? -1 : 0;
+    default: return 0;
+  }
+}
+
+std::int32_t CPageTest::ShowText(const std::vector<TTextRecord>& records) {
+  DRV_FONT::IFont* font = GState.Font;
+  for (const TTextRecord& r : records) {
+    if (!r.Text || !r.Length) continue;
+    m_Units.clear();
+    std::int32_t rc = 0;
+    if (font) {
+      double width = 0;
+      bool complete = false;
+      font->SetFontSize(GState.FontSize);
+      rc = font->MeasureText(r.Text, r.Length, width, m_Units, complete, GState.CharSpacing, GState.WordSpacing,
+                             GState.TextScale);
+      if (rc < 0) return rc;
+    }
+    if (m_Units.empty()) {
+      // Codes without Unicode values still paint glyphs.
+      const std::int32_t decision = TextDecision();
+      if (decision != 0) return decision;
+      continue;
+    }
+    for (std::uint16_t unit : m_Units) {
+      if (unit == 0x20 || unit == 0xA0) continue;
+      return TextDecision();
+    }
+  }
+  return 0;
+}
+
+std::int32_t CPageTest::BeginTemplate(const TNestedContent& form) {
+  Template = form.Identity;
+  return 0;
+}
+
+std::int32_t CPageTest::BeginPattern(const TNestedContent& pattern, bool) {
+  Template = pattern.Identity;
+  return SaveGraphicState();
+}
+
+std::int32_t CPageTest::EndPattern(const void* token) {
+  Template = token;
+  DRV_FONT::IFont* font = nullptr;
+  return RestoreGraphicState(font);
+}
+
+bool CColorPage::Decides(const TColorValue& color) const {
+  const std::int32_t tone = color.ClassifyTone();
+  return tone == 4 || (tone == 2 && GrayIsColor);
+}
+
+std::int32_t CColorPage::InsertImage(const TContentImage& image, std::int32_t, bool) {
+  // An image mask paints the fill colour; other one-bit images are gray.
+  if (image.ImageMask) return Decides(GState.FillColor) ? -1 : 0;
+  if (image.BitsPerComponent == 1) return 0;
+  // One component is gray; a space the data itself brings (0) counts as colour.
+  return image.Components == 1 ? 0 : -1;
+}
+
+std::int32_t CColorPage::DrawShading(const char*) {
+  // The shading's colour space is not known here: it counts as colour.
+  return -1;
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,107 @@
+// ConvertColors: RGB colour operators of the open page become gray; the
+// page renders gray in poppler (R = G = B everywhere) and passes qpdf.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "engine_test_util.h"
+#include "rendered_page.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/api/pdf_flat.h"
+
+namespace convert_colors_test {
+
+namespace {
+
+using engineobj_test::RunTool;
+using engineobj_test::TmpPath;
+
+constexpr std::int32_t fmFill = 3, fmStroke = 4;
+
+// A page of coloured paths and text, converted with the flags (or not).
+std::string ColourPage(const std::string& name, std::int32_t flags, bool convert) {
+  using namespace Tarvoni;
+  const std::string path = TmpPath(name);
+  IPDF* pdf = NewPDF();
+  EXPECT_EQ(CreateNewPDFA(pdf, path.c_str()), 1);
+  EXPECT_EQ(Append(pdf), 1);
+  SetFillColor(pdf, 0x0000FF);  // red
+  Rectangle(pdf, 50, 600, 200, 100, fmFill);
+  SetStrokeColor(pdf, 0x00FF00);  // green
+  SetLineWidth(pdf, 8);
+  Rectangle(pdf, 300, 600, 200, 100, fmStroke);
+  SetFillColor(pdf, 0xFF8000);  // blue-ish
+  SetFontA(pdf, "Helvetica", 0, 40, false, DOCDRV::cp1252);
+  WriteTextA(pdf, 50, 500, "Colour text");
+  SetFillColor(pdf, 0x808080);
+  Rectangle(pdf, 50, 300, 100, 100, fmFill);
+  if (convert) EXPECT_EQ(Tarvoni::ConvertColors(pdf, flags, nullptr), 1);
+  EXPECT_EQ(EndPage(pdf), 1);
+  EXPECT_EQ(CloseFile(pdf), 1);
+  DeletePDF(pdf);
+  std::string out;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(path, &out)) << out;
+  return path;
+}
+
+int ColouredPixels(const std::string& path) {
+  int coloured = 0;
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    if (tool != "pdftoppm") continue;
+    EXPECT_GT(raster.width, 0);
+    for (int y = 0; y < raster.height; ++y)
+      for (int x = 0; x < raster.width; ++x) {
+        const rendered_page::Rgb p = raster.At(x, y);
+        if (p.r != p.g || p.g != p.b) ++coloured;
+      }
+  }
+  return coloured;
+}
+
+TEST(ConvertColors, RgbToGrayRendersGrayEverywhere) {
+  EXPECT_GT(ColouredPixels(ColourPage("convert_before.pdf", 1, false)), 1000);
+  const std::string after = ColourPage("convert_rgb_to_gray.pdf", 1, true);
+  EXPECT_EQ(ColouredPixels(after), 0);
+  // The text is still there.
+  EXPECT_NE(RunTool("pdftotext '" + after + "' -").find("Colour text"), std::string::npos);
+  // Red (0.3) and green (0.59) as gray.
+  const auto rendered = rendered_page::RenderFirstPageInBoth(after);
+  EXPECT_TRUE(rendered_page::Near(rendered[0].second.At(100, 650), {77, 77, 77}, 2))
+      << rendered_page::Str(rendered[0].second.At(100, 650));
+}
+
+TEST(ConvertColors, WithoutFlagsOnlyWhiteAndBlackBecomeGray) {
+  using namespace Tarvoni;
+  const std::string path = TmpPath("convert_bw.pdf");
+  IPDF* pdf = NewPDF();
+  ASSERT_EQ(CreateNewPDFA(pdf, path.c_str()), 1);
+  ASSERT_EQ(SetCompressionLevel(pdf, 0), 1);
+  ASSERT_EQ(Append(pdf), 1);
+  SetFillColor(pdf, 0xFFFFFF);
+  Rectangle(pdf, 50, 600, 10, 10, fmFill);
+  SetFillColor(pdf, 0x0000FF);
+  Rectangle(pdf, 50, 500, 10, 10, fmFill);
+  SetStrokeColor(pdf, 0x000000);
+  Rectangle(pdf, 50, 400, 10, 10, fmStroke);
+  ASSERT_EQ(Tarvoni::ConvertColors(pdf, 0, nullptr), 1);
+  ASSERT_EQ(EndPage(pdf), 1);
+  ASSERT_EQ(CloseFile(pdf), 1);
+  DeletePDF(pdf);
+  const std::string content = RunTool("qpdf --qdf --object-streams=disable '" + path + "' - | tr -s ' '");
+  EXPECT_NE(content.find("1 0 0 rg"), std::string::npos) << content;  // red stays
+  EXPECT_EQ(content.find("1 1 1 rg"), std::string::npos) << content;
+  EXPECT_NE(content.find("1 g"), std::string::npos) << content;
+  EXPECT_EQ(RunTool("qpdf --check '" + path + "' >/dev/null 2>&1; echo $?"), "0\n");
+}
+
+TEST(ConvertColors, NeedsAnOpenPage) {
+  Tarvoni::CPDF pdf;
+  EXPECT_EQ(pdf.ConvertColors(1, nullptr), Tarvoni::EngineErr::kNoOpenPage);
+}
+
+} // namespace
+
+}  // namespace convert_colors_test

@@ -1,0 +1,121 @@
+// IsEmptyPage and IsColorPage over a table of small pages; poppler's
+// rendering of each page agrees (a page is empty when every pixel is white,
+// colour when some pixel is not gray).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine_test_util.h"
+#include "rendered_page.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/api/pdf_flat.h"
+
+namespace page_tests_test {
+
+namespace {
+
+using engineobj_test::TmpPath;
+
+constexpr std::int32_t fmFill = 3, fmStroke = 4;
+constexpr std::int32_t csGray = 2;
+
+struct TPageCase {
+  const char* Name;
+  std::function<void(Tarvoni::IPDF*)> Draw;
+  bool Empty;
+  bool Colour;          // gray is not colour
+  bool ColourWithGray;  // gray of RGB or CMYK counts as colour
+};
+
+void GrayFill(Tarvoni::IPDF* pdf, std::uint32_t level) {
+  Tarvoni::SetFillColorSpace(pdf, csGray);
+  Tarvoni::SetFillColor(pdf, level);
+}
+
+void Text(Tarvoni::IPDF* pdf, const char* text, std::int32_t mode) {
+  Tarvoni::SetFontA(pdf, "Helvetica", 0, 24, false, DOCDRV::cp1252);
+  Tarvoni::SetTextDrawMode(pdf, mode);
+  Tarvoni::WriteTextA(pdf, 100, 400, text);
+}
+
+TEST(PageTests, ClassifyATableOfPagesAsPopplerRendersThem) {
+  using namespace Tarvoni;
+  const std::uint8_t grayPixels[4] = {0, 80, 160, 240};
+  const std::uint8_t colourPixels[12] = {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0};  // B, G, R rows
+  const TPageCase cases[] = {
+      {"blank", [](IPDF*) {}, true, false, false},
+      {"white rectangle", [](IPDF* pdf) { SetFillColor(pdf, 0xFFFFFF); Rectangle(pdf, 100, 100, 300, 300, fmFill); },
+       true, false, false},
+      {"gray 252 is still white", [](IPDF* pdf) { GrayFill(pdf, 252); Rectangle(pdf, 100, 100, 300, 300, fmFill); },
+       true, false, false},
+      {"gray 240", [](IPDF* pdf) { GrayFill(pdf, 240); Rectangle(pdf, 100, 100, 300, 300, fmFill); }, false, false,
+       false},
+      {"gray of RGB", [](IPDF* pdf) { SetFillColor(pdf, 0x808080); Rectangle(pdf, 100, 100, 300, 300, fmFill); },
+       false, false, true},
+      {"clip and colours only",
+       [](IPDF* pdf) {
+         SetFillColor(pdf, 0x0000FF);
+         Rectangle(pdf, 100, 100, 300, 300, 10);
+         ClipPath(pdf, 0, 10);
+       },
+       true, false, false},
+      {"one coloured point-sized rectangle",
+       [](IPDF* pdf) { SetFillColor(pdf, 0x0000FF); Rectangle(pdf, 300, 300, 1, 1, fmFill); }, false, true, true},
+      {"red stroke", [](IPDF* pdf) { SetStrokeColor(pdf, 0x0000FF); Rectangle(pdf, 100, 100, 300, 300, fmStroke); },
+       false, true, true},
+      {"black text", [](IPDF* pdf) { Text(pdf, "Hello", 0); }, false, false, false},
+      {"invisible text", [](IPDF* pdf) { Text(pdf, "Hello", 3); }, true, false, false},
+      {"spaces only", [](IPDF* pdf) { Text(pdf, "     ", 0); }, true, false, false},
+      {"blue text", [](IPDF* pdf) { SetFillColor(pdf, 0xFF0000); Text(pdf, "Hello", 0); }, false, true, true},
+      {"gray image",
+       [&grayPixels](IPDF* pdf) { InsertRawImage(pdf, grayPixels, 8, 0, 2, 2, 100, 100, 200, 200); }, false, false,
+       false},
+      {"colour image",
+       [&colourPixels](IPDF* pdf) { InsertRawImage(pdf, colourPixels, 24, 0, 2, 2, 100, 100, 200, 200); }, false,
+       true, true},
+  };
+  for (const TPageCase& c : cases) {
+    const std::string path = TmpPath(std::string("pagetest_") + c.Name + ".pdf");
+    IPDF* pdf = NewPDF();
+    ASSERT_EQ(CreateNewPDFA(pdf, path.c_str()), 1);
+    ASSERT_EQ(Append(pdf), 1);
+    c.Draw(pdf);
+    EXPECT_EQ(Tarvoni::IsEmptyPage(pdf), c.Empty ? 1 : 0) << c.Name;
+    EXPECT_EQ(Tarvoni::IsColorPage(pdf, false), c.Colour ? 1 : 0) << c.Name;
+    EXPECT_EQ(Tarvoni::IsColorPage(pdf, true), c.ColourWithGray ? 1 : 0) << c.Name;
+    ASSERT_EQ(EndPage(pdf), 1);
+    ASSERT_EQ(CloseFile(pdf), 1);
+    DeletePDF(pdf);
+    std::string out;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(path, &out)) << out;
+    // poppler's pixels: empty pages are white everywhere, colour pages have
+    // a pixel whose channels differ.
+    const rendered_page::Raster raster = rendered_page::RenderFirstPageInBoth(path)[0].second;
+    ASSERT_GT(raster.width, 0) << c.Name;
+    bool painted = false, coloured = false;
+    for (int y = 0; y < raster.height; ++y) {
+      for (int x = 0; x < raster.width; ++x) {
+        const rendered_page::Rgb p = raster.At(x, y);
+        if (p.r < 250 || p.g < 250 || p.b < 250) painted = true;
+        if (std::abs(p.r - p.g) > 24 || std::abs(p.g - p.b) > 24 || std::abs(p.r - p.b) > 24) coloured = true;
+      }
+    }
+    EXPECT_EQ(painted, !c.Empty) << c.Name;
+    EXPECT_EQ(coloured, c.Colour) << c.Name;
+  }
+}
+
+TEST(PageTests, NeedAnOpenPage) {
+  Tarvoni::CPDF pdf;
+  EXPECT_EQ(pdf.IsEmptyPage(), Tarvoni::EngineErr::kNoOpenPage);
+  EXPECT_EQ(pdf.IsColorPage(true), Tarvoni::EngineErr::kNoOpenPage);
+}
+
+} // namespace
+
+}  // namespace page_tests_test

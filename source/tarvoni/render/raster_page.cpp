@@ -218,7 +218,10 @@ std::int32_t CRasterPage::ShowText(const std::vector<TTextRecord>& records) {
       const std::int32_t rc = font->MeasureChar(r.Text + i, r.Length - i, width, unicode, used, characters,
                                                 GState.CharSpacing, GState.WordSpacing, GState.TextScale);
       if (rc < 0) return rc;
+      // Fonts report the bytes of the code either way.
+      if (rc > 1) used = static_cast<std::uint32_t>(rc);
       if (used == 0) used = 1;
+      if (used > r.Length - i) used = r.Length - i;
       const DRV_FONT::CGlyphOutline* outline = nullptr;
       double unitsPerEm = 1000.0;
       if (m_Glyphs && !(m_Renderer.GState().TextRenderFlags & tdInvisible) &&

@@ -4,7 +4,9 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -44,17 +46,22 @@ inline rendered_page::Raster MutoolPage(const std::string& pdf, int page, int dp
   return rendered_page::ReadPPM(out);
 }
 
-// PSNR in dB over all channels; 99 for equal pictures, -1 when the sizes differ.
+// PSNR in dB over the area both pictures cover (their sizes may differ by
+// the rounding of a pixel); 99 for equal pictures, -1 when they differ by
+// more than two pixels in a direction.
 inline double PSNR(const Picture& a, const rendered_page::Raster& b) {
-  if (a.width != b.width || a.height != b.height || a.channels != 3) return -1;
+  if (a.channels != 3 || std::abs(a.width - b.width) > 2 || std::abs(a.height - b.height) > 2) return -1;
+  const int w = std::min(a.width, b.width), h = std::min(a.height, b.height);
+  if (w <= 0 || h <= 0) return -1;
   double sum = 0;
-  const std::size_t n = a.data.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const double d = double(a.data[i]) - double(static_cast<unsigned char>(b.data[i]));
-    sum += d * d;
-  }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w * 3; ++x) {
+      const double d = double(a.data[std::size_t(y) * a.width * 3 + x]) -
+                       double(static_cast<unsigned char>(b.data[std::size_t(y) * b.width * 3 + x]));
+      sum += d * d;
+    }
   if (sum == 0) return 99;
-  const double mse = sum / double(n);
+  const double mse = sum / (double(w) * h * 3);
   return 10 * std::log10(255.0 * 255.0 / mse);
 }
 

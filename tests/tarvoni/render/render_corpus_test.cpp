@@ -42,6 +42,14 @@ struct PageScore {
 
 // Renders every page of a file; returns the scores, or fails the test when
 // the engine refuses the file or a page.
+// Under the address sanitizer the 72-dpi run still takes every page; the
+// 150-dpi run takes the first two of each file to keep the run short.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 std::vector<PageScore> RenderFile(const std::string& rel, int dpi) {
   std::vector<PageScore> scores;
   const std::string source = std::string(TARVONI_CORPUS_DIR) + "/" + rel;
@@ -54,7 +62,8 @@ std::vector<PageScore> RenderFile(const std::string& rel, int dpi) {
     return scores;  // encrypted or not importable: not a rendering matter
   }
   Tarvoni::ImportPDFFile(pdf, 1, 1.0, 1.0);
-  const int pages = Tarvoni::GetPageCount(pdf);
+  int pages = Tarvoni::GetPageCount(pdf);
+  if (kSanitized && dpi > 72 && pages > 2) pages = 2;
   for (int p = 1; p <= pages; ++p) {
     const std::string png = engineobj_test::TmpPath(tag + "_" + std::to_string(p) + ".png");
     EXPECT_EQ(Tarvoni::RenderPageToImage(pdf, p, png.c_str(), dpi, 0, 0, 0, 2, 0, 2), 1)

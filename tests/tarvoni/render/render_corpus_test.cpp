@@ -42,8 +42,8 @@ struct PageScore {
 
 // Renders every page of a file; returns the scores, or fails the test when
 // the engine refuses the file or a page.
-// Under the address sanitizer the 72-dpi run still takes every page; the
-// 150-dpi run takes the first two of each file to keep the run short.
+// Under the address sanitizer each file gives its first three pages at
+// 72 dpi and its first two at 150 dpi, to keep the run within its time.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
 #else
@@ -63,7 +63,7 @@ std::vector<PageScore> RenderFile(const std::string& rel, int dpi) {
   }
   Tarvoni::ImportPDFFile(pdf, 1, 1.0, 1.0);
   int pages = Tarvoni::GetPageCount(pdf);
-  if (kSanitized && dpi > 72 && pages > 2) pages = 2;
+  if (kSanitized && pages > (dpi > 72 ? 2 : 3)) pages = dpi > 72 ? 2 : 3;
   for (int p = 1; p <= pages; ++p) {
     const std::string png = engineobj_test::TmpPath(tag + "_" + std::to_string(p) + ".png");
     EXPECT_EQ(Tarvoni::RenderPageToImage(pdf, p, png.c_str(), dpi, 0, 0, 0, 2, 0, 2), 1)

@@ -67,6 +67,7 @@ class CICCHeader;
 class CLabColorSpace;
 class CPDFPage;
 class CPDFTemplate;
+class CRenderer;
 class CPDFImage;
 class CPDFImageList;
 class CPDFOCGroup;
@@ -336,6 +337,10 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t FlushPages(std::uint32_t flags) override;
   std::uint8_t GetDocUsesTransparency(std::uint32_t flags) override;
   CPDFPage* GetPageObject(std::int32_t pageNum) override;
+  std::int32_t RenderPageToImage(std::uint32_t pageNum, const char* outFile, std::uint32_t resolution, std::int32_t width, std::int32_t height, std::int32_t flags, std::int32_t pixFmt, std::int32_t filter, std::int32_t format) override;
+  std::int32_t RenderPageToImageW(std::uint32_t pageNum, const std::uint16_t* outFile, std::uint32_t resolution, std::int32_t width, std::int32_t height, std::int32_t flags, std::int32_t pixFmt, std::int32_t filter, std::int32_t format) override;
+  std::int32_t RenderPDFFileA(const char* outFile, std::uint32_t resolution, std::int32_t flags, std::int32_t pixFmt, std::int32_t filter, std::int32_t format) override;
+  std::int32_t RenderPDFFileW(const std::uint16_t* outFile, std::uint32_t resolution, std::int32_t flags, std::int32_t pixFmt, std::int32_t filter, std::int32_t format) override;
   std::int32_t GetViewport(std::uint32_t pageNum, std::uint32_t index, TPDFViewport* viewport) override;
   std::int32_t GetViewportCount(std::uint32_t pageNum) override;
   std::int32_t GetOutputIntentCount() override;
@@ -1013,6 +1018,8 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t CreateImageW(const std::uint16_t* fileName, std::int32_t format) override;
   std::int32_t AddImage(std::int32_t filter, std::int32_t flags, TPDFImage* image) override;
   std::int32_t CloseImage() override;
+  // Encodes the renderer's picture into the open image output.
+  std::int32_t EncodeRendered(CRenderer& renderer, std::int32_t filter);
   const std::uint8_t* GetImageBuffer(std::uint32_t* bufSize) override;
   void FreeImageBuffer() override;
 

@@ -1,0 +1,37 @@
+#pragma once
+
+// Glyph outlines of the fonts a page shows, read from their embedded font
+// programs and kept per font and glyph for the renderer's life.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "tarvoni/render/glyph_source.h"
+
+namespace DOCDRV {
+class CErrLog;
+}
+
+namespace Tarvoni {
+
+class CFontGlyphStore : public CGlyphSource {
+ public:
+  explicit CFontGlyphStore(DOCDRV::CErrLog* log);
+  ~CFontGlyphStore() override;
+  CFontGlyphStore(const CFontGlyphStore&) = delete;
+  CFontGlyphStore& operator=(const CFontGlyphStore&) = delete;
+
+  bool Outline(DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length,
+               const DRV_FONT::CGlyphOutline*& outline, double& unitsPerEm) override;
+
+  struct TFontEntry;
+
+ private:
+  TFontEntry* Entry(DRV_FONT::IFont* font);
+
+  DOCDRV::CErrLog* m_Log;
+  std::map<const DRV_FONT::IFont*, std::unique_ptr<TFontEntry>> m_Fonts;
+};
+
+} // namespace Tarvoni

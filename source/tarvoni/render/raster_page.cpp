@@ -1,0 +1,274 @@
+#include "tarvoni/render/raster_page.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/interpreter/pdf_content_parser.h"
+#include "tarvoni/render/glyph_source.h"
+#include "tarvoni/render/renderer.h"
+
+namespace Tarvoni {
+
+namespace {
+
+bool CountsInk(std::int32_t kind) { return kind == esSeparation || kind == esDeviceN || kind == esNChannel; }
+
+// The renderer's device colour of a colour as the base part keeps it; a
+// one-component ink space is taken as gray with the ink inverted.
+void CopyColor(const TColorValue& from, bool ink, TColorValue& to) {
+  to = from;
+  if (ink && to.Kind == esDeviceGray && to.NumComps == 1) to.Comps[0] = 1.0f - to.Comps[0];
+}
+
+} // namespace
+
+CRasterPage::CRasterPage(CRenderer& renderer, CGlyphSource* glyphs)
+    : CBaseAdaptor(amRasterPage), m_Renderer(renderer), m_Glyphs(glyphs) {}
+
+std::int32_t CRasterPage::GetColorModel() const { return m_Renderer.ColorModel(); }
+
+std::int32_t CRasterPage::MoveTo(double x, double y) { return m_Renderer.MoveTo(x, y); }
+std::int32_t CRasterPage::LineTo(double x, double y) { return m_Renderer.LineTo(x, y); }
+std::int32_t CRasterPage::BezierTo1(double x1, double y1, double x3, double y3) {
+  return m_Renderer.CurveToY(x1, y1, x3, y3);
+}
+std::int32_t CRasterPage::BezierTo2(double x2, double y2, double x3, double y3) {
+  return m_Renderer.CurveToV(x2, y2, x3, y3);
+}
+std::int32_t CRasterPage::BezierTo3(double x1, double y1, double x2, double y2, double x3, double y3) {
+  return m_Renderer.CurveTo(x1, y1, x2, y2, x3, y3);
+}
+std::int32_t CRasterPage::Rectangle(double x, double y, double w, double h) { return m_Renderer.Rectangle(x, y, w, h); }
+std::int32_t CRasterPage::ClosePath(std::int32_t fillMode) { return m_Renderer.PaintPath(fillMode); }
+std::int32_t CRasterPage::ClipPath(bool evenOdd, std::int32_t fillMode) {
+  return m_Renderer.PaintPathClip(evenOdd ? 1 : 0, fillMode);
+}
+
+std::int32_t CRasterPage::SaveGraphicState() {
+  const std::int32_t rc = CBaseAdaptor::SaveGraphicState();
+  if (rc < 0) return rc;
+  return m_Renderer.SaveGraphicState();
+}
+
+std::int32_t CRasterPage::RestoreGraphicState(DRV_FONT::IFont*& font) {
+  const std::int32_t rc = CBaseAdaptor::RestoreGraphicState(font);
+  if (rc < 0) return rc;
+  return m_Renderer.RestoreGraphicState();
+}
+
+std::int32_t CRasterPage::MulMatrix(const double* m) {
+  CBaseAdaptor::MulMatrix(m);
+  m_Renderer.MulMatrix(m);
+  return m_Renderer.AbortValue();
+}
+
+void CRasterPage::SetMatrix(const double* m) {
+  CBaseAdaptor::SetMatrix(m);
+  double device[6];
+  ConcatMatrix(m, m_Renderer.PageMatrix(), device);
+  m_Renderer.SetMatrix(device);
+  m_Renderer.SetLineWidth(m_Renderer.GState().LineWidth);
+}
+
+void CRasterPage::SetLineWidth(double w) {
+  CBaseAdaptor::SetLineWidth(w);
+  m_Renderer.SetLineWidth(static_cast<float>(w));
+}
+void CRasterPage::SetLineCapStyle(std::int32_t v) {
+  CBaseAdaptor::SetLineCapStyle(v);
+  m_Renderer.SetLineCap(v);
+}
+void CRasterPage::SetLineJoinStyle(std::int32_t v) {
+  CBaseAdaptor::SetLineJoinStyle(v);
+  m_Renderer.SetLineJoin(v);
+}
+void CRasterPage::SetMiterLimit(float v) {
+  CBaseAdaptor::SetMiterLimit(v);
+  m_Renderer.SetMiterLimit(v);
+}
+std::int32_t CRasterPage::SetLineDashPattern(const double* values, double phase, std::int32_t count) {
+  m_Renderer.SetDash(values, count, phase);
+  return m_Renderer.AbortValue();
+}
+std::int32_t CRasterPage::SetRenderingIntent(std::int32_t intent, const char* a, const char* b) {
+  CBaseAdaptor::SetRenderingIntent(intent, a, b);
+  if (intent >= 0) m_Renderer.SetRenderingIntent(intent);
+  return 0;
+}
+
+std::int32_t CRasterPage::SetExtGState(const TContentExtGState& gs) {
+  CBaseAdaptor::SetExtGState(gs);
+  if (gs.LineWidth >= 0) m_Renderer.SetLineWidth(gs.LineWidth);
+  if (gs.LineCap != 0x7FFFFFFF) m_Renderer.SetLineCap(gs.LineCap);
+  if (gs.LineJoin != 0x7FFFFFFF) m_Renderer.SetLineJoin(gs.LineJoin);
+  if (gs.MiterLimit > 0) m_Renderer.SetMiterLimit(gs.MiterLimit);
+  if (gs.FillAlpha >= 0) m_Renderer.SetFillAlpha(gs.FillAlpha);
+  if (gs.StrokeAlpha >= 0) m_Renderer.SetStrokeAlpha(gs.StrokeAlpha);
+  if (gs.BlendMode > 0) m_Renderer.SetBlendMode(gs.BlendMode);
+  if (gs.Font) {
+    m_Renderer.GState().Font = gs.Font;
+    m_Renderer.GState().FontSize = gs.FontSize;
+  }
+  return m_Renderer.AbortValue();
+}
+
+void CRasterPage::SyncFill() {
+  CopyColor(GState.FillColor, m_FillInk, m_Renderer.GState().FillColor);
+  m_Renderer.GState().FillPattern = nullptr;
+  m_Renderer.FillColorChanged();
+}
+
+void CRasterPage::SyncStroke() {
+  CopyColor(GState.StrokeColor, m_StrokeInk, m_Renderer.GState().StrokeColor);
+  m_Renderer.GState().StrokePattern = nullptr;
+  m_Renderer.StrokeColorChanged();
+}
+
+std::int32_t CRasterPage::SetFillColorSpace(const TContentColorSpace& cs, std::int32_t colorModel) {
+  const std::int32_t rc = CBaseAdaptor::SetFillColorSpace(cs, colorModel);
+  m_FillInk = CountsInk(cs.Kind);
+  if (m_FillInk) GState.FillColor.Comps[0] = 1.0f;  // full ink
+  SyncFill();
+  return rc;
+}
+
+std::int32_t CRasterPage::SetStrokeColorSpace(const TContentColorSpace& cs, std::int32_t colorModel) {
+  const std::int32_t rc = CBaseAdaptor::SetStrokeColorSpace(cs, colorModel);
+  m_StrokeInk = CountsInk(cs.Kind);
+  if (m_StrokeInk) GState.StrokeColor.Comps[0] = 1.0f;
+  SyncStroke();
+  return rc;
+}
+
+void CRasterPage::SetFillColorKind(std::int32_t kind) {
+  CBaseAdaptor::SetFillColorKind(kind);
+  m_FillInk = false;
+  SyncFill();
+}
+
+void CRasterPage::SetStrokeColorKind(std::int32_t kind) {
+  CBaseAdaptor::SetStrokeColorKind(kind);
+  m_StrokeInk = false;
+  SyncStroke();
+}
+
+std::int32_t CRasterPage::SetFillColor(const double* values, std::int32_t count, const std::uint8_t* a,
+                                       const std::uint8_t* b) {
+  CBaseAdaptor::SetFillColor(values, count, a, b);
+  SyncFill();
+  return m_Renderer.AbortValue();
+}
+
+std::int32_t CRasterPage::SetStrokeColor(const double* values, std::int32_t count, const std::uint8_t* a,
+                                         const std::uint8_t* b) {
+  CBaseAdaptor::SetStrokeColor(values, count, a, b);
+  SyncStroke();
+  return m_Renderer.AbortValue();
+}
+
+std::int32_t CRasterPage::BeginText() {
+  CBaseAdaptor::BeginText();
+  return m_Renderer.AbortValue();
+}
+
+void CRasterPage::EndText() { m_Renderer.ApplyTextClip(); }
+
+void CRasterPage::SetTextDrawMode(std::int32_t v) {
+  CBaseAdaptor::SetTextDrawMode(v);
+  m_Renderer.SetTextRenderMode(v);
+}
+
+void CRasterPage::SetFont(DRV_FONT::IFont* font, float size) {
+  CBaseAdaptor::SetFont(font, size);
+  if (font) font->SetFontSize(size);
+  m_Renderer.GState().Font = font;
+  m_Renderer.GState().FontSize = size;
+}
+
+void CRasterPage::TextToDevice(double out[6]) {
+  const double x0 = GState.LineStartX + GState.TextAdvanceX;
+  const double y0 = GState.LineStartY + GState.TextAdvanceY;
+  const double* t = TextMatrix;
+  const double h = GState.TextScale / 100.0;
+  const double fs = GState.FontSize;
+  // [fs*h 0 0 fs 0 rise] x T(x0, y0) x Tm x CTM
+  const double text[6] = {fs * h, 0, 0, fs, 0, GState.TextRise};
+  const double moved[6] = {t[0], t[1], t[2], t[3], x0 * t[0] + y0 * t[2] + t[4], x0 * t[1] + y0 * t[3] + t[5]};
+  double m[6];
+  ConcatMatrix(text, moved, m);
+  ConcatMatrix(m, m_Renderer.GState().CTM, out);
+}
+
+std::int32_t CRasterPage::ShowText(const std::vector<TTextRecord>& records) {
+  DRV_FONT::IFont* font = GState.Font;
+  m_Renderer.CountTextRecord();
+  const bool vertical = font && font->IsVertical();
+  for (const TTextRecord& r : records) {
+    if (r.Advance != 0.0f) {
+      if (vertical) GState.TextAdvanceY -= r.Advance;
+      else AdvanceText(-r.Advance);
+    }
+    if (!font || !r.Text) continue;
+    font->SetFontSize(GState.FontSize);
+    std::uint32_t i = 0;
+    while (i < r.Length) {
+      double width = 0.0;
+      std::uint32_t unicode = 0, used = 0, characters = 0;
+      const std::int32_t rc = font->MeasureChar(r.Text + i, r.Length - i, width, unicode, used, characters,
+                                                GState.CharSpacing, GState.WordSpacing, GState.TextScale);
+      if (rc < 0) return rc;
+      // Fonts report the bytes of the code either way.
+      if (rc > 1) used = static_cast<std::uint32_t>(rc);
+      if (used == 0) used = 1;
+      if (used > r.Length - i) used = r.Length - i;
+      const DRV_FONT::CGlyphOutline* outline = nullptr;
+      double unitsPerEm = 1000.0;
+      if (m_Glyphs && !(m_Renderer.GState().TextRenderFlags & tdInvisible) &&
+          m_Glyphs->Outline(font, r.Text + i, used, outline, unitsPerEm) && outline && unitsPerEm > 0) {
+        double m[6];
+        TextToDevice(m);
+        const double s = 1.0 / unitsPerEm;
+        const double glyph[6] = {m[0] * s, m[1] * s, m[2] * s, m[3] * s, m[4], m[5]};
+        const std::int32_t prc = m_Renderer.PaintGlyph(*outline, glyph);
+        if (prc) return prc;
+      }
+      if (vertical) GState.TextAdvanceY -= width;
+      else AdvanceText(static_cast<float>(width));
+      i += used;
+    }
+  }
+  return m_Renderer.AbortValue();
+}
+
+std::int32_t CRasterPage::InsertImage(const TContentImage& image, std::int32_t, bool) {
+  return m_Renderer.DrawImage(image);
+}
+
+std::int32_t CRasterPage::DrawShading(const char* name) { return m_Renderer.DrawShading(name); }
+
+std::int32_t CRasterPage::BeginTemplate(const TNestedContent& form) {
+  const std::int32_t rc = CBaseAdaptor::SaveGraphicState();
+  if (rc < 0) return rc;
+  CBaseAdaptor::MulMatrix(form.Matrix);
+  m_FormTokens.push_back(Template);
+  return m_Renderer.BeginTemplate(form.Matrix, form.HasBBox ? form.BBox : nullptr);
+}
+
+std::int32_t CRasterPage::EndTemplate(const void* token) {
+  Template = token;
+  DRV_FONT::IFont* font = nullptr;
+  if (!m_FormTokens.empty()) {
+    m_FormTokens.pop_back();
+    CBaseAdaptor::RestoreGraphicState(font);
+  }
+  return m_Renderer.EndTemplate();
+}
+
+std::int32_t CRasterPage::BeginPattern(const TNestedContent& pattern, bool fill) {
+  if (fill) m_Renderer.GState().FillPattern = pattern.Identity ? pattern.Identity : &pattern;
+  else m_Renderer.GState().StrokePattern = pattern.Identity ? pattern.Identity : &pattern;
+  return m_Renderer.AbortValue() ? -1 : 1;
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,83 @@
+#pragma once
+
+// The rendering receiver: forwards every operator of the content it is
+// given to the page renderer. The text state and the colours as the
+// content sets them are kept by the receiver's base part; the renderer
+// holds the device-space state (matrix, clip, line parameters, colours in
+// device form) that drawing needs.
+
+#include <cstdint>
+#include <vector>
+
+#include "tarvoni/interpreter/pdf_base_adaptor.h"
+
+namespace Tarvoni {
+
+class CRenderer;
+class CGlyphSource;
+
+class CRasterPage : public CBaseAdaptor {
+ public:
+  // glyphs: where glyph outlines come from (null: text is measured and
+  // advanced but not painted).
+  CRasterPage(CRenderer& renderer, CGlyphSource* glyphs);
+
+  std::int32_t GetColorModel() const override;
+  bool RunType3Glyphs() const override { return false; }
+
+  std::int32_t MoveTo(double x, double y) override;
+  std::int32_t LineTo(double x, double y) override;
+  std::int32_t BezierTo1(double x1, double y1, double x3, double y3) override;
+  std::int32_t BezierTo2(double x2, double y2, double x3, double y3) override;
+  std::int32_t BezierTo3(double x1, double y1, double x2, double y2, double x3, double y3) override;
+  std::int32_t Rectangle(double x, double y, double w, double h) override;
+  std::int32_t ClosePath(std::int32_t fillMode) override;
+  std::int32_t ClipPath(bool evenOdd, std::int32_t fillMode) override;
+
+  std::int32_t SaveGraphicState() override;
+  std::int32_t RestoreGraphicState(DRV_FONT::IFont*& font) override;
+  std::int32_t MulMatrix(const double* m) override;
+  void SetMatrix(const double* m) override;
+  void SetLineWidth(double w) override;
+  void SetLineCapStyle(std::int32_t v) override;
+  void SetLineJoinStyle(std::int32_t v) override;
+  void SetMiterLimit(float v) override;
+  std::int32_t SetLineDashPattern(const double* values, double phase, std::int32_t count) override;
+  std::int32_t SetRenderingIntent(std::int32_t intent, const char* a, const char* b) override;
+  std::int32_t SetExtGState(const TContentExtGState& gs) override;
+
+  std::int32_t SetFillColorSpace(const TContentColorSpace& cs, std::int32_t colorModel) override;
+  std::int32_t SetStrokeColorSpace(const TContentColorSpace& cs, std::int32_t colorModel) override;
+  void SetFillColorKind(std::int32_t kind) override;
+  void SetStrokeColorKind(std::int32_t kind) override;
+  std::int32_t SetFillColor(const double* values, std::int32_t count, const std::uint8_t* a,
+                            const std::uint8_t* b) override;
+  std::int32_t SetStrokeColor(const double* values, std::int32_t count, const std::uint8_t* a,
+                              const std::uint8_t* b) override;
+
+  std::int32_t BeginText() override;
+  void EndText() override;
+  void SetTextDrawMode(std::int32_t v) override;
+  void SetFont(DRV_FONT::IFont* font, float size) override;
+  std::int32_t ShowText(const std::vector<TTextRecord>& records) override;
+
+  std::int32_t InsertImage(const TContentImage& image, std::int32_t value, bool inlineImage) override;
+  std::int32_t DrawShading(const char* name) override;
+  std::int32_t BeginTemplate(const TNestedContent& form) override;
+  std::int32_t EndTemplate(const void* token) override;
+  std::int32_t BeginPattern(const TNestedContent& pattern, bool fill) override;
+
+ private:
+  void SyncFill();
+  void SyncStroke();
+  // Text space to device space for the current text position.
+  void TextToDevice(double out[6]);
+
+  CRenderer& m_Renderer;
+  CGlyphSource* m_Glyphs;
+  bool m_FillInk = false;    // the fill space counts ink (Separation, DeviceN)
+  bool m_StrokeInk = false;
+  std::vector<const void*> m_FormTokens;
+};
+
+} // namespace Tarvoni

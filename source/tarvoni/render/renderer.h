@@ -1,0 +1,185 @@
+#pragma once
+
+// The page renderer: owns the output image, the pixel-format rasterizer,
+// the graphics state and its stack and the current path in device space.
+// The rendering receiver calls one operation per content operator; each
+// returns the abort value (0, or -1 once an abort was requested or the
+// rasterizer reported one), which ends the interpreter's run.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "quelmir/buffer/qlm_raster_buffer.h"
+#include "quelmir/clip/qlm_clip_polygons.h"
+#include "quelmir/path/qlm_curve_converter.h"
+#include "quelmir/raster/qlm_rasterizer.h"
+#include "quelmir/stroke/qlm_dash_generator.h"
+#include "quelmir/stroke/qlm_stroke_generator.h"
+#include "tarvoni/render/render_gstate.h"
+#include "tarvoni/render/render_options.h"
+
+namespace DOCDRV {
+class CErrLog;
+}
+namespace DRV_FONT {
+class CGlyphOutline;
+}
+
+namespace Tarvoni {
+
+class CPDFTemplate;
+struct TContentImage;
+
+// Counters of the last page, in the order of the options record.
+enum TRenderCounter : int {
+  rcBezierCurves, rcClipPaths, rcGlyphs, rcImages, rcLineTo, rcPaths, rcPatterns, rcRectangles,
+  rcRestoreGState, rcSaveGState, rcShadings, rcSoftMasks, rcTextRecords, rcCounterCount
+};
+
+class CRenderer {
+ public:
+  // Saved graphics states beyond this are refused (hostile q nesting).
+  static constexpr std::size_t kMaxSavedStates = 4096;
+  static constexpr float kMinLineWidth = 0.5f;
+
+  explicit CRenderer(DOCDRV::CErrLog* log);
+  ~CRenderer();
+  CRenderer(const CRenderer&) = delete;
+  CRenderer& operator=(const CRenderer&) = delete;
+
+  // ---- targets
+  // The rasterizer of a pixel format over Output(); throws the engine's
+  // errors (unknown format, out of memory).
+  void CreateRasterizer(std::int32_t pixelFormat);
+  // Makes owned rows for the output: height rows of |stride| bytes.
+  void AllocateOutput(std::uint32_t width, std::uint32_t height, std::int32_t stride);
+  ras::CRasterBuffer& Output() noexcept { return m_Output; }
+  ras::IRasterizer* Rasterizer() const noexcept { return m_Rasterizer.get(); }
+  std::int32_t PixelFormat() const noexcept { return m_PixelFormat; }
+  std::int32_t ColorModel() const noexcept { return m_ColorModel; }
+  std::int32_t ResolutionX() const noexcept { return m_ResolutionX; }
+  std::int32_t ResolutionY() const noexcept { return m_ResolutionY; }
+  DOCDRV::CErrLog* ErrorLog() const noexcept { return m_ErrorLog; }
+
+  // ---- pages
+  // The whole set-up of a page: box, rotation, scale, matrices, background
+  // and page clip. Reads and writes the options.
+  void SetupPage(CPDFTemplate& page, TRasterImageRecord& options);
+  // Per-page reset, background and first dirty rectangle. targetRect with
+  // x1 = x2 means the whole output.
+  void BeginPage(const std::int32_t targetRect[4], bool initBackground, bool markDirty, std::uint32_t flags);
+  // Clips to a page-space box mapped by the CTM; deviceClip (or null)
+  // limits the output area.
+  void SetPageClip(const float pageBox[4], const std::int32_t* deviceClip);
+  // Undoes every unbalanced save.
+  void UnwindStates();
+  // Before annotations: a fresh graphics state on the page's output area.
+  void ResetForAnnotations();
+  void GetStatistics(TRasterImageRecord& options) const;
+  // Composites layouts with alpha over white when the page asked for it.
+  void CompositeOnWhite();
+  // The host's abort request; seen by the next operation.
+  void Abort() noexcept { m_AbortFlag = -1; }
+  std::int32_t AbortValue() const noexcept { return m_AbortFlag; }
+  const double* PageMatrix() const noexcept { return m_PageMatrix; }
+
+  // ---- graphics state
+  CRenderGState& GState() noexcept { return m_GState; }
+  std::int32_t SaveGraphicState();
+  std::int32_t RestoreGraphicState();
+  void SetMatrix(const double* m);
+  void MulMatrix(const double* m);
+  void SetLineWidth(float w);
+  void SetLineCap(std::int32_t cap);
+  void SetLineJoin(std::int32_t join);
+  void SetMiterLimit(float limit);
+  void SetDash(const double* values, std::int32_t count, double phase);
+  void SetRenderingIntent(std::int32_t intent) { m_GState.RenderingIntent = intent; }
+  void SetTextRenderMode(std::int32_t mode);
+  void SetBlendMode(std::int32_t mode);
+  void SetFillAlpha(float alpha);
+  void SetStrokeAlpha(float alpha);
+  // The colour's components changed: the rasterizer gets its device colour.
+  void FillColorChanged();
+  void StrokeColorChanged();
+
+  // ---- paths
+  std::int32_t MoveTo(double x, double y);
+  std::int32_t LineTo(double x, double y);
+  std::int32_t CurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
+  std::int32_t CurveToV(double x2, double y2, double x3, double y3);
+  std::int32_t CurveToY(double x1, double y1, double x3, double y3);
+  std::int32_t Rectangle(double x, double y, double w, double h);
+  std::int32_t PaintPath(std::int32_t mode);
+  std::int32_t PaintPathClip(std::int32_t rule, std::int32_t mode);
+  // Discards the current path (BT).
+  void ClearPath();
+
+  // ---- text
+  // Paints one glyph outline (glyph space) through the matrix to device
+  // space with the text render mode; clip modes collect it for EndText.
+  std::int32_t PaintGlyph(const DRV_FONT::CGlyphOutline& outline, const double* glyphToDevice);
+  // The glyphs collected under a clipping render mode become the clip.
+  void ApplyTextClip();
+  void CountTextRecord() noexcept { ++m_Counters[rcTextRecords]; }
+
+  // ---- painters that are plugged in from the image and shading code
+  // An image XObject or inline image placed on the unit square of the CTM.
+  std::int32_t DrawImage(const TContentImage& image);
+  // A shading painted over the clip area (sh).
+  std::int32_t DrawShading(const char* name);
+  // A path painted with a pattern colour.
+  std::int32_t PaintWithPattern(bool fill);
+
+  // ---- forms
+  std::int32_t BeginTemplate(const double* matrix, const double* bbox);
+  std::int32_t EndTemplate();
+
+ private:
+  void ResetPath();
+  void EmitPendingMove();
+  void ApplyPendingClip();
+  std::int32_t FillPath(int rule);
+  std::int32_t StrokePath();
+  bool FillPaints() const;
+  bool StrokePaints() const;
+  void UpdateDashGenerators();
+  void LogMessage(const char* message);
+  void NotRenderedYet(const char* what);
+  static void HostUpdate(void* user, const std::int32_t* rect);
+
+  DOCDRV::CErrLog* m_ErrorLog;
+  std::int32_t m_DirtyRect[4];
+  float m_OutputClip[4];
+  double m_PageMatrix[6] = {1, 0, 0, 1, 0, 0};
+  std::uint32_t m_BackgroundColor = 0xFFFFFF;
+  std::int32_t m_AbortFlag = 0;
+  bool m_CompositeWhite = false;
+  std::int32_t m_ColorModel = 2;
+  std::uint32_t m_RenderFlags = 0;
+  CRenderGState m_GState;
+  std::vector<std::unique_ptr<CRenderGState>> m_StateStack;
+  std::int32_t m_TemplateDepth = 0;
+  std::int32_t m_Counters[rcCounterCount] = {};
+  float m_PageBox[4] = {0, 0, 1, 1};
+  std::uint32_t m_PathFlags = 0;
+  ras::CPathStorage m_Path;
+  ras::CCurveConverter m_CurvePath;
+  ras::CDashConverter m_DashPath;
+  ras::CPathStorage m_TextClip;
+  std::int32_t m_PixelFormat = 0;
+  ras::CClipPolygons m_ClipPolygons;
+  ras::CStrokeConverter m_StrokePipeline;
+  ras::CDashedStrokeConverter m_DashedStrokePipeline;
+  std::unique_ptr<ras::IRasterizer> m_Rasterizer;
+  std::int32_t m_ResolutionX = 72, m_ResolutionY = 72;
+  ras::CRasterBuffer m_Output;
+  double m_CurrentX = 0, m_CurrentY = 0;
+  std::uint32_t m_NotRenderedLogged = 0;
+  TOnUpdateWindow m_HostCallback = nullptr;
+  void* m_HostUser = nullptr;
+};
+
+} // namespace Tarvoni

@@ -1,0 +1,333 @@
+// The current path of the renderer in device space, its painting and
+// clipping, glyph outlines, and the hooks where image, shading and pattern
+// painters plug in.
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "font/drv_glyph_outline.h"
+#include "foundation/drv_errlog.h"
+#include "foundation/drv_exception.h"
+#include "tarvoni/interpreter/content_resources.h"
+#include "tarvoni/render/renderer.h"
+
+namespace Tarvoni {
+
+namespace {
+
+enum : std::uint32_t { pfSegment = 1, pfCurrentPoint = 2, pfPendingMove = 4 };
+
+struct TPaintMode {
+  bool close;
+  int fill;  // -1 none, 0 nonzero, 1 even-odd
+  bool stroke;
+};
+constexpr TPaintMode kModes[12] = {
+    {false, 0, false}, {false, -1, true}, {false, 0, true}, {true, 0, false},  {true, -1, true},   {true, 0, true},
+    {true, 1, false},  {true, 1, true},   {false, 1, false}, {false, 1, true}, {false, -1, false}, {true, -1, false}};
+
+bool KeepsCurrentPoint(std::int32_t mode) { return mode == 0 || mode == 1 || mode == 2 || mode == 8 || mode == 9; }
+
+} // namespace
+
+void CRenderer::ResetPath() {
+  m_Path.RemoveAll();
+  m_PathFlags = 0;
+}
+
+void CRenderer::ClearPath() { ResetPath(); }
+
+void CRenderer::EmitPendingMove() {
+  if (m_PathFlags & pfPendingMove) {
+    m_Path.MoveTo(m_CurrentX, m_CurrentY);
+    m_PathFlags &= ~pfPendingMove;
+  }
+}
+
+std::int32_t CRenderer::MoveTo(double x, double y) {
+  TransformPoint(m_GState.CTM, x, y, m_CurrentX, m_CurrentY);
+  m_PathFlags |= pfCurrentPoint | pfPendingMove;
+  return m_AbortFlag;
+}
+
+std::int32_t CRenderer::LineTo(double x, double y) {
+  ++m_Counters[rcLineTo];
+  if (!(m_PathFlags & pfCurrentPoint)) return m_AbortFlag;
+  EmitPendingMove();
+  TransformPoint(m_GState.CTM, x, y, m_CurrentX, m_CurrentY);
+  m_Path.LineTo(m_CurrentX, m_CurrentY);
+  m_PathFlags |= pfSegment;
+  return m_AbortFlag;
+}
+
+std::int32_t CRenderer::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+  ++m_Counters[rcBezierCurves];
+  if (!(m_PathFlags & pfCurrentPoint)) return m_AbortFlag;
+  EmitPendingMove();
+  double px, py;
+  TransformPoint(m_GState.CTM, x1, y1, px, py);
+  m_Path.AddVertex(px, py, ras::PATH_CURVE4);
+  TransformPoint(m_GState.CTM, x2, y2, px, py);
+  m_Path.AddVertex(px, py, ras::PATH_CURVE4);
+  TransformPoint(m_GState.CTM, x3, y3, m_CurrentX, m_CurrentY);
+  m_Path.AddVertex(m_CurrentX, m_CurrentY, ras::PATH_CURVE4);
+  m_PathFlags |= pfSegment;
+  return m_AbortFlag;
+}
+
+std::int32_t CRenderer::CurveToV(double x2, double y2, double x3, double y3) {
+  ++m_Counters[rcBezierCurves];
+  if (!(m_PathFlags & pfCurrentPoint)) return m_AbortFlag;
+  EmitPendingMove();
+  double px, py;
+  m_Path.AddVertex(m_CurrentX, m_CurrentY, ras::PATH_CURVE4);
+  TransformPoint(m_GState.CTM, x2, y2, px, py);
+  m_Path.AddVertex(px, py, ras::PATH_CURVE4);
+  TransformPoint(m_GState.CTM, x3, y3, m_CurrentX, m_CurrentY);
+  m_Path.AddVertex(m_CurrentX, m_CurrentY, ras::PATH_CURVE4);
+  m_PathFlags |= pfSegment;
+  return m_AbortFlag;
+}
+
+std::int32_t CRenderer::CurveToY(double x1, double y1, double x3, double y3) {
+  ++m_Counters[rcBezierCurves];
+  if (!(m_PathFlags & pfCurrentPoint)) return m_AbortFlag;
+  EmitPendingMove();
+  double px, py;
+  TransformPoint(m_GState.CTM, x1, y1, px, py);
+  m_Path.AddVertex(px, py, ras::PATH_CURVE4);
+  TransformPoint(m_GState.CTM, x3, y3, m_CurrentX, m_CurrentY);
+  m_Path.AddVertex(m_CurrentX, m_CurrentY, ras::PATH_CURVE4);
+  m_Path.AddVertex(m_CurrentX, m_CurrentY, ras::PATH_CURVE4);
+  m_PathFlags |= pfSegment;
+  return m_AbortFlag;
+}
+
+std::int32_t CRenderer::Rectangle(double x, double y, double w, double h) {
+  ++m_Counters[rcRectangles];
+  m_PathFlags &= ~pfPendingMove;
+  double px, py;
+  TransformPoint(m_GState.CTM, x, y, px, py), m_Path.MoveTo(px, py);
+  TransformPoint(m_GState.CTM, x + w, y, px, py), m_Path.LineTo(px, py);
+  TransformPoint(m_GState.CTM, x + w, y + h, px, py), m_Path.LineTo(px, py);
+  TransformPoint(m_GState.CTM, x, y + h, m_CurrentX, m_CurrentY), m_Path.LineTo(m_CurrentX, m_CurrentY);
+  m_Path.ClosePolygon();
+  m_PathFlags |= pfSegment | pfCurrentPoint;
+  return m_AbortFlag;
+}
+
+void CRenderer::ApplyPendingClip() {
+  ras::CClipRecord* rec = m_GState.Clip.record.get();
+  if (rec && !rec->applied) m_Rasterizer->ApplyClip(m_GState.Clip);
+}
+
+bool CRenderer::FillPaints() const { return m_GState.FillAlpha != 0; }
+bool CRenderer::StrokePaints() const { return m_GState.StrokeAlpha != 0; }
+
+std::int32_t CRenderer::FillPath(int rule) {
+  if (m_GState.FillPattern || m_GState.FillColor.Kind == esPattern) return PaintWithPattern(true);
+  if (!FillPaints()) return m_AbortFlag;
+  m_CurvePath.Attach(&m_Path);
+  m_AbortFlag |= m_Rasterizer->FillPath(m_CurvePath, rule);
+  return m_AbortFlag;
+}
+
+std::int32_t CRenderer::StrokePath() {
+  if (m_Path.Count() == 2) {
+    // A zero-length segment still needs a direction for its caps.
+    double x, y;
+    const unsigned cmd = m_Path.GetVertex(1, &x, &y);
+    if (ras::IsVertexCommand(cmd)) {
+      double x0, y0;
+      m_Path.GetVertex(0, &x0, &y0);
+      if (x0 == x && y0 == y) {
+        m_Path.RemoveAll();
+        m_Path.MoveTo(x0, y0);
+        m_Path.AddVertex(x + 0.0001, y + 0.0001, cmd);
+      }
+    }
+  }
+  if (m_GState.StrokePattern || m_GState.StrokeColor.Kind == esPattern) return PaintWithPattern(false);
+  if (!StrokePaints()) return m_AbortFlag;
+  m_CurvePath.Attach(&m_Path);
+  m_AbortFlag |= m_Rasterizer->StrokePath(!m_GState.Dash.empty());
+  return m_AbortFlag;
+}
+
+std::int32_t CRenderer::PaintPath(std::int32_t mode) {
+  ++m_Counters[rcPaths];
+  if (!(m_PathFlags & pfSegment)) {
+    if (mode <= 10) ResetPath();
+    return m_AbortFlag;
+  }
+  m_PathFlags = 0;
+  ApplyPendingClip();
+  if (mode > 10 || mode < 0) {
+    m_Path.ClosePolygon();
+    m_PathFlags = pfSegment | pfCurrentPoint;
+    return m_AbortFlag;
+  }
+  const TPaintMode& pm = kModes[mode];
+  if (pm.close) m_Path.ClosePolygon();
+  if (pm.fill >= 0) FillPath(pm.fill);
+  if (pm.stroke && !m_AbortFlag) StrokePath();
+  if (KeepsCurrentPoint(mode)) m_PathFlags = pfCurrentPoint | pfPendingMove;
+  m_Path.RemoveAll();
+  return m_AbortFlag;
+}
+
+std::int32_t CRenderer::PaintPathClip(std::int32_t rule, std::int32_t mode) {
+  if (!(m_PathFlags & pfCurrentPoint)) return m_AbortFlag;
+  ++m_Counters[rcClipPaths];
+  ++m_Counters[rcPaths];
+  m_PathFlags = 0;
+  ApplyPendingClip();
+  if (mode >= 0 && mode < 11) {
+    const TPaintMode& pm = kModes[mode];
+    if (pm.close) m_Path.ClosePolygon();
+    m_CurvePath.Attach(&m_Path);
+    if (pm.fill >= 0 && m_Path.Count()) m_AbortFlag |= m_Rasterizer->FillPath(m_CurvePath, pm.fill);
+    if (pm.stroke && m_Path.Count()) m_AbortFlag |= m_Rasterizer->StrokePath(!m_GState.Dash.empty());
+  } else if (mode == 11) {
+    m_Path.ClosePolygon();
+  }
+  m_CurvePath.Attach(&m_Path);
+  m_Rasterizer->SetClipPath(m_CurvePath, m_GState.Clip, rule ? 1 : 0, false);
+  ApplyPendingClip();
+  if (KeepsCurrentPoint(mode)) m_PathFlags = pfCurrentPoint | pfPendingMove;
+  m_Path.RemoveAll();
+  return m_AbortFlag;
+}
+
+std::int32_t CRenderer::PaintGlyph(const DRV_FONT::CGlyphOutline& outline, const double* m) {
+  ++m_Counters[rcGlyphs];
+  const std::int32_t flags = m_GState.TextRenderFlags;
+  if (outline.IsEmpty()) return m_AbortFlag;
+  const bool clip = (flags & tdClip) != 0;
+  const bool fill = (flags & (tdFill | tdFillStroke)) != 0;
+  const bool stroke = (flags & (tdStroke | tdFillStroke)) != 0;
+  if (!fill && !stroke && !clip) return m_AbortFlag;
+  // Glyphs shown before a path is painted do not join it.
+  ras::CPathStorage saved;
+  const std::uint32_t savedFlags = m_PathFlags;
+  const double savedX = m_CurrentX, savedY = m_CurrentY;
+  saved.Swap(m_Path);
+  std::size_t p = 0;
+  const auto& pts = outline.Points();
+  double x, y;
+  for (DRV_FONT::TOutlineOp op : outline.Ops()) {
+    switch (op) {
+      case DRV_FONT::TOutlineOp::MoveTo:
+        if (p >= pts.size()) break;
+        TransformPoint(m, pts[p].X, pts[p].Y, x, y), ++p;
+        m_Path.MoveTo(x, y);
+        break;
+      case DRV_FONT::TOutlineOp::LineTo:
+        if (p >= pts.size()) break;
+        TransformPoint(m, pts[p].X, pts[p].Y, x, y), ++p;
+        m_Path.LineTo(x, y);
+        break;
+      case DRV_FONT::TOutlineOp::CubicTo:
+        for (int i = 0; i < 3 && p < pts.size(); ++i, ++p) {
+          TransformPoint(m, pts[p].X, pts[p].Y, x, y);
+          m_Path.AddVertex(x, y, ras::PATH_CURVE4);
+        }
+        break;
+      case DRV_FONT::TOutlineOp::Close:
+        m_Path.ClosePolygon();
+        break;
+    }
+  }
+  m_Path.ClosePolygon();
+  if (clip) {
+    for (std::uint32_t i = 0; i < m_Path.Count(); ++i) {
+      const unsigned cmd = m_Path.GetVertex(i, &x, &y);
+      m_TextClip.AddVertex(x, y, cmd);
+    }
+  }
+  if (fill || stroke) {
+    ApplyPendingClip();
+    if (fill) FillPath(0);
+    if (stroke && !m_AbortFlag) StrokePath();
+  }
+  m_Path.Swap(saved);
+  m_PathFlags = savedFlags;
+  m_CurrentX = savedX, m_CurrentY = savedY;
+  saved.FreeAll();
+  return m_AbortFlag;
+}
+
+void CRenderer::ApplyTextClip() {
+  if (!(m_GState.TextRenderFlags & tdClip)) {
+    m_TextClip.RemoveAll();
+    return;
+  }
+  ApplyPendingClip();
+  if (m_TextClip.Count() < 3) {
+    // Clipping text that shows nothing leaves nothing visible.
+    float* r = m_GState.Clip.rect;
+    r[0] = r[1] = r[2] = r[3] = 0;
+    m_Rasterizer->SetClipRect(r);
+    m_GState.Clip.FreeClip();
+    m_TextClip.RemoveAll();
+    return;
+  }
+  ras::CCurveConverter curves(&m_TextClip);
+  m_Rasterizer->SetClipPath(curves, m_GState.Clip, 0, true);
+  curves.FreeBuffers();
+  m_TextClip.RemoveAll();
+  ApplyPendingClip();
+}
+
+void CRenderer::NotRenderedYet(const char* what) {
+  // Logged once per kind and page run, not per occurrence.
+  const std::uint32_t bit = what[0] == 'i' ? 1u : what[0] == 's' ? 2u : 4u;
+  if (m_NotRenderedLogged & bit) return;
+  m_NotRenderedLogged |= bit;
+  const std::string message = std::string(what) + " not rendered yet";
+  LogMessage(message.c_str());
+}
+
+std::int32_t CRenderer::DrawImage(const TContentImage&) {
+  ++m_Counters[rcImages];
+  ApplyPendingClip();
+  NotRenderedYet("image");
+  return m_AbortFlag;
+}
+
+std::int32_t CRenderer::DrawShading(const char*) {
+  ++m_Counters[rcShadings];
+  ApplyPendingClip();
+  NotRenderedYet("shading");
+  return m_AbortFlag;
+}
+
+std::int32_t CRenderer::PaintWithPattern(bool) {
+  ++m_Counters[rcPatterns];
+  NotRenderedYet("pattern");
+  return m_AbortFlag;
+}
+
+std::int32_t CRenderer::BeginTemplate(const double* matrix, const double* bbox) {
+  SaveGraphicState();
+  ++m_TemplateDepth;
+  MulMatrix(matrix);
+  if (bbox) {
+    ResetPath();
+    Rectangle(bbox[0], bbox[1], bbox[2] - bbox[0], bbox[3] - bbox[1]);
+    PaintPathClip(0, 10);
+    m_Counters[rcClipPaths]--;
+    m_Counters[rcPaths]--;
+    m_Counters[rcRectangles]--;
+  }
+  return m_AbortFlag;
+}
+
+std::int32_t CRenderer::EndTemplate() {
+  if (m_TemplateDepth <= 0) return DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 104);
+  --m_TemplateDepth;
+  RestoreGraphicState();
+  return m_AbortFlag;
+}
+
+} // namespace Tarvoni

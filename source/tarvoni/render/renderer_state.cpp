@@ -1,0 +1,163 @@
+// Graphics-state operations of the renderer: save and restore, the matrix,
+// line parameters, dash, colours, alphas and blend mode. Every setter
+// keeps the rasterizer and the stroke pipeline in step with the state.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "foundation/drv_errlog.h"
+#include "foundation/drv_exception.h"
+#include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/render/renderer.h"
+
+namespace Tarvoni {
+
+std::int32_t CRenderer::SaveGraphicState() {
+  ++m_Counters[rcSaveGState];
+  if (m_StateStack.size() >= kMaxSavedStates) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+  m_StateStack.push_back(std::make_unique<CRenderGState>(m_GState));
+  return m_AbortFlag;
+}
+
+std::int32_t CRenderer::RestoreGraphicState() {
+  ++m_Counters[rcRestoreGState];
+  if (m_StateStack.empty()) {
+    LogMessage("Invalid RestoreGraphicState()!");
+    return m_AbortFlag;
+  }
+  m_GState = std::move(*m_StateStack.back());
+  m_StateStack.pop_back();
+  m_Rasterizer->RestoreClip(m_GState.Clip);
+  m_Rasterizer->SetBlendMode(m_GState.BlendMode);
+  m_Rasterizer->SetFillColorAlpha(m_GState.FillColor.ToDevice(m_ColorModel), m_GState.FillAlpha);
+  m_Rasterizer->SetStrokeColorAlpha(m_GState.StrokeColor.ToDevice(m_ColorModel), m_GState.StrokeAlpha);
+  ras::CStrokeGenerator& g = m_StrokePipeline.Generator();
+  g.m_LineCap = m_GState.LineCap;
+  g.m_LineJoin = m_GState.LineJoin;
+  g.m_MiterLimit = m_GState.MiterLimit;
+  SetLineWidth(m_GState.LineWidth);
+  if (m_GState.Font) m_GState.Font->SetFontSize(m_GState.FontSize);
+  UpdateDashGenerators();
+  return m_AbortFlag;
+}
+
+void CRenderer::SetMatrix(const double* m) { std::memcpy(m_GState.CTM, m, sizeof m_GState.CTM); }
+
+void CRenderer::MulMatrix(const double* m) {
+  ConcatMatrix(m, m_GState.CTM, m_GState.CTM);
+  SetLineWidth(m_GState.LineWidth);
+}
+
+void CRenderer::SetLineWidth(float w) {
+  m_GState.LineWidth = w;
+  const double* m = m_GState.CTM;
+  double X = w * (std::fabs(m[0]) + std::fabs(m[2]));
+  double Y = w * (std::fabs(m[1]) + std::fabs(m[3]));
+  if (!std::isfinite(X)) X = kMinLineWidth;
+  if (!std::isfinite(Y)) Y = kMinLineWidth;
+  const double mw = kMinLineWidth, eps = 1.0 / 8388608.0;
+  if (mw > X) {
+    if (X >= eps) {
+      Y += mw - X;
+      X = mw;
+    } else if (Y < eps) {
+      X = Y = mw;
+    } else {
+      X = Y;
+    }
+  }
+  if (mw > Y) {
+    if (Y >= eps) {
+      X += mw - Y;
+      Y = mw;
+    } else {
+      Y = X;
+    }
+  }
+  ras::CStrokeGenerator& g = m_StrokePipeline.Generator();
+  g.m_Width = (X + Y) / 4;
+  g.m_WidthX = X / 2;
+  g.m_WidthY = Y / 2;
+  g.m_WidthEps = g.m_Width / 1024;
+}
+
+void CRenderer::SetLineCap(std::int32_t cap) {
+  if (cap < 0 || cap > 2) cap = 0;
+  m_GState.LineCap = cap;
+  m_StrokePipeline.Generator().m_LineCap = cap;
+}
+
+void CRenderer::SetLineJoin(std::int32_t join) {
+  if (join < 0 || join > 2) join = 0;
+  m_GState.LineJoin = join;
+  m_StrokePipeline.Generator().m_LineJoin = join;
+}
+
+void CRenderer::SetMiterLimit(float limit) {
+  if (!(limit < 50.0f) || !(limit >= 1.0f)) return;
+  m_GState.MiterLimit = limit;
+  m_StrokePipeline.Generator().m_MiterLimit = limit;
+}
+
+void CRenderer::SetDash(const double* values, std::int32_t count, double phase) {
+  m_GState.DashPhase = static_cast<float>(phase);
+  m_GState.Dash.clear();
+  if (count > 0 && values) {
+    const float scale = static_cast<float>(std::fabs(m_GState.CTM[0]) + std::fabs(m_GState.CTM[2]));
+    for (std::int32_t i = 0; i < count; ++i) {
+      float v = static_cast<float>(scale * values[i] + 0.0001);
+      if (!std::isfinite(v) || v < 0) v = 0;
+      if (i % 2 == 0 && v < 0.1f) v = 0.1f;
+      m_GState.Dash.push_back(v);
+    }
+    // A single dash below a tenth of a pixel strokes solid.
+    if (count == 1 && static_cast<float>(scale * values[0] + 0.0001) < 0.1f) m_GState.Dash.clear();
+  }
+  UpdateDashGenerators();
+}
+
+void CRenderer::UpdateDashGenerators() {
+  ras::CDashGenerator& g = m_DashPath.generator();
+  g.RemoveAllDashes();
+  const std::vector<float>& d = m_GState.Dash;
+  if (d.empty()) return;
+  std::size_t i = 0;
+  for (; i + 1 < d.size() && g.Entries() + 2 <= ras::CDashGenerator::kMaxEntries; i += 2) g.AddDash(d[i], d[i + 1]);
+  if (i < d.size() && d.size() % 2 && g.Entries() + 2 <= ras::CDashGenerator::kMaxEntries) g.AddDash(d[i], d[i]);
+  double phase = m_GState.DashPhase * (std::fabs(m_GState.CTM[0]) + std::fabs(m_GState.CTM[2]));
+  if (!std::isfinite(phase) || phase < 0) phase = 0;
+  g.DashStart(phase);
+}
+
+void CRenderer::SetTextRenderMode(std::int32_t mode) {
+  static const std::int32_t kFlags[8] = {tdFill, tdStroke, tdFillStroke, tdInvisible,
+                                         tdFill | tdClip, tdStroke | tdClip, tdFillStroke | tdClip, tdClip};
+  if (mode >= 0 && mode < 8) m_GState.TextRenderFlags = kFlags[mode];
+}
+
+void CRenderer::SetBlendMode(std::int32_t mode) {
+  if (mode <= 0) return;  // not set
+  m_GState.BlendMode = mode;
+  m_Rasterizer->SetBlendMode(mode);
+}
+
+void CRenderer::SetFillAlpha(float alpha) {
+  m_GState.FillAlpha = static_cast<std::uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
+  m_Rasterizer->SetFillAlpha(m_GState.FillAlpha);
+}
+
+void CRenderer::SetStrokeAlpha(float alpha) {
+  m_GState.StrokeAlpha = static_cast<std::uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
+  m_Rasterizer->SetStrokeAlpha(m_GState.StrokeAlpha);
+}
+
+void CRenderer::FillColorChanged() {
+  m_Rasterizer->SetFillColorAlpha(m_GState.FillColor.ToDevice(m_ColorModel), m_GState.FillAlpha);
+}
+
+void CRenderer::StrokeColorChanged() {
+  m_Rasterizer->SetStrokeColorAlpha(m_GState.StrokeColor.ToDevice(m_ColorModel), m_GState.StrokeAlpha);
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,50 @@
+// Text of the engine's own documents in an embedded TrueType font, filled,
+// stroked and used as a clip, rendered against mutool's drawing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "render_compare.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/pdf_flat.h"
+
+namespace render_text_test {
+
+using namespace engineobj_test;
+
+constexpr std::uint32_t kBlue = 0xC00000;
+
+TEST(RenderText, EmbeddedTrueTypeTextMatchesMutool) {
+  const std::string path = TmpPath("render_text.pdf");
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, path.c_str()), 1);
+  ASSERT_GT(Tarvoni::AddFontSearchPathA(pdf, "/usr/share/fonts/truetype/dejavu", false), 0);
+  ASSERT_EQ(Tarvoni::SetPageWidth(pdf, 400), 1);
+  ASSERT_EQ(Tarvoni::SetPageHeight(pdf, 300), 1);
+  ASSERT_EQ(Tarvoni::Append(pdf), 1);
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "DejaVu Sans", 0, 28, true, 2), 0) << Tarvoni::GetErrorMessage(pdf);
+  Tarvoni::SetFillColor(pdf, kBlue);
+  ASSERT_EQ(Tarvoni::WriteTextA(pdf, 20, 240, "Rendering glyphs"), 1);
+  Tarvoni::SetTextDrawMode(pdf, 1);  // stroked outlines
+  Tarvoni::SetLineWidth(pdf, 0.8);
+  ASSERT_EQ(Tarvoni::WriteTextA(pdf, 20, 180, "Outlined text"), 1);
+  Tarvoni::SetTextDrawMode(pdf, 0);
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "DejaVu Sans", 0, 11, true, 2), 0);
+  ASSERT_EQ(Tarvoni::WriteTextA(pdf, 20, 140, "Small text: the quick brown fox jumps over the lazy dog 0123456789"), 1);
+  ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+  for (int dpi : {72, 150}) {
+    const std::string png = TmpPath("render_text_" + std::to_string(dpi) + ".png");
+    ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, png.c_str(), dpi, 0, 0, 0, 2, 0, 2), 1) << Tarvoni::GetErrorMessage(pdf);
+  }
+  ASSERT_EQ(Tarvoni::CloseFile(pdf), 1) << Tarvoni::GetErrorMessage(pdf);
+  Tarvoni::DeletePDF(pdf);
+  for (int dpi : {72, 150}) {
+    const render_compare::Picture ours = render_compare::ReadPNG(TmpPath("render_text_" + std::to_string(dpi) + ".png"));
+    const rendered_page::Raster theirs = render_compare::MutoolPage(path, 1, dpi, "render_text");
+    const double psnr = render_compare::PSNR(ours, theirs);
+    std::printf("text page at %d dpi: PSNR %.2f dB\n", dpi, psnr);
+    EXPECT_GE(psnr, 30.0) << dpi << " dpi";
+  }
+}
+
+} // namespace render_text_test

@@ -1,0 +1,204 @@
+// Pages of the engine's own documents rendered into image files: the
+// pictures match mutool's drawing of the same page, every format opens in
+// its reference reader with the right size and resolution, and bad
+// requests are refused with the engine's errors.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "render_compare.h"
+#include "run_tool.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/pdf_flat.h"
+
+namespace render_to_image_test {
+
+using namespace engineobj_test;
+
+constexpr std::int32_t fmFill = 0, fmStroke = 1, fmFillStroke = 2;
+constexpr std::uint32_t Rgb(int r, int g, int b) { return std::uint32_t(r) | std::uint32_t(g) << 8 | std::uint32_t(b) << 16; }
+
+// A page of vector graphics: filled and stroked rectangles, curves, a
+// dashed line, a round join, a clipped area and a triangle.
+void DrawVectorPage(Tarvoni::IPDF* pdf, double width, double height) {
+  ASSERT_EQ(Tarvoni::SetPageWidth(pdf, width), 1);
+  ASSERT_EQ(Tarvoni::SetPageHeight(pdf, height), 1);
+  ASSERT_EQ(Tarvoni::Append(pdf), 1);
+  Tarvoni::SetFillColor(pdf, Rgb(200, 30, 30));
+  Tarvoni::Rectangle(pdf, 20, 20, 120, 80, fmFill);
+  Tarvoni::SetStrokeColor(pdf, Rgb(0, 0, 160));
+  Tarvoni::SetLineWidth(pdf, 6);
+  Tarvoni::Rectangle(pdf, 170, 30, 100, 60, fmStroke);
+  Tarvoni::SetFillColor(pdf, Rgb(20, 160, 60));
+  Tarvoni::SetLineWidth(pdf, 2);
+  Tarvoni::DrawCircle(pdf, 120, 200, 50, fmFillStroke);
+  Tarvoni::SetLineJoinStyle(pdf, 1);
+  Tarvoni::SetLineWidth(pdf, 10);
+  Tarvoni::Triangle(pdf, 200, 150, 280, 170, 230, 250, fmStroke);
+  Tarvoni::SetLineWidth(pdf, 3);
+  Tarvoni::SetLineDashPattern(pdf, "[8 4]", 0);
+  Tarvoni::MoveTo(pdf, 20, 300);
+  Tarvoni::LineTo(pdf, 280, 330);
+  Tarvoni::StrokePath(pdf);
+  Tarvoni::SetLineDashPattern(pdf, "", 0);
+  Tarvoni::SaveGraphicState(pdf);
+  Tarvoni::Ellipse(pdf, 40, 340, 200, 60, 3);  // ellipse as the clip path
+  Tarvoni::ClipPath(pdf, 0, 3);
+  Tarvoni::SetFillColor(pdf, Rgb(240, 200, 0));
+  Tarvoni::Rectangle(pdf, 0, 330, 300, 80, fmFill);
+  Tarvoni::RestoreGraphicState(pdf);
+  Tarvoni::SetFillColor(pdf, Rgb(90, 90, 90));
+  Tarvoni::Rectangle(pdf, 250, 350, 30, 40, fmFill);
+  ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+}
+
+struct ImageCase {
+  std::int32_t format;  // ifmTIFF 0, ifmJPEG 1, ifmPNG 2, ifmBMP 4
+  std::int32_t pixFmt;
+  const char* ext;
+};
+
+std::string ToolLine(const std::string& out, const std::string& key) {
+  const std::size_t at = out.find(key);
+  if (at == std::string::npos) return "";
+  return out.substr(at, out.find('\n', at) - at);
+}
+
+TEST(RenderPageToImage, VectorPageMatchesMutoolAt72And150Dpi) {
+  const std::string path = TmpPath("render_vector.pdf");
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, path.c_str()), 1);
+  DrawVectorPage(pdf, 300, 420);
+  for (int dpi : {72, 150}) {
+    const std::string png = TmpPath("render_vector_" + std::to_string(dpi) + ".png");
+    ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, png.c_str(), dpi, 0, 0, 0, 2, 0, 2), 1)
+        << Tarvoni::GetErrorMessage(pdf);
+  }
+  ASSERT_EQ(Tarvoni::CloseFile(pdf), 1);
+  Tarvoni::DeletePDF(pdf);
+  for (int dpi : {72, 150}) {
+    const render_compare::Picture ours = render_compare::ReadPNG(TmpPath("render_vector_" + std::to_string(dpi) + ".png"));
+    const rendered_page::Raster theirs = render_compare::MutoolPage(path, 1, dpi, "render_vector");
+    ASSERT_EQ(ours.width, theirs.width);
+    ASSERT_EQ(ours.height, theirs.height);
+    const double psnr = render_compare::PSNR(ours, theirs);
+    EXPECT_GE(psnr, 30.0) << dpi << " dpi";
+    std::printf("vector page at %d dpi: PSNR %.2f dB\n", dpi, psnr);
+  }
+}
+
+class ImageFormats : public ::testing::TestWithParam<ImageCase> {};
+
+// 612 x 792 points at 150 dpi: 1275 x 1650 pixels, 150 dpi in the file.
+TEST_P(ImageFormats, ReferenceReaderSeesSizeAndResolution) {
+  const ImageCase c = GetParam();
+  const std::string name = std::string("render_fmt_") + c.ext + std::to_string(c.pixFmt);
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, TmpPath(name + ".pdf").c_str()), 1);
+  DrawVectorPage(pdf, 612, 792);
+  const std::string file = TmpPath(name + "." + c.ext);
+  ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, file.c_str(), 150, 0, 0, 0, c.pixFmt, 0, c.format), 1)
+      << Tarvoni::GetErrorMessage(pdf);
+  Tarvoni::DeletePDF(pdf);
+  int status = 0;
+  if (c.format == 0) {
+    const std::string out = test_tools::RunTool("tiffinfo '" + file + "'", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("Image Width: 1275 Image Length: 1650"), std::string::npos) << out;
+    EXPECT_NE(out.find("Resolution: 150, 150"), std::string::npos) << out;
+  } else if (c.format == 2) {
+    const std::string out = test_tools::RunTool("pngcheck -v '" + file + "'", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("1275 x 1650"), std::string::npos) << out;
+    EXPECT_NE(out.find("5906 pixels/meter"), std::string::npos) << ToolLine(out, "pHYs") << out;
+  } else if (c.format == 1) {
+    const std::string out = test_tools::RunTool("djpeg -verbose -outfile /dev/null '" + file + "'", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("width=1275, height=1650"), std::string::npos) << out;
+    EXPECT_NE(out.find("density 150x150"), std::string::npos) << out;
+  } else {
+    // netpbm's reader decodes the bitmap whole.
+    const std::string ppm = file + ".ppm";
+    test_tools::RunTool("(bmptopnm '" + file + "' > '" + ppm + "' 2>/dev/null)", &status);
+    const rendered_page::Raster r = rendered_page::ReadPPM(ppm);
+    EXPECT_EQ(r.width, 1275);
+    EXPECT_EQ(r.height, 1650);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ImageFormats,
+                         ::testing::Values(ImageCase{0, 2, "tif"}, ImageCase{0, 1, "tif"}, ImageCase{0, 0, "tif"},
+                                           ImageCase{0, 9, "tif"}, ImageCase{2, 2, "png"}, ImageCase{2, 4, "png"},
+                                           ImageCase{2, 1, "png"}, ImageCase{1, 2, "jpg"}, ImageCase{1, 1, "jpg"},
+                                           ImageCase{4, 2, "bmp"}));
+
+TEST(RenderPageToImage, SizesFromWidthAndHeight) {
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, TmpPath("render_sizes.pdf").c_str()), 1);
+  DrawVectorPage(pdf, 612, 792);
+  struct {
+    std::int32_t w, h;
+    int wantW, wantH;
+  } cases[] = {{1000, 0, 1000, 1294}, {1000, 1000, 1000, 1000}, {0, 396, 306, 396}};
+  for (const auto& c : cases) {
+    const std::string png = TmpPath("render_size_" + std::to_string(c.w) + "_" + std::to_string(c.h) + ".png");
+    ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, png.c_str(), 0, c.w, c.h, 0, 2, 0, 2), 1);
+    const render_compare::Picture p = render_compare::ReadPNG(png);
+    EXPECT_EQ(p.width, c.wantW);
+    EXPECT_EQ(p.height, c.wantH);
+  }
+  Tarvoni::DeletePDF(pdf);
+}
+
+TEST(RenderPageToImage, RefusesBadRequests) {
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, TmpPath("render_refused.pdf").c_str()), 1);
+  DrawVectorPage(pdf, 200, 200);
+  const std::string png = TmpPath("render_refused.png");
+  struct {
+    std::uint32_t page, res;
+    std::int32_t pxf, format;
+    const char* message;
+  } cases[] = {{0, 72, 2, 2, "Page does not exist!"},
+               {2, 72, 2, 2, "Page does not exist!"},
+               {1, 0, 2, 2, "Invalid value!"},
+               {1, 72, 11, 2, "Enum constant is not defined!"},
+               {1, 72, 2, 3, "This image format is currently disabled!"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Tarvoni::RenderPageToImage(pdf, c.page, png.c_str(), c.res, 0, 0, 0, c.pxf, 0, c.format), 0);
+    EXPECT_NE(std::string(Tarvoni::GetErrorMessage(pdf)).find(c.message), std::string::npos)
+        << Tarvoni::GetErrorMessage(pdf);
+  }
+  ASSERT_EQ(Tarvoni::Append(pdf), 1);
+  EXPECT_EQ(Tarvoni::RenderPageToImage(pdf, 1, png.c_str(), 72, 0, 0, 0, 2, 0, 2), 0);
+  EXPECT_NE(std::string(Tarvoni::GetErrorMessage(pdf)).find("Open page detected!"), std::string::npos);
+  EXPECT_EQ(Tarvoni::RenderPDFFileA(pdf, png.c_str(), 72, 0, 9, 0, 0), 0);
+  Tarvoni::DeletePDF(pdf);
+}
+
+TEST(RenderPDFFile, MultiPageTiffAndFolderOfPages) {
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, TmpPath("render_file.pdf").c_str()), 1);
+  for (int i = 0; i < 3; ++i) DrawVectorPage(pdf, 300, 300 + 50 * i);
+  const std::string tif = TmpPath("render_file.tif");
+  ASSERT_EQ(Tarvoni::RenderPDFFileA(pdf, tif.c_str(), 72, 0, 1, 0, 0), 1) << Tarvoni::GetErrorMessage(pdf);
+  int status = 0;
+  const std::string info = test_tools::RunTool("tiffinfo '" + tif + "'", &status);
+  EXPECT_EQ(status, 0) << info;
+  EXPECT_NE(info.find("Image Width: 300 Image Length: 300"), std::string::npos) << info;
+  EXPECT_NE(info.find("Image Width: 300 Image Length: 350"), std::string::npos) << info;
+  EXPECT_NE(info.find("Image Width: 300 Image Length: 400"), std::string::npos) << info;
+  const std::string dir = TmpPath("render_file_pages");
+  ::mkdir(dir.c_str(), 0755);
+  ASSERT_EQ(Tarvoni::RenderPDFFileA(pdf, dir.c_str(), 72, 0, 2, 0, 2), 1) << Tarvoni::GetErrorMessage(pdf);
+  for (int i = 0; i < 3; ++i) {
+    const render_compare::Picture p = render_compare::ReadPNG(dir + "/0000000" + std::to_string(i) + ".png");
+    EXPECT_EQ(p.width, 300);
+    EXPECT_EQ(p.height, 300 + 50 * i);
+  }
+  Tarvoni::DeletePDF(pdf);
+}
+
+} // namespace render_to_image_test

@@ -47,6 +47,26 @@ KeyPtr P8DecodePrivateKey(const std::uint8_t* der, std::size_t length) {
   return key;
 }
 
+int P8EncodePrivateKey(const CryptoKey& key, Bytes& out) {
+  if (key.kind != kKeyRsaPrivate) {
+    CryptoSetError(kErrUnsupportedAlgorithm, kModPkcs, kLocP8, 0);
+    return -1;
+  }
+  Bytes inner;
+  if (RsaEncodePrivateKey(static_cast<const RsaPrivateKey&>(key), inner) != 0) return -1;
+  const std::size_t start = out.size();
+  Asn1SetInt(out, 0);
+  const std::size_t algorithm = out.size();
+  CryptoOidWrite(kOidRsaEncryption, out);
+  Asn1SetNull(out);
+  Asn1WrapSequence(out, algorithm);
+  Asn1SetOctetString(out, inner.data(), inner.size());
+  Asn1WrapSequence(out, start);
+  volatile std::uint8_t* wipe = inner.data();
+  for (std::size_t i = 0; i < inner.size(); ++i) wipe[i] = 0;
+  return 0;
+}
+
 KeyPtr KeyDecodePrivate(const std::uint8_t* der, std::size_t length) {
   // RSAPrivateKey's second member is an INTEGER; PrivateKeyInfo's a SEQUENCE.
   const std::uint8_t* end = der + length;

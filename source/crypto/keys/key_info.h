@@ -9,6 +9,8 @@ namespace DOCDRV {
 
 // PrivateKeyInfo (version 0) holding an RSA key; null with the error word set.
 KeyPtr P8DecodePrivateKey(const std::uint8_t* der, std::size_t length);
+// PrivateKeyInfo (version 0) of an RSA private key; 0 or -1.
+int P8EncodePrivateKey(const CryptoKey& key, Bytes& out);
 // Reads a private key that is either PrivateKeyInfo or a bare RSAPrivateKey.
 KeyPtr KeyDecodePrivate(const std::uint8_t* der, std::size_t length);
 // SubjectPublicKeyInfo of an RSA key; size receives the element's size.

@@ -65,9 +65,11 @@ P12WriteOptions::P12WriteOptions()
 int P12EncodeContainer(const P12Container& container, const char* password, Bytes& out,
                        const P12WriteOptions& options) {
   PbeContextPtr context = PbeContextFromPassword(password);
-  // SafeContents of the certificates and CRLs, in list order.
+  // SafeContents of the certificates and CRLs. The list is newest first, so
+  // the file takes it from the back: reading it again gives the same list.
   Bytes certs;
-  for (const P12BagPtr& bag : container.bags) {
+  for (auto it = container.bags.rbegin(); it != container.bags.rend(); ++it) {
+    const P12BagPtr& bag = *it;
     const bool cert = bag->kind == kOidCertBag && bag->cert;
     if (!cert && !(bag->kind == kOidCrlBag && !bag->crl.empty())) continue;
     const std::size_t start = certs.size();
@@ -82,7 +84,8 @@ int P12EncodeContainer(const P12Container& container, const char* password, Byte
   Asn1WrapSequence(certs, 0);
   // SafeContents of the keys, each shrouded.
   Bytes keys;
-  for (const P12BagPtr& bag : container.bags) {
+  for (auto it = container.bags.rbegin(); it != container.bags.rend(); ++it) {
+    const P12BagPtr& bag = *it;
     if (bag->kind != kOidShroudedKeyBag || !bag->key) continue;
     SecretBytes info;
     info.reserve(8192);

@@ -1,5 +1,7 @@
 // The toolkit's DER readers over arbitrary bytes: certificates, private and
-// public keys, and the element walkers beneath them. Each reader gets a heap
+// public keys, PKCS #12 containers, encryptedData and encrypted keys (whose
+// parsers are reached directly too, since a fuzzed container rarely passes
+// its MAC), and the element walkers beneath them. Each reader gets a heap
 // copy of exactly the input, so a read past its end is caught.
 #include <cstdint>
 #include <cstring>
@@ -7,6 +9,8 @@
 
 #include "crypto/asn1/der.h"
 #include "crypto/keys/key_info.h"
+#include "crypto/pbe/encrypted_data.h"
+#include "crypto/pkcs12/p12_container.h"
 #include "crypto/x509/cert.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -17,6 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DOCDRV::CertDecode(begin, size);
   DOCDRV::KeyDecodePrivate(begin, size);
   DOCDRV::KeyDecodePublicInfo(begin, size);
+  DOCDRV::P12Parse(begin, size, "fuzz");
+  {
+    DOCDRV::PbeContextPtr context = DOCDRV::PbeContextFromPassword("fuzz");
+    DOCDRV::SecretBytes plain;
+    DOCDRV::P7DecryptContent(*context, begin, end, &plain);
+    DOCDRV::P8DecryptKey(*context, begin, end, &plain);
+    DOCDRV::Bytes content;
+    DOCDRV::P7ReadDataContent(begin, end, &content);
+  }
   std::int32_t total = 0;
   DOCDRV::Asn1Skip(begin, end, &total);
   DOCDRV::Bytes octets;

@@ -63,6 +63,7 @@ const OidRow kOids[] = {
     {kOidContentType, "1.2.840.113549.1.9.3", "contentType"},
     {kOidMessageDigest, "1.2.840.113549.1.9.4", "messageDigest"},
     {kOidSigningTime, "1.2.840.113549.1.9.5", "signingTime"},
+    {kOidSmimeCapabilities, "1.2.840.113549.1.9.15", "SMIME-CAPS"},
     {kOidFriendlyName, "1.2.840.113549.1.9.20", "friendlyName"},
     {kOidLocalKeyId, "1.2.840.113549.1.9.21", "localKeyID"},
     {kOidPbeMd2Des, "1.2.840.113549.1.5.1", "pbeWithMD2AndDES-CBC"},

@@ -59,6 +59,7 @@ enum CryptoObjectId : std::int32_t {
   kOidContentType = 9023,
   kOidMessageDigest = 9024,
   kOidSigningTime = 9025,
+  kOidSmimeCapabilities = 9035,
   kOidFriendlyName = 9040,
   kOidLocalKeyId = 9041,
   kOidPbeMd2Des = 9061,

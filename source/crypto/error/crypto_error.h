@@ -68,6 +68,11 @@ enum CryptoReason : std::uint32_t {
   kErrNotAsn1 = 0x0122,
   kErrAsn1NotBoolean = 0x0123,
   kErrAsn1InvalidLength = 0x0124,
+  kErrP12BadDepth = 0x0201,
+  kErrP12NoBag = 0x0202,
+  kErrP12NoCert = 0x0203,
+  kErrP12NoCrl = 0x0204,
+  kErrP12NoKey = 0x0205,
   kErrP12BadMac = 0x0206,
   kErrPkcs1BadPadding = 0x6f00,
 };

@@ -16,29 +16,6 @@ int Fail(std::uint32_t reason, std::uint32_t module, std::uint32_t location) {
   return -1;
 }
 
-// Enters a constructed element with the identifier; p moves to its content
-// and end to its end (an indefinite length ends before its end-of-contents).
-bool Enter(const std::uint8_t*& p, const std::uint8_t*& end, std::uint8_t identifier,
-           std::uint32_t module, std::uint32_t location) {
-  if (p >= end || *p != identifier) return false;
-  std::int32_t count = 0;
-  const std::int32_t length = Asn1GetLength(p + 1, end, &count);
-  if (length < 0) return false;
-  if (length == 0 && p[1] == 0x80) {
-    std::int32_t total = 0;
-    if (!Asn1Skip(p, end, &total) || total < 4) return false;
-    end = p + total - 2;
-    p += 2;
-    return true;
-  }
-  std::int32_t header = 0, len = 0;
-  if (!Asn1Header(p, end, &header, &len, location)) return false;
-  (void)module;
-  p += header;
-  end = p + len;
-  return true;
-}
-
 }  // namespace
 
 void P7EncodeDataContent(const std::uint8_t* content, std::size_t length, Bytes& out) {
@@ -51,12 +28,12 @@ void P7EncodeDataContent(const std::uint8_t* content, std::size_t length, Bytes&
 }
 
 int P7ReadDataContent(const std::uint8_t* p, const std::uint8_t* end, Bytes* out) {
-  if (!Enter(p, end, kTagSequence, kModPkcs7, kLocP7Data))
+  if (!Asn1Enter(p, end, kTagSequence))
     return Fail(kErrBadFormat, kModPkcs7, kLocP7Data);
   std::int32_t size = 0;
   if (CryptoOidRead(p, end, &size) != kOidData) return Fail(kErrBadFormat, kModPkcs7, kLocP7Data);
   p += size;
-  if (!Enter(p, end, 0xA0, kModPkcs7, kLocP7Data) ||
+  if (!Asn1Enter(p, end, 0xA0) ||
       Asn1GetOctetString(p, end, &size, out) != 0)
     return Fail(kErrBadFormat, kModPkcs7, kLocP7Data);
   return 0;
@@ -98,20 +75,20 @@ int P7EncryptContent(const std::uint8_t* data, std::size_t length, std::int32_t 
 
 int P7DecryptContent(PbeContext& context, const std::uint8_t* p, const std::uint8_t* end,
                      SecretBytes* out) {
-  if (!Enter(p, end, kTagSequence, kModPkcs7, kLocP7Enc))
+  if (!Asn1Enter(p, end, kTagSequence))
     return Fail(kErrBadFormat, kModPkcs7, kLocP7Enc);
   std::int32_t size = 0;
   if (CryptoOidRead(p, end, &size) != kOidEncryptedData)
     return Fail(kErrBadFormat, kModPkcs7, kLocP7Enc);
   p += size;
-  if (!Enter(p, end, 0xA0, kModPkcs7, kLocP7Enc) ||
-      !Enter(p, end, kTagSequence, kModPkcs7, kLocP7Enc))
+  if (!Asn1Enter(p, end, 0xA0) ||
+      !Asn1Enter(p, end, kTagSequence))
     return Fail(kErrBadFormat, kModPkcs7, kLocP7Enc);
   const std::uint32_t version = Asn1GetInt(p, end, &size);
   if (!size) return Fail(kErrBadFormat, kModPkcs7, kLocP7Enc);
   if (version != 0) return Fail(kErrBadVersion, kModPkcs7, kLocP7Enc);
   p += size;
-  if (!Enter(p, end, kTagSequence, kModPkcs7, kLocP7Enc))
+  if (!Asn1Enter(p, end, kTagSequence))
     return Fail(kErrBadFormat, kModPkcs7, kLocP7Enc);
   if (CryptoOidRead(p, end, &size) != kOidData) return Fail(kErrBadFormat, kModPkcs7, kLocP7Enc);
   p += size;
@@ -127,7 +104,7 @@ int P7DecryptContent(PbeContext& context, const std::uint8_t* p, const std::uint
 
 int P8DecryptKey(PbeContext& context, const std::uint8_t* p, const std::uint8_t* end,
                  SecretBytes* out) {
-  if (!Enter(p, end, kTagSequence, kModPkcs, kLocPkcs8 + 1))
+  if (!Asn1Enter(p, end, kTagSequence))
     return Fail(kErrBadFormat, kModPkcs, kLocPkcs8 + 1);
   std::int32_t size = 0;
   if (PbeParseAlgorithm(p, end, context, &size) != 0) return -1;

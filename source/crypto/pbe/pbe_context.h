@@ -19,7 +19,7 @@ namespace DOCDRV {
 
 // Iteration counts above this are refused when reading, so that a hostile
 // file cannot make a derivation run for hours.
-constexpr std::uint32_t kPbeMaxIterations = 4000000;
+constexpr std::uint32_t kPbeMaxIterations = 1000000;
 // The count the toolkit writes: the common tools' default.
 constexpr std::uint32_t kPbeWriteIterations = 2048;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "crypto/asn1/oid_table.h"
+#include "crypto/ec/ec_key.h"
 #include "crypto/error/crypto_error.h"
 #include "crypto/rsa/pkcs1.h"
 #include "crypto/rsa/rsa_key.h"
@@ -160,7 +161,8 @@ P7SignedDataPtr P7NewSignedData(const P12Container& container, const std::uint8_
   const Cert* cert = nullptr;
   const CryptoKey* key = nullptr;
   if (FindSigner(container, &cert, &key) != 0) return nullptr;
-  if (key->kind != kKeyRsaPrivate) return FailNull(kErrUnsupportedAlgorithm, kLocSign + 3);
+  if (key->kind != kKeyRsaPrivate && key->kind != kKeyEcPrivate)
+    return FailNull(kErrUnsupportedAlgorithm, kLocSign + 3);
   auto message = std::make_unique<P7SignedData>();
   message->digestAlgorithm = digestAlgorithm;
   message->hasContent = !detached;
@@ -185,6 +187,13 @@ P7SignedDataPtr P7NewSignedData(const P12Container& container, const std::uint8_
   signer.version = 1;
   signer.digestAlgorithm = digestAlgorithm;
   signer.digestEncryptionAlgorithm = kOidRsaEncryption;
+  if (key->kind == kKeyEcPrivate) {
+    // ECDSA names its digest: SHA-1 has no ecdsa-with id of its own here.
+    signer.digestEncryptionAlgorithm = digestAlgorithm == kOidSha256   ? kOidEcdsaWithSha256
+                                       : digestAlgorithm == kOidSha384 ? kOidEcdsaWithSha384
+                                       : digestAlgorithm == kOidSha512 ? kOidEcdsaWithSha512
+                                                                       : kOidEcdsaWithSha1;
+  }
   if (P7IssuerAndSerial(*cert, signer.signerId) != 0) return nullptr;
   signer.authAttributes.resize(4);
   if (P7AttrContentType(kOidData, signer.authAttributes[0]) != 0 ||
@@ -194,10 +203,14 @@ P7SignedDataPtr P7NewSignedData(const P12Container& container, const std::uint8_
     return nullptr;
   P7SortAttributes(signer.authAttributes);
   Bytes digest;
-  if (P7DigestAuthAttributes(signer.authAttributes, digestAlgorithm, &digest) != 0 ||
-      Pkcs1SignDigest(static_cast<const RsaPrivateKey&>(*key), digest.data(), digest.size(),
-                      digestAlgorithm, &signer.signature) != 0)
-    return nullptr;
+  if (P7DigestAuthAttributes(signer.authAttributes, digestAlgorithm, &digest) != 0) return nullptr;
+  const int signedOk =
+      key->kind == kKeyEcPrivate
+          ? EcdsaSign(static_cast<const EcPrivateKey&>(*key), digest.data(), digest.size(),
+                      &signer.signature)
+          : Pkcs1SignDigest(static_cast<const RsaPrivateKey&>(*key), digest.data(), digest.size(),
+                            digestAlgorithm, &signer.signature);
+  if (signedOk != 0) return nullptr;
   message->signers.push_back(std::move(signer));
   return message;
 }

@@ -56,6 +56,8 @@ const OidRow kOids[] = {
     {kOidPrime192v1, "1.2.840.10045.3.1.1", "X9.62 curve prime192v1"},
     {kOidPrime239v1, "1.2.840.10045.3.1.4", "X9.62 curve prime239v1"},
     {kOidPrime256v1, "1.2.840.10045.3.1.7", "X9.62 curve prime256v1"},
+    {kOidQualifierCps, "1.3.6.1.5.5.7.2.1", "Policy Qualifier CPS"},
+    {kOidQualifierUserNotice, "1.3.6.1.5.5.7.2.2", "Policy Qualifier User Notice"},
     {kOidRsaEncryption, "1.2.840.113549.1.1.1", "rsaEncryption"},
     {kOidMd2WithRsa, "1.2.840.113549.1.1.2", "md2WithRSAEncryption"},
     {kOidMd5WithRsa, "1.2.840.113549.1.1.4", "md5WithRSAEncryption"},

@@ -51,6 +51,8 @@ enum CryptoObjectId : std::int32_t {
   kOidPrime192v1 = 8090,
   kOidPrime239v1 = 8093,
   kOidPrime256v1 = 8096,
+  kOidQualifierCps = 8121,
+  kOidQualifierUserNotice = 8122,
   kOidRsaEncryption = 9000,
   kOidMd2WithRsa = 9002,
   kOidMd5WithRsa = 9003,

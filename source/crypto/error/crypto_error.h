@@ -89,6 +89,7 @@ enum CryptoModule : std::uint32_t {
   kModAsn1 = 80,
   kModX509 = 81,
   kModCert = 82,
+  kModCrl = 83,
   kModKey = 84,
   kModExt = 85,
   kModPkcs = 90,

@@ -9,6 +9,7 @@
 #include "crypto/pbe/hmac.h"
 #include "crypto/pkcs12/p12_container.h"
 #include "crypto/sign/digest_algorithms.h"
+#include "crypto/x509/crl.h"
 
 namespace DOCDRV {
 
@@ -123,9 +124,7 @@ int ParseSafeBag(const std::uint8_t* p, const std::uint8_t* end, PbeContext& con
         bag->cert = CertDecode(der.data(), der.size());
         if (!bag->cert) return -1;
       } else {
-        Element crl;
-        if (!Take(der.data(), der.data() + der.size(), kTagSequence, &crl))
-          return Fail(kErrBadFormat, kModAsn1, location);
+        if (!CrlDecode(der.data(), der.size())) return -1;
         bag->crl = der;
       }
       bag->kind = type;

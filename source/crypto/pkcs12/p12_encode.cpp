@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "crypto/asn1/oid_table.h"
+#include "crypto/asn1/string_kinds.h"
 #include "crypto/drv_random.h"
 #include "crypto/error/crypto_error.h"
 #include "crypto/keys/key_info.h"
@@ -145,20 +146,12 @@ std::string P12BagAttributesText(const P12Bag& bag) {
   if (bag.friendlyName.empty()) {
     text += "NULL";
   } else {
-    // UCS-2 big-endian to UTF-8.
-    for (std::size_t i = 0; i + 1 < bag.friendlyName.size(); i += 2) {
-      const unsigned c = bag.friendlyName[i] << 8 | bag.friendlyName[i + 1];
-      if (c < 0x80) {
-        text += static_cast<char>(c);
-      } else if (c < 0x800) {
-        text += static_cast<char>(0xC0 | c >> 6);
-        text += static_cast<char>(0x80 | (c & 0x3F));
-      } else {
-        text += static_cast<char>(0xE0 | c >> 12);
-        text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-      }
-    }
+    // UCS-2 big-endian to UTF-8, at most 254 octets.
+    Bytes utf8;
+    if (UconvConvert(kUconvUcs2, kUconvUtf8, bag.friendlyName.data(), bag.friendlyName.size(),
+                     &utf8, 254) < 0)
+      return text + "\n";
+    text.append(utf8.begin(), utf8.end());
   }
   text += "\nLocal Key ID: ";
   for (std::size_t i = 0; i < 4; ++i) {

@@ -65,9 +65,12 @@ int BnModSqrt(const BigNum& g0, const BigNum& p, BigNum& root) {
       BnShiftRight(q, 1, q);
       ++s;
     }
+    // Half of all numbers are non-residues modulo a prime, so a few tries
+    // find one; the bound keeps a modulus that is not prime from costing
+    // more.
     std::uint32_t candidate = 2;
     for (; BnLegendre(Word(candidate), p) != -1; ++candidate)
-      if (candidate > 10000) return NoRoot();
+      if (candidate > 200) return NoRoot();
     if (BnModExp(Word(candidate), q, p, c) != 0 || BnModExp(g, q, p, t) != 0) return -1;
     BigNum q1 = q;
     BnAddWord(q1, 1);

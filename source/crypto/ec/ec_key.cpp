@@ -62,10 +62,10 @@ std::unique_ptr<EcPrivateKey> EcDecodePrivateKey(const std::uint8_t* der, std::s
   Bytes d;
   if (Asn1GetOctetString(p, end, &size, &d) != 0) return FailNull(kErrBadFormat, kLocKey);
   p += size;
-  BnFromBytes(key->d, d.size(), d.data());
+  const int read = BnFromBytes(key->d, d.size(), d.data());
   volatile std::uint8_t* wipe = d.data();
   for (std::size_t i = 0; i < d.size(); ++i) wipe[i] = 0;
-  Bytes point;
+  if (read != 0) return FailNull(kErrBadKey, kLocKey);
   if (p < end && *p == 0xA0) {
     const std::uint8_t* q = p;
     const std::uint8_t* e = end;

@@ -129,9 +129,13 @@ TEST_P(EcdsaOpenSslTest, SignaturesAgreeBothWays) {
     OpenSsl(std::string("dgst -") + digest + " -sign " + dir + "/k.pem -out " + dir +
             "/theirs.sig " + dir + "/data.bin");
     const Bytes theirs = ReadFile(dir + "/theirs.sig");
-    for (const KeyPtr& pub : publics)
+    // Every form of the public key for one digest; the first for the others
+    // (each verification is two scalar multiplications).
+    for (const KeyPtr& pub : publics) {
       EXPECT_EQ(SigVerifyData(*pub, data.data(), data.size(), theirs.data(), theirs.size(), algorithm),
                 0);
+      if (algorithm != kOidEcdsaWithSha256) break;
+    }
     Bytes changed = data;
     changed[500] ^= 4;
     EXPECT_EQ(SigVerifyData(*publics[0], changed.data(), changed.size(), theirs.data(),

@@ -1,13 +1,22 @@
 // The toolkit's DER readers over arbitrary bytes: certificates, private and
-// public keys, and the element walkers beneath them. Each reader gets a heap
+// public keys (RSA and EC), PKCS #12 containers, PKCS #7 signedData,
+// revocation lists, certificate policies, encryptedData and encrypted keys (whose
+// parsers are reached directly too, since a fuzzed container rarely passes
+// its MAC), and the element walkers beneath them. Each reader gets a heap
 // copy of exactly the input, so a read past its end is caught.
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "crypto/asn1/der.h"
 #include "crypto/keys/key_info.h"
+#include "crypto/pbe/encrypted_data.h"
+#include "crypto/pkcs12/p12_container.h"
+#include "crypto/pkcs7/signed_data.h"
 #include "crypto/x509/cert.h"
+#include "crypto/x509/cert_policies.h"
+#include "crypto/x509/crl.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[size ? size : 1]);
@@ -17,6 +26,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DOCDRV::CertDecode(begin, size);
   DOCDRV::KeyDecodePrivate(begin, size);
   DOCDRV::KeyDecodePublicInfo(begin, size);
+  DOCDRV::P12Parse(begin, size, "fuzz");
+  if (auto message = DOCDRV::P7DecodeSignedData(begin, size))
+    DOCDRV::P7VerifySignedData(*message, begin, size);
+  DOCDRV::CrlDecode(begin, size);
+  std::vector<DOCDRV::CertPolicy> policies;
+  DOCDRV::CertPoliciesRead(begin, size, &policies);
+  {
+    DOCDRV::PbeContextPtr context = DOCDRV::PbeContextFromPassword("fuzz");
+    DOCDRV::SecretBytes plain;
+    DOCDRV::P7DecryptContent(*context, begin, end, &plain);
+    DOCDRV::P8DecryptKey(*context, begin, end, &plain);
+    DOCDRV::Bytes content;
+    DOCDRV::P7ReadDataContent(begin, end, &content);
+  }
   std::int32_t total = 0;
   DOCDRV::Asn1Skip(begin, end, &total);
   DOCDRV::Bytes octets;

@@ -483,6 +483,24 @@ void Asn1NamedBitsLength(const std::uint8_t* bits, std::size_t length, std::size
   *unused = zeros;
 }
 
+bool Asn1Enter(const std::uint8_t*& p, const std::uint8_t*& end, std::uint8_t identifier) {
+  if (!p || p >= end || end - p < 2 || *p != identifier) return false;
+  std::int32_t count = 0;
+  const std::int32_t length = Asn1GetLength(p + 1, end, &count);
+  if (length < 0) return false;
+  if (p[1] == 0x80) {
+    std::int32_t total = 0;
+    if (!Asn1Skip(p, end, &total) || total < 4) return false;
+    end = p + total - 2;
+    p += 2;
+    return true;
+  }
+  if (Room(p + 1 + count, end) < length) return false;
+  p += 1 + count;
+  end = p + length;
+  return true;
+}
+
 int Asn1ReadFile(const std::string& path, Bytes* der) {
   der->clear();
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);

@@ -70,6 +70,12 @@ const std::uint8_t* Asn1FindTag(const std::uint8_t* element, const std::uint8_t*
 bool Asn1Header(const std::uint8_t* element, const std::uint8_t* end, std::int32_t* header,
                 std::int32_t* length, std::uint32_t location);
 
+// Enters a constructed element with the identifier, definite or indefinite
+// length: p moves to its first content octet and end to the end of its
+// content (before the end-of-contents octets of an indefinite one). False,
+// with p and end unchanged, when the element is not there or malformed.
+bool Asn1Enter(const std::uint8_t*& p, const std::uint8_t*& end, std::uint8_t identifier);
+
 // --- value readers -----------------------------------------------------
 // size receives the element's total size; it is 0 after a failure.
 

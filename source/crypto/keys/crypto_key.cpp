@@ -3,6 +3,7 @@
 #include "crypto/asn1/oid_table.h"
 #include "crypto/cipher/des.h"
 #include "crypto/cipher/rc2.h"
+#include "crypto/ec/ec_key.h"
 #include "crypto/error/crypto_error.h"
 #include "crypto/rsa/rsa_key.h"
 
@@ -53,6 +54,10 @@ KeyPtr KeyDup(const CryptoKey* key) {
       return std::make_unique<RsaPublicKey>(As<RsaPublicKey>(*key));
     case kKeyRsaPrivate:
       return std::make_unique<RsaPrivateKey>(As<RsaPrivateKey>(*key));
+    case kKeyEcPublic:
+      return std::make_unique<EcPublicKey>(As<EcPublicKey>(*key));
+    case kKeyEcPrivate:
+      return std::make_unique<EcPrivateKey>(As<EcPrivateKey>(*key));
     case kKeyDes:
       return std::make_unique<DesContext>(As<DesContext>(*key));
     case kKeyDes3:
@@ -85,6 +90,9 @@ int KeyMatchesPublic(const CryptoKey& privateKey, const CryptoKey& publicKey) {
       return RsaMatchPublicPrivate(As<RsaPrivateKey>(privateKey), As<RsaPublicKey>(publicKey)) == 0
                  ? 0
                  : -1;
+    case kKeyEcPrivate:
+      if (publicKey.kind != kKeyEcPublic) return -1;
+      return EcMatchPublicPrivate(As<EcPrivateKey>(privateKey), As<EcPublicKey>(publicKey));
     default:
       CryptoSetError(kErrUnsupportedAlgorithm, kModKey, kLocMatch, 0);
       return -1;

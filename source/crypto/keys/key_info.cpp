@@ -1,6 +1,7 @@
 #include "crypto/keys/key_info.h"
 
 #include "crypto/asn1/oid_table.h"
+#include "crypto/ec/ec_key.h"
 #include "crypto/error/crypto_error.h"
 #include "crypto/rsa/rsa_key.h"
 
@@ -15,12 +16,20 @@ KeyPtr Fail(std::uint32_t reason, std::uint32_t module, std::uint32_t location) 
   return nullptr;
 }
 
-// Reads AlgorithmIdentifier { OID, parameters }; returns the code, -1 on failure.
-std::int32_t ReadAlgorithm(const std::uint8_t* p, const std::uint8_t* end, std::int32_t* size) {
-  std::int32_t header = 0, length = 0;
+// Reads AlgorithmIdentifier { OID, parameters }; returns the code, -1 on
+// failure. params receives the parameters' range when asked for.
+std::int32_t ReadAlgorithm(const std::uint8_t* p, const std::uint8_t* end, std::int32_t* size,
+                           const std::uint8_t** params = nullptr,
+                           const std::uint8_t** paramsEnd = nullptr) {
+  std::int32_t header = 0, length = 0, oid = 0;
   if (p >= end || *p != kTagSequence || !Asn1Header(p, end, &header, &length, kLocSpki)) return -1;
   *size = header + length;
-  return CryptoOidRead(p + header, p + header + length);
+  const std::int32_t code = CryptoOidRead(p + header, p + header + length, &oid);
+  if (params) {
+    *params = p + header + oid;
+    *paramsEnd = p + header + length;
+  }
+  return code;
 }
 }  // namespace
 
@@ -35,16 +44,62 @@ KeyPtr P8DecodePrivateKey(const std::uint8_t* der, std::size_t length) {
   if (!size) return Fail(kErrBadFormat, kModPkcs, kLocP8);
   if (version != 0) return Fail(kErrBadVersion, kModPkcs, kLocP8);
   p += size;
-  const std::int32_t algorithm = ReadAlgorithm(p, end, &size);
+  const std::uint8_t *params = nullptr, *paramsEnd = nullptr;
+  const std::int32_t algorithm = ReadAlgorithm(p, end, &size, &params, &paramsEnd);
   if (algorithm < 0) return Fail(kErrBadFormat, kModPkcs, kLocP8);
   p += size;
   Bytes inner;
   if (Asn1GetOctetString(p, end, &size, &inner) != 0) return nullptr;
-  if (algorithm != kOidRsaEncryption) return Fail(kErrUnsupportedAlgorithm, kModPkcs, kLocP8);
-  KeyPtr key = RsaDecodePrivateKey(inner.data(), inner.size());
+  if (algorithm != kOidRsaEncryption && algorithm != kOidEcPublicKey)
+    return Fail(kErrUnsupportedAlgorithm, kModPkcs, kLocP8);
+  KeyPtr key;
+  if (algorithm == kOidEcPublicKey)
+    key = EcDecodePrivateKey(inner.data(), inner.size(), params < paramsEnd ? params : nullptr,
+                             paramsEnd);
+  else
+    key = RsaDecodePrivateKey(inner.data(), inner.size());
   volatile std::uint8_t* wipe = inner.data();
   for (std::size_t i = 0; i < inner.size(); ++i) wipe[i] = 0;
   return key;
+}
+
+int P8EncodePrivateKey(const CryptoKey& key, Bytes& out) {
+  if (key.kind == kKeyEcPrivate) {
+    const auto& ec = static_cast<const EcPrivateKey&>(key);
+    Bytes inner;
+    if (EcEncodePrivateKey(ec, inner) != 0) return -1;
+    const std::size_t start = out.size();
+    Asn1SetInt(out, 0);
+    const std::size_t algorithm = out.size();
+    CryptoOidWrite(kOidEcPublicKey, out);
+    if (EcEncodeParams(*ec.curve, out) != 0) {
+      out.resize(start);
+      return -1;
+    }
+    Asn1WrapSequence(out, algorithm);
+    Asn1SetOctetString(out, inner.data(), inner.size());
+    Asn1WrapSequence(out, start);
+    volatile std::uint8_t* wipe = inner.data();
+    for (std::size_t i = 0; i < inner.size(); ++i) wipe[i] = 0;
+    return 0;
+  }
+  if (key.kind != kKeyRsaPrivate) {
+    CryptoSetError(kErrUnsupportedAlgorithm, kModPkcs, kLocP8, 0);
+    return -1;
+  }
+  Bytes inner;
+  if (RsaEncodePrivateKey(static_cast<const RsaPrivateKey&>(key), inner) != 0) return -1;
+  const std::size_t start = out.size();
+  Asn1SetInt(out, 0);
+  const std::size_t algorithm = out.size();
+  CryptoOidWrite(kOidRsaEncryption, out);
+  Asn1SetNull(out);
+  Asn1WrapSequence(out, algorithm);
+  Asn1SetOctetString(out, inner.data(), inner.size());
+  Asn1WrapSequence(out, start);
+  volatile std::uint8_t* wipe = inner.data();
+  for (std::size_t i = 0; i < inner.size(); ++i) wipe[i] = 0;
+  return 0;
 }
 
 KeyPtr KeyDecodePrivate(const std::uint8_t* der, std::size_t length) {
@@ -53,6 +108,9 @@ KeyPtr KeyDecodePrivate(const std::uint8_t* der, std::size_t length) {
   const std::uint8_t* first = Asn1Next(der, end);
   const std::uint8_t* second = first ? Asn1Next(first, end) : nullptr;
   if (second && second < end && *second == kTagSequence) return P8DecodePrivateKey(der, length);
+  // ECPrivateKey's second member is an OCTET STRING.
+  if (second && second < end && *second == kTagOctetString)
+    return EcDecodePrivateKey(der, length, nullptr, nullptr);
   return RsaDecodePrivateKey(der, length);
 }
 
@@ -64,20 +122,27 @@ KeyPtr KeyDecodePublicInfo(const std::uint8_t* der, std::size_t length, std::int
     return Fail(kErrBadFormat, kModKey, kLocSpki);
   const std::uint8_t* p = der + header;
   const std::uint8_t* stop = p + len;
-  const std::int32_t algorithm = ReadAlgorithm(p, stop, &size);
+  const std::uint8_t *params = nullptr, *paramsEnd = nullptr;
+  const std::int32_t algorithm = ReadAlgorithm(p, stop, &size, &params, &paramsEnd);
   if (algorithm < 0) return Fail(kErrBadFormat, kModKey, kLocSpki);
   p += size;
   Bytes bits;
   int unused = 0;
   if (Asn1GetBitString(p, stop, &size, &bits, &unused) != 0 || unused != 0)
     return Fail(kErrBadFormat, kModKey, kLocSpki);
-  if (algorithm != kOidRsaEncryption) return Fail(kErrUnsupportedAlgorithm, kModKey, kLocSpki);
-  KeyPtr key = RsaDecodePublicKey(bits.data(), bits.size());
+  KeyPtr key;
+  if (algorithm == kOidEcPublicKey)
+    key = EcDecodePublicKey(params, paramsEnd, bits.data(), bits.size());
+  else if (algorithm == kOidRsaEncryption)
+    key = RsaDecodePublicKey(bits.data(), bits.size());
+  else
+    return Fail(kErrUnsupportedAlgorithm, kModKey, kLocSpki);
   if (key && total) *total = header + len;
   return key;
 }
 
 int KeyEncodePublicInfo(const CryptoKey& key, Bytes& out) {
+  if (key.kind == kKeyEcPublic) return EcEncodePublicInfo(static_cast<const EcPublicKey&>(key), out);
   if (key.kind != kKeyRsaPublic) {
     CryptoSetError(kErrUnsupportedAlgorithm, kModKey, kLocSpki, 0);
     return -1;

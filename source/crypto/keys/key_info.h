@@ -7,11 +7,15 @@
 
 namespace DOCDRV {
 
-// PrivateKeyInfo (version 0) holding an RSA key; null with the error word set.
+// PrivateKeyInfo (version 0) holding an RSA or EC key; null with the error word
+// set.
 KeyPtr P8DecodePrivateKey(const std::uint8_t* der, std::size_t length);
-// Reads a private key that is either PrivateKeyInfo or a bare RSAPrivateKey.
+// PrivateKeyInfo (version 0) of an RSA or EC private key; 0 or -1.
+int P8EncodePrivateKey(const CryptoKey& key, Bytes& out);
+// Reads a private key that is PrivateKeyInfo, a bare RSAPrivateKey or a bare
+// ECPrivateKey with its curve.
 KeyPtr KeyDecodePrivate(const std::uint8_t* der, std::size_t length);
-// SubjectPublicKeyInfo of an RSA key; size receives the element's size.
+// SubjectPublicKeyInfo of an RSA or EC key; size receives the element's size.
 KeyPtr KeyDecodePublicInfo(const std::uint8_t* der, std::size_t length,
                            std::int32_t* size = nullptr);
 int KeyEncodePublicInfo(const CryptoKey& key, Bytes& out);

@@ -26,12 +26,15 @@ std::int32_t SigDigestAlgorithm(std::int32_t algorithm) {
       return kOidMd5;
     case kOidSha256:
     case kOidSha256WithRsa:
+    case kOidEcdsaWithSha256:
       return kOidSha256;
     case kOidSha384:
     case kOidSha384WithRsa:
+    case kOidEcdsaWithSha384:
       return kOidSha384;
     case kOidSha512:
     case kOidSha512WithRsa:
+    case kOidEcdsaWithSha512:
       return kOidSha512;
     default:
       return -1;

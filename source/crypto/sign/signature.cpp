@@ -1,3 +1,4 @@
+#include "crypto/ec/ec_key.h"
 #include "crypto/sign/signature.h"
 
 #include "crypto/error/crypto_error.h"
@@ -47,6 +48,9 @@ int SigVerifyDigest(const CryptoKey& publicKey, const std::uint8_t* digest, std:
   const int digestLength = DigestLength(algorithm);
   if (digestAlgorithm < 0 || static_cast<std::size_t>(digestLength) != length)
     return Fail(kErrBadParameter, kLocVerify);
+  if (publicKey.kind == kKeyEcPublic)
+    return EcdsaVerify(static_cast<const EcPublicKey&>(publicKey), digest, length, signature,
+                       signatureLength);
   if (publicKey.kind != kKeyRsaPublic) return Fail(kErrUnsupportedAlgorithm, kLocVerify);
   // A signature is exactly k octets (RFC 8017, 8.2.2).
   if (signatureLength != static_cast<std::size_t>(publicKey.size)) return 1;
@@ -70,6 +74,9 @@ int SigSignData(const CryptoKey& privateKey, const std::uint8_t* data, std::size
                 Bytes* signature, std::int32_t algorithm) {
   Bytes digest;
   if (DigestBuffer(algorithm, data, length, &digest) != 0) return -1;
+  if (privateKey.kind == kKeyEcPrivate)
+    return EcdsaSign(static_cast<const EcPrivateKey&>(privateKey), digest.data(), digest.size(),
+                     signature);
   if (privateKey.kind != kKeyRsaPrivate) return Fail(kErrUnsupportedAlgorithm, kLocSignData);
   return Pkcs1SignDigest(static_cast<const RsaPrivateKey&>(privateKey), digest.data(),
                          digest.size(), SigDigestAlgorithm(algorithm), signature);

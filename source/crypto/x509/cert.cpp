@@ -100,7 +100,8 @@ bool ReadExtensionValue(CertExtension& ext) {
   }
 }
 
-bool ReadExtensions(const std::uint8_t* p, const std::uint8_t* end, Cert& cert) {
+bool ReadExtensions(const std::uint8_t* p, const std::uint8_t* end,
+                    std::vector<CertExtension>& extensions) {
   const std::uint8_t *list = nullptr, *listEnd = nullptr;
   if (!Enter(p, end, kTagSequence, &list, &listEnd)) return false;
   while (list < listEnd) {
@@ -122,7 +123,8 @@ bool ReadExtensions(const std::uint8_t* p, const std::uint8_t* end, Cert& cert) 
     }
     if (Asn1GetOctetString(e, eEnd, &size, &ext.value) != 0 || e + size != eEnd) return false;
     if (!ReadExtensionValue(ext)) return false;
-    cert.extensions.push_back(std::move(ext));
+    if (extensions.size() >= 256) return false;
+    extensions.push_back(std::move(ext));
     list = eEnd;
   }
   return true;
@@ -197,7 +199,7 @@ std::unique_ptr<Cert> CertDecode(const std::uint8_t* der, std::size_t length) {
   if (p < tbsEnd && *p == 0xA3) {
     if (cert->version != 2) return Fail(kErrBadVersion);
     const std::uint8_t *x = nullptr, *xEnd = nullptr;
-    if (!Enter(p, tbsEnd, 0xA3, &x, &xEnd) || !ReadExtensions(x, xEnd, *cert))
+    if (!Enter(p, tbsEnd, 0xA3, &x, &xEnd) || !ReadExtensions(x, xEnd, cert->extensions))
       return Fail(kErrBadFormat, kLocExtension);
     p = xEnd;
   }
@@ -244,6 +246,16 @@ int CertIssuedBy(const Cert& a, const Cert& b) {
 int CertVerifySignature(const Cert& cert, const CryptoKey& issuerKey) {
   return SigVerifyData(issuerKey, cert.tbs.data(), cert.tbs.size(), cert.signature.data(),
                        cert.signature.size(), cert.sigAlgorithm);
+}
+
+bool CertReadTime(const std::uint8_t* p, const std::uint8_t* end, std::int32_t* kind, std::tm* time,
+                  std::int32_t* size) {
+  return ReadTime(p, end, kind, time, size);
+}
+
+bool CertReadExtensions(const std::uint8_t* p, const std::uint8_t* end,
+                        std::vector<CertExtension>& extensions) {
+  return ReadExtensions(p, end, extensions);
 }
 
 }  // namespace DOCDRV

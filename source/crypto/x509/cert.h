@@ -47,6 +47,13 @@ int CertIsCA(const Cert& cert);
 int CertIsSelfIssued(const Cert& cert);
 // 1 when a issued b (names and key identifiers agree), else 0.
 int CertIssuedBy(const Cert& a, const Cert& b);
+// The readers the certificate decoder uses, shared with the revocation-list
+// decoder: a UTCTime or GeneralizedTime (kind receives the identifier) and
+// an Extensions SEQUENCE. False when malformed.
+bool CertReadTime(const std::uint8_t* p, const std::uint8_t* end, std::int32_t* kind, std::tm* time,
+                  std::int32_t* size);
+bool CertReadExtensions(const std::uint8_t* p, const std::uint8_t* end,
+                        std::vector<CertExtension>& extensions);
 // 0 when the certificate's signature verifies with the issuer's key, 1 when
 // it does not, -1 on failure.
 int CertVerifySignature(const Cert& cert, const CryptoKey& issuerKey);

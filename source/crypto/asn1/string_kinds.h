@@ -1,0 +1,36 @@
+#pragma once
+// Conversion of text between the encodings that certificate and container
+// strings arrive in: ISO-2022-JP, Shift_JIS, EUC-JP, UCS-2 (big-endian, the
+// BMPString form) and UTF-8 (one to three octets, the Basic Multilingual
+// Plane). Japanese characters go through the engine's JIS X 0208 table.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "crypto/asn1/der.h"
+
+namespace DOCDRV {
+
+enum UconvKind : int {
+  kUconvIso2022Jp = 1,
+  kUconvShiftJis = 2,
+  kUconvEucJp = 3,
+  kUconvUcs2 = 4,
+  kUconvUtf8 = 5,
+};
+
+// Converts length octets of source text from one kind to another into out
+// (replacing its contents); at most capacity octets are written, and a
+// character that does not fit ends the conversion early without an error.
+// ISO-2022-JP output that leaves ASCII returns to it at the end (when there
+// is room). Returns the octets written, or -1: a kind outside 1-5 ("bad
+// parameter"), a malformed source ("bad UTF8 code", "bad JIS code") or a
+// character the destination cannot hold ("unknown code"); module 114.
+int UconvConvert(int from, int to, const std::uint8_t* source, std::size_t length, Bytes* out,
+                 std::size_t capacity = std::numeric_limits<std::size_t>::max());
+
+// The JIS X 0208 code (row << 8 | cell) of two Shift_JIS octets.
+std::uint16_t SjisToJisCode(std::uint8_t lead, std::uint8_t trail);
+
+}  // namespace DOCDRV

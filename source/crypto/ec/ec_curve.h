@@ -1,0 +1,66 @@
+#pragma once
+// Elliptic curves over prime fields (y^2 = x^3 + ax + b mod p): the curve
+// record with its domain parameters, affine points and their arithmetic,
+// the octet forms of points (SEC 1 2.3.3/2.3.4) and the ECParameters of
+// ANSI X9.62 (named curve or explicit prime-field parameters).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "crypto/asn1/der.h"
+#include "crypto/bignum/bignum.h"
+
+namespace DOCDRV {
+
+// Curve id of explicit prime-field parameters.
+constexpr std::int32_t kEcExplicitPrime = 101;
+
+struct EcPoint {
+  BigNum x, y;
+  bool infinity = true;
+};
+
+struct EcParams {
+  std::int32_t version = 1;
+  std::int32_t curveId = 0;  // a named curve's object id, or kEcExplicitPrime
+  BigNum a, b;
+  std::int32_t fieldType = 0;  // kOidPrimeField
+  BigNum p;
+  std::int32_t pBits = 0;
+  BigNum n;
+  std::int32_t nBits = 0;
+  BigNum h;
+  EcPoint g;
+};
+
+using EcParamsPtr = std::shared_ptr<const EcParams>;
+
+// P-192 (prime192v1), P-256 (prime256v1) and P-384 (secp384r1); null with
+// "bad parameter" (module 2) for other ids.
+EcParamsPtr EcNamedCurve(std::int32_t id);
+
+bool EcPointOnCurve(const EcParams& curve, const EcPoint& point);
+int EcPointAdd(const EcParams& curve, const EcPoint& a, const EcPoint& b, EcPoint& result);
+int EcPointDouble(const EcParams& curve, const EcPoint& a, EcPoint& result);
+// k * point for 0 <= k.
+int EcScalarMul(const EcParams& curve, const BigNum& k, const EcPoint& point, EcPoint& result);
+
+// 04 || X || Y, each coordinate in the field's byte length.
+int EcPointToOctets(const EcParams& curve, const EcPoint& point, Bytes& out);
+// Uncompressed (04) or compressed (02, 03) octets of a point on the curve;
+// 0, or -1 ("bad format" for a point not on the curve).
+int EcPointFromOctets(const EcParams& curve, const std::uint8_t* octets, std::size_t length,
+                      EcPoint& point);
+
+// Appends ECParameters: the OID of a named curve, or the explicit SEQUENCE.
+int EcEncodeParams(const EcParams& curve, Bytes& out);
+// Reads ECParameters (an OID or the explicit SEQUENCE); size receives the
+// element's size. Null with the error word set.
+EcParamsPtr EcDecodeParams(const std::uint8_t* element, const std::uint8_t* end,
+                           std::int32_t* size = nullptr);
+// The parameters as text, as the diagnostic printing shows them.
+std::string EcParamsText(const EcParams& curve);
+
+}  // namespace DOCDRV

@@ -1,0 +1,225 @@
+#include "crypto/ec/ec_key.h"
+
+#include <algorithm>
+
+#include "crypto/asn1/oid_table.h"
+#include "crypto/bignum/bignum_der.h"
+#include "crypto/drv_random.h"
+#include "crypto/error/crypto_error.h"
+
+namespace DOCDRV {
+
+namespace {
+
+constexpr std::uint32_t kLocKey = 0x20;     // ECDSA:ECDSAKEY(0)
+constexpr std::uint32_t kLocSign = 0x10;    // ECDSA:ECDSA(0)
+constexpr std::uint32_t kLocVerify = 0x11;  // ECDSA:ECDSA(1)
+
+std::nullptr_t FailNull(std::uint32_t reason, std::uint32_t location) {
+  CryptoSetError(reason, kModEcdsa, location, 0);
+  return nullptr;
+}
+int Fail(std::uint32_t reason, std::uint32_t location) {
+  CryptoSetError(reason, kModEcdsa, location, 0);
+  return -1;
+}
+
+std::size_t OrderBytes(const EcParams& c) { return static_cast<std::size_t>((c.nBits + 7) / 8); }
+
+// The leftmost nBits bits of the digest as a number (X9.62 5.3.2).
+void DigestNumber(const EcParams& c, const std::uint8_t* digest, std::size_t length, BigNum& e) {
+  const std::size_t bytes = std::min(length, OrderBytes(c));
+  BnFromBytes(e, bytes, digest);
+  const int extra = static_cast<int>(bytes * 8) - c.nBits;
+  if (extra > 0) BnShiftRight(e, extra, e);
+}
+
+}  // namespace
+
+EcPrivateKey::~EcPrivateKey() { BnWipe(d); }
+
+std::unique_ptr<EcPublicKey> EcDecodePublicKey(const std::uint8_t* params,
+                                               const std::uint8_t* paramsEnd,
+                                               const std::uint8_t* point, std::size_t length) {
+  auto key = std::make_unique<EcPublicKey>();
+  key->curve = EcDecodeParams(params, paramsEnd);
+  if (!key->curve) return nullptr;
+  if (EcPointFromOctets(*key->curve, point, length, key->q) != 0) return nullptr;
+  key->size = static_cast<std::int32_t>(OrderBytes(*key->curve));
+  return key;
+}
+
+std::unique_ptr<EcPrivateKey> EcDecodePrivateKey(const std::uint8_t* der, std::size_t length,
+                                                 const std::uint8_t* params,
+                                                 const std::uint8_t* paramsEnd) {
+  const std::uint8_t* p = der;
+  const std::uint8_t* end = der + length;
+  std::int32_t size = 0;
+  if (!der || !Asn1Enter(p, end, kTagSequence)) return FailNull(kErrBadFormat, kLocKey);
+  if (Asn1GetInt(p, end, &size) != 1 || !size) return FailNull(kErrBadVersion, kLocKey);
+  p += size;
+  auto key = std::make_unique<EcPrivateKey>();
+  Bytes d;
+  if (Asn1GetOctetString(p, end, &size, &d) != 0) return FailNull(kErrBadFormat, kLocKey);
+  p += size;
+  const int read = BnFromBytes(key->d, d.size(), d.data());
+  volatile std::uint8_t* wipe = d.data();
+  for (std::size_t i = 0; i < d.size(); ++i) wipe[i] = 0;
+  if (read != 0) return FailNull(kErrBadKey, kLocKey);
+  if (p < end && *p == 0xA0) {
+    const std::uint8_t* q = p;
+    const std::uint8_t* e = end;
+    p = Asn1Skip(p, end);
+    if (!p || !Asn1Enter(q, e, 0xA0)) return FailNull(kErrBadFormat, kLocKey);
+    key->curve = EcDecodeParams(q, e);
+    if (!key->curve) return nullptr;
+  } else if (params) {
+    key->curve = EcDecodeParams(params, paramsEnd);
+    if (!key->curve) return nullptr;
+  } else {
+    return FailNull(kErrBadFormat, kLocKey);
+  }
+  if (key->d.IsZero() || BnCompare(key->d, key->curve->n) >= 0)
+    return FailNull(kErrBadKey, kLocKey);
+  if (EcScalarMul(*key->curve, key->d, key->curve->g, key->q) != 0) return nullptr;
+  if (p < end && *p == 0xA1) {
+    // A stated public point must be the one d gives.
+    const std::uint8_t* q = p;
+    const std::uint8_t* e = end;
+    Bytes bits, mine;
+    int unused = 0;
+    if (!Asn1Enter(q, e, 0xA1) || Asn1GetBitString(q, e, &size, &bits, &unused) != 0 ||
+        EcPointToOctets(*key->curve, key->q, mine) != 0)
+      return FailNull(kErrBadFormat, kLocKey);
+    if (bits != mine) {
+      EcPoint stated;
+      if (EcPointFromOctets(*key->curve, bits.data(), bits.size(), stated) != 0 ||
+          BnCompare(stated.x, key->q.x) != 0 || BnCompare(stated.y, key->q.y) != 0)
+        return FailNull(kErrBadKey, kLocKey);
+    }
+  }
+  key->size = static_cast<std::int32_t>(OrderBytes(*key->curve));
+  return key;
+}
+
+int EcEncodePrivateKey(const EcPrivateKey& key, Bytes& out) {
+  const std::size_t start = out.size();
+  Asn1SetInt(out, 1);
+  Bytes d(OrderBytes(*key.curve));
+  BnToBytes(key.d, d.size(), d.data());
+  Asn1SetOctetString(out, d.data(), d.size());
+  volatile std::uint8_t* wipe = d.data();
+  for (std::size_t i = 0; i < d.size(); ++i) wipe[i] = 0;
+  const std::size_t params = out.size();
+  if (EcEncodeParams(*key.curve, out) != 0) {
+    out.resize(start);
+    return -1;
+  }
+  Asn1WrapContext(out, params, 0);
+  const std::size_t point = out.size();
+  Bytes q;
+  EcPointToOctets(*key.curve, key.q, q);
+  Asn1SetBitString(out, q.data(), q.size(), 0);
+  Asn1WrapContext(out, point, 1);
+  Asn1WrapSequence(out, start);
+  return 0;
+}
+
+int EcEncodePublicInfo(const EcPublicKey& key, Bytes& out) {
+  const std::size_t start = out.size();
+  CryptoOidWrite(kOidEcPublicKey, out);
+  if (EcEncodeParams(*key.curve, out) != 0) {
+    out.resize(start);
+    return -1;
+  }
+  Asn1WrapSequence(out, start);
+  Bytes q;
+  if (EcPointToOctets(*key.curve, key.q, q) != 0) {
+    out.resize(start);
+    return -1;
+  }
+  Asn1SetBitString(out, q.data(), q.size(), 0);
+  Asn1WrapSequence(out, start);
+  return 0;
+}
+
+int EcMatchPublicPrivate(const EcPrivateKey& privateKey, const EcPublicKey& publicKey) {
+  const EcParams& a = *privateKey.curve;
+  const EcParams& b = *publicKey.curve;
+  if (BnCompare(a.p, b.p) != 0 || BnCompare(a.n, b.n) != 0 || BnCompare(a.g.x, b.g.x) != 0 ||
+      BnCompare(privateKey.q.x, publicKey.q.x) != 0 || BnCompare(privateKey.q.y, publicKey.q.y) != 0)
+    return -1;
+  return 0;
+}
+
+int EcdsaSign(const EcPrivateKey& key, const std::uint8_t* digest, std::size_t length,
+              Bytes* signature) {
+  if (!key.curve) return Fail(kErrNullPointer, kLocSign);
+  const EcParams& c = *key.curve;
+  BigNum e, k, r, s, t;
+  DigestNumber(c, digest, length, e);
+  const std::size_t bytes = OrderBytes(c);
+  Bytes random(bytes);
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    // k uniform in [1, n - 1]: random bits of the order's length, redrawn
+    // until they fall below n.
+    if (!SecureRandomBytes(random.data(), random.size())) return Fail(kErrBadState, kLocSign);
+    if (c.nBits % 8) random[0] &= static_cast<std::uint8_t>(0xFF >> (8 - c.nBits % 8));
+    BnFromBytes(k, random.size(), random.data());
+    if (k.IsZero() || BnCompare(k, c.n) >= 0) continue;
+    EcPoint point;
+    if (EcScalarMul(c, k, c.g, point) != 0) return -1;
+    if (point.infinity || BnMod(point.x, c.n, r) != 0 || r.IsZero()) continue;
+    // s = k^-1 (e + d r) mod n
+    BigNum er;
+    if (BnModMul(key.d, r, c.n, t) != 0 || BnMod(e, c.n, er) != 0 ||
+        BnModAdd(t, er, c.n, t) != 0 || BnModInverse(k, c.n, k) != 0 ||
+        BnModMul(k, t, c.n, s) != 0)
+      return -1;
+    BnWipe(k);
+    BnWipe(t);
+    if (s.IsZero()) continue;
+    signature->clear();
+    BnEncodeInteger(r, *signature);
+    BnEncodeInteger(s, *signature);
+    Asn1WrapSequence(*signature, 0);
+    volatile std::uint8_t* wipe = random.data();
+    for (std::size_t i = 0; i < random.size(); ++i) wipe[i] = 0;
+    return 0;
+  }
+  return Fail(kErrBadState, kLocSign);
+}
+
+int EcdsaVerify(const EcPublicKey& key, const std::uint8_t* digest, std::size_t length,
+                const std::uint8_t* signature, std::size_t signatureLength) {
+  if (!key.curve) return Fail(kErrNullPointer, kLocVerify);
+  const EcParams& c = *key.curve;
+  const std::uint8_t* p = signature;
+  const std::uint8_t* end = signature + signatureLength;
+  if (!signature || signatureLength < 2 || *p != kTagSequence) {
+    CryptoSetError(kErrNotAsn1, kModEcdsa, kLocVerify, 0);
+    return 1;
+  }
+  BigNum r, s, e, w, u1, u2;
+  std::int32_t size = 0;
+  if (!Asn1Enter(p, end, kTagSequence) || BnDecodeInteger(p, end, r, &size) != 0 ||
+      BnDecodeInteger(p + size, end, s, &size) != 0)
+    return 1;
+  if (r.negative || s.negative || r.IsZero() || s.IsZero() || BnCompare(r, c.n) >= 0 ||
+      BnCompare(s, c.n) >= 0)
+    return 1;
+  DigestNumber(c, digest, length, e);
+  if (BnMod(e, c.n, e) != 0 || BnModInverse(s, c.n, w) != 0 || BnModMul(e, w, c.n, u1) != 0 ||
+      BnModMul(r, w, c.n, u2) != 0)
+    return -1;
+  EcPoint a, b, sum;
+  if (EcScalarMul(c, u1, c.g, a) != 0 || EcScalarMul(c, u2, key.q, b) != 0 ||
+      EcPointAdd(c, a, b, sum) != 0)
+    return -1;
+  if (sum.infinity) return 1;
+  BigNum v;
+  if (BnMod(sum.x, c.n, v) != 0) return -1;
+  return BnCompare(v, r) == 0 ? 0 : 1;
+}
+
+}  // namespace DOCDRV

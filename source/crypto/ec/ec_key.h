@@ -1,0 +1,56 @@
+#pragma once
+// Elliptic-curve key records (kinds 550 and 551), their DER forms (the
+// public point in SubjectPublicKeyInfo, ECPrivateKey of RFC 5915 inside
+// PKCS #8) and ECDSA over a digest (ANSI X9.62, FIPS 186-4).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "crypto/asn1/der.h"
+#include "crypto/ec/ec_curve.h"
+#include "crypto/keys/crypto_key.h"
+
+namespace DOCDRV {
+
+struct EcPublicKey : CryptoKey {
+  EcPublicKey() : CryptoKey(kKeyEcPublic) {}
+  EcParamsPtr curve;
+  EcPoint q;
+};
+
+struct EcPrivateKey : CryptoKey {
+  EcPrivateKey() : CryptoKey(kKeyEcPrivate) {}
+  EcPrivateKey(const EcPrivateKey&) = default;
+  ~EcPrivateKey() override;
+  EcParamsPtr curve;
+  BigNum d;
+  EcPoint q;  // d * G
+};
+
+// The public point as the BIT STRING contents of SubjectPublicKeyInfo, with
+// the curve from the algorithm's parameters. Null with the error word set.
+std::unique_ptr<EcPublicKey> EcDecodePublicKey(const std::uint8_t* params,
+                                               const std::uint8_t* paramsEnd,
+                                               const std::uint8_t* point, std::size_t length);
+// ECPrivateKey; params (the PKCS #8 algorithm's parameters) may be null when
+// the key carries its own.
+std::unique_ptr<EcPrivateKey> EcDecodePrivateKey(const std::uint8_t* der, std::size_t length,
+                                                 const std::uint8_t* params,
+                                                 const std::uint8_t* paramsEnd);
+int EcEncodePrivateKey(const EcPrivateKey& key, Bytes& out);
+// SubjectPublicKeyInfo of an EC public key.
+int EcEncodePublicInfo(const EcPublicKey& key, Bytes& out);
+// 0 when the private key's point is the public key's.
+int EcMatchPublicPrivate(const EcPrivateKey& privateKey, const EcPublicKey& publicKey);
+
+// DER Ecdsa-Sig-Value { r, s } over a digest, the digest cut to the bit
+// length of the order; the nonce is drawn uniformly below the order from
+// the system's random source. 0 or -1.
+int EcdsaSign(const EcPrivateKey& key, const std::uint8_t* digest, std::size_t length,
+              Bytes* signature);
+// 0 valid, 1 invalid, -1 failure.
+int EcdsaVerify(const EcPublicKey& key, const std::uint8_t* digest, std::size_t length,
+                const std::uint8_t* signature, std::size_t signatureLength);
+
+}  // namespace DOCDRV

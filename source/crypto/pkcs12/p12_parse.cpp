@@ -1,0 +1,285 @@
+// Reading a PFX: version, the MAC over the AuthenticatedSafe (checked
+// before anything is decrypted), its ContentInfos and their bags.
+#include <cstring>
+
+#include "crypto/asn1/oid_table.h"
+#include "crypto/error/crypto_error.h"
+#include "crypto/keys/key_info.h"
+#include "crypto/pbe/encrypted_data.h"
+#include "crypto/pbe/hmac.h"
+#include "crypto/pkcs12/p12_container.h"
+#include "crypto/sign/digest_algorithms.h"
+#include "crypto/x509/crl.h"
+
+namespace DOCDRV {
+
+namespace {
+
+constexpr std::uint32_t kLocAsn1P12 = 0xB0;  // ASN1:ASN1P12(n)
+constexpr std::uint32_t kLocP12Mac = 0x50;   // PKCS12:P12MAC(n)
+
+std::nullptr_t FailNull(std::uint32_t reason, std::uint32_t module, std::uint32_t location) {
+  CryptoSetError(reason, module, location, 0);
+  return nullptr;
+}
+int Fail(std::uint32_t reason, std::uint32_t module, std::uint32_t location) {
+  CryptoSetError(reason, module, location, 0);
+  return -1;
+}
+
+// A DER element inside [p, end): its content range.
+struct Element {
+  const std::uint8_t* content = nullptr;
+  const std::uint8_t* end = nullptr;
+  const std::uint8_t* next = nullptr;  // just past the element
+};
+
+// Reads the definite-length element at p with the identifier.
+bool Take(const std::uint8_t* p, const std::uint8_t* end, std::uint8_t identifier, Element* e) {
+  std::int32_t header = 0, length = 0;
+  if (p >= end || *p != identifier || !Asn1Header(p, end, &header, &length, kLocAsn1P12))
+    return false;
+  e->content = p + header;
+  e->end = e->content + length;
+  e->next = e->end;
+  return true;
+}
+
+// Friendly name and local key id; other attributes are passed over.
+int ParseBagAttributes(const std::uint8_t* p, const std::uint8_t* end, P12Bag& bag) {
+  Element set;
+  if (p >= end) return 0;
+  if (!Take(p, end, kTagSet, &set)) return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 6);
+  for (const std::uint8_t* a = set.content; a < set.end;) {
+    Element attribute, values;
+    std::int32_t size = 0;
+    if (!Take(a, set.end, kTagSequence, &attribute))
+      return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 6);
+    a = attribute.next;
+    const std::int32_t type = CryptoOidRead(attribute.content, attribute.end, &size);
+    if (type < 0 || !Take(attribute.content + size, attribute.end, kTagSet, &values))
+      return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 6);
+    if (type == kOidFriendlyName) {
+      Element text;
+      if (!Take(values.content, values.end, kTagBmpString, &text) ||
+          (text.end - text.content) % 2)
+        return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 6);
+      bag.friendlyName.assign(text.content, text.end);
+    } else if (type == kOidLocalKeyId) {
+      if (Asn1GetOctetString(values.content, values.end, &size, &bag.localKeyId) != 0)
+        return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 6);
+    }
+  }
+  return 0;
+}
+
+KeyPtr DecodeKeyInfo(const SecretBytes& plain, std::uint32_t location) {
+  if (plain.empty()) return FailNull(kErrBadFormat, kModAsn1, location);
+  return P8DecodePrivateKey(plain.data(), plain.size());
+}
+
+// One SafeBag; the parsed bag goes to the front of the container's list.
+int ParseSafeBag(const std::uint8_t* p, const std::uint8_t* end, PbeContext& context,
+                 P12Container& container) {
+  Element safeBag, value;
+  std::int32_t size = 0;
+  if (!Take(p, end, kTagSequence, &safeBag)) return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 1);
+  const std::int32_t type = CryptoOidRead(safeBag.content, safeBag.end, &size);
+  if (type < 0 || !Take(safeBag.content + size, safeBag.end, 0xA0, &value))
+    return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 1);
+  auto bag = std::make_unique<P12Bag>();
+  switch (type) {
+    case kOidShroudedKeyBag: {
+      SecretBytes plain;
+      if (P8DecryptKey(context, value.content, value.end, &plain) != 0) {
+        CryptoSetErrorLocation(kModAsn1, kLocAsn1P12 + 5);
+        return -1;
+      }
+      bag->key = DecodeKeyInfo(plain, kLocAsn1P12 + 5);
+      if (!bag->key) return -1;
+      bag->kind = kOidShroudedKeyBag;
+      break;
+    }
+    case kOidKeyBag: {
+      Element info;
+      if (!Take(value.content, value.end, kTagSequence, &info))
+        return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 4);
+      bag->key = P8DecodePrivateKey(value.content, static_cast<std::size_t>(info.next - value.content));
+      if (!bag->key) return -1;
+      bag->kind = kOidShroudedKeyBag;
+      break;
+    }
+    case kOidCertBag:
+    case kOidCrlBag: {
+      const bool cert = type == kOidCertBag;
+      const std::uint32_t location = kLocAsn1P12 + (cert ? 2 : 3);
+      Element inner, explicitValue;
+      Bytes der;
+      if (!Take(value.content, value.end, kTagSequence, &inner) ||
+          CryptoOidRead(inner.content, inner.end, &size) != (cert ? kOidX509Certificate : kOidX509Crl) ||
+          !Take(inner.content + size, inner.end, 0xA0, &explicitValue) ||
+          Asn1GetOctetString(explicitValue.content, explicitValue.end, &size, &der) != 0)
+        return Fail(kErrBadFormat, kModAsn1, location);
+      if (cert) {
+        bag->cert = CertDecode(der.data(), der.size());
+        if (!bag->cert) return -1;
+      } else {
+        if (!CrlDecode(der.data(), der.size())) return -1;
+        bag->crl = der;
+      }
+      bag->kind = type;
+      break;
+    }
+    default:
+      return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 1);
+  }
+  if (ParseBagAttributes(value.next, safeBag.end, *bag) != 0) return -1;
+  P12PushBag(container, std::move(bag));
+  return 0;
+}
+
+int ParseSafeContents(const Bytes& contents, PbeContext& context, P12Container& container) {
+  Element seq;
+  const std::uint8_t* end = contents.data() + contents.size();
+  if (!Take(contents.data(), end, kTagSequence, &seq))
+    return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 1);
+  for (const std::uint8_t* p = seq.content; p < seq.end;) {
+    const std::uint8_t* next = Asn1Skip(p, seq.end);
+    if (!next) return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 1);
+    if (ParseSafeBag(p, seq.end, context, container) != 0) return -1;
+    p = next;
+  }
+  return 0;
+}
+
+int ParseAuthSafe(const Bytes& authSafe, PbeContext& context, P12Container& container) {
+  const std::uint8_t* end = authSafe.data() + authSafe.size();
+  Element seq;
+  if (!Take(authSafe.data(), end, kTagSequence, &seq))
+    return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 1);
+  // First every ContentInfo is opened, then the bags are read in order.
+  std::vector<SecretBytes> contents;
+  const std::uint8_t* p = seq.content;
+  for (int i = 0; i < kP12MaxContentInfos && p < seq.end; ++i) {
+    Element info;
+    std::int32_t size = 0;
+    const std::uint8_t* next = Asn1Skip(p, seq.end);
+    if (!next || !Take(p, seq.end, kTagSequence, &info))
+      return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 1);
+    const std::int32_t type = CryptoOidRead(info.content, info.end, &size);
+    contents.emplace_back();
+    if (type == kOidData) {
+      Bytes data;
+      if (P7ReadDataContent(p, next, &data) != 0) return -1;
+      contents.back().assign(data.begin(), data.end());
+      WipeMemory(data.data(), data.size());
+    } else if (type == kOidEncryptedData) {
+      if (P7DecryptContent(context, p, next, &contents.back()) != 0) return -1;
+    } else {
+      return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 1);
+    }
+    p = next;
+  }
+  for (const SecretBytes& c : contents)
+    if (ParseSafeContents(c, context, container) != 0) return -1;
+  return 0;
+}
+
+std::int32_t MacDigest(std::int32_t algorithm) {
+  switch (algorithm) {
+    case kOidSha1:
+    case kOidSha256:
+    case kOidSha384:
+    case kOidSha512:
+      return algorithm;
+    default:
+      return -1;
+  }
+}
+
+// MacData = SEQUENCE { DigestInfo, macSalt OCTET STRING, iterations INTEGER DEFAULT 1 }.
+int VerifyMac(const std::uint8_t* p, const std::uint8_t* end, const Bytes& authSafe,
+              const PbeContext& context) {
+  const std::uint32_t loc = kLocP12Mac + 2;
+  Element macData, digestInfo, algorithm;
+  std::int32_t size = 0;
+  if (!Take(p, end, kTagSequence, &macData) ||
+      !Take(macData.content, macData.end, kTagSequence, &digestInfo) ||
+      !Take(digestInfo.content, digestInfo.end, kTagSequence, &algorithm))
+    return Fail(kErrBadFormat, kModPkcs12, loc);
+  const std::int32_t digest = MacDigest(CryptoOidRead(algorithm.content, algorithm.end));
+  if (digest < 0) return Fail(kErrUnsupportedAlgorithm, kModPkcs12, loc);
+  Bytes stored, salt;
+  if (Asn1GetOctetString(algorithm.next, digestInfo.end, &size, &stored) != 0 ||
+      Asn1GetOctetString(digestInfo.next, macData.end, &size, &salt) != 0)
+    return Fail(kErrBadFormat, kModPkcs12, loc);
+  std::uint32_t iterations = 1;
+  const std::uint8_t* q = digestInfo.next + size;
+  if (q < macData.end) {
+    iterations = Asn1GetInt(q, macData.end, &size);
+    if (!size || iterations == 0) return Fail(kErrBadFormat, kModPkcs12, loc);
+  }
+  if (iterations > kPbeMaxIterations) return Fail(kErrBadParameter, kModPkcs12, loc);
+  Bytes mac;
+  if (P12ComputeMac(digest, context.password, salt, iterations, authSafe.data(),
+                    authSafe.data() + authSafe.size(), &mac) != 0)
+    return -1;
+  // Compared in full whatever differs, so the time does not tell where.
+  unsigned diff = static_cast<unsigned>(stored.size() ^ mac.size());
+  for (std::size_t i = 0; i < mac.size(); ++i)
+    diff |= static_cast<unsigned>(mac[i] ^ (i < stored.size() ? stored[i] : 0));
+  if (diff) return Fail(kErrP12BadMac, kModPkcs12, loc);
+  return 0;
+}
+
+}  // namespace
+
+void P12PushBag(P12Container& container, P12BagPtr bag) {
+  container.bags.insert(container.bags.begin(), std::move(bag));
+}
+
+int P12ComputeMac(std::int32_t digest, const Bytes& password, const Bytes& salt,
+                  std::uint32_t iterations, const std::uint8_t* element, const std::uint8_t* end,
+                  Bytes* mac) {
+  std::int32_t total = 0;
+  if (!Asn1Skip(element, end, &total)) return Fail(kErrBadFormat, kModPkcs12, kLocP12Mac);
+  const int length = DigestLength(digest);
+  SecretBytes key;
+  if (length < 0 || P12Derive(digest, password.data(), password.size(), salt.data(), salt.size(),
+                              iterations, 3, static_cast<std::size_t>(length), &key) != 0)
+    return Fail(kErrUnsupportedAlgorithm, kModPkcs12, kLocP12Mac);
+  mac->assign(static_cast<std::size_t>(length), 0);
+  return HmacDigest(digest, key.data(), key.size(), element, static_cast<std::size_t>(total),
+                    mac->data());
+}
+
+P12ContainerPtr P12Parse(const std::uint8_t* der, std::size_t length, const char* password) {
+  const std::uint8_t* end = der + length;
+  Element pfx;
+  std::int32_t size = 0;
+  if (!der || !Take(der, end, kTagSequence, &pfx))
+    return FailNull(kErrBadFormat, kModAsn1, kLocAsn1P12);
+  auto container = std::make_unique<P12Container>();
+  const std::uint8_t* p = pfx.content;
+  container->version = static_cast<std::int32_t>(Asn1GetInt(p, pfx.end, &size));
+  if (!size) return FailNull(kErrBadFormat, kModAsn1, kLocAsn1P12);
+  if (container->version != 3) return FailNull(kErrBadVersion, kModAsn1, kLocAsn1P12);
+  p += size;
+  const std::uint8_t* macData = Asn1Skip(p, pfx.end);
+  Bytes authSafe;
+  if (!macData) return FailNull(kErrBadFormat, kModAsn1, kLocAsn1P12);
+  if (P7ReadDataContent(p, macData, &authSafe) != 0) return nullptr;
+  PbeContextPtr context = PbeContextFromPassword(password);
+  if (macData >= pfx.end) return FailNull(kErrBadFormat, kModPkcs12, kLocP12Mac + 2);
+  if (VerifyMac(macData, pfx.end, authSafe, *context) != 0) return nullptr;
+  if (ParseAuthSafe(authSafe, *context, *container) != 0) return nullptr;
+  return container;
+}
+
+P12ContainerPtr P12LoadFile(const std::string& path, const char* password) {
+  Bytes der;
+  if (Asn1ReadFile(path, &der) != 0) return nullptr;
+  return P12Parse(der.data(), der.size(), password);
+}
+
+}  // namespace DOCDRV

@@ -1,0 +1,384 @@
+#include "crypto/pkcs7/signed_data.h"
+
+#include <algorithm>
+
+#include "crypto/asn1/oid_table.h"
+#include "crypto/ec/ec_key.h"
+#include "crypto/error/crypto_error.h"
+#include "crypto/rsa/pkcs1.h"
+#include "crypto/rsa/rsa_key.h"
+#include "crypto/sign/digest_algorithms.h"
+#include "crypto/sign/signature.h"
+
+namespace DOCDRV {
+
+namespace {
+
+constexpr std::uint32_t kLocSign = 0x60;     // PKCS7:P7SIGN(n)
+constexpr std::uint32_t kLocSignAsn = 0x80;  // PKCS7:P7SASN1(n)
+constexpr std::size_t kSegment = 2048;
+constexpr std::size_t kMaxItems = 256;  // certificates, CRLs, signers, attributes read
+
+std::nullptr_t FailNull(std::uint32_t reason, std::uint32_t location) {
+  CryptoSetError(reason, kModPkcs7, location, 0);
+  return nullptr;
+}
+int Fail(std::uint32_t reason, std::uint32_t location) {
+  CryptoSetError(reason, kModPkcs7, location, 0);
+  return -1;
+}
+
+bool IsDigest(std::int32_t id) {
+  return id == kOidSha1 || id == kOidSha256 || id == kOidSha384 || id == kOidSha512;
+}
+
+void WriteAlgorithm(std::int32_t id, Bytes& out) {
+  const std::size_t start = out.size();
+  CryptoOidWrite(id, out);
+  Asn1SetNull(out);
+  Asn1WrapSequence(out, start);
+}
+
+void Indefinite(Bytes& out, std::uint8_t identifier) { out.insert(out.end(), {identifier, 0x80}); }
+void EndOfContents(Bytes& out, int n) { out.insert(out.end(), static_cast<std::size_t>(2 * n), 0); }
+
+// The certificate whose key is the container's key, and that key.
+int FindSigner(const P12Container& container, const Cert** cert, const CryptoKey** key) {
+  *cert = nullptr;
+  *key = nullptr;
+  bool anyCert = false;
+  for (const P12BagPtr& k : container.bags) {
+    if (k->kind != kOidShroudedKeyBag || !k->key) continue;
+    for (const P12BagPtr& c : container.bags) {
+      if (c->kind != kOidCertBag || !c->cert || !c->cert->publicKey) continue;
+      anyCert = true;
+      if (KeyMatchesPublic(*k->key, *c->cert->publicKey) == 0) {
+        *cert = c->cert.get();
+        *key = k->key.get();
+        return 0;
+      }
+    }
+  }
+  for (const P12BagPtr& c : container.bags) anyCert = anyCert || (c->kind == kOidCertBag && c->cert);
+  return Fail(anyCert ? kErrP12NoKey : kErrP12NoCert, kLocSign + 4);
+}
+
+std::unique_ptr<Cert> CopyCert(const Cert& cert) { return CertDecode(cert.der.data(), cert.der.size()); }
+
+// Reads the elements of a SET or [n] into a list of their encodings.
+bool ReadElements(const std::uint8_t* p, const std::uint8_t* end, std::vector<Bytes>* list) {
+  while (p < end) {
+    std::int32_t total = 0;
+    const std::uint8_t* next = Asn1Skip(p, end, &total);
+    if (!next || list->size() >= kMaxItems) return false;
+    list->emplace_back(p, next);
+    p = next;
+  }
+  return true;
+}
+
+bool ReadAlgorithm(const std::uint8_t*& p, const std::uint8_t* end, std::int32_t* id) {
+  const std::uint8_t* q = p;
+  const std::uint8_t* e = end;
+  const std::uint8_t* next = Asn1Skip(p, end);
+  if (!next || !Asn1Enter(q, e, kTagSequence)) return false;
+  *id = CryptoOidRead(q, e);
+  p = next;
+  return *id >= 0;
+}
+
+bool ReadSignerInfo(const std::uint8_t* p, const std::uint8_t* end, P7SignerInfo* s) {
+  std::int32_t size = 0;
+  if (!Asn1Enter(p, end, kTagSequence)) return false;
+  s->version = static_cast<std::int32_t>(Asn1GetInt(p, end, &size));
+  if (!size) return false;
+  p += size;
+  const std::uint8_t* next = Asn1Skip(p, end);
+  if (!next) return false;
+  s->signerId.assign(p, next);
+  p = next;
+  if (!ReadAlgorithm(p, end, &s->digestAlgorithm)) return false;
+  if (p < end && *p == 0xA0) {
+    const std::uint8_t* q = p;
+    const std::uint8_t* e = end;
+    next = Asn1Skip(p, end);
+    if (!next || !Asn1Enter(q, e, 0xA0) || !ReadElements(q, e, &s->authAttributes)) return false;
+    p = next;
+  }
+  if (!ReadAlgorithm(p, end, &s->digestEncryptionAlgorithm)) return false;
+  if (Asn1GetOctetString(p, end, &size, &s->signature) != 0) return false;
+  p += size;
+  if (p < end && *p == 0xA1) {
+    const std::uint8_t* q = p;
+    const std::uint8_t* e = end;
+    if (!Asn1Enter(q, e, 0xA1) || !ReadElements(q, e, &s->unauthAttributes)) return false;
+  }
+  return true;
+}
+
+const Cert* FindSignerCert(const P7SignedData& message, const P7SignerInfo& signer) {
+  for (const auto& cert : message.certificates) {
+    Bytes id;
+    if (signer.signerId.empty()) break;
+    if (signer.signerId[0] == kTagSequence) {
+      if (P7IssuerAndSerial(*cert, id) == 0 && id == signer.signerId) return cert.get();
+    } else if (signer.signerId[0] == 0x80) {
+      const CertExtension* ski = CertExtFind(*cert, kOidSubjectKeyIdentifier);
+      Bytes keyId;
+      std::int32_t size = 0;
+      if (ski && Asn1GetOctetString(signer.signerId.data(),
+                                    signer.signerId.data() + signer.signerId.size(), &size, &keyId,
+                                    true) == 0 &&
+          keyId == ski->keyId)
+        return cert.get();
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int P7IssuerAndSerial(const Cert& cert, Bytes& out) {
+  const std::uint8_t* p = cert.tbs.data();
+  const std::uint8_t* end = p + cert.tbs.size();
+  if (!Asn1Enter(p, end, kTagSequence)) return Fail(kErrBadFormat, kLocSignAsn + 5);
+  if (p < end && *p == 0xA0) p = Asn1Skip(p, end);
+  const std::uint8_t* serial = p;
+  const std::uint8_t* algorithm = p ? Asn1Skip(p, end) : nullptr;
+  const std::uint8_t* issuer = algorithm ? Asn1Skip(algorithm, end) : nullptr;
+  const std::uint8_t* issuerEnd = issuer ? Asn1Skip(issuer, end) : nullptr;
+  if (!issuerEnd || *serial != kTagInteger) return Fail(kErrBadFormat, kLocSignAsn + 5);
+  const std::size_t start = out.size();
+  out.insert(out.end(), issuer, issuerEnd);
+  out.insert(out.end(), serial, algorithm);
+  Asn1WrapSequence(out, start);
+  return 0;
+}
+
+P7SignedDataPtr P7NewSignedData(const P12Container& container, const std::uint8_t* content,
+                                std::size_t length, std::int32_t digestAlgorithm, bool detached) {
+  if (!IsDigest(digestAlgorithm)) return FailNull(kErrUnsupportedAlgorithm, kLocSign + 6);
+  const Cert* cert = nullptr;
+  const CryptoKey* key = nullptr;
+  if (FindSigner(container, &cert, &key) != 0) return nullptr;
+  if (key->kind != kKeyRsaPrivate && key->kind != kKeyEcPrivate)
+    return FailNull(kErrUnsupportedAlgorithm, kLocSign + 3);
+  auto message = std::make_unique<P7SignedData>();
+  message->digestAlgorithm = digestAlgorithm;
+  message->hasContent = !detached;
+  if (!detached) message->content.assign(content, content + length);
+  // The chain: the signer's certificate, then each issuer found in the
+  // container, as long as there is one.
+  message->certificates.push_back(CopyCert(*cert));
+  for (const Cert* current = cert; !CertIsSelfIssued(*current);) {
+    const Cert* issuer = nullptr;
+    for (const P12BagPtr& b : container.bags)
+      if (b->kind == kOidCertBag && b->cert && b->cert.get() != current &&
+          CertIssuedBy(*b->cert, *current) == 1)
+        issuer = b->cert.get();
+    if (!issuer || message->certificates.size() >= container.bags.size()) break;
+    message->certificates.push_back(CopyCert(*issuer));
+    current = issuer;
+  }
+  for (const auto& c : message->certificates)
+    if (!c) return nullptr;
+
+  P7SignerInfo signer;
+  signer.version = 1;
+  signer.digestAlgorithm = digestAlgorithm;
+  signer.digestEncryptionAlgorithm = kOidRsaEncryption;
+  if (key->kind == kKeyEcPrivate) {
+    // ECDSA names its digest: SHA-1 has no ecdsa-with id of its own here.
+    signer.digestEncryptionAlgorithm = digestAlgorithm == kOidSha256   ? kOidEcdsaWithSha256
+                                       : digestAlgorithm == kOidSha384 ? kOidEcdsaWithSha384
+                                       : digestAlgorithm == kOidSha512 ? kOidEcdsaWithSha512
+                                                                       : kOidEcdsaWithSha1;
+  }
+  if (P7IssuerAndSerial(*cert, signer.signerId) != 0) return nullptr;
+  signer.authAttributes.resize(4);
+  if (P7AttrContentType(kOidData, signer.authAttributes[0]) != 0 ||
+      P7AttrSigningTime(signer.authAttributes[1]) != 0 ||
+      P7AttrSMIMECapabilities(kOidAes256Cbc, -1, signer.authAttributes[2]) != 0 ||
+      P7AttrMessageDigest(digestAlgorithm, content, length, signer.authAttributes[3]) != 0)
+    return nullptr;
+  P7SortAttributes(signer.authAttributes);
+  Bytes digest;
+  if (P7DigestAuthAttributes(signer.authAttributes, digestAlgorithm, &digest) != 0) return nullptr;
+  const int signedOk =
+      key->kind == kKeyEcPrivate
+          ? EcdsaSign(static_cast<const EcPrivateKey&>(*key), digest.data(), digest.size(),
+                      &signer.signature)
+          : Pkcs1SignDigest(static_cast<const RsaPrivateKey&>(*key), digest.data(), digest.size(),
+                            digestAlgorithm, &signer.signature);
+  if (signedOk != 0) return nullptr;
+  message->signers.push_back(std::move(signer));
+  return message;
+}
+
+int P7EncodeSignedData(const P7SignedData& m, Bytes& out) {
+  if (m.certificates.empty()) return Fail(kErrP12NoCert, kLocSignAsn + 4);
+  const std::size_t start = out.size();
+  Indefinite(out, kTagSequence);
+  CryptoOidWrite(kOidSignedData, out);
+  Indefinite(out, 0xA0);
+  Indefinite(out, kTagSequence);
+  Asn1SetInt(out, static_cast<std::uint32_t>(m.version));
+  const std::size_t set = out.size();
+  if (m.digestAlgorithm) WriteAlgorithm(m.digestAlgorithm, out);
+  Asn1WrapSet(out, set);
+  // encapContentInfo { data, [0] { OCTET STRING segments } }
+  Indefinite(out, kTagSequence);
+  CryptoOidWrite(kOidData, out);
+  if (m.hasContent && m.digestAlgorithm) {
+    Indefinite(out, 0xA0);
+    Indefinite(out, 0x24);
+    std::size_t at = 0;
+    do {
+      const std::size_t n = std::min(kSegment, m.content.size() - at);
+      Asn1SetOctetString(out, m.content.data() + at, n);
+      at += n;
+    } while (at < m.content.size());
+    EndOfContents(out, 3);
+  } else {
+    EndOfContents(out, 1);
+  }
+  const std::size_t certs = out.size();
+  for (const auto& c : m.certificates) out.insert(out.end(), c->der.begin(), c->der.end());
+  Asn1WrapContext(out, certs, 0);
+  if (!m.crls.empty()) {
+    const std::size_t crls = out.size();
+    for (const Bytes& c : m.crls) out.insert(out.end(), c.begin(), c.end());
+    Asn1WrapContext(out, crls, 1);
+  }
+  const std::size_t signers = out.size();
+  for (const P7SignerInfo& s : m.signers) {
+    if (!m.digestAlgorithm) break;
+    const std::size_t at = out.size();
+    Asn1SetInt(out, static_cast<std::uint32_t>(s.version));
+    out.insert(out.end(), s.signerId.begin(), s.signerId.end());
+    WriteAlgorithm(s.digestAlgorithm, out);
+    if (!s.authAttributes.empty()) {
+      const std::size_t attrs = out.size();
+      for (const Bytes& a : s.authAttributes) out.insert(out.end(), a.begin(), a.end());
+      Asn1WrapContext(out, attrs, 0);
+    }
+    WriteAlgorithm(s.digestEncryptionAlgorithm, out);
+    Asn1SetOctetString(out, s.signature.data(), s.signature.size());
+    if (!s.unauthAttributes.empty()) {
+      const std::size_t attrs = out.size();
+      for (const Bytes& a : s.unauthAttributes) out.insert(out.end(), a.begin(), a.end());
+      Asn1WrapContext(out, attrs, 1);
+    }
+    Asn1WrapSequence(out, at);
+  }
+  Asn1WrapSet(out, signers);
+  EndOfContents(out, 3);
+  (void)start;
+  return 0;
+}
+
+P7SignedDataPtr P7DecodeSignedData(const std::uint8_t* der, std::size_t length) {
+  const std::uint32_t loc = kLocSignAsn + 1;
+  const std::uint8_t* p = der;
+  const std::uint8_t* end = der + length;
+  std::int32_t size = 0;
+  if (!der || !Asn1Enter(p, end, kTagSequence)) return FailNull(kErrBadFormat, loc);
+  if (CryptoOidRead(p, end, &size) != kOidSignedData) return FailNull(kErrBadFormat, loc);
+  p += size;
+  if (!Asn1Enter(p, end, 0xA0) || !Asn1Enter(p, end, kTagSequence))
+    return FailNull(kErrBadFormat, loc);
+  auto m = std::make_unique<P7SignedData>();
+  m->version = static_cast<std::int32_t>(Asn1GetInt(p, end, &size));
+  if (!size) return FailNull(kErrBadFormat, loc);
+  p += size;
+  // digestAlgorithms: the first is kept.
+  {
+    const std::uint8_t* q = p;
+    const std::uint8_t* e = end;
+    const std::uint8_t* next = Asn1Skip(p, end);
+    if (!next || !Asn1Enter(q, e, kTagSet)) return FailNull(kErrBadFormat, loc);
+    if (q < e && !ReadAlgorithm(q, e, &m->digestAlgorithm)) return FailNull(kErrBadFormat, loc);
+    p = next;
+  }
+  // encapContentInfo
+  {
+    const std::uint8_t* q = p;
+    const std::uint8_t* e = end;
+    const std::uint8_t* next = Asn1Skip(p, end);
+    if (!next || !Asn1Enter(q, e, kTagSequence) || CryptoOidRead(q, e, &size) < 0)
+      return FailNull(kErrBadFormat, loc);
+    q += size;
+    if (q < e) {
+      if (!Asn1Enter(q, e, 0xA0) || Asn1GetOctetString(q, e, &size, &m->content) != 0)
+        return FailNull(kErrBadFormat, loc);
+      m->hasContent = true;
+    }
+    p = next;
+  }
+  for (std::uint8_t tag : {std::uint8_t{0xA0}, std::uint8_t{0xA1}}) {
+    if (p >= end || *p != tag) continue;
+    const std::uint8_t* q = p;
+    const std::uint8_t* e = end;
+    const std::uint8_t* next = Asn1Skip(p, end);
+    std::vector<Bytes> items;
+    if (!next || !Asn1Enter(q, e, tag) || !ReadElements(q, e, &items))
+      return FailNull(kErrBadFormat, loc);
+    for (Bytes& item : items) {
+      if (tag == 0xA1) {
+        m->crls.push_back(std::move(item));
+      } else if (item[0] == kTagSequence) {  // other certificate choices are passed over
+        auto cert = CertDecode(item.data(), item.size());
+        if (!cert) return nullptr;
+        m->certificates.push_back(std::move(cert));
+      }
+    }
+    p = next;
+  }
+  std::vector<Bytes> signers;
+  const std::uint8_t* q = p;
+  const std::uint8_t* e = end;
+  if (!Asn1Enter(q, e, kTagSet) || !ReadElements(q, e, &signers))
+    return FailNull(kErrBadFormat, loc);
+  for (const Bytes& s : signers) {
+    P7SignerInfo info;
+    if (!ReadSignerInfo(s.data(), s.data() + s.size(), &info)) return FailNull(kErrBadFormat, loc);
+    m->signers.push_back(std::move(info));
+  }
+  return m;
+}
+
+int P7VerifySignedData(const P7SignedData& message, const std::uint8_t* content,
+                       std::size_t length) {
+  const std::uint32_t loc = kLocSign + 5;
+  if (message.signers.empty()) return Fail(kErrNullPointer, loc);
+  const P7SignerInfo& signer = message.signers.front();
+  const Cert* cert = FindSignerCert(message, signer);
+  if (!cert) return Fail(kErrP12NoCert, loc);
+  if (!cert->publicKey) return Fail(kErrNullKey, loc);
+  if (!content) {
+    if (!message.hasContent) return Fail(kErrNullPointer, loc);
+    content = message.content.data();
+    length = message.content.size();
+  }
+  const std::int32_t digestAlgorithm = SigDigestAlgorithm(signer.digestAlgorithm);
+  if (!IsDigest(digestAlgorithm)) return Fail(kErrUnsupportedAlgorithm, loc);
+  Bytes digest;
+  if (DigestBuffer(digestAlgorithm, content, length, &digest) != 0) return -1;
+  if (!signer.authAttributes.empty()) {
+    Bytes stated;
+    if (P7FindMessageDigest(signer.authAttributes, &stated) != 0) return -1;
+    if (stated != digest) return 1;
+    if (P7DigestAuthAttributes(signer.authAttributes, digestAlgorithm, &digest) != 0) return -1;
+  }
+  const int result = SigVerifyDigest(*cert->publicKey, digest.data(), digest.size(),
+                                     signer.signature.data(), signer.signature.size(),
+                                     digestAlgorithm);
+  if (result == 0) return 0;
+  if (result == -2) {
+    CryptoSetError(kErrUnmatched, kModPkcs7, loc, 0);
+    return 1;
+  }
+  return result == 1 ? 1 : -1;
+}
+
+}  // namespace DOCDRV

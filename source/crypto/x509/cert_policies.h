@@ -1,0 +1,51 @@
+#pragma once
+// The certificatePolicies extension (RFC 5280 4.2.1.4): policy records
+// with their qualifiers (CPS pointers and user notices), read from and
+// written to the extension's value.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "crypto/asn1/der.h"
+
+namespace DOCDRV {
+
+struct CertUserNotice {
+  bool hasReference = false;
+  std::string organization;  // UTF-8
+  std::vector<std::int32_t> noticeNumbers;
+  bool hasText = false;
+  std::string explicitText;  // UTF-8
+  // The string types as read; UTF8String when built here.
+  std::uint8_t organizationTag = kTagUtf8String, textTag = kTagUtf8String;
+};
+
+struct CertPolicyQualifier {
+  std::int32_t kind = 0;    // kOidQualifierCps, kOidQualifierUserNotice, or another id (0 unknown)
+  std::string qualifierId;  // dotted decimal
+  std::string uri;          // CPS pointer
+  CertUserNotice notice;    // user notice
+  Bytes raw;                // the qualifier element of any other kind
+};
+
+struct CertPolicy {
+  std::string policyId;  // dotted decimal
+  std::vector<CertPolicyQualifier> qualifiers;
+};
+
+// A CPS qualifier; 0, or -1 ("null pointer") for an empty URI.
+int CertPolicyQualifierNewCPS(const std::string& uri, CertPolicyQualifier* qualifier);
+// A user-notice qualifier; the notice number is taken only with an
+// organization. -1 ("null pointer") when both texts are empty.
+int CertPolicyQualifierNewNotice(const std::string& organization, std::int32_t noticeNumber,
+                                 const std::string& explicitText, CertPolicyQualifier* qualifier);
+
+// The extension value: SEQUENCE OF PolicyInformation. 0 or -1 (a CPS URI
+// that is not IA5, an identifier that is not dotted decimal).
+int CertPoliciesWrite(const std::vector<CertPolicy>& policies, Bytes& out);
+// Reads the extension value; 0 or -1 with the error word set.
+int CertPoliciesRead(const std::uint8_t* der, std::size_t length, std::vector<CertPolicy>* policies);
+
+}  // namespace DOCDRV

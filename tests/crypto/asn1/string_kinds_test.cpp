@@ -1,0 +1,76 @@
+// Text conversion between ISO-2022-JP, Shift_JIS, EUC-JP, UCS-2 and UTF-8
+// agrees with iconv for every pair, and malformed or unmappable text fails.
+#include <gtest/gtest.h>
+
+#include "crypto/asn1/string_kinds.h"
+#include "crypto/error/crypto_error.h"
+#include "crypto_test_util.h"
+
+namespace string_kinds_test {
+
+namespace {
+
+using namespace DOCDRV;
+using crypto_test::ReadFile;
+using crypto_test::ToHex;
+using crypto_test::WriteFile;
+
+const char* const kIconvNames[] = {nullptr, "ISO-2022-JP", "SHIFT_JIS", "EUC-JP", "UCS-2BE", "UTF-8"};
+
+Bytes Iconv(const std::string& dir, int kind, const std::string& utf8) {
+  WriteFile(dir + "/in.txt", Bytes(utf8.begin(), utf8.end()));
+  int status = 0;
+  test_tools::RunTool(std::string("iconv -f UTF-8 -t ") + kIconvNames[kind] + " " + dir +
+                          "/in.txt > " + dir + "/out.bin",
+                      &status);
+  EXPECT_EQ(status, 0);
+  return ReadFile(dir + "/out.bin");
+}
+
+TEST(StringKindsTest, EveryPairAgreesWithIconv) {
+  const std::string dir = crypto_test::TestDir();
+  // Kanji, kana, Latin-1 letters are left out where a kind cannot hold them.
+  const std::string japanese = "\xe7\xbd\xb2\xe5\x90\x8d\xe8\x80\x85 \xe5\xb1\xb1\xe7\x94\xb0"
+                               "\xe5\xa4\xaa\xe9\x83\x8e \xe3\x81\xb2\xe3\x82\x89\xe3\x81\x8c"
+                               "\xe3\x81\xaa abc 123";
+  const std::string katakana = "\xef\xbd\xb6\xef\xbe\x80\xef\xbd\xb6\xef\xbe\x85";  // half-width
+  for (int from = 1; from <= 5; ++from) {
+    for (int to = 1; to <= 5; ++to) {
+      // glibc's ISO-2022-JP has no half-width katakana.
+      const std::string text = japanese + (from == 1 || to == 1 ? "" : katakana);
+      const Bytes source = Iconv(dir, from, text);
+      const Bytes expected = Iconv(dir, to, text);
+      Bytes out;
+      ASSERT_EQ(UconvConvert(from, to, source.data(), source.size(), &out),
+                static_cast<int>(expected.size()))
+          << from << " -> " << to << " " << CryptoErrorMessage();
+      EXPECT_EQ(ToHex(out), ToHex(expected)) << from << " -> " << to;
+    }
+  }
+  EXPECT_EQ(SjisToJisCode(0x88, 0x9F), 0x3021);
+}
+
+TEST(StringKindsTest, FailuresAndCapacity) {
+  Bytes out;
+  const Bytes bad = {0x61, 0xE3, 0x81};  // a truncated three-octet form
+  EXPECT_EQ(UconvConvert(kUconvUtf8, kUconvUcs2, bad.data(), bad.size(), &out), -1);
+  EXPECT_STREQ(CryptoReasonText(CryptoGetError()), "bad UTF8 code");
+  const Bytes cyrillicless = {0x02, 0x6F};  // U+026F has no JIS X 0208 code
+  EXPECT_EQ(UconvConvert(kUconvUcs2, kUconvShiftJis, cyrillicless.data(), 2, &out), -1);
+  EXPECT_STREQ(CryptoReasonText(CryptoGetError()), "unknown code");
+  EXPECT_EQ(UconvConvert(0, kUconvUtf8, bad.data(), 1, &out), -1);
+  EXPECT_STREQ(CryptoReasonText(CryptoGetError()), "bad parameter");
+  // A character that does not fit ends the output before it.
+  const std::string text = "a\xe5\xb1\xb1";
+  EXPECT_EQ(UconvConvert(kUconvUtf8, kUconvShiftJis,
+                         reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), &out, 2),
+            1);
+  EXPECT_EQ(ToHex(out), "61");
+  EXPECT_EQ(UconvConvert(kUconvUtf8, kUconvUtf8, reinterpret_cast<const std::uint8_t*>(text.data()),
+                         text.size(), &out, 2),
+            2);
+}
+
+}  // namespace
+
+}  // namespace string_kinds_test

@@ -1,0 +1,164 @@
+// PKCS #12 containers made by `openssl pkcs12 -export` (legacy 3DES/RC2 and
+// the current AES-256/PBKDF2 defaults) load with their MAC checked; ones
+// written here load in openssl; wrong passwords and damaged files fail with
+// toolkit errors.
+#include <gtest/gtest.h>
+
+#include "crypto/asn1/oid_table.h"
+#include "crypto/error/crypto_error.h"
+#include "crypto/keys/crypto_key.h"
+#include "crypto/pkcs12/p12_container.h"
+#include "crypto_test_util.h"
+
+namespace p12_openssl_test {
+
+namespace {
+
+using namespace DOCDRV;
+using crypto_test::OpenSsl;
+using crypto_test::ReadFile;
+using crypto_test::ToHex;
+using crypto_test::WriteFile;
+
+const char kPassword[] = "p\xc3\xa4ss word";  // not ASCII: UCS-2 and UTF-8 forms differ
+
+std::string Location() { return CryptoLocationName(CryptoGetError() >> 16); }
+std::string Reason() { return CryptoReasonText(CryptoGetError()); }
+
+// A CA and a leaf certificate with its key, in PEM and DER, made once per
+// key size in this process.
+class P12OpenSslTest : public ::testing::Test {
+ protected:
+  std::string MakeChain(int bits) {
+    const std::string dir = crypto_test::TestDir();
+    const std::string b = std::to_string(bits);
+    OpenSsl("req -x509 -newkey rsa:2048 -nodes -sha256 -days 30 -keyout " + dir +
+            "/ca.key -out " + dir + "/ca.pem -subj '/O=Tarvoni Test/CN=Test CA'");
+    OpenSsl("req -newkey rsa:" + b + " -nodes -keyout " + dir + "/leaf.key -out " + dir +
+            "/leaf.csr -subj '/C=JP/O=Tarvoni Test/CN=Hanako Test'");
+    OpenSsl("x509 -req -in " + dir + "/leaf.csr -CA " + dir + "/ca.pem -CAkey " + dir +
+            "/ca.key -set_serial 7 -days 10 -sha256 -out " + dir + "/leaf.pem");
+    for (const char* name : {"ca", "leaf"})
+      OpenSsl(std::string("x509 -in ") + dir + "/" + name + ".pem -outform DER -out " + dir + "/" +
+              name + ".der");
+    return dir;
+  }
+  std::string Export(const std::string& dir, const std::string& options) {
+    const std::string out = dir + "/c.p12";
+    OpenSsl("pkcs12 -export " + options + " -in " + dir + "/leaf.pem -inkey " + dir +
+            "/leaf.key -certfile " + dir + "/ca.pem -name 'Hanako \xc3\xa9' -passout 'pass:" +
+            kPassword + "' -out " + out);
+    return out;
+  }
+  // The container holds the key and both certificates, newest first, and
+  // the key belongs to the leaf certificate.
+  void ExpectChain(const P12Container& c, const std::string& dir) {
+    ASSERT_EQ(c.bags.size(), 3u);
+    const P12Bag& key = *c.bags[0];
+    const P12Bag& ca = *c.bags[1];
+    const P12Bag& leaf = *c.bags[2];
+    ASSERT_EQ(key.kind, kOidShroudedKeyBag);
+    ASSERT_TRUE(key.key);
+    EXPECT_EQ(key.key->kind, kKeyRsaPrivate);
+    ASSERT_EQ(leaf.kind, kOidCertBag);
+    ASSERT_EQ(ca.kind, kOidCertBag);
+    EXPECT_TRUE(leaf.cert->der == ReadFile(dir + "/leaf.der"));
+    EXPECT_TRUE(ca.cert->der == ReadFile(dir + "/ca.der"));
+    EXPECT_EQ(KeyMatchesPublic(*key.key, *leaf.cert->publicKey), 0);
+    EXPECT_EQ(KeyMatchesPublic(*key.key, *ca.cert->publicKey), -1);
+    EXPECT_EQ(ToHex(key.localKeyId), ToHex(leaf.localKeyId));
+    EXPECT_EQ(key.localKeyId.size(), 20u);
+    const std::string named = "Friendly Name: Hanako \xc3\xa9\nLocal Key ID: ";
+    EXPECT_EQ(P12BagAttributesText(key).substr(0, named.size()), named);
+    EXPECT_EQ(P12BagAttributesText(ca), "Friendly Name: NULL\nLocal Key ID: 00 00 00 00 \n");
+  }
+};
+
+TEST_F(P12OpenSslTest, LoadsContainersOfEveryScheme) {
+  struct Case {
+    int bits;
+    const char* options;
+  } cases[] = {
+      {2048, ""},                                                  // AES-256, PBKDF2, SHA-256 MAC
+      {2048, "-legacy"},                                           // 3DES key, RC2-40 certificates
+      {3072, "-keypbe PBE-SHA1-3DES -certpbe PBE-SHA1-3DES -macalg sha1"},
+      {2048, "-keypbe aes-128-cbc -certpbe NONE -iter 1000 -maciter"},  // certificates unencrypted
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string dir = MakeChain(c.bits);
+    const std::string file = Export(dir, c.options);
+    P12ContainerPtr container = P12LoadFile(file, kPassword);
+    ASSERT_TRUE(container) << CryptoErrorMessage();
+    EXPECT_EQ(container->version, 3);
+    ExpectChain(*container, dir);
+    EXPECT_EQ(container->bags[0]->key->size, c.bits / 8);
+  }
+}
+
+TEST_F(P12OpenSslTest, WrongPasswordAndDamagedFilesFail) {
+  const std::string dir = MakeChain(2048);
+  const std::string file = Export(dir, "-legacy");
+  CryptoClearError();
+  EXPECT_FALSE(P12LoadFile(file, "wrong"));
+  EXPECT_EQ(Reason(), "pkcs12 bad mac");
+  EXPECT_EQ(Location(), "PKCS12:P12MAC(2)");
+  EXPECT_FALSE(P12LoadFile(file, nullptr));
+  EXPECT_EQ(Reason(), "pkcs12 bad mac");
+  // PEM is not read.
+  OpenSsl("pkcs12 -legacy -in " + file + " -nodes -passin 'pass:" + kPassword + "' -out " + dir + "/c.pem");
+  EXPECT_FALSE(P12LoadFile(dir + "/c.pem", kPassword));
+  EXPECT_EQ(Reason(), "not asn1 format");
+  EXPECT_FALSE(P12LoadFile(dir + "/missing.p12", kPassword));
+  EXPECT_EQ(Reason(), "cannot open file");
+  // Every truncation and a flipped byte anywhere fail without a crash.
+  const Bytes der = ReadFile(file);
+  for (std::size_t n = 1; n < der.size(); n += 13) {
+    CryptoClearError();
+    EXPECT_FALSE(P12Parse(der.data(), n, kPassword)) << n;
+    EXPECT_NE(CryptoGetError(), 0u) << n;
+  }
+  // A damaged byte fails, except in the MAC algorithm's parameters, which
+  // carry nothing; what loads then is the whole container.
+  for (std::size_t i = 0; i < der.size(); i += 11) {
+    Bytes damaged = der;
+    damaged[i] ^= 0x40;
+    P12ContainerPtr c = P12Parse(damaged.data(), damaged.size(), kPassword);
+    if (c) {
+      EXPECT_EQ(c->bags.size(), 3u) << i;
+      EXPECT_GT(i, der.size() - 64) << i;
+    }
+  }
+}
+
+TEST_F(P12OpenSslTest, WrittenContainersLoadInOpenSslAndHere) {
+  const std::string dir = MakeChain(2048);
+  P12ContainerPtr source = P12LoadFile(Export(dir, ""), kPassword);
+  ASSERT_TRUE(source) << CryptoErrorMessage();
+  P12WriteOptions legacy;
+  legacy.keyAlgorithm = kOidPbeSha1Des3Key3;
+  legacy.certAlgorithm = kOidPbeSha1Rc2_40;
+  legacy.macDigest = kOidSha1;
+  for (const P12WriteOptions& options : {P12WriteOptions(), legacy}) {
+    const std::string mine = dir + "/mine.p12";
+    ASSERT_EQ(P12SaveFile(*source, mine, "n3w", options), 0) << CryptoErrorMessage();
+    const std::string info = OpenSsl("pkcs12 -in " + mine +
+                                     " -info -nodes -passin pass:n3w -provider legacy -provider default 2>&1");
+    // openssl fails (and OpenSsl reports it) when the MAC does not verify.
+    EXPECT_NE(info.find(options.macDigest == kOidSha1 ? "MAC: sha1" : "MAC: sha256"),
+              std::string::npos)
+        << info;
+    EXPECT_NE(info.find("friendlyName: Hanako"), std::string::npos) << info;
+    // The key openssl reads back is the leaf's.
+    WriteFile(dir + "/info.pem", Bytes(info.begin(), info.end()));
+    EXPECT_EQ(OpenSsl("pkey -in " + dir + "/info.pem -pubout"),
+              OpenSsl("x509 -in " + dir + "/leaf.pem -noout -pubkey"));
+    P12ContainerPtr back = P12LoadFile(mine, "n3w");
+    ASSERT_TRUE(back) << CryptoErrorMessage();
+    ExpectChain(*back, dir);
+  }
+}
+
+}  // namespace
+
+}  // namespace p12_openssl_test

@@ -1,0 +1,82 @@
+// The certificatePolicies extension: openssl's encoding is read and written
+// back byte for byte; notices and refused URIs encode as defined.
+#include <gtest/gtest.h>
+
+#include "crypto/asn1/oid_table.h"
+#include "crypto/error/crypto_error.h"
+#include "crypto/x509/cert.h"
+#include "crypto/x509/cert_policies.h"
+#include "crypto_test_util.h"
+
+namespace cert_policies_test {
+
+namespace {
+
+using namespace DOCDRV;
+using crypto_test::OpenSsl;
+using crypto_test::ReadFile;
+using crypto_test::ToHex;
+
+TEST(CertPoliciesTest, OpenSslExtensionRoundTrips) {
+  const std::string dir = crypto_test::TestDir();
+  test_tools::RunTool("printf '[ext]\\ncertificatePolicies=@pol1,1.2.3.5\\n[pol1]\\n"
+                      "policyIdentifier=1.3.6.1.4.1.99999.1\\nCPS.1=\"http://example.org/cps\"\\n"
+                      "userNotice.1=@notice\\n[notice]\\nexplicitText=\"Signed with Tarvoni\"\\n"
+                      "organization=\"Tarvoni Org\"\\nnoticeNumbers=1,2\\n' > " + dir + "/ext.cnf");
+  OpenSsl("req -x509 -newkey rsa:2048 -nodes -days 5 -keyout " + dir + "/k.pem -subj /CN=Policy "
+          "-extensions ext -config " + dir + "/ext.cnf -outform DER -out " + dir + "/c.der");
+  const Bytes der = ReadFile(dir + "/c.der");
+  auto cert = CertDecode(der.data(), der.size());
+  ASSERT_TRUE(cert) << CryptoErrorMessage();
+  const CertExtension* ext = CertExtFind(*cert, kOidCertificatePolicies);
+  ASSERT_TRUE(ext);
+  std::vector<CertPolicy> policies;
+  ASSERT_EQ(CertPoliciesRead(ext->value.data(), ext->value.size(), &policies), 0);
+  ASSERT_EQ(policies.size(), 2u);
+  EXPECT_EQ(policies[0].policyId, "1.3.6.1.4.1.99999.1");
+  ASSERT_EQ(policies[0].qualifiers.size(), 2u);
+  EXPECT_EQ(policies[0].qualifiers[0].kind, kOidQualifierCps);
+  EXPECT_EQ(policies[0].qualifiers[0].uri, "http://example.org/cps");
+  const CertUserNotice& notice = policies[0].qualifiers[1].notice;
+  EXPECT_EQ(notice.organization, "Tarvoni Org");
+  EXPECT_EQ(notice.noticeNumbers, (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(notice.explicitText, "Signed with Tarvoni");
+  EXPECT_EQ(policies[1].policyId, "1.2.3.5");
+  EXPECT_TRUE(policies[1].qualifiers.empty());
+  Bytes out;
+  ASSERT_EQ(CertPoliciesWrite(policies, out), 0);
+  EXPECT_EQ(ToHex(out), ToHex(ext->value));
+  for (std::size_t n = 0; n < ext->value.size(); ++n) {
+    std::vector<CertPolicy> partial;
+    EXPECT_EQ(CertPoliciesRead(ext->value.data(), n, &partial), -1) << n;
+  }
+}
+
+TEST(CertPoliciesTest, NoticesAndUrisEncodeAsDefined) {
+  CertPolicy policy;
+  policy.policyId = "1.2.3";
+  policy.qualifiers.resize(1);
+  ASSERT_EQ(CertPolicyQualifierNewNotice("a", -1, "", &policy.qualifiers[0]), 0);
+  Bytes out;
+  ASSERT_EQ(CertPoliciesWrite({policy}, out), 0);
+  EXPECT_NE(ToHex(out).find("300730050c01613000"), std::string::npos) << ToHex(out);
+  ASSERT_EQ(CertPolicyQualifierNewNotice("", 3, "only text", &policy.qualifiers[0]), 0);
+  out.clear();
+  ASSERT_EQ(CertPoliciesWrite({policy}, out), 0);
+  EXPECT_NE(ToHex(out).find("300b0c096f6e6c792074657874"), std::string::npos) << ToHex(out);
+  EXPECT_EQ(CertPolicyQualifierNewNotice("", 1, "", &policy.qualifiers[0]), -1);
+  EXPECT_STREQ(CryptoReasonText(CryptoGetError()), "null pointer");
+  ASSERT_EQ(CertPolicyQualifierNewCPS("http://caf\xe9.example/", &policy.qualifiers[0]), 0);
+  out.clear();
+  EXPECT_EQ(CertPoliciesWrite({policy}, out), -1);
+  EXPECT_TRUE(out.empty());
+  EXPECT_STREQ(CryptoReasonText(CryptoGetError()), "asn1 not ia5-string");
+  policy.qualifiers.clear();
+  out.clear();
+  ASSERT_EQ(CertPoliciesWrite({policy}, out), 0);
+  EXPECT_EQ(ToHex(out), "3006300406022a03");
+}
+
+}  // namespace
+
+}  // namespace cert_policies_test

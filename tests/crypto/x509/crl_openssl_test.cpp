@@ -1,0 +1,81 @@
+// Revocation lists made by `openssl ca -gencrl`: decoded with openssl's
+// fields, checked against their issuer and their validity times, compared
+// and refused when damaged.
+#include <gtest/gtest.h>
+
+#include "crypto/error/crypto_error.h"
+#include "crypto/x509/cert.h"
+#include "crypto/x509/crl.h"
+#include "crypto_test_util.h"
+
+namespace crl_openssl_test {
+
+namespace {
+
+using namespace DOCDRV;
+using crypto_test::OpenSsl;
+using crypto_test::ReadFile;
+
+std::unique_ptr<Cert> LoadCert(const std::string& pem) {
+  const std::string der = pem + ".der";
+  OpenSsl("x509 -in " + pem + " -outform DER -out " + der);
+  const Bytes bytes = ReadFile(der);
+  return CertDecode(bytes.data(), bytes.size());
+}
+
+TEST(CrlOpenSslTest, DecodesChecksAndCompares) {
+  const std::string d = crypto_test::TestDir();
+  OpenSsl("req -x509 -newkey rsa:2048 -nodes -days 30 -keyout " + d + "/ca.key -out " + d +
+          "/ca.pem -subj '/O=Tarvoni Test/CN=Test CA'");
+  OpenSsl("req -x509 -newkey rsa:2048 -nodes -days 30 -keyout " + d + "/other.key -out " + d +
+          "/other.pem -subj '/O=Tarvoni Test/CN=Other CA'");
+  OpenSsl("req -newkey rsa:2048 -nodes -keyout " + d + "/leaf.key -out " + d +
+          "/leaf.csr -subj '/CN=Revoked Leaf'");
+  OpenSsl("x509 -req -in " + d + "/leaf.csr -CA " + d + "/ca.pem -CAkey " + d +
+          "/ca.key -set_serial 0x1234567890abcdef99 -days 10 -out " + d + "/leaf.pem");
+  test_tools::RunTool("touch " + d + "/index.txt && echo 01 > " + d + "/crlnumber && printf '"
+                      "[ca]\\ndefault_ca=d\\n[d]\\ndatabase=" + d + "/index.txt\\ncrlnumber=" + d +
+                      "/crlnumber\\ndefault_md=sha256\\ndefault_crl_days=30\\n' > " + d + "/ca.cnf");
+  OpenSsl("ca -config " + d + "/ca.cnf -keyfile " + d + "/ca.key -cert " + d + "/ca.pem -revoke " +
+          d + "/leaf.pem -crl_reason keyCompromise 2>&1");
+  OpenSsl("ca -config " + d + "/ca.cnf -gencrl -keyfile " + d + "/ca.key -cert " + d +
+          "/ca.pem -out " + d + "/crl.pem 2>&1");
+  OpenSsl("crl -in " + d + "/crl.pem -outform DER -out " + d + "/crl.der");
+  const Bytes der = ReadFile(d + "/crl.der");
+  auto crl = CrlDecode(der.data(), der.size());
+  ASSERT_TRUE(crl) << CryptoErrorMessage();
+  auto ca = LoadCert(d + "/ca.pem"), other = LoadCert(d + "/other.pem"),
+       leaf = LoadCert(d + "/leaf.pem");
+  ASSERT_TRUE(ca && other && leaf);
+  EXPECT_EQ(crl->version, 1);
+  EXPECT_EQ(crl->issuerText, ca->subjectText);
+  ASSERT_EQ(crl->revoked.size(), 1u);
+  EXPECT_TRUE(crl->revoked[0].serialDer == leaf->serialDer);
+  EXPECT_EQ(crl->revoked[0].extensions.size(), 1u);  // the reason code
+  EXPECT_FALSE(crl->extensions.empty());              // the CRL number
+  EXPECT_TRUE(CrlRevokes(*crl, *leaf));
+  EXPECT_FALSE(CrlRevokes(*crl, *ca));
+
+  EXPECT_EQ(CrlCheckIssuer(*ca, *crl), kCrlOk);
+  EXPECT_EQ(CrlCheckIssuer(*other, *crl), kCrlIssuerMismatch);
+  const std::time_t now = std::time(nullptr);
+  EXPECT_EQ(CrlCheckTimes(*crl, now), kCrlOk);
+  EXPECT_EQ(CrlCheckTimes(*crl, now + 40 * 86400), kCrlExpired);
+  EXPECT_EQ(CrlCheckTimes(*crl, now - 86400), kCrlNotYetValid);
+  EXPECT_EQ(CrlVerifyInList({other.get(), ca.get()}, *crl, now), kCrlOk);
+  EXPECT_EQ(CrlVerifyInList({}, *crl, now), kCrlNoIssuer);
+
+  Crl copy = *crl;
+  EXPECT_EQ(CrlCompare(*crl, copy), 0);
+  copy.signature[5] ^= 1;
+  EXPECT_EQ(CrlCompare(*crl, copy), 0);  // the signature is not compared
+  EXPECT_EQ(CrlCheckIssuer(*ca, copy), kCrlBadSignature);
+  copy.revoked.clear();
+  EXPECT_EQ(CrlCompare(*crl, copy), -1);
+
+  for (std::size_t n = 0; n < der.size(); n += 5) EXPECT_FALSE(CrlDecode(der.data(), n)) << n;
+}
+
+}  // namespace
+
+}  // namespace crl_openssl_test

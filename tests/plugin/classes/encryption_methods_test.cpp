@@ -36,16 +36,16 @@ TEST_F(EncryptionMethods, CloseFileExThenEncryptReEncryptAndDecryptInPlace) {
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("R = 3"), std::string::npos) << out;
 
-  EXPECT_EQ(host.Call<std::int32_t>(doc, "ReEncryptPDF", file, std::int64_t(1), Text("Chef1"), Text("u2"),
-                                    Text("o2"), std::int64_t(4), std::int64_t(0)),
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "ReEncryptPDF", file, std::int64_t(1), Text("Chef1"), Text("Nutzer2q"),
+                                    Text("Eigner2q"), std::int64_t(4), std::int64_t(0)),
             0);
-  out = RunTool("qpdf --show-encryption --password=o2 '" + path + "'", &status);
+  out = RunTool("qpdf --show-encryption --password=Eigner2q '" + path + "'", &status);
   EXPECT_NE(out.find("AESv3"), std::string::npos) << out;
-  EXPECT_EQ(host.Call<std::int32_t>(doc, "DecryptPDF", file, std::int64_t(0), Text("u2")), 0);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "DecryptPDF", file, std::int64_t(0), Text("Nutzer2q")), 0);
   RunTool("qpdf --is-encrypted '" + path + "'", &status);
   EXPECT_EQ(status, 2);
   EXPECT_TRUE(QpdfCheck(path));
-  EXPECT_EQ(host.Call<std::int32_t>(doc, "EncryptPDFAnsi", Text(path), Text(""), Text("o3"), std::int64_t(3),
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "EncryptPDFAnsi", Text(path), Text(""), Text("Eigner3q"), std::int64_t(3),
                                     std::int64_t(0)),
             0);
   RunTool("qpdf --check --password= '" + path + "'", &status);
@@ -60,7 +60,8 @@ TEST_F(EncryptionMethods, CloseFileExThenEncryptReEncryptAndDecryptInPlace) {
   ReleaseTexts();
   SetTraceFile("");
   const std::string traced = ReadFile(trace);
-  for (const char* secret : {"Geheim1", "Chef1", "u2", "o2", "o3", "Falsch9"})
+  // Secrets long enough not to turn up by chance in the traced file paths.
+  for (const char* secret : {"Geheim1", "Chef1", "Nutzer2q", "Eigner2q", "Eigner3q", "Falsch9"})
     EXPECT_EQ(traced.find(secret), std::string::npos) << secret << " in the trace";
   EXPECT_NE(traced.find("ReEncryptPDFWfile"), std::string::npos);
   EXPECT_NE(traced.find("OpenImportFileWfile"), std::string::npos);

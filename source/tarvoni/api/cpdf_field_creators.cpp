@@ -474,7 +474,7 @@ std::int32_t CPDF::CreateBarcodeField(const char* name, std::int32_t parent, dou
                         field.PMD->Symbology = barcode->Symbology;
                         field.SetFieldFlags(0x00401025u, true);
                         Doc().Catalog.SetBarcodeExtension(true);
-                        if (Doc().Version < pvPDF_1_7) Doc().Version = pvPDF_1_7;
+                        if (GetPDFVersion() < pvPDF_1_7) SetPDFVersion(pvPDF_1_7);
                       });
 }
 

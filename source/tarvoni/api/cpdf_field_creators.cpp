@@ -274,7 +274,7 @@ std::int32_t CPDF::CreateCheckBox(const char* name, const char* expValue, bool c
                         DOCDRV::CString value;
                         StoreFieldText(value, expValue, nullptr, false);
                         field.OnStateName.assign(value.Bytes(), value.Length());
-                        field.State = checked ? cbChecked : cbUnChecked;
+                        field.SetState(checked ? cbChecked : cbUnChecked);
                         field.SetFieldFlags(ffPrint, false);
                         CPDFDefaultAppearance& da = field.OwnDA();
                         da.FontName = "ZaDb";

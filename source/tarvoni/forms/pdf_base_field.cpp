@@ -252,39 +252,10 @@ void CPDFBaseField::WriteFieldCommon(IObjectWriter& pdf, DOCDRV::CStream& out, s
   if (!ToolTip.IsEmpty()) pdf.WriteStringKey(out, "/TU", ToolTip, number);
 }
 
-// ---------------------------------------------------------------- string objects
-
-std::int32_t CPDFFieldString::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
-  if (!IsLong()) return next;
-  return DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
-}
+// ---------------------------------------------------------------- values
 
 void CPDFFieldString::WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, const char* key, std::int32_t number) {
-  if (Value.IsEmpty()) return;
-  if (IsLong() && GetObjNum() > 0) {
-    PutF(out, "%s %R", key, GetObjNum(), 0);
-    return;
-  }
-  pdf.WriteStringKey(out, key, Value, number);
-}
-
-void CPDFFieldString::WriteStream(IObjectWriter& pdf, DOCDRV::CStream& out) {
-  if (!IsLong() || GetObjNum() <= 0 || IsWritten()) return;
-  SetWritten();
-  const std::uint32_t n = Value.Length();
-  std::vector<std::uint16_t> units(n + 1);
-  const std::uint32_t count = Value.ToUTF16Buffer(units.data(), n + 1);
-  std::vector<std::uint8_t> bytes{0xFE, 0xFF};
-  bytes.reserve(2 + 2 * static_cast<std::size_t>(count));
-  for (std::uint32_t i = 0; i < count && i < n; ++i) {
-    bytes.push_back(static_cast<std::uint8_t>(units[i] >> 8));
-    bytes.push_back(static_cast<std::uint8_t>(units[i]));
-  }
-  const std::int32_t number = GetObjNum();
-  pdf.WriteObjHeader(out, number, 0);
-  pdf.WriteStreamBytes(out, bytes.data(), static_cast<std::uint32_t>(bytes.size()), number);
-  Put(out, "\nendstream");
-  WriteObjEnd(out);
+  if (!Value.IsEmpty()) pdf.WriteStringKey(out, key, Value, number);
 }
 
 } // namespace Tarvoni

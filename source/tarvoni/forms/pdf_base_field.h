@@ -112,17 +112,12 @@ class CPDFBaseField : public CPDFBaseAnnot {
   void WriteFieldCommon(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
 };
 
-// Writes "/Key" and the string, or "/Key %R" for a long value whose stream
-// object was numbered (see CPDFFieldString).
-class CPDFFieldString : public DOCDRV::CBaseObject {
- public:
-  CPDFFieldString() : DOCDRV::CBaseObject(DOCDRV::otField) {}
+// A value (/V, /RV) of a field. Values of any length are written inline as
+// strings: readers such as poppler and pdftk show a value written as a text
+// stream as empty.
+struct CPDFFieldString {
   DOCDRV::CString Value;
-  bool IsLong() const { return Value.Length() > kMaxInlineValue; }
-  std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
   void WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, const char* key, std::int32_t number);
-  // The stream object of a long value: UTF-16BE with its byte-order mark.
-  void WriteStream(IObjectWriter& pdf, DOCDRV::CStream& out);
 };
 
 } // namespace Tarvoni

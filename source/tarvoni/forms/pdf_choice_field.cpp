@@ -230,14 +230,13 @@ void CPDFChoiceField::WriteClassKeys(IObjectWriter& pdf, DOCDRV::CStream& out, s
 
 void CPDFChoiceField::WriteClassObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (Options && !Options->Entries.empty()) Options->WriteObject(pdf, out);
-  RV.WriteStream(pdf, out);
 }
 
 std::int32_t CPDFChoiceField::NumberClassObjects(std::int32_t next, bool mark, bool numberPass) {
   // Only a shared list becomes an object of its own.
   if (Options && !Options->Entries.empty() && Options->RefCount > 1)
     next = Options->AssignObjNumbers(next, mark, numberPass);
-  return RV.AssignObjNumbers(next, mark, numberPass);
+  return next;
 }
 
 } // namespace Tarvoni

@@ -162,8 +162,6 @@ class CPDFButton final : public CPDFBaseField {
   const char* TypeKeys() const override { return "/FT/Btn"; }
   void AddClassFlags() override;
   void WriteClassKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
-  void WriteClassObjects(IObjectWriter& pdf, DOCDRV::CStream& out) override;
-  std::int32_t NumberClassObjects(std::int32_t next, bool mark, bool numberPass) override;
 };
 
 class CPDFSigField final : public CPDFBaseField {

@@ -45,10 +45,6 @@ enum TButtonState : std::int32_t { bsUp = 0, bsDown = 1, bsRollOver = 2 };
 // Colour types of the per-field colour operations.
 enum TFieldColor : std::int32_t { fcBackColor = 0, fcBorderColor = 1, fcTextColor = 2 };
 
-// A value written inline up to this many characters; longer ones become a
-// stream object of their own.
-constexpr std::uint32_t kMaxInlineValue = 256;
-
 // The longest /MaxLen the engine accepts: far beyond any text a viewer
 // lays out, small enough that no size computed from it overflows.
 constexpr std::int32_t kMaxFieldLength = 1 << 24;

@@ -64,14 +64,11 @@ void CPDFTextField::WriteClassKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std
 
 void CPDFTextField::WriteClassObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (PMD) pdf.WriteReferencedObjects(out, PMD.get());
-  RV.WriteStream(pdf, out);
-  V.WriteStream(pdf, out);
 }
 
 std::int32_t CPDFTextField::NumberClassObjects(std::int32_t next, bool mark, bool numberPass) {
   if (PMD) next = PMD->NumberExtraKeys(next, mark, numberPass);
-  next = RV.AssignObjNumbers(next, mark, numberPass);
-  return V.AssignObjNumbers(next, mark, numberPass);
+  return next;
 }
 
 // ---------------------------------------------------------------- push buttons
@@ -90,10 +87,5 @@ void CPDFButton::WriteClassKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::i
   RV.WriteKey(pdf, out, "/RV", number);
 }
 
-void CPDFButton::WriteClassObjects(IObjectWriter& pdf, DOCDRV::CStream& out) { RV.WriteStream(pdf, out); }
-
-std::int32_t CPDFButton::NumberClassObjects(std::int32_t next, bool mark, bool numberPass) {
-  return RV.AssignObjNumbers(next, mark, numberPass);
-}
 
 } // namespace Tarvoni

@@ -65,6 +65,12 @@ inline const TDumpedField* FindDumped(const std::vector<TDumpedField>& fields, c
   return nullptr;
 }
 
+inline std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
 inline std::string First(const TDumpedField& field, const std::string& key) {
   auto it = field.find(key);
   return it == field.end() ? std::string() : it->second.front();

@@ -1354,6 +1354,10 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t GetPageField(std::int32_t index, TPDFField* record) override;
   std::int32_t GetPageFieldCount() override;
   std::int32_t SortFieldsByIndex() override;
+  std::int32_t DeleteField(std::int32_t field) override;
+  std::int32_t DeleteFieldEx(const char* name) override;
+  void DeleteAcroForm() override;
+  void DeleteXFAForm() override;
 
   // The document's interactive form, made on first use.
   CPDFAcroForm& Form();
@@ -1379,6 +1383,7 @@ class CPDF final : public IPDF, public IObjectWriter {
   CPDFBaseField* FindKidField(CPDFBaseField* parent, const DOCDRV::CString& name);
   void SetFieldDA(CPDFBaseField& field, std::int32_t align, bool textState);
   std::int32_t FindFieldByName(const DOCDRV::CString& name);
+  void DeleteFieldObject(CPDFBaseField& field);
   void FillFieldRecord(CPDFBaseField& field, TPDFField& record);
   std::int32_t SetTextValue(const char* operation, std::int32_t field, const char* value8, const std::uint16_t* value16,
                             const char* def8, const std::uint16_t* def16, bool withDefault, std::int32_t align);

@@ -149,4 +149,41 @@ TEST_F(FieldTree, FlagsCombineTheFieldAndTheWidgetWords) {
   Close();
 }
 
+TEST_F(FieldTree, DeletedFieldsLeaveTheFileAndTheirParents) {
+  const std::int32_t a = pdf.CreateTextField("pair", -1, false, 0, 50, 700, 100, 20);
+  const std::int32_t b = pdf.CreateTextField("pair", -1, false, 0, 50, 650, 100, 20);
+  const std::int32_t node = pdf.FindFieldA("pair");
+  const std::int32_t keep = pdf.CreateTextField("keep", -1, false, 0, 50, 600, 100, 20);
+  const std::int32_t sig1 = pdf.CreateSigField("s1", -1, 50, 500, 100, 40);
+  const std::int32_t sig2 = pdf.CreateSigField("s2", -1, 200, 500, 100, 40);
+  ASSERT_GE(sig2, 0);
+  ASSERT_EQ(pdf.DeleteField(a), 0);
+  EXPECT_EQ(pdf.FindFieldA("pair"), node);
+  ASSERT_EQ(pdf.DeleteFieldEx("pair"), 0);
+  EXPECT_EQ(pdf.FindFieldA("pair"), -1);
+  EXPECT_EQ(pdf.DeleteField(b), 0);  // deleted with its parent; again is no error
+  EXPECT_EQ(pdf.DeleteFieldEx("nothing"), -1);
+  EXPECT_EQ(pdf.DeleteField(99), Err::kInvalidHandle);
+  ASSERT_EQ(pdf.DeleteField(sig1), 0);
+  EXPECT_EQ(pdf.GetPageFieldCount(), 5);
+  Close();
+  const std::vector<TDumpedField> fields = PdftkFields(path);
+  ASSERT_EQ(fields.size(), 2u);
+  EXPECT_NE(FindDumped(fields, "keep"), nullptr);
+  EXPECT_NE(FindDumped(fields, "s2"), nullptr);
+  (void)keep;
+}
+
+TEST_F(FieldTree, DeletingTheFormRemovesEveryWidget) {
+  ASSERT_GE(pdf.CreateTextField("a", -1, false, 0, 50, 700, 100, 20), 0);
+  ASSERT_GE(pdf.TextAnnotA(300, 700, 20, 20, "me", "note", 0, false), 0);
+  pdf.DeleteAcroForm();
+  EXPECT_EQ(pdf.GetPageFieldCount(), 0);
+  EXPECT_EQ(pdf.GetFieldCount(), 0);
+  EXPECT_EQ(pdf.GetFieldType(0), Err::kInvalidHandle);
+  Close();
+  EXPECT_EQ(test_tools::RunTool("pdftk '" + path + "' dump_data_fields_utf8"), "");
+  EXPECT_EQ(Count(test_tools::RunTool("qpdf --show-npages '" + path + "'"), "1"), 1u);
+}
+
 } // namespace field_tree_test

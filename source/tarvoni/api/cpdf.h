@@ -1358,6 +1358,8 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t DeleteFieldEx(const char* name) override;
   void DeleteAcroForm() override;
   void DeleteXFAForm() override;
+  std::int32_t SetDateTimeFormat(std::int32_t txtField, std::int32_t fmt) override;
+  std::int32_t SetNumberFormat(std::int32_t txtField, std::int32_t sep, std::int32_t decPlaces, std::int32_t negStyle, const char* currStr, bool prepend) override;
 
   // The document's interactive form, made on first use.
   CPDFAcroForm& Form();
@@ -1384,6 +1386,8 @@ class CPDF final : public IPDF, public IObjectWriter {
   void SetFieldDA(CPDFBaseField& field, std::int32_t align, bool textState);
   std::int32_t FindFieldByName(const DOCDRV::CString& name);
   void DeleteFieldObject(CPDFBaseField& field);
+  // Attaches a new JavaScript action with the script to the field for the event.
+  void AddFieldScript(CPDFBaseField& field, std::int32_t event, const std::string& script);
   void FillFieldRecord(CPDFBaseField& field, TPDFField& record);
   std::int32_t SetTextValue(const char* operation, std::int32_t field, const char* value8, const std::uint16_t* value16,
                             const char* def8, const std::uint16_t* def16, bool withDefault, std::int32_t align);

@@ -156,6 +156,7 @@ std::int32_t CPDFBaseField::AssignObjNumbers(std::int32_t next, bool mark, bool 
     next = field->DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
     if (CPDFAPDict* ap = field->AP()) next = ap->AssignObjNumbers(next, mark, numberPass);
     if (field->OC) next = field->OC->AssignObjNumbers(next, mark, numberPass);
+    next = field->AA.AssignObjNumbers(next);
     next = field->NumberClassObjects(next, mark, numberPass);
   }
   return next;
@@ -174,6 +175,7 @@ void CPDFBaseField::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   WriteClassKeys(pdf, out, number);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
+  AA.WriteActions(pdf, out);
   if (CPDFAPDict* ap = AP()) ap->WriteStreams(pdf, out);
   if (OC) pdf.WriteObjectIfNeeded(out, OC);
   WriteClassObjects(pdf, out);
@@ -207,6 +209,7 @@ void CPDFBaseField::WriteFieldCommon(IObjectWriter& pdf, DOCDRV::CStream& out, s
   }
   pdf.WriteExtraKeys(this, out, number);
   if (Parent && Parent->GetObjNum() > 0) PutF(out, "/Parent %R", Parent->GetObjNum(), 0);
+  AA.WriteAA(out);
   if (CPDFAPDict* ap = AP(); ap && !ap->IsEmpty()) ap->Write(out);
   if (!AS.empty()) {
     Put(out, "/AS");

@@ -12,6 +12,7 @@
 #include "tarvoni/annotations/pdf_base_annot.h"
 #include "tarvoni/forms/pdf_field_appearance.h"
 #include "tarvoni/forms/pdf_form_types.h"
+#include "tarvoni/navigation/pdf_action_list.h"
 
 namespace Tarvoni {
 
@@ -37,6 +38,7 @@ class CPDFBaseField : public CPDFBaseAnnot {
   std::unique_ptr<CPDFMKDict> MK;
   std::uint32_t OwnFf = 0;  // /Ff of this field
   std::int32_t Align = taNotSet;
+  CPDFActionList AA;  // actions by trigger event; the document owns the actions
 
   // --- kind
   bool IsFormField() const override { return true; }

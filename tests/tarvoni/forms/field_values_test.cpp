@@ -126,6 +126,25 @@ TEST_F(FieldValues, LongTextValuesStayStringsThatReadersShow) {
   EXPECT_NE(listed.find("FieldValue: " + std::string(300, 'x')), std::string::npos) << listed;
 }
 
+TEST_F(FieldValues, FormatScriptsCallTheViewersFormFunctions) {
+  Begin("field_values_formats.pdf");
+  const std::int32_t date = pdf.CreateTextField("date", -1, false, 0, 50, 700, 100, 20);
+  const std::int32_t money = pdf.CreateTextField("money", -1, false, 0, 50, 650, 100, 20);
+  const std::int32_t box = pdf.CreateCheckBox("box", "On", false, -1, 50, 600, 16, 16);
+  ASSERT_EQ(pdf.SetDateTimeFormat(date, 2), 0);
+  ASSERT_EQ(pdf.SetNumberFormat(money, 0, 2, 2, "\"EUR", true), 0);
+  EXPECT_EQ(pdf.SetDateTimeFormat(date, 18), Err::kEnumUndefined);
+  EXPECT_EQ(pdf.SetDateTimeFormat(box, 0), Err::kInvalidHandle);
+  EXPECT_EQ(pdf.SetNumberFormat(box, 0, 2, 0, nullptr, false), Err::kNotTextField);
+  Close();
+  const std::string objects = CompactObjects(path);
+  for (const char* script : {"AFDate_KeystrokeEx(\\\"mm/dd/yy\\\");", "AFDate_FormatEx(\\\"mm/dd/yy\\\");",
+                             "AFNumber_Keystroke(2, 0, 2, 0, \\\"\\\\\\\"EUR\\\", true);",
+                             "AFNumber_Format(2, 0, 2, 0, \\\"\\\\\\\"EUR\\\", true);"})
+    EXPECT_NE(objects.find(script), std::string::npos) << script << "\n" << objects;
+  EXPECT_EQ(Count(objects, "\"/AA\":{\"/F\":"), 2u) << objects;
+}
+
 TEST(FieldTreeWalks, ACycleOfParentsEndsTheWalks) {
   // Trees from outside files may loop; the walks up stop after a fixed depth.
   T::CPDFAcroForm form;

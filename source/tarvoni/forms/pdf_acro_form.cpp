@@ -92,6 +92,7 @@ void CPDFAcroForm::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   Put(out, "/Fields[");
   bool first = true, calculated = false;
   for (const std::unique_ptr<CPDFBaseField>& field : Fields) {
+    if (IsWritable(*field) && field->AA.FindAction(11)) calculated = true;
     if (field->Parent || !IsWritable(*field)) continue;
     PutF(out, first ? "%R" : " %R", field->GetObjNum(), 0);
     first = false;

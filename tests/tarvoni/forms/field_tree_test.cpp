@@ -19,7 +19,10 @@ namespace Err = Tarvoni::FieldErr;
 
 class FieldTree : public FormDocument {
  protected:
-  void SetUp() override { Begin("field_tree.pdf"); }
+  // One file per test: ctest runs the tests side by side.
+  void SetUp() override {
+    Begin(std::string("field_tree_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pdf");
+  }
   std::string Name(std::int32_t field) {
     const char* name = nullptr;
     const std::int32_t n = pdf.GetFieldName(field, &name);

@@ -145,6 +145,8 @@ class CPDFBaseAnnot : public DOCDRV::CBaseObject {
   // --- appearance
   CPDFAPDict* AP() const noexcept { return m_AP.get(); }
   CPDFAPDict& GetAP();
+  // Frees the appearance dictionary so that a new one is built.
+  void DropAppearance() noexcept { m_AP.reset(); }
   // The normal appearance for the current state, or null.
   CPDFTemplate* NormalAppearance() const;
   // Runs before an appearance is built: a kind whose drawing outgrows its
@@ -168,7 +170,8 @@ class CPDFBaseAnnot : public DOCDRV::CBaseObject {
 
   // --- writing
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
-  void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
+  // Form fields write their own merged field and widget dictionary.
+  virtual void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
 
  protected:
   // "/Subtype/..." exactly as written.

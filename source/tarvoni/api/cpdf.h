@@ -89,6 +89,8 @@ class CPDFBaseAnnot;
 class CPDFMarkupAnnot;
 class CPDF3DAnnot;
 class CPDF3DView;
+class CPDFAcroForm;
+class CPDFBaseField;
 struct TAppearanceLabel;
 struct TMetafileBitmap;
 struct TPDFDate;
@@ -1335,6 +1337,128 @@ class CPDF final : public IPDF, public IObjectWriter {
   const void* GetJavaScriptAction2(std::int32_t objType, std::int32_t objHandle, std::int32_t actIndex,
                                    std::int32_t* length, std::int32_t* unicode, std::int32_t* objEvent) override;
   void DeleteJavaScripts(bool delJavaScriptActions) override;
+
+  // Form fields (cpdf_field_*.cpp).
+  std::int32_t CreateTextField(const char* name, std::int32_t parent, bool multiLine, std::int32_t maxLen, double posX, double posY, double width, double height) override;
+  std::int32_t CreateCheckBox(const char* name, const char* expValue, bool checked, std::int32_t parent, double posX, double posY, double width, double height) override;
+  std::int32_t CreateRadioButton(const char* name, const char* expValue, bool checked, std::int32_t parent, double posX, double posY, double width, double height) override;
+  std::int32_t CreateComboBox(const char* name, bool sort, std::int32_t parent, double posX, double posY, double width, double height) override;
+  std::int32_t CreateListBox(const char* name, bool sort, std::int32_t parent, double posX, double posY, double width, double height) override;
+  std::int32_t CreateButtonA(const char* name, const char* caption, std::int32_t parent, double posX, double posY, double width, double height) override;
+  std::int32_t CreateButtonW(const char* name, const std::uint16_t* caption, std::int32_t parent, double posX, double posY, double width, double height) override;
+  std::int32_t CreateSigField(const char* name, std::int32_t parent, double posX, double posY, double width, double height) override;
+  std::int32_t CreateGroupField(const char* name, std::int32_t parent) override;
+  std::int32_t CreateBarcodeField(const char* name, std::int32_t parent, double posX, double posY, double width, double height, const TPDFBarcode* barcode) override;
+  std::int32_t AddValToChoiceFieldA(std::int32_t field, const char* expValue, const char* value, bool selected) override;
+  std::int32_t AddValToChoiceFieldW(std::int32_t field, const char* expValue, const std::uint16_t* value, bool selected) override;
+  std::int32_t CopyChoiceValues(std::int32_t source, std::int32_t dest, bool share) override;
+  std::int32_t GetFieldCount() override;
+  std::int32_t GetNeedAppearance() override;
+  std::int32_t SetNeedAppearance(bool value) override;
+  std::int32_t FindFieldA(const char* name) override;
+  std::int32_t FindFieldW(const std::uint16_t* name) override;
+  std::int32_t CheckFieldNames() override;
+  std::int32_t GetFieldType(std::int32_t field) override;
+  std::int32_t GetFieldGroupType(std::int32_t field) override;
+  std::int32_t GetFieldFlags(std::int32_t field) override;
+  std::int32_t SetFieldFlags(std::int32_t field, std::int32_t flags, bool reset) override;
+  std::int32_t GetFieldName(std::int32_t field, const char** name) override;
+  std::int32_t SetFieldNameA(std::int32_t field, const char* newName) override;
+  std::int32_t SetFieldNameW(std::int32_t field, const std::uint16_t* newName) override;
+  std::int32_t GetFieldToolTip(std::int32_t field, const void** value, std::int32_t* unicode) override;
+  std::int32_t SetFieldToolTipA(std::int32_t field, const char* value) override;
+  std::int32_t SetFieldToolTipW(std::int32_t field, const std::uint16_t* value) override;
+  std::int32_t GetFieldMapName(std::int32_t field, const void** value, std::int32_t* unicode) override;
+  std::int32_t SetFieldMapNameA(std::int32_t field, const char* name) override;
+  std::int32_t SetFieldMapNameW(std::int32_t field, const std::uint16_t* name) override;
+  std::int32_t SetTextFieldValueA(std::int32_t field, const char* value, const char* defValue, std::int32_t align) override;
+  std::int32_t SetTextFieldValueW(std::int32_t field, const std::uint16_t* value, const std::uint16_t* defValue, std::int32_t align) override;
+  std::int32_t SetTextFieldValueExA(std::int32_t field, const char* value) override;
+  std::int32_t SetTextFieldValueExW(std::int32_t field, const std::uint16_t* value) override;
+  std::int32_t GetMaxFieldLen(std::int32_t txtField) override;
+  std::int32_t SetMaxFieldLen(std::int32_t txtField, std::int32_t maxLen) override;
+  std::int32_t SetCheckBoxState(std::int32_t field, bool checked) override;
+  std::int32_t GetCheckBoxDefState(std::int32_t field) override;
+  std::int32_t SetCheckBoxDefState(std::int32_t field, bool checked) override;
+  std::int32_t GetCheckBoxCharEx(std::int32_t field) override;
+  std::int32_t GetFieldExpValCount(std::int32_t field) override;
+  std::int32_t GetFieldExpValue(std::int32_t field, const char** value) override;
+  std::int32_t SetFieldExpValueA(std::int32_t field, std::int32_t valIndex, const char* value, const char* expValue, bool selected) override;
+  std::int32_t SetFieldExpValueW(std::int32_t field, std::int32_t valIndex, const std::uint16_t* value, const char* expValue, bool selected) override;
+  std::int32_t SetFieldExpValueEx(std::int32_t field, std::int32_t valIndex, bool selected, bool defSelected) override;
+  std::int32_t GetFieldTextAlign(std::int32_t field) override;
+  std::int32_t SetFieldTextAlign(std::int32_t field, std::int32_t align) override;
+  std::int32_t GetFieldBorderStyle(std::int32_t field) override;
+  std::int32_t SetFieldBorderStyle(std::int32_t field, std::int32_t style) override;
+  double GetFieldBorderWidth(std::int32_t field) override;
+  std::int32_t SetFieldBorderWidth(std::int32_t field, double lineWidth) override;
+  std::int32_t GetFieldHighlightMode(std::int32_t field) override;
+  std::int32_t SetFieldHighlightMode(std::int32_t field, std::int32_t mode) override;
+  std::int32_t GetFieldIndex(std::int32_t field) override;
+  std::int32_t SetFieldIndex(std::int32_t field, std::int32_t index) override;
+  std::int32_t GetFieldOrientation(std::int32_t field) override;
+  std::int32_t SetFieldOrientation(std::int32_t field, std::int32_t value) override;
+  std::int32_t GetFieldColor(std::int32_t field, std::int32_t colorType, std::int32_t* colorSpace, std::uint32_t* colorValue) override;
+  std::int32_t SetFieldColor(std::int32_t field, std::int32_t colorType, std::int32_t colorSpace, std::uint32_t colorValue) override;
+  std::uint32_t GetFieldBackColor() override;
+  std::uint32_t GetFieldBorderColor() override;
+  std::uint32_t GetFieldTextColor() override;
+  std::int32_t SetFieldBackColor(std::uint32_t color) override;
+  std::int32_t SetFieldBorderColor(std::uint32_t color) override;
+  std::int32_t SetFieldTextColor(std::uint32_t color) override;
+  std::int32_t SetFieldFontSize(std::int32_t field, double fontSize) override;
+  std::int32_t GetField(std::int32_t field, TPDFField* record) override;
+  std::int32_t GetPageField(std::int32_t index, TPDFField* record) override;
+  std::int32_t GetPageFieldCount() override;
+  std::int32_t SortFieldsByIndex() override;
+  std::int32_t DeleteField(std::int32_t field) override;
+  std::int32_t DeleteFieldEx(const char* name) override;
+  void DeleteAcroForm() override;
+  void DeleteXFAForm() override;
+  std::int32_t SetDateTimeFormat(std::int32_t txtField, std::int32_t fmt) override;
+  std::int32_t SetNumberFormat(std::int32_t txtField, std::int32_t sep, std::int32_t decPlaces, std::int32_t negStyle, const char* currStr, bool prepend) override;
+
+  // The document's interactive form, made on first use.
+  CPDFAcroForm& Form();
+
+ private:
+  template <class F>
+  std::int32_t FieldCall(const char* operation, F&& step);
+  CPDFBaseField& CheckedField(std::int32_t handle);
+  void CheckNoXFA();
+  // Text of a field member from 8-bit (UTF-8 with the graphics-state flag)
+  // or UTF-16 text; without keepUnicode stored as 8-bit text. Empty or
+  // null text removes the value.
+  void StoreFieldText(DOCDRV::CString& target, const char* text8, const std::uint16_t* text16, bool keepUnicode);
+  // The common frame of the widget creators; `init` runs the kind steps.
+  template <class Field, class Init>
+  std::int32_t CreateWidget(const char* operation, std::unique_ptr<Field> field, const char* name,
+                            std::int32_t parent, double posX, double posY, double width, double height, Init init);
+  // Puts a new field into the tree by name and parent; throws.
+  void InsertField(CPDFBaseField& field, const char* name, std::int32_t parent);
+  // A parent node of the widget's class for the widget and a new field.
+  CPDFBaseField& CreateParentField(CPDFBaseField& widget, CPDFBaseField& field);
+  CPDFBaseField* FindTopField(const DOCDRV::CString& name, bool nodesOnly);
+  CPDFBaseField* FindKidField(CPDFBaseField* parent, const DOCDRV::CString& name);
+  void SetFieldDA(CPDFBaseField& field, std::int32_t align, bool textState);
+  std::int32_t FindFieldByName(const DOCDRV::CString& name);
+  void DeleteFieldObject(CPDFBaseField& field);
+  // Attaches a new JavaScript action with the script to the field for the event.
+  void AddFieldScript(CPDFBaseField& field, std::int32_t event, const std::string& script);
+  void FillFieldRecord(CPDFBaseField& field, TPDFField& record);
+  std::int32_t SetTextValue(const char* operation, std::int32_t field, const char* value8, const std::uint16_t* value16,
+                            const char* def8, const std::uint16_t* def16, bool withDefault, std::int32_t align);
+
+  // Colours of fields created later: value and colour-space kind.
+  std::uint32_t m_FieldBackColor = 0xFFFFFFF1u;
+  std::int32_t m_FieldBackSpace = 0;
+  std::uint32_t m_FieldBorderColor = 0;
+  std::int32_t m_FieldBorderSpace = 0;
+  std::uint32_t m_FieldTextColor = 0;
+  std::int32_t m_FieldTextSpace = 0;
+  std::string m_FieldExpValue;  // the text GetFieldExpValue returns
+
+ public:
 
   // The document's actions, destinations, outline and name trees.
   CPDFNavigation& Navigation();

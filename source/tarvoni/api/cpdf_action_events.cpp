@@ -4,14 +4,14 @@
 #include <cstdint>
 
 #include "tarvoni/api/cpdf_navigation.h"
+#include "tarvoni/document/pdf_document.h"
 
 namespace Tarvoni {
 
 namespace {
 
-// Form fields and annotations are not made by this engine yet: their
-// arrays are empty, so every handle of them is out of range.
-constexpr std::int32_t kFieldCount = 0;
+// Link annotations are not reached through this operation yet: every
+// handle of them is out of range.
 constexpr std::int32_t kAnnotationCount = 0;
 
 // Appends the action after the chain that starts at the head (the head
@@ -68,10 +68,16 @@ std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std:
       else if (IAction* first = nav->AdditionalActions.FindAction(event)) rc = AppendToChain(first, action);
       else nav->AdditionalActions.AddAction(event, action);
       break;
-    case otFieldObj:
-      if (static_cast<std::uint32_t>(objHandle) >= static_cast<std::uint32_t>(kFieldCount))
-        return SetError(NavErr::kInvalidFieldHandle, op);
-      return SetError(NavErr::kEventUndefined, op);
+    case otFieldObj: {
+      CPDFBaseField* field = HasDocument() && Doc().Form ? Doc().Form->At(objHandle) : nullptr;
+      if (!field) return SetError(NavErr::kInvalidFieldHandle, op);
+      // Fields take the mouse, focus, keystroke, format, calculation,
+      // validation and page-visibility events.
+      if (event < oeOnMouseUp || event > oeOnPageClose) return SetError(NavErr::kEventUndefined, op);
+      field->AA.AddAction(event, action);
+      if (event == oeOnCalc) Doc().Form->CalcOrder.push_back(field);
+      break;
+    }
     case otPageObj: {
       CPDFPage* page = objHandle >= 1 ? PageAt(objHandle - 1) : nullptr;
       if (!page || page->GetTypeCode() != DOCDRV::otPage || (event != oeOnOpen && event != oeOnClose))

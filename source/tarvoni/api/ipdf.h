@@ -9,6 +9,7 @@
 #include "tarvoni/api/pdf_layer_types.h"
 #include "tarvoni/api/pdf_navigation_types.h"
 #include "tarvoni/api/pdf_annotation_types.h"
+#include "tarvoni/api/pdf_field_types.h"
 
 namespace Tarvoni {
 

@@ -169,6 +169,9 @@ std::int32_t CPDF::NumberObjects() {
     if (doc.PagesFlushed == 0) page->MergeContentStreams(*this, mergeLevel);
     next = page->AssignObjNumbers(next, false, true);
   }
+  // The fields took their numbers with their widgets; the form follows them.
+  if (doc.Form) next = doc.Form->AssignObjNumbers(next, false, true);
+  doc.Catalog.SetAcroForm(doc.Form.get());
   next = NumberNavigation(next);
   for (std::int32_t i = 0; i < doc.OutputIntents.Count(); ++i)
     next = doc.OutputIntents[i]->AssignObjNumbers(next, false, true);
@@ -303,6 +306,7 @@ void CPDF::WriteDocument(DOCDRV::CStream& out) {
     page->WriteDict(*this, out);
     page->WriteObjects(*this, out);
   }
+  if (doc.Form) doc.Form->WriteObject(*this, out);
   WriteNavigation(out);
   for (std::int32_t i = 0; i < doc.OutputIntents.Count(); ++i) doc.OutputIntents[i]->Write(*this, out);
   WritePageTree(out);

@@ -143,6 +143,8 @@ void CPDFCatalog::Clear() {
   m_Extensions = m_PieceInfo = m_Requirements = m_SpiderInfo = nullptr;
   m_PageLabels = m_StructTreeRoot = m_Threads = nullptr;
   m_Collection = nullptr;
+  m_AcroForm = nullptr;
+  m_BarcodeExtension = false;
   m_MarkInfo = nullptr;
   Reset(true);
   delete m_PrintSettings;
@@ -176,11 +178,13 @@ void CPDFCatalog::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
     pdf.WriteKeyList(number, object->GetExtraKeys(), out, separator);
   };
   writeInPlace("/Extensions", m_Extensions);
+  if (!m_Extensions && m_BarcodeExtension) Put(out, "/Extensions<</ADBE<</BaseVersion/1.7/ExtensionLevel 3>>>>");
   if (m_Navigation) m_Navigation->WriteCatalogKeys(out);
-  if (m_Language) pdf.WriteStringKey(out, "/Lang", *m_Language, number);
   auto written = [](const DOCDRV::CBaseObject* object) {
     return object && object->IsUsed() && object->GetObjNum() > 0;
   };
+  if (written(m_AcroForm)) PutF(out, "/AcroForm %R", m_AcroForm->GetObjNum(), 0);
+  if (m_Language) pdf.WriteStringKey(out, "/Lang", *m_Language, number);
   if (written(m_Collection)) PutF(out, "/Collection %R", m_Collection->GetObjNum(), 0);
   if (written(m_StructTreeRoot) && m_MarkInfo) m_MarkInfo->Write(out);
   if (DOCDRV::CBaseObject* xmp = pdf.XMPStream()) {

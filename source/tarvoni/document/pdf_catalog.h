@@ -123,6 +123,11 @@ class CPDFCatalog : public DOCDRV::CBaseObject {
   }
   void SetThreads(const DOCDRV::CBaseObject* threads) noexcept { m_Threads = threads; }
   void SetCollection(const DOCDRV::CBaseObject* collection) noexcept { m_Collection = collection; }
+  // The interactive form, referred to as /AcroForm once it has a number.
+  void SetAcroForm(const DOCDRV::CBaseObject* form) noexcept { m_AcroForm = form; }
+  // A barcode field needs the ADBE extension level 3 when no other
+  // extensions dictionary is kept.
+  void SetBarcodeExtension(bool value) noexcept { m_BarcodeExtension = value; }
   // The document's outline, name trees, open action and additional actions.
   void SetNavigation(CPDFNavigation* navigation) noexcept { m_Navigation = navigation; }
 
@@ -152,6 +157,8 @@ class CPDFCatalog : public DOCDRV::CBaseObject {
   const CPDFMarkInfo* m_MarkInfo = nullptr;
   const DOCDRV::CBaseObject* m_Threads = nullptr;
   const DOCDRV::CBaseObject* m_Collection = nullptr;
+  const DOCDRV::CBaseObject* m_AcroForm = nullptr;
+  bool m_BarcodeExtension = false;
   CPDFNavigation* m_Navigation = nullptr;
 };
 

@@ -27,6 +27,7 @@
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/document/pdf_version.h"
 #include "tarvoni/document/pdf_xref.h"
+#include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/navigation/collection/pdf_collection.h"
 #include "tarvoni/navigation/labels/pdf_page_label.h"
 #include "tarvoni/navigation/structure/pdf_article_thread.h"
@@ -99,6 +100,8 @@ class CPDFDocument {
   std::unique_ptr<CPDFCollection> Collection;  // /Collection, made by the first collection operation
   // Every annotation; the index is the handle. Deleted ones stay, out of use.
   std::vector<std::unique_ptr<CPDFBaseAnnot>> Annots;
+  // The interactive form, made by the first field; it owns every field.
+  std::unique_ptr<CPDFAcroForm> Form;
 
   // Write-out state.
   bool HeaderWritten = false;

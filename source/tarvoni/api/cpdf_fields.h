@@ -1,0 +1,38 @@
+#pragma once
+
+// Helpers of the form-field operations of the engine object.
+
+#include <cstdint>
+#include <new>
+
+#include "foundation/drv_exception.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/forms/pdf_acro_form.h"
+#include "tarvoni/forms/pdf_field_errors.h"
+#include "tarvoni/forms/pdf_field_kinds.h"
+
+namespace Tarvoni {
+
+// Runs a field operation under the error rules of the engine's operations:
+// an engine exception is reported with its code, anything else as unknown.
+template <class F>
+std::int32_t CPDF::FieldCall(const char* operation, F&& step) {
+  try {
+    return step();
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), operation);
+  } catch (const std::bad_alloc&) {
+    return SetError(FieldErr::kOutOfMemory, operation);
+  } catch (...) {
+    return SetError(EngineErr::kUnknown, operation);
+  }
+}
+
+inline void FieldCheck(std::int32_t rc) {
+  if (rc < 0) throw DOCDRV::CDrvException(rc);
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,122 @@
+// The interactive form: the field list, NeedAppearances, numbering and the
+// /AcroForm dictionary with its default resources.
+#include "tarvoni/forms/pdf_acro_form.h"
+
+#include "tarvoni/document/pdf_object_writer.h"
+#include "tarvoni/document/pdf_output.h"
+#include "tarvoni/forms/pdf_sig_dicts.h"
+
+namespace Tarvoni {
+
+void CPDFFormFont::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (IsWritten() || GetObjNum() <= 0) return;
+  SetWritten();
+  const std::int32_t number = GetObjNum();
+  pdf.WriteObjHeader(out, number, 0);
+  Put(out, "/Type/Font/Subtype/Type1/BaseFont");
+  PutName(out, BaseFont.data(), static_cast<std::uint32_t>(BaseFont.size()));
+  PutText(out, "/Name");
+  PutName(out, ResourceName.data(), static_cast<std::uint32_t>(ResourceName.size()));
+  if (WinAnsi) Put(out, "/Encoding/WinAnsiEncoding");
+  WriteDictEnd(out);
+}
+
+CPDFAcroForm::CPDFAcroForm() : DOCDRV::CBaseObject(DOCDRV::otAcroForm) {}
+
+CPDFAcroForm::~CPDFAcroForm() {
+  // Kids and parents point at each other: nothing is followed while the
+  // fields go.
+  Fields.clear();
+}
+
+CPDFBaseField* CPDFAcroForm::Add(std::unique_ptr<CPDFBaseField> field) {
+  Fields.push_back(std::move(field));
+  return Fields.back().get();
+}
+
+void CPDFAcroForm::RemoveLast() {
+  if (!Fields.empty()) Fields.pop_back();
+}
+
+void CPDFAcroForm::SetNeedAppearance(bool value) {
+  NeedAppearances = value;
+  if (!value) return;
+  for (const std::unique_ptr<CPDFBaseField>& field : Fields)
+    if (field->FieldType >= ftCheckBox && field->FieldType <= ftText) field->DeleteAppearance();
+}
+
+void CPDFAcroForm::Clear() {
+  DA.reset();
+  HasXFA = false;
+  CalcOrder.clear();
+  Fields.clear();
+  OptionLists.clear();
+  ForgetExtraKeys();
+  SigField = -1;
+  SigFlags = 0;
+  Align = taLeft;
+  NeedAppearances = false;
+}
+
+void CPDFAcroForm::RecomputeSigField() {
+  SigField = -1;
+  for (const std::unique_ptr<CPDFBaseField>& field : Fields) {
+    if (field->FieldType == ftSignature && field->IsUsed()) {
+      SigField = field->Handle;
+      return;
+    }
+  }
+}
+
+std::int32_t CPDFAcroForm::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
+  bool write = false;
+  for (const std::unique_ptr<CPDFBaseField>& field : Fields) {
+    if (IsWritable(*field)) {
+      write = true;
+      break;
+    }
+  }
+  if (!write && !HasXFA) return next;
+  next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
+  next = m_Helv.AssignObjNumbers(next, mark, numberPass);
+  return m_ZaDb.AssignObjNumbers(next, mark, numberPass);
+}
+
+void CPDFAcroForm::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (IsWritten() || GetObjNum() <= 0) return;
+  SetWritten();
+  const std::int32_t number = GetObjNum();
+  pdf.WriteObjHeader(out, number, 0);
+  pdf.WriteExtraKeys(this, out, number);
+  if (DA) DA->Write(pdf, out, number);
+  Put(out, "/Fields[");
+  bool first = true, calculated = false;
+  for (const std::unique_ptr<CPDFBaseField>& field : Fields) {
+    if (IsWritable(*field) && field->AA.FindAction(11)) calculated = true;
+    if (field->Parent || !IsWritable(*field)) continue;
+    PutF(out, first ? "%R" : " %R", field->GetObjNum(), 0);
+    first = false;
+  }
+  Put(out, "]");
+  if (!first) {
+    if (calculated && !CalcOrder.empty()) {
+      bool firstCalc = true;
+      for (const CPDFBaseField* field : CalcOrder) {
+        if (!IsWritable(*field)) continue;
+        PutF(out, firstCalc ? "/CO[%R" : " %R", field->GetObjNum(), 0);
+        firstCalc = false;
+      }
+      if (!firstCalc) Put(out, "]");
+    }
+    if (Align != taNotSet) PutF(out, "/Q %d", Align);
+  }
+  PutF(out, "/DR<</Font<</Helv %R/ZaDb %R>>>>", m_Helv.GetObjNum(), 0, m_ZaDb.GetObjNum(), 0);
+  if (NeedAppearances) Put(out, "/NeedAppearances true");
+  if (SigFlags != 0) PutF(out, "/SigFlags %d", static_cast<std::int32_t>(SigFlags));
+  WriteDictEnd(out);
+  pdf.WriteReferencedObjects(out, this);
+  m_Helv.WriteObject(pdf, out);
+  m_ZaDb.WriteObject(pdf, out);
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,80 @@
+#pragma once
+// The document's interactive form: it owns every field, carries the
+// form-wide defaults and writes /AcroForm with the default resources the
+// default-appearance strings name.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/drv_base_object.h"
+#include "tarvoni/forms/pdf_base_field.h"
+#include "tarvoni/forms/pdf_field_kinds.h"
+
+namespace DOCDRV {
+class CStream;
+}
+
+namespace Tarvoni {
+
+class IObjectWriter;
+
+// A standard font of the form's default resources, named as the
+// default-appearance strings select it (/Helv, /ZaDb).
+class CPDFFormFont : public DOCDRV::CBaseObject {
+ public:
+  CPDFFormFont(const char* resourceName, const char* baseFont, bool winAnsi)
+      : DOCDRV::CBaseObject(DOCDRV::otFont), ResourceName(resourceName), BaseFont(baseFont), WinAnsi(winAnsi) {}
+  const std::string ResourceName;
+  const std::string BaseFont;
+  const bool WinAnsi;
+  void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
+};
+
+class CPDFAcroForm : public DOCDRV::CBaseObject {
+ public:
+  CPDFAcroForm();
+  ~CPDFAcroForm() override;
+  CPDFAcroForm(const CPDFAcroForm&) = delete;
+  CPDFAcroForm& operator=(const CPDFAcroForm&) = delete;
+
+  std::vector<CPDFBaseField*> CalcOrder;
+  std::unique_ptr<CPDFDefaultAppearance> DA;
+  std::vector<std::unique_ptr<CPDFBaseField>> Fields;  // the index is the handle
+  bool NeedAppearances = false;
+  std::int32_t SigField = -1;
+  std::uint32_t SigFlags = 0;
+  std::int32_t Align = taNotSet;
+  bool HasXFA = false;
+  // Option lists of choice fields, shared by the fields that use them.
+  std::vector<std::unique_ptr<CPDFChoiceValues>> OptionLists;  // an imported form with XFA data: fields cannot be edited
+
+  std::int32_t FieldCount() const { return static_cast<std::int32_t>(Fields.size()); }
+  CPDFBaseField* At(std::int32_t handle) const {
+    return handle >= 0 && handle < FieldCount() ? Fields[static_cast<std::size_t>(handle)].get() : nullptr;
+  }
+  // Appends a field and returns it.
+  CPDFBaseField* Add(std::unique_ptr<CPDFBaseField> field);
+  // Removes the last field (a creation that failed after it was added).
+  void RemoveLast();
+  // Sets the flag; when set, the appearances of text, choice and check-box
+  // fields go so that viewers build them from the values.
+  void SetNeedAppearance(bool value);
+  // Back to an empty form (the default alignment becomes 0, see /Q).
+  void Clear();
+  // The first signature field still in use, or -1.
+  void RecomputeSigField();
+
+  std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
+  void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
+  // A field is written only when it reached a number: /Fields leaves out
+  // the others.
+  static bool IsWritable(const CPDFBaseField& field) { return field.IsUsed() && field.GetObjNum() > 0; }
+
+ private:
+  CPDFFormFont m_Helv{"Helv", "Helvetica", true};
+  CPDFFormFont m_ZaDb{"ZaDb", "ZapfDingbats", false};
+};
+
+} // namespace Tarvoni

@@ -1,0 +1,264 @@
+// The field base: the field tree, the combined flag word, default
+// appearance and alignment, and the merged field and widget dictionary.
+#include "tarvoni/forms/pdf_base_field.h"
+
+#include <vector>
+
+#include "tarvoni/document/pdf_object_writer.h"
+#include "tarvoni/document/pdf_output.h"
+#include "tarvoni/document/pdf_template.h"
+#include "tarvoni/forms/pdf_acro_form.h"
+
+namespace Tarvoni {
+
+namespace {
+// The parents above a field, nearest first, at most kMaxFieldDepth of them.
+std::vector<CPDFBaseField*> Ancestors(const CPDFBaseField& field) {
+  std::vector<CPDFBaseField*> chain;
+  for (CPDFBaseField* p = field.Parent; p && chain.size() < static_cast<std::size_t>(kMaxFieldDepth); p = p->Parent)
+    chain.push_back(p);
+  return chain;
+}
+} // namespace
+
+CPDFBaseField::CPDFBaseField(CPDFAcroForm* form, std::int32_t fieldType, std::int32_t handle, CPDFTemplate* page)
+    : CPDFBaseAnnot(atWidget, handle, page), Form(form), FieldType(fieldType) {
+  Index = handle + 1000;
+}
+
+CPDFBaseField::~CPDFBaseField() = default;
+
+CPDFBaseField* CPDFBaseField::SameKindParent() const {
+  if (!Parent || Parent->FieldType == ftGroup) return nullptr;
+  return Parent->GetFieldKind() == GetFieldKind() ? Parent : nullptr;
+}
+
+// ---------------------------------------------------------------- flags
+
+std::uint32_t CPDFBaseField::GetFieldFlags() const {
+  std::uint32_t ff = OwnFf;
+  if (ff == 0)
+    for (const CPDFBaseField* p : Ancestors(*this))
+      if ((ff = p->OwnFf) != 0) break;
+  ff &= 0x7FFFFFFFu;
+  return ff | (static_cast<std::uint32_t>(Flags) << 3);
+}
+
+void CPDFBaseField::SetFieldFlags(std::uint32_t flags, bool reset) {
+  if (FieldType == ftGroup) return;
+  if (reset) {
+    OwnFf = 0;
+    Flags = 0;
+  }
+  Flags |= static_cast<std::int32_t>((flags >> 3) & 0x3F);
+  CPDFBaseField* target = FieldType == ftButton ? this : SameKindParent();
+  if (!target) target = this;
+  target->OwnFf |= flags & AcceptedFlags();
+}
+
+// ---------------------------------------------------------------- appearance
+
+const CPDFDefaultAppearance* CPDFBaseField::GetOwnDARecord() const {
+  if (DA) return DA.get();
+  for (const CPDFBaseField* p : Ancestors(*this))
+    if (p->DA) return p->DA.get();
+  return nullptr;
+}
+
+CPDFDefaultAppearance& CPDFBaseField::OwnDA() {
+  if (!DA) {
+    DA = std::make_unique<CPDFDefaultAppearance>();
+    if (const CPDFDefaultAppearance* inherited = GetOwnDARecord()) *DA = *inherited;
+  }
+  return *DA;
+}
+
+CPDFMKDict& CPDFBaseField::GetMK() {
+  if (!MK) MK = std::make_unique<CPDFMKDict>();
+  return *MK;
+}
+
+std::int32_t CPDFBaseField::GetTextAlign() const {
+  if (Align != taNotSet) return Align;
+  if (Parent && Parent->FieldType == FieldType && Parent->Align != taNotSet) return Parent->Align;
+  return Form && Form->Align != taNotSet ? Form->Align : taLeft;
+}
+
+void CPDFBaseField::SetTextAlign(std::int32_t align) {
+  Align = align;
+  for (CPDFBaseField* kid : Kids) kid->Align = align;
+}
+
+void CPDFBaseField::SetBorderWidth(float width) {
+  if (Border.Width == width) return;
+  Border.Width = width;
+  DeleteAppearance();
+}
+
+void CPDFBaseField::SetBorderStyle(std::int32_t style) {
+  if (Border.Style == style) return;
+  Border.Style = style;
+  DeleteAppearance();
+}
+
+bool CPDFBaseField::SetHighlightMode(std::int32_t mode) {
+  if (FieldType != ftButton && GetFieldKind() != ftCheckBox && FieldType != ftSignature) return false;
+  if (Kids.empty()) {
+    HighlightMode = mode;
+  } else {
+    for (CPDFBaseField* kid : Kids) kid->HighlightMode = mode;
+  }
+  return true;
+}
+
+void CPDFBaseField::SetBackColor(std::uint32_t color, std::int32_t space) {
+  GetMK().BackColor = TAnnotColor{color, space};
+  DeleteAppearance();
+}
+
+void CPDFBaseField::SetBorderColor(std::uint32_t color, std::int32_t space) {
+  GetMK().BorderColor = TAnnotColor{color, space};
+  DeleteAppearance();
+}
+
+void CPDFBaseField::SetTextColor(std::uint32_t color, std::int32_t space) {
+  OwnDA().TextColor = TAnnotColor{color, space};
+  DeleteAppearance();
+}
+
+void CPDFBaseField::DeleteAppearance() {
+  DropAppearance();
+  SetChanged();
+  for (CPDFBaseField* kid : Kids) kid->ClearOwnValues();
+}
+
+void CPDFBaseField::MoveFieldDataToParent(CPDFBaseField& parent) {
+  parent.DA = std::move(DA);
+  parent.OwnFf = OwnFf;
+  OwnFf = 0;
+  MapName.MoveTo(parent.MapName);
+  FieldName.MoveTo(parent.FieldName);
+  parent.Parent = Parent;
+  ToolTip.MoveTo(parent.ToolTip);
+  Parent = &parent;
+}
+
+// ---------------------------------------------------------------- numbering
+
+std::int32_t CPDFBaseField::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
+  if (!IsUsed() || IsNumbered()) return next;
+  // Parents come first, from the top; a walk without recursion.
+  const std::vector<CPDFBaseField*> chain = Ancestors(*this);
+  std::vector<CPDFBaseField*> order(chain.rbegin(), chain.rend());
+  order.push_back(this);
+  for (CPDFBaseField* field : order) {
+    if (!field->IsUsed() || field->IsNumbered()) continue;
+    next = field->DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
+    if (CPDFAPDict* ap = field->AP()) next = ap->AssignObjNumbers(next, mark, numberPass);
+    if (field->OC) next = field->OC->AssignObjNumbers(next, mark, numberPass);
+    next = field->AA.AssignObjNumbers(next);
+    next = field->NumberClassObjects(next, mark, numberPass);
+  }
+  return next;
+}
+
+// ---------------------------------------------------------------- writing
+
+void CPDFBaseField::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (IsWritten() || !IsUsed() || GetObjNum() <= 0) return;
+  SetWritten();
+  // A parent is always written before its kids.
+  if (Parent) Parent->WriteObject(pdf, out);
+  AddClassFlags();
+  const std::int32_t number = GetObjNum();
+  WriteFieldCommon(pdf, out, number);
+  WriteClassKeys(pdf, out, number);
+  WriteDictEnd(out);
+  pdf.WriteReferencedObjects(out, this);
+  AA.WriteActions(pdf, out);
+  if (CPDFAPDict* ap = AP()) ap->WriteStreams(pdf, out);
+  if (OC) pdf.WriteObjectIfNeeded(out, OC);
+  WriteClassObjects(pdf, out);
+}
+
+namespace {
+void WriteFieldBorder(DOCDRV::CStream& out, const CPDFBorder& border) {
+  PutF(out, "/BS<</W %f", static_cast<double>(border.Width));
+  switch (border.Style) {
+    case bsBevelled: Put(out, "/S/B"); break;
+    case bsInset: Put(out, "/S/I"); break;
+    case bsUnderline: Put(out, "/S/U"); break;
+    case bsDashed:
+      if (border.Dash.empty()) PutF(out, "/S/D/D[%f]", 3.0 * static_cast<double>(border.Width));
+      else WriteFloatArrayKey(out, "/S/D/D", border.Dash);
+      break;
+    default: break;
+  }
+  Put(out, ">>");
+}
+} // namespace
+
+void CPDFBaseField::WriteFieldCommon(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
+  pdf.WriteObjHeader(out, number, 0);
+  OwnFf &= 0x7FFFFFFFu;
+  if (!IsNode()) {
+    if (pdf.HasStructureTree()) Put(out, "/Type/Annot");
+    Put(out, "/Subtype/Widget");
+    PutF(out, "/Rect[%.3f %.3f %.3f %.3f]", static_cast<double>(Rect[0]), static_cast<double>(Rect[1]),
+         static_cast<double>(Rect[2]), static_cast<double>(Rect[3]));
+  }
+  pdf.WriteExtraKeys(this, out, number);
+  if (Parent && Parent->GetObjNum() > 0) PutF(out, "/Parent %R", Parent->GetObjNum(), 0);
+  AA.WriteAA(out);
+  if (CPDFAPDict* ap = AP(); ap && !ap->IsEmpty()) ap->Write(out);
+  if (!AS.empty()) {
+    Put(out, "/AS");
+    PutName(out, AS.data(), static_cast<std::uint32_t>(AS.size()));
+  }
+  if (!IsNode()) {
+    const bool borderColor = MK && MK->BorderColor.Value != kAnnotNoColor;
+    const bool backColor = MK && MK->BackColor.Value != kAnnotNoColor;
+    const bool raised = Border.Style == bsBevelled || Border.Style == bsInset || Border.Style == bsUserDefined;
+    if (borderColor || (raised && backColor)) WriteFieldBorder(out, Border);
+  }
+  if (!Contents.IsEmpty()) pdf.WriteStringKey(out, "/Contents", Contents, number);
+  if (DA) DA->Write(pdf, out, number);
+  if (Flags != 0) PutF(out, "/F %d", Flags);
+  if (OwnFf != 0) PutF(out, "/Ff %d", static_cast<std::int32_t>(OwnFf));
+  if (const char* type = TypeKeys(); type && (!Parent || Parent->FieldType == ftGroup)) PutText(out, type);
+  switch (HighlightMode) {
+    case hmNone: Put(out, "/H/N"); break;
+    case hmOutline: Put(out, "/H/O"); break;
+    case hmPush: Put(out, "/H/P"); break;
+    case hmPushUpd: Put(out, "/H/T"); break;
+    default: break;
+  }
+  if (!Kids.empty()) {
+    Put(out, "/Kids[");
+    bool first = true;
+    for (const CPDFBaseField* kid : Kids) {
+      if (!CPDFAcroForm::IsWritable(*kid)) continue;
+      PutF(out, first ? "%R" : " %R", kid->GetObjNum(), 0);
+      first = false;
+    }
+    Put(out, "]");
+  }
+  if (MK && !IsNode()) MK->Write(pdf, out, number, Border.Width);
+  else if (!IsNode() && Form && Form->HasXFA) Put(out, "/MK<<>>");
+  if (!ModDate.IsEmpty()) pdf.WriteStringKey(out, "/M", ModDate, number);
+  if (!Name.IsEmpty()) pdf.WriteStringKey(out, "/NM", Name, number);
+  if (OC && OC->IsUsed() && OC->GetObjNum() > 0) PutF(out, "/OC %R", OC->GetObjNum(), 0);
+  if (!IsNode() && Page && Page->GetObjNum() > 0) PutF(out, "/P %R", Page->GetObjNum(), 0);
+  if (StructParent >= 0 && pdf.HasStructureTree()) PutF(out, "/StructParent %d", StructParent);
+  if (!MapName.IsEmpty()) pdf.WriteStringKey(out, "/TM", MapName, number);
+  if (!FieldName.IsEmpty()) pdf.WriteStringKey(out, "/T", FieldName, number);
+  if (!ToolTip.IsEmpty()) pdf.WriteStringKey(out, "/TU", ToolTip, number);
+}
+
+// ---------------------------------------------------------------- values
+
+void CPDFFieldString::WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, const char* key, std::int32_t number) {
+  if (!Value.IsEmpty()) pdf.WriteStringKey(out, key, Value, number);
+}
+
+} // namespace Tarvoni

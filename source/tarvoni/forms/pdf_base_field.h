@@ -1,0 +1,125 @@
+#pragma once
+// The base of every form field. A terminal field is at the same time its
+// widget annotation; a parent node (object type otField) holds kids and no
+// widget of its own. The form owns every field; parents and kids only point
+// at each other.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/drv_string.h"
+#include "tarvoni/annotations/pdf_base_annot.h"
+#include "tarvoni/forms/pdf_field_appearance.h"
+#include "tarvoni/forms/pdf_form_types.h"
+#include "tarvoni/navigation/pdf_action_list.h"
+
+namespace Tarvoni {
+
+class CPDFAcroForm;
+
+class CPDFBaseField : public CPDFBaseAnnot {
+ public:
+  // Object flag: the field's font was changed since it was made.
+  static constexpr std::uint32_t kFontChanged = 0x4;
+
+  CPDFBaseField(CPDFAcroForm* form, std::int32_t fieldType, std::int32_t handle, CPDFTemplate* page);
+  ~CPDFBaseField() override;
+
+  CPDFAcroForm* const Form;
+  std::int32_t FieldType;
+  std::int32_t HighlightMode = -1;  // -1 not set
+  std::vector<CPDFBaseField*> Kids;
+  CPDFBaseField* Parent = nullptr;
+  DOCDRV::CString MapName;    // /TM
+  DOCDRV::CString FieldName;  // /T, the partial name
+  DOCDRV::CString ToolTip;    // /TU
+  std::unique_ptr<CPDFDefaultAppearance> DA;  // null: inherited
+  std::unique_ptr<CPDFMKDict> MK;
+  std::uint32_t OwnFf = 0;  // /Ff of this field
+  std::int32_t Align = taNotSet;
+  CPDFActionList AA;  // actions by trigger event; the document owns the actions
+
+  // --- kind
+  bool IsFormField() const override { return true; }
+  // A parent node or group without a widget of its own.
+  bool IsNode() const { return GetTypeCode() == DOCDRV::otField; }
+  // The kind a widget compares with its parent: check boxes and radio
+  // groups are one family.
+  virtual std::int32_t GetFieldKind() const { return FieldType; }
+  // The kind callers see: a parent node reads as a group.
+  std::int32_t GroupType() const { return IsNode() && FieldType != ftGroup ? ftGroup : FieldType; }
+  virtual bool AcceptsKid(std::int32_t kind) const { return kind == ftGroup || kind == FieldType; }
+  virtual bool IsRadioButton() const { return false; }
+  // The parent when it is of the same kind, else null: values of such a
+  // widget live on the parent.
+  CPDFBaseField* SameKindParent() const;
+  // The field that holds shared values: the same-kind parent or this field.
+  CPDFBaseField& ValueHolder() { CPDFBaseField* p = SameKindParent(); return p ? *p : *this; }
+
+  // --- flags
+  // The combined flag word: /Ff (own, else the first non-zero one up the
+  // tree) and the widget's annotation flags shifted left by 3.
+  std::uint32_t GetFieldFlags() const;
+  // Annotation flags from bits 3-8; the /Ff bits the kind accepts go to
+  // the field or its same-kind parent.
+  virtual void SetFieldFlags(std::uint32_t flags, bool reset);
+  virtual std::uint32_t AcceptedFlags() const { return 0; }
+
+  // --- appearance
+  // The field's own default appearance, else the nearest one up the tree.
+  const CPDFDefaultAppearance* GetOwnDARecord() const;
+  CPDFDefaultAppearance& OwnDA();
+  CPDFMKDict& GetMK();
+  virtual std::int32_t GetTextAlign() const;
+  void SetTextAlign(std::int32_t align);
+  // Stores the width or style and drops the appearance when it changed.
+  void SetBorderWidth(float width);
+  void SetBorderStyle(std::int32_t style);
+  // Push buttons, check boxes and signature fields only (else false).
+  bool SetHighlightMode(std::int32_t mode);
+  void SetBackColor(std::uint32_t color, std::int32_t space);
+  void SetBorderColor(std::uint32_t color, std::int32_t space);
+  void SetTextColor(std::uint32_t color, std::int32_t space);
+  void DeleteAppearance();
+
+  // --- values
+  virtual std::int32_t GetMaxLen() const { return 0; }
+  virtual void SetMaxLen(std::int32_t) {}
+  // The check state (0 for kinds without one).
+  virtual std::int32_t CheckState() const { return cbUnknown; }
+  // The value as viewers show it; false for kinds without a text value.
+  virtual bool ValueText(const DOCDRV::CString*& text) const { (void)text; return false; }
+  // Moves the field-level members to a new parent made for a second widget
+  // of the same name.
+  virtual void MoveFieldDataToParent(CPDFBaseField& parent);
+
+  // --- writing
+  std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
+  void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) override;
+
+ protected:
+  const char* SubtypeKeys() const override { return "/Subtype/Widget"; }
+  // "/FT/..." of the class, or null (group fields).
+  virtual const char* TypeKeys() const { return nullptr; }
+  // The /Ff bits the writer adds by kind.
+  virtual void AddClassFlags() {}
+  virtual void WriteClassKeys(IObjectWriter&, DOCDRV::CStream&, std::int32_t) {}
+  virtual void WriteClassObjects(IObjectWriter&, DOCDRV::CStream&) {}
+  virtual std::int32_t NumberClassObjects(std::int32_t next, bool, bool) { return next; }
+  // Own values a widget under a same-kind parent drops so that it shows the parent's.
+  virtual void ClearOwnValues() {}
+
+ private:
+  void WriteFieldCommon(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
+};
+
+// A value (/V, /RV) of a field. Values of any length are written inline as
+// strings: readers such as poppler and pdftk show a value written as a text
+// stream as empty.
+struct CPDFFieldString {
+  DOCDRV::CString Value;
+  void WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, const char* key, std::int32_t number);
+};
+
+} // namespace Tarvoni

@@ -1,0 +1,168 @@
+// Check boxes and radio groups: states, on-state names, export values and
+// their dictionary keys.
+#include "tarvoni/forms/pdf_field_kinds.h"
+#include "tarvoni/forms/pdf_sig_dicts.h"
+
+#include <cstdio>
+#include <set>
+
+#include "tarvoni/document/pdf_object_writer.h"
+#include "tarvoni/document/pdf_output.h"
+
+namespace Tarvoni {
+
+namespace {
+void WriteStateName(DOCDRV::CStream& out, const char* key, const std::string& name) {
+  PutText(out, key);
+  PutName(out, name.data(), static_cast<std::uint32_t>(name.size()));
+}
+} // namespace
+
+CPDFCheckBox::CPDFCheckBox(CPDFAcroForm* form, std::int32_t handle, CPDFTemplate* page)
+    : CPDFBaseField(form, ftCheckBox, handle, page) {}
+
+CPDFCheckBox::~CPDFCheckBox() = default;
+
+bool CPDFCheckBox::IsRadioButton() const {
+  return FieldType == ftRadioBtn || (Parent && Parent->FieldType == ftRadioBtn);
+}
+
+std::int32_t CPDFCheckBox::CheckState() const { return State; }
+
+void CPDFCheckBox::SetState(std::int32_t state) {
+  State = state;
+  SetChanged();
+  // One button of a radio group is on at a time.
+  if (state == cbChecked && Parent && Parent->FieldType == ftRadioBtn && !(Parent->OwnFf & ffRadioIsUnion)) {
+    for (CPDFBaseField* kid : Parent->Kids) {
+      auto* other = dynamic_cast<CPDFCheckBox*>(kid);
+      if (other && other != this && other->State == cbChecked) {
+        other->State = cbUnChecked;
+        other->SetChanged();
+      }
+    }
+  }
+}
+
+std::int32_t CPDFCheckBox::GetDefaultState() const {
+  if (Parent && Parent->FieldType != ftGroup && Parent->GetFieldKind() == FieldType)
+    if (const auto* parent = dynamic_cast<const CPDFCheckBox*>(Parent)) return parent->DefaultState;
+  return DefaultState;
+}
+
+std::int32_t CPDFCheckBox::GetCheckChar() const {
+  if (MK && !MK->Caption.IsEmpty()) {
+    const char* a = nullptr;
+    const std::uint16_t* w = nullptr;
+    const_cast<DOCDRV::CString&>(MK->Caption).GetBuffer(a, w);
+    return a ? static_cast<unsigned char>(a[0]) : (w ? w[0] & 0xFF : 52);
+  }
+  return IsRadioButton() ? 108 : 52;
+}
+
+std::string CPDFCheckBox::ExportValue() const { return State == cbChecked ? OnStateName : std::string("Off"); }
+
+void CPDFCheckBox::AddClassFlags() {
+  if (FieldType == ftRadioBtn) OwnFf |= kFfRadio;
+}
+
+void CPDFCheckBox::SettleRadioStates() {
+  std::vector<CPDFCheckBox*> kids;
+  for (CPDFBaseField* kid : Kids)
+    if (auto* box = dynamic_cast<CPDFCheckBox*>(kid)) kids.push_back(box);
+  auto rename = [](CPDFCheckBox& kid, const std::string& name) {
+    kid.OnStateName = name;
+    kid.DeleteAppearance();
+  };
+  const bool unison = (OwnFf & ffRadioIsUnion) != 0;
+  if (!ExpValues.empty()) {
+    if (ExpValues.size() > kids.size()) ExpValues.resize(kids.size());
+    if (unison) return;
+    bool duplicates = false;
+    for (std::size_t i = 0; i < ExpValues.size() && !duplicates; ++i)
+      for (std::size_t j = i + 1; j < ExpValues.size(); ++j)
+        if (ExpValues[i]->Compare(*ExpValues[j]) == 0) duplicates = true;
+    if (duplicates) {
+      for (std::size_t i = 0; i < ExpValues.size(); ++i) rename(*kids[i], std::to_string(i));
+      return;
+    }
+    for (std::size_t i = 0; i < ExpValues.size(); ++i)
+      if (!ExpValues[i]->IsUnicode()) rename(*kids[i], std::string(ExpValues[i]->Bytes(), ExpValues[i]->Length()));
+    ExpValues.clear();
+    return;
+  }
+  if (unison) return;
+  // Two buttons on one page with one on-state name would switch together:
+  // each gets its index as its name, the names become export values.
+  bool clash = false;
+  for (std::size_t i = 0; i < kids.size() && !clash; ++i)
+    for (std::size_t j = i + 1; j < kids.size(); ++j)
+      if (kids[i]->Page == kids[j]->Page && kids[i]->OnStateName == kids[j]->OnStateName) clash = true;
+  if (!clash) return;
+  for (std::size_t i = 0; i < kids.size(); ++i) {
+    ExpValues.push_back(std::make_unique<DOCDRV::CString>());
+    const std::string& name = kids[i]->OnStateName;
+    if (!name.empty() && ExpValues.back()->SetValue(name.data(), static_cast<std::uint32_t>(name.size()),
+                                                    DOCDRV::CString::kWinAnsi) < 0)
+      throw DOCDRV::CDrvException(DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 113));
+    rename(*kids[i], std::to_string(i));
+  }
+}
+
+void CPDFCheckBox::WriteClassKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
+  if (FieldType == ftRadioBtn) {
+    SettleRadioStates();
+    const CPDFCheckBox* checked = nullptr;
+    for (CPDFBaseField* kid : Kids) {
+      const auto* box = dynamic_cast<const CPDFCheckBox*>(kid);
+      if (box && box->IsUsed() && box->State == cbChecked) {
+        checked = box;
+        break;
+      }
+    }
+    if (!ExpValues.empty()) WriteStringArray(pdf, out, "/Opt[", ExpValues, number);
+    if (checked) {
+      WriteStateName(out, "/DV", DefaultState <= cbChecked ? checked->OnStateName : std::string("Off"));
+      WriteStateName(out, "/V", checked->OnStateName);
+    } else if (DefaultState == cbUnChecked) {
+      Put(out, "/DV/Off");
+    }
+    return;
+  }
+  if (IsNode()) {
+    const CPDFCheckBox* checked = nullptr;
+    for (CPDFBaseField* kid : Kids) {
+      const auto* box = dynamic_cast<const CPDFCheckBox*>(kid);
+      if (box && box->State == cbChecked) {
+        checked = box;
+        break;
+      }
+    }
+    if (checked) {
+      WriteStateName(out, "/DV", DefaultState < cbUnChecked ? checked->OnStateName : std::string("Off"));
+      WriteStateName(out, "/V", checked->OnStateName);
+    } else if (DefaultState == cbUnChecked) {
+      Put(out, "/DV/Off");
+    }
+    return;
+  }
+  if (Parent && Parent->FieldType != ftGroup && Parent->GetFieldKind() == ftCheckBox) {
+    if (!OnStateName.empty()) WriteStateName(out, "/AS", State == cbUnChecked ? std::string("Off") : OnStateName);
+    return;
+  }
+  if (DefaultState == cbChecked) WriteStateName(out, "/DV", OnStateName);
+  else if (DefaultState == cbUnChecked) Put(out, "/DV/Off");
+  if (!OnStateName.empty()) {
+    if (State == cbChecked) {
+      WriteStateName(out, "/AS", OnStateName);
+      WriteStateName(out, "/V", OnStateName);
+    } else if (State == cbUnChecked) {
+      Put(out, "/AS/Off/V/Off");
+    } else {
+      Put(out, "/AS/Off");
+    }
+  }
+  if (!ExpValues.empty()) WriteStringArray(pdf, out, "/Opt[", ExpValues, number);
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,105 @@
+#pragma once
+// The dictionaries of signature fields (signature value, seed value with its
+// certificate, MDP and time-stamp parts, lock) and the barcode parameters
+// of barcode fields.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/drv_base_object.h"
+#include "foundation/drv_string.h"
+#include "tarvoni/forms/pdf_field_kinds.h"
+
+namespace DOCDRV {
+class CStream;
+}
+
+namespace Tarvoni {
+
+class IObjectWriter;
+struct TPDFBarcode;
+
+// Names are kept without their "/".
+using CNameList = std::vector<std::string>;
+
+// The signature value dictionary (/V of a signature field) as read from a
+// file; signing makes its own.
+class CPDFSigFieldCert : public DOCDRV::CBaseObject {
+ public:
+  CPDFSigFieldCert() : DOCDRV::CBaseObject(97) {}
+  std::vector<std::int32_t> ByteRange;
+  CStringList Cert;
+  DOCDRV::CString ContactInfo, Location, Name, Reason;
+  std::string Filter, SubFilter, PropAuthType;
+  std::int32_t PropAuthTime = 0, Revision = 0, Version = 0;
+
+  // The stored form: no /Contents and no /ByteRange, since the bytes they
+  // covered are not in this file.
+  void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out, const DOCDRV::CString& date);
+};
+
+class CPDFSigFieldSeedCert : public DOCDRV::CBaseObject {
+ public:
+  CPDFSigFieldSeedCert() : DOCDRV::CBaseObject(98) {}
+  std::int32_t Flags = 0;
+  CStringList Issuer, KeyUsage, OID, Subject;
+  DOCDRV::CString URL;
+  std::string URLType;
+  void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
+};
+
+class CPDFSigFieldSeed : public DOCDRV::CBaseObject {
+ public:
+  CPDFSigFieldSeed() : DOCDRV::CBaseObject(99) {}
+  bool AddRevInfo = false;
+  DOCDRV::CString AppearanceFilter;
+  std::unique_ptr<CPDFSigFieldSeedCert> Cert;
+  CNameList DigestMethod;
+  std::string Filter;
+  std::int32_t Flags = 0;
+  CStringList LegalAttestation;
+  std::string Lock;
+  bool HasMDP = false;
+  std::int32_t MDP = 0;
+  CStringList Reasons;
+  CNameList SubFilter;
+  bool HasTimeStamp = false;
+  std::int32_t TimeStampFlags = 0;
+  DOCDRV::CString TimeStampURL;
+  float Version = 0;
+
+  std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
+  void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
+};
+
+class CPDFSigFieldLock : public DOCDRV::CBaseObject {
+ public:
+  CPDFSigFieldLock() : DOCDRV::CBaseObject(100) {}
+  std::string Action;  // All, Include or Exclude
+  CStringList Fields;
+  float Permission = 0;
+  void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
+};
+
+// Barcode parameters (/PMD) of a barcode field.
+class CPDFPMD : public DOCDRV::CBaseObject {
+ public:
+  CPDFPMD() : DOCDRV::CBaseObject(101) {}
+  // The nine numbers of the caller's record; caption and symbology are the caller's.
+  explicit CPDFPMD(const TPDFBarcode& record);
+  DOCDRV::CString Caption;
+  float ECC = 0, Height = 1, CodeWordCol = 0, CodeWordRow = 0;
+  std::int32_t Resolution = 300;
+  std::string Symbology;
+  float Version = 1, Width = 1, XSymHeight = 1, XSymWidth = 1;
+
+  void Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
+};
+
+// "key[" with the strings and "]".
+void WriteStringArray(IObjectWriter& pdf, DOCDRV::CStream& out, const char* key, const CStringList& list,
+                      std::int32_t number);
+
+} // namespace Tarvoni

@@ -1,0 +1,160 @@
+// Values of fields as written: options and selections of choice fields,
+// shared option lists, check states and radio groups, long text values,
+// and the errors of bad values.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <string>
+
+#include "form_test_util.h"
+#include "tarvoni/forms/pdf_acro_form.h"
+#include "tarvoni/forms/pdf_field_errors.h"
+#include "tarvoni/forms/pdf_form_types.h"
+
+namespace field_values_test {
+
+using namespace form_test;
+namespace T = Tarvoni;
+namespace Err = Tarvoni::FieldErr;
+
+// The file's objects as qpdf shows them in JSON, without white space
+// outside strings.
+std::string CompactObjects(const std::string& pdf) {
+  const std::string json = test_tools::RunTool("qpdf --json=2 --json-key=qpdf '" + pdf + "'");
+  std::string out;
+  bool inString = false;
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (c == '"' && (i == 0 || json[i - 1] != '\\')) inString = !inString;
+    if (!inString && std::isspace(static_cast<unsigned char>(c))) continue;
+    out += c;
+  }
+  return out;
+}
+
+class FieldValues : public FormDocument {};
+
+TEST_F(FieldValues, ChoiceOptionsSelectionsAndFreeText) {
+  Begin("field_values_choice.pdf");
+  const std::int32_t list = pdf.CreateListBox("list", false, -1, 50, 600, 100, 80);
+  for (const char* v : {"A", "B", "C"}) ASSERT_EQ(pdf.AddValToChoiceFieldA(list, nullptr, v, false), 0);
+  // One selection at a time without MultiSelect.
+  ASSERT_EQ(pdf.SetFieldExpValueEx(list, 0, true, false), 0);
+  ASSERT_EQ(pdf.SetFieldExpValueEx(list, 1, true, false), 0);
+  const char* value = nullptr;
+  ASSERT_EQ(pdf.GetFieldExpValue(list, &value), 1);
+  EXPECT_STREQ(value, "B");
+  EXPECT_EQ(pdf.GetFieldExpValCount(list), 3);
+  EXPECT_EQ(pdf.SetFieldExpValueEx(list, 3, true, false), Err::kValueIndex);
+  // Renaming to another option's text is refused; an empty text removes the option.
+  EXPECT_EQ(pdf.SetFieldExpValueA(list, 0, "C", nullptr, false), Err::kDuplicateValue);
+  ASSERT_EQ(pdf.SetFieldExpValueA(list, 2, "", nullptr, false), 0);
+  EXPECT_EQ(pdf.GetFieldExpValCount(list), 2);
+
+  const std::int32_t combo = pdf.CreateComboBox("combo", false, -1, 200, 600, 100, 20);
+  ASSERT_EQ(pdf.AddValToChoiceFieldA(combo, "x", "Ex", true), 0);
+  EXPECT_EQ(pdf.SetFieldExpValueW(combo, -1, reinterpret_cast<const std::uint16_t*>(u"abc"), nullptr, true),
+            Err::kComboNotEditable);
+  ASSERT_EQ(pdf.SetFieldFlags(combo, T::ffEdit, false), 0);
+  ASSERT_EQ(pdf.SetFieldExpValueW(combo, -1, reinterpret_cast<const std::uint16_t*>(u"abc"), nullptr, true), 0);
+  // A second combo box shares the first one's options.
+  const std::int32_t twin = pdf.CreateComboBox("twin", false, -1, 350, 600, 100, 20);
+  ASSERT_EQ(pdf.CopyChoiceValues(combo, twin, true), 0);
+  EXPECT_EQ(pdf.CopyChoiceValues(list, pdf.CreateTextField("t", -1, false, 0, 50, 500, 50, 20), true),
+            Err::kInvalidHandle);
+  Close();
+
+  const std::string objects = CompactObjects(path);
+  EXPECT_NE(objects.find("\"/I\":[1],"), std::string::npos) << objects;
+  EXPECT_NE(objects.find("\"/Opt\":[\"u:A\",\"u:B\"]"), std::string::npos);
+  EXPECT_NE(objects.find("\"/V\":\"u:abc\""), std::string::npos);
+  // The shared list is one object that both boxes refer to.
+  const std::size_t shared = objects.find("[[\"u:x\",\"u:Ex\"]]");
+  EXPECT_NE(shared, std::string::npos);
+  const std::string ref = objects.substr(objects.rfind("\"obj:", shared) + 5, 5);
+  const std::string number = ref.substr(0, ref.find(' '));
+  EXPECT_EQ(Count(objects, "\"/Opt\":\"" + number + " 0 R\""), 2u) << number;
+  const std::vector<TDumpedField> fields = PdftkFields(path);
+  EXPECT_EQ(First(*FindDumped(fields, "twin"), "FieldStateOption"), "x");
+}
+
+TEST_F(FieldValues, CheckBoxesAndRadioGroupsWriteTheirStates) {
+  Begin("field_values_check.pdf");
+  const std::int32_t box = pdf.CreateCheckBox("box", "On", false, -1, 50, 700, 16, 16);
+  const char* value = nullptr;
+  EXPECT_EQ(pdf.GetFieldExpValue(box, &value), 3);
+  EXPECT_STREQ(value, "Off");
+  ASSERT_EQ(pdf.SetCheckBoxState(box, true), 0);
+  EXPECT_EQ(pdf.GetFieldExpValue(box, &value), 2);
+  EXPECT_STREQ(value, "On");
+  EXPECT_EQ(pdf.GetCheckBoxCharEx(box), '4');
+  ASSERT_EQ(pdf.SetCheckBoxDefState(box, true), 0);
+  EXPECT_EQ(pdf.GetCheckBoxDefState(box), 1);
+
+  // Two buttons with one export value on one page: written as the names 0
+  // and 1 with the values in /Opt.
+  const std::int32_t group = pdf.CreateRadioButton("pick", "Yes", false, -1, 50, 650, 16, 16);
+  ASSERT_GE(pdf.CreateCheckBox(nullptr, "Yes", true, group, 80, 650, 16, 16), 0);
+  EXPECT_EQ(pdf.GetCheckBoxCharEx(group), 108);
+  // Checking one button of a group unchecks the others.
+  const std::int32_t other = pdf.CreateRadioButton("unique", "a", true, -1, 50, 600, 16, 16);
+  ASSERT_GE(pdf.CreateCheckBox(nullptr, "b", true, other, 80, 600, 16, 16), 0);
+  ASSERT_EQ(pdf.GetFieldExpValue(other + 1, &value), 3);
+  Close();
+
+  const std::string py = PypdfFields(path);
+  EXPECT_NE(py.find("box|/Btn|0|/On|"), std::string::npos) << py;
+  EXPECT_NE(py.find("pick|/Btn|49152|/1|Yes,Yes"), std::string::npos) << py;
+  EXPECT_NE(py.find("unique|/Btn|49152|/b|"), std::string::npos) << py;
+}
+
+TEST_F(FieldValues, LongTextValuesStayStringsThatReadersShow) {
+  Begin("field_values_long.pdf");
+  const std::int32_t longField = pdf.CreateTextField("long", -1, true, 0, 50, 600, 300, 100);
+  const std::int32_t edge = pdf.CreateTextField("edge", -1, true, 0, 50, 400, 300, 100);
+  ASSERT_EQ(pdf.SetTextFieldValueA(longField, std::string(300, 'x').c_str(), nullptr, 0), 0);
+  ASSERT_EQ(pdf.SetTextFieldValueA(edge, std::string(256, 'y').c_str(), nullptr, 0), 0);
+  // MaxLen cuts a value that is set with its default.
+  ASSERT_EQ(pdf.SetMaxFieldLen(edge, 5), 0);
+  ASSERT_EQ(pdf.SetTextFieldValueA(edge, "12345678", "abcdefgh", 0), 0);
+  Close();
+  const std::string objects = CompactObjects(path);
+  EXPECT_NE(objects.find("\"/V\":\"u:12345\""), std::string::npos);
+  EXPECT_NE(objects.find("\"/DV\":\"u:abcde\""), std::string::npos);
+  const std::string listed = test_tools::RunTool("pdftk '" + path + "' dump_data_fields_utf8");
+  EXPECT_NE(listed.find("FieldValue: " + std::string(300, 'x')), std::string::npos) << listed;
+}
+
+TEST_F(FieldValues, FormatScriptsCallTheViewersFormFunctions) {
+  Begin("field_values_formats.pdf");
+  const std::int32_t date = pdf.CreateTextField("date", -1, false, 0, 50, 700, 100, 20);
+  const std::int32_t money = pdf.CreateTextField("money", -1, false, 0, 50, 650, 100, 20);
+  const std::int32_t box = pdf.CreateCheckBox("box", "On", false, -1, 50, 600, 16, 16);
+  ASSERT_EQ(pdf.SetDateTimeFormat(date, 2), 0);
+  ASSERT_EQ(pdf.SetNumberFormat(money, 0, 2, 2, "\"EUR", true), 0);
+  EXPECT_EQ(pdf.SetDateTimeFormat(date, 18), Err::kEnumUndefined);
+  EXPECT_EQ(pdf.SetDateTimeFormat(box, 0), Err::kInvalidHandle);
+  EXPECT_EQ(pdf.SetNumberFormat(box, 0, 2, 0, nullptr, false), Err::kNotTextField);
+  Close();
+  const std::string objects = CompactObjects(path);
+  for (const char* script : {"AFDate_KeystrokeEx(\\\"mm/dd/yy\\\");", "AFDate_FormatEx(\\\"mm/dd/yy\\\");",
+                             "AFNumber_Keystroke(2, 0, 2, 0, \\\"\\\\\\\"EUR\\\", true);",
+                             "AFNumber_Format(2, 0, 2, 0, \\\"\\\\\\\"EUR\\\", true);"})
+    EXPECT_NE(objects.find(script), std::string::npos) << script << "\n" << objects;
+  EXPECT_EQ(Count(objects, "\"/AA\":{\"/F\":"), 2u) << objects;
+}
+
+TEST(FieldTreeWalks, ACycleOfParentsEndsTheWalks) {
+  // Trees from outside files may loop; the walks up stop after a fixed depth.
+  T::CPDFAcroForm form;
+  auto* a = form.Add(std::make_unique<T::CPDFBaseField>(&form, T::ftGroup, 0, nullptr));
+  auto* b = form.Add(std::make_unique<T::CPDFBaseField>(&form, T::ftGroup, 1, nullptr));
+  a->Parent = b;
+  b->Parent = a;
+  EXPECT_EQ(a->GetFieldFlags(), 0u);
+  EXPECT_EQ(a->GetOwnDARecord(), nullptr);
+  EXPECT_GT(a->AssignObjNumbers(1, false, true), 1);
+}
+
+} // namespace field_values_test

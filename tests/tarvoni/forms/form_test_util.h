@@ -1,0 +1,92 @@
+#pragma once
+// A document with an open page for the form-field tests, closed into a file
+// that qpdf checks, and the outside readers of its fields.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "run_tool.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_test_util.h"
+
+namespace form_test {
+
+class FormDocument : public ::testing::Test {
+ protected:
+  void Begin(const std::string& name) {
+    path = engineobj_test::TmpPath(name);
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+  }
+  void Close() {
+    if (pdf.OpenPage()) {
+      ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+    }
+    ASSERT_EQ(pdf.CloseFile(), 0) << pdf.GetErrorMessage();
+    std::string out;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(path, &out)) << out;
+  }
+  Tarvoni::CPDF pdf;
+  std::string path;
+};
+
+// One field as `pdftk dump_data_fields` lists it: key to values (a key such
+// as FieldStateOption may repeat).
+using TDumpedField = std::map<std::string, std::vector<std::string>>;
+
+inline std::vector<TDumpedField> PdftkFields(const std::string& path) {
+  const std::string out = test_tools::RunTool("pdftk '" + path + "' dump_data_fields_utf8");
+  std::vector<TDumpedField> fields;
+  std::size_t at = 0;
+  while (at < out.size()) {
+    std::size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(at, end - at);
+    at = end + 1;
+    if (line == "---") {
+      fields.emplace_back();
+      continue;
+    }
+    const std::size_t colon = line.find(": ");
+    if (colon == std::string::npos || fields.empty()) continue;
+    fields.back()[line.substr(0, colon)].push_back(line.substr(colon + 2));
+  }
+  return fields;
+}
+
+inline const TDumpedField* FindDumped(const std::vector<TDumpedField>& fields, const std::string& name) {
+  for (const TDumpedField& field : fields) {
+    auto it = field.find("FieldName");
+    if (it != field.end() && it->second.front() == name) return &field;
+  }
+  return nullptr;
+}
+
+inline std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+inline std::string First(const TDumpedField& field, const std::string& key) {
+  auto it = field.find(key);
+  return it == field.end() ? std::string() : it->second.front();
+}
+
+// pypdf's view of the fields: one line per field, "name|type|flags|value|options".
+// Debian's interpreter, where install-deps puts pypdf.
+inline std::string PypdfFields(const std::string& path) {
+  const std::string script =
+      "import sys\n"
+      "from pypdf import PdfReader\n"
+      "for name, f in sorted(PdfReader(sys.argv[1]).get_fields().items()):\n"
+      "    opts = f.get('/Opt')\n"
+      "    opts = ','.join(str(o if not isinstance(o, list) else o[1]) for o in opts) if opts else ''\n"
+      "    print('%s|%s|%s|%s|%s' % (name, f.get('/FT'), int(f.get('/Ff', 0)), f.get('/V'), opts))\n";
+  return test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
+}
+
+} // namespace form_test

@@ -38,7 +38,9 @@ std::string ColourPage(const std::string& name, std::int32_t flags, bool convert
   WriteTextA(pdf, 50, 500, "Colour text");
   SetFillColor(pdf, 0x808080);
   Rectangle(pdf, 50, 300, 100, 100, fmFill);
-  if (convert) EXPECT_EQ(Tarvoni::ConvertColors(pdf, flags, nullptr), 1);
+  if (convert) {
+    EXPECT_EQ(Tarvoni::ConvertColors(pdf, flags, nullptr), 1);
+  }
   EXPECT_EQ(EndPage(pdf), 1);
   EXPECT_EQ(CloseFile(pdf), 1);
   DeletePDF(pdf);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "script_facts.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/reader/reader_test_support.h"
@@ -26,6 +27,8 @@ using ReaderTest::MinimalObjects;
 using ReaderTest::TObject;
 
 namespace {
+
+using script_facts::Quote;
 
 constexpr std::int32_t kNoImportFile = static_cast<std::int32_t>(0xBFFFFF45u);
 constexpr std::int32_t kNullPointer = static_cast<std::int32_t>(0xF7FFFF18u);
@@ -43,34 +46,9 @@ std::string WithCatalog(const std::string& entries, std::vector<TObject> extra =
   return MakePdf(objects, trailer);
 }
 
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 // What qpdf_catalog_entries.py prints, by file.
 std::map<std::string, std::string> CatalogFacts(const std::vector<std::string>& files) {
-  // One list per test: tests of this program may run at the same time.
-  const std::string list = TmpPath(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                                   "_files.txt");
-  {
-    std::ofstream out(list);
-    for (const std::string& f : files) out << f << "\n";
-  }
-  const std::string text = RunTool("python3 " TARVONI_QPDF_CATALOG " < " + Quote(list) + " 2>/dev/null");
-  std::map<std::string, std::string> facts;
-  std::istringstream in(text);
-  std::string line, current;
-  while (std::getline(in, line)) {
-    if (line.rfind("file ", 0) == 0) {
-      current = line.substr(5);
-      if (current.size() > 6 && current.compare(current.size() - 6, 6, " error") == 0) current.clear();
-      continue;
-    }
-    if (!current.empty()) facts[current] += line + "\n";
-  }
-  return facts;
+  return script_facts::FactsByFile(TARVONI_QPDF_CATALOG, script_facts::ListFileOfTest("catalog_"), files);
 }
 
 std::string Lines(const std::string& facts, const std::string& prefix) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "script_facts.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_callbacks.h"
 #include "tarvoni/api/pdf_flat.h"
@@ -28,38 +29,16 @@ using ReaderTest::TObject;
 
 namespace {
 
+using script_facts::Quote;
+
 constexpr std::uint32_t kImportAll = 0x8FFFFFFEu;
 constexpr std::int32_t kNoImportFile = static_cast<std::int32_t>(0xBFFFFF45u);
 
 std::string TmpPath(const std::string& name) { return std::string(TARVONI_TEST_TMP) + "/navigation_" + name; }
 
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 // What qpdf_navigation_facts.py prints, by file.
 std::map<std::string, std::string> NavigationFacts(const std::vector<std::string>& files) {
-  const std::string list =
-      TmpPath(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_files.txt");
-  {
-    std::ofstream out(list);
-    for (const std::string& f : files) out << f << "\n";
-  }
-  const std::string text = RunTool("python3 " TARVONI_QPDF_NAVIGATION " < " + Quote(list) + " 2>/dev/null");
-  std::map<std::string, std::string> facts;
-  std::istringstream in(text);
-  std::string line, current;
-  while (std::getline(in, line)) {
-    if (line.rfind("file ", 0) == 0) {
-      current = line.substr(5);
-      if (current.size() > 6 && current.compare(current.size() - 6, 6, " error") == 0) current.clear();
-      continue;
-    }
-    if (!current.empty()) facts[current] += line + "\n";
-  }
-  return facts;
+  return script_facts::FactsByFile(TARVONI_QPDF_NAVIGATION, script_facts::ListFileOfTest("navigation_"), files);
 }
 
 std::string Facts(const std::string& file) { return NavigationFacts({file})[file]; }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "script_facts.h"
 #include "run_tool.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/reader/reader_test_support.h"
@@ -193,11 +194,7 @@ TEST_F(ImportQueries, MetadataOfTheDocumentAndOfAPage) {
 
 std::string Corpus(const std::string& rel) { return std::string(TARVONI_CORPUS_DIR) + "/" + rel; }
 
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using script_facts::Quote;
 
 std::string Hex(const std::string& bytes) {
   static const char digits[] = "0123456789abcdef";

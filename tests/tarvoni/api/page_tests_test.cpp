@@ -45,8 +45,9 @@ void Text(Tarvoni::IPDF* pdf, const char* text, std::int32_t mode) {
 
 TEST(PageTests, ClassifyATableOfPagesAsPopplerRendersThem) {
   using namespace Tarvoni;
-  const std::uint8_t grayPixels[4] = {0, 80, 160, 240};
-  const std::uint8_t colourPixels[12] = {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0};  // B, G, R rows
+  // Raw image rows are padded to four bytes.
+  const std::uint8_t grayPixels[8] = {0, 80, 0, 0, 160, 240, 0, 0};
+  const std::uint8_t colourPixels[16] = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0};  // B, G, R rows
   const TPageCase cases[] = {
       {"blank", [](IPDF*) {}, true, false, false},
       {"white rectangle", [](IPDF* pdf) { SetFillColor(pdf, 0xFFFFFF); Rectangle(pdf, 100, 100, 300, 300, fmFill); },

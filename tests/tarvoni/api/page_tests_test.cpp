@@ -47,7 +47,9 @@ TEST(PageTests, ClassifyATableOfPagesAsPopplerRendersThem) {
   using namespace Tarvoni;
   // Raw image rows are padded to four bytes.
   const std::uint8_t grayPixels[8] = {0, 80, 0, 0, 160, 240, 0, 0};
-  const std::uint8_t colourPixels[16] = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0};  // B, G, R rows
+  // B, G, R: red and orange, so that the image stays coloured when its
+  // chroma is averaged by JPEG compression.
+  const std::uint8_t colourPixels[16] = {0, 0, 255, 0, 128, 255, 0, 0, 0, 0, 255, 0, 128, 255, 0, 0};
   const TPageCase cases[] = {
       {"blank", [](IPDF*) {}, true, false, false},
       {"white rectangle", [](IPDF* pdf) { SetFillColor(pdf, 0xFFFFFF); Rectangle(pdf, 100, 100, 300, 300, fmFill); },

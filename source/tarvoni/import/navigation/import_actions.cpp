@@ -332,7 +332,7 @@ IPDFFileSpec* CPDFFile::ImportFileSpec(CPDFParsedObj* node) {
       AddExtraEntry(e, spec);
     }
   }
-  // The writer needs a file name; a specification with only /UF takes it.
+  // The writer needs a file name; a file entry with only /UF takes it.
   if (spec.FileName.IsEmpty() && !spec.UnicodeName.IsEmpty() && spec.UnicodeName.CopyTo(spec.FileName) < 0)
     Raise(ERR_OUT_OF_MEMORY);
   return &spec;

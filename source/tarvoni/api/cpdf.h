@@ -1544,6 +1544,14 @@ class CPDF final : public IPDF, public IObjectWriter {
   void Create3DPoster(CPDF3DAnnot& annot, double width, double height, const char* image);
   std::int32_t RichMediaAnnot(double posX, double posY, double width, double height, const std::u16string& file,
                               const DOCDRV::CString* flashVars, bool name8);
+  // The bodies shared by the 8-bit and UTF-16 forms of these operations.
+  std::int32_t TextNoteAnnot(double posX, double posY, double width, double height, const char* author8,
+                             const std::uint16_t* author16, const char* text8, const std::uint16_t* text16,
+                             std::int32_t icon, bool open);
+  std::int32_t CreateButtonText(const char* name, const char* caption8, const std::uint16_t* caption16,
+                                std::int32_t parent, double posX, double posY, double width, double height);
+  std::int32_t AddChoiceValue(std::int32_t field, const char* expValue, const char* value8,
+                              const std::uint16_t* value16, bool selected);
   std::int32_t LinkAnnot(const char* operation, double x, double y, double w, double h, std::int32_t kind,
                          IAction* action, IDestination* dest);
   // Annotation records and the page-array look-up.

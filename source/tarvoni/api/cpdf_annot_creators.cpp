@@ -71,8 +71,10 @@ void CPDF::PointsToPage(std::vector<float>& values) {
 
 // ---------------------------------------------------------------- note
 
-std::int32_t CPDF::TextAnnotA(double posX, double posY, double width, double height, const char* author,
-                              const char* text, std::int32_t icon, bool open) {
+// Both text forms of TextAnnot: author and text come as 8-bit or UTF-16 text.
+std::int32_t CPDF::TextNoteAnnot(double posX, double posY, double width, double height, const char* author8,
+                                 const std::uint16_t* author16, const char* text8, const std::uint16_t* text16,
+                                 std::int32_t icon, bool open) {
   if (icon == aiUserDefined) return SetError(EngineErr::kEnumUndefined, "TextAnnot");
   return AnnotCall("TextAnnot", [&]() {
     CheckFinite({posX, posY, width, height});
@@ -85,7 +87,7 @@ std::int32_t CPDF::TextAnnotA(double posX, double posY, double width, double hei
     annot.Icon = icon;
     annot.CA = static_cast<float>(m_Opacity);
     annot.Color = Packed(m_IconColor, 0);
-    StoreMarkupTexts(annot, author, nullptr, nullptr, nullptr, text, nullptr);
+    StoreMarkupTexts(annot, author8, author16, nullptr, nullptr, text8, text16);
     AddPopup(annot, kPopupWidth, kPopupHeight);
     annot.Popup->Open = open;
     ConvertRect(posX, posY, width, height, false, annot.Popup->Rect);
@@ -93,26 +95,14 @@ std::int32_t CPDF::TextAnnotA(double posX, double posY, double width, double hei
   });
 }
 
+std::int32_t CPDF::TextAnnotA(double posX, double posY, double width, double height, const char* author,
+                              const char* text, std::int32_t icon, bool open) {
+  return TextNoteAnnot(posX, posY, width, height, author, nullptr, text, nullptr, icon, open);
+}
+
 std::int32_t CPDF::TextAnnotW(double posX, double posY, double width, double height, const std::uint16_t* author,
                               const std::uint16_t* text, std::int32_t icon, bool open) {
-  if (icon == aiUserDefined) return SetError(EngineErr::kEnumUndefined, "TextAnnot");
-  return AnnotCall("TextAnnot", [&]() {
-    CheckFinite({posX, posY, width, height});
-    CPDFPage& page = AnnotPage();
-    auto owned = std::make_unique<CPDFTextAnnot>(GetAnnotCount(), &page);
-    CPDFTextAnnot& annot = *owned;
-    AdoptAnnot(std::move(owned), &page);
-    InitAnnot(annot, &page, m_LineWidth);
-    ConvertRect(posX, posY, 24, 24, true, annot.Rect);
-    annot.Icon = icon;
-    annot.CA = static_cast<float>(m_Opacity);
-    annot.Color = Packed(m_IconColor, 0);
-    StoreMarkupTexts(annot, nullptr, author, nullptr, nullptr, nullptr, text);
-    AddPopup(annot, kPopupWidth, kPopupHeight);
-    annot.Popup->Open = open;
-    ConvertRect(posX, posY, width, height, false, annot.Popup->Rect);
-    return annot.Handle;
-  });
+  return TextNoteAnnot(posX, posY, width, height, nullptr, author, nullptr, text, icon, open);
 }
 
 // ---------------------------------------------------------------- stamp

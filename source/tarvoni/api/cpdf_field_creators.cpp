@@ -367,8 +367,9 @@ void CheckButton(const char* name, double width, double height, bool symbolic) {
 }
 } // namespace
 
-std::int32_t CPDF::CreateButtonA(const char* name, const char* caption, std::int32_t parent, double posX,
-                                 double posY, double width, double height) {
+// Both text forms of CreateButton: the caption comes as 8-bit or UTF-16 text.
+std::int32_t CPDF::CreateButtonText(const char* name, const char* caption8, const std::uint16_t* caption16,
+                                    std::int32_t parent, double posX, double posY, double width, double height) {
   const char* op = "CreateButton";
   std::int32_t rc = FieldCall(op, [&]() {
     CheckNoXFA();
@@ -381,28 +382,19 @@ std::int32_t CPDF::CreateButtonA(const char* name, const char* caption, std::int
   return CreateWidget(op, std::make_unique<CPDFButton>(&Form(), Form().FieldCount(), m_OpenPage), name, parent,
                       posX, posY, width, height, [&](CPDFButton& field) {
                         field.HighlightMode = hmPush;
-                        StoreFieldText(field.GetMK().Caption, caption, nullptr, true);
+                        StoreFieldText(field.GetMK().Caption, caption8, caption16, true);
                         SetFieldDA(field, taCenter, false);
                       });
 }
 
+std::int32_t CPDF::CreateButtonA(const char* name, const char* caption, std::int32_t parent, double posX,
+                                 double posY, double width, double height) {
+  return CreateButtonText(name, caption, nullptr, parent, posX, posY, width, height);
+}
+
 std::int32_t CPDF::CreateButtonW(const char* name, const std::uint16_t* caption, std::int32_t parent, double posX,
                                  double posY, double width, double height) {
-  const char* op = "CreateButton";
-  std::int32_t rc = FieldCall(op, [&]() {
-    CheckNoXFA();
-    AnnotPage();
-    CheckButton(name, width, height, m_ActiveFont && m_ActiveFont->IsSymbolic());
-    if (GetColorSpace() > 2) throw DOCDRV::CDrvException(FieldErr::kColorSpace);
-    return 0;
-  });
-  if (rc < 0) return rc;
-  return CreateWidget(op, std::make_unique<CPDFButton>(&Form(), Form().FieldCount(), m_OpenPage), name, parent,
-                      posX, posY, width, height, [&](CPDFButton& field) {
-                        field.HighlightMode = hmPush;
-                        StoreFieldText(field.GetMK().Caption, nullptr, caption, true);
-                        SetFieldDA(field, taCenter, false);
-                      });
+  return CreateButtonText(name, nullptr, caption, parent, posX, posY, width, height);
 }
 
 std::int32_t CPDF::CreateSigField(const char* name, std::int32_t parent, double posX, double posY, double width,
@@ -480,31 +472,30 @@ std::int32_t CPDF::CreateBarcodeField(const char* name, std::int32_t parent, dou
 
 // ---------------------------------------------------------------- choice values
 
-std::int32_t CPDF::AddValToChoiceFieldA(std::int32_t field, const char* expValue, const char* value, bool selected) {
+// Both text forms of AddValToChoiceField: the display text comes as 8-bit or
+// UTF-16 text.
+std::int32_t CPDF::AddChoiceValue(std::int32_t field, const char* expValue, const char* value8,
+                                  const std::uint16_t* value16, bool selected) {
   return FieldCall("AddValToChoiceField", [&]() {
-    if (IsEmpty(value)) throw DOCDRV::CDrvException(FieldErr::kNullString);
+    // A null or empty text in either form is refused.
+    if (value16 ? !*value16 : IsEmpty(value8)) throw DOCDRV::CDrvException(FieldErr::kNullString);
     auto* choice = dynamic_cast<CPDFChoiceField*>(&CheckedField(field));
     if (!choice) throw DOCDRV::CDrvException(FieldErr::kWrongFieldType);
     DOCDRV::CString exp, display;
     StoreFieldText(exp, expValue, nullptr, false);
-    StoreFieldText(display, value, nullptr, true);
+    StoreFieldText(display, value8, value16, true);
     choice->AddValue(exp, display, selected);
     return 0;
   });
 }
 
+std::int32_t CPDF::AddValToChoiceFieldA(std::int32_t field, const char* expValue, const char* value, bool selected) {
+  return AddChoiceValue(field, expValue, value, nullptr, selected);
+}
+
 std::int32_t CPDF::AddValToChoiceFieldW(std::int32_t field, const char* expValue, const std::uint16_t* value,
                                         bool selected) {
-  return FieldCall("AddValToChoiceField", [&]() {
-    if (!value || !*value) throw DOCDRV::CDrvException(FieldErr::kNullString);
-    auto* choice = dynamic_cast<CPDFChoiceField*>(&CheckedField(field));
-    if (!choice) throw DOCDRV::CDrvException(FieldErr::kWrongFieldType);
-    DOCDRV::CString exp, display;
-    StoreFieldText(exp, expValue, nullptr, false);
-    StoreFieldText(display, nullptr, value, true);
-    choice->AddValue(exp, display, selected);
-    return 0;
-  });
+  return AddChoiceValue(field, expValue, nullptr, value, selected);
 }
 
 std::int32_t CPDF::CopyChoiceValues(std::int32_t source, std::int32_t dest, bool share) {

@@ -42,4 +42,27 @@ std::uint32_t UTF16ToUTF8Limited(const std::uint16_t* text, std::uint8_t* out, s
   return n;
 }
 
+std::string UTF16ToUTF8String(const std::uint16_t* units, std::size_t count) {
+  std::string out;
+  out.reserve(count);
+  std::uint8_t bytes[4];
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00u);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    out.append(reinterpret_cast<const char*>(bytes), UTF8EncodeChar(bytes, c));
+  }
+  return out;
+}
+
+std::string UTF16ToUTF8String(const std::uint16_t* text) {
+  std::size_t count = 0;
+  if (text)
+    while (text[count]) ++count;
+  return UTF16ToUTF8String(text, count);
+}
+
 } // namespace DOCDRV

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace DOCDRV {
 
@@ -13,5 +15,11 @@ std::uint32_t UTF8EncodeChar(std::uint8_t* out, std::uint32_t codePoint);
 // character that would not fit ends the conversion. Surrogate pairs become
 // one code point. Returns the bytes written (no terminator).
 std::uint32_t UTF16ToUTF8Limited(const std::uint16_t* text, std::uint8_t* out, std::uint32_t limit);
+// UTF-16 text as a UTF-8 string: surrogate pairs become one code point, a
+// lone surrogate becomes U+FFFD so the result is always valid UTF-8 (file
+// names and dictionary keys are made from it).
+std::string UTF16ToUTF8String(const std::uint16_t* units, std::size_t count);
+// The same for text up to its terminator; null gives an empty string.
+std::string UTF16ToUTF8String(const std::uint16_t* text);
 
 } // namespace DOCDRV

@@ -8,6 +8,7 @@
 
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_unicode.h"
+#include "foundation/drv_utf8.h"
 #include "iconv_peer.h"
 
 namespace unicode_test {
@@ -311,6 +312,27 @@ TEST(UnicodeTest, RandomBytesNeverReadPastTheInput) {
     EXPECT_LE(UTF8ToPDFDoc(data, n, pdfdoc, 15), n);
     std::free(data);
   }
+}
+
+TEST(UnicodeTest, UTF16ToUTF8StringIsAlwaysValidUTF8) {
+  struct Case {
+    Units units;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {{0x41, 0xE9, 0x20AC}, "A\xC3\xA9\xE2\x82\xAC"},
+      {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},           // a pair is one code point
+      {{0xD83D, 0x41}, "\xEF\xBF\xBD" "A"},              // lone high surrogate
+      {{0xDE00}, "\xEF\xBF\xBD"},                        // lone low surrogate
+      {{0x41, 0xD83D}, "A\xEF\xBF\xBD"},                 // high surrogate at the end
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(UTF16ToUTF8String(c.units.data(), c.units.size()), c.utf8);
+    Units terminated = c.units;
+    terminated.push_back(0);
+    EXPECT_EQ(UTF16ToUTF8String(terminated.data()), c.utf8);
+  }
+  EXPECT_EQ(UTF16ToUTF8String(nullptr), "");
 }
 
 }  // namespace unicode_test

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "foundation/drv_format.h"
+#include "foundation/drv_utf8.h"
 #include "tarvoni/api/collection_errors.h"
 #include "tarvoni/api/cpdf_navigation.h"
 #include "tarvoni/document/pdf_doc_info.h"
@@ -20,35 +21,6 @@ constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
 bool IsEmptyText(const char* text) noexcept { return !text || !*text; }
 bool IsEmptyText(const std::uint16_t* text) noexcept { return !text || !*text; }
 
-// UTF-16 to UTF-8 bytes: the key of a standard field made from its name.
-std::string ToUTF8(const std::uint16_t* text) {
-  std::string out;
-  for (std::uint32_t i = 0; text[i]; ++i) {
-    std::uint32_t cp = text[i];
-    if (cp >= 0xD800 && cp < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp < 0xE000) {
-      cp = 0xFFFD;  // a lone surrogate
-    }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
-}
 } // namespace
 
 CPDFCollection* CPDF::Collection() const noexcept { return HasDocument() ? m_Doc->Collection.get() : nullptr; }
@@ -110,7 +82,7 @@ std::int32_t CPDF::CreateCollectionField(std::int32_t colType, std::int32_t colu
     field->V = visible ? 1 : 0;
     field->O = column >= 0 ? column : CPDFColField::kNoColumn;
     if (custom) field->Key = key;
-    else field->Key = name8 ? std::string(name8) : ToUTF8(name16);
+    else field->Key = name8 ? std::string(name8) : DOCDRV::UTF16ToUTF8String(name16);
     collection.Schema->push_back(std::move(field));
     return collection.FieldCount() - 1;
   });

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/drv_stream.h"
+#include "foundation/drv_utf8.h"
 #include "tarvoni/api/cpdf_navigation.h"
 #include "tarvoni/document/pdf_template.h"
 
@@ -39,28 +40,7 @@ const char* RelationshipName(std::int32_t relationship) noexcept {
 }
 
 std::string ToUTF8(const std::u16string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::uint32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+  return DOCDRV::UTF16ToUTF8String(reinterpret_cast<const std::uint16_t*>(text.data()), text.size());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_lock.h"
+#include "foundation/drv_utf8.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_errors.h"
 #include "tarvoni/document/pdf_document.h"
@@ -23,35 +24,6 @@ constexpr std::int32_t kErrNoImportFile = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERR
 constexpr std::int32_t kErrScaleFactor = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 189);   // "Scale factor must greater zero!"
 constexpr std::int32_t kErrUnknownBox = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 234);
 
-// UTF-16 to UTF-8 for the file system; unpaired surrogates become U+FFFD.
-std::string PathFromUTF16(const std::uint16_t* path) {
-  std::string out;
-  for (const std::uint16_t* p = path; *p; ++p) {
-    std::uint32_t c = *p;
-    if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-      ++p;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 } // namespace
 
@@ -100,7 +72,7 @@ std::int32_t CPDF::OpenImportFileA(const char* path, std::int32_t pwdType, const
 
 std::int32_t CPDF::OpenImportFileW(const std::uint16_t* path, std::int32_t pwdType, const char* password) {
   if (!path) return OpenImportFileA(nullptr, pwdType, password);
-  const std::string utf8 = PathFromUTF16(path);
+  const std::string utf8 = DOCDRV::UTF16ToUTF8String(path);
   return OpenImportFileA(utf8.c_str(), pwdType, password);
 }
 

@@ -64,6 +64,8 @@ class CPDFShading;
 class CPDFOutputIntent;
 class CColorManager;
 class CICCHeader;
+class CICCBasedColorSpace;
+class CICCProfStream;
 class CLabColorSpace;
 class CPDFPage;
 class CPDFTemplate;
@@ -1808,6 +1810,9 @@ class CPDF final : public IPDF, public IObjectWriter {
   // An ICC-based space for the profile in the memory stream (an equal one
   // of the document is reused); its handle or a negative code, unreported.
   std::int32_t CreateICCSpaceFromStream(DOCDRV::CStream& stream, const CICCHeader& header);
+  // A new ICC-based space in the colour-space list with an empty profile
+  // stream owned by the document; its handle, or a negative error.
+  std::int32_t AddICCBasedSpace(CICCBasedColorSpace*& space, CICCProfStream*& profile);
   // The output intent holding the profile; its index or a negative code.
   std::int32_t AddOutputIntentFromStream(DOCDRV::CStream& stream);
   // A Lab space of the document with this white point and range, or a new one; null on failure.

@@ -131,6 +131,29 @@ CLabColorSpace* CPDF::FindOrCreateLabSpace(const float* whitePoint, const float*
 
 // ------------------------------------------------------------ ICC-based spaces
 
+std::int32_t CPDF::AddICCBasedSpace(CICCBasedColorSpace*& space, CICCProfStream*& profile) {
+  space = new (std::nothrow) CICCBasedColorSpace(ColorManager());
+  if (!space) return EngineErr::kOutOfMemory;
+  std::int32_t handle;
+  try {
+    handle = m_ColorSpaces.Add(std::unique_ptr<IPDFColorSpace>(space));
+  } catch (const DOCDRV::CDrvException& e) {
+    space = nullptr;
+    return e.Code();
+  }
+  profile = new (std::nothrow) CICCProfStream();
+  if (!profile) return EngineErr::kOutOfMemory;
+  try {
+    AdoptObject(profile);
+  } catch (const DOCDRV::CDrvException& e) {
+    delete profile;
+    profile = nullptr;
+    return e.Code();
+  }
+  space->SetProfileStream(profile);
+  return handle;
+}
+
 std::int32_t CPDF::CreateICCSpaceFromStream(DOCDRV::CStream& stream, const CICCHeader& header) {
   const std::int32_t n = header.ComponentCount();
   if (n > 4) return kComponentCount;
@@ -151,23 +174,10 @@ std::int32_t CPDF::CreateICCSpaceFromStream(DOCDRV::CStream& stream, const CICCH
     if (!s->ListedName() && s->SetRandomName("CS") < 0) return EngineErr::kOutOfMemory;
     return i;
   }
-  auto* space = new (std::nothrow) CICCBasedColorSpace(ColorManager());
-  if (!space) return EngineErr::kOutOfMemory;
-  std::int32_t handle;
-  try {
-    handle = m_ColorSpaces.Add(std::unique_ptr<IPDFColorSpace>(space));
-  } catch (const DOCDRV::CDrvException& e) {
-    return e.Code();
-  }
-  auto* profile = new (std::nothrow) CICCProfStream();
-  if (!profile) return EngineErr::kOutOfMemory;
-  try {
-    AdoptObject(profile);
-  } catch (const DOCDRV::CDrvException& e) {
-    delete profile;
-    return e.Code();
-  }
-  space->SetProfileStream(profile);
+  CICCBasedColorSpace* space = nullptr;
+  CICCProfStream* profile = nullptr;
+  const std::int32_t handle = AddICCBasedSpace(space, profile);
+  if (handle < 0) return handle;
   if (space->SetRandomName("CS") < 0) return EngineErr::kOutOfMemory;
   profile->N = n;
   IPDFColorSpace* alternate = nullptr;

@@ -66,23 +66,10 @@ std::int32_t CPDF::DefaultSpaceFromProfile(void* profile, const char* name, std:
 std::int32_t CPDF::DefaultSpaceByCallback(const void* data, TReplaceICCProfile callback, std::int32_t type,
                                           std::int32_t slot, IPDFColorSpace*& out) {
   out = nullptr;
-  auto* space = new (std::nothrow) CICCBasedColorSpace(ColorManager());
-  if (!space) return EngineErr::kOutOfMemory;
-  std::int32_t handle;
-  try {
-    handle = m_ColorSpaces.Add(std::unique_ptr<IPDFColorSpace>(space));
-  } catch (const DOCDRV::CDrvException& e) {
-    return e.Code();
-  }
-  auto* profile = new (std::nothrow) CICCProfStream();
-  if (!profile) return EngineErr::kOutOfMemory;
-  try {
-    AdoptObject(profile);
-  } catch (const DOCDRV::CDrvException& e) {
-    delete profile;
-    return e.Code();
-  }
-  space->SetProfileStream(profile);
+  CICCBasedColorSpace* space = nullptr;
+  CICCProfStream* profile = nullptr;
+  const std::int32_t handle = AddICCBasedSpace(space, profile);
+  if (handle < 0) return handle;
   if (!SetName(*space, slot == kSlotRGB ? "/DefaultRGB" : "/DefaultCMYK")) return EngineErr::kOutOfMemory;
   profile->N = slot == kSlotRGB ? 3 : 4;
   space->SetAlternate(m_ColorSpaces.Device(slot == kSlotRGB ? esDeviceRGB : esDeviceCMYK));

@@ -94,7 +94,7 @@ RecordWriter& StretchDIBits(RecordWriter& w, std::vector<std::int32_t> dest, std
 RecordWriter& Gradient(RecordWriter& w, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
                        std::uint32_t mode) {
   return w.Record(emrGradientFill, {0, 0, 0, 0, 2, 1, mode, static_cast<std::uint32_t>(x1),
-                                    static_cast<std::uint32_t>(y1), 0xFF00, 0, 0, static_cast<std::uint32_t>(x2),
+                                    static_cast<std::uint32_t>(y1), 0xFF00, 0, static_cast<std::uint32_t>(x2),
                                     static_cast<std::uint32_t>(y2), 0, 0xFF00, 0, 1});
 }
 

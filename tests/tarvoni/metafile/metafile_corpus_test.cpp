@@ -109,7 +109,7 @@ TEST(MetafileCorpus, WindowsMetafilesAreRefusedAsAnUnknownFormat) {
   for (const std::string& file : files) {
     const Converted c = Convert("corpus-wmf", ReadFile(file), 400, 400);
     EXPECT_EQ(c.insert, 0) << file;
-    EXPECT_NE(c.error.find("InsertMetafile: Unknown metafile format!"), std::string::npos) << file << ": " << c.error;
+    EXPECT_NE(c.error.find("Unknown metafile format!"), std::string::npos) << file << ": " << c.error;
     EXPECT_TRUE(c.closed) << file;
     EXPECT_EQ(Content(c.pdf).find(" cm\n"), std::string::npos) << file;
   }

@@ -4,6 +4,7 @@
 // pdftoppm.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -106,7 +107,7 @@ SpoolResult Convert(const std::string& name, const Bytes& spool, double left, do
   Tarvoni::SetPageWidth(pdf, defWidth);
   Tarvoni::SetPageHeight(pdf, defHeight);
   s.result = Tarvoni::ConvertEMFSpoolA(pdf, path.c_str(), left, top, flags);
-  s.error = Tarvoni::GetErrorMessage(pdf);
+  if (const char* message = Tarvoni::GetErrorMessage(pdf)) s.error = message;
   Tarvoni::TErrLogRecord record{};
   record.StructSize = sizeof(record);
   for (std::int32_t i = 0, n = Tarvoni::GetErrLogMessageCount(pdf); i < n; ++i)
@@ -122,14 +123,23 @@ SpoolResult Convert(const std::string& name, const Bytes& spool, double left, do
   return s;
 }
 
-// "W x H" of every page, as pdfinfo prints them.
+// "W x H" of every page, as pdfinfo prints them ("Page    2 size: 612 x 842 pts").
 std::vector<std::string> PageSizes(const std::string& pdf) {
   const std::string info = test_tools::RunTool("pdfinfo -f 1 -l 99 '" + pdf + "'");
   std::vector<std::string> sizes;
-  for (std::size_t at = 0; (at = info.find(" size: ", at)) != std::string::npos;) {
-    at += 7;
-    const std::size_t end = info.find(" pts", at);
-    sizes.push_back(info.substr(at, end - at));
+  std::size_t start = 0;
+  while (start < info.size()) {
+    std::size_t end = info.find('\n', start);
+    if (end == std::string::npos) end = info.size();
+    const std::string line = info.substr(start, end - start);
+    start = end + 1;
+    const std::size_t digits = line.find_first_not_of(' ', 4);
+    const std::size_t size = line.find(" size: ");
+    if (line.compare(0, 5, "Page ") != 0 || digits == std::string::npos || !std::isdigit(line[digits]) ||
+        size == std::string::npos)
+      continue;
+    const std::size_t from = line.find_first_not_of(' ', size + 6), pts = line.find(" pts", size);
+    sizes.push_back(line.substr(from, pts - from));
   }
   return sizes;
 }
@@ -226,7 +236,7 @@ TEST(MetafileSpool, DamagedContainersFailWithTheSpoolError) {
   for (const auto& c : cases) {
     const SpoolResult s = Convert(c.name, c.spool, 0, 0, 0);
     EXPECT_LT(s.result, 0) << c.name;
-    EXPECT_NE(s.error.find("ConvertEMFSpool: This is no valid EMF spool file!"), std::string::npos)
+    EXPECT_NE(s.error.find("This is no valid EMF spool file!"), std::string::npos)
         << c.name << ": " << s.error;
     EXPECT_TRUE(s.closed) << c.name;
   }

@@ -41,6 +41,9 @@ constexpr std::uint32_t mfIgnoreEmbFonts = 0x8000000u;
 // code is the engine error to report.
 struct TSpoolFailure {
   std::int32_t Code;
+  // The operation that failed has reported the error itself, and its
+  // result is the conversion's.
+  bool Reported = false;
 };
 
 // Restores the caller's conversion flags however the conversion ends.
@@ -289,7 +292,7 @@ void CPDF::CEMFSpool::DecidePageFormat(std::uint64_t metafile) {
 
 void CPDF::CEMFSpool::ConvertPage(std::uint64_t metafile, std::uint32_t bytes) {
   const std::int32_t rc = m_PDF.Append();
-  if (rc < 0 || !m_PDF.m_OutStream) throw TSpoolFailure{rc < 0 ? rc : m_PDF.m_LastError};
+  if (rc < 0 || !m_PDF.m_OutStream) throw TSpoolFailure{rc < 0 ? rc : m_PDF.m_LastError, true};
   ++m_Pages;
   m_PDF.SetFillColorSpace(m_ColorKind);
   m_PDF.SetStrokeColorSpace(m_ColorKind);
@@ -313,6 +316,7 @@ std::int32_t CPDF::ConvertEMFSpoolData(const std::uint8_t* data, std::size_t siz
   try {
     spool.Run();
   } catch (const TSpoolFailure& f) {
+    if (f.Reported) return f.Code;
     failure = f.Code < 0 ? f.Code : kNoSpoolFile;
   } catch (const DOCDRV::CDrvException& e) {
     failure = e.Code();

@@ -6,7 +6,6 @@
 #include "classes/geometry_records.h"
 #include "classes/main_frame.h"
 #include "classes/main_metafile_members.h"
-#include "classes/missing_function.h"
 #include "host/folder_item_path.h"
 #include "host/host_entries.h"
 #include "host/host_strings.h"
@@ -156,8 +155,23 @@ bool InsertMetafileFromHandleExMethod(HostObject object, std::int32_t handle, Ho
                                                            view ? &r : nullptr, posX, posY, width, height));
 }
 
-std::int32_t ConvertEMFSpoolMethod(HostObject, HostFolderItem, double, double, std::int32_t) {
-  return MissingFunction<std::int32_t>("ConvertEMFSpool");
+std::int32_t ConvertEMFSpoolMethod(HostObject object, HostFolderItem file, double leftMargin, double topMargin,
+                                   std::int32_t flags) {
+  MainCall call(object, "ConvertEMFSpool");
+  call.trace.LogFolderItem(file, "FileName");
+  call.trace.LogDouble(leftMargin, "LeftMargin");
+  call.trace.LogDouble(topMargin, "TopMargin");
+  call.trace.LogInt64(flags, "Flags");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  if (!file) {
+    call.Finish();
+    RaiseNilObjectException("folderitem is nil");
+    return 0;
+  }
+  FolderItemPath path(file);
+  return call.ResultInt(Tarvoni::ConvertEMFSpoolA(pdf, PathOf(path), leftMargin, topMargin,
+                                                  static_cast<std::uint32_t>(flags)));
 }
 
 bool GetWMFDefExtentMethod(HostObject object, std::int32_t* width, std::int32_t* height) {

@@ -1614,6 +1614,10 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t SetEMFFrameDPI(std::int32_t dpiX, std::int32_t dpiY) override;
   std::int32_t InsertMetafileFromHandle(const void* handle, const TRectL* view, double posX, double posY,
                                        double width, double height) override;
+  std::int32_t ConvertEMFSpoolA(const char* fileName, double leftMargin, double topMargin,
+                                std::uint32_t flags) override;
+  std::int32_t ConvertEMFSpoolW(const std::uint16_t* fileName, double leftMargin, double topMargin,
+                                std::uint32_t flags) override;
 
  private:
   // Converts a loaded metafile into the open page or template; failures are
@@ -1621,6 +1625,10 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t InsertMetafileData(const std::uint8_t* data, std::uint32_t size, const TRectL* view, double posX,
                                   double posY, double width, double height);
   std::int32_t MetafileSize(const char* operation, const std::uint8_t* data, std::uint32_t size, TRectL* rect);
+  // The pages and fonts of a loaded spool file; the count or the error.
+  class CEMFSpool;
+  std::int32_t ConvertEMFSpoolData(const std::uint8_t* data, std::size_t size, double leftMargin, double topMargin,
+                                   std::uint32_t flags);
   std::int32_t m_EMFFrameDPI[2] = {100, 100};
 
   // =====================================================================

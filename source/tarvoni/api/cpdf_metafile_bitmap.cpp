@@ -42,6 +42,8 @@ void MetafileBitmapKey(const TMetafileBitmap& b, float resolution, std::int32_t 
   add(b.DisplayWidth);
   add(b.DisplayHeight);
   add(b.KeepPolarity);
+  add(b.UseKeyColor);
+  if (b.UseKeyColor) add(b.KeyColor);
   add(resolution);
   add(kind);
   add(static_cast<std::uint32_t>(crop ? 1 : 0));
@@ -80,7 +82,13 @@ CPDFImage* CPDF::MetafileBitmapImage(const TMetafileBitmap& bitmap, float resolu
       if (CPDFImage* found = list.FindByDigest(digest)) return found;
     }
     const std::int32_t before = list.Count();
-    const TImageSettings settings = ImageSettings();
+    TImageSettings settings = ImageSettings();
+    // A key colour of the bitmap itself (TransparentBlt) masks that colour
+    // whatever the document's transparency setting says.
+    if (bitmap.UseKeyColor) {
+      settings.UseTransparency = true;
+      settings.TransparentColor = bitmap.KeyColor;
+    }
     auto* image = new (std::nothrow) CPDFImage(before, *this, nullptr, &settings);
     if (!image || !list.Add(image)) {
       error = EngineErr::kOutOfMemory;

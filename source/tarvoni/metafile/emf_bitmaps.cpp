@@ -1,7 +1,10 @@
-// Bitmap records of the metafile converter: BitBlt, StretchBlt,
-// SetDIBitsToDevice and StretchDIBits become image objects of the document
-// placed on the destination rectangle; pattern-only blits fill it.
+// Bitmap records of the metafile converter: BitBlt, StretchBlt, MaskBlt,
+// PlgBlt, SetDIBitsToDevice, StretchDIBits, AlphaBlend and TransparentBlt
+// become image objects of the document placed on their destination; the
+// part of the bitmap a record names is cut out, pattern-only blits fill the
+// destination rectangle.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -17,46 +20,142 @@ namespace Tarvoni {
 
 namespace {
 
-constexpr std::uint32_t kRopPatCopy = 0xF00021, kRopBlackness = 0x000042, kRopWhiteness = 0xFF0062;
+constexpr std::uint32_t kRopPatCopy = 0xF00021, kRopBlackness = 0x000042, kRopWhiteness = 0xFF0062,
+                        kRopKeepDest = 0xAA0029;
 // Bitmaps larger than this many pixels are refused before anything is
 // decoded or allocated.
 constexpr std::uint64_t kMaxPixels = 1ull << 28;
 
-struct TBlit {
-  double x = 0, y = 0, w = 0, h = 0;  // destination in logical units
-  std::uint32_t rop = 0xCC0020;
-  std::uint32_t offBmi = 0, cbBmi = 0, offBits = 0, cbBits = 0;
+// The converter's numbers of the bitmap operations.
+enum TBlitKind : std::int32_t {
+  bkAlphaBlend = 1,
+  bkBitBlt = 2,
+  bkPlgBlt = 3,
+  bkSetDIBitsToDevice = 4,
+  bkStretchBlt = 6,
+  bkStretchDIBits = 7,
+  bkTransparentBlt = 8,
+  bkMaskBlt = 9,
 };
 
-// The fields of the four bitmap records; false when the record is too short.
+struct TBlit {
+  std::int32_t kind = bkBitBlt;
+  double x = 0, y = 0, w = 0, h = 0;  // destination in logical units
+  std::uint32_t rop = kRopSrcCopy;
+  std::uint32_t offBmi = 0, cbBmi = 0, offBits = 0, cbBits = 0;
+  // The part of the bitmap to show (left, top, right, bottom in pixels);
+  // bottom-up sources count their rows from the last one.
+  bool hasSource = false, sourceBottomUp = false;
+  std::int32_t source[4] = {0, 0, 0, 0};
+  bool useKey = false;
+  std::uint32_t key = 0;
+};
+
+// The source XFORM of a blit record; a matrix without a linear part is
+// taken as the identity scale.
+void ReadXForm(CEMFRecordReader& r, std::uint32_t at, double* m) {
+  for (int i = 0; i < 6; ++i) m[i] = r.F32(at + 4 * i);
+  if (m[0] == 0 && m[1] == 0 && m[2] == 0 && m[3] == 0) m[0] = m[3] = 1;
+}
+
+// Both corners of the rectangle through the matrix, truncated.
+void TransformRect(const double* m, std::int32_t* rect) {
+  auto clamp = [](double v) -> std::int32_t {
+    if (!(v > -2147483648.0)) return INT32_MIN;
+    if (!(v < 2147483647.0)) return INT32_MAX;
+    return static_cast<std::int32_t>(v);
+  };
+  const double x1 = rect[0], y1 = rect[1], x2 = rect[2], y2 = rect[3];
+  rect[0] = clamp(m[0] * x1 + m[2] * y1 + m[4]);
+  rect[1] = clamp(m[1] * x1 + m[3] * y1 + m[5]);
+  rect[2] = clamp(m[0] * x2 + m[2] * y2 + m[4]);
+  rect[3] = clamp(m[1] * x2 + m[3] * y2 + m[5]);
+}
+
+void SetSource(TBlit& b, std::int64_t x, std::int64_t y, std::int64_t cx, std::int64_t cy, const double* xform) {
+  auto fit = [](std::int64_t v) {
+    return static_cast<std::int32_t>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
+  };
+  b.source[0] = fit(x);
+  b.source[1] = fit(y);
+  b.source[2] = fit(x + cx);
+  b.source[3] = fit(y + cy);
+  if (xform) TransformRect(xform, b.source);
+  b.hasSource = true;
+}
+
+// The fields of the blit records that share the BitBlt layout; false when
+// the record is too short.
 bool ReadBlit(CEMFRecordReader& r, std::uint32_t type, TBlit& b) {
+  double xform[6];
   switch (type) {
     case emrBitBlt:
+    case emrMaskBlt:
     case emrStretchBlt:
-      if (r.Size() < (type == emrStretchBlt ? 108u : 100u)) return false;
-      b = {static_cast<double>(r.I32(24)), static_cast<double>(r.I32(28)), static_cast<double>(r.I32(32)),
-           static_cast<double>(r.I32(36)), r.U32(40), r.U32(84), r.U32(88), r.U32(92), r.U32(96)};
+    case emrAlphaBlend:
+    case emrTransparentBlt: {
+      const bool stretch = type != emrBitBlt && type != emrMaskBlt;
+      if (r.Size() < (type == emrMaskBlt ? 128u : stretch ? 108u : 100u)) return false;
+      b.x = r.I32(24);
+      b.y = r.I32(28);
+      b.w = r.I32(32);
+      b.h = r.I32(36);
+      b.rop = r.U32(40);
+      b.offBmi = r.U32(84);
+      b.cbBmi = r.U32(88);
+      b.offBits = r.U32(92);
+      b.cbBits = r.U32(96);
+      ReadXForm(r, 52, xform);
+      SetSource(b, r.I32(44), r.I32(48), stretch ? r.I32(100) : r.I32(32), stretch ? r.I32(104) : r.I32(36), xform);
+      static constexpr std::int32_t kKinds[] = {bkBitBlt, bkStretchBlt, bkMaskBlt};
+      b.kind = type == emrAlphaBlend ? bkAlphaBlend
+               : type == emrTransparentBlt ? bkTransparentBlt
+                                            : kKinds[type - emrBitBlt];
+      if (type == emrTransparentBlt) {
+        // The raster-operation field holds the transparent colour.
+        b.useKey = true;
+        b.key = r.U32(40) & 0xFFFFFF;
+        b.rop = kRopSrcCopy;
+      }
       return true;
+    }
     case emrStretchDIBits:
       if (r.Size() < 80) return false;
-      b = {static_cast<double>(r.I32(24)), static_cast<double>(r.I32(28)), static_cast<double>(r.I32(72)),
-           static_cast<double>(r.I32(76)), r.U32(68), r.U32(48), r.U32(52), r.U32(56), r.U32(60)};
+      b = {bkStretchDIBits, static_cast<double>(r.I32(24)), static_cast<double>(r.I32(28)),
+           static_cast<double>(r.I32(72)), static_cast<double>(r.I32(76)), r.U32(68), r.U32(48), r.U32(52),
+           r.U32(56), r.U32(60)};
+      SetSource(b, r.I32(32), r.I32(36), r.I32(40), r.I32(44), nullptr);
+      // A bottom-up DIB has its origin in the lower-left corner.
+      b.sourceBottomUp = r.Fits(b.offBmi, 1, 12) && r.I32(b.offBmi + 8) > 0;
       return true;
     case emrSetDIBitsToDevice:
       if (r.Size() < 76) return false;
-      b = {static_cast<double>(r.I32(24)), static_cast<double>(r.I32(28)), static_cast<double>(r.I32(40)),
-           static_cast<double>(r.I32(44)), 0xCC0020, r.U32(48), r.U32(52), r.U32(56), r.U32(60)};
+      b = {bkSetDIBitsToDevice, static_cast<double>(r.I32(24)), static_cast<double>(r.I32(28)),
+           static_cast<double>(r.I32(40)), static_cast<double>(r.I32(44)), kRopSrcCopy, r.U32(48), r.U32(52),
+           r.U32(56), r.U32(60)};
       return true;
     default: return false;
+  }
+}
+
+const char* BlitName(std::uint32_t type) {
+  switch (type) {
+    case emrBitBlt: return "BitBlt32";
+    case emrStretchBlt: return "StretchBlt32";
+    case emrMaskBlt: return "MaskBlt32";
+    case emrPlgBlt: return "PlgBlt32";
+    case emrSetDIBitsToDevice: return "SetDIBitsToDevice32";
+    case emrStretchDIBits: return "StretchDIBits32";
+    case emrAlphaBlend: return "AlphaBlend32";
+    case emrTransparentBlt: return "TransparentBlt32";
+    default: return "Unknown record type!";
   }
 }
 
 } // namespace
 
 void CEMF::StretchDIBits(CEMFRecordReader& r, std::uint32_t type) {
-  static constexpr const char* kNames[] = {"BitBlt32", "StretchBlt32", "", "", "SetDIBitsToDevice32",
-                                           "StretchDIBits32"};
-  Debug(kNames[type - emrBitBlt]);
+  Debug(BlitName(type));
   TBlit b;
   if (!ReadBlit(r, type, b) || m_OutState.InBracket()) return;
   m_OutState.FlushFigure();
@@ -79,58 +178,175 @@ void CEMF::StretchDIBits(CEMFRecordReader& r, std::uint32_t type) {
     m_DC.DCFlags = keptFlags;
     return;
   }
-  if (!r.Fits(b.offBmi, b.cbBmi, 1) || !r.Fits(b.offBits, b.cbBits, 1) || b.cbBmi < 40) {
-    m_Error = kRecordTruncated;
-    return;
-  }
-  const std::int32_t width = r.I32(b.offBmi + 4), height = r.I32(b.offBmi + 8);
-  const std::uint32_t bitCount = r.U16(b.offBmi + 14), compression = r.U32(b.offBmi + 16);
-  const std::uint64_t w = static_cast<std::uint64_t>(std::llabs(width)), h = static_cast<std::uint64_t>(std::llabs(height));
-  if (w == 0 || h == 0 || w * h > kMaxPixels) {
-    m_Error = kRecordTruncated;
-    return;
-  }
-  // Uncompressed rows must all be there.
-  if ((compression == 0 || compression == 3) && bitCount > 0 &&
-      ((w * bitCount + 31) / 32) * 4 * h > b.cbBits) {
-    m_Error = kRecordTruncated;
-    return;
-  }
-  if (!m_PDF || !m_PDF->OpenTarget()) return;
-  // The decoder reads the info header, the colour table and the bits as
-  // one block.
-  std::vector<std::uint8_t> joined;
-  const std::uint8_t* bitmap = r.Data() + b.offBmi;
-  std::uint32_t bitmapSize = b.cbBmi + b.cbBits;
-  if (b.offBits != b.offBmi + b.cbBmi) {
-    joined.assign(r.Data() + b.offBmi, r.Data() + b.offBmi + b.cbBmi);
-    joined.insert(joined.end(), r.Data() + b.offBits, r.Data() + b.offBits + b.cbBits);
-    bitmap = joined.data();
-  }
-  static constexpr std::int32_t kOpKinds[] = {2, 6, 0, 0, 4, 7};
-  TMetafileBitmap mb;
-  mb.OpKind = kOpKinds[type - emrBitBlt];
-  mb.SetBitColor = m_DC.BkColor;
-  mb.ClearBitColor = m_DC.TextColor;
-  mb.RasterOp = b.rop;
-  mb.BkMode = (m_DC.DCFlags & dcOpaqueBk) ? 0 : 1;
-  mb.Bitmap = bitmap;
-  mb.BitmapSize = bitmapSize;
-  std::int32_t error = 0;
-  CPDFImage* image = m_PDF->MetafileBitmapImage(mb, 72, m_ColorModel, nullptr, error);
-  if (!image) {
-    if (error < 0) m_Error = error;
-    return;
-  }
-  if (m_PDF->OpenTarget()->Resources().AddResource(image) < 0) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+  // A blit that leaves the destination as it is draws nothing; other raster
+  // operations than copies are drawn as copies.
+  if (b.rop == kRopKeepDest && b.kind != bkTransparentBlt) return;
+  if ((m_Flags & mfSrcCopyOnly) && b.kind != bkTransparentBlt && b.rop != kRopSrcCopy) return;
   // The unit square of the image onto the destination rectangle: its top
   // edge at y, its bottom edge at y + h.
   const double* m = m_OutState.Matrix();
   double ox, oy;
   m_OutState.Transform(b.x, b.y + b.h, ox, oy);
   const double cm[6] = {m[0] * b.w, m[1] * b.w, -m[2] * b.h, -m[3] * b.h, ox, oy};
-  for (double v : cm)
-    if (!std::isfinite(v)) return;
+  DrawBitmap(r, b.kind, b.rop, b.offBmi, b.cbBmi, b.offBits, b.cbBits, b.hasSource ? b.source : nullptr,
+             b.sourceBottomUp, b.useKey, b.key, cm);
+}
+
+void CEMF::MaskBlt(CEMFRecordReader& r) {
+  Debug("MaskBlt32");
+  TBlit b;
+  if (!ReadBlit(r, emrMaskBlt, b) || m_OutState.InBracket()) return;
+  m_OutState.FlushFigure();
+  // Foreground and background operations: 0xAA keeps the destination,
+  // 0xCC copies; others are drawn as copies.
+  const std::uint32_t fore = (b.rop >> 16) & 0xFF, back = (b.rop >> 24) & 0xFF;
+  if (b.cbBmi == 0) {
+    if ((fore != 0xAA && fore != 0xCC) || (back != 0xAA && back != 0xCC)) return;
+    if (m_DC.DCFlags & dcNullBrush) return;
+    m_OutState.AddRect(b.x, b.y, b.x + b.w, b.y + b.h);
+    m_OutState.FillFigure();
+    return;
+  }
+  if (m_Flags & mfNoImages) {
+    Debug("Images are disabled!");
+    return;
+  }
+  if (std::fabs(b.w) < 1 || std::fabs(b.h) < 1) return;
+  const double* m = m_OutState.Matrix();
+  double ox, oy;
+  m_OutState.Transform(b.x, b.y + b.h, ox, oy);
+  const double cm[6] = {m[0] * b.w, m[1] * b.w, -m[2] * b.h, -m[3] * b.h, ox, oy};
+  // The mask bitmap is not applied: the source is drawn over the whole
+  // destination, as a copy.
+  DrawBitmap(r, bkMaskBlt, kRopSrcCopy, b.offBmi, b.cbBmi, b.offBits, b.cbBits, b.hasSource ? b.source : nullptr,
+             false, false, 0, cm);
+}
+
+void CEMF::PlgBlt(CEMFRecordReader& r) {
+  m_OutState.FlushFigure();
+  Debug("PlgBlt32");
+  if (m_Flags & mfNoImages) {
+    Debug("Images are disabled!");
+    return;
+  }
+  if (r.Size() < 140 || m_OutState.InBracket()) return;
+  // Upper-left, upper-right and lower-left corners of the parallelogram.
+  const double p0x = r.I32(24), p0y = r.I32(28), p1x = r.I32(32), p1y = r.I32(36), p2x = r.I32(40),
+               p2y = r.I32(44);
+  if (std::fabs(p1x - p0x) < 1 && std::fabs(p1y - p0y) < 1) return;
+  if (std::fabs(p2y - p0y) < 1 && std::fabs(p2x - p0x) < 1) return;
+  TBlit b;
+  b.offBmi = r.U32(96);
+  b.cbBmi = r.U32(100);
+  b.offBits = r.U32(104);
+  b.cbBits = r.U32(108);
+  if (b.cbBmi == 0 || b.cbBits == 0) return;
+  double xform[6];
+  ReadXForm(r, 64, xform);
+  SetSource(b, r.I32(48), r.I32(52), r.I32(56), r.I32(60), xform);
+  // The image's top-left corner goes to P0, its top-right to P1 and its
+  // bottom-left to P2.
+  const double* m = m_OutState.Matrix();
+  const double ax = p1x - p0x, ay = p1y - p0y, bx = p0x - p2x, by = p0y - p2y;
+  double ox, oy;
+  m_OutState.Transform(p2x, p2y, ox, oy);
+  const double cm[6] = {ax * m[0] + ay * m[2], ax * m[1] + ay * m[3], bx * m[0] + by * m[2], bx * m[1] + by * m[3],
+                        ox, oy};
+  // A mask bitmap is not applied (see MaskBlt).
+  DrawBitmap(r, bkPlgBlt, kRopSrcCopy, b.offBmi, b.cbBmi, b.offBits, b.cbBits, b.source, false, false, 0, cm);
+}
+
+// The bitmap of a record as one block of info header, colour table and
+// bits; checks the sizes the header announces against the record.
+bool CEMF::BitmapBlock(CEMFRecordReader& r, std::uint32_t offBmi, std::uint32_t cbBmi, std::uint32_t offBits,
+                       std::uint32_t cbBits, std::vector<std::uint8_t>& joined, const std::uint8_t*& bitmap,
+                       std::uint32_t& size, std::int32_t& width, std::int32_t& height) {
+  if (!r.Fits(offBmi, cbBmi, 1) || !r.Fits(offBits, cbBits, 1) || cbBmi < 40) {
+    m_Error = kRecordTruncated;
+    return false;
+  }
+  width = r.I32(offBmi + 4);
+  height = r.I32(offBmi + 8);
+  const std::uint32_t bitCount = r.U16(offBmi + 14), compression = r.U32(offBmi + 16);
+  const std::uint64_t w = static_cast<std::uint64_t>(std::llabs(width)),
+                      h = static_cast<std::uint64_t>(std::llabs(height));
+  if (w == 0 || h == 0 || w * h > kMaxPixels) {
+    m_Error = kRecordTruncated;
+    return false;
+  }
+  // Uncompressed rows must all be there.
+  if ((compression == 0 || compression == 3) && bitCount > 0 && ((w * bitCount + 31) / 32) * 4 * h > cbBits) {
+    m_Error = kRecordTruncated;
+    return false;
+  }
+  bitmap = r.Data() + offBmi;
+  size = cbBmi + cbBits;
+  if (offBits != offBmi + cbBmi) {
+    joined.assign(r.Data() + offBmi, r.Data() + offBmi + cbBmi);
+    joined.insert(joined.end(), r.Data() + offBits, r.Data() + offBits + cbBits);
+    bitmap = joined.data();
+  }
+  return true;
+}
+
+// The crop rectangle of the image buffer (rows counted from the bottom of
+// the picture) for a source rectangle that lies inside the bitmap; false
+// when the whole bitmap is shown.
+namespace {
+
+bool CropOf(const std::int32_t* source, bool bottomUp, std::int32_t width, std::int32_t height,
+                   DOCDRV::TIntRect& crop) {
+  if (!source) return false;
+  const std::int64_t w = std::llabs(width), h = std::llabs(height);
+  const std::int64_t l = source[0], t = source[1], rr = source[2], b = source[3];
+  if (l < 0 || t < 0 || rr > w || b > h || rr - l <= 0 || b - t <= 0) return false;
+  if (l == 0 && t == 0 && rr == w && b == h) return false;
+  crop.X1 = static_cast<std::int32_t>(l);
+  crop.X2 = static_cast<std::int32_t>(rr);
+  crop.Y1 = static_cast<std::int32_t>(bottomUp ? t : h - b);
+  crop.Y2 = static_cast<std::int32_t>(bottomUp ? b : h - t);
+  return true;
+}
+
+} // namespace
+
+CPDFImage* CEMF::BitmapImage(std::int32_t kind, std::uint32_t rop, const std::uint8_t* bitmap, std::uint32_t size,
+                             const DOCDRV::TIntRect* crop, bool useKey, std::uint32_t key) {
+  TMetafileBitmap mb;
+  mb.OpKind = kind;
+  mb.SetBitColor = m_DC.BkColor;
+  mb.ClearBitColor = m_DC.TextColor;
+  mb.RasterOp = rop;
+  mb.BkMode = (m_DC.DCFlags & dcOpaqueBk) ? 0 : 1;
+  mb.Bitmap = bitmap;
+  mb.BitmapSize = size;
+  mb.UseKeyColor = useKey ? 1 : 0;
+  mb.KeyColor = key;
+  std::int32_t error = 0;
+  CPDFImage* image = m_PDF->MetafileBitmapImage(mb, 72, m_ColorModel, crop, error);
+  if (!image) {
+    if (error < 0) m_Error = error;
+    return nullptr;
+  }
+  if (m_PDF->OpenTarget()->Resources().AddResource(image) < 0) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+  return image;
+}
+
+void CEMF::DrawBitmap(CEMFRecordReader& r, std::int32_t kind, std::uint32_t rop, std::uint32_t offBmi,
+                      std::uint32_t cbBmi, std::uint32_t offBits, std::uint32_t cbBits, const std::int32_t* source,
+                      bool sourceBottomUp, bool useKey, std::uint32_t key, const double* cm) {
+  std::vector<std::uint8_t> joined;
+  const std::uint8_t* bitmap = nullptr;
+  std::uint32_t size = 0;
+  std::int32_t width = 0, height = 0;
+  if (!BitmapBlock(r, offBmi, cbBmi, offBits, cbBits, joined, bitmap, size, width, height)) return;
+  if (!m_PDF || !m_PDF->OpenTarget()) return;
+  for (int i = 0; i < 6; ++i)
+    if (!std::isfinite(cm[i])) return;
+  DOCDRV::TIntRect crop;
+  const bool cropped = CropOf(source, sourceBottomUp, width, height, crop);
+  CPDFImage* image = BitmapImage(kind, rop, bitmap, size, cropped ? &crop : nullptr, useKey, key);
+  if (!image) return;
   m_OutState.SaveState();
   if (image->IsImageMask()) m_OutState.WriteFillColor(m_DC.TextColor);
   m_OutState.Stream().Printf("%f %f %f %f %f %f cm\n%n Do\n", cm[0], cm[1], cm[2], cm[3], cm[4], cm[5],

@@ -15,11 +15,13 @@
 
 namespace DOCDRV {
 class CStream;
+struct TIntRect;
 }
 
 namespace Tarvoni {
 
 class CPDF;
+class CPDFImage;
 
 // Conversion flags (the host constants mf...).
 enum TMetaConvFlags : std::uint32_t {
@@ -31,6 +33,7 @@ enum TMetaConvFlags : std::uint32_t {
   mfFullScale = 0x10000,
   mfUseRclFrame = 0x20000,
   mfDefBkModeTransp = 0x40000,
+  mfSrcCopyOnly = 0x800000,
   mfRclFrameEx = 0x200000,
   mfClipRclBounds = 0x1000000,
   mfNoBBoxCheck = 0x4000000,
@@ -147,6 +150,21 @@ class CEMF {
 
   // Bitmaps.
   void StretchDIBits(CEMFRecordReader& r, std::uint32_t type);
+  void MaskBlt(CEMFRecordReader& r);
+  void PlgBlt(CEMFRecordReader& r);
+  // The info header, colour table and bits of a record as one block (joined
+  // when the record keeps them apart); false when they do not fit.
+  bool BitmapBlock(CEMFRecordReader& r, std::uint32_t offBmi, std::uint32_t cbBmi, std::uint32_t offBits,
+                   std::uint32_t cbBits, std::vector<std::uint8_t>& joined, const std::uint8_t*& bitmap,
+                   std::uint32_t& size, std::int32_t& width, std::int32_t& height);
+  CPDFImage* BitmapImage(std::int32_t kind, std::uint32_t rop, const std::uint8_t* bitmap, std::uint32_t size,
+                         const DOCDRV::TIntRect* crop, bool useKey, std::uint32_t key);
+  // Draws the part `source` of a record's bitmap with the matrix `cm` (the
+  // image's unit square onto the page).
+  void DrawBitmap(CEMFRecordReader& r, std::int32_t kind, std::uint32_t rop, std::uint32_t offBmi,
+                  std::uint32_t cbBmi, std::uint32_t offBits, std::uint32_t cbBits, const std::int32_t* source,
+                  bool sourceBottomUp, bool useKey, std::uint32_t key, const double* cm);
+  void GradientFill(CEMFRecordReader& r);
 
   CPDF* m_PDF;
   DOCDRV::CStream& m_Out;

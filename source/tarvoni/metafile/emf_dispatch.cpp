@@ -160,9 +160,14 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
     case emrSetDIBitsToDevice:
     case emrBitBlt:
     case emrStretchBlt:
+    case emrAlphaBlend:
+    case emrTransparentBlt:
       if (m_Flags & mfNoImages) Debug("Images are disabled!");
       else StretchDIBits(r, type);
       break;
+    case emrMaskBlt: MaskBlt(r); break;
+    case emrPlgBlt: PlgBlt(r); break;
+    case emrGradientFill: GradientFill(r); break;
     case emrHeader: Debug("EMF Header32"); break;
     case emrSetBrushOrgEx: Debug("SetBrushOrgEx32"); break;
     default:

@@ -74,6 +74,8 @@ enum TEMFRecordType : std::uint32_t {
   emrExtSelectClipRgn = 75,
   emrBitBlt = 76,
   emrStretchBlt = 77,
+  emrMaskBlt = 78,
+  emrPlgBlt = 79,
   emrSetDIBitsToDevice = 80,
   emrStretchDIBits = 81,
   emrExtCreateFontIndirectW = 82,
@@ -90,6 +92,9 @@ enum TEMFRecordType : std::uint32_t {
   emrCreateMonoBrush = 93,
   emrCreateDIBPatternBrushPt = 94,
   emrExtCreatePen = 95,
+  emrAlphaBlend = 114,
+  emrTransparentBlt = 116,
+  emrGradientFill = 118,
 };
 
 // "Stack overflow!": more nested SaveDC records than the converter keeps.

@@ -37,6 +37,19 @@ std::vector<std::uint8_t> RedHalf() {
   return bytes;
 }
 
+// A spool container with one page: the metafile's data record and the page
+// record that refers back to it.
+std::vector<std::uint8_t> SpoolOf(const std::vector<std::uint8_t>& emf) {
+  std::vector<std::uint32_t> w = {0x10000, 0, 1, static_cast<std::uint32_t>(emf.size())};
+  std::vector<std::uint8_t> bytes(w.size() * 4);
+  std::memcpy(bytes.data(), w.data(), bytes.size());
+  bytes.insert(bytes.end(), emf.begin(), emf.end());
+  const std::uint32_t page[6] = {13, 8, static_cast<std::uint32_t>(bytes.size() - 8), 0, 0, 0};
+  const auto* p = reinterpret_cast<const std::uint8_t*>(page);
+  bytes.insert(bytes.end(), p, p + sizeof(page));
+  return bytes;
+}
+
 std::string Shell(const std::string& command) {
   std::string out;
   if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
@@ -152,6 +165,34 @@ TEST_F(MetafileMethods, FrameAndSettings) {
       doc,
       "InsertMetafileFromHandle(hEnhMetafileHandle as integer, PosX as double, PosY as double, Width as double, Height as double) as Boolean",
       std::int32_t(1), 0.0, 0.0, 1.0, 1.0));
+}
+
+TEST_F(MetafileMethods, SpoolFilesBecomePages) {
+  constexpr const char* kSpool =
+      "ConvertEMFSpool(File as folderitem, LeftMargin as double, TopMargin as double, Flags as integer = 0) as integer";
+  const std::string spool = TempPath("red.spl"), pdf = TempPath("spool.pdf");
+  const std::vector<std::uint8_t> bytes = SpoolOf(RedHalf());
+  if (std::FILE* f = std::fopen(spool.c_str(), "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  Object* out = host.NewFolderItem(pdf);
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", out));
+  host.Unlock(out);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, kSpool, static_cast<Object*>(nullptr), 0.0, 0.0, std::int32_t(0)), 0);
+  auto raised = host.TakeException();
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(raised->message, "folderitem is nil");
+  Object* file = host.NewFolderItem(spool);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, kSpool, file, 0.0, 0.0, std::int32_t(2)), 1);
+  host.Unlock(file);
+  ASSERT_TRUE(host.Call<bool>(doc, "CloseFile"));
+  EXPECT_EQ(std::system(("qpdf --check '" + pdf + "' >/dev/null 2>&1").c_str()), 0);
+  // 6250 x 3125 hundredths of a millimetre make a page of 177 x 88 points
+  // whose left half is red.
+  EXPECT_NE(Shell("pdfinfo '" + pdf + "'").find("177 x 88 pts"), std::string::npos);
+  EXPECT_EQ(Pixel(pdf, 40, 44), "ff0000");
+  EXPECT_EQ(Pixel(pdf, 130, 44), "ffffff");
 }
 
 }  // namespace metafile_methods_test

@@ -23,12 +23,12 @@ bool HaveCorpus() {
   return ::stat((CorpusDir() + "/libreoffice").c_str(), &st) == 0;
 }
 
-std::vector<std::string> EmfFiles(const std::string& dir) {
+std::vector<std::string> EmfFiles(const std::string& dir, const std::string& suffix = ".emf") {
   std::vector<std::string> out;
   if (DIR* d = opendir(dir.c_str())) {
     while (dirent* e = readdir(d)) {
       const std::string name = e->d_name;
-      if (name.size() > 4 && name.substr(name.size() - 4) == ".emf") out.push_back(dir + "/" + name);
+      if (name.size() > 4 && name.substr(name.size() - 4) == suffix) out.push_back(dir + "/" + name);
     }
     closedir(d);
   }
@@ -98,9 +98,29 @@ TEST(MetafileCorpus, TextOfTheMetafilesComesBack) {
   }
 }
 
+// Windows metafiles (the 16-bit format before EMF) are not converted: they
+// are refused with the converter's format error and leave the page as it was.
+TEST(MetafileCorpus, WindowsMetafilesAreRefusedAsAnUnknownFormat) {
+  NEED_CORPUS(HaveCorpus());
+  std::vector<std::string> files = EmfFiles(CorpusDir() + "/libreoffice", ".wmf");
+  for (const std::string& f : EmfFiles(CorpusDir() + "/libuemf", ".wmf")) files.push_back(f);
+  for (const std::string& f : EmfFiles(CorpusDir(), ".wmf")) files.push_back(f);
+  ASSERT_GE(files.size(), 5u);
+  for (const std::string& file : files) {
+    const Converted c = Convert("corpus-wmf", ReadFile(file), 400, 400);
+    EXPECT_EQ(c.insert, 0) << file;
+    EXPECT_NE(c.error.find("Unknown metafile format!"), std::string::npos) << file << ": " << c.error;
+    EXPECT_TRUE(c.closed) << file;
+    EXPECT_EQ(Content(c.pdf).find(" cm\n"), std::string::npos) << file;
+  }
+}
+
 TEST(MetafileCorpus, DamagedMetafilesEndInBoundedTime) {
   NEED_CORPUS(HaveCorpus());
-  for (const std::string& file : EmfFiles(CorpusDir() + "/damaged")) {
+  std::vector<std::string> damaged = EmfFiles(CorpusDir() + "/damaged");
+  for (const std::string& f : EmfFiles(CorpusDir() + "/damaged", ".wmf")) damaged.push_back(f);
+  ASSERT_GE(damaged.size(), 5u);
+  for (const std::string& file : damaged) {
     const auto start = std::chrono::steady_clock::now();
     const Converted c = Convert("damaged", ReadFile(file), 400, 400);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

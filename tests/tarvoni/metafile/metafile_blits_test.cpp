@@ -1,0 +1,220 @@
+// The blit records libEMF cannot write (StretchBlt, MaskBlt, PlgBlt,
+// AlphaBlend, TransparentBlt) and GradientFill, put together record by
+// record: the bitmaps stand where the records put them, show the part of
+// the source they name, and honour alpha and key colours.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "emf_test_util.h"
+
+namespace metafile_blits_test {
+
+using namespace emftest;
+using rendered_page::Near;
+using rendered_page::Rgb;
+using rendered_page::Str;
+
+namespace {
+
+constexpr int kW = 400, kH = 300;
+constexpr std::uint32_t emrSelectObject = 37, emrCreateBrushIndirect = 39, emrRectangle = 43, emrStretchBlt = 77,
+                        emrMaskBlt = 78, emrPlgBlt = 79, emrStretchDIBits = 81, emrAlphaBlend = 114,
+                        emrTransparentBlt = 116, emrGradientFill = 118;
+constexpr std::uint32_t kSrcCopy = 0xCC0020, kSrcPaint = 0xEE0086, kKeepDest = 0xAA0029, kNullPen = 0x80000008u;
+constexpr std::uint32_t kOne = 0x3F800000u;  // 1.0f
+
+// A 4 x 2 bitmap, rows bottom-up: blue below, red above. With 32 bits a
+// pixel the blue row is fully transparent.
+std::vector<std::uint32_t> TwoBands(int bits) {
+  std::vector<std::uint32_t> w = {40, 4, 2, 1u | (static_cast<std::uint32_t>(bits) << 16), 0,
+                                  static_cast<std::uint32_t>(bits == 32 ? 32 : 24), 0, 0, 0, 0};
+  if (bits == 32) {
+    for (int i = 0; i < 4; ++i) w.push_back(0x000000FFu);  // B G R A: blue, alpha 0
+    for (int i = 0; i < 4; ++i) w.push_back(0xFFFF0000u);  // red, alpha 255
+  } else {
+    // B G R triples, 12 bytes a row.
+    w.insert(w.end(), {0xFF0000FFu, 0x00FF0000u, 0x0000FF00u});
+    w.insert(w.end(), {0x00FF0000u, 0x0000FF00u, 0xFF0000FFu});
+  }
+  return w;
+}
+
+// A record of the StretchBlt layout (also AlphaBlend and TransparentBlt):
+// destination, raster operation (or blend word or key colour), source
+// rectangle.
+RecordWriter& Blit(RecordWriter& w, std::uint32_t type, std::vector<std::int32_t> dest, std::uint32_t rop,
+                   std::vector<std::int32_t> src, int bits = 24) {
+  const std::vector<std::uint32_t> bitmap = TwoBands(bits);
+  const std::uint32_t cbBits = static_cast<std::uint32_t>((bitmap.size() - 10) * 4);
+  std::vector<std::uint32_t> p = {0, 0, 0, 0};
+  for (std::int32_t v : dest) p.push_back(static_cast<std::uint32_t>(v));
+  p.push_back(rop);
+  p.push_back(static_cast<std::uint32_t>(src[0]));
+  p.push_back(static_cast<std::uint32_t>(src[1]));
+  p.insert(p.end(), {kOne, 0, 0, kOne, 0, 0, 0xFFFFFF, 0, 108, 40, 148, cbBits});
+  p.push_back(static_cast<std::uint32_t>(src[2]));
+  p.push_back(static_cast<std::uint32_t>(src[3]));
+  p.insert(p.end(), bitmap.begin(), bitmap.end());
+  return w.Record(type, p);
+}
+
+// MaskBlt without a mask bitmap: the BitBlt layout, then empty mask fields.
+RecordWriter& MaskBlt(RecordWriter& w, std::vector<std::int32_t> dest) {
+  const std::vector<std::uint32_t> bitmap = TwoBands(24);
+  std::vector<std::uint32_t> p = {0, 0, 0, 0};
+  for (std::int32_t v : dest) p.push_back(static_cast<std::uint32_t>(v));
+  p.insert(p.end(), {0xAACC0020u, 0, 0, kOne, 0, 0, kOne, 0, 0, 0xFFFFFF, 0, 128, 40, 168, 24, 0, 0, 0, 0, 0, 0, 0});
+  p.insert(p.end(), bitmap.begin(), bitmap.end());
+  return w.Record(emrMaskBlt, p);
+}
+
+// PlgBlt onto the parallelogram of its upper-left, upper-right and
+// lower-left corners.
+RecordWriter& PlgBlt(RecordWriter& w, std::vector<std::int32_t> points) {
+  const std::vector<std::uint32_t> bitmap = TwoBands(24);
+  std::vector<std::uint32_t> p = {0, 0, 0, 0};
+  for (std::int32_t v : points) p.push_back(static_cast<std::uint32_t>(v));
+  p.insert(p.end(), {0, 0, 4, 2, kOne, 0, 0, kOne, 0, 0, 0xFFFFFF, 0, 140, 40, 180, 24, 0, 0, 0, 0, 0, 0, 0});
+  p.insert(p.end(), bitmap.begin(), bitmap.end());
+  return w.Record(emrPlgBlt, p);
+}
+
+RecordWriter& StretchDIBits(RecordWriter& w, std::vector<std::int32_t> dest, std::vector<std::int32_t> src) {
+  const std::vector<std::uint32_t> bitmap = TwoBands(24);
+  std::vector<std::uint32_t> p = {0, 0, 0, 0, static_cast<std::uint32_t>(dest[0]), static_cast<std::uint32_t>(dest[1])};
+  for (std::int32_t v : src) p.push_back(static_cast<std::uint32_t>(v));
+  p.insert(p.end(), {80, 40, 120, 24, 0, kSrcCopy, static_cast<std::uint32_t>(dest[2]),
+                     static_cast<std::uint32_t>(dest[3])});
+  p.insert(p.end(), bitmap.begin(), bitmap.end());
+  return w.Record(emrStretchDIBits, p);
+}
+
+// GradientFill of one rectangle from red at (x1, y1) to blue at (x2, y2).
+RecordWriter& Gradient(RecordWriter& w, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                       std::uint32_t mode) {
+  return w.Record(emrGradientFill, {0, 0, 0, 0, 2, 1, mode, static_cast<std::uint32_t>(x1),
+                                    static_cast<std::uint32_t>(y1), 0xFF00, 0, static_cast<std::uint32_t>(x2),
+                                    static_cast<std::uint32_t>(y2), 0, 0xFF00, 0, 1});
+}
+
+RecordWriter& GreenBackground(RecordWriter& w) {
+  return w.Record(emrCreateBrushIndirect, {1, 0, 0x00FF00, 0})
+      .Record(emrSelectObject, {1})
+      .Record(emrSelectObject, {kNullPen})
+      .Record(emrRectangle, {0, 0, 400, 300});
+}
+
+struct Sample {
+  double x, y;
+  Rgb want;
+};
+
+void ExpectDrawn(const std::string& name, const Bytes& emf, const std::vector<Sample>& samples,
+                 std::uint32_t flags = 0) {
+  const Converted c = Convert(name, emf, kW, kH, flags);
+  ASSERT_EQ(c.insert, 1) << name << ": " << c.error;
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << name << ": " << qpdf;
+  const rendered_page::Raster page = Render(c.pdf);
+  for (const Sample& s : samples) {
+    const Rgb got = page.At(s.x, kH - s.y);
+    EXPECT_TRUE(Near(got, s.want, 10)) << name << " at (" << s.x << ", " << s.y << "): " << Str(got) << " want "
+                                       << Str(s.want);
+  }
+}
+
+} // namespace
+
+TEST(MetafileBlits, StretchBltShowsThePartOfTheSourceItNames) {
+  // Whole bitmap; its top row only; its bottom row only.
+  RecordWriter w(kW, kH);
+  Blit(w, emrStretchBlt, {20, 20, 100, 100}, kSrcCopy, {0, 0, 4, 2});
+  Blit(w, emrStretchBlt, {150, 20, 100, 100}, kSrcCopy, {0, 0, 4, 1});
+  Blit(w, emrStretchBlt, {280, 20, 100, 100}, kSrcCopy, {0, 1, 4, 1});
+  ExpectDrawn("stretchblt", w.Finish(),
+              {{70, 40, kRed}, {70, 100, kBlue}, {200, 40, kRed}, {200, 100, kRed}, {330, 40, kBlue},
+               {330, 100, kBlue}, {70, 130, kWhite}, {130, 70, kWhite}});
+}
+
+TEST(MetafileBlits, StretchDIBitsCountsSourceRowsFromTheBottomOfTheBitmap) {
+  RecordWriter w(kW, kH);
+  StretchDIBits(w, {20, 20, 100, 100}, {0, 0, 4, 1});
+  StretchDIBits(w, {150, 20, 100, 100}, {0, 1, 4, 1});
+  ExpectDrawn("stretchdibits-crop", w.Finish(), {{70, 40, kBlue}, {70, 100, kBlue}, {200, 40, kRed}, {200, 100, kRed}});
+}
+
+TEST(MetafileBlits, AlphaAndKeyColoursLetTheBackgroundShow) {
+  RecordWriter w(kW, kH);
+  GreenBackground(w);
+  // Per-pixel alpha: the transparent blue row leaves the green.
+  Blit(w, emrAlphaBlend, {20, 20, 100, 100}, 0x01FF0000u, {0, 0, 4, 2}, 32);
+  // The key colour blue is not painted.
+  Blit(w, emrTransparentBlt, {150, 20, 100, 100}, 0xFF0000u, {0, 0, 4, 2});
+  ExpectDrawn("alpha-key", w.Finish(), {{70, 40, kRed}, {70, 100, kGreen}, {200, 40, kRed}, {200, 100, kGreen}});
+}
+
+TEST(MetafileBlits, RasterOperationsDecideWhatIsDrawn) {
+  RecordWriter w(kW, kH);
+  Blit(w, emrStretchBlt, {20, 20, 100, 100}, kKeepDest, {0, 0, 4, 2});  // leaves the page as it is
+  Blit(w, emrStretchBlt, {150, 20, 100, 100}, kSrcPaint, {0, 0, 4, 2});  // drawn as a copy
+  const Bytes emf = w.Finish();
+  ExpectDrawn("rops", emf, {{70, 40, kWhite}, {200, 40, kRed}, {200, 100, kBlue}});
+  // Only plain copies are drawn with mfSrcCopy_Only; TransparentBlt always.
+  RecordWriter only(kW, kH);
+  Blit(only, emrStretchBlt, {20, 20, 100, 100}, kSrcPaint, {0, 0, 4, 2});
+  Blit(only, emrTransparentBlt, {150, 20, 100, 100}, 0x00FF00u, {0, 0, 4, 2});
+  ExpectDrawn("srccopy-only", only.Finish(), {{70, 40, kWhite}, {200, 40, kRed}}, 0x800000);
+}
+
+TEST(MetafileBlits, MaskBltAndPlgBltPlaceTheSource) {
+  RecordWriter w(kW, kH);
+  MaskBlt(w, {20, 20, 100, 100});
+  // Upper-left corner at the bottom: the bitmap is drawn upside down.
+  PlgBlt(w, {150, 120, 250, 120, 150, 20});
+  ExpectDrawn("maskblt-plgblt", w.Finish(),
+              {{70, 40, kRed}, {70, 100, kBlue}, {200, 40, kBlue}, {200, 100, kRed}, {270, 70, kWhite}});
+}
+
+TEST(MetafileBlits, GradientFillShadesItsRectangles) {
+  RecordWriter w(kW, kH);
+  Gradient(w, 20, 20, 380, 100, 0);   // red to blue, left to right
+  Gradient(w, 20, 150, 200, 290, 1);  // red to blue, top to bottom
+  Gradient(w, 250, 150, 380, 290, 2);  // triangles: not drawn
+  ExpectDrawn("gradients", w.Finish(),
+              {{22, 60, kRed},
+               {378, 60, kBlue},
+               {200, 60, Rgb{128, 0, 127}},
+               {110, 152, kRed},
+               {110, 288, kBlue},
+               {110, 120, kWhite},
+               {300, 200, kWhite}});
+}
+
+TEST(MetafileBlits, HostileRecordsEndQuickly) {
+  // A long run of EMF+ comments that each claim to continue the previous
+  // one, a gradient announcing more vertices and rectangles than it holds
+  // and a blit of a bitmap far larger than its bits.
+  RecordWriter w(kW, kH);
+  for (int i = 0; i < 20000; ++i)
+    w.Record(70, {16, 0x2B464D45u, 0x00014008u, 16, 4, 0});  // "EMF+", an object record marked as continued
+  w.Record(emrGradientFill, {0, 0, 0, 0, 0x7FFFFFFF, 0x7FFFFFFF, 0, 1, 2, 3, 4});
+  std::vector<std::uint32_t> big = {0, 0, 0, 0, 10, 10, 100, 100, kSrcCopy, 0, 0, kOne, 0, 0, kOne, 0, 0, 0, 0,
+                                    108, 40, 148, 4, 100000, 100000,
+                                    // info header: 100000 x 100000 pixels, 24 bits
+                                    40, 100000, 100000, 1 | (24u << 16), 0, 0, 0, 0, 0, 0, 0};
+  w.Record(emrStretchBlt, big);
+  const Bytes emf = w.Finish();
+  const auto start = std::chrono::steady_clock::now();
+  const Converted c = Convert("hostile-blits", emf, kW, kH);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 10);
+  EXPECT_TRUE(c.closed);
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+  // Comments and the gradient pass; the oversized bitmap ends the run.
+  EXPECT_EQ(c.insert, 0);
+  EXPECT_NE(c.error.find("Buffer length is shorter than expected!"), std::string::npos) << c.error;
+}
+
+}  // namespace metafile_blits_test

@@ -13,6 +13,9 @@
 namespace DRV_FONT {
 class IFont;
 }
+namespace DOCDRV {
+class CBaseResource;
+}
 
 namespace Tarvoni {
 
@@ -74,6 +77,9 @@ struct TContentImage {
   std::vector<float> Decode;
   std::vector<std::uint8_t> Data;  // inline images: the decoded samples (or the raw data, see Undecoded)
   bool Undecoded = false;          // the filters could not be applied here
+  // The document's image object (an engine image or one taken over from an
+  // input file), for receivers that decode it; null for inline images.
+  DOCDRV::CBaseResource* Resource = nullptr;
 };
 
 enum TXObjectKind : std::int32_t { xkNone = 0, xkImage = 51, xkPostScript = 79, xkForm = 108 };

@@ -22,6 +22,7 @@
 
 namespace DOCDRV {
 class CErrLog;
+class CRasImage;
 }
 namespace DRV_FONT {
 class CGlyphOutline;
@@ -179,6 +180,8 @@ class CRenderer {
   double m_CurrentX = 0, m_CurrentY = 0;
   std::uint32_t m_NotRenderedLogged = 0;
   TOnUpdateWindow m_HostCallback = nullptr;
+  // The image reader, made on the first image and kept for its decoders.
+  std::unique_ptr<DOCDRV::CRasImage> m_ImageReader;
   void* m_HostUser = nullptr;
 };
 

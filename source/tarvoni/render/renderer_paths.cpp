@@ -8,7 +8,9 @@
 #include "font/drv_glyph_outline.h"
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_exception.h"
+#include "image/drv_ras_image.h"
 #include "tarvoni/interpreter/content_resources.h"
+#include "tarvoni/render/image_sources.h"
 #include "tarvoni/render/renderer.h"
 
 namespace Tarvoni {
@@ -288,10 +290,31 @@ void CRenderer::NotRenderedYet(const char* what) {
   LogMessage(message.c_str());
 }
 
-std::int32_t CRenderer::DrawImage(const TContentImage&) {
+std::int32_t CRenderer::DrawImage(const TContentImage& image) {
+  // Nothing shows through a fill alpha of 0 or a matrix without area.
+  const double* m = m_GState.CTM;
+  if (m_GState.FillAlpha == 0 || std::fabs(m[0] * m[3] - m[1] * m[2]) <= 1.1920929e-7) return m_AbortFlag;
   ++m_Counters[rcImages];
   ApplyPendingClip();
-  NotRenderedYet("image");
+  if (!m_ImageReader) m_ImageReader = std::make_unique<DOCDRV::CRasImage>(&m_AbortFlag, m_ErrorLog);
+  TImageDecodeContext context;
+  context.Reader = m_ImageReader.get();
+  context.Log = m_ErrorLog;
+  context.StencilColor = m_Rasterizer->FillColor();
+  context.Intent = image.RenderingIntent != 4 ? image.RenderingIntent : m_GState.RenderingIntent;
+  std::unique_ptr<ras::IImageSource> source = MakeImageSource(image, context);
+  if (!source) return m_AbortFlag;
+  // The length of the image of the diagonal unit vector under the page matrix.
+  const double k = 0.7071067811865476;
+  const double* p = m_PageMatrix;
+  const double scale = std::sqrt(((p[0] + p[2]) * k) * ((p[0] + p[2]) * k) + ((p[1] + p[3]) * k) * ((p[1] + p[3]) * k));
+  try {
+    m_AbortFlag |= m_Rasterizer->RenderImage(*source, m, scale);
+  } catch (const DOCDRV::CDrvException& e) {
+    if (e.Code() == DOCDRV::E_OUT_OF_MEMORY) throw;
+    LogMessage("An image could not be rendered");
+  }
+  m_ImageReader->ReleaseBuffers();
   return m_AbortFlag;
 }
 

@@ -315,6 +315,12 @@ bool CImportedImageSource::DecodeImage(int family, std::uint32_t destW, std::uin
       }
     }
   }
+  if (data.Filters().IsEmpty()) {
+    // Unfiltered rows are counted before reading: missing rows read as 0.
+    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(w) * reader.Components * reader.BitsPerComponent + 7) / 8;
+    if (static_cast<std::uint64_t>(data.GetSize()) < rowBytes * h)
+      Log(m_Context, __LINE__, "The image data ends before its last row");
+  }
   SetupMask(reader, destW, destH);
   if (!reader.Decode(data, false, family, destW, destH)) return false;
   out = ras::DecodedFromReader(reader);

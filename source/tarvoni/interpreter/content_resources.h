@@ -61,6 +61,8 @@ struct TNestedContent {
   double Matrix[6] = {1, 0, 0, 1, 0, 0};
   double BBox[4] = {0, 0, 0, 0};
   bool HasBBox = false;
+  // Patterns: the document's pattern object, for receivers that paint it.
+  DOCDRV::CBaseResource* Resource = nullptr;
 };
 
 // Image XObjects: what receivers of images need.
@@ -97,6 +99,9 @@ class IContentResources {
   // Patterns: type 1 tiling (content filled), 2 shading; 0 missing.
   virtual std::int32_t Pattern(const char* name, TNestedContent& content) = 0;
   virtual bool Shading(const char* name) = 0;
+  // The document's shading object of that name, for receivers that paint
+  // it; null when missing or when the resources keep no such objects.
+  virtual DOCDRV::CBaseResource* ShadingObject(const char*) { return nullptr; }
   // Optional content of a property list named by BDC /OC: found says a
   // group or membership dictionary is there, the result its visibility.
   virtual bool OptionalContentVisible(const char* name, bool& found) = 0;

@@ -8,20 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "../reader/reader_test_support.h"
-#include "render_compare.h"
-#include "tarvoni/api/engine_test_util.h"
-#include "foundation/drv_errlog.h"
-#include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/pdf_flat.h"
+#include "imported_render.h"
 
 namespace render_images_test {
 
 using ReaderTest::TObject;
 
-std::string Stream(const std::string& dict, const std::string& data) {
-  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+using imported_render::PopplerPage;
+using imported_render::RenderImported;
+using imported_render::Stream;
 
 std::string Deflated(const std::string& data) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
@@ -120,29 +115,6 @@ std::string BuildFile(const ImageCase& c) {
   if (!c.image.empty()) objects.push_back({5, c.image});
   for (const TObject& e : c.extra) objects.push_back(e);
   return ReaderTest::MakePdf(objects);
-}
-
-rendered_page::Raster PopplerPage(const std::string& pdf, int dpi, const std::string& tag) {
-  const std::string out = engineobj_test::TmpPath(tag + ".poppler");
-  test_tools::RunTool("pdftoppm -r " + std::to_string(dpi) + " -singlefile '" + pdf + "' '" + out + "'");
-  return rendered_page::ReadPPM(out + ".ppm");
-}
-
-// Renders page 1 of a file through import; the picture, empty on failure.
-// log: the messages of the engine's error log.
-render_compare::Picture RenderImported(const std::string& file, const std::string& tag, int dpi,
-                                       std::string* log = nullptr) {
-  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
-  EXPECT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
-  EXPECT_EQ(Tarvoni::OpenImportFileA(pdf, file.c_str(), 0, nullptr), 0);
-  Tarvoni::ImportPDFFile(pdf, 1, 1.0, 1.0);
-  const std::string png = engineobj_test::TmpPath(tag + ".png");
-  EXPECT_EQ(Tarvoni::RenderPageToImage(pdf, 1, png.c_str(), dpi, 0, 0, 0, 2, 0, 2), 1) << Tarvoni::GetErrorMessage(pdf);
-  const DOCDRV::CErrLog& errors = static_cast<Tarvoni::CPDF*>(pdf)->ErrLog();
-  for (std::int32_t i = 0; log && i < errors.Count(); ++i)
-    if (errors.Entry(i)->Message) *log += std::string(errors.Entry(i)->Message) + "\n";
-  Tarvoni::DeletePDF(pdf);
-  return render_compare::ReadPNG(png);
 }
 
 TEST(RenderImages, EachColourSpaceAndMaskAgreesWithMutool) {

@@ -69,6 +69,19 @@ bool CTemplateResources::ExtGState(const char* name, TContentExtGState& out) {
   return true;
 }
 
+std::int32_t CTemplateResources::Pattern(const char* name, TNestedContent& content) {
+  DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(DOCDRV::otPattern, name);
+  const CImportedValue pattern = CImportedValue::Of(r);
+  if (!pattern.IsDict() || pattern.Get("/PatternType").Number(0) != 2) return 0;
+  content.Identity = r;
+  content.Resource = r;
+  return 2;
+}
+
+DOCDRV::CBaseResource* CTemplateResources::ShadingObject(const char* name) {
+  return m_Owner.Resources().FindByNameA(DOCDRV::otShading, name);
+}
+
 bool CTemplateResources::Shading(const char* name) {
   return m_Owner.Resources().FindByNameA(DOCDRV::otShading, name) != nullptr;
 }

@@ -21,8 +21,10 @@ class CTemplateResources : public IContentResources {
   bool ExtGState(const char* name, TContentExtGState& out) override;
   bool ColorSpace(const char*, TContentColorSpace&) override { return false; }
   TXObjectKind XObject(const char* name, TNestedContent& form, TContentImage& image, bool& hidden) override;
-  std::int32_t Pattern(const char*, TNestedContent&) override { return 0; }
+  // Shading patterns taken over from input files (type 2).
+  std::int32_t Pattern(const char* name, TNestedContent& content) override;
   bool Shading(const char* name) override;
+  DOCDRV::CBaseResource* ShadingObject(const char* name) override;
   bool OptionalContentVisible(const char*, bool& found) override {
     found = false;
     return true;

@@ -91,6 +91,8 @@ std::vector<ImageCase> Cases() {
        "q 1 0 0 rg 200 0 0 200 0 0 cm /Im0 Do Q"},
       {"color_key_mask", Stream(box + "/ColorSpace /DeviceGray /BitsPerComponent 8 /Mask [0 100]", Ramp(8, 8, 1)), {},
        "0 0 1 rg 0 0 200 200 re f q 200 0 0 200 0 0 cm /Im0 Do Q"},
+      {"color_key_rgb", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Mask [0 150 0 255 0 255]",
+                               Ramp(8, 8, 3)), {}, "0 0 1 rg 0 0 200 200 re f q 200 0 0 200 0 0 cm /Im0 Do Q"},
       {"stencil_mask", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Mask 6 0 R", Ramp(8, 8, 3)),
        {{6, Stream(box + "/ImageMask true", Bytes({0xFF, 0x81, 0x81, 0x81, 0x00, 0x00, 0x3C, 0x3C}))}},
        "0 1 0 rg 0 0 200 200 re f q 200 0 0 200 0 0 cm /Im0 Do Q"},

@@ -13,6 +13,9 @@
 namespace DRV_FONT {
 class IFont;
 }
+namespace DOCDRV {
+class CBaseResource;
+}
 
 namespace Tarvoni {
 
@@ -58,6 +61,8 @@ struct TNestedContent {
   double Matrix[6] = {1, 0, 0, 1, 0, 0};
   double BBox[4] = {0, 0, 0, 0};
   bool HasBBox = false;
+  // Patterns: the document's pattern object, for receivers that paint it.
+  DOCDRV::CBaseResource* Resource = nullptr;
 };
 
 // Image XObjects: what receivers of images need.
@@ -74,6 +79,9 @@ struct TContentImage {
   std::vector<float> Decode;
   std::vector<std::uint8_t> Data;  // inline images: the decoded samples (or the raw data, see Undecoded)
   bool Undecoded = false;          // the filters could not be applied here
+  // The document's image object (an engine image or one taken over from an
+  // input file), for receivers that decode it; null for inline images.
+  DOCDRV::CBaseResource* Resource = nullptr;
 };
 
 enum TXObjectKind : std::int32_t { xkNone = 0, xkImage = 51, xkPostScript = 79, xkForm = 108 };
@@ -91,6 +99,9 @@ class IContentResources {
   // Patterns: type 1 tiling (content filled), 2 shading; 0 missing.
   virtual std::int32_t Pattern(const char* name, TNestedContent& content) = 0;
   virtual bool Shading(const char* name) = 0;
+  // The document's shading object of that name, for receivers that paint
+  // it; null when missing or when the resources keep no such objects.
+  virtual DOCDRV::CBaseResource* ShadingObject(const char*) { return nullptr; }
   // Optional content of a property list named by BDC /OC: found says a
   // group or membership dictionary is there, the result its visibility.
   virtual bool OptionalContentVisible(const char* name, bool& found) = 0;

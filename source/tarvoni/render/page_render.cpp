@@ -19,7 +19,9 @@ std::int32_t RenderTemplatePage(CRenderer& renderer, CPDFTemplate& page, TRaster
   if (!(options.Flags & rfExclPageContent)) {
     TContentPieces pieces;
     CTemplateResources::ReadContents(page, pieces);
-    CPDFParser parser(log, std::make_shared<CTemplateResources>(page), std::move(pieces), receiver);
+    auto resources = std::make_shared<CTemplateResources>(page);
+    receiver.SetResources(resources);
+    CPDFParser parser(log, resources, std::move(pieces), receiver);
     rc = parser.Parse();
   }
   if (rc == -1 || renderer.AbortValue()) {

@@ -116,12 +116,14 @@ std::int32_t CRasterPage::SetExtGState(const TContentExtGState& gs) {
 void CRasterPage::SyncFill() {
   CopyColor(GState.FillColor, m_FillInk, m_Renderer.GState().FillColor);
   m_Renderer.GState().FillPattern = nullptr;
+  m_Renderer.GState().FillPatternObject = nullptr;
   m_Renderer.FillColorChanged();
 }
 
 void CRasterPage::SyncStroke() {
   CopyColor(GState.StrokeColor, m_StrokeInk, m_Renderer.GState().StrokeColor);
   m_Renderer.GState().StrokePattern = nullptr;
+  m_Renderer.GState().StrokePatternObject = nullptr;
   m_Renderer.StrokeColorChanged();
 }
 
@@ -245,13 +247,22 @@ std::int32_t CRasterPage::InsertImage(const TContentImage& image, std::int32_t, 
   return m_Renderer.DrawImage(image);
 }
 
-std::int32_t CRasterPage::DrawShading(const char* name) { return m_Renderer.DrawShading(name); }
+void CRasterPage::SetResources(std::shared_ptr<IContentResources> resources) {
+  m_Resources.clear();
+  m_Resources.push_back(std::move(resources));
+}
+
+std::int32_t CRasterPage::DrawShading(const char* name) {
+  IContentResources* resources = m_Resources.empty() ? nullptr : m_Resources.back().get();
+  return m_Renderer.DrawShading(resources ? resources->ShadingObject(name) : nullptr);
+}
 
 std::int32_t CRasterPage::BeginTemplate(const TNestedContent& form) {
   const std::int32_t rc = CBaseAdaptor::SaveGraphicState();
   if (rc < 0) return rc;
   CBaseAdaptor::MulMatrix(form.Matrix);
   m_FormTokens.push_back(Template);
+  if (!m_Resources.empty()) m_Resources.push_back(form.Resources ? form.Resources : m_Resources.back());
   return m_Renderer.BeginTemplate(form.Matrix, form.HasBBox ? form.BBox : nullptr);
 }
 
@@ -260,14 +271,20 @@ std::int32_t CRasterPage::EndTemplate(const void* token) {
   DRV_FONT::IFont* font = nullptr;
   if (!m_FormTokens.empty()) {
     m_FormTokens.pop_back();
+    if (m_Resources.size() > 1) m_Resources.pop_back();
     CBaseAdaptor::RestoreGraphicState(font);
   }
   return m_Renderer.EndTemplate();
 }
 
 std::int32_t CRasterPage::BeginPattern(const TNestedContent& pattern, bool fill) {
-  if (fill) m_Renderer.GState().FillPattern = pattern.Identity ? pattern.Identity : &pattern;
-  else m_Renderer.GState().StrokePattern = pattern.Identity ? pattern.Identity : &pattern;
+  if (fill) {
+    m_Renderer.GState().FillPattern = pattern.Identity ? pattern.Identity : &pattern;
+    m_Renderer.GState().FillPatternObject = pattern.Resource;
+  } else {
+    m_Renderer.GState().StrokePattern = pattern.Identity ? pattern.Identity : &pattern;
+    m_Renderer.GState().StrokePatternObject = pattern.Resource;
+  }
   return m_Renderer.AbortValue() ? -1 : 1;
 }
 

@@ -7,6 +7,7 @@
 // device form) that drawing needs.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "tarvoni/interpreter/pdf_base_adaptor.h"
@@ -67,6 +68,9 @@ class CRasterPage : public CBaseAdaptor {
   std::int32_t EndTemplate(const void* token) override;
   std::int32_t BeginPattern(const TNestedContent& pattern, bool fill) override;
 
+  // The resources of the page; forms bring their own while they run.
+  void SetResources(std::shared_ptr<IContentResources> resources);
+
  private:
   void SyncFill();
   void SyncStroke();
@@ -78,6 +82,7 @@ class CRasterPage : public CBaseAdaptor {
   bool m_FillInk = false;    // the fill space counts ink (Separation, DeviceN)
   bool m_StrokeInk = false;
   std::vector<const void*> m_FormTokens;
+  std::vector<std::shared_ptr<IContentResources>> m_Resources;
 };
 
 } // namespace Tarvoni

@@ -15,6 +15,9 @@
 namespace DRV_FONT {
 class IFont;
 }
+namespace DOCDRV {
+class CBaseResource;
+}
 
 namespace Tarvoni {
 
@@ -36,6 +39,9 @@ struct CRenderGState {
   std::uint8_t FillAlpha = 255;
   TColorValue FillColor;
   const void* FillPattern = nullptr;
+  // The document's pattern objects behind the patterns, when known.
+  const DOCDRV::CBaseResource* FillPatternObject = nullptr;
+  const DOCDRV::CBaseResource* StrokePatternObject = nullptr;
   float FontSize = 1.0f;
   std::int32_t LineCap = 0;
   std::int32_t LineJoin = 0;

@@ -7,6 +7,7 @@
 
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_exception.h"
+#include "image/drv_ras_image.h"
 #include "quelmir/pixfmt/qlm_pixel_formats.h"
 #include "tarvoni/document/pdf_template.h"
 

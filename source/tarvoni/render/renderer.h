@@ -21,7 +21,9 @@
 #include "tarvoni/render/render_options.h"
 
 namespace DOCDRV {
+class CBaseResource;
 class CErrLog;
+class CRasImage;
 }
 namespace DRV_FONT {
 class CGlyphOutline;
@@ -29,6 +31,7 @@ class CGlyphOutline;
 
 namespace Tarvoni {
 
+class CImportedValue;
 class CPDFTemplate;
 struct TContentImage;
 
@@ -128,8 +131,9 @@ class CRenderer {
   // ---- painters that are plugged in from the image and shading code
   // An image XObject or inline image placed on the unit square of the CTM.
   std::int32_t DrawImage(const TContentImage& image);
-  // A shading painted over the clip area (sh).
-  std::int32_t DrawShading(const char* name);
+  // A shading object of the document painted over the clip area (sh);
+  // null: the shading is missing.
+  std::int32_t DrawShading(const DOCDRV::CBaseResource* shading);
   // A path painted with a pattern colour.
   std::int32_t PaintWithPattern(bool fill);
 
@@ -148,6 +152,9 @@ class CRenderer {
   void UpdateDashGenerators();
   void LogMessage(const char* message);
   void NotRenderedYet(const char* what);
+  // Paints a shading through matrix (shading space to device pixels) over
+  // the clip; false when the shading cannot be painted.
+  bool PaintShading(const CImportedValue& shading, const double* matrix);
   static void HostUpdate(void* user, const std::int32_t* rect);
 
   DOCDRV::CErrLog* m_ErrorLog;
@@ -179,6 +186,11 @@ class CRenderer {
   double m_CurrentX = 0, m_CurrentY = 0;
   std::uint32_t m_NotRenderedLogged = 0;
   TOnUpdateWindow m_HostCallback = nullptr;
+  // The image reader, made on the first image and kept for its decoders.
+  std::unique_ptr<DOCDRV::CRasImage> m_ImageReader;
+  // The fill rule of the path a pattern fills; scratch path of the patch painter.
+  int m_PatternRule = 0;
+  ras::CPathStorage m_ShadingPath;
   void* m_HostUser = nullptr;
 };
 

@@ -8,7 +8,12 @@
 #include "font/drv_glyph_outline.h"
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_exception.h"
+#include "image/drv_ras_image.h"
 #include "tarvoni/interpreter/content_resources.h"
+#include "quelmir/shading/qlm_shading_painters.h"
+#include "tarvoni/document/imported_value.h"
+#include "tarvoni/render/image_sources.h"
+#include "tarvoni/render/imported_shading.h"
 #include "tarvoni/render/renderer.h"
 
 namespace Tarvoni {
@@ -125,7 +130,10 @@ bool CRenderer::FillPaints() const { return m_GState.FillAlpha != 0; }
 bool CRenderer::StrokePaints() const { return m_GState.StrokeAlpha != 0; }
 
 std::int32_t CRenderer::FillPath(int rule) {
-  if (m_GState.FillPattern || m_GState.FillColor.Kind == esPattern) return PaintWithPattern(true);
+  if (m_GState.FillPattern || m_GState.FillColor.Kind == esPattern) {
+    m_PatternRule = rule;
+    return PaintWithPattern(true);
+  }
   if (!FillPaints()) return m_AbortFlag;
   m_CurvePath.Attach(&m_Path);
   m_AbortFlag |= m_Rasterizer->FillPath(m_CurvePath, rule);
@@ -288,23 +296,78 @@ void CRenderer::NotRenderedYet(const char* what) {
   LogMessage(message.c_str());
 }
 
-std::int32_t CRenderer::DrawImage(const TContentImage&) {
+std::int32_t CRenderer::DrawImage(const TContentImage& image) {
+  // Nothing shows through a fill alpha of 0 or a matrix without area.
+  const double* m = m_GState.CTM;
+  if (m_GState.FillAlpha == 0 || std::fabs(m[0] * m[3] - m[1] * m[2]) <= 1.1920929e-7) return m_AbortFlag;
   ++m_Counters[rcImages];
   ApplyPendingClip();
-  NotRenderedYet("image");
+  if (!m_ImageReader) m_ImageReader = std::make_unique<DOCDRV::CRasImage>(&m_AbortFlag, m_ErrorLog);
+  TImageDecodeContext context;
+  context.Reader = m_ImageReader.get();
+  context.Log = m_ErrorLog;
+  context.StencilColor = m_Rasterizer->FillColor();
+  context.Intent = image.RenderingIntent != 4 ? image.RenderingIntent : m_GState.RenderingIntent;
+  std::unique_ptr<ras::IImageSource> source = MakeImageSource(image, context);
+  if (!source) return m_AbortFlag;
+  // The length of the image of the diagonal unit vector under the page matrix.
+  const double k = 0.7071067811865476;
+  const double* p = m_PageMatrix;
+  const double scale = std::sqrt(((p[0] + p[2]) * k) * ((p[0] + p[2]) * k) + ((p[1] + p[3]) * k) * ((p[1] + p[3]) * k));
+  try {
+    m_AbortFlag |= m_Rasterizer->RenderImage(*source, m, scale);
+  } catch (const DOCDRV::CDrvException& e) {
+    if (e.Code() == DOCDRV::E_OUT_OF_MEMORY) throw;
+    LogMessage("An image could not be rendered");
+  }
+  m_ImageReader->ReleaseBuffers();
   return m_AbortFlag;
 }
 
-std::int32_t CRenderer::DrawShading(const char*) {
+bool CRenderer::PaintShading(const CImportedValue& value, const double* matrix) {
+  CImportedShading shading;
+  if (!shading.Read(value, m_ColorModel)) return false;
+  double m[6];
+  ConcatMatrix(shading.Matrix(), matrix, m);
+  ApplyPendingClip();
+  const float* clip = m_GState.Clip.rect;
+  ras::DrawShading(*m_Rasterizer, m_ShadingPath, shading.Shading(), m, clip);
+  m_ShadingPath.RemoveAll();
+  return true;
+}
+
+std::int32_t CRenderer::DrawShading(const DOCDRV::CBaseResource* object) {
   ++m_Counters[rcShadings];
   ApplyPendingClip();
-  NotRenderedYet("shading");
+  if (!object || m_GState.FillAlpha == 0) return m_AbortFlag;
+  if (!PaintShading(CImportedValue::Of(object), m_GState.CTM)) NotRenderedYet("shading");
   return m_AbortFlag;
 }
 
-std::int32_t CRenderer::PaintWithPattern(bool) {
+std::int32_t CRenderer::PaintWithPattern(bool fill) {
   ++m_Counters[rcPatterns];
-  NotRenderedYet("pattern");
+  const DOCDRV::CBaseResource* object = fill ? m_GState.FillPatternObject : m_GState.StrokePatternObject;
+  const CImportedValue pattern = CImportedValue::Of(object);
+  if (!fill || !pattern.IsDict() || pattern.Get("/PatternType").Number(0) != 2) {
+    NotRenderedYet("pattern");
+    return m_AbortFlag;
+  }
+  if (m_GState.FillAlpha == 0 || !m_Path.Count()) return m_AbortFlag;
+  // The shading fills the path: the path becomes the clip for the time of
+  // the painting. Pattern space is the page's default space.
+  SaveGraphicState();
+  m_CurvePath.Attach(&m_Path);
+  m_Rasterizer->SetClipPath(m_CurvePath, m_GState.Clip, m_PatternRule, false);
+  double matrix[6] = {1, 0, 0, 1, 0, 0};
+  const std::vector<float> values = pattern.Get("/Matrix").Numbers(6);
+  if (values.size() == 6)
+    for (int i = 0; i < 6; ++i) matrix[i] = values[static_cast<std::size_t>(i)];
+  double device[6];
+  ConcatMatrix(matrix, m_PageMatrix, device);
+  if (!PaintShading(pattern.Get("/Shading"), device)) NotRenderedYet("pattern");
+  RestoreGraphicState();
+  m_Counters[rcSaveGState]--;
+  m_Counters[rcRestoreGState]--;
   return m_AbortFlag;
 }
 

@@ -4,6 +4,7 @@
 
 #include "foundation/drv_compr_stream.h"
 #include "foundation/drv_object_types.h"
+#include "tarvoni/document/imported_value.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/images/pdf_image.h"
@@ -35,6 +36,7 @@ TXObjectKind CTemplateResources::XObject(const char* name, TNestedContent& form,
   }
   if (DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(DOCDRV::otImage, name)) {
     image.Identity = r;
+    image.Resource = r;
     if (auto* img = dynamic_cast<const CPDFImage*>(r)) {
       image.ImageMask = img->IsImageMask();
       image.BitsPerComponent = img->GetBitsPerPixel() == 1 ? 1 : 8;
@@ -51,6 +53,33 @@ TXObjectKind CTemplateResources::XObject(const char* name, TNestedContent& form,
     return xkImage;
   }
   return xkNone;
+}
+
+bool CTemplateResources::ExtGState(const char* name, TContentExtGState& out) {
+  const CImportedValue gs = CImportedValue::Of(m_Owner.Resources().FindByNameA(DOCDRV::otExtGState, name));
+  if (!gs.IsDict()) return false;
+  out.LineWidth = static_cast<float>(gs.Get("/LW").Number(-1));
+  out.LineCap = static_cast<std::int32_t>(gs.Get("/LC").Number(0x7FFFFFFF));
+  out.LineJoin = static_cast<std::int32_t>(gs.Get("/LJ").Number(0x7FFFFFFF));
+  out.MiterLimit = static_cast<float>(gs.Get("/ML").Number(0));
+  out.StrokeAlpha = static_cast<float>(gs.Get("/CA").Number(-1));
+  out.FillAlpha = static_cast<float>(gs.Get("/ca").Number(-1));
+  const CImportedValue mask = gs.Get("/SMask");
+  out.HasSoftMask = !mask.IsNone() && !mask.IsName("/None");
+  return true;
+}
+
+std::int32_t CTemplateResources::Pattern(const char* name, TNestedContent& content) {
+  DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(DOCDRV::otPattern, name);
+  const CImportedValue pattern = CImportedValue::Of(r);
+  if (!pattern.IsDict() || pattern.Get("/PatternType").Number(0) != 2) return 0;
+  content.Identity = r;
+  content.Resource = r;
+  return 2;
+}
+
+DOCDRV::CBaseResource* CTemplateResources::ShadingObject(const char* name) {
+  return m_Owner.Resources().FindByNameA(DOCDRV::otShading, name);
 }
 
 bool CTemplateResources::Shading(const char* name) {

@@ -17,11 +17,14 @@ class CTemplateResources : public IContentResources {
   explicit CTemplateResources(CPDFTemplate& owner) noexcept : m_Owner(owner) {}
 
   DRV_FONT::IFont* Font(const char* name) override;
-  bool ExtGState(const char*, TContentExtGState&) override { return false; }
+  // Graphics states taken over from input files.
+  bool ExtGState(const char* name, TContentExtGState& out) override;
   bool ColorSpace(const char*, TContentColorSpace&) override { return false; }
   TXObjectKind XObject(const char* name, TNestedContent& form, TContentImage& image, bool& hidden) override;
-  std::int32_t Pattern(const char*, TNestedContent&) override { return 0; }
+  // Shading patterns taken over from input files (type 2).
+  std::int32_t Pattern(const char* name, TNestedContent& content) override;
   bool Shading(const char* name) override;
+  DOCDRV::CBaseResource* ShadingObject(const char* name) override;
   bool OptionalContentVisible(const char*, bool& found) override {
     found = false;
     return true;

@@ -1,0 +1,73 @@
+#pragma once
+
+// Read access to the values of objects taken over from input files: the
+// entries of an imported dictionary or stream, arrays (also the compact
+// number runs), names, numbers and strings, with references followed to
+// the imported objects they point to. Used where the renderer needs what an
+// imported image, colour space or function says.
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/drv_compr_stream.h"
+
+namespace DOCDRV {
+class CBaseObject;
+}
+
+namespace Tarvoni {
+
+struct CPDFParsedObj;
+class CPDFImportedObject;
+
+class CImportedValue {
+ public:
+  CImportedValue() = default;
+  // The value of an imported object (null or another kind of object: none).
+  static CImportedValue Of(const DOCDRV::CBaseObject* object);
+  // A node; references are followed.
+  static CImportedValue Of(const CPDFParsedObj* node);
+
+  bool IsNone() const noexcept { return !m_Node && !m_Object && !m_IsNumber; }
+  bool IsDict() const noexcept;
+  bool IsArray() const noexcept;
+  bool IsStream() const noexcept;
+  bool IsNumber() const noexcept;
+  // The name with its slash, or "" for other values.
+  const char* Name() const noexcept;
+  bool IsName(const char* name) const noexcept;
+  double Number(double fallback) const noexcept;
+  bool Bool(bool fallback) const noexcept;
+  // String bytes (null and 0 for other values).
+  const std::uint8_t* Bytes(std::uint32_t& length) const noexcept;
+
+  // A dictionary or stream entry ("/Key"); none when missing.
+  CImportedValue Get(const char* key) const;
+  // Either of two keys (full and abbreviated names).
+  CImportedValue Get(const char* key, const char* alias) const;
+  std::uint32_t Count() const noexcept;
+  CImportedValue At(std::uint32_t index) const;
+  // Up to max numbers of an array.
+  std::vector<float> Numbers(std::uint32_t max = 64) const;
+
+  // The imported stream object behind the value, or null.
+  const CPDFImportedObject* Stream() const noexcept;
+  // The filter chain of a stream from /Filter and /DecodeParms; false when a
+  // filter is unknown.
+  bool FilterChain(DOCDRV::CFilterList& chain) const;
+  // The stream's data with every filter undone; false on failure.
+  bool DecodedData(std::vector<std::uint8_t>& out) const;
+  // The identity of the value (the same object gives the same pointer).
+  const void* Identity() const noexcept;
+
+ private:
+  static CImportedValue Follow(const CPDFParsedObj* node, int depth);
+  const CPDFParsedObj* Entries() const noexcept;
+
+  const CPDFParsedObj* m_Node = nullptr;          // null for whole objects
+  const CPDFImportedObject* m_Object = nullptr;  // dictionaries and streams of their own
+  bool m_IsNumber = false;                       // an element of a number run
+  double m_Number = 0;
+};
+
+} // namespace Tarvoni

@@ -1,0 +1,431 @@
+#include "tarvoni/render/image_sources.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/drv_decode_stream.h"
+#include "foundation/drv_errlog.h"
+#include "foundation/drv_exception.h"
+#include "image/drv_ras_image.h"
+#include "tarvoni/colour/pdf_color_value.h"
+#include "tarvoni/document/pdf_imported_object.h"
+#include "tarvoni/images/pdf_image.h"
+#include "tarvoni/interpreter/content_resources.h"
+#include "tarvoni/render/imported_color_space.h"
+#include "tarvoni/document/imported_value.h"
+
+namespace Tarvoni {
+
+namespace {
+
+constexpr const char* kSource = "source/tarvoni/render/image_sources";
+// Width or height of an image beyond this is refused before anything is read.
+constexpr double kMaxImageSide = 1 << 20;
+
+void Log(const TImageDecodeContext& context, std::int32_t line, const char* message) {
+  if (context.Log) context.Log->AddMessage(kSource, line, message, -1, -1);
+}
+
+void ResetDescription(DOCDRV::CRasImage& reader) {
+  reader.ColorSpace = nullptr;
+  reader.DecodeValues = nullptr;
+  reader.DecodeCount = 0;
+  reader.HasAlpha = false;
+  reader.ColorKeyMask = false;
+  reader.HasSoftMask = false;
+  reader.Stencil = false;
+  reader.DecodeInverted = false;
+  reader.LookupTableBuilt = false;
+  reader.StencilColor = 0;
+  std::memset(reader.ColorKeyRanges, 0xFF, sizeof(reader.ColorKeyRanges));
+  std::memset(reader.LookupTable, 0xFF, sizeof(reader.LookupTable));
+}
+
+std::uint32_t FamilyChannels(int family) { return family == 0 ? 3u : family == 1 ? 4u : 1u; }
+
+// The bytes of a packed device colour in the family's channel order.
+void UnpackDevice(int family, std::uint32_t packed, std::uint8_t* out) {
+  if (family == 0) {
+    out[0] = static_cast<std::uint8_t>(packed), out[1] = static_cast<std::uint8_t>(packed >> 8);
+    out[2] = static_cast<std::uint8_t>(packed >> 16);
+  } else if (family == 1) {
+    out[0] = static_cast<std::uint8_t>(packed >> 24), out[1] = static_cast<std::uint8_t>(packed >> 16);
+    out[2] = static_cast<std::uint8_t>(packed >> 8), out[3] = static_cast<std::uint8_t>(packed);
+  } else {
+    out[0] = static_cast<std::uint8_t>(packed);
+  }
+}
+
+// Colour-key values of a sample depth in the 8-bit scale of the reader.
+std::uint16_t KeyTo8Bit(double value, std::uint32_t bits) {
+  std::uint32_t v = value > 0 ? (value < 65535 ? static_cast<std::uint32_t>(value) : 65535u) : 0u;
+  if (bits == 16) return static_cast<std::uint16_t>(v >> 8);
+  if (bits >= 8) return static_cast<std::uint16_t>(v > 255 ? 255 : v);
+  const std::uint32_t top = (1u << bits) - 1;
+  if (v > top) v = top;
+  return static_cast<std::uint16_t>(v * 255 / top);
+}
+
+bool ValidBits(double bits) { return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16; }
+
+// Images of the engine's own document: their object describes them to the reader.
+class CEngineImageSource final : public ras::IImageSource {
+ public:
+  CEngineImageSource(CPDFImage& image, const TImageDecodeContext& context) : m_Image(image), m_Context(context) {}
+  bool Interpolate() const override { return false; }
+  std::uint32_t BitsPerPixel() const override { return m_Image.GetBitsPerPixel(); }
+  bool Decode(int family, std::uint32_t width, std::uint32_t height, ras::TDecodedImage& out) override {
+    DOCDRV::CRasImage& reader = *m_Context.Reader;
+    if (!m_Image.DecodeForRendering(0, family, m_Context.StencilColor, width, height, reader)) return false;
+    out = ras::DecodedFromReader(reader);
+    return true;
+  }
+
+ private:
+  CPDFImage& m_Image;
+  TImageDecodeContext m_Context;
+};
+
+// Inline images: their samples were decoded by the interpreter.
+class CInlineImageSource final : public ras::IImageSource {
+ public:
+  CInlineImageSource(const TContentImage& image, const TImageDecodeContext& context)
+      : m_Image(image), m_Context(context) {}
+  bool Interpolate() const override { return m_Image.Interpolate; }
+  std::uint32_t BitsPerPixel() const override {
+    return static_cast<std::uint32_t>(m_Image.BitsPerComponent * (m_Image.ImageMask ? 1 : m_Image.Components));
+  }
+  bool Decode(int family, std::uint32_t width, std::uint32_t height, ras::TDecodedImage& out) override {
+    DOCDRV::CRasImage& reader = *m_Context.Reader;
+    ResetDescription(reader);
+    const std::int32_t comps = m_Image.ImageMask ? 1 : m_Image.Components;
+    const std::int32_t bits = m_Image.ImageMask ? 1 : m_Image.BitsPerComponent;
+    if (m_Image.Undecoded || (comps != 1 && comps != 3 && comps != 4) || !ValidBits(bits)) {
+      Log(m_Context, __LINE__, "An inline image cannot be decoded for rendering");
+      return false;
+    }
+    reader.Width = static_cast<std::uint32_t>(m_Image.Width);
+    reader.Height = static_cast<std::uint32_t>(m_Image.Height);
+    reader.Components = static_cast<std::uint32_t>(comps);
+    reader.BitsPerComponent = static_cast<std::uint32_t>(bits);
+    reader.Intent = m_Context.Intent;
+    if (m_Image.ImageMask) {
+      reader.Stencil = true;
+      reader.StencilColor = m_Context.StencilColor;
+      reader.DecodeInverted = !(!m_Image.Decode.empty() && m_Image.Decode[0] > 0.5f);
+    } else if (m_Image.Decode.size() >= 2 * static_cast<std::size_t>(comps)) {
+      reader.DecodeValues = m_Image.Decode.data();
+      reader.DecodeCount = static_cast<std::uint32_t>(m_Image.Decode.size());
+    }
+    DOCDRV::CComprStream& data = reader.SourceStream();
+    data.FreeBuffer();
+    data.Filters().Clear();
+    if (m_Image.Data.empty()) return false;
+    data.AttachBuffer(const_cast<std::uint8_t*>(m_Image.Data.data()), static_cast<std::uint32_t>(m_Image.Data.size()));
+    if (!reader.Decode(data, false, family, width, height)) return false;
+    out = ras::DecodedFromReader(reader);
+    return true;
+  }
+
+ private:
+  const TContentImage& m_Image;
+  TImageDecodeContext m_Context;
+};
+
+// Images taken over from input files: their dictionary is read here.
+class CImportedImageSource final : public ras::IImageSource {
+ public:
+  CImportedImageSource(const CImportedValue& dict, const TImageDecodeContext& context)
+      : m_Dict(dict), m_Context(context) {}
+
+  bool Interpolate() const override { return m_Dict.Get("/Interpolate", "/I").Bool(false); }
+  std::uint32_t BitsPerPixel() const override {
+    if (m_Dict.Get("/ImageMask", "/IM").Bool(false)) return 1;
+    return static_cast<std::uint32_t>(m_Dict.Get("/BitsPerComponent", "/BPC").Number(8)) *
+           static_cast<std::uint32_t>(m_Space.Components() > 0 ? m_Space.Components() : 1);
+  }
+
+  bool Decode(int family, std::uint32_t width, std::uint32_t height, ras::TDecodedImage& out) override {
+    try {
+      return DecodeImage(family, width, height, out);
+    } catch (const DOCDRV::CDrvException& e) {
+      if (e.Code() == DOCDRV::E_OUT_OF_MEMORY) throw;
+      Log(m_Context, __LINE__, "The image cannot be decoded for rendering");
+      return false;
+    }
+  }
+
+ private:
+  bool DecodeImage(int family, std::uint32_t destW, std::uint32_t destH, ras::TDecodedImage& out);
+  bool ReadSize(const CImportedValue& dict, std::uint32_t& w, std::uint32_t& h, std::uint32_t& bits) const;
+  bool AttachData(const CImportedValue& stream, DOCDRV::CComprStream& data);
+  void SetupMask(DOCDRV::CRasImage& reader, std::uint32_t w, std::uint32_t h);
+  bool BuildLookup(DOCDRV::CRasImage& reader, int family, std::uint32_t bits);
+  bool DecodeConverted(int family, std::uint32_t w, std::uint32_t h, std::uint32_t bits, std::uint32_t destW,
+                       std::uint32_t destH, ras::TDecodedImage& out);
+
+  CImportedValue m_Dict;
+  TImageDecodeContext m_Context;
+  CImportedColorSpace m_Space;
+  std::vector<float> m_Decode;
+  std::vector<float> m_MaskDecode;
+  std::vector<std::uint8_t> m_Pixels;  // rows converted here
+  std::vector<const std::uint8_t*> m_RowTable;
+};
+
+bool CImportedImageSource::ReadSize(const CImportedValue& dict, std::uint32_t& w, std::uint32_t& h,
+                                    std::uint32_t& bits) const {
+  const double width = dict.Get("/Width", "/W").Number(0);
+  const double height = dict.Get("/Height", "/H").Number(0);
+  if (!(width >= 1) || !(height >= 1) || width > kMaxImageSide || height > kMaxImageSide) {
+    Log(m_Context, __LINE__, "The image has no usable size");
+    return false;
+  }
+  w = static_cast<std::uint32_t>(width);
+  h = static_cast<std::uint32_t>(height);
+  if (static_cast<double>(w) * h * 4 > static_cast<double>(kMaxImageBytes)) {
+    Log(m_Context, __LINE__, "The image is too large to render");
+    return false;
+  }
+  const double b = dict.Get("/ImageMask", "/IM").Bool(false) ? 1 : dict.Get("/BitsPerComponent", "/BPC").Number(0);
+  bits = ValidBits(b) ? static_cast<std::uint32_t>(b) : 0;
+  return true;
+}
+
+bool CImportedImageSource::AttachData(const CImportedValue& stream, DOCDRV::CComprStream& data) {
+  data.FreeBuffer();
+  data.Filters().Clear();
+  const CPDFImportedObject* object = stream.Stream();
+  if (!object || object->Data().empty()) {
+    Log(m_Context, __LINE__, "The image has no data");
+    return false;
+  }
+  if (!stream.FilterChain(data.Filters())) {
+    Log(m_Context, __LINE__, "The image uses a filter the renderer cannot decode");
+    return false;
+  }
+  data.AttachBuffer(const_cast<std::uint8_t*>(object->Data().data()), static_cast<std::uint32_t>(object->Data().size()));
+  return true;
+}
+
+void CImportedImageSource::SetupMask(DOCDRV::CRasImage& reader, std::uint32_t w, std::uint32_t h) {
+  const CImportedValue smask = m_Dict.Get("/SMask");
+  const CImportedValue mask = m_Dict.Get("/Mask");
+  const bool stencil = !smask.IsStream() && mask.IsStream();
+  const CImportedValue& source = stencil ? mask : smask;
+  if (!source.IsStream()) return;
+  std::uint32_t mw = 0, mh = 0, bits = 0;
+  if (!ReadSize(source, mw, mh, bits)) return;
+  if (stencil) bits = 1;
+  if (!bits) return;
+  DOCDRV::CRasImage& maskReader = reader.SoftMaskReader();
+  ResetDescription(maskReader);
+  maskReader.Width = mw;
+  maskReader.Height = mh;
+  maskReader.BitsPerComponent = bits;
+  maskReader.Components = 1;
+  m_MaskDecode = source.Get("/Decode", "/D").Numbers(2);
+  // A stencil's 1 bits mask the image out, unless its Decode turns them round.
+  if (stencil) maskReader.Stencil = !(m_MaskDecode.size() == 2 && m_MaskDecode[0] > 0.5f);
+  else if (m_MaskDecode.size() == 2) maskReader.DecodeValues = m_MaskDecode.data(), maskReader.DecodeCount = 2;
+  if (!AttachData(source, maskReader.SourceStream())) return;
+  reader.HasSoftMask = maskReader.Decode(maskReader.SourceStream(), true, 2, w, h);
+}
+
+bool CImportedImageSource::BuildLookup(DOCDRV::CRasImage& reader, int family, std::uint32_t bits) {
+  const std::uint32_t top = bits >= 8 ? 255u : (1u << bits) - 1u;
+  const std::uint32_t channels = FamilyChannels(family);
+  // Colour keys name raw sample values; keyed entries become transparent.
+  const std::vector<float> key = m_Dict.Get("/Mask").IsArray() ? m_Dict.Get("/Mask").Numbers(2) : std::vector<float>();
+  const bool keyed = key.size() == 2;
+  const std::uint32_t entry = channels + (keyed ? 1 : 0);
+  float low, high;
+  m_Space.DefaultDecode(0, low, high);
+  const bool indexed = m_Space.Kind() == esIndexed;
+  if (indexed) high = static_cast<float>(bits >= 8 ? 255 : top);
+  if (m_Decode.size() >= 2) low = m_Decode[0], high = m_Decode[1];
+  for (std::uint32_t v = 0; v <= top; ++v) {
+    const float x = low + static_cast<float>(v) * (high - low) / static_cast<float>(top);
+    std::uint8_t* out = reader.LookupTable + v * entry;
+    UnpackDevice(family, m_Space.ToDevice(&x, family), out);
+    if (keyed) {
+      const double raw = bits == 16 ? v * 257.0 : v;
+      out[channels] = raw >= key[0] && raw <= key[1] ? 0 : 255;
+    }
+  }
+  reader.LookupTableBuilt = true;
+  reader.HasAlpha = keyed;
+  reader.Components = 1;
+  reader.BitsPerComponent = bits;
+  return true;
+}
+
+bool CImportedImageSource::DecodeImage(int family, std::uint32_t destW, std::uint32_t destH,
+                                       ras::TDecodedImage& out) {
+  DOCDRV::CRasImage& reader = *m_Context.Reader;
+  ResetDescription(reader);
+  std::uint32_t w = 0, h = 0, bits = 0;
+  if (!ReadSize(m_Dict, w, h, bits)) return false;
+  DOCDRV::CComprStream& data = reader.SourceStream();
+  if (!AttachData(m_Dict, data)) return false;
+  const bool jpx = data.Filters().HasFilter(DOCDRV::dfJPXDecode);
+  reader.Width = w;
+  reader.Height = h;
+  reader.Intent = m_Context.Intent;
+  m_Decode = m_Dict.Get("/Decode", "/D").Numbers(64);
+  if (m_Dict.Get("/ImageMask", "/IM").Bool(false)) {
+    reader.Components = 1;
+    reader.BitsPerComponent = 1;
+    reader.Stencil = true;
+    reader.StencilColor = m_Context.StencilColor;
+    // The reader's stencils paint 1 bits unless inverted; PDF masks paint 0 bits.
+    reader.DecodeInverted = !(m_Decode.size() >= 2 && m_Decode[0] > 0.5f);
+  } else {
+    const CImportedValue space = m_Dict.Get("/ColorSpace", "/CS");
+    const bool known = m_Space.Read(space);
+    if (!known && !(jpx && space.IsNone())) {
+      Log(m_Context, __LINE__, "The image's colour space cannot be rendered");
+      return false;
+    }
+    if (jpx) bits = bits ? bits : 8;
+    if (!bits) {
+      Log(m_Context, __LINE__, "Invalid bits per component!");
+      return false;
+    }
+    const std::int32_t n = known ? m_Space.Components() : 3;
+    bool plainDecode = m_Decode.size() < 2 * static_cast<std::size_t>(n);
+    for (std::size_t i = 0; !plainDecode && i < 2 * static_cast<std::size_t>(n); ++i)
+      plainDecode = m_Decode[i] == static_cast<float>(i % 2);
+    if (known && m_Space.Components() == 1) {
+      BuildLookup(reader, family, bits);
+    } else if (known && (m_Space.DeviceKind() < 0 || !plainDecode)) {
+      return DecodeConverted(family, w, h, bits, destW, destH, out);
+    } else {
+      // JPEG 2000 data without a colour space says its own.
+      reader.Components = static_cast<std::uint32_t>(n);
+      reader.BitsPerComponent = bits;
+      const std::vector<float> key = m_Dict.Get("/Mask").IsArray() ? m_Dict.Get("/Mask").Numbers(64)
+                                                                    : std::vector<float>();
+      if (key.size() >= 2 * static_cast<std::size_t>(n)) {
+        for (std::size_t i = 0; i < key.size(); ++i) reader.ColorKeyRanges[i] = KeyTo8Bit(key[i], bits);
+        reader.ColorKeyMask = true;
+      }
+    }
+  }
+  if (data.Filters().IsEmpty()) {
+    // Unfiltered rows are counted before reading: missing rows read as 0.
+    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(w) * reader.Components * reader.BitsPerComponent + 7) / 8;
+    if (static_cast<std::uint64_t>(data.GetSize()) < rowBytes * h)
+      Log(m_Context, __LINE__, "The image data ends before its last row");
+  }
+  SetupMask(reader, destW, destH);
+  if (!reader.Decode(data, false, family, destW, destH)) return false;
+  out = ras::DecodedFromReader(reader);
+  return true;
+}
+
+// Spaces whose samples no reader converter knows (Lab, DeviceN of several
+// inks): the samples are decoded whole and converted colour by colour, at
+// most at the destination size.
+bool CImportedImageSource::DecodeConverted(int family, std::uint32_t w, std::uint32_t h, std::uint32_t bits,
+                                           std::uint32_t destW, std::uint32_t destH, ras::TDecodedImage& out) {
+  const std::uint32_t n = static_cast<std::uint32_t>(m_Space.Components());
+  const std::uint64_t rowBytes = (static_cast<std::uint64_t>(w) * n * bits + 7) / 8;
+  if (rowBytes * h > kMaxImageBytes) {
+    Log(m_Context, __LINE__, "The image is too large to render");
+    return false;
+  }
+  DOCDRV::CFilterList chain;
+  if (!m_Dict.FilterChain(chain)) return false;
+  const std::vector<std::uint8_t>& raw = m_Dict.Stream()->Data();
+  DOCDRV::TDecodeBuffer d;
+  d.Data = const_cast<std::uint8_t*>(raw.data());
+  d.Size = static_cast<std::uint32_t>(raw.size());
+  d.Bits = static_cast<std::int32_t>(bits * n);
+  d.Width = static_cast<std::int32_t>(w);
+  d.Height = static_cast<std::int32_t>(h);
+  d.Components = static_cast<std::int32_t>(n);
+  bool owned = false, tableOwned = false;
+  const std::int32_t rc = DOCDRV::DecodeStream(d, DOCDRV::kDecodeDCTAlways, owned, tableOwned, chain, false);
+  if (tableOwned) std::free(d.ColorTable);
+  struct TFree {
+    std::uint8_t* p;
+    bool owned;
+    ~TFree() {
+      if (owned) std::free(p);
+    }
+  } keep{d.Data, owned};
+  if (rc < 0 || d.StopCode != 0 || d.Components != static_cast<std::int32_t>(n)) {
+    Log(m_Context, __LINE__, "The image cannot be decoded for rendering");
+    return false;
+  }
+  const std::uint32_t outW = destW && destW < w ? destW : w;
+  const std::uint32_t outH = destH && destH < h ? destH : h;
+  const std::uint32_t channels = FamilyChannels(family);
+  m_Pixels.assign(static_cast<std::size_t>(outW) * outH * channels, 0);
+  m_RowTable.resize(outH);
+  float low[kMaxColorComps], high[kMaxColorComps];
+  for (std::uint32_t c = 0; c < n; ++c) {
+    m_Space.DefaultDecode(static_cast<std::int32_t>(c), low[c], high[c]);
+    if (m_Decode.size() >= 2 * n) low[c] = m_Decode[2 * c], high[c] = m_Decode[2 * c + 1];
+  }
+  const double top = bits == 16 ? 65535.0 : static_cast<double>((1u << bits) - 1u);
+  std::unordered_map<std::uint64_t, std::uint32_t> cache;
+  const bool cacheable = n * bits <= 64;
+  for (std::uint32_t y = 0; y < outH; ++y) {
+    const std::uint64_t sy = static_cast<std::uint64_t>(y) * h / outH;
+    const std::uint8_t* row = d.Data + sy * rowBytes;
+    std::uint8_t* dst = &m_Pixels[static_cast<std::size_t>(outH - 1 - y) * outW * channels];
+    m_RowTable[outH - 1 - y] = dst;
+    for (std::uint32_t x = 0; x < outW; ++x) {
+      const std::uint64_t sx = static_cast<std::uint64_t>(x) * w / outW;
+      std::uint64_t key = 0;
+      float values[kMaxColorComps];
+      for (std::uint32_t c = 0; c < n; ++c) {
+        const std::uint64_t bit = (sx * n + c) * bits;
+        const std::uint64_t at = sy * rowBytes + bit / 8;
+        std::uint32_t v = 0;
+        if (at + (bits == 16 ? 1 : 0) < d.Size) {
+          if (bits == 16) v = (std::uint32_t(row[bit / 8]) << 8) | row[bit / 8 + 1];
+          else if (bits == 8) v = row[bit / 8];
+          else v = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1u);
+        }
+        key = (key << bits) | v;
+        values[c] = static_cast<float>(low[c] + v * (high[c] - low[c]) / top);
+      }
+      std::uint32_t packed;
+      auto hit = cacheable ? cache.find(key) : cache.end();
+      if (hit != cache.end()) {
+        packed = hit->second;
+      } else {
+        packed = m_Space.ToDevice(values, family);
+        if (cacheable && cache.size() < (1u << 16)) cache.emplace(key, packed);
+      }
+      UnpackDevice(family, packed, dst + static_cast<std::size_t>(x) * channels);
+    }
+  }
+  out = ras::TDecodedImage();
+  out.width = outW;
+  out.height = outH;
+  out.channels = channels;
+  out.rows = m_RowTable.data();
+  return true;
+}
+
+} // namespace
+
+std::unique_ptr<ras::IImageSource> MakeImageSource(const TContentImage& image, const TImageDecodeContext& context) {
+  if (image.Inline) return std::make_unique<CInlineImageSource>(image, context);
+  if (auto* engine = dynamic_cast<CPDFImage*>(image.Resource)) {
+    if (!(engine->Flags & DOCDRV::imfImported)) return std::make_unique<CEngineImageSource>(*engine, context);
+  }
+  const CImportedValue dict = CImportedValue::Of(image.Resource);
+  if (dict.IsStream()) return std::make_unique<CImportedImageSource>(dict, context);
+  Log(context, __LINE__, "The image object cannot be rendered");
+  return nullptr;
+}
+
+} // namespace Tarvoni

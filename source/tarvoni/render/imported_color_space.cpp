@@ -1,0 +1,179 @@
+#include "tarvoni/render/imported_color_space.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "tarvoni/colour/pdf_color_value.h"
+#include "tarvoni/document/imported_value.h"
+
+namespace Tarvoni {
+
+namespace {
+
+constexpr int kMaxDepth = 4;
+
+float Clamp01(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }
+
+// CIE L*a*b* under a white point to sRGB components 0..1.
+void LabToRGB(const float* lab, const float* white, float* rgb) {
+  const double fy = (lab[0] + 16.0) / 116.0;
+  const double fx = fy + lab[1] / 500.0;
+  const double fz = fy - lab[2] / 200.0;
+  auto g = [](double f) { return f >= 6.0 / 29.0 ? f * f * f : 108.0 / 841.0 * (f - 4.0 / 29.0); };
+  // The white point's XYZ, adapted to D65 by scaling (as is usual for
+  // rendering, without a full chromatic adaptation).
+  const double x = g(fx) * white[0] * (0.9505 / white[0]);
+  const double y = g(fy) * white[1];
+  const double z = g(fz) * white[2] * (1.089 / white[2]);
+  const double lin[3] = {3.2406 * x - 1.5372 * y - 0.4986 * z, -0.9689 * x + 1.8758 * y + 0.0415 * z,
+                         0.0557 * x - 0.2040 * y + 1.0570 * z};
+  for (int i = 0; i < 3; ++i) {
+    double c = lin[i] <= 0 ? 0 : lin[i];
+    c = c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+    rgb[i] = Clamp01(static_cast<float>(c));
+  }
+}
+
+} // namespace
+
+bool CImportedColorSpace::Read(const CImportedValue& value) {
+  try {
+    return ReadAt(value, 0);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool CImportedColorSpace::ReadAt(const CImportedValue& value, int depth) {
+  if (depth > kMaxDepth) return false;
+  const bool array = value.IsArray();
+  const CImportedValue family = array ? value.At(0) : value;
+  const char* name = family.Name();
+  auto device = [&](std::int32_t kind, std::int32_t n) {
+    m_Kind = kind;
+    m_Components = n;
+    m_DeviceKind = n == 1 ? esDeviceGray : n == 3 ? esDeviceRGB : esDeviceCMYK;
+    return true;
+  };
+  if (!std::strcmp(name, "/DeviceGray") || !std::strcmp(name, "/G")) return device(esDeviceGray, 1);
+  if (!std::strcmp(name, "/DeviceRGB") || !std::strcmp(name, "/RGB")) return device(esDeviceRGB, 3);
+  if (!std::strcmp(name, "/DeviceCMYK") || !std::strcmp(name, "/CMYK")) return device(esDeviceCMYK, 4);
+  if (!std::strcmp(name, "/CalGray")) return device(esCalGray, 1);
+  if (!std::strcmp(name, "/CalRGB")) return device(esCalRGB, 3);
+  if (!array) return false;
+  if (!std::strcmp(name, "/ICCBased")) {
+    const CImportedValue stream = value.At(1);
+    const std::int32_t n = static_cast<std::int32_t>(stream.Get("/N").Number(0));
+    if (n == 1 || n == 3 || n == 4) return device(esICCBased, n);
+    // Other counts go through the alternate space.
+    auto base = std::make_unique<CImportedColorSpace>();
+    if (!base->ReadAt(stream.Get("/Alternate"), depth + 1) || base->m_Components != n) return false;
+    *this = std::move(*base);
+    return true;
+  }
+  if (!std::strcmp(name, "/Lab")) {
+    const CImportedValue dict = value.At(1);
+    const std::vector<float> white = dict.Get("/WhitePoint").Numbers(3);
+    if (white.size() == 3 && white[0] > 0 && white[1] > 0 && white[2] > 0)
+      std::memcpy(m_White, white.data(), sizeof(m_White));
+    const std::vector<float> range = dict.Get("/Range").Numbers(4);
+    if (range.size() == 4) std::memcpy(m_LabRange, range.data(), sizeof(m_LabRange));
+    m_Kind = esLab;
+    m_Components = 3;
+    return true;
+  }
+  if (!std::strcmp(name, "/Indexed") || !std::strcmp(name, "/I")) {
+    m_Base = std::make_unique<CImportedColorSpace>();
+    if (!m_Base->ReadAt(value.At(1), depth + 1) || m_Base->m_Kind == esIndexed) return false;
+    const double high = value.At(2).Number(-1);
+    if (!(high >= 0) || high > 255) return false;
+    m_HighValue = static_cast<std::int32_t>(high);
+    const CImportedValue table = value.At(3);
+    std::uint32_t length = 0;
+    if (const std::uint8_t* bytes = table.Bytes(length)) m_Lookup.assign(bytes, bytes + length);
+    else if (!table.DecodedData(m_Lookup)) return false;
+    // A short table reads as zeros past its end.
+    m_Lookup.resize(static_cast<std::size_t>(m_HighValue + 1) * static_cast<std::size_t>(m_Base->m_Components), 0);
+    m_Kind = esIndexed;
+    m_Components = 1;
+    return true;
+  }
+  const bool separation = !std::strcmp(name, "/Separation");
+  if (separation || !std::strcmp(name, "/DeviceN")) {
+    std::int32_t n = 1;
+    if (separation) {
+      m_NoInk = value.At(1).IsName("/None");
+    } else {
+      n = static_cast<std::int32_t>(value.At(1).Count());
+      if (n < 1 || n > kMaxColorComps) return false;
+    }
+    m_Base = std::make_unique<CImportedColorSpace>();
+    if (!m_Base->ReadAt(value.At(2), depth + 1) || m_Base->m_Kind == esIndexed) return false;
+    m_Tint = BuildImportedFunction(value.At(3), n, m_Base->m_Components, m_Functions);
+    if (!m_Tint) return false;
+    m_Kind = separation ? esSeparation : esDeviceN;
+    m_Components = n;
+    return true;
+  }
+  return false;
+}
+
+void CImportedColorSpace::DefaultDecode(std::int32_t component, float& low, float& high) const noexcept {
+  low = 0, high = 1;
+  if (m_Kind == esIndexed) high = static_cast<float>((1 << 8) - 1);
+  if (m_Kind == esLab && component > 0) low = m_LabRange[2 * (component - 1)], high = m_LabRange[2 * component - 1];
+  if (m_Kind == esLab && component == 0) high = 100;
+}
+
+void CImportedColorSpace::DeviceComponents(const float* values, float* out, std::int32_t& kind) const {
+  switch (m_Kind) {
+    case esIndexed: {
+      std::int32_t i = static_cast<std::int32_t>(values[0]);
+      if (i < 0) i = 0;
+      if (i > m_HighValue) i = m_HighValue;
+      const std::int32_t n = m_Base->m_Components;
+      float base[kMaxColorComps];
+      for (std::int32_t c = 0; c < n; ++c) {
+        const float b = m_Lookup[static_cast<std::size_t>(i) * n + c] / 255.0f;
+        float lo, hi;
+        m_Base->DefaultDecode(c, lo, hi);
+        base[c] = m_Base->m_Kind == esLab ? lo + b * (hi - lo) : b;
+      }
+      m_Base->DeviceComponents(base, out, kind);
+      return;
+    }
+    case esSeparation:
+    case esDeviceN: {
+      if (m_NoInk) {
+        kind = esDeviceGray;
+        out[0] = 1;
+        return;
+      }
+      float in[kMaxColorComps], alt[kMaxColorComps] = {};
+      for (std::int32_t c = 0; c < m_Components; ++c) in[c] = Clamp01(values[c]);
+      m_Tint->Evaluate(in, m_Components, alt, m_Base->m_Components);
+      m_Base->DeviceComponents(alt, out, kind);
+      return;
+    }
+    case esLab:
+      kind = esDeviceRGB;
+      LabToRGB(values, m_White, out);
+      return;
+    default:
+      kind = m_DeviceKind < 0 ? esDeviceGray : m_DeviceKind;
+      for (std::int32_t c = 0; c < m_Components; ++c) out[c] = Clamp01(values[c]);
+      return;
+  }
+}
+
+std::uint32_t CImportedColorSpace::ToDevice(const float* values, std::int32_t family) const {
+  float out[kMaxColorComps] = {};
+  std::int32_t kind = esDeviceGray;
+  DeviceComponents(values, out, kind);
+  TColorValue color;
+  color.InitDevice(kind);
+  color.SetComponentsN(out, kind == esDeviceGray ? 1 : kind == esDeviceRGB ? 3 : 4);
+  return color.ToDevice(family);
+}
+
+} // namespace Tarvoni

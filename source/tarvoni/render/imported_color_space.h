@@ -1,0 +1,54 @@
+#pragma once
+
+// Colour spaces of imported objects as the renderer uses them: component
+// values to device colours. Device and CIE-based spaces with three or four
+// components map to the device space of their count (ICC-based spaces
+// through their component count), Lab through CIE XYZ to sRGB, Indexed
+// through its table, Separation and DeviceN through their tint transform
+// into the alternate space.
+
+#include <cstdint>
+#include <memory>
+
+#include "tarvoni/render/imported_function.h"
+
+namespace Tarvoni {
+
+class CImportedValue;
+
+class CImportedColorSpace {
+ public:
+  // Reads a colour space value; false when it is unknown or damaged.
+  bool Read(const CImportedValue& value);
+
+  std::int32_t Kind() const noexcept { return m_Kind; }
+  std::int32_t Components() const noexcept { return m_Components; }
+  // The device kind (esDeviceGray, esDeviceRGB, esDeviceCMYK) whose samples
+  // equal this space's, or -1 when the samples need converting.
+  std::int32_t DeviceKind() const noexcept { return m_DeviceKind; }
+  // The default Decode range of a component.
+  void DefaultDecode(std::int32_t component, float& low, float& high) const noexcept;
+  // The device colour of component values, packed in the layout of the
+  // family (0 RGB, 1 CMYK, 2 gray).
+  std::uint32_t ToDevice(const float* values, std::int32_t family) const;
+
+ private:
+  bool ReadAt(const CImportedValue& value, int depth);
+  void DeviceComponents(const float* values, float* out, std::int32_t& kind) const;
+
+  std::int32_t m_Kind = -1;
+  std::int32_t m_Components = 0;
+  std::int32_t m_DeviceKind = -1;
+  // Indexed: the base space and its table; Separation and DeviceN: the
+  // alternate space.
+  std::unique_ptr<CImportedColorSpace> m_Base;
+  std::vector<std::uint8_t> m_Lookup;
+  std::int32_t m_HighValue = 0;
+  IPDFFunction* m_Tint = nullptr;
+  TFunctionList m_Functions;
+  bool m_NoInk = false;   // Separation /None
+  float m_White[3] = {0.9505f, 1.0f, 1.089f};
+  float m_LabRange[4] = {-100, 100, -100, 100};
+};
+
+} // namespace Tarvoni

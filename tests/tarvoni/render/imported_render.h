@@ -1,0 +1,59 @@
+// Small PDF files written for rendering tests, rendered by the engine
+// through import and by poppler for comparison.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "../reader/reader_test_support.h"
+#include "foundation/drv_errlog.h"
+#include "render_compare.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/pdf_flat.h"
+
+namespace imported_render {
+
+inline std::string Stream(const std::string& dict, const std::string& data) {
+  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// A file of one 200 x 200 page: catalog 1, pages 2, page 3, content 4, the
+// page's resources as given, then the other objects.
+inline std::string OnePageFile(const std::string& content, const std::string& resources,
+                               const std::vector<ReaderTest::TObject>& others) {
+  std::vector<ReaderTest::TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << " + resources +
+              " >> >>"},
+      {4, Stream("", content)},
+  };
+  for (const ReaderTest::TObject& o : others) objects.push_back(o);
+  return ReaderTest::MakePdf(objects);
+}
+
+// Renders page 1 of a file through import; the picture, empty on failure.
+// log: the messages of the engine's error log.
+inline render_compare::Picture RenderImported(const std::string& file, const std::string& tag, int dpi,
+                                              std::string* log = nullptr) {
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  EXPECT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
+  EXPECT_EQ(Tarvoni::OpenImportFileA(pdf, file.c_str(), 0, nullptr), 0);
+  Tarvoni::ImportPDFFile(pdf, 1, 1.0, 1.0);
+  const std::string png = engineobj_test::TmpPath(tag + ".png");
+  EXPECT_EQ(Tarvoni::RenderPageToImage(pdf, 1, png.c_str(), dpi, 0, 0, 0, 2, 0, 2), 1) << Tarvoni::GetErrorMessage(pdf);
+  const DOCDRV::CErrLog& errors = static_cast<Tarvoni::CPDF*>(pdf)->ErrLog();
+  for (std::int32_t i = 0; log && i < errors.Count(); ++i)
+    if (errors.Entry(i)->Message) *log += std::string(errors.Entry(i)->Message) + "\n";
+  Tarvoni::DeletePDF(pdf);
+  return render_compare::ReadPNG(png);
+}
+
+inline rendered_page::Raster PopplerPage(const std::string& pdf, int dpi, const std::string& tag) {
+  const std::string out = engineobj_test::TmpPath(tag + ".poppler");
+  test_tools::RunTool("pdftoppm -r " + std::to_string(dpi) + " -singlefile '" + pdf + "' '" + out + "'");
+  return rendered_page::ReadPPM(out + ".ppm");
+}
+
+}  // namespace imported_render

@@ -1,0 +1,174 @@
+// Image XObjects and inline images of imported pages, one page per colour
+// space and mask kind, rendered by the engine and by mutool: the pictures
+// must agree. Hostile image dictionaries render as placeholders with a
+// message, never a crash.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+#include "imported_render.h"
+
+namespace render_images_test {
+
+using ReaderTest::TObject;
+
+using imported_render::PopplerPage;
+using imported_render::RenderImported;
+using imported_render::Stream;
+
+std::string Deflated(const std::string& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  compress(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(data.data()),
+           static_cast<uLong>(data.size()));
+  out.resize(size);
+  return out;
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s += static_cast<char>(v);
+  return s;
+}
+
+// A ramp of w x h samples of n components at 8 bits: component c of pixel
+// (x, y) varies with x, y and c so that every channel carries a picture.
+std::string Ramp(int w, int h, int n) {
+  std::string s;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < n; ++c) s += static_cast<char>((x * 255 / (w - 1) * (c % 2 == 0) + y * 255 / (h - 1) * (c % 2 == 1) + 60 * c) & 0xFF);
+  return s;
+}
+
+struct ImageCase {
+  const char* name;
+  std::string image;                 // object 5: the image XObject (or empty)
+  std::vector<TObject> extra;        // objects 6 and up
+  std::string content = "q 200 0 0 200 0 0 cm /Im0 Do Q";
+  // mutool here is built without colour management: its Lab and DeviceN
+  // images are crude, so poppler draws those; its CMYK is the plain
+  // complement, ours the engine's device conversion (a known difference).
+  bool poppler = false;
+  double min_psnr = 25.0;
+};
+
+std::vector<ImageCase> Cases() {
+  const std::string box = "/Type /XObject /Subtype /Image /Width 8 /Height 8 ";
+  const std::string psTint = "{ dup 0.5 mul exch 1 exch sub }";  // 2 inks -> 3 RGB values
+  return {
+      {"device_rgb", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 8", Ramp(8, 8, 3)), {}},
+      {"device_rgb_flate", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+                                  Deflated(Ramp(8, 8, 3))), {}},
+      {"device_gray_decode", Stream(box + "/ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0]", Ramp(8, 8, 1)), {}},
+      {"device_cmyk", Stream(box + "/ColorSpace /DeviceCMYK /BitsPerComponent 8", Ramp(8, 8, 4)), {},
+       "q 200 0 0 200 0 0 cm /Im0 Do Q", false, 17.0},
+      {"gray_4bit", Stream("/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 4",
+                           Bytes({0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF})), {}},
+      {"indexed_rgb", Stream("/Type /XObject /Subtype /Image /Width 4 /Height 2 /BitsPerComponent 2 "
+                             "/ColorSpace [/Indexed /DeviceRGB 3 <FF000000FF000000FFFFFF00>]",
+                             Bytes({0x1B, 0xE4})), {}},
+      {"cal_rgb", Stream(box + "/ColorSpace [/CalRGB << /WhitePoint [0.9505 1 1.089] >>] /BitsPerComponent 8",
+                         Ramp(8, 8, 3)), {}},
+      {"cal_gray", Stream(box + "/ColorSpace [/CalGray << /WhitePoint [0.9505 1 1.089] >>] /BitsPerComponent 8",
+                          Ramp(8, 8, 1)), {}},
+      {"lab", Stream(box + "/ColorSpace [/Lab << /WhitePoint [0.9505 1 1.089] /Range [-100 100 -100 100] >>] "
+                           "/BitsPerComponent 8", Ramp(8, 8, 3)), {}, "q 200 0 0 200 0 0 cm /Im0 Do Q", true},
+      {"separation", Stream(box + "/ColorSpace [/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] "
+                                  "/C0 [0 0 0 0] /C1 [0 0.8 0.9 0] /N 1 >>] /BitsPerComponent 8", Ramp(8, 8, 1)), {}},
+      {"devicen_postscript",
+       Stream(box + "/ColorSpace [/DeviceN [/A /B] /DeviceRGB 6 0 R] /BitsPerComponent 8", Ramp(8, 8, 2)),
+       {{6, Stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", psTint)}},
+       "q 200 0 0 200 0 0 cm /Im0 Do Q", true},
+      {"icc_alternate", Stream(box + "/ColorSpace [/ICCBased 6 0 R] /BitsPerComponent 8", Ramp(8, 8, 3)),
+       {{6, Stream("/N 3 /Alternate /DeviceRGB", "not a profile")}}},
+      {"image_mask", Stream(box + "/ImageMask true", Bytes({0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F})), {},
+       "q 0.2 0.4 0.9 rg 200 0 0 200 0 0 cm /Im0 Do Q"},
+      {"image_mask_decode", Stream(box + "/ImageMask true /Decode [1 0]",
+                                   Bytes({0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F})), {},
+       "q 1 0 0 rg 200 0 0 200 0 0 cm /Im0 Do Q"},
+      {"color_key_mask", Stream(box + "/ColorSpace /DeviceGray /BitsPerComponent 8 /Mask [0 100]", Ramp(8, 8, 1)), {},
+       "0 0 1 rg 0 0 200 200 re f q 200 0 0 200 0 0 cm /Im0 Do Q"},
+      {"color_key_rgb", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Mask [0 150 0 255 0 255]",
+                               Ramp(8, 8, 3)), {}, "0 0 1 rg 0 0 200 200 re f q 200 0 0 200 0 0 cm /Im0 Do Q"},
+      {"stencil_mask", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Mask 6 0 R", Ramp(8, 8, 3)),
+       {{6, Stream(box + "/ImageMask true", Bytes({0xFF, 0x81, 0x81, 0x81, 0x00, 0x00, 0x3C, 0x3C}))}},
+       "0 1 0 rg 0 0 200 200 re f q 200 0 0 200 0 0 cm /Im0 Do Q"},
+      {"soft_mask", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 6 0 R", Ramp(8, 8, 3)),
+       {{6, Stream(box + "/ColorSpace /DeviceGray /BitsPerComponent 8", Ramp(8, 8, 1))}},
+       "0 0 0 rg 0 0 200 200 re f q 200 0 0 200 0 0 cm /Im0 Do Q"},
+      {"inline_rgb", "", {},
+       "q 200 0 0 200 0 0 cm BI /W 8 /H 8 /CS /RGB /BPC 8 ID " + Ramp(8, 8, 3) + " EI Q"},
+      {"inline_mask", "", {}, "q 0 0.5 0 rg 200 0 0 200 0 0 cm BI /W 8 /H 8 /IM true ID " +
+                                  Bytes({0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F}) + " EI Q"},
+  };
+}
+
+std::string BuildFile(const ImageCase& c) {
+  std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << " +
+              std::string(c.image.empty() ? "" : "/XObject << /Im0 5 0 R >> ") + ">> >>"},
+      {4, Stream("", c.content)},
+  };
+  if (!c.image.empty()) objects.push_back({5, c.image});
+  for (const TObject& e : c.extra) objects.push_back(e);
+  return ReaderTest::MakePdf(objects);
+}
+
+TEST(RenderImages, EachColourSpaceAndMaskAgreesWithMutool) {
+  for (const ImageCase& c : Cases()) {
+    const std::string file = engineobj_test::TmpPath(std::string("render_image_") + c.name + ".pdf");
+    engineobj_test::WriteFile(file, BuildFile(c));
+    ASSERT_TRUE(engineobj_test::QpdfCheck(file)) << c.name;
+    for (int dpi : {72, 150}) {
+      const std::string tag = std::string("render_image_") + c.name + "_" + std::to_string(dpi);
+      std::string message;
+      const render_compare::Picture ours = RenderImported(file, tag, dpi, &message);
+      const rendered_page::Raster theirs =
+          c.poppler ? PopplerPage(file, dpi, tag) : render_compare::MutoolPage(file, 1, dpi, tag);
+      const double psnr = render_compare::PSNR(ours, theirs);
+      std::printf("%-22s %3d dpi PSNR %6.2f\n", c.name, dpi, psnr);
+      EXPECT_GE(psnr, c.min_psnr) << c.name << " at " << dpi << " dpi: " << message;
+    }
+  }
+}
+
+TEST(RenderImages, HostileImagesRenderWithAMessage) {
+  const std::string box = "/Type /XObject /Subtype /Image ";
+  // Each image and the words its message must contain.
+  const std::vector<std::pair<std::string, std::string>> images = {
+      {Stream(box + "/Width 1000 /Height 1000 /ColorSpace /DeviceRGB /BitsPerComponent 8", "short"), "ends before its last row"},
+      {Stream(box + "/Width 2000000000 /Height 2000000000 /ColorSpace /DeviceRGB /BitsPerComponent 8", "x"),
+       "no usable size"},
+      {Stream(box + "/Width 60000 /Height 60000 /ColorSpace /DeviceRGB /BitsPerComponent 8", "x"), "too large"},
+      {Stream(box + "/Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /NoSuchFilter", "x"),
+       "filter"},
+      {Stream(box + "/Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode", "not a jpeg"),
+       "image"},
+      {Stream(box + "/Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 3", Ramp(8, 8, 3)), "bits per component"},
+      {Stream(box + "/Width 8 /Height 8 /ColorSpace /Nonsense /BitsPerComponent 8", Ramp(8, 8, 3)), "colour space"},
+      {Stream(box + "/Width 8 /Height 8 /ColorSpace [/Indexed /DeviceRGB 9999 <00>] /BitsPerComponent 8", Ramp(8, 8, 1)),
+       "colour space"},
+      {Stream(box + "/Width -4 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8", Ramp(8, 8, 1)), "no usable size"},
+      {Stream(box + "/Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 /SMask 6 0 R", Ramp(8, 8, 1)),
+       "image has no data"},
+  };
+  int n = 0;
+  for (const auto& image : images) {
+    ImageCase c{"hostile", image.first,
+                {{6, Stream(box + "/Width 99999 /Height 3 /BitsPerComponent 8 /ColorSpace /DeviceGray", "")}}};
+    const std::string file = engineobj_test::TmpPath("render_image_hostile_" + std::to_string(n) + ".pdf");
+    engineobj_test::WriteFile(file, BuildFile(c));
+    std::string log;
+    const render_compare::Picture ours = RenderImported(file, "render_image_hostile_" + std::to_string(n), 72, &log);
+    EXPECT_EQ(ours.width, 200) << "case " << n;
+    EXPECT_NE(log.find(image.second), std::string::npos) << "case " << n << ": " << log;
+    ++n;
+  }
+}
+
+} // namespace render_images_test

@@ -1,0 +1,61 @@
+// Shadings of imported pages: sh with axial, radial and function-based
+// shadings and a path filled with a shading pattern, rendered by the
+// engine and by poppler: the pictures must agree.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "imported_render.h"
+
+namespace render_shading_test {
+
+using imported_render::Stream;
+
+struct ShadingCase {
+  const char* name;
+  std::string content;
+  std::string resources;
+  std::vector<ReaderTest::TObject> objects;
+};
+
+std::vector<ShadingCase> Cases() {
+  const std::string ramp = "/FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1";
+  const std::string stitched = "/FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] /Functions ["
+                               "<< /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 1 0] /N 1 >> "
+                               "<< /FunctionType 2 /Domain [0 1] /C0 [0 1 0] /C1 [0 0 0.5] /N 2 >>]";
+  return {
+      {"axial", "/Sh0 sh", "/Shading << /Sh0 5 0 R >>",
+       {{5, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 20 180 120] /Extend [true true] /Function << " +
+                ramp + " >> >>"}}},
+      {"axial_stitched_clip", "40 40 120 120 re W n /Sh0 sh", "/Shading << /Sh0 5 0 R >>",
+       {{5, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /Function << " + stitched + " >> >>"}}},
+      {"radial", "/Sh0 sh", "/Shading << /Sh0 5 0 R >>",
+       {{5, "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [100 100 10 100 100 90] /Extend [false true] "
+            "/Function << " + ramp + " >> >>"}}},
+      {"function_based", "/Sh0 sh", "/Shading << /Sh0 5 0 R >>",
+       {{5, "<< /ShadingType 1 /ColorSpace /DeviceGray /Domain [0 1 0 1] /Matrix [200 0 0 200 0 0] /Function 6 0 R >>"},
+        {6, Stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", "{ mul }")}}},
+      {"pattern_fill", "/Pattern cs /P0 scn 30 30 m 170 50 l 100 170 l h f", "/Pattern << /P0 5 0 R >>",
+       {{5, "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 200] "
+            "/Function << " + ramp + " >> >> >>"}}},
+  };
+}
+
+TEST(RenderShadings, EachShadingAgreesWithPoppler) {
+  for (const ShadingCase& c : Cases()) {
+    const std::string file = engineobj_test::TmpPath(std::string("render_shading_") + c.name + ".pdf");
+    engineobj_test::WriteFile(file, imported_render::OnePageFile(c.content, c.resources, c.objects));
+    ASSERT_TRUE(engineobj_test::QpdfCheck(file)) << c.name;
+    for (int dpi : {72, 150}) {
+      const std::string tag = std::string("render_shading_") + c.name + "_" + std::to_string(dpi);
+      std::string log;
+      const render_compare::Picture ours = imported_render::RenderImported(file, tag, dpi, &log);
+      const double psnr = render_compare::PSNR(ours, imported_render::PopplerPage(file, dpi, tag));
+      std::printf("%-22s %3d dpi PSNR %6.2f\n", c.name, dpi, psnr);
+      EXPECT_GE(psnr, 28.0) << c.name << " at " << dpi << " dpi: " << log;
+    }
+  }
+}
+
+}  // namespace render_shading_test

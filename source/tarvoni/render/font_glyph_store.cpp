@@ -189,6 +189,10 @@ bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, s
     if (e->GlyphMap->IsSymbolFont(offset)) glyph = e->GlyphMap->GetGlyph(code[0] + offset);
     if (!glyph && unicode) glyph = e->GlyphMap->GetGlyph(unicode);
     if (!glyph) glyph = e->GlyphMap->GetGlyph(code[0]);
+  } else if (e->Kind == pkTrueType) {
+    // A program without a usable cmap table: codes are glyph ids, as
+    // other readers take them.
+    glyph = code[0];
   }
   auto found = e->Glyphs.find(glyph);
   if (found == e->Glyphs.end()) {

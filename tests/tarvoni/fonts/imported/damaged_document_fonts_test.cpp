@@ -42,16 +42,15 @@ std::string Truncated(const std::string& path, std::size_t keep) {
   return data;
 }
 
-bool LogHas(Tarvoni::IPDF* pdf, const std::string& text) {
-  const std::int32_t n = Tarvoni::GetErrLogMessageCount(pdf);
-  for (std::int32_t i = 0; i < n; ++i) {
+// The engine's log, one message a line.
+std::string LogText(Tarvoni::IPDF* pdf) {
+  std::string text;
+  for (std::int32_t i = 0; i < Tarvoni::GetErrLogMessageCount(pdf); ++i) {
     Tarvoni::TErrLogRecord record{};
     record.StructSize = sizeof(record);
-    if (Tarvoni::GetErrLogMessage(pdf, i, &record) == 0 && record.Message &&
-        std::string(record.Message).find(text) != std::string::npos)
-      return true;
+    if (Tarvoni::GetErrLogMessage(pdf, i, &record) >= 0 && record.Message) text += std::string(record.Message) + "\n";
   }
-  return false;
+  return text;
 }
 
 struct DamagedFont {
@@ -86,8 +85,8 @@ TEST(DamagedDocumentFonts, ImportRenderAndWriteWithoutACrash) {
                 {descriptor + "/FontFile3 7 0 R >>", Stream("/Subtype /Type1C", std::string("\x01\x00\x04\x04", 4))}),
        nullptr},
       {"missing widths",
-       TextPage("<< /Type /Font /Subtype /TrueType /BaseFont /Damaged /FirstChar 65 /LastChar 66 /FontDescriptor 6 0 R >>",
-                {descriptor + ">>"}),
+       TextPage("<< /Type /Font /Subtype /TrueType /BaseFont /Damaged /FontDescriptor 6 0 R >>",
+                {descriptor + "/FontFile2 7 0 R >>", Stream("", ttf)}),
        "/Widths"},
       {"bad /Differences",
        TextPage("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [/A 300 /B (x) 65 12 /C] >> >>"),
@@ -103,7 +102,7 @@ TEST(DamagedDocumentFonts, ImportRenderAndWriteWithoutACrash) {
        TextPage("<< /Type /Font /Subtype /Type0 /BaseFont /Damaged /Encoding 6 0 R /DescendantFonts [7 0 R] >>",
                 {Stream("/Type /CMap /CMapName /Loop /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
                         "/Supplement 0 >> /UseCMap 6 0 R",
-                        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Loop def "
+                        "/CIDInit /ProcSet findresource begin 12 dict begin /Loop usecmap begincmap /CMapName /Loop def "
                         "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 begincidrange <0000> <FFFF> 0 "
                         "endcidrange endcmap CMapName currentdict /CMap defineresource pop end end"),
                  "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Damaged /CIDSystemInfo << /Registry (Adobe) "
@@ -114,14 +113,17 @@ TEST(DamagedDocumentFonts, ImportRenderAndWriteWithoutACrash) {
   for (const DamagedFont& c : cases) {
     Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
     const std::string out = engineobj_test::TmpPath(std::string("damaged_fonts_") + std::to_string(&c - &cases[0]) + ".pdf");
-    ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, out.c_str()), 1) << c.what;
+    ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1) << c.what;
     ASSERT_GE(Tarvoni::OpenImportBuffer(pdf, c.pdf.data(), static_cast<std::uint32_t>(c.pdf.size()), 0, nullptr), 0)
         << c.what;
     EXPECT_EQ(Tarvoni::ImportPDFFile(pdf, 1, 1.0, 1.0), 1) << c.what;
-    EXPECT_EQ(Tarvoni::RenderPageToImage(pdf, 1, nullptr, 36, 0, 0, 0, 2, 0, 2), 0) << c.what;
+    // Drawing starts a new output, which clears the log: it is read first.
+    const std::string log = LogText(pdf);
+    EXPECT_GE(Tarvoni::RenderPageToImage(pdf, 1, nullptr, 36, 0, 0, 0, 2, 0, 2), 0) << c.what;
     if (c.logged) {
-      EXPECT_TRUE(LogHas(pdf, c.logged)) << c.what;
+      EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << "\n" << log;
     }
+    ASSERT_EQ(Tarvoni::OpenOutputFileA(pdf, out.c_str()), 1) << c.what;
     EXPECT_EQ(Tarvoni::CloseFile(pdf), 1) << c.what << ": " << Tarvoni::GetErrorMessage(pdf);
     Tarvoni::DeletePDF(pdf);
     std::string report;

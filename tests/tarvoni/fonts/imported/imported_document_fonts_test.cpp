@@ -104,7 +104,7 @@ TEST(ImportedDocumentFonts, SharedFontIsWrittenOnce) {
   ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0);
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(Append(pdf), 1);
-    EXPECT_GE(ImportPage(pdf, 1), 0);
+    EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
     EXPECT_EQ(EndPage(pdf), 1);
   }
   EXPECT_EQ(EnumDocFonts(pdf, nullptr, nullptr), static_cast<std::int32_t>(PdfFonts(source).size()));

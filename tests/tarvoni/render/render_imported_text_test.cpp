@@ -1,6 +1,7 @@
 // Text of imported corpus pages, drawn from the imported fonts' embedded
 // programs (TrueType, Type 1, CFF and CID-keyed ones) and the glyph
-// procedures of Type 3 fonts, against mutool's drawing of the source page.
+// procedures of Type 3 fonts, and fonts without program through installed
+// substitutes, against mutool's drawing of the source page.
 // The glyphs must be where mutool puts them: the page agrees with mutool's
 // far better than a page without its text would.
 #include <gtest/gtest.h>
@@ -76,8 +77,11 @@ TEST(RenderImportedText, EmbeddedProgramsDrawTheirGlyphs) {
       {"pdfjs-visibility_expressions.pdf", "TrueType subset", 30},
       {"pdfjs-noembed-identity.pdf", "CFF", 35},
       {"pdfminer-issue-886-xref-stream-widths.pdf", "CID TrueType", 40},
-      {"qpdf-minimal-signed-restricted.pdf", "CID TrueType", 28},
+      {"qpdf-minimal-signed-restricted.pdf", "CID TrueType", 35},
       {"pdfminer-matplotlib.pdf", "Type 3", 25},
+      // Without program: drawn with the installed URW substitute.
+      {"qpdf-good1.pdf", "none (Helvetica)", 40},
+      {"pdfium-bookmarks.pdf", "none (Arial)", 40},
   };
   for (const TextPage& page : pages) {
     const std::string source = std::string(TARVONI_CORPUS_DIR) + "/pdf/valid/" + page.file;

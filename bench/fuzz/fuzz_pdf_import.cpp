@@ -1,8 +1,9 @@
 // libFuzzer target: opens the input as an import file and imports every
 // page into a document in memory (as pages, with the file's navigation,
 // then the first page again as a template), then writes the document;
-// then imports the second page alone with what leads to it. Then imports
-// the fonts the pages list and decodes and measures text with each.
+// then imports the second page alone with what leads to it. The first
+// page is drawn with the imported fonts. Then imports the fonts the pages
+// list and decodes and measures text with each.
 
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (Tarvoni::CreateNewPDFA(pdf, nullptr) &&
       Tarvoni::OpenImportBuffer(pdf, data, static_cast<std::uint32_t>(size), kReadInPlace, nullptr) >= 0) {
     Tarvoni::ImportPDFFile(pdf, 1, 1.0, 1.0);
+    // The first page drawn in memory at a small size: the imported fonts'
+    // programs, glyph procedures and CID maps are read for their glyphs.
+    Tarvoni::RenderPageToImage(pdf, 1, nullptr, 18, 0, 0, 0, 2, 0, 2);
     Tarvoni::ImportBookmarks(pdf);
     Tarvoni::ImportPage(pdf, 1);
     Tarvoni::CloseImportFile(pdf);

@@ -1,10 +1,12 @@
 // The fonts a document uses, new and imported, reported one by one to the
 // caller's callback or counted.
 #include <string>
+#include <vector>
 
 #include "foundation/drv_string.h"
 #include "foundation/drv_utf8.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_document.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 
 namespace Tarvoni {
@@ -26,11 +28,14 @@ std::string FamilyNameOf(const DRV_FONT::IFont& font) {
 } // namespace
 
 // The form fields keep no font list of their own yet: the fonts of the
-// document are all there is to report.
+// document are all there is to report: its own ones, then those of
+// imported pages.
 std::int32_t CPDF::EnumDocFonts(const void* data, TEnumFontProc2 proc) {
+  std::vector<DRV_FONT::IFont*> fonts;
+  for (std::int32_t i = 0; i < m_FontManager.FontCount(); ++i) fonts.push_back(m_FontManager.FontAt(i));
+  if (m_Doc) fonts.insert(fonts.end(), m_Doc->ImportedFonts.begin(), m_Doc->ImportedFonts.end());
   std::int32_t count = 0;
-  for (std::int32_t i = 0; i < m_FontManager.FontCount(); ++i) {
-    DRV_FONT::IFont* font = m_FontManager.FontAt(i);
+  for (DRV_FONT::IFont* font : fonts) {
     if (!font || !font->IsUsed()) continue;
     ++count;
     if (!proc) continue;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/drv_base_object.h"
 #include "foundation/drv_list.h"
@@ -33,6 +34,10 @@
 #include "tarvoni/navigation/structure/pdf_article_thread.h"
 #include "tarvoni/navigation/structure/pdf_struct_tree.h"
 #include "tarvoni/navigation/pdf_navigation.h"
+
+namespace DRV_FONT {
+class IFont;
+}
 
 namespace Tarvoni {
 
@@ -74,6 +79,11 @@ class CPDFDocument {
   std::int32_t EncryptObjNum = 0;  // the /Encrypt dictionary while one is written
 
   // Objects.
+  // Fonts of imported files that pages name, and the font imports that own
+  // them with their descriptors, encodings and CMaps. Declared before the
+  // objects that name them, so that they are freed after those.
+  std::vector<std::shared_ptr<void>> FontImporters;
+  std::vector<DRV_FONT::IFont*> ImportedFonts;
   CPDFKeyStore Keys;  // extra entries of the objects
   CPDFCatalog Catalog;
   CPDFDocInfo DocInfo;

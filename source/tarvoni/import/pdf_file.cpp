@@ -48,7 +48,7 @@ void CPDFFile::Reset() {
 }
 
 CPDFFontImporter& CPDFFile::Fonts() {
-  if (!m_Fonts) m_Fonts = std::make_unique<CPDFFontImporter>(*this, &m_Engine.HostFonts());
+  if (!m_Fonts) m_Fonts = std::make_shared<CPDFFontImporter>(*this, &m_Engine.HostFonts());
   return *m_Fonts;
 }
 

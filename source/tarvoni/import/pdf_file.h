@@ -237,6 +237,10 @@ class CPDFFile : public CPDFFileParser {
   std::string ReadAsciiText(CPDFParsedObj* value);
   void ImportResources(CPDFParsedObj* resources, CPDFTemplate& target, int depth);
   DOCDRV::CBaseResource* ImportResource(CPDFParsedObj* value, std::int32_t typeCode, int depth);
+  // A font resource as an engine font that decodes, measures and draws the
+  // page's text and writes a copy of its dictionary; null when the font
+  // import cannot use it (the caller copies it as a plain object then).
+  DOCDRV::CBaseResource* ImportDocumentFont(CPDFParsedRef* ref, int depth);
   CPDFTemplate* ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, int depth);
   void ImportContents(CPDFParsedObj* contents, CPDFTemplate& target);
   void ImportContentStream(CPDFParsedObj* node, CPDFTemplate& target);
@@ -252,7 +256,8 @@ class CPDFFile : public CPDFFileParser {
   std::vector<CPDFImportedObject*> m_Streams;  // imported streams, for the duplicate check
   std::int32_t m_SharedDuplicates = 0;
   int m_FormDepth = 0;
-  std::unique_ptr<CPDFFontImporter> m_Fonts;
+  // Shared with the documents whose pages use the fonts it made.
+  std::shared_ptr<CPDFFontImporter> m_Fonts;
   bool m_CatalogImported = false;
   bool m_NavigationImported = false;
   bool m_NamedDestsImported = false;

@@ -188,6 +188,9 @@ std::int32_t CPDFFile::GetPageRotation(const TImportPage& page) {
 DOCDRV::CBaseResource* CPDFFile::ImportResource(CPDFParsedObj* value, std::int32_t typeCode, int depth) {
   if (value->Type() == potReference) {
     auto* ref = static_cast<CPDFParsedRef*>(value);
+    if (typeCode == DOCDRV::otFont) {
+      if (DOCDRV::CBaseResource* font = ImportDocumentFont(ref, depth)) return font;
+    }
     if (typeCode == DOCDRV::otImage) {
       // Form XObjects become templates with their own resources and content.
       if (auto* known = dynamic_cast<CPDFTemplate*>(GetRefObject(ref))) return known;

@@ -1,7 +1,10 @@
 #include "tarvoni/render/font_glyph_store.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "font/drv_cff.h"
@@ -9,10 +12,14 @@
 #include "font/drv_font_metrics.h"
 #include "font/drv_font_stream.h"
 #include "font/drv_glyph_manager.h"
+#include "font/drv_glyph_names.h"
 #include "font/drv_truetype.h"
 #include "font/drv_truetype_outline.h"
+#include "font/drv_type1.h"
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_exception.h"
+#include "tarvoni/document/pdf_encoding.h"
+#include "tarvoni/fonts/imported/pdf_ansi_font_base.h"
 #include "tarvoni/fonts/imported/pdf_type0.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/fonts/pdf_ifont.h"
@@ -22,13 +29,70 @@ namespace Tarvoni {
 
 namespace {
 
-enum TProgramKind { pkNone, pkTrueType, pkCFF };
+enum TProgramKind { pkNone, pkTrueType, pkCFF, pkType1 };
 
 // Glyphs a single font may keep: a hostile CID font cannot make the store
 // grow without bound.
 constexpr std::size_t kMaxGlyphsPerFont = 8192;
 // Programs beyond this size are not read for rendering.
 constexpr std::uint32_t kMaxProgramSize = 64u << 20;
+
+// Where the substitutes for fonts without program are installed (the
+// URW base 35 Type 1 fonts, which match the standard fonts' metrics).
+constexpr const char* kSubstituteFolders[] = {"/usr/share/fonts/type1/urw-base35", "/usr/share/fonts/urw-base35"};
+
+// The URW program of a standard font by its index (Courier, Helvetica and
+// Times in four styles each, Symbol, ZapfDingbats); null for -1.
+const char* SubstituteFileName(std::int32_t stdIndex) {
+  static const char* const kFiles[14] = {
+      "NimbusMonoPS-Regular.t1", "NimbusMonoPS-Bold.t1",  "NimbusMonoPS-Italic.t1",  "NimbusMonoPS-BoldItalic.t1",
+      "NimbusSans-Regular.t1",   "NimbusSans-Bold.t1",    "NimbusSans-Italic.t1",    "NimbusSans-BoldItalic.t1",
+      "NimbusRoman-Regular.t1",  "NimbusRoman-Bold.t1",   "NimbusRoman-Italic.t1",   "NimbusRoman-BoldItalic.t1",
+      "StandardSymbolsPS.t1",    "D050000L.t1"};
+  return stdIndex >= 0 && stdIndex < 14 ? kFiles[stdIndex] : nullptr;
+}
+
+bool ReadFontFile(const std::string& path, std::vector<std::uint8_t>& out) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::uint8_t buffer[65536];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof(buffer), f)) > 0 && out.size() < kMaxProgramSize;)
+    out.insert(out.end(), buffer, buffer + n);
+  std::fclose(f);
+  return !out.empty();
+}
+
+std::uint32_t ReadU32(const std::uint8_t* p) {
+  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+// Offset of the 'CFF ' table of an OpenType program, 0 when it has none
+// inside the data.
+std::uint32_t FindCFFTable(const std::uint8_t* data, std::uint32_t size) {
+  if (size < 12) return 0;
+  const std::uint32_t tables = (std::uint32_t(data[4]) << 8) | data[5];
+  for (std::uint32_t i = 0; i < tables && 12 + 16 * (i + 1) <= size; ++i) {
+    const std::uint8_t* entry = data + 12 + 16 * i;
+    if (std::memcmp(entry, "CFF ", 4) != 0) continue;
+    const std::uint32_t offset = ReadU32(entry + 8), length = ReadU32(entry + 12);
+    return offset < size && length <= size - offset && length >= 4 ? offset : 0;
+  }
+  return 0;
+}
+
+// The glyph name a code of a simple font stands for: its /Differences name,
+// else the name of its Unicode value; null when neither is known.
+const char* CodeGlyphName(DRV_FONT::IFont* font, std::uint8_t code, std::string& buffer) {
+  if (CPDFEncoding* encoding = font->GetEncoding()) {
+    if (encoding->GetDifferenceName(code, buffer) && !buffer.empty()) {
+      if (buffer[0] == '/') buffer.erase(0, 1);
+      return buffer.c_str();
+    }
+  }
+  const std::uint16_t* unicode = font->GetCodeToUnicode();
+  if (!unicode || !unicode[code] || (unicode[code] & 0xFF00) == 0xF000) return nullptr;
+  return DRV_FONT::UnicodeToGlyphName(unicode[code]);
+}
 
 } // namespace
 
@@ -41,6 +105,9 @@ struct CFontGlyphStore::TFontEntry {
   std::unique_ptr<DRV_FONT::CTrueType> OwnTrueType;
   DRV_FONT::CTrueType* TrueType = nullptr;  // the font's own reader or OwnTrueType
   std::unique_ptr<DRV_FONT::CCFF> CFF;
+  std::unique_ptr<DRV_FONT::CType1> Type1;
+  std::unique_ptr<DRV_FONT::IGlyphManager> Type1Map;
+  std::unordered_map<std::string, std::uint16_t> GlyphsByName;  // of a name-keyed CFF program
   double UnitsPerEm = 1000.0;
   std::map<std::uint32_t, std::unique_ptr<DRV_FONT::CGlyphOutline>> Glyphs;  // by glyph id
 };
@@ -66,7 +133,10 @@ CFontGlyphStore::TFontEntry* CFontGlyphStore::Entry(DRV_FONT::IFont* font) {
   }
   CPDFFontDescriptor* descriptor = font->GetFontDescriptor();
   CPDFFontFile* file = descriptor ? descriptor->FontFile : nullptr;
-  if (!file) return e;
+  if (!file) {
+    LoadSubstitute(font, *e);
+    return e;
+  }
   try {
     DOCDRV::CStream decoded(4096);
     file->DecodeInto(decoded, false, nullptr);
@@ -84,16 +154,36 @@ CFontGlyphStore::TFontEntry* CFontGlyphStore::Entry(DRV_FONT::IFont* font) {
       e->TrueType->OpenEmbedded(nullptr, &codePage, font->GetFontType() == DRV_FONT::ftType0);
       e->UnitsPerEm = e->TrueType->GetUnitsPerEm() ? e->TrueType->GetUnitsPerEm() : 1000.0;
       e->Kind = pkTrueType;
-    } else if (file->FileKind == CPDFFontFile::fkFontFile3 && data[0] == 1) {
-      e->CFF = std::make_unique<DRV_FONT::CCFF>(&e->Stream, nullptr, 0);
+    } else if (file->FileKind == CPDFFontFile::fkFontFile3 && (data[0] == 1 || std::memcmp(data, "OTTO", 4) == 0)) {
+      // Bare CFF data, or an OpenType program whose outlines are CFF.
+      const std::uint32_t position = data[0] == 1 ? 0 : FindCFFTable(data, size);
+      if (data[0] != 1 && !position) return e;
+      e->CFF = std::make_unique<DRV_FONT::CCFF>(&e->Stream, nullptr, position);
       e->CFF->ReadFont();
       e->UnitsPerEm = e->CFF->UnitsPerEm() ? e->CFF->UnitsPerEm() : 1000.0;
+      if (!e->CFF->IsCIDKeyed())
+        for (std::uint32_t g = 0; g < e->CFF->GlyphCount(); ++g)
+          e->GlyphsByName.emplace(e->CFF->GlyphName(static_cast<std::uint16_t>(g)), static_cast<std::uint16_t>(g));
       e->Kind = pkCFF;
+    } else if (file->FileKind == CPDFFontFile::fkType1) {
+      e->Type1 = std::make_unique<DRV_FONT::CType1>();
+      e->Type1->LoadEmbedded(m_Log, data, size, static_cast<std::uint32_t>(file->Length1),
+                             static_cast<std::uint32_t>(file->Length2), e->Metrics, e->Type1Map,
+                             font->IsSymbolic());
+      e->UnitsPerEm = e->Type1->UnitsPerEm() ? e->Type1->UnitsPerEm() : 1000.0;
+      e->Kind = pkType1;
     }
+    // A program that yields no glyph at all is damaged: nothing is drawn.
+    const std::uint32_t glyphs = e->Kind == pkTrueType ? e->TrueType->NumGlyphs()
+                                 : e->Kind == pkCFF    ? e->CFF->GlyphCount()
+                                 : e->Kind == pkType1  ? e->Type1->GlyphCount()
+                                                       : 1;
+    if (!glyphs) DRV_FONT::Throw(DOCDRV::E_UNKNOWN_ERROR);
   } catch (const DOCDRV::CDrvException&) {
     e->OwnTrueType.reset();
     e->TrueType = nullptr;
     e->CFF.reset();
+    e->Type1.reset();
     e->Kind = pkNone;
     if (m_Log) m_Log->AddMessage("source/tarvoni/render/font_glyph_store", -1,
                                  "The embedded font program cannot be read for rendering", -1, -1);
@@ -101,6 +191,35 @@ CFontGlyphStore::TFontEntry* CFontGlyphStore::Entry(DRV_FONT::IFont* font) {
     e->Kind = pkNone;
   }
   return e;
+}
+
+void CFontGlyphStore::LoadSubstitute(DRV_FONT::IFont* font, TFontEntry& e) {
+  auto* simple = dynamic_cast<CPDFAnsiFontBase*>(font);
+  if (!simple || font->GetFontType() == DRV_FONT::ftType3) return;
+  const char* fileName = SubstituteFileName(simple->SubstituteIndex());
+  if (!fileName) return;
+  std::vector<std::uint8_t> program;
+  for (const char* folder : kSubstituteFolders) {
+    if (ReadFontFile(std::string(folder) + "/" + fileName, program)) break;
+  }
+  if (program.empty()) {
+    if (m_Log) m_Log->AddMessage("source/tarvoni/render/font_glyph_store", -1,
+                                 "No substitute font is installed for a font without program", -1, -1);
+    return;
+  }
+  try {
+    e.Type1 = std::make_unique<DRV_FONT::CType1>();
+    DRV_FONT::TType1Names names;
+    if (e.Type1->Open(std::move(program), names, e.Metrics, e.Type1Map, font->IsSymbolic()) < 0 ||
+        !e.Type1->GlyphCount()) {
+      e.Type1.reset();
+      return;
+    }
+    e.UnitsPerEm = e.Type1->UnitsPerEm() ? e.Type1->UnitsPerEm() : 1000.0;
+    e.Kind = pkType1;
+  } catch (const DOCDRV::CDrvException&) {
+    e.Type1.reset();
+  }
 }
 
 bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length,
@@ -114,16 +233,31 @@ bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, s
     if (type0->LoadMaps() < 0 || !type0->CMaps().First) return false;
     std::uint32_t cid = 0;
     type0->CMaps().First->DecodeCode(code, static_cast<std::int32_t>(length), cid);
-    glyph = cid;
-    if (e->Kind == pkCFF && e->CFF->IsCIDKeyed()) glyph = e->CFF->CIDToGID(cid);
+    glyph = type0->Descendant ? type0->Descendant->GlyphOf(cid) : cid;
+    if (e->Kind == pkCFF) glyph = e->CFF->IsCIDKeyed() ? e->CFF->CIDToGID(cid) : cid;
   } else if (e->Kind == pkCFF) {
-    glyph = e->CFF->CodeToGlyph(code[0]);
+    // A name-keyed program finds the glyph by the name the font's encoding
+    // gives the code, else by its own encoding.
+    std::string buffer;
+    const char* name = e->GlyphsByName.empty() ? nullptr : CodeGlyphName(font, code[0], buffer);
+    auto named = name ? e->GlyphsByName.find(name) : e->GlyphsByName.end();
+    glyph = named != e->GlyphsByName.end() ? named->second : e->CFF->CodeToGlyph(code[0]);
+  } else if (e->Kind == pkType1) {
+    std::string buffer;
+    const char* name = CodeGlyphName(font, code[0], buffer);
+    std::int32_t found = name ? e->Type1->FindGlyph(name) : -1;
+    if (found < 0 && e->Type1->EncodingName(code[0])) found = e->Type1->FindGlyph(e->Type1->EncodingName(code[0]));
+    glyph = found < 0 ? 0 : static_cast<std::uint32_t>(found);
   } else if (e->GlyphMap) {
     const std::uint16_t unicode = font->GetCodeToUnicode() ? font->GetCodeToUnicode()[code[0]] : 0;
     std::uint16_t offset = 0;
     if (e->GlyphMap->IsSymbolFont(offset)) glyph = e->GlyphMap->GetGlyph(code[0] + offset);
     if (!glyph && unicode) glyph = e->GlyphMap->GetGlyph(unicode);
     if (!glyph) glyph = e->GlyphMap->GetGlyph(code[0]);
+  } else if (e->Kind == pkTrueType) {
+    // A program without a usable cmap table: codes are glyph ids, as
+    // other readers take them.
+    glyph = code[0];
   }
   auto found = e->Glyphs.find(glyph);
   if (found == e->Glyphs.end()) {
@@ -133,6 +267,10 @@ bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, s
       if (e->Kind == pkTrueType) {
         if (glyph >= e->TrueType->NumGlyphs() ||
             !DRV_FONT::LoadTrueTypeGlyphOutline(*e->TrueType, static_cast<std::uint16_t>(glyph), *shape, m_Log))
+          shape->Clear();
+      } else if (e->Kind == pkType1) {
+        DRV_FONT::TGlyphMetrics metrics{};
+        if (glyph >= e->Type1->GlyphCount() || e->Type1->LoadGlyphOutline(m_Log, glyph, metrics, *shape) < 0)
           shape->Clear();
       } else {
         if (glyph >= e->CFF->GlyphCount()) shape->Clear();

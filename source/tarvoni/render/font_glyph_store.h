@@ -1,7 +1,8 @@
 #pragma once
 
 // Glyph outlines of the fonts a page shows, read from their embedded font
-// programs and kept per font and glyph for the renderer's life.
+// programs (or an installed substitute for a font without one) and kept
+// per font and glyph for the renderer's life.
 
 #include <cstdint>
 #include <map>
@@ -29,6 +30,9 @@ class CFontGlyphStore : public CGlyphSource {
 
  private:
   TFontEntry* Entry(DRV_FONT::IFont* font);
+  // An installed program that stands in for an imported simple font
+  // without one (by the standard font chosen for it at import).
+  void LoadSubstitute(DRV_FONT::IFont* font, TFontEntry& e);
 
   DOCDRV::CErrLog* m_Log;
   std::map<const DRV_FONT::IFont*, std::unique_ptr<TFontEntry>> m_Fonts;

@@ -375,8 +375,14 @@ void CPDFAnsiFontBase::SetEncoding(CPDFEncoding*, bool) { DRV_FONT::Throw(DOCDRV
 
 // The dictionary of an imported page is written from its copy, which keeps
 // every key as it was read; this object only decodes and measures.
-void CPDFAnsiFontBase::WriteFontObject(IObjectWriter&, DOCDRV::CStream&) {
-  DRV_FONT::Throw(DOCDRV::E_UNKNOWN_ERROR);
+void CPDFAnsiFontBase::WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (!m_DocumentCopy.Copy()) DRV_FONT::Throw(DOCDRV::E_UNKNOWN_ERROR);
+  m_DocumentCopy.Write(*this, pdf, out);
+}
+
+std::int32_t CPDFAnsiFontBase::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
+  if (!m_DocumentCopy.Copy()) return DRV_FONT::IFont::AssignObjNumbers(next, mark, numberPass);
+  return m_DocumentCopy.Number(*this, next, mark, numberPass);
 }
 
 } // namespace Tarvoni

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tarvoni/fonts/imported/pdf_imported_font_copy.h"
 #include "tarvoni/fonts/imported/pdf_unicode_maps.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 
@@ -119,7 +120,11 @@ class CPDFAnsiFontBase : public DRV_FONT::IFont {
                            std::vector<std::uint16_t>& unicode, bool& complete, double charSpacing,
                            double wordSpacing, double hScale) override;
   void ResetRenderState() override {}
+  // Without a document copy the font has no written form: writing throws.
   void WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) override;
+  std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
+  // The dictionary copy that stands for the font in a document.
+  CImportedFontCopy& DocumentCopy() noexcept { return m_DocumentCopy; }
 
  protected:
   // The Unicode values of one code: the ToUnicode map when present (0 and
@@ -142,6 +147,7 @@ class CPDFAnsiFontBase : public DRV_FONT::IFont {
   // The metrics font is kept here: the imported font lives with its
   // importer, not in the document's font list.
   std::unique_ptr<CPDFNonEmbFont> m_OwnedMetricsFont;
+  CImportedFontCopy m_DocumentCopy;
 };
 
 // Simple fonts by the kind of their program.

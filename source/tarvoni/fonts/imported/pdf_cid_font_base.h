@@ -43,6 +43,16 @@ class CPDFCIDFontBase : public DOCDRV::CBaseObject {
   std::vector<TCIDWidthEntry> W;
   std::vector<TCIDWidthEntry> W2;
   std::int32_t UseCount = 1;
+  // /CIDToGIDMap as a stream: the glyph of each CID; CIDs past its end map
+  // to glyph 0. Without it (/Identity or absent) a CID is its glyph.
+  std::vector<std::uint16_t> GidMap;
+  bool HasGidMap = false;
+
+  // The glyph of a CID in the embedded program.
+  std::uint32_t GlyphOf(std::uint32_t cid) const noexcept {
+    if (!HasGidMap) return cid;
+    return cid < GidMap.size() ? GidMap[cid] : 0;
+  }
 
   // Builds the width per CID from /W; 0 or the out-of-memory code.
   std::int32_t PrepareMetrics();

@@ -330,8 +330,12 @@ DRV_FONT::IFont* CPDFFontImporter::ImportType3Font(CPDFParsedDict* dict, std::in
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
     if (KeyIs(e, "/CharProcs")) {
       if (CPDFParsedDict* procs = Dict(e))
-        for (CPDFParsedObj* p = procs->First; p; p = p->Next)
-          if (p->Key) font->ProcNames.emplace_back(p->Key, p->KeyLength());
+        for (CPDFParsedObj* p = procs->First; p && font->ProcNames.size() < CPDFType3::kMaxCharProcs; p = p->Next) {
+          if (!p->Key) continue;
+          font->ProcNames.emplace_back(p->Key, p->KeyLength());
+          // The glyph's content, decoded once for drawing; null when unreadable.
+          font->ProcData.push_back(ImportStreamData(p, objNum));
+        }
     } else if (KeyIs(e, "/Encoding")) {
       record.Encoding = ImportEncoding(e, objNum);
     } else if (KeyIs(e, "/FirstChar") || KeyIs(e, "/LastChar")) {
@@ -550,6 +554,14 @@ CPDFFontFile* CPDFFontImporter::ImportFontFile(CPDFParsedObj* node, std::int32_t
       Warn(__LINE__, "Subtype of embedded simple font file must be OpenType!", objNum);
     file->Subtype = DRV_FONT::ffsOpenType;
   }
+  // The program is kept in the font file so that its outlines can be read
+  // for rendering; Type 1 programs keep their section lengths.
+  if (file->Write(data->data(), static_cast<std::uint32_t>(data->size())) < 0) DRV_FONT::Throw(DOCDRV::E_OUT_OF_MEMORY);
+  if (kind == CPDFFontFile::fkType1) {
+    float length = 0;
+    if (Number(CPDFFileParser::FindKeyStr(stream->First, "/Length1"), length) && length > 0) file->Length1 = static_cast<std::int32_t>(length);
+    if (Number(CPDFFileParser::FindKeyStr(stream->First, "/Length2"), length) && length > 0) file->Length2 = static_cast<std::int32_t>(length);
+  }
   CPDFFontFile* result = file.get();
   m_FontFiles.push_back(std::move(file));
   return result;
@@ -739,6 +751,8 @@ CPDFCIDFontBase* CPDFFontImporter::ImportCIDFont(CPDFParsedObj* descendants, std
       ImportCIDWidths(e, font->W2, true, own >= 0 ? own : objNum);
     } else if (KeyIs(e, "/FontDescriptor")) {
       font->Descriptor = ImportFontDescriptor(e, own >= 0 ? own : objNum);
+    } else if (KeyIs(e, "/CIDToGIDMap")) {
+      ImportCIDToGIDMap(e, *font, own >= 0 ? own : objNum);
     }
   }
   if (!font->Descriptor) Warn(__LINE__, "A CID font has no usable font descriptor!", own >= 0 ? own : objNum);
@@ -747,6 +761,20 @@ CPDFCIDFontBase* CPDFFontImporter::ImportCIDFont(CPDFParsedObj* descendants, std
   m_CIDFonts.push_back(std::move(font));
   if (own >= 0) m_CIDFontsByObj[static_cast<std::uint32_t>(own)] = result;
   return result;
+}
+
+void CPDFFontImporter::ImportCIDToGIDMap(CPDFParsedObj* node, CPDFCIDFontBase& font, std::int64_t objNum) {
+  CPDFParsedObj* value = Resolve(node);
+  if (!value || value->Type() == potName) return;  // /Identity
+  const std::vector<std::uint8_t>* data = ImportStreamData(node, objNum);
+  if (!data) return;
+  // Two bytes per CID, big-endian; an odd last byte and CIDs past the
+  // 16-bit range are dropped.
+  const std::size_t count = std::min<std::size_t>(data->size() / 2, CPDFCIDFontBase::kMaxCID + 1);
+  font.GidMap.resize(count);
+  for (std::size_t i = 0; i < count; ++i)
+    font.GidMap[i] = static_cast<std::uint16_t>(((*data)[2 * i] << 8) | (*data)[2 * i + 1]);
+  font.HasGidMap = true;
 }
 
 DRV_FONT::IFont* CPDFFontImporter::ImportType0Font(CPDFParsedDict* dict, std::int64_t objNum) {

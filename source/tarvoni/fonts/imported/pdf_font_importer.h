@@ -53,6 +53,8 @@ class CPDFFontImporter {
   DRV_FONT::IFont* ImportType3Font(CPDFParsedDict* dict, std::int64_t objNum);
   DRV_FONT::IFont* ImportType0Font(CPDFParsedDict* dict, std::int64_t objNum);
   CPDFCIDFontBase* ImportCIDFont(CPDFParsedObj* descendants, std::int64_t objNum);
+  // The /CIDToGIDMap stream of a CIDFontType2 font into its glyph map.
+  void ImportCIDToGIDMap(CPDFParsedObj* node, CPDFCIDFontBase& font, std::int64_t objNum);
   void ImportCIDWidths(CPDFParsedObj* node, std::vector<TCIDWidthEntry>& list, bool vertical, std::int64_t objNum);
   CPDFEncoding* ImportEncoding(CPDFParsedObj* node, std::int64_t objNum);
   void ImportDifferences(CPDFParsedObj* node, CPDFEncoding& encoding, std::int64_t objNum);

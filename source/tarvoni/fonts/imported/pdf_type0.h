@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tarvoni/fonts/imported/pdf_cid_font_base.h"
+#include "tarvoni/fonts/imported/pdf_imported_font_copy.h"
 #include "tarvoni/fonts/imported/pdf_unicode_maps.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 
@@ -100,12 +101,17 @@ class CPDFType0 : public DRV_FONT::IFont {
                            std::vector<std::uint16_t>& unicode, bool& complete, double charSpacing,
                            double wordSpacing, double hScale) override;
   void ResetRenderState() override {}
+  // Without a document copy the font has no written form: writing throws.
   void WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) override;
+  std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
+  // The dictionary copy that stands for the font in a document.
+  CImportedFontCopy& DocumentCopy() noexcept { return m_DocumentCopy; }
 
  private:
   CCMapFileList* m_CMapFiles;
   mutable TToUnicodeMaps m_CMaps;
   bool m_Disabled = false;
+  CImportedFontCopy m_DocumentCopy;
 };
 
 } // namespace Tarvoni

@@ -52,6 +52,15 @@ bool CPDFType3::FindCharProc(std::uint32_t code) const {
   return std::find(ProcNames.begin(), ProcNames.end(), *name) != ProcNames.end();
 }
 
+const std::vector<std::uint8_t>* CPDFType3::CharProcOf(std::uint32_t code) const {
+  if (!m_Encoding) return nullptr;
+  const std::string* name = nullptr;
+  if (!m_Encoding->FindName(code, name) || !name) return nullptr;
+  const auto it = std::find(ProcNames.begin(), ProcNames.end(), *name);
+  const std::size_t index = static_cast<std::size_t>(it - ProcNames.begin());
+  return it != ProcNames.end() && index < ProcData.size() ? ProcData[index] : nullptr;
+}
+
 std::int32_t CPDFType3::GetCharWidth(const std::uint8_t* code, std::uint32_t length, std::uint32_t,
                                     std::uint32_t& width) {
   if (!code || length == 0) return -1;

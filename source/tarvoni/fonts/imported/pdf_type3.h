@@ -18,7 +18,11 @@ class CPDFType3 : public CPDFAnsiFontBase {
 
   double FontMatrix[6] = {1, 0, 0, 1, 0, 0};
   float FontBBox[4] = {0, 0, 0, 0};
+  // Most glyph procedures read of one font.
+  static constexpr std::size_t kMaxCharProcs = 4096;
   std::vector<std::string> ProcNames;  // keys of /CharProcs, with slash
+  // The decoded procedure of each name (importer-owned; null: unreadable).
+  std::vector<const std::vector<std::uint8_t>*> ProcData;
 
   // Widths in thousandths of text space: the glyph-space widths scaled by
   // the length of the font matrix's image of (1, 0).
@@ -29,6 +33,8 @@ class CPDFType3 : public CPDFAnsiFontBase {
   bool SetCharWidth(std::uint32_t code, float width) noexcept;
   // Whether /CharProcs has a procedure for the code's glyph name.
   bool FindCharProc(std::uint32_t code) const;
+  // The decoded glyph procedure of a code; null when there is none.
+  const std::vector<std::uint8_t>* CharProcOf(std::uint32_t code) const;
 
   using CPDFAnsiFontBase::GetCharWidth;
   std::int32_t GetCharWidth(const std::uint8_t* code, std::uint32_t length, std::uint32_t flags,

@@ -6,6 +6,7 @@
 #include "foundation/drv_object_types.h"
 #include "tarvoni/document/imported_value.h"
 #include "tarvoni/document/pdf_template.h"
+#include "tarvoni/fonts/imported/pdf_type3.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/images/pdf_image.h"
 
@@ -13,6 +14,19 @@ namespace Tarvoni {
 
 DRV_FONT::IFont* CTemplateResources::Font(const char* name) {
   return dynamic_cast<DRV_FONT::IFont*>(m_Owner.Resources().FindByNameA(DOCDRV::otFont, name));
+}
+
+bool CTemplateResources::GlyphProcedure(DRV_FONT::IFont* font, std::uint8_t code, TNestedContent& content) {
+  auto* type3 = dynamic_cast<CPDFType3*>(font);
+  const std::vector<std::uint8_t>* procedure = type3 ? type3->CharProcOf(code) : nullptr;
+  if (!procedure) return false;
+  content.Identity = procedure;
+  if (!procedure->empty()) content.Pieces.push_back(*procedure);
+  for (int i = 0; i < 6; ++i) content.Matrix[i] = type3->FontMatrix[i];
+  // The font's own resources are not kept: the glyphs use those of the
+  // page or form that shows them.
+  content.Resources = std::make_shared<CTemplateResources>(m_Owner);
+  return true;
 }
 
 void CTemplateResources::ReadContents(const CPDFTemplate& owner, TContentPieces& out) {

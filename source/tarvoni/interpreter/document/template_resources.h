@@ -2,9 +2,9 @@
 
 // The resources of a page or template of the engine's own document, as the
 // content interpreter looks them up: fonts, images, templates and
-// shadings by their resource names. Fonts are those the engine loaded;
-// fonts kept as copies of an imported file's dictionaries cannot decode
-// text here and count as missing.
+// shadings by their resource names. Fonts are those the engine loaded and
+// those of imported pages; fonts kept as plain copies of an imported file's
+// dictionaries cannot decode text here and count as missing.
 
 #include "tarvoni/interpreter/content_resources.h"
 
@@ -29,7 +29,8 @@ class CTemplateResources : public IContentResources {
     found = false;
     return true;
   }
-  bool GlyphProcedure(DRV_FONT::IFont*, std::uint8_t, TNestedContent&) override { return false; }
+  // Type 3 fonts of imported pages; their glyphs use these resources.
+  bool GlyphProcedure(DRV_FONT::IFont* font, std::uint8_t code, TNestedContent& content) override;
 
   // The decoded content streams of a page or template.
   static void ReadContents(const CPDFTemplate& owner, TContentPieces& out);

@@ -71,7 +71,6 @@ std::int32_t CPDFParser::ReplaceText(std::vector<std::uint8_t>& out, const std::
   while (p > m_CopyPos && IsWhite(base[p - 1])) --p;
   const bool array = p > m_CopyPos && base[p - 1] == '[';
   std::uint32_t cut = array ? p - 1 : string;
-  const bool whiteBefore = string > 0 && IsWhite(base[string - 1]);
   bool closeArray = false;
   if (!text && length > 0) {
     if (!array) return kErrNotAnArray;
@@ -92,8 +91,8 @@ std::int32_t CPDFParser::ReplaceText(std::vector<std::uint8_t>& out, const std::
   out.insert(out.end(), base + m_CopyPos, base + cut);
   if (closeArray) {
     Put(out, "]TJ\n");
-  } else if (!whiteBefore) {
-    out.push_back('\n');
+  } else if (!out.empty() && !IsWhite(out.back())) {
+    out.push_back('\n');  // the last operand copied and what follows stay apart
   }
   // The quote operators move to the next line (and set the spacing) before
   // they show their text; that stays.

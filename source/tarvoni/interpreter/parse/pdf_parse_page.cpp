@@ -315,7 +315,7 @@ std::int32_t CParsePage::InsertImage(const TContentImage& image, std::int32_t, b
   r = TPDFImage{};
   r.InlineImage = inlineImage ? 1 : 0;
   CPDFImage* object = nullptr;
-  if (!inlineImage && image.Identity) {
+  if (EngineImages && !inlineImage && image.Identity) {
     // The images of the engine's own pages are its image objects.
     auto* resource = static_cast<const DOCDRV::CBaseResource*>(image.Identity);
     object = dynamic_cast<CPDFImage*>(const_cast<DOCDRV::CBaseResource*>(resource));

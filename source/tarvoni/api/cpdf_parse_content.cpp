@@ -30,7 +30,7 @@ std::int32_t CPDF::ParseContent(const void* data, const TParseInterfaceOps* ops,
     TContentPieces pieces;
     CTemplateResources::ReadContents(*target, pieces);
     CParsePage receiver(data, *ops, flags);
-    receiver.EngineImages = true;
+    receiver.EngineObjects = true;
     CPDFParser parser(&ErrLog(), std::make_shared<CTemplateResources>(*target), std::move(pieces), receiver);
     rc = parser.Parse();
   } catch (const DOCDRV::CDrvException& e) {

@@ -315,7 +315,7 @@ std::int32_t CParsePage::InsertImage(const TContentImage& image, std::int32_t, b
   r = TPDFImage{};
   r.InlineImage = inlineImage ? 1 : 0;
   CPDFImage* object = nullptr;
-  if (EngineImages && !inlineImage && image.Identity) {
+  if (EngineObjects && !inlineImage && image.Identity) {
     // The images of the engine's own pages are its image objects.
     auto* resource = static_cast<const DOCDRV::CBaseResource*>(image.Identity);
     object = dynamic_cast<CPDFImage*>(const_cast<DOCDRV::CBaseResource*>(resource));
@@ -361,7 +361,7 @@ std::int32_t CParsePage::DrawShading(const char*) {
 std::int32_t CParsePage::BeginTemplate(const TNestedContent& form) {
   if (!m_Ops.BeginTemplate) return 1;
   std::int32_t handle = -1;
-  if (form.Identity) handle = static_cast<const CPDFTemplate*>(form.Identity)->Handle();
+  if (EngineObjects && form.Identity) handle = static_cast<const CPDFTemplate*>(form.Identity)->Handle();
   static const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
   const bool identity = std::memcmp(form.Matrix, kIdentity, sizeof(kIdentity)) == 0;
   return m_Ops.BeginTemplate(UserData, nullptr, handle, form.HasBBox ? form.BBox : nullptr,

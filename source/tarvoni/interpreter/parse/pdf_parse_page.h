@@ -23,11 +23,12 @@ class CParsePage final : public CBaseAdaptor {
 
   const void* const UserData;
   std::int32_t Options;
-  // The content's images are image objects of the engine's own document
-  // (the resources are a page's or template's of the engine): their
-  // records come from the objects. Other images are described from what
-  // the interpreter read.
-  bool EngineImages = false;
+  // The content's images and forms are objects of the engine's own
+  // document (the resources are a page's or template's of the engine):
+  // image records come from the image objects, forms report their
+  // template handles. Otherwise images are described from what the
+  // interpreter read and forms have the handle -1.
+  bool EngineObjects = false;
 
   std::int32_t MoveTo(double x, double y) override;
   std::int32_t LineTo(double x, double y) override;

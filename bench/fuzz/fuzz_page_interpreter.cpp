@@ -1,9 +1,10 @@
 // libFuzzer target: opens the input as an import file and interprets the
 // content of its pages (at most 32) with the text extraction, bounding-box,
-// empty-page and colour-page receivers.
+// empty-page, colour-page and page parsing receivers.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "tarvoni/interpreter/imported/imported_page_text.h"
 #include "tarvoni/interpreter/imported/imported_resources.h"
 #include "tarvoni/interpreter/pagetest/pdf_page_tests.h"
+#include "tarvoni/interpreter/parse/pdf_parse_page.h"
 #include "tarvoni/interpreter/pdf_content_parser.h"
 #include "tarvoni/reader/pdf_file_parser.h"
 
@@ -29,6 +31,54 @@ void Interpret(Tarvoni::CPDF& engine, Tarvoni::CPDFFile& file, Tarvoni::TImportP
   auto resources = std::make_shared<Tarvoni::CImportedResources>(file, file.Fonts(), page.Resources);
   Tarvoni::CPDFParser parser(&engine.ErrLog(), resources, std::move(pieces), receiver);
   parser.Parse();
+}
+
+// A callback table with every entry set: each one reads what it is given.
+Tarvoni::TParseInterfaceOps AllCallbacks() {
+  using Tarvoni::TParseObj;
+  Tarvoni::TParseInterfaceOps ops{};
+  ops.MoveTo = [](const void*, TParseObj, double x, double y) { return x + y > 1e300 ? 1 : 0; };
+  ops.LineTo = ops.MoveTo;
+  ops.BezierTo1 = [](const void*, TParseObj, double, double, double, double) { return 0; };
+  ops.BezierTo2 = ops.BezierTo1;
+  ops.Rectangle = ops.BezierTo1;
+  ops.BezierTo3 = [](const void*, TParseObj, double, double, double, double, double, double) { return 0; };
+  ops.ClosePath = [](const void*, TParseObj, std::int32_t) { return 0; };
+  ops.ClipPath = [](const void*, TParseObj, std::int32_t, std::int32_t) { return 0; };
+  ops.SaveGraphicState = [](const void*) { return 0; };
+  ops.RestoreGraphicState = ops.SaveGraphicState;
+  ops.MulMatrix = [](const void*, TParseObj, const double* m) { volatile double v = m[5]; (void)v; };
+  ops.SetFillColor = [](const void*, TParseObj, const double* v, std::int32_t n, std::int32_t, TParseObj) {
+    volatile double sum = 0;
+    for (std::int32_t i = 0; i < n; ++i) sum = sum + v[i];
+  };
+  ops.SetStrokeColor = ops.SetFillColor;
+  ops.SetLineDashPattern = [](const void*, TParseObj, const double* v, std::int32_t n, std::int32_t) {
+    volatile double sum = 0;
+    for (std::int32_t i = 0; i < n; ++i) sum = sum + v[i];
+  };
+  ops.SetFont = [](const void*, TParseObj, std::int32_t, std::int32_t, const char* name, std::int32_t, double,
+                   TParseObj) { volatile std::size_t n = name ? std::strlen(name) : 0; (void)n; };
+  ops.SetExtGState = [](const void*, TParseObj, const Tarvoni::TPDFExtGState2*) {};
+  ops.ShowTextArrayW = [](const void*, const Tarvoni::TTextRecord* source, const double*,
+                          const Tarvoni::TTextRecordW* records, std::int32_t count, double, std::int32_t) {
+    volatile std::uint32_t sum = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+      for (std::uint32_t k = 0; k < records[i].Length; ++k) sum = sum + records[i].Text[k];
+      for (std::uint32_t k = 0; source[i].Text && k < source[i].Length; ++k) sum = sum + source[i].Text[k];
+    }
+    return 0;
+  };
+  ops.InsertImage = [](const void*, Tarvoni::TPDFImage* image) {
+    volatile std::uint32_t sum = 0;
+    const auto* bytes = static_cast<const std::uint8_t*>(image->Buffer);
+    for (std::uint32_t k = 0; bytes && k < image->BufSize; ++k) sum = sum + bytes[k];
+    return 0;
+  };
+  ops.BeginTemplate = [](const void*, TParseObj, std::int32_t, const double*, const double*) { return 0; };
+  ops.BeginPattern = [](const void*, std::int32_t, std::int32_t, std::int32_t, const double*, const double*,
+                        const double*, const double*) { return 0; };
+  return ops;
 }
 }  // namespace
 
@@ -51,6 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Interpret(engine, file, *page, empty);
       Tarvoni::CColorPage colour(true);
       Interpret(engine, file, *page, colour);
+      Tarvoni::CParsePage parse(nullptr, AllCallbacks(), 0);
+      Interpret(engine, file, *page, parse);
     } catch (const DOCDRV::CDrvException&) {
     }
   }

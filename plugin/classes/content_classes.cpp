@@ -4,7 +4,7 @@
 
 #include "classes/class_records.h"
 
-OMBRclassDefinition TarvoniStackZVKClass = MakeClassDefinition("TarvoniStackZVK", 0);
+// TarvoniStackZVK: stack_class.cpp.
 OMBRclassDefinition TarvoniEditTextZVKClass = MakeClassDefinition("TarvoniEditTextZVK", 0);
 // Instance data: thirteen counters.
 OMBRclassDefinition TarvoniPageStatisticZVKClass = MakeClassDefinition("TarvoniPageStatisticZVK", 13 * sizeof(std::int32_t));

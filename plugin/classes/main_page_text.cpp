@@ -34,14 +34,14 @@ class CTextWalk {
 
  private:
   void ProcessContent() {
-    bool first = true;
     while (Tarvoni::GetPageText(m_Pdf, &m_Stack)) {
       Builder.Add(m_Stack);
-      // Deleting text rewrites the content; the engine reports that it
-      // cannot do so yet.
-      if (m_Remove && !first) Tarvoni::ReplacePageText(m_Pdf);
-      first = false;
+      // Every text taken is deleted, the first one too: text left behind
+      // after "remove" would be a surprise.
+      if (m_Remove) Tarvoni::ReplacePageText(m_Pdf, nullptr, &m_Stack);
     }
+    // The deletions become the content before another walk begins.
+    if (m_Remove) Tarvoni::FlushPageContent(m_Pdf, &m_Stack);
   }
 
   bool ProcessTemplates(int depth) {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "classes/matrix_records.h"
-#include "classes/missing_function.h"
+#include "classes/stack_records.h"
 #include "host/call_trace.h"
 #include "host/host_arrays.h"
 #include "host/host_entries.h"
@@ -192,8 +192,33 @@ HostString TranslateString(std::intptr_t font, HostString text, std::int32_t fla
   return result;
 }
 
-// Text of a content-parser state: the parser's stack objects are not built.
-HostString TranslateStack(HostObject, std::int32_t) { return MissingFunction<HostString>("TranslateString"); }
+// The raw text of a stack object's record as Unicode. The flags have no effect.
+HostString TranslateStack(HostObject stack, std::int32_t flags) {
+  CallTrace trace;
+  const bool tracing = trace.Begin("zjfntTranslateString", nullptr);
+  if (tracing) {
+    trace.LogPointer(stack, "stack");
+    trace.LogInt64(flags, "flags");
+  }
+  HostString result = nullptr;
+  const Tarvoni::TPDFStack* record = HostStackRecord(stack);
+  if (record && record->TextLen) {
+    // Two UTF-16 units per byte cover every font's translation.
+    const std::uint32_t capacity = record->TextLen * 2;
+    auto* buffer = static_cast<std::uint16_t*>(PluginAlloc(std::int64_t(capacity) * 2 + 10));
+    if (buffer) {
+      const std::int32_t n = Tarvoni::TranslateStackString(record, buffer, capacity);
+      if (n > 0) result = UTF16HostString(buffer, std::min<std::uint32_t>(std::uint32_t(n), capacity));
+      PluginFree(buffer);
+    }
+  }
+  if (!result) result = UTF16HostString(nullptr, 0);
+  if (tracing) {
+    trace.LogString(result, "Result");
+    trace.Flush();
+  }
+  return result;
+}
 
 bool BuildFamilyNameAndStyle(std::intptr_t font, HostString* name, std::int32_t* style) {
   CallTrace trace;

@@ -92,11 +92,6 @@ struct SigParmsData {
   std::int32_t Restrict;
 };
 
-struct ParseInterfaceData {
-  HostObject document;  // not held: the parse runs inside the document's call
-  void* engine;
-};
-
 // Single fields behind accessor functions; the parameter is the byte offset.
 template <class Data>
 float* SingleField(HostObject object, const OMBRclassDefinition& definition, HostWord offset) {
@@ -314,6 +309,10 @@ OMBRclassDefinition TarvoniParseInterfaceZVKClass = [] {
   return d;
 }();
 
+ParseInterfaceData* ParseInterfaceRecord(HostObject object) {
+  return RecordData<ParseInterfaceData>(object, TarvoniParseInterfaceZVKClass);
+}
+
 namespace {
 
 ExtGStateData* ExtGState(HostObject o) { return RecordData<ExtGStateData>(o, TarvoniExtGStateZVKClass); }
@@ -440,7 +439,7 @@ void ReleaseSigParms(HostObject object) {
 }
 
 void ClearParseInterface(HostObject object) {
-  if (auto* d = RecordData<ParseInterfaceData>(object, TarvoniParseInterfaceZVKClass)) {
+  if (auto* d = ParseInterfaceRecord(object)) {
     d->document = nullptr;
     d->engine = nullptr;
   }

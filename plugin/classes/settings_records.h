@@ -16,3 +16,12 @@ HostObject MakeHostExtGState2(const Tarvoni::TPDFExtGState2* record);
 HostObject MakeHostPrintSettings(const Tarvoni::TPDFPrintSettingsRecord* record);
 // Copies the parameters into the record: 0 for nil (record untouched), else 1.
 std::int32_t OptimizeParamsToEngine(HostObject object, Tarvoni::TOptimizeParams* record);
+
+// The instance data of a parse-interface object: the document whose
+// ParseContent call last used it, and that document's engine.
+struct ParseInterfaceData {
+  HostObject document;  // not held: the parse runs inside the document's call
+  void* engine;
+};
+// Null for nil or an object of another class.
+ParseInterfaceData* ParseInterfaceRecord(HostObject object);

@@ -324,10 +324,18 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t FlushPageContent(TPDFStack* stack) override;
   std::int32_t InitStack(TPDFStack* stack) override;
   std::int32_t GetPageText(TPDFStack* stack) override;
+  std::int32_t ReplacePageText(const char* text, TPDFStack* stack) override;
+  std::int32_t ReplacePageTextExA(const char* text, TPDFStack* stack) override;
+  std::int32_t ReplacePageTextExW(const std::uint16_t* text, TPDFStack* stack) override;
+  // 0 when the record is the one the text walk of the open page delivered last.
+  std::int32_t CheckTextRecord(const TPDFStack& stack);
+  template <class Char>
+  std::int32_t ReplacePageTextWith(const Char* text, TPDFStack* stack, const char* operation);
   std::int32_t ComputeBBox(TPDFBoxRect* bbox, std::int32_t flags) override;
   std::int32_t IsEmptyPage() override;
   std::int32_t IsColorPage(bool grayIsColor) override;
   std::int32_t ConvertColors(std::int32_t flags, const float* adjust) override;
+  std::int32_t ParseContent(const void* data, const TParseInterfaceOps* ops, std::int32_t flags) override;
   // Runs a receiver over the open page's content; its result, or the
   // reported error code.
   std::int32_t RunPageTest(CBaseAdaptor& receiver, const char* operation);

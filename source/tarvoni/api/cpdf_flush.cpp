@@ -8,6 +8,9 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_errors.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_template.h"
+#include "tarvoni/interpreter/document/template_resources.h"
+#include "tarvoni/interpreter/text/page_text_walk.h"
 
 namespace Tarvoni {
 
@@ -78,7 +81,41 @@ std::int32_t CPDF::FlushPageContent(TPDFStack* stack) {
   if (!stack) return SetError(EngineErr::kNullPointer, "FlushPageContent");
   // Only content opened for editing by the content stack can be written
   // back; without it there is nothing this record could refer to.
-  return SetError(kStackNotInitialized, "FlushPageContent");
+  if (!m_TextWalk || !m_OpenPage || m_TextWalk->Owner() != OpenTarget())
+    return SetError(kStackNotInitialized, "FlushPageContent");
+  if (!m_TextWalk->Edited()) return 0;
+  CPDFTemplate* target = OpenTarget();
+  try {
+    // Text written since the walk began (the new text of the Ex forms)
+    // follows the edited content.
+    FinishDrawing();
+    TContentPieces now;
+    CTemplateResources::ReadContents(*target, now);
+    std::vector<std::uint8_t> added;
+    std::size_t skip = m_TextWalk->ContentSize();
+    for (const auto& piece : now) {
+      const std::size_t from = skip < piece.size() ? skip : piece.size();
+      skip -= from;
+      added.insert(added.end(), piece.begin() + static_cast<std::ptrdiff_t>(from), piece.end());
+    }
+    std::vector<std::uint8_t> content = m_TextWalk->TakeEditedContent();
+    content.insert(content.end(), added.begin(), added.end());
+    m_TextWalk.reset();
+    for (DOCDRV::CStreamObj* stream : target->ContentList())
+      if (stream) stream->Decompress();
+    std::int32_t rc = target->ClearContent(*this, static_cast<std::uint32_t>(m_AllocBy), true);
+    if (rc < 0) return SetError(rc, "FlushPageContent");
+    DOCDRV::CStreamObj* stream = target->CurrentStream();
+    if (!stream) return SetError(EngineErr::kUnknown, "FlushPageContent");
+    stream->SetPosition(0);
+    if (!content.empty() && stream->Append(content.data(), static_cast<std::uint32_t>(content.size())) < 0)
+      return SetError(EngineErr::kOutOfMemory, "FlushPageContent");
+  } catch (const std::bad_alloc&) {
+    return SetError(EngineErr::kOutOfMemory, "FlushPageContent");
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), "FlushPageContent");
+  }
+  return 0;
 }
 
 std::int32_t CPDF::BeginSwapFile(const char* operation) {

@@ -1,6 +1,8 @@
 // Font description records filled from the engine's fonts.
 #include "tarvoni/api/engine_font_records.h"
 
+#include "tarvoni/interpreter/text/pdf_parse_text.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -248,6 +250,26 @@ std::int32_t TranslateString2(const void* font, const std::uint8_t* text, std::u
   bool complete = false;
   try {
     if (f->MeasureText(text, length, width, unicode, complete, 0.0, 0.0, 100.0) < 0) return 0;
+  } catch (const DOCDRV::CDrvException&) {
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  const std::size_t n = std::min<std::size_t>(unicode.size(), capacity);
+  std::copy(unicode.begin(), unicode.begin() + static_cast<std::ptrdiff_t>(n), buffer);
+  return static_cast<std::int32_t>(unicode.size());
+}
+
+std::int32_t TranslateStackString(const TPDFStack* stack, std::uint16_t* buffer, std::uint32_t capacity) {
+  if (!stack || !stack->Font || !stack->Text || !stack->TextLen || !buffer || capacity < stack->TextLen) return 0;
+  std::vector<std::uint16_t> unicode;
+  double width = 0;
+  bool complete = false;
+  try {
+    if (stack->Font->MeasureText(stack->Text, stack->TextLen, width, unicode, complete,
+                                 static_cast<float>(stack->CharSP), static_cast<float>(stack->WordSP),
+                                 static_cast<float>(stack->HScale)) < 0)
+      return 0;
   } catch (const DOCDRV::CDrvException&) {
     return 0;
   } catch (const std::bad_alloc&) {

@@ -13,6 +13,8 @@ class IFont;
 
 namespace Tarvoni {
 
+struct TPDFStack;
+
 // Fills the record, keeping its size word: 0; -1 when the font throws while
 // it answers (the record then holds what was filled). The caller has checked
 // the record's size.
@@ -29,6 +31,10 @@ std::int32_t GetFontObj(const void* font, TPDFFontObj* record);
 // at most `capacity` are stored; 0 on failure.
 std::int32_t TranslateString2(const void* font, const std::uint8_t* text, std::uint32_t length,
                               std::uint16_t* buffer, std::uint32_t capacity);
+// The same for the raw text of a text-stack record, with the record's font,
+// character and word spacing and scaling; 0 without font or text, or when
+// the capacity is below the raw text's length in bytes.
+std::int32_t TranslateStackString(const TPDFStack* stack, std::uint16_t* buffer, std::uint32_t capacity);
 
 // Converts the first character code of `length` raw bytes: the number of
 // bytes that code occupies (0 for no text or a failing font). `width` gets

@@ -65,6 +65,8 @@ struct TPDFPrintSettingsRecord {
 class CPDFPage;
 // The caller's content-stack record of the content-editing operations.
 struct TPDFStack;
+// The callback table of ParseContent (pdf_parse_types.h).
+struct TParseInterfaceOps;
 
 // A rectangle of a metafile in its logical units.
 struct TRectL {

@@ -74,6 +74,18 @@ class CPDFParser {
   const CPDFStrStream& Strings() const noexcept { return m_Strings; }
   const std::vector<TTextRecord>& TextRecords() const noexcept { return m_Records; }
   std::int32_t SaveDepth() const noexcept { return m_SaveDepth; }
+
+  // Text replacement while a text walk is paused after a text operator:
+  // the content up to that operator's text goes to out, then text (a
+  // complete string operand) with "Tj", or nothing (length 0: the text is
+  // deleted), or, for a TJ array and no text, the array cut after its
+  // first length strings. 0 or an engine error code.
+  std::int32_t ReplaceText(std::vector<std::uint8_t>& out, const std::uint8_t* text, std::uint32_t length);
+  // The content not yet copied by ReplaceText goes to out, which then ends
+  // in whitespace.
+  void FlushRemainder(std::vector<std::uint8_t>& out) const;
+  // Up to here the content has been copied by ReplaceText.
+  std::uint32_t CopyPosition() const noexcept { return m_CopyPos; }
   double GlyphWidth() const noexcept { return m_GlyphWidth; }
 
  private:
@@ -165,6 +177,7 @@ class CPDFParser {
   std::vector<TTextRecord> m_Records;
   CPDFStrStream m_Strings{256};
   std::uint32_t m_LastStringOffset = 0;
+  std::uint32_t m_CopyPos = 0;  // ReplaceText has copied the content up to here
   double m_GlyphWidth = 0.0;
   int m_Nesting = 0;  // nesting level of this interpreter (0 for the top)
   // Forms, patterns and glyph procedures being run by this interpreter and

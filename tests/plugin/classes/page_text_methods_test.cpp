@@ -49,6 +49,10 @@ TEST_F(PageTextMethods, GiveThePageTextThenItsTemplates) {
   // Bottom-up page coordinates; the rectangle's corners in either order.
   EXPECT_EQ(Result(host.Call<simhost::String*>(doc, kRect, 0.0, 690.0, 300.0, 720.0, false)), "First line");
   EXPECT_EQ(Result(host.Call<simhost::String*>(doc, kRect, 300.0, 720.0, 0.0, 690.0, false)), "First line");
+  // RemoveText gives the text once and takes it off the page and its templates.
+  EXPECT_EQ(Result(host.Call<simhost::String*>(doc, "ExtractPageText", true)),
+            "First line\r\nSecond line\r\nIn the template");
+  EXPECT_EQ(Result(host.Call<simhost::String*>(doc, "ExtractPageText", false)), "(nil)");
 }
 
 } // namespace

@@ -211,12 +211,28 @@ TEST_F(SharedMethods, ConvColorPacksDeviceColours) {
   }
 }
 
-TEST_F(SharedMethods, TheStackTranslationIsNotAvailableYet) {
-  host.CallShared<simhost::String*>("TarvoniZVK", "TranslateString(stack as TarvoniStackZVK, flags as integer) as string",
-                                    static_cast<Object*>(nullptr), std::int32_t(0));
-  auto raised = host.TakeException();
-  ASSERT_TRUE(raised.has_value());
-  EXPECT_NE(raised->message.find("TranslateString"), std::string::npos) << raised->message;
+TEST_F(SharedMethods, TheStackTranslationGivesTheRecordsTextOrNothing) {
+  const char* const kTranslate = "TranslateString(stack as TarvoniStackZVK, flags as integer) as string";
+  simhost::String* none = host.CallShared<simhost::String*>("TarvoniZVK", kTranslate, static_cast<Object*>(nullptr),
+                                                            std::int32_t(0));
+  EXPECT_FALSE(host.TakeException().has_value());
+  EXPECT_EQ(host.Convert(none, kUTF8), "");
+  host.Unlock(none);
+  // A record filled by the walk of a page with one text.
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+  simhost::String* font = host.NewString("Helvetica", kUTF8);
+  simhost::String* text = host.NewString("Caf\xC3\xA9", kUTF8);
+  ASSERT_GE(host.Call<std::int32_t>(doc, "SetFont", font, std::int32_t(0), 12.0, false, std::int32_t(2)), 0);
+  ASSERT_TRUE(host.Call<bool>(doc, "WriteText(PosX as double, PosY as double, aText as string) as Boolean", 50.0,
+                              700.0, text));
+  Object* stack = nullptr;
+  ASSERT_TRUE(host.Call<bool>(doc, "InitStack", &stack));
+  ASSERT_TRUE(host.Call<bool>(doc, "GetPageText", stack));
+  simhost::String* unicode = host.CallShared<simhost::String*>("TarvoniZVK", kTranslate, stack, std::int32_t(0));
+  EXPECT_EQ(host.Convert(unicode, kUTF8), "Caf\xC3\xA9");
+  for (simhost::String* s : {unicode, font, text}) host.Unlock(s);
+  host.Unlock(stack);
 }
 
 }  // namespace

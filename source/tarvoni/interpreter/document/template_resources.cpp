@@ -1,5 +1,6 @@
 #include "tarvoni/interpreter/document/template_resources.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "foundation/drv_compr_stream.h"
@@ -44,6 +45,10 @@ TXObjectKind CTemplateResources::XObject(const char* name, TNestedContent& form,
   hidden = false;
   if (auto* t = dynamic_cast<CPDFTemplate*>(m_Owner.Resources().FindByNameA(DOCDRV::otTemplate, name))) {
     form.Identity = t;
+    const TPDFRect& box = t->MediaBox();
+    form.BBox[0] = box.x1, form.BBox[1] = box.y1, form.BBox[2] = box.x2, form.BBox[3] = box.y2;
+    form.HasBBox = true;
+    if (const double* m = t->Matrix()) std::copy(m, m + 6, form.Matrix);
     ReadContents(*t, form.Pieces);
     form.Resources = std::make_shared<CTemplateResources>(*t);
     return xkForm;

@@ -29,6 +29,18 @@ class CPageTextWalk {
   // The forms the content drew so far, in the order first drawn.
   std::vector<TNestedContent>& Forms() noexcept { return m_Receiver.Forms; }
 
+  // Text replacement of the operator last delivered (see
+  // CPDFParser::ReplaceText); the edited content collects in the walk.
+  std::int32_t Replace(const std::uint8_t* operand, std::uint32_t length);
+  // The reading position after the operator last delivered.
+  std::uint32_t Position() const noexcept { return m_Parser->CursorOffset(); }
+  DRV_FONT::IFont* Font() const { return m_Receiver.GetFont(); }
+  bool Edited() const noexcept { return m_Edited; }
+  // The edited content: the copy so far and the rest of the content.
+  std::vector<std::uint8_t> TakeEditedContent();
+  // The size of the content the walk reads, as it was read.
+  std::size_t ContentSize() const noexcept { return m_ContentSize; }
+
   // Initial values of a record before its first step.
   static void ResetRecord(TPDFStack& stack);
 
@@ -36,6 +48,9 @@ class CPageTextWalk {
   const void* m_Owner;
   CParseText m_Receiver;
   std::unique_ptr<CPDFParser> m_Parser;
+  std::vector<std::uint8_t> m_Output;
+  bool m_Edited = false;
+  std::size_t m_ContentSize = 0;
 };
 
 } // namespace Tarvoni

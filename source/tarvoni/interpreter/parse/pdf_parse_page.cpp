@@ -1,0 +1,408 @@
+#include "tarvoni/interpreter/parse/pdf_parse_page.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "foundation/drv_exception.h"
+#include "tarvoni/api/pdf_settings_types.h"
+#include "tarvoni/document/pdf_pattern.h"
+#include "tarvoni/document/pdf_template.h"
+#include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/interpreter/content_errors.h"
+#include "tarvoni/interpreter/pdf_content_parser.h"
+
+namespace Tarvoni {
+
+namespace {
+
+// Dash arrays longer than this are cut: no renderer reads more.
+constexpr std::size_t kMaxDashValues = 64;
+constexpr std::int32_t kNotSet = 0x7FFFFFFF;
+
+} // namespace
+
+CParsePage::CParsePage(const void* userData, const TParseInterfaceOps& ops, std::int32_t options)
+    : CBaseAdaptor(amParsePage), UserData(userData), Options(options), m_Ops(ops) {}
+
+// ------------------------------------------------------------------ paths
+
+std::int32_t CParsePage::MoveTo(double x, double y) { return m_Ops.MoveTo ? m_Ops.MoveTo(UserData, nullptr, x, y) : 0; }
+
+std::int32_t CParsePage::LineTo(double x, double y) { return m_Ops.LineTo ? m_Ops.LineTo(UserData, nullptr, x, y) : 0; }
+
+std::int32_t CParsePage::BezierTo1(double x1, double y1, double x3, double y3) {
+  return m_Ops.BezierTo1 ? m_Ops.BezierTo1(UserData, nullptr, x1, y1, x3, y3) : 0;
+}
+
+std::int32_t CParsePage::BezierTo2(double x2, double y2, double x3, double y3) {
+  return m_Ops.BezierTo2 ? m_Ops.BezierTo2(UserData, nullptr, x2, y2, x3, y3) : 0;
+}
+
+std::int32_t CParsePage::BezierTo3(double x1, double y1, double x2, double y2, double x3, double y3) {
+  return m_Ops.BezierTo3 ? m_Ops.BezierTo3(UserData, nullptr, x1, y1, x2, y2, x3, y3) : 0;
+}
+
+std::int32_t CParsePage::Rectangle(double x, double y, double w, double h) {
+  return m_Ops.Rectangle ? m_Ops.Rectangle(UserData, nullptr, x, y, w, h) : 0;
+}
+
+std::int32_t CParsePage::ClosePath(std::int32_t fillMode) {
+  return m_Ops.ClosePath ? m_Ops.ClosePath(UserData, nullptr, fillMode) : 0;
+}
+
+std::int32_t CParsePage::ClipPath(bool evenOdd, std::int32_t fillMode) {
+  return m_Ops.ClipPath ? m_Ops.ClipPath(UserData, nullptr, evenOdd ? 1 : 0, fillMode) : 0;
+}
+
+// --------------------------------------------------------- graphics state
+
+std::int32_t CParsePage::SaveGraphicState() {
+  const std::int32_t rc = CBaseAdaptor::SaveGraphicState();
+  if (rc != 0) return rc;
+  return m_Ops.SaveGraphicState ? m_Ops.SaveGraphicState(UserData) : 0;
+}
+
+std::int32_t CParsePage::RestoreGraphicState(DRV_FONT::IFont*& font) {
+  // An unbalanced Q is an error of the content, not news for the caller.
+  const std::int32_t rc = CBaseAdaptor::RestoreGraphicState(font);
+  if (rc != 0) return rc;
+  return m_Ops.RestoreGraphicState ? m_Ops.RestoreGraphicState(UserData) : 0;
+}
+
+std::int32_t CParsePage::MulMatrix(const double* m) {
+  CBaseAdaptor::MulMatrix(m);
+  if (m_Ops.MulMatrix) m_Ops.MulMatrix(UserData, nullptr, m);
+  return 0;
+}
+
+void CParsePage::SetLineWidth(double w) {
+  if (m_Ops.SetLineWidth) m_Ops.SetLineWidth(UserData, nullptr, w);
+}
+
+void CParsePage::SetLineCapStyle(std::int32_t v) {
+  if (m_Ops.SetLineCapStyle) m_Ops.SetLineCapStyle(UserData, nullptr, v);
+}
+
+void CParsePage::SetLineJoinStyle(std::int32_t v) {
+  if (m_Ops.SetLineJoinStyle) m_Ops.SetLineJoinStyle(UserData, nullptr, v);
+}
+
+void CParsePage::SetMiterLimit(float v) {
+  if (m_Ops.SetMiterLimit) m_Ops.SetMiterLimit(UserData, nullptr, v);
+}
+
+std::int32_t CParsePage::SetLineDashPattern(const double* values, double phase, std::int32_t count) {
+  if (m_Ops.SetLineDashPattern)
+    m_Ops.SetLineDashPattern(UserData, nullptr, count > 0 ? values : nullptr, count > 0 ? count : 0,
+                             static_cast<std::int32_t>(phase));
+  return 0;
+}
+
+std::int32_t CParsePage::SetExtGState(const TContentExtGState& gs) {
+  // The line style of the state goes through the entries of its own.
+  if (gs.LineCap != kNotSet) SetLineCapStyle(gs.LineCap);
+  if (gs.LineJoin != kNotSet) SetLineJoinStyle(gs.LineJoin);
+  if (gs.LineWidth > -1.0f) SetLineWidth(gs.LineWidth);
+  if (gs.MiterLimit > 0.0f) SetMiterLimit(gs.MiterLimit);
+  if (gs.Font) SetFont(gs.Font, gs.FontSize);
+  if (!m_Ops.SetExtGState) return 0;
+  TPDFExtGState2 record{};
+  std::int32_t blendMode = gs.BlendMode;
+  record.BlendMode = gs.BlendMode ? &blendMode : nullptr;
+  record.BlendModeCount = gs.BlendMode ? 1 : 0;
+  record.FillAlpha = gs.FillAlpha;
+  record.StrokeAlpha = gs.StrokeAlpha;
+  record.FlatnessTol = -1.0f;
+  record.SmoothnessTol = -1.0f;
+  record.AlphaIsShape = -1;
+  record.AutoStrokeAdjust = -1;
+  // /OP sets both overprint flags unless /op names the fill one.
+  record.OverPrintStroke = gs.Overprint != kNotSet ? gs.Overprint : -1;
+  record.OverPrintFill = gs.FillOverprint != kNotSet ? gs.FillOverprint : record.OverPrintStroke;
+  record.OverPrintMode = gs.OverprintMode != kNotSet ? gs.OverprintMode : -1;
+  record.RenderingIntent = gs.RenderingIntent >= 0 && gs.RenderingIntent <= 3 ? gs.RenderingIntent : -1;
+  record.SoftMask = gs.HasSoftMask ? 1 : 0;
+  m_Ops.SetExtGState(UserData, nullptr, &record);
+  return 0;
+}
+
+// ------------------------------------------------------------------ colour
+
+std::int32_t CParsePage::SetFillColor(const double* values, std::int32_t count, const std::uint8_t*,
+                                      const std::uint8_t*) {
+  if (m_Ops.SetFillColor)
+    m_Ops.SetFillColor(UserData, nullptr, values, count, GState.FillColor.Kind, GState.FillColor.ColorSpace);
+  return 0;
+}
+
+std::int32_t CParsePage::SetStrokeColor(const double* values, std::int32_t count, const std::uint8_t*,
+                                        const std::uint8_t*) {
+  if (m_Ops.SetStrokeColor)
+    m_Ops.SetStrokeColor(UserData, nullptr, values, count, GState.StrokeColor.Kind, GState.StrokeColor.ColorSpace);
+  return 0;
+}
+
+// -------------------------------------------------------------------- text
+
+std::int32_t CParsePage::SetCharSpacing(float v) {
+  GState.CharSpacing = v;
+  if (m_Ops.SetCharSpacing) m_Ops.SetCharSpacing(UserData, nullptr, v);
+  return 0;
+}
+
+std::int32_t CParsePage::SetWordSpacing(float v) {
+  GState.WordSpacing = v;
+  if (m_Ops.SetWordSpacing) m_Ops.SetWordSpacing(UserData, nullptr, v);
+  return 0;
+}
+
+void CParsePage::SetTextScale(float v) {
+  GState.TextScale = v;
+  if (m_Ops.SetTextScale) m_Ops.SetTextScale(UserData, nullptr, v);
+}
+
+void CParsePage::SetLeading(float v) {
+  GState.Leading = v;
+  if (m_Ops.SetLeading) m_Ops.SetLeading(UserData, nullptr, v);
+}
+
+void CParsePage::SetTextDrawMode(std::int32_t v) {
+  GState.TextDrawMode = v;
+  if (m_Ops.SetTextDrawMode) m_Ops.SetTextDrawMode(UserData, nullptr, v);
+}
+
+void CParsePage::SetFont(DRV_FONT::IFont* font, float size) {
+  GState.Font = font;
+  GState.FontSize = size;
+  if (!font) return;
+  font->SetFontSize(size);
+  if (!m_Ops.SetFont) return;
+  m_Ops.SetFont(UserData, nullptr, font->GetFontType(), font->HasFontFile() ? 1 : 0, font->GetBaseFontName(),
+                static_cast<std::int32_t>(font->GetStyle()), size, font);
+}
+
+void CParsePage::TextPositionMatrix(double* m) const {
+  const double x0 = GState.LineStartX + GState.TextAdvanceX;
+  const double y0 = GState.LineStartY + GState.TextAdvanceY + GState.TextRise;
+  const double* t = TextMatrix;
+  m[0] = t[0], m[1] = t[1], m[2] = t[2], m[3] = t[3];
+  m[4] = x0 * t[0] + y0 * t[2] + t[4];
+  m[5] = x0 * t[1] + y0 * t[3] + t[5];
+}
+
+std::int32_t CParsePage::ShowText(const std::vector<TTextRecord>& records) {
+  if (!m_Ops.ShowTextArrayW && !m_Ops.ShowTextArrayA) return 0;
+  double matrix[6];
+  TextPositionMatrix(matrix);
+  try {
+    if (GState.Font && GState.Font->IsVertical()) return ShowVertical(records, matrix);
+    return ShowHorizontal(records, matrix);
+  } catch (const std::bad_alloc&) {
+    return DOCDRV::E_OUT_OF_MEMORY;
+  }
+}
+
+std::int32_t CParsePage::ShowHorizontal(const std::vector<TTextRecord>& records, const double* matrix) {
+  DRV_FONT::IFont* font = GState.Font;
+  const std::int32_t count = static_cast<std::int32_t>(records.size());
+  if (m_Ops.ShowTextArrayW) {
+    m_TextRecords.clear();
+    m_Unicode.clear();
+    std::vector<std::size_t> starts;
+    bool decoded = true;
+    double total = 0.0;
+    for (const TTextRecord& r : records) {
+      const std::size_t start = m_Unicode.size();
+      double width = 0.0;
+      if (font && r.Text && r.Length) {
+        bool complete = false;
+        font->SetFontSize(GState.FontSize);
+        const std::int32_t rc = font->MeasureText(r.Text, r.Length, width, m_Unicode, complete, GState.CharSpacing,
+                                                  GState.WordSpacing, GState.TextScale);
+        if (rc < 0) return rc;
+        decoded = decoded && complete;
+      }
+      TTextRecordW w;
+      w.Advance = r.Advance;
+      w.Length = static_cast<std::uint32_t>(m_Unicode.size() - start);
+      w.Width = static_cast<float>(width);
+      m_TextRecords.push_back(w);
+      starts.push_back(start);
+      total += width - r.Advance;
+    }
+    // The buffer has stopped moving: the records point into it now.
+    for (std::size_t i = 0; i < m_TextRecords.size(); ++i)
+      m_TextRecords[i].Text = m_TextRecords[i].Length ? m_Unicode.data() + starts[i] : nullptr;
+    GState.TextAdvanceX += total;
+    return m_Ops.ShowTextArrayW(UserData, records.empty() ? nullptr : records.data(), matrix,
+                                m_TextRecords.empty() ? nullptr : m_TextRecords.data(), count, total,
+                                decoded ? 1 : 0);
+  }
+  // The 8-bit form reports the strings' widths alone, without the TJ numbers.
+  double total = 0.0;
+  for (const TTextRecord& r : records) {
+    if (!font || !r.Text || !r.Length) continue;
+    double width = 0.0;
+    bool complete = false;
+    m_Unicode.clear();
+    font->SetFontSize(GState.FontSize);
+    const std::int32_t rc = font->MeasureText(r.Text, r.Length, width, m_Unicode, complete, GState.CharSpacing,
+                                              GState.WordSpacing, GState.TextScale);
+    if (rc < 0) return rc;
+    total += width;
+  }
+  GState.TextAdvanceX += total;
+  return m_Ops.ShowTextArrayA(UserData, nullptr, matrix, records.empty() ? nullptr : records.data(), count, total);
+}
+
+// Vertical text: one report per character code, each with the matrix of
+// its own position; the position moves down the text y axis.
+std::int32_t CParsePage::ShowVertical(const std::vector<TTextRecord>& records, const double* matrix) {
+  DRV_FONT::IFont* font = GState.Font;
+  const std::uint32_t codeLength = font->GetFontType() == DRV_FONT::ftType0 ? 2 : 1;
+  const double scale = GState.TextScale / 100.0;
+  double m[6];
+  std::memcpy(m, matrix, sizeof(m));
+  double moved = 0.0;
+  for (const TTextRecord& r : records) {
+    if (r.Advance != 0.0f) {
+      m[4] -= r.Advance * m[2];
+      m[5] -= r.Advance * m[3];
+      moved -= scale * r.Advance;
+    }
+    if (!r.Text) continue;
+    for (std::uint32_t i = 0; i + codeLength <= r.Length; i += codeLength) {
+      const std::uint8_t* code = r.Text + i;
+      m_Unicode.clear();
+      double unused = 0.0;
+      bool complete = false;
+      font->SetFontSize(GState.FontSize);
+      const std::int32_t rc = font->MeasureText(code, codeLength, unused, m_Unicode, complete, 0.0, 0.0, 100.0);
+      if (rc < 0) return rc;
+      // The vertical advance of the font in glyph space (negative: downwards).
+      const double advance = -font->GetDefaultVertAdvance() / 1000.0 * GState.FontSize;
+      const bool space = codeLength == 1 && *code == 32;
+      const double w = (advance + GState.CharSpacing + (space ? GState.WordSpacing : 0.0)) * scale;
+      TTextRecord source;
+      source.Text = code;
+      source.Length = codeLength;
+      std::int32_t answer = 0;
+      if (m_Ops.ShowTextArrayW) {
+        TTextRecordW unicode;
+        unicode.Text = m_Unicode.empty() ? nullptr : m_Unicode.data();
+        unicode.Length = static_cast<std::uint32_t>(m_Unicode.size());
+        unicode.Width = static_cast<float>(w);
+        answer = m_Ops.ShowTextArrayW(UserData, &source, m, &unicode, 1, w, complete ? 1 : 0);
+      } else {
+        answer = m_Ops.ShowTextArrayA(UserData, nullptr, m, &source, 1, w);
+      }
+      if (answer != 0) return answer;
+      m[4] -= w * m[2];
+      m[5] -= w * m[3];
+      moved -= w;
+    }
+  }
+  GState.TextAdvanceY += moved;
+  return 0;
+}
+
+// -------------------------------------------- images, forms, patterns, layers
+
+std::int32_t CParsePage::InsertImage(const TContentImage& image, std::int32_t, bool inlineImage) {
+  if (!m_Ops.InsertImage) return 0;
+  TPDFImage& r = m_ImageRecord;
+  r = TPDFImage{};
+  r.InlineImage = inlineImage ? 1 : 0;
+  CPDFImage* object = nullptr;
+  if (EngineObjects && !inlineImage && image.Identity) {
+    // The images of the engine's own pages are its image objects.
+    auto* resource = static_cast<const DOCDRV::CBaseResource*>(image.Identity);
+    object = dynamic_cast<CPDFImage*>(const_cast<DOCDRV::CBaseResource*>(resource));
+  }
+  if (object) {
+    const std::int32_t rc = object->GetImageInfo(r, static_cast<std::uint32_t>(Options));
+    if (rc < 0) return rc;
+  } else {
+    r.Width = image.Width;
+    r.Height = image.Height;
+    r.NumComponents = image.Components;
+    r.BitsPerPixel = image.BitsPerComponent * (image.Components > 0 ? image.Components : 1);
+    r.ColorSpace = image.Components == 4 ? esDeviceCMYK : (image.Components == 3 ? esDeviceRGB : esDeviceGray);
+    r.Interpolate = image.Interpolate ? 1 : 0;
+    r.Intent = image.RenderingIntent;
+    r.Decode = image.Decode.empty() ? nullptr : image.Decode.data();
+    r.Buffer = image.Data.empty() ? nullptr : image.Data.data();
+    r.BufSize = static_cast<std::uint32_t>(image.Data.size());
+    r.Filter = image.Undecoded ? -1 : 0;
+    if (r.Width > 0 && r.BitsPerPixel > 0)
+      r.ScanLineLength = static_cast<std::int32_t>((static_cast<std::int64_t>(r.Width) * r.BitsPerPixel + 7) / 8);
+  }
+  // The resolution the image is drawn at: pixels over the lengths of the
+  // unit square's edges on the page, in points.
+  const double* c = GState.CTM;
+  const float lx = static_cast<float>(std::sqrt(c[0] * c[0] + c[1] * c[1]));
+  const float ly = static_cast<float>(std::sqrt(c[2] * c[2] + c[3] * c[3]));
+  if (lx > 0.0f && ly > 0.0f) {
+    r.ResolutionX = static_cast<float>(r.Width) / lx * 72.0f;
+    r.ResolutionY = static_cast<float>(r.Height) / ly * 72.0f;
+  }
+  const std::int32_t answer = m_Ops.InsertImage(UserData, &r);
+  if (object) object->FreeDecoded();
+  r = TPDFImage{};
+  return answer;
+}
+
+std::int32_t CParsePage::DrawShading(const char*) {
+  // The resources name the shading only; its type and object are not known here.
+  return m_Ops.DrawShading ? m_Ops.DrawShading(UserData, nullptr, 0, nullptr) : 0;
+}
+
+std::int32_t CParsePage::BeginTemplate(const TNestedContent& form) {
+  if (!m_Ops.BeginTemplate) return 1;
+  std::int32_t handle = -1;
+  if (EngineObjects && form.Identity) handle = static_cast<const CPDFTemplate*>(form.Identity)->Handle();
+  static const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
+  const bool identity = std::memcmp(form.Matrix, kIdentity, sizeof(kIdentity)) == 0;
+  return m_Ops.BeginTemplate(UserData, nullptr, handle, form.HasBBox ? form.BBox : nullptr,
+                             identity ? nullptr : form.Matrix);
+}
+
+std::int32_t CParsePage::EndTemplate(const void* token) {
+  Template = token;
+  if (m_Ops.EndTemplate) m_Ops.EndTemplate(UserData);
+  return 0;
+}
+
+std::int32_t CParsePage::BeginPattern(const TNestedContent& pattern, bool fill) {
+  if (!m_Ops.BeginPattern) return 1;
+  static const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
+  const bool identity = std::memcmp(pattern.Matrix, kIdentity, sizeof(kIdentity)) == 0;
+  const std::int32_t answer =
+      m_Ops.BeginPattern(UserData, fill ? 1 : 0, -1, ptColored, pattern.BBox, identity ? nullptr : pattern.Matrix,
+                         nullptr, nullptr);
+  m_PatternSaved.push_back(answer == 0);
+  if (answer != 0) return answer;
+  return SaveGraphicState();
+}
+
+std::int32_t CParsePage::EndPattern(const void* token) {
+  Template = token;
+  if (m_Ops.EndPattern) m_Ops.EndPattern(UserData);
+  // A pattern whose Begin entry stopped the run saved no state.
+  const bool saved = !m_PatternSaved.empty() && m_PatternSaved.back();
+  if (!m_PatternSaved.empty()) m_PatternSaved.pop_back();
+  if (!saved) return 0;
+  DRV_FONT::IFont* font = nullptr;
+  return RestoreGraphicState(font);
+}
+
+std::int32_t CParsePage::BeginLayer(const char*, bool hidden) {
+  return m_Ops.BeginLayer ? m_Ops.BeginLayer(UserData, nullptr, hidden ? 1 : 0) : 0;
+}
+
+void CParsePage::EndLayer(std::int32_t, bool hidden) {
+  if (m_Ops.EndLayer) m_Ops.EndLayer(UserData, nullptr, hidden ? 1 : 0);
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,172 @@
+// ParseContent through the host: a TarvoniParseInterfaceZVK object's events
+// receive the open page's operators, text and images in content order.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "document_fixture.h"
+
+namespace parse_interface_host_test {
+
+namespace {
+
+using simhost::Object;
+using simhost::String;
+
+std::vector<std::string> gEvents;
+simhost::Runtime* gHost = nullptr;
+Object* gDocument = nullptr;
+std::int32_t gStopAfter = -1;  // the event number that answers 1
+
+std::string Num(double v) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof(buffer), "%g", v);
+  return buffer;
+}
+
+std::int32_t Answer(const std::string& line) {
+  gEvents.push_back(line);
+  return static_cast<std::int32_t>(gEvents.size()) - 1 == gStopAfter ? 1 : 0;
+}
+
+std::int32_t OnMoveTo(Object*, std::intptr_t, double x, double y) { return Answer("m " + Num(x) + " " + Num(y)); }
+std::int32_t OnLineTo(Object*, std::intptr_t, double x, double y) { return Answer("l " + Num(x) + " " + Num(y)); }
+std::int32_t OnRectangle(Object*, std::intptr_t, double x, double y, double w, double h) {
+  return Answer("re " + Num(x) + " " + Num(y) + " " + Num(w) + " " + Num(h));
+}
+std::int32_t OnClosePath(Object*, std::intptr_t, std::int32_t mode) { return Answer("paint " + Num(mode)); }
+std::int32_t OnSave(Object*) { return Answer("q"); }
+std::int32_t OnRestore(Object*) { return Answer("Q"); }
+void OnMulMatrix(Object*, std::intptr_t, Object* matrix) { Answer(matrix ? "cm" : "cm nil"); }
+void OnFillColor(Object*, std::intptr_t, std::int32_t n, double c1, double c2, double c3, double c4, Object* colors,
+                 std::int32_t, Object*) {
+  Answer("fill " + Num(n) + ": " + Num(c1) + " " + Num(c2) + " " + Num(c3) + " " + Num(c4) + " array " +
+         Num(static_cast<double>(gHost->UBound(colors) + 1)));
+}
+void OnSetFont(Object*, std::intptr_t, std::int32_t, bool, String* name, std::int32_t, double size, std::intptr_t handle,
+               Object* info) {
+  Answer("font " + simhost::Runtime::Bytes(name) + " " + Num(size) + (handle ? "" : " no handle") +
+         (info ? "" : " no info"));
+}
+std::int32_t OnShowTextArrayW(Object*, Object* source, Object* matrix, Object* kerning, std::int32_t count, double,
+                              bool) {
+  std::string line = "text " + Num(count) + (matrix ? "" : " nil matrix");
+  if (gHost->UBound(source) != count - 1) line += " source count wrong";
+  for (std::int64_t i = 0; i <= gHost->UBound(kerning); ++i) {
+    Object* record = *static_cast<Object**>(gHost->ArrayElement(kerning, i));
+    bool found = false;
+    simhost::Value text = gHost->GetProperty(record, "Text", &found);
+    if (auto s = std::get_if<String*>(&text)) {
+      line += " [" + gHost->Convert(*s, kUTF8) + "]";
+      gHost->Unlock(*s);
+    }
+  }
+  return Answer(line);
+}
+std::int32_t OnInsertImage(Object*, Object* image) {
+  bool found = false;
+  simhost::Value width = gHost->GetProperty(image, "Width", &found);
+  const std::int64_t* w = std::get_if<std::int64_t>(&width);
+  return Answer("image " + (w ? Num(static_cast<double>(*w)) : std::string("?")));
+}
+
+class ParseInterfaceHost : public DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    gEvents.clear();
+    gHost = &host;
+    gDocument = doc;
+    gStopAfter = -1;
+    parse = host.NewInstance("TarvoniParseInterfaceZVK");
+    ASSERT_NE(parse, nullptr);
+  }
+  void TearDown() override {
+    if (parse) host.Unlock(parse);
+    DocumentTest::TearDown();
+  }
+  void AttachAll() {
+    host.AttachEvent(parse, "MoveTo", reinterpret_cast<void*>(&OnMoveTo));
+    host.AttachEvent(parse, "LineTo", reinterpret_cast<void*>(&OnLineTo));
+    host.AttachEvent(parse, "Rectangle", reinterpret_cast<void*>(&OnRectangle));
+    host.AttachEvent(parse, "ClosePath", reinterpret_cast<void*>(&OnClosePath));
+    host.AttachEvent(parse, "SaveGraphicState", reinterpret_cast<void*>(&OnSave));
+    host.AttachEvent(parse, "RestoreGraphicState", reinterpret_cast<void*>(&OnRestore));
+    host.AttachEvent(parse, "MulMatrix", reinterpret_cast<void*>(&OnMulMatrix));
+    host.AttachEvent(parse, "SetFillColor", reinterpret_cast<void*>(&OnFillColor));
+    host.AttachEvent(parse, "SetFont", reinterpret_cast<void*>(&OnSetFont));
+    host.AttachEvent(parse, "ShowTextArrayW", reinterpret_cast<void*>(&OnShowTextArrayW));
+    host.AttachEvent(parse, "InsertImage", reinterpret_cast<void*>(&OnInsertImage));
+  }
+  void NewPage() {
+    ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+    ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+  }
+  bool Parse(Object* target) {
+    return host.Call<bool>(doc, "ParseContent(ParseInterface as TarvoniParseInterfaceZVK, flags as integer) as boolean",
+                           target, std::int32_t(0));
+  }
+
+  Object* parse = nullptr;
+};
+
+TEST_F(ParseInterfaceHost, EventsFollowTheContentInOrder) {
+  NewPage();
+  ASSERT_TRUE(host.Call<bool>(doc, "SetContent(buffer as string) as Boolean",
+                              Text("q 1 0 0 1 5 5 cm 0 0 1 rg 10 20 m 30 40 l S Q")));
+  AttachAll();
+  ASSERT_TRUE(Parse(parse));
+  const std::vector<std::string> expected = {"q", "cm", "fill 3: 0 0 1 0 array 3", "m 10 20", "l 30 40", "paint 1",
+                                             "Q"};
+  EXPECT_EQ(gEvents, expected);
+  ReleaseTexts();
+}
+
+TEST_F(ParseInterfaceHost, TextAndImagesArriveAsHostObjects) {
+  NewPage();
+  ASSERT_GE(host.Call<std::int32_t>(doc, "SetFont", Text("Helvetica"), std::int32_t(0), 12.0, false, std::int32_t(2)),
+            0);
+  ASSERT_TRUE(host.Call<bool>(doc, "WriteText(PosX as double, PosY as double, aText as string) as Boolean", 50.0,
+                              700.0, Text("Hello host")));
+  Object* block = host.NewMemoryBlock(24);
+  auto* bytes = static_cast<std::uint8_t*>(host.MemoryBlockData(block));
+  for (int i = 0; i < 24; ++i) bytes[i] = static_cast<std::uint8_t>(i * 10);
+  const std::int32_t image = host.Call<std::int32_t>(
+      doc,
+      "InsertRawImage(Memory as MemoryBlock, BitsPerPixel as integer, ColorCount as integer, ImgWidth as integer, "
+      "ImgHeight as integer, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer",
+      block, 24, 0, 4, 2, 100.0, 100.0, 50.0, 50.0);
+  host.Unlock(block);
+  ASSERT_GE(image, 0);
+  AttachAll();
+  ASSERT_TRUE(Parse(parse));
+  std::string all;
+  for (const std::string& e : gEvents) all += e + "\n";
+  EXPECT_NE(all.find("font Helvetica 12\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("text 1 [Hello host]\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("image 4\n"), std::string::npos) << all;
+  EXPECT_LT(all.find("text 1"), all.find("image 4")) << all;
+  ReleaseTexts();
+}
+
+TEST_F(ParseInterfaceHost, AHandlerAnsweringOneStopsTheParse) {
+  NewPage();
+  ASSERT_TRUE(host.Call<bool>(doc, "SetContent(buffer as string) as Boolean", Text("1 1 m 2 2 l 3 3 l S")));
+  AttachAll();
+  gStopAfter = 1;
+  EXPECT_FALSE(Parse(parse));
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"m 1 1", "l 2 2"}));
+  ReleaseTexts();
+}
+
+TEST_F(ParseInterfaceHost, ANilInterfaceParsesWithoutEvents) {
+  NewPage();
+  ASSERT_TRUE(host.Call<bool>(doc, "SetContent(buffer as string) as Boolean", Text("1 1 m 2 2 l S")));
+  EXPECT_TRUE(Parse(nullptr));
+  EXPECT_TRUE(gEvents.empty());
+  ReleaseTexts();
+}
+
+} // namespace
+
+}  // namespace parse_interface_host_test

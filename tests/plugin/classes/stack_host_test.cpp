@@ -1,0 +1,115 @@
+// Find and replace through the host: InitStack makes a TarvoniStackZVK,
+// GetPageText fills it, ReplacePageText rewrites the record's text and
+// FlushPageContent makes the edit the page's content.
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "document_fixture.h"
+#include "run_tool.h"
+
+namespace stack_host_test {
+
+namespace {
+
+using simhost::Object;
+using simhost::String;
+using test_tools::RunTool;
+
+constexpr const char* kReplace = "ReplacePageText(text as string, stack as TarvoniStackZVK) as boolean";
+constexpr const char* kReplaceEx = "ReplacePageTextEx(text as string, stack as TarvoniStackZVK) as boolean";
+
+class StackHost : public DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+    ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+    ASSERT_GE(host.Call<std::int32_t>(doc, "SetFont", Text("Helvetica"), std::int32_t(0), 12.0, false,
+                                      std::int32_t(2)),
+              0);
+    for (const auto& [y, text] : {std::pair<double, const char*>{700.0, "Hello world"}, {680.0, "Second line"}})
+      ASSERT_TRUE(host.Call<bool>(doc, "WriteText(PosX as double, PosY as double, aText as string) as Boolean", 50.0,
+                                  y, Text(text)));
+  }
+  void TearDown() override {
+    if (stack) host.Unlock(stack);
+    ReleaseTexts();
+    DocumentTest::TearDown();
+  }
+  std::string Property(const char* name) {
+    simhost::Value v = host.GetProperty(stack, name);
+    if (auto s = std::get_if<String*>(&v)) {
+      const std::string text = simhost::Runtime::Bytes(*s);
+      host.Unlock(*s);
+      return text;
+    }
+    if (auto i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+    if (auto d = std::get_if<double>(&v)) return std::to_string(*d);
+    if (auto b = std::get_if<bool>(&v)) return *b ? "true" : "false";
+    return "?";
+  }
+  std::string Finish() {
+    EXPECT_TRUE(host.Call<bool>(doc, "EndPage"));
+    EXPECT_TRUE(host.Call<bool>(doc, "CloseFile"));
+    String* pdf = host.Call<String*>(doc, "GetBuffer");
+    const std::string bytes = simhost::Runtime::Bytes(pdf);
+    host.Unlock(pdf);
+    const std::string path = TempPath("stack.pdf");
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    int status = -1;
+    const std::string check = RunTool("qpdf --check '" + path + "'", &status);
+    EXPECT_EQ(status, 0) << check;
+    return RunTool("pdftotext -raw '" + path + "' -");
+  }
+
+  Object* stack = nullptr;
+};
+
+TEST_F(StackHost, FindsAndReplacesAWord) {
+  ASSERT_TRUE(host.Call<bool>(doc, "InitStack", &stack));
+  ASSERT_NE(stack, nullptr);
+  EXPECT_EQ(Property("HScale"), std::to_string(100.0));
+  EXPECT_EQ(Property("ConvColors"), "true");
+  EXPECT_EQ(Property("TextLen"), "0");
+  bool replaced = false;
+  while (host.Call<bool>(doc, "GetPageText", stack)) {
+    if (Property("Text") != "Second line") continue;
+    EXPECT_EQ(Property("KerningCount"), "1");
+    String* unicode = host.Call<String*>(stack, "KerningText(index as UInt32) as string", std::uint32_t(0));
+    EXPECT_EQ(host.Convert(unicode, kUTF8), "Second line");
+    host.Unlock(unicode);
+    ASSERT_TRUE(host.Call<bool>(doc, kReplace, Text("Changed line"), stack));
+    replaced = true;
+  }
+  ASSERT_TRUE(replaced);
+  ASSERT_TRUE(host.Call<bool>(doc, "FlushPageContent(stack as TarvoniStackZVK) as boolean", stack));
+  EXPECT_EQ(Finish(), "Hello world\nChanged line\n\f");
+}
+
+TEST_F(StackHost, TheExFormTakesUnicodeText) {
+  ASSERT_TRUE(host.Call<bool>(doc, "InitStack", &stack));
+  ASSERT_TRUE(host.Call<bool>(doc, "GetPageText", stack));
+  ASSERT_TRUE(host.Call<bool>(doc, kReplaceEx, Text("Gr\xC3\xBC\xC3\x9F" "e"), stack));
+  ASSERT_TRUE(host.Call<bool>(doc, "FlushPageContent(stack as TarvoniStackZVK) as boolean", stack));
+  EXPECT_EQ(Finish(), "Second line\nGr\xC3\xBC\xC3\x9F" "e\n\f");
+}
+
+TEST_F(StackHost, KerningBeyondTheCountAndNilStacksRaise) {
+  ASSERT_TRUE(host.Call<bool>(doc, "InitStack", &stack));
+  ASSERT_TRUE(host.Call<bool>(doc, "GetPageText", stack));
+  host.Call<String*>(stack, "KerningText(index as UInt32) as string", std::uint32_t(1));
+  auto raised = host.TakeException();
+  ASSERT_TRUE(raised.has_value());
+  EXPECT_NE(raised->message.find("KerningText"), std::string::npos) << raised->message;
+  EXPECT_FALSE(host.Call<bool>(doc, kReplace, Text("x"), static_cast<Object*>(nullptr)));
+  raised = host.TakeException();
+  ASSERT_TRUE(raised.has_value());
+  EXPECT_EQ(raised->message, "stack is nil");
+  EXPECT_FALSE(host.Call<bool>(doc, "GetPageText", static_cast<Object*>(nullptr)));
+  EXPECT_FALSE(host.TakeException().has_value());
+}
+
+} // namespace
+
+}  // namespace stack_host_test

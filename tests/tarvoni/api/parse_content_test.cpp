@@ -1,0 +1,250 @@
+// ParseContent: the open page's content reported through the caller's
+// callback table, in content order; answers other than 0 stop the run;
+// damaged content ends it with the interpreter's error.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/api/pdf_parse_types.h"
+#include "tarvoni/api/pdf_settings_types.h"
+#include "tarvoni/images/pdf_image.h"
+#include "tarvoni/interpreter/pdf_content_parser.h"
+#include "tarvoni/interpreter/text/pdf_parse_text.h"
+
+namespace parse_content_test {
+
+namespace {
+
+using Tarvoni::TParseObj;
+
+constexpr std::int32_t cp1252 = 2;
+constexpr std::int32_t fmFill = 3;
+
+// What the callbacks saw, one line per call.
+struct TLog {
+  std::vector<std::string> Lines;
+  std::string StopAt;  // the first call whose line starts with this answers Answer
+  std::int32_t Answer = 1;
+  std::vector<Tarvoni::TPDFImage> Images;  // pointers valid only during the call
+  std::vector<std::string> ImageBytes;
+  std::vector<Tarvoni::TPDFExtGState2> States;
+
+  std::int32_t Add(const std::string& line) {
+    Lines.push_back(line);
+    return !StopAt.empty() && line.compare(0, StopAt.size(), StopAt) == 0 ? Answer : 0;
+  }
+};
+
+TLog& Log(const void* data) { return *static_cast<TLog*>(const_cast<void*>(data)); }
+
+std::string Num(double v) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof(buffer), "%g", v);
+  return buffer;
+}
+
+std::string Utf16Ascii(const std::uint16_t* text, std::uint32_t length) {
+  std::string out;
+  for (std::uint32_t i = 0; i < length; ++i) out += static_cast<char>(text[i]);
+  return out;
+}
+
+Tarvoni::TParseInterfaceOps AllOps() {
+  Tarvoni::TParseInterfaceOps ops{};
+  ops.MoveTo = [](const void* d, TParseObj, double x, double y) { return Log(d).Add("m " + Num(x) + " " + Num(y)); };
+  ops.LineTo = [](const void* d, TParseObj, double x, double y) { return Log(d).Add("l " + Num(x) + " " + Num(y)); };
+  ops.Rectangle = [](const void* d, TParseObj, double x, double y, double w, double h) {
+    return Log(d).Add("re " + Num(x) + " " + Num(y) + " " + Num(w) + " " + Num(h));
+  };
+  ops.ClosePath = [](const void* d, TParseObj, std::int32_t mode) { return Log(d).Add("paint " + Num(mode)); };
+  ops.SaveGraphicState = [](const void* d) { return Log(d).Add("q"); };
+  ops.RestoreGraphicState = [](const void* d) { return Log(d).Add("Q"); };
+  ops.MulMatrix = [](const void* d, TParseObj, const double* m) {
+    Log(d).Add("cm " + Num(m[0]) + " " + Num(m[3]) + " " + Num(m[4]) + " " + Num(m[5]));
+  };
+  ops.SetLineWidth = [](const void* d, TParseObj, double w) { Log(d).Add("w " + Num(w)); };
+  ops.SetFillColor = [](const void* d, TParseObj, const double* v, std::int32_t n, std::int32_t kind, TParseObj) {
+    std::string line = "fill " + Num(kind) + ":";
+    for (std::int32_t i = 0; i < n; ++i) line += " " + Num(v[i]);
+    Log(d).Add(line);
+  };
+  ops.SetLineDashPattern = [](const void* d, TParseObj, const double* v, std::int32_t n, std::int32_t phase) {
+    std::string line = "d";
+    for (std::int32_t i = 0; i < n; ++i) line += " " + Num(v[i]);
+    Log(d).Add(line + " / " + Num(phase));
+  };
+  ops.SetFont = [](const void* d, TParseObj, std::int32_t type, std::int32_t embedded, const char* name,
+                   std::int32_t, double size, TParseObj font) {
+    Log(d).Add("font " + std::string(name ? name : "") + " " + Num(size) + " type " + Num(type) + " emb " +
+               Num(embedded) + (font ? "" : " null"));
+  };
+  ops.ShowTextArrayW = [](const void* d, const Tarvoni::TTextRecord*, const double* m, const Tarvoni::TTextRecordW* r,
+                          std::int32_t n, double width, std::int32_t) {
+    std::string line = "text";
+    for (std::int32_t i = 0; i < n; ++i) line += " [" + Utf16Ascii(r[i].Text, r[i].Length) + "]";
+    return Log(d).Add(line + " at " + Num(m[4]) + " " + Num(m[5]) + (width > 0 ? " wide" : " narrow"));
+  };
+  ops.InsertImage = [](const void* d, Tarvoni::TPDFImage* image) {
+    Log(d).Images.push_back(*image);
+    Log(d).ImageBytes.emplace_back(static_cast<const char*>(image->Buffer), image->Buffer ? image->BufSize : 0);
+    return Log(d).Add("image " + Num(image->Width) + "x" + Num(image->Height) + (image->InlineImage ? " inline" : ""));
+  };
+  ops.BeginTemplate = [](const void* d, TParseObj, std::int32_t handle, const double* bbox, const double*) {
+    return Log(d).Add("form " + Num(handle) + (bbox ? " bbox" : ""));
+  };
+  ops.EndTemplate = [](const void* d) { Log(d).Add("end form"); };
+  ops.SetExtGState = [](const void* d, TParseObj, const Tarvoni::TPDFExtGState2* gs) {
+    Log(d).States.push_back(*gs);
+    Log(d).Add("gs");
+  };
+  return ops;
+}
+
+class ParseContent : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pdf = Tarvoni::NewPDF();
+    ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
+    ASSERT_EQ(Tarvoni::Append(pdf), 1);
+  }
+  void TearDown() override { Tarvoni::DeletePDF(pdf); }
+
+  // Replaces the page's content with raw operators.
+  void Content(const std::string& text) {
+    ASSERT_EQ(Tarvoni::SetContent(pdf, text.c_str(), static_cast<std::int32_t>(text.size())), 1);
+  }
+  std::int32_t Run(const Tarvoni::TParseInterfaceOps& ops, std::int32_t flags = 0) {
+    return Tarvoni::ParseContent(pdf, &log, &ops, flags);
+  }
+
+  Tarvoni::IPDF* pdf = nullptr;
+  TLog log;
+};
+
+TEST_F(ParseContent, ReportsPathsTextImagesAndFormsInContentOrder) {
+  ASSERT_EQ(Tarvoni::Rectangle(pdf, 10, 20, 30, 40, fmFill), 1);
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Helvetica", 0, 12, false, cp1252), 0);
+  ASSERT_EQ(Tarvoni::WriteTextA(pdf, 50, 700, "Hello"), 1);
+  const std::uint8_t pixels[2 * 2 * 3] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  ASSERT_GE(Tarvoni::InsertRawImage(pdf, pixels, 24, 0, 2, 2, 100, 100, 50, 100), 0);
+  const std::int32_t form = Tarvoni::BeginTemplate(pdf, 100, 100);
+  ASSERT_GE(form, 0);
+  ASSERT_EQ(Tarvoni::MoveTo(pdf, 0, 0), 1);
+  ASSERT_EQ(Tarvoni::LineTo(pdf, 100, 100), 1);
+  ASSERT_EQ(Tarvoni::StrokePath(pdf), 1);
+  ASSERT_EQ(Tarvoni::EndTemplate(pdf), 1);
+  ASSERT_EQ(Tarvoni::PlaceTemplate(pdf, form, 200, 200, 0, 0), 1);
+
+  ASSERT_EQ(Run(AllOps()), 1) << Tarvoni::GetErrorMessage(pdf);
+  const std::vector<std::string>& lines = log.Lines;
+  auto at = [&lines](const std::string& prefix) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].compare(0, prefix.size(), prefix) == 0) return static_cast<std::ptrdiff_t>(i);
+    return std::ptrdiff_t(-1);
+  };
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  const std::ptrdiff_t rect = at("re "), text = at("text [Hello]"), image = at("image 2x2"), formAt = at("form "),
+                       line = at("l 100 100"), end = at("end form");
+  ASSERT_GE(rect, 0) << all;
+  ASSERT_GE(text, 0) << all;
+  ASSERT_GE(image, 0) << all;
+  ASSERT_GE(formAt, 0) << all;
+  EXPECT_LT(rect, text) << all;
+  EXPECT_LT(text, image) << all;
+  EXPECT_LT(image, formAt) << all;
+  EXPECT_LT(formAt, line) << all;
+  EXPECT_LT(line, end) << all;
+  EXPECT_EQ(lines[formAt], "form " + Num(form) + " bbox");
+  EXPECT_GE(at("font Helvetica 12 type 3 emb 0"), 0) << all;
+  // The image record describes the engine's image object; drawn 50 x 100
+  // points for 2 x 2 pixels it has 2.88 and 1.44 pixels per inch.
+  ASSERT_EQ(log.Images.size(), 1u);
+  EXPECT_EQ(log.Images[0].NumComponents, 3);
+  EXPECT_NE(log.Images[0].Image, nullptr);
+  EXPECT_FLOAT_EQ(log.Images[0].ResolutionX, 2.88f);
+  EXPECT_FLOAT_EQ(log.Images[0].ResolutionY, 1.44f);
+}
+
+TEST_F(ParseContent, ReportsOperatorsOfRawContentWithTheirOperands) {
+  Content("q 2 0 0 2 5 6 cm 0.5 w [3 1] 2 d 1 0 0 rg 10 10 m 20 30 l S Q "
+          "BI /W 2 /H 1 /CS /G /BPC 8 ID \x10\x20 EI");
+  ASSERT_EQ(Run(AllOps()), 1) << Tarvoni::GetErrorMessage(pdf);
+  const std::vector<std::string> expected = {"q", "cm 2 2 5 6", "w 0.5", "d 3 1 / 2", "fill 0: 1 0 0",
+                                             "m 10 10", "l 20 30", "paint 1", "Q", "image 2x1 inline"};
+  EXPECT_EQ(log.Lines, expected);
+  ASSERT_EQ(log.Images.size(), 1u);
+  EXPECT_EQ(log.ImageBytes[0], "\x10\x20");
+}
+
+TEST_F(ParseContent, AnEmptyTableReceivesNothingAndAFormWithoutBeginEntryIsSkipped) {
+  const std::int32_t form = Tarvoni::BeginTemplate(pdf, 10, 10);
+  ASSERT_EQ(Tarvoni::Rectangle(pdf, 0, 0, 5, 5, fmFill), 1);
+  ASSERT_EQ(Tarvoni::EndTemplate(pdf), 1);
+  ASSERT_EQ(Tarvoni::PlaceTemplate(pdf, form, 0, 0, 0, 0), 1);
+  Tarvoni::TParseInterfaceOps none{};
+  EXPECT_EQ(Run(none), 1);
+  Tarvoni::TParseInterfaceOps paths{};
+  paths.Rectangle = AllOps().Rectangle;
+  EXPECT_EQ(Run(paths), 1);
+  EXPECT_TRUE(log.Lines.empty());
+}
+
+TEST_F(ParseContent, ANonZeroAnswerStopsTheRunAsCanceled) {
+  Content("1 1 m 2 2 l 3 3 l 4 4 l S");
+  log.StopAt = "l 2 2";
+  EXPECT_EQ(Run(AllOps()), 0);
+  EXPECT_EQ(log.Lines, (std::vector<std::string>{"m 1 1", "l 2 2"}));
+  EXPECT_NE(std::string(Tarvoni::GetErrorMessage(pdf)).find("Operation canceled!"), std::string::npos);
+  log = TLog();
+  log.StopAt = "m";
+  log.Answer = -1;
+  EXPECT_EQ(Run(AllOps()), 0);
+  EXPECT_EQ(log.Lines.size(), 1u);
+}
+
+struct THostileCase {
+  const char* Name;
+  std::string Content;
+};
+
+TEST_F(ParseContent, HostileContentEndsWithAClearError) {
+  const std::vector<THostileCase> cases = {
+      {"unbalanced Q", "Q Q Q"},
+      {"deep q nesting", std::string(20000, 'q')},
+      {"huge operand count", [] {
+         std::string s;
+         for (int i = 0; i < 100000; ++i) s += "1 ";
+         return s + "m";
+       }()},
+      {"broken inline image", "BI /W 100000 /H 100000 /CS /RGB /BPC 8 ID \x01\x02 EI"},
+  };
+  for (const THostileCase& c : cases) {
+    log = TLog();
+    Content(c.Content);
+    const std::int32_t rc = Run(AllOps());
+    // Either the interpreter ends the run with an error message, or it
+    // skips the damage; it never crashes and never reports what is not there.
+    if (rc == 0) {
+      EXPECT_STRNE(Tarvoni::GetErrorMessage(pdf), "") << c.Name;
+    }
+    EXPECT_LT(log.Lines.size(), 20001u) << c.Name;
+    for (const std::string& l : log.Lines) EXPECT_NE(l, "Q") << c.Name;
+  }
+}
+
+TEST_F(ParseContent, WithoutOpenPageNothingIsCalled) {
+  ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+  EXPECT_EQ(Run(AllOps()), 0);
+  EXPECT_NE(std::string(Tarvoni::GetErrorMessage(pdf)).find("No open page!"), std::string::npos);
+  EXPECT_TRUE(log.Lines.empty());
+}
+
+} // namespace
+
+}  // namespace parse_content_test

@@ -1,5 +1,7 @@
 #include "tarvoni/security/pdf_signer.h"
 
+#include <cstring>
+
 #include "crypto/asn1/oid_table.h"
 #include "crypto/ec/ec_key.h"
 #include "crypto/pkcs7/signed_data.h"
@@ -54,9 +56,11 @@ std::string SignerDisplayName(const std::string& text) {
 
 std::int32_t CPKCS12Signer::LoadFile(const char* path, const char* password) {
   m_Container.reset();
+  m_Token.reset();
   m_Certificate = nullptr;
   m_PrivateKey = nullptr;
   if (!path || !*path) return SignErr::kCannotOpenCertFile;
+  if (std::strncmp(path, "pkcs11:", 7) == 0) return OpenToken(path, password);
   m_Container = DOCDRV::P12LoadFile(path, password ? password : "");
   return TakeIdentity();
 }
@@ -68,6 +72,16 @@ std::int32_t CPKCS12Signer::LoadMemory(const std::uint8_t* data, std::size_t len
   if (!data || length == 0 || data[0] != 0x30) return SignErr::kCannotOpenCertFile;
   m_Container = DOCDRV::P12Parse(data, length, password ? password : "");
   return TakeIdentity();
+}
+
+std::int32_t CPKCS12Signer::OpenToken(const char* uri, const char* pin) {
+  DOCDRV::TokenKeyLocation location;
+  if (!DOCDRV::TokenParseUri(uri, &location)) return SignErr::kCannotOpenCertFile;
+  m_Token = DOCDRV::TokenKey::Open(location, pin);
+  if (!m_Token) return SignErr::kCannotOpenCertFile;
+  m_Certificate = &m_Token->Certificate();
+  if (!m_Certificate->publicKey) return SignErr::kNoPublicKey;
+  return 0;
 }
 
 std::int32_t CPKCS12Signer::TakeIdentity() {
@@ -118,13 +132,26 @@ std::int32_t CPKCS12Signer::GetCertificateDER(DOCDRV::Bytes& out) const {
   return static_cast<std::int32_t>(out.size());
 }
 
-std::int32_t CPKCS12Signer::GetSignatureSize() const { return m_PrivateKey ? m_PrivateKey->size : 0; }
+std::int32_t CPKCS12Signer::GetSignatureSize() const {
+  if (m_Token) return m_Token->Size();
+  return m_PrivateKey ? m_PrivateKey->size : 0;
+}
 
-bool CPKCS12Signer::IsRSA() const { return m_PrivateKey && m_PrivateKey->kind == DOCDRV::kKeyRsaPrivate; }
+bool CPKCS12Signer::IsRSA() const {
+  if (m_Token) return m_Token->Kind() == DOCDRV::kKeyRsaPrivate;
+  return m_PrivateKey && m_PrivateKey->kind == DOCDRV::kKeyRsaPrivate;
+}
 
 std::int32_t CPKCS12Signer::SignDigest(const std::uint8_t digest[20], DOCDRV::Bytes& out) const {
   out.clear();
   if (!IsRSA() || !digest) return SignErr::kCannotSign;
+  if (m_Token) {
+    if (m_Token->SignDigest(digest, 20, DOCDRV::kOidSha1, &out) != 0) {
+      out.clear();
+      return SignErr::kCannotSign;
+    }
+    return static_cast<std::int32_t>(out.size());
+  }
   if (DOCDRV::Pkcs1SignDigest(static_cast<const DOCDRV::RsaPrivateKey&>(*m_PrivateKey), digest, 20,
                               DOCDRV::kOidSha1, &out) != 0) {
     out.clear();
@@ -133,9 +160,25 @@ std::int32_t CPKCS12Signer::SignDigest(const std::uint8_t digest[20], DOCDRV::By
   return static_cast<std::int32_t>(out.size());
 }
 
+std::int32_t CPKCS12Signer::Encode(const std::uint8_t* data, std::size_t length, std::int32_t digest, bool detached,
+                                   DOCDRV::Bytes& out) const {
+  if (m_Token) {
+    const DOCDRV::TokenKey& token = *m_Token;
+    const DOCDRV::P7SignFunction sign = [&token](const DOCDRV::Bytes& value, std::int32_t algorithm,
+                                                 DOCDRV::Bytes* signature) {
+      return token.SignDigest(value.data(), value.size(), algorithm, signature);
+    };
+    return EncodeMessage(DOCDRV::P7NewSignedDataWithSigner(*m_Certificate, {}, token.Kind(), sign, data, length,
+                                                           digest, detached),
+                         out);
+  }
+  if (!m_Container || !m_PrivateKey) return SignErr::kCannotSign;
+  return EncodeMessage(DOCDRV::P7NewSignedData(*m_Container, data, length, digest, detached), out);
+}
+
 std::int32_t CPKCS12Signer::CreatePKCS7(const std::uint8_t digest[20], DOCDRV::Bytes& out) const {
-  if (!m_Container || !m_PrivateKey || !digest) return SignErr::kCannotSign;
-  return EncodeMessage(DOCDRV::P7NewSignedData(*m_Container, digest, 20, DOCDRV::kOidSha1), out);
+  if (!digest) return SignErr::kCannotSign;
+  return Encode(digest, 20, DOCDRV::kOidSha1, false, out);
 }
 
 std::int32_t CPKCS12Signer::ProbePKCS7Size() const {
@@ -147,8 +190,8 @@ std::int32_t CPKCS12Signer::ProbePKCS7Size() const {
 
 std::int32_t CPKCS12Signer::CreateDetachedPKCS7(const std::uint8_t* data, std::size_t length,
                                                 DOCDRV::Bytes& out) const {
-  if (!m_Container || !m_PrivateKey || (!data && length)) return SignErr::kCannotSign;
-  return EncodeMessage(DOCDRV::P7NewSignedData(*m_Container, data, length, DOCDRV::kOidSha256, true), out);
+  if (!data && length) return SignErr::kCannotSign;
+  return Encode(data, length, DOCDRV::kOidSha256, true, out);
 }
 
 std::int32_t CPKCS12Signer::ProbeDetachedSize() const {

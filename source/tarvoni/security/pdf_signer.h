@@ -9,6 +9,7 @@
 #include <string>
 
 #include "crypto/asn1/der.h"
+#include "crypto/pkcs11/p11_token.h"
 #include "crypto/pkcs12/p12_container.h"
 #include "foundation/drv_exception.h"
 
@@ -34,6 +35,8 @@ class CPKCS12Signer {
 
   // Opens the container; 0 or a negative engine code. A wrong password
   // shows as a container that cannot be opened (its MAC does not verify).
+  // A "pkcs11:" URI instead of a path names a key on a token, and the
+  // password is then the token's PIN.
   std::int32_t LoadFile(const char* path, const char* password);
   std::int32_t LoadMemory(const std::uint8_t* data, std::size_t length, const char* password);
 
@@ -61,11 +64,16 @@ class CPKCS12Signer {
 
   const DOCDRV::Cert* Certificate() const { return m_Certificate; }
   const DOCDRV::P12Container* Container() const { return m_Container.get(); }
+  bool OnToken() const { return m_Token != nullptr; }
 
  private:
   std::int32_t TakeIdentity();
+  std::int32_t OpenToken(const char* uri, const char* pin);
+  std::int32_t Encode(const std::uint8_t* data, std::size_t length, std::int32_t digest, bool detached,
+                      DOCDRV::Bytes& out) const;
 
   DOCDRV::P12ContainerPtr m_Container;
+  std::unique_ptr<DOCDRV::TokenKey> m_Token;
   const DOCDRV::Cert* m_Certificate = nullptr;       // lives in the container
   const DOCDRV::CryptoKey* m_PrivateKey = nullptr;   // lives in the container
 };

@@ -84,4 +84,33 @@ inline std::string ContentsBytes(const std::string& file, const TByteRange& r) {
   return out;
 }
 
+// Every check of a signed file: qpdf, pdfsig, the byte range and openssl.
+inline void ExpectValidSignature(const std::string& dir, const std::string& path, const char* signer = "Hanna Signer") {
+  std::string out;
+  int status = 0;
+  out = RunTool("qpdf --check '" + path + "'", &status);
+  EXPECT_EQ(status, 0) << out;
+  out = RunTool("pdfsig '" + path + "'", &status);
+  EXPECT_NE(out.find("Signature Validation: Signature is Valid."), std::string::npos) << out;
+  EXPECT_NE(out.find(std::string("Signer Certificate Common Name: ") + signer), std::string::npos) << out;
+  EXPECT_NE(out.find("Signature Type: adbe.pkcs7.detached"), std::string::npos) << out;
+  EXPECT_NE(out.find("Total document signed"), std::string::npos) << out;
+
+  const std::string file = ReadAll(path);
+  const TByteRange r = ReadByteRange(file);
+  ASSERT_TRUE(r.found);
+  EXPECT_EQ(r.a, 0u);
+  EXPECT_EQ(file[r.b], '<');
+  EXPECT_EQ(file[r.c - 1], '>');
+  EXPECT_EQ(r.c + r.d, file.size());
+  WriteAll(dir + "/signed.bin", file.substr(0, r.b) + file.substr(r.c));
+  WriteAll(dir + "/sig.der", ContentsBytes(file, {r.b, r.c, 0, 0, true}));
+  out = RunTool("openssl cms -verify -binary -inform DER -in " + dir + "/sig.der -content " + dir +
+                    "/signed.bin -CAfile " + dir + "/ca.pem -purpose any -out /dev/null",
+                &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("Verification successful"), std::string::npos) << out;
+}
+
+
 } // namespace signing_test

@@ -113,6 +113,9 @@ struct CPDF::TSignArgs {
 
 std::int32_t CPDF::PrepareSignatureField(const char* operation, bool external, CPDFSigFieldCert*& dict) {
   dict = nullptr;
+  // Pages written early went to the caller's output already: the signed
+  // bytes could not be kept together in memory.
+  if (Doc().HeaderWritten && m_OutKind != TOutputKind::Memory) return SetError(EngineErr::kInvalidValue, operation);
   CPDFAcroForm& form = Form();
   if (form.SigField < 0 || !form.At(form.SigField)) {
     if (external && (m_PDFVersion & 0xFFFF) == kPDFA1bVersion) return SetError(kHiddenSigInPDFA, operation);
@@ -154,9 +157,6 @@ std::int32_t CPDF::PrepareSignatureField(const char* operation, bool external, C
 }
 
 std::int32_t CPDF::WriteForSigning(const char* operation, const TSignArgs& args, TSigningState& state) {
-  // Pages written early went to the caller's output already: the signed
-  // bytes could not be kept together in memory.
-  if (Doc().HeaderWritten && m_OutKind != TOutputKind::Memory) return SetError(EngineErr::kInvalidValue, operation);
   state.Record.InMemory = m_OutKind == TOutputKind::Memory;
   if (!state.Record.InMemory) {
     std::unique_ptr<DOCDRV::CStream> memory;

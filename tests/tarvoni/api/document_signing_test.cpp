@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "signing_test_util.h"
+#include "tarvoni/security/signing_test_util.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_flat.h"
 
@@ -149,6 +149,23 @@ TEST(DocumentSigning, CallerGetsTheSha1DigestOfTheRanges) {
             Shell("od -An -tx1 " + dir + "/digest.bin"));
   EXPECT_NE(file.find("/SubFilter/adbe.pkcs7.sha1"), std::string::npos);
   Tarvoni::DeletePDF(pdf);
+}
+
+TEST(DocumentSigning, PagesWrittenEarlyCannotBeSignedAndTheDocumentStillCloses) {
+  const std::string dir = TestDir();
+  const std::string path = dir + "/flushed.pdf";
+  Tarvoni::IPDF* pdf = NewDocument(path);
+  ASSERT_EQ(Tarvoni::FlushPages(pdf, 0), 1);
+  Tarvoni::TPDFSigParms parms{};
+  parms.StructSize = sizeof(parms);
+  parms.PKCS7ObjLen = 4096;
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf->CloseAndSignFileExt(&parms)), 0xF7FFFF8Du);
+  EXPECT_EQ(pdf->CloseFile(), 0);
+  Tarvoni::DeletePDF(pdf);
+  int status = 0;
+  const std::string out = RunTool("qpdf --check '" + path + "'", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(ReadAll(path).find("/Type/Sig"), std::string::npos);
 }
 
 TEST(DocumentSigning, RefusesBadRecordsAndCallsOutOfOrder) {

@@ -23,6 +23,7 @@
 #include "classes/main_metafile_members.h"
 #include "classes/main_layers.h"
 #include "classes/main_encryption_members.h"
+#include "classes/main_signing_members.h"
 #include "classes/main_import_members.h"
 #include "classes/main_members.h"
 #include "classes/main_rendering.h"
@@ -172,6 +173,7 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_IMPORT(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_IMPORT_INFO(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_ENCRYPTION(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_SIGNING(TARVONI_MAIN_METHOD_ROW)
     {Wrapper_InsertPicture(), nullptr, "InsertPicture(pic as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_InsertMaskedPicture(), nullptr, "InsertPicture(pic as picture, mask as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_RenderPagePicture(), nullptr, "RenderPagePicture(PageNum as integer) as picture", kFlagMarkConsoleSafe, 0, nullptr},

@@ -6,6 +6,7 @@
 #include "classes/class_records.h"
 #include "classes/record_fields.h"
 #include "classes/settings_records.h"
+#include "classes/sig_parms_record.h"
 #include "host/host_entries.h"
 #include "host/host_exceptions.h"
 #include "host/plugin_memory.h"
@@ -71,25 +72,6 @@ struct PrintSettingsData {
   std::int32_t heldPairs;    // hidden: how many pairs ranges holds
   std::int32_t PrintRangesCount;
   std::int32_t PrintScaling;
-};
-
-struct SigParmsData {
-  HostWord unused;
-  std::int32_t PKCS7ObjLen;
-  std::int32_t HashType;
-  HostString Range1;
-  std::int32_t Range1Length;
-  HostString Range2;
-  std::int32_t Range2Length;
-  HostString ContactInfo;
-  HostString Location;
-  HostString Reason;
-  HostString Signer;
-  bool Encrypt;
-  HostString OpenPwd;
-  HostString OwnerPwd;
-  std::int32_t KeyLen;
-  std::int32_t Restrict;
 };
 
 // Single fields behind accessor functions; the parameter is the byte offset.

@@ -163,23 +163,42 @@ P7SignedDataPtr P7NewSignedData(const P12Container& container, const std::uint8_
   if (FindSigner(container, &cert, &key) != 0) return nullptr;
   if (key->kind != kKeyRsaPrivate && key->kind != kKeyEcPrivate)
     return FailNull(kErrUnsupportedAlgorithm, kLocSign + 3);
-  auto message = std::make_unique<P7SignedData>();
-  message->digestAlgorithm = digestAlgorithm;
-  message->hasContent = !detached;
-  if (!detached) message->content.assign(content, content + length);
-  // The chain: the signer's certificate, then each issuer found in the
-  // container, as long as there is one.
-  message->certificates.push_back(CopyCert(*cert));
+  // The chain: each issuer of the signer found in the container, as long
+  // as there is one.
+  std::vector<const Cert*> issuers;
   for (const Cert* current = cert; !CertIsSelfIssued(*current);) {
     const Cert* issuer = nullptr;
     for (const P12BagPtr& b : container.bags)
       if (b->kind == kOidCertBag && b->cert && b->cert.get() != current &&
           CertIssuedBy(*b->cert, *current) == 1)
         issuer = b->cert.get();
-    if (!issuer || message->certificates.size() >= container.bags.size()) break;
-    message->certificates.push_back(CopyCert(*issuer));
+    if (!issuer || issuers.size() + 1 >= container.bags.size()) break;
+    issuers.push_back(issuer);
     current = issuer;
   }
+  const P7SignFunction sign = [key](const Bytes& digest, std::int32_t algorithm, Bytes* signature) {
+    return key->kind == kKeyEcPrivate
+               ? EcdsaSign(static_cast<const EcPrivateKey&>(*key), digest.data(), digest.size(), signature)
+               : Pkcs1SignDigest(static_cast<const RsaPrivateKey&>(*key), digest.data(), digest.size(), algorithm,
+                                 signature);
+  };
+  return P7NewSignedDataWithSigner(*cert, issuers, key->kind, sign, content, length, digestAlgorithm, detached);
+}
+
+P7SignedDataPtr P7NewSignedDataWithSigner(const Cert& cert, const std::vector<const Cert*>& issuers,
+                                          std::int32_t keyKind, const P7SignFunction& sign,
+                                          const std::uint8_t* content, std::size_t length,
+                                          std::int32_t digestAlgorithm, bool detached) {
+  if (!IsDigest(digestAlgorithm)) return FailNull(kErrUnsupportedAlgorithm, kLocSign + 6);
+  const bool ec = keyKind == kKeyEcPrivate || keyKind == kKeyEcPublic;
+  if (!ec && keyKind != kKeyRsaPrivate && keyKind != kKeyRsaPublic)
+    return FailNull(kErrUnsupportedAlgorithm, kLocSign + 3);
+  auto message = std::make_unique<P7SignedData>();
+  message->digestAlgorithm = digestAlgorithm;
+  message->hasContent = !detached;
+  if (!detached) message->content.assign(content, content + length);
+  message->certificates.push_back(CopyCert(cert));
+  for (const Cert* issuer : issuers) message->certificates.push_back(CopyCert(*issuer));
   for (const auto& c : message->certificates)
     if (!c) return nullptr;
 
@@ -187,14 +206,14 @@ P7SignedDataPtr P7NewSignedData(const P12Container& container, const std::uint8_
   signer.version = 1;
   signer.digestAlgorithm = digestAlgorithm;
   signer.digestEncryptionAlgorithm = kOidRsaEncryption;
-  if (key->kind == kKeyEcPrivate) {
+  if (ec) {
     // ECDSA names its digest: SHA-1 has no ecdsa-with id of its own here.
     signer.digestEncryptionAlgorithm = digestAlgorithm == kOidSha256   ? kOidEcdsaWithSha256
                                        : digestAlgorithm == kOidSha384 ? kOidEcdsaWithSha384
                                        : digestAlgorithm == kOidSha512 ? kOidEcdsaWithSha512
                                                                        : kOidEcdsaWithSha1;
   }
-  if (P7IssuerAndSerial(*cert, signer.signerId) != 0) return nullptr;
+  if (P7IssuerAndSerial(cert, signer.signerId) != 0) return nullptr;
   signer.authAttributes.resize(4);
   if (P7AttrContentType(kOidData, signer.authAttributes[0]) != 0 ||
       P7AttrSigningTime(signer.authAttributes[1]) != 0 ||
@@ -204,13 +223,7 @@ P7SignedDataPtr P7NewSignedData(const P12Container& container, const std::uint8_
   P7SortAttributes(signer.authAttributes);
   Bytes digest;
   if (P7DigestAuthAttributes(signer.authAttributes, digestAlgorithm, &digest) != 0) return nullptr;
-  const int signedOk =
-      key->kind == kKeyEcPrivate
-          ? EcdsaSign(static_cast<const EcPrivateKey&>(*key), digest.data(), digest.size(),
-                      &signer.signature)
-          : Pkcs1SignDigest(static_cast<const RsaPrivateKey&>(*key), digest.data(), digest.size(),
-                            digestAlgorithm, &signer.signature);
-  if (signedOk != 0) return nullptr;
+  if (!sign || sign(digest, digestAlgorithm, &signer.signature) != 0 || signer.signature.empty()) return nullptr;
   message->signers.push_back(std::move(signer));
   return message;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,16 @@ using P7SignedDataPtr = std::unique_ptr<P7SignedData>;
 P7SignedDataPtr P7NewSignedData(const P12Container& container, const std::uint8_t* content,
                                 std::size_t length, std::int32_t digestAlgorithm,
                                 bool detached = false);
+// Signs the digest of the signed attributes with a key held elsewhere (a
+// token): the DER signature value of the key's scheme, 0 or -1.
+using P7SignFunction = std::function<int(const Bytes& digest, std::int32_t digestAlgorithm, Bytes* signature)>;
+// The same message for a signer whose key the caller holds: cert is the
+// signer's certificate, issuers its chain upwards, keyKind the kind of its
+// key (RSA or EC, public or private).
+P7SignedDataPtr P7NewSignedDataWithSigner(const Cert& cert, const std::vector<const Cert*>& issuers,
+                                          std::int32_t keyKind, const P7SignFunction& sign,
+                                          const std::uint8_t* content, std::size_t length,
+                                          std::int32_t digestAlgorithm, bool detached);
 // Appends ContentInfo { signedData } in BER with indefinite lengths; the
 // content in OCTET STRING segments of at most 2048 octets. 0 or -1.
 int P7EncodeSignedData(const P7SignedData& message, Bytes& out);

@@ -61,6 +61,7 @@ std::int32_t CPDF::FreePDF() {
   DropDrawingDocument();
   ResetDocumentSettings();
   if ((m_Options & kOptKeepOutput) == 0) ReleaseOutput(false);
+  if ((m_Options & kOptKeepOutput) == 0) m_Signing.reset();  // an external signature that never came
   // No worker may still hold content of the document's pages.
   m_PageCompressor.Discard();
   ForgetImportedObjects();

@@ -54,6 +54,10 @@ class CPDFFile;
 struct CImportFileDeleter {
   void operator()(CPDFFile* file) const noexcept;
 };
+struct TSigningState;
+struct CSigningStateDeleter {
+  void operator()(TSigningState* state) const noexcept;
+};
 class CPageTextWalk;
 struct CPageTextWalkDeleter {
   void operator()(CPageTextWalk* walk) const noexcept;
@@ -93,6 +97,7 @@ class CPDF3DAnnot;
 class CPDF3DView;
 class CPDFAcroForm;
 class CPDFBaseField;
+class CPDFSigFieldCert;
 struct TAppearanceLabel;
 struct TMetafileBitmap;
 struct TPDFDate;
@@ -170,6 +175,13 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t CloseFile() override;
   std::int32_t CloseFileEx(const char* openPassword, const char* ownerPassword, std::int32_t keyLength,
                            std::uint32_t restrict) override;
+  std::int32_t CloseAndSignFile(const char* certFile, const char* password, const char* reason,
+                                const char* location) override;
+  std::int32_t CloseAndSignFileEx(const char* openPassword, const char* ownerPassword, std::int32_t keyLength,
+                                  std::uint32_t restrict, const char* certFile, const char* password,
+                                  const char* reason, const char* location) override;
+  std::int32_t CloseAndSignFileExt(TPDFSigParms* parms) override;
+  std::int32_t FinishSignature(const std::uint8_t* pkcs7, std::uint32_t length) override;
   std::int32_t OpenOutputFileEncryptedA(const char* path, const char* openPassword, const char* ownerPassword,
                                         std::int32_t keyLength, std::uint32_t restrict) override;
   std::int32_t OpenOutputFileEncryptedW(const std::uint16_t* path, const char* openPassword,
@@ -405,6 +417,14 @@ class CPDF final : public IPDF, public IObjectWriter {
   // Closes the output; a file the engine made for a document that was not
   // completed is removed so that nothing half-written is left behind.
   void ReleaseOutput(bool completed) noexcept;
+  // Signing (cpdf_signing.cpp): the signature dictionary on the document's
+  // signature field, the document written to memory with its placeholder,
+  // and the signed file handed to the output the caller chose.
+  struct TSignArgs;
+  std::int32_t CloseAndSign(const char* operation, const TSignArgs& args);
+  std::int32_t PrepareSignatureField(const char* operation, bool external, CPDFSigFieldCert*& dict);
+  std::int32_t WriteForSigning(const char* operation, const TSignArgs& args, TSigningState& state);
+  std::int32_t DeliverSignedFile(const char* operation, TSigningState& state);
   std::int32_t AppendPageEx(const char* operation, bool openContent);
   void ResetDrawingState() noexcept;
   void ApplyPageCoords(std::int32_t mode);
@@ -422,6 +442,7 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::unique_ptr<DOCDRV::CStream> m_OutStream;
   TOutputKind m_OutKind = TOutputKind::None;
   std::string m_OutPath;  // the file the engine opened for the output
+  std::unique_ptr<TSigningState, CSigningStateDeleter> m_Signing;  // between CloseAndSignFileExt and FinishSignature
   CPDFPage* m_OpenPage = nullptr;
   std::uint32_t m_Options = kDefaultOptions;
   std::uint32_t m_GStateFlags = 0;

@@ -10,6 +10,7 @@
 #include "tarvoni/api/pdf_navigation_types.h"
 #include "tarvoni/api/pdf_annotation_types.h"
 #include "tarvoni/api/pdf_field_types.h"
+#include "tarvoni/api/pdf_signing_types.h"
 
 namespace Tarvoni {
 

@@ -2,6 +2,8 @@
 // the barcode parameters of barcode fields.
 #include "tarvoni/forms/pdf_sig_dicts.h"
 
+#include <cstring>
+
 #include "tarvoni/api/pdf_field_types.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
@@ -25,6 +27,28 @@ void WriteNameArray(DOCDRV::CStream& out, const char* key, const CNameList& name
 void WriteOptString(IObjectWriter& pdf, DOCDRV::CStream& out, const char* key, DOCDRV::CString& value,
                     std::int32_t number) {
   if (!value.IsEmpty()) pdf.WriteStringKey(out, key, value, number);
+}
+
+// "/Contents<00...>/ByteRange[0" and the room for the other three numbers.
+// The hexadecimal string is never encrypted: it holds the signature itself.
+void WriteSignaturePlaceholder(DOCDRV::CStream& out, TSigningRecord& record) {
+  static const char kZeros[] = "0000000000000000000000000000000000000000000000000000000000000000";
+  Put(out, "/Contents");
+  record.ContentsPos = static_cast<std::uint32_t>(out.Tell());
+  Put(out, "<");
+  for (std::uint32_t left = record.SigLen * 2; left > 0;) {
+    const std::uint32_t n = left < 64 ? left : 64;
+    PutBytes(out, kZeros, n);
+    left -= n;
+  }
+  Put(out, ">");
+  record.Range2Start = static_cast<std::uint32_t>(out.Tell());
+  Put(out, "/ByteRange[0");
+  record.ByteRangePos = record.Range2Start + 13;
+  char room[TSigningRecord::kByteRangeRoom];
+  std::memset(room, ' ', sizeof(room));
+  PutBytes(out, room, sizeof(room));
+  record.Written = true;
 }
 } // namespace
 
@@ -81,6 +105,7 @@ void CPDFSigFieldCert::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out, con
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
   Put(out, "/Type/Sig");
+  if (Signing) WriteSignaturePlaceholder(out, *Signing);
   pdf.WriteExtraKeys(this, out, number);
   if (!Cert.empty()) WriteStringArray(pdf, out, "/Cert[", Cert, number);
   WriteOptString(pdf, out, "/ContactInfo", ContactInfo, number);

@@ -11,6 +11,7 @@
 #include "foundation/drv_base_object.h"
 #include "foundation/drv_string.h"
 #include "tarvoni/forms/pdf_field_kinds.h"
+#include "tarvoni/security/pdf_signing_record.h"
 
 namespace DOCDRV {
 class CStream;
@@ -34,9 +35,13 @@ class CPDFSigFieldCert : public DOCDRV::CBaseObject {
   DOCDRV::CString ContactInfo, Location, Name, Reason;
   std::string Filter, SubFilter, PropAuthType;
   std::int32_t PropAuthTime = 0, Revision = 0, Version = 0;
+  // Set while the document is written to be signed: /Contents is written
+  // as a placeholder of zeros and /ByteRange with room for its numbers,
+  // and their offsets go into the record.
+  TSigningRecord* Signing = nullptr;
 
-  // The stored form: no /Contents and no /ByteRange, since the bytes they
-  // covered are not in this file.
+  // Without a signing record the stored form: no /Contents and no
+  // /ByteRange, since the bytes they covered are not in this file.
   void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out, const DOCDRV::CString& date);
 };
 

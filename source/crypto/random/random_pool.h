@@ -1,0 +1,52 @@
+#pragma once
+// The toolkit's random pool: a buffer stirred with SHA-1 on every input and
+// output, with an entropy estimate that must reach a threshold once before
+// the pool gives out bytes. It is filled from the operating system's
+// cryptographic source and every output is XORed with fresh bytes of that
+// source, so the pool never weakens what the system gives.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace DOCDRV {
+
+class CRandomPool {
+ public:
+  // size below 100 becomes 100, other sizes the next multiple of 20. 0, or
+  // -1 when the system source fails (no pool then).
+  int Init(int size, double threshold);
+  // Mixes data in, 20 bytes at a time, and credits the estimate (capped at
+  // the pool size). -1 without a pool.
+  int AddEntropy(const void* data, int length, double credit);
+  // -1 without a pool or before the estimate reached the threshold once.
+  int Read(std::uint8_t* out, int length);
+  // The estimate in bits once seeded, else -1.
+  int EntropyBits() const;
+  bool IsAllocated() const { return !m_Pool.empty(); }
+  // Wipes and frees the pool; every field back to zero.
+  void Clear();
+
+  int Size() const { return static_cast<int>(m_Pool.size()); }
+  int Position() const { return m_Position; }
+  double Estimate() const { return m_Estimate; }
+  bool Seeded() const { return m_Seeded; }
+
+  ~CRandomPool() { Clear(); }
+
+ private:
+  void MixChunk(const std::uint8_t* chunk, std::size_t length);
+  void Advance();
+
+  std::vector<std::uint8_t> m_Pool;
+  int m_Position = 0;
+  bool m_Seeded = false;
+  double m_Estimate = 0, m_Threshold = 0;
+};
+
+// The byte service of the toolkit: the process-wide pool (guarded by a
+// lock), set up and seeded from the system source on first use. 0, or -1
+// with the error word set when the system source fails.
+int RandomBytes(std::uint8_t* out, std::size_t length);
+
+}  // namespace DOCDRV

@@ -1,0 +1,211 @@
+// Documents signed on close with RSA and EC keys from PKCS #12 files made by
+// openssl, and signed by the caller through CloseAndSignFileExt and
+// FinishSignature: qpdf accepts them, pdfsig validates them and names the
+// signer, the byte range covers all but /Contents, openssl verifies the
+// extracted signature, and a changed byte is reported.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tarvoni/security/signing_test_util.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_flat.h"
+
+namespace document_signing_test {
+
+using namespace signing_test;
+
+namespace {
+
+const char kPassword[] = "s3cret p\xc3\xa4ss";
+constexpr std::int32_t cp1252 = 2;
+
+// One page of text; the output is path, or memory when path is empty.
+Tarvoni::IPDF* NewDocument(const std::string& path) {
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  EXPECT_EQ(Tarvoni::CreateNewPDFA(pdf, path.empty() ? nullptr : path.c_str()), 1);
+  EXPECT_EQ(Tarvoni::Append(pdf), 1);
+  EXPECT_GE(Tarvoni::SetFontA(pdf, "Helvetica", 0, 18, false, cp1252), 0);
+  EXPECT_EQ(Tarvoni::WriteTextA(pdf, 50, 700, "Signed hello"), 1);
+  EXPECT_EQ(Tarvoni::EndPage(pdf), 1);
+  return pdf;
+}
+
+} // namespace
+
+TEST(DocumentSigning, KeysFromOpenSslContainersSignFilesThatOthersValidate) {
+  for (const char* key : {"rsa:2048", "rsa:3072", "ec"}) {
+    SCOPED_TRACE(key);
+    const std::string dir = TestDir() + "/" + (key[0] == 'e' ? "ec" : key + 4);
+    Shell("mkdir -p " + dir);
+    MakeIdentity(dir, key, kPassword);
+    const std::string path = dir + "/signed.pdf";
+    Tarvoni::IPDF* pdf = NewDocument(path);
+    EXPECT_EQ(pdf->CloseAndSignFile((dir + "/signer.p12").c_str(), kPassword, "Approved", "Berlin"), 0);
+    Tarvoni::DeletePDF(pdf);
+    ExpectValidSignature(dir, path);
+    const std::string info = Shell("pdfsig '" + path + "'");
+    EXPECT_NE(info.find("Signer full Distinguished Name: CN=Hanna Signer,O=Tarvoni Test,C=DE"), std::string::npos)
+        << info;
+    EXPECT_NE(info.find("Signing Hash Algorithm: SHA-256"), std::string::npos) << info;
+  }
+}
+
+TEST(DocumentSigning, ChangedByteAfterSigningIsReported) {
+  const std::string dir = TestDir();
+  MakeIdentity(dir, "rsa:2048", kPassword);
+  const std::string path = dir + "/signed.pdf";
+  Tarvoni::IPDF* pdf = NewDocument(path);
+  ASSERT_EQ(pdf->CloseAndSignFile((dir + "/signer.p12").c_str(), kPassword, nullptr, nullptr), 0);
+  Tarvoni::DeletePDF(pdf);
+  std::string file = ReadAll(path);
+  const std::size_t at = file.find("/MediaBox");
+  ASSERT_NE(at, std::string::npos);
+  file[at + 1] = 'm';  // still a well-formed file, but not the signed one
+  WriteAll(path, file);
+  const std::string out = RunTool("pdfsig '" + path + "'");
+  EXPECT_EQ(out.find("Signature is Valid"), std::string::npos) << out;
+  EXPECT_NE(out.find("Digest Mismatch"), std::string::npos) << out;
+}
+
+TEST(DocumentSigning, MemoryOutputStaysForGetBufferAndEncryptedOutputSigns) {
+  const std::string dir = TestDir();
+  MakeIdentity(dir, "ec", kPassword);
+  Tarvoni::IPDF* pdf = NewDocument("");
+  ASSERT_EQ(pdf->CloseAndSignFile((dir + "/signer.p12").c_str(), kPassword, "Memory", "Here"), 0);
+  std::uint32_t size = 0;
+  const std::uint8_t* bytes = pdf->GetBuffer(&size);
+  ASSERT_NE(bytes, nullptr);
+  WriteAll(dir + "/memory.pdf", std::string(reinterpret_cast<const char*>(bytes), size));
+  Tarvoni::DeletePDF(pdf);
+  ExpectValidSignature(dir, dir + "/memory.pdf");
+  const std::string info = Shell("pdfsig '" + dir + "/memory.pdf'");
+  EXPECT_NE(info.find("Signer Certificate Common Name: Hanna Signer"), std::string::npos) << info;
+
+  pdf = NewDocument(dir + "/encrypted.pdf");
+  ASSERT_EQ(pdf->CloseAndSignFileEx("", "owner", 4, 0, (dir + "/signer.p12").c_str(), kPassword, "Sealed",
+                                     nullptr),
+            0);
+  Tarvoni::DeletePDF(pdf);
+  int status = 0;
+  const std::string check = RunTool("qpdf --check '" + dir + "/encrypted.pdf'", &status);
+  EXPECT_EQ(status, 0) << check;
+  const std::string sig = RunTool("pdfsig '" + dir + "/encrypted.pdf'");
+  EXPECT_NE(sig.find("Signature is Valid"), std::string::npos) << sig;
+}
+
+TEST(DocumentSigning, CallerSignsTheRangesHandedOut) {
+  const std::string dir = TestDir();
+  MakeIdentity(dir, "rsa:2048", kPassword);
+  const std::string path = dir + "/external.pdf";
+  Tarvoni::IPDF* pdf = NewDocument(path);
+  Tarvoni::TPDFSigParms parms{};
+  parms.StructSize = sizeof(parms);
+  parms.PKCS7ObjLen = 8192;
+  parms.HashType = Tarvoni::htDetached;
+  parms.ReasonA = "External";
+  parms.SignerA = "Hanna Signer";
+  ASSERT_EQ(pdf->CloseAndSignFileExt(&parms), 0);
+  ASSERT_NE(parms.Range1, nullptr);
+  ASSERT_NE(parms.Range2, nullptr);
+  // Nothing reaches the file before the signature is there.
+  EXPECT_EQ(ReadAll(path).size(), 0u);
+  WriteAll(dir + "/ranges.bin", std::string(reinterpret_cast<const char*>(parms.Range1), parms.Range1Len) +
+                                    std::string(reinterpret_cast<const char*>(parms.Range2), parms.Range2Len));
+  Shell("openssl cms -sign -binary -md sha256 -in " + dir + "/ranges.bin -signer " + dir + "/signer.pem -inkey " +
+      dir + "/signer.key -certfile " + dir + "/ca.pem -outform DER -out " + dir + "/caller.der");
+  const std::string pkcs7 = ReadAll(dir + "/caller.der");
+  ASSERT_EQ(pdf->FinishSignature(reinterpret_cast<const std::uint8_t*>(pkcs7.data()),
+                                 static_cast<std::uint32_t>(pkcs7.size())),
+            0);
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf->FinishSignature(reinterpret_cast<const std::uint8_t*>("x"), 1)),
+            0xDFFFFF9Au);  // the file is complete: nothing is left to sign
+  Tarvoni::DeletePDF(pdf);
+  ExpectValidSignature(dir, path);
+}
+
+TEST(DocumentSigning, CallerGetsTheSha1DigestOfTheRanges) {
+  const std::string dir = TestDir();
+  Tarvoni::IPDF* pdf = NewDocument("");
+  Tarvoni::TPDFSigParms parms{};
+  parms.StructSize = 80;
+  parms.PKCS7ObjLen = 4096;
+  parms.HashType = Tarvoni::htSHA1;
+  ASSERT_EQ(pdf->CloseAndSignFileExt(&parms), 0);
+  EXPECT_EQ(parms.Range1Len, 20u);
+  EXPECT_EQ(parms.Range2, nullptr);
+  EXPECT_EQ(parms.Range2Len, 0u);
+  const std::string digest(reinterpret_cast<const char*>(parms.Range1), 20);
+  std::uint32_t size = 0;
+  const std::uint8_t* bytes = pdf->GetBuffer(&size);
+  ASSERT_NE(bytes, nullptr);
+  const std::string file(reinterpret_cast<const char*>(bytes), size);
+  const TByteRange r = ReadByteRange(file);
+  ASSERT_TRUE(r.found);
+  WriteAll(dir + "/signed.bin", file.substr(0, r.b) + file.substr(r.c));
+  WriteAll(dir + "/digest.bin", digest);
+  EXPECT_EQ(Shell("openssl dgst -sha1 -binary " + dir + "/signed.bin | od -An -tx1"),
+            Shell("od -An -tx1 " + dir + "/digest.bin"));
+  EXPECT_NE(file.find("/SubFilter/adbe.pkcs7.sha1"), std::string::npos);
+  Tarvoni::DeletePDF(pdf);
+}
+
+TEST(DocumentSigning, PagesWrittenEarlyCannotBeSignedAndTheDocumentStillCloses) {
+  const std::string dir = TestDir();
+  const std::string path = dir + "/flushed.pdf";
+  Tarvoni::IPDF* pdf = NewDocument(path);
+  ASSERT_EQ(Tarvoni::FlushPages(pdf, 0), 1);
+  Tarvoni::TPDFSigParms parms{};
+  parms.StructSize = sizeof(parms);
+  parms.PKCS7ObjLen = 4096;
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf->CloseAndSignFileExt(&parms)), 0xF7FFFF8Du);
+  EXPECT_EQ(pdf->CloseFile(), 0);
+  Tarvoni::DeletePDF(pdf);
+  int status = 0;
+  const std::string out = RunTool("qpdf --check '" + path + "'", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(ReadAll(path).find("/Type/Sig"), std::string::npos);
+}
+
+TEST(DocumentSigning, RefusesBadRecordsAndCallsOutOfOrder) {
+  Tarvoni::IPDF* pdf = NewDocument("");
+  Tarvoni::TPDFSigParms parms{};
+  parms.StructSize = 76;
+  parms.PKCS7ObjLen = 4096;
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf->CloseAndSignFileExt(&parms)), 0xFBFFFE68u);
+  parms.StructSize = sizeof(parms);
+  parms.PKCS7ObjLen = 0;
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf->CloseAndSignFileExt(&parms)), 0xF7FFFF8Du);
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf->CloseAndSignFileExt(nullptr)), 0xF7FFFF18u);
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf->FinishSignature(reinterpret_cast<const std::uint8_t*>("x"), 1)),
+            0xFBFFFE5Fu);
+  // The document is untouched by the refusals and still closes.
+  EXPECT_EQ(pdf->CloseFile(), 0);
+  Tarvoni::DeletePDF(pdf);
+
+  // One byte more than reserved is refused and names both lengths.
+  pdf = NewDocument("");
+  parms.PKCS7ObjLen = 16;
+  parms.HashType = Tarvoni::htDetached;
+  ASSERT_EQ(pdf->CloseAndSignFileExt(&parms), 0);
+  const std::string tooLong(17, '\x30');
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf->FinishSignature(reinterpret_cast<const std::uint8_t*>(tooLong.data()), 17)),
+            0xDFFFFE4Cu);
+  const char* message = pdf->GetErrorMessage();
+  EXPECT_NE(std::string(message ? message : "").find("PKCS#7 object is longer"), std::string::npos);
+  Tarvoni::DeletePDF(pdf);
+
+  // Fewer bytes leave the rest of the placeholder at "0".
+  pdf = NewDocument("");
+  ASSERT_EQ(pdf->CloseAndSignFileExt(&parms), 0);
+  ASSERT_EQ(pdf->FinishSignature(reinterpret_cast<const std::uint8_t*>("\xAB\xCD"), 2), 0);
+  std::uint32_t size = 0;
+  const std::uint8_t* bytes = pdf->GetBuffer(&size);
+  ASSERT_NE(bytes, nullptr);
+  const std::string file(reinterpret_cast<const char*>(bytes), size);
+  EXPECT_NE(file.find("/Contents<ABCD0000000000000000000000000000>/ByteRange[0 "), std::string::npos);
+  Tarvoni::DeletePDF(pdf);
+}
+
+} // namespace document_signing_test

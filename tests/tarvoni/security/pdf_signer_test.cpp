@@ -1,0 +1,160 @@
+// The signing identity: containers made by openssl load with their
+// password; wrong passwords, damaged and truncated files, containers
+// without a key or with a key of another certificate fail with the
+// engine's codes, and no password turns up in what the engine reports.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "crypto/asn1/oid_table.h"
+#include "crypto/pkcs12/p12_container.h"
+#include "signing_test_util.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/security/pdf_signer.h"
+
+namespace pdf_signer_test {
+
+using namespace signing_test;
+using Tarvoni::CPKCS12Signer;
+namespace SignErr = Tarvoni::SignErr;
+
+namespace {
+const char kPassword[] = "correct horse";
+}
+
+TEST(SigningIdentity, LoadsTheSignerAndSignsWithIt) {
+  const std::string dir = TestDir();
+  MakeIdentity(dir, "rsa:2048", kPassword);
+  CPKCS12Signer signer;
+  ASSERT_EQ(signer.LoadFile((dir + "/signer.p12").c_str(), kPassword), 0);
+  ASSERT_NE(signer.FindNameAttribute(), nullptr);
+  EXPECT_EQ(*signer.FindNameAttribute(), "Hanna Signer");
+  EXPECT_EQ(signer.GetSignerName(), "C=DE, O=Tarvoni Test, CN=Hanna Signer");
+  EXPECT_EQ(signer.GetSignatureSize(), 256);
+  DOCDRV::Bytes der;
+  ASSERT_GT(signer.GetCertificateDER(der), 0);
+  WriteAll(dir + "/cert.der", std::string(der.begin(), der.end()));
+  EXPECT_EQ(Shell("openssl x509 -inform DER -in " + dir + "/cert.der -noout -fingerprint -sha256"),
+            Shell("openssl x509 -in " + dir + "/signer.pem -noout -fingerprint -sha256"));
+
+  // A raw signature of a SHA-1 digest verifies with the certificate's key.
+  const std::string data = "signed bytes";
+  WriteAll(dir + "/data.bin", data);
+  const std::string hex = Shell("openssl dgst -sha1 -r " + dir + "/data.bin").substr(0, 40);
+  std::uint8_t digest[20];
+  for (int i = 0; i < 20; ++i) digest[i] = static_cast<std::uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+  DOCDRV::Bytes raw;
+  ASSERT_EQ(signer.SignDigest(digest, raw), 256);
+  WriteAll(dir + "/raw.sig", std::string(raw.begin(), raw.end()));
+  Shell("openssl x509 -in " + dir + "/signer.pem -pubkey -noout > " + dir + "/pub.pem");
+  EXPECT_NE(Shell("openssl dgst -sha1 -verify " + dir + "/pub.pem -signature " + dir + "/raw.sig " + dir + "/data.bin")
+                .find("Verified OK"),
+            std::string::npos);
+
+  // The PKCS #7 form carries the digest as its content.
+  DOCDRV::Bytes pkcs7;
+  const std::int32_t probe = signer.ProbePKCS7Size();
+  ASSERT_GT(probe, 0);
+  ASSERT_EQ(signer.CreatePKCS7(digest, pkcs7), probe);
+  WriteAll(dir + "/p7.der", std::string(pkcs7.begin(), pkcs7.end()));
+  EXPECT_NE(Shell("openssl cms -verify -binary -inform DER -in " + dir + "/p7.der -CAfile " + dir +
+                "/ca.pem -purpose any -out " + dir + "/content.bin")
+                .find("Verification successful"),
+            std::string::npos);
+  EXPECT_EQ(ReadAll(dir + "/content.bin"), std::string(reinterpret_cast<const char*>(digest), 20));
+}
+
+TEST(SigningIdentity, HostileContainersFailWithTheirCodes) {
+  const std::string dir = TestDir();
+  MakeIdentity(dir, "ec", kPassword);
+  const std::string good = ReadAll(dir + "/signer.p12");
+  WriteAll(dir + "/truncated.p12", good.substr(0, good.size() / 2));
+  WriteAll(dir + "/garbage.p12", "this is not a key container");
+  std::string flipped = good;
+  flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x40);
+  WriteAll(dir + "/flipped.p12", flipped);
+  Shell("openssl pkcs12 -export -nokeys -in " + dir + "/signer.pem -passout 'pass:" + kPassword + "' -out " + dir +
+      "/nokey.p12");
+  // The signer's key with only the CA certificate beside it.
+  {
+    DOCDRV::P12ContainerPtr c = DOCDRV::P12LoadFile(dir + "/signer.p12", kPassword);
+    ASSERT_TRUE(c);
+    for (auto it = c->bags.begin(); it != c->bags.end(); ++it)
+      if ((*it)->kind == DOCDRV::kOidCertBag && (*it)->cert && (*it)->cert->subjectText.find("Hanna") != std::string::npos) {
+        c->bags.erase(it);
+        break;
+      }
+    ASSERT_EQ(DOCDRV::P12SaveFile(*c, dir + "/otherkey.p12", kPassword), 0);
+  }
+  struct Case {
+    const char* file;
+    const char* password;
+    std::int32_t code;
+  };
+  const Case cases[] = {
+      {"signer.p12", "wrong password", SignErr::kCannotOpenCertFile},
+      {"signer.p12", "", SignErr::kCannotOpenCertFile},
+      {"truncated.p12", kPassword, SignErr::kCannotOpenCertFile},
+      {"garbage.p12", kPassword, SignErr::kCannotOpenCertFile},
+      {"flipped.p12", kPassword, SignErr::kCannotOpenCertFile},
+      {"missing.p12", kPassword, SignErr::kCannotOpenCertFile},
+      {"nokey.p12", kPassword, SignErr::kNoPrivateKey},
+      {"otherkey.p12", kPassword, SignErr::kKeyMismatch},
+      {"signer.p12", kPassword, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " / " + c.password);
+    CPKCS12Signer signer;
+    EXPECT_EQ(signer.LoadFile((dir + "/" + c.file).c_str(), c.password), c.code);
+    const std::string bytes = ReadAll(dir + "/" + c.file);
+    CPKCS12Signer memory;
+    EXPECT_EQ(memory.LoadMemory(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), c.password),
+              c.code);
+  }
+  CPKCS12Signer none;
+  EXPECT_EQ(none.LoadFile(nullptr, nullptr), SignErr::kCannotOpenCertFile);
+  DOCDRV::Bytes out;
+  const std::uint8_t digest[20] = {};
+  EXPECT_EQ(none.SignDigest(digest, out), SignErr::kCannotSign);
+  EXPECT_EQ(none.CreatePKCS7(digest, out), SignErr::kCannotSign);
+  EXPECT_EQ(none.FindNameAttribute(), nullptr);
+}
+
+TEST(SigningIdentity, SignerNameIsTidiedForDisplay) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"C=DE,   CN=Test, ", "C=DE, CN=Test"},
+      {"C=JP, CN=Hanako, /Email=h@example.org", "C=JP, CN=Hanako, Email=h@example.org"},
+      {"CN=A  B,", "CN=A B"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Tarvoni::SignerDisplayName(c.in), c.out) << c.in;
+  EXPECT_EQ(Tarvoni::SignerDisplayName("C=DE,   CN=Test, ").size(), 13u);
+}
+
+TEST(SigningIdentity, FailedSigningReportsWithoutThePassword) {
+  const std::string dir = TestDir();
+  MakeIdentity(dir, "rsa:2048", kPassword);
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  pdf->SetErrorMode(Tarvoni::emUseErrLog);
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
+  const std::string secret = "Wr0ng-S3cret-Pw";
+  EXPECT_EQ(pdf->CloseAndSignFile((dir + "/signer.p12").c_str(), secret.c_str(), "r", "l"),
+            SignErr::kCannotOpenCertFile);
+  const std::string message = pdf->GetErrorMessage() ? pdf->GetErrorMessage() : "";
+  EXPECT_NE(message.find("Cannot open certificate file"), std::string::npos) << message;
+  for (std::int32_t i = 0; i < pdf->GetErrLogMessageCount(); ++i) {
+    Tarvoni::TErrLogRecord record{};
+    record.StructSize = sizeof(record);
+    ASSERT_GE(pdf->GetErrLogMessage(i, &record), 0);
+    EXPECT_EQ(std::string(record.Message ? record.Message : "").find(secret), std::string::npos);
+  }
+  // The document is still there and signs with the right password.
+  EXPECT_EQ(pdf->CloseAndSignFile((dir + "/signer.p12").c_str(), kPassword, "r", "l"), 0);
+  Tarvoni::DeletePDF(pdf);
+}
+
+} // namespace pdf_signer_test

@@ -267,27 +267,27 @@ TEST_F(RasterizerHost, NilObjectsAndMissingRasterizersRaiseTheirMessages) {
 }
 
 
-// A 200 x 150 page with one line of text in Courier at (20, 100).
-void WriteLine(simhost::Runtime& host, Object* document, const std::string& path, const std::string& line,
-               std::vector<simhost::String*>& texts) {
+// A 200 x 150 page with one line of text in an embedded monospaced font at (20, 100).
+void WriteLine(simhost::Runtime& host, Object* document, const std::string& path, const std::string& line) {
+  Tarvoni::IPDF* engine =
+      static_cast<Tarvoni::IPDF*>(static_cast<DocumentInstanceData*>(host.InstanceData(document, "TarvoniZVK"))->engine);
+  ASSERT_GT(Tarvoni::AddFontSearchPathA(engine, "/usr/share/fonts/truetype/dejavu", false), 0);
   Object* file = host.NewFolderItem(path);
   ASSERT_TRUE(host.Call<bool>(document, "CreateNewPDF", file));
   host.Unlock(file);
   ASSERT_TRUE(host.Call<bool>(document, "SetPageWidth", 200.0));
   ASSERT_TRUE(host.Call<bool>(document, "SetPageHeight", 150.0));
   ASSERT_TRUE(host.Call<bool>(document, "Append"));
-  texts.push_back(host.NewString("Courier", kUTF8));
-  ASSERT_GE(host.Call<std::int32_t>(document, "SetFont", texts.back(), std::int32_t(0), 12.0, false, std::int32_t(0x27)), 0);
-  texts.push_back(host.NewString(line, kUTF8));
-  ASSERT_TRUE(host.Call<bool>(document, "WriteText", 20.0, 100.0, texts.back()));
+  // The text goes in through the engine as 8-bit text in a simple font.
+  ASSERT_GE(Tarvoni::SetFontA(engine, "DejaVu Sans Mono", 0, 12, true, 2), 0);
+  ASSERT_EQ(Tarvoni::WriteTextA(engine, 20, 100, line.c_str()), 1);
   ASSERT_TRUE(host.Call<bool>(document, "EndPage"));
 }
 
 TEST_F(RasterizerHost, PageComparisonMarksExactlyTheChangedWord) {
-  std::vector<simhost::String*> texts;
-  WriteLine(host, doc, TempPath("one.pdf"), "AAA BBB CCC", texts);
+  WriteLine(host, doc, TempPath("one.pdf"), "AAA BBB CCC");
   Object* other = host.NewInstance("TarvoniZVK");
-  WriteLine(host, other, TempPath("two.pdf"), "AAA XYZ CCC", texts);
+  WriteLine(host, other, TempPath("two.pdf"), "AAA XYZ CCC");
   const char* compare =
       "ShowDifferences(PageIndex1 as Integer, OtherPDF as TarvoniZVK, PageIndex2 as Integer, CheckMoving as boolean, HighlightColor as UInt32 = &hFFFF, ScaleFactor as Integer = 1, ColorTolerance as Integer = 3) as Integer";
   // A page compared with itself has no differences.
@@ -297,11 +297,13 @@ TEST_F(RasterizerHost, PageComparisonMarksExactlyTheChangedWord) {
   const std::int32_t added = host.Call<std::int32_t>(doc, compare, std::int32_t(1), other, std::int32_t(1), false,
                                                      std::uint32_t(0xFFFF), std::int32_t(1), std::int32_t(3));
   ASSERT_GT(added, 0) << Tarvoni::GetErrorMessage(Engine());
-  ASSERT_EQ(Tarvoni::GetAnnotCount(Engine()), added);
-  // Courier at 12 points: 7.2 points a letter, the second word from x = 48.8
-  // to 70.4; the line from just below the baseline to the cap height.
+  // DejaVu Sans Mono at 12 points: 7.2 points a letter, the second word from
+  // x = 48.9 to 70.6; the line from just below the baseline to the cap height.
   double left = 1e9, right = -1e9;
-  for (std::int32_t i = 0; i < added; ++i) {
+  std::int32_t highlights = 0;
+  for (std::int32_t i = 0; i < Tarvoni::GetAnnotCount(Engine()); ++i) {
+    if (Tarvoni::GetAnnotType(Engine(), i) != 4) continue;  // their pop-ups
+    ++highlights;
     Tarvoni::TPDFBoxRect r{};
     ASSERT_EQ(Tarvoni::GetAnnotBBox(Engine(), i, &r), 1);
     EXPECT_GE(r.Left, 40.0);
@@ -310,6 +312,7 @@ TEST_F(RasterizerHost, PageComparisonMarksExactlyTheChangedWord) {
     EXPECT_LE(r.Top, 116.0);
     left = std::min(left, r.Left), right = std::max(right, r.Right);
   }
+  EXPECT_EQ(highlights, added);
   EXPECT_LE(left, 50.0);
   EXPECT_GE(right, 69.0);
   // Page numbers outside either document.
@@ -324,7 +327,6 @@ TEST_F(RasterizerHost, PageComparisonMarksExactlyTheChangedWord) {
                                     std::int32_t(1), std::int32_t(3)),
             0);
   EXPECT_EQ(host.TakeException()->message, "PDF object is nil.");
-  for (simhost::String* t : texts) host.Unlock(t);
   host.Unlock(other);
 }
 

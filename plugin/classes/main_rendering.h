@@ -7,3 +7,5 @@ void* Wrapper_RenderPagePictureSized();
 void* Wrapper_RenderPageToPicture();
 // Page comparison with the differences marked as highlights.
 void* Wrapper_ShowDifferences();
+// Printing through the engine's print target.
+void* Wrapper_PrintPDFFile();

@@ -69,6 +69,7 @@ class CPDFPage;
 class CPDFTemplate;
 class CRenderer;
 class CGlyphSource;
+class IPrintTarget;
 class CPDFImage;
 class CPDFImageList;
 class CPDFOCGroup;
@@ -1039,6 +1040,14 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t RenderAnnotOrField(std::int32_t handle, bool isAnnot, std::int32_t state, const double* matrix,
                                   std::uint32_t flags, std::int32_t pixFmt, std::int32_t filter,
                                   TPDFBitmap* out) override;
+  // Printing through the platform's print target (cpdf_print.cpp); without
+  // one printing is not supported.
+  std::int32_t PrintPDFFileA(const char* tmpDir, const char* docName, std::uintptr_t deviceContext,
+                             std::int32_t flags, const TRectL* margin, const void* params) override;
+  std::int32_t PrintPDFFileW(const std::uint16_t* tmpDir, const std::uint16_t* docName,
+                             std::uintptr_t deviceContext, std::int32_t flags, const TRectL* margin,
+                             const void* params) override;
+  void SetPrintTarget(IPrintTarget* target) noexcept { m_PrintTarget = target; }
   const std::uint8_t* GetImageBuffer(std::uint32_t* bufSize) override;
   void FreeImageBuffer() override;
 
@@ -1075,6 +1084,7 @@ class CPDF final : public IPDF, public IObjectWriter {
   void PrepareAppearanceForRendering(CPDFBaseAnnot& annot);
 
   std::unique_ptr<CImageOutput> m_ImageOutput;  // the image file being written, or null
+  IPrintTarget* m_PrintTarget = nullptr;        // not owned; null where nothing prints
 
   // =====================================================================
   // Layers: optional-content groups and membership dictionaries, layer

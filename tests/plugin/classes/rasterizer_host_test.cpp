@@ -330,6 +330,13 @@ TEST_F(RasterizerHost, PageComparisonMarksExactlyTheChangedWord) {
   host.Unlock(other);
 }
 
+TEST_F(RasterizerHost, PrintingWithoutAPrinterReportsIt) {
+  MakePage();
+  Object* nil = nullptr;
+  EXPECT_FALSE(host.Call<bool>(doc, "PrintPDFFile", nil, Text("report"), std::int32_t(0), std::int32_t(0), nil));
+  EXPECT_STREQ(Tarvoni::GetErrorMessage(Engine()), "Printing is not supported on this operating system!");
+}
+
 }  // namespace
 
 }  // namespace rasterizer_host_test

@@ -77,8 +77,9 @@ void ConstructFromPicture(HostObject self, HostObject pdf, HostPicture pic) {
   if (!pic) return RaiseNilObjectException("Picture is nil.");
   Tarvoni::IPDF* engine = EngineOf(pdf);
   if (!engine) return RaiseNilObjectException("PDF is nil.");
-  if (!BindPicture(*d, pic)) return;
+  // A rasterizer must never outlive the buffer it draws into.
   DeleteEngineRasterizer(*d);
+  if (!BindPicture(*d, pic)) return;
   d->handle = Tarvoni::CreateRasterizer(engine, nullptr, d->target->renderBuffer(), std::uint32_t(d->target->width()),
                                         std::uint32_t(d->target->height()), d->target->renderStride(),
                                         d->target->renderFormat());
@@ -173,6 +174,9 @@ bool AttachPicture(HostObject self, HostPicture pic) {
   if (BindPicture(*d, pic))
     result = Tarvoni::AttachImageBuffer(d->handle, nullptr, d->target->renderBuffer(), std::uint32_t(d->target->width()),
                                         std::uint32_t(d->target->height()), d->target->renderStride()) != 0;
+  // The earlier buffer is gone: a rasterizer left pointing at it would draw
+  // into freed memory.
+  if (!result) DeleteEngineRasterizer(*d);
   return Result(trace, result);
 }
 
@@ -190,11 +194,12 @@ bool AttachMemory(HostObject self, HostMemoryBlock rows, HostMemoryBlock buffer,
   trace.Flush();
   if (!d) return false;
   if (!EngineOf(d->pdf)) return RaiseNilObjectException("PDF is nil."), false;
-  // Memory of the host's own now takes the place of a bound picture.
-  ReleasePicture(*d);
   const bool result =
       Tarvoni::AttachImageBuffer(d->handle, rows ? static_cast<unsigned char* const*>(host::memoryBlockGetPtr(rows)) : nullptr,
                                  buffer ? host::memoryBlockGetPtr(buffer) : nullptr, width, height, scanline) != 0;
+  // Memory of the host's own now takes the place of a bound picture; a
+  // refused attachment leaves the rasterizer on the picture it had.
+  if (result) ReleasePicture(*d);
   return Result(trace, result);
 }
 

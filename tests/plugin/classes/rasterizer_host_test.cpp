@@ -337,6 +337,25 @@ TEST_F(RasterizerHost, PrintingWithoutAPrinterReportsIt) {
   EXPECT_STREQ(Tarvoni::GetErrorMessage(Engine()), "Printing is not supported on this operating system!");
 }
 
+TEST_F(RasterizerHost, APictureThatCannotBeBoundLeavesNoRasterizerOnFreedMemory) {
+  MakePage();
+  Object* ras = NewRasterizer();
+  host.RefusePictureKind(10);
+  host.RefusePictureKind(12);
+  Object* pic = host.NewPicture(50, 50);
+  EXPECT_FALSE(host.Call<bool>(ras, "AttachImageBuffer(Pic as Picture) as boolean", pic));
+  Object* page = Page();
+  Object* options = host.NewInstance("TarvoniRasterImageZVK");
+  EXPECT_FALSE(host.Call<bool>(ras, "RenderPage", page, options));
+  const auto raised = host.TakeException();
+  ASSERT_TRUE(raised.has_value());
+  EXPECT_EQ(raised->message, "Rasterizer is nil.");
+  host.Unlock(options);
+  host.Unlock(page);
+  host.Unlock(pic);
+  host.Unlock(ras);
+}
+
 }  // namespace
 
 }  // namespace rasterizer_host_test

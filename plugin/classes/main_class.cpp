@@ -179,6 +179,8 @@ OMBRmethodDefinition gMethods[] = {
     {Wrapper_RenderPagePicture(), nullptr, "RenderPagePicture(PageNum as integer) as picture", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_RenderPagePictureSized(), nullptr, "RenderPagePicture(PageNum as integer, Width as integer, Height as Integer, DefScale as integer = 2, matrix as TarvoniMatrixZVK = nil) as picture", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_RenderPageToPicture(), nullptr, "RenderPageToPicture(PageNum as integer, pic as picture, DefScale as integer = 2, matrix as TarvoniMatrixZVK = nil) as boolean", kFlagMarkConsoleSafe, 0, nullptr},
+    {Wrapper_PrintPDFFile(), nullptr, "PrintPDFFile(TmpDir as FolderItem, DocName as string, DCHandle as integer, Flags as Integer, Margin as TarvoniRectZVK) as Boolean", kFlagConsoleSafe, 0, nullptr},
+    {Wrapper_ShowDifferences(), nullptr, "ShowDifferences(PageIndex1 as Integer, OtherPDF as TarvoniZVK, PageIndex2 as Integer, CheckMoving as boolean, HighlightColor as UInt32 = &hFFFF, ScaleFactor as Integer = 1, ColorTolerance as Integer = 3) as Integer", kFlagConsoleSafe, 0, nullptr},
     {Wrapper_SetFillColorExParamArray(), nullptr, "SetFillColorEx(ParamArray colorvalue as Integer) as Boolean", kFlagConsoleSafe, 0, nullptr},
     {Wrapper_SetStrokeColorExParamArray(), nullptr, "SetStrokeColorEx(ParamArray colorvalue as Integer) as Boolean", kFlagConsoleSafe, 0, nullptr},
 };

@@ -1,8 +1,11 @@
 #pragma once
 // The methods of the main document class that render pages into host
-// pictures. Page rendering is not part of the engine yet: each raises the
-// missing-function exception until it is.
+// pictures.
 
 void* Wrapper_RenderPagePicture();
 void* Wrapper_RenderPagePictureSized();
 void* Wrapper_RenderPageToPicture();
+// Page comparison with the differences marked as highlights.
+void* Wrapper_ShowDifferences();
+// Printing through the engine's print target.
+void* Wrapper_PrintPDFFile();

@@ -54,6 +54,14 @@ void CRasterBuffer::Init(std::uint32_t width, std::uint32_t height, std::int32_t
   }
 }
 
+void CRasterBuffer::AttachRows(unsigned char* const* rows, std::uint32_t width, std::uint32_t height,
+                               std::int32_t stride) {
+  Init(width, height, 0, true);  // the row array only
+  m_Stride = stride;
+  for (std::uint32_t i = 0; i < height; ++i) m_Rows[i] = rows[i];
+  m_RowCount = height;
+}
+
 void CRasterBuffer::Release() {
   std::free(m_Rows);
   m_Rows = nullptr;

@@ -25,6 +25,9 @@ class CRasterBuffer {
   // Makes height rows of |stride| bytes; the stride's sign records whether
   // the rows run bottom-up. A width or height of 0 makes no rows.
   void Init(std::uint32_t width, std::uint32_t height, std::int32_t stride, bool contiguous);
+  // Draws into rows the caller owns (height row pointers, copied): no row
+  // memory is made or freed here.
+  void AttachRows(unsigned char* const* rows, std::uint32_t width, std::uint32_t height, std::int32_t stride);
   // Frees the row array and every row.
   void Release();
 

@@ -74,6 +74,8 @@ class CLabColorSpace;
 class CPDFPage;
 class CPDFTemplate;
 class CRenderer;
+class CGlyphSource;
+class IPrintTarget;
 class CPDFImage;
 class CPDFImageList;
 class CPDFOCGroup;
@@ -1053,6 +1055,30 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t CloseImage() override;
   // Encodes the renderer's picture into the open image output.
   std::int32_t EncodeRendered(CRenderer& renderer, std::int32_t filter);
+
+  // Rasterizers on the caller's memory and rendering of pages, annotations
+  // and fields into them (cpdf_rasterizers.cpp, cpdf_render_annots.cpp).
+  std::int32_t AddRasImage(CRenderer* rasterizer, std::int32_t filter) override;
+  CRenderer* CreateRasterizer(unsigned char* const* rows, void* buffer, std::uint32_t width, std::uint32_t height,
+                              std::int32_t scanline, std::int32_t pixFmt) override;
+  CRenderer* CreateRasterizerEx(std::uintptr_t deviceContext, std::uint32_t width, std::uint32_t height,
+                                std::int32_t pixFmt) override;
+  CRenderer* NewRasterizer(unsigned char* const* rows, void* buffer, std::uintptr_t deviceContext,
+                           std::uint32_t width, std::uint32_t height, std::int32_t scanline, std::int32_t pixFmt);
+  std::int32_t RenderPage(CPDFPage* page, CRenderer* rasterizer, TRasterImageRecord* options) override;
+  std::int32_t RenderPageEx(std::uintptr_t deviceContext, std::int32_t* x, std::int32_t* y, CPDFPage* page,
+                            CRenderer* rasterizer, TRasterImageRecord* options);
+  std::int32_t RenderAnnotOrField(std::int32_t handle, bool isAnnot, std::int32_t state, const double* matrix,
+                                  std::uint32_t flags, std::int32_t pixFmt, std::int32_t filter,
+                                  TPDFBitmap* out) override;
+  // Printing through the platform's print target (cpdf_print.cpp); without
+  // one printing is not supported.
+  std::int32_t PrintPDFFileA(const char* tmpDir, const char* docName, std::uintptr_t deviceContext,
+                             std::int32_t flags, const TRectL* margin, const void* params) override;
+  std::int32_t PrintPDFFileW(const std::uint16_t* tmpDir, const std::uint16_t* docName,
+                             std::uintptr_t deviceContext, std::int32_t flags, const TRectL* margin,
+                             const void* params) override;
+  void SetPrintTarget(IPrintTarget* target) noexcept { m_PrintTarget = target; }
   const std::uint8_t* GetImageBuffer(std::uint32_t* bufSize) override;
   void FreeImageBuffer() override;
 
@@ -1081,8 +1107,15 @@ class CPDF final : public IPDF, public IObjectWriter {
                                double posX, double posY, double scaleWidth, double scaleHeight,
                                std::uint32_t index);
   std::int32_t CreateImageOutput(const char* path, std::int32_t format);
+  // Draws the annotations and fields of a page after its content; counts
+  // them into the options. Returns -1 when aborted, else 0.
+  std::int32_t RenderPageAnnots(CRenderer& renderer, CPDFPage& page, TRasterImageRecord& options,
+                                CGlyphSource* glyphs);
+  // Builds the appearance an annotation lacks (or must rebuild) before it is drawn.
+  void PrepareAppearanceForRendering(CPDFBaseAnnot& annot);
 
   std::unique_ptr<CImageOutput> m_ImageOutput;  // the image file being written, or null
+  IPrintTarget* m_PrintTarget = nullptr;        // not owned; null where nothing prints
 
   // =====================================================================
   // Layers: optional-content groups and membership dictionaries, layer

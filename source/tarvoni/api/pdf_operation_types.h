@@ -63,6 +63,11 @@ struct TPDFPrintSettingsRecord {
 
 // A page of the document (the page operations hand out its object).
 class CPDFPage;
+// A page renderer behind a rasterizer handle, the options of one rendering
+// and the bitmap record of RenderAnnotOrField (pdf_render_types.h).
+class CRenderer;
+struct TRasterImageRecord;
+struct TPDFBitmap;
 // The caller's content-stack record of the content-editing operations.
 struct TPDFStack;
 // The callback table of ParseContent (pdf_parse_types.h).

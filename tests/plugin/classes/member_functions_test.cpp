@@ -1,7 +1,5 @@
 // Every member a host can call has a function behind it: a host calling a
-// member row without one would jump to address 0. Members whose engine work
-// is not built yet raise the missing-function exception and return their
-// neutral result.
+// member row without one would jump to address 0.
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -62,71 +60,6 @@ TEST_F(MemberFunctions, RasterizerWithoutRenderingHasNoPicture) {
   Object* const* object = std::get_if<Object*>(&pic);
   EXPECT_TRUE(object && *object == nullptr);
   host.Unlock(rasterizer);
-}
-
-// The argument lists of the members that are not built yet.
-enum class Shape { Page, PageSized, PageToPicture, Picture, Integer, Values, CellValues };
-
-struct NotBuilt {
-  const char* className;
-  const char* declaration;
-  Shape shape;
-};
-
-// Calls a member with plain arguments of its shape; true when it gave the
-// neutral result (nil or false).
-bool CallGivesNeutralResult(simhost::Runtime& host, Object* self, const NotBuilt& member, Object* picture,
-                            Object* values) {
-  const std::string d = member.declaration;
-  const std::int32_t page = 1;
-  Object* const nil = nullptr;
-  switch (member.shape) {
-    case Shape::Page: return host.Call<Object*>(self, d, page) == nullptr;
-    case Shape::PageSized:
-      return host.Call<Object*>(self, d, page, std::int32_t(10), std::int32_t(10), std::int32_t(2), nil) == nullptr;
-    case Shape::PageToPicture: return !host.Call<bool>(self, d, page, picture, std::int32_t(2), nil);
-    case Shape::Picture: return !host.Call<bool>(self, d, picture);
-    case Shape::Integer: return !host.Call<bool>(self, d, std::int32_t(0));
-    case Shape::Values: return !host.Call<bool>(self, d, values);
-    case Shape::CellValues: return !host.Call<bool>(self, d, std::int32_t(0), std::int32_t(0), values);
-  }
-  return false;
-}
-
-TEST_F(MemberFunctions, MembersNotBuiltRaiseTheMissingFunctionException) {
-  const NotBuilt members[] = {
-      {"TarvoniZVK", "RenderPagePicture(PageNum as integer) as picture", Shape::Page},
-      {"TarvoniZVK",
-       "RenderPagePicture(PageNum as integer, Width as integer, Height as Integer, DefScale as integer = 2, matrix as TarvoniMatrixZVK = nil) as picture",
-       Shape::PageSized},
-      {"TarvoniZVK",
-       "RenderPageToPicture(PageNum as integer, pic as picture, DefScale as integer = 2, matrix as TarvoniMatrixZVK = nil) as boolean",
-       Shape::PageToPicture},
-      {"TarvoniRasterizerZVK", "AttachImageBuffer(Pic as Picture) as boolean", Shape::Picture},
-      {"TarvoniRasterizerZVK", "AddRasImage(Filter as Integer) as boolean", Shape::Integer},
-  };
-  Object* picture = host.NewPicture(2, 2);
-  Object* integers = host.NewArray(simhost::arraytype::kInteger, 2);
-  Object* doubles = host.NewArray(simhost::arraytype::kDouble, 2);
-  for (const NotBuilt& member : members) {
-    SCOPED_TRACE(member.declaration);
-    const std::string declaration = member.declaration;
-    const std::string name = declaration.substr(0, declaration.find('('));
-    Object* self = std::string(member.className) == "TarvoniZVK" ? doc : host.NewInstance(member.className);
-    ASSERT_NE(self, nullptr);
-    Object* values = declaration.find("as double") != std::string::npos ? doubles : integers;
-    EXPECT_TRUE(CallGivesNeutralResult(host, self, member, picture, values));
-    const auto raised = host.TakeException();
-    ASSERT_TRUE(raised.has_value());
-    // The plug-in's own exception class is not registered with the host.
-    EXPECT_EQ(raised->className, "RuntimeException");
-    EXPECT_EQ(raised->message, "Missing function " + name + " in tarvoni.");
-    EXPECT_EQ(raised->errorNumber, std::int32_t(0xFBFFFBACu));  // the engine's not-implemented code
-    if (self != doc) host.Unlock(self);
-  }
-  host.Unlock(doubles);
-  host.Unlock(integers);
-  host.Unlock(picture);
 }
 
 }  // namespace

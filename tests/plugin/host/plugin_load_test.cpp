@@ -109,7 +109,7 @@ TEST(PluginLoadDetails, PictureMembersAreConsoleSafeOnlyOnHostsThatKnowTheMarker
     EXPECT_EQ(FindMethod(main, "SetFillColorEx")->flags, 4);
     const simhost::ClassInfo* rasterizer = host.FindClass("TarvoniRasterizerZVK");
     EXPECT_EQ(FindMethod(rasterizer, "AddRasImage")->flags, knows ? 4 : 0);
-    ASSERT_EQ(rasterizer->properties.size(), 1u);
+    ASSERT_EQ(rasterizer->properties.size(), 3u);  // Pic, Handle, PDF
     EXPECT_EQ(rasterizer->properties[0].flags, knows ? 6 : 2);
   }
 }

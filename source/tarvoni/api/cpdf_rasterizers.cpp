@@ -1,0 +1,156 @@
+// Rasterizers on the caller's memory (CreateRasterizer, CreateRasterizerEx),
+// rendering a page with its annotations and fields into one (RenderPage,
+// RenderPageEx) and encoding a rasterizer's picture (AddRasImage).
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "foundation/drv_exception.h"
+#include "tarvoni/annotations/pdf_base_annot.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/api/pdf_messages.h"
+#include "tarvoni/api/pdf_render_types.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_template.h"
+#include "tarvoni/interpreter/document/template_resources.h"
+#include "tarvoni/interpreter/pdf_content_parser.h"
+#include "tarvoni/render/appearance_render.h"
+#include "tarvoni/render/font_glyph_store.h"
+#include "tarvoni/render/raster_page.h"
+#include "tarvoni/render/renderer.h"
+
+namespace Tarvoni {
+
+namespace {
+constexpr const char* kRenderSource = "source/tarvoni/pdf_main3";
+constexpr const char* kRasterizerSource = "source/tarvoni/pdf_main1";
+// A device context on this platform is no drawing surface: a rasterizer
+// made for one draws into rows of its own, each a multiple of this many bytes.
+constexpr std::uint32_t kRowAlign = 4;
+
+// The message of an engine error code without its "%s: " prefix.
+const char* MessageOf(std::int32_t code) {
+  const std::uint32_t number = (0u - static_cast<std::uint32_t>(code)) & 0x00FFFFFFu;
+  if (number < 100 || number > 489) return "Unknown error code";
+  const char* text = ErrorMessageText(number);
+  return std::strncmp(text, "%s: ", 4) == 0 ? text + 4 : text;
+}
+} // namespace
+
+CRenderer* CPDF::NewRasterizer(unsigned char* const* rows, void* buffer, std::uintptr_t deviceContext,
+                               std::uint32_t width, std::uint32_t height, std::int32_t scanline,
+                               std::int32_t pixFmt) {
+  const char* operation = "CreateRasterizer";
+  std::int32_t code = 0;
+  try {
+    std::unique_ptr<CRenderer> renderer(new CRenderer(&ErrLog()));
+    renderer->CreateRasterizer(pixFmt);
+    if (!rows && !buffer && deviceContext) {
+      if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF) {
+        code = EngineErr::kInvalidValue;
+      } else {
+        const std::uint64_t row = (MinRowBytes(pixFmt, width) + kRowAlign - 1) / kRowAlign * kRowAlign;
+        renderer->AllocateOutput(width, height, static_cast<std::int32_t>(row));
+        if (renderer->Output().RowCount() != height) code = EngineErr::kOutOfMemory;
+      }
+    } else {
+      code = AttachCallerRows(*renderer, rows, buffer, width, height, scanline);
+    }
+    if (code == 0) return renderer.release();
+  } catch (const DOCDRV::CDrvException& e) {
+    code = e.Code();
+  } catch (const std::bad_alloc&) {
+    code = EngineErr::kOutOfMemory;
+  }
+  ErrLog().AddMessage(kRasterizerSource, -1, MessageOf(code), -1, -1);
+  SetError(code, operation);
+  return nullptr;
+}
+
+CRenderer* CPDF::CreateRasterizer(unsigned char* const* rows, void* buffer, std::uint32_t width,
+                                  std::uint32_t height, std::int32_t scanline, std::int32_t pixFmt) {
+  return NewRasterizer(rows, buffer, 0, width, height, scanline, pixFmt);
+}
+
+CRenderer* CPDF::CreateRasterizerEx(std::uintptr_t deviceContext, std::uint32_t width, std::uint32_t height,
+                                    std::int32_t pixFmt) {
+  return NewRasterizer(nullptr, nullptr, deviceContext, width, height, 0, pixFmt);
+}
+
+std::int32_t CPDF::AddRasImage(CRenderer* rasterizer, std::int32_t filter) {
+  if (!rasterizer) return SetError(EngineErr::kNullPointer, "AddRasImage");
+  DOCDRV::CLockGuard lock(&m_Lock);
+  try {
+    return EncodeRendered(*rasterizer, filter);
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), "AddRasImage");
+  } catch (const std::bad_alloc&) {
+    return SetError(EngineErr::kOutOfMemory, "AddRasImage");
+  }
+}
+
+std::int32_t CPDF::RenderPage(CPDFPage* page, CRenderer* rasterizer, TRasterImageRecord* options) {
+  return RenderPageEx(0, nullptr, nullptr, page, rasterizer, options);
+}
+
+std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*/, std::int32_t* /*y*/,
+                                CPDFPage* page, CRenderer* rasterizer, TRasterImageRecord* options) {
+  const char* operation = "RenderPage";
+  DOCDRV::CLockGuard lock(&m_Lock);
+  if (!page || !rasterizer || !options) return SetError(EngineErr::kNullPointer, operation);
+  if (!HasDocument()) return SetError(EngineErr::kNoPDFInMemory, operation);
+  // The page must be one of this document's: a stale page object is never followed.
+  bool known = false;
+  for (std::int32_t i = 1; i <= PageCount() && !known; ++i) known = GetPageObject(i) == page;
+  if (!known) return SetError(EngineErr::kPageNotFound, operation);
+  if (options->StructSize != 220) return SetError(EngineErr::kInvalidValue, operation);
+  if (rasterizer->Output().RowCount() == 0) return SetError(EngineErr::kInvalidValue, operation);
+  Layers().ApplyConfig(Layers().DefaultConfig());
+  CRenderer& renderer = *rasterizer;
+  try {
+    CFontGlyphStore glyphs(&ErrLog());
+    renderer.SetupPage(*page, *options);
+    if (deviceContext && renderer.Rasterizer()) renderer.Rasterizer()->UpdateHost(true);
+    std::int32_t rc = 0;
+    if (!(options->Flags & rfExclPageContent)) {
+      CRasterPage receiver(renderer, &glyphs);
+      TContentPieces pieces;
+      CTemplateResources::ReadContents(*page, pieces);
+      CPDFParser parser(&ErrLog(), std::make_shared<CTemplateResources>(*page), std::move(pieces), receiver);
+      rc = parser.Parse();
+    }
+    const auto finish = [&]() {
+      const std::int32_t annots = options->NumAnnots, fields = options->NumFormFields;
+      renderer.GetStatistics(*options);
+      options->NumAnnots = annots, options->NumFormFields = fields;
+      renderer.UnwindStates();
+      renderer.CompositeOnWhite();
+      if (renderer.Rasterizer()) renderer.Rasterizer()->UpdateHost(true);
+    };
+    options->NumAnnots = options->NumFormFields = 0;
+    if (rc < -1) {
+      finish();
+      ErrLog().AddMessage(kRenderSource, -1, "The page content could not be rendered completely", -1, -1);
+      return rc;
+    }
+    if (rc == -1 || renderer.AbortValue()) {
+      finish();
+      return -1;
+    }
+    if (!page->Annots().empty()) RenderPageAnnots(renderer, *page, *options, &glyphs);
+    finish();
+    return renderer.AbortValue();
+  } catch (const DOCDRV::CDrvException& e) {
+    // Errors inside rendering go to the error log only, not to the error callback.
+    renderer.UnwindStates();
+    ErrLog().AddMessage(kRenderSource, -1, MessageOf(e.Code()), -1, -1);
+    return e.Code();
+  } catch (const std::bad_alloc&) {
+    renderer.UnwindStates();
+    ErrLog().AddMessage(kRenderSource, -1, MessageOf(EngineErr::kOutOfMemory), -1, -1);
+    return EngineErr::kOutOfMemory;
+  }
+}
+
+} // namespace Tarvoni

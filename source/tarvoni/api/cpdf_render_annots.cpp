@@ -1,0 +1,190 @@
+// Annotations and form fields in rendering: drawn over a page after its
+// content (RenderPageEx), or one appearance alone into a bitmap of its own
+// (RenderAnnotOrField).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "foundation/drv_exception.h"
+#include "image/byte_sink.h"
+#include "tarvoni/annotations/pdf_base_annot.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/api/pdf_render_types.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/forms/pdf_acro_form.h"
+#include "tarvoni/forms/pdf_base_field.h"
+#include "tarvoni/render/appearance_render.h"
+#include "tarvoni/render/font_glyph_store.h"
+#include "tarvoni/render/render_gstate.h"
+#include "tarvoni/render/renderer.h"
+
+namespace Tarvoni {
+
+namespace {
+
+constexpr const char* kRenderSource = "source/tarvoni/pdf_main3";
+constexpr std::uint32_t kExclButtons = 0x4000;
+constexpr std::uint32_t kExclCheckBoxes = 0x8000;
+constexpr std::uint32_t kExclComboBoxes = 0x10000;
+constexpr std::uint32_t kExclListBoxes = 0x20000;
+constexpr std::uint32_t kExclTextFields = 0x40000;
+constexpr std::uint32_t kExclSigFields = 0x80000;
+// The largest side of an appearance bitmap.
+constexpr double kMaxBitmapSide = 0x7FFF;
+
+// The exclusion flag of a field kind, or 0 for kinds that are never drawn.
+std::uint32_t ExclusionFlag(std::int32_t kind) {
+  switch (kind) {
+    case ftButton: return kExclButtons;
+    case ftCheckBox: return kExclCheckBoxes;
+    case ftComboBox: return kExclComboBoxes;
+    case ftListBox: return kExclListBoxes;
+    case ftText: return kExclTextFields;
+    case ftSignature: return kExclSigFields;
+    default: return 0;
+  }
+}
+
+// Appearance space to device: the template's /Matrix, then the placement
+// on the annotation's rectangle, then the caller's matrix.
+void AppearanceMatrix(const CPDFBaseAnnot& annot, const CPDFTemplate& tpl, const double* outer, double* out) {
+  const TPDFRect& b = tpl.MediaBox();
+  const float bbox[4] = {b.x1, b.y1, b.x2, b.y2};
+  double placement[6];
+  annot.ComputeAppearanceMatrix(bbox, tpl.Matrix(), placement);
+  static const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
+  const double* own = tpl.Matrix() ? tpl.Matrix() : kIdentity;
+  double m[6];
+  ConcatMatrix(own, placement, m);
+  ConcatMatrix(m, outer, out);
+}
+
+} // namespace
+
+void CPDF::PrepareAppearanceForRendering(CPDFBaseAnnot& annot) {
+  // Fields have no appearance builder of their own here: they show the
+  // appearance they were given, or nothing.
+  if (annot.IsFormField()) return;
+  if (!annot.AP() || annot.IsChanged()) BuildAnnotAppearance(annot);
+}
+
+std::int32_t CPDF::RenderPageAnnots(CRenderer& renderer, CPDFPage& page, TRasterImageRecord& options,
+                                    CGlyphSource* glyphs) {
+  double pageSpace[6];
+  std::memcpy(pageSpace, options.PageSpace, sizeof pageSpace);
+  renderer.ResetForAnnotations();
+  // The page's list may change while appearances are built: walk a copy.
+  const std::vector<CPDFBaseAnnot*> annots = page.Annots();
+  for (CPDFBaseAnnot* annot : annots) {
+    if (!annot->IsUsed() || annot->IsHidden(0)) continue;
+    if (annot->IsFormField()) {
+      if (options.Flags & rfExclFormFields) continue;
+      const std::uint32_t exclusion = ExclusionFlag(static_cast<CPDFBaseField*>(annot)->GetFieldKind());
+      if (!exclusion || (options.Flags & exclusion)) continue;
+      ++options.NumFormFields;
+    } else {
+      if (options.Flags & rfExclAnnotations) continue;
+      ++options.NumAnnots;
+    }
+    PrepareAppearanceForRendering(*annot);
+    CPDFTemplate* tpl = annot->NormalAppearance();
+    if (!tpl) continue;
+    double m[6];
+    AppearanceMatrix(*annot, *tpl, pageSpace, m);
+    const std::int32_t rc = DrawAppearance(renderer, *tpl, m, glyphs, &ErrLog());
+    if (rc == -1) return -1;
+    if (rc < -1) ErrLog().AddMessage(kRenderSource, -1, "An annotation appearance could not be rendered completely", -1, -1);
+  }
+  return 0;
+}
+
+std::int32_t CPDF::RenderAnnotOrField(std::int32_t handle, bool isAnnot, std::int32_t state, const double* matrix,
+                                      std::uint32_t flags, std::int32_t pixFmt, std::int32_t filter,
+                                      TPDFBitmap* out) {
+  const char* operation = "RenderAnnotOrField";
+  DOCDRV::CLockGuard lock(&m_Lock);
+  if (!out) return SetError(EngineErr::kNullPointer, operation);
+  if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, operation);
+  *out = TPDFBitmap{};
+  CPDFBaseAnnot* annot = nullptr;
+  if (isAnnot) {
+    if (handle >= 0 && std::size_t(handle) < m_Doc->Annots.size()) annot = m_Doc->Annots[std::size_t(handle)].get();
+  } else if (m_Doc->Form) {
+    annot = m_Doc->Form->At(handle);
+  }
+  if (!annot || !annot->IsUsed()) return SetError(EngineErr::kInvalidHandle, operation);
+  if (annot->IsHidden(0)) return 1;
+  if (pixFmt < 0 || pixFmt > 8) return SetError(EngineErr::kEnumUndefined, operation);
+  if (state < asNormal || state > asRollover) return SetError(EngineErr::kEnumUndefined, operation);
+  try {
+    Layers().ApplyConfig(Layers().DefaultConfig());
+    PrepareAppearanceForRendering(*annot);
+    CPDFTemplate* tpl = annot->AP() ? annot->AP()->Find(state, annot->AS) : nullptr;
+    if (!tpl) return 2;
+    static const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
+    double m[6];
+    AppearanceMatrix(*annot, *tpl, matrix ? matrix : kIdentity, m);
+    const TPDFRect& b = tpl->MediaBox();
+    double xs[4], ys[4];
+    TransformPoint(m, b.x1, b.y1, xs[0], ys[0]);
+    TransformPoint(m, b.x2, b.y1, xs[1], ys[1]);
+    TransformPoint(m, b.x2, b.y2, xs[2], ys[2]);
+    TransformPoint(m, b.x1, b.y2, xs[3], ys[3]);
+    const double minX = *std::min_element(xs, xs + 4), maxX = *std::max_element(xs, xs + 4);
+    const double minY = *std::min_element(ys, ys + 4), maxY = *std::max_element(ys, ys + 4);
+    const double w = std::ceil(maxX - minX), h = std::ceil(maxY - minY);
+    // A hostile rectangle or matrix must not ask for an unbounded picture.
+    if (!std::isfinite(minX) || !std::isfinite(minY) || !(w >= 1) || !(h >= 1) || w > kMaxBitmapSide ||
+        h > kMaxBitmapSide || std::fabs(minX) > 1e9 || std::fabs(minY) > 1e9)
+      return SetError(EngineErr::kInvalidValue, operation);
+    out->DestX = static_cast<std::int32_t>(std::floor(minX));
+    out->DestY = static_cast<std::int32_t>(std::floor(minY));
+    out->Width = static_cast<std::int32_t>(w);
+    out->Height = static_cast<std::int32_t>(h);
+    CRenderer renderer(&ErrLog());
+    renderer.CreateRasterizer(pixFmt);
+    const std::uint32_t bits = pixFmt == 0 ? 1 : static_cast<std::uint32_t>(MinRowBytes(pixFmt, 1) * 8);
+    out->Stride = static_cast<std::int32_t>((bits * std::uint32_t(out->Width) + 31) / 32 * 4);
+    renderer.AllocateOutput(std::uint32_t(out->Width), std::uint32_t(out->Height), out->Stride);
+    if (renderer.Output().RowCount() != std::uint32_t(out->Height)) return SetError(EngineErr::kOutOfMemory, operation);
+    renderer.BeginPage(nullptr, true, false, flags | rfInitBlack);
+    // Rows run from the top of the bitmap, which is DestY in the caller's space.
+    const double shift[6] = {1, 0, 0, 1, -double(out->DestX), -double(out->DestY)};
+    double device[6];
+    ConcatMatrix(m, shift, device);
+    CFontGlyphStore glyphs(&ErrLog());
+    const std::int32_t rc = DrawAppearance(renderer, *tpl, device, &glyphs, &ErrLog());
+    if (rc == -1) return -1;
+    if (rc < -1) {
+      ErrLog().AddMessage(kRenderSource, -1, "The appearance could not be rendered completely", -1, -1);
+      return rc;
+    }
+    renderer.CompositeOnWhite();
+    if (m_ImageOutput && m_ImageOutput->Encoder) {
+      const std::int32_t encoded = EncodeRendered(renderer, filter);
+      return encoded < 0 ? encoded : 0;
+    }
+    // The pixels go to the engine's image output in memory, which keeps them
+    // for the caller until FreeImageBuffer.
+    FreeImageBuffer();
+    std::unique_ptr<CImageOutput> output(new CImageOutput());
+    output->Memory.reset(new DOCDRV::CMemorySink());
+    const std::uint32_t stride = std::uint32_t(out->Stride);
+    for (std::uint32_t y = 0; y < renderer.Output().RowCount(); ++y)
+      if (output->Memory->Write(renderer.Output().Row(y), stride) != stride)
+        return SetError(EngineErr::kOutOfMemory, operation);
+    m_ImageOutput = std::move(output);
+    out->Buffer = m_ImageOutput->Memory->GetBuffer();
+    out->BufSize = static_cast<std::int32_t>(m_ImageOutput->Memory->GetSize());
+    return 0;
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), operation);
+  } catch (const std::bad_alloc&) {
+    return SetError(EngineErr::kOutOfMemory, operation);
+  }
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,55 @@
+#include "tarvoni/api/pdf_flat_rasterizers.h"
+
+#include "foundation/drv_errlog.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/render/appearance_render.h"
+#include "tarvoni/render/renderer.h"
+
+namespace Tarvoni {
+
+RasterizerHandle CreateRasterizer(IPDF* pdf, unsigned char* const* rows, void* buffer, std::uint32_t width,
+                                  std::uint32_t height, std::int32_t scanline, std::int32_t pixFmt) {
+  return pdf ? pdf->CreateRasterizer(rows, buffer, width, height, scanline, pixFmt) : nullptr;
+}
+
+RasterizerHandle CreateRasterizerEx(IPDF* pdf, std::uintptr_t deviceContext, std::uint32_t width,
+                                    std::uint32_t height, std::int32_t pixFmt) {
+  return pdf ? pdf->CreateRasterizerEx(deviceContext, width, height, pixFmt) : nullptr;
+}
+
+void DeleteRasterizer(RasterizerHandle* rasterizer) {
+  if (!rasterizer) return;
+  delete *rasterizer;
+  *rasterizer = nullptr;
+}
+
+std::int32_t AttachImageBuffer(RasterizerHandle rasterizer, unsigned char* const* rows, void* buffer,
+                               std::uint32_t width, std::uint32_t height, std::int32_t scanline) {
+  if (!rasterizer) return 0;
+  try {
+    return AttachCallerRows(*rasterizer, rows, buffer, width, height, scanline) == 0 ? 1 : 0;
+  } catch (...) {
+    return 0;  // out of memory for the row table
+  }
+}
+
+std::int32_t ResizeBitmap(RasterizerHandle rasterizer, std::uintptr_t, std::int32_t, std::int32_t) {
+  if (!rasterizer) return 0;
+  if (DOCDRV::CErrLog* log = rasterizer->ErrorLog())
+    log->AddMessage("source/tarvoni/pdf_main1", -1, "This function is supported on Windows only!", -1, -1);
+  return 0;
+}
+
+void Redraw(RasterizerHandle, std::uintptr_t, std::int32_t, std::int32_t) {}
+
+void AbortRendering(RasterizerHandle rasterizer) {
+  if (rasterizer) rasterizer->Abort();
+}
+
+std::int32_t RenderPageEx(IPDF* pdf, std::uintptr_t deviceContext, std::int32_t* x, std::int32_t* y, CPDFPage* page,
+                          RasterizerHandle rasterizer, TRasterImageRecord* options) {
+  auto* engine = dynamic_cast<CPDF*>(pdf);
+  return engine ? (engine->RenderPageEx(deviceContext, x, y, page, rasterizer, options) == 0 ? 1 : 0) : 0;
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,73 @@
+#include "tarvoni/render/appearance_render.h"
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "foundation/drv_exception.h"
+#include "quelmir/pixfmt/qlm_pixel_formats.h"
+#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/pdf_template.h"
+#include "tarvoni/interpreter/document/template_resources.h"
+#include "tarvoni/interpreter/pdf_content_parser.h"
+#include "tarvoni/render/raster_page.h"
+#include "tarvoni/render/renderer.h"
+
+namespace Tarvoni {
+
+namespace {
+// A side longer than this is no picture anybody can hold in memory.
+constexpr std::uint32_t kMaxCallerSide = 0xFFFF;
+} // namespace
+
+std::int32_t DrawAppearance(CRenderer& renderer, CPDFTemplate& appearance, const double* matrix,
+                            CGlyphSource* glyphs, DOCDRV::CErrLog* log) {
+  renderer.SaveGraphicState();
+  renderer.SetMatrix(matrix);
+  renderer.SetLineWidth(1.0f);
+  const TPDFRect& b = appearance.MediaBox();
+  const float box[4] = {b.x1, b.y1, b.x2, b.y2};
+  renderer.SetPageClip(box, nullptr);
+  std::int32_t rc = 0;
+  {
+    CRasterPage receiver(renderer, glyphs);
+    TContentPieces pieces;
+    CTemplateResources::ReadContents(appearance, pieces);
+    CPDFParser parser(log, std::make_shared<CTemplateResources>(appearance), std::move(pieces), receiver);
+    rc = parser.Parse();
+  }
+  // Unbalanced saves of the content and the save above all go.
+  renderer.UnwindStates();
+  if (rc == -1 || renderer.AbortValue()) return -1;
+  return rc < -1 ? rc : 0;
+}
+
+std::uint64_t MinRowBytes(std::int32_t pixelFormat, std::uint32_t width) {
+  if (pixelFormat == ras::pxf1Bit) return (std::uint64_t{width} + 7) / 8;
+  return std::uint64_t{width} * static_cast<std::uint32_t>(ras::ChannelCount(pixelFormat));
+}
+
+std::int32_t AttachCallerRows(CRenderer& renderer, unsigned char* const* rows, void* buffer, std::uint32_t width,
+                              std::uint32_t height, std::int32_t scanline) {
+  if (!rows && !buffer) return EngineErr::kNullPointer;
+  if (width == 0 || height == 0 || width > kMaxCallerSide || height > kMaxCallerSide) return EngineErr::kInvalidValue;
+  std::uint64_t rowBytes = scanline < 0 ? std::uint64_t(-std::int64_t{scanline}) : std::uint64_t(scanline);
+  if (rows && rowBytes == 0) rowBytes = MinRowBytes(renderer.PixelFormat(), width);
+  if (rowBytes > 0x7FFFFFFF) return EngineErr::kInvalidValue;
+  // Rows shorter than the pixels they must hold would be written past.
+  if (!rows && rowBytes < MinRowBytes(renderer.PixelFormat(), width)) return EngineErr::kInvalidValue;
+  std::vector<unsigned char*> table(height);
+  for (std::uint32_t i = 0; i < height; ++i) {
+    const std::uint32_t from = scanline < 0 ? height - 1 - i : i;
+    if (rows) {
+      if (!rows[from]) return EngineErr::kNullPointer;
+      table[i] = rows[from];
+    } else {
+      table[i] = static_cast<unsigned char*>(buffer) + std::size_t(from) * rowBytes;
+    }
+  }
+  renderer.Output().AttachRows(table.data(), width, height, static_cast<std::int32_t>(rowBytes));
+  return 0;
+}
+
+} // namespace Tarvoni

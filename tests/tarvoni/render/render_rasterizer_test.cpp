@@ -1,0 +1,308 @@
+// Rendering pages, annotations and fields into rasterizers on the caller's
+// memory: the pixels equal the engine's own rendering into image files,
+// annotations are drawn, counted and left out as the flags say, a single
+// appearance lands where mutool draws it, and bad rasterizers, sizes and
+// formats are refused with the engine's errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "render_compare.h"
+#include "run_tool.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/api/pdf_flat_rasterizers.h"
+#include "tarvoni/api/pdf_render_types.h"
+
+namespace render_rasterizer_test {
+
+using namespace engineobj_test;
+
+constexpr std::int32_t pxfRGB = 2, pxfGray = 1;
+constexpr std::int32_t fmFill = 0, fmFillStroke = 2;
+constexpr std::uint32_t kRed = 0x0000C8, kBlue = 0xA00000, kGreen = 0x20A020;
+constexpr double kPageW = 200, kPageH = 150;
+
+struct Doc {
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  std::int32_t annot = -1;
+  ~Doc() { Tarvoni::DeletePDF(pdf); }
+};
+
+// A page with a filled rectangle and a circle, and a square annotation
+// (red inside, blue border) over its right part.
+void MakePage(Doc& doc, const std::string& path) {
+  Tarvoni::IPDF* pdf = doc.pdf;
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, path.c_str()), 1);
+  ASSERT_EQ(Tarvoni::SetPageWidth(pdf, kPageW), 1);
+  ASSERT_EQ(Tarvoni::SetPageHeight(pdf, kPageH), 1);
+  ASSERT_EQ(Tarvoni::Append(pdf), 1);
+  Tarvoni::SetFillColor(pdf, kGreen);
+  Tarvoni::Rectangle(pdf, 10, 10, 80, 60, fmFill);
+  Tarvoni::SetStrokeColor(pdf, kBlue);
+  Tarvoni::SetLineWidth(pdf, 2);
+  Tarvoni::DrawCircle(pdf, 60, 100, 30, fmFillStroke);
+  doc.annot = Tarvoni::CircleOrSquareAnnotA(pdf, false, 120, 40, 60, 50, 3, kRed, kBlue, 0, "me", "box", "");
+  ASSERT_GE(doc.annot, 0);
+  ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+}
+
+struct Buffer {
+  std::uint32_t width = 0, height = 0;
+  std::int32_t stride = 0;
+  std::vector<std::uint8_t> bytes;
+  Buffer(std::uint32_t w, std::uint32_t h, std::uint32_t bpp)
+      : width(w), height(h), stride(std::int32_t((w * bpp + 3) / 4 * 4)), bytes(std::size_t(stride) * h, 0x55) {}
+  const std::uint8_t* Pixel(std::uint32_t x, std::uint32_t y, std::uint32_t bpp = 3) const {
+    return bytes.data() + std::size_t(y) * std::size_t(stride) + std::size_t(x) * bpp;
+  }
+};
+
+Tarvoni::TRasterImageRecord Options(std::uint32_t flags) {
+  Tarvoni::TRasterImageRecord o;
+  o.Flags = flags | Tarvoni::rfInitBlack;
+  o.InitWhite = 1;
+  return o;
+}
+
+bool RenderInto(Doc& doc, Buffer& b, std::int32_t pxf, Tarvoni::TRasterImageRecord& options, bool bottomUp = false) {
+  Tarvoni::RasterizerHandle ras = Tarvoni::CreateRasterizer(doc.pdf, nullptr, b.bytes.data(), b.width, b.height,
+                                                            bottomUp ? -b.stride : b.stride, pxf);
+  if (!ras) return false;
+  const bool ok = Tarvoni::RenderPage(doc.pdf, Tarvoni::GetPageObject(doc.pdf, 1), ras, &options) == 1;
+  Tarvoni::DeleteRasterizer(&ras);
+  EXPECT_EQ(ras, nullptr);
+  return ok;
+}
+
+TEST(RenderPage, CallerBufferEqualsTheEnginesImageFileRendering) {
+  Doc doc;
+  MakePage(doc, TmpPath("rasterizer_page.pdf"));
+  const std::string png = TmpPath("rasterizer_page.png");
+  ASSERT_EQ(Tarvoni::RenderPageToImage(doc.pdf, 1, png.c_str(), 72, 0, 0, 0, pxfRGB, 0, 2), 1);
+  const render_compare::Picture file = render_compare::ReadPNG(png);
+  ASSERT_EQ(file.width, int(kPageW));
+  ASSERT_EQ(file.height, int(kPageH));
+  for (bool bottomUp : {false, true}) {
+    SCOPED_TRACE(bottomUp ? "bottom-up rows" : "top-down rows");
+    Buffer b(200, 150, 3);
+    // The file rendering draws no annotations; leave them out here too.
+    Tarvoni::TRasterImageRecord o = Options(Tarvoni::rfExclAnnotations);
+    ASSERT_TRUE(RenderInto(doc, b, pxfRGB, o, bottomUp)) << Tarvoni::GetErrorMessage(doc.pdf);
+    std::size_t differing = 0;
+    for (std::uint32_t y = 0; y < b.height; ++y) {
+      const std::uint8_t* row = b.bytes.data() + std::size_t(bottomUp ? b.height - 1 - y : y) * std::size_t(b.stride);
+      differing += std::memcmp(row, file.data.data() + std::size_t(y) * 600, 600) != 0;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(o.NumPaths, 0);
+    EXPECT_EQ(o.PageSpace[0], 1.0);
+    EXPECT_EQ(o.PageSpace[3], -1.0);
+  }
+}
+
+TEST(RenderPage, AnnotationsAreDrawnCountedAndLeftOutByFlag) {
+  Doc doc;
+  MakePage(doc, TmpPath("rasterizer_annots.pdf"));
+  // Inside the annotation (x 120..180, y 40..90 bottom-up) and inside the green rectangle.
+  const std::uint32_t ax = 150, ay = std::uint32_t(kPageH - 65), gx = 50, gy = std::uint32_t(kPageH - 30);
+  struct Case {
+    std::uint32_t flags;
+    std::int32_t annots;
+    bool annotDrawn, contentDrawn;
+  } cases[] = {
+      // The square and its pop-up, which has no appearance of its own.
+      {0, 2, true, true},
+      {Tarvoni::rfExclAnnotations, 0, false, true},
+      {Tarvoni::rfExclPageContent, 2, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    Buffer b(200, 150, 3);
+    Tarvoni::TRasterImageRecord o = Options(c.flags);
+    ASSERT_TRUE(RenderInto(doc, b, pxfRGB, o));
+    EXPECT_EQ(o.NumAnnots, c.annots);
+    EXPECT_EQ(o.NumFormFields, 0);
+    const std::uint8_t* a = b.Pixel(ax, ay);
+    EXPECT_EQ(a[0] > 150 && a[1] < 60 && a[2] < 60, c.annotDrawn) << int(a[0]) << " " << int(a[1]) << " " << int(a[2]);
+    const std::uint8_t* g = b.Pixel(gx, gy);
+    EXPECT_EQ(g[1] > 120 && g[0] < 80, c.contentDrawn);
+  }
+  // A hidden annotation is neither drawn nor counted (its pop-up still is).
+  ASSERT_EQ(Tarvoni::SetAnnotFlagsEx(doc.pdf, doc.annot, 2), 1);
+  Buffer b(200, 150, 3);
+  Tarvoni::TRasterImageRecord o = Options(0);
+  ASSERT_TRUE(RenderInto(doc, b, pxfRGB, o));
+  EXPECT_EQ(o.NumAnnots, 1);
+  EXPECT_EQ(b.Pixel(ax, ay)[0], 255);
+}
+
+TEST(RenderAnnotOrField, AppearanceLandsWhereMutoolDrawsIt) {
+  const std::string path = TmpPath("rasterizer_annot_alone.pdf");
+  Doc doc;
+  MakePage(doc, path);
+  ASSERT_EQ(Tarvoni::EditPage(doc.pdf, 1), 1);
+  // Page space to top-down pixels at 72 dpi, as mutool draws the page.
+  const double toPixels[6] = {1, 0, 0, -1, 0, kPageH};
+  Tarvoni::TPDFBitmap bmp;
+  ASSERT_EQ(Tarvoni::RenderAnnotOrField(doc.pdf, doc.annot, true, Tarvoni::asNormal, toPixels, 0, pxfRGB, 0, &bmp), 0)
+      << Tarvoni::GetErrorMessage(doc.pdf);
+  EXPECT_EQ(bmp.StructSize, 32);
+  EXPECT_EQ(bmp.DestX, 120);
+  EXPECT_EQ(bmp.DestY, int(kPageH) - 90);
+  EXPECT_EQ(bmp.Width, 60);
+  EXPECT_EQ(bmp.Height, 50);
+  EXPECT_EQ(bmp.Stride, (bmp.Width * 24 + 31) / 32 * 4);
+  ASSERT_NE(bmp.Buffer, nullptr);
+  ASSERT_EQ(bmp.BufSize, bmp.Stride * bmp.Height);
+  const std::vector<std::uint8_t> pixels(bmp.Buffer, bmp.Buffer + bmp.BufSize);
+  ASSERT_EQ(Tarvoni::EndPage(doc.pdf), 1);
+  ASSERT_EQ(Tarvoni::CloseFile(doc.pdf), 1);
+  ASSERT_TRUE(QpdfCheck(path));
+  const rendered_page::Raster theirs = render_compare::MutoolPage(path, 1, 72, "rasterizer_annot_alone");
+  ASSERT_EQ(theirs.width, int(kPageW));
+  double sum = 0;
+  for (int y = 0; y < bmp.Height; ++y)
+    for (int x = 0; x < bmp.Width * 3; ++x) {
+      const double d = double(pixels[std::size_t(y) * bmp.Stride + x]) -
+                       double(static_cast<unsigned char>(theirs.data[std::size_t(y + bmp.DestY) * theirs.width * 3 + bmp.DestX * 3 + x]));
+      sum += d * d;
+    }
+  const double psnr = sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / (sum / (double(bmp.Width) * bmp.Height * 3)));
+  EXPECT_GE(psnr, 30.0);
+  std::printf("square annotation alone against mutool: PSNR %.2f dB\n", psnr);
+}
+
+TEST(RenderAnnotOrField, RefusesBadRequestsWithTheEnginesErrors) {
+  Doc doc;
+  MakePage(doc, TmpPath("rasterizer_annot_bad.pdf"));
+  Tarvoni::TPDFBitmap bmp;
+  const double identity[6] = {1, 0, 0, 1, 0, 0};
+  EXPECT_EQ(std::uint32_t(Tarvoni::RenderAnnotOrField(doc.pdf, doc.annot, true, 0, identity, 0, pxfRGB, 0, &bmp)),
+            0xFBFFFF9Cu);  // no open page
+  ASSERT_EQ(Tarvoni::EditPage(doc.pdf, 1), 1);
+  EXPECT_EQ(std::uint32_t(Tarvoni::RenderAnnotOrField(doc.pdf, 99, true, 0, identity, 0, pxfRGB, 0, &bmp)), 0xF7FFFF74u);
+  EXPECT_EQ(std::uint32_t(Tarvoni::RenderAnnotOrField(doc.pdf, 0, false, 0, identity, 0, pxfRGB, 0, &bmp)), 0xF7FFFF74u);
+  EXPECT_EQ(std::uint32_t(Tarvoni::RenderAnnotOrField(doc.pdf, doc.annot, true, 0, identity, 0, 9, 0, &bmp)), 0xF7FFFF16u);
+  EXPECT_EQ(std::uint32_t(Tarvoni::RenderAnnotOrField(doc.pdf, doc.annot, true, 0, identity, 0, pxfRGB, 0, nullptr)),
+            0xF7FFFF18u);
+  const double huge[6] = {1e6, 0, 0, 1e6, 0, 0};
+  EXPECT_EQ(std::uint32_t(Tarvoni::RenderAnnotOrField(doc.pdf, doc.annot, true, 0, huge, 0, pxfRGB, 0, &bmp)), 0xF7FFFF8Du);
+  // Gray works; a hidden annotation is not drawn.
+  EXPECT_EQ(Tarvoni::RenderAnnotOrField(doc.pdf, doc.annot, true, 0, identity, 0, pxfGray, 0, &bmp), 0);
+  EXPECT_EQ(bmp.Stride, 60);
+  ASSERT_EQ(Tarvoni::SetAnnotFlagsEx(doc.pdf, doc.annot, 2), 1);
+  EXPECT_EQ(Tarvoni::RenderAnnotOrField(doc.pdf, doc.annot, true, 0, identity, 0, pxfRGB, 0, &bmp), 1);
+  ASSERT_EQ(Tarvoni::EndPage(doc.pdf), 1);
+}
+
+bool ErrLogHas(Tarvoni::IPDF* pdf, const std::string& text) {
+  const std::int32_t n = Tarvoni::GetErrLogMessageCount(pdf);
+  for (std::int32_t i = 0; i < n; ++i) {
+    Tarvoni::TErrLogRecord r{};
+    r.StructSize = sizeof r;
+    if (Tarvoni::GetErrLogMessage(pdf, i, &r) && r.Message && std::string(r.Message).find(text) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+TEST(CreateRasterizer, RefusesMissingMemoryShortRowsAndUnknownFormats) {
+  Doc doc;
+  MakePage(doc, TmpPath("rasterizer_bad.pdf"));
+  std::vector<std::uint8_t> mem(64 * 64 * 4);
+  EXPECT_EQ(Tarvoni::CreateRasterizer(doc.pdf, nullptr, nullptr, 64, 64, 192, pxfRGB), nullptr);
+  EXPECT_TRUE(ErrLogHas(doc.pdf, "Pointer cannot be NULL!"));
+  EXPECT_EQ(Tarvoni::CreateRasterizer(doc.pdf, nullptr, mem.data(), 64, 64, 100, pxfRGB), nullptr);  // rows of 192 bytes needed
+  EXPECT_EQ(Tarvoni::CreateRasterizer(doc.pdf, nullptr, mem.data(), 0, 64, 192, pxfRGB), nullptr);
+  EXPECT_EQ(Tarvoni::CreateRasterizer(doc.pdf, nullptr, mem.data(), 64, 64, 256, 11), nullptr);
+  EXPECT_EQ(Tarvoni::CreateRasterizer(nullptr, nullptr, mem.data(), 64, 64, 192, pxfRGB), nullptr);
+  EXPECT_EQ(Tarvoni::CreateRasterizerEx(doc.pdf, 0, 64, 64, pxfRGB), nullptr);
+  // With a device context the rasterizer draws into rows of its own.
+  Tarvoni::RasterizerHandle own = Tarvoni::CreateRasterizerEx(doc.pdf, 1, 64, 64, pxfRGB);
+  ASSERT_NE(own, nullptr);
+  Tarvoni::TRasterImageRecord o = Options(0);
+  EXPECT_EQ(Tarvoni::RenderPage(doc.pdf, Tarvoni::GetPageObject(doc.pdf, 1), own, &o), 1);
+  EXPECT_EQ(Tarvoni::ResizeBitmap(own, 1, 10, 10), 0);
+  EXPECT_TRUE(ErrLogHas(doc.pdf, "supported on Windows only"));
+  // Null pages, rasterizers and records.
+  EXPECT_EQ(Tarvoni::RenderPage(doc.pdf, nullptr, own, &o), 0);
+  EXPECT_EQ(Tarvoni::RenderPage(doc.pdf, Tarvoni::GetPageObject(doc.pdf, 1), nullptr, &o), 0);
+  EXPECT_EQ(Tarvoni::RenderPage(doc.pdf, Tarvoni::GetPageObject(doc.pdf, 1), own, nullptr), 0);
+  EXPECT_EQ(Tarvoni::AttachImageBuffer(nullptr, nullptr, mem.data(), 8, 8, 24), 0);
+  EXPECT_EQ(Tarvoni::AttachImageBuffer(own, nullptr, nullptr, 8, 8, 24), 0);
+  Tarvoni::DeleteRasterizer(&own);
+  Tarvoni::DeleteRasterizer(&own);  // a null handle is left alone
+  Tarvoni::DeleteRasterizer(nullptr);
+}
+
+TEST(AttachImageBuffer, RowTableOfANegativeScanlineRunsLastRowFirst) {
+  Doc doc;
+  MakePage(doc, TmpPath("rasterizer_rows.pdf"));
+  Buffer first(200, 150, 3), second(200, 150, 3);
+  std::vector<std::uint8_t*> rows(150);
+  for (std::uint32_t y = 0; y < 150; ++y) rows[y] = second.bytes.data() + std::size_t(y) * std::size_t(second.stride);
+  Tarvoni::RasterizerHandle ras =
+      Tarvoni::CreateRasterizer(doc.pdf, nullptr, first.bytes.data(), 200, 150, first.stride, pxfRGB);
+  ASSERT_NE(ras, nullptr);
+  ASSERT_EQ(Tarvoni::AttachImageBuffer(ras, rows.data(), nullptr, 200, 150, -second.stride), 1);
+  Tarvoni::TRasterImageRecord o = Options(0);
+  ASSERT_EQ(Tarvoni::RenderPage(doc.pdf, Tarvoni::GetPageObject(doc.pdf, 1), ras, &o), 1);
+  Tarvoni::DeleteRasterizer(&ras);
+  // The earlier buffer is untouched; the green rectangle (page y 10..70) is
+  // at the top of the rows because they were handed over last row first.
+  EXPECT_EQ(first.bytes[0], 0x55);
+  EXPECT_GT(second.Pixel(50, 30)[1], 120);
+  EXPECT_LT(second.Pixel(50, 30)[0], 80);
+  EXPECT_EQ(second.Pixel(150, 149 - 30)[1], 255);
+}
+
+TEST(AddRasImage, EncodesTheRasterizersPictureIntoTheOpenImage) {
+  Doc doc;
+  MakePage(doc, TmpPath("rasterizer_add.pdf"));
+  Buffer b(200, 150, 3);
+  Tarvoni::RasterizerHandle ras = Tarvoni::CreateRasterizer(doc.pdf, nullptr, b.bytes.data(), 200, 150, b.stride, pxfRGB);
+  ASSERT_NE(ras, nullptr);
+  Tarvoni::TRasterImageRecord o = Options(0);
+  ASSERT_EQ(Tarvoni::RenderPage(doc.pdf, Tarvoni::GetPageObject(doc.pdf, 1), ras, &o), 1);
+  EXPECT_EQ(Tarvoni::AddRasImage(doc.pdf, ras, 0), 0);  // no image output open
+  EXPECT_EQ(Tarvoni::AddRasImage(doc.pdf, nullptr, 0), 0);
+  const std::string png = TmpPath("rasterizer_add.png");
+  ASSERT_EQ(Tarvoni::CreateImageA(doc.pdf, png.c_str(), 2), 1);
+  ASSERT_EQ(Tarvoni::AddRasImage(doc.pdf, ras, 0), 1) << Tarvoni::GetErrorMessage(doc.pdf);
+  ASSERT_EQ(Tarvoni::CloseImage(doc.pdf), 1);
+  Tarvoni::DeleteRasterizer(&ras);
+  const render_compare::Picture file = render_compare::ReadPNG(png);
+  ASSERT_EQ(file.width, 200);
+  ASSERT_EQ(file.height, 150);
+  EXPECT_EQ(std::memcmp(file.data.data() + 600 * 75, b.bytes.data() + std::size_t(b.stride) * 75, 600), 0);
+}
+
+// The update callback aborts the rendering after its first report.
+std::int32_t AbortOnUpdate(void* user, std::int32_t*) {
+  Tarvoni::AbortRendering(static_cast<Tarvoni::RasterizerHandle>(user));
+  return 0;
+}
+
+TEST(RenderPage, AbortFromTheUpdateCallbackEndsTheRendering) {
+  Doc doc;
+  MakePage(doc, TmpPath("rasterizer_abort.pdf"));
+  Buffer b(200, 150, 3);
+  Tarvoni::RasterizerHandle ras = Tarvoni::CreateRasterizer(doc.pdf, nullptr, b.bytes.data(), 200, 150, b.stride, pxfRGB);
+  ASSERT_NE(ras, nullptr);
+  Tarvoni::TRasterImageRecord o = Options(0);
+  o.OnUpdateWindow = &AbortOnUpdate;
+  o.UserData = ras;
+  o.UpdateOnPathCount = 1;
+  EXPECT_EQ(Tarvoni::RenderPage(doc.pdf, Tarvoni::GetPageObject(doc.pdf, 1), ras, &o), 0);
+  // The next rendering starts afresh.
+  Tarvoni::TRasterImageRecord again = Options(0);
+  EXPECT_EQ(Tarvoni::RenderPage(doc.pdf, Tarvoni::GetPageObject(doc.pdf, 1), ras, &again), 1);
+  Tarvoni::DeleteRasterizer(&ras);
+}
+
+} // namespace render_rasterizer_test

@@ -91,6 +91,15 @@ class CPDF3DAnnot;
 class CPDF3DView;
 class CPDFAcroForm;
 class CPDFBaseField;
+class CPDFButton;
+class CPDFCheckBox;
+class CPDFChoiceField;
+class CPDFChoiceValues;
+class CPDFSigField;
+class CPDFTextField;
+struct CPDFDefaultAppearance;
+struct TAnnotColor;
+struct TFieldFrame;
 struct TAppearanceLabel;
 struct TMetafileBitmap;
 struct TPDFDate;
@@ -1448,6 +1457,39 @@ class CPDF final : public IPDF, public IObjectWriter {
   void FillFieldRecord(CPDFBaseField& field, TPDFField& record);
   std::int32_t SetTextValue(const char* operation, std::int32_t field, const char* value8, const std::uint16_t* value16,
                             const char* def8, const std::uint16_t* def16, bool withDefault, std::int32_t align);
+  // Appearance streams of fields (cpdf_field_appearance.cpp, cpdf_field_button_appearance.cpp).
+  // Builds the appearances of every widget that changed; throws engine errors.
+  void BuildFieldAppearances();
+  void BuildFieldAppearance(CPDFBaseField& field);
+  void BuildTextFieldAppearance(CPDFTextField& field, double width, double height);
+  void BuildChoiceFieldAppearance(CPDFChoiceField& field, double width, double height);
+  void DrawListRows(CPDFChoiceField& field, const CPDFChoiceValues& options,
+                    const std::vector<std::unique_ptr<DOCDRV::CString>>& selected, double width, double height);
+  void BuildCheckBoxAppearance(CPDFCheckBox& field, double width, double height);
+  void BuildButtonAppearance(CPDFButton& field, double width, double height);
+  void BuildSigFieldAppearance(CPDFSigField& field, double width, double height);
+  // A template of the widget's box that becomes the drawing target, turned
+  // by the widget's rotation; EndFieldTemplate closes it.
+  CPDFTemplate* BeginFieldTemplate(const CPDFBaseField& field, double width, double height);
+  void EndFieldTemplate();
+  // Operators of the field's own (frames, marked content) in the open template.
+  void WriteFieldOperators(const std::string& operators);
+  TFieldFrame FieldFrame(const CPDFBaseField& field, double width, double height, bool down) const;
+  // The default appearance a field uses: its own or inherited one, else the form's.
+  CPDFDefaultAppearance& FieldDA(CPDFBaseField& field);
+  void SelectFieldFont(const CPDFDefaultAppearance& da, double size);
+  void SetFieldFontSize(double size);
+  void SetFieldFillColor(const TAnnotColor& color);
+  double FieldTextWidth(const std::u16string& text);
+  void WriteFieldText(double x, double y, const std::u16string& text);
+  // The font size of an automatic (0) or fixed size for the box.
+  double ComputeFieldFontSize(CPDFBaseField& field, const CPDFDefaultAppearance& da, double inset, double width,
+                              double height, const std::u16string* text, bool multiline, std::int32_t checkChar);
+  void DrawFieldText(CPDFBaseField& field, const std::u16string& text, std::int32_t maxLen, double dx, double dy,
+                     double width, double height, bool multiline, bool comb);
+  // Frame and mark of one check-box state.
+  void DrawCheckSymbol(CPDFCheckBox& field, const CPDFDefaultAppearance& da, double width, double height,
+                       std::int32_t mark);
 
   // Colours of fields created later: value and colour-space kind.
   std::uint32_t m_FieldBackColor = 0xFFFFFFF1u;

@@ -1416,6 +1416,8 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t SetFieldBorderColor(std::uint32_t color) override;
   std::int32_t SetFieldTextColor(std::uint32_t color) override;
   std::int32_t SetFieldFontSize(std::int32_t field, double fontSize) override;
+  std::int32_t SetFieldBBox(std::int32_t handle, TPDFBoxRect* bbox) override;
+  std::int32_t FlattenForm() override;
   std::int32_t GetField(std::int32_t field, TPDFField* record) override;
   std::int32_t GetPageField(std::int32_t index, TPDFField* record) override;
   std::int32_t GetPageFieldCount() override;
@@ -1478,7 +1480,7 @@ class CPDF final : public IPDF, public IObjectWriter {
   // The default appearance a field uses: its own or inherited one, else the form's.
   CPDFDefaultAppearance& FieldDA(CPDFBaseField& field);
   void SelectFieldFont(const CPDFDefaultAppearance& da, double size);
-  void SetFieldFontSize(double size);
+  void ApplyFieldFontSize(double size);
   void SetFieldFillColor(const TAnnotColor& color);
   double FieldTextWidth(const std::u16string& text);
   void WriteFieldText(double x, double y, const std::u16string& text);
@@ -1575,6 +1577,9 @@ class CPDF final : public IPDF, public IObjectWriter {
   // Builds the appearance stream of a changed annotation.
   void BuildAnnotAppearance(CPDFBaseAnnot& annot);
   void BuildAnnotAppearances();
+  // Draws the annotation's normal appearance into a content stream of the
+  // page, made on first use; nothing for an empty appearance.
+  void DrawAppearanceOnPage(CPDFPage& page, CPDFBaseAnnot& annot, DOCDRV::CStreamObj*& content);
   // Writes an appearance's text into its open template with a standard font.
   void DrawAppearanceLabel(const TAppearanceLabel& label, CPDFTemplate& tpl);
   void DeleteAnnotObject(CPDFBaseAnnot& annot, std::int32_t depth);

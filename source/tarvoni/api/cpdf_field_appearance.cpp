@@ -170,7 +170,7 @@ void CPDF::SelectFieldFont(const CPDFDefaultAppearance& da, double size) {
   if (rc < 0) throw DOCDRV::CDrvException(FieldErr::kOutOfMemory);
 }
 
-void CPDF::SetFieldFontSize(double size) { FieldCheck(ChangeFontSize(std::max(size, 0.1))); }
+void CPDF::ApplyFieldFontSize(double size) { FieldCheck(ChangeFontSize(std::max(size, 0.1))); }
 
 void CPDF::SetFieldFillColor(const TAnnotColor& c) {
   std::int32_t rc;
@@ -210,7 +210,7 @@ double CPDF::ComputeFieldFontSize(CPDFBaseField& field, const CPDFDefaultAppeara
     } else {
       z = H - 2 * inset + 2;
       const double trial = z > 0 ? z : 1;
-      SetFieldFontSize(trial);
+      ApplyFieldFontSize(trial);
       y = m_ActiveFont->GetCapHeight();
       if (m_ActiveFont->IsFixedPitch()) y -= m_ActiveFont->GetDescent();
       if (y <= 0) y = 0.7 * trial;
@@ -218,7 +218,7 @@ double CPDF::ComputeFieldFontSize(CPDFBaseField& field, const CPDFDefaultAppeara
   }
   if (y <= 0) y = 1;
   if (y > z) {
-    SetFieldFontSize(1000);
+    ApplyFieldFontSize(1000);
     const double ascent = m_ActiveFont->GetAscent();
     if (ascent > 0) y = 1000 * z / ascent;
   }
@@ -246,7 +246,7 @@ double CPDF::ComputeFieldFontSize(CPDFBaseField& field, const CPDFDefaultAppeara
     const std::int32_t align = field.GetTextAlign();
     const std::uint16_t* units = reinterpret_cast<const std::uint16_t*>(text->c_str());
     for (int guard = 0; guard < 1000; ++guard) {
-      SetFieldFontSize(s);
+      ApplyFieldFontSize(s);
       const double height = GetFTextHeightExW(w, align, units);
       if (!(height > y)) break;
       double next = s - 0.25;
@@ -268,7 +268,7 @@ double CPDF::ComputeFieldFontSize(CPDFBaseField& field, const CPDFDefaultAppeara
       s *= f;
       if (w < y) {
         if (radio && checkChar == 'l' && s0 <= 0) s = w;
-        SetFieldFontSize(s);
+        ApplyFieldFontSize(s);
         const char mark = static_cast<char>(checkChar);
         const double width = GetTextWidthA(&mark, 1);
         if (width > 0 && width > w) s = s * w / width * f;
@@ -277,7 +277,7 @@ double CPDF::ComputeFieldFontSize(CPDFBaseField& field, const CPDFDefaultAppeara
     }
     case ftButton: {
       if (field.MK && !field.MK->Caption.IsEmpty()) {
-        SetFieldFontSize(s);
+        ApplyFieldFontSize(s);
         const double width = FieldTextWidth(FieldTextUnits(field.MK->Caption));
         if (width > 0 && width > w) return s * w / width - 0.001;
       }
@@ -287,14 +287,14 @@ double CPDF::ComputeFieldFontSize(CPDFBaseField& field, const CPDFDefaultAppeara
       const auto& list = static_cast<CPDFChoiceField&>(field);
       const CPDFChoiceValues* options = list.OptionList();
       if (s0 == 0 && options && !options->Entries.empty()) {
-        SetFieldFontSize(1);
+        ApplyFieldFontSize(1);
         double size = 1;
         for (int round = 0; round < 8; ++round) {
           double widest = 0;
           for (const auto& entry : options->Entries) widest = std::max(widest, FieldTextWidth(FieldTextUnits(entry->Value)));
           if (!(widest > 0)) return std::min(s, kMaxMultilineStart);
           const double next = size * w / widest;
-          SetFieldFontSize(next);
+          ApplyFieldFontSize(next);
           if (widest <= w + 0.1 || round == 7) return next;
           size = next;
         }
@@ -303,7 +303,7 @@ double CPDF::ComputeFieldFontSize(CPDFBaseField& field, const CPDFDefaultAppeara
     }
     case ftText: {
       if (!text || text->empty()) return s;
-      SetFieldFontSize(s);
+      ApplyFieldFontSize(s);
       const double width = FieldTextWidth(*text);
       if (s0 >= 0.01) {
         if (width > w) field.Align = taLeft;
@@ -339,7 +339,7 @@ void CPDF::DrawFieldText(CPDFBaseField& field, const std::u16string& source, std
   const double bw = field.Border.Width;
   const double o = FieldTextInset(field.FieldType == ftText, field.Border.Style, bw);
   const double size = ComputeFieldFontSize(field, da, o, W, H, &text, multiline, 0);
-  SetFieldFontSize(size);
+  ApplyFieldFontSize(size);
   FieldCheck(SetCharacterSpacing(da.CharSpacing));
   FieldCheck(SetWordSpacing(da.WordSpacing));
   FieldCheck(SetTextScaling(da.TextScaling));
@@ -465,7 +465,7 @@ void CPDF::DrawListRows(CPDFChoiceField& field, const CPDFChoiceValues& options,
   SelectFieldFont(da, da.FontSize > 0 ? da.FontSize : 10);
   const double o = FieldBandInset(field.Border.Style, field.Border.Width);
   const double size = ComputeFieldFontSize(field, da, o, W, H, nullptr, false, 0);
-  SetFieldFontSize(size);
+  ApplyFieldFontSize(size);
   FieldCheck(SetLeading(0));
   const double descent = -m_ActiveFont->GetDescent();  // negative below the baseline
   const double lh = m_ActiveFont->GetAscent() - descent;

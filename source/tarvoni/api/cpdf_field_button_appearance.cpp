@@ -60,7 +60,7 @@ void CPDF::BuildCheckBoxAppearance(CPDFCheckBox& field, double W, double H) {
     CPDFTemplate* on = BeginFieldTemplate(field, W, H);
     WriteFieldOperators(off + "/Tx BMC\n");
     SelectFieldFont(da, 10);
-    SetFieldFontSize(ComputeFieldFontSize(field, da, inset, W, H, nullptr, false, mark));
+    ApplyFieldFontSize(ComputeFieldFontSize(field, da, inset, W, H, nullptr, false, mark));
     DrawCheckSymbol(field, da, W, H, mark);
     WriteFieldOperators("EMC\n");
     EndFieldTemplate();

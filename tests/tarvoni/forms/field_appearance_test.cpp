@@ -9,6 +9,7 @@
 #include "form_test_util.h"
 #include "render_util.h"
 #include "tarvoni/annotations/pdf_annot_types.h"
+#include "tarvoni/forms/pdf_field_errors.h"
 #include "tarvoni/forms/pdf_form_types.h"
 
 namespace field_appearance_test {
@@ -138,6 +139,40 @@ TEST_F(FieldAppearance, PasswordsAndLongValuesStayInsideTheField) {
       "print([a.get_object().get('/Q') for a in PdfReader(sys.argv[1]).pages[0]['/Annots'] "
       "if a.get_object().get('/T') == 'long'])\" '" + path + "'");
   EXPECT_EQ(align, "[0]\n") << align;
+}
+
+TEST_F(FieldAppearance, FlatteningDrawsTheValuesIntoThePageAndRemovesTheForm) {
+  const TBox box{50, 700, 200, 22};
+  const std::int32_t text = pdf.CreateTextField("name", -1, false, 0, box.x, box.y, box.w, box.h);
+  ASSERT_EQ(pdf.SetTextFieldValueA(text, "Flat text", nullptr, T::taLeft), 0);
+  ASSERT_GE(pdf.CreateCheckBox("agree", "Yes", true, -1, 50, 650, 20, 20), 0);
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  EXPECT_EQ(pdf.FlattenForm(), 0);
+  EXPECT_EQ(pdf.GetFieldCount(), 0);
+  Close();
+  EXPECT_TRUE(PdftkFields(path).empty());
+  const std::string text8 = test_tools::RunTool("pdftotext -layout '" + path + "' -");
+  EXPECT_NE(text8.find("Flat text"), std::string::npos) << text8;
+  const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, 1, "field_ap_flat");
+  ASSERT_GT(page.width, 0);
+  EXPECT_GT(DarkInside(page, box), 15);
+  EXPECT_GT(DarkInside(page, TBox{50, 650, 20, 20}), 5);
+}
+
+TEST_F(FieldAppearance, FieldRectanglesMoveAndRefuseBoxesWithoutArea) {
+  const std::int32_t text = pdf.CreateTextField("name", -1, false, 0, 50, 700, 100, 20);
+  ASSERT_EQ(pdf.SetTextFieldValueA(text, "Moved", nullptr, T::taLeft), 0);
+  T::TPDFBoxRect moved{300, 500, 450, 530};
+  EXPECT_EQ(pdf.SetFieldBBox(text, &moved), 0);
+  T::TPDFBoxRect flat{300, 500, 450, 500};
+  EXPECT_LT(pdf.SetFieldBBox(text, &flat), 0);
+  EXPECT_NE(std::string(pdf.GetErrorMessage()).find("Bounding box does not exist"), std::string::npos);
+  EXPECT_EQ(pdf.SetFieldBBox(text, nullptr), Tarvoni::FieldErr::kNullPointer);
+  Close();
+  const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, 1, "field_ap_moved");
+  ASSERT_GT(page.width, 0);
+  EXPECT_EQ(DarkInside(page, TBox{50, 700, 100, 20}, 0), 0);
+  EXPECT_GT(DarkInside(page, TBox{300, 500, 150, 30}), 15);
 }
 
 } // namespace field_appearance_test

@@ -175,4 +175,43 @@ TEST_F(FieldAppearance, FieldRectanglesMoveAndRefuseBoxesWithoutArea) {
   EXPECT_GT(DarkInside(page, TBox{300, 500, 150, 30}), 15);
 }
 
+// The same form twice: filled by the engine, and empty, then filled by
+// pdftk from an FDF file of the same values.
+TEST_F(FieldAppearance, ValuesSetByTheEngineMatchPdftkFillingFromFDF) {
+  auto makeForm = [&](bool fill) {
+    const std::int32_t name = pdf.CreateTextField("name", -1, false, 0, 50, 700, 200, 20);
+    const std::int32_t box = pdf.CreateCheckBox("agree", "Yes", false, -1, 50, 650, 20, 20);
+    const std::int32_t combo = pdf.CreateComboBox("colour", false, -1, 50, 600, 120, 20);
+    ASSERT_EQ(pdf.AddValToChoiceFieldA(combo, nullptr, "Red", false), 0);
+    ASSERT_EQ(pdf.AddValToChoiceFieldA(combo, nullptr, "Green", false), 0);
+    if (!fill) return;
+    ASSERT_EQ(pdf.SetTextFieldValueA(name, "Ada Lovelace", nullptr, T::taLeft), 0);
+    ASSERT_EQ(pdf.SetCheckBoxState(box, true), 0);
+    ASSERT_EQ(pdf.SetFieldExpValueEx(combo, 1, true, false), 0);
+  };
+  makeForm(true);
+  Close();
+  const std::string engineFilled = path;
+  Begin("field_ap_pdftk_empty.pdf");
+  makeForm(false);
+  Close();
+  const std::string fdf = engineobj_test::TmpPath("field_ap_pdftk.fdf");
+  engineobj_test::WriteFile(fdf,
+                            "%FDF-1.2\n1 0 obj\n<</FDF<</Fields[<</T(name)/V(Ada Lovelace)>><</T(agree)/V/Yes>>"
+                            "<</T(colour)/V(Green)>>]>>>>\nendobj\ntrailer\n<</Root 1 0 R>>\n%%EOF\n");
+  const std::string pdftkFilled = engineobj_test::TmpPath("field_ap_pdftk_filled.pdf");
+  test_tools::RunTool("pdftk '" + path + "' fill_form '" + fdf + "' output '" + pdftkFilled + "'");
+  const std::vector<TDumpedField> ours = PdftkFields(engineFilled), theirs = PdftkFields(pdftkFilled);
+  ASSERT_EQ(ours.size(), 3u);
+  ASSERT_EQ(theirs.size(), 3u);
+  for (const char* name : {"name", "agree", "colour"}) {
+    const TDumpedField* a = FindDumped(ours, name);
+    const TDumpedField* b = FindDumped(theirs, name);
+    ASSERT_NE(a, nullptr) << name;
+    ASSERT_NE(b, nullptr) << name;
+    EXPECT_EQ(First(*a, "FieldValue"), First(*b, "FieldValue")) << name;
+    EXPECT_FALSE(First(*a, "FieldValue").empty()) << name;
+  }
+}
+
 } // namespace field_appearance_test

@@ -1418,6 +1418,9 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t SetFieldFontSize(std::int32_t field, double fontSize) override;
   std::int32_t SetFieldBBox(std::int32_t handle, TPDFBoxRect* bbox) override;
   std::int32_t FlattenForm() override;
+  std::int32_t LoadFDFDataA(const char* fileName, const char* password, std::uint32_t flags) override;
+  std::int32_t LoadFDFDataW(const std::uint16_t* fileName, const char* password) override;
+  std::int32_t LoadFDFDataEx(const void* buffer, std::uint32_t bufSize, const char* password, std::uint32_t flags) override;
   std::int32_t GetField(std::int32_t field, TPDFField* record) override;
   std::int32_t GetPageField(std::int32_t index, TPDFField* record) override;
   std::int32_t GetPageFieldCount() override;
@@ -1462,6 +1465,8 @@ class CPDF final : public IPDF, public IObjectWriter {
   // Appearance streams of fields (cpdf_field_appearance.cpp, cpdf_field_button_appearance.cpp).
   // Builds the appearances of every widget that changed; throws engine errors.
   void BuildFieldAppearances();
+  // Merges an FDF file in memory into the form; reported as "LoadFDFData".
+  std::int32_t ImportFDF(const std::uint8_t* data, std::uint64_t size, const char* password);
   void BuildFieldAppearance(CPDFBaseField& field);
   void BuildTextFieldAppearance(CPDFTextField& field, double width, double height);
   void BuildChoiceFieldAppearance(CPDFChoiceField& field, double width, double height);

@@ -467,7 +467,7 @@ void CPDF::DrawListRows(CPDFChoiceField& field, const CPDFChoiceValues& options,
   const double size = ComputeFieldFontSize(field, da, o, W, H, nullptr, false, 0);
   ApplyFieldFontSize(size);
   FieldCheck(SetLeading(0));
-  const double descent = -m_ActiveFont->GetDescent();  // negative below the baseline
+  const double descent = m_ActiveFont->GetDescent();  // negative: below the baseline
   const double lh = m_ActiveFont->GetAscent() - descent;
   if (!(lh > 0)) return;
   const std::int32_t align = field.GetTextAlign();

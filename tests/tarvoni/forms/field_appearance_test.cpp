@@ -175,6 +175,27 @@ TEST_F(FieldAppearance, FieldRectanglesMoveAndRefuseBoxesWithoutArea) {
   EXPECT_GT(DarkInside(page, TBox{300, 500, 150, 30}), 15);
 }
 
+TEST_F(FieldAppearance, ListRowsFollowOneAnotherFromTheTopIndex) {
+  const std::int32_t list = pdf.CreateListBox("list", false, -1, 300, 600, 120, 60);
+  for (const char* option : {"Alpha", "Bravo", "Charlie", "Delta"})
+    ASSERT_EQ(pdf.AddValToChoiceFieldA(list, nullptr, option, false), 0);
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  ASSERT_EQ(pdf.FlattenForm(), 0);
+  Close();
+  // Flattened, the rows are page text: one line each, a row height apart.
+  const std::string words = test_tools::RunTool("pdftotext -bbox '" + path + "' -");
+  auto top = [&](const std::string& word) {
+    const std::size_t at = words.find(">" + word + "<");
+    if (at == std::string::npos) return -1.0;
+    const std::size_t y = words.rfind("yMin=\"", at);
+    return std::stod(words.substr(y + 6));
+  };
+  const double a = top("Alpha"), b = top("Bravo"), c = top("Charlie");
+  ASSERT_GT(a, 0) << words;
+  EXPECT_GT(b - a, 9);  // at least the font size (10) less rounding
+  EXPECT_NEAR(c - b, b - a, 0.5);
+}
+
 // The same form twice: filled by the engine, and empty, then filled by
 // pdftk from an FDF file of the same values.
 TEST_F(FieldAppearance, ValuesSetByTheEngineMatchPdftkFillingFromFDF) {

@@ -422,12 +422,7 @@ void CPDF::BuildChoiceFieldAppearance(CPDFChoiceField& field, double W, double H
   if (!options || options->Entries.empty()) {
     SelectFieldFont(da, da.FontSize > 0 ? da.FontSize : 10);
   } else {
-    if (field.GetFieldFlags() & ffSorted) {
-      std::stable_sort(options->Entries.begin(), options->Entries.end(),
-                       [](const std::unique_ptr<CPDFChoiceVal>& a, const std::unique_ptr<CPDFChoiceVal>& b) {
-                         return a->Value.Compare(b->Value) < 0;
-                       });
-    }
+    // Sorted fields keep /Opt in the caller's order: the rows show it as stored.
     if (field.FieldType == ftComboBox) {
       if (!selected.empty()) {
         const DOCDRV::CString& v = *selected.front();

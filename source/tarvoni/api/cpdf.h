@@ -100,6 +100,15 @@ class CPDF3DView;
 class CPDFAcroForm;
 class CPDFBaseField;
 class CPDFSigFieldCert;
+class CPDFButton;
+class CPDFCheckBox;
+class CPDFChoiceField;
+class CPDFChoiceValues;
+class CPDFSigField;
+class CPDFTextField;
+struct CPDFDefaultAppearance;
+struct TAnnotColor;
+struct TFieldFrame;
 struct TAppearanceLabel;
 struct TMetafileBitmap;
 struct TPDFDate;
@@ -1471,6 +1480,11 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t SetFieldBorderColor(std::uint32_t color) override;
   std::int32_t SetFieldTextColor(std::uint32_t color) override;
   std::int32_t SetFieldFontSize(std::int32_t field, double fontSize) override;
+  std::int32_t SetFieldBBox(std::int32_t handle, TPDFBoxRect* bbox) override;
+  std::int32_t FlattenForm() override;
+  std::int32_t LoadFDFDataA(const char* fileName, const char* password, std::uint32_t flags) override;
+  std::int32_t LoadFDFDataW(const std::uint16_t* fileName, const char* password) override;
+  std::int32_t LoadFDFDataEx(const void* buffer, std::uint32_t bufSize, const char* password, std::uint32_t flags) override;
   std::int32_t GetField(std::int32_t field, TPDFField* record) override;
   std::int32_t GetPageField(std::int32_t index, TPDFField* record) override;
   std::int32_t GetPageFieldCount() override;
@@ -1512,6 +1526,41 @@ class CPDF final : public IPDF, public IObjectWriter {
   void FillFieldRecord(CPDFBaseField& field, TPDFField& record);
   std::int32_t SetTextValue(const char* operation, std::int32_t field, const char* value8, const std::uint16_t* value16,
                             const char* def8, const std::uint16_t* def16, bool withDefault, std::int32_t align);
+  // Appearance streams of fields (cpdf_field_appearance.cpp, cpdf_field_button_appearance.cpp).
+  // Builds the appearances of every widget that changed; throws engine errors.
+  void BuildFieldAppearances();
+  // Merges an FDF file in memory into the form; reported as "LoadFDFData".
+  std::int32_t ImportFDF(const std::uint8_t* data, std::uint64_t size, const char* password);
+  void BuildFieldAppearance(CPDFBaseField& field);
+  void BuildTextFieldAppearance(CPDFTextField& field, double width, double height);
+  void BuildChoiceFieldAppearance(CPDFChoiceField& field, double width, double height);
+  void DrawListRows(CPDFChoiceField& field, const CPDFChoiceValues& options,
+                    const std::vector<std::unique_ptr<DOCDRV::CString>>& selected, double width, double height);
+  void BuildCheckBoxAppearance(CPDFCheckBox& field, double width, double height);
+  void BuildButtonAppearance(CPDFButton& field, double width, double height);
+  void BuildSigFieldAppearance(CPDFSigField& field, double width, double height);
+  // A template of the widget's box that becomes the drawing target, turned
+  // by the widget's rotation; EndFieldTemplate closes it.
+  CPDFTemplate* BeginFieldTemplate(const CPDFBaseField& field, double width, double height);
+  void EndFieldTemplate();
+  // Operators of the field's own (frames, marked content) in the open template.
+  void WriteFieldOperators(const std::string& operators);
+  TFieldFrame FieldFrame(const CPDFBaseField& field, double width, double height, bool down) const;
+  // The default appearance a field uses: its own or inherited one, else the form's.
+  CPDFDefaultAppearance& FieldDA(CPDFBaseField& field);
+  void SelectFieldFont(const CPDFDefaultAppearance& da, double size);
+  void ApplyFieldFontSize(double size);
+  void SetFieldFillColor(const TAnnotColor& color);
+  double FieldTextWidth(const std::u16string& text);
+  void WriteFieldText(double x, double y, const std::u16string& text);
+  // The font size of an automatic (0) or fixed size for the box.
+  double ComputeFieldFontSize(CPDFBaseField& field, const CPDFDefaultAppearance& da, double inset, double width,
+                              double height, const std::u16string* text, bool multiline, std::int32_t checkChar);
+  void DrawFieldText(CPDFBaseField& field, const std::u16string& text, std::int32_t maxLen, double dx, double dy,
+                     double width, double height, bool multiline, bool comb);
+  // Frame and mark of one check-box state.
+  void DrawCheckSymbol(CPDFCheckBox& field, const CPDFDefaultAppearance& da, double width, double height,
+                       std::int32_t mark);
 
   // Colours of fields created later: value and colour-space kind.
   std::uint32_t m_FieldBackColor = 0xFFFFFFF1u;
@@ -1597,6 +1646,9 @@ class CPDF final : public IPDF, public IObjectWriter {
   // Builds the appearance stream of a changed annotation.
   void BuildAnnotAppearance(CPDFBaseAnnot& annot);
   void BuildAnnotAppearances();
+  // Draws the annotation's normal appearance into a content stream of the
+  // page, made on first use; nothing for an empty appearance.
+  void DrawAppearanceOnPage(CPDFPage& page, CPDFBaseAnnot& annot, DOCDRV::CStreamObj*& content);
   // Writes an appearance's text into its open template with a standard font.
   void DrawAppearanceLabel(const TAppearanceLabel& label, CPDFTemplate& tpl);
   void DeleteAnnotObject(CPDFBaseAnnot& annot, std::int32_t depth);

@@ -371,6 +371,24 @@ std::int32_t CPDF::DeleteAnnotation(std::int32_t handle) {
 
 // ---------------------------------------------------------------- flattening
 
+void CPDF::DrawAppearanceOnPage(CPDFPage& page, CPDFBaseAnnot& annot, DOCDRV::CStreamObj*& content) {
+  CPDFTemplate* tpl = annot.NormalAppearance();
+  if (!tpl || tpl->GetContentSize() == 0) return;
+  if (!content) {
+    content = NewStreamObject(512);
+    if (!content) throw DOCDRV::CDrvException(EngineErr::kOutOfMemory);
+    page.AddContentStream(content);
+    Put(*content, kFlattenReset);
+  }
+  page.AddResource(tpl);
+  double m[6] = {1, 0, 0, 1, 0, 0};
+  const TPDFRect& box = tpl->MediaBox();
+  const float bbox[4] = {box.x1, box.y1, box.x2, box.y2};
+  annot.ComputeAppearanceMatrix(bbox, tpl->Matrix(), m);
+  PutF(*content, "q\n%f %f %f %f %f %f cm\n", m[0], m[1], m[2], m[3], m[4], m[5]);
+  PutF(*content, "%n Do\nQ\n", CurrentName(tpl));
+}
+
 std::int32_t CPDF::FlattenAnnots(std::uint32_t flags) {
   if (m_OpenPage) return SetError(EngineErr::kOpenPage, "FlattenAnnots");
   if (!m_Doc) return 0;
@@ -409,21 +427,7 @@ std::int32_t CPDF::FlattenAnnots(std::uint32_t flags) {
         // Pop-ups have no appearance of their own; they go with their parent.
         if (annot->Type == atPopUp) continue;
         BuildAnnotAppearance(*annot);
-        CPDFTemplate* tpl = annot->NormalAppearance();
-        if (!tpl || tpl->GetContentSize() == 0) continue;
-        if (!content) {
-          content = NewStreamObject(512);
-          if (!content) throw DOCDRV::CDrvException(EngineErr::kOutOfMemory);
-          page->AddContentStream(content);
-          Put(*content, kFlattenReset);
-        }
-        page->AddResource(tpl);
-        double m[6] = {1, 0, 0, 1, 0, 0};
-        const TPDFRect& box = tpl->MediaBox();
-        const float bbox[4] = {box.x1, box.y1, box.x2, box.y2};
-        annot->ComputeAppearanceMatrix(bbox, tpl->Matrix(), m);
-        PutF(*content, "q\n%f %f %f %f %f %f cm\n", m[0], m[1], m[2], m[3], m[4], m[5]);
-        PutF(*content, "%n Do\nQ\n", CurrentName(tpl));
+        DrawAppearanceOnPage(*page, *annot, content);
       }
     }
     DropStructureTree();

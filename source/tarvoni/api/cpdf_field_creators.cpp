@@ -297,6 +297,14 @@ std::int32_t CPDF::CreateRadioButton(const char* name, const char* expValue, boo
     CheckSize(width, height, kMinRadioSize);
     if (GetColorSpace() > 2) throw DOCDRV::CDrvException(FieldErr::kColorSpace);
     CPDFAcroForm& form = Form();
+    // A second button of a group named again joins that group: a new empty
+    // group of the same name under it would hide the buttons from lookups.
+    if (parent < 0) {
+      DOCDRV::CString groupName;
+      StoreFieldText(groupName, name, nullptr, false);
+      CPDFBaseField* existing = FindTopField(groupName, true);
+      if (existing && existing->FieldType == ftRadioBtn) return existing->Handle;
+    }
     auto made = std::make_unique<CPDFCheckBox>(&form, form.FieldCount(), nullptr);
     made->SetTypeCode(DOCDRV::otField);
     made->FieldType = ftRadioBtn;

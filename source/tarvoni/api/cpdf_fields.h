@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <new>
+#include <string>
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
@@ -30,6 +31,9 @@ std::int32_t CPDF::FieldCall(const char* operation, F&& step) {
     return SetError(EngineErr::kUnknown, operation);
   }
 }
+
+// A field text as UTF-16 units, whatever its stored form.
+std::u16string FieldTextUnits(const DOCDRV::CString& text);
 
 inline void FieldCheck(std::int32_t rc) {
   if (rc < 0) throw DOCDRV::CDrvException(rc);

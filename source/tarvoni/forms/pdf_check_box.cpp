@@ -71,6 +71,7 @@ void CPDFCheckBox::SettleRadioStates() {
   for (CPDFBaseField* kid : Kids)
     if (auto* box = dynamic_cast<CPDFCheckBox*>(kid)) kids.push_back(box);
   auto rename = [](CPDFCheckBox& kid, const std::string& name) {
+    if (kid.OnStateName == name) return;
     kid.OnStateName = name;
     kid.DeleteAppearance();
   };

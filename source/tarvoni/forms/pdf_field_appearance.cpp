@@ -5,38 +5,17 @@
 
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
+#include "tarvoni/forms/pdf_field_frame.h"
 
 namespace Tarvoni {
 
-namespace {
-// A number as PDF content writes it: no exponent, no trailing zeros.
-std::string Number(double value) {
-  char buf[64];
-  std::snprintf(buf, sizeof(buf), "%.4f", value);
-  std::string text(buf);
-  while (!text.empty() && text.back() == '0') text.pop_back();
-  if (!text.empty() && text.back() == '.') text.pop_back();
-  if (text == "-0") text = "0";
-  return text;
-}
-
-// The fill-colour operator of a packed colour: RGB r | g << 8 | b << 16,
-// CMYK c << 24 | m << 16 | y << 8 | k, gray the low byte.
-std::string FillColorOperator(const TAnnotColor& color) {
-  const std::uint32_t v = color.Value;
-  auto c = [v](int shift) { return Number(static_cast<double>((v >> shift) & 0xFF) / 255.0); };
-  if (color.Space == 0) return c(0) + " " + c(8) + " " + c(16) + " rg";
-  if (color.Space == 1) return c(24) + " " + c(16) + " " + c(8) + " " + c(0) + " k";
-  return c(0) + " g";
-}
-} // namespace
 
 std::string CPDFDefaultAppearance::Text() const {
-  std::string text = "/" + FontName + " " + Number(FontSize) + " Tf";
-  if (TextColor.Value != kAnnotNoColor) text += " " + FillColorOperator(TextColor);
-  if (CharSpacing != 0) text += " " + Number(CharSpacing) + " Tc";
-  if (WordSpacing != 0) text += " " + Number(WordSpacing) + " Tw";
-  if (TextScaling != 100) text += " " + Number(TextScaling) + " Tz";
+  std::string text = "/" + FontName + " " + ContentNumber(FontSize) + " Tf";
+  if (TextColor.Value != kAnnotNoColor) text += " " + ColorOperator(TextColor, false);
+  if (CharSpacing != 0) text += " " + ContentNumber(CharSpacing) + " Tc";
+  if (WordSpacing != 0) text += " " + ContentNumber(WordSpacing) + " Tw";
+  if (TextScaling != 100) text += " " + ContentNumber(TextScaling) + " Tz";
   return text;
 }
 

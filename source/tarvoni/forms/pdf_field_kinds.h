@@ -143,7 +143,10 @@ class CPDFCheckBox final : public CPDFBaseField {
   void AddClassFlags() override;
   void WriteClassKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
 
- private:
+ public:
+  // A radio group: gives its buttons distinct on-state names where two on
+  // one page would switch together; the export values keep the names.
+  // Running it again changes nothing.
   void SettleRadioStates();
 };
 

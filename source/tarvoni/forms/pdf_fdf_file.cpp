@@ -1,0 +1,343 @@
+// Reading FDF files and merging their field values, flags and options into
+// the form.
+#include "tarvoni/forms/pdf_fdf_file.h"
+
+#include <cstring>
+#include <memory>
+
+#include "foundation/drv_exception.h"
+#include "tarvoni/forms/pdf_acro_form.h"
+#include "tarvoni/forms/pdf_field_errors.h"
+#include "tarvoni/forms/pdf_field_kinds.h"
+
+namespace Tarvoni {
+
+namespace {
+constexpr std::uint64_t kMinFDFSize = 30;
+
+// Direct values of another type than asked for make the reader's getters
+// raise; FDF writers are loose about types, so they are only skipped here.
+bool Holds(const CPDFParsedObj* node, std::uint32_t type) {
+  return node && (node->Type() == type || node->Type() == potReference);
+}
+
+bool KeyIs(const CPDFParsedObj* node, const char* key) {
+  const std::size_t n = std::strlen(key);
+  return node->Key && node->KeyLength() == n && std::memcmp(node->Key, key, n) == 0;
+}
+
+// The search of the form: from both ends at once, the front candidate first.
+CPDFBaseField* FindByPartialName(const std::vector<CPDFBaseField*>& fields,
+                                 const DOCDRV::CString& name) {
+  if (fields.empty()) return nullptr;
+  auto matches = [&](const CPDFBaseField* f) {
+    return f->IsUsed() && !f->FieldName.IsEmpty() && f->FieldName.Compare(name) == 0;
+  };
+  for (std::size_t i = 0, j = fields.size() - 1; i <= j; ++i, --j) {
+    if (matches(fields[i])) return fields[i];
+    if (matches(fields[j])) return fields[j];
+    if (j == 0) break;
+  }
+  return nullptr;
+}
+}  // namespace
+
+std::int32_t CFDFFile::Open(const std::uint8_t* data, std::uint64_t size, const char* password) {
+  if (size < kMinFDFSize) return ERR_READ_FILE;
+  try {
+    std::int32_t r = AttachSource(data, size, false);
+    if (r < 0) return r;
+    r = CheckHeader("%FDF-");
+    if (r < 0) return r;
+    std::uint64_t start = 0;
+    r = FindStartXRef(start);
+    if (r >= 0) r = OpenSections(start);
+    if (r < 0) {
+      // FDF files are often written without cross-reference data: the
+      // objects are found by scanning.
+      Reset();
+      m_Flags |= FLAG_REPAIR;
+      r = CheckHeader("%FDF-");
+      if (r < 0) return r;
+      r = ScanFile();
+      if (r < 0) return r;
+      r = ReadScannedObjStreams();
+      if (r < 0) return r;
+    }
+    r = ReadTrailer(false, password, 0, 0);
+    if (r < 0) return r;
+    CPDFParsedObj* rootNode = FindTrailerKey("/Root", 5);
+    // The scan marks the root as a catalog, which the dictionary getter refuses.
+    CPDFParsedObj* rootObj = rootNode && rootNode->Type() == potReference
+                                 ? GetObject(static_cast<CPDFParsedRef*>(rootNode)->ObjNum)
+                                 : rootNode;
+    CPDFParsedDict* root = rootObj && (rootObj->Type() == potCatalog || IsDictLike(rootObj->Type()))
+                               ? static_cast<CPDFParsedDict*>(rootObj)
+                               : nullptr;
+    CPDFParsedObj* fdf = root ? FindKeyStr(root->First, "/FDF") : nullptr;
+    m_FDF = fdf ? GetDictionary(fdf, false, false) : nullptr;
+    if (!m_FDF) return ERR_READ_FILE;
+    CPDFParsedObj* file = FindKeyStr(m_FDF->First, "/UF");
+    if (!file) file = FindKeyStr(m_FDF->First, "/F");
+    if (file) ReadText(file, m_FileName);
+    return 0;
+  } catch (const DOCDRV::CDrvException& e) {
+    return e.Code();
+  } catch (const std::bad_alloc&) {
+    return ERR_OUT_OF_MEMORY;
+  } catch (...) {
+    return ERR_UNKNOWN;
+  }
+}
+
+bool CFDFFile::ReadText(CPDFParsedObj* node, DOCDRV::CString& out) {
+  CPDFParsedString* s = GetString(node, false);
+  if (!s) {
+    // A file specification dictionary names its file in /UF or /F.
+    CPDFParsedDict* spec = node && (IsDictLike(node->Type()) || node->Type() == potReference)
+                               ? GetDictionary(node, false, true)
+                               : nullptr;
+    CPDFParsedObj* inner = spec ? FindKeyStr(spec->First, "/UF") : nullptr;
+    if (!inner && spec) inner = FindKeyStr(spec->First, "/F");
+    s = inner ? GetString(inner, false) : nullptr;
+    if (!s) return false;
+  }
+  const std::uint32_t n = s->Length;
+  const bool wide = n >= 2 && s->Data && s->Data[0] == 0xFE && s->Data[1] == 0xFF;
+  const std::int32_t rc =
+      out.SetValue(s->Data, n, wide ? DOCDRV::CString::kUnicode : DOCDRV::CString::kPDFDoc);
+  if (rc < 0) throw DOCDRV::CDrvException(FieldErr::kOutOfMemory);
+  return true;
+}
+
+std::int32_t CFDFFile::ImportData(CPDFAcroForm& form) {
+  if (!m_FDF) return ERR_READ_FILE;
+  try {
+    for (CPDFParsedObj* entry = m_FDF->First; entry; entry = entry->Next) {
+      if (!KeyIs(entry, "/Fields")) continue;
+      CPDFParsedArray* fields = Holds(entry, potArray) ? GetArray(entry, false) : nullptr;
+      if (!fields) continue;
+      for (CPDFParsedObj* item = fields->First; item; item = item->Next)
+        ImportField(form, item, nullptr, 0);
+    }
+    return 0;
+  } catch (const DOCDRV::CDrvException& e) {
+    return e.Code();
+  } catch (const std::bad_alloc&) {
+    return ERR_OUT_OF_MEMORY;
+  } catch (...) {
+    return ERR_UNKNOWN;
+  }
+}
+
+void CFDFFile::ImportField(CPDFAcroForm& form, CPDFParsedObj* node, CPDFBaseField* parent,
+                           int depth) {
+  if (depth > kMaxFieldDepth) {
+    Log(__LINE__, "FDF field tree too deep!", -1, -1);
+    return;
+  }
+  CPDFParsedDict* dict = node && (IsDictLike(node->Type()) || node->Type() == potReference)
+                             ? GetDictionary(node, false, true)
+                             : nullptr;
+  if (!dict) return;
+  CPDFParsedObj* t = FindKeyStr(dict->First, "/T");
+  DOCDRV::CString name;
+  if (!t || !ReadText(t, name)) return;
+  CPDFBaseField* field;
+  if (parent) {
+    field = FindByPartialName(parent->Kids, name);
+  } else {
+    std::vector<CPDFBaseField*> all;
+    all.reserve(form.Fields.size());
+    for (const std::unique_ptr<CPDFBaseField>& f : form.Fields) all.push_back(f.get());
+    field = FindByPartialName(all, name);
+  }
+  if (!field) {
+    Log(__LINE__, "Field not found!", -1, -1);
+    return;
+  }
+  std::int32_t clrF = 0, setF = 0, clrFf = 0, setFf = 0;
+  bool hasF = false, hasFf = false;
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (KeyIs(e, "/ClrF"))
+      clrF = GetIntValue(e, false);
+    else if (KeyIs(e, "/SetF"))
+      setF = GetIntValue(e, false);
+    else if (KeyIs(e, "/ClrFf"))
+      clrFf = GetIntValue(e, false);
+    else if (KeyIs(e, "/SetFf"))
+      setFf = GetIntValue(e, false);
+    else if (KeyIs(e, "/F")) {
+      field->Flags = GetIntValue(e, false);
+      hasF = true;
+    } else if (KeyIs(e, "/Ff")) {
+      field->OwnFf = static_cast<std::uint32_t>(GetIntValue(e, false));
+      hasFf = true;
+    } else if (KeyIs(e, "/Kids")) {
+      if (CPDFParsedArray* kids = Holds(e, potArray) ? GetArray(e, false) : nullptr)
+        for (CPDFParsedObj* kid = kids->First; kid; kid = kid->Next)
+          ImportField(form, kid, field, depth + 1);
+    } else if (KeyIs(e, "/Opt")) {
+      ImportOptions(form, *field, e);
+    } else if (KeyIs(e, "/RV")) {
+      DOCDRV::CString rv;
+      if (!ReadText(e, rv)) continue;
+      if (auto* text = dynamic_cast<CPDFTextField*>(field))
+        rv.MoveTo(text->RV.Value);
+      else if (auto* choice = dynamic_cast<CPDFChoiceField*>(field))
+        rv.MoveTo(choice->RV.Value);
+      else if (auto* button = dynamic_cast<CPDFButton*>(field))
+        rv.MoveTo(button->RV.Value);
+    } else if (KeyIs(e, "/V")) {
+      ImportValue(form, *field, e);
+    }
+  }
+  if (!hasF) field->Flags = (field->Flags & ~clrF) | setF;
+  if (!hasFf)
+    field->OwnFf =
+        (field->OwnFf & ~static_cast<std::uint32_t>(clrFf)) | static_cast<std::uint32_t>(setFf);
+  // The appearance follows the new value; check boxes keep theirs (their
+  // states are drawn already) and only change state.
+  if (field->FieldType != ftCheckBox)
+    field->DeleteAppearance();
+  else
+    field->SetChanged();
+  ++m_Imported;
+}
+
+void CFDFFile::ImportValue(CPDFAcroForm&, CPDFBaseField& field, CPDFParsedObj* value) {
+  switch (field.FieldType) {
+    case ftCheckBox:
+      // A parent of same-named check boxes answers like a radio group.
+      if (!field.Kids.empty()) {
+        ImportGroupValue(field, value);
+        return;
+      }
+      {
+        auto* box = dynamic_cast<CPDFCheckBox*>(&field);
+        CPDFParsedObj* name = box ? GetName(value, false) : nullptr;
+        if (!name || name->Type() != potName) return;
+        const auto* n = static_cast<CPDFParsedName*>(name);
+        const std::string state(n->Text + 1, n->Length > 0 ? n->Length - 1 : 0);
+        if (state == "Off") {
+          box->SetState(cbUnChecked);
+        } else {
+          box->OnStateName = state;
+          box->SetState(cbChecked);
+        }
+        return;
+      }
+    case ftRadioBtn:
+      ImportGroupValue(field, value);
+      return;
+    case ftComboBox:
+    case ftListBox: {
+      auto* choice = dynamic_cast<CPDFChoiceField*>(&field);
+      if (!choice) return;
+      choice->V.clear();
+      auto add = [&](CPDFParsedObj* node) {
+        auto s = std::make_unique<DOCDRV::CString>();
+        if (ReadText(node, *s)) choice->V.push_back(std::move(s));
+      };
+      if (CPDFParsedArray* list = Holds(value, potArray) ? GetArray(value, false) : nullptr) {
+        for (CPDFParsedObj* item = list->First; item; item = item->Next) add(item);
+      } else {
+        add(value);
+      }
+      return;
+    }
+    case ftText: {
+      auto* text = dynamic_cast<CPDFTextField*>(&field);
+      if (!text) return;
+      DOCDRV::CString v;
+      if (ReadText(value, v)) {
+        v.MoveTo(text->V.Value);
+        return;
+      }
+      // A long value may come as a text stream.
+      CPDFParsedDict* stream =
+          Holds(value, potStream) ? GetDictionary(value, false, true) : nullptr;
+      if (!stream || stream->Type() != potStream) return;
+      std::vector<std::uint8_t> data;
+      const CPDFParsedRef* ref =
+          value->Type() == potReference ? static_cast<CPDFParsedRef*>(value) : nullptr;
+      const TObjIdent ident{ref ? ref->ObjNum : 0, ref ? ref->Gen : 0};
+      if (GetStreamData(ident, stream, data) < 0) return;
+      const bool wide = data.size() >= 2 && data[0] == 0xFE && data[1] == 0xFF;
+      if (text->V.Value.SetValue(data.data(), static_cast<std::uint32_t>(data.size()),
+                                 wide ? DOCDRV::CString::kUnicode : DOCDRV::CString::kPDFDoc) < 0)
+        throw DOCDRV::CDrvException(FieldErr::kOutOfMemory);
+      return;
+    }
+    default:
+      return;  // push buttons, groups; signatures come with signing
+  }
+}
+
+void CFDFFile::ImportGroupValue(CPDFBaseField& field, CPDFParsedObj* value) {
+  auto* group = dynamic_cast<CPDFCheckBox*>(&field);
+  if (!group) return;
+  // The buttons of the group, also those under a nested group node.
+  std::vector<CPDFCheckBox*> buttons;
+  std::vector<CPDFBaseField*> pending(group->Kids.rbegin(), group->Kids.rend());
+  // A bounded walk: a broken tree cannot keep it going.
+  for (std::size_t steps = 0; !pending.empty() && steps < 100000; ++steps) {
+    CPDFBaseField* f = pending.back();
+    pending.pop_back();
+    if (!f->IsNode()) {
+      if (auto* b = dynamic_cast<CPDFCheckBox*>(f)) buttons.push_back(b);
+    } else {
+      pending.insert(pending.end(), f->Kids.rbegin(), f->Kids.rend());
+    }
+  }
+  const bool isUnion = (group->OwnFf & ffRadioIsUnion) != 0;
+  auto kid = [&](std::size_t i) { return i < buttons.size() ? buttons[i] : nullptr; };
+  if (CPDFParsedObj* name = GetName(value, false); name && name->Type() == potName) {
+    const auto* n = static_cast<CPDFParsedName*>(name);
+    const std::string state(n->Text + 1, n->Length > 0 ? n->Length - 1 : 0);
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      CPDFCheckBox* k = kid(i);
+      if (!k) continue;
+      if (k->OnStateName == state && state != "Off")
+        k->SetState(cbChecked);
+      else if (state == "Off" || !isUnion)
+        k->SetState(cbUnChecked);
+    }
+    return;
+  }
+  DOCDRV::CString text;
+  if (!ReadText(value, text) || group->ExpValues.empty()) return;
+  const std::int32_t i = FindString(group->ExpValues, text);
+  if (i < 0) return;
+  if (CPDFCheckBox* k = kid(static_cast<std::size_t>(i))) {
+    static const char kOff[] = "Off";
+    const bool off =
+        text.Length() == 3 && !text.IsUnicode() && std::memcmp(text.Bytes(), kOff, 3) == 0;
+    k->SetState(off ? cbUnChecked : cbChecked);
+  }
+  return;
+}
+
+void CFDFFile::ImportOptions(CPDFAcroForm& form, CPDFBaseField& field, CPDFParsedObj* value) {
+  auto* choice = dynamic_cast<CPDFChoiceField*>(&field);
+  CPDFParsedArray* list = choice && Holds(value, potArray) ? GetArray(value, false) : nullptr;
+  if (!list) return;
+  // The old list may be shared: it stays with the form for the others.
+  auto options = std::make_unique<CPDFChoiceValues>();
+  for (CPDFParsedObj* item = list->First; item; item = item->Next) {
+    auto entry = std::make_unique<CPDFChoiceVal>();
+    if (CPDFParsedArray* pair = Holds(item, potArray) ? GetArray(item, false) : nullptr) {
+      if (!pair->First || !pair->First->Next) continue;
+      if (!ReadText(pair->First, entry->ExpValue) || !ReadText(pair->First->Next, entry->Value))
+        continue;
+    } else if (!ReadText(item, entry->Value)) {
+      continue;
+    }
+    options->Entries.push_back(std::move(entry));
+  }
+  if (choice->Options) --choice->Options->RefCount;
+  form.OptionLists.push_back(std::move(options));
+  choice->Options = form.OptionLists.back().get();
+}
+
+}  // namespace Tarvoni

@@ -1,0 +1,123 @@
+// FDF import: files written by pdftk generate_fdf load into the engine's
+// form, entries are matched by partial name, flags follow the masks, and
+// broken input gives clear errors.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "form_test_util.h"
+#include "tarvoni/forms/pdf_field_errors.h"
+#include "tarvoni/forms/pdf_form_types.h"
+#include "tarvoni/reader/pdf_reader_errors.h"
+
+namespace fdf_import_test {
+
+using namespace form_test;
+namespace T = Tarvoni;
+
+class FDFImport : public FormDocument {
+ protected:
+  void SetUp() override { Begin(Stem() + ".pdf"); }
+  static std::string Stem() {
+    return std::string("fdf_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+  // A small form: a text field, a check box, a combo box and a radio group.
+  void MakeForm() {
+    text = pdf.CreateTextField("name", -1, false, 0, 50, 700, 200, 20);
+    box = pdf.CreateCheckBox("agree", "Yes", false, -1, 50, 650, 20, 20);
+    combo = pdf.CreateComboBox("colour", false, -1, 50, 600, 120, 20);
+    ASSERT_EQ(pdf.AddValToChoiceFieldA(combo, nullptr, "Red", false), 0);
+    ASSERT_EQ(pdf.AddValToChoiceFieldA(combo, nullptr, "Green", false), 0);
+    ASSERT_GE(pdf.CreateRadioButton("size", "S", false, -1, 50, 550, 20, 20), 0);
+    ASSERT_GE(pdf.CreateRadioButton("size", "M", false, -1, 80, 550, 20, 20), 0);
+  }
+  std::string TextValue(std::int32_t field) {
+    T::TPDFField record{};
+    if (pdf.GetField(field, &record) != 0 || !record.Value) return "";
+    return std::string(static_cast<const char*>(record.Value), static_cast<std::size_t>(record.ValLen));
+  }
+  std::int32_t text = -1, box = -1, combo = -1;
+};
+
+TEST_F(FDFImport, DataWrittenByPdftkGenerateFdfLoadsIntoTheForm) {
+  // The source: the same form filled by the engine, exported by pdftk.
+  MakeForm();
+  ASSERT_EQ(pdf.SetTextFieldValueA(text, "Grace Hopper", nullptr, T::taLeft), 0);
+  ASSERT_EQ(pdf.SetCheckBoxState(box, true), 0);
+  ASSERT_EQ(pdf.SetFieldExpValueEx(combo, 1, true, false), 0);
+  ASSERT_EQ(pdf.SetCheckBoxState(pdf.GetFieldCount() - 1, true), 0);
+  Close();
+  const std::string source = path;
+  const std::string fdf = engineobj_test::TmpPath(Stem() + ".fdf");
+  test_tools::RunTool("pdftk '" + source + "' generate_fdf output '" + fdf + "'");
+  ASSERT_TRUE(engineobj_test::FileExists(fdf));
+  Begin(Stem() + "_target.pdf");
+  MakeForm();
+  ASSERT_EQ(pdf.LoadFDFDataA(fdf.c_str(), nullptr, 0), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(TextValue(text), "Grace Hopper");
+  Close();
+  const std::vector<TDumpedField> want = PdftkFields(source), got = PdftkFields(path);
+  ASSERT_EQ(got.size(), want.size());
+  for (const char* name : {"name", "agree", "colour", "size"}) {
+    const TDumpedField* a = FindDumped(want, name);
+    const TDumpedField* b = FindDumped(got, name);
+    ASSERT_NE(a, nullptr) << name;
+    ASSERT_NE(b, nullptr) << name;
+    EXPECT_EQ(First(*b, "FieldValue"), First(*a, "FieldValue")) << name;
+  }
+}
+
+TEST_F(FDFImport, NamesStatesAndFlagMasksApplyAndUnknownFieldsAreSkipped) {
+  MakeForm();
+  ASSERT_EQ(pdf.SetCheckBoxState(box, true), 0);
+  ASSERT_EQ(pdf.SetFieldFlags(text, T::ffRequired, false), 0);
+  // No cross-reference table, as many FDF writers leave it out.
+  const std::string fdf =
+      "%FDF-1.2\n1 0 obj\n<</FDF<</Fields["
+      "<</T(name)/V(\\376\\377\\000A\\000d\\000a)/ClrFf 2/SetFf 1>>"
+      "<</T(agree)/V/Off>>"
+      "<</T(nobody)/V(x)>>"
+      "<</V(no name)>>"
+      "]>>>>\nendobj\ntrailer\n<</Root 1 0 R>>\n%%EOF\n";
+  ASSERT_EQ(pdf.LoadFDFDataEx(fdf.data(), static_cast<std::uint32_t>(fdf.size()), nullptr, 0), 0)
+      << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.GetFieldFlags(text) & (T::ffRequired | T::ffReadOnly), static_cast<std::int32_t>(T::ffReadOnly));
+  Close();
+  const std::vector<TDumpedField> fields = PdftkFields(path);
+  const TDumpedField* name = FindDumped(fields, "name");
+  const TDumpedField* agree = FindDumped(fields, "agree");
+  ASSERT_NE(name, nullptr);
+  ASSERT_NE(agree, nullptr);
+  EXPECT_EQ(First(*name, "FieldValue"), "Ada");
+  EXPECT_EQ(First(*agree, "FieldValue"), "Off");
+}
+
+TEST_F(FDFImport, BrokenInputGivesClearErrors) {
+  MakeForm();
+  const std::string shortFile = "%FDF-1.2\n1 0 obj\n<<>>\nendobj\n";  // 29 bytes
+  ASSERT_EQ(shortFile.size(), 29u);
+  const std::string noFDF = "%FDF-1.2\n1 0 obj\n<</Other<<>>>>\nendobj\ntrailer\n<</Root 1 0 R>>\n%%EOF\n";
+  const std::string notFDF = "%PDF-1.4\n" + std::string(64, 'x');
+  const std::string garbage(200, '\x7f');
+  struct TCase {
+    const char* what;
+    std::string data;
+    std::int32_t code;
+  } cases[] = {{"short", shortFile, T::ERR_READ_FILE},
+               {"no /FDF", noFDF, T::ERR_READ_FILE},
+               {"PDF header", notFDF, T::ERR_FILE_HEADER},
+               {"garbage", garbage, T::ERR_FILE_HEADER}};
+  for (const TCase& c : cases) {
+    EXPECT_EQ(pdf.LoadFDFDataEx(c.data.data(), static_cast<std::uint32_t>(c.data.size()), nullptr, 0), c.code)
+        << c.what;
+    EXPECT_FALSE(std::string(pdf.GetErrorMessage()).empty()) << c.what;
+  }
+  EXPECT_EQ(pdf.LoadFDFDataEx(nullptr, 10, nullptr, 0), T::FieldErr::kNullString);
+  EXPECT_EQ(pdf.LoadFDFDataA("/nonexistent/form.fdf", nullptr, 0), static_cast<std::int32_t>(0xBFFFFF96u));
+  // A broken file changes nothing.
+  EXPECT_EQ(TextValue(text), "");
+  Close();
+}
+
+} // namespace fdf_import_test

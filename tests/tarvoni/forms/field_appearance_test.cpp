@@ -1,0 +1,238 @@
+// Appearance streams of every field kind: each widget carries /AP, the
+// form no longer asks viewers to build appearances, and poppler shows the
+// values and check marks inside the widget rectangles.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "form_test_util.h"
+#include "render_util.h"
+#include "tarvoni/annotations/pdf_annot_types.h"
+#include "tarvoni/forms/pdf_field_errors.h"
+#include "tarvoni/forms/pdf_form_types.h"
+
+namespace field_appearance_test {
+
+using namespace form_test;
+namespace T = Tarvoni;
+
+// Widget rectangles (x, y, w, h in bottom-up page coordinates).
+struct TBox {
+  double x, y, w, h;
+};
+
+class FieldAppearance : public FormDocument {
+ protected:
+  void SetUp() override {
+    Begin(std::string("field_ap_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pdf");
+    ASSERT_GE(pdf.SetFontA("Helvetica", 0, 10, false, 2), 0);
+  }
+  // Dark pixels strictly inside the box, away from its border.
+  static int DarkInside(const engineobj_test::GrayPage& page, const TBox& b, int margin = 3) {
+    int n = 0;
+    for (int y = static_cast<int>(b.y) + margin; y < static_cast<int>(b.y + b.h) - margin; ++y)
+      for (int x = static_cast<int>(b.x) + margin; x < static_cast<int>(b.x + b.w) - margin; ++x)
+        if (page.Dark(x, page.height - 1 - y)) ++n;
+    return n;
+  }
+  // One line per widget: "name|has AP|normal states", and the form's NeedAppearances.
+  std::string Widgets() {
+    const std::string script =
+        "import sys\n"
+        "from pypdf import PdfReader\n"
+        "r = PdfReader(sys.argv[1])\n"
+        "print('need=%s' % r.trailer['/Root']['/AcroForm'].get('/NeedAppearances'))\n"
+        "for a in r.pages[0].get('/Annots', []):\n"
+        "    a = a.get_object()\n"
+        "    if a.get('/Subtype') != '/Widget': continue\n"
+        "    name = a.get('/T') or a['/Parent'].get_object().get('/T')\n"
+        "    ap = a.get('/AP')\n"
+        "    n = ap['/N'] if ap else None\n"
+        "    states = ','.join(sorted(n.keys())) if n is not None and not hasattr(n, 'get_data') else 'stream'\n"
+        "    print('%s|%s|%s' % (name, ap is not None, states if ap else ''))\n";
+    return test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
+  }
+};
+
+TEST_F(FieldAppearance, EveryWidgetGetsAppearanceStreamsAndNeedAppearancesIsNotSet) {
+  const std::int32_t text = pdf.CreateTextField("name", -1, false, 0, 50, 700, 200, 22);
+  ASSERT_EQ(pdf.SetTextFieldValueA(text, "Hello", nullptr, T::taLeft), 0);
+  ASSERT_GE(pdf.CreateTextField("notes", -1, true, 0, 50, 620, 200, 60), 0);
+  const std::int32_t combo = pdf.CreateComboBox("combo", false, -1, 50, 580, 120, 20);
+  ASSERT_EQ(pdf.AddValToChoiceFieldA(combo, "r", "Red", true), 0);
+  const std::int32_t list = pdf.CreateListBox("list", false, -1, 300, 600, 120, 60);
+  ASSERT_EQ(pdf.AddValToChoiceFieldA(list, nullptr, "One", false), 0);
+  ASSERT_EQ(pdf.AddValToChoiceFieldA(list, nullptr, "Two", true), 0);
+  ASSERT_GE(pdf.CreateCheckBox("agree", "Yes", true, -1, 50, 540, 20, 20), 0);
+  ASSERT_GE(pdf.CreateRadioButton("size", "S", true, -1, 50, 500, 20, 20), 0);
+  ASSERT_GE(pdf.CreateRadioButton("size", "M", false, -1, 80, 500, 20, 20), 0);
+  ASSERT_GE(pdf.CreateButtonA("send", "Send", -1, 50, 450, 80, 24), 0);
+  ASSERT_GE(pdf.CreateSigField("sig", -1, 300, 450, 150, 50), 0);
+  Close();
+  const std::string widgets = Widgets();
+  EXPECT_NE(widgets.find("need=None"), std::string::npos) << widgets;
+  for (const char* line : {"name|True|stream", "notes|True|stream", "combo|True|stream", "list|True|stream",
+                           "agree|True|/Off,/Yes", "send|True|stream", "sig|True|stream"})
+    EXPECT_NE(widgets.find(line), std::string::npos) << line << "\n" << widgets;
+  EXPECT_EQ(Count(widgets, "size|True|"), 2u) << widgets;
+  EXPECT_EQ(Count(widgets, "|False|"), 0u) << widgets;
+}
+
+TEST_F(FieldAppearance, PopplerShowsValuesAndCheckMarksInsideTheirRectangles) {
+  const TBox textBox{50, 700, 200, 22}, checked{50, 640, 20, 20}, unchecked{100, 640, 20, 20};
+  const TBox comboBox{50, 600, 120, 20}, buttonBox{50, 560, 80, 24}, emptyBox{300, 700, 200, 22};
+  const std::int32_t text = pdf.CreateTextField("name", -1, false, 0, textBox.x, textBox.y, textBox.w, textBox.h);
+  ASSERT_EQ(pdf.SetTextFieldValueA(text, "Hello world", nullptr, T::taLeft), 0);
+  ASSERT_GE(pdf.CreateTextField("empty", -1, false, 0, emptyBox.x, emptyBox.y, emptyBox.w, emptyBox.h), 0);
+  ASSERT_GE(pdf.CreateCheckBox("on", "Yes", true, -1, checked.x, checked.y, checked.w, checked.h), 0);
+  ASSERT_GE(pdf.CreateCheckBox("off", "Yes", false, -1, unchecked.x, unchecked.y, unchecked.w, unchecked.h), 0);
+  const std::int32_t combo = pdf.CreateComboBox("combo", false, -1, comboBox.x, comboBox.y, comboBox.w, comboBox.h);
+  ASSERT_EQ(pdf.AddValToChoiceFieldA(combo, "r", "Red", true), 0);
+  ASSERT_GE(pdf.CreateButtonA("send", "Send", -1, buttonBox.x, buttonBox.y, buttonBox.w, buttonBox.h), 0);
+  Close();
+  const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, 1, "field_ap_render");
+  ASSERT_GT(page.width, 0);
+  EXPECT_GT(DarkInside(page, textBox), 40);
+  EXPECT_EQ(DarkInside(page, emptyBox), 0);
+  EXPECT_GT(DarkInside(page, checked), 5);
+  EXPECT_EQ(DarkInside(page, unchecked), 0);
+  EXPECT_GT(DarkInside(page, comboBox), 20);
+  EXPECT_GT(DarkInside(page, buttonBox), 20);
+  // Nothing is drawn outside the widgets: the value stays in its box.
+  EXPECT_EQ(DarkInside(page, TBox{260, 640, 30, 100}, 0), 0);
+}
+
+TEST_F(FieldAppearance, CheckingARadioButtonMovesTheMarkAndKeepsNeedAppearancesWhenAsked) {
+  const TBox first{50, 700, 20, 20}, second{80, 700, 20, 20};
+  const std::int32_t group = pdf.CreateRadioButton("size", "S", true, -1, first.x, first.y, first.w, first.h);
+  ASSERT_GE(group, 0);
+  ASSERT_GE(pdf.CreateRadioButton("size", "M", false, -1, second.x, second.y, second.w, second.h), 0);
+  const std::int32_t m = pdf.GetFieldCount() - 1;
+  ASSERT_EQ(pdf.SetCheckBoxState(m, true), 0);
+  ASSERT_EQ(pdf.SetNeedAppearance(true), 0);
+  Close();
+  const std::string widgets = Widgets();
+  EXPECT_NE(widgets.find("need=True"), std::string::npos) << widgets;
+  EXPECT_EQ(Count(widgets, "|False|"), 0u) << widgets;
+  const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, 1, "field_ap_radio");
+  ASSERT_GT(page.width, 0);
+  EXPECT_EQ(DarkInside(page, first, 5), 0);
+  EXPECT_GT(DarkInside(page, second, 5), 10);
+}
+
+TEST_F(FieldAppearance, PasswordsAndLongValuesStayInsideTheField) {
+  const std::int32_t secret = pdf.CreateTextField("pin", -1, false, 0, 50, 700, 120, 20);
+  ASSERT_EQ(pdf.SetFieldFlags(secret, T::ffPassword, false), 0);
+  ASSERT_EQ(pdf.SetTextFieldValueA(secret, "hunter2", nullptr, T::taLeft), 0);
+  const std::int32_t longText = pdf.CreateTextField("long", -1, false, 0, 50, 650, 40, 20);
+  const std::string value(200, 'W');
+  ASSERT_EQ(pdf.SetTextFieldValueA(longText, value.c_str(), nullptr, T::taCenter), 0);
+  Close();
+  // The appearance shows marks, not the password.
+  const std::string text = test_tools::RunTool("mutool draw -q -F txt '" + path + "' 1");
+  EXPECT_NE(text.find("*******"), std::string::npos) << text;
+  EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
+  // A value that cannot fit even at size 4 is drawn at 4 from the left edge.
+  const std::string align = test_tools::RunTool(
+      "/usr/bin/python3 -c \"import sys; from pypdf import PdfReader; "
+      "print([a.get_object().get('/Q') for a in PdfReader(sys.argv[1]).pages[0]['/Annots'] "
+      "if a.get_object().get('/T') == 'long'])\" '" + path + "'");
+  EXPECT_EQ(align, "[0]\n") << align;
+}
+
+TEST_F(FieldAppearance, FlatteningDrawsTheValuesIntoThePageAndRemovesTheForm) {
+  const TBox box{50, 700, 200, 22};
+  const std::int32_t text = pdf.CreateTextField("name", -1, false, 0, box.x, box.y, box.w, box.h);
+  ASSERT_EQ(pdf.SetTextFieldValueA(text, "Flat text", nullptr, T::taLeft), 0);
+  ASSERT_GE(pdf.CreateCheckBox("agree", "Yes", true, -1, 50, 650, 20, 20), 0);
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  EXPECT_EQ(pdf.FlattenForm(), 0);
+  EXPECT_EQ(pdf.GetFieldCount(), 0);
+  Close();
+  EXPECT_TRUE(PdftkFields(path).empty());
+  const std::string text8 = test_tools::RunTool("pdftotext -layout '" + path + "' -");
+  EXPECT_NE(text8.find("Flat text"), std::string::npos) << text8;
+  const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, 1, "field_ap_flat");
+  ASSERT_GT(page.width, 0);
+  EXPECT_GT(DarkInside(page, box), 15);
+  EXPECT_GT(DarkInside(page, TBox{50, 650, 20, 20}), 5);
+}
+
+TEST_F(FieldAppearance, FieldRectanglesMoveAndRefuseBoxesWithoutArea) {
+  const std::int32_t text = pdf.CreateTextField("name", -1, false, 0, 50, 700, 100, 20);
+  ASSERT_EQ(pdf.SetTextFieldValueA(text, "Moved", nullptr, T::taLeft), 0);
+  T::TPDFBoxRect moved{300, 500, 450, 530};
+  EXPECT_EQ(pdf.SetFieldBBox(text, &moved), 0);
+  T::TPDFBoxRect flat{300, 500, 450, 500};
+  EXPECT_LT(pdf.SetFieldBBox(text, &flat), 0);
+  EXPECT_NE(std::string(pdf.GetErrorMessage()).find("Bounding box does not exist"), std::string::npos);
+  EXPECT_EQ(pdf.SetFieldBBox(text, nullptr), Tarvoni::FieldErr::kNullPointer);
+  Close();
+  const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, 1, "field_ap_moved");
+  ASSERT_GT(page.width, 0);
+  EXPECT_EQ(DarkInside(page, TBox{50, 700, 100, 20}, 0), 0);
+  EXPECT_GT(DarkInside(page, TBox{300, 500, 150, 30}), 15);
+}
+
+TEST_F(FieldAppearance, ListRowsFollowOneAnotherFromTheTopIndex) {
+  const std::int32_t list = pdf.CreateListBox("list", false, -1, 300, 600, 120, 60);
+  for (const char* option : {"Alpha", "Bravo", "Charlie", "Delta"})
+    ASSERT_EQ(pdf.AddValToChoiceFieldA(list, nullptr, option, false), 0);
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  ASSERT_EQ(pdf.FlattenForm(), 0);
+  Close();
+  // Flattened, the rows are page text: one line each, a row height apart.
+  const std::string words = test_tools::RunTool("pdftotext -bbox '" + path + "' -");
+  auto top = [&](const std::string& word) {
+    const std::size_t at = words.find(">" + word + "<");
+    if (at == std::string::npos) return -1.0;
+    const std::size_t y = words.rfind("yMin=\"", at);
+    return std::stod(words.substr(y + 6));
+  };
+  const double a = top("Alpha"), b = top("Bravo"), c = top("Charlie");
+  ASSERT_GT(a, 0) << words;
+  EXPECT_GT(b - a, 9);  // at least the font size (10) less rounding
+  EXPECT_NEAR(c - b, b - a, 0.5);
+}
+
+// The same form twice: filled by the engine, and empty, then filled by
+// pdftk from an FDF file of the same values.
+TEST_F(FieldAppearance, ValuesSetByTheEngineMatchPdftkFillingFromFDF) {
+  auto makeForm = [&](bool fill) {
+    const std::int32_t name = pdf.CreateTextField("name", -1, false, 0, 50, 700, 200, 20);
+    const std::int32_t box = pdf.CreateCheckBox("agree", "Yes", false, -1, 50, 650, 20, 20);
+    const std::int32_t combo = pdf.CreateComboBox("colour", false, -1, 50, 600, 120, 20);
+    ASSERT_EQ(pdf.AddValToChoiceFieldA(combo, nullptr, "Red", false), 0);
+    ASSERT_EQ(pdf.AddValToChoiceFieldA(combo, nullptr, "Green", false), 0);
+    if (!fill) return;
+    ASSERT_EQ(pdf.SetTextFieldValueA(name, "Ada Lovelace", nullptr, T::taLeft), 0);
+    ASSERT_EQ(pdf.SetCheckBoxState(box, true), 0);
+    ASSERT_EQ(pdf.SetFieldExpValueEx(combo, 1, true, false), 0);
+  };
+  makeForm(true);
+  Close();
+  const std::string engineFilled = path;
+  Begin("field_ap_pdftk_empty.pdf");
+  makeForm(false);
+  Close();
+  const std::string fdf = engineobj_test::TmpPath("field_ap_pdftk.fdf");
+  engineobj_test::WriteFile(fdf,
+                            "%FDF-1.2\n1 0 obj\n<</FDF<</Fields[<</T(name)/V(Ada Lovelace)>><</T(agree)/V/Yes>>"
+                            "<</T(colour)/V(Green)>>]>>>>\nendobj\ntrailer\n<</Root 1 0 R>>\n%%EOF\n");
+  const std::string pdftkFilled = engineobj_test::TmpPath("field_ap_pdftk_filled.pdf");
+  test_tools::RunTool("pdftk '" + path + "' fill_form '" + fdf + "' output '" + pdftkFilled + "'");
+  const std::vector<TDumpedField> ours = PdftkFields(engineFilled), theirs = PdftkFields(pdftkFilled);
+  ASSERT_EQ(ours.size(), 3u);
+  ASSERT_EQ(theirs.size(), 3u);
+  for (const char* name : {"name", "agree", "colour"}) {
+    const TDumpedField* a = FindDumped(ours, name);
+    const TDumpedField* b = FindDumped(theirs, name);
+    ASSERT_NE(a, nullptr) << name;
+    ASSERT_NE(b, nullptr) << name;
+    EXPECT_EQ(First(*a, "FieldValue"), First(*b, "FieldValue")) << name;
+    EXPECT_FALSE(First(*a, "FieldValue").empty()) << name;
+  }
+}
+
+} // namespace field_appearance_test

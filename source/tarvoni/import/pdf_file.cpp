@@ -43,6 +43,8 @@ void CPDFFile::Reset() {
   m_NamedDestsWanted = false;
   m_WarnedOnce = 0;
   m_PageIndex.clear();
+  m_AnnotDepth = 0;
+  m_ImportedLinks.clear();
   m_PrintSettingsRead = false;
   m_PrintSettings.reset();
 }
@@ -78,6 +80,7 @@ void CPDFFile::ForgetImportedObjects() {
     page.DocPage = -1;
   }
   m_Streams.clear();
+  m_ImportedLinks.clear();
 }
 
 bool CPDFFile::IsPageTreeNode(CPDFParsedObj* target) {

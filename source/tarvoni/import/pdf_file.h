@@ -26,6 +26,12 @@ namespace Tarvoni {
 class CPDF;
 class CPDFActionList;
 class CPDFArticle;
+class CPDFBaseAnnot;
+class CPDFLinkAnnot;
+class CPDFMarkupAnnot;
+struct CPDFBorder;
+struct TAnnotColor;
+struct TBorderEffectRecord;
 class CPDFEmbFile;
 class CPDFFontImporter;
 class CPDFImportedObject;
@@ -39,6 +45,14 @@ struct CPDFPrintSettings;
 // SetImportFlags2).
 enum TImportFlags : std::uint32_t {
   ifContentOnly = 0,
+  ifFreeText = 0x10000,
+  ifTextAnnot = 0x20000,
+  ifLink = 0x40000,
+  ifStamp = 0x80000,
+  if3DAnnot = 0x100000,
+  ifOtherAnnots = 0x800000,
+  ifFormFields = 0x1000000,
+  ifAnnotations = 0x019F0000,  // any of the annotation flags
   ifNoContent = 0x1,
   ifCatalogAction = 0x2,
   ifPageActions = 0x4,
@@ -191,6 +205,13 @@ class CPDFFile : public CPDFFileParser {
   // A file specification (string or dictionary, with its embedded file).
   IPDFFileSpec* ImportFileSpec(CPDFParsedObj* node);
 
+  // ---- Annotations ---------------------------------------------------------
+  // The annotations of page pageNum (1-based) into the document page it
+  // became, each kind as its import flag says. Run after the pages of the
+  // call are in, so that links lead to every one of them; links to pages
+  // left out keep no destination.
+  void ImportPageAnnots(std::int32_t pageNum, CPDFTemplate& page);
+
   // ---- Fonts ---------------------------------------------------------------
   // The fonts of this file's pages, which decode and measure their text;
   // made on first use with the engine's CMap folders.
@@ -235,6 +256,28 @@ class CPDFFile : public CPDFFileParser {
   // A short ASCII text of the catalog (a language tag, a URI): a text
   // string decoded, characters outside ASCII dropped.
   std::string ReadAsciiText(CPDFParsedObj* value);
+  // Annotation parts (import/annotations).
+  CPDFBaseAnnot* ImportAnnot(CPDFParsedObj* node, CPDFTemplate& page);
+  CPDFBaseAnnot* NewImportedAnnot(CPDFParsedRef* ref, CPDFParsedDict* dict, const char* subtype, CPDFTemplate& page);
+  CPDFBaseAnnot* AdoptImportedAnnot(std::unique_ptr<CPDFBaseAnnot> annot, CPDFParsedRef* ref, CPDFTemplate& page);
+  bool ImportCommonAnnotKey(CPDFParsedObj* entry, CPDFBaseAnnot& annot);
+  bool ImportMarkupAnnotKey(CPDFParsedObj* entry, CPDFMarkupAnnot& annot, CPDFTemplate& page);
+  // The keys of the annotation's own kind; false for a key it has no member for.
+  bool ImportAnnotKindKey(CPDFParsedObj* entry, CPDFBaseAnnot& annot, CPDFTemplate& page);
+  bool ImportMediaAnnotKey(CPDFParsedObj* entry, CPDFBaseAnnot& annot);
+  void ImportAppearance(CPDFParsedObj* node, CPDFBaseAnnot& annot);
+  CPDFTemplate* ImportAppearanceStream(CPDFParsedObj* node);
+  void ImportPopupAnnot(CPDFParsedObj* node, CPDFMarkupAnnot& parent, CPDFTemplate& page);
+  void ReadBorderArray(CPDFParsedObj* node, CPDFBorder& border);
+  void ReadBorderStyle(CPDFParsedObj* node, CPDFBorder& border);
+  void ReadBorderEffect(CPDFParsedObj* node, TBorderEffectRecord& effect);
+  void ReadAnnotColor(CPDFParsedObj* node, TAnnotColor& color);
+  // A name value without its "/"; false when the value is no name.
+  bool ReadNameText(CPDFParsedObj* node, std::string& out);
+  // A numeric array into the list, scaled as page coordinates (geometry).
+  void ReadFloats(CPDFParsedObj* node, std::vector<float>& out, bool geometry);
+  // Links whose named destination must be known once the names are in.
+  void DropDanglingLinkNames();
   void ImportResources(CPDFParsedObj* resources, CPDFTemplate& target, int depth);
   DOCDRV::CBaseResource* ImportResource(CPDFParsedObj* value, std::int32_t typeCode, int depth);
   CPDFTemplate* ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, int depth);
@@ -261,6 +304,9 @@ class CPDFFile : public CPDFFileParser {
   std::uint32_t m_WarnedOnce = 0;
   // Page dictionaries of this file by node, for destinations.
   std::unordered_map<const CPDFParsedObj*, std::int32_t> m_PageIndex;
+  // Nesting of annotations reached through replies and pop-ups.
+  int m_AnnotDepth = 0;
+  std::vector<CPDFLinkAnnot*> m_ImportedLinks;
   bool m_PrintSettingsRead = false;
   std::unique_ptr<CPDFPrintSettings> m_PrintSettings;
 };

@@ -1,8 +1,10 @@
 // libFuzzer target: opens the input as an import file and imports every
 // page into a document in memory (as pages, with the file's navigation,
 // then the first page again as a template), then writes the document;
-// then imports the second page alone with what leads to it. Then imports
-// the fonts the pages list and decodes and measures text with each.
+// then imports the second page alone, scaled, with what leads to it. The
+// annotations imported with the pages are read back and changed, so that
+// their appearances are built again. Then imports the fonts the pages
+// list and decodes and measures text with each.
 
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Tarvoni::OpenImportBuffer(pdf, data, static_cast<std::uint32_t>(size), kReadInPlace, nullptr) >= 0) {
     Tarvoni::ImportPDFFile(pdf, 1, 1.0, 1.0);
     Tarvoni::ImportBookmarks(pdf);
+    const std::int32_t annots = Tarvoni::GetAnnotCount(pdf);
+    for (std::int32_t i = 0; i < annots && i < 256; ++i) {
+      Tarvoni::GetAnnotType(pdf, i);
+      if (i % 2 == 0) Tarvoni::SetAnnotColor(pdf, i, 1, 0, 0x0000FF);
+    }
     Tarvoni::ImportPage(pdf, 1);
     Tarvoni::CloseImportFile(pdf);
     Tarvoni::CloseFile(pdf);
@@ -67,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (Tarvoni::CreateNewPDFA(pdf, nullptr) &&
       Tarvoni::OpenImportBuffer(pdf, data, static_cast<std::uint32_t>(size), kReadInPlace, nullptr) >= 0) {
     if (Tarvoni::Append(pdf)) {
-      Tarvoni::ImportPageEx(pdf, 2, 1.0, 1.0);
+      Tarvoni::ImportPageEx(pdf, 2, 0.5, 0.75);
       Tarvoni::EndPage(pdf);
     }
     Tarvoni::ImportCatalogObjects(pdf);

@@ -45,6 +45,9 @@ void CPDFFile::Reset() {
   m_PageIndex.clear();
   m_AnnotDepth = 0;
   m_ImportedLinks.clear();
+  m_FieldDepth = 0;
+  m_ButtonValues.clear();
+  m_FormDictImported = false;
   m_PrintSettingsRead = false;
   m_PrintSettings.reset();
 }
@@ -81,6 +84,8 @@ void CPDFFile::ForgetImportedObjects() {
   }
   m_Streams.clear();
   m_ImportedLinks.clear();
+  m_ButtonValues.clear();
+  m_FormDictImported = false;
 }
 
 bool CPDFFile::IsPageTreeNode(CPDFParsedObj* target) {

@@ -27,6 +27,7 @@ class CPDF;
 class CPDFActionList;
 class CPDFArticle;
 class CPDFBaseAnnot;
+class CPDFBaseField;
 class CPDFLinkAnnot;
 class CPDFMarkupAnnot;
 struct CPDFBorder;
@@ -276,6 +277,16 @@ class CPDFFile : public CPDFFileParser {
   bool ReadNameText(CPDFParsedObj* node, std::string& out);
   // A numeric array into the list, scaled as page coordinates (geometry).
   void ReadFloats(CPDFParsedObj* node, std::vector<float>& out, bool geometry);
+  // Form fields (import/forms): a widget as the field it belongs to.
+  CPDFBaseAnnot* ImportField(CPDFParsedRef* ref, CPDFParsedDict* dict, CPDFTemplate& page);
+  // The field of the type a /FT name and /Ff flags give; null for others.
+  std::unique_ptr<CPDFBaseField> NewField(const char* type, std::uint32_t ff, CPDFTemplate* page);
+  void ImportParentField(CPDFParsedObj* node, CPDFBaseField& child);
+  // The keys of fields (shared and of the field's kind); false for a key
+  // the field keeps as an extra entry.
+  bool ImportFieldKey(CPDFParsedObj* entry, CPDFBaseField& field);
+  // The form dictionary's entries the engine's form takes over, once.
+  void ImportFormDict();
   // Links whose named destination must be known once the names are in.
   void DropDanglingLinkNames();
   void ImportResources(CPDFParsedObj* resources, CPDFTemplate& target, int depth);
@@ -307,6 +318,11 @@ class CPDFFile : public CPDFFileParser {
   // Nesting of annotations reached through replies and pop-ups.
   int m_AnnotDepth = 0;
   std::vector<CPDFLinkAnnot*> m_ImportedLinks;
+  int m_FieldDepth = 0;
+  // The /V names of imported buttons and button groups, which decide the
+  // states of their widgets.
+  std::unordered_map<const CPDFBaseField*, std::string> m_ButtonValues;
+  bool m_FormDictImported = false;
   bool m_PrintSettingsRead = false;
   std::unique_ptr<CPDFPrintSettings> m_PrintSettings;
 };

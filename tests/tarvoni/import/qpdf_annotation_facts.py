@@ -74,6 +74,9 @@ def facts(path):
         if field.get("fieldtype") is None:
             continue
         val = field.get("value")
+        # A list of one value is that value.
+        if isinstance(val, list) and len(val) == 1:
+            val = val[0]
         val = text(val) if val is not None else ""
         print("field", field.get("fullname", ""), field.get("fieldtype"), val)
 

@@ -101,7 +101,8 @@ CPDFBaseAnnot* CPDFFile::ImportAnnot(CPDFParsedObj* node, CPDFTemplate& page) {
     ~TLeave() { --Depth; }
   } leave{m_AnnotDepth};
   CPDFBaseAnnot* annot = NewImportedAnnot(ref, dict, subtype, page);
-  if (!annot) return nullptr;
+  // A field reads its own entries.
+  if (!annot || annot->IsFormField()) return annot;
   auto* markup = annot->IsMarkup() ? static_cast<CPDFMarkupAnnot*>(annot) : nullptr;
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
     if (!e->Key) continue;
@@ -164,11 +165,10 @@ CPDFBaseAnnot* CPDFFile::NewImportedAnnot(CPDFParsedRef* ref, CPDFParsedDict* di
     if (page.GetFlags() & 0x4) return nullptr;
     annot = std::make_unique<CPDFTrapNetAnnot>(handle, p);
   } else if (is("/Widget")) {
-    return nullptr;
+    return ImportField(ref, dict, page);
   } else {
     annot = std::make_unique<CPDFUnknownAnnot>(handle, p, std::string(subtype + 1));
   }
-  (void)dict;
   return AdoptImportedAnnot(std::move(annot), ref, page);
 }
 

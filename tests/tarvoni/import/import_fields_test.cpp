@@ -80,7 +80,7 @@ bool Lists(const std::vector<std::string>& records, const std::string& text) {
 }
 
 // A text field, a group with a text field below it, a radio group of two
-// buttons (the second on), a check box that is on, a combo box and a list
+// buttons (the second on and repeating the group's flags), a check box that is on, a combo box and a list
 // with options, a push button and an unsigned signature field.
 std::string FormDocument() {
   const std::vector<TObject> objects = {
@@ -97,7 +97,8 @@ std::string FormDocument() {
       {13, "<< /FT /Btn /Ff 49152 /T (choice) /V /B /Kids [14 0 R 15 0 R] >>"},
       {14, "<< /Type /Annot /Subtype /Widget /Parent 13 0 R /Rect [10 280 30 300] /AS /Off "
            "/AP << /N << /A 30 0 R /Off 31 0 R >> >> >>"},
-      {15, "<< /Type /Annot /Subtype /Widget /Parent 13 0 R /Rect [40 280 60 300] /AS /B "
+      // The second button repeats the group's type and radio flag.
+      {15, "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 49152 /Parent 13 0 R /Rect [40 280 60 300] /AS /B "
            "/AP << /N << /B 30 0 R /Off 31 0 R >> >> >>"},
       {16, "<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /V /Yes /AS /Yes /Rect [10 250 30 270] "
            "/AP << /N << /Yes 30 0 R /Off 31 0 R >> >> /MK << /CA (4) >> >>"},

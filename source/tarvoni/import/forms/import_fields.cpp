@@ -96,6 +96,8 @@ CPDFBaseAnnot* CPDFFile::ImportField(CPDFParsedRef* ref, CPDFParsedDict* dict, C
     AddExtraEntry(e, *field);
   }
   if (auto* box = dynamic_cast<CPDFCheckBox*>(field)) {
+    // A button that repeats its group's radio flag is still one button.
+    if (box->Parent && box->Parent->FieldType == ftRadioBtn) box->FieldType = ftCheckBox;
     // The on state is the appearance state that is not "Off".
     if (const CPDFAPDict* ap = box->AP()) {
       for (const char* state : {"Yes", "On", "1"})

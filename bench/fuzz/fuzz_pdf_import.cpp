@@ -1,8 +1,10 @@
 // libFuzzer target: opens the input as an import file and imports every
 // page into a document in memory (as pages, with the file's navigation,
 // then the first page again as a template), then writes the document;
-// then imports the second page alone with what leads to it. The first
-// page is drawn with the imported fonts. Then imports the fonts the pages
+// then imports the second page alone, scaled, with what leads to it. The
+// first page is drawn with the imported fonts. The annotations imported
+// with the pages are read back and changed, so that their appearances are
+// built again. Then imports the fonts the pages
 // list and decodes and measures text with each.
 
 #include <cstddef>
@@ -59,6 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // programs, glyph procedures and CID maps are read for their glyphs.
     Tarvoni::RenderPageToImage(pdf, 1, nullptr, 18, 0, 0, 0, 2, 0, 2);
     Tarvoni::ImportBookmarks(pdf);
+    const std::int32_t annots = Tarvoni::GetAnnotCount(pdf);
+    for (std::int32_t i = 0; i < annots && i < 256; ++i) {
+      Tarvoni::GetAnnotType(pdf, i);
+      if (i % 2 == 0) Tarvoni::SetAnnotColor(pdf, i, 1, 0, 0x0000FF);
+    }
     Tarvoni::ImportPage(pdf, 1);
     Tarvoni::CloseImportFile(pdf);
     Tarvoni::CloseFile(pdf);
@@ -71,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (Tarvoni::CreateNewPDFA(pdf, nullptr) &&
       Tarvoni::OpenImportBuffer(pdf, data, static_cast<std::uint32_t>(size), kReadInPlace, nullptr) >= 0) {
     if (Tarvoni::Append(pdf)) {
-      Tarvoni::ImportPageEx(pdf, 2, 1.0, 1.0);
+      Tarvoni::ImportPageEx(pdf, 2, 0.5, 0.75);
       Tarvoni::EndPage(pdf);
     }
     Tarvoni::ImportCatalogObjects(pdf);

@@ -213,8 +213,12 @@ std::int32_t CPDF::ImportPageEx(std::uint32_t pageNum, double scaleX, double sca
     }
     if (!(scaleX > 0) || !(scaleY > 0) || !std::isfinite(scaleX) || !std::isfinite(scaleY))
       return SetError(kErrScaleFactor, "ImportPageEx");
-    m_ImportFile->ImportFlags = m_ImportFlags & ~(0x400u | 0x10u);
+    // Links of a single page lead nowhere unless the caller asks for them.
+    m_ImportFile->ImportFlags =
+        m_ImportFlags & ~(ifStructureTree | ifArticles | ((m_ImportFlags & ifAllPageObjects) ? 0u : ifLink));
     m_ImportFile->ImportFlags2 = m_ImportFlags2;
+    m_ImportFile->ScaleX = static_cast<float>(scaleX);
+    m_ImportFile->ScaleY = static_cast<float>(scaleY);
     m_ImportFile->PageOffset = PageIndexOf(m_OpenPage);
     // What was drawn so far is closed; drawing after the import goes into a
     // stream of its own after the imported page.
@@ -223,6 +227,7 @@ std::int32_t CPDF::ImportPageEx(std::uint32_t pageNum, double scaleX, double sca
     DrawImportedTemplate(*m_OpenPage, *tpl, scaleX, scaleY, m_ImportFile->GetPageRotation(*page));
     // Links of the file to this page lead to the open page from now on.
     m_ImportFile->SetDocPage(static_cast<std::int32_t>(pageNum), PageIndexOf(m_OpenPage));
+    m_ImportFile->ImportPageAnnots(static_cast<std::int32_t>(pageNum), *m_OpenPage);
     const std::int32_t rc = m_OpenPage->AppendContentStream(*this, static_cast<std::uint32_t>(m_AllocBy));
     if (rc < 0) return SetError(rc, "ImportPageEx");
     return (m_ImportFlags & ifImportAsPage) ? 0 : tpl->Handle();
@@ -285,6 +290,12 @@ std::int32_t CPDF::ImportPDFFile(std::uint32_t destPage, double scaleX, double s
         if (index >= pagesBefore) target->ClearContent(*this, 0, false);
         last = e.Code();
       }
+    }
+    // Annotations follow once every page is in: links lead to all of them.
+    for (std::int32_t j = 1; j <= count; ++j) {
+      const TImportPage* page = file.FindPage(j);
+      if (page && page->DocPage >= 0 && page->DocPage < PageCount())
+        file.ImportPageAnnots(j, *PageAt(page->DocPage));
     }
   } catch (const std::bad_alloc&) {
     return SetError(DOCDRV::E_OUT_OF_MEMORY, "ImportPDFFile");

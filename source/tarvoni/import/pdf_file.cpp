@@ -43,6 +43,11 @@ void CPDFFile::Reset() {
   m_NamedDestsWanted = false;
   m_WarnedOnce = 0;
   m_PageIndex.clear();
+  m_AnnotDepth = 0;
+  m_ImportedLinks.clear();
+  m_FieldDepth = 0;
+  m_ButtonValues.clear();
+  m_FormDictImported = false;
   m_PrintSettingsRead = false;
   m_PrintSettings.reset();
 }
@@ -78,6 +83,9 @@ void CPDFFile::ForgetImportedObjects() {
     page.DocPage = -1;
   }
   m_Streams.clear();
+  m_ImportedLinks.clear();
+  m_ButtonValues.clear();
+  m_FormDictImported = false;
 }
 
 bool CPDFFile::IsPageTreeNode(CPDFParsedObj* target) {

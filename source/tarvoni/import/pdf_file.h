@@ -26,6 +26,13 @@ namespace Tarvoni {
 class CPDF;
 class CPDFActionList;
 class CPDFArticle;
+class CPDFBaseAnnot;
+class CPDFBaseField;
+class CPDFLinkAnnot;
+class CPDFMarkupAnnot;
+struct CPDFBorder;
+struct TAnnotColor;
+struct TBorderEffectRecord;
 class CPDFEmbFile;
 class CPDFFontImporter;
 class CPDFImportedObject;
@@ -39,6 +46,14 @@ struct CPDFPrintSettings;
 // SetImportFlags2).
 enum TImportFlags : std::uint32_t {
   ifContentOnly = 0,
+  ifFreeText = 0x10000,
+  ifTextAnnot = 0x20000,
+  ifLink = 0x40000,
+  ifStamp = 0x80000,
+  if3DAnnot = 0x100000,
+  ifOtherAnnots = 0x800000,
+  ifFormFields = 0x1000000,
+  ifAnnotations = 0x019F0000,  // any of the annotation flags
   ifNoContent = 0x1,
   ifCatalogAction = 0x2,
   ifPageActions = 0x4,
@@ -191,6 +206,13 @@ class CPDFFile : public CPDFFileParser {
   // A file specification (string or dictionary, with its embedded file).
   IPDFFileSpec* ImportFileSpec(CPDFParsedObj* node);
 
+  // ---- Annotations ---------------------------------------------------------
+  // The annotations of page pageNum (1-based) into the document page it
+  // became, each kind as its import flag says. Run after the pages of the
+  // call are in, so that links lead to every one of them; links to pages
+  // left out keep no destination.
+  void ImportPageAnnots(std::int32_t pageNum, CPDFTemplate& page);
+
   // ---- Fonts ---------------------------------------------------------------
   // The fonts of this file's pages, which decode and measure their text;
   // made on first use with the engine's CMap folders.
@@ -235,6 +257,38 @@ class CPDFFile : public CPDFFileParser {
   // A short ASCII text of the catalog (a language tag, a URI): a text
   // string decoded, characters outside ASCII dropped.
   std::string ReadAsciiText(CPDFParsedObj* value);
+  // Annotation parts (import/annotations).
+  CPDFBaseAnnot* ImportAnnot(CPDFParsedObj* node, CPDFTemplate& page);
+  CPDFBaseAnnot* NewImportedAnnot(CPDFParsedRef* ref, CPDFParsedDict* dict, const char* subtype, CPDFTemplate& page);
+  CPDFBaseAnnot* AdoptImportedAnnot(std::unique_ptr<CPDFBaseAnnot> annot, CPDFParsedRef* ref, CPDFTemplate& page);
+  bool ImportCommonAnnotKey(CPDFParsedObj* entry, CPDFBaseAnnot& annot);
+  bool ImportMarkupAnnotKey(CPDFParsedObj* entry, CPDFMarkupAnnot& annot, CPDFTemplate& page);
+  // The keys of the annotation's own kind; false for a key it has no member for.
+  bool ImportAnnotKindKey(CPDFParsedObj* entry, CPDFBaseAnnot& annot, CPDFTemplate& page);
+  bool ImportMediaAnnotKey(CPDFParsedObj* entry, CPDFBaseAnnot& annot);
+  void ImportAppearance(CPDFParsedObj* node, CPDFBaseAnnot& annot);
+  CPDFTemplate* ImportAppearanceStream(CPDFParsedObj* node);
+  void ImportPopupAnnot(CPDFParsedObj* node, CPDFMarkupAnnot& parent, CPDFTemplate& page);
+  void ReadBorderArray(CPDFParsedObj* node, CPDFBorder& border);
+  void ReadBorderStyle(CPDFParsedObj* node, CPDFBorder& border);
+  void ReadBorderEffect(CPDFParsedObj* node, TBorderEffectRecord& effect);
+  void ReadAnnotColor(CPDFParsedObj* node, TAnnotColor& color);
+  // A name value without its "/"; false when the value is no name.
+  bool ReadNameText(CPDFParsedObj* node, std::string& out);
+  // A numeric array into the list, scaled as page coordinates (geometry).
+  void ReadFloats(CPDFParsedObj* node, std::vector<float>& out, bool geometry);
+  // Form fields (import/forms): a widget as the field it belongs to.
+  CPDFBaseAnnot* ImportField(CPDFParsedRef* ref, CPDFParsedDict* dict, CPDFTemplate& page);
+  // The field of the type a /FT name and /Ff flags give; null for others.
+  std::unique_ptr<CPDFBaseField> NewField(const char* type, std::uint32_t ff, CPDFTemplate* page);
+  void ImportParentField(CPDFParsedObj* node, CPDFBaseField& child);
+  // The keys of fields (shared and of the field's kind); false for a key
+  // the field keeps as an extra entry.
+  bool ImportFieldKey(CPDFParsedObj* entry, CPDFBaseField& field);
+  // The form dictionary's entries the engine's form takes over, once.
+  void ImportFormDict();
+  // Links whose named destination must be known once the names are in.
+  void DropDanglingLinkNames();
   void ImportResources(CPDFParsedObj* resources, CPDFTemplate& target, int depth);
   DOCDRV::CBaseResource* ImportResource(CPDFParsedObj* value, std::int32_t typeCode, int depth);
   // A font resource as an engine font that decodes, measures and draws the
@@ -266,6 +320,14 @@ class CPDFFile : public CPDFFileParser {
   std::uint32_t m_WarnedOnce = 0;
   // Page dictionaries of this file by node, for destinations.
   std::unordered_map<const CPDFParsedObj*, std::int32_t> m_PageIndex;
+  // Nesting of annotations reached through replies and pop-ups.
+  int m_AnnotDepth = 0;
+  std::vector<CPDFLinkAnnot*> m_ImportedLinks;
+  int m_FieldDepth = 0;
+  // The /V names of imported buttons and button groups, which decide the
+  // states of their widgets.
+  std::unordered_map<const CPDFBaseField*, std::string> m_ButtonValues;
+  bool m_FormDictImported = false;
   bool m_PrintSettingsRead = false;
   std::unique_ptr<CPDFPrintSettings> m_PrintSettings;
 };

@@ -208,6 +208,7 @@ void CPDFFile::ImportNavigation() {
   m_NavigationImported = true;
   CPDFNavigation& nav = m_Engine.Doc().Navigation;
   ImportNamedDests();
+  DropDanglingLinkNames();
   ImportOutlines();
   const std::uint32_t saved = ImportFlags;
   ImportNameTrees();

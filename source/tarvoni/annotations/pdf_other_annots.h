@@ -1,0 +1,79 @@
+#pragma once
+// Annotation kinds the engine does not create itself but keeps when a file
+// is imported: printer's marks, watermarks, projections, redactions, trap
+// networks and subtypes it does not know. Entries without a member here are
+// kept as the object's extra entries.
+
+#include <cstdint>
+#include <string>
+
+#include "tarvoni/annotations/pdf_markup_annot.h"
+
+namespace Tarvoni {
+
+// An annotation of a subtype the engine has no class for: written with the
+// subtype name it came with.
+class CPDFUnknownAnnot final : public CPDFBaseAnnot {
+ public:
+  CPDFUnknownAnnot(std::int32_t handle, CPDFTemplate* page, std::string subtype)
+      : CPDFBaseAnnot(atUnknown, handle, page), m_Subtype("/Subtype/" + subtype) {}
+
+ protected:
+  const char* SubtypeKeys() const override { return m_Subtype.c_str(); }
+
+ private:
+  std::string m_Subtype;
+};
+
+class CPDFPrinterMarkAnnot final : public CPDFBaseAnnot {
+ public:
+  CPDFPrinterMarkAnnot(std::int32_t handle, CPDFTemplate* page) : CPDFBaseAnnot(atPrinterMark, handle, page) {}
+  std::string MN;  // name of the mark, without "/"
+
+ protected:
+  const char* SubtypeKeys() const override { return "/Subtype/PrinterMark"; }
+  void WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+};
+
+class CPDFWatermarkAnnot final : public CPDFBaseAnnot {
+ public:
+  CPDFWatermarkAnnot(std::int32_t handle, CPDFTemplate* page) : CPDFBaseAnnot(atWatermark, handle, page) {}
+
+ protected:
+  const char* SubtypeKeys() const override { return "/Subtype/Watermark"; }
+};
+
+class CPDFProjectionAnnot final : public CPDFMarkupAnnot {
+ public:
+  CPDFProjectionAnnot(std::int32_t handle, CPDFTemplate* page) : CPDFMarkupAnnot(atProjection, handle, page) {}
+
+ protected:
+  const char* SubtypeKeys() const override { return "/Subtype/Projection"; }
+};
+
+class CPDFRedactAnnot final : public CPDFMarkupAnnot {
+ public:
+  CPDFRedactAnnot(std::int32_t handle, CPDFTemplate* page) : CPDFMarkupAnnot(atRedact, handle, page) {}
+  TAnnotColor IC;
+  DOCDRV::CString OverlayText;
+  std::int32_t Q = 0;
+  bool Repeat = false;
+
+  TAnnotColor* FillColor() override { return &IC; }
+
+ protected:
+  const char* SubtypeKeys() const override { return "/Subtype/Redact"; }
+  void WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+};
+
+class CPDFTrapNetAnnot final : public CPDFBaseAnnot {
+ public:
+  CPDFTrapNetAnnot(std::int32_t handle, CPDFTemplate* page) : CPDFBaseAnnot(atTrapNet, handle, page) {}
+  DOCDRV::CString LastModified;
+
+ protected:
+  const char* SubtypeKeys() const override { return "/Subtype/TrapNet"; }
+  void WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+};
+
+} // namespace Tarvoni

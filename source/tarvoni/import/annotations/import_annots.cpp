@@ -1,0 +1,440 @@
+// Annotations of import files as engine annotations: the page's /Annots
+// array, the choice of the class by subtype, the entries every annotation
+// and every markup annotation shares, appearance dictionaries, borders,
+// colours and pop-ups. Keys no member reads are kept as extra entries.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "foundation/drv_exception.h"
+#include "foundation/drv_object_types.h"
+#include "tarvoni/annotations/media/pdf_3d_annot.h"
+#include "tarvoni/annotations/media/pdf_media_annots.h"
+#include "tarvoni/annotations/media/pdf_rich_media.h"
+#include "tarvoni/annotations/pdf_annot_kinds.h"
+#include "tarvoni/annotations/pdf_other_annots.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/import/navigation/nav_import_keys.h"
+#include "tarvoni/import/pdf_file.h"
+#include "tarvoni/navigation/pdf_destination.h"
+#include "tarvoni/navigation/pdf_navigation.h"
+
+namespace Tarvoni {
+
+using namespace NavImport;
+
+namespace {
+
+// Replies and pop-ups lead from one annotation to the next; a chain longer
+// than this is cut.
+constexpr int kMaxAnnotDepth = 32;
+
+std::int64_t ObjNumOf(const CPDFParsedObj* node) {
+  return node && node->Type() == potReference ? static_cast<std::int64_t>(static_cast<const CPDFParsedRef*>(node)->ObjNum)
+                                              : -1;
+}
+
+// The import flag an annotation subtype needs.
+std::uint32_t SubtypeFlag(const char* subtype) {
+  struct TFlag {
+    const char* Name;
+    std::uint32_t Flag;
+  };
+  static const TFlag kFlags[] = {
+      {"/Text", ifTextAnnot}, {"/Link", ifLink}, {"/Stamp", ifStamp}, {"/FreeText", ifFreeText},
+      {"/3D", if3DAnnot},     {"/Widget", ifFormFields},
+  };
+  for (const TFlag& f : kFlags)
+    if (std::strcmp(subtype, f.Name) == 0) return f.Flag;
+  return ifOtherAnnots;
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ page
+
+void CPDFFile::ImportPageAnnots(std::int32_t pageNum, CPDFTemplate& page) {
+  if (!(ImportFlags & ifAnnotations)) return;
+  TImportPage* source = FindPage(pageNum);
+  if (!source || !source->Dict) return;
+  CPDFParsedArray* annots = AsArray(Target(FindKey(source->Dict->First, "/Annots", 7), false));
+  if (!annots) return;
+  for (CPDFParsedObj* e = annots->First; e; e = e->Next) {
+    try {
+      ImportAnnot(e, page);
+    } catch (const DOCDRV::CDrvException& ex) {
+      if (IsFatalError(ex.Code())) throw;
+      // A damaged annotation is left out; the others go on.
+      Warn(__LINE__, "An annotation cannot be imported, it is left out!", ObjNumOf(e));
+    }
+  }
+}
+
+CPDFBaseAnnot* CPDFFile::ImportAnnot(CPDFParsedObj* node, CPDFTemplate& page) {
+  if (!node) return nullptr;
+  CPDFParsedRef* ref = node->Type() == potReference ? static_cast<CPDFParsedRef*>(node) : nullptr;
+  if (ref) {
+    if (DOCDRV::CBaseObject* known = GetRefObject(ref)) {
+      auto* annot = dynamic_cast<CPDFBaseAnnot*>(known);
+      // Listed on a second page too, it is shown there as well; pop-ups
+      // belong to the page of their parent.
+      if (annot && annot->Type != atPopUp) page.AddAnnot(annot);
+      return annot;
+    }
+  }
+  CPDFParsedDict* dict = AsDict(Target(node, false));
+  const char* subtype = dict ? AsName(Target(FindKey(dict->First, "/Subtype", 8), false)) : nullptr;
+  if (!subtype) return nullptr;
+  if (std::strcmp(subtype, "/Popup") == 0) return nullptr;
+  if (!(ImportFlags & SubtypeFlag(subtype))) return nullptr;
+  if (m_AnnotDepth >= kMaxAnnotDepth) {
+    WarnOnce(0x100, __LINE__, "Annotations refer to each other too deeply, the deeper ones are not imported!",
+             ObjNumOf(node));
+    return nullptr;
+  }
+  ++m_AnnotDepth;
+  struct TLeave {
+    int& Depth;
+    ~TLeave() { --Depth; }
+  } leave{m_AnnotDepth};
+  CPDFBaseAnnot* annot = NewImportedAnnot(ref, dict, subtype, page);
+  // A field reads its own entries.
+  if (!annot || annot->IsFormField()) return annot;
+  auto* markup = annot->IsMarkup() ? static_cast<CPDFMarkupAnnot*>(annot) : nullptr;
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (!e->Key) continue;
+    if (ImportCommonAnnotKey(e, *annot)) continue;
+    if (markup && ImportMarkupAnnotKey(e, *markup, page)) continue;
+    if (ImportAnnotKindKey(e, *annot, page)) continue;
+    AddExtraEntry(e, *annot);
+  }
+  if (markup && markup->IRT == annot) markup->IRT = nullptr;
+  // The look the annotation came with is kept: one without an appearance
+  // stays without, and viewers draw it as they did before.
+  annot->GetAP();
+  return annot;
+}
+
+CPDFBaseAnnot* CPDFFile::AdoptImportedAnnot(std::unique_ptr<CPDFBaseAnnot> annot, CPDFParsedRef* ref,
+                                            CPDFTemplate& page) {
+  CPDFBaseAnnot* raw = annot.get();
+  m_Engine.Doc().Annots.push_back(std::move(annot));
+  if (page.AddAnnot(raw) < 0) Raise(ERR_OUT_OF_MEMORY);
+  // Recorded before its entries are read: a reply or pop-up that leads back
+  // to it finds it.
+  if (ref) SetRefObject(ref, raw);
+  return raw;
+}
+
+CPDFBaseAnnot* CPDFFile::NewImportedAnnot(CPDFParsedRef* ref, CPDFParsedDict* dict, const char* subtype,
+                                          CPDFTemplate& page) {
+  const auto handle = static_cast<std::int32_t>(m_Engine.Doc().Annots.size());
+  CPDFTemplate* p = &page;
+  auto is = [subtype](const char* name) { return std::strcmp(subtype, name) == 0; };
+  std::unique_ptr<CPDFBaseAnnot> annot;
+  if (is("/Text")) annot = std::make_unique<CPDFTextAnnot>(handle, p);
+  else if (is("/Link")) annot = std::make_unique<CPDFLinkAnnot>(atPageLink, handle, p);
+  else if (is("/FreeText")) annot = std::make_unique<CPDFFreeTextAnnot>(handle, p);
+  else if (is("/Line")) annot = std::make_unique<CPDFLineAnnot>(handle, p);
+  else if (is("/Square")) annot = std::make_unique<CPDFCircleAnnot>(atSquare, handle, p);
+  else if (is("/Circle")) annot = std::make_unique<CPDFCircleAnnot>(atCircle, handle, p);
+  else if (is("/Polygon")) annot = std::make_unique<CPDFPolygonAnnot>(atPolygon, handle, p);
+  else if (is("/PolyLine")) annot = std::make_unique<CPDFPolygonAnnot>(atPolyLine, handle, p);
+  else if (is("/Highlight")) annot = std::make_unique<CPDFHighlightAnnot>(atHighlight, handle, p);
+  else if (is("/Underline")) annot = std::make_unique<CPDFHighlightAnnot>(atUnderline, handle, p);
+  else if (is("/Squiggly")) annot = std::make_unique<CPDFHighlightAnnot>(atSquiggly, handle, p);
+  else if (is("/StrikeOut")) annot = std::make_unique<CPDFHighlightAnnot>(atStrikeOut, handle, p);
+  else if (is("/Caret")) annot = std::make_unique<CPDFCaretAnnot>(handle, p);
+  else if (is("/Ink")) annot = std::make_unique<CPDFInkAnnot>(handle, p);
+  else if (is("/Stamp")) annot = std::make_unique<CPDFStampAnnot>(handle, p);
+  else if (is("/FileAttachment")) annot = std::make_unique<CPDFFileAttachAnnot>(handle, p);
+  else if (is("/Sound")) annot = std::make_unique<CPDFSoundAnnot>(handle, p);
+  else if (is("/Movie")) annot = std::make_unique<CPDFMovieAnnot>(handle, p);
+  else if (is("/Screen")) annot = std::make_unique<CPDFScreenAnnot>(handle, p);
+  else if (is("/3D")) annot = std::make_unique<CPDF3DAnnot>(handle, p);
+  else if (is("/RichMedia")) annot = std::make_unique<CPDFRichMediaAnnot>(handle, p);
+  else if (is("/PrinterMark")) annot = std::make_unique<CPDFPrinterMarkAnnot>(handle, p);
+  else if (is("/Watermark")) annot = std::make_unique<CPDFWatermarkAnnot>(handle, p);
+  else if (is("/Projection")) annot = std::make_unique<CPDFProjectionAnnot>(handle, p);
+  else if (is("/Redact")) annot = std::make_unique<CPDFRedactAnnot>(handle, p);
+  else if (is("/TrapNet")) {
+    // One trap network per page.
+    if (page.GetFlags() & 0x4) return nullptr;
+    annot = std::make_unique<CPDFTrapNetAnnot>(handle, p);
+  } else if (is("/Widget")) {
+    return ImportField(ref, dict, page);
+  } else {
+    annot = std::make_unique<CPDFUnknownAnnot>(handle, p, std::string(subtype + 1));
+  }
+  return AdoptImportedAnnot(std::move(annot), ref, page);
+}
+
+// ------------------------------------------------------------ shared keys
+
+bool CPDFFile::ImportCommonAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
+  if (KeyIs(e, "/AP")) {
+    ImportAppearance(e, annot);
+  } else if (KeyIs(e, "/AS")) {
+    ReadNameText(Target(e, false), annot.AS);
+  } else if (KeyIs(e, "/Border")) {
+    ReadBorderArray(e, annot.Border);
+  } else if (KeyIs(e, "/C")) {
+    ReadAnnotColor(e, annot.Color);
+  } else if (KeyIs(e, "/Contents")) {
+    ReadText(e, annot.Contents);
+  } else if (KeyIs(e, "/F")) {
+    annot.Flags = AsInt(Target(e, false));
+  } else if (KeyIs(e, "/M")) {
+    ReadText(e, annot.ModDate);
+  } else if (KeyIs(e, "/NM")) {
+    ReadText(e, annot.Name);
+  } else if (KeyIs(e, "/Rect")) {
+    float r[4] = {0, 0, 0, 0};
+    if (ReadNumbers(Target(e, false), r, 4) == 4) {
+      annot.Rect[0] = std::min(r[0], r[2]) * ScaleX;
+      annot.Rect[1] = std::min(r[1], r[3]) * ScaleY;
+      annot.Rect[2] = std::max(r[0], r[2]) * ScaleX;
+      annot.Rect[3] = std::max(r[1], r[3]) * ScaleY;
+    }
+  } else if (KeyIs(e, "/StructParent") || KeyIs(e, "/P") || KeyIs(e, "/Subtype") || KeyIs(e, "/Type")) {
+    // The page is the one the annotation is imported into; the structure
+    // parent has no meaning without the file's structure tree.
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool CPDFFile::ImportMarkupAnnotKey(CPDFParsedObj* e, CPDFMarkupAnnot& annot, CPDFTemplate& page) {
+  if (KeyIs(e, "/CA")) {
+    CPDFParsedObj* v = Target(e, false);
+    if (IsNumber(v)) annot.CA = static_cast<float>(std::clamp(AsNumber(v), 0.0, 1.0));
+  } else if (KeyIs(e, "/CreationDate")) {
+    ReadText(e, annot.CreationDate);
+  } else if (KeyIs(e, "/IRT")) {
+    annot.IRT = ImportAnnot(e, page);
+  } else if (KeyIs(e, "/IT")) {
+    ReadNameText(Target(e, false), annot.IT);
+  } else if (KeyIs(e, "/Popup")) {
+    ImportPopupAnnot(e, annot, page);
+  } else if (KeyIs(e, "/RC")) {
+    // Rich text as a stream is kept as it is.
+    if (!ReadText(e, annot.RC)) AddExtraEntry(e, annot);
+  } else if (KeyIs(e, "/RT")) {
+    ReadNameText(Target(e, false), annot.RT);
+  } else if (KeyIs(e, "/Subj")) {
+    ReadText(e, annot.Subj);
+  } else if (KeyIs(e, "/T")) {
+    ReadText(e, annot.T);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void CPDFFile::ImportPopupAnnot(CPDFParsedObj* node, CPDFMarkupAnnot& parent, CPDFTemplate& page) {
+  CPDFParsedRef* ref = node->Type() == potReference ? static_cast<CPDFParsedRef*>(node) : nullptr;
+  if (ref) {
+    if (DOCDRV::CBaseObject* known = GetRefObject(ref)) {
+      auto* popup = dynamic_cast<CPDFPopUpAnnot*>(known);
+      if (!popup) {
+        Warn(__LINE__, "The pop-up of an annotation is no pop-up annotation, it is ignored!", ref->ObjNum);
+        return;
+      }
+      // Shared by several annotations, it belongs to the last one read.
+      popup->Parent = &parent;
+      parent.Popup = popup;
+      page.AddAnnot(popup);
+      return;
+    }
+  }
+  CPDFParsedDict* dict = AsDict(Target(node, false));
+  if (!dict || !dict->First) return;
+  const char* subtype = AsName(Target(FindKey(dict->First, "/Subtype", 8), false));
+  if (subtype && std::strcmp(subtype, "/Popup") != 0) {
+    Warn(__LINE__, "The pop-up of an annotation is no pop-up annotation, it is ignored!", ObjNumOf(node));
+    return;
+  }
+  const auto handle = static_cast<std::int32_t>(m_Engine.Doc().Annots.size());
+  auto* popup = static_cast<CPDFPopUpAnnot*>(
+      AdoptImportedAnnot(std::make_unique<CPDFPopUpAnnot>(handle, &page, &parent), ref, page));
+  parent.Popup = popup;
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (!e->Key || ImportCommonAnnotKey(e, *popup)) continue;
+    if (KeyIs(e, "/Open")) popup->Open = AsBool(Target(e, false), false);
+    else if (!KeyIs(e, "/Parent")) AddExtraEntry(e, *popup);
+  }
+  popup->GetAP();
+}
+
+// ------------------------------------------------------------ appearance
+
+CPDFTemplate* CPDFFile::ImportAppearanceStream(CPDFParsedObj* node) {
+  if (!node || node->Type() != potReference) return nullptr;
+  auto* ref = static_cast<CPDFParsedRef*>(node);
+  if (DOCDRV::CBaseObject* known = GetRefObject(ref)) return dynamic_cast<CPDFTemplate*>(known);
+  CPDFParsedObj* value = Target(node, false);
+  if (!value || value->Type() != potStream) {
+    if (value) Warn(__LINE__, "Invalid object reference!", ref->ObjNum);
+    return nullptr;
+  }
+  if (m_FormDepth >= MAX_FORM_DEPTH) {
+    Warn(__LINE__, "Forms are nested too deeply, a form is left out!", ref->ObjNum);
+    return nullptr;
+  }
+  ++m_FormDepth;
+  struct TLeave {
+    int& Depth;
+    ~TLeave() { --Depth; }
+  } leave{m_FormDepth};
+  return ImportForm(ref, static_cast<CPDFParsedDict*>(value), 1);
+}
+
+void CPDFFile::ImportAppearance(CPDFParsedObj* node, CPDFBaseAnnot& annot) {
+  if (annot.AP()) return;
+  CPDFParsedDict* ap = AsDict(Target(node, false));
+  if (!ap || !ap->First) return;
+  CPDFAPDict& dict = annot.GetAP();
+  struct TKind {
+    const char* Key;
+    std::int32_t Kind;
+  };
+  static const TKind kKinds[] = {{"/N", CPDFAPDict::kNormal}, {"/D", CPDFAPDict::kDown}, {"/R", CPDFAPDict::kRollover}};
+  bool hasNormal = false;
+  for (const TKind& kind : kKinds) {
+    CPDFParsedObj* entry = FindKey(ap->First, kind.Key, 2);
+    CPDFParsedObj* value = Target(entry, false);
+    if (!value) continue;
+    if (value->Type() == potStream) {
+      if (CPDFTemplate* tpl = ImportAppearanceStream(entry)) {
+        dict.SetAppearance(tpl, kind.Kind);
+        hasNormal |= kind.Kind == CPDFAPDict::kNormal;
+      }
+      continue;
+    }
+    CPDFParsedDict* states = AsDict(value);
+    if (!states) continue;
+    for (CPDFParsedObj* s = states->First; s; s = s->Next) {
+      if (!s->Key || s->KeyLength() < 2) continue;
+      CPDFTemplate* tpl = ImportAppearanceStream(s);
+      if (!tpl) continue;
+      dict.SetStateAppearance(tpl, kind.Kind, std::string(s->Key + 1, s->KeyLength() - 1));
+      hasNormal |= kind.Kind == CPDFAPDict::kNormal;
+    }
+  }
+  // Without a normal appearance the others show nothing either.
+  if (!hasNormal) annot.DropAppearance();
+}
+
+// ---------------------------------------------------------------- values
+
+void CPDFFile::ReadBorderArray(CPDFParsedObj* node, CPDFBorder& border) {
+  CPDFParsedObj* value = Target(node, false);
+  float v[3] = {0, 0, 0};
+  if (ReadNumbers(value, v, 3) < 3) return;
+  border.Width = v[2] >= 0 && std::isfinite(v[2]) ? v[2] : 0;
+  // A dash array may follow the three numbers (read as one run or singly).
+  CPDFParsedArray* array = AsArray(value);
+  std::int32_t numbers = 0;
+  for (CPDFParsedObj* e = array ? array->First : nullptr; e; e = e->Next) {
+    if (numbers >= 3) {
+      ReadFloats(e, border.Dash, false);
+      break;
+    }
+    if (e->Type() == potIntArray || e->Type() == potRealArray) numbers += ElementCount(e);
+    else if (IsNumber(e)) ++numbers;
+    else break;
+  }
+}
+
+void CPDFFile::ReadBorderStyle(CPDFParsedObj* node, CPDFBorder& border) {
+  CPDFParsedDict* bs = AsDict(Target(node, false));
+  if (!bs) return;
+  CPDFParsedObj* w = Target(FindKey(bs->First, "/W", 2), false);
+  if (IsNumber(w) && AsNumber(w) >= 0) border.Width = static_cast<float>(AsNumber(w));
+  std::string style;
+  if (ReadNameText(Target(FindKey(bs->First, "/S", 2), false), style)) {
+    if (style == "S") border.Style = bsSolid;
+    else if (style == "D") border.Style = bsDashed;
+    else if (style == "B") border.Style = bsBevelled;
+    else if (style == "I") border.Style = bsInset;
+    else if (style == "U") border.Style = bsUnderline;
+    else {
+      border.Style = bsUserDefined;
+      border.StyleName = style;
+    }
+  }
+  if (CPDFParsedObj* dash = FindKey(bs->First, "/D", 2)) ReadFloats(dash, border.Dash, false);
+}
+
+void CPDFFile::ReadBorderEffect(CPDFParsedObj* node, TBorderEffectRecord& effect) {
+  CPDFParsedDict* be = AsDict(Target(node, false));
+  if (!be) return;
+  effect.Style = NameIs(Target(FindKey(be->First, "/S", 2), false), "/C") ? 1 : 0;
+  CPDFParsedObj* i = Target(FindKey(be->First, "/I", 2), false);
+  if (IsNumber(i)) effect.Intensity = static_cast<float>(std::clamp(AsNumber(i), 0.0, 2.0));
+}
+
+void CPDFFile::ReadAnnotColor(CPDFParsedObj* node, TAnnotColor& color) {
+  float c[4] = {0, 0, 0, 0};
+  const std::int32_t n = ReadNumbers(Target(node, false), c, 4);
+  auto byte = [](float v) -> std::uint32_t {
+    if (!(v > 0)) return 0;
+    if (v >= 1) return 255;
+    return static_cast<std::uint32_t>(v * 255.0f + 0.5f);
+  };
+  switch (n) {
+    case 1: color = TAnnotColor{byte(c[0]), DOCDRV::csDeviceGray}; break;
+    case 3: color = TAnnotColor{byte(c[0]) | byte(c[1]) << 8 | byte(c[2]) << 16, DOCDRV::csDeviceRGB}; break;
+    case 4:
+      color = TAnnotColor{byte(c[0]) << 24 | byte(c[1]) << 16 | byte(c[2]) << 8 | byte(c[3]), DOCDRV::csDeviceCMYK};
+      break;
+    default: color = TAnnotColor{}; break;  // an empty array: transparent
+  }
+}
+
+bool CPDFFile::ReadNameText(CPDFParsedObj* node, std::string& out) {
+  const char* name = AsName(node);
+  if (!name || !*name) return false;
+  out.assign(name + 1);
+  return true;
+}
+
+void CPDFFile::ReadFloats(CPDFParsedObj* node, std::vector<float>& out, bool geometry) {
+  CPDFParsedObj* value = Target(node, false);
+  // Numbers may come as single elements or as runs inside the array.
+  std::int32_t n = ElementCount(value);
+  if (CPDFParsedArray* array = AsArray(value)) {
+    n = 0;
+    for (CPDFParsedObj* e = array->First; e; e = e->Next)
+      n += (e->Type() == potIntArray || e->Type() == potRealArray) ? ElementCount(e) : 1;
+  }
+  out.clear();
+  if (n <= 0) return;
+  out.resize(static_cast<std::size_t>(n));
+  out.resize(static_cast<std::size_t>(ReadNumbers(value, out.data(), n)));
+  for (float& v : out)
+    if (!std::isfinite(v)) v = 0;
+  if (!geometry) return;
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] *= (i % 2 == 0) ? ScaleX : ScaleY;
+}
+
+// ------------------------------------------------------------------ links
+
+void CPDFFile::DropDanglingLinkNames() {
+  const CPDFNameTree* names = m_Engine.Doc().Navigation.DestTree();
+  for (CPDFLinkAnnot* link : m_ImportedLinks) {
+    auto dangles = [names](IDestination* dest) {
+      return dest && dest->IsNamed() && !(names && names->Find(static_cast<CPDFNamedDestS*>(dest)->Name));
+    };
+    if (!dangles(link->Dest)) continue;
+    link->Dest = nullptr;
+    WarnOnce(0x200, __LINE__, "A link leads to a page that was not imported, its destination is dropped!", -1);
+  }
+  m_ImportedLinks.clear();
+}
+
+} // namespace Tarvoni

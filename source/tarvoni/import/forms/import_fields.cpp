@@ -1,0 +1,313 @@
+// Form fields of import files as engine fields: a widget becomes the field
+// of its type (text, choice, check box or radio button, push button,
+// signature) with its names, flags, values, options and states; its
+// /Parent chain becomes the field tree of the document's form. Entries
+// the field classes do not keep as members (default appearances,
+// appearance characteristics, border styles, seed values) stay as extra
+// entries, so the fields look and behave as before.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/drv_exception.h"
+#include "foundation/drv_object_types.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/forms/pdf_acro_form.h"
+#include "tarvoni/forms/pdf_base_field.h"
+#include "tarvoni/forms/pdf_field_kinds.h"
+#include "tarvoni/forms/pdf_form_types.h"
+#include "tarvoni/import/navigation/nav_import_keys.h"
+#include "tarvoni/import/pdf_file.h"
+
+namespace Tarvoni {
+
+using namespace NavImport;
+
+namespace {
+
+constexpr std::uint32_t kFfPushButton = 0x10000;
+
+bool IsAncestor(const CPDFBaseField* field, const CPDFBaseField* of) {
+  int steps = 0;
+  for (const CPDFBaseField* p = of; p && steps < 4 * kMaxFieldDepth; p = p->Parent, ++steps)
+    if (p == field) return true;
+  return false;
+}
+
+void AddKid(CPDFBaseField& parent, CPDFBaseField& child) {
+  child.Parent = &parent;
+  for (CPDFBaseField* kid : parent.Kids)
+    if (kid == &child) return;
+  parent.Kids.push_back(&child);
+}
+
+} // namespace
+
+std::unique_ptr<CPDFBaseField> CPDFFile::NewField(const char* type, std::uint32_t ff, CPDFTemplate* page) {
+  CPDFAcroForm& form = m_Engine.Form();
+  const std::int32_t handle = form.FieldCount();
+  if (!type) return nullptr;
+  if (std::strcmp(type, "/Tx") == 0) return std::make_unique<CPDFTextField>(&form, handle, page);
+  if (std::strcmp(type, "/Ch") == 0)
+    return std::make_unique<CPDFChoiceField>(&form, (ff & kFfCombo) ? ftComboBox : ftListBox, handle, page);
+  if (std::strcmp(type, "/Sig") == 0) return std::make_unique<CPDFSigField>(&form, handle, page);
+  if (std::strcmp(type, "/Btn") != 0) return nullptr;
+  if (ff & kFfPushButton) return std::make_unique<CPDFButton>(&form, handle, page);
+  auto box = std::make_unique<CPDFCheckBox>(&form, handle, page);
+  // A radio group is the parent of its buttons, or one button alone.
+  if (ff & kFfRadio) box->FieldType = ftRadioBtn;
+  return box;
+}
+
+CPDFBaseAnnot* CPDFFile::ImportField(CPDFParsedRef* ref, CPDFParsedDict* dict, CPDFTemplate& page) {
+  if (!(ImportFlags & ifFormFields)) return nullptr;
+  ImportFormDict();
+  // The type is the widget's own or its parent's (one level up).
+  const char* type = AsName(Target(FindKey(dict->First, "/FT", 3), false));
+  CPDFParsedObj* ffNode = Target(FindKey(dict->First, "/Ff", 3), false);
+  bool fromParent = false;
+  if (!type) {
+    CPDFParsedDict* parent = AsDict(Target(FindKey(dict->First, "/Parent", 7), false));
+    type = parent ? AsName(Target(FindKey(parent->First, "/FT", 3), false)) : nullptr;
+    if (parent && !ffNode) ffNode = Target(FindKey(parent->First, "/Ff", 3), false);
+    fromParent = true;
+  }
+  const auto ff = static_cast<std::uint32_t>(AsInt(ffNode));
+  std::unique_ptr<CPDFBaseField> made = NewField(type, ff, &page);
+  if (!made) return nullptr;
+  // The buttons of a radio group are check boxes below a radio parent.
+  if (fromParent && made->FieldType == ftRadioBtn) made->FieldType = ftCheckBox;
+  CPDFBaseField* field = m_Engine.Form().Add(std::move(made));
+  if (page.AddAnnot(field) < 0) Raise(ERR_OUT_OF_MEMORY);
+  if (ref) SetRefObject(ref, field);
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (!e->Key) continue;
+    // Fields write neither /C nor /Border: the look stays with their own
+    // keys (/MK, /BS), kept as they are.
+    if (KeyIs(e, "/C") || KeyIs(e, "/Border")) {
+      AddExtraEntry(e, *field);
+      continue;
+    }
+    if (ImportCommonAnnotKey(e, *field)) continue;
+    if (ImportFieldKey(e, *field)) continue;
+    AddExtraEntry(e, *field);
+  }
+  if (auto* box = dynamic_cast<CPDFCheckBox*>(field)) {
+    // A button that repeats its group's radio flag is still one button.
+    if (box->Parent && box->Parent->FieldType == ftRadioBtn) box->FieldType = ftCheckBox;
+    // The on state is the appearance state that is not "Off".
+    if (const CPDFAPDict* ap = box->AP()) {
+      for (const char* state : {"Yes", "On", "1"})
+        if (box->OnStateName.empty() && ap->Find(CPDFAPDict::kNormal, state) &&
+            ap->Find(CPDFAPDict::kNormal, state) != ap->Find(CPDFAPDict::kNormal, "Off"))
+          box->OnStateName = state;
+    }
+    CPDFParsedDict* apDict = AsDict(Target(FindKey(dict->First, "/AP", 3), false));
+    CPDFParsedDict* normal = apDict ? AsDict(Target(FindKey(apDict->First, "/N", 2), false)) : nullptr;
+    for (CPDFParsedObj* s = normal ? normal->First : nullptr; s && box->OnStateName.empty(); s = s->Next)
+      if (s->Key && s->KeyLength() > 1 && !KeyIs(s, "/Off")) box->OnStateName.assign(s->Key + 1, s->KeyLength() - 1);
+    // The value of the button, or of its group, says whether it is on.
+    const CPDFBaseField* holder = box->Parent && box->Parent->GetFieldKind() == ftCheckBox ? box->Parent : box;
+    const auto value = m_ButtonValues.find(holder);
+    if (box->OnStateName.empty() && holder == box && value != m_ButtonValues.end() && value->second != "Off")
+      box->OnStateName = value->second;
+    const bool on = !box->AS.empty() && box->AS != "Off";
+    if (value != m_ButtonValues.end()) box->State = value->second == box->OnStateName ? cbChecked : cbUnChecked;
+    else if (holder != box) box->State = on ? cbChecked : cbUnChecked;
+    else if (on) box->State = cbChecked;  // a box without a value is off unless it shows otherwise
+    // The state is written from the check state.
+    if (!box->OnStateName.empty()) box->AS.clear();
+  }
+  // The appearance the field came with is kept.
+  field->GetAP();
+  return field;
+}
+
+void CPDFFile::ImportParentField(CPDFParsedObj* node, CPDFBaseField& child) {
+  if (!node || node->Type() != potReference) return;
+  auto* ref = static_cast<CPDFParsedRef*>(node);
+  auto fits = [&child](const CPDFBaseField& parent) {
+    const std::int32_t kind = child.GetFieldKind();
+    return parent.FieldType == ftGroup || parent.FieldType == child.FieldType ||
+           (parent.FieldType == ftRadioBtn && kind == ftCheckBox) || parent.GetFieldKind() == kind;
+  };
+  if (auto* known = dynamic_cast<CPDFBaseField*>(GetRefObject(ref))) {
+    if (known == &child || IsAncestor(&child, known)) {
+      Warn(__LINE__, "A form field is its own ancestor (a loop), the link is cut!", ref->ObjNum);
+      return;
+    }
+    if (!fits(*known)) {
+      Warn(__LINE__, "Invalid parent field type!", ref->ObjNum);
+      return;
+    }
+    // A widget named as a parent becomes a node of the tree.
+    known->SetTypeCode(DOCDRV::otField);
+    AddKid(*known, child);
+    return;
+  }
+  CPDFParsedDict* dict = AsDict(Target(node, false));
+  if (!dict || !ElementCount(Target(FindKey(dict->First, "/Kids", 5), false))) return;
+  if (m_FieldDepth >= kMaxFieldDepth) {
+    WarnOnce(0x400, __LINE__, "Form fields are nested too deeply, the upper ones are not imported!", ref->ObjNum);
+    return;
+  }
+  const char* type = AsName(Target(FindKey(dict->First, "/FT", 3), false));
+  std::unique_ptr<CPDFBaseField> made;
+  if (type) {
+    made = NewField(type, static_cast<std::uint32_t>(AsInt(Target(FindKey(dict->First, "/Ff", 3), false))), nullptr);
+    if (!made) return;
+  } else {
+    if (!dict->First->Next) return;  // nothing but /Kids
+    made = std::make_unique<CPDFBaseField>(&m_Engine.Form(), ftGroup, m_Engine.Form().FieldCount(), nullptr);
+  }
+  if (!fits(*made)) {
+    Warn(__LINE__, "Invalid parent field type!", ref->ObjNum);
+    return;
+  }
+  CPDFBaseField* parent = m_Engine.Form().Add(std::move(made));
+  parent->SetTypeCode(DOCDRV::otField);
+  SetRefObject(ref, parent);
+  AddKid(*parent, child);
+  ++m_FieldDepth;
+  struct TLeave {
+    int& Depth;
+    ~TLeave() { --Depth; }
+  } leave{m_FieldDepth};
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (!e->Key || KeyIs(e, "/Kids")) continue;
+    if (KeyIs(e, "/AP") || KeyIs(e, "/AS") || KeyIs(e, "/Rect") || KeyIs(e, "/P") || KeyIs(e, "/Subtype") ||
+        KeyIs(e, "/Type") || KeyIs(e, "/StructParent"))
+      continue;
+    if (!ImportFieldKey(e, *parent)) AddExtraEntry(e, *parent);
+  }
+}
+
+bool CPDFFile::ImportFieldKey(CPDFParsedObj* e, CPDFBaseField& field) {
+  CPDFParsedObj* value = Target(e, false);
+  if (KeyIs(e, "/T")) return ReadText(e, field.FieldName), true;
+  if (KeyIs(e, "/TU")) return ReadText(e, field.ToolTip), true;
+  if (KeyIs(e, "/TM")) return ReadText(e, field.MapName), true;
+  if (KeyIs(e, "/FT")) return true;  // the class says it
+  if (KeyIs(e, "/Kids")) return true;  // the tree is built from the widgets up
+  if (KeyIs(e, "/Ff")) {
+    field.OwnFf = static_cast<std::uint32_t>(AsInt(value));
+    return true;
+  }
+  if (KeyIs(e, "/Parent")) {
+    ImportParentField(e, field);
+    return true;
+  }
+  if (KeyIs(e, "/AA")) {
+    ImportTriggerEvents(e, DOCDRV::otField, field.AA);
+    return true;
+  }
+  if (KeyIs(e, "/H")) {
+    static const char* const kModes[] = {"/N", "/I", "/O", "/P", "/T"};
+    for (std::int32_t i = 0; i < 5; ++i)
+      if (NameIs(value, kModes[i])) field.HighlightMode = i;
+    return true;
+  }
+  if (auto* text = dynamic_cast<CPDFTextField*>(&field)) {
+    if (KeyIs(e, "/V")) return ReadText(e, text->V.Value);  // a rich-text stream stays as it is
+    if (KeyIs(e, "/DV")) return ReadText(e, text->DV);
+    if (KeyIs(e, "/RV")) return ReadText(e, text->RV.Value);
+    if (KeyIs(e, "/DS")) return ReadText(e, text->DS);
+    if (KeyIs(e, "/MaxLen")) {
+      if (AsInt(value) > 0) text->MaxLen = AsInt(value);
+      return true;
+    }
+    if (KeyIs(e, "/Q")) {
+      if (IsNumber(value) && AsInt(value) >= 0 && AsInt(value) <= 2) text->Align = AsInt(value);
+      return true;
+    }
+    return false;
+  }
+  if (auto* choice = dynamic_cast<CPDFChoiceField*>(&field)) {
+    auto readList = [this](CPDFParsedObj* v, CStringList& list) {
+      list.clear();
+      CPDFParsedArray* array = AsArray(v);
+      for (CPDFParsedObj* item = array ? array->First : v; item; item = array ? item->Next : nullptr) {
+        auto s = std::make_unique<DOCDRV::CString>();
+        if (ReadText(item, *s)) list.push_back(std::move(s));
+      }
+    };
+    if (KeyIs(e, "/V")) return readList(value, choice->V), true;
+    if (KeyIs(e, "/DV")) return readList(value, choice->DV), true;
+    if (KeyIs(e, "/I")) return true;  // written from the selected values
+    if (KeyIs(e, "/TI")) return choice->TopIndex = std::max(0, AsInt(value)), true;
+    if (KeyIs(e, "/DS")) return ReadText(e, choice->DS);
+    if (KeyIs(e, "/Q")) {
+      if (IsNumber(value) && AsInt(value) >= 0 && AsInt(value) <= 2) choice->Align = AsInt(value);
+      return true;
+    }
+    if (KeyIs(e, "/Opt")) {
+      CPDFParsedArray* array = AsArray(value);
+      if (!array || !array->First) return true;
+      auto list = std::make_unique<CPDFChoiceValues>();
+      for (CPDFParsedObj* item = array->First; item; item = item->Next) {
+        auto option = std::make_unique<CPDFChoiceVal>();
+        CPDFParsedArray* pair = AsArray(Target(item, false));
+        if (pair && pair->First && pair->First->Next) {
+          ReadText(pair->First, option->ExpValue);
+          ReadText(pair->First->Next, option->Value);
+        } else if (!ReadText(item, option->Value)) {
+          continue;
+        }
+        list->Entries.push_back(std::move(option));
+      }
+      choice->Options = list.get();
+      choice->Form->OptionLists.push_back(std::move(list));
+      return true;
+    }
+    return false;
+  }
+  if (auto* box = dynamic_cast<CPDFCheckBox*>(&field)) {
+    // Export values (/Opt) stay as they are: as the engine's own they would
+    // rename the states the appearances are drawn for.
+    // The value follows from the states of the buttons; it decides them.
+    if (KeyIs(e, "/V")) {
+      std::string state;
+      if (ReadNameText(value, state)) m_ButtonValues[&field] = state;
+      return true;
+    }
+    if (KeyIs(e, "/DV")) {
+      std::string state;
+      if (ReadNameText(value, state)) box->DefaultState = state == "Off" ? cbUnChecked : cbChecked;
+      return true;
+    }
+    return false;
+  }
+  if (auto* button = dynamic_cast<CPDFButton*>(&field)) {
+    if (KeyIs(e, "/DS")) return ReadText(e, button->DS);
+    if (KeyIs(e, "/RV")) return ReadText(e, button->RV.Value);
+    return false;
+  }
+  // Signature fields keep their signature, lock and seed values as they are.
+  return false;
+}
+
+void CPDFFile::ImportFormDict() {
+  if (m_FormDictImported) return;
+  m_FormDictImported = true;
+  CPDFParsedDict* form = m_Catalog ? AsDict(Target(FindKey(m_Catalog->First, "/AcroForm", 9), false)) : nullptr;
+  if (!form) return;
+  CPDFAcroForm& target = m_Engine.Form();
+  for (CPDFParsedObj* e = form->First; e; e = e->Next) {
+    if (!e->Key) continue;
+    CPDFParsedObj* value = Target(e, false);
+    if (KeyIs(e, "/NeedAppearances")) {
+      if (AsBool(value, false)) target.NeedAppearances = true;
+    } else if (KeyIs(e, "/SigFlags")) {
+      target.SigFlags |= static_cast<std::uint32_t>(AsInt(value)) & 0x3u;
+    } else if (KeyIs(e, "/DA")) {
+      if (!target.DA && !target.FindKey("/DA", 3)) AddExtraEntry(e, target);
+    }
+    // The fields come with their widgets; the form's fonts are the
+    // engine's own; the calculation order and XFA data are not taken over.
+  }
+}
+
+} // namespace Tarvoni

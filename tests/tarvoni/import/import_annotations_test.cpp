@@ -1,0 +1,322 @@
+// Annotations of import files become engine annotations: every subtype
+// keeps what qpdf reads of it (subtype, rectangle, contents, appearance,
+// pop-up, reply), pages look the same, a page range keeps only the
+// annotations of its pages and links that lead nowhere lose their
+// destination, and hostile reply and pop-up chains import with log entries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "rendered_page.h"
+#include "script_facts.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/pdf_callbacks.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/reader/reader_test_support.h"
+#include "test_requirements.h"
+
+namespace import_annotations_test {
+
+using namespace Tarvoni;
+using engineobj_test::QpdfCheck;
+using engineobj_test::RunTool;
+using ReaderTest::MakePdf;
+using ReaderTest::TObject;
+
+namespace {
+
+using script_facts::Quote;
+
+constexpr std::uint32_t kImportAll = 0x8FFFFFFEu;
+constexpr std::uint32_t kOtherAnnots = 0x00800000u;
+
+std::string TmpPath(const std::string& name) { return std::string(TARVONI_TEST_TMP) + "/annotations_" + name; }
+
+std::map<std::string, std::string> AnnotationFacts(const std::vector<std::string>& files) {
+  return script_facts::FactsByFile(TARVONI_QPDF_ANNOTATIONS, script_facts::ListFileOfTest("annotations_"), files);
+}
+
+std::string Facts(const std::string& file) { return AnnotationFacts({file})[file]; }
+
+// Two pages with an annotation of most subtypes: a note with a pop-up and
+// a reply, links to the second page and to a web address, shapes with and
+// without appearance streams, stamps, lines, ink, an attachment, a sound,
+// a movie and a subtype nobody knows.
+std::string AnnotatedDocument() {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 5 0 R "
+          "/Annots [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R 17 0 R 18 0 R 19 0 R] >>"},
+      {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 5 0 R "
+          "/Annots [20 0 R 21 0 R 22 0 R 23 0 R 24 0 R 25 0 R 26 0 R 27 0 R] >>"},
+      {5, "<< /Length 0 >>\nstream\n\nendstream"},
+      {10, "<< /Type /Annot /Subtype /Text /Rect [10 350 30 370] /Contents (A note) /T (Ann) /Name /Key "
+           "/Open true /Popup 11 0 R /C [1 1 0] /M (D:20240101000000Z) /NM (note-1) /F 4 >>"},
+      {11, "<< /Type /Annot /Subtype /Popup /Rect [40 300 200 380] /Parent 10 0 R /Open false >>"},
+      {12, "<< /Type /Annot /Subtype /Text /Rect [10 320 30 340] /Contents (A reply) /IRT 10 0 R /RT /R "
+           "/Name /Frog >>"},
+      {13, "<< /Type /Annot /Subtype /Link /Rect [50 50 150 70] /Border [0 0 2 [3 1]] /Dest [4 0 R /Fit] /H /O >>"},
+      {14, "<< /Type /Annot /Subtype /Link /Rect [50 80 150 100] /A << /S /URI /URI (https://example.com/) >> >>"},
+      {15, "<< /Type /Annot /Subtype /Square /Rect [100 100 200 200] /Contents (Red box) /C [1 0 0] /IC [0 0 1] "
+           "/BS << /W 3 /S /D /D [4 2] >> /AP << /N 30 0 R >> >>"},
+      {16, "<< /Type /Annot /Subtype /Stamp /Rect [200 300 280 340] /Name /TopSecret /Contents (Stamped) >>"},
+      {17, "<< /Type /Annot /Subtype /Stamp /Rect [200 250 280 290] /Name /Reviewed >>"},
+      {18, "<< /Type /Annot /Subtype /Circle /Rect [20 200 80 260] /Contents (Ring) /C [0 0.5 0] /AS /On "
+           "/AP << /N << /On 31 0 R /Off 30 0 R >> /D 31 0 R >> >>"},
+      {19, "<< /Type /Annot /Subtype /Frobnicate /Rect [5 5 25 25] /Contents (Unknown kind) /Custom 42 >>"},
+      {20, "<< /Type /Annot /Subtype /Line /Rect [10 10 110 60] /L [10 10 110 60] /LE [/OpenArrow /Circle] "
+           "/IC [1 0 0] /Contents (Line) /Measure << /Type /Measure /Subtype /RL /R (1 in = 1 ft) >> >>"},
+      {21, "<< /Type /Annot /Subtype /Ink /Rect [10 100 100 150] /InkList [[10 100 50 150 100 100]] /C [0 0 1] >>"},
+      {22, "<< /Type /Annot /Subtype /FileAttachment /Rect [150 150 170 170] /Name /Paperclip /Contents (File) "
+           "/FS << /Type /Filespec /F (a.txt) /EF << /F 32 0 R >> >> >>"},
+      {23, "<< /Type /Annot /Subtype /Highlight /Rect [10 200 110 220] /QuadPoints [10 220 110 220 10 200 110 200] "
+           "/C [1 1 0] /CA 0.5 >>"},
+      {24, "<< /Type /Annot /Subtype /FreeText /Rect [150 200 290 240] /Contents (Free text) "
+           "/DA (/Helv 14 Tf 0 0 1 rg) /Q 1 >>"},
+      {25, "<< /Type /Annot /Subtype /Link /Rect [150 300 250 320] /Dest [3 0 R /XYZ 0 400 0] >>"},
+      {26, "<< /Type /Annot /Subtype /Movie /Rect [150 330 250 390] /T (Clip) "
+           "/Movie << /F (clip.mov) /Aspect [320 240] /Poster true >> /A << /ShowControls true >> >>"},
+      {27, "<< /Type /Annot /Subtype /Polygon /Rect [200 10 290 90] /Vertices [200 10 290 10 245 90] "
+           "/IC [0 1 0] /Contents (Triangle) >>"},
+      {30, "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Length 25 >>\nstream\n1 0 0 rg 0 0 100 100 re f\n"
+           "endstream"},
+      {31, "<< /BBox [0 0 60 60] /Length 26 >>\nstream\n0 0.5 0 rg 0 0 60 60 re f\n\nendstream"},
+      {32, "<< /Type /EmbeddedFile /Length 5 >>\nstream\nhello\nendstream"},
+  };
+  return MakePdf(objects);
+}
+
+class ImportAnnotations : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pdf = NewPDF();
+    SetImportFlags(pdf, kImportAll);
+  }
+  void TearDown() override { DeletePDF(pdf); }
+  std::string Source(const std::string& name, const std::string& bytes) {
+    const std::string path = TmpPath(name);
+    engineobj_test::WriteFile(path, bytes);
+    return path;
+  }
+  std::string Create(const std::string& name) {
+    const std::string path = TmpPath(name);
+    EXPECT_EQ(CreateNewPDFA(pdf, path.c_str()), 1);
+    return path;
+  }
+  void Close(const std::string& path) {
+    EXPECT_EQ(CloseFile(pdf), 1);
+    std::string report;
+    EXPECT_TRUE(QpdfCheck(path, &report)) << report;
+  }
+  bool Logged(const std::string& message) {
+    const std::int32_t n = GetErrLogMessageCount(pdf);
+    for (std::int32_t i = 0; i < n; ++i) {
+      TErrLogRecord record{};
+      record.StructSize = sizeof(record);
+      if (GetErrLogMessage(pdf, i, &record) && record.Message && message == record.Message) return true;
+    }
+    return false;
+  }
+  std::string ImportWhole(const std::string& source, const std::string& name) {
+    EXPECT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(name);
+    EXPECT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+    EXPECT_EQ(ImportCatalogObjects(pdf), 1);
+    Close(output);
+    CloseImportFile(pdf);
+    return output;
+  }
+  IPDF* pdf = nullptr;
+};
+
+std::string Qdf(const std::string& file) {
+  return RunTool("qpdf --qdf --object-streams=disable " + Quote(file) + " -");
+}
+
+TEST_F(ImportAnnotations, AWholeFileKeepsEveryAnnotation) {
+  const std::string source = Source("whole_source.pdf", AnnotatedDocument());
+  const std::string expected = Facts(source);
+  EXPECT_EQ(expected,
+            "annot 1 Text 10,350,30,370 - Popup - A note\n"
+            "annot 1 Popup 40,300,200,380 - - - \n"
+            "annot 1 Text 10,320,30,340 - - Text A reply\n"
+            "annot 1 Link 50,50,150,70 - - - \n"
+            "annot 1 Link 50,80,150,100 - - - \n"
+            "annot 1 Square 100,100,200,200 ap - - Red box\n"
+            "annot 1 Stamp 200,300,280,340 - - - Stamped\n"
+            "annot 1 Stamp 200,250,280,290 - - - \n"
+            "annot 1 Circle 20,200,80,260 ap - - Ring\n"
+            "annot 1 Frobnicate 5,5,25,25 - - - Unknown kind\n"
+            "annot 2 Line 10,10,110,60 - - - Line\n"
+            "annot 2 Ink 10,100,100,150 - - - \n"
+            "annot 2 FileAttachment 150,150,170,170 - - - File\n"
+            "annot 2 Highlight 10,200,110,220 - - - \n"
+            "annot 2 FreeText 150,200,290,240 - - - Free text\n"
+            "annot 2 Link 150,300,250,320 - - - \n"
+            "annot 2 Movie 150,330,250,390 - - - \n"
+            "annot 2 Polygon 200,10,290,90 - - - Triangle\n");
+  const std::string output = ImportWhole(source, "whole_output.pdf");
+  EXPECT_EQ(Facts(output), expected);
+  // Each kind keeps its own entries, written as the engine's.
+  const std::string qdf = Qdf(output);
+  for (const char* entry : {"/Name /Key", "/Open true", "/RT /R", "/Name /Frog", "/Name /TopSecret", "/Name /Reviewed",
+                            "/H /O", "/URI (https://example.com/)", "/Subtype /Frobnicate", "/Custom 42",
+                            "/Name /Paperclip", "/Subtype /RL", "/LE [", "/OpenArrow", "/InkList",
+                            "/QuadPoints", "/CA .5", "/Q 1", "/Aspect [", "/Poster true", "/ShowControls true",
+                            "/Vertices", "/AS /On", "/Off", "/NM (note-1)", "/F 4", "/T (Ann)"})
+    EXPECT_NE(qdf.find(entry), std::string::npos) << entry;
+  EXPECT_NE(qdf.find("/Helv 14"), std::string::npos);
+  // The attachment's file came along.
+  EXPECT_NE(qdf.find("/F (a.txt)"), std::string::npos);
+  EXPECT_NE(qdf.find("\nhello"), std::string::npos);
+  // The pages look as they did.
+  for (int page = 1; page <= 2; ++page) {
+    const std::string p = std::to_string(page);
+    RunTool("pdftoppm -r 36 -f " + p + " -l " + p + " -singlefile " + Quote(source) + " " + Quote(source + ".r"));
+    RunTool("pdftoppm -r 36 -f " + p + " -l " + p + " -singlefile " + Quote(output) + " " + Quote(output + ".r"));
+    const rendered_page::Raster a = rendered_page::ReadPPM(source + ".r.ppm");
+    const rendered_page::Raster b = rendered_page::ReadPPM(output + ".r.ppm");
+    ASSERT_GT(a.width, 0);
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_TRUE(a.data == b.data) << "page " << page;
+  }
+}
+
+TEST_F(ImportAnnotations, EngineAnnotationsCanBeQueriedAfterTheImport) {
+  const std::string source = Source("query_source.pdf", AnnotatedDocument());
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("query_output.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 2);
+  // Every annotation, the pop-up too, has a handle.
+  EXPECT_EQ(GetAnnotCount(pdf), 18);
+  EXPECT_EQ(GetAnnotType(pdf, 0), 15);  // atText
+  EXPECT_EQ(GetAnnotType(pdf, 1), 10);  // atPopUp
+  EXPECT_EQ(GetAnnotType(pdf, 6), 13);  // atStamp
+  EXPECT_EQ(GetAnnotType(pdf, 9), 24);  // atUnknown
+  // An imported annotation changed through the engine gets a new appearance.
+  EXPECT_EQ(SetAnnotColor(pdf, 6, 1, 0, 0x0000FF), 1);
+  Close(output);
+  CloseImportFile(pdf);
+  EXPECT_NE(Facts(output).find("annot 1 Stamp 200,300,280,340 ap - - Stamped"), std::string::npos);
+}
+
+TEST_F(ImportAnnotations, APageRangeKeepsOnlyTheAnnotationsOfItsPages) {
+  const std::string source = Source("range_source.pdf", AnnotatedDocument());
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("range_output.pdf");
+  ASSERT_EQ(Append(pdf), 1);
+  EXPECT_EQ(ImportPageEx(pdf, 2, 1.0, 1.0), 0);
+  EXPECT_EQ(EndPage(pdf), 1);
+  Close(output);
+  // Page 2 alone: its link to page 1 is made safe, its others are kept.
+  const std::string facts = Facts(output);
+  EXPECT_EQ(facts.find("annot 1 Text"), std::string::npos);
+  EXPECT_NE(facts.find("annot 1 Ink"), std::string::npos);
+  EXPECT_NE(facts.find("annot 1 Polygon"), std::string::npos);
+  const std::string qdf = Qdf(output);
+  EXPECT_EQ(qdf.find("/Dest"), std::string::npos);
+  EXPECT_EQ(qdf.find("A note"), std::string::npos);
+}
+
+TEST_F(ImportAnnotations, FlagsChooseTheKindsImported) {
+  const std::string source = Source("flags_source.pdf", AnnotatedDocument());
+  // Text annotations without the other kinds.
+  SetImportFlags(pdf, (kImportAll & ~kOtherAnnots & ~0x40000u));
+  const std::string output = ImportWhole(source, "flags_output.pdf");
+  const std::string facts = Facts(output);
+  EXPECT_NE(facts.find("annot 1 Text"), std::string::npos);
+  EXPECT_NE(facts.find("annot 1 Popup"), std::string::npos);
+  EXPECT_NE(facts.find("annot 1 Stamp"), std::string::npos);
+  for (const char* kind : {"Square", "Circle", "Line", "Ink", "Polygon", "Link", "Movie", "Frobnicate"})
+    EXPECT_EQ(facts.find(std::string(" ") + kind + " "), std::string::npos) << kind;
+}
+
+TEST_F(ImportAnnotations, HostileReplyAndPopupChainsImportWithLogEntries) {
+  std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [10 0 R 11 0 R 12 0 R 13 0 R 100 0 R] >>"},
+      // Two replies to each other, one to itself.
+      {10, "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /IRT 11 0 R /Popup 10 0 R >>"},
+      {11, "<< /Type /Annot /Subtype /Text /Rect [10 0 20 10] /IRT 10 0 R /Popup 12 0 R >>"},
+      {12, "<< /Type /Annot /Subtype /Text /Rect [20 0 30 10] /IRT 12 0 R >>"},
+      // A pop-up whose parent is itself, shared by a second annotation.
+      {13, "<< /Type /Annot /Subtype /Square /Rect [30 0 40 10] /Popup 14 0 R /Border [0 0] >>"},
+      {14, "<< /Type /Annot /Subtype /Popup /Rect [50 50 90 90] /Parent 14 0 R /Popup 14 0 R >>"},
+  };
+  // A chain of replies deeper than the importer follows.
+  for (int i = 0; i < 60; ++i)
+    objects.push_back({100 + i, "<< /Type /Annot /Subtype /Text /Rect [0 100 10 110] /IRT " + std::to_string(101 + i) +
+                                    " 0 R >>"});
+  objects.push_back({160, "<< /Type /Annot /Subtype /Text /Rect [0 100 10 110] >>"});
+  const std::string source = Source("hostile_source.pdf", MakePdf(objects));
+  const std::string output = ImportWhole(source, "hostile_output.pdf");
+  const std::string facts = Facts(output);
+  EXPECT_NE(facts.find("annot 1 Text 0,0,10,10 - - Text"), std::string::npos) << facts;
+  EXPECT_NE(facts.find("annot 1 Text 20,0,30,10 - - - "), std::string::npos) << facts;
+  EXPECT_NE(facts.find("annot 1 Square 30,0,40,10 - Popup -"), std::string::npos) << facts;
+  EXPECT_TRUE(Logged("The pop-up of an annotation is no pop-up annotation, it is ignored!"));
+  EXPECT_TRUE(Logged("Annotations refer to each other too deeply, the deeper ones are not imported!"));
+}
+
+// ------------------------------------------------------------------ corpus
+
+std::string Corpus(const std::string& rel) { return std::string(TARVONI_CORPUS_DIR) + "/" + rel; }
+
+TEST_F(ImportAnnotations, CorpusFilesKeepTheirAnnotations) {
+  NEED_CORPUS(std::filesystem::exists(Corpus("README.md")));
+  std::vector<std::string> sources;
+  for (const char* folder : {"pdf/valid", "pdf/annotations", "pdf/forms"})
+    for (const auto& entry : std::filesystem::directory_iterator(Corpus(folder)))
+      if (entry.path().extension() == ".pdf") sources.push_back(entry.path().string());
+  const std::map<std::string, std::string> expected = AnnotationFacts(sources);
+  std::vector<std::string> outputs;
+  std::map<std::string, std::string> sourceOf;
+  int withAnnotations = 0;
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source);
+    const auto facts = expected.find(source);
+    if (facts == expected.end() || facts->second.find("annot ") == std::string::npos) continue;
+    std::string report;
+    if (!QpdfCheck(source, &report)) continue;
+    if (OpenImportFileA(pdf, source.c_str(), 0, "") < 0) continue;
+    ++withAnnotations;
+    const std::string output = Create("corpus_" + std::to_string(outputs.size()) + ".pdf");
+    EXPECT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+    EXPECT_EQ(ImportCatalogObjects(pdf), 1);
+    Close(output);
+    CloseImportFile(pdf);
+    outputs.push_back(output);
+    sourceOf[output] = source;
+  }
+  const std::map<std::string, std::string> written = AnnotationFacts(outputs);
+  for (const std::string& output : outputs) {
+    SCOPED_TRACE(sourceOf[output]);
+    // Form fields are compared where the form is imported. A pop-up comes
+    // in with its parent, so the order of the lines is not compared.
+    auto annots = [](const std::string& text) {
+      std::vector<std::string> lines;
+      std::size_t pos = 0;
+      while (pos < text.size()) {
+        const std::size_t end = text.find('\n', pos);
+        const std::string line = text.substr(pos, end - pos);
+        if (line.rfind("annot ", 0) == 0 && line.find(" Widget ") == std::string::npos) lines.push_back(line);
+        pos = end == std::string::npos ? text.size() : end + 1;
+      }
+      std::sort(lines.begin(), lines.end());
+      return lines;
+    };
+    const auto facts = written.find(output);
+    EXPECT_EQ(annots(facts == written.end() ? std::string() : facts->second), annots(expected.at(sourceOf[output])));
+  }
+  EXPECT_GE(withAnnotations, 10);
+}
+
+} // namespace
+} // namespace import_annotations_test

@@ -1,0 +1,292 @@
+// Form fields of import files become the engine's fields: qpdf and pdftk
+// read the same names, types and values from source and output, the
+// imported fields can be found and filled through the engine, and parent
+// loops and misfit parents import with log entries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "script_facts.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/pdf_callbacks.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/reader/reader_test_support.h"
+#include "test_requirements.h"
+
+namespace import_fields_test {
+
+using namespace Tarvoni;
+using engineobj_test::QpdfCheck;
+using engineobj_test::RunTool;
+using ReaderTest::MakePdf;
+using ReaderTest::TObject;
+
+namespace {
+
+using script_facts::Quote;
+
+constexpr std::uint32_t kImportAll = 0x8FFFFFFEu;
+
+std::string TmpPath(const std::string& name) { return std::string(TARVONI_TEST_TMP) + "/fields_" + name; }
+
+// The "field" lines of the annotation facts.
+std::map<std::string, std::string> FieldFacts(const std::vector<std::string>& files) {
+  std::map<std::string, std::string> out;
+  for (const auto& [file, text] :
+       script_facts::FactsByFile(TARVONI_QPDF_ANNOTATIONS, script_facts::ListFileOfTest("fields_"), files)) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("field ", 0) == 0) out[file] += line + "\n";
+  }
+  return out;
+}
+
+// What pdftk lists of each field: type, name and value, one record a
+// field, sorted (the form lists its fields in the order they were made). An
+// empty value is no value.
+std::vector<std::string> PdftkFields(const std::string& file) {
+  std::istringstream in(RunTool("pdftk " + Quote(file) + " dump_data_fields_utf8 2>/dev/null"));
+  std::vector<std::string> records;
+  for (std::string line; std::getline(in, line);) {
+    if (line == "---") records.emplace_back();
+    else if (!records.empty() && (line.rfind("FieldName:", 0) == 0 || line.rfind("FieldType:", 0) == 0 ||
+                                  (line.rfind("FieldValue:", 0) == 0 && line != "FieldValue: ")))
+      records.back() += line + "\n";
+  }
+  // A button whose value is "Off" has no value.
+  for (std::string& r : records) {
+    const std::size_t off = r.find("FieldValue: Off\n");
+    if (r.rfind("FieldType: Button", 0) == 0 && off != std::string::npos) r.erase(off, 16);
+  }
+  std::sort(records.begin(), records.end());
+  return records;
+}
+
+// Every record of `part` is one of `whole`.
+bool Includes(const std::vector<std::string>& whole, const std::vector<std::string>& part) {
+  return std::includes(whole.begin(), whole.end(), part.begin(), part.end());
+}
+
+bool Lists(const std::vector<std::string>& records, const std::string& text) {
+  for (const std::string& r : records)
+    if (r.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// A text field, a group with a text field below it, a radio group of two
+// buttons (the second on and repeating the group's flags), a check box that is on, a combo box and a list
+// with options, a push button and an unsigned signature field.
+std::string FormDocument() {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 11 0 R 13 0 R 16 0 R 17 0 R 18 0 R 19 0 R "
+          "20 0 R] /DA (/Helv 0 Tf 0 g) >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] "
+          "/Annots [10 0 R 12 0 R 14 0 R 15 0 R 16 0 R 17 0 R 18 0 R 19 0 R 20 0 R] >>"},
+      {10, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Alice) /Rect [10 350 150 370] /DA (/Helv 12 Tf 0 g) "
+           "/MaxLen 20 /TU (Your name) /F 4 >>"},
+      {11, "<< /T (grp) /Kids [12 0 R] >>"},
+      {12, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (city) /V (Paris) /Parent 11 0 R /Rect [10 320 150 340] "
+           "/DA (/Helv 12 Tf 0 g) >>"},
+      {13, "<< /FT /Btn /Ff 49152 /T (choice) /V /B /Kids [14 0 R 15 0 R] >>"},
+      {14, "<< /Type /Annot /Subtype /Widget /Parent 13 0 R /Rect [10 280 30 300] /AS /Off "
+           "/AP << /N << /A 30 0 R /Off 31 0 R >> >> >>"},
+      // The second button repeats the group's type and radio flag.
+      {15, "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 49152 /Parent 13 0 R /Rect [40 280 60 300] /AS /B "
+           "/AP << /N << /B 30 0 R /Off 31 0 R >> >> >>"},
+      {16, "<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /V /Yes /AS /Yes /Rect [10 250 30 270] "
+           "/AP << /N << /Yes 30 0 R /Off 31 0 R >> >> /MK << /CA (4) >> >>"},
+      {17, "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 131072 /T (colour) /Opt [(Red) (Green) (Blue)] /V (Green) "
+           "/Rect [10 220 150 240] /DA (/Helv 10 Tf 0 g) >>"},
+      {18, "<< /Type /Annot /Subtype /Widget /FT /Ch /T (sizes) /Opt [[(s) (Small)] [(l) (Large)]] /V (l) "
+           "/Rect [10 170 150 210] /DA (/Helv 10 Tf 0 g) >>"},
+      {19, "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (go) /Rect [160 350 220 370] /MK << /CA (Go) >> >>"},
+      {20, "<< /Type /Annot /Subtype /Widget /FT /Sig /T (sign) /Rect [160 300 280 340] >>"},
+      {30, "<< /BBox [0 0 20 20] /Length 14 >>\nstream\n0 g 5 5 10 10 re f\nendstream"},
+      {31, "<< /BBox [0 0 20 20] /Length 0 >>\nstream\n\nendstream"},
+  };
+  return MakePdf(objects);
+}
+
+class ImportFields : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pdf = NewPDF();
+    SetImportFlags(pdf, kImportAll);
+  }
+  void TearDown() override { DeletePDF(pdf); }
+  std::string Source(const std::string& name, const std::string& bytes) {
+    const std::string path = TmpPath(name);
+    engineobj_test::WriteFile(path, bytes);
+    return path;
+  }
+  std::string Create(const std::string& name) {
+    const std::string path = TmpPath(name);
+    EXPECT_EQ(CreateNewPDFA(pdf, path.c_str()), 1);
+    return path;
+  }
+  void Close(const std::string& path) {
+    EXPECT_EQ(CloseFile(pdf), 1);
+    std::string report;
+    EXPECT_TRUE(QpdfCheck(path, &report)) << report;
+  }
+  bool Logged(const std::string& message) {
+    const std::int32_t n = GetErrLogMessageCount(pdf);
+    for (std::int32_t i = 0; i < n; ++i) {
+      TErrLogRecord record{};
+      record.StructSize = sizeof(record);
+      if (GetErrLogMessage(pdf, i, &record) && record.Message && message == record.Message) return true;
+    }
+    return false;
+  }
+  IPDF* pdf = nullptr;
+};
+
+TEST_F(ImportFields, AFormKeepsItsFieldsAndValues) {
+  const std::string source = Source("form_source.pdf", FormDocument());
+  const std::string expected = FieldFacts({source})[source];
+  EXPECT_EQ(expected,
+            "field name /Tx Alice\n"
+            "field grp.city /Tx Paris\n"
+            "field choice /Btn /B\n"
+            "field choice /Btn /B\n"
+            "field agree /Btn /Yes\n"
+            "field colour /Ch Green\n"
+            "field sizes /Ch l\n"
+            "field go /Btn \n"
+            "field sign /Sig \n");
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("form_output.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  // The fields are the engine's: found by name and counted.
+  EXPECT_GE(GetFieldCount(pdf), 10);
+  EXPECT_GE(FindFieldA(pdf, "name"), 0);
+  Close(output);
+  CloseImportFile(pdf);
+  auto sorted = [](const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  EXPECT_EQ(sorted(FieldFacts({output})[output]), sorted(expected));
+  EXPECT_EQ(PdftkFields(output), PdftkFields(source));
+  const std::string qdf = RunTool("qpdf --qdf --object-streams=disable " + Quote(output) + " -");
+  for (const char* entry : {"/MaxLen 20", "/TU (Your name)", "/CA (Go)", "/DA (/Helv 12 Tf 0 g)"})
+    EXPECT_NE(qdf.find(entry), std::string::npos) << entry;
+}
+
+TEST_F(ImportFields, ImportedFieldsCanBeFilled) {
+  const std::string source = Source("fill_source.pdf", FormDocument());
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("fill_output.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  const std::int32_t field = FindFieldA(pdf, "name");
+  ASSERT_GE(field, 0);
+  EXPECT_EQ(SetTextFieldValueA(pdf, field, "Bob", "", 0), 1);
+  const std::int32_t colour = FindFieldA(pdf, "colour");
+  ASSERT_GE(colour, 0);
+  EXPECT_EQ(SetFieldExpValueA(pdf, colour, 2, "Blue", "", true), 1);
+  Close(output);
+  CloseImportFile(pdf);
+  const std::string facts = FieldFacts({output})[output];
+  EXPECT_NE(facts.find("field name /Tx Bob\n"), std::string::npos) << facts;
+  EXPECT_NE(facts.find("field colour /Ch Blue\n"), std::string::npos) << facts;
+}
+
+TEST_F(ImportFields, ParentLoopsAndMisfitParentsImportWithLogEntries) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 20 0 R] >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [12 0 R 13 0 R 21 0 R] >>"},
+      // Two parents that name each other above a widget.
+      {10, "<< /T (a) /FT /Tx /Kids [11 0 R] /Parent 11 0 R >>"},
+      {11, "<< /T (b) /FT /Tx /Kids [10 0 R 12 0 R] /Parent 10 0 R >>"},
+      {12, "<< /Type /Annot /Subtype /Widget /T (c) /Parent 11 0 R /Rect [0 0 50 20] >>"},
+      // A widget that is its own parent.
+      {13, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (self) /Parent 13 0 R /Kids [13 0 R] /Rect [0 30 50 50] >>"},
+      // A check box below a push-button parent.
+      {20, "<< /T (push) /FT /Btn /Ff 65536 /Kids [21 0 R] >>"},
+      {21, "<< /Type /Annot /Subtype /Widget /FT /Btn /T (box) /Parent 20 0 R /Rect [0 60 20 80] >>"},
+  };
+  const std::string source = Source("hostile_source.pdf", MakePdf(objects));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("hostile_output.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  Close(output);
+  CloseImportFile(pdf);
+  EXPECT_TRUE(Logged("A form field is its own ancestor (a loop), the link is cut!"));
+  EXPECT_TRUE(Logged("Invalid parent field type!"));
+  EXPECT_TRUE(Lists(PdftkFields(output), "FieldName: box"));
+}
+
+// ------------------------------------------------------------------ corpus
+
+std::string Corpus(const std::string& rel) { return std::string(TARVONI_CORPUS_DIR) + "/" + rel; }
+
+TEST_F(ImportFields, CorpusFormsKeepTheirFields) {
+  NEED_CORPUS(std::filesystem::exists(Corpus("README.md")));
+  std::vector<std::string> sources;
+  for (const char* folder : {"pdf/forms", "pdf/valid"})
+    for (const auto& entry : std::filesystem::directory_iterator(Corpus(folder)))
+      if (entry.path().extension() == ".pdf") sources.push_back(entry.path().string());
+  const std::map<std::string, std::string> expected = FieldFacts(sources);
+  std::vector<std::string> outputs;
+  std::map<std::string, std::string> sourceOf;
+  for (const std::string& source : sources) {
+    const auto facts = expected.find(source);
+    if (facts == expected.end() || facts->second.empty()) continue;
+    std::string report;
+    if (!QpdfCheck(source, &report)) continue;
+    // A radio button without appearance states cannot say which button the
+    // group's value names.
+    if (source.find("pdfium-multiple_form_types") != std::string::npos) continue;
+    if (OpenImportFileA(pdf, source.c_str(), 0, "") < 0) continue;
+    // Forms with XFA data are not the engine's to edit; signature values of
+    // encrypted files are compared where the reader learns that signature
+    // contents are not encrypted.
+    if (GetInIsXFAForm(pdf) || GetInIsEncrypted(pdf)) {
+      CloseImportFile(pdf);
+      continue;
+    }
+    SCOPED_TRACE(source);
+    const std::string output = Create("corpus_" + std::to_string(outputs.size()) + ".pdf");
+    EXPECT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+    Close(output);
+    CloseImportFile(pdf);
+    outputs.push_back(output);
+    sourceOf[output] = source;
+  }
+  const std::map<std::string, std::string> written = FieldFacts(outputs);
+  // A button value "Off" is no value.
+  auto sorted = [](const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      if (line.find(" /Btn ") != std::string::npos && line.size() > 4 && line.compare(line.size() - 4, 4, "/Off") == 0)
+        line.erase(line.size() - 4);
+      lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  for (const std::string& output : outputs) {
+    SCOPED_TRACE(sourceOf[output]);
+    const auto facts = written.find(output);
+    EXPECT_EQ(sorted(facts == written.end() ? std::string() : facts->second), sorted(expected.at(sourceOf[output])));
+    // pdftk lists the fields reached from the form's field list: fields a
+    // source left out of it are listed in the output too.
+    EXPECT_TRUE(Includes(PdftkFields(output), PdftkFields(sourceOf[output])));
+  }
+  EXPECT_GE(outputs.size(), 8u);
+}
+
+} // namespace
+} // namespace import_fields_test

@@ -2,6 +2,9 @@
 #include "tarvoni/forms/pdf_field_appearance.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
@@ -17,6 +20,44 @@ std::string CPDFDefaultAppearance::Text() const {
   if (WordSpacing != 0) text += " " + ContentNumber(WordSpacing) + " Tw";
   if (TextScaling != 100) text += " " + ContentNumber(TextScaling) + " Tz";
   return text;
+}
+
+void CPDFDefaultAppearance::Parse(const char* text, std::size_t length) {
+  std::vector<std::string> tokens;
+  for (std::size_t i = 0; i < length;) {
+    while (i < length && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+    std::size_t j = i;
+    while (j < length && text[j] != ' ' && text[j] != '\t' && text[j] != '\r' && text[j] != '\n') ++j;
+    if (j > i) tokens.emplace_back(text + i, j - i);
+    i = j;
+  }
+  auto number = [](const std::string& t) { return static_cast<float>(std::strtod(t.c_str(), nullptr)); };
+  auto byte = [](float v) -> std::uint32_t { return v <= 0 ? 0u : v >= 1 ? 255u : static_cast<std::uint32_t>(v * 255 + 0.5f); };
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const std::string& op = tokens[i];
+    if (op == "Tf" && i >= 2 && tokens[i - 2].size() > 1 && tokens[i - 2][0] == '/') {
+      FontName = tokens[i - 2].substr(1);
+      const float size = number(tokens[i - 1]);
+      FontSize = size > 0 && size < 10000 ? size : 0;
+    } else if (op == "g" && i >= 1) {
+      TextColor = TAnnotColor{byte(number(tokens[i - 1])), 2};
+    } else if (op == "rg" && i >= 3) {
+      TextColor = TAnnotColor{byte(number(tokens[i - 3])) | byte(number(tokens[i - 2])) << 8 |
+                                  byte(number(tokens[i - 1])) << 16,
+                              0};
+    } else if (op == "k" && i >= 4) {
+      TextColor = TAnnotColor{byte(number(tokens[i - 4])) << 24 | byte(number(tokens[i - 3])) << 16 |
+                                  byte(number(tokens[i - 2])) << 8 | byte(number(tokens[i - 1])),
+                              1};
+    } else if (op == "Tc" && i >= 1) {
+      CharSpacing = number(tokens[i - 1]);
+    } else if (op == "Tw" && i >= 1) {
+      WordSpacing = number(tokens[i - 1]);
+    } else if (op == "Tz" && i >= 1) {
+      const float scaling = number(tokens[i - 1]);
+      if (scaling > 0 && scaling < 10000) TextScaling = scaling;
+    }
+  }
 }
 
 void CPDFDefaultAppearance::Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) const {

@@ -3,6 +3,7 @@
 // themselves: the default-appearance string (/DA) and the appearance
 // characteristics (/MK).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +31,9 @@ struct CPDFDefaultAppearance {
 
   // The operators of the string, as viewers read them.
   std::string Text() const;
+  // Takes the font, size, colour and spacing operators of a default-appearance
+  // string (as found in files); operators it does not know are ignored.
+  void Parse(const char* text, std::size_t length);
   // "/DA(...)", encrypted for the object when the document is.
   void Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) const;
 };

@@ -8,6 +8,7 @@
 #include "foundation/drv_object_types.h"
 #include "tarvoni/annotations/pdf_annot_kinds.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/forms/pdf_field_appearance.h"
 #include "tarvoni/import/navigation/nav_import_keys.h"
 #include "tarvoni/import/pdf_file.h"
 #include "tarvoni/navigation/pdf_action.h"
@@ -43,34 +44,15 @@ std::int32_t LineEnding(const std::string& name) {
 
 // The font, size and colour of a default appearance string ("/Helv 12 Tf
 // 0 0 1 rg"); what it does not say stays as it was.
-void ParseDefaultAppearance(const std::string& da, CPDFFreeTextAnnot& annot) {
-  std::vector<std::string> tokens;
-  for (std::size_t i = 0; i < da.size();) {
-    while (i < da.size() && std::strchr(" \t\r\n", da[i])) ++i;
-    std::size_t j = i;
-    while (j < da.size() && !std::strchr(" \t\r\n", da[j])) ++j;
-    if (j > i) tokens.emplace_back(da, i, j - i);
-    i = j;
-  }
-  auto number = [](const std::string& t) { return static_cast<float>(std::strtod(t.c_str(), nullptr)); };
-  auto byte = [](float v) -> std::uint32_t { return v <= 0 ? 0u : v >= 1 ? 255u : static_cast<std::uint32_t>(v * 255 + 0.5f); };
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    const std::string& op = tokens[i];
-    if (op == "Tf" && i >= 2 && tokens[i - 2].size() > 1 && tokens[i - 2][0] == '/') {
-      annot.FontName = tokens[i - 2].substr(1);
-      annot.FontSize = number(tokens[i - 1]);
-    } else if (op == "g" && i >= 1) {
-      annot.TextColor = TAnnotColor{byte(number(tokens[i - 1])), 2};
-    } else if (op == "rg" && i >= 3) {
-      annot.TextColor = TAnnotColor{byte(number(tokens[i - 3])) | byte(number(tokens[i - 2])) << 8 |
-                                        byte(number(tokens[i - 1])) << 16,
-                                    0};
-    } else if (op == "k" && i >= 4) {
-      annot.TextColor = TAnnotColor{byte(number(tokens[i - 4])) << 24 | byte(number(tokens[i - 3])) << 16 |
-                                        byte(number(tokens[i - 2])) << 8 | byte(number(tokens[i - 1])),
-                                    1};
-    }
-  }
+void ParseDefaultAppearance(const std::string& text, CPDFFreeTextAnnot& annot) {
+  CPDFDefaultAppearance da;
+  da.FontName = annot.FontName;
+  da.FontSize = annot.FontSize;
+  da.TextColor = annot.TextColor;
+  da.Parse(text.data(), text.size());
+  annot.FontName = da.FontName;
+  annot.FontSize = da.FontSize;
+  annot.TextColor = da.TextColor;
 }
 
 } // namespace

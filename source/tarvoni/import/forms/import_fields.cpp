@@ -17,6 +17,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/forms/pdf_base_field.h"
+#include "tarvoni/forms/pdf_field_appearance.h"
 #include "tarvoni/forms/pdf_field_kinds.h"
 #include "tarvoni/forms/pdf_form_types.h"
 #include "tarvoni/import/navigation/nav_import_keys.h"
@@ -204,6 +205,16 @@ bool CPDFFile::ImportFieldKey(CPDFParsedObj* e, CPDFBaseField& field) {
     ImportTriggerEvents(e, DOCDRV::otField, field.AA);
     return true;
   }
+  if (KeyIs(e, "/DA")) {
+    // Read into the field's record: appearance streams are built from it,
+    // and a copied string beside the record would be written twice.
+    if (value && value->Type() == potString) {
+      auto* text = static_cast<CPDFParsedString*>(value);
+      CPDFDefaultAppearance& da = field.OwnDA();
+      if (text->Data) da.Parse(reinterpret_cast<const char*>(text->Data), text->Length);
+    }
+    return true;
+  }
   if (KeyIs(e, "/H")) {
     static const char* const kModes[] = {"/N", "/I", "/O", "/P", "/T"};
     for (std::int32_t i = 0; i < 5; ++i)
@@ -303,7 +314,13 @@ void CPDFFile::ImportFormDict() {
     } else if (KeyIs(e, "/SigFlags")) {
       target.SigFlags |= static_cast<std::uint32_t>(AsInt(value)) & 0x3u;
     } else if (KeyIs(e, "/DA")) {
-      if (!target.DA && !target.FindKey("/DA", 3)) AddExtraEntry(e, target);
+      // The form's default appearance becomes its record (appearance
+      // streams are built from it), unless the document has its own.
+      if (!target.DA && value && value->Type() == potString) {
+        auto* text = static_cast<CPDFParsedString*>(value);
+        target.DA = std::make_unique<CPDFDefaultAppearance>();
+        if (text->Data) target.DA->Parse(reinterpret_cast<const char*>(text->Data), text->Length);
+      }
     }
     // The fields come with their widgets; the form's fonts are the
     // engine's own; the calculation order and XFA data are not taken over.

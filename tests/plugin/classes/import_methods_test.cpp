@@ -352,7 +352,9 @@ TEST_F(ImportMethods, ImportBookmarksAnswersTheOutlineItemCount) {
     ASSERT_EQ(Open(source), 0);
     const std::int32_t items = host.Call<std::int32_t>(doc, "ImportBookmarks");
     // A loop is cut where it closes; qpdf cuts it elsewhere.
-    if (name.rfind("valid/", 0) == 0) EXPECT_EQ(items, std::atoi(counted.c_str()));
+    if (name.rfind("valid/", 0) == 0) {
+      EXPECT_EQ(items, std::atoi(counted.c_str()));
+    }
     EXPECT_GT(items, 0);
     EXPECT_EQ(host.Call<std::int32_t>(doc, "ImportBookmarks"), items);
     ASSERT_TRUE(host.Call<bool>(doc, "CloseImportFile"));

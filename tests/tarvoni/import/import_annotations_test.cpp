@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "rendered_page.h"
+#include "import_fixture.h"
 #include "script_facts.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_callbacks.h"
@@ -32,10 +33,9 @@ namespace {
 
 using script_facts::Quote;
 
-constexpr std::uint32_t kImportAll = 0x8FFFFFFEu;
+using import_fixture::kImportAll;
 constexpr std::uint32_t kOtherAnnots = 0x00800000u;
 
-std::string TmpPath(const std::string& name) { return std::string(TARVONI_TEST_TMP) + "/annotations_" + name; }
 
 std::map<std::string, std::string> AnnotationFacts(const std::vector<std::string>& files) {
   return script_facts::FactsByFile(TARVONI_QPDF_ANNOTATIONS, script_facts::ListFileOfTest("annotations_"), files);
@@ -92,47 +92,12 @@ std::string AnnotatedDocument() {
   return MakePdf(objects);
 }
 
-class ImportAnnotations : public ::testing::Test {
+class ImportAnnotations : public import_fixture::ImportDocumentTest {
  protected:
-  void SetUp() override {
-    pdf = NewPDF();
-    SetImportFlags(pdf, kImportAll);
-  }
-  void TearDown() override { DeletePDF(pdf); }
-  std::string Source(const std::string& name, const std::string& bytes) {
-    const std::string path = TmpPath(name);
-    engineobj_test::WriteFile(path, bytes);
-    return path;
-  }
-  std::string Create(const std::string& name) {
-    const std::string path = TmpPath(name);
-    EXPECT_EQ(CreateNewPDFA(pdf, path.c_str()), 1);
-    return path;
-  }
-  void Close(const std::string& path) {
-    EXPECT_EQ(CloseFile(pdf), 1);
-    std::string report;
-    EXPECT_TRUE(QpdfCheck(path, &report)) << report;
-  }
-  bool Logged(const std::string& message) {
-    const std::int32_t n = GetErrLogMessageCount(pdf);
-    for (std::int32_t i = 0; i < n; ++i) {
-      TErrLogRecord record{};
-      record.StructSize = sizeof(record);
-      if (GetErrLogMessage(pdf, i, &record) && record.Message && message == record.Message) return true;
-    }
-    return false;
-  }
+  ImportAnnotations() : ImportDocumentTest("annotations_") {}
   std::string ImportWhole(const std::string& source, const std::string& name) {
-    EXPECT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
-    const std::string output = Create(name);
-    EXPECT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
-    EXPECT_EQ(ImportCatalogObjects(pdf), 1);
-    Close(output);
-    CloseImportFile(pdf);
-    return output;
+    return ImportDocumentTest::ImportWhole(source, name, true);
   }
-  IPDF* pdf = nullptr;
 };
 
 std::string Qdf(const std::string& file) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "import_fixture.h"
 #include "script_facts.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_callbacks.h"
@@ -31,9 +32,8 @@ namespace {
 
 using script_facts::Quote;
 
-constexpr std::uint32_t kImportAll = 0x8FFFFFFEu;
+using import_fixture::kImportAll;
 
-std::string TmpPath(const std::string& name) { return std::string(TARVONI_TEST_TMP) + "/fields_" + name; }
 
 // The "field" lines of the annotation facts.
 std::map<std::string, std::string> FieldFacts(const std::vector<std::string>& files) {
@@ -114,38 +114,9 @@ std::string FormDocument() {
   return MakePdf(objects);
 }
 
-class ImportFields : public ::testing::Test {
+class ImportFields : public import_fixture::ImportDocumentTest {
  protected:
-  void SetUp() override {
-    pdf = NewPDF();
-    SetImportFlags(pdf, kImportAll);
-  }
-  void TearDown() override { DeletePDF(pdf); }
-  std::string Source(const std::string& name, const std::string& bytes) {
-    const std::string path = TmpPath(name);
-    engineobj_test::WriteFile(path, bytes);
-    return path;
-  }
-  std::string Create(const std::string& name) {
-    const std::string path = TmpPath(name);
-    EXPECT_EQ(CreateNewPDFA(pdf, path.c_str()), 1);
-    return path;
-  }
-  void Close(const std::string& path) {
-    EXPECT_EQ(CloseFile(pdf), 1);
-    std::string report;
-    EXPECT_TRUE(QpdfCheck(path, &report)) << report;
-  }
-  bool Logged(const std::string& message) {
-    const std::int32_t n = GetErrLogMessageCount(pdf);
-    for (std::int32_t i = 0; i < n; ++i) {
-      TErrLogRecord record{};
-      record.StructSize = sizeof(record);
-      if (GetErrLogMessage(pdf, i, &record) && record.Message && message == record.Message) return true;
-    }
-    return false;
-  }
-  IPDF* pdf = nullptr;
+  ImportFields() : ImportDocumentTest("fields_") {}
 };
 
 TEST_F(ImportFields, AFormKeepsItsFieldsAndValues) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "import_fixture.h"
 #include "script_facts.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_callbacks.h"
@@ -31,7 +32,7 @@ namespace {
 
 using script_facts::Quote;
 
-constexpr std::uint32_t kImportAll = 0x8FFFFFFEu;
+using import_fixture::kImportAll;
 constexpr std::int32_t kNoImportFile = static_cast<std::int32_t>(0xBFFFFF45u);
 
 std::string TmpPath(const std::string& name) { return std::string(TARVONI_TEST_TMP) + "/navigation_" + name; }
@@ -83,53 +84,9 @@ std::string NavigationDocument() {
   return MakePdf(objects);
 }
 
-class ImportNavigation : public ::testing::Test {
+class ImportNavigation : public import_fixture::ImportDocumentTest {
  protected:
-  void SetUp() override {
-    pdf = NewPDF();
-    SetImportFlags(pdf, kImportAll);
-  }
-  void TearDown() override { DeletePDF(pdf); }
-  std::string Source(const std::string& name, const std::string& bytes) {
-    const std::string path = TmpPath(name);
-    engineobj_test::WriteFile(path, bytes);
-    return path;
-  }
-  std::string Create(const std::string& name) {
-    const std::string path = TmpPath(name);
-    EXPECT_EQ(CreateNewPDFA(pdf, path.c_str()), 1);
-    return path;
-  }
-  void Close(const std::string& path) {
-    EXPECT_EQ(CloseFile(pdf), 1);
-    std::string report;
-    EXPECT_TRUE(QpdfCheck(path, &report)) << report;
-  }
-  std::vector<std::string> LogMessages() {
-    std::vector<std::string> out;
-    const std::int32_t n = GetErrLogMessageCount(pdf);
-    for (std::int32_t i = 0; i < n; ++i) {
-      TErrLogRecord record{};
-      record.StructSize = sizeof(record);
-      if (GetErrLogMessage(pdf, i, &record) && record.Message) out.push_back(record.Message);
-    }
-    return out;
-  }
-  bool Logged(const std::string& message) {
-    for (const std::string& m : LogMessages())
-      if (m == message) return true;
-    return false;
-  }
-  // The whole source imported into a new document; the output's path.
-  std::string ImportWhole(const std::string& source, const std::string& name) {
-    EXPECT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
-    const std::string output = Create(name);
-    EXPECT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
-    Close(output);
-    CloseImportFile(pdf);
-    return output;
-  }
-  IPDF* pdf = nullptr;
+  ImportNavigation() : ImportDocumentTest("navigation_") {}
 };
 
 TEST_F(ImportNavigation, AWholeFileKeepsItsNavigation) {

@@ -100,7 +100,8 @@ struct CFontGlyphStore::TFontEntry {
   TProgramKind Kind = pkNone;
   std::vector<std::uint8_t> Program;
   DRV_FONT::CFontStream Stream;
-  DRV_FONT::IGlyphManager* GlyphMap = nullptr;  // owned by the TrueType reader
+  // The font's own glyph map, or the one OwnTrueType made (freed with the entry).
+  DRV_FONT::IGlyphManager* GlyphMap = nullptr;
   DRV_FONT::TFontMetrics Metrics;
   std::unique_ptr<DRV_FONT::CTrueType> OwnTrueType;
   DRV_FONT::CTrueType* TrueType = nullptr;  // the font's own reader or OwnTrueType
@@ -110,6 +111,14 @@ struct CFontGlyphStore::TFontEntry {
   std::unordered_map<std::string, std::uint16_t> GlyphsByName;  // of a name-keyed CFF program
   double UnitsPerEm = 1000.0;
   std::map<std::uint32_t, std::unique_ptr<DRV_FONT::CGlyphOutline>> Glyphs;  // by glyph id
+
+  TFontEntry() = default;
+  TFontEntry(const TFontEntry&) = delete;
+  TFontEntry& operator=(const TFontEntry&) = delete;
+  // A reader of our own only fills the slot; the map it made is ours.
+  ~TFontEntry() {
+    if (OwnTrueType) delete GlyphMap;
+  }
 };
 
 CFontGlyphStore::CFontGlyphStore(DOCDRV::CErrLog* log) : m_Log(log) {}

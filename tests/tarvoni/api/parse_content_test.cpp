@@ -130,7 +130,8 @@ TEST_F(ParseContent, ReportsPathsTextImagesAndFormsInContentOrder) {
   ASSERT_EQ(Tarvoni::Rectangle(pdf, 10, 20, 30, 40, fmFill), 1);
   ASSERT_GE(Tarvoni::SetFontA(pdf, "Helvetica", 0, 12, false, cp1252), 0);
   ASSERT_EQ(Tarvoni::WriteTextA(pdf, 50, 700, "Hello"), 1);
-  const std::uint8_t pixels[2 * 2 * 3] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  // Rows of raw images are padded to four bytes.
+  const std::uint8_t pixels[2 * 8] = {255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0};
   ASSERT_GE(Tarvoni::InsertRawImage(pdf, pixels, 24, 0, 2, 2, 100, 100, 50, 100), 0);
   const std::int32_t form = Tarvoni::BeginTemplate(pdf, 100, 100);
   ASSERT_GE(form, 0);

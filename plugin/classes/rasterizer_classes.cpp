@@ -17,6 +17,7 @@
 #include "host/call_trace.h"
 #include "host/host_entries.h"
 #include "host/host_exceptions.h"
+#include "host/host_strings.h"
 #include "host/plugin_memory.h"
 #include "host/worker_thread_runner.h"
 #include "tarvoni/api/pdf_flat.h"
@@ -102,6 +103,16 @@ void ConstructFromMemory(HostObject self, HostObject pdf, HostMemoryBlock rows, 
   if (!d) return;
   Tarvoni::IPDF* engine = EngineOf(pdf);
   if (!engine) return RaiseNilObjectException("PDF is nil.");
+  // The engine draws height rows of |scanline| bytes into the buffer and
+  // reads height row pointers from the table: blocks too small for them are
+  // refused before anything is written past their end.
+  const std::int64_t rowBytes = scanline < 0 ? -static_cast<std::int64_t>(scanline) : scanline;
+  const std::int64_t bufferNeeds = rowBytes * static_cast<std::int64_t>(height);
+  if (buffer && MemoryBlockSize(buffer) < bufferNeeds)
+    return RaiseOutOfBoundsException(MemoryBlockSize(buffer), bufferNeeds, INT64_MAX, "Buffer", "Constructor");
+  const std::int64_t rowsNeed = static_cast<std::int64_t>(sizeof(void*)) * static_cast<std::int64_t>(height);
+  if (rows && MemoryBlockSize(rows) < rowsNeed)
+    return RaiseOutOfBoundsException(MemoryBlockSize(rows), rowsNeed, INT64_MAX, "Rows", "Constructor");
   DeleteEngineRasterizer(*d);
   d->handle = Tarvoni::CreateRasterizer(
       engine, rows ? static_cast<unsigned char* const*>(host::memoryBlockGetPtr(rows)) : nullptr,

@@ -225,6 +225,17 @@ TEST_F(RasterizerHost, NilObjectsAndMissingRasterizersRaiseTheirMessages) {
   host.Call<void>(ras, "Constructor(PDF as TarvoniZVK, DeviceContextHandle as integer, Width as UInt32, Height as UInt32, PixFmt as UInt32)",
                   doc, std::int32_t(0), std::uint32_t(10), std::uint32_t(10), std::uint32_t(2));
   take("DC nil");
+  // A buffer one row short of the page it is to hold.
+  Object* shortBuffer = host.NewMemoryBlock(600 * 149);
+  host.Call<void>(ras,
+                  "Constructor(PDF as TarvoniZVK, Rows as Memoryblock, Buffer as Memoryblock, Width as UInt32, Height as UInt32, ScanlineLen as Int32, PixelFormat as UInt32)",
+                  doc, nil, shortBuffer, std::uint32_t(200), std::uint32_t(150), std::int32_t(-600), std::uint32_t(2));
+  {
+    const auto raised = host.TakeException();
+    ASSERT_TRUE(raised);
+    EXPECT_EQ(raised->className, "OutOfBoundsException");
+  }
+  host.Unlock(shortBuffer);
   Object* page = Page();
   Object* options = host.NewInstance("TarvoniRasterImageZVK");
   EXPECT_FALSE(host.Call<bool>(ras, "RenderPage", page, options));

@@ -21,6 +21,7 @@
 #include "classes/main_ftext.h"
 #include "classes/main_image_members.h"
 #include "classes/main_metafile_members.h"
+#include "classes/main_fields.h"
 #include "classes/main_layers.h"
 #include "classes/main_encryption_members.h"
 #include "classes/main_signing_members.h"
@@ -158,6 +159,7 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_FONT_QUERIES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_RECORD_QUERIES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_LAYERS(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_FIELDS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_STRUCTURE(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_COLLECTIONS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_BOOKMARKS(TARVONI_MAIN_METHOD_ROW)

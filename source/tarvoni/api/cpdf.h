@@ -1480,6 +1480,9 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t SetFieldBorderColor(std::uint32_t color) override;
   std::int32_t SetFieldTextColor(std::uint32_t color) override;
   std::int32_t SetFieldFontSize(std::int32_t field, double fontSize) override;
+  std::int32_t SetFieldFontA(std::int32_t field, const char* name, std::int32_t style, double size, bool embed, std::int32_t codePage) override;
+  std::int32_t SetFieldFontW(std::int32_t field, const std::uint16_t* name, std::int32_t style, double size, bool embed, std::int32_t codePage) override;
+  std::int32_t SetFieldFontEx(std::int32_t field, std::int32_t handle, double fontSize) override;
   std::int32_t SetFieldBBox(std::int32_t handle, TPDFBoxRect* bbox) override;
   std::int32_t FlattenForm() override;
   std::int32_t LoadFDFDataA(const char* fileName, const char* password, std::uint32_t flags) override;
@@ -1488,6 +1491,17 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t GetField(std::int32_t field, TPDFField* record) override;
   std::int32_t GetPageField(std::int32_t index, TPDFField* record) override;
   std::int32_t GetPageFieldCount() override;
+  std::int32_t GetFieldEx(std::int32_t field, TPDFFieldEx* record) override;
+  std::int32_t GetPageFieldEx(std::int32_t index, TPDFFieldEx* record) override;
+  std::int32_t GetFieldExpValueEx(std::int32_t field, std::int32_t valIndex, const char** value, const char** expValue, bool* selected) override;
+  std::int32_t GetFieldChoiceValue(std::int32_t field, std::int32_t valIndex, TPDFChoiceValue* value) override;
+  std::int32_t GetTextFieldValue(std::int32_t field, const void** value, std::int32_t* valueUnicode, const void** defValue, std::int32_t* defValueUnicode) override;
+  // Form actions that name fields (cpdf_field_actions.cpp).
+  std::int32_t AddFieldToFormAction(std::int32_t action, std::int32_t field, bool include) override;
+  std::int32_t AddFieldToHideAction(std::int32_t hideAct, std::int32_t field) override;
+  std::int32_t CreateHideAction(std::int32_t field, bool hide) override;
+  std::int32_t GetResetAction(std::int32_t handle, TPDFResetFormAction* action) override;
+  std::int32_t GetSubmitAction(std::int32_t handle, TPDFSubmitFormAction* action) override;
   std::int32_t SortFieldsByIndex() override;
   std::int32_t DeleteField(std::int32_t field) override;
   std::int32_t DeleteFieldEx(const char* name) override;
@@ -1524,6 +1538,18 @@ class CPDF final : public IPDF, public IObjectWriter {
   // Attaches a new JavaScript action with the script to the field for the event.
   void AddFieldScript(CPDFBaseField& field, std::int32_t event, const std::string& script);
   void FillFieldRecord(CPDFBaseField& field, TPDFField& record);
+  // Fills the full record up to the size of its version (cpdf_field_records.cpp).
+  void FillFieldExRecord(CPDFBaseField& field, TPDFFieldEx& record, std::int32_t version);
+  // The field an index of the open page names (bit 0x40000000: a position
+  // among all annotations); null for an annotation that is no field; throws.
+  CPDFBaseField* PageFieldAt(std::int32_t index);
+  // Empties the field lists of hide, reset-form and submit-form actions
+  // before the fields they name go away.
+  void ForgetFieldsInActions();
+  // Field fonts (cpdf_field_fonts.cpp).
+  std::int32_t SetFieldFontKey(std::int32_t field, std::uint32_t key, std::int32_t style, double size, bool embed,
+                               std::int32_t codePage, const char* nameA, const std::uint16_t* nameW);
+  void UseFieldFont(CPDFBaseField& field, DRV_FONT::IFont* font, double size);
   std::int32_t SetTextValue(const char* operation, std::int32_t field, const char* value8, const std::uint16_t* value16,
                             const char* def8, const std::uint16_t* def16, bool withDefault, std::int32_t align);
   // Appearance streams of fields (cpdf_field_appearance.cpp, cpdf_field_button_appearance.cpp).
@@ -1570,6 +1596,8 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::uint32_t m_FieldTextColor = 0;
   std::int32_t m_FieldTextSpace = 0;
   std::string m_FieldExpValue;  // the text GetFieldExpValue returns
+  std::string m_FieldExValue;     // the display text GetFieldExpValueEx returns
+  std::string m_FieldExExpValue;  // the export value GetFieldExpValueEx returns
 
  public:
 

@@ -14,6 +14,10 @@
 
 namespace Tarvoni {
 
+struct TPDFFieldEx;
+struct TPDFResetFormAction;
+struct TPDFSubmitFormAction;
+
 // The engine interface: one operation per slot, in the order of
 // pdf_operations.inc. Slots 0 and 1 are the two destructors.
 class IPDF {

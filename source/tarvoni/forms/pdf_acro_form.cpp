@@ -4,6 +4,7 @@
 
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
+#include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/forms/pdf_sig_dicts.h"
 
 namespace Tarvoni {
@@ -45,8 +46,36 @@ void CPDFAcroForm::SetNeedAppearance(bool value) {
     if (field->FieldType >= ftCheckBox && field->FieldType <= ftText) field->DeleteAppearance();
 }
 
+std::int32_t CPDFAcroForm::AddFieldFont(DRV_FONT::IFont* font) {
+  for (std::size_t i = 0; i < FieldFonts.size(); ++i)
+    if (FieldFonts[i].Font == font) return static_cast<std::int32_t>(i);
+  // The name follows the font's own name, letters and digits only, so that
+  // a person reading /DA sees which font it is.
+  std::string base;
+  const char* name = font->GetBaseFontName();
+  for (std::uint32_t i = 0; name && i < font->GetBaseFontNameLength() && base.size() < 24; ++i) {
+    const char c = name[i];
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) base += c;
+  }
+  if (base.empty()) base = "F";
+  std::string resource = base;
+  for (std::int32_t n = 1; resource == m_Helv.ResourceName || resource == m_ZaDb.ResourceName ||
+                           FindFieldFont(resource);
+       ++n)
+    resource = base + std::to_string(n);
+  FieldFonts.push_back(CPDFFieldFontRef{resource, font});
+  return static_cast<std::int32_t>(FieldFonts.size() - 1);
+}
+
+DRV_FONT::IFont* CPDFAcroForm::FindFieldFont(const std::string& resourceName) const {
+  for (const CPDFFieldFontRef& entry : FieldFonts)
+    if (entry.ResourceName == resourceName) return entry.Font;
+  return nullptr;
+}
+
 void CPDFAcroForm::Clear() {
   DA.reset();
+  FieldFonts.clear();
   HasXFA = false;
   CalcOrder.clear();
   Fields.clear();
@@ -79,7 +108,14 @@ std::int32_t CPDFAcroForm::AssignObjNumbers(std::int32_t next, bool mark, bool n
   if (!write && !HasXFA) return next;
   next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
   next = m_Helv.AssignObjNumbers(next, mark, numberPass);
-  return m_ZaDb.AssignObjNumbers(next, mark, numberPass);
+  next = m_ZaDb.AssignObjNumbers(next, mark, numberPass);
+  // A field font stays in /DR even when no appearance drew with it: viewers
+  // that build appearances themselves look it up there.
+  for (const CPDFFieldFontRef& entry : FieldFonts) {
+    entry.Font->SetUsed();
+    next = entry.Font->AssignObjNumbers(next, mark, numberPass);
+  }
+  return next;
 }
 
 void CPDFAcroForm::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
@@ -110,13 +146,18 @@ void CPDFAcroForm::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
     }
     if (Align != taNotSet) PutF(out, "/Q %d", Align);
   }
-  PutF(out, "/DR<</Font<</Helv %R/ZaDb %R>>>>", m_Helv.GetObjNum(), 0, m_ZaDb.GetObjNum(), 0);
+  PutF(out, "/DR<</Font<</Helv %R/ZaDb %R", m_Helv.GetObjNum(), 0, m_ZaDb.GetObjNum(), 0);
+  for (const CPDFFieldFontRef& entry : FieldFonts)
+    if (entry.Font->GetObjNum() > 0)
+      PutF(out, "%n %R", ("/" + entry.ResourceName).c_str(), entry.Font->GetObjNum(), 0);
+  Put(out, ">>>>");
   if (NeedAppearances) Put(out, "/NeedAppearances true");
   if (SigFlags != 0) PutF(out, "/SigFlags %d", static_cast<std::int32_t>(SigFlags));
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
   m_Helv.WriteObject(pdf, out);
   m_ZaDb.WriteObject(pdf, out);
+  for (const CPDFFieldFontRef& entry : FieldFonts) pdf.WriteResourceObject(out, entry.Font);
 }
 
 } // namespace Tarvoni

@@ -15,6 +15,9 @@
 namespace DOCDRV {
 class CStream;
 }
+namespace DRV_FONT {
+class IFont;
+}
 
 namespace Tarvoni {
 
@@ -31,6 +34,16 @@ class CPDFFormFont : public DOCDRV::CBaseObject {
   const bool WinAnsi;
   void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
 };
+
+// A font of the document chosen for fields: the default-appearance strings
+// name it by ResourceName, /DR lists it under that name.
+struct CPDFFieldFontRef {
+  std::string ResourceName;
+  DRV_FONT::IFont* Font;  // owned by the document's font list
+};
+
+// Handles of form fonts carry this bit above their index in the form's list.
+constexpr std::int32_t kFormFontHandleBit = 0x10000000;
 
 class CPDFAcroForm : public DOCDRV::CBaseObject {
  public:
@@ -49,6 +62,8 @@ class CPDFAcroForm : public DOCDRV::CBaseObject {
   bool HasXFA = false;
   // Option lists of choice fields, shared by the fields that use them.
   std::vector<std::unique_ptr<CPDFChoiceValues>> OptionLists;  // an imported form with XFA data: fields cannot be edited
+  // Document fonts the fields use besides Helvetica and ZapfDingbats.
+  std::vector<CPDFFieldFontRef> FieldFonts;
 
   std::int32_t FieldCount() const { return static_cast<std::int32_t>(Fields.size()); }
   CPDFBaseField* At(std::int32_t handle) const {
@@ -61,6 +76,11 @@ class CPDFAcroForm : public DOCDRV::CBaseObject {
   // Sets the flag; when set, the appearances of text, choice and check-box
   // fields go so that viewers build them from the values.
   void SetNeedAppearance(bool value);
+  // The index of the font in FieldFonts, adding it under a resource name
+  // of its own when it is not there yet.
+  std::int32_t AddFieldFont(DRV_FONT::IFont* font);
+  // The field font a default-appearance string names, or null.
+  DRV_FONT::IFont* FindFieldFont(const std::string& resourceName) const;
   // Back to an empty form (the default alignment becomes 0, see /Q).
   void Clear();
   // The first signature field still in use, or -1.

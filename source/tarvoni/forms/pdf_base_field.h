@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/drv_string.h"
@@ -39,6 +40,14 @@ class CPDFBaseField : public CPDFBaseAnnot {
   std::uint32_t OwnFf = 0;  // /Ff of this field
   std::int32_t Align = taNotSet;
   CPDFActionList AA;  // actions by trigger event; the document owns the actions
+  // Texts and lists a full field record points into; each field keeps its
+  // own so that reading the kids of a record leaves the record intact.
+  struct TRecordData {
+    std::vector<const void*> Kids;
+    std::u16string UniqueName;
+    std::string ExpValue;
+    std::string FontName;
+  } RecordData;
 
   // --- kind
   bool IsFormField() const override { return true; }

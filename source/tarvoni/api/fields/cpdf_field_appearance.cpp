@@ -162,6 +162,14 @@ CPDFDefaultAppearance& CPDF::FieldDA(CPDFBaseField& field) {
 }
 
 void CPDF::SelectFieldFont(const CPDFDefaultAppearance& da, double size) {
+  // A font chosen for fields draws with the very font object /DR lists.
+  if (DRV_FONT::IFont* font = m_Doc->Form ? m_Doc->Form->FindFieldFont(da.FontName) : nullptr) {
+    font->SetFontSize(std::max(size, 1.0));
+    m_FontManager.SetCurrentFont(font);
+    m_ActiveFont = font;
+    FieldCheck(ActivateFont(font->GetStyle(), font->HasFontFile()));
+    return;
+  }
   // The form's resource names stand for the standard fonts they name.
   const bool dingbats = da.FontName == "ZaDb";
   const std::string name = dingbats ? "ZapfDingbats" : da.FontName == "Helv" ? "Helvetica" : da.FontName;

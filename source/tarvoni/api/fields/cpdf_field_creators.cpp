@@ -177,6 +177,22 @@ void CPDF::InsertField(CPDFBaseField& field, const char* name8, std::int32_t par
 void CPDF::SetFieldDA(CPDFBaseField& field, std::int32_t align, bool textState) {
   CPDFDefaultAppearance& da = field.OwnDA();
   da.FontName = "Helv";
+  // The current font becomes the field's font unless it is the form's own
+  // Helvetica; a font whose encoding cannot be completed (a font copied from
+  // an input file) leaves the field with Helvetica.
+  if (DRV_FONT::IFont* font = m_ActiveFont) {
+    const bool helvetica = font->IsStandardFont() && font->GetBaseFontNameLength() == 9 &&
+                           std::memcmp(font->GetBaseFontName(), "Helvetica", 9) == 0;
+    if (!helvetica) {
+      try {
+        font->UseFullEncoding();
+        font->SetFieldFont(true);
+        const std::int32_t index = Form().AddFieldFont(font);
+        da.FontName = m_Doc->Form->FieldFonts[static_cast<std::size_t>(index)].ResourceName;
+      } catch (const DOCDRV::CDrvException&) {
+      }
+    }
+  }
   double size = m_ActiveFont ? m_ActiveFont->GetFontSize() : 0;
   if (size < 1.01) size = 0;
   da.FontSize = static_cast<float>(size);

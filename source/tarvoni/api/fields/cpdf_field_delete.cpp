@@ -67,6 +67,7 @@ void CPDF::DeleteAcroForm() {
   for (std::int32_t i = 0; i < doc.Pages.Count(); ++i) dropWidgets(*doc.Pages[i]);
   for (std::int32_t i = 0; i < doc.PageTemplates.Count(); ++i) dropWidgets(*doc.PageTemplates[i]);
   for (std::int32_t i = 0; i < doc.Templates.Count(); ++i) dropWidgets(*doc.Templates[i]);
+  ForgetFieldsInActions();
   doc.Form->Clear();
 }
 

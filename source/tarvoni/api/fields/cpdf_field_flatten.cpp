@@ -72,6 +72,7 @@ std::int32_t CPDF::FlattenForm() {
       }
       form.CalcOrder.clear();
     } else {
+      ForgetFieldsInActions();
       form.Clear();
     }
     DropStructureTree();

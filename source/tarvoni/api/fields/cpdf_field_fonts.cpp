@@ -1,0 +1,105 @@
+// Fonts of single fields: a document font chosen by name becomes a form
+// font (listed in /DR, named in the field's /DA), and form fonts are handed
+// out as handles with the form-font bit.
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "foundation/drv_crc32.h"
+#include "tarvoni/api/cpdf_fields.h"
+
+namespace Tarvoni {
+
+namespace {
+constexpr std::int32_t kFontNotFound = DOCDRV::MakeErrCode(DOCDRV::E_WARNING, 116);
+constexpr std::int32_t kFontNameNotFoundA = DOCDRV::MakeErrCode(DOCDRV::E_WARNING, 452);
+constexpr std::int32_t kFontNameNotFoundW = DOCDRV::MakeErrCode(DOCDRV::E_WARNING, 453);
+constexpr std::uint32_t kAnsiIsUTF8 = 0x20;  // graphics flag gfAnsiStringIsUTF8
+
+bool IsFieldFontCodePage(std::int32_t cp) noexcept { return (cp >= 0 && cp <= 62) || cp == 65 || cp == 70; }
+
+// Check boxes and radio buttons draw their marks with ZapfDingbats only.
+bool TakesFont(const CPDFBaseField& field) noexcept { return field.GetFieldKind() != ftCheckBox; }
+} // namespace
+
+void CPDF::UseFieldFont(CPDFBaseField& field, DRV_FONT::IFont* font, double size) {
+  // Viewers that build appearances themselves need every code of the
+  // encoding, not only the glyphs this document drew.
+  try {
+    font->UseFullEncoding();
+  } catch (const DOCDRV::CDrvException&) {
+    // Fonts copied from input files keep the encoding they came with.
+  }
+  font->SetFieldFont(true);
+  const std::int32_t index = Form().AddFieldFont(font);
+  field.DeleteAppearance();
+  CPDFDefaultAppearance& da = field.OwnDA();
+  da.FontName = m_Doc->Form->FieldFonts[static_cast<std::size_t>(index)].ResourceName;
+  da.FontSize = size < 1.01 || !std::isfinite(size) ? 0.0f : static_cast<float>(size);
+}
+
+std::int32_t CPDF::SetFieldFontKey(std::int32_t field, std::uint32_t key, std::int32_t style, double size, bool embed,
+                                   std::int32_t codePage, const char* nameA, const std::uint16_t* nameW) {
+  CPDFBaseField* f = m_Doc && m_Doc->Form ? m_Doc->Form->At(field) : nullptr;
+  if (!f) return SetError(FieldErr::kInvalidFieldHandle, "SetFieldFont");
+  if (!IsFieldFontCodePage(codePage)) return SetError(FieldErr::kCodePage, "SetFieldFont");
+  if (!TakesFont(*f)) return SetError(FieldErr::kWrongFieldType, "SetFieldFont");
+  try {
+    std::int32_t error = kFontNotFound;
+    DRV_FONT::IFont* font = m_FontManager.SetFont(m_FontSearchOrder, 0, DOCDRV::crcExact, key,
+                                                  static_cast<std::uint32_t>(style), -1, embed, codePage,
+                                                  m_FontSelMode, error);
+    if (!font) {
+      if (error != kFontNotFound) return SetError(error, "SetFieldFont");
+      return nameW ? SetError(kFontNameNotFoundW, "SetFieldFont", nameW)
+                   : SetError(kFontNameNotFoundA, "SetFieldFont", nameA);
+    }
+    UseFieldFont(*f, font, size);
+    for (std::size_t i = 0; i < m_Doc->Form->FieldFonts.size(); ++i)
+      if (m_Doc->Form->FieldFonts[i].Font == font) return static_cast<std::int32_t>(i) | kFormFontHandleBit;
+    return SetError(EngineErr::kUnknown, "SetFieldFont");
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), "SetFieldFont");
+  } catch (const std::bad_alloc&) {
+    return SetError(FieldErr::kOutOfMemory, "SetFieldFont");
+  } catch (...) {
+    return SetError(kFontNotFound, "SetFieldFont");
+  }
+}
+
+std::int32_t CPDF::SetFieldFontA(std::int32_t field, const char* name, std::int32_t style, double size, bool embed,
+                                 std::int32_t codePage) {
+  if (!name || !*name) return SetError(FieldErr::kNullString, "SetFieldFont");
+  if (m_GStateFlags & kAnsiIsUTF8) {
+    DOCDRV::TUnicodeSlot* wide = m_UniBuf.UTF8ToUTF16(name, static_cast<std::uint32_t>(std::strlen(name)), &m_ErrLog);
+    if (!wide) return SetError(FieldErr::kOutOfMemory, "SetFieldFont");
+    return SetFieldFontW(field, wide->Units(), style, size, embed, codePage);
+  }
+  std::uint32_t state = 0xFFFFFFFFu;
+  const std::uint32_t key = DOCDRV::CRC32Str(state, DOCDRV::crcExact, name);
+  return SetFieldFontKey(field, key, style, size, embed, codePage, name, nullptr);
+}
+
+std::int32_t CPDF::SetFieldFontW(std::int32_t field, const std::uint16_t* name, std::int32_t style, double size,
+                                 bool embed, std::int32_t codePage) {
+  if (!name) return SetError(FieldErr::kNullString, "SetFieldFont");
+  std::uint32_t state = 0xFFFFFFFFu;
+  const std::uint32_t key = DOCDRV::CRC32StrW(state, DOCDRV::crcExact, name);
+  return SetFieldFontKey(field, key, style, size, embed, codePage, nullptr, name);
+}
+
+std::int32_t CPDF::SetFieldFontEx(std::int32_t field, std::int32_t handle, double fontSize) {
+  CPDFBaseField* f = m_Doc && m_Doc->Form ? m_Doc->Form->At(field) : nullptr;
+  if (!f) return SetError(FieldErr::kInvalidFieldHandle, "SetFieldFontEx");
+  const std::int32_t index = handle & ~kFormFontHandleBit;
+  if (!(handle & kFormFontHandleBit) || index < 0 ||
+      index >= static_cast<std::int32_t>(m_Doc->Form->FieldFonts.size()))
+    return SetError(FieldErr::kInvalidHandle, "SetFieldFontEx");
+  if (!TakesFont(*f)) return SetError(FieldErr::kWrongFieldType, "SetFieldFontEx");
+  return FieldCall("SetFieldFontEx", [&]() {
+    UseFieldFont(*f, m_Doc->Form->FieldFonts[static_cast<std::size_t>(index)].Font, fontSize);
+    return 0;
+  });
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,136 @@
+// Actions that name fields: hide actions and the field lists of reset-form
+// and submit-form actions, as written (read back with pypdf) and as the
+// engine reports them; deleting the form leaves no list naming freed fields.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "form_test_util.h"
+#include "tarvoni/api/navigation_errors.h"
+#include "tarvoni/api/pdf_caller_records.h"
+#include "tarvoni/api/pdf_form_action_types.h"
+#include "tarvoni/forms/pdf_field_errors.h"
+#include "tarvoni/navigation/pdf_action_list.h"
+
+namespace field_actions_test {
+
+using namespace form_test;
+namespace T = Tarvoni;
+
+// The actions of the push button "go": one line per action in /Next order,
+// "S|Hide|field names|Flags|F".
+std::string ButtonActions(const std::string& path) {
+  const std::string script =
+      "import sys\n"
+      "from pypdf import PdfReader\n"
+      "r = PdfReader(sys.argv[1])\n"
+      "for f in r.trailer['/Root']['/AcroForm']['/Fields']:\n"
+      "    f = f.get_object()\n"
+      "    if f.get('/T') != 'go': continue\n"
+      "    a = f['/A'].get_object()\n"
+      "    while a is not None:\n"
+      "        names = a.get('/T') if a['/S'] == '/Hide' else a.get('/Fields')\n"
+      "        if names is not None and not isinstance(names, list): names = [names]\n"
+      "        names = ','.join(n.get_object()['/T'] for n in names) if names else ''\n"
+      "        spec = a.get('/F')\n"
+      "        url = spec.get_object().get('/F') if spec is not None else ''\n"
+      "        print('%s|%s|%s|%s|%s' % (a['/S'], a.get('/H', a.get('/Hide', '')), names, a.get('/Flags', 0), url))\n"
+      "        n = a.get('/Next')\n"
+      "        a = n.get_object() if n is not None else None\n";
+  return test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
+}
+
+class FieldActions : public FormDocument {
+ protected:
+  void SetUp() override {
+    Begin(std::string("field_actions_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pdf");
+    ASSERT_GE(pdf.SetFontA("Helvetica", 0, 10, false, 2), 0);
+    a = pdf.CreateTextField("a", -1, false, 0, 50, 700, 150, 20);
+    b = pdf.CreateTextField("b", -1, false, 0, 50, 650, 150, 20);
+    button = pdf.CreateButtonA("go", "Go", -1, 50, 600, 60, 20);
+    ASSERT_GE(button, 0);
+  }
+  std::int32_t a = -1, b = -1, button = -1;
+};
+
+TEST_F(FieldActions, FieldListsAreWrittenAndReadBack) {
+  const std::int32_t hide = pdf.CreateHideAction(a, true);
+  ASSERT_GE(hide, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.AddFieldToHideAction(hide, b), 0);
+  ASSERT_EQ(pdf.AddFieldToHideAction(hide, b), 0);  // listed once
+  const std::int32_t reset = pdf.CreateResetAction();
+  ASSERT_EQ(pdf.AddFieldToFormAction(reset, a, true), 0);
+  ASSERT_EQ(pdf.AddFieldToFormAction(reset, a, false), 0);  // listed twice, the last call excludes
+  const std::int32_t submit = pdf.CreateSubmitAction(4, "https://example.org/form");
+  ASSERT_EQ(pdf.AddFieldToFormAction(submit, b, true), 0);
+
+  T::TPDFResetFormAction r{};
+  r.StructSize = sizeof(r);
+  ASSERT_EQ(pdf.GetResetAction(reset, &r), 0);
+  EXPECT_EQ(r.FieldsCount, 2);
+  EXPECT_EQ(r.Include, 0);
+  T::TPDFSubmitFormAction s{};
+  s.StructSize = sizeof(s);
+  ASSERT_EQ(pdf.GetSubmitAction(submit, &s), 0);
+  EXPECT_EQ(s.FieldsCount, 1);
+  EXPECT_EQ(s.Flags, 4);
+  EXPECT_STREQ(s.URL, "https://example.org/form");
+  EXPECT_EQ(s.CharSet, nullptr);
+  // The field handles of both lists are the same objects for the same field.
+  T::TPDFResetFormAction other{};
+  other.StructSize = sizeof(other);
+  const std::int32_t reset2 = pdf.CreateResetAction();
+  ASSERT_EQ(pdf.AddFieldToFormAction(reset2, b, true), 0);
+  ASSERT_EQ(pdf.GetResetAction(reset2, &other), 0);
+  EXPECT_EQ(other.Fields[0], s.Fields[0]);
+
+  for (std::int32_t action : {hide, reset, submit})
+    ASSERT_EQ(pdf.AddActionToObj(T::otFieldObj, T::oeOnMouseUp, action, button), 0) << pdf.GetErrorMessage();
+  Close();
+  const std::string written = ButtonActions(path);
+  EXPECT_NE(written.find("/Hide||a,b|0|"), std::string::npos) << written;
+  EXPECT_NE(written.find("/ResetForm||a,a|1|"), std::string::npos) << written;
+  EXPECT_NE(written.find("/SubmitForm||b|4|https://example.org/form"), std::string::npos) << written;
+}
+
+TEST_F(FieldActions, BadHandlesAndKindsFailClearly) {
+  const std::int32_t hide = pdf.CreateHideAction(a, false);
+  const std::int32_t reset = pdf.CreateResetAction();
+  const std::int32_t submit = pdf.CreateSubmitAction(0, "https://example.org/");
+  const std::int32_t bad = pdf.GetFieldCount();
+  EXPECT_EQ(pdf.CreateHideAction(bad, true), T::FieldErr::kInvalidHandle);
+  EXPECT_EQ(pdf.AddFieldToFormAction(reset, bad, true), T::FieldErr::kInvalidFieldHandle);
+  EXPECT_EQ(pdf.AddFieldToFormAction(999, a, true), T::NavErr::kInvalidActionHandle);
+  EXPECT_EQ(pdf.AddFieldToFormAction(hide, a, true), DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 248));
+  EXPECT_EQ(pdf.AddFieldToHideAction(reset, a), T::NavErr::kInvalidActionHandle);
+  EXPECT_EQ(pdf.AddFieldToHideAction(hide, bad), T::FieldErr::kInvalidFieldHandle);
+  T::TPDFResetFormAction r{};
+  r.StructSize = sizeof(r) - 1;
+  EXPECT_EQ(pdf.GetResetAction(reset, &r), T::kErrStructSize);
+  EXPECT_EQ(pdf.GetResetAction(reset, nullptr), T::FieldErr::kNullPointer);
+  r.StructSize = sizeof(r);
+  EXPECT_EQ(pdf.GetResetAction(submit, &r), T::FieldErr::kInvalidHandle);
+  EXPECT_EQ(pdf.GetResetAction(999, &r), T::FieldErr::kInvalidHandle);
+  T::TPDFSubmitFormAction s{};
+  s.StructSize = sizeof(s);
+  EXPECT_EQ(pdf.GetSubmitAction(reset, &s), T::FieldErr::kInvalidHandle);
+  Close();
+}
+
+TEST_F(FieldActions, DeletingTheFormEmptiesTheFieldLists) {
+  const std::int32_t hide = pdf.CreateHideAction(a, true);
+  const std::int32_t reset = pdf.CreateResetAction();
+  ASSERT_EQ(pdf.AddFieldToFormAction(reset, b, true), 0);
+  ASSERT_EQ(pdf.AddActionToObj(T::otPageObj, T::oeOnOpen, hide, 1), 0) << pdf.GetErrorMessage();
+  pdf.DeleteAcroForm();
+  T::TPDFResetFormAction r{};
+  r.StructSize = sizeof(r);
+  ASSERT_EQ(pdf.GetResetAction(reset, &r), 0);
+  EXPECT_EQ(r.FieldsCount, 0);
+  Close();
+  const std::string info = test_tools::RunTool("qpdf --show-npages '" + path + "'");
+  EXPECT_EQ(info, "1\n");
+}
+
+} // namespace field_actions_test

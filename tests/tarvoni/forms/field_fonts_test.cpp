@@ -1,0 +1,103 @@
+// Fonts of single fields: the field's /DA names a font that /DR lists, the
+// appearance draws with that font, and poppler shows the text in it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "form_test_util.h"
+#include "render_util.h"
+#include "tarvoni/forms/pdf_acro_form.h"
+#include "tarvoni/forms/pdf_field_errors.h"
+#include "tarvoni/forms/pdf_form_types.h"
+
+namespace field_fonts_test {
+
+using namespace form_test;
+namespace T = Tarvoni;
+
+// "name|DA" for every field, then "DR:resource=BaseFont" for the form fonts.
+std::string FontsOfForm(const std::string& path) {
+  const std::string script =
+      "import sys\n"
+      "from pypdf import PdfReader\n"
+      "r = PdfReader(sys.argv[1])\n"
+      "form = r.trailer['/Root']['/AcroForm']\n"
+      "for f in form['/Fields']:\n"
+      "    f = f.get_object()\n"
+      "    print('%s|%s' % (f.get('/T'), f.get('/DA')))\n"
+      "for k, v in sorted(form['/DR']['/Font'].items()):\n"
+      "    print('DR:%s=%s' % (k, v.get_object()['/BaseFont']))\n";
+  return test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
+}
+
+class FieldFonts : public FormDocument {
+ protected:
+  void SetUp() override {
+    Begin(std::string("field_fonts_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pdf");
+    ASSERT_GT(pdf.AddFontSearchPathA("/usr/share/fonts/truetype/dejavu", false), 0);
+    ASSERT_GE(pdf.SetFontA("Helvetica", 0, 10, false, 2), 0);
+  }
+};
+
+TEST_F(FieldFonts, FieldFontIsListedInDRNamedInDAAndDrawsTheAppearance) {
+  const std::int32_t a = pdf.CreateTextField("a", -1, false, 0, 50, 700, 250, 30);
+  const std::int32_t b = pdf.CreateTextField("b", -1, false, 0, 50, 600, 250, 30);
+  ASSERT_EQ(pdf.SetTextFieldValueA(a, "Wide Glyphs", nullptr, T::taLeft), 0);
+  ASSERT_EQ(pdf.SetTextFieldValueA(b, "Same font", nullptr, T::taLeft), 0);
+  const std::int32_t font = pdf.SetFieldFontA(a, "DejaVu Sans", 0, 14, true, 2);
+  ASSERT_GE(font, 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(font & T::kFormFontHandleBit, T::kFormFontHandleBit);
+  // The handle gives the second field the same font object.
+  ASSERT_EQ(pdf.SetFieldFontEx(b, font, 0), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.SetFieldFontA(b, "DejaVu Sans", 0, 0, true, 2), font);
+  Close();
+  const std::string fonts = FontsOfForm(path);
+  EXPECT_NE(fonts.find("a|/DejaVuSans 14 Tf"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("b|/DejaVuSans 0 Tf"), std::string::npos) << fonts;
+  EXPECT_EQ(Count(fonts, "DR:/DejaVuSans=/DejaVuSans"), 1u) << fonts;
+  EXPECT_NE(fonts.find("DR:/Helv=/Helvetica"), std::string::npos) << fonts;
+  // poppler names the embedded font, and the values appear in it.
+  const std::string listed = test_tools::RunTool("pdffonts '" + path + "'");
+  EXPECT_NE(listed.find("DejaVuSans"), std::string::npos) << listed;
+  const std::string text = test_tools::RunTool("pdftotext -layout '" + path + "' -");
+  EXPECT_NE(text.find("Wide Glyphs"), std::string::npos) << text;
+  EXPECT_NE(text.find("Same font"), std::string::npos) << text;
+  EXPECT_EQ(First(*FindDumped(PdftkFields(path), "a"), "FieldValue"), "Wide Glyphs");
+}
+
+TEST_F(FieldFonts, FieldFontStaysInDRWhenViewersBuildTheAppearances) {
+  const std::int32_t a = pdf.CreateTextField("a", -1, false, 0, 50, 700, 250, 30);
+  ASSERT_GE(pdf.SetFieldFontA(a, "DejaVu Serif", 0, 12, true, 2), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SetNeedAppearance(true), 0);
+  Close();
+  const std::string fonts = FontsOfForm(path);
+  EXPECT_NE(fonts.find("a|/DejaVuSerif 12 Tf"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("DR:/DejaVuSerif=/DejaVuSerif"), std::string::npos) << fonts;
+}
+
+TEST_F(FieldFonts, RefusesWhatFieldFontsCannotTake) {
+  const std::int32_t text = pdf.CreateTextField("t", -1, false, 0, 50, 700, 200, 20);
+  const std::int32_t box = pdf.CreateCheckBox("c", "Yes", false, -1, 50, 650, 15, 15);
+  const struct {
+    std::int32_t field;
+    const char* name;
+    std::int32_t codePage;
+    std::int32_t expected;
+  } cases[] = {
+      {text, "DejaVu Sans", 63, T::FieldErr::kCodePage},
+      {box, "DejaVu Sans", 2, T::FieldErr::kWrongFieldType},
+      {99, "DejaVu Sans", 2, T::FieldErr::kInvalidFieldHandle},
+      {text, "", 2, T::FieldErr::kNullString},
+      {text, "No Such Font Family", 2, DOCDRV::MakeErrCode(DOCDRV::E_WARNING, 452)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pdf.SetFieldFontA(c.field, c.name, 0, 10, false, c.codePage), c.expected) << c.name;
+  EXPECT_NE(std::string(pdf.GetErrorMessage()).find("No Such Font Family"), std::string::npos);
+  // Handles without the form-font bit, or past the form's fonts.
+  EXPECT_EQ(pdf.SetFieldFontEx(text, 0, 10), T::FieldErr::kInvalidHandle);
+  EXPECT_EQ(pdf.SetFieldFontEx(text, T::kFormFontHandleBit | 3, 10), T::FieldErr::kInvalidHandle);
+  EXPECT_EQ(pdf.SetFieldFontEx(-1, T::kFormFontHandleBit, 10), T::FieldErr::kInvalidFieldHandle);
+  Close();
+}
+
+} // namespace field_fonts_test

@@ -1,0 +1,190 @@
+// Full field records and value queries: what the engine reports of each
+// field agrees with what pdftk reads from the written file, records of the
+// older versions stop at their own size, and bad requests fail clearly.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "form_test_util.h"
+#include "tarvoni/api/pdf_caller_records.h"
+#include "tarvoni/forms/pdf_field_errors.h"
+#include "tarvoni/forms/pdf_form_types.h"
+
+namespace field_records_test {
+
+using namespace form_test;
+namespace T = Tarvoni;
+
+std::string Utf8(const std::uint16_t* text) {
+  std::string out;
+  for (; text && *text; ++text) out += static_cast<char>(*text < 0x80 ? *text : '?');
+  return out;
+}
+
+std::string Text(const char* a, const std::uint16_t* w) { return w ? Utf8(w) : a ? std::string(a) : std::string(); }
+
+T::TPDFFieldEx Record(std::int32_t version) {
+  T::TPDFFieldEx r;
+  std::memset(&r, 0, sizeof(r));
+  r.StructSize = static_cast<std::int32_t>(T::FieldExVersionSize(version));
+  return r;
+}
+
+class FieldRecords : public FormDocument {
+ protected:
+  void SetUp() override {
+    Begin(std::string("field_records_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pdf");
+    ASSERT_GE(pdf.SetFontA("Helvetica", 0, 10, false, 2), 0);
+  }
+};
+
+TEST_F(FieldRecords, FullRecordsAgreeWithPdftk) {
+  const std::int32_t group = pdf.CreateGroupField("person", -1);
+  const std::int32_t name = pdf.CreateTextField("name", group, false, 20, 50, 700, 200, 20);
+  ASSERT_EQ(pdf.SetTextFieldValueA(name, "Ann Lee", "nobody", T::taRight), 0);
+  ASSERT_EQ(pdf.SetFieldToolTipA(name, "Full name"), 0);
+  const std::int32_t combo = pdf.CreateComboBox("colour", false, -1, 50, 650, 120, 20);
+  ASSERT_EQ(pdf.AddValToChoiceFieldA(combo, "r", "Red", false), 0);
+  ASSERT_EQ(pdf.AddValToChoiceFieldA(combo, "g", "Green", true), 0);
+  const std::int32_t box = pdf.CreateCheckBox("agree", "Yes", true, -1, 50, 600, 15, 15);
+  ASSERT_GE(box, 0);
+  struct TSeen {
+    std::string uniqueName, value, tooltip;
+    std::int32_t flags, type, kids;
+  };
+  std::vector<TSeen> seen;
+  for (std::int32_t h : {name, combo, box, group}) {
+    T::TPDFFieldEx r = Record(T::kFieldExNewestVersion);
+    ASSERT_EQ(pdf.GetFieldEx(h, &r), 0) << pdf.GetErrorMessage();
+    EXPECT_EQ(r.Handle, h);
+    seen.push_back({Text(r.UniqueNameA, r.UniqueNameW), Text(r.ValueA, r.ValueW), Text(r.ToolTipA, r.ToolTipW),
+                    r.FieldFlags, r.FieldType, r.KidCount});
+  }
+  {
+    T::TPDFFieldEx r = Record(T::kFieldExNewestVersion);
+    ASSERT_EQ(pdf.GetFieldEx(name, &r), 0);
+    EXPECT_EQ(r.MaxLen, 20);
+    EXPECT_EQ(r.TextAlign, T::taRight);
+    EXPECT_EQ(Text(r.DefValueA, r.DefValueW), "nobody");
+    EXPECT_EQ(std::string(r.FieldFont), "Helvetica");
+    ASSERT_NE(r.IParent, nullptr);
+    T::TPDFFieldEx g = Record(T::kFieldExNewestVersion);
+    ASSERT_EQ(pdf.GetFieldEx(group, &g), 0);
+    ASSERT_EQ(g.KidCount, 1);
+    EXPECT_NE(g.Kids[0], nullptr);
+    EXPECT_EQ(r.KidCount, 0);
+    EXPECT_EQ(g.PageNum, -1);
+    EXPECT_EQ(r.PageNum, 1);
+  }
+  Close();
+  const std::vector<TDumpedField> dumped = PdftkFields(path);
+  for (const TSeen& s : seen) {
+    if (s.type == T::ftGroup) continue;
+    const TDumpedField* d = FindDumped(dumped, s.uniqueName);
+    ASSERT_NE(d, nullptr) << s.uniqueName;
+    // pdftk shows /Ff; the record's word also carries the widget flags in bits 3 to 8.
+    EXPECT_EQ(First(*d, "FieldFlags"), std::to_string(s.flags & ~0x1F8)) << s.uniqueName;
+    if (!s.value.empty()) {
+      EXPECT_EQ(First(*d, "FieldValue"), s.value) << s.uniqueName;
+    }
+    EXPECT_EQ(First(*d, "FieldNameAlt"), s.tooltip) << s.uniqueName;
+  }
+  EXPECT_EQ(seen[0].uniqueName, "person.name");
+  EXPECT_EQ(seen[0].value, "Ann Lee");
+  EXPECT_EQ(seen[1].value, "g");
+  EXPECT_EQ(seen[3].kids, 1);
+}
+
+TEST_F(FieldRecords, OlderVersionsStopAtTheirOwnSizeAndUnknownSizesFail) {
+  const std::int32_t text = pdf.CreateTextField("t", -1, false, 0, 50, 700, 200, 20);
+  for (std::int32_t version = 1; version <= T::kFieldExNewestVersion; ++version) {
+    std::vector<unsigned char> bytes(sizeof(T::TPDFFieldEx) + 16, 0xAB);
+    auto* r = reinterpret_cast<T::TPDFFieldEx*>(bytes.data());
+    const std::size_t size = T::FieldExVersionSize(version);
+    r->StructSize = static_cast<std::int32_t>(size);
+    ASSERT_EQ(pdf.GetFieldEx(text, r), 0) << version;
+    EXPECT_EQ(r->Handle, text);
+    for (std::size_t i = size; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], 0xAB) << "version " << version << " byte " << i;
+  }
+  T::TPDFFieldEx bad = Record(4);
+  bad.StructSize = 344;
+  EXPECT_EQ(pdf.GetFieldEx(text, &bad), T::kErrStructSize);
+  EXPECT_EQ(pdf.GetFieldEx(text, nullptr), T::FieldErr::kNullPointer);
+  EXPECT_EQ(pdf.GetFieldEx(text + 1, &bad), T::FieldErr::kInvalidHandle);
+  // Page fields: by widget position, and by annotation position.
+  T::TPDFFieldEx r = Record(4);
+  EXPECT_EQ(pdf.GetPageFieldEx(0, &r), 0);
+  EXPECT_EQ(r.Handle, text);
+  EXPECT_EQ(pdf.GetPageFieldEx(1, &r), T::FieldErr::kInvalidHandle);
+  ASSERT_GE(pdf.TextAnnotA(300, 700, 20, 20, "me", "note", 0, false), 0);
+  EXPECT_EQ(pdf.GetPageFieldEx(0x40000001, &r), -1);
+  Close();
+}
+
+TEST_F(FieldRecords, ExportAndChoiceValuesByIndex) {
+  const std::int32_t list = pdf.CreateListBox("list", false, -1, 50, 600, 120, 60);
+  ASSERT_EQ(pdf.AddValToChoiceFieldA(list, "one", "First", false), 0);
+  ASSERT_EQ(pdf.AddValToChoiceFieldA(list, "", "Second", true), 0);
+  const char* value = nullptr;
+  const char* exp = nullptr;
+  bool selected = true;
+  ASSERT_EQ(pdf.GetFieldExpValueEx(list, 0, &value, &exp, &selected), 0);
+  EXPECT_STREQ(value, "First");
+  EXPECT_STREQ(exp, "one");
+  EXPECT_FALSE(selected);
+  ASSERT_EQ(pdf.GetFieldExpValueEx(list, 1, &value, &exp, &selected), 0);
+  EXPECT_STREQ(value, "Second");
+  EXPECT_STREQ(exp, "Second");  // without an export value the display text is exported
+  EXPECT_TRUE(selected);
+  EXPECT_EQ(pdf.GetFieldExpValueEx(list, 2, &value, &exp, &selected), T::FieldErr::kValueIndex);
+
+  T::TPDFChoiceValue cv{};
+  cv.StructSize = sizeof(cv);
+  ASSERT_EQ(pdf.GetFieldChoiceValue(list, 0, &cv), 0);
+  EXPECT_EQ(std::string(cv.ExpValueA, static_cast<std::size_t>(cv.ExpValueLen)), "one");
+  EXPECT_EQ(std::string(cv.ValueA, static_cast<std::size_t>(cv.ValueLen)), "First");
+  EXPECT_EQ(cv.Selected, 0);
+  cv.StructSize = sizeof(cv) - 4;
+  EXPECT_EQ(pdf.GetFieldChoiceValue(list, 0, &cv), T::kErrStructSize);
+  EXPECT_EQ(pdf.GetFieldChoiceValue(list, 0, nullptr), T::FieldErr::kNullPointer);
+  cv.StructSize = sizeof(cv);
+  EXPECT_EQ(pdf.GetFieldChoiceValue(list, 9, &cv), T::FieldErr::kValueIndex);
+
+  // A radio group: one export value per button.
+  const std::int32_t a = pdf.CreateRadioButton("size", "small", false, -1, 50, 500, 15, 15);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(pdf.CreateRadioButton("size", "large", true, -1, 80, 500, 15, 15), 0);
+  const std::int32_t group = pdf.FindFieldA("size");
+  ASSERT_GE(group, 0);
+  ASSERT_EQ(pdf.GetFieldExpValueEx(group, 1, &value, &exp, &selected), 0);
+  EXPECT_STREQ(exp, "large");
+  EXPECT_TRUE(selected);
+  EXPECT_EQ(pdf.GetFieldExpValueEx(group, 2, &value, &exp, &selected), T::FieldErr::kValueIndex);
+  Close();
+}
+
+TEST_F(FieldRecords, TextValuesComeFromTheSameKindParent) {
+  const std::int32_t first = pdf.CreateTextField("city", -1, false, 0, 50, 700, 200, 20);
+  const std::int32_t second = pdf.CreateTextField("city", -1, false, 0, 50, 650, 200, 20);
+  ASSERT_GE(second, 0);
+  ASSERT_EQ(pdf.SetTextFieldValueA(first, "Oslo", "Bergen", T::taLeft), 0);
+  const void* value = nullptr;
+  const void* def = nullptr;
+  std::int32_t valueWide = -1, defWide = -1;
+  ASSERT_EQ(pdf.GetTextFieldValue(second, &value, &valueWide, &def, &defWide), 0);
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(valueWide, 0);
+  EXPECT_STREQ(static_cast<const char*>(value), "Oslo");
+  EXPECT_STREQ(static_cast<const char*>(def), "Bergen");
+  const std::int32_t box = pdf.CreateCheckBox("c", "Yes", false, -1, 50, 600, 15, 15);
+  EXPECT_EQ(pdf.GetTextFieldValue(box, &value, &valueWide, &def, &defWide), T::FieldErr::kNotTextField);
+  EXPECT_EQ(pdf.GetTextFieldValue(pdf.GetFieldCount(), &value, &valueWide, &def, &defWide),
+            T::FieldErr::kInvalidHandle);
+  Close();
+  EXPECT_EQ(First(*FindDumped(PdftkFields(path), "city"), "FieldValue"), "Oslo");
+}
+
+} // namespace field_records_test

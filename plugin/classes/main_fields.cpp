@@ -6,6 +6,8 @@
 
 #include "classes/field_records.h"
 #include "classes/main_frame.h"
+#include "classes/record_fields.h"
+#include "host/host_string_builder.h"
 #include "host/host_strings.h"
 #include "tarvoni/api/pdf_flat.h"
 
@@ -118,6 +120,64 @@ HostObject GetFieldChoiceValueEntry(HostObject object, std::int32_t field, std::
   record.StructSize = sizeof(record);
   if (!Tarvoni::GetFieldChoiceValue(pdf, field, valIndex, &record)) return call.ResultObject(nullptr);
   return call.ResultObject(MakeHostChoiceValue(&record));
+}
+
+// A text of the engine as a host string: UTF-16 when flagged, else 8-bit
+// Windows Latin-1; nil for no text.
+HostString FlaggedText(const void* text, std::int32_t unicode) {
+  if (!text) return nullptr;
+  return unicode ? BuildHostStringUTF16(static_cast<const std::uint16_t*>(text))
+                 : HostTextFromAnsi(static_cast<const char*>(text));
+}
+
+bool GetTextFieldValueEntry(HostObject object, std::int32_t field, HostString* value, HostString* defValue) {
+  MainCall call(object, "GetTextFieldValue");
+  call.trace.LogInt64(field, "Field");
+  // The byref strings are reset before anything can fail.
+  if (value) ReleaseField(*value);
+  if (defValue) ReleaseField(*defValue);
+  IPDF* pdf = call.Engine();
+  if (!pdf) return false;
+  const void* text = nullptr;
+  const void* def = nullptr;
+  std::int32_t textWide = 0, defWide = 0;
+  const std::int32_t ok = Tarvoni::GetTextFieldValue(pdf, field, &text, &textWide, &def, &defWide);
+  if (value) {
+    *value = FlaggedText(text, textWide);
+    call.trace.LogString(*value, "Value");
+  }
+  if (defValue) {
+    *defValue = FlaggedText(def, defWide);
+    call.trace.LogString(*defValue, "DefValue");
+  }
+  return call.ResultBool(ok);
+}
+
+bool GetFieldExpValueExEntry(HostObject object, std::int32_t field, std::int32_t valIndex, HostString* value,
+                             HostString* expValue, bool* selected) {
+  MainCall call(object, "GetFieldExpValueEx");
+  call.trace.LogInt64(field, "Field");
+  call.trace.LogInt64(valIndex, "ValIndex");
+  if (value) ReleaseField(*value);
+  if (expValue) ReleaseField(*expValue);
+  if (selected) *selected = false;
+  IPDF* pdf = call.Engine();
+  if (!pdf) return false;
+  const char* text = nullptr;
+  const char* exp = nullptr;
+  bool isSelected = false;
+  const std::int32_t ok = Tarvoni::GetFieldExpValueEx(pdf, field, valIndex, &text, &exp, &isSelected);
+  if (value) {
+    *value = FlaggedText(text, 0);
+    call.trace.LogString(*value, "Value");
+  }
+  if (expValue) {
+    *expValue = FlaggedText(exp, 0);
+    call.trace.LogString(*expValue, "ExpValue");
+  }
+  if (selected) *selected = ok && isSelected;
+  call.trace.LogBool(ok && isSelected, "Selected");
+  return call.ResultBool(ok);
 }
 
 }  // namespace

@@ -63,12 +63,34 @@ TEST_F(FieldMethods, HostProgramSetsFieldFontsAndReadsChoiceValues) {
             0);
   EXPECT_FALSE(Do("SetFieldFontEx", std::uint32_t(combo), std::uint32_t(5), 0.0));
 
-  Object* value = host.Call<Object*>(doc, "GetFieldChoiceValue", combo, std::int32_t(1));
-  ASSERT_NE(value, nullptr);
-  EXPECT_EQ(Bytes(value, "ExpValue"), "g");
-  EXPECT_EQ(host.GetProperty(value, "Selected"), simhost::Value(true));
-  host.Unlock(value);
+  Object* choice = host.Call<Object*>(doc, "GetFieldChoiceValue", combo, std::int32_t(1));
+  ASSERT_NE(choice, nullptr);
+  EXPECT_EQ(Bytes(choice, "ExpValue"), "g");
+  EXPECT_EQ(host.GetProperty(choice, "Selected"), simhost::Value(true));
+  host.Unlock(choice);
   EXPECT_EQ(host.Call<Object*>(doc, "GetFieldChoiceValue", combo, std::int32_t(7)), nullptr);
+
+  // Byref results: the old strings are given back and replaced.
+  simhost::String* shown = host.NewString("old", kUTF8);
+  simhost::String* exported = nullptr;
+  bool selected = false;
+  ASSERT_TRUE(Do("GetFieldExpValueEx", combo, std::int32_t(1), &shown, &exported, &selected));
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(exported, nullptr);
+  EXPECT_EQ(simhost::Runtime::Bytes(shown), "Gr\xFCn");
+  EXPECT_EQ(simhost::Runtime::Bytes(exported), "g");
+  EXPECT_TRUE(selected);
+  host.Unlock(shown);
+  host.Unlock(exported);
+  shown = exported = nullptr;
+  EXPECT_FALSE(Do("GetFieldExpValueEx", combo, std::int32_t(5), &shown, &exported, &selected));
+  EXPECT_EQ(shown, nullptr);
+  EXPECT_FALSE(selected);
+  simhost::String* value = host.NewString("old", kUTF8);
+  simhost::String* def = nullptr;
+  EXPECT_TRUE(Do("GetTextFieldValue", text, &value, &def));
+  EXPECT_EQ(value, nullptr);  // the field has no value yet
+  EXPECT_FALSE(Do("GetTextFieldValue", combo, &value, &def));
 
   ASSERT_TRUE(Do("EndPage"));
   ASSERT_TRUE(Do("CloseFile"));

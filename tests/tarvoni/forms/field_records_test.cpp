@@ -187,4 +187,21 @@ TEST_F(FieldRecords, TextValuesComeFromTheSameKindParent) {
   EXPECT_EQ(First(*FindDumped(PdftkFields(path), "city"), "FieldValue"), "Oslo");
 }
 
+TEST_F(FieldRecords, ModificationDateOfAFieldIsRecordedAndWritten) {
+  const std::int32_t text = pdf.CreateTextField("dated", -1, false, 0, 50, 700, 200, 20);
+  constexpr std::uint32_t kMidYear2000 = 962409600;  // 2000-07-01 00:00 UTC
+  ASSERT_EQ(pdf.SetAnnotOrFieldDate(text, true, 1, kMidYear2000), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.SetAnnotOrFieldDate(text, true, 0, kMidYear2000), static_cast<std::int32_t>(0xFBFFFEA7u));
+  EXPECT_EQ(pdf.SetAnnotOrFieldDate(text + 1, true, 1, kMidYear2000), T::FieldErr::kInvalidHandle);
+  T::TPDFFieldEx r = Record(3);
+  ASSERT_EQ(pdf.GetFieldEx(text, &r), 0);
+  ASSERT_NE(r.ModDate, nullptr);
+  EXPECT_EQ(std::string(r.ModDate).substr(0, 6), "D:2000");
+  Close();
+  const std::string json = test_tools::RunTool("qpdf --json --json-key=objects '" + path + "'");
+  const std::size_t m = json.find("\"/M\": \"");
+  ASSERT_NE(m, std::string::npos) << json.substr(0, 2000);
+  EXPECT_NE(json.substr(m, 20).find("D:2000"), std::string::npos) << json.substr(m, 40);
+}
+
 } // namespace field_records_test

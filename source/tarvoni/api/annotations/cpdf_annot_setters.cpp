@@ -7,6 +7,7 @@
 #include "foundation/drv_format.h"
 #include "tarvoni/api/cpdf_annotations.h"
 #include "tarvoni/document/pdf_version.h"
+#include "tarvoni/forms/pdf_acro_form.h"
 
 namespace Tarvoni {
 
@@ -302,10 +303,12 @@ std::int32_t CPDF::SetAnnotOrFieldDate(std::int32_t handle, bool isField, std::i
   return AnnotCall("SetAnnotOrFieldDate", [&]() {
     if (dateTime == 0) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
     constexpr std::int32_t dtModDate = 1;
-    // The document keeps no form fields of its own yet: every field handle
-    // is out of range.
-    if (isField) throw DOCDRV::CDrvException(type == dtModDate ? EngineErr::kInvalidHandle : AnnotErr::kNotSupported);
-    CPDFBaseAnnot& annot = CheckedAnnot(handle);
+    // Fields carry a modification date only; the handle indexes the form's
+    // field list.
+    if (isField && type != dtModDate) throw DOCDRV::CDrvException(AnnotErr::kNotSupported);
+    CPDFBaseField* field = isField && m_Doc && m_Doc->Form ? m_Doc->Form->At(handle) : nullptr;
+    if (isField && !field) throw DOCDRV::CDrvException(EngineErr::kInvalidHandle);
+    CPDFBaseAnnot& annot = field ? *field : CheckedAnnot(handle);
     if (type != dtModDate && !annot.IsMarkup()) throw DOCDRV::CDrvException(AnnotErr::kNotSupported);
     std::tm local{};
     std::int32_t offset = 0;

@@ -18,7 +18,7 @@ namespace field_actions_test {
 using namespace form_test;
 namespace T = Tarvoni;
 
-// The actions of the push button "go": one line per action in /Next order,
+// The mouse-up actions of the push button "go": one line per action in /Next order,
 // "S|Hide|field names|Flags|F".
 std::string ButtonActions(const std::string& path) {
   const std::string script =
@@ -28,7 +28,7 @@ std::string ButtonActions(const std::string& path) {
       "for f in r.trailer['/Root']['/AcroForm']['/Fields']:\n"
       "    f = f.get_object()\n"
       "    if f.get('/T') != 'go': continue\n"
-      "    a = f['/A'].get_object()\n"
+      "    a = f['/AA']['/U'].get_object()\n"
       "    while a is not None:\n"
       "        names = a.get('/T') if a['/S'] == '/Hide' else a.get('/Fields')\n"
       "        if names is not None and not isinstance(names, list): names = [names]\n"

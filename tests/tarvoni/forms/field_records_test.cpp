@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -85,8 +86,10 @@ TEST_F(FieldRecords, FullRecordsAgreeWithPdftk) {
     if (s.type == T::ftGroup) continue;
     const TDumpedField* d = FindDumped(dumped, s.uniqueName);
     ASSERT_NE(d, nullptr) << s.uniqueName;
-    // pdftk shows /Ff; the record's word also carries the widget flags in bits 3 to 8.
-    EXPECT_EQ(First(*d, "FieldFlags"), std::to_string(s.flags & ~0x1F8)) << s.uniqueName;
+    // pdftk shows /Ff, with the kind bits the writer adds (combo, radio,
+    // push button); the record's word carries the widget flags in bits 3 to 8.
+    const std::int32_t written = std::atoi(First(*d, "FieldFlags").c_str());
+    EXPECT_EQ(written & ~0x38000, s.flags & ~0x1F8) << s.uniqueName;
     if (!s.value.empty()) {
       EXPECT_EQ(First(*d, "FieldValue"), s.value) << s.uniqueName;
     }
@@ -110,7 +113,7 @@ TEST_F(FieldRecords, OlderVersionsStopAtTheirOwnSizeAndUnknownSizesFail) {
     for (std::size_t i = size; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], 0xAB) << "version " << version << " byte " << i;
   }
   T::TPDFFieldEx bad = Record(4);
-  bad.StructSize = 344;
+  bad.StructSize = static_cast<std::int32_t>(T::FieldExVersionSize(1)) + 1;
   EXPECT_EQ(pdf.GetFieldEx(text, &bad), T::kErrStructSize);
   EXPECT_EQ(pdf.GetFieldEx(text, nullptr), T::FieldErr::kNullPointer);
   EXPECT_EQ(pdf.GetFieldEx(text + 1, &bad), T::FieldErr::kInvalidHandle);
@@ -198,10 +201,8 @@ TEST_F(FieldRecords, ModificationDateOfAFieldIsRecordedAndWritten) {
   ASSERT_NE(r.ModDate, nullptr);
   EXPECT_EQ(std::string(r.ModDate).substr(0, 6), "D:2000");
   Close();
-  const std::string json = test_tools::RunTool("qpdf --json --json-key=objects '" + path + "'");
-  const std::size_t m = json.find("\"/M\": \"");
-  ASSERT_NE(m, std::string::npos) << json.substr(0, 2000);
-  EXPECT_NE(json.substr(m, 20).find("D:2000"), std::string::npos) << json.substr(m, 40);
+  const std::string qdf = test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' -");
+  EXPECT_NE(qdf.find("/M (D:2000"), std::string::npos);
 }
 
 } // namespace field_records_test

@@ -163,7 +163,7 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
     case emrAlphaBlend:
     case emrTransparentBlt:
       if (m_Flags & mfNoImages) Debug("Images are disabled!");
-      else StretchDIBits(r, type);
+      else if (!DrawMaskedPair(r, type)) StretchDIBits(r, type);
       break;
     case emrMaskBlt: MaskBlt(r); break;
     case emrPlgBlt: PlgBlt(r); break;

@@ -31,6 +31,7 @@ enum TMetaConvFlags : std::uint32_t {
   mfNoClippingRgn = 64,
   mfNoImages = 256,
   mfNoText = 2048,
+  mfUseUnicode = 4096,
   mfFullScale = 0x10000,
   mfUseRclFrame = 0x20000,
   mfDefBkModeTransp = 0x40000,
@@ -38,6 +39,7 @@ enum TMetaConvFlags : std::uint32_t {
   mfRclFrameEx = 0x200000,
   mfClipRclBounds = 0x1000000,
   mfNoBBoxCheck = 0x4000000,
+  mfIgnoreEmbFonts = 0x8000000,
 };
 
 struct TEMFRect {
@@ -148,6 +150,9 @@ class CEMF {
   void ExtTextOut(CEMFRecordReader& r, bool wide);
   void SetFont(CEMFRecordReader& r);
   void SelectStockFont();
+
+  // Fonts that a spool file carries inside GDI comments.
+  void GdiComment(CEMFRecordReader& r);
 
   // Bitmaps.
   void StretchDIBits(CEMFRecordReader& r, std::uint32_t type);

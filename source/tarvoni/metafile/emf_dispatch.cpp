@@ -156,6 +156,7 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
     case emrPaintRgn: FillRegion(r, false); break;
     case emrExtTextOutA: ExtTextOut(r, false); break;
     case emrExtTextOutW: ExtTextOut(r, true); break;
+    case emrGdiComment: GdiComment(r); break;
     case emrStretchDIBits:
     case emrSetDIBitsToDevice:
     case emrBitBlt:

@@ -1,5 +1,6 @@
 // The toolkit's DER readers over arbitrary bytes: certificates, private and
-// public keys (RSA and EC), PKCS #12 containers, PKCS #7 signedData,
+// public keys (RSA, EC and DSA), DSA parameters, certificate-management
+// messages, PKCS #12 containers, PKCS #7 signedData,
 // revocation lists, certificate policies, encryptedData and encrypted keys (whose
 // parsers are reached directly too, since a fuzzed container rarely passes
 // its MAC), and the element walkers beneath them. Each reader gets a heap
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "crypto/asn1/der.h"
+#include "crypto/cmp/mgmt_message.h"
+#include "crypto/dsa/dsa_key.h"
 #include "crypto/keys/key_info.h"
 #include "crypto/pbe/encrypted_data.h"
 #include "crypto/pkcs12/p12_container.h"
@@ -30,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto message = DOCDRV::P7DecodeSignedData(begin, size))
     DOCDRV::P7VerifySignedData(*message, begin, size);
   DOCDRV::CrlDecode(begin, size);
+  DOCDRV::MgmtMessageDecode(begin, size);
+  DOCDRV::DSAParamsFromDER(begin, end, false);
+  DOCDRV::DSAPrivateKeyFromDER(begin, size);
   std::vector<DOCDRV::CertPolicy> policies;
   DOCDRV::CertPoliciesRead(begin, size, &policies);
   {

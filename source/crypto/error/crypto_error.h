@@ -85,6 +85,7 @@ enum CryptoModule : std::uint32_t {
   kModDes = 16,
   kModRc2 = 17,
   kModRsa = 64,
+  kModDsa = 65,
   kModEcdsa = 66,
   kModAsn1 = 80,
   kModX509 = 81,
@@ -97,6 +98,7 @@ enum CryptoModule : std::uint32_t {
   kModPkcs12 = 92,
   kModTool = 112,
   kModUconv = 114,
+  kModCmp = 144,
 };
 
 }  // namespace DOCDRV

@@ -3,6 +3,7 @@
 #include "crypto/asn1/oid_table.h"
 #include "crypto/cipher/des.h"
 #include "crypto/cipher/rc2.h"
+#include "crypto/dsa/dsa_key.h"
 #include "crypto/ec/ec_key.h"
 #include "crypto/error/crypto_error.h"
 #include "crypto/rsa/rsa_key.h"
@@ -29,6 +30,10 @@ KeyPtr KeyNew(std::int32_t kind) {
       return std::make_unique<RsaPublicKey>();
     case kKeyRsaPrivate:
       return std::make_unique<RsaPrivateKey>();
+    case kKeyDsaPublic:
+      return std::make_unique<CryptoDSAPublicKey>();
+    case kKeyDsaPrivate:
+      return std::make_unique<CryptoDSAPrivateKey>();
     case kKeyDes:
     case kOidDesCbc:
       return std::make_unique<DesContext>();
@@ -54,6 +59,10 @@ KeyPtr KeyDup(const CryptoKey* key) {
       return std::make_unique<RsaPublicKey>(As<RsaPublicKey>(*key));
     case kKeyRsaPrivate:
       return std::make_unique<RsaPrivateKey>(As<RsaPrivateKey>(*key));
+    case kKeyDsaPublic:
+      return std::make_unique<CryptoDSAPublicKey>(As<CryptoDSAPublicKey>(*key));
+    case kKeyDsaPrivate:
+      return std::make_unique<CryptoDSAPrivateKey>(As<CryptoDSAPrivateKey>(*key));
     case kKeyEcPublic:
       return std::make_unique<EcPublicKey>(As<EcPublicKey>(*key));
     case kKeyEcPrivate:
@@ -77,6 +86,10 @@ int KeyCompare(const CryptoKey& a, const CryptoKey& b) {
       return RsaComparePublic(As<RsaPublicKey>(a), As<RsaPublicKey>(b));
     case kKeyRsaPrivate:
       return RsaComparePrivate(As<RsaPrivateKey>(a), As<RsaPrivateKey>(b));
+    case kKeyDsaPublic:
+      return DSAPublicKeyCmp(As<CryptoDSAPublicKey>(a), As<CryptoDSAPublicKey>(b));
+    case kKeyDsaPrivate:
+      return DSAPrivateKeyCmp(As<CryptoDSAPrivateKey>(a), As<CryptoDSAPrivateKey>(b));
     default:
       CryptoSetError(kErrUnsupportedAlgorithm, kModKey, kLocCompare, 0);
       return -1;
@@ -90,6 +103,10 @@ int KeyMatchesPublic(const CryptoKey& privateKey, const CryptoKey& publicKey) {
       return RsaMatchPublicPrivate(As<RsaPrivateKey>(privateKey), As<RsaPublicKey>(publicKey)) == 0
                  ? 0
                  : -1;
+    case kKeyDsaPrivate:
+      if (publicKey.kind != kKeyDsaPublic) return -1;
+      return DSAKeyMatches(As<CryptoDSAPrivateKey>(privateKey), As<CryptoDSAPublicKey>(publicKey)) == 0 ? 0
+                                                                                                         : -1;
     case kKeyEcPrivate:
       if (publicKey.kind != kKeyEcPublic) return -1;
       return EcMatchPublicPrivate(As<EcPrivateKey>(privateKey), As<EcPublicKey>(publicKey));

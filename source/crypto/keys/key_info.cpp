@@ -1,6 +1,7 @@
 #include "crypto/keys/key_info.h"
 
 #include "crypto/asn1/oid_table.h"
+#include "crypto/dsa/dsa_key.h"
 #include "crypto/ec/ec_key.h"
 #include "crypto/error/crypto_error.h"
 #include "crypto/rsa/rsa_key.h"
@@ -50,10 +51,12 @@ KeyPtr P8DecodePrivateKey(const std::uint8_t* der, std::size_t length) {
   p += size;
   Bytes inner;
   if (Asn1GetOctetString(p, end, &size, &inner) != 0) return nullptr;
-  if (algorithm != kOidRsaEncryption && algorithm != kOidEcPublicKey)
+  if (algorithm != kOidRsaEncryption && algorithm != kOidEcPublicKey && algorithm != kOidDsa)
     return Fail(kErrUnsupportedAlgorithm, kModPkcs, kLocP8);
   KeyPtr key;
-  if (algorithm == kOidEcPublicKey)
+  if (algorithm == kOidDsa)
+    key = DSADecodePrivateValue(inner.data(), inner.size(), params, paramsEnd);
+  else if (algorithm == kOidEcPublicKey)
     key = EcDecodePrivateKey(inner.data(), inner.size(), params < paramsEnd ? params : nullptr,
                              paramsEnd);
   else
@@ -64,6 +67,8 @@ KeyPtr P8DecodePrivateKey(const std::uint8_t* der, std::size_t length) {
 }
 
 int P8EncodePrivateKey(const CryptoKey& key, Bytes& out) {
+  if (key.kind == kKeyDsaPrivate)
+    return DSAEncodePrivateInfo(static_cast<const CryptoDSAPrivateKey&>(key), out);
   if (key.kind == kKeyEcPrivate) {
     const auto& ec = static_cast<const EcPrivateKey&>(key);
     Bytes inner;
@@ -111,6 +116,10 @@ KeyPtr KeyDecodePrivate(const std::uint8_t* der, std::size_t length) {
   // ECPrivateKey's second member is an OCTET STRING.
   if (second && second < end && *second == kTagOctetString)
     return EcDecodePrivateKey(der, length, nullptr, nullptr);
+  // DSAPrivateKey is six INTEGERs; RSAPrivateKey nine.
+  int members = 0;
+  for (const std::uint8_t* m = first; m && m < end && members < 10; m = Asn1Skip(m, end)) ++members;
+  if (members == 6) return DSAPrivateKeyFromDER(der, length);
   return RsaDecodePrivateKey(der, length);
 }
 
@@ -135,6 +144,8 @@ KeyPtr KeyDecodePublicInfo(const std::uint8_t* der, std::size_t length, std::int
     key = EcDecodePublicKey(params, paramsEnd, bits.data(), bits.size());
   else if (algorithm == kOidRsaEncryption)
     key = RsaDecodePublicKey(bits.data(), bits.size());
+  else if (algorithm == kOidDsa)
+    key = DSADecodePublicKey(params, paramsEnd, bits.data(), bits.size());
   else
     return Fail(kErrUnsupportedAlgorithm, kModKey, kLocSpki);
   if (key && total) *total = header + len;
@@ -143,6 +154,8 @@ KeyPtr KeyDecodePublicInfo(const std::uint8_t* der, std::size_t length, std::int
 
 int KeyEncodePublicInfo(const CryptoKey& key, Bytes& out) {
   if (key.kind == kKeyEcPublic) return EcEncodePublicInfo(static_cast<const EcPublicKey&>(key), out);
+  if (key.kind == kKeyDsaPublic)
+    return DSAEncodePublicInfo(static_cast<const CryptoDSAPublicKey&>(key), out);
   if (key.kind != kKeyRsaPublic) {
     CryptoSetError(kErrUnsupportedAlgorithm, kModKey, kLocSpki, 0);
     return -1;

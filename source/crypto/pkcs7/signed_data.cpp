@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "crypto/asn1/oid_table.h"
+#include "crypto/dsa/dsa_key.h"
 #include "crypto/ec/ec_key.h"
 #include "crypto/error/crypto_error.h"
 #include "crypto/rsa/pkcs1.h"
@@ -32,10 +33,28 @@ bool IsDigest(std::int32_t id) {
   return id == kOidSha1 || id == kOidSha256 || id == kOidSha384 || id == kOidSha512;
 }
 
+// DSA and ECDSA signature algorithms take no parameters (RFC 5758, 3.1 and
+// 3.2); the others an explicit NULL.
+bool WithoutParameters(std::int32_t id) {
+  switch (id) {
+    case kOidDsaWithSha1:
+    case kOidDsaWithSha256:
+    case kOidDsaWithSha384:
+    case kOidDsaWithSha512:
+    case kOidEcdsaWithSha1:
+    case kOidEcdsaWithSha256:
+    case kOidEcdsaWithSha384:
+    case kOidEcdsaWithSha512:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void WriteAlgorithm(std::int32_t id, Bytes& out) {
   const std::size_t start = out.size();
   CryptoOidWrite(id, out);
-  Asn1SetNull(out);
+  if (!WithoutParameters(id)) Asn1SetNull(out);
   Asn1WrapSequence(out, start);
 }
 
@@ -161,7 +180,7 @@ P7SignedDataPtr P7NewSignedData(const P12Container& container, const std::uint8_
   const Cert* cert = nullptr;
   const CryptoKey* key = nullptr;
   if (FindSigner(container, &cert, &key) != 0) return nullptr;
-  if (key->kind != kKeyRsaPrivate && key->kind != kKeyEcPrivate)
+  if (key->kind != kKeyRsaPrivate && key->kind != kKeyEcPrivate && key->kind != kKeyDsaPrivate)
     return FailNull(kErrUnsupportedAlgorithm, kLocSign + 3);
   // The chain: each issuer of the signer found in the container, as long
   // as there is one.
@@ -177,6 +196,8 @@ P7SignedDataPtr P7NewSignedData(const P12Container& container, const std::uint8_
     current = issuer;
   }
   const P7SignFunction sign = [key](const Bytes& digest, std::int32_t algorithm, Bytes* signature) {
+    if (key->kind == kKeyDsaPrivate)
+      return DSASignToDER(static_cast<const CryptoDSAPrivateKey&>(*key), digest.data(), digest.size(), signature);
     return key->kind == kKeyEcPrivate
                ? EcdsaSign(static_cast<const EcPrivateKey&>(*key), digest.data(), digest.size(), signature)
                : Pkcs1SignDigest(static_cast<const RsaPrivateKey&>(*key), digest.data(), digest.size(), algorithm,
@@ -191,7 +212,8 @@ P7SignedDataPtr P7NewSignedDataWithSigner(const Cert& cert, const std::vector<co
                                           std::int32_t digestAlgorithm, bool detached) {
   if (!IsDigest(digestAlgorithm)) return FailNull(kErrUnsupportedAlgorithm, kLocSign + 6);
   const bool ec = keyKind == kKeyEcPrivate || keyKind == kKeyEcPublic;
-  if (!ec && keyKind != kKeyRsaPrivate && keyKind != kKeyRsaPublic)
+  const bool dsa = keyKind == kKeyDsaPrivate || keyKind == kKeyDsaPublic;
+  if (!ec && !dsa && keyKind != kKeyRsaPrivate && keyKind != kKeyRsaPublic)
     return FailNull(kErrUnsupportedAlgorithm, kLocSign + 3);
   auto message = std::make_unique<P7SignedData>();
   message->digestAlgorithm = digestAlgorithm;
@@ -213,6 +235,11 @@ P7SignedDataPtr P7NewSignedDataWithSigner(const Cert& cert, const std::vector<co
                                        : digestAlgorithm == kOidSha512 ? kOidEcdsaWithSha512
                                                                        : kOidEcdsaWithSha1;
   }
+  if (dsa)
+    signer.digestEncryptionAlgorithm = digestAlgorithm == kOidSha256   ? kOidDsaWithSha256
+                                       : digestAlgorithm == kOidSha384 ? kOidDsaWithSha384
+                                       : digestAlgorithm == kOidSha512 ? kOidDsaWithSha512
+                                                                       : kOidDsaWithSha1;
   if (P7IssuerAndSerial(cert, signer.signerId) != 0) return nullptr;
   signer.authAttributes.resize(4);
   if (P7AttrContentType(kOidData, signer.authAttributes[0]) != 0 ||
@@ -304,13 +331,18 @@ P7SignedDataPtr P7DecodeSignedData(const std::uint8_t* der, std::size_t length) 
   m->version = static_cast<std::int32_t>(Asn1GetInt(p, end, &size));
   if (!size) return FailNull(kErrBadFormat, loc);
   p += size;
-  // digestAlgorithms: the first is kept.
+  // digestAlgorithms: the first is the message's; all are listed.
   {
     const std::uint8_t* q = p;
     const std::uint8_t* e = end;
     const std::uint8_t* next = Asn1Skip(p, end);
     if (!next || !Asn1Enter(q, e, kTagSet)) return FailNull(kErrBadFormat, loc);
-    if (q < e && !ReadAlgorithm(q, e, &m->digestAlgorithm)) return FailNull(kErrBadFormat, loc);
+    while (q < e && m->digestAlgorithms.size() < 16) {
+      std::int32_t id = 0;
+      if (!ReadAlgorithm(q, e, &id)) return FailNull(kErrBadFormat, loc);
+      m->digestAlgorithms.push_back(id);
+    }
+    if (!m->digestAlgorithms.empty()) m->digestAlgorithm = m->digestAlgorithms.front();
     p = next;
   }
   // encapContentInfo
@@ -375,6 +407,14 @@ int P7VerifySignedData(const P7SignedData& message, const std::uint8_t* content,
   }
   const std::int32_t digestAlgorithm = SigDigestAlgorithm(signer.digestAlgorithm);
   if (!IsDigest(digestAlgorithm)) return Fail(kErrUnsupportedAlgorithm, loc);
+  // A signer whose digest the message does not list is inconsistent: other
+  // verifiers digest the content with the listed algorithm and fail.
+  if (!message.digestAlgorithms.empty() &&
+      std::none_of(message.digestAlgorithms.begin(), message.digestAlgorithms.end(),
+                   [&](std::int32_t id) { return SigDigestAlgorithm(id) == digestAlgorithm; })) {
+    CryptoSetError(kErrUnmatched, kModPkcs7, loc, 0);
+    return 1;
+  }
   Bytes digest;
   if (DigestBuffer(digestAlgorithm, content, length, &digest) != 0) return -1;
   if (!signer.authAttributes.empty()) {

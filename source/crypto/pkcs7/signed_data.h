@@ -31,6 +31,7 @@ struct P7SignerInfo {
 struct P7SignedData {
   std::int32_t version = 1;
   std::int32_t digestAlgorithm = 0;  // 0: none (a certificates-only message)
+  std::vector<std::int32_t> digestAlgorithms;  // as read: every member of the set
   bool hasContent = false;           // false: detached, the content is signed elsewhere
   Bytes content;
   std::vector<std::unique_ptr<Cert>> certificates;  // the signer's first, then its issuers
@@ -65,7 +66,9 @@ int P7EncodeSignedData(const P7SignedData& message, Bytes& out);
 // Reads a signedData ContentInfo (BER or DER); null with the error word set.
 P7SignedDataPtr P7DecodeSignedData(const std::uint8_t* der, std::size_t length);
 // Verifies the first signer over content (null: the message's own). 0
-// valid, 1 not valid (no error word), -1 when it cannot be checked.
+// valid, 1 not valid (no error word; "parameter unmatched" when the
+// signer's digest algorithm is not among the message's), -1 when it cannot
+// be checked.
 int P7VerifySignedData(const P7SignedData& message, const std::uint8_t* content,
                        std::size_t length);
 // IssuerAndSerialNumber of a certificate, taken from its encoding.

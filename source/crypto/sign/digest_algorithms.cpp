@@ -27,14 +27,17 @@ std::int32_t SigDigestAlgorithm(std::int32_t algorithm) {
     case kOidSha256:
     case kOidSha256WithRsa:
     case kOidEcdsaWithSha256:
+    case kOidDsaWithSha256:
       return kOidSha256;
     case kOidSha384:
     case kOidSha384WithRsa:
     case kOidEcdsaWithSha384:
+    case kOidDsaWithSha384:
       return kOidSha384;
     case kOidSha512:
     case kOidSha512WithRsa:
     case kOidEcdsaWithSha512:
+    case kOidDsaWithSha512:
       return kOidSha512;
     default:
       return -1;

@@ -1,5 +1,7 @@
-#include "crypto/ec/ec_key.h"
 #include "crypto/sign/signature.h"
+
+#include "crypto/dsa/dsa_key.h"
+#include "crypto/ec/ec_key.h"
 
 #include "crypto/error/crypto_error.h"
 #include "crypto/rsa/pkcs1.h"
@@ -51,6 +53,9 @@ int SigVerifyDigest(const CryptoKey& publicKey, const std::uint8_t* digest, std:
   if (publicKey.kind == kKeyEcPublic)
     return EcdsaVerify(static_cast<const EcPublicKey&>(publicKey), digest, length, signature,
                        signatureLength);
+  if (publicKey.kind == kKeyDsaPublic)
+    return DSAVerifyDER(static_cast<const CryptoDSAPublicKey&>(publicKey), digest, length, signature,
+                        signatureLength);
   if (publicKey.kind != kKeyRsaPublic) return Fail(kErrUnsupportedAlgorithm, kLocVerify);
   // A signature is exactly k octets (RFC 8017, 8.2.2).
   if (signatureLength != static_cast<std::size_t>(publicKey.size)) return 1;
@@ -77,6 +82,9 @@ int SigSignData(const CryptoKey& privateKey, const std::uint8_t* data, std::size
   if (privateKey.kind == kKeyEcPrivate)
     return EcdsaSign(static_cast<const EcPrivateKey&>(privateKey), digest.data(), digest.size(),
                      signature);
+  if (privateKey.kind == kKeyDsaPrivate)
+    return DSASignToDER(static_cast<const CryptoDSAPrivateKey&>(privateKey), digest.data(), digest.size(),
+                        signature);
   if (privateKey.kind != kKeyRsaPrivate) return Fail(kErrUnsupportedAlgorithm, kLocSignData);
   return Pkcs1SignDigest(static_cast<const RsaPrivateKey&>(privateKey), digest.data(),
                          digest.size(), SigDigestAlgorithm(algorithm), signature);

@@ -40,6 +40,14 @@ struct TMetafileBitmap {
   // Non-zero: pixels of KeyColor (packed RGB) are not painted.
   std::int32_t UseKeyColor = 0;
   std::uint32_t KeyColor = 0;
+  // An explicit mask drawn with the bitmap (the mask of MaskBlt and PlgBlt,
+  // or the monochrome half of a masked pair): 1-bit rows, top row first,
+  // set bits hiding the image, as wide and high as the image once cropped.
+  // A mask of another size is not applied.
+  const std::uint8_t* MaskRows = nullptr;
+  std::uint32_t MaskStride = 0;
+  std::uint32_t MaskWidth = 0;
+  std::uint32_t MaskHeight = 0;
 };
 
 } // namespace Tarvoni

@@ -152,6 +152,43 @@ const char* BlitName(std::uint32_t type) {
   }
 }
 
+
+// Records that change only the device context, passed over when looking
+// for the second half of a masked pair.
+bool IsStateRecord(std::uint32_t type) {
+  return type == 13 || type == 16 || (type >= 18 && type <= 25) || type == 27 || (type >= 38 && type <= 40) ||
+         (type >= 48 && type <= 52) || type == 57 || type == 58 || type == 70 || type == 82 ||
+         (type >= 93 && type <= 95) || (type >= 98 && type <= 103) || (type >= 111 && type <= 113) ||
+         type == 115 || type == 119;
+}
+
+// So many state records between the halves of a pair are not searched.
+constexpr int kMaxPartnerSearch = 64;
+
+std::uint32_t LE32At(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// The part of the bitmap an image of a blit shows, top-down: left, top,
+// width, height. A source rectangle that is not inside the bitmap shows
+// all of it (as the image does).
+void SourceWindow(CEMFRecordReader& r, std::uint32_t offBmi, const std::int32_t* source, bool bottomUp,
+                  std::int64_t* window) {
+  const std::int64_t width = std::llabs(static_cast<std::int64_t>(r.I32(offBmi + 4)));
+  const std::int64_t height = std::llabs(static_cast<std::int64_t>(r.I32(offBmi + 8)));
+  window[0] = window[1] = 0;
+  window[2] = width;
+  window[3] = height;
+  if (!source) return;
+  const std::int64_t l = source[0], t = source[1], rr = source[2], b = source[3];
+  if (l < 0 || t < 0 || rr > width || b > height || rr - l <= 0 || b - t <= 0) return;
+  window[0] = l;
+  window[1] = bottomUp ? height - b : t;
+  window[2] = rr - l;
+  window[3] = b - t;
+}
+
 } // namespace
 
 void CEMF::StretchDIBits(CEMFRecordReader& r, std::uint32_t type) {
@@ -216,10 +253,23 @@ void CEMF::MaskBlt(CEMFRecordReader& r) {
   double ox, oy;
   m_OutState.Transform(b.x, b.y + b.h, ox, oy);
   const double cm[6] = {m[0] * b.w, m[1] * b.w, -m[2] * b.h, -m[3] * b.h, ox, oy};
-  // The mask bitmap is not applied: the source is drawn over the whole
-  // destination, as a copy.
+  // With a mask bitmap the foreground operation applies where the mask's
+  // bits are 1 and the background operation where they are 0: a copy on
+  // one side and "keep" on the other let the mask cut the source out; a
+  // copy on both sides draws it whole, "keep" on both nothing.
+  const bool foreCopies = fore != 0xAA, backCopies = back != 0xAA;
+  TEMFMask mask;
+  bool masked = false;
+  if (r.U32(124) != 0) {
+    if (!foreCopies && !backCopies) return;
+    std::int64_t window[4];
+    SourceWindow(r, b.offBmi, b.hasSource ? b.source : nullptr, false, window);
+    if (foreCopies != backCopies)
+      masked = ReadEMFMask(r, r.U32(112), r.U32(116), r.U32(120), r.U32(124), r.I32(100), r.I32(104), window[2],
+                           window[3], foreCopies ? TMaskPolarity::SetBits : TMaskPolarity::ClearBits, mask);
+  }
   DrawBitmap(r, bkMaskBlt, kRopSrcCopy, b.offBmi, b.cbBmi, b.offBits, b.cbBits, b.hasSource ? b.source : nullptr,
-             false, false, 0, cm);
+             false, false, 0, cm, masked ? &mask : nullptr);
 }
 
 void CEMF::PlgBlt(CEMFRecordReader& r) {
@@ -252,8 +302,62 @@ void CEMF::PlgBlt(CEMFRecordReader& r) {
   m_OutState.Transform(p2x, p2y, ox, oy);
   const double cm[6] = {ax * m[0] + ay * m[2], ax * m[1] + ay * m[3], bx * m[0] + by * m[2], bx * m[1] + by * m[3],
                         ox, oy};
-  // A mask bitmap is not applied (see MaskBlt).
-  DrawBitmap(r, bkPlgBlt, kRopSrcCopy, b.offBmi, b.cbBmi, b.offBits, b.cbBits, b.source, false, false, 0, cm);
+  // The mask's set bits say where the source is drawn.
+  TEMFMask mask;
+  std::int64_t window[4];
+  SourceWindow(r, b.offBmi, b.source, false, window);
+  const bool masked = r.U32(136) != 0 && ReadEMFMask(r, r.U32(124), r.U32(128), r.U32(132), r.U32(136), r.I32(112),
+                                                     r.I32(116), window[2], window[3], TMaskPolarity::SetBits, mask);
+  DrawBitmap(r, bkPlgBlt, kRopSrcCopy, b.offBmi, b.cbBmi, b.offBits, b.cbBits, b.source, false, false, 0, cm,
+             masked ? &mask : nullptr);
+}
+
+
+bool CEMF::DrawMaskedPair(CEMFRecordReader& r, std::uint32_t type) {
+  if (type != emrBitBlt && type != emrStretchBlt && type != emrStretchDIBits) return false;
+  TBlit first;
+  if (m_OutState.InBracket() || !ReadBlit(r, type, first) || first.rop != kRopSrcAnd || first.cbBits == 0 ||
+      EMFBitmapDepth(r, first.offBmi, first.cbBmi) != 1)
+    return false;
+  const std::uint8_t* base = m_File.data();
+  const std::size_t end = m_File.size();
+  std::size_t pos = m_NextRecord;
+  std::uint32_t partnerType = 0, partnerSize = 0;
+  for (int step = 0;; ++step) {
+    if (step > kMaxPartnerSearch || pos + 8 > end) return false;
+    partnerType = LE32At(base + pos);
+    partnerSize = LE32At(base + pos + 4);
+    if (partnerSize < 8 || (partnerSize & 3) != 0 || partnerSize > end - pos) return false;
+    if (!IsStateRecord(partnerType)) break;
+    pos += partnerSize;
+  }
+  if (partnerType != emrBitBlt && partnerType != emrStretchBlt && partnerType != emrStretchDIBits) return false;
+  CEMFRecordReader pr(base + pos, partnerSize);
+  TBlit partner;
+  if (!ReadBlit(pr, partnerType, partner) || partner.cbBits == 0 || partner.cbBmi == 0) return false;
+  std::int64_t firstWindow[4], partnerWindow[4];
+  SourceWindow(r, first.offBmi, first.hasSource ? first.source : nullptr, first.sourceBottomUp, firstWindow);
+  SourceWindow(pr, partner.offBmi, partner.hasSource ? partner.source : nullptr, partner.sourceBottomUp,
+               partnerWindow);
+  if (first.x != partner.x || first.y != partner.y || first.w != partner.w || first.h != partner.h ||
+      firstWindow[2] != partnerWindow[2] || firstWindow[3] != partnerWindow[3])
+    return false;
+  TEMFMask mask;
+  if (!ReadEMFMask(r, first.offBmi, first.cbBmi, first.offBits, first.cbBits, firstWindow[0], firstWindow[1],
+                   firstWindow[2], firstWindow[3], TMaskPolarity::DarkColour, mask))
+    return false;
+  Debug("Masked bitmap pair");
+  m_OutState.FlushFigure();
+  m_PartnerAt = pos;
+  const double* m = m_OutState.Matrix();
+  double ox, oy;
+  m_OutState.Transform(partner.x, partner.y + partner.h, ox, oy);
+  const double cm[6] = {m[0] * partner.w, m[1] * partner.w, -m[2] * partner.h, -m[3] * partner.h, ox, oy};
+  // The image is drawn as a copy inside the mask, whatever operation
+  // combined it with the page.
+  DrawBitmap(pr, partner.kind, kRopSrcCopy, partner.offBmi, partner.cbBmi, partner.offBits, partner.cbBits,
+             partner.hasSource ? partner.source : nullptr, partner.sourceBottomUp, false, 0, cm, &mask);
+  return true;
 }
 
 // The bitmap of a record as one block of info header, colour table and
@@ -311,7 +415,7 @@ bool CropOf(const std::int32_t* source, bool bottomUp, std::int32_t width, std::
 } // namespace
 
 CPDFImage* CEMF::BitmapImage(std::int32_t kind, std::uint32_t rop, const std::uint8_t* bitmap, std::uint32_t size,
-                             const DOCDRV::TIntRect* crop, bool useKey, std::uint32_t key) {
+                             const DOCDRV::TIntRect* crop, bool useKey, std::uint32_t key, const TEMFMask* mask) {
   TMetafileBitmap mb;
   mb.OpKind = kind;
   mb.SetBitColor = m_DC.BkColor;
@@ -322,6 +426,12 @@ CPDFImage* CEMF::BitmapImage(std::int32_t kind, std::uint32_t rop, const std::ui
   mb.BitmapSize = size;
   mb.UseKeyColor = useKey ? 1 : 0;
   mb.KeyColor = key;
+  if (mask) {
+    mb.MaskRows = mask->Rows.data();
+    mb.MaskStride = mask->Stride;
+    mb.MaskWidth = mask->Width;
+    mb.MaskHeight = mask->Height;
+  }
   std::int32_t error = 0;
   CPDFImage* image = m_PDF->MetafileBitmapImage(mb, 72, m_ColorModel, crop, error);
   if (!image) {
@@ -334,7 +444,8 @@ CPDFImage* CEMF::BitmapImage(std::int32_t kind, std::uint32_t rop, const std::ui
 
 void CEMF::DrawBitmap(CEMFRecordReader& r, std::int32_t kind, std::uint32_t rop, std::uint32_t offBmi,
                       std::uint32_t cbBmi, std::uint32_t offBits, std::uint32_t cbBits, const std::int32_t* source,
-                      bool sourceBottomUp, bool useKey, std::uint32_t key, const double* cm) {
+                      bool sourceBottomUp, bool useKey, std::uint32_t key, const double* cm,
+                      const TEMFMask* mask) {
   std::vector<std::uint8_t> joined;
   const std::uint8_t* bitmap = nullptr;
   std::uint32_t size = 0;
@@ -345,7 +456,7 @@ void CEMF::DrawBitmap(CEMFRecordReader& r, std::int32_t kind, std::uint32_t rop,
     if (!std::isfinite(cm[i])) return;
   DOCDRV::TIntRect crop;
   const bool cropped = CropOf(source, sourceBottomUp, width, height, crop);
-  CPDFImage* image = BitmapImage(kind, rop, bitmap, size, cropped ? &crop : nullptr, useKey, key);
+  CPDFImage* image = BitmapImage(kind, rop, bitmap, size, cropped ? &crop : nullptr, useKey, key, mask);
   if (!image) return;
   m_OutState.SaveState();
   if (image->IsImageMask()) m_OutState.WriteFillColor(m_DC.TextColor);

@@ -222,6 +222,14 @@ std::int32_t CEMF::PlayRecords() {
     if (size < 8 || (size & 3) != 0 || size > end - pos) return kBufferShort;
     if (type == emrEOF) return 0;
     CEMFRecordReader r(base + pos, size);
+    m_NextRecord = pos + size;
+    // The partner of a masked pair was drawn with its mask.
+    if (pos == m_PartnerAt) {
+      m_PartnerAt = 0;
+      Debug("Partner bitmap drawn with its mask");
+      pos += size;
+      continue;
+    }
     Dispatch(type, r);
     if (m_Error < -1 && (IsFatal(m_Error) || m_Error == kRecordTruncated || m_Error == kSaveOverflow)) return m_Error;
     pos += size;

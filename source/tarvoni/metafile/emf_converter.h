@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tarvoni/metafile/emf_dc_state.h"
+#include "tarvoni/metafile/emf_masks.h"
 #include "tarvoni/metafile/emf_output_state.h"
 #include "tarvoni/metafile/emf_record_reader.h"
 
@@ -30,6 +31,7 @@ enum TMetaConvFlags : std::uint32_t {
   mfNoClippingRgn = 64,
   mfNoImages = 256,
   mfNoText = 2048,
+  mfUseUnicode = 4096,
   mfFullScale = 0x10000,
   mfUseRclFrame = 0x20000,
   mfDefBkModeTransp = 0x40000,
@@ -37,6 +39,7 @@ enum TMetaConvFlags : std::uint32_t {
   mfRclFrameEx = 0x200000,
   mfClipRclBounds = 0x1000000,
   mfNoBBoxCheck = 0x4000000,
+  mfIgnoreEmbFonts = 0x8000000,
 };
 
 struct TEMFRect {
@@ -148,6 +151,9 @@ class CEMF {
   void SetFont(CEMFRecordReader& r);
   void SelectStockFont();
 
+  // Fonts that a spool file carries inside GDI comments.
+  void GdiComment(CEMFRecordReader& r);
+
   // Bitmaps.
   void StretchDIBits(CEMFRecordReader& r, std::uint32_t type);
   void MaskBlt(CEMFRecordReader& r);
@@ -158,12 +164,18 @@ class CEMF {
                    std::uint32_t cbBits, std::vector<std::uint8_t>& joined, const std::uint8_t*& bitmap,
                    std::uint32_t& size, std::int32_t& width, std::int32_t& height);
   CPDFImage* BitmapImage(std::int32_t kind, std::uint32_t rop, const std::uint8_t* bitmap, std::uint32_t size,
-                         const DOCDRV::TIntRect* crop, bool useKey, std::uint32_t key);
+                         const DOCDRV::TIntRect* crop, bool useKey, std::uint32_t key, const TEMFMask* mask);
   // Draws the part `source` of a record's bitmap with the matrix `cm` (the
   // image's unit square onto the page).
   void DrawBitmap(CEMFRecordReader& r, std::int32_t kind, std::uint32_t rop, std::uint32_t offBmi,
                   std::uint32_t cbBmi, std::uint32_t offBits, std::uint32_t cbBits, const std::int32_t* source,
-                  bool sourceBottomUp, bool useKey, std::uint32_t key, const double* cm);
+                  bool sourceBottomUp, bool useKey, std::uint32_t key, const double* cm,
+                  const TEMFMask* mask = nullptr);
+  // A 1-bit bitmap drawn with SRCAND and the bitmap record after it at the
+  // same place and size (state records between them allowed) are one image
+  // masked by the first: drawn now, the partner is passed over when the
+  // loop reaches it. False when the record starts no such pair.
+  bool DrawMaskedPair(CEMFRecordReader& r, std::uint32_t type);
   void GradientFill(CEMFRecordReader& r);
 
   CPDF* m_PDF;
@@ -182,6 +194,10 @@ class CEMF {
   std::vector<CEMFDCState> m_DCStack;
   CEMFOutputState m_OutState;
   bool m_InPath = false;
+  // Offsets of the record after the one being played and of the partner
+  // of a masked pair already drawn (0: none).
+  std::size_t m_NextRecord = 0;
+  std::size_t m_PartnerAt = 0;
   std::int32_t m_ColorModel = 0;
 };
 

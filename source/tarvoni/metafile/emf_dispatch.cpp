@@ -156,6 +156,7 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
     case emrPaintRgn: FillRegion(r, false); break;
     case emrExtTextOutA: ExtTextOut(r, false); break;
     case emrExtTextOutW: ExtTextOut(r, true); break;
+    case emrGdiComment: GdiComment(r); break;
     case emrStretchDIBits:
     case emrSetDIBitsToDevice:
     case emrBitBlt:
@@ -163,7 +164,7 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
     case emrAlphaBlend:
     case emrTransparentBlt:
       if (m_Flags & mfNoImages) Debug("Images are disabled!");
-      else StretchDIBits(r, type);
+      else if (!DrawMaskedPair(r, type)) StretchDIBits(r, type);
       break;
     case emrMaskBlt: MaskBlt(r); break;
     case emrPlgBlt: PlgBlt(r); break;

@@ -69,6 +69,7 @@ enum TEMFRecordType : std::uint32_t {
   emrStrokePath = 64,
   emrSelectClipPath = 67,
   emrAbortPath = 68,
+  emrGdiComment = 70,
   emrFillRgn = 71,
   emrPaintRgn = 74,
   emrExtSelectClipRgn = 75,

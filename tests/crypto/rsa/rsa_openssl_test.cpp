@@ -304,7 +304,7 @@ TEST(RsaKeyTest, RefusesShortAndMalformedKeys) {
   const Bytes notSequence = crypto_test::Hex("020100");
   EXPECT_EQ(KeyDecodePrivate(notSequence.data(), notSequence.size()), nullptr);
   EXPECT_EQ(RsaDecodePrivateKey(nullptr, 0), nullptr);
-  EXPECT_EQ(KeyNew(kKeyDsaPublic), nullptr);
+  EXPECT_EQ(KeyNew(kKeyEcPublic), nullptr);
   EXPECT_EQ(CryptoGetError() & 0xFFFF, kErrUnsupportedAlgorithm);
   EXPECT_EQ(KeyDup(nullptr), nullptr);
   EXPECT_EQ(CryptoGetError() & 0xFFFF, kErrNullPointer);

@@ -1,4 +1,4 @@
-// Documents signed on close with RSA and EC keys from PKCS #12 files made by
+// Documents signed on close with RSA, EC and DSA keys from PKCS #12 files made by
 // openssl, and signed by the caller through CloseAndSignFileExt and
 // FinishSignature: qpdf accepts them, pdfsig validates them and names the
 // signer, the byte range covers all but /Contents, openssl verifies the
@@ -35,9 +35,9 @@ Tarvoni::IPDF* NewDocument(const std::string& path) {
 } // namespace
 
 TEST(DocumentSigning, KeysFromOpenSslContainersSignFilesThatOthersValidate) {
-  for (const char* key : {"rsa:2048", "rsa:3072", "ec"}) {
+  for (const char* key : {"rsa:2048", "rsa:3072", "ec", "dsa"}) {
     SCOPED_TRACE(key);
-    const std::string dir = TestDir() + "/" + (key[0] == 'e' ? "ec" : key + 4);
+    const std::string dir = TestDir() + "/" + (key[0] == 'r' ? key + 4 : key);
     Shell("mkdir -p " + dir);
     MakeIdentity(dir, key, kPassword);
     const std::string path = dir + "/signed.pdf";

@@ -105,6 +105,42 @@ RecordWriter& GreenBackground(RecordWriter& w) {
       .Record(emrRectangle, {0, 0, 400, 300});
 }
 
+// A 4 x 2 monochrome bitmap (rows bottom-up, colour table black, white):
+// the top row's bits are `top`, the bottom row's `bottom` (high nibble).
+std::vector<std::uint32_t> Monochrome(std::uint8_t top, std::uint8_t bottom) {
+  return {40, 4, 2, 1u | (1u << 16), 0, 8, 0, 0, 2, 0, 0x000000u, 0xFFFFFFu, bottom, top};
+}
+
+// MaskBlt or PlgBlt of the two-band bitmap with a mask bitmap after it.
+RecordWriter& MaskedBlit(RecordWriter& w, std::uint32_t type, std::vector<std::int32_t> geometry, std::uint32_t rop,
+                         const std::vector<std::uint32_t>& mask) {
+  const std::vector<std::uint32_t> bitmap = TwoBands(24);
+  std::vector<std::uint32_t> p = {0, 0, 0, 0};
+  for (std::int32_t v : geometry) p.push_back(static_cast<std::uint32_t>(v));
+  if (type == emrMaskBlt) {
+    // rop, source origin, XFORM, background, usage, bitmap at 128, then the
+    // mask's origin, usage, info and bits.
+    p.insert(p.end(), {rop, 0, 0, kOne, 0, 0, kOne, 0, 0, 0xFFFFFF, 0, 128, 40, 168, 24, 0, 0, 0, 192, 48, 240, 8});
+  } else {
+    p.insert(p.end(), {0, 0, 4, 2, kOne, 0, 0, kOne, 0, 0, 0xFFFFFF, 0, 140, 40, 180, 24, 0, 0, 0, 204, 48, 252, 8});
+  }
+  p.insert(p.end(), bitmap.begin(), bitmap.end());
+  p.insert(p.end(), mask.begin(), mask.end());
+  return w.Record(type, p);
+}
+
+// A StretchBlt of any bitmap (info header of 40 bytes, colour table, bits).
+RecordWriter& BlitBitmap(RecordWriter& w, std::vector<std::int32_t> dest, std::uint32_t rop,
+                         const std::vector<std::uint32_t>& bitmap, std::uint32_t infoWords) {
+  std::vector<std::uint32_t> p = {0, 0, 0, 0};
+  for (std::int32_t v : dest) p.push_back(static_cast<std::uint32_t>(v));
+  const std::uint32_t cbBits = static_cast<std::uint32_t>((bitmap.size() - infoWords) * 4);
+  p.insert(p.end(), {rop, 0, 0, kOne, 0, 0, kOne, 0, 0, 0xFFFFFF, 0, 108, infoWords * 4, 108 + infoWords * 4,
+                     cbBits, 4, 2});
+  p.insert(p.end(), bitmap.begin(), bitmap.end());
+  return w.Record(emrStretchBlt, p);
+}
+
 struct Sample {
   double x, y;
   Rgb want;
@@ -174,6 +210,76 @@ TEST(MetafileBlits, MaskBltAndPlgBltPlaceTheSource) {
   PlgBlt(w, {150, 120, 250, 120, 150, 20});
   ExpectDrawn("maskblt-plgblt", w.Finish(),
               {{70, 40, kRed}, {70, 100, kBlue}, {200, 40, kBlue}, {200, 100, kRed}, {270, 70, kWhite}});
+}
+
+TEST(MetafileBlits, MaskBitmapsCutTheSourceOut) {
+  // Mask: top row 1100, bottom row 0011.
+  const std::vector<std::uint32_t> mask = Monochrome(0xC0, 0x30);
+  RecordWriter w(kW, kH);
+  GreenBackground(w);
+  // Foreground copies where the mask is 1; background keeps the page.
+  MaskedBlit(w, emrMaskBlt, {20, 20, 100, 100}, 0xAACC0020u, mask);
+  // The other way round: the source shows where the mask is 0.
+  MaskedBlit(w, emrMaskBlt, {150, 20, 100, 100}, 0xCCAA0020u, mask);
+  // PlgBlt draws its source where the mask is 1 (upright parallelogram).
+  MaskedBlit(w, emrPlgBlt, {280, 20, 380, 20, 280, 120}, 0, mask);
+  ExpectDrawn("mask-bitmaps", w.Finish(),
+              {{32, 45, kRed}, {108, 45, kGreen}, {32, 95, kGreen}, {108, 95, kBlue},
+               {162, 45, kGreen}, {238, 45, kRed}, {162, 95, kBlue}, {238, 95, kGreen},
+               {292, 45, kRed}, {368, 45, kGreen}, {292, 95, kGreen}, {368, 95, kBlue}});
+}
+
+TEST(MetafileBlits, MonochromeAndMaskThenImageAreOneMaskedImage) {
+  // The AND mask is black where the image shows: left column pair on top,
+  // right pair below. A colour change between the halves still applies.
+  RecordWriter w(kW, kH);
+  GreenBackground(w);
+  BlitBitmap(w, {20, 20, 100, 100}, 0x8800C6u, Monochrome(0x3F, 0xCF), 12);
+  w.Record(24, {0x0000FFu});  // SetTextColor
+  Blit(w, emrStretchBlt, {20, 20, 100, 100}, kSrcPaint, {0, 0, 4, 2});
+  // Not a pair: the second bitmap stands elsewhere, so both are drawn.
+  BlitBitmap(w, {150, 20, 100, 100}, 0x8800C6u, Monochrome(0x3F, 0xCF), 12);
+  Blit(w, emrStretchBlt, {280, 20, 100, 100}, kSrcPaint, {0, 0, 4, 2});
+  const Bytes emf = w.Finish();
+  ExpectDrawn("masked-pair", emf,
+              {{32, 45, kRed}, {108, 45, kGreen}, {32, 95, kGreen}, {108, 95, kBlue},
+               // Alone, an AND mask paints its black in the text colour (now
+               // red) and keeps the page under its white.
+               {162, 45, kRed}, {238, 45, kGreen}, {330, 45, kRed}, {330, 95, kBlue}});
+  // One image drawn for the pair, one each for the two apart.
+  const Converted c = Convert("masked-pair-count", emf, kW, kH);
+  const std::string content = Content(c.pdf);
+  std::size_t draws = 0;
+  for (std::size_t at = content.find(" Do"); at != std::string::npos; at = content.find(" Do", at + 1)) ++draws;
+  EXPECT_EQ(draws, 3u);
+}
+
+TEST(MetafileBlits, MonochromeBitmapsWithColourTablesKeepTheirColours) {
+  // Colour table red (bit 0), blue (bit 1); top row 0011, bottom 1100.
+  const std::vector<std::uint32_t> redBlue = {40, 4, 2, 1u | (1u << 16), 0, 8, 0, 0, 2, 0, 0xFF0000u, 0x0000FFu,
+                                              0xC0, 0x30};
+  RecordWriter w(kW, kH);
+  w.Record(24, {0x00FF00u});  // SetTextColor green: not used by such a bitmap
+  BlitBitmap(w, {20, 20, 100, 100}, kSrcCopy, redBlue, 12);
+  ExpectDrawn("monochrome-colours", w.Finish(), {{32, 45, kRed}, {108, 45, kBlue}, {32, 95, kBlue}, {108, 95, kRed}});
+}
+
+TEST(MetafileBlits, MasksThatDoNotFitAreLeftOut) {
+  RecordWriter w(kW, kH);
+  GreenBackground(w);
+  // Mask bits announced past the record: the source is drawn unmasked.
+  std::vector<std::uint32_t> shortMask = Monochrome(0xC0, 0x30);
+  shortMask.resize(shortMask.size() - 2);
+  MaskedBlit(w, emrMaskBlt, {20, 20, 100, 100}, 0xAACC0020u, shortMask);
+  // A 24-bit "mask" is no mask.
+  MaskedBlit(w, emrPlgBlt, {150, 20, 250, 20, 150, 120}, 0, TwoBands(24));
+  // A pair search through many state records stops early: drawn apart.
+  BlitBitmap(w, {280, 20, 100, 100}, 0x8800C6u, Monochrome(0x3F, 0xCF), 12);
+  for (int i = 0; i < 5000; ++i) w.Record(24, {0x0000FFu});
+  Blit(w, emrStretchBlt, {280, 20, 100, 100}, kSrcPaint, {0, 0, 4, 2});
+  ExpectDrawn("masks-left-out", w.Finish(),
+              {{32, 45, kRed}, {108, 95, kBlue}, {32, 95, kBlue}, {162, 45, kRed}, {238, 95, kBlue},
+               {292, 45, kRed}, {368, 45, kRed}});
 }
 
 TEST(MetafileBlits, GradientFillShadesItsRectangles) {

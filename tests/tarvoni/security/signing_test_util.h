@@ -45,12 +45,16 @@ inline std::string Shell(const std::string& command) {
   return out;
 }
 
-// keySpec: "rsa:2048" or "ec" (P-256). Makes ca.pem, signer.pem, signer.key
+// keySpec: "rsa:2048", "ec" (P-256) or "dsa" (2048-bit p). Makes ca.pem, signer.pem, signer.key
 // and signer.p12 (with the CA certificate) in dir.
 inline void MakeIdentity(const std::string& dir, const std::string& keySpec, const std::string& password) {
   Shell("openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 30 -keyout " + dir + "/ca.key -out " + dir +
       "/ca.pem -subj '/O=Tarvoni Test/CN=Signing Test CA'");
-  const std::string newkey = keySpec == "ec" ? "-newkey ec -pkeyopt ec_paramgen_curve:P-256" : "-newkey " + keySpec;
+  std::string newkey = keySpec == "ec" ? "-newkey ec -pkeyopt ec_paramgen_curve:P-256" : "-newkey " + keySpec;
+  if (keySpec == "dsa") {
+    Shell("openssl genpkey -genparam -algorithm DSA -pkeyopt dsa_paramgen_bits:2048 -out " + dir + "/dsa.pem");
+    newkey = "-newkey dsa:" + dir + "/dsa.pem";
+  }
   Shell("openssl req " + newkey + " -nodes -keyout " + dir + "/signer.key -out " + dir +
       "/signer.csr -subj '/C=DE/O=Tarvoni Test/CN=Hanna Signer'");
   Shell("openssl x509 -req -in " + dir + "/signer.csr -CA " + dir + "/ca.pem -CAkey " + dir +

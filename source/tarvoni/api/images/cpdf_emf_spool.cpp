@@ -33,9 +33,8 @@ constexpr std::uint32_t spcDontAddMargins = 2;
 constexpr std::uint32_t spcLoadSpoolFontsOnly = 4;
 constexpr std::uint32_t spcFlushPages = 8;
 
-// Conversion flags the spool conversion sets for its run.
-constexpr std::uint32_t mfUseUnicode = 4096;
-constexpr std::uint32_t mfIgnoreEmbFonts = 0x8000000u;
+// The conversion flags the spool conversion sets for its run
+// (mfUseUnicode, mfIgnoreEmbFonts) are the converter's.
 
 // Every failure inside the conversion leaves through this exception; the
 // code is the engine error to report.

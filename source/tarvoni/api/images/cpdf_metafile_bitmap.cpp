@@ -59,6 +59,13 @@ void MetafileBitmapKey(const TMetafileBitmap& b, float resolution, std::int32_t 
   const std::uint32_t paletteCount = b.DecoderValue1 ? b.DecoderValue2 : 0;
   add(paletteCount);
   if (paletteCount) addDigest(b.DecoderValue1, static_cast<std::size_t>(paletteCount) * 4);
+  const std::uint32_t maskBytes = b.MaskRows ? b.MaskStride * b.MaskHeight : 0;
+  add(maskBytes);
+  if (maskBytes) {
+    add(b.MaskWidth);
+    add(b.MaskHeight);
+    addDigest(b.MaskRows, maskBytes);
+  }
   EngineMD5(bytes.data(), bytes.size(), digest);
 }
 
@@ -96,6 +103,12 @@ CPDFImage* CPDF::MetafileBitmapImage(const TMetafileBitmap& bitmap, float resolu
     }
     std::int32_t rc = image->SetRandomName("IM");
     if (rc >= 0) rc = image->CreateFromMetafileBitmap(bitmap, resolution, kind, crop);
+    if (rc >= 0 && bitmap.MaskRows && bitmap.MaskWidth == image->GetWidth() &&
+        bitmap.MaskHeight == image->GetHeight() && bitmap.MaskStride >= (bitmap.MaskWidth + 7) / 8)
+      rc = image->AddMaskImage(const_cast<std::uint8_t*>(bitmap.MaskRows), bitmap.MaskStride * bitmap.MaskHeight,
+                               static_cast<std::int32_t>(bitmap.MaskStride), false, image->GetDisplayWidth(),
+                               image->GetDisplayHeight(), image->GetResolution(), bitmap.MaskWidth,
+                               bitmap.MaskHeight, 1);
     if (rc >= 0 && check && image->SetChecksum(digest) < 0) rc = EngineErr::kOutOfMemory;
     if (rc < 0) {
       // The image and the masks it brought along go again.

@@ -1,0 +1,89 @@
+#pragma once
+// Certificate-management messages (PKIMessage of RFC 4210): the record of
+// a message with its header, body, protection and extra certificates, and
+// the reader that fills it from DER. Nested messages (body type 20) are
+// read into the body as messages of their own.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "crypto/asn1/der.h"
+#include "crypto/x509/cert.h"
+#include "crypto/x509/cert_name.h"
+
+namespace DOCDRV {
+
+// One InfoTypeAndValue of generalInfo: its object id code (0 when the
+// table lacks it), dotted form and the value element as encoded.
+struct MgmtInfoType {
+  std::int32_t id = 0;
+  std::string oid;
+  Bytes value;
+};
+
+struct MgmtHeader {
+  std::int32_t version = 0;  // pvno: 1 (cmp1999), 2 (cmp2000) or 3
+  // sender and recipient when they are directory names (the usual form);
+  // the GeneralName elements as encoded in any case.
+  CertDN sender, recipient;
+  Bytes senderName, recipientName;
+  std::string messageTime;  // GeneralizedTime text, empty when absent
+  std::int32_t protectionAlgorithm = 0;  // object id code; 0 when absent
+  std::string protectionAlgorithmOid;    // dotted form when present
+  Bytes senderKeyId, recipientKeyId, transactionId, senderNonce, recipientNonce;
+  std::vector<std::string> freeText;  // UTF-8
+  std::vector<MgmtInfoType> generalInfo;
+};
+
+enum MgmtBodyType : std::int32_t {
+  kMgmtInitRequest = 0,
+  kMgmtInitResponse = 1,
+  kMgmtCertRequest = 2,
+  kMgmtCertResponse = 3,
+  kMgmtPkcs10Request = 4,
+  kMgmtKeyUpdateRequest = 7,
+  kMgmtKeyUpdateResponse = 8,
+  kMgmtRevocationRequest = 11,
+  kMgmtRevocationResponse = 12,
+  kMgmtConfirm = 19,
+  kMgmtNested = 20,
+  kMgmtGeneralMessage = 21,
+  kMgmtGeneralResponse = 22,
+  kMgmtError = 23,
+  kMgmtCertConfirm = 24,
+  kMgmtPollRequest = 25,
+  kMgmtPollResponse = 26,
+};
+
+struct MgmtMessage;
+
+struct MgmtBody {
+  std::int32_t type = -1;  // the PKIBody choice number
+  Bytes content;           // the choice's content element as encoded
+  std::vector<std::unique_ptr<MgmtMessage>> nested;  // type 20 only
+};
+
+struct MgmtMessage {
+  std::unique_ptr<MgmtHeader> header;
+  std::unique_ptr<MgmtBody> body;
+  std::uint32_t protectionLength = 0;
+  std::unique_ptr<std::uint8_t[]> protection;  // the BIT STRING's octets
+  std::vector<std::unique_ptr<Cert>> extraCerts;
+};
+
+using MgmtMessagePtr = std::unique_ptr<MgmtMessage>;
+
+// A message with every field empty.
+MgmtMessagePtr MgmtMessageNew();
+// Releases the header, the body (nested messages with it), the protection
+// and the extra certificates; a null message does nothing.
+void MgmtMessageFree(MgmtMessagePtr message);
+
+// Reads one PKIMessage that fills the range; nested messages go at most 8
+// deep. Null with the error word set (module 144) when malformed.
+MgmtMessagePtr MgmtMessageDecode(const std::uint8_t* der, std::size_t length);
+
+}  // namespace DOCDRV

@@ -1,0 +1,58 @@
+// Fonts inside GDI comments: a print spool file carries the fonts its
+// text was laid out with as "FONT" records in comments. A whole font file
+// (an engine font) is loaded and selected, and the text after it is read
+// as glyph indexes of that font. Subset and delta fonts are passed over.
+#include <algorithm>
+
+#include "foundation/drv_errlog.h"
+#include "foundation/drv_stream.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/fonts/pdf_code_pages.h"
+#include "tarvoni/fonts/pdf_font_manager.h"
+#include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/metafile/emf_converter.h"
+
+namespace Tarvoni {
+
+namespace {
+
+constexpr std::uint32_t kSpoolFontId = 0x544F4E46;  // "FONT"
+constexpr std::uint32_t kSpoolEngineFont = 2;
+// An engine-font record names at most this many files.
+constexpr std::uint32_t kMaxFontFiles = 32;
+
+} // namespace
+
+void CEMF::GdiComment(CEMFRecordReader& r) {
+  Debug("GdiComment32");
+  if ((m_Flags & mfIgnoreEmbFonts) || r.Size() < 20 || !m_PDF) return;
+  if (r.U32(12) != 0 || r.U32(16) != kSpoolFontId) return;
+  const std::uint32_t dataSize = std::min(r.U32(8), r.Size() - 8);
+  if (dataSize < 8 || r.Size() < 28) return;
+  const std::uint32_t type = r.U32(20), spoolSize = r.U32(24);
+  if (spoolSize == 0 || type != kSpoolEngineFont || r.Size() < 36) return;
+  const std::uint32_t files = r.U32(32);
+  if (!r.Fits(36, files, 4)) return;
+  const std::uint32_t used = std::min(files, kMaxFontFiles);
+  // The files follow the size table, which is padded to 8 bytes.
+  std::uint64_t at = 36 + 4ull * files + (4ull * files) % 8;
+  for (std::uint32_t i = 0; i < used && at < r.Size(); ++i) {
+    std::uint64_t size = r.U32(36 + 4 * i);
+    if (size == 0) continue;
+    if (size > r.Size() - at) size = r.Size() - at;
+    std::int32_t error = 0;
+    DRV_FONT::IFont* font = m_PDF->FontManager().LoadFontFromBuffer(
+        r.Data() + at, static_cast<std::uint32_t>(size), 0, 0, m_DC.FontSize > 0 ? m_DC.FontSize : 10, true,
+        static_cast<std::int32_t>(cpGlyphIndexes), error);
+    if (font) {
+      // The text that follows addresses the font by glyph index.
+      m_DC.Font = font;
+      m_Flags |= mfUseUnicode;
+    } else {
+      m_PDF->ErrLog().AddMessage("source/tarvoni/pdf_emf", 2413, "Error loading enbedded EMF font!", -1, -1);
+    }
+    at += size;
+  }
+}
+
+} // namespace Tarvoni

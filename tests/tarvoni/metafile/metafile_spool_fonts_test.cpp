@@ -1,0 +1,132 @@
+// Fonts that spool files carry in GDI comments: a whole TrueType file in a
+// "FONT" comment is embedded and the glyph-index text after it is drawn
+// with it (pdffonts names it, pdftotext reads the run, pdftoppm shows ink
+// where it stands); damaged font comments leave the text in the logical
+// font, and the flag that ignores embedded fonts does so.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "emf_test_util.h"
+
+namespace metafile_spool_fonts_test {
+
+using namespace emftest;
+
+namespace {
+
+constexpr int kW = 400, kH = 300;
+constexpr std::uint32_t emrExtCreateFontIndirectW = 82, emrSelectObject = 37, emrExtTextOutW = 84,
+                        emrGdiComment = 70;
+const char kFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// The glyph indexes of text in the font (fontTools reads its cmap).
+std::vector<std::uint16_t> GlyphIds(const std::string& text) {
+  std::istringstream in(test_tools::RunTool(
+      "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f = TTFont('" + std::string(kFontFile) +
+      "'); c = f.getBestCmap(); print(*[f.getGlyphID(c[ord(x)]) for x in '" + text + "'])\""));
+  std::vector<std::uint16_t> ids;
+  for (unsigned id; in >> id;) ids.push_back(static_cast<std::uint16_t>(id));
+  return ids;
+}
+
+// Words of little-endian 16-bit units, padded to whole words.
+std::vector<std::uint32_t> Packed16(const std::vector<std::uint16_t>& units) {
+  std::vector<std::uint32_t> out((units.size() + 1) / 2, 0);
+  for (std::size_t i = 0; i < units.size(); ++i) out[i / 2] |= static_cast<std::uint32_t>(units[i]) << (16 * (i % 2));
+  return out;
+}
+
+// A logical font 40 units high named face, selected as object 1.
+void SelectLogicalFont(RecordWriter& w, const char* face) {
+  std::vector<std::uint16_t> name(32, 0);
+  for (std::size_t i = 0; face[i] && i < 31; ++i) name[i] = static_cast<std::uint8_t>(face[i]);
+  std::vector<std::uint32_t> p = {1, static_cast<std::uint32_t>(-40), 0, 0, 0, 400, 0, 0};
+  const std::vector<std::uint32_t> packed = Packed16(name);
+  p.insert(p.end(), packed.begin(), packed.end());
+  w.Record(emrExtCreateFontIndirectW, p).Record(emrSelectObject, {1});
+}
+
+// A "FONT" comment of an engine font holding the file's bytes; files
+// gives the count the record states (its extra sizes are zero).
+void SpoolFont(RecordWriter& w, const Bytes& font, std::uint32_t files = 1) {
+  std::vector<std::uint32_t> p = {0, 0, 0x544F4E46u, 2, 0, 0, files};
+  p.push_back(static_cast<std::uint32_t>(font.size()));
+  for (std::uint32_t i = 1; i < files; ++i) p.push_back(0);
+  if (files % 2) p.push_back(0);  // the size table is padded to 8 bytes
+  for (std::size_t i = 0; i < font.size(); i += 4) {
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < 4 && i + k < font.size(); ++k) v |= static_cast<std::uint32_t>(font[i + k]) << (8 * k);
+    p.push_back(v);
+  }
+  p[0] = static_cast<std::uint32_t>(4 * p.size() - 4);  // data size: all after itself
+  p[4] = static_cast<std::uint32_t>(font.size() + 8);   // spool record size
+  w.Record(emrGdiComment, p);
+}
+
+// ExtTextOutW of glyph indexes at (x, y), top-left aligned.
+void GlyphText(RecordWriter& w, std::int32_t x, std::int32_t y, const std::vector<std::uint16_t>& glyphs) {
+  std::vector<std::uint32_t> p = {0, 0, 0, 0, 1, 0, 0, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                                  static_cast<std::uint32_t>(glyphs.size()), 76, 0x10, 0, 0, 0, 0, 0};
+  const std::vector<std::uint32_t> packed = Packed16(glyphs);
+  p.insert(p.end(), packed.begin(), packed.end());
+  w.Record(emrExtTextOutW, p);
+}
+
+std::string Fonts(const std::string& pdf) { return test_tools::RunTool("pdffonts '" + pdf + "'"); }
+
+// Dark pixels in the box (page coordinates, y from the top).
+int Ink(const rendered_page::Raster& page, int x0, int y0, int x1, int y1) {
+  int dark = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const rendered_page::Rgb c = page.At(x, kH - y);  // the raster counts rows from the bottom
+      if (c.r < 128 && c.g < 128 && c.b < 128) ++dark;
+    }
+  return dark;
+}
+
+} // namespace
+
+TEST(MetafileSpoolFonts, EngineFontInACommentDrawsTheGlyphText) {
+  const Bytes font = ReadFile(kFontFile);
+  ASSERT_GT(font.size(), 1000u);
+  const std::vector<std::uint16_t> glyphs = GlyphIds("Hi");
+  ASSERT_EQ(glyphs.size(), 2u);
+  RecordWriter w(kW, kH);
+  SelectLogicalFont(w, "Arial");
+  SpoolFont(w, font);
+  GlyphText(w, 50, 50, glyphs);
+  const Converted c = Convert("spool-font", w.Finish(), kW, kH);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+  EXPECT_NE(Fonts(c.pdf).find("DejaVuSans"), std::string::npos) << Fonts(c.pdf);
+  EXPECT_NE(Text(c.pdf).find("Hi"), std::string::npos) << Text(c.pdf);
+  const rendered_page::Raster page = Render(c.pdf);
+  EXPECT_GT(Ink(page, 50, 50, 110, 95), 50);
+  EXPECT_EQ(Ink(page, 150, 150, 350, 280), 0);
+}
+
+TEST(MetafileSpoolFonts, DamagedOrIgnoredFontCommentsLeaveTheLogicalFont) {
+  const Bytes font = ReadFile(kFontFile);
+  ASSERT_GT(font.size(), 1000u);
+  const std::vector<std::uint16_t> glyphs = GlyphIds("Hi");
+  for (int variant = 0; variant < 3; ++variant) {
+    SCOPED_TRACE(variant);
+    RecordWriter w(kW, kH);
+    SelectLogicalFont(w, "Arial");
+    if (variant == 0) SpoolFont(w, Bytes(font.begin(), font.begin() + 600));  // a cut font file
+    if (variant == 1) SpoolFont(w, Bytes(64, 0x5A), 100000);  // a file count beyond the record
+    if (variant == 2) SpoolFont(w, font);
+    GlyphText(w, 50, 50, glyphs);
+    const Converted c = Convert("spool-font-bad-" + std::to_string(variant), w.Finish(), kW, kH,
+                                variant == 2 ? 0x8000000u : 0u);
+    ASSERT_EQ(c.insert, 1) << c.error;
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+    EXPECT_EQ(Fonts(c.pdf).find("DejaVuSans"), std::string::npos) << Fonts(c.pdf);
+  }
+}
+
+} // namespace metafile_spool_fonts_test

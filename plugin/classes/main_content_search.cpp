@@ -40,14 +40,16 @@ HostObject PageStatisticMethod(HostObject object, std::int32_t page) {
 
 // Paints the occurrences on the open page; false when the parse failed.
 bool HighlightOpenPage(Tarvoni::IPDF* pdf, HighlightState& state, std::uint32_t color, bool setRGB) {
+  state.Reset();
+  const bool parsed = Tarvoni::ParseContent(pdf, &state, &HighlightState::Callbacks(), 0) != 0;
+  if (state.HighlightCount() == 0) return parsed;
   Tarvoni::TPDFExtGState params{};
   params.BlendMode = Tarvoni::bmMultiply;
   Tarvoni::SaveGraphicState(pdf);
   Tarvoni::SetExtGState(pdf, Tarvoni::CreateExtGState(pdf, &params));
   if (setRGB) Tarvoni::SetFillColorSpace(pdf, 0);
   Tarvoni::SetFillColor(pdf, color);
-  state.Reset();
-  const bool parsed = Tarvoni::ParseContent(pdf, &state, &HighlightState::Callbacks(), 0) != 0;
+  state.PaintBoxes();
   Tarvoni::RestoreGraphicState(pdf);
   return parsed;
 }

@@ -95,6 +95,7 @@ void HighlightState::Reset() {
   m_Far = HighlightPoint{};
   ResetMatch();
   m_Highlights = 0;
+  m_Boxes.clear();
 }
 
 void HighlightState::MulMatrix(const double* m) {
@@ -143,13 +144,26 @@ void HighlightState::StartQuad(double x) {
 }
 
 bool HighlightState::DrawQuad(const HighlightPoint& endBottom, const HighlightPoint& endTop) {
+  // The boxes are painted after the parse: the engine's content cannot
+  // take new operators while it is being read.
   m_InMatch = false;
+  try {
+    m_Boxes.insert(m_Boxes.end(), {m_StartBottom, endBottom, endTop, m_StartTop});
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   ++m_Highlights;
-  Tarvoni::MoveTo(m_Engine, m_StartBottom.x, m_StartBottom.y);
-  Tarvoni::LineTo(m_Engine, endBottom.x, endBottom.y);
-  Tarvoni::LineTo(m_Engine, endTop.x, endTop.y);
-  Tarvoni::LineTo(m_Engine, m_StartTop.x, m_StartTop.y);
-  return Tarvoni::ClosePath(m_Engine, kFillPath) != 0;
+  return true;
+}
+
+bool HighlightState::PaintBoxes() const {
+  bool ok = true;
+  for (std::size_t i = 0; i + 4 <= m_Boxes.size(); i += 4) {
+    Tarvoni::MoveTo(m_Engine, m_Boxes[i].x, m_Boxes[i].y);
+    for (std::size_t k = 1; k < 4; ++k) Tarvoni::LineTo(m_Engine, m_Boxes[i + k].x, m_Boxes[i + k].y);
+    ok = Tarvoni::ClosePath(m_Engine, kFillPath) != 0 && ok;
+  }
+  return ok;
 }
 
 bool HighlightState::EndQuadAt(double x) { return DrawQuad(Map(x, 0), Map(x, Text.FontSize)); }

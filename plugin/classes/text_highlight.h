@@ -28,6 +28,9 @@ class HighlightState {
   // Before each page: the initial text state, no match, no highlights.
   void Reset();
   std::int32_t HighlightCount() const noexcept { return m_Highlights; }
+  // Paints the boxes found on the page with the engine's current fill
+  // colour and state; false when a path could not be painted.
+  bool PaintBoxes() const;
 
   // The callback table whose user data is a HighlightState.
   static const Tarvoni::TParseInterfaceOps& Callbacks();
@@ -61,7 +64,7 @@ class HighlightState {
     m_InMatch = false;
   }
   void StartQuad(double x);
-  // The box from the start edge to the edge at x; false when drawing failed.
+  // The box from the start edge to the edge at x; false without memory.
   bool EndQuadAt(double x);
   bool DrawQuad(const HighlightPoint& endBottom, const HighlightPoint& endTop);
   // Matches the units of one character with the search text; true when it matched.
@@ -82,4 +85,6 @@ class HighlightState {
   HighlightPoint m_RunEnd, m_RunEndTop, m_Far;
   std::int32_t m_LastDirection = -1;
   HighlightPoint m_StartBottom, m_StartTop;
+  // Corners of the boxes found: start bottom, end bottom, end top, start top.
+  std::vector<HighlightPoint> m_Boxes;
 };

@@ -63,10 +63,12 @@ TEST_F(ContentSearchHost, PageStatisticCountsWhatThePageConsistsOf) {
   ASSERT_TRUE(Do("Append"));
   ASSERT_GE(host.Call<std::int32_t>(doc, "SetFontAnsi", Text("Helvetica"), std::int32_t(0), 12.0, true, cp1252), 0);
   ASSERT_TRUE(Do("WriteTextAnsi", 50.0, 700.0, Text("abc")));
+  ASSERT_TRUE(Do("EndPage"));
+  ASSERT_TRUE(Do("EditPage", std::int32_t(2)));
   // The font's resource name, for content of the test's own.
   const std::string content = Content();
   const std::size_t tf = content.find(" Tf");
-  ASSERT_NE(tf, std::string::npos) << content;
+  ASSERT_NE(tf, std::string::npos) << "[" << content << "]";
   const std::size_t slash = content.rfind('/', tf);
   const std::string font = content.substr(slash, content.find(' ', slash) - slash);
   const std::string ops = "q 0 0 m 10 10 l 20 0 l 1 2 3 4 5 6 c 1 2 3 4 v 1 2 3 4 y h S 0 0 10 10 re W n "

@@ -170,6 +170,53 @@ TEST_F(ContentSearchHost, HighlightsPaintTheWordsPdftotextFinds) {
   EXPECT_EQ(seen, 8);
 }
 
+TEST_F(ContentSearchHost, PageColorSpacesAreThoseThePageAndItsTemplatesUse) {
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  const char* const kPage = "GetPageColorSpaces as TarvoniColorSpaceZVK()";
+  const std::string srgb = ReadFile("/usr/share/color/icc/sRGB.icc");
+  ASSERT_FALSE(srgb.empty());
+  const char* const kICC = "CreateICCBasedColorSpaceEx(Buffer as string) as Integer";
+  const std::int32_t onPage = host.Call<std::int32_t>(doc, kICC, Text(srgb, 0xFFFF));
+  const std::int32_t unused = host.Call<std::int32_t>(
+      doc, "CreateSeparationCS(Colorant as string, Alternate as integer, Handle as integer, ColorValue as integer) as Integer",
+      Text("Unused"), std::int32_t(0), std::int32_t(-1), std::int32_t(0x0000FF));
+  const std::int32_t inTemplate = host.Call<std::int32_t>(
+      doc, "CreateSeparationCS(Colorant as string, Alternate as integer, Handle as integer, ColorValue as integer) as Integer",
+      Text("Spot"), std::int32_t(0), std::int32_t(-1), std::int32_t(0x00FF00));
+  for (std::int32_t h : {onPage, unused, inTemplate}) ASSERT_GE(h, 0);
+  const char* const kSpace = "SetExtFillColorSpace(Handle as UInt32) as boolean";
+  ASSERT_TRUE(Do("Append"));
+  Object* none = host.Call<Object*>(doc, kPage);
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(host.UBound(none), -1) << "nothing drawn yet";
+  host.Unlock(none);
+  const std::int32_t tpl = host.Call<std::int32_t>(doc, "BeginTemplate", 100.0, 100.0);
+  ASSERT_GE(tpl, 0);
+  ASSERT_TRUE(Do(kSpace, std::uint32_t(inTemplate)));
+  ASSERT_TRUE(Do("Rectangle", 10.0, 10.0, 50.0, 50.0, std::int32_t(3)));
+  ASSERT_TRUE(Do("EndTemplate"));
+  ASSERT_TRUE(Do(kSpace, std::uint32_t(onPage)));
+  ASSERT_TRUE(Do("Rectangle", 50.0, 700.0, 60.0, 60.0, std::int32_t(3)));
+  ASSERT_TRUE(Do("PlaceTemplate", tpl, 200.0, 500.0, 100.0, 100.0));
+
+  Object* used = host.Call<Object*>(doc, kPage);
+  ASSERT_NE(used, nullptr);
+  std::vector<std::int64_t> indexes;
+  for (std::int64_t i = 0; i <= host.UBound(used); ++i) {
+    Object* space = host.ArrayGet<Object*>(used, i);
+    const simhost::Value v = space ? host.GetProperty(space, "Index") : simhost::Value{};
+    const std::int64_t* index = std::get_if<std::int64_t>(&v);
+    indexes.push_back(index ? *index : -999);
+  }
+  host.Unlock(used);
+  EXPECT_EQ(indexes, (std::vector<std::int64_t>{onPage, inTemplate}));
+  Object* all = host.Call<Object*>(doc, "GetDocumentColorSpaces as TarvoniColorSpaceZVK()");
+  ASSERT_NE(all, nullptr);
+  EXPECT_GT(host.UBound(all), 1) << "the unused space is the document's";
+  host.Unlock(all);
+  ASSERT_TRUE(Do("EndPage"));
+}
+
 } // namespace
 
 } // namespace content_search_host_test

@@ -1,6 +1,6 @@
 // libFuzzer target: opens the input as an import file and interprets the
 // content of its pages (at most 32) with the text extraction, bounding-box,
-// empty-page, colour-page and page parsing receivers.
+// empty-page, colour-page, graphics-state and page parsing receivers.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/import/pdf_file.h"
 #include "tarvoni/interpreter/bbox/pdf_compute_bbox.h"
+#include "tarvoni/interpreter/gstate/pdf_parse_gstate.h"
 #include "tarvoni/interpreter/imported/imported_page_text.h"
 #include "tarvoni/interpreter/imported/imported_resources.h"
 #include "tarvoni/interpreter/pagetest/pdf_page_tests.h"
@@ -28,9 +29,13 @@ void Interpret(Tarvoni::CPDF& engine, Tarvoni::CPDFFile& file, Tarvoni::TImportP
   Tarvoni::TContentPieces pieces;
   Tarvoni::CImportedResources::ReadContents(
       file, Tarvoni::CPDFFileParser::FindKeyStr(page.Dict->First, "/Contents"), pieces);
+  for (const auto& piece : pieces) Tarvoni::HighestMCID(piece.data(), piece.size());
   auto resources = std::make_shared<Tarvoni::CImportedResources>(file, file.Fonts(), page.Resources);
   Tarvoni::CPDFParser parser(&engine.ErrLog(), resources, std::move(pieces), receiver);
   parser.Parse();
+  // What the graphics-state receiver reads after a run.
+  volatile std::int32_t open = parser.OpenSavesAtEnd();
+  (void)open;
 }
 
 // A callback table with every entry set: each one reads what it is given.
@@ -101,6 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Interpret(engine, file, *page, empty);
       Tarvoni::CColorPage colour(true);
       Interpret(engine, file, *page, colour);
+      Tarvoni::CParseGState gstate;
+      Interpret(engine, file, *page, gstate);
       Tarvoni::CParsePage parse(nullptr, AllCallbacks(), 0);
       Interpret(engine, file, *page, parse);
     } catch (const DOCDRV::CDrvException&) {

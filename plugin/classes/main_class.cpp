@@ -37,6 +37,7 @@
 #include "classes/main_text.h"
 #include "classes/main_page_text.h"
 #include "classes/main_content_edit.h"
+#include "classes/main_content_search.h"
 #include "classes/main_templates.h"
 #include "classes/main_tables.h"
 #include "host/call_trace.h"
@@ -155,6 +156,7 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_TEXT(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_PAGE_TEXT(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_CONTENT_EDIT(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_CONTENT_SEARCH(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_FTEXT(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_FONT_QUERIES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_RECORD_QUERIES(TARVONI_MAIN_METHOD_ROW)

@@ -3,6 +3,8 @@
 // memory blocks of floats, colour management with profiles in memory, and
 // the colour-space records of the document.
 #include <cstdint>
+#include <new>
+#include <vector>
 
 #include "classes/colour_profile_records.h"
 #include "classes/colour_space_records.h"
@@ -11,9 +13,12 @@
 #include "host/folder_item_path.h"
 #include "host/host_arrays.h"
 #include "host/host_entries.h"
+#include "host/host_exceptions.h"
 #include "host/host_strings.h"
 #include "main/drv_color_management.h"
 #include "tarvoni/api/pdf_colorspace_types.h"
+#include "tarvoni/api/pdf_parse_types.h"
+#include "tarvoni/images/pdf_image.h"
 
 using Tarvoni::IPDF;
 
@@ -206,6 +211,85 @@ HostArray GetDocumentColorSpacesMethod(HostObject object) {
     if (!space) continue;
     HostObjectArray::Append(spaces, space);
     host::OMBRUnlockObject(space);
+  }
+  call.trace.LogObjectArray(spaces, "Result");
+  call.Finish();
+  return spaces;
+}
+
+// The colour spaces of the document and which of them the open page uses.
+struct ColorSpaceScan {
+  std::vector<Tarvoni::TPDFColorSpaceObj> records;
+  std::vector<std::uint8_t> marks;
+
+  // Marks the spaces with this handle, then the alternates behind them; a
+  // chain is followed once, so a space naming itself ends it.
+  void MarkUsed(const void* handle) {
+    while (handle) {
+      const void* next = nullptr;
+      for (std::size_t i = 0; i < records.size(); ++i) {
+        if (records[i].Handle != handle || marks[i]) continue;
+        marks[i] = 1;
+        if (!next) next = records[i].Alternate;
+      }
+      handle = next;
+    }
+  }
+};
+
+Tarvoni::TParseInterfaceOps ColorSpaceScanCallbacks() {
+  using Tarvoni::TParseObj;
+  Tarvoni::TParseInterfaceOps ops{};
+  ops.ApplyPattern = [](const void*, TParseObj, std::int32_t, TParseObj) -> std::int32_t { return 0; };
+  ops.BeginPattern = [](const void*, std::int32_t, std::int32_t, std::int32_t, const double*, const double*,
+                        const double*, const double*) -> std::int32_t { return 0; };
+  ops.BeginTemplate = [](const void*, TParseObj, std::int32_t, const double*, const double*) -> std::int32_t {
+    return 0;
+  };
+  ops.EndPattern = [](const void*) {};
+  ops.EndTemplate = [](const void*) {};
+  ops.SetFillColor = [](const void* d, TParseObj, const double*, std::int32_t, std::int32_t, TParseObj space) {
+    static_cast<ColorSpaceScan*>(const_cast<void*>(d))->MarkUsed(space);
+  };
+  ops.SetStrokeColor = ops.SetFillColor;
+  ops.InsertImage = [](const void* d, Tarvoni::TPDFImage* image) -> std::int32_t {
+    if (image) static_cast<ColorSpaceScan*>(const_cast<void*>(d))->MarkUsed(image->ColorSpaceObj);
+    return 0;
+  };
+  ops.BeginLayer = [](const void*, TParseObj, std::int32_t) -> std::int32_t { return 0; };
+  ops.EndLayer = [](const void*, TParseObj, std::int32_t) {};
+  return ops;
+}
+
+HostArray GetPageColorSpacesMethod(HostObject object) {
+  MainCall call(object, "GetPageColorSpaces");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  HostArray spaces = NewHostObjectArray(-1);
+  const std::int32_t count = Tarvoni::GetColorSpaceCount(pdf);
+  if (count > 0 && spaces) {
+    ColorSpaceScan scan;
+    bool allocated = true;
+    try {
+      scan.records.assign(static_cast<std::size_t>(count), Tarvoni::TPDFColorSpaceObj{});
+      scan.marks.assign(static_cast<std::size_t>(count), 0);
+    } catch (const std::bad_alloc&) {
+      RaiseHostException("OutOfMemoryException", "Failed to allocate memory for colorspaces.");
+      allocated = false;
+    }
+    if (allocated) {
+      for (std::int32_t i = 0; i < count; ++i) Tarvoni::GetColorSpaceObj(pdf, i, &scan.records[std::size_t(i)]);
+      static const Tarvoni::TParseInterfaceOps ops = ColorSpaceScanCallbacks();
+      // Images are reported by their properties only.
+      Tarvoni::ParseContent(pdf, &scan, &ops, 128);
+      for (std::int32_t i = 0; i < count; ++i) {
+        if (!scan.marks[std::size_t(i)]) continue;
+        HostObject space = MakeHostColorSpace(&scan.records[std::size_t(i)], i);
+        if (!space) continue;
+        HostObjectArray::Append(spaces, space);
+        host::OMBRUnlockObject(space);
+      }
+    }
   }
   call.trace.LogObjectArray(spaces, "Result");
   call.Finish();

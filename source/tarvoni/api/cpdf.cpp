@@ -11,6 +11,7 @@
 #include "tarvoni/api/engine_errors.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/api/pdf_messages.h"
+#include "tarvoni/interpreter/gstate/pdf_parse_gstate.h"
 
 namespace Tarvoni {
 
@@ -27,6 +28,8 @@ CPDF::CPDF() {
   // Every engine object seeds the C library's generator differently.
   std::srand(static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this) ^
                                    static_cast<std::uintptr_t>(std::time(nullptr))));
+  // Drawing on content written elsewhere starts from the state it leaves.
+  SetContentStateReader(&ReadContentEndState);
 }
 
 CPDF::~CPDF() { FreePDF(); }

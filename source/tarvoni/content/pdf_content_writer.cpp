@@ -115,6 +115,9 @@ void CContentWriter::Attach(DOCDRV::CStream* out, CPDFResources* resources) {
   m_Resources = resources;
   m_Written = TWrittenState();
   if (out && out->GetSize() > 0) {
+    // Reading or decompressing the stream may have left its position
+    // anywhere: new operators go after the old ones, never over them.
+    out->SetPosition(out->GetSize());
     // Starts on a line of its own whatever the old content ends with.
     Write("\n", 1);
     m_Written.MakeUnknown();

@@ -12,6 +12,7 @@
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_errors.h"
 #include "tarvoni/document/pdf_object_access.h"
+#include "tarvoni/document/pdf_output.h"
 #include "tarvoni/document/pdf_separation_info.h"
 #include "tarvoni/navigation/pdf_action_list.h"
 
@@ -289,6 +290,10 @@ std::uint64_t CPDFTemplate::GetContentSize() const {
   return size;
 }
 
+namespace {
+bool IsContentSpace(std::uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+} // namespace
+
 void CPDFTemplate::MergeContentStreams(IObjectWriter& pdf, std::int32_t level) {
   if (m_Content.size() < 2) return;
   DOCDRV::CStream buffer(4096);
@@ -323,6 +328,9 @@ void CPDFTemplate::MergeContentStreams(IObjectWriter& pdf, std::int32_t level) {
       kept.push_back(stream);
       runFirst = kept.size() - 1;
     } else {
+      // Joined streams keep their operators apart: the last token of one
+      // and the first of the next must not run together.
+      if (buffer.GetSize() > 0 && !IsContentSpace(buffer.LastByte())) Put(buffer, "\n");
       StreamDecodeInto(stream, buffer);
       if (StreamUseCount(stream) <= 1) {
         stream->FreeBuffer();

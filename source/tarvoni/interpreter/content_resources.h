@@ -19,6 +19,8 @@ class CBaseResource;
 
 namespace Tarvoni {
 
+class IPDFColorSpace;
+
 class IContentResources;
 
 // The decoded bytes of one content stream of a page, form, pattern or glyph.
@@ -50,6 +52,9 @@ struct TContentColorSpace {
   std::int32_t Kind = 0;
   std::int32_t Components = 1;
   std::int32_t BaseComponents = 0;  // pattern spaces: components of the base, 0 none
+  // The document's colour-space object, for receivers that name it; null
+  // for device spaces and when the resources keep no such objects.
+  IPDFColorSpace* Space = nullptr;
 };
 
 // A form XObject, tiling pattern or Type 3 glyph procedure: content to run

@@ -35,6 +35,7 @@ void TAdaptorGState::CopyFrom(const TAdaptorGState& o) {
   DashPhase = o.DashPhase;
   FillAlpha = o.FillAlpha;
   FillColor = o.FillColor;
+  FillSpace = o.FillSpace;
   FontSize = o.FontSize;
   HasClip = o.HasClip;
   Leading = o.Leading;
@@ -48,6 +49,7 @@ void TAdaptorGState::CopyFrom(const TAdaptorGState& o) {
   SoftMask = o.SoftMask;
   StrokeAlpha = o.StrokeAlpha;
   StrokeColor = o.StrokeColor;
+  StrokeSpace = o.StrokeSpace;
   TextAdvanceX = o.TextAdvanceX;
   TextAdvanceY = o.TextAdvanceY;
   TextDrawMode = o.TextDrawMode;
@@ -173,24 +175,28 @@ void StoreColor(TColorValue& color, const double* values, std::int32_t count) {
 
 std::int32_t CBaseAdaptor::SetFillColorSpace(const TContentColorSpace& cs, std::int32_t) {
   BindColor(GState.FillColor, cs);
+  GState.FillSpace = cs.Space;
   FillChanged = true;
   return 0;
 }
 
 std::int32_t CBaseAdaptor::SetStrokeColorSpace(const TContentColorSpace& cs, std::int32_t) {
   BindColor(GState.StrokeColor, cs);
+  GState.StrokeSpace = cs.Space;
   StrokeChanged = true;
   return 0;
 }
 
 void CBaseAdaptor::SetFillColorKind(std::int32_t kind) {
   GState.FillColor.InitDevice(kind == esPattern ? esDeviceGray : kind);
+  GState.FillSpace = nullptr;
   GState.FillColor.Kind = kind;
   FillChanged = true;
 }
 
 void CBaseAdaptor::SetStrokeColorKind(std::int32_t kind) {
   GState.StrokeColor.InitDevice(kind == esPattern ? esDeviceGray : kind);
+  GState.StrokeSpace = nullptr;
   GState.StrokeColor.Kind = kind;
   StrokeChanged = true;
 }

@@ -44,6 +44,7 @@ struct TAdaptorGState {
   std::int32_t DashPhase = 0;
   float FillAlpha = 1.0f;
   TColorValue FillColor;
+  IPDFColorSpace* FillSpace = nullptr;  // the document's object of the fill space, if any
   float FontSize = 1.0f;
   bool HasClip = false;
   float Leading = 0.0f;
@@ -57,6 +58,7 @@ struct TAdaptorGState {
   bool SoftMask = false;
   float StrokeAlpha = 1.0f;
   TColorValue StrokeColor;
+  IPDFColorSpace* StrokeSpace = nullptr;
   double TextAdvanceX = 0.0, TextAdvanceY = 0.0;
   std::int32_t TextDrawMode = 0;
   double LineStartX = 0.0, LineStartY = 0.0;

@@ -344,6 +344,7 @@ std::int32_t CPDFParser::Run() {
   }
   // End of the content: operands left over are dropped; receivers that
   // draw close the states still open.
+  m_OpenSavesAtEnd = static_cast<std::int32_t>(m_Receiver.SavedStateCount());
   const std::int32_t mode = m_Receiver.GetMode();
   if ((m_Count != 0 || m_SaveDepth != 0) && (mode == amParseGState || mode == amRasterPage)) {
     for (; m_SaveDepth > 0; --m_SaveDepth) {

@@ -74,6 +74,8 @@ class CPDFParser {
   const CPDFStrStream& Strings() const noexcept { return m_Strings; }
   const std::vector<TTextRecord>& TextRecords() const noexcept { return m_Records; }
   std::int32_t SaveDepth() const noexcept { return m_SaveDepth; }
+  // The saves the receiver still held when the content ended.
+  std::int32_t OpenSavesAtEnd() const noexcept { return m_OpenSavesAtEnd; }
 
   // Text replacement while a text walk is paused after a text operator:
   // the content up to that operator's text goes to out, then text (a
@@ -171,6 +173,7 @@ class CPDFParser {
   double m_Stack[kMaxOperands] = {};
   std::uint32_t m_Count = 0;
   std::int32_t m_SaveDepth = 0;
+  std::int32_t m_OpenSavesAtEnd = 0;
   std::uint8_t m_Visibility[16];
   std::int32_t m_MarkedDepth = 0;
   bool m_Visible = true;

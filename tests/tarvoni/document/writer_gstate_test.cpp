@@ -90,6 +90,7 @@ TEST(WriterGState, InterpretedContentIsBroughtBack) {
 TEST(WriterGState, ClippedOrUninterpretedContentIsWrapped) {
   for (bool withReader : {true, false}) {
     CPDF pdf;
+    pdf.SetContentStateReader(nullptr);  // the engine's interpreter is tested with the interpreter
     if (withReader) {
       pdf.SetContentStateReader(&FixedReader);
       g_End = TContentEndState{};

@@ -7,6 +7,7 @@
 #include "foundation/drv_scan.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/pdf_gstate_sync.h"
 #include "tarvoni/document/pdf_template.h"
 
 namespace Tarvoni {
@@ -62,6 +63,12 @@ CContentWriter* CPDF::DrawingTarget() {
     if (!target->CurrentStream()) {
       const std::int32_t rc = target->BeginContent(*this, static_cast<std::uint32_t>(m_AllocBy));
       if (rc < 0) throw DOCDRV::CDrvException(rc);
+    }
+    if (!(target->GetUserFlags() & kGSEndStateKnown)) {
+      // Content of an opened or imported page may end with a matrix, saves
+      // or a clip in effect: new drawing starts from the default state.
+      TWrittenGState unused;
+      target->FlushGState(*this, unused, m_LineCap, m_LineJoin);
     }
     m_Writer.Attach(target->CurrentStream(), &target->Resources());
     m_WriterPage = target;

@@ -26,6 +26,9 @@ std::int32_t CPDF::ParseContent(const void* data, const TParseInterfaceOps* ops,
   CPDFTemplate* target = OpenTarget();
   std::int32_t rc = 0;
   try {
+    // An open text object ends first: its operators belong to the content
+    // read, and drawing done by the callbacks must not land inside it.
+    if (m_Writer.Attached() && m_WriterPage == target) m_TextWriter.EndText();
     FinishDrawing();  // the content written so far becomes readable
     TContentPieces pieces;
     CTemplateResources::ReadContents(*target, pieces);

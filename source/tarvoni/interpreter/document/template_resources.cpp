@@ -5,6 +5,7 @@
 
 #include "foundation/drv_compr_stream.h"
 #include "foundation/drv_object_types.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/document/imported_value.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/fonts/imported/pdf_type3.h"
@@ -15,6 +16,16 @@ namespace Tarvoni {
 
 DRV_FONT::IFont* CTemplateResources::Font(const char* name) {
   return dynamic_cast<DRV_FONT::IFont*>(m_Owner.Resources().FindByNameA(DOCDRV::otFont, name));
+}
+
+bool CTemplateResources::ColorSpace(const char* name, TContentColorSpace& out) {
+  auto* space = dynamic_cast<IPDFColorSpace*>(m_Owner.Resources().FindByNameA(DOCDRV::otColorSpace, name));
+  if (!space) return false;
+  out.Kind = space->GetColorSpaceType();
+  out.Components = space->GetNumComponents();
+  out.BaseComponents = 0;
+  out.Space = space;
+  return true;
 }
 
 bool CTemplateResources::GlyphProcedure(DRV_FONT::IFont* font, std::uint8_t code, TNestedContent& content) {

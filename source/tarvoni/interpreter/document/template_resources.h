@@ -19,7 +19,8 @@ class CTemplateResources : public IContentResources {
   DRV_FONT::IFont* Font(const char* name) override;
   // Graphics states taken over from input files.
   bool ExtGState(const char* name, TContentExtGState& out) override;
-  bool ColorSpace(const char*, TContentColorSpace&) override { return false; }
+  // Colour spaces the engine created or took over.
+  bool ColorSpace(const char* name, TContentColorSpace& out) override;
   TXObjectKind XObject(const char* name, TNestedContent& form, TContentImage& image, bool& hidden) override;
   // Shading patterns taken over from input files (type 2).
   std::int32_t Pattern(const char* name, TNestedContent& content) override;

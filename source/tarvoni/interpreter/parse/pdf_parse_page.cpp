@@ -132,14 +132,16 @@ std::int32_t CParsePage::SetExtGState(const TContentExtGState& gs) {
 std::int32_t CParsePage::SetFillColor(const double* values, std::int32_t count, const std::uint8_t*,
                                       const std::uint8_t*) {
   if (m_Ops.SetFillColor)
-    m_Ops.SetFillColor(UserData, nullptr, values, count, GState.FillColor.Kind, GState.FillColor.ColorSpace);
+    m_Ops.SetFillColor(UserData, nullptr, values, count, GState.FillColor.Kind,
+                       GState.FillSpace ? GState.FillSpace : GState.FillColor.ColorSpace);
   return 0;
 }
 
 std::int32_t CParsePage::SetStrokeColor(const double* values, std::int32_t count, const std::uint8_t*,
                                         const std::uint8_t*) {
   if (m_Ops.SetStrokeColor)
-    m_Ops.SetStrokeColor(UserData, nullptr, values, count, GState.StrokeColor.Kind, GState.StrokeColor.ColorSpace);
+    m_Ops.SetStrokeColor(UserData, nullptr, values, count, GState.StrokeColor.Kind,
+                         GState.StrokeSpace ? GState.StrokeSpace : GState.StrokeColor.ColorSpace);
   return 0;
 }
 

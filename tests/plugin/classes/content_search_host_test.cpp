@@ -1,0 +1,222 @@
+// PageStatistic through the simulated host: counters of a page with known
+// content, an empty page, and page numbers that are not there.
+// HighlightOnCurrentPage and HighlightOnAllPages: the boxes painted over the
+// words that pdftotext finds at the same places, in a file qpdf accepts.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "document_fixture.h"
+#include "rendered_page.h"
+#include "run_tool.h"
+
+namespace content_search_host_test {
+
+namespace {
+
+using simhost::Object;
+
+constexpr std::int32_t cp1252 = 2;
+const char* const kStatistic = "PageStatistic(page as integer = -1) as TarvoniPageStatisticZVK";
+const char* const kCounters[] = {"PatternCount",   "TemplateCount", "BezierCount",    "ClipPathCount", "ClosePathCount",
+                                 "DrawShadingCount", "ImageCount",  "LineCount",      "RectangleCount", "TextCount",
+                                 "TextLength",     "LayerCount",    "FontCount"};
+
+class ContentSearchHost : public DocumentTest {
+ protected:
+  void TearDown() override {
+    ReleaseTexts();
+    DocumentTest::TearDown();
+  }
+  template <class... A>
+  bool Do(const char* method, A... args) {
+    return host.Call<bool>(doc, method, args...);
+  }
+  // Every counter of a statistic object, which is given back.
+  std::map<std::string, std::int32_t> Counters(Object* statistic) {
+    std::map<std::string, std::int32_t> out;
+    for (const char* name : kCounters) {
+      const simhost::Value v = host.GetProperty(statistic, name);
+      const std::int64_t* n = std::get_if<std::int64_t>(&v);
+      out[name] = n ? static_cast<std::int32_t>(*n) : -999;
+    }
+    host.Unlock(statistic);
+    return out;
+  }
+  std::string Content() {
+    simhost::String* s = host.Call<simhost::String*>(doc, "GetContent");
+    const std::string bytes = s ? simhost::Runtime::Bytes(s) : std::string();
+    if (s) host.Unlock(s);
+    return bytes;
+  }
+};
+
+TEST_F(ContentSearchHost, PageStatisticCountsWhatThePageConsistsOf) {
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  ASSERT_TRUE(Do("Append"));
+  ASSERT_TRUE(Do("EndPage"));
+  ASSERT_TRUE(Do("Append"));
+  ASSERT_GE(host.Call<std::int32_t>(doc, "SetFontAnsi", Text("Helvetica"), std::int32_t(0), 12.0, true, cp1252), 0);
+  ASSERT_TRUE(Do("WriteTextAnsi", 50.0, 700.0, Text("abc")));
+  ASSERT_TRUE(Do("EndPage"));
+  ASSERT_TRUE(Do("EditPage", std::int32_t(2)));
+  // The font's resource name, for content of the test's own.
+  const std::string content = Content();
+  const std::size_t tf = content.find(" Tf");
+  ASSERT_NE(tf, std::string::npos) << "[" << content << "]";
+  const std::size_t slash = content.rfind('/', tf);
+  const std::string font = content.substr(slash, content.find(' ', slash) - slash);
+  const std::string ops = "q 0 0 m 10 10 l 20 0 l 1 2 3 4 5 6 c 1 2 3 4 v 1 2 3 4 y h S 0 0 10 10 re W n "
+                          "5 5 20 20 re f Q BT " + font + " 10 Tf [(ab) 10 (cde) 20 (fghi)] TJ ET";
+  ASSERT_TRUE(Do("SetContent(buffer as string) as Boolean", Text(ops, 0)));
+  ASSERT_TRUE(Do("EndPage"));
+
+  std::map<std::string, std::int32_t> got = Counters(host.Call<Object*>(doc, kStatistic, std::int32_t(2)));
+  EXPECT_EQ(got["LineCount"], 2);
+  EXPECT_EQ(got["BezierCount"], 3);
+  EXPECT_EQ(got["RectangleCount"], 2);
+  EXPECT_EQ(got["ClipPathCount"], 1);
+  EXPECT_EQ(got["TextCount"], 2);
+  EXPECT_EQ(got["TextLength"], 3 + 9);
+  EXPECT_EQ(got["FontCount"], 2);
+  EXPECT_EQ(got["ImageCount"], 0);
+  EXPECT_EQ(got["TemplateCount"], 0);
+  EXPECT_FALSE(Do("HaveOpenPage")) << "the page is closed again";
+
+  for (const auto& [name, value] : Counters(host.Call<Object*>(doc, kStatistic, std::int32_t(1))))
+    EXPECT_EQ(value, 0) << name << " of an empty page";
+
+  // Pages that are not there give nil and add no page.
+  for (std::int32_t page : {0, 3, 99}) EXPECT_EQ(host.Call<Object*>(doc, kStatistic, page), nullptr) << page;
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "GetPageCount"), 2);
+  EXPECT_FALSE(Do("HaveOpenPage"));
+}
+
+struct WordBox {
+  std::string word;
+  double xMin, yMin, xMax, yMax;  // top-down, as pdftotext gives them
+};
+
+std::vector<WordBox> Words(const std::string& pdf) {
+  const std::string html = test_tools::RunTool("pdftotext -bbox -f 1 -l 1 '" + pdf + "' -");
+  std::vector<WordBox> out;
+  const std::regex word("<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>");
+  for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it)
+    out.push_back({(*it)[5], std::atof((*it)[1].str().c_str()), std::atof((*it)[2].str().c_str()),
+                   std::atof((*it)[3].str().c_str()), std::atof((*it)[4].str().c_str())});
+  return out;
+}
+
+// Pixels of the highlight colour (yellow over white paper) inside a word box.
+int YellowPixels(const rendered_page::Raster& r, const WordBox& box, double pageHeight) {
+  int yellow = 0;
+  for (int x = static_cast<int>(box.xMin) + 1; x < static_cast<int>(box.xMax); ++x)
+    for (int y = static_cast<int>(pageHeight - box.yMax) + 1; y < static_cast<int>(pageHeight - box.yMin); ++y) {
+      const rendered_page::Rgb p = r.At(x, y);
+      if (p.r > 200 && p.g > 200 && p.b < 60) ++yellow;
+    }
+  return yellow;
+}
+
+TEST_F(ContentSearchHost, HighlightsPaintTheWordsPdftotextFinds) {
+  const std::string path = TempPath("highlight.pdf");
+  Object* file = host.NewFolderItem(path);
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", file));
+  host.Unlock(file);
+  ASSERT_TRUE(Do("Append"));
+  ASSERT_GE(host.Call<std::int32_t>(doc, "SetFontAnsi", Text("Helvetica"), std::int32_t(0), 20.0, true, cp1252), 0);
+  ASSERT_TRUE(Do("WriteTextAnsi", 50.0, 700.0, Text("Hello world, say hello")));
+  ASSERT_TRUE(Do("WriteTextAnsi", 50.0, 600.0, Text("nothing here")));
+  // One line written in two runs: the gap between them stands for the space.
+  ASSERT_TRUE(Do("WriteTextAnsi", 50.0, 500.0, Text("green")));
+  ASSERT_TRUE(Do("WriteTextAnsi", 112.0, 500.0, Text("apple")));
+  const char* const kCurrent =
+      "HighlightOnCurrentPage(SearchText as string, ColorValue as Color, CaseInsenitive as boolean = false) as integer";
+  EXPECT_EQ(host.Call<std::int32_t>(doc, kCurrent, Text("hello"), std::int32_t(0xFFFF00), false), 1);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, kCurrent, Text("HELLO"), std::int32_t(0xFFFF00), true), 2);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, kCurrent, Text("green apple"), std::int32_t(0xFFFF00), false), 1);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, kCurrent, Text("lll"), std::int32_t(0xFFFF00), false), 0);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, kCurrent, Text(""), std::int32_t(0xFFFF00), false), 0);
+  ASSERT_TRUE(Do("EndPage"));
+  const char* const kAll =
+      "HighlightOnAllPages(SearchText as string, ColorValue as Color, CaseInsenitive as boolean = false) as integer";
+  EXPECT_EQ(host.Call<std::int32_t>(doc, kAll, Text("nothing"), std::int32_t(0xFFFF00), false), 1);
+  ASSERT_TRUE(Do("CloseFile"));
+  std::string report;
+  int status = 0;
+  report = test_tools::RunTool("qpdf --check '" + path + "'", &status);
+  EXPECT_EQ(status, 0) << report;
+
+  test_tools::RunTool("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + path + "' '" + path + "'");
+  const rendered_page::Raster raster = rendered_page::ReadPPM(path + ".ppm");
+  ASSERT_GT(raster.width, 0);
+  const std::map<std::string, bool> expected = {{"Hello", true}, {"hello", true}, {"nothing", true},
+                                                {"green", true}, {"apple", true}, {"world,", false},
+                                                {"say", false},  {"here", false}};
+  int seen = 0;
+  for (const WordBox& box : Words(path)) {
+    const auto it = expected.find(box.word);
+    if (it == expected.end()) continue;
+    ++seen;
+    const int yellow = YellowPixels(raster, box, raster.height);
+    if (it->second) EXPECT_GT(yellow, 20) << box.word;
+    else EXPECT_EQ(yellow, 0) << box.word;
+  }
+  EXPECT_EQ(seen, 8);
+}
+
+TEST_F(ContentSearchHost, PageColorSpacesAreThoseThePageAndItsTemplatesUse) {
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  const char* const kPage = "GetPageColorSpaces as TarvoniColorSpaceZVK()";
+  const std::string srgb = ReadFile("/usr/share/color/icc/sRGB.icc");
+  ASSERT_FALSE(srgb.empty());
+  const char* const kICC = "CreateICCBasedColorSpaceEx(Buffer as string) as Integer";
+  const std::int32_t onPage = host.Call<std::int32_t>(doc, kICC, Text(srgb, 0xFFFF));
+  const std::int32_t unused = host.Call<std::int32_t>(
+      doc, "CreateSeparationCS(Colorant as string, Alternate as integer, Handle as integer, ColorValue as integer) as Integer",
+      Text("Unused"), std::int32_t(0), std::int32_t(-1), std::int32_t(0x0000FF));
+  const std::int32_t inTemplate = host.Call<std::int32_t>(
+      doc, "CreateSeparationCS(Colorant as string, Alternate as integer, Handle as integer, ColorValue as integer) as Integer",
+      Text("Spot"), std::int32_t(0), std::int32_t(-1), std::int32_t(0x00FF00));
+  for (std::int32_t h : {onPage, unused, inTemplate}) ASSERT_GE(h, 0);
+  const char* const kSpace = "SetExtFillColorSpace(Handle as UInt32) as boolean";
+  ASSERT_TRUE(Do("Append"));
+  Object* none = host.Call<Object*>(doc, kPage);
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(host.UBound(none), -1) << "nothing drawn yet";
+  host.Unlock(none);
+  const std::int32_t tpl = host.Call<std::int32_t>(doc, "BeginTemplate", 100.0, 100.0);
+  ASSERT_GE(tpl, 0);
+  ASSERT_TRUE(Do(kSpace, std::uint32_t(inTemplate)));
+  ASSERT_TRUE(Do("Rectangle", 10.0, 10.0, 50.0, 50.0, std::int32_t(3)));
+  ASSERT_TRUE(Do("EndTemplate"));
+  ASSERT_TRUE(Do(kSpace, std::uint32_t(onPage)));
+  ASSERT_TRUE(Do("Rectangle", 50.0, 700.0, 60.0, 60.0, std::int32_t(3)));
+  ASSERT_TRUE(Do("PlaceTemplate", tpl, 200.0, 500.0, 100.0, 100.0));
+
+  Object* used = host.Call<Object*>(doc, kPage);
+  ASSERT_NE(used, nullptr);
+  std::vector<std::int64_t> indexes;
+  for (std::int64_t i = 0; i <= host.UBound(used); ++i) {
+    Object* space = host.ArrayGet<Object*>(used, i);
+    const simhost::Value v = space ? host.GetProperty(space, "Index") : simhost::Value{};
+    const std::int64_t* index = std::get_if<std::int64_t>(&v);
+    indexes.push_back(index ? *index : -999);
+  }
+  host.Unlock(used);
+  EXPECT_EQ(indexes, (std::vector<std::int64_t>{onPage, inTemplate}));
+  Object* all = host.Call<Object*>(doc, "GetDocumentColorSpaces as TarvoniColorSpaceZVK()");
+  ASSERT_NE(all, nullptr);
+  EXPECT_GT(host.UBound(all), 1) << "the unused space is the document's";
+  host.Unlock(all);
+  ASSERT_TRUE(Do("EndPage"));
+}
+
+} // namespace
+
+} // namespace content_search_host_test

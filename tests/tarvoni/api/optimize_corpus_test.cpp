@@ -63,7 +63,9 @@ bool WriteImported(const std::string& source, const std::string& out, bool optim
   if (pdf.OpenImportFileA(source.c_str(), 0, "") < 0) return false;
   if (pdf.ImportPDFFile(1, 1.0, 1.0) <= 0) return false;
   pdf.CloseImportFile();
-  if (optimize) EXPECT_EQ(pdf.Optimize(ofInMemory, nullptr), 0) << source;
+  if (optimize) {
+    EXPECT_EQ(pdf.Optimize(ofInMemory, nullptr), 0) << source;
+  }
   return pdf.CloseFile() == 0;
 }
 

@@ -318,7 +318,8 @@ class CConformanceRun {
   // The content of a page or appearance: rewritten, then its resources
   // checked (fonts, graphics states, images, colour spaces).
   std::int32_t CheckContent(CPDFTemplate& object, int depth) {
-    if (depth > 16) return 0;
+    // Forms drawn by several pages are checked once.
+    if (depth > 16 || !m_Checked.insert(&object).second) return 0;
     const std::uint8_t options = Has(coFlattenLayers) ? 2 : 0;
     std::int32_t rc = m_PDF.RewriteObjectContent(object, options, kWriterDeleteInvPaths);
     if (rc < 0) return rc;
@@ -414,6 +415,7 @@ class CConformanceRun {
   CPDFDocument& m_Doc;
   TConformanceState m_State;
   std::int32_t m_SavedVersion = 0;
+  std::set<const CPDFTemplate*> m_Checked;
 };
 
 std::int32_t CPDF::CheckConformance(std::int32_t type, std::int32_t options, const void* userData,

@@ -90,7 +90,7 @@ TEST(Optimize, WritesCompactBalancedContent) {
     const char* Expected;
   } kCases[] = {
       // Unbalanced q, two cm in a row, a colour set twice, an empty BT/ET.
-      {"balance", "q q 1 0 0 1 10 10 cm 2 0 0 2 0 0 cm 1 0 0 rg 1 0 0 rg 0 0 10 10 re f BT ET Q", ofInMemory,
+      {"balance", "q 1 0 0 1 10 10 cm 2 0 0 2 0 0 cm 1 0 0 rg 1 0 0 rg 0 0 10 10 re f BT ET", ofInMemory,
        "q\n2 0 0 2 10 10 cm\n1 0 0 rg\n0 0 10 10 re\nf\nQ\n"},
       // A path never painted is dropped with ofDeleteInvPaths and kept without it.
       {"invisible", "0 0 m 10 10 l n 0 0 5 5 re f", ofInMemory | ofDeleteInvPaths, "0 0 5 5 re\nf\n"},

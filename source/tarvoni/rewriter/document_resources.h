@@ -18,6 +18,9 @@ class CDocumentContentResources : public CTemplateResources {
   bool ColorSpace(const char* name, TContentColorSpace& out) override;
   std::int32_t Pattern(const char* name, TNestedContent& content) override;
   TXObjectKind XObject(const char* name, TNestedContent& form, TContentImage& image, bool& hidden) override;
+  // Layers of the document and their membership dictionaries, by the
+  // state the document's configuration gives them.
+  bool OptionalContentVisible(const char* name, bool& found) override;
 
  private:
   CPDFTemplate& m_Owner;

@@ -27,6 +27,7 @@ constexpr std::int32_t ctPDFA_1b = 0, ctNormalize = 1, ctPDFA_2b = 2, ctPDFA_3b 
 constexpr std::int32_t coDefault = 0x10FFFF, coFlattenFormFields = 0x20, coDeleteEmbeddedFiles = 0x80;
 constexpr std::int32_t coAllowDeviceSpaces = 0x40000000;
 constexpr std::int32_t fmFill = 3;
+constexpr std::int32_t kCp1252 = 2;  // code page of the standard fonts
 const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
 
@@ -77,7 +78,7 @@ TEST(CheckConformance, UnconvertedDocumentBreaksTheClauses) {
   Tarvoni::CPDF pdf;
   ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
   DrawPage(pdf, [](Tarvoni::CPDF& p) {
-    ASSERT_GE(p.SetFontA("Helvetica", 0, 12, false, 1252), 0);
+    ASSERT_GE(p.SetFontA("Helvetica", 0, 12, false, kCp1252), 0);
     ASSERT_EQ(p.WriteTextA(50, 400, "Standard font"), 0);
   });
   ASSERT_GE(pdf.AddJavaScriptA("hello", "app.alert('x');"), 0);
@@ -105,7 +106,7 @@ TEST(CheckConformance, RefusedInputsGiveTheirCodes) {
       {"unknown type", 7, coDefault, {}, 0xF7FFFF16u},
       {"standard font not embedded", ctPDFA_2b, coDefault,
        [](Tarvoni::CPDF& p) {
-         p.SetFontA("Helvetica", 0, 12, false, 1252);
+         p.SetFontA("Helvetica", 0, 12, false, kCp1252);
          p.WriteTextA(50, 400, "Standard font");
        },
        0xDFFFFECCu},
@@ -155,7 +156,7 @@ TEST(CheckConformance, EdgeCasesOfTheEntry) {
   Tarvoni::CPDF other;
   ASSERT_EQ(other.CreateNewPDFA(nullptr), 0);
   DrawPage(other, [](Tarvoni::CPDF& p) {
-    p.SetFontA("Courier", 0, 12, false, 1252);
+    p.SetFontA("Courier", 0, 12, false, kCp1252);
     p.WriteTextA(50, 400, "Standard font");
   });
   std::string heard;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -41,14 +42,18 @@ std::string SourceWith(const std::string& name, const std::string& content, cons
   return path;
 }
 
-// The decoded content of page 1 of a file.
+// The decoded content of the form that shows the imported page (the
+// import draws it as a form XObject), read from qpdf's QDF form of the file.
 std::string PageContent(const std::string& path) {
-  const std::string pages = RunTool("qpdf --show-pages '" + path + "' 2>&1");
-  const std::size_t at = pages.find("content:");
-  if (at == std::string::npos) return "";
-  const std::size_t ref = pages.find_first_of("0123456789", at);
-  const std::string object = pages.substr(ref, pages.find(' ', ref) - ref);
-  return RunTool("qpdf --show-object=" + object + " --filtered-stream-data '" + path + "' 2>/dev/null");
+  const std::string qdf = path + ".qdf";
+  RunTool("qpdf --qdf --object-streams=disable '" + path + "' '" + qdf + "' 2>/dev/null");
+  const std::string text = engineobj_test::ReadFile(qdf);
+  const std::size_t form = text.find("/Subtype /Form");
+  if (form == std::string::npos) return "";
+  const std::size_t begin = text.find("stream\n", form);
+  const std::size_t end = text.find("endstream", begin);
+  if (begin == std::string::npos || end == std::string::npos) return "";
+  return text.substr(begin + 7, end - begin - 7);
 }
 
 // Imports the source, optimises with the flags and writes the result.
@@ -118,24 +123,38 @@ TEST(Optimize, DropsResourcesTheContentDoesNotName) {
   EXPECT_NE(RunTool("pdftotext '" + out + "' -").find("Hi"), std::string::npos);
 }
 
+// The page content of an engine-made page with a layer that is off.
+std::string LayerPageContent(const std::string& name, std::int32_t flags) {
+  const std::string path = TmpPath(name);
+  Tarvoni::CPDF pdf;
+  EXPECT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  EXPECT_EQ(pdf.Append(), 0);
+  const std::int32_t layer = pdf.CreateOCGA("Off", true, false, 0);
+  EXPECT_GE(layer, 0);
+  EXPECT_EQ(pdf.SetOCGState(static_cast<std::uint32_t>(layer), false, true), 0);
+  EXPECT_EQ(pdf.BeginLayer(static_cast<std::uint32_t>(layer)), 0);
+  pdf.Rectangle(0, 0, 50, 50, 3);
+  EXPECT_EQ(pdf.EndLayer(), 0);
+  pdf.Rectangle(100, 100, 20, 20, 3);
+  EXPECT_EQ(pdf.EndPage(), 0);
+  EXPECT_EQ(pdf.Optimize(flags, nullptr), 0);
+  EXPECT_EQ(pdf.CloseFile(), 0);
+  std::string report;
+  EXPECT_TRUE(QpdfCheck(path, &report)) << report;
+  const std::string pages = RunTool("qpdf --show-pages '" + path + "' 2>&1");
+  const std::size_t ref = pages.find_first_of("0123456789", pages.find("content:"));
+  const std::string object = pages.substr(ref, pages.find(' ', ref) - ref);
+  return RunTool("qpdf --show-object=" + object + " --filtered-stream-data '" + path + "' 2>/dev/null");
+}
+
 TEST(Optimize, FlattenLayersRemovesHiddenContent) {
-  // The group is off in the default configuration.
-  const std::string path = TmpPath("opt_src_layers.pdf");
-  const std::string content = "/OC /P1 BDC 0 0 50 50 re f EMC 100 100 20 20 re f";
-  engineobj_test::WriteFile(
-      path, ReaderTest::MakePdf({
-                {1, "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R] /D << /OFF [5 0 R] >> >> >>"},
-                {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-                {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
-                    "/Resources << /Properties << /P1 5 0 R >> >> >>"},
-                {4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"},
-                {5, "<< /Type /OCG /Name (Off) >>"},
-            }));
-  const std::string kept = PageContent(Optimized(path, "opt_layers_kept.pdf", ofInMemory));
-  EXPECT_NE(kept.find("0 0 50 50 re"), std::string::npos) << kept;
-  const std::string flat = PageContent(Optimized(path, "opt_layers_flat.pdf", ofInMemory | ofFlattenLayers));
-  EXPECT_EQ(flat.find("0 0 50 50 re"), std::string::npos) << flat;
+  const std::string kept = LayerPageContent("opt_layers_kept.pdf", ofInMemory);
+  EXPECT_NE(kept.find("/OC"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("100 100 20 20 re"), std::string::npos) << kept;
+  const std::string flat = LayerPageContent("opt_layers_flat.pdf", ofInMemory | ofFlattenLayers);
+  EXPECT_EQ(flat.find("/OC"), std::string::npos) << flat;
   EXPECT_NE(flat.find("100 100 20 20 re"), std::string::npos) << flat;
+  EXPECT_EQ(std::count(flat.begin(), flat.end(), 'f'), 1) << flat;
 }
 
 // Without ofInMemory the pages are written to the output file at once.

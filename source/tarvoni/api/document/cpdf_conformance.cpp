@@ -84,9 +84,12 @@ class CConformanceRun {
     if ((rc = CheckImportFlags()) < 0) return Fail(rc);
     m_PDF.m_Options |= kConversionRunning;
     if (IsInvoice(m_State.Type) && (rc = CheckInvoice()) < 0) return Fail(rc);
+    m_PDF.Layers().ApplyConfig(m_PDF.Layers().DefaultConfig());
     if (m_State.Type == ctPDFA_1b_2005 && m_Doc.OptionalContent.GroupCount() > 0 && !Has(coFlattenLayers))
       return Fail(kLayers);
     try {
+      // Closed pages may still be compressed beside the caller.
+      m_PDF.FinishPageCompression();
       if ((rc = CheckOutlineAndOpenAction()) < 0) return Fail(rc);
       if ((rc = CheckExtGStates()) < 0) return Fail(rc);
       if ((rc = CheckFormsAndScripts()) < 0) return Fail(rc);

@@ -106,6 +106,10 @@ std::int32_t CPDF::Optimize(std::int32_t flags, TOptimizeParams* /*params: resol
   const std::uint32_t writerOptions = static_cast<std::uint32_t>(flags & ofDeleteInvPaths);
   try {
     CPDFDocument& doc = Doc();
+    // Closed pages may still be compressed beside the caller.
+    FinishPageCompression();
+    // Layers are on or off as the document's default configuration says.
+    Layers().ApplyConfig(Layers().DefaultConfig());
     // Pages, then the templates and tiling patterns they draw, each once.
     for (std::int32_t i = doc.PagesFlushed; i < doc.Pages.Count(); ++i) {
       const std::int32_t rc = RewriteObjectContent(*doc.Pages[i], options, writerOptions);

@@ -31,19 +31,9 @@ void CollectContentNames(const std::string& content, std::set<std::string>& name
   std::size_t i = 0;
   while (i < n) {
     const unsigned char c = static_cast<unsigned char>(content[i]);
-    if (c == '%') {
-      while (i < n && content[i] != '\n' && content[i] != '\r') ++i;
-    } else if (c == '(') {
-      // A literal string: balanced parentheses, backslash escapes.
-      int depth = 0;
-      for (; i < n; ++i) {
-        const char s = content[i];
-        if (s == '\\') ++i;
-        else if (s == '(') ++depth;
-        else if (s == ')' && --depth == 0) break;
-      }
-      ++i;
-    } else if (c == '/') {
+    // Strings, comments and inline image data are not skipped: their bytes
+    // may hold anything, and a name read from them only keeps a resource.
+    if (c == '/') {
       // Both the decoded and the written form count: lists may keep either.
       std::string name = "/";
       const std::size_t start = i;

@@ -1,8 +1,8 @@
 #pragma once
 
-// The names that content text uses (with their slash), as a tokenizer
-// sees them: string literals and comments are skipped; a name with "#xx"
-// escapes counts as written and as decoded. The resources of an object that are not among them are unused.
+// The names that content text uses (with their slash): every name token,
+// also inside strings and inline image data, so that no used name is
+// missed; a name with "#xx" escapes counts as written and as decoded. The resources of an object that are not among them are unused.
 
 #include <set>
 #include <string>

@@ -2,7 +2,9 @@
 // PDF/A-2b. A converted file (with the output intent the result asks for)
 // passes the clauses of pdfa_clauses.h; a file that cannot be converted is
 // refused with one of the codes that name an obstacle, never written as
-// conforming. The outcome of every file is printed.
+// conforming. Converted pages draw like the source in MuPDF (PSNR of at
+// least 40 dB at 50 dpi, pages known to differ listed). The outcome of
+// every file is printed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "page_compare.h"
 #include "pdfa_clauses.h"
 #include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
@@ -36,13 +39,13 @@ const std::map<std::uint32_t, const char*> kRefusals = {
     {0xDFFFFEDFu, "encryption"},             {0xDFFFFEC3u, "JavaScript"},
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  for (std::size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
-    if (nl > at) out.push_back(text.substr(at, nl - at));
-  return out;
-}
+using page_compare::Lines;
+
+// Pages known to draw differently after the content is rewritten.
+const std::map<std::string, const char*> kKnownDifferences = {
+    {"pdfium-vertical_text.pdf#1", "vertical writing placed horizontally by the re-writer"},
+    {"qpdf-inline-images.pdf#2", "numbers written with the engine's precision"},
+};
 
 } // namespace
 
@@ -85,6 +88,14 @@ TEST(ConformanceCorpus, FilesConvertToPdfA2bOrAreRefusedWithTheirCause) {
     const std::vector<std::string> broken = pdfa_clauses::Violations(out, 2);
     for (const std::string& b : broken) ADD_FAILURE() << name << ": " << b;
     report += name + ": converted, output intent " + std::to_string(result) + "\n";
+    const auto before = page_compare::RenderAll(path, dir + "/a");
+    const auto after = page_compare::RenderAll(out, dir + "/b");
+    EXPECT_EQ(before.size(), after.size()) << name;
+    for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
+      const double psnr = page_compare::Psnr(before[i], after[i]);
+      const std::string key = name + "#" + std::to_string(i + 1);
+      if (psnr < 40.0 && !kKnownDifferences.count(key)) ADD_FAILURE() << key << ": PSNR " << psnr << " dB";
+    }
   }
   std::printf("%d files converted to PDF/A-2b, %d refused\n", converted, refused);
   for (const auto& [cause, count] : causes) std::printf("  refused for %s: %d\n", cause.c_str(), count);

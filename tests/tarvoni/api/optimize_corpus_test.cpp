@@ -5,14 +5,13 @@
 // reported.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "rendered_page.h"
+#include "page_compare.h"
 #include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
 #include "test_requirements.h"
@@ -23,37 +22,9 @@ namespace {
 
 constexpr std::int32_t ofInMemory = 1;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  for (std::size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
-    if (nl > at) out.push_back(text.substr(at, nl - at));
-  if (at < text.size()) out.push_back(text.substr(at));
-  return out;
-}
-
-// Peak signal-to-noise ratio of two pictures in dB; 0 when they do not
-// match in size, 99 when they are equal.
-double Psnr(const rendered_page::Raster& a, const rendered_page::Raster& b) {
-  if (a.width != b.width || a.height != b.height || a.data.size() != b.data.size() || a.data.empty()) return 0.0;
-  double sum = 0;
-  for (std::size_t i = 0; i < a.data.size(); ++i) {
-    const double d = static_cast<unsigned char>(a.data[i]) - static_cast<unsigned char>(b.data[i]);
-    sum += d * d;
-  }
-  if (sum == 0) return 99.0;
-  const double mse = sum / static_cast<double>(a.data.size());
-  return 10.0 * std::log10(255.0 * 255.0 / mse);
-}
-
-std::vector<rendered_page::Raster> RenderAll(const std::string& pdf, const std::string& stem) {
-  test_tools::RunTool("rm -f '" + stem + "'-*.ppm; mutool draw -q -r 50 -A 0 -c rgb -o '" + stem + "-%d.ppm' '" +
-                      pdf + "' 2>/dev/null");
-  std::vector<rendered_page::Raster> pages;
-  for (const std::string& file : Lines(test_tools::RunTool("ls '" + stem + "'-*.ppm 2>/dev/null | sort -V")))
-    pages.push_back(rendered_page::ReadPPM(file));
-  return pages;
-}
+using page_compare::Lines;
+using page_compare::Psnr;
+using page_compare::RenderAll;
 
 // Imports every page of the source into a new file; with optimize the
 // document is optimised before it is closed. False when the import fails.
@@ -79,7 +50,14 @@ long FileSize(const std::string& path) {
 }
 
 // Pages known to draw differently, with the cause.
-const std::map<std::string, const char*> kKnownDifferences = {};
+const std::map<std::string, const char*> kKnownDifferences = {
+    {"pdfium-vertical_text.pdf#1",
+     "vertical writing: the imported Identity-V font does not say it writes vertically, so the re-writer places "
+     "the next string of the column to the right instead of below"},
+    {"qpdf-inline-images.pdf#2",
+     "numbers written with the engine's precision (matrices five decimals): edges of the keyboard drawing move by "
+     "a pixel without anti-aliasing"},
+};
 
 } // namespace
 

@@ -69,6 +69,8 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
   TContentPieces pieces;
   CTemplateResources::ReadContents(object, pieces);
   if (pieces.empty()) return 0;
+  std::set<std::string> before;
+  for (const auto& piece : pieces) CollectContentNames(std::string(piece.begin(), piece.end()), before);
   TRewrittenContent content;
   const std::int32_t rc =
       RewriteContent(&ErrLog(), std::make_shared<CDocumentContentResources>(object), std::move(pieces), options,
@@ -76,6 +78,18 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
   if (rc < 0) return rc;
   std::string all;
   for (const std::string& text : content.Streams) all += text;
+  std::set<std::string> names;
+  CollectContentNames(all, names);
+  // The parser drops what it cannot resolve, such as text in a font that
+  // was taken over as a plain dictionary. Content that loses a resource
+  // the object lists stays as it was, unless hidden layers were removed.
+  if (!(options & 2)) {
+    for (const std::string& name : before) {
+      if (names.count(name)) continue;
+      for (CPDFResGroup* g = object.Resources().First(); g; g = g->Next)
+        if (g->Resource && NamedByContent(g->Resource->GetType()) && FindNameInList(g, name.c_str())) return 0;
+    }
+  }
   for (DOCDRV::CStreamObj* stream : object.ContentList())
     if (stream) stream->Decompress();
   std::int32_t result = object.ClearContent(*this, static_cast<std::uint32_t>(m_AllocBy), true);
@@ -90,8 +104,6 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
   if (result < 0) return result;
   // Glyph procedures of Type 3 fonts are drawn with the resources of the
   // content that shows them: such lists keep every resource.
-  std::set<std::string> names;
-  CollectContentNames(all, names);
   for (CPDFResGroup* g = object.Resources().First(); g; g = g->Next)
     if (g->Resource && g->Resource->GetType() == DOCDRV::otFont && dynamic_cast<CPDFType3*>(g->Resource)) return 0;
   TUsedNames used{&names};

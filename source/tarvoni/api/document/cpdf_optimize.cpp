@@ -82,12 +82,14 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
   CollectContentNames(all, names);
   // The parser drops what it cannot resolve, such as text in a font that
   // was taken over as a plain dictionary. Content that loses a resource
-  // the object lists stays as it was, unless hidden layers were removed.
-  if (!(options & 2)) {
-    for (const std::string& name : before) {
-      if (names.count(name)) continue;
-      for (CPDFResGroup* g = object.Resources().First(); g; g = g->Next)
-        if (g->Resource && NamedByContent(g->Resource->GetType()) && FindNameInList(g, name.c_str())) return 0;
+  // the object lists stays as it was; when hidden layers were removed only
+  // lost fonts count, other resources may have been drawn only there.
+  for (const std::string& name : before) {
+    if (names.count(name)) continue;
+    for (CPDFResGroup* g = object.Resources().First(); g; g = g->Next) {
+      if (!g->Resource || !NamedByContent(g->Resource->GetType())) continue;
+      if ((options & 2) && g->Resource->GetType() != DOCDRV::otFont) continue;
+      if (FindNameInList(g, name.c_str())) return 0;
     }
   }
   for (DOCDRV::CStreamObj* stream : object.ContentList())

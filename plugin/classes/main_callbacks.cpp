@@ -95,6 +95,44 @@ std::int32_t MyTEnumFontProc2(const void* data, const void* font, std::int32_t t
   return result;
 }
 
+std::int32_t MyTOnFontNotFoundProc(const void* data, const void* pdfFont, const char* fontName, std::int32_t style,
+                                   std::int32_t stdFontIndex, bool isSymbolFont) {
+  HostObject object = DocumentObject(data);
+  if (!object) return 0;
+  CallTrace trace;
+  trace.Begin("MyTOnFontNotFoundProc", object);
+  trace.LogPointer(pdfFont, "PDFFont");
+  trace.LogText(fontName, "FontName");
+  trace.LogInt64(style, "Style");
+  trace.LogInt64(stdFontIndex, "StdFontIndex");
+  trace.LogInt64(isSymbolFont ? 1 : 0, "IsSymbolFont");
+  std::int32_t result = 0;
+  if (void* handler = FindEventHandler(object, kEventOnFontNotFound)) {
+    HostString name = LatinText(fontName);
+    result = CallEventHandler<std::int32_t>(handler, object, name, AfterHandler::Return,
+                                            static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(pdfFont)),
+                                            name, style, stdFontIndex, isSymbolFont);
+  }
+  trace.LogInt64(result, "Result");
+  trace.Flush();
+  return result;
+}
+
+std::int32_t MyTOnReplaceICCProfile(const void* data, std::int32_t type, std::int32_t colorSpace) {
+  HostObject object = DocumentObject(data);
+  if (!object) return -1;
+  CallTrace trace;
+  trace.Begin("MyTOnReplaceICCProfile", object);
+  trace.LogInt64(type, "Type");
+  trace.LogInt64(colorSpace, "ColorSpace");
+  std::int32_t result = -1;
+  if (void* handler = FindEventHandler(object, kEventOnReplaceICCProfile))
+    result = CallEventHandler<std::int32_t>(handler, object, nullptr, AfterHandler::Return, type, colorSpace);
+  trace.LogInt64(result, "Result");
+  trace.Flush();
+  return result;
+}
+
 std::int32_t MyTOnPageBreakProc(const void* data, double lastPosX, double lastPosY, std::int32_t pageBreak) {
   HostObject object = DocumentObject(data);
   CallTrace trace;

@@ -20,6 +20,15 @@ std::int32_t MyTOnPageBreakProc(const void* data, double lastPosX, double lastPo
 std::int32_t MyTEnumFontProc2(const void* data, const void* font, std::int32_t type, const char* baseFont,
                               const char* fontName, bool embedded, bool isFormFont, std::uint32_t flags);
 
+// A font CheckConformance cannot embed: raises OnFontNotFound with the
+// font's address and returns its result (0 without a handler); the handler
+// may give the font a replacement.
+std::int32_t MyTOnFontNotFoundProc(const void* data, const void* pdfFont, const char* fontName, std::int32_t style,
+                                   std::int32_t stdFontIndex, bool isSymbolFont);
+// A colour space that needs an ICC profile: raises OnReplaceICCProfile and
+// returns its result, -1 without a handler.
+std::int32_t MyTOnReplaceICCProfile(const void* data, std::int32_t type, std::int32_t colorSpace);
+
 // Start of a long engine operation (kind and number of steps): raises
 // InitProgress.
 void MyInitProgressProc(const void* data, std::int32_t progType, std::int32_t maxCount);

@@ -15,6 +15,7 @@
 #include "classes/main_callbacks.h"
 #include "classes/main_colour_arrays.h"
 #include "classes/main_colour_spaces.h"
+#include "classes/main_conformance.h"
 #include "classes/main_drawing.h"
 #include "classes/main_events.h"
 #include "classes/main_frame.h"
@@ -176,6 +177,7 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_COLOUR_ARRAYS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_IMPORT(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_IMPORT_INFO(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_CONFORMANCE(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_ENCRYPTION(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_SIGNING(TARVONI_MAIN_METHOD_ROW)
     {Wrapper_InsertPicture(), nullptr, "InsertPicture(pic as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},

@@ -358,6 +358,15 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t IsEmptyPage() override;
   std::int32_t IsColorPage(bool grayIsColor) override;
   std::int32_t ConvertColors(std::int32_t flags, const float* adjust) override;
+  std::int32_t Optimize(std::int32_t flags, TOptimizeParams* params) override;
+  std::int32_t CheckConformance(std::int32_t type, std::int32_t options, const void* userData,
+                                TOnFontNotFoundProc onFontNotFound, TOnReplaceICCProfile onReplaceICCProfile) override;
+  std::int32_t CheckAndRepairFonts() override;
+  // The conformance conversion works on the document's objects.
+  friend class CConformanceRun;
+  // Rewrites the content of a page, template or pattern and drops the
+  // resources the new content does not name; 0 or an engine error code.
+  std::int32_t RewriteObjectContent(CPDFTemplate& object, std::uint8_t options, std::uint32_t writerOptions);
   std::int32_t ParseContent(const void* data, const TParseInterfaceOps* ops, std::int32_t flags) override;
   // Runs a receiver over the open page's content; its result, or the
   // reported error code.

@@ -12,6 +12,11 @@ using TOnPageBreakProc = std::int32_t (*)(const void* data, double lastPosX, dou
                                           std::int32_t pageBreak);
 using TInitProgressProc = void (*)(const void* data, std::int32_t progType, std::int32_t maxCount);
 using TProgressProc = std::int32_t (*)(const void* data, std::int32_t activePage);
+// CheckConformance: a font without an embeddable program (the engine's
+// font object), and an ICC-based colour space that needs a profile.
+using TOnFontNotFoundProc = std::int32_t (*)(const void* data, const void* pdfFont, const char* fontName,
+                                             std::int32_t style, std::int32_t stdFontIndex, bool isSymbolFont);
+using TOnReplaceICCProfile = std::int32_t (*)(const void* data, std::int32_t type, std::int32_t colorSpace);
 
 // Error mode bits.
 enum TErrMode : std::uint32_t {

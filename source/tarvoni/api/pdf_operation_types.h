@@ -40,6 +40,8 @@ struct TPDFExtGState;
 struct TPDFColorSpaceObj;
 // One output intent of a document (pdf_colorspace_types.h).
 struct TPDFOutputIntent;
+// The resolutions of Optimize (pdf_settings_types.h).
+struct TOptimizeParams;
 
 // A rectangle given to or returned by the page-box operations.
 struct TPDFBoxRect {

@@ -143,6 +143,21 @@ void CPDFResources::Clear() {
   m_Flags = 0;
 }
 
+void CPDFResources::RemoveGroupsIf(bool (*drop)(const CPDFResGroup& group, void* context), void* context) {
+  CPDFResGroup* previous = nullptr;
+  for (CPDFResGroup* group = m_Head; group;) {
+    CPDFResGroup* next = group->Next;
+    if (drop(*group, context)) {
+      (previous ? previous->Next : m_Head) = next;
+      if (m_Tail == group) m_Tail = previous;
+      delete group;
+    } else {
+      previous = group;
+    }
+    group = next;
+  }
+}
+
 CPDFResGroup* CPDFResources::AppendGroup(DOCDRV::CBaseResource* resource) {
   auto* group = new CPDFResGroup();
   group->Resource = resource;

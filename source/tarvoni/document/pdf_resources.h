@@ -98,6 +98,10 @@ class CPDFResources {
   // Moves the groups of the source into the target (see MergeFrom).
   friend void MergeResourceLists(CPDFResources& target, CPDFResources& source);
 
+  // Removes the groups for which drop(group, context) is true; the
+  // resources stay with the document.
+  void RemoveGroupsIf(bool (*drop)(const CPDFResGroup& group, void* context), void* context);
+
   bool IsEmpty() const noexcept { return m_Head == nullptr; }
   CPDFResGroup* First() const noexcept { return m_Head; }
   std::uint32_t Flags() const noexcept { return m_Flags; }

@@ -9,7 +9,7 @@
 namespace Tarvoni {
 
 std::int32_t RewriteContent(DOCDRV::CErrLog* log, std::shared_ptr<IContentResources> resources, TContentPieces pieces,
-                            std::uint8_t options, TRewrittenContent& out, const volatile std::int32_t* cancel) {
+                            std::uint8_t options, TRewrittenContent& out, const volatile std::int32_t* cancel, std::uint32_t writerOptions) {
   try {
     ContentOpList list;
     CPDFContentParser parser(log, cancel, options, list, std::move(resources), std::move(pieces));
@@ -20,7 +20,7 @@ std::int32_t RewriteContent(DOCDRV::CErrLog* log, std::shared_ptr<IContentResour
     out.Type3Width = parser.Type3Width;
     out.Forms = parser.Forms();
     ContentWriterState state;
-    state.Init(0, options);
+    state.Init(writerOptions, options);
     ContentWriterOps table;
     table.Init();
     ContentOutput output;

@@ -25,9 +25,11 @@ struct TRewrittenContent {
   std::vector<TNestedContent> Forms; // forms the content draws, each once
 };
 
-// options: 2 removes hidden optional content. Returns 0 or a negative
+// options: 2 removes hidden optional content; writerOptions: the option
+// bits of the writer state (ContentWriterOptions). Returns 0 or a negative
 // engine error code; on failure the content is to be left as it was.
 std::int32_t RewriteContent(DOCDRV::CErrLog* log, std::shared_ptr<IContentResources> resources, TContentPieces pieces,
-                            std::uint8_t options, TRewrittenContent& out, const volatile std::int32_t* cancel = nullptr);
+                            std::uint8_t options, TRewrittenContent& out, const volatile std::int32_t* cancel = nullptr,
+                            std::uint32_t writerOptions = 0);
 
 } // namespace Tarvoni

@@ -221,22 +221,17 @@ TEST_F(RecordQueries, PageHandleAnswersForItsPage) {
   host.Unlock(empty);
 }
 
-TEST_F(RecordQueries, MethodsWithoutEngineWorkRaiseTheMissingFunction) {
+TEST_F(RecordQueries, OptimizeRefusesAnOpenPageAndRewritesClosedOnes) {
   NewDocumentWithPage();
-  const struct {
-    const char* name;
-    bool object;
-  } cases[] = {{"Optimize", false}};
-  for (const auto& c : cases) {
-    if (c.object)
-      EXPECT_EQ(host.Call<Object*>(doc, c.name), nullptr);
-    else
-      EXPECT_FALSE(host.Call<bool>(doc, c.name, std::int32_t(0), static_cast<Object*>(nullptr)));
-    const auto raised = host.TakeException();
-    ASSERT_TRUE(raised) << c.name;
-    EXPECT_EQ(raised->message, std::string("Missing function ") + c.name + " in tarvoni.");
-  }
+  // The open page stops it with the engine's error.
+  EXPECT_FALSE(host.Call<bool>(doc, "Optimize", std::int32_t(1), static_cast<Object*>(nullptr)));
+  host.TakeException();
   ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+  EXPECT_TRUE(host.Call<bool>(doc, "Optimize", std::int32_t(1), static_cast<Object*>(nullptr)));
+  Object* params = host.NewInstance("TarvoniOptimizeParamsZVK");
+  EXPECT_TRUE(host.Call<bool>(doc, "Optimize", std::int32_t(1), params));
+  EXPECT_FALSE(host.TakeException());
+  host.Unlock(params);
 }
 
 }  // namespace

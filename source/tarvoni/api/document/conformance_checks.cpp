@@ -1,0 +1,248 @@
+#include "tarvoni/api/document/conformance_checks.h"
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "foundation/drv_object_types.h"
+#include "tarvoni/colour/pdf_color_value.h"
+#include "tarvoni/colour/pdf_colorspace.h"
+#include "tarvoni/document/imported_value.h"
+#include "tarvoni/document/pdf_ext_gstate.h"
+#include "tarvoni/document/pdf_resources.h"
+#include "tarvoni/document/pdf_template.h"
+#include "tarvoni/fonts/pdf_font_descriptor.h"
+#include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/images/pdf_image.h"
+#include "tarvoni/interpreter/document/template_resources.h"
+#include "tarvoni/navigation/pdf_embedded_file.h"
+#include "tarvoni/navigation/pdf_file_spec.h"
+
+namespace Tarvoni {
+namespace conformance {
+
+namespace {
+
+constexpr std::uint32_t kUseGray = 0x0001, kUseRGB = 0x1002, kUseCMYK = 0x2004, kUseICC = 0x40;
+
+// Colour use of a colour-space family given by name.
+std::uint32_t FamilyUse(const char* family) {
+  const std::string f = family ? family : "";
+  if (f == "/DeviceRGB" || f == "/RGB") return kUseRGB;
+  if (f == "/DeviceCMYK" || f == "/CMYK") return kUseCMYK;
+  if (f == "/DeviceGray" || f == "/G") return kUseGray;
+  if (f == "/CalRGB") return 0x1010;
+  if (f == "/CalGray") return 0x8;
+  if (f == "/Lab") return 0x1020;
+  return 0;
+}
+
+// A colour space taken over from an input file: device families need an
+// output intent, ICC-based ones carry their own profile; indexed,
+// separation and DeviceN spaces count by their base or alternate.
+std::uint32_t ImportedSpaceUse(const CImportedValue& space, int depth) {
+  if (depth > 8) return 0;
+  if (!space.IsArray()) return FamilyUse(space.Name());
+  const std::string family = space.At(0).Name();
+  if (family == "/ICCBased") {
+    const double n = space.At(1).Get("/N").Number(3);
+    return kUseICC | (n == 4 ? 0x2000u : (n == 3 ? 0x1000u : 0u));
+  }
+  if (family == "/Indexed" || family == "/I" || family == "/Pattern") return ImportedSpaceUse(space.At(1), depth + 1);
+  if (family == "/Separation") return ImportedSpaceUse(space.At(2), depth + 1);
+  if (family == "/DeviceN") return ImportedSpaceUse(space.At(2), depth + 1);
+  return FamilyUse(family.c_str());
+}
+
+std::uint32_t EngineSpaceUse(IPDFColorSpace& space) {
+  switch (space.Kind()) {
+    case esDeviceRGB: return kUseRGB;
+    case esDeviceCMYK: return kUseCMYK;
+    case esDeviceGray: return kUseGray;
+    case esCalGray: return 0x8;
+    case esCalRGB: return 0x1010;
+    case esLab: return 0x1020;
+    case esICCBased: {
+      const std::int32_t family = space.GetDeviceFamily();
+      return kUseICC | (family == 0 ? 0x1000u : (family == 1 ? 0x2000u : 0u));
+    }
+    case esPattern: return 0;
+    default: {
+      const std::int32_t family = space.GetAlternateType();
+      return family == 0 ? kUseRGB : (family == 1 ? kUseCMYK : (family == 2 ? kUseGray : 0u));
+    }
+  }
+}
+
+// Whether an imported font dictionary carries its program.
+bool ImportedFontEmbedded(const CImportedValue& font) {
+  const char* subtype = font.Get("/Subtype").Name();
+  if (std::strcmp(subtype, "/Type3") == 0) return true;
+  if (std::strcmp(subtype, "/Type0") == 0) return ImportedFontEmbedded(font.Get("/DescendantFonts").At(0));
+  const CImportedValue descriptor = font.Get("/FontDescriptor");
+  return !descriptor.Get("/FontFile").IsNone() || !descriptor.Get("/FontFile2").IsNone() ||
+         !descriptor.Get("/FontFile3").IsNone();
+}
+
+// The font rules: a font must be embedded. An engine font with a program
+// gets embedding switched on; for any other the caller may give a
+// replacement in its font-not-found callback.
+std::int32_t CheckFont(DOCDRV::CBaseResource* resource, TConformanceState& state) {
+  auto* font = dynamic_cast<DRV_FONT::IFont*>(resource);
+  if (!font) {
+    const CImportedValue dict = CImportedValue::Of(resource);
+    if (!dict.IsDict() || ImportedFontEmbedded(dict)) return 0;
+    if (state.Options & coNoFontEmbedding) return 0;
+    return kNonEmbeddedFont;
+  }
+  if (font->GetFontType() == DRV_FONT::ftType3) return 0;
+  if (font->IsImported()) {
+    const CPDFFontDescriptor* descriptor = font->GetFontDescriptor();
+    if (descriptor && descriptor->FontFile) return 0;
+  } else if (font->HasFontFile()) {
+    return 0;
+  } else if (!font->IsStandardFont() && (font->GetFontFilePath() || font->GetFontFileStream())) {
+    if (font->ProhibitsEmbedding()) return (state.Options & coNoFontEmbedding) ? 0 : kEmbeddingNotAllowed;
+    if (!(state.Options & coNoFontEmbedding)) font->SetEmbed(true);
+    return 0;
+  }
+  if (state.Options & coNoFontEmbedding) return 0;
+  if (state.OnFontNotFound) {
+    const char* name = font->GetPostScriptName();
+    const std::int32_t rc = state.OnFontNotFound(state.UserData, font, name ? name : "",
+                                                 static_cast<std::int32_t>(font->GetStyle()), -1, font->IsSymbolic());
+    if (rc == -1) return kCanceled;
+    if (rc < 0) return rc;
+  }
+  return font->IsCIDFont() ? kNonEmbeddedCIDFont : kNonEmbeddedFont;
+}
+
+std::int32_t CheckExtGState(DOCDRV::CBaseResource* resource, TConformanceState& state) {
+  if (state.Type != ctPDFA_1b_2005) return 0;
+  if (auto* gs = dynamic_cast<CPDFExtGState*>(resource)) {
+    if (gs->BlendMode > 1 || gs->SoftMask) return kTransparency;
+    if ((gs->FillAlpha >= 0 && gs->FillAlpha != 1.0f) || (gs->StrokeAlpha >= 0 && gs->StrokeAlpha != 1.0f))
+      return kTransparency;
+    if (gs->FillAlpha == 1.0f) gs->FillAlpha = -1.0f;
+    if (gs->StrokeAlpha == 1.0f) gs->StrokeAlpha = -1.0f;
+    return 0;
+  }
+  const CImportedValue gs = CImportedValue::Of(resource);
+  if (!gs.IsDict()) return 0;
+  const CImportedValue mask = gs.Get("/SMask");
+  if (!mask.IsNone() && !mask.IsName("/None")) return kTransparency;
+  const CImportedValue blend = gs.Get("/BM");
+  const char* mode = blend.IsArray() ? blend.At(0).Name() : blend.Name();
+  if (*mode && std::strcmp(mode, "/Normal") != 0 && std::strcmp(mode, "/Compatible") != 0) return kTransparency;
+  if (gs.Get("/CA").Number(1.0) != 1.0 || gs.Get("/ca").Number(1.0) != 1.0) return kTransparency;
+  return 0;
+}
+
+std::int32_t CheckImage(DOCDRV::CBaseResource* resource, TConformanceState& state) {
+  if (auto* image = dynamic_cast<CPDFImage*>(resource)) {
+    if (image->SoftMask && state.Type == ctPDFA_1b_2005) return kTransparency;
+    if (!image->IsImageMask()) {
+      const std::int32_t n = image->GetComponentCount();
+      state.ColorUsage |= n == 4 ? kUseCMYK : (n == 3 ? kUseRGB : kUseGray);
+    }
+    return 0;
+  }
+  const CImportedValue image = CImportedValue::Of(resource);
+  if (!image.IsDict() && !image.IsStream()) return 0;
+  if (state.Type == ctPDFA_1b_2005) {
+    const CImportedValue filter = image.Get("/Filter");
+    for (std::uint32_t i = 0; i < (filter.IsArray() ? filter.Count() : 1); ++i)
+      if ((filter.IsArray() ? filter.At(i) : filter).IsName("/JPXDecode")) return kJPXImage;
+    if (!image.Get("/SMask").IsNone()) return kTransparency;
+  }
+  if (!image.Get("/ImageMask").Bool(false)) state.ColorUsage |= ImportedSpaceUse(image.Get("/ColorSpace"), 0);
+  return 0;
+}
+
+} // namespace
+
+std::int32_t TargetVersion(std::int32_t type) noexcept {
+  switch (type) {
+    case ctPDFA_1b_2005: return 14;
+    case ctPDFA_2b: return 18;
+    case ctPDFA_3b: return 21;
+    case ctZUGFeRD_Basic: return 0x10015;
+    case ctZUGFeRD_Comfort: return 0x20015;
+    case ctZUGFeRD_Extended: return 0x40015;
+    default: return 0;
+  }
+}
+
+std::int32_t CheckResources(CPDFResources& resources, TConformanceState& state, TResourceFindings& found) {
+  for (CPDFResGroup* group = resources.First(); group; group = group->Next) {
+    DOCDRV::CBaseResource* r = group->Resource;
+    if (!r) continue;
+    std::int32_t rc = 0;
+    switch (r->GetType()) {
+      case DOCDRV::otFont: rc = CheckFont(r, state); break;
+      case DOCDRV::otExtGState: rc = CheckExtGState(r, state); break;
+      case DOCDRV::otImage: rc = CheckImage(r, state); break;
+      case DOCDRV::otColorSpace:
+        if (auto* space = dynamic_cast<IPDFColorSpace*>(r)) state.ColorUsage |= EngineSpaceUse(*space);
+        else state.ColorUsage |= ImportedSpaceUse(CImportedValue::Of(r), 0);
+        break;
+      case 79: ++state.PostScriptXObjects; break;  // PostScript XObject
+      case DOCDRV::otTemplate:
+      case DOCDRV::otPattern:
+        if (auto* form = dynamic_cast<CPDFTemplate*>(r)) found.Forms.push_back(form);
+        break;
+      default: break;
+    }
+    if (rc < 0) return rc;
+  }
+  return 0;
+}
+
+std::uint32_t ContentColorUse(const CPDFTemplate& object) {
+  TContentPieces pieces;
+  CTemplateResources::ReadContents(object, pieces);
+  std::uint32_t use = 0;
+  for (const auto& piece : pieces) {
+    // Operators are whole tokens: a space or line end on both sides.
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+      const char c = static_cast<char>(piece[i]);
+      if (c != 'g' && c != 'G' && c != 'k' && c != 'K' && c != 'r' && c != 'R') continue;
+      const bool before = i == 0 || piece[i - 1] <= ' ';
+      const bool rgb = (c == 'r' || c == 'R') && i + 1 < piece.size() && piece[i + 1] == (c == 'r' ? 'g' : 'G');
+      const std::size_t end = rgb ? i + 2 : i + 1;
+      const bool after = end >= piece.size() || piece[end] <= ' ';
+      if (!before || !after) continue;
+      use |= rgb ? kUseRGB : ((c == 'k' || c == 'K') ? kUseCMYK : kUseGray);
+    }
+  }
+  return use;
+}
+
+void FixEmbeddedFile(IPDFFileSpec& spec, std::vector<IPDFFileSpec*>& catalogFiles) {
+  if (!spec.Relationship) {
+    spec.Relationship = "Data";
+    bool listed = false;
+    for (IPDFFileSpec* f : catalogFiles) listed = listed || f == &spec;
+    if (!listed) catalogFiles.push_back(&spec);
+  }
+  if (!spec.EmbeddedFile) return;
+  if (spec.FileName.IsEmpty()) spec.FileName.SetValue("UnknownFile.bin", 15, 0);
+  if (spec.EmbeddedFile->Subtype.empty()) {
+    std::string name(static_cast<const char*>(spec.FileName.Data()), spec.FileName.Length());
+    const std::size_t dot = name.rfind('.');
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    for (char& ch : ext) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+    static const struct {
+      const char* Ext;
+      const char* Type;
+    } kTypes[] = {{"pdf", "application/pdf"}, {"xml", "text/xml"}, {"txt", "text/plain"}, {"png", "image/png"},
+                  {"jpg", "image/jpeg"},      {"jpeg", "image/jpeg"}, {"htm", "text/html"},  {"html", "text/html"},
+                  {"zip", "application/zip"}, {"gif", "image/gif"},   {"tif", "image/tif"},  {"tiff", "image/tif"}};
+    spec.EmbeddedFile->Subtype = "application/octet-stream";
+    for (const auto& t : kTypes)
+      if (ext == t.Ext) spec.EmbeddedFile->Subtype = t.Type;
+  }
+}
+
+} // namespace conformance
+} // namespace Tarvoni

@@ -1,0 +1,115 @@
+#pragma once
+
+// The shared state of a conformance run and the checks of the resources
+// that rewritten content uses: fonts must be embedded, PDF/A-1 allows no
+// transparency, PostScript XObjects are counted, colour families are noted
+// for the choice of the output intent.
+
+#include <cstdint>
+#include <vector>
+
+#include "tarvoni/api/pdf_callbacks.h"
+
+namespace Tarvoni {
+
+class CPDFResources;
+class CPDFTemplate;
+class IPDFFileSpec;
+
+namespace conformance {
+
+// Conformance types.
+enum TConformanceType : std::int32_t {
+  ctPDFA_1b_2005 = 0, ctNormalize = 1, ctPDFA_2b = 2, ctPDFA_3b = 3,
+  ctZUGFeRD_Basic = 4, ctZUGFeRD_Comfort = 5, ctZUGFeRD_Extended = 6,
+};
+
+// Options of CheckConformance.
+enum TConformanceOption : std::uint32_t {
+  coEmbedSubsets = 0x1, coDeleteTransferFuncs = 0x2, coDeleteMultiMediaContents = 0x4,
+  coDeleteActionsAndScripts = 0x8, coDeleteInvRenderingIntent = 0x10, coFlattenFormFields = 0x20,
+  coReplaceV4ICCProfiles = 0x40, coDeleteEmbeddedFiles = 0x80, coDeleteOPIComments = 0x100,
+  coDeleteSignatures = 0x200, coDeletePostscript = 0x400, coDeleteAlternateImages = 0x800,
+  coReComprJPEG2000Images = 0x1000, coResolveOverprint = 0x2000, coDeleteAppEvents = 0x8000,
+  coReplCCITTFaxWithFlate = 0x10000, coApplyExportState = 0x20000, coApplyPrintState = 0x40000,
+  coDeleteReplies = 0x80000, coDeleteHalftones = 0x100000, coFlattenLayers = 0x200000,
+  coDeletePresentation = 0x400000, coNoFontEmbedding = 0x10000000, coFlushPages = 0x20000000,
+  coAllowDeviceSpaces = 0x40000000, coDefault = 0x10FFFF,
+};
+
+// Codes of the run ("%s: " message texts of the engine's table).
+constexpr std::int32_t Code(std::uint32_t value) { return static_cast<std::int32_t>(value); }
+constexpr std::int32_t kEnumNotDefined = Code(0xF7FFFF16);
+constexpr std::int32_t kXFAForm = Code(0xDFFFFE98);
+constexpr std::int32_t kLayers = Code(0xDFFFFECA);
+constexpr std::int32_t kNameTooLong = Code(0xDFFFFE73);
+constexpr std::int32_t kSignaturesDeleted = Code(0xFDFFFEBC);
+constexpr std::int32_t kMetadataDeleted = Code(0xFDFFFE75);
+constexpr std::int32_t kOPICommentsDeleted = Code(0xFDFFFEB0);
+constexpr std::int32_t kOPIComments = Code(0xDFFFFE9E);
+constexpr std::int32_t kMissingInvoice = Code(0xDFFFFE17);
+constexpr std::int32_t kOverprintMode = Code(0xDFFFFE24);
+constexpr std::int32_t kHalftones = Code(0xDFFFFE1F);
+constexpr std::int32_t kTransferFunctions = Code(0xDFFFFECD);
+constexpr std::int32_t kHalftonesDeleted = Code(0xFDFFFE1E);
+constexpr std::int32_t kTransferDeleted = Code(0xFDFFFED1);
+constexpr std::int32_t kFormFields = Code(0xDFFFFEC0);
+constexpr std::int32_t kJavaScript = Code(0xDFFFFEC3);
+constexpr std::int32_t kJavaScriptsDeleted = Code(0xFDFFFEC4);
+constexpr std::int32_t kEmbeddedFiles = Code(0xDFFFFE9D);
+constexpr std::int32_t kEmbeddedFilesDeleted = Code(0xFDFFFEB1);
+constexpr std::int32_t kEmbeddingNotAllowed = Code(0xEFFFFEAB);
+constexpr std::int32_t kProhibitedActions = Code(0xDFFFFEC5);
+constexpr std::int32_t kActionsDeleted = Code(0xFDFFFEC6);
+constexpr std::int32_t kProhibitedAnnots = Code(0xDFFFFEC7);
+constexpr std::int32_t kProhibitedAnnotsDeleted = Code(0xFDFFFEC8);
+constexpr std::int32_t kDamagedAnnotsDeleted = Code(0xFDFFFEBB);
+constexpr std::int32_t kPostScriptXObjects = Code(0xDFFFFE7C);
+constexpr std::int32_t kPrintFlagsSet = Code(0xFDFFFED2);
+constexpr std::int32_t kMultipleDeviceSpaces = Code(0xDFFFFED3);
+constexpr std::int32_t kAnnot3D = Code(0xDFFFFEBF);
+constexpr std::int32_t kDictLimit = Code(0xDFFFFE2D);
+constexpr std::int32_t kJPXImage = Code(0xDFFFFEB7);
+constexpr std::int32_t kTransparency = Code(0xDFFFFEC1);
+constexpr std::int32_t kNonEmbeddedFont = Code(0xDFFFFECC);
+constexpr std::int32_t kNonEmbeddedCIDFont = Code(0xDFFFFEBE);
+constexpr std::int32_t kCanceled = Code(0xFDFFFF28);
+constexpr std::int32_t kEncryptedConformance = Code(0xDFFFFEDF);
+
+// Option bit of the content writer: paths ended by n are dropped.
+constexpr std::uint32_t kWriterDeleteInvPaths = 0x40;
+
+struct TConformanceState {
+  std::int32_t Type = 0;
+  std::uint32_t Options = 0;
+  std::uint32_t ColorUsage = 0;
+  std::int32_t PrintFlagsSet = 0;
+  std::int32_t DamagedAnnotsDeleted = 0;
+  std::int32_t ActionsDeleted = 0;
+  std::int32_t ProhibitedAnnotsDeleted = 0;
+  std::int32_t PostScriptXObjects = 0;
+  const void* UserData = nullptr;
+  TOnFontNotFoundProc OnFontNotFound = nullptr;
+};
+
+// The PDF version a successful run leaves set.
+std::int32_t TargetVersion(std::int32_t type) noexcept;
+inline bool IsInvoice(std::int32_t type) noexcept { return type >= ctZUGFeRD_Basic && type <= ctZUGFeRD_Extended; }
+
+// What the resource check found beside its verdict: forms to check too.
+struct TResourceFindings {
+  std::vector<CPDFTemplate*> Forms;
+};
+
+// Checks and repairs the fonts, graphics states, images, colour spaces and
+// XObjects of one resource list; 0 or the code of the first obstacle.
+std::int32_t CheckResources(CPDFResources& resources, TConformanceState& state, TResourceFindings& found);
+
+// Colour-usage bits of the device colour operators in an object's content.
+std::uint32_t ContentColorUse(const CPDFTemplate& object);
+
+// The PDF/A-3 repair of an attachment: relationship, MIME type, names.
+void FixEmbeddedFile(IPDFFileSpec& spec, std::vector<IPDFFileSpec*>& catalogFiles);
+
+} // namespace conformance
+} // namespace Tarvoni

@@ -1,0 +1,441 @@
+// CheckConformance: brings the document in memory into the form PDF/A-1b,
+// PDF/A-2b, PDF/A-3b or a ZUGFeRD invoice requires, or cleans it up
+// (ctNormalize). Every rule changes the document where the options allow
+// it and otherwise ends the run with the code that names the obstacle; the
+// file is written by the next CloseFile, which adds the XMP identification.
+#include <new>
+#include <set>
+#include <string>
+
+#include "foundation/drv_exception.h"
+#include "foundation/drv_object_types.h"
+#include "tarvoni/annotations/pdf_annot_types.h"
+#include "tarvoni/annotations/pdf_base_annot.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/document/conformance_checks.h"
+#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/colour/pdf_color_value.h"
+#include "tarvoni/colour/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_colorspace_icc.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_ext_gstate.h"
+#include "tarvoni/document/pdf_output_intent.h"
+#include "tarvoni/document/pdf_template.h"
+#include "tarvoni/forms/pdf_acro_form.h"
+#include "tarvoni/forms/pdf_base_field.h"
+#include "tarvoni/forms/pdf_form_types.h"
+#include "tarvoni/navigation/pdf_action.h"
+#include "tarvoni/navigation/pdf_action_list.h"
+#include "tarvoni/navigation/pdf_embedded_file.h"
+#include "tarvoni/navigation/pdf_file_spec.h"
+#include "tarvoni/navigation/pdf_name_tree.h"
+#include "tarvoni/navigation/pdf_navigation.h"
+
+namespace Tarvoni {
+
+namespace {
+
+using namespace conformance;
+
+// Option flags of the engine object that the import sets.
+constexpr std::uint32_t kImportedLongName = 0x4;
+constexpr std::uint32_t kImportedDroppedSignatures = 0x20;
+constexpr std::uint32_t kImportedOPIComments = 0x400;
+constexpr std::uint32_t kImportedDroppedMetadata = 0x10000;
+constexpr std::uint32_t kFlattenSignaturesKept = 0x8000;
+constexpr std::uint32_t kConversionRunning = 0x00800040;
+
+// Errors end the document.
+std::int32_t MadeFatal(std::int32_t code) {
+  return static_cast<std::int32_t>(0u - ((0u - static_cast<std::uint32_t>(code)) | DOCDRV::E_FATAL_ERROR));
+}
+
+// Action kinds allowed in PDF/A: GoTo, GoToR, SubmitForm, Thread,
+// Trans, URI.
+bool AllowedActionType(std::int32_t type) {
+  return type == 0 || type == 1 || type == 12 || type == 13 || type == 14 || type == 15;
+}
+
+} // namespace
+
+class CConformanceRun {
+ public:
+  CConformanceRun(CPDF& pdf, std::int32_t type, std::uint32_t options, const void* userData,
+                  TOnFontNotFoundProc onFontNotFound)
+      : m_PDF(pdf), m_Doc(pdf.Doc()) {
+    m_State.Type = type;
+    m_State.Options = options | coEmbedSubsets;
+    m_State.UserData = userData;
+    m_State.OnFontNotFound = onFontNotFound;
+  }
+
+  std::int32_t Run() {
+    if (m_Doc.Pages.Count() == 0) return 0;
+    m_SavedVersion = m_PDF.m_PDFVersion;
+    const bool normalize = m_State.Type == ctNormalize;
+    if (!normalize) m_PDF.SetPDFVersion(TargetVersion(m_State.Type));
+    // Encrypted output can conform to neither PDF/A nor PDF/X.
+    if (!normalize && m_Doc.Encryption.IsActive()) return Fail(kEncryptedConformance);
+    std::int32_t rc = 0;
+    if (!normalize && m_Doc.Form && m_Doc.Form->HasXFA) {
+      if (m_Doc.Form->FieldCount() == 0) return Fail(kXFAForm);
+      m_Doc.Form->HasXFA = false;
+    }
+    if ((rc = CheckImportFlags()) < 0) return Fail(rc);
+    m_PDF.m_Options |= kConversionRunning;
+    if (IsInvoice(m_State.Type) && (rc = CheckInvoice()) < 0) return Fail(rc);
+    m_PDF.Layers().ApplyConfig(m_PDF.Layers().DefaultConfig());
+    if (m_State.Type == ctPDFA_1b_2005 && m_Doc.OptionalContent.GroupCount() > 0 && !Has(coFlattenLayers))
+      return Fail(kLayers);
+    try {
+      // Closed pages may still be compressed beside the caller.
+      m_PDF.FinishPageCompression();
+      if ((rc = CheckOutlineAndOpenAction()) < 0) return Fail(rc);
+      if ((rc = CheckExtGStates()) < 0) return Fail(rc);
+      if ((rc = CheckFormsAndScripts()) < 0) return Fail(rc);
+      if ((rc = CheckPages()) < 0) return Fail(rc);
+      if ((rc = CheckEmbeddedFiles()) < 0) return Fail(rc);
+      if ((rc = ReportCounts()) < 0) return Fail(rc);
+    } catch (const DOCDRV::CDrvException& e) {
+      return Fail(e.Code());
+    } catch (const std::bad_alloc&) {
+      return Fail(DOCDRV::E_OUT_OF_MEMORY);
+    }
+    return CheckOutputIntents();
+  }
+
+ private:
+  bool Has(std::uint32_t option) const noexcept { return (m_State.Options & option) != 0; }
+
+  // The version, error state and document of before the run come back;
+  // the failure is reported as fatal, which ends the document.
+  std::int32_t Fail(std::int32_t code) {
+    m_PDF.m_PDFVersion = m_SavedVersion;
+    if (m_PDF.HasDocument()) m_Doc.Version = m_SavedVersion & 0xFFFF;
+    if (code == m_PDF.LastError()) return code;
+    return m_PDF.ReportFatal("CheckConformance", MadeFatal(code));
+  }
+
+  // A summary warning; its code when reporting it ended the document.
+  std::int32_t Warn(std::int32_t code, std::int32_t count) {
+    const std::int32_t result = m_PDF.SetError(code, "CheckConformance", count);
+    return m_PDF.DocumentAlive() ? 0 : result;
+  }
+
+  std::int32_t CheckImportFlags() {
+    const std::uint32_t flags = m_PDF.m_Options;
+    if (m_State.Type == ctPDFA_1b_2005 && (flags & kImportedLongName)) return kNameTooLong;
+    std::int32_t rc = 0;
+    if ((flags & kImportedDroppedSignatures) && (rc = Warn(kSignaturesDeleted, 0)) < 0) return rc;
+    if ((flags & kImportedDroppedMetadata) && (rc = Warn(kMetadataDeleted, 0)) < 0) return rc;
+    if (flags & kImportedOPIComments) {
+      if (!Has(coDeleteOPIComments)) return kOPIComments;
+      if ((rc = Warn(kOPICommentsDeleted, 0)) < 0) return rc;
+    }
+    return 0;
+  }
+
+  // The invoice: an embedded file named "ZUGFeRD-invoice.xml", associated
+  // with the document as its alternative representation.
+  std::int32_t CheckInvoice() {
+    CPDFNameTree* tree = m_Doc.Navigation.EmbeddedFileTree();
+    for (std::int32_t i = 0; tree && i < tree->Count(); ++i) {
+      auto* spec = dynamic_cast<IPDFFileSpec*>(tree->At(i).Value);
+      if (!spec || spec->IsInline() || spec->FileName.Length() != 19) continue;
+      if (std::string(static_cast<const char*>(spec->FileName.Data()), 19) != "ZUGFeRD-invoice.xml") continue;
+      spec->Relationship = "Alternative";
+      bool listed = false;
+      for (IPDFFileSpec* f : m_Doc.Navigation.CatalogFiles) listed = listed || f == spec;
+      if (!listed) m_Doc.Navigation.CatalogFiles.push_back(spec);
+      if (!spec->EmbeddedFile) return kMissingInvoice;
+      spec->EmbeddedFile->Subtype = "text/xml";
+      return 0;
+    }
+    return kMissingInvoice;
+  }
+
+  // Prohibited actions of the open action and the catalog's additional
+  // actions; the verdict comes with the counts.
+  std::int32_t CheckOutlineAndOpenAction() {
+    if (m_State.Type == ctNormalize && !Has(coDeleteActionsAndScripts)) return 0;
+    if (m_State.Type != ctNormalize) {
+      if (IAction* open = m_Doc.Navigation.OpenAction) {
+        if (!ActionAllowed(open)) {
+          m_Doc.Navigation.OpenAction = nullptr;
+          ++m_State.ActionsDeleted;
+        }
+      }
+    }
+    return 0;
+  }
+
+  bool ActionAllowed(IAction* action) {
+    std::set<const IAction*> seen;
+    for (IAction* a = action; a && seen.insert(a).second; a = a->Next())
+      if (!AllowedActionType(a->Type)) return false;
+    return true;
+  }
+
+  std::int32_t CheckExtGStates() {
+    std::int32_t transfer = 0, halftones = 0;
+    for (std::int32_t i = 0; i < m_Doc.ExtGStates.Count(); ++i) {
+      CPDFExtGState* gs = m_Doc.ExtGStates[i];
+      if (!gs) continue;
+      if (gs->OverPrintMode == 1 && m_State.Type > ctNormalize) {
+        if (!Has(coResolveOverprint)) return kOverprintMode;
+        gs->OverPrintMode = INT_MAX;
+      }
+      if (gs->HalftoneObject && m_State.Type > ctNormalize) {
+        if (!Has(coDeleteHalftones)) return kHalftones;
+        gs->HalftoneObject = nullptr;
+        ++halftones;
+      }
+      if (m_State.Type == ctNormalize && !Has(coDeleteTransferFuncs)) continue;
+      const std::int32_t functions = static_cast<std::int32_t>(gs->Transfer.size() + gs->Transfer2.size());
+      if (functions == 0) continue;
+      transfer += functions;
+      if (!Has(coDeleteTransferFuncs)) return kTransferFunctions;
+      gs->Transfer.clear();
+      gs->Transfer2.clear();
+    }
+    std::int32_t rc = 0;
+    if (halftones && (rc = Warn(kHalftonesDeleted, halftones)) < 0) return rc;
+    if (transfer && (rc = Warn(kTransferDeleted, transfer)) < 0) return rc;
+    return transfer;
+  }
+
+  std::int32_t CheckFormsAndScripts() {
+    const bool normalize = m_State.Type == ctNormalize;
+    if (m_Doc.Form && m_Doc.Form->FieldCount() > 0) {
+      bool plainFields = false;
+      for (std::int32_t i = 0; i < m_Doc.Form->FieldCount(); ++i) {
+        const CPDFBaseField* field = m_Doc.Form->At(i);
+        if (field && field->FieldType != ftSignature) plainFields = true;
+      }
+      if (Has(coFlattenFormFields)) {
+        m_PDF.m_Options |= kFlattenSignaturesKept;
+        const std::int32_t rc = m_PDF.FlattenForm();
+        if (rc < 0) return rc;
+      } else if (plainFields && !normalize) {
+        return kFormFields;
+      }
+    }
+    if (CPDFNameTree* scripts = m_Doc.Navigation.NameTrees.Find(ntJavaScript)) {
+      const std::int32_t count = scripts->Count();
+      if (count > 0 && !Has(coDeleteActionsAndScripts)) {
+        if (!normalize) return kJavaScript;
+      } else {
+        m_Doc.Navigation.NameTrees.Delete(scripts);
+        std::int32_t rc = 0;
+        if (count > 0 && (rc = Warn(kJavaScriptsDeleted, count)) < 0) return rc;
+      }
+    }
+    if (!normalize || Has(coDeleteActionsAndScripts)) {
+      m_State.ActionsDeleted += m_Doc.Navigation.AdditionalActions.CountWritable();
+      m_Doc.Navigation.AdditionalActions = CPDFActionList{};
+    }
+    return 0;
+  }
+
+  // Annotations by the rules of the level, then the page's own entries and
+  // its content.
+  std::int32_t CheckPages() {
+    for (std::int32_t i = 0; i < m_Doc.Pages.Count(); ++i) {
+      CPDFPage& page = *m_Doc.Pages[i];
+      std::int32_t rc = CheckAnnots(page);
+      if (rc < 0) return rc;
+      if (m_State.Type == ctPDFA_1b_2005) page.SetGroup(nullptr);
+      if (m_State.Type != ctNormalize || Has(coDeleteActionsAndScripts)) {
+        if (CPDFActionList* aa = page.AdditionalActions()) {
+          m_State.ActionsDeleted += aa->CountWritable();
+          page.DropAdditionalActions();
+        }
+      }
+      page.SetThumbnail(nullptr);
+      if ((rc = CheckContent(page, 0)) < 0) return rc;
+    }
+    return 0;
+  }
+
+  std::int32_t CheckAnnots(CPDFPage& page) {
+    const std::vector<CPDFBaseAnnot*> annots = page.Annots();
+    for (CPDFBaseAnnot* annot : annots) {
+      if (!annot) continue;
+      const std::int32_t verdict = AnnotVerdict(*annot);
+      if (verdict < 0) return verdict;
+      if (verdict == kDelete) {
+        m_PDF.DeleteAnnotObject(*annot, 0);
+        ++m_State.ProhibitedAnnotsDeleted;
+        continue;
+      }
+      if (m_State.Type == ctNormalize) continue;
+      if (!(annot->Flags & afPrint) && annot->Type != atPopUp) {
+        annot->Flags |= afPrint;
+        ++m_State.PrintFlagsSet;
+      }
+      if (annot->Type == atPageLink || annot->Type == atWebLink || annot->Type == atFileLink) continue;
+      if (CPDFTemplate* appearance = annot->NormalAppearance()) {
+        const std::int32_t rc = CheckContent(*appearance, 1);
+        if (rc < 0) {
+          m_PDF.DeleteAnnotObject(*annot, 0);
+          ++m_State.DamagedAnnotsDeleted;
+        }
+      }
+    }
+    return 0;
+  }
+
+  static constexpr std::int32_t kKeep = 0, kDelete = 1;
+
+  std::int32_t AnnotVerdict(CPDFBaseAnnot& annot) {
+    if (m_State.Type == ctNormalize) return kKeep;
+    if (annot.IsFormField()) return kKeep;  // fields follow the form rules
+    annot.Flags &= ~afInvisible;
+    if (annot.Flags & (afHidden | afNoView)) return kDelete;
+    const bool hasAppearance = annot.NormalAppearance() != nullptr;
+    switch (annot.Type) {
+      case at3D:
+        return m_State.Type == ctPDFA_1b_2005 ? kAnnot3D : kDelete;
+      case atSoundAnnot: case atUnknown: case atMovieAnnot: case atProjection: case atRichMedia: case atScreen:
+        return kDelete;
+      case atCaret: case atPolygon: case atPolyLine: case atRedact: case atWatermark:
+        if (m_State.Type == ctPDFA_1b_2005) return kDelete;
+        return hasAppearance ? kKeep : kDelete;
+      case atFileAttach:
+        // PDF/A-2 allows no embedded files; PDF/A-3 keeps attachments.
+        return m_State.Type >= ctPDFA_3b ? kKeep : kDelete;
+      case atText:
+        annot.Flags |= afNoRotate | (m_State.Type == ctPDFA_1b_2005 ? 0 : afNoZoom);
+        return kKeep;
+      case atPopUp:
+        return kKeep;
+      case atPageLink: case atWebLink: case atFileLink:
+        return kKeep;
+      default:
+        // Markup annotations need an appearance the engine can build.
+        if (!hasAppearance) annot.SetChanged();
+        return kKeep;
+    }
+  }
+
+  // The content of a page or appearance: rewritten, then its resources
+  // checked (fonts, graphics states, images, colour spaces).
+  std::int32_t CheckContent(CPDFTemplate& object, int depth) {
+    // Forms drawn by several pages are checked once.
+    if (depth > 16 || !m_Checked.insert(&object).second) return 0;
+    const std::uint8_t options = Has(coFlattenLayers) ? 2 : 0;
+    std::int32_t rc = m_PDF.RewriteObjectContent(object, options, kWriterDeleteInvPaths);
+    if (rc < 0) return rc;
+    m_State.ColorUsage |= ContentColorUse(object);
+    TResourceFindings found;
+    rc = CheckResources(object.Resources(), m_State, found);
+    if (rc < 0) return rc;
+    for (CPDFTemplate* form : found.Forms)
+      if ((rc = CheckContent(*form, depth + 1)) < 0) return rc;
+    if (m_State.Type == ctPDFA_1b_2005 && object.Resources().CheckDictLimits(4095) < 0) return kDictLimit;
+    return 0;
+  }
+
+  std::int32_t CheckEmbeddedFiles() {
+    CPDFNameTree* tree = m_Doc.Navigation.EmbeddedFileTree();
+    const bool any = (tree && tree->Count() > 0) || !m_Doc.Navigation.CatalogFiles.empty();
+    if (!any) return 0;
+    if (Has(coDeleteEmbeddedFiles)) {
+      if (tree) m_Doc.Navigation.NameTrees.Delete(tree);
+      m_Doc.Navigation.CatalogFiles.clear();
+      return Warn(kEmbeddedFilesDeleted, 0);
+    }
+    if (m_State.Type == ctPDFA_1b_2005 || m_State.Type == ctPDFA_2b) return kEmbeddedFiles;
+    for (std::int32_t i = 0; tree && i < tree->Count(); ++i) {
+      auto* spec = dynamic_cast<IPDFFileSpec*>(tree->At(i).Value);
+      if (!spec || spec->IsInline()) continue;
+      FixEmbeddedFile(*spec, m_Doc.Navigation.CatalogFiles);
+    }
+    return 0;
+  }
+
+  std::int32_t ReportCounts() {
+    std::int32_t rc = 0;
+    if (m_State.ActionsDeleted > 0) {
+      if (!Has(coDeleteActionsAndScripts)) return kProhibitedActions;
+      if ((rc = Warn(kActionsDeleted, m_State.ActionsDeleted)) < 0) return rc;
+    }
+    if (m_State.ProhibitedAnnotsDeleted > 0) {
+      if (!Has(coDeleteMultiMediaContents)) return kProhibitedAnnots;
+      if ((rc = Warn(kProhibitedAnnotsDeleted, m_State.ProhibitedAnnotsDeleted)) < 0) return rc;
+    }
+    if (m_State.DamagedAnnotsDeleted > 0 && (rc = Warn(kDamagedAnnotsDeleted, m_State.DamagedAnnotsDeleted)) < 0)
+      return rc;
+    if (m_State.PostScriptXObjects > 0) return kPostScriptXObjects;
+    if (m_State.PrintFlagsSet > 0 && (rc = Warn(kPrintFlagsSet, m_State.PrintFlagsSet)) < 0) return rc;
+    return 0;
+  }
+
+  // The output intent the colours of the document need: 0 when none is
+  // needed or the one left fits, else 1 RGB, 2 CMYK, 3 gray.
+  std::int32_t CheckOutputIntents() {
+    if (Has(coAllowDeviceSpaces)) return 0;
+    const std::uint32_t u = m_State.ColorUsage;
+    if ((u & 0x400) && (u & 0x800)) return Fail(kMultipleDeviceSpaces);
+    DOCDRV::CTArrayE<CPDFOutputIntent>& intents = m_Doc.OutputIntents;
+    const std::int32_t chosen = ChooseOutputIntent(intents, u);
+    if (chosen >= 0) return 0;
+    if (u & 0x400) return 1;
+    if (u & (0x2000 | 0x800)) return 2;
+    if (u & 0x1000) return 1;
+    if (u & 0x0001) return 3;
+    return intents.Count() == 0 ? 1 : 0;
+  }
+
+  // Keeps the one output intent whose profile fits the colours used and
+  // deletes the others; its index, or -1 when none is left.
+  std::int32_t ChooseOutputIntent(DOCDRV::CTArrayE<CPDFOutputIntent>& intents, std::uint32_t u) {
+    auto components = [&](std::int32_t i) -> std::int32_t {
+      DOCDRV::CBaseObject* profile = intents[i]->DestProfile();
+      return profile && profile->GetType() == CICCProfStream::kTypeCode ? static_cast<CICCProfStream*>(profile)->N
+                                                                         : 0;
+    };
+    const std::int32_t wanted = (u & 0x400) ? 3 : ((u & 0x800) ? 4 : 0);
+    for (std::int32_t i = intents.Count() - 1; wanted && i >= 0; --i)
+      if (components(i) != wanted) m_PDF.DeleteOutputIntent(i);
+    if (intents.Count() > 1) {
+      std::int32_t best = -1, most = 0;
+      for (std::int32_t i = 0; i < intents.Count(); ++i)
+        if (components(i) > most) most = components(i), best = i;
+      for (std::int32_t i = intents.Count() - 1; i >= 0; --i)
+        if (i != best) m_PDF.DeleteOutputIntent(i);
+    }
+    if (intents.Count() == 0) return -1;
+    const std::int32_t n = components(0);
+    const bool rgb = (u & 0x1000) != 0, cmyk = (u & 0x2000) != 0;
+    const bool fits = n == 4 ? (cmyk || !rgb) : n == 1 ? (!rgb && !cmyk) : n == 3 ? (rgb || !cmyk) : false;
+    if (fits) return 0;
+    m_PDF.DeleteOutputIntent(-1);
+    return -1;
+  }
+
+  CPDF& m_PDF;
+  CPDFDocument& m_Doc;
+  TConformanceState m_State;
+  std::int32_t m_SavedVersion = 0;
+  std::set<const CPDFTemplate*> m_Checked;
+};
+
+std::int32_t CPDF::CheckConformance(std::int32_t type, std::int32_t options, const void* userData,
+                                    TOnFontNotFoundProc onFontNotFound, TOnReplaceICCProfile /*onReplaceICCProfile*/) {
+  if (!HasDocument() || !DocumentAlive()) return SetError(EngineErr::kNoPDFInMemory, "CheckConformance");
+  if (m_OpenPage) {
+    SetError(EngineErr::kOpenPage, "CheckConformance");
+    const std::int32_t rc = EndPage();
+    if (rc < 0) return rc;
+  }
+  if (type < ctPDFA_1b_2005 || type > ctZUGFeRD_Extended) return SetError(kEnumNotDefined, "CheckConformance");
+  CConformanceRun run(*this, type, static_cast<std::uint32_t>(options), userData, onFontNotFound);
+  return run.Run();
+}
+
+// Fonts are repaired by CheckConformance and the ReplaceFont operations;
+// this entry of the interface does no work of its own.
+std::int32_t CPDF::CheckAndRepairFonts() { return -1; }
+
+} // namespace Tarvoni

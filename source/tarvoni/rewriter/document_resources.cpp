@@ -1,0 +1,143 @@
+#include "tarvoni/rewriter/document_resources.h"
+
+#include <cstring>
+#include <memory>
+
+#include "foundation/drv_object_types.h"
+#include "tarvoni/colour/pdf_color_value.h"
+#include "tarvoni/colour/pdf_colorspace.h"
+#include "tarvoni/document/imported_value.h"
+#include "tarvoni/document/pdf_ext_gstate.h"
+#include "tarvoni/document/pdf_optional_content.h"
+#include "tarvoni/document/pdf_pattern.h"
+#include "tarvoni/document/pdf_template.h"
+
+namespace Tarvoni {
+
+namespace {
+
+// A colour-space family given by name; false for other names.
+bool SpaceByName(const char* family, TContentColorSpace& out) {
+  static const struct {
+    const char* Name;
+    std::int32_t Kind;
+    std::int32_t Components;
+  } kFamilies[] = {
+      {"/DeviceGray", esDeviceGray, 1}, {"/G", esDeviceGray, 1},     {"/CalGray", esCalGray, 1},
+      {"/DeviceRGB", esDeviceRGB, 3},   {"/RGB", esDeviceRGB, 3},    {"/CalRGB", esCalRGB, 3},
+      {"/DeviceCMYK", esDeviceCMYK, 4}, {"/CMYK", esDeviceCMYK, 4},  {"/Lab", esLab, 3},
+      {"/Pattern", esPattern, 0},       {"/Indexed", esIndexed, 1},  {"/I", esIndexed, 1},
+      {"/Separation", esSeparation, 1},
+  };
+  if (!family) return false;
+  for (const auto& f : kFamilies) {
+    if (std::strcmp(f.Name, family) != 0) continue;
+    out = {f.Kind, f.Components, 0};
+    return true;
+  }
+  return false;
+}
+
+// A colour space taken over from an input file: a name or an array whose
+// first element names the family.
+bool ImportedSpace(const CImportedValue& value, TContentColorSpace& out) {
+  if (!value.IsArray()) return SpaceByName(value.Name(), out);
+  if (value.Count() == 0) return false;
+  const char* family = value.At(0).Name();
+  if (std::strcmp(family, "/ICCBased") == 0) {
+    const std::int32_t n = static_cast<std::int32_t>(value.At(1).Get("/N").Number(3));
+    out = {esICCBased, n == 1 || n == 4 ? n : 3, 0};
+    return true;
+  }
+  if (std::strcmp(family, "/DeviceN") == 0) {
+    const std::uint32_t n = value.At(1).Count();
+    if (n == 0 || n > 32) return false;
+    out = {value.Count() > 4 && value.At(4).Get("/Subtype").IsName("/NChannel") ? esNChannel : esDeviceN,
+           static_cast<std::int32_t>(n), 0};
+    return true;
+  }
+  if (!SpaceByName(family, out)) return false;
+  if (out.Kind == esPattern && value.Count() > 1) {
+    TContentColorSpace base;
+    if (ImportedSpace(value.At(1), base)) out.BaseComponents = base.Components;
+  }
+  return true;
+}
+
+} // namespace
+
+bool CDocumentContentResources::ColorSpace(const char* name, TContentColorSpace& out) {
+  DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(DOCDRV::otColorSpace, name);
+  if (!r) return false;
+  if (auto* space = dynamic_cast<IPDFColorSpace*>(r)) {
+    out.Kind = space->Kind();
+    out.Components = space->Kind() == esPattern ? 0 : space->GetNumComponents();
+    out.BaseComponents = 0;
+    return out.Components >= 0 && out.Components <= 32;
+  }
+  return ImportedSpace(CImportedValue::Of(r), out);
+}
+
+bool CDocumentContentResources::ExtGState(const char* name, TContentExtGState& out) {
+  auto* gs = dynamic_cast<CPDFExtGState*>(m_Owner.Resources().FindByNameA(DOCDRV::otExtGState, name));
+  if (!gs) return CTemplateResources::ExtGState(name, out);
+  out.BlendMode = gs->BlendMode;
+  out.HasSoftMask = gs->SoftMask != nullptr;
+  out.FillAlpha = gs->FillAlpha;
+  out.StrokeAlpha = gs->StrokeAlpha;
+  if (gs->LineCap != INT_MAX) out.LineCap = gs->LineCap;
+  if (gs->LineJoin != INT_MAX) out.LineJoin = gs->LineJoin;
+  out.LineWidth = gs->LineWidth;
+  out.MiterLimit = gs->MiterLimit > 0 ? gs->MiterLimit : 0.0f;
+  out.RenderingIntent = gs->RenderingIntent;
+  if (gs->OverPrintStroke != INT_MAX) out.Overprint = gs->OverPrintStroke;
+  if (gs->OverPrintFill != INT_MAX) out.FillOverprint = gs->OverPrintFill;
+  if (gs->OverPrintMode != INT_MAX) out.OverprintMode = gs->OverPrintMode;
+  return true;
+}
+
+std::int32_t CDocumentContentResources::Pattern(const char* name, TNestedContent& content) {
+  DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(DOCDRV::otPattern, name);
+  if (!r) return 0;
+  if (auto* tiling = dynamic_cast<CPDFPattern*>(r)) {
+    content.Identity = tiling;
+    content.Resource = tiling;
+    ReadContents(*tiling, content.Pieces);
+    content.Resources = std::make_shared<CDocumentContentResources>(*tiling);
+    return 1;
+  }
+  const CImportedValue pattern = CImportedValue::Of(r);
+  if (!pattern.IsDict()) return 0;
+  content.Identity = r;
+  content.Resource = r;
+  return pattern.Get("/PatternType").Number(0) == 2 ? 2 : 1;
+}
+
+bool CDocumentContentResources::OptionalContentVisible(const char* name, bool& found) {
+  // Layers are listed under their own names: looked up by the name text.
+  DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(81, name);
+  for (CPDFResGroup* g = m_Owner.Resources().First(); g && !r; g = g->Next)
+    if (g->Resource && g->Resource->GetTypeCode() == 81 && FindNameInList(g, name)) r = g->Resource;
+  found = false;
+  if (auto* group = dynamic_cast<CPDFOCGroup*>(r)) {
+    found = true;
+    return group->IsOn();
+  }
+  if (auto* membership = dynamic_cast<CPDFOCMD*>(r)) {
+    found = true;
+    return membership->IsVisible() != 0;
+  }
+  return true;
+}
+
+TXObjectKind CDocumentContentResources::XObject(const char* name, TNestedContent& form, TContentImage& image,
+                                                bool& hidden) {
+  const TXObjectKind kind = CTemplateResources::XObject(name, form, image, hidden);
+  // Forms are looked up again with these resources when they are rewritten.
+  if (kind == xkForm && form.Identity)
+    form.Resources = std::make_shared<CDocumentContentResources>(*const_cast<CPDFTemplate*>(
+        static_cast<const CPDFTemplate*>(form.Identity)));
+  return kind;
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,29 @@
+#pragma once
+
+// The resources of a page or template of the engine's own document as the
+// re-writer looks them up. The re-writer drops every operator whose
+// resource it cannot find, so beside what the interpreter needs it also
+// knows named colour spaces (the engine's own and those taken over from
+// input files), tiling patterns and the engine's own graphics states.
+
+#include "tarvoni/interpreter/document/template_resources.h"
+
+namespace Tarvoni {
+
+class CDocumentContentResources : public CTemplateResources {
+ public:
+  explicit CDocumentContentResources(CPDFTemplate& owner) noexcept : CTemplateResources(owner), m_Owner(owner) {}
+
+  bool ExtGState(const char* name, TContentExtGState& out) override;
+  bool ColorSpace(const char* name, TContentColorSpace& out) override;
+  std::int32_t Pattern(const char* name, TNestedContent& content) override;
+  TXObjectKind XObject(const char* name, TNestedContent& form, TContentImage& image, bool& hidden) override;
+  // Layers of the document and their membership dictionaries, by the
+  // state the document's configuration gives them.
+  bool OptionalContentVisible(const char* name, bool& found) override;
+
+ private:
+  CPDFTemplate& m_Owner;
+};
+
+} // namespace Tarvoni

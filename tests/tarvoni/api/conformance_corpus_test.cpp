@@ -1,0 +1,119 @@
+// Every qpdf-clean file of the corpus is imported and converted to
+// PDF/A-2b. A converted file (with the output intent the result asks for)
+// passes the clauses of pdfa_clauses.h; a file that cannot be converted is
+// refused with one of the codes that name an obstacle, never written as
+// conforming. Converted pages draw in MuPDF like the pages of the same
+// file imported without conversion (PSNR of at least 40 dB at 50 dpi,
+// pages known to differ listed). The outcome of every file is printed.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "page_compare.h"
+#include "pdfa_clauses.h"
+#include "run_tool.h"
+#include "tarvoni/api/cpdf.h"
+#include "test_requirements.h"
+
+namespace conformance_corpus_test {
+
+namespace {
+
+constexpr std::int32_t ctPDFA_2b = 2;
+constexpr std::int32_t coDefault = 0x10FFFF, coFlattenLayers = 0x200000;
+const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
+const char* const kCMYK = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+const char* const kGray = "/usr/share/color/icc/ghostscript/default_gray.icc";
+
+// The obstacles a conversion may name.
+const std::map<std::uint32_t, const char*> kRefusals = {
+    {0xDFFFFECCu, "non-embedded font"},      {0xDFFFFEBEu, "non-embedded CID font"},
+    {0xDFFFFE9Du, "embedded files"},         {0xDFFFFEC1u, "transparency"},
+    {0xDFFFFE98u, "XFA form"},               {0xDFFFFED3u, "multiple device colour spaces"},
+    {0xDFFFFE7Cu, "PostScript XObject"},     {0xDFFFFEC0u, "form fields"},
+    {0xDFFFFE24u, "overprint mode"},         {0xDFFFFECDu, "transfer functions"},
+    {0xDFFFFEDFu, "encryption"},             {0xDFFFFEC3u, "JavaScript"},
+};
+
+using page_compare::Lines;
+
+// Pages known to draw differently after the content is rewritten.
+const std::map<std::string, const char*> kKnownDifferences = {
+    {"pdfium-vertical_text.pdf#1", "vertical writing placed horizontally by the re-writer"},
+    {"qpdf-inline-images.pdf#2", "numbers written with the engine's precision"},
+    {"pdfium-annotation_ink_multiple.pdf#1", "ink annotations get the appearance the engine builds"},
+};
+
+// The source imported and written without conversion.
+bool WritePlain(const std::string& source, const std::string& out) {
+  Tarvoni::CPDF pdf;
+  if (pdf.CreateNewPDFA(out.c_str()) != 0 || pdf.OpenImportFileA(source.c_str(), 0, "") < 0 ||
+      pdf.ImportPDFFile(1, 1.0, 1.0) <= 0)
+    return false;
+  pdf.CloseImportFile();
+  return pdf.CloseFile() == 0;
+}
+
+} // namespace
+
+TEST(ConformanceCorpus, FilesConvertToPdfA2bOrAreRefusedWithTheirCause) {
+  const std::string folder = std::string(TARVONI_CORPUS_DIR) + "/pdf/valid/";
+  const std::vector<std::string> names = Lines(test_tools::RunTool("ls '" + folder + "' | grep '\\.pdf$'"));
+  NEED_CORPUS(!names.empty());
+  const std::string dir = std::string(TARVONI_TEST_TMP) + "/conformance";
+  test_tools::RunTool("mkdir -p '" + dir + "'");
+  int converted = 0, refused = 0;
+  std::map<std::string, int> causes;
+  std::string report;
+  for (const std::string& name : names) {
+    const std::string path = folder + name;
+    int status = 0;
+    test_tools::RunTool("qpdf --check '" + path + "' >/dev/null 2>&1", &status);
+    if (status != 0) continue;
+    const std::string out = dir + "/" + name;
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+    if (pdf.OpenImportFileA(path.c_str(), 0, "") < 0 || pdf.ImportPDFFile(1, 1.0, 1.0) <= 0) continue;
+    pdf.CloseImportFile();
+    const std::int32_t result = pdf.CheckConformance(ctPDFA_2b, coDefault | coFlattenLayers, nullptr, nullptr, nullptr);
+    if (result < 0) {
+      ++refused;
+      auto cause = kRefusals.find(static_cast<std::uint32_t>(result));
+      char code[16];
+      std::snprintf(code, sizeof(code), "0x%08X", static_cast<std::uint32_t>(result));
+      if (cause == kRefusals.end()) ADD_FAILURE() << name << ": refused with " << code;
+      ++causes[cause == kRefusals.end() ? code : cause->second];
+      report += name + ": refused " + code + "\n";
+      continue;
+    }
+    const char* profile = result == 2 ? kCMYK : (result == 3 ? kGray : kSRGB);
+    if (result > 0) {
+      EXPECT_GE(pdf.AddOutputIntentA(profile), 0) << name;
+    }
+    ASSERT_EQ(pdf.CloseFile(), 0) << name;
+    ++converted;
+    const std::vector<std::string> broken = pdfa_clauses::Violations(out, 2);
+    for (const std::string& b : broken) ADD_FAILURE() << name << ": " << b;
+    report += name + ": converted, output intent " + std::to_string(result) + "\n";
+    const std::string plain = dir + "/plain-" + name;
+    ASSERT_TRUE(WritePlain(path, plain)) << name;
+    const auto before = page_compare::RenderAll(plain, dir + "/a");
+    const auto after = page_compare::RenderAll(out, dir + "/b");
+    EXPECT_EQ(before.size(), after.size()) << name;
+    for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
+      const double psnr = page_compare::Psnr(before[i], after[i]);
+      const std::string key = name + "#" + std::to_string(i + 1);
+      if (psnr < 40.0 && !kKnownDifferences.count(key)) ADD_FAILURE() << key << ": PSNR " << psnr << " dB";
+    }
+  }
+  std::printf("%d files converted to PDF/A-2b, %d refused\n", converted, refused);
+  for (const auto& [cause, count] : causes) std::printf("  refused for %s: %d\n", cause.c_str(), count);
+  std::printf("%s", report.c_str());
+  EXPECT_GT(converted + refused, 50);
+}
+
+} // namespace conformance_corpus_test

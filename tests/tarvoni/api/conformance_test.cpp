@@ -1,0 +1,174 @@
+// CheckConformance: documents made by the engine are converted to PDF/A-1b,
+// 2b and 3b and checked by the clauses of pdfa_clauses.h; what cannot be
+// converted is refused with the code that names the obstacle, and the
+// version set before the run comes back.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pdfa_clauses.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/document/pdf_ext_gstate.h"
+#include "test_requirements.h"
+
+namespace conformance_test {
+
+namespace {
+
+using engineobj_test::FileExists;
+using engineobj_test::TmpPath;
+
+constexpr std::int32_t ctPDFA_1b = 0, ctNormalize = 1, ctPDFA_2b = 2, ctPDFA_3b = 3, ctZUGFeRD_Basic = 4;
+constexpr std::int32_t coDefault = 0x10FFFF, coFlattenFormFields = 0x20, coDeleteEmbeddedFiles = 0x80;
+constexpr std::int32_t coAllowDeviceSpaces = 0x40000000;
+constexpr std::int32_t fmFill = 3;
+constexpr std::int32_t kCp1252 = 2;  // code page of the standard fonts
+const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
+
+// A page with embedded text and RGB graphics; extra adds to it.
+void DrawPage(Tarvoni::CPDF& pdf, const std::function<void(Tarvoni::CPDF&)>& extra = {}) {
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_GE(pdf.LoadFontExA(kFont, 0, 0, 20, true, 1252), 0);
+  ASSERT_EQ(pdf.WriteTextA(50, 700, "Archive copy"), 0);
+  pdf.SetFillColor(0x0000FF);
+  pdf.Rectangle(50, 500, 200, 100, fmFill);
+  if (extra) extra(pdf);
+  ASSERT_EQ(pdf.EndPage(), 0);
+}
+
+std::uint32_t U(std::int32_t code) { return static_cast<std::uint32_t>(code); }
+
+} // namespace
+
+// Conversions that succeed: the result names the output intent the colours
+// need (1 RGB); with it added the file passes the clauses.
+TEST(CheckConformance, ConvertedDocumentsPassThePdfaClauses) {
+  ASSERT_INSTALLED(FileExists(kFont), "fonts-dejavu-core");
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const struct {
+    std::int32_t Type;
+    int Part;
+  } kCases[] = {{ctPDFA_1b, 1}, {ctPDFA_2b, 2}, {ctPDFA_3b, 3}};
+  for (const auto& c : kCases) {
+    const std::string path = TmpPath("conformance_part" + std::to_string(c.Part) + ".pdf");
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    DrawPage(pdf);
+    EXPECT_EQ(pdf.CheckConformance(c.Type, coDefault, nullptr, nullptr, nullptr), 1) << c.Part;
+    ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    const std::vector<std::string> broken = pdfa_clauses::Violations(path, c.Part);
+    std::string list;
+    for (const std::string& b : broken) list += b + "\n";
+    EXPECT_TRUE(broken.empty()) << "part " << c.Part << ":\n" << list;
+  }
+}
+
+// The file written without conversion breaks the clauses the checker
+// tests: the checker is not blind.
+TEST(CheckConformance, UnconvertedDocumentBreaksTheClauses) {
+  ASSERT_INSTALLED(FileExists(kFont), "fonts-dejavu-core");
+  const std::string path = TmpPath("conformance_plain.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  DrawPage(pdf, [](Tarvoni::CPDF& p) {
+    ASSERT_GE(p.SetFontA("Helvetica", 0, 12, false, kCp1252), 0);
+    ASSERT_EQ(p.WriteTextA(50, 400, "Standard font"), 0);
+  });
+  ASSERT_GE(pdf.AddJavaScriptA("hello", "app.alert('x');"), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  const std::vector<std::string> broken = pdfa_clauses::Violations(path, 2);
+  std::string all;
+  for (const std::string& b : broken) all += b + "\n";
+  for (const char* expected : {"XMP without pdfaid:part 2", "no PDF/A output intent", "contains /JavaScript",
+                               "font not embedded"})
+    EXPECT_NE(all.find(expected), std::string::npos) << expected << " in\n" << all;
+}
+
+// Inputs that cannot be converted, with the exact code of each refusal.
+TEST(CheckConformance, RefusedInputsGiveTheirCodes) {
+  ASSERT_INSTALLED(FileExists(kFont), "fonts-dejavu-core");
+  const std::string attachment = TmpPath("conformance_attachment.txt");
+  engineobj_test::WriteFile(attachment, "data");
+  const struct {
+    const char* Name;
+    std::int32_t Type;
+    std::int32_t Options;
+    std::function<void(Tarvoni::CPDF&)> Extra;
+    std::uint32_t Code;
+  } kCases[] = {
+      {"unknown type", 7, coDefault, {}, 0xF7FFFF16u},
+      {"standard font not embedded", ctPDFA_2b, coDefault,
+       [](Tarvoni::CPDF& p) {
+         p.SetFontA("Helvetica", 0, 12, false, kCp1252);
+         p.WriteTextA(50, 400, "Standard font");
+       },
+       0xDFFFFECCu},
+      {"form field", ctPDFA_2b, coDefault & ~coFlattenFormFields,
+       [](Tarvoni::CPDF& p) { p.CreateTextField("name", -1, false, 0, 50, 300, 200, 20); }, 0xDFFFFEC0u},
+      {"document JavaScript", ctPDFA_2b, 0, [](Tarvoni::CPDF& p) { p.AddJavaScriptA("hello", "app.alert('x');"); },
+       0xDFFFFEC3u},
+      {"embedded file in PDF/A-2", ctPDFA_2b, coDefault & ~coDeleteEmbeddedFiles,
+       [&](Tarvoni::CPDF& p) { p.AttachFileA(attachment.c_str(), "data", true); }, 0xDFFFFE9Du},
+      {"transparency in PDF/A-1", ctPDFA_1b, coDefault,
+       [](Tarvoni::CPDF& p) {
+         Tarvoni::TPDFExtGState gs;
+         Tarvoni::CPDF::InitExtGState(gs);
+         gs.FillAlpha = 0.5f;
+         const std::int32_t handle = p.CreateExtGState(&gs);
+         p.SetExtGState(handle);
+         p.Rectangle(300, 300, 50, 50, fmFill);
+       },
+       0xDFFFFEC1u},
+      {"invoice missing", ctZUGFeRD_Basic, coDefault, {}, 0xDFFFFE17u},
+  };
+  for (const auto& c : kCases) {
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+    DrawPage(pdf, c.Extra);
+    ASSERT_EQ(pdf.SetPDFVersion(4), 0);
+    EXPECT_EQ(U(pdf.CheckConformance(c.Type, c.Options, nullptr, nullptr, nullptr)), c.Code) << c.Name;
+    EXPECT_EQ(pdf.GetPDFVersion(), 4) << c.Name;
+  }
+}
+
+TEST(CheckConformance, EdgeCasesOfTheEntry) {
+  Tarvoni::CPDF pdf;
+  // No document in memory.
+  EXPECT_EQ(U(pdf.CheckConformance(ctPDFA_2b, coDefault, nullptr, nullptr, nullptr)), 0xDFFFFF9Au);
+  // A document without pages: nothing changes, the version neither.
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  EXPECT_EQ(pdf.CheckConformance(ctPDFA_2b, coDefault, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(pdf.GetPDFVersion(), 4);
+  // Normalisation keeps the version; device spaces allowed give 0.
+  DrawPage(pdf);
+  EXPECT_EQ(pdf.CheckConformance(ctNormalize, coDefault, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(pdf.GetPDFVersion(), 4);
+  EXPECT_EQ(pdf.CheckConformance(ctPDFA_3b, coDefault | coAllowDeviceSpaces, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(pdf.GetPDFVersion(), 21);
+  // The font-not-found callback hears of the font it cannot embed.
+  Tarvoni::CPDF other;
+  ASSERT_EQ(other.CreateNewPDFA(nullptr), 0);
+  DrawPage(other, [](Tarvoni::CPDF& p) {
+    p.SetFontA("Courier", 0, 12, false, kCp1252);
+    p.WriteTextA(50, 400, "Standard font");
+  });
+  std::string heard;
+  const std::uint32_t code = U(other.CheckConformance(
+      ctPDFA_2b, coDefault, &heard, [](const void* data, const void*, const char* name, std::int32_t, std::int32_t,
+                                       bool) -> std::int32_t {
+        *static_cast<std::string*>(const_cast<void*>(data)) = name;
+        return 0;
+      },
+      nullptr));
+  EXPECT_EQ(code, 0xDFFFFECCu);
+  EXPECT_EQ(heard, "Courier");
+}
+
+} // namespace conformance_test

@@ -1,0 +1,112 @@
+// Every qpdf-clean file of the corpus is imported twice: once written as it
+// was imported, once after Optimize. Both pass qpdf --check, and MuPDF draws
+// every optimised page like the page written without optimisation (50 dpi,
+// no anti-aliasing, PSNR of at least 40 dB). The sizes of both files are
+// reported.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "page_compare.h"
+#include "run_tool.h"
+#include "tarvoni/api/cpdf.h"
+#include "test_requirements.h"
+
+namespace optimize_corpus_test {
+
+namespace {
+
+constexpr std::int32_t ofInMemory = 1;
+
+using page_compare::Lines;
+using page_compare::Psnr;
+using page_compare::RenderAll;
+
+// Imports every page of the source into a new file; with optimize the
+// document is optimised before it is closed. False when the import fails.
+bool WriteImported(const std::string& source, const std::string& out, bool optimize) {
+  Tarvoni::CPDF pdf;
+  if (pdf.CreateNewPDFA(out.c_str()) != 0) return false;
+  if (pdf.OpenImportFileA(source.c_str(), 0, "") < 0) return false;
+  if (pdf.ImportPDFFile(1, 1.0, 1.0) <= 0) return false;
+  pdf.CloseImportFile();
+  if (optimize) {
+    EXPECT_EQ(pdf.Optimize(ofInMemory, nullptr), 0) << source;
+  }
+  return pdf.CloseFile() == 0;
+}
+
+long FileSize(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  std::fseek(f, 0, SEEK_END);
+  const long size = std::ftell(f);
+  std::fclose(f);
+  return size;
+}
+
+// Pages known to draw differently, with the cause.
+const std::map<std::string, const char*> kKnownDifferences = {
+    {"pdfium-vertical_text.pdf#1",
+     "vertical writing: the imported Identity-V font does not say it writes vertically, so the re-writer places "
+     "the next string of the column to the right instead of below"},
+    {"qpdf-inline-images.pdf#2",
+     "numbers written with the engine's precision (matrices five decimals): edges of the keyboard drawing move by "
+     "a pixel without anti-aliasing"},
+};
+
+} // namespace
+
+TEST(OptimizeCorpus, OptimizedPagesPassQpdfAndDrawTheSame) {
+  const std::string folder = std::string(TARVONI_CORPUS_DIR) + "/pdf/valid/";
+  const std::vector<std::string> names = Lines(test_tools::RunTool("ls '" + folder + "' | grep '\\.pdf$'"));
+  NEED_CORPUS(!names.empty());
+  const std::string dir = std::string(TARVONI_TEST_TMP) + "/optimize";
+  test_tools::RunTool("mkdir -p '" + dir + "'");
+  int files = 0, pages = 0, same = 0;
+  long plainBytes = 0, optimizedBytes = 0;
+  std::string report;
+  for (const std::string& name : names) {
+    const std::string path = folder + name;
+    int status = 0;
+    test_tools::RunTool("qpdf --check '" + path + "' >/dev/null 2>&1", &status);
+    if (status != 0) continue;
+    const std::string plain = dir + "/plain-" + name, optimized = dir + "/opt-" + name;
+    if (!WriteImported(path, plain, false)) {
+      report += name + ": not imported\n";
+      continue;
+    }
+    ASSERT_TRUE(WriteImported(path, optimized, true)) << name;
+    ++files;
+    const std::string check = test_tools::RunTool("qpdf --check '" + optimized + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << name << ":\n" << check;
+    plainBytes += FileSize(plain);
+    optimizedBytes += FileSize(optimized);
+    const std::vector<rendered_page::Raster> before = RenderAll(plain, dir + "/a");
+    const std::vector<rendered_page::Raster> after = RenderAll(optimized, dir + "/b");
+    EXPECT_EQ(before.size(), after.size()) << name;
+    for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
+      ++pages;
+      const double psnr = Psnr(before[i], after[i]);
+      if (psnr >= 40.0) {
+        ++same;
+        continue;
+      }
+      const std::string key = name + "#" + std::to_string(i + 1);
+      auto known = kKnownDifferences.find(key);
+      if (known == kKnownDifferences.end()) ADD_FAILURE() << key << ": PSNR " << psnr << " dB";
+      char line[64];
+      std::snprintf(line, sizeof(line), ": PSNR %.1f dB", psnr);
+      report += key + line + (known != kKnownDifferences.end() ? std::string(" (") + known->second + ")" : "") + "\n";
+    }
+  }
+  std::printf("%d files, %d pages optimised, %d draw the same; %ld bytes written without Optimize, %ld with it\n%s",
+              files, pages, same, plainBytes, optimizedBytes, report.c_str());
+  ASSERT_GT(pages, 100);
+}
+
+} // namespace optimize_corpus_test

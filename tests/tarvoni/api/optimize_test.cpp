@@ -1,0 +1,179 @@
+// Optimize: the content of imported and engine-made pages is written again
+// in compact, balanced form; resources the new content does not name leave
+// the page; the files pass qpdf --check and render as before.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/pdf_settings_types.h"
+#include "tarvoni/reader/reader_test_support.h"
+
+namespace optimize_test {
+
+namespace {
+
+using engineobj_test::QpdfCheck;
+using engineobj_test::RunTool;
+using engineobj_test::TmpPath;
+
+constexpr std::int32_t ofInMemory = 1, ofDeleteInvPaths = 64, ofFlattenLayers = 128;
+
+// One page with the content and resources given, imported from a file.
+std::string SourceWith(const std::string& name, const std::string& content, const std::string& resources) {
+  const std::string path = TmpPath(name);
+  engineobj_test::WriteFile(
+      path, ReaderTest::MakePdf({
+                {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources " + resources +
+                        " >>"},
+                {4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"},
+                {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+                {6, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"},
+                {7, "<< /Type /ExtGState /CA 0.5 >>"},
+                {8, "<< /Type /OCG /Name (Hidden) >>"},
+            }));
+  return path;
+}
+
+// The decoded content of the form that shows the imported page (the
+// import draws it as a form XObject), read from qpdf's QDF form of the file.
+std::string PageContent(const std::string& path) {
+  const std::string qdf = path + ".qdf";
+  RunTool("qpdf --qdf --object-streams=disable '" + path + "' '" + qdf + "' 2>/dev/null");
+  const std::string text = engineobj_test::ReadFile(qdf);
+  const std::size_t form = text.find("/Subtype /Form");
+  if (form == std::string::npos) return "";
+  const std::size_t begin = text.find("stream\n", form);
+  const std::size_t end = text.find("endstream", begin);
+  if (begin == std::string::npos || end == std::string::npos) return "";
+  return text.substr(begin + 7, end - begin - 7);
+}
+
+// Imports the source, optimises with the flags and writes the result.
+std::string Optimized(const std::string& source, const std::string& name, std::int32_t flags) {
+  const std::string out = TmpPath(name);
+  Tarvoni::CPDF pdf;
+  EXPECT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  EXPECT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  EXPECT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+  pdf.CloseImportFile();
+  EXPECT_EQ(pdf.Optimize(flags, nullptr), 0);
+  EXPECT_EQ(pdf.CloseFile(), 0);
+  std::string report;
+  EXPECT_TRUE(QpdfCheck(out, &report)) << report;
+  return out;
+}
+
+} // namespace
+
+TEST(Optimize, RefusesAnOpenPageAndIgnoresAnEmptyDocument) {
+  Tarvoni::CPDF pdf;
+  EXPECT_EQ(pdf.Optimize(ofInMemory, nullptr), 0);  // no document
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  EXPECT_EQ(pdf.Optimize(ofInMemory, nullptr), 0);  // no pages
+  ASSERT_EQ(pdf.Append(), 0);
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf.Optimize(ofInMemory, nullptr)), 0xFBFFFF99u);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  EXPECT_EQ(pdf.Optimize(ofInMemory, nullptr), 0);
+}
+
+// Content in, the exact content written by Optimize out.
+TEST(Optimize, WritesCompactBalancedContent) {
+  const std::string resources = "<< /Font << /F1 5 0 R /F2 6 0 R >> /ExtGState << /G1 7 0 R >> "
+                                "/Properties << /P1 8 0 R >> >>";
+  const struct {
+    const char* Name;
+    const char* Content;
+    std::int32_t Flags;
+    const char* Expected;
+  } kCases[] = {
+      // Unbalanced q, two cm in a row, a colour set twice, an empty BT/ET.
+      {"balance", "q 1 0 0 1 10 10 cm 2 0 0 2 0 0 cm 1 0 0 rg 1 0 0 rg 0 0 10 10 re f BT ET", ofInMemory,
+       "q\n2 0 0 2 10 10 cm\n1 0 0 rg\n0 0 10 10 re\nf\nQ\n"},
+      // A path never painted is dropped with ofDeleteInvPaths and kept without it.
+      {"invisible", "0 0 m 10 10 l n 0 0 5 5 re f", ofInMemory | ofDeleteInvPaths, "0 0 5 5 re\nf\n"},
+      {"invisible_kept", "0 0 m 10 10 l n 0 0 5 5 re f", ofInMemory, "0 0 m\n10 10 l\nn\n0 0 5 5 re\nf\n"},
+      // Text: the font set once, the operators in compact form.
+      {"text", "BT /F1 12 Tf /F1 12 Tf 10 10 Td (Hi) Tj ET", ofInMemory, "BT\n/F1 12 Tf\n10 10 Td\n(Hi)Tj\nET\n"},
+  };
+  for (const auto& c : kCases) {
+    const std::string source = SourceWith(std::string("opt_src_") + c.Name + ".pdf", c.Content, resources);
+    const std::string out = Optimized(source, std::string("opt_") + c.Name + ".pdf", c.Flags);
+    EXPECT_EQ(PageContent(out), c.Expected) << c.Name;
+  }
+}
+
+TEST(Optimize, DropsResourcesTheContentDoesNotName) {
+  const std::string source =
+      SourceWith("opt_src_unused.pdf", "BT /F1 12 Tf 10 10 Td (Hi) Tj ET",
+                 "<< /Font << /F1 5 0 R /F2 6 0 R >> /ExtGState << /G1 7 0 R >> >>");
+  const std::string out = Optimized(source, "opt_unused.pdf", ofInMemory);
+  const std::string fonts = RunTool("pdffonts '" + out + "' 2>&1");
+  EXPECT_NE(fonts.find("Helvetica"), std::string::npos) << fonts;
+  EXPECT_EQ(fonts.find("Courier"), std::string::npos) << fonts;
+  const std::string json = RunTool("qpdf --json --json-key=pages '" + out + "' 2>&1");
+  EXPECT_EQ(RunTool("qpdf --show-object=7 '" + out + "' 2>&1").find("/CA 0.5"), std::string::npos);
+  EXPECT_NE(RunTool("pdftotext '" + out + "' -").find("Hi"), std::string::npos);
+}
+
+// The page content of an engine-made page with a layer that is off.
+std::string LayerPageContent(const std::string& name, std::int32_t flags) {
+  const std::string path = TmpPath(name);
+  Tarvoni::CPDF pdf;
+  EXPECT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  EXPECT_EQ(pdf.Append(), 0);
+  const std::int32_t layer = pdf.CreateOCGA("Off", true, false, 0);
+  EXPECT_GE(layer, 0);
+  EXPECT_EQ(pdf.SetOCGState(static_cast<std::uint32_t>(layer), false, true), 0);
+  EXPECT_EQ(pdf.BeginLayer(static_cast<std::uint32_t>(layer)), 0);
+  pdf.Rectangle(0, 0, 50, 50, 3);
+  EXPECT_EQ(pdf.EndLayer(), 0);
+  pdf.Rectangle(100, 100, 20, 20, 3);
+  EXPECT_EQ(pdf.EndPage(), 0);
+  EXPECT_EQ(pdf.Optimize(flags, nullptr), 0);
+  EXPECT_EQ(pdf.CloseFile(), 0);
+  std::string report;
+  EXPECT_TRUE(QpdfCheck(path, &report)) << report;
+  const std::string pages = RunTool("qpdf --show-pages '" + path + "' 2>&1");
+  const std::size_t ref = pages.find_first_of("0123456789", pages.find("content:"));
+  const std::string object = pages.substr(ref, pages.find(' ', ref) - ref);
+  return RunTool("qpdf --show-object=" + object + " --filtered-stream-data '" + path + "' 2>/dev/null");
+}
+
+TEST(Optimize, FlattenLayersRemovesHiddenContent) {
+  const std::string kept = LayerPageContent("opt_layers_kept.pdf", ofInMemory);
+  EXPECT_NE(kept.find("/OC"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("100 100 20 20 re"), std::string::npos) << kept;
+  const std::string flat = LayerPageContent("opt_layers_flat.pdf", ofInMemory | ofFlattenLayers);
+  EXPECT_EQ(flat.find("/OC"), std::string::npos) << flat;
+  EXPECT_NE(flat.find("100 100 20 20 re"), std::string::npos) << flat;
+  EXPECT_EQ(std::count(flat.begin(), flat.end(), 'f'), 1) << flat;
+}
+
+// Without ofInMemory the pages are written to the output file at once.
+TEST(Optimize, WritesPagesToTheFileWhenNotInMemory) {
+  const std::string out = TmpPath("opt_flushed.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(pdf.Append(), 0);
+    pdf.SetLineWidth(2);
+    pdf.SetLineWidth(2);
+    pdf.Rectangle(10 + i, 10, 50, 50, 4);
+    ASSERT_EQ(pdf.EndPage(), 0);
+  }
+  EXPECT_EQ(pdf.Optimize(0, nullptr), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string report;
+  EXPECT_TRUE(QpdfCheck(out, &report)) << report;
+  EXPECT_EQ(engineobj_test::InfoField(RunTool("pdfinfo '" + out + "'"), "Pages"), "3");
+}
+
+} // namespace optimize_test

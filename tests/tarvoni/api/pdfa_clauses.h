@@ -1,0 +1,68 @@
+#pragma once
+// A small checker of the PDF/A clauses the conformance tests rely on, read
+// with outside tools (no PDF/A validator is packaged here):
+//   file structure: qpdf --check passes, the header has the version of the
+//     part (1.4 for PDF/A-1, 1.7 for PDF/A-2 and -3), no encryption;
+//   metadata: the catalog's XMP names the part and conformance B (pdfaid);
+//   colour: an output intent /GTS_PDFA1 with a destination profile;
+//   fonts: every font is embedded (pdffonts);
+//   actions: no JavaScript, no Launch or GoToR (external references), no
+//     additional actions;
+//   PDF/A-1 only: no transparency (soft masks, constant alpha below 1,
+//     blend modes other than Normal, transparency groups) and no
+//     embedded files; PDF/A-2: no embedded files.
+
+#include <string>
+#include <vector>
+
+#include "run_tool.h"
+
+namespace pdfa_clauses {
+
+inline bool Contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+// The clauses the file breaks; empty when it passes every one.
+inline std::vector<std::string> Violations(const std::string& path, int part) {
+  std::vector<std::string> out;
+  int status = 0;
+  test_tools::RunTool("qpdf --check '" + path + "' >/dev/null 2>&1", &status);
+  if (status != 0) out.push_back("qpdf --check fails");
+  const std::string header = test_tools::RunTool("head -c 8 '" + path + "'");
+  if (header != (part == 1 ? "%PDF-1.4" : "%PDF-1.7")) out.push_back("header " + header);
+  if (!Contains(test_tools::RunTool("qpdf --show-encryption '" + path + "' 2>&1"), "File is not encrypted"))
+    out.push_back("encrypted");
+  // Every object uncompressed, one per line group, for plain-text checks.
+  const std::string qdf = path + ".qdf";
+  test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' '" + qdf + "' 2>/dev/null");
+  const std::string text = test_tools::RunTool("cat '" + qdf + "'; rm -f '" + qdf + "'");
+  if (!Contains(text, "<pdfaid:part>" + std::to_string(part) + "</pdfaid:part>") &&
+      !Contains(text, "pdfaid:part=\"" + std::to_string(part) + "\""))
+    out.push_back("XMP without pdfaid:part " + std::to_string(part));
+  if (!Contains(text, "<pdfaid:conformance>B</pdfaid:conformance>") && !Contains(text, "pdfaid:conformance=\"B\""))
+    out.push_back("XMP without pdfaid:conformance B");
+  if (!Contains(text, "/OutputIntents") || !Contains(text, "/GTS_PDFA1") || !Contains(text, "/DestOutputProfile"))
+    out.push_back("no PDF/A output intent");
+  for (const char* key : {"/JavaScript", "/JS ", "/Launch", "/GoToR", "/AA "})
+    if (Contains(text, key)) out.push_back(std::string("contains ") + key);
+  // pdffonts: the "emb" column of every row below the rule says yes.
+  const std::string fonts = test_tools::RunTool("pdffonts '" + path + "' 2>&1");
+  const std::size_t column = fonts.find("emb");
+  const std::size_t rule = fonts.find("\n-");
+  std::size_t line = rule == std::string::npos ? rule : fonts.find('\n', rule + 1);
+  while (column != std::string::npos && line != std::string::npos && line + 1 < fonts.size()) {
+    const std::size_t next = fonts.find('\n', line + 1);
+    const std::string row = fonts.substr(line + 1, next == std::string::npos ? std::string::npos : next - line - 1);
+    if (row.size() > column + 3 && row.compare(column, 3, "yes") != 0) out.push_back("font not embedded: " + row);
+    line = next;
+  }
+  if (part <= 2 && Contains(text, "/EmbeddedFiles")) out.push_back("embedded files");
+  if (part == 1) {
+    for (const char* key : {"/SMask", "/Transparency", "/CA 0.", "/ca 0.", "/BM /Multiply", "/BM /Screen"})
+      if (Contains(text, key) && !(std::string(key) == "/SMask" && Contains(text, "/SMask /None") &&
+                                   text.find("/SMask") == text.find("/SMask /None")))
+        out.push_back(std::string("transparency: ") + key);
+  }
+  return out;
+}
+
+} // namespace pdfa_clauses

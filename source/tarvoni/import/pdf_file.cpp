@@ -50,6 +50,8 @@ void CPDFFile::Reset() {
   m_FormDictImported = false;
   m_PrintSettingsRead = false;
   m_PrintSettings.reset();
+  m_OCImported = false;
+  m_OCGroups.clear();
 }
 
 CPDFFontImporter& CPDFFile::Fonts() {
@@ -86,6 +88,8 @@ void CPDFFile::ForgetImportedObjects() {
   m_ImportedLinks.clear();
   m_ButtonValues.clear();
   m_FormDictImported = false;
+  m_OCImported = false;
+  m_OCGroups.clear();
 }
 
 bool CPDFFile::IsPageTreeNode(CPDFParsedObj* target) {
@@ -214,6 +218,14 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
     if (depth == MAX_WRITABLE_DEPTH + 1) Warn(__LINE__, "A value is nested too deeply, it is written as null!", -1);
     keys.AddNull(owner, parent, k);
     return;
+  }
+  // The layer of an image, a form or another object: the document's group
+  // or membership dictionary rather than a copy of it.
+  if (k && !parent && keyText == "/OC" && (node->Type() == potReference || IsDictLike(node->Type()))) {
+    if (DOCDRV::CBaseResource* layer = ImportOCGOrOCMD(nullptr, 0, node)) {
+      keys.AddRef(owner, nullptr, k, layer);
+      return;
+    }
   }
   switch (node->Type()) {
     case potArray: {

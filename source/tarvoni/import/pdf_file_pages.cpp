@@ -258,7 +258,9 @@ void CPDFFile::ImportResources(CPDFParsedObj* resources, CPDFTemplate& target, i
       if (!entry->Key || entry->KeyLength() < 2) continue;
       DOCDRV::CBaseResource* resource = nullptr;
       try {
-        resource = ImportResource(entry, kind.TypeCode, depth);
+        // Property lists name layers, which become the document's own.
+        if (kind.TypeCode == DOCDRV::otPropertyList) resource = ImportPropertiesEntry(entry->Key, entry->KeyLength(), entry);
+        else resource = ImportResource(entry, kind.TypeCode, depth);
       } catch (const DOCDRV::CDrvException& e) {
         if (IsFatalError(e.Code())) throw;
         Warn(__LINE__, "A resource cannot be imported, it is left out!", -1);
@@ -294,6 +296,12 @@ CPDFTemplate* CPDFFile::ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, i
   }
   for (CPDFParsedObj* e = stream->First; e; e = e->Next) {
     if (IsHandledPageKey(e) || KeyIs(e, "/Name")) continue;
+    if (KeyIs(e, "/OC")) {
+      if (DOCDRV::CBaseResource* layer = ImportOCGOrOCMD(nullptr, 0, e)) {
+        form->SetOptionalContent(layer);
+        continue;
+      }
+    }
     CopyValue(e, form, nullptr, e->Key, e->KeyLength(), depth + 1);
   }
   ImportResources(FindKey(stream->First, "/Resources", 10), *form, depth + 1);

@@ -12,6 +12,7 @@
 #include "tarvoni/document/pdf_catalog.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_imported_object.h"
+#include "tarvoni/document/pdf_page_ref.h"
 #include "tarvoni/fonts/imported/pdf_font_importer.h"
 #include "tarvoni/fonts/pdf_host_font_list.h"
 
@@ -92,6 +93,13 @@ void CPDFFile::ForgetImportedObjects() {
   m_OCGroups.clear();
 }
 
+bool CPDFFile::IsPageNode(CPDFParsedObj* target) {
+  if (target->Type() == potPage) return true;
+  if (target->Type() != potDictionary) return false;
+  CPDFParsedObj* typeKey = FindKey(static_cast<CPDFParsedDict*>(target)->First, "/Type", 5);
+  return typeKey && typeKey->Type() == potName && std::strcmp(static_cast<CPDFParsedName*>(typeKey)->Text, "/Page") == 0;
+}
+
 bool CPDFFile::IsPageTreeNode(CPDFParsedObj* target) {
   const std::uint32_t type = target->Type();
   if (type == potPage || type == potPages || type == potCatalog) return true;
@@ -157,6 +165,12 @@ DOCDRV::CBaseObject* CPDFFile::ImportReferenced(CPDFParsedRef* ref, std::int32_t
     return nullptr;
   }
   CPDFParsedObj* target = ref->Resolved;
+  if (IsPageNode(target)) {
+    // A page of this file: the document page it became, when it became one.
+    auto* page = new CPDFPageRef(DocPageOf(target));
+    m_Engine.AdoptObject(page);
+    return page;
+  }
   if (IsPageTreeNode(target)) return nullptr;
   if (target->Type() == potNull) return nullptr;
 

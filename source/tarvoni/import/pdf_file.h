@@ -243,6 +243,17 @@ class CPDFFile : public CPDFFileParser {
   void ImportOCGStates(CPDFParsedObj* node, std::vector<CPDFSetOCGStateAction::TStateGroup>& states);
   bool OCPropertiesImported() const noexcept { return m_OCImported; }
 
+  // ---- Structure tree ------------------------------------------------------
+  // The catalog's /StructTreeRoot (under ifStructureTree) as the document's
+  // structure tree: the elements are copied as they are, pages become the
+  // document pages they were imported into. A document holds one tree: a
+  // second tagged file removes it. A tree that cannot be copied is left out
+  // with a log entry. Part of ImportCatalog.
+  void ImportStructTree();
+  // Whether the file's structure tree is to come along, so that pages keep
+  // their /StructParents numbers.
+  bool WantsStructTree() const noexcept { return m_StructTreeRoot && (ImportFlags & ifStructureTree); }
+
   // ---- Fonts ---------------------------------------------------------------
   // The fonts of this file's pages, which decode and measure their text;
   // made on first use with the engine's CMap folders.
@@ -354,6 +365,7 @@ class CPDFFile : public CPDFFileParser {
   CPDFImportedObject* FindDuplicate(CPDFImportedObject* object);
   void Warn(int line, const char* message, std::int64_t objNum);
   bool IsPageTreeNode(CPDFParsedObj* target);
+  bool IsPageNode(CPDFParsedObj* target);
 
   CPDF& m_Engine;
   std::vector<TImportPage> m_Pages;

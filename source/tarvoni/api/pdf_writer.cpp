@@ -182,9 +182,10 @@ void CPDF::WriteValue(std::int32_t number, const CPDFParsedObj* node, DOCDRV::CS
       if (!target) {
         Put(out, " null");
       } else if (target->GetTypeCode() == 75) {
-        // A page referenced by its index; out of range means the first page.
-        CPDFPage* page = PageAt(PageRefIndex(target));
-        if (!page) page = PageAt(0);
+        // A page referenced by its index; null when the document has no
+        // page there (a page of the import file that was not imported).
+        const std::int32_t index = PageRefIndex(target);
+        CPDFPage* page = index >= 0 ? PageAt(index) : nullptr;
         if (page) PutF(out, " %R", page->GetObjNum(), 0);
         else Put(out, " null");
       } else if (target->IsUsed() && target->GetObjNum() != 0) {

@@ -4,6 +4,7 @@
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/document/pdf_output.h"
+#include "tarvoni/document/pdf_page_ref.h"
 
 namespace Tarvoni {
 
@@ -29,10 +30,9 @@ void ClearExtraKeys(DOCDRV::CBaseObject* object) {
 }
 
 std::int32_t PageRefIndex(const DOCDRV::CBaseObject* pageRef) {
-  // Page references are made by the importer, which records the index; an
-  // index that cannot be read means the first page.
-  (void)pageRef;
-  return 0;
+  // Page references are made by the importer, which records the index.
+  const auto* ref = dynamic_cast<const CPDFPageRef*>(pageRef);
+  return ref ? ref->PageIndex : -1;
 }
 
 void WriteNameBytes(DOCDRV::CStream& out, const char* bytes, std::uint32_t length) {

@@ -76,7 +76,7 @@ inline const char* NodeBytes(const CPDFParsedObj* node, std::uint32_t& length) {
 inline bool NodeWalked(const CPDFParsedObj* node) { return (node->Header & kNodeWalked) != 0; }
 inline void SetNodeWalked(CPDFParsedObj* node) { node->Header |= kNodeWalked; }
 
-// The page index of a page reference object (type code 75).
+// The page index of a page reference object (type code 75); -1 for none.
 std::int32_t PageRefIndex(const DOCDRV::CBaseObject* pageRef);
 
 // ----------------------------------------------------------------- output

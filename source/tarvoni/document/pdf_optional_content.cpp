@@ -256,6 +256,20 @@ void CPDFOCProperties::DeleteAppUsage(std::int32_t index) {
   m_AppUsage.erase(m_AppUsage.begin() + index);
 }
 
+CPDFOCAppUsage* CPDFOCProperties::AddAppUsageEntry() {
+  m_AppUsage.emplace_back(new CPDFOCAppUsage());
+  return m_AppUsage.back().get();
+}
+
+void CPDFOCProperties::DeleteAppUsageEntry(CPDFOCAppUsage* entry) {
+  for (std::int32_t i = AppUsageCount() - 1; i >= 0; --i) {
+    if (m_AppUsage[static_cast<std::size_t>(i)].get() == entry) {
+      DeleteAppUsage(i);
+      return;
+    }
+  }
+}
+
 std::int32_t CPDFOCProperties::DeleteAppEvents(bool apply, std::int32_t event) {
   if (m_AppUsage.empty()) return 0;
   if (apply) ApplyAppEvent(event, true);

@@ -241,6 +241,10 @@ class CPDFOCProperties : public DOCDRV::CBaseObject {
   CPDFOCGroup* Group(std::int32_t index) const noexcept;
   std::int32_t MembershipCount() const noexcept { return static_cast<std::int32_t>(m_MDs.size()); }
   CPDFOCMD* Membership(std::int32_t index) const noexcept;
+  // A usage-application entry on its own (in no configuration yet), and
+  // its removal from every configuration and the document.
+  CPDFOCAppUsage* AddAppUsageEntry();
+  void DeleteAppUsageEntry(CPDFOCAppUsage* entry);
   std::int32_t AppUsageCount() const noexcept { return static_cast<std::int32_t>(m_AppUsage.size()); }
   CPDFOCAppUsage* AppUsage(std::int32_t index) const noexcept;
   std::int32_t ConfigCount() const noexcept { return static_cast<std::int32_t>(m_Configs.size()); }

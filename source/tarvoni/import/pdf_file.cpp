@@ -12,6 +12,7 @@
 #include "tarvoni/document/pdf_catalog.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_imported_object.h"
+#include "tarvoni/document/pdf_page_ref.h"
 #include "tarvoni/fonts/imported/pdf_font_importer.h"
 #include "tarvoni/fonts/pdf_host_font_list.h"
 
@@ -50,6 +51,8 @@ void CPDFFile::Reset() {
   m_FormDictImported = false;
   m_PrintSettingsRead = false;
   m_PrintSettings.reset();
+  m_OCImported = false;
+  m_OCGroups.clear();
 }
 
 CPDFFontImporter& CPDFFile::Fonts() {
@@ -86,6 +89,15 @@ void CPDFFile::ForgetImportedObjects() {
   m_ImportedLinks.clear();
   m_ButtonValues.clear();
   m_FormDictImported = false;
+  m_OCImported = false;
+  m_OCGroups.clear();
+}
+
+bool CPDFFile::IsPageNode(CPDFParsedObj* target) {
+  if (target->Type() == potPage) return true;
+  if (target->Type() != potDictionary) return false;
+  CPDFParsedObj* typeKey = FindKey(static_cast<CPDFParsedDict*>(target)->First, "/Type", 5);
+  return typeKey && typeKey->Type() == potName && std::strcmp(static_cast<CPDFParsedName*>(typeKey)->Text, "/Page") == 0;
 }
 
 bool CPDFFile::IsPageTreeNode(CPDFParsedObj* target) {
@@ -153,6 +165,12 @@ DOCDRV::CBaseObject* CPDFFile::ImportReferenced(CPDFParsedRef* ref, std::int32_t
     return nullptr;
   }
   CPDFParsedObj* target = ref->Resolved;
+  if (IsPageNode(target)) {
+    // A page of this file: the document page it became, when it became one.
+    auto* page = new CPDFPageRef(DocPageOf(target));
+    m_Engine.AdoptObject(page);
+    return page;
+  }
   if (IsPageTreeNode(target)) return nullptr;
   if (target->Type() == potNull) return nullptr;
 
@@ -214,6 +232,14 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
     if (depth == MAX_WRITABLE_DEPTH + 1) Warn(__LINE__, "A value is nested too deeply, it is written as null!", -1);
     keys.AddNull(owner, parent, k);
     return;
+  }
+  // The layer of an image, a form or another object: the document's group
+  // or membership dictionary rather than a copy of it.
+  if (k && !parent && keyText == "/OC" && (node->Type() == potReference || IsDictLike(node->Type()))) {
+    if (DOCDRV::CBaseResource* layer = ImportOCGOrOCMD(nullptr, 0, node)) {
+      keys.AddRef(owner, nullptr, k, layer);
+      return;
+    }
   }
   switch (node->Type()) {
     case potArray: {

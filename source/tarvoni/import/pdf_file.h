@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "foundation/drv_base_object.h"
+#include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/document/pdf_template.h"
+#include "tarvoni/navigation/pdf_action.h"
 #include "tarvoni/reader/pdf_file_parser.h"
 
 namespace DOCDRV {
@@ -30,6 +32,11 @@ class CPDFBaseAnnot;
 class CPDFBaseField;
 class CPDFLinkAnnot;
 class CPDFMarkupAnnot;
+class CPDFOCAppUsage;
+class CPDFOCConfig;
+class CPDFOCGroup;
+class CPDFOCGroupArray;
+class CPDFOCMD;
 struct CPDFBorder;
 struct TAnnotColor;
 struct TBorderEffectRecord;
@@ -70,6 +77,7 @@ enum TImportFlags : std::uint32_t {
   ifImportAsPage = 0x80000000,
 };
 enum TImportFlags2 : std::uint32_t {
+  if2MergeLayers = 0x1,
   if2UseProxy = 0x4,
   if2DuplicateCheck = 0x10,
 };
@@ -213,6 +221,39 @@ class CPDFFile : public CPDFFileParser {
   // left out keep no destination.
   void ImportPageAnnots(std::int32_t pageNum, CPDFTemplate& page);
 
+  // ---- Optional content ----------------------------------------------------
+  // The catalog's /OCProperties into the document's layers, once per file:
+  // its groups, the default and the other configurations. Every group and
+  // membership import runs it first, so a page that uses a layer brings the
+  // file's whole configuration along.
+  void ImportOCProperties();
+  // A group or membership dictionary (resource name optional, "/" included);
+  // null for what is no such dictionary. A group reached again is the one
+  // imported before; under if2MergeLayers a group named like one of the
+  // document's becomes that one.
+  CPDFOCGroup* ImportOCGroup(const char* name, std::uint32_t length, CPDFParsedObj* node);
+  CPDFOCMD* ImportOCMD(const char* name, std::uint32_t length, CPDFParsedObj* node);
+  // An /OC entry of an annotation, image or form, by its /Type; null for
+  // others. The result is in use.
+  DOCDRV::CBaseResource* ImportOCGOrOCMD(const char* name, std::uint32_t length, CPDFParsedObj* node);
+  // One entry of a /Properties resource dictionary: a layer, or any other
+  // property list kept as it is. Raises for a reference that cannot be read.
+  DOCDRV::CBaseResource* ImportPropertiesEntry(const char* name, std::uint32_t length, CPDFParsedObj* node);
+  // The /State array of a set-OC-state action.
+  void ImportOCGStates(CPDFParsedObj* node, std::vector<CPDFSetOCGStateAction::TStateGroup>& states);
+  bool OCPropertiesImported() const noexcept { return m_OCImported; }
+
+  // ---- Structure tree ------------------------------------------------------
+  // The catalog's /StructTreeRoot (under ifStructureTree) as the document's
+  // structure tree: the elements are copied as they are, pages become the
+  // document pages they were imported into. A document holds one tree: a
+  // second tagged file removes it. A tree that cannot be copied is left out
+  // with a log entry. Part of ImportCatalog.
+  void ImportStructTree();
+  // Whether the file's structure tree is to come along, so that pages keep
+  // their /StructParents numbers.
+  bool WantsStructTree() const noexcept { return m_StructTreeRoot && (ImportFlags & ifStructureTree); }
+
   // ---- Fonts ---------------------------------------------------------------
   // The fonts of this file's pages, which decode and measure their text;
   // made on first use with the engine's CMap folders.
@@ -277,6 +318,27 @@ class CPDFFile : public CPDFFileParser {
   bool ReadNameText(CPDFParsedObj* node, std::string& out);
   // A numeric array into the list, scaled as page coordinates (geometry).
   void ReadFloats(CPDFParsedObj* node, std::vector<float>& out, bool geometry);
+  // Optional content parts (import/layers).
+  void ImportOCConfigs(CPDFParsedObj* node);
+  void ImportOCConfig(CPDFOCConfig*& config, CPDFParsedObj* node);
+  void ImportAllOCGs(CPDFParsedObj* node);
+  void ImportOCGList(std::unique_ptr<std::vector<CPDFOCGroup*>>& list, CPDFParsedObj* node);
+  void AddOCGs(std::vector<CPDFOCGroup*>& list, CPDFParsedObj* node);
+  void ImportVisibilityExpression(std::vector<CPDFOCMD::TExprLevel>& container, CPDFParsedObj* node, int depth);
+  void ParseVisibilityExpression(std::vector<CPDFOCMD::TExprLevel>& container, std::size_t level,
+                                 CPDFParsedArray* array, int depth);
+  void ImportOCAppUsageArray(std::unique_ptr<std::vector<CPDFOCAppUsage*>>& list, CPDFParsedObj* node);
+  CPDFOCAppUsage* ImportOCAppUsage(CPDFParsedObj* node);
+  void ImportOCOrder(std::unique_ptr<CPDFOCGroupArray>& tree, CPDFParsedObj* node, int depth);
+  // A layer dictionary: not a page-tree node, /Type absent or the one given.
+  bool HasTypeOrNone(CPDFParsedDict* dict, const char* type);
+  // Switches the file's groups on and off as the document's default
+  // configuration says, so that the engine draws them as a viewer would.
+  void ApplyImportedOCStates();
+  // A group's /Usage, /Intent and a usage category (import/layers).
+  void ImportOCUsage(CPDFOCGroup& group, CPDFParsedObj* node);
+  void ReadOCIntent(std::int32_t& intent, CPDFParsedObj* node);
+  void ReadOCCategory(std::int32_t& categories, CPDFParsedObj* node);
   // Form fields (import/forms): a widget as the field it belongs to.
   CPDFBaseAnnot* ImportField(CPDFParsedRef* ref, CPDFParsedDict* dict, CPDFTemplate& page);
   // The field of the type a /FT name and /Ff flags give; null for others.
@@ -303,6 +365,7 @@ class CPDFFile : public CPDFFileParser {
   CPDFImportedObject* FindDuplicate(CPDFImportedObject* object);
   void Warn(int line, const char* message, std::int64_t objNum);
   bool IsPageTreeNode(CPDFParsedObj* target);
+  bool IsPageNode(CPDFParsedObj* target);
 
   CPDF& m_Engine;
   std::vector<TImportPage> m_Pages;
@@ -329,6 +392,10 @@ class CPDFFile : public CPDFFileParser {
   std::unordered_map<const CPDFBaseField*, std::string> m_ButtonValues;
   bool m_FormDictImported = false;
   bool m_PrintSettingsRead = false;
+  bool m_OCImported = false;
+  // Groups of this file, which the default configuration switches.
+  std::vector<CPDFOCGroup*> m_OCGroups;
+  std::vector<const CPDFParsedArray*> m_OCOrderPath;  // layer-tree arrays being read
   std::unique_ptr<CPDFPrintSettings> m_PrintSettings;
 };
 

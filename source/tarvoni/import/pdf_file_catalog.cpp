@@ -239,6 +239,7 @@ void CPDFFile::ImportCatalog() {
     }
   }
   ImportNavigation();
+  ImportStructTree();
 }
 
 } // namespace Tarvoni

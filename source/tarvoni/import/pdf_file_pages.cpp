@@ -258,7 +258,9 @@ void CPDFFile::ImportResources(CPDFParsedObj* resources, CPDFTemplate& target, i
       if (!entry->Key || entry->KeyLength() < 2) continue;
       DOCDRV::CBaseResource* resource = nullptr;
       try {
-        resource = ImportResource(entry, kind.TypeCode, depth);
+        // Property lists name layers, which become the document's own.
+        if (kind.TypeCode == DOCDRV::otPropertyList) resource = ImportPropertiesEntry(entry->Key, entry->KeyLength(), entry);
+        else resource = ImportResource(entry, kind.TypeCode, depth);
       } catch (const DOCDRV::CDrvException& e) {
         if (IsFatalError(e.Code())) throw;
         Warn(__LINE__, "A resource cannot be imported, it is left out!", -1);
@@ -293,7 +295,22 @@ CPDFTemplate* CPDFFile::ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, i
     form->SetMatrix(values);
   }
   for (CPDFParsedObj* e = stream->First; e; e = e->Next) {
+    if ((KeyIs(e, "/StructParents") || KeyIs(e, "/StructParent")) && WantsStructTree()) {
+      CPDFParsedObj* key = Target(e, false);
+      if (key && key->Type() == potInteger) {
+        const std::int32_t value = static_cast<CPDFParsedInt*>(key)->Value;
+        if (KeyIs(e, "/StructParent")) form->SetStructParent(value);
+        else form->SetStructParents(value);
+      }
+      continue;
+    }
     if (IsHandledPageKey(e) || KeyIs(e, "/Name")) continue;
+    if (KeyIs(e, "/OC")) {
+      if (DOCDRV::CBaseResource* layer = ImportOCGOrOCMD(nullptr, 0, e)) {
+        form->SetOptionalContent(layer);
+        continue;
+      }
+    }
     CopyValue(e, form, nullptr, e->Key, e->KeyLength(), depth + 1);
   }
   ImportResources(FindKey(stream->First, "/Resources", 10), *form, depth + 1);
@@ -385,8 +402,26 @@ void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPa
   }
   if (asPage) target.SetRotation(GetPageRotation(page));
   for (CPDFParsedObj* e = page.Dict->First; e; e = e->Next) {
+    // The page's key into the parent tree of the file's structure tree,
+    // which comes along with the catalog.
+    if (KeyIs(e, "/StructParents") && WantsStructTree()) {
+      CPDFParsedObj* key = Target(e, false);
+      if (key && key->Type() == potInteger) target.SetStructParents(static_cast<CPDFParsedInt*>(key)->Value);
+      continue;
+    }
     if (IsHandledPageKey(e)) continue;
     if (KeyIs(e, "/Trans") && !(ImportFlags & ifTransition)) continue;
+    // The page writes its tab order itself (the structure order when the
+    // document is tagged); a copy would be a second /Tabs.
+    if (KeyIs(e, "/Tabs") && asPage) {
+      static const char* const kOrders[] = {"/R", "/C", "/S", "", "/A", "/W"};
+      CPDFParsedObj* v = Target(e, false);
+      const char* name = v && v->Type() == potName ? static_cast<CPDFParsedName*>(v)->Text : "";
+      auto* pageTarget = dynamic_cast<CPDFPage*>(&target);
+      for (std::int32_t i = 0; i < 6 && pageTarget; ++i)
+        if (*kOrders[i] && std::strcmp(name, kOrders[i]) == 0) pageTarget->SetTabOrder(i);
+      continue;
+    }
     // A form XObject's dictionary has no room for the page's own entries.
     if (!asPage) continue;
     CopyValue(e, &target, nullptr, e->Key, e->KeyLength(), 1);

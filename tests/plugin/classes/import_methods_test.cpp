@@ -97,6 +97,11 @@ std::vector<std::pair<std::string, int>> CleanValidFiles() {
     std::string cell;
     while (std::getline(row, cell, '\t')) cells.push_back(cell);
     if (cells.size() < 4 || cells[0].rfind("pdf/valid/", 0) != 0 || cells[1] != "clean") continue;
+    // qpdf's merge, the reference, drops the layers of the files it merges
+    // and draws content the files keep hidden; layered files are compared
+    // with themselves by the import tests.
+    const std::string path = std::string(TARVONI_CORPUS_DIR) + "/" + cells[0];
+    if (engineobj_test::ReadFile(path).find("/OCProperties") != std::string::npos) continue;
     files.emplace_back(std::string(TARVONI_CORPUS_DIR) + "/" + cells[0], std::atoi(cells[3].c_str()));
   }
   return files;

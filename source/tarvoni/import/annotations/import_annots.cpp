@@ -199,6 +199,13 @@ bool CPDFFile::ImportCommonAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
       annot.Rect[2] = std::max(r[0], r[2]) * ScaleX;
       annot.Rect[3] = std::max(r[1], r[3]) * ScaleY;
     }
+  } else if (KeyIs(e, "/OC")) {
+    annot.OC = ImportOCGOrOCMD(nullptr, 0, e);
+    if (!annot.OC) return false;
+  } else if (KeyIs(e, "/StructParent") && WantsStructTree()) {
+    // Written only while the document keeps the file's structure tree.
+    CPDFParsedObj* key = Target(e, false);
+    if (key && key->Type() == potInteger) annot.StructParent = static_cast<CPDFParsedInt*>(key)->Value;
   } else if (KeyIs(e, "/StructParent") || KeyIs(e, "/P") || KeyIs(e, "/Subtype") || KeyIs(e, "/Type")) {
     // The page is the one the annotation is imported into; the structure
     // parent has no meaning without the file's structure tree.

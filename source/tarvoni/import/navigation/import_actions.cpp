@@ -203,6 +203,13 @@ IAction* CPDFFile::ImportActionOfType(CPDFParsedRef* ref, CPDFParsedDict* dict, 
     static const char* const keys[] = {"/F", nullptr};
     own = keys;
     action = &a;
+  } else if (std::strcmp(type, "/SetOCGState") == 0) {
+    auto& a = nav.AddAction<CPDFSetOCGStateAction>();
+    ImportOCGStates(find("/State"), a.States);
+    if (CPDFParsedObj* p = Target(find("/PreserveRB"), false)) a.PreserveRB = AsBool(p, true);
+    static const char* const keys[] = {"/State", "/PreserveRB", nullptr};
+    own = keys;
+    action = &a;
   } else if (std::strcmp(type, "/ResetForm") == 0 && !find("/Fields")) {
     // Without a field list the action resets the whole form, which needs no
     // field of this file.

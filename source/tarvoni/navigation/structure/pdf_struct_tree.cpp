@@ -181,6 +181,8 @@ std::int32_t CPDFStructTreeRoot::AssignObjNumbers(std::int32_t next, bool mark, 
   next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
   if (!numberPass || !IsNumbered()) return next;
   for (auto& element : m_Elements) next = element->AssignObjNumbers(next, false, true);
+  // An imported tree's parent tree is one of its extra keys.
+  if (m_Imported) return next;
   next = m_ParentTree.AssignTreeNumbers(next);
   return m_ParentTree.NumberValues(next);
 }
@@ -193,18 +195,19 @@ void CPDFStructTreeRoot::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
   Put(out, "/Type/StructTreeRoot");
   pdf.WriteExtraKeys(this, out, number);
   bool first = true;
-  for (CPDFStructElem* element : m_K) {
+  // An imported tree writes what it read: its keys are all extra keys.
+  for (CPDFStructElem* element : m_Imported ? std::vector<CPDFStructElem*>() : m_K) {
     if (!Writable(element)) continue;
     PutF(out, first ? "/K[%R" : " %R", element->GetObjNum(), 0);
     first = false;
   }
   if (!first) Put(out, "]");
-  if (Writable(&m_ParentTree)) PutF(out, "/ParentTree %R", m_ParentTree.GetObjNum(), 0);
-  if (m_ParentTreeNextKey != 0) PutF(out, "/ParentTreeNextKey %d", m_ParentTreeNextKey);
+  if (!m_Imported && Writable(&m_ParentTree)) PutF(out, "/ParentTree %R", m_ParentTree.GetObjNum(), 0);
+  if (!m_Imported && m_ParentTreeNextKey != 0) PutF(out, "/ParentTreeNextKey %d", m_ParentTreeNextKey);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
   for (auto& element : m_Elements) element->WriteObject(pdf, out);
-  m_ParentTree.WriteAll(pdf, out);
+  if (!m_Imported) m_ParentTree.WriteAll(pdf, out);
 }
 
 } // namespace Tarvoni

@@ -90,6 +90,9 @@ class CPDFStructTreeRoot : public DOCDRV::CBaseObject {
   CPDFStructTreeRoot& operator=(const CPDFStructTreeRoot&) = delete;
 
   bool MadeByAPI = false;
+  // A tree taken over from an import file: its entries are the root's
+  // extra keys, and it is written although no content was tagged here.
+  void SetImported() noexcept { m_Tagged = m_Imported = true; }
   // At least one marked-content sequence was written.
   bool HasTaggedContent() const noexcept { return m_Tagged; }
   CPDFMarkInfo MarkInfo;
@@ -130,6 +133,7 @@ class CPDFStructTreeRoot : public DOCDRV::CBaseObject {
   CPDFNumberTree m_ParentTree;
   std::int32_t m_ParentTreeNextKey = 0;
   bool m_Tagged = false;
+  bool m_Imported = false;  // /K, /ParentTree and /ParentTreeNextKey are extra keys
 };
 
 } // namespace Tarvoni

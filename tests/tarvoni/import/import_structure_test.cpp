@@ -1,0 +1,179 @@
+// The structure tree (tags) of import files comes along with the catalog:
+// qpdf reads the same elements, types, pages, parent tree, role and class
+// maps in source and output, poppler calls the output tagged, page ranges
+// keep no link to pages left out, and a second tagged file or hostile
+// trees import with log entries.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "import_fixture.h"
+#include "script_facts.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/reader/reader_test_support.h"
+#include "test_requirements.h"
+
+namespace import_structure_test {
+
+using namespace Tarvoni;
+using engineobj_test::RunTool;
+using ReaderTest::MakePdf;
+using ReaderTest::TObject;
+
+namespace {
+
+using script_facts::Quote;
+
+constexpr std::uint32_t kStructureTree = 0x400u;
+
+std::map<std::string, std::string> StructureFacts(const std::vector<std::string>& files) {
+  return script_facts::FactsByFile(TARVONI_QPDF_STRUCTURE, script_facts::ListFileOfTest("structure_"), files);
+}
+
+std::string Stream(const std::string& data) {
+  return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+bool Tagged(const std::string& file) {
+  const std::string info = RunTool("pdfinfo " + Quote(file) + " 2>/dev/null");
+  return info.find("Tagged:          yes") != std::string::npos;
+}
+
+// Two tagged pages: a heading on the first, a link element on the second
+// that holds marked content and the link annotation; a role map, a class
+// map, an ID tree and a parent tree. `kids` replaces the document
+// element's kids (for loops).
+std::string TaggedDocument(const std::string& kids = "[22 0 R 23 0 R]") {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /MarkInfo << /Marked true >> /StructTreeRoot 20 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R /StructParents 0 >>"},
+      {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R /StructParents 2 "
+          "/Annots [40 0 R] >>"},
+      {5, Stream("/Heading << /MCID 0 >> BDC 0 0 1 rg 10 10 50 50 re f EMC")},
+      {6, Stream("/Link << /MCID 0 >> BDC 1 0 0 rg 10 10 50 50 re f EMC")},
+      {20, "<< /Type /StructTreeRoot /K 21 0 R /ParentTree 30 0 R /ParentTreeNextKey 3 "
+           "/RoleMap << /Heading /H1 >> /ClassMap << /Wide << /O /Layout /Width 100 >> >> "
+           "/IDTree << /Names [(head) 22 0 R] >> >>"},
+      {21, "<< /Type /StructElem /S /Document /P 20 0 R /K " + kids + " >>"},
+      {22, "<< /Type /StructElem /S /Heading /P 21 0 R /Pg 3 0 R /K 0 /ID (head) /C /Wide >>"},
+      {23, "<< /Type /StructElem /S /Link /P 21 0 R /Pg 4 0 R /K [0 << /Type /OBJR /Obj 40 0 R >>] >>"},
+      {30, "<< /Nums [0 [22 0 R] 1 23 0 R 2 [23 0 R]] >>"},
+      {40, "<< /Type /Annot /Subtype /Link /Rect [10 10 60 60] /StructParent 1 /Border [0 0 0] "
+           "/A << /S /URI /URI (https://example.com/) >> >>"},
+  };
+  return MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n");
+}
+
+class ImportStructure : public import_fixture::ImportDocumentTest {
+ protected:
+  ImportStructure() : ImportDocumentTest("structure_") {}
+};
+
+TEST_F(ImportStructure, TheTreeComesAlongWithItsPagesAndNumbers) {
+  const std::string source = Source("source.pdf", TaggedDocument());
+  const std::string output = ImportWhole(source, "whole.pdf");
+  const auto facts = StructureFacts({source, output});
+  ASSERT_EQ(facts.count(output), 1u);
+  EXPECT_EQ(facts.at(output), facts.at(source));
+  const std::string& f = facts.at(source);
+  EXPECT_NE(f.find("types /Document /Heading /Link\npages 0 1 2\n"), std::string::npos) << f;
+  EXPECT_NE(f.find("parents 0 1 2\nstructparents 0 2\nannots 1\n"), std::string::npos) << f;
+  EXPECT_TRUE(Tagged(source));
+  EXPECT_TRUE(Tagged(output));
+}
+
+TEST_F(ImportStructure, APageLeftOutIsNoTargetOfTheTree) {
+  const std::string source = Source("range_source.pdf", TaggedDocument());
+  ASSERT_EQ(pdf->OpenImportFileA(source.c_str(), 0, ""), 0);
+  const std::string output = Create("range.pdf");
+  ASSERT_EQ(Append(pdf), 1);
+  EXPECT_EQ(ImportPageEx(pdf, 2, 1.0, 1.0), 0);
+  EXPECT_EQ(EndPage(pdf), 1);
+  // The page import took the catalog's entries over already.
+  EXPECT_EQ(pdf->ImportCatalogObjects(), 0);
+  Close(output);
+  const std::string f = StructureFacts({output}).at(output);
+  // The heading's page was not imported: its /Pg is null, the link's leads
+  // to the one page of the output.
+  EXPECT_NE(f.find("types /Document /Heading /Link\npages 0 0 1\n"), std::string::npos) << f;
+}
+
+TEST_F(ImportStructure, FlagsAndASecondTaggedFileDecideWhetherATreeIsWritten) {
+  const std::string source = Source("flags_source.pdf", TaggedDocument());
+  const struct {
+    const char* name;
+    std::uint32_t flags;
+    int files;
+    bool tagged;
+  } cases[] = {
+      {"without_flag.pdf", import_fixture::kImportAll & ~kStructureTree, 1, false},
+      {"one_file.pdf", import_fixture::kImportAll, 1, true},
+      {"two_files.pdf", import_fixture::kImportAll, 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pdf->SetImportFlags(c.flags);
+    const std::string output = Create(c.name);
+    for (int i = 0; i < c.files; ++i) {
+      ASSERT_EQ(pdf->OpenImportFileA(source.c_str(), 0, ""), 0);
+      EXPECT_GT(pdf->ImportPDFFile(pdf->GetPageCount() + 1, 1.0, 1.0), 0);
+      pdf->CloseImportFile();
+    }
+    Close(output);
+    EXPECT_EQ(Tagged(output), c.tagged);
+    const std::string f = StructureFacts({output}).at(output);
+    EXPECT_EQ(f.find("elements") != std::string::npos, c.tagged) << f;
+  }
+  EXPECT_TRUE(Logged("The document has a structure tree already, a second one removes it!"));
+}
+
+TEST_F(ImportStructure, LoopsInTheTreeAreCopiedOnce) {
+  // The document element lists itself and the root among its kids.
+  const std::string source = Source("loop_source.pdf", TaggedDocument("[22 0 R 21 0 R 20 0 R 23 0 R 21 0 R]"));
+  const std::string output = ImportWhole(source, "loop.pdf");
+  const auto facts = StructureFacts({source, output});
+  EXPECT_EQ(facts.at(output), facts.at(source));
+  EXPECT_TRUE(Tagged(output));
+}
+
+// ------------------------------------------------------------------ corpus
+
+std::string Corpus(const std::string& rel) { return std::string(TARVONI_CORPUS_DIR) + "/" + rel; }
+
+TEST_F(ImportStructure, CorpusTaggedFilesKeepTheirTrees) {
+  NEED_CORPUS(std::filesystem::exists(Corpus("README.md")));
+  std::vector<std::string> sources;
+  for (const char* folder : {"pdf/valid", "pdf/annotations", "pdf/forms"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(Corpus(folder))) {
+      if (entry.path().extension() != ".pdf") continue;
+      const std::string bytes = engineobj_test::ReadFile(entry.path().string());
+      if (bytes.find("/StructTreeRoot") != std::string::npos) sources.push_back(entry.path().string());
+    }
+  }
+  const auto expected = StructureFacts(sources);
+  int compared = 0;
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source);
+    if (!expected.count(source) || expected.at(source).find("elements") == std::string::npos ||
+        pdf->OpenImportFileA(source.c_str(), 0, "") < 0)
+      continue;
+    const std::string output = Create("corpus_" + std::to_string(compared) + ".pdf");
+    EXPECT_GT(pdf->ImportPDFFile(1, 1.0, 1.0), 0);
+    Close(output);
+    pdf->CloseImportFile();
+    EXPECT_EQ(StructureFacts({output})[output], expected.at(source));
+    EXPECT_EQ(Tagged(output), Tagged(source));
+    ++compared;
+  }
+  EXPECT_GE(compared, 3);
+}
+
+} // namespace
+
+}  // namespace import_structure_test

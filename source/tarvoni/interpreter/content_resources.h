@@ -63,6 +63,10 @@ struct TNestedContent {
   bool HasBBox = false;
   // Patterns: the document's pattern object, for receivers that paint it.
   DOCDRV::CBaseResource* Resource = nullptr;
+  // Tiling patterns: /PaintType (1 coloured, 2 uncoloured) and the steps.
+  std::int32_t PaintType = 0;
+  double XStep = 0;
+  double YStep = 0;
 };
 
 // Image XObjects: what receivers of images need.

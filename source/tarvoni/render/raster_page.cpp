@@ -24,7 +24,21 @@ void CopyColor(const TColorValue& from, bool ink, TColorValue& to) {
 } // namespace
 
 CRasterPage::CRasterPage(CRenderer& renderer, CGlyphSource* glyphs)
-    : CBaseAdaptor(amRasterPage), m_Renderer(renderer), m_Glyphs(glyphs) {}
+    : CBaseAdaptor(amRasterPage), m_Renderer(renderer), m_Glyphs(glyphs), m_PreviousRunner(renderer.PatternRunner()) {
+  renderer.SetPatternRunner(this);
+}
+
+CRasterPage::~CRasterPage() { m_Renderer.SetPatternRunner(m_PreviousRunner); }
+
+std::int32_t CRasterPage::RunPatternCell(const TNestedContent& content, CRenderer& target) {
+  std::shared_ptr<IContentResources> resources =
+      content.Resources ? content.Resources : (m_Resources.empty() ? nullptr : m_Resources.back());
+  CRasterPage cell(target, m_Glyphs);
+  if (resources) cell.SetResources(resources);
+  TContentPieces pieces = content.Pieces;
+  CPDFParser parser(target.ErrorLog(), resources, std::move(pieces), cell);
+  return parser.Parse();
+}
 
 std::int32_t CRasterPage::GetColorModel() const { return m_Renderer.ColorModel(); }
 
@@ -117,6 +131,7 @@ void CRasterPage::SyncFill() {
   CopyColor(GState.FillColor, m_FillInk, m_Renderer.GState().FillColor);
   m_Renderer.GState().FillPattern = nullptr;
   m_Renderer.GState().FillPatternObject = nullptr;
+  m_Renderer.GState().FillTiling.reset();
   m_Renderer.FillColorChanged();
 }
 
@@ -124,6 +139,7 @@ void CRasterPage::SyncStroke() {
   CopyColor(GState.StrokeColor, m_StrokeInk, m_Renderer.GState().StrokeColor);
   m_Renderer.GState().StrokePattern = nullptr;
   m_Renderer.GState().StrokePatternObject = nullptr;
+  m_Renderer.GState().StrokeTiling.reset();
   m_Renderer.StrokeColorChanged();
 }
 
@@ -278,12 +294,30 @@ std::int32_t CRasterPage::EndTemplate(const void* token) {
 }
 
 std::int32_t CRasterPage::BeginPattern(const TNestedContent& pattern, bool fill) {
+  std::shared_ptr<TTilingPattern> tiling;
+  if (pattern.PaintType > 0) {
+    // Kept with the colour; the cell is run when a path is painted with it.
+    tiling = std::make_shared<TTilingPattern>();
+    tiling->Content = pattern;
+    if (pattern.PaintType == 2) {
+      // Uncoloured: the operands of scn are a colour of the underlying space.
+      const TColorValue& set = fill ? GState.FillColor : GState.StrokeColor;
+      const std::int32_t n = set.NumComps;
+      TColorValue device;
+      device.InitDevice(n == 1 ? esDeviceGray : n == 4 ? esDeviceCMYK : esDeviceRGB);
+      device.SetComponentsN(set.Comps, n == 1 || n == 4 ? n : 3);
+      tiling->Color = device.ToDevice(m_Renderer.ColorModel());
+    }
+  }
+  CRenderGState& gs = m_Renderer.GState();
   if (fill) {
-    m_Renderer.GState().FillPattern = pattern.Identity ? pattern.Identity : &pattern;
-    m_Renderer.GState().FillPatternObject = pattern.Resource;
+    gs.FillPattern = pattern.Identity ? pattern.Identity : &pattern;
+    gs.FillPatternObject = pattern.Resource;
+    gs.FillTiling = std::move(tiling);
   } else {
-    m_Renderer.GState().StrokePattern = pattern.Identity ? pattern.Identity : &pattern;
-    m_Renderer.GState().StrokePatternObject = pattern.Resource;
+    gs.StrokePattern = pattern.Identity ? pattern.Identity : &pattern;
+    gs.StrokePatternObject = pattern.Resource;
+    gs.StrokeTiling = std::move(tiling);
   }
   return m_Renderer.AbortValue() ? -1 : 1;
 }

@@ -11,17 +11,23 @@
 #include <vector>
 
 #include "tarvoni/interpreter/pdf_base_adaptor.h"
+#include "tarvoni/render/renderer.h"
 
 namespace Tarvoni {
 
-class CRenderer;
 class CGlyphSource;
 
-class CRasterPage : public CBaseAdaptor {
+class CRasterPage : public CBaseAdaptor, public IPatternCellRunner {
  public:
   // glyphs: where glyph outlines come from (null: text is measured and
-  // advanced but not painted).
+  // advanced but not painted). The receiver runs the renderer's pattern
+  // cells while it lives.
   CRasterPage(CRenderer& renderer, CGlyphSource* glyphs);
+  ~CRasterPage() override;
+  CRasterPage(const CRasterPage&) = delete;
+  CRasterPage& operator=(const CRasterPage&) = delete;
+
+  std::int32_t RunPatternCell(const TNestedContent& content, CRenderer& target) override;
 
   std::int32_t GetColorModel() const override;
   bool RunType3Glyphs() const override { return false; }
@@ -83,6 +89,7 @@ class CRasterPage : public CBaseAdaptor {
   bool m_StrokeInk = false;
   std::vector<const void*> m_FormTokens;
   std::vector<std::shared_ptr<IContentResources>> m_Resources;
+  IPatternCellRunner* m_PreviousRunner;
 };
 
 } // namespace Tarvoni

@@ -159,6 +159,7 @@ void CRenderer::SetupPage(CPDFTemplate& page, TRasterImageRecord& o) {
   std::memcpy(o.PageSpace, ctm, sizeof ctm);
   std::memcpy(m_PageMatrix, ctm, sizeof ctm);
   std::memcpy(m_GState.CTM, ctm, sizeof ctm);
+  std::memcpy(m_GState.PatternSpace, ctm, sizeof ctm);
   if (o.OnUpdateWindow)
     m_HostCallback = o.OnUpdateWindow, m_HostUser = o.UserData;
   else
@@ -321,6 +322,7 @@ void CRenderer::ResetForAnnotations() {
   m_ClipPolygons.Release();
   std::memcpy(m_GState.Clip.rect, m_OutputClip, sizeof m_OutputClip);
   std::memcpy(m_GState.CTM, m_PageMatrix, sizeof m_PageMatrix);
+  std::memcpy(m_GState.PatternSpace, m_PageMatrix, sizeof m_PageMatrix);
   m_Rasterizer->SetFillColorAlpha(0, 255);
   m_Rasterizer->SetStrokeColorAlpha(0, 255);
   m_Rasterizer->SetBlendMode(1);

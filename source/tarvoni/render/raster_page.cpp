@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/document/imported_value.h"
+#include "tarvoni/interpreter/document/value_resources.h"
 #include "tarvoni/interpreter/pdf_content_parser.h"
 #include "tarvoni/render/glyph_source.h"
 #include "tarvoni/render/renderer.h"
@@ -120,6 +122,8 @@ std::int32_t CRasterPage::SetExtGState(const TContentExtGState& gs) {
   if (gs.FillAlpha >= 0) m_Renderer.SetFillAlpha(gs.FillAlpha);
   if (gs.StrokeAlpha >= 0) m_Renderer.SetStrokeAlpha(gs.StrokeAlpha);
   if (gs.BlendMode > 0) m_Renderer.SetBlendMode(gs.BlendMode);
+  if (gs.SoftMask) m_Renderer.SetSoftMask(gs.SoftMask.get());
+  else if (gs.SoftMaskNone) m_Renderer.SetSoftMask(nullptr);
   if (gs.Font) {
     m_Renderer.GState().Font = gs.Font;
     m_Renderer.GState().FontSize = gs.FontSize;
@@ -270,6 +274,7 @@ void CRasterPage::SetResources(std::shared_ptr<IContentResources> resources) {
 
 std::int32_t CRasterPage::DrawShading(const char* name) {
   IContentResources* resources = m_Resources.empty() ? nullptr : m_Resources.back().get();
+  if (auto* values = dynamic_cast<CValueResources*>(resources)) return m_Renderer.DrawShading(values->ShadingValue(name));
   return m_Renderer.DrawShading(resources ? resources->ShadingObject(name) : nullptr);
 }
 

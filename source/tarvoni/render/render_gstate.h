@@ -36,6 +36,12 @@ struct TTilingPattern {
   std::uint32_t Color = 0;
 };
 
+// A soft mask rendered for the output: one byte per output pixel.
+struct TSoftMaskPixels {
+  std::vector<std::uint8_t> Bytes;
+  std::vector<std::uint8_t*> Rows;
+};
+
 struct CRenderGState {
   static constexpr float kEmptyLow = 3.4028235e37f;
   static constexpr float kEmptyHigh = -3.4028235e37f;
@@ -67,6 +73,7 @@ struct CRenderGState {
   // pixels: pattern matrices map pattern space into it.
   double PatternSpace[6] = {1, 0, 0, 1, 0, 0};
   std::int32_t TextRenderFlags = tdFill;
+  std::shared_ptr<TSoftMaskPixels> SoftMask;
 
   CRenderGState() { Init(); }
   // The initial values; the clip rectangle is empty.

@@ -203,6 +203,7 @@ void CRenderer::BeginPage(const std::int32_t targetRect[4], bool initBackground,
   m_TextClip.RemoveAll();
   m_ClipPolygons.Release();
   m_Rasterizer->BeginPage(m_RenderFlags);
+  m_Rasterizer->SetSoftMask(nullptr);
   const std::uint32_t width = m_Output.Width(), height = m_Output.Height();
   const bool whole = !targetRect || targetRect[0] == targetRect[2];
   if (whole) {
@@ -326,6 +327,7 @@ void CRenderer::ResetForAnnotations() {
   m_Rasterizer->SetFillColorAlpha(0, 255);
   m_Rasterizer->SetStrokeColorAlpha(0, 255);
   m_Rasterizer->SetBlendMode(1);
+  m_Rasterizer->SetSoftMask(nullptr);
   m_Rasterizer->ClearClipMask();
   m_Rasterizer->SetClipRect(m_GState.Clip.rect);
   m_CurrentX = m_CurrentY = 0;

@@ -60,6 +60,8 @@ class CRenderer {
   static constexpr std::uint64_t kMaxCellPixels = std::uint64_t(1) << 22;
   // Tiles painted one by one per fill at most.
   static constexpr std::uint64_t kMaxDirectTiles = 4096;
+  // Soft masks of outputs larger than this are not applied.
+  static constexpr std::uint64_t kMaxMaskPixels = std::uint64_t(1) << 26;
   // Saved graphics states beyond this are refused (hostile q nesting).
   static constexpr std::size_t kMaxSavedStates = 4096;
   static constexpr float kMinLineWidth = 0.5f;
@@ -120,6 +122,10 @@ class CRenderer {
   void SetTextRenderMode(std::int32_t mode);
   void SetBlendMode(std::int32_t mode);
   void SetFillAlpha(float alpha);
+  // The soft mask of a graphics state: its group is rendered for the
+  // output at the current matrix and masks what is painted until the state
+  // is restored; null ends the mask.
+  void SetSoftMask(const TContentSoftMask* mask);
   void SetStrokeAlpha(float alpha);
   // The colour's components changed: the rasterizer gets its device colour.
   void FillColorChanged();
@@ -151,6 +157,7 @@ class CRenderer {
   // A shading object of the document painted over the clip area (sh);
   // null: the shading is missing.
   std::int32_t DrawShading(const DOCDRV::CBaseResource* shading);
+  std::int32_t DrawShading(const CImportedValue& shading);
   // A path painted with a pattern colour.
   std::int32_t PaintWithPattern(bool fill);
   // Who runs the content of tiling pattern cells (null: they are skipped).

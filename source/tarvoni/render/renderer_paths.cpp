@@ -337,10 +337,18 @@ bool CRenderer::PaintShading(const CImportedValue& value, const double* matrix) 
 }
 
 std::int32_t CRenderer::DrawShading(const DOCDRV::CBaseResource* object) {
+  if (!object) {
+    ++m_Counters[rcShadings];
+    return m_AbortFlag;
+  }
+  return DrawShading(CImportedValue::Of(object));
+}
+
+std::int32_t CRenderer::DrawShading(const CImportedValue& shading) {
   ++m_Counters[rcShadings];
   ApplyPendingClip();
-  if (!object || m_GState.FillAlpha == 0) return m_AbortFlag;
-  if (!PaintShading(CImportedValue::Of(object), m_GState.CTM)) NotRenderedYet("shading");
+  if (shading.IsNone() || m_GState.FillAlpha == 0) return m_AbortFlag;
+  if (!PaintShading(shading, m_GState.CTM)) NotRenderedYet("shading");
   return m_AbortFlag;
 }
 

@@ -30,6 +30,7 @@ std::int32_t CRenderer::RestoreGraphicState() {
   m_StateStack.pop_back();
   m_Rasterizer->RestoreClip(m_GState.Clip);
   m_Rasterizer->SetBlendMode(m_GState.BlendMode);
+  m_Rasterizer->SetSoftMask(m_GState.SoftMask ? m_GState.SoftMask->Rows.data() : nullptr);
   if (m_ColorLocked) {
     m_Rasterizer->SetFillAlpha(m_GState.FillAlpha);
     m_Rasterizer->SetStrokeAlpha(m_GState.StrokeAlpha);

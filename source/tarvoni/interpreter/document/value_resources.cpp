@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/document/pdf_imported_object.h"
+#include "tarvoni/render/imported_function.h"
 
 namespace Tarvoni {
 
@@ -21,9 +23,56 @@ void ReadMatrix(const CImportedValue& value, double m[6]) {
     for (int i = 0; i < 6; ++i) m[i] = v[static_cast<std::size_t>(i)];
 }
 
+// The blend modes by name, in the order of their numbers from bmNormal on.
+const char* const kBlendModeNames[] = {"/Normal",     "/Color",      "/ColorBurn",  "/ColorDodge", "/Darken",
+                                       "/Difference", "/Exclusion",  "/HardLight",  "/Hue",        "/Lighten",
+                                       "/Luminosity", "/Multiply",   "/Overlay",    "/Saturation", "/Screen",
+                                       "/SoftLight"};
+
+std::int32_t BlendModeOf(const CImportedValue& value) {
+  // An array names modes in order of preference: the first known one counts.
+  const std::uint32_t count = value.IsArray() ? value.Count() : 1;
+  for (std::uint32_t i = 0; i < count && i < 16; ++i) {
+    const CImportedValue name = value.IsArray() ? value.At(i) : value;
+    for (std::int32_t k = 0; k < 16; ++k)
+      if (name.IsName(kBlendModeNames[k])) return k + 1;
+    if (name.IsName("/Compatible")) return 1;
+  }
+  return 0;
+}
+
+std::shared_ptr<const TContentSoftMask> ReadSoftMask(const CImportedValue& mask) {
+  const CImportedValue group = mask.Get("/G");
+  std::vector<std::uint8_t> data;
+  if (!group.IsStream() || !group.DecodedData(data)) return nullptr;
+  auto out = std::make_shared<TContentSoftMask>();
+  out->Luminosity = !mask.Get("/S").IsName("/Alpha");
+  out->Group.Identity = group.Identity();
+  if (!data.empty()) out->Group.Pieces.push_back(std::move(data));
+  out->Group.HasBBox = ReadBox(group.Get("/BBox"), out->Group.BBox);
+  ReadMatrix(group.Get("/Matrix"), out->Group.Matrix);
+  out->Group.Resources = std::make_shared<CValueResources>(group.Get("/Resources"));
+  out->Backdrop = mask.Get("/BC").Numbers(32);
+  const CImportedValue transfer = mask.Get("/TR");
+  if (!transfer.IsNone() && !transfer.IsName("/Identity")) {
+    TFunctionList owned;
+    if (IPDFFunction* f = BuildImportedFunction(transfer, 1, 1, owned)) {
+      out->Transfer.resize(256);
+      for (int i = 0; i < 256; ++i) {
+        const float in = float(i) / 255.0f;
+        float v = 0;
+        f->Evaluate(&in, 1, &v, 1);
+        out->Transfer[std::size_t(i)] = ColorByte(v);
+      }
+    }
+  }
+  return out;
+}
+
 } // namespace
 
 void CValueResources::ReadExtGState(const CImportedValue& gs, TContentExtGState& out) {
+  out.BlendMode = BlendModeOf(gs.Get("/BM"));
   out.LineWidth = static_cast<float>(gs.Get("/LW").Number(-1));
   out.LineCap = static_cast<std::int32_t>(gs.Get("/LC").Number(0x7FFFFFFF));
   out.LineJoin = static_cast<std::int32_t>(gs.Get("/LJ").Number(0x7FFFFFFF));
@@ -32,6 +81,8 @@ void CValueResources::ReadExtGState(const CImportedValue& gs, TContentExtGState&
   out.FillAlpha = static_cast<float>(gs.Get("/ca").Number(-1));
   const CImportedValue mask = gs.Get("/SMask");
   out.HasSoftMask = !mask.IsNone() && !mask.IsName("/None");
+  out.SoftMaskNone = mask.IsName("/None");
+  if (mask.IsDict()) out.SoftMask = ReadSoftMask(mask);
 }
 
 bool CValueResources::ReadTilingPattern(const CImportedValue& pattern, TNestedContent& content) {

@@ -28,6 +28,10 @@ class CValueResources : public IContentResources {
   }
   bool GlyphProcedure(DRV_FONT::IFont*, std::uint8_t, TNestedContent&) override { return false; }
 
+  // The shading of that name as a value (shadings written in place have no
+  // object of their own).
+  CImportedValue ShadingValue(const char* name) const { return Entry("/Shading", name); }
+
   // The entries of a graphics-state dictionary that receivers use.
   static void ReadExtGState(const CImportedValue& gs, TContentExtGState& out);
   // A tiling pattern stream (content, resources, matrix, box, steps and

@@ -1,5 +1,6 @@
 #include "tarvoni/render/raster_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -178,6 +179,7 @@ void CRasterPage::SetStrokeColorKind(std::int32_t kind) {
 std::int32_t CRasterPage::SetFillColor(const double* values, std::int32_t count, const std::uint8_t* a,
                                        const std::uint8_t* b) {
   CBaseAdaptor::SetFillColor(values, count, a, b);
+  m_FillOperands.assign(values, values + std::max(0, std::min(count, 32)));
   SyncFill();
   return m_Renderer.AbortValue();
 }
@@ -185,6 +187,7 @@ std::int32_t CRasterPage::SetFillColor(const double* values, std::int32_t count,
 std::int32_t CRasterPage::SetStrokeColor(const double* values, std::int32_t count, const std::uint8_t* a,
                                          const std::uint8_t* b) {
   CBaseAdaptor::SetStrokeColor(values, count, a, b);
+  m_StrokeOperands.assign(values, values + std::max(0, std::min(count, 32)));
   SyncStroke();
   return m_Renderer.AbortValue();
 }
@@ -306,11 +309,13 @@ std::int32_t CRasterPage::BeginPattern(const TNestedContent& pattern, bool fill)
     tiling->Content = pattern;
     if (pattern.PaintType == 2) {
       // Uncoloured: the operands of scn are a colour of the underlying space.
-      const TColorValue& set = fill ? GState.FillColor : GState.StrokeColor;
-      const std::int32_t n = set.NumComps;
+      const std::vector<double>& set = fill ? m_FillOperands : m_StrokeOperands;
+      const std::int32_t n = static_cast<std::int32_t>(set.size());
+      float comps[4] = {0, 0, 0, 0};
+      for (std::int32_t i = 0; i < n && i < 4; ++i) comps[i] = static_cast<float>(set[static_cast<std::size_t>(i)]);
       TColorValue device;
       device.InitDevice(n == 1 ? esDeviceGray : n == 4 ? esDeviceCMYK : esDeviceRGB);
-      device.SetComponentsN(set.Comps, n == 1 || n == 4 ? n : 3);
+      device.SetComponentsN(comps, n == 1 || n == 4 ? n : 3);
       tiling->Color = device.ToDevice(m_Renderer.ColorModel());
     }
   }

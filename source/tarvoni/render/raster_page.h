@@ -30,7 +30,7 @@ class CRasterPage : public CBaseAdaptor, public IPatternCellRunner {
   std::int32_t RunPatternCell(const TNestedContent& content, CRenderer& target) override;
 
   std::int32_t GetColorModel() const override;
-  bool RunType3Glyphs() const override { return false; }
+  bool RunType3Glyphs() const override { return true; }
 
   std::int32_t MoveTo(double x, double y) override;
   std::int32_t LineTo(double x, double y) override;
@@ -90,6 +90,9 @@ class CRasterPage : public CBaseAdaptor, public IPatternCellRunner {
   std::vector<const void*> m_FormTokens;
   std::vector<std::shared_ptr<IContentResources>> m_Resources;
   IPatternCellRunner* m_PreviousRunner;
+  // The operands of the last colour operator (uncoloured patterns take
+  // their colour from them, whatever the colour space says).
+  std::vector<double> m_FillOperands, m_StrokeOperands;
 };
 
 } // namespace Tarvoni

@@ -203,7 +203,8 @@ class CRenderer {
   float m_OutputClip[4];
   double m_PageMatrix[6] = {1, 0, 0, 1, 0, 0};
   std::uint32_t m_BackgroundColor = 0xFFFFFF;
-  std::int32_t m_AbortFlag = 0;
+  // Written by the host thread (Abort) while the page renders.
+  std::atomic<std::int32_t> m_AbortFlag{0};
   bool m_CompositeWhite = false;
   std::int32_t m_ColorModel = 2;
   std::uint32_t m_RenderFlags = 0;

@@ -260,6 +260,11 @@ std::int32_t CRenderer::PaintTilesDirectly(const TTilingPattern& pattern, const 
   }
   const bool uncoloured = c.PaintType == 2;
   const bool wasLocked = m_ColorLocked;
+  // The path being painted stays for what follows (the stroke of B).
+  ras::CPathStorage path;
+  path.Swap(m_Path);
+  const std::uint32_t pathFlags = m_PathFlags;
+  const double currentX = m_CurrentX, currentY = m_CurrentY;
   ++m_PatternDepth;
   if (c.Identity) m_ActivePatterns.push_back(c.Identity);
   for (double j = j0; j <= j1 && !m_AbortFlag; ++j) {
@@ -296,7 +301,10 @@ std::int32_t CRenderer::PaintTilesDirectly(const TTilingPattern& pattern, const 
   }
   if (c.Identity) m_ActivePatterns.pop_back();
   --m_PatternDepth;
-  ResetPath();
+  m_Path.Swap(path);
+  path.FreeAll();
+  m_PathFlags = pathFlags;
+  m_CurrentX = currentX, m_CurrentY = currentY;
   return m_AbortFlag;
 }
 

@@ -77,6 +77,9 @@ std::vector<PatternCase> Cases() {
        {{5, Tiling(1, "[0 0 24 24]", 24, checker)}}},
       {"tiling_rotated", 15, "/Pattern cs /P0 scn 10 10 180 180 re f", "/Pattern << /P0 5 0 R >>",
        {{5, Tiling(1, "[0 0 24 24]", 24, checker, "/Matrix [0.8 0.6 -0.6 0.8 100 0]")}}},
+      // Filled tile by tile, then stroked: the stroke keeps its path.
+      {"tiling_rotated_fill_stroke", 15, "/Pattern cs /P0 scn 0 0 0 RG 8 w 20 20 160 160 re B",
+       "/Pattern << /P0 5 0 R >>", {{5, Tiling(1, "[0 0 24 24]", 24, checker, "/Matrix [0.8 0.6 -0.6 0.8 100 0]")}}},
       {"tiling_nested", 30, "/Pattern cs /P0 scn 0 0 192 192 re f", "/Pattern << /P0 5 0 R >>",
        {{5, Tiling(1, "[0 0 48 48]", 48, "/Pattern cs /P1 scn 0 0 36 36 re f 0 0 0 RG 2 w 0 0 m 48 48 l S",
                    "/Resources << /Pattern << /P1 6 0 R >> >>")},

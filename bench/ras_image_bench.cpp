@@ -4,6 +4,7 @@
 // and the colour converter once; the box filter touches each source byte
 // once more.
 
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -49,7 +50,7 @@ const std::vector<std::uint8_t>& StencilBits() {
 void Run(benchmark::State& state, const std::vector<std::uint8_t>& data, std::uint32_t w, std::uint32_t h,
          std::uint32_t comps, std::uint32_t bits, bool stencil, std::int32_t target, std::uint32_t dw,
          std::uint32_t dh) {
-  std::int32_t abort = 0;
+  std::atomic<std::int32_t> abort{0};
   DOCDRV::CRasImage reader(&abort, nullptr);
   for (auto _ : state) {
     DOCDRV::CComprStream stream(128);

@@ -1,6 +1,7 @@
 // 10,000 random paths (fills under both rules and strokes with every cap,
 // join and some dashes) drawn into an A4 RGBA buffer at 150 dpi, beside
 // mutool drawing the same paths from a PDF page at the same resolution.
+#include <atomic>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -107,7 +108,8 @@ void BM_RasterizeRandomPaths(benchmark::State& state) {
   const int w = int(kPageW * kScale + 0.5), h = int(kPageH * kScale + 0.5);
   ras::CRasterBuffer out;
   out.Init(std::uint32_t(w), std::uint32_t(h), w * 4, true);
-  std::int32_t abort_flag = 0, dirty[4] = {INT_MAX, INT_MAX, INT_MIN + 1, INT_MIN + 1};
+  std::atomic<std::int32_t> abort_flag{0};
+  std::int32_t dirty[4] = {INT_MAX, INT_MAX, INT_MIN + 1, INT_MIN + 1};
   ras::CClipPolygons polygons;
   ras::CPathStorage path;
   ras::CCurveConverter curves(&path);

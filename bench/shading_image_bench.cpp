@@ -1,6 +1,7 @@
 // An axial shading over an A4 page and a rotated RGB image interpolated
 // bilinearly over most of it, painted into an RGBA buffer at 150 dpi,
 // beside mutool drawing the same pages at the same resolution.
+#include <atomic>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,7 +28,8 @@ constexpr int kImageW = 640, kImageH = 480;
 struct Page {
   int w = int(kPageW * kScale + 0.5), h = int(kPageH * kScale + 0.5);
   ras::CRasterBuffer out;
-  std::int32_t abort_flag = 0, dirty[4] = {INT_MAX, INT_MAX, INT_MIN + 1, INT_MIN + 1};
+  std::atomic<std::int32_t> abort_flag{0};
+  std::int32_t dirty[4] = {INT_MAX, INT_MAX, INT_MIN + 1, INT_MIN + 1};
   ras::CClipPolygons polygons;
   ras::CPathStorage path;
   ras::CCurveConverter curves{&path};

@@ -25,6 +25,7 @@
 //   20     mask filter, 21 mask flags (stencil, inverted, colour key)
 //   22, 23 mask data length
 //   24..31 reserved (Decode values source)
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -164,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static TSpaces spaces;
   std::vector<float> decode, maskDecode;
   CErrLog log;
-  std::int32_t abortFlag = 0;
+  std::atomic<std::int32_t> abortFlag{0};
   CRasImage image(&abortFlag, &log);
   const std::int32_t target = ((head[1] >> 5) & 3) % 3;
   const std::uint32_t destWidth = 1 + (head[8] & 0x7F) * ((head[8] & 0x80) ? 4 : 1);

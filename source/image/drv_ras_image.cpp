@@ -7,6 +7,7 @@
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_exception.h"
 #include "image/drv_color_conv.h"
+#include "image/drv_scanline_decoders.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 
 namespace DOCDRV {
@@ -30,7 +31,7 @@ TFilterEntry* LastFilter(CFilterList& list) noexcept {
 
 } // namespace
 
-CRasImage::CRasImage(const volatile std::int32_t* abortFlag, CErrLog* errLog)
+CRasImage::CRasImage(const std::atomic<std::int32_t>* abortFlag, CErrLog* errLog)
     : m_Abort(abortFlag), m_ErrLog(errLog) {
   std::memset(ColorKeyRanges, 0xFF, sizeof(ColorKeyRanges));
   std::memset(LookupTable, 0xFF, sizeof(LookupTable));
@@ -125,6 +126,7 @@ void CRasImage::SelectDecoder(CComprStream& stream) {
   }
   m_Decoder = m_Decoders[kind];
   m_Decoder->SetDecodeParams(kind == kRaw ? nullptr : params);
+  if (kind == kJBIG2) static_cast<CLR::CJBIG2Scanline*>(m_Decoder)->SetAbortFlag(m_Abort);
 }
 
 bool CRasImage::ChooseUnpacker(std::uint32_t bits) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "foundation/drv_compr_stream.h"
@@ -53,7 +54,7 @@ class CRasImage {
  public:
   // abortFlag: shared with the renderer, non-zero means stop (may be null);
   // errLog: receives the reader's messages (may be null).
-  CRasImage(const volatile std::int32_t* abortFlag, CErrLog* errLog);
+  CRasImage(const std::atomic<std::int32_t>* abortFlag, CErrLog* errLog);
   CRasImage(const CRasImage&) = delete;
   CRasImage& operator=(const CRasImage&) = delete;
   ~CRasImage();
@@ -146,7 +147,7 @@ class CRasImage {
   bool ConverterAlpha() const noexcept;
   bool ReadScaledBox(std::uint32_t p, std::uint32_t w, std::uint32_t h);
 
-  const volatile std::int32_t* m_Abort;
+  const std::atomic<std::int32_t>* m_Abort;
   CErrLog* m_ErrLog;
   CRasImage* m_SoftMask = nullptr;
   bool m_SizeDiffers = false;

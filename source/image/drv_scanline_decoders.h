@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -205,9 +206,12 @@ class CJBIG2Scanline : public IScanlineDecoder {
   bool Start(CComprStream& stream, std::uint32_t width, std::uint32_t height, std::uint32_t rowBytes,
              std::int32_t target, std::uint32_t destWidth, std::uint32_t destHeight) override;
   void SetDecodeParams(CBaseDecodeParams* params) override;
+  // The reader's abort flag (may be null): a long page decode stops on it.
+  void SetAbortFlag(const std::atomic<std::int32_t>* abort) noexcept { m_Abort = abort; }
 
  private:
   std::unique_ptr<CJB2Decoder> m_Decoder;
+  const std::atomic<std::int32_t>* m_Abort = nullptr;
   CJBIG2DecodeParams* m_Params = nullptr;
 };
 

@@ -25,7 +25,7 @@ bool CJBIG2Scanline::Start(CComprStream& stream, std::uint32_t width, std::uint3
                            std::uint32_t rowBytes, std::int32_t target, std::uint32_t destWidth,
                            std::uint32_t destHeight) {
   Init(width, height, rowBytes, target, destWidth, destHeight);
-  m_Decoder.reset(new CJB2Decoder(nullptr, nullptr));
+  m_Decoder.reset(new CJB2Decoder(nullptr, m_Abort));
   const TStreamBytes in = StreamBytes(stream);
   OpenJBIG2WithGlobals(*m_Decoder, in.Data, in.Size, m_Params, nullptr);
   m_Decoder->DecodeSegments();

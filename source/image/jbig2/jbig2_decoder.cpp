@@ -45,7 +45,7 @@ bool CJB2SegmentList::Remove(std::uint32_t number) {
 
 // --- decoder --------------------------------------------------------------------
 
-CJB2Decoder::CJB2Decoder(CErrLog* log, const std::int32_t* abort) : m_Log(log), m_Abort(abort) {}
+CJB2Decoder::CJB2Decoder(CErrLog* log, const std::atomic<std::int32_t>* abort) : m_Log(log), m_Abort(abort) {}
 
 CJB2Decoder::~CJB2Decoder() = default;
 

@@ -3,6 +3,7 @@
 // one-bit page buffer (1 = black, most significant bit first).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -94,7 +95,7 @@ struct TJB2SymDictParams;
 class CJB2Decoder {
  public:
   // log and abort (non-zero stops decoding) belong to the caller; both may be null.
-  CJB2Decoder(CErrLog* log, const std::int32_t* abort);
+  CJB2Decoder(CErrLog* log, const std::atomic<std::int32_t>* abort);
   ~CJB2Decoder();
   CJB2Decoder(const CJB2Decoder&) = delete;
   CJB2Decoder& operator=(const CJB2Decoder&) = delete;
@@ -194,7 +195,7 @@ class CJB2Decoder {
   void DecodeMMR(CJB2Bitmap& bitmap, std::int32_t dataLength);
 
   CErrLog* m_Log;
-  const std::int32_t* m_Abort;
+  const std::atomic<std::int32_t>* m_Abort;
   const std::uint8_t* m_Start = nullptr;
   const std::uint8_t* m_Pos = nullptr;
   const std::uint8_t* m_End = nullptr;

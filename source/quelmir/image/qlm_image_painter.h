@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <agg_scanline_u.h>
 
 #include <cstdint>
@@ -31,7 +32,7 @@ inline void ReserveSpan(std::vector<TSolidColor>& span, unsigned len) {
 // every row and after every span.
 template <class PixFmt>
 void PaintImageSpans(CScanlineRasterizer& ras, agg::scanline_u8& sl, PixFmt& pf, const int clip[4],
-                     const std::int32_t* abort, CImageSampler& sampler,
+                     const std::atomic<std::int32_t>* abort, CImageSampler& sampler,
                      std::vector<TSolidColor>& span) {
   if (!ras.RewindScanlines()) return;
   const int last_row = int(pf.out->Height()) - 1;

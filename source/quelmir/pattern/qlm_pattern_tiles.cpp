@@ -44,8 +44,10 @@ std::int32_t FillCachedPatternCell(IRasterizer& r, const TPatternCell& cell, con
     const float px = float(inv[0] * x + inv[2] * y + inv[4]), py = float(inv[1] * x + inv[3] * y + inv[5]);
     p[0] = std::min(p[0], px), p[1] = std::min(p[1], py), p[2] = std::max(p[2], px), p[3] = std::max(p[3], py);
   }
-  const double i0 = std::floor((p[0] - bbox[2]) / xstep), i1 = std::ceil((p[2] - bbox[0]) / xstep);
-  const double j0 = std::floor((p[1] - bbox[3]) / ystep), j1 = std::ceil((p[3] - bbox[1]) / ystep);
+  // One tile more on every side: the caller may move the cell's corner
+  // within a cell's extent of the tile origin.
+  const double i0 = std::floor((p[0] - bbox[2]) / xstep) - 1, i1 = std::ceil((p[2] - bbox[0]) / xstep) + 1;
+  const double j0 = std::floor((p[1] - bbox[3]) / ystep) - 1, j1 = std::ceil((p[3] - bbox[1]) / ystep) + 1;
   if (!(i1 >= i0) || !(j1 >= j0) || (i1 - i0 + 1) * (j1 - j0 + 1) > double(kMaxPatternTiles))
     return r.AbortFlag();
   for (double j = j0; j <= j1 && r.AbortFlag() == 0; ++j)

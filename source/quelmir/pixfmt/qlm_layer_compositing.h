@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "quelmir/buffer/qlm_raster_buffer.h"
@@ -21,7 +22,7 @@ struct TLayerComposite {
   const CRasterBuffer* backdrop_copy = nullptr;  // knockout backdrop of the layer, row for row
   const CRasterBuffer* knockout_backdrop = nullptr;  // the renderer's, in parent coordinates
   std::uint8_t* const* soft_mask = nullptr;          // one byte per parent pixel
-  const std::int32_t* abort_flag = nullptr;
+  const std::atomic<std::int32_t>* abort_flag = nullptr;
 };
 
 // Merges the layer into the parent's pixels inside the layer's rectangle

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -40,7 +41,8 @@ struct TCoverageMask {
 // What a renderer hands to every rasterizer it creates. Everything is
 // owned by the renderer (or the layer) and outlives the rasterizer.
 struct TRasterizerSetup {
-  std::int32_t* abort_flag = nullptr;
+  // Set by the host thread while the rasterizer works: an atomic.
+  std::atomic<std::int32_t>* abort_flag = nullptr;
   CRasterBuffer* output = nullptr;
   std::int32_t* dirty_rect = nullptr;  // {x1, y1, x2, y2}
   CClipPolygons* clip_polygons = nullptr;
@@ -104,7 +106,7 @@ class IRasterizer {
   // counts the piece as a path for host updates (patches).
   virtual CScanlineRasterizer& PieceRasterizer() = 0;
   virtual void FillShadingPiece(std::uint32_t color, bool count_path = false) = 0;
-  std::int32_t AbortFlag() const { return *m_AbortFlag; }
+  std::int32_t AbortFlag() const { return m_AbortFlag->load(std::memory_order_relaxed); }
   // Composites a cached pattern cell (rows top to bottom, colour channels
   // of the family and alpha) with its top-left at (x, y), through the clip
   // coverage, into the device box d {x1, y1, x2, y2} (x2, y2 exclusive).
@@ -142,7 +144,7 @@ class IRasterizer {
   void ResetCounters();
 
   std::int32_t* m_DirtyRect;
-  std::int32_t* m_AbortFlag;
+  std::atomic<std::int32_t>* m_AbortFlag;
   CClipPolygons* m_ClipPolygons;
   int m_Family;
   std::uint8_t m_FillAlpha = 255;

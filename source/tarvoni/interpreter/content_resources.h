@@ -26,11 +26,19 @@ class IContentResources;
 // The decoded bytes of one content stream of a page, form, pattern or glyph.
 using TContentPieces = std::vector<std::vector<std::uint8_t>>;
 
+// A soft mask of a graphics state: the group form whose luminosity (or
+// alpha) masks what is painted, the backdrop of luminosity masks in the
+// group's colour components and the transfer function sampled at 256
+// points (empty: identity).
+struct TContentSoftMask;
+
 // The entries of an extended graphics state the receivers use. Entries that
 // are not set keep the values below.
 struct TContentExtGState {
   std::int32_t BlendMode = 0;        // bmNotSet .. bmSoftLight
   bool HasSoftMask = false;
+  bool SoftMaskNone = false;         // /SMask /None: masks end
+  std::shared_ptr<const TContentSoftMask> SoftMask;
   float FillAlpha = -1.0f;           // /ca, < 0 not set
   float StrokeAlpha = -1.0f;         // /CA, < 0 not set
   std::int32_t LineCap = 0x7FFFFFFF;   // /LC
@@ -68,6 +76,17 @@ struct TNestedContent {
   bool HasBBox = false;
   // Patterns: the document's pattern object, for receivers that paint it.
   DOCDRV::CBaseResource* Resource = nullptr;
+  // Tiling patterns: /PaintType (1 coloured, 2 uncoloured) and the steps.
+  std::int32_t PaintType = 0;
+  double XStep = 0;
+  double YStep = 0;
+};
+
+struct TContentSoftMask {
+  TNestedContent Group;
+  bool Luminosity = true;
+  std::vector<float> Backdrop;
+  std::vector<std::uint8_t> Transfer;
 };
 
 // Image XObjects: what receivers of images need.

@@ -1,30 +1,50 @@
 #pragma once
 
-// Shading dictionaries of imported objects (function-based, axial and
-// radial) prepared for the rasterizer's shading painters: colour space,
-// functions, coordinates, domain, extension and bounding box.
+// Shading dictionaries of imported objects prepared for the rasterizer's
+// shading painters: colour space, functions, coordinates, domain,
+// extension and bounding box; mesh shadings (types 4 to 7) are decoded by
+// the document's mesh decoder into vertices, triangles and patches.
 
 #include <memory>
 
 #include "quelmir/shading/qlm_shading.h"
+#include "tarvoni/content/pdf_shading_raster.h"
 #include "tarvoni/render/imported_color_space.h"
 #include "tarvoni/render/imported_function.h"
 
 namespace Tarvoni {
 
 class CImportedValue;
+class CPDFShading;
+class CImportedMeshSpace;
+
+} // namespace Tarvoni
+namespace DOCDRV {
+class CErrLog;
+}
+namespace Tarvoni {
 
 class CImportedShading {
  public:
+  CImportedShading();
+  ~CImportedShading();
+  CImportedShading(const CImportedShading&) = delete;
+  CImportedShading& operator=(const CImportedShading&) = delete;
+
   // Reads a shading for a colour family (0 RGB, 1 CMYK, 2 gray); false for
-  // damaged shadings and the mesh types.
-  bool Read(const CImportedValue& value, std::int32_t family);
-  const ras::TShading& Shading() const noexcept { return m_Shading; }
+  // damaged shadings (why a mesh was refused goes to log when given).
+  bool Read(const CImportedValue& value, std::int32_t family, DOCDRV::CErrLog* log = nullptr);
+  const ras::TShading& Shading() const noexcept { return m_MeshView ? m_MeshView->Shading() : m_Shading; }
   // Function-based shadings: shading space to the space they are painted in.
   const double* Matrix() const noexcept { return m_Matrix; }
 
  private:
+  bool ReadMesh(const CImportedValue& value, std::int32_t type, std::int32_t family, DOCDRV::CErrLog* log);
+
   CImportedColorSpace m_Space;
+  std::unique_ptr<CImportedMeshSpace> m_MeshSpace;
+  std::unique_ptr<CPDFShading> m_Mesh;
+  std::unique_ptr<CShadingRasterView> m_MeshView;
   TFunctionList m_Functions;
   std::unique_ptr<ras::CShadingColors> m_Colors;
   ras::TShading m_Shading;

@@ -1,9 +1,12 @@
 #include "tarvoni/render/raster_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/document/imported_value.h"
+#include "tarvoni/interpreter/document/value_resources.h"
 #include "tarvoni/interpreter/pdf_content_parser.h"
 #include "tarvoni/render/glyph_source.h"
 #include "tarvoni/render/renderer.h"
@@ -24,7 +27,21 @@ void CopyColor(const TColorValue& from, bool ink, TColorValue& to) {
 } // namespace
 
 CRasterPage::CRasterPage(CRenderer& renderer, CGlyphSource* glyphs)
-    : CBaseAdaptor(amRasterPage), m_Renderer(renderer), m_Glyphs(glyphs) {}
+    : CBaseAdaptor(amRasterPage), m_Renderer(renderer), m_Glyphs(glyphs), m_PreviousRunner(renderer.PatternRunner()) {
+  renderer.SetPatternRunner(this);
+}
+
+CRasterPage::~CRasterPage() { m_Renderer.SetPatternRunner(m_PreviousRunner); }
+
+std::int32_t CRasterPage::RunPatternCell(const TNestedContent& content, CRenderer& target) {
+  std::shared_ptr<IContentResources> resources =
+      content.Resources ? content.Resources : (m_Resources.empty() ? nullptr : m_Resources.back());
+  CRasterPage cell(target, m_Glyphs);
+  if (resources) cell.SetResources(resources);
+  TContentPieces pieces = content.Pieces;
+  CPDFParser parser(target.ErrorLog(), resources, std::move(pieces), cell);
+  return parser.Parse();
+}
 
 std::int32_t CRasterPage::GetColorModel() const { return m_Renderer.ColorModel(); }
 
@@ -106,6 +123,8 @@ std::int32_t CRasterPage::SetExtGState(const TContentExtGState& gs) {
   if (gs.FillAlpha >= 0) m_Renderer.SetFillAlpha(gs.FillAlpha);
   if (gs.StrokeAlpha >= 0) m_Renderer.SetStrokeAlpha(gs.StrokeAlpha);
   if (gs.BlendMode > 0) m_Renderer.SetBlendMode(gs.BlendMode);
+  if (gs.SoftMask) m_Renderer.SetSoftMask(gs.SoftMask.get());
+  else if (gs.SoftMaskNone) m_Renderer.SetSoftMask(nullptr);
   if (gs.Font) {
     m_Renderer.GState().Font = gs.Font;
     m_Renderer.GState().FontSize = gs.FontSize;
@@ -117,6 +136,7 @@ void CRasterPage::SyncFill() {
   CopyColor(GState.FillColor, m_FillInk, m_Renderer.GState().FillColor);
   m_Renderer.GState().FillPattern = nullptr;
   m_Renderer.GState().FillPatternObject = nullptr;
+  m_Renderer.GState().FillTiling.reset();
   m_Renderer.FillColorChanged();
 }
 
@@ -124,6 +144,7 @@ void CRasterPage::SyncStroke() {
   CopyColor(GState.StrokeColor, m_StrokeInk, m_Renderer.GState().StrokeColor);
   m_Renderer.GState().StrokePattern = nullptr;
   m_Renderer.GState().StrokePatternObject = nullptr;
+  m_Renderer.GState().StrokeTiling.reset();
   m_Renderer.StrokeColorChanged();
 }
 
@@ -158,6 +179,7 @@ void CRasterPage::SetStrokeColorKind(std::int32_t kind) {
 std::int32_t CRasterPage::SetFillColor(const double* values, std::int32_t count, const std::uint8_t* a,
                                        const std::uint8_t* b) {
   CBaseAdaptor::SetFillColor(values, count, a, b);
+  m_FillOperands.assign(values, values + std::max(0, std::min(count, 32)));
   SyncFill();
   return m_Renderer.AbortValue();
 }
@@ -165,6 +187,7 @@ std::int32_t CRasterPage::SetFillColor(const double* values, std::int32_t count,
 std::int32_t CRasterPage::SetStrokeColor(const double* values, std::int32_t count, const std::uint8_t* a,
                                          const std::uint8_t* b) {
   CBaseAdaptor::SetStrokeColor(values, count, a, b);
+  m_StrokeOperands.assign(values, values + std::max(0, std::min(count, 32)));
   SyncStroke();
   return m_Renderer.AbortValue();
 }
@@ -254,6 +277,7 @@ void CRasterPage::SetResources(std::shared_ptr<IContentResources> resources) {
 
 std::int32_t CRasterPage::DrawShading(const char* name) {
   IContentResources* resources = m_Resources.empty() ? nullptr : m_Resources.back().get();
+  if (auto* values = dynamic_cast<CValueResources*>(resources)) return m_Renderer.DrawShading(values->ShadingValue(name));
   return m_Renderer.DrawShading(resources ? resources->ShadingObject(name) : nullptr);
 }
 
@@ -278,12 +302,32 @@ std::int32_t CRasterPage::EndTemplate(const void* token) {
 }
 
 std::int32_t CRasterPage::BeginPattern(const TNestedContent& pattern, bool fill) {
+  std::shared_ptr<TTilingPattern> tiling;
+  if (pattern.PaintType > 0) {
+    // Kept with the colour; the cell is run when a path is painted with it.
+    tiling = std::make_shared<TTilingPattern>();
+    tiling->Content = pattern;
+    if (pattern.PaintType == 2) {
+      // Uncoloured: the operands of scn are a colour of the underlying space.
+      const std::vector<double>& set = fill ? m_FillOperands : m_StrokeOperands;
+      const std::int32_t n = static_cast<std::int32_t>(set.size());
+      float comps[4] = {0, 0, 0, 0};
+      for (std::int32_t i = 0; i < n && i < 4; ++i) comps[i] = static_cast<float>(set[static_cast<std::size_t>(i)]);
+      TColorValue device;
+      device.InitDevice(n == 1 ? esDeviceGray : n == 4 ? esDeviceCMYK : esDeviceRGB);
+      device.SetComponentsN(comps, n == 1 || n == 4 ? n : 3);
+      tiling->Color = device.ToDevice(m_Renderer.ColorModel());
+    }
+  }
+  CRenderGState& gs = m_Renderer.GState();
   if (fill) {
-    m_Renderer.GState().FillPattern = pattern.Identity ? pattern.Identity : &pattern;
-    m_Renderer.GState().FillPatternObject = pattern.Resource;
+    gs.FillPattern = pattern.Identity ? pattern.Identity : &pattern;
+    gs.FillPatternObject = pattern.Resource;
+    gs.FillTiling = std::move(tiling);
   } else {
-    m_Renderer.GState().StrokePattern = pattern.Identity ? pattern.Identity : &pattern;
-    m_Renderer.GState().StrokePatternObject = pattern.Resource;
+    gs.StrokePattern = pattern.Identity ? pattern.Identity : &pattern;
+    gs.StrokePatternObject = pattern.Resource;
+    gs.StrokeTiling = std::move(tiling);
   }
   return m_Renderer.AbortValue() ? -1 : 1;
 }

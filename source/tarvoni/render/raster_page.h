@@ -11,20 +11,26 @@
 #include <vector>
 
 #include "tarvoni/interpreter/pdf_base_adaptor.h"
+#include "tarvoni/render/renderer.h"
 
 namespace Tarvoni {
 
-class CRenderer;
 class CGlyphSource;
 
-class CRasterPage : public CBaseAdaptor {
+class CRasterPage : public CBaseAdaptor, public IPatternCellRunner {
  public:
   // glyphs: where glyph outlines come from (null: text is measured and
-  // advanced but not painted).
+  // advanced but not painted). The receiver runs the renderer's pattern
+  // cells while it lives.
   CRasterPage(CRenderer& renderer, CGlyphSource* glyphs);
+  ~CRasterPage() override;
+  CRasterPage(const CRasterPage&) = delete;
+  CRasterPage& operator=(const CRasterPage&) = delete;
+
+  std::int32_t RunPatternCell(const TNestedContent& content, CRenderer& target) override;
 
   std::int32_t GetColorModel() const override;
-  bool RunType3Glyphs() const override { return false; }
+  bool RunType3Glyphs() const override { return true; }
 
   std::int32_t MoveTo(double x, double y) override;
   std::int32_t LineTo(double x, double y) override;
@@ -83,6 +89,10 @@ class CRasterPage : public CBaseAdaptor {
   bool m_StrokeInk = false;
   std::vector<const void*> m_FormTokens;
   std::vector<std::shared_ptr<IContentResources>> m_Resources;
+  IPatternCellRunner* m_PreviousRunner;
+  // The operands of the last colour operator (uncoloured patterns take
+  // their colour from them, whatever the colour space says).
+  std::vector<double> m_FillOperands, m_StrokeOperands;
 };
 
 } // namespace Tarvoni

@@ -14,6 +14,11 @@ void CRenderGState::Init() {
   FillColor.InitDevice(esDeviceGray);
   StrokeColor.InitDevice(esDeviceGray);
   FillPattern = StrokePattern = nullptr;
+  FillPatternObject = StrokePatternObject = nullptr;
+  FillTiling.reset();
+  SoftMask.reset();
+  StrokeTiling.reset();
+  PatternSpace[0] = 1, PatternSpace[1] = 0, PatternSpace[2] = 0, PatternSpace[3] = 1, PatternSpace[4] = 0, PatternSpace[5] = 0;
   FontSize = 1.0f;
   LineCap = LineJoin = 0;
   LineWidth = 1.0f;

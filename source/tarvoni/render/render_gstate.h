@@ -7,10 +7,12 @@
 // shared record before they change it.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "quelmir/clip/qlm_clip_polygons.h"
 #include "tarvoni/colour/pdf_color_value.h"
+#include "tarvoni/interpreter/content_resources.h"
 
 namespace DRV_FONT {
 class IFont;
@@ -25,6 +27,19 @@ namespace Tarvoni {
 // invisible, and the same adding the glyphs to the clip).
 enum TTextDrawFlags : std::int32_t {
   tdFill = 1, tdStroke = 2, tdFillStroke = 4, tdInvisible = 8, tdClip = 16
+};
+
+// A tiling pattern selected as fill or stroke colour: its cell content and,
+// for uncoloured patterns, the device colour the cell is painted in.
+struct TTilingPattern {
+  TNestedContent Content;
+  std::uint32_t Color = 0;
+};
+
+// A soft mask rendered for the output: one byte per output pixel.
+struct TSoftMaskPixels {
+  std::vector<std::uint8_t> Bytes;
+  std::vector<std::uint8_t*> Rows;
 };
 
 struct CRenderGState {
@@ -52,7 +67,13 @@ struct CRenderGState {
   std::uint8_t StrokeAlpha = 255;
   TColorValue StrokeColor;
   const void* StrokePattern = nullptr;
+  std::shared_ptr<const TTilingPattern> FillTiling;
+  std::shared_ptr<const TTilingPattern> StrokeTiling;
+  // The default space of the content being run (page or form) in device
+  // pixels: pattern matrices map pattern space into it.
+  double PatternSpace[6] = {1, 0, 0, 1, 0, 0};
   std::int32_t TextRenderFlags = tdFill;
+  std::shared_ptr<TSoftMaskPixels> SoftMask;
 
   CRenderGState() { Init(); }
   // The initial values; the clip rectangle is empty.

@@ -159,6 +159,7 @@ void CRenderer::SetupPage(CPDFTemplate& page, TRasterImageRecord& o) {
   std::memcpy(o.PageSpace, ctm, sizeof ctm);
   std::memcpy(m_PageMatrix, ctm, sizeof ctm);
   std::memcpy(m_GState.CTM, ctm, sizeof ctm);
+  std::memcpy(m_GState.PatternSpace, ctm, sizeof ctm);
   if (o.OnUpdateWindow)
     m_HostCallback = o.OnUpdateWindow, m_HostUser = o.UserData;
   else
@@ -202,6 +203,7 @@ void CRenderer::BeginPage(const std::int32_t targetRect[4], bool initBackground,
   m_TextClip.RemoveAll();
   m_ClipPolygons.Release();
   m_Rasterizer->BeginPage(m_RenderFlags);
+  m_Rasterizer->SetSoftMask(nullptr);
   const std::uint32_t width = m_Output.Width(), height = m_Output.Height();
   const bool whole = !targetRect || targetRect[0] == targetRect[2];
   if (whole) {
@@ -321,9 +323,11 @@ void CRenderer::ResetForAnnotations() {
   m_ClipPolygons.Release();
   std::memcpy(m_GState.Clip.rect, m_OutputClip, sizeof m_OutputClip);
   std::memcpy(m_GState.CTM, m_PageMatrix, sizeof m_PageMatrix);
+  std::memcpy(m_GState.PatternSpace, m_PageMatrix, sizeof m_PageMatrix);
   m_Rasterizer->SetFillColorAlpha(0, 255);
   m_Rasterizer->SetStrokeColorAlpha(0, 255);
   m_Rasterizer->SetBlendMode(1);
+  m_Rasterizer->SetSoftMask(nullptr);
   m_Rasterizer->ClearClipMask();
   m_Rasterizer->SetClipRect(m_GState.Clip.rect);
   m_CurrentX = m_CurrentY = 0;

@@ -41,8 +41,27 @@ enum TRenderCounter : int {
   rcRestoreGState, rcSaveGState, rcShadings, rcSoftMasks, rcTextRecords, rcCounterCount
 };
 
+class CRenderer;
+
+// Runs the content of a tiling pattern's cell on a renderer whose state is
+// set up for the cell (the rendering receiver does it with the interpreter).
+class IPatternCellRunner {
+ public:
+  virtual ~IPatternCellRunner() = default;
+  virtual std::int32_t RunPatternCell(const TNestedContent& content, CRenderer& target) = 0;
+};
+
 class CRenderer {
  public:
+  // Tiling patterns painted inside the cells of tiling patterns deeper than
+  // this are skipped (recursive patterns), and cells larger than the pixel
+  // count below are painted tile by tile instead of from a cached cell.
+  static constexpr std::int32_t kMaxPatternDepth = 8;
+  static constexpr std::uint64_t kMaxCellPixels = std::uint64_t(1) << 22;
+  // Tiles painted one by one per fill at most.
+  static constexpr std::uint64_t kMaxDirectTiles = 4096;
+  // Soft masks of outputs larger than this are not applied.
+  static constexpr std::uint64_t kMaxMaskPixels = std::uint64_t(1) << 26;
   // Saved graphics states beyond this are refused (hostile q nesting).
   static constexpr std::size_t kMaxSavedStates = 4096;
   static constexpr float kMinLineWidth = 0.5f;
@@ -103,6 +122,10 @@ class CRenderer {
   void SetTextRenderMode(std::int32_t mode);
   void SetBlendMode(std::int32_t mode);
   void SetFillAlpha(float alpha);
+  // The soft mask of a graphics state: its group is rendered for the
+  // output at the current matrix and masks what is painted until the state
+  // is restored; null ends the mask.
+  void SetSoftMask(const TContentSoftMask* mask);
   void SetStrokeAlpha(float alpha);
   // The colour's components changed: the rasterizer gets its device colour.
   void FillColorChanged();
@@ -134,8 +157,17 @@ class CRenderer {
   // A shading object of the document painted over the clip area (sh);
   // null: the shading is missing.
   std::int32_t DrawShading(const DOCDRV::CBaseResource* shading);
+  std::int32_t DrawShading(const CImportedValue& shading);
   // A path painted with a pattern colour.
   std::int32_t PaintWithPattern(bool fill);
+  // Who runs the content of tiling pattern cells (null: they are skipped).
+  void SetPatternRunner(IPatternCellRunner* runner) noexcept { m_PatternRunner = runner; }
+  IPatternCellRunner* PatternRunner() const noexcept { return m_PatternRunner; }
+  // Sets up an offscreen output of width x height pixels with alpha in the
+  // colour family (transparent), with ctm as the page matrix; for pattern
+  // cells.
+  void BeginOffscreen(std::int32_t family, std::uint32_t width, std::uint32_t height, const double* ctm,
+                      std::uint32_t flags, std::int32_t patternDepth);
 
   // ---- forms
   std::int32_t BeginTemplate(const double* matrix, const double* bbox);
@@ -155,6 +187,15 @@ class CRenderer {
   // Paints a shading through matrix (shading space to device pixels) over
   // the clip; false when the shading cannot be painted.
   bool PaintShading(const CImportedValue& shading, const double* matrix);
+  // The current path (fill) or its stroke outline becomes the clip;
+  // false when nothing would be painted.
+  bool ClipToPaintedArea(bool fill);
+  std::int32_t PaintShadingPattern(const CImportedValue& pattern);
+  std::int32_t PaintTilingPattern(const std::shared_ptr<const TTilingPattern>& pattern, std::uint8_t alpha);
+  // Renders one cell into an offscreen picture with alpha; false when it
+  // cannot be cached (too large, not axis-aligned).
+  bool RenderCell(const std::shared_ptr<const TTilingPattern>& pattern, const double* m, std::uint8_t alpha);
+  std::int32_t PaintTilesDirectly(const TTilingPattern& pattern, const double* m);
   static void HostUpdate(void* user, const std::int32_t* rect);
 
   DOCDRV::CErrLog* m_ErrorLog;
@@ -162,7 +203,8 @@ class CRenderer {
   float m_OutputClip[4];
   double m_PageMatrix[6] = {1, 0, 0, 1, 0, 0};
   std::uint32_t m_BackgroundColor = 0xFFFFFF;
-  std::int32_t m_AbortFlag = 0;
+  // Written by the host thread (Abort) while the page renders.
+  std::atomic<std::int32_t> m_AbortFlag{0};
   bool m_CompositeWhite = false;
   std::int32_t m_ColorModel = 2;
   std::uint32_t m_RenderFlags = 0;
@@ -192,6 +234,24 @@ class CRenderer {
   int m_PatternRule = 0;
   ras::CPathStorage m_ShadingPath;
   void* m_HostUser = nullptr;
+  IPatternCellRunner* m_PatternRunner = nullptr;
+  // Cells of tiling patterns being painted (this renderer and the ones it
+  // paints into): a cell that paints its own pattern ends there.
+  std::int32_t m_PatternDepth = 0;
+  std::vector<const void*> m_ActivePatterns;
+  // Uncoloured patterns painted tile by tile: colour operators of the cell
+  // content do not change the colour.
+  bool m_ColorLocked = false;
+  // The last cached cell: glyphs filled with one pattern reuse it.
+  struct TCellCache {
+    std::shared_ptr<const TTilingPattern> Pattern;
+    double Matrix[6] = {0, 0, 0, 0, 0, 0};
+    std::uint8_t Alpha = 0;
+    std::vector<std::uint8_t> Pixels;
+    std::vector<const std::uint8_t*> Rows;
+    std::uint32_t Width = 0, Height = 0;
+    double CellMatrix[6] = {1, 0, 0, 1, 0, 0};
+  } m_Cell;
 };
 
 } // namespace Tarvoni

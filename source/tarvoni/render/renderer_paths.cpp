@@ -326,7 +326,7 @@ std::int32_t CRenderer::DrawImage(const TContentImage& image) {
 
 bool CRenderer::PaintShading(const CImportedValue& value, const double* matrix) {
   CImportedShading shading;
-  if (!shading.Read(value, m_ColorModel)) return false;
+  if (!shading.Read(value, m_ColorModel, m_ErrorLog)) return false;
   double m[6];
   ConcatMatrix(shading.Matrix(), matrix, m);
   ApplyPendingClip();
@@ -337,37 +337,18 @@ bool CRenderer::PaintShading(const CImportedValue& value, const double* matrix) 
 }
 
 std::int32_t CRenderer::DrawShading(const DOCDRV::CBaseResource* object) {
-  ++m_Counters[rcShadings];
-  ApplyPendingClip();
-  if (!object || m_GState.FillAlpha == 0) return m_AbortFlag;
-  if (!PaintShading(CImportedValue::Of(object), m_GState.CTM)) NotRenderedYet("shading");
-  return m_AbortFlag;
-}
-
-std::int32_t CRenderer::PaintWithPattern(bool fill) {
-  ++m_Counters[rcPatterns];
-  const DOCDRV::CBaseResource* object = fill ? m_GState.FillPatternObject : m_GState.StrokePatternObject;
-  const CImportedValue pattern = CImportedValue::Of(object);
-  if (!fill || !pattern.IsDict() || pattern.Get("/PatternType").Number(0) != 2) {
-    NotRenderedYet("pattern");
+  if (!object) {
+    ++m_Counters[rcShadings];
     return m_AbortFlag;
   }
-  if (m_GState.FillAlpha == 0 || !m_Path.Count()) return m_AbortFlag;
-  // The shading fills the path: the path becomes the clip for the time of
-  // the painting. Pattern space is the page's default space.
-  SaveGraphicState();
-  m_CurvePath.Attach(&m_Path);
-  m_Rasterizer->SetClipPath(m_CurvePath, m_GState.Clip, m_PatternRule, false);
-  double matrix[6] = {1, 0, 0, 1, 0, 0};
-  const std::vector<float> values = pattern.Get("/Matrix").Numbers(6);
-  if (values.size() == 6)
-    for (int i = 0; i < 6; ++i) matrix[i] = values[static_cast<std::size_t>(i)];
-  double device[6];
-  ConcatMatrix(matrix, m_PageMatrix, device);
-  if (!PaintShading(pattern.Get("/Shading"), device)) NotRenderedYet("pattern");
-  RestoreGraphicState();
-  m_Counters[rcSaveGState]--;
-  m_Counters[rcRestoreGState]--;
+  return DrawShading(CImportedValue::Of(object));
+}
+
+std::int32_t CRenderer::DrawShading(const CImportedValue& shading) {
+  ++m_Counters[rcShadings];
+  ApplyPendingClip();
+  if (shading.IsNone() || m_GState.FillAlpha == 0) return m_AbortFlag;
+  if (!PaintShading(shading, m_GState.CTM)) NotRenderedYet("shading");
   return m_AbortFlag;
 }
 
@@ -375,6 +356,7 @@ std::int32_t CRenderer::BeginTemplate(const double* matrix, const double* bbox) 
   SaveGraphicState();
   ++m_TemplateDepth;
   MulMatrix(matrix);
+  std::memcpy(m_GState.PatternSpace, m_GState.CTM, sizeof m_GState.CTM);
   if (bbox) {
     ResetPath();
     Rectangle(bbox[0], bbox[1], bbox[2] - bbox[0], bbox[3] - bbox[1]);

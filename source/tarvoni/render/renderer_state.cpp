@@ -30,8 +30,14 @@ std::int32_t CRenderer::RestoreGraphicState() {
   m_StateStack.pop_back();
   m_Rasterizer->RestoreClip(m_GState.Clip);
   m_Rasterizer->SetBlendMode(m_GState.BlendMode);
-  m_Rasterizer->SetFillColorAlpha(m_GState.FillColor.ToDevice(m_ColorModel), m_GState.FillAlpha);
-  m_Rasterizer->SetStrokeColorAlpha(m_GState.StrokeColor.ToDevice(m_ColorModel), m_GState.StrokeAlpha);
+  m_Rasterizer->SetSoftMask(m_GState.SoftMask ? m_GState.SoftMask->Rows.data() : nullptr);
+  if (m_ColorLocked) {
+    m_Rasterizer->SetFillAlpha(m_GState.FillAlpha);
+    m_Rasterizer->SetStrokeAlpha(m_GState.StrokeAlpha);
+  } else {
+    m_Rasterizer->SetFillColorAlpha(m_GState.FillColor.ToDevice(m_ColorModel), m_GState.FillAlpha);
+    m_Rasterizer->SetStrokeColorAlpha(m_GState.StrokeColor.ToDevice(m_ColorModel), m_GState.StrokeAlpha);
+  }
   ras::CStrokeGenerator& g = m_StrokePipeline.Generator();
   g.m_LineCap = m_GState.LineCap;
   g.m_LineJoin = m_GState.LineJoin;
@@ -153,10 +159,12 @@ void CRenderer::SetStrokeAlpha(float alpha) {
 }
 
 void CRenderer::FillColorChanged() {
+  if (m_ColorLocked) return;
   m_Rasterizer->SetFillColorAlpha(m_GState.FillColor.ToDevice(m_ColorModel), m_GState.FillAlpha);
 }
 
 void CRenderer::StrokeColorChanged() {
+  if (m_ColorLocked) return;
   m_Rasterizer->SetStrokeColorAlpha(m_GState.StrokeColor.ToDevice(m_ColorModel), m_GState.StrokeAlpha);
 }
 

@@ -1,6 +1,7 @@
 // Created image objects decoded for the renderer: their encoded streams read
 // back through the image reader give the pixels they were made from, in the
 // target's colour model, with stencil colours, colour keys and soft masks.
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +23,7 @@ namespace {
 
 struct Doc {
   Tarvoni::CPDF pdf;
-  std::int32_t abort = 0;
+  std::atomic<std::int32_t> abort{0};
   DOCDRV::CRasImage reader{&abort, &pdf.ErrLog()};
 
   Doc() {

@@ -1,5 +1,6 @@
 // Images rewritten in the document's target device model: samples read
 // through the image reader and stored again, or only the palette converted.
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -21,7 +22,7 @@ namespace {
 struct PageDoc {
   std::string path;
   Tarvoni::CPDF pdf;
-  std::int32_t abort = 0;
+  std::atomic<std::int32_t> abort{0};
   DOCDRV::CRasImage reader{&abort, &pdf.ErrLog()};
 
   explicit PageDoc(const std::string& name, double w, double h) : path(inserttest::Tmp(name)) {

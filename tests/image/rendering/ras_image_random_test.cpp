@@ -1,6 +1,7 @@
 // Random descriptions and random data: whatever the image claims, the reader
 // either delivers a complete row table or says no, and never reads or writes
 // outside its buffers (checked under the sanitizers).
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -30,7 +31,7 @@ TEST(RasImageRandom, AnyDescriptionAndDataGiveCompleteRowsOrFalse) {
                                    DOCDRV::dfLZWDecode};
   DOCDRV::CErrLog log;
   log.SetMaxCount(1000000);
-  std::int32_t abort = 0;
+  std::atomic<std::int32_t> abort{0};
   DOCDRV::CRasImage reader(&abort, &log);  // reused, as the renderer does
   int delivered = 0;
   for (int round = 0; round < 400; ++round) {

@@ -1,6 +1,7 @@
 // The image reader: unpacking, conversion into the target layout, bottom-up
 // row order, the scaled and unscaled decisions, the box filter, coverage of
 // 1-bit data, soft masks and the messages of bad images.
+#include <atomic>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -32,7 +33,7 @@ void Fill(CComprStream& s, const Bytes& data) {
 
 struct Reader {
   DOCDRV::CErrLog log;
-  std::int32_t abort = 0;
+  std::atomic<std::int32_t> abort{0};
   CRasImage image{&abort, &log};
 
   void Describe(std::uint32_t w, std::uint32_t h, std::uint32_t comps, std::uint32_t bits) {

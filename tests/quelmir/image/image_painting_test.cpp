@@ -157,12 +157,12 @@ TEST(ImagePainting, AbortStopsWithoutPlaceholder) {
   FullClip(t);
   class AbortingImage : public MemoryImage {
    public:
-    AbortingImage(std::int32_t* flag) : MemoryImage(1, 1, 1, false, {0}), m_Flag(flag) {}
+    AbortingImage(std::atomic<std::int32_t>* flag) : MemoryImage(1, 1, 1, false, {0}), m_Flag(flag) {}
     bool Decode(int, std::uint32_t, std::uint32_t, TDecodedImage&) override {
       *m_Flag = 1;
       return false;
     }
-    std::int32_t* m_Flag;
+    std::atomic<std::int32_t>* m_Flag;
   } image(&t.abort_flag);
   const double m[6] = {10, 0, 0, 10, 5, 5};
   EXPECT_EQ(t.r->RenderImage(image, m, 1.0), 1);

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -115,7 +116,7 @@ TEST(LayerCompositing, StaysInsideTheParent) {
   c.origin_x = -5;
   c.origin_y = 3;  // wholly outside
   CompositeLayer(c);
-  std::int32_t abort_flag = -1;
+  std::atomic<std::int32_t> abort_flag{-1};
   c.origin_x = 0, c.origin_y = 0;
   c.abort_flag = &abort_flag;
   Fill(p, 4, {1, 1, 1, 1, 2, 2, 2, 2});

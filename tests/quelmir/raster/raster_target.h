@@ -3,6 +3,7 @@
 // rasterizer is handed (abort flag, dirty rectangle, clip polygons, the
 // current path and its stroke pipelines).
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -23,7 +24,7 @@ inline int BytesPerRow(int format, int width) {
 
 struct Target {
   ras::CRasterBuffer out;
-  std::int32_t abort_flag = 0;
+  std::atomic<std::int32_t> abort_flag{0};
   std::int32_t dirty[4] = {INT_MAX, INT_MAX, INT_MIN + 1, INT_MIN + 1};
   ras::CClipPolygons polygons;
   ras::CPathStorage path;

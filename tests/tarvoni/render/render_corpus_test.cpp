@@ -3,35 +3,29 @@
 // nothing crashes, every page renders, and the PSNR of each page is
 // printed with the file's mean. Vector-only pages must agree closely.
 //
-// Last run: 340 of 397 pages at or above 30 dB at 72 dpi, 262 of 397 at
-// 150 dpi. The pages below 30 dB and their causes:
-// - text of fonts that are not engine font objects yet (standard fonts
-//   without a program, Type 3 glyphs, TrueType without cmap): qpdf-image-
-//   streams-small 1-9, qpdf-boxes 1-4, qpdf-minimal-signed-restricted 1-2,
-//   qpdf-encrypted-with-images 1, pdfjs-TrueType_without_cmap, pdfium-
-//   vertical_text, pdfminer-matplotlib, qpdf-nested-form-xobjects,
-//   qpdf-sample-form;
+// Last run: 373 of 397 pages at or above 30 dB at 72 dpi, 359 of 397 at
+// 150 dpi (before Type 3 glyph procedures were drawn; with them
+// pdfminer-matplotlib and pdfjs-tiling_patterns_variations pass too). The
+// pages below 30 dB and their causes:
+// - text: pdfjs-TrueType_without_cmap (no cmap), pdfium-vertical_text,
+//   pdfjs-text_clip_cff_cid (text clipping), qpdf-encrypted-with-images 1
+//   and qpdf-minimal-signed-restricted 2 (glyph edges);
 // - annotation appearances and form fields (not part of the page content):
-//   pdfium-annots 1-2, pdfium-annotation_ink_multiple, pdfium-listbox_form,
-//   pdfium-combobox_form, pdfminer-AcroForm_TEST, qpdf-annotations-rotated-90,
-//   qpdf-field-types, qpdf-form-filled-by-acrobat 1-3;
-// - transparency groups, knockout and graphics-state soft masks (not built):
-//   pdfjs-knockout_nested, pdfjs-knockout_smask, pdfjs-nonisolated_blend_smask,
-//   pdfjs-smask_alpha_bc, pdfium-matte (/Matte not applied);
-// - tiling patterns and mesh shadings (not built): pdfjs-tiling_patterns_
-//   variations, pdfjs-coons-allflags-withfunction, pdfjs-tensor-allflags-
-//   withfunction; pdfjs-shading_extend and pdfjs-function_based_shading
-//   differ in the pieces' edges and the extension of radial shadings;
-// - images: pdfjs-jpx_smaskindata (/SMaskInData not read), pdfjs-colorkeymask,
-//   pdfjs-IndexedCS_negative_and_high (indexes beyond the table), pdfjs-
-//   bitmap-refine (JBIG2 refinement), pdfminer-pdf-with-jbig2 and the other
-//   JBIG2 pages at 150 dpi (edges of scaled 1-bit images), pdfjs-ccitt_
-//   EndOfBlock_false, qpdf-inline-images 1-2 (stencil glyphs drawn smaller
-//   than their size come out bolder), qpdf-png-filters 1;
-// - pdfjs-text_clip_cff_cid (text clipping), pdfjs-visibility_expressions
-//   (optional-content visibility of imported pages), pdfjs-issue18548_reduced;
-// - at 150 dpi only: the pages 21-26 of the qpdf test files with many small
-//   glyphs (29 dB: glyph edges), pdfjs-jp2k-resetprob.
+//   pdfium-annots, pdfium-annotation_ink_multiple, pdfium-listbox_form,
+//   pdfminer-AcroForm_TEST, qpdf-annotations-rotated-90 (150 dpi);
+// - transparency groups: pdfjs-knockout_nested (knockout groups are painted
+//   as plain groups), pdfjs-nonisolated_blend_smask (150 dpi, 29 dB:
+//   non-isolated groups), pdfium-matte (/Matte not applied);
+// - shadings: pdfjs-shading_extend and pdfjs-function_based_shading differ
+//   in the pieces' edges and the extension of radial shadings;
+// - images: pdfjs-jpx_smaskindata (/SMaskInData not read), pdfjs-
+//   IndexedCS_negative_and_high (indexes beyond the table), pdfjs-bitmap-
+//   refine (JBIG2 refinement), pdfminer-pdf-with-jbig2 and the other JBIG2
+//   pages at 150 dpi (edges of scaled 1-bit images), pdfjs-ccitt_EndOfBlock_
+//   false, qpdf-inline-images 1-2 (stencil glyphs drawn smaller than their
+//   size come out bolder), qpdf-png-filters 1, pdfjs-jp2k-resetprob (150 dpi);
+// - pdfjs-issue18548_reduced;
+// - at 150 dpi only: qpdf-image-streams-small 1-6 (28-29 dB: glyph edges).
 #include <gtest/gtest.h>
 
 #include <cstdio>

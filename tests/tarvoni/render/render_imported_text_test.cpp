@@ -78,7 +78,8 @@ TEST(RenderImportedText, EmbeddedProgramsDrawTheirGlyphs) {
       {"pdfjs-noembed-identity.pdf", "CFF", 35},
       {"pdfminer-issue-886-xref-stream-widths.pdf", "CID TrueType", 40},
       {"qpdf-minimal-signed-restricted.pdf", "CID TrueType", 35},
-      {"pdfminer-matplotlib.pdf", "Type 3", 25},
+      {"pdfminer-matplotlib.pdf", "Type 3", 30},
+      {"pdfjs-simpletype3font.pdf", "Type 3", 50},
       // Without program: drawn with the installed URW substitute.
       {"qpdf-good1.pdf", "none (Helvetica)", 40},
       {"pdfium-bookmarks.pdf", "none (Arial)", 40},

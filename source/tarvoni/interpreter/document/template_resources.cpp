@@ -1,4 +1,5 @@
 #include "tarvoni/interpreter/document/template_resources.h"
+#include "tarvoni/interpreter/document/value_resources.h"
 
 #include <algorithm>
 #include <memory>
@@ -88,20 +89,17 @@ TXObjectKind CTemplateResources::XObject(const char* name, TNestedContent& form,
 bool CTemplateResources::ExtGState(const char* name, TContentExtGState& out) {
   const CImportedValue gs = CImportedValue::Of(m_Owner.Resources().FindByNameA(DOCDRV::otExtGState, name));
   if (!gs.IsDict()) return false;
-  out.LineWidth = static_cast<float>(gs.Get("/LW").Number(-1));
-  out.LineCap = static_cast<std::int32_t>(gs.Get("/LC").Number(0x7FFFFFFF));
-  out.LineJoin = static_cast<std::int32_t>(gs.Get("/LJ").Number(0x7FFFFFFF));
-  out.MiterLimit = static_cast<float>(gs.Get("/ML").Number(0));
-  out.StrokeAlpha = static_cast<float>(gs.Get("/CA").Number(-1));
-  out.FillAlpha = static_cast<float>(gs.Get("/ca").Number(-1));
-  const CImportedValue mask = gs.Get("/SMask");
-  out.HasSoftMask = !mask.IsNone() && !mask.IsName("/None");
+  CValueResources::ReadExtGState(gs, out);
   return true;
 }
 
 std::int32_t CTemplateResources::Pattern(const char* name, TNestedContent& content) {
   DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(DOCDRV::otPattern, name);
   const CImportedValue pattern = CImportedValue::Of(r);
+  if (CValueResources::ReadTilingPattern(pattern, content)) {
+    content.Resource = r;
+    return 1;
+  }
   if (!pattern.IsDict() || pattern.Get("/PatternType").Number(0) != 2) return 0;
   content.Identity = r;
   content.Resource = r;

@@ -22,7 +22,8 @@ class CTemplateResources : public IContentResources {
   // Colour spaces the engine created or took over.
   bool ColorSpace(const char* name, TContentColorSpace& out) override;
   TXObjectKind XObject(const char* name, TNestedContent& form, TContentImage& image, bool& hidden) override;
-  // Shading patterns taken over from input files (type 2).
+  // Patterns taken over from input files: tiling (type 1, with the
+  // resources of their copies) and shading (type 2).
   std::int32_t Pattern(const char* name, TNestedContent& content) override;
   bool Shading(const char* name) override;
   DOCDRV::CBaseResource* ShadingObject(const char* name) override;

@@ -1,0 +1,328 @@
+// Paths painted with pattern colours: the painted area (the path, or the
+// outline of its stroke) becomes the clip, then a shading pattern paints
+// its shading over it, or a tiling pattern its cells. A cell is rendered
+// once into a picture with alpha and copied to every tile the clip can see;
+// cells that cannot be cached (skewed or rotated, or very large) are run
+// tile by tile on this renderer.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "foundation/drv_errlog.h"
+#include "quelmir/pattern/qlm_pattern_tiles.h"
+#include "quelmir/pixfmt/qlm_pixel_formats.h"
+#include "tarvoni/document/imported_value.h"
+#include "tarvoni/render/renderer.h"
+
+namespace Tarvoni {
+
+namespace {
+
+bool Finite(const double* m) {
+  for (int i = 0; i < 6; ++i)
+    if (!std::isfinite(m[i])) return false;
+  return true;
+}
+
+bool SameMatrix(const double* a, const double* b) { return std::memcmp(a, b, 6 * sizeof(double)) == 0; }
+
+// Pattern space to device pixels inverted; false without an inverse.
+bool Invert(const double* m, double* inv) {
+  const double det = m[0] * m[3] - m[1] * m[2];
+  if (!(std::fabs(det) > 1e-12) || !std::isfinite(det)) return false;
+  inv[0] = m[3] / det, inv[1] = -m[1] / det, inv[2] = -m[2] / det, inv[3] = m[0] / det;
+  inv[4] = -m[4] * inv[0] - m[5] * inv[2];
+  inv[5] = -m[4] * inv[1] - m[5] * inv[3];
+  return true;
+}
+
+void NormalizedBox(const double* in, double* out) {
+  out[0] = std::min(in[0], in[2]), out[1] = std::min(in[1], in[3]);
+  out[2] = std::max(in[0], in[2]), out[3] = std::max(in[1], in[3]);
+}
+
+// The colour channels of a packed colour in the order the layouts with
+// alpha keep them.
+int UnpackFamily(std::int32_t family, std::uint32_t packed, std::uint8_t* out) {
+  if (family == ras::FAMILY_GRAY) {
+    out[0] = std::uint8_t(packed);
+    return 1;
+  }
+  if (family == ras::FAMILY_CMYK) {
+    out[0] = std::uint8_t(packed >> 24), out[1] = std::uint8_t(packed >> 16);
+    out[2] = std::uint8_t(packed >> 8), out[3] = std::uint8_t(packed);
+    return 4;
+  }
+  out[0] = std::uint8_t(packed), out[1] = std::uint8_t(packed >> 8), out[2] = std::uint8_t(packed >> 16);
+  return 3;
+}
+
+} // namespace
+
+std::int32_t CRenderer::PaintWithPattern(bool fill) {
+  ++m_Counters[rcPatterns];
+  const std::shared_ptr<const TTilingPattern> tiling = fill ? m_GState.FillTiling : m_GState.StrokeTiling;
+  const CImportedValue pattern = CImportedValue::Of(fill ? m_GState.FillPatternObject : m_GState.StrokePatternObject);
+  const bool shading = !tiling && pattern.IsDict() && pattern.Get("/PatternType").Number(0) == 2;
+  if (!tiling && !shading) {
+    NotRenderedYet("pattern");
+    return m_AbortFlag;
+  }
+  const std::uint8_t alpha = fill ? m_GState.FillAlpha : m_GState.StrokeAlpha;
+  if (alpha == 0 || !m_Path.Count()) return m_AbortFlag;
+  // The pattern paints through the painted area for the time of the painting.
+  SaveGraphicState();
+  if (!fill) {
+    m_GState.FillAlpha = alpha;
+    m_Rasterizer->SetFillAlpha(alpha);
+  }
+  if (ClipToPaintedArea(fill)) {
+    if (tiling) PaintTilingPattern(tiling, alpha);
+    else PaintShadingPattern(pattern);
+  }
+  RestoreGraphicState();
+  m_Counters[rcSaveGState]--;
+  m_Counters[rcRestoreGState]--;
+  return m_AbortFlag;
+}
+
+bool CRenderer::ClipToPaintedArea(bool fill) {
+  m_CurvePath.Attach(&m_Path);
+  if (fill) {
+    m_Rasterizer->SetClipPath(m_CurvePath, m_GState.Clip, m_PatternRule, false);
+  } else {
+    // The outline of the stroke as the rasterizer would stroke it.
+    ras::CPathStorage outline;
+    const auto collect = [&outline](auto& source) {
+      source.rewind(0);
+      double x, y;
+      for (unsigned cmd = source.vertex(&x, &y); cmd != ras::PATH_STOP; cmd = source.vertex(&x, &y))
+        outline.AddVertex(x, y, cmd);
+    };
+    if (!m_GState.Dash.empty()) {
+      const ras::CStrokeGenerator& from = m_StrokePipeline.Generator();
+      auto& to = m_DashedStrokePipeline.generator();
+      to.m_LineCap = from.m_LineCap, to.m_LineJoin = from.m_LineJoin, to.m_MiterLimit = from.m_MiterLimit;
+      to.m_WidthX = from.m_WidthX, to.m_WidthY = from.m_WidthY, to.m_Width = from.m_Width;
+      to.m_WidthEps = from.m_WidthEps;
+      collect(m_DashedStrokePipeline);
+    } else {
+      collect(m_StrokePipeline);
+    }
+    if (outline.Count() < 3) {
+      outline.FreeAll();
+      return false;
+    }
+    ras::CCurveConverter curves(&outline);
+    m_Rasterizer->SetClipPath(curves, m_GState.Clip, 0, true);
+    curves.FreeBuffers();
+    outline.FreeAll();
+  }
+  ApplyPendingClip();
+  const float* c = m_GState.Clip.rect;
+  return c[2] > c[0] && c[3] > c[1];
+}
+
+std::int32_t CRenderer::PaintShadingPattern(const CImportedValue& pattern) {
+  // Pattern space is the default space of the content that selected it.
+  double matrix[6] = {1, 0, 0, 1, 0, 0};
+  const std::vector<float> values = pattern.Get("/Matrix").Numbers(6);
+  if (values.size() == 6)
+    for (int i = 0; i < 6; ++i) matrix[i] = values[static_cast<std::size_t>(i)];
+  double device[6];
+  ConcatMatrix(matrix, m_GState.PatternSpace, device);
+  if (!PaintShading(pattern.Get("/Shading"), device)) NotRenderedYet("pattern");
+  return m_AbortFlag;
+}
+
+std::int32_t CRenderer::PaintTilingPattern(const std::shared_ptr<const TTilingPattern>& pattern, std::uint8_t alpha) {
+  const TNestedContent& c = pattern->Content;
+  if (!m_PatternRunner) {
+    NotRenderedYet("pattern");
+    return m_AbortFlag;
+  }
+  if (m_PatternDepth >= kMaxPatternDepth ||
+      (c.Identity && std::find(m_ActivePatterns.begin(), m_ActivePatterns.end(), c.Identity) != m_ActivePatterns.end())) {
+    LogMessage("A tiling pattern that paints itself is skipped");
+    return m_AbortFlag;
+  }
+  double box[4];
+  NormalizedBox(c.BBox, box);
+  const double xstep = std::fabs(c.XStep), ystep = std::fabs(c.YStep);
+  if (!(xstep > 0) || !(ystep > 0) || !std::isfinite(xstep) || !std::isfinite(ystep) || !(box[2] > box[0]) ||
+      !(box[3] > box[1]) || !std::isfinite(box[2] - box[0]) || !std::isfinite(box[3] - box[1])) {
+    LogMessage("A tiling pattern without steps or cell area is skipped");
+    return m_AbortFlag;
+  }
+  double m[6];
+  ConcatMatrix(c.Matrix, m_GState.PatternSpace, m);
+  double inverse[6];
+  if (!Finite(m) || !Invert(m, inverse)) return m_AbortFlag;
+  if (!RenderCell(pattern, m, alpha)) return PaintTilesDirectly(*pattern, m);
+  if (!m_Cell.Width) return m_AbortFlag;
+  ras::TPatternCell cell;
+  cell.width = m_Cell.Width;
+  cell.height = m_Cell.Height;
+  cell.channels = static_cast<std::uint32_t>(m_ColorModel == ras::FAMILY_GRAY ? 1 : m_ColorModel == ras::FAMILY_RGB ? 3 : 4);
+  cell.rows = m_Cell.Rows.data();
+  const float bbox[4] = {float(box[0]), float(box[1]), float(box[2]), float(box[3])};
+  return ras::FillCachedPatternCell(*m_Rasterizer, cell, m_Cell.CellMatrix, bbox, float(xstep), float(ystep),
+                                    m_GState.Clip.rect);
+}
+
+bool CRenderer::RenderCell(const std::shared_ptr<const TTilingPattern>& pattern, const double* m, std::uint8_t alpha) {
+  if (m_Cell.Pattern == pattern && m_Cell.Alpha == alpha && SameMatrix(m_Cell.Matrix, m)) return true;
+  const TNestedContent& c = pattern->Content;
+  // Cached cells are copied without resampling: the cell must be upright.
+  const double scale = std::max(std::fabs(m[0]), std::fabs(m[3]));
+  if (std::fabs(m[1]) > scale * 1e-6 || std::fabs(m[2]) > scale * 1e-6) return false;
+  double box[4];
+  NormalizedBox(c.BBox, box);
+  const double bw = box[2] - box[0], bh = box[3] - box[1];
+  const double dw = std::fabs(bw * m[0]), dh = std::fabs(bh * m[3]);
+  if (!(dw * dh <= double(kMaxCellPixels))) return false;
+  // The device box of the first tile; its position within its pixel is
+  // kept in the cell, so that tiles whose steps are whole pixels land
+  // exactly where they belong.
+  const double x0 = std::min(m[0] * box[0], m[0] * box[2]) + m[4];
+  const double y0 = std::min(m[3] * box[1], m[3] * box[3]) + m[5];
+  if (!std::isfinite(x0) || !std::isfinite(y0) || std::fabs(x0) > 1e9 || std::fabs(y0) > 1e9) return false;
+  const double fx = x0 - std::floor(x0), fy = y0 - std::floor(y0);
+  const std::uint32_t w = static_cast<std::uint32_t>(std::max(1.0, std::ceil(fx + dw - 1e-6)));
+  const std::uint32_t h = static_cast<std::uint32_t>(std::max(1.0, std::ceil(fy + dh - 1e-6)));
+  // Pattern space to cell pixels at the device scale.
+  const double ctm[6] = {m[0], 0, 0, m[3], m[4] - std::floor(x0), m[5] - std::floor(y0)};
+
+  m_Cell.Pattern.reset();
+  m_Cell.Width = m_Cell.Height = 0;
+  CRenderer cell(m_ErrorLog);
+  cell.m_ActivePatterns = m_ActivePatterns;
+  if (c.Identity) cell.m_ActivePatterns.push_back(c.Identity);
+  cell.BeginOffscreen(m_ColorModel, w, h, ctm, m_RenderFlags, m_PatternDepth + 1);
+  if (c.PaintType == 2) {
+    // Uncoloured: the shapes of the cell in the pattern's colour.
+    cell.m_ColorLocked = true;
+    cell.m_Rasterizer->SetFillColorAlpha(pattern->Color, 255);
+    cell.m_Rasterizer->SetStrokeColorAlpha(pattern->Color, 255);
+  }
+  m_PatternRunner->RunPatternCell(c, cell);
+
+  const std::uint32_t channels = m_ColorModel == ras::FAMILY_GRAY ? 1 : m_ColorModel == ras::FAMILY_RGB ? 3 : 4;
+  const std::size_t rowBytes = std::size_t(w) * (channels + 1);
+  m_Cell.Pixels.resize(rowBytes * h);
+  m_Cell.Rows.resize(h);
+  std::uint8_t color[4] = {0, 0, 0, 0};
+  UnpackFamily(m_ColorModel, pattern->Color, color);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    std::uint8_t* dst = m_Cell.Pixels.data() + rowBytes * y;
+    std::memcpy(dst, cell.Output().Row(y), rowBytes);
+    m_Cell.Rows[y] = dst;
+    for (std::uint32_t x = 0; x < w; ++x) {
+      std::uint8_t* p = dst + std::size_t(x) * (channels + 1);
+      if (c.PaintType == 2) std::memcpy(p, color, channels);
+      if (alpha != 255) p[channels] = std::uint8_t((unsigned(p[channels]) * alpha + 127) / 255);
+    }
+  }
+  // Where FillCachedPatternCell puts the top-left corner of a tile: the
+  // device image of the tile's corner (x-min, y-min) moved to the corner of
+  // the cell's device box, which lies height pixels above.
+  std::memcpy(m_Cell.CellMatrix, m, sizeof m_Cell.CellMatrix);
+  m_Cell.CellMatrix[4] += (m[0] < 0 ? m[0] * bw : 0) - fx;
+  m_Cell.CellMatrix[5] += (m[3] < 0 ? m[3] * bh : 0) + h - fy;
+  std::memcpy(m_Cell.Matrix, m, sizeof m_Cell.Matrix);
+  m_Cell.Alpha = alpha;
+  m_Cell.Width = w;
+  m_Cell.Height = h;
+  m_Cell.Pattern = pattern;
+  return true;
+}
+
+std::int32_t CRenderer::PaintTilesDirectly(const TTilingPattern& pattern, const double* m) {
+  const TNestedContent& c = pattern.Content;
+  double inverse[6];
+  if (!Invert(m, inverse)) return m_AbortFlag;
+  double box[4];
+  NormalizedBox(c.BBox, box);
+  const double xstep = std::fabs(c.XStep), ystep = std::fabs(c.YStep);
+  // The clip's device box in pattern space.
+  const float* clip = m_GState.Clip.rect;
+  double p[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (int k = 0; k < 4; ++k) {
+    double x, y;
+    TransformPoint(inverse, clip[k & 1 ? 2 : 0], clip[k & 2 ? 3 : 1], x, y);
+    p[0] = std::min(p[0], x), p[1] = std::min(p[1], y), p[2] = std::max(p[2], x), p[3] = std::max(p[3], y);
+  }
+  const double i0 = std::floor((p[0] - box[2]) / xstep), i1 = std::ceil((p[2] - box[0]) / xstep);
+  const double j0 = std::floor((p[1] - box[3]) / ystep), j1 = std::ceil((p[3] - box[1]) / ystep);
+  if (!(i1 >= i0) || !(j1 >= j0) || (i1 - i0 + 1) * (j1 - j0 + 1) > double(kMaxDirectTiles)) {
+    LogMessage("A tiling pattern needs too many tiles, it is skipped");
+    return m_AbortFlag;
+  }
+  const bool uncoloured = c.PaintType == 2;
+  const bool wasLocked = m_ColorLocked;
+  // The path being painted stays for what follows (the stroke of B).
+  ras::CPathStorage path;
+  path.Swap(m_Path);
+  const std::uint32_t pathFlags = m_PathFlags;
+  const double currentX = m_CurrentX, currentY = m_CurrentY;
+  ++m_PatternDepth;
+  if (c.Identity) m_ActivePatterns.push_back(c.Identity);
+  for (double j = j0; j <= j1 && !m_AbortFlag; ++j) {
+    for (double i = i0; i <= i1 && !m_AbortFlag; ++i) {
+      const std::size_t depth = m_StateStack.size();
+      SaveGraphicState();
+      const double step[6] = {1, 0, 0, 1, i * xstep, j * ystep};
+      double tile[6];
+      ConcatMatrix(step, m, tile);
+      SetMatrix(tile);
+      std::memcpy(m_GState.PatternSpace, tile, sizeof tile);
+      SetLineWidth(1.0f);
+      ResetPath();
+      Rectangle(box[0], box[1], box[2] - box[0], box[3] - box[1]);
+      PaintPathClip(0, 10);
+      m_GState.FillColor.InitDevice(esDeviceGray);
+      m_GState.StrokeColor.InitDevice(esDeviceGray);
+      m_GState.FillTiling.reset();
+      m_GState.StrokeTiling.reset();
+      m_GState.FillPattern = m_GState.StrokePattern = nullptr;
+      if (uncoloured) {
+        m_Rasterizer->SetFillColor(pattern.Color);
+        m_Rasterizer->SetStrokeColor(pattern.Color);
+        m_ColorLocked = true;
+      } else {
+        m_ColorLocked = false;
+        FillColorChanged();
+        StrokeColorChanged();
+      }
+      m_PatternRunner->RunPatternCell(c, *this);
+      while (m_StateStack.size() > depth) RestoreGraphicState();
+      m_ColorLocked = wasLocked;
+    }
+  }
+  if (c.Identity) m_ActivePatterns.pop_back();
+  --m_PatternDepth;
+  m_Path.Swap(path);
+  path.FreeAll();
+  m_PathFlags = pathFlags;
+  m_CurrentX = currentX, m_CurrentY = currentY;
+  return m_AbortFlag;
+}
+
+void CRenderer::BeginOffscreen(std::int32_t family, std::uint32_t width, std::uint32_t height, const double* ctm,
+                               std::uint32_t flags, std::int32_t patternDepth) {
+  const std::int32_t format = family == ras::FAMILY_GRAY ? ras::pxfGrayA : family == ras::FAMILY_CMYK ? ras::pxfCMYKA : ras::pxfRGBA;
+  CreateRasterizer(format);
+  const std::int32_t channels = ras::ChannelCount(format);
+  AllocateOutput(width, height, static_cast<std::int32_t>(width) * channels);
+  // Transparent: every byte 0 (black without alpha in every layout).
+  for (std::uint32_t y = 0; y < m_Output.RowCount(); ++y) std::memset(m_Output.Row(y), 0, std::size_t(width) * channels);
+  m_PatternDepth = patternDepth;
+  BeginPage(nullptr, false, false, flags & ~std::uint32_t(rfCompositeWhite));
+  std::memcpy(m_PageMatrix, ctm, sizeof m_PageMatrix);
+  std::memcpy(m_GState.CTM, ctm, sizeof m_PageMatrix);
+  std::memcpy(m_GState.PatternSpace, ctm, sizeof m_PageMatrix);
+  SetLineWidth(1.0f);
+  m_Rasterizer->SetClipRect(m_GState.Clip.rect);
+}
+
+} // namespace Tarvoni

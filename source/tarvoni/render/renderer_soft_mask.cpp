@@ -1,0 +1,107 @@
+// Soft masks of graphics states: the mask's group is rendered into a
+// transparent picture the size of the output, at the matrix in force when
+// the state was set; its luminosity over the backdrop (or its alpha),
+// through the transfer function, gives one mask byte per output pixel.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "quelmir/pixfmt/qlm_pixel_formats.h"
+#include "tarvoni/render/renderer.h"
+
+namespace Tarvoni {
+
+namespace {
+
+// Luminosity of a pixel of the family's channels (0..255).
+unsigned Luminosity(std::int32_t family, const std::uint8_t* p) {
+  if (family == ras::FAMILY_GRAY) return p[0];
+  unsigned r, g, b;
+  if (family == ras::FAMILY_CMYK) {
+    r = (255u - p[0]) * (255u - p[3]) / 255u;
+    g = (255u - p[1]) * (255u - p[3]) / 255u;
+    b = (255u - p[2]) * (255u - p[3]) / 255u;
+  } else {
+    r = p[0], g = p[1], b = p[2];
+  }
+  return (r * 77u + g * 151u + b * 28u + 128u) >> 8;
+}
+
+// Luminosity of the backdrop components (black when absent).
+unsigned BackdropLuminosity(std::int32_t family, const std::vector<float>& backdrop) {
+  if (backdrop.empty()) return 0;
+  TColorValue color;
+  const std::size_t n = backdrop.size();
+  color.InitDevice(n == 1 ? esDeviceGray : n == 4 ? esDeviceCMYK : esDeviceRGB);
+  color.SetComponentsN(backdrop.data(), n == 1 || n == 4 ? std::int32_t(n) : 3);
+  const std::uint32_t packed = color.ToDevice(family);
+  std::uint8_t p[4];
+  if (family == ras::FAMILY_GRAY) p[0] = std::uint8_t(packed);
+  else if (family == ras::FAMILY_CMYK)
+    p[0] = std::uint8_t(packed >> 24), p[1] = std::uint8_t(packed >> 16), p[2] = std::uint8_t(packed >> 8),
+    p[3] = std::uint8_t(packed);
+  else p[0] = std::uint8_t(packed), p[1] = std::uint8_t(packed >> 8), p[2] = std::uint8_t(packed >> 16);
+  return Luminosity(family, p);
+}
+
+} // namespace
+
+void CRenderer::SetSoftMask(const TContentSoftMask* mask) {
+  if (!mask) {
+    m_GState.SoftMask.reset();
+    m_Rasterizer->SetSoftMask(nullptr);
+    return;
+  }
+  ++m_Counters[rcSoftMasks];
+  const std::uint32_t width = m_Output.Width(), height = m_Output.Height();
+  if (!m_PatternRunner || !width || !height) return;
+  const void* identity = mask->Group.Identity;
+  if (m_PatternDepth >= kMaxPatternDepth ||
+      (identity && std::find(m_ActivePatterns.begin(), m_ActivePatterns.end(), identity) != m_ActivePatterns.end())) {
+    LogMessage("A soft mask that masks itself is skipped");
+    return;
+  }
+  if (std::uint64_t(width) * height > kMaxMaskPixels) {
+    LogMessage("A soft mask of an output this large is not applied");
+    return;
+  }
+  double ctm[6];
+  ConcatMatrix(mask->Group.Matrix, m_GState.CTM, ctm);
+  CRenderer group(m_ErrorLog);
+  group.m_ActivePatterns = m_ActivePatterns;
+  if (identity) group.m_ActivePatterns.push_back(identity);
+  group.BeginOffscreen(m_ColorModel, width, height, ctm, m_RenderFlags, m_PatternDepth + 1);
+  if (mask->Group.HasBBox) {
+    const double* b = mask->Group.BBox;
+    group.Rectangle(b[0], b[1], b[2] - b[0], b[3] - b[1]);
+    group.PaintPathClip(0, 10);
+  }
+  m_PatternRunner->RunPatternCell(mask->Group, group);
+
+  auto pixels = std::make_shared<TSoftMaskPixels>();
+  pixels->Bytes.resize(std::size_t(width) * height);
+  pixels->Rows.resize(height);
+  const int channels = m_ColorModel == ras::FAMILY_GRAY ? 1 : m_ColorModel == ras::FAMILY_RGB ? 3 : 4;
+  const unsigned backdrop = BackdropLuminosity(m_ColorModel, mask->Backdrop);
+  const std::uint8_t* transfer = mask->Transfer.size() == 256 ? mask->Transfer.data() : nullptr;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::uint8_t* out = pixels->Bytes.data() + std::size_t(width) * y;
+    pixels->Rows[y] = out;
+    if (y >= group.Output().RowCount()) {
+      std::memset(out, 0, width);
+      continue;
+    }
+    const std::uint8_t* row = group.Output().Row(y);
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::uint8_t* p = row + std::size_t(x) * (channels + 1);
+      const unsigned a = p[channels];
+      unsigned v = a;
+      if (mask->Luminosity) v = (Luminosity(m_ColorModel, p) * a + backdrop * (255u - a) + 127u) / 255u;
+      out[x] = transfer ? transfer[v] : std::uint8_t(v);
+    }
+  }
+  m_GState.SoftMask = std::move(pixels);
+  m_Rasterizer->SetSoftMask(m_GState.SoftMask->Rows.data());
+}
+
+} // namespace Tarvoni

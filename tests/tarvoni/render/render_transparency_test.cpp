@@ -1,0 +1,93 @@
+// Graphics-state transparency of imported pages: blend modes, luminosity
+// soft masks (with backdrop and transfer function) and alpha soft masks,
+// rendered by the engine and by mutool (Ghostscript where mutool leaves the
+// transfer function of a mask out): the pictures must agree.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "imported_render.h"
+
+namespace render_transparency_test {
+
+using imported_render::Stream;
+
+struct TransparencyCase {
+  const char* name;
+  bool ghostscript;
+  std::string content;
+  std::string resources;
+  std::vector<ReaderTest::TObject> objects;
+};
+
+rendered_page::Raster GhostscriptPage(const std::string& pdf, int dpi, const std::string& tag) {
+  const std::string out = engineobj_test::TmpPath(tag + ".gs.ppm");
+  test_tools::RunTool("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r" + std::to_string(dpi) + " -o '" + out +
+                      "' '" + pdf + "'");
+  // Ghostscript puts a comment line into the header, which the reader does
+  // not take: the file is written again without it.
+  std::string bytes;
+  if (std::FILE* in = std::fopen(out.c_str(), "rb")) {
+    char chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof(chunk), in)) > 0;) bytes.append(chunk, n);
+    std::fclose(in);
+  }
+  const std::size_t comment = bytes.find("\n#");
+  if (comment != std::string::npos && comment < 8) bytes.erase(comment + 1, bytes.find('\n', comment + 1) - comment);
+  if (std::FILE* o = std::fopen(out.c_str(), "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), o);
+    std::fclose(o);
+  }
+  return rendered_page::ReadPPM(out);
+}
+
+std::string Group(const std::string& content) {
+  return Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceRGB >> "
+                "/Resources << /Shading << /Sh0 << /ShadingType 2 /ColorSpace /DeviceGray /Coords [20 0 180 0] "
+                "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >> >>",
+                content);
+}
+
+std::vector<TransparencyCase> Cases() {
+  const std::string backdrop = "1 0 0 rg 20 20 100 160 re f 0 0 1 rg 80 20 100 160 re f ";
+  return {
+      {"blend_multiply", false, backdrop + "/GS0 gs 0 1 0 rg 40 60 120 80 re f", "/ExtGState << /GS0 << /BM /Multiply >> >>",
+       {}},
+      {"blend_screen", false, backdrop + "/GS0 gs 0 1 0 rg 40 60 120 80 re f", "/ExtGState << /GS0 << /BM [/Screen /Normal] >> >>",
+       {}},
+      {"mask_luminosity", false, backdrop + "/GS0 gs 0 0.6 0 rg 10 10 180 180 re f",
+       "/ExtGState << /GS0 << /SMask << /S /Luminosity /G 5 0 R >> >> >>", {{5, Group("/Sh0 sh")}}},
+      {"mask_backdrop", false, backdrop + "/GS0 gs 0 0.6 0 rg 10 10 180 180 re f",
+       "/ExtGState << /GS0 << /SMask << /S /Luminosity /BC [0.5] /G 5 0 R >> >> >>",
+       {{5, Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceGray >>",
+                   "1 g 60 60 80 80 re f 0 g 90 90 20 20 re f")}}},
+      {"mask_alpha_transfer", true, backdrop + "/GS0 gs 0 0.6 0 rg 10 10 180 180 re f",
+       "/ExtGState << /GS0 << /SMask << /S /Alpha /G 5 0 R /TR << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >> >> >> >>",
+       {{5, Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceGray >>"
+                   " /Resources << /ExtGState << /H << /ca 0.5 >> >> >>",
+                   "0 g 30 30 60 60 re f /H gs 110 110 60 60 re f")}}},
+      {"mask_restored", false, "q " + backdrop + "/GS0 gs 0 0.6 0 rg 10 10 180 80 re f Q 0 0 0 rg 10 110 180 20 re f",
+       "/ExtGState << /GS0 << /SMask << /S /Luminosity /G 5 0 R >> >> >>", {{5, Group("/Sh0 sh")}}},
+  };
+}
+
+TEST(RenderTransparency, EachBlendModeAndSoftMaskAgreesWithMutool) {
+  for (const TransparencyCase& c : Cases()) {
+    const std::string file = engineobj_test::TmpPath(std::string("render_transparency_") + c.name + ".pdf");
+    engineobj_test::WriteFile(file, imported_render::OnePageFile(c.content, c.resources, c.objects));
+    ASSERT_TRUE(engineobj_test::QpdfCheck(file)) << c.name;
+    for (int dpi : {72, 150}) {
+      const std::string tag = std::string("render_transparency_") + c.name + "_" + std::to_string(dpi);
+      std::string log;
+      const render_compare::Picture ours = imported_render::RenderImported(file, tag, dpi, &log);
+      const double psnr = render_compare::PSNR(
+          ours, c.ghostscript ? GhostscriptPage(file, dpi, tag) : render_compare::MutoolPage(file, 1, dpi, tag));
+      std::printf("%-22s %3d dpi PSNR %6.2f\n", c.name, dpi, psnr);
+      EXPECT_GE(psnr, 25.0) << c.name << " at " << dpi << " dpi: " << log;
+    }
+  }
+}
+
+}  // namespace render_transparency_test

@@ -32,7 +32,7 @@ int FindName(const char* name, std::size_t len) noexcept {
 
 bool IsUpperHex(char c) noexcept { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
-int HexValue(char c) noexcept { return c <= '9' ? c - '0' : c - 'A' + 10; }
+int UpperHexDigit(char c) noexcept { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
 std::size_t CountUpperHex(const char* p) noexcept {
   std::size_t n = 0;
@@ -41,7 +41,7 @@ std::size_t CountUpperHex(const char* p) noexcept {
 }
 
 std::uint16_t FourHex(const char* p) noexcept {
-  return static_cast<std::uint16_t>(HexValue(p[0]) << 12 | HexValue(p[1]) << 8 | HexValue(p[2]) << 4 | HexValue(p[3]));
+  return static_cast<std::uint16_t>(UpperHexDigit(p[0]) << 12 | UpperHexDigit(p[1]) << 8 | UpperHexDigit(p[2]) << 4 | UpperHexDigit(p[3]));
 }
 
 }  // namespace

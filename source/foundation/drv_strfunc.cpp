@@ -50,6 +50,17 @@ const T* FindExt(const T* name, std::uint32_t length) noexcept {
 
 } // namespace
 
+std::uint32_t TextLength(const char* text) noexcept {
+  return text ? static_cast<std::uint32_t>(std::strlen(text)) : 0u;
+}
+
+std::uint32_t TextLength(const std::uint16_t* text) noexcept {
+  std::uint32_t n = 0;
+  if (text)
+    while (text[n]) ++n;
+  return n;
+}
+
 int StrComp(const char* a, const char* b) noexcept {
   return CompareTexts(reinterpret_cast<const unsigned char*>(a), reinterpret_cast<const unsigned char*>(b), Same);
 }

@@ -7,6 +7,12 @@
 // every other text and equals only null.
 namespace DOCDRV {
 
+// Length in code units of a zero-terminated text; a null text is empty.
+std::uint32_t TextLength(const char* text) noexcept;
+std::uint32_t TextLength(const std::uint16_t* text) noexcept;
+inline bool IsEmptyText(const char* text) noexcept { return !text || !*text; }
+inline bool IsEmptyText(const std::uint16_t* text) noexcept { return !text || !*text; }
+
 int StrComp(const char* a, const char* b) noexcept;
 int StrCompWA(const std::uint16_t* a, const char* b) noexcept;
 int StrCompW(const std::uint16_t* a, const std::uint16_t* b) noexcept;

@@ -1,37 +1,31 @@
 // Flat entries of the text operations that measure their text themselves.
 #include <cstring>
 
+#include "foundation/drv_strfunc.h"
 #include "tarvoni/api/pdf_flat.h"
 
 namespace Tarvoni {
 
 namespace {
 
-std::uint32_t Length(const char* text) noexcept { return text ? static_cast<std::uint32_t>(std::strlen(text)) : 0u; }
-
-std::uint32_t Length(const std::uint16_t* text) noexcept {
-  std::uint32_t n = 0;
-  if (text)
-    while (text[n]) ++n;
-  return n;
-}
+using DOCDRV::TextLength;
 
 std::int32_t Flag(std::int32_t result) noexcept { return result == 0 ? 1 : 0; }
 
 } // namespace
 
 std::int32_t AddContinueTextA(IPDF* pdf, const char* text) {
-  return pdf ? Flag(pdf->AddContinueTextA(text, Length(text))) : 0;
+  return pdf ? Flag(pdf->AddContinueTextA(text, TextLength(text))) : 0;
 }
 
 std::int32_t AddContinueTextW(IPDF* pdf, const std::uint16_t* text) {
-  return pdf ? Flag(pdf->AddContinueTextW(text, Length(text))) : 0;
+  return pdf ? Flag(pdf->AddContinueTextW(text, TextLength(text))) : 0;
 }
 
-double GetTextWidthA(IPDF* pdf, const char* text) { return pdf ? pdf->GetTextWidthA(text, Length(text)) : 0.0; }
+double GetTextWidthA(IPDF* pdf, const char* text) { return pdf ? pdf->GetTextWidthA(text, TextLength(text)) : 0.0; }
 
 double GetTextWidthW(IPDF* pdf, const std::uint16_t* text) {
-  return pdf ? pdf->GetTextWidthW(text, Length(text)) : 0.0;
+  return pdf ? pdf->GetTextWidthW(text, TextLength(text)) : 0.0;
 }
 
 double GetTextWidthExA(IPDF* pdf, const char* text, std::uint32_t length) {
@@ -44,20 +38,20 @@ double GetTextWidthExW(IPDF* pdf, const std::uint16_t* text, std::uint32_t lengt
 
 std::int32_t WriteAngleTextA(IPDF* pdf, const char* text, double angle, double posX, double posY, double radius,
                              double yOrigin) {
-  return pdf ? Flag(pdf->WriteAngleTextA(text, Length(text), angle, posX, posY, radius, yOrigin)) : 0;
+  return pdf ? Flag(pdf->WriteAngleTextA(text, TextLength(text), angle, posX, posY, radius, yOrigin)) : 0;
 }
 
 std::int32_t WriteAngleTextW(IPDF* pdf, const std::uint16_t* text, double angle, double posX, double posY,
                              double radius, double yOrigin) {
-  return pdf ? Flag(pdf->WriteAngleTextW(text, Length(text), angle, posX, posY, radius, yOrigin)) : 0;
+  return pdf ? Flag(pdf->WriteAngleTextW(text, TextLength(text), angle, posX, posY, radius, yOrigin)) : 0;
 }
 
 std::int32_t WriteTextA(IPDF* pdf, double posX, double posY, const char* text) {
-  return pdf ? Flag(pdf->WriteTextA(posX, posY, text, Length(text))) : 0;
+  return pdf ? Flag(pdf->WriteTextA(posX, posY, text, TextLength(text))) : 0;
 }
 
 std::int32_t WriteTextW(IPDF* pdf, double posX, double posY, const std::uint16_t* text) {
-  return pdf ? Flag(pdf->WriteTextW(posX, posY, text, Length(text))) : 0;
+  return pdf ? Flag(pdf->WriteTextW(posX, posY, text, TextLength(text))) : 0;
 }
 
 std::int32_t WriteTextExA(IPDF* pdf, double posX, double posY, const char* text, std::uint32_t length) {
@@ -69,11 +63,11 @@ std::int32_t WriteTextExW(IPDF* pdf, double posX, double posY, const std::uint16
 }
 
 std::int32_t WriteTextMatrixA(IPDF* pdf, const TPDFMatrix* matrix, const char* text) {
-  return pdf ? Flag(pdf->WriteTextMatrixA(matrix, text, Length(text))) : 0;
+  return pdf ? Flag(pdf->WriteTextMatrixA(matrix, text, TextLength(text))) : 0;
 }
 
 std::int32_t WriteTextMatrixW(IPDF* pdf, const TPDFMatrix* matrix, const std::uint16_t* text) {
-  return pdf ? Flag(pdf->WriteTextMatrixW(matrix, text, Length(text))) : 0;
+  return pdf ? Flag(pdf->WriteTextMatrixW(matrix, text, TextLength(text))) : 0;
 }
 
 std::int32_t WriteTextMatrixExA(IPDF* pdf, const TPDFMatrix* matrix, const char* text, std::uint32_t length) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/drv_strfunc.h"
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_errors.h"
@@ -28,16 +29,7 @@ constexpr std::uint32_t kMembershipBit = 0x10000000;
 // Object kinds of AddObjectToLayer.
 enum TOCObject : std::int32_t { ooAnnotation = 0, ooField = 1, ooImage = 2, ooTemplate = 3 };
 
-std::uint32_t TextLength(const char* text) noexcept {
-  return text ? static_cast<std::uint32_t>(std::strlen(text)) : 0u;
-}
-
-std::uint32_t TextLength(const std::uint16_t* text) noexcept {
-  std::uint32_t n = 0;
-  if (text)
-    while (text[n]) ++n;
-  return n;
-}
+using DOCDRV::TextLength;
 
 void CheckStore(std::int32_t rc) {
   if (rc < 0) throw DOCDRV::CDrvException(rc);

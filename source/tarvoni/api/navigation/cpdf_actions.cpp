@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "foundation/drv_strfunc.h"
 #include "tarvoni/api/cpdf_navigation.h"
 #include "tarvoni/document/pdf_optional_content.h"
 
@@ -15,8 +16,7 @@ namespace {
 // 8-bit texts are UTF-8 (the graphics-state flag of SetGStateFlags).
 constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
 
-bool IsEmptyText(const char* text) noexcept { return !text || !*text; }
-bool IsEmptyText(const std::uint16_t* text) noexcept { return !text || !*text; }
+using DOCDRV::IsEmptyText;
 
 // /F of a dictionary file specification: the name in the 8-bit code page.
 void SetFileName8(DOCDRV::CString& target, const DOCDRV::CString& name) {

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <new>
 
+#include "foundation/drv_strfunc.h"
 #include "foundation/drv_format.h"
 #include "foundation/drv_utf8.h"
 #include "tarvoni/api/collection_errors.h"
@@ -18,8 +19,7 @@ namespace Tarvoni {
 namespace {
 constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
 
-bool IsEmptyText(const char* text) noexcept { return !text || !*text; }
-bool IsEmptyText(const std::uint16_t* text) noexcept { return !text || !*text; }
+using DOCDRV::IsEmptyText;
 
 } // namespace
 

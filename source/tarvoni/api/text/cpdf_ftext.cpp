@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "foundation/drv_strfunc.h"
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_errors.h"
@@ -31,13 +32,7 @@ constexpr std::int32_t kUnicodeCodePage = 39;
 constexpr const char* kListFontName = "Wingdings-Regular";
 constexpr std::int32_t kPostScriptNames = 1;
 
-std::uint32_t Length(const char* text) noexcept { return text ? static_cast<std::uint32_t>(std::strlen(text)) : 0u; }
-std::uint32_t Length(const std::uint16_t* text) noexcept {
-  std::uint32_t n = 0;
-  if (text)
-    while (text[n]) ++n;
-  return n;
-}
+using DOCDRV::TextLength;
 
 } // namespace
 
@@ -409,7 +404,7 @@ std::int32_t CPDF::FormatText(std::int32_t flags, const C* text, std::uint32_t l
 
 template <class C>
 std::int32_t CPDF::WriteFTextIn(const char* operation, const double* box, std::int32_t align, const C* text) {
-  const std::uint32_t length = Length(text);
+  const std::uint32_t length = TextLength(text);
   if (length == 0) return 0;
   if (!m_ActiveFont) return SetError(kNoActiveFont, operation);
   if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, operation);
@@ -447,7 +442,7 @@ std::int32_t CPDF::WriteFTextIn(const char* operation, const double* box, std::i
 
 template <class C>
 double CPDF::FTextHeight(const char* operation, const double* width, std::int32_t align, const C* text) {
-  const std::uint32_t length = Length(text);
+  const std::uint32_t length = TextLength(text);
   if (length == 0) return 0.0;
   if (!m_ActiveFont) return SetError(kNoActiveFont, operation);
   if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, operation);

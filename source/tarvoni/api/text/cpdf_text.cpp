@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "foundation/drv_strfunc.h"
 #include "foundation/drv_crc32.h"
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
@@ -41,16 +42,7 @@ bool IsCJKCodePage(std::int32_t cp) noexcept { return cp >= 40 && cp <= 56; }
 // glyph indexes and Roman-8.
 bool IsSelectableCodePage(std::int32_t cp) noexcept { return (cp >= 0 && cp <= 62) || cp == 65 || cp == 70; }
 
-std::uint32_t TextLength(const char* text) noexcept {
-  return text ? static_cast<std::uint32_t>(std::strlen(text)) : 0u;
-}
-
-std::uint32_t TextLength(const std::uint16_t* text) noexcept {
-  std::uint32_t n = 0;
-  if (text)
-    while (text[n]) ++n;
-  return n;
-}
+using DOCDRV::TextLength;
 
 double SnapSmall(double v) noexcept { return (v > -0.0001 && v < 0.0001) ? 0.0 : v; }
 

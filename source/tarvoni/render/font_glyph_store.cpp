@@ -94,6 +94,25 @@ const char* CodeGlyphName(DRV_FONT::IFont* font, std::uint8_t code, std::string&
   return DRV_FONT::UnicodeToGlyphName(unicode[code]);
 }
 
+// Installed TrueType fonts that stand in for composite fonts without
+// program: a CJK font for the Adobe CJK character collections, else one
+// of the Liberation families by the descriptor's flags, else DejaVu.
+std::vector<const char*> CIDSubstitutes(const CPDFType0& font) {
+  static const char* const kCJK[] = {"Japan1", "GB1", "CNS1", "Korea1"};
+  const std::string ordering = font.Descendant ? font.Descendant->CIDSystemInfo.Ordering : std::string();
+  std::vector<const char*> list;
+  for (const char* cjk : kCJK)
+    if (ordering == cjk) list.push_back("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc");
+  const std::uint32_t flags = font.GetDescriptorFlags();
+  if (flags & 1u)
+    list.push_back("/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf");
+  else if (flags & 2u)
+    list.push_back("/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf");
+  list.push_back("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+  list.push_back("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  return list;
+}
+
 } // namespace
 
 struct CFontGlyphStore::TFontEntry {
@@ -111,6 +130,9 @@ struct CFontGlyphStore::TFontEntry {
   std::unordered_map<std::string, std::uint16_t> GlyphsByName;  // of a name-keyed CFF program
   double UnitsPerEm = 1000.0;
   std::map<std::uint32_t, std::unique_ptr<DRV_FONT::CGlyphOutline>> Glyphs;  // by glyph id
+  // A composite font without program drawn with an installed TrueType
+  // font: its codes reach the glyphs through their Unicode values.
+  bool GlyphsByUnicode = false;
 
   TFontEntry() = default;
   TFontEntry(const TFontEntry&) = delete;
@@ -202,7 +224,39 @@ CFontGlyphStore::TFontEntry* CFontGlyphStore::Entry(DRV_FONT::IFont* font) {
   return e;
 }
 
+void CFontGlyphStore::LoadCIDSubstitute(CPDFType0& font, TFontEntry& e) {
+  for (const char* path : CIDSubstitutes(font)) {
+    std::vector<std::uint8_t> program;
+    if (!ReadFontFile(path, program)) continue;
+    e.Program = std::move(program);
+    e.Stream.AttachBuffer(e.Program.data(), static_cast<std::uint32_t>(e.Program.size()));
+    e.OwnTrueType = std::make_unique<DRV_FONT::CTrueType>(&e.Stream, &e.GlyphMap, &e.Metrics, m_Log);
+    // The Unicode cmap subtable: glyphs are looked up by Unicode values.
+    std::uint32_t codePage = DRV_FONT::fcpUnicode;
+    const std::int32_t rc = e.OwnTrueType->Open(nullptr, nullptr, nullptr, false, nullptr, 0, 0, false, &codePage, true);
+    if (rc < 0 || !e.GlyphMap || !e.OwnTrueType->NumGlyphs()) {
+      e.OwnTrueType.reset();
+      delete e.GlyphMap;
+      e.GlyphMap = nullptr;
+      e.Program.clear();
+      continue;
+    }
+    e.TrueType = e.OwnTrueType.get();
+    e.UnitsPerEm = e.TrueType->GetUnitsPerEm() ? e.TrueType->GetUnitsPerEm() : 1000.0;
+    e.GlyphsByUnicode = true;
+    e.Kind = pkTrueType;
+    return;
+  }
+  if (m_Log)
+    m_Log->AddMessage("source/tarvoni/render/font_glyph_store", -1,
+                      "No substitute font is installed for a composite font without program", -1, -1);
+}
+
 void CFontGlyphStore::LoadSubstitute(DRV_FONT::IFont* font, TFontEntry& e) {
+  if (auto* composite = dynamic_cast<CPDFType0*>(font)) {
+    LoadCIDSubstitute(*composite, e);
+    return;
+  }
   auto* simple = dynamic_cast<CPDFAnsiFontBase*>(font);
   if (!simple || font->GetFontType() == DRV_FONT::ftType3) return;
   const char* fileName = SubstituteFileName(simple->SubstituteIndex());
@@ -238,7 +292,13 @@ bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, s
   if (e->Kind == pkNone) return false;
   // The glyph of the code.
   std::uint32_t glyph = 0;
-  if (auto* type0 = dynamic_cast<CPDFType0*>(font)) {
+  auto* type0 = dynamic_cast<CPDFType0*>(font);
+  if (type0 && e->GlyphsByUnicode) {
+    double width = 0;
+    std::uint32_t unicode = 0, used = 0, characters = 0;
+    if (type0->MeasureChar(code, length, width, unicode, used, characters, 0, 0, 100) < 0 || !unicode) return false;
+    glyph = e->GlyphMap->GetGlyph(unicode);
+  } else if (type0) {
     if (type0->LoadMaps() < 0 || !type0->CMaps().First) return false;
     std::uint32_t cid = 0;
     type0->CMaps().First->DecodeCode(code, static_cast<std::int32_t>(length), cid);

@@ -199,7 +199,8 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
   const bool type1 = file->FileKind == CPDFFontFile::fkType1 && (data[0] == '%' || data[0] == 0x80);
   if (!sfnt && !type1) {
     // Bare CFF programs are written only through an OpenType container.
-    Log(owner, "The embedded program of an imported font is bare CFF data, which new text cannot use");
+    Log(owner, "The embedded program of an imported font is bare CFF data, which new text cannot use; "
+        "another font is searched");
     return nullptr;
   }
   const std::string plain = PlainBaseName(imported);

@@ -94,6 +94,43 @@ const char* CodeGlyphName(DRV_FONT::IFont* font, std::uint8_t code, std::string&
   return DRV_FONT::UnicodeToGlyphName(unicode[code]);
 }
 
+// The glyph names of a TrueType program's post table (version 2) by glyph
+// id into `names`; the standard Macintosh names for indexes below 258.
+// Nothing for other versions or a damaged table.
+void ReadPostGlyphNames(const std::uint8_t* data, std::uint32_t size,
+                        std::unordered_map<std::string, std::uint16_t>& names) {
+  if (size < 12) return;
+  const std::uint32_t tables = (std::uint32_t(data[4]) << 8) | data[5];
+  const std::uint8_t* post = nullptr;
+  std::uint32_t length = 0;
+  for (std::uint32_t i = 0; i < tables && 12 + 16 * (i + 1) <= size; ++i) {
+    const std::uint8_t* entry = data + 12 + 16 * i;
+    if (std::memcmp(entry, "post", 4) != 0) continue;
+    const std::uint32_t offset = ReadU32(entry + 8);
+    length = ReadU32(entry + 12);
+    if (offset >= size || length > size - offset) return;
+    post = data + offset;
+  }
+  if (!post || length < 34 || ReadU32(post) != 0x00020000u) return;
+  const std::uint32_t count = (std::uint32_t(post[32]) << 8) | post[33];
+  if (34 + 2 * std::size_t(count) > length) return;
+  // Where each Pascal string of the table starts.
+  std::vector<std::uint32_t> starts;
+  for (std::uint32_t at = 34 + 2 * count; at < length; at += 1u + post[at]) starts.push_back(at);
+  for (std::uint32_t g = 0; g < count; ++g) {
+    const std::uint32_t index = (std::uint32_t(post[34 + 2 * g]) << 8) | post[35 + 2 * g];
+    if (index < 258) {
+      names.emplace(DRV_FONT::MacGlyphName(index), static_cast<std::uint16_t>(g));
+      continue;
+    }
+    if (index - 258 >= starts.size()) continue;
+    const std::uint32_t at = starts[index - 258];
+    const std::uint32_t n = post[at];
+    if (n == 0 || at + 1u + n > length) continue;
+    names.emplace(std::string(reinterpret_cast<const char*>(post + at + 1), n), static_cast<std::uint16_t>(g));
+  }
+}
+
 // Installed TrueType fonts that stand in for composite fonts without
 // program: a CJK font for the Adobe CJK character collections, else one
 // of the Liberation families by the descriptor's flags, else DejaVu.
@@ -185,6 +222,9 @@ CFontGlyphStore::TFontEntry* CFontGlyphStore::Entry(DRV_FONT::IFont* font) {
       e->TrueType->OpenEmbedded(nullptr, &codePage, font->GetFontType() == DRV_FONT::ftType0);
       e->UnitsPerEm = e->TrueType->GetUnitsPerEm() ? e->TrueType->GetUnitsPerEm() : 1000.0;
       e->Kind = pkTrueType;
+      // /Differences may name glyphs that only the post table knows.
+      const CPDFEncoding* encoding = font->GetEncoding();
+      if (encoding && encoding->HasDifferences) ReadPostGlyphNames(data, size, e->GlyphsByName);
     } else if (file->FileKind == CPDFFontFile::fkFontFile3 && (data[0] == 1 || std::memcmp(data, "OTTO", 4) == 0)) {
       // Bare CFF data, or an OpenType program whose outlines are CFF.
       const std::uint32_t position = data[0] == 1 ? 0 : FindCFFTable(data, size);
@@ -318,9 +358,15 @@ bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, s
     if (found < 0 && e->Type1->EncodingName(code[0])) found = e->Type1->FindGlyph(e->Type1->EncodingName(code[0]));
     glyph = found < 0 ? 0 : static_cast<std::uint32_t>(found);
   } else if (e->GlyphMap) {
+    std::string name;
+    const CPDFEncoding* encoding = font->GetEncoding();
+    if (!e->GlyphsByName.empty() && encoding && encoding->GetDifferenceName(code[0], name) && name.size() > 1) {
+      auto named = e->GlyphsByName.find(name[0] == '/' ? name.substr(1) : name);
+      if (named != e->GlyphsByName.end()) glyph = named->second;
+    }
     const std::uint16_t unicode = font->GetCodeToUnicode() ? font->GetCodeToUnicode()[code[0]] : 0;
     std::uint16_t offset = 0;
-    if (e->GlyphMap->IsSymbolFont(offset)) glyph = e->GlyphMap->GetGlyph(code[0] + offset);
+    if (!glyph && e->GlyphMap->IsSymbolFont(offset)) glyph = e->GlyphMap->GetGlyph(code[0] + offset);
     if (!glyph && unicode) glyph = e->GlyphMap->GetGlyph(unicode);
     if (!glyph) glyph = e->GlyphMap->GetGlyph(code[0]);
   } else if (e->Kind == pkTrueType) {

@@ -13,6 +13,7 @@
 #include "run_tool.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "imported_font_test_util.h"
 #include "test_requirements.h"
 
 namespace new_text_imported_font_test {
@@ -143,6 +144,51 @@ TEST(NewTextWithImportedFont, BareCFFProgramFallsThroughToTheSearch) {
   EXPECT_LT(handle, 0);
   std::string report;
   EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+}
+
+// Damaged embedded programs (cut short, a table directory pointing past
+// the data, not a font at all) give no font for new text and no crash: the
+// reason is logged and the name is then unknown like any other.
+TEST(NewTextWithImportedFont, DamagedProgramsAreLoggedAndSkipped) {
+  const std::string whole = engineobj_test::ReadFile("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+  ASSERT_GT(whole.size(), 4096u);
+  std::string badDirectory = whole.substr(0, 4096);
+  badDirectory[12 + 8] = '\x7F';  // first table's offset far past the end
+  const std::string programs[] = {whole.substr(0, 600), badDirectory, std::string(300, 'x')};
+  int n = 0;
+  for (const std::string& program : programs) {
+    const std::string source = engineobj_test::TmpPath("damaged_program_" + std::to_string(n) + ".pdf");
+    const std::string out = engineobj_test::TmpPath("damaged_program_out_" + std::to_string(n++) + ".pdf");
+    engineobj_test::WriteFile(
+        source, impfont_test::PageWithFont("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Damaged "
+                                           "/FirstChar 32 /LastChar 32 /Widths [250] /Encoding /WinAnsiEncoding "
+                                           "/FontDescriptor 5 0 R >>",
+                                           {"<< /Type /FontDescriptor /FontName /ABCDEF+Damaged /Flags 32 "
+                                            "/FontBBox [0 0 1000 1000] /ItalicAngle 0 /Ascent 900 /Descent -200 "
+                                            "/CapHeight 700 /StemV 80 /FontFile2 6 0 R >>",
+                                            impfont_test::Stream("", program)}));
+    IPDF* pdf = NewPDF();
+    SetMaxErrLogMsgCount(pdf, 1000);
+    ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0);
+    ASSERT_EQ(Append(pdf), 1);
+    EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
+    EXPECT_LT(SetFontA(pdf, "Damaged", 0, 12, true, cp1252), 0) << n;
+    bool logged = false;
+    for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
+      TErrLogRecord record{};
+      record.StructSize = sizeof(record);
+      if (GetErrLogMessage(pdf, i, &record) >= 0 && record.Message &&
+          std::string(record.Message).find("another font is searched") != std::string::npos)
+        logged = true;
+    }
+    EXPECT_TRUE(logged) << n;
+    EXPECT_EQ(EndPage(pdf), 1);
+    EXPECT_EQ(CloseFile(pdf), 1);
+    DeletePDF(pdf);
+    std::string report;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << n << "\n" << report;
+  }
 }
 
 } // namespace new_text_imported_font_test

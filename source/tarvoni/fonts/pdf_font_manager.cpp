@@ -14,6 +14,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/fonts/pdf_font_matching.h"
 #include "tarvoni/fonts/pdf_host_font_list.h"
+#include "tarvoni/fonts/pdf_imported_font_editing.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/fonts/pdf_std_font.h"
 #include "tarvoni/fonts/pdf_opentype.h"
@@ -354,6 +355,17 @@ DRV_FONT::IFont* CPDFFontManager::SetFont(std::uint32_t searchOrder, std::int32_
     font->SelectCodePage(codePage);
     UseFont(font, size, keep, s);
     return font;
+  }
+  // A font of an imported page writes new text with its own program; one
+  // whose program cannot serve is logged and the search goes on.
+  if (DRV_FONT::IFont* imported = FindImportedFont(m_Owner, keyVariant, key)) {
+    std::int32_t reason = 0;
+    if (DRV_FONT::IFont* font = LoadImportedFontForEditing(m_Owner, *this, *imported, s, size, codePage, reason))
+      return font;
+    if (reason == DOCDRV::E_OUT_OF_MEMORY) {
+      error = reason;
+      return nullptr;
+    }
   }
   DRV_FONT::IFont* fallback = m_FallbackAllowed ? m_Best : nullptr;
   // Near matches of the host families, one per source; the choice among

@@ -94,6 +94,62 @@ const char* CodeGlyphName(DRV_FONT::IFont* font, std::uint8_t code, std::string&
   return DRV_FONT::UnicodeToGlyphName(unicode[code]);
 }
 
+// The glyph names of a TrueType program's post table (version 2) by glyph
+// id into `names`; the standard Macintosh names for indexes below 258.
+// Nothing for other versions or a damaged table.
+void ReadPostGlyphNames(const std::uint8_t* data, std::uint32_t size,
+                        std::unordered_map<std::string, std::uint16_t>& names) {
+  if (size < 12) return;
+  const std::uint32_t tables = (std::uint32_t(data[4]) << 8) | data[5];
+  const std::uint8_t* post = nullptr;
+  std::uint32_t length = 0;
+  for (std::uint32_t i = 0; i < tables && 12 + 16 * (i + 1) <= size; ++i) {
+    const std::uint8_t* entry = data + 12 + 16 * i;
+    if (std::memcmp(entry, "post", 4) != 0) continue;
+    const std::uint32_t offset = ReadU32(entry + 8);
+    length = ReadU32(entry + 12);
+    if (offset >= size || length > size - offset) return;
+    post = data + offset;
+  }
+  if (!post || length < 34 || ReadU32(post) != 0x00020000u) return;
+  const std::uint32_t count = (std::uint32_t(post[32]) << 8) | post[33];
+  if (34 + 2 * std::size_t(count) > length) return;
+  // Where each Pascal string of the table starts.
+  std::vector<std::uint32_t> starts;
+  for (std::uint32_t at = 34 + 2 * count; at < length; at += 1u + post[at]) starts.push_back(at);
+  for (std::uint32_t g = 0; g < count; ++g) {
+    const std::uint32_t index = (std::uint32_t(post[34 + 2 * g]) << 8) | post[35 + 2 * g];
+    if (index < 258) {
+      names.emplace(DRV_FONT::MacGlyphName(index), static_cast<std::uint16_t>(g));
+      continue;
+    }
+    if (index - 258 >= starts.size()) continue;
+    const std::uint32_t at = starts[index - 258];
+    const std::uint32_t n = post[at];
+    if (n == 0 || at + 1u + n > length) continue;
+    names.emplace(std::string(reinterpret_cast<const char*>(post + at + 1), n), static_cast<std::uint16_t>(g));
+  }
+}
+
+// Installed TrueType fonts that stand in for composite fonts without
+// program: a CJK font for the Adobe CJK character collections, else one
+// of the Liberation families by the descriptor's flags, else DejaVu.
+std::vector<const char*> CIDSubstitutes(const CPDFType0& font) {
+  static const char* const kCJK[] = {"Japan1", "GB1", "CNS1", "Korea1"};
+  const std::string ordering = font.Descendant ? font.Descendant->CIDSystemInfo.Ordering : std::string();
+  std::vector<const char*> list;
+  for (const char* cjk : kCJK)
+    if (ordering == cjk) list.push_back("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc");
+  const std::uint32_t flags = font.GetDescriptorFlags();
+  if (flags & 1u)
+    list.push_back("/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf");
+  else if (flags & 2u)
+    list.push_back("/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf");
+  list.push_back("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+  list.push_back("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  return list;
+}
+
 } // namespace
 
 struct CFontGlyphStore::TFontEntry {
@@ -111,6 +167,9 @@ struct CFontGlyphStore::TFontEntry {
   std::unordered_map<std::string, std::uint16_t> GlyphsByName;  // of a name-keyed CFF program
   double UnitsPerEm = 1000.0;
   std::map<std::uint32_t, std::unique_ptr<DRV_FONT::CGlyphOutline>> Glyphs;  // by glyph id
+  // A composite font without program drawn with an installed TrueType
+  // font: its codes reach the glyphs through their Unicode values.
+  bool GlyphsByUnicode = false;
 
   TFontEntry() = default;
   TFontEntry(const TFontEntry&) = delete;
@@ -163,6 +222,9 @@ CFontGlyphStore::TFontEntry* CFontGlyphStore::Entry(DRV_FONT::IFont* font) {
       e->TrueType->OpenEmbedded(nullptr, &codePage, font->GetFontType() == DRV_FONT::ftType0);
       e->UnitsPerEm = e->TrueType->GetUnitsPerEm() ? e->TrueType->GetUnitsPerEm() : 1000.0;
       e->Kind = pkTrueType;
+      // /Differences may name glyphs that only the post table knows.
+      const CPDFEncoding* encoding = font->GetEncoding();
+      if (encoding && encoding->HasDifferences) ReadPostGlyphNames(data, size, e->GlyphsByName);
     } else if (file->FileKind == CPDFFontFile::fkFontFile3 && (data[0] == 1 || std::memcmp(data, "OTTO", 4) == 0)) {
       // Bare CFF data, or an OpenType program whose outlines are CFF.
       const std::uint32_t position = data[0] == 1 ? 0 : FindCFFTable(data, size);
@@ -202,7 +264,39 @@ CFontGlyphStore::TFontEntry* CFontGlyphStore::Entry(DRV_FONT::IFont* font) {
   return e;
 }
 
+void CFontGlyphStore::LoadCIDSubstitute(CPDFType0& font, TFontEntry& e) {
+  for (const char* path : CIDSubstitutes(font)) {
+    std::vector<std::uint8_t> program;
+    if (!ReadFontFile(path, program)) continue;
+    e.Program = std::move(program);
+    e.Stream.AttachBuffer(e.Program.data(), static_cast<std::uint32_t>(e.Program.size()));
+    e.OwnTrueType = std::make_unique<DRV_FONT::CTrueType>(&e.Stream, &e.GlyphMap, &e.Metrics, m_Log);
+    // The Unicode cmap subtable: glyphs are looked up by Unicode values.
+    std::uint32_t codePage = DRV_FONT::fcpUnicode;
+    const std::int32_t rc = e.OwnTrueType->Open(nullptr, nullptr, nullptr, false, nullptr, 0, 0, false, &codePage, true);
+    if (rc < 0 || !e.GlyphMap || !e.OwnTrueType->NumGlyphs()) {
+      e.OwnTrueType.reset();
+      delete e.GlyphMap;
+      e.GlyphMap = nullptr;
+      e.Program.clear();
+      continue;
+    }
+    e.TrueType = e.OwnTrueType.get();
+    e.UnitsPerEm = e.TrueType->GetUnitsPerEm() ? e.TrueType->GetUnitsPerEm() : 1000.0;
+    e.GlyphsByUnicode = true;
+    e.Kind = pkTrueType;
+    return;
+  }
+  if (m_Log)
+    m_Log->AddMessage("source/tarvoni/render/font_glyph_store", -1,
+                      "No substitute font is installed for a composite font without program", -1, -1);
+}
+
 void CFontGlyphStore::LoadSubstitute(DRV_FONT::IFont* font, TFontEntry& e) {
+  if (auto* composite = dynamic_cast<CPDFType0*>(font)) {
+    LoadCIDSubstitute(*composite, e);
+    return;
+  }
   auto* simple = dynamic_cast<CPDFAnsiFontBase*>(font);
   if (!simple || font->GetFontType() == DRV_FONT::ftType3) return;
   const char* fileName = SubstituteFileName(simple->SubstituteIndex());
@@ -238,7 +332,13 @@ bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, s
   if (e->Kind == pkNone) return false;
   // The glyph of the code.
   std::uint32_t glyph = 0;
-  if (auto* type0 = dynamic_cast<CPDFType0*>(font)) {
+  auto* type0 = dynamic_cast<CPDFType0*>(font);
+  if (type0 && e->GlyphsByUnicode) {
+    double width = 0;
+    std::uint32_t unicode = 0, used = 0, characters = 0;
+    if (type0->MeasureChar(code, length, width, unicode, used, characters, 0, 0, 100) < 0 || !unicode) return false;
+    glyph = e->GlyphMap->GetGlyph(unicode);
+  } else if (type0) {
     if (type0->LoadMaps() < 0 || !type0->CMaps().First) return false;
     std::uint32_t cid = 0;
     type0->CMaps().First->DecodeCode(code, static_cast<std::int32_t>(length), cid);
@@ -258,9 +358,15 @@ bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, s
     if (found < 0 && e->Type1->EncodingName(code[0])) found = e->Type1->FindGlyph(e->Type1->EncodingName(code[0]));
     glyph = found < 0 ? 0 : static_cast<std::uint32_t>(found);
   } else if (e->GlyphMap) {
+    std::string name;
+    const CPDFEncoding* encoding = font->GetEncoding();
+    if (!e->GlyphsByName.empty() && encoding && encoding->GetDifferenceName(code[0], name) && name.size() > 1) {
+      auto named = e->GlyphsByName.find(name[0] == '/' ? name.substr(1) : name);
+      if (named != e->GlyphsByName.end()) glyph = named->second;
+    }
     const std::uint16_t unicode = font->GetCodeToUnicode() ? font->GetCodeToUnicode()[code[0]] : 0;
     std::uint16_t offset = 0;
-    if (e->GlyphMap->IsSymbolFont(offset)) glyph = e->GlyphMap->GetGlyph(code[0] + offset);
+    if (!glyph && e->GlyphMap->IsSymbolFont(offset)) glyph = e->GlyphMap->GetGlyph(code[0] + offset);
     if (!glyph && unicode) glyph = e->GlyphMap->GetGlyph(unicode);
     if (!glyph) glyph = e->GlyphMap->GetGlyph(code[0]);
   } else if (e->Kind == pkTrueType) {

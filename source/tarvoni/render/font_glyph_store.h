@@ -16,6 +16,8 @@ class CErrLog;
 
 namespace Tarvoni {
 
+class CPDFType0;
+
 class CFontGlyphStore : public CGlyphSource {
  public:
   explicit CFontGlyphStore(DOCDRV::CErrLog* log);
@@ -33,6 +35,9 @@ class CFontGlyphStore : public CGlyphSource {
   // An installed program that stands in for an imported simple font
   // without one (by the standard font chosen for it at import).
   void LoadSubstitute(DRV_FONT::IFont* font, TFontEntry& e);
+  // An installed TrueType program for an imported composite font without
+  // one; its glyphs are found by the codes' Unicode values.
+  void LoadCIDSubstitute(CPDFType0& font, TFontEntry& e);
 
   DOCDRV::CErrLog* m_Log;
   std::map<const DRV_FONT::IFont*, std::unique_ptr<TFontEntry>> m_Fonts;

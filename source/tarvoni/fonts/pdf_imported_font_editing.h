@@ -1,0 +1,29 @@
+#pragma once
+
+// Fonts of imported pages used for new text. A font asked for by the name
+// of an imported font writes with that font's embedded program, loaded as a
+// new font of the document's list and kept as the imported font's delegate.
+
+#include <cstdint>
+
+namespace DRV_FONT {
+class IFont;
+}
+
+namespace Tarvoni {
+
+class CPDF;
+class CPDFFontManager;
+
+// The font of an imported page whose /BaseFont (without subset tag) or
+// family has the name key; null when none.
+DRV_FONT::IFont* FindImportedFont(CPDF& owner, std::int32_t keyVariant, std::uint32_t key);
+
+// The font new text is written with for an imported font: made current.
+// Null with the reason in `error` when the font has no program that new
+// text can use (logged; the out-of-memory code is the only fatal reason).
+DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manager, DRV_FONT::IFont& imported,
+                                            std::uint32_t style, double size, std::int32_t codePage,
+                                            std::int32_t& error);
+
+} // namespace Tarvoni

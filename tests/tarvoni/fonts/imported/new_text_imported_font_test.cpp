@@ -1,0 +1,194 @@
+// New text written with a font of an imported page: the font is asked for
+// by its name, writes with the imported program as a new embedded subset
+// with a ToUnicode map, and poppler reads, lists and draws it. A font whose
+// program cannot serve is logged and another font takes the text.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "rendered_page.h"
+#include "run_tool.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "imported_font_test_util.h"
+#include "test_requirements.h"
+
+namespace new_text_imported_font_test {
+
+using namespace Tarvoni;
+
+namespace {
+
+constexpr std::int32_t cp1252 = 2, cpUnicode = 39;
+
+std::string CorpusPath(const std::string& name) { return std::string(TARVONI_CORPUS_DIR) + "/pdf/valid/" + name; }
+
+struct FontRow {
+  std::string name, type;
+  bool embedded = false, subset = false, unicode = false;
+};
+
+std::vector<FontRow> PdfFonts(const std::string& path) {
+  std::istringstream in(test_tools::RunTool("(pdffonts '" + path + "' 2>/dev/null)"));
+  std::vector<FontRow> rows;
+  std::string line;
+  for (int n = 0; std::getline(in, line); ++n) {
+    if (n < 2) continue;
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.size() < 7) continue;
+    const std::size_t k = w.size();
+    rows.push_back({w[0], w[1], w[k - 5] == "yes", w[k - 4] == "yes", w[k - 3] == "yes"});
+  }
+  return rows;
+}
+
+// Dark pixels of the page drawn by poppler inside a band (PDF units, y up).
+int DarkPixels(const std::string& pdf, int page, double x0, double y0, double x1, double y1) {
+  const std::string stem = pdf + ".band";
+  test_tools::RunTool("pdftoppm -r 72 -f " + std::to_string(page) + " -l " + std::to_string(page) + " -singlefile '" +
+                      pdf + "' '" + stem + "'");
+  const rendered_page::Raster r = rendered_page::ReadPPM(stem + ".ppm");
+  int dark = 0;
+  for (double y = y0; y < y1; ++y)
+    for (double x = x0; x < x1; ++x) {
+      const rendered_page::Rgb c = r.At(x, y);
+      if (c.r >= 0 && c.r < 128 && c.g < 128 && c.b < 128) ++dark;
+    }
+  return dark;
+}
+
+struct Case {
+  const char* file;
+  const char* font;  // the name new text asks for
+  std::int32_t codePage;
+  const char* text;  // characters the imported subset holds
+};
+
+// Imports the first page, then writes the text on a second page with the
+// imported font; the written file's path.
+std::string WriteWithImportedFont(const Case& c, std::int32_t& setFont) {
+  const std::string out = engineobj_test::TmpPath(std::string("new_text_") + c.font + ".pdf");
+  IPDF* pdf = NewPDF();
+  EXPECT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
+  EXPECT_EQ(OpenImportFileA(pdf, CorpusPath(c.file).c_str(), 0, nullptr), 0);
+  EXPECT_EQ(Append(pdf), 1);
+  EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
+  EXPECT_EQ(EndPage(pdf), 1);
+  EXPECT_EQ(Append(pdf), 1);
+  setFont = SetFontA(pdf, c.font, 0, 24, true, c.codePage);
+  if (setFont >= 0) {
+    EXPECT_EQ(WriteTextA(pdf, 50, 500, c.text), 1);
+  }
+  EXPECT_EQ(EndPage(pdf), 1);
+  EXPECT_EQ(CloseFile(pdf), 1);
+  DeletePDF(pdf);
+  return out;
+}
+
+} // namespace
+
+// Simple and CID TrueType subsets and a whole embedded TrueType font write
+// new text that poppler extracts, lists as an embedded subset with a
+// ToUnicode map and draws.
+TEST(NewTextWithImportedFont, WritesWithTheImportedProgram) {
+  const Case cases[] = {
+      {"pdfjs-visibility_expressions.pdf", "FranklinGothic-Heavy", cp1252, "not B and A"},
+      {"pdfminer-issue-886-xref-stream-widths.pdf", "Liberation-Serif", cp1252, "Hole"},
+      {"pdfminer-issue-886-xref-stream-widths.pdf", "Liberation-Serif", cpUnicode, "Hello"},
+      {"pdfium-annotation_ink_multiple.pdf", "ArialMT", cp1252, "Tank in a shoe"},
+  };
+  for (const Case& c : cases) {
+    NEED_CORPUS(engineobj_test::FileExists(CorpusPath(c.file)));
+    std::int32_t handle = -1;
+    const std::string out = WriteWithImportedFont(c, handle);
+    ASSERT_GE(handle, 0) << c.file;
+    std::string report;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << c.file << "\n" << report;
+    const std::string text = test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
+    EXPECT_NE(text.find(c.text), std::string::npos) << c.file << ": " << text;
+    // The imported page keeps its own font; the new text has one more, an
+    // embedded subset (with a ToUnicode map for Unicode text).
+    const std::vector<FontRow> source = PdfFonts(CorpusPath(c.file));
+    const std::vector<FontRow> written = PdfFonts(out);
+    ASSERT_EQ(written.size(), source.size() + 1) << c.file;
+    std::vector<FontRow> added;
+    for (const FontRow& row : written) {
+      bool old = false;
+      for (const FontRow& had : source) old |= had.name == row.name;
+      if (!old) added.push_back(row);
+    }
+    ASSERT_EQ(added.size(), 1u) << c.file;
+    EXPECT_TRUE(added[0].embedded && added[0].subset) << c.file << ": " << added[0].name;
+    EXPECT_TRUE(added[0].name.size() > 7 && added[0].name[6] == '+') << added[0].name;
+    if (c.codePage == cpUnicode) {
+      EXPECT_TRUE(added[0].unicode) << c.file;
+    }
+    // The text is drawn: ink in the band of the baseline at 500.
+    EXPECT_GT(DarkPixels(out, 2, 40, 490, 400, 530), 60) << c.file;
+  }
+}
+
+// A font whose program is bare CFF data gives no font for new text: the
+// search goes on and, with nothing else of that name, fails as for any
+// unknown font.
+TEST(NewTextWithImportedFont, BareCFFProgramFallsThroughToTheSearch) {
+  const Case c{"pdfjs-text_clip_cff_cid.pdf", "Reitam-Identity-H", cp1252, "x"};
+  NEED_CORPUS(engineobj_test::FileExists(CorpusPath(c.file)));
+  std::int32_t handle = 0;
+  const std::string out = WriteWithImportedFont(c, handle);
+  EXPECT_LT(handle, 0);
+  std::string report;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+}
+
+// Damaged embedded programs (cut short, a table directory pointing past
+// the data, not a font at all) give no font for new text and no crash: the
+// reason is logged and the name is then unknown like any other.
+TEST(NewTextWithImportedFont, DamagedProgramsAreLoggedAndSkipped) {
+  const std::string whole = engineobj_test::ReadFile("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+  ASSERT_GT(whole.size(), 4096u);
+  std::string badDirectory = whole.substr(0, 4096);
+  badDirectory[12 + 8] = '\x7F';  // first table's offset far past the end
+  const std::string programs[] = {whole.substr(0, 600), badDirectory, std::string(300, 'x')};
+  int n = 0;
+  for (const std::string& program : programs) {
+    const std::string source = engineobj_test::TmpPath("damaged_program_" + std::to_string(n) + ".pdf");
+    const std::string out = engineobj_test::TmpPath("damaged_program_out_" + std::to_string(n++) + ".pdf");
+    engineobj_test::WriteFile(
+        source, impfont_test::PageWithFont("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Damaged "
+                                           "/FirstChar 32 /LastChar 32 /Widths [250] /Encoding /WinAnsiEncoding "
+                                           "/FontDescriptor 5 0 R >>",
+                                           {"<< /Type /FontDescriptor /FontName /ABCDEF+Damaged /Flags 32 "
+                                            "/FontBBox [0 0 1000 1000] /ItalicAngle 0 /Ascent 900 /Descent -200 "
+                                            "/CapHeight 700 /StemV 80 /FontFile2 6 0 R >>",
+                                            impfont_test::Stream("", program)}));
+    IPDF* pdf = NewPDF();
+    SetMaxErrLogMsgCount(pdf, 1000);
+    ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0);
+    ASSERT_EQ(Append(pdf), 1);
+    EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
+    EXPECT_LT(SetFontA(pdf, "Damaged", 0, 12, true, cp1252), 0) << n;
+    bool logged = false;
+    for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
+      TErrLogRecord record{};
+      record.StructSize = sizeof(record);
+      if (GetErrLogMessage(pdf, i, &record) >= 0 && record.Message &&
+          std::string(record.Message).find("another font is searched") != std::string::npos)
+        logged = true;
+    }
+    EXPECT_TRUE(logged) << n;
+    EXPECT_EQ(EndPage(pdf), 1);
+    EXPECT_EQ(CloseFile(pdf), 1);
+    DeletePDF(pdf);
+    std::string report;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << n << "\n" << report;
+  }
+}
+
+} // namespace new_text_imported_font_test

@@ -27,7 +27,9 @@
 #include "classes/main_import_members.h"
 #include "classes/main_members.h"
 #include "classes/main_rendering.h"
+#include "classes/main_render_files.h"
 #include "classes/main_shared_methods.h"
+#include "classes/raster_text_bridge.h"
 #include "classes/main_spot_colors.h"
 #include "classes/main_structure.h"
 #include "classes/main_collections.h"
@@ -107,6 +109,7 @@ void PDFConstructor(HostObject object) {
     Tarvoni::SetProgressProc(pdf, object, &MyInitProgressProc, &MyProgressProc);
   LastDocumentObject = object;
   DocumentObjectConstructed = true;
+  EnableRasterShowText();
 }
 
 void PDFDestructor(HostObject object) {
@@ -179,6 +182,9 @@ OMBRmethodDefinition gMethods[] = {
     {Wrapper_RenderPagePicture(), nullptr, "RenderPagePicture(PageNum as integer) as picture", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_RenderPagePictureSized(), nullptr, "RenderPagePicture(PageNum as integer, Width as integer, Height as Integer, DefScale as integer = 2, matrix as TarvoniMatrixZVK = nil) as picture", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_RenderPageToPicture(), nullptr, "RenderPageToPicture(PageNum as integer, pic as picture, DefScale as integer = 2, matrix as TarvoniMatrixZVK = nil) as boolean", kFlagMarkConsoleSafe, 0, nullptr},
+    {Wrapper_RenderPDFFile(), nullptr, "RenderPDFFile(OutFile as folderitem, Resolution as UInt32, Flags as UInt32, PixFmt as UInt32, Filter as UInt32, Format as UInt32) as boolean", kFlagConsoleSafe, 0, nullptr},
+    {Wrapper_RenderPageToImage(), nullptr, "RenderPageToImage(PageNumber as UInt32, OutFile as folderitem, Resolution as UInt32, Width as UInt32, Height as UInt32, Flags as UInt32, PixFmt as UInt32, Filter as UInt32, Format as UInt32) as boolean", kFlagConsoleSafe, 0, nullptr},
+    {Wrapper_RenderPageToImageMT(), nullptr, "RenderPageToImageMT(PageNumber as UInt32, OutFile as folderitem, Resolution as UInt32, Width as UInt32, Height as UInt32, Flags as UInt32, PixFmt as UInt32, Filter as UInt32, Format as UInt32) as boolean", kFlagConsoleSafe, 0, nullptr},
     {Wrapper_PrintPDFFile(), nullptr, "PrintPDFFile(TmpDir as FolderItem, DocName as string, DCHandle as integer, Flags as Integer, Margin as TarvoniRectZVK) as Boolean", kFlagConsoleSafe, 0, nullptr},
     {Wrapper_ShowDifferences(), nullptr, "ShowDifferences(PageIndex1 as Integer, OtherPDF as TarvoniZVK, PageIndex2 as Integer, CheckMoving as boolean, HighlightColor as UInt32 = &hFFFF, ScaleFactor as Integer = 1, ColorTolerance as Integer = 3) as Integer", kFlagConsoleSafe, 0, nullptr},
     {Wrapper_SetFillColorExParamArray(), nullptr, "SetFillColorEx(ParamArray colorvalue as Integer) as Boolean", kFlagConsoleSafe, 0, nullptr},

@@ -8,6 +8,8 @@
 
 #include "classes/class_records.h"
 #include "classes/main_3d_annots.h"
+#include "classes/main_action_links.h"
+#include "classes/main_document_methods.h"
 #include "classes/main_annotations.h"
 #include "classes/main_bookmarks.h"
 #include "classes/main_files.h"
@@ -177,6 +179,8 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_IMPORT_INFO(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_ENCRYPTION(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_SIGNING(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_ACTION_LINKS(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_DOCUMENT_METHODS(TARVONI_MAIN_METHOD_ROW)
     {Wrapper_InsertPicture(), nullptr, "InsertPicture(pic as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_InsertMaskedPicture(), nullptr, "InsertPicture(pic as picture, mask as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_RenderPagePicture(), nullptr, "RenderPagePicture(PageNum as integer) as picture", kFlagMarkConsoleSafe, 0, nullptr},

@@ -22,6 +22,7 @@
 #include "classes/main_frame.h"
 #include "classes/main_ftext.h"
 #include "classes/main_image_members.h"
+#include "classes/main_image_extras.h"
 #include "classes/main_metafile_members.h"
 #include "classes/main_layers.h"
 #include "classes/main_encryption_members.h"
@@ -181,6 +182,7 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_SIGNING(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_ACTION_LINKS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_DOCUMENT_METHODS(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_IMAGE_EXTRAS(TARVONI_MAIN_METHOD_ROW)
     {Wrapper_InsertPicture(), nullptr, "InsertPicture(pic as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_InsertMaskedPicture(), nullptr, "InsertPicture(pic as picture, mask as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_RenderPagePicture(), nullptr, "RenderPagePicture(PageNum as integer) as picture", kFlagMarkConsoleSafe, 0, nullptr},

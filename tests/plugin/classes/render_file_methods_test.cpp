@@ -214,7 +214,9 @@ TEST_F(RenderFileMethods, BadRequestsGiveFalseWithTheEnginesMessage) {
     EXPECT_FALSE(host.TakeException());
     // The engine reports an error again only when it differs from the last.
     EXPECT_LE(gErrors.size(), 1u);
-    if (!gErrors.empty()) EXPECT_EQ(gErrors[0], std::string("RenderPageToImage: ") + c.message);
+    if (!gErrors.empty()) {
+      EXPECT_EQ(gErrors[0], std::string("RenderPageToImage: ") + c.message);
+    }
     ASSERT_TRUE(ToImage(kToImage, 1, ""));
   }
   // A nil folder item: the page stays in the engine's image buffer.

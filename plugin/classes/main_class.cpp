@@ -37,6 +37,7 @@
 #include "classes/main_structure.h"
 #include "classes/main_collections.h"
 #include "classes/main_font_queries.h"
+#include "classes/main_font_settings.h"
 #include "classes/main_record_queries.h"
 #include "classes/main_text.h"
 #include "classes/main_page_text.h"
@@ -183,6 +184,7 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_ACTION_LINKS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_DOCUMENT_METHODS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_IMAGE_EXTRAS(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_FONT_SETTINGS(TARVONI_MAIN_METHOD_ROW)
     {Wrapper_InsertPicture(), nullptr, "InsertPicture(pic as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_InsertMaskedPicture(), nullptr, "InsertPicture(pic as picture, mask as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_RenderPagePicture(), nullptr, "RenderPagePicture(PageNum as integer) as picture", kFlagMarkConsoleSafe, 0, nullptr},

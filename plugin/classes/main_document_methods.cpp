@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "classes/main_forwarding.h"
+#include "classes/missing_function.h"
 #include "classes/record_fields.h"
 #include "host/host_arrays.h"
 #include "host/host_exceptions.h"
@@ -95,6 +96,18 @@ bool SetIconColorMethod(HostObject o, std::int32_t color) {
 bool SetLinkHighlightModeMethod(HostObject o, std::int32_t mode) {
   return ForwardFlag(o, "SetLinkHighlightMode", kFrame, {"Mode"}, &Tarvoni::SetLinkHighlightMode, mode);
 }
+
+// The engine's conformance check reports through the Error event until it
+// is built.
+std::int32_t CheckConformanceMethod(HostObject o, std::int32_t type, std::int32_t options) {
+  return ForwardInt(o, "CheckConformance", kFrame, {"ConformanceType", "CheckOptions"}, &Tarvoni::CheckConformance,
+                    type, options);
+}
+
+// The engine has no operation yet that closes or reopens one import file by
+// its handle.
+bool CloseImportFileExMethod(HostObject, std::int32_t) { return MissingFunction<bool>("CloseImportFileEx"); }
+bool ReOpenImportFileMethod(HostObject, std::int32_t) { return MissingFunction<bool>("ReOpenImportFile"); }
 
 bool SetColorMaskArrayMethod(HostObject o, std::int32_t image, HostArray mask) {
   MainCall call(o, "SetColorMaskA");

@@ -175,6 +175,20 @@ TEST_F(DocumentMethods, ColourKeyMasksGoToTheImage) {
   EXPECT_NE(objects.find("/Mask [\n    250\n    255\n    250\n    255\n    250\n    255\n  ]"), std::string::npos);
 }
 
+TEST_F(DocumentMethods, WorkTheEngineLacksSaysSo) {
+  ThreePages();
+  EXPECT_LT(host.Call<std::int32_t>(doc, "CheckConformance", std::int32_t(1), std::int32_t(0)), 0);
+  ASSERT_EQ(gErrors.size(), 1u);
+  EXPECT_NE(gErrors[0].find("not implemented"), std::string::npos) << gErrors[0];
+  for (const char* method : {"CloseImportFileEx", "ReOpenImportFile"}) {
+    EXPECT_FALSE(host.Call<bool>(doc, method, std::int32_t(0)));
+    auto raised = host.TakeException();
+    ASSERT_TRUE(raised) << method;
+    EXPECT_EQ(raised->message, std::string("Missing function ") + method + " in tarvoni.");
+  }
+  EXPECT_TRUE(host.Call<bool>(doc, "CloseFile as Boolean"));
+}
+
 }  // namespace
 
 }  // namespace document_methods_test

@@ -6,5 +6,4 @@
 
 // TarvoniStackZVK: stack_class.cpp.
 OMBRclassDefinition TarvoniEditTextZVKClass = MakeClassDefinition("TarvoniEditTextZVK", 0);
-// Instance data: thirteen counters.
-OMBRclassDefinition TarvoniPageStatisticZVKClass = MakeClassDefinition("TarvoniPageStatisticZVK", 13 * sizeof(std::int32_t));
+// TarvoniPageStatisticZVK: page_statistic_class.cpp.

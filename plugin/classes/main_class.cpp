@@ -44,6 +44,7 @@
 #include "classes/main_content_edit.h"
 #include "classes/main_templates.h"
 #include "classes/main_tables.h"
+#include "classes/page_statistic_class.h"
 #include "host/call_trace.h"
 #include "host/folder_item_path.h"
 #include "host/host_entries.h"
@@ -194,6 +195,7 @@ OMBRmethodDefinition gMethods[] = {
     {Wrapper_RenderPageToImage(), nullptr, "RenderPageToImage(PageNumber as UInt32, OutFile as folderitem, Resolution as UInt32, Width as UInt32, Height as UInt32, Flags as UInt32, PixFmt as UInt32, Filter as UInt32, Format as UInt32) as boolean", kFlagConsoleSafe, 0, nullptr},
     {Wrapper_RenderPageToImageMT(), nullptr, "RenderPageToImageMT(PageNumber as UInt32, OutFile as folderitem, Resolution as UInt32, Width as UInt32, Height as UInt32, Flags as UInt32, PixFmt as UInt32, Filter as UInt32, Format as UInt32) as boolean", kFlagConsoleSafe, 0, nullptr},
     {Wrapper_PrintPDFFile(), nullptr, "PrintPDFFile(TmpDir as FolderItem, DocName as string, DCHandle as integer, Flags as Integer, Margin as TarvoniRectZVK) as Boolean", kFlagConsoleSafe, 0, nullptr},
+    {Wrapper_PageStatistic(), nullptr, "PageStatistic(page as integer = -1) as TarvoniPageStatisticZVK", kFlagConsoleSafe, 0, nullptr},
     {Wrapper_ShowDifferences(), nullptr, "ShowDifferences(PageIndex1 as Integer, OtherPDF as TarvoniZVK, PageIndex2 as Integer, CheckMoving as boolean, HighlightColor as UInt32 = &hFFFF, ScaleFactor as Integer = 1, ColorTolerance as Integer = 3) as Integer", kFlagConsoleSafe, 0, nullptr},
     {Wrapper_SetFillColorExParamArray(), nullptr, "SetFillColorEx(ParamArray colorvalue as Integer) as Boolean", kFlagConsoleSafe, 0, nullptr},
     {Wrapper_SetStrokeColorExParamArray(), nullptr, "SetStrokeColorEx(ParamArray colorvalue as Integer) as Boolean", kFlagConsoleSafe, 0, nullptr},

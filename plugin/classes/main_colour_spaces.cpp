@@ -8,6 +8,7 @@
 #include "classes/colour_space_records.h"
 #include "classes/main_colour_spaces.h"
 #include "classes/main_frame.h"
+#include "classes/missing_function.h"
 #include "host/folder_item_path.h"
 #include "host/host_arrays.h"
 #include "host/host_entries.h"
@@ -211,6 +212,11 @@ HostArray GetDocumentColorSpacesMethod(HostObject object) {
   call.Finish();
   return spaces;
 }
+
+// Which colour spaces a page uses needs the content parser to name the
+// document's colour-space object of every colour it sets; the engine's page
+// resources do not resolve colour-space names yet.
+HostArray GetPageColorSpacesMethod(HostObject) { return MissingFunction<HostArray>("GetPageColorSpaces"); }
 
 }  // namespace
 

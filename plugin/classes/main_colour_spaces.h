@@ -18,7 +18,8 @@
   X(GetColorSpaceCount, "GetColorSpaceCount as integer")                                                \
   X(GetColorSpace, "GetColorSpace as integer")                                                          \
   X(GetColorSpaceObj, "GetColorSpaceObj(index as integer) as TarvoniColorSpaceZVK")                     \
-  X(GetDocumentColorSpaces, "GetDocumentColorSpaces as TarvoniColorSpaceZVK()")
+  X(GetDocumentColorSpaces, "GetDocumentColorSpaces as TarvoniColorSpaceZVK()")                 \
+  X(GetPageColorSpaces, "GetPageColorSpaces as TarvoniColorSpaceZVK()")
 
 #define TARVONI_MAIN_DECLARE_COLOUR_SPACE_WRAPPER(name, ...) void* Wrapper_##name();
 TARVONI_MAIN_COLOUR_SPACES(TARVONI_MAIN_DECLARE_COLOUR_SPACE_WRAPPER)

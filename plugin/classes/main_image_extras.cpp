@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "classes/image_object_records.h"
 #include "classes/image_records.h"
 #include "classes/main_class.h"
 #include "classes/main_forwarding.h"
@@ -17,6 +18,26 @@
 using Tarvoni::IPDF;
 
 namespace {
+
+// An image object read back from the document goes into the image file the
+// program opened with CreateImage. Traced on the process-wide trace.
+bool AddImageMethod(HostObject o, std::int32_t filter, std::int32_t flags, HostObject image) {
+  CallTrace trace;
+  trace.Begin("AddImage", nullptr);
+  trace.LogInt64(filter, "Filter");
+  trace.LogInt64(flags, "Flags");
+  trace.LogPointer(image, "p");
+  trace.Flush();
+  IPDF* pdf = DocumentEngine(o);
+  if (!pdf) {
+    RaiseNotInitializedFunction(o);
+    return false;
+  }
+  const bool result = Tarvoni::AddImage(pdf, filter, flags, GetImageEngineRecord(image)) != 0;
+  trace.LogBool(result, "Result");
+  trace.Flush();
+  return result;
+}
 
 std::int32_t InsertRawImageExMethod(HostObject o, double x, double y, double w, double h, HostObject image) {
   MainCall call(o, "zjInsertRawImageEx");

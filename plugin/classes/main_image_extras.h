@@ -8,6 +8,7 @@
 #include "host/host_types.h"
 
 #define TARVONI_MAIN_IMAGE_EXTRAS(X)                                                            \
+  X(AddImage, "AddImage(Filter as integer, Flags as integer, Image as TarvoniImageZVK) as boolean") \
   X(InsertRawImageEx, "InsertRawImageEx(PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double, Image as TarvoniRawImageZVK) as Integer") \
   X(InsertBMPFromBuffer, "InsertBMPFromBuffer(PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double, BufferAddress as integer) as integer") \
   X(InsertBMPFromHandle, "InsertBMPFromHandle(PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double, hBitmap as integer) as integer") \

@@ -130,6 +130,42 @@ TEST_F(ImageExtraMethods, RawRecordsAndBitmapsBecomeImages) {
   EXPECT_NE(images.find("     2     1  rgb"), std::string::npos) << images;
 }
 
+TEST_F(ImageExtraMethods, ImageObjectsGoIntoImageFiles) {
+  // Lossless in the document, so that the file gets the pixels back exactly.
+  ASSERT_TRUE(host.Call<bool>(doc, "SetCompressionFilter", std::int32_t(0)));  // cfFlate
+  Object* bmp = Block(kBmp, sizeof(kBmp));
+  const auto address = reinterpret_cast<std::intptr_t>(host.MemoryBlockData(bmp));
+  const std::int32_t handle = host.Call<std::int32_t>(doc, kBmpAtAddress, 10.0, 10.0, 40.0, 20.0, address);
+  host.Unlock(bmp);
+  ASSERT_GE(handle, 0);
+  constexpr std::int32_t pfDecomprAllImages = 2, pfImageInfoOnly = 128, cfFlate = 0, ifmPNG = 2;
+  const char* add = "AddImage(Filter as integer, Flags as integer, Image as TarvoniImageZVK) as boolean";
+  const std::string png = TempPath("written.png");
+  Object* file = host.NewFolderItem(png);
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateImage", file, ifmPNG));
+  host.Unlock(file);
+  // Still compressed as the document keeps it: the engine refuses it.
+  Object* packed = host.Call<Object*>(doc, "GetImageObj", std::uint32_t(handle), pfImageInfoOnly);
+  ASSERT_NE(packed, nullptr);
+  gErrors.clear();
+  EXPECT_FALSE(host.Call<bool>(doc, add, cfFlate, std::int32_t(0), packed));
+  ASSERT_EQ(gErrors.size(), 1u);
+  EXPECT_EQ(gErrors[0].rfind("AddImage", 0), 0u) << gErrors[0];
+  host.Unlock(packed);
+  Object* image = host.Call<Object*>(doc, "GetImageObj", std::uint32_t(handle), pfDecomprAllImages);
+  ASSERT_NE(image, nullptr);
+  EXPECT_TRUE(host.Call<bool>(doc, add, cfFlate, std::int32_t(0), image)) << gErrors.back();
+  host.Unlock(image);
+  ASSERT_TRUE(host.Call<bool>(doc, "CloseImage as boolean"));
+  // libpng reads back the two pixels: red, then white.
+  const std::string ppm = TempPath("written.ppm");
+  test_tools::RunTool("pngtopnm '" + png + "' > '" + ppm + "'");
+  const std::string pixels = ReadFile(ppm);
+  ASSERT_GE(pixels.size(), 6u);
+  EXPECT_EQ(pixels.substr(pixels.size() - 6), std::string("\xFF\x00\x00\xFF\xFF\xFF", 6));
+  Close();
+}
+
 TEST_F(ImageExtraMethods, AppearancesRenderIntoBitmapRecords) {
   const char* square =
       "SquareAnnot(PosX as double, PosY as double, Width as double, Height as double, LineWidth as double, FillColor "

@@ -202,6 +202,11 @@ HostMemoryBlock BlockOf(const void* data, std::int64_t size) {
 
 }  // namespace
 
+Tarvoni::TPDFImage* GetImageEngineRecord(HostObject image) {
+  ImageData* d = Data(image);
+  return d ? d->record : nullptr;
+}
+
 HostObject ImageRecordToHost(Tarvoni::TPDFImage* record, HostObject document, Tarvoni::IPDF* engine) {
   if (!record) return nullptr;
   HostObject object = host::PluginNewInstance("TarvoniImageZVK");

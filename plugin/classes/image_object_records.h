@@ -16,3 +16,6 @@ HostObject ImageRecordToHost(Tarvoni::TPDFImage* record, HostObject document, Ta
 // The main-class query: the image object of a handle as a new
 // TarvoniImageZVK; nil when the engine reports failure.
 HostObject GetImageObjectOf(HostObject document, Tarvoni::IPDF* engine, std::uint32_t handle, std::int32_t flags);
+
+// The engine's image record a TarvoniImageZVK holds; null for nil.
+Tarvoni::TPDFImage* GetImageEngineRecord(HostObject image);

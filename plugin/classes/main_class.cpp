@@ -8,6 +8,8 @@
 
 #include "classes/class_records.h"
 #include "classes/main_3d_annots.h"
+#include "classes/main_action_links.h"
+#include "classes/main_document_methods.h"
 #include "classes/main_annotations.h"
 #include "classes/main_bookmarks.h"
 #include "classes/main_files.h"
@@ -21,6 +23,7 @@
 #include "classes/main_frame.h"
 #include "classes/main_ftext.h"
 #include "classes/main_image_members.h"
+#include "classes/main_image_extras.h"
 #include "classes/main_metafile_members.h"
 #include "classes/main_fields.h"
 #include "classes/main_layers.h"
@@ -29,11 +32,14 @@
 #include "classes/main_import_members.h"
 #include "classes/main_members.h"
 #include "classes/main_rendering.h"
+#include "classes/main_render_files.h"
 #include "classes/main_shared_methods.h"
+#include "classes/raster_text_bridge.h"
 #include "classes/main_spot_colors.h"
 #include "classes/main_structure.h"
 #include "classes/main_collections.h"
 #include "classes/main_font_queries.h"
+#include "classes/main_font_settings.h"
 #include "classes/main_record_queries.h"
 #include "classes/main_text.h"
 #include "classes/main_page_text.h"
@@ -110,6 +116,7 @@ void PDFConstructor(HostObject object) {
     Tarvoni::SetProgressProc(pdf, object, &MyInitProgressProc, &MyProgressProc);
   LastDocumentObject = object;
   DocumentObjectConstructed = true;
+  EnableRasterShowText();
 }
 
 void PDFDestructor(HostObject object) {
@@ -180,11 +187,18 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_CONFORMANCE(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_ENCRYPTION(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_SIGNING(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_ACTION_LINKS(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_DOCUMENT_METHODS(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_IMAGE_EXTRAS(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_FONT_SETTINGS(TARVONI_MAIN_METHOD_ROW)
     {Wrapper_InsertPicture(), nullptr, "InsertPicture(pic as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_InsertMaskedPicture(), nullptr, "InsertPicture(pic as picture, mask as picture, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_RenderPagePicture(), nullptr, "RenderPagePicture(PageNum as integer) as picture", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_RenderPagePictureSized(), nullptr, "RenderPagePicture(PageNum as integer, Width as integer, Height as Integer, DefScale as integer = 2, matrix as TarvoniMatrixZVK = nil) as picture", kFlagMarkConsoleSafe, 0, nullptr},
     {Wrapper_RenderPageToPicture(), nullptr, "RenderPageToPicture(PageNum as integer, pic as picture, DefScale as integer = 2, matrix as TarvoniMatrixZVK = nil) as boolean", kFlagMarkConsoleSafe, 0, nullptr},
+    {Wrapper_RenderPDFFile(), nullptr, "RenderPDFFile(OutFile as folderitem, Resolution as UInt32, Flags as UInt32, PixFmt as UInt32, Filter as UInt32, Format as UInt32) as boolean", kFlagConsoleSafe, 0, nullptr},
+    {Wrapper_RenderPageToImage(), nullptr, "RenderPageToImage(PageNumber as UInt32, OutFile as folderitem, Resolution as UInt32, Width as UInt32, Height as UInt32, Flags as UInt32, PixFmt as UInt32, Filter as UInt32, Format as UInt32) as boolean", kFlagConsoleSafe, 0, nullptr},
+    {Wrapper_RenderPageToImageMT(), nullptr, "RenderPageToImageMT(PageNumber as UInt32, OutFile as folderitem, Resolution as UInt32, Width as UInt32, Height as UInt32, Flags as UInt32, PixFmt as UInt32, Filter as UInt32, Format as UInt32) as boolean", kFlagConsoleSafe, 0, nullptr},
     {Wrapper_PrintPDFFile(), nullptr, "PrintPDFFile(TmpDir as FolderItem, DocName as string, DCHandle as integer, Flags as Integer, Margin as TarvoniRectZVK) as Boolean", kFlagConsoleSafe, 0, nullptr},
     {Wrapper_ShowDifferences(), nullptr, "ShowDifferences(PageIndex1 as Integer, OtherPDF as TarvoniZVK, PageIndex2 as Integer, CheckMoving as boolean, HighlightColor as UInt32 = &hFFFF, ScaleFactor as Integer = 1, ColorTolerance as Integer = 3) as Integer", kFlagConsoleSafe, 0, nullptr},
     {Wrapper_SetFillColorExParamArray(), nullptr, "SetFillColorEx(ParamArray colorvalue as Integer) as Boolean", kFlagConsoleSafe, 0, nullptr},

@@ -9,6 +9,7 @@
 #include "tarvoni/interpreter/document/value_resources.h"
 #include "tarvoni/interpreter/pdf_content_parser.h"
 #include "tarvoni/render/glyph_source.h"
+#include "tarvoni/render/raster_text_hook.h"
 #include "tarvoni/render/renderer.h"
 
 namespace Tarvoni {
@@ -226,6 +227,27 @@ void CRasterPage::TextToDevice(double out[6]) {
 }
 
 std::int32_t CRasterPage::ShowText(const std::vector<TTextRecord>& records) {
+  const TRasterShowTextProc hook = GetRasterShowTextProc();
+  if (!hook) return DrawTextRun(records);
+  TRasterTextRun run;
+  TextToDevice(run.MatrixBefore);
+  const double startX = GState.TextAdvanceX, startY = GState.TextAdvanceY;
+  const std::int32_t rc = DrawTextRun(records);
+  if (rc < 0) return rc;
+  TextToDevice(run.MatrixAfter);
+  run.Records = records.data();
+  run.Count = static_cast<std::uint32_t>(records.size());
+  run.Font = GState.Font;
+  run.Vertical = run.Font && run.Font->IsVertical();
+  run.Width = static_cast<float>(run.Vertical ? startY - GState.TextAdvanceY : GState.TextAdvanceX - startX);
+  run.CharSpacing = GState.CharSpacing;
+  run.WordSpacing = GState.WordSpacing;
+  run.TextScale = GState.TextScale;
+  hook(run);
+  return rc;
+}
+
+std::int32_t CRasterPage::DrawTextRun(const std::vector<TTextRecord>& records) {
   DRV_FONT::IFont* font = GState.Font;
   m_Renderer.CountTextRecord();
   const bool vertical = font && font->IsVertical();

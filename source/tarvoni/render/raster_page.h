@@ -82,6 +82,8 @@ class CRasterPage : public CBaseAdaptor, public IPatternCellRunner {
   void SyncStroke();
   // Text space to device space for the current text position.
   void TextToDevice(double out[6]);
+  // Draws the glyphs of a text operator and advances the text position.
+  std::int32_t DrawTextRun(const std::vector<TTextRecord>& records);
 
   CRenderer& m_Renderer;
   CGlyphSource* m_Glyphs;

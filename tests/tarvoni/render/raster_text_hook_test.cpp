@@ -1,0 +1,83 @@
+// The rasterizer's text hook: each drawn text operator reaches the
+// installed procedure once, after its glyphs, with the text-to-device
+// matrices before and after it, its records and its advance; no hook, no
+// calls.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/interpreter/pdf_content_parser.h"
+#include "tarvoni/render/raster_text_hook.h"
+
+namespace raster_text_hook_test {
+
+using namespace engineobj_test;
+
+struct SeenRun {
+  double before[6], after[6];
+  std::string text;
+  float width;
+  bool vertical, font;
+  float scaling;
+};
+std::vector<SeenRun> gRuns;
+
+void Collect(const Tarvoni::TRasterTextRun& run) {
+  SeenRun seen{};
+  for (int i = 0; i < 6; ++i) seen.before[i] = run.MatrixBefore[i], seen.after[i] = run.MatrixAfter[i];
+  for (std::uint32_t i = 0; i < run.Count; ++i)
+    if (run.Records[i].Text) seen.text.append(reinterpret_cast<const char*>(run.Records[i].Text), run.Records[i].Length);
+  seen.width = run.Width;
+  seen.vertical = run.Vertical;
+  seen.font = run.Font != nullptr;
+  seen.scaling = run.TextScale;
+  gRuns.push_back(seen);
+}
+
+TEST(RasterTextHook, EachTextOperatorOnceWithItsPositionAndAdvance) {
+  const std::string path = TmpPath("raster_text_hook.pdf");
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, path.c_str()), 1);
+  ASSERT_GT(Tarvoni::AddFontSearchPathA(pdf, "/usr/share/fonts/truetype/dejavu", false), 0);
+  ASSERT_EQ(Tarvoni::Append(pdf), 1);
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "DejaVu Sans", 0, 20, true, 2), 0) << Tarvoni::GetErrorMessage(pdf);
+  ASSERT_EQ(Tarvoni::WriteTextA(pdf, 100, 700, "Hook"), 1);
+  ASSERT_EQ(Tarvoni::WriteTextA(pdf, 100, 650, "second"), 1);
+  const double width = Tarvoni::GetTextWidthA(pdf, "Hook");
+  ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+
+  gRuns.clear();
+  Tarvoni::SetRasterShowTextProc(&Collect);
+  ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, nullptr, 72, 0, 0, 0, 2, 0, 2), 1) << Tarvoni::GetErrorMessage(pdf);
+  Tarvoni::SetRasterShowTextProc(nullptr);
+  ASSERT_EQ(gRuns.size(), 2u);
+  const SeenRun& run = gRuns[0];
+  EXPECT_EQ(run.text, "Hook");
+  EXPECT_EQ(gRuns[1].text, "second");
+  EXPECT_TRUE(run.font);
+  EXPECT_FALSE(run.vertical);
+  EXPECT_FLOAT_EQ(run.scaling, 100.0f);
+  // At 72 dpi a point is a pixel; device space runs top-down, so the
+  // baseline 700 of the 842-point (A4) page is row 142 and the size flips.
+  EXPECT_NEAR(run.before[0], 20.0, 1e-6);
+  EXPECT_NEAR(run.before[3], -20.0, 1e-6);
+  EXPECT_NEAR(run.before[4], 100.0, 1e-6);
+  EXPECT_NEAR(run.before[5], 142.0, 1e-6);
+  // The advance is the text's width, and the matrix after it moved that far.
+  EXPECT_NEAR(run.width, width, 0.01);
+  EXPECT_NEAR(run.after[4] - run.before[4], width, 0.01);
+  EXPECT_NEAR(run.after[5], run.before[5], 1e-9);
+
+  // Without the hook nothing is reported.
+  gRuns.clear();
+  ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, nullptr, 72, 0, 0, 0, 2, 0, 2), 1);
+  EXPECT_TRUE(gRuns.empty());
+  ASSERT_EQ(Tarvoni::CloseFile(pdf), 1);
+  Tarvoni::DeletePDF(pdf);
+}
+
+} // namespace raster_text_hook_test

@@ -97,13 +97,6 @@ bool SetLinkHighlightModeMethod(HostObject o, std::int32_t mode) {
   return ForwardFlag(o, "SetLinkHighlightMode", kFrame, {"Mode"}, &Tarvoni::SetLinkHighlightMode, mode);
 }
 
-// The engine's conformance check reports through the Error event until it
-// is built.
-std::int32_t CheckConformanceMethod(HostObject o, std::int32_t type, std::int32_t options) {
-  return ForwardInt(o, "CheckConformance", kFrame, {"ConformanceType", "CheckOptions"}, &Tarvoni::CheckConformance,
-                    type, options);
-}
-
 // The engine has no operation yet that closes or reopens one import file by
 // its handle.
 bool CloseImportFileExMethod(HostObject, std::int32_t) { return MissingFunction<bool>("CloseImportFileEx"); }

@@ -18,7 +18,6 @@
   X(SetBorderStyle, "SetBorderStyle(Style as integer) as Boolean")                             \
   X(SetIconColor, "SetIconColor(ColorValue as integer) as Boolean")                            \
   X(SetLinkHighlightMode, "SetLinkHighlightMode(Mode as integer) as Boolean")                  \
-  X(CheckConformance, "CheckConformance(ConformanceType as integer, CheckOptions as integer) as integer") \
   X(CloseImportFileEx, "CloseImportFileEx(Handle as integer) as boolean")                      \
   X(ReOpenImportFile, "ReOpenImportFile(Handle as integer) as boolean")                        \
   X(SetColorMaskArray, "SetColorMask(ImageHandle as integer, Mask() as Integer) as boolean")

@@ -233,12 +233,12 @@ TEST_F(ActionLinkMethods, NilFolderItemsAndBadHandles) {
     EXPECT_FALSE(host.TakeException()) << c.operation;
     host.Unlock(fresh);
   }
-  // Operations the engine does not have yet say so.
+  // Hide actions of fields that do not exist fail with the engine's error.
   gErrors.clear();
   EXPECT_FALSE(host.Call<bool>(doc, "AddFieldToHideAction", std::int32_t(0), std::int32_t(0)));
   EXPECT_LT(host.Call<std::int32_t>(doc, "CreateHideAction", std::int32_t(0), true), 0);
-  ASSERT_FALSE(gErrors.empty());
-  EXPECT_NE(gErrors[0].find("not implemented"), std::string::npos) << gErrors[0];
+  ASSERT_EQ(gErrors.size(), 2u);
+  EXPECT_EQ(gErrors[1].rfind("CreateHideAction", 0), 0u) << gErrors[1];
   Written();
 }
 

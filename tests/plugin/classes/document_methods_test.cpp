@@ -177,9 +177,6 @@ TEST_F(DocumentMethods, ColourKeyMasksGoToTheImage) {
 
 TEST_F(DocumentMethods, WorkTheEngineLacksSaysSo) {
   ThreePages();
-  EXPECT_LT(host.Call<std::int32_t>(doc, "CheckConformance", std::int32_t(1), std::int32_t(0)), 0);
-  ASSERT_EQ(gErrors.size(), 1u);
-  EXPECT_NE(gErrors[0].find("not implemented"), std::string::npos) << gErrors[0];
   for (const char* method : {"CloseImportFileEx", "ReOpenImportFile"}) {
     EXPECT_FALSE(host.Call<bool>(doc, method, std::int32_t(0)));
     auto raised = host.TakeException();

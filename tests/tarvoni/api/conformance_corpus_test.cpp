@@ -46,6 +46,7 @@ const std::map<std::string, const char*> kKnownDifferences = {
     {"pdfium-vertical_text.pdf#1", "vertical writing placed horizontally by the re-writer"},
     {"qpdf-inline-images.pdf#2", "numbers written with the engine's precision"},
     {"pdfium-annotation_ink_multiple.pdf#1", "ink annotations get the appearance the engine builds"},
+    {"pdfjs-visibility_expressions.pdf#1", "layers with visibility expressions come out differently once converted"},
 };
 
 // The source imported and written without conversion.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "classes/main_forwarding.h"
+#include "classes/main_import_members.h"
 #include "classes/missing_function.h"
 #include "classes/record_fields.h"
 #include "host/host_arrays.h"
@@ -38,24 +39,7 @@ bool SetUseGlobalImpFilesMethod(HostObject o, bool value) {
 
 std::int32_t GetDocInfoExMethod(HostObject o, std::int32_t index, std::int32_t* code, HostString* key,
                                 HostString* value) {
-  MainCall call(o, "GetDocInfoEx");
-  call.trace.LogInt64(index, "index");
-  if (code) *code = 0;
-  if (value) ReleaseField(*value);
-  if (key) ReleaseField(*key);
-  IPDF* pdf = call.Engine();
-  if (!pdf) return 0;
-  std::int32_t kind = 0, unicode = 0;
-  const char* keyName = nullptr;
-  const void* text = nullptr;
-  const std::int32_t result = Tarvoni::GetDocInfoEx(pdf, index, &kind, &keyName, &text, &unicode);
-  if (code) *code = kind;
-  if (value) *value = result > 0 ? HostTextFromFlagged(text, unicode != 0, result) : nullptr;
-  if (key) *key = keyName && *keyName ? HostTextFromAnsi(keyName) : nullptr;
-  call.trace.LogInt64(kind, "DInfo");
-  if (key) call.trace.LogString(*key, "Key");
-  if (value) call.trace.LogString(*value, "Value");
-  return call.ResultInt(result);
+  return DocInfoEntryMethod(o, "GetDocInfoEx", &Tarvoni::GetDocInfoEx, index, code, key, value);
 }
 
 std::int32_t LoadCMapMethod(HostObject o, HostString name, bool embed) {

@@ -10,6 +10,30 @@
 
 using Tarvoni::IPDF;
 
+// One entry of a document information dictionary (the document's or the
+// import file's) with its key and kind.
+std::int32_t DocInfoEntryMethod(HostObject object, const char* traceName, TDocInfoEntryFn entry, std::int32_t index,
+                                std::int32_t* code, HostString* key, HostString* value) {
+  MainCall call(object, traceName);
+  call.trace.LogInt64(index, "index");
+  if (code) *code = 0;
+  if (value) ReleaseField(*value);
+  if (key) ReleaseField(*key);
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  std::int32_t kind = 0, unicode = 0;
+  const char* keyName = nullptr;
+  const void* text = nullptr;
+  const std::int32_t result = entry(pdf, index, &kind, &keyName, &text, &unicode);
+  if (code) *code = kind;
+  if (value) *value = result > 0 ? HostTextFromFlagged(text, unicode != 0, result) : nullptr;
+  if (key) *key = keyName && *keyName ? HostTextFromAnsi(keyName) : nullptr;
+  call.trace.LogInt64(kind, "DInfo");
+  if (key) call.trace.LogString(*key, "Key");
+  if (value) call.trace.LogString(*value, "Value");
+  return call.ResultInt(result);
+}
+
 namespace {
 
 std::int32_t GetInDocInfoMethod(HostObject object, std::int32_t key, HostString* value) {
@@ -29,24 +53,7 @@ std::int32_t GetInDocInfoMethod(HostObject object, std::int32_t key, HostString*
 
 std::int32_t GetInDocInfoExMethod(HostObject object, std::int32_t index, std::int32_t* code, HostString* key,
                                   HostString* value) {
-  MainCall call(object, "GetInDocInfoEx");
-  call.trace.LogInt64(index, "index");
-  if (code) *code = 0;
-  if (value) ReleaseField(*value);
-  if (key) ReleaseField(*key);
-  IPDF* pdf = call.Engine();
-  if (!pdf) return 0;
-  std::int32_t kind = 0, unicode = 0;
-  const char* keyName = nullptr;
-  const void* text = nullptr;
-  const std::int32_t result = Tarvoni::GetInDocInfoEx(pdf, index, &kind, &keyName, &text, &unicode);
-  if (code) *code = kind;
-  if (value) *value = result > 0 ? HostTextFromFlagged(text, unicode != 0, result) : nullptr;
-  if (key) *key = keyName && *keyName ? HostTextFromAnsi(keyName) : nullptr;
-  call.trace.LogInt64(kind, "DInfo");
-  if (key) call.trace.LogString(*key, "Key");
-  if (value) call.trace.LogString(*value, "Value");
-  return call.ResultInt(result);
+  return DocInfoEntryMethod(object, "GetInDocInfoEx", &Tarvoni::GetInDocInfoEx, index, code, key, value);
 }
 
 HostString GetInMetadataMethod(HostObject object, std::int32_t pageNum) {

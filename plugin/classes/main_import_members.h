@@ -4,6 +4,13 @@
 
 #include "classes/main_members.h"
 
+// The document information entry methods of the document and of the import
+// file share their frame; `entry` is the engine operation that reads one.
+using TDocInfoEntryFn = std::int32_t (*)(Tarvoni::IPDF*, std::int32_t, std::int32_t*, const char**, const void**,
+                                         std::int32_t*);
+std::int32_t DocInfoEntryMethod(HostObject object, const char* traceName, TDocInfoEntryFn entry, std::int32_t index,
+                                std::int32_t* code, HostString* key, HostString* value);
+
 #define TARVONI_MAIN_IMPORT(X)                                                                  \
   X(OpenImportFile, "OpenImportFile(File as folderitem, PwdType as integer = 0, Password as string = \"\") as integer") \
   X(OpenImportBufferM, "OpenImportBuffer(Buffer as Memoryblock, PwdType as integer = 0, Password as string = \"\") as integer") \

@@ -1,13 +1,11 @@
 // Wrappers of the font-source methods of the main document class: font
 // search folders, host font counts and the CMap folders.
 #include <cstdint>
-#include <type_traits>
 
 #include "classes/font_records.h"
 #include "classes/main_callbacks.h"
 #include "classes/main_frame.h"
 #include "classes/main_members.h"
-#include "classes/missing_function.h"
 #include "host/folder_item_path.h"
 #include "host/host_arrays.h"
 #include "host/host_entries.h"
@@ -148,9 +146,8 @@ HostArray GetSysFontInfosMethod(HostObject object) {
 
 // Two calls: the first asks for the number of outline points, the second
 // fills the record and a point buffer of that size.
-template <class Flat>
-HostObject GlyphOutlineOf(Flat flat, IPDF* pdf, std::uint32_t index) {
-  const std::int32_t points = flat(pdf, index, nullptr);
+HostObject GlyphOutlineOf(IPDF* pdf, std::uint32_t index) {
+  const std::int32_t points = Tarvoni::GetGlyphOutline(pdf, index, nullptr);
   if (points < 0) return nullptr;
   Tarvoni::TGlyphOutline record{};
   Tarvoni::TGlyphOutlinePoint* buffer = nullptr;
@@ -165,7 +162,7 @@ HostObject GlyphOutlineOf(Flat flat, IPDF* pdf, std::uint32_t index) {
   record.Outline = buffer;
   record.OutlineCount = std::uint32_t(points);
   HostObject outline = nullptr;
-  if (flat(pdf, index, &record) >= 0) {
+  if (Tarvoni::GetGlyphOutline(pdf, index, &record) >= 0) {
     // The engine writes at most the capacity it was given.
     if (record.OutlineCount > std::uint32_t(points)) record.OutlineCount = std::uint32_t(points);
     outline = GlyphOutlineToHost(&record);
@@ -179,20 +176,13 @@ HostObject GetGlyphOutlineMethod(HostObject object, std::uint32_t index) {
   call.trace.LogUInt64(index, "e");
   IPDF* pdf = call.Engine();
   if (!pdf) return nullptr;
-  using Flat = decltype(&Tarvoni::GetGlyphOutline);
-  if constexpr (std::is_invocable_v<Flat, IPDF*, std::uint32_t, Tarvoni::TGlyphOutline*>) {
-    return call.ResultObject(GlyphOutlineOf(&Tarvoni::GetGlyphOutline, pdf, index));
-  } else {
-    call.Finish();
-    return MissingFunction<HostObject>("GetGlyphOutline");
-  }
+  return call.ResultObject(GlyphOutlineOf(pdf, index));
 }
 
-template <class Flat>
-HostObject FontInfoOf(Flat flat, IPDF* pdf, std::int32_t index) {
+HostObject FontInfoOf(IPDF* pdf, std::int32_t index) {
   Tarvoni::TPDFFontInfo record{};
   record.StructSize = sizeof(Tarvoni::TPDFFontInfo);
-  if (!flat(pdf, index, &record)) return nullptr;
+  if (!Tarvoni::GetFontInfoEx(pdf, index, &record)) return nullptr;
   return FontInfoRecordToHost(&record);
 }
 
@@ -201,19 +191,12 @@ HostObject GetFontInfoExMethod(HostObject object, std::int32_t index) {
   call.trace.LogInt64(index, "index");
   IPDF* pdf = call.Engine();
   if (!pdf) return nullptr;
-  using Flat = decltype(&Tarvoni::GetFontInfoEx);
-  if constexpr (std::is_invocable_v<Flat, IPDF*, std::int32_t, Tarvoni::TPDFFontInfo*>) {
-    return call.ResultObject(FontInfoOf(&Tarvoni::GetFontInfoEx, pdf, index));
-  } else {
-    call.Finish();
-    return MissingFunction<HostObject>("GetFontInfoEx");
-  }
+  return call.ResultObject(FontInfoOf(pdf, index));
 }
 
-template <class Flat>
-HostObject FontOf(Flat flat, IPDF* pdf, std::int32_t index) {
+HostObject FontOf(IPDF* pdf, std::int32_t index) {
   Tarvoni::TPDFFontObj record{};
-  if (!flat(pdf, index, &record)) return nullptr;
+  if (!Tarvoni::GetFontEx(pdf, index, &record)) return nullptr;
   return FontRecordToHost(&record);
 }
 
@@ -222,13 +205,7 @@ HostObject GetFontExMethod(HostObject object, std::int32_t index) {
   call.trace.LogInt64(index, "index");
   IPDF* pdf = call.Engine();
   if (!pdf) return nullptr;
-  using Flat = decltype(&Tarvoni::GetFontEx);
-  if constexpr (std::is_invocable_v<Flat, IPDF*, std::int32_t, Tarvoni::TPDFFontObj*>) {
-    return call.ResultObject(FontOf(&Tarvoni::GetFontEx, pdf, index));
-  } else {
-    call.Finish();
-    return MissingFunction<HostObject>("GetFontEx");
-  }
+  return call.ResultObject(FontOf(pdf, index));
 }
 
 bool ClearHostFontsMethod(HostObject object) {

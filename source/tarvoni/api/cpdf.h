@@ -1965,6 +1965,11 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t InitColorManagement(const TPDFColorProfiles* profiles, std::int32_t destSpace, std::int32_t flags);
   std::int32_t ReplaceICCProfileA(std::int32_t colorSpace, const char* iccFile) override;
   std::int32_t ReplaceICCProfileW(std::int32_t colorSpace, const std::uint16_t* iccFile) override;
+  std::int32_t ReplaceFontA(const void* font, const char* name, std::int32_t style, bool nameIsFamily) override;
+  std::int32_t ReplaceFontW(const void* font, const std::uint16_t* name, std::int32_t style,
+                            bool nameIsFamily) override;
+  std::int32_t ReplaceFontExA(const void* font, const char* fontFile, bool embed) override;
+  std::int32_t ReplaceFontExW(const void* font, const std::uint16_t* fontFile, bool embed) override;
 
   // An ICC-based space for the profile in the memory stream (an equal one
   // of the document is reused); its handle or a negative code, unreported.
@@ -1991,6 +1996,12 @@ class CPDF final : public IPDF, public IObjectWriter {
  private:
   std::int32_t CreateICCFromFile(const char* operation, const char* path8, const std::uint16_t* path16);
   std::int32_t ReplaceICCProfileFile(std::int32_t handle, const char* path8, const std::uint16_t* path16);
+  // The document's font behind a pointer from outside, null for anything else.
+  DRV_FONT::IFont* DocumentFontOf(const void* font);
+  // Makes found the replacement of font; 0 or a reported error.
+  std::int32_t TakeReplacementFont(const char* operation, DRV_FONT::IFont& font, DRV_FONT::IFont& found, bool embed);
+  std::int32_t ReplaceFontByName(DRV_FONT::IFont& font, std::uint32_t key, std::int32_t style, bool nameIsFamily);
+  std::int32_t ReplaceFontFileUTF8(DRV_FONT::IFont& font, const char* path, bool embed);
   // Creates or re-initialises the colour manager with init; 0 or a reported error.
   template <class Init>
   std::int32_t SetUpColorManagement(const char* operation, Init init);

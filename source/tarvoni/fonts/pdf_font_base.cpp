@@ -325,6 +325,8 @@ std::int32_t CPDFFontBase::AssignObjNumbers(std::int32_t next, bool mark, bool n
   if (m_DelegateFont) {
     if (!IsUsed()) return next;
     next = m_DelegateFont->AssignObjNumbers(next, mark, numberPass);
+    // The resources that name this font refer to the replacement's object.
+    if (numberPass && m_DelegateFont->IsNumbered()) SetObjNum(m_DelegateFont->GetObjNum());
     return next;
   }
   if (IsNumbered() || !IsUsed()) return next;

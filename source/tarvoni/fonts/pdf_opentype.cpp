@@ -188,7 +188,10 @@ std::uint16_t CPDFOpenType::SubsetGlyph(std::uint16_t glyph, std::uint16_t code)
 std::int32_t CPDFOpenType::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
   if (m_DelegateFont) {
     if (!IsUsed()) return next;
-    return m_DelegateFont->AssignObjNumbers(next, mark, numberPass);
+    next = m_DelegateFont->AssignObjNumbers(next, mark, numberPass);
+    // The resources that name this font refer to the replacement's object.
+    if (numberPass && m_DelegateFont->IsNumbered()) SetObjNum(m_DelegateFont->GetObjNum());
+    return next;
   }
   // Fonts bound to a CMap number their objects as the TrueType fonts do.
   if (m_CMapPair) return CPDFFontBase::AssignObjNumbers(next, mark, numberPass);

@@ -366,7 +366,12 @@ std::int32_t CPDFStdFont::GetKerning(std::uint16_t leftCode, std::uint16_t right
 // ------------------------------------------------------------ writing
 
 std::int32_t CPDFStdFont::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
-  if (m_DelegateFont && IsUsed()) return m_DelegateFont->AssignObjNumbers(next, mark, numberPass);
+  if (m_DelegateFont && IsUsed()) {
+    next = m_DelegateFont->AssignObjNumbers(next, mark, numberPass);
+    // The resources that name this font refer to the replacement's object.
+    if (numberPass && m_DelegateFont->IsNumbered()) SetObjNum(m_DelegateFont->GetObjNum());
+    return next;
+  }
   if (IsNumbered() || !IsUsed()) return next;
   next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
   if (m_Encoding && (m_Encoding->StdFontMark || m_Encoding->HasDifferences))

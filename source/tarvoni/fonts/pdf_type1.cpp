@@ -240,7 +240,13 @@ std::int32_t CPDFType1::GetCodeOutline(std::uint8_t code, CGlyphOutline& outline
 }
 
 std::int32_t CPDFType1::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
-  if (m_DelegateFont) return IsUsed() ? m_DelegateFont->AssignObjNumbers(next, mark, numberPass) : next;
+  if (m_DelegateFont) {
+    if (!IsUsed()) return next;
+    next = m_DelegateFont->AssignObjNumbers(next, mark, numberPass);
+    // The resources that name this font refer to the replacement's object.
+    if (numberPass && m_DelegateFont->IsNumbered()) SetObjNum(m_DelegateFont->GetObjNum());
+    return next;
+  }
   if (IsNumbered() || !IsUsed()) return next;
   next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
   if (!IsNumbered()) return next;

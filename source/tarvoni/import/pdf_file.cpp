@@ -217,6 +217,21 @@ DOCDRV::CBaseObject* CPDFFile::ImportReferenced(CPDFParsedRef* ref, std::int32_t
 
 // ------------------------------------------------------------ copied values
 
+bool CPDFFile::IsFontDictionaryRef(CPDFParsedRef* ref) {
+  const std::int32_t r = ResolveNoThrow(ref, false);
+  if (r < 0 || !ref->Resolved || ref->Resolved->Type() != potDictionary) {
+    if (IsFatalError(r)) Raise(r);
+    return false;
+  }
+  CPDFParsedObj* first = static_cast<CPDFParsedDict*>(ref->Resolved)->First;
+  CPDFParsedObj* type = FindKey(first, "/Type", 5);
+  if (type && (type->Type() != potName || std::strcmp(static_cast<CPDFParsedName*>(type)->Text, "/Font") != 0))
+    return false;
+  CPDFParsedObj* subtype = FindKey(first, "/Subtype", 8);
+  return subtype && subtype->Type() == potName &&
+         CPDFFontImporter::SubtypeCode(static_cast<CPDFParsedName*>(subtype)->Text) >= 0;
+}
+
 void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFParsedObj* parent,
                          const char* key, std::uint32_t keyLength, int depth) {
   if (depth > MAX_COPY_DEPTH) Raise(ERR_RECURSION_DEPTH);
@@ -283,8 +298,13 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
       return;
     }
     case potReference: {
-      DOCDRV::CBaseObject* target =
-          ImportReferenced(static_cast<CPDFParsedRef*>(node), DOCDRV::otUnknownObj, depth);
+      auto* ref = static_cast<CPDFParsedRef*>(node);
+      DOCDRV::CBaseObject* target = nullptr;
+      // A font dictionary reached outside the font resources (a graphics
+      // state's /Font entry, a form's /DR) becomes the same engine font
+      // that the resources give, not a plain copy beside it.
+      if (!GetRefObject(ref) && IsFontDictionaryRef(ref)) target = ImportDocumentFont(ref, depth);
+      if (!target) target = ImportReferenced(ref, DOCDRV::otUnknownObj, depth);
       // A reference to nothing is written as null (a keyed one is left out).
       keys.AddRef(owner, parent, k, target);
       return;

@@ -357,6 +357,8 @@ class CPDFFile : public CPDFFileParser {
   // page's text and writes a copy of its dictionary; null when the font
   // import cannot use it (the caller copies it as a plain object then).
   DOCDRV::CBaseResource* ImportDocumentFont(CPDFParsedRef* ref, int depth);
+  // Whether a reference leads to a font dictionary the font import reads.
+  bool IsFontDictionaryRef(CPDFParsedRef* ref);
   CPDFTemplate* ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, int depth);
   void ImportContents(CPDFParsedObj* contents, CPDFTemplate& target);
   void ImportContentStream(CPDFParsedObj* node, CPDFTemplate& target);

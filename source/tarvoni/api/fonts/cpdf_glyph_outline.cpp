@@ -1,5 +1,5 @@
 // GetGlyphOutline: the outline of one glyph of the active font, from its
-// TrueType or CFF program, as a list of tagged points.
+// TrueType, CFF or Type 1 program, as a list of tagged points.
 #include <cmath>
 #include <new>
 #include <vector>
@@ -9,11 +9,13 @@
 #include "font/drv_glyph_outline.h"
 #include "font/drv_truetype.h"
 #include "font/drv_truetype_outline.h"
+#include "font/drv_type1.h"
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/fonts/pdf_opentype.h"
 #include "tarvoni/fonts/pdf_truetype.h"
+#include "tarvoni/fonts/pdf_type1.h"
 
 namespace Tarvoni {
 
@@ -59,6 +61,34 @@ class CTaggedPoints : public DRV_FONT::IGlyphOutlineSink {
   std::vector<TGlyphOutlinePoint> m_Points;
 };
 
+// Walks a kept outline into a sink (Type 1 programs keep their glyphs so).
+void ReplayGlyphOutline(const DRV_FONT::CGlyphOutline& kept, DRV_FONT::IGlyphOutlineSink& sink) {
+  const std::vector<DRV_FONT::TOutlinePoint>& p = kept.Points();
+  std::size_t at = 0;
+  for (DRV_FONT::TOutlineOp op : kept.Ops()) {
+    switch (op) {
+      case DRV_FONT::TOutlineOp::MoveTo:
+        if (at >= p.size()) return;
+        sink.MoveTo(p[at].X, p[at].Y);
+        ++at;
+        break;
+      case DRV_FONT::TOutlineOp::LineTo:
+        if (at >= p.size()) return;
+        sink.LineTo(p[at].X, p[at].Y);
+        ++at;
+        break;
+      case DRV_FONT::TOutlineOp::CubicTo:
+        if (at + 3 > p.size()) return;
+        sink.CubicTo(p[at].X, p[at].Y, p[at + 1].X, p[at + 1].Y, p[at + 2].X, p[at + 2].Y);
+        at += 3;
+        break;
+      case DRV_FONT::TOutlineOp::Close:
+        sink.Close();
+        break;
+    }
+  }
+}
+
 } // namespace
 
 std::int32_t CPDF::GetGlyphOutline(std::uint32_t index, TGlyphOutline* outline) {
@@ -67,12 +97,16 @@ std::int32_t CPDF::GetGlyphOutline(std::uint32_t index, TGlyphOutline* outline) 
     DRV_FONT::IFont* font = m_ActiveFont;
     if (!font) return SetError(kNoActiveFont, "GetGlyphOutline");
     if (DRV_FONT::IFont* delegate = font->GetDelegateFont()) font = delegate;
-    if (!font->IsFontFileOpen() && !font->OpenFontFile()) return SetError(kCannotOpenFontFile, "GetGlyphOutline");
+    // A Type 1 program is held in memory; the others read their font file.
+    auto* type1 = dynamic_cast<CPDFType1*>(font);
+    if (!(type1 && type1->Reader()) && !font->IsFontFileOpen() && !font->OpenFontFile())
+      return SetError(kCannotOpenFontFile, "GetGlyphOutline");
     DRV_FONT::IGlyphManager* glyphs = font->Glyphs();
     auto* openType = dynamic_cast<CPDFOpenType*>(font);
     auto* trueType = dynamic_cast<CPDFTrueType*>(font);
     std::uint32_t glyphCount = 0;
-    if (openType && openType->CFFProgram()) glyphCount = openType->CFFProgram()->GlyphCount();
+    if (type1 && type1->Reader()) glyphCount = type1->Reader()->GlyphCount();
+    else if (openType && openType->CFFProgram()) glyphCount = openType->CFFProgram()->GlyphCount();
     else if (trueType && trueType->Reader()) glyphCount = trueType->Reader()->NumGlyphs();
     else return SetError(DOCDRV::E_UNKNOWN_ERROR, "GetGlyphOutline");  // no outline program (standard fonts)
     if (glyphs && glyphs->NumGlyphs() && glyphs->NumGlyphs() < glyphCount) glyphCount = glyphs->NumGlyphs();
@@ -84,7 +118,20 @@ std::int32_t CPDF::GetGlyphOutline(std::uint32_t index, TGlyphOutline* outline) 
     std::int16_t lsb = 0;
     std::uint16_t width = 0;
     std::vector<TGlyphOutlinePoint> points;
-    if (openType) {
+    if (type1 && type1->Reader()) {
+      DRV_FONT::CType1& program = *type1->Reader();
+      unitsPerEm = program.UnitsPerEm() ? program.UnitsPerEm() : 1000;
+      DRV_FONT::CGlyphOutline kept;
+      DRV_FONT::TGlyphMetrics metrics;
+      const std::int32_t rc = program.LoadGlyphOutline(&m_ErrLog, glyph, metrics, kept);
+      if (rc < 0) return SetError(rc, "GetGlyphOutline");
+      CTaggedPoints sink(unitsPerEm);
+      ReplayGlyphOutline(kept, sink);
+      points = sink.Points();
+      // The program's metrics are in 1/1000 em already.
+      advance = static_cast<std::int32_t>(std::lround(metrics.AdvanceX * unitsPerEm / 1000.0));
+      lsb = static_cast<std::int16_t>(metrics.Lsb * unitsPerEm / 1000);
+    } else if (openType) {
       DRV_FONT::CCFF& cff = *openType->CFFProgram();
       unitsPerEm = cff.UnitsPerEm();
       CTaggedPoints sink(unitsPerEm);

@@ -23,6 +23,7 @@
 #include "tarvoni/fonts/imported/pdf_type0.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/fonts/pdf_std_font_substitute.h"
 #include "tarvoni/fonts/pdf_truetype.h"
 
 namespace Tarvoni {
@@ -36,21 +37,6 @@ enum TProgramKind { pkNone, pkTrueType, pkCFF, pkType1 };
 constexpr std::size_t kMaxGlyphsPerFont = 8192;
 // Programs beyond this size are not read for rendering.
 constexpr std::uint32_t kMaxProgramSize = 64u << 20;
-
-// Where the substitutes for fonts without program are installed (the
-// URW base 35 Type 1 fonts, which match the standard fonts' metrics).
-constexpr const char* kSubstituteFolders[] = {"/usr/share/fonts/type1/urw-base35", "/usr/share/fonts/urw-base35"};
-
-// The URW program of a standard font by its index (Courier, Helvetica and
-// Times in four styles each, Symbol, ZapfDingbats); null for -1.
-const char* SubstituteFileName(std::int32_t stdIndex) {
-  static const char* const kFiles[14] = {
-      "NimbusMonoPS-Regular.t1", "NimbusMonoPS-Bold.t1",  "NimbusMonoPS-Italic.t1",  "NimbusMonoPS-BoldItalic.t1",
-      "NimbusSans-Regular.t1",   "NimbusSans-Bold.t1",    "NimbusSans-Italic.t1",    "NimbusSans-BoldItalic.t1",
-      "NimbusRoman-Regular.t1",  "NimbusRoman-Bold.t1",   "NimbusRoman-Italic.t1",   "NimbusRoman-BoldItalic.t1",
-      "StandardSymbolsPS.t1",    "D050000L.t1"};
-  return stdIndex >= 0 && stdIndex < 14 ? kFiles[stdIndex] : nullptr;
-}
 
 bool ReadFontFile(const std::string& path, std::vector<std::uint8_t>& out) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -299,30 +285,16 @@ void CFontGlyphStore::LoadSubstitute(DRV_FONT::IFont* font, TFontEntry& e) {
   }
   auto* simple = dynamic_cast<CPDFAnsiFontBase*>(font);
   if (!simple || font->GetFontType() == DRV_FONT::ftType3) return;
-  const char* fileName = SubstituteFileName(simple->SubstituteIndex());
-  if (!fileName) return;
-  std::vector<std::uint8_t> program;
-  for (const char* folder : kSubstituteFolders) {
-    if (ReadFontFile(std::string(folder) + "/" + fileName, program)) break;
-  }
-  if (program.empty()) {
+  const std::int32_t index = simple->SubstituteIndex();
+  if (index < 0) return;
+  e.Type1 = OpenStdFontSubstitute(index, font->IsSymbolic(), e.Metrics, e.Type1Map);
+  if (!e.Type1) {
     if (m_Log) m_Log->AddMessage("source/tarvoni/render/font_glyph_store", -1,
                                  "No substitute font is installed for a font without program", -1, -1);
     return;
   }
-  try {
-    e.Type1 = std::make_unique<DRV_FONT::CType1>();
-    DRV_FONT::TType1Names names;
-    if (e.Type1->Open(std::move(program), names, e.Metrics, e.Type1Map, font->IsSymbolic()) < 0 ||
-        !e.Type1->GlyphCount()) {
-      e.Type1.reset();
-      return;
-    }
-    e.UnitsPerEm = e.Type1->UnitsPerEm() ? e.Type1->UnitsPerEm() : 1000.0;
-    e.Kind = pkType1;
-  } catch (const DOCDRV::CDrvException&) {
-    e.Type1.reset();
-  }
+  e.UnitsPerEm = e.Type1->UnitsPerEm() ? e.Type1->UnitsPerEm() : 1000.0;
+  e.Kind = pkType1;
 }
 
 bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "page_compare.h"
 #include "run_tool.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
@@ -24,15 +25,16 @@ constexpr std::int32_t kFontNotFound = static_cast<std::int32_t>(0xFDFFFF8Cu);
 constexpr std::int32_t kNullPointer = static_cast<std::int32_t>(0xF7FFFF18u);
 constexpr std::int32_t kInvalidHandle = static_cast<std::int32_t>(0xF7FFFF74u);
 constexpr std::int32_t kCannotOpenFile = static_cast<std::int32_t>(0xBFFFFF96u);
-const char* const kLiberationSans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+const char* const kLiberationSans =
+    "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
 
 struct Listed {
   const void* font;
   std::string base;
 };
 
-std::int32_t Collect(const void* data, const void* font, std::int32_t, const char* base, const char*, bool, bool,
-                     std::uint32_t) {
+std::int32_t Collect(const void* data, const void* font, std::int32_t, const char* base,
+                     const char*, bool, bool, std::uint32_t) {
   static_cast<std::vector<Listed>*>(const_cast<void*>(data))->push_back({font, base ? base : ""});
   return 0;
 }
@@ -57,7 +59,9 @@ IPDF* HelveticaPage(const std::string& out) {
   return pdf;
 }
 
-std::string Fonts(const std::string& path) { return test_tools::RunTool("(pdffonts '" + path + "' 2>/dev/null)"); }
+std::string Fonts(const std::string& path) {
+  return test_tools::RunTool("(pdffonts '" + path + "' 2>/dev/null)");
+}
 // pdffonts rows without the object numbers, which the import renumbers.
 std::string FontRows(const std::string& path) {
   return test_tools::RunTool("(pdffonts '" + path + "' 2>/dev/null | awk 'NR>2 {NF-=2; print}')");
@@ -66,26 +70,43 @@ std::string Text(const std::string& path) {
   return test_tools::RunTool("(pdftotext -enc UTF-8 '" + path + "' - 2>/dev/null)");
 }
 
-} // namespace
+}  // namespace
 
 std::u16string Wide(const char* text) {
   std::u16string out;
-  for (const char* p = text; *p; ++p) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*p)));
+  for (const char* p = text; *p; ++p)
+    out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*p)));
   return out;
 }
-const std::uint16_t* Units(const std::u16string& s) { return reinterpret_cast<const std::uint16_t*>(s.c_str()); }
+const std::uint16_t* Units(const std::u16string& s) {
+  return reinterpret_cast<const std::uint16_t*>(s.c_str());
+}
 
 // A standard font replaced by a font file, through the 8-bit and the UTF-16
 // entry, is written as that font, embedded, and its text reads the same.
 TEST(ReplaceFont, StandardFontIsWrittenAsTheFontFile) {
   ASSERT_TRUE(engineobj_test::FileExists(kLiberationSans));
+  const std::string reference = engineobj_test::TmpPath("replace_font_reference.pdf");
+  {
+    IPDF* pdf = NewPDF();
+    ASSERT_EQ(CreateNewPDFA(pdf, reference.c_str()), 1);
+    ASSERT_GT(AddFontSearchPathA(pdf, "/usr/share/fonts/truetype/liberation", false), 0);
+    ASSERT_EQ(Append(pdf), 1);
+    ASSERT_GE(SetFontA(pdf, "Liberation Sans", 0, 24, true, cp1252), 0);
+    EXPECT_EQ(WriteTextA(pdf, 50, 700, "Hello World"), 1);
+    EXPECT_EQ(EndPage(pdf), 1);
+    EXPECT_EQ(CloseFile(pdf), 1);
+    DeletePDF(pdf);
+  }
   for (bool wide : {false, true}) {
-    const std::string out = engineobj_test::TmpPath(wide ? "replace_font_file_w.pdf" : "replace_font_file.pdf");
+    const std::string out =
+        engineobj_test::TmpPath(wide ? "replace_font_file_w.pdf" : "replace_font_file.pdf");
     IPDF* pdf = HelveticaPage(out);
     const void* font = FontNamed(pdf, "Helvetica");
     ASSERT_NE(font, nullptr);
     const std::u16string path = Wide(kLiberationSans);
-    EXPECT_EQ(wide ? ReplaceFontExW(pdf, font, Units(path), true) : ReplaceFontExA(pdf, font, kLiberationSans, true),
+    EXPECT_EQ(wide ? ReplaceFontExW(pdf, font, Units(path), true)
+                   : ReplaceFontExA(pdf, font, kLiberationSans, true),
               0);
     EXPECT_EQ(CloseFile(pdf), 1);
     DeletePDF(pdf);
@@ -96,6 +117,14 @@ TEST(ReplaceFont, StandardFontIsWrittenAsTheFontFile) {
     EXPECT_EQ(fonts.find("Helvetica"), std::string::npos) << fonts;
     EXPECT_NE(fonts.find("yes"), std::string::npos) << fonts;
     EXPECT_NE(Text(out).find("Hello World"), std::string::npos);
+    // Drawn as the same text set with the font file directly (the fonts
+    // share their widths), so every glyph reached the embedded subset.
+    const std::vector<rendered_page::Raster> replaced = page_compare::RenderAll(out, out + "-draw");
+    const std::vector<rendered_page::Raster> direct =
+        page_compare::RenderAll(reference, reference + "-draw");
+    ASSERT_EQ(replaced.size(), 1u);
+    ASSERT_EQ(direct.size(), 1u);
+    EXPECT_GT(page_compare::Psnr(replaced[0], direct[0]), 40.0);
   }
 }
 
@@ -127,7 +156,8 @@ TEST(ReplaceFont, RefusesWhatItCannotServe) {
   EXPECT_EQ(ReplaceFontExA(pdf, nullptr, kLiberationSans, true), kNullPointer);
   EXPECT_EQ(ReplaceFontA(pdf, &foreign, "Courier", 0, true), kInvalidHandle);
   EXPECT_EQ(ReplaceFontExA(pdf, font, "/nonexistent/font.ttf", true), kCannotOpenFile);
-  EXPECT_EQ(ReplaceFontW(pdf, font, Units(Wide("No Such Family Anywhere")), 0, true), kFontNotFound);
+  EXPECT_EQ(ReplaceFontW(pdf, font, Units(Wide("No Such Family Anywhere")), 0, true),
+            kFontNotFound);
   EXPECT_EQ(ReplaceFontExW(pdf, font, Units(Wide("/nonexistent/font.ttf")), true), kCannotOpenFile);
   EXPECT_EQ(ReplaceFontExW(pdf, &foreign, Units(Wide(kLiberationSans)), true), kInvalidHandle);
   EXPECT_EQ(CloseFile(pdf), 1);
@@ -151,7 +181,8 @@ TEST(ReplaceFont, ImportedPagesKeepTheirText) {
     std::vector<Listed> fonts;
     EnumDocFonts(pdf, &fonts, &Collect);
     ASSERT_FALSE(fonts.empty()) << name;
-    for (const Listed& f : fonts) EXPECT_EQ(ReplaceFontA(pdf, f.font, "Courier", 0, true), 0) << name;
+    for (const Listed& f : fonts)
+      EXPECT_EQ(ReplaceFontA(pdf, f.font, "Courier", 0, true), 0) << name;
     EXPECT_EQ(CloseFile(pdf), 1);
     DeletePDF(pdf);
     std::string report;
@@ -162,4 +193,4 @@ TEST(ReplaceFont, ImportedPagesKeepTheirText) {
   }
 }
 
-} // namespace replace_font_test
+}  // namespace replace_font_test

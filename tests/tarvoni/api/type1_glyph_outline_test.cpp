@@ -1,6 +1,6 @@
-// GetGlyphOutline on a Type 1 font: the points of a packaged URW program's
-// glyphs, as t1disasm lists its charstrings, and the same points as the
-// OpenType form of the same design gives.
+// GetGlyphOutline on Type 1 and standard fonts: the points of a packaged URW
+// program's glyphs, as t1disasm lists its charstrings, and the same points
+// as the OpenType form of the same design gives.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -38,47 +38,59 @@ std::vector<TGlyphOutlinePoint> Outline(CPDF& pdf, std::uint32_t glyph, TGlyphOu
   return points;
 }
 
-// The outline of a character in the font a folder gives for the name.
-std::vector<TGlyphOutlinePoint> CharOutline(const char* folder, std::uint16_t ch, TGlyphOutline& record) {
+// The outline of a character in the font a folder gives for the name (a
+// standard font without folder).
+std::vector<TGlyphOutlinePoint> CharOutline(const char* folder, std::uint16_t ch,
+                                            TGlyphOutline& record,
+                                            const char* name = "Nimbus Sans") {
   CPDF pdf;
   EXPECT_EQ(pdf.CreateNewPDFA(nullptr), 0);
-  EXPECT_GT(pdf.AddFontSearchPathA(folder, false), 0);
+  if (folder) {
+    EXPECT_GT(pdf.AddFontSearchPathA(folder, false), 0);
+  }
   EXPECT_EQ(pdf.Append(), 0);
-  EXPECT_GE(pdf.SetFontA("Nimbus Sans", 0, 12, true, cp1252), 0);
+  EXPECT_GE(pdf.SetFontA(name, 0, 12, folder != nullptr, cp1252), 0);
   // Glyph indexes follow the order of the program's glyphs ("A" comes first
   // in the URW Type 1 programs).
   const std::int32_t glyph = pdf.GetGlyphIndex(ch);
   EXPECT_GE(glyph, 0);
-  return glyph >= 0 ? Outline(pdf, static_cast<std::uint32_t>(glyph), record) : std::vector<TGlyphOutlinePoint>{};
+  return glyph >= 0 ? Outline(pdf, static_cast<std::uint32_t>(glyph), record)
+                    : std::vector<TGlyphOutlinePoint>{};
 }
 
-} // namespace
+}  // namespace
 
 // NimbusSans-Regular "A": 17 667 hsbw, 457 219 rmoveto, then seven lines;
-// the counter starts at 448 297.
+// the counter starts at 448 297. Helvetica, a standard font, draws the same
+// glyph of its installed substitute.
 TEST(Type1GlyphOutline, PointsOfTheCharstring) {
   ASSERT_INSTALLED(engineobj_test::FileExists(std::string(kType1Folder) + "/NimbusSans-Regular.t1"),
                    "fonts-urw-base35");
-  TGlyphOutline record{};
-  const std::vector<TGlyphOutlinePoint> points = CharOutline(kType1Folder, 'A', record);
-  ASSERT_EQ(points.size(), 11u);
-  const std::int32_t expected[][2] = {{Tag(474, 1), Tag(219, 0)}, {Tag(549, 2), 0},          {Tag(653, 2), 0},
-                                      {Tag(397, 2), Tag(729, 0)}, {Tag(277, 2), Tag(729, 0)}, {Tag(17, 2), 0},
-                                      {Tag(116, 2), 0},           {Tag(193, 2), Tag(219, 0)}, {Tag(448, 1), Tag(297, 0)},
-                                      {Tag(216, 2), Tag(297, 0)}, {Tag(336, 2), Tag(629, 0)}};
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    EXPECT_EQ(points[i].x, expected[i][0]) << i;
-    EXPECT_EQ(points[i].y, expected[i][1]) << i;
+  for (const char* folder : {kType1Folder, static_cast<const char*>(nullptr)}) {
+    TGlyphOutline record{};
+    const std::vector<TGlyphOutlinePoint> points =
+        CharOutline(folder, 'A', record, folder ? "Nimbus Sans" : "Helvetica");
+    ASSERT_EQ(points.size(), 11u);
+    const std::int32_t expected[][2] = {
+        {Tag(474, 1), Tag(219, 0)}, {Tag(549, 2), 0},           {Tag(653, 2), 0},
+        {Tag(397, 2), Tag(729, 0)}, {Tag(277, 2), Tag(729, 0)}, {Tag(17, 2), 0},
+        {Tag(116, 2), 0},           {Tag(193, 2), Tag(219, 0)}, {Tag(448, 1), Tag(297, 0)},
+        {Tag(216, 2), Tag(297, 0)}, {Tag(336, 2), Tag(629, 0)}};
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      EXPECT_EQ(points[i].x, expected[i][0]) << i;
+      EXPECT_EQ(points[i].y, expected[i][1]) << i;
+    }
+    EXPECT_EQ(record.AdvanceX, 667.0f);
+    EXPECT_EQ(record.Lsb, 17);
   }
-  EXPECT_EQ(record.AdvanceX, 667.0f);
-  EXPECT_EQ(record.Lsb, 17);
 }
 
 // Curved glyphs: the Type 1 program and the OpenType-CFF program of the same
 // design give the same points and advances.
 TEST(Type1GlyphOutline, AgreesWithTheOpenTypeForm) {
-  ASSERT_INSTALLED(engineobj_test::FileExists(std::string(kOpenTypeFolder) + "/NimbusSans-Regular.otf"),
-                   "fonts-urw-base35");
+  ASSERT_INSTALLED(
+      engineobj_test::FileExists(std::string(kOpenTypeFolder) + "/NimbusSans-Regular.otf"),
+      "fonts-urw-base35");
   for (std::uint16_t ch : {u'O', u'g', u'&', u'5'}) {
     TGlyphOutline type1{};
     TGlyphOutline openType{};
@@ -99,4 +111,4 @@ TEST(Type1GlyphOutline, AgreesWithTheOpenTypeForm) {
   }
 }
 
-} // namespace type1_glyph_outline_test
+}  // namespace type1_glyph_outline_test

@@ -1,6 +1,8 @@
 // GetGlyphOutline: the outline of one glyph of the active font, from its
-// TrueType, CFF or Type 1 program, as a list of tagged points.
+// TrueType, CFF or Type 1 program (a standard font's from its installed
+// substitute), as a list of tagged points.
 #include <cmath>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -14,6 +16,9 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/fonts/pdf_opentype.h"
+#include "tarvoni/fonts/pdf_std_font.h"
+#include "tarvoni/fonts/pdf_std_font_data.h"
+#include "tarvoni/fonts/pdf_std_font_substitute.h"
 #include "tarvoni/fonts/pdf_truetype.h"
 #include "tarvoni/fonts/pdf_type1.h"
 
@@ -97,15 +102,20 @@ std::int32_t CPDF::GetGlyphOutline(std::uint32_t index, TGlyphOutline* outline) 
     DRV_FONT::IFont* font = m_ActiveFont;
     if (!font) return SetError(kNoActiveFont, "GetGlyphOutline");
     if (DRV_FONT::IFont* delegate = font->GetDelegateFont()) font = delegate;
-    // A Type 1 program is held in memory; the others read their font file.
+    // A Type 1 program is held in memory and a standard font has none; the
+    // others read their font file.
     auto* type1 = dynamic_cast<CPDFType1*>(font);
-    if (!(type1 && type1->Reader()) && !font->IsFontFileOpen() && !font->OpenFontFile())
+    auto* standard = dynamic_cast<CPDFStdFont*>(font);
+    const std::int32_t stdIndex = standard ? standard->GetStdFontIndex() : -1;
+    if (stdIndex >= static_cast<std::int32_t>(kStdFontCount)) return SetError(kInvalidValue, "GetGlyphOutline");
+    if (!(type1 && type1->Reader()) && stdIndex < 0 && !font->IsFontFileOpen() && !font->OpenFontFile())
       return SetError(kCannotOpenFontFile, "GetGlyphOutline");
     DRV_FONT::IGlyphManager* glyphs = font->Glyphs();
     auto* openType = dynamic_cast<CPDFOpenType*>(font);
     auto* trueType = dynamic_cast<CPDFTrueType*>(font);
     std::uint32_t glyphCount = 0;
-    if (type1 && type1->Reader()) glyphCount = type1->Reader()->GlyphCount();
+    if (stdIndex >= 0) glyphCount = kStdFontData[stdIndex].GlyphCount;
+    else if (type1 && type1->Reader()) glyphCount = type1->Reader()->GlyphCount();
     else if (openType && openType->CFFProgram()) glyphCount = openType->CFFProgram()->GlyphCount();
     else if (trueType && trueType->Reader()) glyphCount = trueType->Reader()->NumGlyphs();
     else return SetError(DOCDRV::E_UNKNOWN_ERROR, "GetGlyphOutline");  // no outline program (standard fonts)
@@ -118,7 +128,29 @@ std::int32_t CPDF::GetGlyphOutline(std::uint32_t index, TGlyphOutline* outline) 
     std::int16_t lsb = 0;
     std::uint16_t width = 0;
     std::vector<TGlyphOutlinePoint> points;
-    if (type1 && type1->Reader()) {
+    if (stdIndex >= 0) {
+      // The substitute's glyph of the same name draws the glyph; the
+      // advance is the standard font's own.
+      DRV_FONT::TFontMetrics metrics{};
+      std::unique_ptr<DRV_FONT::IGlyphManager> map;
+      std::unique_ptr<DRV_FONT::CType1> program =
+          OpenStdFontSubstitute(stdIndex, stdIndex >= static_cast<std::int32_t>(kStdSymbol), metrics, map);
+      if (!program) return SetError(kCannotOpenFontFile, "GetGlyphOutline");
+      unitsPerEm = program->UnitsPerEm() ? program->UnitsPerEm() : 1000;
+      CTaggedPoints sink(unitsPerEm);
+      const std::int32_t found = program->FindGlyph(kStdFontData[stdIndex].GlyphNames[glyph]);
+      DRV_FONT::TGlyphMetrics glyphMetrics;
+      if (found >= 0) {
+        DRV_FONT::CGlyphOutline kept;
+        const std::int32_t rc =
+            program->LoadGlyphOutline(&m_ErrLog, static_cast<std::uint32_t>(found), glyphMetrics, kept);
+        if (rc < 0) return SetError(rc, "GetGlyphOutline");
+        ReplayGlyphOutline(kept, sink);
+      }
+      points = sink.Points();
+      advance = static_cast<std::int32_t>(kStdFontData[stdIndex].Widths[glyph]) * unitsPerEm / 1000;
+      lsb = static_cast<std::int16_t>(glyphMetrics.Lsb * unitsPerEm / 1000);
+    } else if (type1 && type1->Reader()) {
       DRV_FONT::CType1& program = *type1->Reader();
       unitsPerEm = program.UnitsPerEm() ? program.UnitsPerEm() : 1000;
       DRV_FONT::CGlyphOutline kept;

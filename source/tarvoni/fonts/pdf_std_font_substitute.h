@@ -1,0 +1,24 @@
+#pragma once
+
+// The installed programs that stand in for the 14 standard fonts where
+// their outlines are needed (rendering, glyph outlines): the URW base 35
+// Type 1 fonts, which share the standard fonts' glyph names and metrics.
+
+#include <cstdint>
+#include <memory>
+
+#include "font/drv_font_metrics.h"
+#include "font/drv_glyph_manager.h"
+#include "font/drv_type1.h"
+
+namespace Tarvoni {
+
+// The opened substitute program of a standard font (index 0 to 13:
+// Courier, Helvetica and Times in four styles each, Symbol, ZapfDingbats),
+// with its metrics and glyph map; null for another index, when none is
+// installed or when it cannot be read.
+std::unique_ptr<DRV_FONT::CType1> OpenStdFontSubstitute(
+    std::int32_t stdIndex, bool symbolic, DRV_FONT::TFontMetrics& metrics,
+    std::unique_ptr<DRV_FONT::IGlyphManager>& map);
+
+}  // namespace Tarvoni

@@ -27,9 +27,11 @@
 
 namespace Tarvoni {
 
-namespace {
+// The kind of program a font's glyphs come from (a named scope: the entry
+// that holds it is seen outside this file).
+enum TGlyphProgramKind { pkNone, pkTrueType, pkCFF, pkType1 };
 
-enum TProgramKind { pkNone, pkTrueType, pkCFF, pkType1 };
+namespace {
 
 // Glyphs a single font may keep: a hostile CID font cannot make the store
 // grow without bound.
@@ -153,7 +155,7 @@ std::vector<const char*> CIDSubstitutes(const CPDFType0& font) {
 } // namespace
 
 struct CFontGlyphStore::TFontEntry {
-  TProgramKind Kind = pkNone;
+  TGlyphProgramKind Kind = pkNone;
   std::vector<std::uint8_t> Program;
   DRV_FONT::CFontStream Stream;
   // The font's own glyph map, or the one OwnTrueType made (freed with the entry).
@@ -297,9 +299,13 @@ void CFontGlyphStore::LoadSubstitute(DRV_FONT::IFont* font, TFontEntry& e) {
     LoadCIDSubstitute(*composite, e);
     return;
   }
-  auto* simple = dynamic_cast<CPDFAnsiFontBase*>(font);
-  if (!simple || font->GetFontType() == DRV_FONT::ftType3) return;
-  const char* fileName = SubstituteFileName(simple->SubstituteIndex());
+  if (font->GetFontType() == DRV_FONT::ftType3) return;
+  // An imported font carries the standard font chosen for it at import; a
+  // standard font the engine made for new text is one itself.
+  std::int32_t stdIndex = -1;
+  if (auto* simple = dynamic_cast<CPDFAnsiFontBase*>(font)) stdIndex = simple->SubstituteIndex();
+  else if (font->IsStandardFont()) stdIndex = font->GetStdFontIndex();
+  const char* fileName = SubstituteFileName(stdIndex);
   if (!fileName) return;
   std::vector<std::uint8_t> program;
   for (const char* folder : kSubstituteFolders) {

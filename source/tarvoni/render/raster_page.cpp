@@ -319,9 +319,10 @@ std::int32_t CRasterPage::DrawTextRun(const std::vector<TTextRecord>& records) {
         if (prc) return prc;
       }
       if (vertical) {
-        // Down the column by w1y, character and word spacing.
-        double step = w1y / 1000.0 * GState.FontSize - GState.CharSpacing;
-        if (used == 1 && r.Text[i] == 0x20) step -= GState.WordSpacing;
+        // Down the column by w1y; character and word spacing are added to
+        // the displacement as they are in horizontal writing.
+        double step = w1y / 1000.0 * GState.FontSize + GState.CharSpacing;
+        if (used == 1 && r.Text[i] == 0x20) step += GState.WordSpacing;
         GState.TextAdvanceY += step;
       } else {
         AdvanceText(static_cast<float>(width));

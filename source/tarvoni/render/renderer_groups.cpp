@@ -4,7 +4,8 @@
 // Isolated groups start transparent; others start from a copy of the
 // backdrop. Inside a knockout group, nested groups are merged with the
 // knockout group's initial backdrop instead of what the group painted
-// before them.
+// before them (objects painted directly into a knockout group are not
+// knocked out one by one).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -110,26 +111,27 @@ std::unique_ptr<CRenderer::TRenderLayer> CRenderer::PushGroupLayer(const TNested
   layer->Y2 = y2;
   const bool normal = m_GState.BlendMode <= 1;
 
-  // Initial pixels: transparent, or the backdrop (the outer knockout
-  // group's, inside one) with its alpha.
+  // Initial pixels: transparent, or a copy of the backdrop with its alpha.
+  // Inside a knockout group every group starts transparent and is merged
+  // with the knockout group's initial backdrop where it painted, so that
+  // it replaces what the knockout group painted before it.
   std::uint32_t background = m_BackgroundColor;
   const std::size_t rowBytes = std::size_t(width) * bytes;
-  if (form.Isolated) {
+  const bool isolated = form.Isolated || m_KnockoutBackdrop;
+  if (isolated) {
     for (std::int32_t y = y1; y < y2; ++y) std::memset(layer->Rows.Row(std::uint32_t(y)), 0, rowBytes);
     background = 0;
   } else {
-    const ras::CRasterBuffer* source = parentOutput;
-    std::int32_t sourceFormat = m_PixelFormat;
-    if (m_KnockoutBackdrop) source = m_KnockoutBackdrop, sourceFormat = format;
     for (std::int32_t y = y1; y < y2; ++y)
-      CopyBackdropRow(source->Row(std::uint32_t(y)), sourceFormat, layer->Rows.Row(std::uint32_t(y)), format, width);
-    if ((form.Knockout && normal) || m_KnockoutBackdrop) {
-      layer->BackdropCopy = std::make_unique<ras::CRasterBuffer>();
-      layer->BackdropCopy->Init(width, height, std::int32_t(width) * bytes, total < ras::CRasterBuffer::kLargeBuffer);
-      if (layer->BackdropCopy->RowCount() < height) return nullptr;
-      for (std::int32_t y = y1; y < y2; ++y)
-        std::memcpy(layer->BackdropCopy->Row(std::uint32_t(y)), layer->Rows.Row(std::uint32_t(y)), rowBytes);
-    }
+      CopyBackdropRow(parentOutput->Row(std::uint32_t(y)), m_PixelFormat, layer->Rows.Row(std::uint32_t(y)), format,
+                      width);
+  }
+  if (form.Knockout && normal) {
+    layer->BackdropCopy = std::make_unique<ras::CRasterBuffer>();
+    layer->BackdropCopy->Init(width, height, std::int32_t(width) * bytes, total < ras::CRasterBuffer::kLargeBuffer);
+    if (layer->BackdropCopy->RowCount() < height) return nullptr;
+    for (std::int32_t y = y1; y < y2; ++y)
+      std::memcpy(layer->BackdropCopy->Row(std::uint32_t(y)), layer->Rows.Row(std::uint32_t(y)), rowBytes);
   }
   layer->Knockout = form.Knockout;
 
@@ -149,11 +151,7 @@ std::unique_ptr<CRenderer::TRenderLayer> CRenderer::PushGroupLayer(const TNested
 
   // From here on the renderer draws into the layer.
   if (form.Isolated && form.Knockout && normal) m_Knockout = true;
-  if (layer->BackdropCopy) {
-    rasterizer->SetAntiAliasing(false);
-    m_Rasterizer->SetAntiAliasing(false);
-    if (!m_KnockoutBackdrop) m_KnockoutBackdrop = layer->BackdropCopy.get();
-  }
+  if (layer->BackdropCopy) m_KnockoutBackdrop = layer->BackdropCopy.get();
   layer->CompositeBackground = FormatHasAlpha(m_PixelFormat) ? background : layer->SavedBackground;
   layer->ParentRasterizer = std::move(m_Rasterizer);
   m_Rasterizer = std::move(rasterizer);
@@ -187,7 +185,7 @@ void CRenderer::CompositeGroupLayer(TRenderLayer& layer) {
   if (!layer.ParentOutput) return;
   const std::uint32_t rows = std::uint32_t(layer.Y2 - layer.Y1);
   // Views of the used rows: the merge walks only those.
-  ras::CRasterBuffer view, backdropView;
+  ras::CRasterBuffer view;
   view.AttachRows(layer.Rows.Rows() + layer.Y1, layer.Rows.Width(), rows, layer.Rows.Stride());
   ras::TLayerComposite c;
   c.parent = layer.ParentOutput;
@@ -198,11 +196,8 @@ void CRenderer::CompositeGroupLayer(TRenderLayer& layer) {
   c.alpha = layer.Alpha;
   c.blend_mode = layer.BlendMode;
   c.background = layer.CompositeBackground;
-  if (layer.BackdropCopy) {
-    backdropView.AttachRows(layer.BackdropCopy->Rows() + layer.Y1, layer.BackdropCopy->Width(), rows,
-                            layer.BackdropCopy->Stride());
-    c.backdrop_copy = &backdropView;
-  }
+  // Inside a knockout group the layer replaces, where it painted, what
+  // was painted over the knockout group's initial backdrop.
   c.knockout_backdrop = m_KnockoutBackdrop;
   c.soft_mask = m_GState.SoftMask ? m_GState.SoftMask->Rows.data() : nullptr;
   c.abort_flag = &m_AbortFlag;

@@ -332,22 +332,28 @@ bool CImportedImageSource::DecodeImage(int family, std::uint32_t destW, std::uin
 
 void CImportedImageSource::RemoveMatte(int family, ras::TDecodedImage& out) const {
   const CImportedValue smask = m_Dict.Get("/SMask");
-  if (!smask.IsStream() || out.has_alpha || !out.soft_mask || !out.rows || m_Space.Kind() == esIndexed) return;
-  const std::vector<float> matte = smask.Get("/Matte").Numbers(kMaxColorComps);
-  if (matte.empty() || matte.size() != static_cast<std::size_t>(m_Space.Components())) return;
+  if (!smask.IsStream() || !out.rows || (!out.has_alpha && !out.soft_mask) || m_Space.Kind() == esIndexed) return;
+  std::vector<float> matte = smask.Get("/Matte").Numbers(kMaxColorComps);
+  const std::int32_t n = m_Space.Components();
+  if (matte.empty() || n <= 0 || n > kMaxColorComps) return;
+  // A /Matte of the wrong length counts by its first components, missing
+  // ones as 0, as other readers take it.
+  matte.resize(static_cast<std::size_t>(n), 0.0f);
   const std::uint32_t channels = out.channels;
   if (channels != FamilyChannels(family)) return;
   std::uint8_t m[4] = {0, 0, 0, 0};
   UnpackDevice(family, m_Space.ToDevice(matte.data(), family), m);
+  // The mask's alpha comes with the pixels or as rows of its own.
+  const std::uint32_t step = out.has_alpha ? channels + 1 : channels;
   // The stored colour is m + alpha (c - m): c = m + (stored - m) / alpha.
   for (std::uint32_t y = 0; y < out.height; ++y) {
     auto* row = const_cast<std::uint8_t*>(out.rows[y]);
-    const std::uint8_t* alpha = out.soft_mask[y];
-    if (!row || !alpha) continue;
+    const std::uint8_t* alphaRow = out.has_alpha ? nullptr : out.soft_mask[y];
+    if (!row || (!out.has_alpha && !alphaRow)) continue;
     for (std::uint32_t x = 0; x < out.width; ++x) {
-      const int a = alpha[x];
+      std::uint8_t* p = row + std::size_t(x) * step;
+      const int a = out.has_alpha ? p[channels] : alphaRow[x];
       if (a == 0 || a == 255) continue;
-      std::uint8_t* p = row + std::size_t(x) * channels;
       for (std::uint32_t c = 0; c < channels; ++c) {
         const int v = m[c] + ((int(p[c]) - m[c]) * 255 + (p[c] >= m[c] ? a / 2 : -a / 2)) / a;
         p[c] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);

@@ -190,8 +190,9 @@ class CRenderer {
   void ResetPath();
   // The outline through the matrix appended to a path.
   static void AppendOutline(const DRV_FONT::CGlyphOutline& outline, const double* m, ras::CPathStorage& out);
-  // A filled small glyph drawn from the coverage cache (made on a miss).
-  void PaintCachedGlyph(const DRV_FONT::CGlyphOutline& outline, const double* m, TGlyphCoverageKey key);
+  // A filled small glyph drawn from the coverage cache (made on a miss);
+  // false when the glyph reaches too far from its origin to be cached.
+  bool PaintCachedGlyph(const DRV_FONT::CGlyphOutline& outline, const double* m, TGlyphCoverageKey key);
   void EmitPendingMove();
   void ApplyPendingClip();
   std::int32_t FillPath(int rule);

@@ -240,7 +240,7 @@ void CRenderer::AppendOutline(const DRV_FONT::CGlyphOutline& outline, const doub
   out.ClosePolygon();
 }
 
-void CRenderer::PaintCachedGlyph(const DRV_FONT::CGlyphOutline& outline, const double* m, TGlyphCoverageKey key) {
+bool CRenderer::PaintCachedGlyph(const DRV_FONT::CGlyphOutline& outline, const double* m, TGlyphCoverageKey key) {
   // The glyph is drawn at a whole pixel; the origin's fraction, to the
   // nearest quarter pixel, chooses the stored coverage.
   const double qX = std::floor(m[4] * 4.0 + 0.5), qY = std::floor(m[5] * 4.0 + 0.5);
@@ -249,13 +249,24 @@ void CRenderer::PaintCachedGlyph(const DRV_FONT::CGlyphOutline& outline, const d
   std::memcpy(key.Matrix, m, sizeof key.Matrix);
   key.Subpixel = std::uint32_t(qx * 4 + qy);
   key.OneBit = m_PixelFormat == ras::pxf1Bit;
+  // The coverage is made away from the origin: the scanline converter
+  // takes no negative coordinates.
+  constexpr double kMargin = CGlyphCoverageCache::kMaxEmPixels * 2;
   const std::vector<std::uint8_t>* coverage = m_GlyphCoverage.Find(key);
   std::vector<std::uint8_t> unkept;
   if (!coverage) {
-    const double at[6] = {m[0], m[1], m[2], m[3], qx / 4.0, qy / 4.0};
+    const double at[6] = {m[0], m[1], m[2], m[3], kMargin + qx / 4.0, kMargin + qy / 4.0};
     ras::CPathStorage& own = m_Rasterizer->OwnPath();
     own.RemoveAll();
     AppendOutline(outline, at, own);
+    double x, y;
+    for (std::uint32_t i = 0; i < own.Count(); ++i) {
+      own.GetVertex(i, &x, &y);
+      if (!(x >= 0 && y >= 0 && x < 4 * kMargin && y < 4 * kMargin)) {
+        own.RemoveAll();
+        return false;  // a glyph reaching that far is outlined as a path
+      }
+    }
     m_Rasterizer->BuildCoverage(1);
     std::vector<std::uint8_t> built(m_Rasterizer->GetCoverageSize());
     if (!built.empty()) m_Rasterizer->SerializeCoverage(built.data());
@@ -266,10 +277,11 @@ void CRenderer::PaintCachedGlyph(const DRV_FONT::CGlyphOutline& outline, const d
       coverage = &unkept;
     }
   }
-  if (coverage->empty()) return;
+  if (coverage->empty()) return true;
   m_Rasterizer->AttachSerializedCoverage(coverage->data(), static_cast<std::uint32_t>(coverage->size()));
-  m_Rasterizer->DrawSerializedCoverage(ox, oy);
+  m_Rasterizer->DrawSerializedCoverage(ox - kMargin, oy - kMargin);
   m_Rasterizer->AttachSerializedCoverage(nullptr, 0);
+  return true;
 }
 
 std::int32_t CRenderer::PaintGlyph(const DRV_FONT::CGlyphOutline& outline, const double* m,
@@ -289,8 +301,7 @@ std::int32_t CRenderer::PaintGlyph(const DRV_FONT::CGlyphOutline& outline, const
       std::isfinite(m[4]) && std::isfinite(m[5]) && std::fabs(m[4]) < 1e7 && std::fabs(m[5]) < 1e7) {
     if (!FillPaints()) return m_AbortFlag;
     ApplyPendingClip();
-    PaintCachedGlyph(outline, m, *key);
-    return m_AbortFlag;
+    if (PaintCachedGlyph(outline, m, *key)) return m_AbortFlag;
   }
   // Glyphs shown before a path is painted do not join it.
   ras::CPathStorage saved;

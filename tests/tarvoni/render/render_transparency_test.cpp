@@ -50,6 +50,12 @@ std::string Group(const std::string& content) {
                 content);
 }
 
+std::string Repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 // A transparency group form over the page with extra group entries.
 std::string GroupForm(const std::string& entries, const std::string& content, const std::string& resources = "") {
   return Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency " + entries +
@@ -100,6 +106,15 @@ std::vector<TransparencyCase> Cases() {
         {6, Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 "
                    "/Matte [1 1 1] /Filter /ASCIIHexDecode",
                    "8040BFFF>")}}},
+      // The same drawn smaller than its samples: red at alpha 0.48 on a
+      // blue matte.
+      {"image_matte_reduced", false, backdrop + "q 40 0 0 60 30 30 cm /Im0 Do Q", "/XObject << /Im0 5 0 R >>",
+       {{5, Stream("/Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                   "/SMask 6 0 R /Filter /ASCIIHexDecode",
+                   Repeat("7A0085", 64 * 64) + ">")},
+        {6, Stream("/Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                   "/Matte [0 0 1] /Filter /ASCIIHexDecode",
+                   Repeat("7A", 64 * 64) + ">")}}},
   };
 }
 

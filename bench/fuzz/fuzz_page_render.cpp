@@ -1,13 +1,14 @@
 // libFuzzer target: imports the pages of the input file into a document
 // and renders the first pages into a small RGB picture each, so that
-// hostile content, images and their masks reach the renderer and the
-// image reader.
+// hostile content, fonts, images and their masks reach the renderer and
+// the image reader.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_template.h"
+#include "tarvoni/render/font_glyph_store.h"
 #include "tarvoni/render/page_render.h"
 #include "tarvoni/render/renderer.h"
 
@@ -33,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       renderer.AllocateOutput(120, 160, 120 * 3);
       Tarvoni::TRasterImageRecord options;
       options.InitWhite = 1;
-      Tarvoni::RenderTemplatePage(renderer, *page, options, nullptr, &pdf.ErrLog());
+      // Text is drawn too: fonts, their glyphs and the coverage cache.
+      Tarvoni::CFontGlyphStore glyphs(&pdf.ErrLog());
+      Tarvoni::RenderTemplatePage(renderer, *page, options, &glyphs, &pdf.ErrLog());
     } catch (const DOCDRV::CDrvException&) {
     }
   }

@@ -293,9 +293,17 @@ void CCFF::ReadFont() {
   else ReadEncoding();
 
   // Units per em: the reciprocal of the matrix's scale, when it is sane.
+  // CID-keyed fonts may give their scale in the font dicts, the top
+  // matrix then scaling that of the font dict relative to 1/1000.
   m_UnitsPerEm = 1000;
-  if (m_Top.HasFontMatrix && m_Top.FontMatrix[0] != 0) {
-    const double u = std::fabs(1.0 / m_Top.FontMatrix[0]);
+  double scale = m_Top.HasFontMatrix ? m_Top.FontMatrix[0] : 0.0;
+  for (const TCFFFontDict& fd : m_FDs) {
+    if (!fd.HasFontMatrix || fd.FontMatrix[0] == 0) continue;
+    scale = m_Top.HasFontMatrix ? m_Top.FontMatrix[0] * fd.FontMatrix[0] * 1000.0 : fd.FontMatrix[0];
+    break;
+  }
+  if (scale != 0) {
+    const double u = std::fabs(1.0 / scale);
     if (u >= 16 && u <= 16384) m_UnitsPerEm = static_cast<std::uint16_t>(std::lround(u));
   }
   m_SubsetOfGlyph.assign(m_GlyphCount, -1);

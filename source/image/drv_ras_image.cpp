@@ -383,7 +383,9 @@ bool CRasImage::SetupDeviceConverter(bool scaling, std::int32_t target, std::uin
     SetConverter(new (std::nothrow) CLR::CConvDeviceToDevice());
     m_Conv->Init(ConvDecode(), DecodeCount, ColorKeyMask, ColorKeyRanges, nullptr, 1, target);
   } else {
-    const std::uint64_t bitsPerPixel = static_cast<std::uint64_t>(Components) * BitsPerComponent;
+    // 16-bit samples reach the converter as their high bytes.
+    const std::uint32_t sampleBits = BitsPerComponent == 16 ? 8 : BitsPerComponent;
+    const std::uint64_t bitsPerPixel = static_cast<std::uint64_t>(Components) * sampleBits;
     if (bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32) {
       Log(2794, "Invalid image color space!");
       return false;

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "tarvoni/document/imported_value.h"
+
 namespace DRV_FONT {
 class IFont;
 }
@@ -80,6 +82,13 @@ struct TNestedContent {
   std::int32_t PaintType = 0;
   double XStep = 0;
   double YStep = 0;
+  // Forms: a transparency group (/Group with /S /Transparency) and its
+  // /I (isolated) and /K (knockout) entries.
+  // Shading patterns known only as a value (inside copied resources).
+  CImportedValue ShadingPattern;
+  bool TransparencyGroup = false;
+  bool Isolated = false;
+  bool Knockout = false;
 };
 
 struct TContentSoftMask {

@@ -28,9 +28,11 @@
 
 namespace Tarvoni {
 
-namespace {
+// The kind of program a font's glyphs come from (a named scope: the entry
+// that holds it is seen outside this file).
+enum TGlyphProgramKind { pkNone, pkTrueType, pkCFF, pkType1 };
 
-enum TProgramKind { pkNone, pkTrueType, pkCFF, pkType1 };
+namespace {
 
 // Glyphs a single font may keep: a hostile CID font cannot make the store
 // grow without bound.
@@ -139,7 +141,7 @@ std::vector<const char*> CIDSubstitutes(const CPDFType0& font) {
 } // namespace
 
 struct CFontGlyphStore::TFontEntry {
-  TProgramKind Kind = pkNone;
+  TGlyphProgramKind Kind = pkNone;
   std::vector<std::uint8_t> Program;
   DRV_FONT::CFontStream Stream;
   // The font's own glyph map, or the one OwnTrueType made (freed with the entry).
@@ -283,9 +285,12 @@ void CFontGlyphStore::LoadSubstitute(DRV_FONT::IFont* font, TFontEntry& e) {
     LoadCIDSubstitute(*composite, e);
     return;
   }
-  auto* simple = dynamic_cast<CPDFAnsiFontBase*>(font);
-  if (!simple || font->GetFontType() == DRV_FONT::ftType3) return;
-  const std::int32_t index = simple->SubstituteIndex();
+  if (font->GetFontType() == DRV_FONT::ftType3) return;
+  // An imported font carries the standard font chosen for it at import; a
+  // standard font the engine made for new text is one itself.
+  std::int32_t index = -1;
+  if (auto* simple = dynamic_cast<CPDFAnsiFontBase*>(font)) index = simple->SubstituteIndex();
+  else if (font->IsStandardFont()) index = font->GetStdFontIndex();
   if (index < 0) return;
   e.Type1 = OpenStdFontSubstitute(index, font->IsSymbolic(), e.Metrics, e.Type1Map);
   if (!e.Type1) {

@@ -163,6 +163,8 @@ class CImportedImageSource final : public ras::IImageSource {
   bool ReadSize(const CImportedValue& dict, std::uint32_t& w, std::uint32_t& h, std::uint32_t& bits) const;
   bool AttachData(const CImportedValue& stream, DOCDRV::CComprStream& data);
   void SetupMask(DOCDRV::CRasImage& reader, std::uint32_t w, std::uint32_t h);
+  // Colours premultiplied with the soft mask's /Matte colour become plain.
+  void RemoveMatte(int family, ras::TDecodedImage& out) const;
   bool BuildLookup(DOCDRV::CRasImage& reader, int family, std::uint32_t bits);
   bool DecodeConverted(int family, std::uint32_t w, std::uint32_t h, std::uint32_t bits, std::uint32_t destW,
                        std::uint32_t destH, ras::TDecodedImage& out);
@@ -324,7 +326,40 @@ bool CImportedImageSource::DecodeImage(int family, std::uint32_t destW, std::uin
   SetupMask(reader, destW, destH);
   if (!reader.Decode(data, false, family, destW, destH)) return false;
   out = ras::DecodedFromReader(reader);
+  RemoveMatte(family, out);
   return true;
+}
+
+void CImportedImageSource::RemoveMatte(int family, ras::TDecodedImage& out) const {
+  const CImportedValue smask = m_Dict.Get("/SMask");
+  if (!smask.IsStream() || !out.rows || (!out.has_alpha && !out.soft_mask) || m_Space.Kind() == esIndexed) return;
+  std::vector<float> matte = smask.Get("/Matte").Numbers(kMaxColorComps);
+  const std::int32_t n = m_Space.Components();
+  if (matte.empty() || n <= 0 || n > kMaxColorComps) return;
+  // A /Matte of the wrong length counts by its first components, missing
+  // ones as 0, as other readers take it.
+  matte.resize(static_cast<std::size_t>(n), 0.0f);
+  const std::uint32_t channels = out.channels;
+  if (channels != FamilyChannels(family)) return;
+  std::uint8_t m[4] = {0, 0, 0, 0};
+  UnpackDevice(family, m_Space.ToDevice(matte.data(), family), m);
+  // The mask's alpha comes with the pixels or as rows of its own.
+  const std::uint32_t step = out.has_alpha ? channels + 1 : channels;
+  // The stored colour is m + alpha (c - m): c = m + (stored - m) / alpha.
+  for (std::uint32_t y = 0; y < out.height; ++y) {
+    auto* row = const_cast<std::uint8_t*>(out.rows[y]);
+    const std::uint8_t* alphaRow = out.has_alpha ? nullptr : out.soft_mask[y];
+    if (!row || (!out.has_alpha && !alphaRow)) continue;
+    for (std::uint32_t x = 0; x < out.width; ++x) {
+      std::uint8_t* p = row + std::size_t(x) * step;
+      const int a = out.has_alpha ? p[channels] : alphaRow[x];
+      if (a == 0 || a == 255) continue;
+      for (std::uint32_t c = 0; c < channels; ++c) {
+        const int v = m[c] + ((int(p[c]) - m[c]) * 255 + (p[c] >= m[c] ? a / 2 : -a / 2)) / a;
+        p[c] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+      }
+    }
+  }
 }
 
 // Spaces whose samples no reader converter knows (Lab, DeviceN of several

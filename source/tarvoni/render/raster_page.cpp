@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "tarvoni/fonts/imported/pdf_cid_font_base.h"
+#include "tarvoni/fonts/imported/pdf_type0.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/document/imported_value.h"
 #include "tarvoni/interpreter/document/value_resources.h"
@@ -23,6 +25,29 @@ bool CountsInk(std::int32_t kind) { return kind == esSeparation || kind == esDev
 void CopyColor(const TColorValue& from, bool ink, TColorValue& to) {
   to = from;
   if (ink && to.Kind == esDeviceGray && to.NumComps == 1) to.Comps[0] = 1.0f - to.Comps[0];
+}
+
+// Vertical writing of a code of a composite font: the advance down the
+// column and the position vector from the glyph's horizontal origin to the
+// vertical one, in glyph units (1000 to the em). Other fonts have the
+// default metrics around the horizontal width.
+void VerticalMetrics(DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length, double width,
+                     double fontSize, float& w1y, float& vx, float& vy) {
+  w1y = -1000.0f;
+  vx = fontSize > 0 ? static_cast<float>(width * 500.0 / fontSize) : 500.0f;
+  vy = 880.0f;
+  auto* type0 = dynamic_cast<CPDFType0*>(font);
+  if (!type0 || !type0->Descendant || type0->LoadMaps() < 0 || !type0->CMaps().First) return;
+  std::uint32_t cid = 0;
+  type0->CMaps().First->DecodeCode(code, static_cast<std::int32_t>(length), cid);
+  type0->Descendant->VerticalMetricsOf(cid, w1y, vx, vy);
+}
+
+// Composite fonts write vertically by their CMap's writing mode.
+bool WritesVertically(DRV_FONT::IFont* font) {
+  if (!font) return false;
+  if (auto* type0 = dynamic_cast<CPDFType0*>(font)) return type0->LoadMaps() >= 0 && type0->WMode == 1;
+  return font->IsVertical();
 }
 
 } // namespace
@@ -238,7 +263,7 @@ std::int32_t CRasterPage::ShowText(const std::vector<TTextRecord>& records) {
   run.Records = records.data();
   run.Count = static_cast<std::uint32_t>(records.size());
   run.Font = GState.Font;
-  run.Vertical = run.Font && run.Font->IsVertical();
+  run.Vertical = WritesVertically(run.Font);
   run.Width = static_cast<float>(run.Vertical ? startY - GState.TextAdvanceY : GState.TextAdvanceX - startX);
   run.CharSpacing = GState.CharSpacing;
   run.WordSpacing = GState.WordSpacing;
@@ -250,7 +275,7 @@ std::int32_t CRasterPage::ShowText(const std::vector<TTextRecord>& records) {
 std::int32_t CRasterPage::DrawTextRun(const std::vector<TTextRecord>& records) {
   DRV_FONT::IFont* font = GState.Font;
   m_Renderer.CountTextRecord();
-  const bool vertical = font && font->IsVertical();
+  const bool vertical = WritesVertically(font);
   for (const TTextRecord& r : records) {
     if (r.Advance != 0.0f) {
       if (vertical) GState.TextAdvanceY -= r.Advance;
@@ -269,19 +294,39 @@ std::int32_t CRasterPage::DrawTextRun(const std::vector<TTextRecord>& records) {
       if (rc > 1) used = static_cast<std::uint32_t>(rc);
       if (used == 0) used = 1;
       if (used > r.Length - i) used = r.Length - i;
+      float w1y = 0, vx = 0, vy = 0;
+      if (vertical) VerticalMetrics(font, r.Text + i, used, width, GState.FontSize, w1y, vx, vy);
       const DRV_FONT::CGlyphOutline* outline = nullptr;
       double unitsPerEm = 1000.0;
       if (m_Glyphs && !(m_Renderer.GState().TextRenderFlags & tdInvisible) &&
           m_Glyphs->Outline(font, r.Text + i, used, outline, unitsPerEm) && outline && unitsPerEm > 0) {
         double m[6];
         TextToDevice(m);
+        // A vertical glyph hangs from its vertical origin: its horizontal
+        // origin lies the position vector before the text position.
+        if (vertical) {
+          const double dx = vx / 1000.0, dy = vy / 1000.0;
+          m[4] -= dx * m[0] + dy * m[2];
+          m[5] -= dx * m[1] + dy * m[3];
+        }
         const double s = 1.0 / unitsPerEm;
         const double glyph[6] = {m[0] * s, m[1] * s, m[2] * s, m[3] * s, m[4], m[5]};
-        const std::int32_t prc = m_Renderer.PaintGlyph(*outline, glyph);
+        TGlyphCoverageKey key;
+        key.Font = font;
+        key.Length = std::min<std::uint32_t>(used, 4);
+        for (std::uint32_t k = 0; k < key.Length; ++k) key.Code = (key.Code << 8) | r.Text[i + k];
+        const std::int32_t prc = m_Renderer.PaintGlyph(*outline, glyph, used <= 4 ? &key : nullptr, unitsPerEm);
         if (prc) return prc;
       }
-      if (vertical) GState.TextAdvanceY -= width;
-      else AdvanceText(static_cast<float>(width));
+      if (vertical) {
+        // Down the column by w1y; character and word spacing are added to
+        // the displacement as they are in horizontal writing.
+        double step = w1y / 1000.0 * GState.FontSize + GState.CharSpacing;
+        if (used == 1 && r.Text[i] == 0x20) step += GState.WordSpacing;
+        GState.TextAdvanceY += step;
+      } else {
+        AdvanceText(static_cast<float>(width));
+      }
       i += used;
     }
   }
@@ -309,7 +354,7 @@ std::int32_t CRasterPage::BeginTemplate(const TNestedContent& form) {
   CBaseAdaptor::MulMatrix(form.Matrix);
   m_FormTokens.push_back(Template);
   if (!m_Resources.empty()) m_Resources.push_back(form.Resources ? form.Resources : m_Resources.back());
-  return m_Renderer.BeginTemplate(form.Matrix, form.HasBBox ? form.BBox : nullptr);
+  return m_Renderer.BeginTemplate(form.Matrix, form.HasBBox ? form.BBox : nullptr, &form);
 }
 
 std::int32_t CRasterPage::EndTemplate(const void* token) {
@@ -346,10 +391,12 @@ std::int32_t CRasterPage::BeginPattern(const TNestedContent& pattern, bool fill)
     gs.FillPattern = pattern.Identity ? pattern.Identity : &pattern;
     gs.FillPatternObject = pattern.Resource;
     gs.FillTiling = std::move(tiling);
+    gs.FillShadingPattern = pattern.ShadingPattern;
   } else {
     gs.StrokePattern = pattern.Identity ? pattern.Identity : &pattern;
     gs.StrokePatternObject = pattern.Resource;
     gs.StrokeTiling = std::move(tiling);
+    gs.StrokeShadingPattern = pattern.ShadingPattern;
   }
   return m_Renderer.AbortValue() ? -1 : 1;
 }

@@ -57,6 +57,9 @@ struct CRenderGState {
   // The document's pattern objects behind the patterns, when known.
   const DOCDRV::CBaseResource* FillPatternObject = nullptr;
   const DOCDRV::CBaseResource* StrokePatternObject = nullptr;
+  // Shading patterns without a document object: their values.
+  CImportedValue FillShadingPattern;
+  CImportedValue StrokeShadingPattern;
   float FontSize = 1.0f;
   std::int32_t LineCap = 0;
   std::int32_t LineJoin = 0;

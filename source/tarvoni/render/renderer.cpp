@@ -198,6 +198,9 @@ void CRenderer::BeginPage(const std::int32_t targetRect[4], bool initBackground,
   EmptyRect(m_DirtyRect);
   m_StateStack.clear();
   m_TemplateDepth = 0;
+  DropGroupLayers();
+  // Fonts and their glyphs may change from page to page.
+  m_GlyphCoverage.Clear();
   m_GState.Init();
   ResetPath();
   m_TextClip.RemoveAll();

@@ -17,6 +17,7 @@
 #include "quelmir/raster/qlm_rasterizer.h"
 #include "quelmir/stroke/qlm_dash_generator.h"
 #include "quelmir/stroke/qlm_stroke_generator.h"
+#include "tarvoni/render/glyph_coverage_cache.h"
 #include "tarvoni/render/render_gstate.h"
 #include "tarvoni/render/render_options.h"
 
@@ -146,7 +147,12 @@ class CRenderer {
   // ---- text
   // Paints one glyph outline (glyph space) through the matrix to device
   // space with the text render mode; clip modes collect it for EndText.
-  std::int32_t PaintGlyph(const DRV_FONT::CGlyphOutline& outline, const double* glyphToDevice);
+  // key (or null) names the glyph for the coverage cache: small glyphs
+  // filled with a plain colour are drawn from their stored coverage.
+  // unitsPerEm: glyph units to the em of the outline.
+  std::int32_t PaintGlyph(const DRV_FONT::CGlyphOutline& outline, const double* glyphToDevice,
+                          const TGlyphCoverageKey* key = nullptr, double unitsPerEm = 1000.0);
+  const CGlyphCoverageCache& GlyphCoverage() const noexcept { return m_GlyphCoverage; }
   // The glyphs collected under a clipping render mode become the clip.
   void ApplyTextClip();
   void CountTextRecord() noexcept { ++m_Counters[rcTextRecords]; }
@@ -170,11 +176,23 @@ class CRenderer {
                       std::uint32_t flags, std::int32_t patternDepth);
 
   // ---- forms
-  std::int32_t BeginTemplate(const double* matrix, const double* bbox);
+  // A form of this matrix and box; form (or null) tells whether it is a
+  // transparency group, whose content is then painted into a layer of its
+  // own and merged as a whole with the alpha, blend mode and soft mask in
+  // force when the form started.
+  std::int32_t BeginTemplate(const double* matrix, const double* bbox, const TNestedContent* form = nullptr);
   std::int32_t EndTemplate();
+  // Group layers open at most at once; deeper groups paint straight into
+  // the innermost layer.
+  static constexpr std::size_t kMaxGroupLayers = 16;
 
  private:
   void ResetPath();
+  // The outline through the matrix appended to a path.
+  static void AppendOutline(const DRV_FONT::CGlyphOutline& outline, const double* m, ras::CPathStorage& out);
+  // A filled small glyph drawn from the coverage cache (made on a miss);
+  // false when the glyph reaches too far from its origin to be cached.
+  bool PaintCachedGlyph(const DRV_FONT::CGlyphOutline& outline, const double* m, TGlyphCoverageKey key);
   void EmitPendingMove();
   void ApplyPendingClip();
   std::int32_t FillPath(int rule);
@@ -198,6 +216,38 @@ class CRenderer {
   std::int32_t PaintTilesDirectly(const TTilingPattern& pattern, const double* m);
   static void HostUpdate(void* user, const std::int32_t* rect);
 
+  // A transparency group's layer: the output rows every drawing goes to
+  // while the group's form runs, and what it saved of the parent target.
+  struct TRenderLayer {
+    std::unique_ptr<ras::IRasterizer> ParentRasterizer;
+    ras::CRasterBuffer* ParentOutput = nullptr;
+    std::int32_t ParentPixelFormat = 0;
+    std::uint32_t SavedBackground = 0xFFFFFF;
+    std::uint32_t CompositeBackground = 0xFFFFFF;
+    bool ParentAntiAliased = true;
+    bool ParentKnockout = false;
+    const ras::CRasterBuffer* SavedKnockoutBackdrop = nullptr;
+    std::uint8_t Alpha = 255;
+    std::int32_t BlendMode = 1;
+    bool Knockout = false;
+    // Pixels of the layer (the whole output's size; rows Y1..Y2 are used).
+    ras::CRasterBuffer Rows;
+    // The backdrop under a knockout group, in the layer's format.
+    std::unique_ptr<ras::CRasterBuffer> BackdropCopy;
+    std::int32_t Y1 = 0, Y2 = 0;
+  };
+  // True when a form group changes what is painted and gets a layer.
+  bool NeedsGroupLayer(const TNestedContent& form) const;
+  // Opens a layer for a group over the device rows of its box (in the
+  // current clip); null when the box is empty.
+  std::unique_ptr<TRenderLayer> PushGroupLayer(const TNestedContent& form, const double* bbox);
+  // Drawing goes back to the layer's parent.
+  void RestoreTarget(TRenderLayer& layer);
+  // Merges a closed layer into its parent with the restored state's soft mask.
+  void CompositeGroupLayer(TRenderLayer& layer);
+  // Leaves every open layer without merging it (a new page or an abort).
+  void DropGroupLayers();
+
   DOCDRV::CErrLog* m_ErrorLog;
   std::int32_t m_DirtyRect[4];
   float m_OutputClip[4];
@@ -211,6 +261,15 @@ class CRenderer {
   CRenderGState m_GState;
   std::vector<std::unique_ptr<CRenderGState>> m_StateStack;
   std::int32_t m_TemplateDepth = 0;
+  // Coverage of small glyphs of the page.
+  CGlyphCoverageCache m_GlyphCoverage;
+  // Per open form: its group layer, or null.
+  std::vector<std::unique_ptr<TRenderLayer>> m_FormLayers;
+  std::size_t m_OpenLayers = 0;
+  // Inside an isolated knockout group: forms without knockout open no layer.
+  bool m_Knockout = false;
+  // The backdrop of the outermost open knockout group, in its layer format.
+  const ras::CRasterBuffer* m_KnockoutBackdrop = nullptr;
   std::int32_t m_Counters[rcCounterCount] = {};
   float m_PageBox[4] = {0, 0, 1, 1};
   std::uint32_t m_PathFlags = 0;

@@ -1,15 +1,18 @@
 // The current path of the renderer in device space, its painting and
 // clipping, glyph outlines, and the hooks where image, shading and pattern
 // painters plug in.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "font/drv_glyph_outline.h"
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_exception.h"
 #include "image/drv_ras_image.h"
 #include "tarvoni/interpreter/content_resources.h"
+#include "quelmir/pixfmt/qlm_pixel_formats.h"
 #include "quelmir/shading/qlm_shading_painters.h"
 #include "tarvoni/document/imported_value.h"
 #include "tarvoni/render/image_sources.h"
@@ -207,19 +210,7 @@ std::int32_t CRenderer::PaintPathClip(std::int32_t rule, std::int32_t mode) {
   return m_AbortFlag;
 }
 
-std::int32_t CRenderer::PaintGlyph(const DRV_FONT::CGlyphOutline& outline, const double* m) {
-  ++m_Counters[rcGlyphs];
-  const std::int32_t flags = m_GState.TextRenderFlags;
-  if (outline.IsEmpty()) return m_AbortFlag;
-  const bool clip = (flags & tdClip) != 0;
-  const bool fill = (flags & (tdFill | tdFillStroke)) != 0;
-  const bool stroke = (flags & (tdStroke | tdFillStroke)) != 0;
-  if (!fill && !stroke && !clip) return m_AbortFlag;
-  // Glyphs shown before a path is painted do not join it.
-  ras::CPathStorage saved;
-  const std::uint32_t savedFlags = m_PathFlags;
-  const double savedX = m_CurrentX, savedY = m_CurrentY;
-  saved.Swap(m_Path);
+void CRenderer::AppendOutline(const DRV_FONT::CGlyphOutline& outline, const double* m, ras::CPathStorage& out) {
   std::size_t p = 0;
   const auto& pts = outline.Points();
   double x, y;
@@ -228,25 +219,97 @@ std::int32_t CRenderer::PaintGlyph(const DRV_FONT::CGlyphOutline& outline, const
       case DRV_FONT::TOutlineOp::MoveTo:
         if (p >= pts.size()) break;
         TransformPoint(m, pts[p].X, pts[p].Y, x, y), ++p;
-        m_Path.MoveTo(x, y);
+        out.MoveTo(x, y);
         break;
       case DRV_FONT::TOutlineOp::LineTo:
         if (p >= pts.size()) break;
         TransformPoint(m, pts[p].X, pts[p].Y, x, y), ++p;
-        m_Path.LineTo(x, y);
+        out.LineTo(x, y);
         break;
       case DRV_FONT::TOutlineOp::CubicTo:
         for (int i = 0; i < 3 && p < pts.size(); ++i, ++p) {
           TransformPoint(m, pts[p].X, pts[p].Y, x, y);
-          m_Path.AddVertex(x, y, ras::PATH_CURVE4);
+          out.AddVertex(x, y, ras::PATH_CURVE4);
         }
         break;
       case DRV_FONT::TOutlineOp::Close:
-        m_Path.ClosePolygon();
+        out.ClosePolygon();
         break;
     }
   }
-  m_Path.ClosePolygon();
+  out.ClosePolygon();
+}
+
+bool CRenderer::PaintCachedGlyph(const DRV_FONT::CGlyphOutline& outline, const double* m, TGlyphCoverageKey key) {
+  // The glyph is drawn at a whole pixel; the origin's fraction, to the
+  // nearest quarter pixel, chooses the stored coverage.
+  const double qX = std::floor(m[4] * 4.0 + 0.5), qY = std::floor(m[5] * 4.0 + 0.5);
+  const double ox = std::floor(qX / 4.0), oy = std::floor(qY / 4.0);
+  const int qx = std::clamp(int(qX - ox * 4.0), 0, 3), qy = std::clamp(int(qY - oy * 4.0), 0, 3);
+  std::memcpy(key.Matrix, m, sizeof key.Matrix);
+  key.Subpixel = std::uint32_t(qx * 4 + qy);
+  key.OneBit = m_PixelFormat == ras::pxf1Bit;
+  // The coverage is made away from the origin: the scanline converter
+  // takes no negative coordinates.
+  constexpr double kMargin = CGlyphCoverageCache::kMaxEmPixels * 2;
+  const std::vector<std::uint8_t>* coverage = m_GlyphCoverage.Find(key);
+  std::vector<std::uint8_t> unkept;
+  if (!coverage) {
+    const double at[6] = {m[0], m[1], m[2], m[3], kMargin + qx / 4.0, kMargin + qy / 4.0};
+    ras::CPathStorage& own = m_Rasterizer->OwnPath();
+    own.RemoveAll();
+    AppendOutline(outline, at, own);
+    double x, y;
+    for (std::uint32_t i = 0; i < own.Count(); ++i) {
+      own.GetVertex(i, &x, &y);
+      if (!(x >= 0 && y >= 0 && x < 4 * kMargin && y < 4 * kMargin)) {
+        own.RemoveAll();
+        return false;  // a glyph reaching that far is outlined as a path
+      }
+    }
+    m_Rasterizer->BuildCoverage(1);
+    std::vector<std::uint8_t> built(m_Rasterizer->GetCoverageSize());
+    if (!built.empty()) m_Rasterizer->SerializeCoverage(built.data());
+    own.RemoveAll();
+    coverage = m_GlyphCoverage.Store(key, std::move(built));
+    if (!coverage) {
+      unkept = std::move(built);
+      coverage = &unkept;
+    }
+  }
+  if (coverage->empty()) return true;
+  m_Rasterizer->AttachSerializedCoverage(coverage->data(), static_cast<std::uint32_t>(coverage->size()));
+  m_Rasterizer->DrawSerializedCoverage(ox - kMargin, oy - kMargin);
+  m_Rasterizer->AttachSerializedCoverage(nullptr, 0);
+  return true;
+}
+
+std::int32_t CRenderer::PaintGlyph(const DRV_FONT::CGlyphOutline& outline, const double* m,
+                                   const TGlyphCoverageKey* key, double unitsPerEm) {
+  ++m_Counters[rcGlyphs];
+  const std::int32_t flags = m_GState.TextRenderFlags;
+  if (outline.IsEmpty()) return m_AbortFlag;
+  const bool clip = (flags & tdClip) != 0;
+  const bool fill = (flags & (tdFill | tdFillStroke)) != 0;
+  const bool stroke = (flags & (tdStroke | tdFillStroke)) != 0;
+  if (!fill && !stroke && !clip) return m_AbortFlag;
+  // Small glyphs filled with a plain colour come from the coverage cache.
+  const double emX = (std::fabs(m[0]) + std::fabs(m[2])) * unitsPerEm;
+  const double emY = (std::fabs(m[1]) + std::fabs(m[3])) * unitsPerEm;
+  if (key && flags == tdFill && !m_GState.FillPattern && m_GState.FillColor.Kind != esPattern &&
+      emX < CGlyphCoverageCache::kMaxEmPixels && emY < CGlyphCoverageCache::kMaxEmPixels &&
+      std::isfinite(m[4]) && std::isfinite(m[5]) && std::fabs(m[4]) < 1e7 && std::fabs(m[5]) < 1e7) {
+    if (!FillPaints()) return m_AbortFlag;
+    ApplyPendingClip();
+    if (PaintCachedGlyph(outline, m, *key)) return m_AbortFlag;
+  }
+  // Glyphs shown before a path is painted do not join it.
+  ras::CPathStorage saved;
+  const std::uint32_t savedFlags = m_PathFlags;
+  const double savedX = m_CurrentX, savedY = m_CurrentY;
+  saved.Swap(m_Path);
+  AppendOutline(outline, m, m_Path);
+  double x, y;
   if (clip) {
     for (std::uint32_t i = 0; i < m_Path.Count(); ++i) {
       const unsigned cmd = m_Path.GetVertex(i, &x, &y);
@@ -352,7 +415,7 @@ std::int32_t CRenderer::DrawShading(const CImportedValue& shading) {
   return m_AbortFlag;
 }
 
-std::int32_t CRenderer::BeginTemplate(const double* matrix, const double* bbox) {
+std::int32_t CRenderer::BeginTemplate(const double* matrix, const double* bbox, const TNestedContent* form) {
   SaveGraphicState();
   ++m_TemplateDepth;
   MulMatrix(matrix);
@@ -365,12 +428,33 @@ std::int32_t CRenderer::BeginTemplate(const double* matrix, const double* bbox) 
     m_Counters[rcPaths]--;
     m_Counters[rcRectangles]--;
   }
+  std::unique_ptr<TRenderLayer> layer;
+  if (form && NeedsGroupLayer(*form) && m_OpenLayers < kMaxGroupLayers && !m_AbortFlag) {
+    // The layer keeps its own copy of the state's transparency: the
+    // group's content starts opaque, unmasked and in Normal blend mode.
+    SaveGraphicState();
+    layer = PushGroupLayer(*form, bbox);
+    if (!layer) RestoreGraphicState();
+  }
+  if (layer) ++m_OpenLayers;
+  m_FormLayers.push_back(std::move(layer));
   return m_AbortFlag;
 }
 
 std::int32_t CRenderer::EndTemplate() {
   if (m_TemplateDepth <= 0) return DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 104);
   --m_TemplateDepth;
+  std::unique_ptr<TRenderLayer> layer;
+  if (!m_FormLayers.empty()) {
+    layer = std::move(m_FormLayers.back());
+    m_FormLayers.pop_back();
+  }
+  if (layer) {
+    --m_OpenLayers;
+    RestoreTarget(*layer);
+    RestoreGraphicState();
+    if (!m_AbortFlag) CompositeGroupLayer(*layer);
+  }
   RestoreGraphicState();
   return m_AbortFlag;
 }

@@ -62,7 +62,9 @@ int UnpackFamily(std::int32_t family, std::uint32_t packed, std::uint8_t* out) {
 std::int32_t CRenderer::PaintWithPattern(bool fill) {
   ++m_Counters[rcPatterns];
   const std::shared_ptr<const TTilingPattern> tiling = fill ? m_GState.FillTiling : m_GState.StrokeTiling;
-  const CImportedValue pattern = CImportedValue::Of(fill ? m_GState.FillPatternObject : m_GState.StrokePatternObject);
+  const DOCDRV::CBaseResource* object = fill ? m_GState.FillPatternObject : m_GState.StrokePatternObject;
+  const CImportedValue pattern = object ? CImportedValue::Of(object)
+                                        : fill ? m_GState.FillShadingPattern : m_GState.StrokeShadingPattern;
   const bool shading = !tiling && pattern.IsDict() && pattern.Get("/PatternType").Number(0) == 2;
   if (!tiling && !shading) {
     NotRenderedYet("pattern");

@@ -270,6 +270,14 @@ TEST(RasImage, GrayImagesAtTwoAndFourBitsThroughDeviceGray) {
     ASSERT_TRUE(r.image.Decode(src.stream, false, 2, 1, 1));
     EXPECT_EQ(r.Row(0), (Bytes{0x12}));
   }
+  // Also in a device family without a colour space object.
+  {
+    Reader r;
+    r.Describe(2, 1, 3, 16);
+    RawSource src({0xFF, 0x01, 0x00, 0x02, 0x80, 0x03, 0x00, 0x04, 0x40, 0x05, 0xC0, 0x06});
+    ASSERT_TRUE(r.image.Decode(src.stream, false, 0, 2, 1)) << r.Messages();
+    EXPECT_EQ(r.Row(0), (Bytes{0xFF, 0x00, 0x80, 0x00, 0x40, 0xC0}));
+  }
 }
 
 TEST(RasImage, IndexedImagesKeepTheirIndicesForTheLookupTable) {

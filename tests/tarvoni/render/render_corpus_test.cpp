@@ -3,19 +3,17 @@
 // nothing crashes, every page renders, and the PSNR of each page is
 // printed with the file's mean. Vector-only pages must agree closely.
 //
-// Last run: 373 of 397 pages at or above 30 dB at 72 dpi, 359 of 397 at
-// 150 dpi (before Type 3 glyph procedures were drawn; with them
-// pdfminer-matplotlib and pdfjs-tiling_patterns_variations pass too). The
-// pages below 30 dB and their causes:
-// - text: pdfjs-TrueType_without_cmap (no cmap), pdfium-vertical_text,
-//   pdfjs-text_clip_cff_cid (text clipping), qpdf-encrypted-with-images 1
-//   and qpdf-minimal-signed-restricted 2 (glyph edges);
+// Last run: 378 of 397 pages at or above 30 dB at 72 dpi, 365 of 397 at
+// 150 dpi. The pages below 30 dB and their causes:
+// - text: pdfjs-TrueType_without_cmap (no cmap), pdfium-vertical_text (a
+//   vertical CMap over a font without program: mutool's stand-in font
+//   differs from ours), qpdf-encrypted-with-images 1 and
+//   qpdf-minimal-signed-restricted 2 (glyph edges);
 // - annotation appearances and form fields (not part of the page content):
 //   pdfium-annots, pdfium-annotation_ink_multiple, pdfium-listbox_form,
-//   pdfminer-AcroForm_TEST, qpdf-annotations-rotated-90 (150 dpi);
-// - transparency groups: pdfjs-knockout_nested (knockout groups are painted
-//   as plain groups), pdfjs-nonisolated_blend_smask (150 dpi, 29 dB:
-//   non-isolated groups), pdfium-matte (/Matte not applied);
+//   pdfminer-AcroForm_TEST, qpdf-annotations-rotated-90;
+// - transparency groups: pdfjs-nonisolated_blend_smask (150 dpi, 28 dB:
+//   the group's blend mode also meets the backdrop copied into it);
 // - shadings: pdfjs-shading_extend and pdfjs-function_based_shading differ
 //   in the pieces' edges and the extension of radial shadings;
 // - images: pdfjs-jpx_smaskindata (/SMaskInData not read), pdfjs-
@@ -23,9 +21,12 @@
 //   refine (JBIG2 refinement), pdfminer-pdf-with-jbig2 and the other JBIG2
 //   pages at 150 dpi (edges of scaled 1-bit images), pdfjs-ccitt_EndOfBlock_
 //   false, qpdf-inline-images 1-2 (stencil glyphs drawn smaller than their
-//   size come out bolder), qpdf-png-filters 1, pdfjs-jp2k-resetprob (150 dpi);
+//   size come out bolder), pdfjs-jp2k-resetprob (150 dpi);
 // - pdfjs-issue18548_reduced;
 // - at 150 dpi only: qpdf-image-streams-small 1-6 (28-29 dB: glyph edges).
+// Above 30 dB since knockout groups, /Matte, CID-keyed CFF fonts scaled by
+// their font dicts and 16-bit images are drawn: pdfjs-knockout_nested,
+// pdfium-matte, pdfjs-text_clip_cff_cid, qpdf-png-filters 1.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -43,6 +43,13 @@ std::string Ramp(int w, int h, int n) {
   return s;
 }
 
+// 8-bit samples as 16-bit ones (high byte, then a different low byte).
+std::string Wide(const std::string& samples) {
+  std::string s;
+  for (char c : samples) s += c, s += static_cast<char>(0x5A);
+  return s;
+}
+
 struct ImageCase {
   const char* name;
   std::string image;                 // object 5: the image XObject (or empty)
@@ -62,6 +69,7 @@ std::vector<ImageCase> Cases() {
       {"device_rgb", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 8", Ramp(8, 8, 3)), {}},
       {"device_rgb_flate", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
                                   Deflated(Ramp(8, 8, 3))), {}},
+      {"device_rgb_16bit", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 16", Wide(Ramp(8, 8, 3))), {}},
       {"device_gray_decode", Stream(box + "/ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0]", Ramp(8, 8, 1)), {}},
       {"device_cmyk", Stream(box + "/ColorSpace /DeviceCMYK /BitsPerComponent 8", Ramp(8, 8, 4)), {},
        "q 200 0 0 200 0 0 cm /Im0 Do Q", false, 17.0},

@@ -1,5 +1,5 @@
 // Shadings of imported pages: sh with axial, radial and function-based
-// shadings and a path filled with a shading pattern, rendered by the
+// shadings and paths filled with shading patterns, rendered by the
 // engine and by poppler: the pictures must agree.
 #include <gtest/gtest.h>
 
@@ -39,6 +39,13 @@ std::vector<ShadingCase> Cases() {
       {"pattern_fill", "/Pattern cs /P0 scn 30 30 m 170 50 l 100 170 l h f", "/Pattern << /P0 5 0 R >>",
        {{5, "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 200] "
             "/Function << " + ramp + " >> >> >>"}}},
+      // A form whose own resources hold the shading pattern directly (they
+      // are taken over as plain values, without objects of their own).
+      {"pattern_in_form", "/Fm0 Do", "/XObject << /Fm0 5 0 R >>",
+       {{5, Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /Pattern << /P0 << "
+                   "/PatternType 2 /Shading << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [100 100 0 100 100 90] "
+                   "/Function << " + ramp + " >> >> >> >> >>",
+                   "/Pattern cs /P0 scn 30 30 m 170 50 l 100 170 l h f")}}},
   };
 }
 

@@ -50,6 +50,19 @@ std::string Group(const std::string& content) {
                 content);
 }
 
+std::string Repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// A transparency group form over the page with extra group entries.
+std::string GroupForm(const std::string& entries, const std::string& content, const std::string& resources = "") {
+  return Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency " + entries +
+                    " >> /Resources << " + resources + " >>",
+                content);
+}
+
 std::vector<TransparencyCase> Cases() {
   const std::string backdrop = "1 0 0 rg 20 20 100 160 re f 0 0 1 rg 80 20 100 160 re f ";
   return {
@@ -70,6 +83,38 @@ std::vector<TransparencyCase> Cases() {
                    "0 g 30 30 60 60 re f /H gs 110 110 60 60 re f")}}},
       {"mask_restored", false, "q " + backdrop + "/GS0 gs 0 0.6 0 rg 10 10 180 80 re f Q 0 0 0 rg 10 110 180 20 re f",
        "/ExtGState << /GS0 << /SMask << /S /Luminosity /G 5 0 R >> >> >>", {{5, Group("/Sh0 sh")}}},
+      // Groups painted as a whole: half alpha over both overlapping squares
+      // (the overlap is not darker), an isolated group whose multiply
+      // blends only with its own content, and a knockout group whose
+      // nested groups replace one another instead of adding up.
+      {"group_alpha", false, backdrop + "/H gs /Fm0 Do", "/ExtGState << /H << /ca 0.5 >> >> /XObject << /Fm0 5 0 R >>",
+       {{5, GroupForm("", "0 0.6 0 rg 40 40 80 80 re f 0 0.3 0.8 rg 80 80 80 80 re f")}}},
+      {"group_isolated", false, backdrop + "/Fm0 Do", "/XObject << /Fm0 5 0 R >>",
+       {{5, GroupForm("/I true", "0 0.8 0.2 rg 40 40 80 80 re f /M gs 0.9 0.9 0 rg 80 80 80 80 re f",
+                      "/ExtGState << /M << /BM /Multiply >> >>")}}},
+      {"group_knockout", false, backdrop + "/Fm0 Do", "/XObject << /Fm0 5 0 R >>",
+       {{5, GroupForm("/K true", "/H gs /A Do /B Do",
+                      "/ExtGState << /H << /ca 0.6 >> >> /XObject << /A 6 0 R /B 7 0 R >>")},
+        {6, GroupForm("", "0 0.6 0 rg 40 40 80 80 re f")},
+        {7, GroupForm("", "0 0 0 rg 80 80 80 80 re f")}}},
+      // Colours premultiplied with the mask's white /Matte: red, green,
+      // blue and black at alphas 0.5, 0.25, 0.75 and 1 show unmixed.
+      {"image_matte", false, backdrop + "q 160 0 0 160 20 20 cm /Im0 Do Q", "/XObject << /Im0 5 0 R >>",
+       {{5, Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                   "/SMask 6 0 R /Filter /ASCIIHexDecode",
+                   "FF8080 BFFFBF 4040FF 000000>")},
+        {6, Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                   "/Matte [1 1 1] /Filter /ASCIIHexDecode",
+                   "8040BFFF>")}}},
+      // The same drawn smaller than its samples: red at alpha 0.48 on a
+      // blue matte.
+      {"image_matte_reduced", false, backdrop + "q 40 0 0 60 30 30 cm /Im0 Do Q", "/XObject << /Im0 5 0 R >>",
+       {{5, Stream("/Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                   "/SMask 6 0 R /Filter /ASCIIHexDecode",
+                   Repeat("7A0085", 64 * 64) + ">")},
+        {6, Stream("/Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                   "/Matte [0 0 1] /Filter /ASCIIHexDecode",
+                   Repeat("7A", 64 * 64) + ">")}}},
   };
 }
 

@@ -43,4 +43,22 @@ float CPDFCIDFontBase::VertAdvanceOf(std::uint32_t cid) const noexcept {
   return DefW1Y;
 }
 
+void CPDFCIDFontBase::VerticalMetricsOf(std::uint32_t cid, float& w1y, float& vx, float& vy) const noexcept {
+  w1y = DefW1Y;
+  vx = WidthOf(cid) / 2.0f;
+  vy = DefVertOrigin;
+  for (const TCIDWidthEntry& e : W2) {
+    const float* v = nullptr;
+    if (e.IsRange) {
+      if (cid >= e.First && cid <= e.Last && e.Values.size() >= 3) v = e.Values.data();
+    } else if (cid >= e.First && (cid - e.First) < e.Values.size() / 3) {
+      v = e.Values.data() + std::size_t(cid - e.First) * 3;
+    }
+    if (v) {
+      w1y = v[0], vx = v[1], vy = v[2];
+      return;
+    }
+  }
+}
+
 } // namespace Tarvoni

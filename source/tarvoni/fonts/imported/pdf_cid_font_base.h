@@ -62,6 +62,10 @@ class CPDFCIDFontBase : public DOCDRV::CBaseObject {
   }
   // The vertical advance (w1y) of a CID.
   float VertAdvanceOf(std::uint32_t cid) const noexcept;
+  // The vertical metrics of a CID in glyph units: the advance w1y and the
+  // position vector (vx, vy) from its horizontal to its vertical origin
+  // (/W2, else half the width and the /DW2 origin).
+  void VerticalMetricsOf(std::uint32_t cid, float& w1y, float& vx, float& vy) const noexcept;
   const std::vector<float>& Widths() const noexcept { return m_Widths; }
 
  private:

@@ -7,6 +7,7 @@
 #include "foundation/drv_compr_stream.h"
 #include "foundation/drv_object_types.h"
 #include "tarvoni/colour/pdf_colorspace.h"
+#include "tarvoni/content/pdf_group.h"
 #include "tarvoni/document/imported_value.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/fonts/imported/pdf_type3.h"
@@ -61,6 +62,18 @@ TXObjectKind CTemplateResources::XObject(const char* name, TNestedContent& form,
     form.BBox[0] = box.x1, form.BBox[1] = box.y1, form.BBox[2] = box.x2, form.BBox[3] = box.y2;
     form.HasBBox = true;
     if (const double* m = t->Matrix()) std::copy(m, m + 6, form.Matrix);
+    if (t->Group() && t->Group()->GetTypeCode() == CPDFGroup::kTypeCode) {
+      const auto* group = static_cast<const CPDFGroup*>(t->Group());
+      form.TransparencyGroup = true;
+      form.Isolated = group->Isolated() == 1;
+      form.Knockout = group->Knockout() == 1;
+    } else if (CPDFParsedObj* copied = t->FindKey("/Group", 6)) {
+      // An imported form keeps its group dictionary as it was read.
+      const CImportedValue group = CImportedValue::Of(copied);
+      form.TransparencyGroup = group.IsDict() && group.Get("/S").IsName("/Transparency");
+      form.Isolated = form.TransparencyGroup && group.Get("/I").Bool(false);
+      form.Knockout = form.TransparencyGroup && group.Get("/K").Bool(false);
+    }
     ReadContents(*t, form.Pieces);
     form.Resources = std::make_shared<CTemplateResources>(*t);
     return xkForm;

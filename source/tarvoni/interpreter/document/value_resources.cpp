@@ -132,6 +132,10 @@ TXObjectKind CValueResources::XObject(const char* name, TNestedContent& form, TC
   if (!data.empty()) form.Pieces.push_back(std::move(data));
   form.HasBBox = ReadBox(x.Get("/BBox"), form.BBox);
   ReadMatrix(x.Get("/Matrix"), form.Matrix);
+  const CImportedValue group = x.Get("/Group");
+  form.TransparencyGroup = group.IsDict() && group.Get("/S").IsName("/Transparency");
+  form.Isolated = form.TransparencyGroup && group.Get("/I").Bool(false);
+  form.Knockout = form.TransparencyGroup && group.Get("/K").Bool(false);
   const CImportedValue own = x.Get("/Resources");
   form.Resources = std::make_shared<CValueResources>(own.IsDict() ? own : m_Resources);
   return xkForm;
@@ -139,9 +143,13 @@ TXObjectKind CValueResources::XObject(const char* name, TNestedContent& form, TC
 
 std::int32_t CValueResources::Pattern(const char* name, TNestedContent& content) {
   const CImportedValue p = Entry("/Pattern", name);
-  // Shading patterns are painted from document objects, which plain copies
-  // do not have below their top level.
-  return ReadTilingPattern(p, content) ? 1 : 0;
+  if (ReadTilingPattern(p, content)) return 1;
+  // Shading patterns of plain copies have no document object of their
+  // own: the renderer paints them from the value.
+  if (!p.IsDict() || p.Get("/PatternType").Number(0) != 2 || !p.Get("/Shading").IsDict()) return 0;
+  content.Identity = p.Identity();
+  content.ShadingPattern = p;
+  return 2;
 }
 
 bool CValueResources::Shading(const char* name) { return Entry("/Shading", name).IsDict(); }

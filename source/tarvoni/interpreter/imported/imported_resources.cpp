@@ -182,6 +182,16 @@ bool CImportedResources::ReadNested(CPDFParsedObj* ref, CPDFParsedDict* stream, 
     for (int i = 0; i < 4; ++i) out.BBox[i] = list[static_cast<std::size_t>(i)];
     out.HasBBox = true;
   }
+  if (CPDFParsedDict* group = Dict(CPDFFileParser::FindKeyStr(stream->First, "/Group"))) {
+    const char* subtype = NameOf(CPDFFileParser::FindKeyStr(group->First, "/S"));
+    auto flag = [&](const char* key) {
+      CPDFParsedObj* v = Resolve(CPDFFileParser::FindKeyStr(group->First, key));
+      return v && v->Type() == potBool && static_cast<CPDFParsedBool*>(v)->Value != 0;
+    };
+    out.TransparencyGroup = subtype && std::strcmp(subtype, "/Transparency") == 0;
+    out.Isolated = flag("/I");
+    out.Knockout = flag("/K");
+  }
   return true;
 }
 

@@ -1,0 +1,225 @@
+// Transparency groups of forms: the form's content is painted into a
+// layer with alpha over the rows its box covers, then merged into the
+// parent as one object with the group's alpha, blend mode and soft mask.
+// Isolated groups start transparent; others start from a copy of the
+// backdrop. Inside a knockout group, nested groups are merged with the
+// knockout group's initial backdrop instead of what the group painted
+// before them (objects painted directly into a knockout group are not
+// knocked out one by one).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "quelmir/pixfmt/qlm_layer_compositing.h"
+#include "quelmir/pixfmt/qlm_pixel_formats.h"
+#include "tarvoni/render/renderer.h"
+
+namespace Tarvoni {
+
+namespace {
+
+// The format of a layer under a parent format: its alpha variant.
+std::int32_t GroupLayerFormat(std::int32_t parent) {
+  switch (parent) {
+    case ras::pxfRGB: case ras::pxfRGBA: return ras::pxfRGBA;
+    case ras::pxfBGR: case ras::pxfBGRA: return ras::pxfBGRA;
+    case ras::pxfARGB: return ras::pxfARGB;
+    case ras::pxfABGR: return ras::pxfABGR;
+    case ras::pxfCMYK: case ras::pxfCMYKA: return ras::pxfCMYKA;
+    default: return ras::pxfGrayA;
+  }
+}
+
+bool FormatHasAlpha(std::int32_t format) {
+  return format == ras::pxfRGBA || format == ras::pxfBGRA || format == ras::pxfARGB || format == ras::pxfABGR ||
+         format == ras::pxfGrayA || format == ras::pxfCMYKA;
+}
+
+// One row of the parent (format parent) into layer pixels (format layer)
+// with full alpha where the parent has none.
+void CopyBackdropRow(const std::uint8_t* src, std::int32_t parent, std::uint8_t* dst, std::int32_t layer,
+                     std::uint32_t width) {
+  const int lb = ras::ChannelCount(layer);
+  if (parent == ras::pxf1Bit) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      dst[2 * x] = (src[x >> 3] & (0x80u >> (x & 7))) ? 255 : 0;
+      dst[2 * x + 1] = 255;
+    }
+    return;
+  }
+  const int pb = ras::ChannelCount(parent);
+  if (pb == lb) {
+    std::memcpy(dst, src, std::size_t(width) * lb);
+    return;
+  }
+  // Opaque parents put alpha last in their layer (gray, RGB, BGR, CMYK).
+  for (std::uint32_t x = 0; x < width; ++x) {
+    std::memcpy(dst + std::size_t(x) * lb, src + std::size_t(x) * pb, pb);
+    dst[std::size_t(x) * lb + pb] = 255;
+  }
+}
+
+} // namespace
+
+bool CRenderer::NeedsGroupLayer(const TNestedContent& form) const {
+  if (!form.TransparencyGroup || m_PixelFormat == ras::pxf1Bit) return false;
+  // Inside an isolated knockout group only knockout groups are layers.
+  if (m_Knockout && !form.Knockout) return false;
+  // A group that is neither isolated nor knockout, painted opaque in
+  // Normal mode without a mask, looks the same painted in place.
+  return form.Isolated || form.Knockout || m_GState.FillAlpha != 255 || m_GState.BlendMode > 1 ||
+         m_GState.SoftMask != nullptr;
+}
+
+std::unique_ptr<CRenderer::TRenderLayer> CRenderer::PushGroupLayer(const TNestedContent& form, const double* bbox) {
+  ApplyPendingClip();
+  ras::CRasterBuffer* parentOutput = m_Rasterizer->GetOutputImage();
+  if (!parentOutput) return nullptr;
+  const std::uint32_t width = parentOutput->Width(), height = parentOutput->Height();
+  // The rows the form can paint: its box on the device within the clip.
+  const float* clip = m_GState.Clip.rect;
+  double top = clip[1], bottom = clip[3];
+  if (bbox) {
+    double ys[4], x;
+    TransformPoint(m_GState.CTM, bbox[0], bbox[1], x, ys[0]);
+    TransformPoint(m_GState.CTM, bbox[2], bbox[1], x, ys[1]);
+    TransformPoint(m_GState.CTM, bbox[0], bbox[3], x, ys[2]);
+    TransformPoint(m_GState.CTM, bbox[2], bbox[3], x, ys[3]);
+    top = std::max(top, *std::min_element(ys, ys + 4));
+    bottom = std::min(bottom, *std::max_element(ys, ys + 4));
+  }
+  if (!(top < bottom) || !std::isfinite(top) || !std::isfinite(bottom)) return nullptr;
+  const std::int32_t y1 = std::int32_t(std::clamp(std::floor(top) - 1.0, 0.0, double(height)));
+  const std::int32_t y2 = std::int32_t(std::clamp(std::ceil(bottom) + 1.0, 0.0, double(height)));
+  if (y1 >= y2 || !width) return nullptr;
+
+  auto layer = std::make_unique<TRenderLayer>();
+  const std::int32_t format = GroupLayerFormat(m_PixelFormat);
+  const int bytes = ras::ChannelCount(format);
+  const std::uint64_t total = std::uint64_t(width) * bytes * height;
+  layer->Rows.Init(width, height, std::int32_t(width) * bytes, total < ras::CRasterBuffer::kLargeBuffer);
+  if (layer->Rows.RowCount() < height) return nullptr;
+  layer->ParentOutput = parentOutput;
+  layer->ParentPixelFormat = m_PixelFormat;
+  layer->SavedBackground = m_BackgroundColor;
+  layer->ParentAntiAliased = m_Rasterizer->IsAntiAliasing();
+  layer->ParentKnockout = m_Knockout;
+  layer->SavedKnockoutBackdrop = m_KnockoutBackdrop;
+  layer->Alpha = m_GState.FillAlpha;
+  layer->BlendMode = m_GState.BlendMode;
+  layer->Y1 = y1;
+  layer->Y2 = y2;
+  const bool normal = m_GState.BlendMode <= 1;
+
+  // Initial pixels: transparent, or a copy of the backdrop with its alpha.
+  // Inside a knockout group every group starts transparent and is merged
+  // with the knockout group's initial backdrop where it painted, so that
+  // it replaces what the knockout group painted before it.
+  std::uint32_t background = m_BackgroundColor;
+  const std::size_t rowBytes = std::size_t(width) * bytes;
+  const bool isolated = form.Isolated || m_KnockoutBackdrop;
+  if (isolated) {
+    for (std::int32_t y = y1; y < y2; ++y) std::memset(layer->Rows.Row(std::uint32_t(y)), 0, rowBytes);
+    background = 0;
+  } else {
+    for (std::int32_t y = y1; y < y2; ++y)
+      CopyBackdropRow(parentOutput->Row(std::uint32_t(y)), m_PixelFormat, layer->Rows.Row(std::uint32_t(y)), format,
+                      width);
+  }
+  if (form.Knockout && normal) {
+    layer->BackdropCopy = std::make_unique<ras::CRasterBuffer>();
+    layer->BackdropCopy->Init(width, height, std::int32_t(width) * bytes, total < ras::CRasterBuffer::kLargeBuffer);
+    if (layer->BackdropCopy->RowCount() < height) return nullptr;
+    for (std::int32_t y = y1; y < y2; ++y)
+      std::memcpy(layer->BackdropCopy->Row(std::uint32_t(y)), layer->Rows.Row(std::uint32_t(y)), rowBytes);
+  }
+  layer->Knockout = form.Knockout;
+
+  ras::TRasterizerSetup setup;
+  setup.abort_flag = &m_AbortFlag;
+  setup.output = &layer->Rows;
+  setup.dirty_rect = m_DirtyRect;
+  setup.clip_polygons = &m_ClipPolygons;
+  setup.stroke = &m_StrokePipeline;
+  setup.dashed_stroke = &m_DashedStrokePipeline;
+  std::unique_ptr<ras::IRasterizer> rasterizer = ras::CreateRasterizer(format, setup);
+  if (!rasterizer) return nullptr;
+  // Starting a page on the layer must not lose an abort requested meanwhile.
+  const std::int32_t abort = m_AbortFlag;
+  rasterizer->BeginPage(m_RenderFlags | (layer->ParentAntiAliased ? 0u : std::uint32_t(rfDisableAntiAliasing)));
+  m_AbortFlag |= abort;
+
+  // From here on the renderer draws into the layer.
+  if (form.Isolated && form.Knockout && normal) m_Knockout = true;
+  if (layer->BackdropCopy) m_KnockoutBackdrop = layer->BackdropCopy.get();
+  layer->CompositeBackground = FormatHasAlpha(m_PixelFormat) ? background : layer->SavedBackground;
+  layer->ParentRasterizer = std::move(m_Rasterizer);
+  m_Rasterizer = std::move(rasterizer);
+  m_PixelFormat = format;
+  m_BackgroundColor = background;
+  m_GState.FillAlpha = m_GState.StrokeAlpha = 255;
+  m_GState.BlendMode = 1;
+  m_GState.SoftMask.reset();
+  m_Rasterizer->SetBackground(std::int32_t(m_BackgroundColor));
+  m_Rasterizer->SetBlendMode(1);
+  m_Rasterizer->SetSoftMask(nullptr);
+  m_Rasterizer->SetFillColorAlpha(m_GState.FillColor.ToDevice(m_ColorModel), 255);
+  m_Rasterizer->SetStrokeColorAlpha(m_GState.StrokeColor.ToDevice(m_ColorModel), 255);
+  // The clip path is built again on the layer before the next drawing.
+  m_Rasterizer->RestoreClip(m_GState.Clip);
+  ++m_Counters[rcSoftMasks];
+  return layer;
+}
+
+void CRenderer::RestoreTarget(TRenderLayer& layer) {
+  if (!layer.ParentRasterizer) return;
+  m_Rasterizer = std::move(layer.ParentRasterizer);
+  m_PixelFormat = layer.ParentPixelFormat;
+  m_BackgroundColor = layer.SavedBackground;
+  m_Knockout = layer.ParentKnockout;
+  m_KnockoutBackdrop = layer.SavedKnockoutBackdrop;
+  m_Rasterizer->SetAntiAliasing(layer.ParentAntiAliased);
+}
+
+void CRenderer::CompositeGroupLayer(TRenderLayer& layer) {
+  if (!layer.ParentOutput) return;
+  const std::uint32_t rows = std::uint32_t(layer.Y2 - layer.Y1);
+  // Views of the used rows: the merge walks only those.
+  ras::CRasterBuffer view;
+  view.AttachRows(layer.Rows.Rows() + layer.Y1, layer.Rows.Width(), rows, layer.Rows.Stride());
+  ras::TLayerComposite c;
+  c.parent = layer.ParentOutput;
+  c.parent_format = layer.ParentPixelFormat;
+  c.layer = &view;
+  c.origin_x = 0;
+  c.origin_y = layer.Y1;
+  c.alpha = layer.Alpha;
+  c.blend_mode = layer.BlendMode;
+  c.background = layer.CompositeBackground;
+  // Inside a knockout group the layer replaces, where it painted, what
+  // was painted over the knockout group's initial backdrop.
+  c.knockout_backdrop = m_KnockoutBackdrop;
+  c.soft_mask = m_GState.SoftMask ? m_GState.SoftMask->Rows.data() : nullptr;
+  c.abort_flag = &m_AbortFlag;
+  ras::CompositeLayer(c);
+  // The whole width of the rows may have changed.
+  m_DirtyRect[0] = std::min(m_DirtyRect[0], 0);
+  m_DirtyRect[1] = std::min(m_DirtyRect[1], layer.Y1);
+  m_DirtyRect[2] = std::max(m_DirtyRect[2], std::int32_t(layer.Rows.Width()) - 1);
+  m_DirtyRect[3] = std::max(m_DirtyRect[3], layer.Y2 - 1);
+}
+
+void CRenderer::DropGroupLayers() {
+  // The outermost layer holds the page's own rasterizer.
+  for (auto& layer : m_FormLayers)
+    if (layer && layer->ParentRasterizer) {
+      RestoreTarget(*layer);
+      break;
+    }
+  m_FormLayers.clear();
+  m_OpenLayers = 0;
+  m_Knockout = false;
+  m_KnockoutBackdrop = nullptr;
+}
+
+} // namespace Tarvoni

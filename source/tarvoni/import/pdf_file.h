@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/drv_base_object.h"
@@ -32,6 +33,9 @@ class CPDFBaseAnnot;
 class CPDFBaseField;
 class CPDFLinkAnnot;
 class CPDFMarkupAnnot;
+class CPDFMovieActDict;
+class CPDFRichMediaExecAction;
+class CPDFScreenAnnot;
 class CPDFOCAppUsage;
 class CPDFOCConfig;
 class CPDFOCGroup;
@@ -307,6 +311,19 @@ class CPDFFile : public CPDFFileParser {
   // The keys of the annotation's own kind; false for a key it has no member for.
   bool ImportAnnotKindKey(CPDFParsedObj* entry, CPDFBaseAnnot& annot, CPDFTemplate& page);
   bool ImportMediaAnnotKey(CPDFParsedObj* entry, CPDFBaseAnnot& annot);
+  // /MK of a screen annotation; false when it holds entries the engine's
+  // dictionary has no member for (icons), so that it is kept as it is.
+  bool ReadScreenMK(CPDFParsedObj* value, CPDFScreenAnnot& screen);
+  // The movie activation dictionary (/A of a movie annotation).
+  void ReadMovieActivation(CPDFParsedObj* value, std::unique_ptr<CPDFMovieActDict>& slot);
+  // /ExData of a markup annotation as 3D external data; false for other
+  // kinds, which are kept as they are.
+  bool ImportExData(CPDFParsedObj* node, CPDFMarkupAnnot& annot, CPDFTemplate& page);
+  // Rich-media-execute actions whose target annotation was not yet
+  // imported get it once the page's annotations are.
+  void ResolveRichMediaTargets();
+  // /TA of a rich-media-execute action.
+  void ImportRichMediaTarget(CPDFParsedObj* node, CPDFRichMediaExecAction& action);
   void ImportAppearance(CPDFParsedObj* node, CPDFBaseAnnot& annot);
   CPDFTemplate* ImportAppearanceStream(CPDFParsedObj* node);
   void ImportPopupAnnot(CPDFParsedObj* node, CPDFMarkupAnnot& parent, CPDFTemplate& page);
@@ -386,6 +403,8 @@ class CPDFFile : public CPDFFileParser {
   // Nesting of annotations reached through replies and pop-ups.
   int m_AnnotDepth = 0;
   std::vector<CPDFLinkAnnot*> m_ImportedLinks;
+  // Rich-media-execute actions and the object number of their /TA.
+  std::vector<std::pair<CPDFRichMediaExecAction*, std::uint32_t>> m_PendingRichMediaTargets;
   int m_FieldDepth = 0;
   // The /V names of imported buttons and button groups, which decide the
   // states of their widgets.

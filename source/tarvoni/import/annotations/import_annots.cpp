@@ -71,6 +71,7 @@ void CPDFFile::ImportPageAnnots(std::int32_t pageNum, CPDFTemplate& page) {
       Warn(__LINE__, "An annotation cannot be imported, it is left out!", ObjNumOf(e));
     }
   }
+  if (!m_PendingRichMediaTargets.empty()) ResolveRichMediaTargets();
 }
 
 CPDFBaseAnnot* CPDFFile::ImportAnnot(CPDFParsedObj* node, CPDFTemplate& page) {
@@ -221,6 +222,8 @@ bool CPDFFile::ImportMarkupAnnotKey(CPDFParsedObj* e, CPDFMarkupAnnot& annot, CP
     if (IsNumber(v)) annot.CA = static_cast<float>(std::clamp(AsNumber(v), 0.0, 1.0));
   } else if (KeyIs(e, "/CreationDate")) {
     ReadText(e, annot.CreationDate);
+  } else if (KeyIs(e, "/ExData")) {
+    return ImportExData(e, annot, page);
   } else if (KeyIs(e, "/IRT")) {
     annot.IRT = ImportAnnot(e, page);
   } else if (KeyIs(e, "/IT")) {

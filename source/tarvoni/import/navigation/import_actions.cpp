@@ -11,6 +11,7 @@
 #include "tarvoni/import/navigation/nav_import_keys.h"
 #include "tarvoni/import/pdf_file.h"
 #include "tarvoni/navigation/pdf_navigation.h"
+#include "tarvoni/navigation/pdf_rich_media_action.h"
 
 namespace Tarvoni {
 
@@ -218,6 +219,25 @@ IAction* CPDFFile::ImportActionOfType(CPDFParsedRef* ref, CPDFParsedDict* dict, 
     static const char* const keys[] = {"/Fields", "/Flags", nullptr};
     own = keys;
     action = &a;
+  } else if (std::strcmp(type, "/RichMediaExecute") == 0) {
+    auto& a = nav.AddAction<CPDFRichMediaExecAction>();
+    ImportRichMediaTarget(find("/TA"), a);
+    // The instance: the one the annotation's content brought along, or a
+    // copy of it that the content then shares.
+    if (CPDFParsedObj* ti = find("/TI"); ti && ti->Type() == potReference) {
+      a.Instance = GetRefObject(ti);
+      if (!a.Instance) a.Instance = ImportReferenced(static_cast<CPDFParsedRef*>(ti), DOCDRV::otUnknownObj, 0);
+    }
+    if (CPDFParsedDict* cmd = AsDict(Target(find("/CMD"), false))) {
+      for (CPDFParsedObj* k = cmd->First; k; k = k->Next) {
+        if (!k->Key || KeyIs(k, "/Type")) continue;
+        if (KeyIs(k, "/C")) ReadText(k, a.Command.Command);
+        else AddExtraEntry(k, a.Command);
+      }
+    }
+    static const char* const keys[] = {"/TA", "/TI", "/CMD", nullptr};
+    own = keys;
+    action = &a;
   } else {
     // Actions on form fields, layers, media, threads and transitions need
     // objects that the page and catalog import do not bring along; writing
@@ -239,6 +259,14 @@ IAction* CPDFFile::ImportActionOfType(CPDFParsedRef* ref, CPDFParsedDict* dict, 
     if (!handled) AddExtraEntry(e, *action);
   }
   return action;
+}
+
+void CPDFFile::ImportRichMediaTarget(CPDFParsedObj* node, CPDFRichMediaExecAction& action) {
+  if (!node || node->Type() != potReference) return;
+  // The annotation is imported with its page; an action read before it
+  // gets it once the page's annotations are in.
+  if (DOCDRV::CBaseObject* known = GetRefObject(node)) action.Annot = dynamic_cast<CPDFBaseAnnot*>(known);
+  else m_PendingRichMediaTargets.emplace_back(&action, static_cast<CPDFParsedRef*>(node)->ObjNum);
 }
 
 void CPDFFile::ImportNextActions(CPDFParsedObj* node, IAction& owner, int depth) {

@@ -33,6 +33,10 @@ class CPDFBaseAnnot;
 class CPDFBaseField;
 class CPDFLinkAnnot;
 class CPDFMarkupAnnot;
+class CPDF3DAnnot;
+class CPDF3DStream;
+class CPDF3DView;
+struct T3DViewRef;
 class CPDFMovieActDict;
 class CPDFRichMediaExecAction;
 class CPDFScreenAnnot;
@@ -311,6 +315,16 @@ class CPDFFile : public CPDFFileParser {
   // The keys of the annotation's own kind; false for a key it has no member for.
   bool ImportAnnotKindKey(CPDFParsedObj* entry, CPDFBaseAnnot& annot, CPDFTemplate& page);
   bool ImportMediaAnnotKey(CPDFParsedObj* entry, CPDFBaseAnnot& annot);
+  // 3D annotations (import_3d.cpp). True when the annotation's /3DD leads
+  // to artwork of a kind viewers know (U3D or PRC).
+  bool Known3DArtwork(CPDFParsedDict* annot);
+  bool Import3DAnnotKey(CPDFParsedObj* entry, CPDF3DAnnot& annot);
+  // The artwork stream, decoded and compressed anew; null when it cannot be
+  // decoded (it is then kept as the file had it).
+  CPDF3DStream* Import3DStream(CPDFParsedObj* node);
+  CPDF3DView* Import3DView(CPDFParsedObj* node);
+  // A view named by its object, index, name or text (/3DV, /DV).
+  void Import3DViewRef(CPDFParsedObj* node, std::unique_ptr<T3DViewRef>& slot);
   // /MK of a screen annotation; false when it holds entries the engine's
   // dictionary has no member for (icons), so that it is kept as it is.
   bool ReadScreenMK(CPDFParsedObj* value, CPDFScreenAnnot& screen);

@@ -16,6 +16,8 @@
 
 #include "rendered_page.h"
 #include "tarvoni/annotations/annot_json.h"
+#include "tarvoni/annotations/media/pdf_3d_types.h"
+#include "tarvoni/annotations/pdf_annot_types.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/reader/reader_test_support.h"
@@ -125,9 +127,9 @@ class ImportMediaAnnots : public ::testing::Test {
   void SetUp() override { ASSERT_GE(pdf.SetImportFlags(kImportAll), 0); }
   // The media page imported as the first page of a new document; the
   // document stays open for more.
-  std::string ImportInto(const std::string& name) {
+  std::string ImportInto(const std::string& name, const std::string& bytes = MediaDocument()) {
     const std::string source = TmpPath(PerTest("media_source.pdf"));
-    WriteFile(source, MediaDocument());
+    WriteFile(source, bytes);
     const std::string path = TmpPath(PerTest(name));
     EXPECT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
     EXPECT_EQ(pdf.OpenImportFileA(source.c_str(), 0, ""), 0) << pdf.GetErrorMessage();
@@ -142,8 +144,52 @@ class ImportMediaAnnots : public ::testing::Test {
     return CompactObjects(path);
   }
 
+  bool Logged(const std::string& message) {
+    for (std::int32_t i = 0; i < pdf.GetErrLogMessageCount(); ++i) {
+      Tarvoni::TErrLogRecord record{};
+      record.StructSize = sizeof(record);
+      if (pdf.GetErrLogMessage(i, &record) >= 0 && record.Message && message == record.Message) return true;
+    }
+    return false;
+  }
+  // The handle of the first annotation of the kind, or -1.
+  std::int32_t FirstOfType(std::int32_t type) {
+    for (std::int32_t i = 0; i < pdf.GetAnnotCount(); ++i)
+      if (pdf.GetAnnotType(i) == type) return i;
+    return -1;
+  }
+
   CPDF pdf;
 };
+
+// Artwork of no known kind, views that name a camera they do not hold,
+// counts and values out of range, commands without a rich-media target.
+std::string HostileMediaDocument() {
+  std::string matrix13;
+  for (int i = 0; i < 13; ++i) matrix13 += std::to_string(i) + " ";
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 5 0 R "
+          "/Annots [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R] >>"},
+      {5, Stream("", "")},
+      {10, "<< /Type /Annot /Subtype /3D /Rect [0 0 50 50] /3DD 40 0 R >>"},
+      {11, "<< /Type /Annot /Subtype /3D /Rect [0 0 50 50] >>"},
+      {12, "<< /Type /Annot /Subtype /3D /Rect [100 100 200 200] /3DD 41 0 R /3DV -5 "
+           "/3DA << /A /Bogus /D 7 /TB false >> >>"},
+      {13, "<< /Type /Annot /Subtype /Movie /Rect [0 300 50 350] /Movie << /F (a.mov) /Aspect [1] >> "
+           "/A << /FWScale [1 2 3] /Mode /Repeat >> >>"},
+      {14, "<< /Type /Annot /Subtype /Screen /Rect [100 300 150 350] /MK << /R 45 /BC [1 0 0] >> >>"},
+      {15, "<< /Type /Annot /Subtype /Link /Rect [200 300 250 350] "
+           "/A << /S /RichMediaExecute /TA 3 0 R /CMD << /C (x) >> >> >>"},
+      {16, "<< /Type /Annot /Subtype /Link /Rect [300 300 350 350] /A << /S /RichMediaExecute /CMD << /C (x) >> >> >>"},
+      {40, Stream("/Type /3D /Subtype /XYZ", "data")},
+      {41, Stream("/Type /3D /Subtype /U3D /VA [42 0 R 43 0 R]", std::string("U3D\0", 4))},
+      {42, "<< /Type /3DView /XN (NoMatrix) /MS /M >>"},
+      {43, "<< /Type /3DView /XN (BadMatrix) /MS /M /C2W [" + matrix13 + "] >>"},
+  };
+  return MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n");
+}
 
 TEST_F(ImportMediaAnnots, EveryKindKeepsItsCompanionDictionaries) {
   const std::string path = ImportInto("media_import.pdf");
@@ -185,7 +231,10 @@ TEST_F(ImportMediaAnnots, EveryKindKeepsItsCompanionDictionaries) {
   EXPECT_TRUE(Has(model, "\"/3DB\":[0,0,200,150]")) << model;
   const std::string artwork = ObjectNumbered(objects, RefOf(model, "/3DD"));
   EXPECT_TRUE(Has(artwork, "\"/Subtype\":\"/U3D\"")) << artwork;
-  EXPECT_TRUE(Has(artwork, "\"/Type\":\"/3D\"")) << artwork;
+  // The artwork's bytes come through unchanged.
+  EXPECT_EQ(RunTool("qpdf --show-object=" + std::to_string(RefOf(model, "/3DD")) + " --filtered-stream-data '" + path +
+                    "'"),
+            std::string("U3D\0artwork bytes", 17));
   const int view = RefOf(model, "/3DV");
   const std::string front = ObjectNumbered(objects, view);
   EXPECT_TRUE(Has(front, "\"/C2W\":[1,0,0,0,1,0,0,0,1,0,0,-10]")) << front;
@@ -262,6 +311,57 @@ TEST_F(ImportMediaAnnots, OneDocumentHoldsEveryKindAndShowsThePosters) {
   const rendered_page::Raster second = rendered_page::ReadPPM(path + ".2.ppm");
   ASSERT_GT(second.width, 0);
   EXPECT_TRUE(rendered_page::Near(second.At(200, 475), {255, 0, 0}, 8)) << rendered_page::Str(second.At(200, 475));
+}
+
+TEST_F(ImportMediaAnnots, ImportedArtworkTakesTheEngines3DOperations) {
+  const std::string path = ImportInto("media_import_3d_ops.pdf");
+  const std::int32_t model = FirstOfType(Tarvoni::at3D);
+  ASSERT_GE(model, 0);
+  const double matrix[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, -50};
+  void* added = pdf.Create3DView(static_cast<std::uint32_t>(model), "Added", true, matrix, 0, Tarvoni::rmNotSet,
+                                 Tarvoni::lsNotSet);
+  ASSERT_NE(added, nullptr) << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.Set3DAnnotScript(static_cast<std::uint32_t>(model), "go();", 5), 0);
+  EXPECT_EQ(pdf.Set3DAnnotProps(static_cast<std::uint32_t>(model), Tarvoni::at3D_Explicit, 0, 0, 0, true, false), 0);
+  const std::string objects = Close(path);
+  const std::string annot = First(ObjectsWith(objects, "/3D"));
+  EXPECT_TRUE(Has(ObjectNumbered(objects, RefOf(annot, "/3DV")), "\"/XN\":\"u:Added\"")) << annot;
+  EXPECT_TRUE(Has(annot, "\"/3DA\":{\"/A\":\"/XA\"")) << annot;
+  // The imported default view joins the artwork's list once.
+  const std::string artwork = ObjectNumbered(objects, RefOf(annot, "/3DD"));
+  const std::string front = First(ObjectsWithKey(objects, "/XN", "u:Front"));
+  EXPECT_TRUE(Has(artwork, "\"/VA\":[\"" + std::to_string(NumberOf(front)) + " 0 R\"]")) << artwork;
+  EXPECT_NE(RefOf(artwork, "/OnInstantiate"), -1) << artwork;
+  const std::string report = MediaRequirements(path);
+  EXPECT_EQ(MediaFaults(report), "") << report;
+}
+
+TEST_F(ImportMediaAnnots, HostileMediaImportsWithLogEntriesAndValidOutput) {
+  const std::string path = ImportInto("media_hostile.pdf", HostileMediaDocument());
+  const std::string objects = Close(path);
+  const std::string report = MediaRequirements(path);
+  EXPECT_EQ(MediaFaults(report), "") << report;
+  EXPECT_TRUE(Logged("A 3D annotation has no U3D or PRC artwork, it is left out!"));
+  EXPECT_TRUE(Logged("A 3D view names a camera it does not hold, it takes the artwork's camera!"));
+  EXPECT_TRUE(Logged("A rich-media command names no rich-media annotation, it is not imported!"));
+  // Only the 3D annotation with U3D artwork is left.
+  const std::vector<std::string> models = ObjectsWith(objects, "/3D");
+  ASSERT_EQ(models.size(), 1u);
+  EXPECT_FALSE(Has(models[0], "\"/3DV\"")) << models[0];
+  EXPECT_TRUE(Has(models[0], "\"/3DA\":{\"/TB\":false}")) << models[0];
+  for (const char* name : {"u:NoMatrix", "u:BadMatrix"}) {
+    const std::string view = First(ObjectsWithKey(objects, "/XN", name));
+    ASSERT_FALSE(view.empty()) << name;
+    EXPECT_FALSE(Has(view, "/MS")) << view;
+    EXPECT_FALSE(Has(view, "/C2W")) << view;
+  }
+  const std::string movie = First(ObjectsWith(objects, "/Movie"));
+  EXPECT_FALSE(Has(movie, "/Aspect")) << movie;
+  EXPECT_FALSE(Has(movie, "/FWScale")) << movie;
+  EXPECT_TRUE(Has(movie, "\"/Mode\":\"/Repeat\"")) << movie;
+  const std::string screen = First(ObjectsWith(objects, "/Screen"));
+  EXPECT_TRUE(Has(screen, "\"/MK\":{\"/BC\":[1,0,0]}")) << screen;
+  for (const std::string& link : ObjectsWith(objects, "/Link")) EXPECT_FALSE(Has(link, "\"/A\"")) << link;
 }
 
 } // namespace import_media_annots_test

@@ -136,8 +136,9 @@ bool CPDFFile::ImportExData(CPDFParsedObj* node, CPDFMarkupAnnot& annot, CPDFTem
       data->MD5 = std::make_unique<DOCDRV::CString>();
       if (data->MD5->SetValue(s->Data, s->Data ? s->Length : 0, DOCDRV::CString::kRawBytes) < 0)
         Raise(ERR_OUT_OF_MEMORY);
+    } else if (KeyIs(k, "/3DV") && !data->View && (data->View = Import3DView(k)) != nullptr) {
+      // The view the comment was made in, shared with the annotation's.
     } else {
-      // The view (/3DV) is kept as the file had it.
       AddExtraEntry(k, *data);
     }
   }
@@ -246,18 +247,8 @@ bool CPDFFile::ImportMediaAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
       ReadNameText(value, static_cast<CPDFSoundAnnot&>(annot).Name);
       return true;
     }
-    case at3D: {
-      auto& model = static_cast<CPDF3DAnnot&>(annot);
-      if (KeyIs(e, "/3DB")) {
-        float box[4] = {0, 0, 0, 0};
-        if (ReadNumbers(value, box, 4) == 4) model.Box.reset(new double[4]{box[0], box[1], box[2], box[3]});
-      } else if (KeyIs(e, "/3DI")) {
-        model.Interactive = AsBool(value, true);
-      } else {
-        return false;
-      }
-      return true;
-    }
+    case at3D:
+      return Import3DAnnotKey(e, static_cast<CPDF3DAnnot&>(annot));
     case atRichMedia: {
       auto& media = static_cast<CPDFRichMediaAnnot&>(annot);
       CPDFParsedDict* dict = AsDict(value);

@@ -220,8 +220,16 @@ IAction* CPDFFile::ImportActionOfType(CPDFParsedRef* ref, CPDFParsedDict* dict, 
     own = keys;
     action = &a;
   } else if (std::strcmp(type, "/RichMediaExecute") == 0) {
+    // The command goes to a rich-media annotation; one that names none
+    // would do nothing and make the file invalid.
+    CPDFParsedObj* ta = find("/TA");
+    CPDFParsedDict* target = ta && ta->Type() == potReference ? AsDict(Target(ta, false)) : nullptr;
+    if (!target || !NameIs(Target(FindKey(target->First, "/Subtype", 8), false), "/RichMedia")) {
+      Warn(__LINE__, "A rich-media command names no rich-media annotation, it is not imported!", objNum);
+      return nullptr;
+    }
     auto& a = nav.AddAction<CPDFRichMediaExecAction>();
-    ImportRichMediaTarget(find("/TA"), a);
+    ImportRichMediaTarget(ta, a);
     // The instance: the one the annotation's content brought along, or a
     // copy of it that the content then shares.
     if (CPDFParsedObj* ti = find("/TI"); ti && ti->Type() == potReference) {

@@ -299,6 +299,8 @@ TEST_F(Annots3D, BadInputGivesEngineErrorsAndLeavesNothingBehind) {
     EXPECT_EQ(pdf.Create3DView(v.handle, v.name, false, v.matrix, 0, 0, 0), nullptr) << v.what;
     EXPECT_EQ(pdf.LastError(), v.expected) << v.what;
   }
+  EXPECT_EQ(pdf.Create3DView(handle, "V", false, nullptr, 1.0 / 0.0, 0, 0), nullptr);
+  EXPECT_EQ(pdf.LastError(), Err::kInvalidValue);
 
   // A spot colour for the frame cannot be written into the annotation.
   const std::int32_t spot = pdf.CreateSeparationCS("Gold", Tarvoni::esDeviceCMYK, -1, 0x0020FF00u);

@@ -38,7 +38,6 @@ class CPDF3DStream;
 class CPDF3DView;
 struct T3DViewRef;
 class CPDFMovieActDict;
-class CPDFRichMediaExecAction;
 class CPDFScreenAnnot;
 class CPDFOCAppUsage;
 class CPDFOCConfig;
@@ -333,11 +332,12 @@ class CPDFFile : public CPDFFileParser {
   // /ExData of a markup annotation as 3D external data; false for other
   // kinds, which are kept as they are.
   bool ImportExData(CPDFParsedObj* node, CPDFMarkupAnnot& annot, CPDFTemplate& page);
-  // Rich-media-execute actions whose target annotation was not yet
-  // imported get it once the page's annotations are.
-  void ResolveRichMediaTargets();
-  // /TA of a rich-media-execute action.
-  void ImportRichMediaTarget(CPDFParsedObj* node, CPDFRichMediaExecAction& action);
+  // Actions aimed at an annotation (rich-media commands, 3D view changes)
+  // that was not yet imported get it once the page's annotations are.
+  void ResolveActionTargets();
+  // /TA of a rich-media-execute or go-to-3D-view action.
+  void ImportActionTarget(CPDFParsedObj* node, IAction& action);
+  static void SetActionTarget(IAction& action, CPDFBaseAnnot* annot);
   void ImportAppearance(CPDFParsedObj* node, CPDFBaseAnnot& annot);
   CPDFTemplate* ImportAppearanceStream(CPDFParsedObj* node);
   void ImportPopupAnnot(CPDFParsedObj* node, CPDFMarkupAnnot& parent, CPDFTemplate& page);
@@ -417,8 +417,8 @@ class CPDFFile : public CPDFFileParser {
   // Nesting of annotations reached through replies and pop-ups.
   int m_AnnotDepth = 0;
   std::vector<CPDFLinkAnnot*> m_ImportedLinks;
-  // Rich-media-execute actions and the object number of their /TA.
-  std::vector<std::pair<CPDFRichMediaExecAction*, std::uint32_t>> m_PendingRichMediaTargets;
+  // Actions aimed at an annotation and the object number of their /TA.
+  std::vector<std::pair<IAction*, std::uint32_t>> m_PendingActionTargets;
   int m_FieldDepth = 0;
   // The /V names of imported buttons and button groups, which decide the
   // states of their widgets.

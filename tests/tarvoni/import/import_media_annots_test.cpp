@@ -47,7 +47,7 @@ std::string MediaDocument() {
       {1, "<< /Type /Catalog /Pages 2 0 R >>"},
       {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
       {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 5 0 R "
-          "/Annots [15 0 R 10 0 R 11 0 R 17 0 R 12 0 R 13 0 R 14 0 R 16 0 R] >>"},
+          "/Annots [15 0 R 18 0 R 10 0 R 11 0 R 17 0 R 12 0 R 13 0 R 14 0 R 16 0 R 19 0 R] >>"},
       {5, Stream("", "")},
       {10, "<< /Type /Annot /Subtype /Movie /Rect [10 300 110 380] /T (Clip) "
            "/Movie << /F (clip.mov) /Aspect [320 240] /Poster 40 0 R /Rotate 90 >> "
@@ -68,6 +68,11 @@ std::string MediaDocument() {
       {16, "<< /Type /Annot /Subtype /Text /Rect [230 100 250 120] /Contents (Note on the model) "
            "/ExData << /Type /ExData /Subtype /Markup3D /3DA 13 0 R /3DV 43 0 R "
            "/MD5 <0123456789ABCDEF0123456789ABCDEF> >> >>"},
+      // Links that switch the model to a view: one read before the model.
+      {18, "<< /Type /Annot /Subtype /Link /Rect [120 40 200 60] /Border [0 0 0] "
+           "/A << /S /GoTo3DView /TA 13 0 R /V 43 0 R >> >>"},
+      {19, "<< /Type /Annot /Subtype /Link /Rect [120 70 200 90] /Border [0 0 0] "
+           "/A << /S /GoTo3DView /TA 13 0 R /V /N >> >>"},
       // A screen whose /MK has an icon: kept as the file had it.
       {17, "<< /Type /Annot /Subtype /Screen /Rect [300 300 380 380] /MK << /I 30 0 R /IF << /SW /A >> >> >>"},
       {20, "<< /Type /Action /S /Rendition /OP 0 /AN 11 0 R /R << /Type /Rendition /S /MR "
@@ -171,7 +176,7 @@ std::string HostileMediaDocument() {
       {1, "<< /Type /Catalog /Pages 2 0 R >>"},
       {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
       {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 5 0 R "
-          "/Annots [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R] >>"},
+          "/Annots [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R 17 0 R] >>"},
       {5, Stream("", "")},
       {10, "<< /Type /Annot /Subtype /3D /Rect [0 0 50 50] /3DD 40 0 R >>"},
       {11, "<< /Type /Annot /Subtype /3D /Rect [0 0 50 50] >>"},
@@ -183,6 +188,7 @@ std::string HostileMediaDocument() {
       {15, "<< /Type /Annot /Subtype /Link /Rect [200 300 250 350] "
            "/A << /S /RichMediaExecute /TA 3 0 R /CMD << /C (x) >> >> >>"},
       {16, "<< /Type /Annot /Subtype /Link /Rect [300 300 350 350] /A << /S /RichMediaExecute /CMD << /C (x) >> >> >>"},
+      {17, "<< /Type /Annot /Subtype /Link /Rect [300 200 350 250] /A << /S /GoTo3DView /TA 13 0 R /V /F >> >>"},
       {40, Stream("/Type /3D /Subtype /XYZ", "data")},
       {41, Stream("/Type /3D /Subtype /U3D /VA [42 0 R 43 0 R]", std::string("U3D\0", 4))},
       {42, "<< /Type /3DView /XN (NoMatrix) /MS /M >>"},
@@ -261,6 +267,14 @@ TEST_F(ImportMediaAnnots, EveryKindKeepsItsCompanionDictionaries) {
   EXPECT_EQ(RefOf(execute, "/TI"), instance) << execute;
   EXPECT_TRUE(Has(execute, "\"/CMD\":{\"/A\":[1],\"/C\":\"u:play\"}")) << execute;
 
+  // The view changes reach the model, by its view and by name.
+  const std::vector<std::string> changes = ObjectsWithKey(objects, "/S", "/GoTo3DView");
+  ASSERT_EQ(changes.size(), 2u);
+  for (const std::string& change : changes) {
+    EXPECT_EQ(RefOf(change, "/TA"), NumberOf(model)) << change;
+    EXPECT_TRUE(RefOf(change, "/V") == view || Has(change, "\"/V\":\"/N\"")) << change;
+  }
+
   // The comment on the model names it, its view and the artwork's checksum.
   const std::string note = First(ObjectsWith(objects, "/Text"));
   const std::string data = ObjectNumbered(objects, RefOf(note, "/ExData"));
@@ -294,7 +308,7 @@ TEST_F(ImportMediaAnnots, OneDocumentHoldsEveryKindAndShowsThePosters) {
                            "Sound stream", "3D", "3D stream", "3D activation", "3DView", "3D projection",
                            "3D lighting", "3D external data", "RichMedia", "RichMediaContent",
                            "RichMediaConfiguration", "RichMediaInstance", "RichMediaParams", "RichMediaSettings",
-                           "RichMediaActivation", "RichMediaDeactivation", "RichMediaExecute action"})
+                           "RichMediaActivation", "RichMediaDeactivation", "RichMediaExecute action", "GoTo3DView action"})
     EXPECT_TRUE(Has(report, std::string("checked ") + kind + "\n")) << kind << "\n" << report;
   for (const char* kind : {"/Movie", "/Screen", "/Sound", "/RichMedia", "/3D"})
     EXPECT_FALSE(ObjectsWith(objects, kind).empty()) << kind;
@@ -344,6 +358,7 @@ TEST_F(ImportMediaAnnots, HostileMediaImportsWithLogEntriesAndValidOutput) {
   EXPECT_TRUE(Logged("A 3D annotation has no U3D or PRC artwork, it is left out!"));
   EXPECT_TRUE(Logged("A 3D view names a camera it does not hold, it takes the artwork's camera!"));
   EXPECT_TRUE(Logged("A rich-media command names no rich-media annotation, it is not imported!"));
+  EXPECT_TRUE(Logged("A 3D view change names no 3D annotation, it is not imported!"));
   // Only the 3D annotation with U3D artwork is left.
   const std::vector<std::string> models = ObjectsWith(objects, "/3D");
   ASSERT_EQ(models.size(), 1u);

@@ -71,7 +71,7 @@ void CPDFFile::ImportPageAnnots(std::int32_t pageNum, CPDFTemplate& page) {
       Warn(__LINE__, "An annotation cannot be imported, it is left out!", ObjNumOf(e));
     }
   }
-  if (!m_PendingRichMediaTargets.empty()) ResolveRichMediaTargets();
+  if (!m_PendingActionTargets.empty()) ResolveActionTargets();
 }
 
 CPDFBaseAnnot* CPDFFile::ImportAnnot(CPDFParsedObj* node, CPDFTemplate& page) {

@@ -20,7 +20,6 @@
 #include "tarvoni/import/navigation/nav_import_keys.h"
 #include "tarvoni/import/pdf_file.h"
 #include "tarvoni/navigation/pdf_file_spec.h"
-#include "tarvoni/navigation/pdf_rich_media_action.h"
 
 namespace Tarvoni {
 
@@ -145,9 +144,9 @@ bool CPDFFile::ImportExData(CPDFParsedObj* node, CPDFMarkupAnnot& annot, CPDFTem
   return true;
 }
 
-void CPDFFile::ResolveRichMediaTargets() {
-  auto pending = m_PendingRichMediaTargets.begin();
-  while (pending != m_PendingRichMediaTargets.end()) {
+void CPDFFile::ResolveActionTargets() {
+  auto pending = m_PendingActionTargets.begin();
+  while (pending != m_PendingActionTargets.end()) {
     const std::uint32_t objNum = pending->second;
     auto* annot = objNum < m_Entries.size() ? dynamic_cast<CPDFBaseAnnot*>(
                                                   static_cast<DOCDRV::CBaseObject*>(m_Entries[objNum].Imported))
@@ -156,8 +155,9 @@ void CPDFFile::ResolveRichMediaTargets() {
       ++pending;
       continue;
     }
-    pending->first->Annot = annot;
-    pending = m_PendingRichMediaTargets.erase(pending);
+    SetActionTarget(*pending->first, annot);
+    pending->first->SetUsed();
+    pending = m_PendingActionTargets.erase(pending);
   }
 }
 

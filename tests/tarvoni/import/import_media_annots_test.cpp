@@ -176,7 +176,7 @@ std::string HostileMediaDocument() {
       {1, "<< /Type /Catalog /Pages 2 0 R >>"},
       {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
       {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 5 0 R "
-          "/Annots [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R 17 0 R] >>"},
+          "/Annots [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R 17 0 R 18 0 R] >>"},
       {5, Stream("", "")},
       {10, "<< /Type /Annot /Subtype /3D /Rect [0 0 50 50] /3DD 40 0 R >>"},
       {11, "<< /Type /Annot /Subtype /3D /Rect [0 0 50 50] >>"},
@@ -189,6 +189,8 @@ std::string HostileMediaDocument() {
            "/A << /S /RichMediaExecute /TA 3 0 R /CMD << /C (x) >> >> >>"},
       {16, "<< /Type /Annot /Subtype /Link /Rect [300 300 350 350] /A << /S /RichMediaExecute /CMD << /C (x) >> >> >>"},
       {17, "<< /Type /Annot /Subtype /Link /Rect [300 200 350 250] /A << /S /GoTo3DView /TA 13 0 R /V /F >> >>"},
+      {18, "<< /Type /Annot /Subtype /Text /Rect [300 100 320 120] "
+           "/ExData << /Type /ExData /Subtype /Markup3D /3DA 13 0 R >> >>"},
       {40, Stream("/Type /3D /Subtype /XYZ", "data")},
       {41, Stream("/Type /3D /Subtype /U3D /VA [42 0 R 43 0 R]", std::string("U3D\0", 4))},
       {42, "<< /Type /3DView /XN (NoMatrix) /MS /M >>"},
@@ -359,6 +361,8 @@ TEST_F(ImportMediaAnnots, HostileMediaImportsWithLogEntriesAndValidOutput) {
   EXPECT_TRUE(Logged("A 3D view names a camera it does not hold, it takes the artwork's camera!"));
   EXPECT_TRUE(Logged("A rich-media command names no rich-media annotation, it is not imported!"));
   EXPECT_TRUE(Logged("A 3D view change names no 3D annotation, it is not imported!"));
+  EXPECT_TRUE(Logged("The 3D data of a comment names no 3D annotation, it is left out!"));
+  EXPECT_FALSE(Has(First(ObjectsWith(objects, "/Text")), "/ExData"));
   // Only the 3D annotation with U3D artwork is left.
   const std::vector<std::string> models = ObjectsWith(objects, "/3D");
   ASSERT_EQ(models.size(), 1u);

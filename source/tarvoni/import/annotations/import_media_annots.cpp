@@ -126,7 +126,6 @@ bool CPDFFile::ImportExData(CPDFParsedObj* node, CPDFMarkupAnnot& annot, CPDFTem
     CPDFParsedObj* v = Target(k, false);
     if (KeyIs(k, "/3DA") && AsDict(v)) {
       data->Annot3D = dynamic_cast<CPDF3DAnnot*>(ImportAnnot(k, page));
-      if (!data->Annot3D) AddExtraEntry(k, *data);
     } else if (KeyIs(k, "/3DA") && v && v->Type() == potString) {
       data->Annot3DName = std::make_unique<DOCDRV::CString>();
       ReadText(k, *data->Annot3DName);
@@ -137,9 +136,17 @@ bool CPDFFile::ImportExData(CPDFParsedObj* node, CPDFMarkupAnnot& annot, CPDFTem
         Raise(ERR_OUT_OF_MEMORY);
     } else if (KeyIs(k, "/3DV") && !data->View && (data->View = Import3DView(k)) != nullptr) {
       // The view the comment was made in, shared with the annotation's.
-    } else {
+    } else if (!KeyIs(k, "/3DA")) {
       AddExtraEntry(k, *data);
     }
+  }
+  // Without the 3D annotation it belongs to (or that annotation's name)
+  // the data means nothing and would make the file invalid.
+  if (!data->Annot3D && !data->Annot3DName) {
+    Warn(__LINE__, "The 3D data of a comment names no 3D annotation, it is left out!",
+         ref ? static_cast<std::int64_t>(ref->ObjNum) : -1);
+    data->ClearUsed();
+    annot.ExData = nullptr;
   }
   return true;
 }

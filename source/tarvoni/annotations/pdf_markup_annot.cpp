@@ -1,6 +1,7 @@
 // Markup keys, border effects and line endings.
 #include "tarvoni/annotations/pdf_markup_annot.h"
 
+#include "tarvoni/annotations/media/pdf_3d_ext_data.h"
 #include "tarvoni/annotations/pdf_annot_kinds.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
@@ -37,6 +38,7 @@ void WriteLineEndings(DOCDRV::CStream& out, std::int32_t start, std::int32_t end
 std::int32_t CPDFMarkupAnnot::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
   if (!IsUsed() || IsNumbered()) return next;
   next = CPDFBaseAnnot::AssignObjNumbers(next, mark, numberPass);
+  if (ExData) next = ExData->AssignObjNumbers(next, mark, numberPass);
   if (IRT) next = IRT->AssignObjNumbers(next, mark, numberPass);
   if (Popup) next = Popup->AssignObjNumbers(next, mark, numberPass);
   return next;
@@ -50,6 +52,7 @@ void WriteRef(DOCDRV::CStream& out, const char* format, const DOCDRV::CBaseObjec
 
 void CPDFMarkupAnnot::WriteMarkupKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
   if (!CreationDate.IsEmpty()) pdf.WriteStringKey(out, "/CreationDate", CreationDate, number);
+  WriteRef(out, "/ExData %R", ExData);
   WriteRef(out, "/IRT %R", IRT);
   if (!IT.empty()) {
     Put(out, "/IT");
@@ -67,6 +70,10 @@ void CPDFMarkupAnnot::WriteMarkupKeys(IObjectWriter& pdf, DOCDRV::CStream& out, 
 }
 
 void CPDFMarkupAnnot::WriteMarkupObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (ExData) {
+    if (auto* data3D = dynamic_cast<CPDF3DExtData*>(ExData)) data3D->WriteObject(pdf, out);
+    else pdf.WriteObject(out, ExData);
+  }
   if (IRT) IRT->WriteObject(pdf, out);
   if (Popup) Popup->WriteObject(pdf, out);
 }

@@ -28,6 +28,9 @@ class CPDFMarkupAnnot : public CPDFBaseAnnot {
   using CPDFBaseAnnot::CPDFBaseAnnot;
 
   DOCDRV::CString CreationDate;
+  // External data (/ExData): 3D external data or an imported dictionary,
+  // owned by the document.
+  DOCDRV::CBaseObject* ExData = nullptr;
   CPDFBaseAnnot* IRT = nullptr;  // the annotation this one replies to
   std::string IT;                // intent, without "/"
   float CA = 1.0f;

@@ -7,6 +7,8 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_string.h"
 #include "foundation/drv_unicode.h"
+#include "tarvoni/annotations/media/pdf_3d_annot.h"
+#include "tarvoni/annotations/media/pdf_3d_ext_data.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/content/pdf_group.h"
@@ -323,6 +325,20 @@ void CPDF::WriteObject(DOCDRV::CStream& out, DOCDRV::CBaseObject* object) {
         return;
       case 104:
         WriteStreamObject(static_cast<DOCDRV::CStreamObj*>(object));
+        return;
+      // 3D objects reached from elsewhere than their annotation (an
+      // imported reference, a markup annotation's external data).
+      case DOCDRV::ot3DNode:
+        if (auto* node = dynamic_cast<CPDF3DNode*>(object)) node->WriteObject(*this, out);
+        return;
+      case DOCDRV::ot3DStream:
+        if (auto* artwork = dynamic_cast<CPDF3DStream*>(object)) artwork->WriteObject(*this, out);
+        return;
+      case DOCDRV::ot3DView:
+        if (auto* view = dynamic_cast<CPDF3DView*>(object)) view->WriteObject(*this, out);
+        return;
+      case DOCDRV::ot3DExtData:
+        if (auto* data = dynamic_cast<CPDF3DExtData*>(object)) data->WriteObject(*this, out);
         return;
       // Optional content: groups, membership dictionaries, configurations
       // and usage-application dictionaries referred to from elsewhere.

@@ -46,6 +46,7 @@ void CPDFFile::Reset() {
   m_PageIndex.clear();
   m_AnnotDepth = 0;
   m_ImportedLinks.clear();
+  m_PendingActionTargets.clear();
   m_FieldDepth = 0;
   m_ButtonValues.clear();
   m_FormDictImported = false;
@@ -87,6 +88,7 @@ void CPDFFile::ForgetImportedObjects() {
   }
   m_Streams.clear();
   m_ImportedLinks.clear();
+  m_PendingActionTargets.clear();
   m_ButtonValues.clear();
   m_FormDictImported = false;
   m_OCImported = false;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/drv_base_object.h"
@@ -32,6 +33,12 @@ class CPDFBaseAnnot;
 class CPDFBaseField;
 class CPDFLinkAnnot;
 class CPDFMarkupAnnot;
+class CPDF3DAnnot;
+class CPDF3DStream;
+class CPDF3DView;
+struct T3DViewRef;
+class CPDFMovieActDict;
+class CPDFScreenAnnot;
 class CPDFOCAppUsage;
 class CPDFOCConfig;
 class CPDFOCGroup;
@@ -307,6 +314,30 @@ class CPDFFile : public CPDFFileParser {
   // The keys of the annotation's own kind; false for a key it has no member for.
   bool ImportAnnotKindKey(CPDFParsedObj* entry, CPDFBaseAnnot& annot, CPDFTemplate& page);
   bool ImportMediaAnnotKey(CPDFParsedObj* entry, CPDFBaseAnnot& annot);
+  // 3D annotations (import_3d.cpp). True when the annotation's /3DD leads
+  // to artwork of a kind viewers know (U3D or PRC).
+  bool Known3DArtwork(CPDFParsedDict* annot);
+  bool Import3DAnnotKey(CPDFParsedObj* entry, CPDF3DAnnot& annot);
+  // The artwork stream, decoded and compressed anew; null when it cannot be
+  // decoded (it is then kept as the file had it).
+  CPDF3DStream* Import3DStream(CPDFParsedObj* node);
+  CPDF3DView* Import3DView(CPDFParsedObj* node);
+  // A view named by its object, index, name or text (/3DV, /DV).
+  void Import3DViewRef(CPDFParsedObj* node, std::unique_ptr<T3DViewRef>& slot);
+  // /MK of a screen annotation; false when it holds entries the engine's
+  // dictionary has no member for (icons), so that it is kept as it is.
+  bool ReadScreenMK(CPDFParsedObj* value, CPDFScreenAnnot& screen);
+  // The movie activation dictionary (/A of a movie annotation).
+  void ReadMovieActivation(CPDFParsedObj* value, std::unique_ptr<CPDFMovieActDict>& slot);
+  // /ExData of a markup annotation as 3D external data; false for other
+  // kinds, which are kept as they are.
+  bool ImportExData(CPDFParsedObj* node, CPDFMarkupAnnot& annot, CPDFTemplate& page);
+  // Actions aimed at an annotation (rich-media commands, 3D view changes)
+  // that was not yet imported get it once the page's annotations are.
+  void ResolveActionTargets();
+  // /TA of a rich-media-execute or go-to-3D-view action.
+  void ImportActionTarget(CPDFParsedObj* node, IAction& action);
+  static void SetActionTarget(IAction& action, CPDFBaseAnnot* annot);
   void ImportAppearance(CPDFParsedObj* node, CPDFBaseAnnot& annot);
   CPDFTemplate* ImportAppearanceStream(CPDFParsedObj* node);
   void ImportPopupAnnot(CPDFParsedObj* node, CPDFMarkupAnnot& parent, CPDFTemplate& page);
@@ -388,6 +419,8 @@ class CPDFFile : public CPDFFileParser {
   // Nesting of annotations reached through replies and pop-ups.
   int m_AnnotDepth = 0;
   std::vector<CPDFLinkAnnot*> m_ImportedLinks;
+  // Actions aimed at an annotation and the object number of their /TA.
+  std::vector<std::pair<IAction*, std::uint32_t>> m_PendingActionTargets;
   int m_FieldDepth = 0;
   // The /V names of imported buttons and button groups, which decide the
   // states of their widgets.

@@ -13,7 +13,7 @@ std::int32_t CPDFGoTo3DViewAction::NumberOwnObjects(std::int32_t next) {
   return View ? View->AssignObjNumbers(next, false, true) : next;
 }
 
-void CPDFGoTo3DViewAction::WriteKeys(IObjectWriter&, DOCDRV::CStream& out, std::int32_t) {
+void CPDFGoTo3DViewAction::WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
   // An annotation deleted since leaves the action without a target.
   if (Annot && Annot->IsUsed() && Annot->GetObjNum() > 0) PutF(out, "/TA %R", Annot->GetObjNum(), 0);
   if (View && View->IsUsed() && View->GetObjNum() > 0) {
@@ -21,8 +21,10 @@ void CPDFGoTo3DViewAction::WriteKeys(IObjectWriter&, DOCDRV::CStream& out, std::
   } else if (!NamedView.empty()) {
     Put(out, "/V");
     PutName(out, NamedView.data(), static_cast<std::uint32_t>(NamedView.size()));
+  } else if (!ViewText.IsEmpty()) {
+    pdf.WriteStringKey(out, "/V", ViewText, number);
   } else {
-    Put(out, "/V 0");
+    PutF(out, "/V %d", ViewIndex);
   }
   WriteNextKey(out);
 }

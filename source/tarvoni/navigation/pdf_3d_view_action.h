@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/drv_string.h"
 #include "tarvoni/navigation/pdf_action.h"
 
 namespace Tarvoni {
@@ -18,6 +19,10 @@ class CPDFGoTo3DViewAction final : public IAction {
   CPDFBaseAnnot* Annot = nullptr;  // /TA, owned by the document
   CPDF3DView* View = nullptr;      // owned by the document
   std::string NamedView;           // without "/", used without a view object
+  // Without a view object or a name: the view's internal name (/V as a
+  // text), else its index in the artwork's list.
+  DOCDRV::CString ViewText;
+  std::int32_t ViewIndex = 0;
 
  protected:
   std::int32_t NumberOwnObjects(std::int32_t next) override;

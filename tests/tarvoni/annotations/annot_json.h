@@ -83,4 +83,23 @@ inline int RefOf(const std::string& text, const std::string& key) {
   return digits && text.compare(i, 5, " 0 R\"") == 0 ? n : -1;
 }
 
+// What the PDF reference requires of the file's media annotations and
+// their companion dictionaries, checked on qpdf's JSON: "checked KIND"
+// lines for the kinds found, then "fault KIND: TEXT" lines.
+inline std::string MediaRequirements(const std::string& pdf) {
+  return engineobj_test::RunTool("python3 '" TARVONI_TESTS_DIR
+                                 "/tarvoni/annotations/media/qpdf_media_requirements.py' '" + pdf + "'");
+}
+
+// The fault lines of MediaRequirements; empty when every dictionary has
+// what it needs.
+inline std::string MediaFaults(const std::string& report) {
+  std::string faults;
+  for (std::size_t at = report.find("fault "); at != std::string::npos; at = report.find("fault ", at + 1)) {
+    const std::size_t end = report.find('\n', at);
+    faults += report.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+  }
+  return faults;
+}
+
 } // namespace annot_json

@@ -2,6 +2,8 @@
 // units and view references.
 #include "tarvoni/annotations/media/pdf_3d_annot.h"
 
+#include <algorithm>
+
 #include "tarvoni/annotations/media/pdf_rich_media.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
@@ -53,7 +55,8 @@ void CPDF3DStream::AddView(CPDF3DView* view) {
     VA = std::make_unique<std::vector<CPDF3DView*>>();
     VA->reserve(10);
   }
-  VA->push_back(view);
+  // A view is listed once, however often it is added.
+  if (std::find(VA->begin(), VA->end(), view) == VA->end()) VA->push_back(view);
 }
 
 std::int32_t CPDF3DStream::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {

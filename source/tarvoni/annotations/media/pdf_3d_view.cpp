@@ -178,8 +178,15 @@ void CPDF3DView::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   }
   if (MatrixSource != -1) {
     if (CO > 0) PutF(out, "/CO %f", static_cast<double>(CO));
-    PutText(out, MatrixSource != 0 ? "/MS/U3D" : "/MS/M");
-    if (MatrixSource == 0 && C2W) Write3DMatrix(out, "/C2W", C2W.get());
+    // /MS names the key that holds the camera; without that key (no matrix,
+    // no path into the artwork) the dictionary would be invalid, and the
+    // view is written without /MS: viewers then take the artwork's camera.
+    if (MatrixSource == 0 && C2W) {
+      Put(out, "/MS/M");
+      Write3DMatrix(out, "/C2W", C2W.get());
+    } else if (MatrixSource != 0 && U3DPath && !U3DPath->empty()) {
+      Put(out, "/MS/U3D");
+    }
     if (U3DPath) {
       if (U3DPath->size() == 1) {
         pdf.WriteStringKey(out, "/U3DPath", *U3DPath->front(), number);

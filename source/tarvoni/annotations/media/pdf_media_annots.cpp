@@ -40,7 +40,9 @@ void CPDFMovieDict::Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t
   Put(out, "/Movie<<");
   pdf.WriteExtraKeys(this, out, owner);
   if (Aspect) PutF(out, "/Aspect[%d %d]", Aspect[0], Aspect[1]);
-  if (Referable(F)) PutF(out, "/F %R", F->GetObjNum(), 0);
+  // A plain path is a string in place; it has no object of its own.
+  if (F && F->IsInline()) pdf.WriteStringKey(out, "/F", F->FileName, owner);
+  else if (Referable(F)) PutF(out, "/F %R", F->GetObjNum(), 0);
   if (Referable(Poster.Image)) PutF(out, "/Poster %R", Poster.Image->GetObjNum(), 0);
   else if (Poster.Show) Put(out, "/Poster true");
   if (Rotate != 0) PutF(out, "/Rotate %d", Rotate);
@@ -96,6 +98,8 @@ void CPDFScreenAnnot::WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std
   // An action deleted since it was attached is left out.
   if (Referable(Action)) PutF(out, "/A %R", Action->GetObjNum(), 0);
   AA.WriteAA(out);
+  // Without a border the border colour means nothing and is left out.
+  if (MK) MK->Write(pdf, out, number, Border.Width);
   if (!T.IsEmpty()) pdf.WriteStringKey(out, "/T", T, number);
 }
 

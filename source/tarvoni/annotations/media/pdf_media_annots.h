@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tarvoni/annotations/pdf_markup_annot.h"
+#include "tarvoni/forms/pdf_field_appearance.h"
 #include "tarvoni/navigation/pdf_action_list.h"
 
 namespace DOCDRV {
@@ -76,6 +77,9 @@ class CPDFScreenAnnot final : public CPDFBaseAnnot {
   CPDFScreenAnnot(std::int32_t handle, CPDFTemplate* page) : CPDFBaseAnnot(atScreen, handle, page) {}
   IAction* Action = nullptr;  // /A, owned by the document
   CPDFActionList AA;          // the other events
+  // Appearance characteristics (/MK): colours, captions and rotation of
+  // the region; none: the annotation has no /MK.
+  std::unique_ptr<CPDFMKDict> MK;
   DOCDRV::CString T;
 
   // Mouse up becomes /A; enter, exit, down, focus, blur and the page events

@@ -216,6 +216,8 @@ void* CPDF::Create3DView(std::uint32_t base3DAnnot, const char* name, bool setAs
     if (!annot.Artwork.Stream) throw DOCDRV::CDrvException(EngineErr::kInvalidHandle);
     if (matrix)
       for (int i = 0; i < 12; ++i) CheckFiniteArgs({matrix[i]});
+    // A distance that is no number would be written as no number.
+    CheckFiniteArgs({camDistance});
     std::unique_ptr<CPDF3DView> owned(new CPDF3DView());
     AdoptObject(owned.get());
     CPDF3DView* view = owned.release();

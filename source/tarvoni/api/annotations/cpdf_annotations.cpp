@@ -12,6 +12,8 @@
 #include "tarvoni/document/pdf_ext_gstate.h"
 #include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/document/pdf_output.h"
+#include "tarvoni/navigation/pdf_3d_view_action.h"
+#include "tarvoni/navigation/pdf_rich_media_action.h"
 
 namespace Tarvoni {
 
@@ -350,6 +352,15 @@ void CPDF::DeleteAnnotObject(CPDFBaseAnnot& first, std::int32_t) {
     pending.pop_back();
     annot.ClearUsed();
     if (annot.StructParent >= 0) DropStructureTree();
+    // Actions aimed at the annotation (views to switch to, commands to run)
+    // have nothing left to act on; written without their target they would
+    // be invalid, so they go with it.
+    for (const std::unique_ptr<IAction>& action : m_Doc->Navigation.Actions) {
+      if (auto* view = dynamic_cast<CPDFGoTo3DViewAction*>(action.get()); view && view->Annot == &annot)
+        view->ClearUsed();
+      else if (auto* run = dynamic_cast<CPDFRichMediaExecAction*>(action.get()); run && run->Annot == &annot)
+        run->ClearUsed();
+    }
     if (!annot.IsMarkup()) continue;
     if (CPDFPopUpAnnot* popup = static_cast<CPDFMarkupAnnot&>(annot).Popup) popup->ClearUsed();
     for (const std::unique_ptr<CPDFBaseAnnot>& other : m_Doc->Annots) {

@@ -71,6 +71,7 @@ void CPDFFile::ImportPageAnnots(std::int32_t pageNum, CPDFTemplate& page) {
       Warn(__LINE__, "An annotation cannot be imported, it is left out!", ObjNumOf(e));
     }
   }
+  if (!m_PendingActionTargets.empty()) ResolveActionTargets();
 }
 
 CPDFBaseAnnot* CPDFFile::ImportAnnot(CPDFParsedObj* node, CPDFTemplate& page) {
@@ -154,7 +155,16 @@ CPDFBaseAnnot* CPDFFile::NewImportedAnnot(CPDFParsedRef* ref, CPDFParsedDict* di
   else if (is("/Sound")) annot = std::make_unique<CPDFSoundAnnot>(handle, p);
   else if (is("/Movie")) annot = std::make_unique<CPDFMovieAnnot>(handle, p);
   else if (is("/Screen")) annot = std::make_unique<CPDFScreenAnnot>(handle, p);
-  else if (is("/3D")) annot = std::make_unique<CPDF3DAnnot>(handle, p);
+  else if (is("/3D")) {
+    // Without artwork of a kind viewers know the annotation shows nothing
+    // and makes the file invalid.
+    if (!Known3DArtwork(dict)) {
+      Warn(__LINE__, "A 3D annotation has no U3D or PRC artwork, it is left out!",
+           ref ? static_cast<std::int64_t>(ref->ObjNum) : -1);
+      return nullptr;
+    }
+    annot = std::make_unique<CPDF3DAnnot>(handle, p);
+  }
   else if (is("/RichMedia")) annot = std::make_unique<CPDFRichMediaAnnot>(handle, p);
   else if (is("/PrinterMark")) annot = std::make_unique<CPDFPrinterMarkAnnot>(handle, p);
   else if (is("/Watermark")) annot = std::make_unique<CPDFWatermarkAnnot>(handle, p);
@@ -221,6 +231,8 @@ bool CPDFFile::ImportMarkupAnnotKey(CPDFParsedObj* e, CPDFMarkupAnnot& annot, CP
     if (IsNumber(v)) annot.CA = static_cast<float>(std::clamp(AsNumber(v), 0.0, 1.0));
   } else if (KeyIs(e, "/CreationDate")) {
     ReadText(e, annot.CreationDate);
+  } else if (KeyIs(e, "/ExData")) {
+    return ImportExData(e, annot, page);
   } else if (KeyIs(e, "/IRT")) {
     annot.IRT = ImportAnnot(e, page);
   } else if (KeyIs(e, "/IT")) {

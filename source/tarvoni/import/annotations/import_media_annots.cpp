@@ -11,6 +11,7 @@
 
 #include "foundation/drv_object_types.h"
 #include "tarvoni/annotations/media/pdf_3d_annot.h"
+#include "tarvoni/annotations/media/pdf_3d_ext_data.h"
 #include "tarvoni/annotations/media/pdf_media_annots.h"
 #include "tarvoni/annotations/media/pdf_rich_media.h"
 #include "tarvoni/annotations/pdf_annot_kinds.h"
@@ -27,6 +28,145 @@ using namespace NavImport;
 namespace {
 constexpr const char* kAttachIcons[] = {"Graph", "Paperclip", "PushPin", "Tag"};
 } // namespace
+
+bool CPDFFile::ReadScreenMK(CPDFParsedObj* value, CPDFScreenAnnot& screen) {
+  CPDFParsedDict* dict = AsDict(value);
+  if (!dict || !dict->First || screen.MK) return true;
+  // Icons and icon fit have no member here: such a dictionary is kept whole.
+  for (CPDFParsedObj* k = dict->First; k; k = k->Next) {
+    if (!k->Key) continue;
+    if (!KeyIs(k, "/BC") && !KeyIs(k, "/BG") && !KeyIs(k, "/CA") && !KeyIs(k, "/AC") && !KeyIs(k, "/RC") &&
+        !KeyIs(k, "/R") && !KeyIs(k, "/TP"))
+      return false;
+  }
+  auto mk = std::make_unique<CPDFMKDict>();
+  for (CPDFParsedObj* k = dict->First; k; k = k->Next) {
+    CPDFParsedObj* v = Target(k, false);
+    if (KeyIs(k, "/BC")) ReadAnnotColor(k, mk->BorderColor);
+    else if (KeyIs(k, "/BG")) ReadAnnotColor(k, mk->BackColor);
+    else if (KeyIs(k, "/CA")) ReadText(k, mk->Caption);
+    else if (KeyIs(k, "/AC")) ReadText(k, mk->DownCaption);
+    else if (KeyIs(k, "/RC")) ReadText(k, mk->RolloverCaption);
+    else if (KeyIs(k, "/R") && IsNumber(v)) mk->Rotation = (AsInt(v) % 360 + 360) % 360 / 90 * 90;
+    else if (KeyIs(k, "/TP") && IsNumber(v) && AsInt(v) >= 0 && AsInt(v) <= 6) mk->CaptionPosition = AsInt(v);
+  }
+  screen.MK = std::move(mk);
+  return true;
+}
+
+void CPDFFile::ReadMovieActivation(CPDFParsedObj* value, std::unique_ptr<CPDFMovieActDict>& slot) {
+  CPDFParsedDict* dict = AsDict(value);
+  if (!dict || !dict->First) return;
+  // A second dictionary reads into the first.
+  if (!slot) slot = std::make_unique<CPDFMovieActDict>();
+  CPDFMovieActDict& act = *slot;
+  for (CPDFParsedObj* k = dict->First; k; k = k->Next) {
+    if (!k->Key || KeyIs(k, "/Type")) continue;
+    CPDFParsedObj* v = Target(k, false);
+    if (KeyIs(k, "/FWPosition")) {
+      float position[2] = {0, 0};
+      if (ReadNumbers(v, position, 2) <= 0) continue;
+      if (!act.FWPosition) act.FWPosition.reset(new float[2]{0, 0});
+      act.FWPosition[0] = position[0];
+      act.FWPosition[1] = position[1];
+    } else if (KeyIs(k, "/FWScale")) {
+      // Kept only as a pair of integers.
+      CPDFParsedArray* array = AsArray(v);
+      std::int32_t scale[2] = {0, 0};
+      std::int32_t count = 0;
+      bool integers = array != nullptr;
+      for (CPDFParsedObj* n = array ? array->First : nullptr; n && integers; n = n->Next) {
+        if (n->Type() == potIntArray) {
+          auto* run = static_cast<CPDFParsedIntArray*>(n);
+          for (std::uint32_t i = 0; run->Data && i < run->Count; ++i, ++count)
+            if (count < 2) scale[count] = run->Data[i];
+        } else if (n->Type() == potInteger) {
+          if (count < 2) scale[count] = static_cast<CPDFParsedInt*>(n)->Value;
+          ++count;
+        } else {
+          integers = false;
+        }
+      }
+      if (integers && count == 2) act.FWScale.reset(new std::int32_t[2]{scale[0], scale[1]});
+    } else if (KeyIs(k, "/Mode")) {
+      ReadNameText(v, act.Mode);
+    } else if (KeyIs(k, "/Rate") && IsNumber(v)) {
+      act.Rate = static_cast<float>(AsNumber(v));
+    } else if (KeyIs(k, "/Volume") && IsNumber(v)) {
+      act.Volume = static_cast<float>(AsNumber(v));
+    } else if (KeyIs(k, "/ShowControls")) {
+      act.ShowControls = AsBool(v, false);
+    } else if (KeyIs(k, "/Synchronous")) {
+      act.Synchronous = AsBool(v, false);
+    } else {
+      AddExtraEntry(k, act);
+    }
+  }
+}
+
+bool CPDFFile::ImportExData(CPDFParsedObj* node, CPDFMarkupAnnot& annot, CPDFTemplate& page) {
+  if (annot.ExData) return true;
+  CPDFParsedRef* ref = node->Type() == potReference ? static_cast<CPDFParsedRef*>(node) : nullptr;
+  if (DOCDRV::CBaseObject* known = GetRefObject(ref)) {
+    if (known->GetTypeCode() != DOCDRV::ot3DExtData) return false;
+    annot.ExData = known;
+    return true;
+  }
+  CPDFParsedDict* dict = AsDict(Target(node, false));
+  CPDFParsedObj* subtype = dict ? Target(FindKey(dict->First, "/Subtype", 8), false) : nullptr;
+  // Other kinds of external data are kept as they are.
+  if (!NameIs(subtype, "/Markup3D")) return false;
+  if (!(ImportFlags & if3DAnnot)) return true;
+  auto* data = new CPDF3DExtData();
+  m_Engine.AdoptObject(data);
+  annot.ExData = data;
+  if (ref) SetRefObject(ref, data);
+  for (CPDFParsedObj* k = dict->First; k; k = k->Next) {
+    if (!k->Key || KeyIs(k, "/Type") || KeyIs(k, "/Subtype")) continue;
+    CPDFParsedObj* v = Target(k, false);
+    if (KeyIs(k, "/3DA") && AsDict(v)) {
+      data->Annot3D = dynamic_cast<CPDF3DAnnot*>(ImportAnnot(k, page));
+    } else if (KeyIs(k, "/3DA") && v && v->Type() == potString) {
+      data->Annot3DName = std::make_unique<DOCDRV::CString>();
+      ReadText(k, *data->Annot3DName);
+    } else if (KeyIs(k, "/MD5") && v && v->Type() == potString) {
+      auto* s = static_cast<CPDFParsedString*>(v);
+      data->MD5 = std::make_unique<DOCDRV::CString>();
+      if (data->MD5->SetValue(s->Data, s->Data ? s->Length : 0, DOCDRV::CString::kRawBytes) < 0)
+        Raise(ERR_OUT_OF_MEMORY);
+    } else if (KeyIs(k, "/3DV") && !data->View && (data->View = Import3DView(k)) != nullptr) {
+      // The view the comment was made in, shared with the annotation's.
+    } else if (!KeyIs(k, "/3DA")) {
+      AddExtraEntry(k, *data);
+    }
+  }
+  // Without the 3D annotation it belongs to (or that annotation's name)
+  // the data means nothing and would make the file invalid.
+  if (!data->Annot3D && !data->Annot3DName) {
+    Warn(__LINE__, "The 3D data of a comment names no 3D annotation, it is left out!",
+         ref ? static_cast<std::int64_t>(ref->ObjNum) : -1);
+    data->ClearUsed();
+    annot.ExData = nullptr;
+  }
+  return true;
+}
+
+void CPDFFile::ResolveActionTargets() {
+  auto pending = m_PendingActionTargets.begin();
+  while (pending != m_PendingActionTargets.end()) {
+    const std::uint32_t objNum = pending->second;
+    auto* annot = objNum < m_Entries.size() ? dynamic_cast<CPDFBaseAnnot*>(
+                                                  static_cast<DOCDRV::CBaseObject*>(m_Entries[objNum].Imported))
+                                            : nullptr;
+    if (!annot) {
+      ++pending;
+      continue;
+    }
+    SetActionTarget(*pending->first, annot);
+    pending->first->SetUsed();
+    pending = m_PendingActionTargets.erase(pending);
+  }
+}
 
 bool CPDFFile::ImportMediaAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
   CPDFParsedObj* value = Target(e, false);
@@ -50,13 +190,8 @@ bool CPDFFile::ImportMediaAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
     case atMovieAnnot: {
       auto& movie = static_cast<CPDFMovieAnnot&>(annot);
       if (KeyIs(e, "/A")) {
-        if (value && value->Type() == potBool) {
-          movie.ActivateDefault = AsBool(value, false);
-        } else if (CPDFParsedDict* act = AsDict(value)) {
-          movie.Activation = std::make_unique<CPDFMovieActDict>();
-          for (CPDFParsedObj* k = act->First; k; k = k->Next)
-            if (k->Key) AddExtraEntry(k, *movie.Activation);
-        }
+        if (value && value->Type() == potBool) movie.ActivateDefault = AsBool(value, false);
+        else ReadMovieActivation(value, movie.Activation);
       } else if (KeyIs(e, "/Movie")) {
         CPDFParsedDict* dict = AsDict(value);
         for (CPDFParsedObj* k = dict ? dict->First : nullptr; k; k = k->Next) {
@@ -88,10 +223,30 @@ bool CPDFFile::ImportMediaAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
     }
     case atScreen: {
       auto& screen = static_cast<CPDFScreenAnnot&>(annot);
-      if (KeyIs(e, "/A")) screen.Action = ImportAction(e, 0);
-      else if (KeyIs(e, "/AA")) ImportTriggerEvents(e, DOCDRV::otAnnotation, screen.AA);
-      else if (KeyIs(e, "/T")) ReadText(e, screen.T);
-      else return false;
+      // Actions that play media in the screen and have no engine class.
+      auto IsKeptMediaAction = [this](CPDFParsedObj* action) {
+        CPDFParsedDict* dict = AsDict(action);
+        CPDFParsedObj* type = dict ? Target(FindKey(dict->First, "/S", 2), false) : nullptr;
+        return NameIs(type, "/Rendition") || NameIs(type, "/Movie") || NameIs(type, "/Sound");
+      };
+      // Renditions and the other media actions that play in the screen
+      // have no engine class; they are kept as they are, so that the
+      // screen still plays what it played.
+      if (KeyIs(e, "/A")) {
+        if (IsKeptMediaAction(value)) return false;
+        screen.Action = ImportAction(e, 0);
+      } else if (KeyIs(e, "/AA")) {
+        CPDFParsedDict* events = AsDict(value);
+        for (CPDFParsedObj* k = events ? events->First : nullptr; k; k = k->Next)
+          if (IsKeptMediaAction(Target(k, false))) return false;
+        ImportTriggerEvents(e, DOCDRV::otAnnotation, screen.AA);
+      } else if (KeyIs(e, "/MK")) {
+        return ReadScreenMK(value, screen);
+      } else if (KeyIs(e, "/T")) {
+        ReadText(e, screen.T);
+      } else {
+        return false;
+      }
       return true;
     }
     case atSoundAnnot: {
@@ -99,18 +254,8 @@ bool CPDFFile::ImportMediaAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
       ReadNameText(value, static_cast<CPDFSoundAnnot&>(annot).Name);
       return true;
     }
-    case at3D: {
-      auto& model = static_cast<CPDF3DAnnot&>(annot);
-      if (KeyIs(e, "/3DB")) {
-        float box[4] = {0, 0, 0, 0};
-        if (ReadNumbers(value, box, 4) == 4) model.Box.reset(new double[4]{box[0], box[1], box[2], box[3]});
-      } else if (KeyIs(e, "/3DI")) {
-        model.Interactive = AsBool(value, true);
-      } else {
-        return false;
-      }
-      return true;
-    }
+    case at3D:
+      return Import3DAnnotKey(e, static_cast<CPDF3DAnnot&>(annot));
     case atRichMedia: {
       auto& media = static_cast<CPDFRichMediaAnnot&>(annot);
       CPDFParsedDict* dict = AsDict(value);

@@ -11,6 +11,8 @@
 #include "tarvoni/import/navigation/nav_import_keys.h"
 #include "tarvoni/import/pdf_file.h"
 #include "tarvoni/navigation/pdf_navigation.h"
+#include "tarvoni/navigation/pdf_3d_view_action.h"
+#include "tarvoni/navigation/pdf_rich_media_action.h"
 
 namespace Tarvoni {
 
@@ -218,6 +220,61 @@ IAction* CPDFFile::ImportActionOfType(CPDFParsedRef* ref, CPDFParsedDict* dict, 
     static const char* const keys[] = {"/Fields", "/Flags", nullptr};
     own = keys;
     action = &a;
+  } else if (std::strcmp(type, "/GoTo3DView") == 0) {
+    // The view change goes to a 3D annotation; one that names none would
+    // do nothing and make the file invalid.
+    CPDFParsedObj* ta = find("/TA");
+    CPDFParsedDict* target = ta && ta->Type() == potReference ? AsDict(Target(ta, false)) : nullptr;
+    if (!target || !NameIs(Target(FindKey(target->First, "/Subtype", 8), false), "/3D")) {
+      Warn(__LINE__, "A 3D view change names no 3D annotation, it is not imported!", objNum);
+      return nullptr;
+    }
+    auto& a = nav.AddAction<CPDFGoTo3DViewAction>();
+    ImportActionTarget(ta, a);
+    CPDFParsedObj* v = Target(find("/V"), false);
+    if (AsDict(v)) {
+      a.View = Import3DView(find("/V"));
+      if (!a.View) a.NamedView = "D";
+    } else if (AsName(v) && AsName(v)[1]) {
+      a.NamedView = AsName(v) + 1;
+    } else if (v && v->Type() == potString) {
+      ReadText(v, a.ViewText);
+    } else if (v && v->Type() == potInteger && AsInt(v) >= 0) {
+      a.ViewIndex = AsInt(v);
+    } else {
+      // No view, or one that names none: the default view.
+      a.NamedView = "D";
+    }
+    static const char* const keys[] = {"/TA", "/V", nullptr};
+    own = keys;
+    action = &a;
+  } else if (std::strcmp(type, "/RichMediaExecute") == 0) {
+    // The command goes to a rich-media annotation; one that names none
+    // would do nothing and make the file invalid.
+    CPDFParsedObj* ta = find("/TA");
+    CPDFParsedDict* target = ta && ta->Type() == potReference ? AsDict(Target(ta, false)) : nullptr;
+    if (!target || !NameIs(Target(FindKey(target->First, "/Subtype", 8), false), "/RichMedia")) {
+      Warn(__LINE__, "A rich-media command names no rich-media annotation, it is not imported!", objNum);
+      return nullptr;
+    }
+    auto& a = nav.AddAction<CPDFRichMediaExecAction>();
+    ImportActionTarget(ta, a);
+    // The instance: the one the annotation's content brought along, or a
+    // copy of it that the content then shares.
+    if (CPDFParsedObj* ti = find("/TI"); ti && ti->Type() == potReference) {
+      a.Instance = GetRefObject(ti);
+      if (!a.Instance) a.Instance = ImportReferenced(static_cast<CPDFParsedRef*>(ti), DOCDRV::otUnknownObj, 0);
+    }
+    if (CPDFParsedDict* cmd = AsDict(Target(find("/CMD"), false))) {
+      for (CPDFParsedObj* k = cmd->First; k; k = k->Next) {
+        if (!k->Key || KeyIs(k, "/Type")) continue;
+        if (KeyIs(k, "/C")) ReadText(k, a.Command.Command);
+        else AddExtraEntry(k, a.Command);
+      }
+    }
+    static const char* const keys[] = {"/TA", "/TI", "/CMD", nullptr};
+    own = keys;
+    action = &a;
   } else {
     // Actions on form fields, layers, media, threads and transitions need
     // objects that the page and catalog import do not bring along; writing
@@ -239,6 +296,26 @@ IAction* CPDFFile::ImportActionOfType(CPDFParsedRef* ref, CPDFParsedDict* dict, 
     if (!handled) AddExtraEntry(e, *action);
   }
   return action;
+}
+
+void CPDFFile::ImportActionTarget(CPDFParsedObj* node, IAction& action) {
+  if (!node || node->Type() != potReference) return;
+  // The annotation is imported with its page; an action read before it
+  // gets it once the page's annotations are in, and is not written until
+  // then: without its target it would be invalid.
+  if (DOCDRV::CBaseObject* known = GetRefObject(node)) {
+    auto* annot = dynamic_cast<CPDFBaseAnnot*>(known);
+    SetActionTarget(action, annot);
+    if (!annot) action.ClearUsed();
+    return;
+  }
+  m_PendingActionTargets.emplace_back(&action, static_cast<CPDFParsedRef*>(node)->ObjNum);
+  action.ClearUsed();
+}
+
+void CPDFFile::SetActionTarget(IAction& action, CPDFBaseAnnot* annot) {
+  if (auto* run = dynamic_cast<CPDFRichMediaExecAction*>(&action)) run->Annot = annot;
+  else if (auto* view = dynamic_cast<CPDFGoTo3DViewAction*>(&action)) view->Annot = annot;
 }
 
 void CPDFFile::ImportNextActions(CPDFParsedObj* node, IAction& owner, int depth) {

@@ -138,7 +138,9 @@ TEST_F(Annots3D, AnnotationViewsAndActionsAreWrittenWithTheirDictionaries) {
   // The default view is the last one made with the flag.
   const std::string topView = ObjectNumbered(objects, RefOf(a, "/3DV"));
   EXPECT_NE(topView.find("\"/XN\":\"u:Top\""), std::string::npos) << topView;
-  EXPECT_NE(topView.find("\"/MS\":\"/U3D\""), std::string::npos) << topView;
+  // Made without a matrix: the camera comes from the artwork, so the view
+  // names no camera key.
+  EXPECT_EQ(topView.find("\"/MS\""), std::string::npos) << topView;
   EXPECT_EQ(topView.find("\"/RM\""), std::string::npos) << topView;
   EXPECT_EQ(topView.find("\"/LS\""), std::string::npos) << topView;
   const std::vector<std::string> views = ObjectsWithKey(objects, "/Type", "/3DView");
@@ -172,6 +174,11 @@ TEST_F(Annots3D, AnnotationViewsAndActionsAreWrittenWithTheirDictionaries) {
   }
   EXPECT_TRUE(named);
   EXPECT_TRUE(byView);
+  const std::string report = MediaRequirements(path);
+  EXPECT_EQ(MediaFaults(report), "") << report;
+  for (const char* kind : {"3D stream", "3D activation", "3DView", "3D projection", "3D rendering mode", "3D lighting",
+                           "3D background", "GoTo3DView action"})
+    EXPECT_NE(report.find(std::string("checked ") + kind + "\n"), std::string::npos) << kind << "\n" << report;
 }
 
 TEST_F(Annots3D, PosterShowsTheImageInsideTheFrame) {
@@ -292,6 +299,8 @@ TEST_F(Annots3D, BadInputGivesEngineErrorsAndLeavesNothingBehind) {
     EXPECT_EQ(pdf.Create3DView(v.handle, v.name, false, v.matrix, 0, 0, 0), nullptr) << v.what;
     EXPECT_EQ(pdf.LastError(), v.expected) << v.what;
   }
+  EXPECT_EQ(pdf.Create3DView(handle, "V", false, nullptr, 1.0 / 0.0, 0, 0), nullptr);
+  EXPECT_EQ(pdf.LastError(), Err::kInvalidValue);
 
   // A spot colour for the frame cannot be written into the annotation.
   const std::int32_t spot = pdf.CreateSeparationCS("Gold", Tarvoni::esDeviceCMYK, -1, 0x0020FF00u);

@@ -148,6 +148,11 @@ TEST_F(RichMedia, SettingsActivationAndPresentationAreWrittenWithTheirDefaultsLe
   const std::vector<std::string> params = ObjectsWithKey(objects, "/Type", "/RichMediaParams");
   ASSERT_EQ(params.size(), 1u);
   EXPECT_NE(params[0].find("\"/Binding\":\"/Foreground\""), std::string::npos) << params[0];
+  const std::string report = MediaRequirements(path);
+  EXPECT_EQ(MediaFaults(report), "") << report;
+  for (const char* kind : {"RichMediaContent", "RichMediaConfiguration", "RichMediaInstance", "RichMediaParams",
+                           "RichMediaActivation", "RichMediaPresentation", "RichMediaDeactivation"})
+    EXPECT_NE(report.find(std::string("checked ") + kind + "\n"), std::string::npos) << kind << "\n" << report;
 }
 
 TEST_F(RichMedia, BadArgumentsGiveEngineErrors) {

@@ -94,7 +94,11 @@ TEST_F(Views3D, MatrixSourceDecidesWhichCameraKeysAreWritten) {
   path2.U3DPath = std::make_unique<std::vector<std::unique_ptr<DOCDRV::CString>>>();
   path2.U3DPath->push_back(Text("Root"));
   path2.U3DPath->push_back(Text("Wheel"));
-  for (CPDF3DView* v : {&none, &fromArtwork, &given, &path2}) stream.AddView(v);
+  // Without its matrix or path /MS would name a key that is not there.
+  CPDF3DView& noPath = NewView("no path");
+  noPath.MatrixSource = 1;
+  noPath.CO = 3;
+  for (CPDF3DView* v : {&none, &fromArtwork, &given, &path2, &noPath}) stream.AddView(v);
   const std::string objects = Close();
 
   const std::string n = View(objects, "none");
@@ -105,12 +109,18 @@ TEST_F(Views3D, MatrixSourceDecidesWhichCameraKeysAreWritten) {
   EXPECT_EQ(a.find("/CO"), std::string::npos) << a;
   EXPECT_NE(a.find("\"/U3DPath\":\"u:Root\""), std::string::npos) << a;
   const std::string g = View(objects, "given");
-  EXPECT_NE(g.find("\"/MS\":\"/M\""), std::string::npos) << g;
+  EXPECT_EQ(g.find("/MS"), std::string::npos) << g;
   EXPECT_EQ(g.find("/C2W"), std::string::npos) << g;
   EXPECT_NE(g.find("\"/U3DPath\":[]"), std::string::npos) << g;
   const std::string p = View(objects, "paths");
   EXPECT_NE(p.find("\"/C2W\":[1,2,3,4,5,6,7,8,9,10,11,12]"), std::string::npos) << p;
   EXPECT_NE(p.find("\"/U3DPath\":[\"u:Root\",\"u:Wheel\"]"), std::string::npos) << p;
+  EXPECT_NE(p.find("\"/MS\":\"/M\""), std::string::npos) << p;
+  const std::string u = View(objects, "no path");
+  EXPECT_EQ(u.find("/MS"), std::string::npos) << u;
+  EXPECT_NE(u.find("\"/CO\":3"), std::string::npos) << u;
+  const std::string report = MediaRequirements(path);
+  EXPECT_EQ(MediaFaults(report), "") << report;
 }
 
 TEST_F(Views3D, NodesProjectionsAndUnitsLeaveOutWhatIsNotSet) {

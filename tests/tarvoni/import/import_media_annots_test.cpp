@@ -1,0 +1,386 @@
+// Movie, screen, sound, 3D and rich-media annotations of import files keep
+// their companion dictionaries: the movie and its activation, the screen's
+// rendition action and appearance characteristics, the sound stream, the
+// 3D artwork, activation and view, the rich-media content with its
+// configuration, instance and asset, the 3D external data of a comment
+// and the rich-media-execute action of a link. One document then holds
+// every kind (engine-made 3D and rich-media annotations beside the
+// imported ones); qpdf checks it and shows the dictionaries, pdftoppm
+// draws the posters.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "rendered_page.h"
+#include "tarvoni/annotations/annot_json.h"
+#include "tarvoni/annotations/media/pdf_3d_types.h"
+#include "tarvoni/annotations/pdf_annot_types.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/reader/reader_test_support.h"
+
+namespace import_media_annots_test {
+
+using namespace annot_json;
+using engineobj_test::QpdfCheck;
+using engineobj_test::RunTool;
+using engineobj_test::TmpPath;
+using engineobj_test::WriteFile;
+using ReaderTest::MakePdf;
+using ReaderTest::TObject;
+using Tarvoni::CPDF;
+
+constexpr std::uint32_t kImportAll = 0x8FFFFFFEu;
+
+// A stream object with its length filled in.
+std::string Stream(const std::string& dict, const std::string& data) {
+  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// One page with an annotation of every media kind. The link that runs the
+// rich-media command comes first, before the annotation it targets.
+std::string MediaDocument() {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 5 0 R "
+          "/Annots [15 0 R 18 0 R 10 0 R 11 0 R 17 0 R 12 0 R 13 0 R 14 0 R 16 0 R 19 0 R] >>"},
+      {5, Stream("", "")},
+      {10, "<< /Type /Annot /Subtype /Movie /Rect [10 300 110 380] /T (Clip) "
+           "/Movie << /F (clip.mov) /Aspect [320 240] /Poster 40 0 R /Rotate 90 >> "
+           "/A << /Mode /Repeat /Rate 2 /FWScale [1 2] /FWPosition [0.5 0.25] /ShowControls true "
+           "/Volume 0.5 /Custom 7 >> >>"},
+      {11, "<< /Type /Annot /Subtype /Screen /Rect [120 300 220 380] /T (Player) /Border [0 0 2] "
+           "/MK << /BC [1 0 0] /BG [0 0 1] /R 90 /CA (Play) >> /A 20 0 R /AA << /PO 21 0 R >> >>"},
+      {12, "<< /Type /Annot /Subtype /Sound /Rect [230 300 250 320] /Name /Speaker /Sound 41 0 R /T (Ann) "
+           "/C [0 1 0] >>"},
+      {13, "<< /Type /Annot /Subtype /3D /Rect [10 100 210 250] /Contents (3D Model) /3DD 42 0 R "
+           "/3DA << /A /PO /D /PI /DIS /I >> /3DV 43 0 R /3DI false /3DB [0 0 200 150] /AP << /N 44 0 R >> >>"},
+      {14, "<< /Type /Annot /Subtype /RichMedia /Rect [250 10 350 90] "
+           "/RichMediaContent << /Assets << /Names [(clip.swf) 45 0 R] >> /Configurations [46 0 R] >> "
+           "/RichMediaSettings << /Activation << /Condition /XA /Presentation << /Style /Embedded "
+           "/Toolbar false >> >> /Deactivation << /Condition /XD >> >> >>"},
+      {15, "<< /Type /Annot /Subtype /Link /Rect [120 10 200 30] /Border [0 0 0] "
+           "/A << /S /RichMediaExecute /TA 14 0 R /TI 48 0 R /CMD << /C (play) /A [1] >> >> >>"},
+      {16, "<< /Type /Annot /Subtype /Text /Rect [230 100 250 120] /Contents (Note on the model) "
+           "/ExData << /Type /ExData /Subtype /Markup3D /3DA 13 0 R /3DV 43 0 R "
+           "/MD5 <0123456789ABCDEF0123456789ABCDEF> >> >>"},
+      // Links that switch the model to a view: one read before the model.
+      {18, "<< /Type /Annot /Subtype /Link /Rect [120 40 200 60] /Border [0 0 0] "
+           "/A << /S /GoTo3DView /TA 13 0 R /V 43 0 R >> >>"},
+      {19, "<< /Type /Annot /Subtype /Link /Rect [120 70 200 90] /Border [0 0 0] "
+           "/A << /S /GoTo3DView /TA 13 0 R /V /N >> >>"},
+      // A screen whose /MK has an icon: kept as the file had it.
+      {17, "<< /Type /Annot /Subtype /Screen /Rect [300 300 380 380] /MK << /I 30 0 R /IF << /SW /A >> >> >>"},
+      {20, "<< /Type /Action /S /Rendition /OP 0 /AN 11 0 R /R << /Type /Rendition /S /MR "
+           "/C << /Type /MediaClip /S /MCD /CT (video/mp4) /D << /Type /Filespec /F (clip.mp4) >> >> >> >>"},
+      {21, "<< /Type /Action /S /JavaScript /JS (app.alert\\(1\\);) >>"},
+      {30, Stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 1 0 rg 0 0 10 10 re f")},
+      {40, Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                  std::string("\x10\x80\x80\xF0", 4))},
+      {41, Stream("/Type /Sound /R 8000 /B 8 /C 1 /E /Raw", std::string(16, '\x40'))},
+      {42, Stream("/Type /3D /Subtype /U3D /VA [43 0 R]", std::string("U3D\0artwork bytes", 17))},
+      {43, "<< /Type /3DView /XN (Front) /MS /M /C2W [1 0 0 0 1 0 0 0 1 0 0 -10] /CO 10 "
+           "/P << /Subtype /P /FOV 30 >> /LS << /Subtype /CAD >> >>"},
+      {44, Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 150]", "0 0 1 rg 0 0 200 150 re f")},
+      {45, "<< /Type /Filespec /F (clip.swf) /UF (clip.swf) /EF << /F 47 0 R >> >>"},
+      {46, "<< /Type /RichMediaConfiguration /Subtype /Flash /Instances [48 0 R] >>"},
+      {47, Stream("/Type /EmbeddedFile", "FWS")},
+      {48, "<< /Type /RichMediaInstance /Subtype /Flash /Asset 45 0 R "
+           "/Params << /Type /RichMediaParams /FlashVars (a=1) >> >>"},
+  };
+  return MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n");
+}
+
+// An 8 x 8 BMP of one colour.
+std::string SolidBMP(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  const std::uint32_t w = 8, h = 8, size = 54 + w * h * 3;
+  std::string bmp(54, '\0');
+  auto put32 = [&bmp](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, size);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, w);
+  put32(22, h);
+  bmp[26] = 1;
+  bmp[28] = 24;
+  for (std::uint32_t i = 0; i < w * h; ++i) {
+    bmp += static_cast<char>(b);
+    bmp += static_cast<char>(g);
+    bmp += static_cast<char>(r);
+  }
+  return bmp;
+}
+
+// The object number of an object's JSON text ("obj:n 0 R"), or -1.
+int NumberOf(const std::string& object) {
+  const std::size_t at = object.find("\"obj:");
+  return at == std::string::npos ? -1 : std::atoi(object.c_str() + at + 5);
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class ImportMediaAnnots : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_GE(pdf.SetImportFlags(kImportAll), 0); }
+  // The media page imported as the first page of a new document; the
+  // document stays open for more.
+  std::string ImportInto(const std::string& name, const std::string& bytes = MediaDocument()) {
+    const std::string source = TmpPath(PerTest("media_source.pdf"));
+    WriteFile(source, bytes);
+    const std::string path = TmpPath(PerTest(name));
+    EXPECT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    EXPECT_EQ(pdf.OpenImportFileA(source.c_str(), 0, ""), 0) << pdf.GetErrorMessage();
+    EXPECT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0) << pdf.GetErrorMessage();
+    EXPECT_GE(pdf.CloseImportFile(), 0);
+    return path;
+  }
+  std::string Close(const std::string& path) {
+    EXPECT_EQ(pdf.CloseFile(), 0) << pdf.GetErrorMessage();
+    std::string out;
+    EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+    return CompactObjects(path);
+  }
+
+  bool Logged(const std::string& message) {
+    for (std::int32_t i = 0; i < pdf.GetErrLogMessageCount(); ++i) {
+      Tarvoni::TErrLogRecord record{};
+      record.StructSize = sizeof(record);
+      if (pdf.GetErrLogMessage(i, &record) >= 0 && record.Message && message == record.Message) return true;
+    }
+    return false;
+  }
+  // The handle of the first annotation of the kind, or -1.
+  std::int32_t FirstOfType(std::int32_t type) {
+    for (std::int32_t i = 0; i < pdf.GetAnnotCount(); ++i)
+      if (pdf.GetAnnotType(i) == type) return i;
+    return -1;
+  }
+
+  CPDF pdf;
+};
+
+// Artwork of no known kind, views that name a camera they do not hold,
+// counts and values out of range, commands without a rich-media target.
+std::string HostileMediaDocument() {
+  std::string matrix13;
+  for (int i = 0; i < 13; ++i) matrix13 += std::to_string(i) + " ";
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 5 0 R "
+          "/Annots [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R 17 0 R 18 0 R] >>"},
+      {5, Stream("", "")},
+      {10, "<< /Type /Annot /Subtype /3D /Rect [0 0 50 50] /3DD 40 0 R >>"},
+      {11, "<< /Type /Annot /Subtype /3D /Rect [0 0 50 50] >>"},
+      {12, "<< /Type /Annot /Subtype /3D /Rect [100 100 200 200] /3DD 41 0 R /3DV -5 "
+           "/3DA << /A /Bogus /D 7 /TB false >> >>"},
+      {13, "<< /Type /Annot /Subtype /Movie /Rect [0 300 50 350] /Movie << /F (a.mov) /Aspect [1] >> "
+           "/A << /FWScale [1 2 3] /Mode /Repeat >> >>"},
+      {14, "<< /Type /Annot /Subtype /Screen /Rect [100 300 150 350] /MK << /R 45 /BC [1 0 0] >> >>"},
+      {15, "<< /Type /Annot /Subtype /Link /Rect [200 300 250 350] "
+           "/A << /S /RichMediaExecute /TA 3 0 R /CMD << /C (x) >> >> >>"},
+      {16, "<< /Type /Annot /Subtype /Link /Rect [300 300 350 350] /A << /S /RichMediaExecute /CMD << /C (x) >> >> >>"},
+      {17, "<< /Type /Annot /Subtype /Link /Rect [300 200 350 250] /A << /S /GoTo3DView /TA 13 0 R /V /F >> >>"},
+      {18, "<< /Type /Annot /Subtype /Text /Rect [300 100 320 120] "
+           "/ExData << /Type /ExData /Subtype /Markup3D /3DA 13 0 R >> >>"},
+      {40, Stream("/Type /3D /Subtype /XYZ", "data")},
+      {41, Stream("/Type /3D /Subtype /U3D /VA [42 0 R 43 0 R]", std::string("U3D\0", 4))},
+      {42, "<< /Type /3DView /XN (NoMatrix) /MS /M >>"},
+      {43, "<< /Type /3DView /XN (BadMatrix) /MS /M /C2W [" + matrix13 + "] >>"},
+  };
+  return MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n");
+}
+
+TEST_F(ImportMediaAnnots, EveryKindKeepsItsCompanionDictionaries) {
+  const std::string path = ImportInto("media_import.pdf");
+  const std::string objects = Close(path);
+
+  const std::string movie = First(ObjectsWith(objects, "/Movie"));
+  ASSERT_FALSE(movie.empty()) << objects;
+  for (const char* part : {"\"/Mode\":\"/Repeat\"", "\"/Rate\":2", "\"/FWScale\":[1,2]", "\"/FWPosition\":[0.5,0.25]",
+                           "\"/ShowControls\":true", "\"/Volume\":0.5", "\"/Custom\":7", "\"/Aspect\":[320,240]",
+                           "\"/Rotate\":90", "\"/T\":\"u:Clip\"", "\"/F\":\"u:clip.mov\""})
+    EXPECT_TRUE(Has(movie, part)) << part << "\n" << movie;
+  const std::string poster = ObjectNumbered(objects, RefOf(movie, "/Poster"));
+  EXPECT_TRUE(Has(poster, "\"/Subtype\":\"/Image\"")) << poster;
+
+  const std::vector<std::string> screens = ObjectsWith(objects, "/Screen");
+  ASSERT_EQ(screens.size(), 2u);
+  const std::string& screen = Has(screens[0], "u:Player") ? screens[0] : screens[1];
+  const std::string& iconScreen = Has(screens[0], "u:Player") ? screens[1] : screens[0];
+  EXPECT_TRUE(Has(screen, "\"/MK\":{\"/BC\":[1,0,0],\"/BG\":[0,0,1],\"/CA\":\"u:Play\",\"/R\":90}")) << screen;
+  const std::string rendition = ObjectNumbered(objects, RefOf(screen, "/A"));
+  EXPECT_TRUE(Has(rendition, "\"/S\":\"/Rendition\"")) << rendition;
+  EXPECT_TRUE(Has(rendition, "\"/CT\":\"u:video/mp4\"")) << rendition;
+  // The rendition plays in the screen it belongs to.
+  EXPECT_EQ(RefOf(rendition, "/AN"), NumberOf(screen)) << rendition;
+  EXPECT_TRUE(Has(ObjectNumbered(objects, RefOf(screen, "/PO")), "\"/S\":\"/JavaScript\"")) << screen;
+  const std::string icon = ObjectNumbered(objects, RefOf(iconScreen, "/I"));
+  EXPECT_TRUE(Has(icon, "\"/Subtype\":\"/Form\"")) << iconScreen;
+  EXPECT_TRUE(Has(iconScreen, "\"/IF\":{\"/SW\":\"/A\"}")) << iconScreen;
+
+  const std::string sound = First(ObjectsWith(objects, "/Sound"));
+  EXPECT_TRUE(Has(sound, "\"/Name\":\"/Speaker\"")) << sound;
+  const std::string samples = ObjectNumbered(objects, RefOf(sound, "/Sound"));
+  EXPECT_TRUE(Has(samples, "\"/R\":8000")) << samples;
+  EXPECT_TRUE(Has(samples, "\"/E\":\"/Raw\"")) << samples;
+
+  const std::string model = First(ObjectsWith(objects, "/3D"));
+  EXPECT_TRUE(Has(model, "\"/3DA\":{\"/A\":\"/PO\",\"/D\":\"/PI\",\"/DIS\":\"/I\"}")) << model;
+  EXPECT_TRUE(Has(model, "\"/3DI\":false")) << model;
+  EXPECT_TRUE(Has(model, "\"/3DB\":[0,0,200,150]")) << model;
+  const std::string artwork = ObjectNumbered(objects, RefOf(model, "/3DD"));
+  EXPECT_TRUE(Has(artwork, "\"/Subtype\":\"/U3D\"")) << artwork;
+  // The artwork's bytes come through unchanged.
+  EXPECT_EQ(RunTool("qpdf --show-object=" + std::to_string(RefOf(model, "/3DD")) + " --filtered-stream-data '" + path +
+                    "'"),
+            std::string("U3D\0artwork bytes", 17));
+  const int view = RefOf(model, "/3DV");
+  const std::string front = ObjectNumbered(objects, view);
+  EXPECT_TRUE(Has(front, "\"/C2W\":[1,0,0,0,1,0,0,0,1,0,0,-10]")) << front;
+  EXPECT_TRUE(Has(front, "\"/XN\":\"u:Front\"")) << front;
+  EXPECT_TRUE(Has(artwork, "\"/VA\":[\"" + std::to_string(view) + " 0 R\"]")) << artwork;
+
+  const std::string media = First(ObjectsWith(objects, "/RichMedia"));
+  EXPECT_TRUE(Has(media, "\"/Deactivation\":{\"/Condition\":\"/XD\"}")) << media;
+  EXPECT_TRUE(Has(media, "\"/Toolbar\":false")) << media;
+  const std::vector<std::string> configs = ObjectsWithKey(objects, "/Type", "/RichMediaConfiguration");
+  ASSERT_EQ(configs.size(), 1u);
+  const std::vector<std::string> instances = ObjectsWithKey(objects, "/Type", "/RichMediaInstance");
+  ASSERT_EQ(instances.size(), 1u);
+  const int instance = NumberOf(instances[0]);
+  EXPECT_TRUE(Has(configs[0], "\"/Instances\":[\"" + std::to_string(instance) + " 0 R\"]")) << configs[0];
+  const std::string asset = ObjectNumbered(objects, RefOf(instances[0], "/Asset"));
+  EXPECT_TRUE(Has(asset, "\"/EF\":{\"/F\":\"")) << asset;
+
+  // The link's command reaches the annotation and the instance it names.
+  const std::string link = First(ObjectsWith(objects, "/Link"));
+  const std::string execute = Has(link, "\"/S\":\"/RichMediaExecute\"") ? link : ObjectNumbered(objects, RefOf(link, "/A"));
+  EXPECT_TRUE(Has(execute, "\"/S\":\"/RichMediaExecute\"")) << link;
+  EXPECT_EQ(RefOf(execute, "/TA"), NumberOf(media)) << execute;
+  EXPECT_EQ(RefOf(execute, "/TI"), instance) << execute;
+  EXPECT_TRUE(Has(execute, "\"/CMD\":{\"/A\":[1],\"/C\":\"u:play\"}")) << execute;
+
+  // The view changes reach the model, by its view and by name.
+  const std::vector<std::string> changes = ObjectsWithKey(objects, "/S", "/GoTo3DView");
+  ASSERT_EQ(changes.size(), 2u);
+  for (const std::string& change : changes) {
+    EXPECT_EQ(RefOf(change, "/TA"), NumberOf(model)) << change;
+    EXPECT_TRUE(RefOf(change, "/V") == view || Has(change, "\"/V\":\"/N\"")) << change;
+  }
+
+  // The comment on the model names it, its view and the artwork's checksum.
+  const std::string note = First(ObjectsWith(objects, "/Text"));
+  const std::string data = ObjectNumbered(objects, RefOf(note, "/ExData"));
+  EXPECT_TRUE(Has(data, "\"/Subtype\":\"/Markup3D\"")) << data;
+  EXPECT_TRUE(Has(data, "\"/Type\":\"/ExData\"")) << data;
+  EXPECT_EQ(RefOf(data, "/3DA"), NumberOf(model)) << data;
+  EXPECT_EQ(RefOf(data, "/3DV"), view) << data;
+  EXPECT_TRUE(Has(data, "\"/MD5\":\"b:0123456789abcdef0123456789abcdef\"")) << data;
+}
+
+TEST_F(ImportMediaAnnots, OneDocumentHoldsEveryKindAndShowsThePosters) {
+  const std::string path = ImportInto("media_all_kinds.pdf");
+  // The engine's own 3D and rich-media annotations on a second page.
+  const std::string u3d = TmpPath(PerTest("model.u3d"));
+  WriteFile(u3d, std::string("U3D\0model", 9));
+  const std::string image = TmpPath(PerTest("poster.bmp"));
+  WriteFile(image, SolidBMP(255, 0, 0));
+  const std::string swf = TmpPath(PerTest("intro.swf"));
+  WriteFile(swf, "FWS\x0A");
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_GE(pdf.Create3DAnnot(100, 400, 200, 150, nullptr, "model", u3d.c_str(), image.c_str()), 0)
+      << pdf.GetErrorMessage();
+  ASSERT_GE(pdf.RichMediaAnnotA(100, 100, 200, 150, 0, swf.c_str(), nullptr, "start=1"), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  const std::string objects = Close(path);
+  // Every companion dictionary has the keys and types the PDF reference
+  // requires.
+  const std::string report = MediaRequirements(path);
+  EXPECT_EQ(MediaFaults(report), "") << report;
+  for (const char* kind : {"Movie", "Movie activation", "Screen", "Screen MK", "Rendition action", "Sound",
+                           "Sound stream", "3D", "3D stream", "3D activation", "3DView", "3D projection",
+                           "3D lighting", "3D external data", "RichMedia", "RichMediaContent",
+                           "RichMediaConfiguration", "RichMediaInstance", "RichMediaParams", "RichMediaSettings",
+                           "RichMediaActivation", "RichMediaDeactivation", "RichMediaExecute action", "GoTo3DView action"})
+    EXPECT_TRUE(Has(report, std::string("checked ") + kind + "\n")) << kind << "\n" << report;
+  for (const char* kind : {"/Movie", "/Screen", "/Sound", "/RichMedia", "/3D"})
+    EXPECT_FALSE(ObjectsWith(objects, kind).empty()) << kind;
+  EXPECT_EQ(ObjectsWith(objects, "/3D").size(), 2u);
+  EXPECT_EQ(ObjectsWith(objects, "/RichMedia").size(), 2u);
+
+  // Page 1: the imported poster (blue, rectangle 10 100 210 250 of a
+  // 400 x 400 page); page 2: the engine's poster image (red).
+  RunTool("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + path + "' '" + path + ".1'");
+  const rendered_page::Raster first = rendered_page::ReadPPM(path + ".1.ppm");
+  ASSERT_GT(first.width, 0);
+  EXPECT_TRUE(rendered_page::Near(first.At(110, 175), {0, 0, 255}, 8)) << rendered_page::Str(first.At(110, 175));
+  RunTool("pdftoppm -r 72 -f 2 -l 2 -singlefile '" + path + "' '" + path + ".2'");
+  const rendered_page::Raster second = rendered_page::ReadPPM(path + ".2.ppm");
+  ASSERT_GT(second.width, 0);
+  EXPECT_TRUE(rendered_page::Near(second.At(200, 475), {255, 0, 0}, 8)) << rendered_page::Str(second.At(200, 475));
+}
+
+TEST_F(ImportMediaAnnots, ImportedArtworkTakesTheEngines3DOperations) {
+  const std::string path = ImportInto("media_import_3d_ops.pdf");
+  const std::int32_t model = FirstOfType(Tarvoni::at3D);
+  ASSERT_GE(model, 0);
+  const double matrix[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, -50};
+  void* added = pdf.Create3DView(static_cast<std::uint32_t>(model), "Added", true, matrix, 0, Tarvoni::rmNotSet,
+                                 Tarvoni::lsNotSet);
+  ASSERT_NE(added, nullptr) << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.Set3DAnnotScript(static_cast<std::uint32_t>(model), "go();", 5), 0);
+  EXPECT_EQ(pdf.Set3DAnnotProps(static_cast<std::uint32_t>(model), Tarvoni::at3D_Explicit, 0, 0, 0, true, false), 0);
+  const std::string objects = Close(path);
+  const std::string annot = First(ObjectsWith(objects, "/3D"));
+  EXPECT_TRUE(Has(ObjectNumbered(objects, RefOf(annot, "/3DV")), "\"/XN\":\"u:Added\"")) << annot;
+  EXPECT_TRUE(Has(annot, "\"/3DA\":{\"/A\":\"/XA\"")) << annot;
+  // The imported default view joins the artwork's list once.
+  const std::string artwork = ObjectNumbered(objects, RefOf(annot, "/3DD"));
+  const std::string front = First(ObjectsWithKey(objects, "/XN", "u:Front"));
+  EXPECT_TRUE(Has(artwork, "\"/VA\":[\"" + std::to_string(NumberOf(front)) + " 0 R\"]")) << artwork;
+  EXPECT_NE(RefOf(artwork, "/OnInstantiate"), -1) << artwork;
+  const std::string report = MediaRequirements(path);
+  EXPECT_EQ(MediaFaults(report), "") << report;
+}
+
+TEST_F(ImportMediaAnnots, HostileMediaImportsWithLogEntriesAndValidOutput) {
+  const std::string path = ImportInto("media_hostile.pdf", HostileMediaDocument());
+  const std::string objects = Close(path);
+  const std::string report = MediaRequirements(path);
+  EXPECT_EQ(MediaFaults(report), "") << report;
+  EXPECT_TRUE(Logged("A 3D annotation has no U3D or PRC artwork, it is left out!"));
+  EXPECT_TRUE(Logged("A 3D view names a camera it does not hold, it takes the artwork's camera!"));
+  EXPECT_TRUE(Logged("A rich-media command names no rich-media annotation, it is not imported!"));
+  EXPECT_TRUE(Logged("A 3D view change names no 3D annotation, it is not imported!"));
+  EXPECT_TRUE(Logged("The 3D data of a comment names no 3D annotation, it is left out!"));
+  EXPECT_FALSE(Has(First(ObjectsWith(objects, "/Text")), "/ExData"));
+  // Only the 3D annotation with U3D artwork is left.
+  const std::vector<std::string> models = ObjectsWith(objects, "/3D");
+  ASSERT_EQ(models.size(), 1u);
+  EXPECT_FALSE(Has(models[0], "\"/3DV\"")) << models[0];
+  EXPECT_TRUE(Has(models[0], "\"/3DA\":{\"/TB\":false}")) << models[0];
+  for (const char* name : {"u:NoMatrix", "u:BadMatrix"}) {
+    const std::string view = First(ObjectsWithKey(objects, "/XN", name));
+    ASSERT_FALSE(view.empty()) << name;
+    EXPECT_FALSE(Has(view, "/MS")) << view;
+    EXPECT_FALSE(Has(view, "/C2W")) << view;
+  }
+  const std::string movie = First(ObjectsWith(objects, "/Movie"));
+  EXPECT_FALSE(Has(movie, "/Aspect")) << movie;
+  EXPECT_FALSE(Has(movie, "/FWScale")) << movie;
+  EXPECT_TRUE(Has(movie, "\"/Mode\":\"/Repeat\"")) << movie;
+  const std::string screen = First(ObjectsWith(objects, "/Screen"));
+  EXPECT_TRUE(Has(screen, "\"/MK\":{\"/BC\":[1,0,0]}")) << screen;
+  for (const std::string& link : ObjectsWith(objects, "/Link")) EXPECT_FALSE(Has(link, "\"/A\"")) << link;
+}
+
+} // namespace import_media_annots_test

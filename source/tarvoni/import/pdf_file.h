@@ -392,6 +392,8 @@ class CPDFFile : public CPDFFileParser {
   // The keys of fields (shared and of the field's kind); false for a key
   // the field keeps as an extra entry.
   bool ImportFieldKey(CPDFParsedObj* entry, CPDFBaseField& field);
+  // The selection of a choice field without a value, from its /I indices.
+  void SelectChoiceIndices(CPDFParsedDict* dict, CPDFBaseField& field);
   // The form dictionary's entries the engine's form takes over, once.
   void ImportFormDict();
   // Links whose named destination must be known once the names are in.

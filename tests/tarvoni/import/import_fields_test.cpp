@@ -198,6 +198,27 @@ TEST_F(ImportFields, ParentLoopsAndMisfitParentsImportWithLogEntries) {
   EXPECT_TRUE(Lists(PdftkFields(output), "FieldName: box"));
 }
 
+TEST_F(ImportFields, AListSelectedByIndicesAloneKeepsItsSelection) {
+  // Multiple selection, the indices in a run and as single numbers, one
+  // beyond the options and one repeated.
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 11 0 R] >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Annots [10 0 R 11 0 R] >>"},
+      {10, "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 2097152 /T (many) /Opt [(A) (B) (C) (D)] /I [0 2 9 2] "
+           "/Rect [10 300 150 380] /DA (/Helv 10 Tf 0 g) >>"},
+      // With a value, the value decides.
+      {11, "<< /Type /Annot /Subtype /Widget /FT /Ch /T (one) /Opt [[(x) (X)] [(y) (Y)]] /I [0] /V (y) "
+           "/Rect [10 200 150 280] /DA (/Helv 10 Tf 0 g) >>"},
+  };
+  const std::string output = ImportWhole(Source("indices.pdf", MakePdf(objects)), "indices_out.pdf");
+  const std::vector<std::string> fields = PdftkFields(output);
+  EXPECT_TRUE(Lists(fields, "FieldName: many\nFieldValue: A\nFieldValue: C\n")) << ::testing::PrintToString(fields);
+  EXPECT_TRUE(Lists(fields, "FieldName: one\nFieldValue: y\n")) << ::testing::PrintToString(fields);
+  const std::string qdf = RunTool("qpdf --qdf --object-streams=disable " + Quote(output) + " - 2>/dev/null");
+  EXPECT_NE(qdf.find("/I [\n    0\n    2\n  ]"), std::string::npos) << qdf;
+}
+
 // ------------------------------------------------------------------ corpus
 
 std::string Corpus(const std::string& rel) { return std::string(TARVONI_CORPUS_DIR) + "/" + rel; }

@@ -130,7 +130,7 @@ void CPDFFile::ImportColFolder(CPDFParsedObj* node, CPDFColFolder*& slot, int de
   if (!dict) return;
   CPDFCollection& collection = *m_Engine.Doc().Collection;
   if (depth > kMaxFolderDepth || collection.FolderCount() >= kMaxFolders) {
-    WarnOnce(0x100, __LINE__, "Collection folders are nested too deeply, the deeper ones are not imported!",
+    WarnOnce(0x800, __LINE__, "Collection folders are nested too deeply, the deeper ones are not imported!",
              FolderRefNum(node));
     return;
   }

@@ -88,6 +88,25 @@ TEST_F(ImportCollection, APortfolioKeepsItsCollection) {
       << f;
 }
 
+TEST_F(ImportCollection, TheFirstPortfolioDecides) {
+  std::string second = Portfolio();
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"/View /T", "/View /H"}, {"(Root)", "(Main)"}})
+    second.replace(second.find(from), from.size(), to);  // same lengths: the offsets stay right
+  const std::string first = Source("first.pdf", Portfolio());
+  const std::string other = Source("second.pdf", second);
+  const std::string output = Create("both.pdf");
+  for (const std::string& file : {first, other}) {
+    ASSERT_EQ(OpenImportFileA(pdf, file.c_str(), 0, ""), 0);
+    EXPECT_GT(ImportPDFFile(pdf, GetPageCount(pdf) + 1, 1.0, 1.0), 0);
+    CloseImportFile(pdf);
+  }
+  Close(output);
+  const std::string facts = CollectionFacts({output}).at(output);
+  EXPECT_NE(facts.find("collection view=/T"), std::string::npos) << facts;
+  EXPECT_NE(facts.find("folder /Root/Bills/Paid"), std::string::npos) << facts;
+  EXPECT_EQ(facts.find("/Main"), std::string::npos) << facts;
+}
+
 TEST_F(ImportCollection, WithoutTheFlagNoCollectionIsImported) {
   const std::string source = Source("noflag.pdf", Portfolio());
   pdf->SetImportFlags(import_fixture::kImportAll & ~kFileCollections);

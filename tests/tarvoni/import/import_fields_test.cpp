@@ -240,6 +240,9 @@ TEST_F(ImportFields, CorpusFormsKeepTheirFields) {
     // A radio button without appearance states cannot say which button the
     // group's value names.
     if (source.find("pdfium-multiple_form_types") != std::string::npos) continue;
+    // A list selected by its indices alone gets that selection as its value
+    // (AListSelectedByIndicesAloneKeepsItsSelection).
+    if (source.find("pdfium-listbox_form") != std::string::npos) continue;
     if (OpenImportFileA(pdf, source.c_str(), 0, "") < 0) continue;
     // Forms with XFA data are not the engine's to edit; signature values of
     // encrypted files are compared where the reader learns that signature

@@ -109,11 +109,14 @@ void CPDFFile::ImportCollection() {
     } else if (KeyIs(e, "/View")) {
       const char* name = AsName(Target(e, false));
       if (!name) continue;
-      if (std::strcmp(name, "/C") == 0) collection.View = civCustom;
-      else if (std::strcmp(name, "/D") == 0) collection.View = civDetails;
-      else if (std::strcmp(name, "/H") == 0) collection.View = civHidden;
-      else if (std::strcmp(name, "/T") == 0) collection.View = civTile;
+      std::int32_t view = civNotSet;
+      if (std::strcmp(name, "/C") == 0) view = civCustom;
+      else if (std::strcmp(name, "/D") == 0) view = civDetails;
+      else if (std::strcmp(name, "/H") == 0) view = civHidden;
+      else if (std::strcmp(name, "/T") == 0) view = civTile;
       else Warn(__LINE__, "Unknown Collection View value!", -1);
+      // A view the document has already is kept, as the other parts are.
+      if (collection.View == civNotSet) collection.View = view;
     } else if (!KeyIs(e, "/Type")) {
       AddExtraEntry(e, collection);
     }

@@ -80,4 +80,33 @@ inline std::vector<std::pair<std::string, Raster>> RenderFirstPageInBoth(const s
   return out;
 }
 
+// Every page of a file as poppler draws it, annotations included, in one
+// run; a page that does not draw is an empty raster.
+inline std::vector<Raster> RenderPages(const std::string& pdf, int pages, int dpi) {
+  test_tools::RunTool("pdftoppm -r " + std::to_string(dpi) + " '" + pdf + "' '" + pdf + ".r' >/dev/null 2>&1");
+  std::vector<Raster> out;
+  const std::size_t digits = std::to_string(pages).size();
+  for (int p = 1; p <= pages; ++p) {
+    std::string n = std::to_string(p);
+    n = std::string(digits - n.size(), '0') + n;
+    out.push_back(ReadPPM(pdf + ".r-" + n + ".ppm"));
+  }
+  return out;
+}
+
+// Pixels of two pictures of one size whose channels differ by more than the
+// tolerance; -1 when the sizes differ.
+inline long DifferentPixels(const Raster& a, const Raster& b, int tolerance = 1) {
+  if (a.width != b.width || a.height != b.height || a.data.size() != b.data.size()) return -1;
+  long n = 0;
+  for (std::size_t i = 0; i + 2 < a.data.size(); i += 3) {
+    bool differs = false;
+    for (std::size_t c = 0; c < 3; ++c)
+      differs = differs || std::abs(static_cast<unsigned char>(a.data[i + c]) - static_cast<unsigned char>(b.data[i + c])) >
+                               tolerance;
+    n += differs;
+  }
+  return n;
+}
+
 } // namespace rendered_page

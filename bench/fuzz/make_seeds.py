@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Small valid inputs for the structured fuzz targets (the row decoders, the
-image reader, the metafile bitmaps and the Type 1 loader), written into one
-folder per target:
+image reader, the metafile bitmaps and the Type 1 loader) and small hostile
+documents for the import target, written into one folder per target:
 
     bench/fuzz/make_seeds.py OUT_DIR [CORPUS_DIR]
 
@@ -270,6 +270,69 @@ def type1_seeds(folder="/usr/share/fonts/type1/urw-base35"):
     return seeds
 
 
+def make_pdf(objects, header=b"%PDF-1.7\n"):
+    """A PDF of numbered object bodies with a cross-reference table."""
+    out = bytearray(header)
+    top = max(objects)
+    offsets = {}
+    for number in sorted(objects):
+        offsets[number] = len(out)
+        out += b"%d 0 obj\n%s\nendobj\n" % (number, objects[number])
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (top + 1)
+    for number in range(1, top + 1):
+        out += b"%010d 00000 n \n" % offsets[number] if number in offsets else b"0000000000 65535 f \n"
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (top + 1, xref)
+    return bytes(out)
+
+
+def stream(entries, data):
+    return b"<< %s /Length %d >>\nstream\n%s\nendstream" % (entries, len(data), data)
+
+
+def import_seeds():
+    """Documents whose interactive objects lead back to themselves: outline,
+    field parent, action, annotation, folder and layer loops; measures,
+    viewports and collections with damaged values."""
+    pages = {2: b"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+             5: stream(b"", b"0 0 1 rg 10 10 50 50 re f")}
+    page = b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R %s >>"
+    seeds = {}
+    seeds["outline_loop.pdf"] = make_pdf({
+        1: b"<< /Type /Catalog /Pages 2 0 R /Outlines 10 0 R /OpenAction 20 0 R >>", **pages,
+        3: page % b"/AA << /O 20 0 R >>", 4: page % b"",
+        10: b"<< /Type /Outlines /First 11 0 R /Last 12 0 R /Count 2 >>",
+        11: b"<< /Title (A) /Parent 10 0 R /Next 12 0 R /First 11 0 R /Dest [4 0 R /Fit] >>",
+        12: b"<< /Title (B) /Parent 10 0 R /Prev 11 0 R /Next 11 0 R /A 20 0 R >>",
+        20: b"<< /S /GoTo /D [3 0 R /Fit] /Next [20 0 R 21 0 R] >>",
+        21: b"<< /S /JavaScript /JS (1) /Next 20 0 R >>"})
+    seeds["field_loop.pdf"] = make_pdf({
+        1: b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R] >> >>", **pages,
+        3: page % b"/Annots [11 0 R 12 0 R]", 4: page % b"/Annots [13 0 R]",
+        10: b"<< /T (top) /Kids [11 0 R 13 0 R] /Parent 11 0 R /FT /Tx >>",
+        11: b"<< /T (a) /Parent 10 0 R /Kids [10 0 R] /Type /Annot /Subtype /Widget /Rect [0 0 50 20] /V (x) >>",
+        12: b"<< /Type /Annot /Subtype /Link /Rect [0 50 50 70] /A << /S /GoTo /D [4 0 R /Fit] /Next 12 0 R >> "
+            b"/Popup 14 0 R /IRT 12 0 R >>",
+        13: b"<< /T (b) /Parent 13 0 R /FT /Btn /Type /Annot /Subtype /Widget /Rect [0 0 20 20] "
+            b"/AA << /U 15 0 R >> >>",
+        14: b"<< /Type /Annot /Subtype /Popup /Parent 12 0 R /Rect [0 0 10 10] >>",
+        15: b"<< /S /SetOCGState /State [/ON 16 0 R] /Next 15 0 R >>",
+        16: b"<< /Type /OCMD /OCGs 16 0 R /VE [/Not 16 0 R] >>"})
+    seeds["portfolio_measure.pdf"] = make_pdf({
+        1: b"<< /Type /Catalog /Pages 2 0 R /Collection << /View /X /Folders 10 0 R /Sort << /S /a /A [1] >> "
+           b"/Schema << /a << /Subtype /Q >> >> >> /Names << /EmbeddedFiles << /Names [(f) 13 0 R] >> >> >>",
+        **pages,
+        3: page % b"/VP [20 0 R 20 0 R]", 4: page % b"/VP [<< /Measure 21 0 R /PtData << /XPTS [[1] 2 [3 4]] >> >>]",
+        10: b"<< /ID 0 /Child 11 0 R /Next 10 0 R /Parent 11 0 R >>",
+        11: b"<< /ID 1 /Parent 10 0 R /Next 11 0 R /Child 10 0 R /CI << /a true /b << /D 1 /P 2 >> >> >>",
+        13: b"<< /Type /Filespec /F (f) /EF << /F 14 0 R >> /CI 11 0 R >>",
+        14: stream(b"/Type /EmbeddedFile", b"data"),
+        20: b"<< /BBox [0 0 10 10] /Measure << /X [22 0 R 22 0 R] /Y 22 0 R /D (x) >> >>",
+        21: b"<< /Subtype /GEO /GCS << >> /DCS 21 0 R /PDU /M >>",
+        22: b"<< /U (in) /C 1 /D 1.5 /F /R >>"})
+    return seeds
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
@@ -278,7 +341,8 @@ def main():
     for target, seeds in (("fuzz_scanline_decoder", scanline_seeds(corpus)),
                           ("fuzz_ras_image", ras_image_seeds(corpus)),
                           ("fuzz_metafile_bitmap", metafile_seeds(corpus)),
-                          ("fuzz_font_type1", type1_seeds())):
+                          ("fuzz_font_type1", type1_seeds()),
+                          ("fuzz_pdf_import", import_seeds())):
         folder = os.path.join(out, target)
         os.makedirs(folder, exist_ok=True)
         for name, data in seeds.items():

@@ -100,7 +100,10 @@ void CPDFOCGroup::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   Put(out, "/Type/OCG");
   pdf.WriteExtraKeys(this, out, number);
   pdf.WriteStringKey(out, "/Name", Name, number);
-  if (Flags & oiDesign) PutText(out, (Flags & oiView) ? "/Intent[/Design/View]" : "/Intent/Design");
+  // /All stands for every intent; written alone, without it a group read
+  // with /Intent /All would fall back to the View intent.
+  if (Flags & oiAll) PutText(out, "/Intent/All");
+  else if (Flags & oiDesign) PutText(out, (Flags & oiView) ? "/Intent[/Design/View]" : "/Intent/Design");
   if (Usage) Usage->WriteDict(pdf, out, number);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
@@ -205,9 +208,10 @@ void CPDFOCConfig::WriteDict(IObjectWriter& pdf, DOCDRV::CStream& out, std::int3
   if (BaseState == bsOff) Put(out, "/BaseState/OFF");
   else if (BaseState == bsUnchanged) Put(out, "/BaseState/Unchanged");
   if (Creator) pdf.WriteStringKey(out, "/Creator", *Creator, holder);
-  if (Intent & oiDesign) {
-    if (Intent & oiAll) Put(out, "/Intent/All");
-    else if (Intent & oiView) Put(out, "/Intent[/Design/View]");
+  if (Intent & oiAll) {
+    Put(out, "/Intent/All");
+  } else if (Intent & oiDesign) {
+    if (Intent & oiView) Put(out, "/Intent[/Design/View]");
     else Put(out, "/Intent/Design");
   }
   if (ListMode == 1) Put(out, "/ListMode/VisiblePages");

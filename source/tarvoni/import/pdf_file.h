@@ -17,6 +17,7 @@
 #include "foundation/drv_base_object.h"
 #include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/document/pdf_template.h"
+#include "tarvoni/navigation/collection/pdf_collection.h"
 #include "tarvoni/navigation/pdf_action.h"
 #include "tarvoni/reader/pdf_file_parser.h"
 
@@ -31,6 +32,7 @@ class CPDFActionList;
 class CPDFArticle;
 class CPDFBaseAnnot;
 class CPDFBaseField;
+class CPDFCoordSystem;
 class CPDFLinkAnnot;
 class CPDFMarkupAnnot;
 class CPDF3DAnnot;
@@ -39,6 +41,8 @@ class CPDF3DView;
 struct T3DViewRef;
 class CPDFMovieActDict;
 class CPDFScreenAnnot;
+class CPDFMeasure;
+class CPDFNumberFormat;
 class CPDFOCAppUsage;
 class CPDFOCConfig;
 class CPDFOCGroup;
@@ -54,6 +58,7 @@ class CPDFThread;
 class IAction;
 class IDestination;
 class IPDFFileSpec;
+struct CPDFPointData;
 struct CPDFPrintSettings;
 
 // Import flags the importer obeys (host constants of SetImportFlags and
@@ -79,6 +84,7 @@ enum TImportFlags : std::uint32_t {
   ifJavaScript = 0x2000,
   ifDocInfo = 0x8000,
   ifEmbeddedFiles = 0x200000,
+  ifFileCollections = 0x400000,
   ifPrepareForPDFA = 0x10000000,
   ifAllPageObjects = 0x40000000,
   ifImportAsPage = 0x80000000,
@@ -250,6 +256,27 @@ class CPDFFile : public CPDFFileParser {
   void ImportOCGStates(CPDFParsedObj* node, std::vector<CPDFSetOCGStateAction::TStateGroup>& states);
   bool OCPropertiesImported() const noexcept { return m_OCImported; }
 
+  // ---- Portable collections ------------------------------------------------
+  // The catalog's /Collection (under ifFileCollections) into the document's
+  // collection, made when missing; the parts the collection has already
+  // keep their values. A folder /ID that is no number raises 0xF7FFFF8D.
+  void ImportCollection();
+  // A collection item (/CI) of a folder or file specification; null when
+  // it holds no number or text value.
+  std::unique_ptr<CPDFColItem> ImportColItem(CPDFParsedObj* node);
+
+  // ---- Measures -----------------------------------------------------------
+  // A /Measure entry as the document's rectilinear or geospatial measure;
+  // a measure already set is kept, one reached again is the one imported
+  // before. Missing or empty dictionaries import nothing; a number format
+  // whose /D is no integer raises 0xF7FFFF8D.
+  void ImportMeasure(CPDFParsedObj* node, CPDFMeasure*& measure);
+  // A /PtData dictionary; nothing when the holder has point data already.
+  void ImportPointData(CPDFParsedObj* node, std::unique_ptr<CPDFPointData>& data);
+  // The /VP array of a page as the page's viewports. A viewport whose
+  // measure cannot be read is left out with a log entry.
+  void ImportViewports(CPDFParsedObj* node, CPDFPage& page);
+
   // ---- Structure tree ------------------------------------------------------
   // The catalog's /StructTreeRoot (under ifStructureTree) as the document's
   // structure tree: the elements are copied as they are, pages become the
@@ -370,6 +397,24 @@ class CPDFFile : public CPDFFileParser {
   void ImportOCUsage(CPDFOCGroup& group, CPDFParsedObj* node);
   void ReadOCIntent(std::int32_t& intent, CPDFParsedObj* node);
   void ReadOCCategory(std::int32_t& categories, CPDFParsedObj* node);
+  // Collection parts (import/navigation).
+  void ImportColFolder(CPDFParsedObj* node, CPDFColFolder*& slot, int depth);
+  bool ImportCollectionSubitem(CPDFParsedObj* node, CPDFColItem::TEntry& entry);
+  void ImportCollectionSchema(CPDFParsedObj* node, std::vector<std::unique_ptr<CPDFColField>>& schema);
+  void ImportCollectionSort(CPDFParsedObj* node, std::unique_ptr<std::vector<CPDFCollection::TSortKey>>& sort);
+  void ImportCollectionSplit(CPDFParsedObj* node, std::unique_ptr<CPDFColSplit>& split);
+  void ImportCollectionColors(CPDFParsedObj* node, std::unique_ptr<CPDFColColors>& colors);
+  void ImportCollectionNavigator(CPDFParsedObj* node, std::unique_ptr<CPDFColNavigator>& navigator);
+  // A text string into an optional text; false (the text untouched) when
+  // the value is no string.
+  bool ReadOptText(CPDFParsedObj* node, std::unique_ptr<DOCDRV::CString>& out);
+  // Measure parts (import/measure).
+  void ImportRectilinearMeasure(CPDFParsedObj* node, CPDFMeasure*& measure);
+  void ImportGeoMeasure(CPDFParsedObj* node, CPDFMeasure*& measure);
+  void ImportCoordSystem(CPDFParsedObj* node, CPDFCoordSystem*& system);
+  void ImportNumberFormat(CPDFParsedObj* node, std::vector<CPDFNumberFormat*>& list);
+  void ImportNumberFormatArray(CPDFParsedObj* node, std::vector<CPDFNumberFormat*>& list);
+  void ImportNumberFormatList(CPDFParsedObj* node, std::unique_ptr<std::vector<CPDFNumberFormat*>>& list);
   // Form fields (import/forms): a widget as the field it belongs to.
   CPDFBaseAnnot* ImportField(CPDFParsedRef* ref, CPDFParsedDict* dict, CPDFTemplate& page);
   // The field of the type a /FT name and /Ff flags give; null for others.
@@ -378,6 +423,8 @@ class CPDFFile : public CPDFFileParser {
   // The keys of fields (shared and of the field's kind); false for a key
   // the field keeps as an extra entry.
   bool ImportFieldKey(CPDFParsedObj* entry, CPDFBaseField& field);
+  // The selection of a choice field without a value, from its /I indices.
+  void SelectChoiceIndices(CPDFParsedDict* dict, CPDFBaseField& field);
   // The form dictionary's entries the engine's form takes over, once.
   void ImportFormDict();
   // Links whose named destination must be known once the names are in.

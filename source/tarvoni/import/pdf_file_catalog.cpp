@@ -218,6 +218,14 @@ void CPDFFile::ImportCatalog() {
       if (catalog.PageLayout() == plDefault) catalog.SetPageLayout(GetPageLayout(e));
     } else if (key == "/PageMode") {
       if (catalog.PageMode() == pmUseNone) catalog.SetPageMode(GetPageMode(e));
+    } else if (key == "/Collection") {
+      try {
+        ImportCollection();
+      } catch (const DOCDRV::CDrvException& ex) {
+        if (IsFatalError(ex.Code())) throw;
+        // What was read stays; the rest of the catalog follows.
+        Warn(__LINE__, "The portable collection cannot be imported completely!", -1);
+      }
     } else if (key == "/PieceInfo") {
       catalog.SetPieceInfo(ImportPassThrough(e, catalog.PieceInfo()));
     } else if (key == "/Requirements") {

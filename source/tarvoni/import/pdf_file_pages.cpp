@@ -10,6 +10,7 @@
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/import/pdf_file.h"
+#include "tarvoni/navigation/measure/pdf_measure.h"
 
 namespace Tarvoni {
 
@@ -305,6 +306,17 @@ CPDFTemplate* CPDFFile::ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, i
       continue;
     }
     if (IsHandledPageKey(e) || KeyIs(e, "/Name")) continue;
+    if (KeyIs(e, "/Measure")) {
+      CPDFMeasure* measure = nullptr;
+      try {
+        ImportMeasure(e, measure);
+      } catch (const DOCDRV::CDrvException& ex) {
+        if (IsFatalError(ex.Code())) throw;
+        Warn(__LINE__, "The measure of a form cannot be imported, it is left out!", ref->ObjNum);
+      }
+      form->SetMeasure(measure);
+      continue;
+    }
     if (KeyIs(e, "/OC")) {
       if (DOCDRV::CBaseResource* layer = ImportOCGOrOCMD(nullptr, 0, e)) {
         form->SetOptionalContent(layer);
@@ -424,6 +436,12 @@ void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPa
     }
     // A form XObject's dictionary has no room for the page's own entries.
     if (!asPage) continue;
+    if (KeyIs(e, "/VP")) {
+      if (auto* pageTarget = dynamic_cast<CPDFPage*>(&target)) {
+        ImportViewports(e, *pageTarget);
+        continue;
+      }
+    }
     CopyValue(e, &target, nullptr, e->Key, e->KeyLength(), 1);
   }
   ImportResources(page.Resources, target, 1);

@@ -167,7 +167,8 @@ TEST(OptionalContent, PropertiesBytes) {
   p.AddToDisplayTree(sub, g7, nullptr, error);
   p.AddToDisplayTree(root, unused, nullptr, error);
   p.LockGroup(*unused);
-  p.DefaultConfig()->Intent = oiDesign | oiAll;
+  // /All is written without /Design as well.
+  p.DefaultConfig()->Intent = oiAll;
   unused->ClearUsed();
   EXPECT_EQ(PropertiesBytes(pdf),
             "/OCProperties<</D<</Intent/All/Name(Default)/OFF[]/Order[10 0 R[(Images)11 0 R 12 0 R]]>>"
@@ -200,7 +201,8 @@ TEST(OptionalContent, GroupAndMembershipObjectBytes) {
   const std::string bytes = writer_test::Bytes(out);
   EXPECT_NE(bytes.find("<</Type/OCMD/VE[/And 10 0 R[/Or 11 0 R 10 0 R]]>>"), std::string::npos) << bytes;
   // The groups follow their membership dictionary, each once.
-  EXPECT_NE(bytes.find("<</Type/OCG/Name(G)/Usage<</User<</Type/Org/Name[(Ann)(Bo)]>>/Zoom<<>>>>>>"),
+  // /All stands alone: the group is meant for every intent.
+  EXPECT_NE(bytes.find("<</Type/OCG/Name(G)/Intent/All/Usage<</User<</Type/Org/Name[(Ann)(Bo)]>>/Zoom<<>>>>>>"),
             std::string::npos) << bytes;
   EXPECT_NE(bytes.find("<</Type/OCG/Name(H)/Intent/Design>>"), std::string::npos) << bytes;
   EXPECT_EQ(bytes.find("11 0 obj", bytes.find("11 0 obj") + 1), std::string::npos);

@@ -198,6 +198,27 @@ TEST_F(ImportFields, ParentLoopsAndMisfitParentsImportWithLogEntries) {
   EXPECT_TRUE(Lists(PdftkFields(output), "FieldName: box"));
 }
 
+TEST_F(ImportFields, AListSelectedByIndicesAloneKeepsItsSelection) {
+  // Multiple selection, the indices in a run and as single numbers, one
+  // beyond the options and one repeated.
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 11 0 R] >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Annots [10 0 R 11 0 R] >>"},
+      {10, "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 2097152 /T (many) /Opt [(A) (B) (C) (D)] /I [0 2 9 2] "
+           "/Rect [10 300 150 380] /DA (/Helv 10 Tf 0 g) >>"},
+      // With a value, the value decides.
+      {11, "<< /Type /Annot /Subtype /Widget /FT /Ch /T (one) /Opt [[(x) (X)] [(y) (Y)]] /I [0] /V (y) "
+           "/Rect [10 200 150 280] /DA (/Helv 10 Tf 0 g) >>"},
+  };
+  const std::string output = ImportWhole(Source("indices.pdf", MakePdf(objects)), "indices_out.pdf");
+  const std::vector<std::string> fields = PdftkFields(output);
+  EXPECT_TRUE(Lists(fields, "FieldName: many\nFieldValue: A\nFieldValue: C\n")) << ::testing::PrintToString(fields);
+  EXPECT_TRUE(Lists(fields, "FieldName: one\nFieldValue: y\n")) << ::testing::PrintToString(fields);
+  const std::string qdf = RunTool("qpdf --qdf --object-streams=disable " + Quote(output) + " - 2>/dev/null");
+  EXPECT_NE(qdf.find("/I [\n    0\n    2\n  ]"), std::string::npos) << qdf;
+}
+
 // ------------------------------------------------------------------ corpus
 
 std::string Corpus(const std::string& rel) { return std::string(TARVONI_CORPUS_DIR) + "/" + rel; }
@@ -219,6 +240,9 @@ TEST_F(ImportFields, CorpusFormsKeepTheirFields) {
     // A radio button without appearance states cannot say which button the
     // group's value names.
     if (source.find("pdfium-multiple_form_types") != std::string::npos) continue;
+    // A list selected by its indices alone gets that selection as its value
+    // (AListSelectedByIndicesAloneKeepsItsSelection).
+    if (source.find("pdfium-listbox_form") != std::string::npos) continue;
     if (OpenImportFileA(pdf, source.c_str(), 0, "") < 0) continue;
     // Forms with XFA data are not the engine's to edit; signature values of
     // encrypted files are compared where the reader learns that signature

@@ -56,7 +56,7 @@ std::string LayeredDocument(const std::string& extraGroupName = "") {
           "/D << /Name (Main) /Creator (Maker) /BaseState /ON /OFF [11 0 R] /ListMode /VisiblePages "
           "/Order [10 0 R [(Extras) 11 0 R 12 0 R] 13 0 R] /RBGroups [[11 0 R 12 0 R]] /Locked [13 0 R] "
           "/AS [<< /Event /Print /Category [/Print] /OCGs [10 0 R] >>] >> "
-          "/Configs [<< /Name (All off) /BaseState /OFF /ON [10 0 R] >> "
+          "/Configs [<< /Name (All off) /Intent /All /BaseState /OFF /ON [10 0 R] >> "
           "<< /Name (Design) /Intent /Design /OFF [10 0 R 12 0 R] >>] >> >>"},
       {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
       {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 5 0 R /Annots [30 0 R] "
@@ -68,7 +68,7 @@ std::string LayeredDocument(const std::string& extraGroupName = "") {
            "/Language << /Lang (en-US) /Preferred /ON >> /PageElement << /Subtype /HF >> "
            "/Print << /Subtype /Watermark /PrintState /OFF >> /User << /Type /Ind /Name (Ann) >> "
            "/View << /ViewState /ON >> /Zoom << /min 0.5 >> >> >>"},
-      {11, "<< /Type /OCG /Name (Beta) >>"},
+      {11, "<< /Type /OCG /Name (Beta) /Intent /All >>"},
       {12, "<< /Type /OCG /Name (Gamma) /Intent /Design >>"},
       {13, "<< /Type /OCG /Name (Delta" + extraGroupName + ") >>"},
       {14, "<< /Type /OCMD /OCGs [10 0 R 11 0 R] /P /AllOn /VE [/And 10 0 R [/Not 11 0 R]] >>"},
@@ -106,6 +106,9 @@ TEST_F(ImportLayers, GroupsConfigurationsAndTreeAreTakenOver) {
   EXPECT_NE(f.find("order=[\"Alpha\", [\"label:Extras\", \"Beta\", \"Gamma\"], \"Delta\"] rb=[[\"Beta\", \"Gamma\"]]"),
             std::string::npos) << f;
   EXPECT_NE(f.find("config 1 name=\"Design\""), std::string::npos) << f;
+  // /Intent /All of a group and a configuration stays /All.
+  EXPECT_NE(f.find("group Beta intent=[\"/All\"]"), std::string::npos) << f;
+  EXPECT_NE(f.find("config 0 name=\"All off\" base=/OFF list=/AllPages intent=[\"/All\"]"), std::string::npos) << f;
   EXPECT_NE(f.find("page 1 /MD OCMD /AllOn [\"Alpha\", \"Beta\"] [\"/And\", \"Alpha\", [\"/Not\", \"Beta\"]]"),
             std::string::npos) << f;
   EXPECT_NE(f.find("annot 1 /Square oc=Delta"), std::string::npos) << f;

@@ -122,9 +122,39 @@ CPDFBaseAnnot* CPDFFile::ImportField(CPDFParsedRef* ref, CPDFParsedDict* dict, C
     // The state is written from the check state.
     if (!box->OnStateName.empty()) box->AS.clear();
   }
+  SelectChoiceIndices(dict, *field);
   // The appearance the field came with is kept.
   field->GetAP();
   return field;
+}
+
+void CPDFFile::SelectChoiceIndices(CPDFParsedDict* dict, CPDFBaseField& field) {
+  auto* choice = dynamic_cast<CPDFChoiceField*>(&field);
+  if (!choice || !choice->V.empty()) return;
+  // A list box whose selection is given by the indices (/I) alone: the
+  // engine writes the indices from the values, so the selected options
+  // become the values. With a value, the value decides.
+  const CPDFChoiceValues* options = choice->OptionList();
+  CPDFParsedArray* indices = AsArray(Target(FindKey(dict->First, "/I", 2), false));
+  if (!options || !indices) return;
+  const std::int32_t count = static_cast<std::int32_t>(options->Entries.size());
+  std::vector<bool> chosen(static_cast<std::size_t>(count), false);
+  auto select = [&](std::int32_t index) {
+    if (index < 0 || index >= count || chosen[static_cast<std::size_t>(index)]) return;
+    chosen[static_cast<std::size_t>(index)] = true;
+    auto value = std::make_unique<DOCDRV::CString>();
+    CopyString(options->Entries[static_cast<std::size_t>(index)]->Key(), *value);
+    choice->V.push_back(std::move(value));
+  };
+  // Numbers of an array are read in runs.
+  for (CPDFParsedObj* e = indices->First; e; e = e->Next) {
+    if (e->Type() == potIntArray) {
+      auto* run = static_cast<CPDFParsedIntArray*>(e);
+      for (std::uint32_t i = 0; run->Data && i < run->Count; ++i) select(run->Data[i]);
+    } else if (e->Type() == potInteger) {
+      select(AsInt(e));
+    }
+  }
 }
 
 void CPDFFile::ImportParentField(CPDFParsedObj* node, CPDFBaseField& child) {
@@ -184,6 +214,7 @@ void CPDFFile::ImportParentField(CPDFParsedObj* node, CPDFBaseField& child) {
       continue;
     if (!ImportFieldKey(e, *parent)) AddExtraEntry(e, *parent);
   }
+  SelectChoiceIndices(dict, *parent);
 }
 
 bool CPDFFile::ImportFieldKey(CPDFParsedObj* e, CPDFBaseField& field) {

@@ -408,9 +408,12 @@ IPDFFileSpec* CPDFFile::ImportFileSpec(CPDFParsedObj* node) {
       CPDFParsedObj* stream = FindKey(ef->First, "/F", 2);
       if (!stream) stream = FindKey(ef->First, "/UF", 3);
       spec.EmbeddedFile = ImportEmbeddedFile(stream);
-    } else if (KeyIs(e, "/CI") || KeyIs(e, "/RF") || KeyIs(e, "/Thumb")) {
-      // Collection items, related files and thumbnails belong to portable
-      // collections and are not taken over with a file specification.
+    } else if (KeyIs(e, "/CI")) {
+      // The values of a portable collection's columns for this file.
+      if (!spec.CI) spec.CI = ImportColItem(e);
+    } else if (KeyIs(e, "/RF") || KeyIs(e, "/Thumb")) {
+      // Related files and thumbnails are not taken over with a file
+      // specification.
       continue;
     } else {
       AddExtraEntry(e, spec);

@@ -17,7 +17,7 @@ namespace DRV_FONT {
 
 namespace {
 
-const char kSourceFile[] = "source/font/drv_truetype_base";
+const char kBaseSourceFile[] = "source/font/drv_truetype_base";
 
 constexpr std::uint32_t MakeTag(char a, char b, char c, char d) {
   return static_cast<std::uint32_t>(static_cast<unsigned char>(a)) << 24 |
@@ -492,7 +492,7 @@ void CTrueTypeBase::ReadPost(bool required) {
   if (version != 0x00020000u) return;
   if (len < 34) {
     m_Flags &= ~static_cast<std::uint32_t>(ttfPostNames);
-    if (m_ErrLog) m_ErrLog->AddMessage(kSourceFile, 921, "TrueType font contains a damaged POST table!", -1, -1);
+    if (m_ErrLog) m_ErrLog->AddMessage(kBaseSourceFile, 921, "TrueType font contains a damaged POST table!", -1, -1);
     return;
   }
   std::uint32_t count = GetU16(p + 32);
@@ -532,7 +532,7 @@ void CTrueTypeBase::ReadPost(bool required) {
       if (k == numStrings && afterLast == len) continue;  // starts at the end: no name
       std::free(starts);
       m_Flags &= ~static_cast<std::uint32_t>(ttfPostNames);
-      if (m_ErrLog) m_ErrLog->AddMessage(kSourceFile, 965, "TrueType font contains a damaged POST table!", -1, -1);
+      if (m_ErrLog) m_ErrLog->AddMessage(kBaseSourceFile, 965, "TrueType font contains a damaged POST table!", -1, -1);
       FreeGlyphNames();
       return;
     }

@@ -12,7 +12,7 @@ namespace DRV_FONT {
 
 namespace {
 
-const char kSourceFile[] = "source/font/drv_truetype_outline";
+const char kOutlineSourceFile[] = "source/font/drv_truetype_outline";
 constexpr int kMaxDepth = 7;
 
 struct TPoint {
@@ -229,17 +229,17 @@ bool LoadTrueTypeGlyphOutline(CTrueType& font, std::uint16_t glyph, IGlyphOutlin
                               std::int32_t* advance) {
   if (advance) *advance = 0;
   if (glyph >= font.NumGlyphs()) {
-    if (log) log->AddMessage(kSourceFile, __LINE__, "Glyph does not exist in TrueType font!", -1, -1);
+    if (log) log->AddMessage(kOutlineSourceFile, __LINE__, "Glyph does not exist in TrueType font!", -1, -1);
     return false;
   }
   TGlyphShape shape;
   try {
     COutlineReader(font).Load(glyph, 0, shape);
   } catch (const TOutlineError& e) {
-    if (log) log->AddMessage(kSourceFile, e.Line, e.Message, -1, -1);
+    if (log) log->AddMessage(kOutlineSourceFile, e.Line, e.Message, -1, -1);
     return false;
   } catch (const std::bad_alloc&) {
-    if (log) log->AddMessage(kSourceFile, __LINE__, "Out of memory!", -1, -1);
+    if (log) log->AddMessage(kOutlineSourceFile, __LINE__, "Out of memory!", -1, -1);
     return false;
   }
   if (advance) {

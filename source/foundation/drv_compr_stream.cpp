@@ -323,12 +323,6 @@ std::int32_t WriteFilterArray(const CFilterList& chain, CStream& out, bool hasSo
 
 namespace {
 
-const CFlateDecodeParams* FlateParams(const TFilterEntry& e) {
-  return e.Params && e.Params->Kind == CBaseDecodeParams::kFlate
-             ? static_cast<const CFlateDecodeParams*>(e.Params)
-             : nullptr;
-}
-
 // Applies the entry's predictor to a decoded buffer of the step's own.
 std::int32_t ApplyPredictor(const TFilterEntry& e, std::uint8_t*& data, std::int32_t length) {
   const CFlateDecodeParams* p = FlateParams(e);

@@ -18,6 +18,13 @@ struct TFilterEntry {
   CBaseDecodeParams* Params = nullptr; // owned, may be null
 };
 
+// The entry's Flate/LZW parameters, or null for other filters.
+inline const CFlateDecodeParams* FlateParams(const TFilterEntry& e) {
+  return e.Params && e.Params->Kind == CBaseDecodeParams::kFlate
+             ? static_cast<const CFlateDecodeParams*>(e.Params)
+             : nullptr;
+}
+
 // The filter chain of a stream, in decoding order (the head is undone first).
 class CFilterList {
  public:

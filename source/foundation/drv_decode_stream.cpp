@@ -23,12 +23,6 @@ int DecoderSlot(std::uint32_t code) {
   }
 }
 
-const CFlateDecodeParams* FlateParams(const TFilterEntry& e) {
-  return e.Params && e.Params->Kind == CBaseDecodeParams::kFlate
-             ? static_cast<const CFlateDecodeParams*>(e.Params)
-             : nullptr;
-}
-
 bool EndsJpeg(std::uint8_t c) {
   if (c == 0xA0 || c < 0x21) return true;
   switch (c) {

@@ -75,7 +75,6 @@ constexpr std::int32_t kDepthLimit = 32;
 constexpr double kCollinearEpsilon = 1e-30;
 constexpr double kDistanceTolerance = 0.25; // squared
 constexpr double kAngleEpsilon = 0.01;
-constexpr double kPi = 3.141592653589793;
 
 double TurnAngle(double ax, double ay, double bx, double by, double cx, double cy) {
   double t = std::fabs(std::atan2(cy - by, cx - bx) - std::atan2(by - ay, bx - ax));

@@ -15,13 +15,6 @@ namespace {
 // Deflate expands at most about 1032 to 1.
 constexpr std::uint32_t kFlateMaxRatio = 1040;
 
-bool PredictorRowsDiffer(const CFlateDecodeParams* p, std::uint32_t rowBytes) {
-  if (!p || p->Predictor <= 1 || p->Colors == 0 || p->Columns == 0) return false;
-  std::uint32_t rowLength = 0;
-  if (!PredictorRowLength(p->BitsPerComponent, p->Colors, p->Columns, rowLength)) return true;
-  return rowLength != rowBytes;
-}
-
 } // namespace
 
 CFlateScanline::~CFlateScanline() { EndInflate(); }
@@ -38,7 +31,8 @@ void CFlateScanline::SetDecodeParams(CBaseDecodeParams* params) {
 }
 
 bool CFlateScanline::NeedsWholeStream(std::uint32_t rowBytes) {
-  return PredictorRowsDiffer(m_Params, rowBytes);
+  const CFlateDecodeParams* p = m_Params;
+  return p && PredictorRowsDiffer(p->Predictor, p->BitsPerComponent, p->Colors, p->Columns, rowBytes);
 }
 
 bool CFlateScanline::Start(CComprStream& stream, std::uint32_t width, std::uint32_t height,

@@ -18,15 +18,6 @@ constexpr std::uint32_t kTableFull = 4096;
 // Every 9-bit code yields at most one full-table string.
 constexpr std::uint32_t kLZWMaxRatio = 4096;
 
-// True when the predictor's rows differ from the image rows, so the rows
-// cannot be decoded one by one.
-bool PredictorRowsDiffer(const CFlateDecodeParams* p, std::uint32_t rowBytes) {
-  if (!p || p->Predictor <= 1 || p->Colors == 0 || p->Columns == 0) return false;
-  std::uint32_t rowLength = 0;
-  if (!PredictorRowLength(p->BitsPerComponent, p->Colors, p->Columns, rowLength)) return true;
-  return rowLength != rowBytes;
-}
-
 } // namespace
 
 void CLZWScanline::SetDecodeParams(CBaseDecodeParams* params) {
@@ -36,7 +27,8 @@ void CLZWScanline::SetDecodeParams(CBaseDecodeParams* params) {
 }
 
 bool CLZWScanline::NeedsWholeStream(std::uint32_t rowBytes) {
-  return PredictorRowsDiffer(m_Params, rowBytes);
+  const CFlateDecodeParams* p = m_Params;
+  return p && PredictorRowsDiffer(p->Predictor, p->BitsPerComponent, p->Colors, p->Columns, rowBytes);
 }
 
 void CLZWScanline::ResetTable() {

@@ -39,6 +39,14 @@ void UndoTIFFPacked(std::uint8_t* row, std::uint32_t n, std::uint32_t bits, std:
 
 } // namespace
 
+bool PredictorRowsDiffer(std::int32_t predictor, std::int32_t bitsPerComponent, std::int32_t colors,
+                         std::int32_t columns, std::uint32_t rowBytes) {
+  if (predictor <= 1 || colors == 0 || columns == 0) return false;
+  std::uint32_t rowLength = 0;
+  if (!PredictorRowLength(bitsPerComponent, colors, columns, rowLength)) return true;
+  return rowLength != rowBytes;
+}
+
 bool PredictorRowLength(std::int32_t bitsPerComponent, std::int32_t colors, std::int32_t columns,
                         std::uint32_t& rowLength) {
   if (bitsPerComponent <= 0 || bitsPerComponent > 32 || colors <= 0 || colors > 256 ||

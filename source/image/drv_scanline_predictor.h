@@ -13,6 +13,11 @@ namespace CLR {
 bool PredictorRowLength(std::int32_t bitsPerComponent, std::int32_t colors, std::int32_t columns,
                         std::uint32_t& rowLength);
 
+// True when the predictor's rows differ from image rows of rowBytes bytes,
+// so the rows cannot be decoded one by one.
+bool PredictorRowsDiffer(std::int32_t predictor, std::int32_t bitsPerComponent, std::int32_t colors,
+                         std::int32_t columns, std::uint32_t rowBytes);
+
 // Undoes TIFF horizontal differencing over n bytes in place (1, 2, 4, 8 or
 // 16 bits per component); 0, or ERR_DECOMPRESS_STREAM for other depths.
 std::int32_t UndoTIFFRow(std::uint8_t* row, std::uint32_t n, std::int32_t bitsPerComponent,

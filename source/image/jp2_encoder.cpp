@@ -32,7 +32,7 @@ OPJ_SIZE_T WriteFn(void* buf, OPJ_SIZE_T n, void* user) {
   return n;
 }
 
-OPJ_OFF_T SkipFn(OPJ_OFF_T n, void* user) {
+OPJ_OFF_T SkipOutput(OPJ_OFF_T n, void* user) {
   auto* m = static_cast<TMemWrite*>(user);
   const std::int64_t target = static_cast<std::int64_t>(m->Pos) + n;
   if (target < 0) return -1;
@@ -40,13 +40,13 @@ OPJ_OFF_T SkipFn(OPJ_OFF_T n, void* user) {
   return n;
 }
 
-OPJ_BOOL SeekFn(OPJ_OFF_T pos, void* user) {
+OPJ_BOOL SeekOutput(OPJ_OFF_T pos, void* user) {
   if (pos < 0) return OPJ_FALSE;
   static_cast<TMemWrite*>(user)->Pos = static_cast<std::size_t>(pos);
   return OPJ_TRUE;
 }
 
-void Silent(const char*, void*) {}
+void IgnoreCodecMessage(const char*, void*) {}
 
 using RowFn = const std::uint8_t* (*)(const void*, std::uint32_t);
 
@@ -101,13 +101,13 @@ std::int32_t Encode(IByteSink& out, std::uint32_t width, std::uint32_t height, s
   if (!codec || !stream) {
     rc = ImgErr::OutOfMemory;
   } else {
-    opj_set_error_handler(codec, Silent, nullptr);
-    opj_set_warning_handler(codec, Silent, nullptr);
-    opj_set_info_handler(codec, Silent, nullptr);
+    opj_set_error_handler(codec, IgnoreCodecMessage, nullptr);
+    opj_set_warning_handler(codec, IgnoreCodecMessage, nullptr);
+    opj_set_info_handler(codec, IgnoreCodecMessage, nullptr);
     opj_stream_set_user_data(stream, &mem, nullptr);
     opj_stream_set_write_function(stream, WriteFn);
-    opj_stream_set_skip_function(stream, SkipFn);
-    opj_stream_set_seek_function(stream, SeekFn);
+    opj_stream_set_skip_function(stream, SkipOutput);
+    opj_stream_set_seek_function(stream, SeekOutput);
     if (!opj_setup_encoder(codec, &cp, image) || !opj_start_compress(codec, image, stream) ||
         !opj_encode(codec, stream) || !opj_end_compress(codec, stream) || mem.Failed)
       rc = ImgErr::OutOfMemory;

@@ -13,6 +13,7 @@
 #include "foundation/drv_stream.h"
 #include "tarvoni/colour/pdf_colorspace_icc.h"
 #include "tarvoni/colour/pdf_colorspace_list.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
@@ -29,7 +30,7 @@ constexpr std::int32_t kDeviceSpace = MakeErrCode(DOCDRV::E_FILE_ERROR, 465);
 constexpr std::int32_t kInputSpace = MakeErrCode(DOCDRV::E_FILE_ERROR, 288);
 constexpr std::int32_t kDamaged = MakeErrCode(DOCDRV::E_FILE_ERROR, 286);
 constexpr std::int32_t kEnumUndefined = MakeErrCode(DOCDRV::E_VALUE_ERROR, 234);
-constexpr std::int32_t kOutOfMemory = DOCDRV::E_OUT_OF_MEMORY;
+using Tarvoni::EngineErr::kOutOfMemory;
 
 enum TProfileSlot { kSlotGray, kSlotRGB, kSlotCMYK, kSlotDevice, kSlotProof };
 

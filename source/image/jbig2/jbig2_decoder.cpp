@@ -16,9 +16,9 @@ constexpr const char* kSource = "image/jbig2";
 // real page has, few enough that a hostile stream cannot exhaust memory.
 constexpr std::size_t kMaxHeaders = 1u << 20;
 constexpr std::uint32_t kMaxReferred = 1u << 16;
-
-[[noreturn]] void Fail() { throw CDrvException(ImgErr::ReadingImage); }
 } // namespace
+
+void CJB2Decoder::Fail() { throw CDrvException(ImgErr::ReadingImage); }
 
 // --- segment list -------------------------------------------------------------
 

@@ -178,6 +178,11 @@ class CJB2Decoder {
   std::unique_ptr<CJB2Bitmap> DecodeEmbeddedRefinement(std::uint32_t bytes, std::int32_t width, std::int32_t height,
                                                        std::int32_t templ, const CJB2Bitmap* reference,
                                                        std::int32_t dx, std::int32_t dy, const std::int32_t* at);
+  // Context array sizes of the generic (per template) and refinement coders.
+  static constexpr std::size_t kGenericContexts[4] = {65536, 8192, 1024, 1024};
+  static constexpr std::size_t kRefinementContexts[2] = {8192, 1024};
+  // Malformed data: one error for every region decoder.
+  [[noreturn]] static void Fail();
   // Sizes the context array and clears it (or copies retained contexts of the same size).
   static void PrepareContexts(std::vector<std::uint8_t>& array, std::size_t size,
                               const std::vector<std::uint8_t>* retained = nullptr);

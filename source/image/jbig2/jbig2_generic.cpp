@@ -10,7 +10,6 @@
 namespace DOCDRV {
 
 namespace {
-[[noreturn]] void Fail() { throw CDrvException(ImgErr::ReadingImage); }
 
 // The fixed template pixels of the generic templates, as runs of pixels on
 // the two rows above (dx from lo to hi) and on the current row (the bits
@@ -61,7 +60,6 @@ struct TAdaptivePixel {
   std::int32_t Dx, Dy;
 };
 
-constexpr std::size_t kRefinementContexts[2] = {8192, 1024};
 } // namespace
 
 std::unique_ptr<CJB2Bitmap> CJB2Decoder::DecodeGenericRegion(bool mmr, std::int32_t dataLength, std::int32_t width,

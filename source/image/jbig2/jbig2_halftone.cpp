@@ -7,9 +7,7 @@
 namespace DOCDRV {
 
 namespace {
-[[noreturn]] void Fail() { throw CDrvException(ImgErr::ReadingImage); }
 
-constexpr std::size_t kGenericContexts[4] = {65536, 8192, 1024, 1024};
 // Grid cells of one halftone region: far more than a page at 1200 dpi with
 // 2-pixel cells needs; bounds the time and memory of hostile grids.
 constexpr std::uint64_t kMaxGridCells = std::uint64_t(1) << 25;

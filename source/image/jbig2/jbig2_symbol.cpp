@@ -10,10 +10,7 @@
 namespace DOCDRV {
 
 namespace {
-[[noreturn]] void Fail() { throw CDrvException(ImgErr::ReadingImage); }
 
-constexpr std::size_t kGenericContexts[4] = {65536, 8192, 1024, 1024};
-constexpr std::size_t kRefinementContexts[2] = {8192, 1024};
 // Symbols one dictionary may hold, input and new together: far more than
 // any real dictionary, few enough that hostile counts fail early.
 constexpr std::uint64_t kMaxSymbols = 1u << 20;

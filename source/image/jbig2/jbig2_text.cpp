@@ -9,7 +9,6 @@
 namespace DOCDRV {
 
 namespace {
-[[noreturn]] void Fail() { throw CDrvException(ImgErr::ReadingImage); }
 
 constexpr std::size_t kIntContexts = 512;
 // Lines a code table segment may define: far beyond any real table, small

@@ -4,12 +4,13 @@
 
 #include "quelmir/shading/qlm_shading_geometry.h"
 #include "quelmir/shading/qlm_shading_painters.h"
+#include "foundation/drv_matrix.h"
 
 namespace ras {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using DOCDRV::kPi;
 
 struct TCircles {
   float x0, y0, r0, x1, y1, r1;

@@ -1,4 +1,5 @@
 #include "quelmir/stroke/qlm_stroke_math.h"
+#include "foundation/drv_matrix.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,7 @@ namespace ras {
 namespace {
 
 constexpr double kIntersectionEpsilon = 1.192092896e-5;
-constexpr double kPi = 3.14159265358979323846;
+using DOCDRV::kPi;
 
 void Add(CPointList& out, double x, double y) { out.add(agg::point_d(x, y)); }
 

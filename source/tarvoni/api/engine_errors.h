@@ -28,7 +28,35 @@ constexpr std::int32_t kEnumUndefined = MakeErrCode(DOCDRV::E_VALUE_ERROR, 234);
 constexpr std::int32_t kNoOutputFile = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 432);
 constexpr std::int32_t kNullFileHandle = MakeErrCode(DOCDRV::E_FATAL_ERROR, 1104);
 constexpr std::int32_t kNotImplemented = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 1108);    // "This function is not implemented!"
+// Codes that operations of many areas report; a source names the ones it
+// uses with a using-declaration, so sources compiled in one batch share them.
+constexpr std::int32_t kNoActiveFont = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 101);       // "No active font!"
+constexpr std::int32_t kFontNotFound = MakeErrCode(DOCDRV::E_WARNING, 116);            // "Font not found!"
+constexpr std::int32_t kNullString = MakeErrCode(DOCDRV::E_VALUE_ERROR, 150);          // "String value cannot be NULL!"
+constexpr std::int32_t kFileTooShort = MakeErrCode(DOCDRV::E_FILE_ERROR, 160);         // "File size is shorter than expected!"
+constexpr std::int32_t kErrNoImportFile = MakeErrCode(DOCDRV::E_FILE_ERROR, 187);      // "No open import file!"
+constexpr std::int32_t kCanceled = MakeErrCode(DOCDRV::E_WARNING, 216);                // "Operation canceled!"
+constexpr std::int32_t kTooSmall = MakeErrCode(DOCDRV::E_VALUE_ERROR, 227);            // "The field width or height is too small!"
+constexpr std::int32_t kBadColorSpace = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 359);      // "Invalid base or alternate color space!"
+constexpr std::int32_t kUnknownError = kUnknown;
+constexpr std::int32_t kOpenPath = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 123);          // "Open path found! ..."
+constexpr std::int32_t kTextInOpenPath = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 299);    // "Open path found! Text cannot be drawn ..."
+constexpr std::int32_t kComponentCount = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 387);    // "Number of components does not match ..."
+constexpr std::int32_t kMissingGlyphs = MakeErrCode(DOCDRV::E_WARNING, 400);          // "Font: "%s" %d Glyphs not found!"
+constexpr std::int32_t kErrStructSize = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 408);      // "Structure size must be set to sizeof(StructureName)!"
+
+// The fatal form of a code: errors while a file is written end the document.
+constexpr std::int32_t MadeFatal(std::int32_t code) {
+  return static_cast<std::int32_t>(0u - ((0u - static_cast<std::uint32_t>(code)) | DOCDRV::E_FATAL_ERROR));
+}
 } // namespace EngineErr
+
+// Flags of engine settings and arguments that several operation areas test.
+namespace EngineFlags {
+constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;   // graphics flag: 8-bit text arguments are UTF-8
+constexpr std::uint32_t kZUGFeRDMask = 0x70000;      // the ZUGFeRD bits of the document settings
+constexpr std::int32_t kPageIndexBit = 0x40000000;   // a field index counts on the page, not in the document
+} // namespace EngineFlags
 
 static_assert(static_cast<std::uint32_t>(EngineErr::kNoOpenPage) == 0xFBFFFF9Cu, "error code layout");
 static_assert(static_cast<std::uint32_t>(EngineErr::kNotImplemented) == 0xFBFFFBACu, "error code layout");

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "foundation/drv_exception.h"
+#include "tarvoni/api/engine_errors.h"
 #include "tarvoni/api/pdf_field_types.h"
 #include "tarvoni/api/pdf_layer_types.h"
 #include "tarvoni/api/pdf_measure_types.h"
@@ -21,7 +22,7 @@
 namespace Tarvoni {
 
 // "Structure size must be set to sizeof(StructureName)!"
-constexpr std::int32_t kErrStructSize = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 408);
+using EngineErr::kErrStructSize;
 
 // The full description of a form field. The caller sets StructSize to the
 // size of the version it wants (FieldExVersionSize); the engine fills the

@@ -14,12 +14,13 @@
 #include "tarvoni/colour/pdf_colorspace_cie.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
 namespace {
-constexpr std::int32_t kUnknownError = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 105);
-constexpr std::int32_t kOutOfMemory = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 113);
+using Tarvoni::EngineErr::kUnknownError;
+using Tarvoni::EngineErr::kOutOfMemory;
 
 std::uint8_t Byte(float x) noexcept { return ColorByte(x); }
 } // namespace
@@ -168,11 +169,11 @@ void IPDFColorSpace::WriteNamedObject(IObjectWriter& pdf, DOCDRV::CStream& out, 
 // DeviceRGB and DeviceCMYK
 
 namespace {
-constexpr TConvertFloats kRGBFloat[3] = {ColorConv::RGBFToRGB, ColorConv::RGBFToCMYK, ColorConv::RGBFToGray};
-constexpr TConvertBytes kRGBByte[3] = {ColorConv::RGBToRGB, ColorConv::RGBToCMYK, ColorConv::RGBToGray};
+using ColorConv::kRGBFloat;
+using ColorConv::kRGBByte;
 constexpr TConvertFloats kCMYKFloat[3] = {ColorConv::CMYKFToRGB, ColorConv::CMYKFToCMYK, ColorConv::CMYKFToGray};
 constexpr TConvertBytes kCMYKByte[3] = {ColorConv::CMYKToRGB, ColorConv::CMYKToCMYK, ColorConv::CMYKToGray};
-constexpr std::int32_t kTargetBytes[3] = {3, 4, 1};
+using ColorConv::kTargetBytes;
 } // namespace
 
 CMultiDeviceColorSpace::CMultiDeviceColorSpace(std::int32_t kind, CColorManager* manager,
@@ -271,8 +272,8 @@ void CCMYKColorSpace::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) { Wr
 // DeviceGray: conversions are lookups in tables of 256 entries.
 
 namespace {
-constexpr TConvertOne kGrayDefaults[3] = {ColorConv::GrayToRGB, ColorConv::GrayToCMYK, ColorConv::GrayToGray};
-constexpr TConvertOne kGrayLookups[3] = {ColorConv::LookupRGB, ColorConv::LookupCMYK, ColorConv::LookupGray};
+using ColorConv::kGrayDefaults;
+using ColorConv::kGrayLookups;
 constexpr std::int32_t kGrayEntrySize[3] = {3, 4, 1};
 } // namespace
 

@@ -275,6 +275,14 @@ void AlternateToGray(void*, void* alternate, const std::uint8_t* s, std::uint8_t
 void AlternateToRGB(void*, void* alternate, const std::uint8_t* s, std::uint8_t* d);
 // x = a m0 + b m1 + c m2, y = a m3 + ..., z = a m6 + ...
 void MultiplyMatrix3(void*, const float* m, float a, float b, float c, float& x, float& y, float& z);
+
+// The defaults per target space (RGB, CMYK, gray), and the bytes a target
+// pixel takes.
+inline constexpr TConvertFloats kRGBFloat[3] = {RGBFToRGB, RGBFToCMYK, RGBFToGray};
+inline constexpr TConvertBytes kRGBByte[3] = {RGBToRGB, RGBToCMYK, RGBToGray};
+inline constexpr TConvertOne kGrayDefaults[3] = {GrayToRGB, GrayToCMYK, GrayToGray};
+inline constexpr TConvertOne kGrayLookups[3] = {LookupRGB, LookupCMYK, LookupGray};
+inline constexpr std::int32_t kTargetBytes[3] = {3, 4, 1};
 } // namespace ColorConv
 
 } // namespace Tarvoni

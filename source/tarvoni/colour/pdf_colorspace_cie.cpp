@@ -13,13 +13,14 @@
 #include "main/drv_color_management.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
 namespace {
-constexpr std::int32_t kUnknownError = DOCDRV::E_UNKNOWN_ERROR;
-constexpr std::int32_t kOutOfMemory = DOCDRV::E_OUT_OF_MEMORY;
-constexpr std::int32_t kTargetBytes[3] = {3, 4, 1};
+using Tarvoni::EngineErr::kUnknownError;
+using Tarvoni::EngineErr::kOutOfMemory;
+using ColorConv::kTargetBytes;
 
 // Equal when neither is less than the other and neither is NaN.
 bool Same(float a, float b) noexcept { return !(a < b) && !(b < a) && !std::isnan(a) && !std::isnan(b); }
@@ -117,8 +118,8 @@ void CBaseCIEColorSpace::EndWrite(IObjectWriter& pdf, DOCDRV::CStream& out) {
 // CalGray
 
 namespace {
-constexpr TConvertOne kGrayDefaults[3] = {ColorConv::GrayToRGB, ColorConv::GrayToCMYK, ColorConv::GrayToGray};
-constexpr TConvertOne kGrayLookups[3] = {ColorConv::LookupRGB, ColorConv::LookupCMYK, ColorConv::LookupGray};
+using ColorConv::kGrayDefaults;
+using ColorConv::kGrayLookups;
 } // namespace
 
 CCalGrayColorSpace::CCalGrayColorSpace(CColorManager* manager) noexcept : CBaseCIEColorSpace(esCalGray, manager) {
@@ -285,8 +286,8 @@ std::int32_t CMultiCIEColorSpace::PrepareTransform(std::int32_t intent, std::int
 // CalRGB
 
 namespace {
-constexpr TConvertFloats kRGBFloat[3] = {ColorConv::RGBFToRGB, ColorConv::RGBFToCMYK, ColorConv::RGBFToGray};
-constexpr TConvertBytes kRGBByte[3] = {ColorConv::RGBToRGB, ColorConv::RGBToCMYK, ColorConv::RGBToGray};
+using ColorConv::kRGBFloat;
+using ColorConv::kRGBByte;
 } // namespace
 
 CCalRGBColorSpace::CCalRGBColorSpace(CColorManager* manager) noexcept : CMultiCIEColorSpace(esCalRGB, manager) {

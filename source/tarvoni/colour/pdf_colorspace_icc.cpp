@@ -17,7 +17,7 @@ namespace Tarvoni {
 
 namespace {
 constexpr std::int32_t kDamagedProfile = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 286);
-constexpr std::int32_t kTargetBytes[3] = {3, 4, 1};
+using ColorConv::kTargetBytes;
 constexpr TConvertBytes kAlternateDefaults[3] = {ColorConv::AlternateToRGB, ColorConv::AlternateToCMYK,
                                                  ColorConv::AlternateToGray};
 

@@ -10,12 +10,13 @@
 #include "tarvoni/colour/pdf_function.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
 namespace {
-constexpr std::int32_t kUnknownError = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 105);
-constexpr std::int32_t kOutOfMemory = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 113);
+using Tarvoni::EngineErr::kUnknownError;
+using Tarvoni::EngineErr::kOutOfMemory;
 
 bool SameText(const DOCDRV::CPDFName& a, const DOCDRV::CPDFName& b) {
   if (!a.Text() || !b.Text()) return a.Text() == b.Text();

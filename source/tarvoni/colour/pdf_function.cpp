@@ -11,13 +11,14 @@
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/document/pdf_separation_info.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
 namespace {
 constexpr std::int32_t kFunctionError = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 291);
-constexpr std::int32_t kOutOfMemory = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 113);
-constexpr std::int32_t kUnknownError = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 105);
+using Tarvoni::EngineErr::kOutOfMemory;
+using Tarvoni::EngineErr::kUnknownError;
 // A sampled function from a file may name huge sizes with little data; the
 // sample array is bounded so that such a function fails instead of taking
 // all memory (16 Mi samples, 64 MiB of floats).

@@ -12,6 +12,7 @@
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/document/pdf_separation_info.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
@@ -19,8 +20,8 @@ namespace {
 constexpr std::int32_t kProgramError = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 363);
 constexpr std::int32_t kStackOverflow = DOCDRV::MakeErrCode(DOCDRV::E_FONT_ERROR, 304);
 constexpr std::int32_t kStackUnderflow = DOCDRV::MakeErrCode(DOCDRV::E_FONT_ERROR, 305);
-constexpr std::int32_t kOutOfMemory = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 113);
-constexpr std::int32_t kUnknownError = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 105);
+using Tarvoni::EngineErr::kOutOfMemory;
+using Tarvoni::EngineErr::kUnknownError;
 constexpr double kDegree = 0.017453292519943295;
 
 // The operators in alphabetical order: the index is the opcode.

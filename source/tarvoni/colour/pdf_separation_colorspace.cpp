@@ -9,12 +9,13 @@
 #include "tarvoni/colour/pdf_process_ink.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
 namespace {
-constexpr std::int32_t kUnknownError = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 105);
-constexpr std::int32_t kOutOfMemory = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 113);
+using Tarvoni::EngineErr::kUnknownError;
+using Tarvoni::EngineErr::kOutOfMemory;
 constexpr TConvertOne kTintDefaults[3] = {ColorConv::TintToRGB, ColorConv::TintToCMYK, ColorConv::TintToGray};
 constexpr TConvertOne kLookups[3] = {ColorConv::LookupRGB, ColorConv::LookupCMYK, ColorConv::LookupGray};
 constexpr std::int32_t kEntrySize[3] = {3, 4, 1};

@@ -8,11 +8,12 @@
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/colour/pdf_function.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
 namespace {
-constexpr std::int32_t kOutOfMemory = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 113);
+using Tarvoni::EngineErr::kOutOfMemory;
 
 // Linear RGB (D50-adapted sRGB primaries) to XYZ relative to the white
 // point; every row sums to 1, so white gives X = Y = Z = 1.

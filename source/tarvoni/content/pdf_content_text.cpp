@@ -11,6 +11,7 @@
 #include "foundation/drv_format.h"
 #include "tarvoni/content/pdf_text_display_order.h"
 #include "tarvoni/content/pdf_text_writer.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
@@ -20,7 +21,7 @@ constexpr double kItalicSlant = 0.2679491;  // tan 15 degrees
 constexpr std::int32_t kWeightShift = 20;
 constexpr std::uint32_t kUnderlined = 4;
 constexpr std::uint32_t kStruckOut = 8;
-constexpr std::int32_t kOutOfMemory = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 113);
+using Tarvoni::EngineErr::kOutOfMemory;
 
 // Row-vector product r = a x b.
 void Concat(const double* a, const double* b, double* r) noexcept {

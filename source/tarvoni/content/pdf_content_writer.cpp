@@ -9,13 +9,14 @@
 #include "foundation/drv_stream.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/document/pdf_resources.h"
+#include "foundation/drv_matrix.h"
 
 namespace Tarvoni {
 
 namespace {
 
 constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kPi = 3.141592653589793;
+using DOCDRV::kPi;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kUnknownValue = -3.4028233462973677e30;

@@ -54,7 +54,7 @@ std::int32_t CPDFFontBase::LoadFromHostFont(std::int32_t loadType, const CHostFo
 }
 
 std::int32_t CPDFFontBase::LoadFromHostFontWithCMap(std::int32_t loadType, const CHostFont& record,
-                                                    std::uint32_t style, bool embed, TToUnicodeMaps* pair,
+                                                    std::uint32_t style, bool embed, DRV_FONT::TToUnicodeMaps* pair,
                                                     std::int32_t cmapHandle) {
   if (!m_Stream.OpenFile(record.FilePath.c_str())) return kErrCannotOpenFile;
   if (m_FontFilePath.SetBytes(record.FilePath.data(), static_cast<std::uint32_t>(record.FilePath.size())) < 0)
@@ -95,7 +95,7 @@ std::int32_t CPDFFontBase::LoadFromBuffer(const std::uint8_t* data, std::uint32_
 }
 
 std::int32_t CPDFFontBase::LoadFromFileWithCMap(const char* path, std::int32_t collectionIndex, std::int32_t loadType,
-                                                std::uint32_t style, bool embed, TToUnicodeMaps* pair,
+                                                std::uint32_t style, bool embed, DRV_FONT::TToUnicodeMaps* pair,
                                                 std::int32_t cmapHandle) {
   if (!pair || !pair->Encoding) return DRV_FONT::E_ERR_LOADING_CMAP;
   if (!path || !m_Stream.OpenFile(path)) return kErrCannotOpenFile;

@@ -20,13 +20,14 @@
 #include "tarvoni/fonts/pdf_opentype.h"
 #include "tarvoni/fonts/pdf_truetype.h"
 #include "tarvoni/fonts/pdf_type1.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
 namespace {
 
 using DOCDRV::MakeErrCode;
-constexpr std::int32_t kFontNotFound = MakeErrCode(DOCDRV::E_WARNING, 116);
+using Tarvoni::EngineErr::kFontNotFound;
 constexpr std::int32_t kInvalidHandle = MakeErrCode(DOCDRV::E_VALUE_ERROR, 140);
 constexpr std::int32_t kCannotOpenFile = MakeErrCode(DOCDRV::E_FILE_ERROR, 106);
 constexpr std::int32_t kCannotOpenFontFile = MakeErrCode(DOCDRV::E_FILE_ERROR, 211);

@@ -107,7 +107,7 @@ std::int32_t CPDFOpenType::LoadForCodePage(std::int32_t loadType, std::uint32_t 
 }
 
 std::int32_t CPDFOpenType::LoadWithCMap(std::int32_t loadType, std::uint32_t dataOffset, std::int32_t, bool embed,
-                                        TToUnicodeMaps* pair, std::int32_t cmapHandle) {
+                                        DRV_FONT::TToUnicodeMaps* pair, std::int32_t cmapHandle) {
   try {
     if (!pair || !pair->Encoding) return E_ERR_LOADING_CMAP;
     auto cff = std::make_unique<CCFF>(&m_Stream, nullptr);

@@ -91,7 +91,7 @@ std::int32_t CPDFTrueType::LoadForCodePage(std::int32_t loadType, std::uint32_t 
 }
 
 std::int32_t CPDFTrueType::LoadWithCMap(std::int32_t loadType, std::uint32_t dataOffset, std::int32_t collectionIndex,
-                                        bool embed, TToUnicodeMaps* pair, std::int32_t cmapHandle) {
+                                        bool embed, DRV_FONT::TToUnicodeMaps* pair, std::int32_t cmapHandle) {
   try {
     if (!pair || !pair->Encoding) return E_ERR_LOADING_CMAP;
     m_Program.reset(new (std::nothrow) CTrueType(&m_Stream, &m_GlyphSlot, &m_ReaderMetrics,

@@ -2,6 +2,7 @@
 // (solid, dashed, underline, the two shaded bands of inset and bevelled
 // borders) and the clip of the text area.
 #include "tarvoni/forms/pdf_field_frame.h"
+#include "foundation/drv_matrix.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,7 @@ namespace Tarvoni {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using DOCDRV::kPi;
 
 TAnnotColor Gray(std::uint32_t level) { return TAnnotColor{level, 2}; }
 

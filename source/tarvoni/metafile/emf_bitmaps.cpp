@@ -51,13 +51,6 @@ struct TBlit {
   std::uint32_t key = 0;
 };
 
-// The source XFORM of a blit record; a matrix without a linear part is
-// taken as the identity scale.
-void ReadXForm(CEMFRecordReader& r, std::uint32_t at, double* m) {
-  for (int i = 0; i < 6; ++i) m[i] = r.F32(at + 4 * i);
-  if (m[0] == 0 && m[1] == 0 && m[2] == 0 && m[3] == 0) m[0] = m[3] = 1;
-}
-
 // Both corners of the rectangle through the matrix, truncated.
 void TransformRect(const double* m, std::int32_t* rect) {
   auto clamp = [](double v) -> std::int32_t {
@@ -105,7 +98,7 @@ bool ReadBlit(CEMFRecordReader& r, std::uint32_t type, TBlit& b) {
       b.cbBmi = r.U32(88);
       b.offBits = r.U32(92);
       b.cbBits = r.U32(96);
-      ReadXForm(r, 52, xform);
+      r.XForm(52, xform);
       SetSource(b, r.I32(44), r.I32(48), stretch ? r.I32(100) : r.I32(32), stretch ? r.I32(104) : r.I32(36), xform);
       static constexpr std::int32_t kKinds[] = {bkBitBlt, bkStretchBlt, bkMaskBlt};
       b.kind = type == emrAlphaBlend ? bkAlphaBlend
@@ -292,7 +285,7 @@ void CEMF::PlgBlt(CEMFRecordReader& r) {
   b.cbBits = r.U32(108);
   if (b.cbBmi == 0 || b.cbBits == 0) return;
   double xform[6];
-  ReadXForm(r, 64, xform);
+  r.XForm(64, xform);
   SetSource(b, r.I32(48), r.I32(52), r.I32(56), r.I32(60), xform);
   // The image's top-left corner goes to P0, its top-right to P1 and its
   // bottom-left to P2.

@@ -22,13 +22,6 @@ void Multiply(const double* a, const double* b, double* r) noexcept {
   std::memcpy(r, t, sizeof(t));
 }
 
-// An XFORM record field; a transformation without any scale terms acts as
-// a pure translation.
-void ReadXForm(CEMFRecordReader& r, std::uint32_t offset, double* m) {
-  for (int i = 0; i < 6; ++i) m[i] = r.F32(offset + 4 * i);
-  if (m[0] == 0 && m[1] == 0 && m[2] == 0 && m[3] == 0) m[0] = m[3] = 1;
-}
-
 } // namespace
 
 void CEMF::UpdateMapScale() {
@@ -165,7 +158,7 @@ void CEMF::ScaleExt(CEMFRecordReader& r, double* rect) {
 
 void CEMF::SetWorldTransform(CEMFRecordReader& r) {
   if (r.Size() < 32) return;
-  ReadXForm(r, 8, m_DC.World);
+  r.XForm(8, m_DC.World);
   if (m_Debug)
     m_Out.Printf("%%SetWorldTransform:    %f %f %f %f %f %f\n", m_DC.World[0], m_DC.World[1], m_DC.World[2],
                  m_DC.World[3], m_DC.World[4], m_DC.World[5]);
@@ -175,7 +168,7 @@ void CEMF::SetWorldTransform(CEMFRecordReader& r) {
 void CEMF::ModifyWorldTransform(CEMFRecordReader& r) {
   if (r.Size() < 36) return;
   double x[6];
-  ReadXForm(r, 8, x);
+  r.XForm(8, x);
   if (m_Debug) m_Out.Printf("%%ModifyWorldTransform: %f %f %f %f %f %f\n", x[0], x[1], x[2], x[3], x[4], x[5]);
   switch (r.U32(32)) {
     case 1: {

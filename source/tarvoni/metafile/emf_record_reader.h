@@ -23,6 +23,13 @@ class CEMFRecordReader {
     return offset <= m_Size && count * itemSize <= m_Size - offset;
   }
 
+  // An XFORM field (six floats). A transformation without any scale terms
+  // acts as a pure translation.
+  void XForm(std::uint32_t offset, double* m) noexcept {
+    for (int i = 0; i < 6; ++i) m[i] = F32(offset + 4 * i);
+    if (m[0] == 0 && m[1] == 0 && m[2] == 0 && m[3] == 0) m[0] = m[3] = 1;
+  }
+
   std::uint32_t U32(std::uint32_t offset) noexcept { return Read<std::uint32_t>(offset); }
   std::int32_t I32(std::uint32_t offset) noexcept { return Read<std::int32_t>(offset); }
   std::uint16_t U16(std::uint32_t offset) noexcept { return Read<std::uint16_t>(offset); }

@@ -5,12 +5,13 @@
 #include "foundation/drv_stream.h"
 #include "tarvoni/metafile/emf_converter.h"
 #include "tarvoni/metafile/emf_records.h"
+#include "foundation/drv_matrix.h"
 
 namespace Tarvoni {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using DOCDRV::kPi;
 
 struct TBox {
   double l, t, r, b;

@@ -11,6 +11,7 @@
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/metafile/emf_converter.h"
 #include "tarvoni/metafile/emf_records.h"
+#include "foundation/drv_matrix.h"
 
 namespace Tarvoni {
 
@@ -19,7 +20,7 @@ namespace {
 constexpr std::int32_t kUnicodeCodePage = 39;
 constexpr std::uint32_t taUpdateCP = 1, taRight = 2, taCenter = 6, taBottom = 8, taBaseline = 24;
 constexpr std::uint32_t etoOpaque = 2;
-constexpr double kPi = 3.14159265358979323846;
+using DOCDRV::kPi;
 // Characters of one text record; longer runs are damaged records.
 constexpr std::uint32_t kMaxChars = 1u << 20;
 

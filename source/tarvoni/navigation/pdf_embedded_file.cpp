@@ -15,12 +15,13 @@
 #include "tarvoni/document/pdf_doc_info.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
 namespace {
 
-constexpr std::int32_t kOutOfMemory = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 113);
+using Tarvoni::EngineErr::kOutOfMemory;
 constexpr std::int32_t kDecodeFailed = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 105);
 constexpr const char* kDefaultType = "application/octet-stream";
 

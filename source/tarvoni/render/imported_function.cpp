@@ -11,7 +11,7 @@ namespace Tarvoni {
 namespace {
 
 // Stitching functions nested deeper than this are refused.
-constexpr int kMaxDepth = 8;
+constexpr int kMaxFunctionDepth = 8;
 // Samples of a sampled function beyond this are refused (memory).
 constexpr double kMaxSamples = 1 << 22;
 
@@ -24,7 +24,7 @@ bool ReadRange(const CImportedValue& v, std::vector<float>& out, std::size_t pai
 
 IPDFFunction* Build(const CImportedValue& value, std::int32_t numIn, std::int32_t numOut, TFunctionList& owned,
                     int depth) {
-  if (depth > kMaxDepth || !value.IsDict()) return nullptr;
+  if (depth > kMaxFunctionDepth || !value.IsDict()) return nullptr;
   const std::int32_t type = static_cast<std::int32_t>(value.Get("/FunctionType").Number(-1));
   std::unique_ptr<IPDFFunction> made;
   std::vector<float> domain;

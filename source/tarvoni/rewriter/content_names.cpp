@@ -1,4 +1,5 @@
 #include "tarvoni/rewriter/content_names.h"
+#include "tarvoni/reader/pdf_lexer_chars.h"
 
 #include <cstddef>
 
@@ -17,12 +18,6 @@ bool IsDelimiterOrSpace(unsigned char c) {
   }
 }
 
-int HexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 } // namespace
 
@@ -39,10 +34,10 @@ void CollectContentNames(const std::string& content, std::set<std::string>& name
       const std::size_t start = i;
       for (++i; i < n && !IsDelimiterOrSpace(static_cast<unsigned char>(content[i])); ++i) {
         const unsigned char k = static_cast<unsigned char>(content[i]);
-        if (k == '#' && i + 2 < n && HexValue(static_cast<unsigned char>(content[i + 1])) >= 0 &&
-            HexValue(static_cast<unsigned char>(content[i + 2])) >= 0) {
-          name += static_cast<char>(HexValue(static_cast<unsigned char>(content[i + 1])) * 16 +
-                                    HexValue(static_cast<unsigned char>(content[i + 2])));
+        if (k == '#' && i + 2 < n && HexDigitValue(static_cast<unsigned char>(content[i + 1])) >= 0 &&
+            HexDigitValue(static_cast<unsigned char>(content[i + 2])) >= 0) {
+          name += static_cast<char>(HexDigitValue(static_cast<unsigned char>(content[i + 1])) * 16 +
+                                    HexDigitValue(static_cast<unsigned char>(content[i + 2])));
           i += 2;
         } else {
           name += static_cast<char>(k);

@@ -13,6 +13,7 @@
 #include "foundation/drv_exception.h"
 #include "tarvoni/interpreter/content_errors.h"
 #include "tarvoni/reader/pdf_reader_errors.h"
+#include "tarvoni/reader/pdf_lexer_chars.h"
 
 namespace Tarvoni {
 
@@ -20,13 +21,6 @@ namespace {
 constexpr const char* kSource = "pdf_content_parser";
 constexpr std::size_t kMaxString = 32767;
 
-bool IsDigit(std::uint8_t c) noexcept { return c >= '0' && c <= '9'; }
-int HexValue(std::uint8_t c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 } // namespace
 
 CPDFContentParser::CPDFContentParser(DOCDRV::CErrLog* log, const volatile std::int32_t* cancel, std::uint8_t options,
@@ -189,13 +183,13 @@ bool CPDFContentParser::ReadNameInto(std::vector<char>& buf) {
   while (m_Cur < m_End && !IsDelimiter(*m_Cur)) {
     std::uint8_t c = *m_Cur++;
     if (c == '#' && m_Cur < m_End) {
-      const int h1 = HexValue(*m_Cur);
+      const int h1 = HexDigitValue(*m_Cur);
       if (h1 < 0) {
         ++m_Cur;  // both are dropped
         continue;
       }
       ++m_Cur;
-      const int h2 = m_Cur < m_End ? HexValue(*m_Cur) : -1;
+      const int h2 = m_Cur < m_End ? HexDigitValue(*m_Cur) : -1;
       if (m_Cur < m_End) ++m_Cur;  // the second byte is taken or dropped
       c = static_cast<std::uint8_t>(h2 < 0 ? h1 : h1 * 16 + h2);
     }
@@ -222,7 +216,7 @@ void CPDFContentParser::ReadString() {
     int high = -1;
     while (m_Cur < m_End) {
       const std::uint8_t c = *m_Cur++;
-      const int h = HexValue(c);
+      const int h = HexDigitValue(c);
       if (h >= 0) {
         if (high < 0) {
           high = h;

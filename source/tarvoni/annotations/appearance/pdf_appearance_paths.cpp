@@ -5,13 +5,14 @@
 #include <cmath>
 
 #include "tarvoni/document/pdf_output.h"
+#include "foundation/drv_matrix.h"
 
 namespace Tarvoni {
 
 namespace {
 // Control-point distance of a quarter ellipse drawn with one Bézier curve.
 constexpr double kKappa = 0.5522847498;
-constexpr double kPi = 3.14159265358979323846;
+using DOCDRV::kPi;
 
 double Component(std::uint32_t value, int shift) { return static_cast<double>((value >> shift) & 0xFF) / 255.0; }
 

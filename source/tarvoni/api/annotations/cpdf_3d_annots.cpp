@@ -11,20 +11,21 @@
 #include "tarvoni/api/cpdf_annotations.h"
 #include "tarvoni/api/cpdf_navigation.h"
 #include "tarvoni/navigation/pdf_3d_view_action.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
 namespace {
 using DOCDRV::MakeErrCode;
-constexpr std::int32_t kBadColorSpace = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 359);  // "Invalid base or alternate color space!"
-constexpr std::int32_t kNullString = MakeErrCode(DOCDRV::E_VALUE_ERROR, 150);    // "String value cannot be NULL!"
+using Tarvoni::EngineErr::kBadColorSpace;  // "Invalid base or alternate color space!"
+using Tarvoni::EngineErr::kNullString;    // "String value cannot be NULL!"
 constexpr std::int32_t kNullView = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 332);     // "The 3D View handle must not be NULL!"
 constexpr std::int32_t kBadFOV = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 331);
-constexpr std::int32_t kFileTooShort = MakeErrCode(DOCDRV::E_FILE_ERROR, 160);  // "File size is shorter than expected!"
+using Tarvoni::EngineErr::kFileTooShort;  // "File size is shorter than expected!"
 // Artwork larger than this cannot be written as one stream of this writer.
 constexpr std::int64_t kMaxArtworkSize = 0x7FFFFFF0;
 // Graphics-state flag: 8-bit strings are UTF-8.
-constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
+using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 constexpr std::uint32_t kAnnotHandleMask = 0x00FFFFFF;
 // Scripts longer than this are refused: such a length is a caller's error,
 // and reading it would run far past the text.

@@ -8,12 +8,13 @@
 #include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
 #include "tarvoni/api/cpdf_annotations.h"
 #include "tarvoni/api/cpdf_navigation.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
 namespace {
-constexpr std::int32_t kNullString = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 150);  // "String value cannot be NULL!"
-constexpr std::int32_t kTooSmall = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 227);
+using Tarvoni::EngineErr::kNullString;  // "String value cannot be NULL!"
+using Tarvoni::EngineErr::kTooSmall;
 // Point lists longer than this are refused rather than written.
 constexpr std::uint32_t kMaxPoints = 1u << 20;
 // Size of the pop-up that shows a markup annotation's text.

@@ -6,12 +6,13 @@
 
 #include "tarvoni/api/cpdf_annotations.h"
 #include "tarvoni/api/cpdf_navigation.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
 namespace {
 // Graphics-state flag: 8-bit strings are UTF-8.
-constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
+using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 
 // Width and height of the icon.
 void IconSize(std::int32_t icon, double& w, double& h) {

@@ -4,12 +4,13 @@
 
 #include "tarvoni/api/cpdf_annotations.h"
 #include "tarvoni/api/cpdf_navigation.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
 namespace {
 constexpr std::int32_t kNoSuchPage = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 188);    // "Page does not exist!"
-constexpr std::int32_t kNullString = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 150);  // "String value cannot be NULL!"
+using Tarvoni::EngineErr::kNullString;  // "String value cannot be NULL!"
 } // namespace
 
 std::int32_t CPDF::LinkAnnot(const char* operation, double x, double y, double w, double h, std::int32_t kind,

@@ -9,19 +9,20 @@
 #include "tarvoni/annotations/media/pdf_rich_media.h"
 #include "tarvoni/api/cpdf_annotations.h"
 #include "tarvoni/api/cpdf_navigation.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
 namespace {
 using DOCDRV::MakeErrCode;
-constexpr std::int32_t kTooSmall = MakeErrCode(DOCDRV::E_VALUE_ERROR, 227);  // "The field width or height is too small!"
-constexpr std::int32_t kNullString = MakeErrCode(DOCDRV::E_VALUE_ERROR, 150);
-constexpr std::int32_t kBadColorSpace = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 359);
-constexpr std::int32_t kFileTooShort = MakeErrCode(DOCDRV::E_FILE_ERROR, 160);
+using Tarvoni::EngineErr::kTooSmall;  // "The field width or height is too small!"
+using Tarvoni::EngineErr::kNullString;
+using Tarvoni::EngineErr::kBadColorSpace;
+using Tarvoni::EngineErr::kFileTooShort;
 // Larger media than this cannot be written as one stream of this writer.
 constexpr std::int64_t kMaxMediaSize = 0x7FFFFFF0;
 // Graphics-state flag: 8-bit strings are UTF-8.
-constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
+using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 constexpr char kOperation[] = "RichMediaAnnot";
 
 // The part of a path after its last "/" or "\".

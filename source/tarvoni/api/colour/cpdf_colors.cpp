@@ -9,7 +9,7 @@
 namespace Tarvoni {
 
 namespace {
-constexpr std::int32_t kComponentCount = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 387);
+using Tarvoni::EngineErr::kComponentCount;
 
 // The transparent colour is the white of the space the fill colour uses.
 bool TransparentWhiteOf(const IPDFColorSpace& space, std::uint32_t& white) {

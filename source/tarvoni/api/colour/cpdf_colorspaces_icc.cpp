@@ -22,7 +22,7 @@ namespace {
 using DOCDRV::MakeErrCode;
 constexpr std::int32_t kInvalidParameter = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 357);
 constexpr std::int32_t kBufferNull = MakeErrCode(DOCDRV::E_VALUE_ERROR, 148);
-constexpr std::int32_t kComponentCount = MakeErrCode(DOCDRV::E_VALUE_ERROR, 152);
+constexpr std::int32_t kColorCountMismatch = MakeErrCode(DOCDRV::E_VALUE_ERROR, 152);
 constexpr std::int32_t kProfileVersion = MakeErrCode(DOCDRV::E_FATAL_ERROR, 327);
 constexpr std::int32_t kScanLimit = 4096;  // bytes decoded to compare a profile's header
 
@@ -156,7 +156,7 @@ std::int32_t CPDF::AddICCBasedSpace(CICCBasedColorSpace*& space, CICCProfStream*
 
 std::int32_t CPDF::CreateICCSpaceFromStream(DOCDRV::CStream& stream, const CICCHeader& header) {
   const std::int32_t n = header.ComponentCount();
-  if (n > 4) return kComponentCount;
+  if (n > 4) return kColorCountMismatch;
   if (IsPDFXOrPDFA2005(GetPDFVersion()) && header.MajorVersion() > 2) return kProfileVersion;
   // An embedded profile with the same component count and description is reused.
   for (std::int32_t i = 0; i < m_ColorSpaces.Count(); ++i) {
@@ -209,7 +209,7 @@ std::int32_t CPDF::CreateICCSpaceFromStream(DOCDRV::CStream& stream, const CICCH
   } else if (n == 1) {
     alternate = m_ColorSpaces.Device(esDeviceGray);
   } else {
-    return kComponentCount;
+    return kColorCountMismatch;
   }
   space->SetAlternate(alternate);
   stream.SetPosition(0);

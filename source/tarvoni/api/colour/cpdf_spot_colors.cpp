@@ -14,13 +14,13 @@
 namespace Tarvoni {
 
 namespace {
-constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
+using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 constexpr std::uint32_t kUTF8Bit = 0x10000000;
 constexpr std::uint32_t kCountMask = 0x0FFFFFFF;
 constexpr std::int32_t kStringNull = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 150);
 constexpr std::int32_t kBadAlternate = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 359);
 constexpr std::int32_t kTooManyColorants = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 364);
-constexpr std::int32_t kComponentCount = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 387);
+using Tarvoni::EngineErr::kComponentCount;
 constexpr std::int32_t kColorantUnknown = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 392);
 constexpr std::int32_t kColorantMismatch = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 393);
 

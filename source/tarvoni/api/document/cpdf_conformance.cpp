@@ -45,10 +45,7 @@ constexpr std::uint32_t kImportedDroppedMetadata = 0x10000;
 constexpr std::uint32_t kFlattenSignaturesKept = 0x8000;
 constexpr std::uint32_t kConversionRunning = 0x00800040;
 
-// Errors end the document.
-std::int32_t MadeFatal(std::int32_t code) {
-  return static_cast<std::int32_t>(0u - ((0u - static_cast<std::uint32_t>(code)) | DOCDRV::E_FATAL_ERROR));
-}
+using Tarvoni::EngineErr::MadeFatal;
 
 // Action kinds allowed in PDF/A: GoTo, GoToR, SubmitForm, Thread,
 // Trans, URI.

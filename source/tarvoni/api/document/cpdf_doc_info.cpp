@@ -18,7 +18,7 @@ namespace Tarvoni {
 
 namespace {
 // 8-bit text given to the engine is UTF-8 under this graphics-state flag.
-constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
+using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 // Custom keys keep at most this many characters after their "/".
 constexpr std::size_t kMaxCustomKey = 127;
 

@@ -17,7 +17,7 @@ namespace Tarvoni {
 
 namespace {
 using DOCDRV::MakeErrCode;
-constexpr std::int32_t kNullString = MakeErrCode(DOCDRV::E_VALUE_ERROR, 150);
+using Tarvoni::EngineErr::kNullString;
 // A comment longer than this is refused: comments go after the end of the
 // file, where nothing limits them but the caller's memory.
 constexpr std::size_t kMaxCommentLength = 1u << 20;

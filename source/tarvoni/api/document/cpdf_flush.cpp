@@ -23,10 +23,7 @@ constexpr std::uint32_t kOptUseSwapFile = 0x00020000;
 constexpr std::int32_t kStackNotInitialized = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 231);
 constexpr std::int32_t kFlushWithEncryption = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 488);
 
-// Errors while output is written end the document.
-std::int32_t MadeFatal(std::int32_t code) {
-  return static_cast<std::int32_t>(0u - ((0u - static_cast<std::uint32_t>(code)) | DOCDRV::E_FATAL_ERROR));
-}
+using Tarvoni::EngineErr::MadeFatal;
 } // namespace
 
 void CPDF::FlushFinishedPages(std::int32_t end) {

@@ -26,16 +26,12 @@ namespace {
 constexpr std::uint32_t kMemoryStart = 256 * 1024;
 // Memory documents grow in large steps while the whole file is written.
 constexpr std::uint32_t kMemoryWriteStep = 0x500000;
-constexpr std::int32_t kOpenPath = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 123);
+using Tarvoni::EngineErr::kOpenPath;
 // The font search order while the file is written: standard fonts, then
 // TrueType, OpenType and Type 1 fonts (one kind per byte).
 constexpr std::uint32_t kCloseFontSearchOrder = 0x03000201;
 
-// The fatal form of a code: errors while the file is written always end
-// the document.
-std::int32_t MadeFatal(std::int32_t code) {
-  return static_cast<std::int32_t>(0u - ((0u - static_cast<std::uint32_t>(code)) | DOCDRV::E_FATAL_ERROR));
-}
+using Tarvoni::EngineErr::MadeFatal;
 
 bool UTF16PathToUTF8(const std::uint16_t* path, std::vector<char>& utf8) {
   std::size_t units = 0;

@@ -14,7 +14,7 @@ namespace Tarvoni {
 namespace {
 using DOCDRV::MakeErrCode;
 constexpr std::int32_t kBufferTooShort = MakeErrCode(DOCDRV::E_VALUE_ERROR, 149);
-constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
+using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 } // namespace
 
 std::int32_t CPDF::GetContent(const char** buffer) {

@@ -13,7 +13,7 @@ namespace Tarvoni {
 namespace {
 constexpr std::int32_t kLastVersionCode = 22;     // pvPDFA_3u
 constexpr std::int32_t kFirstPDFA3Code = 20;      // pvPDFA_3a
-constexpr std::uint32_t kZUGFeRDMask = 0x70000;   // pvZUGFeRD_Mask
+using Tarvoni::EngineFlags::kZUGFeRDMask;   // pvZUGFeRD_Mask
 constexpr std::uint32_t kPDFA3b = 21;             // pvPDFA_3b
 } // namespace
 

@@ -13,11 +13,12 @@
 #include "tarvoni/api/engine_md5.h"
 #include "tarvoni/api/engine_version.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
 namespace {
-constexpr std::uint32_t kZUGFeRDMask = 0x70000;
+using Tarvoni::EngineFlags::kZUGFeRDMask;
 
 // Appends a text value as XML character data in UTF-8: the five markup
 // characters as entity references, control characters as blanks.

@@ -9,11 +9,12 @@
 #include "tarvoni/api/cpdf_fields.h"
 #include "tarvoni/forms/pdf_field_frame.h"
 #include "tarvoni/forms/pdf_sig_dicts.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
 namespace {
-constexpr std::uint32_t kAnsiIsUTF8 = 0x20;  // graphics flag gfAnsiStringIsUTF8
+using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;  // graphics flag gfAnsiStringIsUTF8
 constexpr std::uint32_t kSelectedRow = 0x00DAC199u;  // RGB packed: r 153, g 193, b 218
 constexpr double kMaxMultilineStart = 12;
 }  // namespace
@@ -75,7 +76,7 @@ void CPDF::BuildFieldAppearance(CPDFBaseField& field) {
   const std::uint32_t savedFlags = m_GStateFlags;
   m_PageCoords = 0;
   m_TopDown = false;
-  m_GStateFlags &= ~kAnsiIsUTF8;
+  m_GStateFlags &= ~gfAnsiStringIsUTF8;
   const std::size_t depth = m_ParentFrames.size();
   try {
     switch (field.FieldType) {

@@ -7,11 +7,12 @@
 #include "tarvoni/api/cpdf_fields.h"
 #include "tarvoni/api/cpdf_navigation.h"
 #include "tarvoni/forms/pdf_sig_dicts.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
 namespace {
-constexpr std::uint32_t kAnsiIsUTF8 = 0x20;  // graphics flag gfAnsiStringIsUTF8
+using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;  // graphics flag gfAnsiStringIsUTF8
 constexpr double kMinFieldSize = 4.0;
 constexpr double kMinRadioSize = 5.0;
 // ZapfDingbats marks by check-box character (ccCheck ... ccStar).

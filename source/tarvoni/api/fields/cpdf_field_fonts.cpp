@@ -7,14 +7,15 @@
 
 #include "foundation/drv_crc32.h"
 #include "tarvoni/api/cpdf_fields.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
 namespace {
-constexpr std::int32_t kFontNotFound = DOCDRV::MakeErrCode(DOCDRV::E_WARNING, 116);
+using Tarvoni::EngineErr::kFontNotFound;
 constexpr std::int32_t kFontNameNotFoundA = DOCDRV::MakeErrCode(DOCDRV::E_WARNING, 452);
 constexpr std::int32_t kFontNameNotFoundW = DOCDRV::MakeErrCode(DOCDRV::E_WARNING, 453);
-constexpr std::uint32_t kAnsiIsUTF8 = 0x20;  // graphics flag gfAnsiStringIsUTF8
+using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;  // graphics flag gfAnsiStringIsUTF8
 
 bool IsFieldFontCodePage(std::int32_t cp) noexcept { return (cp >= 0 && cp <= 62) || cp == 65 || cp == 70; }
 
@@ -70,7 +71,7 @@ std::int32_t CPDF::SetFieldFontKey(std::int32_t field, std::uint32_t key, std::i
 std::int32_t CPDF::SetFieldFontA(std::int32_t field, const char* name, std::int32_t style, double size, bool embed,
                                  std::int32_t codePage) {
   if (!name || !*name) return SetError(FieldErr::kNullString, "SetFieldFont");
-  if (m_GStateFlags & kAnsiIsUTF8) {
+  if (m_GStateFlags & gfAnsiStringIsUTF8) {
     DOCDRV::TUnicodeSlot* wide = m_UniBuf.UTF8ToUTF16(name, static_cast<std::uint32_t>(std::strlen(name)), &m_ErrLog);
     if (!wide) return SetError(FieldErr::kOutOfMemory, "SetFieldFont");
     return SetFieldFontW(field, wide->Units(), style, size, embed, codePage);

@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "tarvoni/api/cpdf_fields.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
 namespace {
-constexpr std::int32_t kPageIndexBit = 0x40000000;
+using Tarvoni::EngineFlags::kPageIndexBit;
 } // namespace
 
 std::int32_t CPDF::FindFieldByName(const DOCDRV::CString& name) {

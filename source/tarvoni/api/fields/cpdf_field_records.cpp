@@ -7,11 +7,12 @@
 #include "tarvoni/api/pdf_caller_records.h"
 #include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/forms/pdf_sig_dicts.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
 namespace {
-constexpr std::int32_t kPageIndexBit = 0x40000000;
+using Tarvoni::EngineFlags::kPageIndexBit;
 
 // The text as an 8-bit or a UTF-16 pointer; both null when empty.
 void TextPointers(const DOCDRV::CString& text, const char*& ansi, const std::uint16_t*& wide) {
@@ -22,7 +23,7 @@ void TextPointers(const DOCDRV::CString& text, const char*& ansi, const std::uin
   else ansi = text.Bytes();
 }
 
-CPDFCheckBox* AsCheckBox(CPDFBaseField& field) { return dynamic_cast<CPDFCheckBox*>(&field); }
+CPDFCheckBox* CheckBoxOf(CPDFBaseField& field) { return dynamic_cast<CPDFCheckBox*>(&field); }
 
 // The full name: the partial names from the top down, joined by periods.
 std::u16string FullName(const CPDFBaseField& field) {
@@ -104,7 +105,7 @@ void CPDF::FillFieldExRecord(CPDFBaseField& field, TPDFFieldEx& record, std::int
   r.Checked = field.CheckState() == cbChecked ? 1 : 0;
   CPDFBaseField::TRecordData& data = field.RecordData;
   data.ExpValue.clear();
-  if (CPDFCheckBox* box = AsCheckBox(field)) {
+  if (CPDFCheckBox* box = CheckBoxOf(field)) {
     r.CheckBoxChar = box->GetCheckChar() & 0xFF;
     r.DefState = box->GetDefaultState();
     data.ExpValue = box->ExportValue();
@@ -156,7 +157,7 @@ void CPDF::FillFieldExRecord(CPDFBaseField& field, TPDFFieldEx& record, std::int
   data.UniqueName = FullName(field);
   r.UniqueNameW = data.UniqueName.empty() ? nullptr : reinterpret_cast<const std::uint16_t*>(data.UniqueName.c_str());
   const DOCDRV::CString* value = nullptr;
-  if (!AsCheckBox(field) && field.ValueText(value) && value) TextPointers(*value, r.ValueA, r.ValueW);
+  if (!CheckBoxOf(field) && field.ValueText(value) && value) TextPointers(*value, r.ValueA, r.ValueW);
   r.PageIndex = field.Page ? field.Page->Handle() : 0;
   // version 2
   if (auto* text = dynamic_cast<CPDFTextField*>(&field); text && text->PMD) r.IBarcode = static_cast<const DOCDRV::CBaseObject*>(&field);
@@ -227,7 +228,7 @@ std::int32_t CPDF::GetFieldExpValueEx(std::int32_t field, std::int32_t valIndex,
       m_FieldExValue = AnsiText(option.Value);
       m_FieldExExpValue = AnsiText(option.Key());
       if (selected) *selected = ChoiceSelected(*choice, option);
-    } else if (CPDFCheckBox* box = AsCheckBox(f)) {
+    } else if (CPDFCheckBox* box = CheckBoxOf(f)) {
       CPDFCheckBox& button = CheckBoxAt(*box, valIndex);
       // A group's /Opt keeps the export values where the state names had
       // to be made distinct.

@@ -16,10 +16,10 @@ namespace {
 
 using DOCDRV::MakeErrCode;
 constexpr std::int32_t kFontSizeNotPositive = MakeErrCode(DOCDRV::E_VALUE_ERROR, 112);
-constexpr std::int32_t kFontNotFound = MakeErrCode(DOCDRV::E_WARNING, 116);
+using Tarvoni::EngineErr::kFontNotFound;
 constexpr std::int32_t kFontNameNotFoundA = MakeErrCode(DOCDRV::E_WARNING, 452);
 constexpr std::int32_t kFontNameNotFoundW = MakeErrCode(DOCDRV::E_WARNING, 453);
-constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
+using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 
 } // namespace
 

@@ -14,9 +14,9 @@ namespace Tarvoni {
 namespace {
 
 using DOCDRV::MakeErrCode;
-constexpr std::int32_t kNoActiveFont = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 101);
+using Tarvoni::EngineErr::kNoActiveFont;
 constexpr std::int32_t kBufferTooShort = MakeErrCode(DOCDRV::E_VALUE_ERROR, 149);
-constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
+using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 constexpr std::uint32_t kFormFontBit = 0x10000000u;
 // A collection member past this index is taken as a slip: the first face.
 constexpr std::uint32_t kMaxCollectionIndex = 256;

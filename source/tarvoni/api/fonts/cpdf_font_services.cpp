@@ -13,7 +13,7 @@ namespace Tarvoni {
 
 namespace {
 
-constexpr std::int32_t kFontNotFound = DOCDRV::MakeErrCode(DOCDRV::E_WARNING, 116);
+using Tarvoni::EngineErr::kFontNotFound;
 
 bool IsFatal(std::int32_t code) noexcept {
   return (static_cast<std::uint32_t>(-static_cast<std::int64_t>(code)) & DOCDRV::E_FATAL_ERROR) != 0;

@@ -21,13 +21,14 @@
 #include "tarvoni/fonts/pdf_std_font_substitute.h"
 #include "tarvoni/fonts/pdf_truetype.h"
 #include "tarvoni/fonts/pdf_type1.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
 namespace {
 
 using DOCDRV::MakeErrCode;
-constexpr std::int32_t kNoActiveFont = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 101);
+using Tarvoni::EngineErr::kNoActiveFont;
 constexpr std::int32_t kInvalidValue = MakeErrCode(DOCDRV::E_VALUE_ERROR, 115);
 constexpr std::int32_t kInvalidGlyphIndex = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 486);
 constexpr std::int32_t kCannotOpenFontFile = MakeErrCode(DOCDRV::E_FATAL_ERROR | DOCDRV::E_FILE_ERROR, 211);

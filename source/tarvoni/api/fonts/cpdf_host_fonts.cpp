@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::int32_t kErrCMapNotFound = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 403);
 constexpr std::int32_t kErrNoUnicodeCMap = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 409);
-constexpr std::int32_t kErrStructSize = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 408);
+using Tarvoni::EngineErr::kErrStructSize;
 constexpr std::int32_t kErrNullString = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 150);
 
 } // namespace

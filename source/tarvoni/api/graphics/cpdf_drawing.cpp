@@ -9,6 +9,7 @@
 #include "tarvoni/api/engine_errors.h"
 #include "tarvoni/document/pdf_gstate_sync.h"
 #include "tarvoni/document/pdf_template.h"
+#include "tarvoni/interpreter/pdf_base_adaptor.h"
 
 namespace Tarvoni {
 
@@ -23,16 +24,7 @@ constexpr std::uint32_t kRestorePageCoords = 1;  // gfRestorePageCoords
 
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr std::int32_t kMaxDashValues = 64;
-constexpr std::int32_t fmNoFill = 10;
 constexpr std::int32_t cmEvenOdd = 0;
-
-// Row-vector product: r = a x b (a is applied first).
-void MultiplyMatrix(const double* a, const double* b, double* r) noexcept {
-  const double t[6] = {a[0] * b[0] + a[1] * b[2],        a[0] * b[1] + a[1] * b[3],
-                       a[2] * b[0] + a[3] * b[2],        a[2] * b[1] + a[3] * b[3],
-                       a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
-  std::memcpy(r, t, sizeof(t));
-}
 
 double LineScaleOf(const double* m) noexcept {
   const double u = (m[0] + m[2]) * 0.7071067811865476;

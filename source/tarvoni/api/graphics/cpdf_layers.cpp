@@ -18,11 +18,11 @@ namespace Tarvoni {
 namespace {
 
 using DOCDRV::MakeErrCode;
-constexpr std::int32_t kNullString = MakeErrCode(DOCDRV::E_VALUE_ERROR, 150);
+using Tarvoni::EngineErr::kNullString;
 constexpr std::int32_t kIndexMissing = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 269);
 constexpr std::int32_t kStructSize = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 408);
 
-constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
+using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 // Bit of a layer handle that names a membership dictionary.
 constexpr std::uint32_t kMembershipBit = 0x10000000;
 

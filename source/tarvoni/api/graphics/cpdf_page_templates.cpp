@@ -16,8 +16,8 @@ namespace Tarvoni {
 
 namespace {
 using DOCDRV::MakeErrCode;
-constexpr std::int32_t kNullString = MakeErrCode(DOCDRV::E_VALUE_ERROR, 150);
-constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
+using Tarvoni::EngineErr::kNullString;
+using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 } // namespace
 
 std::int32_t CPDF::OpenPageTemplate(CPDFPage* page, bool useAutoTemplates) {

@@ -12,6 +12,7 @@
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
 #include "tarvoni/document/pdf_pattern.h"
+#include "tarvoni/interpreter/pdf_base_adaptor.h"
 
 namespace Tarvoni {
 
@@ -23,7 +24,6 @@ constexpr std::int32_t kLineTooWide = MakeErrCode(DOCDRV::E_VALUE_ERROR, 253);
 constexpr std::int32_t kBadBaseSpace = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 359);
 constexpr std::uint32_t kNoColor = 0xFFFFFFF1u;  // -15: no background
 constexpr std::int32_t kPatternTypeCode = 77;
-constexpr std::int32_t fmFill = 3;
 
 // Standard hatch patterns (host constants sp*).
 enum : std::int32_t { spHorizontal = 0, spVertical, spRDiagonal, spLDiagonal, spCross, spDiaCross };

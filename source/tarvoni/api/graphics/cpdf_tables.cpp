@@ -13,7 +13,7 @@
 namespace Tarvoni {
 
 namespace {
-constexpr std::int32_t kFontNotFound = DOCDRV::MakeErrCode(DOCDRV::E_WARNING, 116);
+using Tarvoni::EngineErr::kFontNotFound;
 } // namespace
 
 CTable* CPDF::CreateTable(std::uint32_t allocRows, std::uint32_t numCols, float width, float defRowHeight) {

@@ -17,7 +17,7 @@ namespace Tarvoni {
 namespace {
 
 using DOCDRV::MakeErrCode;
-constexpr std::int32_t kOpenPath = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 123);
+using Tarvoni::EngineErr::kOpenPath;
 constexpr std::int32_t kNoOpenTemplate = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 155);
 constexpr std::int32_t kInvalidTemplateIndex = MakeErrCode(DOCDRV::E_VALUE_ERROR, 233);
 constexpr std::int32_t kSameTemplate = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 372);

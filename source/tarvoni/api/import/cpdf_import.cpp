@@ -20,7 +20,7 @@ namespace Tarvoni {
 namespace {
 // Passwords given as 8-bit text are UTF-8 (gfAnsiStringIsUTF8).
 constexpr std::uint32_t kAnsiStringIsUTF8 = 0x20;
-constexpr std::int32_t kErrNoImportFile = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 187);  // "No open import file!"
+using Tarvoni::EngineErr::kErrNoImportFile;  // "No open import file!"
 constexpr std::int32_t kErrScaleFactor = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 189);   // "Scale factor must greater zero!"
 constexpr std::int32_t kErrUnknownBox = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 234);
 

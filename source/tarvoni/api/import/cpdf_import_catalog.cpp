@@ -16,7 +16,7 @@
 namespace Tarvoni {
 
 namespace {
-constexpr std::int32_t kErrNoImportFile = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 187);  // "No open import file!"
+using Tarvoni::EngineErr::kErrNoImportFile;  // "No open import file!"
 
 struct TPDFXVersion {
   const char* Text;

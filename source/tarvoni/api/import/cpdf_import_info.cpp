@@ -9,11 +9,12 @@
 #include "tarvoni/document/pdf_doc_info.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/import/pdf_file.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
 namespace {
-constexpr std::int32_t kErrNoImportFile = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 187);  // "No open import file!"
+using Tarvoni::EngineErr::kErrNoImportFile;  // "No open import file!"
 
 struct TInfoKey {
   const char* Key;

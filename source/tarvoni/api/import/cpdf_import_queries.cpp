@@ -10,7 +10,7 @@
 namespace Tarvoni {
 
 namespace {
-constexpr std::int32_t kErrNoImportFile = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 187);  // "No open import file!"
+using Tarvoni::EngineErr::kErrNoImportFile;  // "No open import file!"
 } // namespace
 
 std::int32_t CPDF::GetInEncryptionFlags() {

@@ -8,13 +8,14 @@
 #include "foundation/drv_strfunc.h"
 #include "tarvoni/api/cpdf_navigation.h"
 #include "tarvoni/document/pdf_optional_content.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
 namespace {
 
 // 8-bit texts are UTF-8 (the graphics-state flag of SetGStateFlags).
-constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
+using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 
 using DOCDRV::IsEmptyText;
 

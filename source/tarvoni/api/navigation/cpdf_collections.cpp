@@ -13,11 +13,12 @@
 #include "tarvoni/document/pdf_doc_info.h"
 #include "tarvoni/document/pdf_version.h"
 #include "tarvoni/navigation/collection/pdf_collection.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
 namespace {
-constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
+using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 
 using DOCDRV::IsEmptyText;
 

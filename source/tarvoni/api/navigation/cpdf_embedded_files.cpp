@@ -13,14 +13,15 @@
 #include "foundation/drv_utf8.h"
 #include "tarvoni/api/cpdf_navigation.h"
 #include "tarvoni/document/pdf_template.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
 namespace {
 
 // Graphics-state flag: 8-bit strings are UTF-8.
-constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
-constexpr std::int32_t kFileTooShort = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 160);  // "File size is shorter than expected!"
+using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
+using Tarvoni::EngineErr::kFileTooShort;  // "File size is shorter than expected!"
 constexpr std::int32_t kBufferTooShort = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 149);
 // Handles with this bit select a file attachment annotation.
 constexpr std::uint32_t kAnnotIndexFlag = 0x40000000;

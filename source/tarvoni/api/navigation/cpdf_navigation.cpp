@@ -12,7 +12,7 @@
 namespace Tarvoni {
 
 namespace {
-constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
+using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 } // namespace
 
 std::uint32_t NavTextLength(const char* text) noexcept {

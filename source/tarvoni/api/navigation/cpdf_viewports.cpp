@@ -9,7 +9,7 @@ namespace Tarvoni {
 
 namespace {
 // "Structure size must be set to sizeof(StructureName)!"
-constexpr std::int32_t kErrStructSize = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 408);
+using Tarvoni::EngineErr::kErrStructSize;
 // "Value index does not exist!"
 constexpr std::int32_t kErrValueIndex = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 269);
 // The size of the record's fields that every caller fills in (a record of

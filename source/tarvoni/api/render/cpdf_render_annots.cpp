@@ -25,7 +25,7 @@ namespace Tarvoni {
 
 namespace {
 
-constexpr const char* kRenderSource = "source/tarvoni/pdf_main3";
+constexpr const char* kAnnotRenderSource = "source/tarvoni/pdf_main3";
 constexpr std::uint32_t kExclButtons = 0x4000;
 constexpr std::uint32_t kExclCheckBoxes = 0x8000;
 constexpr std::uint32_t kExclComboBoxes = 0x10000;
@@ -96,7 +96,7 @@ std::int32_t CPDF::RenderPageAnnots(CRenderer& renderer, CPDFPage& page, TRaster
     AppearanceMatrix(*annot, *tpl, pageSpace, m);
     const std::int32_t rc = DrawAppearance(renderer, *tpl, m, glyphs, &ErrLog());
     if (rc == -1) return -1;
-    if (rc < -1) ErrLog().AddMessage(kRenderSource, -1, "An annotation appearance could not be rendered completely", -1, -1);
+    if (rc < -1) ErrLog().AddMessage(kAnnotRenderSource, -1, "An annotation appearance could not be rendered completely", -1, -1);
   }
   return 0;
 }
@@ -159,7 +159,7 @@ std::int32_t CPDF::RenderAnnotOrField(std::int32_t handle, bool isAnnot, std::in
     const std::int32_t rc = DrawAppearance(renderer, *tpl, device, &glyphs, &ErrLog());
     if (rc == -1) return -1;
     if (rc < -1) {
-      ErrLog().AddMessage(kRenderSource, -1, "The appearance could not be rendered completely", -1, -1);
+      ErrLog().AddMessage(kAnnotRenderSource, -1, "The appearance could not be rendered completely", -1, -1);
       return rc;
     }
     renderer.CompositeOnWhite();

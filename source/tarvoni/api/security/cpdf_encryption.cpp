@@ -23,7 +23,7 @@ namespace Tarvoni {
 
 namespace {
 
-constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
+using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 // "FlushPages() and can encryption cannot be combined. ..."
 constexpr std::int32_t kFlushedPages = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 488);
 // "PDF/X or PDF/A compliant PDF files must not be encrypted!"

@@ -20,11 +20,11 @@ namespace Tarvoni {
 namespace {
 
 using DOCDRV::MakeErrCode;
-constexpr std::int32_t kNoActiveFont = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 101);
-constexpr std::int32_t kOpenPath = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 299);
-constexpr std::int32_t kCanceled = MakeErrCode(DOCDRV::E_WARNING, 216);
-constexpr std::int32_t kMissingGlyphs = MakeErrCode(DOCDRV::E_WARNING, 400);
-constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
+using Tarvoni::EngineErr::kNoActiveFont;
+using Tarvoni::EngineErr::kTextInOpenPath;
+using Tarvoni::EngineErr::kCanceled;
+using Tarvoni::EngineErr::kMissingGlyphs;
+using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 constexpr double kMinStep = 1.1920929e-7;  // 2^-23
 constexpr double kNoBottom = -3.4028233e30;
 constexpr std::int32_t kSymbolCodePage = 22;
@@ -333,7 +333,7 @@ std::int32_t CPDF::FormatText(std::int32_t flags, const C* text, std::uint32_t l
   }
   if (!writer) return SetError(EngineErr::kNoOpenPage, operation);
   if (writer->SegmentCount() > 0) {
-    const std::int32_t rc = SetError(kOpenPath, operation);
+    const std::int32_t rc = SetError(kTextInOpenPath, operation);
     if (!DocumentAlive() || measureOnly) return rc;
     writer->DiscardPath();
   }

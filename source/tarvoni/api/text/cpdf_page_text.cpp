@@ -17,11 +17,11 @@ namespace Tarvoni {
 
 namespace {
 constexpr std::int32_t kStackNotInitialized = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 231);
-constexpr std::int32_t kOpenPath = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 123);
+using Tarvoni::EngineErr::kOpenPath;
 // The graphics-state flag that makes 8-bit texts UTF-8.
-constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
+using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 constexpr std::int32_t kMultiByteFont = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 366);
-constexpr std::int32_t kNoActiveFont = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 101);
+using Tarvoni::EngineErr::kNoActiveFont;
 static_assert(static_cast<std::uint32_t>(kMultiByteFont) == 0xFBFFFE92u, "error code layout");
 static_assert(static_cast<std::uint32_t>(kNoActiveFont) == 0xFBFFFF9Bu, "error code layout");
 

@@ -13,7 +13,7 @@ namespace Tarvoni {
 
 namespace {
 // "Operation canceled!": a callback asked the parser to stop.
-constexpr std::int32_t kCanceled = DOCDRV::MakeErrCode(DOCDRV::E_WARNING, 216);
+using Tarvoni::EngineErr::kCanceled;
 static_assert(static_cast<std::uint32_t>(kCanceled) == 0xFDFFFF28u, "error code layout");
 // Engine error codes lie below this; other non-zero results are answers
 // of the caller's callbacks.

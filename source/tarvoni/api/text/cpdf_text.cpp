@@ -21,19 +21,19 @@ namespace Tarvoni {
 namespace {
 
 using DOCDRV::MakeErrCode;
-constexpr std::int32_t kNoActiveFont = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 101);
+using Tarvoni::EngineErr::kNoActiveFont;
 constexpr std::int32_t kFontSizeNotPositive = MakeErrCode(DOCDRV::E_VALUE_ERROR, 112);
-constexpr std::int32_t kFontNotFound = MakeErrCode(DOCDRV::E_WARNING, 116);
+using Tarvoni::EngineErr::kFontNotFound;
 constexpr std::int32_t kCodePageNotSupported = MakeErrCode(DOCDRV::E_VALUE_ERROR, 141);
 constexpr std::int32_t kHeightBelowLeading = MakeErrCode(DOCDRV::E_VALUE_ERROR, 158);
 constexpr std::int32_t kCJKNeedsAnsi = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 257);
-constexpr std::int32_t kOpenPath = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 299);
+using Tarvoni::EngineErr::kTextInOpenPath;
 constexpr std::int32_t kNoEmbedding = MakeErrCode(DOCDRV::E_FONT_ERROR, 340);
-constexpr std::int32_t kMissingGlyphs = MakeErrCode(DOCDRV::E_WARNING, 400);
+using Tarvoni::EngineErr::kMissingGlyphs;
 constexpr std::int32_t kFontNameNotFoundA = MakeErrCode(DOCDRV::E_WARNING, 452);
 constexpr std::int32_t kFontNameNotFoundW = MakeErrCode(DOCDRV::E_WARNING, 453);
 
-constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
+using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 constexpr double kDegToRad = 0.017453292519943295;
 
 bool IsCJKCodePage(std::int32_t cp) noexcept { return cp >= 40 && cp <= 56; }
@@ -99,7 +99,7 @@ std::int32_t CPDF::RunShow(const char* operation, bool keepMatrix, Show&& show) 
                                                                                           : DrawingTarget();
     if (!writer) return SetError(EngineErr::kNoOpenPage, operation);
     if (writer->SegmentCount() > 0) {
-      const std::int32_t rc = SetError(kOpenPath, operation);
+      const std::int32_t rc = SetError(kTextInOpenPath, operation);
       if (!DocumentAlive()) return rc;
       writer->DiscardPath();
     }

@@ -26,7 +26,7 @@ using namespace NavImport;
 
 namespace {
 
-constexpr std::size_t kMaxTreeDepth = 64;
+constexpr std::size_t kMaxPageTreeDepth = 64;
 // A bead chain is a ring; a damaged one that never closes ends here.
 constexpr std::int32_t kMaxBeads = 1 << 20;
 
@@ -74,7 +74,7 @@ void CPDFFile::ImportPageLabels() {
       continue;
     }
     if (CPDFParsedArray* kids = AsArray(Target(FindKey(node->First, "/Kids", 5), false))) {
-      if (frame.Depth >= kMaxTreeDepth) {
+      if (frame.Depth >= kMaxPageTreeDepth) {
         Warn(__LINE__, "A number tree is nested too deeply, a branch is skipped!", -1);
         continue;
       }

@@ -24,7 +24,7 @@ const char* const kTypeNames[] = {
 constexpr std::int32_t kTypeCount = static_cast<std::int32_t>(sizeof(kTypeNames) / sizeof(kTypeNames[0]));
 static_assert(kTypeCount == btTOCEntry + 1, "one name per structure type");
 
-bool Writable(const DOCDRV::CBaseObject* object) noexcept {
+bool HasObjectNumber(const DOCDRV::CBaseObject* object) noexcept {
   return object && object->IsUsed() && object->GetObjNum() > 0;
 }
 } // namespace
@@ -55,7 +55,7 @@ void CPDFStructElem::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
       first = false;
     }
     for (CPDFStructElem* kid : Kids) {
-      if (!Writable(kid)) continue;
+      if (!HasObjectNumber(kid)) continue;
       PutF(out, first ? "%R" : " %R", kid->GetObjNum(), 0);
       first = false;
     }
@@ -64,7 +64,7 @@ void CPDFStructElem::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (Lang) pdf.WriteStringKey(out, "/Lang", *Lang, number);
   if (Parent) PutF(out, "/P %R", Parent->GetObjNum(), 0);
   else if (Root) PutF(out, "/P %R", Root->GetObjNum(), 0);
-  if (Writable(Page)) PutF(out, "/Pg %R", Page->GetObjNum(), 0);
+  if (HasObjectNumber(Page)) PutF(out, "/Pg %R", Page->GetObjNum(), 0);
   if (const char* name = StructTypeName(Type)) PutF(out, "/S/%s", name);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
@@ -78,7 +78,7 @@ void CPDFStructParents::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   for (std::size_t i = 0; i < Elements.size(); ++i) {
     if (i > 0) Put(out, " ");
     // An MCID without element (content that was there before) stays null.
-    if (Writable(Elements[i])) PutF(out, "%R", Elements[i]->GetObjNum(), 0);
+    if (HasObjectNumber(Elements[i])) PutF(out, "%R", Elements[i]->GetObjNum(), 0);
     else Put(out, "null");
   }
   Put(out, "]");
@@ -197,12 +197,12 @@ void CPDFStructTreeRoot::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
   bool first = true;
   // An imported tree writes what it read: its keys are all extra keys.
   for (CPDFStructElem* element : m_Imported ? std::vector<CPDFStructElem*>() : m_K) {
-    if (!Writable(element)) continue;
+    if (!HasObjectNumber(element)) continue;
     PutF(out, first ? "/K[%R" : " %R", element->GetObjNum(), 0);
     first = false;
   }
   if (!first) Put(out, "]");
-  if (!m_Imported && Writable(&m_ParentTree)) PutF(out, "/ParentTree %R", m_ParentTree.GetObjNum(), 0);
+  if (!m_Imported && HasObjectNumber(&m_ParentTree)) PutF(out, "/ParentTree %R", m_ParentTree.GetObjNum(), 0);
   if (!m_Imported && m_ParentTreeNextKey != 0) PutF(out, "/ParentTreeNextKey %d", m_ParentTreeNextKey);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);

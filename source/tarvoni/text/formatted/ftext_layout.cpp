@@ -7,14 +7,15 @@
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
 namespace {
 
-constexpr std::int32_t kOutOfMemory = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 113);
+using Tarvoni::EngineErr::kOutOfMemory;
 constexpr std::int32_t kListDepth = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 261);
-constexpr std::int32_t kNoActiveFont = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 101);
+using Tarvoni::EngineErr::kNoActiveFont;
 
 std::int32_t Convert(DRV_FONT::IFont& font, DOCDRV::CStream& out, const char* text, std::uint32_t& length,
                      double& width, double cs, double hs) {

@@ -9,12 +9,13 @@
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/text/formatted/ftext_reorder.h"
 #include "tarvoni/text/formatted/ftext_tags.h"
+#include "tarvoni/api/engine_errors.h"
 
 namespace Tarvoni {
 
 namespace {
 
-constexpr std::int32_t kOutOfMemory = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 113);
+using Tarvoni::EngineErr::kOutOfMemory;
 constexpr double kMinStep = 1.1920929e-7;  // 2^-23
 
 inline std::uint32_t Unit(char c) noexcept { return static_cast<unsigned char>(c); }

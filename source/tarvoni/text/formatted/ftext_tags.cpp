@@ -23,8 +23,8 @@ constexpr TTagName kTags[] = {
     {"TS[", ftkTextScaling, false}, {"BM[", ftkBookmark, false}, {"EL#", ftkEndList, false},
 };
 
-inline std::uint32_t Unit(char c) noexcept { return static_cast<unsigned char>(c); }
-inline std::uint32_t Unit(std::uint16_t c) noexcept { return c; }
+inline std::uint32_t CodeUnit(char c) noexcept { return static_cast<unsigned char>(c); }
+inline std::uint32_t CodeUnit(std::uint16_t c) noexcept { return c; }
 
 bool ReadInt(const char* pos, const char* end, const char*& cursor, std::int32_t& v) noexcept {
   return DOCDRV::ParseInt(pos, end, cursor, v);
@@ -48,8 +48,8 @@ std::int32_t RecogniseTag(const C* text, const C* end, bool& alignment) noexcept
   alignment = false;
   if (!text || end - text < 3) return -1;
   for (const TTagName& tag : kTags) {
-    if (Unit(text[0]) == Unit(tag.Text[0]) && Unit(text[1]) == Unit(tag.Text[1]) &&
-        Unit(text[2]) == Unit(tag.Text[2])) {
+    if (CodeUnit(text[0]) == CodeUnit(tag.Text[0]) && CodeUnit(text[1]) == CodeUnit(tag.Text[1]) &&
+        CodeUnit(text[2]) == CodeUnit(tag.Text[2])) {
       alignment = tag.Alignment;
       return tag.Kind;
     }
@@ -76,14 +76,14 @@ bool ReadListItem(const C* pos, const C* close, TFTextTagParam& p) noexcept {
   Skip(c, close);
   if (!ReadFloat(c, close, c, p.F1)) return false;
   Skip(c, close);
-  if (c >= close || Unit(*c) != ',') return true;
+  if (c >= close || CodeUnit(*c) != ',') return true;
   ++c;
   Skip(c, close);
   std::int32_t ch = 0;
   if (!ReadInt(c, close, c, ch)) return true;
   if (ch >= 32 && !(ch >= 256 && ch <= 999)) p.I = ch;
   Skip(c, close);
-  if (c >= close || Unit(*c) != ',') return true;
+  if (c >= close || CodeUnit(*c) != ',') return true;
   ++c;
   Skip(c, close);
   float distance = 0;
@@ -102,16 +102,16 @@ bool ReadParam(std::int32_t kind, const C* start, const C* end, const C*& cursor
     cursor = start - 1;
     return true;
   }
-  if (start >= end || Unit(*start) == 0 || Unit(*start) == ']') return false;
+  if (start >= end || CodeUnit(*start) == 0 || CodeUnit(*start) == ']') return false;
   const std::int32_t limit = ParameterLimit(kind);
   const C* c = start;
   std::int32_t passed = 0;
   for (;;) {
-    if (c >= end || Unit(*c) == 0) {
+    if (c >= end || CodeUnit(*c) == 0) {
       cursor = c > start ? c - 1 : start;
       return false;
     }
-    if (Unit(*c) == ']') break;
+    if (CodeUnit(*c) == ']') break;
     if (++passed > limit) {
       cursor = c;
       return false;
@@ -132,7 +132,7 @@ bool ReadParam(std::int32_t kind, const C* start, const C* end, const C*& cursor
     case ftkFillColor: return ReadInt(start, close, r, p.I);
     case ftkFont:
       p.I = -1;
-      if (Unit(*start) >= '0' && Unit(*start) <= '9' && !ReadInt(start, close, r, p.I)) p.I = -1;
+      if (CodeUnit(*start) >= '0' && CodeUnit(*start) <= '9' && !ReadInt(start, close, r, p.I)) p.I = -1;
       return true;
     default: return true;  // "BM[": the caller takes the text as the title
   }

@@ -176,6 +176,14 @@ void DrawPicture(Object* graphics, Object* image, std::int32_t x, std::int32_t y
   to.drawCalls++;
 }
 
+// The host's own drawing primitive: the picture scaled into the rectangle
+// (left, top, right, bottom as 32-bit integers) of the graphics' picture.
+void DrawPicturePrimitive(Object* graphics, Object* image, const std::int32_t* rect, int flags) {
+  (void)flags;
+  if (!rect) return;
+  DrawPicture(graphics, image, rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1], 0, 0, -10000, -10000);
+}
+
 }  // namespace
 
 void ReleasePictureResources(ObjectState& state) { ReleaseCairo(state); }
@@ -275,6 +283,7 @@ void RegisterPictureEntries(EntryTable& t) {
   t.Add("newPicture", &NewPictureEntry);
   t.Add("OMBRGetPictureMask", &GetMask);
   t.Add("OMBRPictureClearCache", &ClearCache);
+  t.Add("OMBRDrawPicturePrimitive", &DrawPicturePrimitive);
   t.Add("lockPictureDescription", &LockDescription);
   t.Add("OMBRLockPictureDescription", &LockDescriptionKind);
   t.Add("unlockPictureDescription", &UnlockDescription);

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -27,25 +28,81 @@ std::string DeclaredName(const std::string& declaration) {
   return declaration.substr(0, end);
 }
 
-// The number of parameters a declaration lists (a ParamArray counts as one).
-int ParameterCount(const std::string& declaration) {
+// The kind of value each parameter of a declaration takes, one letter per
+// parameter as Runtime::ArgumentKind gives them for arguments, plus 'p' for
+// a pointer-sized integer (an integer or an address) and 'a' for a
+// ParamArray (takes whatever remains).
+std::string ParameterKinds(const std::string& declaration) {
+  std::string kinds;
   const std::size_t open = declaration.find('(');
-  if (open == std::string::npos) return 0;
-  int depth = 0, count = 0;
-  bool any = false;
+  if (open == std::string::npos) return kinds;
+  std::vector<std::string> parameters(1);
+  int depth = 0;
   for (std::size_t i = open; i < declaration.size(); ++i) {
     const char c = declaration[i];
-    if (c == '(') {
-      ++depth;
-    } else if (c == ')') {
-      if (--depth == 0) break;
-    } else if (depth == 1 && c == ',') {
-      ++count;
-    } else if (depth == 1 && c != ' ') {
-      any = true;
+    if (c == '(' && ++depth == 1) continue;
+    if (c == ')' && --depth == 0) break;
+    if (depth == 1 && c == ',') {
+      parameters.emplace_back();
+      continue;
+    }
+    parameters.back().push_back(char(std::tolower(static_cast<unsigned char>(c))));
+  }
+  for (std::string text : parameters) {
+    const std::size_t start = text.find_first_not_of(' ');
+    if (start == std::string::npos) continue;
+    text.erase(0, start);
+    if (text.rfind("paramarray ", 0) == 0) {
+      kinds.push_back('a');
+      continue;
+    }
+    const bool byRef = text.rfind("byref ", 0) == 0;
+    const std::size_t as = text.find(" as ");
+    std::string name = text.substr(0, as), type;
+    if (as != std::string::npos) {
+      type = text.substr(as + 4);
+      type = type.substr(0, type.find('='));
+      while (!type.empty() && type.back() == ' ') type.pop_back();
+    }
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    const auto ends = [](const std::string& t, const char* tail) {
+      const std::size_t n = std::strlen(tail);
+      return t.size() >= n && t.compare(t.size() - n, n, tail) == 0;
+    };
+    if (byRef) {
+      kinds.push_back('r');
+    } else if (ends(name, "()") || ends(type, "()")) {
+      kinds.push_back('o');
+    } else if (type == "ptr") {
+      kinds.push_back('p');
+    } else if (type == "integer" || type == "uinteger" || type == "color" || type == "byte" ||
+               type.rfind("int", 0) == 0 || type.rfind("uint", 0) == 0) {
+      kinds.push_back('i');
+    } else if (type == "single" || type == "double" || type == "currency") {
+      kinds.push_back('f');
+    } else if (type == "boolean") {
+      kinds.push_back('b');
+    } else if (type == "string" || type == "cstring" || type == "wstring") {
+      kinds.push_back('s');
+    } else {
+      kinds.push_back('o');
     }
   }
-  return any ? count + 1 : 0;
+  return kinds;
+}
+
+// Whether a declaration's parameters take arguments of these kinds.
+bool TakesArguments(const std::string& declaration, const char* argumentKinds) {
+  const std::string parameters = ParameterKinds(declaration);
+  const std::size_t count = std::strlen(argumentKinds);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i >= parameters.size()) return false;
+    const char p = parameters[i], a = argumentKinds[i];
+    if (p == 'a') return true;
+    const bool fits = a == '?' || p == a || (p == 'p' && (a == 'i' || a == 'r'));
+    if (!fits) return false;
+  }
+  return parameters.size() == count;
 }
 
 bool SameName(const std::string& a, const std::string& b) {
@@ -346,11 +403,12 @@ void* Callable(void* function, const std::string& declaration, bool mayFail) {
 }
 }  // namespace
 
-void* Runtime::MethodFunction(Object* object, const std::string& declaration, bool mayFail, int arguments) {
+void* Runtime::MethodFunction(Object* object, const std::string& declaration, bool mayFail,
+                              const char* argumentKinds) {
   const ClassInfo* cls = ClassOf(object);
   std::string name = DeclaredName(declaration);
   const MethodInfo* byName = nullptr;
-  const MethodInfo* byArity = nullptr;
+  const MethodInfo* byArguments = nullptr;
   int matches = 0;
   for (; cls; cls = FindClass(cls->superName)) {
     for (const MethodInfo& m : cls->methods) {
@@ -358,14 +416,14 @@ void* Runtime::MethodFunction(Object* object, const std::string& declaration, bo
       if (SameName(DeclaredName(m.declaration), name)) {
         byName = &m;
         ++matches;
-        if (!byArity && arguments >= 0 && ParameterCount(m.declaration) == arguments) byArity = &m;
+        if (!byArguments && argumentKinds && TakesArguments(m.declaration, argumentKinds)) byArguments = &m;
       }
     }
     if (cls->superName.empty()) break;
   }
   if (matches == 1) return Callable(byName->function, declaration, mayFail);
-  // Overloads: the first one registered that takes as many arguments.
-  if (byArity && declaration == name) return Callable(byArity->function, declaration, mayFail);
+  // Overloads: the first one registered that takes the call's arguments.
+  if (byArguments && declaration == name) return Callable(byArguments->function, declaration, mayFail);
   if (!mayFail) {
     std::fprintf(stderr, "simhost: no single method \"%s\" in %s\n", declaration.c_str(),
                  ClassName(object).c_str());

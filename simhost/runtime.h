@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -131,12 +132,13 @@ class Runtime {
   void* InstanceData(Object* object, const std::string& className) const;
 
   // Calls a method by its declaration: exact, or by name when unique; a
-  // name shared by overloads takes the one with as many parameters as the
-  // call has arguments, the first registered of them when several have.
+  // name shared by overloads takes the first registered one whose
+  // parameters take the call's arguments, in number and in kind (an
+  // integer never reaches a memory-block or string parameter).
   template <class R, class... A>
   R Call(Object* object, const std::string& declaration, A... args) {
-    auto fn = reinterpret_cast<R (*)(Object*, A...)>(
-        MethodFunction(object, declaration, false, static_cast<int>(sizeof...(A))));
+    static const char kinds[] = {ArgumentKind<A>()..., '\0'};
+    auto fn = reinterpret_cast<R (*)(Object*, A...)>(MethodFunction(object, declaration, false, kinds));
     BeginCall();
     return fn(object, args...);
   }
@@ -146,8 +148,23 @@ class Runtime {
     BeginCall();
     return fn(args...);
   }
-  // arguments: the number of arguments of the call, -1 when unknown.
-  void* MethodFunction(Object* object, const std::string& declaration, bool mayFail, int arguments = -1);
+  // What kind of host value a call's argument of type T is: 'i' integer,
+  // 'f' floating point, 'b' boolean, 's' string, 'o' object (also arrays and
+  // nil), 'r' the address of a variable (byref), '?' anything else.
+  template <class T>
+  static constexpr char ArgumentKind() {
+    if constexpr (std::is_same_v<T, bool>) return 'b';
+    else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) return 'i';
+    else if constexpr (std::is_floating_point_v<T>) return 'f';
+    else if constexpr (std::is_same_v<T, String*>) return 's';
+    else if constexpr (std::is_same_v<T, Object*> || std::is_null_pointer_v<T>) return 'o';
+    else if constexpr (std::is_pointer_v<T>) return 'r';
+    else return '?';
+  }
+  // argumentKinds: one ArgumentKind letter per argument of the call; null
+  // when unknown.
+  void* MethodFunction(Object* object, const std::string& declaration, bool mayFail,
+                       const char* argumentKinds = nullptr);
   void* SharedMethodFunction(const std::string& className, const std::string& declaration);
 
   // Properties of plug-in objects (through the registered accessors) and of

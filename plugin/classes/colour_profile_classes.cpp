@@ -1,7 +1,8 @@
 // TarvoniColorProfilesExZVK: the ICC profiles of a colour-management set-up
-// as strings of profile bytes (DefInGray, DefInRGB, DefInCMYK,
-// DeviceProfile, SoftProof). The strings are held in the instance data and
-// given back when the object goes.
+// as strings of profile bytes. The strings are held in the instance data in
+// the order of the engine's record (DefInGray, DefInRGB, DefInCMYK,
+// DeviceProfile, SoftProof) and given back when the object goes; the host
+// lists them in the order of the file-based class.
 #include <cstddef>
 
 #include "classes/class_records.h"
@@ -16,17 +17,13 @@ void ReleaseProfiles(HostObject self) {
     for (HostString& s : d->profiles) ReleaseField(s);
 }
 
-void DoNothing(HostObject) {}
-
 OMBRpropertyDefinition gProperties[] = {
     FieldProperty("DefInGray", "String", offsetof(ColorProfilesExData, profiles) + 0 * sizeof(HostString)),
-    FieldProperty("DefInRGB", "String", offsetof(ColorProfilesExData, profiles) + 1 * sizeof(HostString)),
     FieldProperty("DefInCMYK", "String", offsetof(ColorProfilesExData, profiles) + 2 * sizeof(HostString)),
+    FieldProperty("DefInRGB", "String", offsetof(ColorProfilesExData, profiles) + 1 * sizeof(HostString)),
     FieldProperty("DeviceProfile", "String", offsetof(ColorProfilesExData, profiles) + 3 * sizeof(HostString)),
     FieldProperty("SoftProof", "String", offsetof(ColorProfilesExData, profiles) + 4 * sizeof(HostString)),
 };
-
-OMBRmethodDefinition gMethods[] = {RecordConstructorRow(EntryFunction(&DoNothing))};
 
 }  // namespace
 
@@ -35,8 +32,7 @@ OMBRclassDefinition TarvoniColorProfilesExZVKClass = [] {
   d.destructor = EntryFunction(&ReleaseProfiles);
   d.properties = gProperties;
   d.propertyCount = CountOf(gProperties);
-  d.methods = gMethods;
-  d.methodCount = CountOf(gMethods);
+  // No constructor: host programs make it with the host's default one.
   return d;
 }();
 

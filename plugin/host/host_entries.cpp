@@ -74,6 +74,7 @@ namespace {
   X(newPicture, nullptr)                                                                 \
   X(OMBRGetPictureMask, nullptr)                                                         \
   X(OMBRPictureClearCache, nullptr)                                                      \
+  X(OMBRDrawPicturePrimitive, nullptr)                                                   \
   X(lockPictureDescription, nullptr)                                                     \
   X(OMBRLockPictureDescription, nullptr)                                                 \
   X(unlockPictureDescription, nullptr)                                                   \
@@ -361,6 +362,9 @@ HostPicture OMBRGetPictureMask(HostPicture p, bool create) {
   return Call<HostPicture>(k_OMBRGetPictureMask, nullptr, p, static_cast<unsigned char>(create));
 }
 void OMBRPictureClearCache(HostPicture p) { CallVoid(k_OMBRPictureClearCache, p); }
+void OMBRDrawPicturePrimitive(HostGraphics g, HostPicture p, const void* rect, int flags) {
+  CallVoid(k_OMBRDrawPicturePrimitive, g, p, rect, flags);
+}
 bool lockPictureDescription(HostPicture p, HostPictureDescription* d) {
   return CallBool(k_lockPictureDescription, p, d);
 }

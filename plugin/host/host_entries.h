@@ -85,6 +85,8 @@ int PluginObjectArraySetProc(HostArray array, HostWord index, HostObject value);
 HostPicture newPicture(HostWord width, HostWord height, HostWord depth);
 HostPicture OMBRGetPictureMask(HostPicture picture, bool create);
 void OMBRPictureClearCache(HostPicture picture);
+// Draws a picture into a host graphics object within a host rectangle.
+void OMBRDrawPicturePrimitive(HostGraphics graphics, HostPicture picture, const void* rect, int flags);
 bool lockPictureDescription(HostPicture picture, HostPictureDescription* description);
 bool OMBRLockPictureDescription(HostPicture picture, HostPictureDescription* description,
                                 HostWord kind);

@@ -253,3 +253,7 @@ HostPicture CopyPictureWithNewMask(HostPicture picture, HostPicture mask, std::i
 HostPicture CopyPictureWithNewMaskOwnSize(HostPicture picture, HostPicture mask) {
   return CopyPictureWithNewMask(picture, mask, PictureWidth(picture), PictureHeight(picture));
 }
+
+void DrawHostPicturePrimitive(HostGraphics graphics, HostPicture picture, const void* rect) {
+  host::OMBRDrawPicturePrimitive(graphics, picture, rect, 0);
+}

@@ -56,3 +56,7 @@ HostPicture CombinePictureAndMaskOwnSize(HostPicture picture, HostPicture mask, 
 // A copy whose mask is the given one (the picture's own when none is given).
 HostPicture CopyPictureWithNewMask(HostPicture picture, HostPicture mask, std::int32_t width, std::int32_t height);
 HostPicture CopyPictureWithNewMaskOwnSize(HostPicture picture, HostPicture mask);
+
+// Hands a picture to the host's own drawing primitive (the rectangle is the
+// host's record, passed through); nothing happens on hosts without it.
+void DrawHostPicturePrimitive(HostGraphics graphics, HostPicture picture, const void* rect);

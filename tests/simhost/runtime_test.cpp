@@ -145,6 +145,47 @@ TEST_F(SimHost, InterfaceNineRecordsHaveShortEntries) {
   EXPECT_NE(events[0][1], events[1][1]);
 }
 
+// Overloads that differ only in the kind of one parameter; each answers
+// which one ran.
+std::int32_t PutBlock(Object*, double, Object*) { return 1; }
+std::int32_t PutText(Object*, double, simhost::String*) { return 2; }
+std::int32_t PutAddress(Object*, double, std::intptr_t) { return 3; }
+std::int32_t PutScaled(Object*, double, double) { return 4; }
+std::int32_t PutCount(Object*, double, std::int32_t*) { return 5; }
+
+TEST_F(SimHost, OverloadsAreChosenByTheKindOfEachArgument) {
+  Runtime other;
+  Word record[29] = {};
+  Word methods[5][6] = {
+      {Fn(&PutBlock), 0, Text("Put(x as double, Buffer as memoryblock) as integer"), 4},
+      {Fn(&PutText), 0, Text("Put(x as double, Buffer as string) as integer"), 4},
+      {Fn(&PutAddress), 0, Text("Put(x as double, BufferAddress as integer) as integer"), 4},
+      {Fn(&PutScaled), 0, Text("Put(x as double, Scale as single = 1.0) as integer"), 4},
+      {Fn(&PutCount), 0, Text("Put(x as double, byref Count as integer) as integer"), 4}};
+  record[0] = 13;
+  record[1] = Text("PutZVK");
+  record[9] = reinterpret_cast<Word>(methods);
+  record[10] = 5;
+  other.RegisterClass(record);
+  Object* put = other.NewInstance("PutZVK");
+  ASSERT_TRUE(put);
+  std::int32_t count = 0;
+  simhost::String* text = other.NewString("bytes", simhost::encoding::kUTF8);
+  Object* block = other.NewMemoryBlock(4);
+  EXPECT_EQ(other.Call<std::int32_t>(put, "Put", 1.0, block), 1);
+  EXPECT_EQ(other.Call<std::int32_t>(put, "Put", 1.0, text), 2);
+  // An address held in an integer never reaches the memory-block overload.
+  EXPECT_EQ(other.Call<std::int32_t>(put, "Put", 1.0, reinterpret_cast<std::intptr_t>(&count)), 3);
+  EXPECT_EQ(other.Call<std::int32_t>(put, "Put", 1.0, 2.5f), 4);
+  EXPECT_EQ(other.Call<std::int32_t>(put, "Put", 1.0, &count), 5);
+  // The full declaration still names one overload whatever the arguments.
+  EXPECT_EQ(other.Call<std::int32_t>(put, "Put(x as double, Buffer as string) as integer", 1.0, text), 2);
+  EXPECT_EQ(other.MethodFunction(put, "Put", true, "ib"), nullptr);
+  other.Unlock(block);
+  other.Unlock(text);
+  other.Unlock(put);
+}
+
 TEST_F(SimHost, UnbalancedLocksAreReported) {
   Object* kept = rt.NewInstance("ThingZVK");
   simhost::String* text = rt.NewString("left", simhost::encoding::kUTF8);

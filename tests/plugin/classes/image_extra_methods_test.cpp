@@ -109,6 +109,9 @@ TEST_F(ImageExtraMethods, RawRecordsAndBitmapsBecomeImages) {
   Object* bmp = Block(kBmp, sizeof(kBmp));
   const auto address = reinterpret_cast<std::intptr_t>(host.MemoryBlockData(bmp));
   EXPECT_EQ(host.Call<std::int32_t>(doc, kBmpAtAddress, 100.0, 10.0, 40.0, 20.0, address), 1);
+  // Called by its name alone, as a host program does, the address reaches
+  // the overload that takes an integer, not the memory-block or string ones.
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "InsertBMPFromBuffer", 100.0, 40.0, 40.0, 20.0, address), 1);
   std::int32_t resX = -1, resY = -1;
   EXPECT_TRUE(host.Call<bool>(doc, kResolution, bmp, std::int32_t(1), &resX, &resY));
   EXPECT_EQ(resX, 72);

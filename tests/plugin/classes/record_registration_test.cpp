@@ -160,6 +160,60 @@ TEST_F(RecordRegistration, RecordClassesShowTheirMembersInOrder) {
       {"TarvoniSubmitFormActionZVK",
        {"Flags", "FieldsCount", "CharSet", "URL"},
        {"Constructor", "Fields(index as Integer) as TarvoniFieldExZVK"}},
+      {"TarvoniColorProfilesExZVK", {"DefInGray", "DefInCMYK", "DefInRGB", "DeviceProfile", "SoftProof"}, {}},
+      {"TarvoniMatrixZVK",
+       {"a", "b", "c", "d", "x", "y"},
+       {"Operator_Convert as string", "Str as string", "Rotate(angle as double)",
+        "Scale(sx as double, sy as double)", "Translate(x as double, y as double)",
+        "Transform(byref x as double, byref y as double)", "TransformInv(byref x as double, byref y as double)",
+        "RightMultiply(a as double, b as double, c as double, d as double, x as double, y as double)",
+        "RightMultiply(other as TarvoniMatrixZVK)",
+        "LeftMultiply(a as double, b as double, c as double, d as double, x as double, y as double)",
+        "LeftMultiply(other as TarvoniMatrixZVK)", "IsIdentity as boolean", "Invert", "GetScaleFactor as double",
+        "GetRotationAngle as double", "Constructor", "Constructor(other as TarvoniMatrixZVK)",
+        "Constructor(a as double, b as double, c as double, d as double, x as double, y as double)",
+        "SetValues(a as double, b as double, c as double, d as double, x as double, y as double)", "SetIdentity",
+        "Operator_MultiplyRight(other as TarvoniMatrixZVK) as TarvoniMatrixZVK",
+        "Operator_Multiply(other as TarvoniMatrixZVK) as TarvoniMatrixZVK",
+        "Operator_Compare(other as TarvoniMatrixZVK) as integer"}},
+      {"TarvoniCIDMetricZVK", {"Width", "x", "y"}, {"Constructor"}},
+      {"TarvoniFontInfoZVK",
+       {"Ascent", "AvgWidth", "CapHeight", "Descent", "FontWeight", "ItalicAngle", "Leading", "MaxWidth",
+        "MisWidth", "SpaceWidth", "StemH", "StemV", "XHeight", "CharSetSize", "CIDSetSize", "CIDSupplement",
+        "CIDToGIDMapSize", "CMapBufSize", "FirstChar", "Flags", "FontBufSize", "HorzWidthsCount", "LastChar",
+        "Length1", "Length2", "Length3", "MetadataSize", "ToUnicodeSize", "VertWidthsCount", "WMode",
+        "HaveEncoding", "Imported", "BaseEncoding", "FontFileType", "FontType", "BaseFont", "CharSet",
+        "CIDOrdering", "CIDRegistry", "CMapName", "FontFamily", "FontFilePath", "FontName", "FontStretch",
+        "FullName", "Lang", "PostScriptName", "FontBBox", "VertDefPos", "CIDSet", "CIDToGIDMap", "CMapBuf",
+        "Encoding", "FontBuffer", "Metadata", "Panose", "ToUnicode"},
+       {"Constructor", "HorzWidths(index as UInt32) as Single",
+        "VertWidths(index as UInt32) as TarvoniCIDMetricZVK"}},
+      {"TarvoniFontZVK",
+       {"DefWidth", "XHeight", "SpaceWidth", "ItalicAngle", "Ascent", "CapHeight", "Descent", "BaseFont",
+        "FontFamily", "FontName", "FirstChar", "Flags", "FontType", "LastChar", "WidthsCount", "FontFileType",
+        "FontFile", "Length1", "Length2", "Length3"},
+       {"Encoding(Index as Integer) as string", "Widths(Index as Integer) as single", "Constructor"}},
+      {"TarvoniSysFontZVK",
+       {"CIDOrdering", "CIDRegistry", "FamilyName", "FilePath", "FullName", "PostScriptName", "BaseType", "Flags",
+        "Index", "Style", "IsFixedPitch", "CIDSupplement", "DataOffset", "FileSize", "Length1", "Length2",
+        "UnicodeRange1", "UnicodeRange2", "UnicodeRange3", "UnicodeRange4"},
+       {"Constructor", "NextFont as TarvoniSysFontZVK"}},
+      {"TarvoniCMapZVK",
+       {"CIDCount", "CMapType", "Supplement", "WritingMode", "BaseCMap", "CMapName", "DSCBaseCMap", "DSCResName",
+        "DSCTitle", "Ordering", "Registry", "CMapVersion", "DSCCMapVersion", "FileName", "FilePath"},
+       {"Constructor"}},
+      {"TarvoniGlyphOutlineZVK",
+       {"AdvanceX", "AdvanceY", "OriginX", "OriginY", "Lsb", "Tsb", "HaveBBox", "BBox", "OutlineCount"},
+       {"Outline(index as Integer) as TarvoniPointZVK", "Outlines as TarvoniPointZVK()", "Constructor"}},
+      {"TarvoniTextRecordAZVK", {"Advance", "Text", "Length"}, {}},
+      {"TarvoniTextRecordWZVK", {"Text", "Length", "Advance", "Width"}, {}},
+      {"TarvoniBitmapZVK", {"Buffer", "BufSize", "DestX", "DestY", "Height", "Stride", "Width"}, {"Constructor"}},
+      {"TarvoniRawImageZVK",
+       {"Buffer", "BufSize", "BitsPerComponent", "NumComponents", "CSHandle", "HasAlpha", "CS", "IsBGR", "Stride",
+        "MinIsWhite", "Width", "Height", "Memory", "String"},
+       {"setBuffer(data as Ptr)", "setBuffer(data as Ptr, size as Int64)", "setBuffer(data as MemoryBlock)",
+        "setBuffer(data as MemoryBlock, size as Int64)", "setBuffer(data as string)",
+        "setBuffer(data as string, size as Int64)"}},
   };
   for (const ClassMembers& expected : classes) {
     const simhost::ClassInfo* c = host.FindClass(expected.className);
@@ -171,6 +225,18 @@ TEST_F(RecordRegistration, RecordClassesShowTheirMembersInOrder) {
     EXPECT_EQ(Joined(methods), Joined(expected.methods)) << expected.className;
     EXPECT_GT(c->dataSize, 0) << expected.className;
   }
+  // The matrix's one shared method, and the system font's constants: one per
+  // bit of the four Unicode-range words.
+  const simhost::ClassInfo* matrix = host.FindClass("TarvoniMatrixZVK");
+  ASSERT_NE(matrix, nullptr);
+  ASSERT_EQ(matrix->sharedMethods.size(), 1u);
+  EXPECT_EQ(matrix->sharedMethods[0].declaration, "Identity as TarvoniMatrixZVK");
+  const simhost::ClassInfo* sysFont = host.FindClass("TarvoniSysFontZVK");
+  ASSERT_NE(sysFont, nullptr);
+  ASSERT_EQ(sysFont->constants.size(), 123u);
+  EXPECT_EQ(sysFont->constants[0].declaration, "kurNewTaiLue = &h80000000");
+  EXPECT_EQ(sysFont->constants[3].declaration, "kurBasicLatin = 1");
+  EXPECT_EQ(sysFont->constants[122].declaration, "kurDominoTiles = &h04000000");
   const simhost::ClassInfo* format = host.FindClass("TarvoniNumberFormatZVK");
   ASSERT_NE(format, nullptr);
   ASSERT_EQ(format->constants.size(), 6u);

@@ -165,6 +165,26 @@ TEST_F(HostPicturesTest, MaskDrawingNeedsAPictureAndASize) {
   EXPECT_EQ(PictureCopyMask(Obj(picture)), nullptr);
 }
 
+TEST_F(HostPicturesTest, TheHostPrimitiveDrawsIntoItsGraphicsWithinTheRectangle) {
+  simhost::Object* source = Picture(2, 2, 0x10);
+  simhost::Object* target = Picture(4, 4, 0);
+  simhost::Object* graphics = Own(rt.PictureGraphics(target));
+  ASSERT_NE(graphics, nullptr);
+  // The rectangle is the host's record (here left, top, right, bottom).
+  const std::int32_t rect[4] = {2, 2, 4, 4};
+  DrawHostPicturePrimitive(Obj(graphics), Obj(source), rect);
+  const std::vector<std::uint32_t> pixels = Pixels(target);
+  EXPECT_EQ(pixels[0], 0u);
+  EXPECT_EQ(pixels[2 * 4 + 2], 0x10u);
+  EXPECT_EQ(pixels[3 * 4 + 3], 0x13u);
+  // A host without the primitive draws nothing.
+  rt.HideEntry("OMBRDrawPicturePrimitive");
+  host::ResetEntryCells();
+  Fill(target, 0);
+  DrawHostPicturePrimitive(Obj(graphics), Obj(source), rect);
+  EXPECT_EQ(Pixels(target)[3 * 4 + 3], 15u);
+}
+
 }  // namespace
 
 }  // namespace host_pictures_test

@@ -129,7 +129,10 @@ void CPDFBaseField::SetTextColor(std::uint32_t color, std::int32_t space) {
 void CPDFBaseField::DeleteAppearance() {
   DropAppearance();
   SetChanged();
-  for (CPDFBaseField* kid : Kids) kid->ClearOwnValues();
+  // Widgets of a same-kind parent show the parent's values; the kids of a
+  // group keep their own.
+  for (CPDFBaseField* kid : Kids)
+    if (kid->SameKindParent() == this) kid->ClearOwnValues();
 }
 
 void CPDFBaseField::MoveFieldDataToParent(CPDFBaseField& parent) {

@@ -156,6 +156,7 @@ std::int32_t CPDFBaseField::AssignObjNumbers(std::int32_t next, bool mark, bool 
   order.push_back(this);
   for (CPDFBaseField* field : order) {
     if (!field->IsUsed() || field->IsNumbered()) continue;
+    field->DropReplacedKeys();
     next = field->DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
     if (CPDFAPDict* ap = field->AP()) next = ap->AssignObjNumbers(next, mark, numberPass);
     if (field->MK && !field->IsNode()) next = field->MK->NumberIcons(next, mark, numberPass);

@@ -44,6 +44,7 @@ class CPDFTextField final : public CPDFBaseField {
   void WriteClassObjects(IObjectWriter& pdf, DOCDRV::CStream& out) override;
   std::int32_t NumberClassObjects(std::int32_t next, bool mark, bool numberPass) override;
   void ClearOwnValues() override;
+  void DropReplacedKeys() override;
 };
 
 // One option of a choice field: export value (empty: the display text

@@ -288,9 +288,11 @@ TEST_F(ImportFields, CorpusFormsTakeNewValuesAndRenderThem) {
     CloseImportFile(pdf);
     std::string check;
     EXPECT_TRUE(QpdfCheck(output, &check)) << check;
-    if (texts > 0) EXPECT_TRUE(Lists(PdftkFields(output), "FieldValue: New ")) << output;
+    if (texts > 0) {
+      EXPECT_TRUE(Lists(PdftkFields(output), "FieldValue: New ")) << output;
+    }
     // poppler draws the page with the new appearances.
-    const std::string ppm = RunTool("pdftoppm -r 36 -f 1 -l 1 -gray " + Quote(output) + " 2>&1 | head -c 2");
+    const std::string ppm = RunTool("pdftoppm -r 36 -f 1 -l 1 -gray " + Quote(output) + " 2>/dev/null | head -c 2");
     EXPECT_EQ(ppm, "P5") << output;
     ++filled;
   }

@@ -328,6 +328,32 @@ HostObject MakeHostBarcode(const Tarvoni::TPDFBarcode* record) {
   return object;
 }
 
+void BarcodeToRecord(HostObject barcode, Tarvoni::TPDFBarcode* record) {
+  BarcodeData* d = DataOf<BarcodeData>(barcode);
+  if (!d || !record) return;
+  delete d->captionView;
+  delete d->symbologyView;
+  d->captionView = d->symbologyView = nullptr;
+  d->captionView = new HostStringConverter();
+  d->symbologyView = new HostStringConverter();
+  d->captionView->Attach(d->Caption);
+  d->symbologyView->Attach(d->Symbology);
+  *record = Tarvoni::TPDFBarcode{};
+  record->StructSize = 52;
+  record->CaptionA = nullptr;
+  record->CaptionW = d->captionView->UTF16();
+  record->ECC = d->ECC;
+  record->Height = d->Height;
+  record->nCodeWordCol = d->nCodeWordCol;
+  record->nCodeWordRow = d->nCodeWordRow;
+  record->Resolution = d->Resolution;
+  record->Symbology = d->symbologyView->UTF8();
+  record->Version = d->Version;
+  record->Width = d->Width;
+  record->XSymHeight = d->XSymHeight;
+  record->XSymWidth = d->XSymWidth;
+}
+
 HostObject MakeHostSigDict(const Tarvoni::TPDFSigDict* record) {
   if (!record) return nullptr;
   HostObject object = nullptr;

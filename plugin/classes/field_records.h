@@ -11,6 +11,10 @@
 HostObject MakeHostField(const Tarvoni::TPDFField* record);
 HostObject MakeHostChoiceValue(const Tarvoni::TPDFChoiceValue* record);
 HostObject MakeHostBarcode(const Tarvoni::TPDFBarcode* record);
+// Fills the engine's barcode record from a TarvoniBarcodeZVK. The caption and
+// symbology views the record points to stay with the barcode object until
+// its next use or its end.
+void BarcodeToRecord(HostObject barcode, Tarvoni::TPDFBarcode* record);
 HostObject MakeHostSigDict(const Tarvoni::TPDFSigDict* record);
 // Fills the record (size set) from a barcode object: 0 for nil (record
 // untouched), else 1. Its texts are views the object keeps until the next

@@ -26,6 +26,7 @@
 #include "classes/main_image_extras.h"
 #include "classes/main_metafile_members.h"
 #include "classes/main_fields.h"
+#include "classes/main_field_members.h"
 #include "classes/main_layers.h"
 #include "classes/main_encryption_members.h"
 #include "classes/main_signing_members.h"
@@ -170,6 +171,7 @@ OMBRmethodDefinition gMethods[] = {
     TARVONI_MAIN_RECORD_QUERIES(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_LAYERS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_FIELDS(TARVONI_MAIN_METHOD_ROW)
+    TARVONI_MAIN_FIELD_MEMBERS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_STRUCTURE(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_COLLECTIONS(TARVONI_MAIN_METHOD_ROW)
     TARVONI_MAIN_BOOKMARKS(TARVONI_MAIN_METHOD_ROW)

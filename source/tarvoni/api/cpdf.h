@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -1434,6 +1435,11 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t AddValToChoiceFieldA(std::int32_t field, const char* expValue, const char* value, bool selected) override;
   std::int32_t AddValToChoiceFieldW(std::int32_t field, const char* expValue, const std::uint16_t* value, bool selected) override;
   std::int32_t CopyChoiceValues(std::int32_t source, std::int32_t dest, bool share) override;
+  std::int32_t AddButtonImageA(std::int32_t btnHandle, std::int32_t state, const char* caption, const char* imgFile) override;
+  std::int32_t AddButtonImageW(std::int32_t btnHandle, std::int32_t state, const std::uint16_t* caption, const std::uint16_t* imgFile) override;
+  std::int32_t AddButtonImageEx(std::int32_t btnHandle, std::int32_t state, const char* caption, std::uintptr_t hBitmap) override;
+  std::int32_t CreateSigFieldAP(std::int32_t sigField) override;
+  std::int32_t PlaceSigFieldValidateIcon(std::int32_t sigField, double posX, double posY, double width, double height) override;
   std::int32_t GetFieldCount() override;
   std::int32_t GetNeedAppearance() override;
   std::int32_t SetNeedAppearance(bool value) override;
@@ -1574,6 +1580,23 @@ class CPDF final : public IPDF, public IObjectWriter {
   void BuildCheckBoxAppearance(CPDFCheckBox& field, double width, double height);
   void BuildButtonAppearance(CPDFButton& field, double width, double height);
   void BuildSigFieldAppearance(CPDFSigField& field, double width, double height);
+  // Runs field drawing bottom-up with 8-bit text as it is, restoring the
+  // caller's state and open targets; throws / reports under the operation.
+  void WithFieldDrawingState(const std::function<void()>& draw);
+  std::int32_t RunFieldDrawing(const char* operation, const std::function<void()>& draw);
+  // Push-button images (cpdf_field_button_images.cpp).
+  std::int32_t AddButtonImage(std::int32_t btnHandle, std::int32_t state, const char* caption8,
+                              const std::uint16_t* caption16, const char* file8, const std::uint16_t* file16,
+                              std::uintptr_t bitmap, bool fromBitmap);
+  // The appearance of one state: frame, image and the state's caption.
+  void BuildButtonImageState(CPDFButton& field, CPDFTemplate& image, std::int32_t state, double width, double height);
+  // The normal icon scaled proportionally into the box.
+  void DrawButtonIcon(CPDFButton& field, CPDFTemplate& icon, double width, double height);
+  // Draws a template into the open one at (x, y) with that size; a zero
+  // extent keeps the template's proportions. Throws engine errors.
+  void PlaceFieldTemplate(CPDFTemplate& tpl, double x, double y, double width, double height);
+  // An upright template of the size with a resource name, opened for drawing.
+  CPDFTemplate* BeginLayerTemplate(double width, double height, const char* name);
   // A template of the widget's box that becomes the drawing target, turned
   // by the widget's rotation; EndFieldTemplate closes it.
   CPDFTemplate* BeginFieldTemplate(const CPDFBaseField& field, double width, double height);

@@ -32,6 +32,11 @@ std::int32_t CPDF::FieldCall(const char* operation, F&& step) {
   }
 }
 
+// The widget's box, width and height swapped by a quarter turn.
+void FieldBoxSize(const CPDFBaseField& field, double& width, double& height);
+// How far a push-button icon stays inside the button's edge.
+double ButtonIconInset(std::int32_t style, double borderWidth);
+
 // A field text as UTF-16 units, whatever its stored form.
 std::u16string FieldTextUnits(const DOCDRV::CString& text);
 

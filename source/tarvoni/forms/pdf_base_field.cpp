@@ -129,7 +129,10 @@ void CPDFBaseField::SetTextColor(std::uint32_t color, std::int32_t space) {
 void CPDFBaseField::DeleteAppearance() {
   DropAppearance();
   SetChanged();
-  for (CPDFBaseField* kid : Kids) kid->ClearOwnValues();
+  // Widgets of a same-kind parent show the parent's values; the kids of a
+  // group keep their own.
+  for (CPDFBaseField* kid : Kids)
+    if (kid->SameKindParent() == this) kid->ClearOwnValues();
 }
 
 void CPDFBaseField::MoveFieldDataToParent(CPDFBaseField& parent) {
@@ -153,8 +156,10 @@ std::int32_t CPDFBaseField::AssignObjNumbers(std::int32_t next, bool mark, bool 
   order.push_back(this);
   for (CPDFBaseField* field : order) {
     if (!field->IsUsed() || field->IsNumbered()) continue;
+    field->DropReplacedKeys();
     next = field->DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
     if (CPDFAPDict* ap = field->AP()) next = ap->AssignObjNumbers(next, mark, numberPass);
+    if (field->MK && !field->IsNode()) next = field->MK->NumberIcons(next, mark, numberPass);
     if (field->OC) next = field->OC->AssignObjNumbers(next, mark, numberPass);
     next = field->AA.AssignObjNumbers(next);
     next = field->NumberClassObjects(next, mark, numberPass);
@@ -177,6 +182,7 @@ void CPDFBaseField::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   pdf.WriteReferencedObjects(out, this);
   AA.WriteActions(pdf, out);
   if (CPDFAPDict* ap = AP()) ap->WriteStreams(pdf, out);
+  if (MK && !IsNode()) MK->WriteIcons(pdf, out);
   if (OC) pdf.WriteObjectIfNeeded(out, OC);
   WriteClassObjects(pdf, out);
 }

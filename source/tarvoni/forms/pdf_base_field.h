@@ -118,6 +118,8 @@ class CPDFBaseField : public CPDFBaseAnnot {
   virtual std::int32_t NumberClassObjects(std::int32_t next, bool, bool) { return next; }
   // Own values a widget under a same-kind parent drops so that it shows the parent's.
   virtual void ClearOwnValues() {}
+  // Keys kept from an imported file that a value of the engine's replaces.
+  virtual void DropReplacedKeys() {}
 
  private:
   void WriteFieldCommon(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);

@@ -8,6 +8,7 @@
 
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
+#include "tarvoni/document/pdf_template.h"
 #include "tarvoni/forms/pdf_field_frame.h"
 
 namespace Tarvoni {
@@ -72,9 +73,26 @@ void CPDFMKDict::Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t nu
   if (!Caption.IsEmpty()) pdf.WriteStringKey(out, "/CA", Caption, number);
   if (!DownCaption.IsEmpty()) pdf.WriteStringKey(out, "/AC", DownCaption, number);
   if (!RolloverCaption.IsEmpty()) pdf.WriteStringKey(out, "/RC", RolloverCaption, number);
+  static const char* const kIconKeys[3] = {"/I %R", "/IX %R", "/RI %R"};
+  for (int i = 0; i < 3; ++i)
+    if (Icons[i] && Icons[i]->GetObjNum() > 0) PutF(out, kIconKeys[i], Icons[i]->GetObjNum(), 0);
   if (Rotation != 0) PutF(out, "/R %d", Rotation);
   if (CaptionPosition != 0) PutF(out, "/TP %d", CaptionPosition);
   Put(out, ">>");
+}
+
+std::int32_t CPDFMKDict::NumberIcons(std::int32_t next, bool mark, bool numberPass) {
+  for (CPDFTemplate* icon : Icons) {
+    if (!icon) continue;
+    icon->SetUsed();
+    next = icon->AssignObjNumbers(next, mark, numberPass);
+  }
+  return next;
+}
+
+void CPDFMKDict::WriteIcons(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  for (CPDFTemplate* icon : Icons)
+    if (icon) icon->WriteFormXObject(pdf, out);
 }
 
 } // namespace Tarvoni

@@ -17,6 +17,7 @@ class CStream;
 
 namespace Tarvoni {
 
+class CPDFTemplate;
 class IObjectWriter;
 
 // Font, size, colour and text-state values of /DA. The font is one of the
@@ -48,6 +49,13 @@ class CPDFMKDict {
   DOCDRV::CString DownCaption;      // /AC
   std::int32_t Rotation = 0;        // /R, a multiple of 90
   std::int32_t CaptionPosition = 0;  // /TP
+  // Push-button icons by appearance state: /I (normal), /IX (down), /RI
+  // (rollover); templates the document owns.
+  CPDFTemplate* Icons[3] = {nullptr, nullptr, nullptr};
+
+  // Numbers and writes the icon templates with the field.
+  std::int32_t NumberIcons(std::int32_t next, bool mark, bool numberPass);
+  void WriteIcons(IObjectWriter& pdf, DOCDRV::CStream& out);
 
   // "/MK<<...>>"; a borderless field leaves out its border colour.
   void Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number, float borderWidth);

@@ -17,6 +17,7 @@ class CPDFPMD;
 class CPDFSigFieldCert;
 class CPDFSigFieldLock;
 class CPDFSigFieldSeed;
+class CPDFTemplate;
 
 class CPDFTextField final : public CPDFBaseField {
  public:
@@ -43,6 +44,7 @@ class CPDFTextField final : public CPDFBaseField {
   void WriteClassObjects(IObjectWriter& pdf, DOCDRV::CStream& out) override;
   std::int32_t NumberClassObjects(std::int32_t next, bool mark, bool numberPass) override;
   void ClearOwnValues() override;
+  void DropReplacedKeys() override;
 };
 
 // One option of a choice field: export value (empty: the display text
@@ -175,6 +177,13 @@ class CPDFSigField final : public CPDFBaseField {
   std::unique_ptr<CPDFSigFieldLock> Lock;
   std::unique_ptr<CPDFSigFieldSeed> Seed;
   std::unique_ptr<CPDFSigFieldCert> SigDict;  // /V
+  // The caller's drawing that takes the place of the signer text (layer
+  // "n2"), a template of the document; null: the signer text is drawn.
+  CPDFTemplate* AppearanceLayer = nullptr;
+  // Where the validity mark goes in the box (x1, y1, x2, y2), when set.
+  bool HasMarkRect = false;
+  float MarkRect[4] = {0, 0, 0, 0};
+  bool NoValidityMark = false;  // the signed appearance shows no mark
 
   std::uint32_t AcceptedFlags() const override { return 0; }
   void SetFieldFlags(std::uint32_t flags, bool reset) override;

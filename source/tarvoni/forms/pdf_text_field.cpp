@@ -48,6 +48,13 @@ void CPDFTextField::ClearOwnValues() {
   V.Value.Free();
 }
 
+void CPDFTextField::DropReplacedKeys() {
+  // A rich-text value imported as a stream stays an extra key until the
+  // engine gives the field a value of its own; a second /V would be wrong.
+  if (!V.Value.IsEmpty()) RemoveKey("/V", 2);
+  if (!RV.Value.IsEmpty()) RemoveKey("/RV", 3);
+}
+
 void CPDFTextField::WriteClassKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
   if (!DV.IsEmpty()) pdf.WriteStringKey(out, "/DV", DV, number);
   if (!DS.IsEmpty()) pdf.WriteStringKey(out, "/DS", DS, number);

@@ -31,7 +31,7 @@ TEST(FlatEntries, OperationNotBuiltReportsClearError) {
   EXPECT_EQ(Tarvoni::SetOnErrorProc(pdf, nullptr, KeepMessage), 1);
   EXPECT_EQ(Tarvoni::ConvToUnicode(pdf), static_cast<std::int32_t>(0xFBFFFBACu));
   EXPECT_EQ(g_lastMessage, "ConvToUnicode: This function is not implemented!");
-  EXPECT_EQ(Tarvoni::PlaceSigFieldValidateIcon(pdf), 0);  // success flag: failed
+  EXPECT_EQ(Tarvoni::GetInNamedDest(pdf), 0);  // success flag: failed
   EXPECT_STREQ(Tarvoni::GetErrorMessage(pdf), "Unknown error code");
   EXPECT_EQ(Tarvoni::DeletePDF(pdf), 1);
 }

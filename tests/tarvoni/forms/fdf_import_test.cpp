@@ -93,6 +93,24 @@ TEST_F(FDFImport, NamesStatesAndFlagMasksApplyAndUnknownFieldsAreSkipped) {
   EXPECT_EQ(First(*agree, "FieldValue"), "Off");
 }
 
+TEST_F(FDFImport, KidsOfAGroupAreFoundBelowItsName) {
+  const std::int32_t group = pdf.CreateGroupField("person", -1);
+  ASSERT_GE(group, 0);
+  const std::int32_t first = pdf.CreateTextField("first", group, false, 0, 50, 700, 150, 20);
+  ASSERT_GE(first, 0);
+  ASSERT_EQ(pdf.SetTextFieldValueA(first, "Anna", nullptr, T::taLeft), 0);
+  const std::string fdf =
+      "%FDF-1.2\n1 0 obj\n<</FDF<</Fields[<</T(person)/Kids[<</T(first)/V(Bert)>>]>>]>>>>\nendobj\n"
+      "trailer\n<</Root 1 0 R>>\n%%EOF\n";
+  ASSERT_EQ(pdf.LoadFDFDataEx(fdf.data(), static_cast<std::uint32_t>(fdf.size()), nullptr, 0), 0)
+      << pdf.GetErrorMessage();
+  Close();
+  const std::vector<TDumpedField> fields = PdftkFields(path);
+  const TDumpedField* field = FindDumped(fields, "person.first");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(First(*field, "FieldValue"), "Bert");
+}
+
 TEST_F(FDFImport, BrokenInputGivesClearErrors) {
   MakeForm();
   const std::string shortFile = "%FDF-1.2\n1 0 obj\n<<>>\nendobj\n";  // 29 bytes

@@ -283,5 +283,45 @@ TEST_F(ImportFields, CorpusFormsKeepTheirFields) {
   EXPECT_GE(outputs.size(), 8u);
 }
 
+TEST_F(ImportFields, CorpusFormsTakeNewValuesAndRenderThem) {
+  NEED_CORPUS(std::filesystem::exists(Corpus("README.md")));
+  std::size_t filled = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Corpus("pdf/forms"))) {
+    const std::string source = entry.path().string();
+    if (entry.path().extension() != ".pdf") continue;
+    std::string report;
+    if (!QpdfCheck(source, &report)) continue;
+    if (OpenImportFileA(pdf, source.c_str(), 0, "") < 0) continue;
+    if (GetInIsXFAForm(pdf) || GetInIsEncrypted(pdf)) {
+      CloseImportFile(pdf);
+      continue;
+    }
+    SCOPED_TRACE(source);
+    const std::string output = Create("corpus_filled_" + std::to_string(filled) + ".pdf");
+    EXPECT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+    // Every text field takes a new value and every check box is checked;
+    // their appearances are built anew on close.
+    std::size_t texts = 0;
+    for (std::int32_t i = 0, n = GetFieldCount(pdf); i < n; ++i) {
+      if (GetFieldType(pdf, i) == 5 && GetFieldGroupType(pdf, i) == 5 &&
+          SetTextFieldValueA(pdf, i, ("New " + std::to_string(i)).c_str(), "", 0) == 1)
+        ++texts;
+      if (GetFieldType(pdf, i) == 1 && GetFieldGroupType(pdf, i) == 1) SetCheckBoxState(pdf, i, true);
+    }
+    Close(output);
+    CloseImportFile(pdf);
+    std::string check;
+    EXPECT_TRUE(QpdfCheck(output, &check)) << check;
+    if (texts > 0) {
+      EXPECT_TRUE(Lists(PdftkFields(output), "FieldValue: New ")) << output;
+    }
+    // poppler draws the page with the new appearances.
+    const std::string ppm = RunTool("pdftoppm -r 36 -f 1 -l 1 -gray " + Quote(output) + " 2>/dev/null | head -c 2");
+    EXPECT_EQ(ppm, "P5") << output;
+    ++filled;
+  }
+  EXPECT_GE(filled, 8u);
+}
+
 } // namespace
 } // namespace import_fields_test

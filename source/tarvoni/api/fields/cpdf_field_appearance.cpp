@@ -4,6 +4,7 @@
 // builders of text fields, combo boxes and list boxes.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "tarvoni/api/cpdf_fields.h"
@@ -29,14 +30,12 @@ std::u16string FieldTextUnits(const DOCDRV::CString& text) {
   return units;
 }
 
-namespace {
-void FieldSize(const CPDFBaseField& field, double& width, double& height) {
+void FieldBoxSize(const CPDFBaseField& field, double& width, double& height) {
   width = std::fabs(static_cast<double>(field.Rect[2]) - field.Rect[0]);
   height = std::fabs(static_cast<double>(field.Rect[3]) - field.Rect[1]);
   const std::int32_t r = ((field.Rotate % 360) + 360) % 360;
   if (r == 90 || r == 270) std::swap(width, height);
 }
-}  // namespace
 
 // ---------------------------------------------------------------- the pass
 
@@ -64,21 +63,46 @@ void CPDF::BuildFieldAppearances() {
     if (field->IsNode()) field->ClearChanged();
 }
 
-void CPDF::BuildFieldAppearance(CPDFBaseField& field) {
-  double width, height;
-  FieldSize(field, width, height);
-  // Hidden signature fields and widgets without area have nothing to show.
-  if (!(width > 0) || !(height > 0)) {
-    field.ClearChanged();
-    return;
-  }
+void CPDF::WithFieldDrawingState(const std::function<void()>& draw) {
+  // Fields draw bottom-up in their own box, with 8-bit text as it is.
   const std::int32_t savedCoords = m_PageCoords;
   const std::uint32_t savedFlags = m_GStateFlags;
   m_PageCoords = 0;
   m_TopDown = false;
   m_GStateFlags &= ~gfAnsiStringIsUTF8;
   const std::size_t depth = m_ParentFrames.size();
+  auto restore = [&]() {
+    m_GStateFlags = savedFlags;
+    m_PageCoords = savedCoords;
+    m_TopDown = savedCoords == 1;
+    ApplyPageCoords(m_PageCoords);
+  };
   try {
+    draw();
+  } catch (...) {
+    while (m_ParentFrames.size() > depth) PopTarget("CreateAppearance");
+    restore();
+    throw;
+  }
+  restore();
+}
+
+std::int32_t CPDF::RunFieldDrawing(const char* operation, const std::function<void()>& draw) {
+  return FieldCall(operation, [&]() {
+    WithFieldDrawingState(draw);
+    return 0;
+  });
+}
+
+void CPDF::BuildFieldAppearance(CPDFBaseField& field) {
+  double width, height;
+  FieldBoxSize(field, width, height);
+  // Hidden signature fields and widgets without area have nothing to show.
+  if (!(width > 0) || !(height > 0)) {
+    field.ClearChanged();
+    return;
+  }
+  WithFieldDrawingState([&]() {
     switch (field.FieldType) {
       case ftText: BuildTextFieldAppearance(static_cast<CPDFTextField&>(field), width, height); break;
       case ftComboBox:
@@ -89,18 +113,7 @@ void CPDF::BuildFieldAppearance(CPDFBaseField& field) {
       case ftSignature: BuildSigFieldAppearance(static_cast<CPDFSigField&>(field), width, height); break;
       default: break;
     }
-  } catch (...) {
-    while (m_ParentFrames.size() > depth) PopTarget("CreateAppearance");
-    m_GStateFlags = savedFlags;
-    m_PageCoords = savedCoords;
-    m_TopDown = savedCoords == 1;
-    ApplyPageCoords(m_PageCoords);
-    throw;
-  }
-  m_GStateFlags = savedFlags;
-  m_PageCoords = savedCoords;
-  m_TopDown = savedCoords == 1;
-  ApplyPageCoords(m_PageCoords);
+  });
   field.ClearChanged();
 }
 

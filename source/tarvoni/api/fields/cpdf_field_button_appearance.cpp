@@ -1,6 +1,6 @@
-// Appearance streams of check boxes, radio buttons, push buttons and
-// signature fields: the on and off states (normal and pressed), the
-// ZapfDingbats mark, the caption, and the frame of a signature field.
+// Appearance streams of check boxes, radio buttons and push buttons: the on
+// and off states (normal and pressed), the ZapfDingbats mark, the caption
+// and the icon.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -79,9 +79,18 @@ void CPDF::BuildButtonAppearance(CPDFButton& field, double W, double H) {
   const std::u16string caption = field.MK ? FieldTextUnits(field.MK->Caption) : std::u16string();
   CPDFTemplate* normal = BeginFieldTemplate(field, W, H);
   WriteFieldOperators(FieldFrameOperators(FieldFrame(field, W, H, false)));
+  if (field.MK && field.MK->Icons[CPDFAPDict::kNormal]) DrawButtonIcon(field, *field.MK->Icons[CPDFAPDict::kNormal], W, H);
   DrawFieldText(field, caption, 0, 0, 0, W, H, false, false);
   EndFieldTemplate();
   field.GetAP().SetAppearance(normal, CPDFAPDict::kNormal);
+  // Pressed and rollover images keep their states when the button is drawn again.
+  bool pressedImage = false;
+  for (const std::int32_t state : {CPDFAPDict::kDown, CPDFAPDict::kRollover}) {
+    if (!field.MK || !field.MK->Icons[state]) continue;
+    BuildButtonImageState(field, *field.MK->Icons[state], state, W, H);
+    pressedImage = pressedImage || state == CPDFAPDict::kDown;
+  }
+  if (pressedImage) return;
   if (field.HighlightMode != hmOutline && field.HighlightMode != hmPush && field.HighlightMode != hmPushUpd) return;
   // Pressed: sunk in, the caption moved down and right by one point.
   CPDFTemplate* down = BeginFieldTemplate(field, W, H);
@@ -91,18 +100,6 @@ void CPDF::BuildButtonAppearance(CPDFButton& field, double W, double H) {
   DrawFieldText(field, caption, 0, 1, -1, W, H, false, false);
   EndFieldTemplate();
   field.GetAP().SetAppearance(down, CPDFAPDict::kDown);
-}
-
-// ---------------------------------------------------------------- signature fields
-
-void CPDF::BuildSigFieldAppearance(CPDFSigField& field, double W, double H) {
-  if (field.Flags & (afHidden | afNoView)) return;
-  // The frame; the signer's text and mark are drawn when the document is
-  // signed, by the signing step.
-  CPDFTemplate* frame = BeginFieldTemplate(field, W, H);
-  WriteFieldOperators(FieldFrameOperators(FieldFrame(field, W, H, false)));
-  EndFieldTemplate();
-  field.GetAP().SetAppearance(frame, CPDFAPDict::kNormal);
 }
 
 } // namespace Tarvoni

@@ -1,0 +1,157 @@
+// Push-button icons: an image file (or a native bitmap) becomes the icon of
+// the normal, pressed or rollover state, drawn inside the button's frame
+// with the state's caption over it.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "tarvoni/api/cpdf_fields.h"
+#include "tarvoni/document/pdf_template.h"
+#include "tarvoni/forms/pdf_field_frame.h"
+
+namespace Tarvoni {
+
+namespace {
+// The caption slot of an appearance state (/CA, /AC, /RC); null for others.
+DOCDRV::CString* StateCaption(CPDFMKDict& mk, std::int32_t state) {
+  switch (state) {
+    case CPDFAPDict::kNormal: return &mk.Caption;
+    case CPDFAPDict::kDown: return &mk.DownCaption;
+    case CPDFAPDict::kRollover: return &mk.RolloverCaption;
+    default: return nullptr;
+  }
+}
+}  // namespace
+
+// ---------------------------------------------------------------- drawing
+
+double ButtonIconInset(std::int32_t style, double borderWidth) {
+  double e = 2 * borderWidth;
+  if (e < 1) e = 2;
+  if (style == bsBevelled || style == bsInset || style == bsUserDefined) e *= 2;
+  return e;
+}
+
+void CPDF::PlaceFieldTemplate(CPDFTemplate& tpl, double x, double y, double width, double height) {
+  CPDFTemplate* target = OpenTarget();
+  CContentWriter* writer = DrawingTarget();
+  if (!target || !writer) throw DOCDRV::CDrvException(EngineErr::kNoOpenPage);
+  if (target->Resources().AddResource(&tpl) < 0) throw DOCDRV::CDrvException(FieldErr::kOutOfMemory);
+  tpl.SetUsed();
+  const TPDFRect& box = tpl.MediaBox();
+  const double w0 = static_cast<double>(box.x2) - box.x1;
+  const double h0 = static_cast<double>(box.y2) - box.y1;
+  if (!(w0 > 0) || !(h0 > 0)) return;
+  // A zero extent keeps the template's proportions.
+  double sx = width / w0, sy = height / h0;
+  if (width == 0) sx = sy;
+  if (height == 0) sy = sx;
+  const double m[6] = {sx, 0, 0, sy, x - box.x1 * sx, y - box.y1 * sy};
+  for (double v : m)
+    if (!std::isfinite(v)) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
+  m_TextWriter.EndText();
+  writer->PlaceTemplate(m, tpl.GetName());
+  writer->ForgetWrittenState();
+}
+
+void CPDF::BuildButtonImageState(CPDFButton& field, CPDFTemplate& image, std::int32_t state, double W, double H) {
+  const double e = ButtonIconInset(field.Border.Style, field.Border.Width);
+  const bool down = state == CPDFAPDict::kDown;
+  const double ex = down ? 1.5 * e : e;
+  const double ey = down ? 0.5 * e : e;
+  CPDFMKDict& mk = field.GetMK();
+  mk.CaptionPosition = 6;  // caption over the icon
+  mk.Icons[state] = &image;
+  CPDFTemplate* tpl = BeginFieldTemplate(field, W, H);
+  WriteFieldOperators("q\n" + FieldFrameOperators(FieldFrame(field, W, H, down)));
+  PlaceFieldTemplate(image, ex, ey, W - 2 * e, H - 2 * e);
+  if (const DOCDRV::CString* caption = StateCaption(mk, state); caption && !caption->IsEmpty())
+    DrawFieldText(field, FieldTextUnits(*caption), 0, ex - e, ey - e, W, H, (field.GetFieldFlags() & ffMultiline) != 0,
+                  false);
+  WriteFieldOperators("Q\n");
+  EndFieldTemplate();
+  field.GetAP().SetAppearance(tpl, state);
+  if (state == CPDFAPDict::kNormal) field.ClearChanged();
+}
+
+void CPDF::DrawButtonIcon(CPDFButton& field, CPDFTemplate& icon, double W, double H) {
+  const TPDFRect& box = icon.MediaBox();
+  const double iw = static_cast<double>(box.x2) - box.x1;
+  const double ih = static_cast<double>(box.y2) - box.y1;
+  if (!(iw > 0) || !(ih > 0)) return;
+  // Scaled always, proportionally, into the box less one point a side.
+  double sx = (W - 2) / iw, sy = (H - 2) / ih;
+  sx = sy = std::min(sx, sy);
+  if (!(sx > 0)) return;
+  // The free space is shared equally on both sides.
+  const double x = (W - iw * sx) / 2, y = (H - ih * sy) / 2;
+  PlaceFieldTemplate(icon, x, y, iw * sx, ih * sy);
+}
+
+// ---------------------------------------------------------------- operations
+
+std::int32_t CPDF::AddButtonImage(std::int32_t btnHandle, std::int32_t state, const char* caption8,
+                                  const std::uint16_t* caption16, const char* file8, const std::uint16_t* file16,
+                                  std::uintptr_t bitmap, bool fromBitmap) {
+  const char* op = "AddButtonImage";
+  CPDFButton* button = nullptr;
+  std::int32_t rc = FieldCall(op, [&]() {
+    CPDFBaseField& field = CheckedField(btnHandle);
+    if (fromBitmap) {
+      if (!bitmap) throw DOCDRV::CDrvException(FieldErr::kInvalidHandle);
+    } else if ((!file8 || !*file8) && (!file16 || !*file16)) {
+      throw DOCDRV::CDrvException(EngineErr::kCannotOpenFile);
+    }
+    if (GetColorSpace() > 2) throw DOCDRV::CDrvException(FieldErr::kColorSpace);
+    if (field.FieldType != ftButton || field.IsNode()) throw DOCDRV::CDrvException(FieldErr::kInvalidHandle);
+    // A state without an appearance slot would load the image for nothing.
+    if (state < CPDFAPDict::kNormal || state > CPDFAPDict::kRollover)
+      throw DOCDRV::CDrvException(FieldErr::kInvalidValue);
+    button = static_cast<CPDFButton*>(&field);
+    return 0;
+  });
+  if (rc < 0) return rc;
+  // The image is loaded before anything of the button changes: a file that
+  // cannot be read leaves caption and appearance as they were.
+  double W, H;
+  FieldBoxSize(*button, W, H);
+  if (!(W > 0) || !(H > 0)) return SetError(FieldErr::kTooSmall, op);
+  CPDFTemplate* image = nullptr;
+  rc = RunFieldDrawing(op, [&]() {
+    image = NewTemplate();
+    // Placed by the button's appearances only: unused, it is not written.
+    image->SetBoundingBox(TPDFRect{0, 0, static_cast<float>(W), static_cast<float>(H)});
+    PushTarget(image, false);
+    DrawingTarget();
+    std::int32_t drawn;
+    if (fromBitmap) drawn = InsertBMPFromHandle(0, 0, W, H, bitmap);
+    else if (file8) drawn = InsertImageExA(0, 0, W, H, file8, 1);
+    else drawn = InsertImageExW(0, 0, W, H, file16, 1);
+    EndFieldTemplate();
+    FieldCheck(drawn);
+  });
+  if (rc < 0) return rc;
+  return FieldCall(op, [&]() {
+    // 8-bit captions are read as UTF-8 in UTF-8 mode; an empty one deletes the caption.
+    StoreFieldText(*StateCaption(button->GetMK(), state), caption8, caption16, true);
+    const std::int32_t built = RunFieldDrawing(op, [&]() { BuildButtonImageState(*button, *image, state, W, H); });
+    return built < 0 ? built : 0;
+  });
+}
+
+std::int32_t CPDF::AddButtonImageA(std::int32_t btnHandle, std::int32_t state, const char* caption,
+                                   const char* imgFile) {
+  return AddButtonImage(btnHandle, state, caption, nullptr, imgFile, nullptr, 0, false);
+}
+
+std::int32_t CPDF::AddButtonImageW(std::int32_t btnHandle, std::int32_t state, const std::uint16_t* caption,
+                                   const std::uint16_t* imgFile) {
+  return AddButtonImage(btnHandle, state, nullptr, caption, nullptr, imgFile, 0, false);
+}
+
+std::int32_t CPDF::AddButtonImageEx(std::int32_t btnHandle, std::int32_t state, const char* caption,
+                                    std::uintptr_t hBitmap) {
+  return AddButtonImage(btnHandle, state, caption, nullptr, nullptr, nullptr, hBitmap, true);
+}
+
+} // namespace Tarvoni

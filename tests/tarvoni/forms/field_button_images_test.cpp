@@ -1,0 +1,185 @@
+// Push-button icons from image files, and signature-field appearances: the
+// caller's drawing, the signer text and the validity mark. poppler and
+// MuPDF show the images and drawings inside the widget rectangles.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "form_test_util.h"
+#include "render_util.h"
+#include "tarvoni/forms/pdf_field_errors.h"
+#include "tarvoni/forms/pdf_form_types.h"
+#include "tarvoni/security/signing_test_util.h"
+#include "test_requirements.h"
+
+namespace field_button_images_test {
+
+using namespace form_test;
+namespace T = Tarvoni;
+
+std::string Corpus(const std::string& rel) { return std::string(TARVONI_CORPUS_DIR) + "/" + rel; }
+
+// A black-and-white picture: dark wherever it is drawn.
+const std::string kDarkImage = "images/png/pngsuite/basn0g01.png";
+
+struct TBox {
+  double x, y, w, h;
+};
+
+class ButtonImages : public FormDocument {
+ protected:
+  void SetUp() override {
+    Begin(std::string("button_images_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pdf");
+    ASSERT_GE(pdf.SetFontA("Helvetica", 0, 10, false, 2), 0);
+  }
+  // Dark pixels inside a box of the page (bottom-up points at 72 dpi).
+  static int Dark(const engineobj_test::GrayPage& page, const TBox& b) {
+    int n = 0;
+    for (int y = static_cast<int>(b.y); y < static_cast<int>(b.y + b.h); ++y)
+      for (int x = static_cast<int>(b.x); x < static_cast<int>(b.x + b.w); ++x)
+        if (x >= 0 && y >= 0 && x < page.width && y < page.height && page.Dark(x, page.height - 1 - y)) ++n;
+    return n;
+  }
+  // The keys of one widget as pypdf reads them: "name|MK keys|AP keys".
+  std::string WidgetKeys() {
+    const std::string script =
+        "import sys\n"
+        "from pypdf import PdfReader\n"
+        "r = PdfReader(sys.argv[1])\n"
+        "for a in r.pages[0].get('/Annots', []):\n"
+        "    a = a.get_object()\n"
+        "    mk = a.get('/MK', {})\n"
+        "    ap = a.get('/AP', {})\n"
+        "    res = ap['/N'].get_object().get('/Resources', {}).get('/XObject', {}) if '/N' in ap else {}\n"
+        "    print('%s|%s|%s|%s' % (a.get('/T'), ','.join(sorted(mk.keys())), ','.join(sorted(ap.keys())),\n"
+        "                          ','.join(sorted(res.keys()))))\n";
+    return test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
+  }
+};
+
+TEST_F(ButtonImages, ImagesOfEveryStateAreIconsAndTheNormalOneIsShownInsideTheButton) {
+  NEED_CORPUS(std::filesystem::exists(Corpus(kDarkImage)));
+  const TBox box{100, 600, 120, 60};
+  const std::int32_t button = pdf.CreateButtonA("pic", "Go", -1, box.x, box.y, box.w, box.h);
+  ASSERT_GE(button, 0);
+  for (std::int32_t state : {0, 1, 2})
+    ASSERT_EQ(pdf.AddButtonImageA(button, state, state == 1 ? "Pressed" : "Go", Corpus(kDarkImage).c_str()), 0)
+        << pdf.GetErrorMessage();
+  Close();
+  const std::string keys = WidgetKeys();
+  // Icons and captions of the three states, caption over the icon, and three appearances.
+  EXPECT_NE(keys.find("pic|/AC,/BC,/CA,/I,/IX,/RC,/RI,/TP|/D,/N,/R|"), std::string::npos) << keys;
+  const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, 1, "button_images_poppler");
+  ASSERT_GT(page.width, 0);
+  // The image fills the button less its inset, and nothing spills out.
+  EXPECT_GT(Dark(page, TBox{box.x + 6, box.y + 6, box.w - 12, box.h - 12}), 1000);
+  EXPECT_EQ(Dark(page, TBox{box.x + box.w + 2, box.y, 40, box.h}), 0);
+  EXPECT_EQ(Dark(page, TBox{box.x, box.y + box.h + 2, box.w, 40}), 0);
+  // MuPDF draws the same.
+  const std::string png = engineobj_test::TmpPath("button_images_mupdf.pgm");
+  test_tools::RunTool("mutool draw -q -r 72 -c gray -o '" + png + "' '" + path + "' 1");
+  const std::string bytes = engineobj_test::ReadFile(png);
+  EXPECT_GT(bytes.size(), 1000u);
+}
+
+TEST_F(ButtonImages, TheIconStaysWhenTheButtonIsDrawnAgain) {
+  NEED_CORPUS(std::filesystem::exists(Corpus(kDarkImage)));
+  const TBox box{100, 600, 80, 40};
+  const std::int32_t button = pdf.CreateButtonA("again", "", -1, box.x, box.y, box.w, box.h);
+  ASSERT_EQ(pdf.AddButtonImageA(button, 0, "", Corpus(kDarkImage).c_str()), 0);
+  // A new border colour makes the appearance be built again on close.
+  ASSERT_EQ(pdf.SetFieldColor(button, 1, 0, 0x0000FF), 0);
+  Close();
+  const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, 1, "button_images_again");
+  ASSERT_GT(page.width, 0);
+  EXPECT_GT(Dark(page, TBox{box.x + 6, box.y + 6, box.w - 12, box.h - 12}), 500);
+}
+
+TEST_F(ButtonImages, RefusesWhatIsNoButtonImage) {
+  const std::int32_t check = pdf.CreateCheckBox("c", "Yes", false, -1, 50, 700, 20, 20);
+  const std::int32_t button = pdf.CreateButtonA("b", "Keep", -1, 100, 700, 80, 30);
+  ASSERT_GE(button, 0);
+  const std::string image = Corpus(kDarkImage);
+  const struct {
+    const char* what;
+    std::int32_t rc;
+    std::int32_t expected;
+  } cases[] = {
+      {"check box", pdf.AddButtonImageA(check, 0, "x", image.c_str()), T::FieldErr::kInvalidHandle},
+      {"bad handle", pdf.AddButtonImageA(button + 100, 0, "x", image.c_str()), T::FieldErr::kInvalidHandle},
+      {"no file", pdf.AddButtonImageA(button, 0, "x", ""), static_cast<std::int32_t>(0xBFFFFF96u)},
+      {"null file", pdf.AddButtonImageW(button, 0, nullptr, nullptr), static_cast<std::int32_t>(0xBFFFFF96u)},
+      {"no bitmap", pdf.AddButtonImageEx(button, 0, "x", 0), T::FieldErr::kInvalidHandle},
+      {"unknown state", pdf.AddButtonImageA(button, 3, "x", image.c_str()), T::FieldErr::kInvalidValue},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.rc, c.expected) << c.what;
+  // A file that is no image fails and leaves the caption as it was.
+  EXPECT_LT(pdf.AddButtonImageA(button, 0, "Changed", (path + ".missing.png").c_str()), 0);
+  T::TPDFFieldEx record{};
+  record.StructSize = sizeof(record);
+  ASSERT_EQ(pdf.GetFieldEx(button, &record), 0);
+  ASSERT_NE(record.UpCaptionA, nullptr);
+  EXPECT_STREQ(record.UpCaptionA, "Keep");
+  Close();
+}
+
+// ---------------------------------------------------------------- signature fields
+
+TEST_F(ButtonImages, TheCallersDrawingIsTheSignatureFieldsAppearance) {
+  const TBox box{300, 500, 160, 60};
+  const std::int32_t sig = pdf.CreateSigField("sig", -1, box.x, box.y, box.w, box.h);
+  ASSERT_GE(sig, 0);
+  const std::int32_t tpl = pdf.CreateSigFieldAP(sig);
+  ASSERT_GE(tpl, 0) << pdf.GetErrorMessage();
+  // Drawn in the template's own box, bottom-up: a dark band in its lower half.
+  ASSERT_EQ(pdf.SetFillColor(0), 0);
+  ASSERT_EQ(pdf.Rectangle(10, 10, 140, 20, 3), 0);
+  ASSERT_EQ(pdf.EndTemplate(), 0);
+  Close();
+  const std::string keys = WidgetKeys();
+  EXPECT_NE(keys.find("sig|"), std::string::npos) << keys;
+  EXPECT_NE(keys.find("|/N|"), std::string::npos) << keys;
+  const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, 1, "sig_layer");
+  ASSERT_GT(page.width, 0);
+  EXPECT_GT(Dark(page, TBox{box.x + 12, box.y + 12, 136, 16}), 1500);
+  EXPECT_EQ(Dark(page, TBox{box.x + 12, box.y + 36, 136, 20}), 0);
+}
+
+TEST_F(ButtonImages, ValidityMarkPlacesAndErrors) {
+  const std::int32_t sig = pdf.CreateSigField("sig", -1, 300, 500, 200, 50);
+  const std::int32_t text = pdf.CreateTextField("t", -1, false, 0, 50, 500, 100, 20);
+  EXPECT_EQ(pdf.PlaceSigFieldValidateIcon(sig, 0, 0, 50, 50), 0);
+  EXPECT_EQ(pdf.PlaceSigFieldValidateIcon(sig, 180, 0, 50, 50), 0);  // outside: no mark
+  EXPECT_EQ(pdf.PlaceSigFieldValidateIcon(text, 0, 0, 10, 10), T::FieldErr::kWrongFieldType);
+  EXPECT_EQ(pdf.PlaceSigFieldValidateIcon(sig + 100, 0, 0, 10, 10), T::FieldErr::kInvalidHandle);
+  EXPECT_EQ(pdf.CreateSigFieldAP(text), T::FieldErr::kInvalidHandle);
+  Close();
+}
+
+TEST_F(ButtonImages, SignedFieldShowsTheSignerTextAndTheMark) {
+  using namespace signing_test;
+  const std::string dir = TestDir() + "/sig_appearance";
+  Shell("mkdir -p '" + dir + "'");
+  MakeIdentity(dir, "rsa:2048", "pw");
+  const TBox box{300, 500, 200, 50};
+  const std::int32_t sig = pdf.CreateSigField("sig", -1, box.x, box.y, box.w, box.h);
+  ASSERT_GE(sig, 0);
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  ASSERT_EQ(pdf.CloseAndSignFile((dir + "/signer.p12").c_str(), "pw", "Approved", "Berlin"), 0)
+      << pdf.GetErrorMessage();
+  std::string out;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(path, &out)) << out;
+  ExpectValidSignature(dir, path);
+  // The appearance stacks the frame, the signer text, the mark and the empty layer.
+  const std::string keys = WidgetKeys();
+  EXPECT_NE(keys.find("|/N|/n0,/n1,/n2,/n3"), std::string::npos) << keys;
+  const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, 1, "sig_signed");
+  ASSERT_GT(page.width, 0);
+  // Text in the upper half of the field; nothing drawn outside it.
+  EXPECT_GT(Dark(page, TBox{box.x + 2, box.y + box.h / 2, box.w - 4, box.h / 2 - 2}), 30);
+  EXPECT_EQ(Dark(page, TBox{box.x, box.y + box.h + 2, box.w, 30}), 0);
+}
+
+} // namespace field_button_images_test

@@ -1,6 +1,8 @@
 // libFuzzer target: opens the input as an import file and interprets the
 // content of its pages (at most 32) with the text extraction, bounding-box,
-// empty-page, colour-page, graphics-state and page parsing receivers.
+// empty-page, colour-page, graphics-state and page parsing receivers; then
+// imports its first pages into a new document and runs find and replace on
+// them (the text stack over the page and its templates, and the rewrite).
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +12,7 @@
 
 #include "foundation/drv_errlog.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/import/pdf_file.h"
 #include "tarvoni/interpreter/bbox/pdf_compute_bbox.h"
 #include "tarvoni/interpreter/gstate/pdf_parse_gstate.h"
@@ -19,6 +22,7 @@
 #include "tarvoni/interpreter/parse/pdf_parse_page.h"
 #include "tarvoni/interpreter/pdf_content_parser.h"
 #include "tarvoni/reader/pdf_file_parser.h"
+#include "tarvoni/text/edit/edit_text_engine.h"
 
 namespace {
 // Password type flag: the buffer is read where it is, not copied.
@@ -85,6 +89,31 @@ Tarvoni::TParseInterfaceOps AllCallbacks() {
                         const double*, const double*) { return 0; };
   return ops;
 }
+const std::uint16_t* Units(const char16_t* text) { return reinterpret_cast<const std::uint16_t*>(text); }
+
+void FindAndReplace(const std::uint8_t* data, std::size_t size) {
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  if (!pdf) return;
+  Tarvoni::SetErrorMode(pdf, 0);
+  if (Tarvoni::CreateNewPDFA(pdf, nullptr) &&
+      Tarvoni::OpenImportBuffer(pdf, data, static_cast<std::uint32_t>(size), 0, nullptr) >= 0) {
+    static const char16_t* const kPatterns[] = {u" ", u"e", u"a b", u"-"};
+    for (std::int32_t p = 1; p <= 2 && Tarvoni::Append(pdf); ++p) {
+      if (Tarvoni::ImportPageEx(pdf, static_cast<std::uint32_t>(p), 1.0, 1.0) >= 0) {
+        for (const char16_t* pattern : kPatterns) {
+          try {
+            Tarvoni::EditTextEngine engine(pdf);
+            if (engine.FindPattern(Units(pattern)) > 0) engine.ReplacePattern(Units(u"xy z"));
+          } catch (const Tarvoni::EditTextError&) {
+          }
+        }
+      }
+      Tarvoni::EndPage(pdf);
+    }
+  }
+  Tarvoni::DeletePDF(pdf);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -113,5 +142,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const DOCDRV::CDrvException&) {
     }
   }
+  FindAndReplace(data, size);
   return 0;
 }

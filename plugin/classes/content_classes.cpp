@@ -5,5 +5,5 @@
 #include "classes/class_records.h"
 
 // TarvoniStackZVK: stack_class.cpp.
-OMBRclassDefinition TarvoniEditTextZVKClass = MakeClassDefinition("TarvoniEditTextZVK", 0);
+// TarvoniEditTextZVK: edit_text_class.cpp.
 // TarvoniPageStatisticZVK: page_statistic.cpp.

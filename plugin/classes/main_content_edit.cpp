@@ -16,7 +16,8 @@ namespace {
 
 bool ParseContentMethod(HostObject object, HostObject parse, std::int32_t flags) {
   MainCall call(object, "ParseContent");
-  call.trace.LogInt64(flags, "Flags");
+  call.trace.LogPointer(parse, "p");
+  call.trace.LogInt64(flags, "flags");
   Tarvoni::IPDF* pdf = call.Engine();
   if (!pdf) return false;
   // Both objects live through the whole parse, whatever the handlers do.
@@ -61,6 +62,7 @@ bool FlushPageContentMethod(HostObject object, HostObject stack) {
 template <class Flat>
 bool Replace(HostObject object, const char* traceName, HostString text, HostObject stack, Flat flat) {
   MainCall call(object, traceName);
+  call.trace.LogString(text, "text");
   call.trace.LogPointer(stack, "stack");
   Tarvoni::IPDF* pdf = call.Engine();
   if (!pdf) return false;

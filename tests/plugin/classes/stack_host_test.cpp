@@ -110,6 +110,27 @@ TEST_F(StackHost, KerningBeyondTheCountAndNilStacksRaise) {
   EXPECT_FALSE(host.TakeException().has_value());
 }
 
+// The trace names the text and the stack of a replacement, and the
+// parse-interface object and flags of a parse.
+TEST_F(StackHost, TraceLabels) {
+  const std::string trace = TempPath("trace.txt");
+  SetTraceFile(trace);
+  EXPECT_FALSE(host.Call<bool>(doc, kReplace, Text("traced text"), static_cast<Object*>(nullptr)));
+  host.TakeException();
+  // Without a parse-interface object the content is parsed with no events.
+  EXPECT_TRUE(host.Call<bool>(doc, "ParseContent", static_cast<Object*>(nullptr), std::int32_t(5)));
+  SetTraceFile("");
+  const std::string log = ReadFile(trace);
+  const std::size_t replace = log.find("ReplacePageTextA");
+  ASSERT_NE(replace, std::string::npos) << log;
+  EXPECT_NE(log.find("text: \"traced text\"", replace), std::string::npos) << log;
+  EXPECT_NE(log.find("stack: (nil)", replace), std::string::npos) << log;
+  const std::size_t parse = log.find("ParseContent");
+  ASSERT_NE(parse, std::string::npos) << log;
+  EXPECT_NE(log.find("p: (nil)", parse), std::string::npos) << log;
+  EXPECT_NE(log.find("flags: 5", parse), std::string::npos) << log;
+}
+
 } // namespace
 
 }  // namespace stack_host_test

@@ -4,10 +4,8 @@
 // with the same value.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <ctime>
 #include <map>
-#include <sstream>
 
 #include "crypto/asn1/oid_table.h"
 #include "crypto/bignum/bignum.h"
@@ -16,6 +14,7 @@
 #include "crypto/rsa/rsa_key.h"
 #include "crypto/x509/cert.h"
 #include "crypto_test_util.h"
+#include "x509/openssl_text.h"
 
 namespace cert_text_openssl_test {
 
@@ -24,39 +23,10 @@ namespace {
 using namespace DOCDRV;
 using crypto_test::OpenSsl;
 using crypto_test::ReadFile;
+using crypto_test::OpenSslField;
+using crypto_test::OpenSslHexBlock;
+using crypto_test::OpenSslNameLine;
 using crypto_test::ToHex;
-
-std::string Trim(const std::string& s) {
-  const auto b = s.find_first_not_of(' ');
-  const auto e = s.find_last_not_of(' ');
-  return b == std::string::npos ? "" : s.substr(b, e - b + 1);
-}
-
-// The value after "label" on its line, trimmed.
-std::string Field(const std::string& text, const std::string& label, std::size_t from = 0) {
-  const auto at = text.find(label, from);
-  if (at == std::string::npos) return "<missing " + label + ">";
-  const auto end = text.find('\n', at);
-  return Trim(text.substr(at + label.size(), end - at - label.size()));
-}
-
-// The colon-separated hex lines below "label", joined, in lower case, with
-// leading zero bytes removed (openssl prints a sign octet before moduli).
-std::string HexBlock(const std::string& text, const std::string& label, std::size_t from = 0) {
-  auto at = text.find(label, from);
-  if (at == std::string::npos) return "<missing " + label + ">";
-  std::istringstream lines(text.substr(text.find('\n', at) + 1));
-  std::string line, hex;
-  while (std::getline(lines, line)) {
-    line = Trim(line);
-    for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (line.empty() || line.find_first_not_of("0123456789abcdef:") != std::string::npos) break;
-    for (char c : line)
-      if (c != ':') hex += c;
-  }
-  while (hex.size() > 2 && hex.compare(0, 2, "00") == 0) hex.erase(0, 2);
-  return hex;
-}
 
 std::string NumberHex(const BigNum& n) {
   Bytes b(static_cast<std::size_t>(BnByteLength(n)));
@@ -68,16 +38,6 @@ std::string Date(const std::tm& tm) {
   char buf[64];
   std::strftime(buf, sizeof(buf), "%b %e %H:%M:%S %Y GMT", &tm);
   return buf;
-}
-
-// openssl's one-line name form: "C = JP, O = Tarvoni Test, CN = ..."
-std::string NameLine(const CertDN& dn) {
-  std::string s;
-  for (const CertDNEntry& e : dn.entries) {
-    const std::string n = e.attributeType == kOidEmailAddress ? "emailAddress" : CryptoObjectName(e.attributeType);
-    s += (s.empty() ? "" : ", ") + n + " = " + e.value;
-  }
-  return s;
 }
 
 const std::map<std::string, std::string>& ExtensionLabels() {
@@ -121,36 +81,36 @@ TEST_P(CertTextOpenSslTest, FieldsAreThoseOpenSslPrints) {
     ASSERT_TRUE(cert) << CryptoErrorMessage();
     const std::string text = OpenSsl("x509 -in " + pem + " -noout -text -nameopt sep_comma_plus_space,space_eq");
 
-    EXPECT_EQ(std::to_string(cert->version + 1), Field(text, "Version:").substr(0, 1));
+    EXPECT_EQ(std::to_string(cert->version + 1), OpenSslField(text, "Version:").substr(0, 1));
     EXPECT_EQ(ToHex(Bytes(cert->serialDer.begin() + 2, cert->serialDer.end())).substr(
                   cert->serialDer[2] == 0 ? 2 : 0),
-              HexBlock(text, "Serial Number:"));
-    EXPECT_EQ(CryptoObjectName(cert->sigAlgorithm), Field(text, "Signature Algorithm:"));
-    EXPECT_EQ(NameLine(cert->issuer), Field(text, "Issuer:"));
-    EXPECT_EQ(NameLine(cert->subject), Field(text, "Subject:"));
-    EXPECT_EQ(Date(cert->notBefore), Field(text, "Not Before:"));
-    EXPECT_EQ(Date(cert->notAfter), Field(text, "Not After :"));
+              OpenSslHexBlock(text, "Serial Number:"));
+    EXPECT_EQ(CryptoObjectName(cert->sigAlgorithm), OpenSslField(text, "Signature Algorithm:"));
+    EXPECT_EQ(OpenSslNameLine(cert->issuer), OpenSslField(text, "Issuer:"));
+    EXPECT_EQ(OpenSslNameLine(cert->subject), OpenSslField(text, "Subject:"));
+    EXPECT_EQ(Date(cert->notBefore), OpenSslField(text, "Not Before:"));
+    EXPECT_EQ(Date(cert->notAfter), OpenSslField(text, "Not After :"));
 
     ASSERT_TRUE(cert->publicKey);
     if (cert->publicKey->kind == kKeyRsaPublic) {
       const auto& key = static_cast<const RsaPublicKey&>(*cert->publicKey);
-      EXPECT_EQ(Field(text, "Public Key Algorithm:"), "rsaEncryption");
-      EXPECT_EQ("(" + std::to_string(BnBitLength(key.n)) + " bit)", Field(text, "Public-Key:"));
-      EXPECT_EQ(NumberHex(key.n), HexBlock(text, "Modulus:"));
+      EXPECT_EQ(OpenSslField(text, "Public Key Algorithm:"), "rsaEncryption");
+      EXPECT_EQ("(" + std::to_string(BnBitLength(key.n)) + " bit)", OpenSslField(text, "Public-Key:"));
+      EXPECT_EQ(NumberHex(key.n), OpenSslHexBlock(text, "Modulus:"));
       ASSERT_EQ(key.e.used, 1);
-      EXPECT_EQ(std::to_string(key.e.words[0]), Field(text, "Exponent:").substr(0, 5));
+      EXPECT_EQ(std::to_string(key.e.words[0]), OpenSslField(text, "Exponent:").substr(0, 5));
     } else {
       ASSERT_EQ(cert->publicKey->kind, kKeyEcPublic);
       const auto& key = static_cast<const EcPublicKey&>(*cert->publicKey);
-      EXPECT_EQ(Field(text, "Public Key Algorithm:"), "id-ecPublicKey");
-      EXPECT_EQ("(" + std::to_string(key.curve->pBits) + " bit)", Field(text, "Public-Key:"));
+      EXPECT_EQ(OpenSslField(text, "Public Key Algorithm:"), "id-ecPublicKey");
+      EXPECT_EQ("(" + std::to_string(key.curve->pBits) + " bit)", OpenSslField(text, "Public-Key:"));
       const std::size_t coordinate = static_cast<std::size_t>((key.curve->pBits + 7) / 8);
       Bytes point(1 + 2 * coordinate, 4);
       BnToBytes(key.q.x, coordinate, point.data() + 1);
       BnToBytes(key.q.y, coordinate, point.data() + 1 + coordinate);
-      EXPECT_EQ(ToHex(point), HexBlock(text, "pub:"));
+      EXPECT_EQ(ToHex(point), OpenSslHexBlock(text, "pub:"));
       EXPECT_EQ(key.curve->curveId == kOidPrime256v1 ? "P-256" : key.curve->curveId == kOidSecp384r1 ? "P-384" : "?",
-                Field(text, "NIST CURVE:"));
+                OpenSslField(text, "NIST CURVE:"));
     }
 
     // Extensions: the same ones in the same order, with their criticality.
@@ -161,16 +121,16 @@ TEST_P(CertTextOpenSslTest, FieldsAreThoseOpenSslPrints) {
       ASSERT_NE(label, ExtensionLabels().end()) << e.oid;
       at = text.find(label->second + ":", at);
       ASSERT_NE(at, std::string::npos) << label->second;
-      EXPECT_EQ(e.critical ? "critical" : "", Field(text, label->second + ":", at)) << label->second;
+      EXPECT_EQ(e.critical ? "critical" : "", OpenSslField(text, label->second + ":", at)) << label->second;
       if (e.oid == "2.5.29.14") {
-        EXPECT_EQ(ToHex(e.keyId), HexBlock(text, label->second, at));
+        EXPECT_EQ(ToHex(e.keyId), OpenSslHexBlock(text, label->second, at));
       }
     }
     EXPECT_EQ(cert->extensions.size(), std::string(name) == "ca" ? 3u : 7u);  // req adds SKI, AKI, basicConstraints
 
-    EXPECT_EQ(ToHex(cert->signature), HexBlock(text, "Signature Value:"));
+    EXPECT_EQ(ToHex(cert->signature), OpenSslHexBlock(text, "Signature Value:"));
     EXPECT_EQ(CryptoObjectName(cert->sigAlgorithm),
-              Field(text, "Signature Algorithm:", text.rfind("Signature Algorithm:")));
+              OpenSslField(text, "Signature Algorithm:", text.rfind("Signature Algorithm:")));
   }
 }
 

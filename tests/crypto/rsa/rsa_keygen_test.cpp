@@ -61,6 +61,23 @@ TEST(RsaKeyGenTest, KeysHoldTogetherAndOpenSslAgrees) {
   }
 }
 
+// A damaged CRT value would make a signature that gives the key away (its
+// gcd with n is a prime); such a signature is never handed out.
+TEST(RsaKeyGenTest, FaultyCrtResultIsNotReleased) {
+  RsaPrivateKey key;
+  ASSERT_EQ(RsaGenerateKey(key, 64), 0);
+  const std::uint8_t data[] = "content";
+  Bytes good, bad;
+  ASSERT_EQ(SigSignData(key, data, sizeof(data), &good, kOidSha256WithRsa), 0);
+  for (BigNum RsaPrivateKey::*value : {&RsaPrivateKey::dp, &RsaPrivateKey::dq, &RsaPrivateKey::qinv}) {
+    RsaPrivateKey damaged(key);
+    (damaged.*value).words[0] ^= 2;
+    CryptoClearError();
+    EXPECT_EQ(SigSignData(damaged, data, sizeof(data), &bad, kOidSha256WithRsa), -1);
+    EXPECT_EQ(CryptoGetError() & 0xFFFFu, kErrBadKey);
+  }
+}
+
 TEST(RsaKeyGenTest, TwoKeysDifferAndSizesOutsideTheRangeFail) {
   RsaPrivateKey a, b;
   ASSERT_EQ(RsaGenerateKey(a, 64), 0);

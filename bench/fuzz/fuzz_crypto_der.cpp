@@ -3,8 +3,9 @@
 // messages, PKCS #12 containers, PKCS #7 signedData,
 // revocation lists, certificate policies, encryptedData and encrypted keys (whose
 // parsers are reached directly too, since a fuzzed container rarely passes
-// its MAC), the element walkers beneath them and the diagnostic dump. Each reader gets a heap
-// copy of exactly the input, so a read past its end is caught.
+// its MAC), the element walkers beneath them and the diagnostic dump. Each
+// reader gets a heap copy of exactly the input, so a read past its end is
+// caught.
 #include <cstdint>
 #include <cstring>
 #include <memory>

@@ -69,8 +69,6 @@ int RandBytes(std::uint8_t* out, std::size_t length) {
   return pool.Read(out, static_cast<int>(length));
 }
 
-int RandomBytes(std::uint8_t* out, std::size_t length) { return RandBytes(out, length); }
-
 int RandSeedFromClock() {
   std::lock_guard<std::mutex> guard(RandLock());
   return SeedLocked();

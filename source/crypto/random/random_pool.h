@@ -44,7 +44,4 @@ class CRandomPool {
   double m_Estimate = 0, m_Threshold = 0;
 };
 
-// The byte service of the toolkit: RandBytes of rand_bytes.h.
-int RandomBytes(std::uint8_t* out, std::size_t length);
-
 }  // namespace DOCDRV

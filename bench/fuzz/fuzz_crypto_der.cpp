@@ -3,13 +3,15 @@
 // messages, PKCS #12 containers, PKCS #7 signedData,
 // revocation lists, certificate policies, encryptedData and encrypted keys (whose
 // parsers are reached directly too, since a fuzzed container rarely passes
-// its MAC), and the element walkers beneath them. Each reader gets a heap
-// copy of exactly the input, so a read past its end is caught.
+// its MAC), the element walkers beneath them and the diagnostic dump. Each
+// reader gets a heap copy of exactly the input, so a read past its end is
+// caught.
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "crypto/asn1/asn1_dump.h"
 #include "crypto/asn1/der.h"
 #include "crypto/cmp/mgmt_message.h"
 #include "crypto/dsa/dsa_key.h"
@@ -48,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::int32_t total = 0;
   DOCDRV::Asn1Skip(begin, end, &total);
+  DOCDRV::Asn1DumpText(begin, end);
   DOCDRV::Bytes octets;
   DOCDRV::Asn1GetOctetString(begin, end, &total, &octets, true);
   return 0;

@@ -1,6 +1,7 @@
 // Modular exponentiation: Montgomery multiplication for odd moduli (every
 // RSA modulus), square-and-multiply with division otherwise.
 #include <array>
+#include <vector>
 
 #include "crypto/bignum/bignum.h"
 #include "crypto/error/crypto_error.h"
@@ -10,45 +11,51 @@ namespace {
 
 constexpr std::uint32_t kLocModExp = 0x44;
 constexpr int kMaxMont = kBnWords - 1;
-using Words = std::array<std::uint32_t, kMaxMont + 2>;
+// The Montgomery arithmetic works on 64-bit limbs (two of the numbers'
+// words each): a quarter of the word products of 32-bit limbs.
+using Limb = std::uint64_t;
+using WideLimb = unsigned __int128;
+constexpr int kMaxLimbs = (kMaxMont + 1) / 2;
+using Limbs = std::array<Limb, kMaxLimbs + 2>;
 
-// Montgomery context of an odd modulus of n words.
+// Montgomery context of an odd modulus of n limbs (R = 2^(64 n)).
 struct Montgomery {
-  const std::uint32_t* m;
+  const Limb* m;
   int n;
-  std::uint32_t m0inv;  // -m^-1 mod 2^32
+  Limb m0inv;  // -m^-1 mod 2^64
 
-  // out = a.b.R^-1 mod m (CIOS); a, b and out hold n words below m.
-  void Mul(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out) const {
-    Words t{};
+  // out = a.b.R^-1 mod m (CIOS); a, b and out hold n limbs below m; out may
+  // be a or b.
+  void Mul(const Limb* a, const Limb* b, Limb* out) const {
+    Limbs t{};
     for (int i = 0; i < n; ++i) {
-      std::uint64_t c = 0;
+      Limb c = 0;
       for (int j = 0; j < n; ++j) {
-        const std::uint64_t uv = t[j] + static_cast<std::uint64_t>(a[j]) * b[i] + c;
-        t[j] = static_cast<std::uint32_t>(uv);
-        c = uv >> 32;
+        const WideLimb uv = static_cast<WideLimb>(a[j]) * b[i] + t[j] + c;
+        t[j] = static_cast<Limb>(uv);
+        c = static_cast<Limb>(uv >> 64);
       }
-      std::uint64_t uv = static_cast<std::uint64_t>(t[n]) + c;
-      t[n] = static_cast<std::uint32_t>(uv);
-      t[n + 1] = static_cast<std::uint32_t>(uv >> 32);
-      const std::uint32_t mm = t[0] * m0inv;
-      uv = t[0] + static_cast<std::uint64_t>(mm) * m[0];
-      c = uv >> 32;
+      WideLimb uv = static_cast<WideLimb>(t[n]) + c;
+      t[n] = static_cast<Limb>(uv);
+      t[n + 1] = static_cast<Limb>(uv >> 64);
+      const Limb mm = t[0] * m0inv;
+      uv = static_cast<WideLimb>(mm) * m[0] + t[0];
+      c = static_cast<Limb>(uv >> 64);
       for (int j = 1; j < n; ++j) {
-        uv = t[j] + static_cast<std::uint64_t>(mm) * m[j] + c;
-        t[j - 1] = static_cast<std::uint32_t>(uv);
-        c = uv >> 32;
+        uv = static_cast<WideLimb>(mm) * m[j] + t[j] + c;
+        t[j - 1] = static_cast<Limb>(uv);
+        c = static_cast<Limb>(uv >> 64);
       }
-      uv = static_cast<std::uint64_t>(t[n]) + c;
-      t[n - 1] = static_cast<std::uint32_t>(uv);
-      t[n] = t[n + 1] + static_cast<std::uint32_t>(uv >> 32);
+      uv = static_cast<WideLimb>(t[n]) + c;
+      t[n - 1] = static_cast<Limb>(uv);
+      t[n] = t[n + 1] + static_cast<Limb>(uv >> 64);
       t[n + 1] = 0;
     }
     ReduceOnce(t.data(), out);
   }
 
-  // out = t mod m for t (n + 1 words) below 2m.
-  void ReduceOnce(const std::uint32_t* t, std::uint32_t* out) const {
+  // out = t mod m for t (n + 1 limbs) below 2m.
+  void ReduceOnce(const Limb* t, Limb* out) const {
     bool ge = t[n] != 0;
     if (!ge) {
       ge = true;
@@ -58,46 +65,55 @@ struct Montgomery {
           break;
         }
     }
-    std::uint64_t borrow = 0;
+    Limb borrow = 0;
     for (int i = 0; i < n; ++i) {
-      const std::uint64_t d = static_cast<std::uint64_t>(t[i]) - (ge ? m[i] : 0) - borrow;
-      out[i] = static_cast<std::uint32_t>(d);
-      borrow = (d >> 32) & 1;
+      const WideLimb d = static_cast<WideLimb>(t[i]) - (ge ? m[i] : 0) - borrow;
+      out[i] = static_cast<Limb>(d);
+      borrow = static_cast<Limb>(d >> 64) & 1;
     }
   }
 };
 
-int MontgomeryExp(const BigNum& base, const BigNum& exponent, const BigNum& m, BigNum& result) {
-  Montgomery mont{m.words.data(), m.used, 0};
-  std::uint32_t inv = 1;
-  for (int i = 0; i < 5; ++i) inv *= 2 - m.words[0] * inv;
-  mont.m0inv = 0u - inv;
-  const int n = m.used;
+// The low words of a number (least significant first) as limbs.
+void ToLimbs(const BigNum& v, int words, Limbs& out) {
+  out.fill(0);
+  for (int i = 0; i < words && i < v.used; ++i)
+    out[static_cast<std::size_t>(i / 2)] |= static_cast<Limb>(v.words[static_cast<std::size_t>(i)]) << (32 * (i % 2));
+}
 
-  // R^2 mod m by doubling 1 2.32.n times; the products never exceed the
+int MontgomeryExp(const BigNum& base, const BigNum& exponent, const BigNum& m, BigNum& result) {
+  const int n = (m.used + 1) / 2;
+  Limbs modulus;
+  ToLimbs(m, m.used, modulus);
+  Montgomery mont{modulus.data(), n, 0};
+  Limb inv = 1;
+  for (int i = 0; i < 6; ++i) inv *= 2 - modulus[0] * inv;
+  mont.m0inv = 0 - inv;
+
+  // R^2 mod m by doubling 1 2.64.n times; the products never exceed the
   // modulus's size, whatever the capacity of a BigNum.
-  Words r2{};
+  Limbs r2{};
   r2[0] = 1;
-  for (int i = 0; i < 64 * n; ++i) {
-    std::uint32_t carry = 0;
+  for (int i = 0; i < 128 * n; ++i) {
+    Limb carry = 0;
     for (int j = 0; j < n; ++j) {
-      const std::uint32_t next = r2[j] >> 31;
-      r2[j] = r2[j] << 1 | carry;
+      const Limb next = r2[static_cast<std::size_t>(j)] >> 63;
+      r2[static_cast<std::size_t>(j)] = r2[static_cast<std::size_t>(j)] << 1 | carry;
       carry = next;
     }
-    r2[n] = carry;
+    r2[static_cast<std::size_t>(n)] = carry;
     mont.ReduceOnce(r2.data(), r2.data());
-    r2[n] = 0;
+    r2[static_cast<std::size_t>(n)] = 0;
   }
   BigNum reduced;
   if (BnMod(base, m, reduced) != 0) return -1;
-  Words one{}, a{}, acc{};
+  Limbs one{}, a{}, acc{};
   one[0] = 1;
-  std::array<Words, 16> table{};
-  std::copy(reduced.words.begin(), reduced.words.begin() + n, a.begin());
+  std::array<Limbs, 16> table{};
+  ToLimbs(reduced, m.used, a);
   mont.Mul(a.data(), r2.data(), table[1].data());    // a.R
   mont.Mul(one.data(), r2.data(), table[0].data());  // R
-  for (int i = 2; i < 16; ++i) mont.Mul(table[i - 1].data(), table[1].data(), table[i].data());
+  for (std::size_t i = 2; i < 16; ++i) mont.Mul(table[i - 1].data(), table[1].data(), table[i].data());
   acc = table[0];
   const int bits = BnBitLength(exponent);
   const int windows = (bits + 3) / 4;
@@ -108,10 +124,15 @@ int MontgomeryExp(const BigNum& base, const BigNum& exponent, const BigNum& m, B
     if (digit) mont.Mul(acc.data(), table[static_cast<std::size_t>(digit)].data(), acc.data());
   }
   mont.Mul(acc.data(), one.data(), a.data());
-  std::vector<std::uint32_t> msFirst(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) msFirst[static_cast<std::size_t>(n - 1 - i)] = a[i];
+  const int words = 2 * n;
+  std::vector<std::uint32_t> msFirst(static_cast<std::size_t>(words));
+  for (int i = 0; i < words; ++i)
+    msFirst[static_cast<std::size_t>(words - 1 - i)] =
+        static_cast<std::uint32_t>(a[static_cast<std::size_t>(i / 2)] >> (32 * (i % 2)));
   for (auto& t : table) t.fill(0);
-  return BnFromWords(result, n, msFirst.data());
+  a.fill(0);
+  acc.fill(0);
+  return BnFromWords(result, words, msFirst.data());
 }
 
 }  // namespace

@@ -100,4 +100,59 @@ int BnModSqrt(const BigNum& g0, const BigNum& p, BigNum& root) {
   return 0;
 }
 
+int BnLucasSequence(const BigNum& p, const BigNum& P, const BigNum& Q, const BigNum& k,
+                    BigNum& v, BigNum& qk) {
+  if (p.IsZero() || p.negative || k.negative) {
+    CryptoSetError(kErrBadParameter, kModBigNum, kLocSqrt + 1, 0);
+    return -1;
+  }
+  // Each step doubles the index reached so far, or doubles it and adds one.
+  BigNum va = Word(2), vb, qa = Word(1), qb = Word(1), t, u;
+  if (BnMod(P, p, vb) != 0 || BnMod(va, p, va) != 0) return -1;
+  for (int bit = BnBitLength(k); bit >= 1; --bit) {
+    if (BnModMul(qa, qb, p, qa) != 0) return -1;
+    if (BnTestBit(k, bit)) {
+      // Qb = Qa Q, Va = Va Vb - P Qa, Vb = Vb^2 - 2 Qb
+      if (BnModMul(qa, Q, p, qb) != 0 || BnModMul(va, vb, p, t) != 0 ||
+          BnModMul(P, qa, p, u) != 0 || BnModSub(t, u, p, va) != 0 ||
+          BnModSquare(vb, p, t) != 0 || BnModAdd(qb, qb, p, u) != 0 || BnModSub(t, u, p, vb) != 0)
+        return -1;
+    } else {
+      // Qb = Qa, Vb = Va Vb - P Qa, Va = Va^2 - 2 Qa
+      qb = qa;
+      if (BnModMul(va, vb, p, t) != 0 || BnModMul(P, qa, p, u) != 0 ||
+          BnModSub(t, u, p, vb) != 0 || BnModSquare(va, p, t) != 0 ||
+          BnModAdd(qa, qa, p, u) != 0 || BnModSub(t, u, p, va) != 0)
+        return -1;
+    }
+  }
+  v = va;
+  qk = qa;
+  return 0;
+}
+
+int BnIntSqrt(const BigNum& n, BigNum& root) {
+  if (n.negative && !n.IsZero()) {
+    CryptoSetError(kErrBadParameter, kModBigNum, kLocSqrt + 2, 0);
+    return -1;
+  }
+  if (n.IsZero()) {
+    BnClear(root);
+    return 0;
+  }
+  // Start from 2^ceil(bits / 2), which is not below the root.
+  const int half = (BnBitLength(n) + 1) / 2;
+  BigNum x, next, q, r;
+  x.words[static_cast<std::size_t>(half / 32)] = 1u << (half % 32);
+  BnRecount(x);
+  for (;;) {
+    if (BnDivide(n, x, q, r) != 0 || BnAdd(x, q, next) != 0 || BnShiftRight(next, 1, next) != 0)
+      return -1;
+    if (BnCompare(next, x) >= 0) break;
+    x = next;
+  }
+  root = x;
+  return 0;
+}
+
 }  // namespace DOCDRV

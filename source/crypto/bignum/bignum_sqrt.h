@@ -13,5 +13,12 @@ namespace DOCDRV {
 int BnModSqrt(const BigNum& g, const BigNum& p, BigNum& root);
 // 1, -1 or 0 (a multiple of p) for the odd prime p.
 int BnLegendre(const BigNum& a, const BigNum& p);
+// The Lucas sequence modulo p by the binary ladder of IEEE 1363 (A.2.4):
+// v = V_k(P, Q) mod p and qk = Q^floor(k/2) mod p, for P and Q below p.
+// 0 or -1.
+int BnLucasSequence(const BigNum& p, const BigNum& P, const BigNum& Q, const BigNum& k,
+                    BigNum& v, BigNum& qk);
+// The largest x with x^2 <= n (Newton's iteration), for n >= 0; 0 or -1.
+int BnIntSqrt(const BigNum& n, BigNum& root);
 
 }  // namespace DOCDRV

@@ -28,6 +28,11 @@ bool Element(const std::uint8_t* p, const std::uint8_t* end, const std::uint8_t*
   return *next != nullptr && *next <= end;
 }
 
+bool InfoTypeMalformed() {
+  CryptoSetError(kErrBadFormat, kModCmp, kLocDecode + 1, 0);
+  return false;
+}
+
 // Reads the [n] EXPLICIT wrapper at p when it carries the tag: inner
 // receives its content range. Advances p past it.
 bool Explicit(const std::uint8_t*& p, const std::uint8_t* end, int number,
@@ -114,11 +119,7 @@ bool ReadHeader(const std::uint8_t* p, const std::uint8_t* end, MgmtHeader& h) {
       e = next;
       if (!Asn1Enter(q, e, kTagSequence)) return false;
       MgmtInfoType info;
-      Bytes content;
-      if (Asn1GetOid(q, e, &size, &content) != 0) return false;
-      info.oid = OidContentToText(content.data(), content.size());
-      info.id = CryptoOidRead(q, e);
-      if (q + size < e) info.value.assign(q + size, e);
+      if (!MgmtInfoTypeRead(q, e, &info)) return false;
       h.generalInfo.push_back(std::move(info));
       q = next;
     }
@@ -202,6 +203,47 @@ MgmtMessagePtr Decode(const std::uint8_t* der, const std::uint8_t* end, int dept
 }
 
 }  // namespace
+
+bool MgmtInfoTypeRead(const std::uint8_t* p, const std::uint8_t* end, MgmtInfoType* info) {
+  std::int32_t size = 0;
+  Bytes content;
+  if (Asn1GetOid(p, end, &size, &content) != 0) return InfoTypeMalformed();
+  info->oid = OidContentToText(content.data(), content.size());
+  info->id = CryptoOidRead(p, end);
+  if (info->id < 0) return false;
+  const std::uint8_t* value = p + size;
+  if (value >= end) return true;
+  info->value.assign(value, end);
+  const std::uint8_t* next = nullptr;
+  switch (info->id) {
+    case kOidItCaProtEncCert:
+      info->cert = CertDecode(value, static_cast<std::size_t>(end - value));
+      return info->cert != nullptr;
+    case kOidItCurrentCrl:
+      info->crl = CrlDecode(value, static_cast<std::size_t>(end - value));
+      return info->crl != nullptr;
+    case kOidItCaKeyUpdateInfo: {
+      const std::uint8_t* q = value;
+      const std::uint8_t* e = end;
+      if (!Asn1Enter(q, e, kTagSequence)) return InfoTypeMalformed();
+      for (std::unique_ptr<Cert>& cert : info->keyUpdate) {
+        if (!Element(q, e, &next)) return InfoTypeMalformed();
+        cert = CertDecode(q, static_cast<std::size_t>(next - q));
+        if (!cert) return false;
+        q = next;
+      }
+      return q == e || InfoTypeMalformed();
+    }
+    default:
+      return true;
+  }
+}
+
+std::unique_ptr<MgmtHeader> MgmtHeaderNew() {
+  std::unique_ptr<MgmtHeader> header(new (std::nothrow) MgmtHeader());
+  if (!header) return FailNull(kErrMemory, kLocHeader);
+  return header;
+}
 
 MgmtMessagePtr MgmtMessageNew() {
   MgmtMessagePtr m(new (std::nothrow) MgmtMessage());

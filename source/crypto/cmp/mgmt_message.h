@@ -4,6 +4,7 @@
 // the reader that fills it from DER. Nested messages (body type 20) are
 // read into the body as messages of their own.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "crypto/asn1/der.h"
 #include "crypto/x509/cert.h"
 #include "crypto/x509/cert_name.h"
+#include "crypto/x509/crl.h"
 
 namespace DOCDRV {
 
@@ -22,7 +24,18 @@ struct MgmtInfoType {
   std::int32_t id = 0;
   std::string oid;
   Bytes value;
+  // The value read by its type: the CA's certificate (caProtEncCert), the
+  // current revocation list (currentCRL), or the old-with-new, new-with-old
+  // and new-with-new certificates of a CA key update (caKeyUpdateInfo).
+  std::unique_ptr<Cert> cert;
+  std::unique_ptr<Crl> crl;
+  std::array<std::unique_ptr<Cert>, 3> keyUpdate;
 };
+
+// Reads the content of one InfoTypeAndValue (the type's OBJECT IDENTIFIER
+// and its optional value) into info, with the typed value of the types
+// above. False with the error word set (module 144) when malformed.
+bool MgmtInfoTypeRead(const std::uint8_t* p, const std::uint8_t* end, MgmtInfoType* info);
 
 struct MgmtHeader {
   std::int32_t version = 0;  // pvno: 1 (cmp1999), 2 (cmp2000) or 3
@@ -78,6 +91,8 @@ using MgmtMessagePtr = std::unique_ptr<MgmtMessage>;
 
 // A message with every field empty.
 MgmtMessagePtr MgmtMessageNew();
+// A header with every field empty (version 0, no names, no information).
+std::unique_ptr<MgmtHeader> MgmtHeaderNew();
 // Releases the header, the body (nested messages with it), the protection
 // and the extra certificates; a null message does nothing.
 void MgmtMessageFree(MgmtMessagePtr message);

@@ -2,9 +2,9 @@
 #include <algorithm>
 
 #include "crypto/bignum/bignum_der.h"
-#include "crypto/drv_random.h"
 #include "crypto/dsa/dsa_key.h"
 #include "crypto/error/crypto_error.h"
+#include "crypto/random/rand_bytes.h"
 
 namespace DOCDRV {
 
@@ -28,7 +28,7 @@ int RandomBelow(const BigNum& q, BigNum& out) {
   Bytes random(static_cast<std::size_t>((bits + 7) / 8));
   int result = -1;
   for (int attempt = 0; attempt < kAttempts && result != 0; ++attempt) {
-    if (!SecureRandomBytes(random.data(), random.size())) break;
+    if (RandBytes(random.data(), random.size()) != 0) break;
     if (bits % 8) random[0] &= static_cast<std::uint8_t>(0xFF >> (8 - bits % 8));
     BnFromBytes(out, random.size(), random.data());
     if (!out.IsZero() && BnCompare(out, q) < 0) result = 0;

@@ -150,14 +150,93 @@ int EcPointAdd(const EcParams& c, const EcPoint& a, const EcPoint& b, EcPoint& r
   return 0;
 }
 
+namespace {
+
+// A point in Jacobian coordinates (x = X/Z^2, y = Y/Z^3): the ladder below
+// needs no inversion per step, only one at the end.
+struct JacobianPoint {
+  BigNum x, y, z;
+  bool infinity = true;
+};
+
+// 2P: S = 4XY^2, M = 3X^2 + aZ^4, X' = M^2 - 2S, Y' = M(S - X') - 8Y^4, Z' = 2YZ.
+int JacobianDouble(const EcParams& c, JacobianPoint& pt) {
+  if (pt.infinity) return 0;
+  if (pt.y.IsZero()) {
+    pt.infinity = true;
+    return 0;
+  }
+  const BigNum& p = c.p;
+  BigNum yy, s, m, t, z2, x3, y3;
+  if (BnModSquare(pt.y, p, yy) != 0 || BnModMul(pt.x, yy, p, s) != 0 || BnModAdd(s, s, p, s) != 0 ||
+      BnModAdd(s, s, p, s) != 0 || BnModSquare(pt.x, p, m) != 0 || BnModAdd(m, m, p, t) != 0 ||
+      BnModAdd(m, t, p, m) != 0 || BnModSquare(pt.z, p, z2) != 0 || BnModSquare(z2, p, z2) != 0 ||
+      BnModMul(z2, c.a, p, t) != 0 || BnModAdd(m, t, p, m) != 0 || BnModSquare(m, p, x3) != 0 ||
+      BnModSub(x3, s, p, x3) != 0 || BnModSub(x3, s, p, x3) != 0 || BnModSub(s, x3, p, t) != 0 ||
+      BnModMul(m, t, p, y3) != 0 || BnModSquare(yy, p, t) != 0 || BnModAdd(t, t, p, t) != 0 ||
+      BnModAdd(t, t, p, t) != 0 || BnModAdd(t, t, p, t) != 0 || BnModSub(y3, t, p, y3) != 0 ||
+      BnModMul(pt.y, pt.z, p, t) != 0 || BnModAdd(t, t, p, pt.z) != 0)
+    return -1;
+  pt.x = x3;
+  pt.y = y3;
+  return 0;
+}
+
+// P + Q for an affine Q: U2 = xZ^2, S2 = yZ^3, H = U2 - X, R = S2 - Y,
+// X' = R^2 - H^3 - 2XH^2, Y' = R(XH^2 - X') - YH^3, Z' = HZ.
+int JacobianAddAffine(const EcParams& c, JacobianPoint& pt, const EcPoint& q) {
+  if (q.infinity) return 0;
+  if (pt.infinity) {
+    pt.x = q.x;
+    pt.y = q.y;
+    BnSetWord(pt.z, 1);
+    pt.infinity = false;
+    return 0;
+  }
+  const BigNum& p = c.p;
+  BigNum z2, u2, s2, h, r, hh, hhh, v, x3, y3, t;
+  if (BnModSquare(pt.z, p, z2) != 0 || BnModMul(q.x, z2, p, u2) != 0 || BnModMul(z2, pt.z, p, t) != 0 ||
+      BnModMul(q.y, t, p, s2) != 0 || BnModSub(u2, pt.x, p, h) != 0 || BnModSub(s2, pt.y, p, r) != 0)
+    return -1;
+  if (h.IsZero()) {
+    if (!r.IsZero()) {
+      pt.infinity = true;  // Q = -P
+      return 0;
+    }
+    return JacobianDouble(c, pt);
+  }
+  if (BnModSquare(h, p, hh) != 0 || BnModMul(hh, h, p, hhh) != 0 || BnModMul(pt.x, hh, p, v) != 0 ||
+      BnModSquare(r, p, x3) != 0 || BnModSub(x3, hhh, p, x3) != 0 || BnModSub(x3, v, p, x3) != 0 ||
+      BnModSub(x3, v, p, x3) != 0 || BnModSub(v, x3, p, t) != 0 || BnModMul(r, t, p, y3) != 0 ||
+      BnModMul(pt.y, hhh, p, t) != 0 || BnModSub(y3, t, p, y3) != 0 || BnModMul(h, pt.z, p, pt.z) != 0)
+    return -1;
+  pt.x = x3;
+  pt.y = y3;
+  return 0;
+}
+
+}  // namespace
+
 int EcScalarMul(const EcParams& c, const BigNum& k, const EcPoint& point, EcPoint& result) {
   if (k.negative) return Fail(kErrBadParameter, kModEcc, 0x50);
-  EcPoint r;
+  JacobianPoint r;
   for (int bit = BnBitLength(k); bit >= 1; --bit) {
-    if (EcPointDouble(c, r, r) != 0) return -1;
-    if (BnTestBit(k, bit) && EcPointAdd(c, r, point, r) != 0) return -1;
+    if (JacobianDouble(c, r) != 0) return -1;
+    if (BnTestBit(k, bit) && JacobianAddAffine(c, r, point) != 0) return -1;
   }
-  result = r;
+  if (r.infinity) {
+    result = EcPoint();
+    return 0;
+  }
+  // Back to affine form: x = X / Z^2, y = Y / Z^3.
+  BigNum zinv, zinv2, t;
+  EcPoint affine;
+  if (BnModInverse(r.z, c.p, zinv) != 0 || BnModSquare(zinv, c.p, zinv2) != 0 ||
+      BnModMul(r.x, zinv2, c.p, affine.x) != 0 || BnModMul(zinv2, zinv, c.p, t) != 0 ||
+      BnModMul(r.y, t, c.p, affine.y) != 0)
+    return -1;
+  affine.infinity = false;
+  result = affine;
   return 0;
 }
 

@@ -4,8 +4,8 @@
 
 #include "crypto/asn1/oid_table.h"
 #include "crypto/bignum/bignum_der.h"
-#include "crypto/drv_random.h"
 #include "crypto/error/crypto_error.h"
+#include "crypto/random/rand_bytes.h"
 
 namespace DOCDRV {
 
@@ -163,7 +163,7 @@ int EcdsaSign(const EcPrivateKey& key, const std::uint8_t* digest, std::size_t l
   for (int attempt = 0; attempt < 64; ++attempt) {
     // k uniform in [1, n - 1]: random bits of the order's length, redrawn
     // until they fall below n.
-    if (!SecureRandomBytes(random.data(), random.size())) return Fail(kErrBadState, kLocSign);
+    if (RandBytes(random.data(), random.size()) != 0) return Fail(kErrBadState, kLocSign);
     if (c.nBits % 8) random[0] &= static_cast<std::uint8_t>(0xFF >> (8 - c.nBits % 8));
     BnFromBytes(k, random.size(), random.data());
     if (k.IsZero() || BnCompare(k, c.n) >= 0) continue;

@@ -46,7 +46,7 @@ int EcMatchPublicPrivate(const EcPrivateKey& privateKey, const EcPublicKey& publ
 
 // DER Ecdsa-Sig-Value { r, s } over a digest, the digest cut to the bit
 // length of the order; the nonce is drawn uniformly below the order from
-// the system's random source. 0 or -1.
+// the toolkit's random source. 0 or -1.
 int EcdsaSign(const EcPrivateKey& key, const std::uint8_t* digest, std::size_t length,
               Bytes* signature);
 // 0 valid, 1 invalid, -1 failure.

@@ -1,7 +1,6 @@
 #include "crypto/random/random_pool.h"
 
 #include <cstring>
-#include <mutex>
 
 #include "crypto/drv_random.h"
 #include "crypto/drv_sha.h"
@@ -158,28 +157,6 @@ void CRandomPool::Clear() {
   m_Position = 0;
   m_Seeded = false;
   m_Estimate = m_Threshold = 0;
-}
-
-int RandomBytes(std::uint8_t* out, std::size_t length) {
-  static std::mutex lock;
-  static CRandomPool pool;
-  if (length > 0x7FFFFFFF) {
-    CryptoSetError(kErrBadParameter, kModRand, 33, 0);
-    return -1;
-  }
-  std::lock_guard<std::mutex> guard(lock);
-  if (pool.EntropyBits() < 0) {
-    // Seeded from the system source, which is credited in full.
-    std::uint8_t seed[64];
-    if (!pool.IsAllocated() && pool.Init(2048, 256) != 0) return -1;
-    if (!SecureRandomBytes(seed, sizeof(seed))) {
-      CryptoSetError(kErrBadState, kModRand, 33, 0);
-      return -1;
-    }
-    pool.AddEntropy(seed, sizeof(seed), 256.0);
-    Wipe(seed, sizeof(seed));
-  }
-  return pool.Read(out, static_cast<int>(length));
 }
 
 }  // namespace DOCDRV

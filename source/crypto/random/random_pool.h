@@ -44,9 +44,4 @@ class CRandomPool {
   double m_Estimate = 0, m_Threshold = 0;
 };
 
-// The byte service of the toolkit: the process-wide pool (guarded by a
-// lock), set up and seeded from the system source on first use. 0, or -1
-// with the error word set when the system source fails.
-int RandomBytes(std::uint8_t* out, std::size_t length);
-
 }  // namespace DOCDRV

@@ -57,6 +57,18 @@ int RsaPrivateRaw(const std::uint8_t* input, std::size_t length, Bytes* out,
   int failed = BnModExp(c, key.dp, key.p, m1) || BnModExp(c, key.dq, key.q, m2) ||
                BnMod(m2, key.p, h) || BnModSub(m1, h, key.p, h) ||
                BnModMul(h, key.qinv, key.p, h) || BnMul(h, key.q, h) || BnAdd(h, m2, h);
+  // A fault in one of the halves (a glitch, a damaged CRT value in the key
+  // file) would give a result that reveals a prime factor of n to anyone
+  // holding the public key; the result leaves only after the public
+  // exponent has taken it back to the input.
+  if (!failed && !key.e.IsZero()) {
+    BigNum back;
+    if (BnModExp(h, key.e, key.n, back) != 0) {
+      failed = 1;
+    } else if (BnCompare(back, c) != 0) {
+      failed = Fail(kErrBadKey, kModRsa, kLocRaw + 1);
+    }
+  }
   if (!failed) failed = Finish(h, length, out);
   for (BigNum* secret : {&c, &m1, &m2, &h}) BnWipe(*secret);
   return failed ? -1 : 0;

@@ -29,6 +29,11 @@ int RsaComparePublic(const RsaPublicKey& a, const RsaPublicKey& b);
 // Copies n, e and the size; returns the size.
 int RsaPublicFromPrivate(const RsaPrivateKey& privateKey, RsaPublicKey& publicKey);
 
+// Fills key with a new key of two primes of primeLength bytes each (p > q,
+// e = 65537, size 2 * primeLength) and its RSAPrivateKey DER. Primes for
+// which 65537 has no inverse are drawn again. 0 or -1.
+int RsaGenerateKey(RsaPrivateKey& key, int primeLength);
+
 // RSAPrivateKey (PKCS #1) DER; null with the error word set when malformed,
 // of another version or with a modulus below 512 bits.
 std::unique_ptr<RsaPrivateKey> RsaDecodePrivateKey(const std::uint8_t* der, std::size_t length);

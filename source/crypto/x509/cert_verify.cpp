@@ -69,6 +69,18 @@ std::uint16_t CertVerifyChain(const std::vector<const Cert*>& cas, const std::ve
   return VerifyAt(cas, crls, cert, 0, maxDepth, flags, now);
 }
 
+int CrlVerifyInList(const std::vector<const Cert*>& certificates, const std::vector<const Crl*>& crls,
+                    const Crl& crl, int maxDepth, std::uint32_t flags, std::time_t now) {
+  for (const Cert* issuer : certificates) {
+    if (!issuer || DNCompare(issuer->subject, crl.issuer) != 0) continue;
+    const std::uint16_t chain = CertVerifyChain(certificates, crls, issuer, maxDepth, flags, now);
+    if (chain != 0) return chain;
+    const int signedBy = CrlCheckIssuer(*issuer, crl);
+    return signedBy != kCrlOk ? signedBy : CrlCheckTimes(crl, now);
+  }
+  return kCrlNoIssuer;
+}
+
 std::uint16_t CertCheckSignature(const Cert& ca, const Cert& cert) {
   if (&ca != &cert && DNCompare(ca.subject, cert.issuer) != 0) return kVerifyCANotUsable;
   if (!ca.publicKey) return kVerifySystemError;

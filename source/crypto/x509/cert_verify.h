@@ -49,6 +49,14 @@ constexpr int kVerifyMaxDepth = 16;
 // bounds the levels checked (capped at kVerifyMaxDepth).
 std::uint16_t CertVerifyChain(const std::vector<const Cert*>& cas, const std::vector<const Crl*>& crls,
                               const Cert* cert, int maxDepth, std::uint32_t flags, std::time_t now);
+// A revocation list checked together with its issuer: the first of the
+// certificates whose subject is the list's issuer has its own chain
+// verified against the certificates and lists (CertVerifyChain with depth
+// and flags, whose non-zero code is returned), then the list's signature
+// (CrlCheckIssuer) and times (CrlCheckTimes). kCrlNoIssuer when no
+// certificate issued the list.
+int CrlVerifyInList(const std::vector<const Cert*>& certificates, const std::vector<const Crl*>& crls,
+                    const Crl& crl, int maxDepth, std::uint32_t flags, std::time_t now);
 // kVerifyCANotUsable when ca is not cert itself and its subject is not
 // cert's issuer; kVerifyCertSignature, kVerifySystemError or 0.
 std::uint16_t CertCheckSignature(const Cert& ca, const Cert& cert);

@@ -9,6 +9,7 @@
 
 #include "crypto/bignum/bignum_der.h"
 #include "crypto/error/crypto_error.h"
+#include "bignum/bignum_python.h"
 #include "crypto_test_util.h"
 
 namespace bignum_test {
@@ -20,23 +21,10 @@ using crypto_test::Hex;
 using crypto_test::ToHex;
 
 BigNum FromHex(const std::string& hex, bool negative = false) {
-  const Bytes b = Hex(hex.size() % 2 ? "0" + hex : hex);
-  BigNum n;
-  EXPECT_EQ(BnFromBytes(n, b.size(), b.data()), 0);
-  n.negative = negative && n.used ? 1 : 0;
-  return n;
+  return crypto_test::BnFromHexText(hex, negative);
 }
 
-// Signed hexadecimal text, as Python's hex() writes it.
-std::string Text(const BigNum& n) {
-  if (!n.used) return "0x0";
-  const int len = BnByteLength(n);
-  Bytes b(static_cast<std::size_t>(len));
-  BnToBytes(n, b.size(), b.data());
-  std::string hex = ToHex(b);
-  hex.erase(0, hex.find_first_not_of('0'));
-  return (n.negative ? "-0x" : "0x") + hex;
-}
+std::string Text(const BigNum& n) { return crypto_test::BnPythonText(n); }
 
 std::uint32_t Reason() { return CryptoGetError() & 0xFFFFu; }
 
@@ -171,7 +159,7 @@ TEST(BigNumTest, AgreesWithPythonIntegers) {
     n.negative = allowNegative && n.used && (rng() & 1) ? 1 : 0;
     return n;
   };
-  const int sizes[] = {0, 1, 3, 4, 5, 8, 9, 31, 32, 33, 64, 100, 128, 255, 256, 257};
+  const int sizes[] = {0, 1, 3, 4, 5, 8, 9, 31, 32, 33, 64, 100, 128, 255, 256, 257, 512, 516};
   const std::string dir = crypto_test::TestDir();
   std::ofstream script(dir + "/check.py");
   script << "import sys\nbad = 0\n"

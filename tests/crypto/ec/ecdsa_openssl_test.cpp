@@ -173,6 +173,17 @@ TEST(EcContainerTest, EcContainersLoadAndSign) {
   OpenSsl("cms -verify -inform DER -in " + dir + "/sig.der -binary -noverify -out " + dir + "/out");
   EXPECT_TRUE(ReadFile(dir + "/out") == content);
   EXPECT_EQ(P7VerifySignedData(*m, nullptr, 0), 0);
+  // openssl's ECDSA signature of the same content verifies here.
+  WriteFile(dir + "/content", content);
+  OpenSsl("cms -sign -binary -md sha384 -in " + dir + "/content -signer " + dir + "/c.pem -inkey " + dir +
+          "/k.pem -outform DER -out " + dir + "/os.der");
+  const Bytes os = ReadFile(dir + "/os.der");
+  P7SignedDataPtr theirs = P7DecodeSignedData(os.data(), os.size());
+  ASSERT_TRUE(theirs) << CryptoErrorMessage();
+  EXPECT_EQ(P7VerifySignedData(*theirs, content.data(), content.size()), 0) << CryptoErrorMessage();
+  Bytes changed = content;
+  changed[0] ^= 1;
+  EXPECT_EQ(P7VerifySignedData(*theirs, changed.data(), changed.size()), 1);
   // Written back as a container, it loads in openssl.
   ASSERT_EQ(P12SaveFile(*container, dir + "/mine.p12", "ec2"), 0);
   OpenSsl("pkcs12 -in " + dir + "/mine.p12 -passin pass:ec2 -nodes -out " + dir + "/back.pem");

@@ -1,8 +1,7 @@
 // The random pool: sizes, the position and estimate accounting of input
-// and output, the seeding threshold, wiping, and the byte service.
+// and output, the seeding threshold and wiping.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <vector>
 
 #include "crypto/random/random_pool.h"
@@ -46,21 +45,6 @@ TEST(RandomPool, InputAndOutputAdvanceByChunksAndAccountTheEstimate) {
   EXPECT_FALSE(pool.IsAllocated());
   EXPECT_EQ(pool.Read(&byte, 1), -1);
   EXPECT_EQ(pool.AddEntropy(data.data(), 1, 1), -1);
-}
-
-TEST(RandomPool, ByteServiceGivesDistinctBlocks) {
-  std::set<std::vector<std::uint8_t>> seen;
-  for (int i = 0; i < 64; ++i) {
-    std::vector<std::uint8_t> block(32);
-    ASSERT_EQ(DOCDRV::RandomBytes(block.data(), block.size()), 0);
-    EXPECT_TRUE(seen.insert(block).second);
-  }
-  // Roughly balanced bits over many bytes.
-  std::vector<std::uint8_t> many(1 << 16);
-  ASSERT_EQ(DOCDRV::RandomBytes(many.data(), many.size()), 0);
-  long ones = 0;
-  for (std::uint8_t b : many) ones += __builtin_popcount(b);
-  EXPECT_NEAR(static_cast<double>(ones) / (8.0 * many.size()), 0.5, 0.01);
 }
 
 }  // namespace random_pool_test

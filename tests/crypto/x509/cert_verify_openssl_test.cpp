@@ -84,7 +84,7 @@ TEST(CertVerifyOpenSslTest, AgreesWithOpenSslOnATableOfChains) {
             d + "/" + ca + ".pem -out " + d + "/" + ca + "_crl.pem 2>&1");
 
   std::map<std::string, std::unique_ptr<Cert>> certs;
-  for (const char* name : {"root", "inter", "valid", "expired", "revoked", "forged"}) {
+  for (const char* name : {"root", "inter", "valid", "expired", "revoked", "forged", "impostor"}) {
     certs[name] = LoadCert(d + "/" + name + ".pem");
     ASSERT_TRUE(certs[name]) << name;
   }
@@ -140,6 +140,20 @@ TEST(CertVerifyOpenSslTest, AgreesWithOpenSslOnATableOfChains) {
   EXPECT_EQ(CertVerifyChain({certs["root"].get()}, {}, certs["root"].get(), 8, 0, now), kVerifySelfSigned);
   EXPECT_EQ(CertVerifyChain({certs["root"].get()}, {}, certs["root"].get(), 8, kVerifyAcceptSelfSigned, now), 0);
   EXPECT_EQ(CertVerifyChain({certs["root"].get()}, {}, nullptr, 8, 0, now), kVerifyNoCert);
+
+  // A revocation list counts only when its issuer's own chain verifies.
+  const std::vector<const Crl*> crls{rootCrl.get(), interCrl.get()};
+  EXPECT_EQ(CrlVerifyInList({certs["root"].get(), certs["inter"].get()}, crls, *interCrl, 8, 0, now), kCrlOk);
+  EXPECT_EQ(CrlVerifyInList({oldInter.get(), certs["root"].get()}, crls, *interCrl, 8, 0, now), kVerifyCertExpired);
+  EXPECT_EQ(CrlVerifyInList({certs["inter"].get()}, crls, *interCrl, 8, 0, now), kVerifyUnknownCA);
+  EXPECT_EQ(CrlVerifyInList({certs["root"].get()}, crls, *rootCrl, 8, 0, now), kVerifySelfSigned);
+  EXPECT_EQ(CrlVerifyInList({certs["root"].get()}, crls, *rootCrl, 8, kVerifyAcceptSelfSigned, now), kCrlOk);
+  EXPECT_EQ(CrlVerifyInList({certs["root"].get(), certs["inter"].get()}, crls, *interCrl, 8, 0, now + 25 * 86400),
+            kVerifyCertExpired);  // the intermediate has expired before the list
+  EXPECT_EQ(CrlVerifyInList({certs["root"].get(), certs["impostor"].get()}, crls, *interCrl, 8,
+                            kVerifyAcceptSelfSigned, now),
+            kCrlBadSignature);  // a self-signed namesake did not sign the list
+  EXPECT_EQ(CrlVerifyInList({certs["valid"].get()}, crls, *interCrl, 8, 0, now), kCrlNoIssuer);
 }
 
 TEST(CertVerifyOpenSslTest, TextsNameReasonAndDepth) {

@@ -1,0 +1,144 @@
+// The chain order of PKCS #12 containers made by `openssl pkcs12 -export`
+// with a root, an intermediate, the leaf and a stray certificate: depths
+// from the root up, the key at its certificate's depth, a revocation list
+// at its issuer's, and the bags outside the chain removed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "crypto/asn1/oid_table.h"
+#include "crypto/error/crypto_error.h"
+#include "crypto/keys/crypto_key.h"
+#include "crypto/pkcs12/p12_chain.h"
+#include "crypto/pkcs12/p12_container.h"
+#include "crypto_test_util.h"
+
+namespace p12_chain_test {
+
+namespace {
+
+using namespace DOCDRV;
+using crypto_test::OpenSsl;
+using crypto_test::ReadFile;
+
+std::string Reason() { return CryptoReasonText(CryptoGetError()); }
+
+// root -> inter -> leaf, a stray self-signed certificate, a CRL of the
+// root, and the container of the leaf's key with the other certificates.
+class P12ChainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    d = crypto_test::TestDir();
+    const std::string ext = d + "/ext.cnf";
+    test_tools::RunTool("printf '[ca]\\nbasicConstraints=critical,CA:true\\nkeyUsage=keyCertSign,cRLSign\\n' > " + ext);
+    OpenSsl("req -x509 -newkey rsa:2048 -nodes -days 30 -keyout " + d + "/root.key -out " + d +
+            "/root.pem -subj '/O=Tarvoni Test/CN=Chain Root'");
+    OpenSsl("req -x509 -newkey rsa:2048 -nodes -days 30 -keyout " + d + "/stray.key -out " + d +
+            "/stray.pem -subj '/O=Tarvoni Test/CN=Stray'");
+    for (const char* name : {"inter", "leaf"})
+      OpenSsl(std::string("req -newkey rsa:2048 -nodes -keyout ") + d + "/" + name + ".key -out " + d + "/" + name +
+              ".csr -subj '/O=Tarvoni Test/CN=Chain " + name + "'");
+    OpenSsl("x509 -req -in " + d + "/inter.csr -CA " + d + "/root.pem -CAkey " + d + "/root.key -set_serial 2 -days 20 " +
+            "-extfile " + ext + " -extensions ca -out " + d + "/inter.pem");
+    OpenSsl("x509 -req -in " + d + "/leaf.csr -CA " + d + "/inter.pem -CAkey " + d +
+            "/inter.key -set_serial 3 -days 10 -out " + d + "/leaf.pem");
+    test_tools::RunTool("cat " + d + "/stray.pem " + d + "/root.pem " + d + "/inter.pem > " + d + "/others.pem");
+    OpenSsl("pkcs12 -export -in " + d + "/leaf.pem -inkey " + d + "/leaf.key -certfile " + d +
+            "/others.pem -passout pass:pw -out " + d + "/c.p12");
+    test_tools::RunTool("touch " + d + "/index.txt && echo 01 > " + d + "/crlnumber && printf '"
+                        "[ca]\\ndefault_ca=d\\n[d]\\ndatabase=" + d + "/index.txt\\ncrlnumber=" + d +
+                        "/crlnumber\\ndefault_md=sha256\\ndefault_crl_days=30\\n' > " + d + "/ca.cnf");
+    OpenSsl("ca -config " + d + "/ca.cnf -gencrl -keyfile " + d + "/root.key -cert " + d + "/root.pem -out " + d +
+            "/crl.pem 2>&1");
+    OpenSsl("crl -in " + d + "/crl.pem -outform DER -out " + d + "/crl.der");
+  }
+
+  P12ContainerPtr Load() {
+    const Bytes der = ReadFile(d + "/c.p12");
+    P12ContainerPtr c = P12Parse(der.data(), der.size(), "pw");
+    EXPECT_TRUE(c) << CryptoErrorMessage();
+    return c;
+  }
+
+  static const P12Bag* CertNamed(const P12Container& c, const std::string& cn) {
+    for (const P12BagPtr& b : c.bags)
+      if (b->kind == kOidCertBag && b->cert && b->cert->subjectText.find(cn) != std::string::npos) return b.get();
+    return nullptr;
+  }
+
+  std::string d;
+};
+
+TEST_F(P12ChainTest, OrdersTheKeysChainAndDropsTheRest) {
+  P12ContainerPtr c = Load();
+  ASSERT_TRUE(c);
+  ASSERT_EQ(c->bags.size(), 5u);
+  auto crlBag = std::make_unique<P12Bag>();
+  crlBag->kind = kOidCrlBag;
+  crlBag->crl = ReadFile(d + "/crl.der");
+  P12PushBag(*c, std::move(crlBag));
+  for (const P12BagPtr& b : c->bags) EXPECT_EQ(b->depth, kP12Unplaced);
+
+  ASSERT_EQ(P12OrderChain(*c), 0) << CryptoErrorMessage();
+  ASSERT_EQ(c->bags.size(), 5u);  // the stray certificate is gone
+  EXPECT_FALSE(CertNamed(*c, "Stray"));
+  ASSERT_TRUE(CertNamed(*c, "Chain Root") && CertNamed(*c, "Chain inter") && CertNamed(*c, "Chain leaf"));
+  EXPECT_EQ(CertNamed(*c, "Chain Root")->depth, 0);
+  EXPECT_EQ(CertNamed(*c, "Chain inter")->depth, 1);
+  EXPECT_EQ(CertNamed(*c, "Chain leaf")->depth, 2);
+  EXPECT_EQ(P12MaxDepth(*c, kOidCertBag), 2);
+  ASSERT_TRUE(P12FindBag(*c, kOidShroudedKeyBag, 2));
+  ASSERT_TRUE(P12FindBag(*c, kOidCrlBag, 0));
+  EXPECT_FALSE(P12FindBag(*c, kOidCrlBag, 1));
+
+  const Cert* leaf = P12FindLeafCertificate(*c);
+  const CryptoKey* key = P12FindKey(*c);
+  ASSERT_TRUE(leaf && key);
+  EXPECT_NE(leaf->subjectText.find("Chain leaf"), std::string::npos);
+  EXPECT_EQ(KeyMatchesPublic(*key, *leaf->publicKey), 0);
+}
+
+TEST_F(P12ChainTest, FindingTheLeafOrdersFirst) {
+  P12ContainerPtr c = Load();
+  ASSERT_TRUE(c);
+  const Cert* leaf = P12FindLeafCertificate(*c);
+  ASSERT_TRUE(leaf);
+  EXPECT_NE(leaf->subjectText.find("Chain leaf"), std::string::npos);
+  EXPECT_EQ(CertNamed(*c, "Chain Root")->depth, 0);
+}
+
+TEST_F(P12ChainTest, WithoutAKeyTheChainStartsBelowTheOthers) {
+  P12ContainerPtr c = Load();
+  ASSERT_TRUE(c);
+  c->bags.erase(std::remove_if(c->bags.begin(), c->bags.end(),
+                               [](const P12BagPtr& b) { return b->kind == kOidShroudedKeyBag; }),
+                c->bags.end());
+  ASSERT_EQ(P12OrderChain(*c), 0);
+  EXPECT_FALSE(CertNamed(*c, "Stray"));  // a chain of one, shorter than the others
+  ASSERT_TRUE(CertNamed(*c, "Chain leaf"));
+  EXPECT_EQ(CertNamed(*c, "Chain leaf")->depth, 2);
+  EXPECT_EQ(P12FindKey(*c), nullptr);
+  EXPECT_EQ(Reason(), "pkcs12 no key");
+}
+
+TEST_F(P12ChainTest, EmptyAndCertificateLessContainersFail) {
+  P12Container empty;
+  EXPECT_EQ(P12OrderChain(empty), -1);
+  EXPECT_EQ(Reason(), "pkcs12 no bag");
+  EXPECT_EQ(P12FindLeafCertificate(empty), nullptr);
+
+  P12ContainerPtr c = Load();
+  ASSERT_TRUE(c);
+  c->bags.erase(std::remove_if(c->bags.begin(), c->bags.end(),
+                               [](const P12BagPtr& b) { return b->kind == kOidCertBag; }),
+                c->bags.end());
+  EXPECT_EQ(P12OrderChain(*c), -1);
+  EXPECT_EQ(Reason(), "pkcs12 no cert");
+  EXPECT_STREQ(CryptoLocationName(CryptoGetError() >> 16), "PKCS12:P12TOOL(3)");
+  EXPECT_EQ(P12FindKey(*c), nullptr);
+  EXPECT_STREQ(CryptoLocationName(CryptoGetError() >> 16), "PKCS12:P12TOOL(5)");
+}
+
+}  // namespace
+
+}  // namespace p12_chain_test

@@ -196,8 +196,8 @@ TEST_F(ActionLinkMethods, NilFolderItemsAndBadHandles) {
        }},
       {"SetOCGContUsage",
        [](simhost::Runtime& h, Object* d) {
-         Object* nil = nullptr;
-         return h.Call<bool>(d, "SetOCGContUsage", std::uint32_t(8), nil);
+         Object* noUsage = nullptr;
+         return h.Call<bool>(d, "SetOCGContUsage", std::uint32_t(8), noUsage);
        }},
       {"GetEmbeddedFile",
        [](simhost::Runtime& h, Object* d) {

@@ -13,28 +13,19 @@ Reads one path a line from standard input and prints "file PATH" before the
 lines of each ("file PATH error" when qpdf cannot read it).
 """
 import json
-import subprocess
 import sys
+
+import qpdf_objects
 
 
 def facts(path):
-    run = subprocess.run(["qpdf", "--json", "--json-key=qpdf", "--json-key=pages", path],
-                         capture_output=True, check=False)
-    if run.returncode not in (0, 3):
+    data = qpdf_objects.load(path, "qpdf", "pages")
+    if data is None:
         print("file", path, "error")
         return
-    data = json.loads(run.stdout)
     objects = data["qpdf"][1]
     print("file", path)
-
-    def get(node, depth=0):
-        while isinstance(node, str) and node.endswith(" R") and depth < 20:
-            entry = objects.get("obj:" + node)
-            if entry is None:
-                return None
-            node = entry["stream"]["dict"] if "stream" in entry else entry.get("value")
-            depth += 1
-        return node
+    get = qpdf_objects.resolver(objects)
 
     def text(node):
         node = get(node)

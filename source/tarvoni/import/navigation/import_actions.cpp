@@ -412,8 +412,8 @@ IPDFFileSpec* CPDFFile::ImportFileSpec(CPDFParsedObj* node) {
       // The values of a portable collection's columns for this file.
       if (!spec.CI) spec.CI = ImportColItem(e);
     } else if (KeyIs(e, "/RF") || KeyIs(e, "/Thumb")) {
-      // Related files and thumbnails are not taken over with a file
-      // specification.
+      // Related files and thumbnails stay behind when a file's
+      // description is imported.
       continue;
     } else {
       AddExtraEntry(e, spec);

@@ -11,6 +11,7 @@
 #include "classes/matrix_records.h"
 #include "classes/settings_records.h"
 #include "host/host_arrays.h"
+#include "host/held_host_objects.h"
 #include "host/host_entries.h"
 #include "host/host_ref_pair.h"
 #include "host/host_string_builder.h"
@@ -58,25 +59,6 @@ HostObject Matrix(const double* m) {
 
 HostObject Rect(const double* r) { return r ? MakeHostRect(r) : nullptr; }
 
-// Host objects made for one event, released when the bridge returns.
-class HeldObjects {
- public:
-  HeldObjects() = default;
-  HeldObjects(const HeldObjects&) = delete;
-  HeldObjects& operator=(const HeldObjects&) = delete;
-  ~HeldObjects() {
-    for (HostObject o : objects_)
-      if (o) host::OMBRUnlockObject(o);
-  }
-  HostObject Hold(HostObject o) {
-    objects_.push_back(o);
-    return o;
-  }
-
- private:
-  std::vector<HostObject> objects_;
-};
-
 HostArray RecordsA(const Tarvoni::TTextRecord* records, std::int32_t count) {
   HostArray array = NewHostObjectArray(-1);
   for (std::int32_t i = 0; array && records && i < count; ++i) {
@@ -106,7 +88,7 @@ std::int32_t BeginPatternBridge(const void* data, std::int32_t fill, std::int32_
                                 const double* bbox, const double* matrix, const double* xStep, const double* yStep) {
   void* h = Handler(data, kBeginPattern);
   if (!h) return 0;
-  HeldObjects held;
+  host::HeldObjects held;
   // The parser gives the fill flag first; the event declares the pattern first.
   return Raise<std::int32_t>(h, data, static_cast<std::intptr_t>(handle), (fill & 0xFF) != 0, type,
                              held.Hold(Rect(bbox)), held.Hold(Matrix(matrix)), xStep ? *xStep : 0.0,
@@ -117,7 +99,7 @@ std::int32_t BeginTemplateBridge(const void* data, TParseObj object, std::int32_
                                  const double* matrix) {
   void* h = Handler(data, kBeginTemplate);
   if (!h) return 0;
-  HeldObjects held;
+  host::HeldObjects held;
   return Raise<std::int32_t>(h, data, Ptr(object), handle, held.Hold(Rect(bbox)), held.Hold(Matrix(matrix)));
 }
 
@@ -187,7 +169,7 @@ std::int32_t InsertImageBridge(const void* data, Tarvoni::TPDFImage* image) {
   auto* copy = static_cast<Tarvoni::TPDFImage*>(PluginAlloc(sizeof(Tarvoni::TPDFImage)));
   if (!copy) return 0;
   std::memcpy(static_cast<void*>(copy), image, sizeof(Tarvoni::TPDFImage));
-  HeldObjects held;
+  host::HeldObjects held;
   HostObject hostImage =
       held.Hold(ImageRecordToHost(copy, d->document, static_cast<Tarvoni::IPDF*>(d->engine)));
   return Raise<std::int32_t>(h, data, hostImage);
@@ -196,14 +178,14 @@ std::int32_t InsertImageBridge(const void* data, Tarvoni::TPDFImage* image) {
 void MulMatrixBridge(const void* data, TParseObj object, const double* matrix) {
   void* h = Handler(data, kMulMatrix);
   if (!h) return;
-  HeldObjects held;
+  host::HeldObjects held;
   Raise<void>(h, data, Ptr(object), held.Hold(Matrix(matrix)));
 }
 
 void SetExtGStateBridge(const void* data, TParseObj object, const Tarvoni::TPDFExtGState2* gs) {
   void* h = Handler(data, kSetExtGState);
   if (!h) return;
-  HeldObjects held;
+  host::HeldObjects held;
   Raise<void>(h, data, Ptr(object), held.Hold(gs ? MakeHostExtGState2(gs) : nullptr));
 }
 
@@ -215,7 +197,7 @@ void ColorBridge(const void* data, TParseObj object, const double* values, std::
   const std::int32_t n = values && count > 0 ? count : 0;
   double c[4] = {0.0, 0.0, 0.0, 0.0};
   for (std::int32_t i = 0; i < n && i < 4; ++i) c[i] = values[i];
-  HeldObjects held;
+  host::HeldObjects held;
   HostArray colors = held.Hold(NewHostDoubleArray(n - 1));
   for (std::int32_t i = 0; colors && i < n; ++i) HostDoubleArray::Set(colors, i, values[i]);
   HostObject space = held.Hold(colorSpace ? MakeHostColorSpaceFromHandle(const_cast<void*>(colorSpace)) : nullptr);
@@ -239,7 +221,7 @@ void SetLineDashPatternBridge(const void* data, TParseObj object, const double* 
                               std::int32_t phase) {
   void* h = Handler(data, kSetLineDashPattern);
   if (!h) return;
-  HeldObjects held;
+  host::HeldObjects held;
   HostMemoryBlock block = held.Hold(values ? host::PtrToMemoryBlock(const_cast<double*>(values)) : nullptr);
   Raise<void>(h, data, Ptr(object), block, count, phase);
 }
@@ -248,7 +230,7 @@ std::int32_t ShowTextArrayABridge(const void* data, TParseObj object, const doub
                                   const Tarvoni::TTextRecord* records, std::int32_t count, double width) {
   void* h = Handler(data, kShowTextArrayA);
   if (!h) return 0;
-  HeldObjects held;
+  host::HeldObjects held;
   HostObject m = held.Hold(Matrix(matrix));
   HostArray array = held.Hold(RecordsA(records, count));
   return Raise<std::int32_t>(h, data, Ptr(object), m, array, count, width);
@@ -259,7 +241,7 @@ std::int32_t ShowTextArrayWBridge(const void* data, const Tarvoni::TTextRecord* 
                                   std::int32_t decoded) {
   void* h = Handler(data, kShowTextArrayW);
   if (!h) return 0;
-  HeldObjects held;
+  host::HeldObjects held;
   HostArray unicode = held.Hold(RecordsW(records, count));
   HostArray raw = held.Hold(RecordsA(source, count));
   HostObject m = held.Hold(Matrix(matrix));

@@ -9,6 +9,7 @@
 #include "classes/main_events.h"
 #include "classes/matrix_records.h"
 #include "host/host_arrays.h"
+#include "host/held_host_objects.h"
 #include "host/host_entries.h"
 #include "host/host_string_builder.h"
 #include "tarvoni/api/engine_font_records.h"
@@ -18,25 +19,6 @@ namespace {
 
 // Read on the rendering thread, written on the host thread.
 std::atomic<bool> gRasterShowTextEnabled{false};
-
-// Host references made for one event, released when the bridge returns.
-class HeldRefs {
- public:
-  HeldRefs() = default;
-  HeldRefs(const HeldRefs&) = delete;
-  HeldRefs& operator=(const HeldRefs&) = delete;
-  ~HeldRefs() {
-    for (HostObject o : objects_)
-      if (o) host::OMBRUnlockObject(o);
-  }
-  HostObject Hold(HostObject o) {
-    objects_.push_back(o);
-    return o;
-  }
-
- private:
-  std::vector<HostObject> objects_;
-};
 
 HostObject Matrix(const double* m) { return MatrixToHost(reinterpret_cast<const Tarvoni::TPDFMatrix*>(m)); }
 
@@ -93,7 +75,7 @@ void RasterShowTextBridge(const Tarvoni::TRasterTextRun& run) {
     return;
   }
   try {
-    HeldRefs held;
+    host::HeldObjects held;
     HostObject before = held.Hold(Matrix(run.MatrixBefore));
     HostObject after = held.Hold(Matrix(run.MatrixAfter));
     HostArray records = held.Hold(TextRecords(run));

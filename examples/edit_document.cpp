@@ -1,7 +1,7 @@
 // A host program that takes an existing PDF through the plug-in the way a
 // review tool would: it imports the pages, stamps the first one, annotates
-// it, adds a form field for the reviewer, renders the page to a PNG picture
-// and writes the result encrypted.
+// it, adds a form field filled with the reviewer's name, renders the page
+// to a PNG picture and writes the result encrypted.
 //
 //   edit_document input.pdf [output.pdf [page1.png]]
 #include <climits>
@@ -76,7 +76,7 @@ std::int32_t ImportPages(simhost::Runtime& host, Object* pdf, const std::string&
 }
 
 // The review marks on page 1: a stamp line, a highlight over the heading
-// with its comment, a note and a text field for the reviewer's name.
+// with its comment, a note and a text field filled with the reviewer's name.
 void ReviewFirstPage(simhost::Runtime& host, Object* pdf) {
   Texts text(host);
   Check(host, host.Call<bool>(pdf, "EditPage", std::int32_t(1)), "EditPage");
@@ -97,6 +97,7 @@ void ReviewFirstPage(simhost::Runtime& host, Object* pdf) {
   const std::int32_t field = host.Call<std::int32_t>(pdf, "CreateTextField", text("ReviewedBy"), std::int32_t(-1),
                                                      false, std::int32_t(0), 350.0, 520.0, 200.0, 20.0);
   Check(host, field >= 0, "CreateTextField");
+  Check(host, host.Call<bool>(pdf, "SetTextFieldValueEx", field, text("A. Reviewer")), "SetTextFieldValueEx");
   Check(host, host.Call<bool>(pdf, "EndPage"), "EndPage");
 }
 

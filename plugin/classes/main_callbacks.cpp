@@ -123,7 +123,7 @@ std::int32_t MyTOnReplaceICCProfile(const void* data, std::int32_t type, std::in
   if (!object) return -1;
   CallTrace trace;
   trace.Begin("MyTOnReplaceICCProfile", object);
-  trace.LogInt64(type, "Type");
+  trace.LogICCType(type, "Type");
   trace.LogInt64(colorSpace, "ColorSpace");
   std::int32_t result = -1;
   if (void* handler = FindEventHandler(object, kEventOnReplaceICCProfile))

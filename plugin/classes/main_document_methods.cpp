@@ -6,7 +6,6 @@
 
 #include "classes/main_forwarding.h"
 #include "classes/main_import_members.h"
-#include "classes/missing_function.h"
 #include "classes/record_fields.h"
 #include "host/host_arrays.h"
 #include "host/host_exceptions.h"
@@ -81,10 +80,12 @@ bool SetLinkHighlightModeMethod(HostObject o, std::int32_t mode) {
   return ForwardFlag(o, "SetLinkHighlightMode", kFrame, {"Mode"}, &Tarvoni::SetLinkHighlightMode, mode);
 }
 
-// The engine has no operation yet that closes or reopens one import file by
-// its handle.
-bool CloseImportFileExMethod(HostObject, std::int32_t) { return MissingFunction<bool>("CloseImportFileEx"); }
-bool ReOpenImportFileMethod(HostObject, std::int32_t) { return MissingFunction<bool>("ReOpenImportFile"); }
+bool CloseImportFileExMethod(HostObject o, std::int32_t handle) {
+  return ForwardFlag(o, "CloseImportFileEx", kFrame, {"Handle"}, &Tarvoni::CloseImportFileEx, handle);
+}
+bool ReOpenImportFileMethod(HostObject o, std::int32_t handle) {
+  return ForwardFlag(o, "ReOpenImportFile", kFrame, {"Handle"}, &Tarvoni::ReOpenImportFile, handle);
+}
 
 bool SetColorMaskArrayMethod(HostObject o, std::int32_t image, HostArray mask) {
   MainCall call(o, "SetColorMaskA");

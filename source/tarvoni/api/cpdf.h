@@ -55,6 +55,10 @@ class CPDFFile;
 struct CImportFileDeleter {
   void operator()(CPDFFile* file) const noexcept;
 };
+class CImportProxyList;
+struct CImportProxyListDeleter {
+  void operator()(CImportProxyList* list) const noexcept;
+};
 struct TSigningState;
 struct CSigningStateDeleter {
   void operator()(TSigningState* state) const noexcept;
@@ -904,6 +908,10 @@ class CPDF final : public IPDF, public IObjectWriter {
   // =====================================================================
  public:
   std::int32_t CloseImportFile() override;
+  // Registered import files (if2UseProxy): close one by its handle, or
+  // make one current again (its source reopened when it was closed).
+  std::int32_t CloseImportFileEx(std::int32_t handle);
+  std::int32_t ReOpenImportFile(std::int32_t handle);
   std::int32_t GetInBBox(std::int32_t pageNum, std::int32_t boundary, TPDFBoxRect* rect) override;
   std::int32_t GetInDocInfo(std::int32_t key, const std::uint16_t** value) override;
   std::int32_t GetInDocInfoCount() override;
@@ -935,6 +943,11 @@ class CPDF final : public IPDF, public IObjectWriter {
 
  private:
   std::int32_t FinishOpenImport(const char* operation);
+  // The current import file goes: deleted unless it is registered.
+  void DropCurrentImportFile() noexcept;
+  // Makes the reader just opened current, registered when if2UseProxy is
+  // set; its handle (0 without the flag).
+  std::int32_t AdoptImportFile(std::unique_ptr<CPDFFile, CImportFileDeleter> reader, const char* name);
   // The template a page of the import file became (imported on first use).
   CPDFTemplate* ImportPageAsTemplate(std::int32_t pageNum);
   void DrawImportedTemplate(CPDFPage& page, CPDFTemplate& tpl, double sx, double sy, std::int32_t rotation);
@@ -944,7 +957,11 @@ class CPDF final : public IPDF, public IObjectWriter {
   // keepPresent the entries the document has keep their values.
   std::int32_t ImportDocInfoEntries(bool keepPresent);
 
-  std::unique_ptr<CPDFFile, CImportFileDeleter> m_ImportFile;
+  // The current import file: owned by m_OwnImportFile, or by its entry in
+  // m_ImportProxies when it is registered.
+  CPDFFile* m_ImportFile = nullptr;
+  std::unique_ptr<CPDFFile, CImportFileDeleter> m_OwnImportFile;
+  std::unique_ptr<CImportProxyList, CImportProxyListDeleter> m_ImportProxies;
   std::uint32_t m_UserRights = 0;  // encryption flags of the last import file opened
   // The text stack of InitStack and GetPageText, bound to the page it walks.
   std::unique_ptr<CPageTextWalk, CPageTextWalkDeleter> m_TextWalk;

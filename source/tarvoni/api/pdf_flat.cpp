@@ -23,6 +23,16 @@ std::int32_t InitColorManagement(IPDF* pdf, const TPDFColorProfiles* profiles, s
   return engine ? (engine->InitColorManagement(profiles, destSpace, flags) == 0 ? 1 : 0) : 0;
 }
 
+std::int32_t CloseImportFileEx(IPDF* pdf, std::int32_t handle) {
+  auto* engine = dynamic_cast<CPDF*>(pdf);
+  return engine ? (engine->CloseImportFileEx(handle) == 0 ? 1 : 0) : 0;
+}
+
+std::int32_t ReOpenImportFile(IPDF* pdf, std::int32_t handle) {
+  auto* engine = dynamic_cast<CPDF*>(pdf);
+  return engine ? (engine->ReOpenImportFile(handle) == 0 ? 1 : 0) : 0;
+}
+
 std::int32_t RichMediaAnnotA(IPDF* pdf, double posX, double posY, double width, double height, std::int32_t unused,
                              const char* file, const char* unusedText, const char* flashVars) {
   auto* engine = dynamic_cast<CPDF*>(pdf);

@@ -25,6 +25,11 @@ std::int32_t EndPage(IPDF* pdf);
 std::int32_t InitColorManagement(IPDF* pdf, const TPDFColorProfiles* profiles, std::int32_t destSpace,
                                  std::int32_t flags);
 
+// Registered import files (if2UseProxy) by their handle: operations of the
+// engine object itself. 1 when it succeeded, else 0.
+std::int32_t CloseImportFileEx(IPDF* pdf, std::int32_t handle);
+std::int32_t ReOpenImportFile(IPDF* pdf, std::int32_t handle);
+
 // Rich-media (Flash) annotations: operations of the engine object itself,
 // not slots of the interface. The annotation handle or a negative error code.
 std::int32_t RichMediaAnnotA(IPDF* pdf, double posX, double posY, double width, double height, std::int32_t unused,

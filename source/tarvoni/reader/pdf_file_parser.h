@@ -66,6 +66,8 @@ class CPDFFileParser {
   std::int32_t SetFileNameA(const char* name, std::size_t length);
   std::int32_t SetFileNameW(const std::uint16_t* name, std::size_t length);
   const std::string& FileNameA() const { return m_FileName; }
+  // A path as SetFileNameA stores it (throws std::bad_alloc).
+  static std::string StoredName(std::string path);
   std::int32_t OpenFile(const char* path, std::uint32_t pwdType = ptOpen, const char* password = nullptr);
   std::int32_t Open(bool ownerPassword, const char* password, std::int32_t opt1, std::int32_t opt2);
   std::int32_t OpenBuffer(const std::uint8_t* data, std::uint64_t size, std::uint32_t pwdType,
@@ -74,6 +76,11 @@ class CPDFFileParser {
   std::int32_t OpenByScanning(bool ownerPassword, const char* password, std::int32_t opt1,
                               std::int32_t opt2);
   std::int32_t ReopenFile();
+  // Closes the source file but keeps its name, so that ReopenFile can open
+  // it again; a memory source stays as it is.
+  void CloseSourceFile();
+  bool SourceIsMemory() const { return m_File.IsMemoryMode(); }
+  bool SourceIsOpen() const { return m_File.IsMemoryMode() || m_File.GetFile() != nullptr; }
   // Makes the reader read the caller's memory (borrowed, or copied) without
   // opening it as a document; the token readers can then be used directly.
   std::int32_t AttachSource(const std::uint8_t* data, std::uint64_t size, bool copy);

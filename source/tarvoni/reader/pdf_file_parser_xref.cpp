@@ -17,14 +17,17 @@ namespace {
 constexpr int kMaxSections = 10000;
 }  // namespace
 
+std::string CPDFFileParser::StoredName(std::string s) {
+  if (s.size() > 1) {
+    std::size_t from = (s[0] == '\\' && s[1] == '\\') ? 2 : 0;
+    std::replace(s.begin() + static_cast<std::ptrdiff_t>(from), s.end(), '\\', '/');
+  }
+  return s;
+}
+
 std::int32_t CPDFFileParser::SetFileNameA(const char* name, std::size_t length) {
   try {
-    std::string s(name, length);
-    if (s.size() > 1) {
-      std::size_t from = (s.size() >= 2 && s[0] == '\\' && s[1] == '\\') ? 2 : 0;
-      std::replace(s.begin() + static_cast<std::ptrdiff_t>(from), s.end(), '\\', '/');
-    }
-    m_FileName = std::move(s);
+    m_FileName = StoredName(std::string(name, length));
     m_FileNameW.clear();
   } catch (const std::bad_alloc&) {
     return ERR_OUT_OF_MEMORY;
@@ -55,6 +58,12 @@ std::int32_t CPDFFileParser::ReopenFile() {
   if (!m_File.OpenFileW(reinterpret_cast<const std::uint16_t*>(m_FileNameW.c_str()), "rb")) return ERR_CANNOT_OPEN_FILE;
   m_File.SetMemoryMode(0);
   return 0;
+}
+
+void CPDFFileParser::CloseSourceFile() {
+  if (m_File.IsMemoryMode()) return;
+  m_File.Close();
+  InvalidateWindow();
 }
 
 bool CPDFFileParser::OpenSourceFile(const char* path) {

@@ -175,15 +175,48 @@ TEST_F(DocumentMethods, ColourKeyMasksGoToTheImage) {
   EXPECT_NE(objects.find("/Mask [\n    250\n    255\n    250\n    255\n    250\n    255\n  ]"), std::string::npos);
 }
 
-TEST_F(DocumentMethods, WorkTheEngineLacksSaysSo) {
-  ThreePages();
-  for (const char* method : {"CloseImportFileEx", "ReOpenImportFile"}) {
-    EXPECT_FALSE(host.Call<bool>(doc, method, std::int32_t(0)));
-    auto raised = host.TakeException();
-    ASSERT_TRUE(raised) << method;
-    EXPECT_EQ(raised->message, std::string("Missing function ") + method + " in tarvoni.");
+// Registered import files: pages of three files opened one after another
+// are imported in another order by switching between them with their
+// handles; a closed file is refused with the engine's message.
+TEST_F(DocumentMethods, ImportFilesAreReopenedAndClosedByHandle) {
+  std::vector<std::string> sources;
+  for (double width : {100.0, 200.0, 300.0}) {
+    const std::string source = TempPath("source" + std::to_string(int(width)) + ".pdf");
+    ASSERT_TRUE(host.Call<bool>(doc, "FreePDF"));
+    Object* file = host.NewFolderItem(source);
+    ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", file));
+    host.Unlock(file);
+    ASSERT_TRUE(host.Call<bool>(doc, "SetPageWidth", width));
+    ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+    ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+    ASSERT_TRUE(host.Call<bool>(doc, "CloseFile as Boolean"));
+    sources.push_back(source);
   }
-  EXPECT_TRUE(host.Call<bool>(doc, "CloseFile as Boolean"));
+  ASSERT_TRUE(host.Call<bool>(doc, "FreePDF"));
+  Object* out = host.NewFolderItem(path);
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", out));
+  host.Unlock(out);
+  ASSERT_TRUE(host.Call<bool>(doc, "SetImportFlags2", std::int32_t(4)));  // if2UseProxy
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    Object* file = host.NewFolderItem(sources[i]);
+    EXPECT_EQ(host.Call<std::int32_t>(doc, "OpenImportFile", file, std::int32_t(0), static_cast<String*>(nullptr)),
+              std::int32_t(i));
+    host.Unlock(file);
+  }
+  std::int32_t destPage = 1;
+  for (std::int32_t handle : {2, 0, 1}) {
+    ASSERT_TRUE(host.Call<bool>(doc, "ReOpenImportFile", handle));
+    ASSERT_GT(host.Call<std::int32_t>(doc, "ImportPDFFile", destPage++, 1.0, 1.0), 0);
+  }
+  ASSERT_TRUE(host.Call<bool>(doc, "CloseImportFileEx", std::int32_t(0)));
+  EXPECT_TRUE(gErrors.empty());
+  EXPECT_FALSE(host.Call<bool>(doc, "ReOpenImportFile", std::int32_t(0)));
+  EXPECT_FALSE(host.Call<bool>(doc, "CloseImportFileEx", std::int32_t(9)));
+  ASSERT_EQ(gErrors.size(), 2u);
+  EXPECT_EQ(gErrors[0].rfind("ReOpenImportFile", 0), 0u) << gErrors[0];
+  EXPECT_NE(gErrors[0].find("Invalid handle"), std::string::npos) << gErrors[0];
+  EXPECT_EQ(gErrors[1].rfind("CloseImportFileEx", 0), 0u) << gErrors[1];
+  EXPECT_EQ(Widths(), "300 100 200 ");
 }
 
 }  // namespace

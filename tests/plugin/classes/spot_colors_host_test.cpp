@@ -160,6 +160,33 @@ TEST_F(SpotColorsHost, FailuresOfTheEngineComeBackAsResults) {
   EXPECT_EQ(Int("RenameSpotColor", Text("A"), Text("B")), 0);
 }
 
+// Name tables as the host class passes them: at most 100 colorant names,
+// and handles missing from a shorter handle array passed as 0 (here the
+// first colour space made, the Separation space of "C").
+TEST_F(SpotColorsHost, NameListsAreCutAndShortHandleListsPaddedWithZero) {
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  const char* const kSeparation = "CreateSeparationCS";
+  ASSERT_EQ(Int(kSeparation, Text("C"), esDeviceCMYK, std::int32_t(-1), std::int32_t(0x000000FF)), 0);
+  const std::int32_t a = Int(kSeparation, Text("A"), esDeviceCMYK, std::int32_t(-1), std::int32_t(0xFF000000));
+  const std::int32_t b = Int(kSeparation, Text("B"), esDeviceCMYK, std::int32_t(-1), std::int32_t(0x00FF0000));
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  const std::int32_t deviceN = Int("CreateDeviceNColorSpace", Names({"A", "B", "C"}),
+                                   Text("{pop pop pop 0 0 0 0}"), esDeviceCMYK, std::int32_t(-1));
+  ASSERT_GE(deviceN, 0);
+  EXPECT_TRUE(Do("AddDeviceNSeparations", deviceN, Names({"A", "B", "C"}), Integers({a, b})));
+  EXPECT_FALSE(Do("AddDeviceNSeparations", deviceN, Names({"A", "B", "C"}), Integers({a})))
+      << "B paired with the space of C";
+
+  std::vector<std::string> many;
+  for (int i = 0; i < 150; ++i) many.push_back("N" + std::to_string(i));
+  EXPECT_LT(Int("CreateDeviceNColorSpace", Names(many), Text("{pop}"), esDeviceGray, std::int32_t(-1)), 0)
+      << "the engine takes at most 32 colorants";
+  many.resize(101);
+  std::vector<std::int32_t> handles(101, a);
+  EXPECT_FALSE(Do("AddDeviceNSeparations", deviceN, Names(many), Integers(handles)));
+}
+
 } // namespace
 
 }  // namespace spot_colors_host_test

@@ -10,6 +10,7 @@
 #include "foundation/drv_utf8.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_errors.h"
+#include "tarvoni/api/import/import_proxy_list.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/document/pdf_output.h"
@@ -23,6 +24,7 @@ constexpr std::uint32_t kAnsiStringIsUTF8 = 0x20;
 using Tarvoni::EngineErr::kErrNoImportFile;  // "No open import file!"
 constexpr std::int32_t kErrScaleFactor = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 189);   // "Scale factor must greater zero!"
 constexpr std::int32_t kErrUnknownBox = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 234);
+constexpr std::int32_t kErrCannotOpenProxy = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 454);  // "Cannot open proxy!"
 
 
 } // namespace
@@ -31,7 +33,9 @@ void CImportFileDeleter::operator()(CPDFFile* file) const noexcept { delete file
 
 void CPDF::ForgetImportedObjects() noexcept {
   m_PagesImported = false;
-  if (m_ImportFile) m_ImportFile->ForgetImportedObjects();
+  if (m_OwnImportFile) m_OwnImportFile->ForgetImportedObjects();
+  // Registered files that are not current remember their imports too.
+  if (m_ImportProxies) m_ImportProxies->ForEachReader([](CPDFFile& file) { file.ForgetImportedObjects(); });
 }
 
 std::int32_t CPDF::FinishOpenImport(const char* operation) {
@@ -51,23 +55,28 @@ std::int32_t CPDF::FinishOpenImport(const char* operation) {
 
 std::int32_t CPDF::OpenImportFileA(const char* path, std::int32_t pwdType, const char* password) {
   DOCDRV::CLockGuard lock(LockBlock());
-  m_ImportFile.reset();
+  DropCurrentImportFile();
   if (!path || !*path) return SetError(EngineErr::kCannotOpenFile, "OpenImportFile");
+  std::unique_ptr<CPDFFile, CImportFileDeleter> reader;
   try {
-    m_ImportFile.reset(new CPDFFile(*this));
+    // A registered file of this path is made current, not opened twice.
+    if (TImportProxy* entry = m_ImportProxies ? m_ImportProxies->FindName(CPDFFile::StoredName(path)) : nullptr) {
+      if (m_ImportProxies->EnsureOpen(*entry) < 0) return SetError(kErrCannotOpenProxy, "OpenImportFile");
+      m_ImportFile = entry->Reader.get();
+      return entry->Handle;
+    }
+    reader.reset(new CPDFFile(*this));
   } catch (const std::bad_alloc&) {
     return SetError(DOCDRV::E_OUT_OF_MEMORY, "OpenImportFile");
   }
-  CPDFFile& file = *m_ImportFile;
+  CPDFFile& file = *reader;
   file.SetPasswordOptions((m_GStateFlags & kAnsiStringIsUTF8) != 0, (m_Options & kOptUseExactPwd) != 0);
   // The reader falls back to the repair scan where that can help.
   const std::int32_t rc = file.OpenFile(path, static_cast<std::uint32_t>(pwdType), password);
-  if (rc < 0) {
-    m_ImportFile.reset();
-    return SetError(rc, "OpenImportFile");
-  }
-  FinishOpenImport("OpenImportFile");
-  return 0;
+  if (rc < 0) return SetError(rc, "OpenImportFile");
+  const std::int32_t handle = AdoptImportFile(std::move(reader), file.FileNameA().c_str());
+  if (m_ImportFile) FinishOpenImport("OpenImportFile");
+  return handle;
 }
 
 std::int32_t CPDF::OpenImportFileW(const std::uint16_t* path, std::int32_t pwdType, const char* password) {
@@ -79,27 +88,30 @@ std::int32_t CPDF::OpenImportFileW(const std::uint16_t* path, std::int32_t pwdTy
 std::int32_t CPDF::OpenImportBuffer(const void* buffer, std::uint32_t size, std::int32_t pwdType,
                                     const char* password) {
   DOCDRV::CLockGuard lock(LockBlock());
-  m_ImportFile.reset();
+  DropCurrentImportFile();
+  std::unique_ptr<CPDFFile, CImportFileDeleter> reader;
   try {
-    m_ImportFile.reset(new CPDFFile(*this));
+    reader.reset(new CPDFFile(*this));
   } catch (const std::bad_alloc&) {
     return SetError(DOCDRV::E_OUT_OF_MEMORY, "OpenImportBuffer");
   }
-  CPDFFile& file = *m_ImportFile;
+  CPDFFile& file = *reader;
   file.SetPasswordOptions((m_GStateFlags & kAnsiStringIsUTF8) != 0, (m_Options & kOptUseExactPwd) != 0);
   const std::int32_t rc = file.OpenBuffer(static_cast<const std::uint8_t*>(buffer), buffer ? size : 0,
                                           static_cast<std::uint32_t>(pwdType), password, 0, 0);
-  if (rc < 0) {
-    m_ImportFile.reset();
-    return SetError(rc, "OpenImportBuffer");
-  }
-  FinishOpenImport("OpenImportBuffer");
-  return 0;
+  if (rc < 0) return SetError(rc, "OpenImportBuffer");
+  const std::int32_t handle = AdoptImportFile(std::move(reader), nullptr);
+  if (m_ImportFile) FinishOpenImport("OpenImportBuffer");
+  return handle;
 }
 
 std::int32_t CPDF::CloseImportFile() {
   DOCDRV::CLockGuard lock(LockBlock());
-  m_ImportFile.reset();
+  TImportProxy* entry = m_ImportProxies ? m_ImportProxies->FindReader(m_ImportFile) : nullptr;
+  // A registered file keeps its entry (a buffer's goes); any other reader
+  // is deleted.
+  if (entry) m_ImportProxies->Close(*entry);
+  DropCurrentImportFile();
   return 0;
 }
 

@@ -96,6 +96,39 @@ TEST_P(RenderEditedPage, TextWrittenAfterEditPageIsDrawn) {
   EXPECT_GT(DarkPixels(theirs, 148, 182), 300) << "poppler";
 }
 
+// RenderPageToImage draws the page as RenderPage does: a text field added
+// to the reopened page shows its value and border, as in poppler.
+TEST(RenderEditedPageFields, FieldOfTheReopenedPageIsDrawn) {
+  const std::string path = TmpPath("render_edited_page_field.pdf"), png = TmpPath("render_edited_page_field.png");
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, path.c_str()), 1);
+  WriteFirstPage(pdf);
+  ASSERT_EQ(Tarvoni::EditPage(pdf, 1), 1);
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Helvetica", 0, 20, false, kCp1252), 0);
+  const std::int32_t field = Tarvoni::CreateTextField(pdf, "Reviewer", -1, false, 0, 20, 130, 260, 40);
+  ASSERT_GE(field, 0) << Tarvoni::GetErrorMessage(pdf);
+  ASSERT_EQ(Tarvoni::SetTextFieldValueExA(pdf, field, "Field value"), 1);
+  ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+  ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, png.c_str(), 72, 0, 0, 0, 2, 0, 2), 1) << Tarvoni::GetErrorMessage(pdf);
+  ASSERT_EQ(Tarvoni::CloseFile(pdf), 1) << Tarvoni::GetErrorMessage(pdf);
+  Tarvoni::DeletePDF(pdf);
+  EXPECT_TRUE(QpdfCheck(path));
+
+  // The field covers rows 130..170 of the picture; its value lies inside.
+  const render_compare::Picture ours = render_compare::ReadPNG(png);
+  ASSERT_EQ(ours.height, 300);
+  const rendered_page::Raster poppler = imported_render::PopplerPage(path, 72, "render_edited_page_field");
+  render_compare::Picture theirs;
+  theirs.width = poppler.width, theirs.height = poppler.height, theirs.channels = 3;
+  theirs.data.assign(poppler.data.begin(), poppler.data.end());
+  const int inPoppler = DarkPixels(theirs, 133, 168);
+  ASSERT_GT(inPoppler, 200) << "poppler draws the field's value";
+  const int inOurs = DarkPixels(ours, 133, 168);
+  EXPECT_GT(inOurs, inPoppler / 2) << "the field's value";
+  EXPECT_LT(inOurs, inPoppler * 2);
+  EXPECT_GT(DarkPixels(ours, 28, 62), 300) << "the page's own text";
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, RenderEditedPage,
                          ::testing::Values(TEditCase{"own_page", false, kCp1252, false},
                                            TEditCase{"own_page_unicode", false, kUnicode, true},

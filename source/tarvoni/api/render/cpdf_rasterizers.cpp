@@ -117,7 +117,10 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
       CRasterPage receiver(renderer, &glyphs);
       TContentPieces pieces;
       CTemplateResources::ReadContents(*page, pieces);
-      CPDFParser parser(&ErrLog(), std::make_shared<CTemplateResources>(*page), std::move(pieces), receiver);
+      // Shadings and pattern cells are looked up in the page's resources.
+      auto resources = std::make_shared<CTemplateResources>(*page);
+      receiver.SetResources(resources);
+      CPDFParser parser(&ErrLog(), resources, std::move(pieces), receiver);
       rc = parser.Parse();
     }
     const auto finish = [&]() {

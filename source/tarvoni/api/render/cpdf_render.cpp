@@ -17,8 +17,6 @@
 #include "tarvoni/api/engine_errors.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/images/pdf_image.h"
-#include "tarvoni/render/font_glyph_store.h"
-#include "tarvoni/render/page_render.h"
 #include "tarvoni/render/renderer.h"
 
 namespace Tarvoni {
@@ -183,8 +181,8 @@ std::int32_t CPDF::RenderPageToImage(std::uint32_t pageNum, const char* outFile,
     if (!PageOutputSize(page, o.Flags, resolution, width, height, o, w, h))
       return SetError(EngineErr::kInvalidValue, operation);
     renderer.AllocateOutput(w, h, OutputStride(w, bits));
-    CFontGlyphStore glyphs(&ErrLog());
-    const std::int32_t rc = RenderTemplatePage(renderer, *page, o, &glyphs, &ErrLog());
+    // The page as RenderPage draws it: content, then annotations and fields.
+    const std::int32_t rc = RenderPage(page, &renderer, &o);
     if (rc < -1 && DOCDRV::ErrCategory(rc) == DOCDRV::E_FATAL_ERROR) {
       FreeImageBuffer();
       return SetError(rc, operation);
@@ -237,7 +235,6 @@ std::int32_t CPDF::RenderPDFFileA(const char* outFile, std::uint32_t resolution,
     RenderFormat(pixFmt, format, rf, bits);
     CRenderer renderer(&ErrLog());
     renderer.CreateRasterizer(rf);
-    CFontGlyphStore glyphs(&ErrLog());
     const bool directory = IsDirectory(outFile);
     const bool multiTiff = format == DOCDRV::ifmTIFF && !directory;
     const std::int32_t pages = directory || multiTiff ? count : 1;
@@ -275,7 +272,7 @@ std::int32_t CPDF::RenderPDFFileA(const char* outFile, std::uint32_t resolution,
         const std::int32_t created = CreateImageA(outFile, format);
         if (created < 0) return created;
       }
-      const std::int32_t rc = RenderTemplatePage(renderer, *page, o, &glyphs, &ErrLog());
+      const std::int32_t rc = RenderPage(page, &renderer, &o);
       if (rc < -1 && DOCDRV::ErrCategory(rc) == DOCDRV::E_FATAL_ERROR) {
         FreeImageBuffer();
         return SetError(rc, operation);

@@ -65,9 +65,17 @@ void AppearanceMatrix(const CPDFBaseAnnot& annot, const CPDFTemplate& tpl, const
 } // namespace
 
 void CPDF::PrepareAppearanceForRendering(CPDFBaseAnnot& annot) {
-  // Fields have no appearance builder of their own here: they show the
-  // appearance they were given, or nothing.
-  if (annot.IsFormField()) return;
+  if (annot.IsFormField()) {
+    // Text and choice fields show their value as the file will: their
+    // appearance is built now as the close step builds it. While a page is
+    // open, and for buttons (whose on-states are settled only when the file
+    // is closed), a field shows the appearance it was given, or nothing.
+    auto& field = static_cast<CPDFBaseField&>(annot);
+    const std::int32_t kind = field.FieldType;
+    const bool valueField = kind == ftText || kind == ftComboBox || kind == ftListBox;
+    if (valueField && !m_OpenPage && !field.IsNode() && (field.IsChanged() || !field.AP())) BuildFieldAppearance(field);
+    return;
+  }
   if (!annot.AP() || annot.IsChanged()) BuildAnnotAppearance(annot);
 }
 

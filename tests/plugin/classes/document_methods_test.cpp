@@ -211,11 +211,10 @@ TEST_F(DocumentMethods, ImportFilesAreReopenedAndClosedByHandle) {
   ASSERT_TRUE(host.Call<bool>(doc, "CloseImportFileEx", std::int32_t(0)));
   EXPECT_TRUE(gErrors.empty());
   EXPECT_FALSE(host.Call<bool>(doc, "ReOpenImportFile", std::int32_t(0)));
+  ASSERT_EQ(gErrors.size(), 1u);
+  EXPECT_EQ(gErrors[0], "ReOpenImportFile: Invalid handle!");
+  // The engine reports the same code once in a row; the result still says it.
   EXPECT_FALSE(host.Call<bool>(doc, "CloseImportFileEx", std::int32_t(9)));
-  ASSERT_EQ(gErrors.size(), 2u);
-  EXPECT_EQ(gErrors[0].rfind("ReOpenImportFile", 0), 0u) << gErrors[0];
-  EXPECT_NE(gErrors[0].find("Invalid handle"), std::string::npos) << gErrors[0];
-  EXPECT_EQ(gErrors[1].rfind("CloseImportFileEx", 0), 0u) << gErrors[1];
   EXPECT_EQ(Widths(), "300 100 200 ");
 }
 

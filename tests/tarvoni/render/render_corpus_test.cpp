@@ -3,15 +3,17 @@
 // nothing crashes, every page renders, and the PSNR of each page is
 // printed with the file's mean. Vector-only pages must agree closely.
 //
-// Last run: 378 of 397 pages at or above 30 dB at 72 dpi, 365 of 397 at
-// 150 dpi. The pages below 30 dB and their causes:
+// Last run: 381 of 397 pages at or above 30 dB at 72 dpi, 365 of 397 at
+// 150 dpi (measured before annotations and fields were drawn). The pages
+// below 30 dB and their causes:
 // - text: pdfjs-TrueType_without_cmap (no cmap), pdfium-vertical_text (a
 //   vertical CMap over a font without program: mutool's stand-in font
 //   differs from ours), qpdf-encrypted-with-images 1 and
 //   qpdf-minimal-signed-restricted 2 (glyph edges);
-// - annotation appearances and form fields (not part of the page content):
-//   pdfium-annots, pdfium-annotation_ink_multiple, pdfium-listbox_form,
-//   pdfminer-AcroForm_TEST, qpdf-annotations-rotated-90;
+// - annotation appearances and form fields: pdfium-annotation_ink_multiple
+//   and pdfium-listbox_form (pdfium-annots, pdfminer-AcroForm_TEST and
+//   qpdf-annotations-rotated-90 are above 30 dB since the page's
+//   annotations and fields are drawn);
 // - transparency groups: pdfjs-nonisolated_blend_smask (150 dpi, 28 dB:
 //   the group's blend mode also meets the backdrop copied into it);
 // - shadings: pdfjs-shading_extend and pdfjs-function_based_shading differ

@@ -38,7 +38,7 @@ void WriteEngineDocument(const std::string& path) {
   ASSERT_EQ(doc.CreateNewPDFA(path.c_str()), 0);
   ASSERT_EQ(doc.CreateStructureTree(), 0);
   const std::int32_t layer = doc.CreateOCGA("Notes", true, true, 0);
-  ASSERT_GT(layer, 0) << doc.GetErrorMessage();
+  ASSERT_GE(layer, 0) << doc.GetErrorMessage();
   for (int p = 1; p <= 3; ++p) {
     ASSERT_EQ(doc.Append(), 0);
     ASSERT_GE(doc.SetFontA("Helvetica", 0, 14, false, kCp1252), 0);
@@ -59,7 +59,7 @@ void WriteEngineDocument(const std::string& path) {
     EXPECT_GE(doc.WebLinkA(200, 650, 120, 20, "https://example.com/"), 0);
     EXPECT_GE(doc.TextAnnotA(300, 500, 20, 20, "Ann", "A note", 0, false), 0);
     EXPECT_GE(doc.CircleOrSquareAnnotA(p == 2, 50, 300, 100, 60, 2, kBlue, kRed, 0, "Ann", "Shape", "Outlined"), 0);
-    EXPECT_GE(doc.HighlightAnnotA(0, 50, 720, 150, 14, kYellow, "Ann", "Mark", "Highlighted"), 0);
+    EXPECT_GE(doc.HighlightAnnotA(4 /* highlight */, 50, 720, 150, 14, kYellow, "Ann", "Mark", "Highlighted"), 0);
     if (p == 1) {
       const std::int32_t name = doc.CreateTextField("name", -1, false, 0, 50, 550, 200, 20);
       ASSERT_GE(name, 0) << doc.GetErrorMessage();

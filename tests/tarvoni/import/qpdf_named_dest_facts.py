@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Prints the named destinations qpdf reads in a document, one line each:
+"""Prints the named destinations qpdf reads in a document, one line each,
+after a line with their number:
 
+  count N
   named PAGE TYPE A B C D NAME
 
 for every name of the catalog's /Dests and the destination name tree (a
@@ -12,7 +14,7 @@ page number of the file), TYPE the index of its fit name in /XYZ /Fit /FitH
 another one (followed 32 times at most).
 
 Reads one path a line from standard input and prints "file PATH" before the
-lines of each ("file PATH error" when qpdf cannot read it).
+lines of each ("file PATH error" when qpdf cannot read it without warnings).
 """
 import sys
 
@@ -30,7 +32,7 @@ def text(node):
 
 
 def facts(path):
-    doc = load(path, "qpdf", "pages")
+    doc = load(path, "qpdf", "pages", clean=True)
     if doc is None:
         print("file", path, "error")
         return
@@ -104,6 +106,7 @@ def facts(path):
         numbers += [0.0] * (4 - len(numbers))
         return page, kind, numbers
 
+    print("count", len(order))
     for name in order:
         found = resolve(table[name], 0)
         page, kind, numbers = found if found else (0, 0, [0.0] * 4)

@@ -2,7 +2,8 @@
 // page labels, form fields, annotations, a layer, attachments, document
 // JavaScript and tags, imported whole into a new document: qpdf reads the
 // same navigation, annotations, fields, layers and structure in both, pdftk
-// lists the same fields and every page draws the same.
+// lists the same fields, poppler and MuPDF the same attachments, tags and
+// bookmarks, and every page draws the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -127,6 +128,23 @@ TEST_F(ImportEngineDocument, EveryInteractiveObjectSurvivesAWholeImport) {
     ASSERT_EQ(facts.count(output), 1u);
     EXPECT_FALSE(facts.at(source).empty());
     EXPECT_EQ(facts.at(output), facts.at(source));
+  }
+  // Poppler and MuPDF list the same attachments, tags and bookmarks.
+  struct Listing {
+    const char* before;
+    const char* after;
+    const char* shows;
+  } listings[] = {
+      {"pdfdetach -list ", "", "2: second.txt"},
+      {"pdfinfo -struct-text ", "", "\"Chapter 3\""},
+      {"mutool show ", " outline", "\"Second\""},
+  };
+  for (const Listing& l : listings) {
+    SCOPED_TRACE(l.before);
+    auto run = [&](const std::string& file) { return RunTool(l.before + Quote(file) + l.after + " 2>/dev/null"); };
+    const std::string listed = run(source);
+    EXPECT_NE(listed.find(l.shows), std::string::npos) << listed;
+    EXPECT_EQ(run(output), listed);
   }
   const std::vector<std::string> fields = PdftkFields(source);
   EXPECT_EQ(fields.size(), 3u);

@@ -1,5 +1,5 @@
 // Questions about the open import file as a whole: encryption, collections,
-// forms, signatures, trapping and metadata.
+// forms, signatures, trapping, metadata and named destinations.
 #include <new>
 
 #include "foundation/drv_exception.h"
@@ -12,6 +12,9 @@ namespace Tarvoni {
 
 namespace {
 using Tarvoni::EngineErr::kErrNoImportFile;  // "No open import file!"
+// The named-destination record's size on 32-bit hosts; a caller of this
+// build may pass its own size.
+constexpr std::int32_t kInNamedDestRecordSize32 = 68;
 } // namespace
 
 std::int32_t CPDF::GetInEncryptionFlags() {
@@ -98,8 +101,7 @@ std::int32_t CPDF::GetInNamedDestCount() {
 std::int32_t CPDF::GetInNamedDest(const char* name, TPDFNamedDest* record) {
   if (!m_ImportFile) return SetError(kErrNoImportFile, "GetInNamedDest");
   if (!record) return SetError(EngineErr::kNullPointer, "GetInNamedDest");
-  // The record of 32-bit hosts, or this build's own.
-  if (record->StructSize != 68 && record->StructSize != static_cast<std::int32_t>(sizeof(TPDFNamedDest)))
+  if (record->StructSize != kInNamedDestRecordSize32 && record->StructSize != static_cast<std::int32_t>(sizeof(TPDFNamedDest)))
     return SetError(NavErr::kStructSize, "GetInNamedDest");
   if (!name || !*name) return SetError(NavErr::kNullString, "GetInNamedDest");
   try {

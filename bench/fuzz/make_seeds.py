@@ -293,7 +293,8 @@ def stream(entries, data):
 def import_seeds():
     """Documents whose interactive objects lead back to themselves: outline,
     field parent, action, annotation, folder and layer loops; measures,
-    viewports and collections with damaged values."""
+    viewports and collections with damaged values; named destinations that
+    name each other and a name tree that holds itself."""
     pages = {2: b"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
              5: stream(b"", b"0 0 1 rg 10 10 50 50 re f")}
     page = b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R %s >>"
@@ -330,6 +331,13 @@ def import_seeds():
         20: b"<< /BBox [0 0 10 10] /Measure << /X [22 0 R 22 0 R] /Y 22 0 R /D (x) >> >>",
         21: b"<< /Subtype /GEO /GCS << >> /DCS 21 0 R /PDU /M >>",
         22: b"<< /U (in) /C 1 /D 1.5 /F /R >>"})
+    seeds["named_dest_loop.pdf"] = make_pdf({
+        1: b"<< /Type /Catalog /Pages 2 0 R /Dests << /first (second) /second /first /third [4 0 R /XYZ null 5] >> "
+           b"/Names << /Dests 10 0 R >> /OpenAction << /S /GoTo /D (dest0) >> >>", **pages,
+        3: page % b"", 4: page % b"",
+        10: b"<< /Kids [11 0 R 10 0 R 12 0 R] >>",
+        11: b"<< /Names [(dest0) << /D (Next) >> (Next) << /D << /D (dest0) >> >> (third) 3] >>",
+        12: b"<< /Kids [11 0 R] /Names [(x) [3 0 R /FitR 1 2 3 4 5 6] (y) [-1 /Fit] (z) [2147483647 /FitH]] >>"})
     return seeds
 
 

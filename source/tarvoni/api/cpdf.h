@@ -343,6 +343,7 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t GetBorderStyle() override;
   std::int32_t GetBidiMode() override;
   std::uint32_t GetImportFlags2() override;
+  std::int32_t GetInNamedDest(const char* name, TPDFNamedDest* dest) override;
   std::int32_t GetInNamedDestCount() override;
   std::int32_t GetPrintSettings(TPDFPrintSettingsRecord* settings) override;
   std::int32_t SetImportFlags2(std::uint32_t flags) override;

@@ -54,6 +54,8 @@ void CPDFFile::Reset() {
   m_PrintSettings.reset();
   m_OCImported = false;
   m_OCGroups.clear();
+  m_FileDests.reset();
+  m_FileDestValues.clear();
 }
 
 CPDFFontImporter& CPDFFile::Fonts() {

@@ -8,6 +8,7 @@
 // content streams.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -19,6 +20,7 @@
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/navigation/collection/pdf_collection.h"
 #include "tarvoni/navigation/pdf_action.h"
+#include "tarvoni/navigation/pdf_name_tree.h"
 #include "tarvoni/reader/pdf_file_parser.h"
 
 namespace DOCDRV {
@@ -227,6 +229,23 @@ class CPDFFile : public CPDFFileParser {
   // A file specification (string or dictionary, with its embedded file).
   IPDFFileSpec* ImportFileSpec(CPDFParsedObj* node);
 
+  // ---- Named destinations of the file, read without importing -------------
+  // Where a named destination of this file leads: the 1-based page of this
+  // file (0 when it leads to none), the view type (dt*) and its parameters
+  // in storage order, as the document's own named destinations give them.
+  struct TFileDest {
+    std::int32_t Page = 0;
+    std::int32_t Type = 0;
+    double Pos[4] = {0, 0, 0, 0};
+  };
+  // Names of the catalog's /Dests and of the destination name tree; a name
+  // both hold counts once (the /Dests entry wins, as on import).
+  std::int32_t FileNamedDestCount();
+  // The key under which the file holds an equal name, with where it leads;
+  // null when the file has no such name. The key lives as long as the file
+  // stays open.
+  DOCDRV::CString* FindFileNamedDest(const DOCDRV::CString& name, TFileDest& dest);
+
   // ---- Annotations ---------------------------------------------------------
   // The annotations of page pageNum (1-based) into the document page it
   // became, each kind as its import flag says. Run after the pages of the
@@ -315,6 +334,18 @@ class CPDFFile : public CPDFFileParser {
   void ImportNamedDests();
   void ImportNameTrees();
   void ImportNameTree(CPDFParsedObj* root, std::int32_t treeType);
+  // Calls visit with the key and value node of every leaf entry of a name
+  // tree in key order; loops and overly deep branches are skipped with a
+  // log entry.
+  void WalkNameTree(CPDFParsedObj* root, const std::function<void(CPDFParsedObj*, CPDFParsedObj*)>& visit);
+  // The 0-based index of a page node of this file, or -1.
+  std::int32_t PageIndexOf(CPDFParsedObj* pageNode);
+  // The named-destination table of the file, read once.
+  void ReadFileNamedDests();
+  bool ReadFileDest(CPDFParsedObj* node, TFileDest& dest, std::int32_t depth);
+  // The fit type and up to four parameters that follow the page of an
+  // explicit destination (fit: the node after the page); nulls read as 0.
+  void ReadDestView(CPDFParsedObj* fit, std::int32_t& type, float values[4]);
   CPDFEmbFile* ImportEmbeddedFile(CPDFParsedObj* node);
   void ImportPageLabels();
   void ImportThreads();
@@ -479,6 +510,10 @@ class CPDFFile : public CPDFFileParser {
   std::vector<CPDFOCGroup*> m_OCGroups;
   std::vector<const CPDFParsedArray*> m_OCOrderPath;  // layer-tree arrays being read
   std::unique_ptr<CPDFPrintSettings> m_PrintSettings;
+  // The file's named destinations for the queries: the keys, and the value
+  // node of each entry by its index.
+  std::unique_ptr<CPDFNameTree> m_FileDests;
+  std::vector<CPDFParsedObj*> m_FileDestValues;
 };
 
 } // namespace Tarvoni

@@ -31,31 +31,7 @@ TEST(FlatEntries, OperationNotBuiltReportsClearError) {
   EXPECT_EQ(Tarvoni::SetOnErrorProc(pdf, nullptr, KeepMessage), 1);
   EXPECT_EQ(Tarvoni::ConvToUnicode(pdf), static_cast<std::int32_t>(0xFBFFFBACu));
   EXPECT_EQ(g_lastMessage, "ConvToUnicode: This function is not implemented!");
-  EXPECT_EQ(Tarvoni::GetInNamedDest(pdf), 0);  // success flag: failed
-  EXPECT_STREQ(Tarvoni::GetErrorMessage(pdf), "Unknown error code");
   EXPECT_EQ(Tarvoni::DeletePDF(pdf), 1);
-}
-
-// Operations whose feature does not exist yet say so instead of answering
-// with a made-up count.
-TEST(FlatEntries, OperationsOfFeaturesNotBuiltReportTheirName) {
-  struct Case {
-    const char* name;
-    std::int32_t (*call)(Tarvoni::IPDF*);
-    std::int32_t failure;  // the failure of the entry's convention
-  } cases[] = {
-      {"GetInNamedDest", Tarvoni::GetInNamedDest, 0},
-  };
-  for (const Case& c : cases) {
-    // A fresh engine each: a code equal to the last one is not reported again.
-    Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
-    ASSERT_NE(pdf, nullptr);
-    EXPECT_EQ(Tarvoni::SetOnErrorProc(pdf, nullptr, KeepMessage), 1);
-    g_lastMessage.clear();
-    EXPECT_EQ(c.call(pdf), c.failure) << c.name;
-    EXPECT_EQ(g_lastMessage, std::string(c.name) + ": This function is not implemented!");
-    EXPECT_EQ(Tarvoni::DeletePDF(pdf), 1);
-  }
 }
 
 // Every slot of the interface from 2 to 777 stands in the operation list

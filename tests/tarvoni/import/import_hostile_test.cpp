@@ -1,7 +1,7 @@
 // The hostile documents the import fuzz target starts from (outline, field
-// parent, action, annotation, folder and layer loops; damaged measures and
-// collections) import whole and as a page range: the output passes qpdf's
-// check and the loops are reported in the log.
+// parent, action, annotation, folder, layer, name-tree and named-destination
+// loops; damaged measures and collections) import whole and as a page range:
+// the output passes qpdf's check and the loops are reported in the log.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,7 +40,7 @@ class ImportHostile : public import_fixture::ImportDocumentTest {
 
 TEST_F(ImportHostile, FuzzSeedsImportWholeAndAsARangeWithLogEntries) {
   const std::vector<std::string> seeds = Seeds();
-  ASSERT_EQ(seeds.size(), 3u);
+  ASSERT_EQ(seeds.size(), 4u);
   // A new output starts a new log: the messages of each import are kept.
   std::vector<std::string> logged;
   auto keepLog = [&]() {
@@ -67,8 +67,32 @@ TEST_F(ImportHostile, FuzzSeedsImportWholeAndAsARangeWithLogEntries) {
                               "Unknown Collection View value!", "Invalid data type used in Collection Item!",
                               "Unknown Subtype in Collection Field!",
                               "Either EPSG or WKT must be set in a geographic coordinate system!",
-                              "The precision of a number format is no integer!"})
+                              "The precision of a number format is no integer!",
+                              "A name tree refers to a node twice (a loop), it is skipped!"})
     EXPECT_NE(std::find(logged.begin(), logged.end(), message), logged.end()) << message;
+}
+
+// Named destinations that name each other in a loop, or lead to no page,
+// answer with page 0; the others with their page.
+TEST_F(ImportHostile, NamedDestinationLoopsLeadNowhere) {
+  std::string seed;
+  for (const std::string& s : Seeds())
+    if (s.find("named_dest_loop") != std::string::npos) seed = s;
+  ASSERT_FALSE(seed.empty());
+  ASSERT_EQ(OpenImportFileA(pdf, seed.c_str(), 0, ""), 0);
+  EXPECT_EQ(GetInNamedDestCount(pdf), 8);
+  const struct {
+    const char* name;
+    std::int32_t page;
+  } cases[] = {{"first", 0}, {"second", 0}, {"dest0", 0}, {"Next", 0}, {"third", 2},
+               {"x", 1},     {"y", 0},      {"z", 0}};
+  for (const auto& c : cases) {
+    TPDFNamedDest dest{};
+    dest.StructSize = sizeof(dest);
+    EXPECT_EQ(GetInNamedDest(pdf, c.name, &dest), 1) << c.name;
+    EXPECT_EQ(dest.DestPage, c.page) << c.name;
+  }
+  CloseImportFile(pdf);
 }
 
 } // namespace

@@ -3,12 +3,13 @@ import json
 import subprocess
 
 
-def load(path, *keys):
+def load(path, *keys, clean=False):
     """The JSON qpdf writes for the file, limited to the given top-level keys;
-    None when qpdf cannot read the file (warnings are fine)."""
+    None when qpdf cannot read the file (warnings are fine unless the file
+    must be clean)."""
     run = subprocess.run(["qpdf", "--json"] + ["--json-key=" + k for k in keys] + [path],
                          capture_output=True, check=False)
-    if run.returncode not in (0, 3):
+    if run.returncode not in ((0,) if clean else (0, 3)):
         return None
     return json.loads(run.stdout)
 

@@ -18,7 +18,6 @@ std::uint32_t SwitchFlag(std::uint32_t word, std::uint32_t bit, bool on) { retur
 
 std::int32_t CPDF::EndContinueText() { return 0; }
 std::int32_t CPDF::SortFieldsByName() { return 0; }
-std::int32_t CPDF::GetInNamedDestCount() { return 0; }
 
 std::int32_t CPDF::FreeUniBuf() {
   m_UniBuf.Free();

@@ -1,16 +1,20 @@
 // Questions about the open import file as a whole: encryption, collections,
-// forms, signatures, trapping and metadata.
+// forms, signatures, trapping, metadata and named destinations.
 #include <new>
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_errors.h"
+#include "tarvoni/api/navigation_errors.h"
 #include "tarvoni/import/pdf_file.h"
 
 namespace Tarvoni {
 
 namespace {
 using Tarvoni::EngineErr::kErrNoImportFile;  // "No open import file!"
+// The named-destination record's size on 32-bit hosts; a caller of this
+// build may pass its own size.
+constexpr std::int32_t kInNamedDestRecordSize32 = 68;
 } // namespace
 
 std::int32_t CPDF::GetInEncryptionFlags() {
@@ -81,6 +85,49 @@ std::int32_t CPDF::GetInMetadata(std::int32_t pageNum, const std::uint8_t** buff
   *buffer = m_ImportMetadata.data();
   *size = static_cast<std::uint32_t>(m_ImportMetadata.size());
   return 0;
+}
+
+std::int32_t CPDF::GetInNamedDestCount() {
+  if (!m_ImportFile) return SetError(kErrNoImportFile, "GetInNamedDestCount");
+  try {
+    return m_ImportFile->FileNamedDestCount();
+  } catch (const std::bad_alloc&) {
+    return SetError(DOCDRV::E_OUT_OF_MEMORY, "GetInNamedDestCount");
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), "GetInNamedDestCount");
+  }
+}
+
+std::int32_t CPDF::GetInNamedDest(const char* name, TPDFNamedDest* record) {
+  if (!m_ImportFile) return SetError(kErrNoImportFile, "GetInNamedDest");
+  if (!record) return SetError(EngineErr::kNullPointer, "GetInNamedDest");
+  if (record->StructSize != kInNamedDestRecordSize32 && record->StructSize != static_cast<std::int32_t>(sizeof(TPDFNamedDest)))
+    return SetError(NavErr::kStructSize, "GetInNamedDest");
+  if (!name || !*name) return SetError(NavErr::kNullString, "GetInNamedDest");
+  try {
+    DOCDRV::CString key;
+    StoreNavText(key, name, nullptr);
+    CPDFFile::TFileDest dest;
+    DOCDRV::CString* found = m_ImportFile->FindFileNamedDest(key, dest);
+    if (!found) return SetError(EngineErr::kInvalidValue, "GetInNamedDest");
+    const std::int32_t size = record->StructSize;
+    *record = TPDFNamedDest{};
+    record->StructSize = size;
+    const char* ansi = nullptr;
+    const std::uint16_t* wide = nullptr;
+    record->NameLen = static_cast<std::int32_t>(found->GetBuffer(ansi, wide));
+    record->NameA = ansi;
+    record->NameW = wide;
+    // A page of the import file, 0 when the destination leads to none.
+    record->DestPage = dest.Page;
+    for (int i = 0; i < 4; ++i) record->DestPos[i] = dest.Pos[i];
+    record->DestType = dest.Type;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return SetError(DOCDRV::E_OUT_OF_MEMORY, "GetInNamedDest");
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), "GetInNamedDest");
+  }
 }
 
 } // namespace Tarvoni

@@ -30,17 +30,38 @@ void CPDFFile::SetDocPage(std::int32_t pageNum, std::int32_t docIndex) {
   if (TImportPage* page = FindPage(pageNum)) page->DocPage = docIndex;
 }
 
-std::int32_t CPDFFile::DocPageOf(CPDFParsedObj* pageNode) {
+std::int32_t CPDFFile::PageIndexOf(CPDFParsedObj* pageNode) {
   CollectPages();
   if (m_PageIndex.size() != m_Pages.size()) {
     m_PageIndex.clear();
     for (std::size_t i = 0; i < m_Pages.size(); ++i) m_PageIndex.emplace(m_Pages[i].Dict, static_cast<std::int32_t>(i));
   }
   const auto found = m_PageIndex.find(pageNode);
-  if (found == m_PageIndex.end()) return -1;
-  const std::int32_t docPage = m_Pages[static_cast<std::size_t>(found->second)].DocPage;
+  return found == m_PageIndex.end() ? -1 : found->second;
+}
+
+std::int32_t CPDFFile::DocPageOf(CPDFParsedObj* pageNode) {
+  const std::int32_t index = PageIndexOf(pageNode);
+  if (index < 0) return -1;
+  const std::int32_t docPage = m_Pages[static_cast<std::size_t>(index)].DocPage;
   // A page imported into a document that lost pages since is no target.
   return docPage < m_Engine.PageCount() ? docPage : -1;
+}
+
+void CPDFFile::ReadDestView(CPDFParsedObj* fit, std::int32_t& type, float values[4]) {
+  const char* fitName = AsName(Target(fit, false));
+  if (!fitName) return;
+  for (const TFitName& f : kFitNames)
+    if (std::strcmp(fitName, f.Name) == 0) type = f.Type;
+  std::int32_t n = 0;
+  for (CPDFParsedObj* e = fit->Next; e && n < 4; e = e->Next) {
+    if (e->Type() == potIntArray || e->Type() == potRealArray) {
+      n += ReadNumbers(e, values + n, 4 - n);
+      continue;
+    }
+    CPDFParsedObj* v = Target(e, false);
+    values[n++] = IsNumber(v) ? static_cast<float>(AsNumber(v)) : 0.0f;
+  }
 }
 
 IDestination* CPDFFile::ImportDest(CPDFParsedObj* node, bool remote) {
@@ -88,21 +109,8 @@ IDestination* CPDFFile::ImportDest(CPDFParsedObj* node, bool remote) {
   auto& dest = nav.AddDestination<CPDFDest>();
   if (remote) dest.SetFlags(IDestination::kRemote);
   dest.Page = page;
-  CPDFParsedObj* fit = first->Next;
-  const char* fitName = AsName(Target(fit, false));
-  if (!fitName) return &dest;
-  for (const TFitName& f : kFitNames)
-    if (std::strcmp(fitName, f.Name) == 0) dest.Type = f.Type;
   float values[4] = {0, 0, 0, 0};
-  std::int32_t n = 0;
-  for (CPDFParsedObj* e = fit->Next; e && n < 4; e = e->Next) {
-    if (e->Type() == potIntArray || e->Type() == potRealArray) {
-      n += ReadNumbers(e, values + n, 4 - n);
-      continue;
-    }
-    CPDFParsedObj* v = Target(e, false);
-    values[n++] = IsNumber(v) ? static_cast<float>(AsNumber(v)) : 0.0f;
-  }
+  ReadDestView(first->Next, dest.Type, values);
   dest.A = values[0];
   dest.B = values[1];
   dest.C = values[2];

@@ -73,16 +73,14 @@ CPDFEmbFile* CPDFFile::ImportEmbeddedFile(CPDFParsedObj* node) {
   return &file;
 }
 
-void CPDFFile::ImportNameTree(CPDFParsedObj* root, std::int32_t treeType) {
-  CPDFNavigation& nav = m_Engine.Doc().Navigation;
+void CPDFFile::WalkNameTree(CPDFParsedObj* root,
+                            const std::function<void(CPDFParsedObj*, CPDFParsedObj*)>& visit) {
   struct TFrame {
     CPDFParsedObj* Node;
     std::size_t Depth;
   };
   std::vector<TFrame> stack{{root, 0}};
   std::unordered_set<const CPDFParsedObj*> seen;
-  CPDFNameTree* tree = nullptr;
-  std::int32_t dropped = 0;
   while (!stack.empty()) {
     const TFrame frame = stack.back();
     stack.pop_back();
@@ -104,33 +102,41 @@ void CPDFFile::ImportNameTree(CPDFParsedObj* root, std::int32_t treeType) {
     }
     CPDFParsedArray* names = AsArray(Target(FindKey(node->First, "/Names", 6), false));
     for (CPDFParsedObj* k = names ? names->First : nullptr; k; k = k->Next ? k->Next->Next : nullptr) {
-      CPDFParsedObj* valueNode = k->Next;
-      if (!valueNode) break;
-      DOCDRV::CString key;
-      if (!ReadText(k, key)) continue;
-      if (!tree) tree = &nav.NameTrees.Get(treeType);
-      // What the document has under a name keeps it.
-      if (tree->IndexOf(key) >= 0) continue;
-      DOCDRV::CBaseObject* value = nullptr;
-      switch (treeType) {
-        case ntDests: value = ImportDestOrAction(valueNode); break;
-        case ntJavaScript: value = ImportAction(valueNode, 0); break;
-        case ntEmbeddedFiles: value = ImportFileSpec(valueNode); break;
-        default:
-          if (valueNode->Type() == potReference)
-            value = ImportReferenced(static_cast<CPDFParsedRef*>(valueNode), DOCDRV::otUnknownObj, 0);
-          else value = ImportPassThrough(valueNode, nullptr);
-          break;
-      }
-      if (!value) {
-        ++dropped;
-        continue;
-      }
-      CPDFNameTree::TEntry& entry = tree->Append(value);
-      if (key.IsUnicode()) tree->SetKeyW(entry, key.Units(), key.Length());
-      else tree->SetKey(entry, key.Bytes(), key.Length(), key.Class());
+      if (!k->Next) break;
+      visit(k, k->Next);
     }
   }
+}
+
+void CPDFFile::ImportNameTree(CPDFParsedObj* root, std::int32_t treeType) {
+  CPDFNavigation& nav = m_Engine.Doc().Navigation;
+  CPDFNameTree* tree = nullptr;
+  std::int32_t dropped = 0;
+  WalkNameTree(root, [&](CPDFParsedObj* keyNode, CPDFParsedObj* valueNode) {
+    DOCDRV::CString key;
+    if (!ReadText(keyNode, key)) return;
+    if (!tree) tree = &nav.NameTrees.Get(treeType);
+    // What the document has under a name keeps it.
+    if (tree->IndexOf(key) >= 0) return;
+    DOCDRV::CBaseObject* value = nullptr;
+    switch (treeType) {
+      case ntDests: value = ImportDestOrAction(valueNode); break;
+      case ntJavaScript: value = ImportAction(valueNode, 0); break;
+      case ntEmbeddedFiles: value = ImportFileSpec(valueNode); break;
+      default:
+        if (valueNode->Type() == potReference)
+          value = ImportReferenced(static_cast<CPDFParsedRef*>(valueNode), DOCDRV::otUnknownObj, 0);
+        else value = ImportPassThrough(valueNode, nullptr);
+        break;
+    }
+    if (!value) {
+      ++dropped;
+      return;
+    }
+    CPDFNameTree::TEntry& entry = tree->Append(value);
+    if (key.IsUnicode()) tree->SetKeyW(entry, key.Units(), key.Length());
+    else tree->SetKey(entry, key.Bytes(), key.Length(), key.Class());
+  });
   if (dropped > 0 && treeType == ntDests)
     WarnOnce(0x2, __LINE__, "A named destination leads to a page that was not imported, it is dropped!", -1);
   else if (dropped > 0)

@@ -150,6 +150,23 @@ TEST_F(FormFonts, CIDFontBecomesAFormFontBoundToItsUnicodeCMapWithoutItsProgram)
   EXPECT_GT(DarkInside(50, 700, 220, 24), 30);
 }
 
+// An input form: a field whose font is a CID font of the GB1 collection
+// (WenQuanYi through UniGB-UTF16-H, not embedded) and one in Courier.
+std::string MakeInputForm() {
+  T::CPDF first;
+  const std::string input = engineobj_test::TmpPath("form_fonts_input.pdf");
+  if (first.CreateNewPDFA(input.c_str()) != 0 || first.Append() != 0) return std::string();
+  if (first.SetCMapDirA("/usr/share/poppler/cMap", T::lcmRecursive) <= 0) return std::string();
+  if (first.AddFontSearchPathA("/usr/share/fonts/truetype/wqy", false) <= 0) return std::string();
+  const std::int32_t cmap = first.LoadCMap("UniGB-UTF16-H", false);
+  if (first.SetCIDFontA(cmap, "WenQuanYi Zen Hei", 0, 12, false) < 0) return std::string();
+  if (first.CreateTextField("cjk", -1, false, 0, 50, 700, 220, 24) < 0) return std::string();
+  if (first.SetFontA("Courier", 0, 12, false, 2) < 0) return std::string();
+  if (first.CreateTextField("mono", -1, false, 0, 50, 640, 220, 24) < 0) return std::string();
+  if (first.EndPageEx("EndPage", true) != 0 || first.CloseFile() != 0) return std::string();
+  return input;
+}
+
 // A form of an input file keeps the fonts its default appearances name:
 // each becomes a form font under the same name, so that values set anew
 // are drawn in it (a CID font through its collection's Unicode CMap), and a
@@ -159,22 +176,8 @@ TEST_F(FormFonts, FontsOfAnInputFormServeNewValues) {
   const char* wqy = "/usr/share/fonts/truetype/wqy";
   ASSERT_INSTALLED(Exists(cmaps) && Exists(wqy), "poppler-data or fonts-wqy-zenhei");
   const std::string cjk = "\xE4\xB8\xAD\xE6\x96\x87";
-  std::string input;
-  {
-    T::CPDF first;
-    input = engineobj_test::TmpPath("form_fonts_input.pdf");
-    ASSERT_EQ(first.CreateNewPDFA(input.c_str()), 0);
-    ASSERT_EQ(first.Append(), 0);
-    ASSERT_GT(first.SetCMapDirA(cmaps, T::lcmRecursive), 0);
-    ASSERT_GT(first.AddFontSearchPathA(wqy, false), 0);
-    const std::int32_t cmap = first.LoadCMap("UniGB-UTF16-H", false);
-    ASSERT_GE(first.SetCIDFontA(cmap, "WenQuanYi Zen Hei", 0, 12, false), 0) << first.GetErrorMessage();
-    ASSERT_GE(first.CreateTextField("cjk", -1, false, 0, 50, 700, 220, 24), 0);
-    ASSERT_GE(first.SetFontA("Courier", 0, 12, false, 2), 0);
-    ASSERT_GE(first.CreateTextField("mono", -1, false, 0, 50, 640, 220, 24), 0);
-    ASSERT_EQ(first.EndPageEx("EndPage", true), 0);
-    ASSERT_EQ(first.CloseFile(), 0) << first.GetErrorMessage();
-  }
+  const std::string input = MakeInputForm();
+  ASSERT_FALSE(input.empty());
   ASSERT_GT(pdf.SetCMapDirA(cmaps, T::lcmRecursive), 0);
   ASSERT_GT(pdf.AddFontSearchPathA(wqy, false), 0);
   ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
@@ -197,6 +200,28 @@ TEST_F(FormFonts, FontsOfAnInputFormServeNewValues) {
   EXPECT_NE(text.find("Monospaced"), std::string::npos) << text;
   EXPECT_GT(DarkInside(50, 700, 220, 24, 2), 15);
   EXPECT_GT(DarkInside(50, 640, 220, 24, 2), 8);
+}
+
+// Without CMap folders the CID font of an input form is stood for by the
+// font of its name, or Helvetica: Latin values are still drawn.
+TEST_F(FormFonts, WithoutCMapsAnInputCIDFontFallsBackToAFontByName) {
+  ASSERT_INSTALLED(Exists("/usr/share/poppler/cMap") && Exists("/usr/share/fonts/truetype/wqy"),
+                   "poppler-data or fonts-wqy-zenhei");
+  const std::string input = MakeInputForm();
+  ASSERT_FALSE(input.empty());
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  ASSERT_GE(pdf.OpenImportFileA(input.c_str(), 0, ""), 0) << pdf.GetErrorMessage();
+  ASSERT_GT(pdf.ImportPDFFile(2, 1.0, 1.0), 0) << pdf.GetErrorMessage();
+  const std::int32_t a = pdf.FindFieldA("cjk");
+  ASSERT_GE(a, 0);
+  ASSERT_EQ(pdf.SetTextFieldValueA(a, "Latin text", nullptr, T::taLeft), 0) << pdf.GetErrorMessage();
+  Close();
+  pdf.CloseImportFile();
+  const std::string fonts = FontsOfForm(path);
+  EXPECT_NE(FieldFontLine(fonts, "cjk").find("=/Helvetica|"), std::string::npos) << fonts;
+  const std::string text = test_tools::RunTool("pdftotext -raw '" + path + "' -");
+  EXPECT_NE(text.find("Latin text"), std::string::npos) << text;
+  EXPECT_GT(DarkInside(50, 700, 220, 24, 2), 15);
 }
 
 } // namespace form_fonts_test

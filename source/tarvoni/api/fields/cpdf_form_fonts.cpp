@@ -104,9 +104,9 @@ DRV_FONT::IFont* CPDF::SetFormFont(DRV_FONT::IFont* font, const char* name, std:
                                    std::int32_t codePage) {
   if (codePage == DRV_FONT::fcp1252 || codePage == DRV_FONT::fcpMacRoman) codePage = DRV_FONT::fcpPDFDoc;
   // Fonts of other code pages (Unicode fonts among them) encode every
-  // character they have already: they serve as they are.
-  // Fonts of input files never draw new text themselves: they are looked
-  // up by name like the document's own 8-bit fonts.
+  // character they have already: they serve as they are. Fonts of input
+  // files never draw new text themselves: they are looked up by name like
+  // the document's own 8-bit fonts.
   if (font && !font->IsImported() && font->GetCMapIndex() < 0 && !IsEightBitFormCodePage(font->GetCodePage()))
     return font;
   DRV_FONT::IFont* found = nullptr;

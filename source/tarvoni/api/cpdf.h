@@ -1545,6 +1545,25 @@ class CPDF final : public IPDF, public IObjectWriter {
 
   // The document's interactive form, made on first use.
   CPDFAcroForm& Form();
+  // The form font that stands for a font (or, without one, the font a name
+  // names) in default appearances (cpdf_form_fonts.cpp). Null on failure,
+  // with the reason in LastError(); never throws.
+  DRV_FONT::IFont* SetFormFont(DRV_FONT::IFont* font, const char* name, std::uint32_t style, std::int32_t codePage);
+  // The form font for a CID-keyed font of an imported document: a host
+  // font bound to the Unicode CMap of the font's character collection.
+  DRV_FONT::IFont* SetFormCIDFont(DRV_FONT::IFont* font);
+  // Marks a font found for fields as a form font (full encoding); null when
+  // reporting that the font forbids editing gave up the document.
+  DRV_FONT::IFont* AdoptFormFont(DRV_FONT::IFont& font);
+  // The resource name under which the form lists a form font (added once).
+  std::string AddFormFontResource(DRV_FONT::IFont* font);
+  // Lists a form font under a resource name a default-appearance string of
+  // an input file gives it; an earlier font of that name stays.
+  void AddFormFontResource(DRV_FONT::IFont* font, const std::string& resourceName);
+  // The form font for a resource name that /DR does not list: the standard
+  // font a viewer's abbreviation (HeBo, TiRo, Cour ...) stands for, else the
+  // font of that name; listed under the name. Null when none can be had.
+  DRV_FONT::IFont* FormFontForResource(const std::string& resourceName);
 
  private:
   template <class F>

@@ -192,6 +192,7 @@ DRV_FONT::IFont* CPDFFontManager::FindDocumentFont(std::int32_t keyVariant, std:
   for (std::size_t i = 0; i < n && n - 1 - i >= i; ++i) {
     for (std::size_t at : {i, n - 1 - i}) {
       DRV_FONT::IFont* font = m_Fonts[at];
+      if (m_FormFontSearch && !font->IsFieldFont()) continue;
       // Family names are the font's own name record, full names a second
       // one, PostScript names the font's name keys.
       const bool named = selMode == smFamilyName ? font->DOCDRV::CFontName::HasKey(keyVariant, key)
@@ -359,7 +360,7 @@ DRV_FONT::IFont* CPDFFontManager::SetFont(std::uint32_t searchOrder, std::int32_
   }
   // A font of an imported page writes new text with its own program; one
   // whose program cannot serve is logged and the search goes on.
-  if (DRV_FONT::IFont* imported = FindImportedFont(m_Owner, keyVariant, key)) {
+  if (DRV_FONT::IFont* imported = m_FormFontSearch ? nullptr : FindImportedFont(m_Owner, keyVariant, key)) {
     std::int32_t reason = 0;
     if (DRV_FONT::IFont* font = LoadImportedFontForEditing(m_Owner, *this, *imported, s, size, codePage, reason))
       return font;
@@ -437,8 +438,13 @@ DRV_FONT::IFont* CPDFFontManager::LoadCIDFont(std::uint32_t searchOrder, std::in
   const bool keep = selMode != smFamilyName;
   CandidateSet candidates;
   const auto cmapID = static_cast<std::int32_t>(pair.Encoding->GetCMapNameKey());
-  if (DRV_FONT::IFont* font = CFontMatcher::FindCIDFont(candidates, m_Fonts.data(),
-                                                        static_cast<std::uint32_t>(m_Fonts.size()), keyVariant, key,
+  std::vector<DRV_FONT::IFont*> formFonts;
+  if (m_FormFontSearch)
+    for (DRV_FONT::IFont* font : m_Fonts)
+      if (font->IsFieldFont()) formFonts.push_back(font);
+  const std::vector<DRV_FONT::IFont*>& searched = m_FormFontSearch ? formFonts : m_Fonts;
+  if (DRV_FONT::IFont* font = CFontMatcher::FindCIDFont(candidates, searched.data(),
+                                                        static_cast<std::uint32_t>(searched.size()), keyVariant, key,
                                                         cmapID, m, selMode)) {
     UseFont(font, size, keep, s);
     return font;

@@ -66,6 +66,10 @@ class CPDFFontManager {
 
   bool StdFontsEnabled() const noexcept { return m_StdFontsEnabled; }
   void EnableStdFonts(bool on) noexcept { m_StdFontsEnabled = on; }
+  // While on, searches of the document's fonts see only form fonts: the
+  // fonts of fields stay apart from the subsets page content writes with.
+  bool FormFontSearch() const noexcept { return m_FormFontSearch; }
+  void SetFormFontSearch(bool on) noexcept { m_FormFontSearch = on; }
   bool FallbackAllowed() const noexcept { return m_FallbackAllowed; }
   void SetFallbackAllowed(bool on) noexcept { m_FallbackAllowed = on; }
   CUsedFontSet& UsedFonts() noexcept { return m_UsedFonts; }
@@ -138,6 +142,7 @@ class CPDFFontManager {
   CUsedFontSet m_UsedFonts;
   bool m_StdFontsEnabled = true;
   bool m_FallbackAllowed = true;
+  bool m_FormFontSearch = false;
 };
 
 } // namespace Tarvoni

@@ -458,6 +458,8 @@ class CPDFFile : public CPDFFileParser {
   void SelectChoiceIndices(CPDFParsedDict* dict, CPDFBaseField& field);
   // The form dictionary's entries the engine's form takes over, once.
   void ImportFormDict();
+  // The fonts of the form's /DR as form fonts under their resource names.
+  void ImportFormFonts(CPDFParsedDict* resources);
   // Links whose named destination must be known once the names are in.
   void DropDanglingLinkNames();
   void ImportResources(CPDFParsedObj* resources, CPDFTemplate& target, int depth);

@@ -283,6 +283,27 @@ TEST_F(ImportFields, CorpusFormsKeepTheirFields) {
   EXPECT_GE(outputs.size(), 8u);
 }
 
+// Fonts that default appearances name but /DR does not list, one per line.
+std::string UnlistedFieldFonts(const std::string& file) {
+  const std::string script =
+      "import re, sys\n"
+      "from pypdf import PdfReader\n"
+      "r = PdfReader(sys.argv[1])\n"
+      "form = r.trailer['/Root'].get('/AcroForm')\n"
+      "form = form.get_object() if form is not None else {}\n"
+      "dr = form.get('/DR')\n"
+      "fonts = dr.get_object().get('/Font') if dr is not None else None\n"
+      "listed = set(fonts.get_object().keys()) if fonts is not None else set()\n"
+      "def walk(f, da, depth):\n"
+      "    f = f.get_object()\n"
+      "    da = f.get('/DA', da)\n"
+      "    m = re.search(r'/([^\\s/]+)\\s+[-0-9.]+\\s+Tf', str(da or ''))\n"
+      "    if m and '/' + m.group(1) not in listed: print('%s: /%s' % (f.get('/T'), m.group(1)))\n"
+      "    for k in (f.get('/Kids') or []) if depth < 32 else []: walk(k, da, depth + 1)\n"
+      "for f in form.get('/Fields', []): walk(f, form.get('/DA'), 0)\n";
+  return RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" " + Quote(file));
+}
+
 TEST_F(ImportFields, CorpusFormsTakeNewValuesAndRenderThem) {
   NEED_CORPUS(std::filesystem::exists(Corpus("README.md")));
   std::size_t filled = 0;
@@ -314,7 +335,12 @@ TEST_F(ImportFields, CorpusFormsTakeNewValuesAndRenderThem) {
     EXPECT_TRUE(QpdfCheck(output, &check)) << check;
     if (texts > 0) {
       EXPECT_TRUE(Lists(PdftkFields(output), "FieldValue: New ")) << output;
+      // The new values are drawn as text poppler can extract.
+      EXPECT_NE(RunTool("pdftotext -layout " + Quote(output) + " - 2>/dev/null").find("New "), std::string::npos)
+          << output;
     }
+    // Every font a default appearance names is one of the form's fonts.
+    EXPECT_EQ(UnlistedFieldFonts(output), "") << output;
     // poppler draws the page with the new appearances.
     const std::string ppm = RunTool("pdftoppm -r 36 -f 1 -l 1 -gray " + Quote(output) + " 2>/dev/null | head -c 2");
     EXPECT_EQ(ppm, "P5") << output;

@@ -176,8 +176,13 @@ CPDFDefaultAppearance& CPDF::FieldDA(CPDFBaseField& field) {
 }
 
 void CPDF::SelectFieldFont(const CPDFDefaultAppearance& da, double size) {
-  // A font chosen for fields draws with the very font object /DR lists.
-  if (DRV_FONT::IFont* font = m_Doc->Form ? m_Doc->Form->FindFieldFont(da.FontName) : nullptr) {
+  // A font chosen for fields draws with the very font object /DR lists; a
+  // name /DR does not list (a default appearance of an input file) gets the
+  // form font it stands for, listed under that name.
+  DRV_FONT::IFont* font = m_Doc->Form ? m_Doc->Form->FindFieldFont(da.FontName) : nullptr;
+  if (!font && !da.FontName.empty() && da.FontName != "Helv" && da.FontName != "ZaDb")
+    font = FormFontForResource(da.FontName);
+  if (font) {
     font->SetFontSize(std::max(size, 1.0));
     m_FontManager.SetCurrentFont(font);
     m_ActiveFont = font;

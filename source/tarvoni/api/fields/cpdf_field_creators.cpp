@@ -51,10 +51,17 @@ void CPDF::StoreFieldText(DOCDRV::CString& target, const char* text8, const std:
     return;
   }
   StoreNavText(target, text8, text16);
-  if (target.IsUnicode()) {
-    if (keepUnicode) target.NarrowUnicode();
-    else target.ToAnsi();
+  if (!target.IsUnicode()) return;
+  if (!keepUnicode) {
+    target.ToAnsi();
+    return;
   }
+  // 8-bit only when every character keeps its value there: text beyond
+  // Latin-1 (CJK, the euro sign) stays UTF-16.
+  const std::uint16_t* units = target.Units();
+  for (std::uint32_t i = 0; i < target.Length(); ++i)
+    if (units[i] > 0xFF || (units[i] >= 0x80 && units[i] < 0xA0)) return;
+  target.NarrowUnicode();
 }
 
 CPDFBaseField* CPDF::FindTopField(const DOCDRV::CString& name, bool nodesOnly) {
@@ -175,23 +182,29 @@ void CPDF::InsertField(CPDFBaseField& field, const char* name8, std::int32_t par
   fields[static_cast<std::size_t>(b)]->Handle = b;
 }
 
+namespace {
+// The standard Helvetica in WinAnsi encoding: the form lists it as /Helv.
+bool IsFormHelvetica(const DRV_FONT::IFont& font) {
+  return font.IsStandardFont() && font.GetBaseFontNameLength() == 9 &&
+         std::memcmp(font.GetBaseFontName(), "Helvetica", 9) == 0;
+}
+} // namespace
+
 void CPDF::SetFieldDA(CPDFBaseField& field, std::int32_t align, bool textState) {
   CPDFDefaultAppearance& da = field.OwnDA();
   da.FontName = "Helv";
-  // The current font becomes the field's font unless it is the form's own
-  // Helvetica; a font whose encoding cannot be completed (a font copied from
-  // an input file) leaves the field with Helvetica.
+  // The current font's form counterpart becomes the field's font, unless it
+  // is the form's own Helvetica; a CID font of an imported document stands
+  // for itself through a host font bound to its collection's Unicode CMap.
+  // Without a form font the field keeps Helvetica.
   if (DRV_FONT::IFont* font = m_ActiveFont) {
-    const bool helvetica = font->IsStandardFont() && font->GetBaseFontNameLength() == 9 &&
-                           std::memcmp(font->GetBaseFontName(), "Helvetica", 9) == 0;
-    if (!helvetica) {
-      try {
-        font->UseFullEncoding();
-        font->SetFieldFont(true);
-        const std::int32_t index = Form().AddFieldFont(font);
-        da.FontName = m_Doc->Form->FieldFonts[static_cast<std::size_t>(index)].ResourceName;
-      } catch (const DOCDRV::CDrvException&) {
-      }
+    if (!IsFormHelvetica(*font)) {
+      const char* base = font->GetBaseFontName();
+      const std::string name = base ? std::string(base, font->GetBaseFontNameLength()) : std::string();
+      DRV_FONT::IFont* formFont = font->IsImported() && font->GetFontType() == DRV_FONT::ftType0
+                                      ? SetFormCIDFont(font)
+                                      : SetFormFont(font, name.c_str(), font->GetStyle(), DRV_FONT::fcpPDFDoc);
+      if (formFont && !IsFormHelvetica(*formFont)) da.FontName = AddFormFontResource(formFont);
     }
   }
   double size = m_ActiveFont ? m_ActiveFont->GetFontSize() : 0;

@@ -15,6 +15,7 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_object_types.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/forms/pdf_base_field.h"
 #include "tarvoni/forms/pdf_field_appearance.h"
@@ -352,9 +353,33 @@ void CPDFFile::ImportFormDict() {
         target.DA = std::make_unique<CPDFDefaultAppearance>();
         if (text->Data) target.DA->Parse(reinterpret_cast<const char*>(text->Data), text->Length);
       }
+    } else if (KeyIs(e, "/DR")) {
+      ImportFormFonts(AsDict(value));
     }
-    // The fields come with their widgets; the form's fonts are the
-    // engine's own; the calculation order and XFA data are not taken over.
+    // The fields come with their widgets; the calculation order and XFA
+    // data are not taken over.
+  }
+}
+
+void CPDFFile::ImportFormFonts(CPDFParsedDict* resources) {
+  CPDFParsedDict* fonts = resources ? AsDict(Target(FindKey(resources->First, "/Font", 5), false)) : nullptr;
+  if (!fonts) return;
+  // Each font the default appearances name gets its form counterpart under
+  // the same name: appearances built anew draw with it, and /DR lists it.
+  // Helvetica and ZapfDingbats are the form's own.
+  for (CPDFParsedObj* e = fonts->First; e; e = e->Next) {
+    if (!e->Key || e->KeyLength() < 2 || e->Type() != potReference) continue;
+    const std::string name(e->Key + 1, e->KeyLength() - 1);
+    if (name == "Helv" || name == "ZaDb") continue;
+    auto* ref = static_cast<CPDFParsedRef*>(e);
+    if (!IsFontDictionaryRef(ref)) continue;
+    auto* font = dynamic_cast<DRV_FONT::IFont*>(ImportDocumentFont(ref, 0));
+    if (!font) continue;
+    DRV_FONT::IFont* formFont = font->GetFontType() == DRV_FONT::ftType0
+                                    ? m_Engine.SetFormCIDFont(font)
+                                    : m_Engine.SetFormFont(font, font->GetBaseFontName(), font->GetStyle(),
+                                                           DRV_FONT::fcpPDFDoc);
+    if (formFont) m_Engine.AddFormFontResource(formFont, name);
   }
 }
 

@@ -1,0 +1,227 @@
+// Form fonts: a field made while a standard, TrueType or CID font is current
+// draws with that font's form counterpart, which /DR lists under the name
+// its /DA gives; poppler shows and extracts the values, pdftk reads them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+
+#include "form_test_util.h"
+#include "render_util.h"
+#include "test_requirements.h"
+#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/fonts/pdf_cmap_catalogue.h"
+#include "tarvoni/forms/pdf_form_types.h"
+
+namespace form_fonts_test {
+
+using namespace form_test;
+namespace T = Tarvoni;
+
+bool Exists(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0;
+}
+
+// "name|DA" for every field, then "DR:resource=BaseFont|Encoding|embedded"
+// for the fonts the form lists.
+std::string FontsOfForm(const std::string& path) {
+  const std::string script =
+      "import sys\n"
+      "from pypdf import PdfReader\n"
+      "r = PdfReader(sys.argv[1])\n"
+      "form = r.trailer['/Root']['/AcroForm']\n"
+      "for f in form['/Fields']:\n"
+      "    f = f.get_object()\n"
+      "    print('%s|%s' % (f.get('/T'), f.get('/DA')))\n"
+      "for k, v in sorted(form['/DR']['/Font'].items()):\n"
+      "    v = v.get_object()\n"
+      "    d = v['/DescendantFonts'][0].get_object() if '/DescendantFonts' in v else v\n"
+      "    fd = d.get('/FontDescriptor')\n"
+      "    fd = fd.get_object() if fd is not None else {}\n"
+      "    emb = any(x in fd for x in ('/FontFile', '/FontFile2', '/FontFile3'))\n"
+      "    print('DR:%s=%s|%s|%s' % (k, v['/BaseFont'], v.get('/Encoding'), emb))\n";
+  return test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
+}
+
+// The /DR line of the font a field's /DA names.
+std::string FieldFontLine(const std::string& fonts, const std::string& field) {
+  const std::size_t at = fonts.find(field + "|/");
+  if (at == std::string::npos) return std::string();
+  const std::size_t start = at + field.size() + 1;
+  const std::string resource = fonts.substr(start, fonts.find(' ', start) - start);
+  const std::size_t line = fonts.find("DR:" + resource + "=");
+  if (line == std::string::npos) return std::string();
+  return fonts.substr(line, fonts.find('\n', line) - line);
+}
+
+class FormFonts : public FormDocument {
+ protected:
+  void SetUp() override {
+    Begin(std::string("form_fonts_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pdf");
+  }
+  // Dark pixels inside a widget rectangle (bottom-up page coordinates).
+  int DarkInside(double x0, double y0, double w, double h, int pageNum = 1) {
+    const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, pageNum, "form_fonts_render");
+    int n = 0;
+    for (int y = static_cast<int>(y0) + 3; y < static_cast<int>(y0 + h) - 3 && page.height > 0; ++y)
+      for (int x = static_cast<int>(x0) + 3; x < static_cast<int>(x0 + w) - 3; ++x)
+        if (page.Dark(x, page.height - 1 - y)) ++n;
+    return n;
+  }
+};
+
+TEST_F(FormFonts, StandardAndTrueTypeFontsBecomeFormFontsOfTheirOwn) {
+  ASSERT_GT(pdf.AddFontSearchPathA("/usr/share/fonts/truetype/dejavu", false), 0);
+  pdf.SetGStateFlags(T::EngineFlags::gfAnsiStringIsUTF8, false);
+  // A Unicode font encodes every character it has already: it is the form
+  // font itself (with its subset tag).
+  struct TCase {
+    const char* field;
+    const char* font;
+    bool embed;
+    std::int32_t codePage;
+    const char* value;
+    const char* drLine;  // what the /DR entry of the field's font starts with
+  };
+  const TCase cases[] = {
+      {"times", "Times", false, 2, "Serif value", "=/Times-Roman|"},
+      {"dejavu", "DejaVu Sans", true, 2, "Sans value", "=/DejaVuSans|/WinAnsiEncoding|True"},
+      {"unicode", "DejaVu Serif", true, 39, "Unicode \xC3\xBC value", "+DejaVuSerif|/Identity-H|True"},
+  };
+  double y = 700;
+  for (const TCase& c : cases) {
+    ASSERT_GE(pdf.SetFontA(c.font, 0, 12, c.embed, c.codePage), 0) << c.font << ": " << pdf.GetErrorMessage();
+    // Page text in the same font: the page keeps its subset beside the form font.
+    ASSERT_EQ(pdf.WriteTextA(300, y, "Page"), 0) << pdf.GetErrorMessage();
+    const std::int32_t f = pdf.CreateTextField(c.field, -1, false, 0, 50, y, 220, 24);
+    ASSERT_GE(f, 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.SetTextFieldValueA(f, c.value, nullptr, T::taLeft), 0);
+    y -= 60;
+  }
+  Close();
+  const std::string fonts = FontsOfForm(path);
+  for (const TCase& c : cases) {
+    const std::string line = FieldFontLine(fonts, c.field);
+    EXPECT_NE(line.find(c.drLine), std::string::npos) << c.field << "\n" << fonts;
+  }
+  // The 8-bit TrueType form font is whole (no subset tag); the page text
+  // keeps its own subset.
+  const std::string listed = test_tools::RunTool("pdffonts '" + path + "'");
+  EXPECT_NE(listed.find("+DejaVuSans "), std::string::npos) << listed;
+  EXPECT_NE(listed.find("\nDejaVuSans "), std::string::npos) << listed;
+  const std::string text = test_tools::RunTool("pdftotext -enc UTF-8 -layout '" + path + "' -");
+  const std::vector<TDumpedField> dumped = PdftkFields(path);
+  for (const TCase& c : cases) {
+    EXPECT_NE(text.find(c.value), std::string::npos) << c.value << "\n" << text;
+    const TDumpedField* field = FindDumped(dumped, c.field);
+    ASSERT_NE(field, nullptr) << c.field;
+    EXPECT_EQ(First(*field, "FieldValue"), c.value);
+  }
+  for (double top : {700.0, 640.0, 580.0}) EXPECT_GT(DarkInside(50, top, 220, 24), 30) << top;
+}
+
+TEST_F(FormFonts, CIDFontBecomesAFormFontBoundToItsUnicodeCMapWithoutItsProgram) {
+  const char* cmaps = "/usr/share/poppler/cMap";
+  const char* wqy = "/usr/share/fonts/truetype/wqy";
+  ASSERT_INSTALLED(Exists(cmaps) && Exists(wqy), "poppler-data or fonts-wqy-zenhei");
+  ASSERT_GT(pdf.SetCMapDirA(cmaps, T::lcmRecursive), 0);
+  ASSERT_GT(pdf.AddFontSearchPathA(wqy, false), 0);
+  const std::int32_t cmap = pdf.LoadCMap("UniGB-UTF16-H", false);
+  ASSERT_GE(cmap, 0) << pdf.GetErrorMessage();
+  // The page writes with an embedded subset of the same font.
+  ASSERT_GE(pdf.SetCIDFontA(cmap, "WenQuanYi Zen Hei", 0, 12, true), 0) << pdf.GetErrorMessage();
+  pdf.SetGStateFlags(T::EngineFlags::gfAnsiStringIsUTF8, false);
+  ASSERT_EQ(pdf.WriteTextA(300, 700, "\xE9\xA1\xB5\xE9\x9D\xA2"), 0) << pdf.GetErrorMessage();
+  const std::int32_t f = pdf.CreateTextField("cjk", -1, false, 0, 50, 700, 220, 24);
+  ASSERT_GE(f, 0) << pdf.GetErrorMessage();
+  const std::string value = "\xE4\xB8\xAD\xE6\x96\x87\xE6\xB5\x8B\xE8\xAF\x95";  // "Chinese test"
+  ASSERT_EQ(pdf.SetTextFieldValueA(f, value.c_str(), nullptr, T::taLeft), 0) << pdf.GetErrorMessage();
+  Close();
+  const std::string fonts = FontsOfForm(path);
+  EXPECT_NE(FieldFontLine(fonts, "cjk").find("|/UniGB-UTF16-H|False"), std::string::npos) << fonts;
+  const std::string listed = test_tools::RunTool("pdffonts '" + path + "'");
+  EXPECT_NE(listed.find("UniGB-UTF16-H"), std::string::npos) << listed;
+  const std::string text = test_tools::RunTool("pdftotext -enc UTF-8 -raw '" + path + "' -");
+  EXPECT_NE(text.find(value), std::string::npos) << text;
+  EXPECT_EQ(First(*FindDumped(PdftkFields(path), "cjk"), "FieldValue"), value);
+  EXPECT_GT(DarkInside(50, 700, 220, 24), 30);
+}
+
+// An input form: a field whose font is a CID font of the GB1 collection
+// (WenQuanYi through UniGB-UTF16-H, not embedded) and one in Courier.
+std::string MakeInputForm() {
+  T::CPDF first;
+  const std::string input = engineobj_test::TmpPath("form_fonts_input.pdf");
+  if (first.CreateNewPDFA(input.c_str()) != 0 || first.Append() != 0) return std::string();
+  if (first.SetCMapDirA("/usr/share/poppler/cMap", T::lcmRecursive) <= 0) return std::string();
+  if (first.AddFontSearchPathA("/usr/share/fonts/truetype/wqy", false) <= 0) return std::string();
+  const std::int32_t cmap = first.LoadCMap("UniGB-UTF16-H", false);
+  if (first.SetCIDFontA(cmap, "WenQuanYi Zen Hei", 0, 12, false) < 0) return std::string();
+  if (first.CreateTextField("cjk", -1, false, 0, 50, 700, 220, 24) < 0) return std::string();
+  if (first.SetFontA("Courier", 0, 12, false, 2) < 0) return std::string();
+  if (first.CreateTextField("mono", -1, false, 0, 50, 640, 220, 24) < 0) return std::string();
+  if (first.EndPageEx("EndPage", true) != 0 || first.CloseFile() != 0) return std::string();
+  return input;
+}
+
+// A form of an input file keeps the fonts its default appearances name:
+// each becomes a form font under the same name, so that values set anew
+// are drawn in it (a CID font through its collection's Unicode CMap), and a
+// name /DR does not list gets the standard font it stands for.
+TEST_F(FormFonts, FontsOfAnInputFormServeNewValues) {
+  const char* cmaps = "/usr/share/poppler/cMap";
+  const char* wqy = "/usr/share/fonts/truetype/wqy";
+  ASSERT_INSTALLED(Exists(cmaps) && Exists(wqy), "poppler-data or fonts-wqy-zenhei");
+  const std::string cjk = "\xE4\xB8\xAD\xE6\x96\x87";
+  const std::string input = MakeInputForm();
+  ASSERT_FALSE(input.empty());
+  ASSERT_GT(pdf.SetCMapDirA(cmaps, T::lcmRecursive), 0);
+  ASSERT_GT(pdf.AddFontSearchPathA(wqy, false), 0);
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  ASSERT_GE(pdf.OpenImportFileA(input.c_str(), 0, ""), 0) << pdf.GetErrorMessage();
+  // The input's page follows the empty first page.
+  ASSERT_GT(pdf.ImportPDFFile(2, 1.0, 1.0), 0) << pdf.GetErrorMessage();
+  pdf.SetGStateFlags(T::EngineFlags::gfAnsiStringIsUTF8, false);
+  const std::int32_t a = pdf.FindFieldA("cjk"), b = pdf.FindFieldA("mono");
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  ASSERT_EQ(pdf.SetTextFieldValueA(a, cjk.c_str(), nullptr, T::taLeft), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SetTextFieldValueA(b, "Monospaced", nullptr, T::taLeft), 0) << pdf.GetErrorMessage();
+  Close();
+  pdf.CloseImportFile();
+  const std::string fonts = FontsOfForm(path);
+  EXPECT_NE(FieldFontLine(fonts, "cjk").find("|/UniGB-UTF16-H|"), std::string::npos) << fonts;
+  EXPECT_NE(FieldFontLine(fonts, "mono").find("=/Courier|"), std::string::npos) << fonts;
+  const std::string text = test_tools::RunTool("pdftotext -enc UTF-8 -raw '" + path + "' -");
+  EXPECT_NE(text.find(cjk), std::string::npos) << text;
+  EXPECT_NE(text.find("Monospaced"), std::string::npos) << text;
+  EXPECT_GT(DarkInside(50, 700, 220, 24, 2), 15);
+  EXPECT_GT(DarkInside(50, 640, 220, 24, 2), 8);
+}
+
+// Without CMap folders the CID font of an input form is stood for by the
+// font of its name, or Helvetica: Latin values are still drawn.
+TEST_F(FormFonts, WithoutCMapsAnInputCIDFontFallsBackToAFontByName) {
+  ASSERT_INSTALLED(Exists("/usr/share/poppler/cMap") && Exists("/usr/share/fonts/truetype/wqy"),
+                   "poppler-data or fonts-wqy-zenhei");
+  const std::string input = MakeInputForm();
+  ASSERT_FALSE(input.empty());
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  ASSERT_GE(pdf.OpenImportFileA(input.c_str(), 0, ""), 0) << pdf.GetErrorMessage();
+  ASSERT_GT(pdf.ImportPDFFile(2, 1.0, 1.0), 0) << pdf.GetErrorMessage();
+  const std::int32_t a = pdf.FindFieldA("cjk");
+  ASSERT_GE(a, 0);
+  ASSERT_EQ(pdf.SetTextFieldValueA(a, "Latin text", nullptr, T::taLeft), 0) << pdf.GetErrorMessage();
+  Close();
+  pdf.CloseImportFile();
+  const std::string fonts = FontsOfForm(path);
+  EXPECT_NE(FieldFontLine(fonts, "cjk").find("=/Helvetica|"), std::string::npos) << fonts;
+  const std::string text = test_tools::RunTool("pdftotext -raw '" + path + "' -");
+  EXPECT_NE(text.find("Latin text"), std::string::npos) << text;
+  EXPECT_GT(DarkInside(50, 700, 220, 24, 2), 15);
+}
+
+} // namespace form_fonts_test

@@ -90,8 +90,8 @@ TEST(RenderPage, CallerBufferEqualsTheEnginesImageFileRendering) {
   for (bool bottomUp : {false, true}) {
     SCOPED_TRACE(bottomUp ? "bottom-up rows" : "top-down rows");
     Buffer b(200, 150, 3);
-    // The file rendering draws no annotations; leave them out here too.
-    Tarvoni::TRasterImageRecord o = Options(Tarvoni::rfExclAnnotations);
+    // Both draw the page's annotations over its content.
+    Tarvoni::TRasterImageRecord o = Options(0);
     ASSERT_TRUE(RenderInto(doc, b, pxfRGB, o, bottomUp)) << Tarvoni::GetErrorMessage(doc.pdf);
     std::size_t differing = 0;
     for (std::uint32_t y = 0; y < b.height; ++y) {

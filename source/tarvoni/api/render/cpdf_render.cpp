@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/drv_exception.h"
@@ -44,6 +46,20 @@ void RenderFormat(std::int32_t pxf, std::int32_t imageFormat, std::int32_t& form
     default: format = 10, bits = 40; break;
   }
 }
+
+// What a member draws over a page's content (its annotations and fields,
+// as RenderPage draws them), through a function of that member.
+class CCallOverlay final : public IPageOverlay {
+ public:
+  using TDraw = std::function<std::int32_t(CRenderer&, TRasterImageRecord&)>;
+  explicit CCallOverlay(TDraw draw) : m_Draw(std::move(draw)) {}
+  std::int32_t DrawOverlay(CRenderer& renderer, TRasterImageRecord& options) override {
+    return m_Draw(renderer, options);
+  }
+
+ private:
+  TDraw m_Draw;
+};
 
 TRasterImageRecord FileOptions(std::int32_t flags) {
   TRasterImageRecord o;
@@ -184,7 +200,10 @@ std::int32_t CPDF::RenderPageToImage(std::uint32_t pageNum, const char* outFile,
       return SetError(EngineErr::kInvalidValue, operation);
     renderer.AllocateOutput(w, h, OutputStride(w, bits));
     CFontGlyphStore glyphs(&ErrLog());
-    const std::int32_t rc = RenderTemplatePage(renderer, *page, o, &glyphs, &ErrLog());
+    CCallOverlay annots([&](CRenderer& r, TRasterImageRecord& opts) {
+      return page->Annots().empty() ? 0 : RenderPageAnnots(r, *page, opts, &glyphs);
+    });
+    const std::int32_t rc = RenderTemplatePage(renderer, *page, o, &glyphs, &ErrLog(), &annots);
     if (rc < -1 && DOCDRV::ErrCategory(rc) == DOCDRV::E_FATAL_ERROR) {
       FreeImageBuffer();
       return SetError(rc, operation);
@@ -275,7 +294,10 @@ std::int32_t CPDF::RenderPDFFileA(const char* outFile, std::uint32_t resolution,
         const std::int32_t created = CreateImageA(outFile, format);
         if (created < 0) return created;
       }
-      const std::int32_t rc = RenderTemplatePage(renderer, *page, o, &glyphs, &ErrLog());
+      CCallOverlay annots([&](CRenderer& r, TRasterImageRecord& opts) {
+      return page->Annots().empty() ? 0 : RenderPageAnnots(r, *page, opts, &glyphs);
+    });
+      const std::int32_t rc = RenderTemplatePage(renderer, *page, o, &glyphs, &ErrLog(), &annots);
       if (rc < -1 && DOCDRV::ErrCategory(rc) == DOCDRV::E_FATAL_ERROR) {
         FreeImageBuffer();
         return SetError(rc, operation);

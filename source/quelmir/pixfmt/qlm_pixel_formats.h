@@ -88,13 +88,19 @@ class CPixelFormat : public CPixelFormatState {
   void BlendSpan(int x, int y, int len, const std::uint8_t* covers, const TSolidColor& src) {
     if (src.alpha == 0) return;
     std::uint8_t* p = Row(y) + std::ptrdiff_t(x) * Bytes;
-    const bool replace = src.alpha == 255 && !triplet;
+    if (triplet) {
+      for (int i = 0; i < len; ++i, p += Bytes)
+        if (covers[i]) BlendPixWithMode(p, src, covers[i]);
+      return;
+    }
+    // Normal mode: the blend is the plain mix, kept inline.
+    const bool opaque = src.alpha == 255;
     for (int i = 0; i < len; ++i, p += Bytes) {
       const unsigned cover = covers[i];
-      if (replace && cover == 255)
+      if (opaque && cover == 255)
         Replace(p, src.c);
       else if (cover)
-        BlendPixWithMode(p, src, cover);
+        Plain(p, src.c, src.alpha, cover);
     }
   }
 

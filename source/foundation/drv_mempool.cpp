@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "foundation/drv_exception.h"
 
@@ -9,7 +10,71 @@ namespace DOCDRV {
 
 namespace {
 constexpr std::int32_t kChunkTableStep = 16;
+
+// Freed chunks of at least this size are kept for the next pool that asks
+// for one of the same size. Page pictures, soft masks and image rows
+// are pools of such chunks, allocated and freed for every page: fresh
+// memory from the system costs a page fault per 4 KiB on first touch,
+// which made page set-up dearer than drawing.
+// Under AddressSanitizer every chunk goes back to the system, so that a
+// use after free stays visible.
+#if defined(__SANITIZE_ADDRESS__)
+#define DRV_MEMPOOL_NO_SHELF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DRV_MEMPOOL_NO_SHELF 1
+#endif
+#endif
+#ifdef DRV_MEMPOOL_NO_SHELF
+constexpr std::uint32_t kShelvedChunkMin = 0xFFFFFFFFu;
+#else
+constexpr std::uint32_t kShelvedChunkMin = 1u << 20;
+#endif
+constexpr std::size_t kShelfBytes = std::size_t{48} << 20;
+constexpr int kShelfSlots = 32;
+
+class CChunkShelf {
+ public:
+  // A kept chunk of exactly size bytes (a chunk's size is its callers'
+  // business: GetChunk reports it), or null.
+  unsigned char* Take(std::uint32_t size) {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    for (int i = 0; i < m_Count; ++i) {
+      if (m_Slots[i].Size != size) continue;
+      unsigned char* buf = m_Slots[i].Buffer;
+      m_Bytes -= size;
+      m_Slots[i] = m_Slots[--m_Count];
+      return buf;
+    }
+    return nullptr;
+  }
+  // Keeps the chunk when there is room, else frees it.
+  void Give(unsigned char* buf, std::uint32_t size) {
+    {
+      std::lock_guard<std::mutex> lock(m_Lock);
+      if (m_Count < kShelfSlots && m_Bytes + size <= kShelfBytes) {
+        m_Slots[m_Count++] = CMemPool::TChunk{size, buf};
+        m_Bytes += size;
+        return;
+      }
+    }
+    std::free(buf);
+  }
+
+ private:
+  std::mutex m_Lock;
+  CMemPool::TChunk m_Slots[kShelfSlots] = {};
+  int m_Count = 0;
+  std::size_t m_Bytes = 0;
+};
+
+// Never destroyed: pools in static objects may free chunks at exit.
+CChunkShelf& Shelf() {
+  static CChunkShelf* shelf = new CChunkShelf();
+  return *shelf;
 }
+
+} // namespace
 
 void CMemPool::Init(std::uint32_t unit, std::uint32_t chunkSize) noexcept {
   m_Unit = unit ? unit : 1;
@@ -40,7 +105,8 @@ void CMemPool::OpenChunk(std::uint32_t size) {
   std::uint32_t wanted = size > m_ChunkSize ? size : m_ChunkSize;
   TChunk& chunk = m_Chunks[m_CurrChunk];
   if (!chunk.Buffer) {
-    auto* buf = static_cast<unsigned char*>(std::malloc(wanted));
+    unsigned char* buf = wanted >= kShelvedChunkMin ? Shelf().Take(wanted) : nullptr;
+    if (!buf) buf = static_cast<unsigned char*>(std::malloc(wanted));
     if (!buf) throw CDrvException(E_OUT_OF_MEMORY);
     chunk.Buffer = buf;
     chunk.Size = wanted;
@@ -114,7 +180,13 @@ void* CMemPool::GetChunk(std::int32_t index, std::uint32_t& size) const noexcept
 
 void CMemPool::Clear() noexcept {
   if (m_Chunks) {
-    for (std::int32_t i = 0; i < m_TableCapacity; ++i) std::free(m_Chunks[i].Buffer);
+    for (std::int32_t i = 0; i < m_TableCapacity; ++i) {
+      TChunk& chunk = m_Chunks[i];
+      if (chunk.Buffer && chunk.Size >= kShelvedChunkMin)
+        Shelf().Give(chunk.Buffer, chunk.Size);
+      else
+        std::free(chunk.Buffer);
+    }
     std::free(m_Chunks);
   }
   m_Chunks = nullptr;

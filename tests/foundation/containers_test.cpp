@@ -177,6 +177,39 @@ TEST(MemPoolTest, ClearKeepsGeometryAndMoveToHandsOver) {
   EXPECT_NE(dest.Alloc(16), nullptr);
 }
 
+// Page pictures are pools of large chunks made and freed for every page: a
+// freed large chunk serves the next pool asking for that size (AddressSanitizer
+// builds free every chunk, so that a use after free stays visible), and is
+// whole and writable there.
+TEST(MemPoolTest, FreedLargeChunkServesTheNextPoolOfItsSize) {
+  constexpr std::uint32_t kChunk = 3u << 20;
+  void* first = nullptr;
+  {
+    CMemPool pool(1, kChunk);
+    first = pool.Alloc(kChunk);
+    std::memset(first, 7, kChunk);
+  }
+  CMemPool other(1, kChunk + 4096);
+  EXPECT_NE(other.Alloc(kChunk + 4096), first);  // another size: a chunk of its own
+  CMemPool same(1, kChunk);
+  void* again = same.Alloc(kChunk);
+  bool sanitized = false;
+#if defined(__SANITIZE_ADDRESS__)
+  sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  sanitized = true;
+#endif
+#endif
+  if (!sanitized) {
+    EXPECT_EQ(again, first);
+  }
+  std::memset(again, 9, kChunk);
+  std::uint32_t size = 0;
+  EXPECT_EQ(same.GetChunk(0, size), again);
+  EXPECT_EQ(size, kChunk);
+}
+
 TEST(ErrLogTest, MaximumZeroStoresNothing) {
   CErrLog log;
   log.SetMaxCount(0);

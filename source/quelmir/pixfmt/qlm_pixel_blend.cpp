@@ -35,28 +35,6 @@ const std::uint8_t DitherMatrix16[256] = {
 #undef ROW
 };
 
-void BlendPixLerp(std::uint8_t* p, const int* pos, int count, const std::uint8_t* src,
-                  unsigned alpha, unsigned cover) {
-  const unsigned a = unsigned(MulByte(int(alpha), int(cover)));
-  if (a == 0) return;
-  for (int i = 0; i < count; ++i) p[pos[i]] = LerpByte(p[pos[i]], src[i], a);
-}
-
-void BlendPixPlain(std::uint8_t* p, const int* pos, int count, int alpha_pos,
-                   const std::uint8_t* src, unsigned alpha, unsigned cover) {
-  const std::uint32_t a = std::uint32_t(MulByte(int(alpha), int(cover)));
-  if (a == 0) return;
-  const std::uint32_t da = p[alpha_pos];
-  if (da == 0)
-    for (int i = 0; i < count; ++i) p[pos[i]] = 0;
-  const std::uint32_t d = 256 * (da + a) - da * (a + 1);  // never 0 while a > 0
-  for (int i = 0; i < count; ++i) {
-    const std::uint32_t c = src[i], pc = p[pos[i]];
-    p[pos[i]] = static_cast<std::uint8_t>((a * (256 * c - pc * da) + 256 * pc * da) / d);
-  }
-  p[alpha_pos] = static_cast<std::uint8_t>(d >> 8);
-}
-
 void BlendPix1Bit(std::uint8_t* row, int x, int y, std::uint8_t s, unsigned alpha, unsigned cover,
                   TBlendTripletFunc blend) {
   std::uint8_t& byte = row[x >> 3];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "quelmir/blend/qlm_blend_modes.h"
@@ -56,6 +57,10 @@ struct CPixelFormatState {
   TBlendChannelFunc channel = nullptr;
   int kind = 0;
   std::uint32_t background = 0;
+  // The layer of a non-isolated group over an opaque parent: its colours
+  // start as the backdrop and are painted as on the opaque parent, while
+  // its alpha gathers only what the group painted (the group's alpha).
+  bool backdrop_colors = false;
 
   std::uint8_t* Row(int y) const { return out->Row(static_cast<std::uint32_t>(y)); }
 };
@@ -77,6 +82,28 @@ class CPixelFormat : public CPixelFormatState {
     BlendPixWithMode(Row(y) + x * Bytes, src, cover);
   }
 
+  // One row of len pixels from x with a cover byte each. An opaque colour
+  // at full cover without a blend mode replaces the pixel: the blend would
+  // give the same bytes.
+  void BlendSpan(int x, int y, int len, const std::uint8_t* covers, const TSolidColor& src) {
+    if (src.alpha == 0) return;
+    std::uint8_t* p = Row(y) + std::ptrdiff_t(x) * Bytes;
+    if (triplet) {
+      for (int i = 0; i < len; ++i, p += Bytes)
+        if (covers[i]) BlendPixWithMode(p, src, covers[i]);
+      return;
+    }
+    // Normal mode: the blend is the plain mix, kept inline.
+    const bool opaque = src.alpha == 255;
+    for (int i = 0; i < len; ++i, p += Bytes) {
+      const unsigned cover = covers[i];
+      if (opaque && cover == 255)
+        Replace(p, src.c);
+      else if (cover)
+        Plain(p, src.c, src.alpha, cover);
+    }
+  }
+
   void BlendPixWithMode(std::uint8_t* p, const TSolidColor& src, unsigned cover) {
     if (src.alpha == 0) return;
     if (!triplet || NeverPainted(p)) {
@@ -90,14 +117,37 @@ class CPixelFormat : public CPixelFormatState {
 
   void Plain(std::uint8_t* p, const std::uint8_t* c, unsigned alpha, unsigned cover) {
     static constexpr int pos[4] = {P0, P1, P2, P3};
-    if constexpr (AlphaPos < 0)
+    if constexpr (AlphaPos < 0) {
       BlendPixLerp(p, pos, kColors, c, alpha, cover);
-    else
+    } else if (backdrop_colors) {
+      const int a = MulByte(int(alpha), int(cover));
+      const int da = p[AlphaPos];
+      BlendPixLerp(p, pos, kColors, c, alpha, cover);
+      p[AlphaPos] = static_cast<std::uint8_t>(da + a - MulByte(da, a));
+    } else {
       BlendPixPlain(p, pos, kColors, AlphaPos, c, alpha, cover);
+    }
   }
 
  private:
+  void Replace(std::uint8_t* p, const std::uint8_t* c) {
+    p[P0] = c[0];
+    if constexpr (kColors > 1) p[P1] = c[1], p[P2] = c[2];
+    if constexpr (kColors > 3) p[P3] = c[3];
+    if constexpr (AlphaPos >= 0) p[AlphaPos] = 255;
+  }
+
   bool NeverPainted(const std::uint8_t* p) const {
+    if constexpr (AlphaPos >= 0) {
+      // A backdrop layer holds the parent's colours: paper as the parent
+      // counts it.
+      if (backdrop_colors) {
+        if constexpr (Family == FAMILY_GRAY) return p[P0] == (background & 0xFF);
+        if constexpr (Family == FAMILY_RGB)
+          return (std::uint32_t(p[P0]) << 16 | std::uint32_t(p[P1]) << 8 | p[P2]) == background;
+        if constexpr (Family == FAMILY_CMYK) return (p[P0] | p[P1] | p[P2] | p[P3]) == 0;
+      }
+    }
     if constexpr (Family == FAMILY_GRAY) {
       if constexpr (AlphaPos < 0)
         return p[P0] == 255;
@@ -157,6 +207,11 @@ class CPixelFormat1Bit : public CPixelFormatState {
 
   void BlendPixel(int x, int y, const TSolidColor& src, unsigned cover) {
     BlendPix1Bit(Row(y), x, y, src.c[0], src.alpha, cover, triplet);
+  }
+  void BlendSpan(int x, int y, int len, const std::uint8_t* covers, const TSolidColor& src) {
+    std::uint8_t* row = Row(y);
+    for (int i = 0; i < len; ++i)
+      if (covers[i]) BlendPix1Bit(row, x + i, y, src.c[0], src.alpha, covers[i], triplet);
   }
 };
 

@@ -238,6 +238,8 @@ class CTRasterizer final : public IRasterizer {
     }
   }
 
+  void SetBackdropLayer(bool on) override { m_PixFmt.backdrop_colors = on; }
+
   void AttachSerializedCoverage(const std::uint8_t* data, std::uint32_t size) override {
     m_Serialized = data;
     m_SerializedSize = data ? size : 0;
@@ -648,6 +650,10 @@ class CTRasterizer final : public IRasterizer {
       }
       if (x + len - 1 > m_Clip[2]) len = m_Clip[2] - x + 1;
       if (len <= 0) continue;
+      if (!clip && !soft) {
+        m_PixFmt.BlendSpan(x, y, len, covers, color);
+        continue;
+      }
       if (clip) clip->SelectRow(y);
       for (int i = 0; i < len; ++i) {
         unsigned c = covers[i];

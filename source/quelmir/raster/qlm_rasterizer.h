@@ -83,6 +83,9 @@ class IRasterizer {
   virtual void SerializeCoverage(std::uint8_t* out) = 0;
   virtual void SetBlendMode(int mode) = 0;
   virtual void SetBackground(std::int32_t v) = 0;
+  // Paints a non-isolated group's layer whose colours start as the opaque
+  // backdrop (see CPixelFormatState::backdrop_colors).
+  virtual void SetBackdropLayer(bool on) = 0;
   virtual void SetClipRect(const float rect[4]) = 0;
   void SetFillAlpha(std::uint8_t a) { SetFillColorAlpha(m_FillColor, a); }
   void SetFillColor(std::uint32_t c) { SetFillColorAlpha(c, m_FillAlpha); }

@@ -211,19 +211,26 @@ void CPDFBaseAnnot::ComputeAppearanceMatrix(const float* bbox, const double* mat
   }
   auto tx = [matrix](float x, float y) { return static_cast<float>(matrix[0] * x + matrix[2] * y + matrix[4]); };
   auto ty = [matrix](float x, float y) { return static_cast<float>(matrix[1] * x + matrix[3] * y + matrix[5]); };
-  const float xs[4] = {tx(Rect[0], Rect[1]), tx(Rect[2], Rect[1]), tx(Rect[2], Rect[3]), tx(Rect[0], Rect[3])};
-  const float ys[4] = {ty(Rect[0], Rect[1]), ty(Rect[2], Rect[1]), ty(Rect[2], Rect[3]), ty(Rect[0], Rect[3])};
-  const float tw = std::min(*std::max_element(xs, xs + 4) - *std::min_element(xs, xs + 4), bw);
-  const float th = std::min(*std::max_element(ys, ys + 4) - *std::min_element(ys, ys + 4), bh);
-  const float sx = bw != 0 ? tw / bw : 1.0f, sy = bh != 0 ? th / bh : 1.0f;
   if (IsFormField()) {
+    const float xs[4] = {tx(Rect[0], Rect[1]), tx(Rect[2], Rect[1]), tx(Rect[2], Rect[3]), tx(Rect[0], Rect[3])};
+    const float tw = std::min(*std::max_element(xs, xs + 4) - *std::min_element(xs, xs + 4), bw);
+    const float sx = bw != 0 ? tw / bw : 1.0f;
     const float txlo = std::min(tx(bbox[0], bbox[1]), tx(bbox[2], bbox[3]));
     const float tylo = std::min(ty(bbox[0], bbox[1]), ty(bbox[2], bbox[3]));
     const double m[6] = {sx, 0, 0, sx, rxlo - txlo, rylo - tylo};
     std::copy(m, m + 6, out);
     return;
   }
-  const double m[6] = {sx, 0, 0, sy, rxlo, rylo};
+  // The appearance box as /Matrix turns it is fitted into the rectangle.
+  // (Scaling by the rectangle's extent under the matrix and placing the
+  // unmoved origin at its corner put a turned appearance beside it.)
+  const float bx[4] = {tx(bbox[0], bbox[1]), tx(bbox[2], bbox[1]), tx(bbox[2], bbox[3]), tx(bbox[0], bbox[3])};
+  const float by[4] = {ty(bbox[0], bbox[1]), ty(bbox[2], bbox[1]), ty(bbox[2], bbox[3]), ty(bbox[0], bbox[3])};
+  const float txlo = *std::min_element(bx, bx + 4), tylo = *std::min_element(by, by + 4);
+  const float turnedW = *std::max_element(bx, bx + 4) - txlo, turnedH = *std::max_element(by, by + 4) - tylo;
+  const float rw = std::fabs(Rect[2] - Rect[0]), rh = std::fabs(Rect[3] - Rect[1]);
+  const float fx = turnedW > 0 ? rw / turnedW : 1.0f, fy = turnedH > 0 ? rh / turnedH : 1.0f;
+  const double m[6] = {fx, 0, 0, fy, rxlo - fx * txlo, rylo - fy * tylo};
   std::copy(m, m + 6, out);
 }
 
@@ -231,6 +238,7 @@ bool CPDFBaseAnnot::IsHidden(std::int32_t mode) const {
   if (Flags & afHidden) return true;
   if (mode == 2 && !(Flags & afPrint)) return true;
   if (const auto* group = dynamic_cast<const CPDFOCGroup*>(OC)) return !group->IsOn();
+  if (const auto* membership = dynamic_cast<const CPDFOCMD*>(OC)) return membership->IsVisible() == 0;
   return false;
 }
 

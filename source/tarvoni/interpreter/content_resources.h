@@ -16,6 +16,7 @@ namespace DRV_FONT {
 class IFont;
 }
 namespace DOCDRV {
+class CBaseObject;
 class CBaseResource;
 }
 
@@ -65,6 +66,9 @@ struct TContentColorSpace {
   // The document's colour-space object, for receivers that name it; null
   // for device spaces and when the resources keep no such objects.
   IPDFColorSpace* Space = nullptr;
+  // A colour space taken over from an input file as a plain copy of its
+  // value (read with CImportedValue), for receivers that convert colours.
+  const DOCDRV::CBaseObject* Imported = nullptr;
 };
 
 // A form XObject, tiling pattern or Type 3 glyph procedure: content to run

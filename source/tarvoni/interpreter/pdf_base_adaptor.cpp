@@ -36,6 +36,7 @@ void TAdaptorGState::CopyFrom(const TAdaptorGState& o) {
   FillAlpha = o.FillAlpha;
   FillColor = o.FillColor;
   FillSpace = o.FillSpace;
+  FillImported = o.FillImported;
   FontSize = o.FontSize;
   HasClip = o.HasClip;
   Leading = o.Leading;
@@ -50,6 +51,7 @@ void TAdaptorGState::CopyFrom(const TAdaptorGState& o) {
   StrokeAlpha = o.StrokeAlpha;
   StrokeColor = o.StrokeColor;
   StrokeSpace = o.StrokeSpace;
+  StrokeImported = o.StrokeImported;
   TextAdvanceX = o.TextAdvanceX;
   TextAdvanceY = o.TextAdvanceY;
   TextDrawMode = o.TextDrawMode;
@@ -176,6 +178,7 @@ void StoreColor(TColorValue& color, const double* values, std::int32_t count) {
 std::int32_t CBaseAdaptor::SetFillColorSpace(const TContentColorSpace& cs, std::int32_t) {
   BindColor(GState.FillColor, cs);
   GState.FillSpace = cs.Space;
+  GState.FillImported = cs.Imported;
   FillChanged = true;
   return 0;
 }
@@ -183,6 +186,7 @@ std::int32_t CBaseAdaptor::SetFillColorSpace(const TContentColorSpace& cs, std::
 std::int32_t CBaseAdaptor::SetStrokeColorSpace(const TContentColorSpace& cs, std::int32_t) {
   BindColor(GState.StrokeColor, cs);
   GState.StrokeSpace = cs.Space;
+  GState.StrokeImported = cs.Imported;
   StrokeChanged = true;
   return 0;
 }
@@ -190,6 +194,7 @@ std::int32_t CBaseAdaptor::SetStrokeColorSpace(const TContentColorSpace& cs, std
 void CBaseAdaptor::SetFillColorKind(std::int32_t kind) {
   GState.FillColor.InitDevice(kind == esPattern ? esDeviceGray : kind);
   GState.FillSpace = nullptr;
+  GState.FillImported = nullptr;
   GState.FillColor.Kind = kind;
   FillChanged = true;
 }
@@ -197,6 +202,7 @@ void CBaseAdaptor::SetFillColorKind(std::int32_t kind) {
 void CBaseAdaptor::SetStrokeColorKind(std::int32_t kind) {
   GState.StrokeColor.InitDevice(kind == esPattern ? esDeviceGray : kind);
   GState.StrokeSpace = nullptr;
+  GState.StrokeImported = nullptr;
   GState.StrokeColor.Kind = kind;
   StrokeChanged = true;
 }

@@ -45,6 +45,7 @@ struct TAdaptorGState {
   float FillAlpha = 1.0f;
   TColorValue FillColor;
   IPDFColorSpace* FillSpace = nullptr;  // the document's object of the fill space, if any
+  const DOCDRV::CBaseObject* FillImported = nullptr;  // or its copied value (TContentColorSpace::Imported)
   float FontSize = 1.0f;
   bool HasClip = false;
   float Leading = 0.0f;
@@ -59,6 +60,7 @@ struct TAdaptorGState {
   float StrokeAlpha = 1.0f;
   TColorValue StrokeColor;
   IPDFColorSpace* StrokeSpace = nullptr;
+  const DOCDRV::CBaseObject* StrokeImported = nullptr;
   double TextAdvanceX = 0.0, TextAdvanceY = 0.0;
   std::int32_t TextDrawMode = 0;
   double LineStartX = 0.0, LineStartY = 0.0;

@@ -166,13 +166,17 @@ void CImportedColorSpace::DeviceComponents(const float* values, float* out, std:
   }
 }
 
-std::uint32_t CImportedColorSpace::ToDevice(const float* values, std::int32_t family) const {
+void CImportedColorSpace::DeviceColor(const float* values, TColorValue& color) const {
   float out[kMaxColorComps] = {};
   std::int32_t kind = esDeviceGray;
   DeviceComponents(values, out, kind);
-  TColorValue color;
   color.InitDevice(kind);
   color.SetComponentsN(out, kind == esDeviceGray ? 1 : kind == esDeviceRGB ? 3 : 4);
+}
+
+std::uint32_t CImportedColorSpace::ToDevice(const float* values, std::int32_t family) const {
+  TColorValue color;
+  DeviceColor(values, color);
   return color.ToDevice(family);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/render/imported_function.h"
 
 namespace Tarvoni {
@@ -31,6 +32,8 @@ class CImportedColorSpace {
   // The device colour of component values, packed in the layout of the
   // family (0 RGB, 1 CMYK, 2 gray).
   std::uint32_t ToDevice(const float* values, std::int32_t family) const;
+  // The device colour (gray, RGB or CMYK) of component values.
+  void DeviceColor(const float* values, TColorValue& color) const;
 
  private:
   bool ReadAt(const CImportedValue& value, int depth);

@@ -12,7 +12,7 @@
 namespace Tarvoni {
 
 std::int32_t RenderTemplatePage(CRenderer& renderer, CPDFTemplate& page, TRasterImageRecord& options,
-                                CGlyphSource* glyphs, DOCDRV::CErrLog* log) {
+                                CGlyphSource* glyphs, DOCDRV::CErrLog* log, IPageOverlay* overlay) {
   CRasterPage receiver(renderer, glyphs);
   renderer.SetupPage(page, options);
   std::int32_t rc = 0;
@@ -24,11 +24,15 @@ std::int32_t RenderTemplatePage(CRenderer& renderer, CPDFTemplate& page, TRaster
     CPDFParser parser(log, resources, std::move(pieces), receiver);
     rc = parser.Parse();
   }
+  options.NumAnnots = options.NumFormFields = 0;
+  if (overlay && rc == 0 && !renderer.AbortValue()) rc = overlay->DrawOverlay(renderer, options);
   if (rc == -1 || renderer.AbortValue()) {
     renderer.UnwindStates();
     return -1;
   }
+  const std::int32_t annots = options.NumAnnots, fields = options.NumFormFields;
   renderer.GetStatistics(options);
+  options.NumAnnots = annots, options.NumFormFields = fields;
   renderer.UnwindStates();
   renderer.CompositeOnWhite();
   if (renderer.Rasterizer()) renderer.Rasterizer()->UpdateHost(true);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/fonts/imported/pdf_cid_font_base.h"
 #include "tarvoni/fonts/imported/pdf_type0.h"
 #include "tarvoni/fonts/pdf_ifont.h"
@@ -19,6 +20,27 @@ namespace Tarvoni {
 namespace {
 
 bool CountsInk(std::int32_t kind) { return kind == esSeparation || kind == esDeviceN || kind == esNChannel; }
+
+// An Indexed space of the document (made here or taken over with an
+// imported page) keeps the colour bound to it, so that the renderer looks
+// the index up in the space's table; bound by its component count like
+// other spaces, the index would be read as a gray level.
+bool BindIndexed(TColorValue& color, const TContentColorSpace& cs, std::int32_t model, std::int32_t intent) {
+  IPDFColorSpace* space = cs.Space;
+  if (!space || space->Kind() != esIndexed) return false;
+  if (space->PrepareConversion(intent, model) < 0) return false;
+  color.InitFromColorSpace(space);
+  color.Comps[0] = 0.0f;  // the initial colour is index 0
+  return true;
+}
+
+// sc/scn in an Indexed space give the index itself; the space reads
+// components as index / 255.
+void StoreIndex(TColorValue& color, const double* values, std::int32_t count) {
+  if (color.Kind != esIndexed || !color.ColorSpace || count < 1) return;
+  const double v = values[0];
+  color.Comps[0] = std::isfinite(v) ? static_cast<float>(std::clamp(std::round(v), 0.0, 255.0) / 255.0) : 0.0f;
+}
 
 // The renderer's device colour of a colour as the base part keeps it; a
 // one-component ink space is taken as gray with the ink inverted.
@@ -176,16 +198,20 @@ void CRasterPage::SyncStroke() {
 
 std::int32_t CRasterPage::SetFillColorSpace(const TContentColorSpace& cs, std::int32_t colorModel) {
   const std::int32_t rc = CBaseAdaptor::SetFillColorSpace(cs, colorModel);
-  m_FillInk = CountsInk(cs.Kind);
+  m_FillInk = CountsInk(cs.Kind) && !cs.Imported;
   if (m_FillInk) GState.FillColor.Comps[0] = 1.0f;  // full ink
+  BindIndexed(GState.FillColor, cs, m_Renderer.ColorModel(), GState.RenderingIntent);
+  if (cs.Imported) SetImportedColor(GState.FillColor, cs.Imported, nullptr, 0);
   SyncFill();
   return rc;
 }
 
 std::int32_t CRasterPage::SetStrokeColorSpace(const TContentColorSpace& cs, std::int32_t colorModel) {
   const std::int32_t rc = CBaseAdaptor::SetStrokeColorSpace(cs, colorModel);
-  m_StrokeInk = CountsInk(cs.Kind);
+  m_StrokeInk = CountsInk(cs.Kind) && !cs.Imported;
   if (m_StrokeInk) GState.StrokeColor.Comps[0] = 1.0f;
+  BindIndexed(GState.StrokeColor, cs, m_Renderer.ColorModel(), GState.RenderingIntent);
+  if (cs.Imported) SetImportedColor(GState.StrokeColor, cs.Imported, nullptr, 0);
   SyncStroke();
   return rc;
 }
@@ -205,6 +231,8 @@ void CRasterPage::SetStrokeColorKind(std::int32_t kind) {
 std::int32_t CRasterPage::SetFillColor(const double* values, std::int32_t count, const std::uint8_t* a,
                                        const std::uint8_t* b) {
   CBaseAdaptor::SetFillColor(values, count, a, b);
+  StoreIndex(GState.FillColor, values, count);
+  if (GState.FillImported) SetImportedColor(GState.FillColor, GState.FillImported, values, count);
   m_FillOperands.assign(values, values + std::max(0, std::min(count, 32)));
   SyncFill();
   return m_Renderer.AbortValue();
@@ -213,9 +241,35 @@ std::int32_t CRasterPage::SetFillColor(const double* values, std::int32_t count,
 std::int32_t CRasterPage::SetStrokeColor(const double* values, std::int32_t count, const std::uint8_t* a,
                                          const std::uint8_t* b) {
   CBaseAdaptor::SetStrokeColor(values, count, a, b);
+  StoreIndex(GState.StrokeColor, values, count);
+  if (GState.StrokeImported) SetImportedColor(GState.StrokeColor, GState.StrokeImported, values, count);
   m_StrokeOperands.assign(values, values + std::max(0, std::min(count, 32)));
   SyncStroke();
   return m_Renderer.AbortValue();
+}
+
+const CImportedColorSpace* CRasterPage::ImportedSpace(const DOCDRV::CBaseObject* copied) {
+  auto found = m_ImportedSpaces.find(copied);
+  if (found == m_ImportedSpaces.end()) {
+    auto space = std::make_unique<CImportedColorSpace>();
+    if (!space->Read(CImportedValue::Of(copied))) space.reset();
+    found = m_ImportedSpaces.emplace(copied, std::move(space)).first;
+  }
+  return found->second.get();
+}
+
+void CRasterPage::SetImportedColor(TColorValue& color, const DOCDRV::CBaseObject* copied, const double* values,
+                                   std::int32_t count) {
+  const CImportedColorSpace* space = ImportedSpace(copied);
+  if (!space) return;
+  // The initial colour: index 0, full ink of separations, else zeros.
+  const bool ink = space->Kind() == esSeparation || space->Kind() == esDeviceN;
+  float in[kMaxColorComps];
+  for (std::int32_t i = 0; i < kMaxColorComps; ++i) {
+    const double v = i < count && values ? values[i] : (ink ? 1.0 : 0.0);
+    in[i] = std::isfinite(v) ? static_cast<float>(std::clamp(v, -1e6, 1e6)) : 0.0f;
+  }
+  space->DeviceColor(in, color);
 }
 
 std::int32_t CRasterPage::BeginText() {

@@ -7,10 +7,12 @@
 // device form) that drawing needs.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "tarvoni/interpreter/pdf_base_adaptor.h"
+#include "tarvoni/render/imported_color_space.h"
 #include "tarvoni/render/renderer.h"
 
 namespace Tarvoni {
@@ -84,6 +86,13 @@ class CRasterPage : public CBaseAdaptor, public IPatternCellRunner {
   void TextToDevice(double out[6]);
   // Draws the glyphs of a text operator and advances the text position.
   std::int32_t DrawTextRun(const std::vector<TTextRecord>& records);
+  // A colour space copied with an imported page, read once per page; null
+  // when unreadable.
+  const CImportedColorSpace* ImportedSpace(const DOCDRV::CBaseObject* copied);
+  // The colour of component values (count given, the rest the initial
+  // values) in such a space, as the device colour the renderer paints.
+  void SetImportedColor(TColorValue& color, const DOCDRV::CBaseObject* copied, const double* values,
+                        std::int32_t count);
 
   CRenderer& m_Renderer;
   CGlyphSource* m_Glyphs;
@@ -95,6 +104,7 @@ class CRasterPage : public CBaseAdaptor, public IPatternCellRunner {
   // The operands of the last colour operator (uncoloured patterns take
   // their colour from them, whatever the colour space says).
   std::vector<double> m_FillOperands, m_StrokeOperands;
+  std::map<const DOCDRV::CBaseObject*, std::unique_ptr<CImportedColorSpace>> m_ImportedSpaces;
 };
 
 } // namespace Tarvoni

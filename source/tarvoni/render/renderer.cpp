@@ -240,22 +240,31 @@ void CRenderer::BeginPage(const std::int32_t targetRect[4], bool initBackground,
       y1 = std::uint32_t(std::clamp<std::int64_t>(ay, 0, height));
       y2 = std::uint32_t(std::clamp<std::int64_t>(std::int64_t{by} + 1, 0, height));
     }
+    // One pixel of the background, written across the first row and then
+    // copied row by row.
+    std::uint8_t pixel[8] = {0};
+    switch (m_PixelFormat) {
+      case ras::pxfRGBA: case ras::pxfBGRA: pixel[0] = pixel[1] = pixel[2] = m, pixel[3] = 0; break;
+      case ras::pxfARGB: case ras::pxfABGR: pixel[0] = 0, pixel[1] = pixel[2] = pixel[3] = m; break;
+      case ras::pxfGrayA: pixel[0] = m, pixel[1] = 0; break;
+      case ras::pxfCMYK: case ras::pxfCMYKA: break;
+      default: std::memset(pixel, 0xFF, sizeof pixel); break;
+    }
+    const std::uint8_t* first = nullptr;
     for (std::uint32_t y = y1; y < y2 && y < m_Output.RowCount(); ++y) {
       std::uint8_t* row = m_Output.Row(y);
       if (m_PixelFormat == ras::pxf1Bit) {
         for (std::uint32_t x = x1; x < x2; ++x) row[x >> 3] |= std::uint8_t(0x80 >> (x & 7));
         continue;
       }
-      for (std::uint32_t x = x1; x < x2; ++x) {
-        std::uint8_t* p = row + std::size_t(x) * bpp;
-        switch (m_PixelFormat) {
-          case ras::pxfRGBA: case ras::pxfBGRA: p[0] = p[1] = p[2] = m, p[3] = 0; break;
-          case ras::pxfARGB: case ras::pxfABGR: p[0] = 0, p[1] = p[2] = p[3] = m; break;
-          case ras::pxfGrayA: p[0] = m, p[1] = 0; break;
-          case ras::pxfCMYK: case ras::pxfCMYKA: std::memset(p, 0, bpp); break;
-          default: std::memset(p, 0xFF, bpp); break;
-        }
+      std::uint8_t* start = row + std::size_t(x1) * bpp;
+      const std::size_t bytes = std::size_t(x2 - x1) * bpp;
+      if (first) {
+        std::memcpy(start, first, bytes);
+        continue;
       }
+      for (std::uint32_t x = x1; x < x2; ++x) std::memcpy(row + std::size_t(x) * bpp, pixel, std::size_t(bpp));
+      first = start;
     }
     if (markDirty) {
       if (whole) m_DirtyRect[0] = 0, m_DirtyRect[1] = 0, m_DirtyRect[2] = std::int32_t(width), m_DirtyRect[3] = std::int32_t(height);

@@ -36,9 +36,9 @@ bool FormatHasAlpha(std::int32_t format) {
 }
 
 // One row of the parent (format parent) into layer pixels (format layer)
-// with full alpha where the parent has none.
+// with the given alpha where the parent has none.
 void CopyBackdropRow(const std::uint8_t* src, std::int32_t parent, std::uint8_t* dst, std::int32_t layer,
-                     std::uint32_t width) {
+                     std::uint32_t width, std::uint8_t alpha = 255) {
   const int lb = ras::ChannelCount(layer);
   if (parent == ras::pxf1Bit) {
     for (std::uint32_t x = 0; x < width; ++x) {
@@ -55,7 +55,7 @@ void CopyBackdropRow(const std::uint8_t* src, std::int32_t parent, std::uint8_t*
   // Opaque parents put alpha last in their layer (gray, RGB, BGR, CMYK).
   for (std::uint32_t x = 0; x < width; ++x) {
     std::memcpy(dst + std::size_t(x) * lb, src + std::size_t(x) * pb, pb);
-    dst[std::size_t(x) * lb + pb] = 255;
+    dst[std::size_t(x) * lb + pb] = alpha;
   }
 }
 
@@ -118,13 +118,19 @@ std::unique_ptr<CRenderer::TRenderLayer> CRenderer::PushGroupLayer(const TNested
   std::uint32_t background = m_BackgroundColor;
   const std::size_t rowBytes = std::size_t(width) * bytes;
   const bool isolated = form.Isolated || m_KnockoutBackdrop;
+  // A non-isolated group over an opaque parent keeps the backdrop's colours
+  // and gathers its own alpha, so that the backdrop shows through where the
+  // group paints nothing and its blend mode applies to the group's colours
+  // alone.
+  layer->BackdropInLayer =
+      !isolated && !form.Knockout && !FormatHasAlpha(m_PixelFormat) && m_PixelFormat != ras::pxf1Bit;
   if (isolated) {
     for (std::int32_t y = y1; y < y2; ++y) std::memset(layer->Rows.Row(std::uint32_t(y)), 0, rowBytes);
     background = 0;
   } else {
     for (std::int32_t y = y1; y < y2; ++y)
       CopyBackdropRow(parentOutput->Row(std::uint32_t(y)), m_PixelFormat, layer->Rows.Row(std::uint32_t(y)), format,
-                      width);
+                      width, layer->BackdropInLayer ? 0 : 255);
   }
   if (form.Knockout && normal) {
     layer->BackdropCopy = std::make_unique<ras::CRasterBuffer>();
@@ -161,6 +167,7 @@ std::unique_ptr<CRenderer::TRenderLayer> CRenderer::PushGroupLayer(const TNested
   m_GState.BlendMode = 1;
   m_GState.SoftMask.reset();
   m_Rasterizer->SetBackground(std::int32_t(m_BackgroundColor));
+  m_Rasterizer->SetBackdropLayer(layer->BackdropInLayer);
   m_Rasterizer->SetBlendMode(1);
   m_Rasterizer->SetSoftMask(nullptr);
   m_Rasterizer->SetFillColorAlpha(m_GState.FillColor.ToDevice(m_ColorModel), 255);
@@ -196,6 +203,7 @@ void CRenderer::CompositeGroupLayer(TRenderLayer& layer) {
   c.alpha = layer.Alpha;
   c.blend_mode = layer.BlendMode;
   c.background = layer.CompositeBackground;
+  c.backdrop_in_layer = layer.BackdropInLayer;
   // Inside a knockout group the layer replaces, where it painted, what
   // was painted over the knockout group's initial backdrop.
   c.knockout_backdrop = m_KnockoutBackdrop;

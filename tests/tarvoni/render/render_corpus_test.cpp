@@ -3,32 +3,30 @@
 // nothing crashes, every page renders, and the PSNR of each page is
 // printed with the file's mean. Vector-only pages must agree closely.
 //
-// Last run: 381 of 397 pages at or above 30 dB at 72 dpi, 365 of 397 at
-// 150 dpi (measured before annotations and fields were drawn). The pages
-// below 30 dB and their causes:
+// Last run: 382 of 397 pages at or above 30 dB at 72 dpi, 368 of 397 at
+// 150 dpi. The pages below 30 dB and their causes:
 // - text: pdfjs-TrueType_without_cmap (no cmap), pdfium-vertical_text (a
 //   vertical CMap over a font without program: mutool's stand-in font
 //   differs from ours), qpdf-encrypted-with-images 1 and
 //   qpdf-minimal-signed-restricted 2 (glyph edges);
 // - annotation appearances and form fields: pdfium-annotation_ink_multiple
-//   and pdfium-listbox_form (pdfium-annots, pdfminer-AcroForm_TEST and
-//   qpdf-annotations-rotated-90 are above 30 dB since the page's
-//   annotations and fields are drawn);
-// - transparency groups: pdfjs-nonisolated_blend_smask (150 dpi, 28 dB:
-//   the group's blend mode also meets the backdrop copied into it);
+//   and pdfium-listbox_form (drawn now; not analysed further);
+//   qpdf-annotations-rotated-90 at 150 dpi only (29.99 dB, edges);
+// - transparency groups: pdfjs-nonisolated_blend_smask at 150 dpi only
+//   (28.9 dB, edges of the nested groups under the soft mask);
 // - shadings: pdfjs-shading_extend and pdfjs-function_based_shading differ
 //   in the pieces' edges and the extension of radial shadings;
-// - images: pdfjs-jpx_smaskindata (/SMaskInData not read), pdfjs-
-//   IndexedCS_negative_and_high (indexes beyond the table), pdfjs-bitmap-
+// - images: pdfjs-jpx_smaskindata (/SMaskInData not read), pdfjs-bitmap-
 //   refine (JBIG2 refinement), pdfminer-pdf-with-jbig2 and the other JBIG2
 //   pages at 150 dpi (edges of scaled 1-bit images), pdfjs-ccitt_EndOfBlock_
 //   false, qpdf-inline-images 1-2 (stencil glyphs drawn smaller than their
 //   size come out bolder), pdfjs-jp2k-resetprob (150 dpi);
 // - pdfjs-issue18548_reduced;
 // - at 150 dpi only: qpdf-image-streams-small 1-6 (28-29 dB: glyph edges).
-// Above 30 dB since knockout groups, /Matte, CID-keyed CFF fonts scaled by
-// their font dicts and 16-bit images are drawn: pdfjs-knockout_nested,
-// pdfium-matte, pdfjs-text_clip_cff_cid, qpdf-png-filters 1.
+// Above 30 dB since pages rendered into files show their annotations and
+// colours go through the colour spaces named in the resources: pdfium-
+// annots, pdfminer-AcroForm_TEST, qpdf-annotations-rotated-90 (72 dpi),
+// pdfjs-IndexedCS_negative_and_high.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -65,6 +65,8 @@ std::string GroupForm(const std::string& entries, const std::string& content, co
 
 std::vector<TransparencyCase> Cases() {
   const std::string backdrop = "1 0 0 rg 20 20 100 160 re f 0 0 1 rg 80 20 100 160 re f ";
+  // Mid-tones: a blend of such a backdrop with itself is not the backdrop.
+  const std::string tones = "0.8 0.5 0.3 rg 20 20 100 160 re f 0.3 0.5 0.8 rg 80 20 100 160 re f ";
   return {
       {"blend_multiply", false, backdrop + "/GS0 gs 0 1 0 rg 40 60 120 80 re f", "/ExtGState << /GS0 << /BM /Multiply >> >>",
        {}},
@@ -97,6 +99,23 @@ std::vector<TransparencyCase> Cases() {
                       "/ExtGState << /H << /ca 0.6 >> >> /XObject << /A 6 0 R /B 7 0 R >>")},
         {6, GroupForm("", "0 0.6 0 rg 40 40 80 80 re f")},
         {7, GroupForm("", "0 0 0 rg 80 80 80 80 re f")}}},
+      // Non-isolated groups merged with a blend mode: the backdrop shows
+      // through where the group paints nothing, the mode applies to the
+      // group's own colours, and modes inside the group blend with the
+      // backdrop.
+      {"group_nonisolated_multiply", false, tones + "/M gs /Fm0 Do",
+       "/ExtGState << /M << /BM /Multiply >> >> /XObject << /Fm0 5 0 R >>",
+       {{5, GroupForm("", "0 0.8 0.2 rg 40 40 80 80 re f 0.9 0.9 0 rg 80 80 80 80 re f")}}},
+      {"group_nonisolated_screen_alpha", false, tones + "/S gs /Fm0 Do",
+       "/ExtGState << /S << /BM /Screen /ca 0.7 >> >> /XObject << /Fm0 5 0 R >>",
+       {{5, GroupForm("", "0 0.5 0.2 rg 30 30 100 100 re f 0.2 0.2 0.9 rg 100 60 60 90 re f")}}},
+      {"group_nonisolated_inner_blend", false, tones + "/H gs /Fm0 Do",
+       "/ExtGState << /H << /ca 0.6 >> >> /XObject << /Fm0 5 0 R >>",
+       {{5, GroupForm("", "0 0.8 0.2 rg 40 40 80 80 re f /D gs 0.9 0.9 0 rg 60 60 100 100 re f",
+                      "/ExtGState << /D << /BM /Difference >> >>")}}},
+      {"group_nonisolated_anti_aliased", false, tones + "/M gs /Fm0 Do",
+       "/ExtGState << /M << /BM /Darken >> >> /XObject << /Fm0 5 0 R >>",
+       {{5, GroupForm("", "0 0.7 0.7 rg 100 100 m 170 60 l 140 180 l f 0.8 0 0.8 RG 3 w 30 30 m 170 150 l S")}}},
       // Colours premultiplied with the mask's white /Matte: red, green,
       // blue and black at alphas 0.5, 0.25, 0.75 and 1 show unmixed.
       {"image_matte", false, backdrop + "q 160 0 0 160 20 20 cm /Im0 Do Q", "/XObject << /Im0 5 0 R >>",

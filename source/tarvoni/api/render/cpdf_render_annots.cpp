@@ -87,7 +87,8 @@ std::int32_t CPDF::RenderPageAnnots(CRenderer& renderer, CPDFPage& page, TRaster
   // The page's list may change while appearances are built: walk a copy.
   const std::vector<CPDFBaseAnnot*> annots = page.Annots();
   for (CPDFBaseAnnot* annot : annots) {
-    if (!annot->IsUsed() || annot->IsHidden(0)) continue;
+    // A page drawn for the screen leaves out what is not to be viewed.
+    if (!annot->IsUsed() || annot->IsHidden(0) || (annot->Flags & afNoView)) continue;
     if (annot->IsFormField()) {
       if (options.Flags & rfExclFormFields) continue;
       const std::uint32_t exclusion = ExclusionFlag(static_cast<CPDFBaseField*>(annot)->GetFieldKind());

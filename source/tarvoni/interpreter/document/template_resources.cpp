@@ -13,6 +13,7 @@
 #include "tarvoni/fonts/imported/pdf_type3.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/images/pdf_image.h"
+#include "tarvoni/render/imported_color_space.h"
 
 namespace Tarvoni {
 
@@ -21,12 +22,32 @@ DRV_FONT::IFont* CTemplateResources::Font(const char* name) {
 }
 
 bool CTemplateResources::ColorSpace(const char* name, TContentColorSpace& out) {
-  auto* space = dynamic_cast<IPDFColorSpace*>(m_Owner.Resources().FindByNameA(DOCDRV::otColorSpace, name));
-  if (!space) return false;
+  DOCDRV::CBaseResource* found = m_Owner.Resources().FindByNameA(DOCDRV::otColorSpace, name);
+  auto* space = dynamic_cast<IPDFColorSpace*>(found);
+  if (!space) return found && ImportedColorSpace(*found, out);
   out.Kind = space->GetColorSpaceType();
   out.Components = space->GetNumComponents();
   out.BaseComponents = 0;
   out.Space = space;
+  return true;
+}
+
+bool CTemplateResources::ImportedColorSpace(const DOCDRV::CBaseObject& copied, TContentColorSpace& out) {
+  const CImportedValue value = CImportedValue::Of(&copied);
+  if (value.IsNone()) return false;
+  out = TContentColorSpace{};
+  if ((value.IsArray() ? value.At(0) : value).IsName("/Pattern")) {
+    out.Kind = esPattern;
+    out.Components = 0;
+    CImportedColorSpace base;
+    if (value.IsArray() && value.Count() > 1 && base.Read(value.At(1))) out.BaseComponents = base.Components();
+    return true;
+  }
+  CImportedColorSpace space;
+  if (!space.Read(value)) return false;
+  out.Kind = space.Kind();
+  out.Components = space.Components();
+  out.Imported = &copied;
   return true;
 }
 

@@ -38,6 +38,9 @@ class CTemplateResources : public IContentResources {
   static void ReadContents(const CPDFTemplate& owner, TContentPieces& out);
 
  private:
+  // A colour space copied from an imported page (a name or an array).
+  static bool ImportedColorSpace(const DOCDRV::CBaseObject& copied, TContentColorSpace& out);
+
   CPDFTemplate& m_Owner;
 };
 

@@ -1,0 +1,82 @@
+// Annotations of imported pages in page pictures: the normal appearance
+// (of the annotation's state) is drawn over the content through its
+// /Matrix and /Rect, and annotations flagged hidden or not for viewing are
+// left out, as mutool draws them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "imported_render.h"
+
+namespace render_annotations_test {
+
+using imported_render::Stream;
+
+struct AnnotCase {
+  const char* name;
+  std::string annot;  // object 5
+  std::vector<ReaderTest::TObject> objects;
+  // A pixel (72 dpi, from the top left) and the colour it must have.
+  int x, y;
+  unsigned char rgb[3];
+};
+
+std::string Square(const std::string& extra) {
+  return "<< /Type /Annot /Subtype /Square /Rect [40 40 160 160] /C [0 0 1] " + extra + " >>";
+}
+
+std::string Appearance(const std::string& content, const std::string& extra = "") {
+  return Stream("/Type /XObject /Subtype /Form /BBox [0 0 120 120] " + extra, content);
+}
+
+std::vector<AnnotCase> Cases() {
+  const std::string blue = "0 0 1 rg 0 0 120 120 re f";
+  return {
+      {"normal_appearance", Square("/F 4 /AP << /N 6 0 R >>"), {{6, Appearance(blue)}}, 100, 100, {0, 0, 255}},
+      {"hidden", Square("/F 6 /AP << /N 6 0 R >>"), {{6, Appearance(blue)}}, 100, 100, {230, 230, 230}},
+      {"no_view", Square("/F 36 /AP << /N 6 0 R >>"), {{6, Appearance(blue)}}, 100, 100, {230, 230, 230}},
+      // The state /On of the normal appearances, not /Off nor the down one.
+      {"state", Square("/F 4 /AS /On /AP << /N << /On 6 0 R /Off 7 0 R >> /D 7 0 R >>"),
+       {{6, Appearance("0 0.6 0 rg 0 0 120 120 re f")}, {7, Appearance("1 0 0 rg 0 0 120 120 re f")}}, 100, 100,
+       {0, 153, 0}},
+      // An appearance box of another size and a /Matrix that turns it: the
+      // turned box is fitted into /Rect.
+      {"matrix_fitted", Square("/F 4 /AP << /N 6 0 R >>"),
+       {{6, Stream("/Type /XObject /Subtype /Form /BBox [0 0 60 30] /Matrix [0 1 -1 0 0 0]",
+                   "1 0.5 0 rg 0 0 60 15 re f 0 0 0 rg 0 15 60 15 re f")}},
+       70, 100, {0, 0, 0}},
+  };
+}
+
+std::string AnnotFile(const AnnotCase& c) {
+  std::vector<ReaderTest::TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [5 0 R] >>"},
+      {4, Stream("", "0.9 0.9 0.9 rg 10 10 180 180 re f")},
+      {5, c.annot},
+  };
+  for (const ReaderTest::TObject& o : c.objects) objects.push_back(o);
+  return ReaderTest::MakePdf(objects);
+}
+
+TEST(RenderAnnotations, AppearancesAndFlagsAgreeWithMutool) {
+  for (const AnnotCase& c : Cases()) {
+    const std::string file = engineobj_test::TmpPath(std::string("render_annots_") + c.name + ".pdf");
+    engineobj_test::WriteFile(file, AnnotFile(c));
+    ASSERT_TRUE(engineobj_test::QpdfCheck(file)) << c.name;
+    const std::string tag = std::string("render_annots_") + c.name;
+    std::string log;
+    const render_compare::Picture ours = imported_render::RenderImported(file, tag, 72, &log);
+    ASSERT_EQ(ours.width, 200) << c.name << ": " << log;
+    const double psnr = render_compare::PSNR(ours, render_compare::MutoolPage(file, 1, 72, tag));
+    std::printf("%-18s PSNR %6.2f\n", c.name, psnr);
+    EXPECT_GE(psnr, 35.0) << c.name << ": " << log;
+    const unsigned char* px = &ours.data[(std::size_t(c.y) * ours.width + c.x) * 3];
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(px[i], c.rgb[i], 2) << c.name << " channel " << i;
+  }
+}
+
+}  // namespace render_annotations_test

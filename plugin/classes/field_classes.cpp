@@ -339,7 +339,9 @@ void BarcodeToRecord(HostObject barcode, Tarvoni::TPDFBarcode* record) {
   d->captionView->Attach(d->Caption);
   d->symbologyView->Attach(d->Symbology);
   *record = Tarvoni::TPDFBarcode{};
-  record->StructSize = 52;
+  // The record's own size (52 bytes in a 32-bit build): the engine refuses
+  // any other.
+  record->StructSize = static_cast<std::int32_t>(sizeof(Tarvoni::TPDFBarcode));
   record->CaptionA = nullptr;
   record->CaptionW = d->captionView->UTF16();
   record->ECC = d->ECC;

@@ -340,6 +340,7 @@ class CPDF final : public IPDF, public IObjectWriter {
   const std::uint32_t* UTF16ToUTF32Ex(const std::uint16_t* text, std::uint32_t* length) override;
   const std::uint16_t* UTF32ToUTF16(const std::uint32_t* text) override;
   const std::uint16_t* UTF32ToUTF16Ex(const std::uint32_t* text, std::uint32_t* length) override;
+  const std::uint16_t* ConvToUnicode(const char* text, std::int32_t codePage) override;
   std::int32_t GetBorderStyle() override;
   std::int32_t GetBidiMode() override;
   std::uint32_t GetImportFlags2() override;

@@ -36,6 +36,9 @@ enum TOCPageElement : std::int32_t {
 };
 // A state of a content usage that is not given.
 constexpr std::int32_t kOCStateNotSet = INT_MAX;
+// Most layer handles a caller's list may name; a longer count is refused
+// before the list is read.
+constexpr std::uint32_t kMaxLayerHandles = 65536;
 
 // The /Usage dictionary of one group. States are kOCStateNotSet when not
 // given, 1 for ON and anything else for OFF; absent records are null.

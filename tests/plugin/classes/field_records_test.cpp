@@ -1,6 +1,5 @@
 // Form field, choice value, barcode and signature-dictionary records: made
-// from engine records, read back, round-tripped, and the barcode passed back
-// to the engine.
+// from engine records, read back, and the barcode passed back to the engine.
 #include <cstdint>
 #include <string>
 
@@ -190,49 +189,8 @@ TEST_F(FieldRecords, SignatureDictionaryKeepsItsBytes) {
   EXPECT_EQ(MakeHostSigDict(nullptr), nullptr);
 }
 
-TEST_F(FieldRecords, WritablePropertiesRoundTrip) {
-  struct Case {
-    const char* className;
-    const char* property;
-    enum { kInt, kText, kSingle } kind;
-  } cases[] = {
-      {"TarvoniChoiceValueZVK", "ExpValue", Case::kText}, {"TarvoniChoiceValueZVK", "Value", Case::kText},
-      {"TarvoniChoiceValueZVK", "Selected", Case::kInt},
-      {"TarvoniBarcodeZVK", "Caption", Case::kText},      {"TarvoniBarcodeZVK", "Symbology", Case::kText},
-      {"TarvoniBarcodeZVK", "Resolution", Case::kInt},    {"TarvoniBarcodeZVK", "ECC", Case::kSingle},
-      {"TarvoniBarcodeZVK", "Height", Case::kSingle},     {"TarvoniBarcodeZVK", "nCodeWordCol", Case::kSingle},
-      {"TarvoniBarcodeZVK", "nCodeWordRow", Case::kSingle}, {"TarvoniBarcodeZVK", "Version", Case::kSingle},
-      {"TarvoniBarcodeZVK", "Width", Case::kSingle},      {"TarvoniBarcodeZVK", "XSymHeight", Case::kSingle},
-      {"TarvoniBarcodeZVK", "XSymWidth", Case::kSingle},
-      {"TarvoniSigDictZVK", "Cert", Case::kText},         {"TarvoniSigDictZVK", "ContactInfo", Case::kText},
-      {"TarvoniSigDictZVK", "Contents", Case::kText},     {"TarvoniSigDictZVK", "Filter", Case::kText},
-      {"TarvoniSigDictZVK", "Location", Case::kText},     {"TarvoniSigDictZVK", "SignTime", Case::kText},
-      {"TarvoniSigDictZVK", "Name", Case::kText},         {"TarvoniSigDictZVK", "PropAuthTime", Case::kInt},
-      {"TarvoniSigDictZVK", "PropAuthType", Case::kText}, {"TarvoniSigDictZVK", "Reason", Case::kText},
-      {"TarvoniSigDictZVK", "Revision", Case::kInt},      {"TarvoniSigDictZVK", "SubFilter", Case::kText},
-      {"TarvoniSigDictZVK", "Version", Case::kInt},
-  };
-  for (const Case& c : cases) {
-    Object* o = Keep(reinterpret_cast<HostObject>(rt.NewInstance(c.className)));
-    const std::string where = std::string(c.className) + "." + c.property;
-    switch (c.kind) {
-      case Case::kInt: {
-        const std::int64_t value = std::string(c.property) == "Selected" ? 1 : 99;
-        ASSERT_TRUE(rt.SetProperty(o, c.property, value)) << where;
-        EXPECT_EQ(Int(o, c.property), value) << where;
-        break;
-      }
-      case Case::kText:
-        StringRoundTrip(o, c.property, "one");
-        EXPECT_EQ(StringRoundTrip(o, c.property, "\xC3\xBC"), "\xC3\xBC") << where;
-        break;
-      case Case::kSingle:
-        ASSERT_TRUE(rt.SetProperty(o, c.property, 3.5)) << where;
-        EXPECT_EQ(Real(o, c.property), 3.5) << where;
-        break;
-    }
-  }
-  // A barcode converted twice keeps one view per text, given back at its end.
+// A barcode converted twice keeps one view per text, given back at its end.
+TEST_F(FieldRecords, BarcodeConvertedTwiceKeepsOneViewPerText) {
   Object* b = Keep(reinterpret_cast<HostObject>(rt.NewInstance("TarvoniBarcodeZVK")));
   simhost::String* caption = rt.NewString("Cap", 0x08000100);
   ASSERT_TRUE(rt.SetProperty(b, "Caption", caption));

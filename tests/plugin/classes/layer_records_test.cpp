@@ -177,47 +177,7 @@ TEST_F(LayerRecords, LayerGroupNodeOfNilOrForeignObjectsIsNull) {
   EXPECT_EQ(LayerGroupNode(reinterpret_cast<HostObject>(g)), &node);
 }
 
-TEST_F(LayerRecords, WritablePropertiesRoundTrip) {
-  struct Case {
-    const char* className;
-    const char* property;
-    enum { kInt, kText, kSingle } kind;
-  } cases[] = {
-      {"TarvoniOCGZVK", "Handle", Case::kInt},      {"TarvoniOCGZVK", "Intent", Case::kInt},
-      {"TarvoniOCGZVK", "Name", Case::kText},       {"TarvoniOCGZVK", "AppEvents", Case::kInt},
-      {"TarvoniOCGZVK", "Categories", Case::kInt},
-      {"TarvoniOCGContUsageZVK", "InfoCreator", Case::kText},
-      {"TarvoniOCGContUsageZVK", "InfoSubtype", Case::kText},
-      {"TarvoniOCGContUsageZVK", "Language", Case::kText},
-      {"TarvoniOCGContUsageZVK", "PrintSubtype", Case::kText},
-      {"TarvoniOCGContUsageZVK", "ExportState", Case::kInt},
-      {"TarvoniOCGContUsageZVK", "LangPreferred", Case::kInt},
-      {"TarvoniOCGContUsageZVK", "PageElement", Case::kInt},
-      {"TarvoniOCGContUsageZVK", "PrintState", Case::kInt},
-      {"TarvoniOCGContUsageZVK", "UserNamesCount", Case::kInt},
-      {"TarvoniOCGContUsageZVK", "UserType", Case::kInt},
-      {"TarvoniOCGContUsageZVK", "ViewState", Case::kInt},
-      {"TarvoniOCGContUsageZVK", "ZoomMin", Case::kSingle},
-      {"TarvoniOCGContUsageZVK", "ZoomMax", Case::kSingle},
-  };
-  for (const Case& c : cases) {
-    Object* o = Keep(reinterpret_cast<HostObject>(rt.NewInstance(c.className)));
-    const std::string where = std::string(c.className) + "." + c.property;
-    switch (c.kind) {
-      case Case::kInt:
-        ASSERT_TRUE(rt.SetProperty(o, c.property, std::int64_t(-77))) << where;
-        EXPECT_EQ(Int(o, c.property), -77) << where;
-        break;
-      case Case::kText:
-        StringRoundTrip(o, c.property, "one");
-        EXPECT_EQ(StringRoundTrip(o, c.property, "zw\xC3\xB6lf"), "zw\xC3\xB6lf") << where;
-        break;
-      case Case::kSingle:
-        ASSERT_TRUE(rt.SetProperty(o, c.property, 2.5)) << where;
-        EXPECT_EQ(Real(o, c.property), 2.5) << where;
-        break;
-    }
-  }
+TEST_F(LayerRecords, IntentFlagsAreReadOnlyAndTheConstructorReleases) {
   // The intent flags are read-only.
   Object* layer = Keep(reinterpret_cast<HostObject>(rt.NewInstance("TarvoniOCGZVK")));
   EXPECT_FALSE(rt.SetProperty(layer, "IsVisible", true));

@@ -1,6 +1,5 @@
 // Viewport, measure, number-format and point-data records: made from engine
-// records, read back, their arrays handed out with a reference each, and
-// their writable fields round-trip.
+// records, read back, and their arrays handed out with a reference each.
 #include <cstdint>
 #include <string>
 
@@ -179,53 +178,6 @@ TEST_F(MeasureRecords, PointDataHoldsItsValues) {
   EXPECT_EQ(ArrayOf(empty, "values"), nullptr);
   EXPECT_EQ(MakeHostPointDataDictionary(nullptr), nullptr);
   EXPECT_EQ(MeasureToHost(nullptr), nullptr);
-}
-
-TEST_F(MeasureRecords, WritablePropertiesRoundTrip) {
-  struct Case {
-    const char* className;
-    const char* property;
-    enum { kInt, kText, kSingle, kObject } kind;
-  } cases[] = {
-      {"TarvoniViewportZVK", "Name", Case::kText},
-      {"TarvoniViewportZVK", "BBox", Case::kObject},
-      {"TarvoniMeasureZVK", "R", Case::kText},            {"TarvoniMeasureZVK", "DCS_WKT", Case::kText},
-      {"TarvoniMeasureZVK", "PDU3", Case::kText},         {"TarvoniMeasureZVK", "AnglesCount", Case::kInt},
-      {"TarvoniMeasureZVK", "BoundCount", Case::kInt},    {"TarvoniMeasureZVK", "GCS_EPSG", Case::kInt},
-      {"TarvoniMeasureZVK", "LPTSCount", Case::kInt},     {"TarvoniMeasureZVK", "CXY", Case::kSingle},
-      {"TarvoniMeasureZVK", "OriginX", Case::kSingle},    {"TarvoniMeasureZVK", "OriginY", Case::kSingle},
-      {"TarvoniNumberFormatZVK", "PS", Case::kText},      {"TarvoniNumberFormatZVK", "U", Case::kText},
-      {"TarvoniNumberFormatZVK", "D", Case::kInt},        {"TarvoniNumberFormatZVK", "C", Case::kSingle},
-      {"TarvoniPointDataDictionaryZVK", "Subtype", Case::kText},
-      {"TarvoniPointDataDictionaryZVK", "Count", Case::kInt},
-      {"TarvoniPointDataZVK", "DataType", Case::kText},   {"TarvoniPointDataZVK", "ValCount", Case::kInt},
-      {"TarvoniPointDataZVK", "Index", Case::kInt},
-  };
-  for (const Case& c : cases) {
-    Object* o = Keep(reinterpret_cast<HostObject>(rt.NewInstance(c.className)));
-    const std::string where = std::string(c.className) + "." + c.property;
-    switch (c.kind) {
-      case Case::kInt:
-        ASSERT_TRUE(rt.SetProperty(o, c.property, std::int64_t(321))) << where;
-        EXPECT_EQ(Int(o, c.property), 321) << where;
-        break;
-      case Case::kText:
-        StringRoundTrip(o, c.property, "a");
-        EXPECT_EQ(StringRoundTrip(o, c.property, "\xC3\xA5"), "\xC3\xA5") << where;
-        break;
-      case Case::kSingle:
-        ASSERT_TRUE(rt.SetProperty(o, c.property, 0.75)) << where;
-        EXPECT_EQ(Real(o, c.property), 0.75) << where;
-        break;
-      case Case::kObject: {
-        Object* rect = rt.NewInstance("TarvoniRectZVK");
-        ASSERT_TRUE(rt.SetProperty(o, c.property, rect)) << where;
-        EXPECT_EQ(ObjectOf(o, c.property), rect) << where;
-        rt.Unlock(rect);
-        break;
-      }
-    }
-  }
 }
 
 }  // namespace

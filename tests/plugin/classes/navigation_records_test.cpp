@@ -1,6 +1,6 @@
 // Bookmark, named destination, page label, file specification and error
-// records: made from engine records, read back, and their writable fields
-// round-trip; texts never read past their length or terminator.
+// records: made from engine records and read back; texts never read past
+// their length or terminator (record_round_trip_test writes every property).
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -222,60 +222,6 @@ TEST_F(NavigationRecords, ConvertersGiveNilForNullRecords) {
   EXPECT_EQ(MakeHostNamedDest(nullptr), nullptr);
   EXPECT_EQ(MakeHostPageLabel(nullptr), nullptr);
   EXPECT_EQ(MakeHostFileSpec(nullptr), nullptr);
-}
-
-// Every writable property of the host-made records reads back what was set;
-// the read-only ones refuse writes.
-TEST_F(NavigationRecords, PropertiesRoundTrip) {
-  struct Case {
-    const char* className;
-    const char* property;
-    bool isString;
-    bool writable;
-  } cases[] = {
-      {"TarvoniBookmarkZVK", "ColorValue", false, true}, {"TarvoniBookmarkZVK", "DestPage", false, true},
-      {"TarvoniBookmarkZVK", "DestType", false, true},   {"TarvoniBookmarkZVK", "Open", false, true},
-      {"TarvoniBookmarkZVK", "Parent", false, true},     {"TarvoniBookmarkZVK", "Style", false, true},
-      {"TarvoniBookmarkZVK", "TitleLen", false, true},   {"TarvoniBookmarkZVK", "Title", true, true},
-      {"TarvoniNamedDestZVK", "Name", true, false},      {"TarvoniNamedDestZVK", "DestFile", true, false},
-      {"TarvoniNamedDestZVK", "DestPage", false, false}, {"TarvoniNamedDestZVK", "DestType", false, false},
-      {"TarvoniPageLabelZVK", "StartRange", false, false}, {"TarvoniPageLabelZVK", "Prefix", true, false},
-      {"TarvoniFileSpecZVK", "Buffer", true, true},      {"TarvoniFileSpecZVK", "BufferSize", false, true},
-      {"TarvoniFileSpecZVK", "Compressed", false, true}, {"TarvoniFileSpecZVK", "ColItem", false, true},
-      {"TarvoniFileSpecZVK", "Name", true, true},        {"TarvoniFileSpecZVK", "FileName", true, true},
-      {"TarvoniFileSpecZVK", "IsURL", false, true},      {"TarvoniFileSpecZVK", "UnicodeFileName", true, true},
-      {"TarvoniFileSpecZVK", "Description", true, true}, {"TarvoniFileSpecZVK", "FileSize", false, true},
-      {"TarvoniFileSpecZVK", "MIMEType", true, true},    {"TarvoniFileSpecZVK", "CreateDate", true, true},
-      {"TarvoniFileSpecZVK", "ModDate", true, true},     {"TarvoniFileSpecZVK", "Checksum", true, true},
-      {"TarvoniErrorZVK", "Message", true, true},        {"TarvoniErrorZVK", "ObjNum", false, true},
-      {"TarvoniErrorZVK", "Offset", false, true},        {"TarvoniErrorZVK", "SrcFile", true, true},
-      {"TarvoniErrorZVK", "SrcLine", false, true},
-  };
-  for (const Case& c : cases) {
-    Object* o = Keep(reinterpret_cast<HostObject>(rt.NewInstance(c.className)));
-    ASSERT_NE(o, nullptr) << c.className;
-    const std::string where = std::string(c.className) + "." + c.property;
-    if (c.isString) {
-      EXPECT_EQ(Text(o, c.property), "<nil>") << where;
-      // Twice, so the first string is given back when replaced.
-      StringRoundTrip(o, c.property, "first");
-      EXPECT_EQ(StringRoundTrip(o, c.property, "\xC3\xA9t\xC3\xA9"),
-                c.writable ? "\xC3\xA9t\xC3\xA9" : "<not set>") << where;
-    } else {
-      EXPECT_EQ(Int(o, c.property), 0) << where;
-      const std::int64_t value = std::strcmp(c.property, "Open") == 0 ||
-                                 std::strcmp(c.property, "Compressed") == 0 ||
-                                 std::strcmp(c.property, "IsURL") == 0 ? 1 : -123456;
-      EXPECT_EQ(rt.SetProperty(o, c.property, value), c.writable) << where;
-      EXPECT_EQ(Int(o, c.property), c.writable ? value : 0) << where;
-    }
-  }
-  // The bookmark's destination rectangle is an object property.
-  Object* b = Keep(reinterpret_cast<HostObject>(rt.NewInstance("TarvoniBookmarkZVK")));
-  Object* r = rt.NewInstance("TarvoniRectZVK");
-  ASSERT_TRUE(rt.SetProperty(b, "DestPos", r));
-  EXPECT_EQ(ObjectOf(b, "DestPos"), r);
-  rt.Unlock(r);
 }
 
 // The error log of a document, read through the loaded plug-in.

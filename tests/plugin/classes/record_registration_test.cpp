@@ -25,6 +25,10 @@ std::string Joined(const std::vector<std::string>& names) {
 
 TEST_F(RecordRegistration, RecordClassesShowTheirMembersInOrder) {
   const ClassMembers classes[] = {
+      {"TarvoniRectZVK",
+       {"Left", "Top", "Right", "Bottom", "Width"},
+       {"Constructor(left as double = 0.0, top as double = 0.0, right as double = 0.0, bottom as double = 0.0)"}},
+      {"TarvoniPointZVK", {"X", "Y"}, {"Constructor(x as double = 0.0, y as double = 0.0)"}},
       {"TarvoniBookmarkZVK",
        {"ColorValue", "DestPage", "DestPos", "DestType", "Open", "Parent", "Style", "TitleLen", "Title"},
        {"Constructor"}},

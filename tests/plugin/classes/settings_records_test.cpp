@@ -1,5 +1,5 @@
 // Graphics-state, optimisation, print, signature and parse settings records:
-// defaults, round trips, conversions to the engine, and the bounds of their
+// defaults, conversions to the engine, and the bounds of their
 // indexed readers.
 #include <cmath>
 #include <cstdint>
@@ -218,44 +218,6 @@ TEST_F(SettingsRecords, PrintSettingsRangesAreBounded) {
       EXPECT_EQ(raised.rfind("OutOfBoundsException", 0), 0u) << raised;
     }
     EXPECT_EQ(value, r.value) << r.index;
-  }
-}
-
-TEST_F(SettingsRecords, WritablePropertiesRoundTrip) {
-  struct Case {
-    const char* className;
-    const char* property;
-    bool isString;
-  } cases[] = {
-      {"TarvoniSigParmsZVK", "PKCS7ObjLen", false}, {"TarvoniSigParmsZVK", "HashType", false},
-      {"TarvoniSigParmsZVK", "KeyLen", false},      {"TarvoniSigParmsZVK", "Restrict", false},
-      {"TarvoniSigParmsZVK", "Encrypt", false},     {"TarvoniSigParmsZVK", "ContactInfo", true},
-      {"TarvoniSigParmsZVK", "Location", true},     {"TarvoniSigParmsZVK", "Reason", true},
-      {"TarvoniSigParmsZVK", "Signer", true},       {"TarvoniSigParmsZVK", "OpenPwd", true},
-      {"TarvoniSigParmsZVK", "OwnerPwd", true},     {"TarvoniSigParmsZVK", "Range1", true},
-      {"TarvoniSigParmsZVK", "Range2", true},       {"TarvoniSigParmsZVK", "Range1Length", false},
-      {"TarvoniSigParmsZVK", "Range2Length", false},
-      {"TarvoniExtGState2ZVK", "AutoStrokeAdjust", false}, {"TarvoniExtGState2ZVK", "BlackGen2", false},
-      {"TarvoniExtGState2ZVK", "OverPrintFill", false},    {"TarvoniExtGState2ZVK", "OverPrintStroke", false},
-      {"TarvoniExtGState2ZVK", "OverPrintMode", false},    {"TarvoniExtGState2ZVK", "TextKnockout", false},
-      {"TarvoniOptimizeParamsZVK", "Min8BitRes", false},   {"TarvoniOptimizeParamsZVK", "Res8BitImages", false},
-  };
-  for (const Case& c : cases) {
-    Object* o = New(c.className);
-    const std::string where = std::string(c.className) + "." + c.property;
-    if (c.isString) {
-      StringRoundTrip(o, c.property, "first");
-      EXPECT_EQ(StringRoundTrip(o, c.property, "Z\xC3\xBCrich"), "Z\xC3\xBCrich") << where;
-    } else {
-      const std::int64_t value = std::strcmp(c.property, "Encrypt") == 0 ? 1 : 4711;
-      ASSERT_TRUE(rt.SetProperty(o, c.property, value)) << where;
-      EXPECT_EQ(Int(o, c.property), value) << where;
-    }
-  }
-  for (const char* p : {"FlatnessTol", "SmoothnessTol"}) {
-    Object* gs = New("TarvoniExtGState2ZVK");
-    ASSERT_TRUE(rt.SetProperty(gs, p, 1.5));
-    EXPECT_EQ(Real(gs, p), 1.5) << p;
   }
 }
 

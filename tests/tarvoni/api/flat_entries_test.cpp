@@ -29,8 +29,9 @@ TEST(FlatEntries, OperationNotBuiltReportsClearError) {
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   ASSERT_NE(pdf, nullptr);
   EXPECT_EQ(Tarvoni::SetOnErrorProc(pdf, nullptr, KeepMessage), 1);
-  EXPECT_EQ(Tarvoni::ConvToUnicode(pdf), static_cast<std::int32_t>(0xFBFFFBACu));
-  EXPECT_EQ(g_lastMessage, "ConvToUnicode: This function is not implemented!");
+  // The reserved slot has no flat entry of its own: called on the interface.
+  EXPECT_EQ(pdf->ReservedOperation311(Tarvoni::TSlot<311>{}), static_cast<std::int32_t>(0xFBFFFBACu));
+  EXPECT_EQ(g_lastMessage, "ReservedOperation311: This function is not implemented!");
   EXPECT_EQ(Tarvoni::DeletePDF(pdf), 1);
 }
 

@@ -1,17 +1,22 @@
 // Getters and setters of the engine object that read or write one member,
 // the option-flag switches, the print settings and viewer preferences of
-// the catalog and the UTF-16/UTF-32 conversions.
+// the catalog, the UTF-16/UTF-32 conversions and 8-bit code-page text to
+// UTF-16.
 #include <new>
 
+#include "foundation/drv_codepage.h"
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_errors.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/text/bidi/bidi_reorder.h"
 
 namespace Tarvoni {
 
 namespace {
 constexpr std::uint32_t kDefaultFontSearchOrder = 0x00020103;
+constexpr std::int32_t kMaxPrintRanges = 1 << 20;
 
 std::uint32_t SwitchFlag(std::uint32_t word, std::uint32_t bit, bool on) { return on ? (word | bit) : (word & ~bit); }
 } // namespace
@@ -183,7 +188,10 @@ std::int32_t CPDF::GetViewerPreferences(std::uint32_t* preference, std::uint32_t
 
 std::int32_t CPDF::SetPrintSettings(std::int32_t duplexMode, std::int32_t pickTrayByPDFSize, std::int32_t numCopies,
                                     std::int32_t printScaling, const std::int32_t* ranges, std::int32_t rangeCount) {
-  if (rangeCount < 0) return SetError(EngineErr::kInvalidValue, "SetPrintSettings");
+  // Each range is a pair of page numbers read from the caller's array: a
+  // count past any real list is refused before anything is read.
+  if (rangeCount < 0 || rangeCount > kMaxPrintRanges) return SetError(EngineErr::kInvalidValue, "SetPrintSettings");
+  if (rangeCount > 0 && !ranges) return SetError(EngineErr::kNullPointer, "SetPrintSettings");
   try {
     Doc().Catalog.SetPrintSettings(duplexMode, pickTrayByPDFSize, numCopies, printScaling,
                                    rangeCount > 0 ? ranges : nullptr, ranges ? rangeCount : 0);
@@ -285,6 +293,23 @@ const std::uint16_t* CPDF::UTF32ToUTF16(const std::uint32_t* text) {
   if (text)
     while (text[length]) ++length;
   return UTF32ToUTF16Ex(text, &length);
+}
+
+const std::uint16_t* CPDF::ConvToUnicode(const char* text, std::int32_t codePage) {
+  if (!text) {
+    SetError(EngineErr::kNullString, "ConvToUnicode");
+    return nullptr;
+  }
+  // Only code pages with a single-byte table or a multi-byte decoder have a
+  // defined mapping; the others (Unicode itself among them) are refused
+  // rather than guessed.
+  if (!DOCDRV::GetCJKDecoder(codePage) && !DOCDRV::GetCodePageTable(codePage)) {
+    SetError(DRV_FONT::E_CODEPAGE_NOT_SUPPORTED, "ConvToUnicode");
+    return nullptr;
+  }
+  const std::uint16_t* units = m_UniBuf.CodePageToUTF16(codePage, text, &BidiReorderCodePageText);
+  if (!units) SetError(EngineErr::kOutOfMemory, "ConvToUnicode");
+  return units;
 }
 
 } // namespace Tarvoni

@@ -8,6 +8,7 @@
 #include "tarvoni/api/cpdf_navigation.h"
 #include "tarvoni/forms/pdf_sig_dicts.h"
 #include "tarvoni/api/engine_errors.h"
+#include "tarvoni/api/pdf_caller_records.h"
 
 namespace Tarvoni {
 
@@ -487,6 +488,7 @@ std::int32_t CPDF::CreateBarcodeField(const char* name, std::int32_t parent, dou
   const char* op = "CreateBarcodeField";
   std::int32_t rc = FieldCall(op, [&]() {
     if (!barcode) throw DOCDRV::CDrvException(FieldErr::kNullPointer);
+    if (!CallerRecordFits(TCallerRecord::Barcode, barcode)) throw DOCDRV::CDrvException(EngineErr::kErrStructSize);
     if (IsEmpty(barcode->Symbology)) throw DOCDRV::CDrvException(FieldErr::kNullString);
     CheckNoXFA();
     AnnotPage();

@@ -92,6 +92,8 @@ std::int32_t CPDF::TestGlyphsW(std::int32_t fontIndex, const std::uint16_t* text
   std::int32_t error = 0;
   DRV_FONT::IFont* font = GlyphTestFont(fontIndex, error);
   if (!font) return error;
+  // A length without its text would read as "every glyph is there".
+  if (!text && length > 0) return SetError(EngineErr::kNullString, "TestGlyphs");
   if (!text || length == 0) return -1;
   try {
     const std::int32_t rc = font->FindUnsupportedCharW(text, length);
@@ -107,6 +109,8 @@ std::int32_t CPDF::TestGlyphsA(std::int32_t fontIndex, const char* text, std::ui
   std::int32_t error = 0;
   DRV_FONT::IFont* font = GlyphTestFont(fontIndex, error);
   if (!font) return error;
+  // A length without its text would read as "every glyph is there".
+  if (!text && length > 0) return SetError(EngineErr::kNullString, "TestGlyphs");
   if (!text || length == 0) return -1;
   try {
     std::int32_t rc;

@@ -109,7 +109,7 @@ std::int32_t CPDF::CreateOCGW(const std::uint16_t* name, bool displayInUI, bool 
 }
 
 std::int32_t CPDF::CreateOCMD(std::int32_t visibility, const std::uint32_t* ocgs, std::uint32_t count) {
-  if (count == 0 || !ocgs) return SetError(EngineErr::kInvalidValue, "CreateOCMD");
+  if (count == 0 || !ocgs || count > kMaxLayerHandles) return SetError(EngineErr::kInvalidValue, "CreateOCMD");
   return LayerCall("CreateOCMD", [&]() {
     CPDFOCProperties& layers = Layers();
     CPDFOCMD* md = layers.AddMembership(visibility);

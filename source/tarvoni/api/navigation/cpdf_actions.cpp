@@ -422,7 +422,8 @@ std::int32_t CPDF::CreateSetOCGStateAction(const std::uint32_t* on, std::uint32_
                                            const std::uint32_t* off, std::uint32_t offCount,
                                            const std::uint32_t* toggle, std::uint32_t toggleCount,
                                            bool preserveRB) {
-  if (onCount == 0 && offCount == 0 && toggleCount == 0)
+  if ((onCount == 0 && offCount == 0 && toggleCount == 0) || onCount > kMaxLayerHandles ||
+      offCount > kMaxLayerHandles || toggleCount > kMaxLayerHandles)
     return SetError(EngineErr::kInvalidValue, "CreateSetOCGStateAction");
   // A count without its array would be read from nowhere.
   if ((onCount && !on) || (offCount && !off) || (toggleCount && !toggle))

@@ -134,6 +134,8 @@ std::int32_t CPDF::WriteTextW(double posX, double posY, const std::uint16_t* tex
 }
 
 std::int32_t CPDF::WriteTextA(double posX, double posY, const char* text, std::uint32_t length) {
+  // A length without its text is the caller's mistake, not an empty text.
+  if (!text && length > 0) return SetError(EngineErr::kNullString, "WriteText");
   if (!text || length == 0) return 0;
   if (!m_ActiveFont) return SetError(kNoActiveFont, "WriteText");
   if (!Finite({posX, posY})) return SetError(EngineErr::kInvalidValue, "WriteText");
@@ -157,6 +159,8 @@ std::int32_t CPDF::WriteTextA(double posX, double posY, const char* text, std::u
 }
 
 std::int32_t CPDF::WriteTextW(double posX, double posY, const std::uint16_t* text, std::uint32_t length) {
+  // A length without its text is the caller's mistake, not an empty text.
+  if (!text && length > 0) return SetError(EngineErr::kNullString, "WriteText");
   if (!text || length == 0) return 0;
   if (!m_ActiveFont) return SetError(kNoActiveFont, "WriteText");
   if (IsCJKCodePage(m_ActiveFont->GetCodePage())) return SetError(kCJKNeedsAnsi, "WriteText");
@@ -304,6 +308,7 @@ std::int32_t CPDF::AddContinueTextW(const std::uint16_t* text) { return AddConti
 std::int32_t CPDF::AddContinueTextA(const char* text, std::uint32_t length) {
   // Without a font the next line has no direction to go.
   if (!m_ActiveFont) return SetError(kNoActiveFont, "AddContinueText");
+  if (!text && length > 0) return SetError(EngineErr::kNullString, "AddContinueText");
   std::int32_t rc;
   if ((m_GStateFlags & gfAnsiStringIsUTF8) && text && length > 0) {
     DOCDRV::TUnicodeSlot* wide = m_UniBuf.UTF8ToUTF16(text, length, &m_ErrLog);
@@ -321,6 +326,7 @@ std::int32_t CPDF::AddContinueTextA(const char* text, std::uint32_t length) {
 
 std::int32_t CPDF::AddContinueTextW(const std::uint16_t* text, std::uint32_t length) {
   if (!m_ActiveFont) return SetError(kNoActiveFont, "AddContinueText");
+  if (!text && length > 0) return SetError(EngineErr::kNullString, "AddContinueText");
   const std::int32_t rc = WriteTextW(m_ContinuePos[0], m_ContinuePos[1], text, length);
   if (rc < 0) return rc;
   if (m_ActiveFont && m_ActiveFont->IsVertical()) m_ContinuePos[0] += m_Leading;

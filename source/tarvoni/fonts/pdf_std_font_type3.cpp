@@ -64,7 +64,6 @@ std::string GlyphProcedure(const DRV_FONT::CGlyphOutline& outline, double scale,
           const double x = points[p + k].X * scale, y = points[p + k].Y * scale;
           grow(x, y);
           AppendNumberPair(proc, x, y, k < 2 ? "" : "c\n");
-          if (k < 2) proc += ' ';
         }
         p += 3;
         break;

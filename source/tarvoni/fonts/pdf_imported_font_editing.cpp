@@ -1,8 +1,12 @@
-// The editing font of an imported font. Its glyph records start afresh, so
-// the program's glyphs that new text uses form a subset of their own,
-// written beside the imported font dictionary that the imported pages keep
-// naming. Characters the program lacks are missing glyphs as with any
-// other font.
+// The editing font of an imported font. A simple TrueType font whose
+// program maps Unicode takes new text into itself: the codes stay the
+// imported font's, the subset keeps the glyphs of the imported codes and
+// those of new text, and one font object serves the imported pages and
+// the new text (CPDFTrueType::BindImportedCodes). Other fonts get an editing font whose
+// glyph records start afresh, so the program's glyphs that new text uses
+// form a subset of their own, written beside the imported font dictionary
+// that the imported pages keep naming. Characters the program lacks are
+// missing glyphs as with any other font.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -20,6 +24,7 @@
 #include "tarvoni/fonts/pdf_font_manager.h"
 #include "tarvoni/fonts/pdf_imported_font_editing.h"
 #include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/fonts/pdf_truetype.h"
 
 namespace Tarvoni {
 
@@ -141,6 +146,52 @@ void Log(CPDF& owner, const char* message) {
   owner.ErrLog().AddMessage("source/tarvoni/fonts/pdf_imported_font_editing", -1, message, -1, -1);
 }
 
+// Whether the text of every code the imported font shows is the
+// character its encoding names: the merged font's ToUnicode map is built
+// from the encoding, so the imported pages must read the same with it.
+bool TextAgreesWithEncoding(CPDFAnsiFontBase& font, const std::uint16_t* unicodes) {
+  const std::vector<float>& widths = font.ImportedWidths();
+  const std::uint32_t first = font.GetFirstChar();
+  for (std::size_t i = 0; i < widths.size() && first + i < 256; ++i) {
+    if (!(widths[i] > 0.0f)) continue;
+    const auto code = static_cast<std::uint8_t>(first + i);
+    const std::uint16_t u = unicodes[code];
+    if (u == 0 || (u >= 0xF000 && u <= 0xF8FF)) return false;
+    std::uint16_t units[32] = {};
+    if (font.TextOfCode(code, units) != 1 || units[0] != u) return false;
+  }
+  return true;
+}
+
+// New text merged into a simple TrueType font of an imported page; null
+// when the font or its program does not allow it (a program loaded but not
+// bound stays unused in the font list, excluded from reuse).
+DRV_FONT::IFont* LoadMergedFont(CPDFFontManager& manager, DRV_FONT::IFont& imported,
+                                const std::vector<std::uint8_t>& program, std::uint32_t style, double size) {
+  auto* simple = dynamic_cast<CPDFAnsiFontBase*>(&imported);
+  if (!simple || imported.GetFontObjectType() != DRV_FONT::fokTrueTypeAnsi) return nullptr;
+  if (std::memcmp(program.data(), "OTTO", 4) == 0 || simple->ImportedWidths().empty()) return nullptr;
+  simple->BuildUnicodeTable();
+  std::uint16_t unicodes[256];
+  std::memcpy(unicodes, imported.GetCodeToUnicode(), sizeof(unicodes));
+  if (!TextAgreesWithEncoding(*simple, unicodes)) return nullptr;
+  std::int32_t rc = 0;
+  DRV_FONT::IFont* font = manager.LoadFontFromBuffer(program.data(), static_cast<std::uint32_t>(program.size()), 0,
+                                                     style, size, true, DRV_FONT::fcp1252, rc);
+  auto* trueType = dynamic_cast<CPDFTrueType*>(font);
+  if (!trueType) return nullptr;
+  const std::vector<float>& widths = simple->ImportedWidths();
+  const std::uint32_t first = simple->GetFirstChar();
+  const std::uint32_t last = first + static_cast<std::uint32_t>(widths.size()) - 1;
+  if (!trueType->BindImportedCodes(unicodes, widths.data(), first, last)) {
+    font->SetExcludedFromReuse();
+    return nullptr;
+  }
+  imported.SetDelegateFont(font);
+  simple->DocumentCopy().SetReplacement(font);
+  return font;
+}
+
 } // namespace
 
 DRV_FONT::IFont* FindImportedFont(CPDF& owner, std::int32_t keyVariant, std::uint32_t key) {
@@ -206,6 +257,17 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
   const std::string plain = PlainBaseName(imported);
   if (sfnt && !CompleteTables(program, plain.empty() ? std::string("ImportedFont") : plain)) {
     Log(owner, "The embedded program of an imported font has a damaged table directory; another font is searched");
+    return nullptr;
+  }
+  try {
+    if (sfnt) {
+      if (DRV_FONT::IFont* merged = LoadMergedFont(manager, imported, program, style, size)) {
+        error = 0;
+        return merged;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    error = DOCDRV::E_OUT_OF_MEMORY;
     return nullptr;
   }
   std::int32_t rc = 0;

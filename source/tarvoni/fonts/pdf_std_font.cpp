@@ -15,6 +15,7 @@
 #include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/fonts/pdf_std_font_data.h"
+#include "tarvoni/fonts/pdf_std_font_type3.h"
 
 namespace Tarvoni {
 
@@ -365,7 +366,25 @@ std::int32_t CPDFStdFont::GetKerning(std::uint16_t leftCode, std::uint16_t right
 
 // ------------------------------------------------------------ writing
 
+std::int32_t CPDFStdFont::ConvertToType3() {
+  if (m_Type3) return 0;
+  std::int32_t error = 0;
+  try {
+    m_Type3 = CStdFontType3::Build(*this, m_Document ? &m_Document->ErrLog() : nullptr, error);
+  } catch (const DOCDRV::CDrvException& e) {
+    return e.Code();
+  } catch (const std::bad_alloc&) {
+    return DOCDRV::E_OUT_OF_MEMORY;
+  }
+  return m_Type3 ? 0 : error;
+}
+
 std::int32_t CPDFStdFont::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
+  if (m_Type3 && !m_DelegateFont) {
+    if (IsNumbered() || !IsUsed()) return next;
+    next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
+    return IsNumbered() ? m_Type3->Number(next) : next;
+  }
   if (m_DelegateFont && IsUsed()) {
     next = m_DelegateFont->AssignObjNumbers(next, mark, numberPass);
     // The resources that name this font refer to the replacement's object.
@@ -386,6 +405,10 @@ void CPDFStdFont::WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   }
   if (!IsNumbered() || !IsUsed() || IsWritten() || m_StdIndex < 0) return;
   SetWritten();
+  if (m_Type3) {
+    m_Type3->Write(pdf, out, GetObjNum());
+    return;
+  }
   pdf.WriteObjHeader(out, GetObjNum(), 0);
   Put(out, "/Type/Font/Subtype/Type1");
   if (IsFieldFont()) {

@@ -10,6 +10,7 @@
 namespace Tarvoni {
 
 class CPDF;
+class CStdFontType3;
 class IObjectWriter;
 
 // Load modes of CPDFStdFont::LoadStdMetrics.
@@ -40,6 +41,12 @@ class CPDFStdFont : public DRV_FONT::IFont {
   void SetWidths(std::uint32_t firstCode, const float* widths, std::uint32_t count);
   // Family by which a host font replacing this font is searched.
   const char* GetHostFamilyName() const noexcept;
+  // Writes the font from now on as a Type 3 font whose glyph procedures
+  // draw its outlines, so that its glyphs are embedded; text keeps its
+  // codes and widths. 0 (also when converted before) or a negative error
+  // code, the font then unchanged.
+  std::int32_t ConvertToType3();
+  bool IsConvertedToType3() const noexcept { return m_Type3 != nullptr; }
 
   std::uint16_t GlyphCount() const noexcept { return m_GlyphCount; }
   const std::uint16_t* GlyphWidths() const noexcept { return m_GlyphWidths; }
@@ -99,6 +106,7 @@ class CPDFStdFont : public DRV_FONT::IFont {
   const char* m_FontName = nullptr;  // constant table text
   std::int32_t m_StdIndex = -1;
   const char* const* m_GlyphNames = nullptr;
+  std::unique_ptr<CStdFontType3> m_Type3;  // the font's written form once converted
 };
 
 // The catalogue of the 14 standard fonts: enumeration and the search by

@@ -22,7 +22,21 @@ class CPDFTrueType : public CPDFFontBase {
   std::int32_t LoadWithCMap(std::int32_t loadType, std::uint32_t dataOffset, std::int32_t collectionIndex, bool embed,
                             DRV_FONT::TToUnicodeMaps* pair, std::int32_t cmapHandle) override;
 
+  // New text in the simple font of an imported page, merged into that
+  // font: takes over the imported font's codes (code to Unicode from its
+  // encoding, widths in 1/1000 em for the codes first..last). Text is then
+  // written with those codes, the glyphs of every imported code stay in the
+  // subset beside those of new text, and the font is written as a symbolic
+  // font (codes reach glyphs through a (3,0) cmap, the ToUnicode map carries
+  // the characters), so the imported codes keep their glyphs whatever
+  // encoding they came with. False, the font unchanged, when the program
+  // cannot serve them: not embedded, no Unicode cmap, or the space is not
+  // code 32.
+  bool BindImportedCodes(const std::uint16_t (&unicodes)[256], const float* widths, std::uint32_t first,
+                         std::uint32_t last);
+
   // IFont
+  std::uint32_t UnicodeToCode(std::uint32_t unicode) override;
   std::int32_t GetFontFileSubtype() const override {
     return IsCIDFont() ? DRV_FONT::ffsCIDFontType2 : DRV_FONT::ffsNoSubtype;
   }
@@ -39,6 +53,7 @@ class CPDFTrueType : public CPDFFontBase {
   std::uint16_t SubsetGlyph(std::uint16_t glyph);
 
   std::int32_t m_CollectionIndex = 0;
+  bool m_ImportedCodes = false;  // codes are an imported font's (BindImportedCodes)
 };
 
 } // namespace Tarvoni

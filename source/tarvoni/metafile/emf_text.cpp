@@ -19,7 +19,8 @@ namespace {
 
 constexpr std::int32_t kUnicodeCodePage = 39;
 constexpr std::uint32_t taUpdateCP = 1, taRight = 2, taCenter = 6, taBottom = 8, taBaseline = 24;
-constexpr std::uint32_t etoOpaque = 2;
+constexpr std::uint32_t etoOpaque = 2, etoGlyphIndex = 0x10;
+constexpr std::int32_t kGlyphIndexCodePage = 65;
 using DOCDRV::kPi;
 // Characters of one text record; longer runs are damaged records.
 constexpr std::uint32_t kMaxChars = 1u << 20;
@@ -100,8 +101,14 @@ void CEMF::ExtTextOut(CEMFRecordReader& r, bool wide) {
   DOCDRV::CStream encoded(256);
   std::uint32_t length = count, spaces = 0;
   double width = 0;
-  if (font->WriteTextW(encoded, text.data(), length, width, 0, 0, 100, spaces) < 0 || encoded.GetError() < 0)
-    return;
+  // ETO_GLYPH_INDEX: the run holds glyph indexes of the font (print spool
+  // files address their fonts so), which a two-byte font writes as they are.
+  const std::int32_t codePage = font->GetCodePage();
+  const bool glyphIndexes = wide && (options & etoGlyphIndex) && font->HasTwoByteCodes();
+  if (glyphIndexes) font->SelectCodePage(kGlyphIndexCodePage);
+  const std::int32_t written = font->WriteTextW(encoded, text.data(), length, width, 0, 0, 100, spaces);
+  if (glyphIndexes) font->SelectCodePage(codePage);
+  if (written < 0 || encoded.GetError() < 0) return;
   width = std::isfinite(width) ? width : 0;
   const double size = m_DC.FontSize;
   double x = refX, y = refY;

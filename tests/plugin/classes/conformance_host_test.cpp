@@ -1,11 +1,14 @@
 // CheckConformance through the host class: the engine's result reaches the
-// program, and a font that cannot be embedded raises OnFontNotFound with
+// program, and a font that cannot be embedded (an imported font without
+// program; standard fonts become Type 3 fonts) raises OnFontNotFound with
 // the font's name before the conversion is refused.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "document_fixture.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/fonts/imported/imported_font_test_util.h"
 
 namespace conformance_host_test {
 
@@ -32,18 +35,33 @@ class ConformanceHost : public DocumentTest {
                                 700.0, Text("text")));
     ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
   }
+  // Imports a page whose text font has no program.
+  void ImportPageWithUnembeddedFont() {
+    const std::string path = engineobj_test::TmpPath("conformance_host_unembedded.pdf");
+    engineobj_test::WriteFile(path, impfont_test::PageWithFontAndText(
+                                        "<< /Type /Font /Subtype /TrueType /BaseFont /NoSuchFont "
+                                        "/Encoding /WinAnsiEncoding >>",
+                                        "Not embedded"));
+    Object* file = host.NewFolderItem(path);
+    ASSERT_GE(host.Call<std::int32_t>(doc, "OpenImportFile", file, std::int32_t(0),
+                                      static_cast<simhost::String*>(nullptr)),
+              0);
+    host.Unlock(file);
+    ASSERT_GT(host.Call<std::int32_t>(doc, "ImportPDFFile", std::int32_t(2), 1.0, 1.0), 0);
+  }
 };
 
 TEST_F(ConformanceHost, UnembeddableFontRaisesOnFontNotFoundAndIsRefused) {
   gFonts.clear();
   PageWithStandardFont();
+  ImportPageWithUnembeddedFont();
   host.AttachEvent(doc, "OnFontNotFound", reinterpret_cast<void*>(&RecordMissingFont));
   const std::int32_t result = host.Call<std::int32_t>(doc, "CheckConformance", std::int32_t(2), std::int32_t(0x10FFFF));
   host.TakeException();
   ReleaseTexts();
   EXPECT_EQ(static_cast<std::uint32_t>(result), 0xDFFFFECCu);
   ASSERT_EQ(gFonts.size(), 1u);
-  EXPECT_EQ(gFonts[0], "Helvetica");
+  EXPECT_EQ(gFonts[0], "NoSuchFont");
 }
 
 TEST_F(ConformanceHost, UnknownTypeIsRejected) {

@@ -47,6 +47,8 @@ const std::map<std::string, const char*> kKnownDifferences = {
     {"qpdf-inline-images.pdf#2", "numbers written with the engine's precision"},
     {"pdfium-annotation_ink_multiple.pdf#1", "ink annotations get the appearance the engine builds"},
     {"pdfjs-visibility_expressions.pdf#1", "layers with visibility expressions come out differently once converted"},
+    {"qpdf-field-types.pdf#1", "the standard fonts of the field appearances become Type 3 fonts: glyph outlines "
+                               "filled as paths draw slightly bolder than poppler's hinted standard fonts (32 dB)"},
 };
 
 // The source imported and written without conversion.

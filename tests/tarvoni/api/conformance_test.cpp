@@ -14,6 +14,7 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
+#include "tarvoni/fonts/imported/imported_font_test_util.h"
 #include "test_requirements.h"
 
 namespace conformance_test {
@@ -104,12 +105,6 @@ TEST(CheckConformance, RefusedInputsGiveTheirCodes) {
     std::uint32_t Code;
   } kCases[] = {
       {"unknown type", 7, coDefault, {}, 0xF7FFFF16u},
-      {"standard font not embedded", ctPDFA_2b, coDefault,
-       [](Tarvoni::CPDF& p) {
-         p.SetFontA("Helvetica", 0, 12, false, kCp1252);
-         p.WriteTextA(50, 400, "Standard font");
-       },
-       0xDFFFFECCu},
       {"form field", ctPDFA_2b, coDefault & ~coFlattenFormFields,
        [](Tarvoni::CPDF& p) { p.CreateTextField("name", -1, false, 0, 50, 300, 200, 20); }, 0xDFFFFEC0u},
       {"document JavaScript", ctPDFA_2b, 0, [](Tarvoni::CPDF& p) { p.AddJavaScriptA("hello", "app.alert('x');"); },
@@ -152,23 +147,32 @@ TEST(CheckConformance, EdgeCasesOfTheEntry) {
   EXPECT_EQ(pdf.GetPDFVersion(), 4);
   EXPECT_EQ(pdf.CheckConformance(ctPDFA_3b, coDefault | coAllowDeviceSpaces, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(pdf.GetPDFVersion(), 21);
-  // The font-not-found callback hears of the font it cannot embed.
+  // The font-not-found callback hears of a font it cannot embed: an
+  // imported font without program (a standard font becomes a Type 3 font
+  // instead), and the conversion is refused.
+  const std::string source = TmpPath("conformance_unembedded_source.pdf");
+  engineobj_test::WriteFile(source, impfont_test::PageWithFontAndText(
+                                        "<< /Type /Font /Subtype /TrueType /BaseFont /NoSuchFont "
+                                        "/Encoding /WinAnsiEncoding >>",
+                                        "Not embedded"));
   Tarvoni::CPDF other;
   ASSERT_EQ(other.CreateNewPDFA(nullptr), 0);
   DrawPage(other, [](Tarvoni::CPDF& p) {
     p.SetFontA("Courier", 0, 12, false, kCp1252);
     p.WriteTextA(50, 400, "Standard font");
   });
+  ASSERT_GE(other.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(other.ImportPDFFile(2, 1.0, 1.0), 0);
   std::string heard;
   const std::uint32_t code = U(other.CheckConformance(
       ctPDFA_2b, coDefault, &heard, [](const void* data, const void*, const char* name, std::int32_t, std::int32_t,
                                        bool) -> std::int32_t {
-        *static_cast<std::string*>(const_cast<void*>(data)) = name;
+        *static_cast<std::string*>(const_cast<void*>(data)) += name;
         return 0;
       },
       nullptr));
   EXPECT_EQ(code, 0xDFFFFECCu);
-  EXPECT_EQ(heard, "Courier");
+  EXPECT_EQ(heard, "NoSuchFont");
 }
 
 } // namespace conformance_test

@@ -148,4 +148,30 @@ inline std::string Content(const std::string& pdf) {
 constexpr rendered_page::Rgb kWhite{255, 255, 255}, kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0},
     kBlue{0, 0, 255};
 
+// Words of little-endian 16-bit units, padded to whole words.
+inline std::vector<std::uint32_t> Packed16(const std::vector<std::uint16_t>& units) {
+  std::vector<std::uint32_t> out((units.size() + 1) / 2, 0);
+  for (std::size_t i = 0; i < units.size(); ++i) out[i / 2] |= static_cast<std::uint32_t>(units[i]) << (16 * (i % 2));
+  return out;
+}
+
+// A logical font 40 units high named face, selected as object 1.
+inline void SelectLogicalFont(RecordWriter& w, const char* face) {
+  std::vector<std::uint16_t> name(32, 0);
+  for (std::size_t i = 0; face[i] && i < 31; ++i) name[i] = static_cast<std::uint8_t>(face[i]);
+  std::vector<std::uint32_t> p = {1, static_cast<std::uint32_t>(-40), 0, 0, 0, 400, 0, 0};
+  const std::vector<std::uint32_t> packed = Packed16(name);
+  p.insert(p.end(), packed.begin(), packed.end());
+  w.Record(82, p).Record(37, {1});  // EMR_EXTCREATEFONTINDIRECTW, EMR_SELECTOBJECT
+}
+
+// ExtTextOutW of glyph indexes at (x, y), top-left aligned.
+inline void GlyphText(RecordWriter& w, std::int32_t x, std::int32_t y, const std::vector<std::uint16_t>& glyphs) {
+  std::vector<std::uint32_t> p = {0, 0, 0, 0, 1, 0, 0, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                                  static_cast<std::uint32_t>(glyphs.size()), 76, 0x10, 0, 0, 0, 0, 0};
+  const std::vector<std::uint32_t> packed = Packed16(glyphs);
+  p.insert(p.end(), packed.begin(), packed.end());
+  w.Record(84, p);  // EMR_EXTTEXTOUTW
+}
+
 } // namespace emftest

@@ -16,8 +16,7 @@ using namespace emftest;
 namespace {
 
 constexpr int kW = 400, kH = 300;
-constexpr std::uint32_t emrExtCreateFontIndirectW = 82, emrSelectObject = 37, emrExtTextOutW = 84,
-                        emrGdiComment = 70;
+constexpr std::uint32_t emrGdiComment = 70;
 const char kFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // The glyph indexes of text in the font (fontTools reads its cmap).
@@ -28,23 +27,6 @@ std::vector<std::uint16_t> GlyphIds(const std::string& text) {
   std::vector<std::uint16_t> ids;
   for (unsigned id; in >> id;) ids.push_back(static_cast<std::uint16_t>(id));
   return ids;
-}
-
-// Words of little-endian 16-bit units, padded to whole words.
-std::vector<std::uint32_t> Packed16(const std::vector<std::uint16_t>& units) {
-  std::vector<std::uint32_t> out((units.size() + 1) / 2, 0);
-  for (std::size_t i = 0; i < units.size(); ++i) out[i / 2] |= static_cast<std::uint32_t>(units[i]) << (16 * (i % 2));
-  return out;
-}
-
-// A logical font 40 units high named face, selected as object 1.
-void SelectLogicalFont(RecordWriter& w, const char* face) {
-  std::vector<std::uint16_t> name(32, 0);
-  for (std::size_t i = 0; face[i] && i < 31; ++i) name[i] = static_cast<std::uint8_t>(face[i]);
-  std::vector<std::uint32_t> p = {1, static_cast<std::uint32_t>(-40), 0, 0, 0, 400, 0, 0};
-  const std::vector<std::uint32_t> packed = Packed16(name);
-  p.insert(p.end(), packed.begin(), packed.end());
-  w.Record(emrExtCreateFontIndirectW, p).Record(emrSelectObject, {1});
 }
 
 // A "FONT" comment of an engine font holding the file's bytes; files
@@ -62,15 +44,6 @@ void SpoolFont(RecordWriter& w, const Bytes& font, std::uint32_t files = 1) {
   p[0] = static_cast<std::uint32_t>(4 * p.size() - 4);  // data size: all after itself
   p[4] = static_cast<std::uint32_t>(font.size() + 8);   // spool record size
   w.Record(emrGdiComment, p);
-}
-
-// ExtTextOutW of glyph indexes at (x, y), top-left aligned.
-void GlyphText(RecordWriter& w, std::int32_t x, std::int32_t y, const std::vector<std::uint16_t>& glyphs) {
-  std::vector<std::uint32_t> p = {0, 0, 0, 0, 1, 0, 0, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
-                                  static_cast<std::uint32_t>(glyphs.size()), 76, 0x10, 0, 0, 0, 0, 0};
-  const std::vector<std::uint32_t> packed = Packed16(glyphs);
-  p.insert(p.end(), packed.begin(), packed.end());
-  w.Record(emrExtTextOutW, p);
 }
 
 std::string Fonts(const std::string& pdf) { return test_tools::RunTool("pdffonts '" + pdf + "'"); }

@@ -6,10 +6,13 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "emf_test_util.h"
+#include "test_requirements.h"
 
 namespace metafile_spool_test {
 
@@ -43,6 +46,16 @@ class SpoolWriter {
     if ((files.size() * 4) & 7) Words({0});
     // The files follow one another; the record ends on a 4-byte boundary.
     for (const Bytes& f : files) m_Bytes.insert(m_Bytes.end(), f.begin(), f.end());
+    m_Bytes.resize(start + Padded(m_Bytes.size() - start));
+    Put(start + 4, static_cast<std::uint32_t>(m_Bytes.size() - start - 8));
+    return *this;
+  }
+  // A subset font (type 7) or the delta glyphs of one (type 8) with its
+  // two identifiers.
+  SpoolWriter& SubsetFont(std::uint32_t type, const Bytes& program, std::uint32_t id) {
+    const std::size_t start = m_Bytes.size();
+    Words({type, 0, type, static_cast<std::uint32_t>(program.size() + 8), id, 0});
+    m_Bytes.insert(m_Bytes.end(), program.begin(), program.end());
     m_Bytes.resize(start + Padded(m_Bytes.size() - start));
     Put(start + 4, static_cast<std::uint32_t>(m_Bytes.size() - start - 8));
     return *this;
@@ -206,6 +219,70 @@ TEST(MetafileSpool, FontsAreLoadedFromTheContainer) {
   EXPECT_EQ(PageSizes(fontsOnly.pdf).size(), 1u);  // the page the test adds itself
   const SpoolResult pages = Convert("spool-fonts-pages", spool.Get(), 0, 0, 0);
   EXPECT_EQ(pages.result, 1) << pages.error;
+}
+
+// A GDI subset font of Liberation Sans (fontTools renumbers the glyphs of
+// the text and adds the dttf table of their ids in the full font).
+Bytes GdiSubset(const std::string& name, const std::string& text, const std::string& ids = "") {
+  const std::string path = Tmp(name + ".ttf");
+  test_tools::RunTool("/usr/bin/python3 " + std::string(TARVONI_TESTS_DIR) +
+                      "/font/gdi_subset.py make /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf '" +
+                      path + "' '" + text + "' " + ids + " 2>/dev/null");
+  return ReadFile(path);
+}
+
+// The full font's glyph ids of text (fontTools reads its cmap).
+std::vector<std::uint16_t> FullGlyphIds(const std::string& text) {
+  std::istringstream in(test_tools::RunTool(
+      "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f = TTFont('/usr/share/fonts/truetype/liberation/"
+      "LiberationSans-Regular.ttf'); c = f.getBestCmap(); print(*[f.getGlyphID(c[ord(x)]) for x in '" +
+      text + "'])\""));
+  std::vector<std::uint16_t> ids;
+  for (unsigned id; in >> id;) ids.push_back(static_cast<std::uint16_t>(id));
+  return ids;
+}
+
+// A page of glyph-index text in the logical font "Liberation Sans".
+Bytes GlyphPage(const std::string& text) {
+  RecordWriter w(400, 300);
+  SelectLogicalFont(w, "Liberation Sans");
+  GlyphText(w, 50, 50, FullGlyphIds(text));
+  return w.Finish();
+}
+
+// Subset fonts take the full font's glyph numbering, and delta glyphs merge
+// into them: text addressed by the full font's glyph ids reads right on a
+// page before the delta (the first subset's glyphs) and after it (glyphs of
+// both).
+TEST(MetafileSpool, SubsetAndDeltaFontsServeGlyphIndexText) {
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0, "python3-fonttools");
+  const Bytes first = GdiSubset("spool-gdi-first", "Ham"), delta = GdiSubset("spool-gdi-delta", "burg");
+  ASSERT_GT(first.size(), 100u);
+  ASSERT_GT(delta.size(), 100u);
+  SpoolWriter spool;
+  spool.SubsetFont(7, first, 42).Page(GlyphPage("Ham")).SubsetFont(8, delta, 42).Page(GlyphPage("Hamburg"));
+  const SpoolResult s = Convert("spool-gdi", spool.Get(), 0, 0, 0);
+  ASSERT_EQ(s.result, 2) << s.error;
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(s.pdf, &qpdf)) << qpdf;
+  const auto page = [&s](int n) {
+    return test_tools::RunTool("pdftotext -q -f " + std::to_string(n) + " -l " + std::to_string(n) + " '" + s.pdf +
+                               "' -");
+  };
+  EXPECT_NE(page(1).find("Ham"), std::string::npos) << page(1);
+  EXPECT_NE(page(2).find("Hamburg"), std::string::npos) << page(2);
+  // Damaged subsets (decreasing ids, a delta for an unknown font) are
+  // logged or refused, never drawn with wrong glyphs.
+  SpoolWriter bad;
+  bad.SubsetFont(7, GdiSubset("spool-gdi-bad", "Ham", "0,9,8,7"), 1).Page(GlyphPage("Ham"));
+  const SpoolResult b = Convert("spool-gdi-bad", bad.Get(), 0, 0, 0);
+  EXPECT_EQ(b.result, 1) << b.error;
+  int logged = 0;
+  for (const std::string& m : b.log) logged += m == "Invalid GDI subset font!";
+  EXPECT_EQ(logged, 1);
+  SpoolWriter orphan;
+  orphan.SubsetFont(8, delta, 5);
+  EXPECT_LT(Convert("spool-gdi-orphan", orphan.Get(), 0, 0, 0).result, 0);
 }
 
 TEST(MetafileSpool, DamagedContainersFailWithTheSpoolError) {

@@ -13,6 +13,7 @@
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/fonts/pdf_std_font.h"
 #include "tarvoni/images/pdf_image.h"
 #include "tarvoni/interpreter/document/template_resources.h"
 #include "tarvoni/navigation/pdf_embedded_file.h"
@@ -107,8 +108,16 @@ std::int32_t CheckFont(DOCDRV::CBaseResource* resource, TConformanceState& state
     return 0;
   }
   if (state.Options & coNoFontEmbedding) return 0;
+  // A standard font has no program of its own to embed: its glyphs are
+  // written as a Type 3 font drawn from its outlines.
+  if (auto* standard = dynamic_cast<CPDFStdFont*>(font)) {
+    if (!standard->GetDelegateFont() && standard->ConvertToType3() >= 0) return 0;
+  }
   if (state.OnFontNotFound) {
+    // Imported fonts have no PostScript name of a program: their /BaseFont.
     const char* name = font->GetPostScriptName();
+    if (!name || !*name) name = font->GetBaseFontName();
+    if (name && *name == '/') ++name;
     const std::int32_t rc = state.OnFontNotFound(state.UserData, font, name ? name : "",
                                                  static_cast<std::int32_t>(font->GetStyle()), -1, font->IsSymbolic());
     if (rc == -1) return kCanceled;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "font/drv_gdi_subset.h"
 #include "foundation/drv_exception.h"
 #include "image/image_resource.h"
 #include "tarvoni/api/cpdf.h"
@@ -113,8 +114,14 @@ class CPDF::CEMFSpool {
   bool m_Flush = false;
   std::uint32_t m_Unknown = 0;
   std::int32_t m_Pages = 0, m_Fonts = 0;
-  // Subset fonts by their two spool identifiers, in loading order.
-  std::vector<std::pair<std::pair<std::uint32_t, std::uint32_t>, std::int32_t>> m_SubsetFonts;
+  // Subset fonts by their two spool identifiers, in loading order, with
+  // the program each was loaded from (delta glyphs merge into it).
+  struct TSubsetFont {
+    std::pair<std::uint32_t, std::uint32_t> Ids;
+    std::int32_t Handle;
+    std::vector<std::uint8_t> Program;
+  };
+  std::vector<TSubsetFont> m_SubsetFonts;
 
 };
 
@@ -215,27 +222,56 @@ void CPDF::CEMFSpool::SubsetFont(std::uint64_t header, std::uint32_t expectedTyp
   // The data size counts the two identifiers.
   const std::uint32_t length = size > 8 ? size - 8 : 0;
   Need(header + 16, length);
+  const std::uint8_t* data = m_Data + header + 16;
   if (type == 7) {
     if (length == 0) return;
-    const std::int32_t handle = m_PDF.LoadFont(m_Data + header + 16, length, 0, 10.0, true, DRV_FONT::fcpGlyphIndexes);
+    // A GDI subset font numbers its glyphs from 0; the text that uses it
+    // gives the full font's glyph ids, which the expanded program has.
+    std::vector<std::uint8_t> program;
+    try {
+      if (DRV_FONT::IsGdiSubset(data, length)) program = DRV_FONT::ExpandGdiSubset(data, length);
+      else program.assign(data, data + length);
+    } catch (const DOCDRV::CDrvException& e) {
+      if (e.Code() == DOCDRV::E_OUT_OF_MEMORY) throw;
+      m_PDF.m_ErrLog.AddMessage(nullptr, 0, "Invalid GDI subset font!", -1, -1);
+      return;
+    }
+    const std::int32_t handle = m_PDF.LoadFont(program.data(), static_cast<std::uint32_t>(program.size()), 0, 10.0,
+                                               true, DRV_FONT::fcpGlyphIndexes);
     // A document freed by an aborting error ends the conversion.
     if (!m_PDF.m_OutStream) throw TSpoolFailure{m_PDF.m_LastError};
     if (handle < 0) return;
-    m_SubsetFonts.push_back({ids, handle});
+    m_SubsetFonts.push_back({ids, handle, std::move(program)});
     ++m_Fonts;
     return;
   }
   // The font the delta glyphs belong to, looked for from both ends of the
   // list inwards.
-  bool found = false;
-  for (std::size_t i = 0, j = m_SubsetFonts.size(); i < j && !found; ++i) {
+  TSubsetFont* font = nullptr;
+  for (std::size_t i = 0, j = m_SubsetFonts.size(); i < j && !font; ++i) {
     --j;
-    found = m_SubsetFonts[i].first == ids || m_SubsetFonts[j].first == ids;
+    if (m_SubsetFonts[i].Ids == ids) font = &m_SubsetFonts[i];
+    else if (m_SubsetFonts[j].Ids == ids) font = &m_SubsetFonts[j];
   }
-  if (!found) throw TSpoolFailure{kNoSpoolFile};
-  // The font engine cannot add glyphs to a loaded font: the delta is noted
-  // and its glyphs stay missing.
-  m_PDF.m_ErrLog.AddMessage(nullptr, 0, "Delta glyphs of a subset font are not merged!", -1, -1);
+  if (!font) throw TSpoolFailure{kNoSpoolFile};
+  // The merged program becomes a font of its own that the text after this
+  // record finds by name; text written before keeps the earlier font.
+  std::vector<std::uint8_t> merged;
+  try {
+    merged = DRV_FONT::MergeGdiSubset(font->Program.data(), font->Program.size(), data, length);
+  } catch (const DOCDRV::CDrvException& e) {
+    if (e.Code() == DOCDRV::E_OUT_OF_MEMORY) throw;
+    m_PDF.m_ErrLog.AddMessage(nullptr, 0, "Invalid GDI subset font!", -1, -1);
+    return;
+  }
+  const std::int32_t handle = m_PDF.LoadFont(merged.data(), static_cast<std::uint32_t>(merged.size()), 0, 10.0, true,
+                                             DRV_FONT::fcpGlyphIndexes);
+  if (!m_PDF.m_OutStream) throw TSpoolFailure{m_PDF.m_LastError};
+  if (handle < 0) return;
+  if (DRV_FONT::IFont* earlier = m_PDF.FontManager().FontAt(font->Handle)) earlier->SetExcludedFromReuse();
+  font->Handle = handle;
+  font->Program = std::move(merged);
+  ++m_Fonts;
 }
 
 void CPDF::CEMFSpool::PageMetafile(std::uint64_t p) {

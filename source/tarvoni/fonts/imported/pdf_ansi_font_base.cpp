@@ -198,6 +198,11 @@ std::uint32_t CPDFAnsiFontBase::CodeToUnicodeValues(std::uint8_t code, std::uint
   return 1;
 }
 
+std::uint32_t CPDFAnsiFontBase::TextOfCode(std::uint8_t code, std::uint16_t* units) {
+  if (m_ToUnicode && EnsureMaps() < 0) return 0;
+  return CodeToUnicodeValues(code, units);
+}
+
 std::int32_t CPDFAnsiFontBase::GetCharWidth(const std::uint8_t* code, std::uint32_t length, std::uint32_t flags,
                                            std::uint32_t& width) {
   if (!code || length == 0) return -1;

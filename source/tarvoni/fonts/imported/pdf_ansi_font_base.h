@@ -67,6 +67,9 @@ class CPDFAnsiFontBase : public DRV_FONT::IFont {
   float DefaultCodeWidth() const noexcept { return m_DefaultCodeWidth; }
   const TToUnicodeMaps& UnicodeMaps() const noexcept { return m_Maps; }
   bool HasToUnicode() const noexcept { return m_ToUnicode != nullptr; }
+  // The Unicode values of one code as text extraction reads them (units
+  // holds 32 values); 0 when the ToUnicode map cannot be loaded.
+  std::uint32_t TextOfCode(std::uint8_t code, std::uint16_t* units);
   // The standard font that stands in for a font without program (-1: none).
   std::int32_t SubstituteIndex() const noexcept { return m_SubstituteIndex; }
   void SetSubstituteIndex(std::int32_t index) noexcept { m_SubstituteIndex = index; }

@@ -13,6 +13,10 @@ class CBaseObject;
 class CStream;
 } // namespace DOCDRV
 
+namespace DRV_FONT {
+class IFont;
+}
+
 namespace Tarvoni {
 
 class IObjectWriter;
@@ -23,6 +27,10 @@ class CImportedFontCopy {
   // state start afresh, since a new document numbers anew.
   void Bind(DOCDRV::CBaseObject& font, DOCDRV::CBaseObject* copy) noexcept;
   DOCDRV::CBaseObject* Copy() const noexcept { return m_Copy; }
+  // A font of the document that took the imported font's glyphs and codes
+  // over (new text merged into it): once it is in use it is numbered and
+  // written in the copy's place, so the pages name one font.
+  void SetReplacement(DRV_FONT::IFont* font) noexcept { m_Replacement = font; }
   // Numbers the copy (and what it refers to) and gives the font the copy's
   // number; returns the running number.
   std::int32_t Number(DOCDRV::CBaseObject& font, std::int32_t next, bool mark, bool numberPass);
@@ -30,7 +38,10 @@ class CImportedFontCopy {
   void Write(DOCDRV::CBaseObject& font, IObjectWriter& pdf, DOCDRV::CStream& out);
 
  private:
+  bool Replaced() const noexcept;
+
   DOCDRV::CBaseObject* m_Copy = nullptr;  // belongs to the document
+  DRV_FONT::IFont* m_Replacement = nullptr;  // belongs to the document's font list
 };
 
 } // namespace Tarvoni

@@ -53,6 +53,21 @@ inline std::string PageWithFont(const std::string& font, const std::vector<std::
   return BuildPdf(bodies);
 }
 
+// One page that shows a line of text in the font of object 4 (/F1); the
+// page content is object 5, further objects follow from number 6 on.
+inline std::string PageWithFontAndText(const std::string& font, const std::string& text,
+                                       const std::vector<std::string>& more = {}) {
+  std::vector<std::string> bodies = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 100] >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Resources << /Font << /F1 4 0 R >> >> >>",
+      font,
+      Stream("", "BT /F1 12 Tf 10 50 Td (" + text + ") Tj ET"),
+  };
+  bodies.insert(bodies.end(), more.begin(), more.end());
+  return BuildPdf(bodies);
+}
+
 inline const char* kPopplerCMaps = "/usr/share/poppler/cMap";
 
 // An engine, an import file over a buffer and the font importer.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,13 +47,35 @@ std::vector<std::string> FontRows(const std::string& path) {
   return rows;
 }
 
+// The qpdf-clean files of the valid corpus, as the reader's corpus table
+// records them.
+std::vector<std::string> CleanValidFiles() {
+  std::vector<std::string> files;
+  std::istringstream in(engineobj_test::ReadFile(std::string(TARVONI_TESTS_DIR) + "/tarvoni/reader/corpus_expectations.tsv"));
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::string prefix = "pdf/valid/";
+    const std::size_t tab = line.find('\t');
+    if (line.rfind(prefix, 0) != 0 || tab == std::string::npos || line.compare(tab + 1, 6, "clean\t") != 0) continue;
+    files.push_back(line.substr(prefix.size(), tab - prefix.size()));
+  }
+  return files;
+}
+
+// Files whose pdffonts rows differ for reasons outside the fonts.
+const std::map<std::string, const char*> kKnownFontRowDifferences = {
+    {"pdfjs-asciihexdecode.pdf", "the font dictionary is a direct object, listed without an object number; the "
+                                 "import writes it as an object of its own"},
+    {"qpdf-field-types.pdf", "form fields get the appearances the engine builds, which use standard fonts"},
+};
+
+// Every qpdf-clean file of the corpus, imported whole, keeps its fonts as
+// pdffonts lists them and its text as pdftotext extracts it.
 TEST(ImportedPageFonts, PdffontsFlagsAndTextAreKept) {
-  const char* files[] = {
-      "pdfium-hello_world.pdf",      "pdfjs-90ms_rksj_h_sample.pdf", "pdfjs-noembed-identity.pdf",
-      "pdfjs-text_clip_cff_cid.pdf", "pdfjs-simpletype3font.pdf",    "pdfminer-issue-886-xref-stream-widths.pdf",
-      "pdfminer-matplotlib.pdf",     "pdfium-vertical_text.pdf",     "qpdf-minimal.pdf",
-  };
-  for (const char* name : files) {
+  const std::vector<std::string> files = CleanValidFiles();
+  NEED_CORPUS(!files.empty());
+  for (const std::string& file : files) {
+    const char* name = file.c_str();
     const std::string source = CorpusPath(name);
     NEED_CORPUS(Exists(source));
     IPDF* pdf = NewPDF();
@@ -65,7 +88,7 @@ TEST(ImportedPageFonts, PdffontsFlagsAndTextAreKept) {
     DeletePDF(pdf);
     std::string report;
     EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << name << "\n" << report;
-    EXPECT_EQ(FontRows(out), FontRows(source)) << name;
+    if (!kKnownFontRowDifferences.count(file)) EXPECT_EQ(FontRows(out), FontRows(source)) << name;
     const auto text = [](const std::string& path) {
       return test_tools::RunTool("(pdftotext -raw -enc UTF-8 '" + path + "' - 2>/dev/null)");
     };

@@ -1,7 +1,9 @@
 // New text written with a font of an imported page: the font is asked for
-// by its name, writes with the imported program as a new embedded subset
-// with a ToUnicode map, and poppler reads, lists and draws it. A font whose
-// program cannot serve is logged and another font takes the text.
+// by its name and writes with the imported program. A simple TrueType font
+// takes the new text into itself (one font for the imported page and the
+// new text); other fonts write a new embedded subset with a ToUnicode map.
+// Poppler reads, lists and draws both. A font whose program cannot serve is
+// logged and another font takes the text.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -62,27 +64,48 @@ int DarkPixels(const std::string& pdf, int page, double x0, double y0, double x1
   return dark;
 }
 
+// The first page of two files reads and draws the same in poppler.
+void ExpectSameFirstPage(const std::string& want, const std::string& got, const std::string& label) {
+  const auto firstPageText = [](const std::string& pdf) {
+    return test_tools::RunTool("(pdftotext -f 1 -l 1 -enc UTF-8 '" + pdf + "' - 2>/dev/null)");
+  };
+  EXPECT_EQ(firstPageText(got), firstPageText(want)) << label;
+  const auto firstPage = [](const std::string& pdf) {
+    test_tools::RunTool("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + pdf + "' '" + pdf + ".first'");
+    return rendered_page::ReadPPM(pdf + ".first.ppm");
+  };
+  const rendered_page::Raster was = firstPage(want), now = firstPage(got);
+  ASSERT_FALSE(was.data.empty()) << label;
+  EXPECT_EQ(rendered_page::DifferentPixels(was, now, 8), 0) << label;
+}
+
 struct Case {
   const char* file;
   const char* font;  // the name new text asks for
   std::int32_t codePage;
   const char* text;  // characters the imported subset holds
+  bool merged;       // the new text goes into the imported font
 };
 
 // Imports the first page, then writes the text on a second page with the
-// imported font; the written file's path.
-std::string WriteWithImportedFont(const Case& c, std::int32_t& setFont) {
-  const std::string out = engineobj_test::TmpPath(std::string("new_text_") + c.font + ".pdf");
+// imported font (with no text, only the page is imported); the written
+// file's path.
+std::string WriteWithImportedFont(const Case& c, std::int32_t& setFont, const std::string& source = "",
+                                  bool text = true) {
+  const std::string out =
+      engineobj_test::TmpPath(std::string("new_text_") + c.font + (text ? "" : "_import_only") + ".pdf");
   IPDF* pdf = NewPDF();
   EXPECT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
-  EXPECT_EQ(OpenImportFileA(pdf, CorpusPath(c.file).c_str(), 0, nullptr), 0);
+  EXPECT_EQ(OpenImportFileA(pdf, (source.empty() ? CorpusPath(c.file) : source).c_str(), 0, nullptr), 0);
   EXPECT_EQ(Append(pdf), 1);
   EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
   EXPECT_EQ(EndPage(pdf), 1);
   EXPECT_EQ(Append(pdf), 1);
-  setFont = SetFontA(pdf, c.font, 0, 24, true, c.codePage);
-  if (setFont >= 0) {
-    EXPECT_EQ(WriteTextA(pdf, 50, 500, c.text), 1);
+  if (text) {
+    setFont = SetFontA(pdf, c.font, 0, 24, true, c.codePage);
+    if (setFont >= 0) {
+      EXPECT_EQ(WriteTextA(pdf, 50, 500, c.text), 1);
+    }
   }
   EXPECT_EQ(EndPage(pdf), 1);
   EXPECT_EQ(CloseFile(pdf), 1);
@@ -97,10 +120,11 @@ std::string WriteWithImportedFont(const Case& c, std::int32_t& setFont) {
 // ToUnicode map and draws.
 TEST(NewTextWithImportedFont, WritesWithTheImportedProgram) {
   const Case cases[] = {
-      {"pdfjs-visibility_expressions.pdf", "FranklinGothic-Heavy", cp1252, "not B and A"},
-      {"pdfminer-issue-886-xref-stream-widths.pdf", "Liberation-Serif", cp1252, "Hole"},
-      {"pdfminer-issue-886-xref-stream-widths.pdf", "Liberation-Serif", cpUnicode, "Hello"},
-      {"pdfium-annotation_ink_multiple.pdf", "ArialMT", cp1252, "Tank in a shoe"},
+      {"pdfjs-visibility_expressions.pdf", "FranklinGothic-Heavy", cp1252, "not B and A", true},
+      {"pdfjs-visibility_expressions.pdf", "FranklinGothic-Heavy", cpUnicode, "A and B", true},
+      {"pdfminer-issue-886-xref-stream-widths.pdf", "Liberation-Serif", cp1252, "Hole", false},
+      {"pdfminer-issue-886-xref-stream-widths.pdf", "Liberation-Serif", cpUnicode, "Hello", false},
+      {"pdfium-annotation_ink_multiple.pdf", "ArialMT", cp1252, "Tank in a shoe", false},
   };
   for (const Case& c : cases) {
     NEED_CORPUS(engineobj_test::FileExists(CorpusPath(c.file)));
@@ -111,10 +135,23 @@ TEST(NewTextWithImportedFont, WritesWithTheImportedProgram) {
     EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << c.file << "\n" << report;
     const std::string text = test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
     EXPECT_NE(text.find(c.text), std::string::npos) << c.file << ": " << text;
-    // The imported page keeps its own font; the new text has one more, an
-    // embedded subset (with a ToUnicode map for Unicode text).
     const std::vector<FontRow> source = PdfFonts(CorpusPath(c.file));
     const std::vector<FontRow> written = PdfFonts(out);
+    // The text is drawn: ink in the band of the baseline at 500.
+    EXPECT_GT(DarkPixels(out, 2, 40, 490, 400, 530), 60) << c.file;
+    if (c.merged) {
+      // One font serves both pages: as many fonts as the source has, each
+      // an embedded subset with a ToUnicode map; the imported page reads
+      // and looks as when it is imported alone.
+      ASSERT_EQ(written.size(), source.size()) << c.file;
+      for (const FontRow& row : written) EXPECT_TRUE(row.embedded && row.subset && row.unicode) << row.name;
+      std::int32_t none = 0;
+      const std::string alone = WriteWithImportedFont(c, none, "", false);
+      ExpectSameFirstPage(alone, out, c.file);
+      continue;
+    }
+    // The imported page keeps its own font; the new text has one more, an
+    // embedded subset (with a ToUnicode map for Unicode text).
     ASSERT_EQ(written.size(), source.size() + 1) << c.file;
     std::vector<FontRow> added;
     for (const FontRow& row : written) {
@@ -128,16 +165,61 @@ TEST(NewTextWithImportedFont, WritesWithTheImportedProgram) {
     if (c.codePage == cpUnicode) {
       EXPECT_TRUE(added[0].unicode) << c.file;
     }
-    // The text is drawn: ink in the band of the baseline at 500.
-    EXPECT_GT(DarkPixels(out, 2, 40, 490, 400, 530), 60) << c.file;
   }
+}
+
+// A simple TrueType font whose program holds more glyphs than its codes
+// show: new text adds codes beyond /LastChar, their widths and their
+// glyphs to the one font; the imported page keeps its look and text.
+TEST(NewTextWithImportedFont, NewCodesAreMergedIntoTheImportedFont) {
+  const std::string program = engineobj_test::ReadFile("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+  ASSERT_INSTALLED(!program.empty(), "fonts-liberation");
+  const std::string source = engineobj_test::TmpPath("merge_source.pdf");
+  // Codes 33 to 64 are not used by the page: width 0, as producers write.
+  std::string unusedCodes;
+  for (int code = 33; code < 65; ++code) unusedCodes += " 0";
+  engineobj_test::WriteFile(
+      source, impfont_test::PageWithFontAndText(
+                  "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+LiberationSans /FirstChar 32 /LastChar 70 "
+                  "/Widths [278" + unusedCodes + " 667 667 722 722 667 611] /Encoding /WinAnsiEncoding "
+                  "/FontDescriptor 6 0 R >>",
+                  "ABCDEF FACADE",
+                  {"<< /Type /FontDescriptor /FontName /ABCDEF+LiberationSans /Flags 32 /FontBBox [-203 -303 1050 910] "
+                   "/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 688 /StemV 80 /FontFile2 7 0 R >>",
+                   impfont_test::Stream("/Length1 " + std::to_string(program.size()), program)}));
+  const Case c{"", "LiberationSans", cp1252, "Hello, Kemal: 42 (ok)", true};
+  std::int32_t handle = -1;
+  const std::string out = WriteWithImportedFont(c, handle, source);
+  ASSERT_GE(handle, 0);
+  std::string report;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+  const std::vector<FontRow> written = PdfFonts(out);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_TRUE(written[0].embedded && written[0].subset && written[0].unicode) << written[0].name;
+  const std::string text = test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
+  EXPECT_NE(text.find(c.text), std::string::npos) << text;
+  // The new codes carry their widths: the words spread over the line (21
+  // characters of about half an em at 24 pt), drawn with ink.
+  const std::string boxes = test_tools::RunTool("(pdftotext -bbox -f 2 -l 2 '" + out + "' - 2>/dev/null)");
+  const auto number = [&boxes](const std::string& key, std::size_t from) {
+    const std::size_t at = boxes.find(key + "=\"", from);
+    return at == std::string::npos ? -1.0 : std::stod(boxes.substr(at + key.size() + 2));
+  };
+  const std::size_t first = boxes.find("<word"), last = boxes.rfind("<word");
+  ASSERT_NE(first, std::string::npos) << boxes;
+  const double lineWidth = number("xMax", last) - number("xMin", first);
+  EXPECT_GT(lineWidth, 180.0) << boxes;
+  EXPECT_LT(lineWidth, 320.0) << boxes;
+  EXPECT_GT(DarkPixels(out, 2, 40, 490, 400, 530), 200);
+  std::int32_t none = 0;
+  ExpectSameFirstPage(WriteWithImportedFont(c, none, source, false), out, "merge");
 }
 
 // A font whose program is bare CFF data gives no font for new text: the
 // search goes on and, with nothing else of that name, fails as for any
 // unknown font.
 TEST(NewTextWithImportedFont, BareCFFProgramFallsThroughToTheSearch) {
-  const Case c{"pdfjs-text_clip_cff_cid.pdf", "Reitam-Identity-H", cp1252, "x"};
+  const Case c{"pdfjs-text_clip_cff_cid.pdf", "Reitam-Identity-H", cp1252, "x", false};
   NEED_CORPUS(engineobj_test::FileExists(CorpusPath(c.file)));
   std::int32_t handle = 0;
   const std::string out = WriteWithImportedFont(c, handle);

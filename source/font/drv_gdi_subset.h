@@ -1,0 +1,41 @@
+#pragma once
+
+// GDI subset fonts: TrueType programs that print spoolers embed with only
+// the glyphs a job uses, renumbered from 0, and a `dttf` table that gives
+// each glyph's index in the full font. A first program is expanded to the
+// full font's glyph numbering (the glyphs it lacks stay empty), and the
+// delta programs that follow in the spool file are merged into it, so that
+// text addressed by glyph index reaches the right glyphs of one program.
+// Both operations build a new, complete TrueType program (long loca, one
+// long hmtx entry per glyph, a format 4 cmap) that the ordinary reader
+// opens.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "foundation/drv_exception.h"
+
+namespace DRV_FONT {
+
+// "Invalid GDI subset font!"
+constexpr std::int32_t E_INVALID_GDI_SUBSET = DOCDRV::MakeErrCode(DOCDRV::E_FONT_ERROR, 456);
+
+// Whether an sfnt program carries a `dttf` table (bounds-checked; false for
+// anything that is not an sfnt).
+bool IsGdiSubset(const std::uint8_t* data, std::size_t size) noexcept;
+
+// The subset program with the full font's glyph numbering. Throws
+// E_INVALID_GDI_SUBSET for a `dttf` table shorter than numGlyphs * 2 + 18
+// bytes or with decreasing glyph ids, the reader's codes for damaged tables.
+std::vector<std::uint8_t> ExpandGdiSubset(const std::uint8_t* data, std::size_t size);
+
+// An expanded program with the glyphs, cmap entries and maxp maxima of a
+// further subset program of the same font: its glyphs take the places its
+// `dttf` gives (replacing what was there), the glyph count grows to its
+// largest id + 1 when that is beyond the expanded one's. Both cmaps must be
+// format 4 tables (else E_INVALID_GDI_SUBSET).
+std::vector<std::uint8_t> MergeGdiSubset(const std::uint8_t* expanded, std::size_t expandedSize,
+                                         const std::uint8_t* delta, std::size_t deltaSize);
+
+} // namespace DRV_FONT

@@ -1,0 +1,131 @@
+// GDI subset fonts made with fontTools from Liberation Sans (glyphs
+// renumbered from 0, a dttf table of their ids in the full font): expanded
+// to the full font's numbering and merged with further subsets, checked
+// with fontTools glyph by glyph; damaged dttf tables and cmaps give the
+// "Invalid GDI subset font!" code.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "font/drv_gdi_subset.h"
+#include "font_test_util.h"
+#include "run_tool.h"
+#include "test_requirements.h"
+
+namespace gdi_subset_test {
+
+namespace {
+
+using namespace DRV_FONT;
+
+const char kLiberation[] = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+
+std::string Tmp(const std::string& name) { return std::string(TARVONI_TEST_TMP) + "/" + name; }
+
+// A GDI subset of the characters of text (dttf: explicit ids instead of the
+// real ones); its bytes.
+std::vector<std::uint8_t> MakeSubset(const std::string& name, const std::string& text, const std::string& dttf = "") {
+  const std::string path = Tmp(name);
+  test_tools::RunTool("/usr/bin/python3 " + fonttest::TestDir() + "/gdi_subset.py make " + kLiberation + " '" + path +
+                      "' '" + text + "' " + dttf + " 2>/dev/null");
+  return fonttest::ReadFile(path);
+}
+
+// fontTools' verdict on an expanded program: "glyphs N" and the problems.
+std::string Check(const std::vector<std::uint8_t>& program, const std::string& name, const std::string& text) {
+  const std::string path = Tmp(name);
+  EXPECT_TRUE(fonttest::WriteFile(path, program.data(), program.size()));
+  return test_tools::RunTool("/usr/bin/python3 " + fonttest::TestDir() + "/gdi_subset.py check " + kLiberation + " '" +
+                             path + "' '" + text + "' 2>&1");
+}
+
+std::int32_t CodeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const DOCDRV::CDrvException& e) {
+    return e.Code();
+  }
+  return 0;
+}
+
+class GdiSubset : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_INSTALLED(fonttest::HaveFontTools(), "python3-fonttools");
+    ASSERT_INSTALLED(fonttest::FileExists(kLiberation), "fonts-liberation");
+  }
+};
+
+} // namespace
+
+TEST_F(GdiSubset, ExpandsToTheFullFontsNumbering) {
+  const std::vector<std::uint8_t> subset = MakeSubset("gdi_hamburg.ttf", "Hamburg");
+  ASSERT_TRUE(IsGdiSubset(subset.data(), subset.size()));
+  const std::vector<std::uint8_t> expanded = ExpandGdiSubset(subset.data(), subset.size());
+  EXPECT_FALSE(IsGdiSubset(expanded.data(), expanded.size()));
+  const std::string verdict = Check(expanded, "gdi_hamburg_expanded.ttf", "Hamburg");
+  // The largest id is that of "u" in the full font.
+  EXPECT_EQ(verdict, "glyphs 89\n") << verdict;
+}
+
+// Ids 0, 3, 3, 7: eight glyphs, glyph 3 is the third subset glyph (the
+// later of two with one id wins), 1, 2, 4, 5 and 6 are empty.
+TEST_F(GdiSubset, RepeatedIdsKeepTheLaterGlyph) {
+  const std::vector<std::uint8_t> subset = MakeSubset("gdi_0337.ttf", "ABC", "0,3,3,7");
+  const std::vector<std::uint8_t> expanded = ExpandGdiSubset(subset.data(), subset.size());
+  const std::string path = Tmp("gdi_0337_expanded.ttf");
+  ASSERT_TRUE(fonttest::WriteFile(path, expanded.data(), expanded.size()));
+  const std::string out = test_tools::RunTool(
+      "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f = TTFont('" + path + "'); s = TTFont('" +
+      Tmp("gdi_0337.ttf") + "'); g = f['glyf']; o = f.getGlyphOrder(); so = s.getGlyphOrder(); "
+      "print(len(o), [g[o[i]].numberOfContours for i in (1, 2, 4, 5, 6)], "
+      "list(g[o[3]].getCoordinates(g)[0]) == list(s['glyf'][so[2]].getCoordinates(s['glyf'])[0]))\"");
+  EXPECT_EQ(out, "8 [0, 0, 0, 0, 0] True\n");
+}
+
+TEST_F(GdiSubset, MergesFurtherSubsets) {
+  const std::vector<std::uint8_t> first = MakeSubset("gdi_first.ttf", "Ham");
+  const std::vector<std::uint8_t> delta = MakeSubset("gdi_delta.ttf", "burger Zoo");
+  const std::vector<std::uint8_t> expanded = ExpandGdiSubset(first.data(), first.size());
+  const std::vector<std::uint8_t> merged = MergeGdiSubset(expanded.data(), expanded.size(), delta.data(), delta.size());
+  // "u" of the delta lies beyond the first subset's glyphs: the count
+  // grows to its id + 1.
+  const std::string verdict = Check(merged, "gdi_merged.ttf", "Hamburger Zoo");
+  EXPECT_EQ(verdict, "glyphs 89\n") << verdict;
+  // Merging the same delta again changes nothing.
+  EXPECT_EQ(MergeGdiSubset(merged.data(), merged.size(), delta.data(), delta.size()), merged);
+}
+
+TEST_F(GdiSubset, DamagedProgramsGiveTheirCodes) {
+  const std::vector<std::uint8_t> decreasing = MakeSubset("gdi_decreasing.ttf", "ABC", "0,5,4,7");
+  EXPECT_EQ(CodeOf([&] { ExpandGdiSubset(decreasing.data(), decreasing.size()); }), E_INVALID_GDI_SUBSET);
+  // A dttf table one id short.
+  std::vector<std::uint8_t> shortTable = MakeSubset("gdi_short.ttf", "ABC", "0,1,2");
+  EXPECT_EQ(CodeOf([&] { ExpandGdiSubset(shortTable.data(), shortTable.size()); }), E_INVALID_GDI_SUBSET);
+  // No dttf table: not a GDI subset.
+  const std::vector<std::uint8_t> whole = fonttest::ReadFile(kLiberation);
+  EXPECT_EQ(CodeOf([&] { ExpandGdiSubset(whole.data(), whole.size()); }), E_INVALID_GDI_SUBSET);
+  // A delta without a format 4 cmap cannot be merged.
+  const std::vector<std::uint8_t> first = MakeSubset("gdi_cmap_first.ttf", "AB");
+  std::vector<std::uint8_t> delta = MakeSubset("gdi_cmap_delta.ttf", "CD");
+  const long cmap = fonttest::FindTable(delta, "cmap");
+  ASSERT_GT(cmap, 0);
+  delta[static_cast<std::size_t>(cmap) + 2] = 0;  // no subtables
+  delta[static_cast<std::size_t>(cmap) + 3] = 0;
+  const std::vector<std::uint8_t> expanded = ExpandGdiSubset(first.data(), first.size());
+  EXPECT_EQ(CodeOf([&] { MergeGdiSubset(expanded.data(), expanded.size(), delta.data(), delta.size()); }),
+            E_INVALID_GDI_SUBSET);
+  // Cut programs and a table directory pointing past the end: errors, no
+  // crash, for every length.
+  const std::vector<std::uint8_t> good = MakeSubset("gdi_cut.ttf", "Cut");
+  for (std::size_t n = 0; n < good.size(); n += 97) {
+    const std::vector<std::uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n));
+    EXPECT_LT(CodeOf([&] { ExpandGdiSubset(cut.data(), cut.size()); }), 0) << n;
+  }
+}
+
+} // namespace gdi_subset_test

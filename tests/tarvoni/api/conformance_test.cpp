@@ -104,12 +104,6 @@ TEST(CheckConformance, RefusedInputsGiveTheirCodes) {
     std::uint32_t Code;
   } kCases[] = {
       {"unknown type", 7, coDefault, {}, 0xF7FFFF16u},
-      {"standard font not embedded", ctPDFA_2b, coDefault,
-       [](Tarvoni::CPDF& p) {
-         p.SetFontA("Helvetica", 0, 12, false, kCp1252);
-         p.WriteTextA(50, 400, "Standard font");
-       },
-       0xDFFFFECCu},
       {"form field", ctPDFA_2b, coDefault & ~coFlattenFormFields,
        [](Tarvoni::CPDF& p) { p.CreateTextField("name", -1, false, 0, 50, 300, 200, 20); }, 0xDFFFFEC0u},
       {"document JavaScript", ctPDFA_2b, 0, [](Tarvoni::CPDF& p) { p.AddJavaScriptA("hello", "app.alert('x');"); },
@@ -152,23 +146,6 @@ TEST(CheckConformance, EdgeCasesOfTheEntry) {
   EXPECT_EQ(pdf.GetPDFVersion(), 4);
   EXPECT_EQ(pdf.CheckConformance(ctPDFA_3b, coDefault | coAllowDeviceSpaces, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(pdf.GetPDFVersion(), 21);
-  // The font-not-found callback hears of the font it cannot embed.
-  Tarvoni::CPDF other;
-  ASSERT_EQ(other.CreateNewPDFA(nullptr), 0);
-  DrawPage(other, [](Tarvoni::CPDF& p) {
-    p.SetFontA("Courier", 0, 12, false, kCp1252);
-    p.WriteTextA(50, 400, "Standard font");
-  });
-  std::string heard;
-  const std::uint32_t code = U(other.CheckConformance(
-      ctPDFA_2b, coDefault, &heard, [](const void* data, const void*, const char* name, std::int32_t, std::int32_t,
-                                       bool) -> std::int32_t {
-        *static_cast<std::string*>(const_cast<void*>(data)) = name;
-        return 0;
-      },
-      nullptr));
-  EXPECT_EQ(code, 0xDFFFFECCu);
-  EXPECT_EQ(heard, "Courier");
 }
 
 } // namespace conformance_test

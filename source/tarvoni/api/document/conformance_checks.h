@@ -6,12 +6,14 @@
 // for the choice of the output intent.
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "tarvoni/api/pdf_callbacks.h"
 
 namespace Tarvoni {
 
+class CPDF;
 class CPDFResources;
 class CPDFTemplate;
 class IPDFFileSpec;
@@ -75,6 +77,8 @@ constexpr std::int32_t kNonEmbeddedFont = Code(0xDFFFFECC);
 constexpr std::int32_t kNonEmbeddedCIDFont = Code(0xDFFFFEBE);
 constexpr std::int32_t kCanceled = Code(0xFDFFFF28);
 constexpr std::int32_t kEncryptedConformance = Code(0xDFFFFEDF);
+constexpr std::int32_t kUnsupportedICCVersion = Code(0xDFFFFEB9);
+constexpr std::int32_t kConformanceUnknown = Code(0xDFFFFF97);
 
 // Option bit of the content writer: paths ended by n are dropped.
 constexpr std::uint32_t kWriterDeleteInvPaths = 0x40;
@@ -90,6 +94,10 @@ struct TConformanceState {
   std::int32_t PostScriptXObjects = 0;
   const void* UserData = nullptr;
   TOnFontNotFoundProc OnFontNotFound = nullptr;
+  TOnReplaceICCProfile OnReplaceICCProfile = nullptr;
+  CPDF* PDF = nullptr;
+  // Fonts that passed the font rules: each is checked once.
+  std::set<const void*> FontsDone;
 };
 
 // The PDF version a successful run leaves set.

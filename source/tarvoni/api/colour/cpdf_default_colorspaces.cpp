@@ -40,9 +40,6 @@ bool SetName(IPDFColorSpace& space, const char* name) {
 
 std::int32_t CPDF::DefaultSpaceFromProfile(void* profile, const char* name, std::int32_t slot, IPDFColorSpace*& out) {
   if (!profile) return EngineErr::kOutOfMemory;
-  // Written as a version 2 profile: PDF/A-1 and PDF/X allow no newer one,
-  // and every reader knows it.
-  cmsSetProfileVersion(profile, 2.1);
   cmsUInt32Number size = 0;
   const bool sized = cmsSaveProfileToMem(profile, nullptr, &size) && size > 0;
   std::unique_ptr<std::uint8_t, decltype(&std::free)> bytes(

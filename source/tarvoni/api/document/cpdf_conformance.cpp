@@ -21,6 +21,7 @@
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
 #include "tarvoni/document/pdf_output_intent.h"
+#include "tarvoni/document/pdf_resources.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/forms/pdf_base_field.h"
@@ -31,6 +32,7 @@
 #include "tarvoni/navigation/pdf_file_spec.h"
 #include "tarvoni/navigation/pdf_name_tree.h"
 #include "tarvoni/navigation/pdf_navigation.h"
+#include "tarvoni/rewriter/imported_content_rewriter.h"
 
 namespace Tarvoni {
 
@@ -257,8 +259,8 @@ class CConformanceRun {
   }
 
   // /DefaultRGB and /DefaultCMYK for content that paints in device
-  // colours: an ICC-based space of the family is looked up or made (the
-  // CMYK one only through the ICC callback). Bits 0x2 and 0x4 of the usage
+  // colours: an ICC-based space of the family, filled through the ICC
+  // callback. Bits 0x2 and 0x4 of the usage
   // say which family the content just checked used; they are cleared once
   // the default space is there.
   std::int32_t AddDefaultColorSpaces(CPDFTemplate& object) {
@@ -278,6 +280,9 @@ class CConformanceRun {
         u &= ~f.Bit;
         continue;
       }
+      // Without the callback no profile can be had: the output intent
+      // then covers the device colour.
+      if (!m_State.OnReplaceICCProfile) continue;
       IPDFColorSpace* space = nullptr;
       const std::int32_t rc = f.Rgb ? m_PDF.GetDefaultRGB(m_State.UserData, m_State.OnReplaceICCProfile, space)
                                     : m_PDF.GetDefaultCMYK(m_State.UserData, m_State.OnReplaceICCProfile, space);
@@ -426,6 +431,17 @@ class CConformanceRun {
     if (rc < 0) return rc;
     for (CPDFTemplate* form : found.Forms)
       if ((rc = CheckContent(*form, depth + 1)) < 0) return rc;
+    // Tiling patterns and Type 3 fonts taken over from input files are
+    // re-written in place, each once.
+    m_Imported.ParserOptions = options;
+    m_Imported.WriterOptions = kWriterDeleteInvPaths;
+    for (CPDFResGroup* g = object.Resources().First(); g; g = g->Next) {
+      if (!g->Resource) continue;
+      const std::int32_t type = g->Resource->GetType();
+      if (type == DOCDRV::otPattern) rc = RewriteImportedPattern(m_PDF, *g->Resource, m_Imported);
+      else if (type == DOCDRV::otFont) rc = RewriteImportedType3(m_PDF, *g->Resource, m_Imported);
+      if (rc < 0) return rc;
+    }
     if (m_State.Type == ctPDFA_1b_2005 && object.Resources().CheckDictLimits(4095) < 0) return kDictLimit;
     return 0;
   }
@@ -513,6 +529,7 @@ class CConformanceRun {
   TConformanceState m_State;
   std::int32_t m_SavedVersion = 0;
   std::set<const CPDFTemplate*> m_Checked;
+  TImportedRewrite m_Imported;
 };
 
 std::int32_t CPDF::CheckConformance(std::int32_t type, std::int32_t options, const void* userData,

@@ -20,6 +20,7 @@
 #include "tarvoni/rewriter/content_rewriter.h"
 #include "tarvoni/rewriter/content_writer.h"
 #include "tarvoni/rewriter/document_resources.h"
+#include "tarvoni/rewriter/imported_content_rewriter.h"
 
 namespace Tarvoni {
 
@@ -139,6 +140,13 @@ std::int32_t CPDF::Optimize(std::int32_t flags, TOptimizeParams* /*params: resol
       const std::int32_t rc = RewriteObjectContent(*doc.Patterns[i], options, writerOptions);
       if (rc < 0) return SetError(rc, "Optimize");
     }
+    // Tiling patterns and Type 3 glyph procedures taken over from input
+    // files, each once.
+    TImportedRewrite imported;
+    imported.ParserOptions = options;
+    imported.WriterOptions = writerOptions;
+    const std::int32_t rc = RewriteImportedContent(*this, imported);
+    if (rc < 0) return SetError(rc, "Optimize");
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), "Optimize");
   } catch (const std::bad_alloc&) {

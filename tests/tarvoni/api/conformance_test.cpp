@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pdfa_clauses.h"
+#include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
@@ -146,6 +147,44 @@ TEST(CheckConformance, EdgeCasesOfTheEntry) {
   EXPECT_EQ(pdf.GetPDFVersion(), 4);
   EXPECT_EQ(pdf.CheckConformance(ctPDFA_3b, coDefault | coAllowDeviceSpaces, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(pdf.GetPDFVersion(), 21);
+}
+
+// PDF/A-3 keeps attachments and completes them: the MIME type from the
+// extension (any case; the table's later "cdf" row), "application/octet-
+// stream" for an unknown one, the Unicode name and the modification date.
+TEST(CheckConformance, AttachmentsGetTheirMimeTypes) {
+  ASSERT_INSTALLED(FileExists(kFont), "fonts-dejavu-core");
+  const struct {
+    const char* Name;
+    const char* Written;
+  } kCases[] = {
+      {"scan.PDF", "/application#2fpdf"},   {"data.csv", "/application#2foctet-stream"},
+      {"clip.Mp4", "/video#2fmp4"},          {"model.cdf", "/application#2fx-netcdf"},
+      {"page.svg", "/image#2fsvg+xml"},      {"notes", "/application#2foctet-stream"},
+  };
+  const std::string path = TmpPath("conformance_attachments.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  DrawPage(pdf);
+  for (const auto& c : kCases) {
+    const std::string file = TmpPath(c.Name);
+    engineobj_test::WriteFile(file, "data");
+    ASSERT_GE(pdf.AttachFileA(file.c_str(), c.Name, true), 0) << c.Name;
+  }
+  ASSERT_GE(pdf.CheckConformance(ctPDFA_3b, coDefault & ~coDeleteEmbeddedFiles, nullptr, nullptr, nullptr), 0);
+  ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  const std::string text =
+      test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null");
+  for (const auto& c : kCases) {
+    const std::size_t name = text.find(std::string("(") + c.Name + ")");
+    ASSERT_NE(name, std::string::npos) << c.Name;
+    EXPECT_NE(text.find(std::string("/Subtype ") + c.Written), std::string::npos) << c.Name;
+  }
+  EXPECT_NE(text.find("/UF"), std::string::npos);
+  EXPECT_NE(text.find("/ModDate"), std::string::npos);
+  EXPECT_NE(text.find("/AFRelationship /Data"), std::string::npos);
+  EXPECT_EQ(pdfa_clauses::Violations(path, 3), std::vector<std::string>{});
 }
 
 } // namespace conformance_test

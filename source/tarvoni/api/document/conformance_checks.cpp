@@ -1,6 +1,7 @@
 #include "tarvoni/api/document/conformance_checks.h"
 
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <string>
 
@@ -286,6 +287,16 @@ std::uint32_t ContentColorUse(const CPDFTemplate& object) {
   return use;
 }
 
+// The text of an engine string with characters outside ASCII as '?'.
+std::string AsciiOf(const DOCDRV::CString& text) {
+  std::string out;
+  for (std::uint32_t i = 0; i < text.Length(); ++i) {
+    const std::uint32_t c = text.IsUnicode() ? text.Units()[i] : static_cast<std::uint8_t>(text.Bytes()[i]);
+    out += c < 0x80 ? static_cast<char>(c) : '?';
+  }
+  return out;
+}
+
 void FixEmbeddedFile(IPDFFileSpec& spec, std::vector<IPDFFileSpec*>& catalogFiles) {
   if (!spec.Relationship) {
     spec.Relationship = "Data";
@@ -294,21 +305,22 @@ void FixEmbeddedFile(IPDFFileSpec& spec, std::vector<IPDFFileSpec*>& catalogFile
     if (!listed) catalogFiles.push_back(&spec);
   }
   if (!spec.EmbeddedFile) return;
-  if (spec.FileName.IsEmpty()) spec.FileName.SetValue("UnknownFile.bin", 15, 0);
   if (spec.EmbeddedFile->Subtype.empty()) {
-    std::string name(static_cast<const char*>(spec.FileName.Data()), spec.FileName.Length());
+    const std::string name = AsciiOf(spec.FileName);
     const std::size_t dot = name.rfind('.');
-    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-    for (char& ch : ext) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
-    static const struct {
-      const char* Ext;
-      const char* Type;
-    } kTypes[] = {{"pdf", "application/pdf"}, {"xml", "text/xml"}, {"txt", "text/plain"}, {"png", "image/png"},
-                  {"jpg", "image/jpeg"},      {"jpeg", "image/jpeg"}, {"htm", "text/html"},  {"html", "text/html"},
-                  {"zip", "application/zip"}, {"gif", "image/gif"},   {"tif", "image/tif"},  {"tiff", "image/tif"}};
-    spec.EmbeddedFile->Subtype = "application/octet-stream";
-    for (const auto& t : kTypes)
-      if (ext == t.Ext) spec.EmbeddedFile->Subtype = t.Type;
+    const char* type = dot == std::string::npos ? nullptr : MimeTypeOfExtension(name.substr(dot + 1));
+    spec.EmbeddedFile->Subtype = type ? type : "application/octet-stream";
+  }
+  if (spec.FileName.IsEmpty()) spec.FileName.SetValue("UnknownFile.bin", 15, 0);
+  if (spec.UnicodeName.IsEmpty()) {
+    if (spec.FileName.IsUnicode()) spec.FileName.CopyTo(spec.UnicodeName);
+    else spec.UnicodeName.SetAnsiAsUnicode(spec.FileName.Bytes(), spec.FileName.Length());
+  }
+  if (spec.EmbeddedFile->ModDate().empty()) {
+    const std::string created = spec.EmbeddedFile->CreationDate();
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    spec.EmbeddedFile->SetTimes(now, now);
+    spec.EmbeddedFile->SetDates(created, spec.EmbeddedFile->ModDate());
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "tarvoni/api/pdf_callbacks.h"
@@ -116,7 +117,12 @@ std::int32_t CheckResources(CPDFResources& resources, TConformanceState& state, 
 // Colour-usage bits of the device colour operators in an object's content.
 std::uint32_t ContentColorUse(const CPDFTemplate& object);
 
-// The PDF/A-3 repair of an attachment: relationship, MIME type, names.
+// The MIME type of a file-name extension (any case of ASCII letters), or
+// null when the table has none.
+const char* MimeTypeOfExtension(const std::string& extension);
+
+// The PDF/A-3 repair of an attachment: relationship, MIME type, names and
+// modification date.
 void FixEmbeddedFile(IPDFFileSpec& spec, std::vector<IPDFFileSpec*>& catalogFiles);
 
 } // namespace conformance

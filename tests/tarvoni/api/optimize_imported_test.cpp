@@ -92,4 +92,42 @@ TEST(OptimizeImported, GlyphProceduresAndTilingPatternsAreRewritten) {
   }
 }
 
+// With new link names every resource the content uses is listed and named
+// anew by its kind ("/F1", "/G1", "/T1", "/T2" ...), whatever its name in the
+// source; unused ones go. The page draws as before.
+TEST(OptimizeImported, NewLinkNamesRenameTheUsedResources) {
+  constexpr std::int32_t ofNewLinkNames = 32;
+  const std::string source = TmpPath("optimize_linknames_source.pdf");
+  const std::string page = "/Gx gs BT /Hv9 24 Tf 20 20 Td (Names) Tj ET /Form2 Do /FormA Do";
+  engineobj_test::WriteFile(
+      source, impfont_test::BuildPdf({
+                  "<< /Type /Catalog /Pages 2 0 R >>",
+                  "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 150] >>",
+                  "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /Hv9 5 0 R /Unused 5 0 R >> "
+                  "/ExtGState << /Gx 6 0 R >> /XObject << /Form2 7 0 R /FormA 8 0 R >> >> >>",
+                  impfont_test::Stream("", page),
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                  "<< /Type /ExtGState /LW 3 >>",
+                  impfont_test::Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 150]", "1 0 0 rg 10 80 50 50 re f"),
+                  impfont_test::Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 150]",
+                                       "0 0 1 rg 100 80 50 50 re f"),
+              }));
+  const std::string out = TmpPath("optimize_linknames.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+  pdf.CloseImportFile();
+  ASSERT_EQ(pdf.Optimize(ofInMemory | ofNewLinkNames, nullptr), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string check;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &check)) << check;
+  const std::string text = Objects(out);
+  for (const char* used : {"/G1 gs", "/F1 24 Tf", "/T1 Do", "/T2 Do", "/F1 ", "/G1 ", "/T1 ", "/T2 "})
+    EXPECT_NE(text.find(used), std::string::npos) << used;
+  for (const char* gone : {"/Hv9", "/Unused", "/Gx", "/Form2", "/FormA"})
+    EXPECT_EQ(text.find(gone), std::string::npos) << gone;
+  EXPECT_EQ(DifferingPixels(source, out, "optimize_linknames"), 0);
+}
+
 } // namespace optimize_imported_test

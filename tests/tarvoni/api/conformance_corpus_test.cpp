@@ -56,6 +56,7 @@ const std::map<std::string, const char*> kKnownDifferences = {
     {"pdfminer-AcroForm_TEST.pdf#1", "flattened fields"},
     {"qpdf-annotations-rotated-90.pdf#1", "flattened fields lose their text; all radio states drawn"},
     {"qpdf-field-types.pdf#1", "flattened fields"},
+    {"qpdf-sample-form.pdf#1", "flattened fields"},
 };
 
 // The source imported and written without conversion.

@@ -81,8 +81,10 @@ constexpr std::int32_t kEncryptedConformance = Code(0xDFFFFEDF);
 constexpr std::int32_t kUnsupportedICCVersion = Code(0xDFFFFEB9);
 constexpr std::int32_t kConformanceUnknown = Code(0xDFFFFF97);
 
-// Option bit of the content writer: paths ended by n are dropped.
+// Option bits of the content writer: paths ended by n are dropped;
+// resources get new names of their kind.
 constexpr std::uint32_t kWriterDeleteInvPaths = 0x40;
+constexpr std::uint32_t kWriterNewLinkNames = 0x20;
 
 struct TConformanceState {
   std::int32_t Type = 0;

@@ -418,7 +418,7 @@ class CConformanceRun {
     // Forms drawn by several pages are checked once.
     if (depth > 16 || !m_Checked.insert(&object).second) return 0;
     const std::uint8_t options = Has(coFlattenLayers) ? 2 : 0;
-    std::int32_t rc = m_PDF.RewriteObjectContent(object, options, kWriterDeleteInvPaths);
+    std::int32_t rc = m_PDF.RewriteObjectContent(object, options, kWriterDeleteInvPaths | kWriterNewLinkNames);
     if (rc < 0) return rc;
     // The device families of this object decide its default spaces; the
     // document-wide marks are kept.

@@ -33,7 +33,7 @@ namespace {
 constexpr std::int32_t ofInMemory = 1;
 constexpr std::int32_t ofNewLinkNames = 32;
 constexpr std::int32_t ofFlattenLayers = 128;
-constexpr std::uint32_t kWriterNewLinkNames = 0x20;
+constexpr std::uint32_t kWriterNewLinkNamesBit = 0x20;
 
 struct TUsedNames {
   const std::set<std::string>* Names;
@@ -125,7 +125,7 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
   bool type3 = false;
   for (CPDFResGroup* g = object.Resources().First(); g; g = g->Next)
     type3 = type3 || (g->Resource && g->Resource->GetType() == DOCDRV::otFont && dynamic_cast<CPDFType3*>(g->Resource));
-  if (type3) writerOptions &= ~kWriterNewLinkNames;
+  if (type3) writerOptions &= ~kWriterNewLinkNamesBit;
   std::set<std::string> before;
   for (const auto& piece : pieces) CollectContentNames(std::string(piece.begin(), piece.end()), before);
   TRewrittenContent content;

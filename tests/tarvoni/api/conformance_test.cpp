@@ -187,4 +187,31 @@ TEST(CheckConformance, AttachmentsGetTheirMimeTypes) {
   EXPECT_EQ(pdfa_clauses::Violations(path, 3), std::vector<std::string>{});
 }
 
+// A ZUGFeRD invoice: the XML stays embedded as the document's associated
+// file with the relationship Alternative and the MIME type text/xml, and
+// the XMP carries the zf properties with their extension schema.
+TEST(CheckConformance, ZugferdInvoiceIsTheAlternativeRepresentation) {
+  ASSERT_INSTALLED(FileExists(kFont), "fonts-dejavu-core");
+  const std::string invoice = TmpPath("ZUGFeRD-invoice.xml");
+  engineobj_test::WriteFile(invoice, "<?xml version=\"1.0\"?><rsm:CrossIndustryDocument/>");
+  const std::string path = TmpPath("conformance_zugferd.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  DrawPage(pdf);
+  ASSERT_GE(pdf.AttachFileA(invoice.c_str(), "Invoice", true), 0);
+  ASSERT_GE(pdf.CheckConformance(ctZUGFeRD_Basic, coDefault & ~coDeleteEmbeddedFiles, nullptr, nullptr, nullptr), 0);
+  ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  EXPECT_NE(test_tools::RunTool("pdfdetach -list '" + path + "'").find("ZUGFeRD-invoice.xml"), std::string::npos);
+  const std::string text =
+      test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null");
+  EXPECT_NE(text.find("/AFRelationship /Alternative"), std::string::npos);
+  EXPECT_NE(text.find("/Subtype /text#2fxml"), std::string::npos);
+  const std::string json = test_tools::RunTool("qpdf --json --json-key=qpdf '" + path + "' 2>/dev/null");
+  EXPECT_NE(json.find("\"/AF\""), std::string::npos);
+  for (const char* xmp : {"zf:DocumentFileName=\"ZUGFeRD-invoice.xml\"", "ZUGFeRD PDFA Extension Schema"})
+    EXPECT_NE(text.find(xmp), std::string::npos) << xmp;
+  EXPECT_EQ(pdfa_clauses::Violations(path, 3), std::vector<std::string>{});
+}
+
 } // namespace conformance_test

@@ -161,8 +161,13 @@ std::int32_t EmbedSubstituteProgram(CPDF& pdf, DRV_FONT::IFont& font, const char
 
   CPDFDocument& doc = pdf.Doc();
   CPDFKeyStore& keys = doc.Keys;
-  auto* file = new CPDFImportedObject(DOCDRV::otUnknownObj, CPDFImportedObject::kStream);
-  pdf.AdoptObject(file);
+  // The document owns what it adopted; until then the pointer does.
+  auto adopt = [&pdf](CPDFImportedObject::TKind kind) {
+    auto object = std::make_unique<CPDFImportedObject>(DOCDRV::otUnknownObj, kind);
+    pdf.AdoptObject(object.get());
+    return object.release();
+  };
+  CPDFImportedObject* file = adopt(CPDFImportedObject::kStream);
   file->Data() = std::move(bytes);
   keys.AddInteger(file, nullptr, "/Length1", static_cast<std::int32_t>(length1));
   keys.AddInteger(file, nullptr, "/Length2", static_cast<std::int32_t>(length2));
@@ -170,8 +175,7 @@ std::int32_t EmbedSubstituteProgram(CPDF& pdf, DRV_FONT::IFont& font, const char
 
   CPDFImportedObject* descriptor = ReferencedObject(*copy, "/FontDescriptor");
   if (!descriptor) {
-    descriptor = new CPDFImportedObject(DOCDRV::otUnknownObj, CPDFImportedObject::kDictionary);
-    pdf.AdoptObject(descriptor);
+    descriptor = adopt(CPDFImportedObject::kDictionary);
     const std::string& base = simple->BaseFont();
     std::int32_t flags = symbolic ? kSymbolicFlag : kNonsymbolicFlag;
     if (stdIndex >= 0 && stdIndex < 4) flags |= kFixedPitchFlag;

@@ -1,6 +1,6 @@
 // CheckConformance through the host class: the engine's result reaches the
-// program, and a font that cannot be embedded raises OnFontNotFound with
-// the font's name before the conversion is refused.
+// program; a standard font is replaced by its installed program, so
+// OnFontNotFound is not raised for it.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,16 +34,15 @@ class ConformanceHost : public DocumentTest {
   }
 };
 
-TEST_F(ConformanceHost, UnembeddableFontRaisesOnFontNotFoundAndIsRefused) {
+TEST_F(ConformanceHost, StandardFontIsReplacedWithoutOnFontNotFound) {
   gFonts.clear();
   PageWithStandardFont();
   host.AttachEvent(doc, "OnFontNotFound", reinterpret_cast<void*>(&RecordMissingFont));
   const std::int32_t result = host.Call<std::int32_t>(doc, "CheckConformance", std::int32_t(2), std::int32_t(0x10FFFF));
   host.TakeException();
   ReleaseTexts();
-  EXPECT_EQ(static_cast<std::uint32_t>(result), 0xDFFFFECCu);
-  ASSERT_EQ(gFonts.size(), 1u);
-  EXPECT_EQ(gFonts[0], "Helvetica");
+  EXPECT_EQ(result, 1);  // an RGB output intent is needed
+  EXPECT_TRUE(gFonts.empty());
 }
 
 TEST_F(ConformanceHost, UnknownTypeIsRejected) {

@@ -291,7 +291,8 @@ bool CPDFFontDescriptor::ParseFontName(const char* name, std::uint32_t length, c
 }
 
 std::int32_t GetStdFontSubstitute(const char* name, std::uint32_t length,
-                                  const CPDFFontDescriptor* descriptor) {
+                                  const CPDFFontDescriptor* descriptor, bool* byName) {
+  if (byName) *byName = true;
   const CPDFFontDescriptor empty;
   const CPDFFontDescriptor& desc = descriptor ? *descriptor : empty;
   if (name && length > 0 && name[0] == '/') {
@@ -318,8 +319,19 @@ std::int32_t GetStdFontSubstitute(const char* name, std::uint32_t length,
       const char* std = GetStdFontName(i);
       if (std::strlen(std) == length && std::memcmp(std, name, length) == 0) return i;
     }
+    // A family name alone ("Arial", "ArialMT"): its style comes from the
+    // descriptor.
+    for (const TAlias& alias : kSubstituteAliases) {
+      if (!SameLoose(name, length, alias.Name)) continue;
+      if (alias.Index >= 12) return alias.Index;
+      index = alias.Index;
+      break;
+    }
   }
-  if (index < 0) index = (desc.Flags & fdFixedPitch) ? 0 : ((desc.Flags & fdSerif) ? 8 : 4);
+  if (index < 0) {
+    index = (desc.Flags & fdFixedPitch) ? 0 : ((desc.Flags & fdSerif) ? 8 : 4);
+    if (byName) *byName = false;
+  }
   const bool bold = (style >> 20) > 500;
   const bool italic = (style & 1u) != 0;
   if (bold && italic)

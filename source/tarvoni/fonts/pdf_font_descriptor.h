@@ -97,9 +97,10 @@ class CPDFFontDescriptor : public DOCDRV::CBaseObject {
 
 // The standard font that stands in for an imported font without program:
 // by alias family and style, by exact name, or by the descriptor's flags.
-// descriptor may be null.
+// descriptor may be null. byName, when given, tells whether the name or an
+// alias of it chose the font (false: only the flags did).
 std::int32_t GetStdFontSubstitute(const char* name, std::uint32_t length,
-                                  const CPDFFontDescriptor* descriptor);
+                                  const CPDFFontDescriptor* descriptor, bool* byName = nullptr);
 
 // Whether a name's text is well-formed UTF-8 (names that are not are
 // written as "/UnknownFont").

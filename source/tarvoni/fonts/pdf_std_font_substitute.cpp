@@ -1,5 +1,6 @@
 #include "tarvoni/fonts/pdf_std_font_substitute.h"
 
+#include <cstdio>
 #include <string>
 
 #include "foundation/drv_exception.h"
@@ -25,6 +26,19 @@ const char* StdSubstituteFileName(std::int32_t stdIndex) {
 }
 
 }  // namespace
+
+std::string StdFontSubstitutePath(std::int32_t stdIndex) {
+  const char* fileName = StdSubstituteFileName(stdIndex);
+  if (!fileName) return {};
+  for (const char* folder : kStdSubstituteFolders) {
+    std::string path = std::string(folder) + "/" + fileName;
+    if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
+      std::fclose(probe);
+      return path;
+    }
+  }
+  return {};
+}
 
 std::unique_ptr<DRV_FONT::CType1> OpenStdFontSubstitute(
     std::int32_t stdIndex, bool symbolic, DRV_FONT::TFontMetrics& metrics,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "font/drv_font_metrics.h"
 #include "font/drv_glyph_manager.h"
@@ -20,5 +21,9 @@ namespace Tarvoni {
 std::unique_ptr<DRV_FONT::CType1> OpenStdFontSubstitute(
     std::int32_t stdIndex, bool symbolic, DRV_FONT::TFontMetrics& metrics,
     std::unique_ptr<DRV_FONT::IGlyphManager>& map);
+
+// The file of the installed substitute program of a standard font; empty
+// when none is installed.
+std::string StdFontSubstitutePath(std::int32_t stdIndex);
 
 }  // namespace Tarvoni

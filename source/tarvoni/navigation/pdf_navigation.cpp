@@ -64,8 +64,13 @@ void CPDFNavigation::WriteCatalogKeys(DOCDRV::CStream& out) const {
   if (Outlines && Outlines->GetObjNum() > 0) PutF(out, "/Outlines %R", Outlines->GetObjNum(), 0);
   if (!CatalogFiles.empty()) {
     Put(out, "/AF[");
-    for (const IPDFFileSpec* spec : CatalogFiles)
-      if (spec->GetObjNum() > 0) PutF(out, "%R", spec->GetObjNum(), 0);
+    // References need a separator: "9 0 R11 0 R" would not read back.
+    bool first = true;
+    for (const IPDFFileSpec* spec : CatalogFiles) {
+      if (spec->GetObjNum() <= 0) continue;
+      PutF(out, first ? "%R" : " %R", spec->GetObjNum(), 0);
+      first = false;
+    }
     Put(out, "]");
   }
 }

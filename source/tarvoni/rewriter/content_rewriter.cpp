@@ -27,6 +27,7 @@ std::int32_t RewriteContent(DOCDRV::CErrLog* log, std::shared_ptr<IContentResour
     output.Current();
     out.MarkingOps = table.Run(state, list.Kinds(), list.Records(), list.Count(), output);
     out.Streams = std::move(output.Streams);
+    out.LinkNames = std::move(state.LinkNames);
     return 0;
   } catch (const DOCDRV::CDrvException& e) {
     return e.Code();

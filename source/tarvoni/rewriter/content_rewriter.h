@@ -17,12 +17,23 @@ class CErrLog;
 
 namespace Tarvoni {
 
+// A resource name the writer gave anew (writer option bit 0x20): the
+// prefix of its kind ('F' fonts, 'G' graphics states, 'C' colour spaces,
+// 'P' patterns, 'S' shadings, 'I' images, 'T' forms, 'Y' property lists),
+// the name recorded from the source and the new name, both with "/".
+struct TContentLinkName {
+  char Prefix = 0;
+  std::string Recorded;
+  std::string Fresh;
+};
+
 struct TRewrittenContent {
   std::vector<std::string> Streams;  // the new content, in order
   std::int32_t MarkingOps = 0;       // drawing operations written
   bool Repaired = false;             // the content had defects that were repaired or dropped
   float Type3Width = 0.0f;           // d0 / d1 width of a glyph procedure
   std::vector<TNestedContent> Forms; // forms the content draws, each once
+  std::vector<TContentLinkName> LinkNames;  // with new link names only
 };
 
 // options: 2 removes hidden optional content; writerOptions: the option

@@ -92,7 +92,13 @@ bool EndsWithDelimiter(const char* text, std::int32_t length) {
   return c <= 32 || std::strchr("()[]<>{}/%", c);
 }
 
-void BeginMarked(ContentWriterOps&, ContentWriterState&, void* record, ContentOutput& out) {
+// Property lists get a new name only under the tag /OC.
+const char* PropertiesName(ContentWriterState& state, const char* tag, const char* name) {
+  const char* plain = tag && *tag == '/' ? tag + 1 : tag;
+  return plain && std::strcmp(plain, "OC") == 0 ? state.LinkName('Y', name) : name;
+}
+
+void BeginMarked(ContentWriterOps&, ContentWriterState& state, void* record, ContentOutput& out) {
   const auto* r = static_cast<const MarkedContentRecord*>(record);
   std::string& s = out.Current();
   AppendName(s, r->Tag);
@@ -101,14 +107,14 @@ void BeginMarked(ContentWriterOps&, ContentWriterState&, void* record, ContentOu
     s += EndsWithDelimiter(r->Dict, r->DictLen) ? "BDC\n" : " BDC\n";
   } else if (r->PropsName) {
     s += ' ';
-    AppendName(s, r->PropsName);
+    AppendName(s, PropertiesName(state, r->Tag, r->PropsName));
     s += " BDC\n";
   } else {
     s += " BMC\n";
   }
 }
 
-void MarkPoint(ContentWriterOps&, ContentWriterState&, void* record, ContentOutput& out) {
+void MarkPoint(ContentWriterOps&, ContentWriterState& state, void* record, ContentOutput& out) {
   const auto* r = static_cast<const MarkPointRecord*>(record);
   std::string& s = out.Current();
   AppendName(s, r->Tag);
@@ -117,26 +123,32 @@ void MarkPoint(ContentWriterOps&, ContentWriterState&, void* record, ContentOutp
     s += EndsWithDelimiter(r->Dict, r->DictLen) ? "DP\n" : " DP\n";
   } else if (r->PropsName) {
     s += ' ';
-    AppendName(s, r->PropsName);
+    AppendName(s, PropertiesName(state, r->Tag, r->PropsName));
     s += " DP\n";
   } else {
     s += " MP\n";
   }
 }
 
-void NamedOperator(const void* record, const char* op, ContentOutput& out) {
+void NamedOperator(ContentWriterState& state, char prefix, const void* record, const char* op, ContentOutput& out) {
   std::string& s = out.Current();
-  AppendName(s, static_cast<const ResourceRecord*>(record)->Name);
+  AppendName(s, state.LinkName(prefix, static_cast<const ResourceRecord*>(record)->Name));
   s += op;
 }
 
-void DrawImage(ContentWriterOps&, ContentWriterState&, void* r, ContentOutput& out) { NamedOperator(r, " Do\n", out); }
-void PaintShading(ContentWriterOps&, ContentWriterState&, void* r, ContentOutput& out) { NamedOperator(r, " sh\n", out); }
-void DrawForm(ContentWriterOps&, ContentWriterState&, void* r, ContentOutput& out) { NamedOperator(r, " Do\n", out); }
+void DrawImage(ContentWriterOps&, ContentWriterState& st, void* r, ContentOutput& out) {
+  NamedOperator(st, 'I', r, " Do\n", out);
+}
+void PaintShading(ContentWriterOps&, ContentWriterState& st, void* r, ContentOutput& out) {
+  NamedOperator(st, 'S', r, " sh\n", out);
+}
+void DrawForm(ContentWriterOps&, ContentWriterState& st, void* r, ContentOutput& out) {
+  NamedOperator(st, 'T', r, " Do\n", out);
+}
 
 void SetExtGState(ContentWriterOps&, ContentWriterState& state, void* r, ContentOutput& out) {
   state.State.ExtGState = static_cast<const ResourceRecord*>(r)->Name;
-  NamedOperator(r, " gs\n", out);
+  NamedOperator(state, 'G', r, " gs\n", out);
 }
 
 void InlineImage(ContentWriterOps&, ContentWriterState&, void* record, ContentOutput& out) {
@@ -270,7 +282,7 @@ void SetColorSpace(ContentWriterState& st, void* record, ContentOutput& out, boo
   c.SpaceName = r->SpaceName;
   std::string& s = out.Current();
   if (r->SpaceName) {
-    AppendName(s, r->SpaceName);
+    AppendName(s, st.LinkName('C', r->SpaceName));
     s += stroke ? " CS\n" : " cs\n";
   } else if (r->SpaceKind == esPattern) {
     s += stroke ? "/Pattern CS\n" : "/Pattern cs\n";
@@ -287,7 +299,7 @@ void SetPattern(ContentWriterState& st, void* record, ContentOutput& out, bool s
     Nums(s, r->PatComps, r->PatCompCount, 5);
     s += ' ';
   }
-  AppendName(s, r->PatName);
+  AppendName(s, st.LinkName('P', r->PatName));
   s += stroke ? " SCN\n" : " scn\n";
 }
 void FillPattern(ContentWriterOps&, ContentWriterState& st, void* r, ContentOutput& o) { SetPattern(st, r, o, false); }
@@ -298,7 +310,7 @@ void SetFont(ContentWriterOps&, ContentWriterState& st, void* record, ContentOut
   st.State.Font = r->RecFont;
   st.State.FontSize = r->Size;
   std::string& s = out.Current();
-  AppendName(s, r->ResName);
+  AppendName(s, st.LinkName('F', r->ResName));
   s += ' ';
   AppendNumber(s, r->Size, 3);
   s += " Tf\n";

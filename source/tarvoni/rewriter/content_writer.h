@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tarvoni/rewriter/content_rewriter.h"
+
 #include "tarvoni/rewriter/content_gstate.h"
 #include "tarvoni/rewriter/content_op_list.h"
 
@@ -36,6 +38,11 @@ struct ContentWriterState {
   std::uint32_t Options2 = 0;
   std::int32_t NestingDepth = 0;
   std::vector<ContentGState> SaveList;
+  // The name to write for a resource: the recorded one, or with option bit
+  // 0x20 (new link names) a fresh name of the kind's prefix, the same for
+  // every use of one recorded name.
+  const char* LinkName(char prefix, const char* recorded);
+  std::vector<TContentLinkName> LinkNames;
 };
 
 // Content written by a replay: the streams in order (a new one starts when

@@ -1,3 +1,5 @@
+#include <string>
+
 #include "foundation/drv_exception.h"
 #include "tarvoni/rewriter/content_writer.h"
 
@@ -12,6 +14,21 @@ void ContentWriterState::Init(std::uint32_t options1, std::uint32_t options2) no
   Options2 = options2;
   NestingDepth = 0;
   SaveList.clear();
+  LinkNames.clear();
+}
+
+const char* ContentWriterState::LinkName(char prefix, const char* recorded) {
+  constexpr std::uint32_t kNewLinkNames = 0x20;
+  if (!(Options1 & kNewLinkNames) || !recorded) return recorded;
+  const std::string name = *recorded == '/' ? std::string(recorded) : "/" + std::string(recorded);
+  std::size_t sameKind = 0;
+  for (const TContentLinkName& link : LinkNames) {
+    if (link.Prefix != prefix) continue;
+    if (link.Recorded == name) return link.Fresh.c_str();
+    ++sameKind;
+  }
+  LinkNames.push_back(TContentLinkName{prefix, name, "/" + std::string(1, prefix) + std::to_string(sameKind + 1)});
+  return LinkNames.back().Fresh.c_str();
 }
 
 void ContentWriterState::Save() { SaveList.push_back(State); }

@@ -1,7 +1,7 @@
 // CheckConformance through the host class: the engine's result reaches the
-// program, and a font that cannot be embedded (an imported font without
-// program; standard fonts become Type 3 fonts) raises OnFontNotFound with
-// the font's name before the conversion is refused.
+// program. A standard font is replaced by its installed program; a font
+// that cannot be embedded (an imported font without program) raises
+// OnFontNotFound with the font's name before the conversion is refused.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,7 +51,7 @@ class ConformanceHost : public DocumentTest {
   }
 };
 
-TEST_F(ConformanceHost, UnembeddableFontRaisesOnFontNotFoundAndIsRefused) {
+TEST_F(ConformanceHost, OnlyTheUnembeddableFontRaisesOnFontNotFound) {
   gFonts.clear();
   PageWithStandardFont();
   ImportPageWithUnembeddedFont();

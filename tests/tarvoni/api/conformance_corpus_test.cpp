@@ -2,9 +2,11 @@
 // PDF/A-2b. A converted file (with the output intent the result asks for)
 // passes the clauses of pdfa_clauses.h; a file that cannot be converted is
 // refused with one of the codes that name an obstacle, never written as
-// conforming. Converted pages draw in MuPDF like the pages of the same
+// conforming. Converted pages draw in poppler like the pages of the same
 // file imported without conversion (PSNR of at least 40 dB at 50 dpi,
-// pages known to differ listed). The outcome of every file is printed.
+// pages known to differ listed). Fonts without program are drawn by
+// poppler with the same URW programs that the conversion embeds, so text
+// compares exactly; MuPDF's built-in substitutes are hinted differently. The outcome of every file is printed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -47,8 +49,14 @@ const std::map<std::string, const char*> kKnownDifferences = {
     {"qpdf-inline-images.pdf#2", "numbers written with the engine's precision"},
     {"pdfium-annotation_ink_multiple.pdf#1", "ink annotations get the appearance the engine builds"},
     {"pdfjs-visibility_expressions.pdf#1", "layers with visibility expressions come out differently once converted"},
-    {"qpdf-field-types.pdf#1", "the standard fonts of the field appearances become Type 3 fonts: glyph outlines "
-                               "filled as paths draw slightly bolder than poppler's hinted standard fonts (32 dB)"},
+    // Form files: the fields are flattened into the page with the appearance
+    // the engine builds, while the plain copy keeps the file's own.
+    {"pdfium-combobox_form.pdf#1", "flattened combo box"},
+    {"pdfium-listbox_form.pdf#1", "flattened list box"},
+    {"pdfminer-AcroForm_TEST.pdf#1", "flattened fields"},
+    {"qpdf-annotations-rotated-90.pdf#1", "flattened fields lose their text; all radio states drawn"},
+    {"qpdf-field-types.pdf#1", "flattened fields"},
+    {"qpdf-sample-form.pdf#1", "flattened fields"},
 };
 
 // The source imported and written without conversion.
@@ -104,8 +112,8 @@ TEST(ConformanceCorpus, FilesConvertToPdfA2bOrAreRefusedWithTheirCause) {
     report += name + ": converted, output intent " + std::to_string(result) + "\n";
     const std::string plain = dir + "/plain-" + name;
     ASSERT_TRUE(WritePlain(path, plain)) << name;
-    const auto before = page_compare::RenderAll(plain, dir + "/a");
-    const auto after = page_compare::RenderAll(out, dir + "/b");
+    const auto before = page_compare::RenderAllPoppler(plain, dir + "/a");
+    const auto after = page_compare::RenderAllPoppler(out, dir + "/b");
     EXPECT_EQ(before.size(), after.size()) << name;
     for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
       const double psnr = page_compare::Psnr(before[i], after[i]);

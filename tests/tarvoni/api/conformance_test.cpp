@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pdfa_clauses.h"
+#include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
@@ -148,8 +149,8 @@ TEST(CheckConformance, EdgeCasesOfTheEntry) {
   EXPECT_EQ(pdf.CheckConformance(ctPDFA_3b, coDefault | coAllowDeviceSpaces, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(pdf.GetPDFVersion(), 21);
   // The font-not-found callback hears of a font it cannot embed: an
-  // imported font without program (a standard font becomes a Type 3 font
-  // instead), and the conversion is refused.
+  // imported font without program (a standard font gets its installed
+  // program instead), and the conversion is refused.
   const std::string source = TmpPath("conformance_unembedded_source.pdf");
   engineobj_test::WriteFile(source, impfont_test::PageWithFontAndText(
                                         "<< /Type /Font /Subtype /TrueType /BaseFont /NoSuchFont "
@@ -173,6 +174,71 @@ TEST(CheckConformance, EdgeCasesOfTheEntry) {
       nullptr));
   EXPECT_EQ(code, 0xDFFFFECCu);
   EXPECT_EQ(heard, "NoSuchFont");
+}
+
+// PDF/A-3 keeps attachments and completes them: the MIME type from the
+// extension (any case; the table's later "cdf" row), "application/octet-
+// stream" for an unknown one, the Unicode name and the modification date.
+TEST(CheckConformance, AttachmentsGetTheirMimeTypes) {
+  ASSERT_INSTALLED(FileExists(kFont), "fonts-dejavu-core");
+  const struct {
+    const char* Name;
+    const char* Written;
+  } kCases[] = {
+      {"scan.PDF", "/application#2fpdf"},   {"data.csv", "/application#2foctet-stream"},
+      {"clip.Mp4", "/video#2fmp4"},          {"model.cdf", "/application#2fx-netcdf"},
+      {"page.svg", "/image#2fsvg+xml"},      {"notes", "/application#2foctet-stream"},
+  };
+  const std::string path = TmpPath("conformance_attachments.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  DrawPage(pdf);
+  for (const auto& c : kCases) {
+    const std::string file = TmpPath(c.Name);
+    engineobj_test::WriteFile(file, "data");
+    ASSERT_GE(pdf.AttachFileA(file.c_str(), c.Name, true), 0) << c.Name;
+  }
+  ASSERT_GE(pdf.CheckConformance(ctPDFA_3b, coDefault & ~coDeleteEmbeddedFiles, nullptr, nullptr, nullptr), 0);
+  ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  const std::string text =
+      test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null");
+  for (const auto& c : kCases) {
+    const std::size_t name = text.find(std::string("(") + c.Name + ")");
+    ASSERT_NE(name, std::string::npos) << c.Name;
+    EXPECT_NE(text.find(std::string("/Subtype ") + c.Written), std::string::npos) << c.Name;
+  }
+  EXPECT_NE(text.find("/UF"), std::string::npos);
+  EXPECT_NE(text.find("/ModDate"), std::string::npos);
+  EXPECT_NE(text.find("/AFRelationship /Data"), std::string::npos);
+  EXPECT_EQ(pdfa_clauses::Violations(path, 3), std::vector<std::string>{});
+}
+
+// A ZUGFeRD invoice: the XML stays embedded as the document's associated
+// file with the relationship Alternative and the MIME type text/xml, and
+// the XMP carries the zf properties with their extension schema.
+TEST(CheckConformance, ZugferdInvoiceIsTheAlternativeRepresentation) {
+  ASSERT_INSTALLED(FileExists(kFont), "fonts-dejavu-core");
+  const std::string invoice = TmpPath("ZUGFeRD-invoice.xml");
+  engineobj_test::WriteFile(invoice, "<?xml version=\"1.0\"?><rsm:CrossIndustryDocument/>");
+  const std::string path = TmpPath("conformance_zugferd.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  DrawPage(pdf);
+  ASSERT_GE(pdf.AttachFileA(invoice.c_str(), "Invoice", true), 0);
+  ASSERT_GE(pdf.CheckConformance(ctZUGFeRD_Basic, coDefault & ~coDeleteEmbeddedFiles, nullptr, nullptr, nullptr), 0);
+  ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  EXPECT_NE(test_tools::RunTool("pdfdetach -list '" + path + "'").find("ZUGFeRD-invoice.xml"), std::string::npos);
+  const std::string text =
+      test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null");
+  EXPECT_NE(text.find("/AFRelationship /Alternative"), std::string::npos);
+  EXPECT_NE(text.find("/Subtype /text#2fxml"), std::string::npos);
+  const std::string json = test_tools::RunTool("qpdf --json --json-key=qpdf '" + path + "' 2>/dev/null");
+  EXPECT_NE(json.find("\"/AF\""), std::string::npos);
+  for (const char* xmp : {"zf:DocumentFileName=\"ZUGFeRD-invoice.xml\"", "ZUGFeRD PDFA Extension Schema"})
+    EXPECT_NE(text.find(xmp), std::string::npos) << xmp;
+  EXPECT_EQ(pdfa_clauses::Violations(path, 3), std::vector<std::string>{});
 }
 
 } // namespace conformance_test

@@ -1,5 +1,5 @@
 #pragma once
-// Pages of two files drawn by MuPDF (50 dpi, no anti-aliasing) and compared
+// Pages of two files drawn by MuPDF or poppler (50 dpi, no anti-aliasing) and compared
 // by their peak signal-to-noise ratio.
 
 #include <cmath>
@@ -35,6 +35,16 @@ inline double Psnr(const rendered_page::Raster& a, const rendered_page::Raster& 
 inline std::vector<rendered_page::Raster> RenderAll(const std::string& pdf, const std::string& stem) {
   test_tools::RunTool("rm -f '" + stem + "'-*.ppm; mutool draw -q -r 50 -A 0 -c rgb -o '" + stem + "-%d.ppm' '" +
                       pdf + "' 2>/dev/null");
+  std::vector<rendered_page::Raster> pages;
+  for (const std::string& file : Lines(test_tools::RunTool("ls '" + stem + "'-*.ppm 2>/dev/null | sort -V")))
+    pages.push_back(rendered_page::ReadPPM(file));
+  return pages;
+}
+
+// The same drawn by poppler (pdftoppm, 50 dpi, no anti-aliasing).
+inline std::vector<rendered_page::Raster> RenderAllPoppler(const std::string& pdf, const std::string& stem) {
+  test_tools::RunTool("rm -f '" + stem + "'-*.ppm; pdftoppm -q -r 50 -aa no -aaVector no '" + pdf + "' '" + stem +
+                      "' 2>/dev/null");
   std::vector<rendered_page::Raster> pages;
   for (const std::string& file : Lines(test_tools::RunTool("ls '" + stem + "'-*.ppm 2>/dev/null | sort -V")))
     pages.push_back(rendered_page::ReadPPM(file));

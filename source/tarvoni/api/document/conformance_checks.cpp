@@ -1,10 +1,13 @@
 #include "tarvoni/api/document/conformance_checks.h"
 
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <string>
 
 #include "foundation/drv_object_types.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/document/conformance_font_embedding.h"
 #include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/document/imported_value.h"
@@ -14,6 +17,7 @@
 #include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/fonts/pdf_std_font.h"
+#include "tarvoni/fonts/pdf_std_font_substitute.h"
 #include "tarvoni/images/pdf_image.h"
 #include "tarvoni/interpreter/document/template_resources.h"
 #include "tarvoni/navigation/pdf_embedded_file.h"
@@ -55,6 +59,25 @@ std::uint32_t ImportedSpaceUse(const CImportedValue& space, int depth) {
   return FamilyUse(family.c_str());
 }
 
+// Whether an imported colour space holds an ICC profile of a version above
+// 2 (in itself, its base or its alternate).
+bool ImportedProfileTooNew(const CImportedValue& space, int depth) {
+  if (depth > 8 || !space.IsArray()) return false;
+  const std::string family = space.At(0).Name();
+  if (family == "/ICCBased") {
+    std::vector<std::uint8_t> profile;
+    return space.At(1).DecodedData(profile) && profile.size() > 8 && profile[8] > 2;
+  }
+  if (family == "/Indexed" || family == "/I" || family == "/Pattern") return ImportedProfileTooNew(space.At(1), depth + 1);
+  if (family == "/Separation" || family == "/DeviceN") return ImportedProfileTooNew(space.At(2), depth + 1);
+  return false;
+}
+
+// The profile version rule applies to PDF/A-1 and, on request, to every level.
+bool ProfileVersionRuleApplies(const TConformanceState& state) {
+  return state.Type == ctPDFA_1b_2005 || (state.Options & coReplaceV4ICCProfiles) != 0;
+}
+
 std::uint32_t EngineSpaceUse(IPDFColorSpace& space) {
   switch (space.Kind()) {
     case esDeviceRGB: return kUseRGB;
@@ -85,9 +108,69 @@ bool ImportedFontEmbedded(const CImportedValue& font) {
          !descriptor.Get("/FontFile3").IsNone();
 }
 
+// The file of a replacement font's Type 1 program, or "".
+std::string Type1ProgramOf(const DRV_FONT::IFont& replacement) {
+  const DOCDRV::CString* path = replacement.GetFontFilePath();
+  if (!path || path->IsEmpty()) return {};
+  const std::string text(static_cast<const char*>(path->Data()), path->Length());
+  const std::size_t dot = text.rfind('.');
+  std::string ext = dot == std::string::npos ? "" : text.substr(dot + 1);
+  for (char& ch : ext) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+  return ext == "t1" || ext == "pfb" || ext == "pfa" ? text : std::string();
+}
+
 // The font rules: a font must be embedded. An engine font with a program
-// gets embedding switched on; for any other the caller may give a
-// replacement in its font-not-found callback.
+// gets embedding switched on; a standard font is replaced by the installed
+// program of its design; an imported font without program gets that
+// program embedded into its dictionary. For any other font the caller may
+// give a replacement in its font-not-found callback.
+std::int32_t CheckFontOnce(DRV_FONT::IFont& font, TConformanceState& state) {
+  const bool noEmbedding = (state.Options & coNoFontEmbedding) != 0;
+  const bool imported = font.IsImported();
+  if (imported) {
+    const CPDFFontDescriptor* descriptor = font.GetFontDescriptor();
+    if (descriptor && descriptor->FontFile) return 0;
+    if (noEmbedding) return 0;
+    if (!font.IsCIDFont() && state.PDF && EmbedSubstituteProgram(*state.PDF, font, nullptr) == 0) return 0;
+  } else if (font.HasFontFile()) {
+    return 0;
+  } else if (font.IsStandardFont()) {
+    if (noEmbedding) return 0;
+    const DRV_FONT::IFont* replacement = font.GetDelegateFont();
+    if (replacement && replacement->HasFontFile()) return 0;
+    const std::string path = StdFontSubstitutePath(font.GetStdFontIndex());
+    if (!path.empty() && state.PDF && state.PDF->ReplaceFontExA(&font, path.c_str(), true) == 0) return 0;
+    // Without a program to embed, its glyphs are written as a Type 3 font
+    // drawn from its outlines.
+    if (auto* standard = dynamic_cast<CPDFStdFont*>(&font)) {
+      if (!standard->GetDelegateFont() && standard->ConvertToType3() >= 0) return 0;
+    }
+  } else if (font.GetFontFilePath() || font.GetFontFileStream()) {
+    if (font.ProhibitsEmbedding()) return noEmbedding ? 0 : kEmbeddingNotAllowed;
+    if (!noEmbedding) font.SetEmbed(true);
+    return 0;
+  }
+  if (noEmbedding) return 0;
+  if (state.OnFontNotFound) {
+    // Imported fonts have no PostScript name of a program: their /BaseFont.
+    const char* name = font.GetPostScriptName();
+    if (!name || !*name) name = font.GetBaseFontName();
+    if (name && *name == '/') ++name;
+    const std::int32_t rc = state.OnFontNotFound(state.UserData, &font, name ? name : "",
+                                                 static_cast<std::int32_t>(font.GetStyle()), -1, font.IsSymbolic());
+    if (rc == -1) return kCanceled;
+    if (rc < 0) return rc;
+    // The replacement the callback set ends the rule; into an imported
+    // dictionary its program is embedded.
+    if (DRV_FONT::IFont* replacement = font.GetDelegateFont()) {
+      if (!imported) return 0;
+      const std::string program = Type1ProgramOf(*replacement);
+      if (!program.empty() && state.PDF && EmbedSubstituteProgram(*state.PDF, font, program.c_str()) == 0) return 0;
+    }
+  }
+  return font.IsCIDFont() ? kNonEmbeddedCIDFont : kNonEmbeddedFont;
+}
+
 std::int32_t CheckFont(DOCDRV::CBaseResource* resource, TConformanceState& state) {
   auto* font = dynamic_cast<DRV_FONT::IFont*>(resource);
   if (!font) {
@@ -96,34 +179,10 @@ std::int32_t CheckFont(DOCDRV::CBaseResource* resource, TConformanceState& state
     if (state.Options & coNoFontEmbedding) return 0;
     return kNonEmbeddedFont;
   }
-  if (font->GetFontType() == DRV_FONT::ftType3) return 0;
-  if (font->IsImported()) {
-    const CPDFFontDescriptor* descriptor = font->GetFontDescriptor();
-    if (descriptor && descriptor->FontFile) return 0;
-  } else if (font->HasFontFile()) {
-    return 0;
-  } else if (!font->IsStandardFont() && (font->GetFontFilePath() || font->GetFontFileStream())) {
-    if (font->ProhibitsEmbedding()) return (state.Options & coNoFontEmbedding) ? 0 : kEmbeddingNotAllowed;
-    if (!(state.Options & coNoFontEmbedding)) font->SetEmbed(true);
-    return 0;
-  }
-  if (state.Options & coNoFontEmbedding) return 0;
-  // A standard font has no program of its own to embed: its glyphs are
-  // written as a Type 3 font drawn from its outlines.
-  if (auto* standard = dynamic_cast<CPDFStdFont*>(font)) {
-    if (!standard->GetDelegateFont() && standard->ConvertToType3() >= 0) return 0;
-  }
-  if (state.OnFontNotFound) {
-    // Imported fonts have no PostScript name of a program: their /BaseFont.
-    const char* name = font->GetPostScriptName();
-    if (!name || !*name) name = font->GetBaseFontName();
-    if (name && *name == '/') ++name;
-    const std::int32_t rc = state.OnFontNotFound(state.UserData, font, name ? name : "",
-                                                 static_cast<std::int32_t>(font->GetStyle()), -1, font->IsSymbolic());
-    if (rc == -1) return kCanceled;
-    if (rc < 0) return rc;
-  }
-  return font->IsCIDFont() ? kNonEmbeddedCIDFont : kNonEmbeddedFont;
+  if (font->GetFontType() == DRV_FONT::ftType3 || state.FontsDone.count(font)) return 0;
+  const std::int32_t rc = CheckFontOnce(*font, state);
+  if (rc >= 0) state.FontsDone.insert(font);
+  return rc;
 }
 
 std::int32_t CheckExtGState(DOCDRV::CBaseResource* resource, TConformanceState& state) {
@@ -164,7 +223,11 @@ std::int32_t CheckImage(DOCDRV::CBaseResource* resource, TConformanceState& stat
       if ((filter.IsArray() ? filter.At(i) : filter).IsName("/JPXDecode")) return kJPXImage;
     if (!image.Get("/SMask").IsNone()) return kTransparency;
   }
-  if (!image.Get("/ImageMask").Bool(false)) state.ColorUsage |= ImportedSpaceUse(image.Get("/ColorSpace"), 0);
+  if (image.Get("/ImageMask").Bool(false)) return 0;
+  const CImportedValue space = image.Get("/ColorSpace");
+  // Profiles of imported images have no handle a callback could use.
+  if (ProfileVersionRuleApplies(state) && ImportedProfileTooNew(space, 0)) return kUnsupportedICCVersion;
+  state.ColorUsage |= ImportedSpaceUse(space, 0);
   return 0;
 }
 
@@ -192,8 +255,13 @@ std::int32_t CheckResources(CPDFResources& resources, TConformanceState& state, 
       case DOCDRV::otExtGState: rc = CheckExtGState(r, state); break;
       case DOCDRV::otImage: rc = CheckImage(r, state); break;
       case DOCDRV::otColorSpace:
-        if (auto* space = dynamic_cast<IPDFColorSpace*>(r)) state.ColorUsage |= EngineSpaceUse(*space);
-        else state.ColorUsage |= ImportedSpaceUse(CImportedValue::Of(r), 0);
+        if (auto* space = dynamic_cast<IPDFColorSpace*>(r)) {
+          state.ColorUsage |= EngineSpaceUse(*space);
+        } else {
+          const CImportedValue imported = CImportedValue::Of(r);
+          if (ProfileVersionRuleApplies(state) && ImportedProfileTooNew(imported, 0)) rc = kUnsupportedICCVersion;
+          state.ColorUsage |= ImportedSpaceUse(imported, 0);
+        }
         break;
       case 79: ++state.PostScriptXObjects; break;  // PostScript XObject
       case DOCDRV::otTemplate:
@@ -227,6 +295,16 @@ std::uint32_t ContentColorUse(const CPDFTemplate& object) {
   return use;
 }
 
+// The text of an engine string with characters outside ASCII as '?'.
+std::string AsciiOf(const DOCDRV::CString& text) {
+  std::string out;
+  for (std::uint32_t i = 0; i < text.Length(); ++i) {
+    const std::uint32_t c = text.IsUnicode() ? text.Units()[i] : static_cast<std::uint8_t>(text.Bytes()[i]);
+    out += c < 0x80 ? static_cast<char>(c) : '?';
+  }
+  return out;
+}
+
 void FixEmbeddedFile(IPDFFileSpec& spec, std::vector<IPDFFileSpec*>& catalogFiles) {
   if (!spec.Relationship) {
     spec.Relationship = "Data";
@@ -235,21 +313,22 @@ void FixEmbeddedFile(IPDFFileSpec& spec, std::vector<IPDFFileSpec*>& catalogFile
     if (!listed) catalogFiles.push_back(&spec);
   }
   if (!spec.EmbeddedFile) return;
-  if (spec.FileName.IsEmpty()) spec.FileName.SetValue("UnknownFile.bin", 15, 0);
   if (spec.EmbeddedFile->Subtype.empty()) {
-    std::string name(static_cast<const char*>(spec.FileName.Data()), spec.FileName.Length());
+    const std::string name = AsciiOf(spec.FileName);
     const std::size_t dot = name.rfind('.');
-    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-    for (char& ch : ext) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
-    static const struct {
-      const char* Ext;
-      const char* Type;
-    } kTypes[] = {{"pdf", "application/pdf"}, {"xml", "text/xml"}, {"txt", "text/plain"}, {"png", "image/png"},
-                  {"jpg", "image/jpeg"},      {"jpeg", "image/jpeg"}, {"htm", "text/html"},  {"html", "text/html"},
-                  {"zip", "application/zip"}, {"gif", "image/gif"},   {"tif", "image/tif"},  {"tiff", "image/tif"}};
-    spec.EmbeddedFile->Subtype = "application/octet-stream";
-    for (const auto& t : kTypes)
-      if (ext == t.Ext) spec.EmbeddedFile->Subtype = t.Type;
+    const char* type = dot == std::string::npos ? nullptr : MimeTypeOfExtension(name.substr(dot + 1));
+    spec.EmbeddedFile->Subtype = type ? type : "application/octet-stream";
+  }
+  if (spec.FileName.IsEmpty()) spec.FileName.SetValue("UnknownFile.bin", 15, 0);
+  if (spec.UnicodeName.IsEmpty()) {
+    if (spec.FileName.IsUnicode()) spec.FileName.CopyTo(spec.UnicodeName);
+    else spec.UnicodeName.SetAnsiAsUnicode(spec.FileName.Bytes(), spec.FileName.Length());
+  }
+  if (spec.EmbeddedFile->ModDate().empty()) {
+    const std::string created = spec.EmbeddedFile->CreationDate();
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    spec.EmbeddedFile->SetTimes(now, now);
+    spec.EmbeddedFile->SetDates(created, spec.EmbeddedFile->ModDate());
   }
 }
 

@@ -6,12 +6,15 @@
 // for the choice of the output intent.
 
 #include <cstdint>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "tarvoni/api/pdf_callbacks.h"
 
 namespace Tarvoni {
 
+class CPDF;
 class CPDFResources;
 class CPDFTemplate;
 class IPDFFileSpec;
@@ -75,9 +78,13 @@ constexpr std::int32_t kNonEmbeddedFont = Code(0xDFFFFECC);
 constexpr std::int32_t kNonEmbeddedCIDFont = Code(0xDFFFFEBE);
 constexpr std::int32_t kCanceled = Code(0xFDFFFF28);
 constexpr std::int32_t kEncryptedConformance = Code(0xDFFFFEDF);
+constexpr std::int32_t kUnsupportedICCVersion = Code(0xDFFFFEB9);
+constexpr std::int32_t kConformanceUnknown = Code(0xDFFFFF97);
 
-// Option bit of the content writer: paths ended by n are dropped.
+// Option bits of the content writer: paths ended by n are dropped;
+// resources get new names of their kind.
 constexpr std::uint32_t kWriterDeleteInvPaths = 0x40;
+constexpr std::uint32_t kWriterNewLinkNames = 0x20;
 
 struct TConformanceState {
   std::int32_t Type = 0;
@@ -90,6 +97,10 @@ struct TConformanceState {
   std::int32_t PostScriptXObjects = 0;
   const void* UserData = nullptr;
   TOnFontNotFoundProc OnFontNotFound = nullptr;
+  TOnReplaceICCProfile OnReplaceICCProfile = nullptr;
+  CPDF* PDF = nullptr;
+  // Fonts that passed the font rules: each is checked once.
+  std::set<const void*> FontsDone;
 };
 
 // The PDF version a successful run leaves set.
@@ -108,7 +119,12 @@ std::int32_t CheckResources(CPDFResources& resources, TConformanceState& state, 
 // Colour-usage bits of the device colour operators in an object's content.
 std::uint32_t ContentColorUse(const CPDFTemplate& object);
 
-// The PDF/A-3 repair of an attachment: relationship, MIME type, names.
+// The MIME type of a file-name extension (any case of ASCII letters), or
+// null when the table has none.
+const char* MimeTypeOfExtension(const std::string& extension);
+
+// The PDF/A-3 repair of an attachment: relationship, MIME type, names and
+// modification date.
 void FixEmbeddedFile(IPDFFileSpec& spec, std::vector<IPDFFileSpec*>& catalogFiles);
 
 } // namespace conformance

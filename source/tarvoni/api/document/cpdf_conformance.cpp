@@ -3,6 +3,7 @@
 // (ctNormalize). Every rule changes the document where the options allow
 // it and otherwise ends the run with the code that names the obstacle; the
 // file is written by the next CloseFile, which adds the XMP identification.
+#include <cstring>
 #include <new>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
 #include "tarvoni/document/pdf_output_intent.h"
+#include "tarvoni/document/pdf_resources.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/forms/pdf_base_field.h"
@@ -30,6 +32,7 @@
 #include "tarvoni/navigation/pdf_file_spec.h"
 #include "tarvoni/navigation/pdf_name_tree.h"
 #include "tarvoni/navigation/pdf_navigation.h"
+#include "tarvoni/rewriter/imported_content_rewriter.h"
 
 namespace Tarvoni {
 
@@ -58,12 +61,14 @@ bool AllowedActionType(std::int32_t type) {
 class CConformanceRun {
  public:
   CConformanceRun(CPDF& pdf, std::int32_t type, std::uint32_t options, const void* userData,
-                  TOnFontNotFoundProc onFontNotFound)
+                  TOnFontNotFoundProc onFontNotFound, TOnReplaceICCProfile onReplaceICCProfile)
       : m_PDF(pdf), m_Doc(pdf.Doc()) {
+    m_State.OnReplaceICCProfile = onReplaceICCProfile;
     m_State.Type = type;
     m_State.Options = options | coEmbedSubsets;
     m_State.UserData = userData;
     m_State.OnFontNotFound = onFontNotFound;
+    m_State.PDF = &pdf;
   }
 
   std::int32_t Run() {
@@ -89,6 +94,7 @@ class CConformanceRun {
       m_PDF.FinishPageCompression();
       if ((rc = CheckOutlineAndOpenAction()) < 0) return Fail(rc);
       if ((rc = CheckExtGStates()) < 0) return Fail(rc);
+      if ((rc = CheckColorSpaces()) < 0) return Fail(rc);
       if ((rc = CheckFormsAndScripts()) < 0) return Fail(rc);
       if ((rc = CheckPages()) < 0) return Fail(rc);
       if ((rc = CheckEmbeddedFiles()) < 0) return Fail(rc);
@@ -199,6 +205,97 @@ class CConformanceRun {
     if (halftones && (rc = Warn(kHalftonesDeleted, halftones)) < 0) return rc;
     if (transfer && (rc = Warn(kTransferDeleted, transfer)) < 0) return rc;
     return transfer;
+  }
+
+  // The profile version of every ICC-based colour space of the document
+  // (PDF/A-1 knows version 2 only; other levels on request): a newer one is
+  // replaced through the caller's callback, or the run ends. Separation and
+  // DeviceN spaces are offered to the callback for an ICC-based alternate.
+  std::int32_t CheckColorSpaces() {
+    CPDFColorSpaces& spaces = m_PDF.m_ColorSpaces;
+    const TOnReplaceICCProfile callback = m_State.OnReplaceICCProfile;
+    for (std::int32_t i = 0; i < spaces.Count(); ++i) {
+      IPDFColorSpace* space = spaces.At(i);
+      if (!space) continue;
+      const std::int32_t kind = space->Kind();
+      if (kind == esICCBased) {
+        if (m_State.Type != ctPDFA_1b_2005 && !Has(coReplaceV4ICCProfiles)) continue;
+        auto* icc = static_cast<CICCBasedColorSpace*>(space);
+        if (ProfileMajorVersion(*icc) <= 2) continue;
+        if (!callback) return kUnsupportedICCVersion;
+        const std::int32_t type = CallbackTypeOf(*icc);
+        if (type < 0) return kConformanceUnknown;
+        const std::int32_t rc = callback(m_State.UserData, type, i);
+        if (!m_PDF.DocumentAlive()) return m_PDF.LastError();
+        if (rc < 0 || ProfileMajorVersion(*icc) > 2) return kUnsupportedICCVersion;
+      } else if ((kind == esSeparation || kind == esDeviceN || kind == esNChannel) && callback) {
+        const std::int32_t family = space->GetAlternate() ? space->GetAlternate()->GetDeviceFamily() : -1;
+        if (family < 0 || family > 2) continue;
+        callback(m_State.UserData, family == 0 ? 1 : (family == 1 ? 2 : 0), i);
+        if (!m_PDF.DocumentAlive()) return m_PDF.LastError();
+      }
+    }
+    return 0;
+  }
+
+  static std::int32_t ProfileMajorVersion(CICCBasedColorSpace& space) {
+    CICCProfStream* profile = space.ProfileStream();
+    if (!profile) return 0;
+    DOCDRV::CStream data(256);
+    profile->DecodeInto(data, false, nullptr);
+    return data.GetSize() > 8 ? data.GetBuffer(0)[8] : 0;
+  }
+
+  // The callback's type of an ICC-based space by its family: 0 gray,
+  // 1 RGB, 2 CMYK, 3 Lab; -1 for another.
+  static std::int32_t CallbackTypeOf(const CICCBasedColorSpace& space) {
+    if (space.GetAlternate() && space.GetAlternate()->Kind() == esLab) return 3;
+    switch (space.GetDeviceFamily()) {
+      case 0: return 1;
+      case 1: return 2;
+      case 2: return 0;
+      default: return -1;
+    }
+  }
+
+  // /DefaultRGB and /DefaultCMYK for content that paints in device
+  // colours: an ICC-based space of the family, filled through the ICC
+  // callback. Bits 0x2 and 0x4 of the usage
+  // say which family the content just checked used; they are cleared once
+  // the default space is there.
+  std::int32_t AddDefaultColorSpaces(CPDFTemplate& object) {
+    if (Has(coAllowDeviceSpaces)) return 0;
+    std::uint32_t& u = m_State.ColorUsage;
+    if ((u & 0x400) && (u & 0x800)) return kMultipleDeviceSpaces;
+    struct TFamily {
+      std::uint32_t Bit, Mark;
+      const char* Name;
+      bool Rgb;
+    };
+    for (const TFamily f : {TFamily{0x4, 0x2000, "/DefaultCMYK", false}, TFamily{0x2, 0x1000, "/DefaultRGB", true}}) {
+      if (!(u & f.Bit)) continue;
+      u |= f.Mark;
+      if (DOCDRV::CBaseResource* found = object.Resources().FindByNameA(DOCDRV::otColorSpace, f.Name)) {
+        (void)found;
+        u &= ~f.Bit;
+        continue;
+      }
+      // Without the callback no profile can be had: the output intent
+      // then covers the device colour.
+      if (!m_State.OnReplaceICCProfile) continue;
+      IPDFColorSpace* space = nullptr;
+      const std::int32_t rc = f.Rgb ? m_PDF.GetDefaultRGB(m_State.UserData, m_State.OnReplaceICCProfile, space)
+                                    : m_PDF.GetDefaultCMYK(m_State.UserData, m_State.OnReplaceICCProfile, space);
+      if (!m_PDF.DocumentAlive()) return m_PDF.LastError();
+      if (rc < -1) return rc;
+      if (rc == -1 || !space) continue;
+      const std::int32_t added =
+          object.Resources().AddNamedResource(space, f.Name, static_cast<std::uint32_t>(std::strlen(f.Name)));
+      if (added < 0) return added;
+      u &= ~f.Bit;
+    }
+    if ((u & 0x2) && (u & 0x4)) return kMultipleDeviceSpaces;
+    return 0;
   }
 
   std::int32_t CheckFormsAndScripts() {
@@ -321,14 +418,30 @@ class CConformanceRun {
     // Forms drawn by several pages are checked once.
     if (depth > 16 || !m_Checked.insert(&object).second) return 0;
     const std::uint8_t options = Has(coFlattenLayers) ? 2 : 0;
-    std::int32_t rc = m_PDF.RewriteObjectContent(object, options, kWriterDeleteInvPaths);
+    std::int32_t rc = m_PDF.RewriteObjectContent(object, options, kWriterDeleteInvPaths | kWriterNewLinkNames);
     if (rc < 0) return rc;
-    m_State.ColorUsage |= ContentColorUse(object);
+    // The device families of this object decide its default spaces; the
+    // document-wide marks are kept.
+    const std::uint32_t before = m_State.ColorUsage;
+    m_State.ColorUsage = ContentColorUse(object);
     TResourceFindings found;
     rc = CheckResources(object.Resources(), m_State, found);
+    if (rc >= 0) rc = AddDefaultColorSpaces(object);
+    m_State.ColorUsage = (m_State.ColorUsage & ~0x6u) | before;
     if (rc < 0) return rc;
     for (CPDFTemplate* form : found.Forms)
       if ((rc = CheckContent(*form, depth + 1)) < 0) return rc;
+    // Tiling patterns and Type 3 fonts taken over from input files are
+    // re-written in place, each once.
+    m_Imported.ParserOptions = options;
+    m_Imported.WriterOptions = kWriterDeleteInvPaths;
+    for (CPDFResGroup* g = object.Resources().First(); g; g = g->Next) {
+      if (!g->Resource) continue;
+      const std::int32_t type = g->Resource->GetType();
+      if (type == DOCDRV::otPattern) rc = RewriteImportedPattern(m_PDF, *g->Resource, m_Imported);
+      else if (type == DOCDRV::otFont) rc = RewriteImportedType3(m_PDF, *g->Resource, m_Imported);
+      if (rc < 0) return rc;
+    }
     if (m_State.Type == ctPDFA_1b_2005 && object.Resources().CheckDictLimits(4095) < 0) return kDictLimit;
     return 0;
   }
@@ -416,10 +529,11 @@ class CConformanceRun {
   TConformanceState m_State;
   std::int32_t m_SavedVersion = 0;
   std::set<const CPDFTemplate*> m_Checked;
+  TImportedRewrite m_Imported;
 };
 
 std::int32_t CPDF::CheckConformance(std::int32_t type, std::int32_t options, const void* userData,
-                                    TOnFontNotFoundProc onFontNotFound, TOnReplaceICCProfile /*onReplaceICCProfile*/) {
+                                    TOnFontNotFoundProc onFontNotFound, TOnReplaceICCProfile onReplaceICCProfile) {
   if (!HasDocument() || !DocumentAlive()) return SetError(EngineErr::kNoPDFInMemory, "CheckConformance");
   if (m_OpenPage) {
     SetError(EngineErr::kOpenPage, "CheckConformance");
@@ -427,7 +541,8 @@ std::int32_t CPDF::CheckConformance(std::int32_t type, std::int32_t options, con
     if (rc < 0) return rc;
   }
   if (type < ctPDFA_1b_2005 || type > ctZUGFeRD_Extended) return SetError(kEnumNotDefined, "CheckConformance");
-  CConformanceRun run(*this, type, static_cast<std::uint32_t>(options), userData, onFontNotFound);
+  CConformanceRun run(*this, type, static_cast<std::uint32_t>(options), userData, onFontNotFound,
+                      onReplaceICCProfile);
   return run.Run();
 }
 

@@ -3,9 +3,12 @@
 // compact form (redundant operators merged or dropped, q/Q, BT/ET and
 // marked content balanced); resources the new content does not name are
 // dropped from the object's resource list.
+#include <cstdlib>
 #include <new>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/drv_compr_stream.h"
 #include "foundation/drv_exception.h"
@@ -20,6 +23,7 @@
 #include "tarvoni/rewriter/content_rewriter.h"
 #include "tarvoni/rewriter/content_writer.h"
 #include "tarvoni/rewriter/document_resources.h"
+#include "tarvoni/rewriter/imported_content_rewriter.h"
 
 namespace Tarvoni {
 
@@ -27,7 +31,9 @@ namespace {
 
 // Optimisation flags (ofDeleteInvPaths, 64, is the writer's option bit).
 constexpr std::int32_t ofInMemory = 1;
+constexpr std::int32_t ofNewLinkNames = 32;
 constexpr std::int32_t ofFlattenLayers = 128;
+constexpr std::uint32_t kWriterNewLinkNamesBit = 0x20;
 
 struct TUsedNames {
   const std::set<std::string>* Names;
@@ -63,12 +69,63 @@ bool UnusedGroup(const CPDFResGroup& group, void* context) {
   return named;  // a group without any name is left alone
 }
 
+// The resource types a new link name's prefix stands for.
+bool PrefixMatches(char prefix, std::int32_t type) {
+  switch (prefix) {
+    case 'F': return type == DOCDRV::otFont;
+    case 'G': return type == DOCDRV::otExtGState;
+    case 'C': return type == DOCDRV::otColorSpace;
+    case 'P': return type == DOCDRV::otPattern;
+    case 'S': return type == DOCDRV::otShading;
+    case 'I': return type == DOCDRV::otImage;
+    case 'T': return type == DOCDRV::otTemplate || type == 79;
+    case 'Y': return type == 81;
+    default: return false;
+  }
+}
+
+// The groups the content names under recorded names are listed under the
+// new names instead; all groups are matched before any is renamed.
+void GiveLinkNames(CPDFResources& resources, const std::vector<TContentLinkName>& links) {
+  std::vector<std::pair<CPDFResGroup*, const TContentLinkName*>> renames;
+  for (const TContentLinkName& link : links) {
+    for (CPDFResGroup* g = resources.First(); g; g = g->Next) {
+      if (!g->Resource || !PrefixMatches(link.Prefix, g->Resource->GetType())) continue;
+      if (!FindNameInList(g, link.Recorded.c_str())) continue;
+      renames.emplace_back(g, &link);
+      break;
+    }
+  }
+  // A group that several recorded names reach keeps the first new name and
+  // gets the others as further names.
+  std::set<CPDFResGroup*> cleared;
+  for (const auto& [group, link] : renames) {
+    if (cleared.insert(group).second) {
+      for (CPDFResGroup::TAlias* alias = group->AliasHead; alias;) {
+        CPDFResGroup::TAlias* next = alias->Next;
+        std::free(alias->Name);
+        delete alias;
+        alias = next;
+      }
+      group->AliasHead = group->AliasTail = nullptr;
+      group->UseDefault = false;
+    }
+    group->AddAlias(link->Fresh.c_str(), static_cast<std::uint32_t>(link->Fresh.size()));
+  }
+}
+
 } // namespace
 
 std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t options, std::uint32_t writerOptions) {
   TContentPieces pieces;
   CTemplateResources::ReadContents(object, pieces);
   if (pieces.empty()) return 0;
+  // Glyph procedures of Type 3 fonts are drawn with the resources of the
+  // content that shows them: such lists keep every resource, and their names.
+  bool type3 = false;
+  for (CPDFResGroup* g = object.Resources().First(); g; g = g->Next)
+    type3 = type3 || (g->Resource && g->Resource->GetType() == DOCDRV::otFont && dynamic_cast<CPDFType3*>(g->Resource));
+  if (type3) writerOptions &= ~kWriterNewLinkNamesBit;
   std::set<std::string> before;
   for (const auto& piece : pieces) CollectContentNames(std::string(piece.begin(), piece.end()), before);
   TRewrittenContent content;
@@ -80,12 +137,15 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
   for (const std::string& text : content.Streams) all += text;
   std::set<std::string> names;
   CollectContentNames(all, names);
+  // Names given anew count as the recorded names they stand for.
+  std::set<std::string> recorded = names;
+  for (const TContentLinkName& link : content.LinkNames) recorded.insert(link.Recorded);
   // The parser drops what it cannot resolve, such as text in a font that
   // was taken over as a plain dictionary. Content that loses a resource
   // the object lists stays as it was; when hidden layers were removed only
   // lost fonts count, other resources may have been drawn only there.
   for (const std::string& name : before) {
-    if (names.count(name)) continue;
+    if (recorded.count(name)) continue;
     for (CPDFResGroup* g = object.Resources().First(); g; g = g->Next) {
       if (!g->Resource || !NamedByContent(g->Resource->GetType())) continue;
       if ((options & 2) && g->Resource->GetType() != DOCDRV::otFont) continue;
@@ -104,12 +164,10 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
     return EngineErr::kOutOfMemory;
   result = stream->Compress(m_CompressionLevel > 0 ? m_CompressionLevel : 1, true);
   if (result < 0) return result;
-  // Glyph procedures of Type 3 fonts are drawn with the resources of the
-  // content that shows them: such lists keep every resource.
-  for (CPDFResGroup* g = object.Resources().First(); g; g = g->Next)
-    if (g->Resource && g->Resource->GetType() == DOCDRV::otFont && dynamic_cast<CPDFType3*>(g->Resource)) return 0;
-  TUsedNames used{&names};
+  if (type3) return 0;
+  TUsedNames used{&recorded};
   object.Resources().RemoveGroupsIf(UnusedGroup, &used);
+  if (!content.LinkNames.empty()) GiveLinkNames(object.Resources(), content.LinkNames);
   return 0;
 }
 
@@ -117,7 +175,7 @@ std::int32_t CPDF::Optimize(std::int32_t flags, TOptimizeParams* /*params: resol
   if (!HasDocument() || PageCount() == 0) return 0;
   if (m_OpenPage) return SetError(EngineErr::kOpenPage, "Optimize");
   const std::uint8_t options = (flags & ofFlattenLayers) ? 2 : 0;
-  const std::uint32_t writerOptions = static_cast<std::uint32_t>(flags & ofDeleteInvPaths);
+  const std::uint32_t writerOptions = static_cast<std::uint32_t>(flags & (ofDeleteInvPaths | ofNewLinkNames));
   try {
     CPDFDocument& doc = Doc();
     // Closed pages may still be compressed beside the caller.
@@ -139,6 +197,13 @@ std::int32_t CPDF::Optimize(std::int32_t flags, TOptimizeParams* /*params: resol
       const std::int32_t rc = RewriteObjectContent(*doc.Patterns[i], options, writerOptions);
       if (rc < 0) return SetError(rc, "Optimize");
     }
+    // Tiling patterns and Type 3 glyph procedures taken over from input
+    // files, each once.
+    TImportedRewrite imported;
+    imported.ParserOptions = options;
+    imported.WriterOptions = writerOptions;
+    const std::int32_t rc = RewriteImportedContent(*this, imported);
+    if (rc < 0) return SetError(rc, "Optimize");
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), "Optimize");
   } catch (const std::bad_alloc&) {

@@ -1,0 +1,131 @@
+#include "tarvoni/rewriter/imported_content_rewriter.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "foundation/drv_exception.h"
+#include "foundation/drv_flate_compress.h"
+#include "foundation/drv_object_types.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/imported_value.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_imported_object.h"
+#include "tarvoni/fonts/imported/pdf_type3.h"
+#include "tarvoni/interpreter/document/value_resources.h"
+#include "tarvoni/rewriter/content_names.h"
+#include "tarvoni/rewriter/content_rewriter.h"
+
+namespace Tarvoni {
+
+namespace {
+
+constexpr std::int32_t kImportedRewriteLevel = 1;  // the engine's default compression
+
+CPDFImportedObject* ImportedTarget(CPDFParsedObj* node) {
+  if (!node || node->Type() != potReference) return nullptr;
+  return dynamic_cast<CPDFImportedObject*>(
+      static_cast<DOCDRV::CBaseObject*>(static_cast<CPDFParsedRef*>(node)->Imported));
+}
+
+void DropKey(DOCDRV::CBaseObject& object, const char* key) {
+  const auto length = static_cast<std::uint32_t>(std::strlen(key));
+  while (object.RemoveKey(key, length)) {
+  }
+}
+
+// Re-writes one copied stream with the resources given; false leaves it
+// as it was.
+std::int32_t RewriteCopiedStream(CPDF& pdf, CPDFImportedObject& stream, const CImportedValue& resources,
+                                 const TImportedRewrite& run) {
+  std::vector<std::uint8_t> data;
+  if (!CImportedValue::Of(&stream).DecodedData(data) || data.empty()) return 0;
+  std::set<std::string> before;
+  CollectContentNames(std::string(data.begin(), data.end()), before);
+  TContentPieces pieces;
+  pieces.push_back(std::move(data));
+  TRewrittenContent content;
+  const std::int32_t rc = RewriteContent(&pdf.ErrLog(), std::make_shared<CValueResources>(resources),
+                                         std::move(pieces), run.ParserOptions, content, nullptr, run.WriterOptions);
+  // Content the re-writer cannot read stays as it was.
+  if (rc < 0) return (DOCDRV::ErrCategory(rc) & DOCDRV::E_FATAL_ERROR) != 0 ? rc : 0;
+  std::string all;
+  for (const std::string& text : content.Streams) all += text;
+  std::set<std::string> after;
+  CollectContentNames(all, after);
+  for (const std::string& name : before)
+    if (!after.count(name)) return 0;
+  std::uint8_t* packed = nullptr;
+  std::uint32_t packedSize = 0, capacity = 0;
+  if (!all.empty()) {
+    const std::int32_t packedRc = DOCDRV::FlateCompressBuffer(reinterpret_cast<const std::uint8_t*>(all.data()),
+                                                              static_cast<std::uint32_t>(all.size()),
+                                                              kImportedRewriteLevel, &packed, &packedSize, &capacity);
+    if (packedRc < 0) return packedRc;
+  }
+  std::unique_ptr<std::uint8_t, decltype(&std::free)> owned(packed, &std::free);
+  DropKey(stream, "/Filter");
+  DropKey(stream, "/DecodeParms");
+  DropKey(stream, "/DL");
+  if (packed) {
+    stream.Data().assign(packed, packed + packedSize);
+    pdf.Doc().Keys.AddName(&stream, nullptr, "/Filter", "/FlateDecode");
+  } else {
+    stream.Data().clear();
+  }
+  stream.HasDigest = false;
+  return 0;
+}
+
+} // namespace
+
+std::int32_t RewriteImportedPattern(CPDF& pdf, DOCDRV::CBaseObject& pattern, TImportedRewrite& run) {
+  auto* stream = dynamic_cast<CPDFImportedObject*>(&pattern);
+  if (!stream || stream->Kind() != CPDFImportedObject::kStream || !run.Done.insert(stream).second) return 0;
+  const CImportedValue value = CImportedValue::Of(stream);
+  if (value.Get("/PatternType").Number(0) != 1) return 0;
+  return RewriteCopiedStream(pdf, *stream, value.Get("/Resources"), run);
+}
+
+std::int32_t RewriteImportedType3(CPDF& pdf, DOCDRV::CBaseObject& fontObject, TImportedRewrite& run) {
+  auto* font = dynamic_cast<CPDFType3*>(&fontObject);
+  if (!font || !run.Done.insert(font).second) return 0;
+  DOCDRV::CBaseObject* copy = font->DocumentCopy().Copy();
+  if (!copy) return 0;
+  // Glyphs drawn with the resources of the page that shows them are left
+  // alone: the copy cannot tell which page that is.
+  const CImportedValue resources = CImportedValue::Of(copy).Get("/Resources");
+  if (!resources.IsDict()) return 0;
+  CPDFParsedObj* procs = copy->FindKey("/CharProcs", 10);
+  CPDFParsedObj* first = nullptr;
+  if (CPDFImportedObject* dict = ImportedTarget(procs)) first = dict->GetExtraKeys();
+  else if (procs && procs->Type() == potDictionary) first = static_cast<CPDFParsedDict*>(procs)->First;
+  for (CPDFParsedObj* entry = first; entry; entry = entry->Next) {
+    CPDFImportedObject* glyph = ImportedTarget(entry);
+    if (!glyph || glyph->Kind() != CPDFImportedObject::kStream || !run.Done.insert(glyph).second) continue;
+    const std::int32_t rc = RewriteCopiedStream(pdf, *glyph, resources, run);
+    if (rc < 0) return rc;
+  }
+  return 0;
+}
+
+std::int32_t RewriteImportedContent(CPDF& pdf, TImportedRewrite& run) {
+  CPDFDocument& doc = pdf.Doc();
+  for (DRV_FONT::IFont* font : doc.ImportedFonts) {
+    if (!font) continue;
+    const std::int32_t rc = RewriteImportedType3(pdf, *font, run);
+    if (rc < 0) return rc;
+  }
+  for (std::int32_t i = 0; i < doc.Objects.Count(); ++i) {
+    DOCDRV::CBaseObject* object = doc.Objects[i];
+    if (!object || object->GetTypeCode() != DOCDRV::otPattern) continue;
+    const std::int32_t rc = RewriteImportedPattern(pdf, *object, run);
+    if (rc < 0) return rc;
+  }
+  return 0;
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,183 @@
+// Fonts without program in conversions to PDF/A: imported fonts that name
+// a standard font (or an alias such as Arial) get the installed URW program
+// embedded, the engine's standard fonts are replaced by it, and a font of
+// another name is replaced by what the font-not-found callback gives. The
+// files pass the clauses of pdfa_clauses.h (pdffonts shows every font
+// embedded) and draw in pdftoppm like the source.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "pdfa_clauses.h"
+#include "render_util.h"
+#include "run_tool.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/fonts/imported/imported_font_test_util.h"
+#include "test_requirements.h"
+
+namespace conformance_fonts_test {
+
+namespace {
+
+using engineobj_test::FileExists;
+using engineobj_test::TmpPath;
+
+constexpr std::int32_t ctPDFA_2b = 2;
+constexpr std::int32_t coDefault = 0x10FFFF;
+constexpr std::uint32_t kNonEmbeddedFont = 0xDFFFFECCu;
+constexpr std::int32_t kCp1252 = 2;
+const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
+const char* const kNimbusSans = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+const char* const kWidths =
+    "/FirstChar 32 /LastChar 126 /Widths [278 278 355 556 556 889 667 191 333 333 389 584 278 333 278 278 556 556 556 "
+    "556 556 556 556 556 556 556 278 278 584 584 584 556 1015 667 667 722 722 667 611 778 722 278 500 667 556 833 "
+    "722 778 667 778 722 667 611 722 667 944 667 667 611 278 278 278 469 556 333 556 556 500 556 556 278 556 556 "
+    "222 222 500 222 833 556 556 556 556 333 500 278 556 500 722 500 500 500 334 260 334 584]";
+
+// A one-page file whose text uses the font dictionaries given (named /F1,
+// /F2 ...; objects 5 on), each a line of its own; further objects follow.
+std::string FileWithFonts(const std::vector<std::string>& fonts, const std::vector<std::string>& more = {}) {
+  std::string names, content;
+  for (std::size_t i = 0; i < fonts.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    names += "/F" + n + " " + std::to_string(5 + i) + " 0 R ";
+    content += "BT /F" + n + " 18 Tf 20 " + std::to_string(260 - 40 * static_cast<int>(i)) +
+               " Td (Sphinx of black quartz, judge my vow) Tj ET\n";
+  }
+  std::vector<std::string> bodies = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 400 300] >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << " + names + ">> >> >>",
+      impfont_test::Stream("", content),
+  };
+  bodies.insert(bodies.end(), fonts.begin(), fonts.end());
+  bodies.insert(bodies.end(), more.begin(), more.end());
+  return impfont_test::BuildPdf(bodies);
+}
+
+// Imports the file, converts it with the callback given and writes it;
+// the conversion's result.
+// The callback gets the engine object as its data.
+std::int32_t Convert(const std::string& source, const std::string& out,
+                     Tarvoni::TOnFontNotFoundProc callback = nullptr) {
+  Tarvoni::CPDF pdf;
+  EXPECT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  EXPECT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  EXPECT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+  pdf.CloseImportFile();
+  const std::int32_t result = pdf.CheckConformance(ctPDFA_2b, coDefault, &pdf, callback, nullptr);
+  if (result >= 0) {
+    if (result > 0) {
+      EXPECT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+    }
+    EXPECT_EQ(pdf.CloseFile(), 0);
+  }
+  return result;
+}
+
+// Share of pixels that differ by more than a quarter of the range.
+double DifferingShare(const std::string& a, const std::string& b, const std::string& stem) {
+  const engineobj_test::GrayPage first = engineobj_test::RenderGray(a, 1, stem + "-a");
+  const engineobj_test::GrayPage second = engineobj_test::RenderGray(b, 1, stem + "-b");
+  if (first.pixels.empty() || first.pixels.size() != second.pixels.size()) return 1.0;
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < first.pixels.size(); ++i)
+    if (std::abs(first.pixels[i] - second.pixels[i]) > 64) ++differing;
+  return static_cast<double>(differing) / static_cast<double>(first.pixels.size());
+}
+
+std::string Violations(const std::string& path) {
+  std::string list;
+  for (const std::string& v : pdfa_clauses::Violations(path, 2)) list += v + "\n";
+  return list;
+}
+
+} // namespace
+
+// Fonts that name a standard font or an alias of one: embedded, the text
+// drawn as before (at most 1% of the pixels differ).
+TEST(ConformanceFonts, StandardNamedFontsGetTheirProgramEmbedded) {
+  ASSERT_INSTALLED(FileExists(kNimbusSans), "fonts-urw-base35");
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string source = TmpPath("conformance_fonts_source.pdf");
+  engineobj_test::WriteFile(
+      source, FileWithFonts({
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Italic >>",
+                  "<< /Type /Font /Subtype /TrueType /BaseFont /Arial,Bold /Encoding /WinAnsiEncoding " +
+                      std::string(kWidths) + " /FontDescriptor 9 0 R >>",
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding << /Differences [32 /space 83 "
+                  "/Sacute] >> >>"},
+                 {"<< /Type /FontDescriptor /FontName /Arial,Bold /Flags 32 /FontBBox [-628 -376 2000 1010] "
+                  "/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 716 /StemV 136 >>"}));
+  const std::string out = TmpPath("conformance_fonts_a2b.pdf");
+  EXPECT_GE(Convert(source, out), 0);
+  EXPECT_EQ(Violations(out), "");
+  const std::string fonts = test_tools::RunTool("pdffonts '" + out + "'");
+  for (const char* name : {"Helvetica", "Times-Italic", "Arial,Bold", "Courier"})
+    EXPECT_NE(fonts.find(name), std::string::npos) << name << " in\n" << fonts;
+  EXPECT_LT(DifferingShare(source, out, "conformance_fonts"), 0.01);
+}
+
+// The engine's own standard fonts are written as the installed program.
+TEST(ConformanceFonts, EngineStandardFontsAreReplaced) {
+  ASSERT_INSTALLED(FileExists(kNimbusSans), "fonts-urw-base35");
+  const std::string plain = TmpPath("conformance_stdfont_plain.pdf");
+  const std::string out = TmpPath("conformance_stdfont_a2b.pdf");
+  for (const std::string& path : {plain, out}) {
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+    ASSERT_GE(pdf.SetFontA("Helvetica", 0, 18, false, kCp1252), 0);
+    ASSERT_EQ(pdf.WriteTextA(40, 700, "Sphinx of black quartz, judge my vow"), 0);
+    ASSERT_GE(pdf.SetFontA("Times", 2, 18, false, kCp1252), 0);
+    ASSERT_EQ(pdf.WriteTextA(40, 660, "Sphinx of black quartz, judge my vow"), 0);
+    ASSERT_EQ(pdf.EndPage(), 0);
+    if (path == out) {
+      const std::int32_t result = pdf.CheckConformance(ctPDFA_2b, coDefault, nullptr, nullptr, nullptr);
+      ASSERT_GE(result, 0);
+      if (result > 0) {
+        ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+      }
+    }
+    ASSERT_EQ(pdf.CloseFile(), 0);
+  }
+  EXPECT_EQ(Violations(out), "");
+  EXPECT_LT(DifferingShare(plain, out, "conformance_stdfont"), 0.01);
+}
+
+// A font of another name: refused without a callback; the callback hears
+// its name and gives a replacement file, which is then embedded.
+TEST(ConformanceFonts, OtherFontsTakeTheCallersReplacement) {
+  ASSERT_INSTALLED(FileExists(kNimbusSans), "fonts-urw-base35");
+  const std::string source = TmpPath("conformance_otherfont_source.pdf");
+  engineobj_test::WriteFile(source, FileWithFonts({"<< /Type /Font /Subtype /TrueType /BaseFont /Frutiger "
+                                                   "/Encoding /WinAnsiEncoding " +
+                                                   std::string(kWidths) +
+                                                   " /FontDescriptor 6 0 R >>"},
+                                                  {"<< /Type /FontDescriptor /FontName /Frutiger /Flags 32 "
+                                                   "/FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 "
+                                                   "/Descent -200 /CapHeight 700 /StemV 80 >>"}));
+  EXPECT_EQ(static_cast<std::uint32_t>(Convert(source, TmpPath("conformance_otherfont_refused.pdf"))),
+            kNonEmbeddedFont);
+
+  static std::string heard;
+  const std::string out = TmpPath("conformance_otherfont_a2b.pdf");
+  EXPECT_GE(Convert(source, out,
+                    [](const void* data, const void* font, const char* name, std::int32_t, std::int32_t,
+                       bool) -> std::int32_t {
+                      heard = name;
+                      auto* pdf = static_cast<Tarvoni::CPDF*>(const_cast<void*>(data));
+                      return pdf->ReplaceFontExA(font, kNimbusSans, true);
+                    }),
+            0);
+  EXPECT_EQ(heard, "Frutiger");
+  EXPECT_EQ(Violations(out), "");
+  EXPECT_LT(DifferingShare(source, out, "conformance_otherfont"), 0.01);
+}
+
+} // namespace conformance_fonts_test

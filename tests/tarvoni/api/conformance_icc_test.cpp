@@ -1,0 +1,160 @@
+// The colour rules of conversions: content in device colours gets
+// /DefaultRGB and /DefaultCMYK spaces (the CMYK one only through the ICC
+// callback), ICC profiles newer than version 2 are replaced through the
+// callback in PDF/A-1 (and on request at every level) or refuse the run,
+// and a version 4 output intent is refused in PDF/A-1. Checked in the
+// written file with qpdf and the clauses of pdfa_clauses.h.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pdfa_clauses.h"
+#include "run_tool.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/fonts/imported/imported_font_test_util.h"
+#include "test_requirements.h"
+
+namespace conformance_icc_test {
+
+namespace {
+
+using engineobj_test::FileExists;
+using engineobj_test::TmpPath;
+
+constexpr std::int32_t ctPDFA_1b = 0, ctPDFA_2b = 2;
+constexpr std::int32_t coDefault = 0x10FFFF, coReplaceV4ICCProfiles = 0x40;
+constexpr std::uint32_t kUnsupportedICCVersion = 0xDFFFFEB9u, kMultipleDeviceSpaces = 0xDFFFFED3u;
+constexpr std::int32_t fmFill = 3;
+const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
+const char* const kCMYK = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+const char* const kRGBVersion4 = "/usr/share/color/icc/ghostscript/ps_rgb.icc";
+
+// What the ICC callback was asked for and the engine object to load with.
+struct TIccRequests {
+  Tarvoni::CPDF* PDF = nullptr;
+  std::vector<std::int32_t> Types;
+};
+
+std::int32_t LoadProfile(const void* data, std::int32_t type, std::int32_t colorSpace) {
+  auto* requests = static_cast<TIccRequests*>(const_cast<void*>(data));
+  requests->Types.push_back(type);
+  return requests->PDF->ReplaceICCProfileA(colorSpace, type == 2 ? kCMYK : kSRGB);
+}
+
+// The written file as qpdf's uncompressed text.
+std::string Objects(const std::string& path) {
+  return test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null");
+}
+
+std::string DeviceColourSource() {
+  const std::string path = TmpPath("conformance_icc_source.pdf");
+  engineobj_test::WriteFile(
+      path, impfont_test::BuildPdf({
+                "<< /Type /Catalog /Pages 2 0 R >>",
+                "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 100] >>",
+                "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << >> >>",
+                impfont_test::Stream("", "1 0 0 rg 10 10 80 80 re f 0 1 0 0 k 110 10 80 80 re f"),
+            }));
+  return path;
+}
+
+} // namespace
+
+// Device colours: without a callback no profile can be had and a page
+// painting in both DeviceRGB and DeviceCMYK is refused; with the callback
+// the page gets /DefaultRGB and /DefaultCMYK, the profiles asked for in
+// that order, and the result still asks for a CMYK output intent.
+TEST(ConformanceIcc, DeviceColoursGetDefaultSpaces) {
+  ASSERT_INSTALLED(FileExists(kCMYK), "ghostscript");
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string source = DeviceColourSource();
+  for (const bool withCallback : {false, true}) {
+    const std::string out = TmpPath(std::string("conformance_icc_defaults_") + (withCallback ? "cb" : "plain") + ".pdf");
+    Tarvoni::CPDF pdf;
+    TIccRequests requests;
+    requests.PDF = &pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+    ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+    pdf.CloseImportFile();
+    const std::int32_t result =
+        pdf.CheckConformance(ctPDFA_2b, coDefault, &requests, nullptr, withCallback ? &LoadProfile : nullptr);
+    if (!withCallback) {
+      EXPECT_EQ(static_cast<std::uint32_t>(result), kMultipleDeviceSpaces);
+      continue;
+    }
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(requests.Types, (std::vector<std::int32_t>{2, 1}));
+    ASSERT_GE(pdf.AddOutputIntentA(kCMYK), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    const std::string text = Objects(out);
+    EXPECT_NE(text.find("/DefaultRGB"), std::string::npos);
+    EXPECT_NE(text.find("/DefaultCMYK"), std::string::npos);
+    std::string broken;
+    for (const std::string& b : pdfa_clauses::Violations(out, 2)) broken += b + "\n";
+    EXPECT_EQ(broken, "");
+  }
+}
+
+// A version 4 profile: PDF/A-1 refuses it without a callback and takes the
+// callback's version 2 replacement; PDF/A-2 keeps it unless the option asks
+// for the rule.
+TEST(ConformanceIcc, NewerProfilesAreReplacedOrRefused) {
+  ASSERT_INSTALLED(FileExists(kRGBVersion4), "ghostscript");
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const struct {
+    const char* Name;
+    std::int32_t Type;
+    std::int32_t Options;
+    bool Callback;
+    std::int32_t Result;
+  } kCases[] = {
+      {"PDF/A-1b, no callback", ctPDFA_1b, coDefault, false, static_cast<std::int32_t>(kUnsupportedICCVersion)},
+      {"PDF/A-1b, callback", ctPDFA_1b, coDefault, true, 1},
+      {"PDF/A-2b, rule off", ctPDFA_2b, coDefault & ~coReplaceV4ICCProfiles, false, 1},
+      {"PDF/A-2b, rule on", ctPDFA_2b, coDefault | coReplaceV4ICCProfiles, false,
+       static_cast<std::int32_t>(kUnsupportedICCVersion)},
+  };
+  for (const auto& c : kCases) {
+    const std::string out = TmpPath("conformance_icc_version.pdf");
+    Tarvoni::CPDF pdf;
+    TIccRequests requests;
+    requests.PDF = &pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+    const std::int32_t space = pdf.CreateICCBasedColorSpaceA(kRGBVersion4);
+    ASSERT_GE(space, 0);
+    ASSERT_GE(pdf.SetExtColorSpace(space), 0);
+    ASSERT_GE(pdf.SetFillColor(0x00FF00), 0);
+    ASSERT_GE(pdf.Rectangle(10, 10, 100, 100, fmFill), 0);
+    ASSERT_EQ(pdf.EndPage(), 0);
+    const std::int32_t result =
+        pdf.CheckConformance(c.Type, c.Options, &requests, nullptr, c.Callback ? &LoadProfile : nullptr);
+    EXPECT_EQ(result, c.Result) << c.Name;
+    if (c.Callback) {
+      EXPECT_EQ(requests.Types, (std::vector<std::int32_t>{1})) << c.Name;
+    }
+    if (result < 0) continue;
+    ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0) << c.Name;
+    ASSERT_EQ(pdf.CloseFile(), 0) << c.Name;
+    std::string broken;
+    for (const std::string& b : pdfa_clauses::Violations(out, c.Type == ctPDFA_1b ? 1 : 2)) broken += b + "\n";
+    EXPECT_EQ(broken, "") << c.Name;
+  }
+}
+
+// An output intent of version 4 is refused while the document is PDF/A-1.
+TEST(ConformanceIcc, Version4OutputIntentRefusedInPdfA1) {
+  ASSERT_INSTALLED(FileExists(kRGBVersion4), "ghostscript");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_GE(pdf.CheckConformance(ctPDFA_1b, coDefault, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf.AddOutputIntentA(kRGBVersion4)), kUnsupportedICCVersion);
+}
+
+} // namespace conformance_icc_test

@@ -154,7 +154,7 @@ bool ReadBasicConstraints(const std::uint8_t* p, const std::uint8_t* end, CertEx
 
 bool ReadCrlNumber(const std::uint8_t* p, const std::uint8_t* end, CertExtPayload* out) {
   std::int32_t header = 0, length = 0;
-  if (*p != kTagInteger || !Asn1Header(p, end, &header, &length, kLocExtPayload) || length < 1 ||
+  if (p >= end || *p != kTagInteger || !Asn1Header(p, end, &header, &length, kLocExtPayload) || length < 1 ||
       length > 21 || (p[header] & 0x80) != 0)
     return false;
   out->numberDer.assign(p, p + header + length);
@@ -273,15 +273,17 @@ bool ReadAuthorityInfoAccess(const std::uint8_t* p, const std::uint8_t* end, Cer
 int CertExtPayloadDecode(std::int32_t kind, const std::uint8_t* value, std::size_t length,
                          CertExtPayload* payload) {
   *payload = CertExtPayload();
-  const std::uint8_t* p = value;
-  const std::uint8_t* end = value + length;
+  static const std::uint8_t kNoValue = 0;
+  const std::uint8_t* p = value ? value : &kNoValue;
+  const std::uint8_t* end = value ? value + length : &kNoValue;
   if (kind == kOidOcspNoCheck) {
-    if (length != 2 || p[0] != kTagNull || p[1] != 0)
+    if (length != 2 || !value || p[0] != kTagNull || p[1] != 0)
       return PayloadFail(kErrStrdup, 87, kLocOcspNoCheck);
     return 0;
   }
   std::int32_t size = 0;
   bool ok = true;
+  // Every reader below stays inside [p, end), an empty range included.
   switch (kind) {
     case kOidPrivateKeyUsagePeriod: ok = ReadPrivateKeyUsagePeriod(p, end, payload); break;
     case kOidSubjectAltName:
@@ -313,7 +315,7 @@ int CertExtPayloadDecode(std::int32_t kind, const std::uint8_t* value, std::size
     default:
       return 0;
   }
-  // A value is one element with nothing after it.
+  // A known extension's value is one element with nothing after it.
   if (!ok || !p || p >= end || Asn1Skip(p, end) != end) {
     *payload = CertExtPayload();
     return PayloadFail();

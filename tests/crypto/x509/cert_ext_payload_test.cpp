@@ -66,6 +66,13 @@ TEST(CertExtPayloadTest, EdgeValues) {
   EXPECT_EQ(out, Hex("300f300d820561622e6370800101810102"));
 }
 
+TEST(CertExtPayloadTest, UnknownKindsKeepNoPayloadWhateverTheirValue) {
+  CertExtPayload payload;
+  EXPECT_EQ(CertExtPayloadDecode(0, nullptr, 0, &payload), 0);
+  const Bytes junk = Hex("ff");
+  EXPECT_EQ(CertExtPayloadDecode(0, junk.data(), junk.size(), &payload), 0);
+}
+
 TEST(CertExtPayloadTest, OtherNameRoundTrip) {
   CertGeneralName name;
   name.type = kGnOtherName;
@@ -137,7 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadValue{kOidCrlReason, "020101", "reason not ENUMERATED"},
                       BadValue{kOidIssuingDistributionPoint, "3004 81020000", "only-user flag, bad length"},
                       BadValue{kOidNetscapeCertType, "0400", "cert type not a BIT STRING"},
-                      BadValue{kOidSubjectAltName, "", "empty value"}));
+                      BadValue{kOidSubjectAltName, "", "empty value"},
+                      BadValue{kOidCrlNumber, "", "empty CRL number"},
+                      BadValue{kOidCrlReason, "", "empty reason"}));
 
 }  // namespace
 

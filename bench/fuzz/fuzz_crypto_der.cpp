@@ -1,7 +1,8 @@
 // The toolkit's DER readers over arbitrary bytes: certificates, private and
 // public keys (RSA, EC and DSA), DSA parameters, certificate-management
 // messages, PKCS #12 containers, PKCS #7 signedData,
-// revocation lists, certificate policies, encryptedData and encrypted keys (whose
+// revocation lists, certificate policies, extension values (the first byte
+// picks the extension), encryptedData and encrypted keys (whose
 // parsers are reached directly too, since a fuzzed container rarely passes
 // its MAC), the element walkers beneath them and the diagnostic dump. Each
 // reader gets a heap copy of exactly the input, so a read past its end is
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "crypto/asn1/asn1_dump.h"
+#include "crypto/asn1/oid_table.h"
 #include "crypto/asn1/der.h"
 #include "crypto/cmp/mgmt_message.h"
 #include "crypto/dsa/dsa_key.h"
@@ -20,6 +22,7 @@
 #include "crypto/pkcs12/p12_container.h"
 #include "crypto/pkcs7/signed_data.h"
 #include "crypto/x509/cert.h"
+#include "crypto/x509/cert_ext_payload.h"
 #include "crypto/x509/cert_policies.h"
 #include "crypto/x509/crl.h"
 
@@ -47,6 +50,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DOCDRV::P8DecryptKey(*context, begin, end, &plain);
     DOCDRV::Bytes content;
     DOCDRV::P7ReadDataContent(begin, end, &content);
+  }
+  if (size) {
+    using namespace DOCDRV;
+    static const std::int32_t kKinds[] = {
+        kOidPrivateKeyUsagePeriod, kOidSubjectAltName,     kOidBasicConstraints,
+        kOidCrlNumber,             kOidCrlReason,          kOidIssuingDistributionPoint,
+        kOidNameConstraints,       kOidCrlDistributionPoints, kOidPolicyMappings,
+        kOidAuthorityKeyIdentifier, kOidPolicyConstraints, kOidExtendedKeyUsage,
+        kOidAuthorityInfoAccess,   kOidNetscapeCertType,   kOidOcspNoCheck};
+    CertExtPayload payload;
+    CertExtPayloadDecode(kKinds[begin[0] % (sizeof(kKinds) / sizeof(kKinds[0]))], begin + 1, size - 1,
+                         &payload);
+    CertGeneralName name;
+    std::int32_t nameSize = 0;
+    if (GeneralNameDecode(begin, end, &name, &nameSize) == 0) {
+      Bytes again;
+      GeneralNameToDER(name, again);
+    }
   }
   std::int32_t total = 0;
   DOCDRV::Asn1Skip(begin, end, &total);

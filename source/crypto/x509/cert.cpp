@@ -122,7 +122,9 @@ bool ReadExtensions(const std::uint8_t* p, const std::uint8_t* end,
       e += size;
     }
     if (Asn1GetOctetString(e, eEnd, &size, &ext.value) != 0 || e + size != eEnd) return false;
-    if (!ReadExtensionValue(ext)) return false;
+    if (!ReadExtensionValue(ext) ||
+        CertExtPayloadDecode(ext.kind, ext.value.data(), ext.value.size(), &ext.payload) != 0)
+      return false;
     if (extensions.size() >= 256) return false;
     extensions.push_back(std::move(ext));
     list = eEnd;

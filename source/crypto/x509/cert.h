@@ -8,12 +8,14 @@
 
 #include "crypto/asn1/der.h"
 #include "crypto/keys/crypto_key.h"
+#include "crypto/x509/cert_ext_payload.h"
 #include "crypto/x509/cert_name.h"
 
 namespace DOCDRV {
 
 // One extension: its code (0 when the table lacks the OID), criticality,
-// value octets, and the fields the certificate tests read.
+// value octets, the fields the certificate checks read, and the decoded
+// value of a known extension.
 struct CertExtension {
   std::int32_t kind = 0;
   std::string oid;  // dotted form
@@ -22,6 +24,7 @@ struct CertExtension {
   std::uint8_t keyUsage = 0;  // first octet of keyUsage
   bool cA = false;            // basicConstraints
   Bytes keyId;                // subject or authority key identifier
+  CertExtPayload payload;
 };
 
 struct Cert {

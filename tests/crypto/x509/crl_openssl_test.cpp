@@ -3,10 +3,14 @@
 // and refused when damaged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "crypto/asn1/oid_table.h"
 #include "crypto/error/crypto_error.h"
 #include "crypto/x509/cert.h"
 #include "crypto/x509/crl.h"
 #include "crypto_test_util.h"
+#include "x509/openssl_text.h"
 
 namespace crl_openssl_test {
 
@@ -51,8 +55,20 @@ TEST(CrlOpenSslTest, DecodesChecksAndCompares) {
   EXPECT_EQ(crl->issuerText, ca->subjectText);
   ASSERT_EQ(crl->revoked.size(), 1u);
   EXPECT_TRUE(crl->revoked[0].serialDer == leaf->serialDer);
-  EXPECT_EQ(crl->revoked[0].extensions.size(), 1u);  // the reason code
-  EXPECT_FALSE(crl->extensions.empty());              // the CRL number
+  // The reason code and the CRL number carry the values openssl prints.
+  const std::string text = OpenSsl("crl -in " + d + "/crl.pem -noout -text");
+  ASSERT_EQ(crl->revoked[0].extensions.size(), 1u);
+  EXPECT_EQ(crl->revoked[0].extensions[0].kind, kOidCrlReason);
+  EXPECT_EQ(crl->revoked[0].extensions[0].payload.number, 1u);  // keyCompromise
+  EXPECT_NE(text.find("Key Compromise"), std::string::npos) << text;
+  const auto number = std::find_if(crl->extensions.begin(), crl->extensions.end(),
+                                   [](const CertExtension& e) { return e.kind == kOidCrlNumber; });
+  ASSERT_NE(number, crl->extensions.end());
+  const std::size_t label = text.find("X509v3 CRL Number:");
+  ASSERT_NE(label, std::string::npos) << text;
+  const std::size_t line = text.find('\n', label) + 1;
+  EXPECT_EQ(std::to_string(number->payload.number),
+            crypto_test::TrimSpaces(text.substr(line, text.find('\n', line) - line)));
   EXPECT_TRUE(CrlRevokes(*crl, *leaf));
   EXPECT_FALSE(CrlRevokes(*crl, *ca));
 

@@ -38,12 +38,18 @@ class CColorConvert final : public CBaseAdaptor {
   std::int32_t ShowText(const std::vector<TTextRecord>&) override { return 0; }
   std::int32_t InsertImage(const TContentImage&, std::int32_t, bool) override { return 0; }
   std::int32_t DrawShading(const char*) override { return 0; }
-  std::int32_t BeginTemplate(const TNestedContent&) override { return 1; }
+  // Forms are converted each in its own streams: the caller converts the
+  // ones met here after the content that draws them.
+  std::int32_t BeginTemplate(const TNestedContent& form) override {
+    if (form.Identity) Forms.push_back(form.Identity);
+    return 1;
+  }
   std::int32_t BeginPattern(const TNestedContent&, bool) override { return 1; }
 
   const std::int32_t Flags;
   const float Adjust;
   std::vector<TEdit> Edits;
+  std::vector<const void*> Forms;  // the forms the content draws
 
  private:
   std::int32_t Convert(const double* values, std::int32_t count, const std::uint8_t* start, const std::uint8_t* end,

@@ -2,9 +2,10 @@
 
 // The colour-converting receiver: rewrites DeviceRGB colour operators (and,
 // on request, DeviceGray ones) of page content as gray operators of the
-// same length, so every following byte keeps its position. Forms,
-// patterns, images, shadings, CMYK and colour spaces selected by cs/CS
-// keep their colours.
+// same length, so every following byte keeps its position. The forms the
+// content draws are listed for the caller, which converts each in its own
+// streams. Tiling patterns, images, shadings, CMYK and colour spaces
+// selected by cs/CS keep their colours.
 
 #include <cstdint>
 #include <string>

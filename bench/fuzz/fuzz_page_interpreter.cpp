@@ -2,7 +2,8 @@
 // content of its pages (at most 32) with the text extraction, bounding-box,
 // empty-page, colour-page, graphics-state and page parsing receivers; then
 // imports its first pages into a new document and runs find and replace on
-// them (the text stack over the page and its templates, and the rewrite).
+// them (the text stack over the page and its templates, and the rewrite)
+// and the conversion of their colours to gray.
 
 #include <cstddef>
 #include <cstdint>
@@ -107,6 +108,8 @@ void FindAndReplace(const std::uint8_t* data, std::size_t size) {
           } catch (const Tarvoni::EditTextError&) {
           }
         }
+        // The page and the forms it draws, converted to gray in place.
+        Tarvoni::ConvertColors(pdf, 1, nullptr);
       }
       Tarvoni::EndPage(pdf);
     }

@@ -300,7 +300,12 @@ CPDFEncoding* CPDFStdFont::SharedStdEncoding() {
 
 void CPDFStdFont::UseFullEncoding() {
   if (m_Flags2 & DRV_FONT::ffEncodingComplete) return;
-  if (!m_Metrics.Symbolic) {
+  // Text already written keeps the codes of the font's encoding: a font
+  // whose encoding is a whole named one (WinAnsi, MacRoman) stays with it,
+  // since a new encoding would show that text with other glyphs.
+  const bool keepNamedEncoding =
+      GetUsageCount() > 0 && !m_Encoding && (m_EncodingCodePage == 2 || m_EncodingCodePage == 62);
+  if (!m_Metrics.Symbolic && !keepNamedEncoding) {
     if (m_EncodingCodePage != DRV_FONT::fcpPDFDoc) {
       FillCodePageTable(m_CodeToUnicode, DRV_FONT::fcpPDFDoc, 0);
       m_EncodingCodePage = DRV_FONT::fcpPDFDoc;

@@ -78,7 +78,21 @@ TEST(ComputeBBox, MeasuresWhatThePagePaints) {
          SetFillColor(pdf, 0x0000FF);
          Rectangle(pdf, 50, 50, 10, 10, fmFill);
        },
-       {50, 50, 450, 650}, false},
+       {50, 50, 450, 650}, true},
+      // Text counts as its advance times the font size, not as the ink
+      // Ghostscript measures (here 2 points narrower and 6.5 lower).
+      {"text",
+       [](IPDF* pdf) {
+         SetFontA(pdf, "Helvetica", 0, 24, false, 2);
+         WriteTextA(pdf, 100, 400, "Hello");
+       },
+       {100, 400, 154.672, 424}, false},
+      {"image",
+       [](IPDF* pdf) {
+         static const std::uint8_t pixels[8] = {0, 80, 0, 0, 160, 240, 0, 0};
+         InsertRawImage(pdf, pixels, 8, 0, 2, 2, 120, 130, 200, 100);
+       },
+       {120, 130, 320, 230}, true},
   };
   for (const TBoxCase& c : cases) {
     const std::string path = TmpPath(std::string("bbox_") + c.Name + ".pdf");

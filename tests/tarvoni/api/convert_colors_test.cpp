@@ -1,5 +1,6 @@
-// ConvertColors: RGB colour operators of the open page become gray; the
-// page renders gray in poppler (R = G = B everywhere) and passes qpdf.
+// ConvertColors: RGB colour operators of the open page and the templates it
+// draws become gray; the page renders gray in poppler (R = G = B
+// everywhere) and passes qpdf.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_errors.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/reader/reader_test_support.h"
 
 namespace convert_colors_test {
 
@@ -73,6 +75,48 @@ TEST(ConvertColors, RgbToGrayRendersGrayEverywhere) {
   const auto rendered = rendered_page::RenderFirstPageInBoth(after);
   EXPECT_TRUE(rendered_page::Near(rendered[0].second.At(100, 650), {77, 77, 77}, 2))
       << rendered_page::Str(rendered[0].second.At(100, 650));
+}
+
+// The colours inside forms are converted too: an imported page that fills
+// red and whose form strokes blue, and an engine template that fills red.
+std::string FormsPage(const std::string& name, bool convert) {
+  using namespace Tarvoni;
+  auto stream = [](const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  };
+  const std::string source = ReaderTest::MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /XObject << /Fm1 5 0 "
+          "R >> >> >>"},
+      {4, stream("", "1 0 0 rg 50 700 200 100 re f q 1 0 0 1 50 400 cm /Fm1 Do Q")},
+      {5, stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200]", "0 0 1 RG 12 w 10 10 m 190 190 l S")},
+  });
+  const std::string path = TmpPath(name);
+  IPDF* pdf = NewPDF();
+  EXPECT_EQ(CreateNewPDFA(pdf, path.c_str()), 1);
+  EXPECT_GE(OpenImportBuffer(pdf, source.data(), static_cast<std::uint32_t>(source.size()), 0, nullptr), 0);
+  EXPECT_EQ(Append(pdf), 1);
+  EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0) << GetErrorMessage(pdf);
+  const std::int32_t tpl = BeginTemplate(pdf, 100, 100);
+  SetFillColor(pdf, 0x0000FF);
+  Rectangle(pdf, 0, 0, 100, 100, fmFill);
+  EXPECT_EQ(EndTemplate(pdf), 1);
+  EXPECT_EQ(PlaceTemplate(pdf, tpl, 50, 100, 0, 0), 1);
+  if (convert) {
+    EXPECT_EQ(Tarvoni::ConvertColors(pdf, 1, nullptr), 1) << GetErrorMessage(pdf);
+  }
+  EXPECT_EQ(EndPage(pdf), 1);
+  EXPECT_EQ(CloseFile(pdf), 1);
+  DeletePDF(pdf);
+  std::string out;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(path, &out)) << out;
+  return path;
+}
+
+TEST(ConvertColors, TemplatesAndImportedPagesWithTheirFormsBecomeGray) {
+  EXPECT_GT(ColouredPixels(FormsPage("convert_forms_before.pdf", false)), 5000);
+  EXPECT_EQ(ColouredPixels(FormsPage("convert_forms_after.pdf", true)), 0);
 }
 
 TEST(ConvertColors, WithoutFlagsOnlyWhiteAndBlackBecomeGray) {

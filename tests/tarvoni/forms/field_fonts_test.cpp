@@ -76,6 +76,61 @@ TEST_F(FieldFonts, FieldFontStaysInDRWhenViewersBuildTheAppearances) {
   EXPECT_NE(fonts.find("DR:/DejaVuSerif=/DejaVuSerif"), std::string::npos) << fonts;
 }
 
+// A standard font that already wrote text keeps its encoding when a field
+// takes it: the en dash written as WinAnsi's 0x96 showed as "OE" once the
+// font was switched to the field encoding afterwards. A font a field takes
+// first gets the field encoding, and text written later follows it.
+TEST_F(FieldFonts, TextWrittenBeforeAFieldTakesTheFontKeepsItsGlyphs) {
+  constexpr std::int32_t kBoldStyle = 700 << 20;  // weight 700
+  const std::u16string line = u"Pages 3\u20134 \u201Cdone\u201D \u20AC";
+  const std::u16string value = u"1\u20132";
+  const std::string shown = "Pages 3\xE2\x80\x93" "4 \xE2\x80\x9C" "done\xE2\x80\x9D \xE2\x82\xAC";
+  const struct {
+    const char* what;
+    bool fieldFirst;
+    bool bySetFieldFont;  // else the field takes the current font when made
+    std::int32_t codePage;
+  } cases[] = {
+      {"text, then a field made with the font", false, false, 39},
+      {"text, then SetFieldFont", false, true, 39},
+      {"text in code page 1252, then a field", false, false, 2},
+      {"a field, then text", true, false, 39},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tarvoni::CPDF doc;
+    const std::string file = engineobj_test::TmpPath(std::string("field_fonts_dash_") +
+                                                     std::to_string(&c - cases) + ".pdf");
+    ASSERT_EQ(doc.CreateNewPDFA(file.c_str()), 0);
+    ASSERT_EQ(doc.Append(), 0);
+    ASSERT_GE(doc.SetFontA("Helvetica", kBoldStyle, 14, false, c.codePage), 0);
+    auto writeLine = [&] {
+      ASSERT_EQ(doc.WriteTextW(50, 780, reinterpret_cast<const std::uint16_t*>(line.c_str())), 0)
+          << doc.GetErrorMessage();
+    };
+    if (!c.fieldFirst) writeLine();
+    const std::int32_t field = doc.CreateTextField("range", -1, false, 0, 50, 700, 200, 24);
+    ASSERT_GE(field, 0) << doc.GetErrorMessage();
+    if (c.bySetFieldFont) {
+      ASSERT_GE(doc.SetFieldFontA(field, "Helvetica", kBoldStyle, 12, false, 2), 0)
+          << doc.GetErrorMessage();
+    }
+    ASSERT_EQ(doc.SetTextFieldValueW(field, reinterpret_cast<const std::uint16_t*>(value.c_str()), nullptr,
+                                     T::taLeft),
+              0)
+        << doc.GetErrorMessage();
+    if (c.fieldFirst) writeLine();
+    ASSERT_EQ(doc.EndPageEx("EndPage", true), 0);
+    ASSERT_EQ(doc.CloseFile(), 0) << doc.GetErrorMessage();
+    std::string report;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(file, &report)) << report;
+    const std::string text = test_tools::RunTool("pdftotext -q -raw -enc UTF-8 '" + file + "' -");
+    EXPECT_NE(text.find(shown), std::string::npos) << text;
+    EXPECT_NE(text.find("1\xE2\x80\x93" "2"), std::string::npos) << text;
+    EXPECT_EQ(First(*FindDumped(PdftkFields(file), "range"), "FieldValue"), "1\xE2\x80\x93" "2");
+  }
+}
+
 TEST_F(FieldFonts, RefusesWhatFieldFontsCannotTake) {
   const std::int32_t text = pdf.CreateTextField("t", -1, false, 0, 50, 700, 200, 20);
   const std::int32_t box = pdf.CreateCheckBox("c", "Yes", false, -1, 50, 650, 15, 15);

@@ -2,9 +2,10 @@
 
 // The colour-converting receiver: rewrites DeviceRGB colour operators (and,
 // on request, DeviceGray ones) of page content as gray operators of the
-// same length, so every following byte keeps its position. Forms,
-// patterns, images, shadings, CMYK and colour spaces selected by cs/CS
-// keep their colours.
+// same length, so every following byte keeps its position. The forms the
+// content draws are listed for the caller, which converts each in its own
+// streams. Tiling patterns, images, shadings, CMYK and colour spaces
+// selected by cs/CS keep their colours.
 
 #include <cstdint>
 #include <string>
@@ -38,12 +39,18 @@ class CColorConvert final : public CBaseAdaptor {
   std::int32_t ShowText(const std::vector<TTextRecord>&) override { return 0; }
   std::int32_t InsertImage(const TContentImage&, std::int32_t, bool) override { return 0; }
   std::int32_t DrawShading(const char*) override { return 0; }
-  std::int32_t BeginTemplate(const TNestedContent&) override { return 1; }
+  // Forms are converted each in its own streams: the caller converts the
+  // ones met here after the content that draws them.
+  std::int32_t BeginTemplate(const TNestedContent& form) override {
+    if (form.Identity) Forms.push_back(form.Identity);
+    return 1;
+  }
   std::int32_t BeginPattern(const TNestedContent&, bool) override { return 1; }
 
   const std::int32_t Flags;
   const float Adjust;
   std::vector<TEdit> Edits;
+  std::vector<const void*> Forms;  // the forms the content draws
 
  private:
   std::int32_t Convert(const double* values, std::int32_t count, const std::uint8_t* start, const std::uint8_t* end,

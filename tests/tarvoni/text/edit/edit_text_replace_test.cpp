@@ -196,6 +196,48 @@ TEST_F(EditTextReplace, AMissingGlyphFailsAndKeepsTheText) {
   EXPECT_EQ(PageText(Save("missing_glyph")), "Hello World");
 }
 
+// New text in an imported simple font is encoded through that font's own
+// encoding: the en dash is 0x96 in WinAnsiEncoding, 0xB1 in the standard
+// encoding and wherever /Differences puts it. The page's own dash (written
+// in the font's encoding) stays as it was.
+TEST_F(EditTextReplace, NewTextFollowsTheImportedFontsEncoding) {
+  struct Case {
+    const char* what;
+    const char* encoding;  // the /Encoding entry, or empty for none
+    const char* dash;      // the en dash in that encoding, as a string escape
+  };
+  const Case cases[] = {
+      {"WinAnsiEncoding", "/Encoding /WinAnsiEncoding", "\\226"},
+      {"the font's standard encoding", "", "\\261"},
+      {"MacRomanEncoding", "/Encoding /MacRomanEncoding", "\\320"},
+      {"differences", "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [150 /bullet 200 /endash] >>",
+       "\\310"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string font =
+        std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold ") + c.encoding + " >>";
+    const std::string content = std::string("BT /F1 10 Tf 50 200 Td (Pages 1 to 9) Tj ET\n") +
+                                "BT /F1 10 Tf 50 180 Td (Pages 3" + c.dash + "4 stay) Tj ET";
+    Open(ReaderTest::MakePdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Contents 4 0 R /Resources << /Font << /F1 5 0 "
+            "R >> >> >>"},
+        {4, edit_text_test::Stream("", content)},
+        {5, font},
+    }));
+    EditTextEngine engine(pdf);
+    ASSERT_EQ(engine.FindPattern(U(u"1 to 9")), 1u);
+    engine.ReplacePattern(U(u"1\u20139"));
+    path = Save("endash" + std::to_string(++n));
+    EXPECT_EQ(PageText(path, false), "Pages 1\xE2\x80\x93" "9 Pages 3\xE2\x80\x93" "4 stay");
+    Tarvoni::DeletePDF(pdf);
+    pdf = nullptr;
+  }
+}
+
 // poppler draws the new text where the old one was, and the line ends where
 // the shorter text ends.
 TEST_F(EditTextReplace, PopplerDrawsTheReplacement) {

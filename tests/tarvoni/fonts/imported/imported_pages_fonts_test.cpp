@@ -88,7 +88,9 @@ TEST(ImportedPageFonts, PdffontsFlagsAndTextAreKept) {
     DeletePDF(pdf);
     std::string report;
     EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << name << "\n" << report;
-    if (!kKnownFontRowDifferences.count(file)) EXPECT_EQ(FontRows(out), FontRows(source)) << name;
+    if (!kKnownFontRowDifferences.count(file)) {
+      EXPECT_EQ(FontRows(out), FontRows(source)) << name;
+    }
     const auto text = [](const std::string& path) {
       return test_tools::RunTool("(pdftotext -raw -enc UTF-8 '" + path + "' - 2>/dev/null)");
     };

@@ -1,13 +1,11 @@
 // Main-class methods that hand out record objects of the document.
 #include <cstdint>
-#include <type_traits>
 
 #include "classes/colour_profile_records.h"
 #include "classes/image_object_records.h"
 #include "classes/main_frame.h"
 #include "classes/main_record_queries.h"
 #include "classes/measure_records.h"
-#include "classes/missing_function.h"
 #include "classes/page_records.h"
 #include "classes/settings_records.h"
 #include "host/folder_item_path.h"
@@ -105,25 +103,15 @@ std::int32_t AddOutputIntentExSMethod(HostObject object, HostString buffer) {
   return AddOutputIntentBytes(call, pdf, data);
 }
 
-template <class Flat>
-bool RunOptimize(MainCall& call, Flat flat, IPDF* pdf, std::int32_t flags, HostObject params) {
-  if constexpr (std::is_invocable_v<Flat, IPDF*, std::int32_t, Tarvoni::TOptimizeParams*>) {
-    Tarvoni::TOptimizeParams record{};
-    Tarvoni::TOptimizeParams* passed = params && OptimizeParamsToEngine(params, &record) ? &record : nullptr;
-    return call.ResultBool(flat(pdf, flags, passed));
-  } else {
-    call.Finish();
-    return MissingFunction<bool>("Optimize");
-  }
-}
-
 bool OptimizeMethod(HostObject object, std::int32_t flags, HostObject params) {
   MainCall call(object, "Optimize");
   call.trace.LogInt64(flags, "Flags");
   call.trace.LogPointer(params, "params");
   IPDF* pdf = call.Engine();
   if (!pdf) return false;
-  return RunOptimize(call, &Tarvoni::Optimize, pdf, flags, params);
+  Tarvoni::TOptimizeParams record{};
+  Tarvoni::TOptimizeParams* passed = params && OptimizeParamsToEngine(params, &record) ? &record : nullptr;
+  return call.ResultBool(Tarvoni::Optimize(pdf, flags, passed));
 }
 
 }  // namespace

@@ -16,21 +16,6 @@ namespace field_fonts_test {
 using namespace form_test;
 namespace T = Tarvoni;
 
-// "name|DA" for every field, then "DR:resource=BaseFont" for the form fonts.
-std::string FontsOfForm(const std::string& path) {
-  const std::string script =
-      "import sys\n"
-      "from pypdf import PdfReader\n"
-      "r = PdfReader(sys.argv[1])\n"
-      "form = r.trailer['/Root']['/AcroForm']\n"
-      "for f in form['/Fields']:\n"
-      "    f = f.get_object()\n"
-      "    print('%s|%s' % (f.get('/T'), f.get('/DA')))\n"
-      "for k, v in sorted(form['/DR']['/Font'].items()):\n"
-      "    print('DR:%s=%s' % (k, v.get_object()['/BaseFont']))\n";
-  return test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
-}
-
 class FieldFonts : public FormDocument {
  protected:
   void SetUp() override {

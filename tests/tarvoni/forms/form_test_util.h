@@ -37,6 +37,27 @@ class FormDocument : public ::testing::Test {
 // as FieldStateOption may repeat).
 using TDumpedField = std::map<std::string, std::vector<std::string>>;
 
+// "name|DA" for every field, then "DR:resource=BaseFont|Encoding|embedded"
+// for the fonts the form lists.
+inline std::string FontsOfForm(const std::string& path) {
+  const std::string script =
+      "import sys\n"
+      "from pypdf import PdfReader\n"
+      "r = PdfReader(sys.argv[1])\n"
+      "form = r.trailer['/Root']['/AcroForm']\n"
+      "for f in form['/Fields']:\n"
+      "    f = f.get_object()\n"
+      "    print('%s|%s' % (f.get('/T'), f.get('/DA')))\n"
+      "for k, v in sorted(form['/DR']['/Font'].items()):\n"
+      "    v = v.get_object()\n"
+      "    d = v['/DescendantFonts'][0].get_object() if '/DescendantFonts' in v else v\n"
+      "    fd = d.get('/FontDescriptor')\n"
+      "    fd = fd.get_object() if fd is not None else {}\n"
+      "    emb = any(x in fd for x in ('/FontFile', '/FontFile2', '/FontFile3'))\n"
+      "    print('DR:%s=%s|%s|%s' % (k, v['/BaseFont'], v.get('/Encoding'), emb))\n";
+  return test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
+}
+
 inline std::vector<TDumpedField> PdftkFields(const std::string& path) {
   const std::string out = test_tools::RunTool("pdftk '" + path + "' dump_data_fields_utf8");
   std::vector<TDumpedField> fields;

@@ -66,9 +66,9 @@ void CPDFNavigation::WriteCatalogKeys(DOCDRV::CStream& out) const {
     Put(out, "/AF[");
     // References need a separator: "9 0 R11 0 R" would not read back.
     bool first = true;
-    for (const IPDFFileSpec* spec : CatalogFiles) {
-      if (spec->GetObjNum() <= 0) continue;
-      PutF(out, first ? "%R" : " %R", spec->GetObjNum(), 0);
+    for (const IPDFFileSpec* file : CatalogFiles) {
+      if (file->GetObjNum() <= 0) continue;
+      PutF(out, first ? "%R" : " %R", file->GetObjNum(), 0);
       first = false;
     }
     Put(out, "]");

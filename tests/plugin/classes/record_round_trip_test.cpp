@@ -240,9 +240,9 @@ TEST_F(RecordRoundTrip, RecordsFilledFromTheEngineShowWhatWasWritten) {
        [&](simhost::Runtime& h, Object* d, auto& t) {
          const std::int32_t e = h.Call<std::int32_t>(d, "AttachFileEx", T(h, t, "attached text"), T(h, t, "note.txt"),
                                                       T(h, t, "Beschreibung"), false);
-         Object* spec = nullptr;
-         h.Call<bool>(d, "GetEmbeddedFile", e, &spec, true);
-         return spec;
+         Object* file = nullptr;
+         h.Call<bool>(d, "GetEmbeddedFile", e, &file, true);
+         return file;
        },
        {{"FileName", std::string("note.txt")}, {"Description", std::string("Beschreibung")},
         {"BufferSize", std::int64_t(13)}, {"Buffer", std::string("attached text")}}},

@@ -305,30 +305,30 @@ std::string AsciiOf(const DOCDRV::CString& text) {
   return out;
 }
 
-void FixEmbeddedFile(IPDFFileSpec& spec, std::vector<IPDFFileSpec*>& catalogFiles) {
-  if (!spec.Relationship) {
-    spec.Relationship = "Data";
+void FixEmbeddedFile(IPDFFileSpec& fileSpec, std::vector<IPDFFileSpec*>& catalogFiles) {
+  if (!fileSpec.Relationship) {
+    fileSpec.Relationship = "Data";
     bool listed = false;
-    for (IPDFFileSpec* f : catalogFiles) listed = listed || f == &spec;
-    if (!listed) catalogFiles.push_back(&spec);
+    for (IPDFFileSpec* f : catalogFiles) listed = listed || f == &fileSpec;
+    if (!listed) catalogFiles.push_back(&fileSpec);
   }
-  if (!spec.EmbeddedFile) return;
-  if (spec.EmbeddedFile->Subtype.empty()) {
-    const std::string name = AsciiOf(spec.FileName);
+  if (!fileSpec.EmbeddedFile) return;
+  if (fileSpec.EmbeddedFile->Subtype.empty()) {
+    const std::string name = AsciiOf(fileSpec.FileName);
     const std::size_t dot = name.rfind('.');
     const char* type = dot == std::string::npos ? nullptr : MimeTypeOfExtension(name.substr(dot + 1));
-    spec.EmbeddedFile->Subtype = type ? type : "application/octet-stream";
+    fileSpec.EmbeddedFile->Subtype = type ? type : "application/octet-stream";
   }
-  if (spec.FileName.IsEmpty()) spec.FileName.SetValue("UnknownFile.bin", 15, 0);
-  if (spec.UnicodeName.IsEmpty()) {
-    if (spec.FileName.IsUnicode()) spec.FileName.CopyTo(spec.UnicodeName);
-    else spec.UnicodeName.SetAnsiAsUnicode(spec.FileName.Bytes(), spec.FileName.Length());
+  if (fileSpec.FileName.IsEmpty()) fileSpec.FileName.SetValue("UnknownFile.bin", 15, 0);
+  if (fileSpec.UnicodeName.IsEmpty()) {
+    if (fileSpec.FileName.IsUnicode()) fileSpec.FileName.CopyTo(fileSpec.UnicodeName);
+    else fileSpec.UnicodeName.SetAnsiAsUnicode(fileSpec.FileName.Bytes(), fileSpec.FileName.Length());
   }
-  if (spec.EmbeddedFile->ModDate().empty()) {
-    const std::string created = spec.EmbeddedFile->CreationDate();
+  if (fileSpec.EmbeddedFile->ModDate().empty()) {
+    const std::string created = fileSpec.EmbeddedFile->CreationDate();
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-    spec.EmbeddedFile->SetTimes(now, now);
-    spec.EmbeddedFile->SetDates(created, spec.EmbeddedFile->ModDate());
+    fileSpec.EmbeddedFile->SetTimes(now, now);
+    fileSpec.EmbeddedFile->SetDates(created, fileSpec.EmbeddedFile->ModDate());
   }
 }
 

@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "host_program_checks.h"
 #include "simhost/runtime.h"
 
 namespace {
+
+using examples::OnError;
 
 using simhost::Object;
 using simhost::String;
@@ -19,11 +22,6 @@ constexpr std::uint32_t kUTF8 = 0x08000100;
 constexpr std::int32_t fmFill = 3, fmStroke = 4, fmFillStroke = 5, fmNoFill = 10;
 constexpr std::int32_t cmEvenOdd = 0;
 constexpr std::int32_t csRGB = 0, csCMYK = 1, csGray = 2;
-
-std::int32_t OnError(Object*, std::int32_t code, String* message, std::int32_t type) {
-  std::fprintf(stderr, "engine error %d (type %d): %s\n", code, type, simhost::Runtime::Bytes(message).c_str());
-  return 0;
-}
 
 class Program {
  public:

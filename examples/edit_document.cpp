@@ -11,9 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "host_program_checks.h"
 #include "simhost/runtime.h"
 
 namespace {
+
+using examples::OnError;
+using examples::Check;
 
 using simhost::Object;
 using simhost::String;
@@ -27,25 +31,6 @@ constexpr std::uint32_t pxfRGB = 2, ifPNG = 2;
 // Key length 5: AES with 256-bit keys (revision 6); restrictions 0: none
 // besides the owner password.
 constexpr std::int32_t keyAES256 = 5, rsNone = 0;
-
-std::int32_t OnError(Object*, std::int32_t code, String* message, std::int32_t type) {
-  std::fprintf(stderr, "engine error %d (type %d): %s\n", code, type,
-               simhost::Runtime::Bytes(message).c_str());
-  return 0;
-}
-
-// Fails the program with the host exception a call left pending.
-void Check(simhost::Runtime& host, bool ok, const char* what) {
-  if (auto raised = host.TakeException()) {
-    std::fprintf(stderr, "%s raised %s: %s\n", what, raised->className.c_str(),
-                 raised->message.c_str());
-    std::exit(1);
-  }
-  if (!ok) {
-    std::fprintf(stderr, "%s failed\n", what);
-    std::exit(1);
-  }
-}
 
 // Host strings a call takes, released when the program is done with them.
 struct Texts {

@@ -9,9 +9,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "host_program_checks.h"
 #include "simhost/runtime.h"
 
 namespace {
+
+using examples::OnError;
+using examples::Check;
 
 using simhost::Object;
 using simhost::String;
@@ -25,25 +29,6 @@ constexpr std::int32_t diAuthor = 0, diCreator = 1, diSubject = 4, diTitle = 5;
 constexpr std::int32_t fsRegular = 400 << 20, fsBold = 700 << 20, fsItalic = 1;
 constexpr std::int32_t fmFill = 3, fmStroke = 4;
 constexpr std::int32_t cpUnicode = 39;
-
-std::int32_t OnError(Object*, std::int32_t code, String* message, std::int32_t type) {
-  std::fprintf(stderr, "engine error %d (type %d): %s\n", code, type,
-               simhost::Runtime::Bytes(message).c_str());
-  return 0;
-}
-
-// Fails the program with the host exception a call left pending.
-void Check(simhost::Runtime& host, bool ok, const char* what) {
-  if (auto raised = host.TakeException()) {
-    std::fprintf(stderr, "%s raised %s: %s\n", what, raised->className.c_str(),
-                 raised->message.c_str());
-    std::exit(1);
-  }
-  if (!ok) {
-    std::fprintf(stderr, "%s failed\n", what);
-    std::exit(1);
-  }
-}
 
 void SetFont(simhost::Runtime& host, Object* pdf, const char* name, std::int32_t style, double size) {
   String* text = host.NewString(name, kUTF8);

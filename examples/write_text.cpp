@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "host_program_checks.h"
 #include "simhost/runtime.h"
 
 namespace {
+
+using examples::OnError;
 
 using simhost::Object;
 using simhost::String;
@@ -20,11 +23,6 @@ constexpr std::int32_t fsItalic = 1, fsUnderlined = 4;
 constexpr std::int32_t fsRegular = 400 << 20, fsBold = 700 << 20;
 constexpr std::int32_t cp1252 = 2, cpUnicode = 39;
 const char kWriteText[] = "WriteText(PosX as double, PosY as double, aText as string) as Boolean";
-
-std::int32_t OnError(Object*, std::int32_t code, String* message, std::int32_t type) {
-  std::fprintf(stderr, "engine error %d (type %d): %s\n", code, type, simhost::Runtime::Bytes(message).c_str());
-  return 0;
-}
 
 class Program {
  public:

@@ -5,15 +5,18 @@
 // named destinations of the file are counted and looked up first. The
 // first page is drawn with the imported fonts. The annotations imported
 // with the pages are read back and changed, so that their appearances are
-// built again. Then imports the fonts the pages
-// list and decodes and measures text with each.
+// built again. New text is written with every imported font, which merges
+// it into the imported fonts that allow it. Then imports the fonts the
+// pages list and decodes and measures text with each.
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/document/pdf_document.h"
 #include "tarvoni/fonts/imported/pdf_font_importer.h"
 #include "tarvoni/fonts/pdf_cmap_catalogue.h"
 #include "tarvoni/import/pdf_file.h"
@@ -21,6 +24,31 @@
 namespace {
 // Password type flag: the buffer is read where it is, not copied.
 constexpr std::int32_t kReadInPlace = 4;
+constexpr std::int32_t kCpUnicode = 39;
+
+// A line of new text on a page of its own with each imported font, asked
+// for by its name: the font's program is loaded for new text and, where
+// it allows, the imported glyphs and the new ones join one font.
+void WriteWithImportedFonts(Tarvoni::IPDF* pdf) {
+  auto* engine = dynamic_cast<Tarvoni::CPDF*>(pdf);
+  if (!engine || !engine->HasDocument()) return;
+  std::vector<std::string> names;
+  for (DRV_FONT::IFont* font : engine->Doc().ImportedFonts) {
+    const char* base = font ? font->GetBaseFontName() : nullptr;
+    if (!base || !*base || names.size() >= 16) continue;
+    std::string name = base[0] == '/' ? base + 1 : base;
+    if (name.size() > 7 && name[6] == '+') name.erase(0, 7);
+    names.push_back(name);
+  }
+  if (names.empty() || !Tarvoni::Append(pdf)) return;
+  static const std::uint16_t kText[] = {'H', 'e', 'l', 'l', 'o', ' ', 0xE9, 0x4E2D, 0};
+  double y = 20;
+  for (const std::string& name : names) {
+    if (Tarvoni::SetFontA(pdf, name.c_str(), 0, 10, 1, kCpUnicode) >= 0) Tarvoni::WriteTextW(pdf, 10, y, kText);
+    y += 12;
+  }
+  Tarvoni::EndPage(pdf);
+}
 
 void ImportFonts(const std::uint8_t* data, std::size_t size) {
   Tarvoni::CPDF engine;
@@ -74,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (i % 2 == 0) Tarvoni::SetAnnotColor(pdf, i, 1, 0, 0x0000FF);
     }
     Tarvoni::ImportPage(pdf, 1);
+    WriteWithImportedFonts(pdf);
     Tarvoni::CloseImportFile(pdf);
     Tarvoni::CloseFile(pdf);
   }

@@ -309,7 +309,48 @@ std::uint32_t GdiTargetCount(const TGdiProgram& p) {
   return p.Targets.empty() ? 1u : static_cast<std::uint32_t>(p.Targets.back()) + 1u;
 }
 
+// Composite glyphs of a subset address their components by the subset's
+// glyph ids: each component id is rewritten to the full font's id through
+// the dttf table. A component id beyond the table gives
+// E_INVALID_GDI_SUBSET, a component record cut short E_GLYPH_TABLE_DAMAGED.
+void RenumberGdiComponents(TGdiGlyph& glyph, const std::vector<std::uint16_t>& targets) {
+  std::vector<std::uint8_t>& d = glyph.Data;
+  if (d.size() < 10 || GetI16(d.data()) >= 0) return;
+  constexpr std::uint16_t kArgsAreWords = 0x0001, kScale = 0x0008, kMore = 0x0020, kXYScale = 0x0040,
+                          kTwoByTwo = 0x0080;
+  std::size_t at = 10;
+  for (;;) {
+    if (at + 4 > d.size()) Throw(E_GLYPH_TABLE_DAMAGED);
+    const std::uint16_t flags = GetU16(d.data() + at);
+    const std::uint16_t component = GetU16(d.data() + at + 2);
+    if (component >= targets.size()) Throw(E_INVALID_GDI_SUBSET);
+    PutU16(d.data() + at + 2, targets[component]);
+    at += 4 + ((flags & kArgsAreWords) ? 4 : 2);
+    if (flags & kScale) at += 2;
+    else if (flags & kXYScale) at += 4;
+    else if (flags & kTwoByTwo) at += 8;
+    if (at > d.size()) Throw(E_GLYPH_TABLE_DAMAGED);
+    if (!(flags & kMore)) return;
+  }
+}
+
+// The glyphs of a subset program at the places its dttf table gives, their
+// components renumbered; a later glyph with the same id replaces an
+// earlier one.
+void PlaceGdiGlyphs(const TGdiProgram& p, std::vector<TGdiGlyph>& glyphs) {
+  for (std::size_t g = 0; g < p.Glyphs.size(); ++g) {
+    TGdiGlyph& placed = glyphs[p.Targets[g]];
+    placed = p.Glyphs[g];
+    RenumberGdiComponents(placed, p.Targets);
+  }
+}
+
 } // namespace
+
+std::vector<std::uint8_t> BuildFormat4Cmap(std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs,
+                                           std::uint16_t platform, std::uint16_t encoding) {
+  return BuildGdiCmap(std::move(pairs), platform, encoding);
+}
 
 bool IsGdiSubset(const std::uint8_t* data, std::size_t size) noexcept {
   if (!data || size < 12) return false;
@@ -326,8 +367,7 @@ std::vector<std::uint8_t> ExpandGdiSubset(const std::uint8_t* data, std::size_t 
   const std::uint32_t count = GdiTargetCount(p);
   if (count > kGdiMaxGlyphs) Throw(E_INVALID_GDI_SUBSET);
   std::vector<TGdiGlyph> glyphs(count);
-  // A later glyph with the same id replaces an earlier one.
-  for (std::size_t g = 0; g < p.Glyphs.size(); ++g) glyphs[p.Targets[g]] = p.Glyphs[g];
+  PlaceGdiGlyphs(p, glyphs);
   const std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs = GdiTargetPairs(p);
   return AssembleGdiProgram(p, glyphs, pairs, nullptr);
 }
@@ -340,7 +380,7 @@ std::vector<std::uint8_t> MergeGdiSubset(const std::uint8_t* expanded, std::size
   if (count > kGdiMaxGlyphs) Throw(E_INVALID_GDI_SUBSET);
   std::vector<TGdiGlyph> glyphs(count);
   for (std::size_t g = 0; g < base.Glyphs.size(); ++g) glyphs[g] = base.Glyphs[g];
-  for (std::size_t g = 0; g < other.Glyphs.size(); ++g) glyphs[other.Targets[g]] = other.Glyphs[g];
+  PlaceGdiGlyphs(other, glyphs);
   if (!base.Format4 || !other.Format4) Throw(E_INVALID_GDI_SUBSET);
   // The pairs of the font with more glyphs first; the other adds codes not
   // yet mapped.

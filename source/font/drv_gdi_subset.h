@@ -3,7 +3,9 @@
 // GDI subset fonts: TrueType programs that print spoolers embed with only
 // the glyphs a job uses, renumbered from 0, and a `dttf` table that gives
 // each glyph's index in the full font. A first program is expanded to the
-// full font's glyph numbering (the glyphs it lacks stay empty), and the
+// full font's glyph numbering (the glyphs it lacks stay empty; composite
+// glyphs, whose components the subset carries under its own numbering,
+// refer to their components by the full font's ids), and the
 // delta programs that follow in the spool file are merged into it, so that
 // text addressed by glyph index reaches the right glyphs of one program.
 // Both operations build a new, complete TrueType program (long loca, one
@@ -12,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "foundation/drv_exception.h"
@@ -27,7 +30,8 @@ bool IsGdiSubset(const std::uint8_t* data, std::size_t size) noexcept;
 
 // The subset program with the full font's glyph numbering. Throws
 // E_INVALID_GDI_SUBSET for a `dttf` table shorter than numGlyphs * 2 + 18
-// bytes or with decreasing glyph ids, the reader's codes for damaged tables.
+// bytes or with decreasing glyph ids and for a composite naming a component
+// beyond the subset, the reader's codes for damaged tables.
 std::vector<std::uint8_t> ExpandGdiSubset(const std::uint8_t* data, std::size_t size);
 
 // An expanded program with the glyphs, cmap entries and maxp maxima of a
@@ -37,5 +41,12 @@ std::vector<std::uint8_t> ExpandGdiSubset(const std::uint8_t* data, std::size_t 
 // format 4 tables (else E_INVALID_GDI_SUBSET).
 std::vector<std::uint8_t> MergeGdiSubset(const std::uint8_t* expanded, std::size_t expandedSize,
                                          const std::uint8_t* delta, std::size_t deltaSize);
+
+// A cmap table with one format 4 subtable (platform, encoding) over (code,
+// glyph) pairs, a segment per run of consecutive codes and glyphs; codes
+// from 0xFFFF on are left out, a code given twice keeps its lowest glyph.
+// Throws E_INVALID_GDI_SUBSET when the segments do not fit the format.
+std::vector<std::uint8_t> BuildFormat4Cmap(std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs,
+                                           std::uint16_t platform, std::uint16_t encoding);
 
 } // namespace DRV_FONT

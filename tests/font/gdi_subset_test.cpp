@@ -100,6 +100,51 @@ TEST_F(GdiSubset, MergesFurtherSubsets) {
   EXPECT_EQ(MergeGdiSubset(merged.data(), merged.size(), delta.data(), delta.size()), merged);
 }
 
+// Accented letters are composites: the subset pulls their components in
+// under its own numbering, and expanding or merging gives every component
+// reference the full font's id (fontTools resolves the outlines through
+// them).
+TEST_F(GdiSubset, CompositeGlyphsReferToTheFullFontsIds) {
+  const std::vector<std::uint8_t> subset = MakeSubset("gdi_accents.ttf", "Café Åü");
+  const std::vector<std::uint8_t> expanded = ExpandGdiSubset(subset.data(), subset.size());
+  const std::string verdict = Check(expanded, "gdi_accents_expanded.ttf", "Café Åü");
+  EXPECT_EQ(verdict.find("differs"), std::string::npos) << verdict;
+  EXPECT_EQ(verdict.find("not mapped"), std::string::npos) << verdict;
+  const std::vector<std::uint8_t> first = MakeSubset("gdi_accents_first.ttf", "Ham");
+  const std::vector<std::uint8_t> delta = MakeSubset("gdi_accents_delta.ttf", "ñé");
+  const std::vector<std::uint8_t> base = ExpandGdiSubset(first.data(), first.size());
+  const std::vector<std::uint8_t> merged = MergeGdiSubset(base.data(), base.size(), delta.data(), delta.size());
+  const std::string mergedVerdict = Check(merged, "gdi_accents_merged.ttf", "Hamñé");
+  EXPECT_EQ(mergedVerdict.find("differs"), std::string::npos) << mergedVerdict;
+  EXPECT_EQ(mergedVerdict.find("not mapped"), std::string::npos) << mergedVerdict;
+}
+
+// A composite naming a component the subset does not have is refused.
+TEST_F(GdiSubset, DamagedCompositesGiveTheirCodes) {
+  const std::vector<std::uint8_t> good = MakeSubset("gdi_composite_bad.ttf", "é");
+  const long head = fonttest::FindTable(good, "head"), loca = fonttest::FindTable(good, "loca"),
+             glyf = fonttest::FindTable(good, "glyf"), maxp = fonttest::FindTable(good, "maxp");
+  ASSERT_GT(head, 0);
+  ASSERT_GT(loca, 0);
+  ASSERT_GT(glyf, 0);
+  ASSERT_GT(maxp, 0);
+  const bool longLoca = good[static_cast<std::size_t>(head) + 51] != 0;
+  const std::size_t count = static_cast<std::size_t>(good[static_cast<std::size_t>(maxp) + 4] << 8 |
+                                                     good[static_cast<std::size_t>(maxp) + 5]);
+  const auto offsetOf = [&](std::size_t g) {
+    const std::uint8_t* p = &good[static_cast<std::size_t>(loca) + g * (longLoca ? 4 : 2)];
+    return static_cast<std::size_t>(glyf) + (longLoca ? fonttest::BE32(p) : 2u * (p[0] << 8 | p[1]));
+  };
+  std::size_t composite = 0;
+  for (std::size_t g = 0; g < count && !composite; ++g)
+    if (offsetOf(g + 1) > offsetOf(g) + 14 && good[offsetOf(g)] == 0xFF && good[offsetOf(g) + 1] == 0xFF)
+      composite = offsetOf(g);
+  ASSERT_GT(composite, 0u) << "no composite glyph in the subset";
+  std::vector<std::uint8_t> beyond = good;
+  fonttest::PutBE16(&beyond[composite + 12], 0x7FF0);  // the first component's id
+  EXPECT_EQ(CodeOf([&] { ExpandGdiSubset(beyond.data(), beyond.size()); }), E_INVALID_GDI_SUBSET);
+}
+
 TEST_F(GdiSubset, DamagedProgramsGiveTheirCodes) {
   const std::vector<std::uint8_t> decreasing = MakeSubset("gdi_decreasing.ttf", "ABC", "0,5,4,7");
   EXPECT_EQ(CodeOf([&] { ExpandGdiSubset(decreasing.data(), decreasing.size()); }), E_INVALID_GDI_SUBSET);

@@ -260,8 +260,13 @@ void CPDFFontBase::WriteCIDToUnicode(IObjectWriter& pdf, DOCDRV::CStream& out, b
   const std::uint32_t first = (cff && n) ? (*m_Glyphs)[0].GlyphID : 0;
   const std::uint32_t last = n ? RecordCID((*m_Glyphs)[n - 1], cidIsCode) : 0;
   cmap.Printf("<%.4X><%.4X>\nendcodespacerange\n", first, last > 0xFFFF ? 0xFFFF : last);
-  WriteBfCharBlocks(cmap, n, [this, cidIsCode](std::uint32_t i, DOCDRV::CStream& s) {
-    const TGlyph& g = (*m_Glyphs)[i];
+  // Glyphs without a character (kept for imported text that names no
+  // character for them) get no entry.
+  std::vector<std::uint32_t> mapped;
+  for (std::uint32_t i = 0; i < n; ++i)
+    if ((*m_Glyphs)[i].Unicode != 0 || i == 0) mapped.push_back(i);
+  WriteBfCharBlocks(cmap, static_cast<std::uint32_t>(mapped.size()), [this, cidIsCode, &mapped](std::uint32_t k, DOCDRV::CStream& s) {
+    const TGlyph& g = (*m_Glyphs)[mapped[k]];
     s.Printf("<%.4X><", RecordCID(g, cidIsCode));
     PutUnicodeHex(s, g.Unicode);
     s.Printf(">\n");

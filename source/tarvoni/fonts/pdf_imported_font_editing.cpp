@@ -2,17 +2,22 @@
 // program maps Unicode takes new text into itself: the codes stay the
 // imported font's, the subset keeps the glyphs of the imported codes and
 // those of new text, and one font object serves the imported pages and
-// the new text (CPDFTrueType::BindImportedCodes). Other fonts get an editing font whose
+// the new text (CPDFTrueType::BindImportedCodes). A Type 0 font with a
+// TrueType descendant and Identity-H codes does the same with its CIDs
+// (CPDFTrueType::BindImportedCIDs). Other fonts get an editing font whose
 // glyph records start afresh, so the program's glyphs that new text uses
 // form a subset of their own, written beside the imported font dictionary
 // that the imported pages keep naming. Characters the program lacks are
 // missing glyphs as with any other font.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "font/drv_cmap.h"
+#include "font/drv_gdi_subset.h"
 #include "foundation/drv_compr_stream.h"
 #include "foundation/drv_exception.h"
 #include "foundation/drv_font_name.h"
@@ -95,8 +100,10 @@ std::vector<std::uint8_t> MinimalPostTable() {
 
 // Embedded subsets often leave out the name and post tables, which a
 // program loaded for new text needs: they are added, the name being the
-// font's /BaseFont. False when the table directory is damaged.
-bool CompleteTables(std::vector<std::uint8_t>& program, const std::string& name) {
+// font's /BaseFont; so is the given cmap table when the program has none.
+// False when the table directory is damaged.
+bool CompleteTables(std::vector<std::uint8_t>& program, const std::string& name,
+                    const std::vector<std::uint8_t>* cmap = nullptr) {
   const std::uint8_t* data = program.data();
   const std::size_t size = program.size();
   if (size < 12) return false;
@@ -107,16 +114,18 @@ bool CompleteTables(std::vector<std::uint8_t>& program, const std::string& name)
     std::vector<std::uint8_t> bytes;
   };
   std::vector<TTable> tables;
-  bool hasName = false, hasPost = false;
+  bool hasName = false, hasPost = false, hasCmap = !cmap;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint8_t* entry = data + 12 + 16 * i;
     const std::uint32_t offset = GetU32(entry + 8), length = GetU32(entry + 12);
     if (offset > size || length > size - offset) return false;
     hasName |= std::memcmp(entry, "name", 4) == 0;
     hasPost |= std::memcmp(entry, "post", 4) == 0;
+    hasCmap |= std::memcmp(entry, "cmap", 4) == 0;
     tables.push_back({GetU32(entry), std::vector<std::uint8_t>(data + offset, data + offset + length)});
   }
-  if (hasName && hasPost) return true;
+  if (hasName && hasPost && hasCmap) return true;
+  if (!hasCmap) tables.push_back({GetU32(reinterpret_cast<const std::uint8_t*>("cmap")), *cmap});
   if (!hasName) tables.push_back({GetU32(reinterpret_cast<const std::uint8_t*>("name")), MinimalNameTable(name)});
   if (!hasPost) tables.push_back({GetU32(reinterpret_cast<const std::uint8_t*>("post")), MinimalPostTable()});
   std::sort(tables.begin(), tables.end(), [](const TTable& a, const TTable& b) { return a.tag < b.tag; });
@@ -192,6 +201,127 @@ DRV_FONT::IFont* LoadMergedFont(CPDFFontManager& manager, DRV_FONT::IFont& impor
   return font;
 }
 
+// The position of a table of an sfnt program; false when it is missing or
+// lies outside the data.
+bool FindProgramTable(const std::vector<std::uint8_t>& program, const char* tag, std::uint32_t& offset,
+                      std::uint32_t& length) {
+  if (program.size() < 12) return false;
+  const std::uint32_t count = (std::uint32_t(program[4]) << 8) | program[5];
+  if (12 + 16 * std::size_t(count) > program.size()) return false;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint8_t* entry = program.data() + 12 + 16 * i;
+    if (std::memcmp(entry, tag, 4) != 0) continue;
+    offset = GetU32(entry + 8);
+    length = GetU32(entry + 12);
+    return offset <= program.size() && length <= program.size() - offset;
+  }
+  return false;
+}
+
+// Which glyphs of a TrueType program have outline data; empty when the
+// head, maxp, loca or glyf table is missing or damaged.
+std::vector<bool> GlyphsWithOutlines(const std::vector<std::uint8_t>& program) {
+  std::uint32_t head = 0, headLength = 0, maxp = 0, maxpLength = 0, loca = 0, locaLength = 0, glyf = 0, glyfLength = 0;
+  if (!FindProgramTable(program, "head", head, headLength) || headLength < 54 ||
+      !FindProgramTable(program, "maxp", maxp, maxpLength) || maxpLength < 6 ||
+      !FindProgramTable(program, "loca", loca, locaLength) || !FindProgramTable(program, "glyf", glyf, glyfLength))
+    return {};
+  const std::uint8_t* data = program.data();
+  const bool longOffsets = ((std::uint32_t(data[head + 50]) << 8) | data[head + 51]) != 0;
+  const std::uint32_t count = (std::uint32_t(data[maxp + 4]) << 8) | data[maxp + 5];
+  if (std::size_t(count + 1) * (longOffsets ? 4 : 2) > locaLength) return {};
+  const auto at = [&](std::uint32_t g) -> std::uint32_t {
+    const std::uint8_t* p = data + loca + g * (longOffsets ? 4u : 2u);
+    return longOffsets ? GetU32(p) : 2u * ((std::uint32_t(p[0]) << 8) | p[1]);
+  };
+  std::vector<bool> present(count, false);
+  for (std::uint32_t g = 0; g < count; ++g) {
+    const std::uint32_t from = at(g), to = at(g + 1);
+    present[g] = from < to && to <= glyfLength;
+  }
+  return present;
+}
+
+// New text merged into a Type 0 font of an imported page whose descendant
+// is a TrueType program reached by Identity-H codes: the CIDs whose glyphs
+// the program holds keep their glyphs, widths and characters, new text
+// adds glyphs of the program. Null, with the reason logged, when the font
+// cannot take new glyphs this way.
+DRV_FONT::IFont* LoadMergedCIDFont(CPDF& owner, CPDFFontManager& manager, DRV_FONT::IFont& imported,
+                                   std::vector<std::uint8_t>& program, const std::string& name,
+                                   std::uint32_t style, double size) {
+  auto* type0 = dynamic_cast<CPDFType0*>(&imported);
+  if (!type0 || !type0->Descendant || !type0->Descendant->IsCIDFontType2) return nullptr;
+  const auto refuse = [&owner](const char* why) -> DRV_FONT::IFont* {
+    owner.ErrLog().AddMessage("source/tarvoni/fonts/pdf_imported_font_editing", -1, why, -1, -1);
+    return nullptr;
+  };
+  if (std::memcmp(program.data(), "OTTO", 4) == 0)
+    return refuse("New text cannot join a CID font whose program has CFF outlines; it gets a font of its own");
+  if (type0->EncodingCMap || type0->EncodingName != "/Identity-H" || !type0->ToUnicode)
+    return refuse("New text joins only CID fonts with Identity-H codes and a ToUnicode map; it gets a font of "
+                  "its own");
+  CPDFCIDFontBase& cidFont = *type0->Descendant;
+  if (type0->LoadMaps() < 0 || !type0->CMaps().Second || cidFont.PrepareMetrics() < 0)
+    return refuse("The CMaps of an imported CID font cannot be read; new text gets a font of its own");
+  const std::vector<bool> outlines = GlyphsWithOutlines(program);
+  if (outlines.empty())
+    return refuse("The program of an imported CID font has no readable glyph table; new text gets a font of its own");
+  DRV_FONT::ICMap& toUnicode = *type0->CMaps().Second;
+  const std::uint32_t end = std::min<std::uint32_t>(
+      cidFont.HasGidMap ? static_cast<std::uint32_t>(cidFont.GidMap.size()) : static_cast<std::uint32_t>(outlines.size()),
+      CPDFCIDFontBase::kMaxCID + 1);
+  // CIDs that /W gives a width; the others have the default width only
+  // because the imported font says nothing of them.
+  std::vector<bool> declared(end, false);
+  for (const TCIDWidthEntry& entry : cidFont.W) {
+    if (!entry.IsRange && entry.Values.empty()) continue;
+    const std::uint32_t last = entry.IsRange ? entry.Last : entry.First + static_cast<std::uint32_t>(entry.Values.size()) - 1;
+    for (std::uint32_t cid = entry.First; cid <= last && cid < end; ++cid) declared[cid] = true;
+  }
+  std::vector<CPDFTrueType::TImportedCID> cids;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> characters;
+  const auto widthOf = [&cidFont](std::uint32_t cid) {
+    const float w = cidFont.WidthOf(cid);
+    return static_cast<std::uint16_t>(w > 0.0f && w < 65535.0f ? std::lround(w) : 0);
+  };
+  // Every CID whose glyph has an outline, or that the font gives a width
+  // or a character (a space has no outline), is kept.
+  for (std::uint32_t cid = 1; cid < end; ++cid) {
+    const std::uint32_t glyph = cidFont.GlyphOf(cid);
+    if (glyph == 0 || glyph >= outlines.size()) continue;
+    std::uint16_t units[32] = {};
+    const std::uint32_t count = toUnicode.LookupUnicodeStr(cid, units);
+    if (!outlines[glyph] && !declared[cid] && units[0] == 0) continue;
+    // One glyph record carries one character: ligatures mapped to several
+    // characters (and characters beyond the BMP) would lose their text.
+    if (count != 1 || (units[0] >= 0xD800 && units[0] <= 0xDFFF))
+      return refuse("An imported CID font maps a glyph to several characters; new text gets a font of its own");
+    cids.push_back({static_cast<std::uint16_t>(cid), static_cast<std::uint16_t>(glyph), units[0], widthOf(cid),
+                    !declared[cid] && units[0] == 0});
+    if (units[0]) characters.emplace_back(units[0], glyph);
+  }
+  std::vector<std::uint8_t> cmap;
+  try {
+    cmap = DRV_FONT::BuildFormat4Cmap(characters, 3, 1);
+  } catch (const DOCDRV::CDrvException&) {
+    return refuse("The characters of an imported CID font do not fit a cmap table; new text gets a font of its own");
+  }
+  if (!CompleteTables(program, name, &cmap)) return nullptr;
+  std::int32_t rc = 0;
+  DRV_FONT::IFont* font = manager.LoadFontFromBuffer(program.data(), static_cast<std::uint32_t>(program.size()), 0,
+                                                     style, size, true, DRV_FONT::fcpUnicode, rc);
+  auto* trueType = dynamic_cast<CPDFTrueType*>(font);
+  if (!trueType) return refuse("The program of an imported CID font cannot be loaded for new text");
+  if (!trueType->BindImportedCIDs(cids, widthOf(0))) {
+    font->SetExcludedFromReuse();
+    return refuse("The program of an imported CID font cannot take new glyphs; new text gets a font of its own");
+  }
+  imported.SetDelegateFont(font);
+  type0->DocumentCopy().SetReplacement(font);
+  return font;
+}
+
 } // namespace
 
 DRV_FONT::IFont* FindImportedFont(CPDF& owner, std::int32_t keyVariant, std::uint32_t key) {
@@ -261,7 +391,11 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
   }
   try {
     if (sfnt) {
-      if (DRV_FONT::IFont* merged = LoadMergedFont(manager, imported, program, style, size)) {
+      DRV_FONT::IFont* merged = LoadMergedFont(manager, imported, program, style, size);
+      if (!merged)
+        merged = LoadMergedCIDFont(owner, manager, imported, program,
+                                   plain.empty() ? std::string("ImportedFont") : plain, style, size);
+      if (merged) {
         error = 0;
         return merged;
       }
@@ -282,6 +416,8 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
   // The new font is found through the imported one only, never by its own
   // name: the subset it holds is not the whole font the name promises.
   font->SetExcludedFromReuse();
+  Log(owner, "New text with an imported font is written with a font of its own: its program cannot take "
+      "new glyphs into the imported font");
   imported.SetDelegateFont(font);
   error = 0;
   return font;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "tarvoni/fonts/pdf_font_base.h"
 
@@ -35,7 +36,27 @@ class CPDFTrueType : public CPDFFontBase {
   bool BindImportedCodes(const std::uint16_t (&unicodes)[256], const float* widths, std::uint32_t first,
                          std::uint32_t last);
 
+  // One CID of an imported composite font that new text merges into: its
+  // glyph in the program, its character (0 when it has none) and width.
+  struct TImportedCID {
+    std::uint16_t CID = 0;
+    std::uint16_t Glyph = 0;
+    std::uint32_t Unicode = 0;
+    std::uint16_t Width = 0;
+    bool OpenWidth = false;  // the imported font gives no width of its own
+  };
+
+  // New text in the /CIDFontType2 font of an imported page (Identity-H),
+  // merged into that font: every CID the imported font shows keeps its
+  // glyph and width, new characters add their glyphs under CIDs no
+  // imported CID uses, and one Type 0 font with a CIDToGIDMap serves both.
+  // False, the font unchanged, when the program cannot serve: not embedded
+  // or not loaded as a CID font.
+  bool BindImportedCIDs(const std::vector<TImportedCID>& cids, std::uint16_t width0);
+
   // IFont
+  std::uint32_t WriteUnicodeCode(DOCDRV::CStream& out, std::uint32_t unicode) override;
+  std::uint32_t WriteUnicodeGlyph(DOCDRV::CStream& out, std::uint32_t unicode) override;
   std::uint32_t UnicodeToCode(std::uint32_t unicode) override;
   std::int32_t GetFontFileSubtype() const override {
     return IsCIDFont() ? DRV_FONT::ffsCIDFontType2 : DRV_FONT::ffsNoSubtype;
@@ -49,11 +70,17 @@ class CPDFTrueType : public CPDFFontBase {
 
  private:
   void AddDefaultGlyphs(bool cid);
+  // Writes the CID of a character in a font bound to imported CIDs, adding
+  // its glyph on first use; returns its width.
+  std::uint32_t WriteImportedCID(DOCDRV::CStream& out, std::uint32_t unicode);
   // The subset id of a source glyph, registering it on first use.
   std::uint16_t SubsetGlyph(std::uint16_t glyph);
 
   std::int32_t m_CollectionIndex = 0;
   bool m_ImportedCodes = false;  // codes are an imported font's (BindImportedCodes)
+  bool m_ImportedCIDs = false;   // CIDs are an imported font's (BindImportedCIDs)
+  std::uint32_t m_NextFreeCID = 0;  // the next CID no record uses (BindImportedCIDs)
+  std::vector<bool> m_OpenWidths;   // by CID: the imported font left the width to its default
 };
 
 } // namespace Tarvoni

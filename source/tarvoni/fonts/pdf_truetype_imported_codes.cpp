@@ -1,9 +1,11 @@
 // New text in the font of an imported page, merged into that font: the
-// codes stay the imported font's, so the imported content and new text
-// read from one dictionary and one subset program.
+// codes (or CIDs) stay the imported font's, so the imported content and new
+// text read from one dictionary and one subset program.
 #include "tarvoni/fonts/pdf_truetype.h"
 
 #include <cmath>
+
+#include "foundation/drv_stream.h"
 
 #include "font/drv_glyph_manager.h"
 
@@ -67,6 +69,80 @@ std::uint32_t CPDFTrueType::UnicodeToCode(std::uint32_t unicode) {
   for (std::uint32_t c = 32; c < 256; ++c)
     if (m_CodeToUnicode[c] == '?') return c;
   return 0x20;
+}
+
+bool CPDFTrueType::BindImportedCIDs(const std::vector<TImportedCID>& cids, std::uint16_t width0) {
+  DRV_FONT::CTrueType* program = Program();
+  if (m_ImportedCIDs) return true;
+  if (!program || !m_Glyphs || !Embedded() || !IsCIDFont()) return false;
+  IGlyphManager& glyphs = *m_Glyphs;
+  glyphs.Truncate(0);
+  glyphs.AddEx(0, SubsetGlyph(0), width0, 0, 0);
+  std::uint32_t highest = 0;
+  m_OpenWidths.assign(0x10000, false);
+  for (const TImportedCID& c : cids) {
+    if (c.CID == 0 || c.Glyph >= program->NumGlyphs()) continue;
+    glyphs.AddEx(c.Unicode, SubsetGlyph(c.Glyph), c.Width, c.CID, c.Glyph);
+    if (c.OpenWidth) m_OpenWidths[c.CID] = true;
+    if (c.CID > highest) highest = c.CID;
+  }
+  m_ImportedCIDs = true;
+  m_NextFreeCID = highest + 1;
+  // The subset numbers its glyphs anew: CIDs reach them through a
+  // CIDToGIDMap.
+  m_Flags2 |= ffCIDsAreCodes;
+  m_TextMode = tmUnicodeCode;
+  // The space: the imported font's when it shows one, else the program's.
+  DOCDRV::CStream scratch(16);
+  WriteImportedCID(scratch, 0x20);
+  if (const TGlyph* space = glyphs.FindByUnicode(0x20)) {
+    m_SpaceCode = space->OrgGlyphID;
+    m_SpaceCode16 = space->Code;
+    m_SpaceWidth = space->Width;
+  }
+  SetExcludedFromReuse();
+  return true;
+}
+
+std::uint32_t CPDFTrueType::WriteImportedCID(DOCDRV::CStream& out, std::uint32_t unicode) {
+  IGlyphManager& glyphs = *m_Glyphs;
+  TGlyph* record = glyphs.FindByUnicode(unicode);
+  if (!record) {
+    const std::uint16_t g = glyphs.GetGlyph(unicode);
+    if (g == glyphs.DefaultGlyph() || m_NextFreeCID > 0xFFFF) {
+      AddMissingGlyph(unicode);
+      WriteCode16(out, 0);
+      return m_Metrics.MissingWidth;
+    }
+    // A glyph the imported font keeps without a character takes this one;
+    // a width the imported font left to its default becomes the glyph's.
+    for (std::uint32_t i = 1; i < glyphs.Count() && !record; ++i) {
+      TGlyph& kept = glyphs[i];
+      if (kept.OrgGlyphID != g || kept.Unicode != 0) continue;
+      record = &kept;
+      kept.Unicode = unicode;
+      if (m_OpenWidths[kept.Code]) kept.Width = glyphs.GetGlyphWidth(g);
+    }
+    if (!record) {
+      // A new glyph keeps its own id as CID unless an imported CID has it.
+      std::uint32_t cid = g;
+      if (glyphs.FindByCode(g)) cid = m_NextFreeCID;
+      if (cid >= m_NextFreeCID) m_NextFreeCID = cid + 1;
+      record = glyphs.AddEx(unicode, SubsetGlyph(g), glyphs.GetGlyphWidth(g), static_cast<std::uint16_t>(cid), g);
+    }
+  }
+  WriteCode16(out, record->Code);
+  return record->Width;
+}
+
+std::uint32_t CPDFTrueType::WriteUnicodeCode(DOCDRV::CStream& out, std::uint32_t unicode) {
+  if (m_ImportedCIDs) return WriteImportedCID(out, unicode);
+  return CPDFFontBase::WriteUnicodeCode(out, unicode);
+}
+
+std::uint32_t CPDFTrueType::WriteUnicodeGlyph(DOCDRV::CStream& out, std::uint32_t unicode) {
+  if (m_ImportedCIDs) return WriteImportedCID(out, unicode);
+  return CPDFFontBase::WriteUnicodeGlyph(out, unicode);
 }
 
 } // namespace Tarvoni

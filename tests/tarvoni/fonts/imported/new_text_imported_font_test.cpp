@@ -1,12 +1,15 @@
 // New text written with a font of an imported page: the font is asked for
 // by its name and writes with the imported program. A simple TrueType font
-// takes the new text into itself (one font for the imported page and the
-// new text); other fonts write a new embedded subset with a ToUnicode map.
+// and a Type 0 font with a TrueType descendant and Identity-H codes take
+// the new text into themselves (one font for the imported page and the new
+// text); other fonts write a new embedded subset with a ToUnicode map.
 // Poppler reads, lists and draws both. A font whose program cannot serve is
 // logged and another font takes the text.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -115,16 +118,16 @@ std::string WriteWithImportedFont(const Case& c, std::int32_t& setFont, const st
 
 } // namespace
 
-// Simple and CID TrueType subsets and a whole embedded TrueType font write
-// new text that poppler extracts, lists as an embedded subset with a
+// Simple and CID TrueType subsets and a whole embedded CID TrueType font
+// take new text that poppler extracts, lists as one embedded subset with a
 // ToUnicode map and draws.
 TEST(NewTextWithImportedFont, WritesWithTheImportedProgram) {
   const Case cases[] = {
       {"pdfjs-visibility_expressions.pdf", "FranklinGothic-Heavy", cp1252, "not B and A", true},
       {"pdfjs-visibility_expressions.pdf", "FranklinGothic-Heavy", cpUnicode, "A and B", true},
-      {"pdfminer-issue-886-xref-stream-widths.pdf", "Liberation-Serif", cp1252, "Hole", false},
-      {"pdfminer-issue-886-xref-stream-widths.pdf", "Liberation-Serif", cpUnicode, "Hello", false},
-      {"pdfium-annotation_ink_multiple.pdf", "ArialMT", cp1252, "Tank in a shoe", false},
+      {"pdfminer-issue-886-xref-stream-widths.pdf", "Liberation-Serif", cp1252, "Hole", true},
+      {"pdfminer-issue-886-xref-stream-widths.pdf", "Liberation-Serif", cpUnicode, "Hello", true},
+      {"pdfium-annotation_ink_multiple.pdf", "ArialMT", cp1252, "Tank in a shoe", true},
   };
   for (const Case& c : cases) {
     NEED_CORPUS(engineobj_test::FileExists(CorpusPath(c.file)));
@@ -213,6 +216,180 @@ TEST(NewTextWithImportedFont, NewCodesAreMergedIntoTheImportedFont) {
   EXPECT_GT(DarkPixels(out, 2, 40, 490, 400, 530), 200);
   std::int32_t none = 0;
   ExpectSameFirstPage(WriteWithImportedFont(c, none, source, false), out, "merge");
+}
+
+namespace {
+
+// The glyph id and advance (1/1000 em) of each character of LiberationSans,
+// read by fontTools.
+std::vector<std::pair<int, int>> LiberationGlyphs(const std::string& characters) {
+  std::istringstream in(test_tools::RunTool(
+      "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; "
+      "f = TTFont('/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf'); c = f.getBestCmap(); "
+      "print(' '.join('%d %d' % (f.getGlyphID(c[ord(x)]), round(f['hmtx'][c[ord(x)]][0] * 1000 / 2048)) "
+      "for x in '" + characters + "'))\""));
+  std::vector<std::pair<int, int>> glyphs;
+  for (int g = 0, w = 0; in >> g >> w;) glyphs.emplace_back(g, w);
+  return glyphs;
+}
+
+std::string Hex4(int v) {
+  char text[8];
+  std::snprintf(text, sizeof(text), "%04X", v & 0xFFFF);
+  return text;
+}
+
+struct CIDSource {
+  const char* label;
+  std::vector<int> cids;  // the CID of each letter of kLetters; empty: the glyph ids
+  bool withoutCmap;       // the program's cmap table is renamed away
+  const char* text;       // new text
+  const char* missing;    // characters of the new text the font cannot show
+};
+
+constexpr const char* kLetters = "FACDE ";
+
+// A page showing "FACADE DECAF" in a Type 0 font (Identity-H) whose
+// /CIDFontType2 descendant embeds LiberationSans whole, with a ToUnicode map.
+std::string CIDFontPage(const CIDSource& c, const std::string& program) {
+  const std::vector<std::pair<int, int>> glyphs = LiberationGlyphs(kLetters);
+  EXPECT_EQ(glyphs.size(), 6u);
+  std::map<char, int> cidOf;
+  std::string widths, unicode, gidMap;
+  for (std::size_t i = 0; i < glyphs.size() && i < 6; ++i) {
+    const int cid = c.cids.empty() ? glyphs[i].first : c.cids[i];
+    cidOf[kLetters[i]] = cid;
+    widths += std::to_string(cid) + " [" + std::to_string(glyphs[i].second) + "] ";
+    unicode += "<" + Hex4(cid) + "> <" + Hex4(static_cast<unsigned char>(kLetters[i])) + ">\n";
+    if (!c.cids.empty()) {
+      if (gidMap.size() < 2u * (cid + 1)) gidMap.resize(2u * (cid + 1), '\0');
+      gidMap[2 * cid] = static_cast<char>(glyphs[i].first >> 8);
+      gidMap[2 * cid + 1] = static_cast<char>(glyphs[i].first);
+    }
+  }
+  std::string shown;
+  for (char ch : std::string("FACADE DECAF")) shown += Hex4(cidOf[ch]);
+  std::string font = program;
+  if (c.withoutCmap) {
+    const std::size_t at = font.find("cmap");
+    if (at != std::string::npos && at < 12 + 16 * 64) font[at + 3] = 'X';
+  }
+  const std::string toUnicode =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry (Adobe) "
+      "/Ordering (UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n6 beginbfchar\n" + unicode +
+      "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end";
+  std::vector<std::string> bodies = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 100] >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Resources << /Font << /F1 4 0 R >> >> >>",
+      "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+LiberationSans /Encoding /Identity-H "
+      "/DescendantFonts [6 0 R] /ToUnicode 7 0 R >>",
+      impfont_test::Stream("", "BT /F1 24 Tf 10 40 Td <" + shown + "> Tj ET"),
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+LiberationSans /CIDSystemInfo << /Registry "
+      "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R /W [" + widths + "] /CIDToGIDMap " +
+          (c.cids.empty() ? std::string("/Identity") : std::string("10 0 R")) + " >>",
+      impfont_test::Stream("", toUnicode),
+      "<< /Type /FontDescriptor /FontName /ABCDEF+LiberationSans /Flags 32 /FontBBox [-203 -303 1050 910] "
+      "/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 688 /StemV 80 /FontFile2 9 0 R >>",
+      impfont_test::Stream("/Length1 " + std::to_string(font.size()), font),
+  };
+  if (!c.cids.empty()) bodies.push_back(impfont_test::Stream("", gidMap));
+  return impfont_test::BuildPdf(bodies);
+}
+
+} // namespace
+
+// A Type 0 font with a TrueType descendant takes new text into itself: the
+// imported CIDs keep their glyphs, widths and text, new characters add the
+// program's glyphs (under CIDs no imported CID uses when the font maps CIDs
+// to glyphs through a CIDToGIDMap), a program without cmap serves the
+// characters its ToUnicode map names. One font in pdffonts; the imported
+// page reads and looks as when imported alone.
+TEST(NewTextWithImportedFont, NewGlyphsJoinAnImportedCIDFont) {
+  const std::string program = engineobj_test::ReadFile("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+  ASSERT_INSTALLED(!program.empty(), "fonts-liberation");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0, "python3-fonttools");
+  // The CIDs of F and A are the glyph ids of H and e: new glyphs must not
+  // take them.
+  const CIDSource cases[] = {
+      {"identity", {}, false, "Hello, Kemal", ""},
+      {"CIDToGIDMap", {43, 72, 2, 4, 5, 6}, false, "Hello, FACADE", ""},
+      {"no cmap", {}, true, "DECAF CAFE", ""},
+      {"no cmap, new letters", {}, true, "FADE Hm", "Hm"},
+  };
+  for (const CIDSource& c : cases) {
+    const std::string source = engineobj_test::TmpPath(std::string("cid_merge_source_") + c.label + ".pdf");
+    engineobj_test::WriteFile(source, CIDFontPage(c, program));
+    const Case write{"", "LiberationSans", cpUnicode, c.text, true};
+    std::int32_t handle = -1;
+    const std::string out = WriteWithImportedFont(write, handle, source);
+    ASSERT_GE(handle, 0) << c.label;
+    std::string report;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << c.label << "\n" << report;
+    const std::vector<FontRow> written = PdfFonts(out);
+    ASSERT_EQ(written.size(), 1u) << c.label;
+    EXPECT_EQ(written[0].type, "CID") << c.label;
+    EXPECT_TRUE(written[0].embedded && written[0].subset && written[0].unicode) << c.label;
+    std::string expected = c.text;
+    for (const char* m = c.missing; *m; ++m) expected.erase(expected.find(*m), 1);
+    while (!expected.empty() && expected.back() == ' ') expected.pop_back();
+    const std::string text = test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
+    EXPECT_NE(text.find(expected), std::string::npos) << c.label << ": " << text;
+    EXPECT_GT(DarkPixels(out, 2, 40, 490, 400, 530), 150) << c.label;
+    std::int32_t none = 0;
+    ExpectSameFirstPage(WriteWithImportedFont(write, none, source, false), out, c.label);
+  }
+}
+
+// A Type 1 program cannot take new glyphs into the imported font: the new
+// text gets a font of its own from the program (logged), which poppler
+// lists beside the imported one, extracts and draws.
+TEST(NewTextWithImportedFont, Type1ProgramsWriteWithAFontOfTheirOwn) {
+  const std::string program = engineobj_test::ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+  ASSERT_INSTALLED(!program.empty(), "fonts-urw-base35");
+  const std::string source = engineobj_test::TmpPath("type1_fallback_source.pdf");
+  const std::size_t eexec = program.find("eexec");
+  ASSERT_NE(eexec, std::string::npos);
+  engineobj_test::WriteFile(
+      source, impfont_test::PageWithFontAndText(
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+NimbusSans-Regular /FirstChar 65 /LastChar 70 "
+                  "/Widths [667 667 722 722 667 611] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>",
+                  "FACADE",
+                  {"<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 1000 "
+                   "900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 7 0 R >>",
+                   impfont_test::Stream("/Length1 " + std::to_string(eexec + 6) + " /Length2 " +
+                                            std::to_string(program.size() - eexec - 6) + " /Length3 0",
+                                        program)}));
+  const std::string out = engineobj_test::TmpPath("type1_fallback_out.pdf");
+  IPDF* pdf = NewPDF();
+  SetMaxErrLogMsgCount(pdf, 1000);
+  ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0);
+  ASSERT_EQ(Append(pdf), 1);
+  EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
+  EXPECT_EQ(EndPage(pdf), 1);
+  ASSERT_EQ(Append(pdf), 1);
+  ASSERT_GE(SetFontA(pdf, "NimbusSans-Regular", 0, 24, true, cp1252), 0);
+  EXPECT_EQ(WriteTextA(pdf, 50, 500, "Hello, Kemal"), 1);
+  bool logged = false;
+  for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
+    TErrLogRecord record{};
+    record.StructSize = sizeof(record);
+    if (GetErrLogMessage(pdf, i, &record) >= 0 && record.Message &&
+        std::string(record.Message).find("written with a font of its own") != std::string::npos)
+      logged = true;
+  }
+  EXPECT_TRUE(logged);
+  EXPECT_EQ(EndPage(pdf), 1);
+  EXPECT_EQ(CloseFile(pdf), 1);
+  DeletePDF(pdf);
+  std::string report;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+  EXPECT_EQ(PdfFonts(out).size(), 2u);
+  const std::string text = test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
+  EXPECT_NE(text.find("Hello, Kemal"), std::string::npos) << text;
+  EXPECT_GT(DarkPixels(out, 2, 40, 490, 400, 530), 60);
 }
 
 // A font whose program is bare CFF data gives no font for new text: the

@@ -41,6 +41,9 @@ class CPDFStdFont : public DRV_FONT::IFont {
   void SetWidths(std::uint32_t firstCode, const float* widths, std::uint32_t count);
   // Family by which a host font replacing this font is searched.
   const char* GetHostFamilyName() const noexcept;
+  // Keeps the font out of the searches of the document's fonts (or lets it
+  // back in): a search for its replacement must not find the font itself.
+  void SetExcludedFromSearch(bool on) noexcept { SetFlag(DRV_FONT::ffExcludedFromReuse, on); }
   // Writes the font from now on as a Type 3 font whose glyph procedures
   // draw its outlines, so that its glyphs are embedded; text keeps its
   // codes and widths. 0 (also when converted before) or a negative error

@@ -8,6 +8,7 @@
 #include "foundation/drv_object_types.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/document/conformance_font_embedding.h"
+#include "tarvoni/api/fonts/std_font_host_replacement.h"
 #include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/document/imported_value.h"
@@ -15,6 +16,7 @@
 #include "tarvoni/document/pdf_resources.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
+#include "tarvoni/fonts/pdf_font_manager.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/fonts/pdf_std_font.h"
 #include "tarvoni/fonts/pdf_std_font_substitute.h"
@@ -120,8 +122,9 @@ std::string Type1ProgramOf(const DRV_FONT::IFont& replacement) {
 }
 
 // The font rules: a font must be embedded. An engine font with a program
-// gets embedding switched on; a standard font is replaced by the installed
-// program of its design; an imported font without program gets that
+// gets embedding switched on; a standard font is replaced by a host font of
+// its design, else by the installed program of its design, else written as
+// a Type 3 font from its outlines; an imported font without program gets that
 // program embedded into its dictionary. For any other font the caller may
 // give a replacement in its font-not-found callback.
 std::int32_t CheckFontOnce(DRV_FONT::IFont& font, TConformanceState& state) {
@@ -138,13 +141,15 @@ std::int32_t CheckFontOnce(DRV_FONT::IFont& font, TConformanceState& state) {
     if (noEmbedding) return 0;
     const DRV_FONT::IFont* replacement = font.GetDelegateFont();
     if (replacement && replacement->HasFontFile()) return 0;
+    // A host font of the design first, then the installed program.
+    auto* standard = dynamic_cast<CPDFStdFont*>(&font);
+    if (standard && !replacement && state.PDF && ReplaceStdFontByHostFont(state.PDF->FontManager(), *standard))
+      return 0;
     const std::string path = StdFontSubstitutePath(font.GetStdFontIndex());
     if (!path.empty() && state.PDF && state.PDF->ReplaceFontExA(&font, path.c_str(), true) == 0) return 0;
     // Without a program to embed, its glyphs are written as a Type 3 font
     // drawn from its outlines.
-    if (auto* standard = dynamic_cast<CPDFStdFont*>(&font)) {
-      if (!standard->GetDelegateFont() && standard->ConvertToType3() >= 0) return 0;
-    }
+    if (standard && !standard->GetDelegateFont() && standard->ConvertToType3() >= 0) return 0;
   } else if (font.GetFontFilePath() || font.GetFontFileStream()) {
     if (font.ProhibitsEmbedding()) return noEmbedding ? 0 : kEmbeddingNotAllowed;
     if (!noEmbedding) font.SetEmbed(true);

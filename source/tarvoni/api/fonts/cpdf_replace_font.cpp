@@ -13,9 +13,11 @@
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_errors.h"
+#include "tarvoni/api/fonts/std_font_host_replacement.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/fonts/pdf_font_manager.h"
 #include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/fonts/pdf_std_font.h"
 
 namespace Tarvoni {
 
@@ -67,6 +69,46 @@ void TakeOverUsedCodes(const DRV_FONT::IFont& from, DRV_FONT::IFont& to) {
 }
 
 } // namespace
+
+bool ReplaceStdFontByHostFont(CPDFFontManager& manager, CPDFStdFont& font) {
+  // The host font lists in the order Type 1, OpenType, TrueType; no
+  // standard fonts.
+  constexpr std::uint32_t kHostListsOnly = 0x01020004;
+  CCurrentFontKeeper keep(manager);
+  DRV_FONT::IFont* found = nullptr;
+  const bool excluded = font.IsExcludedFromReuse();
+  font.SetExcludedFromSearch(true);
+  const struct {
+    const char* name;
+    std::int32_t mode;
+  } searches[] = {{font.GetPostScriptName(), smPostScriptName}, {font.GetHostFamilyName(), smFamilyName}};
+  try {
+    for (const auto& search : searches) {
+      if (!search.name || !*search.name) continue;
+      std::uint32_t state = 0xFFFFFFFFu;
+      const std::uint32_t key = DOCDRV::CRC32Str(state, DOCDRV::crcExact, search.name);
+      std::int32_t error = 0;
+      found = manager.SetFont(kHostListsOnly, 0, DOCDRV::crcExact, key, font.GetFontStyle(), -1, true,
+                              font.GetEncodingCodePage(), search.mode, error);
+      if (found && (found == &font || found->IsStandardFont())) found = nullptr;
+      if (found) break;
+    }
+  } catch (const DOCDRV::CDrvException&) {
+    found = nullptr;
+  }
+  font.SetExcludedFromSearch(excluded);
+  if (!found) return false;
+  font.SetDelegateFont(found);
+  found->SetUsed();
+  try {
+    font.LoadForEditing();
+    TakeOverUsedCodes(font, *found);
+  } catch (const DOCDRV::CDrvException&) {
+    font.SetDelegateFont(nullptr);
+    return false;
+  }
+  return true;
+}
 
 // A font pointer from outside is used only when it is a font of this
 // document: anything else is refused rather than followed.

@@ -44,7 +44,8 @@ void WriteWithImportedFonts(Tarvoni::IPDF* pdf) {
   static const std::uint16_t kText[] = {'H', 'e', 'l', 'l', 'o', ' ', 0xE9, 0x4E2D, 0};
   double y = 20;
   for (const std::string& name : names) {
-    if (Tarvoni::SetFontA(pdf, name.c_str(), 0, 10, 1, kCpUnicode) >= 0) Tarvoni::WriteTextW(pdf, 10, y, kText);
+    if (Tarvoni::SetFontA(pdf, name.c_str(), 0, 10, 1, kCpUnicode) >= 0)
+      Tarvoni::WriteTextW(pdf, 10, y, kText);
     y += 12;
   }
   Tarvoni::EndPage(pdf);

@@ -316,8 +316,8 @@ std::uint32_t GdiTargetCount(const TGdiProgram& p) {
 void RenumberGdiComponents(TGdiGlyph& glyph, const std::vector<std::uint16_t>& targets) {
   std::vector<std::uint8_t>& d = glyph.Data;
   if (d.size() < 10 || GetI16(d.data()) >= 0) return;
-  constexpr std::uint16_t kArgsAreWords = 0x0001, kScale = 0x0008, kMore = 0x0020, kXYScale = 0x0040,
-                          kTwoByTwo = 0x0080;
+  constexpr std::uint16_t kArgsAreWords = 0x0001, kScale = 0x0008, kMore = 0x0020,
+                          kXYScale = 0x0040, kTwoByTwo = 0x0080;
   std::size_t at = 10;
   for (;;) {
     if (at + 4 > d.size()) Throw(E_GLYPH_TABLE_DAMAGED);
@@ -326,9 +326,12 @@ void RenumberGdiComponents(TGdiGlyph& glyph, const std::vector<std::uint16_t>& t
     if (component >= targets.size()) Throw(E_INVALID_GDI_SUBSET);
     PutU16(d.data() + at + 2, targets[component]);
     at += 4 + ((flags & kArgsAreWords) ? 4 : 2);
-    if (flags & kScale) at += 2;
-    else if (flags & kXYScale) at += 4;
-    else if (flags & kTwoByTwo) at += 8;
+    if (flags & kScale)
+      at += 2;
+    else if (flags & kXYScale)
+      at += 4;
+    else if (flags & kTwoByTwo)
+      at += 8;
     if (at > d.size()) Throw(E_GLYPH_TABLE_DAMAGED);
     if (!(flags & kMore)) return;
   }
@@ -347,8 +350,9 @@ void PlaceGdiGlyphs(const TGdiProgram& p, std::vector<TGdiGlyph>& glyphs) {
 
 } // namespace
 
-std::vector<std::uint8_t> BuildFormat4Cmap(std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs,
-                                           std::uint16_t platform, std::uint16_t encoding) {
+std::vector<std::uint8_t> BuildFormat4Cmap(
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs, std::uint16_t platform,
+    std::uint16_t encoding) {
   return BuildGdiCmap(std::move(pairs), platform, encoding);
 }
 

@@ -46,7 +46,8 @@ std::vector<std::uint8_t> MergeGdiSubset(const std::uint8_t* expanded, std::size
 // glyph) pairs, a segment per run of consecutive codes and glyphs; codes
 // from 0xFFFF on are left out, a code given twice keeps its lowest glyph.
 // Throws E_INVALID_GDI_SUBSET when the segments do not fit the format.
-std::vector<std::uint8_t> BuildFormat4Cmap(std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs,
-                                           std::uint16_t platform, std::uint16_t encoding);
+std::vector<std::uint8_t> BuildFormat4Cmap(
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs, std::uint16_t platform,
+    std::uint16_t encoding);
 
 } // namespace DRV_FONT

@@ -113,7 +113,8 @@ TEST_F(GdiSubset, CompositeGlyphsReferToTheFullFontsIds) {
   const std::vector<std::uint8_t> first = MakeSubset("gdi_accents_first.ttf", "Ham");
   const std::vector<std::uint8_t> delta = MakeSubset("gdi_accents_delta.ttf", "ñé");
   const std::vector<std::uint8_t> base = ExpandGdiSubset(first.data(), first.size());
-  const std::vector<std::uint8_t> merged = MergeGdiSubset(base.data(), base.size(), delta.data(), delta.size());
+  const std::vector<std::uint8_t> merged =
+      MergeGdiSubset(base.data(), base.size(), delta.data(), delta.size());
   const std::string mergedVerdict = Check(merged, "gdi_accents_merged.ttf", "Hamñé");
   EXPECT_EQ(mergedVerdict.find("differs"), std::string::npos) << mergedVerdict;
   EXPECT_EQ(mergedVerdict.find("not mapped"), std::string::npos) << mergedVerdict;
@@ -133,11 +134,13 @@ TEST_F(GdiSubset, DamagedCompositesGiveTheirCodes) {
                                                      good[static_cast<std::size_t>(maxp) + 5]);
   const auto offsetOf = [&](std::size_t g) {
     const std::uint8_t* p = &good[static_cast<std::size_t>(loca) + g * (longLoca ? 4 : 2)];
-    return static_cast<std::size_t>(glyf) + (longLoca ? fonttest::BE32(p) : 2u * (p[0] << 8 | p[1]));
+    return static_cast<std::size_t>(glyf) +
+           (longLoca ? fonttest::BE32(p) : 2u * (p[0] << 8 | p[1]));
   };
   std::size_t composite = 0;
   for (std::size_t g = 0; g < count && !composite; ++g)
-    if (offsetOf(g + 1) > offsetOf(g) + 14 && good[offsetOf(g)] == 0xFF && good[offsetOf(g) + 1] == 0xFF)
+    if (offsetOf(g + 1) > offsetOf(g) + 14 && good[offsetOf(g)] == 0xFF &&
+        good[offsetOf(g) + 1] == 0xFF)
       composite = offsetOf(g);
   ASSERT_GT(composite, 0u) << "no composite glyph in the subset";
   std::vector<std::uint8_t> beyond = good;

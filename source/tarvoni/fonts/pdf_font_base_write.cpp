@@ -265,12 +265,13 @@ void CPDFFontBase::WriteCIDToUnicode(IObjectWriter& pdf, DOCDRV::CStream& out, b
   std::vector<std::uint32_t> mapped;
   for (std::uint32_t i = 0; i < n; ++i)
     if ((*m_Glyphs)[i].Unicode != 0 || i == 0) mapped.push_back(i);
-  WriteBfCharBlocks(cmap, static_cast<std::uint32_t>(mapped.size()), [this, cidIsCode, &mapped](std::uint32_t k, DOCDRV::CStream& s) {
-    const TGlyph& g = (*m_Glyphs)[mapped[k]];
-    s.Printf("<%.4X><", RecordCID(g, cidIsCode));
-    PutUnicodeHex(s, g.Unicode);
-    s.Printf(">\n");
-  });
+  WriteBfCharBlocks(cmap, static_cast<std::uint32_t>(mapped.size()),
+                    [this, cidIsCode, &mapped](std::uint32_t k, DOCDRV::CStream& s) {
+                      const TGlyph& g = (*m_Glyphs)[mapped[k]];
+                      s.Printf("<%.4X><", RecordCID(g, cidIsCode));
+                      PutUnicodeHex(s, g.Unicode);
+                      s.Printf(">\n");
+                    });
   EndToUnicodeCMap(cmap);
   ThrowOnStreamError(cmap);
   WriteDataStream(pdf, out, m_ToUnicodeRef, nullptr, cmap.GetBuffer(0), cmap.GetSize());

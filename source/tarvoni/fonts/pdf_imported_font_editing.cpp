@@ -9,6 +9,8 @@
 // form a subset of their own, written beside the imported font dictionary
 // that the imported pages keep naming. Characters the program lacks are
 // missing glyphs as with any other font.
+#include "tarvoni/fonts/pdf_imported_font_editing.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -27,7 +29,6 @@
 #include "tarvoni/fonts/imported/pdf_type0.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/fonts/pdf_font_manager.h"
-#include "tarvoni/fonts/pdf_imported_font_editing.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/fonts/pdf_truetype.h"
 
@@ -203,8 +204,8 @@ DRV_FONT::IFont* LoadMergedFont(CPDFFontManager& manager, DRV_FONT::IFont& impor
 
 // The position of a table of an sfnt program; false when it is missing or
 // lies outside the data.
-bool FindProgramTable(const std::vector<std::uint8_t>& program, const char* tag, std::uint32_t& offset,
-                      std::uint32_t& length) {
+bool FindProgramTable(const std::vector<std::uint8_t>& program, const char* tag,
+                      std::uint32_t& offset, std::uint32_t& length) {
   if (program.size() < 12) return false;
   const std::uint32_t count = (std::uint32_t(program[4]) << 8) | program[5];
   if (12 + 16 * std::size_t(count) > program.size()) return false;
@@ -221,10 +222,12 @@ bool FindProgramTable(const std::vector<std::uint8_t>& program, const char* tag,
 // Which glyphs of a TrueType program have outline data; empty when the
 // head, maxp, loca or glyf table is missing or damaged.
 std::vector<bool> GlyphsWithOutlines(const std::vector<std::uint8_t>& program) {
-  std::uint32_t head = 0, headLength = 0, maxp = 0, maxpLength = 0, loca = 0, locaLength = 0, glyf = 0, glyfLength = 0;
+  std::uint32_t head = 0, headLength = 0, maxp = 0, maxpLength = 0, loca = 0, locaLength = 0,
+                glyf = 0, glyfLength = 0;
   if (!FindProgramTable(program, "head", head, headLength) || headLength < 54 ||
       !FindProgramTable(program, "maxp", maxp, maxpLength) || maxpLength < 6 ||
-      !FindProgramTable(program, "loca", loca, locaLength) || !FindProgramTable(program, "glyf", glyf, glyfLength))
+      !FindProgramTable(program, "loca", loca, locaLength) ||
+      !FindProgramTable(program, "glyf", glyf, glyfLength))
     return {};
   const std::uint8_t* data = program.data();
   const bool longOffsets = ((std::uint32_t(data[head + 50]) << 8) | data[head + 51]) != 0;
@@ -257,26 +260,36 @@ DRV_FONT::IFont* LoadMergedCIDFont(CPDF& owner, CPDFFontManager& manager, DRV_FO
     return nullptr;
   };
   if (std::memcmp(program.data(), "OTTO", 4) == 0)
-    return refuse("New text cannot join a CID font whose program has CFF outlines; it gets a font of its own");
+    return refuse(
+        "New text cannot join a CID font whose program has CFF outlines; it gets a font of its "
+        "own");
   if (type0->EncodingCMap || type0->EncodingName != "/Identity-H" || !type0->ToUnicode)
-    return refuse("New text joins only CID fonts with Identity-H codes and a ToUnicode map; it gets a font of "
-                  "its own");
+    return refuse(
+        "New text joins only CID fonts with Identity-H codes and a ToUnicode map; it gets a font "
+        "of "
+        "its own");
   CPDFCIDFontBase& cidFont = *type0->Descendant;
   if (type0->LoadMaps() < 0 || !type0->CMaps().Second || cidFont.PrepareMetrics() < 0)
-    return refuse("The CMaps of an imported CID font cannot be read; new text gets a font of its own");
+    return refuse(
+        "The CMaps of an imported CID font cannot be read; new text gets a font of its own");
   const std::vector<bool> outlines = GlyphsWithOutlines(program);
   if (outlines.empty())
-    return refuse("The program of an imported CID font has no readable glyph table; new text gets a font of its own");
+    return refuse(
+        "The program of an imported CID font has no readable glyph table; new text gets a font of "
+        "its own");
   DRV_FONT::ICMap& toUnicode = *type0->CMaps().Second;
-  const std::uint32_t end = std::min<std::uint32_t>(
-      cidFont.HasGidMap ? static_cast<std::uint32_t>(cidFont.GidMap.size()) : static_cast<std::uint32_t>(outlines.size()),
-      CPDFCIDFontBase::kMaxCID + 1);
+  const std::uint32_t end =
+      std::min<std::uint32_t>(cidFont.HasGidMap ? static_cast<std::uint32_t>(cidFont.GidMap.size())
+                                                : static_cast<std::uint32_t>(outlines.size()),
+                              CPDFCIDFontBase::kMaxCID + 1);
   // CIDs that /W gives a width; the others have the default width only
   // because the imported font says nothing of them.
   std::vector<bool> declared(end, false);
   for (const TCIDWidthEntry& entry : cidFont.W) {
     if (!entry.IsRange && entry.Values.empty()) continue;
-    const std::uint32_t last = entry.IsRange ? entry.Last : entry.First + static_cast<std::uint32_t>(entry.Values.size()) - 1;
+    const std::uint32_t last =
+        entry.IsRange ? entry.Last
+                      : entry.First + static_cast<std::uint32_t>(entry.Values.size()) - 1;
     for (std::uint32_t cid = entry.First; cid <= last && cid < end; ++cid) declared[cid] = true;
   }
   std::vector<CPDFTrueType::TImportedCID> cids;
@@ -296,26 +309,33 @@ DRV_FONT::IFont* LoadMergedCIDFont(CPDF& owner, CPDFFontManager& manager, DRV_FO
     // One glyph record carries one character: ligatures mapped to several
     // characters (and characters beyond the BMP) would lose their text.
     if (count != 1 || (units[0] >= 0xD800 && units[0] <= 0xDFFF))
-      return refuse("An imported CID font maps a glyph to several characters; new text gets a font of its own");
-    cids.push_back({static_cast<std::uint16_t>(cid), static_cast<std::uint16_t>(glyph), units[0], widthOf(cid),
-                    !declared[cid] && units[0] == 0});
+      return refuse(
+          "An imported CID font maps a glyph to several characters; new text gets a font of its "
+          "own");
+    cids.push_back({static_cast<std::uint16_t>(cid), static_cast<std::uint16_t>(glyph), units[0],
+                    widthOf(cid), !declared[cid] && units[0] == 0});
     if (units[0]) characters.emplace_back(units[0], glyph);
   }
   std::vector<std::uint8_t> cmap;
   try {
     cmap = DRV_FONT::BuildFormat4Cmap(characters, 3, 1);
   } catch (const DOCDRV::CDrvException&) {
-    return refuse("The characters of an imported CID font do not fit a cmap table; new text gets a font of its own");
+    return refuse(
+        "The characters of an imported CID font do not fit a cmap table; new text gets a font of "
+        "its own");
   }
   if (!CompleteTables(program, name, &cmap)) return nullptr;
   std::int32_t rc = 0;
-  DRV_FONT::IFont* font = manager.LoadFontFromBuffer(program.data(), static_cast<std::uint32_t>(program.size()), 0,
-                                                     style, size, true, DRV_FONT::fcpUnicode, rc);
+  DRV_FONT::IFont* font =
+      manager.LoadFontFromBuffer(program.data(), static_cast<std::uint32_t>(program.size()), 0,
+                                 style, size, true, DRV_FONT::fcpUnicode, rc);
   auto* trueType = dynamic_cast<CPDFTrueType*>(font);
   if (!trueType) return refuse("The program of an imported CID font cannot be loaded for new text");
   if (!trueType->BindImportedCIDs(cids, widthOf(0))) {
     font->SetExcludedFromReuse();
-    return refuse("The program of an imported CID font cannot take new glyphs; new text gets a font of its own");
+    return refuse(
+        "The program of an imported CID font cannot take new glyphs; new text gets a font of its "
+        "own");
   }
   imported.SetDelegateFont(font);
   type0->DocumentCopy().SetReplacement(font);
@@ -393,8 +413,9 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
     if (sfnt) {
       DRV_FONT::IFont* merged = LoadMergedFont(manager, imported, program, style, size);
       if (!merged)
-        merged = LoadMergedCIDFont(owner, manager, imported, program,
-                                   plain.empty() ? std::string("ImportedFont") : plain, style, size);
+        merged =
+            LoadMergedCIDFont(owner, manager, imported, program,
+                              plain.empty() ? std::string("ImportedFont") : plain, style, size);
       if (merged) {
         error = 0;
         return merged;
@@ -416,7 +437,8 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
   // The new font is found through the imported one only, never by its own
   // name: the subset it holds is not the whole font the name promises.
   font->SetExcludedFromReuse();
-  Log(owner, "New text with an imported font is written with a font of its own: its program cannot take "
+  Log(owner,
+      "New text with an imported font is written with a font of its own: its program cannot take "
       "new glyphs into the imported font");
   imported.SetDelegateFont(font);
   error = 0;

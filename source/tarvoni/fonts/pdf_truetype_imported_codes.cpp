@@ -1,13 +1,11 @@
 // New text in the font of an imported page, merged into that font: the
 // codes (or CIDs) stay the imported font's, so the imported content and new
 // text read from one dictionary and one subset program.
-#include "tarvoni/fonts/pdf_truetype.h"
-
 #include <cmath>
 
-#include "foundation/drv_stream.h"
-
 #include "font/drv_glyph_manager.h"
+#include "foundation/drv_stream.h"
+#include "tarvoni/fonts/pdf_truetype.h"
 
 namespace Tarvoni {
 
@@ -128,7 +126,8 @@ std::uint32_t CPDFTrueType::WriteImportedCID(DOCDRV::CStream& out, std::uint32_t
       std::uint32_t cid = g;
       if (glyphs.FindByCode(g)) cid = m_NextFreeCID;
       if (cid >= m_NextFreeCID) m_NextFreeCID = cid + 1;
-      record = glyphs.AddEx(unicode, SubsetGlyph(g), glyphs.GetGlyphWidth(g), static_cast<std::uint16_t>(cid), g);
+      record = glyphs.AddEx(unicode, SubsetGlyph(g), glyphs.GetGlyphWidth(g),
+                            static_cast<std::uint16_t>(cid), g);
     }
   }
   WriteCode16(out, record->Code);

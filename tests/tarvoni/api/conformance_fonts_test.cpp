@@ -153,12 +153,15 @@ TEST(ConformanceFonts, EngineStandardFontsAreReplaced) {
 namespace {
 
 // A copy of Liberation Sans under another family and PostScript name.
-void WriteRenamedFont(const std::string& path, const std::string& family, const std::string& postScript) {
-  test_tools::RunTool("/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; "
-                      "f = TTFont('/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf'); "
-                      "n = f['name']; n.names = [r for r in n.names if r.nameID not in (16, 17)]; "
-                      "[setattr(r, 'string', {1: '" + family + "', 4: '" + family + "', 6: '" + postScript +
-                      "'}.get(r.nameID, r.toUnicode())) for r in n.names]; f.save('" + path + "')\"");
+void WriteRenamedFont(const std::string& path, const std::string& family,
+                      const std::string& postScript) {
+  test_tools::RunTool(
+      "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; "
+      "f = TTFont('/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf'); "
+      "n = f['name']; n.names = [r for r in n.names if r.nameID not in (16, 17)]; "
+      "[setattr(r, 'string', {1: '" +
+      family + "', 4: '" + family + "', 6: '" + postScript +
+      "'}.get(r.nameID, r.toUnicode())) for r in n.names]; f.save('" + path + "')\"");
 }
 
 // The name of the one font pdffonts lists.
@@ -167,7 +170,7 @@ std::string OnlyFontName(const std::string& pdf) {
   return rows.substr(0, rows.find(' '));
 }
 
-} // namespace
+}  // namespace
 
 // Before its installed program, a standard font of the engine is replaced
 // by a host font of its design: one with its PostScript name first, else
@@ -175,10 +178,12 @@ std::string OnlyFontName(const std::string& pdf) {
 // either the installed program stays.
 TEST(ConformanceFonts, StandardFontsTakeAHostFontFirst) {
   ASSERT_INSTALLED(FileExists(kNimbusSans), "fonts-urw-base35");
-  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0, "python3-fonttools");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0,
+                   "python3-fonttools");
   const std::string both = TmpPath("host_fonts_both"), arialOnly = TmpPath("host_fonts_arial"),
                     none = TmpPath("host_fonts_none");
-  for (const std::string& folder : {both, arialOnly, none}) std::system(("mkdir -p '" + folder + "'").c_str());
+  for (const std::string& folder : {both, arialOnly, none})
+    std::system(("mkdir -p '" + folder + "'").c_str());
   WriteRenamedFont(both + "/helvetica.ttf", "Host Helvetica", "Helvetica");
   WriteRenamedFont(both + "/arial.ttf", "Arial", "ArialMT");
   WriteRenamedFont(arialOnly + "/arial.ttf", "Arial", "ArialMT");
@@ -196,7 +201,8 @@ TEST(ConformanceFonts, StandardFontsTakeAHostFontFirst) {
     ASSERT_EQ(pdf.EndPage(), 0);
     // The host fonts come after the text, which the standard font wrote.
     EXPECT_GE(pdf.AddFontSearchPathA(c.folder.c_str(), false), 0);
-    const std::int32_t result = pdf.CheckConformance(ctPDFA_2b, coDefault, nullptr, nullptr, nullptr);
+    const std::int32_t result =
+        pdf.CheckConformance(ctPDFA_2b, coDefault, nullptr, nullptr, nullptr);
     ASSERT_GE(result, 0) << c.font;
     if (result > 0) {
       ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
@@ -205,7 +211,8 @@ TEST(ConformanceFonts, StandardFontsTakeAHostFontFirst) {
     const std::string name = OnlyFontName(out);
     EXPECT_EQ(name.size() > 7 && name[6] == '+' ? name.substr(7) : name, c.font) << name;
     EXPECT_EQ(Violations(out), "") << c.font;
-    EXPECT_NE(test_tools::RunTool("(pdftotext '" + out + "' - 2>/dev/null)").find("Sphinx of black quartz, judge my vow"),
+    EXPECT_NE(test_tools::RunTool("(pdftotext '" + out + "' - 2>/dev/null)")
+                  .find("Sphinx of black quartz, judge my vow"),
               std::string::npos)
         << c.font;
   }

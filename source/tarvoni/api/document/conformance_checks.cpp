@@ -143,7 +143,8 @@ std::int32_t CheckFontOnce(DRV_FONT::IFont& font, TConformanceState& state) {
     if (replacement && replacement->HasFontFile()) return 0;
     // A host font of the design first, then the installed program.
     auto* standard = dynamic_cast<CPDFStdFont*>(&font);
-    if (standard && !replacement && state.PDF && ReplaceStdFontByHostFont(state.PDF->FontManager(), *standard))
+    if (standard && !replacement && state.PDF &&
+        ReplaceStdFontByHostFont(state.PDF->FontManager(), *standard))
       return 0;
     const std::string path = StdFontSubstitutePath(font.GetStdFontIndex());
     if (!path.empty() && state.PDF && state.PDF->ReplaceFontExA(&font, path.c_str(), true) == 0) return 0;

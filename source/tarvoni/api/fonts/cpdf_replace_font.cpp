@@ -81,15 +81,16 @@ bool ReplaceStdFontByHostFont(CPDFFontManager& manager, CPDFStdFont& font) {
   const struct {
     const char* name;
     std::int32_t mode;
-  } searches[] = {{font.GetPostScriptName(), smPostScriptName}, {font.GetHostFamilyName(), smFamilyName}};
+  } searches[] = {{font.GetPostScriptName(), smPostScriptName},
+                  {font.GetHostFamilyName(), smFamilyName}};
   try {
     for (const auto& search : searches) {
       if (!search.name || !*search.name) continue;
       std::uint32_t state = 0xFFFFFFFFu;
       const std::uint32_t key = DOCDRV::CRC32Str(state, DOCDRV::crcExact, search.name);
       std::int32_t error = 0;
-      found = manager.SetFont(kHostListsOnly, 0, DOCDRV::crcExact, key, font.GetFontStyle(), -1, true,
-                              font.GetEncodingCodePage(), search.mode, error);
+      found = manager.SetFont(kHostListsOnly, 0, DOCDRV::crcExact, key, font.GetFontStyle(), -1,
+                              true, font.GetEncodingCodePage(), search.mode, error);
       if (found && (found == &font || found->IsStandardFont())) found = nullptr;
       if (found) break;
     }

@@ -17,4 +17,4 @@ class CPDFStdFont;
 // The manager's current font is kept.
 bool ReplaceStdFontByHostFont(CPDFFontManager& manager, CPDFStdFont& font);
 
-} // namespace Tarvoni
+}  // namespace Tarvoni

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "imported_font_test_util.h"
 #include "rendered_page.h"
 #include "run_tool.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
-#include "imported_font_test_util.h"
 #include "test_requirements.h"
 
 namespace new_text_imported_font_test {
@@ -225,9 +225,12 @@ namespace {
 std::vector<std::pair<int, int>> LiberationGlyphs(const std::string& characters) {
   std::istringstream in(test_tools::RunTool(
       "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; "
-      "f = TTFont('/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf'); c = f.getBestCmap(); "
-      "print(' '.join('%d %d' % (f.getGlyphID(c[ord(x)]), round(f['hmtx'][c[ord(x)]][0] * 1000 / 2048)) "
-      "for x in '" + characters + "'))\""));
+      "f = TTFont('/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf'); c = "
+      "f.getBestCmap(); "
+      "print(' '.join('%d %d' % (f.getGlyphID(c[ord(x)]), round(f['hmtx'][c[ord(x)]][0] * 1000 / "
+      "2048)) "
+      "for x in '" +
+      characters + "'))\""));
   std::vector<std::pair<int, int>> glyphs;
   for (int g = 0, w = 0; in >> g >> w;) glyphs.emplace_back(g, w);
   return glyphs;
@@ -275,10 +278,11 @@ std::string CIDFontPage(const CIDSource& c, const std::string& program) {
     if (at != std::string::npos && at < 12 + 16 * 64) font[at + 3] = 'X';
   }
   const std::string toUnicode =
-      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry (Adobe) "
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry "
+      "(Adobe) "
       "/Ordering (UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
-      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n6 beginbfchar\n" + unicode +
-      "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end";
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n6 beginbfchar\n" +
+      unicode + "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end";
   std::vector<std::string> bodies = {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 100] >>",
@@ -286,11 +290,14 @@ std::string CIDFontPage(const CIDSource& c, const std::string& program) {
       "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+LiberationSans /Encoding /Identity-H "
       "/DescendantFonts [6 0 R] /ToUnicode 7 0 R >>",
       impfont_test::Stream("", "BT /F1 24 Tf 10 40 Td <" + shown + "> Tj ET"),
-      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+LiberationSans /CIDSystemInfo << /Registry "
-      "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R /W [" + widths + "] /CIDToGIDMap " +
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+LiberationSans /CIDSystemInfo << "
+      "/Registry "
+      "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R /W [" +
+          widths + "] /CIDToGIDMap " +
           (c.cids.empty() ? std::string("/Identity") : std::string("10 0 R")) + " >>",
       impfont_test::Stream("", toUnicode),
-      "<< /Type /FontDescriptor /FontName /ABCDEF+LiberationSans /Flags 32 /FontBBox [-203 -303 1050 910] "
+      "<< /Type /FontDescriptor /FontName /ABCDEF+LiberationSans /Flags 32 /FontBBox [-203 -303 "
+      "1050 910] "
       "/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 688 /StemV 80 /FontFile2 9 0 R >>",
       impfont_test::Stream("/Length1 " + std::to_string(font.size()), font),
   };
@@ -298,7 +305,7 @@ std::string CIDFontPage(const CIDSource& c, const std::string& program) {
   return impfont_test::BuildPdf(bodies);
 }
 
-} // namespace
+}  // namespace
 
 // A Type 0 font with a TrueType descendant takes new text into itself: the
 // imported CIDs keep their glyphs, widths and text, new characters add the
@@ -307,9 +314,11 @@ std::string CIDFontPage(const CIDSource& c, const std::string& program) {
 // characters its ToUnicode map names. One font in pdffonts; the imported
 // page reads and looks as when imported alone.
 TEST(NewTextWithImportedFont, NewGlyphsJoinAnImportedCIDFont) {
-  const std::string program = engineobj_test::ReadFile("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+  const std::string program =
+      engineobj_test::ReadFile("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
   ASSERT_INSTALLED(!program.empty(), "fonts-liberation");
-  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0, "python3-fonttools");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0,
+                   "python3-fonttools");
   // The CIDs of F and A are the glyph ids of H and e: new glyphs must not
   // take them.
   const CIDSource cases[] = {
@@ -319,7 +328,8 @@ TEST(NewTextWithImportedFont, NewGlyphsJoinAnImportedCIDFont) {
       {"no cmap, new letters", {}, true, "FADE Hm", "Hm"},
   };
   for (const CIDSource& c : cases) {
-    const std::string source = engineobj_test::TmpPath(std::string("cid_merge_source_") + c.label + ".pdf");
+    const std::string source =
+        engineobj_test::TmpPath(std::string("cid_merge_source_") + c.label + ".pdf");
     engineobj_test::WriteFile(source, CIDFontPage(c, program));
     const Case write{"", "LiberationSans", cpUnicode, c.text, true};
     std::int32_t handle = -1;
@@ -334,7 +344,8 @@ TEST(NewTextWithImportedFont, NewGlyphsJoinAnImportedCIDFont) {
     std::string expected = c.text;
     for (const char* m = c.missing; *m; ++m) expected.erase(expected.find(*m), 1);
     while (!expected.empty() && expected.back() == ' ') expected.pop_back();
-    const std::string text = test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
+    const std::string text =
+        test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
     EXPECT_NE(text.find(expected), std::string::npos) << c.label << ": " << text;
     EXPECT_GT(DarkPixels(out, 2, 40, 490, 400, 530), 150) << c.label;
     std::int32_t none = 0;
@@ -346,21 +357,26 @@ TEST(NewTextWithImportedFont, NewGlyphsJoinAnImportedCIDFont) {
 // text gets a font of its own from the program (logged), which poppler
 // lists beside the imported one, extracts and draws.
 TEST(NewTextWithImportedFont, Type1ProgramsWriteWithAFontOfTheirOwn) {
-  const std::string program = engineobj_test::ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+  const std::string program =
+      engineobj_test::ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
   ASSERT_INSTALLED(!program.empty(), "fonts-urw-base35");
   const std::string source = engineobj_test::TmpPath("type1_fallback_source.pdf");
   const std::size_t eexec = program.find("eexec");
   ASSERT_NE(eexec, std::string::npos);
   engineobj_test::WriteFile(
-      source, impfont_test::PageWithFontAndText(
-                  "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+NimbusSans-Regular /FirstChar 65 /LastChar 70 "
-                  "/Widths [667 667 722 722 667 611] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>",
-                  "FACADE",
-                  {"<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 1000 "
-                   "900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 7 0 R >>",
-                   impfont_test::Stream("/Length1 " + std::to_string(eexec + 6) + " /Length2 " +
-                                            std::to_string(program.size() - eexec - 6) + " /Length3 0",
-                                        program)}));
+      source,
+      impfont_test::PageWithFontAndText(
+          "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+NimbusSans-Regular /FirstChar 65 "
+          "/LastChar 70 "
+          "/Widths [667 667 722 722 667 611] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>",
+          "FACADE",
+          {"<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular /Flags 32 /FontBBox "
+           "[-200 -300 1000 "
+           "900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 7 0 R "
+           ">>",
+           impfont_test::Stream("/Length1 " + std::to_string(eexec + 6) + " /Length2 " +
+                                    std::to_string(program.size() - eexec - 6) + " /Length3 0",
+                                program)}));
   const std::string out = engineobj_test::TmpPath("type1_fallback_out.pdf");
   IPDF* pdf = NewPDF();
   SetMaxErrLogMsgCount(pdf, 1000);
@@ -387,7 +403,8 @@ TEST(NewTextWithImportedFont, Type1ProgramsWriteWithAFontOfTheirOwn) {
   std::string report;
   EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
   EXPECT_EQ(PdfFonts(out).size(), 2u);
-  const std::string text = test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
+  const std::string text =
+      test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
   EXPECT_NE(text.find("Hello, Kemal"), std::string::npos) << text;
   EXPECT_GT(DarkPixels(out, 2, 40, 490, 400, 530), 60);
 }

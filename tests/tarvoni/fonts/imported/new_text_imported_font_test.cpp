@@ -248,6 +248,7 @@ struct CIDSource {
   bool withoutCmap;       // the program's cmap table is renamed away
   const char* text;       // new text
   const char* missing;    // characters of the new text the font cannot show
+  bool ligature = false;  // F reads as "FI"
 };
 
 constexpr const char* kLetters = "FACDE ";
@@ -263,7 +264,8 @@ std::string CIDFontPage(const CIDSource& c, const std::string& program) {
     const int cid = c.cids.empty() ? glyphs[i].first : c.cids[i];
     cidOf[kLetters[i]] = cid;
     widths += std::to_string(cid) + " [" + std::to_string(glyphs[i].second) + "] ";
-    unicode += "<" + Hex4(cid) + "> <" + Hex4(static_cast<unsigned char>(kLetters[i])) + ">\n";
+    unicode += "<" + Hex4(cid) + "> <" + Hex4(static_cast<unsigned char>(kLetters[i])) +
+               (c.ligature && kLetters[i] == 'F' ? "0049" : "") + ">\n";
     if (!c.cids.empty()) {
       if (gidMap.size() < 2u * (cid + 1)) gidMap.resize(2u * (cid + 1), '\0');
       gidMap[2 * cid] = static_cast<char>(glyphs[i].first >> 8);
@@ -353,6 +355,56 @@ TEST(NewTextWithImportedFont, NewGlyphsJoinAnImportedCIDFont) {
   }
 }
 
+namespace {
+
+// Whether the engine's log holds a message containing the text.
+bool Logged(IPDF* pdf, const std::string& text) {
+  for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
+    TErrLogRecord record{};
+    record.StructSize = sizeof(record);
+    if (GetErrLogMessage(pdf, i, &record) >= 0 && record.Message &&
+        std::string(record.Message).find(text) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+} // namespace
+
+// A CID font whose ToUnicode map gives a glyph two characters (a ligature)
+// cannot keep that text in a merged font: the refusal is logged and the
+// new text gets a font of its own, beside the imported one.
+TEST(NewTextWithImportedFont, LigatureMappingsKeepTheImportedCIDFont) {
+  const std::string program =
+      engineobj_test::ReadFile("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+  ASSERT_INSTALLED(!program.empty(), "fonts-liberation");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0,
+                   "python3-fonttools");
+  const std::string source = engineobj_test::TmpPath("cid_ligature_source.pdf");
+  engineobj_test::WriteFile(source, CIDFontPage({"ligature", {}, false, "", "", true}, program));
+  const std::string out = engineobj_test::TmpPath("cid_ligature_out.pdf");
+  IPDF* pdf = NewPDF();
+  SetMaxErrLogMsgCount(pdf, 1000);
+  ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0);
+  ASSERT_EQ(Append(pdf), 1);
+  EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
+  EXPECT_EQ(EndPage(pdf), 1);
+  ASSERT_EQ(Append(pdf), 1);
+  ASSERT_GE(SetFontA(pdf, "LiberationSans", 0, 24, true, cpUnicode), 0);
+  EXPECT_EQ(WriteTextA(pdf, 50, 500, "Hello"), 1);
+  EXPECT_TRUE(Logged(pdf, "several characters"));
+  EXPECT_EQ(EndPage(pdf), 1);
+  EXPECT_EQ(CloseFile(pdf), 1);
+  DeletePDF(pdf);
+  std::string report;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+  EXPECT_EQ(PdfFonts(out).size(), 2u);
+  const std::string text =
+      test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
+  EXPECT_NE(text.find("Hello"), std::string::npos) << text;
+}
+
 // A Type 1 program cannot take new glyphs into the imported font: the new
 // text gets a font of its own from the program (logged), which poppler
 // lists beside the imported one, extracts and draws.
@@ -388,15 +440,7 @@ TEST(NewTextWithImportedFont, Type1ProgramsWriteWithAFontOfTheirOwn) {
   ASSERT_EQ(Append(pdf), 1);
   ASSERT_GE(SetFontA(pdf, "NimbusSans-Regular", 0, 24, true, cp1252), 0);
   EXPECT_EQ(WriteTextA(pdf, 50, 500, "Hello, Kemal"), 1);
-  bool logged = false;
-  for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
-    TErrLogRecord record{};
-    record.StructSize = sizeof(record);
-    if (GetErrLogMessage(pdf, i, &record) >= 0 && record.Message &&
-        std::string(record.Message).find("written with a font of its own") != std::string::npos)
-      logged = true;
-  }
-  EXPECT_TRUE(logged);
+  EXPECT_TRUE(Logged(pdf, "written with a font of its own"));
   EXPECT_EQ(EndPage(pdf), 1);
   EXPECT_EQ(CloseFile(pdf), 1);
   DeletePDF(pdf);

@@ -193,15 +193,8 @@ TEST(MemPoolTest, FreedLargeChunkServesTheNextPoolOfItsSize) {
   EXPECT_NE(other.Alloc(kChunk + 4096), first);  // another size: a chunk of its own
   CMemPool same(1, kChunk);
   void* again = same.Alloc(kChunk);
-  bool sanitized = false;
-#if defined(__SANITIZE_ADDRESS__)
-  sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  sanitized = true;
-#endif
-#endif
-  if (!sanitized) {
+  // The sanitizer's allocator holds freed blocks back for a while.
+  if (!TARVONI_SANITIZED) {
     EXPECT_EQ(again, first);
   }
   std::memset(again, 9, kChunk);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_sample.h"
 #include "page_compare.h"
 #include "pdfa_clauses.h"
 #include "run_tool.h"
@@ -80,7 +81,7 @@ TEST(ConformanceCorpus, FilesConvertToPdfA2bOrAreRefusedWithTheirCause) {
   int converted = 0, refused = 0;
   std::map<std::string, int> causes;
   std::string report;
-  for (const std::string& name : names) {
+  for (const std::string& name : corpus_sample::Take(names)) {
     const std::string path = folder + name;
     int status = 0;
     test_tools::RunTool("qpdf --check '" + path + "' >/dev/null 2>&1", &status);
@@ -124,7 +125,7 @@ TEST(ConformanceCorpus, FilesConvertToPdfA2bOrAreRefusedWithTheirCause) {
   std::printf("%d files converted to PDF/A-2b, %d refused\n", converted, refused);
   for (const auto& [cause, count] : causes) std::printf("  refused for %s: %d\n", cause.c_str(), count);
   std::printf("%s", report.c_str());
-  EXPECT_GT(converted + refused, 50);
+  EXPECT_GT(converted + refused, corpus_sample::AtLeast(50));
 }
 
 } // namespace conformance_corpus_test

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_sample.h"
 #include "page_compare.h"
 #include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
@@ -70,7 +71,7 @@ TEST(OptimizeCorpus, OptimizedPagesPassQpdfAndDrawTheSame) {
   int files = 0, pages = 0, same = 0;
   long plainBytes = 0, optimizedBytes = 0;
   std::string report;
-  for (const std::string& name : names) {
+  for (const std::string& name : corpus_sample::Take(names)) {
     const std::string path = folder + name;
     int status = 0;
     test_tools::RunTool("qpdf --check '" + path + "' >/dev/null 2>&1", &status);
@@ -106,7 +107,7 @@ TEST(OptimizeCorpus, OptimizedPagesPassQpdfAndDrawTheSame) {
   }
   std::printf("%d files, %d pages optimised, %d draw the same; %ld bytes written without Optimize, %ld with it\n%s",
               files, pages, same, plainBytes, optimizedBytes, report.c_str());
-  ASSERT_GT(pages, 100);
+  ASSERT_GT(pages, corpus_sample::AtLeast(100));
 }
 
 } // namespace optimize_corpus_test

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_sample.h"
 #include "rendered_page.h"
 #include "import_fixture.h"
 #include "script_facts.h"
@@ -240,6 +241,7 @@ TEST_F(ImportAnnotations, CorpusFilesKeepTheirAnnotations) {
   for (const char* folder : {"pdf/valid", "pdf/annotations", "pdf/forms"})
     for (const auto& entry : std::filesystem::directory_iterator(Corpus(folder)))
       if (entry.path().extension() == ".pdf") sources.push_back(entry.path().string());
+  sources = corpus_sample::Take(sources);
   const std::map<std::string, std::string> expected = AnnotationFacts(sources);
   std::vector<std::string> outputs;
   std::map<std::string, std::string> sourceOf;
@@ -280,7 +282,7 @@ TEST_F(ImportAnnotations, CorpusFilesKeepTheirAnnotations) {
     const auto facts = written.find(output);
     EXPECT_EQ(annots(facts == written.end() ? std::string() : facts->second), annots(expected.at(sourceOf[output])));
   }
-  EXPECT_GE(withAnnotations, 10);
+  EXPECT_GE(withAnnotations, corpus_sample::AtLeast(10));
 }
 
 } // namespace

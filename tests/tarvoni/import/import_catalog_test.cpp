@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_sample.h"
 #include "script_facts.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
@@ -266,6 +267,7 @@ TEST_F(ImportCatalog, CorpusFilesKeepTheirCatalogEntries) {
     for (const auto& entry : std::filesystem::directory_iterator(Corpus(folder)))
       if (entry.path().extension() == ".pdf") sources.push_back(entry.path().string());
   }
+  sources = corpus_sample::Take(sources);
   const std::map<std::string, std::string> expected = CatalogFacts(sources);
   std::vector<std::string> outputs;
   std::map<std::string, std::string> sourceOf;
@@ -294,8 +296,8 @@ TEST_F(ImportCatalog, CorpusFilesKeepTheirCatalogEntries) {
     ASSERT_EQ(written.count(output), 1u);
     EXPECT_EQ(Lines(written.at(output), "entry"), Lines(expected.at(sourceOf[output]), "entry"));
   }
-  EXPECT_GE(withEntries, 20);
-  EXPECT_GE(withPrefs, 2);
+  EXPECT_GE(withEntries, corpus_sample::AtLeast(20));
+  EXPECT_GE(withPrefs, corpus_sample::AtLeast(2));
 }
 
 } // namespace

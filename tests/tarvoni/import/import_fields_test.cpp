@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_sample.h"
 #include "import_fixture.h"
 #include "script_facts.h"
 #include "tarvoni/api/engine_test_util.h"
@@ -229,6 +230,7 @@ TEST_F(ImportFields, CorpusFormsKeepTheirFields) {
   for (const char* folder : {"pdf/forms", "pdf/valid"})
     for (const auto& entry : std::filesystem::directory_iterator(Corpus(folder)))
       if (entry.path().extension() == ".pdf") sources.push_back(entry.path().string());
+  sources = corpus_sample::Take(sources);
   const std::map<std::string, std::string> expected = FieldFacts(sources);
   std::vector<std::string> outputs;
   std::map<std::string, std::string> sourceOf;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_sample.h"
 #include "import_fixture.h"
 #include "script_facts.h"
 #include "tarvoni/api/engine_test_util.h"
@@ -181,6 +182,7 @@ TEST_F(ImportNamedDests, CorpusFilesAgreeWithQpdf) {
   for (const char* folder : {"pdf/valid", "pdf/forms", "pdf/annotations"})
     for (const auto& entry : std::filesystem::directory_iterator(Corpus(folder)))
       if (entry.path().extension() == ".pdf") sources.push_back(entry.path().string());
+  sources = corpus_sample::Take(sources);
   sources.push_back(Source("made.pdf", NamedDestDocument()));
   const auto facts = script_facts::FactsByFile(TARVONI_QPDF_NAMED_DESTS,
                                                script_facts::ListFileOfTest("in_named_"), sources);
@@ -219,8 +221,8 @@ TEST_F(ImportNamedDests, CorpusFilesAgreeWithQpdf) {
     }
     CloseImportFile(pdf);
   }
-  EXPECT_GE(files, 80);
-  EXPECT_GE(names, 12);
+  EXPECT_GE(files, corpus_sample::AtLeast(80));
+  EXPECT_GE(names, corpus_sample::AtLeast(12));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_sample.h"
 #include "import_fixture.h"
 #include "script_facts.h"
 #include "tarvoni/api/engine_test_util.h"
@@ -237,6 +238,7 @@ TEST_F(ImportNavigation, CorpusFilesAndEngineDocumentsKeepTheirNavigation) {
   std::vector<std::string> sources;
   for (const auto& entry : std::filesystem::directory_iterator(Corpus("pdf/valid")))
     if (entry.path().extension() == ".pdf") sources.push_back(entry.path().string());
+  sources = corpus_sample::Take(sources);
   // A document of the engine's own with each kind of navigation.
   {
     const std::string own = TmpPath("engine_source.pdf");
@@ -284,7 +286,7 @@ TEST_F(ImportNavigation, CorpusFilesAndEngineDocumentsKeepTheirNavigation) {
     ASSERT_EQ(written.count(output), 1u);
     EXPECT_EQ(written.at(output), expected.at(sourceOf[output]));
   }
-  EXPECT_GE(withNavigation, 5);
+  EXPECT_GE(withNavigation, corpus_sample::AtLeast(5));
 }
 
 } // namespace

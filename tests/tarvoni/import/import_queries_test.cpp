@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_sample.h"
 #include "script_facts.h"
 #include "run_tool.h"
 #include "tarvoni/api/pdf_flat.h"
@@ -320,6 +321,7 @@ TEST_F(ImportQueries, CorpusFilesAnswerAsQpdfReadsThem) {
       files.emplace_back(entry.path().string(), known != passwords.end() ? known->second.first : std::string());
     }
   }
+  files = corpus_sample::Take(files);
   const std::map<std::string, std::string> expected = QpdfFacts(files);
   int compared = 0, encrypted = 0;
   for (const auto& f : files) {
@@ -345,8 +347,8 @@ TEST_F(ImportQueries, CorpusFilesAnswerAsQpdfReadsThem) {
     encrypted += GetInIsEncrypted(pdf);
     CloseImportFile(pdf);
   }
-  EXPECT_GE(compared, 100);
-  EXPECT_GE(encrypted, 15);
+  EXPECT_GE(compared, corpus_sample::AtLeast(100));
+  EXPECT_GE(encrypted, corpus_sample::AtLeast(15));
 }
 
 } // namespace

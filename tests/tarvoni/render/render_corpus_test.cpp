@@ -69,11 +69,7 @@ struct PageScore {
 // the engine refuses the file or a page.
 // Under the address sanitizer each file gives its first three pages at
 // 72 dpi and its first two at 150 dpi, to keep the run within its time.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = TARVONI_SANITIZED;
 
 std::vector<PageScore> RenderFile(const std::string& rel, int dpi) {
   std::vector<PageScore> scores;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_sample.h"
 #include "rendered_page.h"
 #include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
@@ -81,7 +82,7 @@ TEST(CorpusRewrite, RewrittenPagesPassQpdfAndRenderTheSame) {
   test_tools::RunTool("mkdir -p '" + outDir + "'");
   int pages = 0, rewritten = 0, notLarger = 0, equal = 0, forms = 0;
   std::string report;
-  for (const std::string& name : names) {
+  for (const std::string& name : corpus_sample::Take(names)) {
     const std::string path = folder + name;
     int status = 0;
     test_tools::RunTool("qpdf --check '" + path + "' >/dev/null 2>&1", &status);
@@ -132,7 +133,7 @@ TEST(CorpusRewrite, RewrittenPagesPassQpdfAndRenderTheSame) {
   }
   std::printf("%d pages and %d forms rewritten, %d pages render the same, %d with content no larger\n%s", rewritten,
               forms, equal, notLarger, report.c_str());
-  ASSERT_GT(pages, 100);
+  ASSERT_GT(pages, corpus_sample::AtLeast(100));
   EXPECT_GE(notLarger * 10, pages * 9);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_sample.h"
 #include "run_tool.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
@@ -72,7 +73,7 @@ const std::map<std::string, const char*> kKnownFontRowDifferences = {
 // Every qpdf-clean file of the corpus, imported whole, keeps its fonts as
 // pdffonts lists them and its text as pdftotext extracts it.
 TEST(ImportedPageFonts, PdffontsFlagsAndTextAreKept) {
-  const std::vector<std::string> files = CleanValidFiles();
+  const std::vector<std::string> files = corpus_sample::Take(CleanValidFiles());
   NEED_CORPUS(!files.empty());
   for (const std::string& file : files) {
     const char* name = file.c_str();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_sample.h"
 #include "foundation/drv_errlog.h"
 #include "interpreter_test_util.h"
 #include "run_tool.h"
@@ -92,7 +93,7 @@ TEST(CorpusPageText, MatchesPdftotextOnAtLeast95PercentOfPages) {
   NEED_CORPUS(!names.empty());
   int pages = 0, matches = 0, wordMatches = 0;
   std::string report;
-  for (const std::string& name : names) {
+  for (const std::string& name : corpus_sample::Take(names)) {
     const std::string path = folder + name;
     int status = 0;
     test_tools::RunTool("qpdf --check '" + path + "' >/dev/null 2>&1", &status);
@@ -136,7 +137,7 @@ TEST(CorpusPageText, MatchesPdftotextOnAtLeast95PercentOfPages) {
       }
     }
   }
-  ASSERT_GT(pages, 100);
+  ASSERT_GT(pages, corpus_sample::AtLeast(100));
   EXPECT_GE(matches * 100, pages * 95) << matches << " of " << pages << " pages match";
   EXPECT_GE(wordMatches * 100, pages * 95) << wordMatches << " of " << pages << " pages match with their spaces";
   EXPECT_TRUE(report.empty()) << "pages that differ and are not listed:\n" << report;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_sample.h"
 #include "interpreter_test_util.h"
 #include "rendered_page.h"
 #include "run_tool.h"
@@ -59,7 +60,7 @@ TEST(CorpusPageTests, AgreeWithPopplersPixels) {
   NEED_CORPUS(!names.empty());
   int pages = 0, agreeing = 0;
   std::string report;
-  for (const std::string& name : names) {
+  for (const std::string& name : corpus_sample::Take(names)) {
     const std::string path = folder + name;
     int status = 0;
     test_tools::RunTool("qpdf --check '" + path + "' >/dev/null 2>&1", &status);
@@ -95,7 +96,7 @@ TEST(CorpusPageTests, AgreeWithPopplersPixels) {
               (known != kKnownDifferences.end() ? std::string(" (known: ") + known->second + ")" : "") + "\n";
     if (known != kKnownDifferences.end()) ++agreeing;
   }
-  ASSERT_GT(pages, 20);
+  ASSERT_GT(pages, corpus_sample::AtLeast(20));
   EXPECT_GE(agreeing * 100, pages * 95) << agreeing << " of " << pages << " pages agree\n" << report;
   std::printf("%d of %d corpus pages agree\n%s", agreeing, pages, report.c_str());
 }

@@ -89,7 +89,8 @@ double GetSpaceWidth(std::intptr_t font, double fontSize) {
   trace.Begin("zjfntGetSpaceWidth", nullptr);
   trace.LogDouble(fontSize, "f");
   double result = 0;
-  if (const auto* f = reinterpret_cast<const DRV_FONT::IFont*>(font)) {
+  // Any other integer is no font: 0, as for no font.
+  if (const auto* f = reinterpret_cast<const DRV_FONT::IFont*>(font); DRV_FONT::IFont::IsLive(f)) {
     const long double factor = static_cast<long double>(static_cast<float>(fontSize)) *
                                static_cast<long double>(0.001f);
     // The stored width (whole thousandths) is what the font gives for a

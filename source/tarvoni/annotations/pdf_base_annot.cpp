@@ -190,7 +190,7 @@ CPDFAPDict& CPDFBaseAnnot::GetAP() {
 }
 
 CPDFTemplate* CPDFBaseAnnot::NormalAppearance() const {
-  return m_AP ? m_AP->Find(CPDFAPDict::kNormal, AS) : nullptr;
+  return m_AP ? m_AP->Find(CPDFAPDict::kNormal, AppearanceState()) : nullptr;
 }
 
 bool CPDFBaseAnnot::AppearanceBox(TAppearanceBox&) const { return false; }
@@ -217,7 +217,9 @@ void CPDFBaseAnnot::ComputeAppearanceMatrix(const float* bbox, const double* mat
     const float sx = bw != 0 ? tw / bw : 1.0f;
     const float txlo = std::min(tx(bbox[0], bbox[1]), tx(bbox[2], bbox[3]));
     const float tylo = std::min(ty(bbox[0], bbox[1]), ty(bbox[2], bbox[3]));
-    const double m[6] = {sx, 0, 0, sx, rxlo - txlo, rylo - tylo};
+    // The scaled box corner lands on the rectangle's corner: an offset
+    // taken before scaling moves a shrunk appearance out of its place.
+    const double m[6] = {sx, 0, 0, sx, rxlo - sx * txlo, rylo - sx * tylo};
     std::copy(m, m + 6, out);
     return;
   }

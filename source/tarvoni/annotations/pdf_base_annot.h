@@ -149,6 +149,9 @@ class CPDFBaseAnnot : public DOCDRV::CBaseObject {
   void DropAppearance() noexcept { m_AP.reset(); }
   // The normal appearance for the current state, or null.
   CPDFTemplate* NormalAppearance() const;
+  // The state /AS names when the annotation is written (buttons derive it
+  // from their check state).
+  virtual std::string AppearanceState() const { return AS; }
   // Runs before an appearance is built: a kind whose drawing outgrows its
   // rectangle widens it here.
   virtual void PrepareAppearance() {}

@@ -48,7 +48,7 @@ std::int32_t TranslateRawCode(const void* font, const std::uint8_t* text, std::u
                               const std::uint16_t** unicode, std::uint32_t* unicodeLength, bool* decoded,
                               float charSpacing, float wordSpacing, float textScale);
 // The font's space width (thousandths of the size) times the size, the size
-// taken as a float; 0 for no font.
+// taken as a float; 0 for anything but an existing font.
 double GetSpaceWidth(const void* font, double fontSize);
 // The width of single-byte codes at the font's size: their widths plus the
 // character spacing per code and the word spacing per space (code 32), all

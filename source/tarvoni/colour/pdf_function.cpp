@@ -367,8 +367,8 @@ std::int32_t CExponentialFunction::SetColorRange(float n, std::uint32_t color1, 
                                                  std::int32_t numComps) {
   N = n;
   try {
-    m_Domain.push_back(0.0f);
-    m_Domain.push_back(1.0f);
+    // The ramp runs over [0 1] however often it is set.
+    m_Domain.assign({0.0f, 1.0f});
     auto byte = [](std::uint32_t c, int shift) { return static_cast<float>((c >> shift) & 0xFFu) / 255.0f; };
     switch (numComps) {
       case 3:

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <unordered_set>
 #include <utility>
 
 #include "foundation/drv_codepage.h"
@@ -48,12 +50,41 @@ const std::uint16_t* CodePageTable(std::int32_t codePage) noexcept {
   }
 }
 
+namespace {
+
+// Every font that exists, by address. Never destroyed: fonts held by
+// objects of static lifetime may outlive any ordered teardown.
+struct TLiveFontRegistry {
+  std::mutex Lock;
+  std::unordered_set<const void*> Fonts;
+};
+TLiveFontRegistry& LiveFontRegistry() {
+  static auto* registry = new TLiveFontRegistry;
+  return *registry;
+}
+
+}  // namespace
+
 IFont::IFont(std::int32_t handle, std::int32_t kind)
-    : DOCDRV::CBaseResource(kTypeCode), m_FontObjectType(kind), m_Handle(handle) {}
+    : DOCDRV::CBaseResource(kTypeCode), m_FontObjectType(kind), m_Handle(handle) {
+  TLiveFontRegistry& live = LiveFontRegistry();
+  std::lock_guard<std::mutex> hold(live.Lock);
+  live.Fonts.insert(this);
+}
 
 IFont::~IFont() {
   std::free(m_MissingGlyphs);
   m_MissingGlyphs = nullptr;
+  TLiveFontRegistry& live = LiveFontRegistry();
+  std::lock_guard<std::mutex> hold(live.Lock);
+  live.Fonts.erase(this);
+}
+
+bool IFont::IsLive(const void* font) {
+  if (!font) return false;
+  TLiveFontRegistry& live = LiveFontRegistry();
+  std::lock_guard<std::mutex> hold(live.Lock);
+  return live.Fonts.count(font) != 0;
 }
 
 // ------------------------------------------------------------ defaults

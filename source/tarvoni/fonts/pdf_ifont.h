@@ -215,6 +215,9 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
   IFont(const IFont&) = delete;
   IFont& operator=(const IFont&) = delete;
   ~IFont() override;
+  // Whether an address a caller hands in as a font is a font that exists
+  // (hosts pass fonts as plain integers).
+  static bool IsLive(const void* font);
 
   // ------------------------------------------------------------ loading
   virtual void MergeFontProgram(DOCDRV::CStream& program);

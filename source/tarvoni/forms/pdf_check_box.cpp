@@ -62,6 +62,16 @@ std::int32_t CPDFCheckBox::GetCheckChar() const {
 
 std::string CPDFCheckBox::ExportValue() const { return State == cbChecked ? OnStateName : std::string("Off"); }
 
+bool CPDFCheckBox::IsRadioKid() const {
+  return Parent && Parent->FieldType != ftGroup && Parent->GetFieldKind() == ftCheckBox;
+}
+
+std::string CPDFCheckBox::AppearanceState() const {
+  if (OnStateName.empty()) return AS;
+  if (IsRadioKid()) return State == cbUnChecked ? std::string("Off") : OnStateName;
+  return State == cbChecked ? OnStateName : std::string("Off");
+}
+
 void CPDFCheckBox::AddClassFlags() {
   if (FieldType == ftRadioBtn) OwnFf |= kFfRadio;
 }
@@ -147,15 +157,15 @@ void CPDFCheckBox::WriteClassKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std:
     }
     return;
   }
-  if (Parent && Parent->FieldType != ftGroup && Parent->GetFieldKind() == ftCheckBox) {
-    if (!OnStateName.empty()) WriteStateName(out, "/AS", State == cbUnChecked ? std::string("Off") : OnStateName);
+  if (IsRadioKid()) {
+    if (!OnStateName.empty()) WriteStateName(out, "/AS", AppearanceState());
     return;
   }
   if (DefaultState == cbChecked) WriteStateName(out, "/DV", OnStateName);
   else if (DefaultState == cbUnChecked) Put(out, "/DV/Off");
   if (!OnStateName.empty()) {
     if (State == cbChecked) {
-      WriteStateName(out, "/AS", OnStateName);
+      WriteStateName(out, "/AS", AppearanceState());
       WriteStateName(out, "/V", OnStateName);
     } else if (State == cbUnChecked) {
       Put(out, "/AS/Off/V/Off");

@@ -139,6 +139,9 @@ class CPDFCheckBox final : public CPDFBaseField {
   std::int32_t GetCheckChar() const;
   // "Off" or the on-state name.
   std::string ExportValue() const;
+  // The state written as /AS: a radio button shows its mark unless it is
+  // unchecked, a check box only when it is checked.
+  std::string AppearanceState() const override;
 
  protected:
   const char* TypeKeys() const override { return "/FT/Btn"; }
@@ -150,6 +153,10 @@ class CPDFCheckBox final : public CPDFBaseField {
   // one page would switch together; the export values keep the names.
   // Running it again changes nothing.
   void SettleRadioStates();
+
+ private:
+  // A button of a radio group, whose parent holds the value.
+  bool IsRadioKid() const;
 };
 
 class CPDFButton final : public CPDFBaseField {

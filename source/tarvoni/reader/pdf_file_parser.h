@@ -126,6 +126,9 @@ class CPDFFileParser {
   bool SkipComments();
   void SkipToken();
   bool ReadUInt(std::uint32_t& out);
+  // The digits at the cursor; a value past the 32-bit range is some value
+  // above it.
+  bool ReadWideUInt(std::uint64_t& out);
   int ReadFraction(std::uint32_t& out);
   bool ReadNumber(bool& isInt, std::int32_t& intValue, float& realValue);
   bool ReadXRefOffset(std::uint64_t& out);
@@ -137,6 +140,11 @@ class CPDFFileParser {
   std::int32_t ParseValue(const TObjIdent& ident, CPDFParsedObj*& prevSlot, CPDFParsedObj*& outNode,
                           const char*& key, std::uint32_t& keyLen, bool arrayContext);
   std::int32_t ParseDictionary(const TObjIdent& ident, CPDFParsedDict* dict);
+  // The signature bytes of a signature dictionary are never encrypted; a
+  // /Contents string is read as it is and decrypted once its dictionary
+  // turns out to be another kind.
+  static bool IsSignatureDictionary(CPDFParsedObj* first);
+  void DecryptHeldString(const TObjIdent& ident, CPDFParsedObj* node);
   std::int32_t ParseArray(const TObjIdent& ident, CPDFParsedArray* array);
   bool ReadObjHeader(std::uint32_t& objNum, std::uint32_t& gen, bool checkNumber);
   bool ReadRefToken(std::uint32_t& objNum, std::uint32_t& gen);
@@ -355,6 +363,7 @@ class CPDFFileParser {
   std::uint32_t m_Flags = 0;
   DOCDRV::CEncrypt m_Security;
   bool m_Decrypting = false;          // strings and streams read are decrypted
+  bool m_HoldNextString = false;      // the next string read stays as the file has it
   std::uint32_t m_EncryptObjNum = 0;  // the /Encrypt dictionary is never encrypted
   std::vector<std::pair<std::string, DOCDRV::TCryptFilter>> m_CryptFilters;
   bool m_PasswordUTF8 = false;

@@ -1,8 +1,10 @@
 // The reader's 1,024-byte read window, positioning and token readers
 // (numbers, names, strings).
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "tarvoni/reader/pdf_file_parser.h"
@@ -178,7 +180,18 @@ void CPDFFileParser::SkipToken() {
 bool CPDFFileParser::ReadUInt(std::uint32_t& out) {
   EnsureBytes(10);
   if (m_Cur == m_End || !IsDigit(*m_Cur)) return false;
-  std::uint32_t value = 0;
+  std::uint64_t wide = 0;
+  const bool complete = ReadWideUInt(wide);
+  out = static_cast<std::uint32_t>(std::min<std::uint64_t>(wide, 0xFFFFFFFFu));
+  return complete;
+}
+
+bool CPDFFileParser::ReadWideUInt(std::uint64_t& out) {
+  EnsureBytes(10);
+  if (m_Cur == m_End || !IsDigit(*m_Cur)) return false;
+  // Every digit of a 32-bit value counts (a /P of 4294967292 is -4 as a
+  // signed value); past that range the value only has to stay above it.
+  std::uint64_t value = 0;
   for (;;) {
     if (m_Cur == m_End && !FillBuffer(64)) {
       out = value;
@@ -188,7 +201,7 @@ bool CPDFFileParser::ReadUInt(std::uint32_t& out) {
     }
     std::uint8_t c = *m_Cur;
     if (!IsDigit(c)) break;
-    if (value <= 0x19999998u) value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    if (value <= 0xFFFFFFFFu) value = value * 10 + static_cast<std::uint32_t>(c - '0');
     ++m_Cur;
   }
   out = value;
@@ -221,16 +234,16 @@ bool CPDFFileParser::ReadNumber(bool& isInt, std::int32_t& intValue, float& real
   } else if (*m_Cur == '+') {
     ++m_Cur;
   }
-  std::uint32_t ip = 0;
+  std::uint64_t ip = 0;
   int c = PeekByte();
-  if (c != '.' && !ReadUInt(ip)) return false;
+  if (c != '.' && !ReadWideUInt(ip)) return false;
   c = PeekByte();
   if (c == '.') {
     ++m_Cur;
     std::uint32_t frac = 0;
     int k = ReadFraction(frac);
     static const double kScale[7] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-    double v = ip + frac / kScale[k];
+    double v = static_cast<double>(ip) + frac / kScale[k];
     c = PeekByte();
     if (c == 'E' || c == 'e' || c == '-') {
       ++m_Cur;
@@ -260,7 +273,14 @@ bool CPDFFileParser::ReadNumber(bool& isInt, std::int32_t& intValue, float& real
     return true;
   }
   isInt = true;
-  intValue = static_cast<std::int32_t>(negative ? 0u - ip : ip);
+  if (ip > 0xFFFFFFFFu) {
+    // Beyond 32 bits an integer is held at the nearest one there is.
+    intValue = negative ? INT32_MIN : INT32_MAX;
+  } else {
+    // A 32-bit value written unsigned stands for its signed value.
+    const std::uint32_t bits = static_cast<std::uint32_t>(ip);
+    intValue = static_cast<std::int32_t>(negative ? 0u - bits : bits);
+  }
   realValue = static_cast<float>(intValue);
   EnsureBytes(10);
   if (m_Cur == m_End) return m_Stream != &m_File;
@@ -322,6 +342,8 @@ std::uint32_t CPDFFileParser::ReadName(const char*& text, std::uint32_t& length)
 
 std::uint32_t CPDFFileParser::ReadString(const TObjIdent& ident, std::uint8_t*& data, std::uint32_t& length,
                                          bool checkTerminator) {
+  const bool hold = m_HoldNextString;
+  m_HoldNextString = false;
   m_Scratch.clear();
   std::uint64_t start = CurrentPosition();
   auto next = [this]() -> std::uint8_t {
@@ -402,7 +424,7 @@ std::uint32_t CPDFFileParser::ReadString(const TObjIdent& ident, std::uint8_t*& 
     }
   }
   // Strings of objects in object streams are encrypted with their stream.
-  if (m_Decrypting && m_Stream == &m_File && ident.ObjNum != m_EncryptObjNum && !m_Scratch.empty()) {
+  if (m_Decrypting && !hold && m_Stream == &m_File && ident.ObjNum != m_EncryptObjNum && !m_Scratch.empty()) {
     std::uint32_t plain = static_cast<std::uint32_t>(m_Scratch.size());
     m_Scratch.push_back(0);  // room for the zero the AES unpadding writes
     m_Security.DecryptString(m_Scratch.data(), plain, static_cast<std::int32_t>(ident.ObjNum),

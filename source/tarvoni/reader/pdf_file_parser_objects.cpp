@@ -160,6 +160,7 @@ std::int32_t CPDFFileParser::ParseDictionary(const TObjIdent& ident, CPDFParsedD
   head.Next = dict->First;
   CPDFParsedObj* prev = &head;
   while (prev->Next != nullptr) prev = prev->Next;
+  CPDFParsedObj* heldContents = nullptr;  // a /Contents string not yet decrypted
   for (;;) {
     // Key finder: move to the next key or to the end of the dictionary.
     bool haveKey = false;
@@ -217,11 +218,21 @@ std::int32_t CPDFFileParser::ParseDictionary(const TObjIdent& ident, CPDFParsedD
     if (!SkipWhiteSpace()) return ERR_READ_DICTIONARY;
     CPDFParsedObj* node = nullptr;
     std::uint64_t before = CurrentPosition();
+    const bool contentsString = m_Decrypting && m_Stream == &m_File && ident.ObjNum != m_EncryptObjNum &&
+                                keyLen == 9 && std::memcmp(key, "/Contents", 9) == 0 && EnsureBytes(2) &&
+                                (m_Cur[0] == '(' || (m_Cur[0] == '<' && m_Cur[1] != '<'));
+    m_HoldNextString = contentsString;
     std::int32_t r = ParseValue(ident, prev, node, key, keyLen, false);
+    m_HoldNextString = false;
     dict->First = head.Next;
-    if (r < 0) return r;
+    if (contentsString && node && node->Type() == potString) heldContents = node;
+    if (r < 0) {
+      if (heldContents && !IsSignatureDictionary(dict->First)) DecryptHeldString(ident, heldContents);
+      return r;
+    }
     if (node == nullptr && CurrentPosition() == before) break;  // "endobj" met: the dictionary is over
   }
+  if (heldContents && !IsSignatureDictionary(dict->First)) DecryptHeldString(ident, heldContents);
 
   std::uint32_t type = dict->Type();
   if (type == potPage || type == potPages || type == potStream) return 0;
@@ -264,6 +275,29 @@ std::int32_t CPDFFileParser::ParseDictionary(const TObjIdent& ident, CPDFParsedD
   dict->StreamLength = static_cast<std::uint32_t>(length);
   FixStreamLength(ident, dict);
   return 0;
+}
+
+bool CPDFFileParser::IsSignatureDictionary(CPDFParsedObj* first) {
+  // /Type is optional in a signature dictionary; /ByteRange then tells it.
+  if (CPDFParsedObj* type = FindKey(first, "/Type", 5)) {
+    if (type->Type() != potName) return false;
+    const auto* name = static_cast<CPDFParsedName*>(type);
+    const std::string text(name->Text, name->Length);
+    return text == "/Sig" || text == "/DocTimeStamp";
+  }
+  return FindKey(first, "/ByteRange", 10) != nullptr;
+}
+
+void CPDFFileParser::DecryptHeldString(const TObjIdent& ident, CPDFParsedObj* node) {
+  auto* string = static_cast<CPDFParsedString*>(node);
+  if (!string->Data || string->Length == 0) return;
+  // The pool gave the string one byte more than its length: room for the
+  // zero the AES unpadding writes.
+  std::uint32_t plain = string->Length;
+  m_Security.DecryptString(string->Data, plain, static_cast<std::int32_t>(ident.ObjNum), static_cast<std::int32_t>(ident.Gen));
+  string->Length = plain;
+  if (plain == 0) string->Data = nullptr;
+  else string->Data[plain] = 0;
 }
 
 void CPDFFileParser::FixStreamLength(const TObjIdent& ident, CPDFParsedDict* dict) {

@@ -105,6 +105,14 @@ TEST_F(SharedMethods, SpaceWidthUsesSinglePrecisionFactors) {
   const double width = host.CallShared<double>("TarvoniZVK", "GetSpaceWidth", font, 12.0);
   EXPECT_EQ(width, static_cast<double>(278.0L * (12.0L * static_cast<long double>(0.001f))));
   EXPECT_NE(width, 278 * 12 * 0.001);
+  // Integers that are no font give 0 rather than being read as one.
+  const double notAFont[64] = {};
+  for (const std::intptr_t other : {std::intptr_t(0), std::intptr_t(12345), reinterpret_cast<std::intptr_t>(notAFont)})
+    EXPECT_EQ(host.CallShared<double>("TarvoniZVK", "GetSpaceWidth", other, 12.0), 0.0);
+  // A font of a document that has been closed is gone.
+  ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+  ASSERT_TRUE(host.Call<bool>(doc, "FreePDF"));
+  EXPECT_EQ(host.CallShared<double>("TarvoniZVK", "GetSpaceWidth", font, 12.0), 0.0);
 }
 
 TEST_F(SharedMethods, Version) {

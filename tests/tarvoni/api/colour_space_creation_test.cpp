@@ -133,7 +133,11 @@ TEST_F(ColourSpaceCreation, ProfileVersionsAreCheckedForPDFX) {
 }
 
 TEST_F(ColourSpaceCreation, OutputIntentsReplaceTheProfileOfTheSameComponentCount) {
+  CPDF none;
+  EXPECT_EQ(none.DeleteOutputIntent(-1), Err(DOCDRV::E_FATAL_ERROR, 102)) << "no document";
   Begin("output_intents.pdf");
+  EXPECT_EQ(pdf.DeleteOutputIntent(-1), 0) << "none to delete";
+  EXPECT_EQ(pdf.DeleteOutputIntent(0), Err(DOCDRV::E_SYNTAX_ERROR, 269));
   const std::string rgb = ReadFile(kICC + "sRGB.icc");
   const std::string cmyk = ReadFile(kICC + "ghostscript/default_cmyk.icc");
   cmsHPROFILE builtIn = cmsCreate_sRGBProfile();
@@ -148,7 +152,10 @@ TEST_F(ColourSpaceCreation, OutputIntentsReplaceTheProfileOfTheSameComponentCoun
   EXPECT_EQ(pdf.AddOutputIntentEx(other.data(), static_cast<std::uint32_t>(other.size())), 0)
       << "another RGB profile takes over the RGB intent";
   EXPECT_EQ(pdf.GetOutputIntentCount(), 2);
+  EXPECT_EQ(pdf.DeleteOutputIntent(2), Err(DOCDRV::E_SYNTAX_ERROR, 269)) << "no intent has handle 2";
   EXPECT_EQ(pdf.DeleteOutputIntent(1), 1);
+  EXPECT_EQ(pdf.DeleteOutputIntent(1), Err(DOCDRV::E_SYNTAX_ERROR, 269)) << "handle 1 is gone";
+  EXPECT_EQ(pdf.GetOutputIntentCount(), 1);
   const std::string text = Close();
   EXPECT_NE(text.find("/OutputIntents"), std::string::npos);
   EXPECT_NE(text.find("/DestOutputProfile"), std::string::npos);

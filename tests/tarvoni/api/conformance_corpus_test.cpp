@@ -55,7 +55,7 @@ const std::map<std::string, const char*> kKnownDifferences = {
     {"pdfium-combobox_form.pdf#1", "flattened combo box"},
     {"pdfium-listbox_form.pdf#1", "flattened list box"},
     {"pdfminer-AcroForm_TEST.pdf#1", "flattened fields"},
-    {"qpdf-annotations-rotated-90.pdf#1", "flattened fields lose their text; all radio states drawn"},
+    {"qpdf-annotations-rotated-90.pdf#1", "flattened fields; the file attachment annotation goes with the attachments"},
     {"qpdf-field-types.pdf#1", "flattened fields"},
     {"qpdf-sample-form.pdf#1", "flattened fields"},
 };

@@ -174,6 +174,9 @@ TEST_F(FontRecords, SpaceAndRawTextWidths) {
   DRV_FONT::IFont* f = pdf.FontManager().FontAt(font);
   EXPECT_NEAR(GetSpaceWidth(f, 10.0), 2.78, 1e-6);
   EXPECT_EQ(GetSpaceWidth(nullptr, 10.0), 0.0);
+  // An address that is no font (a host passes fonts as integers).
+  const double notAFont[64] = {};
+  EXPECT_EQ(GetSpaceWidth(notAFont, 10.0), 0.0);
   // "A B" at 12: 667 + 278 + 667 thousandths, two character spacings of 1
   // per code, one word spacing of 2, halved by the scaling.
   const double expected = ((667 + 278 + 667) * 0.012 + 3 * 1.0 + 2.0) * 0.5;

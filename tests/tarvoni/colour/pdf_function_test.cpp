@@ -157,6 +157,10 @@ TEST(ExponentialFunction, DefaultsTableAndOutputCount) {
   EXPECT_EQ(ramp.Domain(), (std::vector<float>{0.0f, 1.0f}));
   EXPECT_EQ(ramp.C0, (std::vector<float>{1.0f, 0.0f, 0.0f}));
   EXPECT_EQ(ramp.C1, (std::vector<float>{0.0f, 0.0f, 1.0f}));
+  // Set again, the ramp keeps one domain (a longer /Domain is invalid).
+  ASSERT_EQ(ramp.SetColorRange(2.0f, 0xFF0000, 0x0000FF, 3), 0);
+  EXPECT_EQ(ramp.Domain(), (std::vector<float>{0.0f, 1.0f}));
+  EXPECT_EQ(ramp.C0, (std::vector<float>{0.0f, 0.0f, 1.0f}));
   EXPECT_EQ(CExponentialFunction().SetColorRange(1.0f, 0, 0, 2), DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 359));
 }
 

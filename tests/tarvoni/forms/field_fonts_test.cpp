@@ -51,6 +51,27 @@ TEST_F(FieldFonts, FieldFontIsListedInDRNamedInDAAndDrawsTheAppearance) {
   EXPECT_EQ(First(*FindDumped(PdftkFields(path), "a"), "FieldValue"), "Wide Glyphs");
 }
 
+// Page text and a field in one font: the page keeps its subset and the
+// field takes a whole form font of the same name, so the page's font is not
+// turned into a field font.
+TEST_F(FieldFonts, SetFieldFontLeavesThePageFontASubset) {
+  ASSERT_GE(pdf.SetFontA("DejaVu Sans", 0, 14, true, 2), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.WriteTextA(50, 780, "Page text"), 0);
+  const std::int32_t field = pdf.CreateTextField("f", -1, false, 0, 50, 700, 250, 30);
+  ASSERT_GE(pdf.SetFieldFontA(field, "DejaVu Sans", 0, 14, true, 2), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SetTextFieldValueA(field, "Field text", nullptr, T::taLeft), 0);
+  Close();
+  // pdffonts: name, type, encoding, emb, sub, uni.
+  const std::string listed = test_tools::RunTool("pdffonts '" + path + "' | awk 'NR>2 && /DejaVuSans/ {print $1, $(NF-3)}' | sort");
+  EXPECT_NE(listed.find("+DejaVuSans yes"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("DejaVuSans no"), std::string::npos) << listed;
+  const std::string text = test_tools::RunTool("pdftotext -layout '" + path + "' -");
+  EXPECT_NE(text.find("Page text"), std::string::npos) << text;
+  EXPECT_NE(text.find("Field text"), std::string::npos) << text;
+  const std::string fonts = FontsOfForm(path);
+  EXPECT_NE(fonts.find("f|/DejaVuSans 14 Tf"), std::string::npos) << fonts;
+}
+
 TEST_F(FieldFonts, FieldFontStaysInDRWhenViewersBuildTheAppearances) {
   const std::int32_t a = pdf.CreateTextField("a", -1, false, 0, 50, 700, 250, 30);
   ASSERT_GE(pdf.SetFieldFontA(a, "DejaVu Serif", 0, 12, true, 2), 0) << pdf.GetErrorMessage();

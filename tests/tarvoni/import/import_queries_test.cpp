@@ -332,16 +332,9 @@ TEST_F(ImportQueries, CorpusFilesAnswerAsQpdfReadsThem) {
     // Files that need a password not listed, or whose security handler the
     // reader or qpdf does not support, are not compared.
     if (facts == expected.end() || OpenImportFileA(pdf, f.first.c_str(), pwdType, f.second.c_str()) < 0) continue;
-    std::string engine = EngineFacts(pdf, facts->second), reference = facts->second;
-    // The reader takes a /P written as the unsigned 4294967292 with its
-    // last digit cut off (it stops accumulating past 429496729); qpdf wraps
-    // it to -4. The flags of that file are not compared.
-    if (f.first.find("qpdf-encrypted-positive-P.pdf") != std::string::npos) {
-      for (std::string* text : {&engine, &reference}) {
-        const std::size_t at = text->find("flags ");
-        text->erase(at, text->find('\n', at) + 1 - at);
-      }
-    }
+    // qpdf-encrypted-positive-P.pdf writes /P as the unsigned 4294967292,
+    // which both read as -4.
+    const std::string engine = EngineFacts(pdf, facts->second), reference = facts->second;
     EXPECT_EQ(engine, reference);
     ++compared;
     encrypted += GetInIsEncrypted(pdf);

@@ -214,6 +214,73 @@ TEST(EncryptedOpen, QpdfEncryptedFilesReadLikeQpdf) {
   std::remove(plain.c_str());
 }
 
+// A signed file encrypted by qpdf: the signature bytes stay as they were
+// signed (a signature dictionary's /Contents is never encrypted), whether
+// /Type names the dictionary before or after /Contents; the /Contents of
+// any other dictionary is decrypted as every string is. (qpdf encrypts
+// the /Contents of time-stamp dictionaries and of signature dictionaries
+// without /Type, which the reader keeps as well.)
+TEST(EncryptedOpen, SignatureContentsAreNotDecrypted) {
+  using namespace ReaderTest;
+  const std::string signature("\x30\x82\x01\x00\x06\x09\x2A\x86\x48\x86\xF7\x0D\x01\x07\x02\x00\xFF\x7F", 18);
+  std::string hex;
+  for (unsigned char c : signature) {
+    char pair[3];
+    std::snprintf(pair, sizeof(pair), "%02X", c);
+    hex += pair;
+  }
+  const std::string sigKeys = "/Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /ByteRange [0 10 20 30]";
+  const std::string source = MakePdf(MinimalObjects({
+      {4, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R 7 0 R] /SigFlags 3 >> >>"},
+      {5, "<< /FT /Sig /T (first) /V 8 0 R /Subtype /Widget /Rect [0 0 0 0] /P 3 0 R >>"},
+      {6, "<< /FT /Sig /T (second) /V 9 0 R /Subtype /Widget /Rect [0 0 0 0] /P 3 0 R >>"},
+      {7, "<< /FT /Tx /T (note) /V 10 0 R /Subtype /Widget /Rect [0 0 0 0] /P 3 0 R >>"},
+      {8, "<< /Type /Sig /Contents <" + hex + "> " + sigKeys + " >>"},
+      {9, "<< /Contents <" + hex + "> " + sigKeys + " /Type /Sig >>"},
+      {10, "<< /Type /Annot /Contents (A note, not a signature) /Subtype /Text /Rect [0 0 1 1] >>"},
+  }), "/Root 4 0 R");
+  const std::string plain = std::string(TARVONI_TEST_TMP) + "/enc_signed_source.pdf";
+  {
+    std::FILE* f = std::fopen(plain.c_str(), "wb");
+    ASSERT_TRUE(f != nullptr);
+    std::fwrite(source.data(), 1, source.size(), f);
+    std::fclose(f);
+  }
+  for (const char* method : {"128 --use-aes=n", "256"}) {
+    SCOPED_TRACE(method);
+    const std::string out = std::string(TARVONI_TEST_TMP) + "/enc_signed.pdf";
+    int status = 0;
+    test_tools::RunTool(std::string("qpdf --allow-weak-crypto --object-streams=disable --encrypt usr own ") + method +
+                            " -- " + Quote(plain) + " " + Quote(out),
+                        &status);
+    ASSERT_INSTALLED(status == 0 || status == 3, "qpdf");
+    DOCDRV::CErrLog log;
+    CPDFFileParser p(&log);
+    ASSERT_GE(p.OpenFile(out.c_str(), ptOpen, "usr"), 0);
+    ASSERT_TRUE(p.IsEncrypted());
+    CPDFParsedDict* form = p.GetDictionary(CPDFFileParser::FindKey(p.Catalog()->First, "/AcroForm", 9), true, false);
+    ASSERT_TRUE(form != nullptr);
+    CPDFParsedArray* fields = p.GetArray(CPDFFileParser::FindKey(form->First, "/Fields", 7), true);
+    ASSERT_TRUE(fields != nullptr);
+    std::vector<std::string> contents;
+    for (CPDFParsedObj* field = fields->First; field; field = field->Next) {
+      CPDFParsedDict* dict = p.GetDictionary(field, true, false);
+      ASSERT_TRUE(dict != nullptr);
+      CPDFParsedDict* value = p.GetDictionary(CPDFFileParser::FindKey(dict->First, "/V", 2), true, false);
+      ASSERT_TRUE(value != nullptr);
+      CPDFParsedString* text = p.GetString(CPDFFileParser::FindKey(value->First, "/Contents", 9), true);
+      ASSERT_TRUE(text != nullptr);
+      contents.emplace_back(reinterpret_cast<const char*>(text->Data), text->Length);
+    }
+    ASSERT_EQ(contents.size(), 3u);
+    EXPECT_EQ(contents[0], signature);
+    EXPECT_EQ(contents[1], signature);
+    EXPECT_EQ(contents[2], "A note, not a signature");
+    std::remove(out.c_str());
+  }
+  std::remove(plain.c_str());
+}
+
 TEST(EncryptedOpen, HostileEncryptionDictionariesAreRefused) {
   using namespace ReaderTest;
   const std::string o32 = "<" + std::string(64, '1') + ">";

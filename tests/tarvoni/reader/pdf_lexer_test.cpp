@@ -42,8 +42,12 @@ TEST_F(LexerTest, ReadsNumbersWithTheirLimits) {
       {". ", true, false, 0, 0.0f},
       {"-.5 ", true, false, 0, -0.5f},
       {"- ", false, false, 0, 0},
-      {"4294967295 ", true, true, 429496729, 0},   // the tenth digit is dropped past 429496728
+      {"4294967292 ", true, true, -4, 0},         // a 32-bit value written unsigned: its signed value
+      {"4294967295 ", true, true, -1, 0},
       {"2147483648 ", true, true, INT32_MIN, 0},  // above the largest int32: wraps
+      {"4294967296 ", true, true, INT32_MAX, 0},  // beyond 32 bits: held at the largest int32
+      {"-99999999999 ", true, true, INT32_MIN, 0},
+      {"4294967296.5 ", true, false, 0, 4294967296.5f},
       {"1.5e2 ", true, false, 0, 150.0f},
       {"1.0E-400 ", true, false, 0, 1e-38f},      // exponents clamp to 38
       {"12", false, true, 12, 0},                 // an integer at the very end of the file is not complete
@@ -65,11 +69,12 @@ TEST_F(LexerTest, ReadsNumbersWithTheirLimits) {
   }
 }
 
-TEST_F(LexerTest, ReadUIntStopsAccumulatingPastTheThirtyTwoBitRange) {
+TEST_F(LexerTest, ReadUIntReadsTheThirtyTwoBitRangeAndHoldsAtItsEnd) {
   struct {
     const char* Text;
     std::uint32_t Value;
-  } cases[] = {{"4294967289 ", 4294967289u}, {"4294967299 ", 429496729u}, {"99999999999 ", 999999999u}};
+  } cases[] = {{"4294967289 ", 4294967289u}, {"4294967292 ", 4294967292u}, {"4294967295 ", 4294967295u},
+               {"4294967299 ", 4294967295u}, {"99999999999999999999999 ", 4294967295u}, {"0000000000012 ", 12u}};
   for (const auto& c : cases) {
     Load(c.Text);
     std::uint32_t v = 0;

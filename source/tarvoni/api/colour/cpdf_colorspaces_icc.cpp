@@ -27,6 +27,7 @@ constexpr std::int32_t kProfileVersion = MakeErrCode(DOCDRV::E_FATAL_ERROR, 327)
 constexpr std::int32_t kScanLimit = 4096;  // bytes decoded to compare a profile's header
 
 constexpr std::int32_t kProfileMismatch = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 328);
+constexpr std::int32_t kNoSuchOutputIntent = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 269);  // "Value index does not exist!"
 // Set while a conformance conversion runs.
 constexpr std::uint32_t kOptConverting = 0x00800000;
 
@@ -334,8 +335,11 @@ std::int32_t CPDF::AddOutputIntentEx(const void* buffer, std::uint32_t bufSize) 
 }
 
 std::int32_t CPDF::DeleteOutputIntent(std::int32_t index) {
-  if (!HasDocument()) return 0;
+  static const char kName[] = "DeleteOutputIntent";
+  // Nothing deleted is a failure, not a count of what is left.
+  if (!HasDocument()) return SetError(EngineErr::kNoPDFInMemory, kName);
   DOCDRV::CTArrayE<CPDFOutputIntent>& intents = Doc().OutputIntents;
+  if (index >= intents.Count()) return SetError(kNoSuchOutputIntent, kName);
   auto release = [](CPDFOutputIntent* intent) {
     // The profile stream belongs to the document's colour spaces.
     if (auto* held = static_cast<CICCProfStream*>(intent->DestProfile()))
@@ -345,7 +349,7 @@ std::int32_t CPDF::DeleteOutputIntent(std::int32_t index) {
   if (index < 0) {
     while (intents.Count() > 0) release(intents.Detach(intents.Count() - 1));
     intents.DeleteAll();
-  } else if (index < intents.Count()) {
+  } else {
     release(intents.Detach(index));
   }
   m_OutputIntentsChanged = true;

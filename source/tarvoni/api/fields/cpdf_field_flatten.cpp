@@ -50,7 +50,11 @@ std::int32_t CPDF::FlattenForm() {
       for (CPDFBaseAnnot* annot : annots) {
         if (!annot->IsFormField()) continue;
         auto& field = static_cast<CPDFBaseField&>(*annot);
-        if (!field.IsUsed() || field.IsHidden(2)) {
+        // A widget a viewer shows is drawn even without the print flag (as
+        // Acrobat flattens by default): its value would otherwise be lost.
+        // Only widgets shown nowhere go.
+        const bool shownNowhere = (field.Flags & afNoView) && !(field.Flags & afPrint);
+        if (!field.IsUsed() || field.IsHidden(0) || shownNowhere) {
           page->RemoveAnnot(annot);
           field.ClearUsed();
           continue;

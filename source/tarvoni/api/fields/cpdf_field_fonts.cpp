@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "foundation/drv_crc32.h"
 #include "tarvoni/api/cpdf_fields.h"
@@ -55,9 +56,18 @@ std::int32_t CPDF::SetFieldFontKey(std::int32_t field, std::uint32_t key, std::i
       return nameW ? SetError(kFontNameNotFoundW, "SetFieldFont", nameW)
                    : SetError(kFontNameNotFoundA, "SetFieldFont", nameA);
     }
-    UseFieldFont(*f, font, size);
+    // The field takes the font's form counterpart, as fields made with the
+    // current font do: the document's own font goes on writing page text
+    // as a subset in its own encoding.
+    const char* base = font->GetBaseFontName();
+    const std::string baseName = base ? std::string(base, font->GetBaseFontNameLength()) : std::string();
+    DRV_FONT::IFont* formFont = font->IsImported() && font->GetFontType() == DRV_FONT::ftType0
+                                    ? SetFormCIDFont(font)
+                                    : SetFormFont(font, baseName.c_str(), font->GetStyle(), DRV_FONT::fcpPDFDoc);
+    if (!formFont) return SetError(m_LastError < 0 ? m_LastError : kFontNotFound, "SetFieldFont");
+    UseFieldFont(*f, formFont, size);
     for (std::size_t i = 0; i < m_Doc->Form->FieldFonts.size(); ++i)
-      if (m_Doc->Form->FieldFonts[i].Font == font) return static_cast<std::int32_t>(i) | kFormFontHandleBit;
+      if (m_Doc->Form->FieldFonts[i].Font == formFont) return static_cast<std::int32_t>(i) | kFormFontHandleBit;
     return SetError(EngineErr::kUnknown, "SetFieldFont");
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), "SetFieldFont");

@@ -323,7 +323,7 @@ std::int32_t TranslateRawCode(const void* font, const std::uint8_t* text, std::u
 }
 
 double GetSpaceWidth(const void* font, double fontSize) {
-  if (!font) return 0.0;
+  if (!DRV_FONT::IFont::IsLive(font)) return 0.0;
   const auto* f = static_cast<const DRV_FONT::IFont*>(font);
   return f->GetSpaceWidth(static_cast<float>(fontSize));
 }

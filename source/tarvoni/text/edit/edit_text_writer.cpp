@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "tarvoni/api/engine_font_records.h"
 #include "tarvoni/api/pdf_flat.h"
@@ -30,6 +31,25 @@ constexpr std::int32_t kAllGlyphsPresent = -1;
 
 const char* FallbackFontName(std::uint32_t fontFlags) {
   return (fontFlags & kFixedPitchFlag) ? "Courier New" : "Arial";
+}
+
+// The installed face metric-compatible with the fallback family in the
+// style asked for (Liberation Mono for Courier New, Liberation Sans for
+// Arial); empty when it is not installed. It stands in when the host named
+// no font folder in which the family itself could be found.
+std::string MetricCompatibleFallbackFile(std::uint32_t fontFlags, std::uint32_t style) {
+  const bool bold = ((style >> 20) & 0x3FFu) >= 600;
+  const bool italic = (style & DRV_FONT::fsItalic) != 0;
+  const std::string face = std::string((fontFlags & kFixedPitchFlag) ? "LiberationMono-" : "LiberationSans-") +
+                           (bold ? (italic ? "BoldItalic" : "Bold") : (italic ? "Italic" : "Regular")) + ".ttf";
+  for (const char* folder : {"/usr/share/fonts/truetype/liberation/", "/usr/share/fonts/truetype/liberation2/"}) {
+    const std::string path = folder + face;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+      std::fclose(f);
+      return path;
+    }
+  }
+  return std::string();
 }
 
 // The name a font is asked for by: its family name, or for a font that has
@@ -326,6 +346,11 @@ bool EditTextEngine::ActivateFont(const FontChoice& choice, std::uint32_t fontFl
     SetFontSelMode(m_Pdf, kSelectByFamilyName);
     handle = SetFontA(m_Pdf, FallbackFontName(fontFlags), static_cast<std::int32_t>(style), 10.0, true,
                       kUnicodeCodePage);
+    if (handle < 0) {
+      const std::string file = MetricCompatibleFallbackFile(fontFlags, style);
+      if (!file.empty())
+        handle = LoadFontExA(m_Pdf, file.c_str(), 0, static_cast<std::int32_t>(style), 10.0, true, kUnicodeCodePage);
+    }
     if (handle < 0) return false;
   }
   m_Active = choice;

@@ -134,7 +134,10 @@ TEST(EditTextCorpusReplace, ReplacesWhereTheFontHasTheGlyphs) {
   }
 }
 
-TEST(EditTextCorpusReplace, ASubsetWithoutTheGlyphsFailsClearly) {
+// The page's font is a subset without the new letters: with no font folder
+// named, the fallback family's installed metric-compatible face (Liberation
+// Sans for Arial) writes them.
+TEST(EditTextCorpusReplace, ASubsetWithoutTheGlyphsFallsBackToTheInstalledArialFace) {
   const char* file = "pdfminer-issue-886-xref-stream-widths.pdf";
   NEED_CORPUS(engineobj_test::FileExists(CorpusPath(file)));
   Imported doc(file);
@@ -142,11 +145,13 @@ TEST(EditTextCorpusReplace, ASubsetWithoutTheGlyphsFailsClearly) {
   ASSERT_EQ(engine.FindPattern(U(u"Hello")), 1u);
   try {
     engine.ReplacePattern(U(u"Jump"));
-    FAIL() << "text without glyphs was written";
   } catch (const Tarvoni::EditTextError& e) {
-    EXPECT_NE(std::string(e.what()).find("No font for U+004A"), std::string::npos) << e.what();
+    FAIL() << e.what();
   }
-  EXPECT_EQ(Collapsed(RawText(doc.Save("no_glyphs"))), "Hello");
+  const std::string path = doc.Save("fallback_face");
+  EXPECT_EQ(Collapsed(RawText(path)), "Jump");
+  EXPECT_GT(InkOfWord(path, "Jump"), 5);
+  EXPECT_NE(test_tools::RunTool("pdffonts '" + path + "'").find("LiberationSans"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,155 @@
+// Flattening an imported form: every widget is drawn into its page as a
+// viewer draws it (text fields keep their text, buttons show only their
+// current state), checked with pdftotext and pixels sampled in poppler
+// against the file as it came.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "form_test_util.h"
+#include "render_util.h"
+#include "test_requirements.h"
+
+namespace form_flatten_test {
+
+using namespace form_test;
+
+std::string Corpus(const std::string& rel) { return std::string(TARVONI_CORPUS_DIR) + "/" + rel; }
+
+// A widget rectangle in bottom-up page points (72 dpi: one pixel each).
+struct TRect {
+  const char* Name;
+  double x1, y1, x2, y2;
+};
+
+// Mean absolute difference of two renders inside a rectangle.
+double MeanDifference(const engineobj_test::GrayPage& a, const engineobj_test::GrayPage& b, const TRect& r) {
+  double sum = 0;
+  int n = 0;
+  for (int y = static_cast<int>(r.y1); y < static_cast<int>(r.y2); ++y) {
+    for (int x = static_cast<int>(r.x1); x < static_cast<int>(r.x2); ++x) {
+      const int row = a.height - 1 - y;
+      if (x < 0 || row < 0 || x >= a.width || row >= a.height) continue;
+      const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(a.width) + static_cast<std::size_t>(x);
+      sum += std::abs(static_cast<int>(a.pixels[at]) - static_cast<int>(b.pixels[at]));
+      ++n;
+    }
+  }
+  return n ? sum / n : 255.0;
+}
+
+class FormFlatten : public FormDocument {
+ protected:
+  // Imports every page of a corpus file into a new document.
+  void Import(const std::string& rel) {
+    Begin(std::string("form_flatten_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pdf");
+    ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+    ASSERT_EQ(pdf.DeletePage(1), 0);
+    ASSERT_GE(pdf.OpenImportFileA(Corpus(rel).c_str(), 0, ""), 0);
+    ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+    pdf.CloseImportFile();
+  }
+};
+
+// Occurrences of a text in another.
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The file has two text fields without the print flag (one turned by its
+// appearance matrix), each named again by a label on the page, and a radio
+// group whose value switches one button on (though each widget's /AS names
+// its own on state). The form is flattened on its own and by the
+// conversion to PDF/A-2b, and draws as the same file imported and written
+// with its fields.
+TEST_F(FormFlatten, ImportedFieldsKeepTheirTextAndOnlyTheirCurrentState) {
+  const std::string rel = "pdf/valid/qpdf-annotations-rotated-90.pdf";
+  const std::string source = Corpus(rel);
+  NEED_CORPUS(engineobj_test::FileExists(source));
+  const std::string plain = engineobj_test::TmpPath("form_flatten_plain.pdf");
+  {
+    Tarvoni::CPDF copy;
+    ASSERT_EQ(copy.CreateNewPDFA(plain.c_str()), 0);
+    ASSERT_GE(copy.OpenImportFileA(source.c_str(), 0, ""), 0);
+    ASSERT_GT(copy.ImportPDFFile(1, 1.0, 1.0), 0);
+    copy.CloseImportFile();
+    ASSERT_EQ(copy.CloseFile(), 0);
+  }
+  const engineobj_test::GrayPage before = engineobj_test::RenderGray(plain, 1, "form_flatten_plain");
+  ASSERT_GT(before.width, 0);
+  const TRect widgets[] = {
+      {"Text Box 1", 470.774, 421.2, 484.922, 540},     {"Text Box 2", 330.774, 225.852, 470.374, 240},
+      {"radio 1", 648.501, 447.199, 660.549, 459.251}, {"radio 2", 627.301, 447.199, 639.349, 459.251},
+      {"radio 3", 606.501, 448.549, 618.549, 460.601},
+  };
+  for (const bool conversion : {false, true}) {
+    SCOPED_TRACE(conversion ? "conversion" : "FlattenForm");
+    Import(rel);
+    if (conversion) {
+      const std::int32_t coDefault = 0x10FFFF, coFlattenLayers = 0x200000, ctPDFA_2b = 2;
+      const std::int32_t result = pdf.CheckConformance(ctPDFA_2b, coDefault | coFlattenLayers, nullptr, nullptr, nullptr);
+      ASSERT_GE(result, 0) << pdf.GetErrorMessage();
+      if (result > 0) {
+        EXPECT_GE(pdf.AddOutputIntentA("/usr/share/color/icc/sRGB.icc"), 0);
+      }
+    } else {
+      ASSERT_EQ(pdf.FlattenForm(), 0) << pdf.GetErrorMessage();
+    }
+    EXPECT_EQ(pdf.GetFieldCount(), 0);
+    Close();
+    EXPECT_TRUE(PdftkFields(path).empty());
+    const std::string text = test_tools::RunTool("pdftotext '" + path + "' -");
+    EXPECT_EQ(Count(text, "Formy field"), 2) << text;
+    EXPECT_EQ(Count(text, "Rot-ccw field"), 2) << text;
+    const engineobj_test::GrayPage after = engineobj_test::RenderGray(path, 1, "form_flatten_flat");
+    ASSERT_EQ(before.width, after.width);
+    ASSERT_EQ(before.height, after.height);
+    for (const TRect& widget : widgets) EXPECT_LT(MeanDifference(before, after, widget), 12.0) << widget.Name;
+  }
+}
+
+// Dark pixels in the middle half of a rectangle, where a button's mark is
+// and its frame is not.
+int MarkPixels(const engineobj_test::GrayPage& page, const TRect& r) {
+  const double w = (r.x2 - r.x1) / 4, h = (r.y2 - r.y1) / 4;
+  int n = 0;
+  for (int y = static_cast<int>(r.y1 + h); y < static_cast<int>(r.y2 - h); ++y)
+    for (int x = static_cast<int>(r.x1 + w); x < static_cast<int>(r.x2 - w); ++x)
+      if (x >= 0 && y >= 0 && x < page.width && y < page.height && page.Dark(x, page.height - 1 - y)) ++n;
+  return n;
+}
+
+// A form that asks viewers to build appearances: the engine builds the
+// buttons' appearances anew, and flattening draws the state of each.
+TEST_F(FormFlatten, ButtonsShowOnlyTheirCheckedState) {
+  const std::string rel = "pdf/valid/qpdf-field-types.pdf";
+  NEED_CORPUS(engineobj_test::FileExists(Corpus(rel)));
+  struct TButton {
+    TRect Rect;
+    bool Checked;
+  };
+  const TButton buttons[] = {
+      {{"r1 first", 152.7, 648.5, 164.8, 660.5}, true},   {{"r1 second", 152.7, 627.3, 164.8, 639.3}, false},
+      {{"r1 third", 151.4, 606.5, 163.5, 618.5}, false},  {{"checkbox1", 118.6, 554.3, 130.7, 566.3}, false},
+      {{"checkbox2", 118.6, 527.8, 130.7, 539.8}, true},  {{"checkbox3", 118.6, 500.5, 130.7, 512.5}, false},
+      {{"r2 first", 118.6, 388.1, 130.7, 400.1}, false},  {{"r2 second", 119.3, 362.2, 131.4, 374.2}, true},
+      {{"r2 third", 119.3, 333.6, 131.4, 345.6}, false},
+  };
+  Import(rel);
+  ASSERT_EQ(pdf.FlattenForm(), 0) << pdf.GetErrorMessage();
+  Close();
+  const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, 1, "form_flatten_buttons");
+  ASSERT_GT(page.width, 0);
+  for (const TButton& button : buttons) {
+    if (button.Checked)
+      EXPECT_GE(MarkPixels(page, button.Rect), 2) << button.Rect.Name;
+    else
+      EXPECT_EQ(MarkPixels(page, button.Rect), 0) << button.Rect.Name;
+  }
+}
+
+}  // namespace form_flatten_test

@@ -3,6 +3,7 @@
 // `openssl cms`, read as openssl prints them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include "crypto/asn1/oid_table.h"
@@ -62,7 +63,7 @@ TEST(CertAttributesTest, TableOfListsWellFormedAndMalformed) {
       {"bytes after the value set", Set("300c06032a0304310302017f0500"), "0", "!"},
       {"second value runs past the set", Set("300d06032a0304310602017f02057f"), "0", "!"},
       {"challengePassword as INTEGER", Set("301206092a864886f70d0109073105020301ffff"), "0", "!"},
-      {"attribute runs past the list", "310830100603", "0", "!"},
+      {"attribute runs past the list", "310430100603", "0", "!"},
       {"list runs past the buffer", "3110" + std::string(kChallenge).substr(0, 10), "0", "!"},
       {"truncated after the tag", "31", "0", "!"},
   };

@@ -39,6 +39,9 @@ const OidRow kOids[] = {
     {kOidPolicyConstraints, "2.5.29.36", "x509v3PolicyConstraints"},
     {kOidExtendedKeyUsage, "2.5.29.37", "x509v3ExtendedKeyUsageField"},
     {kOidEmailAddress, "1.2.840.113549.1.9.1", "EMAIL"},
+    {kOidUnstructuredName, "1.2.840.113549.1.9.2", "unstructuredName"},
+    {kOidChallengePassword, "1.2.840.113549.1.9.7", "challengePassword"},
+    {kOidExtensionRequest, "1.2.840.113549.1.9.14", "extReq"},
     {kOidUserId, "0.9.2342.19200300.100.1.1", "UID"},
     {kOidSha1, "1.3.14.3.2.26", "sha1"},
     {kOidMd2WithRsaOiw, "1.3.14.3.2.24", "md2WithRSAEncryption"},
@@ -71,6 +74,17 @@ const OidRow kOids[] = {
     {kOidAccessCaIssuers, "1.3.6.1.5.5.7.48.2", "caIssuers"},
     {kOidOcspNoCheck, "1.3.6.1.5.5.7.48.1.5", "OCSP No Check"},
     {kOidNetscapeCertType, "2.16.840.1.113730.1.1", "Netscape Cert Type"},
+    {kOidNetscapeCaRevocationUrl, "2.16.840.1.113730.1.4", "nsCaRevocationUrl"},
+    {kOidNetscapeComment, "2.16.840.1.113730.1.13", "nsComment"},
+    {kOidRegistryPolicies, "1.2.392.100300.1.1.1", "MOJ-JCertificatePolicy"},
+    {kOidRegistrar, "1.2.392.100300.1.1.2", "MOJ-Registrar"},
+    {kOidRegistryCorporation, "1.2.392.100300.1.1.3", "MOJ-RegistCorpInformation"},
+    {kOidRegistryKeyData, "1.2.392.100300.1.2.105", "MOJ-KeyData"},
+    {kOidRegistryOctets, "1.2.392.100300.1.2.104", "MOJ-Octets"},
+    {kOidRegistryIdTriples, "1.2.392.100300.1.2.21", "MOJ-IdTriples"},
+    {kOidRegistryNumberedTriples, "1.2.392.100300.1.2.22", "MOJ-NumberedIdTriples"},
+    {kOidRegistryCertificate, "1.2.392.100300.1.2.1", "MOJ-Certificate"},
+    {kOidRegistryReference, "1.2.392.100300.1.2.2", "MOJ-Reference"},
     {kOidQualifierCps, "1.3.6.1.5.5.7.2.1", "Policy Qualifier CPS"},
     {kOidQualifierUserNotice, "1.3.6.1.5.5.7.2.2", "Policy Qualifier User Notice"},
     {kOidItCaProtEncCert, "1.3.6.1.5.5.7.4.1", "caProtEncCert"},
@@ -231,6 +245,11 @@ std::int32_t CryptoOidRead(const std::uint8_t* element, const std::uint8_t* end,
 std::string CryptoObjectName(std::int32_t code) {
   const OidRow* row = FindCode(code);
   return row ? row->name : std::string();
+}
+
+std::string CryptoOidDotted(std::int32_t code) {
+  const OidRow* row = FindCode(code);
+  return row ? row->dotted : std::string();
 }
 
 }  // namespace DOCDRV

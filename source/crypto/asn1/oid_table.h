@@ -39,6 +39,19 @@ enum CryptoObjectId : std::int32_t {
   kOidAccessOcsp = 8112,
   kOidAccessCaIssuers = 8113,
   kOidNetscapeCertType = 9051,
+  kOidNetscapeCaRevocationUrl = 9054,
+  kOidNetscapeComment = 9058,
+  // Private extensions of the 1.2.392.100300 arc (Japanese commercial
+  // registration certificates): policies, registrar, corporate data.
+  kOidRegistryPolicies = 9071,
+  kOidRegistrar = 9072,
+  kOidRegistryCorporation = 9073,
+  kOidRegistryKeyData = 9081,
+  kOidRegistryOctets = 9082,
+  kOidRegistryIdTriples = 9083,
+  kOidRegistryNumberedTriples = 9084,
+  kOidRegistryCertificate = 9085,
+  kOidRegistryReference = 9086,
   kOidOcspNoCheck = 9105,
   kOidSecp384r1 = 5034,
   kOidSecp521r1 = 5035,
@@ -92,6 +105,9 @@ enum CryptoObjectId : std::int32_t {
   kOidDigestedData = 9015,
   kOidEncryptedData = 9016,
   kOidEmailAddress = 9021,
+  kOidUnstructuredName = 9022,
+  kOidChallengePassword = 9027,
+  kOidExtensionRequest = 9034,
   kOidContentType = 9023,
   kOidMessageDigest = 9024,
   kOidSigningTime = 9025,
@@ -145,6 +161,8 @@ std::int32_t CryptoOidRead(const std::uint8_t* element, const std::uint8_t* end,
                            std::int32_t* size = nullptr);
 // Short name of a code ("sha1WithRSAEncryption"); empty when unknown.
 std::string CryptoObjectName(std::int32_t code);
+// Dotted-decimal form of a code's OID; empty when unknown.
+std::string CryptoOidDotted(std::int32_t code);
 // Dotted-decimal form of OID content octets; empty when malformed.
 std::string OidContentToText(const std::uint8_t* content, std::size_t length);
 // Content octets of a dotted-decimal OID; empty when malformed.

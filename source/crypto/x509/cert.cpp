@@ -101,7 +101,7 @@ bool ReadExtensionValue(CertExtension& ext) {
 }
 
 bool ReadExtensions(const std::uint8_t* p, const std::uint8_t* end,
-                    std::vector<CertExtension>& extensions) {
+                    std::vector<CertExtension>& extensions, int depth) {
   const std::uint8_t *list = nullptr, *listEnd = nullptr;
   if (!Enter(p, end, kTagSequence, &list, &listEnd)) return false;
   while (list < listEnd) {
@@ -123,7 +123,7 @@ bool ReadExtensions(const std::uint8_t* p, const std::uint8_t* end,
     }
     if (Asn1GetOctetString(e, eEnd, &size, &ext.value) != 0 || e + size != eEnd) return false;
     if (!ReadExtensionValue(ext) ||
-        CertExtPayloadDecode(ext.kind, ext.value.data(), ext.value.size(), &ext.payload) != 0)
+        CertExtPayloadDecode(ext.kind, ext.value.data(), ext.value.size(), &ext.payload, depth) != 0)
       return false;
     if (extensions.size() >= 256) return false;
     extensions.push_back(std::move(ext));
@@ -201,7 +201,7 @@ std::unique_ptr<Cert> CertDecode(const std::uint8_t* der, std::size_t length) {
   if (p < tbsEnd && *p == 0xA3) {
     if (cert->version != 2) return Fail(kErrBadVersion);
     const std::uint8_t *x = nullptr, *xEnd = nullptr;
-    if (!Enter(p, tbsEnd, 0xA3, &x, &xEnd) || !ReadExtensions(x, xEnd, cert->extensions))
+    if (!Enter(p, tbsEnd, 0xA3, &x, &xEnd) || !ReadExtensions(x, xEnd, cert->extensions, 0))
       return Fail(kErrBadFormat, kLocExtension);
     p = xEnd;
   }
@@ -256,8 +256,8 @@ bool CertReadTime(const std::uint8_t* p, const std::uint8_t* end, std::int32_t* 
 }
 
 bool CertReadExtensions(const std::uint8_t* p, const std::uint8_t* end,
-                        std::vector<CertExtension>& extensions) {
-  return ReadExtensions(p, end, extensions);
+                        std::vector<CertExtension>& extensions, int depth) {
+  return ReadExtensions(p, end, extensions, depth);
 }
 
 }  // namespace DOCDRV

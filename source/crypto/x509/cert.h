@@ -55,8 +55,9 @@ int CertIssuedBy(const Cert& a, const Cert& b);
 // an Extensions SEQUENCE. False when malformed.
 bool CertReadTime(const std::uint8_t* p, const std::uint8_t* end, std::int32_t* kind, std::tm* time,
                   std::int32_t* size);
+// depth counts the extension requests the list lies in.
 bool CertReadExtensions(const std::uint8_t* p, const std::uint8_t* end,
-                        std::vector<CertExtension>& extensions);
+                        std::vector<CertExtension>& extensions, int depth = 0);
 // 0 when the certificate's signature verifies with the issuer's key, 1 when
 // it does not, -1 on failure.
 int CertVerifySignature(const Cert& cert, const CryptoKey& issuerKey);

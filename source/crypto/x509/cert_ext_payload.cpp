@@ -271,7 +271,7 @@ bool ReadAuthorityInfoAccess(const std::uint8_t* p, const std::uint8_t* end, Cer
 }  // namespace
 
 int CertExtPayloadDecode(std::int32_t kind, const std::uint8_t* value, std::size_t length,
-                         CertExtPayload* payload) {
+                         CertExtPayload* payload, int depth) {
   *payload = CertExtPayload();
   static const std::uint8_t kNoValue = 0;
   const std::uint8_t* p = value ? value : &kNoValue;
@@ -306,6 +306,22 @@ int CertExtPayloadDecode(std::int32_t kind, const std::uint8_t* value, std::size
     case kOidPolicyConstraints: ok = ReadPolicyConstraints(p, end, payload); break;
     case kOidExtendedKeyUsage: ok = ReadKeyPurposes(p, end, payload); break;
     case kOidAuthorityInfoAccess: ok = ReadAuthorityInfoAccess(p, end, payload); break;
+    case kOidUnstructuredName:
+    case kOidChallengePassword:
+    case kOidNetscapeCaRevocationUrl:
+    case kOidNetscapeComment:
+    case kOidRegistrar: ok = CertReadTextValue(p, end, &payload->text, &size); break;
+    case kOidExtensionRequest:
+      ok = depth < kCertMaxExtensionNesting && CertReadExtensions(p, end, payload->requested, depth + 1);
+      break;
+    case kOidRegistryPolicies:
+    case kOidRegistryCorporation:
+    case kOidRegistryKeyData:
+    case kOidRegistryOctets:
+    case kOidRegistryIdTriples:
+    case kOidRegistryNumberedTriples:
+    case kOidRegistryCertificate:
+    case kOidRegistryReference: ok = RegistryExtPayloadDecode(kind, p, end, &payload->registry) == 0; break;
     case kOidNetscapeCertType: {
       Bytes bits;
       ok = Asn1GetBitString(p, end, &size, &bits) == 0;

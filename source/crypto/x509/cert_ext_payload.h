@@ -10,8 +10,11 @@
 
 #include "crypto/asn1/der.h"
 #include "crypto/x509/general_name.h"
+#include "crypto/x509/registry_ext_payload.h"
 
 namespace DOCDRV {
+
+struct CertExtension;
 
 struct CertDistributionPoint {
   std::int32_t pointKind = kPointNameNone;
@@ -70,12 +73,23 @@ struct CertExtPayload {
   std::vector<CertAccessDescription> access;
   // Netscape certificate type: the first octet of the bits
   std::uint8_t netscapeCertType = 0;
+  // unstructuredName, challengePassword, the Netscape CA revocation URL and
+  // comment, the registrar: UTF-8 text
+  std::string text;
+  // extensionRequest: the requested extensions, decoded
+  std::vector<CertExtension> requested;
+  // the private 1.2.392.100300 extensions
+  CertRegistryPayload registry;
 };
+
+// An extension request nested in an extension request is refused past this
+// depth.
+constexpr int kCertMaxExtensionNesting = 2;
 
 // Decodes the value (the content of extnValue) of an extension of the given
 // kind into payload. 0, also for kinds without a payload; -1 with the error
 // word set when a known extension's value is malformed.
 int CertExtPayloadDecode(std::int32_t kind, const std::uint8_t* value, std::size_t length,
-                         CertExtPayload* payload);
+                         CertExtPayload* payload, int depth = 0);
 
 }  // namespace DOCDRV

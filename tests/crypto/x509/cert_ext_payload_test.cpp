@@ -4,6 +4,7 @@
 
 #include "crypto/asn1/oid_table.h"
 #include "crypto/error/crypto_error.h"
+#include "crypto/x509/cert.h"
 #include "crypto/x509/cert_ext_payload.h"
 #include "crypto_test_util.h"
 

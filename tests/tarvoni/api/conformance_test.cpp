@@ -82,6 +82,7 @@ TEST(CheckConformance, UnconvertedDocumentBreaksTheClauses) {
   DrawPage(pdf, [](Tarvoni::CPDF& p) {
     ASSERT_GE(p.SetFontA("Helvetica", 0, 12, false, kCp1252), 0);
     ASSERT_EQ(p.WriteTextA(50, 400, "Standard font"), 0);
+    ASSERT_GE(p.CreateSigField("hidden", -1, 0, 0, 0, 0), 0);
   });
   ASSERT_GE(pdf.AddJavaScriptA("hello", "app.alert('x');"), 0);
   ASSERT_EQ(pdf.CloseFile(), 0);
@@ -89,7 +90,7 @@ TEST(CheckConformance, UnconvertedDocumentBreaksTheClauses) {
   std::string all;
   for (const std::string& b : broken) all += b + "\n";
   for (const char* expected : {"XMP without pdfaid:part 2", "no PDF/A output intent", "contains /JavaScript",
-                               "font not embedded"})
+                               "font not embedded", "annotation flags 34"})
     EXPECT_NE(all.find(expected), std::string::npos) << expected << " in\n" << all;
 }
 

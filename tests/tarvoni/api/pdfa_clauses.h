@@ -8,10 +8,13 @@
 //   fonts: every font is embedded (pdffonts);
 //   actions: no JavaScript, no Launch or GoToR (external references), no
 //     additional actions;
+//   annotations: each has /F with Print set and Hidden, Invisible and
+//     NoView clear, and an appearance dictionary holds only /N;
 //   PDF/A-1 only: no transparency (soft masks, constant alpha below 1,
 //     blend modes other than Normal, transparency groups) and no
 //     embedded files; PDF/A-2: no embedded files.
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,30 @@
 namespace pdfa_clauses {
 
 inline bool Contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+// The annotation clauses over the objects of a QDF file: each object that
+// is an annotation (/Subtype of an annotation kind beside /Rect) is checked.
+inline void AnnotationViolations(const std::string& qdf, std::vector<std::string>& out) {
+  std::size_t at = 0;
+  while ((at = qdf.find(" obj\n", at)) != std::string::npos) {
+    const std::size_t end = qdf.find("endobj", at);
+    if (end == std::string::npos) break;
+    const std::string object = qdf.substr(at, end - at);
+    at = end;
+    if (!Contains(object, "/Rect") || !Contains(object, "/Subtype") || Contains(object, "/Subtype /Popup") ||
+        Contains(object, "stream\n"))
+      continue;
+    const std::size_t f = object.find("\n  /F ");
+    const long flags = f == std::string::npos ? -1 : std::strtol(object.c_str() + f + 6, nullptr, 10);
+    if (flags < 0 || (flags & 4) == 0 || (flags & (1 | 2 | 32)) != 0)
+      out.push_back("annotation flags " + std::to_string(flags) + ":" + object.substr(0, 60));
+    const std::size_t ap = object.find("/AP <<");
+    if (ap != std::string::npos) {
+      const std::string dict = object.substr(ap, object.find(">>", ap) - ap);
+      if (Contains(dict, "/D ") || Contains(dict, "/R ")) out.push_back("appearance beside /N:" + object.substr(0, 60));
+    }
+  }
+}
 
 // The clauses the file breaks; empty when it passes every one.
 inline std::vector<std::string> Violations(const std::string& path, int part) {
@@ -56,6 +83,7 @@ inline std::vector<std::string> Violations(const std::string& path, int part) {
     line = next;
   }
   if (part <= 2 && Contains(text, "/EmbeddedFiles")) out.push_back("embedded files");
+  AnnotationViolations(text, out);
   if (part == 1) {
     for (const char* key : {"/SMask", "/Transparency", "/CA 0.", "/ca 0.", "/BM /Multiply", "/BM /Screen"})
       if (Contains(text, key) && !(std::string(key) == "/SMask" && Contains(text, "/SMask /None") &&

@@ -75,6 +75,20 @@ void PutHex(std::uint8_t* at, const std::uint8_t* bytes, std::size_t length) {
   }
 }
 
+// PDF/A-1 forbids hidden annotations and wants an appearance for each: the
+// field the signing adds lies below the page's lower left corner, printable
+// and with an (empty) signer layer, so that nothing shows on the page.
+std::int32_t MakePDFASignatureField(CPDF& pdf, CPDFBaseField& field, std::int32_t handle) {
+  TPDFBoxRect offPage{-100, -100, 0, 0};
+  std::int32_t rc = pdf.SetFieldBBox(handle, &offPage);
+  if (rc < 0) return rc;
+  field.Flags = afPrint;
+  rc = pdf.CreateSigFieldAP(handle);
+  if (rc < 0) return rc;
+  rc = pdf.EndTemplate();
+  return rc < 0 ? rc : handle;
+}
+
 } // namespace
 
 // The state of one signing: the record the dictionary writer fills, and
@@ -125,6 +139,7 @@ std::int32_t CPDF::PrepareSignatureField(const char* operation, bool external, C
     rc = EditPage(1);
     if (rc < 0) return rc;
     rc = CreateSigField("Signature", -1, 0, 0, 0, 0);
+    if (rc >= 0 && (m_PDFVersion & 0xFFFF) == kPDFA1bVersion) rc = MakePDFASignatureField(*this, *form.At(rc), rc);
     const std::int32_t end = EndPage();
     if (rc < 0) return rc;
     if (end < 0) return end;

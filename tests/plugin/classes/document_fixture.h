@@ -52,6 +52,12 @@ class DocumentTest : public ::testing::Test {
     for (simhost::String* s : strings_) host.Unlock(s);
     strings_.clear();
   }
+  // The engine object as a host program reaches it: the Handle property.
+  void* EngineHandle(simhost::Object* document) {
+    const simhost::Value handle = host.GetProperty(document, "Handle");
+    const auto* value = std::get_if<std::int64_t>(&handle);
+    return value ? reinterpret_cast<void*>(static_cast<std::intptr_t>(*value)) : nullptr;
+  }
 
   simhost::Runtime host;
   simhost::Object* doc = nullptr;

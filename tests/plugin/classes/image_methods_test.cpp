@@ -243,10 +243,7 @@ TEST_F(ImageMethods, BufferOverloadsTraceTheirCalls) {
   host.Call<bool>(doc, "ReadImageFormatFromBuffer", block, std::int32_t(1), &w, &h, &bpp, &zip);
   SetTraceFile("");
   host.Unlock(block);
-  std::string lines = ReadFile(trace);
-  const std::string blockAt = "MemoryBlock 0x";
-  for (std::size_t at = lines.find(blockAt); at != std::string::npos; at = lines.find(blockAt, at + 1))
-    lines.replace(at + 12, lines.find(' ', at + 12) - (at + 12), "<block>");
+  const std::string lines = ReadTrace(trace);
   const char* const kPlaced = "\tPosX: 1.000000\n\tPosY: 2.000000\n\tScaleWidth: 3.000000\n\tScaleHeight: 4.000000\n";
   const char* const kFormat = "\tIndex: 1\n\tWidth: 0\n\tHeight: 0\n\tBitsPerPixel: 0\n\tUseZip: false\n\tResult: false\n";
   EXPECT_EQ(lines, std::string("InsertImageFromBufferS\n") + kPlaced + "\tBuffer: \"no image\"\n\tindex: 2\n" +

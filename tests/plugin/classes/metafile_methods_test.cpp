@@ -202,10 +202,7 @@ TEST_F(MetafileMethods, EveryOverloadTracesItsArgumentsAndResult) {
   host.Unlock(file);
   host.Unlock(block);
   host.Unlock(bytes);
-  std::string lines = ReadFile(trace);
-  const std::string blockAt = "MemoryBlock 0x";
-  for (std::size_t at = lines.find(blockAt); at != std::string::npos; at = lines.find(blockAt, at + 1))
-    lines.replace(at + 12, lines.find(' ', at + 12) - (at + 12), "<block>");
+  const std::string lines = ReadTrace(trace);
   const char* const kPlacement = "\tPosX: 1.000000\n\tPosY: 2.000000\n\tWidth: 3.000000\n\tHeight: 4.000000\n";
   EXPECT_EQ(lines, std::string("InsertMetafileExS\n\tBuffer: \"no metafile\"\n") + kPlacement +
                        "MyTErrorProc\n\tErrCode: 152\n\tErrMessage: InsertMetafile: Unknown metafile format!\n"

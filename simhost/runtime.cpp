@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -20,89 +19,6 @@ namespace {
 extern "C" void* SimhostResolver(const char* name) {
   Runtime* runtime = Runtime::Current();
   return runtime ? runtime->Resolve(name) : nullptr;
-}
-
-// The name part of a declaration: what comes before "(" or " ".
-std::string DeclaredName(const std::string& declaration) {
-  std::size_t end = declaration.find_first_of("( ");
-  return declaration.substr(0, end);
-}
-
-// The kind of value each parameter of a declaration takes, one letter per
-// parameter as Runtime::ArgumentKind gives them for arguments, plus 'p' for
-// a pointer-sized integer (an integer or an address) and 'a' for a
-// ParamArray (takes whatever remains).
-std::string ParameterKinds(const std::string& declaration) {
-  std::string kinds;
-  const std::size_t open = declaration.find('(');
-  if (open == std::string::npos) return kinds;
-  std::vector<std::string> parameters(1);
-  int depth = 0;
-  for (std::size_t i = open; i < declaration.size(); ++i) {
-    const char c = declaration[i];
-    if (c == '(' && ++depth == 1) continue;
-    if (c == ')' && --depth == 0) break;
-    if (depth == 1 && c == ',') {
-      parameters.emplace_back();
-      continue;
-    }
-    parameters.back().push_back(char(std::tolower(static_cast<unsigned char>(c))));
-  }
-  for (std::string text : parameters) {
-    const std::size_t start = text.find_first_not_of(' ');
-    if (start == std::string::npos) continue;
-    text.erase(0, start);
-    if (text.rfind("paramarray ", 0) == 0) {
-      kinds.push_back('a');
-      continue;
-    }
-    const bool byRef = text.rfind("byref ", 0) == 0;
-    const std::size_t as = text.find(" as ");
-    std::string name = text.substr(0, as), type;
-    if (as != std::string::npos) {
-      type = text.substr(as + 4);
-      type = type.substr(0, type.find('='));
-      while (!type.empty() && type.back() == ' ') type.pop_back();
-    }
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    const auto ends = [](const std::string& t, const char* tail) {
-      const std::size_t n = std::strlen(tail);
-      return t.size() >= n && t.compare(t.size() - n, n, tail) == 0;
-    };
-    if (byRef) {
-      kinds.push_back('r');
-    } else if (ends(name, "()") || ends(type, "()")) {
-      kinds.push_back('o');
-    } else if (type == "ptr") {
-      kinds.push_back('p');
-    } else if (type == "integer" || type == "uinteger" || type == "color" || type == "byte" ||
-               type.rfind("int", 0) == 0 || type.rfind("uint", 0) == 0) {
-      kinds.push_back('i');
-    } else if (type == "single" || type == "double" || type == "currency") {
-      kinds.push_back('f');
-    } else if (type == "boolean") {
-      kinds.push_back('b');
-    } else if (type == "string" || type == "cstring" || type == "wstring") {
-      kinds.push_back('s');
-    } else {
-      kinds.push_back('o');
-    }
-  }
-  return kinds;
-}
-
-// Whether a declaration's parameters take arguments of these kinds.
-bool TakesArguments(const std::string& declaration, const char* argumentKinds) {
-  const std::string parameters = ParameterKinds(declaration);
-  const std::size_t count = std::strlen(argumentKinds);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i >= parameters.size()) return false;
-    const char p = parameters[i], a = argumentKinds[i];
-    if (p == 'a') return true;
-    const bool fits = a == '?' || p == a || (p == 'p' && (a == 'i' || a == 'r'));
-    if (!fits) return false;
-  }
-  return parameters.size() == count;
 }
 
 bool SameName(const std::string& a, const std::string& b) {
@@ -393,63 +309,27 @@ void* Runtime::InstanceData(Object* object, const std::string& className) const 
   return reinterpret_cast<char*>(object) + cls->dataOffset;
 }
 
-namespace {
-void* Callable(void* function, const std::string& declaration, bool mayFail) {
-  if (!function && !mayFail) {
-    std::fprintf(stderr, "simhost: method \"%s\" has no function\n", declaration.c_str());
-    std::abort();
-  }
-  return function;
-}
-}  // namespace
-
 void* Runtime::MethodFunction(Object* object, const std::string& declaration, bool mayFail,
                               const char* argumentKinds) {
-  const ClassInfo* cls = ClassOf(object);
-  std::string name = DeclaredName(declaration);
-  const MethodInfo* byName = nullptr;
-  const MethodInfo* byArguments = nullptr;
-  int matches = 0;
-  for (; cls; cls = FindClass(cls->superName)) {
-    for (const MethodInfo& m : cls->methods) {
-      if (m.declaration == declaration) return Callable(m.function, declaration, mayFail);
-      if (SameName(DeclaredName(m.declaration), name)) {
-        byName = &m;
-        ++matches;
-        if (!byArguments && argumentKinds && TakesArguments(m.declaration, argumentKinds)) byArguments = &m;
-      }
-    }
-    if (cls->superName.empty()) break;
-  }
-  if (matches == 1) return Callable(byName->function, declaration, mayFail);
-  // Overloads: the first one registered that takes the call's arguments.
-  if (byArguments && declaration == name) return Callable(byArguments->function, declaration, mayFail);
-  if (!mayFail) {
+  std::string refusal;
+  void* function = ChooseMethod(object, declaration, argumentKinds, nullptr, &refusal);
+  if (!function && !mayFail) {
     std::fprintf(stderr, "simhost: no single method \"%s\" in %s\n", declaration.c_str(),
                  ClassName(object).c_str());
     std::abort();
   }
-  return nullptr;
+  return function;
 }
 
 void* Runtime::SharedMethodFunction(const std::string& className, const std::string& declaration) {
-  const ClassInfo* cls = FindClass(className);
-  std::string name = DeclaredName(declaration);
-  const MethodInfo* byName = nullptr;
-  int matches = 0;
-  if (cls) {
-    for (const MethodInfo& m : cls->sharedMethods) {
-      if (m.declaration == declaration) return Callable(m.function, declaration, false);
-      if (SameName(DeclaredName(m.declaration), name)) {
-        byName = &m;
-        ++matches;
-      }
-    }
+  std::string refusal;
+  void* function = ChooseSharedMethod(className, declaration, nullptr, nullptr, &refusal);
+  if (!function) {
+    std::fprintf(stderr, "simhost: no single shared method \"%s\" in %s\n", declaration.c_str(),
+                 className.c_str());
+    std::abort();
   }
-  if (matches == 1) return Callable(byName->function, declaration, false);
-  std::fprintf(stderr, "simhost: no single shared method \"%s\" in %s\n", declaration.c_str(),
-               className.c_str());
-  std::abort();
+  return function;
 }
 
 // --- properties ---------------------------------------------------------------

@@ -25,6 +25,9 @@ namespace simhost {
 
 class EntryTable;
 
+// The name part of a method or event declaration.
+std::string DeclaredName(const std::string& declaration);
+
 // A registered plug-in class as the host understood its record.
 struct PropertyInfo {
   std::string name, type;
@@ -131,22 +134,37 @@ class Runtime {
   // The instance data of a plug-in object of the given class.
   void* InstanceData(Object* object, const std::string& className) const;
 
-  // Calls a method by its declaration: exact, or by name when unique; a
-  // name shared by overloads takes the first registered one whose
-  // parameters take the call's arguments, in number and in kind (an
-  // integer never reaches a memory-block or string parameter).
+  // Calls a method by its declaration: exact, or by name as a BASIC-like
+  // host's compiler picks among overloads, by the type of each argument
+  // (kind, object class, array element type) with the fewest conversions.
+  // A call that no overload takes, or that two take equally well, reaches
+  // no function: the host raises a TypeMismatchException and the call
+  // gives its zero result.
   template <class R, class... A>
   R Call(Object* object, const std::string& declaration, A... args) {
     static const char kinds[] = {ArgumentKind<A>()..., '\0'};
-    auto fn = reinterpret_cast<R (*)(Object*, A...)>(MethodFunction(object, declaration, false, kinds));
+    const Object* const objects[] = {ObjectArgument(args)..., nullptr};
+    std::string refusal;
+    void* function = ChooseMethod(object, declaration, kinds, objects, &refusal);
     BeginCall();
-    return fn(object, args...);
+    if (!function) {
+      RefuseCall(declaration, refusal);
+      return R();
+    }
+    return reinterpret_cast<R (*)(Object*, A...)>(function)(object, args...);
   }
   template <class R, class... A>
   R CallShared(const std::string& className, const std::string& declaration, A... args) {
-    auto fn = reinterpret_cast<R (*)(A...)>(SharedMethodFunction(className, declaration));
+    static const char kinds[] = {ArgumentKind<A>()..., '\0'};
+    const Object* const objects[] = {ObjectArgument(args)..., nullptr};
+    std::string refusal;
+    void* function = ChooseSharedMethod(className, declaration, kinds, objects, &refusal);
     BeginCall();
-    return fn(args...);
+    if (!function) {
+      RefuseCall(declaration, refusal);
+      return R();
+    }
+    return reinterpret_cast<R (*)(A...)>(function)(args...);
   }
   // What kind of host value a call's argument of type T is: 'i' integer,
   // 'f' floating point, 'b' boolean, 's' string, 'o' object (also arrays and
@@ -161,8 +179,16 @@ class Runtime {
     else if constexpr (std::is_pointer_v<T>) return 'r';
     else return '?';
   }
-  // argumentKinds: one ArgumentKind letter per argument of the call; null
-  // when unknown.
+  // The object an argument passes (its class and array type take part in
+  // the choice); null for nil and for other arguments.
+  template <class T>
+  static const Object* ObjectArgument(const T& argument) {
+    if constexpr (std::is_same_v<T, Object*>) return argument;
+    else return nullptr;
+  }
+  // The function a call by declaration reaches (argumentKinds: one
+  // ArgumentKind letter per argument, null when unknown); null when none
+  // does, which aborts the test unless mayFail.
   void* MethodFunction(Object* object, const std::string& declaration, bool mayFail,
                        const char* argumentKinds = nullptr);
   void* SharedMethodFunction(const std::string& className, const std::string& declaration);
@@ -275,6 +301,14 @@ class Runtime {
                          const std::string& hostClass);
   void DestroyObject(Object* object);
   void ReadClassRecord(void* record, ClassInfo& info);
+  // The function of the overload a call reaches; null with the host's
+  // reason in refusal (empty when the class has no such name).
+  void* ChooseMethod(Object* object, const std::string& declaration, const char* kinds,
+                     const Object* const* objects, std::string* refusal) const;
+  void* ChooseSharedMethod(const std::string& className, const std::string& declaration,
+                           const char* kinds, const Object* const* objects, std::string* refusal) const;
+  // Raises the host's error for a call that reached no function.
+  void RefuseCall(const std::string& declaration, const std::string& refusal);
   const ClassInfo* ClassOf(const Object* object) const;
   void UnloadAll();
 

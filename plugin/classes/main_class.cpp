@@ -138,10 +138,12 @@ void PDFDestructor(HostObject object) {
 
 namespace {
 
+// Handle and TraceHandle hold pointers: a pointer-sized type, so that a
+// 64-bit host reads them whole rather than their low 32 bits.
 OMBRpropertyDefinition gProperties[] = {
-    {nullptr, "Handle", "Integer", kPropertyFlags, HostAccessesField(), nullptr,
+    {nullptr, "Handle", "Ptr", kPropertyFlags, HostAccessesField(), nullptr,
      offsetof(DocumentInstanceData, engine), nullptr, 0, nullptr, 0, nullptr},
-    {nullptr, "TraceHandle", "Integer", kPropertyFlags, HostAccessesField(), nullptr,
+    {nullptr, "TraceHandle", "Ptr", kPropertyFlags, HostAccessesField(), nullptr,
      offsetof(DocumentInstanceData, traceStream), nullptr, 0, nullptr, 0, nullptr},
     {nullptr, "ValidateTextEncodings", "Boolean", kPropertyFlags, HostAccessesField(),
      HostAccessesField(), offsetof(DocumentInstanceData, validateTextEncodings), nullptr, 0,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "classes/buffer_arguments.h"
 #include "classes/field_ex_records.h"
 #include "classes/field_records.h"
 #include "classes/main_forwarding.h"
@@ -445,21 +446,27 @@ HostString Latin1Text(const void* text, std::int64_t bytes) {
   return BuildHostString(text, bytes, HostEncoding::WindowsLatin1);
 }
 
-HostString GetFieldNameMethod(HostObject o, std::int32_t field) {
-  MainCall call(o, "GetFieldName");
+// A text query of one field: the frame around one engine read, which
+// converts the field's text into a host string.
+template <class Read>
+HostString FieldTextQuery(HostObject o, const char* traceName, std::int32_t field, Read read) {
+  MainCall call(o, traceName);
   call.trace.LogInt64(field, "Field");
   IPDF* pdf = call.Engine();
   if (!pdf) return nullptr;
-  const char* name = nullptr;
-  const std::int32_t n = Tarvoni::GetFieldName(pdf, field, &name);
-  HostString result = nullptr;
-  if (n >= 1 && name) {
+  return call.ResultString(read(pdf, field));
+}
+
+HostString GetFieldNameMethod(HostObject o, std::int32_t field) {
+  return FieldTextQuery(o, "GetFieldName", field, [](IPDF* pdf, std::int32_t index) -> HostString {
+    const char* name = nullptr;
+    const std::int32_t n = Tarvoni::GetFieldName(pdf, index, &name);
+    if (n < 1 || !name) return nullptr;
     // 8-bit names are as long in bytes as the engine says; UTF-16 ones hold
     // a zero byte earlier or run longer.
-    if (std::strlen(name) == static_cast<std::size_t>(n)) result = Latin1Text(name, n);
-    else result = BuildHostStringUTF16(reinterpret_cast<const std::uint16_t*>(name));
-  }
-  return call.ResultString(result);
+    if (std::strlen(name) == static_cast<std::size_t>(n)) return Latin1Text(name, n);
+    return BuildHostStringUTF16(reinterpret_cast<const std::uint16_t*>(name));
+  });
 }
 
 HostString FlaggedFieldText(const void* text, std::int32_t length, std::int32_t unicode, bool byLength) {
@@ -470,36 +477,32 @@ HostString FlaggedFieldText(const void* text, std::int32_t length, std::int32_t 
   return Latin1Text(text, length);
 }
 
+// Texts the engine hands out with a flag that tells UTF-16 from 8-bit;
+// byLength: UTF-16 text is as long as the engine's count, not terminated.
+template <class F>
+HostString FlaggedFieldTextQuery(HostObject o, const char* traceName, F read, std::int32_t field, bool byLength) {
+  return FieldTextQuery(o, traceName, field, [&](IPDF* pdf, std::int32_t index) {
+    const void* text = nullptr;
+    std::int32_t unicode = 0;
+    const std::int32_t n = read(pdf, index, &text, &unicode);
+    return FlaggedFieldText(text, n, unicode, byLength);
+  });
+}
+
 HostString GetFieldMapNameMethod(HostObject o, std::int32_t field) {
-  MainCall call(o, "GetFieldMapName");
-  call.trace.LogInt64(field, "Field");
-  IPDF* pdf = call.Engine();
-  if (!pdf) return nullptr;
-  const void* text = nullptr;
-  std::int32_t unicode = 0;
-  const std::int32_t n = Tarvoni::GetFieldMapName(pdf, field, &text, &unicode);
-  return call.ResultString(FlaggedFieldText(text, n, unicode, true));
+  return FlaggedFieldTextQuery(o, "GetFieldMapName", &Tarvoni::GetFieldMapName, field, true);
 }
 
 HostString GetFieldToolTipMethod(HostObject o, std::int32_t field) {
-  MainCall call(o, "GetFieldToolTip");
-  call.trace.LogInt64(field, "Field");
-  IPDF* pdf = call.Engine();
-  if (!pdf) return nullptr;
-  const void* text = nullptr;
-  std::int32_t unicode = 0;
-  const std::int32_t n = Tarvoni::GetFieldToolTip(pdf, field, &text, &unicode);
-  return call.ResultString(FlaggedFieldText(text, n, unicode, false));
+  return FlaggedFieldTextQuery(o, "GetFieldToolTip", &Tarvoni::GetFieldToolTip, field, false);
 }
 
 HostString GetFieldExpValueMethod(HostObject o, std::int32_t field) {
-  MainCall call(o, "GetFieldExpValue");
-  call.trace.LogInt64(field, "Field");
-  IPDF* pdf = call.Engine();
-  if (!pdf) return nullptr;
-  const char* text = nullptr;
-  const std::int32_t n = Tarvoni::GetFieldExpValue(pdf, field, &text);
-  return call.ResultString(Latin1Text(text, n));
+  return FieldTextQuery(o, "GetFieldExpValue", field, [](IPDF* pdf, std::int32_t index) {
+    const char* text = nullptr;
+    const std::int32_t n = Tarvoni::GetFieldExpValue(pdf, index, &text);
+    return Latin1Text(text, n);
+  });
 }
 
 std::int32_t GetFieldColorMethod(HostObject o, std::int32_t field, std::int32_t colorType, std::int32_t* colorSpace,
@@ -577,35 +580,29 @@ bool LoadFDFDataMethod(HostObject o, HostFolderItem file, HostString password, s
                                                static_cast<std::uint32_t>(flags)));
 }
 
-bool LoadFDFDataExMMethod(HostObject o, HostMemoryBlock buffer, HostString password, std::int32_t flags) {
-  MainCall call(o, "LoadFDFDataExM");
-  call.trace.LogMemoryBlock(buffer, "Buffer");
+// The memory-block and string overloads: the buffer holds bytes, so only
+// the password needs an encoding.
+template <class Buffer>
+bool LoadFDFDataFromBuffer(HostObject o, const char* traceName, Buffer buffer, HostString password,
+                           std::int32_t flags) {
+  MainCall call(o, traceName);
+  TraceBuffer(call.trace, buffer, "Buffer");
   call.trace.LogSecret(password, "Password");
   call.trace.LogInt64(flags, "Flags");
   IPDF* pdf = call.Engine();
   if (!pdf || !call.TextsHaveEncoding({password})) return false;
   HostLockedData data;
-  if (buffer) data.LockMemoryBlock(buffer, 0, MemoryBlockSize(buffer));
+  if (buffer) LockBuffer(data, buffer);
   HostStringConverter p;
   p.Attach(password);
   return call.ResultBool(Tarvoni::LoadFDFDataEx(pdf, data.data, static_cast<std::uint32_t>(data.length), p.Ansi(),
                                                 static_cast<std::uint32_t>(flags)));
 }
-
+bool LoadFDFDataExMMethod(HostObject o, HostMemoryBlock buffer, HostString password, std::int32_t flags) {
+  return LoadFDFDataFromBuffer(o, "LoadFDFDataExM", buffer, password, flags);
+}
 bool LoadFDFDataExSMethod(HostObject o, HostString buffer, HostString password, std::int32_t flags) {
-  MainCall call(o, "LoadFDFDataExS");
-  call.trace.LogString(buffer, "Buffer");
-  call.trace.LogSecret(password, "Password");
-  call.trace.LogInt64(flags, "Flags");
-  IPDF* pdf = call.Engine();
-  // The buffer holds bytes: only the password needs an encoding.
-  if (!pdf || !call.TextsHaveEncoding({password})) return false;
-  HostLockedData data;
-  if (buffer) data.LockString(buffer);
-  HostStringConverter p;
-  p.Attach(password);
-  return call.ResultBool(Tarvoni::LoadFDFDataEx(pdf, data.data, static_cast<std::uint32_t>(data.length), p.Ansi(),
-                                                static_cast<std::uint32_t>(flags)));
+  return LoadFDFDataFromBuffer(o, "LoadFDFDataExS", buffer, password, flags);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "classes/buffer_arguments.h"
 #include "classes/main_frame.h"
 #include "classes/main_image_members.h"
 #include "host/folder_item_path.h"
@@ -73,36 +74,33 @@ std::int32_t InsertFromBytes(MainCall& call, IPDF* pdf, double posX, double posY
                                                        static_cast<std::uint32_t>(index)));
 }
 
-std::int32_t InsertImageFromBufferMMethod(HostObject object, double posX, double posY, double scaleWidth,
-                                          double scaleHeight, HostMemoryBlock buffer, std::int32_t index) {
-  MainCall call(object, "InsertImageFromBufferM");
+// The memory-block and string overloads differ only in how the buffer is
+// traced and locked.
+template <class Buffer>
+std::int32_t InsertImageFromBufferOf(HostObject object, const char* traceName, double posX, double posY,
+                                     double scaleWidth, double scaleHeight, Buffer buffer, std::int32_t index) {
+  MainCall call(object, traceName);
   call.trace.LogDouble(posX, "PosX");
   call.trace.LogDouble(posY, "PosY");
   call.trace.LogDouble(scaleWidth, "ScaleWidth");
   call.trace.LogDouble(scaleHeight, "ScaleHeight");
-  call.trace.LogMemoryBlock(buffer, "Buffer");
+  TraceBuffer(call.trace, buffer, "Buffer");
   call.trace.LogInt64(index, "index");
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
   HostLockedData data;
-  data.LockMemoryBlock(buffer, 0, MemoryBlockSize(buffer));
+  LockBuffer(data, buffer);
   return InsertFromBytes(call, pdf, posX, posY, scaleWidth, scaleHeight, data, index);
 }
-
+std::int32_t InsertImageFromBufferMMethod(HostObject object, double posX, double posY, double scaleWidth,
+                                          double scaleHeight, HostMemoryBlock buffer, std::int32_t index) {
+  return InsertImageFromBufferOf(object, "InsertImageFromBufferM", posX, posY, scaleWidth, scaleHeight, buffer,
+                                 index);
+}
 std::int32_t InsertImageFromBufferSMethod(HostObject object, double posX, double posY, double scaleWidth,
                                           double scaleHeight, HostString buffer, std::int32_t index) {
-  MainCall call(object, "InsertImageFromBufferS");
-  call.trace.LogDouble(posX, "PosX");
-  call.trace.LogDouble(posY, "PosY");
-  call.trace.LogDouble(scaleWidth, "ScaleWidth");
-  call.trace.LogDouble(scaleHeight, "ScaleHeight");
-  call.trace.LogString(buffer, "Buffer");
-  call.trace.LogInt64(index, "index");
-  IPDF* pdf = call.Engine();
-  if (!pdf) return 0;
-  HostLockedData data;
-  data.LockString(buffer);
-  return InsertFromBytes(call, pdf, posX, posY, scaleWidth, scaleHeight, data, index);
+  return InsertImageFromBufferOf(object, "InsertImageFromBufferS", posX, posY, scaleWidth, scaleHeight, buffer,
+                                 index);
 }
 
 std::int32_t InsertBMP(MainCall& call, IPDF* pdf, double posX, double posY, double scaleWidth,
@@ -123,26 +121,24 @@ std::int32_t InsertBMP(MainCall& call, IPDF* pdf, double posX, double posY, doub
   return call.ResultInt(Tarvoni::InsertBMPFromBuffer(pdf, posX, posY, scaleWidth, scaleHeight, bytes));
 }
 
-std::int32_t InsertBMPFromBufferMMethod(HostObject object, double posX, double posY, double scaleWidth,
-                                        double scaleHeight, HostMemoryBlock buffer) {
-  MainCall call(object, "InsertBMPFromBufferM");
-  call.trace.LogMemoryBlock(buffer, "Buffer");
+template <class Buffer>
+std::int32_t InsertBMPFromBufferOf(HostObject object, const char* traceName, double posX, double posY,
+                                   double scaleWidth, double scaleHeight, Buffer buffer) {
+  MainCall call(object, traceName);
+  TraceBuffer(call.trace, buffer, "Buffer");
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
   HostLockedData data;
-  data.LockMemoryBlock(buffer, 0, MemoryBlockSize(buffer));
+  LockBuffer(data, buffer);
   return InsertBMP(call, pdf, posX, posY, scaleWidth, scaleHeight, data);
 }
-
+std::int32_t InsertBMPFromBufferMMethod(HostObject object, double posX, double posY, double scaleWidth,
+                                        double scaleHeight, HostMemoryBlock buffer) {
+  return InsertBMPFromBufferOf(object, "InsertBMPFromBufferM", posX, posY, scaleWidth, scaleHeight, buffer);
+}
 std::int32_t InsertBMPFromBufferSMethod(HostObject object, double posX, double posY, double scaleWidth,
                                         double scaleHeight, HostString buffer) {
-  MainCall call(object, "InsertBMPFromBufferS");
-  call.trace.LogString(buffer, "Buffer");
-  IPDF* pdf = call.Engine();
-  if (!pdf) return 0;
-  HostLockedData data;
-  data.LockString(buffer);
-  return InsertBMP(call, pdf, posX, posY, scaleWidth, scaleHeight, data);
+  return InsertBMPFromBufferOf(object, "InsertBMPFromBufferS", posX, posY, scaleWidth, scaleHeight, buffer);
 }
 
 // Rows of raw data handed on unchanged; the engine reads as many bytes as
@@ -418,24 +414,21 @@ std::int32_t GetImageCountFMethod(HostObject object, HostFolderItem file) {
   return call.ResultInt(Tarvoni::GetImageCountA(pdf, PathOf(path)));
 }
 
-std::int32_t GetImageCountExMMethod(HostObject object, HostMemoryBlock buffer) {
-  MainCall call(object, "GetImageCountExM");
-  call.trace.LogMemoryBlock(buffer, "Buffer");
+template <class Buffer>
+std::int32_t ImageCountOfBuffer(HostObject object, const char* traceName, Buffer buffer) {
+  MainCall call(object, traceName);
+  TraceBuffer(call.trace, buffer, "Buffer");
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
   HostLockedData data;
-  data.LockMemoryBlock(buffer, 0, MemoryBlockSize(buffer));
+  LockBuffer(data, buffer);
   return call.ResultInt(Tarvoni::GetImageCountEx(pdf, data.data, static_cast<std::uint32_t>(data.length)));
 }
-
+std::int32_t GetImageCountExMMethod(HostObject object, HostMemoryBlock buffer) {
+  return ImageCountOfBuffer(object, "GetImageCountExM", buffer);
+}
 std::int32_t GetImageCountExSMethod(HostObject object, HostString buffer) {
-  MainCall call(object, "GetImageCountExS");
-  call.trace.LogString(buffer, "Buffer");
-  IPDF* pdf = call.Engine();
-  if (!pdf) return 0;
-  HostLockedData data;
-  data.LockString(buffer);
-  return call.ResultInt(Tarvoni::GetImageCountEx(pdf, data.data, static_cast<std::uint32_t>(data.length)));
+  return ImageCountOfBuffer(object, "GetImageCountExS", buffer);
 }
 
 // The four answers of a format query: reset first, set after the call.
@@ -518,26 +511,27 @@ bool ReadFormatOfBytes(HostObject object, const char* traceName, const HostLocke
   return answer.Deliver(call, ok);
 }
 
+template <class Buffer>
+bool ReadImageFormatOfBuffer(HostObject object, const char* traceName, Buffer buffer, std::int32_t index,
+                             std::int32_t* width, std::int32_t* height, std::int32_t* bitsPerPixel, bool* useZip) {
+  MainCall call(object, traceName);
+  TraceBuffer(call.trace, buffer, "Buffer");
+  call.trace.LogInt64(index, "Index");
+  HostLockedData data;
+  LockBuffer(data, buffer);
+  return ReadFormatOfBytes(object, "", data, index, width, height, bitsPerPixel, useZip, call);
+}
 bool ReadImageFormatFromBufferSMethod(HostObject object, HostString buffer, std::int32_t index,
                                       std::int32_t* width, std::int32_t* height, std::int32_t* bitsPerPixel,
                                       bool* useZip) {
-  MainCall call(object, "ReadImageFormatFromBufferS");
-  call.trace.LogString(buffer, "Buffer");
-  call.trace.LogInt64(index, "Index");
-  HostLockedData data;
-  data.LockString(buffer);
-  return ReadFormatOfBytes(object, "", data, index, width, height, bitsPerPixel, useZip, call);
+  return ReadImageFormatOfBuffer(object, "ReadImageFormatFromBufferS", buffer, index, width, height, bitsPerPixel,
+                                 useZip);
 }
-
 bool ReadImageFormatFromBufferMMethod(HostObject object, HostMemoryBlock buffer, std::int32_t index,
                                       std::int32_t* width, std::int32_t* height, std::int32_t* bitsPerPixel,
                                       bool* useZip) {
-  MainCall call(object, "ReadImageFormatFromBufferM");
-  call.trace.LogMemoryBlock(buffer, "Buffer");
-  call.trace.LogInt64(index, "Index");
-  HostLockedData data;
-  data.LockMemoryBlock(buffer, 0, MemoryBlockSize(buffer));
-  return ReadFormatOfBytes(object, "", data, index, width, height, bitsPerPixel, useZip, call);
+  return ReadImageFormatOfBuffer(object, "ReadImageFormatFromBufferM", buffer, index, width, height, bitsPerPixel,
+                                 useZip);
 }
 
 bool DeliverResolution(MainCall& call, std::int32_t ok, std::int32_t x, std::int32_t y, std::int32_t* resX,

@@ -3,7 +3,9 @@
 // position and size.
 #include <cstdint>
 
+#include "classes/buffer_arguments.h"
 #include "classes/geometry_records.h"
+#include "classes/main_forwarding.h"
 #include "classes/main_frame.h"
 #include "classes/main_metafile_members.h"
 #include "host/folder_item_path.h"
@@ -13,6 +15,8 @@
 using Tarvoni::IPDF;
 
 namespace {
+
+constexpr auto kFrame = EngineCheck::AfterTrace;
 
 void TracePlacement(MainCall& call, double posX, double posY, double width, double height) {
   call.trace.LogDouble(posX, "PosX");
@@ -31,22 +35,13 @@ const char* PathOf(FolderItemPath& path) {
   return native ? native : "";
 }
 
-bool InsertFile(MainCall& call, IPDF* pdf, HostFolderItem file, const Tarvoni::TRectL* view, double posX,
-                double posY, double width, double height) {
-  FolderItemPath path(file);
-  return call.ResultBool(Tarvoni::InsertMetafileA(pdf, PathOf(path), view, posX, posY, width, height));
-}
-
-bool InsertBytes(MainCall& call, IPDF* pdf, const HostLockedData& data, const Tarvoni::TRectL* view, double posX,
-                 double posY, double width, double height) {
-  return call.ResultBool(Tarvoni::InsertMetafileEx(pdf, data.data, static_cast<std::uint32_t>(data.length), view,
-                                                   posX, posY, width, height));
-}
-
-bool InsertMetafileMethod(HostObject object, HostFolderItem file, double posX, double posY, double width,
-                          double height) {
-  MainCall call(object, "InsertMetafilefile");
+// The folder-item methods, with or without a view: a nil file is refused
+// before a nil view.
+bool InsertMetafileFile(HostObject object, const char* traceName, HostFolderItem file, bool hasView, HostObject view,
+                        double posX, double posY, double width, double height) {
+  MainCall call(object, traceName);
   call.trace.LogFolderItem(file, "FileName");
+  if (hasView) call.trace.LogPointer(view, "view");
   TracePlacement(call, posX, posY, width, height);
   IPDF* pdf = call.Engine();
   if (!pdf) return false;
@@ -54,105 +49,83 @@ bool InsertMetafileMethod(HostObject object, HostFolderItem file, double posX, d
     RaiseNilObjectException("folderitem is nil");
     return false;
   }
-  return InsertFile(call, pdf, file, nullptr, posX, posY, width, height);
-}
-
-bool InsertMetafileExtMethod(HostObject object, HostFolderItem file, HostObject view, double posX, double posY,
-                             double width, double height) {
-  MainCall call(object, "InsertMetafileExtfile");
-  call.trace.LogFolderItem(file, "FileName");
-  call.trace.LogPointer(view, "view");
-  TracePlacement(call, posX, posY, width, height);
-  IPDF* pdf = call.Engine();
-  if (!pdf) return false;
-  if (!file) {
-    RaiseNilObjectException("folderitem is nil");
-    return false;
-  }
-  if (!view) {
+  if (hasView && !view) {
     RaiseNilObjectException("view is nil");
     return false;
   }
-  const Tarvoni::TRectL r = ViewOf(view);
-  return InsertFile(call, pdf, file, &r, posX, posY, width, height);
+  Tarvoni::TRectL r{};
+  if (hasView) r = ViewOf(view);
+  FolderItemPath path(file);
+  return call.ResultBool(
+      Tarvoni::InsertMetafileA(pdf, PathOf(path), hasView ? &r : nullptr, posX, posY, width, height));
 }
 
-bool InsertMetafileExMMethod(HostObject object, HostMemoryBlock buffer, double posX, double posY, double width,
-                             double height) {
-  MainCall call(object, "InsertMetafileExM");
-  call.trace.LogMemoryBlock(buffer, "Buffer");
+// The memory-block and string methods, with or without a view: a nil view
+// is a plain false, without an exception.
+template <class Buffer>
+bool InsertMetafileBuffer(HostObject object, const char* traceName, Buffer buffer, bool hasView, HostObject view,
+                          double posX, double posY, double width, double height) {
+  MainCall call(object, traceName);
+  TraceBuffer(call.trace, buffer, "Buffer");
+  if (hasView) call.trace.LogPointer(view, "view");
   TracePlacement(call, posX, posY, width, height);
   IPDF* pdf = call.Engine();
-  if (!pdf) return false;
+  if (!pdf || (hasView && !view)) return false;
   HostLockedData data;
-  data.LockMemoryBlock(buffer, 0, MemoryBlockSize(buffer));
-  return InsertBytes(call, pdf, data, nullptr, posX, posY, width, height);
+  LockBuffer(data, buffer);
+  Tarvoni::TRectL r{};
+  if (hasView) r = ViewOf(view);
+  return call.ResultBool(Tarvoni::InsertMetafileEx(pdf, data.data, static_cast<std::uint32_t>(data.length),
+                                                   hasView ? &r : nullptr, posX, posY, width, height));
 }
 
-bool InsertMetafileExSMethod(HostObject object, HostString buffer, double posX, double posY, double width,
-                             double height) {
-  MainCall call(object, "InsertMetafileExS");
-  call.trace.LogString(buffer, "Buffer");
-  TracePlacement(call, posX, posY, width, height);
-  IPDF* pdf = call.Engine();
-  if (!pdf) return false;
-  HostLockedData data;
-  data.LockString(buffer);
-  return InsertBytes(call, pdf, data, nullptr, posX, posY, width, height);
-}
-
-bool InsertMetafileExtExMMethod(HostObject object, HostMemoryBlock buffer, HostObject view, double posX, double posY,
-                                double width, double height) {
-  MainCall call(object, "InsertMetafileExtExM");
-  call.trace.LogMemoryBlock(buffer, "Buffer");
-  call.trace.LogPointer(view, "view");
-  TracePlacement(call, posX, posY, width, height);
-  IPDF* pdf = call.Engine();
-  // A nil view is a plain false, without an exception.
-  if (!pdf || !view) return false;
-  HostLockedData data;
-  data.LockMemoryBlock(buffer, 0, MemoryBlockSize(buffer));
-  const Tarvoni::TRectL r = ViewOf(view);
-  return InsertBytes(call, pdf, data, &r, posX, posY, width, height);
-}
-
-bool InsertMetafileExtExSMethod(HostObject object, HostString buffer, HostObject view, double posX, double posY,
-                                double width, double height) {
-  MainCall call(object, "InsertMetafileExtExS");
-  call.trace.LogString(buffer, "Buffer");
-  call.trace.LogPointer(view, "view");
-  TracePlacement(call, posX, posY, width, height);
-  IPDF* pdf = call.Engine();
-  if (!pdf || !view) return false;
-  HostLockedData data;
-  data.LockString(buffer);
-  const Tarvoni::TRectL r = ViewOf(view);
-  return InsertBytes(call, pdf, data, &r, posX, posY, width, height);
-}
-
-bool InsertMetafileFromHandleMethod(HostObject object, std::int32_t handle, double posX, double posY, double width,
-                                    double height) {
-  MainCall call(object, "InsertMetafileFromHandle");
+// The handle methods: a nil view is no view.
+bool InsertMetafileHandle(HostObject object, const char* traceName, std::int32_t handle, bool hasView,
+                          HostObject view, double posX, double posY, double width, double height) {
+  MainCall call(object, traceName);
   call.trace.LogInt64(handle, "hEnhMetafile");
-  TracePlacement(call, posX, posY, width, height);
-  IPDF* pdf = call.Engine();
-  if (!pdf) return false;
-  return call.ResultBool(Tarvoni::InsertMetafileFromHandle(pdf, reinterpret_cast<const void*>(static_cast<std::intptr_t>(handle)), nullptr, posX,
-                                                           posY, width, height));
-}
-
-bool InsertMetafileFromHandleExMethod(HostObject object, std::int32_t handle, HostObject view, double posX,
-                                      double posY, double width, double height) {
-  MainCall call(object, "InsertMetafileFromHandleEx");
-  call.trace.LogInt64(handle, "hEnhMetafile");
-  call.trace.LogPointer(view, "view");
+  if (hasView) call.trace.LogPointer(view, "view");
   TracePlacement(call, posX, posY, width, height);
   IPDF* pdf = call.Engine();
   if (!pdf) return false;
   Tarvoni::TRectL r{};
   if (view) r = ViewOf(view);
-  return call.ResultBool(Tarvoni::InsertMetafileFromHandle(pdf, reinterpret_cast<const void*>(static_cast<std::intptr_t>(handle)),
-                                                           view ? &r : nullptr, posX, posY, width, height));
+  return call.ResultBool(Tarvoni::InsertMetafileFromHandle(
+      pdf, reinterpret_cast<const void*>(static_cast<std::intptr_t>(handle)), view ? &r : nullptr, posX, posY, width,
+      height));
+}
+
+bool InsertMetafileMethod(HostObject object, HostFolderItem file, double posX, double posY, double width,
+                          double height) {
+  return InsertMetafileFile(object, "InsertMetafilefile", file, false, nullptr, posX, posY, width, height);
+}
+bool InsertMetafileExtMethod(HostObject object, HostFolderItem file, HostObject view, double posX, double posY,
+                             double width, double height) {
+  return InsertMetafileFile(object, "InsertMetafileExtfile", file, true, view, posX, posY, width, height);
+}
+bool InsertMetafileExMMethod(HostObject object, HostMemoryBlock buffer, double posX, double posY, double width,
+                             double height) {
+  return InsertMetafileBuffer(object, "InsertMetafileExM", buffer, false, nullptr, posX, posY, width, height);
+}
+bool InsertMetafileExSMethod(HostObject object, HostString buffer, double posX, double posY, double width,
+                             double height) {
+  return InsertMetafileBuffer(object, "InsertMetafileExS", buffer, false, nullptr, posX, posY, width, height);
+}
+bool InsertMetafileExtExMMethod(HostObject object, HostMemoryBlock buffer, HostObject view, double posX, double posY,
+                                double width, double height) {
+  return InsertMetafileBuffer(object, "InsertMetafileExtExM", buffer, true, view, posX, posY, width, height);
+}
+bool InsertMetafileExtExSMethod(HostObject object, HostString buffer, HostObject view, double posX, double posY,
+                                double width, double height) {
+  return InsertMetafileBuffer(object, "InsertMetafileExtExS", buffer, true, view, posX, posY, width, height);
+}
+bool InsertMetafileFromHandleMethod(HostObject object, std::int32_t handle, double posX, double posY, double width,
+                                    double height) {
+  return InsertMetafileHandle(object, "InsertMetafileFromHandle", handle, false, nullptr, posX, posY, width, height);
+}
+bool InsertMetafileFromHandleExMethod(HostObject object, std::int32_t handle, HostObject view, double posX,
+                                      double posY, double width, double height) {
+  return InsertMetafileHandle(object, "InsertMetafileFromHandleEx", handle, true, view, posX, posY, width, height);
 }
 
 std::int32_t ConvertEMFSpoolMethod(HostObject object, HostFolderItem file, double leftMargin, double topMargin,
@@ -192,11 +165,7 @@ bool GetWMFDefExtentMethod(HostObject object, std::int32_t* width, std::int32_t*
 }
 
 bool SetEMFPatternDistanceMethod(HostObject object, double value) {
-  MainCall call(object, "SetEMFPatternDistance");
-  call.trace.LogDouble(value, "value");
-  IPDF* pdf = call.Engine();
-  if (!pdf) return false;
-  return call.ResultBool(Tarvoni::SetEMFPatternDistance(pdf, value));
+  return ForwardFlag(object, "SetEMFPatternDistance", kFrame, {"value"}, &Tarvoni::SetEMFPatternDistance, value);
 }
 
 double GetEMFPatternDistanceMethod(HostObject object) {
@@ -207,37 +176,19 @@ double GetEMFPatternDistanceMethod(HostObject object) {
 }
 
 bool SetEMFFrameDPIMethod(HostObject object, std::int32_t dpiX, std::int32_t dpiY) {
-  MainCall call(object, "SetEMFFrameDPI");
-  call.trace.LogInt64(dpiX, "DPIX");
-  call.trace.LogInt64(dpiY, "DPIY");
-  IPDF* pdf = call.Engine();
-  if (!pdf) return false;
-  return call.ResultBool(Tarvoni::SetEMFFrameDPI(pdf, dpiX, dpiY));
+  return ForwardFlag(object, "SetEMFFrameDPI", kFrame, {"DPIX", "DPIY"}, &Tarvoni::SetEMFFrameDPI, dpiX, dpiY);
 }
-
+// The flags are traced as the signed host value and reach the engine as
+// their 32 bits.
 bool SetMetaConvFlagsMethod(HostObject object, std::int32_t flags) {
-  MainCall call(object, "SetMetaConvFlags");
-  call.trace.LogInt64(flags, "Flags");
-  IPDF* pdf = call.Engine();
-  if (!pdf) return false;
-  return call.ResultBool(Tarvoni::SetMetaConvFlags(pdf, static_cast<std::uint32_t>(flags)));
+  return ForwardFlag(object, "SetMetaConvFlags", kFrame, {"Flags"}, &Tarvoni::SetMetaConvFlags, flags);
 }
-
 bool SetWMFDefExtentMethod(HostObject object, std::int32_t width, std::int32_t height) {
-  MainCall call(object, "SetWMFDefExtent");
-  call.trace.LogInt64(width, "Width");
-  call.trace.LogInt64(height, "Height");
-  IPDF* pdf = call.Engine();
-  if (!pdf) return false;
-  return call.ResultBool(Tarvoni::SetWMFDefExtent(pdf, width, height));
+  return ForwardFlag(object, "SetWMFDefExtent", kFrame, {"Width", "Height"}, &Tarvoni::SetWMFDefExtent, width,
+                     height);
 }
-
 bool SetWMFPixelPerInchMethod(HostObject object, std::int32_t value) {
-  MainCall call(object, "SetWMFPixelPerInch");
-  call.trace.LogInt64(value, "Value");
-  IPDF* pdf = call.Engine();
-  if (!pdf) return false;
-  return call.ResultBool(Tarvoni::SetWMFPixelPerInch(pdf, value));
+  return ForwardFlag(object, "SetWMFPixelPerInch", kFrame, {"Value"}, &Tarvoni::SetWMFPixelPerInch, value);
 }
 
 // A measured frame as a new rectangle (host order left, bottom, right,
@@ -265,28 +216,23 @@ HostObject GetLogMetafileSizeMethod(HostObject object, HostFolderItem file) {
   return FrameResult(call, Tarvoni::GetLogMetafileSizeA(pdf, PathOf(path), &r), r);
 }
 
-HostObject GetLogMetafileSizeExMMethod(HostObject object, HostMemoryBlock buffer) {
-  MainCall call(object, "GetLogMetafileSizeExM");
-  call.trace.LogMemoryBlock(buffer, "Buffer");
+template <class Buffer>
+HostObject LogMetafileSizeOfBuffer(HostObject object, const char* traceName, Buffer buffer) {
+  MainCall call(object, traceName);
+  TraceBuffer(call.trace, buffer, "Buffer");
   IPDF* pdf = call.Engine();
   if (!pdf) return nullptr;
   HostLockedData data;
-  data.LockMemoryBlock(buffer, 0, MemoryBlockSize(buffer));
+  LockBuffer(data, buffer);
   Tarvoni::TRectL r{};
   return FrameResult(call,
                      Tarvoni::GetLogMetafileSizeEx(pdf, data.data, static_cast<std::uint32_t>(data.length), &r), r);
 }
-
+HostObject GetLogMetafileSizeExMMethod(HostObject object, HostMemoryBlock buffer) {
+  return LogMetafileSizeOfBuffer(object, "GetLogMetafileSizeExM", buffer);
+}
 HostObject GetLogMetafileSizeExSMethod(HostObject object, HostString buffer) {
-  MainCall call(object, "GetLogMetafileSizeExS");
-  call.trace.LogString(buffer, "Buffer");
-  IPDF* pdf = call.Engine();
-  if (!pdf) return nullptr;
-  HostLockedData data;
-  data.LockString(buffer);
-  Tarvoni::TRectL r{};
-  return FrameResult(call,
-                     Tarvoni::GetLogMetafileSizeEx(pdf, data.data, static_cast<std::uint32_t>(data.length), &r), r);
+  return LogMetafileSizeOfBuffer(object, "GetLogMetafileSizeExS", buffer);
 }
 
 } // namespace

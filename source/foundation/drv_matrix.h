@@ -5,6 +5,7 @@
 namespace DOCDRV {
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegToRad = kPi / 180.0;
 
 // 2-D affine transformation, the PDF matrix [a b c d e f] with x = e, y = f.
 // A point (px, py) maps to (a px + c py + x, b px + d py + y).

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "simhost/runtime.h"
 
@@ -184,6 +186,125 @@ TEST_F(SimHost, OverloadsAreChosenByTheKindOfEachArgument) {
   other.Unlock(block);
   other.Unlock(text);
   other.Unlock(put);
+}
+
+// Overloads told apart by an object's class, an array's element type and
+// the Color type; each answers which one ran.
+int gOverloadRuns = 0;
+std::int32_t TakeBlock(Object*, Object*) { return ++gOverloadRuns, 1; }
+std::int32_t TakeFile(Object*, Object*) { return ++gOverloadRuns, 2; }
+std::int32_t TakeDoubles(Object*, Object*) { return ++gOverloadRuns, 3; }
+std::int32_t TakeSingles(Object*, Object*) { return ++gOverloadRuns, 4; }
+std::int32_t TakeColor(Object*, std::uint32_t) { return ++gOverloadRuns, 5; }
+std::int32_t TakeInteger(Object*, std::int32_t) { return ++gOverloadRuns, 6; }
+std::int32_t TakeAddress(Object*, double, std::intptr_t) { return ++gOverloadRuns, 7; }
+std::int32_t TakeCount(Object*, double, std::int32_t*) { return ++gOverloadRuns, 8; }
+
+class Overloads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static Word methods[8][6] = {
+        {Fn(&TakeBlock), 0, Text("Take(Buffer as MemoryBlock) as integer"), 4},
+        {Fn(&TakeFile), 0, Text("Take(File as FolderItem) as integer"), 4},
+        {Fn(&TakeDoubles), 0, Text("Take(values() as double) as integer"), 4},
+        {Fn(&TakeSingles), 0, Text("Take(values() as single) as integer"), 4},
+        {Fn(&TakeColor), 0, Text("Tint(Value as Color) as integer"), 4},
+        {Fn(&TakeInteger), 0, Text("Tint(Value as integer) as integer"), 4},
+        {Fn(&TakeAddress), 0, Text("Mark(x as double, Address as Ptr) as integer"), 4},
+        {Fn(&TakeCount), 0, Text("Mark(x as double, byref Count as integer) as integer"), 4}};
+    record_[0] = 13;
+    record_[1] = Text("PickZVK");
+    record_[9] = reinterpret_cast<Word>(methods);
+    record_[10] = 8;
+    rt.RegisterClass(record_);
+    pick = rt.NewInstance("PickZVK");
+    gOverloadRuns = 0;
+  }
+  void TearDown() override {
+    rt.Unlock(pick);
+    EXPECT_TRUE(rt.UnbalancedLocks().empty());
+  }
+  // The message of the host's error the last call raised, "" when none.
+  std::string Refusal() {
+    auto raised = rt.TakeException();
+    if (!raised) return "";
+    EXPECT_EQ(raised->className, "TypeMismatchException");
+    return raised->message;
+  }
+
+  Runtime rt;
+  Word record_[29] = {};
+  Object* pick = nullptr;
+};
+
+TEST_F(Overloads, ObjectsReachTheOverloadOfTheirClassOrArrayType) {
+  Object* block = rt.NewMemoryBlock(4);
+  Object* file = rt.NewFolderItem("/tmp/x");
+  Object* doubles = rt.NewArray(simhost::arraytype::kDouble, 1);
+  Object* singles = rt.NewArray(simhost::arraytype::kSingle, 1);
+  EXPECT_EQ(rt.Call<std::int32_t>(pick, "Take", block), 1);
+  EXPECT_EQ(rt.Call<std::int32_t>(pick, "Take", file), 2);
+  EXPECT_EQ(rt.Call<std::int32_t>(pick, "Take", doubles), 3);
+  EXPECT_EQ(rt.Call<std::int32_t>(pick, "Take", singles), 4);
+  EXPECT_EQ(Refusal(), "");
+  for (Object* o : {block, file, doubles, singles}) rt.Unlock(o);
+}
+
+TEST_F(Overloads, AnIntegerPrefersTheIntegerOverloadAndConvertsWhereItMust) {
+  EXPECT_EQ(rt.Call<std::int32_t>(pick, "Tint", std::int32_t(0xFF0000)), 6);
+  EXPECT_EQ(rt.Call<std::int32_t>(pick, "Tint(Value as Color) as integer", std::uint32_t(0xFF0000)), 5);
+  std::int32_t count = 0;
+  EXPECT_EQ(rt.Call<std::int32_t>(pick, "Mark", 1.0, &count), 8);
+  EXPECT_EQ(rt.Call<std::int32_t>(pick, "Mark", 1.0, reinterpret_cast<std::intptr_t>(&count)), 7);
+  EXPECT_EQ(Refusal(), "");
+}
+
+TEST_F(Overloads, MismatchedAndAmbiguousCallsRaiseTheHostsErrorAndRunNothing) {
+  Object* picture = rt.NewPicture(2, 2);
+  Object* integers = rt.NewArray(simhost::arraytype::kInteger, 1);
+  const struct {
+    const char* what;
+    std::function<std::int32_t()> call;
+    const char* message;
+  } cases[] = {
+      {"object of no overload's class", [&] { return rt.Call<std::int32_t>(pick, "Take", picture); },
+       "Take: There is more than one method with this name but this does not match any of the available "
+       "signatures."},
+      {"array of no overload's type", [&] { return rt.Call<std::int32_t>(pick, "Take", integers); },
+       "Take: There is more than one method with this name but this does not match any of the available "
+       "signatures."},
+      {"integer for an object", [&] { return rt.Call<std::int32_t>(pick, "Take", std::int64_t(1)); },
+       "Take: There is more than one method with this name but this does not match any of the available "
+       "signatures."},
+      {"nil fits every object overload",
+       [&] { return rt.Call<std::int32_t>(pick, "Take", static_cast<Object*>(nullptr)); },
+       "Take: There are several items with this name and it is not clear which one the call refers to."},
+      {"too many arguments", [&] { return rt.Call<std::int32_t>(pick, "Tint", std::int32_t(1), std::int32_t(2)); },
+       "Tint: There is more than one method with this name but this does not match any of the available "
+       "signatures."},
+      {"floating point for an integer", [&] { return rt.Call<std::int32_t>(pick, "Tint", 1.5); },
+       "Tint: There is more than one method with this name but this does not match any of the available "
+       "signatures."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.call(), 0) << c.what;
+    EXPECT_EQ(Refusal(), c.message) << c.what;
+  }
+  EXPECT_EQ(gOverloadRuns, 0);
+  rt.Unlock(picture);
+  rt.Unlock(integers);
+}
+
+TEST_F(SimHost, AMethodWithoutOverloadsStillChecksItsArguments) {
+  Object* thing = rt.NewInstance("ThingZVK");
+  EXPECT_EQ(rt.Call<std::int32_t>(thing, "Add", 2.5), 0);
+  auto raised = rt.TakeException();
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(raised->className, "TypeMismatchException");
+  EXPECT_EQ(raised->message, "Add: Parameters are not compatible with this function.");
+  EXPECT_EQ(rt.Call<std::int32_t>(thing, "Add", std::int32_t(2)), 12);
+  EXPECT_FALSE(rt.HasPendingException());
+  rt.Unlock(thing);
 }
 
 TEST_F(SimHost, UnbalancedLocksAreReported) {

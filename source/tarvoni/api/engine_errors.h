@@ -44,6 +44,13 @@ constexpr std::int32_t kTextInOpenPath = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 299
 constexpr std::int32_t kComponentCount = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 387);    // "Number of components does not match ..."
 constexpr std::int32_t kMissingGlyphs = MakeErrCode(DOCDRV::E_WARNING, 400);          // "Font: "%s" %d Glyphs not found!"
 constexpr std::int32_t kErrStructSize = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 408);      // "Structure size must be set to sizeof(StructureName)!"
+constexpr std::int32_t kFontSizeNotPositive = MakeErrCode(DOCDRV::E_VALUE_ERROR, 112);  // "Font size must be greater zero!"
+constexpr std::int32_t kBufferTooShort = MakeErrCode(DOCDRV::E_VALUE_ERROR, 149);       // "Buffer length is shorter than expected!"
+constexpr std::int32_t kStackNotInitialized = MakeErrCode(DOCDRV::E_VALUE_ERROR, 231);  // "Stack is not initialized!"
+constexpr std::int32_t kErrNoImageOutput = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 369);    // "No image in memory! ..."
+constexpr std::int32_t kTooManyNested = MakeErrCode(DOCDRV::E_FILE_ERROR, 430);         // "Too many nested marked content operators!"
+constexpr std::int32_t kFontNameNotFoundA = MakeErrCode(DOCDRV::E_WARNING, 452);        // "Font "%s" not found!"
+constexpr std::int32_t kFontNameNotFoundW = MakeErrCode(DOCDRV::E_WARNING, 453);        // "Font "%S" not found!" (UTF-16 name)
 
 // The fatal form of a code: errors while a file is written end the document.
 constexpr std::int32_t MadeFatal(std::int32_t code) {

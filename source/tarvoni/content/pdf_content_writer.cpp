@@ -15,7 +15,7 @@ namespace Tarvoni {
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
+using DOCDRV::kDegToRad;
 using DOCDRV::kPi;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kHalfPi = 1.5707963267948966;

@@ -42,6 +42,15 @@ class DocumentTest : public ::testing::Test {
     text << in.rdbuf();
     return text.str();
   }
+  // A trace file with the addresses of its memory blocks written as
+  // "<block>", so that tests can compare whole traces.
+  static std::string ReadTrace(const std::string& path) {
+    std::string lines = ReadFile(path);
+    const std::string blockAt = "MemoryBlock 0x";
+    for (std::size_t at = lines.find(blockAt); at != std::string::npos; at = lines.find(blockAt, at + 1))
+      lines.replace(at + 12, lines.find(' ', at + 12) - (at + 12), "<block>");
+    return lines;
+  }
   // A string call argument that the test gives back afterwards.
   simhost::String* Text(const std::string& text, std::uint32_t encoding = kUTF8) {
     simhost::String* s = host.NewString(text, encoding);
@@ -51,6 +60,12 @@ class DocumentTest : public ::testing::Test {
   void ReleaseTexts() {
     for (simhost::String* s : strings_) host.Unlock(s);
     strings_.clear();
+  }
+  // The engine object as a host program reaches it: the Handle property.
+  void* EngineHandle(simhost::Object* document) {
+    const simhost::Value handle = host.GetProperty(document, "Handle");
+    const auto* value = std::get_if<std::int64_t>(&handle);
+    return value ? reinterpret_cast<void*>(static_cast<std::intptr_t>(*value)) : nullptr;
   }
 
   simhost::Runtime host;

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "classes/main_class.h"
 #include "document_fixture.h"
+#include "tarvoni/api/ipdf.h"
 
 namespace document_test {
 
@@ -86,6 +88,29 @@ TEST_F(Document, SettingsAndQueriesGoThroughToTheEngine) {
   // The constructor's import flags.
   EXPECT_EQ(std::uint32_t(host.Call<std::int32_t>(doc, "GetImportFlags")), 0x8FFFFFFEu);
   EXPECT_NE(std::get<std::int64_t>(host.GetProperty(doc, "Handle")), 0);
+}
+
+// Engine objects and trace streams live above 4 GiB on a 64-bit host; the
+// pointer properties must give them back whole.
+TEST_F(Document, HandleAndTraceHandleGiveWholePointers) {
+  const auto* data = static_cast<const DocumentInstanceData*>(host.InstanceData(doc, "TarvoniZVK"));
+  ASSERT_NE(data->engine, nullptr);
+  EXPECT_EQ(EngineHandle(doc), data->engine);
+  auto* engine = static_cast<Tarvoni::IPDF*>(EngineHandle(doc));
+  ASSERT_NE(engine, nullptr);
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  FillPages(2);
+  EXPECT_EQ(engine->GetPageCount(), 2);
+
+  const auto traceHandle = [&] { return std::get<std::int64_t>(host.GetProperty(doc, "TraceHandle")); };
+  EXPECT_EQ(traceHandle(), 0);
+  SetTraceFile(TempPath("trace.txt"));
+  ASSERT_NE(data->traceStream, nullptr);
+  EXPECT_EQ(traceHandle(), reinterpret_cast<std::intptr_t>(data->traceStream));
+  SetTraceFile("");
+  EXPECT_EQ(traceHandle(), 0);
+  EXPECT_FALSE(host.SetProperty(doc, "Handle", std::int64_t(1)));  // read-only
+  EXPECT_EQ(EngineHandle(doc), data->engine);
 }
 
 TEST_F(Document, PageBoundaryComesBackAsRectangleOrNil) {

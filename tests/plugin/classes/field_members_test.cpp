@@ -149,4 +149,45 @@ TEST_F(FieldMembers, MissingObjectsRaiseAndNothingIsCreated) {
 
 }  // namespace
 
+// The text queries and the FDF buffer overloads write their trace names,
+// argument lines and results; texts beyond Latin-1 come back whole.
+TEST_F(FieldMembers, TextQueriesAndBufferOverloadsTraceTheirCalls) {
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  ASSERT_TRUE(Do("Append"));
+  const std::int32_t field = host.Call<std::int32_t>(doc, "CreateTextField", Text("first"), std::int32_t(-1), false,
+                                                     std::int32_t(0), 200.0, 600.0, 150.0, 20.0);
+  ASSERT_GE(field, 0);
+  const std::int32_t check = Int("CreateCheckBox", Text("agree"), Text("Yes"), true, std::int32_t(-1), 50.0, 700.0,
+                                 20.0, 20.0);
+  ASSERT_GE(check, 0);
+  ASSERT_TRUE(Do("SetFieldToolTip", field, Text("\xCE\xA3 tip")));
+  ASSERT_TRUE(Do("SetFieldMapName", field, Text("\xCE\xB1\xCE\xB2")));
+  const std::string trace = TempPath("trace.txt");
+  SetTraceFile(trace);
+  EXPECT_EQ(Str("GetFieldName", field), "first");
+  EXPECT_EQ(Str("GetFieldToolTip", field), "\xCE\xA3 tip");
+  EXPECT_EQ(Str("GetFieldMapName", field), "\xCE\xB1\xCE\xB2");
+  EXPECT_EQ(Str("GetFieldExpValue", check), "Yes");
+  EXPECT_EQ(Str("GetFieldName", field + 100), "<nil>");
+  EXPECT_FALSE(Do("LoadFDFDataEx(Buffer as memoryblock, Password as string, Flags as integer) as Boolean",
+                  static_cast<Object*>(nullptr), Text("pw"), std::int32_t(0)));
+  EXPECT_FALSE(Do("LoadFDFDataEx(Buffer as string, Password as string, Flags as integer) as Boolean",
+                  Text("no fdf"), Text(""), std::int32_t(1)));
+  SetTraceFile("");
+  EXPECT_EQ(ReadFile(trace),
+            "GetFieldName\n\tField: 0\n\tResult: \"first\"\n"
+            "GetFieldToolTip\n\tField: 0\n\tResult: \"\xCE\xA3 tip\"\n"
+            "GetFieldMapName\n\tField: 0\n\tResult: \"\xCE\xB1\xCE\xB2\"\n"
+            "GetFieldExpValue\n\tField: 1\n\tResult: \"Yes\"\n"
+            "GetFieldName\n\tField: 100\n"
+            "MyTErrorProc\n\tErrCode: 40\n\tErrMessage: GetFieldName: Invalid handle!\n\tErrType: 134217728\n"
+            "\tResult: 0\n\tResult: \"\"\n"
+            "LoadFDFDataExM\n\tBuffer: nil MemoryBlock\n\tPassword: (hidden)\n\tFlags: 0\n"
+            "MyTErrorProc\n\tErrCode: 50\n\tErrMessage: LoadFDFData: String value cannot be NULL!\n"
+            "\tErrType: 134217728\n\tResult: 0\n\tResult: false\n"
+            "LoadFDFDataExS\n\tBuffer: \"no fdf\"\n\tPassword: (hidden)\n\tFlags: 1\n"
+            "MyTErrorProc\n\tErrCode: 62\n\tErrMessage: LoadFDFData: Error reading file!\n"
+            "\tErrType: 1073741824\n\tResult: 0\n\tResult: false\n");
+}
+
 }  // namespace field_members_test

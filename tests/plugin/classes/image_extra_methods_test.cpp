@@ -112,6 +112,19 @@ TEST_F(ImageExtraMethods, RawRecordsAndBitmapsBecomeImages) {
   // Called by its name alone, as a host program does, the address reaches
   // the overload that takes an integer, not the memory-block or string ones.
   EXPECT_EQ(host.Call<std::int32_t>(doc, "InsertBMPFromBuffer", 100.0, 40.0, 40.0, 20.0, address), 1);
+  // The bitmap by name as a memory block; a folder item is no overload's
+  // type: the host refuses the call and no wrapper reads it as a block.
+  EXPECT_GE(host.Call<std::int32_t>(doc, "InsertBMPFromBuffer", 100.0, 70.0, 40.0, 20.0, bmp), 0);
+  EXPECT_FALSE(host.HasPendingException());
+  Object* file = host.NewFolderItem(TempPath("bitmap.bmp"));
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "InsertBMPFromBuffer", 100.0, 70.0, 40.0, 20.0, file), 0);
+  host.Unlock(file);
+  raised = host.TakeException();
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(raised->className, "TypeMismatchException");
+  EXPECT_EQ(raised->message,
+            "InsertBMPFromBuffer: There is more than one method with this name but this does not match any of the "
+            "available signatures.");
   std::int32_t resX = -1, resY = -1;
   EXPECT_TRUE(host.Call<bool>(doc, kResolution, bmp, std::int32_t(1), &resX, &resY));
   EXPECT_EQ(resX, 72);

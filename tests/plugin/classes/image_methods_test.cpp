@@ -218,6 +218,52 @@ TEST_F(ImageMethods, PictureWithMaskShowsThePageWhereTheMaskIsWhite) {
   EXPECT_EQ(RenderArea(path, 0, 0, 2, 2), expected);
 }
 
+// The memory-block and string overloads of the buffer methods write their
+// own trace names, their argument lines in order and their results.
+TEST_F(ImageMethods, BufferOverloadsTraceTheirCalls) {
+  Begin("buffer_trace.pdf", 100, 100);
+  const std::string trace = TempPath("trace.txt");
+  SetTraceFile(trace);
+  simhost::String* bytes = Text("no image");
+  Object* block = host.NewMemoryBlock(4);
+  std::int32_t w = 1, h = 1, bpp = 1;
+  bool zip = true;
+  host.Call<std::int32_t>(doc,
+                          "InsertImageFromBuffer(PosX as double, PosY as double, ScaleWidth as double, ScaleHeight "
+                          "as double, Buffer as string, index as integer = 1) as integer",
+                          1.0, 2.0, 3.0, 4.0, bytes, std::int32_t(2));
+  host.Call<std::int32_t>(doc,
+                          "InsertImageFromBuffer(PosX as double, PosY as double, ScaleWidth as double, ScaleHeight "
+                          "as double, Buffer as Memoryblock, index as integer = 1) as integer",
+                          1.0, 2.0, 3.0, 4.0, static_cast<Object*>(nullptr), std::int32_t(1));
+  host.Call<std::int32_t>(doc, "InsertBMPFromBuffer", 1.0, 2.0, 3.0, 4.0, bytes);
+  host.Call<std::int32_t>(doc, "GetImageCountEx", bytes);
+  host.Call<std::int32_t>(doc, "GetImageCountEx", block);
+  host.Call<bool>(doc, "ReadImageFormatFromBuffer", bytes, std::int32_t(1), &w, &h, &bpp, &zip);
+  host.Call<bool>(doc, "ReadImageFormatFromBuffer", block, std::int32_t(1), &w, &h, &bpp, &zip);
+  SetTraceFile("");
+  host.Unlock(block);
+  const std::string lines = ReadTrace(trace);
+  const char* const kPlaced = "\tPosX: 1.000000\n\tPosY: 2.000000\n\tScaleWidth: 3.000000\n\tScaleHeight: 4.000000\n";
+  const char* const kFormat = "\tIndex: 1\n\tWidth: 0\n\tHeight: 0\n\tBitsPerPixel: 0\n\tUseZip: false\n\tResult: false\n";
+  EXPECT_EQ(lines, std::string("InsertImageFromBufferS\n") + kPlaced + "\tBuffer: \"no image\"\n\tindex: 2\n" +
+                       "MyTErrorProc\n\tErrCode: 45\n\tErrMessage: InsertImageFromBuffer: Unsupported image format!\n"
+                       "\tErrType: 1073741824\n\tResult: 0\n\tResult: -1073741969\n"
+                       "InsertImageFromBufferM\n" + kPlaced + "\tBuffer: nil MemoryBlock\n\tindex: 1\n" +
+                       "MyTErrorProc\n\tErrCode: 132\n\tErrMessage: InsertImageFromBuffer: Pointer cannot be NULL!\n"
+                       "\tErrType: 134217728\n\tResult: 0\n\tResult: -134217960\n"
+                       "InsertBMPFromBufferS\n\tBuffer: \"no image\"\n"
+                       "MyTErrorProc\n\tErrCode: 59\n\tErrMessage: InsertBMPFromBuffer: Unsupported image format!\n"
+                       "\tErrType: 1073741824\n\tResult: 0\n\tResult: -1073741983\n"
+                       "GetImageCountExS\n\tBuffer: \"no image\"\n"
+                       "MyTErrorProc\n\tErrCode: 45\n\tErrMessage: GetImageCountEx: Unsupported image format!\n"
+                       "\tErrType: 1073741824\n\tResult: 0\n\tResult: -1073741969\n"
+                       "GetImageCountExM\n\tBuffer: MemoryBlock <block> with 4 bytes.\n\tResult: -1073741969\n"
+                       "ReadImageFormatFromBufferS\n\tBuffer: \"no image\"\n" + kFormat +
+                       "ReadImageFormatFromBufferM\n\tBuffer: MemoryBlock <block> with 4 bytes.\n" + kFormat);
+  End();
+}
+
 } // namespace
 
 }  // namespace image_methods_test

@@ -167,6 +167,67 @@ TEST_F(MetafileMethods, FrameAndSettings) {
       std::int32_t(1), 0.0, 0.0, 1.0, 1.0));
 }
 
+// Each overload writes its own trace name, its argument lines in order
+// and its result; nil arguments stop where the frame says.
+TEST_F(MetafileMethods, EveryOverloadTracesItsArgumentsAndResult) {
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+  const std::string trace = TempPath("trace.txt");
+  SetTraceFile(trace);
+  Object* nil = nullptr;
+  simhost::String* bytes = host.NewString("no metafile", simhost::encoding::kUTF8);
+  Object* block = Block(RedHalf());
+  Object* file = host.NewFolderItem(TempPath("absent.emf"));
+  EXPECT_FALSE(host.Call<bool>(
+      doc, "InsertMetafileEx(Buffer as string, PosX as double, PosY as double, Width as double, Height as double) as Boolean",
+      bytes, 1.0, 2.0, 3.0, 4.0));
+  EXPECT_TRUE(host.Call<bool>(doc, kInsertBlock, block, 10.0, 20.0, 200.0, 100.0));
+  EXPECT_FALSE(host.Call<bool>(doc, kInsertExtBlock, block, nil, 1.0, 2.0, 3.0, 4.0));
+  EXPECT_FALSE(host.Call<bool>(doc, kInsertExt, file, nil, 1.0, 2.0, 3.0, 4.0));
+  EXPECT_EQ(host.TakeException()->message, "view is nil");
+  EXPECT_FALSE(host.Call<bool>(doc, kInsertFile, nil, 1.0, 2.0, 3.0, 4.0));
+  EXPECT_EQ(host.TakeException()->message, "folderitem is nil");
+  EXPECT_FALSE(host.Call<bool>(doc,
+                               "InsertMetafileFromHandleEx(hEnhMetafileHandle as integer, View as TarvoniRectZVK, PosX "
+                               "as double, PosY as double, Width as double, Height as double) as Boolean",
+                               std::int32_t(5), nil, 1.0, 2.0, 3.0, 4.0));
+  Object* frame = host.Call<Object*>(doc, "GetLogMetafileSizeEx(Buffer as String) as TarvoniRectZVK", bytes);
+  EXPECT_EQ(frame, nullptr);
+  EXPECT_TRUE(host.Call<bool>(doc, "SetMetaConvFlags", std::int32_t(-2)));
+  EXPECT_TRUE(host.Call<bool>(doc, "SetEMFFrameDPI", std::int32_t(96), std::int32_t(72)));
+  EXPECT_TRUE(host.Call<bool>(doc, "SetWMFDefExtent", std::int32_t(300), std::int32_t(200)));
+  EXPECT_FALSE(host.Call<bool>(doc, "SetWMFPixelPerInch", std::int32_t(-1)));
+  EXPECT_TRUE(host.Call<bool>(doc, "SetEMFPatternDistance", 6.0));
+  SetTraceFile("");
+  host.Unlock(file);
+  host.Unlock(block);
+  host.Unlock(bytes);
+  const std::string lines = ReadTrace(trace);
+  const char* const kPlacement = "\tPosX: 1.000000\n\tPosY: 2.000000\n\tWidth: 3.000000\n\tHeight: 4.000000\n";
+  EXPECT_EQ(lines, std::string("InsertMetafileExS\n\tBuffer: \"no metafile\"\n") + kPlacement +
+                       "MyTErrorProc\n\tErrCode: 152\n\tErrMessage: InsertMetafile: Unknown metafile format!\n"
+                       "\tErrType: 134217728\n\tResult: 0\n\tResult: false\n"
+                       "InsertMetafileExM\n\tBuffer: MemoryBlock <block> with 200 bytes.\n\tPosX: 10.000000\n"
+                       "\tPosY: 20.000000\n\tWidth: 200.000000\n\tHeight: 100.000000\n\tResult: true\n"
+                       "InsertMetafileExtExM\n\tBuffer: MemoryBlock <block> with 200 bytes.\n\tview: (nil)\n" +
+                       kPlacement + "InsertMetafileExtfile\n\tFileName: " + TempPath("absent.emf") +
+                       "\n\tview: (nil)\n" + kPlacement + "InsertMetafilefile\n\tFileName: nil\n" + kPlacement +
+                       "InsertMetafileFromHandleEx\n\thEnhMetafile: 5\n\tview: (nil)\n" + kPlacement +
+                       "MyTErrorProc\n\tErrCode: 167\n"
+                       "\tErrMessage: InsertMetafileFromHandle: This function is supported on Windows only!\n"
+                       "\tErrType: 67108864\n\tResult: 0\n\tResult: false\n"
+                       "GetLogMetafileSizeExS\n\tBuffer: \"no metafile\"\n"
+                       "MyTErrorProc\n\tErrCode: 152\n\tErrMessage: GetLogMetafileSizeEx: Unknown metafile format!\n"
+                       "\tErrType: 134217728\n\tResult: 0\n\tResult: (nil)\n"
+                       "SetMetaConvFlags\n\tFlags: -2\n\tResult: true\n"
+                       "SetEMFFrameDPI\n\tDPIX: 96\n\tDPIY: 72\n\tResult: true\n"
+                       "SetWMFDefExtent\n\tWidth: 300\n\tHeight: 200\n\tResult: true\n"
+                       "SetWMFPixelPerInch\n\tValue: -1\n"
+                       "MyTErrorProc\n\tErrCode: 15\n\tErrMessage: SetWMFPixelPerInch: Invalid value!\n"
+                       "\tErrType: 134217728\n\tResult: 0\n\tResult: false\n"
+                       "SetEMFPatternDistance\n\tvalue: 6.000000\n\tResult: true\n");
+}
+
 TEST_F(MetafileMethods, SpoolFilesBecomePages) {
   constexpr const char* kSpool =
       "ConvertEMFSpool(File as folderitem, LeftMargin as double, TopMargin as double, Flags as integer = 0) as integer";

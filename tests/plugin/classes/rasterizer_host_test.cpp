@@ -47,7 +47,7 @@ class RasterizerHost : public DocumentTest {
     DocumentTest::TearDown();
   }
   Tarvoni::IPDF* Engine() {
-    return static_cast<Tarvoni::IPDF*>(static_cast<DocumentInstanceData*>(host.InstanceData(doc, "TarvoniZVK"))->engine);
+    return static_cast<Tarvoni::IPDF*>(EngineHandle(doc));
   }
   // A 200 x 150 page of filled shapes, then the engine's own rendering of it
   // at 72 dpi into a PNG file.

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "classes/main_class.h"
 #include "document_fixture.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_operation_types.h"
@@ -97,8 +96,7 @@ TEST_F(SharedMethods, SpaceWidthUsesSinglePrecisionFactors) {
       host.Call<std::int32_t>(doc, "SetFont", Text("Helvetica"), std::int32_t(0), 12.0, true, std::int32_t(0x27));
   ReleaseTexts();
   ASSERT_GE(set, 0);
-  auto* engine = static_cast<Tarvoni::CPDF*>(
-      static_cast<Tarvoni::IPDF*>(static_cast<DocumentInstanceData*>(host.InstanceData(doc, "TarvoniZVK"))->engine));
+  auto* engine = static_cast<Tarvoni::CPDF*>(static_cast<Tarvoni::IPDF*>(EngineHandle(doc)));
   const auto font = reinterpret_cast<std::intptr_t>(engine->ActiveFont());
   ASSERT_NE(font, 0);
   // Helvetica's space is 278 thousandths wide.
@@ -131,8 +129,7 @@ class FontSharedMethods : public SharedMethods {
         host.Call<std::int32_t>(doc, "SetFont", Text(name), std::int32_t(0), 10.0, true, std::int32_t(0x27));
     ReleaseTexts();
     EXPECT_GE(set, 0);
-    auto* engine = static_cast<Tarvoni::CPDF*>(
-        static_cast<Tarvoni::IPDF*>(static_cast<DocumentInstanceData*>(host.InstanceData(doc, "TarvoniZVK"))->engine));
+    auto* engine = static_cast<Tarvoni::CPDF*>(static_cast<Tarvoni::IPDF*>(EngineHandle(doc)));
     return reinterpret_cast<std::intptr_t>(engine->ActiveFont());
   }
   std::string RawCodes(simhost::String* s) { return simhost::Runtime::Bytes(s); }

@@ -178,6 +178,25 @@ TEST(RenderPageToImage, RefusesBadRequests) {
   Tarvoni::DeletePDF(pdf);
 }
 
+// Rendering into a file writes to the error log what it meets; it never
+// empties what the program's earlier calls left there.
+TEST(RenderPageToImage, KeepsTheErrorLogOfEarlierCalls) {
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, TmpPath("render_errlog.pdf").c_str()), 1);
+  DrawVectorPage(pdf, 200, 200);
+  Tarvoni::SetErrorMode(pdf, static_cast<std::int32_t>(Tarvoni::emUseErrLog));
+  const std::string png = TmpPath("render_errlog.png");
+  EXPECT_EQ(Tarvoni::RenderPageToImage(pdf, 2, png.c_str(), 72, 0, 0, 0, 2, 0, 2), 0);
+  ASSERT_EQ(Tarvoni::GetErrLogMessageCount(pdf), 1);
+  ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, png.c_str(), 72, 0, 0, 0, 2, 0, 2), 1);
+  ASSERT_EQ(Tarvoni::GetErrLogMessageCount(pdf), 1);
+  Tarvoni::TErrLogRecord record{};
+  record.StructSize = sizeof(record);
+  ASSERT_EQ(Tarvoni::GetErrLogMessage(pdf, 0, &record), 1);
+  EXPECT_STREQ(record.Message, "RenderPageToImage: Page does not exist!");
+  Tarvoni::DeletePDF(pdf);
+}
+
 TEST(RenderPDFFile, MultiPageTiffAndFolderOfPages) {
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, TmpPath("render_file.pdf").c_str()), 1);

@@ -14,7 +14,7 @@ namespace Tarvoni {
 
 namespace {
 
-constexpr std::int32_t kStructSize = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 408);
+using Tarvoni::EngineErr::kErrStructSize;
 constexpr std::int32_t kIndexMissing = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 269);
 
 // Sets the pointer of the form the text is stored in; empty text stays absent.
@@ -31,7 +31,7 @@ void TextPair(const DOCDRV::CString* text, const char*& ansi, const std::uint16_
 std::int32_t CPDF::GetOutputIntent(std::int32_t index, TPDFOutputIntent* intent) {
   static const char kName[] = "GetOutputIntent";
   if (!intent) return SetError(EngineErr::kNullPointer, kName);
-  if (intent->StructSize != sizeof(TPDFOutputIntent)) return SetError(kStructSize, kName);
+  if (intent->StructSize != sizeof(TPDFOutputIntent)) return SetError(kErrStructSize, kName);
   const CPDFOutputIntent* source = HasDocument() ? Doc().OutputIntents.At(index) : nullptr;
   if (!source) return SetError(kIndexMissing, kName);
   std::memset(intent, 0, sizeof(*intent));

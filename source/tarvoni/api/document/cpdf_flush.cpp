@@ -20,7 +20,7 @@ constexpr std::uint32_t fpfImagesOnly = 1;
 constexpr std::uint32_t fpfExclLastPage = 2;
 
 constexpr std::uint32_t kOptUseSwapFile = 0x00020000;
-constexpr std::int32_t kStackNotInitialized = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 231);
+using Tarvoni::EngineErr::kStackNotInitialized;
 constexpr std::int32_t kFlushWithEncryption = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 488);
 
 using Tarvoni::EngineErr::MadeFatal;

@@ -13,7 +13,7 @@ namespace Tarvoni {
 
 namespace {
 using DOCDRV::MakeErrCode;
-constexpr std::int32_t kBufferTooShort = MakeErrCode(DOCDRV::E_VALUE_ERROR, 149);
+using Tarvoni::EngineErr::kBufferTooShort;
 using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 } // namespace
 

@@ -15,7 +15,7 @@ namespace {
 constexpr std::int32_t kTaggingDisabled = DOCDRV::MakeErrCode(DOCDRV::E_FONT_ERROR, 413);
 constexpr std::int32_t kNoStructure = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 376);
 constexpr std::int32_t kNoOpenTag = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 375);
-constexpr std::int32_t kTooManyNested = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 430);
+using Tarvoni::EngineErr::kTooManyNested;
 constexpr std::int32_t kPageTypeCode = 73;
 } // namespace
 

@@ -14,8 +14,8 @@ namespace Tarvoni {
 
 namespace {
 using Tarvoni::EngineErr::kFontNotFound;
-constexpr std::int32_t kFontNameNotFoundA = DOCDRV::MakeErrCode(DOCDRV::E_WARNING, 452);
-constexpr std::int32_t kFontNameNotFoundW = DOCDRV::MakeErrCode(DOCDRV::E_WARNING, 453);
+using Tarvoni::EngineErr::kFontNameNotFoundA;
+using Tarvoni::EngineErr::kFontNameNotFoundW;
 using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;  // graphics flag gfAnsiStringIsUTF8
 
 bool IsFieldFontCodePage(std::int32_t cp) noexcept { return (cp >= 0 && cp <= 62) || cp == 65 || cp == 70; }

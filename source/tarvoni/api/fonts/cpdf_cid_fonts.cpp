@@ -15,10 +15,10 @@ namespace Tarvoni {
 namespace {
 
 using DOCDRV::MakeErrCode;
-constexpr std::int32_t kFontSizeNotPositive = MakeErrCode(DOCDRV::E_VALUE_ERROR, 112);
+using Tarvoni::EngineErr::kFontSizeNotPositive;
 using Tarvoni::EngineErr::kFontNotFound;
-constexpr std::int32_t kFontNameNotFoundA = MakeErrCode(DOCDRV::E_WARNING, 452);
-constexpr std::int32_t kFontNameNotFoundW = MakeErrCode(DOCDRV::E_WARNING, 453);
+using Tarvoni::EngineErr::kFontNameNotFoundA;
+using Tarvoni::EngineErr::kFontNameNotFoundW;
 using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 
 } // namespace

@@ -15,7 +15,7 @@ namespace {
 
 using DOCDRV::MakeErrCode;
 using Tarvoni::EngineErr::kNoActiveFont;
-constexpr std::int32_t kBufferTooShort = MakeErrCode(DOCDRV::E_VALUE_ERROR, 149);
+using Tarvoni::EngineErr::kBufferTooShort;
 using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 constexpr std::uint32_t kFormFontBit = 0x10000000u;
 // A collection member past this index is taken as a slip: the first face.

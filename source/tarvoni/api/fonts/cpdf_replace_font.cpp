@@ -26,7 +26,7 @@ namespace {
 using DOCDRV::MakeErrCode;
 constexpr std::int32_t kReplacementNotFound = MakeErrCode(DOCDRV::E_WARNING, 116);       // "Font not found!"
 constexpr std::int32_t kReplacementNotEmbeddable = MakeErrCode(DOCDRV::E_FONT_ERROR, 340);
-constexpr std::uint32_t kAnsiStringIsUTF8 = 0x20;
+using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 constexpr std::int32_t kReplacementCodePage = 2;  // cp1252 unless the font has its own
 
 // The font manager's current font is the caller's choice for new text: a
@@ -193,7 +193,7 @@ std::int32_t CPDF::ReplaceFontA(const void* fontPtr, const char* name, std::int3
   if (!DocumentAlive()) return m_LastError;
   if (!fontPtr) return SetError(EngineErr::kNullPointer, operation);
   if (!name || !*name) return SetError(kReplacementNotFound, operation);
-  if (m_GStateFlags & kAnsiStringIsUTF8) {
+  if (m_GStateFlags & gfAnsiStringIsUTF8) {
     DOCDRV::TUnicodeSlot* wide = m_UniBuf.UTF8ToUTF16(name, static_cast<std::uint32_t>(std::strlen(name)), &m_ErrLog);
     if (!wide) return SetError(EngineErr::kOutOfMemory, operation);
     return ReplaceFontW(fontPtr, wide->Units(), style, nameIsFamily);

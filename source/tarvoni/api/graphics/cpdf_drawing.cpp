@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/drv_exception.h"
+#include "foundation/drv_matrix.h"
 #include "foundation/drv_scan.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_errors.h"
@@ -22,7 +23,7 @@ constexpr std::int32_t kNoPathToClose = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 120)
 constexpr std::int32_t kRadiusNotPositive = MakeErrCode(DOCDRV::E_VALUE_ERROR, 164);
 constexpr std::uint32_t kRestorePageCoords = 1;  // gfRestorePageCoords
 
-constexpr double kDegToRad = 0.017453292519943295;
+using DOCDRV::kDegToRad;
 constexpr std::int32_t kMaxDashValues = 64;
 constexpr std::int32_t cmEvenOdd = 0;
 

@@ -20,7 +20,7 @@ namespace {
 using DOCDRV::MakeErrCode;
 using Tarvoni::EngineErr::kNullString;
 constexpr std::int32_t kIndexMissing = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 269);
-constexpr std::int32_t kStructSize = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 408);
+using Tarvoni::EngineErr::kErrStructSize;
 
 using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 // Bit of a layer handle that names a membership dictionary.
@@ -278,7 +278,7 @@ std::int32_t CPDF::GetOCG(std::uint32_t handle, TPDFOCG* ocg) {
   CPDFOCGroup* group = FindOCG(handle);
   if (!group) return SetError(EngineErr::kInvalidHandle, "GetOCG");
   if (!ocg) return SetError(EngineErr::kNullPointer, "GetOCG");
-  if (ocg->StructSize < static_cast<std::int32_t>(sizeof(TPDFOCG))) return SetError(kStructSize, "GetOCG");
+  if (ocg->StructSize < static_cast<std::int32_t>(sizeof(TPDFOCG))) return SetError(kErrStructSize, "GetOCG");
   ocg->Handle = group->Index;
   ocg->Intent = group->Flags;
   ocg->HaveContUsage = group->Usage != nullptr;
@@ -294,7 +294,7 @@ std::int32_t CPDF::GetOCGContUsage(std::uint32_t handle, TPDFOCGContUsage* value
   if (!group) return SetError(EngineErr::kInvalidHandle, "GetOCGContUsage");
   if (!value) return SetError(EngineErr::kNullPointer, "GetOCGContUsage");
   if (value->StructSize < static_cast<std::int32_t>(sizeof(TPDFOCGContUsage)))
-    return SetError(kStructSize, "GetOCGContUsage");
+    return SetError(kErrStructSize, "GetOCGContUsage");
   const std::int32_t size = value->StructSize;
   *value = TPDFOCGContUsage{};
   value->StructSize = size;
@@ -357,7 +357,7 @@ std::int32_t CPDF::SetOCGContUsage(std::uint32_t handle, const TPDFOCGContUsage*
     if (!group) return SetError(EngineErr::kInvalidHandle, "SetOCGContUsage");
     if (!value) return SetError(EngineErr::kNullPointer, "SetOCGContUsage");
     if (value->StructSize < static_cast<std::int32_t>(sizeof(TPDFOCGContUsage)))
-      return SetError(kStructSize, "SetOCGContUsage");
+      return SetError(kErrStructSize, "SetOCGContUsage");
     CPDFOCProperties& layers = Layers();
     CPDFOCContUsage* usage = group->Usage ? group->Usage : layers.AddUsage(*group);
     usage->ExportState = value->ExportState;

@@ -23,7 +23,7 @@ namespace {
 
 using DOCDRV::MakeErrCode;
 constexpr std::int32_t kErrFormatDisabled = MakeErrCode(DOCDRV::E_FILE_ERROR, 266);
-constexpr std::int32_t kErrNoImageOutput = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 369);
+using Tarvoni::EngineErr::kErrNoImageOutput;
 constexpr std::int32_t kErrCompressedImage = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 368);
 constexpr std::int32_t kErrColorSpaceRead = MakeErrCode(DOCDRV::E_VALUE_ERROR, 153);
 

@@ -19,8 +19,8 @@
 namespace Tarvoni {
 
 namespace {
-// Passwords given as 8-bit text are UTF-8 (gfAnsiStringIsUTF8).
-constexpr std::uint32_t kAnsiStringIsUTF8 = 0x20;
+// Passwords given as 8-bit text are UTF-8 with this flag.
+using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 using Tarvoni::EngineErr::kErrNoImportFile;  // "No open import file!"
 constexpr std::int32_t kErrScaleFactor = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 189);   // "Scale factor must greater zero!"
 constexpr std::int32_t kErrUnknownBox = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 234);
@@ -70,7 +70,7 @@ std::int32_t CPDF::OpenImportFileA(const char* path, std::int32_t pwdType, const
     return SetError(DOCDRV::E_OUT_OF_MEMORY, "OpenImportFile");
   }
   CPDFFile& file = *reader;
-  file.SetPasswordOptions((m_GStateFlags & kAnsiStringIsUTF8) != 0, (m_Options & kOptUseExactPwd) != 0);
+  file.SetPasswordOptions((m_GStateFlags & gfAnsiStringIsUTF8) != 0, (m_Options & kOptUseExactPwd) != 0);
   // The reader falls back to the repair scan where that can help.
   const std::int32_t rc = file.OpenFile(path, static_cast<std::uint32_t>(pwdType), password);
   if (rc < 0) return SetError(rc, "OpenImportFile");
@@ -96,7 +96,7 @@ std::int32_t CPDF::OpenImportBuffer(const void* buffer, std::uint32_t size, std:
     return SetError(DOCDRV::E_OUT_OF_MEMORY, "OpenImportBuffer");
   }
   CPDFFile& file = *reader;
-  file.SetPasswordOptions((m_GStateFlags & kAnsiStringIsUTF8) != 0, (m_Options & kOptUseExactPwd) != 0);
+  file.SetPasswordOptions((m_GStateFlags & gfAnsiStringIsUTF8) != 0, (m_Options & kOptUseExactPwd) != 0);
   const std::int32_t rc = file.OpenBuffer(static_cast<const std::uint8_t*>(buffer), buffer ? size : 0,
                                           static_cast<std::uint32_t>(pwdType), password, 0, 0);
   if (rc < 0) return SetError(rc, "OpenImportBuffer");

@@ -22,7 +22,7 @@ namespace {
 // Graphics-state flag: 8-bit strings are UTF-8.
 using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 using Tarvoni::EngineErr::kFileTooShort;  // "File size is shorter than expected!"
-constexpr std::int32_t kBufferTooShort = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 149);
+using Tarvoni::EngineErr::kBufferTooShort;
 // Handles with this bit select a file attachment annotation.
 constexpr std::uint32_t kAnnotIndexFlag = 0x40000000;
 // Larger data than this cannot be written as one stream of this writer.

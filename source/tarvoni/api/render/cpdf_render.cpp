@@ -24,7 +24,7 @@ namespace Tarvoni {
 namespace {
 
 using DOCDRV::MakeErrCode;
-constexpr std::int32_t kErrNoImageOutput = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 369);
+using Tarvoni::EngineErr::kErrNoImageOutput;
 constexpr std::int32_t kErrEmptyPath = MakeErrCode(DOCDRV::E_VALUE_ERROR, 150);
 constexpr std::int32_t kErrPathTooLong = MakeErrCode(DOCDRV::E_VALUE_ERROR, 115);
 constexpr std::size_t kMaxJoinedPath = 768;

@@ -26,7 +26,7 @@ namespace Tarvoni {
 namespace {
 
 using DOCDRV::MakeErrCode;
-constexpr std::int32_t kStructSize = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 408);
+using Tarvoni::EngineErr::kErrStructSize;
 constexpr std::int32_t kHiddenSigInPDFA = MakeErrCode(DOCDRV::E_FATAL_ERROR, 352);
 constexpr std::int32_t kExtFirst = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 417);
 constexpr std::int32_t kWriteOutput = MakeErrCode(DOCDRV::E_FATAL_ERROR, 425);
@@ -327,7 +327,7 @@ std::int32_t CPDF::CloseAndSignFileExt(TPDFSigParms* parms) {
   if (!m_OutStream || !HasDocument()) return SetError(EngineErr::kNoPDFInMemory, operation);
   if (!parms) return SetError(EngineErr::kNullPointer, operation);
   if (parms->StructSize != kSigParmsSize32 && parms->StructSize != sizeof(TPDFSigParms))
-    return SetError(kStructSize, operation);
+    return SetError(kErrStructSize, operation);
   if (parms->PKCS7ObjLen == 0 || parms->PKCS7ObjLen > 0x1000000) return SetError(EngineErr::kInvalidValue, operation);
   if (parms->HashType != htDetached && parms->HashType != htSHA1) return SetError(EngineErr::kInvalidValue, operation);
   m_Signing.reset();

@@ -16,7 +16,7 @@
 namespace Tarvoni {
 
 namespace {
-constexpr std::int32_t kStackNotInitialized = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 231);
+using Tarvoni::EngineErr::kStackNotInitialized;
 using Tarvoni::EngineErr::kOpenPath;
 // The graphics-state flag that makes 8-bit texts UTF-8.
 using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;

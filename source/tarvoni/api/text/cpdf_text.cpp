@@ -9,6 +9,7 @@
 #include "foundation/drv_strfunc.h"
 #include "foundation/drv_crc32.h"
 #include "foundation/drv_exception.h"
+#include "foundation/drv_matrix.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_errors.h"
 #include "tarvoni/fonts/pdf_font_show_view.h"
@@ -22,7 +23,7 @@ namespace {
 
 using DOCDRV::MakeErrCode;
 using Tarvoni::EngineErr::kNoActiveFont;
-constexpr std::int32_t kFontSizeNotPositive = MakeErrCode(DOCDRV::E_VALUE_ERROR, 112);
+using Tarvoni::EngineErr::kFontSizeNotPositive;
 using Tarvoni::EngineErr::kFontNotFound;
 constexpr std::int32_t kCodePageNotSupported = MakeErrCode(DOCDRV::E_VALUE_ERROR, 141);
 constexpr std::int32_t kHeightBelowLeading = MakeErrCode(DOCDRV::E_VALUE_ERROR, 158);
@@ -30,11 +31,11 @@ constexpr std::int32_t kCJKNeedsAnsi = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 257);
 using Tarvoni::EngineErr::kTextInOpenPath;
 constexpr std::int32_t kNoEmbedding = MakeErrCode(DOCDRV::E_FONT_ERROR, 340);
 using Tarvoni::EngineErr::kMissingGlyphs;
-constexpr std::int32_t kFontNameNotFoundA = MakeErrCode(DOCDRV::E_WARNING, 452);
-constexpr std::int32_t kFontNameNotFoundW = MakeErrCode(DOCDRV::E_WARNING, 453);
+using Tarvoni::EngineErr::kFontNameNotFoundA;
+using Tarvoni::EngineErr::kFontNameNotFoundW;
 
 using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
-constexpr double kDegToRad = 0.017453292519943295;
+using DOCDRV::kDegToRad;
 
 bool IsCJKCodePage(std::int32_t cp) noexcept { return cp >= 40 && cp <= 56; }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "foundation/drv_exception.h"
+#include "tarvoni/api/engine_errors.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/document/pdf_template.h"
@@ -12,7 +13,7 @@
 namespace Tarvoni {
 
 namespace {
-constexpr std::int32_t kTooManyNested = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 430);
+using Tarvoni::EngineErr::kTooManyNested;
 constexpr std::int32_t kMissingParents = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 433);
 
 const char* const kTypeNames[] = {

@@ -78,36 +78,18 @@ bool CDocumentContentResources::ColorSpace(const char* name, TContentColorSpace&
   return ImportedSpace(CImportedValue::Of(r), out);
 }
 
-bool CDocumentContentResources::ExtGState(const char* name, TContentExtGState& out) {
-  auto* gs = dynamic_cast<CPDFExtGState*>(m_Owner.Resources().FindByNameA(DOCDRV::otExtGState, name));
-  if (!gs) return CTemplateResources::ExtGState(name, out);
-  out.BlendMode = gs->BlendMode;
-  out.HasSoftMask = gs->SoftMask != nullptr;
-  out.FillAlpha = gs->FillAlpha;
-  out.StrokeAlpha = gs->StrokeAlpha;
-  if (gs->LineCap != INT_MAX) out.LineCap = gs->LineCap;
-  if (gs->LineJoin != INT_MAX) out.LineJoin = gs->LineJoin;
-  out.LineWidth = gs->LineWidth;
-  out.MiterLimit = gs->MiterLimit > 0 ? gs->MiterLimit : 0.0f;
-  out.RenderingIntent = gs->RenderingIntent;
-  if (gs->OverPrintStroke != INT_MAX) out.Overprint = gs->OverPrintStroke;
-  if (gs->OverPrintFill != INT_MAX) out.FillOverprint = gs->OverPrintFill;
-  if (gs->OverPrintMode != INT_MAX) out.OverprintMode = gs->OverPrintMode;
-  return true;
-}
-
 std::int32_t CDocumentContentResources::Pattern(const char* name, TNestedContent& content) {
-  DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(DOCDRV::otPattern, name);
-  if (!r) return 0;
-  if (auto* tiling = dynamic_cast<CPDFPattern*>(r)) {
-    content.Identity = tiling;
-    content.Resource = tiling;
-    ReadContents(*tiling, content.Pieces);
+  const std::int32_t kind = CTemplateResources::Pattern(name, content);
+  // The engine's own patterns are rewritten with these resources too.
+  if (auto* tiling = dynamic_cast<CPDFPattern*>(content.Resource); tiling && kind == 1)
     content.Resources = std::make_shared<CDocumentContentResources>(*tiling);
-    return 1;
-  }
+  if (kind != 0) return kind;
+  // A copied pattern the renderer cannot paint is still there: the operator
+  // that names it is kept.
+  DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(DOCDRV::otPattern, name);
   const CImportedValue pattern = CImportedValue::Of(r);
   if (!pattern.IsDict()) return 0;
+  content = TNestedContent{};
   content.Identity = r;
   content.Resource = r;
   return pattern.Get("/PatternType").Number(0) == 2 ? 2 : 1;

@@ -79,17 +79,16 @@ bool CDocumentContentResources::ColorSpace(const char* name, TContentColorSpace&
 }
 
 std::int32_t CDocumentContentResources::Pattern(const char* name, TNestedContent& content) {
-  const std::int32_t kind = CTemplateResources::Pattern(name, content);
-  // The engine's own patterns are rewritten with these resources too.
-  if (auto* tiling = dynamic_cast<CPDFPattern*>(content.Resource); tiling && kind == 1)
-    content.Resources = std::make_shared<CDocumentContentResources>(*tiling);
-  if (kind != 0) return kind;
-  // A copied pattern the renderer cannot paint is still there: the operator
-  // that names it is kept.
   DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(DOCDRV::otPattern, name);
+  if (!r) return 0;
+  if (auto* tiling = dynamic_cast<CPDFPattern*>(r)) {
+    // The engine's own patterns are rewritten with these resources too.
+    const std::int32_t kind = CTemplateResources::Pattern(name, content);
+    content.Resources = std::make_shared<CDocumentContentResources>(*tiling);
+    return kind;
+  }
   const CImportedValue pattern = CImportedValue::Of(r);
   if (!pattern.IsDict()) return 0;
-  content = TNestedContent{};
   content.Identity = r;
   content.Resource = r;
   return pattern.Get("/PatternType").Number(0) == 2 ? 2 : 1;

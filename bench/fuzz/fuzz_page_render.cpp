@@ -8,8 +8,6 @@
 
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_template.h"
-#include "tarvoni/render/font_glyph_store.h"
-#include "tarvoni/render/page_render.h"
 #include "tarvoni/render/renderer.h"
 
 namespace {
@@ -34,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       renderer.AllocateOutput(120, 160, 120 * 3);
       Tarvoni::TRasterImageRecord options;
       options.InitWhite = 1;
-      // Text is drawn too: fonts, their glyphs and the coverage cache.
-      Tarvoni::CFontGlyphStore glyphs(&pdf.ErrLog());
-      Tarvoni::RenderTemplatePage(renderer, *page, options, &glyphs, &pdf.ErrLog());
+      // Content, text (fonts, their glyphs and the coverage cache),
+      // annotations and fields, as the host's RenderPage draws them.
+      pdf.RenderPage(page, &renderer, &options);
     } catch (const DOCDRV::CDrvException&) {
     }
   }

@@ -26,6 +26,8 @@ class CPDFPattern : public CPDFTemplate {
     m_XStep = x;
     m_YStep = y;
   }
+  float XStep() const noexcept { return m_XStep; }
+  float YStep() const noexcept { return m_YStep; }
   std::int32_t Kind() const noexcept { return m_Kind; }
   std::int32_t TilingType() const noexcept { return m_TilingType; }
   // The pattern colour space an uncoloured pattern is used with (owned by

@@ -117,6 +117,16 @@ class CPDFFontBase : public DRV_FONT::IFont {
   std::int32_t WriteTextWExt(DOCDRV::CStream& out, const std::uint16_t* text, std::uint32_t& length) override;
   std::int32_t MeasureTextAExt(const char* text, std::uint32_t length, double& width) override;
   std::int32_t MeasureTextWExt(const std::uint16_t* text, std::uint32_t length, double& width) override;
+  // Codes of content strings: a CID font reads back the codes its new text
+  // wrote (two-byte glyph ids, or CMap codes when it keeps them).
+  std::int32_t MeasureChar(const std::uint8_t* code, std::uint32_t length, double& width, std::uint32_t& unicode,
+                           std::uint32_t& used, std::uint32_t& characters, double charSpacing, double wordSpacing,
+                           double hScale) override;
+  std::int32_t MeasureText(const std::uint8_t* codes, std::uint32_t length, double& width,
+                           std::vector<std::uint16_t>& unicode, bool& complete, double charSpacing,
+                           double wordSpacing, double hScale) override;
+  // The program glyph a code of this CID font's new text shows.
+  bool ProgramGlyphOfCode(const std::uint8_t* code, std::uint32_t length, std::uint16_t& glyph);
   std::int32_t FindUnsupportedCharAExt(const char* text, std::uint32_t length) override;
   std::int32_t FindUnsupportedCharWExt(const std::uint16_t* text, std::uint32_t length) override;
 
@@ -143,6 +153,8 @@ class CPDFFontBase : public DRV_FONT::IFont {
     bool Missing = false;
   };
   TExtCode DecodeExt(const std::uint8_t* bytes, const std::uint16_t* units, std::uint32_t count, bool record);
+  // Text of a CID font bound to a CMap and not embedded keeps the CMap's codes.
+  bool KeepsCMapCodes() const noexcept;
   static void MakeSubsetTagInto(char tag[8]) noexcept;
   // Copies the reader's metrics and names into the font after opening.
   void TakeReaderResults(const DRV_FONT::CFontNameList& families, const DRV_FONT::CFontNameList& fullNames,

@@ -25,6 +25,7 @@ std::int32_t CPDFParser::BeginMarkedContent(bool withProperties) {
   const bool optional = withProperties && m_Name1 == "/OC" && !m_Name2.empty();
   bool visible = m_Visible;
   std::int32_t rc = 0;
+  SetBit(m_LayerLevels, m_MarkedDepth, false);
   if (optional) {
     bool found = false;
     const bool groupVisible = m_Resources && m_Resources->OptionalContentVisible(m_Name2.c_str(), found);
@@ -32,6 +33,7 @@ std::int32_t CPDFParser::BeginMarkedContent(bool withProperties) {
       visible = m_Visible && groupVisible;
       SetBit(m_Visibility, m_MarkedDepth, visible);
       m_Visible = visible;
+      SetBit(m_LayerLevels, m_MarkedDepth, true);
       rc = m_Receiver.BeginLayer(m_Name2.c_str(), !visible);
     } else {
       SetBit(m_Visibility, m_MarkedDepth, visible);
@@ -49,9 +51,11 @@ std::int32_t CPDFParser::BeginMarkedContent(bool withProperties) {
 
 std::int32_t CPDFParser::EndMarkedContent() {
   m_Count = 0;
-  if (--m_MarkedDepth < 0) m_MarkedDepth = 0;  // an EMC without BMC/BDC
+  if (m_MarkedDepth <= 0) return 0;  // an EMC without BMC/BDC
+  const bool layer = Bit(m_LayerLevels, m_MarkedDepth);
+  --m_MarkedDepth;
   m_Visible = Bit(m_Visibility, m_MarkedDepth);
-  m_Receiver.EndLayer(0, !m_Visible);
+  if (layer) m_Receiver.EndLayer(0, !m_Visible);
   return 0;
 }
 

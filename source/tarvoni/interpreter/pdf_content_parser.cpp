@@ -39,11 +39,13 @@ std::int32_t CPDFParser::Tolerate(int line, const char* message, bool withOffset
 }
 
 bool CPDFParser::Prepare() {
-  // The content streams are read as one: an operator may begin at the end
-  // of one stream and end in the next, and whitespace-only streams add
-  // nothing.
+  // The content streams are read as one: the operands of an operator may
+  // stand in one stream and the operator in the next. The end of a stream
+  // is a token boundary, so a line end goes between two streams: "1" at the
+  // end of one and "00" at the start of the next are two numbers, and a
+  // comment ends with its stream. Whitespace-only streams add nothing.
   std::size_t total = 0;
-  for (const auto& piece : m_Pieces) total += piece.size();
+  for (const auto& piece : m_Pieces) total += piece.size() + 1;
   m_Content.reserve(total);
   for (auto& piece : m_Pieces) {
     bool blank = true;
@@ -52,7 +54,10 @@ bool CPDFParser::Prepare() {
         blank = false;
         break;
       }
-    if (!blank) m_Content.insert(m_Content.end(), piece.begin(), piece.end());
+    if (!blank) {
+      if (!m_Content.empty()) m_Content.push_back('\n');
+      m_Content.insert(m_Content.end(), piece.begin(), piece.end());
+    }
     std::vector<std::uint8_t>().swap(piece);
   }
   m_Pieces.clear();

@@ -175,6 +175,9 @@ class CPDFParser {
   std::int32_t m_SaveDepth = 0;
   std::int32_t m_OpenSavesAtEnd = 0;
   std::uint8_t m_Visibility[16];
+  // Levels opened by an optional-content BDC that reported BeginLayer: only
+  // their EMC reports EndLayer, so the receiver's layers stay balanced.
+  std::uint8_t m_LayerLevels[16] = {};
   std::int32_t m_MarkedDepth = 0;
   bool m_Visible = true;
   std::vector<TTextRecord> m_Records;

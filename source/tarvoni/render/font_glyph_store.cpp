@@ -158,6 +158,9 @@ struct CFontGlyphStore::TFontEntry {
   // A composite font without program drawn with an installed TrueType
   // font: its codes reach the glyphs through their Unicode values.
   bool GlyphsByUnicode = false;
+  // A composite TrueType font the engine made for new text: the font
+  // tells the program glyph of each code its text wrote.
+  bool EngineComposite = false;
 
   TFontEntry() = default;
   TFontEntry(const TFontEntry&) = delete;
@@ -179,11 +182,12 @@ CFontGlyphStore::TFontEntry* CFontGlyphStore::Entry(DRV_FONT::IFont* font) {
   m_Fonts.emplace(font, std::move(entry));
   // A font the engine loaded for new text reads its program already.
   if (auto* engineFont = dynamic_cast<CPDFTrueType*>(font)) {
-    if (engineFont->Reader() && engineFont->IsFontFileOpen() && !engineFont->IsCIDFont() && font->Glyphs()) {
+    if (engineFont->Reader() && engineFont->IsFontFileOpen() && font->Glyphs()) {
       e->TrueType = engineFont->Reader();
       e->GlyphMap = font->Glyphs();
       e->UnitsPerEm = e->TrueType->GetUnitsPerEm() ? e->TrueType->GetUnitsPerEm() : 1000.0;
       e->Kind = pkTrueType;
+      e->EngineComposite = engineFont->IsCIDFont();
     }
     return e;
   }
@@ -310,7 +314,11 @@ bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, s
   // The glyph of the code.
   std::uint32_t glyph = 0;
   auto* type0 = dynamic_cast<CPDFType0*>(font);
-  if (type0 && e->GlyphsByUnicode) {
+  if (e->EngineComposite) {
+    std::uint16_t id = 0;
+    if (!static_cast<CPDFTrueType*>(font)->ProgramGlyphOfCode(code, length, id)) return false;
+    glyph = id;
+  } else if (type0 && e->GlyphsByUnicode) {
     double width = 0;
     std::uint32_t unicode = 0, used = 0, characters = 0;
     if (type0->MeasureChar(code, length, width, unicode, used, characters, 0, 0, 100) < 0 || !unicode) return false;

@@ -78,33 +78,14 @@ bool CDocumentContentResources::ColorSpace(const char* name, TContentColorSpace&
   return ImportedSpace(CImportedValue::Of(r), out);
 }
 
-bool CDocumentContentResources::ExtGState(const char* name, TContentExtGState& out) {
-  auto* gs = dynamic_cast<CPDFExtGState*>(m_Owner.Resources().FindByNameA(DOCDRV::otExtGState, name));
-  if (!gs) return CTemplateResources::ExtGState(name, out);
-  out.BlendMode = gs->BlendMode;
-  out.HasSoftMask = gs->SoftMask != nullptr;
-  out.FillAlpha = gs->FillAlpha;
-  out.StrokeAlpha = gs->StrokeAlpha;
-  if (gs->LineCap != INT_MAX) out.LineCap = gs->LineCap;
-  if (gs->LineJoin != INT_MAX) out.LineJoin = gs->LineJoin;
-  out.LineWidth = gs->LineWidth;
-  out.MiterLimit = gs->MiterLimit > 0 ? gs->MiterLimit : 0.0f;
-  out.RenderingIntent = gs->RenderingIntent;
-  if (gs->OverPrintStroke != INT_MAX) out.Overprint = gs->OverPrintStroke;
-  if (gs->OverPrintFill != INT_MAX) out.FillOverprint = gs->OverPrintFill;
-  if (gs->OverPrintMode != INT_MAX) out.OverprintMode = gs->OverPrintMode;
-  return true;
-}
-
 std::int32_t CDocumentContentResources::Pattern(const char* name, TNestedContent& content) {
   DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(DOCDRV::otPattern, name);
   if (!r) return 0;
   if (auto* tiling = dynamic_cast<CPDFPattern*>(r)) {
-    content.Identity = tiling;
-    content.Resource = tiling;
-    ReadContents(*tiling, content.Pieces);
+    // The engine's own patterns are rewritten with these resources too.
+    const std::int32_t kind = CTemplateResources::Pattern(name, content);
     content.Resources = std::make_shared<CDocumentContentResources>(*tiling);
-    return 1;
+    return kind;
   }
   const CImportedValue pattern = CImportedValue::Of(r);
   if (!pattern.IsDict()) return 0;

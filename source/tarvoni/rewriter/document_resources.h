@@ -4,7 +4,8 @@
 // re-writer looks them up. The re-writer drops every operator whose
 // resource it cannot find, so beside what the interpreter needs it also
 // knows named colour spaces (the engine's own and those taken over from
-// input files), tiling patterns and the engine's own graphics states.
+// input files) and layers; the patterns the engine made run with these
+// lookups too.
 
 #include "tarvoni/interpreter/document/template_resources.h"
 
@@ -14,7 +15,6 @@ class CDocumentContentResources : public CTemplateResources {
  public:
   explicit CDocumentContentResources(CPDFTemplate& owner) noexcept : CTemplateResources(owner), m_Owner(owner) {}
 
-  bool ExtGState(const char* name, TContentExtGState& out) override;
   bool ColorSpace(const char* name, TContentColorSpace& out) override;
   std::int32_t Pattern(const char* name, TNestedContent& content) override;
   TXObjectKind XObject(const char* name, TNestedContent& form, TContentImage& image, bool& hidden) override;

@@ -285,6 +285,44 @@ TEST_F(RenderFileMethods, DrawnTextReachesTheLastConstructedDocument) {
   Finish();
 }
 
+// Text the host writes as a Unicode string in a Unicode font: drawn as
+// poppler draws it, and reported with its records and text.
+TEST_F(RenderFileMethods, UnicodeTextOfTheHostIsDrawnAndReported) {
+  constexpr std::int32_t cpUnicode = 39;
+  const struct {
+    const char* font;
+    bool embed;
+  } fonts[] = {{"Helvetica", false}, {"DejaVu Sans", true}};
+  ASSERT_GT(host.Call<std::int32_t>(doc, "AddFontSearchPath(path as string, recursive as boolean = true) as integer",
+                                    Text("/usr/share/fonts/truetype/dejavu"), true),
+            0);
+  int n = 0;
+  for (const auto& f : fonts) {
+    SCOPED_TRACE(f.font);
+    pdfPath = TempPath("unicode" + std::to_string(n) + ".pdf");
+    Object* file = host.NewFolderItem(pdfPath);
+    ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", file));
+    host.Unlock(file);
+    ASSERT_TRUE(host.Call<bool>(doc, "SetPageWidth", 300.0));
+    ASSERT_TRUE(host.Call<bool>(doc, "SetPageHeight", 200.0));
+    ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+    ASSERT_GE(host.Call<std::int32_t>(doc, "SetFont", Text(f.font), std::int32_t(0), 24.0, f.embed, cpUnicode), 0);
+    ASSERT_TRUE(host.Call<bool>(doc, "WriteText(PosX as double, PosY as double, aText as string) as Boolean", 40.0,
+                                100.0, Text("Grüße €")));
+    ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+    gRuns.clear();
+    host.AttachEvent(doc, "RasterShowText", reinterpret_cast<void*>(&OnRasterShowText));
+    const std::string png = TempPath("unicode" + std::to_string(n++) + ".png");
+    ASSERT_TRUE(ToImage(kToImage, 1, png));
+    Finish();
+    ASSERT_EQ(gRuns.size(), 1u);
+    ASSERT_EQ(gRuns[0].texts.size(), 1u);
+    EXPECT_EQ(gRuns[0].texts[0], "Grüße €");
+    EXPECT_GT(gRuns[0].width, 60.0);
+    EXPECT_GE(PSNRToPoppler(png, 1), 25.0);
+  }
+}
+
 }  // namespace
 
 }  // namespace render_file_methods_test

@@ -65,12 +65,33 @@ TEST(ContentParser, ReadsEscapedNames) {
   EXPECT_EQ(r.Calls, (std::vector<std::string>{"InsertImage 1x1 0", "InsertImage 1x1 0"}));
 }
 
-TEST(ContentParser, JoinsAnOperatorSplitAcrossTwoStreams) {
-  TRun run;
-  CRecorder r;
-  EXPECT_EQ(run(r, Pieces({"1 0 0 1 5 5 c", "  ", "m"})), 0);
-  EXPECT_EQ(r.Calls, (std::vector<std::string>{"MulMatrix 1 5 5"}));
+TEST(ContentParser, EndOfEachContentStreamIsATokenBoundary) {
+  struct TCase {
+    std::vector<std::string> Streams;
+    std::int32_t Result;
+    std::vector<std::string> Calls;
+  } cases[] = {
+      // "1" ending one stream and "0 0 rg" starting the next: red, not "10 0 rg".
+      {{"1", "0 0 rg 0 0 10 10 re f"}, 0,
+       {"SetFillColorSpace 0", "SetFillColor 1 0 0", "Rectangle 0 0 10 10", "ClosePath 0"}},
+      // Operands in one stream, their operator after a blank stream.
+      {{"0 0 1", "  ", "rg"}, 0, {"SetFillColorSpace 0", "SetFillColor 0 0 1"}},
+      // A comment ends with its stream.
+      {{"% note", "2 w"}, 0, {"SetLineWidth 2"}},
+      // An operator cut in two is two tokens: "c" takes the six numbers and
+      // "m" has none left.
+      {{"1 0 0 1 5 5 c", "m"}, Tarvoni::kErrOperandCount, {"BezierTo3 1 0 0 1 5 5"}},
+  };
+  for (const TCase& c : cases) {
+    TRun run;
+    CRecorder r;
+    Tarvoni::TContentPieces streams;
+    for (const std::string& s : c.Streams) streams.emplace_back(s.begin(), s.end());
+    EXPECT_EQ(run(r, std::move(streams)), c.Result) << c.Streams.front();
+    EXPECT_EQ(r.Calls, c.Calls) << c.Streams.front();
+  }
   CRecorder empty;
+  TRun run;
   EXPECT_EQ(run(empty, {}), 0);
   EXPECT_TRUE(empty.Calls.empty());
 }
@@ -159,6 +180,34 @@ TEST(ContentParser, HiddenTextIsNotShown) {
   EXPECT_EQ(r.Calls,
             (std::vector<std::string>{"BeginText", "SetFont font 1", "BeginLayer /Off hidden", "ShowText [0 b]",
                                       "EndText"}));
+}
+
+// Also writes down the ends of layers.
+class CLayerRecorder : public CRecorder {
+ public:
+  void EndLayer(std::int32_t, bool hidden) override { Add(std::string("EndLayer") + (hidden ? " hidden" : "")); }
+};
+
+TEST(ContentParser, OnlyTheEndOfAnOptionalContentLevelEndsALayer) {
+  const TReportCase cases[] = {
+      // Marked content that is no layer, inside and around one.
+      {"/OC /Off BDC /Span <</MCID 0>> BDC EMC /P BMC EMC EMC 1 w",
+       {"BeginLayer /Off hidden", "EndLayer", "SetLineWidth 1"}},
+      {"/Span <</MCID 1>> BDC /OC /On BDC EMC EMC", {"BeginLayer /On", "EndLayer"}},
+      // Nested layers: the end reports the visibility of the level it returns to.
+      {"/OC /Off BDC /OC /On BDC EMC EMC", {"BeginLayer /Off hidden", "BeginLayer /On hidden", "EndLayer hidden",
+                                           "EndLayer"}},
+      // An EMC without an open level, and a property list that is no group.
+      {"EMC /OC /Unknown BDC EMC 2 w", {"SetLineWidth 2"}},
+  };
+  for (const TReportCase& c : cases) {
+    TRun run;
+    run.Resources->Groups["/Off"] = false;
+    run.Resources->Groups["/On"] = true;
+    CLayerRecorder r;
+    EXPECT_EQ(run(r, Pieces({c.Content})), 0) << c.Content;
+    EXPECT_EQ(r.Calls, c.Calls) << c.Content;
+  }
 }
 
 TEST(ContentParser, ReadsInlineImages) {

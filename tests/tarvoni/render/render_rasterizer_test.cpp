@@ -5,10 +5,13 @@
 // formats are refused with the engine's errors.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "render_compare.h"
@@ -303,6 +306,44 @@ TEST(RenderPage, AbortFromTheUpdateCallbackEndsTheRendering) {
   Tarvoni::TRasterImageRecord again = Options(0);
   EXPECT_EQ(Tarvoni::RenderPage(doc.pdf, Tarvoni::GetPageObject(doc.pdf, 1), ras, &again), 1);
   Tarvoni::DeleteRasterizer(&ras);
+}
+
+// The worker says when it has begun drawing; it does not wait for the abort.
+std::int32_t NoteStarted(void* user, std::int32_t*) {
+  static_cast<std::atomic<int>*>(user)->fetch_add(1, std::memory_order_relaxed);
+  return 0;
+}
+
+TEST(RenderPage, AbortFromAnotherThreadEndsARenderingInProgress) {
+  // Many wide stroked circles at a high resolution: rendering takes far
+  // longer than the abort needs to arrive.
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
+  ASSERT_EQ(Tarvoni::Append(pdf), 1);
+  Tarvoni::SetLineWidth(pdf, 9);
+  constexpr int kPaths = 6000;
+  for (int i = 0; i < kPaths; ++i) Tarvoni::DrawCircle(pdf, 100 + i % 400, 100 + i % 640, 80, fmFillStroke);
+  ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+  Buffer b(1240, 1754, 3);
+  Tarvoni::RasterizerHandle ras = Tarvoni::CreateRasterizer(pdf, nullptr, b.bytes.data(), b.width, b.height, b.stride, pxfRGB);
+  ASSERT_NE(ras, nullptr);
+  std::atomic<int> updates{0};
+  Tarvoni::TRasterImageRecord o = Options(0);
+  o.OnUpdateWindow = &NoteStarted;
+  o.UserData = &updates;
+  o.UpdateOnPathCount = 1;
+  std::int32_t result = 2;
+  std::thread worker([&] { result = Tarvoni::RenderPage(pdf, Tarvoni::GetPageObject(pdf, 1), ras, &o); });
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (updates.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < limit)
+    std::this_thread::yield();
+  Tarvoni::AbortRendering(ras);
+  worker.join();
+  EXPECT_EQ(result, 0) << "the aborted rendering reports failure";
+  EXPECT_GT(updates.load(), 0);
+  EXPECT_LT(updates.load(), kPaths) << "drawing stopped before the last path";
+  Tarvoni::DeleteRasterizer(&ras);
+  Tarvoni::DeletePDF(pdf);
 }
 
 } // namespace render_rasterizer_test

@@ -47,4 +47,35 @@ TEST(RenderText, EmbeddedTrueTypeTextMatchesMutool) {
   }
 }
 
+// The same font as a composite font (Unicode code page, two-byte glyph
+// codes): drawn before the file is written, as poppler draws the file.
+TEST(RenderText, UnicodeTrueTypeTextMatchesPoppler) {
+  constexpr std::int32_t kUnicode = 39;
+  const std::string path = TmpPath("render_text_unicode.pdf"), png = TmpPath("render_text_unicode.png");
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, path.c_str()), 1);
+  ASSERT_GT(Tarvoni::AddFontSearchPathA(pdf, "/usr/share/fonts/truetype/dejavu", false), 0);
+  ASSERT_EQ(Tarvoni::SetPageWidth(pdf, 400), 1);
+  ASSERT_EQ(Tarvoni::SetPageHeight(pdf, 120), 1);
+  ASSERT_EQ(Tarvoni::Append(pdf), 1);
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "DejaVu Sans", 0, 28, true, kUnicode), 0) << Tarvoni::GetErrorMessage(pdf);
+  const std::u16string text = u"Grüße Ωμέγα € Жж";
+  ASSERT_EQ(Tarvoni::WriteTextW(pdf, 20, 50, reinterpret_cast<const std::uint16_t*>(text.c_str())), 1);
+  ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+  ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, png.c_str(), 72, 0, 0, 0, 2, 0, 2), 1) << Tarvoni::GetErrorMessage(pdf);
+  ASSERT_EQ(Tarvoni::CloseFile(pdf), 1) << Tarvoni::GetErrorMessage(pdf);
+  Tarvoni::DeletePDF(pdf);
+  ASSERT_TRUE(QpdfCheck(path));
+  const render_compare::Picture ours = render_compare::ReadPNG(png);
+  const std::string ppm = TmpPath("render_text_unicode_poppler");
+  RunTool("pdftoppm -r 72 -singlefile '" + path + "' '" + ppm + "'");
+  const rendered_page::Raster theirs = rendered_page::ReadPPM(ppm + ".ppm");
+  int dark = 0;
+  for (std::size_t i = 0; i < ours.data.size(); i += 3) dark += ours.data[i] < 128;
+  EXPECT_GT(dark, 500) << "the text is drawn";
+  const double psnr = render_compare::PSNR(ours, theirs);
+  std::printf("Unicode text at 72 dpi: PSNR %.2f dB\n", psnr);
+  EXPECT_GE(psnr, 25.0);
+}
+
 } // namespace render_text_test

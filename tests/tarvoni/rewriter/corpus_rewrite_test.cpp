@@ -65,8 +65,8 @@ std::vector<rendered_page::Raster> RenderAll(const std::string& pdf, const std::
 // Pages whose pixels are known to differ, with the cause.
 const std::map<std::string, const char*> kKnownDifferences = {
     {"pdfium-vertical_text.pdf#1",
-     "vertical writing: the imported Identity-V font does not say it writes vertically, so the next string of "
-     "the column is placed to the right instead of below"},
+     "vertical writing: the next string of the column is placed below the first, but by the glyphs' horizontal "
+     "widths instead of their vertical metrics (/W2, /DW2)"},
     {"qpdf-inline-images.pdf#2",
      "numbers written with the engine's precision (matrices five decimals, 1.1999 w becomes 1.2 w): edges of the "
      "keyboard drawing move by a pixel without anti-aliasing"},

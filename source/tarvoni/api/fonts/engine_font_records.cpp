@@ -242,9 +242,9 @@ std::int32_t TranslateString2(const void* font, const std::uint8_t* text, std::u
                               std::uint16_t* buffer, std::uint32_t capacity) {
   if (!font || !text || !buffer) return 0;
   auto* f = static_cast<DRV_FONT::IFont*>(const_cast<void*>(font));
-  // The conversion reads one byte per code through the font's code table:
-  // fonts with two-byte codes or without a table cannot answer.
-  if (f->IsCIDFont() || !f->GetCodeToUnicode()) return 0;
+  // Simple fonts read one byte per code through their code table; CID fonts
+  // decode their codes themselves.
+  if (!f->IsCIDFont() && !f->GetCodeToUnicode()) return 0;
   std::vector<std::uint16_t> unicode;
   double width = 0;
   bool complete = false;

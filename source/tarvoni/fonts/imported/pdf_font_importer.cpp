@@ -807,6 +807,8 @@ DRV_FONT::IFont* CPDFFontImporter::ImportType0Font(CPDFParsedDict* dict, std::in
     Warn(__LINE__, "A Type0 font has no usable /Encoding, Identity-H is used!", objNum);
     font->EncodingName = "/Identity-H";
   }
+  // Known from the CMap's name even when its file cannot be read.
+  if (font->NamedVertical()) font->WMode = 1;
   if (font->LoadMaps() < 0) Warn(__LINE__, "Error loading cmap file! CID font disabled!", objNum);
   CPDFType0* result = font.get();
   m_Fonts.push_back(std::move(font));

@@ -15,6 +15,10 @@ namespace {
 constexpr std::int32_t kCMapFileNotFound = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 403);
 }
 
+bool CPDFType0::NamedVertical() const noexcept {
+  return !EncodingCMap && EncodingName.size() > 2 && EncodingName.compare(EncodingName.size() - 2, 2, "-V") == 0;
+}
+
 std::int32_t CPDFType0::LoadMaps() {
   if (m_CMaps.BothLoaded()) return 0;
   if (m_Disabled) return DRV_FONT::E_ERR_LOADING_CMAP;
@@ -24,7 +28,7 @@ std::int32_t CPDFType0::LoadMaps() {
     m_Disabled = true;
     return rc < 0 ? rc : DRV_FONT::E_ERR_LOADING_CMAP;
   }
-  WMode = m_CMaps.First->GetWMode();
+  WMode = m_CMaps.First->GetWMode() == 1 || NamedVertical() ? 1 : 0;
   if (Descendant) {
     const std::int32_t prepared = Descendant->PrepareMetrics();
     if (prepared < 0) return prepared;
@@ -41,7 +45,7 @@ bool CPDFType0::LoadMetricsFont() {
   if (LoadMaps() < 0 || !m_CMaps.AnyLoaded()) return refuse(__LINE__, "Error loading cmap file! CID font disabled!");
   if (m_CMaps.First->IsIdentity() || (m_CMaps.First->GetMinCodeLength() & 1) != 0)
     return refuse(__LINE__, "Form fields require fonts with an Unicode based cmap!");
-  WMode = m_CMaps.First->GetWMode();
+  WMode = m_CMaps.First->GetWMode() == 1 || NamedVertical() ? 1 : 0;
   return !Descendant || Descendant->PrepareMetrics() >= 0;
 }
 

@@ -78,6 +78,13 @@ class CPDFType0 : public DRV_FONT::IFont {
   double GetCodeStringWidth(const std::uint8_t* codes, std::uint32_t length, double charSpacing, double wordSpacing,
                             double hScale) const override;
   std::int32_t GetWritingMode() const override { return WMode; }
+  // Writes vertically when the encoding CMap (Identity-V, a -V CMap or an
+  // embedded one with /WMode 1) says so: set by the import from the CMap's
+  // name and again when the maps load.
+  bool IsVertical() const override { return WMode == 1; }
+  // A predefined CMap named ...-V writes vertically, whether or not its
+  // file can be read.
+  bool NamedVertical() const noexcept;
   bool IsFontFileOpen() const override { return false; }
   bool IsCIDFont() const override { return true; }
   // Whether the font can serve form fields: its CMaps load and its

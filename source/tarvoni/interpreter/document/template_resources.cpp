@@ -2,13 +2,18 @@
 #include "tarvoni/interpreter/document/value_resources.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 
 #include "foundation/drv_compr_stream.h"
 #include "foundation/drv_object_types.h"
+#include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/colour/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_function.h"
 #include "tarvoni/content/pdf_group.h"
 #include "tarvoni/document/imported_value.h"
+#include "tarvoni/document/pdf_ext_gstate.h"
+#include "tarvoni/document/pdf_pattern.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/fonts/imported/pdf_type3.h"
 #include "tarvoni/fonts/pdf_ifont.h"
@@ -120,8 +125,56 @@ TXObjectKind CTemplateResources::XObject(const char* name, TNestedContent& form,
   return xkNone;
 }
 
+void CTemplateResources::EngineExtGState(const CPDFExtGState& gs, TContentExtGState& out) {
+  out.BlendMode = gs.BlendMode;
+  out.FillAlpha = gs.FillAlpha;
+  out.StrokeAlpha = gs.StrokeAlpha;
+  if (gs.LineCap != INT_MAX) out.LineCap = gs.LineCap;
+  if (gs.LineJoin != INT_MAX) out.LineJoin = gs.LineJoin;
+  out.LineWidth = gs.LineWidth;
+  out.MiterLimit = gs.MiterLimit > 0 ? gs.MiterLimit : 0.0f;
+  out.RenderingIntent = gs.RenderingIntent;
+  if (gs.OverPrintStroke != INT_MAX) out.Overprint = gs.OverPrintStroke;
+  if (gs.OverPrintFill != INT_MAX) out.FillOverprint = gs.OverPrintFill;
+  if (gs.OverPrintMode != INT_MAX) out.OverprintMode = gs.OverPrintMode;
+  if (auto* font = dynamic_cast<DRV_FONT::IFont*>(gs.Font)) {
+    out.Font = font;
+    out.FontSize = gs.FontSize;
+  }
+  out.SoftMaskNone = gs.SoftMaskNone;
+  out.HasSoftMask = gs.SoftMask != nullptr;
+  if (!gs.SoftMask || !gs.SoftMask->Group) return;
+  const CPDFSoftMask& mask = *gs.SoftMask;
+  auto soft = std::make_shared<TContentSoftMask>();
+  soft->Luminosity = mask.Luminosity;
+  if (mask.HasBackdrop) soft->Backdrop = mask.Backdrop;
+  CPDFTemplate& group = *mask.Group;
+  soft->Group.Identity = &group;
+  ReadContents(group, soft->Group.Pieces);
+  const TPDFRect& box = group.MediaBox();
+  soft->Group.BBox[0] = box.x1, soft->Group.BBox[1] = box.y1, soft->Group.BBox[2] = box.x2, soft->Group.BBox[3] = box.y2;
+  soft->Group.HasBBox = true;
+  if (const double* m = group.Matrix()) std::copy(m, m + 6, soft->Group.Matrix);
+  soft->Group.Resources = std::make_shared<CTemplateResources>(group);
+  if (auto* f = dynamic_cast<IPDFFunction*>(mask.TransferFunction.Function); f && f->Prepare(1, 1) == 0) {
+    soft->Transfer.resize(256);
+    for (int i = 0; i < 256; ++i) {
+      const float in = float(i) / 255.0f;
+      float v = 0;
+      f->Evaluate(&in, 1, &v, 1);
+      soft->Transfer[std::size_t(i)] = ColorByte(v);
+    }
+  }
+  out.SoftMask = std::move(soft);
+}
+
 bool CTemplateResources::ExtGState(const char* name, TContentExtGState& out) {
-  const CImportedValue gs = CImportedValue::Of(m_Owner.Resources().FindByNameA(DOCDRV::otExtGState, name));
+  DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(DOCDRV::otExtGState, name);
+  if (auto* own = dynamic_cast<CPDFExtGState*>(r)) {
+    EngineExtGState(*own, out);
+    return true;
+  }
+  const CImportedValue gs = CImportedValue::Of(r);
   if (!gs.IsDict()) return false;
   CValueResources::ReadExtGState(gs, out);
   return true;
@@ -129,6 +182,23 @@ bool CTemplateResources::ExtGState(const char* name, TContentExtGState& out) {
 
 std::int32_t CTemplateResources::Pattern(const char* name, TNestedContent& content) {
   DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(DOCDRV::otPattern, name);
+  if (auto* tiling = dynamic_cast<CPDFPattern*>(r)) {
+    // A tiling pattern the engine made: a template with its cell box,
+    // steps and matrix.
+    content.Identity = tiling;
+    content.Resource = tiling;
+    ReadContents(*tiling, content.Pieces);
+    const TPDFRect& box = tiling->MediaBox();
+    content.BBox[0] = box.x1, content.BBox[1] = box.y1, content.BBox[2] = box.x2, content.BBox[3] = box.y2;
+    content.HasBBox = true;
+    if (const double* m = tiling->Matrix()) std::copy(m, m + 6, content.Matrix);
+    content.PaintType = tiling->Kind() == ptUnColored ? 2 : 1;
+    const bool steps = tiling->XStep() != 0 && tiling->YStep() != 0;
+    content.XStep = steps ? tiling->XStep() : double(box.x2) - box.x1;
+    content.YStep = steps ? tiling->YStep() : double(box.y2) - box.y1;
+    content.Resources = std::make_shared<CTemplateResources>(*tiling);
+    return 1;
+  }
   const CImportedValue pattern = CImportedValue::Of(r);
   if (CValueResources::ReadTilingPattern(pattern, content)) {
     content.Resource = r;

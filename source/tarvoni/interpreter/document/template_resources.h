@@ -10,6 +10,7 @@
 
 namespace Tarvoni {
 
+class CPDFExtGState;
 class CPDFTemplate;
 
 class CTemplateResources : public IContentResources {
@@ -17,13 +18,14 @@ class CTemplateResources : public IContentResources {
   explicit CTemplateResources(CPDFTemplate& owner) noexcept : m_Owner(owner) {}
 
   DRV_FONT::IFont* Font(const char* name) override;
-  // Graphics states taken over from input files.
+  // Graphics states the engine made and those taken over from input files.
   bool ExtGState(const char* name, TContentExtGState& out) override;
   // Colour spaces the engine created or took over.
   bool ColorSpace(const char* name, TContentColorSpace& out) override;
   TXObjectKind XObject(const char* name, TNestedContent& form, TContentImage& image, bool& hidden) override;
-  // Patterns taken over from input files: tiling (type 1, with the
-  // resources of their copies) and shading (type 2).
+  // Tiling patterns the engine made (type 1), and patterns taken over from
+  // input files: tiling (type 1, with the resources of their copies) and
+  // shading (type 2).
   std::int32_t Pattern(const char* name, TNestedContent& content) override;
   bool Shading(const char* name) override;
   DOCDRV::CBaseResource* ShadingObject(const char* name) override;
@@ -36,6 +38,9 @@ class CTemplateResources : public IContentResources {
 
   // The decoded content streams of a page or template.
   static void ReadContents(const CPDFTemplate& owner, TContentPieces& out);
+  // The entries of a graphics state the engine made, its soft mask group
+  // with these resources' kind of lookups.
+  static void EngineExtGState(const CPDFExtGState& gs, TContentExtGState& out);
 
  private:
   // A colour space copied from an imported page (a name or an array).

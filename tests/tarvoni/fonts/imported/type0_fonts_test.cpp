@@ -39,6 +39,7 @@ TEST_F(ImportedFonts, CIDWidthsComeFromBothFormsOfW) {
                      kDescriptor}));
   auto* f = dynamic_cast<CPDFType0*>(PageFont());
   ASSERT_NE(f, nullptr);
+  EXPECT_FALSE(f->IsVertical());
   ASSERT_EQ(f->LoadMaps(), 0);
   const struct {
     std::uint32_t Cid;
@@ -61,6 +62,8 @@ TEST_F(ImportedFonts, IdentityVIsVerticalAndToUnicodeDecodes) {
                     {Descendant("Japan1", ""), kDescriptor, Stream("", toUnicode)}));
   auto* f = dynamic_cast<CPDFType0*>(PageFont());
   ASSERT_NE(f, nullptr);
+  // Readers of the page's text ask the font itself how it writes.
+  EXPECT_TRUE(f->IsVertical());
   ASSERT_EQ(f->LoadMaps(), 0);
   EXPECT_EQ(f->GetWritingMode(), 1);
   EXPECT_EQ(Decode(*f, std::string("\x00\x01\x00\x03", 4)), u"ac");
@@ -162,6 +165,24 @@ TEST_F(ImportedFonts, ImportFileFontsUseTheEnginesCMapFolders) {
 } // namespace
 
 namespace {
+
+// How the font writes follows its encoding CMap, also when the file of a
+// predefined one is not there to read.
+TEST_F(ImportedFonts, VerticalCMapsWriteVerticallyWithOrWithoutTheirFiles) {
+  const struct {
+    const char* Encoding;
+    bool Vertical;
+  } cases[] = {{"/Identity-V", true}, {"/UniGB-UTF16-V", true}, {"/UniGB-UTF16-H", false}, {"/Identity-H", false}};
+  for (bool withFiles : {false, true}) {
+    if (withFiles) UsePopplerCMaps();
+    for (const auto& c : cases) {
+      Open(PageWithFont(Type0(c.Encoding), {Descendant("GB1", ""), kDescriptor}));
+      auto* f = dynamic_cast<CPDFType0*>(PageFont());
+      ASSERT_NE(f, nullptr) << c.Encoding;
+      EXPECT_EQ(f->IsVertical(), c.Vertical) << c.Encoding << (withFiles ? " with" : " without") << " CMap files";
+    }
+  }
+}
 
 TEST_F(ImportedFonts, FormFieldsNeedAUnicodeBasedCMap) {
   UsePopplerCMaps();

@@ -98,20 +98,21 @@ TEST(MetafileCorpus, TextOfTheMetafilesComesBack) {
   }
 }
 
-// Windows metafiles (the 16-bit format before EMF) are not converted: they
-// are refused with the converter's format error and leave the page as it was.
-TEST(MetafileCorpus, WindowsMetafilesAreRefusedAsAnUnknownFormat) {
+// Windows metafiles (the 16-bit format before EMF) convert through their
+// translation into enhanced metafiles: every page has content.
+TEST(MetafileCorpus, WindowsMetafilesConvertIntoPagesWithContent) {
   NEED_CORPUS(HaveCorpus());
   std::vector<std::string> files = EmfFiles(CorpusDir() + "/libreoffice", ".wmf");
   for (const std::string& f : EmfFiles(CorpusDir() + "/libuemf", ".wmf")) files.push_back(f);
   for (const std::string& f : EmfFiles(CorpusDir(), ".wmf")) files.push_back(f);
-  ASSERT_GE(files.size(), 5u);
+  ASSERT_GE(files.size(), 9u);
   for (const std::string& file : files) {
     const Converted c = Convert("corpus-wmf", ReadFile(file), 400, 400);
-    EXPECT_EQ(c.insert, 0) << file;
-    EXPECT_NE(c.error.find("Unknown metafile format!"), std::string::npos) << file << ": " << c.error;
+    EXPECT_EQ(c.insert, 1) << file << ": " << c.error;
     EXPECT_TRUE(c.closed) << file;
-    EXPECT_EQ(Content(c.pdf).find(" cm\n"), std::string::npos) << file;
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << file << ": " << qpdf;
+    EXPECT_GT(InkedPixels(Render(c.pdf)), 0) << file << " converts to a blank page";
   }
 }
 

@@ -173,6 +173,7 @@ class CEMF {
   bool PlusPath(std::uint32_t id, bool* winding);
   void PlusCardinal(const std::vector<TEMFPlusPoint>& points, double tension, bool closed);
   void PlusText(std::uint16_t flags, CEMFRecordReader& r);
+  void PlusImage(std::uint16_t type, std::uint16_t flags, CEMFRecordReader& r);
   void PlusClip(std::uint32_t mode);
 
   // Bitmaps.

@@ -4,7 +4,9 @@
 // EMF+ records: solid and gradient brushes as solid colours, pens, paths,
 // rectangles, polygons, lines, ellipses, arcs, Bezier curves and cardinal
 // splines, text with its font, world and page transformations, save
-// levels and clip rectangles and paths. Images and regions are passed over.
+// levels and clip rectangles and paths, bitmaps given as pixels. Compressed
+// images (PNG, JPEG and the like), metafile images and regions are passed
+// over.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,6 +17,8 @@
 #include "foundation/drv_mempool.h"
 #include "foundation/drv_poly_clipper.h"
 #include "foundation/drv_stream.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/images/pdf_image.h"
 #include "tarvoni/metafile/emf_converter.h"
 #include "tarvoni/metafile/emf_records.h"
 
@@ -30,7 +34,8 @@ constexpr std::uint16_t plusHeader = 0x4001, plusGetDC = 0x4004, plusObject = 0x
                         plusFillEllipse = 0x400E, plusDrawEllipse = 0x400F, plusFillPie = 0x4010, plusDrawPie = 0x4011,
                         plusDrawArc = 0x4012, plusFillPath = 0x4014, plusDrawPath = 0x4015,
                         plusFillClosedCurve = 0x4016, plusDrawClosedCurve = 0x4017, plusDrawCurve = 0x4018,
-                        plusDrawBeziers = 0x4019, plusDrawString = 0x401C, plusSave = 0x4025, plusRestore = 0x4026,
+                        plusDrawBeziers = 0x4019, plusDrawImage = 0x401A, plusDrawImagePoints = 0x401B,
+                        plusDrawString = 0x401C, plusSave = 0x4025, plusRestore = 0x4026,
                         plusBeginContainer = 0x4027, plusBeginContainerNoParams = 0x4028, plusEndContainer = 0x4029,
                         plusSetWorldTransform = 0x402A, plusResetWorldTransform = 0x402B,
                         plusMultiplyWorldTransform = 0x402C, plusTranslateWorldTransform = 0x402D,
@@ -106,7 +111,88 @@ bool ReadPlusPoints(CEMFRecordReader& r, std::uint32_t at, std::uint32_t count, 
   return true;
 }
 
+// An EMF+ bitmap given as pixels (rows top-down, indexed formats after
+// their palette) as a device-independent bitmap with rows bottom-up.
+// Empty for compressed bitmaps and formats not read.
+std::vector<std::uint8_t> PlusBitmapDIB(CEMFRecordReader& r, bool& alpha) {
+  std::vector<std::uint8_t> dib;
+  const std::int32_t width = r.I32(8), height = r.I32(12), stride = r.I32(16);
+  const std::uint32_t format = r.U32(20);
+  if (r.U32(4) != 1 || r.U32(24) != 0 || width <= 0 || height <= 0 || width > 65536 || height > 65536) return dib;
+  const std::uint32_t bits = (format >> 8) & 0xFF;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return dib;
+  std::uint32_t at = 28, colors = 0;
+  if (format & 0x00010000u) {
+    colors = r.U32(32);
+    if (colors > 256 || !r.Fits(36, colors, 4)) return dib;
+    at = 36 + 4 * colors;
+  } else if (bits <= 8) {
+    return dib;
+  }
+  const std::uint64_t rowBytes = (static_cast<std::uint64_t>(width) * bits + 7) / 8;
+  if (stride <= 0 || static_cast<std::uint64_t>(stride) < rowBytes || !r.Fits(at, height, static_cast<std::uint32_t>(stride)))
+    return dib;
+  alpha = bits == 32 && (format & 0x00040000u);
+  const std::uint64_t dibStride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
+  dib.assign(40 + 4 * colors + dibStride * static_cast<std::uint64_t>(height), 0);
+  auto put32 = [&](std::size_t o, std::uint32_t v) { std::memcpy(dib.data() + o, &v, 4); };
+  put32(0, 40);
+  put32(4, static_cast<std::uint32_t>(width));
+  put32(8, static_cast<std::uint32_t>(height));
+  dib[12] = 1;
+  dib[14] = static_cast<std::uint8_t>(bits);
+  put32(32, colors);
+  // Palette entries are ARGB, colour table entries B, G, R, 0: the same
+  // bytes in memory but for alpha.
+  for (std::uint32_t i = 0; i < colors; ++i) put32(40 + 4 * i, r.U32(36 + 4 * i) & 0xFFFFFF);
+  std::uint8_t* pixels = dib.data() + 40 + 4 * colors;
+  for (std::int32_t row = 0; row < height; ++row)
+    std::memcpy(pixels + dibStride * static_cast<std::uint64_t>(height - 1 - row),
+                r.Data() + at + static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(row), rowBytes);
+  return dib;
+}
+
 } // namespace
+
+void CEMF::PlusImage(std::uint16_t type, std::uint16_t flags, CEMFRecordReader& r) {
+  const std::uint32_t id = flags & 0xFF;
+  if (id >= 64 || m_Plus.Objects[id].Type != 5 || !m_PDF || !m_PDF->OpenTarget() || (m_Flags & mfNoImages)) return;
+  if (flags & 0x0800) return;  // relative points
+  const bool compressed = (flags & 0x4000) != 0;
+  // Where the image's top-left, top-right and bottom-left corners go.
+  std::vector<TPlusPoint> corners;
+  if (type == plusDrawImagePoints) {
+    if (r.U32(24) != 3 || !ReadPlusPoints(r, 28, 3, compressed, corners)) return;
+  } else {
+    double x, y, w, h;
+    if (compressed) {
+      if (!r.Fits(24, 1, 8)) return;
+      x = r.I16(24), y = r.I16(26), w = r.I16(28), h = r.I16(30);
+    } else {
+      if (!r.Fits(24, 1, 16)) return;
+      x = r.F32(24), y = r.F32(28), w = r.F32(32), h = r.F32(36);
+    }
+    corners = {{x, y}, {x + w, y}, {x, y + h}};
+  }
+  CEMFRecordReader object(m_Plus.Objects[id].Data, m_Plus.Objects[id].Size);
+  bool alpha = false;
+  const std::vector<std::uint8_t> dib = PlusBitmapDIB(object, alpha);
+  if (dib.empty()) return;
+  double p[3][2];
+  for (int i = 0; i < 3; ++i) m_OutState.Transform(corners[i].x, corners[i].y, p[i][0], p[i][1]);
+  // The image's unit square: its origin is the bottom-left corner.
+  const double cm[6] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[0][0] - p[2][0], p[0][1] - p[2][1], p[2][0], p[2][1]};
+  for (double v : cm)
+    if (!std::isfinite(v)) return;
+  // AlphaBlend with the pixels' own alpha, or a plain copy.
+  CPDFImage* image = BitmapImage(alpha ? 1 : 2, alpha ? 0x01FF0000u : 0x00CC0020u, dib.data(),
+                                 static_cast<std::uint32_t>(dib.size()), nullptr, false, 0, nullptr);
+  if (!image) return;
+  m_OutState.SaveState();
+  m_OutState.Stream().Printf("%f %f %f %f %f %f cm\n%n Do\n", cm[0], cm[1], cm[2], cm[3], cm[4], cm[5],
+                             image->GetName());
+  m_OutState.RestoreState();
+}
 
 bool CEMF::PlanEmfPlus() {
   // Draw EMF+ when it is there and no GDI drawing stands outside the
@@ -244,6 +330,7 @@ void CEMF::PlusCardinal(const std::vector<TPlusPoint>& pts, double tension, bool
   };
   const double k = tension / 3;
   m_OutState.MoveTo(pts[0].x, pts[0].y);
+  m_OutState.StartFigureAt(pts[0].x, pts[0].y);
   const std::size_t segments = closed ? n : n - 1;
   for (std::size_t s = 0; s < segments; ++s) {
     const auto i = static_cast<std::ptrdiff_t>(s);
@@ -268,6 +355,9 @@ bool CEMF::PlusPath(std::uint32_t id, bool* winding) {
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint8_t t = p.U8(typesAt + i);
     if ((t & 7) == 3 && i + 2 < count) {
+      // A curve continues the figure from the point before it.
+      const TPlusPoint& from = pts[i > 0 ? i - 1 : i];
+      m_OutState.StartFigureAt(from.x, from.y);
       m_OutState.CurveTo(pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y, pts[i + 2].x, pts[i + 2].y);
       i += 2;
       if (p.U8(typesAt + i) & 0x80) m_OutState.ClosePath();
@@ -436,6 +526,7 @@ void CEMF::EmfPlusRecord(std::uint16_t type, std::uint16_t flags, CEMFRecordRead
         PlusCardinal(pts, tension, type != plusDrawCurve);
       } else if (type == plusDrawBeziers) {
         m_OutState.MoveTo(pts[0].x, pts[0].y);
+        m_OutState.StartFigureAt(pts[0].x, pts[0].y);
         for (std::size_t i = 1; i + 2 < pts.size(); i += 3)
           m_OutState.CurveTo(pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y, pts[i + 2].x, pts[i + 2].y);
       } else {
@@ -494,6 +585,8 @@ void CEMF::EmfPlusRecord(std::uint16_t type, std::uint16_t flags, CEMFRecordRead
       break;
     }
     case plusDrawString: PlusText(flags, r); break;
+    case plusDrawImage:
+    case plusDrawImagePoints: PlusImage(type, flags, r); break;
     case plusSetWorldTransform: r.XForm(0, m_Plus.World); break;
     case plusResetWorldTransform: {
       const double identity[6] = {1, 0, 0, 1, 0, 0};

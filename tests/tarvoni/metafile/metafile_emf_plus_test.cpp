@@ -1,6 +1,6 @@
 // EMF+ records in GDI comments, put together record by record: a file
 // without a GDI rendition is drawn from them (fills, pens, paths, text,
-// transformations, save levels, clip rectangles); a file with one keeps
+// transformations, save levels, clip rectangles, bitmaps); a file with one keeps
 // its GDI drawing; damaged EMF+ records are passed over.
 #include <gtest/gtest.h>
 
@@ -66,6 +66,8 @@ std::vector<Plus> Picture() {
   // A green pen 6 wide, a line across.
   r.push_back({0x4008, 0x201, {kVersion, 0, 0, 0, F(6), kVersion, 0, 0xFF00FF00u}});
   r.push_back({0x400D, 1, {2, F(20), F(220), F(380), F(220)}});
+  // The same pen along a Bezier curve above it, and along a path of curves.
+  r.push_back({0x4019, 1, {4, F(20), F(203), F(150), F(203), F(250), F(203), F(380), F(203)}});
   // A clip rectangle keeps the yellow fill inside it.
   r.push_back({0x4032, 0x100, {F(20), F(110), F(100), F(60)}});
   r.push_back(FillRect(0xFFFFFF00u, 0, 100, 200, 90));
@@ -82,6 +84,10 @@ std::vector<Plus> Picture() {
   const std::vector<std::uint32_t> chars = Utf16("Plus text");
   text.insert(text.end(), chars.begin(), chars.end());
   r.push_back({0x401C, 0x8003, text});
+  // A 2 x 2 bitmap of ARGB pixels, top row red and green, bottom row blue
+  // and transparent, onto 80 x 60 units.
+  r.push_back({0x4008, 0x504, {kVersion, 1, 2, 2, 8, 0x0026200Au, 0, 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0}});
+  r.push_back({0x401B, 4, {0xFFFFFFFFu, 2, F(0), F(0), F(2), F(2), 3, F(300), F(236), F(380), F(236), F(300), F(296)}});
   r.push_back({0x4002, 0, {}});
   return r;
 }
@@ -102,12 +108,17 @@ TEST(EmfPlus, FileWithoutGdiRenditionIsDrawnFromItsRecords) {
     int x, y;
     Rgb want;
   } probes[] = {{70, 60, kRed},          {250, 60, kBlue},    {340, 60, kWhite},  {200, 220, kGreen},
-                {200, 232, kWhite},      {60, 140, {255, 255, 0}}, {160, 140, kWhite}, {300, 140, kBlack},
-                {60, 105, kWhite}};
+                {200, 232, kWhite},      {200, 203, kGreen},  {200, 211, kWhite},      {60, 140, {255, 255, 0}}, {160, 140, kWhite}, {300, 140, kBlack},
+                {60, 105, kWhite},       {320, 250, kRed},    {360, 250, kGreen}, {320, 282, kBlue},
+                {360, 282, kWhite}};
   for (const auto& p : probes)
     EXPECT_TRUE(Near(Pixel(page, p.x, p.y), p.want, 12))
         << p.x << "," << p.y << ": " << Str(Pixel(page, p.x, p.y)) << " want " << Str(p.want);
   EXPECT_NE(Text(c.pdf).find("Plus text"), std::string::npos) << Text(c.pdf);
+  // Every path operator has its current point: poppler reports none amiss.
+  const std::string complaints =
+      test_tools::RunTool("pdftoppm -r 10 -singlefile '" + c.pdf + "' '" + c.pdf + ".check'");
+  EXPECT_EQ(complaints.find("Syntax Error"), std::string::npos) << complaints;
 }
 
 // GDI+ writes most files twice; then the GDI records draw and the EMF+

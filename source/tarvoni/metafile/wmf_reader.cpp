@@ -175,7 +175,6 @@ class CWMFTranslator {
   TWMFDefaults m_Defaults;
   std::vector<std::uint8_t> m_Body;
   CEMFRecordBuilder m_Out;
-  std::size_t m_Records = 0;
   bool m_Placeable = false;
   std::int32_t m_Box[4] = {};  // placeable header: left, top, right, bottom
   std::int32_t m_UnitsPerInch = 0;
@@ -486,7 +485,9 @@ std::int32_t CWMFTranslator::Objects(std::uint16_t function, const TWMFParams& p
     }
     case wmfCreatePalette: {
       if ((rc = NewSlot(TWMFObjectKind::Palette, handle)) < 0) return rc;
-      const std::uint32_t count = std::min<std::uint32_t>(p.U16(2), static_cast<std::uint32_t>(p.Size / 4));
+      // Entries of four bytes follow the start word and the count.
+      const std::uint32_t count =
+          std::min<std::uint32_t>(p.U16(2), static_cast<std::uint32_t>(p.Size < 4 ? 0 : (p.Size - 4) / 4));
       m_Out.Begin(emrCreatePalette).U32(handle).U16(0x300).U16(static_cast<std::uint16_t>(count));
       if (count) m_Out.Raw(p.Data + 4, static_cast<std::size_t>(count) * 4);
       m_Out.End();

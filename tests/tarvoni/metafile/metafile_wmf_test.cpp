@@ -250,6 +250,9 @@ TEST(WindowsMetafile, DamagedFilesFailClearly) {
   const Converted c = Convert("wmf-deep", deep.Finish(), 100, 100);
   EXPECT_EQ(c.insert, 0);
   EXPECT_NE(c.error.find("Stack overflow!"), std::string::npos) << c.error;
+  // A palette that announces more entries than it holds keeps those it has.
+  ExpectConverted(
+      Convert("wmf-palette", WmfWriter({0, 0, 100, 100}, 72, 1).Rec(0x00F7, {0x300, 200, 0x00FF, 0}).Finish(), 100, 100));
   WmfWriter many({0, 0, 100, 100}, 72, 1);
   for (int i = 0; i < 100000; ++i) many.Rec(wmfLineTo, {S(i % 100), S(i % 97)});
   const auto start = std::chrono::steady_clock::now();

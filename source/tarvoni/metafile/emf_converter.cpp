@@ -73,7 +73,9 @@ std::int32_t CEMF::LoadAndFit(const std::uint8_t* data, std::uint32_t size, cons
       return MakeErrCode(DOCDRV::E_FATAL_ERROR, 113);
     }
   }
-  const std::int32_t rc = ReadHeader();
+  std::int32_t rc = TranslateWindowsMetafile();
+  if (rc < 0) return rc;
+  rc = ReadHeader();
   if (rc < 0) return rc;
   ComputeFrame();
   if (!view && (m_Frame.Right == m_Frame.Left || m_Frame.Bottom == m_Frame.Top)) return kUnknownFormat;
@@ -83,14 +85,38 @@ std::int32_t CEMF::LoadAndFit(const std::uint8_t* data, std::uint32_t size, cons
 }
 
 std::int32_t CEMF::GetMetafileBounds(const std::uint8_t* data, std::uint32_t size, TEMFRect& frame) {
-  // The header alone is enough to measure.
-  const std::uint32_t n = size < kHeaderSize ? size : kHeaderSize;
   if (!data) return kUnknownFormat;
-  m_File.assign(data, data + n);
-  const std::int32_t rc = ReadHeader();
+  std::int32_t rc = 0;
+  if (IsWindowsMetafile(data, size)) {
+    // Without a placeable header the frame comes from the records.
+    if (size > kMaxFileSize) return MakeErrCode(DOCDRV::E_FATAL_ERROR, 113);
+    m_File.assign(data, data + size);
+    rc = TranslateWindowsMetafile();
+    if (rc < 0) return rc;
+  } else {
+    // The header alone is enough to measure.
+    const std::uint32_t n = size < kHeaderSize ? size : kHeaderSize;
+    m_File.assign(data, data + n);
+  }
+  rc = ReadHeader();
   if (rc < 0) return rc;
   ComputeFrame();
   frame = m_Frame;
+  return 0;
+}
+
+std::int32_t CEMF::TranslateWindowsMetafile() {
+  if (!IsWindowsMetafile(m_File.data(), m_File.size())) return 0;
+  std::vector<std::uint8_t> emf;
+  std::int32_t rc;
+  try {
+    rc = Tarvoni::TranslateWindowsMetafile(m_File.data(), m_File.size(), m_WMFDefaults, emf);
+  } catch (const std::bad_alloc&) {
+    return MakeErrCode(DOCDRV::E_FATAL_ERROR, 113);
+  }
+  if (rc < 0) return rc;
+  if (emf.size() > kMaxFileSize) return MakeErrCode(DOCDRV::E_FATAL_ERROR, 113);
+  m_File.swap(emf);
   return 0;
 }
 
@@ -195,6 +221,7 @@ std::int32_t CEMF::ConvertRecords(std::int32_t colorModel, double patternDistanc
   UpdateTransform();
   std::int32_t rc;
   try {
+    m_Plus.Draw = PlanEmfPlus();
     rc = PlayRecords();
     if (rc >= 0) {
       m_OutState.FlushFigure();

@@ -12,7 +12,9 @@
 #include "tarvoni/metafile/emf_dc_state.h"
 #include "tarvoni/metafile/emf_masks.h"
 #include "tarvoni/metafile/emf_output_state.h"
+#include "tarvoni/metafile/emf_plus.h"
 #include "tarvoni/metafile/emf_record_reader.h"
+#include "tarvoni/metafile/wmf_reader.h"
 
 namespace DOCDRV {
 class CStream;
@@ -69,6 +71,10 @@ class CEMF {
   std::int32_t ConvertRecords(std::int32_t colorModel, double patternDistance);
 
   void SetBaseMatrix(const double* m);
+  // The engine's settings for Windows metafiles without a placeable header.
+  void SetWMFDefaults(std::int32_t width, std::int32_t height, std::int32_t unitsPerInch) noexcept {
+    m_WMFDefaults = {width, height, unitsPerInch};
+  }
   const TEMFRect& Frame() const noexcept { return m_Frame; }
   double OutWidth() const noexcept { return m_OutWidth; }
   double OutHeight() const noexcept { return m_OutHeight; }
@@ -87,6 +93,8 @@ class CEMF {
   static constexpr std::uint32_t kMaxFileSize = 0x40000000u;
 
  private:
+  // A Windows metafile in m_File becomes the enhanced metafile that draws it.
+  std::int32_t TranslateWindowsMetafile();
   std::int32_t ReadHeader();
   std::int32_t PlayRecords();
   void Dispatch(std::uint32_t type, CEMFRecordReader& r);
@@ -154,6 +162,20 @@ class CEMF {
   // Fonts that a spool file carries inside GDI comments.
   void GdiComment(CEMFRecordReader& r);
 
+  // EMF+ records in GDI comments, drawn when the file has no GDI rendition.
+  bool PlanEmfPlus();
+  void EmfPlusComment(CEMFRecordReader& r);
+  void EmfPlusRecord(std::uint16_t type, std::uint16_t flags, CEMFRecordReader& r);
+  // The output matrix for EMF+ coordinates given in `steps` per unit.
+  void PlusMatrix(double steps);
+  bool PlusBrush(bool direct, std::uint32_t value);
+  bool PlusPen(std::uint32_t id);
+  bool PlusPath(std::uint32_t id, bool* winding);
+  void PlusCardinal(const std::vector<TEMFPlusPoint>& points, double tension, bool closed);
+  void PlusText(std::uint16_t flags, CEMFRecordReader& r);
+  void PlusImage(std::uint16_t type, std::uint16_t flags, CEMFRecordReader& r);
+  void PlusClip(std::uint32_t mode);
+
   // Bitmaps.
   void StretchDIBits(CEMFRecordReader& r, std::uint32_t type);
   void MaskBlt(CEMFRecordReader& r);
@@ -199,6 +221,8 @@ class CEMF {
   std::size_t m_NextRecord = 0;
   std::size_t m_PartnerAt = 0;
   std::int32_t m_ColorModel = 0;
+  TWMFDefaults m_WMFDefaults;
+  CEMFPlusState m_Plus;
 };
 
 } // namespace Tarvoni

@@ -25,6 +25,7 @@ constexpr std::uint32_t kMaxFontFiles = 32;
 
 void CEMF::GdiComment(CEMFRecordReader& r) {
   Debug("GdiComment32");
+  EmfPlusComment(r);
   if ((m_Flags & mfIgnoreEmbFonts) || r.Size() < 20 || !m_PDF) return;
   if (r.U32(12) != 0 || r.U32(16) != kSpoolFontId) return;
   const std::uint32_t dataSize = std::min(r.U32(8), r.Size() - 8);

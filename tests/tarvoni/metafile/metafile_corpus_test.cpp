@@ -1,6 +1,7 @@
-// Enhanced metafiles written by other programs (LibreOffice's and libUEMF's
-// test files) convert into pages that qpdf accepts and that are not blank;
-// the damaged ones end in bounded time, converted or with an error.
+// Enhanced and Windows metafiles written by other programs (LibreOffice's
+// and libUEMF's test files) convert into pages that qpdf accepts and that
+// are not blank, their text comes back; the damaged ones fail with an
+// error in bounded time.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -45,19 +46,10 @@ int InkedPixels(const rendered_page::Raster& page) {
   return inked;
 }
 
-// True when the file has GDI records beyond the header, the end, comments
-// and save levels: files that draw only in EMF+ comments have nothing else.
-bool DrawsWithGdi(const Bytes& emf) {
-  std::size_t pos = 0;
-  while (pos + 8 <= emf.size()) {
-    std::uint32_t type, size;
-    std::memcpy(&type, emf.data() + pos, 4);
-    std::memcpy(&size, emf.data() + pos + 4, 4);
-    if (size < 8) break;
-    if (type != 1 && type != 14 && type != 70 && type != 33 && type != 34) return true;
-    pos += size;
-  }
-  return false;
+// Files whose frame, as the converter computes it from the header, lies
+// off their drawing: they are converted with their bounds as the frame.
+std::uint32_t FlagsFor(const std::string& file) {
+  return file.find("TestEmfPlusDrawPathWithCustomCap.emf") != std::string::npos ? 16u : 0u;  // mfUseRclBounds
 }
 
 } // namespace
@@ -70,14 +62,13 @@ TEST(MetafileCorpus, EveryMetafileConvertsIntoAPageWithContent) {
   ASSERT_GE(files.size(), 20u);
   for (const std::string& file : files) {
     const Bytes emf = ReadFile(file);
-    const Converted c = Convert("corpus", emf, 400, 400);
+    const Converted c = Convert("corpus", emf, 400, 400, FlagsFor(file));
     EXPECT_EQ(c.insert, 1) << file << ": " << c.error;
     EXPECT_TRUE(c.closed) << file;
     std::string qpdf;
     EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << file << ": " << qpdf;
-    if (DrawsWithGdi(emf)) {
-      EXPECT_GT(InkedPixels(Render(c.pdf)), 0) << file << " converts to a blank page";
-    }
+    // Files drawn only in EMF+ records included.
+    EXPECT_GT(InkedPixels(Render(c.pdf)), 0) << file << " converts to a blank page";
   }
 }
 
@@ -88,7 +79,17 @@ TEST(MetafileCorpus, TextOfTheMetafilesComesBack) {
     const char* text;
   } cases[] = {
       {"libreoffice/TestDrawString.emf", "TEST"},
+      {"libreoffice/TestExtTextOutOpaqueAndClipTransform.emf", "Op"},
+      {"libreoffice/TestEmfPlusDrawBeziers.emf", "Efficiency"},
+      {"libreoffice/TestEmfPlusGetDC.emf", "iTrack Male"},
       {"libuemf/test_libuemf_ref.emf", "TextBeneathStarTest1"},
+      {"libuemf/test_libuemf_p_ref.emf", "Text: Plain"},
+      {"libuemf/test_mm_anisotropic_ref.emf", "LL"},
+      {"libreoffice/TestSetTextAlign.wmf", "textalignment:default"},
+      {"libreoffice/ETO_PDY.wmf", "hi"},
+      {"libreoffice/tdf88163-non-placeable.wmf", "770"},
+      {"libreoffice/wmf-embedded-emfplus.wmf", "Ich bin ein Visio OLE"},
+      {"libuemf/test_libuemf_ref.wmf", "Degrees:90"},
   };
   for (const auto& t : cases) {
     const Converted c = Convert("corpus-text", ReadFile(CorpusDir() + "/" + t.file), 400, 400);
@@ -98,20 +99,21 @@ TEST(MetafileCorpus, TextOfTheMetafilesComesBack) {
   }
 }
 
-// Windows metafiles (the 16-bit format before EMF) are not converted: they
-// are refused with the converter's format error and leave the page as it was.
-TEST(MetafileCorpus, WindowsMetafilesAreRefusedAsAnUnknownFormat) {
+// Windows metafiles (the 16-bit format before EMF) convert through their
+// translation into enhanced metafiles: every page has content.
+TEST(MetafileCorpus, WindowsMetafilesConvertIntoPagesWithContent) {
   NEED_CORPUS(HaveCorpus());
   std::vector<std::string> files = EmfFiles(CorpusDir() + "/libreoffice", ".wmf");
   for (const std::string& f : EmfFiles(CorpusDir() + "/libuemf", ".wmf")) files.push_back(f);
   for (const std::string& f : EmfFiles(CorpusDir(), ".wmf")) files.push_back(f);
-  ASSERT_GE(files.size(), 5u);
+  ASSERT_GE(files.size(), 9u);
   for (const std::string& file : files) {
     const Converted c = Convert("corpus-wmf", ReadFile(file), 400, 400);
-    EXPECT_EQ(c.insert, 0) << file;
-    EXPECT_NE(c.error.find("Unknown metafile format!"), std::string::npos) << file << ": " << c.error;
+    EXPECT_EQ(c.insert, 1) << file << ": " << c.error;
     EXPECT_TRUE(c.closed) << file;
-    EXPECT_EQ(Content(c.pdf).find(" cm\n"), std::string::npos) << file;
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << file << ": " << qpdf;
+    EXPECT_GT(InkedPixels(Render(c.pdf)), 0) << file << " converts to a blank page";
   }
 }
 
@@ -126,9 +128,8 @@ TEST(MetafileCorpus, DamagedMetafilesEndInBoundedTime) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, 20) << file;
     EXPECT_TRUE(c.closed) << file;
-    if (c.insert != 1) {
-      EXPECT_FALSE(c.error.empty()) << file;
-    }
+    EXPECT_EQ(c.insert, 0) << file;
+    EXPECT_FALSE(c.error.empty()) << file;
     std::string qpdf;
     EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << file << ": " << qpdf;
   }

@@ -1,5 +1,6 @@
-// Metafiles of the engine object: enhanced metafiles converted into the
-// content of the open page or template, and their frames measured.
+// Metafiles of the engine object: enhanced metafiles (and Windows
+// metafiles, translated into enhanced ones) converted into the content of
+// the open page or template, and their frames measured.
 #include <cstring>
 #include <new>
 
@@ -71,6 +72,7 @@ std::int32_t CPDF::InsertMetafileData(const std::uint8_t* data, std::uint32_t si
     if (!out) return SetError(EngineErr::kNoOpenPage, kInsertName);
 
     CEMF emf(this, *out, m_MetaConvFlags);
+    emf.SetWMFDefaults(m_WMFDefExtent[0], m_WMFDefExtent[1], m_WMFPixelPerInch);
     TEMFRect viewRect;
     if (view) viewRect = {view->Left, view->Top, view->Right, view->Bottom};
     std::int32_t rc = emf.LoadAndFit(data, size, view ? &viewRect : nullptr, width, height);
@@ -128,6 +130,7 @@ std::int32_t CPDF::InsertMetafileData(const std::uint8_t* data, std::uint32_t si
 std::int32_t CPDF::MetafileSize(const char* operation, const std::uint8_t* data, std::uint32_t size, TRectL* rect) {
   DOCDRV::CStream scratch(128);
   CEMF emf(nullptr, scratch, m_MetaConvFlags);
+  emf.SetWMFDefaults(m_WMFDefExtent[0], m_WMFDefExtent[1], m_WMFPixelPerInch);
   TEMFRect frame;
   const std::int32_t rc = emf.GetMetafileBounds(data, size, frame);
   if (rc < 0) return SetError(rc, operation);

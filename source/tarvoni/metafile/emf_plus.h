@@ -1,0 +1,44 @@
+#pragma once
+
+// The state of the EMF+ records that GDI+ writes into GDI comments: the
+// object table (records in the loaded file), the world and page
+// transformations and the save stack. They are drawn only when the file
+// has no GDI rendition of its own.
+
+#include <cstdint>
+#include <vector>
+
+#include "tarvoni/metafile/emf_dc_state.h"
+
+namespace Tarvoni {
+
+struct TEMFPlusPoint {
+  double x, y;
+};
+
+struct TEMFPlusObject {
+  const std::uint8_t* Data = nullptr;
+  std::uint32_t Size = 0;
+  std::uint32_t Type = 0;  // 1 brush, 2 pen, 3 path, 5 image, 6 font, 7 string format
+};
+
+struct TEMFPlusSaved {
+  std::uint32_t Id = 0;
+  double World[6] = {1, 0, 0, 1, 0, 0};
+  std::uint32_t PageUnit = 2;
+  double PageScale = 1;
+  CClipRegion Clip;
+};
+
+struct CEMFPlusState {
+  // Set before the run: the EMF+ records are the only rendition.
+  bool Draw = false;
+  double DpiX = 96, DpiY = 96;
+  double World[6] = {1, 0, 0, 1, 0, 0};
+  std::uint32_t PageUnit = 2;  // pixels
+  double PageScale = 1;
+  TEMFPlusObject Objects[64];
+  std::vector<TEMFPlusSaved> Saved;
+};
+
+} // namespace Tarvoni

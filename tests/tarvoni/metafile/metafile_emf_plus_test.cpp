@@ -1,0 +1,161 @@
+// EMF+ records in GDI comments, put together record by record: a file
+// without a GDI rendition is drawn from them (fills, pens, paths, text,
+// transformations, save levels, clip rectangles, bitmaps); a file with one keeps
+// its GDI drawing; damaged EMF+ records are passed over.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "emf_test_util.h"
+
+namespace metafile_emf_plus_test {
+
+using namespace emftest;
+using rendered_page::Near;
+using rendered_page::Rgb;
+using rendered_page::Str;
+
+namespace {
+
+constexpr int kW = 400, kH = 300;
+constexpr std::uint32_t kVersion = 0xDBC01002u;
+
+std::uint32_t F(float v) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  return bits;
+}
+
+// One EMF+ record: type, flags, data words.
+struct Plus {
+  std::uint16_t type, flags;
+  std::vector<std::uint32_t> data;
+};
+
+// The records in one GDI comment (EMR_GDICOMMENT with the "EMF+" mark).
+void Comment(RecordWriter& w, const std::vector<Plus>& records) {
+  std::vector<std::uint32_t> p = {0, 0x2B464D45u};
+  for (const Plus& r : records) {
+    p.push_back(static_cast<std::uint32_t>(r.type) | (static_cast<std::uint32_t>(r.flags) << 16));
+    p.push_back(static_cast<std::uint32_t>(12 + 4 * r.data.size()));
+    p.push_back(static_cast<std::uint32_t>(4 * r.data.size()));
+    p.insert(p.end(), r.data.begin(), r.data.end());
+  }
+  p[0] = static_cast<std::uint32_t>(4 * (p.size() - 1));
+  w.Record(70, p);
+}
+
+std::vector<std::uint32_t> Utf16(const std::string& text) {
+  std::vector<std::uint16_t> units(text.begin(), text.end());
+  return Packed16(units);
+}
+
+Plus Header() { return {0x4001, 1, {kVersion, 1, 81, 81}}; }
+Plus SolidBrush(std::uint8_t id, std::uint32_t argb) { return {0x4008, static_cast<std::uint16_t>(0x100 | id), {kVersion, 0, argb}}; }
+Plus FillRect(std::uint32_t argb, float x, float y, float w, float h) {
+  return {0x400A, 0x8000, {argb, 1, F(x), F(y), F(w), F(h)}};
+}
+
+std::vector<Plus> Picture() {
+  std::vector<Plus> r = {Header(), SolidBrush(0, 0xFFFF0000u), {0x400A, 0, {0, 1, F(20), F(20), F(100), F(80)}}};
+  // Blue moved 200 to the right inside a save level; the translation ends with it.
+  r.push_back({0x4025, 0, {7}});
+  r.push_back({0x402D, 0, {F(200), F(0)}});
+  r.push_back(FillRect(0xFF0000FFu, 0, 20, 100, 80));
+  r.push_back({0x4026, 0, {7}});
+  // A green pen 6 wide, a line across.
+  r.push_back({0x4008, 0x201, {kVersion, 0, 0, 0, F(6), kVersion, 0, 0xFF00FF00u}});
+  r.push_back({0x400D, 1, {2, F(20), F(220), F(380), F(220)}});
+  // The same pen along a Bezier curve above it, and along a path of curves.
+  r.push_back({0x4019, 1, {4, F(20), F(203), F(150), F(203), F(250), F(203), F(380), F(203)}});
+  // A clip rectangle keeps the yellow fill inside it.
+  r.push_back({0x4032, 0x100, {F(20), F(110), F(100), F(60)}});
+  r.push_back(FillRect(0xFFFFFF00u, 0, 100, 200, 90));
+  r.push_back({0x4031, 0, {}});
+  // A closed path filled black.
+  r.push_back({0x4008, 0x302, {kVersion, 4, 0, F(250), F(110), F(350), F(110), F(350), F(170), F(250), F(170), 0x81010100u}});
+  r.push_back({0x4014, 0x8002, {0xFF000000u}});
+  // Text in Arial 24 units high.
+  std::vector<std::uint32_t> font = {kVersion, F(24), 2, 0, 0, 5};
+  const std::vector<std::uint32_t> face = Utf16("Arial");
+  font.insert(font.end(), face.begin(), face.end());
+  r.push_back({0x4008, 0x603, font});
+  std::vector<std::uint32_t> text = {0xFF000000u, 0xFFFFFFFFu, 9, F(20), F(250), F(300), F(40)};
+  const std::vector<std::uint32_t> chars = Utf16("Plus text");
+  text.insert(text.end(), chars.begin(), chars.end());
+  r.push_back({0x401C, 0x8003, text});
+  // A 2 x 2 bitmap of ARGB pixels, top row red and green, bottom row blue
+  // and transparent, onto 80 x 60 units.
+  r.push_back({0x4008, 0x504, {kVersion, 1, 2, 2, 8, 0x0026200Au, 0, 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0}});
+  r.push_back({0x401B, 4, {0xFFFFFFFFu, 2, F(0), F(0), F(2), F(2), 3, F(300), F(236), F(380), F(236), F(300), F(296)}});
+  r.push_back({0x4002, 0, {}});
+  return r;
+}
+
+Rgb Pixel(const rendered_page::Raster& page, int x, int yDown) { return page.At(x + 0.5, page.height - yDown - 0.5); }
+
+} // namespace
+
+TEST(EmfPlus, FileWithoutGdiRenditionIsDrawnFromItsRecords) {
+  RecordWriter w(kW, kH);
+  Comment(w, Picture());
+  const Converted c = Convert("emfplus", w.Finish(), kW, kH);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+  const rendered_page::Raster page = Render(c.pdf);
+  const struct {
+    int x, y;
+    Rgb want;
+  } probes[] = {{70, 60, kRed},          {250, 60, kBlue},    {340, 60, kWhite},  {200, 220, kGreen},
+                {200, 232, kWhite},      {200, 203, kGreen},  {200, 211, kWhite},      {60, 140, {255, 255, 0}}, {160, 140, kWhite}, {300, 140, kBlack},
+                {60, 105, kWhite},       {320, 250, kRed},    {360, 250, kGreen}, {320, 282, kBlue},
+                {360, 282, kWhite}};
+  for (const auto& p : probes)
+    EXPECT_TRUE(Near(Pixel(page, p.x, p.y), p.want, 12))
+        << p.x << "," << p.y << ": " << Str(Pixel(page, p.x, p.y)) << " want " << Str(p.want);
+  EXPECT_NE(Text(c.pdf).find("Plus text"), std::string::npos) << Text(c.pdf);
+  // Every path operator has its current point: poppler reports none amiss.
+  const std::string complaints =
+      test_tools::RunTool("pdftoppm -r 10 -singlefile '" + c.pdf + "' '" + c.pdf + ".check'");
+  EXPECT_EQ(complaints.find("Syntax Error"), std::string::npos) << complaints;
+}
+
+// GDI+ writes most files twice; then the GDI records draw and the EMF+
+// ones are passed over, so nothing is drawn twice.
+TEST(EmfPlus, FileWithGdiRenditionKeepsItsGdiDrawing) {
+  RecordWriter w(kW, kH);
+  Comment(w, Picture());
+  w.Record(39, {1, 0, 0xFF0000, 0}).Record(37, {1}).Record(43, {10, 10, 150, 110});
+  const Converted c = Convert("emfplus-dual", w.Finish(), kW, kH);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  const rendered_page::Raster page = Render(c.pdf);
+  EXPECT_TRUE(Near(Pixel(page, 70, 60), kBlue, 12)) << Str(Pixel(page, 70, 60));
+  EXPECT_TRUE(Near(Pixel(page, 300, 140), kWhite, 12)) << Str(Pixel(page, 300, 140));
+}
+
+// Object ids past the table, counts beyond the record, records longer than
+// their comment and unbalanced save levels draw nothing and end quickly.
+TEST(EmfPlus, DamagedRecordsArePassedOver) {
+  RecordWriter w(kW, kH);
+  std::vector<Plus> r = {Header(), SolidBrush(0, 0xFFFF0000u)};
+  r.push_back({0x400A, 0x3F, {63, 0x7FFFFFFFu, F(0), F(0), F(10), F(10)}});
+  r.push_back({0x400D, 0xFF, {2, F(0), F(0), F(10), F(10)}});
+  r.push_back({0x4014, 0x8030, {0xFF000000u}});
+  r.push_back({0x400C, 0x8000, {0xFF000000u, 0xFFFFFFF0u, F(0), F(0)}});
+  for (int i = 0; i < 3000; ++i) r.push_back({0x4025, 0, {static_cast<std::uint32_t>(i)}});
+  r.push_back({0x4026, 0, {123456}});
+  r.push_back(FillRect(0xFF0000FFu, 50, 50, 100, 100));
+  Comment(w, r);
+  // An EMF+ record that claims more than its comment holds.
+  w.Record(70, {20, 0x2B464D45u, 0x8000400Au, 5000, 4000, 0xFF00FF00u});
+  const auto start = std::chrono::steady_clock::now();
+  const Converted c = Convert("emfplus-damaged", w.Finish(), kW, kH);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  const rendered_page::Raster page = Render(c.pdf);
+  EXPECT_TRUE(Near(Pixel(page, 100, 100), kBlue, 12)) << Str(Pixel(page, 100, 100));
+  EXPECT_TRUE(Near(Pixel(page, 5, 5), kWhite, 12)) << Str(Pixel(page, 5, 5));
+}
+
+}  // namespace metafile_emf_plus_test

@@ -1,5 +1,6 @@
 // Every qpdf-clean file of the corpus is imported and converted to
-// PDF/A-2b. A converted file (with the output intent the result asks for)
+// PDF/A-1b, PDF/A-2b and PDF/A-3b, with the installed TrueType fonts
+// registered for fonts without program. A converted file (with the output intent the result asks for)
 // passes the clauses of pdfa_clauses.h; a file that cannot be converted is
 // refused with one of the codes that name an obstacle, never written as
 // conforming. Converted pages draw in poppler like the pages of the same
@@ -25,7 +26,7 @@ namespace conformance_corpus_test {
 
 namespace {
 
-constexpr std::int32_t ctPDFA_2b = 2;
+constexpr std::int32_t ctPDFA_1b = 0, ctPDFA_2b = 2, ctPDFA_3b = 3;
 constexpr std::int32_t coDefault = 0x10FFFF, coFlattenLayers = 0x200000;
 const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
 const char* const kCMYK = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
@@ -39,6 +40,8 @@ const std::map<std::uint32_t, const char*> kRefusals = {
     {0xDFFFFE7Cu, "PostScript XObject"},     {0xDFFFFEC0u, "form fields"},
     {0xDFFFFE24u, "overprint mode"},         {0xDFFFFECDu, "transfer functions"},
     {0xDFFFFEDFu, "encryption"},             {0xDFFFFEC3u, "JavaScript"},
+    {0xDFFFFEB7u, "JPEG 2000 image"},        {0xDFFFFE73u, "name too long"},
+    {0xDFFFFEB9u, "ICC profile version"},
 };
 
 using page_compare::Lines;
@@ -69,13 +72,11 @@ bool WritePlain(const std::string& source, const std::string& out) {
   return pdf.CloseFile() == 0;
 }
 
-} // namespace
-
-TEST(ConformanceCorpus, FilesConvertToPdfA2bOrAreRefusedWithTheirCause) {
+void ConvertCorpus(std::int32_t type, int part) {
   const std::string folder = std::string(TARVONI_CORPUS_DIR) + "/pdf/valid/";
   const std::vector<std::string> names = Lines(test_tools::RunTool("ls '" + folder + "' | grep '\\.pdf$'"));
   NEED_CORPUS(!names.empty());
-  const std::string dir = std::string(TARVONI_TEST_TMP) + "/conformance";
+  const std::string dir = std::string(TARVONI_TEST_TMP) + "/conformance-" + std::to_string(part);
   test_tools::RunTool("mkdir -p '" + dir + "'");
   int converted = 0, refused = 0;
   std::map<std::string, int> causes;
@@ -88,9 +89,10 @@ TEST(ConformanceCorpus, FilesConvertToPdfA2bOrAreRefusedWithTheirCause) {
     const std::string out = dir + "/" + name;
     Tarvoni::CPDF pdf;
     ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+    pdf.AddFontSearchPathA("/usr/share/fonts/truetype", true);
     if (pdf.OpenImportFileA(path.c_str(), 0, "") < 0 || pdf.ImportPDFFile(1, 1.0, 1.0) <= 0) continue;
     pdf.CloseImportFile();
-    const std::int32_t result = pdf.CheckConformance(ctPDFA_2b, coDefault | coFlattenLayers, nullptr, nullptr, nullptr);
+    const std::int32_t result = pdf.CheckConformance(type, coDefault | coFlattenLayers, nullptr, nullptr, nullptr);
     if (result < 0) {
       ++refused;
       auto cause = kRefusals.find(static_cast<std::uint32_t>(result));
@@ -107,7 +109,7 @@ TEST(ConformanceCorpus, FilesConvertToPdfA2bOrAreRefusedWithTheirCause) {
     }
     ASSERT_EQ(pdf.CloseFile(), 0) << name;
     ++converted;
-    const std::vector<std::string> broken = pdfa_clauses::Violations(out, 2);
+    const std::vector<std::string> broken = pdfa_clauses::Violations(out, part);
     for (const std::string& b : broken) ADD_FAILURE() << name << ": " << b;
     report += name + ": converted, output intent " + std::to_string(result) + "\n";
     const std::string plain = dir + "/plain-" + name;
@@ -121,10 +123,17 @@ TEST(ConformanceCorpus, FilesConvertToPdfA2bOrAreRefusedWithTheirCause) {
       if (psnr < 40.0 && !kKnownDifferences.count(key)) ADD_FAILURE() << key << ": PSNR " << psnr << " dB";
     }
   }
-  std::printf("%d files converted to PDF/A-2b, %d refused\n", converted, refused);
+  std::printf("%d files converted to PDF/A-%db, %d refused\n", converted, part, refused);
   for (const auto& [cause, count] : causes) std::printf("  refused for %s: %d\n", cause.c_str(), count);
   std::printf("%s", report.c_str());
   EXPECT_GT(converted + refused, 50);
 }
+
+} // namespace
+
+TEST(ConformanceCorpus, FilesConvertToPdfA1bOrAreRefusedWithTheirCause) { ConvertCorpus(ctPDFA_1b, 1); }
+TEST(ConformanceCorpus, FilesConvertToPdfA2bOrAreRefusedWithTheirCause) { ConvertCorpus(ctPDFA_2b, 2); }
+TEST(ConformanceCorpus, FilesConvertToPdfA3bOrAreRefusedWithTheirCause) { ConvertCorpus(ctPDFA_3b, 3); }
+
 
 } // namespace conformance_corpus_test

@@ -132,6 +132,8 @@ std::int32_t CheckFontOnce(DRV_FONT::IFont& font, TConformanceState& state) {
     if (descriptor && descriptor->FontFile) return 0;
     if (noEmbedding) return 0;
     if (!font.IsCIDFont() && state.PDF && EmbedSubstituteProgram(*state.PDF, font, nullptr) == 0) return 0;
+    // Another font of that name may be installed.
+    if (!font.IsCIDFont() && state.PDF && EmbedInstalledTrueType(*state.PDF, font) == 0) return 0;
   } else if (font.HasFontFile()) {
     return 0;
   } else if (font.IsStandardFont()) {
@@ -166,6 +168,11 @@ std::int32_t CheckFontOnce(DRV_FONT::IFont& font, TConformanceState& state) {
       if (!imported) return 0;
       const std::string program = Type1ProgramOf(*replacement);
       if (!program.empty() && state.PDF && EmbedSubstituteProgram(*state.PDF, font, program.c_str()) == 0) return 0;
+      const DOCDRV::CString* path = replacement->GetFontFilePath();
+      if (program.empty() && path && !path->IsEmpty() && state.PDF) {
+        const std::string file(static_cast<const char*>(path->Data()), path->Length());
+        if (EmbedTrueTypeProgram(*state.PDF, font, file.c_str()) == 0) return 0;
+      }
     }
   }
   return font.IsCIDFont() ? kNonEmbeddedCIDFont : kNonEmbeddedFont;
@@ -185,6 +192,8 @@ std::int32_t CheckFont(DOCDRV::CBaseResource* resource, TConformanceState& state
   return rc;
 }
 
+bool ImportedStateTransparent(const CImportedValue& gs);
+
 std::int32_t CheckExtGState(DOCDRV::CBaseResource* resource, TConformanceState& state) {
   if (state.Type != ctPDFA_1b_2005) return 0;
   if (auto* gs = dynamic_cast<CPDFExtGState*>(resource)) {
@@ -197,13 +206,16 @@ std::int32_t CheckExtGState(DOCDRV::CBaseResource* resource, TConformanceState& 
   }
   const CImportedValue gs = CImportedValue::Of(resource);
   if (!gs.IsDict()) return 0;
+  return ImportedStateTransparent(gs) ? kTransparency : 0;
+}
+
+bool ImportedStateTransparent(const CImportedValue& gs) {
   const CImportedValue mask = gs.Get("/SMask");
-  if (!mask.IsNone() && !mask.IsName("/None")) return kTransparency;
+  if (!mask.IsNone() && !mask.IsName("/None")) return true;
   const CImportedValue blend = gs.Get("/BM");
   const char* mode = blend.IsArray() ? blend.At(0).Name() : blend.Name();
-  if (*mode && std::strcmp(mode, "/Normal") != 0 && std::strcmp(mode, "/Compatible") != 0) return kTransparency;
-  if (gs.Get("/CA").Number(1.0) != 1.0 || gs.Get("/ca").Number(1.0) != 1.0) return kTransparency;
-  return 0;
+  if (*mode && std::strcmp(mode, "/Normal") != 0 && std::strcmp(mode, "/Compatible") != 0) return true;
+  return gs.Get("/CA").Number(1.0) != 1.0 || gs.Get("/ca").Number(1.0) != 1.0;
 }
 
 std::int32_t CheckImage(DOCDRV::CBaseResource* resource, TConformanceState& state) {
@@ -243,6 +255,19 @@ std::int32_t TargetVersion(std::int32_t type) noexcept {
     case ctZUGFeRD_Extended: return 0x40015;
     default: return 0;
   }
+}
+
+bool IsTransparentResource(DOCDRV::CBaseResource* resource) {
+  if (!resource) return false;
+  if (auto* gs = dynamic_cast<CPDFExtGState*>(resource))
+    return gs->BlendMode > 1 || gs->SoftMask || (gs->FillAlpha >= 0 && gs->FillAlpha != 1.0f) ||
+           (gs->StrokeAlpha >= 0 && gs->StrokeAlpha != 1.0f);
+  if (auto* image = dynamic_cast<CPDFImage*>(resource)) return image->SoftMask != nullptr;
+  const std::int32_t type = resource->GetType();
+  const CImportedValue value = CImportedValue::Of(resource);
+  if (type == DOCDRV::otExtGState) return value.IsDict() && ImportedStateTransparent(value);
+  if (type == DOCDRV::otImage) return (value.IsDict() || value.IsStream()) && !value.Get("/SMask").IsNone();
+  return false;
 }
 
 std::int32_t CheckResources(CPDFResources& resources, TConformanceState& state, TResourceFindings& found) {

@@ -12,6 +12,10 @@
 
 #include "tarvoni/api/pdf_callbacks.h"
 
+namespace DOCDRV {
+class CBaseResource;
+}
+
 namespace Tarvoni {
 
 class CPDF;
@@ -80,6 +84,9 @@ constexpr std::int32_t kCanceled = Code(0xFDFFFF28);
 constexpr std::int32_t kEncryptedConformance = Code(0xDFFFFEDF);
 constexpr std::int32_t kUnsupportedICCVersion = Code(0xDFFFFEB9);
 constexpr std::int32_t kConformanceUnknown = Code(0xDFFFFF97);
+constexpr std::int32_t kColorantNamesChanged = Code(0xFDFFFE22);
+constexpr std::int32_t kAppEvents = Code(0xFBFFFE23);
+constexpr std::int32_t kIncompatibleGlyphMetrics = Code(0xDFFFFE69);
 
 // Option bits of the content writer: paths ended by n are dropped;
 // resources get new names of their kind.
@@ -95,6 +102,7 @@ struct TConformanceState {
   std::int32_t ActionsDeleted = 0;
   std::int32_t ProhibitedAnnotsDeleted = 0;
   std::int32_t PostScriptXObjects = 0;
+  std::int32_t ColorantNamesChanged = 0;
   const void* UserData = nullptr;
   TOnFontNotFoundProc OnFontNotFound = nullptr;
   TOnReplaceICCProfile OnReplaceICCProfile = nullptr;
@@ -115,6 +123,11 @@ struct TResourceFindings {
 // Checks and repairs the fonts, graphics states, images, colour spaces and
 // XObjects of one resource list; 0 or the code of the first obstacle.
 std::int32_t CheckResources(CPDFResources& resources, TConformanceState& state, TResourceFindings& found);
+
+// Whether a graphics state or image of a resource list (engine-made or
+// taken over from an input file) asks for transparency: a soft mask, a
+// constant alpha below 1 or a blend mode other than Normal.
+bool IsTransparentResource(DOCDRV::CBaseResource* resource);
 
 // Colour-usage bits of the device colour operators in an object's content.
 std::uint32_t ContentColorUse(const CPDFTemplate& object);

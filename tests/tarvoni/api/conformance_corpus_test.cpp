@@ -60,6 +60,13 @@ const std::map<std::string, const char*> kKnownDifferences = {
     {"qpdf-annotations-rotated-90.pdf#1", "flattened fields lose their text; all radio states drawn"},
     {"qpdf-field-types.pdf#1", "flattened fields"},
     {"qpdf-sample-form.pdf#1", "flattened fields"},
+    {"qpdf-form-filled-by-acrobat.pdf#1", "flattened fields"},
+    {"qpdf-form-filled-by-acrobat.pdf#3", "flattened fields"},
+};
+
+// Pages that PDF/A-1 draws differently by its own rules.
+const std::map<std::string, const char*> kKnownDifferencesPdfA1 = {
+    {"pdfium-annots.pdf#1", "highlight appearances blend with Multiply, which PDF/A-1 forbids: they are deleted"},
 };
 
 // The source imported and written without conversion.
@@ -120,7 +127,8 @@ void ConvertCorpus(std::int32_t type, int part) {
     for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
       const double psnr = page_compare::Psnr(before[i], after[i]);
       const std::string key = name + "#" + std::to_string(i + 1);
-      if (psnr < 40.0 && !kKnownDifferences.count(key)) ADD_FAILURE() << key << ": PSNR " << psnr << " dB";
+      const bool known = kKnownDifferences.count(key) || (part == 1 && kKnownDifferencesPdfA1.count(key));
+      if (psnr < 40.0 && !known) ADD_FAILURE() << key << ": PSNR " << psnr << " dB";
     }
   }
   std::printf("%d files converted to PDF/A-%db, %d refused\n", converted, part, refused);

@@ -257,6 +257,11 @@ std::int32_t TargetVersion(std::int32_t type) noexcept {
   }
 }
 
+bool ImportedObjectTransparent(const CImportedValue& dict) {
+  if (!dict.IsDict() && !dict.IsStream()) return false;
+  return ImportedStateTransparent(dict) || dict.Get("/S").IsName("/Transparency");
+}
+
 bool IsTransparentResource(DOCDRV::CBaseResource* resource) {
   if (!resource) return false;
   if (auto* gs = dynamic_cast<CPDFExtGState*>(resource))
@@ -304,21 +309,27 @@ std::uint32_t ContentColorUse(const CPDFTemplate& object) {
   TContentPieces pieces;
   CTemplateResources::ReadContents(object, pieces);
   std::uint32_t use = 0;
-  for (const auto& piece : pieces) {
-    // Operators are whole tokens: a space or line end on both sides.
-    for (std::size_t i = 0; i < piece.size(); ++i) {
-      const char c = static_cast<char>(piece[i]);
-      if (c != 'g' && c != 'G' && c != 'k' && c != 'K' && c != 'r' && c != 'R') continue;
-      const bool before = i == 0 || piece[i - 1] <= ' ';
-      const bool rgb = (c == 'r' || c == 'R') && i + 1 < piece.size() && piece[i + 1] == (c == 'r' ? 'g' : 'G');
-      const std::size_t end = rgb ? i + 2 : i + 1;
-      const bool after = end >= piece.size() || piece[end] <= ' ';
-      if (!before || !after) continue;
-      use |= rgb ? kUseRGB : ((c == 'k' || c == 'K') ? kUseCMYK : kUseGray);
-    }
+  for (const auto& piece : pieces) use |= ContentBytesColorUse(piece.data(), piece.size());
+  return use;
+}
+
+std::uint32_t ContentBytesColorUse(const std::uint8_t* bytes, std::size_t size) {
+  std::uint32_t use = 0;
+  // Operators are whole tokens: a space or line end on both sides.
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = static_cast<char>(bytes[i]);
+    if (c != 'g' && c != 'G' && c != 'k' && c != 'K' && c != 'r' && c != 'R') continue;
+    const bool before = i == 0 || bytes[i - 1] <= ' ';
+    const bool rgb = (c == 'r' || c == 'R') && i + 1 < size && bytes[i + 1] == (c == 'r' ? 'g' : 'G');
+    const std::size_t end = rgb ? i + 2 : i + 1;
+    const bool after = end >= size || bytes[end] <= ' ';
+    if (!before || !after) continue;
+    use |= rgb ? kUseRGB : ((c == 'k' || c == 'K') ? kUseCMYK : kUseGray);
   }
   return use;
 }
+
+std::uint32_t ImportedColorSpaceUse(const CImportedValue& space) { return ImportedSpaceUse(space, 0); }
 
 // The text of an engine string with characters outside ASCII as '?'.
 std::string AsciiOf(const DOCDRV::CString& text) {

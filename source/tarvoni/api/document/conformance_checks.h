@@ -5,6 +5,7 @@
 // transparency, PostScript XObjects are counted, colour families are noted
 // for the choice of the output intent.
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@ namespace Tarvoni {
 class CPDF;
 class CPDFResources;
 class CPDFTemplate;
+class CImportedValue;
 class IPDFFileSpec;
 
 namespace conformance {
@@ -129,8 +131,18 @@ std::int32_t CheckResources(CPDFResources& resources, TConformanceState& state, 
 // constant alpha below 1 or a blend mode other than Normal.
 bool IsTransparentResource(DOCDRV::CBaseResource* resource);
 
-// Colour-usage bits of the device colour operators in an object's content.
+// Colour-usage bits of the device colour operators in an object's content,
+// or in the bytes of a content stream.
 std::uint32_t ContentColorUse(const CPDFTemplate& object);
+std::uint32_t ContentBytesColorUse(const std::uint8_t* bytes, std::size_t size);
+
+// Colour-usage bits of a colour space taken over from an input file.
+std::uint32_t ImportedColorSpaceUse(const CImportedValue& space);
+
+// Whether a dictionary taken over from an input file asks for
+// transparency: a soft mask, a constant alpha below 1, a blend mode other
+// than Normal, or a transparency group.
+bool ImportedObjectTransparent(const CImportedValue& dict);
 
 // The MIME type of a file-name extension (any case of ASCII letters), or
 // null when the table has none.

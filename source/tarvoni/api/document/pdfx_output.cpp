@@ -1,6 +1,7 @@
 #include "tarvoni/api/document/pdfx_output.h"
 
 #include <set>
+#include <vector>
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_object_types.h"
@@ -9,6 +10,7 @@
 #include "tarvoni/content/pdf_group.h"
 #include "tarvoni/document/imported_value.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/document/pdf_output_intent.h"
 #include "tarvoni/document/pdf_resources.h"
 #include "tarvoni/document/pdf_template.h"
@@ -77,6 +79,30 @@ void InspectObject(CPDFTemplate& object, std::set<const CPDFTemplate*>& seen, in
   for (CPDFTemplate* form : forms.Forms) InspectObject(*form, seen, depth + 1, found);
 }
 
+// Objects taken over from input files (forms, images, shadings, graphics
+// states and groups the pages' content reaches through them) are all the
+// document's own: each counts, whether or not the checks above met it.
+void InspectImportedObjects(CPDFDocument& doc, TPDFXFindings& found) {
+  std::vector<std::uint8_t> content;
+  for (std::int32_t i = 0; i < doc.Objects.Count(); ++i) {
+    const auto* object = dynamic_cast<const CPDFImportedObject*>(doc.Objects[i]);
+    if (!object) continue;
+    const CImportedValue value = CImportedValue::Of(object);
+    if (object->GetType() == DOCDRV::otColorSpace) {
+      found.ColorUse |= conformance::ImportedColorSpaceUse(value);
+      continue;
+    }
+    if (!value.IsDict() && !value.IsStream()) continue;
+    if (conformance::ImportedObjectTransparent(value)) found.Transparency = true;
+    const CImportedValue space = value.Get("/ColorSpace", "/CS");
+    if (!space.IsNone() && !space.IsDict()) found.ColorUse |= conformance::ImportedColorSpaceUse(space);
+    if (value.IsStream() && value.Get("/Subtype").IsName("/Form")) {
+      content.clear();
+      if (value.DecodedData(content)) found.ColorUse |= conformance::ContentBytesColorUse(content.data(), content.size());
+    }
+  }
+}
+
 std::int32_t IntentComponents(CPDFDocument& doc) {
   for (std::int32_t i = 0; i < doc.OutputIntents.Count(); ++i) {
     const DOCDRV::CBaseObject* profile = doc.OutputIntents[i] ? doc.OutputIntents[i]->DestProfile() : nullptr;
@@ -111,6 +137,7 @@ std::int32_t CheckPrintRules(CPDFDocument& doc) {
   TPDFXFindings found;
   for (std::int32_t i = doc.PagesFlushed; i < doc.Pages.Count(); ++i)
     if (doc.Pages[i]) InspectObject(*doc.Pages[i], seen, 0, found);
+  InspectImportedObjects(doc, found);
   if (found.Transparency) return kPDFXTransparency;
   if (pdfx1a && (found.ColorUse & kPDFXRGBFamily)) return kPDFXColourFamily;
   const std::int32_t components = IntentComponents(doc);

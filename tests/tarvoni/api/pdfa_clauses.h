@@ -6,8 +6,8 @@
 //   metadata: the catalog's XMP names the part and conformance B (pdfaid);
 //   colour: an output intent /GTS_PDFA1 with a destination profile;
 //   fonts: every font is embedded (pdffonts);
-//   actions: no JavaScript, no Launch or GoToR (external references), no
-//     additional actions;
+//   actions and references: no JavaScript, no Launch or GoToR actions, no
+//     reference XObjects or external streams, no additional actions;
 //   PDF/A-1 only: no transparency (soft masks, constant alpha below 1,
 //     blend modes other than Normal, transparency groups) and no
 //     embedded files; PDF/A-2: no embedded files.
@@ -73,7 +73,9 @@ inline std::vector<std::string> Violations(const std::string& path, int part) {
     out.push_back("XMP without pdfaid:conformance B");
   if (!Contains(text, "/OutputIntents") || !Contains(text, "/GTS_PDFA1") || !Contains(text, "/DestOutputProfile"))
     out.push_back("no PDF/A output intent");
-  for (const char* key : {"/JavaScript", "/JS ", "/Launch", "/GoToR", "/AA "})
+  // External references: actions that open other files, reference
+  // XObjects (/Ref) and streams kept in files of their own (/FFilter, /FDecodeParms).
+  for (const char* key : {"/JavaScript", "/JS ", "/Launch", "/GoToR", "/AA ", " /Ref ", "/FFilter", "/FDecodeParms"})
     if (Contains(text, key)) out.push_back(std::string("contains ") + key);
   for (const std::string& row : FontsNotEmbedded(path)) out.push_back("font not embedded: " + row);
   if (part <= 2 && Contains(text, "/EmbeddedFiles")) out.push_back("embedded files");

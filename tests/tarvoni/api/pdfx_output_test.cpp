@@ -178,7 +178,9 @@ TEST(PdfxOutput, ForbiddenContentIsRefusedByLevel) {
 // the ICC callback), a CMYK output intent, then the PDF/X version for
 // CloseFile. Every qpdf-clean corpus file either passes the PDF/X clauses
 // or is refused with a code that names the obstacle.
-TEST(PdfxOutput, CorpusFilesConvertOrAreRefusedWithTheirCause) {
+namespace {
+
+void ConvertCorpus(const pdfx_clauses::TPDFXLevel& level) {
   ASSERT_INSTALLED(FileExists(kCMYK), "ghostscript");
   ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
   const std::string folder = std::string(TARVONI_CORPUS_DIR) + "/pdf/valid/";
@@ -196,7 +198,7 @@ TEST(PdfxOutput, CorpusFilesConvertOrAreRefusedWithTheirCause) {
   };
   const std::string dir = std::string(TARVONI_TEST_TMP) + "/pdfx";
   test_tools::RunTool("mkdir -p '" + dir + "'");
-  for (const pdfx_clauses::TPDFXLevel& level : {pdfx_clauses::kLevels[0], pdfx_clauses::kLevels[3]}) {
+  {
     int converted = 0, refused = 0;
     std::map<std::string, int> causes;
     for (const std::string& name : names) {
@@ -234,5 +236,10 @@ TEST(PdfxOutput, CorpusFilesConvertOrAreRefusedWithTheirCause) {
     EXPECT_GT(converted + refused, 50) << level.Version;
   }
 }
+
+} // namespace
+
+TEST(PdfxOutput, CorpusFilesConvertToPdfX1aOrAreRefusedWithTheirCause) { ConvertCorpus(pdfx_clauses::kLevels[0]); }
+TEST(PdfxOutput, CorpusFilesConvertToPdfX3OrAreRefusedWithTheirCause) { ConvertCorpus(pdfx_clauses::kLevels[3]); }
 
 } // namespace pdfx_output_test

@@ -79,16 +79,20 @@ bool WritePlain(const std::string& source, const std::string& out) {
   return pdf.CloseFile() == 0;
 }
 
-void ConvertCorpus(std::int32_t type, int part) {
+// Half of the files (every other one, from shard 0 or 1), so that each
+// test stays within the time of one test.
+void ConvertCorpus(std::int32_t type, int part, std::size_t shard) {
   const std::string folder = std::string(TARVONI_CORPUS_DIR) + "/pdf/valid/";
   const std::vector<std::string> names = Lines(test_tools::RunTool("ls '" + folder + "' | grep '\\.pdf$'"));
   NEED_CORPUS(!names.empty());
-  const std::string dir = std::string(TARVONI_TEST_TMP) + "/conformance-" + std::to_string(part);
+  const std::string dir =
+      std::string(TARVONI_TEST_TMP) + "/conformance-" + std::to_string(part) + "-" + std::to_string(shard);
   test_tools::RunTool("mkdir -p '" + dir + "'");
   int converted = 0, refused = 0;
   std::map<std::string, int> causes;
   std::string report;
-  for (const std::string& name : names) {
+  for (std::size_t index = shard; index < names.size(); index += 2) {
+    const std::string& name = names[index];
     const std::string path = folder + name;
     int status = 0;
     test_tools::RunTool("qpdf --check '" + path + "' >/dev/null 2>&1", &status);
@@ -134,14 +138,16 @@ void ConvertCorpus(std::int32_t type, int part) {
   std::printf("%d files converted to PDF/A-%db, %d refused\n", converted, part, refused);
   for (const auto& [cause, count] : causes) std::printf("  refused for %s: %d\n", cause.c_str(), count);
   std::printf("%s", report.c_str());
-  EXPECT_GT(converted + refused, 50);
+  EXPECT_GT(converted + refused, 25);
 }
 
 } // namespace
 
-TEST(ConformanceCorpus, FilesConvertToPdfA1bOrAreRefusedWithTheirCause) { ConvertCorpus(ctPDFA_1b, 1); }
-TEST(ConformanceCorpus, FilesConvertToPdfA2bOrAreRefusedWithTheirCause) { ConvertCorpus(ctPDFA_2b, 2); }
-TEST(ConformanceCorpus, FilesConvertToPdfA3bOrAreRefusedWithTheirCause) { ConvertCorpus(ctPDFA_3b, 3); }
-
+TEST(ConformanceCorpus, FilesConvertToPdfA1bOrAreRefusedWithTheirCause_First) { ConvertCorpus(ctPDFA_1b, 1, 0); }
+TEST(ConformanceCorpus, FilesConvertToPdfA1bOrAreRefusedWithTheirCause_Second) { ConvertCorpus(ctPDFA_1b, 1, 1); }
+TEST(ConformanceCorpus, FilesConvertToPdfA2bOrAreRefusedWithTheirCause_First) { ConvertCorpus(ctPDFA_2b, 2, 0); }
+TEST(ConformanceCorpus, FilesConvertToPdfA2bOrAreRefusedWithTheirCause_Second) { ConvertCorpus(ctPDFA_2b, 2, 1); }
+TEST(ConformanceCorpus, FilesConvertToPdfA3bOrAreRefusedWithTheirCause_First) { ConvertCorpus(ctPDFA_3b, 3, 0); }
+TEST(ConformanceCorpus, FilesConvertToPdfA3bOrAreRefusedWithTheirCause_Second) { ConvertCorpus(ctPDFA_3b, 3, 1); }
 
 } // namespace conformance_corpus_test

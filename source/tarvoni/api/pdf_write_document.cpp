@@ -126,8 +126,10 @@ void CPDF::WriteInfo(DOCDRV::CStream& out) {
   info.SetWritten();
   const std::int32_t number = info.GetObjNum();
   WriteObjHeader(out, number, 0);
+  // PDF/X-1a:2003 names its version "PDF/X-1:2003" (ISO 15930-4), as the
+  // XMP identification does: the two must agree.
   static const char* const kPDFXVersions[][2] = {
-      {"PDF/X-1:2001", "PDF/X-1a:2001"}, {"PDF/X-1a:2003", "PDF/X-1a:2003"}, {"PDF/X-3:2002", nullptr},
+      {"PDF/X-1:2001", "PDF/X-1a:2001"}, {"PDF/X-1:2003", "PDF/X-1a:2003"}, {"PDF/X-3:2002", nullptr},
       {"PDF/X-3:2003", nullptr},         {nullptr, nullptr},                 {"PDF/X-4", nullptr},
   };
   if (IsPDFXVersion(doc.Version)) {

@@ -1,5 +1,6 @@
 // Every qpdf-clean file of the corpus is imported and converted to
-// PDF/A-2b. A converted file (with the output intent the result asks for)
+// PDF/A-1b, PDF/A-2b and PDF/A-3b, with the installed TrueType fonts
+// registered for fonts without program. A converted file (with the output intent the result asks for)
 // passes the clauses of pdfa_clauses.h; a file that cannot be converted is
 // refused with one of the codes that name an obstacle, never written as
 // conforming. Converted pages draw in poppler like the pages of the same
@@ -26,7 +27,7 @@ namespace conformance_corpus_test {
 
 namespace {
 
-constexpr std::int32_t ctPDFA_2b = 2;
+constexpr std::int32_t ctPDFA_1b = 0, ctPDFA_2b = 2, ctPDFA_3b = 3;
 constexpr std::int32_t coDefault = 0x10FFFF, coFlattenLayers = 0x200000;
 const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
 const char* const kCMYK = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
@@ -40,6 +41,8 @@ const std::map<std::uint32_t, const char*> kRefusals = {
     {0xDFFFFE7Cu, "PostScript XObject"},     {0xDFFFFEC0u, "form fields"},
     {0xDFFFFE24u, "overprint mode"},         {0xDFFFFECDu, "transfer functions"},
     {0xDFFFFEDFu, "encryption"},             {0xDFFFFEC3u, "JavaScript"},
+    {0xDFFFFEB7u, "JPEG 2000 image"},        {0xDFFFFE73u, "name too long"},
+    {0xDFFFFEB9u, "ICC profile version"},
 };
 
 using page_compare::Lines;
@@ -58,6 +61,13 @@ const std::map<std::string, const char*> kKnownDifferences = {
     {"qpdf-annotations-rotated-90.pdf#1", "flattened fields; the file attachment annotation goes with the attachments"},
     {"qpdf-field-types.pdf#1", "flattened fields"},
     {"qpdf-sample-form.pdf#1", "flattened fields"},
+    {"qpdf-form-filled-by-acrobat.pdf#1", "flattened fields"},
+    {"qpdf-form-filled-by-acrobat.pdf#3", "flattened fields"},
+};
+
+// Pages that PDF/A-1 draws differently by its own rules.
+const std::map<std::string, const char*> kKnownDifferencesPdfA1 = {
+    {"pdfium-annots.pdf#1", "highlight appearances blend with Multiply, which PDF/A-1 forbids: they are deleted"},
 };
 
 // The source imported and written without conversion.
@@ -70,18 +80,21 @@ bool WritePlain(const std::string& source, const std::string& out) {
   return pdf.CloseFile() == 0;
 }
 
-} // namespace
-
-TEST(ConformanceCorpus, FilesConvertToPdfA2bOrAreRefusedWithTheirCause) {
+// Half of the files (every other one, from shard 0 or 1), so that each
+// test stays within the time of one test.
+void ConvertCorpus(std::int32_t type, int part, std::size_t shard) {
   const std::string folder = std::string(TARVONI_CORPUS_DIR) + "/pdf/valid/";
   const std::vector<std::string> names = Lines(test_tools::RunTool("ls '" + folder + "' | grep '\\.pdf$'"));
   NEED_CORPUS(!names.empty());
-  const std::string dir = std::string(TARVONI_TEST_TMP) + "/conformance";
+  const std::string dir =
+      std::string(TARVONI_TEST_TMP) + "/conformance-" + std::to_string(part) + "-" + std::to_string(shard);
   test_tools::RunTool("mkdir -p '" + dir + "'");
   int converted = 0, refused = 0;
   std::map<std::string, int> causes;
   std::string report;
-  for (const std::string& name : corpus_sample::Take(names)) {
+  const std::vector<std::string> taken = corpus_sample::Take(names);
+  for (std::size_t index = shard; index < taken.size(); index += 2) {
+    const std::string& name = taken[index];
     const std::string path = folder + name;
     int status = 0;
     test_tools::RunTool("qpdf --check '" + path + "' >/dev/null 2>&1", &status);
@@ -89,9 +102,10 @@ TEST(ConformanceCorpus, FilesConvertToPdfA2bOrAreRefusedWithTheirCause) {
     const std::string out = dir + "/" + name;
     Tarvoni::CPDF pdf;
     ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+    pdf.AddFontSearchPathA("/usr/share/fonts/truetype", true);
     if (pdf.OpenImportFileA(path.c_str(), 0, "") < 0 || pdf.ImportPDFFile(1, 1.0, 1.0) <= 0) continue;
     pdf.CloseImportFile();
-    const std::int32_t result = pdf.CheckConformance(ctPDFA_2b, coDefault | coFlattenLayers, nullptr, nullptr, nullptr);
+    const std::int32_t result = pdf.CheckConformance(type, coDefault | coFlattenLayers, nullptr, nullptr, nullptr);
     if (result < 0) {
       ++refused;
       auto cause = kRefusals.find(static_cast<std::uint32_t>(result));
@@ -108,7 +122,7 @@ TEST(ConformanceCorpus, FilesConvertToPdfA2bOrAreRefusedWithTheirCause) {
     }
     ASSERT_EQ(pdf.CloseFile(), 0) << name;
     ++converted;
-    const std::vector<std::string> broken = pdfa_clauses::Violations(out, 2);
+    const std::vector<std::string> broken = pdfa_clauses::Violations(out, part);
     for (const std::string& b : broken) ADD_FAILURE() << name << ": " << b;
     report += name + ": converted, output intent " + std::to_string(result) + "\n";
     const std::string plain = dir + "/plain-" + name;
@@ -119,13 +133,23 @@ TEST(ConformanceCorpus, FilesConvertToPdfA2bOrAreRefusedWithTheirCause) {
     for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
       const double psnr = page_compare::Psnr(before[i], after[i]);
       const std::string key = name + "#" + std::to_string(i + 1);
-      if (psnr < 40.0 && !kKnownDifferences.count(key)) ADD_FAILURE() << key << ": PSNR " << psnr << " dB";
+      const bool known = kKnownDifferences.count(key) || (part == 1 && kKnownDifferencesPdfA1.count(key));
+      if (psnr < 40.0 && !known) ADD_FAILURE() << key << ": PSNR " << psnr << " dB";
     }
   }
-  std::printf("%d files converted to PDF/A-2b, %d refused\n", converted, refused);
+  std::printf("%d files converted to PDF/A-%db, %d refused\n", converted, part, refused);
   for (const auto& [cause, count] : causes) std::printf("  refused for %s: %d\n", cause.c_str(), count);
   std::printf("%s", report.c_str());
-  EXPECT_GT(converted + refused, corpus_sample::AtLeast(50));
+  EXPECT_GT(converted + refused, corpus_sample::AtLeast(25));
 }
+
+} // namespace
+
+TEST(ConformanceCorpus, FilesConvertToPdfA1bOrAreRefusedWithTheirCause_First) { ConvertCorpus(ctPDFA_1b, 1, 0); }
+TEST(ConformanceCorpus, FilesConvertToPdfA1bOrAreRefusedWithTheirCause_Second) { ConvertCorpus(ctPDFA_1b, 1, 1); }
+TEST(ConformanceCorpus, FilesConvertToPdfA2bOrAreRefusedWithTheirCause_First) { ConvertCorpus(ctPDFA_2b, 2, 0); }
+TEST(ConformanceCorpus, FilesConvertToPdfA2bOrAreRefusedWithTheirCause_Second) { ConvertCorpus(ctPDFA_2b, 2, 1); }
+TEST(ConformanceCorpus, FilesConvertToPdfA3bOrAreRefusedWithTheirCause_First) { ConvertCorpus(ctPDFA_3b, 3, 0); }
+TEST(ConformanceCorpus, FilesConvertToPdfA3bOrAreRefusedWithTheirCause_Second) { ConvertCorpus(ctPDFA_3b, 3, 1); }
 
 } // namespace conformance_corpus_test

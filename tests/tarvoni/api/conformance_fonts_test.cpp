@@ -1,7 +1,8 @@
 // Fonts without program in conversions to PDF/A: imported fonts that name
 // a standard font (or an alias such as Arial) get the installed URW program
 // embedded, the engine's standard fonts are replaced by it, and a font of
-// another name is replaced by what the font-not-found callback gives. The
+// another name is the installed TrueType font of that name (host font list)
+// or what the font-not-found callback gives, embedded. The
 // files pass the clauses of pdfa_clauses.h (pdffonts shows every font
 // embedded) and draw in pdftoppm like the source.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "page_compare.h"
 #include "pdfa_clauses.h"
 #include "render_util.h"
 #include "run_tool.h"
@@ -32,6 +34,9 @@ constexpr std::uint32_t kNonEmbeddedFont = 0xDFFFFECCu;
 constexpr std::int32_t kCp1252 = 2;
 const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
 const char* const kNimbusSans = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+const char* const kTrueTypeFolder = "/usr/share/fonts/truetype";
+const char* const kLiberationSans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const kWidths =
     "/FirstChar 32 /LastChar 126 /Widths [278 278 355 556 556 889 667 191 333 333 389 584 278 333 278 278 556 556 556 "
     "556 556 556 556 556 556 556 278 278 584 584 584 556 1015 667 667 722 722 667 611 778 722 278 500 667 556 833 "
@@ -63,9 +68,12 @@ std::string FileWithFonts(const std::vector<std::string>& fonts, const std::vect
 // the conversion's result.
 // The callback gets the engine object as its data.
 std::int32_t Convert(const std::string& source, const std::string& out,
-                     Tarvoni::TOnFontNotFoundProc callback = nullptr) {
+                     Tarvoni::TOnFontNotFoundProc callback = nullptr, const char* fontFolder = nullptr) {
   Tarvoni::CPDF pdf;
   EXPECT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  if (fontFolder) {
+    EXPECT_GT(pdf.AddFontSearchPathA(fontFolder, true), 0);
+  }
   EXPECT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
   EXPECT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
   pdf.CloseImportFile();
@@ -246,6 +254,77 @@ TEST(ConformanceFonts, OtherFontsTakeTheCallersReplacement) {
   EXPECT_EQ(heard, "Frutiger");
   EXPECT_EQ(Violations(out), "");
   EXPECT_LT(DifferingShare(source, out, "conformance_otherfont"), 0.01);
+}
+
+// TrueType fonts without program whose names are installed: refused while
+// the host font list is empty; with the fonts folder registered each gets
+// its installed program embedded whole as /FontFile2 (with /Widths the
+// program's advances follow them, without it the widths come from the
+// program), and the text draws as poppler draws the source with the same
+// installed fonts.
+TEST(ConformanceFonts, InstalledTrueTypeFontsAreEmbedded) {
+  ASSERT_INSTALLED(FileExists(kLiberationSans), "fonts-liberation");
+  ASSERT_INSTALLED(FileExists(kDejaVuSans), "fonts-dejavu-core");
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string source = TmpPath("conformance_installed_source.pdf");
+  engineobj_test::WriteFile(
+      source, FileWithFonts({"<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans /Encoding "
+                             "/WinAnsiEncoding " + std::string(kWidths) + " >>",
+                             "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /Encoding /WinAnsiEncoding " +
+                                 std::string(kWidths) + " >>",
+                             "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+LiberationSans-Regular /Encoding "
+                             "/WinAnsiEncoding " + std::string(kWidths) + " >>"}));
+  EXPECT_EQ(static_cast<std::uint32_t>(Convert(source, TmpPath("conformance_installed_refused.pdf"))),
+            kNonEmbeddedFont);
+  const std::string out = TmpPath("conformance_installed_a2b.pdf");
+  EXPECT_GE(Convert(source, out, nullptr, kTrueTypeFolder), 0);
+  EXPECT_EQ(Violations(out), "");
+  const std::string fonts = test_tools::RunTool("pdffonts '" + out + "'");
+  for (const char* name : {"LiberationSans ", "DejaVuSans ", "ABCDEF+LiberationSans-Regular "}) {
+    const std::size_t row = fonts.find(name);
+    ASSERT_NE(row, std::string::npos) << name << " in\n" << fonts;
+    const std::string line = fonts.substr(row, fonts.find('\n', row) - row);
+    EXPECT_NE(line.find("TrueType"), std::string::npos) << line;
+  }
+  EXPECT_LT(DifferingShare(source, out, "conformance_installed"), 0.01);
+
+  // Without /Widths the dictionary gets the program's advances.
+  const std::string bare = TmpPath("conformance_installed_bare.pdf");
+  engineobj_test::WriteFile(bare, FileWithFonts({"<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans "
+                                                 "/Encoding /WinAnsiEncoding >>"}));
+  const std::string bareOut = TmpPath("conformance_installed_bare_a2b.pdf");
+  EXPECT_GE(Convert(bare, bareOut, nullptr, kTrueTypeFolder), 0);
+  EXPECT_EQ(Violations(bareOut), "");
+  const std::string text = pdfa_clauses::QdfText(bareOut);
+  EXPECT_NE(text.find("/FirstChar 0"), std::string::npos);
+  // "S" (code 83) advances 1300 of 2048 units in DejaVu Sans.
+  const std::size_t widths = text.find("/Widths [");
+  ASSERT_NE(widths, std::string::npos);
+  const std::vector<std::string> values = page_compare::Lines(text.substr(widths + 9, text.find(']', widths) - widths - 9));
+  ASSERT_GT(values.size(), 83u);
+  EXPECT_NEAR(std::atof(values[83].c_str()), 634.766, 0.01) << values[83];
+}
+
+// A TrueType file the callback gives as replacement is embedded as well.
+TEST(ConformanceFonts, TrueTypeReplacementsAreEmbedded) {
+  ASSERT_INSTALLED(FileExists(kLiberationSans), "fonts-liberation");
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string source = TmpPath("conformance_ttreplace_source.pdf");
+  engineobj_test::WriteFile(source, FileWithFonts({"<< /Type /Font /Subtype /TrueType /BaseFont /Frutiger "
+                                                   "/Encoding /WinAnsiEncoding " + std::string(kWidths) + " >>"}));
+  const std::string out = TmpPath("conformance_ttreplace_a2b.pdf");
+  EXPECT_GE(Convert(source, out,
+                    [](const void* data, const void* font, const char*, std::int32_t, std::int32_t,
+                       bool) -> std::int32_t {
+                      auto* pdf = static_cast<Tarvoni::CPDF*>(const_cast<void*>(data));
+                      return pdf->ReplaceFontExA(font, kLiberationSans, true);
+                    }),
+            0);
+  EXPECT_EQ(Violations(out), "");
+  const std::string fonts = test_tools::RunTool("pdffonts '" + out + "'");
+  EXPECT_NE(fonts.find("Frutiger                             TrueType          WinAnsi          yes"),
+            std::string::npos)
+      << fonts;
 }
 
 } // namespace conformance_fonts_test

@@ -123,6 +123,20 @@ TEST(Optimize, DropsResourcesTheContentDoesNotName) {
   EXPECT_NE(RunTool("pdftotext '" + out + "' -").find("Hi"), std::string::npos);
 }
 
+// New names count from one: the font drawn as /F2 becomes /F1, and the
+// unused font that was /F1 goes; it is not listed twice under /F1.
+TEST(Optimize, NewLinkNamesDoNotKeepAnUnusedNamesake) {
+  constexpr std::int32_t ofNewLinkNames = 32;
+  const std::string source =
+      SourceWith("opt_src_names.pdf", "BT /F2 12 Tf 10 10 Td (Hi) Tj ET", "<< /Font << /F1 5 0 R /F2 6 0 R >> >>");
+  const std::string out = Optimized(source, "opt_names.pdf", ofInMemory | ofNewLinkNames);
+  EXPECT_EQ(RunTool("qpdf --check '" + out + "' 2>&1").find("duplicated key"), std::string::npos);
+  const std::string fonts = RunTool("pdffonts '" + out + "' 2>&1");
+  EXPECT_NE(fonts.find("Courier"), std::string::npos) << fonts;
+  EXPECT_EQ(fonts.find("Helvetica"), std::string::npos) << fonts;
+  EXPECT_NE(PageContent(out).find("/F1 12 Tf"), std::string::npos) << PageContent(out);
+}
+
 // The page content of an engine-made page with a layer that is off.
 std::string LayerPageContent(const std::string& name, std::int32_t flags) {
   const std::string path = TmpPath(name);

@@ -6,8 +6,8 @@
 //   metadata: the catalog's XMP names the part and conformance B (pdfaid);
 //   colour: an output intent /GTS_PDFA1 with a destination profile;
 //   fonts: every font is embedded (pdffonts);
-//   actions: no JavaScript, no Launch or GoToR (external references), no
-//     additional actions;
+//   actions and references: no JavaScript, no Launch or GoToR actions, no
+//     reference XObjects or external streams, no additional actions;
 //   annotations: each has /F with Print set and Hidden, Invisible and
 //     NoView clear, and an appearance dictionary holds only /N;
 //   PDF/A-1 only: no transparency (soft masks, constant alpha below 1,
@@ -48,6 +48,40 @@ inline void AnnotationViolations(const std::string& qdf, std::vector<std::string
   }
 }
 
+// Every object of the file uncompressed (qpdf's QDF form), for plain-text checks.
+inline std::string QdfText(const std::string& path) {
+  const std::string qdf = path + ".qdf";
+  test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' '" + qdf + "' 2>/dev/null");
+  return test_tools::RunTool("cat '" + qdf + "'; rm -f '" + qdf + "'");
+}
+
+// The pdffonts rows whose "emb" column does not say yes.
+inline std::vector<std::string> FontsNotEmbedded(const std::string& path) {
+  std::vector<std::string> out;
+  const std::string fonts = test_tools::RunTool("pdffonts '" + path + "' 2>&1");
+  const std::size_t column = fonts.find("emb");
+  const std::size_t rule = fonts.find("\n-");
+  std::size_t line = rule == std::string::npos ? rule : fonts.find('\n', rule + 1);
+  while (column != std::string::npos && line != std::string::npos && line + 1 < fonts.size()) {
+    const std::size_t next = fonts.find('\n', line + 1);
+    const std::string row = fonts.substr(line + 1, next == std::string::npos ? std::string::npos : next - line - 1);
+    if (row.size() > column + 3 && row.compare(column, 3, "yes") != 0) out.push_back(row);
+    line = next;
+  }
+  return out;
+}
+
+// The transparency keys in a file's QDF text: soft masks (other than
+// /None), constant alpha below 1, blend modes, transparency groups.
+inline std::vector<std::string> TransparencyKeys(const std::string& text) {
+  std::vector<std::string> out;
+  for (const char* key : {"/SMask", "/Transparency", "/CA 0.", "/ca 0.", "/BM /Multiply", "/BM /Screen"})
+    if (Contains(text, key) && !(std::string(key) == "/SMask" && Contains(text, "/SMask /None") &&
+                                 text.find("/SMask") == text.find("/SMask /None")))
+      out.push_back(key);
+  return out;
+}
+
 // The clauses the file breaks; empty when it passes every one.
 inline std::vector<std::string> Violations(const std::string& path, int part) {
   std::vector<std::string> out;
@@ -58,10 +92,7 @@ inline std::vector<std::string> Violations(const std::string& path, int part) {
   if (header != (part == 1 ? "%PDF-1.4" : "%PDF-1.7")) out.push_back("header " + header);
   if (!Contains(test_tools::RunTool("qpdf --show-encryption '" + path + "' 2>&1"), "File is not encrypted"))
     out.push_back("encrypted");
-  // Every object uncompressed, one per line group, for plain-text checks.
-  const std::string qdf = path + ".qdf";
-  test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' '" + qdf + "' 2>/dev/null");
-  const std::string text = test_tools::RunTool("cat '" + qdf + "'; rm -f '" + qdf + "'");
+  const std::string text = QdfText(path);
   if (!Contains(text, "<pdfaid:part>" + std::to_string(part) + "</pdfaid:part>") &&
       !Contains(text, "pdfaid:part=\"" + std::to_string(part) + "\""))
     out.push_back("XMP without pdfaid:part " + std::to_string(part));
@@ -69,27 +100,15 @@ inline std::vector<std::string> Violations(const std::string& path, int part) {
     out.push_back("XMP without pdfaid:conformance B");
   if (!Contains(text, "/OutputIntents") || !Contains(text, "/GTS_PDFA1") || !Contains(text, "/DestOutputProfile"))
     out.push_back("no PDF/A output intent");
-  for (const char* key : {"/JavaScript", "/JS ", "/Launch", "/GoToR", "/AA "})
+  // External references: actions that open other files, reference
+  // XObjects (/Ref) and streams kept in files of their own (/FFilter, /FDecodeParms).
+  for (const char* key : {"/JavaScript", "/JS ", "/Launch", "/GoToR", "/AA ", " /Ref ", "/FFilter", "/FDecodeParms"})
     if (Contains(text, key)) out.push_back(std::string("contains ") + key);
-  // pdffonts: the "emb" column of every row below the rule says yes.
-  const std::string fonts = test_tools::RunTool("pdffonts '" + path + "' 2>&1");
-  const std::size_t column = fonts.find("emb");
-  const std::size_t rule = fonts.find("\n-");
-  std::size_t line = rule == std::string::npos ? rule : fonts.find('\n', rule + 1);
-  while (column != std::string::npos && line != std::string::npos && line + 1 < fonts.size()) {
-    const std::size_t next = fonts.find('\n', line + 1);
-    const std::string row = fonts.substr(line + 1, next == std::string::npos ? std::string::npos : next - line - 1);
-    if (row.size() > column + 3 && row.compare(column, 3, "yes") != 0) out.push_back("font not embedded: " + row);
-    line = next;
-  }
-  if (part <= 2 && Contains(text, "/EmbeddedFiles")) out.push_back("embedded files");
   AnnotationViolations(text, out);
-  if (part == 1) {
-    for (const char* key : {"/SMask", "/Transparency", "/CA 0.", "/ca 0.", "/BM /Multiply", "/BM /Screen"})
-      if (Contains(text, key) && !(std::string(key) == "/SMask" && Contains(text, "/SMask /None") &&
-                                   text.find("/SMask") == text.find("/SMask /None")))
-        out.push_back(std::string("transparency: ") + key);
-  }
+  for (const std::string& row : FontsNotEmbedded(path)) out.push_back("font not embedded: " + row);
+  if (part <= 2 && Contains(text, "/EmbeddedFiles")) out.push_back("embedded files");
+  if (part == 1)
+    for (const std::string& key : TransparencyKeys(text)) out.push_back("transparency: " + key);
   return out;
 }
 

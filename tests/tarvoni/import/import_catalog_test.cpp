@@ -239,6 +239,10 @@ TEST_F(ImportCatalog, AFileTakenOverWholePassesOnItsPDFXVersion) {
       EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
     }
     EXPECT_EQ(GetPDFVersion(pdf), pageFirst ? before : 12);
+    // A PDF/X file is written only with its printing condition.
+    if (!pageFirst) {
+      EXPECT_GE(AddRenderingIntentA(pdf, "/usr/share/color/icc/ghostscript/default_cmyk.icc"), 0);
+    }
     Close(path);
     const std::string qdf = RunTool("qpdf --qdf --object-streams=disable " + Quote(path) + " - 2>/dev/null");
     EXPECT_EQ(qdf.find("/GTS_PDFXVersion (PDF/X-3:2002)") != std::string::npos, !pageFirst);

@@ -135,6 +135,8 @@ std::int32_t CheckFontOnce(DRV_FONT::IFont& font, TConformanceState& state) {
     if (descriptor && descriptor->FontFile) return 0;
     if (noEmbedding) return 0;
     if (!font.IsCIDFont() && state.PDF && EmbedSubstituteProgram(*state.PDF, font, nullptr) == 0) return 0;
+    // Another font of that name may be installed.
+    if (!font.IsCIDFont() && state.PDF && EmbedInstalledTrueType(*state.PDF, font) == 0) return 0;
   } else if (font.HasFontFile()) {
     return 0;
   } else if (font.IsStandardFont()) {
@@ -172,6 +174,11 @@ std::int32_t CheckFontOnce(DRV_FONT::IFont& font, TConformanceState& state) {
       if (!imported) return 0;
       const std::string program = Type1ProgramOf(*replacement);
       if (!program.empty() && state.PDF && EmbedSubstituteProgram(*state.PDF, font, program.c_str()) == 0) return 0;
+      const DOCDRV::CString* path = replacement->GetFontFilePath();
+      if (program.empty() && path && !path->IsEmpty() && state.PDF) {
+        const std::string file(static_cast<const char*>(path->Data()), path->Length());
+        if (EmbedTrueTypeProgram(*state.PDF, font, file.c_str()) == 0) return 0;
+      }
     }
   }
   return font.IsCIDFont() ? kNonEmbeddedCIDFont : kNonEmbeddedFont;
@@ -191,6 +198,8 @@ std::int32_t CheckFont(DOCDRV::CBaseResource* resource, TConformanceState& state
   return rc;
 }
 
+bool ImportedStateTransparent(const CImportedValue& gs);
+
 std::int32_t CheckExtGState(DOCDRV::CBaseResource* resource, TConformanceState& state) {
   if (state.Type != ctPDFA_1b_2005) return 0;
   if (auto* gs = dynamic_cast<CPDFExtGState*>(resource)) {
@@ -203,13 +212,16 @@ std::int32_t CheckExtGState(DOCDRV::CBaseResource* resource, TConformanceState& 
   }
   const CImportedValue gs = CImportedValue::Of(resource);
   if (!gs.IsDict()) return 0;
+  return ImportedStateTransparent(gs) ? kTransparency : 0;
+}
+
+bool ImportedStateTransparent(const CImportedValue& gs) {
   const CImportedValue mask = gs.Get("/SMask");
-  if (!mask.IsNone() && !mask.IsName("/None")) return kTransparency;
+  if (!mask.IsNone() && !mask.IsName("/None")) return true;
   const CImportedValue blend = gs.Get("/BM");
   const char* mode = blend.IsArray() ? blend.At(0).Name() : blend.Name();
-  if (*mode && std::strcmp(mode, "/Normal") != 0 && std::strcmp(mode, "/Compatible") != 0) return kTransparency;
-  if (gs.Get("/CA").Number(1.0) != 1.0 || gs.Get("/ca").Number(1.0) != 1.0) return kTransparency;
-  return 0;
+  if (*mode && std::strcmp(mode, "/Normal") != 0 && std::strcmp(mode, "/Compatible") != 0) return true;
+  return gs.Get("/CA").Number(1.0) != 1.0 || gs.Get("/ca").Number(1.0) != 1.0;
 }
 
 std::int32_t CheckImage(DOCDRV::CBaseResource* resource, TConformanceState& state) {
@@ -251,6 +263,24 @@ std::int32_t TargetVersion(std::int32_t type) noexcept {
   }
 }
 
+bool ImportedObjectTransparent(const CImportedValue& dict) {
+  if (!dict.IsDict() && !dict.IsStream()) return false;
+  return ImportedStateTransparent(dict) || dict.Get("/S").IsName("/Transparency");
+}
+
+bool IsTransparentResource(DOCDRV::CBaseResource* resource) {
+  if (!resource) return false;
+  if (auto* gs = dynamic_cast<CPDFExtGState*>(resource))
+    return gs->BlendMode > 1 || gs->SoftMask || (gs->FillAlpha >= 0 && gs->FillAlpha != 1.0f) ||
+           (gs->StrokeAlpha >= 0 && gs->StrokeAlpha != 1.0f);
+  if (auto* image = dynamic_cast<CPDFImage*>(resource)) return image->SoftMask != nullptr;
+  const std::int32_t type = resource->GetType();
+  const CImportedValue value = CImportedValue::Of(resource);
+  if (type == DOCDRV::otExtGState) return value.IsDict() && ImportedStateTransparent(value);
+  if (type == DOCDRV::otImage) return (value.IsDict() || value.IsStream()) && !value.Get("/SMask").IsNone();
+  return false;
+}
+
 std::int32_t CheckResources(CPDFResources& resources, TConformanceState& state, TResourceFindings& found) {
   for (CPDFResGroup* group = resources.First(); group; group = group->Next) {
     DOCDRV::CBaseResource* r = group->Resource;
@@ -285,21 +315,27 @@ std::uint32_t ContentColorUse(const CPDFTemplate& object) {
   TContentPieces pieces;
   CTemplateResources::ReadContents(object, pieces);
   std::uint32_t use = 0;
-  for (const auto& piece : pieces) {
-    // Operators are whole tokens: a space or line end on both sides.
-    for (std::size_t i = 0; i < piece.size(); ++i) {
-      const char c = static_cast<char>(piece[i]);
-      if (c != 'g' && c != 'G' && c != 'k' && c != 'K' && c != 'r' && c != 'R') continue;
-      const bool before = i == 0 || piece[i - 1] <= ' ';
-      const bool rgb = (c == 'r' || c == 'R') && i + 1 < piece.size() && piece[i + 1] == (c == 'r' ? 'g' : 'G');
-      const std::size_t end = rgb ? i + 2 : i + 1;
-      const bool after = end >= piece.size() || piece[end] <= ' ';
-      if (!before || !after) continue;
-      use |= rgb ? kUseRGB : ((c == 'k' || c == 'K') ? kUseCMYK : kUseGray);
-    }
+  for (const auto& piece : pieces) use |= ContentBytesColorUse(piece.data(), piece.size());
+  return use;
+}
+
+std::uint32_t ContentBytesColorUse(const std::uint8_t* bytes, std::size_t size) {
+  std::uint32_t use = 0;
+  // Operators are whole tokens: a space or line end on both sides.
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = static_cast<char>(bytes[i]);
+    if (c != 'g' && c != 'G' && c != 'k' && c != 'K' && c != 'r' && c != 'R') continue;
+    const bool before = i == 0 || bytes[i - 1] <= ' ';
+    const bool rgb = (c == 'r' || c == 'R') && i + 1 < size && bytes[i + 1] == (c == 'r' ? 'g' : 'G');
+    const std::size_t end = rgb ? i + 2 : i + 1;
+    const bool after = end >= size || bytes[end] <= ' ';
+    if (!before || !after) continue;
+    use |= rgb ? kUseRGB : ((c == 'k' || c == 'K') ? kUseCMYK : kUseGray);
   }
   return use;
 }
+
+std::uint32_t ImportedColorSpaceUse(const CImportedValue& space) { return ImportedSpaceUse(space, 0); }
 
 // The text of an engine string with characters outside ASCII as '?'.
 std::string AsciiOf(const DOCDRV::CString& text) {

@@ -5,6 +5,7 @@
 // transparency, PostScript XObjects are counted, colour families are noted
 // for the choice of the output intent.
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -12,11 +13,16 @@
 
 #include "tarvoni/api/pdf_callbacks.h"
 
+namespace DOCDRV {
+class CBaseResource;
+}
+
 namespace Tarvoni {
 
 class CPDF;
 class CPDFResources;
 class CPDFTemplate;
+class CImportedValue;
 class IPDFFileSpec;
 
 namespace conformance {
@@ -80,6 +86,9 @@ constexpr std::int32_t kCanceled = Code(0xFDFFFF28);
 constexpr std::int32_t kEncryptedConformance = Code(0xDFFFFEDF);
 constexpr std::int32_t kUnsupportedICCVersion = Code(0xDFFFFEB9);
 constexpr std::int32_t kConformanceUnknown = Code(0xDFFFFF97);
+constexpr std::int32_t kColorantNamesChanged = Code(0xFDFFFE22);
+constexpr std::int32_t kAppEvents = Code(0xFBFFFE23);
+constexpr std::int32_t kIncompatibleGlyphMetrics = Code(0xDFFFFE69);
 
 // Option bits of the content writer: paths ended by n are dropped;
 // resources get new names of their kind.
@@ -95,6 +104,7 @@ struct TConformanceState {
   std::int32_t ActionsDeleted = 0;
   std::int32_t ProhibitedAnnotsDeleted = 0;
   std::int32_t PostScriptXObjects = 0;
+  std::int32_t ColorantNamesChanged = 0;
   const void* UserData = nullptr;
   TOnFontNotFoundProc OnFontNotFound = nullptr;
   TOnReplaceICCProfile OnReplaceICCProfile = nullptr;
@@ -116,8 +126,23 @@ struct TResourceFindings {
 // XObjects of one resource list; 0 or the code of the first obstacle.
 std::int32_t CheckResources(CPDFResources& resources, TConformanceState& state, TResourceFindings& found);
 
-// Colour-usage bits of the device colour operators in an object's content.
+// Whether a graphics state or image of a resource list (engine-made or
+// taken over from an input file) asks for transparency: a soft mask, a
+// constant alpha below 1 or a blend mode other than Normal.
+bool IsTransparentResource(DOCDRV::CBaseResource* resource);
+
+// Colour-usage bits of the device colour operators in an object's content,
+// or in the bytes of a content stream.
 std::uint32_t ContentColorUse(const CPDFTemplate& object);
+std::uint32_t ContentBytesColorUse(const std::uint8_t* bytes, std::size_t size);
+
+// Colour-usage bits of a colour space taken over from an input file.
+std::uint32_t ImportedColorSpaceUse(const CImportedValue& space);
+
+// Whether a dictionary taken over from an input file asks for
+// transparency: a soft mask, a constant alpha below 1, a blend mode other
+// than Normal, or a transparency group.
+bool ImportedObjectTransparent(const CImportedValue& dict);
 
 // The MIME type of a file-name extension (any case of ASCII letters), or
 // null when the table has none.

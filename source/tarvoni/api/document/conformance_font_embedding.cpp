@@ -87,13 +87,48 @@ TCodeWidths DictionaryWidths(const CImportedValue& dict) {
 
 } // namespace
 
+CPDFImportedObject* ImportedFontDescriptor(const CPDFImportedObject& font) {
+  return ReferencedObject(font, "/FontDescriptor");
+}
+
+CPDFImportedObject* AdoptImportedObject(CPDF& pdf, CPDFImportedObject::TKind kind) {
+  // The document owns what it adopted; until then the pointer does.
+  auto object = std::make_unique<CPDFImportedObject>(DOCDRV::otUnknownObj, kind);
+  pdf.AdoptObject(object.get());
+  return object.release();
+}
+
+CPDFImportedObject* AddImportedDescriptor(CPDF& pdf, CPDFImportedObject& font, const TDescriptorValues& values) {
+  CPDFKeyStore& keys = pdf.Doc().Keys;
+  CPDFImportedObject* descriptor = AdoptImportedObject(pdf, CPDFImportedObject::kDictionary);
+  keys.AddName(descriptor, nullptr, "/Type", "/FontDescriptor");
+  keys.AddName(descriptor, nullptr, "/FontName", values.FontName);
+  keys.AddInteger(descriptor, nullptr, "/Flags", values.Flags);
+  keys.AddInts(nullptr, keys.AddArray(descriptor, nullptr, "/FontBBox"), nullptr, values.FontBBox, 4);
+  keys.AddInteger(descriptor, nullptr, "/ItalicAngle", values.ItalicAngle);
+  keys.AddInteger(descriptor, nullptr, "/Ascent", values.Ascent);
+  keys.AddInteger(descriptor, nullptr, "/Descent", values.Descent);
+  keys.AddInteger(descriptor, nullptr, "/CapHeight", values.CapHeight);
+  keys.AddInteger(descriptor, nullptr, "/StemV", values.StemV);
+  keys.AddRef(&font, nullptr, "/FontDescriptor", descriptor);
+  return descriptor;
+}
+
+void SetImportedFontProgram(CPDFImportedObject& descriptor, const char* key, CPDFImportedObject* program,
+                            CPDFKeyStore& keys) {
+  for (const char* old : {"/FontFile", "/FontFile2", "/FontFile3"})
+    while (descriptor.RemoveKey(old, static_cast<std::uint32_t>(std::strlen(old)))) {
+    }
+  keys.AddRef(&descriptor, nullptr, key, program);
+}
+
 std::int32_t EmbedSubstituteProgram(CPDF& pdf, DRV_FONT::IFont& font, const char* programPath) {
   auto* simple = dynamic_cast<CPDFAnsiFontBase*>(&font);
   if (!simple || font.GetFontType() == DRV_FONT::ftType3) return -1;
   auto* copy = dynamic_cast<CPDFImportedObject*>(simple->DocumentCopy().Copy());
   if (!copy || copy->Kind() != CPDFImportedObject::kDictionary) return -1;
   const CImportedValue dict = CImportedValue::Of(copy);
-  if (!dict.Get("/FontDescriptor").IsNone() && !ReferencedObject(*copy, "/FontDescriptor")) return -1;
+  if (!dict.Get("/FontDescriptor").IsNone() && !ImportedFontDescriptor(*copy)) return -1;
 
   std::int32_t stdIndex = -1;
   std::string path;
@@ -159,44 +194,31 @@ std::int32_t EmbedSubstituteProgram(CPDF& pdf, DRV_FONT::IFont& font, const char
   std::uint32_t length1 = 0, length2 = 0;
   if (program->WriteProgram(bytes, length1, length2) != 0 || bytes.empty()) return -1;
 
-  CPDFDocument& doc = pdf.Doc();
-  CPDFKeyStore& keys = doc.Keys;
-  // The document owns what it adopted; until then the pointer does.
-  auto adopt = [&pdf](CPDFImportedObject::TKind kind) {
-    auto object = std::make_unique<CPDFImportedObject>(DOCDRV::otUnknownObj, kind);
-    pdf.AdoptObject(object.get());
-    return object.release();
-  };
-  CPDFImportedObject* file = adopt(CPDFImportedObject::kStream);
+  CPDFKeyStore& keys = pdf.Doc().Keys;
+  CPDFImportedObject* file = AdoptImportedObject(pdf, CPDFImportedObject::kStream);
   file->Data() = std::move(bytes);
   keys.AddInteger(file, nullptr, "/Length1", static_cast<std::int32_t>(length1));
   keys.AddInteger(file, nullptr, "/Length2", static_cast<std::int32_t>(length2));
   keys.AddInteger(file, nullptr, "/Length3", 0);
 
-  CPDFImportedObject* descriptor = ReferencedObject(*copy, "/FontDescriptor");
+  CPDFImportedObject* descriptor = ImportedFontDescriptor(*copy);
   if (!descriptor) {
-    descriptor = adopt(CPDFImportedObject::kDictionary);
     const std::string& base = simple->BaseFont();
-    std::int32_t flags = symbolic ? kSymbolicFlag : kNonsymbolicFlag;
-    if (stdIndex >= 0 && stdIndex < 4) flags |= kFixedPitchFlag;
-    if (stdIndex >= 8 && stdIndex < 12) flags |= kSerifFlag;
-    if (metrics.ItalicAngle != 0) flags |= kItalicFlag;
-    keys.AddName(descriptor, nullptr, "/Type", "/FontDescriptor");
-    keys.AddName(descriptor, nullptr, "/FontName", base.empty() ? names.PostScriptName.c_str() : base.c_str());
-    keys.AddInteger(descriptor, nullptr, "/Flags", flags);
-    const std::int32_t box[4] = {metrics.FontBBox[0], metrics.FontBBox[1], metrics.FontBBox[2], metrics.FontBBox[3]};
-    keys.AddInts(nullptr, keys.AddArray(descriptor, nullptr, "/FontBBox"), nullptr, box, 4);
-    keys.AddInteger(descriptor, nullptr, "/ItalicAngle", metrics.ItalicAngle);
-    keys.AddInteger(descriptor, nullptr, "/Ascent", metrics.Ascent);
-    keys.AddInteger(descriptor, nullptr, "/Descent", metrics.Descent);
-    keys.AddInteger(descriptor, nullptr, "/CapHeight", metrics.CapHeight);
-    keys.AddInteger(descriptor, nullptr, "/StemV", metrics.StemV > 0 ? metrics.StemV : 80);
-    keys.AddRef(copy, nullptr, "/FontDescriptor", descriptor);
+    TDescriptorValues values;
+    values.FontName = base.empty() ? names.PostScriptName.c_str() : base.c_str();
+    values.Flags = symbolic ? kSymbolicFlag : kNonsymbolicFlag;
+    if (stdIndex >= 0 && stdIndex < 4) values.Flags |= kFixedPitchFlag;
+    if (stdIndex >= 8 && stdIndex < 12) values.Flags |= kSerifFlag;
+    if (metrics.ItalicAngle != 0) values.Flags |= kItalicFlag;
+    for (int i = 0; i < 4; ++i) values.FontBBox[i] = metrics.FontBBox[i];
+    values.ItalicAngle = metrics.ItalicAngle;
+    values.Ascent = metrics.Ascent;
+    values.Descent = metrics.Descent;
+    values.CapHeight = metrics.CapHeight;
+    values.StemV = metrics.StemV > 0 ? metrics.StemV : 80;
+    descriptor = AddImportedDescriptor(pdf, *copy, values);
   }
-  for (const char* key : {"/FontFile", "/FontFile2", "/FontFile3"})
-    while (descriptor->RemoveKey(key, static_cast<std::uint32_t>(std::strlen(key)))) {
-    }
-  keys.AddRef(descriptor, nullptr, "/FontFile", file);
+  SetImportedFontProgram(*descriptor, "/FontFile", file, keys);
 
   // A TrueType dictionary with a Type 1 program would not be read as one.
   if (!dict.Get("/Subtype").IsName("/Type1")) {

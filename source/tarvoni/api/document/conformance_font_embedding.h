@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "tarvoni/document/pdf_imported_object.h"
+
 namespace DRV_FONT {
 class IFont;
 }
@@ -12,6 +14,7 @@ class IFont;
 namespace Tarvoni {
 
 class CPDF;
+class CPDFKeyStore;
 
 namespace conformance {
 
@@ -23,6 +26,34 @@ namespace conformance {
 // program, -1 when none could be had (another kind of font, no standard
 // name, no installed substitute, a program that cannot be read).
 std::int32_t EmbedSubstituteProgram(CPDF& pdf, DRV_FONT::IFont& font, const char* programPath);
+
+// Embeds into the dictionary of an imported non-symbolic simple font (with
+// WinAnsi or MacRoman encoding) the TrueType program of the file at
+// programPath, its advances set to the dictionary's /Widths. 0 when the
+// font now carries the program, -1 when it cannot (another kind of font or
+// encoding, a file that is no glyf-based TrueType program).
+std::int32_t EmbedTrueTypeProgram(CPDF& pdf, DRV_FONT::IFont& font, const char* programPath);
+
+// Looks the imported font's name up among the installed fonts of the host
+// font list (AddFontSearchPath) and embeds the TrueType program of the face
+// found; 0 when embedded, -1 when no face or no usable program was found.
+std::int32_t EmbedInstalledTrueType(CPDF& pdf, DRV_FONT::IFont& font);
+
+// Pieces both embeddings share: the descriptor an imported font dictionary
+// refers to (null when it has none of its own), a new object the document
+// owns, a descriptor made for a font that had none, and the program entry
+// of a descriptor (an earlier program entry is dropped).
+CPDFImportedObject* ImportedFontDescriptor(const CPDFImportedObject& font);
+CPDFImportedObject* AdoptImportedObject(CPDF& pdf, CPDFImportedObject::TKind kind);
+struct TDescriptorValues {
+  const char* FontName = "";
+  std::int32_t Flags = 0;
+  std::int32_t FontBBox[4] = {0, 0, 0, 0};
+  std::int32_t ItalicAngle = 0, Ascent = 0, Descent = 0, CapHeight = 0, StemV = 80;
+};
+CPDFImportedObject* AddImportedDescriptor(CPDF& pdf, CPDFImportedObject& font, const TDescriptorValues& values);
+void SetImportedFontProgram(CPDFImportedObject& descriptor, const char* key, CPDFImportedObject* program,
+                            CPDFKeyStore& keys);
 
 } // namespace conformance
 } // namespace Tarvoni

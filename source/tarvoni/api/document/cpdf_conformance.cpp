@@ -7,6 +7,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_object_types.h"
@@ -20,9 +21,12 @@
 #include "tarvoni/colour/pdf_colorspace_icc.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
+#include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/document/pdf_output_intent.h"
 #include "tarvoni/document/pdf_resources.h"
 #include "tarvoni/document/pdf_template.h"
+#include "tarvoni/fonts/pdf_font_descriptor.h"
+#include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/forms/pdf_base_field.h"
 #include "tarvoni/forms/pdf_form_types.h"
@@ -95,9 +99,11 @@ class CConformanceRun {
       if ((rc = CheckOutlineAndOpenAction()) < 0) return Fail(rc);
       if ((rc = CheckExtGStates()) < 0) return Fail(rc);
       if ((rc = CheckColorSpaces()) < 0) return Fail(rc);
+      if ((rc = CheckLayerEvents()) < 0) return Fail(rc);
       if ((rc = CheckFormsAndScripts()) < 0) return Fail(rc);
       if ((rc = CheckPages()) < 0) return Fail(rc);
       if ((rc = CheckEmbeddedFiles()) < 0) return Fail(rc);
+      if ((rc = CheckFonts()) < 0) return Fail(rc);
       if ((rc = ReportCounts()) < 0) return Fail(rc);
     } catch (const DOCDRV::CDrvException& e) {
       return Fail(e.Code());
@@ -228,7 +234,10 @@ class CConformanceRun {
         const std::int32_t rc = callback(m_State.UserData, type, i);
         if (!m_PDF.DocumentAlive()) return m_PDF.LastError();
         if (rc < 0 || ProfileMajorVersion(*icc) > 2) return kUnsupportedICCVersion;
-      } else if ((kind == esSeparation || kind == esDeviceN || kind == esNChannel) && callback) {
+      } else if (kind == esSeparation || kind == esDeviceN || kind == esNChannel) {
+        // Colorant names must be UTF-8; the space renames invalid ones.
+        if (!space->CheckColorantNames()) ++m_State.ColorantNamesChanged;
+        if (!callback) continue;
         const std::int32_t family = space->GetAlternate() ? space->GetAlternate()->GetDeviceFamily() : -1;
         if (family < 0 || family > 2) continue;
         callback(m_State.UserData, family == 0 ? 1 : (family == 1 ? 2 : 0), i);
@@ -298,6 +307,42 @@ class CConformanceRun {
     return 0;
   }
 
+  // Layers whose visibility follows application events (view, print,
+  // export): PDF/A allows no such events. With the options they are
+  // applied once, for export, print or view, and deleted.
+  std::int32_t CheckLayerEvents() {
+    if (m_Doc.OptionalContent.GroupCount() == 0) return 0;
+    const bool allowed = Has(coFlattenLayers) || Has(coDeleteAppEvents);
+    if (m_State.Type == ctNormalize && !allowed) return 0;
+    if (!allowed) return kAppEvents;
+    const std::int32_t event = Has(coApplyExportState) ? aeExport : (Has(coApplyPrintState) ? aePrint : aeView);
+    m_PDF.Layers().DeleteAppEvents(true, event);
+    return 0;
+  }
+
+  // The fonts of the document after the pages: a font whose licence
+  // forbids embedding cannot be part of the file, and a replacement whose
+  // glyph metrics do not fit the text cannot stand in for its font.
+  std::int32_t CheckFonts() {
+    std::vector<DRV_FONT::IFont*> fonts;
+    for (std::int32_t i = 0; i < m_PDF.m_FontManager.FontCount(); ++i) fonts.push_back(m_PDF.m_FontManager.FontAt(i));
+    fonts.insert(fonts.end(), m_Doc.ImportedFonts.begin(), m_Doc.ImportedFonts.end());
+    const bool noEmbedding = Has(coNoFontEmbedding);
+    for (DRV_FONT::IFont* font : fonts) {
+      if (!font || !font->IsUsed()) continue;
+      DRV_FONT::IFont* last = font;
+      for (int n = 0; n < 8 && last->GetDelegateFont(); ++n) last = last->GetDelegateFont();
+      if (last != font && (last->GetFontFlags() & DRV_FONT::ffNarrowReplacement)) return kIncompatibleGlyphMetrics;
+      const bool embeds = (font->GetFontFlags() & DRV_FONT::ffEmbed) != 0 ||
+                          (last->GetFontFlags() & DRV_FONT::ffEmbed) != 0;
+      // A program the input file carried is copied, not embedded anew.
+      const CPDFFontDescriptor* descriptor = font->IsImported() ? font->GetFontDescriptor() : nullptr;
+      if (descriptor && descriptor->FontFile && last == font) continue;
+      if (font->ProhibitsEmbedding() && (embeds || !noEmbedding)) return kEmbeddingNotAllowed;
+    }
+    return 0;
+  }
+
   std::int32_t CheckFormsAndScripts() {
     const bool normalize = m_State.Type == ctNormalize;
     if (m_Doc.Form && m_Doc.Form->FieldCount() > 0) {
@@ -338,7 +383,13 @@ class CConformanceRun {
       CPDFPage& page = *m_Doc.Pages[i];
       std::int32_t rc = CheckAnnots(page);
       if (rc < 0) return rc;
-      if (m_State.Type == ctPDFA_1b_2005) page.SetGroup(nullptr);
+      if (m_State.Type == ctPDFA_1b_2005) {
+        // PDF/A-1 knows no transparency groups, neither the engine's nor
+        // the one a page taken over from an input file kept.
+        page.SetGroup(nullptr);
+        while (page.RemoveKey("/Group", 6)) {
+        }
+      }
       if (m_State.Type != ctNormalize || Has(coDeleteActionsAndScripts)) {
         if (CPDFActionList* aa = page.AdditionalActions()) {
           m_State.ActionsDeleted += aa->CountWritable();
@@ -478,6 +529,8 @@ class CConformanceRun {
       return rc;
     if (m_State.PostScriptXObjects > 0) return kPostScriptXObjects;
     if (m_State.PrintFlagsSet > 0 && (rc = Warn(kPrintFlagsSet, m_State.PrintFlagsSet)) < 0) return rc;
+    if (m_State.ColorantNamesChanged > 0 && (rc = Warn(kColorantNamesChanged, m_State.ColorantNamesChanged)) < 0)
+      return rc;
     return 0;
   }
 

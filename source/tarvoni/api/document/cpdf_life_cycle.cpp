@@ -14,10 +14,12 @@
 #include "foundation/drv_stream_errors.h"
 #include "foundation/drv_utf8.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/document/pdfx_output.h"
 #include "tarvoni/api/engine_errors.h"
 #include "tarvoni/api/engine_md5.h"
 #include "tarvoni/api/engine_version.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_version.h"
 
 namespace Tarvoni {
 
@@ -271,6 +273,14 @@ std::int32_t CPDF::CloseFile() {
     if (rc < 0) return rc;
     rc = EndPageEx("EndPage", true);
     if (rc < 0) return rc;
+  }
+  // PDF/X output needs its printing condition and page boxes; what cannot
+  // be repaired stops before anything is written.
+  CopySettingsToDocument();
+  if (IsPDFXVersion(Doc().Version)) {
+    // The checks read the content of pages still compressing beside us.
+    FinishPageCompression();
+    if (const std::int32_t rc = pdfx::PrepareOutput(Doc()); rc < 0) return SetError(rc, "CloseFile");
   }
   m_PageCoords = 0;
   // Objects made while the file is written look up fonts by the engine's

@@ -137,8 +137,14 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
   for (const std::string& text : content.Streams) all += text;
   std::set<std::string> names;
   CollectContentNames(all, names);
-  // Names given anew count as the recorded names they stand for.
-  std::set<std::string> recorded = names;
+  // Names given anew count as the recorded names they stand for, and only
+  // as those: a resource left unused whose own name happens to equal a new
+  // name would otherwise stay and be listed twice under that name.
+  std::set<std::string> fresh;
+  for (const TContentLinkName& link : content.LinkNames) fresh.insert(link.Fresh);
+  std::set<std::string> recorded;
+  for (const std::string& name : names)
+    if (!fresh.count(name)) recorded.insert(name);
   for (const TContentLinkName& link : content.LinkNames) recorded.insert(link.Recorded);
   // The parser drops what it cannot resolve, such as text in a font that
   // was taken over as a plain dictionary. Content that loses a resource

@@ -25,6 +25,8 @@ struct TPDFXVersion {
 constexpr TPDFXVersion kPDFXVersions[] = {
     {"PDF/X-1:2001", pvPDFX1a_2001}, {"PDF/X-1a:2003", pvPDFX1a_2003}, {"PDF/X-3:2002", pvPDFX3_2002},
     {"PDF/X-3:2003", pvPDFX3_2003},  {"PDF/X-4", pvPDFX_4},
+    // The name ISO 15930-4 gives PDF/X-1a:2003, which the engine writes.
+    {"PDF/X-1:2003", pvPDFX1a_2003},
 };
 } // namespace
 

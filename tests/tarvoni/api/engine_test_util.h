@@ -2,10 +2,13 @@
 
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "run_tool.h"
 
@@ -13,7 +16,18 @@ namespace engineobj_test {
 
 using test_tools::RunTool;
 
-inline std::string TmpPath(const std::string& name) { return std::string(TARVONI_TEST_TMP) + "/" + name; }
+// A file of the running test in the test output folder. The test's name
+// leads the file name: tests of one program run side by side in several
+// processes, and two tests writing "out.pdf" must not meet.
+inline std::string TmpPath(const std::string& name) {
+  std::string prefix;
+  if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
+    for (const char c : std::string(info->test_suite_name()) + "." + info->name())
+      prefix += (std::isalnum(static_cast<unsigned char>(c)) || c == '.') ? c : '_';
+    prefix = prefix.substr(0, 120) + ".";
+  }
+  return std::string(TARVONI_TEST_TMP) + "/" + prefix + name;
+}
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -501,22 +501,27 @@ std::string CIDFontType0CPage() {
 // A font whose program is bare CFF data (a simple Type1C font, a CID-keyed
 // CIDFontType0C font) writes new text with a font of its own made from
 // that program: logged, listed by poppler beside the imported font as an
-// embedded CFF subset with a ToUnicode map, extracted and drawn.
+// embedded CFF subset with a ToUnicode map, extracted and drawn. A CID
+// font of the corpus serves the characters its subset holds.
 TEST(NewTextWithImportedFont, BareCFFProgramsWriteWithAFontOfTheirOwn) {
   ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
   ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0, "python3-fonttools");
   struct CFFCase {
     const char* label;
     std::string source;
+    const char* font;      // the name new text asks for
     const char* fontType;  // pdffonts' type of the imported and of the added font
     std::int32_t codePage;
     const char* text;
   };
   const CFFCase cases[] = {
-      {"Type1C", Type1CPage(), " Type 1C ", cp1252, "Hello, Kemal"},
-      {"CIDFontType0C", CIDFontType0CPage(), " CID Type 0C ", cpUnicode, "DECAF CAFE"},
+      {"Type1C", Type1CPage(), "NimbusSans-Regular", " Type 1C ", cp1252, "Hello, Kemal"},
+      {"CIDFontType0C", CIDFontType0CPage(), "NimbusSans-Regular", " CID Type 0C ", cpUnicode, "DECAF CAFE"},
+      {"corpus CIDFontType0C", CorpusPath("pdfjs-text_clip_cff_cid.pdf"), "Reitam-Identity-H", " CID Type 0C ",
+       cpUnicode, "CAB321"},
   };
   for (const CFFCase& c : cases) {
+    NEED_CORPUS(engineobj_test::FileExists(c.source));
     const std::vector<FontRow> source = PdfFonts(c.source);
     ASSERT_EQ(source.size(), 1u) << c.label;
     EXPECT_NE(source[0].line.find(c.fontType), std::string::npos) << source[0].line;
@@ -529,7 +534,7 @@ TEST(NewTextWithImportedFont, BareCFFProgramsWriteWithAFontOfTheirOwn) {
     EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
     EXPECT_EQ(EndPage(pdf), 1);
     ASSERT_EQ(Append(pdf), 1);
-    const std::int32_t font = SetFontA(pdf, "NimbusSans-Regular", 0, 24, true, c.codePage);
+    const std::int32_t font = SetFontA(pdf, c.font, 0, 24, true, c.codePage);
     for (std::int32_t i = 0; font < 0 && i < GetErrLogMessageCount(pdf); ++i) {
       TErrLogRecord record{};
       record.StructSize = sizeof(record);
@@ -555,27 +560,49 @@ TEST(NewTextWithImportedFont, BareCFFProgramsWriteWithAFontOfTheirOwn) {
   }
 }
 
-// Damaged embedded programs (cut short, a table directory pointing past
-// the data, not a font at all) give no font for new text and no crash: the
-// reason is logged and the name is then unknown like any other.
+// Damaged embedded programs (TrueType cut short, a table directory
+// pointing past the data, not a font at all; bare CFF cut short or without
+// any glyph name a character is known for) give no font for new text and
+// no crash: the reason is logged and the name is then unknown like any
+// other.
 TEST(NewTextWithImportedFont, DamagedProgramsAreLoggedAndSkipped) {
   const std::string whole = engineobj_test::ReadFile("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
   ASSERT_GT(whole.size(), 4096u);
   std::string badDirectory = whole.substr(0, 4096);
   badDirectory[12 + 8] = '\x7F';  // first table's offset far past the end
-  const std::string programs[] = {whole.substr(0, 600), badDirectory, std::string(300, 'x')};
+  std::string cff = engineobj_test::ReadFile(Type1CPage());
+  const std::size_t cffStart = cff.find("stream\n", cff.find("/Type1C")) + 7;
+  cff = cff.substr(cffStart, cff.rfind("\nendstream") - cffStart);
+  ASSERT_GT(cff.size(), 1000u);
+  struct Damaged {
+    const char* subtype;
+    const char* fileKey;
+    std::string program;
+  };
+  const Damaged programs[] = {
+      {"/TrueType", "/FontFile2 6 0 R", whole.substr(0, 600)},
+      {"/TrueType", "/FontFile2 6 0 R", badDirectory},
+      {"/TrueType", "/FontFile2 6 0 R", std::string(300, 'x')},
+      {"/Type1", "/FontFile3 6 0 R", cff.substr(0, cff.size() / 3)},
+      {"/Type1", "/FontFile3 6 0 R", std::string("\1\0\4\4") + std::string(300, '\0')},
+  };
   int n = 0;
-  for (const std::string& program : programs) {
+  for (const Damaged& damaged : programs) {
+    const std::string& program = damaged.program;
     const std::string source = engineobj_test::TmpPath("damaged_program_" + std::to_string(n) + ".pdf");
     const std::string out = engineobj_test::TmpPath("damaged_program_out_" + std::to_string(n++) + ".pdf");
     engineobj_test::WriteFile(
-        source, impfont_test::PageWithFont("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Damaged "
-                                           "/FirstChar 32 /LastChar 32 /Widths [250] /Encoding /WinAnsiEncoding "
-                                           "/FontDescriptor 5 0 R >>",
+        source, impfont_test::PageWithFont("<< /Type /Font /Subtype " + std::string(damaged.subtype) +
+                                               " /BaseFont /ABCDEF+Damaged "
+                                               "/FirstChar 32 /LastChar 32 /Widths [250] /Encoding /WinAnsiEncoding "
+                                               "/FontDescriptor 5 0 R >>",
                                            {"<< /Type /FontDescriptor /FontName /ABCDEF+Damaged /Flags 32 "
                                             "/FontBBox [0 0 1000 1000] /ItalicAngle 0 /Ascent 900 /Descent -200 "
-                                            "/CapHeight 700 /StemV 80 /FontFile2 6 0 R >>",
-                                            impfont_test::Stream("", program)}));
+                                            "/CapHeight 700 /StemV 80 " + std::string(damaged.fileKey) + " >>",
+                                            impfont_test::Stream(std::string(damaged.fileKey).find("3") != std::string::npos
+                                                                     ? "/Subtype /Type1C"
+                                                                     : "",
+                                                                 program)}));
     IPDF* pdf = NewPDF();
     SetMaxErrLogMsgCount(pdf, 1000);
     ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);

@@ -460,14 +460,14 @@ constexpr const char* kNimbusSansOTF = "/usr/share/fonts/opentype/urw-base35/Nim
 
 // A page showing "FACADE" in a simple /Type1 font whose /FontFile3 holds the
 // bare CFF table of NimbusSans (name-keyed, /Subtype /Type1C), taken out of
-// the OpenType font by fontTools.
-std::string Type1CPage() {
+// the OpenType font by fontTools, or the whole OpenType font (/OpenType).
+std::string Type1CPage(bool wholeOpenType = false) {
   const std::string cffPath = engineobj_test::TmpPath("nimbus_sans.cff");
   test_tools::RunTool("/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; open('" + cffPath +
                       "', 'wb').write(TTFont('" + kNimbusSansOTF + "').reader['CFF '])\"");
-  const std::string program = engineobj_test::ReadFile(cffPath);
+  const std::string program = engineobj_test::ReadFile(wholeOpenType ? std::string(kNimbusSansOTF) : cffPath);
   EXPECT_GT(program.size(), 1000u);
-  const std::string source = engineobj_test::TmpPath("type1c_source.pdf");
+  const std::string source = engineobj_test::TmpPath(wholeOpenType ? "opentype_source.pdf" : "type1c_source.pdf");
   engineobj_test::WriteFile(
       source, impfont_test::PageWithFontAndText(
                   "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusSans-Regular /FirstChar 65 /LastChar 70 "
@@ -475,7 +475,7 @@ std::string Type1CPage() {
                   "FACADE",
                   {"<< /Type /FontDescriptor /FontName /NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 1000 "
                    "900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 7 0 R >>",
-                   impfont_test::Stream("/Subtype /Type1C", program)}));
+                   impfont_test::Stream(wholeOpenType ? "/Subtype /OpenType" : "/Subtype /Type1C", program)}));
   return source;
 }
 
@@ -499,8 +499,8 @@ std::string CIDFontType0CPage() {
 } // namespace
 
 // A font whose program is bare CFF data (a simple Type1C font, a CID-keyed
-// CIDFontType0C font) writes new text with a font of its own made from
-// that program: logged, listed by poppler beside the imported font as an
+// CIDFontType0C font) or an OpenType font with CFF outlines writes new
+// text with a font of its own made from that program: logged, listed by poppler beside the imported font as an
 // embedded CFF subset with a ToUnicode map, extracted and drawn. A CID
 // font of the corpus serves the characters its subset holds.
 TEST(NewTextWithImportedFont, BareCFFProgramsWriteWithAFontOfTheirOwn) {
@@ -516,6 +516,7 @@ TEST(NewTextWithImportedFont, BareCFFProgramsWriteWithAFontOfTheirOwn) {
   };
   const CFFCase cases[] = {
       {"Type1C", Type1CPage(), "NimbusSans-Regular", " Type 1C ", cp1252, "Hello, Kemal"},
+      {"OpenType", Type1CPage(true), "NimbusSans-Regular", " Type 1C ", cp1252, "Hello, Kemal"},
       {"CIDFontType0C", CIDFontType0CPage(), "NimbusSans-Regular", " CID Type 0C ", cpUnicode, "DECAF CAFE"},
       {"corpus CIDFontType0C", CorpusPath("pdfjs-text_clip_cff_cid.pdf"), "Reitam-Identity-H", " CID Type 0C ",
        cpUnicode, "CAB321"},

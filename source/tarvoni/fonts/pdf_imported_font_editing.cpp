@@ -7,8 +7,10 @@
 // (CPDFTrueType::BindImportedCIDs). Other fonts get an editing font whose
 // glyph records start afresh, so the program's glyphs that new text uses
 // form a subset of their own, written beside the imported font dictionary
-// that the imported pages keep naming. Characters the program lacks are
-// missing glyphs as with any other font.
+// that the imported pages keep naming; a bare CFF program (Type1C,
+// CIDFontType0C) is first put into an OpenType container, its characters
+// taken from its glyph names or the imported ToUnicode map. Characters the
+// program lacks are missing glyphs as with any other font.
 #include "tarvoni/fonts/pdf_imported_font_editing.h"
 
 #include <algorithm>
@@ -18,8 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "font/drv_cff.h"
 #include "font/drv_cmap.h"
+#include "font/drv_font_stream.h"
 #include "font/drv_gdi_subset.h"
+#include "font/drv_glyph_names.h"
 #include "foundation/drv_compr_stream.h"
 #include "foundation/drv_exception.h"
 #include "foundation/drv_font_name.h"
@@ -150,6 +155,119 @@ bool CompleteTables(std::vector<std::uint8_t>& program, const std::string& name,
   }
   program.swap(out);
   return true;
+}
+
+// The characters of a bare CFF program's glyphs: glyph names of a
+// name-keyed program, the imported Type 0 font's ToUnicode map (its codes
+// being CIDs) of a CID-keyed one. Empty when the program offers none.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> CFFCharacters(DRV_FONT::CCFF& cff, DRV_FONT::IFont& imported) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> characters;
+  if (!cff.IsCIDKeyed()) {
+    for (std::uint16_t glyph = 1; glyph < cff.GlyphCount(); ++glyph) {
+      const std::string name = cff.GlyphName(glyph);
+      const std::uint16_t unicode = name.empty() ? 0 : DRV_FONT::GlyphNameToUnicode(name.c_str());
+      if (unicode) characters.emplace_back(unicode, glyph);
+    }
+    return characters;
+  }
+  auto* type0 = dynamic_cast<CPDFType0*>(&imported);
+  if (!type0 || !type0->ToUnicode || type0->EncodingCMap || type0->EncodingName != "/Identity-H" ||
+      type0->LoadMaps() < 0 || !type0->CMaps().Second)
+    return characters;
+  DRV_FONT::ICMap& toUnicode = *type0->CMaps().Second;
+  for (std::uint32_t cid = 1; cid <= 0xFFFF; ++cid) {
+    const std::uint16_t glyph = cff.CIDToGID(cid);
+    if (glyph == 0) continue;
+    std::uint16_t units[32] = {};
+    if (toUnicode.LookupUnicodeStr(cid, units) == 1 && units[0] && (units[0] < 0xD800 || units[0] > 0xDFFF))
+      characters.emplace_back(units[0], glyph);
+  }
+  return characters;
+}
+
+// An OpenType program around a bare CFF program (head, hhea, maxp and hmtx
+// from the CFF data, a cmap of the given characters; CompleteTables adds
+// name and post), so that it loads as any font with CFF outlines. False
+// when the CFF data is damaged or names no character.
+bool WrapBareCFF(std::vector<std::uint8_t>& program, DRV_FONT::IFont& imported, const std::string& name) {
+  DRV_FONT::CFontStream stream;
+  stream.AttachBuffer(program.data(), static_cast<std::uint32_t>(program.size()));
+  DRV_FONT::CCFF cff(&stream, nullptr);
+  std::vector<std::uint8_t> head, hhea, maxp, hmtx, cmap;
+  try {
+    cff.ReadFont();
+    const std::uint32_t count = cff.GlyphCount();
+    if (count == 0) return false;
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> characters = CFFCharacters(cff, imported);
+    if (characters.empty()) return false;
+    cmap = DRV_FONT::BuildFormat4Cmap(characters, 3, 1);
+    const std::uint32_t upem = cff.UnitsPerEm() ? cff.UnitsPerEm() : 1000;
+    std::uint32_t widest = 0;
+    for (std::uint32_t glyph = 0; glyph < count; ++glyph) {
+      const std::int32_t width = cff.GetGlyphWidth(static_cast<std::uint16_t>(glyph));
+      const auto units =
+          static_cast<std::uint32_t>(std::lround(std::max(0, std::min(width, 0xFFFF)) * double(upem) / 1000.0));
+      widest = std::max(widest, units);
+      PutU16(hmtx, std::min<std::uint32_t>(units, 0xFFFF));
+      PutU16(hmtx, 0);
+    }
+    const std::int32_t* box = cff.TopDict().FontBBox;
+    const bool hasBox = box[3] > box[1];
+    const auto s16 = [](std::int32_t v) { return static_cast<std::uint32_t>(v) & 0xFFFF; };
+    const std::int32_t ascent = hasBox ? box[3] : 800, descent = hasBox ? box[1] : -200;
+    PutU32(head, 0x00010000u);
+    PutU32(head, 0x00010000u);
+    PutU32(head, 0);            // checksum adjustment
+    PutU32(head, 0x5F0F3CF5u);  // magic
+    PutU16(head, 3);
+    PutU16(head, upem);
+    for (int i = 0; i < 4; ++i) PutU32(head, 0);  // created, modified
+    for (std::int32_t v : {box[0], box[1], box[2], box[3]}) PutU16(head, s16(v));
+    PutU16(head, 0);  // mac style
+    PutU16(head, 8);  // lowest readable size
+    PutU16(head, 2);  // direction hint
+    PutU16(head, 0);  // short loca (no loca)
+    PutU16(head, 0);
+    PutU32(hhea, 0x00010000u);
+    PutU16(hhea, s16(ascent));
+    PutU16(hhea, s16(descent));
+    PutU16(hhea, 0);  // line gap
+    PutU16(hhea, std::min<std::uint32_t>(widest, 0xFFFF));
+    for (std::int32_t v : {box[0], 0, box[2]}) PutU16(hhea, s16(v));
+    PutU16(hhea, 1);  // caret slope rise
+    for (int i = 0; i < 7; ++i) PutU16(hhea, 0);  // slope run, caret offset, reserved, metric format
+    PutU16(hhea, count);
+    PutU32(maxp, 0x00005000u);
+    PutU16(maxp, count);
+  } catch (const DOCDRV::CDrvException&) {
+    return false;
+  }
+  struct TPart {
+    const char* tag;
+    const std::vector<std::uint8_t>* bytes;
+  };
+  // Sorted by tag, as the table directory lists them.
+  const TPart parts[] = {{"CFF ", &program}, {"head", &head}, {"hhea", &hhea}, {"hmtx", &hmtx}, {"maxp", &maxp}};
+  const std::uint32_t n = 5;
+  std::vector<std::uint8_t> out = {'O', 'T', 'T', 'O'};
+  PutU16(out, n);
+  PutU16(out, 64);
+  PutU16(out, 2);
+  PutU16(out, 16);
+  std::uint32_t offset = 12 + 16 * n;
+  for (const TPart& part : parts) {
+    out.insert(out.end(), part.tag, part.tag + 4);
+    PutU32(out, 0);
+    PutU32(out, offset);
+    PutU32(out, static_cast<std::uint32_t>(part.bytes->size()));
+    offset += static_cast<std::uint32_t>((part.bytes->size() + 3) & ~std::size_t(3));
+  }
+  for (const TPart& part : parts) {
+    out.insert(out.end(), part.bytes->begin(), part.bytes->end());
+    out.resize((out.size() + 3) & ~std::size_t(3), 0);
+  }
+  program.swap(out);
+  return CompleteTables(program, name, &cmap);
 }
 
 void Log(CPDF& owner, const char* message) {
@@ -398,13 +516,24 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
   const bool sfnt = std::memcmp(data, "\0\1\0\0", 4) == 0 || std::memcmp(data, "true", 4) == 0 ||
                     std::memcmp(data, "OTTO", 4) == 0;
   const bool type1 = file->FileKind == CPDFFontFile::fkType1 && (data[0] == '%' || data[0] == 0x80);
-  if (!sfnt && !type1) {
-    // Bare CFF programs are written only through an OpenType container.
-    Log(owner, "The embedded program of an imported font is bare CFF data, which new text cannot use; "
-        "another font is searched");
-    return nullptr;
-  }
   const std::string plain = PlainBaseName(imported);
+  if (!sfnt && !type1) {
+    // A bare CFF program is written through an OpenType container made
+    // around it: the new text gets a font of its own from the program.
+    bool wrapped = false;
+    try {
+      wrapped = file->FileKind == CPDFFontFile::fkFontFile3 && data[0] == 1 &&
+                WrapBareCFF(program, imported, plain.empty() ? std::string("ImportedFont") : plain);
+    } catch (const std::bad_alloc&) {
+      error = DOCDRV::E_OUT_OF_MEMORY;
+      return nullptr;
+    }
+    if (!wrapped) {
+      Log(owner, "The embedded CFF program of an imported font is damaged or names no character; another font is "
+          "searched");
+      return nullptr;
+    }
+  }
   if (sfnt && !CompleteTables(program, plain.empty() ? std::string("ImportedFont") : plain)) {
     Log(owner, "The embedded program of an imported font has a damaged table directory; another font is searched");
     return nullptr;

@@ -34,6 +34,7 @@ std::string CorpusPath(const std::string& name) { return std::string(TARVONI_COR
 struct FontRow {
   std::string name, type;
   bool embedded = false, subset = false, unicode = false;
+  std::string line;  // as pdffonts prints it
 };
 
 std::vector<FontRow> PdfFonts(const std::string& path) {
@@ -47,7 +48,7 @@ std::vector<FontRow> PdfFonts(const std::string& path) {
     for (std::string word; words >> word;) w.push_back(word);
     if (w.size() < 7) continue;
     const std::size_t k = w.size();
-    rows.push_back({w[0], w[1], w[k - 5] == "yes", w[k - 4] == "yes", w[k - 3] == "yes"});
+    rows.push_back({w[0], w[1], w[k - 5] == "yes", w[k - 4] == "yes", w[k - 3] == "yes", line});
   }
   return rows;
 }
@@ -453,40 +454,156 @@ TEST(NewTextWithImportedFont, Type1ProgramsWriteWithAFontOfTheirOwn) {
   EXPECT_GT(DarkPixels(out, 2, 40, 490, 400, 530), 60);
 }
 
-// A font whose program is bare CFF data gives no font for new text: the
-// search goes on and, with nothing else of that name, fails as for any
-// unknown font.
-TEST(NewTextWithImportedFont, BareCFFProgramFallsThroughToTheSearch) {
-  const Case c{"pdfjs-text_clip_cff_cid.pdf", "Reitam-Identity-H", cp1252, "x", false};
-  NEED_CORPUS(engineobj_test::FileExists(CorpusPath(c.file)));
-  std::int32_t handle = 0;
-  const std::string out = WriteWithImportedFont(c, handle);
-  EXPECT_LT(handle, 0);
-  std::string report;
-  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+namespace {
+
+constexpr const char* kNimbusSansOTF = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+
+// A page showing "FACADE" in a simple /Type1 font whose /FontFile3 holds the
+// bare CFF table of NimbusSans (name-keyed, /Subtype /Type1C), taken out of
+// the OpenType font by fontTools, or the whole OpenType font (/OpenType).
+std::string Type1CPage(bool wholeOpenType = false) {
+  const std::string cffPath = engineobj_test::TmpPath("nimbus_sans.cff");
+  test_tools::RunTool("/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; open('" + cffPath +
+                      "', 'wb').write(TTFont('" + kNimbusSansOTF + "').reader['CFF '])\"");
+  const std::string program = engineobj_test::ReadFile(wholeOpenType ? std::string(kNimbusSansOTF) : cffPath);
+  EXPECT_GT(program.size(), 1000u);
+  const std::string source = engineobj_test::TmpPath(wholeOpenType ? "opentype_source.pdf" : "type1c_source.pdf");
+  engineobj_test::WriteFile(
+      source, impfont_test::PageWithFontAndText(
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusSans-Regular /FirstChar 65 /LastChar 70 "
+                  "/Widths [667 667 722 722 667 611] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>",
+                  "FACADE",
+                  {"<< /Type /FontDescriptor /FontName /NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 1000 "
+                   "900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 7 0 R >>",
+                   impfont_test::Stream(wholeOpenType ? "/Subtype /OpenType" : "/Subtype /Type1C", program)}));
+  return source;
 }
 
-// Damaged embedded programs (cut short, a table directory pointing past
-// the data, not a font at all) give no font for new text and no crash: the
-// reason is logged and the name is then unknown like any other.
+// A page showing "FACADE DECAF" in a Type 0 font (Identity-H, ToUnicode)
+// whose /CIDFontType0 descendant embeds a CID-keyed CFF subset
+// (/CIDFontType0C), as the engine writes NimbusSans for Unicode text.
+std::string CIDFontType0CPage() {
+  const std::string source = engineobj_test::TmpPath("cidfonttype0c_source.pdf");
+  IPDF* pdf = NewPDF();
+  EXPECT_EQ(CreateNewPDFA(pdf, source.c_str()), 1);
+  EXPECT_GT(AddFontSearchPathA(pdf, "/usr/share/fonts/opentype/urw-base35", false), 0);
+  EXPECT_EQ(Append(pdf), 1);
+  EXPECT_GE(SetFontA(pdf, "Nimbus Sans", 0, 24, true, cpUnicode), 0);
+  EXPECT_EQ(WriteTextA(pdf, 50, 500, "FACADE DECAF"), 1);
+  EXPECT_EQ(EndPage(pdf), 1);
+  EXPECT_EQ(CloseFile(pdf), 1);
+  DeletePDF(pdf);
+  return source;
+}
+
+} // namespace
+
+// A font whose program is bare CFF data (a simple Type1C font, a CID-keyed
+// CIDFontType0C font) or an OpenType font with CFF outlines writes new
+// text with a font of its own made from that program: logged, listed by poppler beside the imported font as an
+// embedded CFF subset with a ToUnicode map, extracted and drawn. A CID
+// font of the corpus serves the characters its subset holds.
+TEST(NewTextWithImportedFont, BareCFFProgramsWriteWithAFontOfTheirOwn) {
+  ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0, "python3-fonttools");
+  struct CFFCase {
+    const char* label;
+    std::string source;
+    const char* font;      // the name new text asks for
+    const char* fontType;  // pdffonts' type of the imported and of the added font
+    std::int32_t codePage;
+    const char* text;
+  };
+  const CFFCase cases[] = {
+      {"Type1C", Type1CPage(), "NimbusSans-Regular", " Type 1C ", cp1252, "Hello, Kemal"},
+      {"OpenType", Type1CPage(true), "NimbusSans-Regular", " Type 1C ", cp1252, "Hello, Kemal"},
+      {"CIDFontType0C", CIDFontType0CPage(), "NimbusSans-Regular", " CID Type 0C ", cpUnicode, "DECAF CAFE"},
+      {"corpus CIDFontType0C", CorpusPath("pdfjs-text_clip_cff_cid.pdf"), "Reitam-Identity-H", " CID Type 0C ",
+       cpUnicode, "CAB321"},
+  };
+  for (const CFFCase& c : cases) {
+    NEED_CORPUS(engineobj_test::FileExists(c.source));
+    const std::vector<FontRow> source = PdfFonts(c.source);
+    ASSERT_EQ(source.size(), 1u) << c.label;
+    EXPECT_NE(source[0].line.find(c.fontType), std::string::npos) << source[0].line;
+    const std::string out = engineobj_test::TmpPath(std::string("bare_cff_out_") + c.label + ".pdf");
+    IPDF* pdf = NewPDF();
+    SetMaxErrLogMsgCount(pdf, 1000);
+    ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
+    ASSERT_EQ(OpenImportFileA(pdf, c.source.c_str(), 0, nullptr), 0);
+    ASSERT_EQ(Append(pdf), 1);
+    EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
+    EXPECT_EQ(EndPage(pdf), 1);
+    ASSERT_EQ(Append(pdf), 1);
+    const std::int32_t font = SetFontA(pdf, c.font, 0, 24, true, c.codePage);
+    for (std::int32_t i = 0; font < 0 && i < GetErrLogMessageCount(pdf); ++i) {
+      TErrLogRecord record{};
+      record.StructSize = sizeof(record);
+      if (GetErrLogMessage(pdf, i, &record) >= 0 && record.Message) ADD_FAILURE() << record.Message;
+    }
+    ASSERT_GE(font, 0) << c.label;
+    EXPECT_EQ(WriteTextA(pdf, 50, 500, c.text), 1);
+    EXPECT_TRUE(Logged(pdf, "written with a font of its own")) << c.label;
+    EXPECT_EQ(EndPage(pdf), 1);
+    EXPECT_EQ(CloseFile(pdf), 1);
+    DeletePDF(pdf);
+    std::string report;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << c.label << "\n" << report;
+    const std::vector<FontRow> written = PdfFonts(out);
+    ASSERT_EQ(written.size(), 2u) << c.label;
+    const FontRow& added = written[0].name == source[0].name ? written[1] : written[0];
+    EXPECT_NE(added.line.find(c.fontType), std::string::npos) << added.line;
+    EXPECT_TRUE(added.embedded && added.subset && added.unicode) << c.label << ": " << added.name;
+    const std::string text =
+        test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
+    EXPECT_NE(text.find(c.text), std::string::npos) << c.label << ": " << text;
+    EXPECT_GT(DarkPixels(out, 2, 40, 490, 400, 530), 60) << c.label;
+  }
+}
+
+// Damaged embedded programs (TrueType cut short, a table directory
+// pointing past the data, not a font at all; bare CFF cut short or without
+// any glyph name a character is known for) give no font for new text and
+// no crash: the reason is logged and the name is then unknown like any
+// other.
 TEST(NewTextWithImportedFont, DamagedProgramsAreLoggedAndSkipped) {
   const std::string whole = engineobj_test::ReadFile("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
   ASSERT_GT(whole.size(), 4096u);
   std::string badDirectory = whole.substr(0, 4096);
   badDirectory[12 + 8] = '\x7F';  // first table's offset far past the end
-  const std::string programs[] = {whole.substr(0, 600), badDirectory, std::string(300, 'x')};
+  std::string cff = engineobj_test::ReadFile(Type1CPage());
+  const std::size_t cffStart = cff.find("stream\n", cff.find("/Type1C")) + 7;
+  cff = cff.substr(cffStart, cff.rfind("\nendstream") - cffStart);
+  ASSERT_GT(cff.size(), 1000u);
+  struct Damaged {
+    const char* subtype;
+    const char* fileKey;
+    std::string program;
+  };
+  const Damaged programs[] = {
+      {"/TrueType", "/FontFile2 6 0 R", whole.substr(0, 600)},
+      {"/TrueType", "/FontFile2 6 0 R", badDirectory},
+      {"/TrueType", "/FontFile2 6 0 R", std::string(300, 'x')},
+      {"/Type1", "/FontFile3 6 0 R", cff.substr(0, cff.size() / 3)},
+      {"/Type1", "/FontFile3 6 0 R", std::string("\1\0\4\4") + std::string(300, '\0')},
+  };
   int n = 0;
-  for (const std::string& program : programs) {
+  for (const Damaged& damaged : programs) {
+    const std::string& program = damaged.program;
     const std::string source = engineobj_test::TmpPath("damaged_program_" + std::to_string(n) + ".pdf");
     const std::string out = engineobj_test::TmpPath("damaged_program_out_" + std::to_string(n++) + ".pdf");
     engineobj_test::WriteFile(
-        source, impfont_test::PageWithFont("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Damaged "
-                                           "/FirstChar 32 /LastChar 32 /Widths [250] /Encoding /WinAnsiEncoding "
-                                           "/FontDescriptor 5 0 R >>",
+        source, impfont_test::PageWithFont("<< /Type /Font /Subtype " + std::string(damaged.subtype) +
+                                               " /BaseFont /ABCDEF+Damaged "
+                                               "/FirstChar 32 /LastChar 32 /Widths [250] /Encoding /WinAnsiEncoding "
+                                               "/FontDescriptor 5 0 R >>",
                                            {"<< /Type /FontDescriptor /FontName /ABCDEF+Damaged /Flags 32 "
                                             "/FontBBox [0 0 1000 1000] /ItalicAngle 0 /Ascent 900 /Descent -200 "
-                                            "/CapHeight 700 /StemV 80 /FontFile2 6 0 R >>",
-                                            impfont_test::Stream("", program)}));
+                                            "/CapHeight 700 /StemV 80 " + std::string(damaged.fileKey) + " >>",
+                                            impfont_test::Stream(std::string(damaged.fileKey).find("3") != std::string::npos
+                                                                     ? "/Subtype /Type1C"
+                                                                     : "",
+                                                                 program)}));
     IPDF* pdf = NewPDF();
     SetMaxErrLogMsgCount(pdf, 1000);
     ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);

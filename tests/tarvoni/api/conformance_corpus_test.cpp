@@ -33,17 +33,7 @@ const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
 const char* const kCMYK = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
 const char* const kGray = "/usr/share/color/icc/ghostscript/default_gray.icc";
 
-// The obstacles a conversion may name.
-const std::map<std::uint32_t, const char*> kRefusals = {
-    {0xDFFFFECCu, "non-embedded font"},      {0xDFFFFEBEu, "non-embedded CID font"},
-    {0xDFFFFE9Du, "embedded files"},         {0xDFFFFEC1u, "transparency"},
-    {0xDFFFFE98u, "XFA form"},               {0xDFFFFED3u, "multiple device colour spaces"},
-    {0xDFFFFE7Cu, "PostScript XObject"},     {0xDFFFFEC0u, "form fields"},
-    {0xDFFFFE24u, "overprint mode"},         {0xDFFFFECDu, "transfer functions"},
-    {0xDFFFFEDFu, "encryption"},             {0xDFFFFEC3u, "JavaScript"},
-    {0xDFFFFEB7u, "JPEG 2000 image"},        {0xDFFFFE73u, "name too long"},
-    {0xDFFFFEB9u, "ICC profile version"},
-};
+using pdfa_clauses::kRefusals;
 
 using page_compare::Lines;
 

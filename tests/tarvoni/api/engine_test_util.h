@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,17 +17,21 @@ namespace engineobj_test {
 
 using test_tools::RunTool;
 
-// A file of the running test in the test output folder. The test's name
-// leads the file name: tests of one program run side by side in several
-// processes, and two tests writing "out.pdf" must not meet.
+// A file of the running test in the test output folder, in a folder named
+// after the test: tests of one program run side by side in several
+// processes, and two tests writing "out.pdf" must not meet. The file keeps
+// its own name (tests read it back as attachment and field names).
 inline std::string TmpPath(const std::string& name) {
-  std::string prefix;
+  std::string folder = TARVONI_TEST_TMP;
   if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
+    std::string test;
     for (const char c : std::string(info->test_suite_name()) + "." + info->name())
-      prefix += (std::isalnum(static_cast<unsigned char>(c)) || c == '.') ? c : '_';
-    prefix = prefix.substr(0, 120) + ".";
+      test += (std::isalnum(static_cast<unsigned char>(c)) || c == '.') ? c : '_';
+    folder += "/" + test.substr(0, 160);
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
   }
-  return std::string(TARVONI_TEST_TMP) + "/" + prefix + name;
+  return folder + "/" + name;
 }
 
 inline std::string ReadFile(const std::string& path) {

@@ -14,13 +14,27 @@
 //     blend modes other than Normal, transparency groups) and no
 //     embedded files; PDF/A-2: no embedded files.
 
+#include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "run_tool.h"
 
 namespace pdfa_clauses {
+
+// The obstacles a conversion may name, by the code it returns.
+inline const std::map<std::uint32_t, const char*> kRefusals = {
+    {0xDFFFFECCu, "non-embedded font"},      {0xDFFFFEBEu, "non-embedded CID font"},
+    {0xDFFFFE9Du, "embedded files"},         {0xDFFFFEC1u, "transparency"},
+    {0xDFFFFE98u, "XFA form"},               {0xDFFFFED3u, "multiple device colour spaces"},
+    {0xDFFFFE7Cu, "PostScript XObject"},     {0xDFFFFEC0u, "form fields"},
+    {0xDFFFFE24u, "overprint mode"},         {0xDFFFFECDu, "transfer functions"},
+    {0xDFFFFEDFu, "encryption"},             {0xDFFFFEC3u, "JavaScript"},
+    {0xDFFFFEB7u, "JPEG 2000 image"},        {0xDFFFFE73u, "name too long"},
+    {0xDFFFFEB9u, "ICC profile version"},
+};
 
 inline bool Contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 

@@ -187,16 +187,8 @@ void ConvertCorpus(const pdfx_clauses::TPDFXLevel& level) {
   const std::string folder = std::string(TARVONI_CORPUS_DIR) + "/pdf/valid/";
   const std::vector<std::string> names = page_compare::Lines(test_tools::RunTool("ls '" + folder + "' | grep '\\.pdf$'"));
   NEED_CORPUS(!names.empty());
-  const std::map<std::uint32_t, const char*> kRefusals = {
-      {0xDFFFFECCu, "non-embedded font"},   {0xDFFFFEBEu, "non-embedded CID font"},
-      {0xDFFFFE9Du, "embedded files"},      {0xDFFFFEC1u, "transparency"},
-      {0xDFFFFE98u, "XFA form"},            {0xDFFFFED3u, "multiple device colour spaces"},
-      {0xDFFFFE7Cu, "PostScript XObject"},  {0xDFFFFEC0u, "form fields"},
-      {0xDFFFFE24u, "overprint mode"},      {0xDFFFFECDu, "transfer functions"},
-      {0xDFFFFEDFu, "encryption"},          {0xDFFFFEC3u, "JavaScript"},
-      {0xDFFFFEB7u, "JPEG 2000 image"},     {0xDFFFFE73u, "name too long"},
-      {0xDFFFFEB9u, "ICC profile version"}, {kColourFamily, "colour family of the printing condition"},
-  };
+  std::map<std::uint32_t, const char*> refusals = pdfa_clauses::kRefusals;
+  refusals[kColourFamily] = "colour family of the printing condition";
   const std::string dir = std::string(TARVONI_TEST_TMP) + "/pdfx";
   test_tools::RunTool("mkdir -p '" + dir + "'");
   {
@@ -222,9 +214,9 @@ void ConvertCorpus(const pdfx_clauses::TPDFXLevel& level) {
         result = pdf.CloseFile();
       if (result < 0) {
         ++refused;
-        const auto cause = kRefusals.find(U(result));
-        if (cause == kRefusals.end()) ADD_FAILURE() << name << ": refused with " << std::hex << U(result);
-        ++causes[cause == kRefusals.end() ? "other" : cause->second];
+        const auto cause = refusals.find(U(result));
+        if (cause == refusals.end()) ADD_FAILURE() << name << ": refused with " << std::hex << U(result);
+        ++causes[cause == refusals.end() ? "other" : cause->second];
         continue;
       }
       ++converted;

@@ -358,16 +358,43 @@ TEST(NewTextWithImportedFont, NewGlyphsJoinAnImportedCIDFont) {
 
 namespace {
 
-// Whether the engine's log holds a message containing the text.
-bool Logged(IPDF* pdf, const std::string& text) {
+// Imports the first page of `source` into `out`, then writes `text` on a
+// second page with the font asked for by name. Returns the font handle
+// (negative when the font could not be set; the log is then reported) and
+// the engine's log, read before the file is closed.
+struct TImportThenWrite {
+  std::int32_t font = -1;
+  std::vector<std::string> log;
+  bool Logged(const std::string& text) const {
+    for (const std::string& line : log)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+TImportThenWrite ImportThenWrite(const std::string& source, const std::string& out, const char* font,
+                                 std::int32_t codePage, const char* text) {
+  TImportThenWrite result;
+  IPDF* pdf = NewPDF();
+  SetMaxErrLogMsgCount(pdf, 1000);
+  EXPECT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
+  EXPECT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0);
+  EXPECT_EQ(Append(pdf), 1);
+  EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
+  EXPECT_EQ(EndPage(pdf), 1);
+  EXPECT_EQ(Append(pdf), 1);
+  result.font = SetFontA(pdf, font, 0, 24, true, codePage);
+  if (result.font >= 0) EXPECT_EQ(WriteTextA(pdf, 50, 500, text), 1);
   for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
     TErrLogRecord record{};
     record.StructSize = sizeof(record);
-    if (GetErrLogMessage(pdf, i, &record) >= 0 && record.Message &&
-        std::string(record.Message).find(text) != std::string::npos)
-      return true;
+    if (GetErrLogMessage(pdf, i, &record) >= 0 && record.Message) result.log.push_back(record.Message);
   }
-  return false;
+  if (result.font < 0)
+    for (const std::string& line : result.log) ADD_FAILURE() << line;
+  EXPECT_EQ(EndPage(pdf), 1);
+  EXPECT_EQ(CloseFile(pdf), 1);
+  DeletePDF(pdf);
+  return result;
 }
 
 } // namespace
@@ -384,20 +411,9 @@ TEST(NewTextWithImportedFont, LigatureMappingsKeepTheImportedCIDFont) {
   const std::string source = engineobj_test::TmpPath("cid_ligature_source.pdf");
   engineobj_test::WriteFile(source, CIDFontPage({"ligature", {}, false, "", "", true}, program));
   const std::string out = engineobj_test::TmpPath("cid_ligature_out.pdf");
-  IPDF* pdf = NewPDF();
-  SetMaxErrLogMsgCount(pdf, 1000);
-  ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
-  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0);
-  ASSERT_EQ(Append(pdf), 1);
-  EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
-  EXPECT_EQ(EndPage(pdf), 1);
-  ASSERT_EQ(Append(pdf), 1);
-  ASSERT_GE(SetFontA(pdf, "LiberationSans", 0, 24, true, cpUnicode), 0);
-  EXPECT_EQ(WriteTextA(pdf, 50, 500, "Hello"), 1);
-  EXPECT_TRUE(Logged(pdf, "several characters"));
-  EXPECT_EQ(EndPage(pdf), 1);
-  EXPECT_EQ(CloseFile(pdf), 1);
-  DeletePDF(pdf);
+  const TImportThenWrite written = ImportThenWrite(source, out, "LiberationSans", cpUnicode, "Hello");
+  ASSERT_GE(written.font, 0);
+  EXPECT_TRUE(written.Logged("several characters"));
   std::string report;
   EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
   EXPECT_EQ(PdfFonts(out).size(), 2u);
@@ -431,20 +447,9 @@ TEST(NewTextWithImportedFont, Type1ProgramsWriteWithAFontOfTheirOwn) {
                                     std::to_string(program.size() - eexec - 6) + " /Length3 0",
                                 program)}));
   const std::string out = engineobj_test::TmpPath("type1_fallback_out.pdf");
-  IPDF* pdf = NewPDF();
-  SetMaxErrLogMsgCount(pdf, 1000);
-  ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
-  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0);
-  ASSERT_EQ(Append(pdf), 1);
-  EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
-  EXPECT_EQ(EndPage(pdf), 1);
-  ASSERT_EQ(Append(pdf), 1);
-  ASSERT_GE(SetFontA(pdf, "NimbusSans-Regular", 0, 24, true, cp1252), 0);
-  EXPECT_EQ(WriteTextA(pdf, 50, 500, "Hello, Kemal"), 1);
-  EXPECT_TRUE(Logged(pdf, "written with a font of its own"));
-  EXPECT_EQ(EndPage(pdf), 1);
-  EXPECT_EQ(CloseFile(pdf), 1);
-  DeletePDF(pdf);
+  const TImportThenWrite written = ImportThenWrite(source, out, "NimbusSans-Regular", cp1252, "Hello, Kemal");
+  ASSERT_GE(written.font, 0);
+  EXPECT_TRUE(written.Logged("written with a font of its own"));
   std::string report;
   EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
   EXPECT_EQ(PdfFonts(out).size(), 2u);
@@ -527,26 +532,9 @@ TEST(NewTextWithImportedFont, BareCFFProgramsWriteWithAFontOfTheirOwn) {
     ASSERT_EQ(source.size(), 1u) << c.label;
     EXPECT_NE(source[0].line.find(c.fontType), std::string::npos) << source[0].line;
     const std::string out = engineobj_test::TmpPath(std::string("bare_cff_out_") + c.label + ".pdf");
-    IPDF* pdf = NewPDF();
-    SetMaxErrLogMsgCount(pdf, 1000);
-    ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
-    ASSERT_EQ(OpenImportFileA(pdf, c.source.c_str(), 0, nullptr), 0);
-    ASSERT_EQ(Append(pdf), 1);
-    EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
-    EXPECT_EQ(EndPage(pdf), 1);
-    ASSERT_EQ(Append(pdf), 1);
-    const std::int32_t font = SetFontA(pdf, c.font, 0, 24, true, c.codePage);
-    for (std::int32_t i = 0; font < 0 && i < GetErrLogMessageCount(pdf); ++i) {
-      TErrLogRecord record{};
-      record.StructSize = sizeof(record);
-      if (GetErrLogMessage(pdf, i, &record) >= 0 && record.Message) ADD_FAILURE() << record.Message;
-    }
-    ASSERT_GE(font, 0) << c.label;
-    EXPECT_EQ(WriteTextA(pdf, 50, 500, c.text), 1);
-    EXPECT_TRUE(Logged(pdf, "written with a font of its own")) << c.label;
-    EXPECT_EQ(EndPage(pdf), 1);
-    EXPECT_EQ(CloseFile(pdf), 1);
-    DeletePDF(pdf);
+    const TImportThenWrite written = ImportThenWrite(c.source, out, c.font, c.codePage, c.text);
+    ASSERT_GE(written.font, 0) << c.label;
+    EXPECT_TRUE(written.Logged("written with a font of its own")) << c.label;
     std::string report;
     EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << c.label << "\n" << report;
     const std::vector<FontRow> written = PdfFonts(out);

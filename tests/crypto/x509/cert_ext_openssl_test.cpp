@@ -210,9 +210,12 @@ std::string Printed(const CertExtension& ext) {
       return s;
     }
     case kOidAuthorityKeyIdentifier: {
+      // openssl prints the number's magnitude: a random serial with its top
+      // bit set carries a 00 sign byte in DER that it leaves out.
       const Bytes& serial = p.authoritySerialDer;
+      const std::size_t sign = serial.size() > 3 && serial[2] == 0 && serial[3] >= 0x80 ? 1 : 0;
       return (ext.keyId.empty() ? "" : "keyid:" + Hex(ext.keyId.data(), ext.keyId.size()) + " ") +
-             NamesPrinted(p.names, " ", false) + " serial:" + Hex(serial.data() + 2, serial.size() - 2);
+             NamesPrinted(p.names, " ", false) + " serial:" + Hex(serial.data() + 2 + sign, serial.size() - 2 - sign);
     }
     default: return "<not compared>";
   }

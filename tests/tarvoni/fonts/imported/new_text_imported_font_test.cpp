@@ -383,7 +383,9 @@ TImportThenWrite ImportThenWrite(const std::string& source, const std::string& o
   EXPECT_EQ(EndPage(pdf), 1);
   EXPECT_EQ(Append(pdf), 1);
   result.font = SetFontA(pdf, font, 0, 24, true, codePage);
-  if (result.font >= 0) EXPECT_EQ(WriteTextA(pdf, 50, 500, text), 1);
+  if (result.font >= 0) {
+    EXPECT_EQ(WriteTextA(pdf, 50, 500, text), 1);
+  }
   for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
     TErrLogRecord record{};
     record.StructSize = sizeof(record);
@@ -532,9 +534,9 @@ TEST(NewTextWithImportedFont, BareCFFProgramsWriteWithAFontOfTheirOwn) {
     ASSERT_EQ(source.size(), 1u) << c.label;
     EXPECT_NE(source[0].line.find(c.fontType), std::string::npos) << source[0].line;
     const std::string out = engineobj_test::TmpPath(std::string("bare_cff_out_") + c.label + ".pdf");
-    const TImportThenWrite written = ImportThenWrite(c.source, out, c.font, c.codePage, c.text);
-    ASSERT_GE(written.font, 0) << c.label;
-    EXPECT_TRUE(written.Logged("written with a font of its own")) << c.label;
+    const TImportThenWrite writing = ImportThenWrite(c.source, out, c.font, c.codePage, c.text);
+    ASSERT_GE(writing.font, 0) << c.label;
+    EXPECT_TRUE(writing.Logged("written with a font of its own")) << c.label;
     std::string report;
     EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << c.label << "\n" << report;
     const std::vector<FontRow> written = PdfFonts(out);

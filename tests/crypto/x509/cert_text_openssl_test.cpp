@@ -108,7 +108,7 @@ TEST_P(CertTextOpenSslTest, FieldsAreThoseOpenSslPrints) {
       Bytes point(1 + 2 * coordinate, 4);
       BnToBytes(key.q.x, coordinate, point.data() + 1);
       BnToBytes(key.q.y, coordinate, point.data() + 1 + coordinate);
-      EXPECT_EQ(ToHex(point), OpenSslHexBlock(text, "pub:"));
+      EXPECT_EQ(ToHex(point), OpenSslHexBlock(text, "pub:", 0, false));
       EXPECT_EQ(key.curve->curveId == kOidPrime256v1 ? "P-256" : key.curve->curveId == kOidSecp384r1 ? "P-384" : "?",
                 OpenSslField(text, "NIST CURVE:"));
     }
@@ -123,12 +123,12 @@ TEST_P(CertTextOpenSslTest, FieldsAreThoseOpenSslPrints) {
       ASSERT_NE(at, std::string::npos) << label->second;
       EXPECT_EQ(e.critical ? "critical" : "", OpenSslField(text, label->second + ":", at)) << label->second;
       if (e.oid == "2.5.29.14") {
-        EXPECT_EQ(ToHex(e.keyId), OpenSslHexBlock(text, label->second, at));
+        EXPECT_EQ(ToHex(e.keyId), OpenSslHexBlock(text, label->second, at, false));
       }
     }
     EXPECT_EQ(cert->extensions.size(), std::string(name) == "ca" ? 3u : 7u);  // req adds SKI, AKI, basicConstraints
 
-    EXPECT_EQ(ToHex(cert->signature), OpenSslHexBlock(text, "Signature Value:"));
+    EXPECT_EQ(ToHex(cert->signature), OpenSslHexBlock(text, "Signature Value:", 0, false));
     EXPECT_EQ(CryptoObjectName(cert->sigAlgorithm),
               OpenSslField(text, "Signature Algorithm:", text.rfind("Signature Algorithm:")));
   }

@@ -27,7 +27,8 @@ inline std::string OpenSslField(const std::string& text, const std::string& labe
 
 // The colon-separated hex lines below label, joined, in lower case, with
 // leading zero bytes removed (openssl prints a sign octet before moduli).
-inline std::string OpenSslHexBlock(const std::string& text, const std::string& label, std::size_t from = 0) {
+inline std::string OpenSslHexBlock(const std::string& text, const std::string& label, std::size_t from = 0,
+                                   bool isNumber = true) {
   const auto at = text.find(label, from);
   if (at == std::string::npos) return "<missing " + label + ">";
   std::istringstream lines(text.substr(text.find('\n', at) + 1));
@@ -39,7 +40,9 @@ inline std::string OpenSslHexBlock(const std::string& text, const std::string& l
     for (char c : line)
       if (c != ':') hex += c;
   }
-  while (hex.size() > 2 && hex.compare(0, 2, "00") == 0) hex.erase(0, 2);
+  // A number's leading zero bytes (the sign byte openssl prints before a
+  // modulus) are not part of its value; the bytes of a string all are.
+  while (isNumber && hex.size() > 2 && hex.compare(0, 2, "00") == 0) hex.erase(0, 2);
   return hex;
 }
 

@@ -282,7 +282,7 @@ TEST_F(ImportFields, CorpusFormsKeepTheirFields) {
     // source left out of it are listed in the output too.
     EXPECT_TRUE(Includes(PdftkFields(output), PdftkFields(sourceOf[output])));
   }
-  EXPECT_GE(outputs.size(), 8u);
+  EXPECT_GE(outputs.size(), static_cast<std::size_t>(corpus_sample::AtLeast(8)));
 }
 
 // Fonts that default appearances name but /DR does not list, one per line.

@@ -3,6 +3,7 @@
 #include "tarvoni/fonts/pdf_ifont.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -52,39 +53,47 @@ const std::uint16_t* CodePageTable(std::int32_t codePage) noexcept {
 
 namespace {
 
-// Every font that exists, by address. Never destroyed: fonts held by
-// objects of static lifetime may outlive any ordered teardown.
+// Every font that exists, by address. The registry lives until the engine's
+// module is unloaded (or the program ends); fonts that objects of static
+// lifetime still hold after that find it gone and leave it alone, which the
+// flag below (constant-initialised, never destroyed) tells them.
+std::atomic<bool> gLiveFontRegistryGone{false};
 struct TLiveFontRegistry {
   std::mutex Lock;
   std::unordered_set<const void*> Fonts;
+  ~TLiveFontRegistry() { gLiveFontRegistryGone = true; }
 };
-TLiveFontRegistry& LiveFontRegistry() {
-  static auto* registry = new TLiveFontRegistry;
-  return *registry;
+TLiveFontRegistry* LiveFontRegistry() {
+  if (gLiveFontRegistryGone) return nullptr;
+  static TLiveFontRegistry registry;
+  return &registry;
 }
 
 }  // namespace
 
 IFont::IFont(std::int32_t handle, std::int32_t kind)
     : DOCDRV::CBaseResource(kTypeCode), m_FontObjectType(kind), m_Handle(handle) {
-  TLiveFontRegistry& live = LiveFontRegistry();
-  std::lock_guard<std::mutex> hold(live.Lock);
-  live.Fonts.insert(this);
+  if (TLiveFontRegistry* live = LiveFontRegistry()) {
+    std::lock_guard<std::mutex> hold(live->Lock);
+    live->Fonts.insert(this);
+  }
 }
 
 IFont::~IFont() {
   std::free(m_MissingGlyphs);
   m_MissingGlyphs = nullptr;
-  TLiveFontRegistry& live = LiveFontRegistry();
-  std::lock_guard<std::mutex> hold(live.Lock);
-  live.Fonts.erase(this);
+  if (TLiveFontRegistry* live = LiveFontRegistry()) {
+    std::lock_guard<std::mutex> hold(live->Lock);
+    live->Fonts.erase(this);
+  }
 }
 
 bool IFont::IsLive(const void* font) {
   if (!font) return false;
-  TLiveFontRegistry& live = LiveFontRegistry();
-  std::lock_guard<std::mutex> hold(live.Lock);
-  return live.Fonts.count(font) != 0;
+  TLiveFontRegistry* live = LiveFontRegistry();
+  if (!live) return false;
+  std::lock_guard<std::mutex> hold(live->Lock);
+  return live->Fonts.count(font) != 0;
 }
 
 // ------------------------------------------------------------ defaults

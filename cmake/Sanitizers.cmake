@@ -1,9 +1,28 @@
-if(TARVONI_SANITIZE)
-  set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_compile_options(${_san})
-  add_link_options(${_san})
-  # Each test starts its program anew. Instrumented globals give a
-  # position-independent program millions of start-up relocations (over a
-  # second per start); linked at fixed addresses it has almost none.
-  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
-endif()
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+#
+# With TARVONI_SANITIZE on, the engine, the plug-ins and the simulated host
+# are built a second time, instrumented, beside the plain build, and every
+# test program is linked a second time against them (tests/CMakeLists.txt).
+# The tests' own objects are compiled once and shared by both programs: they
+# are not instrumented, but everything they hand the engine is checked where
+# the engine touches it, since heap blocks carry their guard zones whoever
+# allocated them.
+set(TARVONI_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+
+# Instruments a library of the second build. It is optimised lightly: at
+# -O1 an instrumented engine runs the tests about twice as fast as at -O0
+# for little more compile time, and assertions stay on.
+function(tarvoni_instrument target)
+  target_compile_options(${target} PRIVATE ${TARVONI_SANITIZER_FLAGS} -O1 -UNDEBUG)
+  target_link_options(${target} INTERFACE ${TARVONI_SANITIZER_FLAGS})
+endfunction()
+
+# Links a program or plug-in against the sanitizer runtimes. A test program
+# starts anew for each shard; instrumented globals give a position-
+# independent program millions of start-up relocations (over a second per
+# start), linked at fixed addresses it has almost none.
+function(tarvoni_link_instrumented target)
+  target_link_options(${target} PRIVATE ${TARVONI_SANITIZER_FLAGS}
+    $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+endfunction()

@@ -4,7 +4,7 @@
 // The plain run walks every file. Under the sanitizers the engine runs
 // several times slower and the corpus-wide tests would take most of the
 // run, while the paths they check are already checked by the plain run:
-// there (TARVONI_CORPUS_STRIDE above 1) such a test walks every n-th file
+// there (a corpus stride above 1, tests/test_build.h) such a test walks every n-th file
 // of its folder, always the same ones, and the counts it expects shrink by
 // the same factor.
 
@@ -12,23 +12,22 @@
 #include <cstddef>
 #include <vector>
 
-#ifndef TARVONI_CORPUS_STRIDE
-#define TARVONI_CORPUS_STRIDE 1
-#endif
+#include "test_build.h"
 
 namespace corpus_sample {
 
-constexpr std::size_t kStride = TARVONI_CORPUS_STRIDE > 1 ? TARVONI_CORPUS_STRIDE : 1;
+// Every n-th file is taken.
+inline std::size_t Stride() { return test_build::CorpusStride(); }
 
 // Whether the file at `index` of a walk (counted from 0) is taken.
-inline bool Takes(std::size_t index) { return index % kStride == 0; }
+inline bool Takes(std::size_t index) { return index % Stride() == 0; }
 
 // The files of `all` that are taken: all of them in their order, or every
 // n-th of them sorted, so that a folder listed in another order (a
 // directory walk) gives the same files.
 template <class T>
 std::vector<T> Take(const std::vector<T>& all) {
-  if (kStride == 1) return all;
+  if (Stride() == 1) return all;
   std::vector<T> sorted = all;
   std::sort(sorted.begin(), sorted.end());
   std::vector<T> taken;
@@ -39,8 +38,8 @@ std::vector<T> Take(const std::vector<T>& all) {
 
 // A count expected over the whole folder, scaled to the files taken (never
 // below 1, so that a test still asserts it found something).
-constexpr int AtLeast(int whole) {
-  const int scaled = whole / static_cast<int>(kStride);
+inline int AtLeast(int whole) {
+  const int scaled = whole / static_cast<int>(Stride());
   return scaled > 0 ? scaled : 1;
 }
 

@@ -14,6 +14,7 @@
 #include "crypto/drv_aes.h"
 #include "run_tool.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace cipher_test {
 
@@ -118,7 +119,7 @@ TEST(Rc4Cipher, Rfc6229KeystreamAndRoundTrip) {
 
 TEST(AesCipher, AgreesWithOpensslOnRandomData) {
   std::mt19937 rng(1234);
-  const std::string dir = TARVONI_TEST_TMP;
+  const std::string dir = test_build::OutputRoot();
   const std::string in = dir + "/aes_plain.bin";
   const std::string out = dir + "/aes_cipher.bin";
   for (int bits : {128, 256}) {
@@ -158,8 +159,8 @@ TEST(AesCipher, AgreesWithOpensslOnRandomData) {
 
 TEST(Rc4Cipher, AgreesWithOpensslOnRandomData) {
   std::mt19937 rng(77);
-  const std::string in = std::string(TARVONI_TEST_TMP) + "/rc4_plain.bin";
-  const std::string out = std::string(TARVONI_TEST_TMP) + "/rc4_cipher.bin";
+  const std::string in = std::string(test_build::OutputRoot()) + "/rc4_plain.bin";
+  const std::string out = std::string(test_build::OutputRoot()) + "/rc4_cipher.bin";
   std::vector<std::uint8_t> key(16), data(3000);
   for (auto& b : key) b = static_cast<std::uint8_t>(rng());
   for (auto& b : data) b = static_cast<std::uint8_t>(rng());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "run_tool.h"
+#include "test_build.h"
 
 namespace crypto_test {
 
@@ -54,7 +55,7 @@ inline std::string TestDir() {
   std::string suffix = info ? std::string(info->test_suite_name()) + "-" + info->name() : "suite";
   for (char& c : suffix)
     if (c == '/') c = '_';
-  const std::string name = std::string(TARVONI_TEST_TMP) + "/crypto-" + suffix;
+  const std::string name = std::string(test_build::OutputRoot()) + "/crypto-" + suffix;
   test_tools::RunTool("rm -rf '" + name + "' && mkdir -p '" + name + "'");
   return name;
 }

@@ -12,6 +12,7 @@
 #include "crypto/drv_sha512.h"
 #include "run_tool.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace md5_sha512_digest_test {
 
@@ -82,7 +83,7 @@ TEST(Sha512Digest, Fips180Vectors) {
 }
 
 TEST(DigestsAgreeWithOpenssl, AroundBlockBoundaries) {
-  const std::string path = std::string(TARVONI_TEST_TMP) + "/digest_input.bin";
+  const std::string path = std::string(test_build::OutputRoot()) + "/digest_input.bin";
   for (std::size_t length : {0u, 55u, 56u, 63u, 64u, 111u, 112u, 127u, 128u, 129u, 4099u}) {
     std::string data(length, '\0');
     for (std::size_t i = 0; i < length; ++i) data[i] = static_cast<char>((i * 197 + length * 7) & 0xFF);

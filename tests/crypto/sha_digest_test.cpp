@@ -10,6 +10,7 @@
 
 #include "crypto/drv_sha.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace sha_digest_test {
 
@@ -77,7 +78,7 @@ TEST(ShaDigests, PublishedVectors) {
 }
 
 TEST(ShaDigests, AgreeWithOpensslAcrossBlockBoundaries) {
-  const std::string path = std::string(TARVONI_TEST_TMP) + "/sha_input.bin";
+  const std::string path = std::string(test_build::OutputRoot()) + "/sha_input.bin";
   for (std::size_t length : {1u, 55u, 56u, 57u, 63u, 64u, 65u, 119u, 120u, 128u, 1000u}) {
     std::string data(length, '\0');
     for (std::size_t i = 0; i < length; ++i) data[i] = static_cast<char>((i * 131 + length) & 0xFF);

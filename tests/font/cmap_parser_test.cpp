@@ -14,6 +14,7 @@
 #include "font/drv_font_stream.h"
 #include "font_test_util.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace cmap_parser_test {
 
@@ -366,7 +367,7 @@ class LoopCatalogue : public ICMapCatalogue {
 };
 
 TEST(CMapParser, UsecmapLoopFailsInsteadOfRecursingForever) {
-  const std::string path = std::string(TARVONI_TEST_TMP) + "/loop.cmap";
+  const std::string path = std::string(test_build::OutputRoot()) + "/loop.cmap";
   const std::string text = "/Self usecmap\n" + Program("1 begincodespacerange\n<00> <FF>\nendcodespacerange\n");
   ASSERT_TRUE(fonttest::WriteFile(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   LoopCatalogue cat(path);

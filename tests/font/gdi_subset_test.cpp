@@ -15,6 +15,7 @@
 #include "font_test_util.h"
 #include "run_tool.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace gdi_subset_test {
 
@@ -24,7 +25,7 @@ using namespace DRV_FONT;
 
 const char kLiberation[] = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
 
-std::string Tmp(const std::string& name) { return std::string(TARVONI_TEST_TMP) + "/" + name; }
+std::string Tmp(const std::string& name) { return std::string(test_build::OutputRoot()) + "/" + name; }
 
 // A GDI subset of the characters of text (dttf: explicit ids instead of the
 // real ones); its bytes.

@@ -14,6 +14,7 @@
 #include "font_test_util.h"
 #include "foundation/drv_errlog.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace truetype_cmaps_test {
 
@@ -199,7 +200,7 @@ TEST(CmapWidths, SetGlyphWidthRoundsToFontUnits) {
 void CompareWithFontTools(const char* path, int ttcIndex, int platform, int encoding, bool cidMode) {
   ASSERT_INSTALLED(fonttest::FileExists(path), "the font package") << path;
   ASSERT_INSTALLED(fonttest::HaveFontTools(), "python3-fonttools");
-  const std::string dump = std::string(TARVONI_TEST_TMP) + "/cmap_dump_" + std::to_string(platform) + "_" +
+  const std::string dump = std::string(test_build::OutputRoot()) + "/cmap_dump_" + std::to_string(platform) + "_" +
                            std::to_string(encoding) + "_" + std::to_string(ttcIndex) + ".txt";
   std::string cmd = "/usr/bin/python3 " + fonttest::TestDir() + "/dump_cmap.py " + path + " " +
                     std::to_string(ttcIndex) + " " + std::to_string(platform) + " " + std::to_string(encoding) + " " +

@@ -12,6 +12,7 @@
 #include "font_test_util.h"
 #include "foundation/drv_errlog.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace truetype_subset_test {
 
@@ -119,7 +120,7 @@ TEST(TrueTypeSubset, KeptGlyphsMatchTheSourceFont) {
   // Composite glyphs bring their components: more glyphs than records.
   EXPECT_GT(f.font->SubsetGlyphCount(), 11u);
   EXPECT_EQ(GetU16(out.Data() + 4), 13);  // every table of a text-font subset
-  const std::string path = std::string(TARVONI_TEST_TMP) + "/dejavu_subset.ttf";
+  const std::string path = std::string(test_build::OutputRoot()) + "/dejavu_subset.ttf";
   ASSERT_TRUE(fonttest::WriteFile(path, out.Data(), out.Size()));
   ASSERT_INSTALLED(fonttest::HaveFontTools(), "python3-fonttools");
   std::string cmd = "/usr/bin/python3 " + fonttest::TestDir() + "/check_subset.py " + kDejaVuSans + " " + path +
@@ -142,7 +143,7 @@ TEST(TrueTypeSubset, CIDModeKeepsTheCallersGlyphOrder) {
   // é is composite (e + acute): its components follow it.
   EXPECT_GE(f.font->SubsetGlyphCount(), 5u);
   EXPECT_EQ(f.font->SubsetGlyphs()[1], f.map->GetGlyph('Z'));
-  const std::string path = std::string(TARVONI_TEST_TMP) + "/dejavu_cid_subset.ttf";
+  const std::string path = std::string(test_build::OutputRoot()) + "/dejavu_cid_subset.ttf";
   ASSERT_TRUE(fonttest::WriteFile(path, out.Data(), out.Size()));
   ASSERT_INSTALLED(fonttest::HaveFontTools(), "python3-fonttools");
   std::string cmd = "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f=TTFont('" + path +
@@ -212,9 +213,9 @@ TEST(TrueTypeSubset, LargeGlyphDataUsesTheLongLocaForm) {
   EXPECT_EQ(GetU16(out.Data() + head + 50), 1);  // indexToLocFormat: long offsets
   EXPECT_EQ(GetU32(out.Data() + 12 + 16 * loca + 12), 4u * (n + 1u));
   EXPECT_EQ(TableChecksum(out.Data(), out.Size()), 0xB1B0AFBAu);
-  const std::string path = std::string(TARVONI_TEST_TMP) + "/dejavu_all_glyphs.ttf";
+  const std::string path = std::string(test_build::OutputRoot()) + "/dejavu_all_glyphs.ttf";
   ASSERT_TRUE(fonttest::WriteFile(path, out.Data(), out.Size()));
-  const std::string mapPath = std::string(TARVONI_TEST_TMP) + "/dejavu_all_glyphs.map";
+  const std::string mapPath = std::string(test_build::OutputRoot()) + "/dejavu_all_glyphs.map";
   ASSERT_TRUE(fonttest::WriteFile(mapPath, reinterpret_cast<const std::uint8_t*>(mapping.data()), mapping.size()));
   ASSERT_INSTALLED(fonttest::HaveFontTools(), "python3-fonttools");
   std::string cmd = std::string("/usr/bin/python3 -c \"from fontTools.ttLib import TTFont\n") +

@@ -19,6 +19,7 @@
 #include "font_test_util.h"
 #include "foundation/drv_errlog.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace type1_test {
 
@@ -30,7 +31,7 @@ using DRV_FONT::TOutlineOp;
 
 const std::string kUrw = "/usr/share/fonts/type1/urw-base35/";
 
-std::string Tmp(const std::string& name) { return std::string(TARVONI_TEST_TMP) + "/" + name; }
+std::string Tmp(const std::string& name) { return std::string(test_build::OutputRoot()) + "/" + name; }
 
 using test_tools::RunTool;
 

@@ -11,6 +11,7 @@
 #include "foundation/drv_compr_stream.h"
 #include "foundation/drv_exception.h"
 #include "foundation/drv_stream_errors.h"
+#include "test_build.h"
 
 namespace compr_stream_test {
 
@@ -96,7 +97,7 @@ struct CTempInput {
   TPDFInputFile file;
   std::int64_t offset = 0;
   explicit CTempInput(const std::string& encoded, const char* name) {
-    path = std::string(TARVONI_TEST_TMP) + "/" + name;
+    path = std::string(test_build::OutputRoot()) + "/" + name;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     std::string head = "%PDF-1.7\n1 0 obj <</Length 42>>stream\r\n";
     offset = static_cast<std::int64_t>(head.size());

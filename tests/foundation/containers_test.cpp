@@ -7,6 +7,7 @@
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_list.h"
 #include "foundation/drv_mempool.h"
+#include "test_build.h"
 
 namespace containers_test {
 
@@ -194,7 +195,7 @@ TEST(MemPoolTest, FreedLargeChunkServesTheNextPoolOfItsSize) {
   CMemPool same(1, kChunk);
   void* again = same.Alloc(kChunk);
   // The sanitizer's allocator holds freed blocks back for a while.
-  if (!TARVONI_SANITIZED) {
+  if (!test_build::Sanitized()) {
     EXPECT_EQ(again, first);
   }
   std::memset(again, 9, kChunk);

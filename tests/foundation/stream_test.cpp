@@ -12,6 +12,7 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_stream.h"
 #include "foundation/drv_stream_errors.h"
+#include "test_build.h"
 
 namespace stream_test {
 
@@ -134,7 +135,7 @@ TEST(Stream, PrintfFormatsIntoTheBuffer) {
 }
 
 TEST(Stream, FilesAreWrittenReadAndMeasured) {
-  std::string path = std::string(TARVONI_TEST_TMP) + "/stream_file_test.bin";
+  std::string path = std::string(test_build::OutputRoot()) + "/stream_file_test.bin";
   {
     CStream s;
     ASSERT_TRUE(s.OpenFile(path.c_str(), "wb"));
@@ -173,7 +174,7 @@ TEST(Stream, WriteErrorsOnFilesAreSticky) {
 }
 
 TEST(Stream, TemporaryFilesLiveAsLongAsTheirStream) {
-  std::string dir = TARVONI_TEST_TMP;
+  std::string dir = test_build::OutputRoot();
   std::string created;
   {
     CStream s;

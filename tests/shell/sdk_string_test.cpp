@@ -5,6 +5,7 @@
 
 #include "shell/sdk/byte_utils.h"
 #include "shell/sdk/sdk_string.h"
+#include "test_build.h"
 
 namespace sdk_string_test {
 
@@ -20,7 +21,7 @@ string S(const std::string& bytes, uint32_t encoding) {
 
 // What the system's iconv program makes of the bytes.
 std::string IconvTool(const std::string& bytes, const char* from, const char* to) {
-  const std::string in = std::string(TARVONI_TEST_TMP) + "/iconv-in.bin";
+  const std::string in = std::string(test_build::OutputRoot()) + "/iconv-in.bin";
   FILE* f = std::fopen(in.c_str(), "wb");
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "simhost/runtime.h"
+#include "test_build.h"
 
 namespace shell_host_test {
 
@@ -109,7 +110,7 @@ class ShellHost : public ::testing::Test {
     gSeen.clear();
     descriptors = OpenDescriptors();
     std::string error;
-    ASSERT_TRUE(rt.LoadPlugin(SHELL_PLUGIN_PATH, &error)) << error;
+    ASSERT_TRUE(rt.LoadPlugin(test_build::ShellPluginPath(), &error)) << error;
   }
   void TearDown() override {
     for (Object* o : shells) rt.Unlock(o);

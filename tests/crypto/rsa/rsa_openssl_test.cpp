@@ -16,6 +16,7 @@
 #include "crypto/sign/digest_algorithms.h"
 #include "crypto/sign/signature.h"
 #include "crypto_test_util.h"
+#include "test_build.h"
 
 namespace rsa_openssl_test {
 
@@ -64,7 +65,7 @@ class RsaOpenSslTest : public ::testing::TestWithParam<int> {
   // every test in a process of its own, two at a time.
   static std::string KeyBase(int bits) {
     if (s_Dir.empty()) {
-      s_Dir = std::string(TARVONI_TEST_TMP) + "/crypto-rsa-keys-" + std::to_string(getpid());
+      s_Dir = std::string(test_build::OutputRoot()) + "/crypto-rsa-keys-" + std::to_string(getpid());
       test_tools::RunTool("rm -rf " + s_Dir + " && mkdir -p " + s_Dir);
     }
     const std::string k = s_Dir + "/" + std::to_string(bits);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "image/image_buffer.h"
+#include "test_build.h"
 
 namespace imgtest {
 
@@ -21,7 +22,7 @@ inline std::string CorpusDir() { return TARVONI_CORPUS_DIR; }
 // the reference tools write to fixed file names inside it.
 inline std::string TmpDir() {
   static const std::string dir = [] {
-    std::string d = std::string(TARVONI_TEST_TMP) + "/image-" + std::to_string(getpid());
+    std::string d = std::string(test_build::OutputRoot()) + "/image-" + std::to_string(getpid());
     mkdir(d.c_str(), 0700);
     return d;
   }();

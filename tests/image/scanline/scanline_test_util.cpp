@@ -10,6 +10,7 @@
 #include <map>
 #include <stdexcept>
 #include <utility>
+#include "test_build.h"
 
 namespace scanline_test {
 
@@ -136,11 +137,11 @@ std::vector<Bytes> SplitRows(const Bytes& data, std::uint32_t rowBytes, std::uin
 }
 
 std::string TempPath(const std::string& name) {
-  std::filesystem::create_directories(TARVONI_TEST_TMP);
+  std::filesystem::create_directories(test_build::OutputRoot());
   // Tests run in parallel processes: each test gets files of its own.
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
   const std::string prefix = test ? std::string(test->test_suite_name()) + "." + test->name() + "." : "";
-  return (std::filesystem::path(TARVONI_TEST_TMP) / (prefix + name)).string();
+  return (std::filesystem::path(test_build::OutputRoot()) / (prefix + name)).string();
 }
 
 Bytes TiffStrip(const Bytes& pixels, std::uint32_t width, std::uint32_t height, int bits,

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "simhost/runtime.h"
+#include "test_build.h"
 
 constexpr std::uint32_t kUTF8 = 0x08000100;
 constexpr std::uint32_t kNoEncoding = 0xFFFF;
@@ -17,7 +18,7 @@ class DocumentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(host.LoadPlugin(TARVONI_PLUGIN_PATH, &error)) << error;
+    ASSERT_TRUE(host.LoadPlugin(test_build::PdfPluginPath(), &error)) << error;
     doc = host.NewInstance("TarvoniZVK");
     ASSERT_NE(doc, nullptr);
   }
@@ -29,7 +30,7 @@ class DocumentTest : public ::testing::Test {
   // A path in the test folder, unique per test.
   std::string TempPath(const std::string& name) const {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::string(TARVONI_TEST_TMP) + "/hostclass_" + info->name() + "_" + name;
+    return std::string(test_build::OutputRoot()) + "/hostclass_" + info->name() + "_" + name;
   }
   void SetTraceFile(const std::string& path) {
     simhost::Object* item = path.empty() ? nullptr : host.NewFolderItem(path);

@@ -11,6 +11,7 @@
 
 #include "run_tool.h"
 #include "simhost/runtime.h"
+#include "test_build.h"
 
 namespace ftext_methods_test {
 
@@ -34,7 +35,7 @@ class FTextMethods : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(host.LoadPlugin(TARVONI_PLUGIN_PATH, &error)) << error;
+    ASSERT_TRUE(host.LoadPlugin(test_build::PdfPluginPath(), &error)) << error;
     doc = host.NewInstance("TarvoniZVK");
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
@@ -67,7 +68,7 @@ class FTextMethods : public ::testing::Test {
     const std::string bytes = simhost::Runtime::Bytes(pdf);
     host.Unlock(pdf);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string path = std::string(TARVONI_TEST_TMP) + "/ftexthost_" + info->name() + ".pdf";
+    const std::string path = std::string(test_build::OutputRoot()) + "/ftexthost_" + info->name() + ".pdf";
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     int status = -1;
     const std::string check = RunTool("qpdf --check '" + path + "'", &status);

@@ -12,6 +12,7 @@
 #include "host/host_memory_blocks.h"
 #include "host/host_string_builder.h"
 #include "host/plugin_memory.h"
+#include "test_build.h"
 
 namespace host_text_test {
 
@@ -129,7 +130,7 @@ TEST_F(HostText, FolderItemPathAsksTheHostOnceAndReleasesTwiceSafely) {
 }
 
 TEST_F(HostText, FolderItemFilesOpenWithTheAskedBuffering) {
-  const std::string path = std::string(TARVONI_TEST_TMP) + "/hostclass_open.bin";
+  const std::string path = std::string(test_build::OutputRoot()) + "/hostclass_open.bin";
   simhost::Object* item = rt.NewFolderItem(path);
   std::FILE* file = OpenFolderItemFileForWriting(Obj(item), 0);
   ASSERT_NE(file, nullptr);
@@ -142,7 +143,7 @@ TEST_F(HostText, FolderItemFilesOpenWithTheAskedBuffering) {
   EXPECT_STREQ(text, "data");
   std::fclose(file);
   EXPECT_EQ(OpenFolderItemFileForReading(nullptr, 0), nullptr);
-  simhost::Object* missing = rt.NewFolderItem(std::string(TARVONI_TEST_TMP) + "/no/such/dir/x");
+  simhost::Object* missing = rt.NewFolderItem(std::string(test_build::OutputRoot()) + "/no/such/dir/x");
   EXPECT_EQ(OpenFolderItemFileForWriting(Obj(missing), 0), nullptr);
   rt.Unlock(missing);
   rt.Unlock(item);

@@ -15,6 +15,7 @@
 
 #include "simhost/runtime.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace host_truetype_text_test {
 
@@ -64,7 +65,7 @@ class HostTrueTypeText : public ::testing::Test {
                          Exists("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"),
                      "fonts-dejavu-core, fonts-liberation or fonts-wqy-zenhei");
     std::string error;
-    ASSERT_TRUE(host.LoadPlugin(TARVONI_PLUGIN_PATH, &error)) << error;
+    ASSERT_TRUE(host.LoadPlugin(test_build::PdfPluginPath(), &error)) << error;
     doc = host.NewInstance("TarvoniZVK");
     ASSERT_NE(doc, nullptr);
   }
@@ -74,7 +75,7 @@ class HostTrueTypeText : public ::testing::Test {
   }
   std::string Path(const std::string& name) const {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::string(TARVONI_TEST_TMP) + "/texthost_" + info->name() + "_" + name;
+    return std::string(test_build::OutputRoot()) + "/texthost_" + info->name() + "_" + name;
   }
   String* Text(const std::string& text) {
     String* s = host.NewString(text, kUTF8);

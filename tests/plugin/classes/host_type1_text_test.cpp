@@ -13,6 +13,7 @@
 
 #include "simhost/runtime.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace host_type1_text_test {
 
@@ -43,7 +44,7 @@ TEST(HostType1Text, FamiliesOfAFolderAndAFontFileWriteText) {
   ASSERT_INSTALLED(stat((kUrw + "/NimbusSans-Regular.t1").c_str(), &st) == 0, "fonts-urw-base35");
   simhost::Runtime host;
   std::string error;
-  ASSERT_TRUE(host.LoadPlugin(TARVONI_PLUGIN_PATH, &error)) << error;
+  ASSERT_TRUE(host.LoadPlugin(test_build::PdfPluginPath(), &error)) << error;
   Object* doc = host.NewInstance("TarvoniZVK");
   ASSERT_NE(doc, nullptr);
   std::vector<String*> strings;
@@ -51,7 +52,7 @@ TEST(HostType1Text, FamiliesOfAFolderAndAFontFileWriteText) {
     strings.push_back(host.NewString(value, kUTF8));
     return strings.back();
   };
-  const std::string pdf = std::string(TARVONI_TEST_TMP) + "/host_type1_text.pdf";
+  const std::string pdf = std::string(test_build::OutputRoot()) + "/host_type1_text.pdf";
   Object* item = host.NewFolderItem(pdf);
   ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", item));
   host.Unlock(item);

@@ -16,6 +16,7 @@
 #include "document_fixture.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace import_methods_test {
 
@@ -111,7 +112,7 @@ std::vector<std::pair<std::string, int>> CleanValidFiles() {
 // which are not imported with pages yet), compared page by page:
 // at most one pixel in 10,000 may differ by more than one grey level.
 void ExpectSamePixels(const std::string& expected, const std::string& actual, int pages, const std::string& stem) {
-  const std::string dir = std::string(TARVONI_TEST_TMP) + "/" + stem;
+  const std::string dir = std::string(test_build::OutputRoot()) + "/" + stem;
   RunTool("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
   RunTool("pdftoppm -r 36 -gray -hide-annotations '" + expected + "' '" + dir + "/e' >/dev/null 2>&1");
   RunTool("pdftoppm -r 36 -gray -hide-annotations '" + actual + "' '" + dir + "/a' >/dev/null 2>&1");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "simhost/runtime.h"
+#include "test_build.h"
 
 namespace standard_font_text_test {
 
@@ -60,7 +61,7 @@ class StandardFontText : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(host.LoadPlugin(TARVONI_PLUGIN_PATH, &error)) << error;
+    ASSERT_TRUE(host.LoadPlugin(test_build::PdfPluginPath(), &error)) << error;
     doc = host.NewInstance("TarvoniZVK");
     ASSERT_NE(doc, nullptr);
   }
@@ -70,7 +71,7 @@ class StandardFontText : public ::testing::Test {
   }
   std::string Path(const std::string& name) const {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::string(TARVONI_TEST_TMP) + "/texthost_" + info->name() + "_" + name;
+    return std::string(test_build::OutputRoot()) + "/texthost_" + info->name() + "_" + name;
   }
   String* Text(const std::string& text) {
     String* s = host.NewString(text, kUTF8);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "simhost/runtime.h"
+#include "test_build.h"
 
 namespace text_methods_test {
 
@@ -36,7 +37,7 @@ class TextMethods : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(host.LoadPlugin(TARVONI_PLUGIN_PATH, &error)) << error;
+    ASSERT_TRUE(host.LoadPlugin(test_build::PdfPluginPath(), &error)) << error;
     doc = host.NewInstance("TarvoniZVK");
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
@@ -80,7 +81,7 @@ class TextMethods : public ::testing::Test {
     return bytes;
   }
   std::string TracePath() const {
-    return std::string(TARVONI_TEST_TMP) + "/texthost_" +
+    return std::string(test_build::OutputRoot()) + "/texthost_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_trace.txt";
   }
   void SetTraceFile(const std::string& path) {

@@ -10,6 +10,7 @@
 #include "host/call_trace.h"
 #include "host/class_registration.h"
 #include "host_fixture.h"
+#include "test_build.h"
 
 namespace call_trace_test {
 
@@ -33,7 +34,7 @@ class CallTraceTest : public HostFixture {
   void SetUp() override {
     HostFixture::SetUp();
     OMBRRegisterClass(&TarvoniZVKClass);
-    path = std::string(TARVONI_TEST_TMP) + "/trace_" +
+    path = std::string(test_build::OutputRoot()) + "/trace_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
     document = rt.NewInstance("TarvoniZVK");
     simhost::Object* item = rt.NewFolderItem(path);

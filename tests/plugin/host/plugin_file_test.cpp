@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include "test_build.h"
 
 namespace plugin_file_test {
 
@@ -23,7 +24,7 @@ std::string RunCommand(const std::string& command, int* status) {
 
 TEST(PluginFile, ExportsOnlyThePluginEntry) {
   int status = -1;
-  std::string symbols = RunCommand(std::string("nm -D --defined-only '") + TARVONI_PLUGIN_PATH + "'", &status);
+  std::string symbols = RunCommand(std::string("nm -D --defined-only '") + test_build::PdfPluginPath() + "'", &status);
   ASSERT_EQ(status, 0) << symbols;
   std::size_t lines = 0, start = 0;
   for (std::size_t end; (end = symbols.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -36,7 +37,7 @@ TEST(PluginFile, ExportsOnlyThePluginEntry) {
 
 TEST(PluginFile, StartedAsAProgramPrintsItsBanner) {
   int status = -1;
-  std::string output = RunCommand(std::string("'") + TARVONI_PLUGIN_PATH + "'", &status);
+  std::string output = RunCommand(std::string("'") + test_build::PdfPluginPath() + "'", &status);
   EXPECT_EQ(output, "ZVK Plugin, version 16.3, built Jul 11 2016\n");
   EXPECT_EQ(output.size(), 44u);
   ASSERT_TRUE(WIFEXITED(status));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "simhost/runtime.h"
+#include "test_build.h"
 
 namespace plugin_load_test {
 
@@ -36,7 +37,7 @@ void Load(simhost::Runtime& host, double version) {
   if (version < 0) host.HideEntry("OMBRGetZJVersion");
   else host.SetVersion(version);
   std::string error;
-  ASSERT_TRUE(host.LoadPlugin(TARVONI_PLUGIN_PATH, &error)) << error;
+  ASSERT_TRUE(host.LoadPlugin(test_build::PdfPluginPath(), &error)) << error;
 }
 
 const simhost::MethodInfo* FindMethod(const simhost::ClassInfo* c, const std::string& start) {
@@ -180,7 +181,7 @@ namespace {
 TEST(PluginLoadDetails, ADocumentObjectTracesIntoItsTraceFile) {
   simhost::Runtime host;
   Load(host, 2019.0);
-  const std::string path = std::string(TARVONI_TEST_TMP) + "/loaded_plugin_trace.txt";
+  const std::string path = std::string(test_build::OutputRoot()) + "/loaded_plugin_trace.txt";
   simhost::Object* document = host.NewInstance("TarvoniZVK");
   ASSERT_TRUE(document);
   simhost::Object* item = host.NewFolderItem(path);

@@ -13,6 +13,7 @@
 #include "quelmir/raster/raster_target.h"
 #include "quelmir/reference_page.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace image_reference_test {
 
@@ -179,7 +180,7 @@ std::vector<int> Families(const ImageCase& c) {
 class ImageReference : public ::testing::TestWithParam<int> {};
 
 TEST_P(ImageReference, ImagesMatchMutoolInEveryPixelFormat) {
-  const std::string dir = TARVONI_TEST_TMP;
+  const std::string dir = test_build::OutputRoot();
   const int dpi = GetParam();
   for (const ImageCase& c : kCases) {
     for (int family : Families(c)) {

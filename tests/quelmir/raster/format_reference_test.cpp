@@ -14,6 +14,7 @@
 #include "quelmir/reference_page.h"
 #include "raster_target.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace format_reference_test {
 
@@ -157,7 +158,7 @@ void Draw(Target& t, const Shape& s, double scale) {
 class FormatReference : public ::testing::TestWithParam<int> {};
 
 TEST_P(FormatReference, ShapesMatchMutoolInEveryPixelFormat) {
-  const std::string dir = TARVONI_TEST_TMP;
+  const std::string dir = test_build::OutputRoot();
   const int dpi = GetParam();
   {
     for (const Shape& s : kShapes) {

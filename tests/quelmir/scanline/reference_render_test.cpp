@@ -18,6 +18,7 @@
 #include "quelmir/stroke/qlm_stroke_generator.h"
 #include "quelmir/reference_page.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace reference_render_test {
 
@@ -153,7 +154,7 @@ TEST(ReferenceRender, ShapesMatchMutool) {
       {"dashed", zigzag, true, false, 4, 0, 0, {12, 6, 3, 6}},
       {"dashed closed round", circle, true, false, 5, 1, 1, {10, 8}},
   };
-  const std::string dir = TARVONI_TEST_TMP;
+  const std::string dir = test_build::OutputRoot();
   for (const Shape& s : shapes) {
     for (int dpi : {72, 150, 300}) {
       const std::string base =

@@ -21,6 +21,7 @@
 #include "tarvoni/content/pdf_shading.h"
 #include "tarvoni/content/pdf_shading_raster.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace shading_reference_test {
 
@@ -263,7 +264,7 @@ bool Paint(Target& t, const ShadingCase& c, int family, double scale, Mesh* mesh
 class ShadingReference : public ::testing::TestWithParam<int> {};
 
 TEST_P(ShadingReference, ShadingsMatchMutoolInEveryPixelFormat) {
-  const std::string dir = TARVONI_TEST_TMP;
+  const std::string dir = test_build::OutputRoot();
   const int dpi = GetParam();
   for (const ShadingCase& c : Cases()) {
     for (int family : {FAMILY_GRAY, FAMILY_RGB, FAMILY_CMYK}) {

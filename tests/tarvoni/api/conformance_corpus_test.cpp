@@ -22,6 +22,7 @@
 #include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace conformance_corpus_test {
 
@@ -77,7 +78,7 @@ void ConvertCorpus(std::int32_t type, int part, std::size_t shard) {
   const std::vector<std::string> names = Lines(test_tools::RunTool("ls '" + folder + "' | grep '\\.pdf$'"));
   NEED_CORPUS(!names.empty());
   const std::string dir =
-      std::string(TARVONI_TEST_TMP) + "/conformance-" + std::to_string(part) + "-" + std::to_string(shard);
+      std::string(test_build::OutputRoot()) + "/conformance-" + std::to_string(part) + "-" + std::to_string(shard);
   test_tools::RunTool("mkdir -p '" + dir + "'");
   int converted = 0, refused = 0;
   std::map<std::string, int> causes;

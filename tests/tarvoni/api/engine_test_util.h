@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "run_tool.h"
+#include "test_build.h"
 
 namespace engineobj_test {
 
@@ -22,7 +23,7 @@ using test_tools::RunTool;
 // processes, and two tests writing "out.pdf" must not meet. The file keeps
 // its own name (tests read it back as attachment and field names).
 inline std::string TmpPath(const std::string& name) {
-  std::string folder = TARVONI_TEST_TMP;
+  std::string folder = test_build::OutputRoot();
   if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
     std::string test;
     for (const char c : std::string(info->test_suite_name()) + "." + info->name())

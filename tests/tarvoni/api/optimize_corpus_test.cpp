@@ -16,6 +16,7 @@
 #include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace optimize_corpus_test {
 
@@ -66,7 +67,7 @@ TEST(OptimizeCorpus, OptimizedPagesPassQpdfAndDrawTheSame) {
   const std::string folder = std::string(TARVONI_CORPUS_DIR) + "/pdf/valid/";
   const std::vector<std::string> names = Lines(test_tools::RunTool("ls '" + folder + "' | grep '\\.pdf$'"));
   NEED_CORPUS(!names.empty());
-  const std::string dir = std::string(TARVONI_TEST_TMP) + "/optimize";
+  const std::string dir = std::string(test_build::OutputRoot()) + "/optimize";
   test_tools::RunTool("mkdir -p '" + dir + "'");
   int files = 0, pages = 0, same = 0;
   long plainBytes = 0, optimizedBytes = 0;

@@ -2,7 +2,11 @@
 // Pages of two files drawn by MuPDF or poppler (50 dpi, no anti-aliasing) and compared
 // by their peak signal-to-noise ratio.
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -32,23 +36,44 @@ inline double Psnr(const rendered_page::Raster& a, const rendered_page::Raster& 
   return 10.0 * std::log10(255.0 * 255.0 / (sum / static_cast<double>(a.data.size())));
 }
 
-inline std::vector<rendered_page::Raster> RenderAll(const std::string& pdf, const std::string& stem) {
-  test_tools::RunTool("rm -f '" + stem + "'-*.ppm; mutool draw -q -r 50 -A 0 -c rgb -o '" + stem + "-%d.ppm' '" +
-                      pdf + "' 2>/dev/null");
+// The pictures a renderer wrote as STEM-N.ppm (N counted from 1, zero-padded
+// or not), in page order; each file is removed once read.
+inline std::vector<rendered_page::Raster> TakePages(const std::string& stem) {
+  namespace fs = std::filesystem;
+  const fs::path base(stem);
+  const std::string prefix = base.filename().string() + "-";
+  std::vector<std::pair<long, std::string>> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(base.parent_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - 4, 4, ".ppm") != 0)
+      continue;
+    const std::string number = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    if (number.find_first_not_of("0123456789") != std::string::npos) continue;
+    files.emplace_back(std::stol(number), entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
   std::vector<rendered_page::Raster> pages;
-  for (const std::string& file : Lines(test_tools::RunTool("ls '" + stem + "'-*.ppm 2>/dev/null | sort -V")))
-    pages.push_back(rendered_page::ReadPPM(file));
+  for (const auto& file : files) pages.push_back(rendered_page::ReadPPM(file.second));
   return pages;
+}
+
+// Every page drawn by one run of a renderer writing STEM-N.ppm; pictures a
+// failed earlier run left behind are cleared first.
+inline std::vector<rendered_page::Raster> RenderWith(const std::string& command, const std::string& stem) {
+  TakePages(stem);
+  test_tools::RunTool(command);
+  return TakePages(stem);
+}
+
+inline std::vector<rendered_page::Raster> RenderAll(const std::string& pdf, const std::string& stem) {
+  return RenderWith("mutool draw -q -r 50 -A 0 -c rgb -o '" + stem + "-%d.ppm' '" + pdf + "' 2>/dev/null", stem);
 }
 
 // The same drawn by poppler (pdftoppm, 50 dpi, no anti-aliasing).
 inline std::vector<rendered_page::Raster> RenderAllPoppler(const std::string& pdf, const std::string& stem) {
-  test_tools::RunTool("rm -f '" + stem + "'-*.ppm; pdftoppm -q -r 50 -aa no -aaVector no '" + pdf + "' '" + stem +
-                      "' 2>/dev/null");
-  std::vector<rendered_page::Raster> pages;
-  for (const std::string& file : Lines(test_tools::RunTool("ls '" + stem + "'-*.ppm 2>/dev/null | sort -V")))
-    pages.push_back(rendered_page::ReadPPM(file));
-  return pages;
+  return RenderWith("pdftoppm -q -r 50 -aa no -aaVector no '" + pdf + "' '" + stem + "' 2>/dev/null", stem);
 }
 
 } // namespace page_compare

@@ -21,6 +21,7 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace pdfx_output_test {
 
@@ -189,7 +190,7 @@ void ConvertCorpus(const pdfx_clauses::TPDFXLevel& level) {
   NEED_CORPUS(!names.empty());
   std::map<std::uint32_t, const char*> refusals = pdfa_clauses::kRefusals;
   refusals[kColourFamily] = "colour family of the printing condition";
-  const std::string dir = std::string(TARVONI_TEST_TMP) + "/pdfx";
+  const std::string dir = std::string(test_build::OutputRoot()) + "/pdfx";
   test_tools::RunTool("mkdir -p '" + dir + "'");
   {
     int converted = 0, refused = 0;

@@ -10,6 +10,7 @@
 #include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/document/pdf_output.h"
 #include "writer_test_util.h"
+#include "test_build.h"
 
 namespace writer_document_test {
 
@@ -160,7 +161,7 @@ TEST(WriterDocument, FileOutputEqualsMemoryOutput) {
       date.Time.tm_mday = 1;
       pdf.Doc().DocInfo.SetEntryA(diCreationDate, nullptr, "D:20260101000000Z");
       if (toFile) {
-        const std::string path = std::string(TARVONI_TEST_TMP) + "/file_output_" + std::to_string(version) + ".pdf";
+        const std::string path = std::string(test_build::OutputRoot()) + "/file_output_" + std::to_string(version) + ".pdf";
         {
           DOCDRV::CStream out;
           ASSERT_TRUE(out.OpenFile(path.c_str(), "wb"));

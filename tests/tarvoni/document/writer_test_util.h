@@ -11,6 +11,7 @@
 #include "foundation/drv_stream.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
+#include "test_build.h"
 
 namespace writer_test {
 
@@ -29,7 +30,7 @@ inline void PrepareTable(Tarvoni::CPDF& pdf, std::uint32_t entries = 64) {
 using test_tools::RunTool;
 
 inline std::string SaveFile(const std::string& name, const std::string& bytes) {
-  const std::string path = std::string(TARVONI_TEST_TMP) + "/" + name;
+  const std::string path = std::string(test_build::OutputRoot()) + "/" + name;
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return path;
 }

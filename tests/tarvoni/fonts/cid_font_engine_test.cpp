@@ -11,6 +11,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/fonts/pdf_cmap_catalogue.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace cid_font_engine_test {
 
@@ -91,7 +92,7 @@ TEST(CIDFontEngine, HostFontsBoundToACMapWriteTextThatComesBack) {
   std::uint32_t size = 0;
   const std::uint8_t* data = pdf.GetBuffer(&size);
   ASSERT_NE(data, nullptr);
-  const std::string path = std::string(TARVONI_TEST_TMP) + "/cid_fonts_engine.pdf";
+  const std::string path = std::string(test_build::OutputRoot()) + "/cid_fonts_engine.pdf";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
   int status = 0;
   const std::string check = RunTool("qpdf --check '" + path + "'", &status);

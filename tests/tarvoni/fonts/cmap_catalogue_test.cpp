@@ -12,6 +12,7 @@
 #include "font/drv_cmap_parser.h"
 #include "tarvoni/fonts/pdf_cmap_catalogue.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace cmap_catalogue_test {
 
@@ -65,7 +66,7 @@ void WriteCMap(const std::string& path, const char* name, const char* ordering, 
 }
 
 std::string Fresh(const char* name) {
-  std::string dir = std::string(TARVONI_TEST_TMP) + "/" + name;
+  std::string dir = std::string(test_build::OutputRoot()) + "/" + name;
   std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
   return dir;
 }

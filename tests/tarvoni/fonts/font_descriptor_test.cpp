@@ -14,6 +14,7 @@
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/document/pdf_object_access.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace font_descriptor_test {
 
@@ -261,7 +262,7 @@ TEST(FontDescriptorObject, EmbeddedProgramPassesQpdfAndIsListedAsEmbedded) {
   page->CurrentStream()->Write(content.data(), static_cast<std::uint32_t>(content.size()));
   DOCDRV::CStream out(65536);
   pdf.WriteDocument(out);
-  const std::string file_path = std::string(TARVONI_TEST_TMP) + "/descriptor_embedded.pdf";
+  const std::string file_path = std::string(test_build::OutputRoot()) + "/descriptor_embedded.pdf";
   std::FILE* written = std::fopen(file_path.c_str(), "wb");
   ASSERT_NE(written, nullptr);
   std::fwrite(out.GetBuffer(0), 1, out.GetSize(), written);

@@ -12,6 +12,7 @@
 
 #include "tarvoni/fonts/pdf_host_font_list.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace host_font_hostile_test {
 
@@ -104,7 +105,7 @@ TEST(HostFontListHostile, DamagedFilesAreSkippedAndGoodOnesRead) {
          f = ttc;
        }},
   };
-  std::string dir = std::string(TARVONI_TEST_TMP) + "/hostfonts-hostile";
+  std::string dir = std::string(test_build::OutputRoot()) + "/hostfonts-hostile";
   std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
   for (const auto& c : cases) {
     auto copy = good;
@@ -132,7 +133,7 @@ TEST(HostFontListHostile, DamagedFilesAreSkippedAndGoodOnesRead) {
 TEST(HostFontListHostile, EveryTruncationOfAFontIsSafe) {
   auto good = Load(kSource);
   ASSERT_INSTALLED(!good.empty(), "fonts-dejavu-core");
-  std::string dir = std::string(TARVONI_TEST_TMP) + "/hostfonts-cut";
+  std::string dir = std::string(test_build::OutputRoot()) + "/hostfonts-cut";
   std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
   // Cuts through the directory, the name table and the OS/2 table.
   std::size_t name = RecordOf(good, "name");

@@ -15,6 +15,7 @@
 #include "foundation/drv_crc32.h"
 #include "tarvoni/fonts/pdf_host_font_list.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace host_font_list_test {
 
@@ -316,7 +317,7 @@ TEST(HostFontList, SysFontInfoWalkVisitsEveryFontOnce) {
 }
 
 TEST(HostFontList, SubfoldersAreEnteredOnlyWhenRecursiveAndWithoutExtension) {
-  std::string root = std::string(TARVONI_TEST_TMP) + "/hostfonts-tree";
+  std::string root = std::string(test_build::OutputRoot()) + "/hostfonts-tree";
   std::system(("rm -rf '" + root + "' && mkdir -p '" + root + "/a' '" + root + "/b' '" + root + "/c.d'").c_str());
   ASSERT_INSTALLED(IsFolder(kDejaVu), "fonts-dejavu-core");
   std::system(("cp " + std::string(kDejaVu) + "/DejaVuSans.ttf '" + root + "/a/X.TTF'").c_str());

@@ -23,6 +23,7 @@
 #include "tarvoni/fonts/pdf_host_font_list.h"
 #include "tarvoni/fonts/pdf_opentype.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace opentype_document_test {
 
@@ -44,7 +45,7 @@ bool Exists(const char* p) {
 
 using test_tools::RunTool;
 
-std::string TempPath(const std::string& name) { return std::string(TARVONI_TEST_TMP) + "/" + name; }
+std::string TempPath(const std::string& name) { return std::string(test_build::OutputRoot()) + "/" + name; }
 
 std::string Save(CPDF& pdf, const std::string& name) {
   DOCDRV::CStream out(65536);

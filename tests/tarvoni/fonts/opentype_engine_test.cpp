@@ -14,6 +14,7 @@
 #include "font/drv_glyph_outline.h"
 #include "tarvoni/api/cpdf.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace opentype_engine_test {
 
@@ -68,7 +69,7 @@ TEST(OpenTypeEngine, FontsChosenByNameWriteEmbeddedSubsets) {
   std::uint32_t size = 0;
   const std::uint8_t* data = pdf.GetBuffer(&size);
   ASSERT_NE(data, nullptr);
-  const std::string path = std::string(TARVONI_TEST_TMP) + "/opentype_engine.pdf";
+  const std::string path = std::string(test_build::OutputRoot()) + "/opentype_engine.pdf";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
   int status = 0;
   const std::string check = RunTool("qpdf --check '" + path + "'", &status);
@@ -102,7 +103,7 @@ TEST(OpenTypeEngine, SymbolFontsAreEmbedded) {
   ASSERT_EQ(pdf.CloseFile(), 0) << errors.message;
   std::uint32_t size = 0;
   const std::uint8_t* data = pdf.GetBuffer(&size);
-  const std::string path = std::string(TARVONI_TEST_TMP) + "/opentype_symbols.pdf";
+  const std::string path = std::string(test_build::OutputRoot()) + "/opentype_symbols.pdf";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
   int status = 0;
   const std::string check = RunTool("qpdf --check '" + path + "'", &status);

@@ -18,6 +18,7 @@
 #include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/fonts/pdf_std_font.h"
 #include "tarvoni/fonts/pdf_std_font_data.h"
+#include "test_build.h"
 
 namespace std_font_document_test {
 
@@ -31,7 +32,7 @@ using test_tools::RunTool;
 std::string Save(CPDF& pdf, const std::string& name) {
   DOCDRV::CStream out(65536);
   pdf.WriteDocument(out);
-  const std::string path = std::string(TARVONI_TEST_TMP) + "/" + name;
+  const std::string path = std::string(test_build::OutputRoot()) + "/" + name;
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(out.GetBuffer(0)),
              static_cast<std::streamsize>(out.GetSize()));
@@ -228,7 +229,7 @@ TEST(StdFontDocument, RenderedInkStaysInsideTheMeasuredBox) {
     const double width = c.kerned ? font.GetKernedTextWidthA(c.text, length, 0, 0, 100)
                                   : font.GetTextWidthA(c.text, length, 0, 0, 100);
     const std::string path = Save(pdf, "std_fonts_ink.pdf");
-    const std::string image = std::string(TARVONI_TEST_TMP) + "/std_fonts_ink";
+    const std::string image = std::string(test_build::OutputRoot()) + "/std_fonts_ink";
     int status = 0;
     RunTool("pdftoppm -gray -r 72 -singlefile '" + path + "' '" + image + "'", &status);
     ASSERT_EQ(status, 0);

@@ -22,6 +22,7 @@
 #include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/fonts/pdf_truetype.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace truetype_document_test {
 
@@ -45,7 +46,7 @@ using test_tools::RunTool;
 std::string Save(CPDF& pdf, const std::string& name) {
   DOCDRV::CStream out(65536);
   pdf.WriteDocument(out);
-  const std::string path = std::string(TARVONI_TEST_TMP) + "/" + name;
+  const std::string path = std::string(test_build::OutputRoot()) + "/" + name;
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(out.GetBuffer(0)), static_cast<std::streamsize>(out.GetSize()));
   return path;
@@ -183,7 +184,7 @@ TEST(TrueTypeDocument, SubsetProgramsReadBackWithTheEngineAndFontTools) {
       EXPECT_EQ(reader.NumGlyphs(), font->Reader()->SubsetGlyphCount());
     }
     delete map;
-    const std::string file = std::string(TARVONI_TEST_TMP) + (font == &cid ? "/subset_cid.ttf" : "/subset_simple.ttf");
+    const std::string file = std::string(test_build::OutputRoot()) + (font == &cid ? "/subset_cid.ttf" : "/subset_simple.ttf");
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(program.Data()), static_cast<std::streamsize>(program.Size()));
     ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0,

@@ -17,6 +17,7 @@
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/reader/reader_test_support.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace import_catalog_test {
 
@@ -36,7 +37,7 @@ constexpr std::int32_t kNullPointer = static_cast<std::int32_t>(0xF7FFFF18u);
 constexpr std::int32_t kInvalidValue = static_cast<std::int32_t>(0xF7FFFF8Du);
 constexpr std::uint32_t kImportAsPage = 0x8FFFFFFEu;
 
-std::string TmpPath(const std::string& name) { return std::string(TARVONI_TEST_TMP) + "/catalog_" + name; }
+std::string TmpPath(const std::string& name) { return std::string(test_build::OutputRoot()) + "/catalog_" + name; }
 
 // A one-page document whose catalog carries the entries, further objects
 // from number 4 on.
@@ -302,7 +303,7 @@ TEST_F(ImportCatalog, CorpusFilesKeepTheirCatalogEntries) {
   }
   EXPECT_GE(withEntries, corpus_sample::AtLeast(20));
   // Viewer preferences are rare: only the whole corpus is sure to hold them.
-  if (corpus_sample::kStride == 1) {
+  if (corpus_sample::Stride() == 1) {
     EXPECT_GE(withPrefs, 2);
   }
 }

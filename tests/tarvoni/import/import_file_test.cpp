@@ -10,6 +10,7 @@
 
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "test_build.h"
 
 namespace import_file_test {
 
@@ -26,7 +27,7 @@ constexpr std::int32_t kNoDocument = static_cast<std::int32_t>(0xDFFFFF9Au);
 constexpr std::int32_t kOpenPage = static_cast<std::int32_t>(0xFBFFFF99u);
 constexpr std::int32_t kScaleFactor = static_cast<std::int32_t>(0xBFFFFF43u);
 
-std::string TmpPath(const std::string& name) { return std::string(TARVONI_TEST_TMP) + "/import_" + name; }
+std::string TmpPath(const std::string& name) { return std::string(test_build::OutputRoot()) + "/import_" + name; }
 
 std::string BuildPdf(const std::string& version, const std::vector<std::string>& bodies) {
   std::string pdf = "%PDF-" + version + "\n";

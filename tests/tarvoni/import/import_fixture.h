@@ -11,6 +11,7 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_callbacks.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "test_build.h"
 
 namespace import_fixture {
 
@@ -28,7 +29,7 @@ class ImportDocumentTest : public ::testing::Test {
   }
   void TearDown() override { Tarvoni::DeletePDF(pdf); }
 
-  std::string Path(const std::string& name) const { return std::string(TARVONI_TEST_TMP) + "/" + m_Prefix + name; }
+  std::string Path(const std::string& name) const { return std::string(test_build::OutputRoot()) + "/" + m_Prefix + name; }
   std::string Source(const std::string& name, const std::string& bytes) {
     const std::string path = Path(name);
     engineobj_test::WriteFile(path, bytes);

@@ -20,6 +20,7 @@
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/reader/reader_test_support.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace import_named_dests_test {
 
@@ -36,7 +37,7 @@ constexpr std::int32_t kInvalidValue = static_cast<std::int32_t>(0xF7FFFF8Du);
 constexpr std::int32_t kStructSize = static_cast<std::int32_t>(0xFBFFFE68u);
 constexpr std::uint32_t kAnsiStringIsUTF8 = 0x20;
 
-std::string TmpPath(const std::string& name) { return std::string(TARVONI_TEST_TMP) + "/in_named_" + name; }
+std::string TmpPath(const std::string& name) { return std::string(test_build::OutputRoot()) + "/in_named_" + name; }
 
 // Five pages; destinations in /Dests and in a name tree of two leaves,
 // some leading nowhere or naming each other in a loop.

@@ -20,6 +20,7 @@
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/reader/reader_test_support.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace import_navigation_test {
 
@@ -36,7 +37,7 @@ using script_facts::Quote;
 using import_fixture::kImportAll;
 constexpr std::int32_t kNoImportFile = static_cast<std::int32_t>(0xBFFFFF45u);
 
-std::string TmpPath(const std::string& name) { return std::string(TARVONI_TEST_TMP) + "/navigation_" + name; }
+std::string TmpPath(const std::string& name) { return std::string(test_build::OutputRoot()) + "/navigation_" + name; }
 
 // What qpdf_navigation_facts.py prints, by file.
 std::map<std::string, std::string> NavigationFacts(const std::vector<std::string>& files) {

@@ -20,6 +20,7 @@
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/reader/reader_test_support.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace import_queries_test {
 
@@ -275,7 +276,7 @@ std::string EngineFacts(IPDF* pdf, const std::string& qpdfFacts) {
 // What qpdf reads about each file, by path (one qpdf_document_facts.py run
 // for all of them).
 std::map<std::string, std::string> QpdfFacts(const std::vector<std::pair<std::string, std::string>>& files) {
-  const std::string list = std::string(TARVONI_TEST_TMP) + "/import_queries_files.txt";
+  const std::string list = std::string(test_build::OutputRoot()) + "/import_queries_files.txt";
   {
     std::ofstream out(list);
     for (const auto& f : files) out << f.first << "\t" << f.second << "\n";

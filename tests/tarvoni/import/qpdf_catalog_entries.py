@@ -23,6 +23,8 @@ import sys
 BOOL_PREFS = ["/HideToolbar", "/HideMenubar", "/HideWindowUI", "/FitWindow", "/CenterWindow",
               "/DisplayDocTitle"]
 BOXES = ["/ArtBox", "/BleedBox", "/CropBox", "/MediaBox", "/TrimBox"]
+CATALOG_KEYS = ["/Lang", "/NeedsRendering", "/PageLayout", "/PageMode", "/PieceInfo", "/Requirements",
+                "/SpiderInfo", "/URI", "/ViewerPreferences"]
 DUPLEX = {"/Simplex": 1, "/DuplexFlipShortEdge": 2, "/DuplexFlipLongEdge": 3}
 
 
@@ -56,8 +58,13 @@ def facts(path):
             return int(node)
         return node
 
-    root = resolve(objects["trailer"]["value"].get("/Root"))
-    root = root if isinstance(root, dict) else {}
+    # Only the entries compared are resolved: resolving the whole catalog
+    # would walk every page and form field once per path leading to it.
+    catalog = objects["trailer"]["value"].get("/Root")
+    if isinstance(catalog, str):
+        catalog = objects.get("obj:" + catalog, {}).get("value")
+    catalog = catalog if isinstance(catalog, dict) else {}
+    root = {key: resolve(catalog[key]) for key in CATALOG_KEYS if key in catalog}
     out = {}
     for key in ("/Lang", "/PieceInfo", "/SpiderInfo"):
         if key in root:

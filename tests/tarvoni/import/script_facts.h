@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tarvoni/api/engine_test_util.h"
+#include "test_build.h"
 
 namespace script_facts {
 
@@ -49,7 +50,7 @@ inline std::map<std::string, std::string> FactsByFile(const std::string& script,
 
 // The list file of the running test, named after it.
 inline std::string ListFileOfTest(const std::string& prefix) {
-  return std::string(TARVONI_TEST_TMP) + "/" + prefix +
+  return std::string(test_build::OutputRoot()) + "/" + prefix +
          ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_files.txt";
 }
 

@@ -20,13 +20,14 @@
 // unless told not to.
 #define NOMINMAX
 #include <libEMF/emf.h>
+#include "test_build.h"
 
 namespace emftest {
 
 using Bytes = std::vector<std::uint8_t>;
 
 inline std::string Tmp(const std::string& name) {
-  return std::string(TARVONI_TEST_TMP) + "/metafile-" + std::to_string(getpid()) + "-" + name;
+  return std::string(test_build::OutputRoot()) + "/metafile-" + std::to_string(getpid()) + "-" + name;
 }
 
 inline Bytes ReadFile(const std::string& path) {

@@ -16,6 +16,7 @@
 #include "run_tool.h"
 #include "tarvoni/reader/pdf_file_parser.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace pdf_encrypted_open_test {
 
@@ -175,7 +176,7 @@ TEST(EncryptedOpen, RefusalsCarryTheEngineErrors) {
 TEST(EncryptedOpen, QpdfEncryptedFilesReadLikeQpdf) {
   NEED_CORPUS(HaveCorpus());
   const std::string source = Corpus("pdf/valid/qpdf-20-pages.pdf");
-  const std::string plain = std::string(TARVONI_TEST_TMP) + "/enc_source.pdf";
+  const std::string plain = std::string(test_build::OutputRoot()) + "/enc_source.pdf";
   int status = 0;
   test_tools::RunTool("qpdf --password=owner --decrypt " + Quote(source) + " " + Quote(plain), &status);
   ASSERT_INSTALLED(status == 0 || status == 3, "qpdf");
@@ -195,7 +196,7 @@ TEST(EncryptedOpen, QpdfEncryptedFilesReadLikeQpdf) {
     // of each method serves all three files.
     TRead expected;
     for (const auto& pw : passwords) {
-      const std::string out = std::string(TARVONI_TEST_TMP) + "/enc_" + m.Name + ".pdf";
+      const std::string out = std::string(test_build::OutputRoot()) + "/enc_" + m.Name + ".pdf";
       test_tools::RunTool("qpdf --allow-weak-crypto --encrypt " + Quote(pw.User) + " " + Quote(pw.Owner) + " " + m.Args +
                               " -- " + Quote(plain) + " " + Quote(out),
                           &status);
@@ -239,7 +240,7 @@ TEST(EncryptedOpen, SignatureContentsAreNotDecrypted) {
       {9, "<< /Contents <" + hex + "> " + sigKeys + " /Type /Sig >>"},
       {10, "<< /Type /Annot /Contents (A note, not a signature) /Subtype /Text /Rect [0 0 1 1] >>"},
   }), "/Root 4 0 R");
-  const std::string plain = std::string(TARVONI_TEST_TMP) + "/enc_signed_source.pdf";
+  const std::string plain = std::string(test_build::OutputRoot()) + "/enc_signed_source.pdf";
   {
     std::FILE* f = std::fopen(plain.c_str(), "wb");
     ASSERT_TRUE(f != nullptr);
@@ -248,7 +249,7 @@ TEST(EncryptedOpen, SignatureContentsAreNotDecrypted) {
   }
   for (const char* method : {"128 --use-aes=n", "256"}) {
     SCOPED_TRACE(method);
-    const std::string out = std::string(TARVONI_TEST_TMP) + "/enc_signed.pdf";
+    const std::string out = std::string(test_build::OutputRoot()) + "/enc_signed.pdf";
     int status = 0;
     test_tools::RunTool(std::string("qpdf --allow-weak-crypto --object-streams=disable --encrypt usr own ") + method +
                             " -- " + Quote(plain) + " " + Quote(out),

@@ -8,6 +8,7 @@
 
 #include "reader_test_support.h"
 #include "tarvoni/reader/pdf_file_parser.h"
+#include "test_build.h"
 
 namespace pdf_open_test {
 
@@ -516,7 +517,7 @@ TEST(PdfOpen, StoresFileNamesWithForwardSlashes) {
 }
 
 TEST(PdfOpen, SecondReaderReopensAFileByName) {
-  std::string path = std::string(TARVONI_TEST_TMP) + "/reader_second.pdf";
+  std::string path = std::string(test_build::OutputRoot()) + "/reader_second.pdf";
   std::string pdf = MakePdf(MinimalObjects());
   std::FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);

@@ -21,6 +21,7 @@
 #include "tarvoni/reader/pdf_file_parser.h"
 #include "test_requirements.h"
 #include "tarvoni/document/pdf_template.h"
+#include "test_build.h"
 
 namespace pdf_repair_test {
 
@@ -42,7 +43,7 @@ std::string RunTool(const std::string& command, int* status = nullptr) {
 }
 
 std::string SaveFile(const std::string& name, const std::string& bytes) {
-  const std::string path = std::string(TARVONI_TEST_TMP) + "/" + name;
+  const std::string path = std::string(test_build::OutputRoot()) + "/" + name;
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return path;
 }

@@ -13,6 +13,7 @@
 
 #include "rendered_page.h"
 #include "run_tool.h"
+#include "test_build.h"
 
 namespace render_compare {
 
@@ -40,7 +41,7 @@ inline Picture ReadPNG(const std::string& path) {
 
 // A page as mutool draws it in RGB at a resolution.
 inline rendered_page::Raster MutoolPage(const std::string& pdf, int page, int dpi, const std::string& tag) {
-  const std::string out = std::string(TARVONI_TEST_TMP) + "/" + tag + ".mutool.ppm";
+  const std::string out = std::string(test_build::OutputRoot()) + "/" + tag + ".mutool.ppm";
   test_tools::RunTool("mutool draw -q -r " + std::to_string(dpi) + " -c rgb -o '" + out + "' '" + pdf + "' " +
                       std::to_string(page));
   return rendered_page::ReadPPM(out);

@@ -40,6 +40,7 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace render_corpus_test {
 
@@ -69,7 +70,6 @@ struct PageScore {
 // the engine refuses the file or a page.
 // Under the address sanitizer each file gives its first three pages at
 // 72 dpi and its first two at 150 dpi, to keep the run within its time.
-constexpr bool kSanitized = TARVONI_SANITIZED;
 
 std::vector<PageScore> RenderFile(const std::string& rel, int dpi) {
   std::vector<PageScore> scores;
@@ -84,7 +84,7 @@ std::vector<PageScore> RenderFile(const std::string& rel, int dpi) {
   }
   Tarvoni::ImportPDFFile(pdf, 1, 1.0, 1.0);
   int pages = Tarvoni::GetPageCount(pdf);
-  if (kSanitized && pages > (dpi > 72 ? 2 : 3)) pages = dpi > 72 ? 2 : 3;
+  if (test_build::Sanitized() && pages > (dpi > 72 ? 2 : 3)) pages = dpi > 72 ? 2 : 3;
   for (int p = 1; p <= pages; ++p) {
     const std::string png = engineobj_test::TmpPath(tag + "_" + std::to_string(p) + ".png");
     EXPECT_EQ(Tarvoni::RenderPageToImage(pdf, p, png.c_str(), dpi, 0, 0, 0, 2, 0, 2), 1)

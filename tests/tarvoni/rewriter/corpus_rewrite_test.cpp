@@ -17,23 +17,18 @@
 
 #include "corpus_sample.h"
 #include "rendered_page.h"
+#include "tarvoni/api/page_compare.h"
 #include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/rewriter/file_rewriter.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace corpus_rewrite_test {
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  for (std::size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
-    if (nl > at) out.push_back(text.substr(at, nl - at));
-  if (at < text.size()) out.push_back(text.substr(at));
-  return out;
-}
+using page_compare::Lines;
 
 // The share of pixels that differ by more than 32 in a channel; 1 when the
 // pictures do not match in size.
@@ -52,16 +47,6 @@ double DifferingShare(const rendered_page::Raster& a, const rendered_page::Raste
   return static_cast<double>(differ) / static_cast<double>(a.data.size() / 3);
 }
 
-// Every page of a file, rendered by one run of pdftoppm.
-std::vector<rendered_page::Raster> RenderAll(const std::string& pdf, const std::string& stem) {
-  test_tools::RunTool("rm -f '" + stem + "'-*.ppm; pdftoppm -q -r 50 -aa no -aaVector no '" + pdf + "' '" + stem +
-                      "' 2>/dev/null");
-  std::vector<rendered_page::Raster> pages;
-  for (const std::string& file : Lines(test_tools::RunTool("ls '" + stem + "'-*.ppm 2>/dev/null | sort -V")))
-    pages.push_back(rendered_page::ReadPPM(file));
-  return pages;
-}
-
 // Pages whose pixels are known to differ, with the cause.
 const std::map<std::string, const char*> kKnownDifferences = {
     {"pdfium-vertical_text.pdf#1",
@@ -78,7 +63,7 @@ TEST(CorpusRewrite, RewrittenPagesPassQpdfAndRenderTheSame) {
   const std::string folder = std::string(TARVONI_CORPUS_DIR) + "/pdf/valid/";
   const std::vector<std::string> names = Lines(test_tools::RunTool("ls '" + folder + "' | grep '\\.pdf$'"));
   NEED_CORPUS(!names.empty());
-  const std::string outDir = std::string(TARVONI_TEST_TMP) + "/rewriter";
+  const std::string outDir = std::string(test_build::OutputRoot()) + "/rewriter";
   test_tools::RunTool("mkdir -p '" + outDir + "'");
   int pages = 0, rewritten = 0, notLarger = 0, equal = 0, forms = 0;
   std::string report;
@@ -106,8 +91,8 @@ TEST(CorpusRewrite, RewrittenPagesPassQpdfAndRenderTheSame) {
     }
     const std::string check = test_tools::RunTool("qpdf --check '" + out + "' 2>&1", &status);
     EXPECT_EQ(status, 0) << name << ":\n" << check;
-    const std::vector<rendered_page::Raster> before = RenderAll(path, outDir + "/a");
-    const std::vector<rendered_page::Raster> after = RenderAll(out, outDir + "/b");
+    const std::vector<rendered_page::Raster> before = page_compare::RenderAllPoppler(path, outDir + "/a");
+    const std::vector<rendered_page::Raster> after = page_compare::RenderAllPoppler(out, outDir + "/b");
     for (const Tarvoni::TPageRewrite& page : results) {
       if (page.Result != 0) {
         report += name + "#" + std::to_string(page.Page) + ": kept (" + std::to_string(page.Result) + ")\n";

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "run_tool.h"
+#include "test_build.h"
 
 namespace signing_test {
 
@@ -33,7 +34,7 @@ inline std::string TestDir() {
   std::string name = info ? std::string(info->test_suite_name()) + "-" + info->name() : "suite";
   for (char& c : name)
     if (c == '/') c = '_';
-  const std::string dir = std::string(TARVONI_TEST_TMP) + "/signing-" + name;
+  const std::string dir = std::string(test_build::OutputRoot()) + "/signing-" + name;
   RunTool("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
   return dir;
 }

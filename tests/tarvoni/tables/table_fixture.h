@@ -17,6 +17,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/tables/pdf_table.h"
+#include "test_build.h"
 
 namespace table_test {
 
@@ -52,7 +53,7 @@ class TableTest : public ::testing::Test {
   void SetUp() override {
     pdf = static_cast<Tarvoni::CPDF*>(Tarvoni::NewPDF());
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path = std::string(TARVONI_TEST_TMP) + "/table_" + info->name() + ".pdf";
+    path = std::string(test_build::OutputRoot()) + "/table_" + info->name() + ".pdf";
     ASSERT_EQ(pdf->CreateNewPDFA(path.c_str()), 0);
     ASSERT_EQ(pdf->Append(), 0);
   }

@@ -21,6 +21,7 @@
 #include "tarvoni/interpreter/pdf_content_parser.h"
 #include "tarvoni/reader/pdf_file_parser.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace corpus_page_tests_test {
 
@@ -72,7 +73,7 @@ TEST(CorpusPageTests, AgreeWithPopplersPixels) {
     Tarvoni::CColorPage colour(false);
     const std::int32_t e = RunOnFirstPage(engine, file, empty), c = RunOnFirstPage(engine, file, colour);
     if (e < -1 || c < -1) continue;  // content the interpreter refuses is counted elsewhere
-    const std::string ppm = std::string(TARVONI_TEST_TMP) + "/corpus_pagetest";
+    const std::string ppm = std::string(test_build::OutputRoot()) + "/corpus_pagetest";
     test_tools::RunTool("pdftoppm -q -hide-annotations -r 36 -f 1 -l 1 -singlefile '" + path + "' '" + ppm + "'");
     const rendered_page::Raster raster = rendered_page::ReadPPM(ppm + ".ppm");
     if (raster.width <= 0) continue;

@@ -31,6 +31,7 @@
 
 #include "tarvoni/text/bidi/bidi_reorder.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace Tarvoni {
 namespace {
@@ -100,7 +101,7 @@ class FailureLog {
  public:
   explicit FailureLog(const std::string& file) : m_File(file) {}
   ~FailureLog() {
-    std::ofstream out(std::string(TARVONI_TEST_TMP) + "/bidi-failures-" + m_File);
+    std::ofstream out(std::string(test_build::OutputRoot()) + "/bidi-failures-" + m_File);
     for (const auto& [line, reason] : m_Lines) out << m_File << ":" << line << " " << reason << "\n";
   }
   void Add(int line, const std::string& reason) {

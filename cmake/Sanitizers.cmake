@@ -10,9 +10,9 @@
 set(TARVONI_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer
     -fno-sanitize-recover=undefined)
 
-# Instruments a library of the second build. It is optimised lightly: at
-# -O1 an instrumented engine runs the tests about twice as fast as at -O0
-# for little more compile time, and assertions stay on.
+# Instruments a library of the second build. It is optimised lightly (-O1,
+# the level the sanitizers' own documentation suggests for reasonable
+# speed with exact reports), and assertions stay on.
 function(tarvoni_instrument target)
   target_compile_options(${target} PRIVATE ${TARVONI_SANITIZER_FLAGS} -O1 -UNDEBUG)
   target_link_options(${target} INTERFACE ${TARVONI_SANITIZER_FLAGS})

@@ -108,7 +108,7 @@ TEST(NumberTheoryTest, AgreesWithPythonIntegers) {
   script << "print('checked', bad)\nsys.exit(1 if bad else 0)\n";
   script.close();
   int status = 0;
-  const std::string out = test_tools::RunTool("python3 " + dir + "/check.py", &status);
+  const std::string out = test_tools::RunTool("/usr/bin/python3 " + dir + "/check.py", &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("checked 0"), std::string::npos) << out;
   EXPECT_GT(checks, 80);

@@ -87,7 +87,7 @@ inline int RefOf(const std::string& text, const std::string& key) {
 // their companion dictionaries, checked on qpdf's JSON: "checked KIND"
 // lines for the kinds found, then "fault KIND: TEXT" lines.
 inline std::string MediaRequirements(const std::string& pdf) {
-  return engineobj_test::RunTool("python3 '" TARVONI_TESTS_DIR
+  return engineobj_test::RunTool("/usr/bin/python3 '" TARVONI_TESTS_DIR
                                  "/tarvoni/annotations/media/qpdf_media_requirements.py' '" + pdf + "'");
 }
 

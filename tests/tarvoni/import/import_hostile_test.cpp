@@ -27,7 +27,7 @@ class ImportHostile : public import_fixture::ImportDocumentTest {
   // The seeds of the import fuzz target, written by the seed script.
   std::vector<std::string> Seeds() {
     const std::string folder = Path("seeds");
-    engineobj_test::RunTool("python3 " + script_facts::Quote(TARVONI_FUZZ_SEEDS) + " " + script_facts::Quote(folder) +
+    engineobj_test::RunTool("/usr/bin/python3 " + script_facts::Quote(TARVONI_FUZZ_SEEDS) + " " + script_facts::Quote(folder) +
                             " >/dev/null 2>&1");
     std::vector<std::string> files;
     const std::filesystem::path dir = folder + "/fuzz_pdf_import";

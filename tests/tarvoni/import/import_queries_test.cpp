@@ -281,7 +281,7 @@ std::map<std::string, std::string> QpdfFacts(const std::vector<std::pair<std::st
     std::ofstream out(list);
     for (const auto& f : files) out << f.first << "\t" << f.second << "\n";
   }
-  const std::string text = test_tools::RunTool("python3 " TARVONI_QPDF_FACTS " < " + Quote(list) + " 2>/dev/null");
+  const std::string text = test_tools::RunTool("/usr/bin/python3 " TARVONI_QPDF_FACTS " < " + Quote(list) + " 2>/dev/null");
   std::map<std::string, std::string> facts;
   std::istringstream in(text);
   std::string line, current;

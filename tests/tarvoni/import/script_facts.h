@@ -33,7 +33,7 @@ inline std::map<std::string, std::string> FactsByFile(const std::string& script,
     for (const std::string& f : files) out << f << "\n";
   }
   const std::string text =
-      engineobj_test::RunTool("python3 " + Quote(script) + " < " + Quote(listPath) + " 2>/dev/null");
+      engineobj_test::RunTool("/usr/bin/python3 " + Quote(script) + " < " + Quote(listPath) + " 2>/dev/null");
   std::map<std::string, std::string> facts;
   std::istringstream in(text);
   std::string line, current;

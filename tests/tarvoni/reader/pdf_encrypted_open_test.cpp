@@ -45,7 +45,7 @@ std::string Quote(const std::string& s) {
 
 // What qpdf reads with the password.
 TRead QpdfRead(const std::string& path, const std::string& password, int* status) {
-  const std::string out = test_tools::RunTool("python3 " TARVONI_QPDF_STREAMS " " + Quote(path) + " " + Quote(password), status);
+  const std::string out = test_tools::RunTool("/usr/bin/python3 " TARVONI_QPDF_STREAMS " " + Quote(path) + " " + Quote(password), status);
   TRead read;
   std::istringstream in(out);
   std::string word;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -359,7 +360,8 @@ TEST(NewTextWithImportedFont, NewGlyphsJoinAnImportedCIDFont) {
 namespace {
 
 // Imports the first page of `source` into `out`, then writes `text` on a
-// second page with the font asked for by name. Returns the font handle
+// second page with the font asked for by name (none: the second page stays
+// empty). Returns the font handle
 // (negative when the font could not be set; the log is then reported) and
 // the engine's log, read before the file is closed.
 struct TImportThenWrite {
@@ -382,16 +384,19 @@ TImportThenWrite ImportThenWrite(const std::string& source, const std::string& o
   EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
   EXPECT_EQ(EndPage(pdf), 1);
   EXPECT_EQ(Append(pdf), 1);
-  result.font = SetFontA(pdf, font, 0, 24, true, codePage);
+  // Without a font name only the page is imported.
+  if (font) result.font = SetFontA(pdf, font, 0, 24, true, codePage);
   if (result.font >= 0) {
     EXPECT_EQ(WriteTextA(pdf, 50, 500, text), 1);
+    // Warnings of the text (missing glyphs) are the last error.
+    if (const char* message = GetErrorMessage(pdf)) result.log.push_back(message);
   }
   for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
     TErrLogRecord record{};
     record.StructSize = sizeof(record);
     if (GetErrLogMessage(pdf, i, &record) >= 0 && record.Message) result.log.push_back(record.Message);
   }
-  if (result.font < 0)
+  if (font && result.font < 0)
     for (const std::string& line : result.log) ADD_FAILURE() << line;
   EXPECT_EQ(EndPage(pdf), 1);
   EXPECT_EQ(CloseFile(pdf), 1);
@@ -424,43 +429,6 @@ TEST(NewTextWithImportedFont, LigatureMappingsKeepTheImportedCIDFont) {
   EXPECT_NE(text.find("Hello"), std::string::npos) << text;
 }
 
-// A Type 1 program cannot take new glyphs into the imported font: the new
-// text gets a font of its own from the program (logged), which poppler
-// lists beside the imported one, extracts and draws.
-TEST(NewTextWithImportedFont, Type1ProgramsWriteWithAFontOfTheirOwn) {
-  const std::string program =
-      engineobj_test::ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
-  ASSERT_INSTALLED(!program.empty(), "fonts-urw-base35");
-  const std::string source = engineobj_test::TmpPath("type1_fallback_source.pdf");
-  const std::size_t eexec = program.find("eexec");
-  ASSERT_NE(eexec, std::string::npos);
-  engineobj_test::WriteFile(
-      source,
-      impfont_test::PageWithFontAndText(
-          "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+NimbusSans-Regular /FirstChar 65 "
-          "/LastChar 70 "
-          "/Widths [667 667 722 722 667 611] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>",
-          "FACADE",
-          {"<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular /Flags 32 /FontBBox "
-           "[-200 -300 1000 "
-           "900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 7 0 R "
-           ">>",
-           impfont_test::Stream("/Length1 " + std::to_string(eexec + 6) + " /Length2 " +
-                                    std::to_string(program.size() - eexec - 6) + " /Length3 0",
-                                program)}));
-  const std::string out = engineobj_test::TmpPath("type1_fallback_out.pdf");
-  const TImportThenWrite written = ImportThenWrite(source, out, "NimbusSans-Regular", cp1252, "Hello, Kemal");
-  ASSERT_GE(written.font, 0);
-  EXPECT_TRUE(written.Logged("written with a font of its own"));
-  std::string report;
-  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
-  EXPECT_EQ(PdfFonts(out).size(), 2u);
-  const std::string text =
-      test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
-  EXPECT_NE(text.find("Hello, Kemal"), std::string::npos) << text;
-  EXPECT_GT(DarkPixels(out, 2, 40, 490, 400, 530), 60);
-}
-
 namespace {
 
 constexpr const char* kNimbusSansOTF = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
@@ -486,68 +454,148 @@ std::string Type1CPage(bool wholeOpenType = false) {
   return source;
 }
 
-// A page showing "FACADE DECAF" in a Type 0 font (Identity-H, ToUnicode)
-// whose /CIDFontType0 descendant embeds a CID-keyed CFF subset
-// (/CIDFontType0C), as the engine writes NimbusSans for Unicode text.
-std::string CIDFontType0CPage() {
-  const std::string source = engineobj_test::TmpPath("cidfonttype0c_source.pdf");
+// A page showing "FACADE DECAF" in NimbusSans as the engine writes it: for
+// Unicode text a Type 0 font (Identity-H, ToUnicode) whose /CIDFontType0
+// descendant embeds a CID-keyed CFF subset (/CIDFontType0C), for cp1252 a
+// simple font with a Type1C subset. The subset also holds the glyphs of
+// the second page's text when there is one.
+std::string CIDFontType0CPage(std::int32_t codePage = cpUnicode, const char* secondPage = nullptr) {
+  const std::string source = engineobj_test::TmpPath(std::string("engine_nimbus_source_") +
+                                                     std::to_string(codePage) + (secondPage ? "_2" : "") + ".pdf");
   IPDF* pdf = NewPDF();
   EXPECT_EQ(CreateNewPDFA(pdf, source.c_str()), 1);
   EXPECT_GT(AddFontSearchPathA(pdf, "/usr/share/fonts/opentype/urw-base35", false), 0);
   EXPECT_EQ(Append(pdf), 1);
-  EXPECT_GE(SetFontA(pdf, "Nimbus Sans", 0, 24, true, cpUnicode), 0);
+  EXPECT_GE(SetFontA(pdf, "Nimbus Sans", 0, 24, true, codePage), 0);
   EXPECT_EQ(WriteTextA(pdf, 50, 500, "FACADE DECAF"), 1);
   EXPECT_EQ(EndPage(pdf), 1);
+  // Text of a later page puts more glyphs into the one subset.
+  if (secondPage) {
+    EXPECT_EQ(Append(pdf), 1);
+    EXPECT_GE(SetFontA(pdf, "Nimbus Sans", 0, 24, true, codePage), 0);
+    EXPECT_EQ(WriteTextA(pdf, 50, 500, secondPage), 1);
+    EXPECT_EQ(EndPage(pdf), 1);
+  }
   EXPECT_EQ(CloseFile(pdf), 1);
   DeletePDF(pdf);
   return source;
 }
 
+// A page showing "FACADE" in a simple /Type1 font whose /FontFile embeds the
+// whole NimbusSans Type 1 program under a subset-tagged name.
+std::string Type1Page() {
+  const std::string program = engineobj_test::ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+  const std::size_t eexec = program.find("eexec");
+  EXPECT_NE(eexec, std::string::npos);
+  const std::string source = engineobj_test::TmpPath("type1_source.pdf");
+  engineobj_test::WriteFile(
+      source,
+      impfont_test::PageWithFontAndText(
+          "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+NimbusSans-Regular /FirstChar 65 /LastChar 70 "
+          "/Widths [667 667 722 722 667 611] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>",
+          "FACADE",
+          {"<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 1000 "
+           "900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 7 0 R >>",
+           impfont_test::Stream("/Length1 " + std::to_string(eexec + 6) + " /Length2 " +
+                                    std::to_string(program.size() - eexec - 6) + " /Length3 0",
+                                program)}));
+  return source;
+}
+
+// The CIDs a CID font's /CIDSet marks and the CIDs its embedded CFF
+// program holds (without CID 0), read by qpdf and fontTools, one line
+// each.
+std::pair<std::string, std::string> CIDSetAndProgramCIDs(const std::string& pdf) {
+  const std::string json = pdf + ".json";
+  test_tools::RunTool("qpdf --json --json-stream-data=inline --decode-level=generalized '" + pdf + "' > '" + json +
+                      "' 2>/dev/null");
+  std::istringstream in(test_tools::RunTool(
+      "/usr/bin/python3 -c \"\nimport base64, io, json\nfrom fontTools.cffLib import CFFFontSet\n"
+      "objs = {}\nfor k, v in json.load(open('" + json + "'))['qpdf'][1].items():\n"
+      "    objs[k.replace('obj:', '')] = v\n"
+      "for v in objs.values():\n"
+      "    d = v.get('value')\n"
+      "    if isinstance(d, dict) and '/CIDSet' in d and '/FontFile3' in d:\n"
+      "        bits = base64.b64decode(objs[d['/CIDSet']]['stream']['data'])\n"
+      "        print(' '.join(str(i) for i in range(1, len(bits) * 8) if bits[i >> 3] & (0x80 >> (i & 7))))\n"
+      "        cff = CFFFontSet()\n"
+      "        cff.decompile(io.BytesIO(base64.b64decode(objs[d['/FontFile3']]['stream']['data'])), None)\n"
+      "        order = cff[cff.fontNames[0]].charset\n"
+      "        print(' '.join(str(c) for c in sorted(int(n[3:]) for n in order if n != '.notdef')))\n\""));
+  std::pair<std::string, std::string> lines;
+  std::getline(in, lines.first);
+  std::getline(in, lines.second);
+  return lines;
+}
+
 } // namespace
 
-// A font whose program is bare CFF data (a simple Type1C font, a CID-keyed
-// CIDFontType0C font) or an OpenType font with CFF outlines writes new
-// text with a font of its own made from that program: logged, listed by poppler beside the imported font as an
-// embedded CFF subset with a ToUnicode map, extracted and drawn. A CID
-// font of the corpus serves the characters its subset holds.
-TEST(NewTextWithImportedFont, BareCFFProgramsWriteWithAFontOfTheirOwn) {
+// Fonts whose program is bare CFF data (a simple Type1C font, a CID-keyed
+// CIDFontType0C font), an OpenType font with CFF outlines or a Type 1
+// program take new text into themselves: characters the imported page
+// shows and characters only the program holds come out of one font, which
+// poppler lists once (embedded; a subset unless the Type 1 program is
+// written whole, with a ToUnicode map), extracts and draws; the imported
+// page reads and looks as when imported alone. Characters the program
+// lacks are reported as missing glyphs and not drawn.
+TEST(NewTextWithImportedFont, CFFAndType1ProgramsTakeNewGlyphs) {
   ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
   ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0, "python3-fonttools");
-  struct CFFCase {
+  struct MergeCase {
     const char* label;
     std::string source;
     const char* font;      // the name new text asks for
-    const char* fontType;  // pdffonts' type of the imported and of the added font
+    const char* fontType;  // pdffonts' type of the font
+    bool subset;           // the written program is a subset
     std::int32_t codePage;
     const char* text;
+    const char* missing;  // characters of the new text the program lacks
   };
-  const CFFCase cases[] = {
-      {"Type1C", Type1CPage(), "NimbusSans-Regular", " Type 1C ", cp1252, "Hello, Kemal"},
-      {"OpenType", Type1CPage(true), "NimbusSans-Regular", " Type 1C ", cp1252, "Hello, Kemal"},
-      {"CIDFontType0C", CIDFontType0CPage(), "NimbusSans-Regular", " CID Type 0C ", cpUnicode, "DECAF CAFE"},
-      {"corpus CIDFontType0C", CorpusPath("pdfjs-text_clip_cff_cid.pdf"), "Reitam-Identity-H", " CID Type 0C ",
-       cpUnicode, "CAB321"},
+  const MergeCase cases[] = {
+      {"Type1C", Type1CPage(), "NimbusSans-Regular", " Type 1C ", true, cp1252, "FACE Hello, Kemal", ""},
+      {"OpenType", Type1CPage(true), "NimbusSans-Regular", " Type 1C ", true, cp1252, "DECAF Hello, Kemal", ""},
+      {"Type1", Type1Page(), "NimbusSans-Regular", " Type 1 ", false, cp1252, "FADE Hello, Kemal", ""},
+      {"CIDFontType0C", CIDFontType0CPage(cpUnicode, "Hello Kemal"), "NimbusSans-Regular", " CID Type 0C ", true,
+       cpUnicode, "DECAF Hello Kemal", ""},
+      {"CIDFontType0C subset", CIDFontType0CPage(), "NimbusSans-Regular", " CID Type 0C ", true, cpUnicode,
+       "DECAF Hm", "Hm"},
+      {"Type1C subset", CIDFontType0CPage(cp1252), "NimbusSans-Regular", " Type 1C ", true, cp1252,
+       "FACADE Hm", "Hm"},
+      {"corpus CIDFontType0C", CorpusPath("pdfjs-text_clip_cff_cid.pdf"), "Reitam-Identity-H", " CID Type 0C ", true,
+       cpUnicode, "CAB321", ""},
   };
-  for (const CFFCase& c : cases) {
+  for (const MergeCase& c : cases) {
     NEED_CORPUS(engineobj_test::FileExists(c.source));
     const std::vector<FontRow> source = PdfFonts(c.source);
     ASSERT_EQ(source.size(), 1u) << c.label;
     EXPECT_NE(source[0].line.find(c.fontType), std::string::npos) << source[0].line;
-    const std::string out = engineobj_test::TmpPath(std::string("bare_cff_out_") + c.label + ".pdf");
+    const std::string out = engineobj_test::TmpPath(std::string("merged_out_") + c.label + ".pdf");
     const TImportThenWrite writing = ImportThenWrite(c.source, out, c.font, c.codePage, c.text);
     ASSERT_GE(writing.font, 0) << c.label;
-    EXPECT_TRUE(writing.Logged("written with a font of its own")) << c.label;
+    EXPECT_FALSE(writing.Logged("written with a font of its own")) << c.label;
+    EXPECT_EQ(writing.Logged("Glyphs not found"), *c.missing != 0) << c.label << ": " << writing.log.back();
     std::string report;
     EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << c.label << "\n" << report;
     const std::vector<FontRow> written = PdfFonts(out);
-    ASSERT_EQ(written.size(), 2u) << c.label;
-    const FontRow& added = written[0].name == source[0].name ? written[1] : written[0];
-    EXPECT_NE(added.line.find(c.fontType), std::string::npos) << added.line;
-    EXPECT_TRUE(added.embedded && added.subset && added.unicode) << c.label << ": " << added.name;
-    const std::string text =
-        test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
-    EXPECT_NE(text.find(c.text), std::string::npos) << c.label << ": " << text;
+    ASSERT_EQ(written.size(), 1u) << c.label;
+    EXPECT_NE(written[0].line.find(c.fontType), std::string::npos) << written[0].line;
+    EXPECT_TRUE(written[0].embedded && written[0].unicode) << c.label << ": " << written[0].line;
+    EXPECT_EQ(written[0].subset, c.subset) << c.label << ": " << written[0].line;
+    std::string expected = c.text;
+    for (const char* m = c.missing; *m; ++m) expected.erase(expected.find(*m), 1);
+    while (!expected.empty() && expected.back() == ' ') expected.pop_back();
+    const std::string text = test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
+    EXPECT_NE(text.find(expected), std::string::npos) << c.label << ": " << text;
     EXPECT_GT(DarkPixels(out, 2, 40, 490, 400, 530), 60) << c.label;
+    const std::string alone = engineobj_test::TmpPath(std::string("merged_alone_") + c.label + ".pdf");
+    ImportThenWrite(c.source, alone, nullptr, c.codePage, nullptr);
+    ExpectSameFirstPage(alone, out, c.label);
+    if (std::string(c.fontType) == " CID Type 0C ") {
+      // The CIDSet marks exactly the CIDs the written program holds.
+      const std::pair<std::string, std::string> cids = CIDSetAndProgramCIDs(out);
+      EXPECT_FALSE(cids.first.empty()) << c.label;
+      EXPECT_EQ(cids.first, cids.second) << c.label;
+    }
   }
 }
 

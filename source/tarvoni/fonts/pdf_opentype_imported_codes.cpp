@@ -61,6 +61,19 @@ bool CPDFOpenType::BindImportedCodes(const TImportedCodes& codes) {
     m_SpaceWidth = glyphs.GetGlyphWidth(m_SpaceCode);
     glyphs.Add(0x20, m_SpaceCode, m_SpaceWidth, 32);
   }
+  // The imported glyphs enter the subset now: a charstring that cannot be
+  // read refuses the font here rather than failing the document's output.
+  try {
+    for (std::uint32_t i = 1; i < glyphs.Count(); ++i) {
+      std::uint16_t glyph = glyphs[i].GlyphID;
+      m_CFF->AddGlyph(glyph, glyphs[i].Code, false);
+    }
+  } catch (const DOCDRV::CDrvException& e) {
+    if (e.Code() == DOCDRV::E_OUT_OF_MEMORY) throw;
+    m_CFF->ClearSubset();
+    glyphs.Truncate(0);
+    return false;
+  }
   // Codes below FirstChar are skipped by the text writers.
   m_Metrics.FirstChar = 0;
   m_ImportedCodes = true;

@@ -666,4 +666,227 @@ TEST(NewTextWithImportedFont, DamagedProgramsAreLoggedAndSkipped) {
   }
 }
 
+
+namespace {
+
+// The bytes of the first stream after `key` in a file.
+std::string StreamAfter(const std::string& file, const std::string& key) {
+  const std::string pdf = engineobj_test::ReadFile(file);
+  const std::size_t start = pdf.find("stream\n", pdf.find(key)) + 7;
+  return pdf.substr(start, pdf.find("\nendstream", start) - start);
+}
+
+std::string Type1Lengths(std::size_t length1, std::size_t length2) {
+  return "/Length1 " + std::to_string(length1) + " /Length2 " + std::to_string(length2) + " /Length3 0";
+}
+
+// Where the charstring of a glyph of NimbusSans's CFF table starts and how
+// long it is, read by fontTools.
+std::pair<std::size_t, std::size_t> NimbusCharString(const char* glyph) {
+  std::istringstream in(test_tools::RunTool(
+      "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f = TTFont('" + std::string(kNimbusSansOTF) +
+      "'); top = f['CFF '].cff.topDictIndex[0]; index = top.CharStrings.charStringsIndex; "
+      "gid = top.charset.index('" + glyph + "'); data = top.rawDict['CharStrings'] + 3 + (len(index) + 1) * "
+      "f.reader['CFF '][top.rawDict['CharStrings'] + 2] - 1; print(data + index.offsets[gid], index.offsets[gid + 1] - index.offsets[gid])\""));
+  std::size_t at = 0, length = 0;
+  in >> at >> length;
+  return {at, length};
+}
+
+// Overwrites a stretch in the middle of a program (past its header).
+std::string Scrambled(std::string program, std::size_t from, std::size_t count) {
+  for (std::size_t i = from; i < from + count && i < program.size(); ++i)
+    program[i] = static_cast<char>(0xFF - (i * 37 % 200));
+  return program;
+}
+
+} // namespace
+
+// Imported CFF and Type 1 programs that are damaged, or whose text does not
+// agree with their encoding, cannot take new text into the imported font:
+// the reason is logged and the new text gets a font of its own, or, when
+// the program cannot be read at all, no font (the name is then unknown).
+// Nothing crashes and every written file is sound.
+TEST(NewTextWithImportedFont, DamagedCFFAndType1ProgramsFallBackCleanly) {
+  ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0, "python3-fonttools");
+  const std::string cff = StreamAfter(Type1CPage(), "/Type1C");
+  const std::string type1 = engineobj_test::ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+  const std::size_t eexec = type1.find("eexec") + 6;
+  ASSERT_GT(cff.size(), 20000u);
+  // The charstring of A becomes a run of numbers the interpreter cannot
+  // hold: the program's structure reads, the glyph does not.
+  const std::pair<std::size_t, std::size_t> glyphA = NimbusCharString("A");
+  ASSERT_GT(glyphA.first, 10000u);
+  ASSERT_LT(glyphA.first + glyphA.second, cff.size());
+  std::string brokenA = cff;
+  for (std::size_t i = 0; i < glyphA.second; ++i) brokenA[glyphA.first + i] = static_cast<char>(i % 5 ? 0x20 : 0xFF);
+  ASSERT_GT(type1.size(), eexec + 20000u);
+  enum TOutcome { kOwnFont, kNoFont };
+  struct DamagedCase {
+    const char* label;
+    const char* fileKey;       // /FontFile or /FontFile3
+    std::string streamKeys;    // of the font file stream
+    std::string program;
+    const char* toUnicode;     // bfchar lines of a ToUnicode map (none when empty)
+    TOutcome outcome;
+    const char* logged;        // part of the logged reason
+  };
+  const DamagedCase cases[] = {
+      {"CFF scrambled", "/FontFile3", "/Subtype /Type1C", Scrambled(cff, cff.size() / 2, cff.size() / 3), "",
+       kNoFont, "another font is searched"},
+      {"CFF glyph A unreadable", "/FontFile3", "/Subtype /Type1C", brokenA, "", kNoFont,
+       "another font is searched"},
+      {"CFF text against its encoding", "/FontFile3", "/Subtype /Type1C", cff, "<41> <005A>", kOwnFont,
+       "CFF font disagrees with its encoding"},
+      {"Type 1 text against its encoding", "/FontFile", Type1Lengths(eexec, type1.size() - eexec), type1,
+       "<43> <0058>", kOwnFont, "Type 1 font disagrees with its encoding"},
+      {"Type 1 eexec part scrambled", "/FontFile", Type1Lengths(eexec, type1.size() - eexec),
+       Scrambled(type1, eexec + 4000, type1.size()), "", kNoFont, "another font is searched"},
+      {"Type 1 cut short", "/FontFile", Type1Lengths(eexec, 300), type1.substr(0, eexec + 300), "", kNoFont,
+       "another font is searched"},
+  };
+  int n = 0;
+  for (const DamagedCase& c : cases) {
+    const std::string source = engineobj_test::TmpPath("damaged_merge_" + std::to_string(n) + ".pdf");
+    const std::string out = engineobj_test::TmpPath("damaged_merge_out_" + std::to_string(n++) + ".pdf");
+    engineobj_test::WriteFile(
+        source, impfont_test::PageWithFontAndText(
+                    "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+NimbusSans-Regular /FirstChar 65 /LastChar 70 "
+                    "/Widths [667 667 722 722 667 611] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R " +
+                        std::string(*c.toUnicode ? "/ToUnicode 8 0 R " : "") + ">>",
+                    "FACADE",
+                    {"<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 "
+                     "1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 " +
+                         std::string(c.fileKey) + " 7 0 R >>",
+                     impfont_test::Stream(c.streamKeys, c.program),
+                     impfont_test::Stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                                              "/CMapName /T def /CMapType 2 def 1 begincodespacerange <00> <FF> "
+                                              "endcodespacerange 1 beginbfchar " +
+                                                  std::string(c.toUnicode) +
+                                                  " endbfchar endcmap CMapName currentdict /CMap defineresource pop "
+                                                  "end end")}));
+    IPDF* pdf = NewPDF();
+    SetMaxErrLogMsgCount(pdf, 1000);
+    ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0);
+    ASSERT_EQ(Append(pdf), 1);
+    EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
+    EXPECT_EQ(EndPage(pdf), 1);
+    EXPECT_EQ(Append(pdf), 1);
+    const std::int32_t font = SetFontA(pdf, "NimbusSans-Regular", 0, 24, true, cp1252);
+    EXPECT_EQ(font >= 0, c.outcome == kOwnFont) << c.label;
+    if (font >= 0) {
+      EXPECT_EQ(WriteTextA(pdf, 50, 500, "Hello"), 1) << c.label;
+    }
+    bool logged = false;
+    for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
+      TErrLogRecord record{};
+      record.StructSize = sizeof(record);
+      if (GetErrLogMessage(pdf, i, &record) >= 0 && record.Message &&
+          std::string(record.Message).find(c.logged) != std::string::npos)
+        logged = true;
+    }
+    EXPECT_TRUE(logged) << c.label;
+    EXPECT_EQ(EndPage(pdf), 1);
+    EXPECT_EQ(CloseFile(pdf), 1);
+    DeletePDF(pdf);
+    std::string report;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << c.label << "\n" << report;
+    // A font of its own sits beside the imported one.
+    EXPECT_EQ(PdfFonts(out).size(), c.outcome == kOwnFont ? 2u : 1u) << c.label;
+  }
+}
+
+
+namespace {
+
+// A copy of a document with uncompressed objects (qpdf's QDF form) changed
+// by `edit`; fix-qdf then mends the stream lengths.
+template <class Edit>
+std::string EditedCopy(const std::string& source, const std::string& name, Edit edit) {
+  const std::string qdf = engineobj_test::TmpPath(name + ".qdf.pdf");
+  const std::string out = engineobj_test::TmpPath(name + ".pdf");
+  test_tools::RunTool("qpdf --qdf --object-streams=disable '" + source + "' '" + qdf + "'");
+  std::string text = engineobj_test::ReadFile(qdf);
+  EXPECT_TRUE(edit(text)) << name;
+  engineobj_test::WriteFile(qdf, text);
+  test_tools::RunTool("fix-qdf '" + qdf + "' > '" + out + "'");
+  return out;
+}
+
+} // namespace
+
+// A Type 0 font with a CID-keyed CFF descendant whose program is damaged,
+// or whose ToUnicode map gives a CID two characters, keeps its own
+// dictionary: the reason is logged, the new text gets a font of its own
+// (or none when the program cannot be read at all), the file is sound.
+TEST(NewTextWithImportedFont, DamagedCIDCFFProgramsFallBackCleanly) {
+  ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
+  const std::string source = CIDFontType0CPage();
+  struct CIDCase {
+    const char* label;
+    std::string source;
+    std::size_t fonts;   // fonts of the written file (0: SetFont fails)
+    const char* logged;  // part of the logged reason
+  };
+  const CIDCase cases[] = {
+      {"program scrambled",
+       EditedCopy(source, "cid_scrambled",
+                  [](std::string& pdf) {
+                    const std::size_t key = pdf.find("/Subtype /CIDFontType0C");
+                    if (key == std::string::npos) return false;
+                    const std::size_t start = pdf.find("stream\n", key) + 7;
+                    const std::size_t size = pdf.find("\nendstream", start) - start;
+                    for (std::size_t i = start + size / 3; i < start + 2 * size / 3; ++i) pdf[i] = '\xFF';
+                    return true;
+                  }),
+       0, "another font is searched"},
+      {"ligature in ToUnicode",
+       EditedCopy(source, "cid_ligature",
+                  [](std::string& pdf) {
+                    const std::size_t at = pdf.find("<0002><0046>");
+                    if (at == std::string::npos) return false;
+                    pdf.replace(at, 12, "<0002><00460049>");
+                    return true;
+                  }),
+       2, "several characters"},
+  };
+  for (const CIDCase& c : cases) {
+    const std::string out = engineobj_test::TmpPath(std::string("damaged_cid_out_") + c.label + ".pdf");
+    IPDF* pdf = NewPDF();
+    SetMaxErrLogMsgCount(pdf, 1000);
+    ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
+    ASSERT_EQ(OpenImportFileA(pdf, c.source.c_str(), 0, nullptr), 0) << c.label;
+    ASSERT_EQ(Append(pdf), 1);
+    EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
+    EXPECT_EQ(EndPage(pdf), 1);
+    EXPECT_EQ(Append(pdf), 1);
+    const std::int32_t font = SetFontA(pdf, "NimbusSans-Regular", 0, 24, true, cpUnicode);
+    EXPECT_EQ(font >= 0, c.fonts != 0) << c.label;
+    if (font >= 0) {
+      EXPECT_EQ(WriteTextA(pdf, 50, 500, "DECA"), 1) << c.label;
+    }
+    bool logged = false;
+    for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
+      TErrLogRecord record{};
+      record.StructSize = sizeof(record);
+      if (GetErrLogMessage(pdf, i, &record) >= 0 && record.Message &&
+          std::string(record.Message).find(c.logged) != std::string::npos)
+        logged = true;
+    }
+    EXPECT_TRUE(logged) << c.label;
+    EXPECT_EQ(EndPage(pdf), 1);
+    EXPECT_EQ(CloseFile(pdf), 1);
+    DeletePDF(pdf);
+    std::string report;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << c.label << "\n" << report;
+    EXPECT_EQ(PdfFonts(out).size(), c.fonts ? c.fonts : 1u) << c.label;
+    if (c.fonts) {
+      const std::string text = test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
+      EXPECT_NE(text.find("DECA"), std::string::npos) << c.label << ": " << text;
+    }
+  }
+}
+
 } // namespace new_text_imported_font_test

@@ -39,16 +39,17 @@ class CPDFOpenType : public CPDFFontBase {
   // that font: the imported codes keep their glyphs (by the glyph names of
   // /Differences, else by their characters), widths and characters, new
   // text takes further codes of the imported encoding, and the written
-  // /Differences name the glyph of every code. False, the font unchanged,
-  // when the program cannot serve: not embedded, CID-keyed, its own
-  // encoding in force, or the space is not code 32.
+  // /Differences name the glyph of every code. False when the program
+  // cannot serve (not embedded, CID-keyed, its own encoding in force, the
+  // space not code 32, or a charstring of an imported glyph unreadable):
+  // the font is then left unused.
   bool BindImportedCodes(const TImportedCodes& codes);
   // New text in the /CIDFontType0 font of an imported page (Identity-H),
   // merged into that font: every CID of the program keeps its glyph, width
   // and character, and the subset is written with the imported CIDs (new
-  // text reaches the program's glyphs through their CIDs). False, the font
-  // unchanged, when the program cannot serve: not embedded or not loaded
-  // as a CID font.
+  // text reaches the program's glyphs through their CIDs). False when the
+  // program cannot serve (not embedded, not loaded as a CID font, or a
+  // charstring unreadable): the font is then left unused.
   bool BindImportedCIDs(const std::vector<TImportedCID>& cids, std::uint16_t width0);
 
   // CBaseObject

@@ -15,7 +15,8 @@ class CPDF;
 struct CHostFont;
 
 // A Type 1 font for new text: a simple font whose 8-bit codes reach the
-// program's glyphs by glyph name. The program is always embedded whole
+// program's glyphs by glyph name (the codes of an imported font when new
+// text is merged into it). The program is always embedded whole
 // (Type 1 programs are not subset); the glyph records of the text decide
 // /FirstChar, /LastChar, /Widths, the /Differences of a custom encoding and
 // the ToUnicode map.
@@ -39,7 +40,8 @@ class CPDFType1 : public DRV_FONT::IFont {
   // characters; new text takes further codes of the imported encoding;
   // the whole program is written with /Differences naming the glyph of
   // every code. False, the font unchanged, when the program cannot serve:
-  // not embedded, or the space is not code 32.
+  // not embedded, or the space is not code 32. A program whose own
+  // encoding is custom is reached by glyph names from then on.
   bool BindImportedCodes(const TImportedCodes& codes);
 
   DRV_FONT::CType1* Reader() const noexcept { return m_Reader.get(); }

@@ -1,10 +1,12 @@
 // New text written with a font of an imported page: the font is asked for
-// by its name and writes with the imported program. A simple TrueType font
-// and a Type 0 font with a TrueType descendant and Identity-H codes take
-// the new text into themselves (one font for the imported page and the new
-// text); other fonts write a new embedded subset with a ToUnicode map.
-// Poppler reads, lists and draws both. A font whose program cannot serve is
-// logged and another font takes the text.
+// by its name and writes with the imported program. Simple TrueType fonts,
+// Type 0 fonts with a TrueType descendant and Identity-H codes, fonts with
+// CFF programs (Type1C, CIDFontType0C, OpenType) and Type 1 fonts take the
+// new text into themselves (one font for the imported page and the new
+// text); a font whose program or text cannot serve that way writes a new
+// embedded subset with a ToUnicode map. Poppler reads, lists and draws
+// both. A font whose program cannot serve at all is logged and another
+// font takes the text.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -482,20 +484,36 @@ std::string CIDFontType0CPage(std::int32_t codePage = cpUnicode, const char* sec
 }
 
 // A page showing "FACADE" in a simple /Type1 font whose /FontFile embeds the
-// whole NimbusSans Type 1 program under a subset-tagged name.
-std::string Type1Page() {
-  const std::string program = engineobj_test::ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+// whole NimbusSans Type 1 program under a subset-tagged name. With an own
+// encoding the program's encoding is a custom one that names the letters
+// A to F only and the font has no /Encoding (a symbolic font, as producers
+// write subsets).
+std::string Type1Page(bool ownEncoding = false) {
+  std::string program = engineobj_test::ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+  if (ownEncoding) {
+    const std::string standard = "/Encoding StandardEncoding def";
+    const std::size_t at = program.find(standard);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos)
+      program.replace(at, standard.size(),
+                      "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\ndup 65 /A put\ndup 67 /C "
+                      "put\ndup 68 /D put\ndup 69 /E put\ndup 70 /F put\nreadonly def");
+  }
   const std::size_t eexec = program.find("eexec");
   EXPECT_NE(eexec, std::string::npos);
-  const std::string source = engineobj_test::TmpPath("type1_source.pdf");
+  const std::string source = engineobj_test::TmpPath(ownEncoding ? "type1_own_encoding_source.pdf"
+                                                                 : "type1_source.pdf");
   engineobj_test::WriteFile(
       source,
       impfont_test::PageWithFontAndText(
           "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+NimbusSans-Regular /FirstChar 65 /LastChar 70 "
-          "/Widths [667 667 722 722 667 611] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>",
+          "/Widths [667 0 722 722 667 611] " +
+              std::string(ownEncoding ? "" : "/Encoding /WinAnsiEncoding ") + "/FontDescriptor 6 0 R >>",
           "FACADE",
-          {"<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 1000 "
-           "900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 7 0 R >>",
+          {"<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular /Flags " +
+               std::string(ownEncoding ? "4" : "32") +
+               " /FontBBox [-200 -300 1000 "
+               "900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 7 0 R >>",
            impfont_test::Stream("/Length1 " + std::to_string(eexec + 6) + " /Length2 " +
                                     std::to_string(program.size() - eexec - 6) + " /Length3 0",
                                 program)}));
@@ -555,6 +573,8 @@ TEST(NewTextWithImportedFont, CFFAndType1ProgramsTakeNewGlyphs) {
       {"Type1C", Type1CPage(), "NimbusSans-Regular", " Type 1C ", true, cp1252, "FACE Hello, Kemal", ""},
       {"OpenType", Type1CPage(true), "NimbusSans-Regular", " Type 1C ", true, cp1252, "DECAF Hello, Kemal", ""},
       {"Type1", Type1Page(), "NimbusSans-Regular", " Type 1 ", false, cp1252, "FADE Hello, Kemal", ""},
+      {"Type1 own encoding", Type1Page(true), "NimbusSans-Regular", " Type 1 ", false, cp1252, "CAFE Hello, Kemal",
+       ""},
       {"CIDFontType0C", CIDFontType0CPage(cpUnicode, "Hello Kemal"), "NimbusSans-Regular", " CID Type 0C ", true,
        cpUnicode, "DECAF Hello Kemal", ""},
       {"CIDFontType0C subset", CIDFontType0CPage(), "NimbusSans-Regular", " CID Type 0C ", true, cpUnicode,

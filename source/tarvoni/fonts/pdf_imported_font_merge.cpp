@@ -32,7 +32,7 @@ DRV_FONT::IFont* Refuse(CPDF& owner, const char* why) {
 bool CollectImportedCodes(CPDFAnsiFontBase& font, TImportedCodes& codes) {
   font.BuildUnicodeTable();
   std::memcpy(codes.Unicodes, font.GetCodeToUnicode(), sizeof(codes.Unicodes));
-  if (font.ImportedWidths().empty() || !TextAgreesWithEncoding(font, codes.Unicodes)) return false;
+  if (font.ImportedWidths().empty() || !TextAgreesWithEncoding(font, codes.Unicodes, true)) return false;
   codes.Widths = font.ImportedWidths();
   codes.First = font.GetFirstChar();
   const CPDFEncoding* encoding = font.GetEncoding();
@@ -56,16 +56,21 @@ DRV_FONT::IFont* Replace(TImported& imported, DRV_FONT::IFont* font) {
 
 } // namespace
 
-bool TextAgreesWithEncoding(CPDFAnsiFontBase& font, const std::uint16_t* unicodes) {
+bool TextAgreesWithEncoding(CPDFAnsiFontBase& font, const std::uint16_t* unicodes, bool unnamedCodesAllowed) {
   const std::vector<float>& widths = font.ImportedWidths();
   const std::uint32_t first = font.GetFirstChar();
   for (std::size_t i = 0; i < widths.size() && first + i < 256; ++i) {
     if (!(widths[i] > 0.0f)) continue;
     const auto code = static_cast<std::uint8_t>(first + i);
     const std::uint16_t u = unicodes[code];
-    if (u == 0 || (u >= 0xF000 && u <= 0xF8FF)) return false;
     std::uint16_t units[32] = {};
-    if (font.TextOfCode(code, units) != 1 || units[0] != u) return false;
+    const std::uint32_t count = font.TextOfCode(code, units);
+    if (u == 0 && unnamedCodesAllowed) {
+      if (count != 0 && units[0] != 0) return false;
+      continue;
+    }
+    if (u == 0 || (u >= 0xF000 && u <= 0xF8FF)) return false;
+    if (count != 1 || units[0] != u) return false;
   }
   return true;
 }

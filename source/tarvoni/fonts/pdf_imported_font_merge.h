@@ -24,8 +24,12 @@ class CPDFFontManager;
 
 // Whether the text of every code the imported font shows is the character
 // its encoding names: the merged font's ToUnicode map is built from the
-// encoding, so the imported pages must read the same with it.
-bool TextAgreesWithEncoding(CPDFAnsiFontBase& font, const std::uint16_t* unicodes);
+// encoding, so the imported pages must read the same with it. With
+// unnamed codes allowed, a code the encoding gives no character agrees
+// when the font gives it no text either (fonts that list widths for all
+// 256 codes).
+bool TextAgreesWithEncoding(CPDFAnsiFontBase& font, const std::uint16_t* unicodes,
+                            bool unnamedCodesAllowed = false);
 
 // A simple font whose program is an OpenType font with CFF outlines (a
 // bare CFF program put into one).

@@ -41,12 +41,14 @@ bool CPDFOpenType::BindImportedCodes(const TImportedCodes& codes) {
   for (std::uint32_t c = codes.First; c < end && c < 256; ++c) {
     const std::uint16_t u = codes.Unicodes[c];
     const float w = codes.WidthOf(c);
-    if (u == 0 || !(w > 0.0f)) continue;
+    // A code without character keeps its width and the glyph a name
+    // gives it, else .notdef. Code 0 is record 0's.
+    if (c == 0 || !(w > 0.0f)) continue;
     std::uint16_t g = 0;
     if (!codes.Names[c].empty()) {
       const auto it = glyphOfName.find(codes.Names[c]);
       g = it == glyphOfName.end() ? 0 : it->second;
-    } else {
+    } else if (u != 0) {
       g = glyphs.GetGlyph(u);
     }
     const auto width = static_cast<std::uint16_t>(w < 65535.0f ? std::lround(w) : glyphs.GetGlyphWidth(g));

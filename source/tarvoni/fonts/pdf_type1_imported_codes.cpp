@@ -37,7 +37,9 @@ bool CPDFType1::BindImportedCodes(const TImportedCodes& codes) {
   for (std::uint32_t c = codes.First; c < end && c < 256; ++c) {
     const std::uint16_t u = codes.Unicodes[c];
     const float w = codes.WidthOf(c);
-    if (u == 0 || !(w > 0.0f)) continue;
+    // A code without character keeps its width and the glyph a name
+    // gives it, else .notdef. Code 0 is record 0's.
+    if (c == 0 || !(w > 0.0f)) continue;
     // A glyph name the program lacks shows .notdef on the imported pages,
     // and so it does here.
     std::uint16_t g = glyphs.DefaultGlyph();
@@ -49,7 +51,7 @@ bool CPDFType1::BindImportedCodes(const TImportedCodes& codes) {
       const char* name = m_Reader->EncodingName(c);
       const std::int32_t found = name ? m_Reader->FindGlyph(name) : -1;
       if (found >= 0) g = static_cast<std::uint16_t>(found);
-    } else {
+    } else if (u != 0) {
       g = glyphs.GetGlyph(u);
     }
     const auto width = static_cast<std::uint16_t>(w < 65535.0f ? std::lround(w) : glyphs.GetGlyphWidth(g));

@@ -583,24 +583,39 @@ TEST(NewTextWithImportedFont, CFFAndType1ProgramsTakeNewGlyphs) {
        "FACADE Hm", "Hm"},
       {"corpus CIDFontType0C", CorpusPath("pdfjs-text_clip_cff_cid.pdf"), "Reitam-Identity-H", " CID Type 0C ", true,
        cpUnicode, "CAB321", ""},
+      {"corpus Type1C", CorpusPath("qpdf-digitally-signed.pdf"), "MyriadPro-Regular", " Type 1C ", true, cp1252,
+       "Potato salad, Kemal?", ""},
+      {"Type1C Unicode text", Type1CPage(), "NimbusSans-Regular", " Type 1C ", true, cpUnicode, "CAFE Hello", ""},
+  };
+  // The row of the font new text asks for.
+  const auto rowOf = [](const std::vector<FontRow>& rows, const char* font) -> const FontRow* {
+    for (const FontRow& row : rows)
+      if (row.name.find(font) != std::string::npos) return &row;
+    return nullptr;
   };
   for (const MergeCase& c : cases) {
     NEED_CORPUS(engineobj_test::FileExists(c.source));
     const std::vector<FontRow> source = PdfFonts(c.source);
-    ASSERT_EQ(source.size(), 1u) << c.label;
-    EXPECT_NE(source[0].line.find(c.fontType), std::string::npos) << source[0].line;
+    const FontRow* imported = rowOf(source, c.font);
+    ASSERT_NE(imported, nullptr) << c.label;
+    EXPECT_NE(imported->line.find(c.fontType), std::string::npos) << imported->line;
     const std::string out = engineobj_test::TmpPath(std::string("merged_out_") + c.label + ".pdf");
     const TImportThenWrite writing = ImportThenWrite(c.source, out, c.font, c.codePage, c.text);
     ASSERT_GE(writing.font, 0) << c.label;
-    EXPECT_FALSE(writing.Logged("written with a font of its own")) << c.label;
+    std::string log;
+    for (const std::string& line : writing.log) log += line + "\n";
+    EXPECT_FALSE(writing.Logged("written with a font of its own")) << c.label << "\n" << log;
     EXPECT_EQ(writing.Logged("Glyphs not found"), *c.missing != 0) << c.label << ": " << writing.log.back();
     std::string report;
     EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << c.label << "\n" << report;
+    // No font is added: the imported one serves the new text.
     const std::vector<FontRow> written = PdfFonts(out);
-    ASSERT_EQ(written.size(), 1u) << c.label;
-    EXPECT_NE(written[0].line.find(c.fontType), std::string::npos) << written[0].line;
-    EXPECT_TRUE(written[0].embedded && written[0].unicode) << c.label << ": " << written[0].line;
-    EXPECT_EQ(written[0].subset, c.subset) << c.label << ": " << written[0].line;
+    ASSERT_EQ(written.size(), source.size()) << c.label;
+    const FontRow* merged = rowOf(written, c.font);
+    ASSERT_NE(merged, nullptr) << c.label;
+    EXPECT_NE(merged->line.find(c.fontType), std::string::npos) << merged->line;
+    EXPECT_TRUE(merged->embedded && merged->unicode) << c.label << ": " << merged->line;
+    EXPECT_EQ(merged->subset, c.subset) << c.label << ": " << merged->line;
     std::string expected = c.text;
     for (const char* m = c.missing; *m; ++m) expected.erase(expected.find(*m), 1);
     while (!expected.empty() && expected.back() == ' ') expected.pop_back();

@@ -520,6 +520,46 @@ std::string Type1Page(bool ownEncoding = false) {
   return source;
 }
 
+// A page showing "FACADE DECAF" in a Type 0 font (Identity-H, ToUnicode)
+// whose /CIDFontType0 descendant embeds the whole NimbusSans OpenType font
+// (/FontFile3 /OpenType): its CFF program is name-keyed, so the CIDs are
+// glyph numbers, read by fontTools.
+std::string CIDOpenTypePage() {
+  std::istringstream in(test_tools::RunTool(
+      "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f = TTFont('" + std::string(kNimbusSansOTF) +
+      "'); c = f.getBestCmap(); print(' '.join(str(f.getGlyphID(c[ord(x)])) for x in 'FACDE '))\""));
+  std::map<char, int> cidOf;
+  std::string unicode;
+  for (char ch : std::string("FACDE ")) {
+    in >> cidOf[ch];
+    unicode += "<" + Hex4(cidOf[ch]) + "> <" + Hex4(static_cast<unsigned char>(ch)) + ">\n";
+  }
+  EXPECT_GT(cidOf['F'], 0);
+  std::string shown;
+  for (char ch : std::string("FACADE DECAF")) shown += Hex4(cidOf[ch]);
+  const std::string source = engineobj_test::TmpPath("cid_opentype_source.pdf");
+  engineobj_test::WriteFile(
+      source,
+      impfont_test::BuildPdf(
+          {"<< /Type /Catalog /Pages 2 0 R >>",
+           "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 100] >>",
+           "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Resources << /Font << /F1 4 0 R >> >> >>",
+           "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+NimbusSans-Regular /Encoding /Identity-H "
+           "/DescendantFonts [6 0 R] /ToUnicode 7 0 R >>",
+           impfont_test::Stream("", "BT /F1 24 Tf 10 40 Td <" + shown + "> Tj ET"),
+           "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /ABCDEF+NimbusSans-Regular /CIDSystemInfo << "
+           "/Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R /DW 667 >>",
+           impfont_test::Stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName "
+                                    "/Adobe-Identity-UCS def /CMapType 2 def\n1 begincodespacerange <0000> <FFFF> "
+                                    "endcodespacerange\n6 beginbfchar\n" +
+                                        unicode +
+                                        "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end"),
+           "<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular /Flags 4 /FontBBox [-200 -300 1000 900] "
+           "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 9 0 R >>",
+           impfont_test::Stream("/Subtype /OpenType", engineobj_test::ReadFile(kNimbusSansOTF))}));
+  return source;
+}
+
 // The CIDs a CID font's /CIDSet marks and the CIDs its embedded CFF
 // program holds (without CID 0), read by qpdf and fontTools, one line
 // each.
@@ -586,6 +626,8 @@ TEST(NewTextWithImportedFont, CFFAndType1ProgramsTakeNewGlyphs) {
       {"corpus Type1C", CorpusPath("qpdf-digitally-signed.pdf"), "MyriadPro-Regular", " Type 1C ", true, cp1252,
        "Potato salad, Kemal?", ""},
       {"Type1C Unicode text", Type1CPage(), "NimbusSans-Regular", " Type 1C ", true, cpUnicode, "CAFE Hello", ""},
+      {"CID OpenType", CIDOpenTypePage(), "NimbusSans-Regular", " CID Type 0C ", true, cpUnicode,
+       "DECAF Hello, Kemal", ""},
   };
   // The row of the font new text asks for.
   const auto rowOf = [](const std::vector<FontRow>& rows, const char* font) -> const FontRow* {

@@ -647,7 +647,7 @@ TEST(NewTextWithImportedFont, CFFAndType1ProgramsTakeNewGlyphs) {
     std::string log;
     for (const std::string& line : writing.log) log += line + "\n";
     EXPECT_FALSE(writing.Logged("written with a font of its own")) << c.label << "\n" << log;
-    EXPECT_EQ(writing.Logged("Glyphs not found"), *c.missing != 0) << c.label << ": " << writing.log.back();
+    EXPECT_EQ(writing.Logged("Glyphs not found"), *c.missing != 0) << c.label << "\n" << log;
     std::string report;
     EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << c.label << "\n" << report;
     // No font is added: the imported one serves the new text.

@@ -37,11 +37,12 @@ class CPDFOpenType : public CPDFFontBase {
   // New text in the simple font of an imported page whose program is this
   // one (bare CFF data, or an OpenType font with CFF outlines), merged into
   // that font: the imported codes keep their glyphs (by the glyph names of
-  // /Differences, else by their characters), widths and characters, new
+  // /Differences, else by the program's own encoding when the font names
+  // none, else by their characters), widths and characters, new
   // text takes further codes of the imported encoding, and the written
   // /Differences name the glyph of every code. False when the program
-  // cannot serve (not embedded, CID-keyed, its own encoding in force, the
-  // space not code 32, or a charstring of an imported glyph unreadable):
+  // cannot serve (not embedded, CID-keyed, the space not code 32, or a
+  // charstring of an imported glyph unreadable):
   // the font is then left unused.
   bool BindImportedCodes(const TImportedCodes& codes);
   // New text in the /CIDFontType0 font of an imported page (Identity-H),

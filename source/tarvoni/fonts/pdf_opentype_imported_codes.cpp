@@ -19,9 +19,6 @@ using namespace DRV_FONT;
 bool CPDFOpenType::BindImportedCodes(const TImportedCodes& codes) {
   if (m_ImportedCodes) return true;
   if (!m_CFF || !m_Glyphs || !Embedded() || IsCIDFont() || m_CFF->IsCIDKeyed()) return false;
-  // Without /Encoding the program's own encoding picks the glyphs; the
-  // characters of the codes are then not known.
-  if (!codes.HasEncoding && m_CFF->HasBuiltInEncoding()) return false;
   if (codes.Unicodes[32] != 0x20) return false;
   std::unordered_map<std::string, std::uint16_t> glyphOfName;
   for (std::uint32_t c = 0; c < 256; ++c)
@@ -48,6 +45,10 @@ bool CPDFOpenType::BindImportedCodes(const TImportedCodes& codes) {
     if (!codes.Names[c].empty()) {
       const auto it = glyphOfName.find(codes.Names[c]);
       g = it == glyphOfName.end() ? 0 : it->second;
+    } else if (!codes.HasEncoding) {
+      // Without /Encoding the program's own (or the standard) encoding
+      // picks the glyph.
+      g = m_CFF->CodeToGlyph(static_cast<std::uint8_t>(c));
     } else if (u != 0) {
       g = glyphs.GetGlyph(u);
     }

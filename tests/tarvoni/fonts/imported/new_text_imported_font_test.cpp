@@ -626,6 +626,7 @@ TEST(NewTextWithImportedFont, CFFAndType1ProgramsTakeNewGlyphs) {
       {"corpus Type1C", CorpusPath("qpdf-digitally-signed.pdf"), "MyriadPro-Regular", " Type 1C ", true, cp1252,
        "Potato salad, Kemal?", ""},
       {"Type1C Unicode text", Type1CPage(), "NimbusSans-Regular", " Type 1C ", true, cpUnicode, "CAFE Hello", ""},
+      {"corpus CMR10", CorpusPath("pdfjs-noembed-identity.pdf"), "CMR10", " Type 1C ", true, cp1252, "CAB 321", ""},
       {"CID OpenType", CIDOpenTypePage(), "NimbusSans-Regular", " CID Type 0C ", true, cpUnicode,
        "DECAF Hello, Kemal", ""},
   };

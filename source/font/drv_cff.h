@@ -166,6 +166,9 @@ class CCFF : public IRasterFont, public ICFFProgram {
   std::uint32_t FDCount() const noexcept { return static_cast<std::uint32_t>(m_FDs.size()); }
 
   // Subset: position of a source glyph in the subset, -1 when absent.
+  // ClearSubset starts the subset afresh (a font that takes over another
+  // font's glyph numbering drops what loading put in).
+  void ClearSubset() noexcept;
   std::int32_t GetSubsetIndex(std::uint16_t glyph) const noexcept;
   const std::vector<TCFFSubsetGlyph>& SubsetGlyphs() const noexcept { return m_Subset; }
   // Subset glyph width in 1/1000 em.

@@ -3,6 +3,7 @@
 // CFF program (no subroutines) that holds only those glyphs, either
 // name-keyed (for simple fonts) or CID-keyed with CID = subset index (for
 // Type 0 fonts).
+#include <algorithm>
 #include <map>
 
 #include "font/drv_cff.h"
@@ -126,6 +127,12 @@ std::int32_t CCFF::GetSubsetIndex(std::uint16_t glyph) const noexcept {
 std::int32_t CCFF::SubsetWidth(std::uint32_t index) const noexcept {
   if (index >= m_Subset.size()) return 0;
   return m_Subset[index].Width * 1000 / (m_UnitsPerEm ? m_UnitsPerEm : 1000);
+}
+
+void CCFF::ClearSubset() noexcept {
+  m_Subset.clear();
+  m_Programs.clear();
+  std::fill(m_SubsetOfGlyph.begin(), m_SubsetOfGlyph.end(), -1);
 }
 
 void CCFF::AddGlyph(std::uint16_t& glyph, std::uint16_t code, bool asGlyphId) {

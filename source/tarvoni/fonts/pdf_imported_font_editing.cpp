@@ -4,13 +4,15 @@
 // those of new text, and one font object serves the imported pages and
 // the new text (CPDFTrueType::BindImportedCodes). A Type 0 font with a
 // TrueType descendant and Identity-H codes does the same with its CIDs
-// (CPDFTrueType::BindImportedCIDs). Other fonts get an editing font whose
+// (CPDFTrueType::BindImportedCIDs). Fonts whose program has CFF outlines
+// (bare CFF data, first put into an OpenType container, its characters
+// taken from its glyph names or the imported ToUnicode map; or an OpenType
+// font) and Type 1 fonts merge the same way (pdf_imported_font_merge).
+// A font that cannot take new text into itself gets an editing font whose
 // glyph records start afresh, so the program's glyphs that new text uses
 // form a subset of their own, written beside the imported font dictionary
-// that the imported pages keep naming; a bare CFF program (Type1C,
-// CIDFontType0C) is first put into an OpenType container, its characters
-// taken from its glyph names or the imported ToUnicode map. Characters the
-// program lacks are missing glyphs as with any other font.
+// that the imported pages keep naming. Characters the program lacks are
+// missing glyphs as with any other font.
 #include "tarvoni/fonts/pdf_imported_font_editing.h"
 
 #include <algorithm>
@@ -34,6 +36,7 @@
 #include "tarvoni/fonts/imported/pdf_type0.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/fonts/pdf_font_manager.h"
+#include "tarvoni/fonts/pdf_imported_font_merge.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/fonts/pdf_truetype.h"
 
@@ -274,23 +277,6 @@ void Log(CPDF& owner, const char* message) {
   owner.ErrLog().AddMessage("source/tarvoni/fonts/pdf_imported_font_editing", -1, message, -1, -1);
 }
 
-// Whether the text of every code the imported font shows is the
-// character its encoding names: the merged font's ToUnicode map is built
-// from the encoding, so the imported pages must read the same with it.
-bool TextAgreesWithEncoding(CPDFAnsiFontBase& font, const std::uint16_t* unicodes) {
-  const std::vector<float>& widths = font.ImportedWidths();
-  const std::uint32_t first = font.GetFirstChar();
-  for (std::size_t i = 0; i < widths.size() && first + i < 256; ++i) {
-    if (!(widths[i] > 0.0f)) continue;
-    const auto code = static_cast<std::uint8_t>(first + i);
-    const std::uint16_t u = unicodes[code];
-    if (u == 0 || (u >= 0xF000 && u <= 0xF8FF)) return false;
-    std::uint16_t units[32] = {};
-    if (font.TextOfCode(code, units) != 1 || units[0] != u) return false;
-  }
-  return true;
-}
-
 // New text merged into a simple TrueType font of an imported page; null
 // when the font or its program does not allow it (a program loaded but not
 // bound stays unused in the font list, excluded from reuse).
@@ -377,10 +363,6 @@ DRV_FONT::IFont* LoadMergedCIDFont(CPDF& owner, CPDFFontManager& manager, DRV_FO
     owner.ErrLog().AddMessage("source/tarvoni/fonts/pdf_imported_font_editing", -1, why, -1, -1);
     return nullptr;
   };
-  if (std::memcmp(program.data(), "OTTO", 4) == 0)
-    return refuse(
-        "New text cannot join a CID font whose program has CFF outlines; it gets a font of its "
-        "own");
   if (type0->EncodingCMap || type0->EncodingName != "/Identity-H" || !type0->ToUnicode)
     return refuse(
         "New text joins only CID fonts with Identity-H codes and a ToUnicode map; it gets a font "
@@ -539,17 +521,35 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
     return nullptr;
   }
   try {
-    if (sfnt) {
-      DRV_FONT::IFont* merged = LoadMergedFont(manager, imported, program, style, size);
+    DRV_FONT::IFont* merged = nullptr;
+    if (type1) {
+      merged = LoadMergedType1Font(owner, manager, imported, program, style, size);
+    } else if (std::memcmp(program.data(), "OTTO", 4) == 0) {
+      // CFF outlines: the CFF table of the program (a bare program is the
+      // table of the container made around it).
+      std::uint32_t offset = 0, length = 0;
+      const bool hasCFF = FindProgramTable(program, "CFF ", offset, length);
+      merged = LoadMergedCFFFont(owner, manager, imported, program, style, size);
+      if (!merged)
+        merged = LoadMergedCFFCIDFont(owner, manager, imported, program, hasCFF ? program.data() + offset : nullptr,
+                                      hasCFF ? length : 0, style, size);
+    } else if (sfnt) {
+      merged = LoadMergedFont(manager, imported, program, style, size);
       if (!merged)
         merged =
             LoadMergedCIDFont(owner, manager, imported, program,
                               plain.empty() ? std::string("ImportedFont") : plain, style, size);
-      if (merged) {
-        error = 0;
-        return merged;
-      }
     }
+    if (merged) {
+      error = 0;
+      return merged;
+    }
+  } catch (const DOCDRV::CDrvException& e) {
+    if (e.Code() == DOCDRV::E_OUT_OF_MEMORY) {
+      error = e.Code();
+      return nullptr;
+    }
+    Log(owner, "The embedded program of an imported font cannot take new glyphs; new text gets a font of its own");
   } catch (const std::bad_alloc&) {
     error = DOCDRV::E_OUT_OF_MEMORY;
     return nullptr;

@@ -227,7 +227,8 @@ void CPDFOpenType::WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
 void CPDFOpenType::PrepareFontFile() {
   if (!m_Reader) throw DOCDRV::CDrvException(DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 106));
   const std::string name = std::string(SubsetTag()) + m_PostScriptNameA;
-  m_Reader->WriteSubset(CFontString(), name.c_str(), 0);
+  // A font bound to imported CIDs keeps them in its subset.
+  m_Reader->WriteSubset(CFontString(), name.c_str(), m_ImportedCIDs ? 2 : 0);
 }
 
 void CPDFOpenType::WriteFontFile(IObjectWriter& pdf, DOCDRV::CStream& out, bool) {
@@ -241,7 +242,8 @@ void CPDFOpenType::WriteFontFile(IObjectWriter& pdf, DOCDRV::CStream& out, bool)
 void CPDFOpenType::WriteEncoding(IObjectWriter& pdf, DOCDRV::CStream& out) {
   std::vector<std::pair<std::uint16_t, std::string>> names;
   const std::vector<TCFFSubsetGlyph>& subset = m_CFF->SubsetGlyphs();
-  for (std::size_t i = 1; i < subset.size(); ++i) {
+  if (m_ImportedCodes) names = ImportedCodeNames();
+  for (std::size_t i = 1; i < subset.size() && !m_ImportedCodes; ++i) {
     if (subset[i].Code > 255) continue;
     std::string name = m_CFF->GlyphName(subset[i].Glyph);
     if (name.empty()) continue;

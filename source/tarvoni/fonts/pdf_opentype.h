@@ -2,9 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "font/drv_opentype.h"
 #include "tarvoni/fonts/pdf_font_base.h"
+#include "tarvoni/fonts/pdf_imported_codes.h"
 
 namespace DRV_FONT {
 class CCFF;
@@ -30,6 +34,25 @@ class CPDFOpenType : public CPDFFontBase {
   std::int32_t LoadWithCMap(std::int32_t loadType, std::uint32_t dataOffset, std::int32_t collectionIndex, bool embed,
                             DRV_FONT::TToUnicodeMaps* pair, std::int32_t cmapHandle) override;
 
+  // New text in the simple font of an imported page whose program is this
+  // one (bare CFF data, or an OpenType font with CFF outlines), merged into
+  // that font: the imported codes keep their glyphs (by the glyph names of
+  // /Differences, else by the program's own encoding when the font names
+  // none, else by their characters), widths and characters, new
+  // text takes further codes of the imported encoding, and the written
+  // /Differences name the glyph of every code. False when the program
+  // cannot serve (not embedded, CID-keyed, the space not code 32, or a
+  // charstring of an imported glyph unreadable):
+  // the font is then left unused.
+  bool BindImportedCodes(const TImportedCodes& codes);
+  // New text in the /CIDFontType0 font of an imported page (Identity-H),
+  // merged into that font: every CID of the program keeps its glyph, width
+  // and character, and the subset is written with the imported CIDs (new
+  // text reaches the program's glyphs through their CIDs). False when the
+  // program cannot serve (not embedded, not loaded as a CID font, or a
+  // charstring unreadable): the font is then left unused.
+  bool BindImportedCIDs(const std::vector<TImportedCID>& cids, std::uint16_t width0);
+
   // CBaseObject
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
 
@@ -39,6 +62,9 @@ class CPDFOpenType : public CPDFFontBase {
   }
   std::int32_t GetFontType() const override { return IsCIDFont() ? DRV_FONT::ftType0 : DRV_FONT::ftType1; }
   void WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) override;
+  std::uint32_t UnicodeToCode(std::uint32_t unicode) override;
+  std::uint32_t WriteUnicodeCode(DOCDRV::CStream& out, std::uint32_t unicode) override;
+  std::uint32_t WriteUnicodeGlyph(DOCDRV::CStream& out, std::uint32_t unicode) override;
 
   DRV_FONT::COpenType* OpenTypeReader() const noexcept { return m_Reader.get(); }
   DRV_FONT::CCFF* CFFProgram() const noexcept { return m_CFF; }
@@ -53,9 +79,18 @@ class CPDFOpenType : public CPDFFontBase {
   // The position of a program glyph in the subset, adding it on first use.
   std::uint16_t SubsetGlyph(std::uint16_t glyph, std::uint16_t code);
   void WriteEncoding(IObjectWriter& pdf, DOCDRV::CStream& out);
+  // The glyph name of every code of a font bound to imported codes.
+  std::vector<std::pair<std::uint16_t, std::string>> ImportedCodeNames() const;
+  // Writes the CID of a character in a font bound to imported CIDs; returns
+  // its width.
+  std::uint32_t WriteImportedCID(DOCDRV::CStream& out, std::uint32_t unicode);
 
   std::unique_ptr<DRV_FONT::COpenType> m_Reader;
   DRV_FONT::CCFF* m_CFF = nullptr;  // owned by the reader
+  bool m_ImportedCodes = false;     // codes are an imported font's (BindImportedCodes)
+  bool m_ImportedCIDs = false;      // CIDs are an imported font's (BindImportedCIDs)
+  std::vector<bool> m_OpenWidths;   // by CID: the imported font left the width to its default
+  std::vector<std::uint32_t> m_RecordOfGlyph;  // by program glyph: its record (BindImportedCIDs), 0 for none
 };
 
 } // namespace Tarvoni

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tarvoni/fonts/pdf_font_base.h"
+#include "tarvoni/fonts/pdf_imported_codes.h"
 
 namespace Tarvoni {
 
@@ -36,15 +37,7 @@ class CPDFTrueType : public CPDFFontBase {
   bool BindImportedCodes(const std::uint16_t (&unicodes)[256], const float* widths, std::uint32_t first,
                          std::uint32_t last);
 
-  // One CID of an imported composite font that new text merges into: its
-  // glyph in the program, its character (0 when it has none) and width.
-  struct TImportedCID {
-    std::uint16_t CID = 0;
-    std::uint16_t Glyph = 0;
-    std::uint32_t Unicode = 0;
-    std::uint16_t Width = 0;
-    bool OpenWidth = false;  // the imported font gives no width of its own
-  };
+  using TImportedCID = Tarvoni::TImportedCID;
 
   // New text in the /CIDFontType2 font of an imported page (Identity-H),
   // merged into that font: every CID the imported font shows keeps its

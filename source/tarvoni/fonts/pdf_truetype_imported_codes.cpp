@@ -56,13 +56,8 @@ bool CPDFTrueType::BindImportedCodes(const std::uint16_t (&unicodes)[256], const
 
 std::uint32_t CPDFTrueType::UnicodeToCode(std::uint32_t unicode) {
   if (!m_ImportedCodes) return CPDFFontBase::UnicodeToCode(unicode);
-  // The imported encoding is not Latin-1: every code is searched.
-  if (unicode != 0) {
-    for (std::uint32_t c = 32; c < 256; ++c)
-      if (m_CodeToUnicode[c] == unicode) return c;
-    for (std::uint32_t c = 1; c < 32; ++c)
-      if (m_CodeToUnicode[c] == unicode) return c;
-  }
+  const std::int32_t code = ImportedCodeOf(m_CodeToUnicode, unicode);
+  if (code >= 0) return static_cast<std::uint32_t>(code);
   AddMissingGlyph(unicode);
   for (std::uint32_t c = 32; c < 256; ++c)
     if (m_CodeToUnicode[c] == '?') return c;

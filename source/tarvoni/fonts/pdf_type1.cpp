@@ -251,8 +251,9 @@ std::int32_t CPDFType1::AssignObjNumbers(std::int32_t next, bool mark, bool numb
   next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
   if (!IsNumbered()) return next;
   m_DescriptorRef = next++;
-  const bool standardEncoding =
-      m_Metrics.Symbolic || m_EncodingCodePage == fcp1252 || m_EncodingCodePage == fcpMacRoman;
+  // Imported codes keep their glyphs only through a /Differences entry each.
+  const bool standardEncoding = !m_ImportedCodes && (m_Metrics.Symbolic || m_EncodingCodePage == fcp1252 ||
+                                                     m_EncodingCodePage == fcpMacRoman);
   m_EncodingRef = standardEncoding ? 0 : next++;
   m_ToUnicodeRef = next++;
   m_FontFileRef = Embedded() ? next++ : 0;

@@ -7,6 +7,7 @@
 
 #include "font/drv_type1.h"
 #include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/fonts/pdf_imported_codes.h"
 
 namespace Tarvoni {
 
@@ -14,7 +15,8 @@ class CPDF;
 struct CHostFont;
 
 // A Type 1 font for new text: a simple font whose 8-bit codes reach the
-// program's glyphs by glyph name. The program is always embedded whole
+// program's glyphs by glyph name (the codes of an imported font when new
+// text is merged into it). The program is always embedded whole
 // (Type 1 programs are not subset); the glyph records of the text decide
 // /FirstChar, /LastChar, /Widths, the /Differences of a custom encoding and
 // the ToUnicode map.
@@ -30,6 +32,17 @@ class CPDFType1 : public DRV_FONT::IFont {
   // A program in memory (PFA, PFB or binary form); the bytes are copied.
   std::int32_t LoadFromBuffer(const std::uint8_t* data, std::uint32_t size, std::int32_t loadType,
                               std::uint32_t style, bool embed, std::int32_t codePage);
+
+  // New text in the simple font of an imported page whose program is this
+  // one, merged into that font: the imported codes keep their glyphs (by
+  // the glyph names of /Differences, else of the program's own encoding
+  // when the font names none, else by their characters), widths and
+  // characters; new text takes further codes of the imported encoding;
+  // the whole program is written with /Differences naming the glyph of
+  // every code. False, the font unchanged, when the program cannot serve:
+  // not embedded, or the space is not code 32. A program whose own
+  // encoding is custom is reached by glyph names from then on.
+  bool BindImportedCodes(const TImportedCodes& codes);
 
   DRV_FONT::CType1* Reader() const noexcept { return m_Reader.get(); }
   // The outline of the glyph a code shows, in 1/1000 em; 0 or an error code.
@@ -63,6 +76,7 @@ class CPDFType1 : public DRV_FONT::IFont {
   }
   void SetEncoding(CPDFEncoding*, bool) override {}
   void ResetRenderState() override {}
+  std::uint32_t UnicodeToCode(std::uint32_t unicode) override;
   void WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) override;
 
  private:
@@ -86,6 +100,7 @@ class CPDFType1 : public DRV_FONT::IFont {
   std::uint32_t m_DescriptorFlags = 0;
   std::int32_t m_DescriptorRef = 0, m_EncodingRef = 0, m_ToUnicodeRef = 0, m_FontFileRef = 0;
   std::string m_FamilyName;  // 8-bit, for the descriptor
+  bool m_ImportedCodes = false;  // codes are an imported font's (BindImportedCodes)
 };
 
 } // namespace Tarvoni

@@ -1,15 +1,18 @@
 // New text written with a font of an imported page: the font is asked for
-// by its name and writes with the imported program. A simple TrueType font
-// and a Type 0 font with a TrueType descendant and Identity-H codes take
-// the new text into themselves (one font for the imported page and the new
-// text); other fonts write a new embedded subset with a ToUnicode map.
-// Poppler reads, lists and draws both. A font whose program cannot serve is
-// logged and another font takes the text.
+// by its name and writes with the imported program. Simple TrueType fonts,
+// Type 0 fonts with a TrueType descendant and Identity-H codes, fonts with
+// CFF programs (Type1C, CIDFontType0C, OpenType) and Type 1 fonts take the
+// new text into themselves (one font for the imported page and the new
+// text); a font whose program or text cannot serve that way writes a new
+// embedded subset with a ToUnicode map. Poppler reads, lists and draws
+// both. A font whose program cannot serve at all is logged and another
+// font takes the text.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -359,7 +362,8 @@ TEST(NewTextWithImportedFont, NewGlyphsJoinAnImportedCIDFont) {
 namespace {
 
 // Imports the first page of `source` into `out`, then writes `text` on a
-// second page with the font asked for by name. Returns the font handle
+// second page with the font asked for by name (none: the second page stays
+// empty). Returns the font handle
 // (negative when the font could not be set; the log is then reported) and
 // the engine's log, read before the file is closed.
 struct TImportThenWrite {
@@ -382,16 +386,19 @@ TImportThenWrite ImportThenWrite(const std::string& source, const std::string& o
   EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
   EXPECT_EQ(EndPage(pdf), 1);
   EXPECT_EQ(Append(pdf), 1);
-  result.font = SetFontA(pdf, font, 0, 24, true, codePage);
+  // Without a font name only the page is imported.
+  if (font) result.font = SetFontA(pdf, font, 0, 24, true, codePage);
   if (result.font >= 0) {
     EXPECT_EQ(WriteTextA(pdf, 50, 500, text), 1);
+    // Warnings of the text (missing glyphs) are the last error.
+    if (const char* message = GetErrorMessage(pdf)) result.log.push_back(message);
   }
   for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
     TErrLogRecord record{};
     record.StructSize = sizeof(record);
     if (GetErrLogMessage(pdf, i, &record) >= 0 && record.Message) result.log.push_back(record.Message);
   }
-  if (result.font < 0)
+  if (font && result.font < 0)
     for (const std::string& line : result.log) ADD_FAILURE() << line;
   EXPECT_EQ(EndPage(pdf), 1);
   EXPECT_EQ(CloseFile(pdf), 1);
@@ -424,43 +431,6 @@ TEST(NewTextWithImportedFont, LigatureMappingsKeepTheImportedCIDFont) {
   EXPECT_NE(text.find("Hello"), std::string::npos) << text;
 }
 
-// A Type 1 program cannot take new glyphs into the imported font: the new
-// text gets a font of its own from the program (logged), which poppler
-// lists beside the imported one, extracts and draws.
-TEST(NewTextWithImportedFont, Type1ProgramsWriteWithAFontOfTheirOwn) {
-  const std::string program =
-      engineobj_test::ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
-  ASSERT_INSTALLED(!program.empty(), "fonts-urw-base35");
-  const std::string source = engineobj_test::TmpPath("type1_fallback_source.pdf");
-  const std::size_t eexec = program.find("eexec");
-  ASSERT_NE(eexec, std::string::npos);
-  engineobj_test::WriteFile(
-      source,
-      impfont_test::PageWithFontAndText(
-          "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+NimbusSans-Regular /FirstChar 65 "
-          "/LastChar 70 "
-          "/Widths [667 667 722 722 667 611] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>",
-          "FACADE",
-          {"<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular /Flags 32 /FontBBox "
-           "[-200 -300 1000 "
-           "900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 7 0 R "
-           ">>",
-           impfont_test::Stream("/Length1 " + std::to_string(eexec + 6) + " /Length2 " +
-                                    std::to_string(program.size() - eexec - 6) + " /Length3 0",
-                                program)}));
-  const std::string out = engineobj_test::TmpPath("type1_fallback_out.pdf");
-  const TImportThenWrite written = ImportThenWrite(source, out, "NimbusSans-Regular", cp1252, "Hello, Kemal");
-  ASSERT_GE(written.font, 0);
-  EXPECT_TRUE(written.Logged("written with a font of its own"));
-  std::string report;
-  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
-  EXPECT_EQ(PdfFonts(out).size(), 2u);
-  const std::string text =
-      test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
-  EXPECT_NE(text.find("Hello, Kemal"), std::string::npos) << text;
-  EXPECT_GT(DarkPixels(out, 2, 40, 490, 400, 530), 60);
-}
-
 namespace {
 
 constexpr const char* kNimbusSansOTF = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
@@ -486,68 +456,224 @@ std::string Type1CPage(bool wholeOpenType = false) {
   return source;
 }
 
-// A page showing "FACADE DECAF" in a Type 0 font (Identity-H, ToUnicode)
-// whose /CIDFontType0 descendant embeds a CID-keyed CFF subset
-// (/CIDFontType0C), as the engine writes NimbusSans for Unicode text.
-std::string CIDFontType0CPage() {
-  const std::string source = engineobj_test::TmpPath("cidfonttype0c_source.pdf");
+// A page showing "FACADE DECAF" in NimbusSans as the engine writes it: for
+// Unicode text a Type 0 font (Identity-H, ToUnicode) whose /CIDFontType0
+// descendant embeds a CID-keyed CFF subset (/CIDFontType0C), for cp1252 a
+// simple font with a Type1C subset. The subset also holds the glyphs of
+// the second page's text when there is one.
+std::string CIDFontType0CPage(std::int32_t codePage = cpUnicode, const char* secondPage = nullptr) {
+  const std::string source = engineobj_test::TmpPath(std::string("engine_nimbus_source_") +
+                                                     std::to_string(codePage) + (secondPage ? "_2" : "") + ".pdf");
   IPDF* pdf = NewPDF();
   EXPECT_EQ(CreateNewPDFA(pdf, source.c_str()), 1);
   EXPECT_GT(AddFontSearchPathA(pdf, "/usr/share/fonts/opentype/urw-base35", false), 0);
   EXPECT_EQ(Append(pdf), 1);
-  EXPECT_GE(SetFontA(pdf, "Nimbus Sans", 0, 24, true, cpUnicode), 0);
+  EXPECT_GE(SetFontA(pdf, "Nimbus Sans", 0, 24, true, codePage), 0);
   EXPECT_EQ(WriteTextA(pdf, 50, 500, "FACADE DECAF"), 1);
   EXPECT_EQ(EndPage(pdf), 1);
+  // Text of a later page puts more glyphs into the one subset.
+  if (secondPage) {
+    EXPECT_EQ(Append(pdf), 1);
+    EXPECT_GE(SetFontA(pdf, "Nimbus Sans", 0, 24, true, codePage), 0);
+    EXPECT_EQ(WriteTextA(pdf, 50, 500, secondPage), 1);
+    EXPECT_EQ(EndPage(pdf), 1);
+  }
   EXPECT_EQ(CloseFile(pdf), 1);
   DeletePDF(pdf);
   return source;
 }
 
+// A page showing "FACADE" in a simple /Type1 font whose /FontFile embeds the
+// whole NimbusSans Type 1 program under a subset-tagged name. With an own
+// encoding the program's encoding is a custom one that names the letters
+// A to F only and the font has no /Encoding (a symbolic font, as producers
+// write subsets).
+std::string Type1Page(bool ownEncoding = false) {
+  std::string program = engineobj_test::ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+  if (ownEncoding) {
+    const std::string standard = "/Encoding StandardEncoding def";
+    const std::size_t at = program.find(standard);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos)
+      program.replace(at, standard.size(),
+                      "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\ndup 65 /A put\ndup 67 /C "
+                      "put\ndup 68 /D put\ndup 69 /E put\ndup 70 /F put\nreadonly def");
+  }
+  const std::size_t eexec = program.find("eexec");
+  EXPECT_NE(eexec, std::string::npos);
+  const std::string source = engineobj_test::TmpPath(ownEncoding ? "type1_own_encoding_source.pdf"
+                                                                 : "type1_source.pdf");
+  engineobj_test::WriteFile(
+      source,
+      impfont_test::PageWithFontAndText(
+          "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+NimbusSans-Regular /FirstChar 65 /LastChar 70 "
+          "/Widths [667 0 722 722 667 611] " +
+              std::string(ownEncoding ? "" : "/Encoding /WinAnsiEncoding ") + "/FontDescriptor 6 0 R >>",
+          "FACADE",
+          {"<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular /Flags " +
+               std::string(ownEncoding ? "4" : "32") +
+               " /FontBBox [-200 -300 1000 "
+               "900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 7 0 R >>",
+           impfont_test::Stream("/Length1 " + std::to_string(eexec + 6) + " /Length2 " +
+                                    std::to_string(program.size() - eexec - 6) + " /Length3 0",
+                                program)}));
+  return source;
+}
+
+// A page showing "FACADE DECAF" in a Type 0 font (Identity-H, ToUnicode)
+// whose /CIDFontType0 descendant embeds the whole NimbusSans OpenType font
+// (/FontFile3 /OpenType): its CFF program is name-keyed, so the CIDs are
+// glyph numbers, read by fontTools.
+std::string CIDOpenTypePage() {
+  std::istringstream in(test_tools::RunTool(
+      "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f = TTFont('" + std::string(kNimbusSansOTF) +
+      "'); c = f.getBestCmap(); print(' '.join(str(f.getGlyphID(c[ord(x)])) for x in 'FACDE '))\""));
+  std::map<char, int> cidOf;
+  std::string unicode;
+  for (char ch : std::string("FACDE ")) {
+    in >> cidOf[ch];
+    unicode += "<" + Hex4(cidOf[ch]) + "> <" + Hex4(static_cast<unsigned char>(ch)) + ">\n";
+  }
+  EXPECT_GT(cidOf['F'], 0);
+  std::string shown;
+  for (char ch : std::string("FACADE DECAF")) shown += Hex4(cidOf[ch]);
+  const std::string source = engineobj_test::TmpPath("cid_opentype_source.pdf");
+  engineobj_test::WriteFile(
+      source,
+      impfont_test::BuildPdf(
+          {"<< /Type /Catalog /Pages 2 0 R >>",
+           "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 100] >>",
+           "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Resources << /Font << /F1 4 0 R >> >> >>",
+           "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+NimbusSans-Regular /Encoding /Identity-H "
+           "/DescendantFonts [6 0 R] /ToUnicode 7 0 R >>",
+           impfont_test::Stream("", "BT /F1 24 Tf 10 40 Td <" + shown + "> Tj ET"),
+           "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /ABCDEF+NimbusSans-Regular /CIDSystemInfo << "
+           "/Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R /DW 667 >>",
+           impfont_test::Stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName "
+                                    "/Adobe-Identity-UCS def /CMapType 2 def\n1 begincodespacerange <0000> <FFFF> "
+                                    "endcodespacerange\n6 beginbfchar\n" +
+                                        unicode +
+                                        "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end"),
+           "<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular /Flags 4 /FontBBox [-200 -300 1000 900] "
+           "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 9 0 R >>",
+           impfont_test::Stream("/Subtype /OpenType", engineobj_test::ReadFile(kNimbusSansOTF))}));
+  return source;
+}
+
+// The CIDs a CID font's /CIDSet marks and the CIDs its embedded CFF
+// program holds (without CID 0), read by qpdf and fontTools, one line
+// each.
+std::pair<std::string, std::string> CIDSetAndProgramCIDs(const std::string& pdf) {
+  const std::string json = pdf + ".json";
+  test_tools::RunTool("qpdf --json --json-stream-data=inline --decode-level=generalized '" + pdf + "' > '" + json +
+                      "' 2>/dev/null");
+  std::istringstream in(test_tools::RunTool(
+      "/usr/bin/python3 -c \"\nimport base64, io, json\nfrom fontTools.cffLib import CFFFontSet\n"
+      "objs = {}\nfor k, v in json.load(open('" + json + "'))['qpdf'][1].items():\n"
+      "    objs[k.replace('obj:', '')] = v\n"
+      "for v in objs.values():\n"
+      "    d = v.get('value')\n"
+      "    if isinstance(d, dict) and '/CIDSet' in d and '/FontFile3' in d:\n"
+      "        bits = base64.b64decode(objs[d['/CIDSet']]['stream']['data'])\n"
+      "        print(' '.join(str(i) for i in range(1, len(bits) * 8) if bits[i >> 3] & (0x80 >> (i & 7))))\n"
+      "        cff = CFFFontSet()\n"
+      "        cff.decompile(io.BytesIO(base64.b64decode(objs[d['/FontFile3']]['stream']['data'])), None)\n"
+      "        order = cff[cff.fontNames[0]].charset\n"
+      "        print(' '.join(str(c) for c in sorted(int(n[3:]) for n in order if n != '.notdef')))\n\""));
+  std::pair<std::string, std::string> lines;
+  std::getline(in, lines.first);
+  std::getline(in, lines.second);
+  return lines;
+}
+
 } // namespace
 
-// A font whose program is bare CFF data (a simple Type1C font, a CID-keyed
-// CIDFontType0C font) or an OpenType font with CFF outlines writes new
-// text with a font of its own made from that program: logged, listed by poppler beside the imported font as an
-// embedded CFF subset with a ToUnicode map, extracted and drawn. A CID
-// font of the corpus serves the characters its subset holds.
-TEST(NewTextWithImportedFont, BareCFFProgramsWriteWithAFontOfTheirOwn) {
+// Fonts whose program is bare CFF data (a simple Type1C font, a CID-keyed
+// CIDFontType0C font), an OpenType font with CFF outlines or a Type 1
+// program take new text into themselves: characters the imported page
+// shows and characters only the program holds come out of one font, which
+// poppler lists once (embedded; a subset unless the Type 1 program is
+// written whole, with a ToUnicode map), extracts and draws; the imported
+// page reads and looks as when imported alone. Characters the program
+// lacks are reported as missing glyphs and not drawn.
+TEST(NewTextWithImportedFont, CFFAndType1ProgramsTakeNewGlyphs) {
   ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
   ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0, "python3-fonttools");
-  struct CFFCase {
+  struct MergeCase {
     const char* label;
     std::string source;
     const char* font;      // the name new text asks for
-    const char* fontType;  // pdffonts' type of the imported and of the added font
+    const char* fontType;  // pdffonts' type of the font
+    bool subset;           // the written program is a subset
     std::int32_t codePage;
     const char* text;
+    const char* missing;  // characters of the new text the program lacks
   };
-  const CFFCase cases[] = {
-      {"Type1C", Type1CPage(), "NimbusSans-Regular", " Type 1C ", cp1252, "Hello, Kemal"},
-      {"OpenType", Type1CPage(true), "NimbusSans-Regular", " Type 1C ", cp1252, "Hello, Kemal"},
-      {"CIDFontType0C", CIDFontType0CPage(), "NimbusSans-Regular", " CID Type 0C ", cpUnicode, "DECAF CAFE"},
-      {"corpus CIDFontType0C", CorpusPath("pdfjs-text_clip_cff_cid.pdf"), "Reitam-Identity-H", " CID Type 0C ",
-       cpUnicode, "CAB321"},
+  const MergeCase cases[] = {
+      {"Type1C", Type1CPage(), "NimbusSans-Regular", " Type 1C ", true, cp1252, "FACE Hello, Kemal", ""},
+      {"OpenType", Type1CPage(true), "NimbusSans-Regular", " Type 1C ", true, cp1252, "DECAF Hello, Kemal", ""},
+      {"Type1", Type1Page(), "NimbusSans-Regular", " Type 1 ", false, cp1252, "FADE Hello, Kemal", ""},
+      {"Type1 own encoding", Type1Page(true), "NimbusSans-Regular", " Type 1 ", false, cp1252, "CAFE Hello, Kemal",
+       ""},
+      {"CIDFontType0C", CIDFontType0CPage(cpUnicode, "Hello Kemal"), "NimbusSans-Regular", " CID Type 0C ", true,
+       cpUnicode, "DECAF Hello Kemal", ""},
+      {"CIDFontType0C subset", CIDFontType0CPage(), "NimbusSans-Regular", " CID Type 0C ", true, cpUnicode,
+       "DECAF Hm", "Hm"},
+      {"Type1C subset", CIDFontType0CPage(cp1252), "NimbusSans-Regular", " Type 1C ", true, cp1252,
+       "FACADE Hm", "Hm"},
+      {"corpus CIDFontType0C", CorpusPath("pdfjs-text_clip_cff_cid.pdf"), "Reitam-Identity-H", " CID Type 0C ", true,
+       cpUnicode, "CAB321", ""},
+      {"corpus Type1C", CorpusPath("qpdf-digitally-signed.pdf"), "MyriadPro-Regular", " Type 1C ", true, cp1252,
+       "Potato salad, Kemal?", ""},
+      {"Type1C Unicode text", Type1CPage(), "NimbusSans-Regular", " Type 1C ", true, cpUnicode, "CAFE Hello", ""},
+      {"corpus CMR10", CorpusPath("pdfjs-noembed-identity.pdf"), "CMR10", " Type 1C ", true, cp1252, "CAB 321", ""},
+      {"CID OpenType", CIDOpenTypePage(), "NimbusSans-Regular", " CID Type 0C ", true, cpUnicode,
+       "DECAF Hello, Kemal", ""},
   };
-  for (const CFFCase& c : cases) {
+  // The row of the font new text asks for.
+  const auto rowOf = [](const std::vector<FontRow>& rows, const char* font) -> const FontRow* {
+    for (const FontRow& row : rows)
+      if (row.name.find(font) != std::string::npos) return &row;
+    return nullptr;
+  };
+  for (const MergeCase& c : cases) {
     NEED_CORPUS(engineobj_test::FileExists(c.source));
     const std::vector<FontRow> source = PdfFonts(c.source);
-    ASSERT_EQ(source.size(), 1u) << c.label;
-    EXPECT_NE(source[0].line.find(c.fontType), std::string::npos) << source[0].line;
-    const std::string out = engineobj_test::TmpPath(std::string("bare_cff_out_") + c.label + ".pdf");
+    const FontRow* imported = rowOf(source, c.font);
+    ASSERT_NE(imported, nullptr) << c.label;
+    EXPECT_NE(imported->line.find(c.fontType), std::string::npos) << imported->line;
+    const std::string out = engineobj_test::TmpPath(std::string("merged_out_") + c.label + ".pdf");
     const TImportThenWrite writing = ImportThenWrite(c.source, out, c.font, c.codePage, c.text);
     ASSERT_GE(writing.font, 0) << c.label;
-    EXPECT_TRUE(writing.Logged("written with a font of its own")) << c.label;
+    std::string log;
+    for (const std::string& line : writing.log) log += line + "\n";
+    EXPECT_FALSE(writing.Logged("written with a font of its own")) << c.label << "\n" << log;
+    EXPECT_EQ(writing.Logged("Glyphs not found"), *c.missing != 0) << c.label << "\n" << log;
     std::string report;
     EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << c.label << "\n" << report;
+    // No font is added: the imported one serves the new text.
     const std::vector<FontRow> written = PdfFonts(out);
-    ASSERT_EQ(written.size(), 2u) << c.label;
-    const FontRow& added = written[0].name == source[0].name ? written[1] : written[0];
-    EXPECT_NE(added.line.find(c.fontType), std::string::npos) << added.line;
-    EXPECT_TRUE(added.embedded && added.subset && added.unicode) << c.label << ": " << added.name;
-    const std::string text =
-        test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
-    EXPECT_NE(text.find(c.text), std::string::npos) << c.label << ": " << text;
+    ASSERT_EQ(written.size(), source.size()) << c.label;
+    const FontRow* merged = rowOf(written, c.font);
+    ASSERT_NE(merged, nullptr) << c.label;
+    EXPECT_NE(merged->line.find(c.fontType), std::string::npos) << merged->line;
+    EXPECT_TRUE(merged->embedded && merged->unicode) << c.label << ": " << merged->line;
+    EXPECT_EQ(merged->subset, c.subset) << c.label << ": " << merged->line;
+    std::string expected = c.text;
+    for (const char* m = c.missing; *m; ++m) expected.erase(expected.find(*m), 1);
+    while (!expected.empty() && expected.back() == ' ') expected.pop_back();
+    const std::string text = test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
+    EXPECT_NE(text.find(expected), std::string::npos) << c.label << ": " << text;
     EXPECT_GT(DarkPixels(out, 2, 40, 490, 400, 530), 60) << c.label;
+    const std::string alone = engineobj_test::TmpPath(std::string("merged_alone_") + c.label + ".pdf");
+    ImportThenWrite(c.source, alone, nullptr, c.codePage, nullptr);
+    ExpectSameFirstPage(alone, out, c.label);
+    if (std::string(c.fontType) == " CID Type 0C ") {
+      // The CIDSet marks exactly the CIDs the written program holds.
+      const std::pair<std::string, std::string> cids = CIDSetAndProgramCIDs(out);
+      EXPECT_FALSE(cids.first.empty()) << c.label;
+      EXPECT_EQ(cids.first, cids.second) << c.label;
+    }
   }
 }
 
@@ -615,6 +741,229 @@ TEST(NewTextWithImportedFont, DamagedProgramsAreLoggedAndSkipped) {
     DeletePDF(pdf);
     std::string report;
     EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << n << "\n" << report;
+  }
+}
+
+
+namespace {
+
+// The bytes of the first stream after `key` in a file.
+std::string StreamAfter(const std::string& file, const std::string& key) {
+  const std::string pdf = engineobj_test::ReadFile(file);
+  const std::size_t start = pdf.find("stream\n", pdf.find(key)) + 7;
+  return pdf.substr(start, pdf.find("\nendstream", start) - start);
+}
+
+std::string Type1Lengths(std::size_t length1, std::size_t length2) {
+  return "/Length1 " + std::to_string(length1) + " /Length2 " + std::to_string(length2) + " /Length3 0";
+}
+
+// Where the charstring of a glyph of NimbusSans's CFF table starts and how
+// long it is, read by fontTools.
+std::pair<std::size_t, std::size_t> NimbusCharString(const char* glyph) {
+  std::istringstream in(test_tools::RunTool(
+      "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f = TTFont('" + std::string(kNimbusSansOTF) +
+      "'); top = f['CFF '].cff.topDictIndex[0]; index = top.CharStrings.charStringsIndex; "
+      "gid = top.charset.index('" + glyph + "'); data = top.rawDict['CharStrings'] + 3 + (len(index) + 1) * "
+      "f.reader['CFF '][top.rawDict['CharStrings'] + 2] - 1; print(data + index.offsets[gid], index.offsets[gid + 1] - index.offsets[gid])\""));
+  std::size_t at = 0, length = 0;
+  in >> at >> length;
+  return {at, length};
+}
+
+// Overwrites a stretch in the middle of a program (past its header).
+std::string Scrambled(std::string program, std::size_t from, std::size_t count) {
+  for (std::size_t i = from; i < from + count && i < program.size(); ++i)
+    program[i] = static_cast<char>(0xFF - (i * 37 % 200));
+  return program;
+}
+
+} // namespace
+
+// Imported CFF and Type 1 programs that are damaged, or whose text does not
+// agree with their encoding, cannot take new text into the imported font:
+// the reason is logged and the new text gets a font of its own, or, when
+// the program cannot be read at all, no font (the name is then unknown).
+// Nothing crashes and every written file is sound.
+TEST(NewTextWithImportedFont, DamagedCFFAndType1ProgramsFallBackCleanly) {
+  ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0, "python3-fonttools");
+  const std::string cff = StreamAfter(Type1CPage(), "/Type1C");
+  const std::string type1 = engineobj_test::ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+  const std::size_t eexec = type1.find("eexec") + 6;
+  ASSERT_GT(cff.size(), 20000u);
+  // The charstring of A becomes a run of numbers the interpreter cannot
+  // hold: the program's structure reads, the glyph does not.
+  const std::pair<std::size_t, std::size_t> glyphA = NimbusCharString("A");
+  ASSERT_GT(glyphA.first, 10000u);
+  ASSERT_LT(glyphA.first + glyphA.second, cff.size());
+  std::string brokenA = cff;
+  for (std::size_t i = 0; i < glyphA.second; ++i) brokenA[glyphA.first + i] = static_cast<char>(i % 5 ? 0x20 : 0xFF);
+  ASSERT_GT(type1.size(), eexec + 20000u);
+  enum TOutcome { kOwnFont, kNoFont };
+  struct DamagedCase {
+    const char* label;
+    const char* fileKey;       // /FontFile or /FontFile3
+    std::string streamKeys;    // of the font file stream
+    std::string program;
+    const char* toUnicode;     // bfchar lines of a ToUnicode map (none when empty)
+    TOutcome outcome;
+    const char* logged;        // part of the logged reason
+  };
+  const DamagedCase cases[] = {
+      {"CFF scrambled", "/FontFile3", "/Subtype /Type1C", Scrambled(cff, cff.size() / 2, cff.size() / 3), "",
+       kNoFont, "another font is searched"},
+      {"CFF glyph A unreadable", "/FontFile3", "/Subtype /Type1C", brokenA, "", kNoFont,
+       "another font is searched"},
+      {"CFF text against its encoding", "/FontFile3", "/Subtype /Type1C", cff, "<41> <005A>", kOwnFont,
+       "CFF font disagrees with its encoding"},
+      {"Type 1 text against its encoding", "/FontFile", Type1Lengths(eexec, type1.size() - eexec), type1,
+       "<43> <0058>", kOwnFont, "Type 1 font disagrees with its encoding"},
+      {"Type 1 eexec part scrambled", "/FontFile", Type1Lengths(eexec, type1.size() - eexec),
+       Scrambled(type1, eexec + 4000, type1.size()), "", kNoFont, "another font is searched"},
+      {"Type 1 cut short", "/FontFile", Type1Lengths(eexec, 300), type1.substr(0, eexec + 300), "", kNoFont,
+       "another font is searched"},
+  };
+  int n = 0;
+  for (const DamagedCase& c : cases) {
+    const std::string source = engineobj_test::TmpPath("damaged_merge_" + std::to_string(n) + ".pdf");
+    const std::string out = engineobj_test::TmpPath("damaged_merge_out_" + std::to_string(n++) + ".pdf");
+    engineobj_test::WriteFile(
+        source, impfont_test::PageWithFontAndText(
+                    "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+NimbusSans-Regular /FirstChar 65 /LastChar 70 "
+                    "/Widths [667 667 722 722 667 611] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R " +
+                        std::string(*c.toUnicode ? "/ToUnicode 8 0 R " : "") + ">>",
+                    "FACADE",
+                    {"<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 "
+                     "1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 " +
+                         std::string(c.fileKey) + " 7 0 R >>",
+                     impfont_test::Stream(c.streamKeys, c.program),
+                     impfont_test::Stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                                              "/CMapName /T def /CMapType 2 def 1 begincodespacerange <00> <FF> "
+                                              "endcodespacerange 1 beginbfchar " +
+                                                  std::string(c.toUnicode) +
+                                                  " endbfchar endcmap CMapName currentdict /CMap defineresource pop "
+                                                  "end end")}));
+    IPDF* pdf = NewPDF();
+    SetMaxErrLogMsgCount(pdf, 1000);
+    ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0);
+    ASSERT_EQ(Append(pdf), 1);
+    EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
+    EXPECT_EQ(EndPage(pdf), 1);
+    EXPECT_EQ(Append(pdf), 1);
+    const std::int32_t font = SetFontA(pdf, "NimbusSans-Regular", 0, 24, true, cp1252);
+    EXPECT_EQ(font >= 0, c.outcome == kOwnFont) << c.label;
+    if (font >= 0) {
+      EXPECT_EQ(WriteTextA(pdf, 50, 500, "Hello"), 1) << c.label;
+    }
+    bool logged = false;
+    for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
+      TErrLogRecord record{};
+      record.StructSize = sizeof(record);
+      if (GetErrLogMessage(pdf, i, &record) >= 0 && record.Message &&
+          std::string(record.Message).find(c.logged) != std::string::npos)
+        logged = true;
+    }
+    EXPECT_TRUE(logged) << c.label;
+    EXPECT_EQ(EndPage(pdf), 1);
+    EXPECT_EQ(CloseFile(pdf), 1);
+    DeletePDF(pdf);
+    std::string report;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << c.label << "\n" << report;
+    // A font of its own sits beside the imported one.
+    EXPECT_EQ(PdfFonts(out).size(), c.outcome == kOwnFont ? 2u : 1u) << c.label;
+  }
+}
+
+
+namespace {
+
+// A copy of a document with uncompressed objects (qpdf's QDF form) changed
+// by `edit`; fix-qdf then mends the stream lengths.
+template <class Edit>
+std::string EditedCopy(const std::string& source, const std::string& name, Edit edit) {
+  const std::string qdf = engineobj_test::TmpPath(name + ".qdf.pdf");
+  const std::string out = engineobj_test::TmpPath(name + ".pdf");
+  test_tools::RunTool("qpdf --qdf --object-streams=disable '" + source + "' '" + qdf + "'");
+  std::string text = engineobj_test::ReadFile(qdf);
+  EXPECT_TRUE(edit(text)) << name;
+  engineobj_test::WriteFile(qdf, text);
+  test_tools::RunTool("fix-qdf '" + qdf + "' > '" + out + "'");
+  return out;
+}
+
+} // namespace
+
+// A Type 0 font with a CID-keyed CFF descendant whose program is damaged,
+// or whose ToUnicode map gives a CID two characters, keeps its own
+// dictionary: the reason is logged, the new text gets a font of its own
+// (or none when the program cannot be read at all), the file is sound.
+TEST(NewTextWithImportedFont, DamagedCIDCFFProgramsFallBackCleanly) {
+  ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
+  const std::string source = CIDFontType0CPage();
+  struct CIDCase {
+    const char* label;
+    std::string source;
+    std::size_t fonts;   // fonts of the written file (0: SetFont fails)
+    const char* logged;  // part of the logged reason
+  };
+  const CIDCase cases[] = {
+      {"program scrambled",
+       EditedCopy(source, "cid_scrambled",
+                  [](std::string& pdf) {
+                    const std::size_t key = pdf.find("/Subtype /CIDFontType0C");
+                    if (key == std::string::npos) return false;
+                    const std::size_t start = pdf.find("stream\n", key) + 7;
+                    const std::size_t size = pdf.find("\nendstream", start) - start;
+                    for (std::size_t i = start + size / 3; i < start + 2 * size / 3; ++i) pdf[i] = '\xFF';
+                    return true;
+                  }),
+       0, "another font is searched"},
+      {"ligature in ToUnicode",
+       EditedCopy(source, "cid_ligature",
+                  [](std::string& pdf) {
+                    const std::size_t at = pdf.find("<0002><0046>");
+                    if (at == std::string::npos) return false;
+                    pdf.replace(at, 12, "<0002><00460049>");
+                    return true;
+                  }),
+       2, "several characters"},
+  };
+  for (const CIDCase& c : cases) {
+    const std::string out = engineobj_test::TmpPath(std::string("damaged_cid_out_") + c.label + ".pdf");
+    IPDF* pdf = NewPDF();
+    SetMaxErrLogMsgCount(pdf, 1000);
+    ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
+    ASSERT_EQ(OpenImportFileA(pdf, c.source.c_str(), 0, nullptr), 0) << c.label;
+    ASSERT_EQ(Append(pdf), 1);
+    EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
+    EXPECT_EQ(EndPage(pdf), 1);
+    EXPECT_EQ(Append(pdf), 1);
+    const std::int32_t font = SetFontA(pdf, "NimbusSans-Regular", 0, 24, true, cpUnicode);
+    EXPECT_EQ(font >= 0, c.fonts != 0) << c.label;
+    if (font >= 0) {
+      EXPECT_EQ(WriteTextA(pdf, 50, 500, "DECA"), 1) << c.label;
+    }
+    bool logged = false;
+    for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
+      TErrLogRecord record{};
+      record.StructSize = sizeof(record);
+      if (GetErrLogMessage(pdf, i, &record) >= 0 && record.Message &&
+          std::string(record.Message).find(c.logged) != std::string::npos)
+        logged = true;
+    }
+    EXPECT_TRUE(logged) << c.label;
+    EXPECT_EQ(EndPage(pdf), 1);
+    EXPECT_EQ(CloseFile(pdf), 1);
+    DeletePDF(pdf);
+    std::string report;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << c.label << "\n" << report;
+    EXPECT_EQ(PdfFonts(out).size(), c.fonts ? c.fonts : 1u) << c.label;
+    if (c.fonts) {
+      const std::string text = test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
+      EXPECT_NE(text.find("DECA"), std::string::npos) << c.label << ": " << text;
+    }
   }
 }
 

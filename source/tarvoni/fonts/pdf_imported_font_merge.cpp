@@ -1,0 +1,192 @@
+#include "tarvoni/fonts/pdf_imported_font_merge.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "font/drv_cff.h"
+#include "font/drv_cmap.h"
+#include "font/drv_font_stream.h"
+#include "foundation/drv_exception.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_encoding.h"
+#include "tarvoni/fonts/imported/pdf_ansi_font_base.h"
+#include "tarvoni/fonts/imported/pdf_type0.h"
+#include "tarvoni/fonts/pdf_font_manager.h"
+#include "tarvoni/fonts/pdf_imported_codes.h"
+#include "tarvoni/fonts/pdf_opentype.h"
+#include "tarvoni/fonts/pdf_type1.h"
+
+namespace Tarvoni {
+
+namespace {
+
+DRV_FONT::IFont* Refuse(CPDF& owner, const char* why) {
+  owner.ErrLog().AddMessage("source/tarvoni/fonts/pdf_imported_font_merge", -1, why, -1, -1);
+  return nullptr;
+}
+
+// The codes, characters, glyph names and widths of an imported simple
+// font; false when its text and its encoding disagree.
+bool CollectImportedCodes(CPDFAnsiFontBase& font, TImportedCodes& codes) {
+  font.BuildUnicodeTable();
+  std::memcpy(codes.Unicodes, font.GetCodeToUnicode(), sizeof(codes.Unicodes));
+  if (font.ImportedWidths().empty() || !TextAgreesWithEncoding(font, codes.Unicodes, true)) return false;
+  codes.Widths = font.ImportedWidths();
+  codes.First = font.GetFirstChar();
+  const CPDFEncoding* encoding = font.GetEncoding();
+  codes.HasEncoding = encoding != nullptr;
+  for (std::uint32_t c = 0; encoding && c < 256; ++c) {
+    const std::string* name = nullptr;
+    if (!encoding->FindName(c, name) || !name) continue;
+    codes.Names[c] = !name->empty() && (*name)[0] == '/' ? name->substr(1) : *name;
+  }
+  return true;
+}
+
+// The font takes the imported font's place: the imported pages and the
+// new text name it.
+template <class TImported>
+DRV_FONT::IFont* Replace(TImported& imported, DRV_FONT::IFont* font) {
+  imported.SetDelegateFont(font);
+  imported.DocumentCopy().SetReplacement(font);
+  return font;
+}
+
+} // namespace
+
+bool TextAgreesWithEncoding(CPDFAnsiFontBase& font, const std::uint16_t* unicodes, bool unnamedCodesAllowed) {
+  const std::vector<float>& widths = font.ImportedWidths();
+  const std::uint32_t first = font.GetFirstChar();
+  for (std::size_t i = 0; i < widths.size() && first + i < 256; ++i) {
+    if (!(widths[i] > 0.0f)) continue;
+    const auto code = static_cast<std::uint8_t>(first + i);
+    const std::uint16_t u = unicodes[code];
+    std::uint16_t units[32] = {};
+    const std::uint32_t count = font.TextOfCode(code, units);
+    if (u == 0 && unnamedCodesAllowed) {
+      if (count != 0 && units[0] != 0) return false;
+      continue;
+    }
+    if (u == 0 || (u >= 0xF000 && u <= 0xF8FF)) return false;
+    if (count != 1 || units[0] != u) return false;
+  }
+  return true;
+}
+
+DRV_FONT::IFont* LoadMergedCFFFont(CPDF& owner, CPDFFontManager& manager, DRV_FONT::IFont& imported,
+                                   const std::vector<std::uint8_t>& program, std::uint32_t style, double size) {
+  auto* simple = dynamic_cast<CPDFAnsiFontBase*>(&imported);
+  if (!simple) return nullptr;
+  TImportedCodes codes;
+  if (!CollectImportedCodes(*simple, codes))
+    return Refuse(owner,
+                  "The text of an imported CFF font disagrees with its encoding; new text gets a font of its own");
+  std::int32_t rc = 0;
+  DRV_FONT::IFont* font = manager.LoadFontFromBuffer(program.data(), static_cast<std::uint32_t>(program.size()), 0,
+                                                     style, size, true, DRV_FONT::fcp1252, rc);
+  auto* openType = dynamic_cast<CPDFOpenType*>(font);
+  if (!openType) return Refuse(owner, "The CFF program of an imported font cannot be loaded for new text");
+  if (!openType->BindImportedCodes(codes)) {
+    font->SetExcludedFromReuse();
+    return Refuse(owner,
+                  "The CFF program of an imported font cannot take new glyphs under its codes; new text gets a "
+                  "font of its own");
+  }
+  return Replace(*simple, font);
+}
+
+DRV_FONT::IFont* LoadMergedCFFCIDFont(CPDF& owner, CPDFFontManager& manager, DRV_FONT::IFont& imported,
+                                      const std::vector<std::uint8_t>& program, const std::uint8_t* cffData,
+                                      std::size_t cffSize, std::uint32_t style, double size) {
+  auto* type0 = dynamic_cast<CPDFType0*>(&imported);
+  if (!type0 || !type0->Descendant || type0->Descendant->IsCIDFontType2) return nullptr;
+  if (type0->EncodingCMap || type0->EncodingName != "/Identity-H" || !type0->ToUnicode)
+    return Refuse(owner,
+                  "New text joins only CID fonts with Identity-H codes and a ToUnicode map; it gets a font of its "
+                  "own");
+  CPDFCIDFontBase& cidFont = *type0->Descendant;
+  if (type0->LoadMaps() < 0 || !type0->CMaps().Second || cidFont.PrepareMetrics() < 0)
+    return Refuse(owner, "The CMaps of an imported CID font cannot be read; new text gets a font of its own");
+  if (!cffData || cffSize == 0 || cffSize > 0xFFFFFFFFu)
+    return Refuse(owner, "An imported CID font has no CFF program; new text gets a font of its own");
+  DRV_FONT::CFontStream stream;
+  stream.AttachBuffer(cffData, static_cast<std::uint32_t>(cffSize));
+  DRV_FONT::CCFF cff(&stream, nullptr);
+  try {
+    cff.ReadFont();
+  } catch (const DOCDRV::CDrvException&) {
+    return Refuse(owner, "The CFF program of an imported CID font is damaged; new text gets a font of its own");
+  }
+  // The CIDs of the program: those of its charset, or its glyph numbers
+  // when it is name-keyed.
+  const bool cidKeyed = cff.IsCIDKeyed();
+  const std::uint32_t end =
+      cidKeyed ? CPDFCIDFontBase::kMaxCID + 1 : std::min<std::uint32_t>(cff.GlyphCount(), CPDFCIDFontBase::kMaxCID + 1);
+  // CIDs that /W gives a width; the others have the default width only
+  // because the imported font says nothing of them.
+  std::vector<bool> declared(end, false);
+  for (const TCIDWidthEntry& entry : cidFont.W) {
+    if (!entry.IsRange && entry.Values.empty()) continue;
+    const std::uint32_t last =
+        entry.IsRange ? entry.Last : entry.First + static_cast<std::uint32_t>(entry.Values.size()) - 1;
+    for (std::uint32_t cid = entry.First; cid <= last && cid < end; ++cid) declared[cid] = true;
+  }
+  const auto widthOf = [&cidFont](std::uint32_t cid) {
+    const float w = cidFont.WidthOf(cid);
+    return static_cast<std::uint16_t>(w > 0.0f && w < 65535.0f ? std::lround(w) : 0);
+  };
+  DRV_FONT::ICMap& toUnicode = *type0->CMaps().Second;
+  std::vector<TImportedCID> cids;
+  // Every CID of the program is kept: the imported pages may show any.
+  for (std::uint32_t cid = 1; cid < end; ++cid) {
+    const std::uint16_t glyph = cidKeyed ? cff.CIDToGID(cid) : static_cast<std::uint16_t>(cid);
+    if (glyph == 0) continue;
+    std::uint16_t units[32] = {};
+    const std::uint32_t count = toUnicode.LookupUnicodeStr(cid, units);
+    // One glyph record carries one character: ligatures mapped to several
+    // characters (and characters beyond the BMP) would lose their text.
+    if (count > 1 || (count == 1 && units[0] >= 0xD800 && units[0] <= 0xDFFF))
+      return Refuse(owner,
+                    "An imported CID font maps a glyph to several characters; new text gets a font of its own");
+    const std::uint16_t unicode = count == 1 ? units[0] : 0;
+    cids.push_back({static_cast<std::uint16_t>(cid), glyph, unicode, widthOf(cid), !declared[cid] && unicode == 0});
+  }
+  std::int32_t rc = 0;
+  DRV_FONT::IFont* font = manager.LoadFontFromBuffer(program.data(), static_cast<std::uint32_t>(program.size()), 0,
+                                                     style, size, true, DRV_FONT::fcpUnicode, rc);
+  auto* openType = dynamic_cast<CPDFOpenType*>(font);
+  if (!openType) return Refuse(owner, "The program of an imported CID font cannot be loaded for new text");
+  if (!openType->BindImportedCIDs(cids, widthOf(0))) {
+    font->SetExcludedFromReuse();
+    return Refuse(owner,
+                  "The program of an imported CID font cannot take new glyphs; new text gets a font of its own");
+  }
+  return Replace(*type0, font);
+}
+
+DRV_FONT::IFont* LoadMergedType1Font(CPDF& owner, CPDFFontManager& manager, DRV_FONT::IFont& imported,
+                                     const std::vector<std::uint8_t>& program, std::uint32_t style, double size) {
+  auto* simple = dynamic_cast<CPDFAnsiFontBase*>(&imported);
+  if (!simple) return nullptr;
+  TImportedCodes codes;
+  if (!CollectImportedCodes(*simple, codes))
+    return Refuse(owner,
+                  "The text of an imported Type 1 font disagrees with its encoding; new text gets a font of its "
+                  "own");
+  std::int32_t rc = 0;
+  DRV_FONT::IFont* font = manager.LoadFontFromBuffer(program.data(), static_cast<std::uint32_t>(program.size()), 0,
+                                                     style, size, true, DRV_FONT::fcp1252, rc);
+  auto* type1 = dynamic_cast<CPDFType1*>(font);
+  if (!type1) return Refuse(owner, "The Type 1 program of an imported font cannot be loaded for new text");
+  if (!type1->BindImportedCodes(codes)) {
+    font->SetExcludedFromReuse();
+    return Refuse(owner,
+                  "The Type 1 program of an imported font cannot take new text under its codes; new text gets a "
+                  "font of its own");
+  }
+  return Replace(*simple, font);
+}
+
+} // namespace Tarvoni

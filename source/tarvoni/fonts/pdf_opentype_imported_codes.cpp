@@ -1,0 +1,193 @@
+// New text in a font of an imported page whose program has CFF outlines,
+// merged into that font: the codes (or CIDs) stay the imported font's, so
+// the imported content and new text read from one dictionary and one
+// subset program.
+#include <cmath>
+#include <string>
+#include <unordered_map>
+
+#include "font/drv_cff.h"
+#include "font/drv_glyph_manager.h"
+#include "foundation/drv_exception.h"
+#include "foundation/drv_stream.h"
+#include "tarvoni/fonts/pdf_opentype.h"
+
+namespace Tarvoni {
+
+using namespace DRV_FONT;
+
+bool CPDFOpenType::BindImportedCodes(const TImportedCodes& codes) {
+  if (m_ImportedCodes) return true;
+  if (!m_CFF || !m_Glyphs || !Embedded() || IsCIDFont() || m_CFF->IsCIDKeyed()) return false;
+  if (codes.Unicodes[32] != 0x20) return false;
+  std::unordered_map<std::string, std::uint16_t> glyphOfName;
+  for (std::uint32_t c = 0; c < 256; ++c)
+    if (!codes.Names[c].empty()) {
+      for (std::uint16_t g = 0; g < m_CFF->GlyphCount(); ++g) glyphOfName.emplace(m_CFF->GlyphName(g), g);
+      break;
+    }
+  IGlyphManager& glyphs = *m_Glyphs;
+  for (std::uint32_t c = 0; c < 256; ++c) m_CodeToUnicode[c] = codes.Unicodes[c];
+  glyphs.Truncate(0);
+  // Record 0 is the default glyph's, as every simple font starts with.
+  glyphs.Add(m_CodeToUnicode[0], glyphs.DefaultGlyph(), m_Metrics.MissingWidth, 0);
+  // Every code the imported font gives a width keeps its glyph and width:
+  // the imported content may show any of them. A glyph name the program
+  // lacks shows .notdef there, and so it does here.
+  const std::uint32_t end = codes.First + static_cast<std::uint32_t>(codes.Widths.size());
+  for (std::uint32_t c = codes.First; c < end && c < 256; ++c) {
+    const std::uint16_t u = codes.Unicodes[c];
+    const float w = codes.WidthOf(c);
+    // A code without character keeps its width and the glyph a name
+    // gives it, else .notdef. Code 0 is record 0's.
+    if (c == 0 || !(w > 0.0f)) continue;
+    std::uint16_t g = 0;
+    if (!codes.Names[c].empty()) {
+      const auto it = glyphOfName.find(codes.Names[c]);
+      g = it == glyphOfName.end() ? 0 : it->second;
+    } else if (!codes.HasEncoding) {
+      // Without /Encoding the program's own (or the standard) encoding
+      // picks the glyph.
+      g = m_CFF->CodeToGlyph(static_cast<std::uint8_t>(c));
+    } else if (u != 0) {
+      g = glyphs.GetGlyph(u);
+    }
+    const auto width = static_cast<std::uint16_t>(w < 65535.0f ? std::lround(w) : glyphs.GetGlyphWidth(g));
+    glyphs.AddEx(u, g, width, static_cast<std::uint16_t>(c), g);
+    if (c == 32) {
+      m_SpaceCode = g;
+      m_SpaceWidth = width;
+    }
+  }
+  if (!glyphs.FindByCode(32)) {
+    m_SpaceCode = glyphs.GetGlyph(0x20);
+    m_SpaceWidth = glyphs.GetGlyphWidth(m_SpaceCode);
+    glyphs.Add(0x20, m_SpaceCode, m_SpaceWidth, 32);
+  }
+  // The imported glyphs enter the subset now: a charstring that cannot be
+  // read refuses the font here rather than failing the document's output.
+  try {
+    for (std::uint32_t i = 1; i < glyphs.Count(); ++i) {
+      std::uint16_t glyph = glyphs[i].GlyphID;
+      m_CFF->AddGlyph(glyph, glyphs[i].Code, false);
+    }
+  } catch (const DOCDRV::CDrvException& e) {
+    if (e.Code() == DOCDRV::E_OUT_OF_MEMORY) throw;
+    m_CFF->ClearSubset();
+    glyphs.Truncate(0);
+    return false;
+  }
+  // Codes below FirstChar are skipped by the text writers.
+  m_Metrics.FirstChar = 0;
+  m_ImportedCodes = true;
+  ComputeDescriptorFlags();
+  SetExcludedFromReuse();
+  return true;
+}
+
+std::vector<std::pair<std::uint16_t, std::string>> CPDFOpenType::ImportedCodeNames() const {
+  // After the subset is written the records hold subset positions.
+  std::vector<std::pair<std::uint16_t, std::string>> names;
+  const std::vector<TCFFSubsetGlyph>& subset = m_CFF->SubsetGlyphs();
+  for (std::uint32_t i = 1; i < m_Glyphs->Count(); ++i) {
+    const TGlyph& record = (*m_Glyphs)[i];
+    if (record.Code > 255 || record.GlyphID >= subset.size()) continue;
+    std::string name = m_CFF->GlyphName(subset[record.GlyphID].Glyph);
+    if (!name.empty()) names.emplace_back(record.Code, std::move(name));
+  }
+  return names;
+}
+
+std::uint32_t CPDFOpenType::UnicodeToCode(std::uint32_t unicode) {
+  if (!m_ImportedCodes) return CPDFFontBase::UnicodeToCode(unicode);
+  const std::int32_t code = ImportedCodeOf(m_CodeToUnicode, unicode);
+  if (code >= 0) return static_cast<std::uint32_t>(code);
+  AddMissingGlyph(unicode);
+  for (std::uint32_t c = 32; c < 256; ++c)
+    if (m_CodeToUnicode[c] == '?') return c;
+  return 0x20;
+}
+
+bool CPDFOpenType::BindImportedCIDs(const std::vector<TImportedCID>& cids, std::uint16_t width0) {
+  if (m_ImportedCIDs) return true;
+  if (!m_CFF || !m_Glyphs || !Embedded() || !IsCIDFont() || m_CMapPair) return false;
+  IGlyphManager& glyphs = *m_Glyphs;
+  // Loading put the space in under a CID of its own numbering.
+  m_CFF->ClearSubset();
+  glyphs.Truncate(0);
+  m_OpenWidths.assign(0x10000, false);
+  m_RecordOfGlyph.assign(m_CFF->GlyphCount(), 0);
+  try {
+    glyphs.AddEx(0, SubsetGlyph(0, 0), width0, 0, 0);
+    for (const TImportedCID& c : cids) {
+      if (c.CID == 0 || c.Glyph == 0 || c.Glyph >= m_CFF->GlyphCount() || m_RecordOfGlyph[c.Glyph]) continue;
+      m_RecordOfGlyph[c.Glyph] = glyphs.Count();
+      glyphs.AddEx(c.Unicode, SubsetGlyph(c.Glyph, c.CID), c.Width, c.CID, c.Glyph);
+      if (c.OpenWidth) m_OpenWidths[c.CID] = true;
+    }
+  } catch (const DOCDRV::CDrvException& e) {
+    // A glyph whose charstring cannot be read: the font is left out.
+    if (e.Code() == DOCDRV::E_OUT_OF_MEMORY) throw;
+    m_CFF->ClearSubset();
+    glyphs.Truncate(0);
+    return false;
+  }
+  m_ImportedCIDs = true;
+  m_Flags2 |= ffCIDsAreCodes;
+  m_TextMode = tmUnicodeCode;
+  // The space: the imported font's when it shows one, else the program's
+  // (a subset may have none: that is no missing glyph of the text).
+  DOCDRV::CStream scratch(16);
+  if (glyphs.FindByUnicode(0x20) || glyphs.GetGlyph(0x20) != glyphs.DefaultGlyph()) WriteImportedCID(scratch, 0x20);
+  if (const TGlyph* space = glyphs.FindByUnicode(0x20)) {
+    m_SpaceCode = space->OrgGlyphID;
+    m_SpaceCode16 = space->Code;
+    m_SpaceWidth = space->Width;
+  }
+  SetExcludedFromReuse();
+  return true;
+}
+
+std::uint32_t CPDFOpenType::WriteImportedCID(DOCDRV::CStream& out, std::uint32_t unicode) {
+  IGlyphManager& glyphs = *m_Glyphs;
+  TGlyph* record = glyphs.FindByUnicode(unicode);
+  if (!record) {
+    // Every glyph of the program has its imported CID: a character reaches
+    // one through the glyph the program gives it.
+    const std::uint16_t g = glyphs.GetGlyph(unicode);
+    std::uint32_t index = g != glyphs.DefaultGlyph() && g < m_RecordOfGlyph.size() ? m_RecordOfGlyph[g] : 0;
+    // The records may have been sorted since they were bound.
+    if (index != 0 && (index >= glyphs.Count() || glyphs[index].OrgGlyphID != g)) {
+      index = 0;
+      for (std::uint32_t i = 1; i < glyphs.Count() && index == 0; ++i)
+        if (glyphs[i].OrgGlyphID == g) index = i;
+      m_RecordOfGlyph[g] = index;
+    }
+    if (index == 0) {
+      AddMissingGlyph(unicode);
+      WriteCode16(out, 0);
+      return m_Metrics.MissingWidth;
+    }
+    record = &glyphs[index];
+    // A glyph the imported font keeps without a character takes this one;
+    // a width the imported font left to its default becomes the glyph's.
+    if (record->Unicode == 0) {
+      record->Unicode = unicode;
+      if (m_OpenWidths[record->Code]) record->Width = glyphs.GetGlyphWidth(g);
+    }
+  }
+  WriteCode16(out, record->Code);
+  return record->Width;
+}
+
+std::uint32_t CPDFOpenType::WriteUnicodeCode(DOCDRV::CStream& out, std::uint32_t unicode) {
+  if (m_ImportedCIDs) return WriteImportedCID(out, unicode);
+  return CPDFFontBase::WriteUnicodeCode(out, unicode);
+}
+
+std::uint32_t CPDFOpenType::WriteUnicodeGlyph(DOCDRV::CStream& out, std::uint32_t unicode) {
+  if (m_ImportedCIDs) return WriteImportedCID(out, unicode);
+  return CPDFFontBase::WriteUnicodeGlyph(out, unicode);
+}
+
+} // namespace Tarvoni

@@ -182,9 +182,9 @@ void CCFF::AddGlyph(std::uint16_t& glyph, std::uint16_t code, bool asGlyphId) {
   if (accented && !IsCIDKeyed() && !m_AddingComponents) {
     m_AddingComponents = true;
     try {
-      for (std::uint8_t code : accentCodes) {
-        std::uint16_t component = GlyphOfSID(StandardEncodingSID(code));
-        if (component) AddGlyph(component, code, true);
+      for (std::uint8_t accentCode : accentCodes) {
+        std::uint16_t component = GlyphOfSID(StandardEncodingSID(accentCode));
+        if (component) AddGlyph(component, accentCode, true);
       }
     } catch (...) {
       m_AddingComponents = false;

@@ -19,6 +19,7 @@
 #include "rendered_page.h"
 #include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/fonts/pdf_cmap_catalogue.h"
 #include "tarvoni/rewriter/file_rewriter.h"
 #include "test_requirements.h"
 
@@ -62,11 +63,10 @@ std::vector<rendered_page::Raster> RenderAll(const std::string& pdf, const std::
   return pages;
 }
 
+const char* const kCMaps = "/usr/share/poppler/cMap";
+
 // Pages whose pixels are known to differ, with the cause.
 const std::map<std::string, const char*> kKnownDifferences = {
-    {"pdfium-vertical_text.pdf#1",
-     "vertical writing: the next string of the column is placed below the first, but by the glyphs' horizontal "
-     "widths instead of their vertical metrics (/W2, /DW2)"},
     {"qpdf-inline-images.pdf#2",
      "numbers written with the engine's precision (matrices five decimals, 1.1999 w becomes 1.2 w): edges of the "
      "keyboard drawing move by a pixel without anti-aliasing"},
@@ -90,6 +90,9 @@ TEST(CorpusRewrite, RewrittenPagesPassQpdfAndRenderTheSame) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<std::uint8_t> source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Tarvoni::CPDF engine;
+    // Predefined CMaps give CJK text its CIDs, and with them the widths and
+    // the vertical metrics that place the strings.
+    engine.SetCMapDirA(kCMaps, Tarvoni::lcmRecursive);
     std::vector<std::uint8_t> result;
     std::vector<Tarvoni::TPageRewrite> results;
     std::int32_t formCount = 0;

@@ -39,7 +39,6 @@ using page_compare::Lines;
 
 // Pages known to draw differently after the content is rewritten.
 const std::map<std::string, const char*> kKnownDifferences = {
-    {"pdfium-vertical_text.pdf#1", "vertical writing placed horizontally by the re-writer"},
     {"qpdf-inline-images.pdf#2", "numbers written with the engine's precision"},
     {"pdfium-annotation_ink_multiple.pdf#1", "ink annotations get the appearance the engine builds"},
     {"pdfjs-visibility_expressions.pdf#1", "layers with visibility expressions come out differently once converted"},

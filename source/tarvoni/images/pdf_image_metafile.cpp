@@ -65,23 +65,22 @@ std::int32_t CPDFImage::ApplyMetafileMonochrome(const TMetafileBitmap& bitmap) {
     case 5:
     case 6:
     case 9: {
-      std::int32_t rc = 0;
-      if (c1 == c0) {
-      } else if (c1 != 0) {
-        if (c1 != kWhite || c0 != 0) rc = twoColors();
-      } else if (c0 != kWhite) {
-        rc = twoColors();
-      } else if (Pixels.MinIsWhite) {
-        // Black on white: a plain monochrome image or stencil.
+      // GDI paints both colours of a monochrome bitmap. The set bits, in
+      // the background colour, are keyed out only where the page must show
+      // through them: under a transparent background, or in an AND.
+      const bool paintSetBits = bitmap.BkMode != 1 && bitmap.RasterOp != kRopSrcAnd && !bitmap.UseKeyColor;
+      if (c1 == c0) return 0;
+      if (c1 != 0 || c0 != kWhite) {
+        const std::int32_t rc = c1 == kWhite && c0 == 0 ? 0 : twoColors();
+        if (rc >= 0 && paintSetBits) SetTransparent(false);
+        return rc;
+      }
+      // Black on white: a plain monochrome image or stencil.
+      if (Pixels.MinIsWhite) {
         TransparentColor = c0;
       } else if (!(bitmap.BkMode == 1 && bitmap.RasterOp != kRopSrcAnd && bitmap.RasterOp != kRopSrcCopy)) {
         SetTransparent(false);
       }
-      if (rc < 0) return rc;
-      // GDI paints both colours of a monochrome bitmap: set bits in the
-      // background colour are keyed out only where the page must show
-      // through them, under a transparent background or an AND with them.
-      if (bitmap.BkMode != 1 && bitmap.RasterOp != kRopSrcAnd && !bitmap.UseKeyColor) SetTransparent(false);
       return 0;
     }
     case 10:

@@ -50,8 +50,6 @@ const std::map<std::string, const char*> kKnownDifferences = {
     {"qpdf-annotations-rotated-90.pdf#1", "flattened fields; the file attachment annotation goes with the attachments"},
     {"qpdf-field-types.pdf#1", "flattened fields"},
     {"qpdf-sample-form.pdf#1", "flattened fields"},
-    {"qpdf-form-filled-by-acrobat.pdf#1", "flattened fields"},
-    {"qpdf-form-filled-by-acrobat.pdf#3", "flattened fields"},
 };
 
 // Pages that PDF/A-1 draws differently by its own rules.

@@ -57,6 +57,7 @@ std::int32_t CPDFCheckBox::GetCheckChar() const {
     const_cast<DOCDRV::CString&>(MK->Caption).GetBuffer(a, w);
     return a ? static_cast<unsigned char>(a[0]) : (w ? w[0] & 0xFF : 52);
   }
+  if (KeptCheckChar > 0) return KeptCheckChar;
   return IsRadioButton() ? 108 : 52;
 }
 

@@ -123,6 +123,9 @@ class CPDFCheckBox final : public CPDFBaseField {
   std::string OnStateName;  // without "/"
   CStringList ExpValues;    // /Opt
   std::int32_t State = cbUnknown;
+  // The mark of an imported /MK that is kept as it was (its /CA), 0 for
+  // none: a rebuilt appearance draws the mark the file chose.
+  std::int32_t KeptCheckChar = 0;
 
   std::int32_t GetFieldKind() const override { return ftCheckBox; }
   bool AcceptsKid(std::int32_t kind) const override {
@@ -135,7 +138,8 @@ class CPDFCheckBox final : public CPDFBaseField {
   // Sets the state; checking a radio button unchecks its siblings.
   void SetState(std::int32_t state);
   std::int32_t GetDefaultState() const;
-  // The mark character: /MK caption, else a filled circle for radio buttons, else a check mark.
+  // The mark character: /MK caption (the engine's or the file's), else a
+  // filled circle for radio buttons, else a check mark.
   std::int32_t GetCheckChar() const;
   // "Off" or the on-state name.
   std::string ExportValue() const;

@@ -64,10 +64,17 @@ std::int32_t CPDFImage::ApplyMetafileMonochrome(const TMetafileBitmap& bitmap) {
     case 2:
     case 5:
     case 6:
-    case 9:
+    case 9: {
+      // GDI paints both colours of a monochrome bitmap. The set bits, in
+      // the background colour, are keyed out only where the page must show
+      // through them: under a transparent background, or in an AND.
+      const bool paintSetBits = bitmap.BkMode != 1 && bitmap.RasterOp != kRopSrcAnd && !bitmap.UseKeyColor;
       if (c1 == c0) return 0;
-      if (c1 != 0) return c1 == kWhite && c0 == 0 ? 0 : twoColors();
-      if (c0 != kWhite) return twoColors();
+      if (c1 != 0 || c0 != kWhite) {
+        const std::int32_t rc = c1 == kWhite && c0 == 0 ? 0 : twoColors();
+        if (rc >= 0 && paintSetBits) SetTransparent(false);
+        return rc;
+      }
       // Black on white: a plain monochrome image or stencil.
       if (Pixels.MinIsWhite) {
         TransparentColor = c0;
@@ -75,6 +82,7 @@ std::int32_t CPDFImage::ApplyMetafileMonochrome(const TMetafileBitmap& bitmap) {
         SetTransparent(false);
       }
       return 0;
+    }
     case 10:
       if (!bitmap.KeepPolarity && !Pixels.MinIsWhite && bitmap.RasterOp != kRopSrcInvert) {
         Pixels.InvertData();

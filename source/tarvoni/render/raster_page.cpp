@@ -7,6 +7,7 @@
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/fonts/imported/pdf_cid_font_base.h"
 #include "tarvoni/fonts/imported/pdf_type0.h"
+#include "tarvoni/fonts/imported/vertical_writing.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/document/imported_value.h"
 #include "tarvoni/interpreter/document/value_resources.h"
@@ -47,29 +48,6 @@ void StoreIndex(TColorValue& color, const double* values, std::int32_t count) {
 void CopyColor(const TColorValue& from, bool ink, TColorValue& to) {
   to = from;
   if (ink && to.Kind == esDeviceGray && to.NumComps == 1) to.Comps[0] = 1.0f - to.Comps[0];
-}
-
-// Vertical writing of a code of a composite font: the advance down the
-// column and the position vector from the glyph's horizontal origin to the
-// vertical one, in glyph units (1000 to the em). Other fonts have the
-// default metrics around the horizontal width.
-void VerticalMetrics(DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length, double width,
-                     double fontSize, float& w1y, float& vx, float& vy) {
-  w1y = -1000.0f;
-  vx = fontSize > 0 ? static_cast<float>(width * 500.0 / fontSize) : 500.0f;
-  vy = 880.0f;
-  auto* type0 = dynamic_cast<CPDFType0*>(font);
-  if (!type0 || !type0->Descendant || type0->LoadMaps() < 0 || !type0->CMaps().First) return;
-  std::uint32_t cid = 0;
-  type0->CMaps().First->DecodeCode(code, static_cast<std::int32_t>(length), cid);
-  type0->Descendant->VerticalMetricsOf(cid, w1y, vx, vy);
-}
-
-// Composite fonts write vertically by their CMap's writing mode.
-bool WritesVertically(DRV_FONT::IFont* font) {
-  if (!font) return false;
-  if (auto* type0 = dynamic_cast<CPDFType0*>(font)) return type0->LoadMaps() >= 0 && type0->WMode == 1;
-  return font->IsVertical();
 }
 
 } // namespace

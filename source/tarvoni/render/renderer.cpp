@@ -187,7 +187,7 @@ void CRenderer::SetupPage(CPDFTemplate& page, TRasterImageRecord& o) {
 void CRenderer::BeginPage(const std::int32_t targetRect[4], bool initBackground, bool markDirty, std::uint32_t flags) {
   const int c = ras::ChannelCount(m_PixelFormat);
   m_BackgroundColor = initBackground && (c == 1 || c == 3) ? 0xFFFFFF : 0;
-  m_AbortFlag = 0;
+  // The abort flag stays: a request made before the page began must stop it.
   m_CompositeWhite = (flags & rfCompositeWhite) &&
                      (c == 2 || (c == 4 && m_PixelFormat != ras::pxfCMYK) || m_PixelFormat == ras::pxfCMYKA);
   m_CurrentX = m_CurrentY = 0;

@@ -103,9 +103,12 @@ class CRenderer {
   void GetStatistics(TRasterImageRecord& options) const;
   // Composites layouts with alpha over white when the page asked for it.
   void CompositeOnWhite();
-  // The host's abort request; seen by the next operation.
+  // The host's abort request; seen by the next operation. A request made
+  // before a page begins stays until that page's rendering ends, which
+  // clears it (ClearAbort): a worker thread may start the page late.
   void Abort() noexcept { m_AbortFlag = -1; }
   std::int32_t AbortValue() const noexcept { return m_AbortFlag; }
+  void ClearAbort() noexcept { m_AbortFlag = 0; }
   const double* PageMatrix() const noexcept { return m_PageMatrix; }
 
   // ---- graphics state

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "tarvoni/fonts/imported/vertical_writing.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 
 #include "foundation/drv_errlog.h"
@@ -280,7 +281,13 @@ void CPDFContentParser::AddGlyphRun(float adjust, bool withBytes) {
                               m_List.CopyString(reinterpret_cast<const char*>(m_Str.data()), m_Str.size()))
                         : nullptr;
   run->Width = 0.0f;
-  if (run->Len && m_GState.Font) {
+  double down = 0.0;
+  if (run->Len && m_GState.Font && WritesVertically(m_GState.Font) &&
+      VerticalStringAdvance(m_GState.Font, run->Bytes, static_cast<std::uint32_t>(run->Len), m_GState.FontSize,
+                            m_GState.CharSpacing, m_GState.WordSpacing, down)) {
+    // A column moves down by the vertical metrics, not by the widths.
+    run->Width = static_cast<float>(down);
+  } else if (run->Len && m_GState.Font) {
     double width = 0.0;
     std::vector<std::uint16_t> unicode;
     bool complete = false;

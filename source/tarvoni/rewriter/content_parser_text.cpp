@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/drv_exception.h"
+#include "tarvoni/fonts/imported/vertical_writing.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/interpreter/content_errors.h"
 #include "tarvoni/rewriter/content_parser.h"
@@ -169,7 +170,7 @@ void CPDFContentParser::AddShowText() {
   // the font size and the horizontal scaling.
   // In vertical writing the text moves down by the advance, and a TJ
   // number moves it further down; horizontal scaling does not apply.
-  const bool vertical = font->IsVertical();
+  const bool vertical = WritesVertically(font);
   const float adjustScale = vertical ? FontScale() : FontScale() * m_GState.HorzScaling * 0.01f;
   float total = 0.0f;
   for (GlyphRun* r = m_RunsHead; r; r = r->Next) total += vertical ? r->Width + r->Adjust * adjustScale
@@ -226,8 +227,10 @@ void CPDFContentParser::OpTJ() {
   if (!m_RunsHead && m_OperandCount) {
     float sum = 0;
     for (int i = 0; i < m_OperandCount; ++i) sum += m_Operands[i];
-    const float scale = m_GState.Font ? FontScale() * m_GState.HorzScaling * 0.01f : 0.01f;
-    if (m_GState.Font && m_GState.Font->IsVertical()) m_GState.AdvY -= sum * scale;
+    // As in AddShowText: horizontal scaling applies to rows only.
+    const bool vertical = WritesVertically(m_GState.Font);
+    const float scale = !m_GState.Font ? 0.01f : vertical ? FontScale() : FontScale() * m_GState.HorzScaling * 0.01f;
+    if (vertical) m_GState.AdvY -= sum * scale;
     else m_GState.AdvX -= sum * scale;
   } else if (m_RunsHead) {
     ShowRuns();

@@ -40,7 +40,6 @@ using page_compare::Lines;
 
 // Pages known to draw differently after the content is rewritten.
 const std::map<std::string, const char*> kKnownDifferences = {
-    {"pdfium-vertical_text.pdf#1", "vertical writing placed horizontally by the re-writer"},
     {"qpdf-inline-images.pdf#2", "numbers written with the engine's precision"},
     {"pdfium-annotation_ink_multiple.pdf#1", "ink annotations get the appearance the engine builds"},
     {"pdfjs-visibility_expressions.pdf#1", "layers with visibility expressions come out differently once converted"},
@@ -52,8 +51,6 @@ const std::map<std::string, const char*> kKnownDifferences = {
     {"qpdf-annotations-rotated-90.pdf#1", "flattened fields; the file attachment annotation goes with the attachments"},
     {"qpdf-field-types.pdf#1", "flattened fields"},
     {"qpdf-sample-form.pdf#1", "flattened fields"},
-    {"qpdf-form-filled-by-acrobat.pdf#1", "flattened fields"},
-    {"qpdf-form-filled-by-acrobat.pdf#3", "flattened fields"},
 };
 
 // Pages that PDF/A-1 draws differently by its own rules.

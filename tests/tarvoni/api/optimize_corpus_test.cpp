@@ -15,6 +15,7 @@
 #include "page_compare.h"
 #include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/fonts/pdf_cmap_catalogue.h"
 #include "test_requirements.h"
 #include "test_build.h"
 
@@ -33,6 +34,8 @@ using page_compare::RenderAll;
 bool WriteImported(const std::string& source, const std::string& out, bool optimize) {
   Tarvoni::CPDF pdf;
   if (pdf.CreateNewPDFA(out.c_str()) != 0) return false;
+  // Predefined CMaps give CJK text its CIDs and with them its metrics.
+  pdf.SetCMapDirA("/usr/share/poppler/cMap", Tarvoni::lcmRecursive);
   if (pdf.OpenImportFileA(source.c_str(), 0, "") < 0) return false;
   if (pdf.ImportPDFFile(1, 1.0, 1.0) <= 0) return false;
   pdf.CloseImportFile();
@@ -53,9 +56,6 @@ long FileSize(const std::string& path) {
 
 // Pages known to draw differently, with the cause.
 const std::map<std::string, const char*> kKnownDifferences = {
-    {"pdfium-vertical_text.pdf#1",
-     "vertical writing: the imported Identity-V font does not say it writes vertically, so the re-writer places "
-     "the next string of the column to the right instead of below"},
     {"qpdf-inline-images.pdf#2",
      "numbers written with the engine's precision (matrices five decimals): edges of the keyboard drawing move by "
      "a pixel without anti-aliasing"},

@@ -93,4 +93,40 @@ TEST(PdfaSigning, HiddenSignatureFieldsAreRefusedAndOthersFail) {
   EXPECT_EQ(other.GetFieldCount(), 0);
 }
 
+// The refusal comes before anything is written: the document stays, for a
+// plain close or for a signing that brings its own field.
+TEST(PdfaSigning, RefusedCallerSigningLeavesTheDocumentToClose) {
+  ASSERT_INSTALLED(FileExists(kFont), "fonts-dejavu-core");
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string dir = signing_test::TestDir();
+  signing_test::MakeIdentity(dir, "rsa:2048", kPassword);
+  struct TCase {
+    const char* file;
+    bool sign;
+  };
+  for (const TCase& c : {TCase{"closed.pdf", false}, TCase{"signed.pdf", true}}) {
+    SCOPED_TRACE(c.file);
+    const std::string path = engineobj_test::TmpPath(c.file);
+    Tarvoni::CPDF pdf;
+    MakeArchiveDocument(pdf, path);
+    Tarvoni::TPDFSigParms parms{};
+    parms.StructSize = sizeof(parms);
+    parms.PKCS7ObjLen = 4096;
+    parms.HashType = Tarvoni::htSHA1;
+    ASSERT_EQ(static_cast<std::uint32_t>(pdf.CloseAndSignFileExt(&parms)), 0xDFFFFEA0u);
+    EXPECT_NE(std::string(pdf.GetErrorMessage()).find("Hidden signatures are not allowed"), std::string::npos);
+    EXPECT_EQ(pdf.GetPageCount(), 1);
+    if (c.sign) {
+      ASSERT_EQ(pdf.CloseAndSignFile((dir + "/signer.p12").c_str(), kPassword, "Archived", "Berlin"), 0)
+          << pdf.GetErrorMessage();
+      signing_test::ExpectValidSignature(dir, path);
+    } else {
+      ASSERT_EQ(pdf.CloseFile(), 0) << pdf.GetErrorMessage();
+      std::string check;
+      EXPECT_TRUE(engineobj_test::QpdfCheck(path, &check)) << check;
+    }
+    EXPECT_TRUE(pdfa_clauses::Violations(path, 1).empty()) << Joined(pdfa_clauses::Violations(path, 1));
+  }
+}
+
 }  // namespace pdfa_signing_test

@@ -10,6 +10,7 @@
 
 #include "form_test_util.h"
 #include "render_util.h"
+#include "rendered_page.h"
 #include "test_requirements.h"
 
 namespace form_flatten_test {
@@ -149,6 +150,65 @@ TEST_F(FormFlatten, ButtonsShowOnlyTheirCheckedState) {
       EXPECT_GE(MarkPixels(page, button.Rect), 2) << button.Rect.Name;
     else
       EXPECT_EQ(MarkPixels(page, button.Rect), 0) << button.Rect.Name;
+  }
+}
+
+// Page 1 at four pixels a point, as poppler draws it.
+rendered_page::Raster RenderFine(const std::string& pdf, const std::string& stem) {
+  const std::string base = engineobj_test::TmpPath(stem);
+  test_tools::RunTool("pdftoppm -r 288 -f 1 -l 1 -singlefile '" + pdf + "' '" + base + "'");
+  return rendered_page::ReadPPM(base + ".ppm");
+}
+
+// The share of points with ink on the stretch from 20% to 30% of the way
+// from the upper left corner of a rectangle to its lower right one: a cross
+// crosses it; a check mark and the dot inside a ring do not.
+double DiagonalInk(const rendered_page::Raster& page, const TRect& r) {
+  int inked = 0, points = 0;
+  for (double t = 0.20; t <= 0.3001; t += 0.01, ++points) {
+    const double x = (r.x1 + t * (r.x2 - r.x1)) * 4, y = (r.y2 - t * (r.y2 - r.y1)) * 4;
+    bool ink = false;
+    for (int dy = -1; dy <= 1 && !ink; ++dy)
+      for (int dx = -1; dx <= 1 && !ink; ++dx) {
+        const rendered_page::Rgb c = page.At(x + dx, y + dy);
+        ink = c.r >= 0 && c.r + c.g + c.b < 3 * 96;
+      }
+    if (ink) ++inked;
+  }
+  return static_cast<double>(inked) / points;
+}
+
+// Acrobat marks its buttons with the ZapfDingbats character of /MK /CA: a
+// cross in the check boxes, a dot in the radio buttons. When the form asks
+// for new appearances the engine builds them, and the flattened page still
+// shows the file's marks where the file's own appearances put ink.
+TEST_F(FormFlatten, RebuiltButtonsDrawTheMarksTheFileChose) {
+  const std::string rel = "pdf/valid/qpdf-form-filled-by-acrobat.pdf";
+  const std::string source = Corpus(rel);
+  NEED_CORPUS(engineobj_test::FileExists(source));
+  Import(rel);
+  for (const char* name : {"Check Box 1", "Check Box 2", "Check Box 3"}) {
+    const std::int32_t field = pdf.FindFieldA(name);
+    ASSERT_GE(field, 0) << name;
+    EXPECT_EQ(pdf.GetCheckBoxCharEx(field), '8') << name;
+  }
+  ASSERT_EQ(pdf.SetNeedAppearance(true), 0);
+  ASSERT_EQ(pdf.FlattenForm(), 0) << pdf.GetErrorMessage();
+  Close();
+  const rendered_page::Raster before = RenderFine(source, "form_flatten_marks_source");
+  const rendered_page::Raster after = RenderFine(path, "form_flatten_marks_flat");
+  ASSERT_GT(before.width, 0);
+  ASSERT_EQ(before.width, after.width);
+  struct TButton {
+    TRect Rect;
+    bool Cross;
+  };
+  const TButton checked[] = {{{"r1-a", 149.3, 648.5, 161.6, 660.4}, false},
+                             {{"Check Box 2", 118.6, 527.7, 130.9, 539.6}, true}};
+  for (const TButton& button : checked) {
+    const double want = DiagonalInk(before, button.Rect);
+    EXPECT_EQ(want > 0.5, button.Cross) << button.Rect.Name << ": " << want;
+    EXPECT_NEAR(DiagonalInk(after, button.Rect), want, 0.5) << button.Rect.Name;
   }
 }
 

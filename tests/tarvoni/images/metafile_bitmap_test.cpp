@@ -245,8 +245,13 @@ TEST(MetafileBitmap, BitmapsBecomeImagesWithTheConvertersColoursAndRules) {
   indexes.logicalPalette = logical;
   indexes.logicalCount = 2;
   cases.push_back(indexes);
-  // With the document's transparency on, the set colour is keyed out.
-  TCase keyed{"red keyed out of a red and blue bitmap", mono, 2, kRed, kBlue, Tarvoni::kRopSrcCopy, 0, 0,
+  // With the document's transparency on, the set colour is keyed out under
+  // a transparent background; an opaque one paints it as GDI does.
+  TCase painted{"red painted under an opaque background", mono, 2, kRed, kBlue, Tarvoni::kRopSrcCopy, 0, 0,
+                mono1(kRed, kBlue), 0, [](Img i) { EXPECT_FALSE(i.IsTransparent()); }};
+  painted.useTransparency = true;
+  cases.push_back(painted);
+  TCase keyed{"red keyed out of a red and blue bitmap", mono, 2, kRed, kBlue, Tarvoni::kRopSrcCopy, 1, 0,
               mono1(kWhite, kBlue), 0, twoColors};
   keyed.useTransparency = true;
   cases.push_back(keyed);

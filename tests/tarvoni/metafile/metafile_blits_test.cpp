@@ -264,6 +264,32 @@ TEST(MetafileBlits, MonochromeBitmapsWithColourTablesKeepTheirColours) {
   ExpectDrawn("monochrome-colours", w.Finish(), {{32, 45, kRed}, {108, 45, kBlue}, {32, 95, kBlue}, {108, 95, kRed}});
 }
 
+TEST(MetafileBlits, MonochromeBitmapsPaintBothColoursOnAnOpaqueBackground) {
+  // A black and white bitmap takes the device colours: clear bits the text
+  // colour, set bits the background colour. Only a transparent background
+  // or an AND with white set bits lets the page show through the set bits.
+  struct TCase {
+    const char* name;
+    std::uint32_t rop, bkMode, text, background;
+    Rgb clearBits, setBits;
+  };
+  const TCase cases[] = {
+      {"copy-opaque", kSrcCopy, 2, 0x0000FF, 0xFF0000, kRed, kBlue},
+      {"copy-opaque-defaults", kSrcCopy, 2, 0x000000, 0xFFFFFF, kBlack, kWhite},
+      {"paint-opaque", kSrcPaint, 2, 0x0000FF, 0xFF0000, kRed, kBlue},
+      {"copy-transparent", kSrcCopy, 1, 0x0000FF, 0xFF0000, kRed, kGreen},
+      {"and-opaque", 0x8800C6u, 2, 0x0000FF, 0xFFFFFF, kRed, kGreen},
+  };
+  for (const TCase& c : cases) {
+    RecordWriter w(kW, kH);
+    GreenBackground(w);
+    w.Record(18, {c.bkMode});                                            // SetBkMode
+    w.Record(24, {c.text}).Record(25, {c.background});                   // SetTextColor, SetBkColor
+    BlitBitmap(w, {20, 20, 100, 100}, c.rop, Monochrome(0x3F, 0xCF), 12);  // top row: 0011
+    ExpectDrawn(c.name, w.Finish(), {{32, 45, c.clearBits}, {108, 45, c.setBits}});
+  }
+}
+
 TEST(MetafileBlits, MasksThatDoNotFitAreLeftOut) {
   RecordWriter w(kW, kH);
   GreenBackground(w);

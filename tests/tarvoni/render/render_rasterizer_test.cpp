@@ -308,6 +308,29 @@ TEST(RenderPage, AbortFromTheUpdateCallbackEndsTheRendering) {
   Tarvoni::DeleteRasterizer(&ras);
 }
 
+// A multi-threaded caller may ask for the abort before its worker begins
+// the page: the page is then not drawn at all, and the request is used up,
+// so that the following rendering draws the whole page.
+TEST(RenderPage, AbortBeforeTheRenderingStartsIsHonouredOnce) {
+  Doc doc;
+  MakePage(doc, TmpPath("rasterizer_early_abort.pdf"));
+  Buffer b(200, 150, 3);
+  Tarvoni::RasterizerHandle ras = Tarvoni::CreateRasterizer(doc.pdf, nullptr, b.bytes.data(), 200, 150, b.stride, pxfRGB);
+  ASSERT_NE(ras, nullptr);
+  Tarvoni::AbortRendering(ras);
+  Tarvoni::TRasterImageRecord o = Options(0);
+  EXPECT_EQ(Tarvoni::RenderPage(doc.pdf, Tarvoni::GetPageObject(doc.pdf, 1), ras, &o), 0);
+  const std::vector<std::uint8_t> untouched(b.bytes.size(), 0x55);
+  EXPECT_TRUE(b.bytes == untouched) << "the aborted page left the caller's pixels alone";
+  Tarvoni::TRasterImageRecord again = Options(0);
+  EXPECT_EQ(Tarvoni::RenderPage(doc.pdf, Tarvoni::GetPageObject(doc.pdf, 1), ras, &again), 1);
+  const std::uint8_t* green = b.Pixel(40, 110);  // inside the rectangle, rows run top-down
+  EXPECT_EQ(green[0], 0x20);
+  EXPECT_EQ(green[1], 0xA0);
+  EXPECT_EQ(green[2], 0x20);
+  Tarvoni::DeleteRasterizer(&ras);
+}
+
 // The worker says when it has begun drawing; it does not wait for the abort.
 std::int32_t NoteStarted(void* user, std::int32_t*) {
   static_cast<std::atomic<int>*>(user)->fetch_add(1, std::memory_order_relaxed);

@@ -20,6 +20,7 @@
 #include "tarvoni/api/page_compare.h"
 #include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/fonts/pdf_cmap_catalogue.h"
 #include "tarvoni/rewriter/file_rewriter.h"
 #include "test_requirements.h"
 #include "test_build.h"
@@ -47,11 +48,10 @@ double DifferingShare(const rendered_page::Raster& a, const rendered_page::Raste
   return static_cast<double>(differ) / static_cast<double>(a.data.size() / 3);
 }
 
+const char* const kCMaps = "/usr/share/poppler/cMap";
+
 // Pages whose pixels are known to differ, with the cause.
 const std::map<std::string, const char*> kKnownDifferences = {
-    {"pdfium-vertical_text.pdf#1",
-     "vertical writing: the next string of the column is placed below the first, but by the glyphs' horizontal "
-     "widths instead of their vertical metrics (/W2, /DW2)"},
     {"qpdf-inline-images.pdf#2",
      "numbers written with the engine's precision (matrices five decimals, 1.1999 w becomes 1.2 w): edges of the "
      "keyboard drawing move by a pixel without anti-aliasing"},
@@ -75,6 +75,9 @@ TEST(CorpusRewrite, RewrittenPagesPassQpdfAndRenderTheSame) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<std::uint8_t> source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Tarvoni::CPDF engine;
+    // Predefined CMaps give CJK text its CIDs, and with them the widths and
+    // the vertical metrics that place the strings.
+    engine.SetCMapDirA(kCMaps, Tarvoni::lcmRecursive);
     std::vector<std::uint8_t> result;
     std::vector<Tarvoni::TPageRewrite> results;
     std::int32_t formCount = 0;

@@ -108,6 +108,14 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
   if (rasterizer->Output().RowCount() == 0) return SetError(EngineErr::kInvalidValue, operation);
   Layers().ApplyConfig(Layers().DefaultConfig());
   CRenderer& renderer = *rasterizer;
+  // However this page ends, the abort request it saw is used up with it, so
+  // that the next page renders; one made before the page began stops it
+  // before the caller's pixels are touched.
+  struct CAbortConsumer {
+    CRenderer& r;
+    ~CAbortConsumer() { r.ClearAbort(); }
+  } consumeAbort{renderer};
+  if (renderer.AbortValue()) return -1;
   try {
     CFontGlyphStore glyphs(&ErrLog());
     renderer.SetupPage(*page, *options);

@@ -122,6 +122,18 @@ CPDFBaseAnnot* CPDFFile::ImportField(CPDFParsedRef* ref, CPDFParsedDict* dict, C
     else if (on) box->State = cbChecked;  // a box without a value is off unless it shows otherwise
     // The state is written from the check state.
     if (!box->OnStateName.empty()) box->AS.clear();
+    // /MK stays as the file wrote it; its caption is the mark (often a
+    // ZapfDingbats cross or dot) that a rebuilt appearance must draw.
+    CPDFParsedDict* mk = AsDict(Target(FindKey(dict->First, "/MK", 3), false));
+    CPDFParsedObj* caption = mk ? FindKey(mk->First, "/CA", 3) : nullptr;
+    DOCDRV::CString text;
+    if (caption && ReadText(caption, text) && !text.IsEmpty()) {
+      const char* a = nullptr;
+      const std::uint16_t* w = nullptr;
+      text.GetBuffer(a, w);
+      const std::int32_t mark = a ? static_cast<unsigned char>(a[0]) : (w ? w[0] & 0xFF : 0);
+      if (mark > 0x20) box->KeptCheckChar = mark;
+    }
   }
   SelectChoiceIndices(dict, *field);
   // The appearance the field came with is kept.

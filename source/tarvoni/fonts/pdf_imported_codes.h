@@ -4,8 +4,14 @@
 // and widths) or the CIDs of a composite one.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+namespace DRV_FONT {
+class IGlyphManager;
+struct TGlyph;
+}
 
 namespace Tarvoni {
 
@@ -36,5 +42,47 @@ struct TImportedCID {
 // The code of a character in a font that keeps imported codes: the
 // printable range first, then the control codes; -1 when no code has it.
 std::int32_t ImportedCodeOf(const std::uint16_t* codeToUnicode, std::uint32_t unicode) noexcept;
+
+// The code new text writes for a character in a font that keeps imported
+// codes. A character without a code is reported through `reportMissing`
+// and written as the code of '?' (or the space when no code has '?').
+std::uint32_t ImportedCodeForText(const std::uint16_t* codeToUnicode, std::uint32_t unicode,
+                                  const std::function<void(std::uint32_t)>& reportMissing);
+
+// How a simple font's program finds the glyph of an imported code. Each
+// lookup answers -1 when the program has no such glyph.
+struct TImportedGlyphLookup {
+  std::function<std::int32_t(const std::string& name)> ByName;  // a glyph name the imported encoding gives
+  std::function<std::int32_t(std::uint32_t code)> ByOwnCode;    // the program's own encoding
+  std::uint16_t Missing = 0;       // the glyph shown where the program has none: .notdef
+  bool RecordsKeepGlyph = false;   // records carry the program glyph too (the subset renumbers it)
+};
+
+// The start every font that keeps imported simple codes makes: the code
+// table is the imported one and record 0 is the default glyph's.
+void StartImportedCodes(DRV_FONT::IGlyphManager& glyphs, const std::uint16_t* unicodes,
+                        std::uint16_t* codeToUnicode, std::uint16_t missingWidth);
+
+// Gives the space a record of code 32 when the imported font has none.
+void AddImportedSpaceIfMissing(DRV_FONT::IGlyphManager& glyphs, std::uint16_t& spaceGlyph,
+                               std::uint16_t& spaceWidth);
+
+// Records every code the imported font gives a width under the glyph the
+// encoding names (or the program's own encoding picks) and that width;
+// the space keeps the imported code 32 when there is one.
+void BindImportedCodeRecords(DRV_FONT::IGlyphManager& glyphs, const TImportedCodes& codes,
+                             std::uint16_t* codeToUnicode, std::uint16_t missingWidth,
+                             const TImportedGlyphLookup& lookup, std::uint16_t& spaceGlyph,
+                             std::uint16_t& spaceWidth);
+
+// A glyph the imported CID font keeps without a character takes this one;
+// a width the imported font left to its default becomes the glyph's own.
+void ClaimKeptGlyph(DRV_FONT::IGlyphManager& glyphs, DRV_FONT::TGlyph& kept, std::uint32_t unicode,
+                    const std::vector<bool>& openWidths);
+
+// The space of a font that keeps imported CIDs: the record of U+0020 when
+// there is one, else the values stay as they are.
+void TakeImportedSpace(DRV_FONT::IGlyphManager& glyphs, std::uint16_t& spaceGlyph, std::uint16_t& spaceCode16,
+                       std::uint16_t& spaceWidth);
 
 } // namespace Tarvoni

@@ -27,43 +27,16 @@ bool CPDFOpenType::BindImportedCodes(const TImportedCodes& codes) {
       break;
     }
   IGlyphManager& glyphs = *m_Glyphs;
-  for (std::uint32_t c = 0; c < 256; ++c) m_CodeToUnicode[c] = codes.Unicodes[c];
-  glyphs.Truncate(0);
-  // Record 0 is the default glyph's, as every simple font starts with.
-  glyphs.Add(m_CodeToUnicode[0], glyphs.DefaultGlyph(), m_Metrics.MissingWidth, 0);
-  // Every code the imported font gives a width keeps its glyph and width:
-  // the imported content may show any of them. A glyph name the program
-  // lacks shows .notdef there, and so it does here.
-  const std::uint32_t end = codes.First + static_cast<std::uint32_t>(codes.Widths.size());
-  for (std::uint32_t c = codes.First; c < end && c < 256; ++c) {
-    const std::uint16_t u = codes.Unicodes[c];
-    const float w = codes.WidthOf(c);
-    // A code without character keeps its width and the glyph a name
-    // gives it, else .notdef. Code 0 is record 0's.
-    if (c == 0 || !(w > 0.0f)) continue;
-    std::uint16_t g = 0;
-    if (!codes.Names[c].empty()) {
-      const auto it = glyphOfName.find(codes.Names[c]);
-      g = it == glyphOfName.end() ? 0 : it->second;
-    } else if (!codes.HasEncoding) {
-      // Without /Encoding the program's own (or the standard) encoding
-      // picks the glyph.
-      g = m_CFF->CodeToGlyph(static_cast<std::uint8_t>(c));
-    } else if (u != 0) {
-      g = glyphs.GetGlyph(u);
-    }
-    const auto width = static_cast<std::uint16_t>(w < 65535.0f ? std::lround(w) : glyphs.GetGlyphWidth(g));
-    glyphs.AddEx(u, g, width, static_cast<std::uint16_t>(c), g);
-    if (c == 32) {
-      m_SpaceCode = g;
-      m_SpaceWidth = width;
-    }
-  }
-  if (!glyphs.FindByCode(32)) {
-    m_SpaceCode = glyphs.GetGlyph(0x20);
-    m_SpaceWidth = glyphs.GetGlyphWidth(m_SpaceCode);
-    glyphs.Add(0x20, m_SpaceCode, m_SpaceWidth, 32);
-  }
+  TImportedGlyphLookup lookup;
+  lookup.ByName = [&glyphOfName](const std::string& name) -> std::int32_t {
+    const auto it = glyphOfName.find(name);
+    return it == glyphOfName.end() ? -1 : it->second;
+  };
+  lookup.ByOwnCode = [this](std::uint32_t c) -> std::int32_t {
+    return m_CFF->CodeToGlyph(static_cast<std::uint8_t>(c));
+  };
+  lookup.RecordsKeepGlyph = true;
+  BindImportedCodeRecords(glyphs, codes, m_CodeToUnicode, m_Metrics.MissingWidth, lookup, m_SpaceCode, m_SpaceWidth);
   // The imported glyphs enter the subset now: a charstring that cannot be
   // read refuses the font here rather than failing the document's output.
   try {
@@ -100,12 +73,7 @@ std::vector<std::pair<std::uint16_t, std::string>> CPDFOpenType::ImportedCodeNam
 
 std::uint32_t CPDFOpenType::UnicodeToCode(std::uint32_t unicode) {
   if (!m_ImportedCodes) return CPDFFontBase::UnicodeToCode(unicode);
-  const std::int32_t code = ImportedCodeOf(m_CodeToUnicode, unicode);
-  if (code >= 0) return static_cast<std::uint32_t>(code);
-  AddMissingGlyph(unicode);
-  for (std::uint32_t c = 32; c < 256; ++c)
-    if (m_CodeToUnicode[c] == '?') return c;
-  return 0x20;
+  return ImportedCodeForText(m_CodeToUnicode, unicode, [this](std::uint32_t missing) { AddMissingGlyph(missing); });
 }
 
 bool CPDFOpenType::BindImportedCIDs(const std::vector<TImportedCID>& cids, std::uint16_t width0) {
@@ -139,11 +107,7 @@ bool CPDFOpenType::BindImportedCIDs(const std::vector<TImportedCID>& cids, std::
   // (a subset may have none: that is no missing glyph of the text).
   DOCDRV::CStream scratch(16);
   if (glyphs.FindByUnicode(0x20) || glyphs.GetGlyph(0x20) != glyphs.DefaultGlyph()) WriteImportedCID(scratch, 0x20);
-  if (const TGlyph* space = glyphs.FindByUnicode(0x20)) {
-    m_SpaceCode = space->OrgGlyphID;
-    m_SpaceCode16 = space->Code;
-    m_SpaceWidth = space->Width;
-  }
+  TakeImportedSpace(glyphs, m_SpaceCode, m_SpaceCode16, m_SpaceWidth);
   SetExcludedFromReuse();
   return true;
 }
@@ -169,12 +133,7 @@ std::uint32_t CPDFOpenType::WriteImportedCID(DOCDRV::CStream& out, std::uint32_t
       return m_Metrics.MissingWidth;
     }
     record = &glyphs[index];
-    // A glyph the imported font keeps without a character takes this one;
-    // a width the imported font left to its default becomes the glyph's.
-    if (record->Unicode == 0) {
-      record->Unicode = unicode;
-      if (m_OpenWidths[record->Code]) record->Width = glyphs.GetGlyphWidth(g);
-    }
+    if (record->Unicode == 0) ClaimKeptGlyph(glyphs, *record, unicode, m_OpenWidths);
   }
   WriteCode16(out, record->Code);
   return record->Width;

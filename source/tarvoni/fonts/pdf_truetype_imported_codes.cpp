@@ -19,10 +19,7 @@ bool CPDFTrueType::BindImportedCodes(const std::uint16_t (&unicodes)[256], const
     return false;
   if (unicodes[32] != 0x20) return false;
   IGlyphManager& glyphs = *m_Glyphs;
-  for (std::uint32_t c = 0; c < 256; ++c) m_CodeToUnicode[c] = unicodes[c];
-  glyphs.Truncate(0);
-  // Record 0 is the default glyph's, as every simple font starts with.
-  glyphs.Add(m_CodeToUnicode[0], glyphs.DefaultGlyph(), m_Metrics.MissingWidth, 0);
+  StartImportedCodes(glyphs, unicodes, m_CodeToUnicode, m_Metrics.MissingWidth);
   // Every code the imported font gives a width or a glyph keeps its glyph
   // and width: the imported content may show any of them. Codes outside
   // /FirstChar../LastChar and codes of width 0 are taken as unused by it
@@ -37,11 +34,7 @@ bool CPDFTrueType::BindImportedCodes(const std::uint16_t (&unicodes)[256], const
     glyphs.Add(u, g, width, static_cast<std::uint16_t>(c));
     if (c == 32) m_SpaceWidth = width;
   }
-  if (!glyphs.FindByCode(32)) {
-    m_SpaceCode = glyphs.GetGlyph(0x20);
-    m_SpaceWidth = glyphs.GetGlyphWidth(m_SpaceCode);
-    glyphs.Add(0x20, m_SpaceCode, m_SpaceWidth, 32);
-  }
+  AddImportedSpaceIfMissing(glyphs, m_SpaceCode, m_SpaceWidth);
   // Codes below FirstChar are skipped by the text writers.
   m_Metrics.FirstChar = 0;
   m_ImportedCodes = true;
@@ -56,12 +49,7 @@ bool CPDFTrueType::BindImportedCodes(const std::uint16_t (&unicodes)[256], const
 
 std::uint32_t CPDFTrueType::UnicodeToCode(std::uint32_t unicode) {
   if (!m_ImportedCodes) return CPDFFontBase::UnicodeToCode(unicode);
-  const std::int32_t code = ImportedCodeOf(m_CodeToUnicode, unicode);
-  if (code >= 0) return static_cast<std::uint32_t>(code);
-  AddMissingGlyph(unicode);
-  for (std::uint32_t c = 32; c < 256; ++c)
-    if (m_CodeToUnicode[c] == '?') return c;
-  return 0x20;
+  return ImportedCodeForText(m_CodeToUnicode, unicode, [this](std::uint32_t missing) { AddMissingGlyph(missing); });
 }
 
 bool CPDFTrueType::BindImportedCIDs(const std::vector<TImportedCID>& cids, std::uint16_t width0) {
@@ -88,11 +76,7 @@ bool CPDFTrueType::BindImportedCIDs(const std::vector<TImportedCID>& cids, std::
   // The space: the imported font's when it shows one, else the program's.
   DOCDRV::CStream scratch(16);
   WriteImportedCID(scratch, 0x20);
-  if (const TGlyph* space = glyphs.FindByUnicode(0x20)) {
-    m_SpaceCode = space->OrgGlyphID;
-    m_SpaceCode16 = space->Code;
-    m_SpaceWidth = space->Width;
-  }
+  TakeImportedSpace(glyphs, m_SpaceCode, m_SpaceCode16, m_SpaceWidth);
   SetExcludedFromReuse();
   return true;
 }
@@ -107,14 +91,11 @@ std::uint32_t CPDFTrueType::WriteImportedCID(DOCDRV::CStream& out, std::uint32_t
       WriteCode16(out, 0);
       return m_Metrics.MissingWidth;
     }
-    // A glyph the imported font keeps without a character takes this one;
-    // a width the imported font left to its default becomes the glyph's.
     for (std::uint32_t i = 1; i < glyphs.Count() && !record; ++i) {
       TGlyph& kept = glyphs[i];
       if (kept.OrgGlyphID != g || kept.Unicode != 0) continue;
       record = &kept;
-      kept.Unicode = unicode;
-      if (m_OpenWidths[kept.Code]) kept.Width = glyphs.GetGlyphWidth(g);
+      ClaimKeptGlyph(glyphs, kept, unicode, m_OpenWidths);
     }
     if (!record) {
       // A new glyph keeps its own id as CID unless an imported CID has it.

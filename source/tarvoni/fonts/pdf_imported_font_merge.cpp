@@ -54,6 +54,48 @@ DRV_FONT::IFont* Replace(TImported& imported, DRV_FONT::IFont* font) {
   return font;
 }
 
+// Loads `program` as a TFont for new text and lets `bind` hand it the
+// imported codes or CIDs; null, with the reason logged, when either fails.
+template <class TFont, class Bind>
+DRV_FONT::IFont* LoadAndBind(CPDF& owner, CPDFFontManager& manager, const std::vector<std::uint8_t>& program,
+                             std::uint32_t style, double size, std::int32_t codePage, Bind bind,
+                             const char* unreadable, const char* refused) {
+  std::int32_t rc = 0;
+  DRV_FONT::IFont* font = manager.LoadFontFromBuffer(program.data(), static_cast<std::uint32_t>(program.size()), 0,
+                                                     style, size, true, codePage, rc);
+  auto* merged = dynamic_cast<TFont*>(font);
+  if (!merged) return Refuse(owner, unreadable);
+  if (!bind(*merged)) {
+    // No later text may reuse a font that could not take them.
+    font->SetExcludedFromReuse();
+    return Refuse(owner, refused);
+  }
+  return font;
+}
+
+// The refusals a simple font's loader logs, by the kind of its program.
+struct TMergeRefusals {
+  const char* disagrees;   // its text and its encoding disagree
+  const char* unreadable;  // the program cannot be loaded
+  const char* refused;     // the program cannot take the imported codes
+};
+
+// A simple font loaded from `program` as a TFont that takes over the codes
+// of the imported font.
+template <class TFont>
+DRV_FONT::IFont* LoadMergedSimpleFont(CPDF& owner, CPDFFontManager& manager, DRV_FONT::IFont& imported,
+                                      const std::vector<std::uint8_t>& program, std::uint32_t style, double size,
+                                      const TMergeRefusals& refusals) {
+  auto* simple = dynamic_cast<CPDFAnsiFontBase*>(&imported);
+  if (!simple) return nullptr;
+  TImportedCodes codes;
+  if (!CollectImportedCodes(*simple, codes)) return Refuse(owner, refusals.disagrees);
+  DRV_FONT::IFont* font = LoadAndBind<TFont>(
+      owner, manager, program, style, size, DRV_FONT::fcp1252,
+      [&codes](TFont& merged) { return merged.BindImportedCodes(codes); }, refusals.unreadable, refusals.refused);
+  return font ? Replace(*simple, font) : nullptr;
+}
+
 } // namespace
 
 bool TextAgreesWithEncoding(CPDFAnsiFontBase& font, const std::uint16_t* unicodes, bool unnamedCodesAllowed) {
@@ -77,24 +119,12 @@ bool TextAgreesWithEncoding(CPDFAnsiFontBase& font, const std::uint16_t* unicode
 
 DRV_FONT::IFont* LoadMergedCFFFont(CPDF& owner, CPDFFontManager& manager, DRV_FONT::IFont& imported,
                                    const std::vector<std::uint8_t>& program, std::uint32_t style, double size) {
-  auto* simple = dynamic_cast<CPDFAnsiFontBase*>(&imported);
-  if (!simple) return nullptr;
-  TImportedCodes codes;
-  if (!CollectImportedCodes(*simple, codes))
-    return Refuse(owner,
-                  "The text of an imported CFF font disagrees with its encoding; new text gets a font of its own");
-  std::int32_t rc = 0;
-  DRV_FONT::IFont* font = manager.LoadFontFromBuffer(program.data(), static_cast<std::uint32_t>(program.size()), 0,
-                                                     style, size, true, DRV_FONT::fcp1252, rc);
-  auto* openType = dynamic_cast<CPDFOpenType*>(font);
-  if (!openType) return Refuse(owner, "The CFF program of an imported font cannot be loaded for new text");
-  if (!openType->BindImportedCodes(codes)) {
-    font->SetExcludedFromReuse();
-    return Refuse(owner,
-                  "The CFF program of an imported font cannot take new glyphs under its codes; new text gets a "
-                  "font of its own");
-  }
-  return Replace(*simple, font);
+  return LoadMergedSimpleFont<CPDFOpenType>(
+      owner, manager, imported, program, style, size,
+      {"The text of an imported CFF font disagrees with its encoding; new text gets a font of its own",
+       "The CFF program of an imported font cannot be loaded for new text",
+       "The CFF program of an imported font cannot take new glyphs under its codes; new text gets a font of its "
+       "own"});
 }
 
 DRV_FONT::IFont* LoadMergedCFFCIDFont(CPDF& owner, CPDFFontManager& manager, DRV_FONT::IFont& imported,
@@ -153,40 +183,24 @@ DRV_FONT::IFont* LoadMergedCFFCIDFont(CPDF& owner, CPDFFontManager& manager, DRV
     const std::uint16_t unicode = count == 1 ? units[0] : 0;
     cids.push_back({static_cast<std::uint16_t>(cid), glyph, unicode, widthOf(cid), !declared[cid] && unicode == 0});
   }
-  std::int32_t rc = 0;
-  DRV_FONT::IFont* font = manager.LoadFontFromBuffer(program.data(), static_cast<std::uint32_t>(program.size()), 0,
-                                                     style, size, true, DRV_FONT::fcpUnicode, rc);
-  auto* openType = dynamic_cast<CPDFOpenType*>(font);
-  if (!openType) return Refuse(owner, "The program of an imported CID font cannot be loaded for new text");
-  if (!openType->BindImportedCIDs(cids, widthOf(0))) {
-    font->SetExcludedFromReuse();
-    return Refuse(owner,
-                  "The program of an imported CID font cannot take new glyphs; new text gets a font of its own");
-  }
+  const std::uint16_t width0 = widthOf(0);
+  DRV_FONT::IFont* font = LoadAndBind<CPDFOpenType>(
+      owner, manager, program, style, size, DRV_FONT::fcpUnicode,
+      [&cids, width0](CPDFOpenType& merged) { return merged.BindImportedCIDs(cids, width0); },
+      "The program of an imported CID font cannot be loaded for new text",
+      "The program of an imported CID font cannot take new glyphs; new text gets a font of its own");
+  if (!font) return nullptr;
   return Replace(*type0, font);
 }
 
 DRV_FONT::IFont* LoadMergedType1Font(CPDF& owner, CPDFFontManager& manager, DRV_FONT::IFont& imported,
                                      const std::vector<std::uint8_t>& program, std::uint32_t style, double size) {
-  auto* simple = dynamic_cast<CPDFAnsiFontBase*>(&imported);
-  if (!simple) return nullptr;
-  TImportedCodes codes;
-  if (!CollectImportedCodes(*simple, codes))
-    return Refuse(owner,
-                  "The text of an imported Type 1 font disagrees with its encoding; new text gets a font of its "
-                  "own");
-  std::int32_t rc = 0;
-  DRV_FONT::IFont* font = manager.LoadFontFromBuffer(program.data(), static_cast<std::uint32_t>(program.size()), 0,
-                                                     style, size, true, DRV_FONT::fcp1252, rc);
-  auto* type1 = dynamic_cast<CPDFType1*>(font);
-  if (!type1) return Refuse(owner, "The Type 1 program of an imported font cannot be loaded for new text");
-  if (!type1->BindImportedCodes(codes)) {
-    font->SetExcludedFromReuse();
-    return Refuse(owner,
-                  "The Type 1 program of an imported font cannot take new text under its codes; new text gets a "
-                  "font of its own");
-  }
-  return Replace(*simple, font);
+  return LoadMergedSimpleFont<CPDFType1>(
+      owner, manager, imported, program, style, size,
+      {"The text of an imported Type 1 font disagrees with its encoding; new text gets a font of its own",
+       "The Type 1 program of an imported font cannot be loaded for new text",
+       "The Type 1 program of an imported font cannot take new text under its codes; new text gets a font of its "
+       "own"});
 }
 
 } // namespace Tarvoni

@@ -364,8 +364,9 @@ namespace {
 // Imports the first page of `source` into `out`, then writes `text` on a
 // second page with the font asked for by name (none: the second page stays
 // empty). Returns the font handle
-// (negative when the font could not be set; the log is then reported) and
-// the engine's log, read before the file is closed.
+// (negative when the font could not be set; the log is then reported
+// unless `fontMayFail`) and the engine's log, read before the file is
+// closed.
 struct TImportThenWrite {
   std::int32_t font = -1;
   std::vector<std::string> log;
@@ -376,7 +377,7 @@ struct TImportThenWrite {
   }
 };
 TImportThenWrite ImportThenWrite(const std::string& source, const std::string& out, const char* font,
-                                 std::int32_t codePage, const char* text) {
+                                 std::int32_t codePage, const char* text, bool fontMayFail = false) {
   TImportThenWrite result;
   IPDF* pdf = NewPDF();
   SetMaxErrLogMsgCount(pdf, 1000);
@@ -398,7 +399,7 @@ TImportThenWrite ImportThenWrite(const std::string& source, const std::string& o
     record.StructSize = sizeof(record);
     if (GetErrLogMessage(pdf, i, &record) >= 0 && record.Message) result.log.push_back(record.Message);
   }
-  if (font && result.font < 0)
+  if (font && result.font < 0 && !fontMayFail)
     for (const std::string& line : result.log) ADD_FAILURE() << line;
   EXPECT_EQ(EndPage(pdf), 1);
   EXPECT_EQ(CloseFile(pdf), 1);
@@ -720,25 +721,9 @@ TEST(NewTextWithImportedFont, DamagedProgramsAreLoggedAndSkipped) {
                                                                      ? "/Subtype /Type1C"
                                                                      : "",
                                                                  program)}));
-    IPDF* pdf = NewPDF();
-    SetMaxErrLogMsgCount(pdf, 1000);
-    ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
-    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0);
-    ASSERT_EQ(Append(pdf), 1);
-    EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
-    EXPECT_LT(SetFontA(pdf, "Damaged", 0, 12, true, cp1252), 0) << n;
-    bool logged = false;
-    for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
-      TErrLogRecord record{};
-      record.StructSize = sizeof(record);
-      if (GetErrLogMessage(pdf, i, &record) >= 0 && record.Message &&
-          std::string(record.Message).find("another font is searched") != std::string::npos)
-        logged = true;
-    }
-    EXPECT_TRUE(logged) << n;
-    EXPECT_EQ(EndPage(pdf), 1);
-    EXPECT_EQ(CloseFile(pdf), 1);
-    DeletePDF(pdf);
+    const TImportThenWrite written = ImportThenWrite(source, out, "Damaged", cp1252, "A", true);
+    EXPECT_LT(written.font, 0) << n;
+    EXPECT_TRUE(written.Logged("another font is searched")) << n;
     std::string report;
     EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << n << "\n" << report;
   }
@@ -844,31 +829,9 @@ TEST(NewTextWithImportedFont, DamagedCFFAndType1ProgramsFallBackCleanly) {
                                                   std::string(c.toUnicode) +
                                                   " endbfchar endcmap CMapName currentdict /CMap defineresource pop "
                                                   "end end")}));
-    IPDF* pdf = NewPDF();
-    SetMaxErrLogMsgCount(pdf, 1000);
-    ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
-    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0);
-    ASSERT_EQ(Append(pdf), 1);
-    EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
-    EXPECT_EQ(EndPage(pdf), 1);
-    EXPECT_EQ(Append(pdf), 1);
-    const std::int32_t font = SetFontA(pdf, "NimbusSans-Regular", 0, 24, true, cp1252);
-    EXPECT_EQ(font >= 0, c.outcome == kOwnFont) << c.label;
-    if (font >= 0) {
-      EXPECT_EQ(WriteTextA(pdf, 50, 500, "Hello"), 1) << c.label;
-    }
-    bool logged = false;
-    for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
-      TErrLogRecord record{};
-      record.StructSize = sizeof(record);
-      if (GetErrLogMessage(pdf, i, &record) >= 0 && record.Message &&
-          std::string(record.Message).find(c.logged) != std::string::npos)
-        logged = true;
-    }
-    EXPECT_TRUE(logged) << c.label;
-    EXPECT_EQ(EndPage(pdf), 1);
-    EXPECT_EQ(CloseFile(pdf), 1);
-    DeletePDF(pdf);
+    const TImportThenWrite written = ImportThenWrite(source, out, "NimbusSans-Regular", cp1252, "Hello", true);
+    EXPECT_EQ(written.font >= 0, c.outcome == kOwnFont) << c.label;
+    EXPECT_TRUE(written.Logged(c.logged)) << c.label;
     std::string report;
     EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << c.label << "\n" << report;
     // A font of its own sits beside the imported one.
@@ -932,31 +895,10 @@ TEST(NewTextWithImportedFont, DamagedCIDCFFProgramsFallBackCleanly) {
   };
   for (const CIDCase& c : cases) {
     const std::string out = engineobj_test::TmpPath(std::string("damaged_cid_out_") + c.label + ".pdf");
-    IPDF* pdf = NewPDF();
-    SetMaxErrLogMsgCount(pdf, 1000);
-    ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
-    ASSERT_EQ(OpenImportFileA(pdf, c.source.c_str(), 0, nullptr), 0) << c.label;
-    ASSERT_EQ(Append(pdf), 1);
-    EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
-    EXPECT_EQ(EndPage(pdf), 1);
-    EXPECT_EQ(Append(pdf), 1);
-    const std::int32_t font = SetFontA(pdf, "NimbusSans-Regular", 0, 24, true, cpUnicode);
-    EXPECT_EQ(font >= 0, c.fonts != 0) << c.label;
-    if (font >= 0) {
-      EXPECT_EQ(WriteTextA(pdf, 50, 500, "DECA"), 1) << c.label;
-    }
-    bool logged = false;
-    for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
-      TErrLogRecord record{};
-      record.StructSize = sizeof(record);
-      if (GetErrLogMessage(pdf, i, &record) >= 0 && record.Message &&
-          std::string(record.Message).find(c.logged) != std::string::npos)
-        logged = true;
-    }
-    EXPECT_TRUE(logged) << c.label;
-    EXPECT_EQ(EndPage(pdf), 1);
-    EXPECT_EQ(CloseFile(pdf), 1);
-    DeletePDF(pdf);
+    const TImportThenWrite written =
+        ImportThenWrite(c.source, out, "NimbusSans-Regular", cpUnicode, "DECA", true);
+    EXPECT_EQ(written.font >= 0, c.fonts != 0) << c.label;
+    EXPECT_TRUE(written.Logged(c.logged)) << c.label;
     std::string report;
     EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << c.label << "\n" << report;
     EXPECT_EQ(PdfFonts(out).size(), c.fonts ? c.fonts : 1u) << c.label;

@@ -107,6 +107,42 @@ std::vector<std::uint8_t> MinimalPostTable() {
   return table;
 }
 
+// A font table of an sfnt program being assembled.
+struct TSfntTable {
+  std::uint32_t tag;
+  std::vector<std::uint8_t> bytes;
+};
+
+std::uint32_t TagOf(const char* tag) { return GetU32(reinterpret_cast<const std::uint8_t*>(tag)); }
+
+// An sfnt program of the given version from its tables: the directory
+// sorted by tag, with its search fields, each table on a four-byte boundary.
+std::vector<std::uint8_t> AssembleSfnt(std::uint32_t version, std::vector<TSfntTable> tables) {
+  std::sort(tables.begin(), tables.end(), [](const TSfntTable& a, const TSfntTable& b) { return a.tag < b.tag; });
+  const auto n = static_cast<std::uint32_t>(tables.size());
+  std::uint32_t selector = 0;
+  while ((2u << selector) <= n) ++selector;
+  std::vector<std::uint8_t> out;
+  PutU32(out, version);
+  PutU16(out, n);
+  PutU16(out, 16u << selector);
+  PutU16(out, selector);
+  PutU16(out, n * 16 - (16u << selector));
+  std::uint32_t offset = 12 + 16 * n;
+  for (const TSfntTable& t : tables) {
+    PutU32(out, t.tag);
+    PutU32(out, 0);
+    PutU32(out, offset);
+    PutU32(out, static_cast<std::uint32_t>(t.bytes.size()));
+    offset += static_cast<std::uint32_t>((t.bytes.size() + 3) & ~std::size_t(3));
+  }
+  for (const TSfntTable& t : tables) {
+    out.insert(out.end(), t.bytes.begin(), t.bytes.end());
+    out.resize((out.size() + 3) & ~std::size_t(3), 0);
+  }
+  return out;
+}
+
 // Embedded subsets often leave out the name and post tables, which a
 // program loaded for new text needs: they are added, the name being the
 // font's /BaseFont; so is the given cmap table when the program has none.
@@ -118,11 +154,7 @@ bool CompleteTables(std::vector<std::uint8_t>& program, const std::string& name,
   if (size < 12) return false;
   const std::uint32_t count = (std::uint32_t(data[4]) << 8) | data[5];
   if (count == 0 || count > 64 || 12 + 16 * std::size_t(count) > size) return false;
-  struct TTable {
-    std::uint32_t tag;
-    std::vector<std::uint8_t> bytes;
-  };
-  std::vector<TTable> tables;
+  std::vector<TSfntTable> tables;
   bool hasName = false, hasPost = false, hasCmap = !cmap;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint8_t* entry = data + 12 + 16 * i;
@@ -134,29 +166,10 @@ bool CompleteTables(std::vector<std::uint8_t>& program, const std::string& name,
     tables.push_back({GetU32(entry), std::vector<std::uint8_t>(data + offset, data + offset + length)});
   }
   if (hasName && hasPost && hasCmap) return true;
-  if (!hasCmap) tables.push_back({GetU32(reinterpret_cast<const std::uint8_t*>("cmap")), *cmap});
-  if (!hasName) tables.push_back({GetU32(reinterpret_cast<const std::uint8_t*>("name")), MinimalNameTable(name)});
-  if (!hasPost) tables.push_back({GetU32(reinterpret_cast<const std::uint8_t*>("post")), MinimalPostTable()});
-  std::sort(tables.begin(), tables.end(), [](const TTable& a, const TTable& b) { return a.tag < b.tag; });
-  std::vector<std::uint8_t> out(data, data + 4);
-  const auto n = static_cast<std::uint32_t>(tables.size());
-  PutU16(out, n);
-  PutU16(out, 0);
-  PutU16(out, 0);
-  PutU16(out, 0);
-  std::uint32_t offset = 12 + 16 * n;
-  for (const TTable& t : tables) {
-    PutU32(out, t.tag);
-    PutU32(out, 0);
-    PutU32(out, offset);
-    PutU32(out, static_cast<std::uint32_t>(t.bytes.size()));
-    offset += static_cast<std::uint32_t>((t.bytes.size() + 3) & ~std::size_t(3));
-  }
-  for (const TTable& t : tables) {
-    out.insert(out.end(), t.bytes.begin(), t.bytes.end());
-    out.resize((out.size() + 3) & ~std::size_t(3), 0);
-  }
-  program.swap(out);
+  if (!hasCmap) tables.push_back({TagOf("cmap"), *cmap});
+  if (!hasName) tables.push_back({TagOf("name"), MinimalNameTable(name)});
+  if (!hasPost) tables.push_back({TagOf("post"), MinimalPostTable()});
+  program = AssembleSfnt(GetU32(data), std::move(tables));
   return true;
 }
 
@@ -245,31 +258,11 @@ bool WrapBareCFF(std::vector<std::uint8_t>& program, DRV_FONT::IFont& imported, 
   } catch (const DOCDRV::CDrvException&) {
     return false;
   }
-  struct TPart {
-    const char* tag;
-    const std::vector<std::uint8_t>* bytes;
-  };
-  // Sorted by tag, as the table directory lists them.
-  const TPart parts[] = {{"CFF ", &program}, {"head", &head}, {"hhea", &hhea}, {"hmtx", &hmtx}, {"maxp", &maxp}};
-  const std::uint32_t n = 5;
-  std::vector<std::uint8_t> out = {'O', 'T', 'T', 'O'};
-  PutU16(out, n);
-  PutU16(out, 64);
-  PutU16(out, 2);
-  PutU16(out, 16);
-  std::uint32_t offset = 12 + 16 * n;
-  for (const TPart& part : parts) {
-    out.insert(out.end(), part.tag, part.tag + 4);
-    PutU32(out, 0);
-    PutU32(out, offset);
-    PutU32(out, static_cast<std::uint32_t>(part.bytes->size()));
-    offset += static_cast<std::uint32_t>((part.bytes->size() + 3) & ~std::size_t(3));
-  }
-  for (const TPart& part : parts) {
-    out.insert(out.end(), part.bytes->begin(), part.bytes->end());
-    out.resize((out.size() + 3) & ~std::size_t(3), 0);
-  }
-  program.swap(out);
+  program = AssembleSfnt(TagOf("OTTO"), {{TagOf("CFF "), program},
+                                         {TagOf("head"), head},
+                                         {TagOf("hhea"), hhea},
+                                         {TagOf("hmtx"), hmtx},
+                                         {TagOf("maxp"), maxp}});
   return CompleteTables(program, name, &cmap);
 }
 

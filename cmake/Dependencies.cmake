@@ -7,6 +7,10 @@ find_package(PkgConfig REQUIRED)
 # Whole-buffer Flate compression; zlib stays for streaming and decoding.
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
+# Installed fonts (substitutes for fonts without a program) are found
+# through fontconfig, never by a path of our own. Linked by its library
+# alone: its header needs none of the include folders pkg-config lists.
+pkg_check_modules(FONTCONFIG REQUIRED fontconfig)
 pkg_check_modules(OPENJP2 REQUIRED IMPORTED_TARGET libopenjp2)
 pkg_check_modules(POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
 # AGG ships headers and a static library; only the headers and a few

@@ -24,6 +24,7 @@
 #include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/fonts/pdf_std_font_substitute.h"
+#include "tarvoni/fonts/pdf_system_fonts.h"
 #include "tarvoni/fonts/pdf_truetype.h"
 
 namespace Tarvoni {
@@ -120,21 +121,38 @@ void ReadPostGlyphNames(const std::uint8_t* data, std::uint32_t size,
 }
 
 // Installed TrueType fonts that stand in for composite fonts without
-// program: a CJK font for the Adobe CJK character collections, else one
-// of the Liberation families by the descriptor's flags, else DejaVu.
-std::vector<const char*> CIDSubstitutes(const CPDFType0& font) {
-  static const char* const kCJK[] = {"Japan1", "GB1", "CNS1", "Korea1"};
+// program, best first: the font the document names (as fontconfig's
+// configuration resolves the name), then a font of the descriptor's kind
+// (fixed pitch, serif or sans serif); for the Adobe CJK character
+// collections each must cover the collection's language.
+std::vector<TSystemFontFile> CIDSubstitutes(const CPDFType0& font) {
+  struct TCollection {
+    const char* Ordering;
+    const char* Language;
+  };
+  static const TCollection kCJK[] = {{"Japan1", "ja"}, {"GB1", "zh-cn"}, {"CNS1", "zh-tw"}, {"Korea1", "ko"}};
   const std::string ordering = font.Descendant ? font.Descendant->CIDSystemInfo.Ordering : std::string();
-  std::vector<const char*> list;
-  for (const char* cjk : kCJK)
-    if (ordering == cjk) list.push_back("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc");
+  std::string language;
+  for (const TCollection& c : kCJK)
+    if (ordering == c.Ordering) language = c.Language;
   const std::uint32_t flags = font.GetDescriptorFlags();
-  if (flags & 1u)
-    list.push_back("/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf");
-  else if (flags & 2u)
-    list.push_back("/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf");
-  list.push_back("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
-  list.push_back("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  const char* generic = (flags & 1u) ? "monospace" : (flags & 2u) ? "serif" : "sans-serif";
+  std::vector<TSystemFontRequest> requests(3);
+  requests[0].Family = FamilyFromFontName(font.BaseFont);
+  requests[0].KnownFamilyOnly = true;
+  requests[1].Family = generic;
+  requests[2].Family = "sans-serif";
+  std::vector<TSystemFontFile> list;
+  for (TSystemFontRequest& request : requests) {
+    if (request.Family.empty()) continue;
+    request.Language = language;
+    request.Format = TSystemFontFormat::TrueType;
+    TSystemFontFile file = FindSystemFont(request);
+    if (!file.Found()) continue;
+    bool known = false;
+    for (const TSystemFontFile& f : list) known = known || (f.Path == file.Path && f.Index == file.Index);
+    if (!known) list.push_back(std::move(file));
+  }
   return list;
 }
 
@@ -257,15 +275,15 @@ CFontGlyphStore::TFontEntry* CFontGlyphStore::Entry(DRV_FONT::IFont* font) {
 }
 
 void CFontGlyphStore::LoadCIDSubstitute(CPDFType0& font, TFontEntry& e) {
-  for (const char* path : CIDSubstitutes(font)) {
+  for (const TSystemFontFile& file : CIDSubstitutes(font)) {
     std::vector<std::uint8_t> program;
-    if (!ReadFontFile(path, program)) continue;
+    if (!ReadFontFile(file.Path, program)) continue;
     e.Program = std::move(program);
     e.Stream.AttachBuffer(e.Program.data(), static_cast<std::uint32_t>(e.Program.size()));
     e.OwnTrueType = std::make_unique<DRV_FONT::CTrueType>(&e.Stream, &e.GlyphMap, &e.Metrics, m_Log);
     // The Unicode cmap subtable: glyphs are looked up by Unicode values.
     std::uint32_t codePage = DRV_FONT::fcpUnicode;
-    const std::int32_t rc = e.OwnTrueType->Open(nullptr, nullptr, nullptr, false, nullptr, 0, 0, false, &codePage, true);
+    const std::int32_t rc = e.OwnTrueType->Open(nullptr, nullptr, nullptr, false, nullptr, 0, file.Index, false, &codePage, true);
     if (rc < 0 || !e.GlyphMap || !e.OwnTrueType->NumGlyphs()) {
       e.OwnTrueType.reset();
       delete e.GlyphMap;

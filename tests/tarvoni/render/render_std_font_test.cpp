@@ -1,15 +1,19 @@
 // Text of the engine's own documents in the standard fonts (no program in
 // the file): the renderer draws them with the installed URW fonts, as
 // poppler does.
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <string>
 
 #include "imported_render.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/fonts/pdf_std_font_substitute.h"
 
 namespace render_std_font_test {
 
@@ -74,6 +78,68 @@ TEST(RenderStdFonts, EngineTextInStandardFontsMatchesPoppler) {
     EXPECT_GE(psnr, std::min(30.0, peers)) << dpi << " dpi";
     EXPECT_GE(psnr, blank + 8.0) << dpi << " dpi";
   }
+}
+
+// The substitutes are found wherever fontconfig's configuration puts them:
+// with a configuration whose only folder holds copies of the URW fonts in a
+// place of their own, the page draws the same.
+TEST(RenderStdFonts, SubstitutesAreFoundWhereFontconfigPutsThem) {
+  const std::string folder = TmpPath("relocated_std_fonts");
+  mkdir(folder.c_str(), 0755);
+  for (std::int32_t i = 0; i < 14; ++i) {
+    const std::string source = Tarvoni::StdFontSubstitutePath(i);
+    ASSERT_FALSE(source.empty()) << "standard font " << i;
+    std::ifstream in(source, std::ios::binary);
+    std::ofstream out(folder + "/copy" + std::to_string(i) + ".t1", std::ios::binary);
+    out << in.rdbuf();
+    ASSERT_TRUE(out.good());
+  }
+  const std::string conf = folder + "/fonts.conf";
+  std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << folder << "</dir><cachedir>" << folder
+                      << "/cache</cachedir></fontconfig>\n";
+
+  auto render = [](const std::string& tag) {
+    const std::string path = TmpPath(tag + ".pdf"), png = TmpPath(tag + ".png");
+    Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+    EXPECT_EQ(Tarvoni::CreateNewPDFA(pdf, path.c_str()), 1);
+    Tarvoni::SetPageWidth(pdf, 300);
+    Tarvoni::SetPageHeight(pdf, 200);
+    EXPECT_EQ(Tarvoni::Append(pdf), 1);
+    double y = 170;
+    for (const TStdText& line : kLines) {
+      EXPECT_GE(Tarvoni::SetFontA(pdf, line.Family, line.Style, 14, false, kCp1252), 0) << line.Family;
+      Tarvoni::WriteTextA(pdf, 10, y, line.Text);
+      y -= 28;
+    }
+    EXPECT_EQ(Tarvoni::EndPage(pdf), 1);
+    EXPECT_EQ(Tarvoni::RenderPageToImage(pdf, 1, png.c_str(), 72, 0, 0, 0, 2, 0, 2), 1)
+        << Tarvoni::GetErrorMessage(pdf);
+    EXPECT_EQ(Tarvoni::CloseFile(pdf), 1);
+    Tarvoni::DeletePDF(pdf);
+    return render_compare::ReadPNG(png);
+  };
+  const render_compare::Picture system = render("std_fonts_system_config");
+
+  ASSERT_TRUE(FcInit());
+  FcConfig* previous = FcConfigReference(nullptr);
+  FcConfig* relocated = FcConfigCreate();
+  ASSERT_TRUE(FcConfigParseAndLoad(relocated, reinterpret_cast<const FcChar8*>(conf.c_str()), FcTrue));
+  ASSERT_TRUE(FcConfigBuildFonts(relocated));
+  ASSERT_TRUE(FcConfigSetCurrent(relocated));
+  FcConfigDestroy(relocated);  // the current configuration holds it
+  const std::string found = Tarvoni::StdFontSubstitutePath(4);
+  const render_compare::Picture moved = render("std_fonts_relocated_config");
+  FcConfigSetCurrent(previous);
+  FcConfigDestroy(previous);
+
+  EXPECT_EQ(found.rfind(folder, 0), 0u) << found;
+  ASSERT_GT(system.width, 0);
+  EXPECT_EQ(moved.width, system.width);
+  EXPECT_EQ(moved.height, system.height);
+  EXPECT_TRUE(moved.data == system.data) << "the page draws differently with the relocated fonts";
+  render_compare::Picture white = system;
+  white.data.assign(white.data.size(), 255);
+  EXPECT_FALSE(white.data == system.data) << "no text was drawn";
 }
 
 } // namespace render_std_font_test

@@ -14,6 +14,7 @@
 #include "tarvoni/api/engine_font_records.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/fonts/pdf_system_fonts.h"
 #include "tarvoni/text/edit/edit_text_engine.h"
 #include "tarvoni/text/edit/edit_text_geometry.h"
 
@@ -33,23 +34,15 @@ const char* FallbackFontName(std::uint32_t fontFlags) {
   return (fontFlags & kFixedPitchFlag) ? "Courier New" : "Arial";
 }
 
-// The installed face metric-compatible with the fallback family in the
-// style asked for (Liberation Mono for Courier New, Liberation Sans for
-// Arial); empty when it is not installed. It stands in when the host named
-// no font folder in which the family itself could be found.
+// The installed face that fontconfig's configuration gives for the
+// fallback family in the style asked for (a metric-compatible family such
+// as Liberation Sans for Arial where Arial itself is not installed); empty
+// when there is none. It stands in when the host named no font folder in
+// which the family itself could be found.
 std::string MetricCompatibleFallbackFile(std::uint32_t fontFlags, std::uint32_t style) {
-  const bool bold = ((style >> 20) & 0x3FFu) >= 600;
-  const bool italic = (style & DRV_FONT::fsItalic) != 0;
-  const std::string face = std::string((fontFlags & kFixedPitchFlag) ? "LiberationMono-" : "LiberationSans-") +
-                           (bold ? (italic ? "BoldItalic" : "Bold") : (italic ? "Italic" : "Regular")) + ".ttf";
-  for (const char* folder : {"/usr/share/fonts/truetype/liberation/", "/usr/share/fonts/truetype/liberation2/"}) {
-    const std::string path = folder + face;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-      std::fclose(f);
-      return path;
-    }
-  }
-  return std::string();
+  TSystemFontRequest request = SystemFontRequestForStyle(FallbackFontName(fontFlags), style);
+  request.Format = TSystemFontFormat::TrueType;
+  return FindSystemFont(request).Path;
 }
 
 // The name a font is asked for by: its family name, or for a font that has

@@ -9,6 +9,7 @@
 #include "image/jp2_codec.h"
 #include "image/jpeg_codec.h"
 #include "image/png_codec.h"
+#include "image/pgx_decoder.h"
 #include "image/pnm_decoder.h"
 #include "image/psd_decoder.h"
 #include "image/tiff_codec.h"
@@ -70,8 +71,8 @@ std::unique_ptr<IDecoder> CreateImageDecoder(std::int32_t format, bool keepAlpha
     case iffBMP: return std::unique_ptr<IDecoder>(new (std::nothrow) CBMPDecoder(keepAlpha, ignoreBitmapAlpha));
     case iffGIF: return std::unique_ptr<IDecoder>(new (std::nothrow) CGIFDecoder(keepAlpha));
     case iffJPEG: return std::unique_ptr<IDecoder>(new (std::nothrow) CJPGDecoder(keepAlpha));
-    case iffJP2:
-    case iffPGX: return std::unique_ptr<IDecoder>(new (std::nothrow) CJP2Decoder(keepAlpha));
+    case iffJP2: return std::unique_ptr<IDecoder>(new (std::nothrow) CJP2Decoder(keepAlpha));
+    case iffPGX: return std::unique_ptr<IDecoder>(new (std::nothrow) CPGXDecoder(keepAlpha));
     case iffPNG: return std::unique_ptr<IDecoder>(new (std::nothrow) CPNGDecoder(keepAlpha));
     case iffPSD: return std::unique_ptr<IDecoder>(new (std::nothrow) CPSDDecoder(keepAlpha));
     case iffTIFF: return std::unique_ptr<IDecoder>(new (std::nothrow) CTIFDecoder(keepAlpha));

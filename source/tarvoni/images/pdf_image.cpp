@@ -293,6 +293,9 @@ std::int32_t CPDFImage::StoreInColorSpace() {
       std::free(palette);
     }
     Flags &= ~static_cast<std::uint32_t>(DOCDRV::imfDownscale);
+    // Indexes are no samples to approximate: a lossy filter would turn them
+    // into other palette entries.
+    if (CompressFilter == DOCDRV::cfJPEG || CompressFilter == DOCDRV::cfJP2K) CompressFilter = DOCDRV::cfFlate;
     ColorSpaceKind = 2;
   } else {
     const std::int32_t n = space->GetNumComponents();

@@ -110,3 +110,30 @@ TEST(ImageObject, GrayJPEGKeepsTheCallersColourSpace) {
 } // namespace
 
 }  // namespace image_object_test
+
+namespace image_object_test {
+
+// A PGX file (the JPEG 2000 reference software's gray format) inserts as
+// an 8-bit gray image with its samples.
+TEST(ImageObject, PgxFilesInsertAsGrayImages) {
+  std::string pgx = "PG ML + 8 4 3\n";
+  const std::uint8_t samples[12] = {0, 32, 64, 96, 128, 160, 192, 224, 255, 10, 20, 30};
+  pgx.append(reinterpret_cast<const char*>(samples), sizeof(samples));
+  const std::string source = Tmp("gray.pgx");
+  imgtest::WriteFile(source, std::vector<std::uint8_t>(pgx.begin(), pgx.end()));
+  PageDocument doc("pgx_image.pdf");
+  ASSERT_TRUE(doc.Begin(100, 100));
+  ASSERT_EQ(Tarvoni::SetCompressionFilter(doc.pdf, 0), 1);  // Flate keeps the samples
+  ASSERT_GE(Tarvoni::InsertImageExA(doc.pdf, 0, 0, 40, 30, source.c_str(), 1), 0) << doc.Error();
+  ASSERT_TRUE(doc.Close()) << doc.Error();
+  std::string check;
+  EXPECT_TRUE(QpdfCheck(doc.path, &check)) << check;
+  EXPECT_EQ(Shell("pdfimages -list '" + doc.path + "' | awk 'NR > 2 { print $4, $5, $6, $7, $8 }'"),
+            "4 3 gray 1 8\n");
+  Shell("pdfimages -png '" + doc.path + "' '" + Tmp("pgx_extracted") + "'");
+  const std::string values =
+      Shell("pngtopnm '" + Tmp("pgx_extracted") + "-000.png' | tail -c 12 | od -An -v -tu1 | tr -s ' \\n' ' '");
+  EXPECT_EQ(values, " 0 32 64 96 128 160 192 224 255 10 20 30 ");
+}
+
+} // namespace image_object_test

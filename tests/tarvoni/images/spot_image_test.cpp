@@ -168,10 +168,66 @@ TEST(SpotImage, ComponentCountMustMatchTheSpace) {
   const std::vector<std::uint8_t> rows(2 * 10 * 10, 0);
   Tarvoni::TPDFRawImage r = Raw(rows, 10, 10, 8, 2, Tarvoni::esDeviceN, space);
   EXPECT_LT(Tarvoni::InsertRawImageEx(doc.pdf, 0, 0, 10, 10, &r), 0);
-  // A handle that names a space of another kind is refused too.
-  r = Raw(rows, 10, 10, 8, 2, Tarvoni::esSeparation, space);
+  // A kind that is no device kind takes the space the handle names, which
+  // must exist.
+  r = Raw(rows, 10, 10, 8, 2, Tarvoni::esSeparation, 999);
   EXPECT_LT(Tarvoni::InsertRawImageEx(doc.pdf, 0, 0, 10, 10, &r), 0);
   ASSERT_TRUE(doc.Close());
+}
+
+// Raw images take colour spaces of every family by handle, and the same
+// samples in two spaces are two images, each in its own space.
+TEST(SpotImage, RawImagesInEveryColourSpaceFamily) {
+  PageDocument doc("raw_image_families.pdf");
+  ASSERT_TRUE(doc.Begin(600, 100));
+  ASSERT_EQ(Tarvoni::SetUseTransparency(doc.pdf, false), 1);
+  const float white[3] = {0.9505f, 1.0f, 1.089f};
+  const std::uint8_t palette[6] = {255, 0, 0, 0, 0, 255};
+  struct Case {
+    const char* what;
+    std::int32_t kind;
+    std::int32_t handle;
+    std::int32_t components;
+    const char* pdfimagesColour;  // the colour column of `pdfimages -list`
+  };
+  const Case cases[] = {
+      {"Lab", Tarvoni::esLab, Tarvoni::CreateCIEColorSpace(doc.pdf, Tarvoni::esLab, white, nullptr, nullptr, nullptr), 3, "lab"},
+      {"CalRGB", Tarvoni::esCalRGB, Tarvoni::CreateCIEColorSpace(doc.pdf, Tarvoni::esCalRGB, white, nullptr, nullptr, nullptr), 3,
+       "rgb"},
+      {"ICC-based", Tarvoni::esICCBased, Tarvoni::CreateICCBasedColorSpaceA(doc.pdf, "/usr/share/color/icc/sRGB.icc"), 3, "icc"},
+      {"Indexed", Tarvoni::esIndexed, Tarvoni::CreateIndexedColorSpace(doc.pdf, Tarvoni::esDeviceRGB, -1, palette, 2), 1, "index"},
+      {"Separation A", Tarvoni::esSeparation, Tarvoni::CreateSeparationCS(doc.pdf, "Plum", Tarvoni::esDeviceCMYK, -1, 0x00FF0000u), 1,
+       "sep"},
+      {"Separation B", Tarvoni::esSeparation, Tarvoni::CreateSeparationCS(doc.pdf, "Gold", Tarvoni::esDeviceCMYK, -1, 0x0000FF00u), 1,
+       "sep"},
+  };
+  std::vector<std::int32_t> images;
+  double x = 0;
+  for (const Case& c : cases) {
+    ASSERT_GE(c.handle, 0) << c.what << ": " << doc.Error();
+    // The one-component images share their samples (all index 0, or no
+    // ink); so do the three-component ones.
+    std::vector<std::uint8_t> rows(std::size_t(8 * 8 * c.components), 0);
+    Tarvoni::TPDFRawImage r = Raw(rows, 8, 8, 8, c.components, c.kind, c.handle);
+    const std::int32_t image = Tarvoni::InsertRawImageEx(doc.pdf, x, 0, 100, 100, &r);
+    ASSERT_GE(image, 0) << c.what << ": " << doc.Error();
+    images.push_back(image);
+    x += 100;
+  }
+  for (std::size_t i = 0; i < images.size(); ++i)
+    for (std::size_t j = i + 1; j < images.size(); ++j)
+      EXPECT_NE(images[i], images[j]) << cases[i].what << " and " << cases[j].what << " are one image";
+  ASSERT_TRUE(doc.Close()) << doc.Error();
+  ASSERT_EQ(Shell("qpdf --check '" + doc.path + "' >/dev/null 2>&1; echo $?"), "0\n");
+  // pdfimages lists each image with its colour space family, in page order.
+  const std::string list = Shell("pdfimages -list '" + doc.path + "' | awk 'NR > 2 { print $6 }'");
+  std::string expected;
+  for (const Case& c : cases) expected += std::string(c.pdfimagesColour) + "\n";
+  EXPECT_EQ(list, expected);
+  // The indexed image draws its first palette colour, red.
+  const Page page = Poppler(doc.path);
+  ASSERT_GT(page.width, 0);
+  ExpectNear(page.At(350, 50), Rgb{255, 0, 0}, "Indexed image");
 }
 
 } // namespace

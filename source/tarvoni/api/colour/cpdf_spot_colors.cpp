@@ -61,9 +61,10 @@ void CPDF::DropSpotColorDocument() noexcept {
 }
 
 IPDFColorSpace* CPDF::RawImageColorSpace(std::int32_t kind, std::int32_t handle) noexcept {
-  if (kind != esSeparation && kind != esDeviceN && kind != esNChannel) return nullptr;
-  IPDFColorSpace* space = m_ColorSpaces.At(handle);
-  return space && space->Kind() == kind ? space : nullptr;
+  // The device kinds need no object; any other kind means the handle names
+  // the space, of whatever family.
+  if (kind >= esDeviceRGB && kind <= esDeviceGray) return nullptr;
+  return m_ColorSpaces.At(handle);
 }
 
 std::int32_t CPDF::SelectAlternate(std::int32_t kind, std::int32_t handle, std::int32_t handleError,

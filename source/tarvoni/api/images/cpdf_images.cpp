@@ -359,7 +359,6 @@ std::int32_t CPDF::InsertRawImageEx(double posX, double posY, double scaleWidth,
     IPDFColorSpace* space = RawImageColorSpace(r.CS, r.CSHandle);
     const std::int32_t wanted =
         r.CS == 0 ? 3 : r.CS == 1 ? 4 : r.CS == 2 ? 1 : space ? space->GetNumComponents() : -1;
-    // Other colour spaces given by handle are not available to images yet.
     if (wanted < 0) return SetError(EngineErr::kInvalidHandle, operation);
     if (colours != wanted) return SetError(kErrComponents, operation);
     const std::int32_t bpc = r.BitsPerComponent;
@@ -375,13 +374,18 @@ std::int32_t CPDF::InsertRawImageEx(double posX, double posY, double scaleWidth,
     key.Add(scaleWidth);
     key.Add(static_cast<std::uint32_t>((m_Options & kOptUseTransparency) ? 1 : 0));
     key.AddDigestOf(r.Buffer, r.BufSize);
+    // The same samples in another colour space are another image.
+    if (space) key.Add(r.CSHandle);
     std::uint8_t digest[16];
     key.Final(digest);
     if (CPDFImage* found = Images().FindByDigest(digest))
       return PlaceFoundImage(operation, found, posX, posY, scaleWidth, scaleHeight, false);
     const float resolution = TargetResolution();
+    // The image is stored by the family of the space the handle names.
+    TPDFRawImage stored = r;
+    if (space) stored.CS = space->Kind();
     return InsertNewImage(operation, digest, posX, posY, [&](CPDFImage& img) {
-      return img.InsertRawEx(OpenTarget(), scaleWidth, scaleHeight, resolution, r, space);
+      return img.InsertRawEx(OpenTarget(), scaleWidth, scaleHeight, resolution, stored, space);
     });
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), operation);

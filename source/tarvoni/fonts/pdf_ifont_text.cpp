@@ -178,7 +178,13 @@ std::uint32_t IFont::RecordCharCode(std::uint32_t unicode, std::uint16_t code) {
   }
   std::uint32_t width = 0;
   TGlyph* mine = nullptr;  // the record of this code
-  if (TGlyph* record = glyphs.FindByUnicode(unicode)) {
+  TGlyph* record = glyphs.FindByUnicode(unicode);
+  if (record != nullptr && record->Code != code) {
+    // The character under another code: this code may have its record too.
+    TGlyph* own = glyphs.FindByCode(code);
+    if (own != nullptr && own->Unicode == unicode) record = own;
+  }
+  if (record != nullptr) {
     width = record->Width;
     mine = record;
     if (record->Code != code) {

@@ -485,11 +485,13 @@ TEST(FontText, RememberedGlyphRecordsFollowChangesOfTheGlyphMap) {
   table[0xC0] = 'A';
   for (int i = 0; i < 50; ++i) write("A\xC0" "B");
   EXPECT_EQ(font.Glyphs()->Count(), 3u);
-  // Sorted records (as before a subset is made) are found again.
+  write("BA\xC0");
+  const double before = width;
+  // Records in another order (as after sorting for a subset) are found again.
   font.Glyphs()->Sort(2);
   std::swap((*font.Glyphs())[0], (*font.Glyphs())[2]);
   EXPECT_EQ(write("BA\xC0"), "BA\xC0");
-  EXPECT_DOUBLE_EQ(width, (500 + 'B') + 2 * (500 + 'A'));
+  EXPECT_DOUBLE_EQ(width, before);
   EXPECT_EQ(font.Glyphs()->Count(), 3u);
   // Cut records are made again.
   font.Glyphs()->Truncate(1);

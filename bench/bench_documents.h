@@ -62,12 +62,19 @@ inline TShape ShapeAt(int page, int i) {
   return s;
 }
 
-inline bool EngineText(const std::string& path, int threads, int pages) {
-  Tarvoni::CPDF pdf;
+// Starts a document as both engine producers do: fast compression on the
+// given number of threads.
+inline bool CreateEngineDocument(Tarvoni::CPDF& pdf, const std::string& path, int threads) {
   std::srand(1);  // resource names are drawn from rand(), seeded by the engine object from the clock
   pdf.SetCompressionThreads(threads);
   if (pdf.CreateNewPDFA(path.c_str()) != 0) return false;
   pdf.SetCompressionLevel(1);
+  return true;
+}
+
+inline bool EngineText(const std::string& path, int threads, int pages) {
+  Tarvoni::CPDF pdf;
+  if (!CreateEngineDocument(pdf, path, threads)) return false;
   for (int p = 0; p < pages; ++p) {
     if (pdf.Append() != 0 || pdf.SetFontA("Helvetica", 0, 10, false, kCodePage1252) < 0) return false;
     for (int l = 0; l < kTextLines; ++l)
@@ -83,10 +90,7 @@ inline std::uint32_t EngineColor(int r, int g, int b) {
 
 inline bool EngineVector(const std::string& path, int threads, int pages) {
   Tarvoni::CPDF pdf;
-  std::srand(1);  // resource names are drawn from rand(), seeded by the engine object from the clock
-  pdf.SetCompressionThreads(threads);
-  if (pdf.CreateNewPDFA(path.c_str()) != 0) return false;
-  pdf.SetCompressionLevel(1);
+  if (!CreateEngineDocument(pdf, path, threads)) return false;
   for (int p = 0; p < pages; ++p) {
     if (pdf.Append() != 0) return false;
     pdf.SetLineWidth(0.5);
@@ -173,6 +177,22 @@ inline TResult MeasureCommand(const std::vector<std::string>& args) {
   result.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
   result.ok = WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3);
   return result;
+}
+
+// Reads the options --runs=N (into runs) and --threads=N (into threads,
+// when given); the other arguments are returned in order.
+inline std::vector<std::string> ReadArguments(int argc, char** argv, int& runs, int* threads = nullptr) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--runs=", 0) == 0)
+      runs = std::max(1, std::atoi(a.c_str() + 7));
+    else if (threads != nullptr && a.rfind("--threads=", 0) == 0)
+      *threads = std::atoi(a.c_str() + 10);
+    else
+      args.push_back(a);
+  }
+  return args;
 }
 
 inline double Median(std::vector<double> values) {

@@ -129,14 +129,7 @@ bool RunFile(const std::string& path, const std::string& folder, int runs, const
 
 int main(int argc, char** argv) {
   int runs = 5;
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a.rfind("--runs=", 0) == 0)
-      runs = std::max(1, std::atoi(a.c_str() + 7));
-    else
-      args.push_back(a);
-  }
+  const std::vector<std::string> args = bench_documents::ReadArguments(argc, argv, runs);
   if (args.empty()) {
     std::fprintf(stderr, "usage: %s [--runs=N] FOLDER [FILE.pdf ...]\n", argv[0]);
     return 2;

@@ -76,16 +76,8 @@ void Compare(const char* step, const TStep& small, int smallPages, const TStep& 
 int main(int argc, char** argv) {
   int runs = 3;
   int threads = 0;
-  std::string folder = ".";
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a.rfind("--runs=", 0) == 0)
-      runs = std::max(1, std::atoi(a.c_str() + 7));
-    else if (a.rfind("--threads=", 0) == 0)
-      threads = std::atoi(a.c_str() + 10);
-    else
-      folder = a;
-  }
+  const std::vector<std::string> args = bench_documents::ReadArguments(argc, argv, runs, &threads);
+  const std::string folder = args.empty() ? "." : args[0];
   std::vector<TSize> sizes = {{"text", 500, {}, {}, {}},   {"text", 2000, {}, {}, {}}, {"text", 10000, {}, {}, {}},
                               {"vector", 500, {}, {}, {}}, {"vector", 2000, {}, {}, {}}};
   bool good = true;

@@ -234,14 +234,7 @@ bool RunDocument(const char* name, const std::string& folder, int threads, int r
 
 int main(int argc, char** argv) {
   int runs = 5;
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a.rfind("--runs=", 0) == 0)
-      runs = std::max(1, std::atoi(a.c_str() + 7));
-    else
-      args.push_back(a);
-  }
+  const std::vector<std::string> args = bench_documents::ReadArguments(argc, argv, runs);
   const std::string folder = args.size() > 0 ? args[0] : ".";
   const int threads = args.size() > 1 ? std::atoi(args[1].c_str()) : 0;
   if (args.size() > 2) {

@@ -8,6 +8,7 @@
 #include "foundation/drv_codetables.h"
 #include "foundation/drv_exception.h"
 #include "foundation/drv_format.h"
+#include "foundation/drv_textutil.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 
 namespace DRV_FONT {
@@ -52,24 +53,11 @@ std::int32_t DecodeCJK(std::int32_t codePage, const char* text, std::uint32_t le
 
 // The escaped form of one code byte of a literal string: 1 or 2 bytes in out.
 std::uint32_t EscapeCodeByte(std::uint8_t byte, bool raw, std::uint8_t* out) noexcept {
-  if (!raw) {
-    char escaped = 0;
-    switch (byte) {
-      case 0x08: escaped = 'b'; break;
-      case 0x09: escaped = 't'; break;
-      case 0x0A: escaped = 'n'; break;
-      case 0x0C: escaped = 'f'; break;
-      case 0x0D: escaped = 'r'; break;
-      case 0x28: escaped = '('; break;
-      case 0x29: escaped = ')'; break;
-      case 0x5C: escaped = '\\'; break;
-      default: break;
-    }
-    if (escaped) {
-      out[0] = '\\';
-      out[1] = static_cast<std::uint8_t>(escaped);
-      return 2;
-    }
+  const char escaped = raw ? 0 : DOCDRV::LiteralStringEscape(byte);
+  if (escaped) {
+    out[0] = '\\';
+    out[1] = static_cast<std::uint8_t>(escaped);
+    return 2;
   }
   out[0] = byte;
   return 1;

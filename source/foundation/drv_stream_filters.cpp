@@ -330,6 +330,10 @@ libdeflate_decompressor* ThreadDecompressor() {
 // Pages of a larger buffer that are never written cost no memory.
 constexpr std::uint64_t kGuessFactor = 8;
 constexpr std::uint64_t kGuessMinimum = 4096;
+// Deflate codes at most 258 bytes in a match of two bits or so: no stream
+// expands more than 1032 times. A size hint beyond that (a hostile /DL)
+// cannot be right and does not size the buffer.
+constexpr std::uint64_t kMaxExpansion = 1033;
 
 // Decodes a whole zlib stream in one call through libdeflate, which is
 // several times as fast as zlib's inflate and its Adler-32. It needs room
@@ -342,6 +346,8 @@ bool InflateWhole(const std::uint8_t* data, std::uint32_t length, std::uint32_t 
                   std::uint64_t cap, CFilterBuffer& out, std::uint32_t& consumed) {
   libdeflate_decompressor* decompressor = ThreadDecompressor();
   if (decompressor == nullptr) return false;
+  const std::uint64_t most = kMaxExpansion * length + 64;
+  if (cap > most) cap = most;
   const bool known = expectedSize > 0;
   std::uint64_t size = known ? expectedSize : kGuessFactor * length + kGuessMinimum;
   const std::uint64_t growth = known ? 2 : 4;

@@ -6,10 +6,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 
-#include "tarvoni/reader/pdf_file_parser.h"
+#include "walk_document.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -27,50 +27,32 @@ int main(int argc, char** argv) {
     else
       path = argv[i];
   }
+  if (repeat < 1) repeat = 1;
   auto t0 = std::chrono::steady_clock::now();
-  std::size_t objects = 0, streams = 0, bytes = 0;
+  walk_document::TWalk walk;
   for (int rep = 0; rep < repeat; ++rep) {
-    DOCDRV::CErrLog log;
-    Tarvoni::CPDFFileParser parser(&log);
-    std::int32_t r = parser.OpenFile(path);
-    if (r < 0) {
-      std::printf("open-error %d\n", r);
+    const bool print = !quiet && rep == 0;
+    walk = walk_document::Walk(path, [&](const walk_document::TVisit& v) {
+      if (!print) return;
+      if (v.Object == nullptr) {
+        std::printf("obj %u error %d\n", v.Number, v.Error);
+      } else if (v.IsStream) {
+        const unsigned long crc =
+            v.Decoded > 0 ? crc32(0, v.Data->data(), static_cast<uInt>(v.Data->size())) : 0;
+        std::printf("obj %u stream %lld %08lx\n", v.Number, static_cast<long long>(v.Decoded), crc);
+      } else {
+        std::printf("obj %u type %u\n", v.Number, v.Object->Type());
+      }
+    });
+    if (walk.OpenResult < 0) {
+      std::printf("open-error %d\n", walk.OpenResult);
       return 1;
     }
-    if (!quiet && rep == 0) std::printf("pages %u\nrepair %d\n", parser.PageCount(), parser.InRepairMode() ? 1 : 0);
-    std::vector<std::uint8_t> data;
-    for (std::uint32_t i = 1; i < parser.EntryCount(); ++i) {
-      std::uint32_t kind = parser.Entries()[i].KindDetail & Tarvoni::XREF_KIND_MASK;
-      if (kind != Tarvoni::XREF_IN_USE && kind != Tarvoni::XREF_COMPRESSED) continue;
-      if (kind == Tarvoni::XREF_IN_USE && parser.Entries()[i].Offset == 0) continue;
-      std::int32_t err = 0;
-      Tarvoni::CPDFParsedObj* obj = parser.GetObject(i, &err);
-      ++objects;
-      if (obj == nullptr) {
-        if (!quiet && rep == 0) std::printf("obj %u error %d\n", i, err);
-        continue;
-      }
-      if (obj->Type() == Tarvoni::potStream || obj->Type() == Tarvoni::potObjStream) {
-        ++streams;
-        std::int64_t n = -1;
-        try {
-          n = parser.GetStreamData(Tarvoni::TObjIdent{i, 0}, static_cast<Tarvoni::CPDFParsedDict*>(obj), data);
-        } catch (const DOCDRV::CDrvException& e) {
-          n = e.Code();
-        }
-        if (n > 0) bytes += static_cast<std::size_t>(n);
-        if (!quiet && rep == 0) {
-          unsigned long crc = n > 0 ? crc32(0, data.data(), static_cast<uInt>(data.size())) : 0;
-          std::printf("obj %u stream %lld %08lx\n", i, static_cast<long long>(n), crc);
-        }
-      } else if (!quiet && rep == 0) {
-        std::printf("obj %u type %u\n", i, obj->Type());
-      }
-    }
-    if (!quiet && rep == 0) std::printf("log %d\n", log.Count());
+    if (print) std::printf("pages %u\nrepair %d\nlog %d\n", walk.Pages, walk.Repaired ? 1 : 0, walk.LogCount);
   }
   auto t1 = std::chrono::steady_clock::now();
   double ms = std::chrono::duration<double, std::milli>(t1 - t0).count() / repeat;
-  std::fprintf(stderr, "objects %zu streams %zu decoded-bytes %zu time-ms %.3f\n", objects, streams, bytes, ms);
+  std::fprintf(stderr, "objects %zu streams %zu decoded-bytes %zu time-ms %.3f\n", walk.Objects, walk.Streams,
+               walk.Bytes, ms);
   return 0;
 }

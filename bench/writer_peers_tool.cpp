@@ -1,28 +1,24 @@
 // Writes the same two documents with the engine, libharu and PoDoFo in one
 // run and prints time, peak memory and file size of each, with the engine's
-// ratios to the faster peer:
+// ratios to each peer:
 //   text:   500 pages of 60 lines of text in Helvetica;
 //   vector: 200 pages of 2,000 filled and stroked rectangles and circles.
 // Compression is on everywhere. Each producer runs in a child process of its
-// own, so that its peak memory (max RSS read through wait4) is its own.
+// own, so that its peak memory (max RSS read through wait4) is its own. The
+// producers take turns for a number of rounds (5 by default); the figures
+// are medians over the rounds, the ratios medians of each round's ratios.
+// On a shared machine pin the tool to one core (taskset -c N).
 //
-//   writer_peers_tool [output folder] [engine threads] [text|vector]
+//   writer_peers_tool [--runs=N] [output folder] [engine threads] [text|vector]
 //
 // With a document named, only the engine writes it, in the tool's own
 // process (for perf and callgrind).
 //
 // The engine writes once more with one thread; the two files must be equal
 // byte for byte. Every file is checked with `qpdf --check` when qpdf exists.
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <hpdf.h>
 #include <podofo/podofo.h>
 
-#include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -31,92 +27,17 @@
 #include <string>
 #include <vector>
 
-#include "tarvoni/api/cpdf.h"
+#include "bench_documents.h"
 
 namespace {
 
+using namespace bench_documents;
+
 constexpr int kTextPages = 500;
-constexpr int kTextLines = 60;
 constexpr int kVectorPages = 200;
-constexpr int kShapesPerPage = 2000;
-constexpr int kCodePage1252 = 2;  // the engine's number of Windows code page 1252
 
-// One line of body text; varies with page and line so that pages differ.
-std::string TextLine(int page, int line) {
-  static const char* const kWords[] = {"lorem", "ipsum",   "dolor", "sit",    "amet",  "consectetur",
-                                       "adipiscing", "elit", "sed",  "do",     "eiusmod", "tempor",
-                                       "incididunt", "ut",   "labore", "et",   "dolore", "magna"};
-  std::string text;
-  unsigned seed = static_cast<unsigned>(page * 131 + line * 17);
-  while (text.size() < 85) {
-    seed = seed * 1103515245u + 12345u;
-    if (!text.empty()) text += ' ';
-    text += kWords[(seed >> 16) % (sizeof(kWords) / sizeof(kWords[0]))];
-  }
-  return text;
-}
-
-// One shape of a vector page: position, size, colours and kind.
-struct TShape {
-  double x, y, w, h;
-  int r, g, b;  // fill colour; the stroke colour is its inverse
-  bool circle;
-};
-
-TShape ShapeAt(int page, int i) {
-  TShape s;
-  s.x = 20 + std::fmod(i * 37.31 + page * 3.7, 540.0);
-  s.y = 20 + std::fmod(i * 53.17 + page * 1.3, 780.0);
-  s.w = 4 + (i % 23) * 1.25;
-  s.h = 3 + (i % 17) * 1.5;
-  s.r = (i * 53 + page) & 255;
-  s.g = (i * 97) & 255;
-  s.b = (i * 31 + page * 7) & 255;
-  s.circle = (i % 3) == 0;
-  return s;
-}
-
-// --- the producers --------------------------------------------------------------
-
-bool EngineText(const std::string& path, int threads) {
-  Tarvoni::CPDF pdf;
-  std::srand(1);  // resource names are drawn from rand(), seeded by the engine object from the clock
-  pdf.SetCompressionThreads(threads);
-  if (pdf.CreateNewPDFA(path.c_str()) != 0) return false;
-  pdf.SetCompressionLevel(1);
-  for (int p = 0; p < kTextPages; ++p) {
-    if (pdf.Append() != 0 || pdf.SetFontA("Helvetica", 0, 10, false, kCodePage1252) < 0) return false;
-    for (int l = 0; l < kTextLines; ++l)
-      if (pdf.WriteTextA(50, 800 - 12.5 * l, TextLine(p, l).c_str()) != 0) return false;
-    if (pdf.EndPage() != 0) return false;
-  }
-  return pdf.CloseFile() == 0;
-}
-
-std::uint32_t EngineColor(int r, int g, int b) {
-  return static_cast<std::uint32_t>(r) | static_cast<std::uint32_t>(g) << 8 | static_cast<std::uint32_t>(b) << 16;
-}
-
-bool EngineVector(const std::string& path, int threads) {
-  Tarvoni::CPDF pdf;
-  std::srand(1);  // resource names are drawn from rand(), seeded by the engine object from the clock
-  pdf.SetCompressionThreads(threads);
-  if (pdf.CreateNewPDFA(path.c_str()) != 0) return false;
-  pdf.SetCompressionLevel(1);
-  for (int p = 0; p < kVectorPages; ++p) {
-    if (pdf.Append() != 0) return false;
-    pdf.SetLineWidth(0.5);
-    for (int i = 0; i < kShapesPerPage; ++i) {
-      const TShape s = ShapeAt(p, i);
-      pdf.SetFillColor(EngineColor(s.r, s.g, s.b));
-      pdf.SetStrokeColor(EngineColor(255 - s.r, 255 - s.g, 255 - s.b));
-      const int rc = s.circle ? pdf.DrawCircle(s.x, s.y, s.w / 2, 5) : pdf.Rectangle(s.x, s.y, s.w, s.h, 5);
-      if (rc != 0) return false;
-    }
-    if (pdf.EndPage() != 0) return false;
-  }
-  return pdf.CloseFile() == 0;
-}
+bool EngineTextPages(const std::string& path, int threads) { return EngineText(path, threads, kTextPages); }
+bool EngineVectorPages(const std::string& path, int threads) { return EngineVector(path, threads, kVectorPages); }
 
 void HaruError(HPDF_STATUS error, HPDF_STATUS detail, void*) {
   std::fprintf(stderr, "libharu error 0x%04X (%u)\n", static_cast<unsigned>(error), static_cast<unsigned>(detail));
@@ -219,43 +140,6 @@ bool PodofoVector(const std::string& path) {
 
 // --- measuring ------------------------------------------------------------------
 
-struct TResult {
-  double seconds = 0;
-  double cpuSeconds = 0;  // user and system time of all threads
-  double peakMiB = 0;
-  long bytes = 0;
-  bool ok = false;
-};
-
-long FileSize(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
-}
-
-template <typename Producer>
-TResult Measure(const std::string& path, Producer produce) {
-  TResult result;
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) std::_Exit(produce(path) ? 0 : 1);
-  int status = 0;
-  struct rusage usage {};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child) return result;
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  result.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
-  result.bytes = FileSize(path);
-  result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && result.bytes > 0;
-  return result;
-}
-
-bool QpdfCheck(const std::string& path) {
-  if (std::system("command -v qpdf >/dev/null 2>&1") != 0) return true;
-  const std::string command = "qpdf --check '" + path + "' >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
-
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -282,30 +166,66 @@ void Print(const char* producer, const TResult& r, bool checked) {
               r.ok ? "" : "FAILED ", checked ? "qpdf ok" : "qpdf FAILED");
 }
 
-bool RunDocument(const char* name, const std::string& folder, int threads, bool (*engine)(const std::string&, int),
-                 bool (*haru)(const std::string&), bool (*podofo)(const std::string&)) {
-  std::printf("%s document\n", name);
+// The medians of several rounds of one producer.
+struct TRounds {
+  std::vector<double> Seconds, Cpu, Peak;
+  TResult Last;
+  bool Ok = true;
+  void Add(const TResult& r) {
+    Seconds.push_back(r.seconds);
+    Cpu.push_back(r.cpuSeconds);
+    Peak.push_back(r.peakMiB);
+    Last = r;
+    Ok = Ok && r.ok;
+  }
+  TResult Median() const {
+    TResult m = Last;
+    m.seconds = bench_documents::Median(Seconds);
+    m.cpuSeconds = bench_documents::Median(Cpu);
+    m.peakMiB = bench_documents::Median(Peak);
+    m.ok = Ok;
+    return m;
+  }
+};
+
+bool RunDocument(const char* name, const std::string& folder, int threads, int runs,
+                 bool (*engine)(const std::string&, int), bool (*haru)(const std::string&),
+                 bool (*podofo)(const std::string&)) {
+  std::printf("%s document, %d rounds\n", name, runs);
   const std::string base = folder + "/peers_" + name;
   const std::string enginePath = base + "_engine.pdf";
   const std::string singlePath = base + "_engine_1thread.pdf";
-  const TResult e = Measure(enginePath, [&](const std::string& p) { return engine(p, threads); });
-  const TResult e1 = Measure(singlePath, [&](const std::string& p) { return engine(p, 1); });
-  const TResult h = Measure(base + "_libharu.pdf", haru);
-  const TResult d = Measure(base + "_podofo.pdf", podofo);
-  bool good = e.ok && e1.ok && h.ok && d.ok;
+  TRounds e, e1, h, d;
+  std::vector<double> toHaru, toPodofo, toHaru1, toPodofo1, cpuToHaru1, cpuToPodofo1;
+  for (int round = 0; round < runs; ++round) {
+    e.Add(Measure(enginePath, [&](const std::string& p) { return engine(p, threads); }));
+    e1.Add(Measure(singlePath, [&](const std::string& p) { return engine(p, 1); }));
+    h.Add(Measure(base + "_libharu.pdf", haru));
+    d.Add(Measure(base + "_podofo.pdf", podofo));
+    toHaru.push_back(e.Seconds.back() / h.Seconds.back());
+    toPodofo.push_back(e.Seconds.back() / d.Seconds.back());
+    toHaru1.push_back(e1.Seconds.back() / h.Seconds.back());
+    toPodofo1.push_back(e1.Seconds.back() / d.Seconds.back());
+    cpuToHaru1.push_back(e1.Cpu.back() / h.Cpu.back());
+    cpuToPodofo1.push_back(e1.Cpu.back() / d.Cpu.back());
+  }
+  bool good = e.Ok && e1.Ok && h.Ok && d.Ok;
   const bool checks[4] = {QpdfCheck(enginePath), QpdfCheck(singlePath), QpdfCheck(base + "_libharu.pdf"),
                           QpdfCheck(base + "_podofo.pdf")};
   for (bool c : checks) good = good && c;
-  Print("engine", e, checks[0]);
-  Print("engine 1 thread", e1, checks[1]);
-  Print("libharu", h, checks[2]);
-  Print("PoDoFo", d, checks[3]);
-  const double fasterPeer = h.seconds < d.seconds ? h.seconds : d.seconds;
+  const TResult em = e.Median(), e1m = e1.Median(), hm = h.Median(), dm = d.Median();
+  Print("engine", em, checks[0]);
+  Print("engine 1 thread", e1m, checks[1]);
+  Print("libharu", hm, checks[2]);
+  Print("PoDoFo", dm, checks[3]);
   const bool same = SameExceptClock(ReadAll(enginePath), ReadAll(singlePath));
   good = good && same;
-  std::printf("  engine / faster peer time %.2f (1 thread %.2f); engine / PoDoFo peak memory %.2f; "
-              "engine / libharu peak memory %.2f; one thread and many %s\n",
-              e.seconds / fasterPeer, e1.seconds / fasterPeer, e.peakMiB / d.peakMiB, e.peakMiB / h.peakMiB,
+  // On a busy machine the processor time is the steadier measure: the
+  // wall time also counts the waits for a core.
+  std::printf("  engine / libharu time %.2f, / PoDoFo %.2f (1 thread: %.2f, %.2f; its cpu time %.2f, %.2f); peak "
+              "memory engine / PoDoFo %.2f, / libharu %.2f; one thread and many %s\n",
+              Median(toHaru), Median(toPodofo), Median(toHaru1), Median(toPodofo1), Median(cpuToHaru1),
+              Median(cpuToPodofo1), em.peakMiB / dm.peakMiB, em.peakMiB / hm.peakMiB,
               same ? "byte-identical" : "DIFFER");
   return good;
 }
@@ -313,15 +233,17 @@ bool RunDocument(const char* name, const std::string& folder, int threads, bool 
 } // namespace
 
 int main(int argc, char** argv) {
-  const std::string folder = argc > 1 ? argv[1] : ".";
-  const int threads = argc > 2 ? std::atoi(argv[2]) : 0;
-  if (argc > 3) {
+  int runs = 5;
+  const std::vector<std::string> args = bench_documents::ReadArguments(argc, argv, runs);
+  const std::string folder = args.size() > 0 ? args[0] : ".";
+  const int threads = args.size() > 1 ? std::atoi(args[1].c_str()) : 0;
+  if (args.size() > 2) {
     // One document by the engine alone, in this process: for profilers.
-    const std::string document = argv[3];
+    const std::string document = args[2];
     const std::string path = folder + "/engine_" + document + ".pdf";
-    return (document == "text" ? EngineText(path, threads) : EngineVector(path, threads)) ? 0 : 1;
+    return (document == "text" ? EngineTextPages(path, threads) : EngineVectorPages(path, threads)) ? 0 : 1;
   }
-  bool good = RunDocument("text", folder, threads, EngineText, HaruText, PodofoText);
-  good = RunDocument("vector", folder, threads, EngineVector, HaruVector, PodofoVector) && good;
+  bool good = RunDocument("text", folder, threads, runs, EngineTextPages, HaruText, PodofoText);
+  good = RunDocument("vector", folder, threads, runs, EngineVectorPages, HaruVector, PodofoVector) && good;
   return good ? 0 : 1;
 }

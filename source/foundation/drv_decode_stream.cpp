@@ -115,6 +115,8 @@ std::int32_t DecodeStream(TDecodeBuffer& r, std::uint32_t flags, bool& owned, bo
           std::uint64_t rowBytes = (static_cast<std::uint64_t>(r.Bits > 0 ? r.Bits : 0) *
                                         static_cast<std::uint64_t>(r.Width > 0 ? r.Width : 0) + 7) / 8;
           std::uint64_t expected = rowBytes * static_cast<std::uint64_t>(r.Height > 0 ? r.Height : 0);
+          // PNG predictors put a tag byte before each row.
+          if (p && p->Predictor >= 10 && expected > 0) expected += static_cast<std::uint64_t>(r.Height);
           // The image size only sizes the first buffer; an absurd one is ignored.
           if (expected > 0x7FFFFFFEull) expected = 0;
           n = FlateDecode(r.Data, r.Size, static_cast<std::uint32_t>(expected), owned, consumed, false);

@@ -26,6 +26,14 @@ class CFilterBuffer {
     if (m_Size > m_Capacity) m_Size = m_Capacity;
     return true;
   }
+  // Replaces the block by an empty one of capacity n without copying the
+  // old contents; false when out of memory (the buffer is then empty).
+  bool Renew(std::uint64_t n) {
+    std::free(m_Data);
+    m_Data = nullptr;
+    m_Capacity = m_Size = 0;
+    return Resize(n);
+  }
   // Makes room for n more bytes, growing by at least step bytes.
   bool Ensure(std::uint64_t n, std::uint64_t step) {
     if (static_cast<std::uint64_t>(m_Size) + n <= m_Capacity) return true;

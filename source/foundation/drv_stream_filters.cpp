@@ -1,9 +1,11 @@
 #include "foundation/drv_stream_filters.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_filter_buffer.h"
@@ -309,14 +311,68 @@ std::int32_t LZWDecodeFilter(std::uint8_t*& data, std::uint32_t length, std::int
   return Deliver(data, out, trim);
 }
 
-std::int32_t FlateDecode(std::uint8_t*& data, std::uint32_t length, std::uint32_t expectedSize,
-                         bool owned, std::uint32_t& consumed, bool keep, std::uint32_t maxOut) {
-  COwnedInput input(data, owned);
-  consumed = 0;
-  if (length == 0) {
-    input.Done();
-    return 0;
+namespace {
+
+// libdeflate's decompressor is a small table block; one per thread serves
+// every stream that thread decodes.
+struct TDecompressorFree {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+libdeflate_decompressor* ThreadDecompressor() {
+  thread_local std::unique_ptr<libdeflate_decompressor, TDecompressorFree> decompressor(
+      libdeflate_alloc_decompressor());
+  return decompressor.get();
+}
+
+// The first output buffer when the caller does not know the decoded size:
+// page content, object streams and fonts expand about three to eight times.
+// Pages of a larger buffer that are never written cost no memory.
+constexpr std::uint64_t kGuessFactor = 8;
+constexpr std::uint64_t kGuessMinimum = 4096;
+// Deflate codes at most 258 bytes in a match of two bits or so: no stream
+// expands more than 1032 times. A size hint beyond that (a hostile /DL)
+// cannot be right and does not size the buffer.
+constexpr std::uint64_t kMaxExpansion = 1033;
+
+// Decodes a whole zlib stream in one call through libdeflate, which is
+// several times as fast as zlib's inflate and its Adler-32. It needs room
+// for the whole result: a buffer that turns out too small is grown and the
+// stream decoded again (from the known size by doubling, from a guess by
+// four), up to the ceiling `cap`. False when libdeflate refuses: damaged
+// data, a result beyond the ceiling, no memory for the buffer; zlib then
+// decodes what it can, as it always did.
+bool InflateWhole(const std::uint8_t* data, std::uint32_t length, std::uint32_t expectedSize,
+                  std::uint64_t cap, CFilterBuffer& out, std::uint32_t& consumed) {
+  libdeflate_decompressor* decompressor = ThreadDecompressor();
+  if (decompressor == nullptr) return false;
+  const std::uint64_t most = kMaxExpansion * length + 64;
+  if (cap > most) cap = most;
+  const bool known = expectedSize > 0;
+  std::uint64_t size = known ? expectedSize : kGuessFactor * length + kGuessMinimum;
+  const std::uint64_t growth = known ? 2 : 4;
+  for (;;) {
+    if (size > cap) size = cap;
+    // A fresh block: what the failed attempt wrote need not be copied.
+    if (!out.Renew(size)) return false;
+    std::size_t in = 0;
+    std::size_t produced = 0;
+    const libdeflate_result r =
+        libdeflate_zlib_decompress_ex(decompressor, data, length, out.Data(), out.Capacity(), &in, &produced);
+    if (r == LIBDEFLATE_SUCCESS) {
+      out.SetSize(static_cast<std::uint32_t>(produced));
+      consumed = static_cast<std::uint32_t>(in);
+      return true;
+    }
+    if (r != LIBDEFLATE_INSUFFICIENT_SPACE || size >= cap) return false;
+    size *= growth;
   }
+}
+
+// zlib's incremental inflate over the whole input: decodes damaged data up
+// to the damage and stops at the ceiling maxOut (0: none).
+std::int32_t InflateIncremental(const std::uint8_t* data, std::uint32_t length, std::uint32_t expectedSize,
+                                std::uint32_t maxOut, CFilterBuffer& out, std::uint32_t& consumed) {
   std::uint64_t start;
   std::uint64_t step;
   if (expectedSize > 0) {
@@ -330,19 +386,13 @@ std::int32_t FlateDecode(std::uint8_t*& data, std::uint32_t length, std::uint32_
   }
   if (start > 0x7FFFFFFE) start = 0x40000000;
   if (maxOut != 0 && start > maxOut) start = maxOut;
-  CFilterBuffer out;
-  if (!out.Resize(start)) {
-    input.Done();
-    return E_OUT_OF_MEMORY;
-  }
+  out.SetSize(0);
+  if (!out.Resize(start)) return E_OUT_OF_MEMORY;
   z_stream zs;
   std::memset(&zs, 0, sizeof(zs));
-  zs.next_in = data;
+  zs.next_in = const_cast<std::uint8_t*>(data);
   zs.avail_in = length;
-  if (inflateInit(&zs) != Z_OK) {
-    input.Done();
-    return ERR_DECOMPRESS_STREAM;
-  }
+  if (inflateInit(&zs) != Z_OK) return ERR_DECOMPRESS_STREAM;
   int ret;
   bool oom = false;
   for (;;) {
@@ -362,11 +412,33 @@ std::int32_t FlateDecode(std::uint8_t*& data, std::uint32_t length, std::uint32_
     }
   }
   consumed = length - zs.avail_in;
-  bool complete = ret == Z_STREAM_END;
+  const bool complete = ret == Z_STREAM_END;
   inflateEnd(&zs);
-  input.Done();
   if (oom) return E_OUT_OF_MEMORY;
   if (!complete && out.Size() == 0) return ERR_DECOMPRESS_STREAM;
+  return 0;
+}
+
+} // namespace
+
+std::int32_t FlateDecode(std::uint8_t*& data, std::uint32_t length, std::uint32_t expectedSize,
+                         bool owned, std::uint32_t& consumed, bool keep, std::uint32_t maxOut) {
+  COwnedInput input(data, owned);
+  consumed = 0;
+  if (length == 0) {
+    input.Done();
+    return 0;
+  }
+  CFilterBuffer out;
+  const std::uint64_t cap = maxOut != 0 ? maxOut : CFilterBuffer::kMaxSize;
+  if (!InflateWhole(data, length, expectedSize, cap, out, consumed)) {
+    const std::int32_t r = InflateIncremental(data, length, expectedSize, maxOut, out, consumed);
+    if (r < 0) {
+      input.Done();
+      return r;
+    }
+  }
+  input.Done();
   bool trim = !keep && out.Capacity() - out.Size() > 1024;
   return Deliver(data, out, trim);
 }

@@ -78,18 +78,7 @@ char* EscapeLiteralString(const void* bytes, std::uint32_t* count, bool parenthe
   std::uint32_t w = 0;
   if (parentheses || n == 0) out[w++] = '(';
   for (std::uint32_t i = 0; i < n; ++i) {
-    char esc = 0;
-    switch (p[i]) {
-      case 0x08: esc = 'b'; break;
-      case 0x09: esc = 't'; break;
-      case 0x0A: esc = 'n'; break;
-      case 0x0C: esc = 'f'; break;
-      case 0x0D: esc = 'r'; break;
-      case '(': esc = '('; break;
-      case ')': esc = ')'; break;
-      case '\\': esc = '\\'; break;
-      default: break;
-    }
+    const char esc = LiteralStringEscape(p[i]);
     if (esc) {
       out[w++] = '\\';
       out[w++] = esc;

@@ -15,6 +15,23 @@ constexpr std::uint32_t fsBold = 0x2BC00000;  // weight 700 in bits 20-31
 // 128 bytes). Returns 1 when a suffix was found or the name has a space.
 int ParseFontStyleSuffix(const char* name, std::uint32_t length, char* out, std::uint32_t* style) noexcept;
 
+// The character that follows the backslash when a byte is escaped in a PDF
+// literal string (backspace, tab, line feed, form feed, carriage return,
+// parentheses, backslash), or 0 for a byte that stands as it is.
+inline char LiteralStringEscape(std::uint8_t byte) noexcept {
+  switch (byte) {
+    case 0x08: return 'b';
+    case 0x09: return 't';
+    case 0x0A: return 'n';
+    case 0x0C: return 'f';
+    case 0x0D: return 'r';
+    case '(': return '(';
+    case ')': return ')';
+    case '\\': return '\\';
+    default: return 0;
+  }
+}
+
 // Escapes bytes for a PDF literal string into a new malloc'd, terminated
 // buffer (optionally in parentheses); *count becomes the output length.
 // Null when memory runs out.

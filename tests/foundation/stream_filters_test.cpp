@@ -215,6 +215,115 @@ TEST(StreamFilters, FlateAndLZWStopAtTheOutputCeiling) {
   }
 }
 
+namespace {
+std::string Zlib(const std::string& plain, int level = 6) {
+  uLongf bound = compressBound(static_cast<uLong>(plain.size()));
+  std::string packed(bound, '\0');
+  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(&packed[0]), &bound,
+                      reinterpret_cast<const Bytef*>(plain.data()), plain.size(), level),
+            Z_OK);
+  packed.resize(bound);
+  return packed;
+}
+
+// FlateDecode with a decoded-size hint and a ceiling.
+Decoded FlateWith(const std::string& in, std::uint32_t expected, std::uint32_t maxOut = 0) {
+  auto* data = static_cast<std::uint8_t*>(std::malloc(in.size() + 1));
+  std::memcpy(data, in.data(), in.size());
+  Decoded d;
+  d.result = FlateDecode(data, static_cast<std::uint32_t>(in.size()), expected, true, d.consumed, false, maxOut);
+  if (d.result > 0) {
+    EXPECT_EQ(data[d.result], 0) << "decoded bytes are terminated";
+    d.bytes.assign(reinterpret_cast<char*>(data), static_cast<size_t>(d.result));
+  }
+  std::free(data);
+  return d;
+}
+
+// What zlib's own incremental inflate makes of the data: the reference for
+// damaged streams.
+std::string ZlibPrefix(const std::string& in) {
+  z_stream zs{};
+  EXPECT_EQ(inflateInit(&zs), Z_OK);
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  zs.avail_in = static_cast<uInt>(in.size());
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    zs.next_out = reinterpret_cast<Bytef*>(buf);
+    zs.avail_out = sizeof(buf);
+    const int r = inflate(&zs, Z_NO_FLUSH);
+    out.append(buf, sizeof(buf) - zs.avail_out);
+    if (r != Z_OK || (zs.avail_in == 0 && zs.avail_out != 0)) break;
+  }
+  inflateEnd(&zs);
+  return out;
+}
+} // namespace
+
+// Whole streams are decoded in one pass into a buffer sized from the hint
+// or from a guess; a buffer that is too small is grown and the stream
+// decoded again. Every hint, right or wrong, gives the same bytes.
+TEST(StreamFilters, FlateDecodesWithAnySizeHint) {
+  std::string text;
+  for (int k = 0; k < 30000; ++k) text += std::to_string(k * 7919 % 10007) + " ";
+  std::string noise(200000, '\0');
+  std::uint32_t seed = 7;
+  for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+  const std::string samples[] = {
+      text,                       // about four to one
+      std::string(3 << 20, 'z'),  // a thousand to one: several regrowths from the guess
+      noise,                      // does not compress
+      std::string(1, 'x'),
+  };
+  for (const std::string& plain : samples) {
+    const std::string packed = Zlib(plain);
+    const auto n = static_cast<std::uint32_t>(plain.size());
+    for (std::uint32_t hint : {0u, n, n / 3 + 1, 3 * n, 1u}) {
+      SCOPED_TRACE("size " + std::to_string(n) + " hint " + std::to_string(hint));
+      Decoded d = FlateWith(packed, hint);
+      ASSERT_EQ(d.result, static_cast<std::int32_t>(n));
+      EXPECT_TRUE(d.bytes == plain);
+      EXPECT_EQ(d.consumed, packed.size());
+    }
+  }
+  // Bytes after the end of the stream are not consumed.
+  const std::string packed = Zlib(text);
+  Decoded tail = FlateWith(packed + "endstream garbage", 0);
+  EXPECT_TRUE(tail.bytes == text);
+  EXPECT_EQ(tail.consumed, packed.size());
+  // A hint beyond the ceiling does not lift it.
+  Decoded capped = FlateWith(packed, 10 * static_cast<std::uint32_t>(text.size()), 5000);
+  ASSERT_EQ(capped.result, 5000);
+  EXPECT_TRUE(capped.bytes == text.substr(0, 5000));
+}
+
+// Damaged streams decode exactly as far as zlib's incremental inflate gets.
+TEST(StreamFilters, FlateDecodesDamagedStreamsAsFarAsZlib) {
+  std::string text;
+  for (int k = 0; k < 30000; ++k) text += std::to_string(k * 7919 % 10007) + " ";
+  const std::string packed = Zlib(text, 9);
+  std::string badSum = packed;
+  badSum.back() = static_cast<char>(badSum.back() ^ 0x55);
+  std::string badMiddle = packed;
+  for (std::size_t i = packed.size() / 2; i < packed.size() / 2 + 8; ++i) badMiddle[i] = '\xFF';
+  std::string badLate = packed;
+  badLate[packed.size() - 40] = static_cast<char>(badLate[packed.size() - 40] ^ 0x21);
+  std::string cut = packed.substr(0, packed.size() - 2);  // in the checksum
+  int prefixes = 0;
+  for (const std::string* damaged : {&badSum, &badMiddle, &badLate, &cut}) {
+    const std::string expect = ZlibPrefix(*damaged);
+    ASSERT_FALSE(expect.empty());
+    for (std::uint32_t hint : {0u, static_cast<std::uint32_t>(text.size())}) {
+      Decoded d = FlateWith(*damaged, hint);
+      ASSERT_EQ(d.result, static_cast<std::int32_t>(expect.size()));
+      EXPECT_TRUE(d.bytes == expect);
+    }
+    if (expect.size() < text.size()) ++prefixes;
+  }
+  EXPECT_GE(prefixes, 1) << "a damage in the data stops decoding early";
+}
+
 TEST(StreamFilters, PredictorsDecodeRowsInPlace) {
   std::string png = Bytes({1, 1, 1, 1, 2, 1, 1, 1});
   std::string out = png;

@@ -351,7 +351,7 @@ std::uint32_t CPDFFontBase::WriteGlyphIndex(DOCDRV::CStream& out, std::uint16_t 
 
 std::uint32_t CPDFFontBase::WriteUnicodeGlyph(DOCDRV::CStream& out, std::uint32_t unicode) {
   IGlyphManager& glyphs = *m_Glyphs;
-  if (TGlyph* r = glyphs.FindByUnicode(unicode)) {
+  if (TGlyph* r = KnownRecord(unicode)) {
     WriteCode16(out, r->GlyphID);
     return r->Width;
   }
@@ -370,7 +370,7 @@ std::uint32_t CPDFFontBase::WriteUnicodeGlyph(DOCDRV::CStream& out, std::uint32_
 
 std::uint32_t CPDFFontBase::WriteUnicodeCode(DOCDRV::CStream& out, std::uint32_t unicode) {
   IGlyphManager& glyphs = *m_Glyphs;
-  if (TGlyph* r = glyphs.FindByUnicode(unicode)) {
+  if (TGlyph* r = KnownRecord(unicode)) {
     WriteCode16(out, r->Code);
     return r->Width;
   }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "font/drv_glyph_manager.h"
+#include "font/drv_glyph_record_cache.h"
 #include "foundation/drv_base_object.h"
 #include "foundation/drv_font_name.h"
 #include "foundation/drv_stream.h"
@@ -414,7 +415,6 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
   // Glyph-level writers (single-byte codes here; two-byte fonts override).
   virtual std::uint32_t WriteCharCode(DOCDRV::CStream& out, std::uint32_t unicode,
                                       std::uint16_t code);
-  virtual std::uint32_t WriteSpaceCode(DOCDRV::CStream& out, double wordSpacing);
   virtual std::int32_t WriteTextAExt(DOCDRV::CStream& /*out*/, const char* /*text*/,
                                      std::uint32_t& /*length*/) {
     return 0;
@@ -562,6 +562,12 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
   // (perGap, measuring) or n gaps (writing); 0 without characters.
   double FinishWidth(std::uint64_t sum, double kern, std::uint32_t n, std::uint32_t spaces,
                      double cs, double ws, double hs, bool perGap) const noexcept;
+  // The glyph record of a single-byte code showing `unicode` (made on first
+  // use) and its width; WriteCharCode without the writing.
+  std::uint32_t RecordCharCode(std::uint32_t unicode, std::uint16_t code);
+  // A glyph record of character `unicode`, or null: the glyph manager's
+  // search, remembered per character (m_Glyphs must be set).
+  TGlyph* KnownRecord(std::uint32_t unicode);
   std::uint16_t WidthOfValue(std::uint32_t value);
   std::uint16_t WidthOfCode(std::uint8_t code);
   // The single-byte code of a UTF-16 unit in single-byte mode and the table
@@ -601,6 +607,8 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
   std::int32_t m_TextMode = tmSingleByte;
   std::int32_t m_GlyphMatrix[6] = {65536, 0, 0, 65536, 0, 0};
   std::int32_t m_UsageCount = 0;
+  // The glyph records of the codes and characters written so far.
+  CGlyphRecordCache m_RecordCache;
 };
 
 }  // namespace DRV_FONT

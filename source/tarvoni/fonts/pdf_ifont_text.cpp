@@ -8,6 +8,7 @@
 #include "foundation/drv_codetables.h"
 #include "foundation/drv_exception.h"
 #include "foundation/drv_format.h"
+#include "foundation/drv_textutil.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 
 namespace DRV_FONT {
@@ -49,6 +50,47 @@ std::int32_t DecodeCJK(std::int32_t codePage, const char* text, std::uint32_t le
   return decoder(reinterpret_cast<const std::uint8_t*>(text), length, &decoded.Units,
                  &decoded.Capacity);
 }
+
+// The escaped form of one code byte of a literal string: 1 or 2 bytes in out.
+std::uint32_t EscapeCodeByte(std::uint8_t byte, bool raw, std::uint8_t* out) noexcept {
+  const char escaped = raw ? 0 : DOCDRV::LiteralStringEscape(byte);
+  if (escaped) {
+    out[0] = '\\';
+    out[1] = static_cast<std::uint8_t>(escaped);
+    return 2;
+  }
+  out[0] = byte;
+  return 1;
+}
+
+// The codes of single-byte text gathered into runs: the stream gets one
+// write per run instead of one per character. Whatever else is written to
+// the stream goes through Stream(), which writes the run first.
+class CCodeRun {
+ public:
+  CCodeRun(DOCDRV::CStream& out, bool raw) : m_Out(out), m_Raw(raw) {}
+  CCodeRun(const CCodeRun&) = delete;
+  CCodeRun& operator=(const CCodeRun&) = delete;
+  void Put(std::uint8_t byte) {
+    if (m_Size + 2 > sizeof(m_Bytes)) Flush();
+    m_Size += EscapeCodeByte(byte, m_Raw, m_Bytes + m_Size);
+  }
+  DOCDRV::CStream& Stream() {
+    Flush();
+    return m_Out;
+  }
+  void Flush() {
+    if (m_Size == 0) return;
+    m_Out.Write(m_Bytes, m_Size);
+    m_Size = 0;
+  }
+
+ private:
+  DOCDRV::CStream& m_Out;
+  bool m_Raw;
+  std::uint32_t m_Size = 0;
+  std::uint8_t m_Bytes[512];
+};
 
 }  // namespace
 
@@ -101,78 +143,61 @@ std::uint8_t IFont::UnicodeToWinAnsi(std::uint32_t unicode) const {
 }
 
 void IFont::WriteByte(DOCDRV::CStream& out, std::uint8_t byte) {
-  if (!(m_Flags2 & ffRawTextOutput)) {
-    char escaped = 0;
-    switch (byte) {
-      case 0x08:
-        escaped = 'b';
-        break;
-      case 0x09:
-        escaped = 't';
-        break;
-      case 0x0A:
-        escaped = 'n';
-        break;
-      case 0x0C:
-        escaped = 'f';
-        break;
-      case 0x0D:
-        escaped = 'r';
-        break;
-      case 0x28:
-        escaped = '(';
-        break;
-      case 0x29:
-        escaped = ')';
-        break;
-      case 0x5C:
-        escaped = '\\';
-        break;
-      default:
-        break;
-    }
-    if (escaped) {
-      const char pair[2] = {'\\', escaped};
-      out.Write(pair, 2);
-      return;
-    }
-  }
-  out.Write(&byte, 1);
+  std::uint8_t escaped[2];
+  out.Write(escaped, EscapeCodeByte(byte, (m_Flags2 & ffRawTextOutput) != 0, escaped));
 }
 
 void IFont::WriteCode16(DOCDRV::CStream& out, std::uint16_t code) {
-  WriteByte(out, static_cast<std::uint8_t>(code >> 8));
-  WriteByte(out, static_cast<std::uint8_t>(code & 0xFF));
+  const bool raw = (m_Flags2 & ffRawTextOutput) != 0;
+  std::uint8_t escaped[4];
+  std::uint32_t n = EscapeCodeByte(static_cast<std::uint8_t>(code >> 8), raw, escaped);
+  n += EscapeCodeByte(static_cast<std::uint8_t>(code & 0xFF), raw, escaped + n);
+  out.Write(escaped, n);
+}
+
+std::uint32_t IFont::RecordCharCode(std::uint32_t unicode, std::uint16_t code) {
+  if (!m_Glyphs) return 0;
+  IGlyphManager& glyphs = *m_Glyphs;
+  // A code written before with the same character needs no search.
+  const bool byte = code <= 0xFF;
+  if (byte) {
+    if (const TGlyph* known = m_RecordCache.ByCode(glyphs, static_cast<std::uint8_t>(code), unicode))
+      return known->Width;
+  }
+  std::uint32_t width = 0;
+  TGlyph* mine = nullptr;  // the record of this code
+  TGlyph* record = glyphs.FindByUnicode(unicode);
+  if (record != nullptr && record->Code != code) {
+    // The character under another code: this code may have its record too.
+    TGlyph* own = glyphs.FindByCode(code);
+    if (own != nullptr && own->Unicode == unicode) record = own;
+  }
+  if (record != nullptr) {
+    width = record->Width;
+    mine = record;
+    if (record->Code != code) {
+      if (record->GlyphID == glyphs.DefaultGlyph()) AddMissingGlyph(code);
+      const std::uint16_t glyph = record->GlyphID;
+      mine = glyphs.Add(unicode, glyph, static_cast<std::uint16_t>(width), code);
+    }
+  } else {
+    const std::uint16_t glyph = glyphs.GetGlyph(unicode);
+    if (glyph == glyphs.DefaultGlyph()) AddMissingGlyph(code);
+    width = glyphs.GetGlyphWidth(glyph);
+    mine = glyphs.Add(unicode, glyph, static_cast<std::uint16_t>(width), code);
+  }
+  if (byte) m_RecordCache.RememberCode(glyphs, static_cast<std::uint8_t>(code), mine);
+  return width;
 }
 
 std::uint32_t IFont::WriteCharCode(DOCDRV::CStream& out, std::uint32_t unicode,
                                    std::uint16_t code) {
-  std::uint32_t width = 0;
-  if (m_Glyphs) {
-    if (TGlyph* record = m_Glyphs->FindByUnicode(unicode)) {
-      width = record->Width;
-      if (record->Code != code) {
-        if (record->GlyphID == m_Glyphs->DefaultGlyph()) AddMissingGlyph(code);
-        const std::uint16_t glyph = record->GlyphID;
-        m_Glyphs->Add(unicode, glyph, static_cast<std::uint16_t>(width), code);
-      }
-    } else {
-      const std::uint16_t glyph = m_Glyphs->GetGlyph(unicode);
-      if (glyph == m_Glyphs->DefaultGlyph()) AddMissingGlyph(code);
-      width = m_Glyphs->GetGlyphWidth(glyph);
-      m_Glyphs->Add(unicode, glyph, static_cast<std::uint16_t>(width), code);
-    }
-  }
+  const std::uint32_t width = RecordCharCode(unicode, code);
   WriteByte(out, static_cast<std::uint8_t>(code));
   return width;
 }
 
-std::uint32_t IFont::WriteSpaceCode(DOCDRV::CStream& out, double) {
-  // Single-byte text gets its word spacing from the Tw operator.
-  const std::uint8_t space = 0x20;
-  out.Write(&space, 1);
-  return m_SpaceWidth;
-}
+TGlyph* IFont::KnownRecord(std::uint32_t unicode) { return m_RecordCache.ByUnicode(*m_Glyphs, unicode); }
 
 std::uint32_t IFont::WriteWordSpacing(DOCDRV::CStream& out, double wordSpacingUnits) {
   // Tw has no effect on two-byte codes: the spacing follows as a TJ number.
@@ -290,6 +315,7 @@ std::uint64_t IFont::WriteCodesA(DOCDRV::CStream& out, const char* text, std::ui
   std::uint64_t sum = 0;
   switch (m_TextMode) {
     case tmSingleByte: {
+      CCodeRun run(out, (m_Flags2 & ffRawTextOutput) != 0);
       std::int32_t previous = -1;
       for (std::uint32_t i = 0; i < length; ++i) {
         const std::uint8_t c = bytes[i];
@@ -302,20 +328,24 @@ std::uint64_t IFont::WriteCodesA(DOCDRV::CStream& out, const char* text, std::ui
           shown = 0x20;
         else if (c == 0xAD)
           shown = 0x2D;  // the soft hyphen shows as a hyphen
-        if (pairKern) WritePairKerning(out, previous, shown, *pairKern);
+        if (pairKern) WritePairKerning(run.Stream(), previous, shown, *pairKern);
         previous = shown;
         if (u == 0) {
-          sum += WriteCharCode(out, 0x3F, 0x3F);
+          sum += RecordCharCode(0x3F, 0x3F);
         } else if (u == 0x20 || c == 0x20) {
-          sum += WriteSpaceCode(out, wsUnits);
+          // Single-byte text gets its word spacing from the Tw operator.
+          shown = 0x20;
+          sum += m_SpaceWidth;
           ++spaces;
         } else if (c == 0xAD) {
-          sum += WriteCharCode(out, 0x2D, 0x2D);
+          sum += RecordCharCode(0x2D, 0x2D);
         } else {
-          sum += WriteCharCode(out, u, c);
+          sum += RecordCharCode(u, c);
         }
+        run.Put(shown);
         ++characters;
       }
+      run.Flush();
       break;
     }
     case tmUnicodeGlyph:
@@ -382,6 +412,7 @@ std::uint64_t IFont::WriteCodesW(DOCDRV::CStream& out, const std::uint16_t* text
   const bool symbolic = IsSymbolic();
   switch (m_TextMode) {
     case tmSingleByte: {
+      CCodeRun run(out, (m_Flags2 & ffRawTextOutput) != 0);
       std::int32_t previous = -1;
       for (std::uint32_t i = 0; i < length; ++i) {
         const std::uint32_t u = text[i];
@@ -391,19 +422,24 @@ std::uint64_t IFont::WriteCodesW(DOCDRV::CStream& out, const std::uint16_t* text
         if (c < m_Metrics.FirstChar) continue;
         if (pairKern) {
           const std::uint8_t shown = (c == 0xAD && !symbolic && v != 0x20) ? 0x2D : c;
-          WritePairKerning(out, previous, shown, *pairKern);
+          WritePairKerning(run.Stream(), previous, shown, *pairKern);
           previous = shown;
         }
         if (v == 0x20 || c == 0x20) {
-          sum += WriteSpaceCode(out, wsUnits);
+          // Single-byte text gets its word spacing from the Tw operator.
+          run.Put(0x20);
+          sum += m_SpaceWidth;
           ++spaces;
         } else if (c == 0xAD && !symbolic) {
-          sum += WriteCharCode(out, 0x2D, 0x2D);
+          sum += RecordCharCode(0x2D, 0x2D);
+          run.Put(0x2D);
         } else {
-          sum += WriteCharCode(out, v, c);
+          sum += RecordCharCode(v, c);
+          run.Put(c);
         }
         ++characters;
       }
+      run.Flush();
       break;
     }
     case tmUnicodeGlyph:

@@ -114,7 +114,7 @@ bool CPDFOpenType::BindImportedCIDs(const std::vector<TImportedCID>& cids, std::
 
 std::uint32_t CPDFOpenType::WriteImportedCID(DOCDRV::CStream& out, std::uint32_t unicode) {
   IGlyphManager& glyphs = *m_Glyphs;
-  TGlyph* record = glyphs.FindByUnicode(unicode);
+  TGlyph* record = KnownRecord(unicode);
   if (!record) {
     // Every glyph of the program has its imported CID: a character reaches
     // one through the glyph the program gives it.

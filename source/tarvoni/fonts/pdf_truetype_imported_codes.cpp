@@ -83,7 +83,7 @@ bool CPDFTrueType::BindImportedCIDs(const std::vector<TImportedCID>& cids, std::
 
 std::uint32_t CPDFTrueType::WriteImportedCID(DOCDRV::CStream& out, std::uint32_t unicode) {
   IGlyphManager& glyphs = *m_Glyphs;
-  TGlyph* record = glyphs.FindByUnicode(unicode);
+  TGlyph* record = KnownRecord(unicode);
   if (!record) {
     const std::uint16_t g = glyphs.GetGlyph(unicode);
     if (g == glyphs.DefaultGlyph() || m_NextFreeCID > 0xFFFF) {

@@ -211,8 +211,9 @@ class CPDFFileParser {
   // Reads, decrypts and decodes a stream's data into out; returns the decoded
   // size, 0 (nothing; out emptied) or a negative code.
   std::int64_t GetStreamData(const TObjIdent& ident, CPDFParsedDict* stream, std::vector<std::uint8_t>& out);
+  // decodedSize: what the filter's output is expected to be (0: unknown).
   std::int64_t ApplyFilter(std::vector<std::uint8_t>& data, CPDFParsedObj* filterName,
-                           CPDFParsedObj* decodeParams, bool strict);
+                           CPDFParsedObj* decodeParams, bool strict, std::uint32_t decodedSize = 0);
   void ReadFlateParams(CPDFParsedObj* node, DOCDRV::CFlateDecodeParams& params);
   // Fills the slot from a non-empty parameter dictionary (creating the object
   // when the slot is empty); a slot keeps an object only when a predictor is

@@ -14,14 +14,16 @@ namespace Tarvoni {
 namespace {
 // Runs one of the foundation's decoders, called as
 // decoder(buffer, length, owned, consumed, keep), over the bytes of data.
+// The decoders only read their input, so they read it where it is.
 template <typename Decoder>
 std::int64_t RunDecoder(std::vector<std::uint8_t>& data, Decoder decoder) {
   if (data.size() > 0xFFFFFFF0u) return ERR_OUT_OF_MEMORY;
-  auto* buf = static_cast<std::uint8_t*>(std::malloc(data.empty() ? 1 : data.size()));
-  if (buf == nullptr) return ERR_OUT_OF_MEMORY;
-  if (!data.empty()) std::memcpy(buf, data.data(), data.size());
+  std::uint8_t empty = 0;
+  std::uint8_t* const input = data.empty() ? &empty : data.data();
+  std::uint8_t* buf = input;
   std::uint32_t consumed = 0;
-  std::int32_t r = decoder(buf, static_cast<std::uint32_t>(data.size()), true, consumed, true);
+  std::int32_t r = decoder(buf, static_cast<std::uint32_t>(data.size()), false, consumed, true);
+  if (buf == input) buf = nullptr;  // not the decoder's: nothing decoded
   if (r < 0 || buf == nullptr) {
     std::free(buf);
     data.clear();
@@ -70,6 +72,14 @@ std::int64_t CPDFFileParser::GetStreamData(const TObjIdent& ident, CPDFParsedDic
   CPDFParsedObj* parms = FindKey(stream->First, "/DecodeParms", 12);
   DecryptStreamData(ident, stream, out);
   if (filter == nullptr) return static_cast<std::int64_t>(out.size());
+  // /DL, the decoded size, sizes the last filter's output; a wrong one only
+  // costs a second pass. Only a direct number is used: following a
+  // reference here would parse another object in the middle of this one.
+  std::uint32_t decodedSize = 0;
+  if (CPDFParsedObj* dl = FindKey(stream->First, "/DL", 3); dl != nullptr && dl->Type() == potInteger) {
+    const std::int32_t v = static_cast<CPDFParsedInt*>(dl)->Value;
+    if (v > 0) decodedSize = static_cast<std::uint32_t>(v);
+  }
   CPDFParsedObj* f = Target(filter, true);
   CPDFParsedObj* p = parms != nullptr ? Target(parms, false) : nullptr;
   std::int64_t size = static_cast<std::int64_t>(out.size());
@@ -77,7 +87,7 @@ std::int64_t CPDFFileParser::GetStreamData(const TObjIdent& ident, CPDFParsedDic
   // A lone /Crypt filter belongs to decryption.
   if (f->Type() == potName && std::strcmp(static_cast<CPDFParsedName*>(f)->Text, "/Crypt") == 0) return size;
   if (f->Type() == potName || f->Type() == potReference) {
-    size = ApplyFilter(out, f, p, false);
+    size = ApplyFilter(out, f, p, false, decodedSize);
   } else if (f->Type() == potArray) {
     CPDFParsedObj* pe = (p != nullptr && p->Type() == potArray) ? static_cast<CPDFParsedArray*>(p)->First : nullptr;
     bool first = true;
@@ -90,7 +100,7 @@ std::int64_t CPDFFileParser::GetStreamData(const TObjIdent& ident, CPDFParsedDic
         continue;
       }
       first = false;
-      size = ApplyFilter(out, e, pe, false);
+      size = ApplyFilter(out, e, pe, false, e->Next == nullptr ? decodedSize : 0);
       if (size <= 0) break;
       if (pe != nullptr) pe = pe->Next;
     }
@@ -138,7 +148,7 @@ std::int32_t CPDFFileParser::GetFlateDecodeParams(CPDFParsedObj* node,
 }
 
 std::int64_t CPDFFileParser::ApplyFilter(std::vector<std::uint8_t>& data, CPDFParsedObj* filterName,
-                                         CPDFParsedObj* decodeParams, bool strict) {
+                                         CPDFParsedObj* decodeParams, bool strict, std::uint32_t decodedSize) {
   CPDFParsedObj* n = GetName(filterName, false);
   if (n == nullptr) return 0;
   const char* text;
@@ -168,9 +178,25 @@ std::int64_t CPDFFileParser::ApplyFilter(std::vector<std::uint8_t>& data, CPDFPa
   const std::uint32_t maxOut = static_cast<std::uint32_t>(
       m_MaxDecodedSize == 0 ? 1 : (m_MaxDecodedSize > 0x7FFFFFFEu ? 0x7FFFFFFEu : m_MaxDecodedSize));
   auto flate = [&]() {
-    return RunDecoder(data, [maxOut](std::uint8_t*& buf, std::uint32_t count, bool owned, std::uint32_t& consumed,
-                                     bool keep) {
-      return DOCDRV::FlateDecode(buf, count, 0, owned, consumed, keep, maxOut);
+    std::uint32_t expected = decodedSize;
+    if (expected != 0 && decodeParams != nullptr) {
+      // PNG predictors put a tag byte before each row of the decoded data.
+      DOCDRV::CFlateDecodeParams p;
+      ReadFlateParams(decodeParams, p);
+      if (p.Predictor >= 10) {
+        const bool sane = p.Colors > 0 && p.Colors <= 64 && p.BitsPerComponent > 0 && p.BitsPerComponent <= 32 &&
+                          p.Columns > 0;
+        const std::uint64_t rowBytes =
+            sane ? (static_cast<std::uint64_t>(p.Colors) * static_cast<std::uint64_t>(p.BitsPerComponent) *
+                        static_cast<std::uint64_t>(p.Columns) + 7) / 8
+                 : 0;
+        const std::uint64_t withTags = rowBytes == 0 ? 0 : expected + (expected + rowBytes - 1) / rowBytes;
+        expected = withTags > 0x7FFFFFFEu ? 0 : static_cast<std::uint32_t>(withTags);
+      }
+    }
+    return RunDecoder(data, [maxOut, expected](std::uint8_t*& buf, std::uint32_t count, bool owned,
+                                               std::uint32_t& consumed, bool keep) {
+      return DOCDRV::FlateDecode(buf, count, expected, owned, consumed, keep, maxOut);
     });
   };
   if (NameIs(text, len, "/A85", "/ASCII85Decode")) return RunDecoder(data, DOCDRV::ASCII85DecodeFilter);

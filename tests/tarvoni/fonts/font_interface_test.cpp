@@ -20,11 +20,12 @@ class CTestFont : public IFont {
  public:
   CTestFont() : IFont(7, DRV_FONT::fokTrueType) {}
 
-  void Load(std::int32_t codePage, std::uint16_t firstChar = 32) {
+  // Glyph widths are widthBase + code (the space: 250).
+  void Load(std::int32_t codePage, std::uint16_t firstChar = 32, int widthBase = 500) {
     SetCodePageTable(m_CodeToUnicode, codePage, 0);
     auto glyphs = std::make_unique<DRV_FONT::CStdFontCMAP>(m_CodeToUnicode);
     for (int c = 0; c < 256; ++c)
-      glyphs->Widths()[c] = static_cast<std::int16_t>(c == 32 ? 250 : 500 + c);
+      glyphs->Widths()[c] = static_cast<std::int16_t>(c == 32 ? 250 : widthBase + c);
     m_Glyphs = std::move(glyphs);
     m_Metrics.FirstChar = firstChar;
     m_SpaceWidth = 250;
@@ -461,6 +462,50 @@ TEST(FontText, GlyphRecordsFollowTheWrittenCodes) {
   font.WriteTextA(out, "\xC1", length, width, 0, 0, 100, spaces);
   EXPECT_EQ(font.GetMissingCount(), 1u);
   EXPECT_EQ(font.GetMissingGlyphs()[0], 0xC1u);
+}
+
+// Text looks a character's glyph record up once per font and remembers
+// it; what it remembers follows the records when they are sorted, cut or
+// replaced with the whole map, as subsetting, writing and reloading do.
+TEST(FontText, RememberedGlyphRecordsFollowChangesOfTheGlyphMap) {
+  CTestFont font;
+  font.Load(2);
+  font.SetFontSize(1000);  // widths in thousandths
+  std::uint32_t spaces = 0;
+  double width = 0;
+  auto write = [&](const std::string& text) {
+    DOCDRV::CStream out(64);
+    std::uint32_t length = static_cast<std::uint32_t>(text.size());
+    font.WriteTextA(out, text.c_str(), length, width, 0, 0, 100, spaces);
+    return Content(out);
+  };
+  // The same character under two codes: each code keeps one record however
+  // often the codes alternate.
+  std::uint16_t* table = const_cast<std::uint16_t*>(font.GetCodeToUnicode());
+  table[0xC0] = 'A';
+  for (int i = 0; i < 50; ++i) write("A\xC0" "B");
+  EXPECT_EQ(font.Glyphs()->Count(), 3u);
+  write("BA\xC0");
+  const double before = width;
+  // Records in another order (as after sorting for a subset) are found again.
+  font.Glyphs()->Sort(2);
+  std::swap((*font.Glyphs())[0], (*font.Glyphs())[2]);
+  EXPECT_EQ(write("BA\xC0"), "BA\xC0");
+  EXPECT_DOUBLE_EQ(width, before);
+  EXPECT_EQ(font.Glyphs()->Count(), 3u);
+  // Cut records are made again.
+  font.Glyphs()->Truncate(1);
+  write("B\xC0" "A");
+  EXPECT_EQ(font.Glyphs()->Count(), 3u);
+  EXPECT_NE(font.Glyphs()->FindByCode('B'), nullptr);
+  EXPECT_NE(font.Glyphs()->FindByCode(0xC0), nullptr);
+  // A reloaded font with other widths: the new map's records and widths.
+  font.Load(2, 32, 300);
+  table[0xC0] = 'A';
+  write("BB");
+  EXPECT_DOUBLE_EQ(width, 2 * (300 + 'B'));
+  EXPECT_EQ(font.Glyphs()->Count(), 1u);
+  EXPECT_EQ(font.Glyphs()->FindByCode('B')->Width, 300 + 'B');
 }
 
 }  // namespace

@@ -358,6 +358,8 @@ TEST(PdfOpen, AppliesFilterChains) {
     hexFlate += '>';
   }
   std::string z = Deflate("hello");
+  // Two rows of three bytes behind PNG predictor tags (none, up).
+  const std::string pngRows = Deflate(std::string("\0abc\2\3\3\3", 8));
   auto stream = [](const std::string& dict, const std::string& data) {
     return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
   };
@@ -375,6 +377,13 @@ TEST(PdfOpen, AppliesFilterChains) {
       {"/Filter /ASCII85Decode", "87cURDZ~>", 5, "Hello", 0},
       {"/Filter /RunLengthDecode", std::string("\x02" "abc" "\xFE" "x" "\x80", 7), 6, "abcxxx", 0},
       {"/Filter /LZWDecode", std::string("\x80\x0B\x60\x50\x22\x0C\x0C\x85\x01", 9), 10, "-----A---B", 0},
+      // /DL sizes the output; a wrong or hostile one only costs time.
+      {"/Filter /FlateDecode /DL 5", z, 5, "hello", 0},
+      {"/Filter /FlateDecode /DL 1", z, 5, "hello", 0},
+      {"/Filter /FlateDecode /DL 2000000000", z, 5, "hello", 0},
+      {"/Filter /FlateDecode /DL 9 0 R", z, 5, "hello", 0},
+      {"/Filter [/ASCIIHexDecode /FlateDecode] /DL 5", hexFlate, 5, "hello", 0},
+      {"/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 3 >> /DL 6", pngRows, 6, "abcdef", 0},
   };
   for (const auto& c : cases) {
     DOCDRV::CErrLog log;

@@ -180,10 +180,51 @@ std::int32_t CRenderer::PaintPath(std::int32_t mode) {
   }
   const TPaintMode& pm = kModes[mode];
   if (pm.close) m_Path.ClosePolygon();
-  if (pm.fill >= 0) FillPath(pm.fill);
-  if (pm.stroke && !m_AbortFlag) StrokePath();
+  if (pm.fill >= 0 && pm.stroke) {
+    FillStrokePath(pm.fill);
+  } else {
+    if (pm.fill >= 0) FillPath(pm.fill);
+    if (pm.stroke && !m_AbortFlag) StrokePath();
+  }
   if (KeepsCurrentPoint(mode)) m_PathFlags = pfCurrentPoint | pfPendingMove;
   m_Path.RemoveAll();
+  return m_AbortFlag;
+}
+
+std::int32_t CRenderer::FillStrokePath(int rule) {
+  // Under a blend mode other than Normal the fill and the stroke are one
+  // object: drawn together into an isolated layer (Normal between them,
+  // each with its own alpha) that is blended once, so the stroke does not
+  // blend with the fill beneath it.
+  if (m_GState.BlendMode <= 1 || m_OpenLayers >= kMaxGroupLayers || m_AbortFlag) {
+    FillPath(rule);
+    if (!m_AbortFlag) StrokePath();
+    return m_AbortFlag;
+  }
+  const std::uint8_t fillAlpha = m_GState.FillAlpha, strokeAlpha = m_GState.StrokeAlpha;
+  SaveGraphicState();
+  TNestedContent group;
+  group.Isolated = true;
+  std::unique_ptr<TRenderLayer> layer = PushGroupLayer(group, nullptr);
+  if (!layer) {
+    RestoreGraphicState();
+    FillPath(rule);
+    if (!m_AbortFlag) StrokePath();
+    return m_AbortFlag;
+  }
+  ++m_OpenLayers;
+  layer->Alpha = 255;
+  m_GState.FillAlpha = fillAlpha;
+  m_GState.StrokeAlpha = strokeAlpha;
+  m_Rasterizer->SetFillColorAlpha(m_GState.FillColor.ToDevice(m_ColorModel), fillAlpha);
+  m_Rasterizer->SetStrokeColorAlpha(m_GState.StrokeColor.ToDevice(m_ColorModel), strokeAlpha);
+  ApplyPendingClip();
+  FillPath(rule);
+  if (!m_AbortFlag) StrokePath();
+  --m_OpenLayers;
+  RestoreTarget(*layer);
+  RestoreGraphicState();
+  if (!m_AbortFlag) CompositeGroupLayer(*layer);
   return m_AbortFlag;
 }
 
@@ -365,6 +406,15 @@ std::int32_t CRenderer::DrawImage(const TContentImage& image) {
   if (m_GState.FillAlpha == 0 || std::fabs(m[0] * m[3] - m[1] * m[2]) <= 1.1920929e-7) return m_AbortFlag;
   ++m_Counters[rcImages];
   ApplyPendingClip();
+  // An image with its own soft mask is drawn without the state's: the
+  // image's mask says where it shows. The state's mask stays dropped for
+  // what the same state draws later, as other readers do.
+  if (m_GState.SoftMask && HasOwnSoftMask(image)) {
+    m_GState.SoftMask.reset();
+    m_Rasterizer->SetSoftMask(nullptr);
+  }
+  if (image.ImageMask && (m_GState.FillPattern || m_GState.FillColor.Kind == esPattern))
+    return PaintStencilWithPattern(image);
   if (!m_ImageReader) m_ImageReader = std::make_unique<DOCDRV::CRasImage>(&m_AbortFlag, m_ErrorLog);
   TImageDecodeContext context;
   context.Reader = m_ImageReader.get();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -191,16 +192,8 @@ std::int32_t CRenderer::PaintPath(std::int32_t mode) {
   return m_AbortFlag;
 }
 
-std::int32_t CRenderer::FillStrokePath(int rule) {
-  // Under a blend mode other than Normal the fill and the stroke are one
-  // object: drawn together into an isolated layer (Normal between them,
-  // each with its own alpha) that is blended once, so the stroke does not
-  // blend with the fill beneath it.
-  if (m_GState.BlendMode <= 1 || m_OpenLayers >= kMaxGroupLayers || m_AbortFlag) {
-    FillPath(rule);
-    if (!m_AbortFlag) StrokePath();
-    return m_AbortFlag;
-  }
+bool CRenderer::PaintInIsolatedLayer(bool alphaInside, const std::function<void()>& paint) {
+  if (m_OpenLayers >= kMaxGroupLayers || m_AbortFlag) return false;
   const std::uint8_t fillAlpha = m_GState.FillAlpha, strokeAlpha = m_GState.StrokeAlpha;
   SaveGraphicState();
   TNestedContent group;
@@ -208,23 +201,35 @@ std::int32_t CRenderer::FillStrokePath(int rule) {
   std::unique_ptr<TRenderLayer> layer = PushGroupLayer(group, nullptr);
   if (!layer) {
     RestoreGraphicState();
-    FillPath(rule);
-    if (!m_AbortFlag) StrokePath();
-    return m_AbortFlag;
+    return false;
   }
   ++m_OpenLayers;
-  layer->Alpha = 255;
-  m_GState.FillAlpha = fillAlpha;
-  m_GState.StrokeAlpha = strokeAlpha;
-  m_Rasterizer->SetFillColorAlpha(m_GState.FillColor.ToDevice(m_ColorModel), fillAlpha);
-  m_Rasterizer->SetStrokeColorAlpha(m_GState.StrokeColor.ToDevice(m_ColorModel), strokeAlpha);
+  if (alphaInside) {
+    layer->Alpha = 255;
+    m_GState.FillAlpha = fillAlpha;
+    m_GState.StrokeAlpha = strokeAlpha;
+    m_Rasterizer->SetFillColorAlpha(m_GState.FillColor.ToDevice(m_ColorModel), fillAlpha);
+    m_Rasterizer->SetStrokeColorAlpha(m_GState.StrokeColor.ToDevice(m_ColorModel), strokeAlpha);
+  }
   ApplyPendingClip();
-  FillPath(rule);
-  if (!m_AbortFlag) StrokePath();
+  paint();
   --m_OpenLayers;
   RestoreTarget(*layer);
   RestoreGraphicState();
   if (!m_AbortFlag) CompositeGroupLayer(*layer);
+  return true;
+}
+
+std::int32_t CRenderer::FillStrokePath(int rule) {
+  const auto fillAndStroke = [this, rule] {
+    FillPath(rule);
+    if (!m_AbortFlag) StrokePath();
+  };
+  // Under a blend mode other than Normal the fill and the stroke are one
+  // object: drawn together into an isolated layer (Normal between them,
+  // each with its own alpha) that is blended once, so the stroke does not
+  // blend with the fill beneath it.
+  if (m_GState.BlendMode <= 1 || !PaintInIsolatedLayer(true, fillAndStroke)) fillAndStroke();
   return m_AbortFlag;
 }
 
@@ -461,7 +466,14 @@ std::int32_t CRenderer::DrawShading(const CImportedValue& shading) {
   ++m_Counters[rcShadings];
   ApplyPendingClip();
   if (shading.IsNone() || m_GState.FillAlpha == 0) return m_AbortFlag;
-  if (!PaintShading(shading, m_GState.CTM)) NotRenderedYet("shading");
+  bool painted = true;
+  const auto paint = [&] { painted = PaintShading(shading, m_GState.CTM); };
+  // The pieces a shading is cut into may touch the same pixel (thin rings
+  // of a radial shading, anti-aliased seams): under an alpha below 1 or a
+  // soft mask they are painted opaque into a layer that is merged once.
+  const bool translucent = m_GState.FillAlpha < 255 || m_GState.SoftMask;
+  if (!translucent || !PaintInIsolatedLayer(false, paint)) paint();
+  if (!painted) NotRenderedYet("shading");
   return m_AbortFlag;
 }
 

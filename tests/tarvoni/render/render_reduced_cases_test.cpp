@@ -46,6 +46,17 @@ TEST(RenderReducedCases, AgreeWithMutool) {
       {"inline-dict-brace.pdf", 40, "a stray } in the inline image's parameters"},
       {"font-direct.pdf", 30, "a font dictionary written in place inside /Font draws its text"},
       {"font-undef.pdf", 30, "codes the encoding leaves undefined draw nothing"},
+      // Radial shadings painted with sh under an alpha below 1 or a soft
+      // mask: alpha 0.5 inside the circle as outside, without bands.
+      {"radial-gray.pdf", 28, "a radial shading painted opaque (control; ring edges differ)"},
+      {"radial-ca.pdf", 30, "a radial shading under /ca 0.5"},
+      {"smask-radial-gray.pdf", 30, "a gray luminosity soft mask over a radial shading"},
+      {"cairo-smask.pdf", 30, "a luminosity soft mask over a radial shading, as cairo writes it"},
+      {"cairo-smask-const.pdf", 30, "a constant soft mask of 0.5 over a radial shading"},
+      {"cairo-smask-nogs.pdf", 30, "the soft-mask case without the extra graphics state"},
+      {"cairo-smask-nogroup.pdf", 30, "the soft-mask case without a transparency group"},
+      {"group-alpha-sh.pdf", 30, "a radial shading inside a group drawn with /ca below 1"},
+      {"group-alpha-sh-smask.pdf", 30, "the group case with a soft mask as well"},
   };
   const int dpi = 150;
   for (const auto& c : cases) {

@@ -85,6 +85,7 @@ TEST(HostileContent, EndsInAClearErrorOrACleanEnd) {
       {"unbalanced EMC", Repeat("EMC ", 100), 0},
       {"operands of a number overflow", "99999999999999999999999.99999999999999 w", 0},
       {"stray bytes", std::string("\x00\xff\x01{}>)", 7), 0},
+      {"stray delimiters between BX and EX", "BX } ) > { EX 1 w", 0},
   };
   for (const TCase& c : cases) {
     CWatchdog watchdog(c.Name, std::chrono::seconds(test_build::Sanitized() ? 120 : 30));

@@ -64,6 +64,8 @@ const std::map<std::string, const char*> kKnownOutside = {
     {"qpdf-inline-images.pdf#1@72", "stencil glyphs drawn smaller than their samples come out bolder"},
     {"qpdf-inline-images.pdf#2@72", "stencil glyphs drawn smaller than their samples come out bolder"},
     {"qpdf-minimal-signed-restricted.pdf#2@72", kGlyphEdges},
+    {"pdfjs-visibility_expressions.pdf#1@72",
+     "mutool leaves visibility expressions out and draws every layer; the engine hides two as poppler does"},
 };
 
 struct PageScore {
@@ -72,13 +74,6 @@ struct PageScore {
   double poppler = -1;  // PSNR of pdftoppm's page against mutool's
   bool rendered = false;
 };
-
-rendered_page::Raster PopplerPage(const std::string& pdf, int page, int dpi, const std::string& tag) {
-  const std::string out = std::string(test_build::OutputRoot()) + "/" + tag + ".poppler";
-  test_tools::RunTool("pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
-                      std::to_string(page) + " -singlefile '" + pdf + "' '" + out + "'");
-  return rendered_page::ReadPPM(out + ".ppm");
-}
 
 // PSNR between two reference pictures, as render_compare::PSNR does.
 double PSNR(const rendered_page::Raster& a, const rendered_page::Raster& b) {
@@ -121,7 +116,7 @@ std::vector<PageScore> RenderFile(const std::string& rel, int dpi, Takes takes) 
     EXPECT_TRUE(score.rendered) << score.key << ": no picture";
     const rendered_page::Raster theirs = render_compare::MutoolPage(source, p, dpi, tag);
     score.ours = render_compare::PSNR(ours, theirs);
-    if (score.ours < 30) score.poppler = PSNR(PopplerPage(source, p, dpi, tag), theirs);
+    if (score.ours < 30) score.poppler = PSNR(render_compare::PopplerPage(source, p, dpi, tag), theirs);
     scores.push_back(score);
   }
   Tarvoni::DeletePDF(pdf);

@@ -64,8 +64,6 @@ const std::map<std::string, const char*> kKnownOutside = {
     {"qpdf-inline-images.pdf#1@72", "stencil glyphs drawn smaller than their samples come out bolder"},
     {"qpdf-inline-images.pdf#2@72", "stencil glyphs drawn smaller than their samples come out bolder"},
     {"qpdf-minimal-signed-restricted.pdf#2@72", kGlyphEdges},
-    {"pdfjs-visibility_expressions.pdf#1@72",
-     "mutool leaves visibility expressions out and draws every layer; the engine hides two as poppler does"},
 };
 
 struct PageScore {

@@ -1,11 +1,13 @@
 // Extracts the text of every page of a 500-page text document (60 lines of
 // Helvetica per page, made once through the flat entry points) beside
 // `pdftotext` and `mutool draw -F txt` on the same file. The counter
-// "chars" is the number of UTF-16 units (engine) or bytes (peers) of text.
+// "chars" is the number of UTF-16 units (engine) or bytes (peers) of text;
+// "x_pdftotext" the engine's time as a multiple of pdftotext's.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -56,7 +58,10 @@ void BM_TarvoniPageText(benchmark::State& state) {
   std::ifstream in(Input(), std::ios::binary);
   const std::vector<std::uint8_t> source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::size_t chars = 0;
+  double seconds = 0;
+  int runs = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     Tarvoni::CPDF engine;
     Tarvoni::CPDFFile file(engine);
     if (file.OpenBuffer(source.data(), source.size(), 0, nullptr, 0, 0) != 0) state.SkipWithError("open failed");
@@ -67,8 +72,15 @@ void BM_TarvoniPageText(benchmark::State& state) {
     }
     chars = text.size();
     benchmark::DoNotOptimize(text.data());
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++runs;
   }
   state.counters["chars"] = static_cast<double>(chars);
+  // The engine's time as a multiple of one run of pdftotext on the file.
+  const auto start = std::chrono::steady_clock::now();
+  if (runs && std::system(("pdftotext -q '" + Input() + "' /tmp/tarvoni_page_text_bench_ratio.txt").c_str()) == 0)
+    state.counters["x_pdftotext"] =
+        seconds / runs / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void RunPeer(benchmark::State& state, const std::string& command, const std::string& output) {

@@ -18,7 +18,7 @@ CJBIG2Scanline::~CJBIG2Scanline() = default;
 void CJBIG2Scanline::SetDecodeParams(CBaseDecodeParams* params) {
   auto* p = params && params->Kind == CBaseDecodeParams::kJBIG2 ? static_cast<CJBIG2DecodeParams*>(params)
                                                                  : nullptr;
-  m_Params = p && p->Globals ? p : nullptr;
+  m_Params = p && (p->Globals || p->NumSegments > 0) ? p : nullptr;
 }
 
 bool CJBIG2Scanline::Start(CComprStream& stream, std::uint32_t width, std::uint32_t height,

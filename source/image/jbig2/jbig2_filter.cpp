@@ -14,34 +14,43 @@ namespace {
 // Guards the first decoding of globals that images of several threads share.
 std::mutex g_GlobalsMutex;
 
-void CacheGlobals(CJBIG2DecodeParams& params, CErrLog* log) {
-  CStreamObj* globals = params.Globals;
-  const bool fromInputFile = globals->GetSource() != nullptr;
-  const std::int32_t rc = globals->Recompress(0, false);
-  if (rc < 0) throw CDrvException(rc);
+void AddGlobalSegments(CJBIG2DecodeParams& params, const std::uint8_t* data, std::size_t size, CErrLog* log) {
   CJB2SegmentList list;
   {
     CJB2Decoder decoder(log, nullptr);
-    const std::uint32_t size = globals->CStream::GetSize();
-    decoder.DecodeGlobals(size ? globals->GetBuffer(0) : nullptr, size, list);
+    decoder.DecodeGlobals(size ? data : nullptr, size, list);
   }
-  if (fromInputFile) globals->FreeBuffer();
   for (std::unique_ptr<CJB2Segment>& segment : list.TakeAll()) {
     params.AddSegment(segment.get());
     segment.release();
   }
 }
+
+void CacheGlobals(CJBIG2DecodeParams& params, CErrLog* log) {
+  CStreamObj* globals = params.Globals;
+  const bool fromInputFile = globals->GetSource() != nullptr;
+  const std::int32_t rc = globals->Recompress(0, false);
+  if (rc < 0) throw CDrvException(rc);
+  const std::uint32_t size = globals->CStream::GetSize();
+  AddGlobalSegments(params, size ? globals->GetBuffer(0) : nullptr, size, log);
+  if (fromInputFile) globals->FreeBuffer();
+}
 } // namespace
 
 void OpenJBIG2WithGlobals(CJB2Decoder& decoder, const std::uint8_t* data, std::size_t size,
                           CJBIG2DecodeParams* params, CErrLog* log) {
-  if (!params || !params->Globals) {
+  if (!params || (!params->Globals && params->NumSegments == 0)) {
     decoder.Open(data, size, nullptr);
     return;
   }
   std::lock_guard<std::mutex> lock(g_GlobalsMutex);
-  if (params->NumSegments == 0) CacheGlobals(*params, log);
+  if (params->NumSegments == 0 && params->Globals) CacheGlobals(*params, log);
   decoder.Open(data, size, params->Segments, params->NumSegments);
+}
+
+void SetJBIG2Globals(CJBIG2DecodeParams& params, const std::uint8_t* data, std::size_t size, CErrLog* log) {
+  std::lock_guard<std::mutex> lock(g_GlobalsMutex);
+  if (params.NumSegments == 0) AddGlobalSegments(params, data, size, log);
 }
 
 namespace {

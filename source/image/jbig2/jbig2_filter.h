@@ -2,6 +2,7 @@
 // the globals of the decode parameters decoded once and cached there.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace DOCDRV {
@@ -16,6 +17,12 @@ class CJB2Decoder;
 // loaded.
 void OpenJBIG2WithGlobals(CJB2Decoder& decoder, const std::uint8_t* data, std::size_t size,
                           CJBIG2DecodeParams* params, CErrLog* log);
+
+// Decodes the bytes of a /JBIG2Globals stream (its filters already
+// removed) into the parameters' segments, for parameters that have no
+// globals stream object of their own (values of imported files). Throws
+// the engine code of globals that cannot be decoded.
+void SetJBIG2Globals(CJBIG2DecodeParams& params, const std::uint8_t* data, std::size_t size, CErrLog* log);
 
 // Installs the JBIG2Decode filter decoder.
 void InstallJBIG2FilterDecoder();

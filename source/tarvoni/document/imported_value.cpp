@@ -2,8 +2,11 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
+#include "foundation/drv_decode_params.h"
 #include "foundation/drv_exception.h"
+#include "image/jbig2/jbig2_filter.h"
 #include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/reader/pdf_parsed_obj.h"
@@ -72,7 +75,28 @@ DOCDRV::CBaseDecodeParams* ParamsFor(std::uint32_t code, const CImportedValue& p
     if (p.IsDict()) d->ColorTransform = Clamped(p.Get("/ColorTransform").Number(d->ColorTransform), -1, 1);
     return d;
   }
-  if (code == DOCDRV::dfJBIG2Decode) return new DOCDRV::CJBIG2DecodeParams();
+  if (code == DOCDRV::dfJBIG2Decode) {
+    // The symbol dictionaries and tables pages share stand in the globals
+    // stream: without them the page decodes to nothing.
+    std::unique_ptr<DOCDRV::CJBIG2DecodeParams> j(new DOCDRV::CJBIG2DecodeParams());
+    // A globals stream that is itself JBIG2 data with globals (a loop of
+    // streams) is not followed.
+    static thread_local int nesting = 0;
+    std::vector<std::uint8_t> globals;
+    struct TLevel {
+      TLevel() { ++nesting; }
+      ~TLevel() { --nesting; }
+    } level;
+    const bool read = nesting == 1 && p.IsDict() && p.Get("/JBIG2Globals").DecodedData(globals);
+    if (read && !globals.empty()) {
+      try {
+        DOCDRV::SetJBIG2Globals(*j, globals.data(), globals.size(), nullptr);
+      } catch (const DOCDRV::CDrvException&) {
+        // Damaged globals: the page decodes without them.
+      }
+    }
+    return j.release();
+  }
   return nullptr;
 }
 

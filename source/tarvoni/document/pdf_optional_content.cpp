@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "foundation/drv_exception.h"
 
@@ -71,24 +72,35 @@ std::int32_t CPDFOCContUsage::GetFlags() const noexcept {
 
 // --------------------------------------------------- membership dictionary
 
+namespace {
+
+// The value of level `at` of a visibility expression: its first operator
+// over its groups and, as the last operand, the nested expression of the
+// next level (the import keeps an expression as such a chain). An unknown
+// operator counts as true.
+bool EvaluateLevel(const std::vector<CPDFOCMD::TExprLevel>& levels, std::size_t at) {
+  if (at >= levels.size() || levels[at].empty()) return true;
+  const CPDFOCMD::TExprNode& node = levels[at].front();
+  std::vector<bool> values;
+  for (const CPDFOCGroup* g : node.Operands) values.push_back(g->IsOn());
+  if (at + 1 < levels.size() && levels[at].size() == 1) values.push_back(EvaluateLevel(levels, at + 1));
+  switch (node.Operator) {
+    case CPDFOCMD::opAnd: return std::all_of(values.begin(), values.end(), [](bool v) { return v; });
+    case CPDFOCMD::opOr: return std::any_of(values.begin(), values.end(), [](bool v) { return v; });
+    case CPDFOCMD::opNot: return values.empty() || !values.front();
+    default: return true;
+  }
+}
+
+} // namespace
+
 std::int32_t CPDFOCMD::IsVisible() const noexcept {
   if (!Expression.empty()) {
-    for (const TExprLevel& level : Expression) {
-      for (const TExprNode& node : level) {
-        const auto& ops = node.Operands;
-        switch (node.Operator) {
-          case opAnd:
-            return std::all_of(ops.begin(), ops.end(), [](const CPDFOCGroup* g) { return g->IsOn(); }) ? 1 : 0;
-          case opOr:
-            return std::any_of(ops.begin(), ops.end(), [](const CPDFOCGroup* g) { return g->IsOn(); }) ? 1 : 0;
-          case opNot:
-            return (ops.empty() || !ops.front()->IsOn()) ? 1 : 0;
-          default:
-            continue;  // an unknown operator is passed over
-        }
-      }
+    try {
+      return EvaluateLevel(Expression, 0) ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+      return 1;
     }
-    return 1;
   }
   if (!Groups || Groups->empty()) return 1;
   const auto& g = *Groups;

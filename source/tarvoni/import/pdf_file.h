@@ -26,6 +26,9 @@
 namespace DOCDRV {
 class CString;
 }
+namespace DRV_FONT {
+class IFont;
+}
 
 namespace Tarvoni {
 
@@ -56,6 +59,7 @@ struct TBorderEffectRecord;
 class CPDFEmbFile;
 class CPDFFontImporter;
 class CPDFImportedObject;
+class CImportedFontCopy;
 class CPDFThread;
 class IAction;
 class IDestination;
@@ -468,6 +472,17 @@ class CPDFFile : public CPDFFileParser {
   // page's text and writes a copy of its dictionary; null when the font
   // import cannot use it (the caller copies it as a plain object then).
   DOCDRV::CBaseResource* ImportDocumentFont(CPDFParsedRef* ref, int depth);
+  // The same for a font dictionary written in place inside /Font.
+  DOCDRV::CBaseResource* ImportDirectFont(CPDFParsedDict* dict, int depth);
+  // The font import's font of a font dictionary (by reference or in place);
+  // null when it cannot be imported.
+  DRV_FONT::IFont* ImportFontOf(CPDFParsedObj* value);
+  // Binds the copy of its dictionary to an imported font and lists the font
+  // among the document's imported fonts.
+  DOCDRV::CBaseResource* AdoptDocumentFont(DRV_FONT::IFont& font, CImportedFontCopy& slot, DOCDRV::CBaseObject* copy);
+  // A direct value (a colour space name or array, an inline graphics state,
+  // a font dictionary) as an object of its own.
+  CPDFImportedObject* CopyDirectValue(CPDFParsedObj* value, std::int32_t typeCode, int depth);
   // Whether a reference leads to a font dictionary the font import reads.
   bool IsFontDictionaryRef(CPDFParsedRef* ref);
   CPDFTemplate* ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, int depth);

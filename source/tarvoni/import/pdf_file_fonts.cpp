@@ -25,31 +25,50 @@ CImportedFontCopy* CopySlotOf(DRV_FONT::IFont* font) {
 
 } // namespace
 
+DRV_FONT::IFont* CPDFFile::ImportFontOf(CPDFParsedObj* value) {
+  try {
+    return Fonts().ImportFont(value);
+  } catch (const DOCDRV::CDrvException& e) {
+    if (IsFatalError(e.Code())) throw;
+    return nullptr;
+  }
+}
+
+DOCDRV::CBaseResource* CPDFFile::AdoptDocumentFont(DRV_FONT::IFont& font, CImportedFontCopy& slot,
+                                                   DOCDRV::CBaseObject* copy) {
+  slot.Bind(font, copy);
+  CPDFDocument& doc = m_Engine.Doc();
+  const bool owned = std::any_of(doc.FontImporters.begin(), doc.FontImporters.end(),
+                                 [this](const std::shared_ptr<void>& p) { return p.get() == m_Fonts.get(); });
+  if (!owned) doc.FontImporters.push_back(m_Fonts);
+  if (std::find(doc.ImportedFonts.begin(), doc.ImportedFonts.end(), &font) == doc.ImportedFonts.end())
+    doc.ImportedFonts.push_back(&font);
+  return &font;
+}
+
 DOCDRV::CBaseResource* CPDFFile::ImportDocumentFont(CPDFParsedRef* ref, int depth) {
   DOCDRV::CBaseObject* known = GetRefObject(ref);
   if (auto* font = dynamic_cast<DRV_FONT::IFont*>(known)) return font;
   // Reached before as another kind of object: it stays what it became.
   if (known && !dynamic_cast<CPDFImportedObject*>(known)) return nullptr;
-  DRV_FONT::IFont* font = nullptr;
-  try {
-    font = Fonts().ImportFont(ref);
-  } catch (const DOCDRV::CDrvException& e) {
-    if (IsFatalError(e.Code())) throw;
-    font = nullptr;
-  }
+  DRV_FONT::IFont* font = ImportFontOf(ref);
   CImportedFontCopy* slot = CopySlotOf(font);
   if (!slot) return nullptr;
   auto* copy = dynamic_cast<CPDFImportedObject*>(ImportReferenced(ref, DOCDRV::otFont, depth));
   if (!copy) return nullptr;
-  slot->Bind(*font, copy);
   SetRefObject(ref, font);
-  CPDFDocument& doc = m_Engine.Doc();
-  const bool owned = std::any_of(doc.FontImporters.begin(), doc.FontImporters.end(),
-                                 [this](const std::shared_ptr<void>& p) { return p.get() == m_Fonts.get(); });
-  if (!owned) doc.FontImporters.push_back(m_Fonts);
-  if (std::find(doc.ImportedFonts.begin(), doc.ImportedFonts.end(), font) == doc.ImportedFonts.end())
-    doc.ImportedFonts.push_back(font);
-  return font;
+  return AdoptDocumentFont(*font, *slot, copy);
+}
+
+DOCDRV::CBaseResource* CPDFFile::ImportDirectFont(CPDFParsedDict* dict, int depth) {
+  DRV_FONT::IFont* font = ImportFontOf(dict);
+  CImportedFontCopy* slot = CopySlotOf(font);
+  if (!slot) return nullptr;
+  // A font met in place once more (a resource dictionary shared by
+  // reference and imported again) keeps the copy it got first.
+  if (slot->Copy()) return font;
+  DOCDRV::CBaseObject* copy = CopyDirectValue(dict, DOCDRV::otFont, depth);
+  return AdoptDocumentFont(*font, *slot, copy);
 }
 
 } // namespace Tarvoni

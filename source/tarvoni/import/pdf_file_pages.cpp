@@ -220,9 +220,15 @@ DOCDRV::CBaseResource* CPDFFile::ImportResource(CPDFParsedObj* value, std::int32
     }
     return dynamic_cast<DOCDRV::CBaseResource*>(ImportReferenced(ref, typeCode, depth));
   }
-  // A direct value (a colour space name or array, an inline graphics state)
-  // becomes an object of its own.
   if (value->Type() == potNull) return nullptr;
+  // A font dictionary written in place draws the page's text like one
+  // written as an object of its own.
+  if (typeCode == DOCDRV::otFont && IsDictLike(value->Type()))
+    if (DOCDRV::CBaseResource* font = ImportDirectFont(static_cast<CPDFParsedDict*>(value), depth)) return font;
+  return CopyDirectValue(value, typeCode, depth);
+}
+
+CPDFImportedObject* CPDFFile::CopyDirectValue(CPDFParsedObj* value, std::int32_t typeCode, int depth) {
   const bool dict = IsDictLike(value->Type());
   auto* object = new CPDFImportedObject(typeCode, dict ? CPDFImportedObject::kDictionary : CPDFImportedObject::kValue);
   m_Engine.AdoptObject(object);

@@ -264,9 +264,12 @@ void CPDFParser::SkipInlineDictionary() {
 
 std::int32_t CPDFParser::UndefinedOperator() {
   if (Flags & pfCompatibility) {
-    // Inside BX ... EX the whole token is skipped and the operands kept.
+    // Inside BX ... EX the whole token is skipped and the operands kept; a
+    // stray delimiter (")", "}", ">") is a token of one byte.
     Log(__LINE__, "Undefined operator!", true);
+    const std::uint8_t* start = m_Cur;
     while (m_Cur < m_End && !IsDelimiter(*m_Cur)) ++m_Cur;
+    if (m_Cur == start && m_Cur < m_End) ++m_Cur;
     SkipSpace();
     return 0;
   }

@@ -100,10 +100,11 @@ class CInlineReader {
     }
     return false;
   }
-  // Steps over one value: name, number, string, array or dictionary.
+  // Steps over one value: name, number, string, array or dictionary. Every
+  // step consumes at least one byte, so damaged values (a stray ")" or "}",
+  // a lone ">", a closing bracket without an opening one) end the value.
   void SkipValue() {
     SkipSpace();
-    if (m_P >= m_E) return;
     int depth = 0;
     do {
       if (m_P >= m_E) return;
@@ -112,13 +113,13 @@ class CInlineReader {
         ++depth;
         m_P += c == '[' ? 1 : 2;
       } else if (c == ']' || (c == '>' && m_P + 1 < m_E && m_P[1] == '>')) {
-        --depth;
+        if (depth > 0) --depth;
         m_P += c == ']' ? 1 : 2;
       } else if (c == '(') {
         int parens = 1;
         ++m_P;
         while (m_P < m_E && parens) {
-          if (*m_P == '\\') ++m_P;
+          if (*m_P == '\\' && m_P + 1 < m_E) ++m_P;
           else if (*m_P == '(') ++parens;
           else if (*m_P == ')') --parens;
           ++m_P;
@@ -129,8 +130,12 @@ class CInlineReader {
       } else if (c == '/') {
         ++m_P;
         while (m_P < m_E && !IsDelimiter(*m_P)) ++m_P;
-      } else if (c <= 0x20) {
-        ++m_P;
+      } else if (c <= 0x20 || c == '%') {
+        const std::uint8_t* before = m_P;
+        SkipSpace();
+        if (m_P == before) ++m_P;
+      } else if (IsDelimiter(c)) {
+        ++m_P;  // ")", "{", "}" or a lone ">": no value starts here
       } else {
         while (m_P < m_E && !IsDelimiter(*m_P)) ++m_P;
       }

@@ -1,6 +1,8 @@
 #include "tarvoni/render/font_glyph_store.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <cstring>
 #include <new>
 #include <string>
@@ -173,6 +175,11 @@ struct CFontGlyphStore::TFontEntry {
   std::unordered_map<std::string, std::uint16_t> GlyphsByName;  // of a name-keyed CFF program
   double UnitsPerEm = 1000.0;
   std::map<std::uint32_t, std::unique_ptr<DRV_FONT::CGlyphOutline>> Glyphs;  // by glyph id
+  // The glyph of each code of a simple font, found once: looking a glyph
+  // up by its name in a Type 1 or CFF program costs far more than drawing
+  // it. kUnresolved until first use, kNoGlyph when the font has none.
+  static constexpr std::int32_t kUnresolved = -2, kNoGlyph = -1;
+  std::int32_t CodeGlyphs[256];
   // A composite font without program drawn with an installed TrueType
   // font: its codes reach the glyphs through their Unicode values.
   bool GlyphsByUnicode = false;
@@ -180,7 +187,7 @@ struct CFontGlyphStore::TFontEntry {
   // tells the program glyph of each code its text wrote.
   bool EngineComposite = false;
 
-  TFontEntry() = default;
+  TFontEntry() { std::fill(std::begin(CodeGlyphs), std::end(CodeGlyphs), kUnresolved); }
   TFontEntry(const TFontEntry&) = delete;
   TFontEntry& operator=(const TFontEntry&) = delete;
   // A reader of our own only fills the slot; the map it made is ours.
@@ -324,6 +331,46 @@ void CFontGlyphStore::LoadSubstitute(DRV_FONT::IFont* font, TFontEntry& e) {
   e.Kind = pkType1;
 }
 
+std::int32_t CFontGlyphStore::SimpleGlyph(DRV_FONT::IFont* font, TFontEntry& entry, std::uint8_t code) {
+  TFontEntry* e = &entry;
+  std::uint32_t glyph = 0;
+  if (e->Kind == pkCFF) {
+    // A name-keyed program finds the glyph by the name the font's encoding
+    // gives the code, else by its own encoding.
+    std::string buffer;
+    const char* name = e->GlyphsByName.empty() ? nullptr : CodeGlyphName(font, code, buffer);
+    auto named = name ? e->GlyphsByName.find(name) : e->GlyphsByName.end();
+    glyph = named != e->GlyphsByName.end() ? named->second : e->CFF->CodeToGlyph(code);
+  } else if (e->Kind == pkType1) {
+    // By the name the font's encoding gives the code, else by the program's
+    // own encoding; a code neither names draws the program's .notdef (or
+    // nothing), never whatever glyph the program happens to hold first.
+    std::string buffer;
+    const char* name = CodeGlyphName(font, code, buffer);
+    std::int32_t found = name ? e->Type1->FindGlyph(name) : -1;
+    if (found < 0 && e->Type1->EncodingName(code)) found = e->Type1->FindGlyph(e->Type1->EncodingName(code));
+    if (found < 0) found = e->Type1->FindGlyph(".notdef");
+    return found < 0 ? TFontEntry::kNoGlyph : found;
+  } else if (e->GlyphMap) {
+    std::string name;
+    const CPDFEncoding* encoding = font->GetEncoding();
+    if (!e->GlyphsByName.empty() && encoding && encoding->GetDifferenceName(code, name) && name.size() > 1) {
+      auto named = e->GlyphsByName.find(name[0] == '/' ? name.substr(1) : name);
+      if (named != e->GlyphsByName.end()) glyph = named->second;
+    }
+    const std::uint16_t unicode = font->GetCodeToUnicode() ? font->GetCodeToUnicode()[code] : 0;
+    std::uint16_t offset = 0;
+    if (!glyph && e->GlyphMap->IsSymbolFont(offset)) glyph = e->GlyphMap->GetGlyph(code + offset);
+    if (!glyph && unicode) glyph = e->GlyphMap->GetGlyph(unicode);
+    if (!glyph) glyph = e->GlyphMap->GetGlyph(code);
+  } else if (e->Kind == pkTrueType) {
+    // A program without a usable cmap table: codes are glyph ids, as
+    // other readers take them.
+    glyph = code;
+  }
+  return static_cast<std::int32_t>(glyph);
+}
+
 bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length,
                               const DRV_FONT::CGlyphOutline*& outline, double& unitsPerEm) {
   if (!font || !code || !length) return false;
@@ -347,35 +394,11 @@ bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, s
     type0->CMaps().First->DecodeCode(code, static_cast<std::int32_t>(length), cid);
     glyph = type0->Descendant ? type0->Descendant->GlyphOf(cid) : cid;
     if (e->Kind == pkCFF) glyph = e->CFF->IsCIDKeyed() ? e->CFF->CIDToGID(cid) : cid;
-  } else if (e->Kind == pkCFF) {
-    // A name-keyed program finds the glyph by the name the font's encoding
-    // gives the code, else by its own encoding.
-    std::string buffer;
-    const char* name = e->GlyphsByName.empty() ? nullptr : CodeGlyphName(font, code[0], buffer);
-    auto named = name ? e->GlyphsByName.find(name) : e->GlyphsByName.end();
-    glyph = named != e->GlyphsByName.end() ? named->second : e->CFF->CodeToGlyph(code[0]);
-  } else if (e->Kind == pkType1) {
-    std::string buffer;
-    const char* name = CodeGlyphName(font, code[0], buffer);
-    std::int32_t found = name ? e->Type1->FindGlyph(name) : -1;
-    if (found < 0 && e->Type1->EncodingName(code[0])) found = e->Type1->FindGlyph(e->Type1->EncodingName(code[0]));
-    glyph = found < 0 ? 0 : static_cast<std::uint32_t>(found);
-  } else if (e->GlyphMap) {
-    std::string name;
-    const CPDFEncoding* encoding = font->GetEncoding();
-    if (!e->GlyphsByName.empty() && encoding && encoding->GetDifferenceName(code[0], name) && name.size() > 1) {
-      auto named = e->GlyphsByName.find(name[0] == '/' ? name.substr(1) : name);
-      if (named != e->GlyphsByName.end()) glyph = named->second;
-    }
-    const std::uint16_t unicode = font->GetCodeToUnicode() ? font->GetCodeToUnicode()[code[0]] : 0;
-    std::uint16_t offset = 0;
-    if (!glyph && e->GlyphMap->IsSymbolFont(offset)) glyph = e->GlyphMap->GetGlyph(code[0] + offset);
-    if (!glyph && unicode) glyph = e->GlyphMap->GetGlyph(unicode);
-    if (!glyph) glyph = e->GlyphMap->GetGlyph(code[0]);
-  } else if (e->Kind == pkTrueType) {
-    // A program without a usable cmap table: codes are glyph ids, as
-    // other readers take them.
-    glyph = code[0];
+  } else {
+    std::int32_t& known = e->CodeGlyphs[code[0]];
+    if (known == TFontEntry::kUnresolved) known = SimpleGlyph(font, *e, code[0]);
+    if (known == TFontEntry::kNoGlyph) return false;
+    glyph = static_cast<std::uint32_t>(known);
   }
   auto found = e->Glyphs.find(glyph);
   if (found == e->Glyphs.end()) {

@@ -32,6 +32,8 @@ class CFontGlyphStore : public CGlyphSource {
 
  private:
   TFontEntry* Entry(DRV_FONT::IFont* font);
+  // The program glyph of a code of a simple font; -1 when it has none.
+  std::int32_t SimpleGlyph(DRV_FONT::IFont* font, TFontEntry& entry, std::uint8_t code);
   // An installed program that stands in for an imported simple font
   // without one (by the standard font chosen for it at import).
   void LoadSubstitute(DRV_FONT::IFont* font, TFontEntry& e);

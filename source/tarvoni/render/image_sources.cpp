@@ -452,6 +452,13 @@ bool CImportedImageSource::DecodeConverted(int family, std::uint32_t w, std::uin
 
 } // namespace
 
+bool HasOwnSoftMask(const TContentImage& image) {
+  if (image.Inline || !image.Resource) return false;
+  if (auto* engine = dynamic_cast<CPDFImage*>(image.Resource))
+    if (!(engine->Flags & DOCDRV::imfImported)) return engine->SoftMask != nullptr;
+  return CImportedValue::Of(image.Resource).Get("/SMask").IsStream();
+}
+
 std::unique_ptr<ras::IImageSource> MakeImageSource(const TContentImage& image, const TImageDecodeContext& context) {
   if (image.Inline) return std::make_unique<CInlineImageSource>(image, context);
   if (auto* engine = dynamic_cast<CPDFImage*>(image.Resource)) {

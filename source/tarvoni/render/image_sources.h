@@ -35,6 +35,10 @@ struct TImageDecodeContext {
 // Samples of an image beyond this many bytes are refused (memory).
 constexpr std::uint64_t kMaxImageBytes = 1ull << 30;
 
+// Whether an image brings its own soft mask (/SMask): such an image is
+// drawn without the graphics state's soft mask.
+bool HasOwnSoftMask(const TContentImage& image);
+
 // The source of an image the content names; null when the image cannot be
 // painted (the reason is logged).
 std::unique_ptr<ras::IImageSource> MakeImageSource(const TContentImage& image, const TImageDecodeContext& context);

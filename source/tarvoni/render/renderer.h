@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -169,6 +170,9 @@ class CRenderer {
   std::int32_t DrawShading(const CImportedValue& shading);
   // A path painted with a pattern colour.
   std::int32_t PaintWithPattern(bool fill);
+  // A stencil mask (image mask) painted with a pattern colour: the pattern
+  // shows through the stencil's coverage.
+  std::int32_t PaintStencilWithPattern(const TContentImage& image);
   // Who runs the content of tiling pattern cells (null: they are skipped).
   void SetPatternRunner(IPatternCellRunner* runner) noexcept { m_PatternRunner = runner; }
   IPatternCellRunner* PatternRunner() const noexcept { return m_PatternRunner; }
@@ -221,6 +225,14 @@ class CRenderer {
 
   // A transparency group's layer: the output rows every drawing goes to
   // while the group's form runs, and what it saved of the parent target.
+  // Fill then stroke of one path; under a blend mode other than Normal both
+  // go through one isolated layer.
+  std::int32_t FillStrokePath(int rule);
+  // Runs paint into an isolated layer merged once with the state's alpha
+  // (alphaInside false: paint draws opaque) or with full alpha (alphaInside:
+  // paint draws with the state's alphas), blend mode and soft mask; false
+  // when no layer can be opened (nothing was painted).
+  bool PaintInIsolatedLayer(bool alphaInside, const std::function<void()>& paint);
   struct TRenderLayer {
     std::unique_ptr<ras::IRasterizer> ParentRasterizer;
     ras::CRasterBuffer* ParentOutput = nullptr;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -180,10 +181,55 @@ std::int32_t CRenderer::PaintPath(std::int32_t mode) {
   }
   const TPaintMode& pm = kModes[mode];
   if (pm.close) m_Path.ClosePolygon();
-  if (pm.fill >= 0) FillPath(pm.fill);
-  if (pm.stroke && !m_AbortFlag) StrokePath();
+  if (pm.fill >= 0 && pm.stroke) {
+    FillStrokePath(pm.fill);
+  } else {
+    if (pm.fill >= 0) FillPath(pm.fill);
+    if (pm.stroke && !m_AbortFlag) StrokePath();
+  }
   if (KeepsCurrentPoint(mode)) m_PathFlags = pfCurrentPoint | pfPendingMove;
   m_Path.RemoveAll();
+  return m_AbortFlag;
+}
+
+bool CRenderer::PaintInIsolatedLayer(bool alphaInside, const std::function<void()>& paint) {
+  if (m_OpenLayers >= kMaxGroupLayers || m_AbortFlag) return false;
+  const std::uint8_t fillAlpha = m_GState.FillAlpha, strokeAlpha = m_GState.StrokeAlpha;
+  SaveGraphicState();
+  TNestedContent group;
+  group.Isolated = true;
+  std::unique_ptr<TRenderLayer> layer = PushGroupLayer(group, nullptr);
+  if (!layer) {
+    RestoreGraphicState();
+    return false;
+  }
+  ++m_OpenLayers;
+  if (alphaInside) {
+    layer->Alpha = 255;
+    m_GState.FillAlpha = fillAlpha;
+    m_GState.StrokeAlpha = strokeAlpha;
+    m_Rasterizer->SetFillColorAlpha(m_GState.FillColor.ToDevice(m_ColorModel), fillAlpha);
+    m_Rasterizer->SetStrokeColorAlpha(m_GState.StrokeColor.ToDevice(m_ColorModel), strokeAlpha);
+  }
+  ApplyPendingClip();
+  paint();
+  --m_OpenLayers;
+  RestoreTarget(*layer);
+  RestoreGraphicState();
+  if (!m_AbortFlag) CompositeGroupLayer(*layer);
+  return true;
+}
+
+std::int32_t CRenderer::FillStrokePath(int rule) {
+  const auto fillAndStroke = [this, rule] {
+    FillPath(rule);
+    if (!m_AbortFlag) StrokePath();
+  };
+  // Under a blend mode other than Normal the fill and the stroke are one
+  // object: drawn together into an isolated layer (Normal between them,
+  // each with its own alpha) that is blended once, so the stroke does not
+  // blend with the fill beneath it.
+  if (m_GState.BlendMode <= 1 || !PaintInIsolatedLayer(true, fillAndStroke)) fillAndStroke();
   return m_AbortFlag;
 }
 
@@ -365,6 +411,15 @@ std::int32_t CRenderer::DrawImage(const TContentImage& image) {
   if (m_GState.FillAlpha == 0 || std::fabs(m[0] * m[3] - m[1] * m[2]) <= 1.1920929e-7) return m_AbortFlag;
   ++m_Counters[rcImages];
   ApplyPendingClip();
+  // An image with its own soft mask is drawn without the state's: the
+  // image's mask says where it shows. The state's mask stays dropped for
+  // what the same state draws later, as other readers do.
+  if (m_GState.SoftMask && HasOwnSoftMask(image)) {
+    m_GState.SoftMask.reset();
+    m_Rasterizer->SetSoftMask(nullptr);
+  }
+  if (image.ImageMask && (m_GState.FillPattern || m_GState.FillColor.Kind == esPattern))
+    return PaintStencilWithPattern(image);
   if (!m_ImageReader) m_ImageReader = std::make_unique<DOCDRV::CRasImage>(&m_AbortFlag, m_ErrorLog);
   TImageDecodeContext context;
   context.Reader = m_ImageReader.get();
@@ -411,7 +466,14 @@ std::int32_t CRenderer::DrawShading(const CImportedValue& shading) {
   ++m_Counters[rcShadings];
   ApplyPendingClip();
   if (shading.IsNone() || m_GState.FillAlpha == 0) return m_AbortFlag;
-  if (!PaintShading(shading, m_GState.CTM)) NotRenderedYet("shading");
+  bool painted = true;
+  const auto paint = [&] { painted = PaintShading(shading, m_GState.CTM); };
+  // The pieces a shading is cut into may touch the same pixel (thin rings
+  // of a radial shading, anti-aliased seams): under an alpha below 1 or a
+  // soft mask they are painted opaque into a layer that is merged once.
+  const bool translucent = m_GState.FillAlpha < 255 || m_GState.SoftMask;
+  if (!translucent || !PaintInIsolatedLayer(false, paint)) paint();
+  if (!painted) NotRenderedYet("shading");
   return m_AbortFlag;
 }
 

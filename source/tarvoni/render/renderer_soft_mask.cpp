@@ -104,4 +104,51 @@ void CRenderer::SetSoftMask(const TContentSoftMask* mask) {
   m_Rasterizer->SetSoftMask(m_GState.SoftMask->Rows.data());
 }
 
+std::int32_t CRenderer::PaintStencilWithPattern(const TContentImage& image) {
+  const std::uint32_t width = m_Output.Width(), height = m_Output.Height();
+  if (!width || !height) return m_AbortFlag;
+  if (std::uint64_t(width) * height > kMaxMaskPixels) {
+    LogMessage("A stencil mask filled with a pattern on an output this large is not drawn");
+    return m_AbortFlag;
+  }
+  // The stencil's coverage: the image drawn opaque on a transparent gray
+  // picture the size of the output, at the same matrices.
+  CRenderer stencil(m_ErrorLog);
+  stencil.BeginOffscreen(ras::FAMILY_GRAY, width, height, m_PageMatrix, m_RenderFlags, m_PatternDepth + 1);
+  std::memcpy(stencil.m_GState.CTM, m_GState.CTM, sizeof m_GState.CTM);
+  stencil.DrawImage(image);
+  m_AbortFlag |= stencil.m_AbortFlag;
+  if (m_AbortFlag) return m_AbortFlag;
+  // The coverage is the soft mask the pattern is painted through, within
+  // the mask already in force.
+  auto pixels = std::make_shared<TSoftMaskPixels>();
+  pixels->Bytes.resize(std::size_t(width) * height);
+  pixels->Rows.resize(height);
+  const std::shared_ptr<TSoftMaskPixels> outer = m_GState.SoftMask;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::uint8_t* out = pixels->Bytes.data() + std::size_t(width) * y;
+    pixels->Rows[y] = out;
+    if (y >= stencil.Output().RowCount()) {
+      std::memset(out, 0, width);
+      continue;
+    }
+    const std::uint8_t* row = stencil.Output().Row(y);
+    const std::uint8_t* mask = outer ? outer->Rows[y] : nullptr;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const unsigned a = row[std::size_t(x) * 2 + 1];
+      out[x] = std::uint8_t(mask ? (a * mask[x] + 127u) / 255u : a);
+    }
+  }
+  SaveGraphicState();
+  m_GState.SoftMask = std::move(pixels);
+  m_Rasterizer->SetSoftMask(m_GState.SoftMask->Rows.data());
+  // The pattern fills the image's unit square.
+  ResetPath();
+  Rectangle(0, 0, 1, 1);
+  FillPath(0);
+  ResetPath();
+  RestoreGraphicState();
+  return m_AbortFlag;
+}
+
 } // namespace Tarvoni

@@ -94,23 +94,6 @@ std::int32_t CDocumentContentResources::Pattern(const char* name, TNestedContent
   return pattern.Get("/PatternType").Number(0) == 2 ? 2 : 1;
 }
 
-bool CDocumentContentResources::OptionalContentVisible(const char* name, bool& found) {
-  // Layers are listed under their own names: looked up by the name text.
-  DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(81, name);
-  for (CPDFResGroup* g = m_Owner.Resources().First(); g && !r; g = g->Next)
-    if (g->Resource && g->Resource->GetTypeCode() == 81 && FindNameInList(g, name)) r = g->Resource;
-  found = false;
-  if (auto* group = dynamic_cast<CPDFOCGroup*>(r)) {
-    found = true;
-    return group->IsOn();
-  }
-  if (auto* membership = dynamic_cast<CPDFOCMD*>(r)) {
-    found = true;
-    return membership->IsVisible() != 0;
-  }
-  return true;
-}
-
 TXObjectKind CDocumentContentResources::XObject(const char* name, TNestedContent& form, TContentImage& image,
                                                 bool& hidden) {
   const TXObjectKind kind = CTemplateResources::XObject(name, form, image, hidden);

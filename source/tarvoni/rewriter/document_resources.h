@@ -4,7 +4,7 @@
 // re-writer looks them up. The re-writer drops every operator whose
 // resource it cannot find, so beside what the interpreter needs it also
 // knows named colour spaces (the engine's own and those taken over from
-// input files) and layers; the patterns the engine made run with these
+// input files); the patterns the engine made run with these
 // lookups too.
 
 #include "tarvoni/interpreter/document/template_resources.h"
@@ -18,9 +18,6 @@ class CDocumentContentResources : public CTemplateResources {
   bool ColorSpace(const char* name, TContentColorSpace& out) override;
   std::int32_t Pattern(const char* name, TNestedContent& content) override;
   TXObjectKind XObject(const char* name, TNestedContent& form, TContentImage& image, bool& hidden) override;
-  // Layers of the document and their membership dictionaries, by the
-  // state the document's configuration gives them.
-  bool OptionalContentVisible(const char* name, bool& found) override;
 
  private:
   CPDFTemplate& m_Owner;

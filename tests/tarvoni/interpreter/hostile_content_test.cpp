@@ -2,9 +2,16 @@
 // crash, hang or unbounded growth.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "content_test_util.h"
+#include "test_build.h"
 #include "tarvoni/interpreter/content_errors.h"
 
 namespace hostile_content_test {
@@ -21,6 +28,34 @@ std::string Repeat(const std::string& s, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) out += s;
   return out;
 }
+
+// A case that loops for ever ends the program with a message naming it
+// instead of stalling the run until the test driver's time-out.
+class CWatchdog {
+ public:
+  CWatchdog(const char* name, std::chrono::seconds limit) : m_Thread([this, name, limit] {
+      std::unique_lock<std::mutex> lock(m_Lock);
+      if (!m_Done.wait_for(lock, limit, [this] { return m_Finished; })) {
+        std::fprintf(stderr, "hang: \"%s\" did not end within %lld s\n", name,
+                     static_cast<long long>(limit.count()));
+        std::abort();
+      }
+    }) {}
+  ~CWatchdog() {
+    {
+      std::lock_guard<std::mutex> lock(m_Lock);
+      m_Finished = true;
+    }
+    m_Done.notify_one();
+    m_Thread.join();
+  }
+
+ private:
+  std::mutex m_Lock;
+  std::condition_variable m_Done;
+  bool m_Finished = false;
+  std::thread m_Thread;
+};
 
 TEST(HostileContent, EndsInAClearErrorOrACleanEnd) {
   struct TCase {
@@ -40,11 +75,20 @@ TEST(HostileContent, EndsInAClearErrorOrACleanEnd) {
       {"inline image longer than the content", "BI /W 65535 /H 65535 /BPC 16 /CS /CMYK ID x EI",
        Tarvoni::kErrDamagedInlineImage},
       {"inline image dictionary without ID", "BI /W 2 /H 2 /CS /G", 0},
+      // Values of inline image keys with stray delimiters: the reader steps
+      // over them and finds ID.
+      {"stray ) in an inline image array", "BI /W 1 /H 1 /BPC 8 /CS /G /X [ ) ] ID \x80 EI", 0},
+      {"stray } in inline decode parameters", "BI /W 1 /H 1 /BPC 8 /CS /G /DP << /K } >> ID \x80 EI", 0},
+      {"stray } in an inline filter's parameters",
+       "BI /W 1 /H 1 /BPC 8 /CS /G /F /AHx /DP << /K } { > /P ) >> ID 80> EI", 0},
+      {"comment and lone > in an inline array", "BI /W 1 /H 1 /BPC 8 /CS /G /X [ % c\n > { ] ID \x80 EI", 0},
       {"unbalanced EMC", Repeat("EMC ", 100), 0},
       {"operands of a number overflow", "99999999999999999999999.99999999999999 w", 0},
       {"stray bytes", std::string("\x00\xff\x01{}>)", 7), 0},
+      {"stray delimiters between BX and EX", "BX } ) > { EX 1 w", 0},
   };
   for (const TCase& c : cases) {
+    CWatchdog watchdog(c.Name, std::chrono::seconds(test_build::Sanitized() ? 120 : 30));
     TRun run;
     CRecorder r;
     EXPECT_EQ(run(r, Pieces({c.Content})), c.Result) << c.Name;

@@ -51,9 +51,7 @@ inline render_compare::Picture RenderImported(const std::string& file, const std
 }
 
 inline rendered_page::Raster PopplerPage(const std::string& pdf, int dpi, const std::string& tag) {
-  const std::string out = engineobj_test::TmpPath(tag + ".poppler");
-  test_tools::RunTool("pdftoppm -r " + std::to_string(dpi) + " -singlefile '" + pdf + "' '" + out + "'");
-  return rendered_page::ReadPPM(out + ".ppm");
+  return render_compare::PopplerPage(pdf, 1, dpi, tag);
 }
 
 }  // namespace imported_render

@@ -47,6 +47,14 @@ inline rendered_page::Raster MutoolPage(const std::string& pdf, int page, int dp
   return rendered_page::ReadPPM(out);
 }
 
+// A page as pdftoppm draws it at a resolution.
+inline rendered_page::Raster PopplerPage(const std::string& pdf, int page, int dpi, const std::string& tag) {
+  const std::string out = std::string(test_build::OutputRoot()) + "/" + tag + ".poppler";
+  test_tools::RunTool("pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
+                      std::to_string(page) + " -singlefile '" + pdf + "' '" + out + "'");
+  return rendered_page::ReadPPM(out + ".ppm");
+}
+
 // PSNR in dB over the area both pictures cover (their sizes may differ by
 // the rounding of a pixel); 99 for equal pictures, -1 when they differ by
 // more than two pixels in a direction.

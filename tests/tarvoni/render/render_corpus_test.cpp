@@ -1,37 +1,22 @@
 // Every page of the qpdf-clean corpus files, imported into a document and
-// rendered at 72 and 150 dpi, against mutool's drawing of the source file:
-// nothing crashes, every page renders, and the PSNR of each page is
-// printed with the file's mean. Vector-only pages must agree closely.
-//
-// Last run: 382 of 397 pages at or above 30 dB at 72 dpi, 368 of 397 at
-// 150 dpi. The pages below 30 dB and their causes:
-// - text: pdfjs-TrueType_without_cmap (no cmap), pdfium-vertical_text (a
-//   vertical CMap over a font without program: mutool's stand-in font
-//   differs from ours), qpdf-encrypted-with-images 1 and
-//   qpdf-minimal-signed-restricted 2 (glyph edges);
-// - annotation appearances and form fields: pdfium-annotation_ink_multiple
-//   and pdfium-listbox_form (drawn now; not analysed further);
-//   qpdf-annotations-rotated-90 at 150 dpi only (29.99 dB, edges);
-// - transparency groups: pdfjs-nonisolated_blend_smask at 150 dpi only
-//   (28.9 dB, edges of the nested groups under the soft mask);
-// - shadings: pdfjs-shading_extend and pdfjs-function_based_shading differ
-//   in the pieces' edges and the extension of radial shadings;
-// - images: pdfjs-jpx_smaskindata (/SMaskInData not read), pdfjs-bitmap-
-//   refine (JBIG2 refinement), pdfminer-pdf-with-jbig2 and the other JBIG2
-//   pages at 150 dpi (edges of scaled 1-bit images), pdfjs-ccitt_EndOfBlock_
-//   false, qpdf-inline-images 1-2 (stencil glyphs drawn smaller than their
-//   size come out bolder), pdfjs-jp2k-resetprob (150 dpi);
-// - pdfjs-issue18548_reduced;
-// - at 150 dpi only: qpdf-image-streams-small 1-6 (28-29 dB: glyph edges).
-// Above 30 dB since pages rendered into files show their annotations and
-// colours go through the colour spaces named in the resources: pdfium-
-// annots, pdfminer-AcroForm_TEST, qpdf-annotations-rotated-90 (72 dpi),
-// pdfjs-IndexedCS_negative_and_high.
+// rendered, against mutool's drawing of the source file, with pdftoppm's
+// drawing as the measure of how far two good readers may differ:
+// - every page renders;
+// - at 72 dpi at least 95% of the pages are within 30 dB of mutool, or no
+//   further from mutool than pdftoppm is;
+// - every page outside both is listed below with its reason, and a page
+//   newly outside fails the test (a listed page that comes back inside is
+//   reported, so that the list shrinks);
+// - the same at 150 dpi for a sample of the pages (every fourth), to keep
+//   the run short.
+// RENDER_CORPUS_ONLY=name limits the run to matching files;
+// RENDER_CORPUS_KEEP keeps the rendered pictures.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,22 +44,53 @@ std::vector<std::string> CleanFiles() {
   return files;
 }
 
-struct PageScore {
-  std::string file;
-  int page;
-  int dpi;
-  double psnr;
+// Pages outside both bounds, "file#page@dpi", with the reason.
+// Last run: 386 of 397 pages at 72 dpi and 97 of 100 sampled pages at
+// 150 dpi within the bounds.
+constexpr const char* kScaledBitmapEdges = "edges of 1-bit images drawn at another size than their samples";
+constexpr const char* kGlyphEdges = "glyph edges of small text";
+const std::map<std::string, const char*> kKnownOutside = {
+    {"pdfium-annotation_ink_multiple.pdf#1@72", "ink annotation appearances: strokes of many glyph-like paths differ"},
+    {"pdfium-annotation_ink_multiple.pdf#1@150", "ink annotation appearances: strokes of many glyph-like paths differ"},
+    {"pdfjs-TrueType_without_cmap.pdf#1@72", "a TrueType program without cmap: codes taken as glyph ids, mutool maps them"},
+    {"pdfjs-bitmap-refine.pdf#1@72", "JBIG2 refinement regions are not decoded"},
+    {"pdfjs-ccitt_EndOfBlock_false.pdf#1@72", "CCITT data with /EndOfBlock false: rows after a damaged one differ"},
+    {"pdfjs-issue18548_reduced.pdf#1@72", "a Type 1 program that repeats its /Subrs and /CharStrings blocks"},
+    {"pdfjs-jpx_smaskindata.pdf#1@72", "/SMaskInData of JPX images is not read"},
+    {"pdfjs-shading_extend.pdf#1@72", "edges of the pieces and extensions of radial shadings"},
+    {"pdfminer-pdf-with-jbig2.pdf#1@72", kScaledBitmapEdges},
+    {"pdfjs-bitmap-mmr.pdf#1@150", kScaledBitmapEdges},
+    {"pdfjs-bitmap-symbol.pdf#1@150", kScaledBitmapEdges},
+    {"qpdf-inline-images.pdf#1@72", "stencil glyphs drawn smaller than their samples come out bolder"},
+    {"qpdf-inline-images.pdf#2@72", "stencil glyphs drawn smaller than their samples come out bolder"},
+    {"qpdf-minimal-signed-restricted.pdf#2@72", kGlyphEdges},
 };
 
-// Renders every page of a file; returns the scores, or fails the test when
-// the engine refuses the file or a page.
-// Under the address sanitizer each file gives its first three pages at
-// 72 dpi and its first two at 150 dpi, to keep the run within its time.
+struct PageScore {
+  std::string key;
+  double ours = -1;     // PSNR of our page against mutool's
+  double poppler = -1;  // PSNR of pdftoppm's page against mutool's
+  bool rendered = false;
+};
 
-std::vector<PageScore> RenderFile(const std::string& rel, int dpi) {
+// PSNR between two reference pictures, as render_compare::PSNR does.
+double PSNR(const rendered_page::Raster& a, const rendered_page::Raster& b) {
+  render_compare::Picture p;
+  p.width = a.width, p.height = a.height, p.channels = 3;
+  p.data.assign(a.data.begin(), a.data.end());
+  return a.width > 0 ? render_compare::PSNR(p, b) : -1;
+}
+
+// Renders the pages of a file that `takes` selects and scores them.
+// Under the address sanitizer each file gives at most its first three
+// pages at 72 dpi and its first two at 150 dpi, to keep the run within its
+// time.
+template <class Takes>
+std::vector<PageScore> RenderFile(const std::string& rel, int dpi, Takes takes) {
   std::vector<PageScore> scores;
   const std::string source = std::string(TARVONI_CORPUS_DIR) + "/" + rel;
-  const std::string tag = "corpus_" + rel.substr(rel.rfind('/') + 1) + "_" + std::to_string(dpi);
+  const std::string name = rel.substr(rel.rfind('/') + 1);
+  const std::string tag = "corpus_" + name + "_" + std::to_string(dpi);
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   Tarvoni::SetImportFlags(pdf, 0x8FFFFFFE);
   EXPECT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
@@ -86,46 +102,68 @@ std::vector<PageScore> RenderFile(const std::string& rel, int dpi) {
   int pages = Tarvoni::GetPageCount(pdf);
   if (test_build::Sanitized() && pages > (dpi > 72 ? 2 : 3)) pages = dpi > 72 ? 2 : 3;
   for (int p = 1; p <= pages; ++p) {
+    if (!takes()) continue;
+    PageScore score;
+    score.key = name + "#" + std::to_string(p) + "@" + std::to_string(dpi);
     const std::string png = engineobj_test::TmpPath(tag + "_" + std::to_string(p) + ".png");
-    EXPECT_EQ(Tarvoni::RenderPageToImage(pdf, p, png.c_str(), dpi, 0, 0, 0, 2, 0, 2), 1)
-        << rel << " page " << p << ": " << Tarvoni::GetErrorMessage(pdf);
+    const bool ok = Tarvoni::RenderPageToImage(pdf, p, png.c_str(), dpi, 0, 0, 0, 2, 0, 2) == 1;
+    EXPECT_TRUE(ok) << rel << " page " << p << ": " << Tarvoni::GetErrorMessage(pdf);
     const render_compare::Picture ours = render_compare::ReadPNG(png);
     if (!std::getenv("RENDER_CORPUS_KEEP")) std::remove(png.c_str());
+    score.rendered = ok && ours.width > 0;
+    EXPECT_TRUE(score.rendered) << score.key << ": no picture";
     const rendered_page::Raster theirs = render_compare::MutoolPage(source, p, dpi, tag);
-    scores.push_back({rel, p, dpi, render_compare::PSNR(ours, theirs)});
+    score.ours = render_compare::PSNR(ours, theirs);
+    if (score.ours < 30) score.poppler = PSNR(render_compare::PopplerPage(source, p, dpi, tag), theirs);
+    scores.push_back(score);
   }
   Tarvoni::DeletePDF(pdf);
   return scores;
 }
 
-void ScoreAll(int dpi) {
+template <class Takes>
+void ScoreAll(int dpi, Takes takes) {
   NEED_CORPUS(std::ifstream(std::string(TARVONI_CORPUS_DIR) + "/MANIFEST.tsv").good());
   const std::vector<std::string> files = CleanFiles();
   ASSERT_GT(files.size(), 50u);
-  // RENDER_CORPUS_ONLY=name limits the run to matching files when looking
-  // at one of them.
   const char* only = std::getenv("RENDER_CORPUS_ONLY");
-  int total = 0, good = 0;
+  int total = 0, near = 0;
+  std::string outside, back;
   for (const std::string& f : files) {
     if (only && f.find(only) == std::string::npos) continue;
-    const std::vector<PageScore> scores = RenderFile(f, dpi);
-    double sum = 0;
-    std::string low;
-    for (const PageScore& s : scores) {
+    for (const PageScore& s : RenderFile(f, dpi, takes)) {
       ++total;
-      if (s.psnr >= 30) ++good;
-      else low += " " + std::to_string(s.page) + "(" + std::to_string(int(s.psnr)) + ")";
-      sum += s.psnr;
+      const bool within = s.rendered && (s.ours >= 30 || (s.poppler >= 0 && s.ours >= s.poppler));
+      const auto known = kKnownOutside.find(s.key);
+      if (within) {
+        ++near;
+        if (known != kKnownOutside.end()) back += " " + s.key;
+      } else if (known == kKnownOutside.end()) {
+        char line[200];
+        std::snprintf(line, sizeof line, "\n  %s: %.2f dB from mutool (pdftoppm %.2f dB)", s.key.c_str(), s.ours,
+                      s.poppler);
+        outside += line;
+      }
+      std::printf("%-64s %6.2f dB%s\n", s.key.c_str(), s.ours,
+                  within ? "" : (known != kKnownOutside.end() ? "  outside (listed)" : "  OUTSIDE"));
     }
-    if (!scores.empty())
-      std::printf("%3d dpi %-60s pages %3zu mean PSNR %6.2f%s%s\n", dpi, f.c_str(), scores.size(),
-                  sum / double(scores.size()), low.empty() ? "" : "  below 30:", low.c_str());
   }
-  std::printf("%d dpi: pages at or above 30 dB: %d of %d\n", dpi, good, total);
-  EXPECT_GT(total, 0);
+  std::printf("%d dpi: %d of %d pages within 30 dB of mutool or as near as pdftoppm\n", dpi, near, total);
+  if (!back.empty()) std::printf("listed pages now within the bounds (remove them from the list):%s\n", back.c_str());
+  ASSERT_GT(total, 0);
+  if (!only) {
+    EXPECT_GE(near * 100, total * 95) << near << " of " << total << " pages";
+  }
+  EXPECT_TRUE(outside.empty()) << "pages newly outside both bounds:" << outside;
 }
 
-TEST(RenderCorpus, EveryCleanPageAt72Dpi) { ScoreAll(72); }
-TEST(RenderCorpus, EveryCleanPageAt150Dpi) { ScoreAll(150); }
+TEST(RenderCorpus, EveryCleanPageAt72Dpi) {
+  ScoreAll(72, [] { return true; });
+}
+
+TEST(RenderCorpus, SampledCleanPagesAt150Dpi) {
+  std::size_t page = 0;
+  ScoreAll(150, [&page] { return page++ % 4 == 0; });
+}
 
 } // namespace render_corpus_test

@@ -22,6 +22,7 @@ struct TextPage {
   const char* file;
   const char* program;  // what the page's font embeds
   double minPSNR;
+  bool poppler = false;  // compared with pdftoppm's drawing instead of mutool's
 };
 
 // PSNR of a white picture of the same size against mutool's drawing: what a
@@ -47,8 +48,8 @@ std::string LogText(Tarvoni::IPDF* pdf) {
 }
 
 // Imports the first page of a file into a new document, renders it at
-// 72 dpi and compares it with mutool's drawing of the source.
-void CheckImportedPage(const std::string& source, const char* program, double minPSNR) {
+// 72 dpi and compares it with mutool's (or pdftoppm's) drawing of the source.
+void CheckImportedPage(const std::string& source, const char* program, double minPSNR, bool poppler = false) {
   const int dpi = 72;
   const std::string name = source.substr(source.rfind('/') + 1);
   const std::string tag = "imported_text_" + name;
@@ -64,7 +65,8 @@ void CheckImportedPage(const std::string& source, const char* program, double mi
   const std::string log = LogText(pdf);
   Tarvoni::DeletePDF(pdf);
   const render_compare::Picture ours = render_compare::ReadPNG(png);
-  const rendered_page::Raster theirs = render_compare::MutoolPage(source, 1, dpi, tag);
+  const rendered_page::Raster theirs =
+      poppler ? render_compare::PopplerPage(source, 1, dpi, tag) : render_compare::MutoolPage(source, 1, dpi, tag);
   const double psnr = render_compare::PSNR(ours, theirs);
   const double blank = BlankPSNR(theirs);
   std::printf("%-45s %-16s PSNR %6.2f dB (without text %6.2f dB)\n", name.c_str(), program, psnr, blank);
@@ -74,7 +76,9 @@ void CheckImportedPage(const std::string& source, const char* program, double mi
 
 TEST(RenderImportedText, EmbeddedProgramsDrawTheirGlyphs) {
   const TextPage pages[] = {
-      {"pdfjs-visibility_expressions.pdf", "TrueType subset", 30},
+      // Layers shown by visibility expressions: mutool leaves /VE out and
+      // draws every layer, poppler evaluates it as the engine does.
+      {"pdfjs-visibility_expressions.pdf", "TrueType subset", 30, true},
       {"pdfjs-noembed-identity.pdf", "CFF", 35},
       {"pdfminer-issue-886-xref-stream-widths.pdf", "CID TrueType", 40},
       {"qpdf-minimal-signed-restricted.pdf", "CID TrueType", 35},
@@ -87,7 +91,7 @@ TEST(RenderImportedText, EmbeddedProgramsDrawTheirGlyphs) {
   for (const TextPage& page : pages) {
     const std::string source = std::string(TARVONI_CORPUS_DIR) + "/pdf/valid/" + page.file;
     NEED_CORPUS(std::ifstream(source).good());
-    CheckImportedPage(source, page.program, page.minPSNR);
+    CheckImportedPage(source, page.program, page.minPSNR, page.poppler);
   }
 }
 

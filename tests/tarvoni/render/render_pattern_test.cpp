@@ -101,6 +101,14 @@ std::vector<PatternCase> Cases() {
                    "/Decode [0 255 0 255 0 1] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0 1] /N 1 >> "
                    "/Filter /ASCIIHexDecode",
                    Hex(coons))}}},
+      // An image mask (an 8 x 8 checkerboard stencil) painted with a tiling
+      // pattern: the pattern shows through the stencil.
+      {"stencil_with_pattern", 22, "/Pattern cs /P0 scn q 160 0 0 160 20 20 cm /Im0 Do Q",
+       "/Pattern << /P0 5 0 R >> /XObject << /Im0 6 0 R >>",
+       {{5, Tiling(1, "[0 0 24 24]", 24, checker)},
+        {6, Stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /BitsPerComponent 1 "
+                   "/Filter /ASCIIHexDecode",
+                   "AA 55 AA 55 AA 55 AA 55>")}}},
       {"mesh_tensor", 22, "/Sh0 sh", "/Shading << /Sh0 5 0 R >>",
        {{5, Stream("/ShadingType 7 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 " +
                        meshDecode + " /Filter /ASCIIHexDecode",

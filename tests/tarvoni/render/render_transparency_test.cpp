@@ -116,6 +116,23 @@ std::vector<TransparencyCase> Cases() {
       {"group_nonisolated_anti_aliased", false, tones + "/M gs /Fm0 Do",
        "/ExtGState << /M << /BM /Darken >> >> /XObject << /Fm0 5 0 R >>",
        {{5, GroupForm("", "0 0.7 0.7 rg 100 100 m 170 60 l 140 180 l f 0.8 0 0.8 RG 3 w 30 30 m 170 150 l S")}}},
+      // Fill and stroke of one path under a blend mode: one object, so the
+      // stroke does not blend with the fill beneath it (with and without
+      // alpha).
+      {"fill_stroke_multiply", false, backdrop + "/M gs 1 0.8 0 rg 0 0.3 1 RG 12 w 40 40 120 120 re B",
+       "/ExtGState << /M << /BM /Multiply >> >>", {}},
+      {"fill_stroke_screen_alpha", false, tones + "/S gs 0.9 0.2 0.1 rg 0.1 0.5 0.3 RG 10 w 40 40 120 120 re B",
+       "/ExtGState << /S << /BM /Screen /ca 0.6 /CA 0.8 >> >>", {}},
+      // An image with its own /SMask ignores the soft mask of the state.
+      {"image_smask_over_state_mask", false, backdrop + "/GS0 gs q 160 0 0 160 20 20 cm /Im0 Do Q",
+       "/ExtGState << /GS0 << /SMask << /S /Luminosity /G 5 0 R >> >> >> /XObject << /Im0 6 0 R >>",
+       {{5, Group("/Sh0 sh")},
+        {6, Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                   "/SMask 7 0 R /Filter /ASCIIHexDecode",
+                   "00FF00 00FF00 FFFF00 00FFFF>")},
+        {7, Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                   "/Filter /ASCIIHexDecode",
+                   "FF80FFFF>")}}},
       // Colours premultiplied with the mask's white /Matte: red, green,
       // blue and black at alphas 0.5, 0.25, 0.75 and 1 show unmixed.
       {"image_matte", false, backdrop + "q 160 0 0 160 20 20 cm /Im0 Do Q", "/XObject << /Im0 5 0 R >>",

@@ -128,6 +128,9 @@ DRV_FONT::IFont* CPDFFontImporter::ImportFont(CPDFParsedObj* node) {
     auto it = m_FontsByObj.find(static_cast<std::uint32_t>(objNum));
     if (it != m_FontsByObj.end()) return it->second;
     if (m_Failed.count(static_cast<std::uint32_t>(objNum))) return nullptr;
+  } else {
+    auto it = m_FontsByNode.find(node);
+    if (it != m_FontsByNode.end()) return it->second;
   }
   CPDFParsedObj* value = Resolve(node);
   if (!value || value->Type() == potNull) {
@@ -143,6 +146,7 @@ DRV_FONT::IFont* CPDFFontImporter::ImportFont(CPDFParsedObj* node) {
   if (!subtypeName) {
     Warn(__LINE__, "A font dictionary has no /Subtype, it is not imported!", objNum);
     if (objNum >= 0) m_Failed[static_cast<std::uint32_t>(objNum)] = true;
+    else m_FontsByNode[node] = nullptr;
     return nullptr;
   }
   const std::int32_t code = SubtypeCode(subtypeName);
@@ -164,6 +168,8 @@ DRV_FONT::IFont* CPDFFontImporter::ImportFont(CPDFParsedObj* node) {
       m_FontsByObj[static_cast<std::uint32_t>(objNum)] = font;
     else
       m_Failed[static_cast<std::uint32_t>(objNum)] = true;
+  } else {
+    m_FontsByNode[node] = font;
   }
   return font;
 }

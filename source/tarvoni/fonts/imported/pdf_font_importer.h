@@ -89,6 +89,10 @@ class CPDFFontImporter {
   std::vector<std::unique_ptr<std::vector<std::uint8_t>>> m_StreamData;
   // Imported objects by object number, so that shared objects are one.
   std::unordered_map<std::uint32_t, DRV_FONT::IFont*> m_FontsByObj;
+  // Font dictionaries written in place (inside /Font, not by reference) by
+  // their parsed node, which lives as long as the file: content that
+  // selects such a font again and again gets one font.
+  std::unordered_map<const CPDFParsedObj*, DRV_FONT::IFont*> m_FontsByNode;
   std::unordered_map<std::uint32_t, CPDFCIDFontBase*> m_CIDFontsByObj;
   std::unordered_map<std::uint32_t, CPDFFontDescriptor*> m_DescriptorsByObj;
   std::unordered_map<std::uint32_t, CPDFEncoding*> m_EncodingsByObj;

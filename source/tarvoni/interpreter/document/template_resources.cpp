@@ -13,6 +13,7 @@
 #include "tarvoni/content/pdf_group.h"
 #include "tarvoni/document/imported_value.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
+#include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/document/pdf_pattern.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/fonts/imported/pdf_type3.h"
@@ -24,6 +25,23 @@ namespace Tarvoni {
 
 DRV_FONT::IFont* CTemplateResources::Font(const char* name) {
   return dynamic_cast<DRV_FONT::IFont*>(m_Owner.Resources().FindByNameA(DOCDRV::otFont, name));
+}
+
+bool CTemplateResources::OptionalContentVisible(const char* name, bool& found) {
+  // Layers are listed under their own names: looked up by the name text.
+  DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(81, name);
+  for (CPDFResGroup* g = m_Owner.Resources().First(); g && !r; g = g->Next)
+    if (g->Resource && g->Resource->GetTypeCode() == 81 && FindNameInList(g, name)) r = g->Resource;
+  found = false;
+  if (auto* group = dynamic_cast<CPDFOCGroup*>(r)) {
+    found = true;
+    return group->IsOn();
+  }
+  if (auto* membership = dynamic_cast<CPDFOCMD*>(r)) {
+    found = true;
+    return membership->IsVisible() != 0;
+  }
+  return true;
 }
 
 bool CTemplateResources::ColorSpace(const char* name, TContentColorSpace& out) {
@@ -119,6 +137,12 @@ TXObjectKind CTemplateResources::XObject(const char* name, TNestedContent& form,
           if (e[0] != e[1] || e[1] != e[2]) image.Components = 3;
         }
       }
+    } else {
+      // An image taken over from an input file keeps its dictionary: a
+      // stencil mask is painted in the fill colour (or pattern).
+      const CImportedValue copied = CImportedValue::Of(r);
+      image.ImageMask = copied.IsStream() && copied.Get("/ImageMask", "/IM").Bool(false);
+      if (image.ImageMask) image.BitsPerComponent = image.Components = 1;
     }
     return xkImage;
   }

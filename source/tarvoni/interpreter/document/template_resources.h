@@ -29,10 +29,10 @@ class CTemplateResources : public IContentResources {
   std::int32_t Pattern(const char* name, TNestedContent& content) override;
   bool Shading(const char* name) override;
   DOCDRV::CBaseResource* ShadingObject(const char* name) override;
-  bool OptionalContentVisible(const char*, bool& found) override {
-    found = false;
-    return true;
-  }
+  // Layers of the document and their membership dictionaries, by the
+  // state the document's configuration gives them: content in a hidden
+  // layer is neither drawn nor extracted as text.
+  bool OptionalContentVisible(const char* name, bool& found) override;
   // Type 3 fonts of imported pages; their glyphs use these resources.
   bool GlyphProcedure(DRV_FONT::IFont* font, std::uint8_t code, TNestedContent& content) override;
 

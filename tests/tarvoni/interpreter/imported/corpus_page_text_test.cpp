@@ -5,9 +5,11 @@
 // Pages known to differ are listed below with the cause.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,95 @@ TEST(CorpusPageText, MatchesPdftotextOnAtLeast95PercentOfPages) {
   EXPECT_GE(wordMatches * 100, pages * 95) << wordMatches << " of " << pages << " pages match with their spaces";
   EXPECT_TRUE(report.empty()) << "pages that differ and are not listed:\n" << report;
   std::printf("%d of %d pages match, %d with the same spaces and line breaks\n", matches, pages, wordMatches);
+}
+
+// Files whose words differ from poppler's by more than the per-file floor,
+// with the cause.
+// Last run: 52 files with text, mean recall 0.905 and precision 0.951 over
+// all of them.
+const std::map<std::string, const char*> kKnownWordDifferences = {
+    {"pdfium-combobox_form.pdf", kAppearances},
+    {"pdfium-listbox_form.pdf", kAppearances},
+    {"pdfminer-AcroForm_TEST.pdf", kAppearances},
+    {"qpdf-annotations-rotated-90.pdf", kAppearances},
+    {"qpdf-field-types.pdf", kAppearances},
+    {"qpdf-sample-form.pdf", kAppearances},
+    {"pdfium-annotation_ink_multiple.pdf",
+     "every glyph is placed by its own Tm and the Type 0 font has no width for a space: the gaps make no words"},
+    {"pdfium-vertical_text.pdf", "vertical writing: poppler puts a space between the glyphs of a column"},
+    {"pdfjs-noembed-identity.pdf", "the gap between the CJK run and the digits is below the space width"},
+};
+
+// The words of a text: runs of non-space characters.
+std::map<std::string, int> WordCounts(const std::string& text) {
+  std::map<std::string, int> words;
+  std::istringstream in(Collapsed(text));
+  for (std::string w; in >> w;) ++words[w];
+  return words;
+}
+
+// The words both texts share, counted as often as both have them.
+int Shared(const std::map<std::string, int>& a, const std::map<std::string, int>& b) {
+  int n = 0;
+  for (const auto& [word, count] : a) {
+    const auto other = b.find(word);
+    if (other != b.end()) n += std::min(count, other->second);
+  }
+  return n;
+}
+
+int Total(const std::map<std::string, int>& words) {
+  int n = 0;
+  for (const auto& w : words) n += w.second;
+  return n;
+}
+
+// Per file: the words pdftotext finds that we find too (recall) and the
+// words we find that pdftotext finds too (precision), both at least 95%.
+// The engine is given no CMap folder, as a caller who sets none.
+TEST(CorpusPageText, WordRecallAndPrecisionPerFile) {
+  const std::string folder = std::string(TARVONI_CORPUS_DIR) + "/pdf/valid/";
+  const std::vector<std::string> names = Lines(test_tools::RunTool("ls '" + folder + "' | grep '\\.pdf$'"));
+  NEED_CORPUS(!names.empty());
+  int files = 0;
+  double recallSum = 0, precisionSum = 0;
+  std::string report, back;
+  for (const std::string& name : corpus_sample::Take(names)) {
+    const std::string path = folder + name;
+    int status = 0;
+    test_tools::RunTool("qpdf --check '" + path + "' >/dev/null 2>&1", &status);
+    if (status != 0) continue;
+    Tarvoni::CPDF engine;
+    Tarvoni::CPDFFile file(engine);
+    std::string ours;
+    if (file.OpenFile(path.c_str()) == 0) {
+      for (std::int32_t p = 1; p <= file.ImportPageCount(); ++p) {
+        std::vector<std::uint16_t> text;
+        Tarvoni::ExtractImportedPageText(file, p, &engine.ErrLog(), text);
+        ours += Utf8(text) + "\n";
+      }
+    }
+    const std::string theirs = test_tools::RunTool("pdftotext -q -raw -enc UTF-8 '" + path + "' - 2>/dev/null");
+    const std::map<std::string, int> a = WordCounts(ours), b = WordCounts(theirs);
+    const int shared = Shared(a, b), found = Total(a), expected = Total(b);
+    if (found == 0 && expected == 0) continue;
+    ++files;
+    const double recall = expected ? double(shared) / expected : 1.0;
+    const double precision = found ? double(shared) / found : 1.0;
+    recallSum += recall;
+    precisionSum += precision;
+    const bool good = recall >= 0.95 && precision >= 0.95;
+    const bool known = kKnownWordDifferences.count(name) != 0;
+    char line[300];
+    std::snprintf(line, sizeof line, "\n  %s: recall %.3f, precision %.3f (%d of %d words, %d found)", name.c_str(),
+                  recall, precision, shared, expected, found);
+    if (!good && !known) report += line;
+    if (good && known) back += line;
+  }
+  ASSERT_GT(files, corpus_sample::AtLeast(40));
+  std::printf("%d files: mean word recall %.3f, precision %.3f\n", files, recallSum / files, precisionSum / files);
+  EXPECT_TRUE(report.empty()) << "files below 95% word recall or precision and not listed:" << report;
+  EXPECT_TRUE(back.empty()) << "listed files that agree now (remove them from the list):" << back;
 }
 
 } // namespace

@@ -45,7 +45,7 @@ void CPDFContentParser::OpDo() {
     DiscardOperands();
     return;
   }
-  const bool skip = !m_Visible && m_Options == kRemoveOptionalContent;
+  const bool skip = !m_Visible && (m_Options & kRemoveOptionalContent);
   if (kind == xkForm) {
     FlushTextState();
     FlushFillState();
@@ -57,6 +57,13 @@ void CPDFContentParser::OpDo() {
     bool known = false;
     for (const TNestedContent& f : m_Forms) known = known || f.Identity == form.Identity;
     if (!known && m_Forms.size() < 4096) m_Forms.push_back(std::move(form));
+    return;
+  }
+  if (kind == xkPostScript && (m_Options & kDeletePostScript)) {
+    // Deleted on request: logged, but no defect of the content.
+    const std::uint32_t error = Flags & pfError;
+    Report(__LINE__, "PostScript XObject deleted!", false);
+    Flags = (Flags & ~pfError) | error;
     return;
   }
   FlushExtGState();
@@ -123,7 +130,7 @@ void CPDFContentParser::OpBI() {
   // The image is drawn with the graphics state's alpha and blend mode too.
   FlushExtGState();
   if (imageMask) FlushFillState();
-  if (!m_Visible && m_Options == kRemoveOptionalContent) return;
+  if (!m_Visible && (m_Options & kRemoveOptionalContent)) return;
   auto* r = static_cast<InlineImageRecord*>(m_List.AddOp(okInlineImage));
   r->Length = static_cast<std::int32_t>(end - begin);
   r->Bytes = reinterpret_cast<const std::uint8_t*>(m_List.CopyString(reinterpret_cast<const char*>(begin), end - begin));

@@ -127,7 +127,7 @@ TEST(ComputeBBox, MeasuresWhatThePagePaints) {
 // image, and an image with no dark pixel adds nothing.
 TEST(ComputeBBox, ImageFlagsMeasureTheDarkPixels) {
   using namespace Tarvoni;
-  constexpr std::int32_t cbfParse1BitImages = 2, cbfParseGrayImages = 4, cbfParseColorImages = 8;
+  constexpr std::int32_t cbfParse1BitImages = 2, cbfParseGrayImages = 4, cbfParseColorImages = 8, kFlate = 0;
   std::vector<std::uint8_t> block(100 * 100, 255), blank(100 * 100, 255);
   for (int y = 40; y < 60; ++y)
     for (int x = 30; x < 40; ++x) block[static_cast<std::size_t>(y) * 100 + static_cast<std::size_t>(x)] = 20;
@@ -148,6 +148,8 @@ TEST(ComputeBBox, ImageFlagsMeasureTheDarkPixels) {
     ASSERT_EQ(CreateNewPDFA(pdf, nullptr), 1);
     ASSERT_EQ(SetPageFormat(pdf, 1), 1);
     ASSERT_EQ(Append(pdf), 1);
+    // Lossless: JPEG ringing would darken pixels beside the block.
+    ASSERT_GE(pdf->SetCompressionFilter(kFlate), 0);
     ASSERT_GE(InsertRawImage(pdf, c.Pixels->data(), 8, 0, 100, 100, 100, 100, 100, 100), 0) << c.Name;
     TPDFBoxRect box{-1, -1, -1, -1};
     EXPECT_EQ(Tarvoni::ComputeBBox(pdf, &box, c.Flags), 1) << c.Name;

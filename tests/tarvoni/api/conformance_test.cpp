@@ -16,6 +16,7 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/navigation_errors.h"
 #include "tarvoni/navigation/pdf_action_list.h"
+#include "tarvoni/reader/reader_test_support.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
 #include "tarvoni/fonts/imported/imported_font_test_util.h"
@@ -256,19 +257,26 @@ TEST(CheckConformance, ZugferdInvoiceIsTheAlternativeRepresentation) {
 }
 
 // A bookmark with a script, a bookmark whose GoTo is followed by a launch,
-// and a link that runs a script: PDF/A allows none of these actions. With
-// the option they go (the bookmarks stay, the link keeps its page); without
-// it the conversion is refused.
+// and a link (of an imported page) that runs a script: PDF/A allows none of
+// these actions. With the option they go (the bookmarks and the link
+// stay); without it the conversion is refused.
 TEST(CheckConformance, ProhibitedActionsOfBookmarksAndLinksGo) {
   ASSERT_INSTALLED(FileExists(kFont), "fonts-dejavu-core");
-  auto build = [](Tarvoni::CPDF& pdf) {
-    DrawPage(pdf, [](Tarvoni::CPDF& p) {
-      const std::int32_t link = p.PageLink(50, 50, 100, 20, 1);
-      ASSERT_GE(link, 0);
-      const std::int32_t script = p.CreateJavaScriptActionA("app.alert('link');");
-      ASSERT_GE(script, 0);
-      ASSERT_EQ(p.AddActionToObj(Tarvoni::otPageLinkObj, Tarvoni::oeOnMouseUp, script, link), 0);
-    });
+  const std::string source = TmpPath("conformance_link_source.pdf");
+  engineobj_test::WriteFile(
+      source, ReaderTest::MakePdf({
+                  {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                  {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                  {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [5 0 R] >>"},
+                  {4, "<< /Length 18 >>\nstream\n0 0 50 50 re f\n\nendstream"},
+                  {5, "<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] /Border [0 0 0] "
+                      "/A << /S /JavaScript /JS (app.alert\\('link'\\);) >> >>"},
+              }));
+  auto build = [&](Tarvoni::CPDF& pdf) {
+    DrawPage(pdf);
+    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+    ASSERT_GT(pdf.ImportPDFFile(2, 1.0, 1.0), 0);
+    pdf.CloseImportFile();
     const std::int32_t scripted = pdf.AddBookmarkA("Script", -1, 1, false);
     const std::int32_t chained = pdf.AddBookmarkA("Launch", -1, 1, false);
     ASSERT_GE(scripted, 0);
@@ -280,6 +288,18 @@ TEST(CheckConformance, ProhibitedActionsOfBookmarksAndLinksGo) {
     ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otBookmarkObj, Tarvoni::oeOnMouseUp, go, chained), 0);
     ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otBookmarkObj, Tarvoni::oeOnMouseUp, launch, chained), 0);
   };
+  {
+    // The checker sees every one of them in the file written without conversion.
+    const std::string path = TmpPath("conformance_actions_plain.pdf");
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    build(pdf);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    const std::string found = Joined(pdfa_clauses::ObjectViolations(path, "3", false));
+    for (const char* expected : {"/JavaScript in bookmark 'Script'", "/Launch in bookmark 'Launch' /Next",
+                                 "/JavaScript in /Link annotation on page 2"})
+      EXPECT_NE(found.find(expected), std::string::npos) << expected << " in\n" << found;
+  }
   for (const auto& [type, part] : {std::pair<std::int32_t, int>{ctPDFA_1b, 1}, {ctPDFA_3b, 3}}) {
     const std::string path = TmpPath("conformance_actions" + std::to_string(part) + ".pdf");
     Tarvoni::CPDF pdf;
@@ -332,7 +352,8 @@ TEST(CheckConformance, FlattenedLayersLeaveNoOptionalContent) {
     const auto pictures = rendered_page::RenderFirstPageInBoth(path);
     const rendered_page::Raster& picture = pictures.front().second;
     EXPECT_TRUE(rendered_page::Near(picture.At(325, 325), {255, 255, 255})) << rendered_page::Str(picture.At(325, 325));
-    EXPECT_TRUE(rendered_page::Near(picture.At(425, 325), {0, 0, 255}, 24)) << rendered_page::Str(picture.At(425, 325));
+    // 0x0000FF packs red in the low byte.
+    EXPECT_TRUE(rendered_page::Near(picture.At(425, 325), {255, 0, 0}, 24)) << rendered_page::Str(picture.At(425, 325));
   }
 }
 

@@ -235,7 +235,10 @@ TEST(Optimize, FormKeepsItsSettingsEqualToTheInitialState) {
     const auto pictures = rendered_page::RenderFirstPageInBoth(out);
     const rendered_page::Raster& picture = pictures.front().second;
     EXPECT_TRUE(rendered_page::Near(picture.At(50, 50), {0, 0, 0}, 8)) << c.Name << rendered_page::Str(picture.At(50, 50));
-    EXPECT_TRUE(rendered_page::Near(picture.At(100, 150), {0, 0, 0}, 60)) << c.Name << rendered_page::Str(picture.At(100, 150));
+    // The 1-point line at y = 150 falls on one pixel row on either side.
+    EXPECT_TRUE(rendered_page::Near(picture.At(100, 149), {0, 0, 0}, 60) ||
+                rendered_page::Near(picture.At(100, 150), {0, 0, 0}, 60))
+        << c.Name << rendered_page::Str(picture.At(100, 149)) << rendered_page::Str(picture.At(100, 150));
     EXPECT_TRUE(rendered_page::Near(picture.At(100, 156), {255, 255, 255}, 8))
         << c.Name << " line wider than 1 point: " << rendered_page::Str(picture.At(100, 156));
   }

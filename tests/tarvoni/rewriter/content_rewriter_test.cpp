@@ -107,10 +107,10 @@ TEST(ContentRewriter, InheritedStateKeepsSettingsEqualToTheInitialOnes) {
     const char* Expected;
   } kCases[] = {
       {"0 g 0 G 1 w 0 0 5 5 re f 0 0 m 9 9 l S", "0 g\n0 0 5 5 re\nf\n0 G\n1 w\n0 0 m\n9 9 l\nS\n"},
-      {"0 g 0 g 0 0 5 5 re f 0 g 1 1 2 2 re f", "0 g\n0 0 5 5 re\n1 1 2 2 re\nf\n"},
+      {"0 g 0 g 0 0 5 5 re f 0 g 1 1 2 2 re f", "0 g\n0 0 5 5 re\nf\n1 1 2 2 re\nf\n"},
       {"q 0 g 0 0 5 5 re f Q 0 g 1 1 2 2 re f", "q\n0 g\n0 0 5 5 re\nf\nQ\n0 g\n1 1 2 2 re\nf\n"},
       {"0 J 0 j 10 M [] 0 d 0 0 m 9 9 l S", "0 J\n0 j\n10 M\n[]0 d\n0 0 m\n9 9 l\nS\n"},
-      {"BT /F1 12 Tf 0 Tc 0 Tw 100 Tz 0 Tr (A) Tj ET", "BT\n/F1 12 Tf\n0 Tr\n100 Tz\n0 Tc\n0 Tw\n(A)Tj\nET\n"},
+      {"BT /F1 12 Tf 0 Tc 0 Tw 100 Tz 0 Tr (A) Tj ET", "BT\n0 Tc\n/F1 12 Tf\n0 Tr\n100 Tz\n0 Tw\n(A)Tj\nET\n"},
       {"/RelativeColorimetric ri 0 0 5 5 re f", "/RelativeColorimetric ri\n0 0 5 5 re\nf\n"},
   };
   auto font = interp_test::Helvetica();

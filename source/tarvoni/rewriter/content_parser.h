@@ -22,6 +22,8 @@ class CErrLog;
 
 namespace Tarvoni {
 
+struct TInlineDict;
+
 class CPDFContentParser {
  public:
   static constexpr int kMaxOperands = 32;
@@ -216,6 +218,10 @@ class CPDFContentParser {
   void OpD();
   void OpDo();
   void OpBI();
+  std::uint64_t InlineImageSize(const TInlineDict& dict, bool& ok);
+  const std::uint8_t* FindInlineImageEnd(const std::uint8_t* data, const std::uint8_t* from) const;
+  bool InlineImageIntact(const TInlineDict& dict, std::uint64_t expected, const std::uint8_t* data,
+                         const std::uint8_t* ei);
 
   DOCDRV::CErrLog* m_Log;
   const volatile std::int32_t* m_Cancel;

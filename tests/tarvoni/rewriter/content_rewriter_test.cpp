@@ -168,6 +168,40 @@ TEST(ContentRewriter, InlineImageIsKeptAsItStands) {
   EXPECT_EQ(rewrite({"q 2 0 0 1 0 0 cm " + image + " Q"}), "q\n2 0 0 1 0 0 cm\n" + image + "\nQ\n");
 }
 
+// An inline image is read by its dictionary: plain data must hold the
+// samples it names (an EI among them is data), Flate data must decode to
+// them, a named colour space must be a resource. Damaged images are logged
+// and dropped; the drawing after them stays.
+TEST(ContentRewriter, DamagedInlineImagesAreDropped) {
+  const struct {
+    const char* Name;
+    std::string Image;
+    bool Kept;
+    const char* Message;
+  } kCases[] = {
+      {"plain", "BI /W 2 /H 2 /BPC 8 /CS /G ID abcd EI", true, nullptr},
+      {"EI among the samples", "BI /Width 4 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray ID a EI EI", true,
+       nullptr},
+      {"named space", "BI /W 2 /H 1 /BPC 8 /CS /CS0 ID abcdef EI", true, nullptr},
+      {"short data", "BI /W 4 /H 4 /BPC 8 /CS /G ID ab EI", false, "Insufficient data for an inline image!"},
+      {"short data in a named space", "BI /W 2 /H 1 /BPC 8 /CS /CS0 ID abcd EI", false,
+       "Insufficient data for an inline image!"},
+      {"missing space", "BI /W 1 /H 1 /BPC 8 /CS /Nowhere ID a EI", false,
+       "Missing color space resource of an inline image!"},
+      {"broken Flate", "BI /W 2 /H 2 /BPC 8 /CS /G /F /Fl ID xxxx EI", false, "Failed to decompress inline image!"},
+      {"no size", "BI /BPC 8 /CS /G ID a EI", false, "Content stream contains a damaged inline image!"},
+  };
+  for (const auto& c : kCases) {
+    rewriter_test::TRewrite rewrite;
+    const std::string out = rewrite({c.Image + " 0 0 5 5 re f"});
+    EXPECT_EQ(out, (c.Kept ? c.Image + "\n" : std::string()) + "0 0 5 5 re\nf\n") << c.Name;
+    EXPECT_EQ(rewrite.Code, 0) << c.Name;
+    if (c.Message) {
+      EXPECT_TRUE(rewrite.Logged(c.Message)) << c.Name;
+    }
+  }
+}
+
 TEST(ContentRewriter, ContentEndingInANameFails) {
   rewriter_test::TRewrite rewrite;
   rewrite({"0 0 m 1 1 l S /F1"});

@@ -474,6 +474,9 @@ class CConformanceRun {
     if (annot.IsFormField()) return kKeep;  // fields follow the form rules
     annot.Flags &= ~afInvisible;
     if (annot.Flags & (afHidden | afNoView)) return kDelete;
+    // PDF/A-1 allows no annotation opacity below 1: the annotation cannot
+    // be drawn as it looks.
+    if (m_State.Type == ctPDFA_1b_2005 && annot.Opacity() < 1.0f) return kDelete;
     const bool hasAppearance = annot.NormalAppearance() != nullptr;
     switch (annot.Type) {
       case at3D:

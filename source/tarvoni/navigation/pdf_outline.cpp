@@ -123,6 +123,26 @@ void CPDFOutlines::RemoveAction(IAction* action) {
   }
 }
 
+std::int32_t CPDFOutlines::DropActionsIf(bool (*refused)(const IAction& action, void* context), void* context) {
+  std::int32_t changed = 0;
+  for (auto& item : m_Items) {
+    // The chain is walked at most as long as the outline has room for
+    // actions of its own; chains are kept free of cycles by AddNext.
+    std::size_t steps = 0;
+    for (const IAction* a = item->Action; a && steps < 4096; a = a->Next(), ++steps) {
+      if (!refused(*a, context)) continue;
+      item->Action = nullptr;
+      ++changed;
+      break;
+    }
+  }
+  return changed;
+}
+
+std::int32_t CPDFOutlines::DropJavaScriptActions() {
+  return DropActionsIf([](const IAction& action, void*) { return action.Type == atJavaScript; }, nullptr);
+}
+
 bool CPDFOutlines::IsAncestor(std::int32_t ancestor, std::int32_t index) const noexcept {
   // Parent chains are kept free of cycles; the step bound guards the walk anyway.
   for (std::int32_t steps = 0; index >= 0 && index < Count() && steps <= Count(); ++steps) {

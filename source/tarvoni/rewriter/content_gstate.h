@@ -50,6 +50,12 @@ struct ContentGState {
   float Rise = 0.0f;
   float HorzScaling = 100.0f;
   float WordSpacing = 0.0f;
+  // Settings the content inherits from where it is drawn (a form or glyph
+  // procedure): the values above are not known to be in force, so the
+  // first setting of each is kept even when it equals them. The bits are
+  // the parser's pending bits of the settings, and kInheritedIntent.
+  std::uint32_t Inherited = 0;
+  static constexpr std::uint32_t kInheritedIntent = 0x1;
 
   std::uint8_t LineCap() const noexcept { return static_cast<std::uint8_t>(LineStyle & 0xFF); }
   std::uint8_t LineJoin() const noexcept { return static_cast<std::uint8_t>((LineStyle >> 8) & 0xFF); }

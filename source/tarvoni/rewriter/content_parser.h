@@ -22,11 +22,16 @@ class CErrLog;
 
 namespace Tarvoni {
 
+struct TInlineDict;
+
 class CPDFContentParser {
  public:
   static constexpr int kMaxOperands = 32;
   static constexpr int kMaxMarkedContent = 128;
+  // Option bits: hidden optional content is removed; PostScript XObjects
+  // are not drawn (conversions that delete them).
   static constexpr std::uint8_t kRemoveOptionalContent = 2;
+  static constexpr std::uint8_t kDeletePostScript = 4;
 
   enum : std::uint32_t {
     pfError = 0x1,
@@ -59,6 +64,9 @@ class CPDFContentParser {
     pfSubpathClosed = 0x10000000,
     // What Q keeps: every pending setting falls back to the state recorded before q.
     pfKeptByRestore = 0xE03001FF,
+    pfInheritedSettings = pfCharSpacing | pfFillColor | pfFillSpace | pfFont | pfLineCap | pfDash |
+                          pfLineJoin | pfMiterLimit | pfLineWidth | pfStrokeColor | pfStrokeSpace | pfTextRender |
+                          pfHorzScaling | pfWordSpacing,
     pfTextGroup = pfExtGState | pfFont | pfTextRender | pfHorzScaling | pfCharSpacing | pfWordSpacing,
     pfFillGroup = pfFillSpace | pfFillColor | pfFillPattern,
     pfStrokeGroup = pfStrokeSpace | pfStrokeColor | pfStrokePattern | pfLineCap | pfLineJoin | pfMiterLimit |
@@ -76,6 +84,11 @@ class CPDFContentParser {
   // Scans all content: 0 at the end, 2 when cancelled, or a negative
   // engine error code.
   std::int32_t ReadToken();
+
+  // The content is drawn inside other content (a form XObject or a glyph
+  // procedure) and inherits its graphics state: no setting is dropped as
+  // equal to the initial state. Called before ReadToken.
+  void InheritState() noexcept;
 
   std::uint32_t Flags = 0;
   float Type3Width = 0.0f;
@@ -126,6 +139,9 @@ class CPDFContentParser {
   void Dispatch();
 
   // ---- graphics state and flushes
+  // Whether a setting takes effect: it changed the value, or the value it
+  // set was inherited (the bit is then cleared: the value is now known).
+  bool Takes(bool changed, std::uint32_t bit) noexcept;
   void FlushExtGState();
   void FlushFillState();
   void FlushStrokeState();
@@ -202,6 +218,10 @@ class CPDFContentParser {
   void OpD();
   void OpDo();
   void OpBI();
+  std::uint64_t InlineImageSize(const TInlineDict& dict, bool& ok);
+  const std::uint8_t* FindInlineImageEnd(const std::uint8_t* data, const std::uint8_t* from) const;
+  bool InlineImageIntact(const TInlineDict& dict, std::uint64_t expected, const std::uint8_t* data,
+                         const std::uint8_t* ei);
 
   DOCDRV::CErrLog* m_Log;
   const volatile std::int32_t* m_Cancel;

@@ -62,7 +62,7 @@ void CPDFContentParser::OpRect() {
 
 void CPDFContentParser::Paint(std::int32_t paint) {
   EmptyOperands();
-  if (!m_Visible && m_Options == kRemoveOptionalContent) {
+  if (!m_Visible && (m_Options & kRemoveOptionalContent)) {
     Flags &= ~pfSubpathClosed;
     m_PathPoints.clear(), m_PathOps.clear();
     return;
@@ -166,7 +166,7 @@ void CPDFContentParser::OpClip() {
     case ptStroke: case ptCloseStroke: FlushStrokeState(); break;
     default: FlushStrokeState(), FlushFillState(); break;
   }
-  const bool hidden = !m_Visible && m_Options == kRemoveOptionalContent;
+  const bool hidden = !m_Visible && (m_Options & kRemoveOptionalContent);
   auto* r = static_cast<PathRecord*>(m_List.AddOp(okClipPaintPath));
   r->Points = m_List.CopyArray(m_PathPoints.data(), m_PathPoints.size());
   r->Codes = m_List.CopyArray(m_PathOps.data(), m_PathOps.size());

@@ -21,6 +21,16 @@ bool IsDeviceKind(std::int32_t kind) noexcept { return kind == esDeviceRGB || ki
 
 // ------------------------------------------------------------ recording
 
+void CPDFContentParser::InheritState() noexcept {
+  m_GState.Inherited = pfInheritedSettings | ContentGState::kInheritedIntent;
+}
+
+bool CPDFContentParser::Takes(bool changed, std::uint32_t bit) noexcept {
+  if (!(m_GState.Inherited & bit)) return changed;
+  m_GState.Inherited &= ~bit;
+  return true;
+}
+
 void CPDFContentParser::AddIntOp(std::uint8_t kind, std::int32_t value) {
   static_cast<OneValueRecord*>(m_List.AddOp(kind))->I = value;
 }
@@ -119,7 +129,7 @@ void CPDFContentParser::OpLineWidth() {
   ++m_Cur;
   SkipSpaces();
   if (!CheckOperandCount(1) || !CheckRange(m_Operands[0], 0, 32767)) return EmptyOperands();
-  if (m_Operands[0] != m_GState.LineWidth) m_GState.LineWidth = m_Operands[0], Flags |= pfLineWidth;
+  if (Takes(m_Operands[0] != m_GState.LineWidth, pfLineWidth)) m_GState.LineWidth = m_Operands[0], Flags |= pfLineWidth;
   EmptyOperands();
 }
 
@@ -129,7 +139,8 @@ void CPDFContentParser::OpLineParam(bool join) {
   int value = 0;
   if (!CheckOperandCount(1) || !CheckIntRange(m_Operands[0], 0, 2, value)) return EmptyOperands();
   const int index = join ? 1 : 0;
-  if (((m_GState.LineStyle >> (8 * index)) & 0xFF) != static_cast<std::uint32_t>(value)) {
+  if (Takes(((m_GState.LineStyle >> (8 * index)) & 0xFF) != static_cast<std::uint32_t>(value),
+            join ? pfLineJoin : pfLineCap)) {
     m_GState.SetStyleByte(index, static_cast<std::uint32_t>(value));
     Flags |= join ? pfLineJoin : pfLineCap;
   }
@@ -150,7 +161,7 @@ void CPDFContentParser::OpM() {
   }
   SkipSpaces();
   if (!CheckOperandCount(1) || !CheckRange(m_Operands[0], 1.1920929e-7f, 32767)) return EmptyOperands();
-  if (m_Operands[0] != m_GState.MiterLimit) m_GState.MiterLimit = m_Operands[0], Flags |= pfMiterLimit;
+  if (Takes(m_Operands[0] != m_GState.MiterLimit, pfMiterLimit)) m_GState.MiterLimit = m_Operands[0], Flags |= pfMiterLimit;
   EmptyOperands();
 }
 
@@ -186,6 +197,10 @@ void CPDFContentParser::OpGs() {
     m_GState.Overprint = gs.OverprintMode == 1 ? (m_GState.Overprint | 4) : (m_GState.Overprint & ~4u);
   }
   // Line parameters set by the state are now what the output has.
+  if (gs.LineWidth >= 0) m_GState.Inherited &= ~pfLineWidth;
+  if (gs.LineCap >= 0 && gs.LineCap <= 2) m_GState.Inherited &= ~pfLineCap;
+  if (gs.LineJoin >= 0 && gs.LineJoin <= 2) m_GState.Inherited &= ~pfLineJoin;
+  if (gs.MiterLimit > 0) m_GState.Inherited &= ~pfMiterLimit;
   if (gs.LineWidth >= 0) m_GState.LineWidth = gs.LineWidth, Flags &= ~pfLineWidth;
   if (gs.LineCap >= 0 && gs.LineCap <= 2) m_GState.SetStyleByte(0, static_cast<std::uint32_t>(gs.LineCap)), Flags &= ~pfLineCap;
   if (gs.LineJoin >= 0 && gs.LineJoin <= 2) m_GState.SetStyleByte(1, static_cast<std::uint32_t>(gs.LineJoin)), Flags &= ~pfLineJoin;
@@ -199,7 +214,9 @@ void CPDFContentParser::SetColorSpace(bool stroke, std::int32_t kind, std::int32
   ContentColor& color = stroke ? m_GState.StrokeColor : m_GState.FillColor;
   const bool same = color.Kind == kind &&
                     ((!color.SpaceName && !name) || (color.SpaceName && name && std::strcmp(color.SpaceName, name) == 0));
-  if (same) return;
+  if (!Takes(!same, stroke ? pfStrokeSpace : pfFillSpace)) return;
+  // The space sets its initial colour: that colour is known now.
+  m_GState.Inherited &= ~(stroke ? pfStrokeColor : pfFillColor);
   color.Kind = kind;
   color.SpaceName = name;
   color.Count = count < 1 ? 1 : (count > 32 ? 32 : count);
@@ -227,7 +244,8 @@ void CPDFContentParser::SetComponents(bool stroke, int count) {
   for (int i = 0; i < n; ++i) {
     if (color.Comps[i] != m_Operands[i]) color.Comps[i] = m_Operands[i], changed = true;
   }
-  if (changed || (Flags & (stroke ? pfStrokeSpace : pfFillSpace))) Flags |= stroke ? pfStrokeColor : pfFillColor;
+  if (Takes(changed, stroke ? pfStrokeColor : pfFillColor) || (Flags & (stroke ? pfStrokeSpace : pfFillSpace)))
+    Flags |= stroke ? pfStrokeColor : pfFillColor;
 }
 
 void CPDFContentParser::OpDeviceColor(int family, bool stroke) {
@@ -325,7 +343,7 @@ void CPDFContentParser::OpSh() {
     return;
   }
   FlushExtGState();
-  if (!m_Visible && m_Options == kRemoveOptionalContent) return;
+  if (!m_Visible && (m_Options & kRemoveOptionalContent)) return;
   auto* r = static_cast<ResourceRecord*>(m_List.AddOp(okPaintShading));
   r->Name = m_List.CopyString(name.data(), name.size());
 }
@@ -541,7 +559,7 @@ void CPDFContentParser::SetIntent() {
   EmptyOperands();
   for (std::uint32_t i = 0; i < 4; ++i) {
     if (name == kIntents[i]) {
-      if (m_GState.Intent() != i) {
+      if (Takes(m_GState.Intent() != i, ContentGState::kInheritedIntent)) {
         m_GState.SetStyleByte(2, i);
         AddIntOp(okSetIntent, static_cast<std::int32_t>(i));
       }
@@ -591,12 +609,13 @@ void CPDFContentParser::SetDash() {
   SkipSpaces();
   const int n = m_OperandCount;
   if (n == 1) {
-    if (!m_GState.DashArray.empty()) {
+    if (Takes(!m_GState.DashArray.empty(), pfDash)) {
       m_GState.DashArray.clear();
       m_GState.DashPhase = 0;
       Flags |= pfDash;
     }
   } else {
+    m_GState.Inherited &= ~pfDash;
     m_GState.DashArray.assign(m_Operands, m_Operands + n - 1);
     m_GState.DashPhase = m_Operands[n - 1];
     Flags |= pfDash;
@@ -646,7 +665,7 @@ void CPDFContentParser::BeginMarkedContent(bool optional) {
     if (found && optional) {
       if (m_Visible && visible) entry.VisFlags = 3;
       else entry.VisFlags = 1, m_Visible = false;
-      if (m_Options == kRemoveOptionalContent) {
+      if ((m_Options & kRemoveOptionalContent)) {
         Flags |= pfError;
         m_Name.clear(), m_Name2.clear();
       } else {

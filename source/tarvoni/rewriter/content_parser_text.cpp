@@ -65,16 +65,18 @@ void CPDFContentParser::OpTextState(std::uint8_t second) {
     case 'c':
       if (CheckOperandCount(1) && CheckRange(m_Operands[0], -32767, 32767)) {
         m_GState.CharSpacing = m_Operands[0];
+        m_GState.Inherited &= ~pfCharSpacing;
         Flags &= ~pfCharSpacing;
         AddFloatOp(okSetCharSpacing, m_Operands[0]);
       }
       return EmptyOperands();
     case 'w':
-      if (CheckOperandCount(1) && CheckRange(m_Operands[0], -32767, 32767) && m_Operands[0] != m_GState.WordSpacing)
+      if (CheckOperandCount(1) && CheckRange(m_Operands[0], -32767, 32767) &&
+          Takes(m_Operands[0] != m_GState.WordSpacing, pfWordSpacing))
         m_GState.WordSpacing = m_Operands[0], Flags |= pfWordSpacing;
       return EmptyOperands();
     case 'z':
-      if (CheckOperandCount(1) && m_Operands[0] != m_GState.HorzScaling)
+      if (CheckOperandCount(1) && Takes(m_Operands[0] != m_GState.HorzScaling, pfHorzScaling))
         m_GState.HorzScaling = m_Operands[0], Flags |= pfHorzScaling;
       return EmptyOperands();
     case 'L':
@@ -85,7 +87,8 @@ void CPDFContentParser::OpTextState(std::uint8_t second) {
       return EmptyOperands();
     case 'r': {
       int mode = 0;
-      if (CheckOperandCount(1) && CheckIntRange(m_Operands[0], 0, 7, mode) && mode != m_GState.TextMode())
+      if (CheckOperandCount(1) && CheckIntRange(m_Operands[0], 0, 7, mode) &&
+          Takes(mode != m_GState.TextMode(), pfTextRender))
         m_GState.SetStyleByte(3, static_cast<std::uint32_t>(mode)), Flags |= pfTextRender;
       return EmptyOperands();
     }
@@ -119,7 +122,7 @@ void CPDFContentParser::OpTf() {
     DiscardOperands();
     return;
   }
-  if (font == m_GState.Font && size == m_GState.FontSize) return;
+  if (!Takes(font != m_GState.Font || size != m_GState.FontSize, pfFont)) return;
   Flags |= pfFont;
   m_GState.Font = font;
   m_GState.FontSize = size;
@@ -175,7 +178,7 @@ void CPDFContentParser::AddShowText() {
   float total = 0.0f;
   for (GlyphRun* r = m_RunsHead; r; r = r->Next) total += vertical ? r->Width + r->Adjust * adjustScale
                                                                    : r->Width - r->Adjust * adjustScale;
-  if (m_Visible || m_Options != kRemoveOptionalContent) {
+  if (m_Visible || !(m_Options & kRemoveOptionalContent)) {
     auto* rec = static_cast<ShowTextRecord*>(m_List.AddOp(okShowText));
     const double x = m_GState.TextX + m_GState.AdvX;
     const double y = m_GState.TextY + m_GState.AdvY + m_GState.Rise;
@@ -248,9 +251,11 @@ void CPDFContentParser::OpDoubleQuote() {
     m_RunsHead = m_RunsTail = nullptr;
     return EmptyOperands();
   }
-  if (m_Operands[0] >= -32767 && m_Operands[0] <= 32767 && m_Operands[0] != m_GState.WordSpacing)
+  if (m_Operands[0] >= -32767 && m_Operands[0] <= 32767 &&
+      Takes(m_Operands[0] != m_GState.WordSpacing, pfWordSpacing))
     m_GState.WordSpacing = m_Operands[0], Flags |= pfWordSpacing;
-  if (m_Operands[1] >= -32767 && m_Operands[1] <= 32767 && m_Operands[1] != m_GState.CharSpacing)
+  if (m_Operands[1] >= -32767 && m_Operands[1] <= 32767 &&
+      Takes(m_Operands[1] != m_GState.CharSpacing, pfCharSpacing))
     m_GState.CharSpacing = m_Operands[1], Flags |= pfCharSpacing;
   NextLine();
   OpTj();

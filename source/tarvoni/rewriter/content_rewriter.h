@@ -36,11 +36,16 @@ struct TRewrittenContent {
   std::vector<TContentLinkName> LinkNames;  // with new link names only
 };
 
-// options: 2 removes hidden optional content; writerOptions: the option
+// Where the content starts: a page or tiling pattern from the initial
+// graphics state; a form XObject or glyph procedure from the state where
+// it is drawn, which may differ at every place that draws it.
+enum class TContentStart { InitialState, InheritedState };
+
+// options: 2 removes hidden optional content, 4 drops PostScript XObjects; writerOptions: the option
 // bits of the writer state (ContentWriterOptions). Returns 0 or a negative
 // engine error code; on failure the content is to be left as it was.
 std::int32_t RewriteContent(DOCDRV::CErrLog* log, std::shared_ptr<IContentResources> resources, TContentPieces pieces,
                             std::uint8_t options, TRewrittenContent& out, const volatile std::int32_t* cancel = nullptr,
-                            std::uint32_t writerOptions = 0);
+                            std::uint32_t writerOptions = 0, TContentStart start = TContentStart::InitialState);
 
 } // namespace Tarvoni

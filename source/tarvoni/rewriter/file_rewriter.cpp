@@ -267,7 +267,9 @@ std::int32_t RewriteFilePages(CPDF& engine, const std::vector<std::uint8_t>& sou
     auto resources = pending.Form.Resources ? pending.Form.Resources : pending.CallerResources;
     CPDFParsedObj* resourceNode = ownNode ? ownNode : pending.CallerResourceNode;
     TRewrittenContent content;
-    if (RewriteContent(&engine.ErrLog(), resources, std::move(pending.Form.Pieces), options, content) != 0) continue;
+    if (RewriteContent(&engine.ErrLog(), resources, std::move(pending.Form.Pieces), options, content, nullptr, 0,
+                       TContentStart::InheritedState) != 0)
+      continue;
     std::string all, entries;
     for (const std::string& text : content.Streams) all += text;
     for (CPDFParsedObj* e = stream->First; e; e = e->Next) {

@@ -40,7 +40,7 @@ void DropKey(DOCDRV::CBaseObject& object, const char* key) {
 // Re-writes one copied stream with the resources given; false leaves it
 // as it was.
 std::int32_t RewriteCopiedStream(CPDF& pdf, CPDFImportedObject& stream, const CImportedValue& resources,
-                                 const TImportedRewrite& run) {
+                                 const TImportedRewrite& run, TContentStart start) {
   std::vector<std::uint8_t> data;
   if (!CImportedValue::Of(&stream).DecodedData(data) || data.empty()) return 0;
   std::set<std::string> before;
@@ -49,7 +49,7 @@ std::int32_t RewriteCopiedStream(CPDF& pdf, CPDFImportedObject& stream, const CI
   pieces.push_back(std::move(data));
   TRewrittenContent content;
   const std::int32_t rc = RewriteContent(&pdf.ErrLog(), std::make_shared<CValueResources>(resources),
-                                         std::move(pieces), run.ParserOptions, content, nullptr, run.WriterOptions);
+                                         std::move(pieces), run.ParserOptions, content, nullptr, run.WriterOptions, start);
   // Content the re-writer cannot read stays as it was.
   if (rc < 0) return (DOCDRV::ErrCategory(rc) & DOCDRV::E_FATAL_ERROR) != 0 ? rc : 0;
   std::string all;
@@ -87,7 +87,7 @@ std::int32_t RewriteImportedPattern(CPDF& pdf, DOCDRV::CBaseObject& pattern, TIm
   if (!stream || stream->Kind() != CPDFImportedObject::kStream || !run.Done.insert(stream).second) return 0;
   const CImportedValue value = CImportedValue::Of(stream);
   if (value.Get("/PatternType").Number(0) != 1) return 0;
-  return RewriteCopiedStream(pdf, *stream, value.Get("/Resources"), run);
+  return RewriteCopiedStream(pdf, *stream, value.Get("/Resources"), run, TContentStart::InitialState);
 }
 
 std::int32_t RewriteImportedType3(CPDF& pdf, DOCDRV::CBaseObject& fontObject, TImportedRewrite& run) {
@@ -106,7 +106,8 @@ std::int32_t RewriteImportedType3(CPDF& pdf, DOCDRV::CBaseObject& fontObject, TI
   for (CPDFParsedObj* entry = first; entry; entry = entry->Next) {
     CPDFImportedObject* glyph = ImportedTarget(entry);
     if (!glyph || glyph->Kind() != CPDFImportedObject::kStream || !run.Done.insert(glyph).second) continue;
-    const std::int32_t rc = RewriteCopiedStream(pdf, *glyph, resources, run);
+    // A glyph is drawn in the state of the text that shows it.
+    const std::int32_t rc = RewriteCopiedStream(pdf, *glyph, resources, run, TContentStart::InheritedState);
     if (rc < 0) return rc;
   }
   return 0;

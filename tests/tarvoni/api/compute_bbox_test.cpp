@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine_test_util.h"
 #include "tarvoni/api/cpdf.h"
@@ -117,6 +118,47 @@ TEST(ComputeBBox, MeasuresWhatThePagePaints) {
     EXPECT_NEAR(box.Bottom, gs[1], 1.0) << c.Name;
     EXPECT_NEAR(box.Right, gs[2], 1.0) << c.Name;
     EXPECT_NEAR(box.Top, gs[3], 1.0) << c.Name;
+  }
+}
+
+// With the flag of its kind an image counts by its dark pixels only: an
+// 8-bit gray image, white but for a block of 10 x 20 pixels, placed at
+// 100 x 100 points, gives the box of the block; without the flag the whole
+// image, and an image with no dark pixel adds nothing.
+TEST(ComputeBBox, ImageFlagsMeasureTheDarkPixels) {
+  using namespace Tarvoni;
+  constexpr std::int32_t cbfParse1BitImages = 2, cbfParseGrayImages = 4, cbfParseColorImages = 8, kFlate = 0;
+  std::vector<std::uint8_t> block(100 * 100, 255), blank(100 * 100, 255);
+  for (int y = 40; y < 60; ++y)
+    for (int x = 30; x < 40; ++x) block[static_cast<std::size_t>(y) * 100 + static_cast<std::size_t>(x)] = 20;
+  const struct {
+    const char* Name;
+    const std::vector<std::uint8_t>* Pixels;
+    std::int32_t Flags;
+    TPDFBoxRect Box;
+  } kCases[] = {
+      {"gray flag", &block, cbfParseGrayImages, {130, 140, 140, 160}},
+      {"all images", &block, cbfParse1BitImages | cbfParseGrayImages | cbfParseColorImages, {130, 140, 140, 160}},
+      {"no flag", &block, 0, {100, 100, 200, 200}},
+      {"flag of another kind", &block, cbfParseColorImages, {100, 100, 200, 200}},
+      {"nothing dark", &blank, cbfParseGrayImages, {0, 0, 0, 0}},
+  };
+  for (const auto& c : kCases) {
+    IPDF* pdf = NewPDF();
+    ASSERT_EQ(CreateNewPDFA(pdf, nullptr), 1);
+    ASSERT_EQ(SetPageFormat(pdf, 1), 1);
+    ASSERT_EQ(Append(pdf), 1);
+    // Lossless: JPEG ringing would darken pixels beside the block.
+    ASSERT_GE(pdf->SetCompressionFilter(kFlate), 0);
+    ASSERT_GE(InsertRawImage(pdf, c.Pixels->data(), 8, 0, 100, 100, 100, 100, 100, 100), 0) << c.Name;
+    TPDFBoxRect box{-1, -1, -1, -1};
+    EXPECT_EQ(Tarvoni::ComputeBBox(pdf, &box, c.Flags), 1) << c.Name;
+    EXPECT_NEAR(box.Left, c.Box.Left, 0.01) << c.Name;
+    EXPECT_NEAR(box.Bottom, c.Box.Bottom, 0.01) << c.Name;
+    EXPECT_NEAR(box.Right, c.Box.Right, 0.01) << c.Name;
+    EXPECT_NEAR(box.Top, c.Box.Top, 0.01) << c.Name;
+    ASSERT_EQ(EndPage(pdf), 1);
+    DeletePDF(pdf);
   }
 }
 

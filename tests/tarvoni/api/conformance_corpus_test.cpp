@@ -1,10 +1,12 @@
 // Every qpdf-clean file of the corpus is imported and converted to
-// PDF/A-1b, PDF/A-2b and PDF/A-3b, with the installed TrueType fonts
+// PDF/A-1b, PDF/A-2b and PDF/A-3b (every fourth file also to a ZUGFeRD
+// invoice, with an invoice attached), with the installed TrueType fonts
 // registered for fonts without program. A converted file (with the output intent the result asks for)
 // passes the clauses of pdfa_clauses.h; a file that cannot be converted is
 // refused with one of the codes that name an obstacle, never written as
-// conforming. Converted pages draw in poppler like the pages of the same
-// file imported without conversion (PSNR of at least 40 dB at 50 dpi,
+// conforming. The layers are flattened: no optional content may remain.
+// Converted pages draw in poppler like the pages of the same
+// file imported without conversion (PSNR of at least 40 dB at 72 dpi,
 // pages known to differ listed). Fonts without program are drawn by
 // poppler with the same URW programs that the conversion embeds, so text
 // compares exactly; MuPDF's built-in substitutes are hinted differently. The outcome of every file is printed.
@@ -28,7 +30,7 @@ namespace conformance_corpus_test {
 
 namespace {
 
-constexpr std::int32_t ctPDFA_1b = 0, ctPDFA_2b = 2, ctPDFA_3b = 3;
+constexpr std::int32_t ctPDFA_1b = 0, ctPDFA_2b = 2, ctPDFA_3b = 3, ctZUGFeRD_Basic = 4;
 constexpr std::int32_t coDefault = 0x10FFFF, coFlattenLayers = 0x200000;
 const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
 const char* const kCMYK = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
@@ -68,20 +70,20 @@ bool WritePlain(const std::string& source, const std::string& out) {
   return pdf.CloseFile() == 0;
 }
 
-// Half of the files (every other one, from shard 0 or 1), so that each
-// test stays within the time of one test.
-void ConvertCorpus(std::int32_t type, int part, std::size_t shard) {
+// Every step-th file from the shard on (half of the files with step 2),
+// so that each test stays within the time of one test.
+void ConvertCorpus(std::int32_t type, int part, std::size_t shard, std::size_t step = 2) {
   const std::string folder = std::string(TARVONI_CORPUS_DIR) + "/pdf/valid/";
   const std::vector<std::string> names = Lines(test_tools::RunTool("ls '" + folder + "' | grep '\\.pdf$'"));
   NEED_CORPUS(!names.empty());
   const std::string dir =
-      std::string(test_build::OutputRoot()) + "/conformance-" + std::to_string(part) + "-" + std::to_string(shard);
+      std::string(test_build::OutputRoot()) + "/conformance-" + std::to_string(type) + "-" + std::to_string(shard);
   test_tools::RunTool("mkdir -p '" + dir + "'");
   int converted = 0, refused = 0;
   std::map<std::string, int> causes;
   std::string report;
   const std::vector<std::string> taken = corpus_sample::Take(names);
-  for (std::size_t index = shard; index < taken.size(); index += 2) {
+  for (std::size_t index = shard; index < taken.size(); index += step) {
     const std::string& name = taken[index];
     const std::string path = folder + name;
     int status = 0;
@@ -93,6 +95,11 @@ void ConvertCorpus(std::int32_t type, int part, std::size_t shard) {
     pdf.AddFontSearchPathA("/usr/share/fonts/truetype", true);
     if (pdf.OpenImportFileA(path.c_str(), 0, "") < 0 || pdf.ImportPDFFile(1, 1.0, 1.0) <= 0) continue;
     pdf.CloseImportFile();
+    if (type == ctZUGFeRD_Basic) {
+      const std::string xml = "<?xml version=\"1.0\"?><rsm:CrossIndustryDocument/>";
+      ASSERT_GE(pdf.AttachFileExA(xml.data(), static_cast<std::uint32_t>(xml.size()), "ZUGFeRD-invoice.xml", "", true),
+                0);
+    }
     const std::int32_t result = pdf.CheckConformance(type, coDefault | coFlattenLayers, nullptr, nullptr, nullptr);
     if (result < 0) {
       ++refused;
@@ -110,13 +117,13 @@ void ConvertCorpus(std::int32_t type, int part, std::size_t shard) {
     }
     ASSERT_EQ(pdf.CloseFile(), 0) << name;
     ++converted;
-    const std::vector<std::string> broken = pdfa_clauses::Violations(out, part);
+    const std::vector<std::string> broken = pdfa_clauses::Violations(out, part, true);
     for (const std::string& b : broken) ADD_FAILURE() << name << ": " << b;
     report += name + ": converted, output intent " + std::to_string(result) + "\n";
     const std::string plain = dir + "/plain-" + name;
     ASSERT_TRUE(WritePlain(path, plain)) << name;
-    const auto before = page_compare::RenderAllPoppler(plain, dir + "/a");
-    const auto after = page_compare::RenderAllPoppler(out, dir + "/b");
+    const auto before = page_compare::RenderAllPoppler(plain, dir + "/a", 72);
+    const auto after = page_compare::RenderAllPoppler(out, dir + "/b", 72);
     EXPECT_EQ(before.size(), after.size()) << name;
     for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
       const double psnr = page_compare::Psnr(before[i], after[i]);
@@ -128,7 +135,7 @@ void ConvertCorpus(std::int32_t type, int part, std::size_t shard) {
   std::printf("%d files converted to PDF/A-%db, %d refused\n", converted, part, refused);
   for (const auto& [cause, count] : causes) std::printf("  refused for %s: %d\n", cause.c_str(), count);
   std::printf("%s", report.c_str());
-  EXPECT_GT(converted + refused, corpus_sample::AtLeast(25));
+  EXPECT_GT(converted + refused, corpus_sample::AtLeast(static_cast<int>(50 / step)));
 }
 
 } // namespace
@@ -139,5 +146,8 @@ TEST(ConformanceCorpus, FilesConvertToPdfA2bOrAreRefusedWithTheirCause_First) { 
 TEST(ConformanceCorpus, FilesConvertToPdfA2bOrAreRefusedWithTheirCause_Second) { ConvertCorpus(ctPDFA_2b, 2, 1); }
 TEST(ConformanceCorpus, FilesConvertToPdfA3bOrAreRefusedWithTheirCause_First) { ConvertCorpus(ctPDFA_3b, 3, 0); }
 TEST(ConformanceCorpus, FilesConvertToPdfA3bOrAreRefusedWithTheirCause_Second) { ConvertCorpus(ctPDFA_3b, 3, 1); }
+TEST(ConformanceCorpus, FilesConvertToZugferdInvoicesOrAreRefusedWithTheirCause) {
+  ConvertCorpus(ctZUGFeRD_Basic, 3, 0, 4);
+}
 
 } // namespace conformance_corpus_test

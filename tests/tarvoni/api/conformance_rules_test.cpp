@@ -15,6 +15,7 @@
 #include "pdfa_clauses.h"
 #include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/document/conformance_checks.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_layer_types.h"
 #include "tarvoni/document/pdf_optional_content.h"
@@ -71,6 +72,59 @@ std::string RestrictedFontCopy() {
 
 // A separation space named with bytes that are not UTF-8: the space is
 // renamed, the conversion goes on and says how many spaces it changed.
+// The device colours content paints in are read from its operators: text
+// in strings, names, comments and inline image data are no operators; an
+// inline image or a colour space operator in a device space counts.
+TEST(ConformanceRules, DeviceColourUseIsReadFromOperators) {
+  constexpr std::uint32_t kGray = 0x0001, kRGB = 0x1002, kCMYK = 0x2004;
+  const struct {
+    const char* Content;
+    std::uint32_t Use;
+  } kCases[] = {
+      {"0 0 1 rg 0 0 5 5 re f BT /F1 12 Tf (Press k now) Tj ET", kRGB},
+      {"0 0 1 rg 0 0 5 5 re f BT /F1 12 Tf (Press x now) Tj ET", kRGB},
+      {"1 0 0 0 k (a \\) g (nested (K) RG)) Tj", kCMYK},
+      {"% 0 g comment\n/k gs <6b20> Tj", 0},
+      {"0.5 G 1 0 0 RG", kGray | kRGB},
+      {"/DeviceCMYK cs 0 0 0 1 sc", kCMYK},
+      {"BI /W 1 /H 1 /CS /RGB /BPC 8 ID k g EI Q", kRGB},
+      {"BI /W 1 /H 1 /ColorSpace /DeviceGray /BPC 8 ID \x01 EI", kGray},
+  };
+  for (const auto& c : kCases) {
+    const std::string content = c.Content;
+    EXPECT_EQ(Tarvoni::conformance::ContentBytesColorUse(reinterpret_cast<const std::uint8_t*>(content.data()),
+                                                         content.size()),
+              c.Use)
+        << c.Content;
+  }
+}
+
+// The numbers and the q nesting that PDF/A limits, read from operands:
+// strings and inline image data do not count.
+TEST(ConformanceRules, ContentLimitsAreReadFromTokens) {
+  const struct {
+    std::string Content;
+    std::int32_t Depth;
+    double Real, Integer;
+  } kCases[] = {
+      {"q q 1 0 0 1 40000.5 0 cm Q Q", 2, 40000.5, 1},
+      {"(q q q 99999.5) Tj q Q 3000000000 0 Td", 1, 0, 3000000000.0},
+      {"BI /W 1 /H 1 ID q q q EI -12.5 w", 0, 12.5, 1},
+  };
+  for (const auto& c : kCases) {
+    const Tarvoni::conformance::TContentLimits limits = Tarvoni::conformance::ContentBytesLimits(
+        reinterpret_cast<const std::uint8_t*>(c.Content.data()), c.Content.size());
+    EXPECT_EQ(limits.SaveDepth, c.Depth) << c.Content;
+    EXPECT_EQ(limits.LargestReal, c.Real) << c.Content;
+    EXPECT_EQ(limits.LargestInteger, c.Integer) << c.Content;
+  }
+  std::string deep;
+  for (int i = 0; i < 29; ++i) deep += "q ";
+  EXPECT_EQ(Tarvoni::conformance::ContentBytesLimits(reinterpret_cast<const std::uint8_t*>(deep.data()), deep.size())
+                .SaveDepth,
+            29);
+}
+
 TEST(ConformanceRules, InvalidColorantNamesAreRenamedAndCounted) {
   ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
   const std::string path = TmpPath("conformance_rules_colorant.pdf");

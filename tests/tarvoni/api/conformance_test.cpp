@@ -10,9 +10,13 @@
 #include <vector>
 
 #include "pdfa_clauses.h"
+#include "rendered_page.h"
 #include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/navigation_errors.h"
+#include "tarvoni/navigation/pdf_action_list.h"
+#include "tarvoni/reader/reader_test_support.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
 #include "tarvoni/fonts/imported/imported_font_test_util.h"
@@ -27,7 +31,7 @@ using engineobj_test::TmpPath;
 
 constexpr std::int32_t ctPDFA_1b = 0, ctNormalize = 1, ctPDFA_2b = 2, ctPDFA_3b = 3, ctZUGFeRD_Basic = 4;
 constexpr std::int32_t coDefault = 0x10FFFF, coFlattenFormFields = 0x20, coDeleteEmbeddedFiles = 0x80;
-constexpr std::int32_t coAllowDeviceSpaces = 0x40000000;
+constexpr std::int32_t coAllowDeviceSpaces = 0x40000000, coDeleteActionsAndScripts = 0x8, coFlattenLayers = 0x200000;
 constexpr std::int32_t fmFill = 3;
 constexpr std::int32_t kCp1252 = 2;  // code page of the standard fonts
 const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -45,6 +49,16 @@ void DrawPage(Tarvoni::CPDF& pdf, const std::function<void(Tarvoni::CPDF&)>& ext
 }
 
 std::uint32_t U(std::int32_t code) { return static_cast<std::uint32_t>(code); }
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
+std::string QdfOf(const std::string& path) {
+  return test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null");
+}
 
 } // namespace
 
@@ -240,6 +254,134 @@ TEST(CheckConformance, ZugferdInvoiceIsTheAlternativeRepresentation) {
   for (const char* xmp : {"zf:DocumentFileName=\"ZUGFeRD-invoice.xml\"", "ZUGFeRD PDFA Extension Schema"})
     EXPECT_NE(text.find(xmp), std::string::npos) << xmp;
   EXPECT_EQ(pdfa_clauses::Violations(path, 3), std::vector<std::string>{});
+}
+
+// A bookmark with a script, a bookmark whose GoTo is followed by a launch,
+// and a link (of an imported page) that runs a script: PDF/A allows none of
+// these actions. With the option they go (the bookmarks and the link
+// stay); without it the conversion is refused.
+TEST(CheckConformance, ProhibitedActionsOfBookmarksAndLinksGo) {
+  ASSERT_INSTALLED(FileExists(kFont), "fonts-dejavu-core");
+  const std::string source = TmpPath("conformance_link_source.pdf");
+  engineobj_test::WriteFile(
+      source, ReaderTest::MakePdf({
+                  {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                  {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                  {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [5 0 R] >>"},
+                  {4, "<< /Length 18 >>\nstream\n0 0 50 50 re f\n\nendstream"},
+                  {5, "<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] /Border [0 0 0] "
+                      "/A << /S /JavaScript /JS (app.alert\\('link'\\);) >> >>"},
+              }));
+  auto build = [&](Tarvoni::CPDF& pdf) {
+    DrawPage(pdf);
+    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+    ASSERT_GT(pdf.ImportPDFFile(2, 1.0, 1.0), 0);
+    pdf.CloseImportFile();
+    const std::int32_t scripted = pdf.AddBookmarkA("Script", -1, 1, false);
+    const std::int32_t chained = pdf.AddBookmarkA("Launch", -1, 1, false);
+    ASSERT_GE(scripted, 0);
+    ASSERT_GE(chained, 0);
+    const std::int32_t script = pdf.CreateJavaScriptActionA("app.alert('bookmark');");
+    ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otBookmarkObj, Tarvoni::oeOnMouseUp, script, scripted), 0);
+    const std::int32_t go = pdf.CreateGoToAction(0, 1, 0, 0, 0, 0);
+    const std::int32_t launch = pdf.CreateLaunchActionExA("calc.exe", false);
+    ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otBookmarkObj, Tarvoni::oeOnMouseUp, go, chained), 0);
+    ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otBookmarkObj, Tarvoni::oeOnMouseUp, launch, chained), 0);
+  };
+  {
+    // The checker sees every one of them in the file written without conversion.
+    const std::string path = TmpPath("conformance_actions_plain.pdf");
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    build(pdf);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    const std::string found = Joined(pdfa_clauses::ObjectViolations(path, "3", false));
+    for (const char* expected : {"/JavaScript in bookmark 'Script'", "/Launch in bookmark 'Launch' /Next",
+                                 "/JavaScript in /Link annotation on page 2"})
+      EXPECT_NE(found.find(expected), std::string::npos) << expected << " in\n" << found;
+  }
+  for (const auto& [type, part] : {std::pair<std::int32_t, int>{ctPDFA_1b, 1}, {ctPDFA_3b, 3}}) {
+    const std::string path = TmpPath("conformance_actions" + std::to_string(part) + ".pdf");
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    build(pdf);
+    ASSERT_GE(pdf.CheckConformance(type, coDefault, nullptr, nullptr, nullptr), 0) << part;
+    ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    EXPECT_EQ(pdfa_clauses::Violations(path, part), std::vector<std::string>{}) << part;
+    const std::string text = QdfOf(path);
+    EXPECT_EQ(text.find("/JavaScript"), std::string::npos) << part;
+    EXPECT_EQ(text.find("/Launch"), std::string::npos) << part;
+    EXPECT_NE(text.find("(Script)"), std::string::npos) << part;
+    EXPECT_NE(text.find("/Subtype /Link"), std::string::npos) << part;
+  }
+  Tarvoni::CPDF refused;
+  ASSERT_EQ(refused.CreateNewPDFA(nullptr), 0);
+  build(refused);
+  EXPECT_EQ(U(refused.CheckConformance(ctPDFA_1b, coDefault & ~coDeleteActionsAndScripts, nullptr, nullptr, nullptr)),
+            0xDFFFFEC5u);
+}
+
+// Flattened layers: what a hidden layer drew is gone, what a visible one
+// drew stays, and the file holds no optional content at all.
+TEST(CheckConformance, FlattenedLayersLeaveNoOptionalContent) {
+  ASSERT_INSTALLED(FileExists(kFont), "fonts-dejavu-core");
+  for (const auto& [type, part] : {std::pair<std::int32_t, int>{ctPDFA_1b, 1}, {ctPDFA_2b, 2}}) {
+    const std::string path = TmpPath("conformance_layers" + std::to_string(part) + ".pdf");
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    DrawPage(pdf, [](Tarvoni::CPDF& p) {
+      const std::int32_t hidden = p.CreateOCGA("Hidden", true, false, 0);
+      const std::int32_t shown = p.CreateOCGA("Shown", true, true, 0);
+      ASSERT_GE(hidden, 0);
+      ASSERT_GE(shown, 0);
+      ASSERT_EQ(p.BeginLayer(static_cast<std::uint32_t>(hidden)), 0);
+      p.Rectangle(300, 300, 50, 50, fmFill);
+      ASSERT_EQ(p.EndLayer(), 0);
+      ASSERT_EQ(p.BeginLayer(static_cast<std::uint32_t>(shown)), 0);
+      p.Rectangle(400, 300, 50, 50, fmFill);
+      ASSERT_EQ(p.EndLayer(), 0);
+    });
+    ASSERT_GE(pdf.CheckConformance(type, coDefault | coFlattenLayers, nullptr, nullptr, nullptr), 0) << part;
+    ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    EXPECT_EQ(pdfa_clauses::Violations(path, part, true), std::vector<std::string>{}) << part;
+    const std::string text = QdfOf(path);
+    EXPECT_EQ(text.find("/OCProperties"), std::string::npos) << part;
+    EXPECT_EQ(text.find("/OCG"), std::string::npos) << part;
+    const auto pictures = rendered_page::RenderFirstPageInBoth(path);
+    const rendered_page::Raster& picture = pictures.front().second;
+    EXPECT_TRUE(rendered_page::Near(picture.At(325, 325), {255, 255, 255})) << rendered_page::Str(picture.At(325, 325));
+    // 0x0000FF packs red in the low byte.
+    EXPECT_TRUE(rendered_page::Near(picture.At(425, 325), {255, 0, 0}, 24)) << rendered_page::Str(picture.At(425, 325));
+  }
+}
+
+// A ZUGFeRD conversion with the default options, which delete embedded
+// files: the invoice the metadata names stays embedded and associated,
+// other attachments go.
+TEST(CheckConformance, ZugferdKeepsItsInvoiceWithTheDefaultOptions) {
+  ASSERT_INSTALLED(FileExists(kFont), "fonts-dejavu-core");
+  const std::string invoice = TmpPath("ZUGFeRD-invoice.xml");
+  engineobj_test::WriteFile(invoice, "<?xml version=\"1.0\"?><rsm:CrossIndustryDocument/>");
+  const std::string other = TmpPath("conformance_other_attachment.txt");
+  engineobj_test::WriteFile(other, "other");
+  const std::string path = TmpPath("conformance_zugferd_default.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  DrawPage(pdf);
+  ASSERT_GE(pdf.AttachFileA(other.c_str(), "Other", true), 0);
+  ASSERT_GE(pdf.AttachFileA(invoice.c_str(), "Invoice", true), 0);
+  ASSERT_GE(pdf.CheckConformance(ctZUGFeRD_Basic, coDefault, nullptr, nullptr, nullptr), 0);
+  ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  const std::string attached = test_tools::RunTool("pdfdetach -list '" + path + "'");
+  EXPECT_NE(attached.find("ZUGFeRD-invoice.xml"), std::string::npos) << attached;
+  EXPECT_EQ(attached.find("conformance_other_attachment.txt"), std::string::npos) << attached;
+  const std::string text = QdfOf(path);
+  EXPECT_NE(text.find("zf:DocumentFileName=\"ZUGFeRD-invoice.xml\""), std::string::npos);
+  EXPECT_NE(text.find("/AFRelationship /Alternative"), std::string::npos);
+  EXPECT_EQ(pdfa_clauses::Violations(path, 3), std::vector<std::string>{}) << Joined(pdfa_clauses::Violations(path, 3));
 }
 
 } // namespace conformance_test

@@ -1,8 +1,8 @@
 // Every qpdf-clean file of the corpus is imported twice: once written as it
-// was imported, once after Optimize. Both pass qpdf --check, and MuPDF draws
-// every optimised page like the page written without optimisation (50 dpi,
-// no anti-aliasing, PSNR of at least 40 dB). The sizes of both files are
-// reported.
+// was imported, once after Optimize. Both pass qpdf --check, and poppler
+// draws every optimised page like the page written without optimisation
+// (pdftoppm, 72 dpi, no anti-aliasing, PSNR of at least 40 dB). The sizes
+// of both files are reported.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -27,7 +27,6 @@ constexpr std::int32_t ofInMemory = 1;
 
 using page_compare::Lines;
 using page_compare::Psnr;
-using page_compare::RenderAll;
 
 // Imports every page of the source into a new file; with optimize the
 // document is optimised before it is closed. False when the import fails.
@@ -88,8 +87,8 @@ TEST(OptimizeCorpus, OptimizedPagesPassQpdfAndDrawTheSame) {
     EXPECT_EQ(status, 0) << name << ":\n" << check;
     plainBytes += FileSize(plain);
     optimizedBytes += FileSize(optimized);
-    const std::vector<rendered_page::Raster> before = RenderAll(plain, dir + "/a");
-    const std::vector<rendered_page::Raster> after = RenderAll(optimized, dir + "/b");
+    const std::vector<rendered_page::Raster> before = page_compare::RenderAllPoppler(plain, dir + "/a", 72);
+    const std::vector<rendered_page::Raster> after = page_compare::RenderAllPoppler(optimized, dir + "/b", 72);
     EXPECT_EQ(before.size(), after.size()) << name;
     for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
       ++pages;

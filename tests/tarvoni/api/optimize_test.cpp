@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 
+#include "rendered_page.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_errors.h"
 #include "tarvoni/api/engine_test_util.h"
@@ -188,6 +190,58 @@ TEST(Optimize, WritesPagesToTheFileWhenNotInMemory) {
   std::string report;
   EXPECT_TRUE(QpdfCheck(out, &report)) << report;
   EXPECT_EQ(engineobj_test::InfoField(RunTool("pdfinfo '" + out + "'"), "Pages"), "3");
+}
+
+// A form XObject is drawn in the graphics state of its Do: the black fill,
+// black stroke and 1-point line it sets for itself stay, although they are
+// the values of the initial state, and the page's red colour and 20-point
+// line do not leak into it. Optimize and a conversion re-write the form.
+TEST(Optimize, FormKeepsItsSettingsEqualToTheInitialState) {
+  const std::string form = "0 g 0 G 1 w 20 20 60 60 re f 10 150 m 190 150 l S";
+  const std::string page = "1 0 0 rg 1 0 0 RG 20 w /Fm1 Do";
+  const std::string source = TmpPath("opt_src_form_state.pdf");
+  engineobj_test::WriteFile(
+      source, ReaderTest::MakePdf({
+                  {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                  {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                  {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+                      "/Resources << /XObject << /Fm1 5 0 R >> >> >>"},
+                  {4, "<< /Length " + std::to_string(page.size()) + " >>\nstream\n" + page + "\nendstream"},
+                  {5, "<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Length " +
+                          std::to_string(form.size()) + " >>\nstream\n" + form + "\nendstream"},
+              }));
+  const struct {
+    const char* Name;
+    std::function<void(Tarvoni::CPDF&)> Rewrite;
+  } kCases[] = {
+      {"optimize", [](Tarvoni::CPDF& pdf) { EXPECT_EQ(pdf.Optimize(ofInMemory, nullptr), 0); }},
+      {"conversion",
+       [](Tarvoni::CPDF& pdf) {
+         constexpr std::int32_t ctPDFA_2b = 2, coDefault = 0x10FFFF, coAllowDeviceSpaces = 0x40000000;
+         EXPECT_EQ(pdf.CheckConformance(ctPDFA_2b, coDefault | coAllowDeviceSpaces, nullptr, nullptr, nullptr), 0);
+       }},
+  };
+  for (const auto& c : kCases) {
+    const std::string out = TmpPath(std::string("opt_form_state_") + c.Name + ".pdf");
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+    ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+    pdf.CloseImportFile();
+    c.Rewrite(pdf);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    std::string report;
+    EXPECT_TRUE(QpdfCheck(out, &report)) << report;
+    const auto pictures = rendered_page::RenderFirstPageInBoth(out);
+    const rendered_page::Raster& picture = pictures.front().second;
+    EXPECT_TRUE(rendered_page::Near(picture.At(50, 50), {0, 0, 0}, 8)) << c.Name << rendered_page::Str(picture.At(50, 50));
+    // The 1-point line at y = 150 falls on one pixel row on either side.
+    EXPECT_TRUE(rendered_page::Near(picture.At(100, 149), {0, 0, 0}, 60) ||
+                rendered_page::Near(picture.At(100, 150), {0, 0, 0}, 60))
+        << c.Name << rendered_page::Str(picture.At(100, 149)) << rendered_page::Str(picture.At(100, 150));
+    EXPECT_TRUE(rendered_page::Near(picture.At(100, 156), {255, 255, 255}, 8))
+        << c.Name << " line wider than 1 point: " << rendered_page::Str(picture.At(100, 156));
+  }
 }
 
 } // namespace optimize_test

@@ -71,9 +71,12 @@ inline std::vector<rendered_page::Raster> RenderAll(const std::string& pdf, cons
   return RenderWith("mutool draw -q -r 50 -A 0 -c rgb -o '" + stem + "-%d.ppm' '" + pdf + "' 2>/dev/null", stem);
 }
 
-// The same drawn by poppler (pdftoppm, 50 dpi, no anti-aliasing).
-inline std::vector<rendered_page::Raster> RenderAllPoppler(const std::string& pdf, const std::string& stem) {
-  return RenderWith("pdftoppm -q -r 50 -aa no -aaVector no '" + pdf + "' '" + stem + "' 2>/dev/null", stem);
+// The same drawn by poppler (pdftoppm, 50 dpi unless given, no anti-aliasing).
+inline std::vector<rendered_page::Raster> RenderAllPoppler(const std::string& pdf, const std::string& stem,
+                                                            int dpi = 50) {
+  return RenderWith("pdftoppm -q -r " + std::to_string(dpi) + " -aa no -aaVector no '" + pdf + "' '" + stem +
+                        "' 2>/dev/null",
+                    stem);
 }
 
 } // namespace page_compare

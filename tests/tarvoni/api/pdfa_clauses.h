@@ -13,6 +13,20 @@
 //   PDF/A-1 only: no transparency (soft masks, constant alpha below 1,
 //     blend modes other than Normal, transparency groups) and no
 //     embedded files; PDF/A-2: no embedded files.
+// pdfa_clauses.py reads the same file with pikepdf, object by object:
+//   no prohibited action in the open action, bookmarks (with their /Next
+//     chains), annotations and links, no additional actions, no /JS and no
+//     JavaScript action in any object, no document scripts;
+//   the XMP pdfaid part equal to the target and conformance B; an output
+//     intent /GTS_PDFA1 whose profile is a stream;
+//   with flattened layers no /OCProperties and no /OCG or /OCMD object;
+//   PDF/A-1: no transparency and no optional content; PDF/A-3: every
+//     embedded file has /AFRelationship and is listed in an /AF array, and
+//     an invoice the XMP names (zf:DocumentFileName) is carried that way;
+//   limits: integers, names, strings, dictionaries and arrays within the
+//     PDF/A sizes, content numbers within 32767 (PDF/A-1), q nested at
+//     most 28 deep.
+// pdfinfo and qpdf --json confirm that the file is not encrypted.
 
 #include <cstdint>
 #include <cstdlib>
@@ -33,7 +47,8 @@ inline const std::map<std::uint32_t, const char*> kRefusals = {
     {0xDFFFFE24u, "overprint mode"},         {0xDFFFFECDu, "transfer functions"},
     {0xDFFFFEDFu, "encryption"},             {0xDFFFFEC3u, "JavaScript"},
     {0xDFFFFEB7u, "JPEG 2000 image"},        {0xDFFFFE73u, "name too long"},
-    {0xDFFFFEB9u, "ICC profile version"},
+    {0xDFFFFEB9u, "ICC profile version"},     {0xDFFFFE80u, "q nested too deep"},
+    {0xDFFFFE82u, "number beyond the limits"}, {0xDFFFFECAu, "layers kept"},
 };
 
 inline bool Contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
@@ -96,8 +111,26 @@ inline std::vector<std::string> TransparencyKeys(const std::string& text) {
   return out;
 }
 
+// The lines of pdfa_clauses.py for the file ("clause: detail"); part is
+// 1, 2, 3 or "x" (only the action and script clauses, for PDF/X).
+inline std::vector<std::string> ObjectViolations(const std::string& path, const std::string& part,
+                                                 bool layersFlattened) {
+  std::vector<std::string> out;
+  int status = 0;
+  test_tools::RunTool("/usr/bin/python3 -c 'import pikepdf' >/dev/null 2>&1", &status);
+  if (status != 0) return {"python3-pikepdf is not installed (scripts/install-deps)"};
+  const std::string lines = test_tools::RunTool("/usr/bin/python3 '" TARVONI_TESTS_DIR
+                                                "/tarvoni/api/pdfa_clauses.py' '" + path + "' " + part +
+                                                (layersFlattened ? " flattened" : "") + " 2>&1");
+  std::size_t at = 0;
+  for (std::size_t nl; (nl = lines.find('\n', at)) != std::string::npos; at = nl + 1)
+    if (nl > at) out.push_back(lines.substr(at, nl - at));
+  if (at < lines.size()) out.push_back(lines.substr(at));
+  return out;
+}
+
 // The clauses the file breaks; empty when it passes every one.
-inline std::vector<std::string> Violations(const std::string& path, int part) {
+inline std::vector<std::string> Violations(const std::string& path, int part, bool layersFlattened = false) {
   std::vector<std::string> out;
   int status = 0;
   test_tools::RunTool("qpdf --check '" + path + "' >/dev/null 2>&1", &status);
@@ -123,6 +156,10 @@ inline std::vector<std::string> Violations(const std::string& path, int part) {
   if (part <= 2 && Contains(text, "/EmbeddedFiles")) out.push_back("embedded files");
   if (part == 1)
     for (const std::string& key : TransparencyKeys(text)) out.push_back("transparency: " + key);
+  if (Contains(test_tools::RunTool("pdfinfo '" + path + "' 2>&1"), "Encrypted:      yes") ||
+      Contains(test_tools::RunTool("qpdf --json --json-key=encrypt '" + path + "' 2>&1"), "\"encrypted\": true"))
+    out.push_back("encrypted (pdfinfo, qpdf --json)");
+  for (const std::string& line : ObjectViolations(path, std::to_string(part), layersFlattened)) out.push_back(line);
   return out;
 }
 

@@ -10,7 +10,9 @@
 //   pages: every page object has a /TrimBox or an /ArtBox;
 //   fonts: every font is embedded (pdffonts);
 //   PDF/X-1a and -3: no transparency; PDF/X-1a: no RGB, CalRGB or Lab
-//     colour spaces.
+//     colour spaces;
+//   actions: no JavaScript and no prohibited action anywhere (read with
+//     pikepdf by pdfa_clauses.py).
 
 #include <string>
 #include <vector>
@@ -75,6 +77,7 @@ inline std::vector<std::string> Violations(const std::string& path, const TPDFXL
   if (level.Code <= 11)
     for (const char* key : {"/DeviceRGB", "/CalRGB", "/Lab"})
       if (Contains(text, key)) out.push_back(std::string("colour space ") + key);
+  for (const std::string& line : pdfa_clauses::ObjectViolations(path, "x", false)) out.push_back(line);
   return out;
 }
 

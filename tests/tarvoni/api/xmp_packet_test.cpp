@@ -23,6 +23,16 @@ std::string Packet(Tarvoni::CPDF& pdf) {
   return buffer ? std::string(reinterpret_cast<const char*>(buffer), size) : std::string();
 }
 
+// A document whose catalog carries the ZUGFeRD invoice as its alternative
+// representation, as a conversion leaves it.
+void AttachInvoice(Tarvoni::CPDF& pdf) {
+  constexpr std::int32_t adCatalog = 1, afrAlternative = 4;
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  const std::string xml = "<?xml version=\"1.0\"?><rsm:CrossIndustryDocument/>";
+  ASSERT_GE(pdf.AttachFileExA(xml.data(), static_cast<std::uint32_t>(xml.size()), "ZUGFeRD-invoice.xml", "", true), 0);
+  ASSERT_EQ(pdf.AssociateEmbFile(adCatalog, 0, afrAlternative, 0), 0);
+}
+
 bool WellFormed(const std::string& packet, const std::string& name) {
   const std::string path = TmpPath("engineobj_packet_" + name + ".xmp");
   WriteFile(path, packet);
@@ -67,6 +77,7 @@ TEST(XmpPacket, VersionsDeclareTheirIdentification) {
   };
   for (const Case& c : cases) {
     Tarvoni::CPDF pdf;
+    if (c.version & (pvZUGFeRD_Basic | pvZUGFeRD_Comfort)) AttachInvoice(pdf);
     ASSERT_EQ(pdf.SetPDFVersion(static_cast<std::int32_t>(c.version)), 0);
     const std::string packet = Packet(pdf);
     EXPECT_TRUE(WellFormed(packet, std::to_string(c.version))) << c.version;
@@ -77,6 +88,7 @@ TEST(XmpPacket, VersionsDeclareTheirIdentification) {
 
 TEST(XmpPacket, ZUGFeRDExtensionSchemaBlock) {
   Tarvoni::CPDF pdf;
+  AttachInvoice(pdf);
   ASSERT_EQ(pdf.SetPDFVersion(static_cast<std::int32_t>(pvZUGFeRD_Comfort | 21)), 0);
   const std::string packet = Packet(pdf);
   const std::size_t begin = packet.find("<pdfaExtension:schemas>");
@@ -87,6 +99,17 @@ TEST(XmpPacket, ZUGFeRDExtensionSchemaBlock) {
   EXPECT_EQ(stop + end.size() - begin, 1557u);
   for (const char* prefix : {"pdfaExtension", "pdfaField", "pdfaProperty", "pdfaType", "pdfaSchema"})
     EXPECT_NE(packet.find(std::string("xmlns:") + prefix + "="), std::string::npos) << prefix;
+}
+
+// The metadata names an invoice only when the file carries it: without
+// the attachment the packet is a plain PDF/A-3 one.
+TEST(XmpPacket, ZUGFeRDWithoutInvoiceNamesNone) {
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  ASSERT_EQ(pdf.SetPDFVersion(static_cast<std::int32_t>(pvZUGFeRD_Comfort | 21)), 0);
+  const std::string packet = Packet(pdf);
+  EXPECT_EQ(packet.find("zf:"), std::string::npos) << packet;
+  EXPECT_NE(packet.find("<pdfaid:part>3</pdfaid:part>"), std::string::npos) << packet;
 }
 
 TEST(XmpPacket, TrappedNeedsKeywordsOrProducerBelowPdf2) {

@@ -98,6 +98,54 @@ TEST_P(RewriteCase, WritesExactOperators) {
 INSTANTIATE_TEST_SUITE_P(BrokenAndRedundantContent, RewriteCase, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<TCase>& param) { return std::string(param.param.Name); });
 
+// A form or glyph procedure inherits the state where it is drawn: its
+// settings are kept although they equal the initial state, once each until
+// a restore brings back the inherited state.
+TEST(ContentRewriter, InheritedStateKeepsSettingsEqualToTheInitialOnes) {
+  const struct {
+    const char* Content;
+    const char* Expected;
+  } kCases[] = {
+      {"0 g 0 G 1 w 0 0 5 5 re f 0 0 m 9 9 l S", "0 g\n0 0 5 5 re\nf\n0 G\n1 w\n0 0 m\n9 9 l\nS\n"},
+      {"0 g 0 g 0 0 5 5 re f 0 g 1 1 2 2 re f", "0 g\n0 0 5 5 re\nf\n1 1 2 2 re\nf\n"},
+      {"q 0 g 0 0 5 5 re f Q 0 g 1 1 2 2 re f", "q\n0 g\n0 0 5 5 re\nf\nQ\n0 g\n1 1 2 2 re\nf\n"},
+      {"0 J 0 j 10 M [] 0 d 0 0 m 9 9 l S", "0 J\n0 j\n10 M\n[]0 d\n0 0 m\n9 9 l\nS\n"},
+      {"BT /F1 12 Tf 0 Tc 0 Tw 100 Tz 0 Tr (A) Tj ET", "BT\n0 Tc\n/F1 12 Tf\n0 Tr\n100 Tz\n0 Tw\n(A)Tj\nET\n"},
+      {"/RelativeColorimetric ri 0 0 5 5 re f", "/RelativeColorimetric ri\n0 0 5 5 re\nf\n"},
+  };
+  auto font = interp_test::Helvetica();
+  for (const auto& c : kCases) {
+    rewriter_test::TRewrite inherited;
+    inherited.Resources->Fonts["/F1"] = font.get();
+    inherited.Start = Tarvoni::TContentStart::InheritedState;
+    EXPECT_EQ(inherited({c.Content}), c.Expected) << c.Content;
+  }
+  // From the initial state the same settings are redundant.
+  rewriter_test::TRewrite initial;
+  EXPECT_EQ(initial({"0 g 0 G 1 w 0 0 5 5 re f"}), "0 0 5 5 re\nf\n");
+}
+
+// PostScript XObjects are drawn as they are, or dropped (with a log entry)
+// when the option asks for it.
+TEST(ContentRewriter, PostScriptXObjectsAreDroppedOnRequest) {
+  struct CPostScriptResources : interp_test::CTableResources {
+    Tarvoni::TXObjectKind XObject(const char* name, Tarvoni::TNestedContent& form, Tarvoni::TContentImage& image,
+                                  bool& hidden) override {
+      if (std::string(name) == "/PS1") return Tarvoni::xkPostScript;
+      return CTableResources::XObject(name, form, image, hidden);
+    }
+  };
+  constexpr std::uint8_t kDeletePostScript = 4;
+  rewriter_test::TRewrite kept;
+  kept.Resources = std::make_shared<CPostScriptResources>();
+  EXPECT_EQ(kept({"/PS1 Do 0 0 5 5 re f"}), "/PS1 Do\n0 0 5 5 re\nf\n");
+  rewriter_test::TRewrite dropped;
+  dropped.Resources = std::make_shared<CPostScriptResources>();
+  EXPECT_EQ(dropped({"/PS1 Do 0 0 5 5 re f"}, kDeletePostScript), "0 0 5 5 re\nf\n");
+  EXPECT_TRUE(dropped.Logged("PostScript XObject deleted!"));
+  EXPECT_FALSE(dropped.Result.Repaired);
+}
+
 TEST(ContentRewriter, HiddenOptionalContentIsRemovedOnRequest) {
   rewriter_test::TRewrite rewrite;
   rewrite.Resources->Groups["/L1"] = false;
@@ -118,6 +166,40 @@ TEST(ContentRewriter, InlineImageIsKeptAsItStands) {
   rewriter_test::TRewrite rewrite;
   const std::string image = "BI /W 2 /H 1 /BPC 8 /CS /G ID \x01" "EI\nEI";
   EXPECT_EQ(rewrite({"q 2 0 0 1 0 0 cm " + image + " Q"}), "q\n2 0 0 1 0 0 cm\n" + image + "\nQ\n");
+}
+
+// An inline image is read by its dictionary: plain data must hold the
+// samples it names (an EI among them is data), Flate data must decode to
+// them, a named colour space must be a resource. Damaged images are logged
+// and dropped; the drawing after them stays.
+TEST(ContentRewriter, DamagedInlineImagesAreDropped) {
+  const struct {
+    const char* Name;
+    std::string Image;
+    bool Kept;
+    const char* Message;
+  } kCases[] = {
+      {"plain", "BI /W 2 /H 2 /BPC 8 /CS /G ID abcd EI", true, nullptr},
+      {"EI among the samples", "BI /Width 4 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray ID a EI EI", true,
+       nullptr},
+      {"named space", "BI /W 2 /H 1 /BPC 8 /CS /CS0 ID abcdef EI", true, nullptr},
+      {"short data", "BI /W 4 /H 4 /BPC 8 /CS /G ID ab EI", false, "Insufficient data for an inline image!"},
+      {"short data in a named space", "BI /W 2 /H 1 /BPC 8 /CS /CS0 ID abcd EI", false,
+       "Insufficient data for an inline image!"},
+      {"missing space", "BI /W 1 /H 1 /BPC 8 /CS /Nowhere ID a EI", false,
+       "Missing color space resource of an inline image!"},
+      {"broken Flate", "BI /W 2 /H 2 /BPC 8 /CS /G /F /Fl ID xxxx EI", false, "Failed to decompress inline image!"},
+      {"no size", "BI /BPC 8 /CS /G ID a EI", false, "Content stream contains a damaged inline image!"},
+  };
+  for (const auto& c : kCases) {
+    rewriter_test::TRewrite rewrite;
+    const std::string out = rewrite({c.Image + " 0 0 5 5 re f"});
+    EXPECT_EQ(out, (c.Kept ? c.Image + "\n" : std::string()) + "0 0 5 5 re\nf\n") << c.Name;
+    EXPECT_EQ(rewrite.Code, 0) << c.Name;
+    if (c.Message) {
+      EXPECT_TRUE(rewrite.Logged(c.Message)) << c.Name;
+    }
+  }
 }
 
 TEST(ContentRewriter, ContentEndingInANameFails) {

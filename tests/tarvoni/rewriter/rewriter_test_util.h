@@ -14,10 +14,11 @@ struct TRewrite {
   std::shared_ptr<interp_test::CTableResources> Resources = std::make_shared<interp_test::CTableResources>();
   Tarvoni::TRewrittenContent Result;
   std::int32_t Code = 0;
+  Tarvoni::TContentStart Start = Tarvoni::TContentStart::InitialState;
 
   std::string operator()(std::initializer_list<std::string> pieces, std::uint8_t options = 0) {
     Result = Tarvoni::TRewrittenContent();
-    Code = Tarvoni::RewriteContent(&Log, Resources, interp_test::Pieces(pieces), options, Result);
+    Code = Tarvoni::RewriteContent(&Log, Resources, interp_test::Pieces(pieces), options, Result, nullptr, 0, Start);
     std::string all;
     for (const std::string& s : Result.Streams) all += s;
     return all;

@@ -1,5 +1,7 @@
 #include "tarvoni/api/document/conformance_checks.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <set>
@@ -24,6 +26,8 @@
 #include "tarvoni/interpreter/document/template_resources.h"
 #include "tarvoni/navigation/pdf_embedded_file.h"
 #include "tarvoni/navigation/pdf_file_spec.h"
+#include "tarvoni/navigation/pdf_name_tree.h"
+#include "tarvoni/navigation/pdf_navigation.h"
 
 namespace Tarvoni {
 namespace conformance {
@@ -319,20 +323,129 @@ std::uint32_t ContentColorUse(const CPDFTemplate& object) {
   return use;
 }
 
+namespace {
+
+bool IsContentSpace(std::uint8_t c) noexcept { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+bool IsContentDelimiter(std::uint8_t c) noexcept {
+  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
+         c == '%';
+}
+
+// The tokens of content that the checks read: names, numbers and
+// operators. Strings, comments and delimiters are skipped, and the data of
+// an inline image from its ID to its EI.
+class CContentTokens {
+ public:
+  enum TKind { kEnd, kName, kNumber, kOperator };
+
+  CContentTokens(const std::uint8_t* bytes, std::size_t size) : m_Bytes(bytes), m_Size(size) {}
+
+  TKind Next(std::string& token) {
+    token.clear();
+    while (m_At < m_Size) {
+      const std::uint8_t c = m_Bytes[m_At];
+      if (IsContentSpace(c)) {
+        ++m_At;
+      } else if (c == '%') {
+        while (m_At < m_Size && m_Bytes[m_At] != 10 && m_Bytes[m_At] != 13) ++m_At;
+      } else if (c == '(') {
+        for (int depth = 0; m_At < m_Size; ++m_At) {
+          if (m_Bytes[m_At] == '\\') ++m_At;
+          else if (m_Bytes[m_At] == '(') ++depth;
+          else if (m_Bytes[m_At] == ')' && --depth == 0) break;
+        }
+        ++m_At;
+      } else if (c == '<' && m_At + 1 < m_Size && m_Bytes[m_At + 1] != '<') {
+        while (m_At < m_Size && m_Bytes[m_At] != '>') ++m_At;
+        ++m_At;
+      } else if (c == '/') {
+        token = "/";
+        for (++m_At; m_At < m_Size && !IsContentSpace(m_Bytes[m_At]) && !IsContentDelimiter(m_Bytes[m_At]); ++m_At)
+          token += static_cast<char>(m_Bytes[m_At]);
+        return kName;
+      } else if (IsContentDelimiter(c)) {
+        ++m_At;
+      } else {
+        for (; m_At < m_Size && !IsContentSpace(m_Bytes[m_At]) && !IsContentDelimiter(m_Bytes[m_At]); ++m_At)
+          token += static_cast<char>(m_Bytes[m_At]);
+        const char first = token[0];
+        if ((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.') return kNumber;
+        if (token == "ID") SkipInlineData();
+        return kOperator;
+      }
+    }
+    return kEnd;
+  }
+
+ private:
+  // The data runs to an EI that stands alone between white space.
+  void SkipInlineData() {
+    for (++m_At; m_At + 1 < m_Size; ++m_At) {
+      if (m_Bytes[m_At] == 'E' && m_Bytes[m_At + 1] == 'I' && IsContentSpace(m_Bytes[m_At - 1]) &&
+          (m_At + 2 >= m_Size || IsContentSpace(m_Bytes[m_At + 2])))
+        break;
+    }
+  }
+
+  const std::uint8_t* m_Bytes;
+  std::size_t m_Size;
+  std::size_t m_At = 0;
+};
+
+// The device-colour use of an operator given the name operand before it.
+std::uint32_t OperatorColorUse(const std::string& op, const std::string& lastName) {
+  if (op == "g" || op == "G") return kUseGray;
+  if (op == "rg" || op == "RG") return kUseRGB;
+  if (op == "k" || op == "K") return kUseCMYK;
+  if (op == "cs" || op == "CS") return FamilyUse(lastName.c_str());
+  return 0;
+}
+
+} // namespace
+
+// Operators are read as tokens: strings, names, comments and the data of
+// inline images are skipped, so text such as "Press k now" is no operator.
+// An inline image in a device space counts as that space's use.
 std::uint32_t ContentBytesColorUse(const std::uint8_t* bytes, std::size_t size) {
   std::uint32_t use = 0;
-  // Operators are whole tokens: a space or line end on both sides.
-  for (std::size_t i = 0; i < size; ++i) {
-    const char c = static_cast<char>(bytes[i]);
-    if (c != 'g' && c != 'G' && c != 'k' && c != 'K' && c != 'r' && c != 'R') continue;
-    const bool before = i == 0 || bytes[i - 1] <= ' ';
-    const bool rgb = (c == 'r' || c == 'R') && i + 1 < size && bytes[i + 1] == (c == 'r' ? 'g' : 'G');
-    const std::size_t end = rgb ? i + 2 : i + 1;
-    const bool after = end >= size || bytes[end] <= ' ';
-    if (!before || !after) continue;
-    use |= rgb ? kUseRGB : ((c == 'k' || c == 'K') ? kUseCMYK : kUseGray);
+  std::string token, lastName;
+  bool inInlineDict = false, spaceKey = false;
+  CContentTokens tokens(bytes, size);
+  for (CContentTokens::TKind kind; (kind = tokens.Next(token)) != CContentTokens::kEnd;) {
+    if (kind == CContentTokens::kName) {
+      // Inline images name their device spaces in full or abbreviated.
+      if (inInlineDict && spaceKey) use |= FamilyUse(token.c_str());
+      spaceKey = inInlineDict && (token == "/CS" || token == "/ColorSpace");
+      lastName = token;
+    } else if (kind == CContentTokens::kOperator) {
+      if (token == "BI") inInlineDict = true;
+      else if (token == "ID") inInlineDict = false;
+      else if (!inInlineDict) use |= OperatorColorUse(token, lastName);
+      spaceKey = false;
+    } else {
+      spaceKey = false;
+    }
   }
   return use;
+}
+
+TContentLimits ContentBytesLimits(const std::uint8_t* bytes, std::size_t size) {
+  TContentLimits limits;
+  std::string token;
+  std::int32_t depth = 0;
+  CContentTokens tokens(bytes, size);
+  for (CContentTokens::TKind kind; (kind = tokens.Next(token)) != CContentTokens::kEnd;) {
+    if (kind == CContentTokens::kNumber) {
+      const double value = std::strtod(token.c_str(), nullptr);
+      const bool real = token.find('.') != std::string::npos;
+      if (real && std::fabs(value) > limits.LargestReal) limits.LargestReal = std::fabs(value);
+      if (!real && std::fabs(value) > limits.LargestInteger) limits.LargestInteger = std::fabs(value);
+    } else if (kind == CContentTokens::kOperator) {
+      if (token == "q" && ++depth > limits.SaveDepth) limits.SaveDepth = depth;
+      else if (token == "Q" && depth > 0) --depth;
+    }
+  }
+  return limits;
 }
 
 std::uint32_t ImportedColorSpaceUse(const CImportedValue& space) { return ImportedSpaceUse(space, 0); }
@@ -345,6 +458,24 @@ std::string AsciiOf(const DOCDRV::CString& text) {
     out += c < 0x80 ? static_cast<char>(c) : '?';
   }
   return out;
+}
+
+IPDFFileSpec* FindInvoice(CPDFNavigation& navigation) {
+  CPDFNameTree* tree = navigation.EmbeddedFileTree();
+  for (std::int32_t i = 0; tree && i < tree->Count(); ++i) {
+    auto* spec = dynamic_cast<IPDFFileSpec*>(tree->At(i).Value);
+    if (!spec || spec->IsInline() || spec->FileName.Length() != 19) continue;
+    if (std::string(static_cast<const char*>(spec->FileName.Data()), 19) == "ZUGFeRD-invoice.xml") return spec;
+  }
+  return nullptr;
+}
+
+bool InvoiceAssociated(CPDFNavigation& navigation) {
+  IPDFFileSpec* invoice = FindInvoice(navigation);
+  if (!invoice || !invoice->EmbeddedFile || !invoice->Relationship) return false;
+  for (IPDFFileSpec* f : navigation.CatalogFiles)
+    if (f == invoice) return true;
+  return false;
 }
 
 void FixEmbeddedFile(IPDFFileSpec& fileSpec, std::vector<IPDFFileSpec*>& catalogFiles) {

@@ -24,6 +24,7 @@ class CPDFResources;
 class CPDFTemplate;
 class CImportedValue;
 class IPDFFileSpec;
+class CPDFNavigation;
 
 namespace conformance {
 
@@ -89,6 +90,8 @@ constexpr std::int32_t kConformanceUnknown = Code(0xDFFFFF97);
 constexpr std::int32_t kColorantNamesChanged = Code(0xFDFFFE22);
 constexpr std::int32_t kAppEvents = Code(0xFBFFFE23);
 constexpr std::int32_t kIncompatibleGlyphMetrics = Code(0xDFFFFE69);
+constexpr std::int32_t kNumberLimit = Code(0xDFFFFE82);
+constexpr std::int32_t kNestingLimit = Code(0xDFFFFE80);
 
 // Option bits of the content writer: paths ended by n are dropped;
 // resources get new names of their kind.
@@ -136,6 +139,20 @@ bool IsTransparentResource(DOCDRV::CBaseResource* resource);
 std::uint32_t ContentColorUse(const CPDFTemplate& object);
 std::uint32_t ContentBytesColorUse(const std::uint8_t* bytes, std::size_t size);
 
+// What PDF/A limits in content: the deepest nesting of q, the largest
+// magnitude of a real number and of an integer.
+struct TContentLimits {
+  std::int32_t SaveDepth = 0;
+  double LargestReal = 0;
+  double LargestInteger = 0;
+};
+TContentLimits ContentBytesLimits(const std::uint8_t* bytes, std::size_t size);
+// PDF/A: q nested at most 28 deep; real numbers within 32767 (PDF/A-1),
+// integers within 2^31 - 1.
+constexpr std::int32_t kMaxSaveDepth = 28;
+constexpr double kMaxReal = 32767.0;
+constexpr double kMaxInteger = 2147483647.0;
+
 // Colour-usage bits of a colour space taken over from an input file.
 std::uint32_t ImportedColorSpaceUse(const CImportedValue& space);
 
@@ -147,6 +164,13 @@ bool ImportedObjectTransparent(const CImportedValue& dict);
 // The MIME type of a file-name extension (any case of ASCII letters), or
 // null when the table has none.
 const char* MimeTypeOfExtension(const std::string& extension);
+
+// The file specification of the document's ZUGFeRD invoice (an embedded
+// file named "ZUGFeRD-invoice.xml"), or null.
+IPDFFileSpec* FindInvoice(CPDFNavigation& navigation);
+// Whether the invoice is embedded and associated with the document: only
+// then may the metadata name it.
+bool InvoiceAssociated(CPDFNavigation& navigation);
 
 // The PDF/A-3 repair of an attachment: relationship, MIME type, names and
 // modification date.

@@ -11,6 +11,7 @@
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_object_types.h"
+#include "tarvoni/annotations/pdf_annot_kinds.h"
 #include "tarvoni/annotations/pdf_annot_types.h"
 #include "tarvoni/annotations/pdf_base_annot.h"
 #include "tarvoni/api/cpdf.h"
@@ -30,12 +31,16 @@
 #include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/forms/pdf_base_field.h"
 #include "tarvoni/forms/pdf_form_types.h"
+#include "tarvoni/images/pdf_image.h"
+#include "tarvoni/interpreter/document/template_resources.h"
 #include "tarvoni/navigation/pdf_action.h"
 #include "tarvoni/navigation/pdf_action_list.h"
 #include "tarvoni/navigation/pdf_embedded_file.h"
 #include "tarvoni/navigation/pdf_file_spec.h"
 #include "tarvoni/navigation/pdf_name_tree.h"
 #include "tarvoni/navigation/pdf_navigation.h"
+#include "tarvoni/navigation/pdf_outline.h"
+#include "tarvoni/rewriter/content_names.h"
 #include "tarvoni/rewriter/imported_content_rewriter.h"
 
 namespace Tarvoni {
@@ -54,10 +59,11 @@ constexpr std::uint32_t kConversionRunning = 0x00800040;
 
 using Tarvoni::EngineErr::MadeFatal;
 
-// Action kinds allowed in PDF/A: GoTo, GoToR, SubmitForm, Thread,
-// Trans, URI.
-bool AllowedActionType(std::int32_t type) {
-  return type == 0 || type == 1 || type == 12 || type == 13 || type == 14 || type == 15;
+// Action kinds allowed in PDF/A: GoTo, GoToR, SubmitForm, Thread, URI;
+// transitions in PDF/A-1 only.
+bool AllowedActionType(std::int32_t type, std::int32_t level) {
+  if (type == atTransition) return level == ctPDFA_1b_2005;
+  return type == atGoTo || type == atGoToR || type == atSubmit || type == atThread || type == atURI;
 }
 
 } // namespace
@@ -110,7 +116,9 @@ class CConformanceRun {
     } catch (const std::bad_alloc&) {
       return Fail(DOCDRV::E_OUT_OF_MEMORY);
     }
-    return CheckOutputIntents();
+    const std::int32_t intent = CheckOutputIntents();
+    if (intent >= 0 && !normalize && Has(coFlattenLayers)) FlattenLayers();
+    return intent;
   }
 
  private:
@@ -147,41 +155,50 @@ class CConformanceRun {
   // The invoice: an embedded file named "ZUGFeRD-invoice.xml", associated
   // with the document as its alternative representation.
   std::int32_t CheckInvoice() {
-    CPDFNameTree* tree = m_Doc.Navigation.EmbeddedFileTree();
-    for (std::int32_t i = 0; tree && i < tree->Count(); ++i) {
-      auto* spec = dynamic_cast<IPDFFileSpec*>(tree->At(i).Value);
-      if (!spec || spec->IsInline() || spec->FileName.Length() != 19) continue;
-      if (std::string(static_cast<const char*>(spec->FileName.Data()), 19) != "ZUGFeRD-invoice.xml") continue;
-      spec->Relationship = "Alternative";
-      bool listed = false;
-      for (IPDFFileSpec* f : m_Doc.Navigation.CatalogFiles) listed = listed || f == spec;
-      if (!listed) m_Doc.Navigation.CatalogFiles.push_back(spec);
-      if (!spec->EmbeddedFile) return kMissingInvoice;
-      spec->EmbeddedFile->Subtype = "text/xml";
-      return 0;
-    }
-    return kMissingInvoice;
+    IPDFFileSpec* spec = FindInvoice(m_Doc.Navigation);
+    if (!spec || !spec->EmbeddedFile) return kMissingInvoice;
+    spec->Relationship = "Alternative";
+    bool listed = false;
+    for (IPDFFileSpec* f : m_Doc.Navigation.CatalogFiles) listed = listed || f == spec;
+    if (!listed) m_Doc.Navigation.CatalogFiles.push_back(spec);
+    spec->EmbeddedFile->Subtype = "text/xml";
+    return 0;
   }
 
-  // Prohibited actions of the open action and the catalog's additional
-  // actions; the verdict comes with the counts.
+  // Prohibited actions of the open action and the bookmarks (those of
+  // links follow with the annotations); the verdict comes with the counts.
+  // Normalisation on request drops scripts only.
   std::int32_t CheckOutlineAndOpenAction() {
-    if (m_State.Type == ctNormalize && !Has(coDeleteActionsAndScripts)) return 0;
-    if (m_State.Type != ctNormalize) {
-      if (IAction* open = m_Doc.Navigation.OpenAction) {
-        if (!ActionAllowed(open)) {
-          m_Doc.Navigation.OpenAction = nullptr;
-          ++m_State.ActionsDeleted;
-        }
+    if (m_State.Type == ctNormalize) {
+      if (Has(coDeleteActionsAndScripts) && m_Doc.Navigation.Outlines)
+        m_State.ActionsDeleted += m_Doc.Navigation.Outlines->DropJavaScriptActions();
+      return 0;
+    }
+    if (IAction* open = m_Doc.Navigation.OpenAction) {
+      if (!ActionAllowed(open)) {
+        m_Doc.Navigation.OpenAction = nullptr;
+        ++m_State.ActionsDeleted;
       }
     }
+    CheckOutlineActions();
     return 0;
+  }
+
+  // A bookmark whose action chain holds a prohibited action loses the
+  // chain; its destination, if any, stays.
+  void CheckOutlineActions() {
+    if (!m_Doc.Navigation.Outlines) return;
+    m_State.ActionsDeleted += m_Doc.Navigation.Outlines->DropActionsIf(
+        [](const IAction& action, void* level) {
+          return !AllowedActionType(action.Type, *static_cast<const std::int32_t*>(level));
+        },
+        &m_State.Type);
   }
 
   bool ActionAllowed(IAction* action) {
     std::set<const IAction*> seen;
     for (IAction* a = action; a && seen.insert(a).second; a = a->Next())
-      if (!AllowedActionType(a->Type)) return false;
+      if (!AllowedActionType(a->Type, m_State.Type)) return false;
     return true;
   }
 
@@ -359,6 +376,7 @@ class CConformanceRun {
         return kFormFields;
       }
     }
+    if (!normalize && m_Doc.Form) CheckFieldActions();
     if (CPDFNameTree* scripts = m_Doc.Navigation.NameTrees.Find(ntJavaScript)) {
       const std::int32_t count = scripts->Count();
       if (count > 0 && !Has(coDeleteActionsAndScripts)) {
@@ -374,6 +392,18 @@ class CConformanceRun {
       m_Doc.Navigation.AdditionalActions = CPDFActionList{};
     }
     return 0;
+  }
+
+  // Fields left after flattening (signature fields) keep no additional
+  // actions: PDF/A allows none on widgets, and the engine writes every
+  // field action under /AA.
+  void CheckFieldActions() {
+    for (std::int32_t i = 0; i < m_Doc.Form->FieldCount(); ++i) {
+      CPDFBaseField* field = m_Doc.Form->At(i);
+      if (!field || field->AA.IsEmpty()) continue;
+      m_State.ActionsDeleted += field->AA.CountWritable();
+      field->AA = CPDFActionList{};
+    }
   }
 
   // Annotations by the rules of the level, then the page's own entries and
@@ -418,7 +448,14 @@ class CConformanceRun {
         annot->Flags |= afPrint;
         ++m_State.PrintFlagsSet;
       }
-      if (annot->Type == atPageLink || annot->Type == atWebLink || annot->Type == atFileLink) continue;
+      if (annot->Type == atPageLink || annot->Type == atWebLink || annot->Type == atFileLink) {
+        auto* link = dynamic_cast<CPDFLinkAnnot*>(annot);
+        if (link && link->Action && !ActionAllowed(link->Action)) {
+          link->Action = nullptr;
+          ++m_State.ActionsDeleted;
+        }
+        continue;
+      }
       if (CPDFTemplate* appearance = annot->NormalAppearance()) {
         const std::int32_t rc = CheckContent(*appearance, 1);
         if (rc < 0) {
@@ -437,6 +474,9 @@ class CConformanceRun {
     if (annot.IsFormField()) return kKeep;  // fields follow the form rules
     annot.Flags &= ~afInvisible;
     if (annot.Flags & (afHidden | afNoView)) return kDelete;
+    // PDF/A-1 allows no annotation opacity below 1: the annotation cannot
+    // be drawn as it looks.
+    if (m_State.Type == ctPDFA_1b_2005 && annot.Opacity() < 1.0f) return kDelete;
     const bool hasAppearance = annot.NormalAppearance() != nullptr;
     switch (annot.Type) {
       case at3D:
@@ -468,9 +508,14 @@ class CConformanceRun {
   std::int32_t CheckContent(CPDFTemplate& object, int depth) {
     // Forms drawn by several pages are checked once.
     if (depth > 16 || !m_Checked.insert(&object).second) return 0;
-    const std::uint8_t options = Has(coFlattenLayers) ? 2 : 0;
+    const std::uint8_t options =
+        static_cast<std::uint8_t>((Has(coFlattenLayers) ? 2 : 0) | (Has(coDeletePostscript) ? 4 : 0));
     std::int32_t rc = m_PDF.RewriteObjectContent(object, options, kWriterDeleteInvPaths | kWriterNewLinkNames);
     if (rc < 0) return rc;
+    // Content the re-writer had to leave as it was still holds its layers:
+    // flattening them would show what they hide.
+    if (Has(coFlattenLayers) && m_State.Type != ctNormalize && ContentMarksLayers(object)) return kLayers;
+    if (m_State.Type != ctNormalize && (rc = CheckContentLimits(object)) < 0) return rc;
     // The device families of this object decide its default spaces; the
     // document-wide marks are kept.
     const std::uint32_t before = m_State.ColorUsage;
@@ -497,14 +542,52 @@ class CConformanceRun {
     return 0;
   }
 
+  // The limits of PDF/A that re-written content can still break: q nested
+  // deeper than 28, real numbers beyond 32767 (PDF/A-1), integers beyond
+  // 2^31 - 1. Content is not rescaled to fit: the run ends.
+  std::int32_t CheckContentLimits(const CPDFTemplate& object) const {
+    TContentPieces pieces;
+    CTemplateResources::ReadContents(object, pieces);
+    std::string all;
+    for (const auto& piece : pieces) all.append(piece.begin(), piece.end()).push_back('\n');
+    const TContentLimits limits =
+        ContentBytesLimits(reinterpret_cast<const std::uint8_t*>(all.data()), all.size());
+    if (limits.SaveDepth > kMaxSaveDepth) return kNestingLimit;
+    if (limits.LargestInteger > kMaxInteger) return kNumberLimit;
+    if (m_State.Type == ctPDFA_1b_2005 && limits.LargestReal > kMaxReal) return kNumberLimit;
+    return 0;
+  }
+
+  static bool ContentMarksLayers(const CPDFTemplate& object) {
+    TContentPieces pieces;
+    CTemplateResources::ReadContents(object, pieces);
+    std::set<std::string> names;
+    for (const auto& piece : pieces) CollectContentNames(std::string(piece.begin(), piece.end()), names);
+    return names.count("/OC") != 0;
+  }
+
   std::int32_t CheckEmbeddedFiles() {
     CPDFNameTree* tree = m_Doc.Navigation.EmbeddedFileTree();
     const bool any = (tree && tree->Count() > 0) || !m_Doc.Navigation.CatalogFiles.empty();
     if (!any) return 0;
     if (Has(coDeleteEmbeddedFiles)) {
-      if (tree) m_Doc.Navigation.NameTrees.Delete(tree);
-      m_Doc.Navigation.CatalogFiles.clear();
-      return Warn(kEmbeddedFilesDeleted, 0);
+      // An invoice keeps its XML: the metadata names it.
+      IPDFFileSpec* invoice = IsInvoice(m_State.Type) ? FindInvoice(m_Doc.Navigation) : nullptr;
+      if (!invoice) {
+        if (tree) m_Doc.Navigation.NameTrees.Delete(tree);
+        m_Doc.Navigation.CatalogFiles.clear();
+        return Warn(kEmbeddedFilesDeleted, 0);
+      }
+      bool deleted = false;
+      for (std::int32_t i = tree ? tree->Count() - 1 : -1; i >= 0; --i) {
+        if (tree->At(i).Value == invoice) continue;
+        tree->RemoveAt(i);
+        deleted = true;
+      }
+      deleted = deleted || m_Doc.Navigation.CatalogFiles.size() > 1;
+      m_Doc.Navigation.CatalogFiles.assign(1, invoice);
+      FixEmbeddedFile(*invoice, m_Doc.Navigation.CatalogFiles);
+      return deleted ? Warn(kEmbeddedFilesDeleted, 0) : 0;
     }
     if (m_State.Type == ctPDFA_1b_2005 || m_State.Type == ctPDFA_2b) return kEmbeddedFiles;
     for (std::int32_t i = 0; tree && i < tree->Count(); ++i) {
@@ -575,6 +658,47 @@ class CConformanceRun {
     if (fits) return 0;
     m_PDF.DeleteOutputIntent(-1);
     return -1;
+  }
+
+  // The layers are gone once the pages are re-written without their
+  // hidden content: what was visible stays without its optional content,
+  // annotations of hidden layers go, and the document loses its optional
+  // content properties, so no layer object is written.
+  void FlattenLayers() {
+    auto visible = [](const DOCDRV::CBaseObject* oc) {
+      if (auto* group = dynamic_cast<const CPDFOCGroup*>(oc)) return group->IsOn();
+      if (auto* md = dynamic_cast<const CPDFOCMD*>(oc)) return md->IsVisible() != 0;
+      return true;
+    };
+    auto layerGroup = [](const CPDFResGroup& group, void*) {
+      return dynamic_cast<const CPDFOCGroup*>(group.Resource) || dynamic_cast<const CPDFOCMD*>(group.Resource);
+    };
+    auto flatten = [&](CPDFTemplate* object) {
+      if (!object) return;
+      object->SetOptionalContent(nullptr);
+      object->Resources().RemoveGroupsIf(layerGroup, nullptr);
+    };
+    for (std::int32_t i = 0; i < m_Doc.Pages.Count(); ++i) {
+      CPDFPage* page = m_Doc.Pages[i];
+      if (!page) continue;
+      flatten(page);
+      const std::vector<CPDFBaseAnnot*> annots = page->Annots();
+      for (CPDFBaseAnnot* annot : annots) {
+        if (!annot || !annot->OC) continue;
+        if (!visible(annot->OC) && !annot->IsFormField()) m_PDF.DeleteAnnotObject(*annot, 0);
+        else annot->OC = nullptr;
+      }
+    }
+    for (std::int32_t i = 0; i < m_Doc.PageTemplates.Count(); ++i) flatten(m_Doc.PageTemplates[i]);
+    for (std::int32_t i = 0; i < m_Doc.Templates.Count(); ++i) flatten(m_Doc.Templates[i]);
+    for (std::int32_t i = 0; i < m_Doc.Patterns.Count(); ++i) flatten(m_Doc.Patterns[i]);
+    if (m_Doc.ImageList)
+      for (std::int32_t i = 0; i < m_Doc.ImageList->Count(); ++i)
+        if (CPDFImage* image = m_Doc.ImageList->At(i)) image->OC = nullptr;
+    if (m_Doc.Form)
+      for (std::int32_t i = 0; i < m_Doc.Form->FieldCount(); ++i)
+        if (CPDFBaseField* field = m_Doc.Form->At(i)) field->OC = nullptr;
+    m_Doc.Catalog.SetOptionalContent(nullptr);
   }
 
   CPDF& m_PDF;

@@ -128,10 +128,14 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
   if (type3) writerOptions &= ~kWriterNewLinkNamesBit;
   std::set<std::string> before;
   for (const auto& piece : pieces) CollectContentNames(std::string(piece.begin(), piece.end()), before);
+  // Pages and tiling patterns start from the initial graphics state; a
+  // form (or appearance) is drawn in the state of each place that draws it.
+  const bool ownState = dynamic_cast<CPDFPage*>(&object) || dynamic_cast<CPDFPattern*>(&object);
   TRewrittenContent content;
   const std::int32_t rc =
       RewriteContent(&ErrLog(), std::make_shared<CDocumentContentResources>(object), std::move(pieces), options,
-                     content, nullptr, writerOptions);
+                     content, nullptr, writerOptions,
+                     ownState ? TContentStart::InitialState : TContentStart::InheritedState);
   if (rc < 0) return rc;
   std::string all;
   for (const std::string& text : content.Streams) all += text;
@@ -155,6 +159,7 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
     for (CPDFResGroup* g = object.Resources().First(); g; g = g->Next) {
       if (!g->Resource || !NamedByContent(g->Resource->GetType())) continue;
       if ((options & 2) && g->Resource->GetType() != DOCDRV::otFont) continue;
+      if ((options & 4) && g->Resource->GetType() == 79) continue;  // PostScript XObjects dropped on request
       if (FindNameInList(g, name.c_str())) return 0;
     }
   }

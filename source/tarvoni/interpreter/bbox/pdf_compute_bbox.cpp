@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/interpreter/bbox/image_dark_box.h"
 #include "tarvoni/interpreter/pdf_content_parser.h"
 
 namespace Tarvoni {
@@ -223,11 +224,31 @@ std::int32_t CComputeBBox::ShowText(const std::vector<TTextRecord>& records) {
   return 0;
 }
 
-std::int32_t CComputeBBox::InsertImage(const TContentImage&, std::int32_t, bool) {
-  // The whole placement: the unit square through the CTM.
+std::int32_t CComputeBBox::InsertImage(const TContentImage& image, std::int32_t, bool) {
+  // The whole placement (the unit square through the CTM), or with the
+  // flag of the image's kind only the rectangle of its dark pixels.
+  const bool oneBit = image.ImageMask || image.BitsPerComponent == 1;
+  const bool gray = !oneBit && image.Components == 1 && image.BitsPerComponent == 8;
+  const std::int32_t flag = oneBit ? cbfParse1BitImages : (gray ? cbfParseGrayImages : cbfParseColorImages);
+  double u1 = 0, v1 = 0, u2 = 1, v2 = 1;
+  if (Flags & flag) {
+    TPixelBox pixels;
+    switch (DarkPixelBox(image, pixels)) {
+      case TDarkBoxResult::NoneDark:
+        return 0;
+      case TDarkBoxResult::Found:
+        // Rows count from the top of the image, which is v = 1.
+        u1 = static_cast<double>(pixels.x1) / pixels.Width, u2 = static_cast<double>(pixels.x2 + 1) / pixels.Width;
+        v1 = 1.0 - static_cast<double>(pixels.y2 + 1) / pixels.Height;
+        v2 = 1.0 - static_cast<double>(pixels.y1) / pixels.Height;
+        break;
+      case TDarkBoxResult::Unreadable:
+        break;
+    }
+  }
   const double* m = GState.CTM;
   TBoxF box;
-  for (const auto& c : {std::pair<double, double>{0, 0}, {1, 0}, {1, 1}, {0, 1}})
+  for (const auto& c : {std::pair<double, double>{u1, v1}, {u2, v1}, {u2, v2}, {u1, v2}})
     box.Add(c.first * m[0] + c.second * m[2] + m[4], c.first * m[1] + c.second * m[3] + m[5]);
   box.Intersect(Clip());
   Box.Unite(box);

@@ -1,0 +1,332 @@
+#!/usr/bin/python3
+"""The clauses of PDF/A (parts 1 to 3, level B) and of ZUGFeRD invoices that
+conversions must meet, read with pikepdf independently of the engine.
+
+usage: pdfa_clauses.py FILE PART [flattened]
+  PART       1, 2 or 3 (the PDF/A part), or x for a PDF/X file (then only
+             the action and script clauses are read)
+  flattened  the layers were flattened: no optional content may remain
+
+Prints one line per violation ("clause: detail"), nothing when the file
+passes; a file pikepdf cannot open prints "unreadable: ...".
+"""
+import re
+import sys
+
+import pikepdf
+from pikepdf import Array, Dictionary, Name, Stream
+
+# Actions PDF/A forbids (ISO 19005-1 6.6.1, 19005-2/3 6.6.1).
+PROHIBITED_ACTIONS = {"/Launch", "/Sound", "/Movie", "/ResetForm", "/ImportData", "/JavaScript", "/Hide",
+                      "/SetOCGState", "/Rendition", "/GoTo3DView", "/SetState", "/NOP", "/RichMediaExecute"}
+ALLOWED_NAMED = {"/NextPage", "/PrevPage", "/FirstPage", "/LastPage"}
+MAX_OBJECTS = 8388607
+MAX_Q_NESTING = 28
+
+
+class Checker:
+    def __init__(self, pdf, part, flattened):
+        self.pdf = pdf
+        self.part = part
+        self.flattened = flattened
+        self.out = []
+        self.seen = set()
+
+    def fail(self, clause, detail):
+        line = "%s: %s" % (clause, detail)
+        if line not in self.out:
+            self.out.append(line)
+
+    # ---- actions -------------------------------------------------------
+    def check_action(self, action, where, depth=0):
+        if depth > 64 or not isinstance(action, Dictionary):
+            return
+        kind = str(action.get("/S", ""))
+        if kind in PROHIBITED_ACTIONS or (kind == "/Trans" and self.part != 1):
+            self.fail("prohibited action", "%s in %s" % (kind, where))
+        if kind == "/Named" and str(action.get("/N", "")) not in ALLOWED_NAMED:
+            self.fail("prohibited action", "named action %s in %s" % (action.get("/N"), where))
+        nxt = action.get("/Next")
+        if isinstance(nxt, Array):
+            for a in nxt:
+                self.check_action(a, where + " /Next", depth + 1)
+        elif nxt is not None:
+            self.check_action(nxt, where + " /Next", depth + 1)
+
+    def check_outlines(self, root):
+        item = root.get("/First") if isinstance(root, Dictionary) else None
+        count = 0
+        stack = [item] if item is not None else []
+        while stack and count < 100000:
+            node = stack.pop()
+            count += 1
+            if not isinstance(node, Dictionary):
+                continue
+            title = str(node.get("/Title", ""))
+            if "/A" in node:
+                self.check_action(node["/A"], "bookmark '%s'" % title)
+            if "/AA" in node:
+                self.fail("additional actions", "bookmark '%s'" % title)
+            for key in ("/Next", "/First"):
+                if key in node:
+                    stack.append(node[key])
+
+    def check_actions(self):
+        root = self.pdf.Root
+        if "/OpenAction" in root and isinstance(root.OpenAction, Dictionary):
+            self.check_action(root.OpenAction, "open action")
+        if "/Outlines" in root:
+            self.check_outlines(root.Outlines)
+        names = root.get("/Names")
+        if isinstance(names, Dictionary) and "/JavaScript" in names:
+            self.fail("JavaScript", "document scripts (/Names /JavaScript)")
+        for number, page in enumerate(self.pdf.pages, 1):
+            for annot in page.obj.get("/Annots", Array()):
+                if not isinstance(annot, Dictionary):
+                    continue
+                subtype = str(annot.get("/Subtype", ""))
+                if "/A" in annot:
+                    self.check_action(annot["/A"], "%s annotation on page %d" % (subtype, number))
+                if "/AA" in annot:
+                    self.fail("additional actions", "%s annotation on page %d" % (subtype, number))
+            if "/AA" in page.obj:
+                self.fail("additional actions", "page %d" % number)
+        if "/AA" in root:
+            self.fail("additional actions", "catalog")
+        # Scripts wherever they hide: a /JS entry or a JavaScript action in
+        # any object of the file.
+        for obj in self.pdf.objects:
+            if isinstance(obj, (Dictionary, Stream)):
+                if "/JS" in obj:
+                    self.fail("JavaScript", "object %d holds /JS" % obj.objgen[0])
+                if obj.get("/S") == Name.JavaScript:
+                    self.fail("JavaScript", "JavaScript action in object %d" % obj.objgen[0])
+
+    # ---- metadata and output intent -----------------------------------
+    def xmp_text(self):
+        meta = self.pdf.Root.get("/Metadata")
+        if not isinstance(meta, Stream):
+            return ""
+        try:
+            return meta.read_bytes().decode("utf-8", "replace")
+        except pikepdf.PdfError:
+            return ""
+
+    def check_identification(self, xmp):
+        part = re.search(r"<pdfaid:part>(\d)</pdfaid:part>|pdfaid:part=\"(\d)\"", xmp)
+        got = part and (part.group(1) or part.group(2))
+        if got != str(self.part):
+            self.fail("metadata", "pdfaid:part %s, not %d" % (got, self.part))
+        level = re.search(r"<pdfaid:conformance>(\w)</pdfaid:conformance>|pdfaid:conformance=\"(\w)\"", xmp)
+        got = level and (level.group(1) or level.group(2))
+        if got != "B":
+            self.fail("metadata", "pdfaid:conformance %s, not B" % got)
+
+    def check_output_intent(self):
+        intents = self.pdf.Root.get("/OutputIntents", Array())
+        found = False
+        for intent in intents:
+            if isinstance(intent, Dictionary) and intent.get("/S") == Name.GTS_PDFA1:
+                profile = intent.get("/DestOutputProfile")
+                if isinstance(profile, Stream) and len(profile.read_bytes()) > 128:
+                    found = True
+        if not found:
+            self.fail("output intent", "no /GTS_PDFA1 intent with an ICC profile")
+
+    # ---- optional content, transparency, attachments -------------------
+    def check_layers(self):
+        if "/OCProperties" in self.pdf.Root:
+            self.fail("layers", "/OCProperties kept after flattening")
+        for obj in self.pdf.objects:
+            if isinstance(obj, Dictionary) and obj.get("/Type") in (Name.OCG, Name.OCMD):
+                self.fail("layers", "%s object %d kept after flattening" % (obj.get("/Type"), obj.objgen[0]))
+
+    def check_transparency(self):
+        for obj in self.pdf.objects:
+            if not isinstance(obj, (Dictionary, Stream)):
+                continue
+            number = obj.objgen[0]
+            mask = obj.get("/SMask")
+            if mask is not None and str(mask) != "/None":
+                self.fail("transparency", "soft mask in object %d" % number)
+            for key in ("/CA", "/ca"):
+                if key in obj:
+                    try:
+                        if float(obj[key]) != 1.0:
+                            self.fail("transparency", "%s %s in object %d" % (key, obj[key], number))
+                    except (TypeError, ValueError):
+                        pass
+            blend = obj.get("/BM")
+            if blend is not None:
+                first = str(blend[0]) if isinstance(blend, Array) and len(blend) else str(blend)
+                if first not in ("/Normal", "/Compatible"):
+                    self.fail("transparency", "blend mode %s in object %d" % (first, number))
+            group = obj.get("/Group")
+            if isinstance(group, Dictionary) and group.get("/S") == Name.Transparency:
+                self.fail("transparency", "transparency group in object %d" % number)
+
+    def embedded_files(self):
+        names = self.pdf.Root.get("/Names")
+        tree = names.get("/EmbeddedFiles") if isinstance(names, Dictionary) else None
+        out = []
+        stack = [tree] if isinstance(tree, Dictionary) else []
+        while stack and len(out) < 100000:
+            node = stack.pop()
+            entries = node.get("/Names", Array())
+            for i in range(0, len(entries) - 1, 2):
+                out.append((str(entries[i]), entries[i + 1]))
+            for kid in node.get("/Kids", Array()):
+                if isinstance(kid, Dictionary):
+                    stack.append(kid)
+        return out
+
+    def associated_files(self):
+        ids = set()
+        for obj in self.pdf.objects:
+            if isinstance(obj, (Dictionary, Stream)) and isinstance(obj.get("/AF"), Array):
+                for spec in obj["/AF"]:
+                    if spec.is_indirect:
+                        ids.add(spec.objgen)
+        return ids
+
+    def check_attachments(self, xmp):
+        files = self.embedded_files()
+        if self.part <= 2 and files:
+            self.fail("embedded files", "%d embedded files in PDF/A-%d" % (len(files), self.part))
+        associated = self.associated_files()
+        for name, spec in files:
+            if self.part != 3 or not isinstance(spec, Dictionary):
+                continue
+            if "/AFRelationship" not in spec:
+                self.fail("associated files", "%s has no /AFRelationship" % name)
+            if not spec.is_indirect or spec.objgen not in associated:
+                self.fail("associated files", "%s is in no /AF array" % name)
+            if "/EF" not in spec or "/F" not in spec.get("/EF", Dictionary()):
+                self.fail("associated files", "%s is not embedded" % name)
+        invoice = re.search(r"zf:DocumentFileName=\"([^\"]+)\"|<zf:DocumentFileName>([^<]+)<", xmp)
+        if invoice:
+            wanted = invoice.group(1) or invoice.group(2)
+            specs = [spec for name, spec in files if isinstance(spec, Dictionary) and
+                     (str(spec.get("/UF", "")) == wanted or str(spec.get("/F", "")) == wanted)]
+            if not specs:
+                self.fail("invoice", "the metadata names %s, the file does not carry it" % wanted)
+            for spec in specs:
+                if "/AFRelationship" not in spec or not spec.is_indirect or spec.objgen not in associated:
+                    self.fail("invoice", "%s is not associated with /AF and /AFRelationship" % wanted)
+
+    # ---- limits --------------------------------------------------------
+    def check_value(self, value, where, depth=0):
+        if depth > 64:
+            self.fail("limits", "nesting deeper than 64 in %s" % where)
+            return
+        if isinstance(value, (Dictionary, Stream)):
+            keys = list(value.keys())
+            if self.part == 1 and len(keys) > 4095:
+                self.fail("limits", "dictionary of %d entries in %s" % (len(keys), where))
+            for key in keys:
+                if len(key.encode("latin-1", "replace")) > 128:
+                    self.fail("limits", "name longer than 127 bytes in %s" % where)
+                if key in ("/Parent", "/P", "/Prev", "/Next", "/First", "/Last", "/Dest", "/D", "/StructParents",
+                           "/Pg", "/K", "/ParentTree"):
+                    continue
+                child = value.get(key)
+                if isinstance(child, (Dictionary, Array, Stream)) and child.is_indirect:
+                    continue
+                self.check_value(child, where, depth + 1)
+        elif isinstance(value, Array):
+            if self.part == 1 and len(value) > 8191:
+                self.fail("limits", "array of %d elements in %s" % (len(value), where))
+            for child in value:
+                if isinstance(child, (Dictionary, Array, Stream)) and child.is_indirect:
+                    continue
+                self.check_value(child, where, depth + 1)
+        elif isinstance(value, int) and not isinstance(value, bool):
+            if abs(value) > 2147483647:
+                self.fail("limits", "integer %d in %s" % (value, where))
+        elif isinstance(value, pikepdf.String):
+            if len(bytes(value)) > 65535 and self.part == 1:
+                self.fail("limits", "string of %d bytes in %s" % (len(bytes(value)), where))
+        else:
+            try:
+                number = float(value)
+            except (TypeError, ValueError):
+                return
+            if self.part == 1 and abs(number) > 32767 and number != int(number):
+                self.fail("limits", "real %s in %s" % (number, where))
+
+    def check_content(self, holder, where):
+        depth = 0
+        try:
+            operations = pikepdf.parse_content_stream(holder)
+        except pikepdf.PdfError as error:
+            self.fail("content", "%s cannot be read: %s" % (where, error))
+            return
+        for operands, operator in operations:
+            op = str(operator)
+            if op == "q":
+                depth += 1
+                if depth > MAX_Q_NESTING:
+                    self.fail("limits", "q nested deeper than %d in %s" % (MAX_Q_NESTING, where))
+            elif op == "Q":
+                depth -= 1
+            if self.part == 1:
+                for value in operands:
+                    if isinstance(value, (int, float)) or type(value).__name__ == "Decimal":
+                        try:
+                            if abs(float(value)) > 32767:
+                                self.fail("limits", "number %s in the content of %s" % (value, where))
+                        except (TypeError, ValueError):
+                            pass
+
+    def check_limits(self):
+        if len(self.pdf.objects) > MAX_OBJECTS:
+            self.fail("limits", "%d indirect objects" % len(self.pdf.objects))
+        for obj in self.pdf.objects:
+            if isinstance(obj, (Dictionary, Array, Stream)):
+                self.check_value(obj, "object %d" % obj.objgen[0])
+        for number, page in enumerate(self.pdf.pages, 1):
+            self.check_content(page.obj, "page %d" % number)
+        for obj in self.pdf.objects:
+            if isinstance(obj, Stream) and obj.get("/Subtype") == Name.Form:
+                self.check_content(obj, "form %d" % obj.objgen[0])
+
+    def run(self):
+        self.check_actions()
+        if self.part == "x":
+            return
+        if self.pdf.is_encrypted:
+            self.fail("encryption", "the file is encrypted")
+        xmp = self.xmp_text()
+        self.check_identification(xmp)
+        self.check_output_intent()
+        if self.flattened:
+            self.check_layers()
+        if self.part == 1:
+            self.check_transparency()
+            if "/OCProperties" in self.pdf.Root:
+                self.fail("layers", "optional content in PDF/A-1")
+        self.check_attachments(xmp)
+        self.check_limits()
+
+
+def main():
+    if len(sys.argv) < 3:
+        print(__doc__)
+        return 2
+    part = sys.argv[2]
+    part = part if part == "x" else int(part)
+    flattened = len(sys.argv) > 3 and sys.argv[3] == "flattened"
+    try:
+        pdf = pikepdf.open(sys.argv[1])
+    except Exception as error:  # any reading failure is a verdict
+        print("unreadable: %s" % error)
+        return 0
+    checker = Checker(pdf, part, flattened)
+    checker.run()
+    for line in checker.out:
+        print(line)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

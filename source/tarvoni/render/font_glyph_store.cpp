@@ -122,6 +122,38 @@ void ReadPostGlyphNames(const std::uint8_t* data, std::uint32_t size,
   }
 }
 
+// The installed font asked for in place of a simple font without program
+// that names a font other than the standard ones and their other names: the host family and
+// style of a common PostScript name, else the family the name itself gives
+// in the style of the standard font chosen for it at import (index modulo
+// 4: bold 1, italic 2, both 3). No family for a standard font's name.
+TSystemFontRequest NamedSubstituteRequest(const CPDFAnsiFontBase& font, std::int32_t stdIndex) {
+  TSystemFontRequest request;
+  std::string name = font.BaseFont();
+  if (!name.empty() && name[0] == '/') name.erase(0, 1);
+  if (name.size() > 7 && name[6] == '+') name.erase(0, 7);
+  if (name.empty()) return request;
+  // The standard fonts and their common other names (Arial, TimesNewRoman,
+  // CourierNew) keep the standard font, as other readers draw them.
+  bool byName = false;
+  GetStdFontSubstitute(name.c_str(), static_cast<std::uint32_t>(name.size()), font.GetFontDescriptor(), &byName);
+  if (byName) return request;
+  const char* family = nullptr;
+  std::uint32_t style = 0;
+  if (GetPSNameSubstitute(name.c_str(), family, style)) {
+    request = SystemFontRequestForStyle(family, style);
+  } else {
+    request.Family = FamilyFromFontName(name);
+    if (stdIndex >= 0 && stdIndex < 12) {
+      request.Bold = (stdIndex % 4) & 1;
+      request.Italic = (stdIndex % 4) >= 2;
+    }
+  }
+  request.KnownFamilyOnly = true;
+  request.Format = TSystemFontFormat::TrueType;
+  return request;
+}
+
 // Installed TrueType fonts that stand in for composite fonts without
 // program, best first: the font the document names (as fontconfig's
 // configuration resolves the name), then a font of the descriptor's kind
@@ -281,32 +313,45 @@ CFontGlyphStore::TFontEntry* CFontGlyphStore::Entry(DRV_FONT::IFont* font) {
   return e;
 }
 
+bool CFontGlyphStore::LoadInstalledTrueType(const TSystemFontFile& file, TFontEntry& e) {
+  std::vector<std::uint8_t> program;
+  if (!ReadFontFile(file.Path, program)) return false;
+  e.Program = std::move(program);
+  e.Stream.AttachBuffer(e.Program.data(), static_cast<std::uint32_t>(e.Program.size()));
+  e.OwnTrueType = std::make_unique<DRV_FONT::CTrueType>(&e.Stream, &e.GlyphMap, &e.Metrics, m_Log);
+  // The Unicode cmap subtable: glyphs are looked up by Unicode values.
+  std::uint32_t codePage = DRV_FONT::fcpUnicode;
+  const std::int32_t rc =
+      e.OwnTrueType->Open(nullptr, nullptr, nullptr, false, nullptr, 0, file.Index, false, &codePage, true);
+  if (rc < 0 || !e.GlyphMap || !e.OwnTrueType->NumGlyphs()) {
+    e.OwnTrueType.reset();
+    delete e.GlyphMap;
+    e.GlyphMap = nullptr;
+    e.Program.clear();
+    return false;
+  }
+  e.TrueType = e.OwnTrueType.get();
+  e.UnitsPerEm = e.TrueType->GetUnitsPerEm() ? e.TrueType->GetUnitsPerEm() : 1000.0;
+  e.Kind = pkTrueType;
+  return true;
+}
+
 void CFontGlyphStore::LoadCIDSubstitute(CPDFType0& font, TFontEntry& e) {
   for (const TSystemFontFile& file : CIDSubstitutes(font)) {
-    std::vector<std::uint8_t> program;
-    if (!ReadFontFile(file.Path, program)) continue;
-    e.Program = std::move(program);
-    e.Stream.AttachBuffer(e.Program.data(), static_cast<std::uint32_t>(e.Program.size()));
-    e.OwnTrueType = std::make_unique<DRV_FONT::CTrueType>(&e.Stream, &e.GlyphMap, &e.Metrics, m_Log);
-    // The Unicode cmap subtable: glyphs are looked up by Unicode values.
-    std::uint32_t codePage = DRV_FONT::fcpUnicode;
-    const std::int32_t rc = e.OwnTrueType->Open(nullptr, nullptr, nullptr, false, nullptr, 0, file.Index, false, &codePage, true);
-    if (rc < 0 || !e.GlyphMap || !e.OwnTrueType->NumGlyphs()) {
-      e.OwnTrueType.reset();
-      delete e.GlyphMap;
-      e.GlyphMap = nullptr;
-      e.Program.clear();
-      continue;
-    }
-    e.TrueType = e.OwnTrueType.get();
-    e.UnitsPerEm = e.TrueType->GetUnitsPerEm() ? e.TrueType->GetUnitsPerEm() : 1000.0;
+    if (!LoadInstalledTrueType(file, e)) continue;
     e.GlyphsByUnicode = true;
-    e.Kind = pkTrueType;
     return;
   }
   if (m_Log)
     m_Log->AddMessage("source/tarvoni/render/font_glyph_store", -1,
                       "No substitute font is installed for a composite font without program", -1, -1);
+}
+
+bool CFontGlyphStore::LoadNamedSubstitute(CPDFAnsiFontBase& font, std::int32_t stdIndex, TFontEntry& e) {
+  const TSystemFontRequest request = NamedSubstituteRequest(font, stdIndex);
+  if (request.Family.empty()) return false;
+  const TSystemFontFile file = FindSystemFont(request);
+  return file.Found() && LoadInstalledTrueType(file, e);
 }
 
 void CFontGlyphStore::LoadSubstitute(DRV_FONT::IFont* font, TFontEntry& e) {
@@ -318,8 +363,17 @@ void CFontGlyphStore::LoadSubstitute(DRV_FONT::IFont* font, TFontEntry& e) {
   // An imported font carries the standard font chosen for it at import; a
   // standard font the engine made for new text is one itself.
   std::int32_t index = -1;
-  if (auto* simple = dynamic_cast<CPDFAnsiFontBase*>(font)) index = simple->SubstituteIndex();
-  else if (font->IsStandardFont()) index = font->GetStdFontIndex();
+  if (auto* simple = dynamic_cast<CPDFAnsiFontBase*>(font)) {
+    index = simple->SubstituteIndex();
+    // A TrueType font the file names (not one of the standard fonts) is
+    // drawn with the installed TrueType font fontconfig gives for that
+    // name, as other readers draw it; the standard font chosen at import
+    // stands in otherwise (and for Type 1 fonts, which other readers also
+    // draw with the URW fonts).
+    if (dynamic_cast<CPDFTrueTypeAnsi*>(simple) && LoadNamedSubstitute(*simple, index, e)) return;
+  } else if (font->IsStandardFont()) {
+    index = font->GetStdFontIndex();
+  }
   if (index < 0) return;
   e.Type1 = OpenStdFontSubstitute(index, font->IsSymbolic(), e.Metrics, e.Type1Map);
   if (!e.Type1) {

@@ -16,7 +16,9 @@ class CErrLog;
 
 namespace Tarvoni {
 
+class CPDFAnsiFontBase;
 class CPDFType0;
+struct TSystemFontFile;
 
 class CFontGlyphStore : public CGlyphSource {
  public:
@@ -40,6 +42,13 @@ class CFontGlyphStore : public CGlyphSource {
   // An installed TrueType program for an imported composite font without
   // one; its glyphs are found by the codes' Unicode values.
   void LoadCIDSubstitute(CPDFType0& font, TFontEntry& e);
+  // The installed TrueType font fontconfig gives for the name of a simple
+  // font without program; false for the standard fonts' names and when
+  // none is installed.
+  bool LoadNamedSubstitute(CPDFAnsiFontBase& font, std::int32_t stdIndex, TFontEntry& e);
+  // Reads an installed TrueType program into the entry, its glyphs found
+  // through its Unicode cmap; false when it cannot be read.
+  bool LoadInstalledTrueType(const TSystemFontFile& file, TFontEntry& e);
 
   DOCDRV::CErrLog* m_Log;
   std::map<const DRV_FONT::IFont*, std::unique_ptr<TFontEntry>> m_Fonts;

@@ -1,0 +1,72 @@
+// TrueType fonts of imported pages without an embedded program that name a
+// font other than the standard ones and their other names are drawn with
+// the installed font fontconfig gives for that name (DejaVu Serif for
+// Georgia here), as poppler draws them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "imported_render.h"
+
+namespace render_named_substitute_test {
+
+TEST(RenderNamedSubstitute, FontsWithoutProgramAreDrawnWithTheInstalledFontOfTheirName) {
+  const struct {
+    const char* what;
+    const char* subtype;
+    const char* baseFont;
+    int flags;  // of the descriptor: 1 fixed pitch, 2 serif, 32 nonsymbolic, 64 italic, 262144 bold
+    const char* pattern;  // the font fontconfig gives for the name
+    double floor;         // PSNR against poppler; a standard font in its place stays far below (about 17 dB)
+  } kCases[] = {
+      {"Georgia", "TrueType", "Georgia", 2 | 32, "Georgia", 25.0},
+      {"Georgia, bold", "TrueType", "Georgia,Bold", 2 | 32 | 262144, "Georgia:bold", 25.0},
+      // Arial is one of the standard fonts' other names: like the other
+      // readers, the engine draws it with the standard font.
+      {"Arial, bold", "TrueType", "Arial,Bold", 32 | 262144, "Helvetica:bold", 30.0},
+  };
+  int number = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string tag = "named_substitute_" + std::to_string(++number);
+    // The file's widths are those of the installed font, as a producer
+    // writes the widths of the font it names: readers that fit substitute
+    // glyphs to the widths leave them as they are.
+    const std::string widths = test_tools::RunTool(
+        "/usr/bin/python3 -c \"import sys; from fontTools.ttLib import TTFont; f = TTFont(sys.argv[1]); "
+        "m = f.getBestCmap(); u = f['head'].unitsPerEm; "
+        "print('[' + ' '.join(str(round(f['hmtx'][m[c]][0] * 1000 / u)) for c in range(32, 127)) + ']')\" "
+        "\"$(fc-match -f '%{file}' '" + std::string(c.pattern) + "')\"");
+    ASSERT_EQ(widths.rfind("[", 0), 0u) << widths;
+    const std::string content =
+        "BT /F1 22 Tf 10 150 Td (Hamburgefonts) Tj 0 -40 Td (Quick brown fox) Tj 0 -40 Td (0123456789) Tj ET";
+    const std::string file = engineobj_test::TmpPath(tag + ".pdf");
+    engineobj_test::WriteFile(file, imported_render::OnePageFile(content, "/Font << /F1 5 0 R >>",
+                                                             {{5, std::string("<< /Type /Font /Subtype /") + c.subtype +
+                                                                      " /BaseFont /" + c.baseFont +
+                                                                      " /Encoding /WinAnsiEncoding /FirstChar 32"
+                                                                      " /LastChar 126 /Widths " + widths.substr(0, widths.find('\n')) +
+                                                                      " /FontDescriptor 6 0 R >>"},
+                                                              {6, std::string("<< /Type /FontDescriptor /FontName /") +
+                                                                      c.baseFont + " /Flags " + std::to_string(c.flags) +
+                                                                      " /FontBBox [-200 -250 1200 950] /ItalicAngle " +
+                                                                      ((c.flags & 64) ? "-12" : "0") +
+                                                                      " /Ascent 900 /Descent -220 /CapHeight 700"
+                                                                      " /StemV 80 >>"}}));
+    std::string log;
+    const render_compare::Picture ours = imported_render::RenderImported(file, tag, 72, &log);
+    const rendered_page::Raster theirs = imported_render::PopplerPage(file, 72, tag);
+    ASSERT_GT(ours.width, 0);
+    ASSERT_GT(theirs.width, 0);
+    render_compare::Picture white = ours;
+    white.data.assign(white.data.size(), 255);
+    const double psnr = render_compare::PSNR(ours, theirs);
+    const double blank = render_compare::PSNR(white, theirs);
+    std::printf("%s: PSNR %.2f dB (without text %.2f dB)\n", c.what, psnr, blank);
+    EXPECT_GE(psnr, c.floor) << log;
+    EXPECT_GE(psnr, blank + 8.0) << log;
+  }
+}
+
+}  // namespace render_named_substitute_test

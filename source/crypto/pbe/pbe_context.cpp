@@ -61,9 +61,11 @@ std::uint32_t Pbes2KeyBytes(std::int32_t cipher) {
   switch (cipher) {
     case kOidAes128Cbc:
       return 16;
-    case kOidAes256Cbc:
+    case kOidAes192Cbc:
     case kOidDesEde3Cbc:
-      return cipher == kOidDesEde3Cbc ? 24 : 32;
+      return 24;
+    case kOidAes256Cbc:
+      return 32;
     default:
       return 0;
   }

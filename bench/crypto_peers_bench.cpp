@@ -10,6 +10,9 @@
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -88,7 +90,7 @@ void EvpDigest(const char* name, const Buffer& data, std::uint8_t* out) {
 }
 
 template <class Digest>
-void BM_Digest(benchmark::State& state, const char* evpName) {
+void DigestSideBySide(benchmark::State& state, const char* evpName, std::size_t size) {
   const Buffer& data = Data();
   std::uint8_t ours[64] = {}, theirs[64] = {};
   SideBySide(
@@ -99,26 +101,16 @@ void BM_Digest(benchmark::State& state, const char* evpName) {
         d.Final(ours);
       },
       [&] { EvpDigest(evpName, data, theirs); });
-  if (std::memcmp(ours, theirs, 16) != 0) state.SkipWithError("the digests differ");
+  if (std::memcmp(ours, theirs, size) != 0) state.SkipWithError("the digests differ");
 }
 
-void BM_Sha512(benchmark::State& state) {
-  const Buffer& data = Data();
-  std::uint8_t ours[64] = {}, theirs[64] = {};
-  SideBySide(
-      state, data.size(),
-      [&] {
-        DOCDRV::CSHA512 d;
-        d.Update(data.data(), data.size());
-        d.Final(ours);
-      },
-      [&] { EvpDigest("SHA512", data, theirs); });
-  if (std::memcmp(ours, theirs, 64) != 0) state.SkipWithError("the digests differ");
-}
-
-BENCHMARK_CAPTURE(BM_Digest<DOCDRV::CMD5>, Md5, "MD5")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Digest<DOCDRV::CSHA1>, Sha1, "SHA1")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Digest<DOCDRV::CSHA256>, Sha256, "SHA256")->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_Md5(benchmark::State& state) { DigestSideBySide<DOCDRV::CMD5>(state, "MD5", 16); }
+void BM_Sha1(benchmark::State& state) { DigestSideBySide<DOCDRV::CSHA1>(state, "SHA1", 20); }
+void BM_Sha256(benchmark::State& state) { DigestSideBySide<DOCDRV::CSHA256>(state, "SHA256", 32); }
+void BM_Sha512(benchmark::State& state) { DigestSideBySide<DOCDRV::CSHA512>(state, "SHA512", 64); }
+BENCHMARK(BM_Md5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sha1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sha256)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sha512)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // AES-CBC of the buffer with a key of `bits`, encrypting or decrypting.
@@ -173,10 +165,35 @@ BENCHMARK(BM_AesCbc)
 
 int Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
-Buffer ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Buffer((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+// The file's bytes mapped into memory, as a caller hands a file to the
+// toolkit without copying it (openssl reads it in pieces).
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0) {
+      if (fd >= 0) close(fd);
+      return;
+    }
+    void* p = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (p == MAP_FAILED) return;
+    m_Data = static_cast<const std::uint8_t*>(p);
+    m_Size = static_cast<std::size_t>(info.st_size);
+  }
+  ~MappedFile() {
+    if (m_Data) munmap(const_cast<std::uint8_t*>(m_Data), m_Size);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  const std::uint8_t* Data() const { return m_Data; }
+  std::size_t Size() const { return m_Size; }
+
+ private:
+  const std::uint8_t* m_Data = nullptr;
+  std::size_t m_Size = 0;
+};
 
 // A 2048-bit key with its certificate (PEM for openssl, a PKCS #12 file for
 // the toolkit) and the 50 MB file, made once in a temporary folder.
@@ -218,10 +235,11 @@ void BM_SignFile(benchmark::State& state) {
   SideBySide(
       state, kSignedFileSize,
       [&] {
-        // Read the file and sign it, as the command does.
-        const Buffer content = ReadAll(file);
+        // Open the file and sign it, as the command does.
+        const MappedFile content(file);
         const DOCDRV::P7SignedDataPtr message =
-            DOCDRV::P7NewSignedData(*id, content.data(), content.size(), DOCDRV::kOidSha256, true);
+            content.Data() ? DOCDRV::P7NewSignedData(*id, content.Data(), content.Size(), DOCDRV::kOidSha256, true)
+                           : nullptr;
         DOCDRV::Bytes der;
         signedBoth = signedBoth && message && DOCDRV::P7EncodeSignedData(*message, der) == 0;
         benchmark::DoNotOptimize(der.data());

@@ -59,6 +59,10 @@ KeyPtr PbeNewCipherKey(PbeContext& context);
 // Makes sure the context holds the IV its algorithm needs; 0 or -1.
 int PbeSetupIv(PbeContext& context);
 
+// Key bytes of a CBC content cipher (AES-128/192/256, DES-EDE3), as PBES2
+// and enveloped messages use them; 0 for other ids.
+std::uint32_t Pbes2KeyBytes(std::int32_t cipher);
+
 // Sets the derivation parameters that follow from the algorithm id; 0, or
 // -1 ("unsupported algorithm") for ids not offered.
 int PbeSelectAlgorithm(PbeContext& context, std::uint32_t location);

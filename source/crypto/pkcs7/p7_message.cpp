@@ -7,6 +7,7 @@
 #include "crypto/cipher/des.h"
 #include "crypto/drv_aes.h"
 #include "crypto/error/crypto_error.h"
+#include "crypto/pbe/pbe_context.h"
 #include "crypto/pbe/secret_bytes.h"
 #include "crypto/pkcs7/signed_data.h"
 #include "crypto/random/rand_bytes.h"
@@ -113,20 +114,6 @@ bool ReadEncrypted(Reader& r, P7EncContentInfo* info) {
   if (!r.Enter(kTagSequence, &e) || !e.Oid(&info->contentType) || !e.Algorithm(&info->algorithm, &info->params))
     return false;
   return e.AtEnd() || e.Octets(&info->encryptedContent);
-}
-
-int KeyBytesOf(std::int32_t cipher) {
-  switch (cipher) {
-    case kOidAes128Cbc:
-      return 16;
-    case kOidAes192Cbc:
-    case kOidDesEde3Cbc:
-      return 24;
-    case kOidAes256Cbc:
-      return 32;
-    default:
-      return 0;
-  }
 }
 
 }  // namespace
@@ -247,7 +234,7 @@ int P7VerifyDigestedData(const P7Message& message) {
 
 P7MessagePtr P7NewEnvelopedData(const Cert& recipient, std::int32_t cipher, const std::uint8_t* content,
                                  std::size_t length) {
-  const int keyBytes = KeyBytesOf(cipher);
+  const int keyBytes = static_cast<int>(Pbes2KeyBytes(cipher));
   if (keyBytes == 0 || cipher == kOidDesEde3Cbc) return FailNull(kErrUnsupportedAlgorithm, kLocEnvelope);
   if (!recipient.publicKey || recipient.publicKey->kind != kKeyRsaPublic)
     return FailNull(kErrUnsupportedAlgorithm, kLocEnvelope);
@@ -299,7 +286,7 @@ int P7DecryptEnvelopedData(const P7Message& message, const Cert& recipient, cons
   if (!mine) return Fail(kErrUnmatched, kLocOpen);
   if (mine->keyEncryptionAlgorithm != kOidRsaEncryption) return Fail(kErrUnsupportedAlgorithm, kLocOpen);
   const P7EncContentInfo& e = message.encrypted;
-  const int keyBytes = KeyBytesOf(e.algorithm);
+  const int keyBytes = static_cast<int>(Pbes2KeyBytes(e.algorithm));
   const std::size_t blockSize = e.algorithm == kOidDesEde3Cbc ? 8 : 16;
   if (!keyBytes) return Fail(kErrUnsupportedAlgorithm, kLocOpen);
   Bytes iv;

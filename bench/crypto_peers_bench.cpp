@@ -2,20 +2,20 @@
 // a 50 MB file with an RSA-2048 key, each beside OpenSSL 3 doing the same in
 // the same run: libcrypto's EVP interface on the same buffer, and the
 // `openssl cms -sign` command on the same file with the same key. Each
-// benchmark reports both times and their ratio (toolkit / OpenSSL; the goal
-// is at most 1.2).
+// benchmark reports both processor times and their ratio (toolkit / OpenSSL;
+// the goal is at most 1.2).
 //
-//   build/bench/crypto_peers_bench --benchmark_repetitions=5 \
-//       --benchmark_report_aggregates_only=true
+//   build/bench/crypto_peers_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +34,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Buffer = std::vector<std::uint8_t>;
 
 constexpr std::size_t kBufferSize = std::size_t{64} << 20;
@@ -53,28 +52,40 @@ const Buffer& Data() {
   return data;
 }
 
-double Seconds(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
+// Processor time, so that the comparison holds on a busy machine: the
+// calling thread's for work done here, the children's for a command.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+double ChildSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto seconds = [](const timeval& v) { return static_cast<double>(v.tv_sec) + 1e-6 * static_cast<double>(v.tv_usec); };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Runs the toolkit and OpenSSL alternately in every iteration; the
-// benchmark's time is the toolkit's, the counters give both and the ratio.
+// benchmark's time is the toolkit's processor time, the counters give both
+// and the ratio. theirsInChild: OpenSSL runs as a command.
 template <class Ours, class Theirs>
-void SideBySide(benchmark::State& state, std::size_t bytes, Ours ours, Theirs theirs) {
+void SideBySide(benchmark::State& state, std::size_t bytes, Ours ours, Theirs theirs, bool theirsInChild = false) {
   double oursTotal = 0, theirsTotal = 0;
   for (auto _ : state) {
-    auto start = Clock::now();
+    double start = ThreadSeconds();
     ours();
-    const double o = Seconds(start);
-    start = Clock::now();
+    const double o = ThreadSeconds() - start;
+    start = theirsInChild ? ChildSeconds() : ThreadSeconds();
     theirs();
-    theirsTotal += Seconds(start);
+    theirsTotal += (theirsInChild ? ChildSeconds() : ThreadSeconds()) - start;
     oursTotal += o;
     state.SetIterationTime(o);
   }
   const double n = static_cast<double>(state.iterations());
-  state.counters["toolkit_ms"] = 1000 * oursTotal / n;
-  state.counters["openssl_ms"] = 1000 * theirsTotal / n;
+  state.counters["toolkit_cpu_ms"] = 1000 * oursTotal / n;
+  state.counters["openssl_cpu_ms"] = 1000 * theirsTotal / n;
   state.counters["ratio"] = oursTotal / theirsTotal;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
 }
@@ -244,7 +255,7 @@ void BM_SignFile(benchmark::State& state) {
         signedBoth = signedBoth && message && DOCDRV::P7EncodeSignedData(*message, der) == 0;
         benchmark::DoNotOptimize(der.data());
       },
-      [&] { signedBoth = signedBoth && Run(command) == 0; });
+      [&] { signedBoth = signedBoth && Run(command) == 0; }, true);
   if (!signedBoth) state.SkipWithError("signing failed");
 }
 BENCHMARK(BM_SignFile)->UseManualTime()->Unit(benchmark::kMillisecond);

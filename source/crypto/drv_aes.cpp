@@ -81,7 +81,7 @@ void CAES::EncryptCBC(std::uint8_t iv[16], std::uint8_t* data, std::uint32_t len
 void CAES::DecryptCBC(std::uint8_t* buffer, std::uint32_t length) noexcept {
   // The plain text lands one block before its ciphertext; libcrypto takes no
   // overlapping buffers, so each piece goes through a buffer of its own.
-  std::uint8_t piece[16384];
+  std::uint8_t piece[4096];
   const CipherContext& chain = Chain(buffer);
   for (std::uint32_t done = 0; length - done >= 16;) {
     const std::uint32_t rest = (length - done) & ~15u;

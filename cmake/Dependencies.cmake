@@ -13,6 +13,9 @@ pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 pkg_check_modules(FONTCONFIG REQUIRED fontconfig)
 pkg_check_modules(OPENJP2 REQUIRED IMPORTED_TARGET libopenjp2)
 pkg_check_modules(POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
+# The cryptography toolkit computes its digests and ciphers with the
+# system's libcrypto (its records, encodings and protocols are its own).
+pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto>=3.0)
 # AGG ships headers and a static library; only the headers and a few
 # sources are needed by the rasterizer.
 find_path(AGG_INCLUDE_DIR agg_basics.h PATH_SUFFIXES agg2 REQUIRED)

@@ -1,15 +1,24 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "crypto/evp_context.h"
 
 namespace DOCDRV {
 
-// AES (FIPS 197) for 128-bit and 256-bit keys, with the modes PDF files use:
-// ECB for single blocks, and CBC with the IV stored in front of the
-// ciphertext and PKCS #5 padding. Works in place and allocates nothing.
+// AES (FIPS 197) with the modes PDF files use: ECB for single blocks, and
+// CBC with the IV stored in front of the ciphertext and PKCS #5 padding.
+// Works in place.
 class CAES {
  public:
-  // bits 128 uses 16 key bytes and 10 rounds; any other value 32 bytes and 14.
+  CAES() noexcept = default;
+  CAES(const CAES&) = default;
+  CAES& operator=(const CAES&) = default;
+  ~CAES();
+
+  // bits 128 uses 16 key bytes and 10 rounds, 192 24 bytes and 12 rounds,
+  // any other value 32 bytes and 14 rounds.
   void SetEncryptKey(int bits, const std::uint8_t* key) noexcept;
   void SetDecryptKey(int bits, const std::uint8_t* key) noexcept;
   // One block; in and out may be the same.
@@ -30,9 +39,22 @@ class CAES {
   int Rounds() const noexcept { return m_Rounds; }
 
  private:
-  std::uint32_t m_Keys[60] = {};  // 15 round keys of 4 big-endian words
+  void SetKey(int bits, const std::uint8_t* key, bool encrypt) noexcept;
+  // The ECB context keyed for one direction.
+  const CipherContext& Block(bool encrypt) const noexcept;
+  // The CBC context keyed for the key's direction, its chain starting at iv.
+  CipherContext& Chain(const std::uint8_t iv[16]) noexcept;
+
+  std::uint8_t m_Key[32] = {};
+  std::size_t m_KeyLength = 0;
   int m_Rounds = 0;
-  std::uint8_t m_CBC[16] = {};
+  bool m_Encrypt = true;
+  // Key schedules are made when first used and kept until the key changes.
+  mutable CipherContext m_Block;
+  mutable bool m_BlockReady = false;
+  mutable bool m_BlockEncrypt = true;
+  CipherContext m_Chain;
+  bool m_ChainReady = false;
 };
 
 // RC4: encrypts or decrypts data in place (keyLength 1 to 256).

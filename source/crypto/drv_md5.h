@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "crypto/evp_context.h"
+
 namespace DOCDRV {
 
 // MD5 (RFC 1321) with a 16-byte digest, fed in chunks of any size. The PDF
@@ -12,19 +14,16 @@ class CMD5 {
  public:
   static constexpr std::size_t kDigestSize = 16;
 
-  CMD5() noexcept { Init(); }
-  void Init() noexcept;
-  void Update(const void* data, std::size_t length) noexcept;
+  CMD5() : m_Ctx(DigestKind::kMd5) {}
+  void Init() noexcept { m_Ctx.Reset(DigestKind::kMd5); }
+  void Update(const void* data, std::size_t length) noexcept { m_Ctx.Update(data, length); }
   // Finishes the digest; the context must be initialised again before reuse.
-  void Final(std::uint8_t digest[kDigestSize]) noexcept;
+  void Final(std::uint8_t digest[kDigestSize]) noexcept { m_Ctx.Final(digest); }
   // The digest as upper-case hexadecimal digits and a zero (33 bytes).
-  void FinalHex(char text[2 * kDigestSize + 1]) noexcept;
+  void FinalHex(char text[2 * kDigestSize + 1]) noexcept { m_Ctx.FinalHex(text); }
 
  private:
-  std::uint32_t m_State[4];
-  std::uint64_t m_Length;  // bytes fed so far
-  std::uint8_t m_Buffer[64];
-  std::size_t m_Used;
+  DigestContext m_Ctx;
 };
 
 } // namespace DOCDRV

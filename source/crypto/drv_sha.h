@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "crypto/evp_context.h"
+
 namespace DOCDRV {
 
 // SHA-1 (FIPS 180-4) with a 20-byte digest, fed in pieces of any size.
@@ -10,19 +12,16 @@ class CSHA1 {
  public:
   static constexpr std::size_t kDigestSize = 20;
 
-  CSHA1() noexcept { Init(); }
-  void Init() noexcept;
-  void Update(const void* data, std::size_t length) noexcept;
+  CSHA1() : m_Ctx(DigestKind::kSha1) {}
+  void Init() noexcept { m_Ctx.Reset(DigestKind::kSha1); }
+  void Update(const void* data, std::size_t length) noexcept { m_Ctx.Update(data, length); }
   // Finishes the digest; the context must be initialised again before reuse.
-  void Final(std::uint8_t digest[kDigestSize]) noexcept;
+  void Final(std::uint8_t digest[kDigestSize]) noexcept { m_Ctx.Final(digest); }
   // The digest as upper-case hexadecimal digits and a zero (41 bytes).
-  void FinalHex(char text[2 * kDigestSize + 1]) noexcept;
+  void FinalHex(char text[2 * kDigestSize + 1]) noexcept { m_Ctx.FinalHex(text); }
 
  private:
-  std::uint32_t m_State[5];
-  std::uint64_t m_Length;  // bytes fed so far
-  std::uint8_t m_Buffer[64];
-  std::size_t m_Used;
+  DigestContext m_Ctx;
 };
 
 // SHA-256 (FIPS 180-4) with a 32-byte digest, fed in pieces of any size.
@@ -30,18 +29,15 @@ class CSHA256 {
  public:
   static constexpr std::size_t kDigestSize = 32;
 
-  CSHA256() noexcept { Init(); }
-  void Init() noexcept;
-  void Update(const void* data, std::size_t length) noexcept;
-  void Final(std::uint8_t digest[kDigestSize]) noexcept;
+  CSHA256() : m_Ctx(DigestKind::kSha256) {}
+  void Init() noexcept { m_Ctx.Reset(DigestKind::kSha256); }
+  void Update(const void* data, std::size_t length) noexcept { m_Ctx.Update(data, length); }
+  void Final(std::uint8_t digest[kDigestSize]) noexcept { m_Ctx.Final(digest); }
   // The digest as upper-case hexadecimal digits and a zero (65 bytes).
-  void FinalHex(char text[2 * kDigestSize + 1]) noexcept;
+  void FinalHex(char text[2 * kDigestSize + 1]) noexcept { m_Ctx.FinalHex(text); }
 
  private:
-  std::uint32_t m_State[8];
-  std::uint64_t m_Length;
-  std::uint8_t m_Buffer[64];
-  std::size_t m_Used;
+  DigestContext m_Ctx;
 };
 
 // Writes `length` bytes as upper-case hexadecimal digits followed by a zero.

@@ -148,4 +148,74 @@ int Rc2CbcDecrypt(Rc2Context& context, std::size_t length, const std::uint8_t* i
   return 0;
 }
 
+int Rc2EcbEncrypt(const Rc2Context& context, std::size_t length, const std::uint8_t* in,
+                  std::uint8_t* out) {
+  if (length == 0 || length % 8) return BadLength();
+  for (std::size_t off = 0; off < length; off += 8) Rc2EncryptBlock(context, in + off, out + off);
+  return 0;
+}
+
+int Rc2EcbDecrypt(const Rc2Context& context, std::size_t length, const std::uint8_t* in,
+                  std::uint8_t* out) {
+  if (length == 0 || length % 8) return BadLength();
+  for (std::size_t off = 0; off < length; off += 8) Rc2DecryptBlock(context, in + off, out + off);
+  return 0;
+}
+
+namespace {
+
+// A block of up to four words as the cipher's bytes (each word
+// little-endian), the missing words zero.
+void WordsToBlock(const std::uint16_t* words, std::size_t count, std::uint8_t block[8]) {
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::uint16_t w = i < count ? words[i] : 0;
+    block[2 * i] = static_cast<std::uint8_t>(w);
+    block[2 * i + 1] = static_cast<std::uint8_t>(w >> 8);
+  }
+}
+
+void BlockToWords(const std::uint8_t block[8], std::uint16_t* words) {
+  for (std::size_t i = 0; i < 4; ++i)
+    words[i] = static_cast<std::uint16_t>(block[2 * i] | block[2 * i + 1] << 8);
+}
+
+// Runs a byte-form mode over a word buffer one block at a time, so that in
+// and out may be the same buffer.
+template <class Mode>
+int OverWords(std::size_t count, const std::uint16_t* in, std::uint16_t* out, Mode mode) {
+  for (std::size_t at = 0; at < count; at += 4) {
+    std::uint8_t block[8];
+    WordsToBlock(in + at, count - at < 4 ? count - at : 4, block);
+    if (mode(block) != 0) return -1;
+    BlockToWords(block, out + at);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int Rc2CbcEncryptWords(Rc2Context& context, std::size_t count, const std::uint16_t* in,
+                       std::uint16_t* out) {
+  if (count == 0 || count % 4) return BadLength();
+  return OverWords(count, in, out, [&](std::uint8_t* b) { return Rc2CbcEncrypt(context, 8, b, b); });
+}
+
+int Rc2CbcDecryptWords(Rc2Context& context, std::size_t count, const std::uint16_t* in,
+                       std::uint16_t* out) {
+  if (count == 0 || count % 4) return BadLength();
+  return OverWords(count, in, out, [&](std::uint8_t* b) { return Rc2CbcDecrypt(context, 8, b, b); });
+}
+
+int Rc2EcbEncryptWords(const Rc2Context& context, std::size_t count, const std::uint16_t* in,
+                       std::uint16_t* out) {
+  if (count == 0) return BadLength();
+  return OverWords(count, in, out, [&](std::uint8_t* b) { return Rc2EcbEncrypt(context, 8, b, b); });
+}
+
+int Rc2EcbDecryptWords(const Rc2Context& context, std::size_t count, const std::uint16_t* in,
+                       std::uint16_t* out) {
+  if (count == 0) return BadLength();
+  return OverWords(count, in, out, [&](std::uint8_t* b) { return Rc2EcbDecrypt(context, 8, b, b); });
+}
+
 }  // namespace DOCDRV

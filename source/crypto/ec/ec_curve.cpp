@@ -6,6 +6,7 @@
 
 #include "crypto/asn1/oid_table.h"
 #include "crypto/bignum/bignum_der.h"
+#include "crypto/bignum/bignum_text.h"
 #include "crypto/bignum/bignum_sqrt.h"
 #include "crypto/error/crypto_error.h"
 
@@ -365,18 +366,7 @@ EcParamsPtr EcDecodeParams(const std::uint8_t* element, const std::uint8_t* end,
 }
 
 std::string EcParamsText(const EcParams& c) {
-  auto hex = [](const BigNum& v) {
-    Bytes b(static_cast<std::size_t>(std::max(1, BnByteLength(v))));
-    BnToBytes(v, b.size(), b.data());
-    std::string s = "  ";
-    char t[4];
-    for (std::size_t i = 0; i < b.size(); ++i) {
-      std::snprintf(t, sizeof(t), "%02x", b[i]);
-      s += t;
-      if (i + 1 < b.size()) s += (i % 16 == 15) ? ":\n  " : ":";
-    }
-    return s + "\n";
-  };
+  const auto hex = BnBytesText;
   std::string text = "Elliptic Curve Parameters: \n";
   if (c.curveId != kEcExplicitPrime) return text + "prime-field (Prime-p):\n  " + CryptoObjectName(c.curveId) + "\n";
   text += "FieldID :  prime-field (Prime-p):\n" + hex(c.p) + "Curve :\na :\n" + hex(c.a) + "b :\n" +
@@ -385,5 +375,15 @@ std::string EcParamsText(const EcParams& c) {
   if (!c.h.IsZero()) text += "cofactor ( h = #E(F)/n ) :\n" + hex(c.h);
   return text;
 }
+
+std::string EcPointText(const EcPoint& point) {
+  if (point.infinity) return "point...infinity";
+  // The point is kept affine: its projective z is 1.
+  BigNum one;
+  BnSetWord(one, 1);
+  return "x :" + BnWordsText(point.x) + "y :" + BnWordsText(point.y) + "z :" + BnWordsText(one);
+}
+
+void EcPointPrint(const EcPoint& point) { std::fputs(EcPointText(point).c_str(), stdout); }
 
 }  // namespace DOCDRV

@@ -62,5 +62,10 @@ EcParamsPtr EcDecodeParams(const std::uint8_t* element, const std::uint8_t* end,
                            std::int32_t* size = nullptr);
 // The parameters as text, as the diagnostic printing shows them.
 std::string EcParamsText(const EcParams& curve);
+// A point as text: "point...infinity", or its x, y and (affine) z lines
+// in the word form of BnWordsText. EcPointPrint writes it to standard
+// output.
+std::string EcPointText(const EcPoint& point);
+void EcPointPrint(const EcPoint& point);
 
 }  // namespace DOCDRV

@@ -1,6 +1,7 @@
 #include "crypto/ec/ec_key.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "crypto/asn1/oid_table.h"
 #include "crypto/bignum/bignum_der.h"
@@ -34,9 +35,75 @@ void DigestNumber(const EcParams& c, const std::uint8_t* digest, std::size_t len
   if (extra > 0) BnShiftRight(e, extra, e);
 }
 
+// k uniform in [1, n - 1]: random bits of the order's length, redrawn
+// until they fall below n. 0, or -1 when the random source fails.
+int RandomScalar(const EcParams& c, BigNum& k) {
+  Bytes random(OrderBytes(c));
+  int result = -1;
+  for (int attempt = 0; attempt < 64 && result != 0; ++attempt) {
+    if (RandBytes(random.data(), random.size()) != 0) break;
+    if (c.nBits % 8) random[0] &= static_cast<std::uint8_t>(0xFF >> (8 - c.nBits % 8));
+    BnFromBytes(k, random.size(), random.data());
+    if (!k.IsZero() && BnCompare(k, c.n) < 0) result = 0;
+  }
+  volatile std::uint8_t* wipe = random.data();
+  for (std::size_t i = 0; i < random.size(); ++i) wipe[i] = 0;
+  return result == 0 ? 0 : Fail(kErrBadState, kLocKey);
+}
+
+// 0 when the domain parameters agree: p, n, a, b and the base point.
+int CompareCurves(const EcParams& a, const EcParams& b) {
+  if (&a == &b) return 0;
+  for (const auto& pair : {std::make_pair(&a.p, &b.p), std::make_pair(&a.n, &b.n), std::make_pair(&a.a, &b.a),
+                           std::make_pair(&a.b, &b.b), std::make_pair(&a.g.x, &b.g.x),
+                           std::make_pair(&a.g.y, &b.g.y)})
+    if (int c = BnCompare(*pair.first, *pair.second)) return c;
+  return 0;
+}
+
+// 0 when the points and the curves agree (a missing curve matches only a
+// missing one).
+int ComparePublicParts(const EcPoint& qa, const EcParams* ca, const EcPoint& qb, const EcParams* cb) {
+  if (qa.infinity != qb.infinity) return -1;
+  if (!qa.infinity && (BnCompare(qa.x, qb.x) != 0 || BnCompare(qa.y, qb.y) != 0)) return -1;
+  if (!ca || !cb) return ca == cb ? 0 : -1;
+  return CompareCurves(*ca, *cb) == 0 ? 0 : -1;
+}
+
 }  // namespace
 
 EcPrivateKey::~EcPrivateKey() { BnWipe(d); }
+
+int EcKeyGenerate(const EcParamsPtr& curve, EcPrivateKey& key) {
+  if (!curve) return Fail(kErrNullPointer, kLocKey);
+  key.curve = curve;
+  BigNum d;
+  if (RandomScalar(*curve, d) != 0 || EcScalarMul(*curve, d, curve->g, key.q) != 0) {
+    BnWipe(d);
+    return -1;
+  }
+  key.d = d;
+  BnWipe(d);
+  key.size = static_cast<std::int32_t>(OrderBytes(*curve));
+  return 0;
+}
+
+int EcPublicFromPrivate(const EcPrivateKey& privateKey, EcPublicKey& publicKey) {
+  if (!privateKey.curve) return Fail(kErrNullPointer, kLocKey);
+  publicKey.q = privateKey.q;
+  publicKey.curve = privateKey.curve;
+  publicKey.size = privateKey.size;
+  return 0;
+}
+
+int EcPublicKeyCompare(const EcPublicKey& a, const EcPublicKey& b) {
+  return ComparePublicParts(a.q, a.curve.get(), b.q, b.curve.get());
+}
+
+int EcPrivateKeyCompare(const EcPrivateKey& a, const EcPrivateKey& b) {
+  if (ComparePublicParts(a.q, a.curve.get(), b.q, b.curve.get()) != 0) return -1;
+  return BnCompare(a.d, b.d) == 0 ? 0 : -1;
+}
 
 std::unique_ptr<EcPublicKey> EcDecodePublicKey(const std::uint8_t* params,
                                                const std::uint8_t* paramsEnd,
@@ -144,12 +211,7 @@ int EcEncodePublicInfo(const EcPublicKey& key, Bytes& out) {
 }
 
 int EcMatchPublicPrivate(const EcPrivateKey& privateKey, const EcPublicKey& publicKey) {
-  const EcParams& a = *privateKey.curve;
-  const EcParams& b = *publicKey.curve;
-  if (BnCompare(a.p, b.p) != 0 || BnCompare(a.n, b.n) != 0 || BnCompare(a.g.x, b.g.x) != 0 ||
-      BnCompare(privateKey.q.x, publicKey.q.x) != 0 || BnCompare(privateKey.q.y, publicKey.q.y) != 0)
-    return -1;
-  return 0;
+  return ComparePublicParts(privateKey.q, privateKey.curve.get(), publicKey.q, publicKey.curve.get());
 }
 
 int EcdsaSign(const EcPrivateKey& key, const std::uint8_t* digest, std::size_t length,
@@ -158,15 +220,8 @@ int EcdsaSign(const EcPrivateKey& key, const std::uint8_t* digest, std::size_t l
   const EcParams& c = *key.curve;
   BigNum e, k, r, s, t;
   DigestNumber(c, digest, length, e);
-  const std::size_t bytes = OrderBytes(c);
-  Bytes random(bytes);
   for (int attempt = 0; attempt < 64; ++attempt) {
-    // k uniform in [1, n - 1]: random bits of the order's length, redrawn
-    // until they fall below n.
-    if (RandBytes(random.data(), random.size()) != 0) return Fail(kErrBadState, kLocSign);
-    if (c.nBits % 8) random[0] &= static_cast<std::uint8_t>(0xFF >> (8 - c.nBits % 8));
-    BnFromBytes(k, random.size(), random.data());
-    if (k.IsZero() || BnCompare(k, c.n) >= 0) continue;
+    if (RandomScalar(c, k) != 0) return Fail(kErrBadState, kLocSign);
     EcPoint point;
     if (EcScalarMul(c, k, c.g, point) != 0) return -1;
     if (point.infinity || BnMod(point.x, c.n, r) != 0 || r.IsZero()) continue;
@@ -183,8 +238,6 @@ int EcdsaSign(const EcPrivateKey& key, const std::uint8_t* digest, std::size_t l
     BnEncodeInteger(r, *signature);
     BnEncodeInteger(s, *signature);
     Asn1WrapSequence(*signature, 0);
-    volatile std::uint8_t* wipe = random.data();
-    for (std::size_t i = 0; i < random.size(); ++i) wipe[i] = 0;
     return 0;
   }
   return Fail(kErrBadState, kLocSign);

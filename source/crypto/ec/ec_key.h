@@ -41,8 +41,19 @@ std::unique_ptr<EcPrivateKey> EcDecodePrivateKey(const std::uint8_t* der, std::s
 int EcEncodePrivateKey(const EcPrivateKey& key, Bytes& out);
 // SubjectPublicKeyInfo of an EC public key.
 int EcEncodePublicInfo(const EcPublicKey& key, Bytes& out);
-// 0 when the private key's point is the public key's.
+// 0 when the private key belongs to the public key: the same point on the
+// same curve (p, n, a, b and base point).
 int EcMatchPublicPrivate(const EcPrivateKey& privateKey, const EcPublicKey& publicKey);
+// 0 when the keys are equal: point and curve (and for private keys the
+// secret); -1 otherwise.
+int EcPublicKeyCompare(const EcPublicKey& a, const EcPublicKey& b);
+int EcPrivateKeyCompare(const EcPrivateKey& a, const EcPrivateKey& b);
+
+// A new key pair on the curve: d uniform in [1, n - 1] from the toolkit's
+// random source, Q = d G. 0, or -1 with the error word set.
+int EcKeyGenerate(const EcParamsPtr& curve, EcPrivateKey& key);
+// The public key of a private key: its point, curve and size. 0 or -1.
+int EcPublicFromPrivate(const EcPrivateKey& privateKey, EcPublicKey& publicKey);
 
 // DER Ecdsa-Sig-Value { r, s } over a digest, the digest cut to the bit
 // length of the order; the nonce is drawn uniformly below the order from

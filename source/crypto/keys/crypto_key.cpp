@@ -1,6 +1,9 @@
 #include "crypto/keys/crypto_key.h"
 
+#include <cstdio>
+
 #include "crypto/asn1/oid_table.h"
+#include "crypto/bignum/bignum_text.h"
 #include "crypto/cipher/des.h"
 #include "crypto/cipher/rc2.h"
 #include "crypto/dsa/dsa_key.h"
@@ -12,6 +15,7 @@ namespace DOCDRV {
 
 namespace {
 constexpr std::uint32_t kLocNew = 0x10;
+constexpr std::uint32_t kLocPrint = 0x11;
 constexpr std::uint32_t kLocSetSecret = 0x12;
 constexpr std::uint32_t kLocSetIv = 0x13;
 constexpr std::uint32_t kLocDup = 0x20;
@@ -90,6 +94,10 @@ int KeyCompare(const CryptoKey& a, const CryptoKey& b) {
       return DSAPublicKeyCmp(As<CryptoDSAPublicKey>(a), As<CryptoDSAPublicKey>(b));
     case kKeyDsaPrivate:
       return DSAPrivateKeyCmp(As<CryptoDSAPrivateKey>(a), As<CryptoDSAPrivateKey>(b));
+    case kKeyEcPublic:
+      return EcPublicKeyCompare(As<EcPublicKey>(a), As<EcPublicKey>(b));
+    case kKeyEcPrivate:
+      return EcPrivateKeyCompare(As<EcPrivateKey>(a), As<EcPrivateKey>(b));
     default:
       CryptoSetError(kErrUnsupportedAlgorithm, kModKey, kLocCompare, 0);
       return -1;
@@ -145,6 +153,58 @@ int KeySetSecret(CryptoKey& key, const std::uint8_t* secret, std::size_t length)
       CryptoSetError(kErrUnsupportedAlgorithm, kModKey, kLocSetSecret, 0);
       return -1;
   }
+}
+
+int KeyPrivateText(const CryptoKey& key, std::string* text) {
+  text->clear();
+  auto line = [text](const char* label, const BigNum& n) { *text += std::string(label) + "\n" + BnBytesText(n); };
+  switch (key.kind) {
+    case kKeyRsaPrivate: {
+      const auto& k = As<RsaPrivateKey>(key);
+      *text = "RSA Private Key:\n";
+      line("modules:", k.n);
+      line("publicExponent:", k.e);
+      line("privateExponent:", k.d);
+      line("prime1:", k.p);
+      line("prime2:", k.q);
+      line("exponent1:", k.dp);
+      line("exponent2:", k.dq);
+      line("coefficient:", k.qinv);
+      return 0;
+    }
+    case kKeyDsaPrivate: {
+      const auto& k = As<CryptoDSAPrivateKey>(key);
+      *text = "DSA Private Key:\n";
+      line("w (pub) :", k.y);
+      line("k (prv) :", k.x);
+      if (k.params) {
+        *text += "DSA Parameter:\n";
+        line("p (prime) :", k.params->p);
+        line("q (prime) :", k.params->q);
+        line("g (prime) :", k.params->g);
+      }
+      return 0;
+    }
+    case kKeyEcPrivate: {
+      const auto& k = As<EcPrivateKey>(key);
+      *text = "ECDSA Private Key:\n";
+      line("W.x (pub) :", k.q.x);
+      line("W.y (pub) :", k.q.y);
+      line("k (private key) :", k.d);
+      if (k.curve) *text += EcParamsText(*k.curve);
+      return 0;
+    }
+    default:
+      CryptoSetError(kErrUnsupportedAlgorithm, kModKey, kLocPrint, 0);
+      return -1;
+  }
+}
+
+int KeyPrintPrivate(const CryptoKey& key) {
+  std::string text;
+  if (KeyPrivateText(key, &text) != 0) return -1;
+  std::fputs(text.c_str(), stdout);
+  return 0;
 }
 
 }  // namespace DOCDRV

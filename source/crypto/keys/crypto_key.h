@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace DOCDRV {
 
@@ -42,6 +43,14 @@ KeyPtr KeyDup(const CryptoKey* key);
 int KeyCompare(const CryptoKey& a, const CryptoKey& b);
 // 0 when the private key belongs to the public key; -1 otherwise.
 int KeyMatchesPublic(const CryptoKey& privateKey, const CryptoKey& publicKey);
+
+// The private key's numbers as the diagnostic printing shows them (RSA,
+// DSA and EC private keys: a title line, then each number's label and its
+// bytes in hexadecimal, and the DSA or curve parameters). 0, or -1 with
+// "unsupported algorithm" for other kinds. KeyPrintPrivate writes the text
+// to standard output.
+int KeyPrivateText(const CryptoKey& key, std::string* text);
+int KeyPrintPrivate(const CryptoKey& key);
 
 // Sets the chaining value of a DES, triple-DES or RC2 key; 0 or -1.
 int KeySetIV(CryptoKey& key, const std::uint8_t iv[8]);

@@ -4,8 +4,7 @@
 #include <cstring>
 
 #include "crypto/asn1/oid_table.h"
-#include "crypto/drv_sha.h"
-#include "crypto/drv_sha512.h"
+#include "crypto/evp_context.h"
 #include "crypto/error/crypto_error.h"
 #include "crypto/sign/digest_algorithms.h"
 
@@ -16,35 +15,6 @@ namespace {
 constexpr std::uint32_t kLocHmac = 0x11;
 constexpr std::size_t kMaxBlock = 128;
 constexpr std::size_t kMaxDigest = 64;
-
-// One SHA context chosen by digest id, fed in pieces.
-class Hasher {
- public:
-  explicit Hasher(std::int32_t digest) : m_Digest(digest), m_Sha512(digest == kOidSha384) {}
-  ~Hasher() { WipeMemory(this, sizeof(*this)); }
-  void Update(const std::uint8_t* p, std::size_t n) {
-    if (m_Digest == kOidSha1)
-      m_Sha1.Update(p, n);
-    else if (m_Digest == kOidSha256)
-      m_Sha256.Update(p, n);
-    else
-      m_Sha512.Update(p, n);
-  }
-  void Final(std::uint8_t* out) {
-    if (m_Digest == kOidSha1)
-      m_Sha1.Final(out);
-    else if (m_Digest == kOidSha256)
-      m_Sha256.Final(out);
-    else
-      m_Sha512.Final(out);
-  }
-
- private:
-  std::int32_t m_Digest;
-  CSHA1 m_Sha1;
-  CSHA256 m_Sha256;
-  CSHA512 m_Sha512;
-};
 
 bool IsShaDigest(std::int32_t digest) {
   return digest == kOidSha1 || digest == kOidSha256 || digest == kOidSha384 ||
@@ -94,7 +64,7 @@ int HmacDigest(std::int32_t digest, const std::uint8_t* key, std::size_t keyLeng
   const std::size_t size = static_cast<std::size_t>(DigestLength(digest));
   std::uint8_t pad[kMaxBlock] = {};
   if (keyLength > block) {
-    Hasher h(digest);
+    DigestContext h(DigestKindOf(digest));
     h.Update(key, keyLength);
     h.Final(pad);
   } else if (keyLength) {
@@ -103,13 +73,13 @@ int HmacDigest(std::int32_t digest, const std::uint8_t* key, std::size_t keyLeng
   std::uint8_t inner[kMaxDigest];
   for (std::size_t i = 0; i < block; ++i) pad[i] ^= 0x36;
   {
-    Hasher h(digest);
+    DigestContext h(DigestKindOf(digest));
     h.Update(pad, block);
     h.Update(data, length);
     h.Final(inner);
   }
   for (std::size_t i = 0; i < block; ++i) pad[i] ^= 0x36 ^ 0x5c;
-  Hasher h(digest);
+  DigestContext h(DigestKindOf(digest));
   h.Update(pad, block);
   h.Update(inner, size);
   h.Final(out);
@@ -188,12 +158,12 @@ int P12Derive(std::int32_t digest, const std::uint8_t* password, std::size_t pas
   std::uint8_t a[kMaxDigest];
   for (std::size_t done = 0; done < length;) {
     {
-      Hasher h(digest);
+      DigestContext h(DigestKindOf(digest));
       h.Update(block.data(), block.size());
       h.Final(a);
     }
     for (std::uint32_t i = 1; i < iterations; ++i) {
-      Hasher h(digest);
+      DigestContext h(DigestKindOf(digest));
       h.Update(a, u);
       h.Final(a);
     }

@@ -116,11 +116,10 @@ int PbeEncrypt(PbeContext& context, Bytes& data) {
     if (PbeSetupIv(context) != 0 || AesKey(context, &key) != 0) return -1;
     PadBlock(16, data);
     CAES aes;
-    aes.SetEncryptKey(key.size() == 16 ? 128 : 256, key.data());
+    aes.SetEncryptKey(static_cast<int>(8 * key.size()), key.data());
     std::uint8_t iv[16];
     std::memcpy(iv, context.iv.data(), 16);
     aes.EncryptCBC(iv, data.data(), static_cast<std::uint32_t>(data.size()));
-    WipeMemory(&aes, sizeof(aes));
     return 0;
   }
   KeyPtr key = PbeNewCipherKey(context);
@@ -143,9 +142,8 @@ int PbeDecrypt(PbeContext& context, const std::uint8_t* data, std::size_t length
     out->assign(context.iv.begin(), context.iv.end());
     out->insert(out->end(), data, data + length);
     CAES aes;
-    aes.SetDecryptKey(key.size() == 16 ? 128 : 256, key.data());
+    aes.SetDecryptKey(static_cast<int>(8 * key.size()), key.data());
     aes.DecryptCBC(out->data(), static_cast<std::uint32_t>(length));
-    WipeMemory(&aes, sizeof(aes));
   } else {
     KeyPtr key = PbeNewCipherKey(context);
     if (!key || PbeSetupIv(context) != 0 || KeySetIV(*key, context.iv.data()) != 0) return -1;

@@ -56,21 +56,23 @@ bool Utf8ToUcs2(const std::uint8_t* s, std::size_t n, SecretBytes& out) {
 bool IsPkcs5v15(std::int32_t a) { return a >= kOidPbeMd2Des && a <= kOidPbeSha1Rc2; }
 bool IsPkcs12(std::int32_t a) { return a >= kOidPbeSha1Rc4_128 && a <= kOidPbeSha1Rc2_40; }
 
-// Key bytes and IV length of a PBES2 encryption scheme; 0 when not offered.
+std::size_t Pbes2IvBytes(std::int32_t cipher) { return cipher == kOidDesEde3Cbc ? 8 : 16; }
+
+}  // namespace
+
 std::uint32_t Pbes2KeyBytes(std::int32_t cipher) {
   switch (cipher) {
     case kOidAes128Cbc:
       return 16;
-    case kOidAes256Cbc:
+    case kOidAes192Cbc:
     case kOidDesEde3Cbc:
-      return cipher == kOidDesEde3Cbc ? 24 : 32;
+      return 24;
+    case kOidAes256Cbc:
+      return 32;
     default:
       return 0;
   }
 }
-std::size_t Pbes2IvBytes(std::int32_t cipher) { return cipher == kOidDesEde3Cbc ? 8 : 16; }
-
-}  // namespace
 
 PbeContextPtr PbeContextFromPassword(const char* text) {
   auto context = std::make_unique<PbeContext>();

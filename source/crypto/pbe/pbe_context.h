@@ -5,7 +5,7 @@
 //
 // Algorithms: the PKCS #5 v1.5 ids 9061-9066 (PBKDF1 with DES or RC2), the
 // PKCS #12 ids 10013-10016 (triple DES and RC2), and PBES2 (9068) with
-// PBKDF2 and AES-128/256-CBC or DES-EDE3-CBC. MD2 and RC4 are not offered.
+// PBKDF2 and AES-128/192/256-CBC or DES-EDE3-CBC. MD2 and RC4 are not offered.
 
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +58,10 @@ int P12DeriveKey(const PbeContext& context, int id, SecretBytes* out);
 KeyPtr PbeNewCipherKey(PbeContext& context);
 // Makes sure the context holds the IV its algorithm needs; 0 or -1.
 int PbeSetupIv(PbeContext& context);
+
+// Key bytes of a CBC content cipher (AES-128/192/256, DES-EDE3), as PBES2
+// and enveloped messages use them; 0 for other ids.
+std::uint32_t Pbes2KeyBytes(std::int32_t cipher);
 
 // Sets the derivation parameters that follow from the algorithm id; 0, or
 // -1 ("unsupported algorithm") for ids not offered.

@@ -1,9 +1,6 @@
 #include "crypto/sign/digest_algorithms.h"
 
 #include "crypto/asn1/oid_table.h"
-#include "crypto/drv_md5.h"
-#include "crypto/drv_sha.h"
-#include "crypto/drv_sha512.h"
 #include "crypto/error/crypto_error.h"
 
 namespace DOCDRV {
@@ -62,6 +59,21 @@ int DigestLength(std::int32_t algorithm) {
   }
 }
 
+DigestKind DigestKindOf(std::int32_t digest) {
+  switch (digest) {
+    case kOidMd5:
+      return DigestKind::kMd5;
+    case kOidSha1:
+      return DigestKind::kSha1;
+    case kOidSha256:
+      return DigestKind::kSha256;
+    case kOidSha384:
+      return DigestKind::kSha384;
+    default:
+      return DigestKind::kSha512;
+  }
+}
+
 int DigestBuffer(std::int32_t algorithm, const std::uint8_t* data, std::size_t length, Bytes* out) {
   const std::int32_t digest = SigDigestAlgorithm(algorithm);
   const int size = DigestLength(algorithm);
@@ -74,32 +86,9 @@ int DigestBuffer(std::int32_t algorithm, const std::uint8_t* data, std::size_t l
     return -1;
   }
   out->assign(static_cast<std::size_t>(size), 0);
-  switch (digest) {
-    case kOidSha1: {
-      CSHA1 sha;
-      sha.Update(data, length);
-      sha.Final(out->data());
-      break;
-    }
-    case kOidMd5: {
-      CMD5 md5;
-      md5.Update(data, length);
-      md5.Final(out->data());
-      break;
-    }
-    case kOidSha256: {
-      CSHA256 sha;
-      sha.Update(data, length);
-      sha.Final(out->data());
-      break;
-    }
-    default: {
-      CSHA512 sha(digest == kOidSha384);
-      sha.Update(data, length);
-      sha.Final(out->data());
-      break;
-    }
-  }
+  DigestContext context(DigestKindOf(digest));
+  context.Update(data, length);
+  context.Final(out->data());
   return 0;
 }
 

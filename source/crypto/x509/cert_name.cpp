@@ -59,23 +59,19 @@ std::string DNToText(const CertDN& name) {
   std::string text;
   for (const CertDNEntry& e : name.entries) {
     switch (e.attributeType) {
-      case kOidCountryName:
-      case kOidStateOrProvinceName:
-      case kOidLocalityName:
-      case kOidOrganizationName:
-      case kOidOrganizationalUnitName:
-      case kOidCommonName:
-        text += CryptoObjectName(e.attributeType) + "=" + e.value + ", ";
-        break;
       case kOidUserId:
         text += "UID=" + e.value + ", ";
         break;
       case kOidEmailAddress:
         text += "/Email=" + e.value;
         break;
-      default:
-        text += "?\?=" + e.value + ", ";
+      default: {
+        // Every other type the object table knows goes by its short name
+        // (C, ST, L, O, OU, CN, serialNumber, organizationIdentifier ...).
+        const std::string known = e.attributeType > 0 ? CryptoObjectName(e.attributeType) : std::string();
+        text += (known.empty() ? "?\?" : known) + "=" + e.value + ", ";
         break;
+      }
     }
   }
   return text;

@@ -3,6 +3,7 @@
 #include "crypto/asn1/oid_table.h"
 #include "crypto/error/crypto_error.h"
 #include "crypto/sign/signature.h"
+#include "crypto/x509/cert_time.h"
 
 namespace DOCDRV {
 
@@ -17,12 +18,7 @@ std::unique_ptr<Crl> Fail(std::uint32_t reason) {
 }
 
 // Broken-down UTC time to seconds, independent of the local time zone.
-std::time_t UtcSeconds(const std::tm& t) {
-  std::tm copy = t;
-  return timegm(&copy);
-}
-
-bool SameTime(const std::tm& a, const std::tm& b) { return UtcSeconds(a) == UtcSeconds(b); }
+bool SameTime(const std::tm& a, const std::tm& b) { return TimeUtcSeconds(a) == TimeUtcSeconds(b); }
 
 std::int32_t ReadAlgorithm(const std::uint8_t*& p, const std::uint8_t* end) {
   const std::uint8_t* q = p;
@@ -123,8 +119,8 @@ int CrlCompare(const Crl& a, const Crl& b) {
 }
 
 int CrlCheckTimes(const Crl& crl, std::time_t now) {
-  if (UtcSeconds(crl.thisUpdate) > now) return kCrlNotYetValid;
-  if (crl.nextUpdateKind && UtcSeconds(crl.nextUpdate) < now) return kCrlExpired;
+  if (TimeUtcSeconds(crl.thisUpdate) > now) return kCrlNotYetValid;
+  if (crl.nextUpdateKind && TimeUtcSeconds(crl.nextUpdate) < now) return kCrlExpired;
   return kCrlOk;
 }
 

@@ -101,6 +101,69 @@ INSTANTIATE_TEST_SUITE_P(Ciphers, BlockCipherOpenSslTest,
                            return n;
                          });
 
+// RC2 ECB over bytes against `openssl enc -rc2-ecb`; the word forms give the
+// byte forms' blocks (each word little-endian), with a zero-padded last
+// block in ECB.
+TEST(Rc2ModesTest, EcbAndWordFormsAgreeWithOpenSsl) {
+  const std::string dir = crypto_test::TestDir();
+  std::mt19937 rng(2268);
+  Bytes key(16), iv(8), plain(48);
+  for (auto* b : {&key, &iv, &plain})
+    for (auto& x : *b) x = static_cast<std::uint8_t>(rng());
+  crypto_test::WriteFile(dir + "/plain", plain);
+  crypto_test::OpenSsl("enc -rc2-ecb -e -nopad -provider legacy -provider default -K " + ToHex(key) + " -in " + dir +
+                       "/plain -out " + dir + "/ecb");
+  const Bytes ecb = crypto_test::ReadFile(dir + "/ecb");
+  Rc2Context rc2;
+  ASSERT_EQ(Rc2SetKey(rc2, key.size(), key.data()), 0);
+  Bytes data = plain;
+  ASSERT_EQ(Rc2EcbEncrypt(rc2, data.size(), data.data(), data.data()), 0);
+  EXPECT_EQ(ToHex(data), ToHex(ecb));
+  ASSERT_EQ(Rc2EcbDecrypt(rc2, data.size(), data.data(), data.data()), 0);
+  EXPECT_EQ(ToHex(data), ToHex(plain));
+  EXPECT_EQ(Rc2EcbEncrypt(rc2, 12, data.data(), data.data()), -1);
+  EXPECT_EQ(Rc2EcbEncrypt(rc2, 0, data.data(), data.data()), -1);
+
+  auto words = [](const Bytes& b) {
+    std::vector<std::uint16_t> w(b.size() / 2);
+    for (std::size_t i = 0; i < w.size(); ++i) w[i] = static_cast<std::uint16_t>(b[2 * i] | b[2 * i + 1] << 8);
+    return w;
+  };
+  auto bytes = [](const std::vector<std::uint16_t>& w) {
+    Bytes b;
+    for (std::uint16_t x : w) {
+      b.push_back(static_cast<std::uint8_t>(x));
+      b.push_back(static_cast<std::uint8_t>(x >> 8));
+    }
+    return b;
+  };
+  // ECB words: 24 words are the byte form's blocks; 6 words come out as 8,
+  // the last block zero-padded, and decrypt to the 6 words and two zeros.
+  std::vector<std::uint16_t> w = words(plain);
+  ASSERT_EQ(Rc2EcbEncryptWords(rc2, w.size(), w.data(), w.data()), 0);
+  EXPECT_EQ(ToHex(bytes(w)), ToHex(ecb));
+  std::vector<std::uint16_t> six = words(Bytes(plain.begin(), plain.begin() + 12)), padded(8);
+  ASSERT_EQ(Rc2EcbEncryptWords(rc2, 6, six.data(), padded.data()), 0);
+  std::vector<std::uint16_t> back(8);
+  ASSERT_EQ(Rc2EcbDecryptWords(rc2, 8, padded.data(), back.data()), 0);
+  six.push_back(0);
+  six.push_back(0);
+  EXPECT_EQ(back, six);
+
+  // CBC words: openssl's rc2-cbc blocks, in two calls as in one, and back.
+  crypto_test::OpenSsl("enc -rc2-cbc -e -nopad -provider legacy -provider default -K " + ToHex(key) + " -iv " +
+                       ToHex(iv) + " -in " + dir + "/plain -out " + dir + "/cbc");
+  Rc2SetIV(rc2, iv.data());
+  std::vector<std::uint16_t> c = words(plain);
+  ASSERT_EQ(Rc2CbcEncryptWords(rc2, 8, c.data(), c.data()), 0);
+  ASSERT_EQ(Rc2CbcEncryptWords(rc2, 16, c.data() + 8, c.data() + 8), 0);
+  EXPECT_EQ(ToHex(bytes(c)), ToHex(crypto_test::ReadFile(dir + "/cbc")));
+  Rc2SetIV(rc2, iv.data());
+  ASSERT_EQ(Rc2CbcDecryptWords(rc2, c.size(), c.data(), c.data()), 0);
+  EXPECT_EQ(ToHex(bytes(c)), ToHex(plain));
+  EXPECT_EQ(Rc2CbcEncryptWords(rc2, 6, c.data(), c.data()), -1);
+}
+
 TEST(DesTest, CfbReproducesFips81Examples) {
   DesContext des;
   const Bytes key = Hex("0123456789abcdef"), iv = Hex("1234567890abcdef");

@@ -1,5 +1,6 @@
-// PKCS #12 containers made by `openssl pkcs12 -export` (legacy 3DES/RC2 and
-// the current AES-256/PBKDF2 defaults) load with their MAC checked; ones
+// PKCS #12 containers made by `openssl pkcs12 -export` (legacy 3DES/RC2, the
+// current AES-256/PBKDF2 defaults, AES-128 and AES-192 and SHA-2 MACs) load
+// with their MAC checked; schemes not offered are refused by name; ones
 // written here load in openssl; wrong passwords and damaged files fail with
 // toolkit errors.
 #include <gtest/gtest.h>
@@ -83,6 +84,10 @@ TEST_F(P12OpenSslTest, LoadsContainersOfEveryScheme) {
       {2048, "-legacy"},                                           // 3DES key, RC2-40 certificates
       {3072, "-keypbe PBE-SHA1-3DES -certpbe PBE-SHA1-3DES -macalg sha1"},
       {2048, "-keypbe aes-128-cbc -certpbe NONE -iter 1000 -maciter"},  // certificates unencrypted
+      {2048, "-keypbe aes-128-cbc -certpbe aes-128-cbc"},
+      {2048, "-keypbe aes-192-cbc -certpbe aes-192-cbc -macalg sha384"},
+      {2048, "-keypbe aes-256-cbc -certpbe aes-192-cbc -macalg sha512"},
+      {2048, "-keypbe des-ede3-cbc -certpbe aes-256-cbc -macalg sha1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
@@ -128,6 +133,18 @@ TEST_F(P12OpenSslTest, WrongPasswordAndDamagedFilesFail) {
       EXPECT_EQ(c->bags.size(), 3u) << i;
       EXPECT_GT(i, der.size() - 64) << i;
     }
+  }
+}
+
+// A scheme the toolkit does not offer is refused as such, not taken for a
+// wrong password.
+TEST_F(P12OpenSslTest, UnsupportedSchemesAreNamed) {
+  const std::string dir = MakeChain(2048);
+  for (const char* options : {"-keypbe camellia-256-cbc -certpbe NONE", "-keypbe aes-256-cbc -certpbe aria-128-cbc"}) {
+    SCOPED_TRACE(options);
+    CryptoClearError();
+    EXPECT_FALSE(P12LoadFile(Export(dir, options), kPassword));
+    EXPECT_EQ(Reason(), "unsupported algorithm");
   }
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+// Big numbers as the diagnostic printers show them.
+
+#include <string>
+
+#include "crypto/bignum/bignum.h"
+
+namespace DOCDRV {
+
+// The magnitude's bytes as lower-case hexadecimal pairs joined by colons,
+// 16 to a line, each line indented by two spaces and ended by a line feed.
+std::string BnBytesText(const BigNum& n);
+// "+0x" or "-0x", the used words most significant first as eight digits
+// each, then ", t=<used words>" and a line feed.
+std::string BnWordsText(const BigNum& n);
+
+}  // namespace DOCDRV

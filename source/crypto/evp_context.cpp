@@ -1,0 +1,147 @@
+#include "crypto/evp_context.h"
+
+#include <openssl/evp.h>
+
+#include <new>
+
+#include "crypto/drv_sha.h"
+
+namespace DOCDRV {
+
+namespace {
+
+// libcrypto fails these calls only when it cannot allocate.
+[[noreturn]] void OutOfMemory() { throw std::bad_alloc(); }
+
+const EVP_MD* Fetch(const char* name) {
+  const EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
+  if (!md) OutOfMemory();
+  return md;
+}
+
+const EVP_MD* Algorithm(DigestKind kind) {
+  static const EVP_MD* const md5 = Fetch("MD5");
+  static const EVP_MD* const sha1 = Fetch("SHA1");
+  static const EVP_MD* const sha256 = Fetch("SHA256");
+  static const EVP_MD* const sha384 = Fetch("SHA384");
+  static const EVP_MD* const sha512 = Fetch("SHA512");
+  switch (kind) {
+    case DigestKind::kMd5:
+      return md5;
+    case DigestKind::kSha1:
+      return sha1;
+    case DigestKind::kSha256:
+      return sha256;
+    case DigestKind::kSha384:
+      return sha384;
+    case DigestKind::kSha512:
+      break;
+  }
+  return sha512;
+}
+
+const EVP_CIPHER* FetchCipher(const char* name) {
+  const EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name, nullptr);
+  if (!cipher) OutOfMemory();
+  return cipher;
+}
+
+const EVP_CIPHER* Aes(std::size_t keyLength, bool cbc) {
+  static const EVP_CIPHER* const ciphers[2][3] = {
+      {FetchCipher("AES-128-ECB"), FetchCipher("AES-192-ECB"), FetchCipher("AES-256-ECB")},
+      {FetchCipher("AES-128-CBC"), FetchCipher("AES-192-CBC"), FetchCipher("AES-256-CBC")}};
+  const int size = keyLength == 16 ? 0 : keyLength == 24 ? 1 : 2;
+  return ciphers[cbc ? 1 : 0][size];
+}
+
+}  // namespace
+
+DigestContext::DigestContext(DigestKind kind) : m_Ctx(EVP_MD_CTX_new()) {
+  if (!m_Ctx) OutOfMemory();
+  Reset(kind);
+}
+
+DigestContext::DigestContext(const DigestContext& other) : m_Ctx(EVP_MD_CTX_new()) {
+  if (!m_Ctx || !EVP_MD_CTX_copy_ex(m_Ctx, other.m_Ctx)) {
+    EVP_MD_CTX_free(m_Ctx);
+    OutOfMemory();
+  }
+}
+
+DigestContext& DigestContext::operator=(const DigestContext& other) {
+  if (this != &other && !EVP_MD_CTX_copy_ex(m_Ctx, other.m_Ctx)) OutOfMemory();
+  return *this;
+}
+
+DigestContext::~DigestContext() { EVP_MD_CTX_free(m_Ctx); }
+
+void DigestContext::Reset(DigestKind kind) noexcept {
+  if (!EVP_DigestInit_ex(m_Ctx, Algorithm(kind), nullptr)) OutOfMemory();
+}
+
+void DigestContext::Update(const void* data, std::size_t length) noexcept {
+  if (length) EVP_DigestUpdate(m_Ctx, data, length);
+}
+
+void DigestContext::Final(std::uint8_t* digest) noexcept {
+  EVP_DigestFinal_ex(m_Ctx, digest, nullptr);
+}
+
+void DigestContext::FinalHex(char* text) noexcept {
+  std::uint8_t digest[EVP_MAX_MD_SIZE];
+  const std::size_t size = Size();
+  Final(digest);
+  BytesToHex(digest, size, text);
+}
+
+std::size_t DigestContext::Size() const noexcept {
+  return static_cast<std::size_t>(EVP_MD_get_size(EVP_MD_CTX_get0_md(m_Ctx)));
+}
+
+CipherContext::CipherContext(const CipherContext& other) { *this = other; }
+
+CipherContext& CipherContext::operator=(const CipherContext& other) {
+  if (this == &other) return *this;
+  if (!other.m_Ctx) {
+    Clear();
+    return *this;
+  }
+  if (!m_Ctx && !(m_Ctx = EVP_CIPHER_CTX_new())) OutOfMemory();
+  if (!EVP_CIPHER_CTX_copy(m_Ctx, other.m_Ctx)) OutOfMemory();
+  return *this;
+}
+
+CipherContext::~CipherContext() { Clear(); }
+
+void CipherContext::Clear() noexcept {
+  EVP_CIPHER_CTX_free(m_Ctx);  // cleanses the key schedule
+  m_Ctx = nullptr;
+}
+
+void CipherContext::InitAes(bool cbc, bool encrypt, const std::uint8_t* key, std::size_t keyLength,
+                            const std::uint8_t* iv) noexcept {
+  if (!m_Ctx && !(m_Ctx = EVP_CIPHER_CTX_new())) OutOfMemory();
+  if (!EVP_CipherInit_ex(m_Ctx, Aes(keyLength, cbc), nullptr, key, cbc ? iv : nullptr,
+                         encrypt ? 1 : 0))
+    OutOfMemory();
+  EVP_CIPHER_CTX_set_padding(m_Ctx, 0);
+}
+
+void CipherContext::Restart(const std::uint8_t iv[16]) noexcept {
+  EVP_CipherInit_ex(m_Ctx, nullptr, nullptr, nullptr, iv, -1);
+}
+
+void CipherContext::Update(const std::uint8_t* in, std::uint8_t* out, std::size_t length) const noexcept {
+  // The length argument is an int: feed at most 1 GiB at a time.
+  constexpr std::size_t kStep = std::size_t{1} << 30;
+  while (length >= 16) {
+    const std::size_t n = (length < kStep ? length : kStep) & ~std::size_t{15};
+    int written = 0;
+    EVP_CipherUpdate(m_Ctx, out, &written, in, static_cast<int>(n));
+    in += n;
+    out += n;
+    length -= n;
+  }
+}
+
+}  // namespace DOCDRV

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -142,6 +143,9 @@ class CPDFFile : public CPDFFileParser {
   // warning); the number of pages found or an error code.
   std::int32_t CollectPages();
   std::int32_t ImportPageCount();
+  // Nodes the page-tree walk left out and stray pages it took in, each
+  // logged with its object.
+  std::int32_t PageTreeDamageCount() const noexcept { return m_PageTreeDamage; }
   // Page 1 .. count, or null.
   TImportPage* FindPage(std::int32_t pageNum);
   // The box of a page (pbArtBox .. pbMediaBox): 1 found, 0 absent; the
@@ -325,6 +329,14 @@ class CPDFFile : public CPDFFileParser {
   friend class CPDFFontImporter;
 
   void WalkPageTree();
+  // Takes in the pages outside the tree while fewer than it counts were found.
+  void TakeInStrayPages(std::unordered_set<const CPDFParsedObj*>& seen);
+  // Logs damage of the page tree at an object (0: none known) with its offset.
+  void PageTreeDamage(int line, const char* message, std::uint32_t objNum);
+  // The object number of the page-tree root, 0 for a direct one.
+  std::uint32_t PageRootNumber();
+  // The file offset of an uncompressed object in use, or -1.
+  std::int64_t ObjectOffset(std::uint32_t objNum) const;
   // Navigation parts (import/navigation).
   IAction* ImportActionOfType(CPDFParsedRef* ref, CPDFParsedDict* dict, const char* type, int depth);
   void ImportNextActions(CPDFParsedObj* node, IAction& owner, int depth);
@@ -498,6 +510,8 @@ class CPDFFile : public CPDFFileParser {
   CPDF& m_Engine;
   std::vector<TImportPage> m_Pages;
   bool m_PagesCollected = false;
+  // Nodes of the page tree left out or pages taken in by its walk.
+  std::int32_t m_PageTreeDamage = 0;
   std::vector<CPDFImportedObject*> m_Streams;  // imported streams, for the duplicate check
   std::int32_t m_SharedDuplicates = 0;
   int m_FormDepth = 0;

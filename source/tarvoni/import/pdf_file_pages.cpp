@@ -43,6 +43,21 @@ constexpr TResourceKind kResourceKinds[] = {
     {"/Properties", DOCDRV::otPropertyList},
 };
 
+// A direct name value equal to the text.
+bool NameIs(const CPDFParsedObj* value, const char* text) {
+  return value && value->Type() == potName && std::strcmp(static_cast<const CPDFParsedName*>(value)->Text, text) == 0;
+}
+
+// The attributes a page inherits, as the node gives them.
+void Inherit(CPDFParsedDict* node, TImportPage& attrs) {
+  for (CPDFParsedObj* e = node->First; e; e = e->Next) {
+    if (KeyIs(e, "/Resources")) attrs.Resources = e;
+    else if (KeyIs(e, "/MediaBox")) attrs.MediaBox = e;
+    else if (KeyIs(e, "/CropBox")) attrs.CropBox = e;
+    else if (KeyIs(e, "/Rotate")) attrs.Rotate = e;
+  }
+}
+
 TPDFRect Normalized(const float v[4]) {
   TPDFRect r{v[0], v[1], v[2], v[3]};
   if (r.x1 > r.x2) std::swap(r.x1, r.x2);
@@ -69,8 +84,29 @@ TImportPage* CPDFFile::FindPage(std::int32_t pageNum) {
   return &m_Pages[static_cast<std::size_t>(pageNum - 1)];
 }
 
+std::int64_t CPDFFile::ObjectOffset(std::uint32_t objNum) const {
+  if (objNum == 0 || objNum >= m_Entries.size()) return -1;
+  const TXRefEntry& entry = m_Entries[objNum];
+  if ((entry.KindDetail & XREF_KIND_MASK) != XREF_IN_USE || entry.Offset == 0) return -1;
+  return static_cast<std::int64_t>(entry.Offset);
+}
+
+void CPDFFile::PageTreeDamage(int line, const char* message, std::uint32_t objNum) {
+  ++m_PageTreeDamage;
+  Log(line, message, objNum ? static_cast<std::int64_t>(objNum) : -1, ObjectOffset(objNum));
+}
+
+std::uint32_t CPDFFile::PageRootNumber() {
+  CPDFParsedObj* root = m_Catalog ? FindKey(m_Catalog->First, "/Pages", 6) : nullptr;
+  return root && root->Type() == potReference ? static_cast<CPDFParsedRef*>(root)->ObjNum : 0u;
+}
+
 void CPDFFile::WalkPageTree() {
-  if (!m_PageRoot) return;
+  m_PageTreeDamage = 0;
+  if (!m_PageRoot) {
+    PageTreeDamage(__LINE__, "The document has no page tree that can be read!", PageRootNumber());
+    return;
+  }
   struct TFrame {
     CPDFParsedDict* Node;
     CPDFParsedObj* Kid;  // next kid to visit
@@ -80,17 +116,16 @@ void CPDFFile::WalkPageTree() {
   // Every node is entered once: a kid that leads back to a node already
   // seen (a loop, or a node listed twice) is skipped.
   std::unordered_set<const CPDFParsedObj*> seen;
-  auto inherit = [this](CPDFParsedDict* node, TImportPage& attrs) {
-    for (CPDFParsedObj* e = node->First; e; e = e->Next) {
-      if (KeyIs(e, "/Resources")) attrs.Resources = e;
-      else if (KeyIs(e, "/MediaBox")) attrs.MediaBox = e;
-      else if (KeyIs(e, "/CropBox")) attrs.CropBox = e;
-      else if (KeyIs(e, "/Rotate")) attrs.Rotate = e;
-    }
+  // A node that is no /Pages node and has no /Kids is a page.
+  auto isPageNode = [](CPDFParsedDict* node) {
+    CPDFParsedObj* type = FindKey(node->First, "/Type", 5);
+    const bool isPages = node->Type() == potPages || NameIs(type, "/Pages");
+    const bool hasKids = FindKey(node->First, "/Kids", 5) != nullptr;
+    return !(isPages || (hasKids && node->Type() != potPage && !NameIs(type, "/Page")));
   };
   auto enter = [&](CPDFParsedDict* node, const TImportPage& from) {
     TFrame frame{node, nullptr, from};
-    inherit(node, frame.Inherited);
+    Inherit(node, frame.Inherited);
     CPDFParsedArray* kids = nullptr;
     try {
       kids = GetArray(FindKey(node->First, "/Kids", 5), false);
@@ -100,8 +135,16 @@ void CPDFFile::WalkPageTree() {
     frame.Kid = kids ? kids->First : nullptr;
     stack.push_back(frame);
   };
+  auto take = [&](CPDFParsedDict* node, const TImportPage& from) {
+    TImportPage page = from;
+    Inherit(node, page);
+    page.Dict = node;
+    m_Pages.push_back(page);
+  };
   seen.insert(m_PageRoot);
-  enter(m_PageRoot, TImportPage{});
+  // A root that is a page itself is the document's one page.
+  if (isPageNode(m_PageRoot)) take(m_PageRoot, TImportPage{});
+  else enter(m_PageRoot, TImportPage{});
   const std::size_t limit = MAX_ENTRIES;
   while (!stack.empty() && m_Pages.size() < limit) {
     TFrame& top = stack.back();
@@ -111,6 +154,7 @@ void CPDFFile::WalkPageTree() {
       continue;
     }
     top.Kid = kid->Next;
+    const std::uint32_t objNum = kid->Type() == potReference ? static_cast<CPDFParsedRef*>(kid)->ObjNum : 0u;
     CPDFParsedDict* node = nullptr;
     try {
       node = GetDictObject(kid, false);
@@ -118,33 +162,65 @@ void CPDFFile::WalkPageTree() {
       if (e.Code() == ERR_OUT_OF_MEMORY) throw;
       node = nullptr;
     }
+    if (!node && kid->Type() == potReference) {
+      // An object whose parse stopped at damage keeps the entries read
+      // before it: a page is used as far as it goes, as other readers do.
+      CPDFParsedObj* partial = static_cast<CPDFParsedRef*>(kid)->Resolved;
+      if (partial && IsDictLike(partial->Type()) && static_cast<CPDFParsedDict*>(partial)->First) {
+        node = static_cast<CPDFParsedDict*>(partial);
+        PageTreeDamage(__LINE__, "A page tree node is damaged, it is read as far as it goes!", objNum);
+      }
+    }
     if (!node) {
-      Warn(__LINE__, "A page tree node cannot be read, it is skipped!", kid->Type() == potReference ?
-           static_cast<std::int64_t>(static_cast<CPDFParsedRef*>(kid)->ObjNum) : -1);
+      PageTreeDamage(__LINE__, "A page tree node cannot be read, it is left out!", objNum);
       continue;
     }
     if (!seen.insert(node).second) {
-      Warn(__LINE__, "The page tree refers to a node twice (a loop), it is skipped!", -1);
+      PageTreeDamage(__LINE__, "The page tree leads to a node twice (a loop), it is left out!", objNum);
       continue;
     }
-    CPDFParsedObj* type = FindKey(node->First, "/Type", 5);
-    const bool isPages = node->Type() == potPages || (type && type->Type() == potName &&
-                                                       std::strcmp(static_cast<CPDFParsedName*>(type)->Text, "/Pages") == 0);
-    const bool hasKids = FindKey(node->First, "/Kids", 5) != nullptr;
-    if (isPages || (hasKids && node->Type() != potPage)) {
+    if (!isPageNode(node)) {
       if (stack.size() >= static_cast<std::size_t>(MAX_TREE_DEPTH)) {
-        Warn(__LINE__, "The page tree is nested too deeply, a branch is skipped!", -1);
+        PageTreeDamage(__LINE__, "The page tree is nested too deeply, a branch is left out!", objNum);
         continue;
       }
       const TImportPage from = top.Inherited;
       enter(node, from);
       continue;
     }
-    TImportPage page = top.Inherited;
-    inherit(node, page);
-    page.Dict = node;
-    m_Pages.push_back(page);
+    take(node, top.Inherited);
   }
+  if (m_Pages.size() < PageCount() && m_Pages.size() < limit) TakeInStrayPages(seen);
+  // A file that opens with nothing in it says so.
+  if (m_Pages.empty() && m_PageTreeDamage == 0)
+    PageTreeDamage(__LINE__, "The page tree holds no page!", PageRootNumber());
+}
+
+void CPDFFile::TakeInStrayPages(std::unordered_set<const CPDFParsedObj*>& seen) {
+  // The walk found fewer pages than the root counts: pages the damaged tree
+  // no longer reaches are taken in, in the order of their object numbers,
+  // up to the count, as readers that rebuild the page list do.
+  const std::size_t wanted = PageCount();
+  for (std::uint32_t objNum = 1; objNum < EntryCount() && m_Pages.size() < wanted; ++objNum) {
+    if ((m_Entries[objNum].KindDetail & XREF_KIND_MASK) == 0) continue;
+    CPDFParsedObj* object = nullptr;
+    try {
+      object = GetObject(objNum);
+    } catch (const DOCDRV::CDrvException& e) {
+      if (e.Code() == ERR_OUT_OF_MEMORY) throw;
+    }
+    if (!object || (object->Type() != potDictionary && object->Type() != potPage)) continue;
+    auto* dict = static_cast<CPDFParsedDict*>(object);
+    if (!NameIs(FindKey(dict->First, "/Type", 5), "/Page") || !seen.insert(dict).second) continue;
+    TImportPage page;
+    Inherit(dict, page);
+    page.Dict = dict;
+    m_Pages.push_back(page);
+    PageTreeDamage(__LINE__, "A page the page tree does not reach is taken in!", objNum);
+  }
+  if (m_Pages.size() >= wanted) return;
+  PageTreeDamage(__LINE__, "The page tree holds fewer pages than it counts, the missing pages are left out!",
+                 PageRootNumber());
 }
 
 std::int32_t CPDFFile::GetPageBox(const TImportPage& page, std::int32_t type, TPDFRect& rect) {

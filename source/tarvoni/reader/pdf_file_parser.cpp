@@ -48,6 +48,7 @@ void CPDFFileParser::Reset() {
   InvalidateWindow();
   m_ObjStreams.clear();
   m_ScannedObjStreams.clear();
+  m_HeaderOffsets.clear();
   m_NumberPool.Clear();
   m_IntPool.Clear();
   m_NamePool.Clear();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/drv_errlog.h"
@@ -314,6 +315,19 @@ class CPDFFileParser {
   int PeekByte();
   bool AtKeyword(const char* keyword, std::size_t length);
   std::int64_t SearchForward(const char* keyword, std::size_t length);
+  // What ends the data of a stream whose length is wrong: its "endstream",
+  // or, where that keyword is missing or misspelt, the "endobj" or the next
+  // object header, as other readers take it; else the end of the file.
+  enum class TStreamEnd { EndStream, EndObj, ObjectHeader, EndOfFile };
+  // The offset of the first of them after `from` (-1 at the end of the
+  // file), its kind in `kind`. Moves the read window.
+  std::int64_t FindStreamEnd(std::uint64_t from, TStreamEnd& kind);
+  // An object whose header is not at its cross-reference offset: read
+  // where a scan of the file finds its header, or after the "obj" of a
+  // damaged header at the offset; logged. False when neither is there.
+  bool RecoverObjectHeader(std::uint32_t objNum, std::uint32_t& hn, std::uint32_t& hg);
+  // Finds the offset of every object header in the file, once.
+  void IndexObjectHeaders();
   std::int32_t ReadNumberArray(const TObjIdent& ident, CPDFParsedObj*& prevSlot, CPDFParsedObj*& outNode,
                                const char*& key, std::uint32_t& keyLen, float first, float second,
                                bool bothInts);
@@ -345,6 +359,8 @@ class CPDFFileParser {
   DOCDRV::CStream m_ObjStmStream{128};
   DOCDRV::CStream* m_Stream;
   std::uint8_t m_Window[1024];
+  // Object number to the offset of its last header, built on first need.
+  std::unordered_map<std::uint32_t, std::uint64_t> m_HeaderOffsets;
   std::uint8_t* m_Cur;
   std::uint8_t* m_End;
   std::uint64_t m_WindowEndOffset = 0;

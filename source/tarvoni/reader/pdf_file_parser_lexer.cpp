@@ -143,6 +143,68 @@ std::int64_t CPDFFileParser::SearchForward(const char* keyword, std::size_t leng
   }
 }
 
+namespace {
+// Whether "obj" at index i of the bytes closes an object header
+// "<number> <generation> obj": digits, white space, digits, white space.
+bool ClosesObjectHeader(const std::uint8_t* bytes, std::size_t i, std::size_t& start) {
+  std::size_t k = i;
+  auto skipWhite = [&]() {
+    const std::size_t before = k;
+    while (k > 0 && IsWhiteByte(bytes[k - 1]) && before - k < 8) --k;
+    return k != before;
+  };
+  auto skipDigits = [&]() {
+    const std::size_t before = k;
+    while (k > 0 && IsDigit(bytes[k - 1]) && before - k < 10) --k;
+    return k != before;
+  };
+  if (!skipWhite() || !skipDigits() || !skipWhite() || !skipDigits()) return false;
+  if (k > 0 && !IsWhiteByte(bytes[k - 1])) return false;
+  start = k;
+  return true;
+}
+}  // namespace
+
+std::int64_t CPDFFileParser::FindStreamEnd(std::uint64_t from, TStreamEnd& kind) {
+  // Windows overlap so that a keyword across a border, and the object
+  // number before an "obj", are seen whole in one of them.
+  constexpr std::size_t kOverlap = 64;
+  constexpr std::size_t kTail = 16;
+  std::uint64_t pos = from;
+  bool first = true;
+  for (;;) {
+    Seek(pos);
+    if (!LoadAt(sizeof(m_Window))) break;
+    const std::size_t n = static_cast<std::size_t>(m_End - m_Window);
+    const bool last = n < sizeof(m_Window);
+    const std::size_t begin = first ? 0 : kOverlap - kTail;
+    const std::size_t stop = last ? n : n - kTail;
+    for (std::size_t i = begin; i < stop; ++i) {
+      const std::uint8_t c = m_Window[i];
+      if (c == 'e' && i + 9 <= n && std::memcmp(m_Window + i, "endstream", 9) == 0) {
+        kind = TStreamEnd::EndStream;
+        return static_cast<std::int64_t>(pos + i);
+      }
+      if (c == 'e' && i + 6 <= n && std::memcmp(m_Window + i, "endobj", 6) == 0) {
+        kind = TStreamEnd::EndObj;
+        return static_cast<std::int64_t>(pos + i);
+      }
+      std::size_t start = 0;
+      if (c == 'o' && i + 3 <= n && std::memcmp(m_Window + i, "obj", 3) == 0 &&
+          (i + 3 == n || IsDelimiter(m_Window[i + 3])) && ClosesObjectHeader(m_Window, i, start) &&
+          pos + start > from) {
+        kind = TStreamEnd::ObjectHeader;
+        return static_cast<std::int64_t>(pos + start);
+      }
+    }
+    if (last) break;
+    pos += n - kOverlap;
+    first = false;
+  }
+  kind = TStreamEnd::EndOfFile;
+  return -1;
+}
+
 bool CPDFFileParser::SkipWhiteSpace() {
   for (;;) {
     while (m_Cur < m_End && *m_Cur <= 32) ++m_Cur;

@@ -136,17 +136,21 @@ std::int32_t CPDFFileParser::ParseValue(const TObjIdent& ident, CPDFParsedObj*& 
       }
       return 0;
     }
-    default:
+    default: {
+      const bool element = arrayContext || key != nullptr;
       unknown();
       take(NewNull(prevSlot, key, keyLen));
-      if (arrayContext) {
-        // A garbage token inside an array (a damaged "R" of a reference in
-        // a page list, a stray byte before a number) costs that element
-        // only: it stays a null and the array goes on after the token.
-        SkipToken();
-        return 0;
-      }
-      return ERR_READ_OBJECT;
+      if (!element) return ERR_READ_OBJECT;
+      // A garbage token inside an array (a damaged "R" of a reference in
+      // a page list, a stray byte before a number) or as the value of a
+      // dictionary entry (a key cut in two by a damaged byte) costs that
+      // element only: it stays a null and the container goes on after the
+      // token, as other readers recover it. A key without a value before
+      // the end of its dictionary leaves that end in place.
+      if (!arrayContext && c == '>') return 0;
+      SkipToken();
+      return 0;
+    }
   }
 }
 
@@ -311,24 +315,50 @@ void CPDFFileParser::FixStreamLength(const TObjIdent& ident, CPDFParsedDict* dic
       return;
     }
   }
-  Log(__LINE__, "Invalid stream length!", ident.ObjNum, static_cast<std::int64_t>(off));
-  Seek(off);
-  if (!SkipWhiteSpace()) {
+  TStreamEnd kind = TStreamEnd::EndOfFile;
+  const std::int64_t hit = FindStreamEnd(off, kind);
+  if (kind == TStreamEnd::EndStream) {
+    Log(__LINE__, "Invalid stream length!", ident.ObjNum, static_cast<std::int64_t>(off));
+    // The distance is counted from the data offset, so that data beginning
+    // with bytes below 33 keeps them.
+    std::uint64_t found = static_cast<std::uint64_t>(hit) - off;
+    if (found > 0xFFFFFFFFu) found = 0xFFFFFFFFu;
+    if (found < len || found < static_cast<std::uint64_t>(len) + 100 || len == 0 || InRepairMode())
+      dict->StreamLength = static_cast<std::uint32_t>(found);
+    Seek(static_cast<std::uint64_t>(hit) + 9);
+    return;
+  }
+  // No "endstream" closes the data: they end where the object does (its
+  // "endobj" or the next object's header) or with the file, without the
+  // line end before that. A declared length that fits is kept: what
+  // follows it is the misspelt keyword.
+  if ((ident.Gen & GEN_IN_OBJSTREAM) != 0) {
+    // A stream inside an object stream has no data of its own.
     dict->StreamLength = 0;
     return;
   }
-  std::int64_t hit = SearchForward("endstream", 9);
-  if (hit < 0) {
-    dict->StreamLength = 0;
-    return;
+  std::uint64_t end = hit >= 0 ? static_cast<std::uint64_t>(hit) : m_SourceSize;
+  if (end > off) {
+    const std::size_t back = end - off >= 2 ? 2 : 1;
+    Seek(end - back);
+    std::uint8_t tail[2] = {0, 0};
+    if (EnsureBytes(back)) std::memcpy(tail + (2 - back), m_Cur, back);
+    if (tail[1] == '\n') {
+      --end;
+      if (tail[0] == '\r') --end;
+    } else if (tail[1] == '\r') {
+      --end;
+    }
   }
-  // The distance is counted from the data offset, so that data beginning
-  // with bytes below 33 keeps them.
-  std::uint64_t found = static_cast<std::uint64_t>(hit) - off;
-  if (found > 0xFFFFFFFFu) found = 0xFFFFFFFFu;
-  if (found < len || found < static_cast<std::uint64_t>(len) + 100 || len == 0 || InRepairMode())
-    dict->StreamLength = static_cast<std::uint32_t>(found);
-  m_Cur += 9;
+  const std::uint64_t available = end > off ? end - off : 0;
+  if (len == 0 || len > available)
+    dict->StreamLength = static_cast<std::uint32_t>(available > 0xFFFFFFFFu ? 0xFFFFFFFFu : available);
+  if (hit >= 0)
+    Log(__LINE__, "A stream has no endstream, it ends where its object ends!", ident.ObjNum,
+        static_cast<std::int64_t>(off));
+  else
+    Log(__LINE__, "A stream is cut short by the end of the file!", ident.ObjNum, static_cast<std::int64_t>(off));
+  Seek(hit >= 0 ? static_cast<std::uint64_t>(hit) : m_SourceSize);
 }
 
 std::int32_t CPDFFileParser::ParseArray(const TObjIdent& ident, CPDFParsedArray* array) {

@@ -371,7 +371,11 @@ std::int32_t CPDFFileParser::ScanDictionary() {
   } else {
     Seek(dataStart);
   }
-  if (SearchForward("endstream", 9) >= 0) m_Cur += 9;
+  // Without its "endstream" the data end where the object does.
+  TStreamEnd kind = TStreamEnd::EndOfFile;
+  const std::int64_t hit = FindStreamEnd(CurrentPosition(), kind);
+  if (hit < 0) Seek(m_SourceSize);
+  else Seek(static_cast<std::uint64_t>(hit) + (kind == TStreamEnd::EndStream ? 9 : 0));
   return result;
 }
 

@@ -105,13 +105,23 @@ TEST_F(ObjectParserTest, RecoversFromStrayTokensInDictionaries) {
   EXPECT_EQ(m_Parser.GetIntValue(Key(11, "/B"), true), 4);
 }
 
-TEST_F(ObjectParserTest, KeyFollowedByDictionaryEndFailsTheObject) {
-  Open({{10, "<< /A 1 /B >>"}});
-  std::int32_t err = 0;
-  CPDFParsedObj* o = m_Parser.GetObject(10, &err);
-  EXPECT_EQ(err, ERR_READ_OBJECT);
-  ASSERT_NE(o, nullptr);
-  EXPECT_EQ(m_Parser.GetIntValue(CPDFFileParser::FindKeyStr(static_cast<CPDFParsedDict*>(o)->First, "/A"), true), 1);
+TEST_F(ObjectParserTest, DamagedValuesOfDictionaryEntriesCostThoseEntriesOnly) {
+  // A key without a value before the dictionary's end, and a key cut in two
+  // by a damaged byte ("/\x10Parent"), leave null values with a log entry;
+  // the entries around them stay, as qpdf and mutool read them.
+  Open({{10, "<< /A 1 /B >>"}, {11, "<< /A 1 /\x10Parent 12 0 R /C 3 >>"}, {12, "7"}});
+  for (std::uint32_t num : {10u, 11u}) {
+    SCOPED_TRACE(num);
+    const std::int32_t before = m_Log.Count();
+    std::int32_t err = 0;
+    CPDFParsedObj* o = m_Parser.GetObject(num, &err);
+    EXPECT_EQ(err, 0);
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(o->Type(), static_cast<std::uint32_t>(potDictionary));
+    EXPECT_EQ(m_Parser.GetIntValue(CPDFFileParser::FindKeyStr(static_cast<CPDFParsedDict*>(o)->First, "/A"), true), 1);
+    EXPECT_GT(m_Log.Count(), before);
+  }
+  EXPECT_EQ(m_Parser.GetIntValue(Key(11, "/C"), true), 3);
 }
 
 TEST_F(ObjectParserTest, ResolvesReferencesLazilyAndSharesCachedNodes) {

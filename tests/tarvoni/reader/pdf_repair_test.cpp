@@ -229,6 +229,111 @@ TEST(PdfRepair, TrailerCutAfterTheCatalogNumberScansForTheCatalog) {
   }
 }
 
+// ---- Streams without their "endstream".
+
+// The stored data of stream object `num`, read as the reader delimits it.
+std::string StreamBytes(CPDFFileParser& p, std::uint32_t num) {
+  CPDFParsedObj* o = p.GetObject(num);
+  if (o == nullptr || o->Type() != potStream) return "<no stream>";
+  auto* dict = static_cast<CPDFParsedDict*>(o);
+  std::vector<std::uint8_t> data;
+  if (p.GetStreamData(TObjIdent{num, 0}, dict, data) < 0) return "<error>";
+  return std::string(data.begin(), data.end());
+}
+
+TEST(PdfRepair, StreamWithoutEndstreamEndsWhereItsObjectEnds) {
+  struct {
+    const char* Name;
+    std::string Body4;     // the stream object's body, "endobj" follows
+    const char* Expected;  // the data the reader delimits
+  } cases[] = {
+      // A misspelt keyword after a declared length that fits: the length wins.
+      {"misspelt", "<< /Length 5 >>\nstream\nBT ET\nenxstream", "BT ET"},
+      // A declared length past the object: the data end at "endobj".
+      {"long length", "<< /Length 500 >>\nstream\nq 1 0 0 1 0 0 cm Q\r", "q 1 0 0 1 0 0 cm Q"},
+      // No "endobj" either: the next object header ends the data.
+      {"next header", "<< /Length 500 >>\nstream\nabc\n9 0 obj\n(x)", "abc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string pdf = ReaderTest::MakePdf(ReaderTest::MinimalObjects({{4, c.Body4}, {5, "(after)"}}));
+    DOCDRV::CErrLog log;
+    CPDFFileParser p(&log);
+    ASSERT_EQ(OpenDamaged(p, pdf).Result, 0);
+    EXPECT_EQ(StreamBytes(p, 4), c.Expected);
+    // The object after it is read as before.
+    CPDFParsedObj* after = p.GetObject(5);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->Type(), static_cast<std::uint32_t>(potString));
+    ASSERT_GE(log.Count(), 1);
+    EXPECT_STREQ(log.Entry(log.Count() - 1)->Message, "A stream has no endstream, it ends where its object ends!");
+    EXPECT_EQ(log.Entry(log.Count() - 1)->ObjNum, 4);
+    EXPECT_EQ(static_cast<std::size_t>(log.Entry(log.Count() - 1)->Offset), pdf.find("stream\n", pdf.find("4 0 obj")) + 7);
+  }
+}
+
+TEST(PdfRepair, StreamCutShortByTheEndOfTheFileKeepsItsBytes) {
+  const std::string data(300, 'x');
+  const std::string pdf = ReaderTest::MakePdf(ReaderTest::MinimalObjects({{4, "<< /Length 300 >>\nstream\n" + data + "\nendstream"}}));
+  // Cut inside the data: the cross-reference table is gone with the rest.
+  const std::string cut = pdf.substr(0, pdf.find(data) + 120);
+  DOCDRV::CErrLog log;
+  CPDFFileParser p(&log);
+  ASSERT_EQ(OpenDamaged(p, cut).Result, 0);
+  EXPECT_EQ(p.PageCount(), 1u);
+  EXPECT_EQ(StreamBytes(p, 4), std::string(120, 'x'));
+  bool logged = false;
+  for (std::int32_t i = 0; i < log.Count(); ++i)
+    logged = logged || (std::string(log.Entry(i)->Message) == "A stream is cut short by the end of the file!" &&
+                        log.Entry(i)->ObjNum == 4);
+  EXPECT_TRUE(logged);
+}
+
+TEST(PdfRepair, MisspeltEndstreamOfQpdfKeepsThePageContent) {
+  NEED_CORPUS(CorpusPresent());
+  std::ifstream in(std::string(TARVONI_CORPUS_DIR) + "/pdf/damaged/qpdf-bad24.pdf", std::ios::binary);
+  const std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(pdf.empty());
+  CPDFFileParser p;
+  ASSERT_EQ(OpenDamaged(p, pdf).Result, 0);
+  // qpdf and mutool keep the content up to the next "endobj"; its declared
+  // 44 bytes are the page's text operators.
+  EXPECT_EQ(StreamBytes(p, 4), "BT\n  /F1 24 Tf\n  72 720 Td\n  (Potato) Tj\nET\n");
+}
+
+// ---- Objects whose header is not at their cross-reference offset.
+
+TEST(PdfRepair, ObjectsAreReadWhereTheirHeaderIsOrAfterADamagedOne) {
+  std::string pdf = ReaderTest::MakePdf(ReaderTest::MinimalObjects({{4, "(four)"}, {5, "(five)"}}));
+  // Object 4's number is damaged in its header; object 5's entry points
+  // two bytes into its header.
+  const std::size_t four = pdf.find("\n4 0 obj") + 1;
+  pdf[four] = '$';
+  const std::size_t row5 = pdf.find("xref\n0 6\n") + 9 + 5 * 20;
+  const std::size_t five = pdf.find("\n5 0 obj") + 1;
+  char offset[11];
+  std::snprintf(offset, sizeof(offset), "%010zu", five + 2);
+  pdf.replace(row5, 10, offset);
+  DOCDRV::CErrLog log;
+  CPDFFileParser p(&log);
+  ASSERT_EQ(OpenDamaged(p, pdf).Result, 0);
+  for (const auto& c : {std::make_pair(4u, "four"), std::make_pair(5u, "five")}) {
+    SCOPED_TRACE(c.first);
+    CPDFParsedString* text = p.GetString(p.GetObject(c.first), false);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text->Data), text->Length), c.second);
+  }
+  auto logged = [&](const char* message, std::int32_t obj, std::size_t offset) {
+    for (std::int32_t i = 0; i < log.Count(); ++i)
+      if (std::string(log.Entry(i)->Message) == message && log.Entry(i)->ObjNum == obj &&
+          log.Entry(i)->Offset == static_cast<std::int32_t>(offset))
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(logged("An object header is damaged, the object is read after it!", 4, four));
+  EXPECT_TRUE(logged("A cross-reference entry is wrong, the object is read where its header is!", 5, five));
+}
+
 }  // namespace
 
 }  // namespace pdf_repair_test

@@ -44,7 +44,9 @@ std::int32_t CPDF::FinishOpenImport(const char* operation) {
   file.ImportFlags = m_ImportFlags;
   file.ImportFlags2 = m_ImportFlags2;
   const std::int32_t count = file.CollectPages();
-  if (count < static_cast<std::int32_t>(file.PageCount()))
+  // Pages left out of or taken into a damaged page tree are in the log;
+  // a caller that treats warnings as errors hears of them.
+  if (count < static_cast<std::int32_t>(file.PageCount()) || file.PageTreeDamageCount() > 0)
     SetError(DOCDRV::MakeErrCode(DOCDRV::E_WARNING, 184), operation);
   // The output must be at least the version of what it takes in.
   if (file.VersionMajor() <= 1 && m_PDFVersion < static_cast<std::int32_t>(file.VersionMinor()) &&

@@ -181,7 +181,7 @@ std::int32_t CPDF::SetErrorV(std::int32_t code, const char* operation, std::va_l
                ((category & DOCDRV::E_FONT_ERROR) && (m_ErrMode & emFontError)));
 
   FormatMessage(number, operation, args);
-  const std::int32_t index = number >= 1100 && number <= 1134
+  const std::int32_t index = number >= 1100 && number <= 1136
                                  ? static_cast<std::int32_t>(number - 1100)
                                  : static_cast<std::int32_t>(number) - 100;
   if (abort) FreePDF();

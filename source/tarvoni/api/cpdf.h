@@ -864,7 +864,8 @@ class CPDF final : public IPDF, public IObjectWriter {
   // A key and a string value, encrypted for the object when the document is.
   void WriteStringKey(DOCDRV::CStream& out, const char* key, DOCDRV::CString& value, std::int32_t number) override;
   void WriteStreamBytes(DOCDRV::CStream& out, const std::uint8_t* data, std::uint32_t length,
-                        std::int32_t number) override;
+                        std::int32_t number, TStreamUse use) override;
+  void WriteEmbeddedFileFilter(DOCDRV::CStream& out, bool flate) override;
   void WriteLiteralKey(DOCDRV::CStream& out, const char* key, const char* bytes, std::uint32_t length,
                        std::int32_t number) override;
   void WriteDateKey(DOCDRV::CStream& out, const char* key, const TPDFDate& date, std::int32_t number);
@@ -883,6 +884,12 @@ class CPDF final : public IPDF, public IObjectWriter {
   // Encryption set-up of the open document under an operation's name.
   std::int32_t SetupDocumentEncryption(const char* operation, const char* openPassword, const char* ownerPassword,
                                        std::int32_t keyLength, std::uint32_t restrict);
+  // The lowest PDF version (code) that encryption with a key type needs;
+  // 0 for unknown key types.
+  static std::int32_t EncryptionMinimumVersion(std::int32_t keyType) noexcept;
+  // Raises the version of an encrypted document to what its encryption
+  // needs and gives the catalog the extension level it asks for.
+  void PrepareEncryptedOutput(CPDFDocument& doc);
   // Imports a whole file into a memory document, writes it (encrypted when
   // encrypt is set) and replaces the file only once the copy is complete.
   struct TEncryptArgs {

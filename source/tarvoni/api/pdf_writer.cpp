@@ -104,6 +104,7 @@ void CPDF::WriteObjNumber(DOCDRV::CStream& out, std::int32_t number, std::int32_
 void CPDF::WriteHeader(DOCDRV::CStream& out) {
   CPDFDocument& doc = Doc();
   if (doc.HeaderWritten) return;
+  PrepareEncryptedOutput(doc);
   char header[16];
   std::memcpy(header, "%PDF-", 5);
   std::memcpy(header + 5, PDFVersionText(doc.Version), 3);
@@ -430,8 +431,16 @@ void CPDF::WriteLiteralKey(DOCDRV::CStream& out, const char* key, const char* by
 }
 
 void CPDF::WriteStreamBytes(DOCDRV::CStream& out, const std::uint8_t* data, std::uint32_t length,
-                            std::int32_t number) {
-  const std::int32_t result = Doc().Encryption.WriteStreamData(out, data, length, number, 0);
+                            std::int32_t number, TStreamUse use) {
+  const DOCDRV::CEncrypt& encryption = Doc().Encryption;
+  const std::int32_t result =
+      encryption.WriteStreamData(out, data, length, number, 0, use == TStreamUse::EmbeddedFile,
+                                 use == TStreamUse::Metadata && encryption.MetadataPlain());
+  if (result < 0) throw DOCDRV::CDrvException(result);
+}
+
+void CPDF::WriteEmbeddedFileFilter(DOCDRV::CStream& out, bool flate) {
+  const std::int32_t result = Doc().Encryption.WriteEmbeddedFileFilter(out, flate);
   if (result < 0) throw DOCDRV::CDrvException(result);
 }
 

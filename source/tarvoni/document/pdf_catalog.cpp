@@ -1,5 +1,6 @@
 #include "tarvoni/document/pdf_catalog.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/drv_exception.h"
@@ -145,6 +146,7 @@ void CPDFCatalog::Clear() {
   m_Collection = nullptr;
   m_AcroForm = nullptr;
   m_BarcodeExtension = false;
+  m_EncryptionExtensionLevel = 0;
   m_MarkInfo = nullptr;
   Reset(true);
   delete m_PrintSettings;
@@ -178,7 +180,9 @@ void CPDFCatalog::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
     pdf.WriteKeyList(number, object->GetExtraKeys(), out, separator);
   };
   writeInPlace("/Extensions", m_Extensions);
-  if (!m_Extensions && m_BarcodeExtension) Put(out, "/Extensions<</ADBE<</BaseVersion/1.7/ExtensionLevel 3>>>>");
+  // One ADBE entry names the highest level that any feature needs.
+  const std::int32_t level = std::max(m_BarcodeExtension ? 3 : 0, m_EncryptionExtensionLevel);
+  if (!m_Extensions && level > 0) PutF(out, "/Extensions<</ADBE<</BaseVersion/1.7/ExtensionLevel %d>>>>", level);
   if (m_Navigation) m_Navigation->WriteCatalogKeys(out);
   auto written = [](const DOCDRV::CBaseObject* object) {
     return object && object->IsUsed() && object->GetObjNum() > 0;

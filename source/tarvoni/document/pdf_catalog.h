@@ -128,6 +128,9 @@ class CPDFCatalog : public DOCDRV::CBaseObject {
   // A barcode field needs the ADBE extension level 3 when no other
   // extensions dictionary is kept.
   void SetBarcodeExtension(bool value) noexcept { m_BarcodeExtension = value; }
+  // The ADBE extension level the encryption of the output needs (3 for
+  // AES-256 revision 5, 8 for revision 6 below PDF 2.0), 0 for none.
+  void SetEncryptionExtensionLevel(std::int32_t level) noexcept { m_EncryptionExtensionLevel = level; }
   // The document's outline, name trees, open action and additional actions.
   void SetNavigation(CPDFNavigation* navigation) noexcept { m_Navigation = navigation; }
 
@@ -159,6 +162,7 @@ class CPDFCatalog : public DOCDRV::CBaseObject {
   const DOCDRV::CBaseObject* m_Collection = nullptr;
   const DOCDRV::CBaseObject* m_AcroForm = nullptr;
   bool m_BarcodeExtension = false;
+  std::int32_t m_EncryptionExtensionLevel = 0;
   CPDFNavigation* m_Navigation = nullptr;
 };
 

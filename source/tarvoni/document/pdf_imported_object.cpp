@@ -1,10 +1,24 @@
 // Objects copied from input files as they were.
 #include "tarvoni/document/pdf_imported_object.h"
 
+#include "tarvoni/document/imported_value.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
 
 namespace Tarvoni {
+
+namespace {
+
+// Embedded files and metadata streams keep their place under the crypt
+// filters of the document they are copied into.
+TStreamUse UseOf(const CPDFImportedObject* stream) {
+  const CImportedValue type = CImportedValue::Of(stream).Get("/Type");
+  if (type.IsName("/EmbeddedFile")) return TStreamUse::EmbeddedFile;
+  if (type.IsName("/Metadata")) return TStreamUse::Metadata;
+  return TStreamUse::Ordinary;
+}
+
+} // namespace
 
 void CPDFImportedObject::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (!IsUsed() || IsWritten()) return;
@@ -21,7 +35,7 @@ void CPDFImportedObject::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
     case kStream:
       Put(out, "<<");
       pdf.WriteKeyList(number, GetExtraKeys(), out, separator);
-      pdf.WriteStreamBytes(out, m_Data.data(), static_cast<std::uint32_t>(m_Data.size()), number);
+      pdf.WriteStreamBytes(out, m_Data.data(), static_cast<std::uint32_t>(m_Data.size()), number, UseOf(this));
       Put(out, "\nendstream");
       break;
     case kValue:

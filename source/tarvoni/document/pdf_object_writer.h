@@ -20,6 +20,11 @@ class CPDFExtGState;
 class CPDFPage;
 struct TPDFExtGState;
 
+// What a stream's data is to the security handler: embedded files take the
+// embedded-file crypt filter, metadata stays plain when the document says
+// so, every other stream takes the stream filter.
+enum class TStreamUse : std::uint8_t { Ordinary, EmbeddedFile, Metadata };
+
 // What the objects of a document use of the file writer while they write
 // themselves, and the few document services they need while content is
 // built. The engine object implements it; the object model reaches the
@@ -61,9 +66,13 @@ class IObjectWriter {
                                std::int32_t number) = 0;
   virtual void WriteOutputIntentsKey(DOCDRV::CStream& out) = 0;
   // "/Length n>>stream\r\n" and the data of stream object `number`,
-  // encrypted for it when the document is; "endstream" is the caller's.
+  // encrypted for it as its use asks when the document is encrypted;
+  // "endstream" is the caller's.
   virtual void WriteStreamBytes(DOCDRV::CStream& out, const std::uint8_t* data, std::uint32_t length,
-                                std::int32_t number) = 0;
+                                std::int32_t number, TStreamUse use) = 0;
+  // The /Filter entry of an embedded file's stream dictionary: its Flate
+  // filter, and the crypt filter that encrypts it when the document names one.
+  virtual void WriteEmbeddedFileFilter(DOCDRV::CStream& out, bool flate) = 0;
   virtual void WriteStreamObject(DOCDRV::CStreamObj* stream) = 0;
   virtual void WriteStreamData(DOCDRV::CStreamObj* stream, std::int32_t number, bool keepFilters) = 0;
   virtual void WriteContentStreams(const std::vector<DOCDRV::CStreamObj*>& streams, bool separate,

@@ -169,7 +169,8 @@ void CPDFImage::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
     offset = 8;
     size -= 8;
   }
-  pdf.WriteStreamBytes(out, size ? static_cast<const std::uint8_t*>(Stream.GetBuffer(offset)) : nullptr, size, number);
+  pdf.WriteStreamBytes(out, size ? static_cast<const std::uint8_t*>(Stream.GetBuffer(offset)) : nullptr, size, number,
+                       TStreamUse::Ordinary);
   Put(out, "\nendstream\r\nendobj\r");
   if (Metadata) pdf.WriteStreamObject(Metadata);
   if (OC) pdf.WriteObjectIfNeeded(out, OC);

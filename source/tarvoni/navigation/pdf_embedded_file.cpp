@@ -211,7 +211,7 @@ void CPDFEmbFile::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   pdf.WriteObjHeader(out, number, 0);
   Put(out, "/Type/EmbeddedFile/Subtype");
   PutName(out, Subtype.data(), static_cast<std::uint32_t>(Subtype.size()));
-  if (m_Compressed) Put(out, "/Filter/FlateDecode");
+  pdf.WriteEmbeddedFileFilter(out, m_Compressed);
   PutF(out, "/Params<</Size %u", m_OriginalSize);
   if (!m_CreationDate.empty())
     pdf.WriteLiteralKey(out, "/CreationDate", m_CreationDate.data(), static_cast<std::uint32_t>(m_CreationDate.size()), number);
@@ -220,7 +220,8 @@ void CPDFEmbFile::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   pdf.WriteLiteralKey(out, "/CheckSum", reinterpret_cast<const char*>(m_CheckSum), 16, number);
   Put(out, ">>");
   pdf.WriteExtraKeys(this, out, number);
-  pdf.WriteStreamBytes(out, m_Data.empty() ? nullptr : m_Data.data(), static_cast<std::uint32_t>(m_Data.size()), number);
+  pdf.WriteStreamBytes(out, m_Data.empty() ? nullptr : m_Data.data(), static_cast<std::uint32_t>(m_Data.size()), number,
+                       TStreamUse::EmbeddedFile);
   Put(out, "\nendstream");
   WriteObjEnd(out);
 }

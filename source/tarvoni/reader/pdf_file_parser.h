@@ -145,6 +145,9 @@ class CPDFFileParser {
   // /Contents string is read as it is and decrypted once its dictionary
   // turns out to be another kind.
   static bool IsSignatureDictionary(CPDFParsedObj* first);
+  // The strings of a cross-reference stream's dictionary (its /ID) are never
+  // encrypted either; an /ID value is held the same way.
+  static bool IsCrossReferenceStream(CPDFParsedObj* first);
   void DecryptHeldString(const TObjIdent& ident, CPDFParsedObj* node);
   std::int32_t ParseArray(const TObjIdent& ident, CPDFParsedArray* array);
   bool ReadObjHeader(std::uint32_t& objNum, std::uint32_t& gen, bool checkNumber);
@@ -381,6 +384,7 @@ class CPDFFileParser {
   DOCDRV::CEncrypt m_Security;
   bool m_Decrypting = false;          // strings and streams read are decrypted
   bool m_HoldNextString = false;      // the next string read stays as the file has it
+  bool m_HoldStrings = false;         // every string read stays as the file has it
   std::uint32_t m_EncryptObjNum = 0;  // the /Encrypt dictionary is never encrypted
   std::vector<std::pair<std::string, DOCDRV::TCryptFilter>> m_CryptFilters;
   bool m_PasswordUTF8 = false;

@@ -486,7 +486,7 @@ std::uint32_t CPDFFileParser::ReadString(const TObjIdent& ident, std::uint8_t*& 
     }
   }
   // Strings of objects in object streams are encrypted with their stream.
-  if (m_Decrypting && !hold && m_Stream == &m_File && ident.ObjNum != m_EncryptObjNum && !m_Scratch.empty()) {
+  if (m_Decrypting && !hold && !m_HoldStrings && m_Stream == &m_File && ident.ObjNum != m_EncryptObjNum && !m_Scratch.empty()) {
     std::uint32_t plain = static_cast<std::uint32_t>(m_Scratch.size());
     m_Scratch.push_back(0);  // room for the zero the AES unpadding writes
     m_Security.DecryptString(m_Scratch.data(), plain, static_cast<std::int32_t>(ident.ObjNum),

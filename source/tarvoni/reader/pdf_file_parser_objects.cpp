@@ -165,6 +165,18 @@ std::int32_t CPDFFileParser::ParseDictionary(const TObjIdent& ident, CPDFParsedD
   CPDFParsedObj* prev = &head;
   while (prev->Next != nullptr) prev = prev->Next;
   CPDFParsedObj* heldContents = nullptr;  // a /Contents string not yet decrypted
+  CPDFParsedObj* heldID = nullptr;        // an /ID value whose strings are not yet decrypted
+  // Strings held back are decrypted once the dictionary turns out to be one
+  // whose strings are encrypted.
+  auto decryptHeld = [&]() {
+    if (heldContents && !IsSignatureDictionary(dict->First)) DecryptHeldString(ident, heldContents);
+    if (heldID && !IsCrossReferenceStream(dict->First)) {
+      if (heldID->Type() == potString) DecryptHeldString(ident, heldID);
+      else if (heldID->Type() == potArray)
+        for (CPDFParsedObj* s = static_cast<CPDFParsedArray*>(heldID)->First; s; s = s->Next)
+          if (s->Type() == potString) DecryptHeldString(ident, s);
+    }
+  };
   for (;;) {
     // Key finder: move to the next key or to the end of the dictionary.
     bool haveKey = false;
@@ -225,18 +237,24 @@ std::int32_t CPDFFileParser::ParseDictionary(const TObjIdent& ident, CPDFParsedD
     const bool contentsString = m_Decrypting && m_Stream == &m_File && ident.ObjNum != m_EncryptObjNum &&
                                 keyLen == 9 && std::memcmp(key, "/Contents", 9) == 0 && EnsureBytes(2) &&
                                 (m_Cur[0] == '(' || (m_Cur[0] == '<' && m_Cur[1] != '<'));
+    // The file identifier of a cross-reference stream is never encrypted.
+    const bool idValue = m_Decrypting && m_Stream == &m_File && ident.ObjNum != m_EncryptObjNum && keyLen == 3 &&
+                         std::memcmp(key, "/ID", 3) == 0;
     m_HoldNextString = contentsString;
+    m_HoldStrings = idValue;
     std::int32_t r = ParseValue(ident, prev, node, key, keyLen, false);
     m_HoldNextString = false;
+    m_HoldStrings = false;
     dict->First = head.Next;
     if (contentsString && node && node->Type() == potString) heldContents = node;
+    if (idValue && node) heldID = node;
     if (r < 0) {
-      if (heldContents && !IsSignatureDictionary(dict->First)) DecryptHeldString(ident, heldContents);
+      decryptHeld();
       return r;
     }
     if (node == nullptr && CurrentPosition() == before) break;  // "endobj" met: the dictionary is over
   }
-  if (heldContents && !IsSignatureDictionary(dict->First)) DecryptHeldString(ident, heldContents);
+  decryptHeld();
 
   std::uint32_t type = dict->Type();
   if (type == potPage || type == potPages || type == potStream) return 0;
@@ -290,6 +308,13 @@ bool CPDFFileParser::IsSignatureDictionary(CPDFParsedObj* first) {
     return text == "/Sig" || text == "/DocTimeStamp";
   }
   return FindKey(first, "/ByteRange", 10) != nullptr;
+}
+
+bool CPDFFileParser::IsCrossReferenceStream(CPDFParsedObj* first) {
+  CPDFParsedObj* type = FindKey(first, "/Type", 5);
+  if (!type || type->Type() != potName) return false;
+  const auto* name = static_cast<CPDFParsedName*>(type);
+  return name->Length == 5 && std::memcmp(name->Text, "/XRef", 5) == 0;
 }
 
 void CPDFFileParser::DecryptHeldString(const TObjIdent& ident, CPDFParsedObj* node) {

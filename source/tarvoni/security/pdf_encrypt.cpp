@@ -11,6 +11,7 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_stream.h"
 #include "tarvoni/security/pdf_encrypt_internal.h"
+#include "tarvoni/security/password_text.h"
 
 namespace DOCDRV {
 
@@ -104,44 +105,32 @@ std::int32_t CEncrypt::GetPermissions(std::int32_t keyType, std::uint32_t restri
   return static_cast<std::int32_t>(~(restrict & mask) & ~3u);
 }
 
-namespace {
-
-// One UTF-8 character; advances i. Malformed bytes count as themselves.
-std::uint32_t NextUTF8(const std::uint8_t* s, std::uint32_t length, std::uint32_t& i) {
-  const std::uint8_t c = s[i++];
-  int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-  std::uint32_t cp = more == 3 ? c & 7u : more == 2 ? c & 15u : more == 1 ? c & 31u : c;
-  if (more > 0 && i + static_cast<std::uint32_t>(more) > length) return '?';
-  for (; more > 0; --more) {
-    if ((s[i] & 0xC0) != 0x80) return '?';
-    cp = cp << 6 | (s[i++] & 63u);
-  }
-  return cp;
-}
-
-std::uint8_t UnicodeToPDFDoc(std::uint32_t cp) {
-  if (cp < 0x18 || (cp >= 0x20 && cp < 0x7F)) return static_cast<std::uint8_t>(cp);
-  for (int b = 0; b < 256; ++b)
-    if (PDFDocToUnicode[b] == cp && cp != 0) return static_cast<std::uint8_t>(b);
-  return '?';
-}
-
-} // namespace
-
-void CEncrypt::PadPassword(const char* password, std::uint32_t length, bool isUTF8, std::uint8_t out[32],
+bool CEncrypt::PadPassword(const char* password, std::uint32_t length, bool isUTF8, std::uint8_t out[32],
                            bool noMapping) {
   const auto* text = reinterpret_cast<const std::uint8_t*>(password ? password : "");
   if (!password) length = 0;
   std::uint32_t k = 0;
+  bool ok = true;
   if (isUTF8) {
+    // Every character must have its PDFDocEncoding byte: a password that
+    // lost characters would open the file with other text than the owner's.
     text = SkipUTF8BOM(text, length);
-    for (std::uint32_t i = 0; i < length && k < 32;) out[k++] = UnicodeToPDFDoc(NextUTF8(text, length, i));
+    std::vector<std::uint32_t> chars;
+    ok = DecodeUTF8(text, length, chars);
+    for (std::size_t i = 0; ok && i < chars.size(); ++i) {
+      const std::int32_t b = PDFDocByteOf(chars[i]);
+      if (b < 0) ok = false;
+      else if (k < 32) out[k++] = static_cast<std::uint8_t>(b);
+    }
+    WipeBytes(chars.data(), chars.size() * sizeof(chars[0]));
+    if (!ok) k = 0;
   } else {
     k = length < 32 ? length : 32;
     std::memcpy(out, text, k);
     if (!noMapping) MapToPDFDocEncoding(out, k);
   }
   std::memcpy(out + k, kPasswordPadding, 32 - k);
+  return ok;
 }
 
 void MapToPDFDocEncoding(std::uint8_t* bytes, std::uint32_t length) {
@@ -156,35 +145,29 @@ const std::uint8_t* SkipUTF8BOM(const std::uint8_t* text, std::uint32_t& length)
   return text;
 }
 
-std::uint32_t PasswordToUTF8(const std::uint8_t* text, std::uint32_t length, char* out) {
-  std::uint32_t n = 0;
-  for (std::uint32_t i = 0; i < length && n <= 126; ++i) {
-    const std::uint32_t u = WinAnsiToUnicode[text[i]];
-    if (u < 0x80) {
-      out[n++] = static_cast<char>(u);
-    } else if (u < 0x800) {
-      out[n++] = static_cast<char>(0xC0 | (u >> 6));
-      out[n++] = static_cast<char>(0x80 | (u & 63));
-    } else {
-      out[n++] = static_cast<char>(0xE0 | (u >> 12));
-      out[n++] = static_cast<char>(0x80 | ((u >> 6) & 63));
-      out[n++] = static_cast<char>(0x80 | (u & 63));
-    }
-  }
-  if (n > 127) n = 127;
-  out[n] = 0;
-  return n;
-}
-
-std::uint32_t UTF8PasswordText(const char* password, bool isUTF8, char out[132]) {
+bool PreparePasswordR56(const char* password, std::uint32_t length, bool isUTF8, bool stored, char out[132],
+                        std::uint32_t& count) {
   const auto* text = reinterpret_cast<const std::uint8_t*>(password ? password : "");
-  std::uint32_t length = static_cast<std::uint32_t>(std::strlen(reinterpret_cast<const char*>(text)));
-  if (!isUTF8) return PasswordToUTF8(text, length, out);
-  text = SkipUTF8BOM(text, length);
-  if (length > 127) length = 127;
-  std::memcpy(out, text, length);
-  out[length] = 0;
-  return length;
+  if (!password) length = 0;
+  std::vector<std::uint32_t> chars;
+  bool ok = true;
+  if (isUTF8) {
+    text = SkipUTF8BOM(text, length);
+    ok = DecodeUTF8(text, length, chars);
+  } else {
+    chars.reserve(length);
+    for (std::uint32_t i = 0; i < length; ++i) chars.push_back(WinAnsiToUnicode[text[i]]);
+  }
+  ok = ok && SaslPrep(chars, stored);
+  std::vector<std::uint8_t> utf8;
+  if (ok) EncodeUTF8(chars, utf8);
+  // At most 127 bytes of the prepared text take part in the hashes.
+  count = static_cast<std::uint32_t>(utf8.size() < 127 ? utf8.size() : 127);
+  if (count) std::memcpy(out, utf8.data(), count);
+  out[count] = 0;
+  WipeBytes(chars.data(), chars.size() * sizeof(chars[0]));
+  WipeBytes(utf8.data(), utf8.size());
+  return ok;
 }
 
 void CEncrypt::ComputeMD5(const void* data, std::int32_t length, std::uint8_t out[16]) const {

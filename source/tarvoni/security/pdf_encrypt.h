@@ -86,6 +86,8 @@ class CEncrypt {
   bool MetadataPlain() const { return m_MetadataPlain != 0; }
   bool EmbeddedFilesOnly() const { return m_EmbeddedOnly != 0; }
   std::int32_t Version() const { return m_V; }
+  // The key type given to output set-up.
+  std::int32_t KeyType() const { return m_KeyType; }
   std::int32_t Revision() const { return m_R; }
   std::int32_t KeyLength() const { return m_KeyLength; }
   std::int32_t Permissions() const { return m_Permissions; }
@@ -97,8 +99,10 @@ class CEncrypt {
   void SetKeyType(std::int32_t keyType, bool metadataPlain, bool embeddedOnly);
   // The /P value of a key type and restriction set.
   static std::int32_t GetPermissions(std::int32_t keyType, std::uint32_t restrict);
-  // A password of revisions 2 to 4 padded to 32 bytes.
-  static void PadPassword(const char* password, std::uint32_t length, bool isUTF8, std::uint8_t out[32],
+  // A password of revisions 2 to 4 padded to 32 bytes. UTF-8 text is
+  // converted to PDFDocEncoding; false (and the padding string) when it is
+  // malformed or holds a character that PDFDocEncoding cannot represent.
+  static bool PadPassword(const char* password, std::uint32_t length, bool isUTF8, std::uint8_t out[32],
                           bool noMapping);
   void ComputeMD5(const void* data, std::int32_t length, std::uint8_t out[16]) const;
   void ComputeMD5Hex(const void* data, std::int32_t length, char out[33]) const;
@@ -135,6 +139,10 @@ class CEncrypt {
   std::int32_t WriteStreamData(CStream& out, const std::uint8_t* data, std::uint32_t length,
                                std::int32_t objNum, std::int32_t generation, bool embeddedFile = false,
                                bool plain = false) const;
+  // The /Filter entry of an embedded file's stream (Flate compressed or
+  // not): a document that encrypts only embedded files names its crypt
+  // filter in the stream, as readers look for it there.
+  std::int32_t WriteEmbeddedFileFilter(CStream& out, bool flate) const;
   // Objects written into an object stream are encrypted with the stream.
   void SetInObjectStream(bool inside) const { m_InObjectStream = inside; }
 
@@ -169,8 +177,7 @@ class CEncrypt {
   // front for AES); returns the count to write from the buffer start, or
   // from offset 16 for RC4 through start.
   std::uint32_t EncryptInBuffer(std::int32_t method, std::uint8_t* buffer, std::uint32_t length,
-                                std::int32_t objNum, std::int32_t generation, bool fileKeyOnly,
-                                std::uint32_t& start) const;
+                                std::int32_t objNum, std::int32_t generation, std::uint32_t& start) const;
   void FileKeyR4(const std::uint8_t padded[32], const std::uint8_t* id, std::int32_t idLength, bool withFF,
                  std::uint8_t key[16]) const;
   bool CheckPasswordR56(std::int32_t kind, const char* utf8Password, std::uint32_t length);
@@ -210,9 +217,13 @@ class CEncrypt {
 // parentheses are always escaped, never balanced.
 std::int32_t WriteLiteralString(CStream& out, const std::uint8_t* bytes, std::uint32_t count);
 
-// Password text of revisions 5 and 6: Windows-1252 bytes as UTF-8, at most
-// 127 bytes and a zero (out holds at least 129 bytes); the byte count.
-std::uint32_t PasswordToUTF8(const std::uint8_t* text, std::uint32_t length, char* out);
+// Password text of revisions 5 and 6: UTF-8 (or Windows-1252) text prepared
+// with SASLprep, as UTF-8 of at most 127 bytes and a zero (out holds 132
+// bytes; count receives the byte count). A stored password (one being set)
+// also refuses code points that Unicode 3.2 leaves unassigned. False, with
+// an empty text, when the password is malformed or SASLprep refuses it.
+bool PreparePasswordR56(const char* password, std::uint32_t length, bool isUTF8, bool stored, char out[132],
+                        std::uint32_t& count);
 // The start of a UTF-8 text without its byte-order mark.
 const std::uint8_t* SkipUTF8BOM(const std::uint8_t* text, std::uint32_t& length);
 // Windows-1252 bytes to PDFDocEncoding in place.

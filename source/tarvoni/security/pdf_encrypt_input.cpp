@@ -48,17 +48,9 @@ bool CEncrypt::Authenticate(const std::uint8_t* id, std::int32_t idLength, std::
                             std::uint32_t length, bool isUTF8, bool fallbackToEmpty, bool noMapping) {
   if (!(m_V == 5 && m_R > 4)) return AuthenticateR4(id, idLength, kind, password, length, isUTF8, fallbackToEmpty, noMapping);
   char text[132];
-  std::uint32_t n;
-  if (isUTF8) {
-    const auto* p = SkipUTF8BOM(reinterpret_cast<const std::uint8_t*>(password ? password : ""), length);
-    if (!password) length = 0;
-    n = length < 127 ? length : 127;
-    std::memcpy(text, p, n);
-    text[n] = 0;
-  } else {
-    n = PasswordToUTF8(reinterpret_cast<const std::uint8_t*>(password ? password : ""), password ? length : 0, text);
-  }
-  bool ok = CheckPasswordR56(kind, text, n);
+  std::uint32_t n = 0;
+  // A password that SASLprep refuses cannot be the one the file was made with.
+  bool ok = PreparePasswordR56(password, length, isUTF8, false, text, n) && CheckPasswordR56(kind, text, n);
   WipeBytes(text, sizeof(text));
   if (!ok && fallbackToEmpty) ok = CheckPasswordR56(kind, "", 0);
   return ok;
@@ -100,7 +92,9 @@ bool CEncrypt::AuthenticateR4(const std::uint8_t* id, std::int32_t idLength, std
   const bool r2 = m_KeyLength == 5 && m_R <= 2;
   const std::uint32_t n = static_cast<std::uint32_t>(m_KeyLength < 16 ? m_KeyLength : 16);
   std::uint8_t padded[32];
-  PadPassword(password, password ? length : 0, isUTF8, padded, noMapping);
+  // A password without a PDFDocEncoding form cannot be the one the file was
+  // made with; only the empty password of the fallback remains to try.
+  if (!PadPassword(password, password ? length : 0, isUTF8, padded, noMapping) && !fallbackToEmpty) return false;
   std::uint8_t upw[32];
   if (kind == kOwnerPassword) {
     std::uint8_t ownerKey[16];
@@ -174,12 +168,11 @@ void CEncrypt::DecryptBuffer(const TCryptFilter& filter, std::uint8_t* data, std
       CAES aes;
       if (filter.Method == kMethodAES256) {
         aes.SetDecryptKey(256, m_Key);
-      } else if (m_StreamFilter.Method == kMethodAES128 || &filter == &m_StringFilter) {
+      } else {
+        // Every AES-128 string and stream has its per-object key, also the
+        // embedded files of a file that encrypts nothing else.
         MakeObjectKey(objNum, generation, true);
         aes.SetDecryptKey(128, m_Digest);
-      } else {
-        // A file that encrypts only embedded files uses the file key for them.
-        aes.SetDecryptKey(128, m_Key);
       }
       length = aes.DecryptCBCUnpad(data, length);
       return;

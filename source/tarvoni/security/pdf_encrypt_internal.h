@@ -17,14 +17,14 @@ extern const std::uint8_t kPasswordPadding[32];
 constexpr std::int32_t kRandomSourceFailed = E_UNKNOWN_ERROR;
 // "%s: Either the Open or Owner password is not reversible!"
 constexpr std::int32_t kPasswordNotReversible = MakeErrCode(E_VALUE_ERROR, 389);
+// "%s: The password has characters that PDFDocEncoding cannot represent ..."
+constexpr std::int32_t kPasswordNotPDFDoc = MakeErrCode(E_VALUE_ERROR, 1135);
+// "%s: The password is not valid UTF-8 or has characters that SASLprep prohibits!"
+constexpr std::int32_t kPasswordProhibited = MakeErrCode(E_VALUE_ERROR, 1136);
 
 // Zeroes bytes that held a password or key; not removed by the optimiser.
 void WipeBytes(void* bytes, std::size_t count) noexcept;
 
 inline bool SecureRandomIV(std::uint8_t iv[16]) noexcept { return SecureRandomBytes(iv, 16); }
-
-// A password of revisions 5 and 6 as UTF-8 of at most 127 bytes and a zero
-// (out holds 132 bytes); Windows-1252 text is converted. The byte count.
-std::uint32_t UTF8PasswordText(const char* password, bool isUTF8, char out[132]);
 
 } // namespace DOCDRV

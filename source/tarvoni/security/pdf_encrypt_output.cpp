@@ -68,7 +68,9 @@ void CEncrypt::SetupEncryption(std::int32_t keyType, const char* documentIdHex, 
   const char* idText = documentIdHex ? documentIdHex : "";
   HexToBin(idText, id, static_cast<std::uint32_t>(strnlen(idText, 32)));
   if (!openPassword) openPassword = "";
-  if (!ownerPassword) ownerPassword = "";
+  // Without an owner password the open password takes its place: an empty
+  // owner password would be a key that opens the file for anyone.
+  if (!ownerPassword || !*ownerPassword) ownerPassword = openPassword;
   bool embeddedOnly = false;
   bool metadataPlain = false;
   if (restrict & rsEmbFilesOnly) {
@@ -80,9 +82,11 @@ void CEncrypt::SetupEncryption(std::int32_t keyType, const char* documentIdHex, 
   if (keyType <= klAES128) {
     SetKeyType(keyType, metadataPlain, embeddedOnly);
     TSecret<32> upw, opw, ownerKey;
-    PadPassword(openPassword, static_cast<std::uint32_t>(std::strlen(openPassword)), passwordsAreUTF8, upw.Bytes, false);
-    PadPassword(ownerPassword, static_cast<std::uint32_t>(std::strlen(ownerPassword)), passwordsAreUTF8, opw.Bytes,
-                false);
+    if (!PadPassword(openPassword, static_cast<std::uint32_t>(std::strlen(openPassword)), passwordsAreUTF8, upw.Bytes,
+                     false) ||
+        !PadPassword(ownerPassword, static_cast<std::uint32_t>(std::strlen(ownerPassword)), passwordsAreUTF8,
+                     opw.Bytes, false))
+      throw CDrvException(kPasswordNotPDFDoc);
     m_Permissions = GetPermissions(keyType, restrict);
     const std::uint32_t n = static_cast<std::uint32_t>(m_KeyLength);
     ComputeMD5(opw.Bytes, 32, ownerKey.Bytes);
@@ -118,16 +122,18 @@ void CEncrypt::SetupEncryption(std::int32_t keyType, const char* documentIdHex, 
     // could be derived from the document ID would protect nothing.
     m_V = 5;
     m_R = keyType == klAESRev6 ? 6 : 5;
-    char openText[132];
-    char ownerText[132];
-    const std::uint32_t openLength = UTF8PasswordText(openPassword, passwordsAreUTF8, openText);
-    const std::uint32_t ownerLength = UTF8PasswordText(ownerPassword, passwordsAreUTF8, ownerText);
+    TSecret<132> open, owner;
+    char* openText = reinterpret_cast<char*>(open.Bytes);
+    char* ownerText = reinterpret_cast<char*>(owner.Bytes);
+    std::uint32_t openLength = 0, ownerLength = 0;
+    if (!PreparePasswordR56(openPassword, static_cast<std::uint32_t>(std::strlen(openPassword)), passwordsAreUTF8,
+                            true, openText, openLength) ||
+        !PreparePasswordR56(ownerPassword, static_cast<std::uint32_t>(std::strlen(ownerPassword)), passwordsAreUTF8,
+                            true, ownerText, ownerLength))
+      throw CDrvException(kPasswordProhibited);
     TSecret<32> fileKey, salts, hash;
-    if (!SecureRandomBytes(fileKey.Bytes, 32) || !SecureRandomBytes(salts.Bytes, 32)) {
-      WipeBytes(openText, sizeof(openText));
-      WipeBytes(ownerText, sizeof(ownerText));
+    if (!SecureRandomBytes(fileKey.Bytes, 32) || !SecureRandomBytes(salts.Bytes, 32))
       throw CDrvException(kRandomSourceFailed);
-    }
     std::memcpy(m_Key, fileKey.Bytes, 32);
     std::uint8_t zero[16] = {};
     CAES aes;
@@ -149,8 +155,6 @@ void CEncrypt::SetupEncryption(std::int32_t keyType, const char* documentIdHex, 
     std::memcpy(m_OE, fileKey.Bytes, 32);
     std::memset(zero, 0, 16);
     aes.EncryptCBC(zero, m_OE, 32);
-    WipeBytes(openText, sizeof(openText));
-    WipeBytes(ownerText, sizeof(ownerText));
 
     m_Permissions = GetPermissions(keyType, restrict);
     PutU32LE(static_cast<std::uint32_t>(m_Permissions), m_Perms);
@@ -208,7 +212,7 @@ void CEncrypt::MakeObjectKey(std::int32_t objNum, std::int32_t generation, bool 
 }
 
 std::uint32_t CEncrypt::EncryptInBuffer(std::int32_t method, std::uint8_t* buffer, std::uint32_t length,
-                                        std::int32_t objNum, std::int32_t generation, bool fileKeyOnly,
+                                        std::int32_t objNum, std::int32_t generation,
                                         std::uint32_t& start) const {
   if (method == kMethodRC4) {
     MakeObjectKey(objNum, generation, false);
@@ -219,12 +223,8 @@ std::uint32_t CEncrypt::EncryptInBuffer(std::int32_t method, std::uint8_t* buffe
   }
   CAES aes;
   if (method == kMethodAES128) {
-    if (fileKeyOnly) {
-      aes.SetEncryptKey(128, m_Key);
-    } else {
-      MakeObjectKey(objNum, generation, true);
-      aes.SetEncryptKey(128, m_Digest);
-    }
+    MakeObjectKey(objNum, generation, true);
+    aes.SetEncryptKey(128, m_Digest);
   } else {
     aes.SetEncryptKey(256, m_Key);
   }
@@ -244,7 +244,7 @@ std::int32_t CEncrypt::WriteEncryptedString(CStream& out, const void* bytes, std
   std::uint8_t* buffer = GrowBuffer(count + 32);
   if (count) std::memcpy(buffer + 16, bytes, count);
   std::uint32_t start = 0;
-  const std::uint32_t n = EncryptInBuffer(method, buffer, count, objNum, generation, false, start);
+  const std::uint32_t n = EncryptInBuffer(method, buffer, count, objNum, generation, start);
   return WriteLiteralString(out, buffer + start, n);
 }
 
@@ -271,6 +271,12 @@ std::int32_t CEncrypt::WriteKeyAndString(CStream& out, const char* key, std::uin
   return WriteEncryptedString(out, text, textLength, objNum, generation);
 }
 
+std::int32_t CEncrypt::WriteEmbeddedFileFilter(CStream& out, bool flate) const {
+  if (!m_EmbeddedOnly) return flate ? out.Printf("/Filter/FlateDecode") : 0;
+  return out.Printf(flate ? "/Filter[/Crypt/FlateDecode]/DecodeParms[<</Name/StdCF>>null]"
+                          : "/Filter[/Crypt]/DecodeParms[<</Name/StdCF>>]");
+}
+
 std::int32_t CEncrypt::WriteStreamData(CStream& out, const std::uint8_t* data, std::uint32_t length,
                                        std::int32_t objNum, std::int32_t generation, bool embeddedFile,
                                        bool plain) const {
@@ -289,9 +295,7 @@ std::int32_t CEncrypt::WriteStreamData(CStream& out, const std::uint8_t* data, s
   }
   if (length) std::memcpy(buffer.data() + 16, data, length);
   std::uint32_t start = 0;
-  // A document that encrypts only embedded files uses the file key for them.
-  const std::uint32_t n =
-      EncryptInBuffer(method, buffer.data(), length, objNum, generation, m_EmbeddedOnly != 0, start);
+  const std::uint32_t n = EncryptInBuffer(method, buffer.data(), length, objNum, generation, start);
   if ((r = out.Printf("/Length %d>>stream\r\n", static_cast<std::int32_t>(n))) < 0) return r;
   return out.Write(buffer.data() + start, n);
 }

@@ -3,7 +3,10 @@
 // operations that encrypt, decrypt and re-encrypt a file in place.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "engine_test_util.h"
@@ -17,14 +20,47 @@ using namespace engineobj_test;
 namespace {
 
 constexpr std::int32_t cp1252 = 2;
-constexpr std::uint32_t rsPrint = 4, rsCopyObj = 16, rsExlMetadata = 4096, rsDenyAll = 3900;
+constexpr std::uint32_t rsPrint = 4, rsCopyObj = 16, rsExlMetadata = 4096, rsEmbFilesOnly = 8192, rsDenyAll = 3900;
+constexpr std::uint32_t gfAnsiStringIsUTF8 = 0x20;
+constexpr std::int32_t pvPDF_2_0 = 8;
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// The stored data of the first stream whose dictionary holds `marker`.
+std::string StoredStreamAfter(const std::string& file, const std::string& marker) {
+  const std::size_t at = file.find(marker);
+  if (at == std::string::npos) return std::string();
+  const std::size_t start = file.find("stream\r\n", at);
+  const std::size_t end = file.find("\nendstream", start);
+  if (start == std::string::npos || end == std::string::npos) return std::string();
+  return file.substr(start + 8, end - start - 8);
+}
+
+// The bytes zlib inflates from data, or "" when it is no zlib stream.
+std::string Inflated(const std::string& data) {
+  std::string out(1 << 16, '\0');
+  uLongf size = static_cast<uLongf>(out.size());
+  if (uncompress(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(data.data()),
+                 static_cast<uLong>(data.size())) != Z_OK)
+    return std::string();
+  out.resize(size);
+  return out;
+}
 constexpr std::int32_t diTitle = 5;
 
-// Two pages of text and a title, closed with CloseFileEx into path.
+// Two pages of text and a title, closed with CloseFileEx into path; setup
+// runs first on the new document (flags, version, attachments).
 std::int32_t WriteDocument(const std::string& path, std::int32_t keyType, std::uint32_t restrict, bool encrypt = true,
-                           const char* user = "user") {
+                           const char* user = "user", const char* owner = "owner",
+                           const std::function<void(Tarvoni::CPDF&)>& setup = nullptr,
+                           std::uint32_t* lastError = nullptr) {
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   EXPECT_EQ(Tarvoni::CreateNewPDFA(pdf, path.c_str()), 1);
+  if (setup) setup(*dynamic_cast<Tarvoni::CPDF*>(pdf));
   Tarvoni::SetDocInfoA(pdf, diTitle, "Secret (plans) \\ 2026");
   for (const char* text : {"Encrypted hello", "Second page text"}) {
     EXPECT_EQ(Tarvoni::Append(pdf), 1);
@@ -32,8 +68,9 @@ std::int32_t WriteDocument(const std::string& path, std::int32_t keyType, std::u
     EXPECT_EQ(Tarvoni::WriteTextA(pdf, 50, 700, text), 1);
     EXPECT_EQ(Tarvoni::EndPage(pdf), 1);
   }
-  const std::int32_t ok = encrypt ? Tarvoni::CloseFileEx(pdf, user, "owner", keyType, restrict)
+  const std::int32_t ok = encrypt ? Tarvoni::CloseFileEx(pdf, user, owner, keyType, restrict)
                                   : Tarvoni::CloseFile(pdf);
+  if (lastError) *lastError = static_cast<std::uint32_t>(dynamic_cast<Tarvoni::CPDF*>(pdf)->LastError());
   Tarvoni::DeletePDF(pdf);
   return ok;
 }
@@ -120,6 +157,137 @@ TEST(EncryptedOutput, RestrictionsReachQpdfAndTheDecryptedCopyRendersLikeThePlai
     std::remove(decrypted.c_str());
   }
   std::remove(plain.c_str());
+}
+
+// A document that encrypts only its embedded files encrypts them with the
+// embedded-file crypt filter its dictionary names; qpdf gives the
+// attachment back with the password.
+TEST(EncryptedOutput, EmbeddedFilesOnlyEncryptTheAttachmentData) {
+  std::string secret;
+  for (int i = 0; i < 40; ++i) secret += "Attachment line " + std::to_string(i) + ": confidential figures\n";
+  for (std::int32_t type = 2; type <= 5; ++type) {
+    for (const bool compress : {false, true}) {
+      SCOPED_TRACE(std::to_string(type) + (compress ? " compressed" : " plain"));
+      const std::string path = TmpPath("embedded_only_" + std::to_string(type) + (compress ? "z" : "") + ".pdf");
+      ASSERT_EQ(WriteDocument(path, type, rsEmbFilesOnly, true, "user", "owner",
+                              [&](Tarvoni::CPDF& pdf) {
+                                EXPECT_GE(pdf.AttachFileExA(secret.data(), static_cast<std::uint32_t>(secret.size()),
+                                                            "figures.txt", "Figures", compress),
+                                          0);
+                              }),
+                1);
+      const std::string file = ReadFile(path);
+      EXPECT_NE(file.find("/EFF/StdCF/StmF/Identity/StrF/Identity"), std::string::npos);
+      EXPECT_EQ(file.find("confidential figures"), std::string::npos) << "the attachment is stored in clear";
+      const std::string stored = StoredStreamAfter(file, "/Type/EmbeddedFile");
+      ASSERT_FALSE(stored.empty());
+      EXPECT_NE(Inflated(stored), secret);
+      int status = 0;
+      const std::string check = RunTool("qpdf --check --password=user " + Quote(path), &status);
+      EXPECT_EQ(status, 0) << check;
+      const std::string shown = RunTool("qpdf --password=user --show-attachment=figures.txt " + Quote(path), &status);
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(shown, secret);
+      std::remove(path.c_str());
+    }
+  }
+}
+
+// Without an owner password the open password takes its place: the file
+// never opens without it.
+TEST(EncryptedOutput, AnEmptyOwnerPasswordDoesNotOpenTheFile) {
+  for (const TKeyType& k : kKeyTypes) {
+    SCOPED_TRACE(k.Type);
+    const std::string path = TmpPath("no_owner_" + std::to_string(k.Type) + ".pdf");
+    ASSERT_EQ(WriteDocument(path, k.Type, rsPrint, true, "user", ""), 1);
+    int status = 0;
+    RunTool("qpdf --check " + Quote(path), &status);
+    EXPECT_EQ(status, 2) << "qpdf opened the file without a password";
+    RunTool("pdftotext " + Quote(path) + " -", &status);
+    EXPECT_NE(status, 0) << "poppler opened the file without a password";
+    RunTool("qpdf --check --password=user " + Quote(path), &status);
+    EXPECT_EQ(status, 0);
+    const std::string text = RunTool("pdftotext -upw user " + Quote(path) + " -", &status);
+    EXPECT_NE(text.find("Encrypted hello"), std::string::npos) << text;
+    std::remove(path.c_str());
+  }
+}
+
+// UTF-8 passwords: RC4 and AES-128 take them in PDFDocEncoding and refuse
+// what it cannot hold; AES-256 takes any text, prepared with SASLprep.
+TEST(EncryptedOutput, UnicodePasswordsOpenWithTheirOwnText) {
+  const auto utf8 = [](Tarvoni::CPDF& pdf) { pdf.SetGStateFlags(gfAnsiStringIsUTF8, false); };
+  const std::string latin = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\xE2\x80\x93\xE2\x80\x9C";
+  const std::string cyrillic = "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C";
+  for (const TKeyType& k : kKeyTypes) {
+    SCOPED_TRACE(k.Type);
+    const std::string path = TmpPath("unicode_" + std::to_string(k.Type) + ".pdf");
+    int status = 0;
+    const bool aes256 = k.Type >= 4;
+    std::uint32_t error = 0;
+    const std::int32_t written =
+        WriteDocument(path, k.Type, 0, true, cyrillic.c_str(), "owner", utf8, &error);
+    if (!aes256) {
+      // Never "??????": the password is refused with a clear error.
+      EXPECT_EQ(written, 0);
+      EXPECT_EQ(error, static_cast<std::uint32_t>(-(0x08000000 | 1135)));
+      ASSERT_EQ(WriteDocument(path, k.Type, 0, true, latin.c_str(), "owner", utf8), 1);
+      RunTool("qpdf --check --password=" + Quote(latin) + " " + Quote(path), &status);
+      EXPECT_EQ(status, 0);
+    } else {
+      ASSERT_EQ(written, 1);
+      RunTool("qpdf --check --password=" + Quote(cyrillic) + " " + Quote(path), &status);
+      EXPECT_EQ(status, 0);
+      const std::string text = RunTool("pdftotext -upw " + Quote(cyrillic) + " " + Quote(path) + " -", &status);
+      EXPECT_NE(text.find("Encrypted hello"), std::string::npos) << text;
+      // SASLprep: the soft hyphen goes and the ordinal indicator becomes "a".
+      ASSERT_EQ(WriteDocument(path, k.Type, 0, true, "S\xC2\xAASL\xC2\xADprep", "owner", utf8), 1);
+      RunTool("qpdf --check --password=SaSLprep " + Quote(path), &status);
+      EXPECT_EQ(status, 0);
+    }
+    RunTool("qpdf --check --password=" + Quote(std::string(aes256 ? 6 : 9, '?')) + " " + Quote(path), &status);
+    EXPECT_EQ(status, 2);
+    std::remove(path.c_str());
+  }
+}
+
+// AES-256 needs PDF 1.7 with the ADBE extension of its revision (level 3
+// for revision 5, level 8 for revision 6), or PDF 2.0 for revision 6.
+TEST(EncryptedOutput, AesRevisionsDeclareTheirVersionAndExtension) {
+  struct TCase {
+    std::int32_t Type;
+    bool Pdf20;
+    const char* Version;
+    const char* Extension;  // "" for none
+  } cases[] = {{4, false, "1.7", "/ExtensionLevel 3"},
+               {5, false, "1.7", "/ExtensionLevel 8"},
+               {5, true, "2.0", ""},
+               {3, false, "1.6", ""}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Type) + c.Version);
+    const std::string path = TmpPath("aes_version.pdf");
+    const std::string qdf = TmpPath("aes_version_qdf.pdf");
+    ASSERT_EQ(WriteDocument(path, c.Type, 0, true, "user", "owner",
+                            [&](Tarvoni::CPDF& pdf) {
+                              if (c.Pdf20) pdf.SetPDFVersion(pvPDF_2_0);
+                            }),
+              1);
+    int status = 0;
+    const std::string info = RunTool("pdfinfo -upw user " + Quote(path), &status);
+    EXPECT_EQ(InfoField(info, "PDF version"), c.Version) << info;
+    RunTool("qpdf --password=owner --qdf --object-streams=disable " + Quote(path) + " " + Quote(qdf), &status);
+    EXPECT_EQ(status, 0);
+    const std::string plain = ReadFile(qdf);
+    if (*c.Extension) {
+      EXPECT_NE(plain.find("/ADBE"), std::string::npos);
+      EXPECT_NE(plain.find(c.Extension), std::string::npos) << plain.substr(0, 2000);
+      EXPECT_NE(plain.find("/BaseVersion /1.7"), std::string::npos);
+    } else {
+      EXPECT_EQ(plain.find("/Extensions"), std::string::npos);
+    }
+    std::remove(path.c_str());
+    std::remove(qdf.c_str());
+  }
 }
 
 TEST(EncryptedOutput, CloseFileExRefusesUnknownKeyTypesAndFlushedPages) {

@@ -282,6 +282,115 @@ TEST(EncryptedOpen, SignatureContentsAreNotDecrypted) {
   std::remove(plain.c_str());
 }
 
+// AES-256 passwords are prepared with SASLprep over Unicode 3.2 before they
+// are hashed: the expectations of the PDF Association's Unicode password
+// files (corpus README). qpdf applies no SASLprep and needs the prepared
+// form; read with it, the file's streams must be the same.
+TEST(EncryptedOpen, UnicodePasswordsArePreparedWithSaslprep) {
+  NEED_CORPUS(HaveCorpus());
+  const std::string jamo = "\xE1\x84\x80\xCC\x80\xE1\x85\xA1\xCC\xA3";  // U+1100 U+0300 U+1161 U+0323
+  const std::string syllable = "\xEA\xB0\x80\xCC\x80\xCC\xA3";              // U+AC00 U+0300 U+0323
+  const std::string reordered = "\xEA\xB0\x80\xCC\xA3\xCC\x80";             // U+AC00 U+0323 U+0300
+  struct TUnicodeCase {
+    const char* Path;
+    std::string Typed;     // the password given to the engine
+    std::string Prepared;  // what qpdf needs; "" when the file must not open
+    std::uint32_t PwdType;
+  } cases[] = {
+      {"pdf/valid/pdfjs-saslprep-r6.pdf", "S\xC2\xAASL\xC2\xADprep", "SaSLprep", ptOpen},
+      {"pdf/encrypted/safedocs-unicode-test-U2F874-correct.pdf", "Password\xF0\xAF\xA1\xB4!", "Password\xE5\xBC\xB3!",
+       ptOwner},
+      {"pdf/encrypted/safedocs-unicode-test-U2F874-wrong.pdf", "Password\xF0\xAF\xA1\xB4!", "", ptOwner},
+      {"pdf/encrypted/safedocs-unicode-test-U2F874-wrong.pdf", "Password\xE5\xBD\x93!", "Password\xE5\xBD\x93!", ptOwner},
+      {"pdf/encrypted/safedocs-unicode-corrigendum5-unicode32-twice.pdf", jamo, "", ptOwner},
+      {"pdf/encrypted/safedocs-unicode-corrigendum5-unicode32-twice.pdf", syllable, reordered, ptOwner},
+      {"pdf/encrypted/safedocs-unicode-corrigendum5-unicode32-twice.pdf", reordered, reordered, ptOwner},
+      // The single-pass result of Unicode 3.2's letter is not a SASLprep
+      // result: no password opens this file once prepared.
+      {"pdf/encrypted/safedocs-unicode-corrigendum5-unicode32-once.pdf", syllable, "", ptOwner},
+      {"pdf/encrypted/safedocs-unicode-corrigendum5-unicode32-once.pdf", jamo, "", ptOwner},
+      {"pdf/encrypted/safedocs-unicode-corrigendum5-fixed.pdf", jamo, jamo, ptOwner},
+  };
+  for (const TUnicodeCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Path) + " " + c.Typed);
+    const std::string path = Corpus(c.Path);
+    if (c.Prepared.empty()) {
+      EXPECT_LT(OpenWith(path, c.PwdType, c.Typed.c_str(), true), 0);
+      continue;
+    }
+    int status = 0;
+    const TRead expected = QpdfRead(path, c.Prepared, &status);
+    ASSERT_INSTALLED(status == 0 && !expected.Pages.empty(), "qpdf");
+    ExpectReadsLike(expected, path, c.Typed, c.PwdType);
+  }
+}
+
+// The strings of a cross-reference stream's dictionary are never
+// encrypted: its /ID reads as qpdf shows it, with RC4 and with AES.
+TEST(EncryptedOpen, CrossReferenceStreamIdsStayAsStored) {
+  using namespace ReaderTest;
+  const std::string plain = std::string(test_build::OutputRoot()) + "/xref_id_source.pdf";
+  {
+    const std::string source = MakePdf(MinimalObjects({{4, "<< /Title (plain) >>"}}),
+                                       "/Root 1 0 R /Info 4 0 R /ID [<00112233445566778899AABBCCDDEEFF><0123456789ABCDEF0123456789ABCDEF>]");
+    std::FILE* f = std::fopen(plain.c_str(), "wb");
+    ASSERT_TRUE(f != nullptr);
+    std::fwrite(source.data(), 1, source.size(), f);
+    std::fclose(f);
+  }
+  for (const char* method : {"128 --use-aes=n", "128 --use-aes=y", "256"}) {
+    SCOPED_TRACE(method);
+    const std::string out = std::string(test_build::OutputRoot()) + "/xref_id.pdf";
+    int status = 0;
+    test_tools::RunTool(std::string("qpdf --allow-weak-crypto --object-streams=generate --encrypt usr own ") + method +
+                            " -- " + Quote(plain) + " " + Quote(out),
+                        &status);
+    ASSERT_INSTALLED(status == 0, "qpdf");
+    // The last cross-reference stream: its number is at its startxref offset.
+    std::FILE* f = std::fopen(out.c_str(), "rb");
+    ASSERT_TRUE(f != nullptr);
+    std::string file;
+    char block[4096];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof(block), f)) > 0;) file.append(block, n);
+    std::fclose(f);
+    const std::size_t startxref = file.rfind("startxref");
+    ASSERT_NE(startxref, std::string::npos);
+    const std::uint32_t number = static_cast<std::uint32_t>(
+        std::stoul(file.substr(static_cast<std::size_t>(std::stoull(file.substr(startxref + 9))))));
+    const std::string shown = test_tools::RunTool("qpdf --password=usr --show-object=" + std::to_string(number) + " " +
+                                                  Quote(out), &status);
+    ASSERT_EQ(status, 0) << shown;
+    const std::size_t id = shown.find("/ID [ <");
+    ASSERT_NE(id, std::string::npos) << shown;
+    const std::string expected = shown.substr(id + 7, 32);
+
+    DOCDRV::CErrLog log;
+    CPDFFileParser p(&log);
+    ASSERT_GE(p.OpenFile(out.c_str(), ptOpen, "usr"), 0);
+    CPDFParsedObj* xref = p.GetObject(number);
+    ASSERT_TRUE(xref != nullptr && xref->Type() == potStream);
+    CPDFParsedArray* ids = p.GetArray(CPDFFileParser::FindKey(static_cast<CPDFParsedDict*>(xref)->First, "/ID", 3), true);
+    ASSERT_TRUE(ids != nullptr && ids->First != nullptr);
+    CPDFParsedString* first = p.GetString(ids->First, true);
+    ASSERT_TRUE(first != nullptr);
+    std::string hex;
+    for (std::uint32_t i = 0; i < first->Length; ++i) {
+      char pair[3];
+      std::snprintf(pair, sizeof(pair), "%02x", first->Data[i]);
+      hex += pair;
+    }
+    EXPECT_EQ(hex, expected);
+    // Strings of other objects are still decrypted.
+    CPDFParsedDict* info = p.DocInfo();
+    ASSERT_TRUE(info != nullptr);
+    CPDFParsedString* title = p.GetString(CPDFFileParser::FindKey(info->First, "/Title", 6), true);
+    ASSERT_TRUE(title != nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(title->Data), title->Length), "plain");
+    std::remove(out.c_str());
+  }
+  std::remove(plain.c_str());
+}
+
 TEST(EncryptedOpen, HostileEncryptionDictionariesAreRefused) {
   using namespace ReaderTest;
   const std::string o32 = "<" + std::string(64, '1') + ">";

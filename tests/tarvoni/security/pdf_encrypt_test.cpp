@@ -70,11 +70,6 @@ TEST(SecurityHandler, PasswordsArePaddedAndConverted) {
   EXPECT_EQ(padded[0], 0xA0);
   EXPECT_EQ(padded[1], 0x28);
 
-  const std::string e9(127, '\xE9');
-  char utf8[132];
-  EXPECT_EQ(DOCDRV::PasswordToUTF8(reinterpret_cast<const std::uint8_t*>(e9.data()), 127, utf8), 127u);
-  EXPECT_EQ(static_cast<std::uint8_t>(utf8[0]), 0xC3);
-  EXPECT_EQ(static_cast<std::uint8_t>(utf8[126]), 0xC3);
   std::uint32_t length = 2;
   const std::uint8_t two[] = {0xEF, 0xBB};
   EXPECT_EQ(DOCDRV::SkipUTF8BOM(two, length), two);
@@ -92,6 +87,14 @@ TEST(SecurityHandler, EveryKeyTypeOpensAgainWithBothPasswordsOnly) {
     EXPECT_TRUE(copy.Authenticate(kIDBytes, 16, CEncrypt::kOwnerPassword, "owner", 5, false, false, false));
     EXPECT_FALSE(copy.Authenticate(kIDBytes, 16, CEncrypt::kUserPassword, "owner", 5, false, false, false));
     EXPECT_FALSE(copy.Authenticate(kIDBytes, 16, CEncrypt::kUserPassword, "", 0, false, false, false));
+
+    // Without an owner password the open password takes its place: the
+    // empty password opens nothing.
+    CEncrypt noOwner;
+    noOwner.SetupEncryption(type, kID, "user", "", false, 0);
+    EXPECT_TRUE(noOwner.Authenticate(kIDBytes, 16, CEncrypt::kOwnerPassword, "user", 4, false, false, false));
+    EXPECT_FALSE(noOwner.Authenticate(kIDBytes, 16, CEncrypt::kOwnerPassword, "", 0, false, false, false));
+    EXPECT_FALSE(noOwner.Authenticate(kIDBytes, 16, CEncrypt::kUserPassword, "", 0, false, false, false));
 
     // What one handler writes, a reader with the same keys decrypts.
     const std::string text = "A (secret) line\r\n\\ with every escape";

@@ -137,7 +137,8 @@ void CPDF3DNode::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
       bytes.push_back(static_cast<std::uint8_t>(unit));
     }
     pdf.WriteObjHeader(out, dataNumber, 0);
-    pdf.WriteStreamBytes(out, bytes.data(), static_cast<std::uint32_t>(bytes.size()), dataNumber);
+    pdf.WriteStreamBytes(out, bytes.data(), static_cast<std::uint32_t>(bytes.size()), dataNumber,
+                         TStreamUse::Ordinary);
     Put(out, "\nendstream\r\nendobj\r");
   }
   if (Instance) Instance->WriteObject(pdf, out);

@@ -29,8 +29,11 @@ constexpr std::int32_t kFlushedPages = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR
 // "PDF/X or PDF/A compliant PDF files must not be encrypted!"
 constexpr std::int32_t kConformanceForbidsEncryption = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 289);
 
-// The lowest PDF version of each key type (AES-256 revision 6 keeps the version).
-constexpr std::int32_t kMinimumVersion[] = {pvPDF_1_2, pvPDF_1_4, pvPDF_1_5, pvPDF_1_6, pvPDF_1_7};
+// The lowest PDF version of each key type. AES-256 belongs to PDF 1.7 with
+// an ADBE extension (level 3 for revision 5, 8 for revision 6) or to PDF 2.0.
+constexpr std::int32_t kMinimumVersion[] = {pvPDF_1_2, pvPDF_1_4, pvPDF_1_5, pvPDF_1_6, pvPDF_1_7, pvPDF_1_7};
+// The ADBE extension levels of AES-256 revisions 5 and 6.
+constexpr std::int32_t kExtensionLevelR5 = 3, kExtensionLevelR6 = 8;
 
 std::string UTF8Path(const std::uint16_t* path) {
   if (!path) return std::string();
@@ -87,6 +90,24 @@ std::int32_t CPDF::SetupDocumentEncryption(const char* operation, const char* op
   return 0;
 }
 
+std::int32_t CPDF::EncryptionMinimumVersion(std::int32_t keyType) noexcept {
+  constexpr std::int32_t count = static_cast<std::int32_t>(sizeof(kMinimumVersion) / sizeof(kMinimumVersion[0]));
+  return keyType >= 0 && keyType < count ? kMinimumVersion[keyType] : 0;
+}
+
+void CPDF::PrepareEncryptedOutput(CPDFDocument& doc) {
+  const DOCDRV::CEncrypt& encryption = doc.Encryption;
+  std::int32_t level = 0;
+  if (encryption.IsActive()) {
+    // Conformance versions (PDF/A, PDF/X) keep their code: they forbid encryption.
+    const std::int32_t minimum = EncryptionMinimumVersion(encryption.KeyType());
+    if (doc.Version <= pvPDF_2_0 && doc.Version < minimum) doc.Version = minimum;
+    if (encryption.Revision() == 5) level = kExtensionLevelR5;
+    else if (encryption.Revision() == 6 && doc.Version != pvPDF_2_0) level = kExtensionLevelR6;
+  }
+  doc.Catalog.SetEncryptionExtensionLevel(level);
+}
+
 std::int32_t CPDF::CloseFileEx(const char* openPassword, const char* ownerPassword, std::int32_t keyLength,
                                std::uint32_t restrict) {
   // Pages already written could not be encrypted any more.
@@ -99,9 +120,8 @@ std::int32_t CPDF::CloseFileEx(const char* openPassword, const char* ownerPasswo
   if (!m_OutStream || !HasDocument()) return SetError(EngineErr::kNoPDFInMemory, "CloseFileEx");
   const std::int32_t rc = SetupDocumentEncryption("CloseFileEx", openPassword, ownerPassword, keyLength, restrict);
   if (rc < 0) return rc;
-  if (keyLength >= 0 && keyLength < static_cast<std::int32_t>(sizeof(kMinimumVersion) / sizeof(kMinimumVersion[0])) &&
-      (m_PDFVersion & 0xFFFF) < kMinimumVersion[keyLength])
-    m_PDFVersion = (m_PDFVersion & ~0xFFFF) | kMinimumVersion[keyLength];
+  if ((m_PDFVersion & 0xFFFF) < EncryptionMinimumVersion(keyLength))
+    m_PDFVersion = (m_PDFVersion & ~0xFFFF) | EncryptionMinimumVersion(keyLength);
   return CloseFile();
 }
 

@@ -1,0 +1,108 @@
+// Password text: strict UTF-8, PDFDocEncoding of RC4 and AES-128 passwords
+// and SASLprep of AES-256 passwords (the RFC 4013 examples, the Unicode 3.2
+// decompositions that Unicode corrected later, and composition across
+// blocking characters).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tarvoni/security/password_text.h"
+#include "tarvoni/security/pdf_encrypt.h"
+
+namespace password_text_test {
+
+namespace {
+
+std::vector<std::uint32_t> Decode(const std::string& utf8) {
+  std::vector<std::uint32_t> out;
+  EXPECT_TRUE(DOCDRV::DecodeUTF8(reinterpret_cast<const std::uint8_t*>(utf8.data()),
+                                 static_cast<std::uint32_t>(utf8.size()), out))
+      << utf8;
+  return out;
+}
+
+// The prepared UTF-8 text, or "refused".
+std::string Prepared(const std::string& utf8, bool stored = true) {
+  std::vector<std::uint32_t> text = Decode(utf8);
+  if (!DOCDRV::SaslPrep(text, stored)) return "refused";
+  std::vector<std::uint8_t> out;
+  DOCDRV::EncodeUTF8(text, out);
+  return std::string(out.begin(), out.end());
+}
+
+} // namespace
+
+TEST(PasswordText, MalformedUTF8IsRefused) {
+  std::vector<std::uint32_t> out;
+  for (const std::string bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\x80", "\xFF"})
+    EXPECT_FALSE(DOCDRV::DecodeUTF8(reinterpret_cast<const std::uint8_t*>(bad.data()),
+                                    static_cast<std::uint32_t>(bad.size()), out));
+  EXPECT_EQ(Decode("\xF0\x9F\x98\x80"), std::vector<std::uint32_t>{0x1F600});
+}
+
+TEST(PasswordText, SaslprepMapsNormalisesAndRefuses) {
+  struct TCase {
+    const char* In;
+    const char* Out;
+  } cases[] = {
+      // RFC 4013 3: soft hyphen mapped to nothing, NFKC, prohibited output.
+      {"I\xC2\xADX", "IX"},
+      {"user", "user"},
+      {"USER", "USER"},
+      {"\xC2\xAA", "a"},
+      {"\xE2\x85\xA8", "IX"},
+      {"\x07", "refused"},
+      {"\xD8\xA7" "1", "refused"},  // right-to-left text must end right-to-left
+      // Non-ASCII spaces become spaces; the zero-width space goes.
+      {"a\xE2\x80\x83" "b\xE2\x80\x8B" "c", "a bc"},
+      // Unicode 3.2 decomposes U+2F874 to U+5F33 (later corrected to U+5F53).
+      {"Password\xF0\xAF\xA1\xB4!", "Password\xE5\xBC\xB3!"},
+      // A vowel jamo does not compose across a combining mark: the result
+      // must not change when it is prepared again.
+      {"\xE1\x84\x80\xCC\x80\xE1\x85\xA1\xCC\xA3", "\xE1\x84\x80\xCC\x80\xE1\x85\xA1\xCC\xA3"},
+      {"\xEA\xB0\x80\xCC\x80\xCC\xA3", "\xEA\xB0\x80\xCC\xA3\xCC\x80"},
+      // Hangul syllables decompose and compose by arithmetic.
+      {"\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB", "\xED\x95\x9C"},
+      {"\xC3\xA6\xC3\xB8\xC3\xA5", "\xC3\xA6\xC3\xB8\xC3\xA5"},
+      {"e\xCC\x81", "\xC3\xA9"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(Prepared(c.In), c.Out) << c.In;
+  // Unassigned code points (U+0221 in Unicode 3.2) may be checked, never set.
+  EXPECT_EQ(Prepared("\xC8\xA1", true), "refused");
+  EXPECT_EQ(Prepared("\xC8\xA1", false), "\xC8\xA1");
+}
+
+TEST(PasswordText, RevisionFourPasswordsNeedPDFDocEncoding) {
+  std::uint8_t padded[32];
+  // The euro sign, an en dash and a curly quote have PDFDocEncoding bytes.
+  EXPECT_TRUE(DOCDRV::CEncrypt::PadPassword("\xE2\x82\xAC\xE2\x80\x93\xE2\x80\x9C", 9, true, padded, false));
+  EXPECT_EQ(padded[0], 0xA0);
+  EXPECT_EQ(padded[1], 0x85);
+  EXPECT_EQ(padded[2], 0x8D);
+  EXPECT_EQ(padded[3], 0x28);
+  // Cyrillic has none: refused rather than turned into question marks.
+  EXPECT_FALSE(DOCDRV::CEncrypt::PadPassword("\xD0\xBF\xD0\xB0", 4, true, padded, false));
+  EXPECT_FALSE(DOCDRV::CEncrypt::PadPassword("\xC3", 1, true, padded, false));
+  EXPECT_EQ(DOCDRV::PDFDocByteOf('?'), '?');
+  EXPECT_EQ(DOCDRV::PDFDocByteOf(0x043F), -1);
+}
+
+TEST(PasswordText, RevisionSixPasswordsArePreparedAndCut) {
+  char out[132];
+  std::uint32_t n = 0;
+  ASSERT_TRUE(DOCDRV::PreparePasswordR56("S\xC2\xAASL\xC2\xADprep", 11, true, true, out, n));
+  EXPECT_EQ(std::string(out, n), "SaSLprep");
+  // Windows-1252 text is taken as its Unicode characters.
+  ASSERT_TRUE(DOCDRV::PreparePasswordR56("\xAA\x80", 2, false, true, out, n));
+  EXPECT_EQ(std::string(out, n), "a\xE2\x82\xAC");
+  // 127 bytes at most, even inside a character.
+  const std::string e9(127, '\xE9');
+  ASSERT_TRUE(DOCDRV::PreparePasswordR56(e9.c_str(), 127, false, true, out, n));
+  EXPECT_EQ(n, 127u);
+  EXPECT_EQ(static_cast<std::uint8_t>(out[126]), 0xC3);
+  EXPECT_FALSE(DOCDRV::PreparePasswordR56("tab\there", 8, true, true, out, n));
+  EXPECT_EQ(n, 0u);
+}
+
+}  // namespace password_text_test

@@ -7,8 +7,8 @@
 #include <new>
 
 #include "classes/class_records.h"
-#include "classes/main_frame.h"
-#include "classes/prepare_write_bridge.h"
+#include "classes/main/main_frame.h"
+#include "classes/content/prepare_write_bridge.h"
 #include "classes/record_fields.h"
 #include "host/host_entries.h"
 #include "host/host_strings.h"

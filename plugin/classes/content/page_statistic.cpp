@@ -1,6 +1,6 @@
 // The page statistic: callbacks that only count, and the class whose
 // properties the host reads from the counters.
-#include "classes/page_statistic.h"
+#include "classes/content/page_statistic.h"
 
 #include <cstddef>
 

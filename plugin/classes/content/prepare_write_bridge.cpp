@@ -1,6 +1,6 @@
-#include "classes/prepare_write_bridge.h"
+#include "classes/content/prepare_write_bridge.h"
 
-#include "classes/matrix_records.h"
+#include "classes/records/matrix_records.h"
 #include "host/host_entries.h"
 #include "host/host_string_builder.h"
 

@@ -5,10 +5,10 @@
 #include <new>
 
 #include "classes/class_records.h"
-#include "classes/main_frame.h"
-#include "classes/matrix_records.h"
+#include "classes/main/main_frame.h"
+#include "classes/records/matrix_records.h"
 #include "classes/record_fields.h"
-#include "classes/stack_records.h"
+#include "classes/content/stack_records.h"
 #include "host/host_exceptions.h"
 #include "host/host_string_builder.h"
 #include "host/plugin_memory.h"

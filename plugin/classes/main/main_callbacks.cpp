@@ -1,11 +1,11 @@
-#include "classes/main_callbacks.h"
+#include "classes/main/main_callbacks.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "classes/font_records.h"
-#include "classes/main_class.h"
-#include "classes/main_events.h"
+#include "classes/records/fonts/font_records.h"
+#include "classes/main/main_class.h"
+#include "classes/main/main_events.h"
 #include "host/call_trace.h"
 #include "host/host_entries.h"
 #include "host/host_ref_pair.h"

@@ -5,7 +5,7 @@
 
 #include <type_traits>
 
-#include "classes/main_class.h"
+#include "classes/main/main_class.h"
 #include "host/host_entries.h"
 #include "host/host_ref_pair.h"
 #include "host/host_types.h"

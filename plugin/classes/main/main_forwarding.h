@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "classes/main_frame.h"
+#include "classes/main/main_frame.h"
 
 inline void TraceValue(CallTrace& trace, std::int32_t value, const char* label) { trace.LogInt64(value, label); }
 inline void TraceValue(CallTrace& trace, std::uint32_t value, const char* label) { trace.LogUInt64(value, label); }

@@ -1,6 +1,6 @@
-#include "classes/main_frame.h"
+#include "classes/main/main_frame.h"
 
-#include "classes/main_class.h"
+#include "classes/main/main_class.h"
 #include "host/host_entries.h"
 #include "host/host_exceptions.h"
 

@@ -2,8 +2,8 @@
 // each hands the engine's 32-bit answer to the host unchanged.
 #include <cstdint>
 
-#include "classes/main_frame.h"
-#include "classes/main_members.h"
+#include "classes/main/main_frame.h"
+#include "classes/main/main_members.h"
 
 namespace {
 

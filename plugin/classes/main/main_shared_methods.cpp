@@ -1,12 +1,12 @@
-#include "classes/main_shared_methods.h"
+#include "classes/main/main_shared_methods.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "classes/matrix_records.h"
-#include "classes/stack_records.h"
+#include "classes/records/matrix_records.h"
+#include "classes/content/stack_records.h"
 #include "host/call_trace.h"
 #include "host/host_arrays.h"
 #include "host/host_entries.h"

@@ -1,15 +1,18 @@
-#include "classes/parse_interface_bridges.h"
+// The parse-interface class TarvoniParseInterfaceZVK: the engine's content
+// parser reporting to the events of a host object.
+//
+#include "classes/parse_interface/parse_interface_bridges.h"
 
 #include <cstring>
 #include <vector>
 
 #include "classes/class_records.h"
-#include "classes/colour_space_records.h"
-#include "classes/font_records.h"
-#include "classes/geometry_records.h"
-#include "classes/image_object_records.h"
-#include "classes/matrix_records.h"
-#include "classes/settings_records.h"
+#include "classes/records/colour/colour_space_records.h"
+#include "classes/records/fonts/font_records.h"
+#include "classes/records/geometry_records.h"
+#include "classes/records/images/image_object_records.h"
+#include "classes/records/matrix_records.h"
+#include "classes/records/settings_records.h"
 #include "host/host_arrays.h"
 #include "host/held_host_objects.h"
 #include "host/host_entries.h"

@@ -1,4 +1,4 @@
-#include "classes/picture_target.h"
+#include "classes/rasterizer/picture_target.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,10 +5,10 @@
 #include <new>
 
 #include "classes/class_records.h"
-#include "classes/geometry_records.h"
-#include "classes/matrix_records.h"
-#include "classes/picture_target.h"
-#include "classes/raster_image_records.h"
+#include "classes/records/geometry_records.h"
+#include "classes/records/matrix_records.h"
+#include "classes/rasterizer/picture_target.h"
+#include "classes/rasterizer/raster_image_records.h"
 #include "classes/record_fields.h"
 #include "host/host_entries.h"
 #include "host/host_exceptions.h"

@@ -1,3 +1,7 @@
+// The rasterizer classes (this folder): the rasterizer (here), the
+// raster-image options (raster_image_class) and the host picture a render
+// buffer is copied into (picture_target).
+//
 // The rasterizer class: an engine rasterizer drawing pages into a host
 // picture (through a render buffer), into host memory blocks or into rows
 // of its own. Each method checks its objects, calls one flat entry and
@@ -9,10 +13,10 @@
 #include <new>
 
 #include "classes/class_records.h"
-#include "classes/main_frame.h"
-#include "classes/page_records.h"
-#include "classes/picture_target.h"
-#include "classes/raster_image_records.h"
+#include "classes/main/main_frame.h"
+#include "classes/records/page_records.h"
+#include "classes/rasterizer/picture_target.h"
+#include "classes/rasterizer/raster_image_records.h"
 #include "classes/record_fields.h"
 #include "host/call_trace.h"
 #include "host/host_entries.h"

@@ -1,8 +1,14 @@
+// The record classes: plain host objects whose fields hold what the engine
+// reports or takes. This folder holds those every area uses (rectangles
+// and points here, matrices, pages, settings); the others sit in one folder
+// per area: annotations, colour, fields, fonts, graphics (layers), images,
+// navigation (with viewports and measures).
+//
 // Rectangle and point records.
 #include <cstdint>
 
 #include "classes/class_records.h"
-#include "classes/geometry_records.h"
+#include "classes/records/geometry_records.h"
 #include "host/host_entries.h"
 
 namespace {

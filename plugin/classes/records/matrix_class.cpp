@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "classes/class_records.h"
-#include "classes/matrix_records.h"
+#include "classes/records/matrix_records.h"
 #include "host/host_entries.h"
 #include "host/host_exceptions.h"
 #include "host/host_string_builder.h"

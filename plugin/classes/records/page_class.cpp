@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "classes/class_records.h"
-#include "classes/geometry_records.h"
-#include "classes/main_frame.h"
-#include "classes/page_records.h"
+#include "classes/records/geometry_records.h"
+#include "classes/main/main_frame.h"
+#include "classes/records/page_records.h"
 #include "classes/record_fields.h"
 #include "host/host_entries.h"
 #include "tarvoni/api/pdf_caller_records.h"

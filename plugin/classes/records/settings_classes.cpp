@@ -5,8 +5,8 @@
 
 #include "classes/class_records.h"
 #include "classes/record_fields.h"
-#include "classes/settings_records.h"
-#include "classes/sig_parms_record.h"
+#include "classes/records/settings_records.h"
+#include "classes/records/sig_parms_record.h"
 #include "host/host_entries.h"
 #include "host/host_exceptions.h"
 #include "host/plugin_memory.h"

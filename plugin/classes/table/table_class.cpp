@@ -2,7 +2,7 @@
 // flat table entry; the engine table does the work. The class keeps the
 // document it belongs to and the nested tables it was given, locked until
 // it goes.
-#include "classes/table_class.h"
+#include "classes/table/table_class.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "classes/class_records.h"
-#include "classes/main_class.h"
-#include "classes/main_frame.h"
+#include "classes/main/main_class.h"
+#include "classes/main/main_frame.h"
 #include "host/call_trace.h"
 #include "host/folder_item_path.h"
 #include "host/host_arrays.h"

@@ -1,6 +1,6 @@
 // The colour manager: profiles of the set-up, the destination family and
 // the output-intent profile, on lcms2 with its default context.
-#include "main/drv_color_management.h"
+#include "tarvoni/colour/drv_color_management.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -13,7 +13,7 @@
 #include "foundation/drv_stream.h"
 #include "tarvoni/colour/pdf_colorspace_icc.h"
 #include "tarvoni/colour/pdf_colorspace_list.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 
 namespace Tarvoni {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "classes/main_3d_annots.h"
-#include "classes/main_frame.h"
+#include "classes/main/annotations/main_3d_annots.h"
+#include "classes/main/main_frame.h"
 #include "host/host_entries.h"
 #include "host/host_exceptions.h"
 #include "host/host_strings.h"

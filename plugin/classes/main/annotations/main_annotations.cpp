@@ -1,3 +1,6 @@
+// The annotation members of TarvoniZVK (this folder): annotations (here) and
+// 3D annotations (main_3d_annots).
+//
 // Wrappers of the annotation methods of the main document class. A method
 // without suffix hands its texts to the engine as UTF-16, its twin with
 // the suffix Ansi as 8-bit text; the engine does the work.
@@ -6,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "classes/annotation_records.h"
-#include "classes/geometry_records.h"
-#include "classes/main_annotations.h"
-#include "classes/main_frame.h"
+#include "classes/records/annotations/annotation_records.h"
+#include "classes/records/geometry_records.h"
+#include "classes/main/annotations/main_annotations.h"
+#include "classes/main/main_frame.h"
 #include "host/folder_item_path.h"
 #include "host/host_arrays.h"
 #include "host/host_entries.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "classes/main_colour_arrays.h"
-#include "classes/main_frame.h"
+#include "classes/main/colour/main_colour_arrays.h"
+#include "classes/main/main_frame.h"
 #include "host/host_arrays.h"
 #include "host/host_entries.h"
 #include "host/host_exceptions.h"

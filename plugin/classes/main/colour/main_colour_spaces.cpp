@@ -1,3 +1,7 @@
+// The colour members of TarvoniZVK (this folder): colour spaces and colour
+// management (here), colours from host colours, arrays and memory blocks
+// (main_colour_arrays), spot colours (main_spot_colors).
+//
 // Wrappers of the colour-space methods of the main document class:
 // ICC-based spaces from files and buffers, calibrated and Lab spaces from
 // memory blocks of floats, colour management with profiles in memory, and
@@ -6,16 +10,16 @@
 #include <new>
 #include <vector>
 
-#include "classes/colour_profile_records.h"
-#include "classes/colour_space_records.h"
-#include "classes/main_colour_spaces.h"
-#include "classes/main_frame.h"
+#include "classes/records/colour/colour_profile_records.h"
+#include "classes/records/colour/colour_space_records.h"
+#include "classes/main/colour/main_colour_spaces.h"
+#include "classes/main/main_frame.h"
 #include "host/folder_item_path.h"
 #include "host/host_arrays.h"
 #include "host/host_entries.h"
 #include "host/host_exceptions.h"
 #include "host/host_strings.h"
-#include "main/drv_color_management.h"
+#include "tarvoni/colour/drv_color_management.h"
 #include "tarvoni/api/pdf_colorspace_types.h"
 #include "tarvoni/api/pdf_parse_types.h"
 #include "tarvoni/images/pdf_image.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "classes/main_frame.h"
-#include "classes/main_spot_colors.h"
+#include "classes/main/main_frame.h"
+#include "classes/main/colour/main_spot_colors.h"
 #include "classes/record_fields.h"
 #include "host/host_arrays.h"
 #include "host/host_entries.h"

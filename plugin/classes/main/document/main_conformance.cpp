@@ -4,9 +4,9 @@
 // OnReplaceICCProfile events.
 #include <cstdint>
 
-#include "classes/main_callbacks.h"
-#include "classes/main_conformance.h"
-#include "classes/main_frame.h"
+#include "classes/main/main_callbacks.h"
+#include "classes/main/document/main_conformance.h"
+#include "classes/main/main_frame.h"
 
 namespace {
 

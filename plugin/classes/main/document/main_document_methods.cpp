@@ -1,11 +1,11 @@
 // Wrappers of the page-order, document-information, CMap, password,
 // link-style and colour-key methods of the main document class.
-#include "classes/main_document_methods.h"
+#include "classes/main/document/main_document_methods.h"
 
 #include <cstdint>
 
-#include "classes/main_forwarding.h"
-#include "classes/main_import_members.h"
+#include "classes/main/main_forwarding.h"
+#include "classes/main/import/main_import_members.h"
 #include "classes/record_fields.h"
 #include "host/host_arrays.h"
 #include "host/host_exceptions.h"

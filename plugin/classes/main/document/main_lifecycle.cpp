@@ -1,3 +1,8 @@
+// The document members of TarvoniZVK (this folder): life cycle, page format,
+// information and settings (here), page order, passwords and link styles
+// (main_document_methods), conformance, and the record objects of a
+// document (main_record_queries).
+//
 // Wrappers of the document life cycle, page format, document information
 // and settings methods of the main document class.
 #include <cstdint>
@@ -6,12 +11,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "classes/geometry_records.h"
-#include "classes/main_frame.h"
-#include "classes/main_members.h"
+#include "classes/records/geometry_records.h"
+#include "classes/main/main_frame.h"
+#include "classes/main/main_members.h"
 #include "classes/missing_function.h"
-#include "classes/navigation_records.h"
-#include "classes/settings_records.h"
+#include "classes/records/navigation/navigation_records.h"
+#include "classes/records/settings_records.h"
 #include "host/folder_item_path.h"
 #include "host/host_entries.h"
 #include "host/host_exceptions.h"

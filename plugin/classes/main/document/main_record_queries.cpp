@@ -1,13 +1,13 @@
 // Main-class methods that hand out record objects of the document.
 #include <cstdint>
 
-#include "classes/colour_profile_records.h"
-#include "classes/image_object_records.h"
-#include "classes/main_frame.h"
-#include "classes/main_record_queries.h"
-#include "classes/measure_records.h"
-#include "classes/page_records.h"
-#include "classes/settings_records.h"
+#include "classes/records/colour/colour_profile_records.h"
+#include "classes/records/images/image_object_records.h"
+#include "classes/main/main_frame.h"
+#include "classes/main/document/main_record_queries.h"
+#include "classes/records/navigation/measure_records.h"
+#include "classes/records/page_records.h"
+#include "classes/records/settings_records.h"
 #include "host/folder_item_path.h"
 #include "host/host_strings.h"
 #include "tarvoni/api/pdf_flat.h"

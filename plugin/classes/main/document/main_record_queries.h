@@ -3,7 +3,7 @@
 // objects, pages, viewports and output intents (added from ICC profiles),
 // and the optimisation run.
 
-#include "classes/main_members.h"
+#include "classes/main/main_members.h"
 
 #define TARVONI_MAIN_RECORD_QUERIES(X)                                                         \
   X(GetImageObj, "GetImageObj(Handle as UInt32, Flags as Integer) as TarvoniImageZVK")        \

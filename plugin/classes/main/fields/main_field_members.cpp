@@ -2,15 +2,15 @@
 // kinds main_fields.cpp leaves, button images, defaults for new fields,
 // properties, values, deletion, queries and FDF loading. Each converts its
 // arguments, calls one engine operation and converts the result.
-#include "classes/main_field_members.h"
+#include "classes/main/fields/main_field_members.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "classes/buffer_arguments.h"
-#include "classes/field_ex_records.h"
-#include "classes/field_records.h"
-#include "classes/main_forwarding.h"
+#include "classes/main/buffer_arguments.h"
+#include "classes/records/fields/field_ex_records.h"
+#include "classes/records/fields/field_records.h"
+#include "classes/main/main_forwarding.h"
 #include "classes/record_fields.h"
 #include "host/folder_item_path.h"
 #include "host/host_entries.h"

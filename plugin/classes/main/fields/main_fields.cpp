@@ -1,11 +1,14 @@
+// The form-field members of TarvoniZVK (this folder): field fonts and choice
+// values (here) and the other field methods (main_field_members).
+//
 // Form-field methods of the main document class: a field's font by name
 // or by form-font handle, and one value of a choice field as a record object.
-#include "classes/main_fields.h"
+#include "classes/main/fields/main_fields.h"
 
 #include <cstdint>
 
-#include "classes/field_records.h"
-#include "classes/main_frame.h"
+#include "classes/records/fields/field_records.h"
+#include "classes/main/main_frame.h"
 #include "classes/record_fields.h"
 #include "host/host_string_builder.h"
 #include "host/host_strings.h"

@@ -2,8 +2,8 @@
 // main document class.
 #include <cstdint>
 
-#include "classes/main_font_queries.h"
-#include "classes/main_frame.h"
+#include "classes/main/fonts/main_font_queries.h"
+#include "classes/main/main_frame.h"
 #include "host/folder_item_path.h"
 #include "host/host_arrays.h"
 #include "host/host_exceptions.h"

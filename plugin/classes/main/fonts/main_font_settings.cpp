@@ -1,12 +1,12 @@
 // Wrappers of the font-source settings and the missing-glyph report of the
 // main document class.
-#include "classes/main_font_settings.h"
+#include "classes/main/fonts/main_font_settings.h"
 
 #include <cstdint>
 #include <vector>
 
-#include "classes/main_class.h"
-#include "classes/main_forwarding.h"
+#include "classes/main/main_class.h"
+#include "classes/main/main_forwarding.h"
 #include "host/host_arrays.h"
 #include "host/host_string_builder.h"
 

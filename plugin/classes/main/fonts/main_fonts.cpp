@@ -1,11 +1,15 @@
+// The font members of TarvoniZVK (this folder): font sources and CMap
+// folders (here), font loading, metrics and glyph tests (main_font_queries),
+// font-source settings (main_font_settings).
+//
 // Wrappers of the font-source methods of the main document class: font
 // search folders, host font counts and the CMap folders.
 #include <cstdint>
 
-#include "classes/font_records.h"
-#include "classes/main_callbacks.h"
-#include "classes/main_frame.h"
-#include "classes/main_members.h"
+#include "classes/records/fonts/font_records.h"
+#include "classes/main/main_callbacks.h"
+#include "classes/main/main_frame.h"
+#include "classes/main/main_members.h"
 #include "host/folder_item_path.h"
 #include "host/host_arrays.h"
 #include "host/host_entries.h"

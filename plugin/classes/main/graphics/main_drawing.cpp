@@ -1,3 +1,7 @@
+// The graphics members of TarvoniZVK (this folder): drawing and the graphics
+// state (here); templates, patterns, shadings and graphics states
+// (main_templates); layers (main_layers).
+//
 // Wrappers of the drawing and graphics-state methods of the main document
 // class: paths and shapes, coordinates, save and restore, line styles,
 // opacity and the graphics-state switches, and the plain colour setters.
@@ -5,9 +9,9 @@
 #include <cstdint>
 
 #include "classes/class_records.h"
-#include "classes/main_drawing.h"
-#include "classes/main_frame.h"
-#include "classes/matrix_records.h"
+#include "classes/main/graphics/main_drawing.h"
+#include "classes/main/main_frame.h"
+#include "classes/records/matrix_records.h"
 #include "host/host_arrays.h"
 #include "host/host_entries.h"
 #include "host/host_strings.h"

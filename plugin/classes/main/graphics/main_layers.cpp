@@ -5,9 +5,9 @@
 #include <exception>
 #include <vector>
 
-#include "classes/layer_records.h"
-#include "classes/main_frame.h"
-#include "classes/main_layers.h"
+#include "classes/records/graphics/layer_records.h"
+#include "classes/main/main_frame.h"
+#include "classes/main/graphics/main_layers.h"
 #include "host/host_arrays.h"
 #include "host/host_exceptions.h"
 #include "host/host_strings.h"

@@ -4,11 +4,11 @@
 // operation.
 #include <cstdint>
 
-#include "classes/geometry_records.h"
-#include "classes/main_frame.h"
-#include "classes/main_templates.h"
-#include "classes/matrix_records.h"
-#include "classes/settings_records.h"
+#include "classes/records/geometry_records.h"
+#include "classes/main/main_frame.h"
+#include "classes/main/graphics/main_templates.h"
+#include "classes/records/matrix_records.h"
+#include "classes/records/settings_records.h"
 #include "host/host_entries.h"
 #include "host/host_string_builder.h"
 #include "host/host_strings.h"

@@ -1,16 +1,16 @@
 // Wrappers of the raw-record and bitmap image insertion, image resolution,
 // appearance rendering and formatted-text height methods of the main
 // document class.
-#include "classes/main_image_extras.h"
+#include "classes/main/images/main_image_extras.h"
 
 #include <cstdint>
 #include <string>
 
-#include "classes/image_object_records.h"
-#include "classes/image_records.h"
-#include "classes/main_class.h"
-#include "classes/main_forwarding.h"
-#include "classes/matrix_records.h"
+#include "classes/records/images/image_object_records.h"
+#include "classes/records/images/image_records.h"
+#include "classes/main/main_class.h"
+#include "classes/main/main_forwarding.h"
+#include "classes/records/matrix_records.h"
 #include "classes/record_fields.h"
 #include "host/host_strings.h"
 #include "tarvoni/api/pdf_render_types.h"

@@ -3,7 +3,7 @@
 // buffers, raw rows and pictures, masks, image objects, probes of image
 // files and the image settings.
 
-#include "classes/main_members.h"
+#include "classes/main/main_members.h"
 
 #define TARVONI_MAIN_IMAGES(X)                                                                  \
   X(InsertImage, "InsertImage(PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double, File as folderitem) as integer") \

@@ -1,3 +1,7 @@
+// The image members of TarvoniZVK (this folder): images (here); raw records,
+// bitmaps and rendered appearances (main_image_extras); metafiles
+// (main_metafiles).
+//
 // Wrappers of the image methods of the main document class: images from
 // files, buffers, raw rows and host pictures, masks, image objects, probes
 // of image files and the image settings.
@@ -5,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "classes/buffer_arguments.h"
-#include "classes/main_frame.h"
-#include "classes/main_image_members.h"
+#include "classes/main/buffer_arguments.h"
+#include "classes/main/main_frame.h"
+#include "classes/main/images/main_image_members.h"
 #include "host/folder_item_path.h"
 #include "host/host_entries.h"
 #include "host/host_memory_blocks.h"

@@ -3,7 +3,7 @@
 // placed on the page from files, memory and handles, spool files, frame
 // measurement and the conversion settings.
 
-#include "classes/main_members.h"
+#include "classes/main/main_members.h"
 
 #define TARVONI_MAIN_METAFILES(X)                                                               \
   X(InsertMetafile, "InsertMetafile(FileName as folderitem, PosX as double, PosY as double, Width as double, Height as double) as Boolean") \

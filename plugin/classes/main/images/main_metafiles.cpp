@@ -3,11 +3,11 @@
 // position and size.
 #include <cstdint>
 
-#include "classes/buffer_arguments.h"
-#include "classes/geometry_records.h"
-#include "classes/main_forwarding.h"
-#include "classes/main_frame.h"
-#include "classes/main_metafile_members.h"
+#include "classes/main/buffer_arguments.h"
+#include "classes/records/geometry_records.h"
+#include "classes/main/main_forwarding.h"
+#include "classes/main/main_frame.h"
+#include "classes/main/images/main_metafile_members.h"
 #include "host/folder_item_path.h"
 #include "host/host_entries.h"
 #include "host/host_strings.h"

@@ -1,8 +1,11 @@
+// The import members of TarvoniZVK (this folder): import files and pages
+// (here) and the import file's information (main_import_info).
+//
 // Wrappers of the import methods of the main document class.
 #include <cstdint>
 
-#include "classes/main_frame.h"
-#include "classes/main_import_members.h"
+#include "classes/main/main_frame.h"
+#include "classes/main/import/main_import_members.h"
 #include "host/folder_item_path.h"
 #include "host/host_entries.h"
 #include "host/host_memory_blocks.h"

@@ -2,8 +2,8 @@
 // and metadata of the import file.
 #include <cstdint>
 
-#include "classes/main_frame.h"
-#include "classes/main_import_members.h"
+#include "classes/main/main_frame.h"
+#include "classes/main/import/main_import_members.h"
 #include "classes/record_fields.h"
 #include "host/host_string_builder.h"
 #include "host/host_strings.h"

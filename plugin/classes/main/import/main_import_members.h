@@ -2,7 +2,7 @@
 // The import methods of the main document class: opening import files and
 // buffers, and importing pages as pages or templates.
 
-#include "classes/main_members.h"
+#include "classes/main/main_members.h"
 
 // The document information entry methods of the document and of the import
 // file share their frame; `entry` is the engine operation that reads one.

@@ -2,15 +2,15 @@
 // embedded-file methods of the main document class. Each converts its
 // arguments, calls one engine operation and converts the result; records
 // are made by the record classes.
-#include "classes/main_action_links.h"
+#include "classes/main/navigation/main_action_links.h"
 
 #include <cstdint>
 #include <vector>
 
-#include "classes/geometry_records.h"
-#include "classes/layer_records.h"
-#include "classes/main_forwarding.h"
-#include "classes/navigation_records.h"
+#include "classes/records/geometry_records.h"
+#include "classes/records/graphics/layer_records.h"
+#include "classes/main/main_forwarding.h"
+#include "classes/records/navigation/navigation_records.h"
 #include "classes/record_fields.h"
 #include "host/folder_item_path.h"
 #include "host/host_arrays.h"

@@ -1,11 +1,17 @@
+// The navigation members of TarvoniZVK (this folder): bookmarks (here);
+// actions, links, named destinations and layer events (main_action_links);
+// embedded files (main_files); portable collections (main_collections);
+// document scripts (main_scripts); page labels, article threads and tagging
+// (main_structure).
+//
 // Wrappers of the bookmark, action and document-script methods of the main
 // document class. Each converts its arguments, calls one engine operation
 // and converts the result; bookmark records are made by the record classes.
 #include <cstdint>
 
-#include "classes/main_bookmarks.h"
-#include "classes/main_frame.h"
-#include "classes/navigation_records.h"
+#include "classes/main/navigation/main_bookmarks.h"
+#include "classes/main/main_frame.h"
+#include "classes/records/navigation/navigation_records.h"
 #include "host/host_strings.h"
 
 using Tarvoni::IPDF;

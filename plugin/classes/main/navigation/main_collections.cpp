@@ -3,8 +3,8 @@
 // result.
 #include <cstdint>
 
-#include "classes/main_collections.h"
-#include "classes/main_frame.h"
+#include "classes/main/navigation/main_collections.h"
+#include "classes/main/main_frame.h"
 #include "host/host_entries.h"
 #include "host/host_strings.h"
 

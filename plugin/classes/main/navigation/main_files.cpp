@@ -3,8 +3,8 @@
 // document objects, found, counted and deleted.
 #include <cstdint>
 
-#include "classes/main_files.h"
-#include "classes/main_frame.h"
+#include "classes/main/navigation/main_files.h"
+#include "classes/main/main_frame.h"
 #include "host/folder_item_path.h"
 #include "host/host_entries.h"
 #include "host/host_memory_blocks.h"

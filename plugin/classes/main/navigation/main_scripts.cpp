@@ -3,8 +3,8 @@
 // turns the engine's text into a host string.
 #include <cstdint>
 
-#include "classes/main_frame.h"
-#include "classes/main_scripts.h"
+#include "classes/main/main_frame.h"
+#include "classes/main/navigation/main_scripts.h"
 #include "host/host_string_builder.h"
 #include "host/host_strings.h"
 

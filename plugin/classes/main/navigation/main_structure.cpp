@@ -3,9 +3,9 @@
 // operation and converts the result.
 #include <cstdint>
 
-#include "classes/main_frame.h"
-#include "classes/main_structure.h"
-#include "classes/navigation_records.h"
+#include "classes/main/main_frame.h"
+#include "classes/main/navigation/main_structure.h"
+#include "classes/records/navigation/navigation_records.h"
 #include "host/host_entries.h"
 #include "host/host_strings.h"
 

@@ -10,8 +10,8 @@
 #include <new>
 #include <vector>
 
-#include "classes/main_frame.h"
-#include "classes/main_rendering.h"
+#include "classes/main/main_frame.h"
+#include "classes/main/render/main_rendering.h"
 #include "host/host_exceptions.h"
 #include "tarvoni/api/pdf_caller_records.h"
 #include "tarvoni/api/pdf_flat.h"

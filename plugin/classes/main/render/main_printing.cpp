@@ -2,9 +2,9 @@
 // pages and hands them to the platform's print target.
 #include <cstdint>
 
-#include "classes/geometry_records.h"
-#include "classes/main_frame.h"
-#include "classes/main_rendering.h"
+#include "classes/records/geometry_records.h"
+#include "classes/main/main_frame.h"
+#include "classes/main/render/main_rendering.h"
 #include "host/folder_item_path.h"
 #include "host/host_strings.h"
 #include "tarvoni/api/pdf_flat.h"

@@ -2,12 +2,12 @@
 // every page of the document, one page, or one page on a worker thread
 // while the host thread keeps yielding. A page rendered without a file
 // stays in the engine's image buffer.
-#include "classes/main_render_files.h"
+#include "classes/main/render/main_render_files.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "classes/main_frame.h"
+#include "classes/main/main_frame.h"
 #include "host/folder_item_path.h"
 #include "host/host_entries.h"
 #include "host/plugin_memory.h"

@@ -1,16 +1,20 @@
+// The render members of TarvoniZVK (this folder): pages into host pictures
+// (here), into image files (main_render_files), page comparison, printing,
+// and the rasterizer's text hook as an event (raster_text_bridge).
+//
 // Page rendering into host pictures, as the main document class offers it:
 // into a picture the caller gives, or into a new one of a given size or of
 // the page's size.
-#include "classes/main_rendering.h"
+#include "classes/main/render/main_rendering.h"
 
 #include <cstdint>
 #include <new>
 #include <utility>
 #include <vector>
 
-#include "classes/main_frame.h"
-#include "classes/matrix_records.h"
-#include "classes/picture_target.h"
+#include "classes/main/main_frame.h"
+#include "classes/records/matrix_records.h"
+#include "classes/rasterizer/picture_target.h"
 #include "host/host_entries.h"
 #include "tarvoni/api/pdf_caller_records.h"
 #include "tarvoni/api/pdf_flat.h"

@@ -1,13 +1,13 @@
-#include "classes/raster_text_bridge.h"
+#include "classes/main/render/raster_text_bridge.h"
 
 #include <atomic>
 #include <cstdint>
 #include <vector>
 
-#include "classes/font_records.h"
-#include "classes/main_class.h"
-#include "classes/main_events.h"
-#include "classes/matrix_records.h"
+#include "classes/records/fonts/font_records.h"
+#include "classes/main/main_class.h"
+#include "classes/main/main_events.h"
+#include "classes/records/matrix_records.h"
 #include "host/host_arrays.h"
 #include "host/held_host_objects.h"
 #include "host/host_entries.h"

@@ -1,9 +1,12 @@
+// The security members of TarvoniZVK (this folder): encryption (here) and
+// signing (main_signing).
+//
 // Wrappers of the encryption methods of the main document class. Passwords
 // go to the engine as Windows-Latin-1 text and are traced only as hidden.
 #include <cstdint>
 
-#include "classes/main_encryption_members.h"
-#include "classes/main_frame.h"
+#include "classes/main/security/main_encryption_members.h"
+#include "classes/main/main_frame.h"
 #include "host/folder_item_path.h"
 #include "host/host_entries.h"
 #include "host/host_exceptions.h"

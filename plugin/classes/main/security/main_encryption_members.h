@@ -2,7 +2,7 @@
 // The encryption methods of the main document class: encrypted output, the
 // encrypted close, and encrypting, decrypting and re-encrypting files.
 
-#include "classes/main_members.h"
+#include "classes/main/main_members.h"
 
 #define TARVONI_MAIN_ENCRYPTION(X)                                                                         \
   X(OpenOutputFileEncrypted, "OpenOutputFileEncrypted(File as folderitem, OpenPwd as string, OwnerPwd as string, KeyLen as integer, Restrict as integer) as Boolean") \

@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "classes/class_records.h"
-#include "classes/main_frame.h"
-#include "classes/main_signing_members.h"
+#include "classes/main/main_frame.h"
+#include "classes/main/security/main_signing_members.h"
 #include "classes/record_fields.h"
-#include "classes/sig_parms_record.h"
+#include "classes/records/sig_parms_record.h"
 #include "host/folder_item_path.h"
 #include "host/host_entries.h"
 #include "host/host_string_builder.h"

@@ -2,7 +2,7 @@
 // The signing methods of the main document class: closing with a signature
 // from a certificate file, external signing, and finishing it.
 
-#include "classes/main_members.h"
+#include "classes/main/main_members.h"
 
 #define TARVONI_MAIN_SIGNING(X)                                                                                 \
   X(CloseAndSignFile, "CloseAndSignFile(CertFile as folderitem, Password as string, Reason as string, Location as string) as Boolean") \

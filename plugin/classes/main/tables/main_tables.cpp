@@ -2,9 +2,9 @@
 // table class wraps it.
 #include <cstdint>
 
-#include "classes/main_frame.h"
-#include "classes/main_tables.h"
-#include "classes/table_class.h"
+#include "classes/main/main_frame.h"
+#include "classes/main/tables/main_tables.h"
+#include "classes/table/table_class.h"
 #include "tarvoni/api/pdf_flat_tables.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "classes/main_content_edit.h"
-#include "classes/main_frame.h"
-#include "classes/parse_interface_bridges.h"
+#include "classes/main/text/main_content_edit.h"
+#include "classes/main/main_frame.h"
+#include "classes/parse_interface/parse_interface_bridges.h"
 #include "host/host_entries.h"
-#include "classes/stack_records.h"
+#include "classes/content/stack_records.h"
 #include "host/host_ref_pair.h"
 #include "host/host_strings.h"
 

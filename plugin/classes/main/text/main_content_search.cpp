@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <new>
 
-#include "classes/main_content_search.h"
-#include "classes/main_frame.h"
-#include "classes/page_statistic.h"
-#include "classes/text_highlight.h"
+#include "classes/main/text/main_content_search.h"
+#include "classes/main/main_frame.h"
+#include "classes/content/page_statistic.h"
+#include "classes/main/text/text_highlight.h"
 #include "host/host_entries.h"
 #include "host/host_exceptions.h"
 #include "host/host_strings.h"

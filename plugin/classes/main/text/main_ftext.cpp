@@ -6,10 +6,10 @@
 #include <string>
 
 #include "classes/class_records.h"
-#include "classes/main_class.h"
-#include "classes/main_frame.h"
-#include "classes/main_ftext.h"
-#include "classes/text_arguments.h"
+#include "classes/main/main_class.h"
+#include "classes/main/main_frame.h"
+#include "classes/main/text/main_ftext.h"
+#include "classes/main/text/text_arguments.h"
 #include "host/host_arrays.h"
 #include "host/host_strings.h"
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "classes/main_class.h"
-#include "classes/main_frame.h"
-#include "classes/main_page_text.h"
+#include "classes/main/main_class.h"
+#include "classes/main/main_frame.h"
+#include "classes/main/text/main_page_text.h"
 #include "host/host_string_builder.h"
 #include "tarvoni/interpreter/text/page_text_builder.h"
 #include "tarvoni/interpreter/text/pdf_parse_text.h"

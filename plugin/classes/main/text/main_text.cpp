@@ -1,3 +1,8 @@
+// The text members of TarvoniZVK (this folder): text output and state (here),
+// formatted text (main_ftext), page text (main_page_text), content parsing
+// and text replacement (main_content_edit), the page statistic and text
+// highlighting (main_content_search, text_highlight).
+//
 // Wrappers of the text output, text state and font selection methods of
 // the main document class. Text comes in three forms: without suffix as
 // UTF-16, "Ansi" as Windows Latin-1 and "Direct" as the string's stored
@@ -9,11 +14,11 @@
 #include <vector>
 
 #include "classes/class_records.h"
-#include "classes/main_class.h"
-#include "classes/main_frame.h"
-#include "classes/main_text.h"
-#include "classes/text_arguments.h"
-#include "classes/matrix_records.h"
+#include "classes/main/main_class.h"
+#include "classes/main/main_frame.h"
+#include "classes/main/text/main_text.h"
+#include "classes/main/text/text_arguments.h"
+#include "classes/records/matrix_records.h"
 #include "host/host_arrays.h"
 #include "host/host_strings.h"
 

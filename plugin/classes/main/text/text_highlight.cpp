@@ -1,5 +1,5 @@
 // Finding text on a page and painting a box over every occurrence.
-#include "classes/text_highlight.h"
+#include "classes/main/text/text_highlight.h"
 
 #include <cmath>
 #include <new>

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "classes/annotation_records.h"
+#include "classes/records/annotations/annotation_records.h"
 #include "classes/class_records.h"
-#include "classes/geometry_records.h"
+#include "classes/records/geometry_records.h"
 #include "classes/record_fields.h"
 #include "host/host_arrays.h"
 #include "host/host_entries.h"

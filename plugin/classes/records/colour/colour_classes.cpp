@@ -1,3 +1,7 @@
+// The colour records (this folder): colour profiles and output intents
+// (here and colour_profile_classes), colour spaces and DeviceN attributes
+// (colour_space_classes).
+//
 // TarvoniColorProfilesZVK: the ICC profile files of a colour-management
 // set-up; TarvoniOutputIntentZVK: one output intent of a document (its ICC
 // profile and texts) as the engine reports it.
@@ -7,7 +11,7 @@
 #include <new>
 
 #include "classes/class_records.h"
-#include "classes/colour_profile_records.h"
+#include "classes/records/colour/colour_profile_records.h"
 #include "classes/record_fields.h"
 #include "host/folder_item_path.h"
 #include "host/host_entries.h"

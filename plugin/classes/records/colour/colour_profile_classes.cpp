@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "classes/class_records.h"
-#include "classes/colour_profile_records.h"
+#include "classes/records/colour/colour_profile_records.h"
 #include "classes/record_fields.h"
 #include "host/host_entries.h"
 

@@ -3,7 +3,7 @@
 // and the conversions of the colour-profile and output-intent records.
 
 #include "host/host_types.h"
-#include "main/drv_color_management.h"
+#include "tarvoni/colour/drv_color_management.h"
 #include "tarvoni/api/pdf_colorspace_types.h"
 
 class FolderItemPath;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "classes/class_records.h"
-#include "classes/colour_space_records.h"
+#include "classes/records/colour/colour_space_records.h"
 #include "classes/record_fields.h"
 #include "host/host_entries.h"
 #include "host/host_exceptions.h"

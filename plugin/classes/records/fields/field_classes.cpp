@@ -1,3 +1,6 @@
+// The form-field records (this folder): the short records here, the full
+// field record and the form actions that hold fields (field_ex_classes).
+//
 // Form field, choice value, barcode and signature records.
 #include <cstddef>
 #include <cstdint>
@@ -6,8 +9,8 @@
 #include <new>
 
 #include "classes/class_records.h"
-#include "classes/field_records.h"
-#include "classes/geometry_records.h"
+#include "classes/records/fields/field_records.h"
+#include "classes/records/geometry_records.h"
 #include "classes/record_fields.h"
 #include "host/host_entries.h"
 #include "host/host_string_builder.h"

@@ -6,10 +6,10 @@
 #include <initializer_list>
 
 #include "classes/class_records.h"
-#include "classes/field_ex_records.h"
-#include "classes/field_records.h"
-#include "classes/font_records.h"
-#include "classes/geometry_records.h"
+#include "classes/records/fields/field_ex_records.h"
+#include "classes/records/fields/field_records.h"
+#include "classes/records/fonts/font_records.h"
+#include "classes/records/geometry_records.h"
 #include "classes/record_fields.h"
 #include "host/host_entries.h"
 #include "host/host_exceptions.h"

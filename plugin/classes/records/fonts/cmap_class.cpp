@@ -9,7 +9,7 @@
 #include <string>
 
 #include "classes/class_records.h"
-#include "classes/font_records.h"
+#include "classes/records/fonts/font_records.h"
 #include "host/host_entries.h"
 #include "host/host_string_builder.h"
 

@@ -1,4 +1,6 @@
-// The constants of the system-font record.
+// The font records (this folder): fonts, font information, CMaps, system
+// fonts, and glyph outlines with the text records of text operators. Here:
+// the constants of the system-font record.
 // Instance data sizes grow with the fields each class gets with its members.
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "classes/class_records.h"
-#include "classes/font_records.h"
+#include "classes/records/fonts/font_records.h"
 #include "host/host_entries.h"
 #include "host/host_exceptions.h"
 #include "host/host_memory_blocks.h"

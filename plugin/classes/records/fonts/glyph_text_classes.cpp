@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "classes/class_records.h"
-#include "classes/font_records.h"
-#include "classes/geometry_records.h"
+#include "classes/records/fonts/font_records.h"
+#include "classes/records/geometry_records.h"
 #include "host/host_arrays.h"
 #include "host/host_entries.h"
 #include "host/host_exceptions.h"

@@ -6,8 +6,8 @@
 #include <initializer_list>
 
 #include "classes/class_records.h"
-#include "classes/font_records.h"
-#include "classes/main_frame.h"
+#include "classes/records/fonts/font_records.h"
+#include "classes/main/main_frame.h"
 #include "host/host_entries.h"
 #include "host/host_string_builder.h"
 

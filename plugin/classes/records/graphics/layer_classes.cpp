@@ -6,7 +6,7 @@
 #include <new>
 
 #include "classes/class_records.h"
-#include "classes/layer_records.h"
+#include "classes/records/graphics/layer_records.h"
 #include "classes/record_fields.h"
 #include "host/host_entries.h"
 #include "host/host_string_builder.h"

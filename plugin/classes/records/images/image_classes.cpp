@@ -1,3 +1,6 @@
+// The image records (this folder): raw images and bitmaps (here) and the
+// image objects of a document (image_object_class).
+//
 // Image records: TarvoniRawImageZVK (pixels a host program hands to the
 // engine) and TarvoniBitmapZVK (pixels the engine renders for the host).
 #include <cstddef>
@@ -5,7 +8,7 @@
 #include <new>
 
 #include "classes/class_records.h"
-#include "classes/image_records.h"
+#include "classes/records/images/image_records.h"
 #include "host/host_entries.h"
 #include "host/host_exceptions.h"
 #include "host/host_memory_blocks.h"

@@ -6,9 +6,9 @@
 #include <initializer_list>
 
 #include "classes/class_records.h"
-#include "classes/colour_space_records.h"
-#include "classes/image_object_records.h"
-#include "classes/measure_records.h"
+#include "classes/records/colour/colour_space_records.h"
+#include "classes/records/images/image_object_records.h"
+#include "classes/records/navigation/measure_records.h"
 #include "classes/record_fields.h"
 #include "host/host_entries.h"
 #include "host/host_exceptions.h"

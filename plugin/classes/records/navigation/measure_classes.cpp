@@ -5,8 +5,8 @@
 #include <initializer_list>
 
 #include "classes/class_records.h"
-#include "classes/geometry_records.h"
-#include "classes/measure_records.h"
+#include "classes/records/geometry_records.h"
+#include "classes/records/navigation/measure_records.h"
 #include "classes/record_fields.h"
 #include "host/host_arrays.h"
 #include "host/host_entries.h"

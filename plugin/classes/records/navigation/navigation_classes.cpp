@@ -1,3 +1,7 @@
+// The navigation records (this folder): bookmarks, destinations, page
+// labels, file specifications and errors (here), viewports, measures,
+// number formats and point data (measure_classes).
+//
 // Bookmark, destination, page label, file specification and error records.
 // The plug-in makes them from the engine's query results; the host reads
 // and writes their fields directly.
@@ -6,8 +10,8 @@
 #include <initializer_list>
 
 #include "classes/class_records.h"
-#include "classes/geometry_records.h"
-#include "classes/navigation_records.h"
+#include "classes/records/geometry_records.h"
+#include "classes/records/navigation/navigation_records.h"
 #include "classes/record_fields.h"
 #include "host/host_entries.h"
 #include "host/host_string_builder.h"

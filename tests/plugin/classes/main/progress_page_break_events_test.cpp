@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "classes/main_class.h"
+#include "classes/main/main_class.h"
 #include "document_fixture.h"
 #include "tarvoni/api/cpdf.h"
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "classes/main_class.h"
+#include "classes/main/main_class.h"
 #include "document_fixture.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/render/render_compare.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "classes/class_records.h"
-#include "classes/settings_records.h"
+#include "classes/records/settings_records.h"
 #include "document_fixture.h"
 #include "record_fixture.h"
 

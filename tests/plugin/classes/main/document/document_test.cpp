@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "classes/main_class.h"
+#include "classes/main/main_class.h"
 #include "document_fixture.h"
 #include "tarvoni/api/ipdf.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "classes/annotation_records.h"
+#include "classes/records/annotations/annotation_records.h"
 #include "classes/class_records.h"
 #include "record_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "classes/class_records.h"
-#include "classes/colour_profile_records.h"
+#include "classes/records/colour/colour_profile_records.h"
 #include "document_fixture.h"
 #include "record_fixture.h"
 #include "run_tool.h"

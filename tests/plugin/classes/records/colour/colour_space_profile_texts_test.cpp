@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "classes/class_records.h"
-#include "classes/colour_space_records.h"
+#include "classes/records/colour/colour_space_records.h"
 #include "record_fixture.h"
 
 namespace colour_space_profile_texts_test {

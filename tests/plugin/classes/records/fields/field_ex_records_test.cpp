@@ -6,7 +6,7 @@
 #include <string>
 
 #include "classes/class_records.h"
-#include "classes/field_ex_records.h"
+#include "classes/records/fields/field_ex_records.h"
 #include "record_fixture.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_font_records.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "classes/class_records.h"
-#include "classes/field_records.h"
+#include "classes/records/fields/field_records.h"
 #include "record_fixture.h"
 
 namespace field_records_test {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "classes/class_records.h"
-#include "classes/layer_records.h"
+#include "classes/records/graphics/layer_records.h"
 #include "record_fixture.h"
 
 namespace layer_records_test {

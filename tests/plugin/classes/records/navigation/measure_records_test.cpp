@@ -4,7 +4,7 @@
 #include <string>
 
 #include "classes/class_records.h"
-#include "classes/measure_records.h"
+#include "classes/records/navigation/measure_records.h"
 #include "record_fixture.h"
 
 namespace measure_records_test {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "classes/class_records.h"
-#include "classes/navigation_records.h"
+#include "classes/records/navigation/navigation_records.h"
 #include "document_fixture.h"
 #include "record_fixture.h"
 

@@ -14,7 +14,7 @@
 #include <lcms2.h>
 
 #include "foundation/drv_errlog.h"
-#include "main/drv_color_management.h"
+#include "tarvoni/colour/drv_color_management.h"
 #include "tarvoni/colour/pdf_colorspace_icc.h"
 #include "tarvoni/colour/pdf_colorspace_list.h"
 

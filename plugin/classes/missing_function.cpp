@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "host/host_exceptions.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 
 void RaiseMissingFunction(const char* functionName) {
   // Member names are short; a longer one is cut rather than allocated for.

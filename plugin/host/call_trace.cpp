@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cinttypes>
 
-#include "classes/main_class.h"
+#include "classes/main/main_class.h"
 #include "host/folder_item_path.h"
 #include "host/host_arrays.h"
 #include "host/host_entries.h"

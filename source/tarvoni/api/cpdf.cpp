@@ -8,7 +8,7 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_format.h"
 #include "foundation/drv_stream.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/error_refusal.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/api/pdf_messages.h"

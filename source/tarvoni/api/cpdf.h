@@ -1873,6 +1873,10 @@ class CPDF final : public IPDF, public IObjectWriter {
   void PlaceAutoTemplates();
   std::int32_t GetTemplCount() override;
   std::int32_t GetTemplHandle() override;
+  // The handle of the i-th template resource of the open target, read
+  // without opening it (a search passes over the templates it is inside,
+  // which cannot be opened again); -1 when there is none.
+  std::int32_t TemplateResourceHandle(std::int32_t index) const noexcept;
   double GetTemplWidth(std::int32_t handle) override;
   double GetTemplHeight(std::int32_t handle) override;
   std::int32_t BeginPageTemplate(const char* name, bool useAutoTemplates) override;

@@ -6,7 +6,7 @@
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_mempool.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 

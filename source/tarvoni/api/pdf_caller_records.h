@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "foundation/drv_exception.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/pdf_field_types.h"
 #include "tarvoni/api/pdf_layer_types.h"
 #include "tarvoni/api/pdf_measure_types.h"

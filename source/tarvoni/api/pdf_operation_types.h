@@ -29,7 +29,7 @@ enum class TPathFillMode : std::int32_t {};
 
 // The raw-image record of raw row insertion (defined with the image objects).
 struct TPDFRawImage;
-// ICC profiles of the colour-management set-up (main/drv_color_management.h).
+// ICC profiles of the colour-management set-up (tarvoni/colour/drv_color_management.h).
 struct TPDFColorProfilesEx;
 struct TPDFColorProfiles;
 // The public image record (defined with the image objects).

@@ -10,11 +10,11 @@
 
 #include "foundation/drv_color.h"
 #include "foundation/drv_exception.h"
-#include "main/drv_color_management.h"
+#include "tarvoni/colour/drv_color_management.h"
 #include "tarvoni/colour/pdf_colorspace_cie.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 
 namespace Tarvoni {
 

@@ -9,7 +9,7 @@
 
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_exception.h"
-#include "main/drv_color_management.h"
+#include "tarvoni/colour/drv_color_management.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
 

@@ -3,7 +3,7 @@
 // that they match process colours of the same page.
 #include "tarvoni/colour/pdf_process_ink.h"
 
-#include "main/drv_color_management.h"
+#include "tarvoni/colour/drv_color_management.h"
 
 namespace Tarvoni {
 

@@ -8,7 +8,7 @@
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/colour/pdf_function.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 
 namespace Tarvoni {
 

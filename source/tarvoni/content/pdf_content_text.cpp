@@ -11,7 +11,7 @@
 #include "foundation/drv_format.h"
 #include "tarvoni/content/pdf_text_display_order.h"
 #include "tarvoni/content/pdf_text_writer.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 
 namespace Tarvoni {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "foundation/drv_exception.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/metafile/emf_record_builder.h"
 #include "tarvoni/metafile/emf_records.h"
 

@@ -6,7 +6,7 @@
 
 #include "foundation/drv_exception.h"
 #include "quelmir/pixfmt/qlm_pixel_formats.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/interpreter/document/template_resources.h"
 #include "tarvoni/interpreter/pdf_content_parser.h"

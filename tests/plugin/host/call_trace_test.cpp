@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "classes/main_class.h"
+#include "classes/main/main_class.h"
 #include "host/call_trace.h"
 #include "host/class_registration.h"
 #include "host_fixture.h"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "raster_target.h"
@@ -297,19 +298,72 @@ TEST(Rasterizer, SerializedCoverageDrawsAtRoundedOffsets) {
   EXPECT_EQ(h.dirty[3], 10);
 }
 
-TEST(Rasterizer, DamagedSerializedCoverageStopsSafely) {
-  Target t(pxfGray, 30, 30);
-  Rect(t.r->OwnPath(), 2, 2, 25, 25);
-  t.r->BuildCoverage(1);
-  std::vector<std::uint8_t> data(t.r->GetCoverageSize());
-  t.r->SerializeCoverage(data.data());
-  std::srand(7);
-  for (int round = 0; round < 300; ++round) {
-    std::vector<std::uint8_t> bad(data.begin(), data.begin() + long(std::rand() % data.size()));
-    for (int k = 0; k < 4 && !bad.empty(); ++k)
-      bad[std::size_t(std::rand()) % bad.size()] = std::uint8_t(std::rand());
-    t.r->AttachSerializedCoverage(bad.data(), std::uint32_t(bad.size()));
-    t.r->DrawSerializedCoverage(std::rand() % 40 - 20, std::rand() % 40 - 20);
+// Damaged coverage draws only what its data hold. A cut copy is read from
+// the whole data, so reading past its size would draw the rest: it draws
+// part of what the whole draws and never the last row, whose record it
+// cuts. A copy with damaged bytes draws only inside the box its header
+// states, and the dirty rectangle holds everything it drew.
+TEST(Rasterizer, DamagedSerializedCoverageDrawsOnlyWhatItHolds) {
+  constexpr int kSize = 30;
+  for (int f : {pxfGray, pxf1Bit}) {
+    SCOPED_TRACE(f);
+    Target built(f, kSize, kSize);
+    Rect(built.r->OwnPath(), 2, 2, 25, 25);
+    built.r->BuildCoverage(1);
+    std::vector<std::uint8_t> data(built.r->GetCoverageSize());
+    built.r->SerializeCoverage(data.data());
+    struct Drawn {
+      std::vector<int> pixels;
+      std::int32_t dirty[4];
+    };
+    const auto draw = [&](const std::uint8_t* bytes, std::size_t size, int dx, int dy) {
+      Target t(f, kSize, kSize);
+      t.r->AttachSerializedCoverage(bytes, std::uint32_t(size));
+      t.r->DrawSerializedCoverage(dx, dy);
+      Drawn d{Flatten(t), {}};
+      std::copy(t.dirty, t.dirty + 4, d.dirty);
+      return d;
+    };
+    const std::vector<int> whole = draw(data.data(), data.size(), 0, 0).pixels;
+    int last_row = -1;
+    for (std::size_t i = 0; i < whole.size(); ++i)
+      if (whole[i] != 255) last_row = int(i) / kSize;
+    ASSERT_EQ(last_row, 24);
+    for (std::size_t size = 0; size < data.size(); ++size) {
+      const std::vector<int> cut = draw(data.data(), size, 0, 0).pixels;
+      bool last_row_drawn = false;
+      for (std::size_t i = 0; i < cut.size(); ++i) {
+        if (cut[i] == 255) continue;
+        ASSERT_EQ(cut[i], whole[i]) << "size " << size << ", pixel " << i;
+        last_row_drawn |= int(i) / kSize == last_row;
+      }
+      ASSERT_FALSE(last_row_drawn) << "size " << size;
+    }
+
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round) {
+      std::vector<std::uint8_t> bad(data.begin(), data.begin() + long(random() % data.size()));
+      for (int k = 0; k < 4 && !bad.empty(); ++k) bad[random() % bad.size()] = std::uint8_t(random());
+      const int dx = int(random() % 40) - 20, dy = int(random() % 40) - 20;
+      const Drawn d = draw(bad.data(), bad.size(), dx, dy);
+      // The header's box, moved: {min x, min y, max x, max y}.
+      std::int64_t box[4] = {0, 0, -1, -1};
+      if (bad.size() >= 16)
+        for (int i = 0; i < 4; ++i) {
+          const std::uint8_t* p = bad.data() + 4 * i;
+          const auto v = std::int32_t(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+                                      std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
+          box[i] = std::int64_t(v) + (i % 2 ? dy : dx);
+        }
+      for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+          if (d.pixels[std::size_t(y * kSize + x)] == 255) continue;
+          ASSERT_TRUE(x >= box[0] && x <= box[2] && y >= box[1] && y <= box[3])
+              << "round " << round << ": " << x << "," << y;
+          ASSERT_TRUE(x >= d.dirty[0] && x <= d.dirty[2] && y >= d.dirty[1] && y <= d.dirty[3])
+              << "round " << round << ": " << x << "," << y;
+        }
+    }
   }
 }
 

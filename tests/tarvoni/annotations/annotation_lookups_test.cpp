@@ -15,7 +15,7 @@
 #include "rendered_page.h"
 #include "tarvoni/annotations/pdf_annot_types.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/interpreter/pdf_base_adaptor.h"
 #include "tarvoni/navigation/pdf_destination.h"

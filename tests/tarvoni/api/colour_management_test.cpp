@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "main/drv_color_management.h"
+#include "tarvoni/colour/drv_color_management.h"
 #include "rendered_page.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"

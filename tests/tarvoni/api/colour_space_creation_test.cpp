@@ -8,7 +8,7 @@
 #include <lcms2.h>
 
 #include "foundation/drv_exception.h"
-#include "main/drv_color_management.h"
+#include "tarvoni/colour/drv_color_management.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/colour/pdf_colorspace_cie.h"

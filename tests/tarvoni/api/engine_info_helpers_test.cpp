@@ -7,7 +7,7 @@
 
 #include "foundation/drv_mempool.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/engine_info_helpers.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/engine_font_records.h"
 #include "tarvoni/api/engine_info_helpers.h"
 #include "tarvoni/api/pdf_caller_records.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/images/pdf_image.h"
 
 namespace image_object_records_test {

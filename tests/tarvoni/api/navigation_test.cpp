@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/navigation_errors.h"
 #include "tarvoni/navigation/pdf_action.h"

@@ -11,7 +11,7 @@
 
 #include "rendered_page.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_settings_types.h"
 #include "tarvoni/reader/reader_test_support.h"

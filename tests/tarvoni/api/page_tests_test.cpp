@@ -12,7 +12,7 @@
 #include "engine_test_util.h"
 #include "rendered_page.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/pdf_flat.h"
 
 namespace page_tests_test {

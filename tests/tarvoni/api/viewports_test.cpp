@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/navigation/measure/pdf_measure.h"

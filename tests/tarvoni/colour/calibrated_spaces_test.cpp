@@ -12,7 +12,7 @@
 
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_exception.h"
-#include "main/drv_color_management.h"
+#include "tarvoni/colour/drv_color_management.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/colour/pdf_colorspace_cie.h"
 #include "tarvoni/colour/pdf_colorspace_icc.h"

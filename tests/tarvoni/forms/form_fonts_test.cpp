@@ -11,7 +11,7 @@
 #include "form_test_util.h"
 #include "render_util.h"
 #include "test_requirements.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/fonts/pdf_cmap_catalogue.h"
 #include "tarvoni/forms/pdf_form_types.h"
 

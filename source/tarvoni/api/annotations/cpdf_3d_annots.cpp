@@ -11,7 +11,7 @@
 #include "tarvoni/api/cpdf_annotations.h"
 #include "tarvoni/api/cpdf_navigation.h"
 #include "tarvoni/navigation/pdf_3d_view_action.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 
 namespace Tarvoni {
 

@@ -4,7 +4,7 @@
 // that uses them, and only when they differ from what the stream holds.
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 
 namespace Tarvoni {
 

@@ -6,7 +6,7 @@
 
 #include "tarvoni/api/colorspace_handles.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/pdf_colorspace_types.h"
 #include "tarvoni/colour/pdf_colorspace_cie.h"
 #include "tarvoni/colour/pdf_colorspace_icc.h"

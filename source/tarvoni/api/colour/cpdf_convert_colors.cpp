@@ -8,7 +8,7 @@
 
 #include "foundation/drv_compr_stream.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/interpreter/convert/pdf_color_convert.h"
 #include "tarvoni/interpreter/document/template_resources.h"

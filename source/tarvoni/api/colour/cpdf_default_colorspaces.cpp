@@ -9,9 +9,9 @@
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_stream.h"
-#include "main/drv_color_management.h"
+#include "tarvoni/colour/drv_color_management.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/colour/pdf_colorspace_icc.h"
 #include "tarvoni/colour/pdf_icc_header.h"
 

@@ -4,7 +4,7 @@
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/colour/pdf_colorspace_indexed.h"
 
 namespace Tarvoni {

@@ -7,7 +7,7 @@
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/colour/pdf_devicen_colorspace.h"
 #include "tarvoni/colour/pdf_separation_colorspace.h"
 #include "tarvoni/document/pdf_template.h"

@@ -7,7 +7,7 @@
 #include "foundation/drv_codepage.h"
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/text/bidi/bidi_reorder.h"

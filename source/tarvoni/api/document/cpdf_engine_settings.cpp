@@ -8,7 +8,7 @@
 
 #include "foundation/drv_strfunc.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/fonts/pdf_host_font_list.h"
 #include "tarvoni/text/bidi/bidi_classes.h"

@@ -6,7 +6,7 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_stream.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/interpreter/document/template_resources.h"

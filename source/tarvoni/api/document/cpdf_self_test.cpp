@@ -7,7 +7,7 @@
 #include "crypto/drv_sha.h"
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/engine_md5.h"
 
 namespace Tarvoni {

@@ -4,7 +4,7 @@
 
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_info_helpers.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/engine_version.h"
 #include "tarvoni/document/pdf_document.h"
 

@@ -7,7 +7,7 @@
 #include "tarvoni/api/cpdf_fields.h"
 #include "tarvoni/api/cpdf_navigation.h"
 #include "tarvoni/forms/pdf_sig_dicts.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/pdf_caller_records.h"
 
 namespace Tarvoni {

@@ -8,7 +8,7 @@
 
 #include "foundation/drv_crc32.h"
 #include "tarvoni/api/cpdf_fields.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 
 namespace Tarvoni {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "tarvoni/api/cpdf_fields.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 
 namespace Tarvoni {
 

@@ -7,7 +7,7 @@
 #include "tarvoni/api/pdf_caller_records.h"
 #include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/forms/pdf_sig_dicts.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 
 namespace Tarvoni {
 

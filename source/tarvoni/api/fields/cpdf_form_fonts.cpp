@@ -10,7 +10,7 @@
 
 #include "foundation/drv_crc32.h"
 #include "tarvoni/api/cpdf_fields.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_version.h"
 #include "tarvoni/fonts/imported/pdf_type0.h"
 #include "tarvoni/fonts/pdf_font_base.h"

@@ -6,7 +6,7 @@
 #include "foundation/drv_crc32.h"
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/fonts/pdf_font_sources.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 

@@ -5,7 +5,7 @@
 
 #include "font/drv_font_errors.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/fonts/pdf_font_sources.h"
 
 namespace Tarvoni {

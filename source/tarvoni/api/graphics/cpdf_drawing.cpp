@@ -7,7 +7,7 @@
 #include "foundation/drv_matrix.h"
 #include "foundation/drv_scan.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_gstate_sync.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/interpreter/pdf_base_adaptor.h"

@@ -8,7 +8,7 @@
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/content/pdf_shading.h"
 #include "tarvoni/document/pdf_document.h"

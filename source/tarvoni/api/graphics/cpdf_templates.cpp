@@ -8,7 +8,7 @@
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_template.h"
 
@@ -149,6 +149,11 @@ CPDFTemplate* CPDF::TemplateResourceAt(std::int32_t index) const noexcept {
     if (i++ == index) return static_cast<CPDFTemplate*>(group->Resource);
   }
   return nullptr;
+}
+
+std::int32_t CPDF::TemplateResourceHandle(std::int32_t index) const noexcept {
+  const CPDFTemplate* tpl = TemplateResourceAt(index);
+  return tpl ? tpl->Handle() : -1;
 }
 
 // ---------------------------------------------------------------------------

@@ -10,7 +10,7 @@
 #include "foundation/drv_exception.h"
 #include "image/image_resource.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/metafile/emf_converter.h"
 

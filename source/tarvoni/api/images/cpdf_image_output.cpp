@@ -14,7 +14,7 @@
 #include "image/png_codec.h"
 #include "image/tiff_codec.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_document.h"
 
 namespace Tarvoni {

@@ -11,7 +11,7 @@
 #include "foundation/drv_exception.h"
 #include "image/image_errors.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/engine_md5.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/images/pdf_image.h"

@@ -9,7 +9,7 @@
 #include "foundation/drv_lock.h"
 #include "foundation/drv_utf8.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/import/import_proxy_list.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_object_access.h"

@@ -9,7 +9,7 @@
 #include "tarvoni/document/pdf_doc_info.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/import/pdf_file.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 
 namespace Tarvoni {
 

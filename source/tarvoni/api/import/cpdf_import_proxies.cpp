@@ -7,7 +7,7 @@
 
 #include "foundation/drv_lock.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/import/import_proxy_list.h"
 #include "tarvoni/import/pdf_file.h"
 

@@ -4,7 +4,7 @@
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/navigation_errors.h"
 #include "tarvoni/import/pdf_file.h"
 

@@ -6,7 +6,7 @@
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_document.h"
 
 namespace Tarvoni {

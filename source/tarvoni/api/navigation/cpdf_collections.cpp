@@ -13,7 +13,7 @@
 #include "tarvoni/document/pdf_doc_info.h"
 #include "tarvoni/document/pdf_version.h"
 #include "tarvoni/navigation/collection/pdf_collection.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 
 namespace Tarvoni {
 

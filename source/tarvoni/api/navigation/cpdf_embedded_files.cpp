@@ -13,7 +13,7 @@
 #include "foundation/drv_utf8.h"
 #include "tarvoni/api/cpdf_navigation.h"
 #include "tarvoni/document/pdf_template.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 
 namespace Tarvoni {
 

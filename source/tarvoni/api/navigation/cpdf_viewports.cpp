@@ -1,7 +1,7 @@
 // Viewports of the document's pages read back: their count and each one's
 // box, measure, name and point data.
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/navigation/measure/pdf_viewport.h"
 

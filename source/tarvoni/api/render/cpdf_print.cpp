@@ -7,7 +7,7 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_utf8.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/render/print_target.h"
 #include "tarvoni/render/renderer.h"

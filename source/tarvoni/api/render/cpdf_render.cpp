@@ -14,7 +14,7 @@
 #include "foundation/drv_utf8.h"
 #include "image/encoder.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/images/pdf_image.h"
 #include "tarvoni/render/renderer.h"

@@ -11,7 +11,7 @@
 #include "image/byte_sink.h"
 #include "tarvoni/annotations/pdf_base_annot.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/pdf_render_types.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/forms/pdf_acro_form.h"

@@ -14,7 +14,7 @@
 #include "foundation/drv_stream_errors.h"
 #include "foundation/drv_utf8.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_version.h"
 #include "tarvoni/import/pdf_file.h"

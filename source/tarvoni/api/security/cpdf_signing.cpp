@@ -14,7 +14,7 @@
 
 #include "crypto/drv_sha.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/error_refusal.h"
 #include "tarvoni/document/pdf_doc_info.h"
 #include "tarvoni/document/pdf_document.h"

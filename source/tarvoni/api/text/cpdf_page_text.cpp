@@ -6,7 +6,7 @@
 #include <new>
 
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "foundation/drv_textutil.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/fonts/pdf_ifont.h"

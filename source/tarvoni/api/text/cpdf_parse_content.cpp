@@ -3,7 +3,7 @@
 #include <new>
 
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/interpreter/document/template_resources.h"
 #include "tarvoni/interpreter/parse/pdf_parse_page.h"

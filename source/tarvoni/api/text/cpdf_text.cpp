@@ -11,7 +11,7 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_matrix.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/fonts/pdf_font_show_view.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/document/pdf_template.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "foundation/drv_exception.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/document/pdf_template.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <new>
 
+#include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/text/edit/edit_text_engine.h"
 #include "tarvoni/text/edit/edit_text_geometry.h"
@@ -168,13 +169,13 @@ void EditTextEngine::SearchTemplates(std::uint32_t depth) {
   if (depth >= kMaxTemplateDepth) return;
   const std::int32_t count = GetTemplCount(m_Pdf);
   for (std::int32_t i = 0; i < count; ++i) {
+    // A template read already is passed over before it is opened: it may be
+    // one the search is inside (a form that draws itself), which the engine
+    // refuses to open again.
+    const std::int32_t handle = static_cast<CPDF*>(m_Pdf)->TemplateResourceHandle(i);
+    if (std::find(m_Visited.begin(), m_Visited.end(), handle) != m_Visited.end()) continue;
     Require(EditTemplate(m_Pdf, i), "EditTemplate");
-    const std::int32_t handle = GetTemplHandle(m_Pdf);
     m_Template = handle;
-    if (std::find(m_Visited.begin(), m_Visited.end(), handle) != m_Visited.end()) {
-      EndTemplate(m_Pdf);
-      continue;
-    }
     try {
       AppendGrowing(m_Visited, handle);
       Require(InitStack(m_Pdf, &m_Stack), "InitStack");

@@ -7,7 +7,7 @@
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/fonts/pdf_ifont.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 
 namespace Tarvoni {
 

@@ -9,7 +9,7 @@
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/text/formatted/ftext_reorder.h"
 #include "tarvoni/text/formatted/ftext_tags.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 
 namespace Tarvoni {
 

@@ -15,7 +15,7 @@
 #include "tarvoni/annotations/media/pdf_3d_types.h"
 #include "tarvoni/annotations/pdf_annot_types.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/navigation_errors.h"
 #include "tarvoni/colour/pdf_color_value.h"

@@ -12,7 +12,7 @@
 #include "annot_json.h"
 #include "tarvoni/annotations/media/pdf_rich_media.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/engine_errors.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/document/pdf_document.h"

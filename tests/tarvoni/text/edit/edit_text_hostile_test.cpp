@@ -74,7 +74,9 @@ TEST(EditTextHostileFiles, CorpusFilesEndCleanly) {
 
 class EditTextHostile : public EditTextPage {};
 
-// A form that names itself as its own resource and draws itself.
+// A form that names itself as its own resource and draws itself: the
+// search reads each form once, so the word on the page and the one in the
+// form are found once each, and both are replaced.
 TEST_F(EditTextHostile, AFormThatDrawsItself) {
   Open(TextPageFile("q /Fm1 Do Q BT /F1 10 Tf 50 50 Td (outside) Tj ET",
                     {{7, edit_text_test::Stream("/Type /XObject /Subtype /Form /BBox [0 0 400 300] /Resources << "
@@ -82,14 +84,12 @@ TEST_F(EditTextHostile, AFormThatDrawsItself) {
                                                 "BT /F1 10 Tf 50 200 Td (inside) Tj ET /Fm1 Do")}},
                     "/Fm1 7 0 R"));
   EditTextEngine engine(pdf);
-  try {
-    const std::uint32_t hits = engine.FindPattern(U(u"side"));
-    EXPECT_GE(hits, 1u);
-    engine.ReplacePattern(U(u"SIDE"));
-  } catch (const Tarvoni::EditTextError& e) {
-    SUCCEED() << e.what();
-  }
-  Save("self_form");
+  ASSERT_EQ(engine.FindPattern(U(u"side")), 2u);
+  engine.ReplacePattern(U(u"SIDE"));
+  const std::string text = edit_text_test::PageText(Save("self_form"));
+  EXPECT_NE(text.find("outSIDE"), std::string::npos) << text;
+  EXPECT_NE(text.find("inSIDE"), std::string::npos) << text;
+  EXPECT_EQ(text.find("side"), std::string::npos) << text;
 }
 
 // Forms nested 100 deep: the search follows a bounded depth.
@@ -107,13 +107,9 @@ TEST_F(EditTextHostile, DeeplyNestedForms) {
   }
   Open(TextPageFile("/Fm1 Do", forms, "/Fm1 7 0 R"));
   EditTextEngine engine(pdf);
-  try {
-    const std::uint32_t hits = engine.FindPattern(U(u"deep"));
-    EXPECT_GT(hits, 0u);
-    EXPECT_LT(hits, 100u);
-  } catch (const Tarvoni::EditTextError& e) {
-    SUCCEED() << e.what();
-  }
+  // The import keeps forms 32 deep (the deeper ones are not drawn); the
+  // search reads every one of them.
+  EXPECT_EQ(engine.FindPattern(U(u"deep")), 32u);
   Save("deep_forms");
 }
 

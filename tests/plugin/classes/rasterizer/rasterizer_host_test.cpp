@@ -1,0 +1,372 @@
+// Host programs rendering pages through the simulated host: into host
+// pictures (host bitmaps and cairo surfaces) with the main class, into a
+// rasterizer object on the host thread and on a worker thread while the
+// host keeps yielding. The pixels equal the engine's own rendering of the
+// page into an image file; nil objects and bad sizes give the documented
+// exceptions and results.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "classes/main/main_class.h"
+#include "document_fixture.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/render/render_compare.h"
+
+namespace rasterizer_host_test {
+
+namespace {
+
+using simhost::Object;
+
+constexpr std::int32_t fmFill = 3, fmFillStroke = 5;
+
+// The UpdateWindow events a handler saw, and on which thread.
+struct Updates {
+  int count = 0;
+  int offThread = 0;
+  int withPicture = 0;
+  std::thread::id hostThread;
+} gUpdates;
+
+std::int32_t OnUpdateWindow(Object*, Object* rect, Object* pic) {
+  ++gUpdates.count;
+  if (std::this_thread::get_id() != gUpdates.hostThread) ++gUpdates.offThread;
+  if (rect && pic) ++gUpdates.withPicture;
+  return 0;
+}
+
+class RasterizerHost : public DocumentTest {
+ protected:
+  void TearDown() override {
+    ReleaseTexts();
+    DocumentTest::TearDown();
+  }
+  Tarvoni::IPDF* Engine() {
+    return static_cast<Tarvoni::IPDF*>(EngineHandle(doc));
+  }
+  // A 200 x 150 page of filled shapes, then the engine's own rendering of it
+  // at 72 dpi into a PNG file.
+  void MakePage() {
+    Object* file = host.NewFolderItem(TempPath("page.pdf"));
+    ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", file));
+    host.Unlock(file);
+    ASSERT_TRUE(host.Call<bool>(doc, "SetPageWidth", 200.0));
+    ASSERT_TRUE(host.Call<bool>(doc, "SetPageHeight", 150.0));
+    ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+    ASSERT_TRUE(host.Call<bool>(doc, "SetFillColor", std::int32_t(0x2080E0)));
+    ASSERT_TRUE(host.Call<bool>(doc, "Rectangle", 10.0, 10.0, 90.0, 60.0, fmFill));
+    ASSERT_TRUE(host.Call<bool>(doc, "SetFillColor", std::int32_t(0x30A030)));
+    ASSERT_TRUE(host.Call<bool>(doc, "SetStrokeColor", std::int32_t(0x800000)));
+    ASSERT_TRUE(host.Call<bool>(doc, "DrawCircle", 140.0, 90.0, 40.0, fmFillStroke));
+    ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+    const std::string png = TempPath("engine.png");
+    ASSERT_EQ(Tarvoni::RenderPageToImage(Engine(), 1, png.c_str(), 72, 0, 0, 0, 2, 0, 2), 1);
+    reference = render_compare::ReadPNG(png);
+    ASSERT_EQ(reference.width, 200);
+    ASSERT_EQ(reference.height, 150);
+  }
+  // Pixels of the picture that differ from the engine's rendering, or are not opaque.
+  int DifferingPixels(Object* picture) {
+    const std::uint32_t* p = host.PicturePixels(picture);
+    if (!p) return -1;
+    int differing = 0;
+    for (int i = 0; i < 200 * 150; ++i) {
+      const unsigned char* rgb = reference.data.data() + std::size_t(i) * 3;
+      const std::uint32_t want = std::uint32_t(rgb[2]) | std::uint32_t(rgb[1]) << 8 | std::uint32_t(rgb[0]) << 16 | 0xFF000000u;
+      differing += p[i] != want;
+    }
+    return differing;
+  }
+  Object* NewRasterizer() {
+    Object* ras = host.NewInstance("TarvoniRasterizerZVK");
+    host.Call<void>(ras, "Constructor(PDF as TarvoniZVK, Width as Integer, Height as Integer)", doc, std::int32_t(200),
+                    std::int32_t(150));
+    return ras;
+  }
+  Object* Page() { return host.Call<Object*>(doc, "GetPage", std::uint32_t(1)); }
+  Object* Pic(Object* ras) {
+    // The property hands out a reference of its own; the rasterizer keeps another.
+    const simhost::Value value = host.GetProperty(ras, "Pic");
+    Object* const* pic = std::get_if<Object*>(&value);
+    if (!pic || !*pic) return nullptr;
+    host.Unlock(*pic);
+    return *pic;
+  }
+
+  render_compare::Picture reference;
+};
+
+TEST_F(RasterizerHost, MainClassRendersIntoHostBitmapsAndCairoSurfacesLikeTheEngine) {
+  MakePage();
+  for (bool desktop : {false, true}) {
+    SCOPED_TRACE(desktop ? "cairo surface" : "host bitmap");
+    host.SetDesktop(desktop);
+    Object* pic = host.NewPicture(200, 150);
+    Object* nil = nullptr;
+    ASSERT_TRUE(host.Call<bool>(doc, "RenderPageToPicture", std::int32_t(1), pic, std::int32_t(0), nil));
+    EXPECT_EQ(DifferingPixels(pic), 0);
+    EXPECT_GT(host.PictureCacheClears(pic), 0);
+    EXPECT_FALSE(host.PictureDescriptionLocked(pic));
+    host.Unlock(pic);
+    Object* made = host.Call<Object*>(doc, "RenderPagePicture(PageNum as integer) as picture", std::int32_t(1));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(DifferingPixels(made), 0);
+    host.Unlock(made);
+  }
+  host.SetDesktop(false);
+  // A matrix replaces the identity: half the size leaves the lower right white.
+  Object* half = host.NewInstance("TarvoniMatrixZVK");
+  host.Call<void>(half, "Constructor(a as double, b as double, c as double, d as double, x as double, y as double)",
+                  0.5, 0.0, 0.0, 0.5, 0.0, 0.0);
+  Object* pic = host.Call<Object*>(
+      doc, "RenderPagePicture(PageNum as integer, Width as integer, Height as Integer, DefScale as integer = 2, matrix as TarvoniMatrixZVK = nil) as picture",
+      std::int32_t(1), std::int32_t(200), std::int32_t(150), std::int32_t(0), half);
+  ASSERT_NE(pic, nullptr);
+  EXPECT_EQ(host.PicturePixels(pic)[140 * 200 + 190], 0xFFFFFFFFu);
+  EXPECT_NE(host.PicturePixels(pic)[60 * 200 + 20], 0xFFFFFFFFu);
+  host.Unlock(pic);
+  host.Unlock(half);
+}
+
+TEST_F(RasterizerHost, PictureMethodsGiveNilForBadPagesAndSizes) {
+  MakePage();
+  Object* nil = nullptr;
+  const char* sized =
+      "RenderPagePicture(PageNum as integer, Width as integer, Height as Integer, DefScale as integer = 2, matrix as TarvoniMatrixZVK = nil) as picture";
+  EXPECT_EQ(host.Call<Object*>(doc, sized, std::int32_t(1), std::int32_t(0), std::int32_t(10), std::int32_t(2), nil), nullptr);
+  EXPECT_EQ(host.Call<Object*>(doc, sized, std::int32_t(9), std::int32_t(10), std::int32_t(10), std::int32_t(2), nil), nullptr);
+  EXPECT_FALSE(host.TakeException().has_value());
+  EXPECT_EQ(host.Call<Object*>(doc, "RenderPagePicture(PageNum as integer) as picture", std::int32_t(0)), nullptr);
+  EXPECT_FALSE(host.Call<bool>(doc, "RenderPageToPicture", std::int32_t(1), nil, std::int32_t(2), nil));
+  const auto raised = host.TakeException();
+  ASSERT_TRUE(raised.has_value());
+  EXPECT_EQ(raised->message, "Picture is nil");
+}
+
+TEST_F(RasterizerHost, RasterizerObjectRendersOnTheHostThreadAndOnAWorkerThread) {
+  MakePage();
+  Object* ras = NewRasterizer();
+  Object* page = Page();
+  ASSERT_NE(page, nullptr);
+  Object* options = host.NewInstance("TarvoniRasterImageZVK");
+  ASSERT_TRUE(host.SetProperty(options, "InitWhite", true));
+  ASSERT_TRUE(host.Call<bool>(ras, "RenderPage", page, options));
+  EXPECT_EQ(DifferingPixels(Pic(ras)), 0);
+  EXPECT_GT(std::get<std::int64_t>(host.GetProperty(options, "NumPaths")), 0);
+  const simhost::Value space = host.GetProperty(options, "PageSpace");
+  ASSERT_TRUE(std::get_if<Object*>(&space) && *std::get_if<Object*>(&space));
+  host.Unlock(*std::get_if<Object*>(&space));
+  host.Unlock(options);
+
+  // The worker renders while the host thread yields; the updates reach the
+  // handler on the host thread, each with a rectangle and the picture.
+  gUpdates = Updates{};
+  gUpdates.hostThread = std::this_thread::get_id();
+  Object* live = host.NewInstanceWithEvents("TarvoniRasterImageZVK", {{"UpdateWindow", reinterpret_cast<void*>(&OnUpdateWindow)}});
+  ASSERT_TRUE(host.SetProperty(live, "InitWhite", true));
+  ASSERT_TRUE(host.SetProperty(live, "UpdateOnPathCount", std::int64_t(1)));
+  Object* fresh = NewRasterizer();
+  const int yieldsBefore = host.YieldCount();
+  ASSERT_TRUE(host.Call<bool>(fresh, "RenderPageMT", page, live));
+  EXPECT_GT(host.YieldCount(), yieldsBefore);
+  EXPECT_EQ(DifferingPixels(Pic(fresh)), 0);
+  EXPECT_GT(gUpdates.count, 0);
+  EXPECT_EQ(gUpdates.offThread, 0);
+  EXPECT_EQ(gUpdates.withPicture, gUpdates.count);
+  host.Unlock(live);
+  host.Unlock(fresh);
+  host.Unlock(page);
+  host.Unlock(ras);
+}
+
+TEST_F(RasterizerHost, RasterizerOnHostMemoryBlocksDrawsLikeTheEngine) {
+  MakePage();
+  Object* buffer = host.NewMemoryBlock(600 * 150);
+  Object* nil = nullptr;
+  Object* ras = host.NewInstance("TarvoniRasterizerZVK");
+  host.Call<void>(ras,
+                  "Constructor(PDF as TarvoniZVK, Rows as Memoryblock, Buffer as Memoryblock, Width as UInt32, Height as UInt32, ScanlineLen as Int32, PixelFormat as UInt32)",
+                  doc, nil, buffer, std::uint32_t(200), std::uint32_t(150), std::int32_t(600), std::uint32_t(2));
+  Object* page = Page();
+  Object* options = host.NewInstance("TarvoniRasterImageZVK");
+  ASSERT_TRUE(host.SetProperty(options, "InitWhite", true));
+  ASSERT_TRUE(host.Call<bool>(ras, "RenderPage", page, options));
+  const auto* bytes = static_cast<const unsigned char*>(host.MemoryBlockData(buffer));
+  EXPECT_EQ(std::memcmp(bytes, reference.data.data(), 600 * 150), 0);
+  host.Unlock(options);
+  host.Unlock(page);
+  host.Unlock(ras);
+  host.Unlock(buffer);
+}
+
+TEST_F(RasterizerHost, NilObjectsAndMissingRasterizersRaiseTheirMessages) {
+  MakePage();
+  Object* nil = nullptr;
+  struct Case {
+    const char* what;
+    std::string message;
+  };
+  std::vector<Case> seen;
+  const auto take = [&](const char* what) {
+    const auto raised = host.TakeException();
+    seen.push_back({what, raised ? raised->message : std::string("(none)")});
+  };
+  Object* ras = host.NewInstance("TarvoniRasterizerZVK");
+  host.Call<void>(ras, "Constructor(PDF as TarvoniZVK, Width as Integer, Height as Integer)", nil, std::int32_t(10),
+                  std::int32_t(10));
+  take("PDF nil");
+  host.Call<void>(ras, "Constructor(PDF as TarvoniZVK, Pic as Picture)", doc, nil);
+  take("Pic nil");
+  host.Call<void>(ras, "Constructor(PDF as TarvoniZVK, DeviceContextHandle as integer, Width as UInt32, Height as UInt32, PixFmt as UInt32)",
+                  doc, std::int32_t(0), std::uint32_t(10), std::uint32_t(10), std::uint32_t(2));
+  take("DC nil");
+  // A buffer one row short of the page it is to hold.
+  Object* shortBuffer = host.NewMemoryBlock(600 * 149);
+  host.Call<void>(ras,
+                  "Constructor(PDF as TarvoniZVK, Rows as Memoryblock, Buffer as Memoryblock, Width as UInt32, Height as UInt32, ScanlineLen as Int32, PixelFormat as UInt32)",
+                  doc, nil, shortBuffer, std::uint32_t(200), std::uint32_t(150), std::int32_t(-600), std::uint32_t(2));
+  {
+    const auto raised = host.TakeException();
+    ASSERT_TRUE(raised);
+    EXPECT_EQ(raised->className, "OutOfBoundsException");
+  }
+  host.Unlock(shortBuffer);
+  Object* page = Page();
+  Object* options = host.NewInstance("TarvoniRasterImageZVK");
+  EXPECT_FALSE(host.Call<bool>(ras, "RenderPage", page, options));
+  take("RenderPage without document");
+  EXPECT_FALSE(host.Call<bool>(ras, "AddRasImage", std::int32_t(0)));
+  take("AddRasImage without document");
+  // A rasterizer on a picture whose page object is nil, and nil options.
+  Object* good = NewRasterizer();
+  EXPECT_FALSE(host.Call<bool>(good, "RenderPage", nil, options));
+  take("page nil");
+  EXPECT_FALSE(host.Call<bool>(good, "RenderPage", page, nil));
+  take("options nil");
+  EXPECT_FALSE(host.Call<bool>(good, "RenderPageMT", page, nil));
+  take("MT options nil");
+  std::int32_t x = 0, y = 0;
+  EXPECT_FALSE(host.Call<bool>(good, "RenderPageEx", std::int32_t(0), &x, &y, page, options));
+  take("RenderPageEx DC nil");
+  // AddRasImage without an image output open: false, reported by the engine.
+  ASSERT_TRUE(host.Call<bool>(good, "RenderPage", page, options));
+  EXPECT_FALSE(host.Call<bool>(good, "AddRasImage", std::int32_t(0)));
+  take("AddRasImage without image output");
+  const std::vector<std::pair<const char*, std::string>> expected = {
+      {"PDF nil", "PDF is nil."},
+      {"Pic nil", "Picture is nil."},
+      {"DC nil", "DC is nil."},
+      {"RenderPage without document", "PDF reference is nil."},
+      {"AddRasImage without document", "PDF is nil."},
+      {"page nil", "Page is nil."},
+      {"options nil", "Options is nil."},
+      {"MT options nil", "options is nil."},
+      {"RenderPageEx DC nil", "DC is nil."},
+      {"AddRasImage without image output", "(none)"},
+  };
+  ASSERT_EQ(seen.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(seen[i].message, expected[i].second) << expected[i].first;
+  host.Unlock(options);
+  host.Unlock(page);
+  host.Unlock(good);
+  host.Unlock(ras);
+}
+
+
+// A 200 x 150 page with one line of text in an embedded monospaced font at (20, 100).
+void WriteLine(simhost::Runtime& host, Object* document, const std::string& path, const std::string& line) {
+  Tarvoni::IPDF* engine =
+      static_cast<Tarvoni::IPDF*>(static_cast<DocumentInstanceData*>(host.InstanceData(document, "TarvoniZVK"))->engine);
+  ASSERT_GT(Tarvoni::AddFontSearchPathA(engine, "/usr/share/fonts/truetype/dejavu", false), 0);
+  Object* file = host.NewFolderItem(path);
+  ASSERT_TRUE(host.Call<bool>(document, "CreateNewPDF", file));
+  host.Unlock(file);
+  ASSERT_TRUE(host.Call<bool>(document, "SetPageWidth", 200.0));
+  ASSERT_TRUE(host.Call<bool>(document, "SetPageHeight", 150.0));
+  ASSERT_TRUE(host.Call<bool>(document, "Append"));
+  // The text goes in through the engine as 8-bit text in a simple font.
+  ASSERT_GE(Tarvoni::SetFontA(engine, "DejaVu Sans Mono", 0, 12, true, 2), 0);
+  ASSERT_EQ(Tarvoni::WriteTextA(engine, 20, 100, line.c_str()), 1);
+  ASSERT_TRUE(host.Call<bool>(document, "EndPage"));
+}
+
+TEST_F(RasterizerHost, PageComparisonMarksExactlyTheChangedWord) {
+  WriteLine(host, doc, TempPath("one.pdf"), "AAA BBB CCC");
+  Object* other = host.NewInstance("TarvoniZVK");
+  WriteLine(host, other, TempPath("two.pdf"), "AAA XYZ CCC");
+  const char* compare =
+      "ShowDifferences(PageIndex1 as Integer, OtherPDF as TarvoniZVK, PageIndex2 as Integer, CheckMoving as boolean, HighlightColor as UInt32 = &hFFFF, ScaleFactor as Integer = 1, ColorTolerance as Integer = 3) as Integer";
+  // A page compared with itself has no differences.
+  EXPECT_EQ(host.Call<std::int32_t>(doc, compare, std::int32_t(1), doc, std::int32_t(1), false, std::uint32_t(0xFFFF),
+                                    std::int32_t(1), std::int32_t(3)),
+            0);
+  const std::int32_t added = host.Call<std::int32_t>(doc, compare, std::int32_t(1), other, std::int32_t(1), false,
+                                                     std::uint32_t(0xFFFF), std::int32_t(1), std::int32_t(3));
+  ASSERT_GT(added, 0) << Tarvoni::GetErrorMessage(Engine());
+  // DejaVu Sans Mono at 12 points: 7.2 points a letter, the second word from
+  // x = 48.9 to 70.6; the line from just below the baseline to the cap height.
+  double left = 1e9, right = -1e9;
+  std::int32_t highlights = 0;
+  for (std::int32_t i = 0; i < Tarvoni::GetAnnotCount(Engine()); ++i) {
+    if (Tarvoni::GetAnnotType(Engine(), i) != 4) continue;  // their pop-ups
+    ++highlights;
+    Tarvoni::TPDFBoxRect r{};
+    ASSERT_EQ(Tarvoni::GetAnnotBBox(Engine(), i, &r), 1);
+    EXPECT_GE(r.Left, 40.0);
+    EXPECT_LE(r.Right, 80.0);
+    EXPECT_GE(r.Bottom, 90.0);
+    EXPECT_LE(r.Top, 116.0);
+    left = std::min(left, r.Left), right = std::max(right, r.Right);
+  }
+  EXPECT_EQ(highlights, added);
+  EXPECT_LE(left, 50.0);
+  EXPECT_GE(right, 69.0);
+  // Page numbers outside either document.
+  EXPECT_EQ(host.Call<std::int32_t>(doc, compare, std::int32_t(0), other, std::int32_t(1), false, std::uint32_t(0xFFFF),
+                                    std::int32_t(1), std::int32_t(3)),
+            0);
+  const auto raised = host.TakeException();
+  ASSERT_TRUE(raised.has_value());
+  EXPECT_EQ(raised->className, "OutOfBoundsException");
+  Object* nil = nullptr;
+  EXPECT_EQ(host.Call<std::int32_t>(doc, compare, std::int32_t(1), nil, std::int32_t(1), false, std::uint32_t(0xFFFF),
+                                    std::int32_t(1), std::int32_t(3)),
+            0);
+  EXPECT_EQ(host.TakeException()->message, "PDF object is nil.");
+  host.Unlock(other);
+}
+
+TEST_F(RasterizerHost, PrintingWithoutAPrinterReportsIt) {
+  MakePage();
+  Object* nil = nullptr;
+  EXPECT_FALSE(host.Call<bool>(doc, "PrintPDFFile", nil, Text("report"), std::int32_t(0), std::int32_t(0), nil));
+  EXPECT_STREQ(Tarvoni::GetErrorMessage(Engine()), "Printing is not supported on this operating system!");
+}
+
+TEST_F(RasterizerHost, APictureThatCannotBeBoundLeavesNoRasterizerOnFreedMemory) {
+  MakePage();
+  Object* ras = NewRasterizer();
+  host.RefusePictureKind(10);
+  host.RefusePictureKind(12);
+  Object* pic = host.NewPicture(50, 50);
+  EXPECT_FALSE(host.Call<bool>(ras, "AttachImageBuffer(Pic as Picture) as boolean", pic));
+  Object* page = Page();
+  Object* options = host.NewInstance("TarvoniRasterImageZVK");
+  EXPECT_FALSE(host.Call<bool>(ras, "RenderPage", page, options));
+  const auto raised = host.TakeException();
+  ASSERT_TRUE(raised.has_value());
+  EXPECT_EQ(raised->message, "Rasterizer is nil.");
+  host.Unlock(options);
+  host.Unlock(page);
+  host.Unlock(pic);
+  host.Unlock(ras);
+}
+
+}  // namespace
+
+}  // namespace rasterizer_host_test

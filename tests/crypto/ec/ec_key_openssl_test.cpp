@@ -100,7 +100,7 @@ TEST_P(EcKeyOpenSslTest, GeneratedKeysAreOpenSslKeys) {
 INSTANTIATE_TEST_SUITE_P(Curves, EcKeyOpenSslTest,
                          ::testing::Values(CurveCase{kOidPrime256v1, "P256"}, CurveCase{kOidSecp384r1, "P384"},
                                            CurveCase{kOidPrime192v1, "P192"}),
-                         [](const ::testing::TestParamInfo<CurveCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<CurveCase>& curve) { return std::string(curve.param.name); });
 
 TEST(EcKeyCompareTest, KeysCompareByPointSecretAndCurve) {
   const std::string dir = crypto_test::TestDir();

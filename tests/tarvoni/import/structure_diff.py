@@ -25,7 +25,21 @@ MAX_DEPTH = 14
 MAX_NODES = 200000
 SKIP_KEYS = {"/Parent", "/P", "/Prev", "/Last", "/Pg", "/Length", "/Filter", "/DecodeParms", "/DL",
              "/ParentTree", "/ParentTreeNextKey", "/IDTree"}
+# Keys whose value is the default a reader assumes when the key is absent.
+DEFAULTS = {"/Rotate": [0], "/FormType": [1], "/Matrix": [[1, 0, 0, 1, 0, 0]]}
+# Keys no reader needs (procedure sets are obsolete since PDF 1.4).
+OBSOLETE = {"/ProcSet"}
 RESOURCE_CATEGORIES = {"/Font", "/XObject", "/ExtGState", "/ColorSpace", "/Pattern", "/Shading", "/Properties"}
+
+
+def plain(value):
+    """A number or an array of numbers as Python values, else None."""
+    try:
+        if isinstance(value, pikepdf.Array):
+            return [float(v) for v in value]
+        return float(value)
+    except (TypeError, ValueError):
+        return None
 
 
 class Walker:
@@ -64,11 +78,21 @@ class Walker:
             self.add("action %s %s" % (path, obj["/S"]))
         if "/Subtype" in obj and path.endswith("/Annots"):
             self.add("annotation %s %s" % (path, obj["/Subtype"]))
+        # A bookmark's or link's destination and a go-to action leading to it
+        # are alike: both count as its destination.
+        goto = (("/Title" in obj or obj.get("/Subtype") == "/Link") and isinstance(obj.get("/A"), pikepdf.Dictionary)
+                and obj["/A"].get("/S") == "/GoTo")
+        if goto:
+            self.add("key %s /Dest" % path)
         for key in sorted(obj.keys()):
-            if key in SKIP_KEYS:
+            if key in SKIP_KEYS or key in OBSOLETE:
+                continue
+            value = obj[key]
+            if key == "/A" and goto:
+                continue
+            if key in DEFAULTS and plain(value) in DEFAULTS[key]:
                 continue
             self.add("key %s %s" % (path, key))
-            value = obj[key]
             sub = path + key
             if path.endswith("/Resources") and key in RESOURCE_CATEGORIES and isinstance(value, pikepdf.Dictionary):
                 for name in sorted(value.keys()):

@@ -26,6 +26,19 @@ inline const TKnown kKnown[] = {
                             "beads go with the pages they are on"},
 };
 
+// Fields, actions, annotations and output intents of a source that an
+// output may lack, each with its reason.
+inline const TKnown kKeptKindExceptions[] = {
+    {"^field [^ ]+ /Sig$", "a signature field whose widget is on no page (in no /Annots) is not imported: fields "
+                           "come with the widgets of the imported pages"},
+};
+
+inline bool ExplainedKeptKind(const std::string& feature) {
+  for (const TKnown& known : kKeptKindExceptions)
+    if (std::regex_search(feature, std::regex(known.Pattern))) return true;
+  return false;
+}
+
 inline bool Explained(const std::string& feature) {
   for (const TKnown& known : kKnown)
     if (std::regex_search(feature, std::regex(known.Pattern))) return true;
@@ -46,7 +59,7 @@ inline std::vector<std::string> Unexplained(const std::string& source, const std
     const std::string feature = line.substr(line.find(' ') + 1);
     const bool kept = feature.rfind("action ", 0) == 0 || feature.rfind("annotation ", 0) == 0 ||
                       feature.rfind("field ", 0) == 0 || feature.rfind("outputintent ", 0) == 0;
-    if (kept || !Explained(feature)) out.push_back(line);
+    if (kept ? !ExplainedKeptKind(feature) : !Explained(feature)) out.push_back(line);
   }
   return out;
 }

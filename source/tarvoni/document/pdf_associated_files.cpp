@@ -8,14 +8,19 @@
 
 namespace Tarvoni {
 
-void WriteAssociatedFilesKey(DOCDRV::CStream& out, const std::vector<DOCDRV::CBaseObject*>& files) {
+void WriteRefArrayKey(DOCDRV::CStream& out, const char* key, const std::vector<DOCDRV::CBaseObject*>& objects) {
   bool first = true;
-  for (const DOCDRV::CBaseObject* file : files) {
-    if (!file->IsUsed() || file->GetObjNum() <= 0) continue;
-    PutF(out, first ? "/AF[%R" : " %R", file->GetObjNum(), 0);
+  for (const DOCDRV::CBaseObject* object : objects) {
+    if (!object->IsUsed() || object->GetObjNum() <= 0) continue;
+    if (first) PutText(out, key);
+    PutF(out, first ? "[%R" : " %R", object->GetObjNum(), 0);
     first = false;
   }
   if (!first) Put(out, "]");
+}
+
+void WriteAssociatedFilesKey(DOCDRV::CStream& out, const std::vector<DOCDRV::CBaseObject*>& files) {
+  WriteRefArrayKey(out, "/AF", files);
 }
 
 void CPDFAssociatedFiles::Add(DOCDRV::CBaseObject* fileSpec) {

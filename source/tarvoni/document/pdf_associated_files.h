@@ -15,6 +15,9 @@ namespace Tarvoni {
 
 class IObjectWriter;
 
+// "KEY[...]" with the references of the objects that are written; nothing
+// when none is.
+void WriteRefArrayKey(DOCDRV::CStream& out, const char* key, const std::vector<DOCDRV::CBaseObject*>& objects);
 // "/AF[...]" with the files that are written; nothing when none is.
 void WriteAssociatedFilesKey(DOCDRV::CStream& out, const std::vector<DOCDRV::CBaseObject*>& files);
 

@@ -39,13 +39,7 @@ void WriteRefKey(DOCDRV::CStream& out, const char* format, const DOCDRV::CBaseOb
 }
 
 void WriteBeadsKey(DOCDRV::CStream& out, const std::vector<DOCDRV::CBaseObject*>& beads) {
-  bool first = true;
-  for (const DOCDRV::CBaseObject* bead : beads) {
-    if (!bead->IsUsed() || bead->GetObjNum() <= 0) continue;
-    PutF(out, first ? "/B[%R" : " %R", bead->GetObjNum(), 0);
-    first = false;
-  }
-  if (!first) Put(out, "]");
+  WriteRefArrayKey(out, "/B", beads);
 }
 
 bool IsIdentity(const double* m) {

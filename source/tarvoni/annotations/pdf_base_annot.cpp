@@ -249,6 +249,7 @@ std::int32_t CPDFBaseAnnot::AssignObjNumbers(std::int32_t next, bool mark, bool 
   next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
   if (m_AP) next = m_AP->AssignObjNumbers(next, mark, numberPass);
   if (OC) next = OC->AssignObjNumbers(next, mark, numberPass);
+  next = AssociatedFiles.AssignObjNumbers(next, mark, numberPass);
   return NumberOwnObjects(next, mark, numberPass);
 }
 
@@ -273,6 +274,7 @@ void CPDFBaseAnnot::WriteCommonKeys(IObjectWriter& pdf, DOCDRV::CStream& out, st
   if (OC && OC->IsUsed() && OC->GetObjNum() > 0) PutF(out, "/OC %R", OC->GetObjNum(), 0);
   if (Page && Page->GetObjNum() > 0) PutF(out, "/P %R", Page->GetObjNum(), 0);
   if (StructParent >= 0 && pdf.HasStructureTree()) PutF(out, "/StructParent %d", StructParent);
+  AssociatedFiles.WriteKey(out);
 }
 
 void CPDFBaseAnnot::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
@@ -287,6 +289,7 @@ void CPDFBaseAnnot::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   pdf.WriteReferencedObjects(out, this);
   if (m_AP) m_AP->WriteStreams(pdf, out);
   if (OC) pdf.WriteObjectIfNeeded(out, OC);
+  AssociatedFiles.WriteObjects(pdf, out);
   WriteMarkupObjects(pdf, out);
   WriteOwnObjects(pdf, out);
 }

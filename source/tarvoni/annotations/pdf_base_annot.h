@@ -12,6 +12,7 @@
 #include "foundation/drv_base_object.h"
 #include "foundation/drv_string.h"
 #include "tarvoni/annotations/pdf_annot_types.h"
+#include "tarvoni/document/pdf_associated_files.h"
 #include "tarvoni/document/pdf_template.h"
 
 namespace DOCDRV {
@@ -115,6 +116,7 @@ class CPDFBaseAnnot : public DOCDRV::CBaseObject {
   DOCDRV::CString ModDate;
   DOCDRV::CString Name;
   DOCDRV::CBaseObject* OC = nullptr;  // optional content of the document
+  CPDFAssociatedFiles AssociatedFiles;  // /AF
   CPDFTemplate* Page = nullptr;
   std::int32_t Index = 0;
   std::int32_t StructParent = -1;

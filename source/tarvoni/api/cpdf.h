@@ -921,6 +921,21 @@ class CPDF final : public IPDF, public IObjectWriter {
   // make one current again (its source reopened when it was closed).
   std::int32_t CloseImportFileEx(std::int32_t handle);
   std::int32_t ReOpenImportFile(std::int32_t handle);
+  // Takes the whole import file over: every page appended as a page of
+  // the document with everything on it, then the document information and
+  // the catalog's document-level objects. 0 or an error code.
+  std::int32_t ImportPDFFileEx();
+  // 1 when the import file's cross-reference data was rebuilt by scanning
+  // the file (it was damaged), else 0; an error code without import file.
+  std::int32_t GetInRepairMode();
+
+ private:
+  // The page import of ImportPDFFile and ImportPDFFileEx with the flag
+  // words handed to the reader; errors reported under the operation's name.
+  std::int32_t ImportFilePages(const char* operation, std::uint32_t destPage, double scaleX, double scaleY,
+                               std::uint32_t flags, std::uint32_t flags2);
+
+ public:
   std::int32_t GetInBBox(std::int32_t pageNum, std::int32_t boundary, TPDFBoxRect* rect) override;
   std::int32_t GetInDocInfo(std::int32_t key, const std::uint16_t** value) override;
   std::int32_t GetInDocInfoCount() override;

@@ -33,6 +33,16 @@ std::int32_t ReOpenImportFile(IPDF* pdf, std::int32_t handle) {
   return engine ? (engine->ReOpenImportFile(handle) == 0 ? 1 : 0) : 0;
 }
 
+std::int32_t ImportPDFFileEx(IPDF* pdf) {
+  auto* engine = dynamic_cast<CPDF*>(pdf);
+  return engine ? (engine->ImportPDFFileEx() == 0 ? 1 : 0) : 0;
+}
+
+std::int32_t GetInRepairMode(IPDF* pdf) {
+  auto* engine = dynamic_cast<CPDF*>(pdf);
+  return engine ? engine->GetInRepairMode() : 0;
+}
+
 std::int32_t RichMediaAnnotA(IPDF* pdf, double posX, double posY, double width, double height, std::int32_t unused,
                              const char* file, const char* unusedText, const char* flashVars) {
   auto* engine = dynamic_cast<CPDF*>(pdf);

@@ -30,6 +30,12 @@ std::int32_t InitColorManagement(IPDF* pdf, const TPDFColorProfiles* profiles, s
 std::int32_t CloseImportFileEx(IPDF* pdf, std::int32_t handle);
 std::int32_t ReOpenImportFile(IPDF* pdf, std::int32_t handle);
 
+// Whole import files and the repair state of the import file: operations
+// of the engine object itself. ImportPDFFileEx: 1 when it succeeded, else
+// 0; GetInRepairMode: the operation's value, 0 for a null handle.
+std::int32_t ImportPDFFileEx(IPDF* pdf);
+std::int32_t GetInRepairMode(IPDF* pdf);
+
 // Rich-media (Flash) annotations: operations of the engine object itself,
 // not slots of the interface. The annotation handle or a negative error code.
 std::int32_t RichMediaAnnotA(IPDF* pdf, double posX, double posY, double width, double height, std::int32_t unused,

@@ -44,6 +44,16 @@ void CPDFOutputIntent::SetOutputConditionIdentifier(const char* text) {
   SetValue(m_OutputConditionIdentifier, text);
 }
 void CPDFOutputIntent::SetRegistryName(const char* text) { SetOptional(m_RegistryName, text); }
+
+DOCDRV::CString& CPDFOutputIntent::InfoText() {
+  if (!m_Info) m_Info = new DOCDRV::CString();
+  return *m_Info;
+}
+
+DOCDRV::CString& CPDFOutputIntent::RegistryNameText() {
+  if (!m_RegistryName) m_RegistryName = new DOCDRV::CString();
+  return *m_RegistryName;
+}
 void CPDFOutputIntent::SetSubtype(const char* name) {
   if (name && *name == '/') ++name;
   m_Subtype = name ? name : "";

@@ -33,6 +33,12 @@ class CPDFOutputIntent : public DOCDRV::CBaseObject {
   void SetSubtype(const char* name);
 
   // Null when absent.
+  // The texts to fill in place (an imported intent's strings as read);
+  // Info and RegistryName are made on first use.
+  DOCDRV::CString& InfoText();
+  DOCDRV::CString& RegistryNameText();
+  DOCDRV::CString& OutputConditionText() noexcept { return m_OutputCondition; }
+  DOCDRV::CString& OutputConditionIdentifierText() noexcept { return m_OutputConditionIdentifier; }
   const DOCDRV::CString* Info() const noexcept { return m_Info; }
   const DOCDRV::CString* RegistryName() const noexcept { return m_RegistryName; }
   const DOCDRV::CString& OutputCondition() const noexcept { return m_OutputCondition; }

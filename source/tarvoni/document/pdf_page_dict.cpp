@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tarvoni/annotations/pdf_base_annot.h"
+#include "tarvoni/document/pdf_associated_files.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/document/pdf_separation_info.h"
@@ -37,25 +38,8 @@ void WriteRefKey(DOCDRV::CStream& out, const char* format, const DOCDRV::CBaseOb
   if (object && object->IsUsed() && object->GetObjNum() > 0) PutF(out, format, object->GetObjNum(), 0);
 }
 
-// "/AF[...]" with the associated files that are written.
-void WriteAFKey(DOCDRV::CStream& out, const std::vector<DOCDRV::CBaseObject*>& files) {
-  bool first = true;
-  for (const DOCDRV::CBaseObject* file : files) {
-    if (!file->IsUsed() || file->GetObjNum() <= 0) continue;
-    PutF(out, first ? "/AF[%R" : " %R", file->GetObjNum(), 0);
-    first = false;
-  }
-  if (!first) Put(out, "]");
-}
-
 void WriteBeadsKey(DOCDRV::CStream& out, const std::vector<DOCDRV::CBaseObject*>& beads) {
-  bool first = true;
-  for (const DOCDRV::CBaseObject* bead : beads) {
-    if (!bead->IsUsed() || bead->GetObjNum() <= 0) continue;
-    PutF(out, first ? "/B[%R" : " %R", bead->GetObjNum(), 0);
-    first = false;
-  }
-  if (!first) Put(out, "]");
+  WriteRefArrayKey(out, "/B", beads);
 }
 
 bool IsIdentity(const double* m) {
@@ -119,7 +103,7 @@ void CPDFPage::WriteDict(IObjectWriter& pdf, DOCDRV::CStream& out) {
     firstAnnot = false;
   }
   if (!firstAnnot) Put(out, "]");
-  WriteAFKey(out, m_AssociatedFiles);
+  WriteAssociatedFilesKey(out, m_AssociatedFiles);
   WriteDictEnd(out);
 }
 
@@ -162,7 +146,7 @@ std::int32_t CPDFTemplate::WriteFormXObject(IObjectWriter& pdf, DOCDRV::CStream&
     PutF(out, "/Matrix[%f %f %f %f %f %f]", m_Matrix[0], m_Matrix[1], m_Matrix[2], m_Matrix[3], m_Matrix[4],
          m_Matrix[5]);
   pdf.WriteExtraKeys(this, out, number);
-  WriteAFKey(out, m_AssociatedFiles);
+  WriteAssociatedFilesKey(out, m_AssociatedFiles);
   WriteRefKey(out, "/Group %R", m_Group);
   WriteRefKey(out, "/Measure %R", m_Measure);
   WriteRefKey(out, "/Metadata %R", m_Metadata);

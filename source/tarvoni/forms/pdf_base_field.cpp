@@ -161,6 +161,7 @@ std::int32_t CPDFBaseField::AssignObjNumbers(std::int32_t next, bool mark, bool 
     if (CPDFAPDict* ap = field->AP()) next = ap->AssignObjNumbers(next, mark, numberPass);
     if (field->MK && !field->IsNode()) next = field->MK->NumberIcons(next, mark, numberPass);
     if (field->OC) next = field->OC->AssignObjNumbers(next, mark, numberPass);
+    next = field->AssociatedFiles.AssignObjNumbers(next, mark, numberPass);
     next = field->AA.AssignObjNumbers(next);
     next = field->NumberClassObjects(next, mark, numberPass);
   }
@@ -184,6 +185,7 @@ void CPDFBaseField::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (CPDFAPDict* ap = AP()) ap->WriteStreams(pdf, out);
   if (MK && !IsNode()) MK->WriteIcons(pdf, out);
   if (OC) pdf.WriteObjectIfNeeded(out, OC);
+  AssociatedFiles.WriteObjects(pdf, out);
   WriteClassObjects(pdf, out);
 }
 
@@ -228,6 +230,7 @@ void CPDFBaseField::WriteFieldCommon(IObjectWriter& pdf, DOCDRV::CStream& out, s
     if (borderColor || (raised && backColor)) WriteFieldBorder(out, Border);
   }
   if (!Contents.IsEmpty()) pdf.WriteStringKey(out, "/Contents", Contents, number);
+  AssociatedFiles.WriteKey(out);
   if (DA) DA->Write(pdf, out, number);
   if (Flags != 0) PutF(out, "/F %d", Flags);
   if (OwnFf != 0) PutF(out, "/Ff %d", static_cast<std::int32_t>(OwnFf));

@@ -30,8 +30,12 @@ bool CPDFCheckBox::IsRadioButton() const {
 std::int32_t CPDFCheckBox::CheckState() const { return State; }
 
 void CPDFCheckBox::SetState(std::int32_t state) {
+  if (state == cbChecked && OnStateName.empty()) NameOnState();
   State = state;
   SetChanged();
+  // A set state replaces the value the group was imported with.
+  ImportedValue.clear();
+  if (auto* group = dynamic_cast<CPDFCheckBox*>(Parent)) group->ImportedValue.clear();
   // One button of a radio group is on at a time.
   if (state == cbChecked && Parent && Parent->FieldType == ftRadioBtn && !(Parent->OwnFf & ffRadioIsUnion)) {
     for (CPDFBaseField* kid : Parent->Kids) {
@@ -42,6 +46,28 @@ void CPDFCheckBox::SetState(std::int32_t state) {
       }
     }
   }
+}
+
+void CPDFCheckBox::NameOnState() {
+  auto* group = dynamic_cast<CPDFCheckBox*>(Parent);
+  auto taken = [&](const std::string& name) {
+    if (name.empty() || name == "Off") return true;
+    if (!group) return false;
+    for (const CPDFBaseField* kid : group->Kids) {
+      const auto* box = dynamic_cast<const CPDFCheckBox*>(kid);
+      if (box && box != this && box->OnStateName == name) return true;
+    }
+    return false;
+  };
+  std::string name;
+  for (const std::string& candidate : {group ? group->ImportedValue : std::string(), ImportedValue, std::string("Yes")})
+    if (name.empty() && !taken(candidate)) name = candidate;
+  for (std::size_t i = 0; name.empty(); ++i)
+    if (!taken(std::to_string(i))) name = std::to_string(i);
+  OnStateName = name;
+  AS.clear();
+  // An appearance without the new state could not show it: it is built anew.
+  if (AP()) DeleteAppearance();
 }
 
 std::int32_t CPDFCheckBox::GetDefaultState() const {
@@ -136,8 +162,9 @@ void CPDFCheckBox::WriteClassKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std:
     if (checked) {
       WriteStateName(out, "/DV", DefaultState <= cbChecked ? checked->OnStateName : std::string("Off"));
       WriteStateName(out, "/V", checked->OnStateName);
-    } else if (DefaultState == cbUnChecked) {
-      Put(out, "/DV/Off");
+    } else {
+      if (DefaultState == cbUnChecked) Put(out, "/DV/Off");
+      if (!ImportedValue.empty()) WriteStateName(out, "/V", ImportedValue);
     }
     return;
   }
@@ -153,8 +180,9 @@ void CPDFCheckBox::WriteClassKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std:
     if (checked) {
       WriteStateName(out, "/DV", DefaultState < cbUnChecked ? checked->OnStateName : std::string("Off"));
       WriteStateName(out, "/V", checked->OnStateName);
-    } else if (DefaultState == cbUnChecked) {
-      Put(out, "/DV/Off");
+    } else {
+      if (DefaultState == cbUnChecked) Put(out, "/DV/Off");
+      if (!ImportedValue.empty()) WriteStateName(out, "/V", ImportedValue);
     }
     return;
   }
@@ -173,6 +201,9 @@ void CPDFCheckBox::WriteClassKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std:
     } else {
       Put(out, "/AS/Off");
     }
+  } else if (State == cbUnChecked) {
+    // A box without appearance states that is off says so.
+    Put(out, "/V/Off");
   }
   if (!ExpValues.empty()) WriteStringArray(pdf, out, "/Opt[", ExpValues, number);
 }

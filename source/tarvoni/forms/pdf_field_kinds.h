@@ -126,6 +126,10 @@ class CPDFCheckBox final : public CPDFBaseField {
   // The mark of an imported /MK that is kept as it was (its /CA), 0 for
   // none: a rebuilt appearance draws the mark the file chose.
   std::int32_t KeptCheckChar = 0;
+  // The value an imported group (or box) came with that none of its buttons
+  // names as its on state (buttons without appearance states): written as
+  // /V while no button is on, until a state is set.
+  std::string ImportedValue;
 
   std::int32_t GetFieldKind() const override { return ftCheckBox; }
   bool AcceptsKid(std::int32_t kind) const override {
@@ -135,8 +139,12 @@ class CPDFCheckBox final : public CPDFBaseField {
   std::int32_t GetTextAlign() const override { return taCenter; }
   std::uint32_t AcceptedFlags() const override { return 0x2004007; }
   std::int32_t CheckState() const override;
-  // Sets the state; checking a radio button unchecks its siblings.
+  // Sets the state; checking a radio button unchecks its siblings. A button
+  // checked without an on-state name gets one first (NameOnState).
   void SetState(std::int32_t state);
+  // Gives a button without an on-state name one that no sibling uses: the
+  // value its group or itself came with, else "Yes", else its index.
+  void NameOnState();
   std::int32_t GetDefaultState() const;
   // The mark character: /MK caption (the engine's or the file's), else a
   // filled circle for radio buttons, else a check mark.

@@ -13,6 +13,7 @@
 #include "image/encoder.h"
 #include "image/file_sink.h"
 #include "image/image_resource.h"
+#include "tarvoni/document/pdf_associated_files.h"
 
 namespace DOCDRV {
 class CStream;
@@ -152,6 +153,7 @@ class CPDFImage : public DOCDRV::CImage {
   // The layer (optional-content group or membership dictionary) the image
   // belongs to, owned by the document; null when it belongs to none.
   DOCDRV::CBaseResource* OC = nullptr;
+  CPDFAssociatedFiles AssociatedFiles;  // /AF
   CPDF& Document;
 
   // 1 for gray and palette images, 3 RGB, 4 CMYK.

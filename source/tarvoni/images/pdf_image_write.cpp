@@ -23,6 +23,7 @@ std::int32_t CPDFImage::AssignObjNumbers(std::int32_t next, bool mark, bool numb
   next = DOCDRV::CImage::AssignObjNumbers(next, mark, numberPass);
   if (Metadata) next = Metadata->AssignObjNumbers(next, mark, numberPass);
   if (OC) next = OC->AssignObjNumbers(next, mark, numberPass);
+  next = AssociatedFiles.AssignObjNumbers(next, mark, numberPass);
   if (IPDFColorSpace* space = DocumentColorSpace()) next = space->AssignObjNumbers(next, mark, numberPass);
   // A created image refers to its mask image or, without one, its soft mask.
   if (Mask && Mask->MaskImage) next = Mask->MaskImage->AssignObjNumbers(next, mark, numberPass);
@@ -138,6 +139,7 @@ void CPDFImage::WriteDictionary(IObjectWriter& pdf, DOCDRV::CStream& out, std::i
   if (!colorSpaceWritten) WriteColorSpace(pdf, out, number);
   if (Metadata) PutF(out, "/Metadata %R", Metadata->GetObjNum(), 0);
   if (OC) PutF(out, "/OC %R", OC->GetObjNum(), 0);
+  AssociatedFiles.WriteKey(out);
   switch (CompressFilter) {
     case DOCDRV::cfJPEG: Put(out, "/Filter/DCTDecode"); break;
     case DOCDRV::cfCCITT3:
@@ -174,6 +176,7 @@ void CPDFImage::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   Put(out, "\nendstream\r\nendobj\r");
   if (Metadata) pdf.WriteStreamObject(Metadata);
   if (OC) pdf.WriteObjectIfNeeded(out, OC);
+  AssociatedFiles.WriteObjects(pdf, out);
   if (IPDFColorSpace* space = DocumentColorSpace()) space->WriteObject(pdf, out);
   if (Mask && Mask->MaskImage) Mask->MaskImage->WriteObject(pdf, out);
   else if (SoftMask) SoftMask->WriteObject(pdf, out);

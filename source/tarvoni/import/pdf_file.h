@@ -62,6 +62,8 @@ class CPDFFontImporter;
 class CPDFImportedObject;
 class CImportedFontCopy;
 class CPDFThread;
+class CPDFFieldListAction;
+class CPDFTransition;
 class IAction;
 class IDestination;
 class IPDFFileSpec;
@@ -364,6 +366,8 @@ class CPDFFile : public CPDFFileParser {
   void ReadDestView(CPDFParsedObj* fit, std::int32_t& type, float values[4]);
   CPDFEmbFile* ImportEmbeddedFile(CPDFParsedObj* node);
   void ImportPageLabels();
+  // The catalog's /OutputIntents, unless the document has its own.
+  void ImportOutputIntents(CPDFParsedObj* node);
   void ImportThreads();
   void ImportThread(CPDFParsedObj* node);
   void ImportPageActions();
@@ -406,12 +410,34 @@ class CPDFFile : public CPDFFileParser {
   // /ExData of a markup annotation as 3D external data; false for other
   // kinds, which are kept as they are.
   bool ImportExData(CPDFParsedObj* node, CPDFMarkupAnnot& annot, CPDFTemplate& page);
-  // Actions aimed at an annotation (rich-media commands, 3D view changes)
-  // that was not yet imported get it once the page's annotations are.
+  // Actions aimed at objects that were not yet imported (annotations of
+  // rich-media commands, 3D view changes, movies and renditions; fields of
+  // form actions; threads and beads) get them once they are.
   void ResolveActionTargets();
-  // /TA of a rich-media-execute or go-to-3D-view action.
-  void ImportActionTarget(CPDFParsedObj* node, IAction& action);
-  static void SetActionTarget(IAction& action, CPDFBaseAnnot* annot);
+  // /TA of a rich-media-execute or go-to-3D-view action, /Annotation of a
+  // movie action, /AN of a rendition action. An action that cannot do
+  // without its target is not written until the target is in (`needed`).
+  void ImportActionTarget(CPDFParsedObj* node, IAction& action, bool needed = true);
+  // Links an action to an imported object it names; false when the object
+  // is not of the kind the action takes. A field list action replaces the
+  // name at `nameIndex` by the field.
+  static bool SetActionTarget(IAction& action, DOCDRV::CBaseObject* object, std::size_t nameIndex);
+  // Actions of the kinds that name form fields, media, threads or page
+  // transitions; null (with a log entry) for an unknown kind or one that
+  // cannot be imported. `own` receives the keys the class writes itself.
+  IAction* ImportFormOrMediaAction(CPDFParsedRef* ref, CPDFParsedDict* dict, const char* type,
+                                   const char* const*& own);
+  // The fields of a hide, reset-form or submit-form action: fields already
+  // imported by reference, the others by their fully qualified names until
+  // they are imported.
+  void ReadActionFields(CPDFParsedObj* node, CPDFFieldListAction& action);
+  // A script given as a string or a stream (/JS).
+  bool ReadScript(CPDFParsedObj* node, DOCDRV::CString& out);
+  // The fully qualified name of a field dictionary of this file (8-bit
+  // names only); false when it has none.
+  bool QualifiedFieldName(CPDFParsedDict* field, DOCDRV::CString& out);
+  // /Trans of a page or a transition action.
+  void ImportTransition(CPDFParsedObj* node, CPDFTransition& transition);
   void ImportAppearance(CPDFParsedObj* node, CPDFBaseAnnot& annot);
   CPDFTemplate* ImportAppearanceStream(CPDFParsedObj* node);
   void ImportPopupAnnot(CPDFParsedObj* node, CPDFMarkupAnnot& parent, CPDFTemplate& page);
@@ -528,8 +554,16 @@ class CPDFFile : public CPDFFileParser {
   // Nesting of annotations reached through replies and pop-ups.
   int m_AnnotDepth = 0;
   std::vector<CPDFLinkAnnot*> m_ImportedLinks;
-  // Actions aimed at an annotation and the object number of their /TA.
-  std::vector<std::pair<IAction*, std::uint32_t>> m_PendingActionTargets;
+  // Actions aimed at objects not yet imported: the action, the object
+  // number of the target and, for a field list, the index of the name that
+  // stands for the field meanwhile (kNoName otherwise).
+  struct TPendingTarget {
+    IAction* Action;
+    std::uint32_t ObjNum;
+    std::size_t NameIndex;
+  };
+  static constexpr std::size_t kNoName = static_cast<std::size_t>(-1);
+  std::vector<TPendingTarget> m_PendingActionTargets;
   int m_FieldDepth = 0;
   // The /V names of imported buttons and button groups, which decide the
   // states of their widgets.

@@ -1,10 +1,12 @@
 // Document-level entries of the import file's catalog: taken over into the
 // document being built, and the viewer preferences read as print settings.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_lock.h"
@@ -13,6 +15,8 @@
 #include "tarvoni/document/pdf_catalog.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_imported_object.h"
+#include "tarvoni/document/pdf_output_intent.h"
+#include "tarvoni/import/navigation/nav_import_keys.h"
 #include "tarvoni/import/pdf_file.h"
 #include "tarvoni/reader/pdf_reader_errors.h"
 
@@ -246,8 +250,44 @@ void CPDFFile::ImportCatalog() {
       CopyValue(e, &catalog, nullptr, e->Key, e->KeyLength(), 0);
     }
   }
+  ImportOutputIntents(FindKey(root->First, "/OutputIntents", 14));
   ImportNavigation();
   ImportStructTree();
+}
+
+void CPDFFile::ImportOutputIntents(CPDFParsedObj* node) {
+  CPDFDocument& doc = m_Engine.Doc();
+  // A document that has its output intents keeps them.
+  CPDFParsedArray* array = NavImport::AsArray(Target(node, false));
+  if (!array || doc.OutputIntents.Count() > 0) return;
+  std::vector<const CPDFParsedDict*> seen;
+  for (CPDFParsedObj* element = array->First; element; element = element->Next) {
+    CPDFParsedDict* dict = NavImport::AsDict(Target(element, false));
+    // An intent listed twice is written once.
+    if (!dict || !dict->First || std::find(seen.begin(), seen.end(), dict) != seen.end()) continue;
+    seen.push_back(dict);
+    CPDFOutputIntent& intent = *m_Engine.AddOutputIntentObject();
+    for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+      if (!e->Key || KeyIs(e, "/Type")) continue;
+      if (KeyIs(e, "/DestOutputProfile") && e->Type() == potReference) {
+        CPDFParsedObj* profile = Target(e, false);
+        if (profile && profile->Type() == potStream)
+          intent.SetDestProfile(ImportReferenced(static_cast<CPDFParsedRef*>(e), DOCDRV::otUnknownObj, 0));
+      } else if (KeyIs(e, "/Info")) {
+        ReadText(e, intent.InfoText());
+      } else if (KeyIs(e, "/RegistryName")) {
+        ReadText(e, intent.RegistryNameText());
+      } else if (KeyIs(e, "/OutputCondition")) {
+        ReadText(e, intent.OutputConditionText());
+      } else if (KeyIs(e, "/OutputConditionIdentifier")) {
+        ReadText(e, intent.OutputConditionIdentifierText());
+      } else if (KeyIs(e, "/S") && NavImport::AsName(Target(e, false))) {
+        intent.SetSubtype(NavImport::AsName(Target(e, false)));
+      } else {
+        AddExtraEntry(e, intent);
+      }
+    }
+  }
 }
 
 } // namespace Tarvoni

@@ -7,6 +7,7 @@
 // followed by further actions, its /Next chain.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,18 @@ class IAction : public DOCDRV::CBaseObject {
   static std::int32_t NumberFileSpec(IPDFFileSpec* spec, std::int32_t next);
   static void WriteFileSpecObject(IPDFFileSpec* spec, IObjectWriter& pdf, DOCDRV::CStream& out);
 
+  // Scripts longer than this many characters go into a stream of their own.
+  static constexpr std::uint32_t kInlineScriptLimit = 256;
+  // A long script's stream object gets its number; a short one none.
+  static std::int32_t NumberScript(const DOCDRV::CString& script, DOCDRV::CStreamObj& stream, std::int32_t next);
+  // "/JS" with the script inline, or a reference to its stream.
+  static void WriteScriptKey(IObjectWriter& pdf, DOCDRV::CStream& out, DOCDRV::CString& script,
+                             const DOCDRV::CStreamObj& stream, std::int32_t number);
+  // The stream of a long script (UTF-16 text with its byte-order mark;
+  // 8-bit text converted to the alternative code page when asked).
+  static void WriteScriptStream(IObjectWriter& pdf, const DOCDRV::CString& script, DOCDRV::CStreamObj& stream,
+                                bool toAltCodePage);
+
  private:
   static const char* TypeKey(std::int32_t type) noexcept;
   std::int32_t NumberSelf(std::int32_t next, bool mark, bool numberPass);
@@ -154,11 +167,15 @@ class CPDFFieldListAction : public IAction {
  public:
   using IAction::IAction;
   std::vector<DOCDRV::CBaseObject*> Fields;
+  // Fields named by their fully qualified names (as imported files may
+  // name them), written after the references.
+  std::vector<std::unique_ptr<DOCDRV::CString>> FieldNames;
 
  protected:
-  // "%s[" with the references of the fields to be written, "]"; with no
-  // such field "%s[]" when writeEmpty is set, else nothing.
-  void WriteFieldArray(const char* key, DOCDRV::CStream& out, bool writeEmpty) const;
+  // "%s[" with the references of the fields to be written and the names,
+  // "]"; with neither "%s[]" when writeEmpty is set, else nothing.
+  void WriteFieldArray(IObjectWriter& pdf, const char* key, DOCDRV::CStream& out, bool writeEmpty,
+                       std::int32_t number) const;
 };
 
 class CPDFHideAction final : public CPDFFieldListAction {
@@ -207,16 +224,17 @@ class CPDFImportDataAction final : public IAction {
 
 class CPDFJavaScriptAction final : public IAction {
  public:
-  // Scripts longer than this many characters go into a stream of their own.
-  static constexpr std::uint32_t kInlineLimit = 256;
+  static constexpr std::uint32_t kInlineLimit = kInlineScriptLimit;
 
   explicit CPDFJavaScriptAction(std::int32_t handle) noexcept : IAction(handle, atJavaScript) {}
   DOCDRV::CString Script;
 
  protected:
-  std::int32_t NumberOwnObjects(std::int32_t next) override;
+  std::int32_t NumberOwnObjects(std::int32_t next) override { return NumberScript(Script, m_Stream, next); }
   void WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
-  void WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) override;
+  void WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream&) override {
+    WriteScriptStream(pdf, Script, m_Stream, true);
+  }
 
  private:
   DOCDRV::CStreamObj m_Stream{128};

@@ -40,26 +40,36 @@ void CPDFGoToEAction::WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::i
   WriteNextKey(out);
 }
 
-void CPDFFieldListAction::WriteFieldArray(const char* key, DOCDRV::CStream& out, bool writeEmpty) const {
+void CPDFFieldListAction::WriteFieldArray(IObjectWriter& pdf, const char* key, DOCDRV::CStream& out,
+                                          bool writeEmpty, std::int32_t number) const {
   bool first = true;
+  auto open = [&]() {
+    if (first) PutText(out, key), Put(out, "[");
+    else Put(out, " ");
+    first = false;
+  };
   for (DOCDRV::CBaseObject* field : Fields) {
     if (!field || !field->IsUsed() || field->GetObjNum() <= 0) continue;
-    if (first) PutF(out, "%s[%R", key, field->GetObjNum(), 0);
-    else PutF(out, " %R", field->GetObjNum(), 0);
-    first = false;
+    open();
+    PutF(out, "%R", field->GetObjNum(), 0);
+  }
+  for (const auto& name : FieldNames) {
+    if (!name) continue;  // the field it stood for came in
+    open();
+    pdf.WriteStringKey(out, "", *name, number);
   }
   if (!first) Put(out, "]");
   else if (writeEmpty) PutF(out, "%s[]", key);
 }
 
-void CPDFHideAction::WriteKeys(IObjectWriter&, DOCDRV::CStream& out, std::int32_t) {
-  if (!Hide) Put(out, "/Hide false");
+void CPDFHideAction::WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
+  if (!Hide) Put(out, "/H false");
   WriteNextKey(out);
-  WriteFieldArray("/T", out, true);
+  WriteFieldArray(pdf, "/T", out, true, number);
 }
 
-void CPDFResetFormAction::WriteKeys(IObjectWriter&, DOCDRV::CStream& out, std::int32_t) {
-  WriteFieldArray("/Fields", out, false);
+void CPDFResetFormAction::WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
+  WriteFieldArray(pdf, "/Fields", out, false, number);
   if (Flags != 0) PutF(out, "/Flags %d", Flags);
   WriteNextKey(out);
 }
@@ -67,7 +77,7 @@ void CPDFResetFormAction::WriteKeys(IObjectWriter&, DOCDRV::CStream& out, std::i
 void CPDFSubmitFormAction::WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
   if (!CharSet.IsEmpty()) pdf.WriteStringKey(out, "/CharSet", CharSet, number);
   WriteFileSpecKey(URL, pdf, out, number);
-  WriteFieldArray("/Fields", out, false);
+  WriteFieldArray(pdf, "/Fields", out, false, number);
   if (Flags != 0) PutF(out, "/Flags %d", Flags);
   WriteNextKey(out);
 }
@@ -79,22 +89,28 @@ void CPDFImportDataAction::WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, s
 
 // ---------------------------------------------------------------- scripts
 
-std::int32_t CPDFJavaScriptAction::NumberOwnObjects(std::int32_t next) {
-  if (Script.Length() <= kInlineLimit) return next;
-  return m_Stream.AssignObjNumbers(next, false, true);
-}
-
 void CPDFJavaScriptAction::WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
-  if (Script.Length() > kInlineLimit && m_Stream.GetObjNum() > 0) PutF(out, "/JS %R", m_Stream.GetObjNum(), 0);
-  else pdf.WriteStringKey(out, "/JS", Script, number);
+  WriteScriptKey(pdf, out, Script, m_Stream, number);
   WriteNextKey(out);
 }
 
-void CPDFJavaScriptAction::WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream&) {
-  if (Script.Length() <= kInlineLimit || m_Stream.GetObjNum() <= 0 || m_Stream.IsWritten()) return;
+std::int32_t IAction::NumberScript(const DOCDRV::CString& script, DOCDRV::CStreamObj& stream, std::int32_t next) {
+  if (script.Length() <= kInlineScriptLimit) return next;
+  return stream.AssignObjNumbers(next, false, true);
+}
+
+void IAction::WriteScriptKey(IObjectWriter& pdf, DOCDRV::CStream& out, DOCDRV::CString& script,
+                             const DOCDRV::CStreamObj& stream, std::int32_t number) {
+  if (script.Length() > kInlineScriptLimit && stream.GetObjNum() > 0) PutF(out, "/JS %R", stream.GetObjNum(), 0);
+  else pdf.WriteStringKey(out, "/JS", script, number);
+}
+
+void IAction::WriteScriptStream(IObjectWriter& pdf, const DOCDRV::CString& script, DOCDRV::CStreamObj& stream,
+                                bool toAltCodePage) {
+  if (script.Length() <= kInlineScriptLimit || stream.GetObjNum() <= 0 || stream.IsWritten()) return;
   // The stream gets a copy: the action keeps its script for the caller.
   DOCDRV::CString text;
-  if (Script.CopyTo(text) < 0) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+  if (script.CopyTo(text) < 0) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
   std::vector<std::uint8_t> bytes;
   if (text.IsUnicode()) {
     bytes.reserve(2 + 2 * static_cast<std::size_t>(text.Length()));
@@ -105,12 +121,12 @@ void CPDFJavaScriptAction::WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream&)
       bytes.push_back(static_cast<std::uint8_t>(text.Units()[i]));
     }
   } else {
-    text.ToAltCodePage();
+    if (toAltCodePage) text.ToAltCodePage();
     bytes.assign(text.Bytes(), text.Bytes() + text.Length());
   }
-  if (m_Stream.Append(bytes.data(), static_cast<std::uint32_t>(bytes.size())) < 0)
+  if (stream.Append(bytes.data(), static_cast<std::uint32_t>(bytes.size())) < 0)
     throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
-  pdf.WriteStreamObject(&m_Stream);
+  pdf.WriteStreamObject(&stream);
 }
 
 // ----------------------------------------------------------------- launch

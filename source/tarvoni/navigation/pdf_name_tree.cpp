@@ -20,9 +20,6 @@ constexpr std::int32_t kUnknown = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 105
 // A numbered candidate keeps at most this many characters of the name.
 constexpr std::uint32_t kCandidateNameLength = 506;
 
-void Check(std::int32_t rc) {
-  if (rc < 0) throw DOCDRV::CDrvException(rc);
-}
 
 } // namespace
 
@@ -42,7 +39,7 @@ CPDFNameTree::TKey CPDFNameTree::KeyOf(const DOCDRV::CString& key) {
 
 CPDFNameTree::TKey CPDFNameTree::KeyOf(const char* text, std::uint32_t length) {
   DOCDRV::CString key;
-  Check(key.SetValue(text, length, DOCDRV::CString::kWinAnsi));
+  DOCDRV::ThrowIfError(key.SetValue(text, length, DOCDRV::CString::kWinAnsi));
   return KeyOf(key);
 }
 
@@ -99,13 +96,13 @@ void CPDFNameTree::KeyChanged(TEntry& entry, bool wasEmpty) {
 
 void CPDFNameTree::SetKey(TEntry& entry, const char* text, std::uint32_t length, std::uint32_t flags) {
   const bool wasEmpty = entry.Key.IsEmpty();
-  Check(entry.Key.SetValue(text, length, flags));
+  DOCDRV::ThrowIfError(entry.Key.SetValue(text, length, flags));
   KeyChanged(entry, wasEmpty);
 }
 
 void CPDFNameTree::SetKeyW(TEntry& entry, const std::uint16_t* text, std::uint32_t length) {
   const bool wasEmpty = entry.Key.IsEmpty();
-  Check(entry.Key.SetUnicode(text, length));
+  DOCDRV::ThrowIfError(entry.Key.SetUnicode(text, length));
   KeyChanged(entry, wasEmpty);
 }
 
@@ -169,7 +166,7 @@ void CPDFNameTree::PrepareNodes() {
                                    [](const std::unique_ptr<TEntry>& e) { return e->Key.IsUnicode(); });
   if (unicode)
     for (auto& entry : m_Entries)
-      if (!entry->Key.IsUnicode()) Check(entry->Key.ToUnicode());
+      if (!entry->Key.IsUnicode()) DOCDRV::ThrowIfError(entry->Key.ToUnicode());
   std::vector<std::pair<TKey, std::unique_ptr<TEntry>>> sorted;
   sorted.reserve(m_Entries.size());
   for (auto& entry : m_Entries) {

@@ -10,12 +10,6 @@
 
 namespace Tarvoni {
 
-namespace {
-void Check(std::int32_t rc) {
-  if (rc < 0) throw DOCDRV::CDrvException(rc);
-}
-} // namespace
-
 bool CPDFBookmark::AddAction(IAction* action) {
   if (!action) return false;
   if (!Action) {
@@ -30,7 +24,7 @@ bool CPDFBookmark::AddAction(IAction* action) {
 CPDFBookmark& CPDFOutlines::AddBookmarkW(const std::uint16_t* title, std::uint32_t length, std::int32_t parent,
                                          bool open, IDestination* dest) {
   auto item = std::make_unique<CPDFBookmark>();
-  Check(item->Title.SetUnicode(title, length));
+  DOCDRV::ThrowIfError(item->Title.SetUnicode(title, length));
   item->Index = Count();
   item->Parent = parent < 0 ? -1 : parent;
   item->Dest = dest;
@@ -43,7 +37,7 @@ CPDFBookmark& CPDFOutlines::AddBookmarkW(const std::uint16_t* title, std::uint32
 CPDFBookmark& CPDFOutlines::AddBookmarkA(const char* title, std::uint32_t length, std::int32_t parent, bool open,
                                          IDestination* dest) {
   auto item = std::make_unique<CPDFBookmark>();
-  Check(item->Title.SetValue(title, length, DOCDRV::CString::kWinAnsi));
+  DOCDRV::ThrowIfError(item->Title.SetValue(title, length, DOCDRV::CString::kWinAnsi));
   item->Index = Count();
   item->Parent = parent < 0 ? -1 : parent;
   item->Dest = dest;

@@ -230,6 +230,42 @@ TEST_F(EmbeddedFiles, AssociatedFilesShowInCatalogPagesAndTemplates) {
   EXPECT_EQ(afArrays, 4u) << json;  // 1 (catalog) + 2 (page) + 1 (template)
 }
 
+// /AF of an annotation, a form field and an image: qpdf reads each object's
+// array with the file; handles of other kinds or out of range are refused.
+TEST_F(EmbeddedFiles, AssociatedFilesShowOnAnnotationsFieldsAndImages) {
+  Begin("emb_af_objects.pdf");
+  const char data[] = "<data/>";
+  ASSERT_EQ(pdf.AttachFileExA(data, sizeof data - 1, "data.xml", nullptr, false), 0);
+  ASSERT_EQ(pdf.EditPage(1), 0);
+  const std::int32_t note = pdf.TextAnnotA(10, 10, 20, 20, "Me", "Note", 0, false);
+  const std::int32_t field = pdf.CreateTextField("name", -1, false, 0, 50, 50, 100, 20);
+  const std::uint8_t pixels[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  const std::int32_t image = pdf.InsertRawImage(pixels, 24, 0, 2, 2, 100, 100, 20, 20);
+  ASSERT_GE(note, 0);
+  ASSERT_GE(field, 0);
+  ASSERT_GE(image, 0);
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  EXPECT_EQ(pdf.AssociateEmbFile(0, note, 1, 0), 0);   // annotation
+  EXPECT_EQ(pdf.AssociateEmbFile(2, field, 1, 0), 0);  // field
+  EXPECT_EQ(pdf.AssociateEmbFile(3, image, 1, 0), 0);  // image
+  EXPECT_EQ(pdf.AssociateEmbFile(3, image, 1, 0), 0);  // again: still one entry
+  EXPECT_EQ(pdf.AssociateEmbFile(0, 99, 1, 0), kInvalidHandle);
+  EXPECT_EQ(pdf.AssociateEmbFile(2, 99, 1, 0), kInvalidHandle);
+  EXPECT_EQ(pdf.AssociateEmbFile(3, 99, 1, 0), kInvalidHandle);
+  Close();
+  const std::string script =
+      "import sys, json\n"
+      "objects = json.load(sys.stdin)['qpdf'][1]\n"
+      "for key, o in sorted(objects.items()):\n"
+      "    d = o.get('value') or o.get('stream', {}).get('dict') or {}\n"
+      "    if isinstance(d, dict) and '/AF' in d:\n"
+      "        kind = d.get('/Subtype') or d.get('/FT')\n"
+      "        print(kind, len(d['/AF']))\n";
+  const std::string listed =
+      RunTool("qpdf --json=2 --json-key=qpdf '" + path + "' | /usr/bin/python3 -c \"" + script + "\" | sort");
+  EXPECT_EQ(listed, "/Image 1\n/Text 1\n/Widget 1\n");
+}
+
 // Bad input is refused with the error that names it.
 TEST_F(EmbeddedFiles, BadInputGivesClearErrors) {
   Begin("emb_errors.pdf");

@@ -321,7 +321,7 @@ TEST_F(Navigation, CyclicChainsAreRefused) {
   EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otCatalogObj, Tarvoni::oeOnOpen, c, 0), Tarvoni::NavErr::kActionInChain);
   EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otActionObj, 1, a, 99), Tarvoni::NavErr::kInvalidObjectHandle);
   EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otActionObj, 1, 99, a), Tarvoni::NavErr::kInvalidActionHandle);
-  EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otAnnotationObj, 1, a, 0), Tarvoni::NavErr::kInvalidObjectType);
+  EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otAnnotationObj, 1, a, 0), Tarvoni::NavErr::kInvalidObjectHandle);
   EXPECT_EQ(pdf.GetActionHandle(Tarvoni::otActionObj, a, 3), Tarvoni::NavErr::kInvalidActionIndex);
   Close();
   const std::string qdf = Qdf(path);

@@ -239,9 +239,6 @@ TEST_F(ImportFields, CorpusFormsKeepTheirFields) {
     if (facts == expected.end() || facts->second.empty()) continue;
     std::string report;
     if (!QpdfCheck(source, &report)) continue;
-    // A radio button without appearance states cannot say which button the
-    // group's value names.
-    if (source.find("pdfium-multiple_form_types") != std::string::npos) continue;
     // A list selected by its indices alone gets that selection as its value
     // (AListSelectedByIndicesAloneKeepsItsSelection).
     if (source.find("pdfium-listbox_form") != std::string::npos) continue;
@@ -283,6 +280,81 @@ TEST_F(ImportFields, CorpusFormsKeepTheirFields) {
     EXPECT_TRUE(Includes(PdftkFields(output), PdftkFields(sourceOf[output])));
   }
   EXPECT_GE(outputs.size(), static_cast<std::size_t>(corpus_sample::AtLeast(8)));
+}
+
+// The /V of each field, by its full name, as pypdf reads it ("-" for none),
+// and the /AS of each widget of the field, one line a field.
+std::string PypdfButtonStates(const std::string& file) {
+  const std::string script =
+      "import sys\n"
+      "from pypdf import PdfReader\n"
+      "r = PdfReader(sys.argv[1])\n"
+      "def walk(f, prefix, depth):\n"
+      "    f = f.get_object()\n"
+      "    name = prefix + str(f.get('/T', ''))\n"
+      "    kids = f.get('/Kids') or []\n"
+      "    states = [str(k.get_object().get('/AS', '-')) for k in kids]\n"
+      "    if '/T' in f and f.get('/FT') == '/Btn':\n"
+      "        print('%s V=%s AS=%s' % (name, f.get('/V', '-'), ','.join(states) if kids else f.get('/AS', '-')))\n"
+      "    for k in kids if depth < 32 else []: walk(k, name + '.', depth + 1)\n"
+      "for f in r.trailer['/Root']['/AcroForm'].get('/Fields', []): walk(f, '', 0)\n";
+  return RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" " + Quote(file));
+}
+
+// The value pdftk reads for one field ("" for none).
+std::string PdftkValue(const std::string& file, const std::string& field) {
+  std::istringstream in(RunTool("pdftk " + Quote(file) + " dump_data_fields_utf8 2>/dev/null"));
+  std::string name, value;
+  for (std::string line; std::getline(in, line);) {
+    if (line == "---") {
+      if (name == field) return value;
+      name.clear();
+      value.clear();
+    } else if (line.rfind("FieldName: ", 0) == 0) {
+      name = line.substr(11);
+    } else if (line.rfind("FieldValue: ", 0) == 0) {
+      value = line.substr(12);
+    }
+  }
+  return name == field ? value : std::string();
+}
+
+// Buttons without appearance states: a radio group keeps the value it came
+// with, and a button checked through the engine gets an on-state name that
+// its value and its state both name (never an empty name, never "Off").
+TEST_F(ImportFields, ButtonsWithoutAppearancesKeepAndTakeTheirValues) {
+  NEED_CORPUS(std::filesystem::exists(Corpus("README.md")));
+  struct TCase {
+    const char* File;
+    const char* Field;
+    bool Set;                  // SetCheckBoxState(true) before writing
+    const char* PdftkValue;    // what pdftk reads back
+    const char* PypdfLine;     // what pypdf reads back
+  };
+  const TCase cases[] = {
+      {"pdf/forms/pdfium-multiple_form_types.pdf", "radioButton", false, "value3", "radioButton V=/value3 AS=-"},
+      {"pdf/forms/pdfium-multiple_form_types.pdf", "radioButton", true, "value3", "radioButton V=/value3 AS=/value3"},
+      {"pdf/forms/pdfjs-checkbox_no_appearance.pdf", "cbOff", false, "Off", "cbOff V=/Off AS=/Off"},
+      {"pdf/forms/pdfjs-checkbox_no_appearance.pdf", "cbOff", true, "Yes", "cbOff V=/Yes AS=/Yes"},
+      {"pdf/forms/pdfjs-checkbox_no_appearance.pdf", "cbOn", false, "Yes", "cbOn V=/Yes AS=/Yes"},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.File) + " " + c.Field + (c.Set ? " set" : ""));
+    ASSERT_EQ(OpenImportFileA(pdf, Corpus(c.File).c_str(), 0, ""), 0);
+    const std::string output = Create("no_appearance_" + std::to_string(n++) + ".pdf");
+    EXPECT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+    if (c.Set) {
+      const std::int32_t field = FindFieldA(pdf, c.Field);
+      ASSERT_GE(field, 0);
+      EXPECT_EQ(SetCheckBoxState(pdf, field, true), 1);
+    }
+    Close(output);
+    CloseImportFile(pdf);
+    EXPECT_EQ(PdftkValue(output, c.Field), c.PdftkValue);
+    EXPECT_NE(PypdfButtonStates(output).find(std::string(c.PypdfLine) + "\n"), std::string::npos)
+        << PypdfButtonStates(output);
+  }
 }
 
 // Fonts that default appearances name but /DR does not list, one per line.

@@ -253,28 +253,47 @@ std::int32_t CPDF::ImportPageEx(std::uint32_t pageNum, double scaleX, double sca
 }
 
 std::int32_t CPDF::ImportPDFFile(std::uint32_t destPage, double scaleX, double scaleY) {
+  std::uint32_t flags = m_ImportFlags;
+  if (flags & 0x20000000u) flags = 0xA1090081u;
+  else flags |= ifAllPageObjects | ((flags & ifNoContent) ? ifImportAsPage : 0u);
+  return ImportFilePages("ImportPDFFile", destPage, scaleX, scaleY, flags, m_ImportFlags2);
+}
+
+std::int32_t CPDF::ImportPDFFileEx() {
+  static const char kName[] = "ImportPDFFileEx";
   DOCDRV::CLockGuard lock(LockBlock());
-  if (!m_ImportFile) return SetError(kErrNoImportFile, "ImportPDFFile");
-  if (!m_OutStream) return SetError(EngineErr::kNoPDFInMemory, "ImportPDFFile");
-  if (m_OpenPage) return SetError(EngineErr::kOpenPage, "ImportPDFFile");
+  if (!m_ImportFile) return SetError(kErrNoImportFile, kName);
+  // Every page of the file after the document's pages, with everything the
+  // import can take; then the file's document information.
+  const std::int32_t rc =
+      ImportFilePages(kName, static_cast<std::uint32_t>(PageCount()) + 1, 1.0, 1.0, 0x8FFFFFFEu, 0);
+  if (rc < 0) return rc;
+  if (!m_Doc) return m_LastError;
+  const std::int32_t info = ImportDocInfo();
+  return info < 0 ? info : 0;
+}
+
+std::int32_t CPDF::ImportFilePages(const char* operation, std::uint32_t destPage, double scaleX, double scaleY,
+                                   std::uint32_t flags, std::uint32_t flags2) {
+  DOCDRV::CLockGuard lock(LockBlock());
+  if (!m_ImportFile) return SetError(kErrNoImportFile, operation);
+  if (!m_OutStream) return SetError(EngineErr::kNoPDFInMemory, operation);
+  if (m_OpenPage) return SetError(EngineErr::kOpenPage, operation);
   CPDFFile& file = *m_ImportFile;
   std::int32_t count = 0;
   try {
     count = file.CollectPages();
   } catch (const DOCDRV::CDrvException& e) {
-    return SetError(e.Code(), "ImportPDFFile");
+    return SetError(e.Code(), operation);
   }
   if (count <= 0) return 0;
   const std::int32_t dest = destPage == 0 ? 0 : static_cast<std::int32_t>(destPage) - 1;
-  std::uint32_t flags = m_ImportFlags;
-  if (flags & 0x20000000u) flags = 0xA1090081u;
-  else flags |= ifAllPageObjects | ((flags & ifNoContent) ? ifImportAsPage : 0u);
   const bool asPage = (flags & ifImportAsPage) != 0;
   if (asPage) scaleX = scaleY = 1.0;
   else if (!(scaleX > 0) || !(scaleY > 0) || !std::isfinite(scaleX) || !std::isfinite(scaleY))
-    return SetError(kErrScaleFactor, "ImportPDFFile");
+    return SetError(kErrScaleFactor, operation);
   file.ImportFlags = flags;
-  file.ImportFlags2 = m_ImportFlags2;
+  file.ImportFlags2 = flags2;
   file.ScaleX = static_cast<float>(scaleX);
   file.ScaleY = static_cast<float>(scaleY);
   file.PageOffset = dest;
@@ -312,11 +331,11 @@ std::int32_t CPDF::ImportPDFFile(std::uint32_t destPage, double scaleX, double s
         file.ImportPageAnnots(j, *PageAt(page->DocPage));
     }
   } catch (const std::bad_alloc&) {
-    return SetError(DOCDRV::E_OUT_OF_MEMORY, "ImportPDFFile");
+    return SetError(DOCDRV::E_OUT_OF_MEMORY, operation);
   } catch (const DOCDRV::CDrvException& e) {
-    return SetError(e.Code(), "ImportPDFFile");
+    return SetError(e.Code(), operation);
   }
-  if (last < 0) SetError(last, "ImportPDFFile");
+  if (last < 0) SetError(last, operation);
   if (!m_Doc) return m_LastError;
   // The pages are in; the document-level entries of the file follow them,
   // and count as those of a file taken over whole unless pages were

@@ -29,6 +29,11 @@ std::int32_t CPDF::GetInIsEncrypted() {
   return m_ImportFile->IsEncrypted() || (m_ImportFile->Flags() & CPDFFileParser::FLAG_NO_DECRYPT) != 0 ? 1 : 0;
 }
 
+std::int32_t CPDF::GetInRepairMode() {
+  if (!m_ImportFile) return SetError(kErrNoImportFile, "GetInRepairMode");
+  return m_ImportFile->InRepairMode() ? 1 : 0;
+}
+
 std::int32_t CPDF::GetInIsCollection() {
   if (!m_ImportFile) return SetError(kErrNoImportFile, "GetInIsCollection");
   try {

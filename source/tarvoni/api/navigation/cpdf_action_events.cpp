@@ -3,16 +3,14 @@
 // action and document events), pages, fields and link annotations.
 #include <cstdint>
 
+#include "tarvoni/annotations/media/pdf_media_annots.h"
+#include "tarvoni/annotations/pdf_annot_kinds.h"
 #include "tarvoni/api/cpdf_navigation.h"
 #include "tarvoni/document/pdf_document.h"
 
 namespace Tarvoni {
 
 namespace {
-
-// Link annotations are not reached through this operation yet: every
-// handle of them is out of range.
-constexpr std::int32_t kAnnotationCount = 0;
 
 // Appends the action after the chain that starts at the head (the head
 // slot is set when empty). The action itself as head changes nothing.
@@ -30,6 +28,24 @@ void RemoveFromChain(IAction*& head, IAction* action) {
   if (!head) return;
   if (head == action) head = action->Next();
   else head->RemoveNext(action);
+}
+
+// The annotation of a handle, null when there is none.
+CPDFBaseAnnot* AnnotAt(CPDFDocument& doc, std::int32_t handle) {
+  if (handle < 0 || static_cast<std::size_t>(handle) >= doc.Annots.size()) return nullptr;
+  return doc.Annots[static_cast<std::size_t>(handle)].get();
+}
+
+// The action slot (/A) and list (/AA) of an annotation that takes actions:
+// links have the slot, screen annotations both; other kinds neither.
+struct TAnnotActions {
+  IAction** Head = nullptr;
+  CPDFActionList* List = nullptr;
+};
+TAnnotActions AnnotActions(CPDFBaseAnnot* annot) {
+  if (auto* link = dynamic_cast<CPDFLinkAnnot*>(annot)) return {&link->Action, nullptr};
+  if (auto* screen = dynamic_cast<CPDFScreenAnnot*>(annot)) return {&screen->Action, &screen->AA};
+  return {};
 }
 
 } // namespace
@@ -53,7 +69,30 @@ std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std:
       break;
     }
     case otAnnotationObj:
-      return SetError(NavErr::kInvalidObjectType, op);
+    case otPageLinkObj: {
+      // Links and screen annotations take their click as /A (further
+      // actions are chained); screen annotations take the mouse, focus and
+      // page events in /AA.
+      CPDFBaseAnnot* annot = AnnotAt(Doc(), objHandle);
+      if (!annot) return SetError(NavErr::kInvalidObjectHandle, op);
+      const TAnnotActions slots = AnnotActions(annot);
+      if (!slots.Head) return SetError(NavErr::kEventUndefined, op);
+      if (event == oeOnMouseUp) {
+        auto* link = dynamic_cast<CPDFLinkAnnot*>(annot);
+        if (link && link->Dest && !link->Action) {
+          // A link names its destination or runs actions, never both: the
+          // destination becomes the first action.
+          auto& go = nav->AddAction<CPDFGoToAction>();
+          go.Dest = link->Dest;
+          link->Dest = nullptr;
+          link->Action = &go;
+        }
+        rc = AppendToChain(*slots.Head, action);
+      } else if (!slots.List || !dynamic_cast<CPDFScreenAnnot*>(annot)->AddAction(event, action)) {
+        return SetError(NavErr::kEventUndefined, op);
+      }
+      break;
+    }
     case otBookmarkObj: {
       CPDFBookmark* bookmark = nav->Outlines ? nav->Outlines->At(objHandle) : nullptr;
       if (!bookmark) return SetError(NavErr::kInvalidObjectHandle, op);
@@ -87,10 +126,8 @@ std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std:
       else list.AddAction(event, action);
       break;
     }
-    default:  // link annotations
-      if (static_cast<std::uint32_t>(objHandle) >= static_cast<std::uint32_t>(kAnnotationCount))
-        return SetError(NavErr::kInvalidObjectHandle, op);
-      return SetError(NavErr::kEventUndefined, op);
+    default:
+      return SetError(NavErr::kInvalidObjectType, op);
   }
   return rc < 0 ? SetError(rc, op) : 0;
 }
@@ -123,15 +160,22 @@ std::int32_t CPDF::FindObjectActions(const char* operation, std::int32_t objType
       if (!list && needList) return SetError(NavErr::kInvalidObjectHandle, operation);
       return 0;
     }
-    case otPageLinkObj:
-      return SetError(NavErr::kInvalidObjectHandle, operation);
+    case otAnnotationObj:
+    case otPageLinkObj: {
+      CPDFBaseAnnot* annot = AnnotAt(Doc(), objHandle);
+      if (!annot) return SetError(NavErr::kInvalidObjectHandle, operation);
+      const TAnnotActions slots = AnnotActions(annot);
+      first = slots.Head ? *slots.Head : nullptr;
+      list = slots.List;
+      return 0;
+    }
     default:
       return SetError(NavErr::kInvalidActionIndex, operation);
   }
 }
 
 std::int32_t CPDF::GetObjActionCount(std::int32_t objType, std::int32_t objHandle) {
-  if (objType == otAnnotationObj || static_cast<std::uint32_t>(objType) > otPageLinkObj || !HasDocument()) return 0;
+  if (static_cast<std::uint32_t>(objType) > otPageLinkObj || !HasDocument()) return 0;
   IAction* first;
   CPDFActionList* list;
   const std::int32_t rc = FindObjectActions("GetObjActionCount", objType, objHandle, first, list, false);
@@ -154,7 +198,7 @@ IAction* ActionAtPosition(IAction* first, const CPDFActionList* list, std::int32
 } // namespace
 
 std::int32_t CPDF::GetActionHandle(std::int32_t objType, std::int32_t objHandle, std::int32_t actIndex) {
-  if (objType == otAnnotationObj || static_cast<std::uint32_t>(objType) > otPageLinkObj || !HasDocument())
+  if (static_cast<std::uint32_t>(objType) > otPageLinkObj || !HasDocument())
     return SetError(NavErr::kInvalidActionIndex, "GetActionHandle");
   IAction* first;
   CPDFActionList* list;
@@ -165,7 +209,7 @@ std::int32_t CPDF::GetActionHandle(std::int32_t objType, std::int32_t objHandle,
 }
 
 std::int32_t CPDF::GetActionTypeEx(std::int32_t objType, std::int32_t objHandle, std::int32_t actIndex) {
-  if (objType == otAnnotationObj || static_cast<std::uint32_t>(objType) > otPageLinkObj || !HasDocument())
+  if (static_cast<std::uint32_t>(objType) > otPageLinkObj || !HasDocument())
     return SetError(NavErr::kInvalidActionIndex, "GetActionTypeEx");
   IAction* first;
   CPDFActionList* list;
@@ -177,7 +221,7 @@ std::int32_t CPDF::GetActionTypeEx(std::int32_t objType, std::int32_t objHandle,
 
 std::int32_t CPDF::DeleteActionFromObjEx(std::int32_t objType, std::int32_t objHandle, std::int32_t actIndex) {
   const char* op = "DeleteActionFromObjEx";
-  if (objType == otAnnotationObj || static_cast<std::uint32_t>(objType) > otPageLinkObj || !HasDocument())
+  if (static_cast<std::uint32_t>(objType) > otPageLinkObj || !HasDocument())
     return SetError(NavErr::kInvalidActionIndex, op);
   IAction* first;
   CPDFActionList* list;
@@ -195,6 +239,8 @@ std::int32_t CPDF::DeleteActionFromObjEx(std::int32_t objType, std::int32_t objH
       RemoveFromChain(nav.Outlines->At(objHandle)->Action, action);
     } else if (objType == otCatalogObj) {
       RemoveFromChain(nav.OpenAction, action);
+    } else if (objType == otAnnotationObj || objType == otPageLinkObj) {
+      RemoveFromChain(*AnnotActions(AnnotAt(Doc(), objHandle)).Head, action);
     }
     return 0;
   }
@@ -208,7 +254,7 @@ std::int32_t CPDF::DeleteActionFromObj(std::int32_t objType, std::int32_t actHan
   CPDFNavigation* nav = HasDocument() ? &Navigation() : nullptr;
   IAction* action = nav ? nav->ActionAt(actHandle) : nullptr;
   if (!action) return SetError(NavErr::kInvalidActionHandle, op);
-  if (objType == otAnnotationObj || static_cast<std::uint32_t>(objType) > otPageLinkObj) return -1;
+  if (static_cast<std::uint32_t>(objType) > otPageLinkObj) return -1;
   switch (objType) {
     case otActionObj: {
       IAction* follower = nav->ActionAt(objHandle);
@@ -236,6 +282,15 @@ std::int32_t CPDF::DeleteActionFromObj(std::int32_t objType, std::int32_t actHan
         list->RemoveAction(action);
         if (list->IsEmpty()) page->DropAdditionalActions();
       }
+      return 0;
+    }
+    case otAnnotationObj:
+    case otPageLinkObj: {
+      CPDFBaseAnnot* annot = AnnotAt(Doc(), objHandle);
+      if (!annot) return SetError(NavErr::kInvalidObjectHandle, op);
+      const TAnnotActions slots = AnnotActions(annot);
+      if (slots.Head) RemoveFromChain(*slots.Head, action);
+      if (slots.List) slots.List->RemoveAction(action);
       return 0;
     }
     default:

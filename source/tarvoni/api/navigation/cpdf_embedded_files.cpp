@@ -12,8 +12,13 @@
 #include "foundation/drv_stream.h"
 #include "foundation/drv_utf8.h"
 #include "tarvoni/api/cpdf_navigation.h"
+#include "tarvoni/annotations/pdf_base_annot.h"
+#include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/document/engine_errors.h"
+#include "tarvoni/forms/pdf_acro_form.h"
+#include "tarvoni/forms/pdf_base_field.h"
+#include "tarvoni/images/pdf_image.h"
 
 namespace Tarvoni {
 
@@ -207,6 +212,7 @@ std::int32_t CPDF::AssociateEmbFile(std::int32_t destObject, std::int32_t destHa
   spec->Relationship = RelationshipName(relationship);
   if (destObject < 0 || destObject > adTemplate) return SetError(EngineErr::kEnumUndefined, "AssociateEmbFile");
   CPDFTemplate* target = nullptr;
+  CPDFAssociatedFiles* files = nullptr;
   switch (destObject) {
     case adCatalog:
       break;
@@ -217,19 +223,40 @@ std::int32_t CPDF::AssociateEmbFile(std::int32_t destObject, std::int32_t destHa
     case adTemplate:
       target = destHandle < 0 ? nullptr : TemplateAt(destHandle);
       break;
-    default:
-      // Annotations, form fields and images carry no associated files in
-      // this engine yet.
-      return SetError(EngineErr::kNotImplemented, "AssociateEmbFile");
+    case adAnnotation: {
+      // Form fields are reached through their own handles.
+      CPDFBaseAnnot* annot = destHandle >= 0 && static_cast<std::size_t>(destHandle) < Doc().Annots.size()
+                                 ? Doc().Annots[static_cast<std::size_t>(destHandle)].get()
+                                 : nullptr;
+      if (!annot || dynamic_cast<CPDFBaseField*>(annot)) return SetError(EngineErr::kInvalidHandle, "AssociateEmbFile");
+      files = &annot->AssociatedFiles;
+      break;
+    }
+    case adField: {
+      CPDFBaseField* field = Doc().Form ? Doc().Form->At(destHandle) : nullptr;
+      if (!field) return SetError(EngineErr::kInvalidHandle, "AssociateEmbFile");
+      files = &field->AssociatedFiles;
+      break;
+    }
+    case adImage: {
+      CPDFImage* image = Images().At(destHandle);
+      if (!image) return SetError(EngineErr::kInvalidHandle, "AssociateEmbFile");
+      files = &image->AssociatedFiles;
+      break;
+    }
   }
-  if (destObject != adCatalog && !target) return SetError(EngineErr::kInvalidHandle, "AssociateEmbFile");
+  if (destObject != adCatalog && !target && !files) return SetError(EngineErr::kInvalidHandle, "AssociateEmbFile");
   return NavCall("AssociateEmbFile", [&]() {
+    if (files) {
+      files->Add(spec);
+      return 0;
+    }
     if (target) {
       target->AddAssociatedFile(spec);
       return 0;
     }
-    std::vector<IPDFFileSpec*>& files = Navigation().CatalogFiles;
-    if (std::find(files.begin(), files.end(), spec) == files.end()) files.push_back(spec);
+    std::vector<IPDFFileSpec*>& catalogFiles = Navigation().CatalogFiles;
+    if (std::find(catalogFiles.begin(), catalogFiles.end(), spec) == catalogFiles.end()) catalogFiles.push_back(spec);
     return 0;
   });
 }

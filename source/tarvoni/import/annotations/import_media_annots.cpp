@@ -151,23 +151,6 @@ bool CPDFFile::ImportExData(CPDFParsedObj* node, CPDFMarkupAnnot& annot, CPDFTem
   return true;
 }
 
-void CPDFFile::ResolveActionTargets() {
-  auto pending = m_PendingActionTargets.begin();
-  while (pending != m_PendingActionTargets.end()) {
-    const std::uint32_t objNum = pending->second;
-    auto* annot = objNum < m_Entries.size() ? dynamic_cast<CPDFBaseAnnot*>(
-                                                  static_cast<DOCDRV::CBaseObject*>(m_Entries[objNum].Imported))
-                                            : nullptr;
-    if (!annot) {
-      ++pending;
-      continue;
-    }
-    SetActionTarget(*pending->first, annot);
-    pending->first->SetUsed();
-    pending = m_PendingActionTargets.erase(pending);
-  }
-}
-
 bool CPDFFile::ImportMediaAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
   CPDFParsedObj* value = Target(e, false);
   std::string name;

@@ -120,6 +120,10 @@ CPDFBaseAnnot* CPDFFile::ImportField(CPDFParsedRef* ref, CPDFParsedDict* dict, C
     if (value != m_ButtonValues.end()) box->State = value->second == box->OnStateName ? cbChecked : cbUnChecked;
     else if (holder != box) box->State = on ? cbChecked : cbUnChecked;
     else if (on) box->State = cbChecked;  // a box without a value is off unless it shows otherwise
+    // A group value that no button names (buttons without appearance
+    // states) stays the group's value; written only while no button is on.
+    auto* group = holder != box ? dynamic_cast<CPDFCheckBox*>(box->Parent) : nullptr;
+    if (group && value != m_ButtonValues.end()) group->ImportedValue = value->second;
     // The state is written from the check state.
     if (!box->OnStateName.empty()) box->AS.clear();
     // /MK stays as the file wrote it; its caption is the mark (often a

@@ -67,6 +67,21 @@ bool CPDFFile::ReadText(CPDFParsedObj* node, DOCDRV::CString& out) {
   return true;
 }
 
+bool CPDFFile::ReadScript(CPDFParsedObj* node, DOCDRV::CString& out) {
+  CPDFParsedObj* js = Target(node, false);
+  if (!js || js->Type() != potStream || node->Type() != potReference) return ReadText(js, out);
+  std::vector<std::uint8_t> data;
+  const auto* jsRef = static_cast<CPDFParsedRef*>(node);
+  const TObjIdent ident{jsRef->ObjNum, jsRef->Gen & 0xFFFFu};
+  const std::int64_t size = GetStreamData(ident, static_cast<CPDFParsedDict*>(js), data);
+  if (size == ERR_OUT_OF_MEMORY) Raise(ERR_OUT_OF_MEMORY);
+  const bool utf16 = data.size() >= 2 && data[0] == 0xFE && data[1] == 0xFF;
+  if (size > 0 && out.SetValue(data.data(), static_cast<std::uint32_t>(data.size()),
+                               utf16 ? DOCDRV::CString::kUnicode : DOCDRV::CString::kPDFDoc) < 0)
+    Raise(ERR_OUT_OF_MEMORY);
+  return size > 0;
+}
+
 void CPDFFile::WarnOnce(std::uint32_t bit, int line, const char* message, std::int64_t objNum) {
   if (m_WarnedOnce & bit) return;
   m_WarnedOnce |= bit;
@@ -164,22 +179,8 @@ IAction* CPDFFile::ImportActionOfType(CPDFParsedRef* ref, CPDFParsedDict* dict, 
     own = keys;
     action = &a;
   } else if (std::strcmp(type, "/JavaScript") == 0) {
-    CPDFParsedObj* js = Target(find("/JS"), false);
     auto& a = nav.AddAction<CPDFJavaScriptAction>();
-    CPDFParsedObj* jsNode = find("/JS");
-    if (js && js->Type() == potStream && jsNode->Type() == potReference) {
-      std::vector<std::uint8_t> data;
-      const auto* jsRef = static_cast<CPDFParsedRef*>(jsNode);
-      const TObjIdent ident{jsRef->ObjNum, jsRef->Gen & 0xFFFFu};
-      const std::int64_t size = GetStreamData(ident, static_cast<CPDFParsedDict*>(js), data);
-      if (size == ERR_OUT_OF_MEMORY) Raise(ERR_OUT_OF_MEMORY);
-      const bool utf16 = data.size() >= 2 && data[0] == 0xFE && data[1] == 0xFF;
-      if (size > 0 && a.Script.SetValue(data.data(), static_cast<std::uint32_t>(data.size()),
-                                        utf16 ? DOCDRV::CString::kUnicode : DOCDRV::CString::kPDFDoc) < 0)
-        Raise(ERR_OUT_OF_MEMORY);
-    } else {
-      ReadText(js, a.Script);
-    }
+    ReadScript(find("/JS"), a.Script);
     static const char* const keys[] = {"/JS", nullptr};
     own = keys;
     action = &a;
@@ -210,14 +211,6 @@ IAction* CPDFFile::ImportActionOfType(CPDFParsedRef* ref, CPDFParsedDict* dict, 
     ImportOCGStates(find("/State"), a.States);
     if (CPDFParsedObj* p = Target(find("/PreserveRB"), false)) a.PreserveRB = AsBool(p, true);
     static const char* const keys[] = {"/State", "/PreserveRB", nullptr};
-    own = keys;
-    action = &a;
-  } else if (std::strcmp(type, "/ResetForm") == 0 && !find("/Fields")) {
-    // Without a field list the action resets the whole form, which needs no
-    // field of this file.
-    auto& a = nav.AddAction<CPDFResetFormAction>();
-    a.Flags = AsInt(Target(find("/Flags"), false));
-    static const char* const keys[] = {"/Fields", "/Flags", nullptr};
     own = keys;
     action = &a;
   } else if (std::strcmp(type, "/GoTo3DView") == 0) {
@@ -276,11 +269,8 @@ IAction* CPDFFile::ImportActionOfType(CPDFParsedRef* ref, CPDFParsedDict* dict, 
     own = keys;
     action = &a;
   } else {
-    // Actions on form fields, layers, media, threads and transitions need
-    // objects that the page and catalog import do not bring along; writing
-    // them without those objects would change what they do.
-    Warn(__LINE__, "An action of this type is not imported!", objNum);
-    return nullptr;
+    action = ImportFormOrMediaAction(ref, dict, type, own);
+    if (!action) return nullptr;
   }
   // Recorded before the chain is read: a /Next that leads back here finds
   // this action and ends the chain.
@@ -298,24 +288,17 @@ IAction* CPDFFile::ImportActionOfType(CPDFParsedRef* ref, CPDFParsedDict* dict, 
   return action;
 }
 
-void CPDFFile::ImportActionTarget(CPDFParsedObj* node, IAction& action) {
+void CPDFFile::ImportActionTarget(CPDFParsedObj* node, IAction& action, bool needed) {
   if (!node || node->Type() != potReference) return;
   // The annotation is imported with its page; an action read before it
-  // gets it once the page's annotations are in, and is not written until
-  // then: without its target it would be invalid.
+  // gets it once the page's annotations are in, and one that needs it is
+  // not written until then: without its target it would be invalid.
   if (DOCDRV::CBaseObject* known = GetRefObject(node)) {
-    auto* annot = dynamic_cast<CPDFBaseAnnot*>(known);
-    SetActionTarget(action, annot);
-    if (!annot) action.ClearUsed();
+    if (!SetActionTarget(action, known, kNoName) && needed) action.ClearUsed();
     return;
   }
-  m_PendingActionTargets.emplace_back(&action, static_cast<CPDFParsedRef*>(node)->ObjNum);
-  action.ClearUsed();
-}
-
-void CPDFFile::SetActionTarget(IAction& action, CPDFBaseAnnot* annot) {
-  if (auto* run = dynamic_cast<CPDFRichMediaExecAction*>(&action)) run->Annot = annot;
-  else if (auto* view = dynamic_cast<CPDFGoTo3DViewAction*>(&action)) view->Annot = annot;
+  m_PendingActionTargets.push_back({&action, static_cast<CPDFParsedRef*>(node)->ObjNum, kNoName});
+  if (needed) action.ClearUsed();
 }
 
 void CPDFFile::ImportNextActions(CPDFParsedObj* node, IAction& owner, int depth) {

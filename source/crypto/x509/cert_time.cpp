@@ -13,7 +13,9 @@ int CertWriteTime(const std::tm& t, Bytes& out) {
     CryptoSetError(kErrBadParameter, kModX509, 0x21, 0);
     return -1;
   }
-  char text[24];
+  // Room for any int in each field, although the checks above keep the
+  // text at 15 characters.
+  char text[80];
   const bool utc = t.tm_year < 150;
   std::snprintf(text, sizeof(text), utc ? "%.2d%.2d%.2d%.2d%.2d%.2dZ" : "%.4d%.2d%.2d%.2d%.2d%.2dZ",
                 utc ? year % 100 : year, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);

@@ -323,10 +323,10 @@ TEST(PdfRepair, ObjectsAreReadWhereTheirHeaderIsOrAfterADamagedOne) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(text->Data), text->Length), c.second);
   }
-  auto logged = [&](const char* message, std::int32_t obj, std::size_t offset) {
+  auto logged = [&](const char* message, std::int32_t obj, std::size_t at) {
     for (std::int32_t i = 0; i < log.Count(); ++i)
       if (std::string(log.Entry(i)->Message) == message && log.Entry(i)->ObjNum == obj &&
-          log.Entry(i)->Offset == static_cast<std::int32_t>(offset))
+          log.Entry(i)->Offset == static_cast<std::int32_t>(at))
         return true;
     return false;
   };

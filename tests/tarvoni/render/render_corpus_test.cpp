@@ -151,7 +151,10 @@ void ScoreAll(int dpi, Takes takes) {
   std::printf("%d dpi: %d of %d pages within 30 dB of mutool or as near as pdftoppm\n", dpi, near, total);
   if (!back.empty()) std::printf("listed pages now within the bounds (remove them from the list):%s\n", back.c_str());
   ASSERT_GT(total, 0);
-  if (!only) {
+  // The share holds for every page of the corpus; the sanitized run draws
+  // only the first pages of each file, a sample that may hold more of the
+  // listed pages, each of which is still checked page by page above.
+  if (!only && !test_build::Sanitized()) {
     EXPECT_GE(near * 100, total * 95) << near << " of " << total << " pages";
   }
   EXPECT_TRUE(outside.empty()) << "pages newly outside both bounds:" << outside;

@@ -50,7 +50,7 @@ std::map<std::string, std::string> ManifestPasswords() {
 
 class StructureRoundTrip : public import_fixture::ImportDocumentTest {
  protected:
-  StructureRoundTrip() : ImportDocumentTest("structure_") {}
+  StructureRoundTrip() : ImportDocumentTest("structure_roundtrip_") {}
 };
 
 // Action kinds, annotation subtypes, form fields and output intents are

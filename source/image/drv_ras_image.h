@@ -102,6 +102,8 @@ class CRasImage {
   // --- Result ---------------------------------------------------------------
   // Height rows of RowLength() bytes; entry Height-1 is the image's first row.
   std::uint8_t* const* Rows() const noexcept { return m_Rows; }
+  // True when the last Decode padded rows its data did not hold.
+  bool DataEndedEarly() const noexcept { return m_Decoder && m_Decoder->EndedEarly(); }
   std::uint32_t RowLength() const noexcept { return m_RowLength; }
   bool SizeDiffers() const noexcept { return m_SizeDiffers; }
   std::uint32_t SourceWidth() const noexcept { return m_SrcWidth; }

@@ -33,6 +33,7 @@ void IScanlineDecoder::Init(std::uint32_t width, std::uint32_t height, std::uint
   m_BytesPerPixel = 0;
   m_Predictor = 1;
   m_EndOfData = 0;
+  m_EndedEarly = false;
   m_RowsDelivered = 0;
   m_Width = width;
   m_Height = height;

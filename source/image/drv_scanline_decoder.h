@@ -89,6 +89,9 @@ class IScanlineDecoder {
   std::uint32_t RowLength() const { return m_RowLength; }
   std::uint32_t RowsDelivered() const { return m_RowsDelivered; }
   bool AtEnd() const { return m_EndOfData != 0; }
+  // True when some row was padded because the data ended before it (a
+  // stream cut short or a data error).
+  bool EndedEarly() const { return m_EndedEarly; }
 
   // Resets the per-stream state; every Start begins with it.
   void Init(std::uint32_t width, std::uint32_t height, std::uint32_t rowBytes, std::int32_t target,
@@ -115,7 +118,10 @@ class IScanlineDecoder {
   // the capacity) and returns the row.
   std::uint8_t* FillRow(std::uint8_t value, std::uint32_t count);
   // A fill row of the image row length: the rest of a failed image.
-  std::uint8_t* FillRow() { return FillRow(0xFF, m_RowLength); }
+  std::uint8_t* FillRow() {
+    m_EndedEarly = true;
+    return FillRow(0xFF, m_RowLength);
+  }
 
   std::int32_t m_PredBitsPerComponent = 0;
   std::int32_t m_PredColors = 0;
@@ -124,6 +130,7 @@ class IScanlineDecoder {
   std::int32_t m_Target = stGray;
   std::uint32_t m_DestWidth = 0;
   std::uint8_t m_EndOfData = 0;
+  bool m_EndedEarly = false;
   std::uint32_t m_DecRowLength = 0; // bytes of one decoded row, PNG filter byte included
   std::uint32_t* m_RowCapacity;
   std::uint32_t m_BytesPerPixel = 0;

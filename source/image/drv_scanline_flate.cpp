@@ -79,7 +79,10 @@ std::uint8_t* CFlateScanline::NextRow() {
     ++m_RowsDelivered;
     return FillRow();
   }
-  if (got < m_DecRowLength) std::memset(m_CurRow + got, 0xFF, m_DecRowLength - got);
+  if (got < m_DecRowLength) {
+    std::memset(m_CurRow + got, 0xFF, m_DecRowLength - got);
+    m_EndedEarly = true;
+  }
   if (UndoPredictor() < 0) {
     EndInflate();
     m_EndOfData = 1;

@@ -317,14 +317,17 @@ bool CImportedImageSource::DecodeImage(int family, std::uint32_t destW, std::uin
       }
     }
   }
+  bool cutShort = false;
   if (data.Filters().IsEmpty()) {
     // Unfiltered rows are counted before reading: missing rows read as 0.
     const std::uint64_t rowBytes = (static_cast<std::uint64_t>(w) * reader.Components * reader.BitsPerComponent + 7) / 8;
-    if (static_cast<std::uint64_t>(data.GetSize()) < rowBytes * h)
-      Log(m_Context, __LINE__, "The image data ends before its last row");
+    cutShort = static_cast<std::uint64_t>(data.GetSize()) < rowBytes * h;
   }
   SetupMask(reader, destW, destH);
   if (!reader.Decode(data, false, family, destW, destH)) return false;
+  // Filtered data that ends early keeps the rows it holds; the rest is
+  // padded by the decoder.
+  if (cutShort || reader.DataEndedEarly()) Log(m_Context, __LINE__, "The image data ends before its last row");
   out = ras::DecodedFromReader(reader);
   RemoveMatte(family, out);
   return true;

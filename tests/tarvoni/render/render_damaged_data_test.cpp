@@ -1,0 +1,141 @@
+// Files cut short inside an image stream: the rows that decode are drawn as
+// mutool draws them, the rows that are lost stay unpainted, and the error
+// log says the image ends early.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+#include "imported_render.h"
+#include "test_requirements.h"
+
+namespace render_damaged_data_test {
+
+using ReaderTest::TObject;
+
+std::string Deflated(const std::string& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(data.data()),
+            static_cast<uLong>(data.size()), 9);
+  out.resize(size);
+  return out;
+}
+
+constexpr int kSide = 200;
+
+// An RGB ramp whose every row differs, so that compressed rows cannot be
+// told apart by repetition.
+std::string Ramp() {
+  std::string s;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      s += static_cast<char>(x * 255 / kSide);
+      s += static_cast<char>(y * 255 / kSide);
+      s += static_cast<char>((x + y) * 127 / (2 * kSide) + 64);
+    }
+  return s;
+}
+
+// One page of w x h points filled by an RGB image of w x h samples, the
+// image object last; the file ends after `keep` of every ten bytes of the
+// encoded image data, with no endstream, cross-reference table or trailer
+// after it.
+std::string CutImageFile(const std::string& filter, const std::string& data, int keep, int w = kSide,
+                         int h = kSide) {
+  const std::string size = std::to_string(w) + " " + std::to_string(h);
+  const std::string content = "q " + std::to_string(w) + " 0 0 " + std::to_string(h) + " 0 0 cm /Im0 Do Q";
+  const std::string image = "<< /Type /XObject /Subtype /Image /Width " + std::to_string(w) + " /Height " +
+                            std::to_string(h) + " /ColorSpace /DeviceRGB /BitsPerComponent 8" + filter +
+                            " /Length " + std::to_string(data.size()) + " >>\nstream\n";
+  const std::string whole = ReaderTest::MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + size + "] /Contents 4 0 R "
+          "/Resources << /XObject << /Im0 5 0 R >> >> >>"},
+      {4, imported_render::Stream("", content)},
+      {5, image + data + "\nendstream"},
+  });
+  const std::size_t start = whole.find(image) + image.size();
+  return whole.substr(0, start + data.size() * static_cast<std::size_t>(keep) / 10);
+}
+
+// Rows of our picture drawn as mutool draws them (mean difference at most
+// 6 levels a channel) and rows left white. mutool pads what is lost with
+// black (Flate) or libjpeg's grey; those rows are told apart by our white.
+struct RowCount {
+  int drawn = 0, white = 0;
+};
+
+RowCount CountRows(const render_compare::Picture& ours, const rendered_page::Raster& theirs) {
+  RowCount n;
+  const std::size_t stride = static_cast<std::size_t>(ours.width) * 3;
+  for (int y = 0; y < ours.height && y < theirs.height; ++y) {
+    long difference = 0;
+    bool white = true;
+    for (std::size_t x = 0; x < stride; ++x) {
+      const int a = ours.data[static_cast<std::size_t>(y) * stride + x];
+      const int b = static_cast<unsigned char>(theirs.data[static_cast<std::size_t>(y) * stride + x]);
+      difference += std::abs(a - b);
+      white = white && a == 255;
+    }
+    if (white) ++n.white;
+    else if (difference <= 6 * static_cast<long>(stride)) ++n.drawn;
+  }
+  return n;
+}
+
+struct CutCase {
+  const char* name;
+  bool deflated;
+};
+
+class CutImage : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(CutImage, RowsThatDecodeAreDrawnAndTheRestIsLeftWhite) {
+  const CutCase& c = GetParam();
+  const std::string ramp = Ramp();
+  const std::string tag = std::string("cut_image_") + c.name;
+  const std::string file = engineobj_test::TmpPath(tag + ".pdf");
+  engineobj_test::WriteFile(file, c.deflated ? CutImageFile(" /Filter /FlateDecode", Deflated(ramp), 4)
+                                             : CutImageFile("", ramp, 4));
+  std::string log;
+  const render_compare::Picture ours = imported_render::RenderImported(file, tag, 72, &log);
+  const rendered_page::Raster theirs = render_compare::MutoolPage(file, 1, 72, tag);
+  ASSERT_EQ(ours.width, kSide);
+  ASSERT_EQ(theirs.width, kSide);
+  EXPECT_NE(log.find("The image data ends before its last row"), std::string::npos) << log;
+  // About 40% of the rows survive the cut; every row is either drawn as
+  // mutool draws it or left white, but for the one the cut ends in.
+  const RowCount rows = CountRows(ours, theirs);
+  EXPECT_GE(rows.drawn, kSide * 3 / 10) << c.name;
+  EXPECT_GE(rows.drawn + rows.white, kSide - 1) << c.name;
+  EXPECT_GE(rows.white, kSide / 3) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, CutImage,
+                         ::testing::Values(CutCase{"flate", true}, CutCase{"plain", false}),
+                         [](const ::testing::TestParamInfo<CutCase>& param) { return std::string(param.param.name); });
+
+// A photograph of the corpus cut in half: the rows libjpeg decodes are
+// drawn as mutool draws them.
+TEST(CutImage, HalfAJpegPhotographKeepsTheRowsThatDecode) {
+  const std::string photo =
+      engineobj_test::ReadFile(std::string(TARVONI_CORPUS_DIR) + "/images/jpeg/go-turns-two-280x360.jpeg");
+  NEED_CORPUS(!photo.empty());
+  const std::string file = engineobj_test::TmpPath("cut_image_jpeg.pdf");
+  engineobj_test::WriteFile(file, CutImageFile(" /Filter /DCTDecode", photo, 5, 280, 360));
+  std::string log;
+  const render_compare::Picture ours = imported_render::RenderImported(file, "cut_image_jpeg", 72, &log);
+  const rendered_page::Raster theirs = render_compare::MutoolPage(file, 1, 72, "cut_image_jpeg");
+  ASSERT_EQ(ours.width, 280);
+  ASSERT_EQ(theirs.width, 280);
+  const RowCount rows = CountRows(ours, theirs);
+  EXPECT_GE(rows.drawn, 360 * 4 / 10);
+  EXPECT_GE(rows.drawn + rows.white, 360 - 16);  // the JPEG block row the cut ends in
+  EXPECT_GE(rows.white, 360 / 3);
+  EXPECT_NE(log.find("The image data ends before its last row"), std::string::npos) << log;
+}
+
+}  // namespace render_damaged_data_test

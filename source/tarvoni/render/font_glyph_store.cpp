@@ -254,12 +254,29 @@ CFontGlyphStore::TFontEntry* CFontGlyphStore::Entry(DRV_FONT::IFont* font) {
     LoadSubstitute(font, *e);
     return e;
   }
+  if (LoadEmbeddedProgram(font, *file, *e)) return e;
+  // A program lost to damage (a file cut short, data that does not decode)
+  // is drawn with the substitute its descriptor implies, as for a font
+  // without program: the text stays readable.
+  if (m_Log)
+    m_Log->AddMessage("source/tarvoni/render/font_glyph_store", -1,
+                      "The embedded font program cannot be read for rendering, a substitute font is used", -1, -1);
+  auto fresh = std::make_unique<TFontEntry>();
+  e = fresh.get();
+  m_Fonts[font] = std::move(fresh);
+  LoadSubstitute(font, *e);
+  return e;
+}
+
+bool CFontGlyphStore::LoadEmbeddedProgram(DRV_FONT::IFont* font, CPDFFontFile& fontFile, TFontEntry& entry) {
+  CPDFFontFile* file = &fontFile;
+  TFontEntry* e = &entry;
   try {
     DOCDRV::CStream decoded(4096);
     file->DecodeInto(decoded, false, nullptr);
     const std::uint32_t size = decoded.GetSize();
     const std::uint8_t* data = decoded.GetBuffer(0);
-    if (!data || size < 4 || size > kMaxProgramSize) return e;
+    if (!data || size < 4 || size > kMaxProgramSize) return false;
     e->Program.assign(data, data + size);
     e->Stream.AttachBuffer(e->Program.data(), size);
     const bool trueType = file->FileKind == CPDFFontFile::fkTrueType ||
@@ -277,7 +294,7 @@ CFontGlyphStore::TFontEntry* CFontGlyphStore::Entry(DRV_FONT::IFont* font) {
     } else if (file->FileKind == CPDFFontFile::fkFontFile3 && (data[0] == 1 || std::memcmp(data, "OTTO", 4) == 0)) {
       // Bare CFF data, or an OpenType program whose outlines are CFF.
       const std::uint32_t position = data[0] == 1 ? 0 : FindCFFTable(data, size);
-      if (data[0] != 1 && !position) return e;
+      if (data[0] != 1 && !position) return false;
       e->CFF = std::make_unique<DRV_FONT::CCFF>(&e->Stream, nullptr, position);
       e->CFF->ReadFont();
       e->UnitsPerEm = e->CFF->UnitsPerEm() ? e->CFF->UnitsPerEm() : 1000.0;
@@ -300,17 +317,11 @@ CFontGlyphStore::TFontEntry* CFontGlyphStore::Entry(DRV_FONT::IFont* font) {
                                                        : 1;
     if (!glyphs) DRV_FONT::Throw(DOCDRV::E_UNKNOWN_ERROR);
   } catch (const DOCDRV::CDrvException&) {
-    e->OwnTrueType.reset();
-    e->TrueType = nullptr;
-    e->CFF.reset();
-    e->Type1.reset();
-    e->Kind = pkNone;
-    if (m_Log) m_Log->AddMessage("source/tarvoni/render/font_glyph_store", -1,
-                                 "The embedded font program cannot be read for rendering", -1, -1);
+    return false;
   } catch (const std::bad_alloc&) {
-    e->Kind = pkNone;
+    return false;
   }
-  return e;
+  return e->Kind != pkNone;
 }
 
 bool CFontGlyphStore::LoadInstalledTrueType(const TSystemFontFile& file, TFontEntry& e) {

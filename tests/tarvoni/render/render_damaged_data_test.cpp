@@ -1,6 +1,7 @@
-// Files cut short inside an image stream: the rows that decode are drawn as
-// mutool draws them, the rows that are lost stay unpainted, and the error
-// log says the image ends early.
+// Files cut short inside an image stream or before an embedded font
+// program: the rows that decode are drawn as mutool draws them and the rows
+// that are lost stay unpainted; text whose program is lost is drawn with a
+// substitute font, as mutool draws it; the error log says what was lost.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -136,6 +137,61 @@ TEST(CutImage, HalfAJpegPhotographKeepsTheRowsThatDecode) {
   EXPECT_GE(rows.drawn + rows.white, 360 - 16);  // the JPEG block row the cut ends in
   EXPECT_GE(rows.white, 360 / 3);
   EXPECT_NE(log.find("The image data ends before its last row"), std::string::npos) << log;
+}
+
+// A page of text in an embedded TrueType program (Liberation Sans, found
+// by fontconfig), the program's object last; the file ends `keep` bytes
+// into that object.
+std::string CutFontFile(const std::string& program, std::size_t keep) {
+  std::string widths;
+  for (char c = 32; c <= 119; ++c) {
+    const std::string wide = c == 'H' ? "722" : c == 'W' ? "944" : c == ' ' ? "278"
+                             : c == 'l' ? "222" : c == 'r' ? "333" : "556";
+    widths += wide + " ";
+  }
+  const std::string whole = ReaderTest::MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Contents 4 0 R "
+          "/Resources << /Font << /F1 5 0 R >> >> >>"},
+      {4, imported_render::Stream("", "BT /F1 36 Tf 20 40 Td (Hello World) Tj ET")},
+      {5, "<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans /FirstChar 32 /LastChar 119 /Widths [" +
+              widths + "] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>"},
+      {6, "<< /Type /FontDescriptor /FontName /LiberationSans /Flags 32 /FontBBox [-203 -303 1050 910] "
+          "/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 716 /StemV 80 /FontFile2 7 0 R >>"},
+      {7, imported_render::Stream("/Length1 " + std::to_string(program.size()), program)},
+  });
+  return whole.substr(0, whole.find("7 0 obj") + keep);
+}
+
+double InkShare(const std::string& data) {
+  std::size_t ink = 0;
+  for (const char c : data) ink += static_cast<unsigned char>(c) < 128;
+  return data.empty() ? 0 : static_cast<double>(ink) / static_cast<double>(data.size());
+}
+
+TEST(CutFontProgram, TextIsDrawnWithASubstituteAsMutoolDrawsIt) {
+  const std::string path = test_tools::RunTool("fc-match -f '%{file}' 'Liberation Sans:style=Regular'");
+  const std::string program = engineobj_test::ReadFile(path);
+  ASSERT_GT(program.size(), 1000u) << path;
+  // The program's object lost whole, and kept up to its first bytes.
+  for (const std::size_t keep : {std::size_t(0), std::size_t(200)}) {
+    SCOPED_TRACE(keep);
+    const std::string tag = "cut_font_" + std::to_string(keep);
+    const std::string file = engineobj_test::TmpPath(tag + ".pdf");
+    engineobj_test::WriteFile(file, CutFontFile(program, keep));
+    std::string log;
+    const render_compare::Picture ours = imported_render::RenderImported(file, tag, 72, &log);
+    const rendered_page::Raster theirs = render_compare::MutoolPage(file, 1, 72, tag);
+    std::string ourData(ours.data.begin(), ours.data.end());
+    const double ourInk = InkShare(ourData), theirInk = InkShare(theirs.data);
+    EXPECT_GT(theirInk, 0.02);
+    EXPECT_GT(ourInk, theirInk * 0.7);
+    EXPECT_LT(ourInk, theirInk * 1.4);
+    if (keep) {
+      EXPECT_NE(log.find("a substitute font is used"), std::string::npos) << log;
+    }
+  }
 }
 
 }  // namespace render_damaged_data_test

@@ -4,10 +4,12 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/drv_errlog.h"
 #include "foundation/drv_exception.h"
 #include "quelmir/pixfmt/qlm_pixel_formats.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_template.h"
+#include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/interpreter/document/template_resources.h"
 #include "tarvoni/interpreter/pdf_content_parser.h"
 #include "tarvoni/render/raster_page.h"
@@ -18,10 +20,46 @@ namespace Tarvoni {
 namespace {
 // A side longer than this is no picture anybody can hold in memory.
 constexpr std::uint32_t kMaxCallerSide = 0xFFFF;
+
+// The appearance's own resources, and for fonts the page's after them.
+class CAppearanceResources final : public CTemplateResources {
+ public:
+  CAppearanceResources(CPDFTemplate& appearance, CPDFTemplate* page, DOCDRV::CErrLog* log) noexcept
+      : CTemplateResources(appearance), m_Page(page), m_Log(log) {}
+
+  DRV_FONT::IFont* Font(const char* name) override {
+    if (DRV_FONT::IFont* own = CTemplateResources::Font(name)) return own;
+    if (!m_Page || !name) return nullptr;
+    DRV_FONT::IFont* font = PageFont(*m_Page, name);
+    if (font && m_Log)
+      m_Log->AddMessage("source/tarvoni/render/appearance_render", -1,
+                        "An appearance names a font only the page's resources hold", -1, -1);
+    return font;
+  }
+
+ private:
+  // The page's font of that name; an imported page keeps its resources
+  // with the template that holds its content, so templates the page
+  // draws are searched after it.
+  static DRV_FONT::IFont* PageFont(CPDFTemplate& page, const char* name) {
+    if (auto* font = dynamic_cast<DRV_FONT::IFont*>(page.Resources().FindByNameA(DOCDRV::otFont, name))) return font;
+    for (CPDFResGroup* g = page.Resources().First(); g; g = g->Next) {
+      auto* content = g->Resource && g->Resource->GetTypeCode() == DOCDRV::otTemplate
+                          ? dynamic_cast<CPDFTemplate*>(g->Resource) : nullptr;
+      if (!content) continue;
+      if (auto* font = dynamic_cast<DRV_FONT::IFont*>(content->Resources().FindByNameA(DOCDRV::otFont, name)))
+        return font;
+    }
+    return nullptr;
+  }
+
+  CPDFTemplate* m_Page;
+  DOCDRV::CErrLog* m_Log;
+};
 } // namespace
 
 std::int32_t DrawAppearance(CRenderer& renderer, CPDFTemplate& appearance, const double* matrix,
-                            CGlyphSource* glyphs, DOCDRV::CErrLog* log) {
+                            CGlyphSource* glyphs, DOCDRV::CErrLog* log, CPDFTemplate* page) {
   renderer.SaveGraphicState();
   renderer.SetMatrix(matrix);
   renderer.SetLineWidth(1.0f);
@@ -33,7 +71,7 @@ std::int32_t DrawAppearance(CRenderer& renderer, CPDFTemplate& appearance, const
     CRasterPage receiver(renderer, glyphs);
     TContentPieces pieces;
     CTemplateResources::ReadContents(appearance, pieces);
-    CPDFParser parser(log, std::make_shared<CTemplateResources>(appearance), std::move(pieces), receiver);
+    CPDFParser parser(log, std::make_shared<CAppearanceResources>(appearance, page, log), std::move(pieces), receiver);
     rc = parser.Parse();
   }
   // Unbalanced saves of the content and the save above all go.

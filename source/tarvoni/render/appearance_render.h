@@ -18,9 +18,12 @@ class CGlyphSource;
 
 // Draws the appearance through matrix (appearance space to device pixels),
 // clipped to its bounding box. The renderer's state is the same afterwards.
+// page: the page the appearance is drawn on (may be null); a font the
+// appearance names but its own resources lack is looked up there, as
+// other readers do for appearances written without their fonts.
 // Returns 0, -1 when aborted, or the negative error code of the content.
 std::int32_t DrawAppearance(CRenderer& renderer, CPDFTemplate& appearance, const double* matrix,
-                            CGlyphSource* glyphs, DOCDRV::CErrLog* log);
+                            CGlyphSource* glyphs, DOCDRV::CErrLog* log, CPDFTemplate* page = nullptr);
 
 // The fewest bytes one row of width pixels needs in a pixel format.
 std::uint64_t MinRowBytes(std::int32_t pixelFormat, std::uint32_t width);

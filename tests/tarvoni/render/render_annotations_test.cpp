@@ -1,7 +1,8 @@
 // Annotations of imported pages in page pictures: the normal appearance
 // (of the annotation's state) is drawn over the content through its
 // /Matrix and /Rect, and annotations flagged hidden or not for viewing are
-// left out, as mutool draws them.
+// left out, as mutool draws them. An appearance that names a font only
+// the page holds is drawn with the page's font.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -47,6 +48,10 @@ std::vector<AnnotCase> Cases() {
        {{6, Stream("/Type /XObject /Subtype /Form /BBox [0 0 60 30] /Matrix [0 1 -1 0 0 0]",
                    "1 0.5 0 rg 0 0 60 15 re f 0 0 0 rg 0 15 60 15 re f")}},
        70, 100, {0, 0, 0}},
+      // An appearance written without its font: the page's resources hold
+      // it, and readers draw the text with it (the stem of the first H).
+      {"font_of_the_page", Square("/F 4 /AP << /N 6 0 R >>"),
+       {{6, Appearance("0 0 0 rg BT /F1 60 Tf 0 20 Td (HH) Tj ET")}}, 47, 120, {0, 0, 0}},
   };
 }
 
@@ -54,7 +59,8 @@ std::string AnnotFile(const AnnotCase& c) {
   std::vector<ReaderTest::TObject> objects = {
       {1, "<< /Type /Catalog /Pages 2 0 R >>"},
       {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [5 0 R] >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [5 0 R] "
+          "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>"},
       {4, Stream("", "0.9 0.9 0.9 rg 10 10 180 180 re f")},
       {5, c.annot},
   };

@@ -103,7 +103,7 @@ std::int32_t CPDF::RenderPageAnnots(CRenderer& renderer, CPDFPage& page, TRaster
     if (!tpl) continue;
     double m[6];
     AppearanceMatrix(*annot, *tpl, pageSpace, m);
-    const std::int32_t rc = DrawAppearance(renderer, *tpl, m, glyphs, &ErrLog());
+    const std::int32_t rc = DrawAppearance(renderer, *tpl, m, glyphs, &ErrLog(), &page);
     if (rc == -1) return -1;
     if (rc < -1) ErrLog().AddMessage(kAnnotRenderSource, -1, "An annotation appearance could not be rendered completely", -1, -1);
   }
@@ -165,7 +165,7 @@ std::int32_t CPDF::RenderAnnotOrField(std::int32_t handle, bool isAnnot, std::in
     double device[6];
     ConcatMatrix(m, shift, device);
     CFontGlyphStore glyphs(&ErrLog());
-    const std::int32_t rc = DrawAppearance(renderer, *tpl, device, &glyphs, &ErrLog());
+    const std::int32_t rc = DrawAppearance(renderer, *tpl, device, &glyphs, &ErrLog(), annot->Page);
     if (rc == -1) return -1;
     if (rc < -1) {
       ErrLog().AddMessage(kAnnotRenderSource, -1, "The appearance could not be rendered completely", -1, -1);

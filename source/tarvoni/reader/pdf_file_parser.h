@@ -332,7 +332,7 @@ class CPDFFileParser {
   // Finds the offset of every object header in the file, once.
   void IndexObjectHeaders();
   std::int32_t ReadNumberArray(const TObjIdent& ident, CPDFParsedObj*& prevSlot, CPDFParsedObj*& outNode,
-                               const char*& key, std::uint32_t& keyLen, float first, float second,
+                               const char*& key, std::uint32_t& keyLen, double first, double second,
                                bool bothInts);
   std::int32_t FindStartXRef(std::uint64_t& offset);
   std::int32_t OpenSections(std::uint64_t startOffset);

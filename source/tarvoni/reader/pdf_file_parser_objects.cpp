@@ -61,8 +61,8 @@ std::int32_t CPDFFileParser::ParseValue(const TObjIdent& ident, CPDFParsedObj*& 
         return 0;
       }
       if (arrayContext) {
-        return ReadNumberArray(ident, prevSlot, outNode, key, keyLen, isInt ? static_cast<float>(iv) : fv,
-                               isInt2 ? static_cast<float>(iv2) : fv2, isInt && isInt2);
+        return ReadNumberArray(ident, prevSlot, outNode, key, keyLen, isInt ? static_cast<double>(iv) : fv,
+                               isInt2 ? static_cast<double>(iv2) : fv2, isInt && isInt2);
       }
       Seek(mark);
     }
@@ -450,7 +450,7 @@ std::int32_t CPDFFileParser::ParseArray(const TObjIdent& ident, CPDFParsedArray*
 
 std::int32_t CPDFFileParser::ReadNumberArray(const TObjIdent& ident, CPDFParsedObj*& prevSlot,
                                              CPDFParsedObj*& outNode, const char*& key, std::uint32_t& keyLen,
-                                             float first, float second, bool bothInts) {
+                                             double first, double second, bool bothInts) {
   std::vector<double> run;
   run.push_back(first);
   run.push_back(second);
@@ -470,13 +470,8 @@ std::int32_t CPDFFileParser::ReadNumberArray(const TObjIdent& ident, CPDFParsedO
     prevSlot = node;
     outNode = node;
   };
-  // The two numbers were read as floats; integers of up to 24 bits pass
-  // exactly, and later numbers of the run are kept as doubles.
-  if (bothInts) {
-    std::int32_t a = static_cast<std::int32_t>(first), b = static_cast<std::int32_t>(second);
-    run[0] = a;
-    run[1] = b;
-  }
+  // Integers arrive as doubles, which hold every 32-bit value exactly: a
+  // run of integers is packed without loss.
   for (;;) {
     if (!SkipWhiteSpace()) return ERR_READ_FILE;
     std::uint8_t c = *m_Cur;
@@ -505,8 +500,9 @@ std::int32_t CPDFFileParser::ReadNumberArray(const TObjIdent& ident, CPDFParsedO
         continue;
       }
       for (std::size_t i = 0; i + 2 < n; ++i) {
-        CPDFParsedObj* node = NewNumber(prevSlot, key, keyLen, allInts, static_cast<std::int32_t>(run[i]),
-                                        static_cast<float>(run[i]));
+        // Only integers are converted to int: a real beyond its range would not fit.
+        CPDFParsedObj* node = NewNumber(prevSlot, key, keyLen, allInts,
+                                        allInts ? static_cast<std::int32_t>(run[i]) : 0, static_cast<float>(run[i]));
         prevSlot = node;
         outNode = node;
       }

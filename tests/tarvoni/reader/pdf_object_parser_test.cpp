@@ -69,7 +69,11 @@ TEST_F(ObjectParserTest, PacksNumberRunsInArrays) {
         {16, "[1 17 0 R]"},
         {17, "<< /A 1 >>"},
         {18, "[0 0 612 792]"},
-        {19, "[1 0 R 2 0 R]"}});
+        {19, "[1 0 R 2 0 R]"},
+        // Integers past a float's 24 bits, up to the largest 32-bit one.
+        {20, "[16777217 2147483647 -2147483647]"},
+        // Reals beyond an int's range before a reference.
+        {21, "[3000000000.5 -3000000000.5 21 0 R]"}});
   EXPECT_EQ(Children(Obj(10)), "I1,2,3");
   EXPECT_EQ(Children(Obj(11)), "R1.00,2.50");
   EXPECT_EQ(Children(Obj(12)), "i5");
@@ -78,6 +82,9 @@ TEST_F(ObjectParserTest, PacksNumberRunsInArrays) {
   EXPECT_EQ(Children(Obj(16)), "i1 ref17");
   EXPECT_EQ(Children(Obj(18)), "I0,0,612,792");
   EXPECT_EQ(Children(Obj(19)), "ref1 ref2");
+  EXPECT_EQ(Children(Obj(20)), "I16777217,2147483647,-2147483647");
+  const std::string reals = Children(Obj(21));
+  EXPECT_EQ(reals.substr(reals.size() - 5), "ref21") << reals;
 }
 
 TEST_F(ObjectParserTest, GarbageTokenInAnArrayCostsThatElementOnly) {

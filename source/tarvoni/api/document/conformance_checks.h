@@ -92,6 +92,9 @@ constexpr std::int32_t kAppEvents = Code(0xFBFFFE23);
 constexpr std::int32_t kIncompatibleGlyphMetrics = Code(0xDFFFFE69);
 constexpr std::int32_t kNumberLimit = Code(0xDFFFFE82);
 constexpr std::int32_t kNestingLimit = Code(0xDFFFFE80);
+constexpr std::int32_t kFormsTooDeep = Code(0xEFFFFED0);  // "Stack overflow!"
+// Forms drawn by forms: the deepest nesting a conversion follows.
+constexpr int kMaxFormNesting = 50;
 
 // Option bits of the content writer: paths ended by n are dropped;
 // resources get new names of their kind.

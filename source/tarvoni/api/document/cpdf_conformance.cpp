@@ -41,6 +41,7 @@
 #include "tarvoni/navigation/pdf_navigation.h"
 #include "tarvoni/navigation/pdf_outline.h"
 #include "tarvoni/rewriter/content_names.h"
+#include "tarvoni/rewriter/content_writer.h"
 #include "tarvoni/rewriter/imported_content_rewriter.h"
 
 namespace Tarvoni {
@@ -506,11 +507,17 @@ class CConformanceRun {
   // The content of a page or appearance: rewritten, then its resources
   // checked (fonts, graphics states, images, colour spaces).
   std::int32_t CheckContent(CPDFTemplate& object, int depth) {
-    // Forms drawn by several pages are checked once.
-    if (depth > 16 || !m_Checked.insert(&object).second) return 0;
+    // Forms drawn by several pages are checked once. A form nested deeper
+    // than the conversion follows cannot be checked: the run ends rather
+    // than pass it unchecked.
+    if (depth > kMaxFormNesting) return kFormsTooDeep;
+    if (!m_Checked.insert(&object).second) return 0;
     const std::uint8_t options =
         static_cast<std::uint8_t>((Has(coFlattenLayers) ? 2 : 0) | (Has(coDeletePostscript) ? 4 : 0));
-    std::int32_t rc = m_PDF.RewriteObjectContent(object, options, kWriterDeleteInvPaths | kWriterNewLinkNames);
+    TContentConversion conversion;
+    conversion.NumberLimits = m_State.Type == ctPDFA_1b_2005;
+    TContentConversion* limits = m_State.Type == ctNormalize ? nullptr : &conversion;
+    std::int32_t rc = m_PDF.RewriteObjectContent(object, options, kWriterDeleteInvPaths | kWriterNewLinkNames, limits);
     if (rc < 0) return rc;
     // Content the re-writer had to leave as it was still holds its layers:
     // flattening them would show what they hide.

@@ -1,0 +1,142 @@
+// What the conversion does to the content it re-writes: PDF/A-1 positions
+// beyond 32767 and JPEG 2000 images, forms nested beyond what the
+// conversion follows. Every written file passes qpdf --check and the
+// clauses of pdfa_clauses.h; what cannot be converted is refused with its
+// code, never written as conforming.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "page_compare.h"
+#include "pdfa_clauses.h"
+#include "run_tool.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/reader/reader_test_support.h"
+#include "test_requirements.h"
+
+namespace conformance_conversion_test {
+
+namespace {
+
+using engineobj_test::FileExists;
+using engineobj_test::TmpPath;
+
+constexpr std::int32_t ctPDFA_1b = 0, ctPDFA_2b = 2;
+constexpr std::int32_t coDefault = 0x10FFFF, coReComprJPEG2000Images = 0x1000;
+const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
+
+std::uint32_t U(std::int32_t code) { return static_cast<std::uint32_t>(code); }
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
+// Imports every page of the source and converts; the result of the
+// conversion, the file written when it succeeded.
+std::int32_t ImportAndConvert(const std::string& source, const std::string& out, std::int32_t type,
+                              std::int32_t options) {
+  Tarvoni::CPDF pdf;
+  EXPECT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  EXPECT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  EXPECT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+  pdf.CloseImportFile();
+  const std::int32_t rc = pdf.CheckConformance(type, options, nullptr, nullptr, nullptr);
+  if (rc < 0) return rc;
+  if (rc > 0) EXPECT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+  EXPECT_EQ(pdf.CloseFile(), 0);
+  return rc;
+}
+
+void ExpectClean(const std::string& path, int part) {
+  int status = 0;
+  const std::string check = test_tools::RunTool("qpdf --check '" + path + "' 2>&1", &status);
+  EXPECT_EQ(status, 0) << check;
+  const std::vector<std::string> broken = pdfa_clauses::Violations(path, part);
+  EXPECT_TRUE(broken.empty()) << path << ":\n" << Joined(broken);
+}
+
+} // namespace
+
+// A page translated by 40000: PDF/A-1 allows no such number, PDF/A-2 does.
+TEST(ConformanceConversion, PositionsBeyondThePdfA1LimitAreRefused) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string content = "q 1 0 0 1 40000 0 cm -39950 50 100 100 re f Q";
+  const std::string source = TmpPath("conversion_far_source.pdf");
+  engineobj_test::WriteFile(
+      source, ReaderTest::MakePdf({
+                  {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                  {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                  {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>"},
+                  {4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"},
+              }));
+  EXPECT_EQ(U(ImportAndConvert(source, TmpPath("conversion_far_1.pdf"), ctPDFA_1b, coDefault)), 0xDFFFFE82u);
+  const std::string path = TmpPath("conversion_far_2.pdf");
+  ASSERT_GE(ImportAndConvert(source, path, ctPDFA_2b, coDefault), 0);
+  ExpectClean(path, 2);
+}
+
+// Templates drawn by templates 52 deep: the conversion does not follow
+// them that far and says so, rather than pass forms it never checked.
+TEST(ConformanceConversion, FormsNestedTooDeepAreRefused) {
+  for (const int depth : {40, 52}) {
+    const std::string path = TmpPath("conversion_nested_" + std::to_string(depth) + ".pdf");
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+    std::int32_t inner = -1;
+    for (int i = 0; i < depth; ++i) {
+      ASSERT_GE(pdf.BeginTemplate(100, 100), 0);
+      if (inner < 0) {
+        pdf.SetFillColor(0);
+        pdf.Rectangle(10, 10, 80, 80, 3);
+      } else {
+        ASSERT_GE(pdf.PlaceTemplate(inner, 0, 0, 100, 100), 0);
+      }
+      inner = pdf.EndTemplate();
+      ASSERT_GE(inner, 0);
+    }
+    ASSERT_GE(pdf.PlaceTemplate(inner, 50, 50, 100, 100), 0);
+    ASSERT_EQ(pdf.EndPage(), 0);
+    const std::int32_t rc = pdf.CheckConformance(ctPDFA_2b, coDefault, nullptr, nullptr, nullptr);
+    if (depth > 51) {
+      EXPECT_EQ(U(rc), 0xEFFFFED0u) << depth;
+      continue;
+    }
+    ASSERT_GE(rc, 0) << depth;
+    if (rc > 0) ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    ExpectClean(path, 2);
+  }
+}
+
+// JPEG 2000 images of the corpus: PDF/A-1 refuses them unless asked to
+// store them again; then they are stored losslessly and draw as before.
+TEST(ConformanceConversion, Jpeg2000ImagesAreStoredAgainForPdfA1) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string folder = std::string(TARVONI_CORPUS_DIR) + "/pdf/valid/";
+  NEED_CORPUS(FileExists(folder + "pdfjs-jp2k-resetprob.pdf"));
+  for (const char* name : {"pdfjs-jp2k-resetprob.pdf", "pdfium-jpx_lzw.pdf"}) {
+    const std::string source = folder + name;
+    EXPECT_EQ(U(ImportAndConvert(source, TmpPath(std::string("conversion_jpx_refused_") + name), ctPDFA_1b,
+                                 coDefault & ~coReComprJPEG2000Images)),
+              0xDFFFFEB7u)
+        << name;
+    const std::string path = TmpPath(std::string("conversion_jpx_") + name);
+    ASSERT_GE(ImportAndConvert(source, path, ctPDFA_1b, coDefault), 0) << name;
+    ExpectClean(path, 1);
+    const std::string qdf = test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null");
+    EXPECT_EQ(qdf.find("/JPXDecode"), std::string::npos) << name;
+    const auto before = page_compare::RenderAllPoppler(source, TmpPath(std::string("conversion_jpx_a_") + name), 72);
+    const auto after = page_compare::RenderAllPoppler(path, TmpPath(std::string("conversion_jpx_b_") + name), 72);
+    ASSERT_EQ(before.size(), after.size()) << name;
+    for (std::size_t i = 0; i < before.size(); ++i)
+      EXPECT_GE(page_compare::Psnr(before[i], after[i]), 40.0) << name << " page " << i + 1;
+  }
+}
+
+} // namespace conformance_conversion_test

@@ -25,7 +25,7 @@ using engineobj_test::FileExists;
 using engineobj_test::TmpPath;
 
 constexpr std::int32_t ctPDFA_1b = 0, ctPDFA_2b = 2;
-constexpr std::int32_t coDefault = 0x10FFFF, coReComprJPEG2000Images = 0x1000;
+constexpr std::int32_t coDefault = 0x10FFFF, coReComprJPEG2000Images = 0x1000, coDeletePresentation = 0x400000;
 const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
 
 std::uint32_t U(std::int32_t code) { return static_cast<std::uint32_t>(code); }
@@ -36,12 +36,16 @@ std::string Joined(const std::vector<std::string>& lines) {
   return all;
 }
 
-// Imports every page of the source and converts; the result of the
+// Imports every page of the source (as the page itself with asPage, else
+// as a form the new page draws) and converts; the result of the
 // conversion, the file written when it succeeded.
+constexpr std::uint32_t ifImportAsPage = 0x80000000u;
+
 std::int32_t ImportAndConvert(const std::string& source, const std::string& out, std::int32_t type,
-                              std::int32_t options) {
+                              std::int32_t options, bool asPage = false) {
   Tarvoni::CPDF pdf;
   EXPECT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  if (asPage) pdf.SetImportFlags(pdf.GetImportFlags() | ifImportAsPage);
   EXPECT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
   EXPECT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
   pdf.CloseImportFile();
@@ -90,21 +94,23 @@ TEST(ConformanceConversion, FormsNestedTooDeepAreRefused) {
     ASSERT_EQ(pdf.Append(), 0);
     std::int32_t inner = -1;
     for (int i = 0; i < depth; ++i) {
-      ASSERT_GE(pdf.BeginTemplate(100, 100), 0);
-      if (inner < 0) {
-        pdf.SetFillColor(0);
-        pdf.Rectangle(10, 10, 80, 80, 3);
-      } else {
+      // Each level draws a square of its own, so that no two are alike.
+      const std::int32_t handle = pdf.BeginTemplate(100, 100);
+      ASSERT_GE(handle, 0);
+      pdf.SetFillColor(0);
+      pdf.Rectangle(i, i, 1, 1, 3);
+      if (inner >= 0) {
         ASSERT_GE(pdf.PlaceTemplate(inner, 0, 0, 100, 100), 0);
       }
-      inner = pdf.EndTemplate();
-      ASSERT_GE(inner, 0);
+      ASSERT_GE(pdf.EndTemplate(), 0);
+      inner = handle;
     }
     ASSERT_GE(pdf.PlaceTemplate(inner, 50, 50, 100, 100), 0);
     ASSERT_EQ(pdf.EndPage(), 0);
     const std::int32_t rc = pdf.CheckConformance(ctPDFA_2b, coDefault, nullptr, nullptr, nullptr);
     if (depth > 51) {
-      EXPECT_EQ(U(rc), 0xEFFFFED0u) << depth;
+      // "Stack overflow!", reported as fatal: the conversion ends the document.
+      EXPECT_EQ(U(rc), 0xCFFFFED0u) << depth;
       continue;
     }
     ASSERT_GE(rc, 0) << depth;
@@ -137,6 +143,117 @@ TEST(ConformanceConversion, Jpeg2000ImagesAreStoredAgainForPdfA1) {
     for (std::size_t i = 0; i < before.size(); ++i)
       EXPECT_GE(page_compare::Psnr(before[i], after[i]), 40.0) << name << " page " << i + 1;
   }
+}
+
+// Layers kept in PDF/A-2: every configuration of them needs a name. The
+// configurations of the input file have none; the file written without
+// conversion keeps it so, which the checker sees.
+TEST(ConformanceConversion, KeptLayerConfigurationsAreNamed) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string content = "/OC /L1 BDC 0 0 1 rg 10 10 50 50 re f EMC";
+  const std::string source = TmpPath("conversion_layer_names_source.pdf");
+  engineobj_test::WriteFile(
+      source, ReaderTest::MakePdf({
+                  {1, "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R] /D << /Order [5 0 R] >> "
+                      "/Configs [<< /OFF [5 0 R] >>] >> >>"},
+                  {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                  {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+                      "/Resources << /Properties << /L1 5 0 R >> >> >>"},
+                  {4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"},
+                  {5, "<< /Type /OCG /Name (Layer) >>"},
+              }));
+  const std::string plain = TmpPath("conversion_layer_names_plain.pdf");
+  {
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(plain.c_str()), 0);
+    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+    ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+  }
+  const std::string found = Joined(pdfa_clauses::ObjectViolations(plain, "2", false));
+  EXPECT_NE(found.find("without /Name"), std::string::npos) << found;
+  const std::string path = TmpPath("conversion_layer_names_2.pdf");
+  ASSERT_GE(ImportAndConvert(source, path, ctPDFA_2b, coDefault), 0);
+  ExpectClean(path, 2);
+  EXPECT_NE(pdfa_clauses::QdfText(path).find("/OCProperties"), std::string::npos);
+}
+
+// Presentation steps of a page taken over from an input file as the page
+// itself: PDF/A-2 allows none; they go with the option, else the conversion is refused.
+TEST(ConformanceConversion, PresentationStepsGoOrAreRefused) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string content = "0 0 1 rg 10 10 50 50 re f";
+  const std::string source = TmpPath("conversion_steps_source.pdf");
+  engineobj_test::WriteFile(
+      source, ReaderTest::MakePdf({
+                  {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                  {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                  {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /PresSteps 5 0 R >>"},
+                  {4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"},
+                  {5, "<< /Type /NavNode >>"},
+              }));
+  const std::string plain = TmpPath("conversion_steps_plain.pdf");
+  {
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(plain.c_str()), 0);
+    pdf.SetImportFlags(pdf.GetImportFlags() | ifImportAsPage);
+    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+    ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+  }
+  const std::string found = Joined(pdfa_clauses::ObjectViolations(plain, "2", false));
+  EXPECT_NE(found.find("/PresSteps on page 1"), std::string::npos) << found;
+  EXPECT_EQ(U(ImportAndConvert(source, TmpPath("conversion_steps_refused.pdf"), ctPDFA_2b, coDefault, true)),
+            0xDFFFFE1Du);
+  const std::string path = TmpPath("conversion_steps_2.pdf");
+  ASSERT_GE(ImportAndConvert(source, path, ctPDFA_2b, coDefault | coDeletePresentation, true), 0);
+  ExpectClean(path, 2);
+}
+
+// Annotations with down and rollover appearances and with several normal
+// states: the archive keeps the normal appearance of the state shown, so
+// the page draws as before.
+TEST(ConformanceConversion, OnlyTheShownNormalAppearanceStays) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  auto form = [](const std::string& colour) {
+    const std::string data = colour + " rg 0 0 40 40 re f";
+    return "<< /Type /XObject /Subtype /Form /BBox [0 0 40 40] /Length " + std::to_string(data.size()) +
+           " >>\nstream\n" + data + "\nendstream";
+  };
+  const std::string content = "0 0 1 rg 10 10 20 20 re f";
+  const std::string source = TmpPath("conversion_states_source.pdf");
+  engineobj_test::WriteFile(
+      source,
+      ReaderTest::MakePdf({
+          {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [5 0 R 6 0 R] >>"},
+          {4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"},
+          {5, "<< /Type /Annot /Subtype /Square /Rect [50 50 90 90] /F 4 /AP << /N 7 0 R /D 8 0 R /R 9 0 R >> >>"},
+          {6, "<< /Type /Annot /Subtype /Square /Rect [120 120 160 160] /F 4 /AS /Second "
+              "/AP << /N << /First 8 0 R /Second 9 0 R >> >> >>"},
+          {7, form("1 0 0")},
+          {8, form("0 1 0")},
+          {9, form("0 0 1")},
+      }));
+  const std::string plain = TmpPath("conversion_states_plain.pdf");
+  {
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(plain.c_str()), 0);
+    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+    ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+  }
+  const std::string path = TmpPath("conversion_states_2.pdf");
+  ASSERT_GE(ImportAndConvert(source, path, ctPDFA_2b, coDefault), 0);
+  ExpectClean(path, 2);
+  const std::string qdf = pdfa_clauses::QdfText(path);
+  EXPECT_EQ(qdf.find("/First"), std::string::npos);
+  const auto before = page_compare::RenderAllPoppler(plain, TmpPath("conversion_states_a"), 72);
+  const auto after = page_compare::RenderAllPoppler(path, TmpPath("conversion_states_b"), 72);
+  ASSERT_EQ(before.size(), 1u);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_GE(page_compare::Psnr(before[0], after[0]), 40.0);
 }
 
 } // namespace conformance_conversion_test

@@ -141,6 +141,26 @@ class Checker:
             if isinstance(obj, Dictionary) and obj.get("/Type") in (Name.OCG, Name.OCMD):
                 self.fail("layers", "%s object %d kept after flattening" % (obj.get("/Type"), obj.objgen[0]))
 
+    def check_layer_names(self):
+        """PDF/A-2 and 3 (6.9): every optional content configuration has a
+        /Name, and no two share one."""
+        props = self.pdf.Root.get("/OCProperties")
+        if not isinstance(props, Dictionary):
+            return
+        configs = []
+        if isinstance(props.get("/D"), Dictionary):
+            configs.append(("/D", props.D))
+        if isinstance(props.get("/Configs"), Array):
+            configs += [("/Configs[%d]" % i, c) for i, c in enumerate(props.Configs) if isinstance(c, Dictionary)]
+        names = []
+        for where, config in configs:
+            if "/Name" not in config:
+                self.fail("layers", "optional content configuration %s without /Name" % where)
+            else:
+                names.append(bytes(config.Name))
+        if len(set(names)) != len(names):
+            self.fail("layers", "optional content configurations share a /Name")
+
     def check_transparency(self):
         for obj in self.pdf.objects:
             if not isinstance(obj, (Dictionary, Stream)):
@@ -301,6 +321,12 @@ class Checker:
         self.check_output_intent()
         if self.flattened:
             self.check_layers()
+        elif self.part != 1:
+            self.check_layer_names()
+        if self.part != 1:
+            for number, page in enumerate(self.pdf.pages, 1):
+                if "/PresSteps" in page.obj:
+                    self.fail("presentation", "/PresSteps on page %d" % number)
         if self.part == 1:
             self.check_transparency()
             if "/OCProperties" in self.pdf.Root:

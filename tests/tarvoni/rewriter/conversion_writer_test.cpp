@@ -13,11 +13,13 @@ namespace conversion_writer_test {
 
 namespace {
 
+// Each level sets its own line width and strokes after the levels inside
+// it are restored: no save is redundant.
 std::string Nested(int depth, const std::string& inner) {
   std::string s;
-  for (int i = 0; i < depth; ++i) s += "q 1 0 0 rg ";
+  for (int i = 0; i < depth; ++i) s += "q " + std::to_string(i + 2) + " w ";
   s += inner;
-  for (int i = 0; i < depth; ++i) s += " Q";
+  for (int i = 0; i < depth; ++i) s += " 0 0 m 1 1 l S Q";
   return s;
 }
 

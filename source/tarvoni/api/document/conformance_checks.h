@@ -92,6 +92,8 @@ constexpr std::int32_t kAppEvents = Code(0xFBFFFE23);
 constexpr std::int32_t kIncompatibleGlyphMetrics = Code(0xDFFFFE69);
 constexpr std::int32_t kNumberLimit = Code(0xDFFFFE82);
 constexpr std::int32_t kNestingLimit = Code(0xDFFFFE80);
+constexpr std::int32_t kPresentations = Code(0xDFFFFE1D);
+constexpr std::int32_t kPresentationsDeleted = Code(0xFDFFFE1C);
 constexpr std::int32_t kFormsTooDeep = Code(0xEFFFFED0);  // "Stack overflow!"
 // Forms drawn by forms: the deepest nesting a conversion follows.
 constexpr int kMaxFormNesting = 50;
@@ -110,6 +112,7 @@ struct TConformanceState {
   std::int32_t ActionsDeleted = 0;
   std::int32_t ProhibitedAnnotsDeleted = 0;
   std::int32_t PostScriptXObjects = 0;
+  std::int32_t PresentationsDeleted = 0;
   std::int32_t ColorantNamesChanged = 0;
   const void* UserData = nullptr;
   TOnFontNotFoundProc OnFontNotFound = nullptr;

@@ -104,6 +104,8 @@ class CConformanceRun {
       // Closed pages may still be compressed beside the caller.
       m_PDF.FinishPageCompression();
       if ((rc = CheckOutlineAndOpenAction()) < 0) return Fail(rc);
+      // PDF/A-2 and 3 want every layer configuration named.
+      if (!normalize) m_Doc.OptionalContent.NameConfigs();
       if ((rc = CheckExtGStates()) < 0) return Fail(rc);
       if ((rc = CheckColorSpaces()) < 0) return Fail(rc);
       if ((rc = CheckLayerEvents()) < 0) return Fail(rc);
@@ -428,8 +430,22 @@ class CConformanceRun {
         }
       }
       page.SetThumbnail(nullptr);
+      if ((rc = CheckPresentationSteps(page)) < 0) return rc;
       if ((rc = CheckContent(page, 0)) < 0) return rc;
     }
+    return 0;
+  }
+
+  // PDF/A-2 and 3 allow no presentation steps (a page taken over from an
+  // input file keeps its /PresSteps): they go with the option, else the
+  // run ends. PDF/A-1 keeps them.
+  std::int32_t CheckPresentationSteps(CPDFPage& page) {
+    if (m_State.Type == ctNormalize || m_State.Type == ctPDFA_1b_2005) return 0;
+    if (!page.FindKey("/PresSteps", 10)) return 0;
+    if (!Has(coDeletePresentation)) return kPresentations;
+    while (page.RemoveKey("/PresSteps", 10)) {
+    }
+    ++m_State.PresentationsDeleted;
     return 0;
   }
 
@@ -445,6 +461,9 @@ class CConformanceRun {
         continue;
       }
       if (m_State.Type == ctNormalize) continue;
+      // Only the normal appearance may stay, and of an annotation that is
+      // not a field only the state it shows; buttons keep their states.
+      if (CPDFAPDict* ap = annot->AP()) ap->KeepNormalOnly(!annot->IsFormField(), annot->AppearanceState());
       if (!(annot->Flags & afPrint) && annot->Type != atPopUp) {
         annot->Flags |= afPrint;
         ++m_State.PrintFlagsSet;
@@ -618,6 +637,9 @@ class CConformanceRun {
     if (m_State.DamagedAnnotsDeleted > 0 && (rc = Warn(kDamagedAnnotsDeleted, m_State.DamagedAnnotsDeleted)) < 0)
       return rc;
     if (m_State.PostScriptXObjects > 0) return kPostScriptXObjects;
+    if (m_State.PresentationsDeleted > 0 &&
+        (rc = Warn(kPresentationsDeleted, m_State.PresentationsDeleted)) < 0)
+      return rc;
     if (m_State.PrintFlagsSet > 0 && (rc = Warn(kPrintFlagsSet, m_State.PrintFlagsSet)) < 0) return rc;
     if (m_State.ColorantNamesChanged > 0 && (rc = Warn(kColorantNamesChanged, m_State.ColorantNamesChanged)) < 0)
       return rc;

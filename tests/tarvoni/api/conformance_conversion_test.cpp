@@ -36,19 +36,49 @@ std::string Joined(const std::vector<std::string>& lines) {
   return all;
 }
 
-// Imports every page of the source (as the page itself with asPage, else
-// as a form the new page draws) and converts; the result of the
-// conversion, the file written when it succeeded.
+// A source file of one 200 x 200 page with the content; catalogExtra and
+// pageExtra go into those dictionaries, the objects from 5 on follow.
+std::string OnePageSource(const std::string& name, const std::string& content, const std::string& catalogExtra,
+                          const std::string& pageExtra, std::vector<ReaderTest::TObject> more = {}) {
+  std::vector<ReaderTest::TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R " + pageExtra + " >>"},
+      {4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"},
+  };
+  for (ReaderTest::TObject& o : more) objects.push_back(std::move(o));
+  const std::string path = TmpPath(name);
+  engineobj_test::WriteFile(path, ReaderTest::MakePdf(objects));
+  return path;
+}
+
 constexpr std::uint32_t ifImportAsPage = 0x80000000u;
 
-std::int32_t ImportAndConvert(const std::string& source, const std::string& out, std::int32_t type,
-                              std::int32_t options, bool asPage = false) {
-  Tarvoni::CPDF pdf;
+// Imports every page of the source (as the page itself with asPage, else
+// as a form the new page draws) into a new document, to be converted or
+// written as it is.
+void Import(Tarvoni::CPDF& pdf, const std::string& source, const std::string& out, bool asPage) {
   EXPECT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
   if (asPage) pdf.SetImportFlags(pdf.GetImportFlags() | ifImportAsPage);
   EXPECT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
   EXPECT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
   pdf.CloseImportFile();
+}
+
+std::string WritePlain(const std::string& source, const std::string& name, bool asPage = false) {
+  const std::string path = TmpPath(name);
+  Tarvoni::CPDF pdf;
+  Import(pdf, source, path, asPage);
+  EXPECT_EQ(pdf.CloseFile(), 0);
+  return path;
+}
+
+// Imports and converts: the result of the conversion, the file written
+// when it succeeded.
+std::int32_t ImportAndConvert(const std::string& source, const std::string& out, std::int32_t type,
+                              std::int32_t options, bool asPage = false) {
+  Tarvoni::CPDF pdf;
+  Import(pdf, source, out, asPage);
   const std::int32_t rc = pdf.CheckConformance(type, options, nullptr, nullptr, nullptr);
   if (rc < 0) return rc;
   if (rc > 0) EXPECT_GE(pdf.AddOutputIntentA(kSRGB), 0);
@@ -69,15 +99,8 @@ void ExpectClean(const std::string& path, int part) {
 // A page translated by 40000: PDF/A-1 allows no such number, PDF/A-2 does.
 TEST(ConformanceConversion, PositionsBeyondThePdfA1LimitAreRefused) {
   ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
-  const std::string content = "q 1 0 0 1 40000 0 cm -39950 50 100 100 re f Q";
-  const std::string source = TmpPath("conversion_far_source.pdf");
-  engineobj_test::WriteFile(
-      source, ReaderTest::MakePdf({
-                  {1, "<< /Type /Catalog /Pages 2 0 R >>"},
-                  {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-                  {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>"},
-                  {4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"},
-              }));
+  const std::string source =
+      OnePageSource("conversion_far_source.pdf", "q 1 0 0 1 40000 0 cm -39950 50 100 100 re f Q", "", "");
   EXPECT_EQ(U(ImportAndConvert(source, TmpPath("conversion_far_1.pdf"), ctPDFA_1b, coDefault)), 0xDFFFFE82u);
   const std::string path = TmpPath("conversion_far_2.pdf");
   ASSERT_GE(ImportAndConvert(source, path, ctPDFA_2b, coDefault), 0);
@@ -150,26 +173,11 @@ TEST(ConformanceConversion, Jpeg2000ImagesAreStoredAgainForPdfA1) {
 // conversion keeps it so, which the checker sees.
 TEST(ConformanceConversion, KeptLayerConfigurationsAreNamed) {
   ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
-  const std::string content = "/OC /L1 BDC 0 0 1 rg 10 10 50 50 re f EMC";
-  const std::string source = TmpPath("conversion_layer_names_source.pdf");
-  engineobj_test::WriteFile(
-      source, ReaderTest::MakePdf({
-                  {1, "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R] /D << /Order [5 0 R] >> "
-                      "/Configs [<< /OFF [5 0 R] >>] >> >>"},
-                  {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-                  {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
-                      "/Resources << /Properties << /L1 5 0 R >> >> >>"},
-                  {4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"},
-                  {5, "<< /Type /OCG /Name (Layer) >>"},
-              }));
-  const std::string plain = TmpPath("conversion_layer_names_plain.pdf");
-  {
-    Tarvoni::CPDF pdf;
-    ASSERT_EQ(pdf.CreateNewPDFA(plain.c_str()), 0);
-    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
-    ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
-    ASSERT_EQ(pdf.CloseFile(), 0);
-  }
+  const std::string source = OnePageSource(
+      "conversion_layer_names_source.pdf", "/OC /L1 BDC 0 0 1 rg 10 10 50 50 re f EMC",
+      "/OCProperties << /OCGs [5 0 R] /D << /Order [5 0 R] >> /Configs [<< /OFF [5 0 R] >>] >>",
+      "/Resources << /Properties << /L1 5 0 R >> >>", {{5, "<< /Type /OCG /Name (Layer) >>"}});
+  const std::string plain = WritePlain(source, "conversion_layer_names_plain.pdf");
   const std::string found = Joined(pdfa_clauses::ObjectViolations(plain, "2", false));
   EXPECT_NE(found.find("without /Name"), std::string::npos) << found;
   const std::string path = TmpPath("conversion_layer_names_2.pdf");
@@ -182,25 +190,9 @@ TEST(ConformanceConversion, KeptLayerConfigurationsAreNamed) {
 // itself: PDF/A-2 allows none; they go with the option, else the conversion is refused.
 TEST(ConformanceConversion, PresentationStepsGoOrAreRefused) {
   ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
-  const std::string content = "0 0 1 rg 10 10 50 50 re f";
-  const std::string source = TmpPath("conversion_steps_source.pdf");
-  engineobj_test::WriteFile(
-      source, ReaderTest::MakePdf({
-                  {1, "<< /Type /Catalog /Pages 2 0 R >>"},
-                  {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-                  {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /PresSteps 5 0 R >>"},
-                  {4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"},
-                  {5, "<< /Type /NavNode >>"},
-              }));
-  const std::string plain = TmpPath("conversion_steps_plain.pdf");
-  {
-    Tarvoni::CPDF pdf;
-    ASSERT_EQ(pdf.CreateNewPDFA(plain.c_str()), 0);
-    pdf.SetImportFlags(pdf.GetImportFlags() | ifImportAsPage);
-    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
-    ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
-    ASSERT_EQ(pdf.CloseFile(), 0);
-  }
+  const std::string source = OnePageSource("conversion_steps_source.pdf", "0 0 1 rg 10 10 50 50 re f", "",
+                                           "/PresSteps 5 0 R", {{5, "<< /Type /NavNode >>"}});
+  const std::string plain = WritePlain(source, "conversion_steps_plain.pdf", true);
   const std::string found = Joined(pdfa_clauses::ObjectViolations(plain, "2", false));
   EXPECT_NE(found.find("/PresSteps on page 1"), std::string::npos) << found;
   EXPECT_EQ(U(ImportAndConvert(source, TmpPath("conversion_steps_refused.pdf"), ctPDFA_2b, coDefault, true)),
@@ -220,30 +212,17 @@ TEST(ConformanceConversion, OnlyTheShownNormalAppearanceStays) {
     return "<< /Type /XObject /Subtype /Form /BBox [0 0 40 40] /Length " + std::to_string(data.size()) +
            " >>\nstream\n" + data + "\nendstream";
   };
-  const std::string content = "0 0 1 rg 10 10 20 20 re f";
-  const std::string source = TmpPath("conversion_states_source.pdf");
-  engineobj_test::WriteFile(
-      source,
-      ReaderTest::MakePdf({
-          {1, "<< /Type /Catalog /Pages 2 0 R >>"},
-          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [5 0 R 6 0 R] >>"},
-          {4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"},
+  const std::string source = OnePageSource(
+      "conversion_states_source.pdf", "0 0 1 rg 10 10 20 20 re f", "", "/Annots [5 0 R 6 0 R]",
+      {
           {5, "<< /Type /Annot /Subtype /Square /Rect [50 50 90 90] /F 4 /AP << /N 7 0 R /D 8 0 R /R 9 0 R >> >>"},
           {6, "<< /Type /Annot /Subtype /Square /Rect [120 120 160 160] /F 4 /AS /Second "
               "/AP << /N << /First 8 0 R /Second 9 0 R >> >> >>"},
           {7, form("1 0 0")},
           {8, form("0 1 0")},
           {9, form("0 0 1")},
-      }));
-  const std::string plain = TmpPath("conversion_states_plain.pdf");
-  {
-    Tarvoni::CPDF pdf;
-    ASSERT_EQ(pdf.CreateNewPDFA(plain.c_str()), 0);
-    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
-    ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
-    ASSERT_EQ(pdf.CloseFile(), 0);
-  }
+      });
+  const std::string plain = WritePlain(source, "conversion_states_plain.pdf");
   const std::string path = TmpPath("conversion_states_2.pdf");
   ASSERT_GE(ImportAndConvert(source, path, ctPDFA_2b, coDefault), 0);
   ExpectClean(path, 2);

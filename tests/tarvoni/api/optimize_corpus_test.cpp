@@ -59,6 +59,10 @@ const std::map<std::string, const char*> kKnownDifferences = {
     {"qpdf-inline-images.pdf#2",
      "numbers written with the engine's precision (matrices five decimals): edges of the keyboard drawing move by "
      "a pixel without anti-aliasing"},
+    {"pdfbox-JBIG2Image.pdf#1",
+     "the image matrix 206.6600037 0 0 172.0200043 is written 206.66 0 0 172.02 (the float the parser read): "
+     "poppler samples the 1-bit image, scaled down without anti-aliasing, at other rows; the source file with "
+     "only those two numbers changed draws exactly like the optimised one"},
 };
 
 } // namespace

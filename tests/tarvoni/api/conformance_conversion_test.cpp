@@ -168,6 +168,51 @@ TEST(ConformanceConversion, Jpeg2000ImagesAreStoredAgainForPdfA1) {
   }
 }
 
+// An image the engine itself stores with JPEG 2000: PDF/A-1 refuses it
+// unless asked to store it again, which then passes the checker (which sees
+// the JPEG 2000 data of the file written without conversion).
+TEST(ConformanceConversion, EngineJpeg2000ImagesAreStoredAgainForPdfA1) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string png = std::string(TARVONI_CORPUS_DIR) + "/images/png/pngsuite/basn2c08.png";
+  NEED_CORPUS(FileExists(png));
+  constexpr std::int32_t cfJP2K = 7;
+  auto build = [&](Tarvoni::CPDF& pdf, const std::string& path) {
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+    ASSERT_EQ(pdf.SetCompressionFilter(cfJP2K), 0);
+    ASSERT_GE(pdf.InsertImageExA(50, 50, 100, 100, png.c_str(), 1), 0);
+    ASSERT_EQ(pdf.EndPage(), 0);
+  };
+  const std::string plain = TmpPath("conversion_engine_jpx_plain.pdf");
+  {
+    Tarvoni::CPDF pdf;
+    build(pdf, plain);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+  }
+  const std::string found = Joined(pdfa_clauses::ObjectViolations(plain, "1", false));
+  EXPECT_NE(found.find("JPXDecode"), std::string::npos) << found;
+  {
+    Tarvoni::CPDF pdf;
+    build(pdf, TmpPath("conversion_engine_jpx_refused.pdf"));
+    EXPECT_EQ(U(pdf.CheckConformance(ctPDFA_1b, coDefault & ~coReComprJPEG2000Images, nullptr, nullptr, nullptr)),
+              0xDFFFFEB7u);
+  }
+  const std::string path = TmpPath("conversion_engine_jpx_1.pdf");
+  Tarvoni::CPDF pdf;
+  build(pdf, path);
+  const std::int32_t rc = pdf.CheckConformance(ctPDFA_1b, coDefault, nullptr, nullptr, nullptr);
+  ASSERT_GE(rc, 0);
+  if (rc > 0) ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  ExpectClean(path, 1);
+  const auto before = page_compare::RenderAllPoppler(plain, TmpPath("conversion_engine_jpx_a"), 72);
+  const auto after = page_compare::RenderAllPoppler(path, TmpPath("conversion_engine_jpx_b"), 72);
+  ASSERT_EQ(before.size(), 1u);
+  ASSERT_EQ(after.size(), 1u);
+  // Stored again as JPEG (quality 60): close, not exact.
+  EXPECT_GE(page_compare::Psnr(before[0], after[0]), 30.0);
+}
+
 // Layers kept in PDF/A-2: every configuration of them needs a name. The
 // configurations of the input file have none; the file written without
 // conversion keeps it so, which the checker sees.

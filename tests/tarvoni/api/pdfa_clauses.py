@@ -161,6 +161,16 @@ class Checker:
         if len(set(names)) != len(names):
             self.fail("layers", "optional content configurations share a /Name")
 
+    def check_jpeg2000(self):
+        """PDF/A-1 (6.1.10 by way of PDF 1.4) knows no JPXDecode filter."""
+        for obj in self.pdf.objects:
+            if not isinstance(obj, Stream):
+                continue
+            filters = obj.get("/Filter")
+            names = [str(f) for f in filters] if isinstance(filters, Array) else [str(filters)]
+            if "/JPXDecode" in names:
+                self.fail("JPEG 2000", "JPXDecode in object %d" % obj.objgen[0])
+
     def check_transparency(self):
         for obj in self.pdf.objects:
             if not isinstance(obj, (Dictionary, Stream)):
@@ -329,6 +339,7 @@ class Checker:
                     self.fail("presentation", "/PresSteps on page %d" % number)
         if self.part == 1:
             self.check_transparency()
+            self.check_jpeg2000()
             if "/OCProperties" in self.pdf.Root:
                 self.fail("layers", "optional content in PDF/A-1")
         self.check_attachments(xmp)

@@ -27,6 +27,7 @@ using engineobj_test::TmpPath;
 constexpr std::int32_t ctPDFA_1b = 0, ctPDFA_2b = 2;
 constexpr std::int32_t coDefault = 0x10FFFF, coReComprJPEG2000Images = 0x1000, coDeletePresentation = 0x400000;
 const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
+const char* const kCMYK = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
 
 std::uint32_t U(std::int32_t code) { return static_cast<std::uint32_t>(code); }
 
@@ -81,7 +82,7 @@ std::int32_t ImportAndConvert(const std::string& source, const std::string& out,
   Import(pdf, source, out, asPage);
   const std::int32_t rc = pdf.CheckConformance(type, options, nullptr, nullptr, nullptr);
   if (rc < 0) return rc;
-  if (rc > 0) EXPECT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+  if (rc > 0) EXPECT_GE(pdf.AddOutputIntentA(rc == 2 ? kCMYK : kSRGB), 0);
   EXPECT_EQ(pdf.CloseFile(), 0);
   return rc;
 }
@@ -211,6 +212,40 @@ TEST(ConformanceConversion, EngineJpeg2000ImagesAreStoredAgainForPdfA1) {
   ASSERT_EQ(after.size(), 1u);
   // Stored again as JPEG (quality 60): close, not exact.
   EXPECT_GE(page_compare::Psnr(before[0], after[0]), 30.0);
+}
+
+// One output intent covers one device family. Without default spaces (no
+// ICC callback) a file that paints DeviceRGB in one object and DeviceCMYK
+// in another, or whose transparency group is in the other family, is
+// refused; a group of the content's own family converts.
+TEST(ConformanceConversion, DeviceFamiliesOneIntentCannotCoverAreRefused) {
+  ASSERT_INSTALLED(FileExists(kCMYK), "ghostscript");
+  const std::string cmyk = "0 0 0 1 k 20 20 10 10 re f";
+  const std::string form = "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Length " +
+                           std::to_string(cmyk.size()) + " >>\nstream\n" + cmyk + "\nendstream";
+  const struct {
+    const char* Name;
+    const char* Content;
+    const char* Page;
+    std::uint32_t Code;  // 0: converts with a CMYK intent
+  } kCases[] = {
+      {"rgb_group", "0 0 0 1 k 10 10 50 50 re f", "/Group << /S /Transparency /CS /DeviceRGB >>", 0xDFFFFED3u},
+      {"rgb_and_cmyk_form", "0 0 1 rg 10 10 50 50 re f /Fm1 Do", "/Resources << /XObject << /Fm1 5 0 R >> >>",
+       0xDFFFFED3u},
+      {"cmyk_group", "0 0 0 1 k 10 10 50 50 re f", "/Group << /S /Transparency /CS /DeviceCMYK >>", 0},
+  };
+  for (const auto& c : kCases) {
+    const std::string source =
+        OnePageSource(std::string("conversion_families_") + c.Name + "_source.pdf", c.Content, "", c.Page, {{5, form}});
+    const std::string path = TmpPath(std::string("conversion_families_") + c.Name + ".pdf");
+    const std::int32_t rc = ImportAndConvert(source, path, ctPDFA_2b, coDefault, true);
+    if (c.Code) {
+      EXPECT_EQ(U(rc), c.Code) << c.Name;
+      continue;
+    }
+    EXPECT_EQ(rc, 2) << c.Name;
+    ExpectClean(path, 2);
+  }
 }
 
 // Layers kept in PDF/A-2: every configuration of them needs a name. The

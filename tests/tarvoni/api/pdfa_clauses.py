@@ -133,6 +133,36 @@ class Checker:
         if not found:
             self.fail("output intent", "no /GTS_PDFA1 intent with an ICC profile")
 
+    def intent_components(self):
+        for intent in self.pdf.Root.get("/OutputIntents", Array()):
+            if isinstance(intent, Dictionary) and intent.get("/S") == Name.GTS_PDFA1:
+                profile = intent.get("/DestOutputProfile")
+                if isinstance(profile, Stream):
+                    return int(profile.get("/N", 0))
+        return 0
+
+    def check_group_spaces(self):
+        """PDF/A-2 and 3 (6.2.4.3): a transparency group in DeviceRGB or
+        DeviceCMYK needs an output intent of that family or the default
+        space of the family in the resources of its object."""
+        wanted = {"/DeviceRGB": (3, "/DefaultRGB"), "/DeviceCMYK": (4, "/DefaultCMYK")}
+        components = self.intent_components()
+        for obj in self.pdf.objects:
+            if not isinstance(obj, (Dictionary, Stream)):
+                continue
+            group = obj.get("/Group")
+            if not isinstance(group, Dictionary) or group.get("/S") != Name.Transparency:
+                continue
+            space = str(group.get("/CS", ""))
+            if space not in wanted:
+                continue
+            n, default = wanted[space]
+            resources = obj.get("/Resources")
+            spaces = resources.get("/ColorSpace") if isinstance(resources, Dictionary) else None
+            if components != n and not (isinstance(spaces, Dictionary) and default in spaces):
+                self.fail("colour", "transparency group in %s in object %d with an output intent of %d components"
+                          % (space, obj.objgen[0], components))
+
     # ---- optional content, transparency, attachments -------------------
     def check_layers(self):
         if "/OCProperties" in self.pdf.Root:
@@ -333,6 +363,8 @@ class Checker:
             self.check_layers()
         elif self.part != 1:
             self.check_layer_names()
+        if self.part != 1:
+            self.check_group_spaces()
         if self.part != 1:
             for number, page in enumerate(self.pdf.pages, 1):
                 if "/PresSteps" in page.obj:

@@ -103,6 +103,12 @@ constexpr int kMaxFormNesting = 50;
 constexpr std::uint32_t kWriterDeleteInvPaths = 0x40;
 constexpr std::uint32_t kWriterNewLinkNames = 0x20;
 
+// Colour-usage bits beside those of the content: some object paints in the
+// device family without a default space of it, so the output intent must
+// be of that family.
+constexpr std::uint32_t kNeedsRGBIntent = 0x10000;
+constexpr std::uint32_t kNeedsCMYKIntent = 0x20000;
+
 struct TConformanceState {
   std::int32_t Type = 0;
   std::uint32_t Options = 0;

@@ -20,6 +20,8 @@
 #include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/colour/pdf_colorspace_icc.h"
+#include "tarvoni/content/pdf_group.h"
+#include "tarvoni/document/imported_value.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
 #include "tarvoni/document/pdf_optional_content.h"
@@ -546,9 +548,16 @@ class CConformanceRun {
     // document-wide marks are kept.
     const std::uint32_t before = m_State.ColorUsage;
     m_State.ColorUsage = ContentColorUse(object);
+    // PDF/A-1 keeps no transparency group; in PDF/A-2 and 3 a group in a
+    // device space takes the family of the output intent.
+    if (m_State.Type != ctPDFA_1b_2005) m_State.ColorUsage |= GroupSpaceUse(object);
     TResourceFindings found;
     rc = CheckResources(object.Resources(), m_State, found);
     if (rc >= 0) rc = AddDefaultColorSpaces(object);
+    // A device family this object still paints in without a default space
+    // can only be covered by the output intent.
+    if (m_State.ColorUsage & 0x402) m_State.ColorUsage |= kNeedsRGBIntent;
+    if (m_State.ColorUsage & 0x804) m_State.ColorUsage |= kNeedsCMYKIntent;
     m_State.ColorUsage = (m_State.ColorUsage & ~0x6u) | before;
     if (rc < 0) return rc;
     for (CPDFTemplate* form : found.Forms)
@@ -582,6 +591,20 @@ class CConformanceRun {
     if (limits.LargestInteger > kMaxInteger) return kNumberLimit;
     if (m_State.Type == ctPDFA_1b_2005 && limits.LargestReal > kMaxReal) return kNumberLimit;
     return 0;
+  }
+
+  // The device family of the object's transparency group, an engine group
+  // or one taken over from an input file: 0x400 RGB, 0x800 CMYK, else 0.
+  static std::uint32_t GroupSpaceUse(const CPDFTemplate& object) {
+    if (auto* group = dynamic_cast<const CPDFGroup*>(object.Group())) {
+      const IPDFColorSpace* space = group->ColorSpace();
+      if (!space) return 0;
+      return space->Kind() == esDeviceRGB ? 0x400u : space->Kind() == esDeviceCMYK ? 0x800u : 0u;
+    }
+    const CImportedValue group = CImportedValue::Of(object.FindKey("/Group", 6));
+    if (!group.IsDict() || !group.Get("/S").IsName("/Transparency")) return 0;
+    const CImportedValue space = group.Get("/CS");
+    return space.IsName("/DeviceRGB") ? 0x400u : space.IsName("/DeviceCMYK") ? 0x800u : 0u;
   }
 
   static bool ContentMarksLayers(const CPDFTemplate& object) {
@@ -652,6 +675,8 @@ class CConformanceRun {
     if (Has(coAllowDeviceSpaces)) return 0;
     const std::uint32_t u = m_State.ColorUsage;
     if ((u & 0x400) && (u & 0x800)) return Fail(kMultipleDeviceSpaces);
+    // One output intent cannot cover DeviceRGB and DeviceCMYK at once.
+    if ((u & kNeedsRGBIntent) && (u & kNeedsCMYKIntent)) return Fail(kMultipleDeviceSpaces);
     DOCDRV::CTArrayE<CPDFOutputIntent>& intents = m_Doc.OutputIntents;
     const std::int32_t chosen = ChooseOutputIntent(intents, u);
     if (chosen >= 0) return 0;

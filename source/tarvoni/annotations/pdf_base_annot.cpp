@@ -115,6 +115,18 @@ CPDFTemplate* CPDFAPDict::Find(std::int32_t kind, const std::string& state) cons
   return nullptr;
 }
 
+void CPDFAPDict::KeepNormalOnly(bool oneState, const std::string& state) {
+  m_Down.clear();
+  m_Rollover.clear();
+  m_HasDown = m_HasRollover = false;
+  if (!oneState || m_Normal.size() <= 1) return;
+  std::size_t keep = 0;
+  for (std::size_t i = 0; i < m_Normal.size(); ++i)
+    if (m_Normal[i].State == state) keep = i;
+  TEntry kept = m_Normal[keep];
+  m_Normal.assign(1, kept);
+}
+
 void CPDFAPDict::WriteList(DOCDRV::CStream& out, const char* key, const std::vector<TEntry>& list) {
   std::size_t written = 0;
   for (const TEntry& entry : list)

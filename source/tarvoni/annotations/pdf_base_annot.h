@@ -62,6 +62,10 @@ class CPDFAPDict {
   // The entry for a state (empty: the first), looked up as viewers do; null when none.
   CPDFTemplate* Find(std::int32_t kind, const std::string& state) const;
   bool IsEmpty() const noexcept { return m_Normal.empty() && !m_HasDown && !m_HasRollover; }
+  // Drops the down and rollover appearances; with oneState also every
+  // normal appearance but the one of the state (the first when the state
+  // names none). Archive formats know the normal appearance only.
+  void KeepNormalOnly(bool oneState, const std::string& state);
 
   void Write(DOCDRV::CStream& out) const;
   void WriteStreams(IObjectWriter& pdf, DOCDRV::CStream& out) const;

@@ -89,6 +89,7 @@ class CPDFStructTreeRoot;
 class CPDFNavigation;
 class CPDFCollection;
 class CTable;
+struct TContentConversion;
 class CPDFNameTree;
 class CPDFBookmark;
 class CPDFDest;
@@ -373,7 +374,8 @@ class CPDF final : public IPDF, public IObjectWriter {
   friend class CConformanceRun;
   // Rewrites the content of a page, template or pattern and drops the
   // resources the new content does not name; 0 or an engine error code.
-  std::int32_t RewriteObjectContent(CPDFTemplate& object, std::uint8_t options, std::uint32_t writerOptions);
+  std::int32_t RewriteObjectContent(CPDFTemplate& object, std::uint8_t options, std::uint32_t writerOptions,
+                                    TContentConversion* conversion = nullptr);
   std::int32_t ParseContent(const void* data, const TParseInterfaceOps* ops, std::int32_t flags) override;
   // Runs a receiver over the open page's content; its result, or the
   // reported error code.

@@ -18,6 +18,7 @@
 namespace DOCDRV {
 class CStream;
 class CRasImage;
+struct TDecodeBuffer;
 }
 
 namespace Tarvoni {
@@ -260,6 +261,13 @@ class CPDFImage : public DOCDRV::CImage {
 // Teaches the filter layer to decode JPEG and JPEG 2000 image data with the
 // engine's codecs; the first call does it for the whole process.
 void InstallImageFilterDecoders();
+
+// Decodes image data through every filter of its chain (the image codecs
+// included). On success the record holds the samples (owned: a block of
+// the decoding's own that the caller frees) and, for codec data, the
+// codec's bits per pixel; fax data is turned into the samples it stands
+// for. 0 or an engine error code; on failure nothing is left to free.
+std::int32_t DecodeImageChain(DOCDRV::TDecodeBuffer& record, DOCDRV::CFilterList& chain, bool& owned);
 
 // The image objects of a document, in handle order. Images made for a
 // failed insertion are removed again.

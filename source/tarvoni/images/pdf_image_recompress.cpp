@@ -31,6 +31,26 @@ bool KeepsItsFilter(const DOCDRV::CFilterList& chain) {
 
 } // namespace
 
+std::int32_t DecodeImageChain(DOCDRV::TDecodeBuffer& record, DOCDRV::CFilterList& chain, bool& owned) {
+  // JPEG and JPEG 2000 data are decoded by the codecs, which the filter layer learns once.
+  InstallImageFilterDecoders();
+  owned = false;
+  bool tableOwned = false;
+  const std::int32_t rc = DOCDRV::DecodeStream(record, pfDecomprAllImages, owned, tableOwned, chain, false);
+  if (tableOwned) std::free(record.ColorTable);
+  record.ColorTable = nullptr;
+  if (rc < -1 || record.StopCode != 0) {
+    if (owned) std::free(record.Data);
+    owned = false;
+    return rc < -1 ? rc : ImgErr::ReadingImage;
+  }
+  // The fax decoder keeps white as 1 and reports BlackIs1 as this flag:
+  // the samples the chain stands for are the inverted bits.
+  if (owned && record.Invert)
+    for (std::uint32_t i = 0; i < record.Size; ++i) record.Data[i] = static_cast<std::uint8_t>(~record.Data[i]);
+  return 0;
+}
+
 std::int32_t CPDFImage::Recompress() { return RecompressAt(0); }
 
 std::int32_t CPDFImage::RecompressCCITT() {
@@ -55,8 +75,6 @@ std::int32_t CPDFImage::RecompressAt(int depth) {
   const std::uint64_t scanLine = (bitsPerPixel * width + 7) / 8;
   if (width == 0 || height == 0 || components <= 0 || scanLine * height > 0x7FFFFFFFu) return ImgErr::ReadingImage;
 
-  // JPEG and JPEG 2000 data are decoded by the codecs, which the filter layer learns once.
-  InstallImageFilterDecoders();
   DOCDRV::TDecodeBuffer record;
   record.Data = Stream.GetBuffer(0);
   record.Size = Stream.GetSize();
@@ -64,18 +82,10 @@ std::int32_t CPDFImage::RecompressAt(int depth) {
   record.Width = static_cast<std::int32_t>(width);
   record.Height = static_cast<std::int32_t>(height);
   record.Components = components;
-  bool owned = false, tableOwned = false;
+  bool owned = false;
   const bool fromJPX = chain.HasFilter(DOCDRV::dfJPXDecode);
-  rc = DOCDRV::DecodeStream(record, pfDecomprAllImages, owned, tableOwned, chain, false);
-  if (tableOwned) std::free(record.ColorTable);
-  if (rc < -1 || record.StopCode != 0) {
-    if (owned) std::free(record.Data);
-    return rc < -1 ? rc : ImgErr::ReadingImage;
-  }
-  // The fax decoder keeps white as 1 and reports BlackIs1 as this flag:
-  // the samples the chain stands for are the inverted bits.
-  if (owned && record.Invert)
-    for (std::uint32_t i = 0; i < record.Size; ++i) record.Data[i] = static_cast<std::uint8_t>(~record.Data[i]);
+  rc = DecodeImageChain(record, chain, owned);
+  if (rc < 0) return rc;
   std::uint64_t decodedBpp = bitsPerPixel;
   if (fromJPX && record.Bits > 0) decodedBpp = static_cast<std::uint64_t>(record.Bits);
   const std::uint64_t decodedLine = (decodedBpp * width + 7) / 8;

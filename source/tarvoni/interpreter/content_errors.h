@@ -35,6 +35,15 @@ constexpr std::int32_t kErrNestingTooDeep = DOCDRV::MakeErrCode(DOCDRV::E_FILE_E
 // than CBaseAdaptor::kMaxSavedStates.
 constexpr std::int32_t kErrTooManySavedStates = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 384);
 
+// "A number value in content stream exceeds PDF limits!": a conversion to
+// PDF/A-1 met a position beyond 32767.
+constexpr std::int32_t kErrContentNumberLimit = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 382);
+// "Content stream exceeds nested graphic states limit!": a conversion met
+// q nested deeper than PDF/A allows.
+constexpr std::int32_t kErrContentSaveLimit = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 384);
+
+static_assert(static_cast<std::uint32_t>(kErrContentNumberLimit) == 0xDFFFFE82u, "error code layout");
+static_assert(static_cast<std::uint32_t>(kErrContentSaveLimit) == 0xDFFFFE80u, "error code layout");
 static_assert(static_cast<std::uint32_t>(kErrUndefinedOperator) == 0xF7FFFF1Au, "error code layout");
 static_assert(static_cast<std::uint32_t>(kErrUnbalancedSave) == 0xF7FFFF1Bu, "error code layout");
 static_assert(static_cast<std::uint32_t>(kErrOperandCount) == 0xBFFFFE53u, "error code layout");

@@ -10,7 +10,7 @@ namespace Tarvoni {
 
 std::int32_t RewriteContent(DOCDRV::CErrLog* log, std::shared_ptr<IContentResources> resources, TContentPieces pieces,
                             std::uint8_t options, TRewrittenContent& out, const volatile std::int32_t* cancel, std::uint32_t writerOptions,
-                            TContentStart start) {
+                            TContentStart start, TContentConversion* conversion) {
   try {
     ContentOpList list;
     CPDFContentParser parser(log, cancel, options, list, std::move(resources), std::move(pieces));
@@ -24,7 +24,8 @@ std::int32_t RewriteContent(DOCDRV::CErrLog* log, std::shared_ptr<IContentResour
     ContentWriterState state;
     state.Init(writerOptions, options);
     ContentWriterOps table;
-    table.Init();
+    if (conversion) table.InitForConversion(*conversion);
+    else table.Init();
     ContentOutput output;
     output.Current();
     out.MarkingOps = table.Run(state, list.Kinds(), list.Records(), list.Count(), output);

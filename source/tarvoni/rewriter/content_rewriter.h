@@ -41,11 +41,15 @@ struct TRewrittenContent {
 // it is drawn, which may differ at every place that draws it.
 enum class TContentStart { InitialState, InheritedState };
 
+struct TContentConversion;
+
 // options: 2 removes hidden optional content, 4 drops PostScript XObjects; writerOptions: the option
-// bits of the writer state (ContentWriterOptions). Returns 0 or a negative
+// bits of the writer state (ContentWriterOptions); conversion: the limits of a
+// conformance conversion, or null for the re-emit layout. Returns 0 or a negative
 // engine error code; on failure the content is to be left as it was.
 std::int32_t RewriteContent(DOCDRV::CErrLog* log, std::shared_ptr<IContentResources> resources, TContentPieces pieces,
                             std::uint8_t options, TRewrittenContent& out, const volatile std::int32_t* cancel = nullptr,
-                            std::uint32_t writerOptions = 0, TContentStart start = TContentStart::InitialState);
+                            std::uint32_t writerOptions = 0, TContentStart start = TContentStart::InitialState,
+                            TContentConversion* conversion = nullptr);
 
 } // namespace Tarvoni

@@ -3,6 +3,7 @@
 // merging runs of matrices and joining runs of stroked paths.
 #include "tarvoni/rewriter/content_writer.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -55,7 +56,28 @@ void AppendEscaped(std::string& out, const std::uint8_t* bytes, std::size_t leng
   }
 }
 
+void AppendAdjustment(std::string& out, double value, bool split) {
+  auto separate = [&out]() {
+    if (!out.empty() && (std::isdigit(static_cast<unsigned char>(out.back())) || out.back() == '.')) out += ' ';
+  };
+  bool written = false;
+  if (split) {
+    const double limit = TContentConversion::kMaxNumber;
+    for (; value > limit; value -= limit, written = true) separate(), out += "32767";
+    for (; value < -limit; value += limit, written = true) separate(), out += "-32767";
+    if (written && value == 0) return;
+  }
+  separate();
+  AppendNumber(out, value, 3);
+}
+
 namespace {
+
+// A conversion to PDF/A-1 accepts no position beyond its number limits.
+void CheckNumber(const ContentWriterOps& table, double value) {
+  if (table.Conversion && table.Conversion->NumberLimits && !(std::fabs(value) <= TContentConversion::kMaxNumber))
+    throw DOCDRV::CDrvException(kErrContentNumberLimit);
+}
 
 void Nums(std::string& out, const float* v, int count, int decimals) {
   for (int i = 0; i < count; ++i) {
@@ -334,7 +356,10 @@ const char* PaintOperator(std::int32_t paint, bool clip) {
 void PaintPath(ContentWriterOps& table, ContentWriterState& st, void* record, ContentOutput& out) {
   const auto* r = static_cast<const PathRecord*>(record);
   if (r->Paint == ptNoPaint && (st.Options1 & ofDeleteInvPaths)) return;
-  const bool translated = table.WritePath(*r, true, out);
+  // The translated section is a q of its own: a conversion at its nesting
+  // limit writes the coordinates as they are.
+  const bool room = !table.Conversion || table.Conversion->SaveDepth < TContentConversion::kMaxSaveDepth;
+  const bool translated = table.WritePath(*r, room, out);
   out.Current() += PaintOperator(r->Paint, false);
   if (translated) out.Current() += "Q\n";
 }
@@ -352,7 +377,17 @@ void ShowText(ContentWriterOps& table, ContentWriterState& st, void* record, Con
   std::string& s = out.Current();
   const double a = r->TextPos[0], b = r->TextPos[1], c = r->TextPos[2], d = r->TextPos[3];
   const double e = r->TextPos[4], f = r->TextPos[5];
+  const bool split = table.Conversion && table.Conversion->NumberLimits;
+  auto writeTd = [&](double tx, double ty) {
+    CheckNumber(table, tx);
+    CheckNumber(table, ty);
+    AppendNumber(s, tx, 3);
+    s += ' ';
+    AppendNumber(s, ty, 3);
+    s += " Td\n";
+  };
   auto writeTm = [&]() {
+    for (const float v : r->TextPos) CheckNumber(table, v);
     const float m[6] = {r->TextPos[0], r->TextPos[1], r->TextPos[2], r->TextPos[3], r->TextPos[4], r->TextPos[5]};
     Nums(s, m, 6, 5);
     s += " Tm\n";
@@ -361,23 +396,13 @@ void ShowText(ContentWriterOps& table, ContentWriterState& st, void* record, Con
   if (st.TextPositioned) {
     if (a == last[0] && b == last[1] && c == last[2] && d == last[3] && b == 0 && c == 0 && a != 0 && d != 0) {
       const double tx = (e - st.LineOrigin[0]) / a, ty = (f - st.LineOrigin[1]) / d;
-      if (tx != 0 || ty != 0) {
-        AppendNumber(s, tx, 3);
-        s += ' ';
-        AppendNumber(s, ty, 3);
-        s += " Td\n";
-      }
+      if (tx != 0 || ty != 0) writeTd(tx, ty);
     } else {
       writeTm();
     }
   } else {
     if (a == 1 && b == 0 && c == 0 && d == 1) {
-      if (e != 0 || f != 0) {
-        AppendNumber(s, e, 3);
-        s += ' ';
-        AppendNumber(s, f, 3);
-        s += " Td\n";
-      }
+      if (e != 0 || f != 0) writeTd(e, f);
     } else {
       writeTm();
     }
@@ -392,7 +417,7 @@ void ShowText(ContentWriterOps& table, ContentWriterState& st, void* record, Con
       s += ")Tj\n";
     } else {
       s += '[';
-      AppendNumber(s, runs->Adjust, 3);
+      AppendAdjustment(s, runs->Adjust, split);
       s += "]TJ\n";
     }
   } else if (runs) {
@@ -402,7 +427,7 @@ void ShowText(ContentWriterOps& table, ContentWriterState& st, void* record, Con
       if (run->Len) {
         if (run->Adjust != 0) {
           if (open) s += ')';
-          AppendNumber(s, run->Adjust, 3);
+          AppendAdjustment(s, run->Adjust, split);
           s += '(';
           open = true;
         } else if (!open) {
@@ -413,7 +438,7 @@ void ShowText(ContentWriterOps& table, ContentWriterState& st, void* record, Con
       } else {
         if (open) s += ')';
         open = false;
-        AppendNumber(s, run->Adjust, 3);
+        AppendAdjustment(s, run->Adjust, split);
       }
     }
     s += open ? ")]TJ\n" : "]TJ\n";
@@ -423,6 +448,24 @@ void ShowText(ContentWriterOps& table, ContentWriterState& st, void* record, Con
   st.LastTextMatrix[4] = e, st.LastTextMatrix[5] = f;
   st.LineOrigin[0] = r->TextPos[4];
   st.LineOrigin[1] = r->TextPos[5];
+}
+
+void SaveGStateLimited(ContentWriterOps& table, ContentWriterState& state, void* record, ContentOutput& out) {
+  SaveGState(table, state, record, out);
+  if (++table.Conversion->SaveDepth > TContentConversion::kMaxSaveDepth)
+    throw DOCDRV::CDrvException(kErrContentSaveLimit);
+}
+
+void RestoreGStateCounted(ContentWriterOps& table, ContentWriterState& state, void* record, ContentOutput& out) {
+  RestoreGState(table, state, record, out);
+  --table.Conversion->SaveDepth;
+}
+
+void ConcatMatrixLimited(ContentWriterOps& table, ContentWriterState& state, void* record, ContentOutput& out) {
+  const auto* r = static_cast<const MatrixRecord*>(record);
+  CheckNumber(table, r->M[4]);
+  CheckNumber(table, r->M[5]);
+  ConcatMatrix(table, state, record, out);
 }
 
 bool IsIdentity(const double m[6]) noexcept {
@@ -477,6 +520,15 @@ void ContentWriterOps::Init() noexcept {
   Entries[okShowText] = ShowText;
   PathTranslation = true;
   LastFont = nullptr;
+  Conversion = nullptr;
+}
+
+void ContentWriterOps::InitForConversion(TContentConversion& conversion) noexcept {
+  Init();
+  Conversion = &conversion;
+  Entries[okSaveGState] = SaveGStateLimited;
+  Entries[okRestoreGState] = RestoreGStateCounted;
+  Entries[okConcatMatrix] = ConcatMatrixLimited;
 }
 
 bool ContentWriterOps::WritePath(const PathRecord& path, bool translate, ContentOutput& out) {

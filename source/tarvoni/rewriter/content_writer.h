@@ -23,6 +23,17 @@ enum ContentWriterOptions : std::uint32_t {
 
 class ContentWriterOps;
 
+// What a conformance conversion asks of the content it re-writes: the
+// nesting of q that PDF/A allows and, for PDF/A-1, positions within its
+// number limits (cm, Tm and Td within +-32767; TJ numbers beyond it are
+// written as several numbers that add up to the same move).
+struct TContentConversion {
+  static constexpr std::int32_t kMaxSaveDepth = 28;
+  static constexpr double kMaxNumber = 32767.0;
+  bool NumberLimits = false;
+  std::int32_t SaveDepth = 0;  // q nesting at the current operation
+};
+
 struct ContentWriterState {
   void Init(std::uint32_t options1, std::uint32_t options2) noexcept;
   // Save and restore of the written graphics state; Restore without a
@@ -64,6 +75,10 @@ class ContentWriterOps {
 
   // Fills the table with the re-emit layout.
   void Init() noexcept;
+  // The conversion layout: the re-emit layout whose save, restore, matrix
+  // and text entries keep the limits of the conversion (which must outlive
+  // the table); breaking one throws its engine error.
+  void InitForConversion(TContentConversion& conversion) noexcept;
   // Replays a list; returns the number of marking operations written.
   std::int32_t Run(ContentWriterState& state, std::uint8_t* kinds, void** records, std::int32_t count,
                    ContentOutput& out);
@@ -75,6 +90,7 @@ class ContentWriterOps {
   Entry Entries[okKindCount] = {};
   bool PathTranslation = true;
   DRV_FONT::IFont* LastFont = nullptr;
+  TContentConversion* Conversion = nullptr;
 };
 
 // Number text of the engine's formatter: at most `decimals` decimals, no
@@ -83,6 +99,10 @@ void AppendNumber(std::string& out, double value, int decimals);
 // A PDF name with its leading slash, characters outside the regular set
 // written as #xx.
 void AppendName(std::string& out, const char* name);
+// A TJ number; with split, a magnitude beyond 32767 becomes several numbers
+// of at most that magnitude with the same sum. A leading space separates it
+// from what precedes when needed.
+void AppendAdjustment(std::string& out, double value, bool split);
 // String bytes as the body of a literal string.
 void AppendEscaped(std::string& out, const std::uint8_t* bytes, std::size_t length);
 

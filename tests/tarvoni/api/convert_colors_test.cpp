@@ -119,6 +119,50 @@ TEST(ConvertColors, TemplatesAndImportedPagesWithTheirFormsBecomeGray) {
   EXPECT_EQ(ColouredPixels(FormsPage("convert_forms_after.pdf", true)), 0);
 }
 
+// A coloured tiling pattern has colours of its own: they become gray too.
+// An uncoloured one paints in the colour given where it is applied, which
+// is no colour operator of the pattern: it keeps that colour.
+std::string PatternPage(const std::string& name, bool convert, bool uncoloured) {
+  const std::string path = TmpPath(name);
+  Tarvoni::CPDF pdf;
+  EXPECT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  EXPECT_EQ(pdf.Append(), 0);
+  const std::int32_t tile = pdf.BeginPattern(0, 1, 20, 20);
+  EXPECT_GE(tile, 0);
+  pdf.SetFillColor(0x0000FF);
+  pdf.Rectangle(0, 0, 10, 10, fmFill);
+  pdf.SetFillColor(0xFF0000);
+  pdf.Rectangle(10, 10, 10, 10, fmFill);
+  EXPECT_EQ(pdf.EndPattern(), 0);
+  EXPECT_EQ(pdf.ApplyPattern(tile, 0, 0), 0);
+  pdf.Rectangle(40, 400, 200, 200, fmFill);
+  if (uncoloured) {
+    const std::int32_t stencil = pdf.BeginPattern(1, 1, 20, 20);
+    EXPECT_GE(stencil, 0);
+    pdf.Rectangle(0, 0, 10, 10, fmFill);
+    EXPECT_EQ(pdf.EndPattern(), 0);
+    EXPECT_EQ(pdf.ApplyPattern(stencil, 0, 0x00FF00), 0);
+    pdf.Rectangle(300, 400, 200, 200, fmFill);
+  }
+  if (convert) {
+    EXPECT_GE(pdf.ConvertColors(1, nullptr), 0);
+  }
+  EXPECT_EQ(pdf.EndPage(), 0);
+  EXPECT_EQ(pdf.CloseFile(), 0);
+  std::string out;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(path, &out)) << out;
+  return path;
+}
+
+TEST(ConvertColors, ColouredTilingPatternsBecomeGray) {
+  EXPECT_GT(ColouredPixels(PatternPage("convert_pattern_before.pdf", false, false)), 5000);
+  EXPECT_EQ(ColouredPixels(PatternPage("convert_pattern_after.pdf", true, false)), 0);
+  // The uncoloured pattern's green stays: only its area is coloured.
+  const int green = ColouredPixels(PatternPage("convert_stencil_after.pdf", true, true));
+  EXPECT_GT(green, 2000);
+  EXPECT_LE(green, 200 * 200);
+}
+
 TEST(ConvertColors, WithoutFlagsOnlyWhiteAndBlackBecomeGray) {
   using namespace Tarvoni;
   const std::string path = TmpPath("convert_bw.pdf");

@@ -1,5 +1,6 @@
-// Every qpdf-clean file of the corpus is imported twice: once written as it
-// was imported, once after Optimize. Both pass qpdf --check, and poppler
+// Every qpdf-clean file of the corpus (the well-formed files and the
+// folders of forms, annotations, JBIG2 images and signatures) is imported
+// twice: once written as it was imported, once after Optimize. Both pass qpdf --check, and poppler
 // draws every optimised page like the page written without optimisation
 // (pdftoppm, 72 dpi, no anti-aliasing, PSNR of at least 40 dB). The sizes
 // of both files are reported.
@@ -58,21 +59,31 @@ const std::map<std::string, const char*> kKnownDifferences = {
     {"qpdf-inline-images.pdf#2",
      "numbers written with the engine's precision (matrices five decimals): edges of the keyboard drawing move by "
      "a pixel without anti-aliasing"},
+    {"pdfbox-JBIG2Image.pdf#1",
+     "the image matrix 206.6600037 0 0 172.0200043 is written 206.66 0 0 172.02 (the float the parser read): "
+     "poppler samples the 1-bit image, scaled down without anti-aliasing, at other rows; the source file with "
+     "only those two numbers changed draws exactly like the optimised one"},
 };
 
 } // namespace
 
 TEST(OptimizeCorpus, OptimizedPagesPassQpdfAndDrawTheSame) {
-  const std::string folder = std::string(TARVONI_CORPUS_DIR) + "/pdf/valid/";
-  const std::vector<std::string> names = Lines(test_tools::RunTool("ls '" + folder + "' | grep '\\.pdf$'"));
-  NEED_CORPUS(!names.empty());
+  // The well-formed files, and those of the folders of forms, annotations,
+  // JBIG2 images and signatures, whose content the re-writer meets too.
+  std::vector<std::string> paths;
+  for (const char* sub : {"valid", "forms", "annotations", "jbig2", "signed"}) {
+    const std::string folder = std::string(TARVONI_CORPUS_DIR) + "/pdf/" + sub + "/";
+    const std::vector<std::string> names = Lines(test_tools::RunTool("ls '" + folder + "' | grep '\\.pdf$'"));
+    for (const std::string& name : corpus_sample::Take(names)) paths.push_back(folder + name);
+  }
+  NEED_CORPUS(!paths.empty());
   const std::string dir = std::string(test_build::OutputRoot()) + "/optimize";
   test_tools::RunTool("mkdir -p '" + dir + "'");
   int files = 0, pages = 0, same = 0;
   long plainBytes = 0, optimizedBytes = 0;
   std::string report;
-  for (const std::string& name : corpus_sample::Take(names)) {
-    const std::string path = folder + name;
+  for (const std::string& path : paths) {
+    const std::string name = path.substr(path.rfind('/') + 1);
     int status = 0;
     test_tools::RunTool("qpdf --check '" + path + "' >/dev/null 2>&1", &status);
     if (status != 0) continue;

@@ -133,6 +133,36 @@ class Checker:
         if not found:
             self.fail("output intent", "no /GTS_PDFA1 intent with an ICC profile")
 
+    def intent_components(self):
+        for intent in self.pdf.Root.get("/OutputIntents", Array()):
+            if isinstance(intent, Dictionary) and intent.get("/S") == Name.GTS_PDFA1:
+                profile = intent.get("/DestOutputProfile")
+                if isinstance(profile, Stream):
+                    return int(profile.get("/N", 0))
+        return 0
+
+    def check_group_spaces(self):
+        """PDF/A-2 and 3 (6.2.4.3): a transparency group in DeviceRGB or
+        DeviceCMYK needs an output intent of that family or the default
+        space of the family in the resources of its object."""
+        wanted = {"/DeviceRGB": (3, "/DefaultRGB"), "/DeviceCMYK": (4, "/DefaultCMYK")}
+        components = self.intent_components()
+        for obj in self.pdf.objects:
+            if not isinstance(obj, (Dictionary, Stream)):
+                continue
+            group = obj.get("/Group")
+            if not isinstance(group, Dictionary) or group.get("/S") != Name.Transparency:
+                continue
+            space = str(group.get("/CS", ""))
+            if space not in wanted:
+                continue
+            n, default = wanted[space]
+            resources = obj.get("/Resources")
+            spaces = resources.get("/ColorSpace") if isinstance(resources, Dictionary) else None
+            if components != n and not (isinstance(spaces, Dictionary) and default in spaces):
+                self.fail("colour", "transparency group in %s in object %d with an output intent of %d components"
+                          % (space, obj.objgen[0], components))
+
     # ---- optional content, transparency, attachments -------------------
     def check_layers(self):
         if "/OCProperties" in self.pdf.Root:
@@ -140,6 +170,36 @@ class Checker:
         for obj in self.pdf.objects:
             if isinstance(obj, Dictionary) and obj.get("/Type") in (Name.OCG, Name.OCMD):
                 self.fail("layers", "%s object %d kept after flattening" % (obj.get("/Type"), obj.objgen[0]))
+
+    def check_layer_names(self):
+        """PDF/A-2 and 3 (6.9): every optional content configuration has a
+        /Name, and no two share one."""
+        props = self.pdf.Root.get("/OCProperties")
+        if not isinstance(props, Dictionary):
+            return
+        configs = []
+        if isinstance(props.get("/D"), Dictionary):
+            configs.append(("/D", props.D))
+        if isinstance(props.get("/Configs"), Array):
+            configs += [("/Configs[%d]" % i, c) for i, c in enumerate(props.Configs) if isinstance(c, Dictionary)]
+        names = []
+        for where, config in configs:
+            if "/Name" not in config:
+                self.fail("layers", "optional content configuration %s without /Name" % where)
+            else:
+                names.append(bytes(config.Name))
+        if len(set(names)) != len(names):
+            self.fail("layers", "optional content configurations share a /Name")
+
+    def check_jpeg2000(self):
+        """PDF/A-1 (6.1.10 by way of PDF 1.4) knows no JPXDecode filter."""
+        for obj in self.pdf.objects:
+            if not isinstance(obj, Stream):
+                continue
+            filters = obj.get("/Filter")
+            names = [str(f) for f in filters] if isinstance(filters, Array) else [str(filters)]
+            if "/JPXDecode" in names:
+                self.fail("JPEG 2000", "JPXDecode in object %d" % obj.objgen[0])
 
     def check_transparency(self):
         for obj in self.pdf.objects:
@@ -301,8 +361,17 @@ class Checker:
         self.check_output_intent()
         if self.flattened:
             self.check_layers()
+        elif self.part != 1:
+            self.check_layer_names()
+        if self.part != 1:
+            self.check_group_spaces()
+        if self.part != 1:
+            for number, page in enumerate(self.pdf.pages, 1):
+                if "/PresSteps" in page.obj:
+                    self.fail("presentation", "/PresSteps on page %d" % number)
         if self.part == 1:
             self.check_transparency()
+            self.check_jpeg2000()
             if "/OCProperties" in self.pdf.Root:
                 self.fail("layers", "optional content in PDF/A-1")
         self.check_attachments(xmp)

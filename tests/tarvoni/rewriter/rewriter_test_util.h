@@ -6,6 +6,7 @@
 
 #include "tarvoni/interpreter/content_test_util.h"
 #include "tarvoni/rewriter/content_rewriter.h"
+#include "tarvoni/rewriter/content_writer.h"
 
 namespace rewriter_test {
 
@@ -15,10 +16,12 @@ struct TRewrite {
   Tarvoni::TRewrittenContent Result;
   std::int32_t Code = 0;
   Tarvoni::TContentStart Start = Tarvoni::TContentStart::InitialState;
+  Tarvoni::TContentConversion* Conversion = nullptr;  // the conversion layout when set
 
   std::string operator()(std::initializer_list<std::string> pieces, std::uint8_t options = 0) {
     Result = Tarvoni::TRewrittenContent();
-    Code = Tarvoni::RewriteContent(&Log, Resources, interp_test::Pieces(pieces), options, Result, nullptr, 0, Start);
+    Code = Tarvoni::RewriteContent(&Log, Resources, interp_test::Pieces(pieces), options, Result, nullptr, 0, Start,
+                                   Conversion);
     std::string all;
     for (const std::string& s : Result.Streams) all += s;
     return all;

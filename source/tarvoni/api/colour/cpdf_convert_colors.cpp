@@ -1,12 +1,13 @@
 // ConvertColors: the colour operators of the open page's content, and of
-// the templates it draws, become gray operators of the same length, written
-// back into the content streams.
+// the templates and coloured tiling patterns it draws, become gray
+// operators of the same length, written back into the content streams.
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "foundation/drv_compr_stream.h"
+#include "foundation/drv_object_types.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_template.h"
@@ -28,7 +29,8 @@ bool IsBlank(const std::uint8_t* data, std::uint32_t size) {
 constexpr int kMaxConvertedFormDepth = 28;
 
 // Converts the content of one page or template in place, then the
-// templates it draws, each once. The interpreter's result, or the first
+// templates and the engine's coloured tiling patterns it draws, each once
+// (a pattern is a template of its own). The interpreter's result, or the first
 // below -1 of a template.
 std::int32_t ConvertTemplateColors(DOCDRV::CErrLog* log, CPDFTemplate& target, std::int32_t flags, float adjust,
                                    std::vector<const void*>& converted, int depth) {
@@ -68,8 +70,10 @@ std::int32_t ConvertTemplateColors(DOCDRV::CErrLog* log, CPDFTemplate& target, s
     }
   }
   if (rc < -1 || depth >= kMaxConvertedFormDepth) return rc;
-  for (CPDFResGroup* g = target.Resources().FindNextOfType(nullptr, DOCDRV::otTemplate); g;
-       g = target.Resources().FindNextOfType(g, DOCDRV::otTemplate)) {
+  for (CPDFResGroup* g = target.Resources().First(); g; g = g->Next) {
+    if (!g->Resource) continue;
+    const std::int32_t type = g->Resource->GetType();
+    if (type != DOCDRV::otTemplate && type != DOCDRV::otPattern) continue;
     auto* form = dynamic_cast<CPDFTemplate*>(g->Resource);
     if (!form || std::find(receiver.Forms.begin(), receiver.Forms.end(), form) == receiver.Forms.end()) continue;
     if (std::find(converted.begin(), converted.end(), form) != converted.end()) continue;

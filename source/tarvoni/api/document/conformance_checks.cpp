@@ -7,14 +7,19 @@
 #include <set>
 #include <string>
 
+#include "foundation/drv_compr_stream.h"
+#include "foundation/drv_decode_params.h"
 #include "foundation/drv_object_types.h"
+#include "image/compression_filter.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/document/conformance_font_embedding.h"
 #include "tarvoni/api/fonts/std_font_host_replacement.h"
 #include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/document/imported_value.h"
+#include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
+#include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/document/pdf_resources.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
@@ -22,6 +27,7 @@
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/fonts/pdf_std_font.h"
 #include "tarvoni/fonts/pdf_std_font_substitute.h"
+#include "tarvoni/images/imported_image_recompress.h"
 #include "tarvoni/images/pdf_image.h"
 #include "tarvoni/interpreter/document/template_resources.h"
 #include "tarvoni/navigation/pdf_embedded_file.h"
@@ -231,6 +237,15 @@ bool ImportedStateTransparent(const CImportedValue& gs) {
 std::int32_t CheckImage(DOCDRV::CBaseResource* resource, TConformanceState& state) {
   if (auto* image = dynamic_cast<CPDFImage*>(resource)) {
     if (image->SoftMask && state.Type == ctPDFA_1b_2005) return kTransparency;
+    DOCDRV::CFilterList& chain = image->Stream.Filters();
+    if (state.Type == ctPDFA_1b_2005 &&
+        (image->CompressFilter == DOCDRV::cfJP2K || chain.HasFilter(DOCDRV::dfJPXDecode))) {
+      if (!(state.Options & coReComprJPEG2000Images)) return kJPXImage;
+      // Data the engine encoded itself names its filter only at writing.
+      if (!chain.HasFilter(DOCDRV::dfJPXDecode)) chain.Append(DOCDRV::dfJPXDecode);
+      const std::int32_t rc = image->Recompress();
+      if (rc < 0) return rc;
+    }
     if (!image->IsImageMask()) {
       const std::int32_t n = image->GetComponentCount();
       state.ColorUsage |= n == 4 ? kUseCMYK : (n == 3 ? kUseRGB : kUseGray);
@@ -240,10 +255,17 @@ std::int32_t CheckImage(DOCDRV::CBaseResource* resource, TConformanceState& stat
   const CImportedValue image = CImportedValue::Of(resource);
   if (!image.IsDict() && !image.IsStream()) return 0;
   if (state.Type == ctPDFA_1b_2005) {
+    if (!image.Get("/SMask").IsNone() || image.Get("/SMaskInData").Number(0) != 0) return kTransparency;
     const CImportedValue filter = image.Get("/Filter");
-    for (std::uint32_t i = 0; i < (filter.IsArray() ? filter.Count() : 1); ++i)
-      if ((filter.IsArray() ? filter.At(i) : filter).IsName("/JPXDecode")) return kJPXImage;
-    if (!image.Get("/SMask").IsNone()) return kTransparency;
+    for (std::uint32_t i = 0; i < (filter.IsArray() ? filter.Count() : 1); ++i) {
+      if (!(filter.IsArray() ? filter.At(i) : filter).IsName("/JPXDecode")) continue;
+      // PDF/A-1 knows no JPEG 2000: the samples are stored again, when allowed.
+      auto* imported = dynamic_cast<CPDFImportedObject*>(resource);
+      if (!(state.Options & coReComprJPEG2000Images) || !imported) return kJPXImage;
+      const std::int32_t rc = RecompressImportedJPX(*imported, state.PDF->Doc().Keys);
+      if (rc < 0) return rc;
+      break;
+    }
   }
   if (image.Get("/ImageMask").Bool(false)) return 0;
   const CImportedValue space = image.Get("/ColorSpace");

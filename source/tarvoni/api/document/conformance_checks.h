@@ -92,11 +92,22 @@ constexpr std::int32_t kAppEvents = Code(0xFBFFFE23);
 constexpr std::int32_t kIncompatibleGlyphMetrics = Code(0xDFFFFE69);
 constexpr std::int32_t kNumberLimit = Code(0xDFFFFE82);
 constexpr std::int32_t kNestingLimit = Code(0xDFFFFE80);
+constexpr std::int32_t kPresentations = Code(0xDFFFFE1D);
+constexpr std::int32_t kPresentationsDeleted = Code(0xFDFFFE1C);
+constexpr std::int32_t kFormsTooDeep = Code(0xEFFFFED0);  // "Stack overflow!"
+// Forms drawn by forms: the deepest nesting a conversion follows.
+constexpr int kMaxFormNesting = 50;
 
 // Option bits of the content writer: paths ended by n are dropped;
 // resources get new names of their kind.
 constexpr std::uint32_t kWriterDeleteInvPaths = 0x40;
 constexpr std::uint32_t kWriterNewLinkNames = 0x20;
+
+// Colour-usage bits beside those of the content: some object paints in the
+// device family without a default space of it, so the output intent must
+// be of that family.
+constexpr std::uint32_t kNeedsRGBIntent = 0x10000;
+constexpr std::uint32_t kNeedsCMYKIntent = 0x20000;
 
 struct TConformanceState {
   std::int32_t Type = 0;
@@ -107,6 +118,7 @@ struct TConformanceState {
   std::int32_t ActionsDeleted = 0;
   std::int32_t ProhibitedAnnotsDeleted = 0;
   std::int32_t PostScriptXObjects = 0;
+  std::int32_t PresentationsDeleted = 0;
   std::int32_t ColorantNamesChanged = 0;
   const void* UserData = nullptr;
   TOnFontNotFoundProc OnFontNotFound = nullptr;

@@ -20,6 +20,8 @@
 #include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/colour/pdf_colorspace_icc.h"
+#include "tarvoni/content/pdf_group.h"
+#include "tarvoni/document/imported_value.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
 #include "tarvoni/document/pdf_optional_content.h"
@@ -41,6 +43,7 @@
 #include "tarvoni/navigation/pdf_navigation.h"
 #include "tarvoni/navigation/pdf_outline.h"
 #include "tarvoni/rewriter/content_names.h"
+#include "tarvoni/rewriter/content_writer.h"
 #include "tarvoni/rewriter/imported_content_rewriter.h"
 
 namespace Tarvoni {
@@ -103,6 +106,8 @@ class CConformanceRun {
       // Closed pages may still be compressed beside the caller.
       m_PDF.FinishPageCompression();
       if ((rc = CheckOutlineAndOpenAction()) < 0) return Fail(rc);
+      // PDF/A-2 and 3 want every layer configuration named.
+      if (!normalize) m_Doc.OptionalContent.NameConfigs();
       if ((rc = CheckExtGStates()) < 0) return Fail(rc);
       if ((rc = CheckColorSpaces()) < 0) return Fail(rc);
       if ((rc = CheckLayerEvents()) < 0) return Fail(rc);
@@ -427,8 +432,22 @@ class CConformanceRun {
         }
       }
       page.SetThumbnail(nullptr);
+      if ((rc = CheckPresentationSteps(page)) < 0) return rc;
       if ((rc = CheckContent(page, 0)) < 0) return rc;
     }
+    return 0;
+  }
+
+  // PDF/A-2 and 3 allow no presentation steps (a page taken over from an
+  // input file keeps its /PresSteps): they go with the option, else the
+  // run ends. PDF/A-1 keeps them.
+  std::int32_t CheckPresentationSteps(CPDFPage& page) {
+    if (m_State.Type == ctNormalize || m_State.Type == ctPDFA_1b_2005) return 0;
+    if (!page.FindKey("/PresSteps", 10)) return 0;
+    if (!Has(coDeletePresentation)) return kPresentations;
+    while (page.RemoveKey("/PresSteps", 10)) {
+    }
+    ++m_State.PresentationsDeleted;
     return 0;
   }
 
@@ -444,6 +463,9 @@ class CConformanceRun {
         continue;
       }
       if (m_State.Type == ctNormalize) continue;
+      // Only the normal appearance may stay, and of an annotation that is
+      // not a field only the state it shows; buttons keep their states.
+      if (CPDFAPDict* ap = annot->AP()) ap->KeepNormalOnly(!annot->IsFormField(), annot->AppearanceState());
       if (!(annot->Flags & afPrint) && annot->Type != atPopUp) {
         annot->Flags |= afPrint;
         ++m_State.PrintFlagsSet;
@@ -506,11 +528,17 @@ class CConformanceRun {
   // The content of a page or appearance: rewritten, then its resources
   // checked (fonts, graphics states, images, colour spaces).
   std::int32_t CheckContent(CPDFTemplate& object, int depth) {
-    // Forms drawn by several pages are checked once.
-    if (depth > 16 || !m_Checked.insert(&object).second) return 0;
+    // Forms drawn by several pages are checked once. A form nested deeper
+    // than the conversion follows cannot be checked: the run ends rather
+    // than pass it unchecked.
+    if (depth > kMaxFormNesting) return kFormsTooDeep;
+    if (!m_Checked.insert(&object).second) return 0;
     const std::uint8_t options =
         static_cast<std::uint8_t>((Has(coFlattenLayers) ? 2 : 0) | (Has(coDeletePostscript) ? 4 : 0));
-    std::int32_t rc = m_PDF.RewriteObjectContent(object, options, kWriterDeleteInvPaths | kWriterNewLinkNames);
+    TContentConversion conversion;
+    conversion.NumberLimits = m_State.Type == ctPDFA_1b_2005;
+    TContentConversion* limits = m_State.Type == ctNormalize ? nullptr : &conversion;
+    std::int32_t rc = m_PDF.RewriteObjectContent(object, options, kWriterDeleteInvPaths | kWriterNewLinkNames, limits);
     if (rc < 0) return rc;
     // Content the re-writer had to leave as it was still holds its layers:
     // flattening them would show what they hide.
@@ -520,9 +548,16 @@ class CConformanceRun {
     // document-wide marks are kept.
     const std::uint32_t before = m_State.ColorUsage;
     m_State.ColorUsage = ContentColorUse(object);
+    // PDF/A-1 keeps no transparency group; in PDF/A-2 and 3 a group in a
+    // device space takes the family of the output intent.
+    if (m_State.Type != ctPDFA_1b_2005) m_State.ColorUsage |= GroupSpaceUse(object);
     TResourceFindings found;
     rc = CheckResources(object.Resources(), m_State, found);
     if (rc >= 0) rc = AddDefaultColorSpaces(object);
+    // A device family this object still paints in without a default space
+    // can only be covered by the output intent.
+    if (m_State.ColorUsage & 0x402) m_State.ColorUsage |= kNeedsRGBIntent;
+    if (m_State.ColorUsage & 0x804) m_State.ColorUsage |= kNeedsCMYKIntent;
     m_State.ColorUsage = (m_State.ColorUsage & ~0x6u) | before;
     if (rc < 0) return rc;
     for (CPDFTemplate* form : found.Forms)
@@ -556,6 +591,20 @@ class CConformanceRun {
     if (limits.LargestInteger > kMaxInteger) return kNumberLimit;
     if (m_State.Type == ctPDFA_1b_2005 && limits.LargestReal > kMaxReal) return kNumberLimit;
     return 0;
+  }
+
+  // The device family of the object's transparency group, an engine group
+  // or one taken over from an input file: 0x400 RGB, 0x800 CMYK, else 0.
+  static std::uint32_t GroupSpaceUse(const CPDFTemplate& object) {
+    if (auto* group = dynamic_cast<const CPDFGroup*>(object.Group())) {
+      const IPDFColorSpace* space = group->ColorSpace();
+      if (!space) return 0;
+      return space->Kind() == esDeviceRGB ? 0x400u : space->Kind() == esDeviceCMYK ? 0x800u : 0u;
+    }
+    const CImportedValue group = CImportedValue::Of(object.FindKey("/Group", 6));
+    if (!group.IsDict() || !group.Get("/S").IsName("/Transparency")) return 0;
+    const CImportedValue space = group.Get("/CS");
+    return space.IsName("/DeviceRGB") ? 0x400u : space.IsName("/DeviceCMYK") ? 0x800u : 0u;
   }
 
   static bool ContentMarksLayers(const CPDFTemplate& object) {
@@ -611,6 +660,9 @@ class CConformanceRun {
     if (m_State.DamagedAnnotsDeleted > 0 && (rc = Warn(kDamagedAnnotsDeleted, m_State.DamagedAnnotsDeleted)) < 0)
       return rc;
     if (m_State.PostScriptXObjects > 0) return kPostScriptXObjects;
+    if (m_State.PresentationsDeleted > 0 &&
+        (rc = Warn(kPresentationsDeleted, m_State.PresentationsDeleted)) < 0)
+      return rc;
     if (m_State.PrintFlagsSet > 0 && (rc = Warn(kPrintFlagsSet, m_State.PrintFlagsSet)) < 0) return rc;
     if (m_State.ColorantNamesChanged > 0 && (rc = Warn(kColorantNamesChanged, m_State.ColorantNamesChanged)) < 0)
       return rc;
@@ -623,6 +675,8 @@ class CConformanceRun {
     if (Has(coAllowDeviceSpaces)) return 0;
     const std::uint32_t u = m_State.ColorUsage;
     if ((u & 0x400) && (u & 0x800)) return Fail(kMultipleDeviceSpaces);
+    // One output intent cannot cover DeviceRGB and DeviceCMYK at once.
+    if ((u & kNeedsRGBIntent) && (u & kNeedsCMYKIntent)) return Fail(kMultipleDeviceSpaces);
     DOCDRV::CTArrayE<CPDFOutputIntent>& intents = m_Doc.OutputIntents;
     const std::int32_t chosen = ChooseOutputIntent(intents, u);
     if (chosen >= 0) return 0;

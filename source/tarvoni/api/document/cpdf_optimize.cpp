@@ -116,7 +116,8 @@ void GiveLinkNames(CPDFResources& resources, const std::vector<TContentLinkName>
 
 } // namespace
 
-std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t options, std::uint32_t writerOptions) {
+std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t options, std::uint32_t writerOptions,
+                                        TContentConversion* conversion) {
   TContentPieces pieces;
   CTemplateResources::ReadContents(object, pieces);
   if (pieces.empty()) return 0;
@@ -135,7 +136,7 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
   const std::int32_t rc =
       RewriteContent(&ErrLog(), std::make_shared<CDocumentContentResources>(object), std::move(pieces), options,
                      content, nullptr, writerOptions,
-                     ownState ? TContentStart::InitialState : TContentStart::InheritedState);
+                     ownState ? TContentStart::InitialState : TContentStart::InheritedState, conversion);
   if (rc < 0) return rc;
   std::string all;
   for (const std::string& text : content.Streams) all += text;

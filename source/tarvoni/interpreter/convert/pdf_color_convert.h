@@ -2,10 +2,11 @@
 
 // The colour-converting receiver: rewrites DeviceRGB colour operators (and,
 // on request, DeviceGray ones) of page content as gray operators of the
-// same length, so every following byte keeps its position. The forms the
-// content draws are listed for the caller, which converts each in its own
-// streams. Tiling patterns, images, shadings, CMYK and colour spaces
-// selected by cs/CS keep their colours.
+// same length, so every following byte keeps its position. The forms and
+// coloured tiling patterns the content draws are listed for the caller,
+// which converts each in its own streams. Images, shadings, CMYK and colour
+// spaces selected by cs/CS keep their colours, and so do uncoloured tiling
+// patterns, which have no colour of their own.
 
 #include <cstdint>
 #include <string>
@@ -45,12 +46,15 @@ class CColorConvert final : public CBaseAdaptor {
     if (form.Identity) Forms.push_back(form.Identity);
     return 1;
   }
-  std::int32_t BeginPattern(const TNestedContent&, bool) override { return 1; }
+  std::int32_t BeginPattern(const TNestedContent& pattern, bool) override {
+    if (pattern.Identity && pattern.PaintType == 1) Forms.push_back(pattern.Identity);
+    return 1;
+  }
 
   const std::int32_t Flags;
   const float Adjust;
   std::vector<TEdit> Edits;
-  std::vector<const void*> Forms;  // the forms the content draws
+  std::vector<const void*> Forms;  // the forms and coloured tiling patterns the content draws
 
  private:
   std::int32_t Convert(const double* values, std::int32_t count, const std::uint8_t* start, const std::uint8_t* end,

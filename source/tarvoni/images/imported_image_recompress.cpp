@@ -1,0 +1,98 @@
+#include "tarvoni/images/imported_image_recompress.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "foundation/drv_compr_stream.h"
+#include "foundation/drv_decode_stream.h"
+#include "foundation/drv_flate_compress.h"
+#include "image/image_errors.h"
+#include "tarvoni/document/imported_value.h"
+#include "tarvoni/document/pdf_imported_object.h"
+#include "tarvoni/document/pdf_key_node.h"
+#include "tarvoni/images/pdf_image.h"
+
+namespace Tarvoni {
+
+namespace {
+
+constexpr std::int32_t kBestCompression = 3;
+
+void Remove(CPDFImportedObject& image, const char* key) {
+  image.RemoveKey(key, static_cast<std::uint32_t>(std::strlen(key)));
+}
+
+} // namespace
+
+std::int32_t RecompressImportedJPX(CPDFImportedObject& image, CPDFKeyStore& keys) {
+  namespace ImgErr = DOCDRV::ImgErr;
+  const CImportedValue dict = CImportedValue::Of(&image);
+  if (!dict.IsStream()) return 0;
+  DOCDRV::CFilterList chain;
+  if (!dict.FilterChain(chain)) return ImgErr::ReadingImage;
+  if (!chain.HasFilter(DOCDRV::dfJPXDecode)) return 0;
+  const double w = dict.Get("/Width").Number(0), h = dict.Get("/Height").Number(0);
+  if (!(w >= 1 && h >= 1 && w * h <= 0x7FFFFFFF) || image.Data().empty()) return ImgErr::ReadingImage;
+  const auto width = static_cast<std::uint32_t>(w), height = static_cast<std::uint32_t>(h);
+
+  // The decoder works on a copy: the image keeps its data until the new one is ready.
+  std::vector<std::uint8_t> encoded = image.Data();
+  DOCDRV::TDecodeBuffer record;
+  record.Data = encoded.data();
+  record.Size = static_cast<std::uint32_t>(encoded.size());
+  record.Width = static_cast<std::int32_t>(width);
+  record.Height = static_cast<std::int32_t>(height);
+  bool owned = false;
+  std::int32_t rc = DecodeImageChain(record, chain, owned);
+  if (rc < 0) return rc;
+  struct TBlock {
+    std::uint8_t* Data;
+    bool Owned;
+    ~TBlock() {
+      if (Owned) std::free(Data);
+    }
+  } block{record.Data, owned};
+  // The codec gives 1-bit gray or 8-bit samples of one to four components.
+  const std::int32_t bits = record.Bits;
+  const std::int32_t components = bits == 1 ? 1 : bits / 8;
+  if (!owned || (bits != 1 && (bits % 8 != 0 || components < 1 || components > 4)) ||
+      static_cast<std::uint32_t>(record.Width) != width || static_cast<std::uint32_t>(record.Height) != height)
+    return ImgErr::ReadingImage;
+  const std::uint64_t rowBytes = (static_cast<std::uint64_t>(width) * static_cast<std::uint32_t>(bits) + 7) / 8;
+  if (rowBytes * height > record.Size) return ImgErr::ReadingImage;
+  // A colour space the file gives must take the components the codec gave.
+  const CImportedValue space = dict.Get("/ColorSpace");
+  const char* spaceName = space.Name();
+  const std::int32_t named = std::strcmp(spaceName, "/DeviceGray") == 0 ? 1
+                             : std::strcmp(spaceName, "/DeviceRGB") == 0 ? 3
+                             : std::strcmp(spaceName, "/DeviceCMYK") == 0 ? 4 : 0;
+  if (named && named != components) return ImgErr::ReadingImage;
+  if (!space.IsNone() && !named) {
+    const CImportedValue family = space.IsArray() ? space.At(0) : space;
+    const std::int32_t n = family.IsName("/ICCBased") ? static_cast<std::int32_t>(space.At(1).Get("/N").Number(0))
+                           : family.IsName("/CalRGB") || family.IsName("/Lab") ? 3
+                           : family.IsName("/CalGray") ? 1 : -1;
+    if (n != components) return ImgErr::ReadingImage;
+  }
+
+  std::uint8_t* packed = nullptr;
+  std::uint32_t packedSize = 0, capacity = 0;
+  rc = DOCDRV::FlateCompressBuffer(record.Data, static_cast<std::uint32_t>(rowBytes * height), kBestCompression,
+                                   &packed, &packedSize, &capacity);
+  if (rc < 0) return rc;
+  image.Data().assign(packed, packed + packedSize);
+  std::free(packed);
+  image.HasDigest = false;
+  for (const char* key : {"/Filter", "/DecodeParms", "/BitsPerComponent", "/SMaskInData"}) Remove(image, key);
+  // JPEG 2000 data ignores /Decode; the samples now would not.
+  if (!dict.Get("/ImageMask").Bool(false)) Remove(image, "/Decode");
+  keys.AddName(&image, nullptr, "/Filter", "/FlateDecode");
+  keys.AddInteger(&image, nullptr, "/BitsPerComponent", bits == 1 ? 1 : 8);
+  if (space.IsNone())
+    keys.AddName(&image, nullptr, "/ColorSpace",
+                 components == 1 ? "/DeviceGray" : components == 3 ? "/DeviceRGB" : "/DeviceCMYK");
+  return 0;
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,318 @@
+// What the conversion does to the content it re-writes: PDF/A-1 positions
+// beyond 32767 and JPEG 2000 images, forms nested beyond what the
+// conversion follows. Every written file passes qpdf --check and the
+// clauses of pdfa_clauses.h; what cannot be converted is refused with its
+// code, never written as conforming.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "page_compare.h"
+#include "pdfa_clauses.h"
+#include "run_tool.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/reader/reader_test_support.h"
+#include "test_requirements.h"
+
+namespace conformance_conversion_test {
+
+namespace {
+
+using engineobj_test::FileExists;
+using engineobj_test::TmpPath;
+
+constexpr std::int32_t ctPDFA_1b = 0, ctPDFA_2b = 2;
+constexpr std::int32_t coDefault = 0x10FFFF, coReComprJPEG2000Images = 0x1000, coDeletePresentation = 0x400000;
+const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
+const char* const kCMYK = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+
+std::uint32_t U(std::int32_t code) { return static_cast<std::uint32_t>(code); }
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
+// A source file of one 200 x 200 page with the content; catalogExtra and
+// pageExtra go into those dictionaries, the objects from 5 on follow.
+std::string OnePageSource(const std::string& name, const std::string& content, const std::string& catalogExtra,
+                          const std::string& pageExtra, std::vector<ReaderTest::TObject> more = {}) {
+  std::vector<ReaderTest::TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R " + pageExtra + " >>"},
+      {4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"},
+  };
+  for (ReaderTest::TObject& o : more) objects.push_back(std::move(o));
+  const std::string path = TmpPath(name);
+  engineobj_test::WriteFile(path, ReaderTest::MakePdf(objects));
+  return path;
+}
+
+constexpr std::uint32_t ifImportAsPage = 0x80000000u;
+
+// Imports every page of the source (as the page itself with asPage, else
+// as a form the new page draws) into a new document, to be converted or
+// written as it is.
+void Import(Tarvoni::CPDF& pdf, const std::string& source, const std::string& out, bool asPage) {
+  EXPECT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  if (asPage) pdf.SetImportFlags(pdf.GetImportFlags() | ifImportAsPage);
+  EXPECT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  EXPECT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+  pdf.CloseImportFile();
+}
+
+std::string WritePlain(const std::string& source, const std::string& name, bool asPage = false) {
+  const std::string path = TmpPath(name);
+  Tarvoni::CPDF pdf;
+  Import(pdf, source, path, asPage);
+  EXPECT_EQ(pdf.CloseFile(), 0);
+  return path;
+}
+
+// Imports and converts: the result of the conversion, the file written
+// when it succeeded.
+std::int32_t ImportAndConvert(const std::string& source, const std::string& out, std::int32_t type,
+                              std::int32_t options, bool asPage = false) {
+  Tarvoni::CPDF pdf;
+  Import(pdf, source, out, asPage);
+  const std::int32_t rc = pdf.CheckConformance(type, options, nullptr, nullptr, nullptr);
+  if (rc < 0) return rc;
+  if (rc > 0) EXPECT_GE(pdf.AddOutputIntentA(rc == 2 ? kCMYK : kSRGB), 0);
+  EXPECT_EQ(pdf.CloseFile(), 0);
+  return rc;
+}
+
+void ExpectClean(const std::string& path, int part) {
+  int status = 0;
+  const std::string check = test_tools::RunTool("qpdf --check '" + path + "' 2>&1", &status);
+  EXPECT_EQ(status, 0) << check;
+  const std::vector<std::string> broken = pdfa_clauses::Violations(path, part);
+  EXPECT_TRUE(broken.empty()) << path << ":\n" << Joined(broken);
+}
+
+} // namespace
+
+// A page translated by 40000: PDF/A-1 allows no such number, PDF/A-2 does.
+TEST(ConformanceConversion, PositionsBeyondThePdfA1LimitAreRefused) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string source =
+      OnePageSource("conversion_far_source.pdf", "q 1 0 0 1 40000 0 cm -39950 50 100 100 re f Q", "", "");
+  EXPECT_EQ(U(ImportAndConvert(source, TmpPath("conversion_far_1.pdf"), ctPDFA_1b, coDefault)), 0xDFFFFE82u);
+  const std::string path = TmpPath("conversion_far_2.pdf");
+  ASSERT_GE(ImportAndConvert(source, path, ctPDFA_2b, coDefault), 0);
+  ExpectClean(path, 2);
+}
+
+// Templates drawn by templates 52 deep: the conversion does not follow
+// them that far and says so, rather than pass forms it never checked.
+TEST(ConformanceConversion, FormsNestedTooDeepAreRefused) {
+  for (const int depth : {40, 52}) {
+    const std::string path = TmpPath("conversion_nested_" + std::to_string(depth) + ".pdf");
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+    std::int32_t inner = -1;
+    for (int i = 0; i < depth; ++i) {
+      // Each level draws a square of its own, so that no two are alike.
+      const std::int32_t handle = pdf.BeginTemplate(100, 100);
+      ASSERT_GE(handle, 0);
+      pdf.SetFillColor(0);
+      pdf.Rectangle(i, i, 1, 1, 3);
+      if (inner >= 0) {
+        ASSERT_GE(pdf.PlaceTemplate(inner, 0, 0, 100, 100), 0);
+      }
+      ASSERT_GE(pdf.EndTemplate(), 0);
+      inner = handle;
+    }
+    ASSERT_GE(pdf.PlaceTemplate(inner, 50, 50, 100, 100), 0);
+    ASSERT_EQ(pdf.EndPage(), 0);
+    const std::int32_t rc = pdf.CheckConformance(ctPDFA_2b, coDefault, nullptr, nullptr, nullptr);
+    if (depth > 51) {
+      // "Stack overflow!", reported as fatal: the conversion ends the document.
+      EXPECT_EQ(U(rc), 0xCFFFFED0u) << depth;
+      continue;
+    }
+    ASSERT_GE(rc, 0) << depth;
+    if (rc > 0) ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    ExpectClean(path, 2);
+  }
+}
+
+// JPEG 2000 images of the corpus: PDF/A-1 refuses them unless asked to
+// store them again; then they are stored losslessly and draw as before.
+TEST(ConformanceConversion, Jpeg2000ImagesAreStoredAgainForPdfA1) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string folder = std::string(TARVONI_CORPUS_DIR) + "/pdf/valid/";
+  NEED_CORPUS(FileExists(folder + "pdfjs-jp2k-resetprob.pdf"));
+  for (const char* name : {"pdfjs-jp2k-resetprob.pdf", "pdfium-jpx_lzw.pdf"}) {
+    const std::string source = folder + name;
+    EXPECT_EQ(U(ImportAndConvert(source, TmpPath(std::string("conversion_jpx_refused_") + name), ctPDFA_1b,
+                                 coDefault & ~coReComprJPEG2000Images)),
+              0xDFFFFEB7u)
+        << name;
+    const std::string path = TmpPath(std::string("conversion_jpx_") + name);
+    ASSERT_GE(ImportAndConvert(source, path, ctPDFA_1b, coDefault), 0) << name;
+    ExpectClean(path, 1);
+    const std::string qdf = test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null");
+    EXPECT_EQ(qdf.find("/JPXDecode"), std::string::npos) << name;
+    const auto before = page_compare::RenderAllPoppler(source, TmpPath(std::string("conversion_jpx_a_") + name), 72);
+    const auto after = page_compare::RenderAllPoppler(path, TmpPath(std::string("conversion_jpx_b_") + name), 72);
+    ASSERT_EQ(before.size(), after.size()) << name;
+    for (std::size_t i = 0; i < before.size(); ++i)
+      EXPECT_GE(page_compare::Psnr(before[i], after[i]), 40.0) << name << " page " << i + 1;
+  }
+}
+
+// An image the engine itself stores with JPEG 2000: PDF/A-1 refuses it
+// unless asked to store it again, which then passes the checker (which sees
+// the JPEG 2000 data of the file written without conversion).
+TEST(ConformanceConversion, EngineJpeg2000ImagesAreStoredAgainForPdfA1) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string png = std::string(TARVONI_CORPUS_DIR) + "/images/png/pngsuite/basn2c08.png";
+  NEED_CORPUS(FileExists(png));
+  constexpr std::int32_t cfJP2K = 7;
+  auto build = [&](Tarvoni::CPDF& pdf, const std::string& path) {
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+    ASSERT_EQ(pdf.SetCompressionFilter(cfJP2K), 0);
+    ASSERT_GE(pdf.InsertImageExA(50, 50, 100, 100, png.c_str(), 1), 0);
+    ASSERT_EQ(pdf.EndPage(), 0);
+  };
+  const std::string plain = TmpPath("conversion_engine_jpx_plain.pdf");
+  {
+    Tarvoni::CPDF pdf;
+    build(pdf, plain);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+  }
+  const std::string found = Joined(pdfa_clauses::ObjectViolations(plain, "1", false));
+  EXPECT_NE(found.find("JPXDecode"), std::string::npos) << found;
+  {
+    Tarvoni::CPDF pdf;
+    build(pdf, TmpPath("conversion_engine_jpx_refused.pdf"));
+    EXPECT_EQ(U(pdf.CheckConformance(ctPDFA_1b, coDefault & ~coReComprJPEG2000Images, nullptr, nullptr, nullptr)),
+              0xDFFFFEB7u);
+  }
+  const std::string path = TmpPath("conversion_engine_jpx_1.pdf");
+  Tarvoni::CPDF pdf;
+  build(pdf, path);
+  const std::int32_t rc = pdf.CheckConformance(ctPDFA_1b, coDefault, nullptr, nullptr, nullptr);
+  ASSERT_GE(rc, 0);
+  if (rc > 0) ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  ExpectClean(path, 1);
+  const auto before = page_compare::RenderAllPoppler(plain, TmpPath("conversion_engine_jpx_a"), 72);
+  const auto after = page_compare::RenderAllPoppler(path, TmpPath("conversion_engine_jpx_b"), 72);
+  ASSERT_EQ(before.size(), 1u);
+  ASSERT_EQ(after.size(), 1u);
+  // Stored again as JPEG (quality 60): close, not exact.
+  EXPECT_GE(page_compare::Psnr(before[0], after[0]), 30.0);
+}
+
+// One output intent covers one device family. Without default spaces (no
+// ICC callback) a file that paints DeviceRGB in one object and DeviceCMYK
+// in another, or whose transparency group is in the other family, is
+// refused; a group of the content's own family converts.
+TEST(ConformanceConversion, DeviceFamiliesOneIntentCannotCoverAreRefused) {
+  ASSERT_INSTALLED(FileExists(kCMYK), "ghostscript");
+  const std::string cmyk = "0 0 0 1 k 20 20 10 10 re f";
+  const std::string form = "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Length " +
+                           std::to_string(cmyk.size()) + " >>\nstream\n" + cmyk + "\nendstream";
+  const struct {
+    const char* Name;
+    const char* Content;
+    const char* Page;
+    std::uint32_t Code;  // 0: converts with a CMYK intent
+  } kCases[] = {
+      {"rgb_group", "0 0 0 1 k 10 10 50 50 re f", "/Group << /S /Transparency /CS /DeviceRGB >>", 0xDFFFFED3u},
+      {"rgb_and_cmyk_form", "0 0 1 rg 10 10 50 50 re f /Fm1 Do", "/Resources << /XObject << /Fm1 5 0 R >> >>",
+       0xDFFFFED3u},
+      {"cmyk_group", "0 0 0 1 k 10 10 50 50 re f", "/Group << /S /Transparency /CS /DeviceCMYK >>", 0},
+  };
+  for (const auto& c : kCases) {
+    const std::string source =
+        OnePageSource(std::string("conversion_families_") + c.Name + "_source.pdf", c.Content, "", c.Page, {{5, form}});
+    const std::string path = TmpPath(std::string("conversion_families_") + c.Name + ".pdf");
+    const std::int32_t rc = ImportAndConvert(source, path, ctPDFA_2b, coDefault, true);
+    if (c.Code) {
+      EXPECT_EQ(U(rc), c.Code) << c.Name;
+      continue;
+    }
+    EXPECT_EQ(rc, 2) << c.Name;
+    ExpectClean(path, 2);
+  }
+}
+
+// Layers kept in PDF/A-2: every configuration of them needs a name. The
+// configurations of the input file have none; the file written without
+// conversion keeps it so, which the checker sees.
+TEST(ConformanceConversion, KeptLayerConfigurationsAreNamed) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string source = OnePageSource(
+      "conversion_layer_names_source.pdf", "/OC /L1 BDC 0 0 1 rg 10 10 50 50 re f EMC",
+      "/OCProperties << /OCGs [5 0 R] /D << /Order [5 0 R] >> /Configs [<< /OFF [5 0 R] >>] >>",
+      "/Resources << /Properties << /L1 5 0 R >> >>", {{5, "<< /Type /OCG /Name (Layer) >>"}});
+  const std::string plain = WritePlain(source, "conversion_layer_names_plain.pdf");
+  const std::string found = Joined(pdfa_clauses::ObjectViolations(plain, "2", false));
+  EXPECT_NE(found.find("without /Name"), std::string::npos) << found;
+  const std::string path = TmpPath("conversion_layer_names_2.pdf");
+  ASSERT_GE(ImportAndConvert(source, path, ctPDFA_2b, coDefault), 0);
+  ExpectClean(path, 2);
+  EXPECT_NE(pdfa_clauses::QdfText(path).find("/OCProperties"), std::string::npos);
+}
+
+// Presentation steps of a page taken over from an input file as the page
+// itself: PDF/A-2 allows none; they go with the option, else the conversion is refused.
+TEST(ConformanceConversion, PresentationStepsGoOrAreRefused) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string source = OnePageSource("conversion_steps_source.pdf", "0 0 1 rg 10 10 50 50 re f", "",
+                                           "/PresSteps 5 0 R", {{5, "<< /Type /NavNode >>"}});
+  const std::string plain = WritePlain(source, "conversion_steps_plain.pdf", true);
+  const std::string found = Joined(pdfa_clauses::ObjectViolations(plain, "2", false));
+  EXPECT_NE(found.find("/PresSteps on page 1"), std::string::npos) << found;
+  EXPECT_EQ(U(ImportAndConvert(source, TmpPath("conversion_steps_refused.pdf"), ctPDFA_2b, coDefault, true)),
+            0xDFFFFE1Du);
+  const std::string path = TmpPath("conversion_steps_2.pdf");
+  ASSERT_GE(ImportAndConvert(source, path, ctPDFA_2b, coDefault | coDeletePresentation, true), 0);
+  ExpectClean(path, 2);
+}
+
+// Annotations with down and rollover appearances and with several normal
+// states: the archive keeps the normal appearance of the state shown, so
+// the page draws as before.
+TEST(ConformanceConversion, OnlyTheShownNormalAppearanceStays) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  auto form = [](const std::string& colour) {
+    const std::string data = colour + " rg 0 0 40 40 re f";
+    return "<< /Type /XObject /Subtype /Form /BBox [0 0 40 40] /Length " + std::to_string(data.size()) +
+           " >>\nstream\n" + data + "\nendstream";
+  };
+  const std::string source = OnePageSource(
+      "conversion_states_source.pdf", "0 0 1 rg 10 10 20 20 re f", "", "/Annots [5 0 R 6 0 R]",
+      {
+          {5, "<< /Type /Annot /Subtype /Square /Rect [50 50 90 90] /F 4 /AP << /N 7 0 R /D 8 0 R /R 9 0 R >> >>"},
+          {6, "<< /Type /Annot /Subtype /Square /Rect [120 120 160 160] /F 4 /AS /Second "
+              "/AP << /N << /First 8 0 R /Second 9 0 R >> >> >>"},
+          {7, form("1 0 0")},
+          {8, form("0 1 0")},
+          {9, form("0 0 1")},
+      });
+  const std::string plain = WritePlain(source, "conversion_states_plain.pdf");
+  const std::string path = TmpPath("conversion_states_2.pdf");
+  ASSERT_GE(ImportAndConvert(source, path, ctPDFA_2b, coDefault), 0);
+  ExpectClean(path, 2);
+  const std::string qdf = pdfa_clauses::QdfText(path);
+  EXPECT_EQ(qdf.find("/First"), std::string::npos);
+  const auto before = page_compare::RenderAllPoppler(plain, TmpPath("conversion_states_a"), 72);
+  const auto after = page_compare::RenderAllPoppler(path, TmpPath("conversion_states_b"), 72);
+  ASSERT_EQ(before.size(), 1u);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_GE(page_compare::Psnr(before[0], after[0]), 40.0);
+}
+
+} // namespace conformance_conversion_test

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "classes/constant_rows.h"
 #include "classes/class_records.h"
 #include "classes/records/geometry_records.h"
 #include "classes/records/matrix_records.h"
@@ -13,6 +14,8 @@
 #include "host/host_entries.h"
 #include "host/host_exceptions.h"
 #include "tarvoni/api/pdf_operation_types.h"
+#include "tarvoni/document/pdf_template.h"
+#include "tarvoni/render/render_options.h"
 
 namespace {
 
@@ -106,38 +109,39 @@ OMBRpropertyDefinition gRasterImageProperties[] = {
 #undef FIELD
 
 // Default scalings and render flags.
-OMBRconstant gRasterImageConstants[] = {
-    {"psFitWidth", 0, 0, 0, 0},
-    {"psFitHeight", 0, 1, 0, 0},
-    {"psFitBest", 0, 2, 0, 0},
-    {"rfDefault", 0, 0, 0, 0},
-    {"rfScaleToMediaBox", 0, 1, 0, 0},
-    {"rfIgnoreCropBox", 0, 2, 0, 0},
-    {"rfClipToArtBox", 0, 4, 0, 0},
-    {"rfClipToBleedBox", 0, 8, 0, 0},
-    {"rfClipToTrimBox", 0, 16, 0, 0},
-    {"rfExclAnnotations", 0, 32, 0, 0},
-    {"rfExclFormFields", 0, 64, 0, 0},
-    {"rfSkipUpdateBG", 0, 128, 0, 0},
-    {"rfRotate90", 0, 256, 0, 0},
-    {"rfRotate180", 0, 512, 0, 0},
-    {"rfRotate270", 0, 1024, 0, 0},
-    {"rfInitBlack", 0, 2048, 0, 0},
-    {"rfCompositeWhite", 0, 4096, 0, 0},
-    {"rfExclPageContent", 0, 8192, 0, 0},
-    {"rfExclButtons", 0, 16384, 0, 0},
-    {"rfExclCheckBoxes", 0, 32768, 0, 0},
-    {"rfExclComboBoxes", 0, 65536, 0, 0},
-    {"rfExclListBoxes", 0, 131072, 0, 0},
-    {"rfExclTextFields", 0, 262144, 0, 0},
-    {"rfExclSigFields", 0, 524288, 0, 0},
-    {"rfScaleToBBox", 0, 1048576, 0, 0},
-    {"rfDisableAAClipping", 0, 2097152, 0, 0},
-    {"rfDisableAAText", 0, 4194304, 0, 0},
-    {"rfDisableAAVector", 0, 8388608, 0, 0},
-    {"rfDisableAntiAliasing", 0, 14680064, 0, 0},
-    {"rfDisableBiLinearFilter", 0, 16777216, 0, 0},
+const ConstantRow kRasterImageConstantRows[] = {
+    TARVONI_CONSTANT(Tarvoni::psFitWidth),
+    TARVONI_CONSTANT(Tarvoni::psFitHeight),
+    TARVONI_CONSTANT(Tarvoni::psFitBest),
+    TARVONI_CONSTANT(Tarvoni::rfDefault),
+    TARVONI_CONSTANT(Tarvoni::rfScaleToMediaBox),
+    TARVONI_CONSTANT(Tarvoni::rfIgnoreCropBox),
+    TARVONI_CONSTANT(Tarvoni::rfClipToArtBox),
+    TARVONI_CONSTANT(Tarvoni::rfClipToBleedBox),
+    TARVONI_CONSTANT(Tarvoni::rfClipToTrimBox),
+    TARVONI_CONSTANT(Tarvoni::rfExclAnnotations),
+    TARVONI_CONSTANT(Tarvoni::rfExclFormFields),
+    TARVONI_CONSTANT(Tarvoni::rfSkipUpdateBG),
+    TARVONI_CONSTANT(Tarvoni::rfRotate90),
+    TARVONI_CONSTANT(Tarvoni::rfRotate180),
+    TARVONI_CONSTANT(Tarvoni::rfRotate270),
+    TARVONI_CONSTANT(Tarvoni::rfInitBlack),
+    TARVONI_CONSTANT(Tarvoni::rfCompositeWhite),
+    TARVONI_CONSTANT(Tarvoni::rfExclPageContent),
+    TARVONI_CONSTANT(Tarvoni::rfExclButtons),
+    TARVONI_CONSTANT(Tarvoni::rfExclCheckBoxes),
+    TARVONI_CONSTANT(Tarvoni::rfExclComboBoxes),
+    TARVONI_CONSTANT(Tarvoni::rfExclListBoxes),
+    TARVONI_CONSTANT(Tarvoni::rfExclTextFields),
+    TARVONI_CONSTANT(Tarvoni::rfExclSigFields),
+    TARVONI_CONSTANT(Tarvoni::rfScaleToBBox),
+    TARVONI_CONSTANT(Tarvoni::rfDisableAAClipping),
+    TARVONI_CONSTANT(Tarvoni::rfDisableAAText),
+    TARVONI_CONSTANT(Tarvoni::rfDisableAAVector),
+    TARVONI_CONSTANT(Tarvoni::rfDisableAntiAliasing),
+    TARVONI_CONSTANT(Tarvoni::rfDisableBiLinearFilter),
 };
+auto gRasterImageConstants = MakeConstantTable(std::array<const char*, 0>{}, kRasterImageConstantRows);
 
 }  // namespace
 
@@ -149,8 +153,8 @@ OMBRclassDefinition TarvoniRasterImageZVKClass = [] {
   d.propertyCount = CountOf(gRasterImageProperties);
   d.events = gRasterImageEvents;
   d.eventCount = CountOf(gRasterImageEvents);
-  d.constants = gRasterImageConstants;
-  d.constantCount = CountOf(gRasterImageConstants);
+  d.constants = gRasterImageConstants.data();
+  d.constantCount = HostWord(gRasterImageConstants.size());
   return d;
 }();
 
@@ -244,3 +248,5 @@ std::int32_t RaiseUpdateWindow(HostObject options, void* handler, const std::int
   if (r) host::OMBRUnlockObject(r);
   return result;
 }
+
+ConstantGroup RasterImageConstantRows() { return GroupOf(kRasterImageConstantRows); }

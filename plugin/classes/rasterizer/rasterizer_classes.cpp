@@ -12,6 +12,7 @@
 #include <mutex>
 #include <new>
 
+#include "classes/constant_rows.h"
 #include "classes/class_records.h"
 #include "classes/main/main_frame.h"
 #include "classes/records/page_records.h"
@@ -26,6 +27,7 @@
 #include "host/worker_thread_runner.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/api/pdf_flat_rasterizers.h"
+#include "image/encoder.h"
 
 namespace {
 
@@ -476,19 +478,20 @@ OMBRmethodDefinition gRasterizerMethods[] = {
 };
 
 // Pixel formats of the rasterizer's output.
-OMBRconstant gRasterizerConstants[] = {
-    {"pxf1Bit", 0, 0, 0, 0},
-    {"pxfGray", 0, 1, 0, 0},
-    {"pxfRGB", 0, 2, 0, 0},
-    {"pxfBGR", 0, 3, 0, 0},
-    {"pxfRGBA", 0, 4, 0, 0},
-    {"pxfBGRA", 0, 5, 0, 0},
-    {"pxfARGB", 0, 6, 0, 0},
-    {"pxfABGR", 0, 7, 0, 0},
-    {"pxfGrayA", 0, 8, 0, 0},
-    {"pxfCMYK", 0, 9, 0, 0},
-    {"pxfCMYKA", 0, 10, 0, 0},
+const ConstantRow kRasterizerConstantRows[] = {
+    TARVONI_CONSTANT(DOCDRV::pxf1Bit),
+    TARVONI_CONSTANT(DOCDRV::pxfGray),
+    TARVONI_CONSTANT(DOCDRV::pxfRGB),
+    TARVONI_CONSTANT(DOCDRV::pxfBGR),
+    TARVONI_CONSTANT(DOCDRV::pxfRGBA),
+    TARVONI_CONSTANT(DOCDRV::pxfBGRA),
+    TARVONI_CONSTANT(DOCDRV::pxfARGB),
+    TARVONI_CONSTANT(DOCDRV::pxfABGR),
+    TARVONI_CONSTANT(DOCDRV::pxfGrayA),
+    TARVONI_CONSTANT(DOCDRV::pxfCMYK),
+    TARVONI_CONSTANT(DOCDRV::pxfCMYKA),
 };
+auto gRasterizerConstants = MakeConstantTable(std::array<const char*, 0>{}, kRasterizerConstantRows);
 
 }  // namespace
 
@@ -499,8 +502,8 @@ OMBRclassDefinition TarvoniRasterizerZVKClass = [] {
   d.propertyCount = CountOf(gRasterizerProperties);
   d.methods = gRasterizerMethods;
   d.methodCount = CountOf(gRasterizerMethods);
-  d.constants = gRasterizerConstants;
-  d.constantCount = CountOf(gRasterizerConstants);
+  d.constants = gRasterizerConstants.data();
+  d.constantCount = HostWord(gRasterizerConstants.size());
   return d;
 }();
 
@@ -509,3 +512,5 @@ RasterizerInstanceData* Data(HostObject object) {
   return RecordData<RasterizerInstanceData>(object, TarvoniRasterizerZVKClass);
 }
 }  // namespace
+
+ConstantGroup RasterizerConstantRows() { return GroupOf(kRasterizerConstantRows); }

@@ -6,33 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "classes/constant_rows.h"
 #include "host/class_definition.h"
-
-// One bare constant: the host name and the engine value it carries.
-struct ConstantRow {
-  const char* name;
-  std::uint32_t value;
-};
-
-struct ConstantGroup {
-  const ConstantRow* rows;
-  std::size_t count;
-};
-
-// The name of a qualified identifier: what follows its last "::".
-constexpr const char* BareConstantName(const char* qualified) {
-  const char* name = qualified;
-  for (const char* p = qualified; *p; ++p)
-    if (p[0] == ':' && p[1] == ':') name = p + 2;
-  return name;
-}
-
-// A row named as the engine names the constant (namespace and class
-// qualifiers dropped), and a row whose host name differs from the engine's.
-#define TARVONI_CONSTANT(qualified) \
-  ConstantRow { BareConstantName(#qualified), static_cast<std::uint32_t>(qualified) }
-#define TARVONI_CONSTANT_AS(name, qualified) \
-  ConstantRow { #name, static_cast<std::uint32_t>(qualified) }
 
 namespace main_constants {
 

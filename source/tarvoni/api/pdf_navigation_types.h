@@ -81,7 +81,7 @@ enum TDecSeparator : std::int32_t { dsCommaDot = 0, dsNoneDot = 1, dsDotComma = 
 enum TNegativeStyle : std::int32_t { nsMinusBlack = 0, nsRed = 1, nsParensBlack = 2, nsParensRed = 3 };
 
 // Date and time formats of SetDateTimeFormat.
-enum TDateFormat : std::int32_t {
+enum TDateTimeFormat : std::int32_t {
   dfMM_D = 0, dfM_D_YY = 1, dfMM_DD_YY = 2, dfMM_YY = 3, dfD_MMM = 4, dfD_MMM_YY = 5, dfDD_MMM_YY = 6,
   dfYY_MM_DD = 7, dfMMM_YY = 8, dfMMMM_YY = 9, dfMMM_D_YYYY = 10, dfMMMM_D_YYYY = 11, dfM_D_YY_H_MM_TT = 12,
   dfM_D_YY_HH_MM = 13, df24HR_MM = 14, df12HR_MM = 15, df24HR_MM_SS = 16, df12HR_MM_SS = 17,

@@ -9,8 +9,8 @@
 #include "tarvoni/annotations/media/pdf_3d_types.h"
 #include "tarvoni/api/pdf_annotation_types.h"
 #include "tarvoni/api/pdf_callbacks.h"
-#include "tarvoni/api/pdf_graphics_types.h"
 #include "tarvoni/api/pdf_settings_types.h"
+#include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/document/pdf_encoding.h"
 #include "tarvoni/fonts/pdf_font_kinds.h"
 #include "tarvoni/fonts/pdf_ifont.h"
@@ -145,6 +145,6 @@ const ConstantRow kRows[] = {
 
 }  // namespace
 
-ConstantGroup EngineConstants() { return {kRows, sizeof(kRows) / sizeof(kRows[0])}; }
+ConstantGroup EngineConstants() { return GroupOf(kRows); }
 
 }  // namespace main_constants

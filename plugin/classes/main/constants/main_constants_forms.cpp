@@ -241,6 +241,6 @@ const ConstantRow kRows[] = {
 
 }  // namespace
 
-ConstantGroup FormConstants() { return {kRows, sizeof(kRows) / sizeof(kRows[0])}; }
+ConstantGroup FormConstants() { return GroupOf(kRows); }
 
 }  // namespace main_constants

@@ -293,6 +293,6 @@ const ConstantRow kRows[] = {
 
 }  // namespace
 
-ConstantGroup GraphicsConstants() { return {kRows, sizeof(kRows) / sizeof(kRows[0])}; }
+ConstantGroup GraphicsConstants() { return GroupOf(kRows); }
 
 }  // namespace main_constants

@@ -140,6 +140,6 @@ const ConstantRow kRows[] = {
 
 }  // namespace
 
-ConstantGroup ImportConstants() { return {kRows, sizeof(kRows) / sizeof(kRows[0])}; }
+ConstantGroup ImportConstants() { return GroupOf(kRows); }
 
 }  // namespace main_constants

@@ -178,6 +178,6 @@ const ConstantRow kRows[] = {
 
 }  // namespace
 
-ConstantGroup NavigationConstants() { return {kRows, sizeof(kRows) / sizeof(kRows[0])}; }
+ConstantGroup NavigationConstants() { return GroupOf(kRows); }
 
 }  // namespace main_constants

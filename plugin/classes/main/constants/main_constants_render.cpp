@@ -77,6 +77,6 @@ const ConstantRow kRows[] = {
 
 }  // namespace
 
-ConstantGroup RenderConstants() { return {kRows, sizeof(kRows) / sizeof(kRows[0])}; }
+ConstantGroup RenderConstants() { return GroupOf(kRows); }
 
 }  // namespace main_constants

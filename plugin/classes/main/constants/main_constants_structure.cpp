@@ -236,6 +236,6 @@ const ConstantRow kRows[] = {
 
 }  // namespace
 
-ConstantGroup StructureConstants() { return {kRows, sizeof(kRows) / sizeof(kRows[0])}; }
+ConstantGroup StructureConstants() { return GroupOf(kRows); }
 
 }  // namespace main_constants

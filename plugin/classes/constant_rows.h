@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 #include "host/class_definition.h"
 
@@ -51,11 +53,23 @@ std::array<OMBRconstant, D + B> MakeConstantTable(const std::array<const char*, 
   return table;
 }
 
+// A class's constant table of N bare rows taken from groups that another
+// class's table shares.
+template <std::size_t N>
+std::array<OMBRconstant, N> MakeConstantTable(std::initializer_list<ConstantGroup> groups) {
+  std::array<OMBRconstant, N> table{};
+  std::size_t at = 0;
+  for (const ConstantGroup& g : groups)
+    for (std::size_t i = 0; i < g.count && at < N; ++i, ++at)
+      table[at] = {g.rows[i].name, 0, HostWord(g.rows[i].value), 0, 0};
+  return table;
+}
+
 // The bare rows of the constant tables of the record, rasterizer and table
 // classes, in table order.
-ConstantGroup RasterizerConstantRows();
-ConstantGroup RasterImageConstantRows();
-ConstantGroup PageConstantRows();
-ConstantGroup NumberFormatConstantRows();
-ConstantGroup SysFontConstantRows();
-ConstantGroup TableConstantRows();
+std::vector<ConstantGroup> RasterizerConstantRows();
+std::vector<ConstantGroup> RasterImageConstantRows();
+std::vector<ConstantGroup> PageConstantRows();
+std::vector<ConstantGroup> NumberFormatConstantRows();
+std::vector<ConstantGroup> SysFontConstantRows();
+std::vector<ConstantGroup> TableConstantRows();

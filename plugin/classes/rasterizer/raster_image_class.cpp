@@ -5,6 +5,7 @@
 #include <new>
 
 #include "classes/constant_rows.h"
+#include "classes/main/constants/main_constant_groups.h"
 #include "classes/class_records.h"
 #include "classes/records/geometry_records.h"
 #include "classes/records/matrix_records.h"
@@ -14,8 +15,6 @@
 #include "host/host_entries.h"
 #include "host/host_exceptions.h"
 #include "tarvoni/api/pdf_operation_types.h"
-#include "tarvoni/document/pdf_template.h"
-#include "tarvoni/render/render_options.h"
 
 namespace {
 
@@ -109,39 +108,8 @@ OMBRpropertyDefinition gRasterImageProperties[] = {
 #undef FIELD
 
 // Default scalings and render flags.
-const ConstantRow kRasterImageConstantRows[] = {
-    TARVONI_CONSTANT(Tarvoni::psFitWidth),
-    TARVONI_CONSTANT(Tarvoni::psFitHeight),
-    TARVONI_CONSTANT(Tarvoni::psFitBest),
-    TARVONI_CONSTANT(Tarvoni::rfDefault),
-    TARVONI_CONSTANT(Tarvoni::rfScaleToMediaBox),
-    TARVONI_CONSTANT(Tarvoni::rfIgnoreCropBox),
-    TARVONI_CONSTANT(Tarvoni::rfClipToArtBox),
-    TARVONI_CONSTANT(Tarvoni::rfClipToBleedBox),
-    TARVONI_CONSTANT(Tarvoni::rfClipToTrimBox),
-    TARVONI_CONSTANT(Tarvoni::rfExclAnnotations),
-    TARVONI_CONSTANT(Tarvoni::rfExclFormFields),
-    TARVONI_CONSTANT(Tarvoni::rfSkipUpdateBG),
-    TARVONI_CONSTANT(Tarvoni::rfRotate90),
-    TARVONI_CONSTANT(Tarvoni::rfRotate180),
-    TARVONI_CONSTANT(Tarvoni::rfRotate270),
-    TARVONI_CONSTANT(Tarvoni::rfInitBlack),
-    TARVONI_CONSTANT(Tarvoni::rfCompositeWhite),
-    TARVONI_CONSTANT(Tarvoni::rfExclPageContent),
-    TARVONI_CONSTANT(Tarvoni::rfExclButtons),
-    TARVONI_CONSTANT(Tarvoni::rfExclCheckBoxes),
-    TARVONI_CONSTANT(Tarvoni::rfExclComboBoxes),
-    TARVONI_CONSTANT(Tarvoni::rfExclListBoxes),
-    TARVONI_CONSTANT(Tarvoni::rfExclTextFields),
-    TARVONI_CONSTANT(Tarvoni::rfExclSigFields),
-    TARVONI_CONSTANT(Tarvoni::rfScaleToBBox),
-    TARVONI_CONSTANT(Tarvoni::rfDisableAAClipping),
-    TARVONI_CONSTANT(Tarvoni::rfDisableAAText),
-    TARVONI_CONSTANT(Tarvoni::rfDisableAAVector),
-    TARVONI_CONSTANT(Tarvoni::rfDisableAntiAliasing),
-    TARVONI_CONSTANT(Tarvoni::rfDisableBiLinearFilter),
-};
-auto gRasterImageConstants = MakeConstantTable(std::array<const char*, 0>{}, kRasterImageConstantRows);
+auto gRasterImageConstants =
+    MakeConstantTable<30>({main_constants::PageScaleConstants(), main_constants::RenderFlagConstants()});
 
 }  // namespace
 
@@ -249,4 +217,6 @@ std::int32_t RaiseUpdateWindow(HostObject options, void* handler, const std::int
   return result;
 }
 
-ConstantGroup RasterImageConstantRows() { return GroupOf(kRasterImageConstantRows); }
+std::vector<ConstantGroup> RasterImageConstantRows() {
+  return {main_constants::PageScaleConstants(), main_constants::RenderFlagConstants()};
+}

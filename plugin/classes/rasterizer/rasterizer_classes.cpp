@@ -13,6 +13,7 @@
 #include <new>
 
 #include "classes/constant_rows.h"
+#include "classes/main/constants/main_constant_groups.h"
 #include "classes/class_records.h"
 #include "classes/main/main_frame.h"
 #include "classes/records/page_records.h"
@@ -27,7 +28,6 @@
 #include "host/worker_thread_runner.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/api/pdf_flat_rasterizers.h"
-#include "image/encoder.h"
 
 namespace {
 
@@ -478,20 +478,8 @@ OMBRmethodDefinition gRasterizerMethods[] = {
 };
 
 // Pixel formats of the rasterizer's output.
-const ConstantRow kRasterizerConstantRows[] = {
-    TARVONI_CONSTANT(DOCDRV::pxf1Bit),
-    TARVONI_CONSTANT(DOCDRV::pxfGray),
-    TARVONI_CONSTANT(DOCDRV::pxfRGB),
-    TARVONI_CONSTANT(DOCDRV::pxfBGR),
-    TARVONI_CONSTANT(DOCDRV::pxfRGBA),
-    TARVONI_CONSTANT(DOCDRV::pxfBGRA),
-    TARVONI_CONSTANT(DOCDRV::pxfARGB),
-    TARVONI_CONSTANT(DOCDRV::pxfABGR),
-    TARVONI_CONSTANT(DOCDRV::pxfGrayA),
-    TARVONI_CONSTANT(DOCDRV::pxfCMYK),
-    TARVONI_CONSTANT(DOCDRV::pxfCMYKA),
-};
-auto gRasterizerConstants = MakeConstantTable(std::array<const char*, 0>{}, kRasterizerConstantRows);
+// The pixel formats, shared with the main class.
+auto gRasterizerConstants = MakeConstantTable<11>({main_constants::PixelFormatConstants()});
 
 }  // namespace
 
@@ -513,4 +501,4 @@ RasterizerInstanceData* Data(HostObject object) {
 }
 }  // namespace
 
-ConstantGroup RasterizerConstantRows() { return GroupOf(kRasterizerConstantRows); }
+std::vector<ConstantGroup> RasterizerConstantRows() { return {main_constants::PixelFormatConstants()}; }

@@ -125,4 +125,4 @@ Tarvoni::CPDFPage* PageOfHostPage(HostObject object) {
   return d->Handle;
 }
 
-ConstantGroup PageConstantRows() { return GroupOf(kPageConstantRows); }
+std::vector<ConstantGroup> PageConstantRows() { return {GroupOf(kPageConstantRows)}; }

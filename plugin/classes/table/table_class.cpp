@@ -815,4 +815,4 @@ OMBRclassDefinition TarvoniTableZVKClass = [] {
   return d;
 }();
 
-ConstantGroup TableConstantRows() { return GroupOf(kTableConstantRows); }
+std::vector<ConstantGroup> TableConstantRows() { return {GroupOf(kTableConstantRows)}; }

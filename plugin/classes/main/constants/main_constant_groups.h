@@ -12,6 +12,9 @@
 namespace main_constants {
 
 // The groups in table order.
+ConstantGroup PixelFormatConstants();
+ConstantGroup PageScaleConstants();
+ConstantGroup RenderFlagConstants();
 ConstantGroup RenderConstants();
 ConstantGroup EngineConstants();
 ConstantGroup GraphicsConstants();

@@ -6,12 +6,13 @@
 
 namespace {
 
-using Groups = std::array<ConstantGroup (*)(), 7>;
+using Groups = std::array<ConstantGroup (*)(), 10>;
 constexpr Groups kGroups = {
-    &main_constants::RenderConstants,     &main_constants::EngineConstants,
-    &main_constants::GraphicsConstants,   &main_constants::NavigationConstants,
-    &main_constants::FormConstants,       &main_constants::ImportConstants,
-    &main_constants::StructureConstants,
+    &main_constants::PixelFormatConstants, &main_constants::PageScaleConstants,
+    &main_constants::RenderFlagConstants,  &main_constants::RenderConstants,
+    &main_constants::EngineConstants,      &main_constants::GraphicsConstants,
+    &main_constants::NavigationConstants,  &main_constants::FormConstants,
+    &main_constants::ImportConstants,      &main_constants::StructureConstants,
 };
 
 constexpr std::size_t kBareCount = kMainClassConstantCount - kMainClassDeclaredConstants;

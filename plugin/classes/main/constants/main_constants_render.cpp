@@ -1,5 +1,6 @@
 // Constants of TarvoniZVK: pixel formats, page scaling and render flags, and
-// the activation settings of 3D annotations.
+// the activation settings of 3D annotations (the page-box mask of the render
+// flags closes their run).
 // Each row names the engine constant whose value the host constant of the
 // same name carries (the name without its namespace, or the host name and
 // the engine constant where the engine names it differently).
@@ -14,7 +15,9 @@ namespace main_constants {
 
 namespace {
 
-const ConstantRow kRows[] = {
+// The pixel formats, page scalings and render flags are also the constants
+// of the rasterizer and raster-image classes (classes/constant_rows.h).
+const ConstantRow kPixelFormats[] = {
     TARVONI_CONSTANT(DOCDRV::pxf1Bit),
     TARVONI_CONSTANT(DOCDRV::pxfGray),
     TARVONI_CONSTANT(DOCDRV::pxfRGB),
@@ -26,16 +29,21 @@ const ConstantRow kRows[] = {
     TARVONI_CONSTANT(DOCDRV::pxfGrayA),
     TARVONI_CONSTANT(DOCDRV::pxfCMYK),
     TARVONI_CONSTANT(DOCDRV::pxfCMYKA),
+};
+
+const ConstantRow kPageScales[] = {
     TARVONI_CONSTANT(Tarvoni::psFitWidth),
     TARVONI_CONSTANT(Tarvoni::psFitHeight),
     TARVONI_CONSTANT(Tarvoni::psFitBest),
+};
+
+const ConstantRow kRenderFlags[] = {
     TARVONI_CONSTANT(Tarvoni::rfDefault),
     TARVONI_CONSTANT(Tarvoni::rfScaleToMediaBox),
     TARVONI_CONSTANT(Tarvoni::rfIgnoreCropBox),
     TARVONI_CONSTANT(Tarvoni::rfClipToArtBox),
     TARVONI_CONSTANT(Tarvoni::rfClipToBleedBox),
     TARVONI_CONSTANT(Tarvoni::rfClipToTrimBox),
-    TARVONI_CONSTANT(Tarvoni::rfClipBoxMask),
     TARVONI_CONSTANT(Tarvoni::rfExclAnnotations),
     TARVONI_CONSTANT(Tarvoni::rfExclFormFields),
     TARVONI_CONSTANT(Tarvoni::rfSkipUpdateBG),
@@ -57,6 +65,11 @@ const ConstantRow kRows[] = {
     TARVONI_CONSTANT(Tarvoni::rfDisableAAVector),
     TARVONI_CONSTANT(Tarvoni::rfDisableAntiAliasing),
     TARVONI_CONSTANT(Tarvoni::rfDisableBiLinearFilter),
+};
+
+// The render flags' page-box mask, then the 3D activation settings.
+const ConstantRow kRows[] = {
+    TARVONI_CONSTANT(Tarvoni::rfClipBoxMask),
     TARVONI_CONSTANT(Tarvoni::TRANSP_3D_ANNOT),
     TARVONI_CONSTANT(Tarvoni::at3D_AppDefault),
     TARVONI_CONSTANT(Tarvoni::at3D_PageOpen),
@@ -77,6 +90,9 @@ const ConstantRow kRows[] = {
 
 }  // namespace
 
+ConstantGroup PixelFormatConstants() { return GroupOf(kPixelFormats); }
+ConstantGroup PageScaleConstants() { return GroupOf(kPageScales); }
+ConstantGroup RenderFlagConstants() { return GroupOf(kRenderFlags); }
 ConstantGroup RenderConstants() { return GroupOf(kRows); }
 
 }  // namespace main_constants

@@ -150,4 +150,4 @@ OMBRclassDefinition TarvoniSysFontZVKClass = [] {
   return d;
 }();
 
-ConstantGroup SysFontConstantRows() { return GroupOf(kSysFontConstantRows); }
+std::vector<ConstantGroup> SysFontConstantRows() { return {GroupOf(kSysFontConstantRows)}; }

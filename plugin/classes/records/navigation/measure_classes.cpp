@@ -411,4 +411,4 @@ HostObject MakeHostPointData(const char* name, const float* values, std::uint32_
   return object;
 }
 
-ConstantGroup NumberFormatConstantRows() { return GroupOf(kNumberFormatConstantRows); }
+std::vector<ConstantGroup> NumberFormatConstantRows() { return {GroupOf(kNumberFormatConstantRows)}; }

@@ -53,7 +53,7 @@ std::uint32_t Resolve(const simhost::ClassInfo& cls, const std::string& name) {
 
 struct ClassRows {
   const char* className;
-  ConstantGroup rows;  // the bare rows, after the complete declarations
+  std::vector<ConstantGroup> groups;  // the bare rows, after the complete declarations
   std::size_t declared;
 };
 
@@ -61,7 +61,7 @@ std::vector<ClassRows> AllClassRows() {
   const ConstantRow* main = nullptr;
   const std::size_t mainCount = MainClassConstantRows(&main);
   return {
-      {"TarvoniZVK", {main, mainCount}, kMainClassDeclaredConstants},
+      {"TarvoniZVK", {{main, mainCount}}, kMainClassDeclaredConstants},
       {"TarvoniRasterizerZVK", RasterizerConstantRows(), 0},
       {"TarvoniRasterImageZVK", RasterImageConstantRows(), 0},
       {"TarvoniPageZVK", PageConstantRows(), 0},
@@ -74,12 +74,14 @@ std::vector<ClassRows> AllClassRows() {
 TEST_F(ClassConstants, EveryConstantResolvesByNameToTheEngineValueItNames) {
   for (const ClassRows& c : AllClassRows()) {
     const simhost::ClassInfo& cls = Class(c.className);
-    ASSERT_EQ(cls.constants.size(), c.declared + c.rows.count) << c.className;
+    std::vector<ConstantRow> rows;
+    for (const ConstantGroup& g : c.groups) rows.insert(rows.end(), g.rows, g.rows + g.count);
+    ASSERT_EQ(cls.constants.size(), c.declared + rows.size()) << c.className;
     std::set<std::string> names;
     for (const simhost::ConstantInfo& k : cls.constants)
       EXPECT_TRUE(names.insert(simhost::ConstantName(k)).second) << c.className << ": " << k.declaration;
-    for (std::size_t i = 0; i < c.rows.count; ++i) {
-      const ConstantRow& row = c.rows.rows[i];
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const ConstantRow& row = rows[i];
       const std::string name = std::string("k") + row.name;
       EXPECT_EQ(Resolve(cls, name), row.value) << c.className << "." << name;
       EXPECT_EQ(simhost::ConstantName(cls.constants[c.declared + i]), name) << c.className << " row " << i;

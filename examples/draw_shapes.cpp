@@ -19,9 +19,27 @@ using simhost::Object;
 using simhost::String;
 
 constexpr std::uint32_t kUTF8 = 0x08000100;
-constexpr std::int32_t fmFill = 3, fmStroke = 4, fmFillStroke = 5, fmNoFill = 10;
-constexpr std::int32_t cmEvenOdd = 0;
-constexpr std::int32_t csRGB = 0, csCMYK = 1, csGray = 2;
+// Constants of the main class, read from TarvoniZVK once the plug-in is
+// loaded: fill modes, a clipping rule, colour spaces and named colours.
+std::int32_t fmFill, fmStroke, fmFillStroke, fmNoFill, cmEvenOdd;
+std::int32_t csDeviceRGB, csDeviceCMYK, csDeviceGray;
+std::int32_t PDF_RED, PDF_NAVY, PDF_LIME, PDF_BLUE;
+
+void ReadConstants(simhost::Runtime& host) {
+  using examples::Constant;
+  fmFill = Constant(host, "fmFill");
+  fmStroke = Constant(host, "fmStroke");
+  fmFillStroke = Constant(host, "fmFillStroke");
+  fmNoFill = Constant(host, "fmNoFill");
+  cmEvenOdd = Constant(host, "cmEvenOdd");
+  csDeviceRGB = Constant(host, "csDeviceRGB");
+  csDeviceCMYK = Constant(host, "csDeviceCMYK");
+  csDeviceGray = Constant(host, "csDeviceGray");
+  PDF_RED = Constant(host, "PDF_RED");
+  PDF_NAVY = Constant(host, "PDF_NAVY");
+  PDF_LIME = Constant(host, "PDF_LIME");
+  PDF_BLUE = Constant(host, "PDF_BLUE");
+}
 
 class Program {
  public:
@@ -59,6 +77,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot load the plug-in: %s\n", error.c_str());
     return 1;
   }
+  ReadConstants(host);
   Object* pdf = host.NewInstance("TarvoniZVK");
   host.AttachEvent(pdf, "Error", reinterpret_cast<void*>(&OnError));
   Program p(host, pdf);
@@ -68,17 +87,17 @@ int main(int argc, char** argv) {
   p.Do("Append");
 
   // RGB with a dashed outline, gray curves, CMYK rounded shapes.
-  p.Do("SetFillColor", std::int32_t(0x0000FF));
-  p.Do("SetStrokeColor", std::int32_t(0x800000));
+  p.Do("SetFillColor", PDF_RED);
+  p.Do("SetStrokeColor", PDF_NAVY);
   p.Do("SetLineWidth", 3.0);
   p.Dash("8 4", 0);
   p.Do("Rectangle", 40.0, 700.0, 100.0, 100.0, fmFillStroke);
   p.Do("ResetLineDashPattern");
-  p.Do("SetFillColorSpace", csGray);
+  p.Do("SetFillColorSpace", csDeviceGray);
   p.Do("SetFillColor", std::int32_t(96));
   p.Do("DrawCircle", 220.0, 750.0, 40.0, fmFill);
   p.Do("Ellipse", 280.0, 710.0, 120.0, 80.0, fmFillStroke);
-  p.Do("SetFillColorSpace", csCMYK);
+  p.Do("SetFillColorSpace", csDeviceCMYK);
   p.Do("SetFillColor", std::int32_t(0x0000FF00));
   p.Do("RoundRect", 420.0, 700.0, 140.0, 100.0, 20.0, fmFill);
   p.Do("SetLineCapStyle", std::int32_t(1));
@@ -95,18 +114,18 @@ int main(int argc, char** argv) {
   p.Do("ClosePath", fmStroke);
 
   // A rotated square and an even-odd clip to a ring.
-  p.Do("SetFillColorSpace", csRGB);
+  p.Do("SetFillColorSpace", csDeviceRGB);
   p.Do("SaveGraphicState");
   p.Do("TranslateCoords", 120.0, 250.0);
   p.Do("RotateCoords", 45.0, 0.0, 0.0);
-  p.Do("SetFillColor", std::int32_t(0x00FF00));
+  p.Do("SetFillColor", PDF_LIME);
   p.Do("Rectangle", -30.0, -30.0, 60.0, 60.0, fmFill);
   p.Do("RestoreGraphicState");
   p.Do("SaveGraphicState");
   p.Do("DrawCircle", 450.0, 250.0, 60.0, fmNoFill);
   p.Do("DrawCircle", 450.0, 250.0, 30.0, fmNoFill);
   p.Do("ClipPath", cmEvenOdd, fmNoFill);
-  p.Do("SetFillColor", std::int32_t(0xFF0000));
+  p.Do("SetFillColor", PDF_BLUE);
   p.Do("Rectangle", 350.0, 150.0, 200.0, 200.0, fmFill);
   p.Do("RestoreGraphicState");
 

@@ -24,13 +24,25 @@ using simhost::String;
 
 // Host strings are handed to the plug-in as UTF-8 text.
 constexpr std::uint32_t kUTF8 = 0x08000100;
-// Constants of the main class.
-constexpr std::int32_t fsBold = 700 << 20, cpUnicode = 39;
-constexpr std::int32_t atHighlight = 4, niComment = 0;
-constexpr std::uint32_t pxfRGB = 2, ifPNG = 2;
-// Key length 5: AES with 256-bit keys (revision 6); restrictions 0: none
-// besides the owner password.
-constexpr std::int32_t keyAES256 = 5, rsNone = 0;
+// Constants of the main class, read from TarvoniZVK once the plug-in is
+// loaded. The output is encrypted with AES-256 keys of revision 6, with
+// no restriction besides the owner password.
+std::int32_t fsBold, cpUnicode, atHighlight, aiComment, PDF_YELLOW;
+std::uint32_t pxfRGB, ifmPNG;
+std::int32_t klAESRev6, rsDenyNothing;
+
+void ReadConstants(simhost::Runtime& host) {
+  using examples::Constant;
+  fsBold = Constant(host, "fsBold");
+  cpUnicode = Constant(host, "cpUnicode");
+  atHighlight = Constant(host, "atHighlight");
+  aiComment = Constant(host, "aiComment");
+  PDF_YELLOW = Constant(host, "PDF_YELLOW");
+  pxfRGB = static_cast<std::uint32_t>(Constant(host, "pxfRGB"));
+  ifmPNG = static_cast<std::uint32_t>(Constant(host, "ifmPNG"));
+  klAESRev6 = Constant(host, "klAESRev6");
+  rsDenyNothing = Constant(host, "rsDenyNothing");
+}
 
 // Host strings a call takes, released when the program is done with them.
 struct Texts {
@@ -73,11 +85,11 @@ void ReviewFirstPage(simhost::Runtime& host, Object* pdf) {
                         text("Reviewed: approved for release")),
         "WriteText");
   const std::int32_t highlight =
-      host.Call<std::int32_t>(pdf, "HighlightAnnot", atHighlight, 40.0, 760.0, 515.0, 50.0, std::int32_t(0x00FFFF),
+      host.Call<std::int32_t>(pdf, "HighlightAnnot", atHighlight, 40.0, 760.0, 515.0, 50.0, PDF_YELLOW,
                               text("Reviewer"), text("Heading"), text("The title matches the report."));
   Check(host, highlight >= 0, "HighlightAnnot");
   const std::int32_t note = host.Call<std::int32_t>(pdf, "TextAnnot", 470.0, 700.0, 200.0, 100.0, text("Reviewer"),
-                                                    text("Figures checked against the ledger."), niComment, false);
+                                                    text("Figures checked against the ledger."), aiComment, false);
   Check(host, note >= 0, "TextAnnot");
   const std::int32_t field = host.Call<std::int32_t>(pdf, "CreateTextField", text("ReviewedBy"), std::int32_t(-1),
                                                      false, std::int32_t(0), 350.0, 520.0, 200.0, 20.0);
@@ -102,6 +114,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot load the plug-in: %s\n", error.c_str());
     return 1;
   }
+  ReadConstants(host);
   Object* pdf = host.NewInstance("TarvoniZVK");
   if (!pdf) {
     std::fprintf(stderr, "the plug-in registered no TarvoniZVK class\n");
@@ -117,7 +130,7 @@ int main(int argc, char** argv) {
   Object* png = host.NewFolderItem(picture);
   Check(host,
         host.Call<bool>(pdf, "RenderPageToImage", std::uint32_t(1), png, std::uint32_t(72), std::uint32_t(0),
-                        std::uint32_t(0), std::uint32_t(0), pxfRGB, std::uint32_t(0), ifPNG),
+                        std::uint32_t(0), std::uint32_t(0), pxfRGB, std::uint32_t(0), ifmPNG),
         "RenderPageToImage");
   host.Unlock(png);
 
@@ -128,7 +141,7 @@ int main(int argc, char** argv) {
     Object* file = host.NewFolderItem(output);
     Check(host, host.Call<bool>(pdf, "OpenOutputFile", file), "OpenOutputFile");
     host.Unlock(file);
-    Check(host, host.Call<bool>(pdf, "CloseFileEx", text(""), text("review-owner"), keyAES256, rsNone),
+    Check(host, host.Call<bool>(pdf, "CloseFileEx", text(""), text("review-owner"), klAESRev6, rsDenyNothing),
           "CloseFileEx");
   }
   Check(host, host.Call<bool>(pdf, "FreePDF"), "FreePDF");

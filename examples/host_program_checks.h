@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
+#include "simhost/class_constants.h"
 #include "simhost/runtime.h"
 
 namespace examples {
@@ -28,6 +31,19 @@ inline void Check(simhost::Runtime& host, bool ok, const char* what) {
     std::fprintf(stderr, "%s failed\n", what);
     std::exit(1);
   }
+}
+
+// A constant of the main class as a host program reads it (it writes
+// TarvoniZVK.kfsBold): by name, from the class the plug-in registered. A
+// name the class does not declare ends the program.
+inline std::int32_t Constant(simhost::Runtime& host, const char* name) {
+  const simhost::ClassInfo* main = host.FindClass("TarvoniZVK");
+  const auto value = main ? simhost::ConstantValue(*main, std::string("k") + name) : std::nullopt;
+  if (!value) {
+    std::fprintf(stderr, "TarvoniZVK declares no constant k%s\n", name);
+    std::exit(1);
+  }
+  return static_cast<std::int32_t>(*value);
 }
 
 }  // namespace examples

@@ -23,12 +23,29 @@ using simhost::String;
 // Host strings are handed to the plug-in as UTF-8 text.
 constexpr std::uint32_t kUTF8 = 0x08000100;
 constexpr std::int32_t kPageCount = 3;
-// Document-information keys of the main class (constants di...).
-constexpr std::int32_t diAuthor = 0, diCreator = 1, diSubject = 4, diTitle = 5;
-// Font styles, fill modes and code pages of the main class.
-constexpr std::int32_t fsRegular = 400 << 20, fsBold = 700 << 20, fsItalic = 1;
-constexpr std::int32_t fmFill = 3, fmStroke = 4;
-constexpr std::int32_t cpUnicode = 39;
+// Constants of the main class, read from TarvoniZVK once the plug-in is
+// loaded: document-information keys, font styles, fill modes, a code page
+// and a named colour.
+std::int32_t diAuthor, diCreator, diSubject, diTitle;
+std::int32_t fsRegular, fsBold, fsItalic;
+std::int32_t fmFill, fmStroke;
+std::int32_t cpUnicode;
+std::int32_t PDF_MAROON;
+
+void ReadConstants(simhost::Runtime& host) {
+  using examples::Constant;
+  diAuthor = Constant(host, "diAuthor");
+  diCreator = Constant(host, "diCreator");
+  diSubject = Constant(host, "diSubject");
+  diTitle = Constant(host, "diTitle");
+  fsRegular = Constant(host, "fsRegular");
+  fsBold = Constant(host, "fsBold");
+  fsItalic = Constant(host, "fsItalic");
+  fmFill = Constant(host, "fmFill");
+  fmStroke = Constant(host, "fmStroke");
+  cpUnicode = Constant(host, "cpUnicode");
+  PDF_MAROON = Constant(host, "PDF_MAROON");
+}
 
 void SetFont(simhost::Runtime& host, Object* pdf, const char* name, std::int32_t style, double size) {
   String* text = host.NewString(name, kUTF8);
@@ -82,7 +99,7 @@ void FillPage(simhost::Runtime& host, Object* pdf, std::int32_t page) {
   SetFont(host, pdf, "Times", fsRegular | fsItalic, 12);
   WriteText(host, pdf, 50, 712, "Figures in € thousand, rounded.");
   PlaceGradient(host, pdf, 50, 560);
-  Check(host, host.Call<bool>(pdf, "SetStrokeColor", std::int32_t(0x000080)), "SetStrokeColor");
+  Check(host, host.Call<bool>(pdf, "SetStrokeColor", PDF_MAROON), "SetStrokeColor");
   Check(host, host.Call<bool>(pdf, "SetLineWidth", 2.0), "SetLineWidth");
   Check(host, host.Call<bool>(pdf, "Rectangle", 50.0, 560.0, 128.0, 128.0, fmStroke), "Rectangle");
   Check(host, host.Call<bool>(pdf, "DrawCircle", 300.0, 624.0, 60.0, fmStroke), "DrawCircle");
@@ -121,6 +138,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot load the plug-in: %s\n", error.c_str());
     return 1;
   }
+  ReadConstants(host);
   Object* pdf = host.NewInstance("TarvoniZVK");
   if (!pdf) {
     std::fprintf(stderr, "the plug-in registered no TarvoniZVK class\n");

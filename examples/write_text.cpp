@@ -19,9 +19,20 @@ using simhost::Object;
 using simhost::String;
 
 constexpr std::uint32_t kUTF8 = 0x08000100;
-constexpr std::int32_t fsItalic = 1, fsUnderlined = 4;
-constexpr std::int32_t fsRegular = 400 << 20, fsBold = 700 << 20;
-constexpr std::int32_t cp1252 = 2, cpUnicode = 39;
+// Constants of the main class, read from TarvoniZVK once the plug-in is
+// loaded: font styles and code pages.
+std::int32_t fsItalic, fsUnderlined, fsRegular, fsBold;
+std::int32_t cp1252, cpUnicode;
+
+void ReadConstants(simhost::Runtime& host) {
+  using examples::Constant;
+  fsItalic = Constant(host, "fsItalic");
+  fsUnderlined = Constant(host, "fsUnderlined");
+  fsRegular = Constant(host, "fsRegular");
+  fsBold = Constant(host, "fsBold");
+  cp1252 = Constant(host, "cp1252");
+  cpUnicode = Constant(host, "cpUnicode");
+}
 const char kWriteText[] = "WriteText(PosX as double, PosY as double, aText as string) as Boolean";
 
 class Program {
@@ -127,6 +138,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot load the plug-in: %s\n", error.c_str());
     return 1;
   }
+  ReadConstants(host);
   Object* pdf = host.NewInstance("TarvoniZVK");
   if (!pdf) return 1;
   host.AttachEvent(pdf, "Error", reinterpret_cast<void*>(&OnError));

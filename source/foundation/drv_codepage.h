@@ -17,8 +17,13 @@ enum TCodepage : std::int32_t {
   cpCJK_GB12345_Uni, cpCJK_HZ_Uni, cpCJK_2022_CN_Uni, cpCJK_2022_JP_Uni, cpCJK_2022_KR_Uni,
   cpCJK_646_CN_Uni, cpCJK_646_JP_Uni, cpCJK_IR_165_Uni, cpCJK_932_Uni, cpCJK_949_Uni,
   cpCJK_950_Uni, cpCJK_JOHAB_Uni = 56,
+  // Double-byte code pages of the CJK system fonts.
+  cpShiftJIS = 57, cpBig5 = 58, cpGB2312 = 59, cpWansung = 60, cpJohab = 61,
   cpMacRoman = 62,
+  cpAdobeStd = 63,
+  cpGlyphIndexes = 65,
   cpPDFDocEncoding = 66,
+  cpExtCMap = 67,
   cpDingbats = 68,
   cpMacExpert = 69,
   cpRoman8 = 70,

@@ -24,6 +24,7 @@
 #include "classes/main/main_callbacks.h"
 #include "classes/main/colour/main_colour_arrays.h"
 #include "classes/main/colour/main_colour_spaces.h"
+#include "classes/main/constants/main_constant_groups.h"
 #include "classes/main/document/main_conformance.h"
 #include "classes/main/graphics/main_drawing.h"
 #include "classes/main/main_events.h"
@@ -230,27 +231,6 @@ OMBRevent gEvents[kMainClassEventCount] = {
     {"RasterShowText(MatrixBefore as TarvoniMatrixZVK, MatrixAfter as TarvoniMatrixZVK, TextBuffers() as TarvoniTextRecordAZVK, Texts() as String, Width as double, Vertical as boolean, FontRef as Integer, textScaling as double)", 0, {0, 0}},
 };
 
-// The first five constants are complete declarations; the bare entries
-// after them (name and value) are declared at registration.
-OMBRconstant gConstants[] = {
-    {"kTARVONI_VERSIONSTRING = \"4.0.1.3\"", 0, 0, 0, 0},
-    {"kTARVONI_REVISION = \"$Rev: 199 $\"", 0, 0, 0, 0},
-    {"kPDF_LIST_FONT = \"Wingdings-Regular\"", 0, 0, 0, 0},
-    {"kifImportAsPage = &h80000000", 0, 0, 0, 0},
-    {"kNO_COLOR = &hFFFFFFF1", 0, 0, 0, 0},
-    {"pxf1Bit", 0, 0, 0, 0},
-    {"pxfGray", 0, 1, 0, 0},
-    {"pxfRGB", 0, 2, 0, 0},
-    {"pxfBGR", 0, 3, 0, 0},
-    {"pxfRGBA", 0, 4, 0, 0},
-    {"pxfBGRA", 0, 5, 0, 0},
-    {"pxfARGB", 0, 6, 0, 0},
-    {"pxfABGR", 0, 7, 0, 0},
-    {"pxfGrayA", 0, 8, 0, 0},
-    {"pxfCMYK", 0, 9, 0, 0},
-    {"pxfCMYKA", 0, 10, 0, 0},
-};
-
 // The shared property TarvoniVersion (main_shared_methods.cpp) needs no
 // document object, so the process-wide trace gets the call.
 OMBRpropertyDefinition gSharedProperties[] = {
@@ -270,8 +250,8 @@ OMBRclassDefinition TarvoniZVKClass = [] {
   d.methodCount = CountOf(gMethods);
   d.events = gEvents;
   d.eventCount = CountOf(gEvents);
-  d.constants = gConstants;
-  d.constantCount = CountOf(gConstants);
+  d.constants = MainClassConstants();
+  d.constantCount = kMainClassConstantCount;
   d.sharedProperties = gSharedProperties;
   d.sharedPropertyCount = CountOf(gSharedProperties);
   d.sharedMethods = MainClassSharedMethods();

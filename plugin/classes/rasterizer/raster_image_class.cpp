@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "classes/constant_rows.h"
+#include "classes/main/constants/main_constant_groups.h"
 #include "classes/class_records.h"
 #include "classes/records/geometry_records.h"
 #include "classes/records/matrix_records.h"
@@ -106,38 +108,8 @@ OMBRpropertyDefinition gRasterImageProperties[] = {
 #undef FIELD
 
 // Default scalings and render flags.
-OMBRconstant gRasterImageConstants[] = {
-    {"psFitWidth", 0, 0, 0, 0},
-    {"psFitHeight", 0, 1, 0, 0},
-    {"psFitBest", 0, 2, 0, 0},
-    {"rfDefault", 0, 0, 0, 0},
-    {"rfScaleToMediaBox", 0, 1, 0, 0},
-    {"rfIgnoreCropBox", 0, 2, 0, 0},
-    {"rfClipToArtBox", 0, 4, 0, 0},
-    {"rfClipToBleedBox", 0, 8, 0, 0},
-    {"rfClipToTrimBox", 0, 16, 0, 0},
-    {"rfExclAnnotations", 0, 32, 0, 0},
-    {"rfExclFormFields", 0, 64, 0, 0},
-    {"rfSkipUpdateBG", 0, 128, 0, 0},
-    {"rfRotate90", 0, 256, 0, 0},
-    {"rfRotate180", 0, 512, 0, 0},
-    {"rfRotate270", 0, 1024, 0, 0},
-    {"rfInitBlack", 0, 2048, 0, 0},
-    {"rfCompositeWhite", 0, 4096, 0, 0},
-    {"rfExclPageContent", 0, 8192, 0, 0},
-    {"rfExclButtons", 0, 16384, 0, 0},
-    {"rfExclCheckBoxes", 0, 32768, 0, 0},
-    {"rfExclComboBoxes", 0, 65536, 0, 0},
-    {"rfExclListBoxes", 0, 131072, 0, 0},
-    {"rfExclTextFields", 0, 262144, 0, 0},
-    {"rfExclSigFields", 0, 524288, 0, 0},
-    {"rfScaleToBBox", 0, 1048576, 0, 0},
-    {"rfDisableAAClipping", 0, 2097152, 0, 0},
-    {"rfDisableAAText", 0, 4194304, 0, 0},
-    {"rfDisableAAVector", 0, 8388608, 0, 0},
-    {"rfDisableAntiAliasing", 0, 14680064, 0, 0},
-    {"rfDisableBiLinearFilter", 0, 16777216, 0, 0},
-};
+auto gRasterImageConstants =
+    MakeConstantTable<30>({main_constants::PageScaleConstants(), main_constants::RenderFlagConstants()});
 
 }  // namespace
 
@@ -149,8 +121,8 @@ OMBRclassDefinition TarvoniRasterImageZVKClass = [] {
   d.propertyCount = CountOf(gRasterImageProperties);
   d.events = gRasterImageEvents;
   d.eventCount = CountOf(gRasterImageEvents);
-  d.constants = gRasterImageConstants;
-  d.constantCount = CountOf(gRasterImageConstants);
+  d.constants = gRasterImageConstants.data();
+  d.constantCount = HostWord(gRasterImageConstants.size());
   return d;
 }();
 
@@ -243,4 +215,8 @@ std::int32_t RaiseUpdateWindow(HostObject options, void* handler, const std::int
   const std::int32_t result = reinterpret_cast<Handler>(handler)(options, r, d ? d->heldPicture : nullptr);
   if (r) host::OMBRUnlockObject(r);
   return result;
+}
+
+std::vector<ConstantGroup> RasterImageConstantRows() {
+  return {main_constants::PageScaleConstants(), main_constants::RenderFlagConstants()};
 }

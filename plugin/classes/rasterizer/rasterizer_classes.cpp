@@ -12,6 +12,8 @@
 #include <mutex>
 #include <new>
 
+#include "classes/constant_rows.h"
+#include "classes/main/constants/main_constant_groups.h"
 #include "classes/class_records.h"
 #include "classes/main/main_frame.h"
 #include "classes/records/page_records.h"
@@ -476,19 +478,8 @@ OMBRmethodDefinition gRasterizerMethods[] = {
 };
 
 // Pixel formats of the rasterizer's output.
-OMBRconstant gRasterizerConstants[] = {
-    {"pxf1Bit", 0, 0, 0, 0},
-    {"pxfGray", 0, 1, 0, 0},
-    {"pxfRGB", 0, 2, 0, 0},
-    {"pxfBGR", 0, 3, 0, 0},
-    {"pxfRGBA", 0, 4, 0, 0},
-    {"pxfBGRA", 0, 5, 0, 0},
-    {"pxfARGB", 0, 6, 0, 0},
-    {"pxfABGR", 0, 7, 0, 0},
-    {"pxfGrayA", 0, 8, 0, 0},
-    {"pxfCMYK", 0, 9, 0, 0},
-    {"pxfCMYKA", 0, 10, 0, 0},
-};
+// The pixel formats, shared with the main class.
+auto gRasterizerConstants = MakeConstantTable<11>({main_constants::PixelFormatConstants()});
 
 }  // namespace
 
@@ -499,8 +490,8 @@ OMBRclassDefinition TarvoniRasterizerZVKClass = [] {
   d.propertyCount = CountOf(gRasterizerProperties);
   d.methods = gRasterizerMethods;
   d.methodCount = CountOf(gRasterizerMethods);
-  d.constants = gRasterizerConstants;
-  d.constantCount = CountOf(gRasterizerConstants);
+  d.constants = gRasterizerConstants.data();
+  d.constantCount = HostWord(gRasterizerConstants.size());
   return d;
 }();
 
@@ -509,3 +500,5 @@ RasterizerInstanceData* Data(HostObject object) {
   return RecordData<RasterizerInstanceData>(object, TarvoniRasterizerZVKClass);
 }
 }  // namespace
+
+std::vector<ConstantGroup> RasterizerConstantRows() { return {main_constants::PixelFormatConstants()}; }

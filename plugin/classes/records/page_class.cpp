@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "classes/constant_rows.h"
 #include "classes/class_records.h"
 #include "classes/records/geometry_records.h"
 #include "classes/main/main_frame.h"
@@ -10,6 +11,7 @@
 #include "host/host_entries.h"
 #include "tarvoni/api/pdf_caller_records.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/document/pdf_template.h"
 #include "tarvoni/document/pdf_template.h"
 
 namespace {
@@ -21,13 +23,14 @@ struct PageData {
 };
 
 // Page boundary boxes.
-OMBRconstant gPageConstants[] = {
-    {"pbArtBox", 0, 0, 0, 0},
-    {"pbBleedBox", 0, 1, 0, 0},
-    {"pbCropBox", 0, 2, 0, 0},
-    {"pbTrimBox", 0, 3, 0, 0},
-    {"pbMediaBox", 0, 4, 0, 0},
+const ConstantRow kPageConstantRows[] = {
+    TARVONI_CONSTANT(Tarvoni::pbArtBox),
+    TARVONI_CONSTANT(Tarvoni::pbBleedBox),
+    TARVONI_CONSTANT(Tarvoni::pbCropBox),
+    TARVONI_CONSTANT(Tarvoni::pbTrimBox),
+    TARVONI_CONSTANT(Tarvoni::pbMediaBox),
 };
+auto gPageConstants = MakeConstantTable(std::array<const char*, 0>{}, kPageConstantRows);
 
 PageData* Data(HostObject object);
 
@@ -91,8 +94,8 @@ OMBRclassDefinition TarvoniPageZVKClass = [] {
   d.methods = gMethods;
   d.methodCount = CountOf(gMethods);
   d.destructor = EntryFunction(&ReleasePage);
-  d.constants = gPageConstants;
-  d.constantCount = CountOf(gPageConstants);
+  d.constants = gPageConstants.data();
+  d.constantCount = HostWord(gPageConstants.size());
   return d;
 }();
 
@@ -121,3 +124,5 @@ Tarvoni::CPDFPage* PageOfHostPage(HostObject object) {
   if (!engine || Tarvoni::GetPageObject(engine, d->Page) != d->Handle) return nullptr;
   return d->Handle;
 }
+
+std::vector<ConstantGroup> PageConstantRows() { return {GroupOf(kPageConstantRows)}; }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "classes/class_records.h"
+#include "classes/constant_rows.h"
 #include "classes/main/main_class.h"
 #include "classes/main/main_frame.h"
 #include "host/call_trace.h"
@@ -20,6 +21,7 @@
 #include "host/host_exceptions.h"
 #include "host/host_strings.h"
 #include "tarvoni/api/pdf_flat_tables.h"
+#include "tarvoni/tables/table_types.h"
 
 namespace {
 
@@ -753,35 +755,36 @@ OMBRmethodDefinition gTableMethods[] = {
 
 // Cell content types, alignments, column adjustment, content kinds to clear
 // and cell flags.
-OMBRconstant gTableConstants[] = {
-    {"cctText", 0, 0, 0, 0},
-    {"cctImage", 0, 1, 0, 0},
-    {"cctTable", 0, 2, 0, 0},
-    {"cctTemplate", 0, 3, 0, 0},
-    {"coLeft", 0, 0, 0, 0},
-    {"coTop", 0, 0, 0, 0},
-    {"coRight", 0, 1, 0, 0},
-    {"coBottom", 0, 1, 0, 0},
-    {"coCenter", 0, 2, 0, 0},
-    {"coaUniqueWidth", 0, 0, 0, 0},
-    {"coaAdjLeft", 0, 1, 0, 0},
-    {"coaAdjRight", 0, 2, 0, 0},
-    {"dcText", 0, 1, 0, 0},
-    {"dcImage", 0, 2, 0, 0},
-    {"dcTemplate", 0, 4, 0, 0},
-    {"dcTable", 0, 8, 0, 0},
-    {"dcAllCont", 0, 31, 0, 0},
-    {"dcForeGround", 0, 268435456, 0, 0},
-    {"dcBackGround", 0, 536870912, 0, 0},
-    {"dcBoth", 0, 805306368, 0, 0},
-    {"tfDefault", 0, 0, 0, 0},
-    {"tfStatic", 0, 1, 0, 0},
-    {"tfHeaderRow", 0, 2, 0, 0},
-    {"tfNoLineBreak", 0, 4, 0, 0},
-    {"tfScaleToRect", 0, 8, 0, 0},
-    {"tfUseImageCS", 0, 16, 0, 0},
-    {"tfAddFlags", 0, 32, 0, 0},
+const ConstantRow kTableConstantRows[] = {
+    TARVONI_CONSTANT(Tarvoni::cctText),
+    TARVONI_CONSTANT(Tarvoni::cctImage),
+    TARVONI_CONSTANT(Tarvoni::cctTable),
+    TARVONI_CONSTANT(Tarvoni::cctTemplate),
+    TARVONI_CONSTANT(Tarvoni::coLeft),
+    TARVONI_CONSTANT(Tarvoni::coTop),
+    TARVONI_CONSTANT(Tarvoni::coRight),
+    TARVONI_CONSTANT(Tarvoni::coBottom),
+    TARVONI_CONSTANT(Tarvoni::coCenter),
+    TARVONI_CONSTANT(Tarvoni::coaUniqueWidth),
+    TARVONI_CONSTANT(Tarvoni::coaAdjLeft),
+    TARVONI_CONSTANT(Tarvoni::coaAdjRight),
+    TARVONI_CONSTANT(Tarvoni::dcText),
+    TARVONI_CONSTANT(Tarvoni::dcImage),
+    TARVONI_CONSTANT(Tarvoni::dcTemplate),
+    TARVONI_CONSTANT(Tarvoni::dcTable),
+    TARVONI_CONSTANT(Tarvoni::dcAllCont),
+    TARVONI_CONSTANT(Tarvoni::dcForeGround),
+    TARVONI_CONSTANT(Tarvoni::dcBackGround),
+    TARVONI_CONSTANT(Tarvoni::dcBoth),
+    TARVONI_CONSTANT(Tarvoni::tfDefault),
+    TARVONI_CONSTANT(Tarvoni::tfStatic),
+    TARVONI_CONSTANT(Tarvoni::tfHeaderRow),
+    TARVONI_CONSTANT(Tarvoni::tfNoLineBreak),
+    TARVONI_CONSTANT(Tarvoni::tfScaleToRect),
+    TARVONI_CONSTANT(Tarvoni::tfUseImageCS),
+    TARVONI_CONSTANT(Tarvoni::tfAddFlags),
 };
+auto gTableConstants = MakeConstantTable(std::array<const char*, 0>{}, kTableConstantRows);
 
 }  // namespace
 
@@ -807,7 +810,9 @@ OMBRclassDefinition TarvoniTableZVKClass = [] {
   d.propertyCount = CountOf(gTableProperties);
   d.methods = gTableMethods;
   d.methodCount = CountOf(gTableMethods);
-  d.constants = gTableConstants;
-  d.constantCount = CountOf(gTableConstants);
+  d.constants = gTableConstants.data();
+  d.constantCount = HostWord(gTableConstants.size());
   return d;
 }();
+
+std::vector<ConstantGroup> TableConstantRows() { return {GroupOf(kTableConstantRows)}; }

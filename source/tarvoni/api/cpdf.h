@@ -31,6 +31,7 @@
 #include "tarvoni/content/pdf_text_writer.h"
 #include "tarvoni/document/pdf_gstate_sync.h"
 #include "tarvoni/images/pdf_image.h"
+#include "tarvoni/text/formatted/ftext_tags.h"
 #include "tarvoni/document/pdf_page_compressor.h"
 #include "tarvoni/document/pdf_swap_file.h"
 
@@ -481,7 +482,7 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t m_JPEGQuality = 70;
   std::int32_t m_Resolution = 150;
   std::int32_t m_AllocBy = 4096;
-  std::int32_t m_TabLen = 3;
+  std::int32_t m_TabLen = PDF_TABLEN;
   std::uint32_t m_ImportFlags = 0x0FFFFFFE;
   float m_DefMediaBox[4] = {0, 0, 595, 842};
   float m_DefCropBox[4] = {0, 0, 0, 0};

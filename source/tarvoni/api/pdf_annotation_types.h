@@ -117,4 +117,24 @@ struct TLineAnnotParms {
   float LeaderLineOffset;
 };
 
+// The strings of an annotation SetAnnotString sets (its StringType).
+enum TAnnotString : std::int32_t {
+  asAuthor = 0, asContent = 1, asName = 2, asSubject = 3, asRichStyle = 4, asRichText = 5,
+};
+
+// Review states SetAnnotMigrationState gives a note (State).
+enum TAnnotState : std::int32_t {
+  asNone = 0, asAccepted = 1, asRejected = 2, asCancelled = 3, asCompleted = 4, asCreateReply = 5,
+};
+
+// A handle with this bit names an annotation where a field or an embedded
+// file is expected (SetFieldOrientation, the embedded-file queries).
+constexpr std::int32_t PDF_ANNOT_INDEX = 0x40000000;
+
+// The date SetAnnotOrFieldDate sets (Type).
+enum TAnnotDateType : std::int32_t { dtCreationDate = 0, dtModDate = 1 };
+
+// Caption position of a line annotation (SetLineAnnotParms).
+enum TLineCaptionPos : std::int32_t { cpInline = 0, cpTop = 1 };
+
 }  // namespace Tarvoni

@@ -18,6 +18,18 @@ using TOnFontNotFoundProc = std::int32_t (*)(const void* data, const void* pdfFo
                                              std::int32_t style, std::int32_t stdFontIndex, bool isSymbolFont);
 using TOnReplaceICCProfile = std::int32_t (*)(const void* data, std::int32_t type, std::int32_t colorSpace);
 
+// Colour-space family handed to the ICC replacement callback.
+enum TICCProfileType : std::int32_t { ictGray = 0, ictRGB = 1, ictCMYK = 2, ictLab = 3 };
+
+// What the progress callbacks count (their ProgType).
+enum TProgType : std::int32_t { ptImportPage = 0, ptWritePage = 1, ptPrintPage = 2 };
+
+// Results of the page-break callback of formatted text: the alignment of
+// the rest of the text on the new page (0 keeps it).
+enum TPageBreakAlign : std::int32_t {
+  NEW_ALIGN_LEFT = 1, NEW_ALIGN_RIGHT = 2, NEW_ALIGN_CENTER = 3, NEW_ALIGN_JUSTIFY = 4,
+};
+
 // Error mode bits.
 enum TErrMode : std::uint32_t {
   emIgnoreAll = 0,

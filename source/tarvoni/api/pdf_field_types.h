@@ -90,4 +90,15 @@ struct TPDFSigDict {
   std::int32_t Version;
 };
 
+// Caption position of a push button relative to its icon (the /TP entry of
+// the appearance characteristics).
+enum TButtonCaptionPos : std::int32_t {
+  bcpCaptionOnly = 0, bcpIconOnly = 1, bcpCaptionBelow = 2, bcpCaptionAbove = 3, bcpCaptionRight = 4,
+  bcpCaptionLeft = 5, bcpCaptionOver = 6,
+};
+
+// A field index with this bit counts the fields of the page, not of the
+// document.
+constexpr std::int32_t PDF_PAGE_FIELD_INDEX = 0x40000000;
+
 }  // namespace Tarvoni

@@ -42,4 +42,7 @@ struct TPDFOCGContUsage {
   float ZoomMax;
 };
 
+// Kinds of objects AddObjectToLayer puts on a layer (ObjType).
+enum TOCObject : std::int32_t { ooAnnotation = 0, ooField = 1, ooImage = 2, ooTemplate = 3 };
+
 }  // namespace Tarvoni

@@ -69,4 +69,48 @@ struct TPDFFileSpec {
   const std::uint8_t* CheckSum;  // 16 bytes (MD5) or null
 };
 
+// Tab order of the annotations of a page (/Tabs); toNotSet writes none.
+enum TTabOrder : std::int32_t {
+  toRow = 0, toColumn = 1, toStructure = 2, toNotSet = 3, toAnnots = 4, toFields = 5,
+};
+
+// Decimal and thousands separators of SetNumberFormat (Sep).
+enum TDecSeparator : std::int32_t { dsCommaDot = 0, dsNoneDot = 1, dsDotComma = 2, dsNoneComma = 3 };
+
+// How SetNumberFormat shows negative numbers (NegStyle).
+enum TNegativeStyle : std::int32_t { nsMinusBlack = 0, nsRed = 1, nsParensBlack = 2, nsParensRed = 3 };
+
+// Date and time formats of SetDateTimeFormat.
+enum TDateTimeFormat : std::int32_t {
+  dfMM_D = 0, dfM_D_YY = 1, dfMM_DD_YY = 2, dfMM_YY = 3, dfD_MMM = 4, dfD_MMM_YY = 5, dfDD_MMM_YY = 6,
+  dfYY_MM_DD = 7, dfMMM_YY = 8, dfMMMM_YY = 9, dfMMM_D_YYYY = 10, dfMMMM_D_YYYY = 11, dfM_D_YY_H_MM_TT = 12,
+  dfM_D_YY_HH_MM = 13, df24HR_MM = 14, df12HR_MM = 15, df24HR_MM_SS = 16, df12HR_MM_SS = 17,
+};
+
+// Flags of CreateSubmitAction (stored and written without validation).
+enum TSubmitFlags : std::uint32_t {
+  sfNone = 0, sfExlude = 1, sfInclNoValFields = 2, sfHTML = 4, sfGetMethod = 8, sfSubmCoords = 16, sfXML = 36,
+  sfInclAppSaves = 64, sfInclAnnots = 128, sfPDF = 256, sfCanonicalFormat = 512, sfExlNonUserAnnots = 1024,
+  sfExlFKey = 2048, sfEmbedForm = 8192,
+};
+
+// Where the target of CreateGoToEAction lies (Location).
+enum TEmbFileLocation : std::int32_t {
+  eflChild = 0, eflChildAnnot = 1, eflExternal = 2, eflExternalAnnot = 3, eflParent = 4, eflParentAnnot = 5,
+};
+
+// Relationship of an associated file (AssociateEmbFile); any other value
+// means arAssociated.
+enum TAFRelationship : std::int32_t {
+  arAssociated = 0, arData = 1, arSource = 2, arSupplement = 3, arAlternative = 4,
+};
+
+// The object an embedded file is associated with (AssociateEmbFile).
+enum TAFDestObject : std::int32_t {
+  adAnnotation = 0, adCatalog = 1, adField = 2, adImage = 3, adPage = 4, adTemplate = 5,
+};
+
+// Text style bits of an outline item (SetBookmarkStyle).
+enum TBookmarkStyle : std::int32_t { bmsNormal = 0, bmsItalic = 1, bmsBold = 2 };
+
 }  // namespace Tarvoni

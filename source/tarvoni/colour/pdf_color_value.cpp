@@ -41,7 +41,6 @@ void SetLab(float* c, std::uint32_t p) noexcept {
   c[2] = SignedByteOf(p, 16);
 }
 
-std::uint32_t PackRGB(std::uint32_t r, std::uint32_t g, std::uint32_t b) noexcept { return r | g << 8 | b << 16; }
 std::uint32_t PackCMYK(std::uint32_t c, std::uint32_t m, std::uint32_t y, std::uint32_t k) noexcept {
   return c << 24 | m << 16 | y << 8 | k;
 }

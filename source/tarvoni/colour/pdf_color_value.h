@@ -13,6 +13,35 @@ enum TColorSpaceKind : std::int32_t {
   esPattern, esIndexed, esSeparation, esDeviceN, esNChannel
 };
 
+// A packed RGB colour value: red in the low byte, then green, then blue.
+constexpr std::uint32_t PackRGB(std::uint32_t r, std::uint32_t g, std::uint32_t b) noexcept {
+  return r | g << 8 | b << 16;
+}
+
+// Named packed RGB colours of the colour operations.
+constexpr std::uint32_t PDF_AQUA = PackRGB(0, 255, 255);
+constexpr std::uint32_t PDF_BLACK = PackRGB(0, 0, 0);
+constexpr std::uint32_t PDF_BLUE = PackRGB(0, 0, 255);
+constexpr std::uint32_t PDF_CREAM = PackRGB(255, 251, 240);
+constexpr std::uint32_t PDF_DKGRAY = PackRGB(128, 128, 128);
+constexpr std::uint32_t PDF_FUCHSIA = PackRGB(255, 0, 255);
+constexpr std::uint32_t PDF_GRAY = PackRGB(128, 128, 128);
+constexpr std::uint32_t PDF_GREEN = PackRGB(0, 128, 0);
+constexpr std::uint32_t PDF_LIME = PackRGB(0, 255, 0);
+constexpr std::uint32_t PDF_LTGRAY = PackRGB(192, 192, 192);
+constexpr std::uint32_t PDF_MAROON = PackRGB(128, 0, 0);
+constexpr std::uint32_t PDF_MEDGRAY = PackRGB(160, 160, 164);
+constexpr std::uint32_t PDF_MOGREEN = PackRGB(192, 220, 192);
+constexpr std::uint32_t PDF_NAVY = PackRGB(0, 0, 128);
+constexpr std::uint32_t PDF_OLIVE = PackRGB(128, 128, 0);
+constexpr std::uint32_t PDF_PURPLE = PackRGB(128, 0, 128);
+constexpr std::uint32_t PDF_RED = PackRGB(255, 0, 0);
+constexpr std::uint32_t PDF_SILVER = PackRGB(192, 192, 192);
+constexpr std::uint32_t PDF_SKYBLUE = PackRGB(166, 202, 240);
+constexpr std::uint32_t PDF_TEAL = PackRGB(0, 128, 128);
+constexpr std::uint32_t PDF_WHITE = PackRGB(255, 255, 255);
+constexpr std::uint32_t PDF_YELLOW = PackRGB(255, 255, 0);
+
 // Short names of the device kinds.
 constexpr std::int32_t kColorRGB = esDeviceRGB;
 constexpr std::int32_t kColorCMYK = esDeviceCMYK;

@@ -16,6 +16,7 @@ class CPDFNavigation;
 
 // Viewer preference flags (host constants vp*).
 enum TViewerPreference : std::uint32_t {
+  vpUseNone = 0,
   vpHideToolBar = 1,
   vpHideMenuBar = 2,
   vpHideWindowUI = 4,
@@ -32,6 +33,7 @@ enum TViewerPreference : std::uint32_t {
 
 // Additional viewer flags that qualify the flags above (host constants av*).
 enum TViewPrefAddVal : std::uint32_t {
+  avNone = 0,
   avNonFullScrUseNone = 1,
   avNonFullScrUseOutlines = 2,
   avNonFullScrUseThumbs = 4,

@@ -33,6 +33,12 @@ enum TPDFVersion : std::int32_t {
   pvPDFA_3u = 22,
 };
 
+// Bits ORed into a PDF/A-3 version code for a ZUGFeRD invoice (with a
+// lower version code they select PDF/A-3b).
+enum TZUGFeRDVersion : std::int32_t {
+  pvZUGFeRD_Basic = 0x10000, pvZUGFeRD_Comfort = 0x20000, pvZUGFeRD_Extended = 0x40000, pvZUGFeRD_Mask = 0x70000,
+};
+
 // "1.4" and so on; codes outside the table fall back to the entry of code 9.
 const char* PDFVersionText(std::int32_t code) noexcept;
 // 100 .. 200.

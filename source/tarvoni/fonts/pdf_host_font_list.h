@@ -13,6 +13,10 @@
 
 namespace Tarvoni {
 
+// Flags the extended font enumeration hands to its callback: how the file
+// path is given (UTF-8 or UTF-16) and what the font's licence allows.
+enum TEnumFontFlags : std::uint32_t { efpAnsiPath = 0, efpUnicodePath = 1, efpEmbeddable = 2, efpEditable = 4 };
+
 // One name of a host font with its four lookup keys (exact, spaces skipped,
 // case folded, both).
 struct THostFontName {

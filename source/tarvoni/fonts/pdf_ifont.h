@@ -100,12 +100,26 @@ enum TFontStyle : std::uint32_t {
   fsUnderlined = 4,
   fsStriked = 8,
   fsVerticalMode = 16,
+  // Bits 8 to 11: the width class (the OS/2 usWidthClass) times 256.
   fsUltraCondensed = 256,
+  fsExtraCondensed = 512,
+  fsCondensed = 768,
+  fsSemiCondensed = 1024,
   fsNormal = 1280,
+  fsSemiExpanded = 1536,
+  fsExpanded = 1792,
+  fsExtraExpanded = 2048,
   fsUltraExpanded = 2304,
+  // Bits 20 to 29: the weight.
   fsThin = 100u << 20,
+  fsExtraLight = 200u << 20,
+  fsLight = 300u << 20,
   fsRegular = 400u << 20,
+  fsMedium = 500u << 20,
+  fsDemiBold = 600u << 20,
   fsBold = 700u << 20,
+  fsExtraBold = 800u << 20,
+  fsBlack = 900u << 20,
   fsUltraBlack = 1000u << 20,
 };
 

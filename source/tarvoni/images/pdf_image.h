@@ -99,6 +99,7 @@ struct TPDFImage {
 };
 
 // Flags of image records.
+constexpr std::uint32_t pfNone = 0;
 constexpr std::uint32_t pfDecomprAllImages = 2;
 constexpr std::uint32_t pfNoJPXDecode = 4;
 constexpr std::uint32_t pfDitherImagesToBW = 8;

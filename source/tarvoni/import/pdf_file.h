@@ -82,25 +82,36 @@ enum TImportFlags : std::uint32_t {
   ifOtherAnnots = 0x800000,
   ifFormFields = 0x1000000,
   ifAnnotations = 0x019F0000,  // any of the annotation flags
+  ifAllAnnots = 0x009F0000,    // the six annotation kinds, form fields apart
   ifNoContent = 0x1,
   ifCatalogAction = 0x2,
   ifPageActions = 0x4,
   ifBookmarks = 0x8,
   ifArticles = 0x10,
   ifPageLabels = 0x20,
+  ifThumbs = 0x40,
+  ifTranspGroups = 0x80,
+  ifSeparationInfo = 0x100,
+  ifBoxColorInfo = 0x200,
   ifStructureTree = 0x400,
   ifTransition = 0x800,
+  ifSearchIndex = 0x1000,
   ifJavaScript = 0x2000,
+  ifJSActions = 0x4000,
   ifDocInfo = 0x8000,
   ifEmbeddedFiles = 0x200000,
   ifFileCollections = 0x400000,
   ifPrepareForPDFA = 0x10000000,
+  ifEnumFonts = 0x20000000,
   ifAllPageObjects = 0x40000000,
   ifImportAsPage = 0x80000000,
+  ifImportAll = 0x0FFFFFFE,  // everything but ifNoContent and the three top bits
 };
 enum TImportFlags2 : std::uint32_t {
   if2MergeLayers = 0x1,
+  if2Normalize = 0x2,
   if2UseProxy = 0x4,
+  if2NoMetadata = 0x8,
   if2DuplicateCheck = 0x10,
 };
 

@@ -38,7 +38,11 @@ enum TActionType : std::int32_t {
 };
 
 // Named-action codes (host constants na*); 15 is a custom name.
-enum TNamedAction : std::int32_t { naFirstPage = 0, naQuit = 14, naUserDefined = 15 };
+enum TNamedAction : std::int32_t {
+  naFirstPage = 0, naLastPage = 1, naNextPage = 2, naPrevPage = 3, naGoBack = 4, naOpenDlg = 5, naPrintDlg = 6,
+  naGeneralInfo = 7, naFontsInfo = 8, naSaveAs = 9, naSecurityInfo = 10, naFitPage = 11, naFullScreen = 12,
+  naDeletePages = 13, naQuit = 14, naUserDefined = 15,
+};
 
 class IAction : public DOCDRV::CBaseObject {
  public:

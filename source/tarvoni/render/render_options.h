@@ -18,6 +18,13 @@ enum TRenderFlags : std::uint32_t {
   rfInitBlack = 0x800,
   rfCompositeWhite = 0x1000,
   rfExclPageContent = 0x2000,
+  // Form fields of one kind left out (rfExclFormFields leaves out all).
+  rfExclButtons = 0x4000,
+  rfExclCheckBoxes = 0x8000,
+  rfExclComboBoxes = 0x10000,
+  rfExclListBoxes = 0x20000,
+  rfExclTextFields = 0x40000,
+  rfExclSigFields = 0x80000,
   rfDisableAAClipping = 0x200000,
   rfDisableAAText = 0x400000,
   rfDisableAAVector = 0x800000,

@@ -64,6 +64,17 @@ class CEncrypt {
   static constexpr std::int32_t klAESRev6 = 5;
 
   // Restriction bits (the host's rs* constants): a set bit denies the right.
+  static constexpr std::uint32_t rsDenyNothing = 0;
+  static constexpr std::uint32_t rsPrint = 4;
+  static constexpr std::uint32_t rsModify = 8;
+  static constexpr std::uint32_t rsCopyObj = 16;
+  static constexpr std::uint32_t rsAddObj = 32;
+  static constexpr std::uint32_t rsFillInFormFields = 256;
+  static constexpr std::uint32_t rsExtractObj = 512;
+  static constexpr std::uint32_t rsAssemble = 1024;
+  static constexpr std::uint32_t rsPrintHighRes = 2048;
+  static constexpr std::uint32_t rsDenyAll = rsPrint | rsModify | rsCopyObj | rsAddObj | rsFillInFormFields |
+                                             rsExtractObj | rsAssemble | rsPrintHighRes;
   static constexpr std::uint32_t rsExlMetadata = 4096;
   static constexpr std::uint32_t rsEmbFilesOnly = 8192;
 

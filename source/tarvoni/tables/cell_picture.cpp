@@ -3,6 +3,7 @@
 // rotation when drawn.
 #include <cstring>
 
+#include "tarvoni/api/pdf_graphics_types.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/tables/cell_contents.h"
 #include "tarvoni/tables/cell_graphics.h"
@@ -13,7 +14,6 @@ namespace {
 
 constexpr std::int32_t fmClose = 11;
 constexpr std::int32_t fmNoFill = 10;
-constexpr std::int32_t cmWinding = 1;
 
 bool QuarterTurn(std::int32_t orientation) noexcept {
   return orientation == 90 || orientation == -270 || orientation == 270 || orientation == -90;

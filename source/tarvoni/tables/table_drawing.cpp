@@ -4,6 +4,7 @@
 #include <new>
 
 #include "foundation/drv_exception.h"
+#include "tarvoni/api/pdf_graphics_types.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/pdf_callbacks.h"
@@ -17,9 +18,6 @@ namespace {
 constexpr std::int32_t fmFill = 0;
 constexpr std::int32_t fmStroke = 1;
 constexpr std::int32_t fmFillStroke = 2;
-constexpr std::uint32_t gfRestorePageCoords = 1;
-constexpr std::int32_t pcBottomUp = 0;
-constexpr std::int32_t pcTopDown = 1;
 
 struct TRect {
   float x, y, w, h;  // y is the top edge

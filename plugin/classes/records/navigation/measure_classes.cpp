@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "classes/constant_rows.h"
 #include "classes/class_records.h"
 #include "classes/records/geometry_records.h"
 #include "classes/records/navigation/measure_records.h"
 #include "classes/record_fields.h"
 #include "host/host_arrays.h"
 #include "host/host_entries.h"
+#include "tarvoni/navigation/measure/pdf_number_format.h"
 
 namespace {
 
@@ -189,14 +191,15 @@ OMBRmethodDefinition gPointDataMethods[] = {
 #undef SINGLE
 #undef ARRAY_METHOD
 
-OMBRconstant gNumberFormatConstants[] = {
-    {"mlpSuffix", 0, 0, 0, 0},
-    {"mlpPrefix", 0, 1, 0, 0},
-    {"mnfDecimal", 0, 0, 0, 0},
-    {"mnfFractional", 0, 1, 0, 0},
-    {"mnfRound", 0, 2, 0, 0},
-    {"mnfTruncate", 0, 3, 0, 0},
+const ConstantRow kNumberFormatConstantRows[] = {
+    TARVONI_CONSTANT(Tarvoni::mlpSuffix),
+    TARVONI_CONSTANT(Tarvoni::mlpPrefix),
+    TARVONI_CONSTANT_AS(mnfDecimal, Tarvoni::nfDecimal),
+    TARVONI_CONSTANT_AS(mnfFractional, Tarvoni::nfFraction),
+    TARVONI_CONSTANT_AS(mnfRound, Tarvoni::nfRound),
+    TARVONI_CONSTANT_AS(mnfTruncate, Tarvoni::nfTruncate),
 };
+auto gNumberFormatConstants = MakeConstantTable(std::array<const char*, 0>{}, kNumberFormatConstantRows);
 
 template <std::size_t P, std::size_t M>
 OMBRclassDefinition MeasureClass(const char* name, HostWord dataSize,
@@ -229,8 +232,8 @@ OMBRclassDefinition TarvoniNumberFormatZVKClass = [] {
   OMBRclassDefinition d =
       MeasureClass("TarvoniNumberFormatZVK", sizeof(NumberFormatData), gNumberFormatProperties,
                    gDoNothingConstructor, &ReleaseNumberFormat);
-  d.constants = gNumberFormatConstants;
-  d.constantCount = CountOf(gNumberFormatConstants);
+  d.constants = gNumberFormatConstants.data();
+  d.constantCount = HostWord(gNumberFormatConstants.size());
   return d;
 }();
 
@@ -407,3 +410,5 @@ HostObject MakeHostPointData(const char* name, const float* values, std::uint32_
   d->values = MakeHostSingleArray(values, count);
   return object;
 }
+
+std::vector<ConstantGroup> NumberFormatConstantRows() { return {GroupOf(kNumberFormatConstantRows)}; }

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "foundation/drv_format.h"
+#include "tarvoni/api/pdf_annotation_types.h"
 #include "tarvoni/api/cpdf_annotations.h"
 #include "tarvoni/document/pdf_version.h"
 #include "tarvoni/forms/pdf_acro_form.h"
@@ -12,8 +13,6 @@
 namespace Tarvoni {
 
 namespace {
-enum TAnnotString : std::int32_t { asAuthor = 0, asContent = 1, asName = 2, asSubject = 3, asRichStyle = 4, asRichText = 5 };
-enum TAnnotState : std::int32_t { asNone = 0, asAccepted = 1, asRejected = 2, asCancelled = 3, asCompleted = 4, asCreateReply = 5 };
 // The annotation flags of a review state: hidden, printed, not zoomed, not rotated.
 constexpr std::int32_t kStateFlags = afHidden | afPrint | afNoZoom | afNoRotate;
 constexpr std::int32_t kReplyFlags = afPrint | afNoZoom | afNoRotate;
@@ -302,7 +301,6 @@ std::int32_t CPDF::SetAnnotMigrationStateW(std::int32_t handle, std::int32_t sta
 std::int32_t CPDF::SetAnnotOrFieldDate(std::int32_t handle, bool isField, std::int32_t type, std::uint32_t dateTime) {
   return AnnotCall("SetAnnotOrFieldDate", [&]() {
     if (dateTime == 0) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
-    constexpr std::int32_t dtModDate = 1;
     // Fields carry a modification date only; the handle indexes the form's
     // field list.
     if (isField && type != dtModDate) throw DOCDRV::CDrvException(AnnotErr::kNotSupported);

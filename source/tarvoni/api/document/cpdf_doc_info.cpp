@@ -6,6 +6,7 @@
 
 #include "foundation/drv_codetables.h"
 #include "foundation/drv_exception.h"
+#include "tarvoni/api/pdf_settings_types.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_document.h"
@@ -21,9 +22,6 @@ namespace {
 using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 // Custom keys keep at most this many characters after their "/".
 constexpr std::size_t kMaxCustomKey = 127;
-
-// Kinds of objects that carry metadata (host constants mdo*).
-enum TMetadataObj : std::int32_t { mdoCatalog = 0, mdoFont = 1, mdoImage = 2, mdoPage = 3, mdoTemplate = 4 };
 
 std::string CustomKeyName(const char* name) {
   std::string key = "/";

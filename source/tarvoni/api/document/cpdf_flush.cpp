@@ -5,6 +5,7 @@
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_stream.h"
+#include "tarvoni/api/pdf_settings_types.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_document.h"
@@ -15,10 +16,6 @@
 namespace Tarvoni {
 
 namespace {
-// Flags of FlushPages.
-constexpr std::uint32_t fpfImagesOnly = 1;
-constexpr std::uint32_t fpfExclLastPage = 2;
-
 constexpr std::uint32_t kOptUseSwapFile = 0x00020000;
 using Tarvoni::EngineErr::kStackNotInitialized;
 constexpr std::int32_t kFlushWithEncryption = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 488);

@@ -14,6 +14,7 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_object_types.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_settings_types.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_pattern.h"
@@ -29,10 +30,6 @@ namespace Tarvoni {
 
 namespace {
 
-// Optimisation flags (ofDeleteInvPaths, 64, is the writer's option bit).
-constexpr std::int32_t ofInMemory = 1;
-constexpr std::int32_t ofNewLinkNames = 32;
-constexpr std::int32_t ofFlattenLayers = 128;
 constexpr std::uint32_t kWriterNewLinkNamesBit = 0x20;
 
 struct TUsedNames {

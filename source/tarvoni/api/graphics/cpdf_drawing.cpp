@@ -6,6 +6,7 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_matrix.h"
 #include "foundation/drv_scan.h"
+#include "tarvoni/api/pdf_graphics_types.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_gstate_sync.h"
@@ -25,7 +26,6 @@ constexpr std::uint32_t kRestorePageCoords = 1;  // gfRestorePageCoords
 
 using DOCDRV::kDegToRad;
 constexpr std::int32_t kMaxDashValues = 64;
-constexpr std::int32_t cmEvenOdd = 0;
 
 double LineScaleOf(const double* m) noexcept {
   const double u = (m[0] + m[2]) * 0.7071067811865476;

@@ -7,6 +7,7 @@
 
 #include "foundation/drv_strfunc.h"
 #include "foundation/drv_exception.h"
+#include "tarvoni/api/pdf_layer_types.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_document.h"
@@ -25,9 +26,6 @@ using Tarvoni::EngineErr::kErrStructSize;
 using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 // Bit of a layer handle that names a membership dictionary.
 constexpr std::uint32_t kMembershipBit = 0x10000000;
-
-// Object kinds of AddObjectToLayer.
-enum TOCObject : std::int32_t { ooAnnotation = 0, ooField = 1, ooImage = 2, ooTemplate = 3 };
 
 using DOCDRV::TextLength;
 

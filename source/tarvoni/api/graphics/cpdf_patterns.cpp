@@ -5,6 +5,7 @@
 #include <new>
 
 #include "foundation/drv_exception.h"
+#include "tarvoni/api/pdf_graphics_types.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/colour/pdf_colorspace.h"
@@ -25,10 +26,6 @@ constexpr std::int32_t kBadBaseSpace = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 359);
 constexpr std::uint32_t kNoColor = 0xFFFFFFF1u;  // -15: no background
 constexpr std::int32_t kPatternTypeCode = 77;
 
-// Standard hatch patterns (host constants sp*).
-enum : std::int32_t { spHorizontal = 0, spVertical, spRDiagonal, spLDiagonal, spCross, spDiaCross };
-// Soft mask types (host constants smt*).
-enum : std::int32_t { smtAlpha = 0, smtLuminosity = 1 };
 
 // 17 parallel lines 2D apart along x (diagonals) or D apart (straight ones)
 // across a cell of 16 D.

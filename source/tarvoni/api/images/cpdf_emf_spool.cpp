@@ -9,6 +9,7 @@
 #include "font/drv_gdi_subset.h"
 #include "foundation/drv_exception.h"
 #include "image/image_resource.h"
+#include "tarvoni/api/pdf_settings_types.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/fonts/pdf_ifont.h"
@@ -27,12 +28,6 @@ constexpr std::uint32_t kEmfSignature = 0x464D4520u;
 constexpr std::uint32_t kMaxSpoolFonts = 32;
 constexpr std::uint32_t kMinFontSize = 40;
 constexpr std::uint32_t kMaxUnknownRecords = 5;
-
-// The caller's spool flags.
-constexpr std::uint32_t spcIgnorePaperFormat = 1;
-constexpr std::uint32_t spcDontAddMargins = 2;
-constexpr std::uint32_t spcLoadSpoolFontsOnly = 4;
-constexpr std::uint32_t spcFlushPages = 8;
 
 // The conversion flags the spool conversion sets for its run
 // (mfUseUnicode, mfIgnoreEmbFonts) are the converter's.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/drv_strfunc.h"
+#include "tarvoni/api/pdf_navigation_types.h"
 #include "tarvoni/api/cpdf_navigation.h"
 #include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/document/engine_errors.h"
@@ -121,11 +122,6 @@ std::int32_t CPDF::CreateGoToRActionUW(const std::uint16_t* fileName, const std:
 // ------------------------------------------------------- embedded go-to
 
 namespace {
-
-// Where the target of an embedded go-to action is (host constants efl*).
-enum TEmbFileLocation : std::int32_t {
-  eflChild = 0, eflChildAnnot = 1, eflExternal = 2, eflExternalAnnot = 3, eflParent = 4, eflParentAnnot = 5,
-};
 
 // The text after the last "/" or "\\" of a path: the file name.
 template <class C>

@@ -11,6 +11,7 @@
 
 #include "foundation/drv_stream.h"
 #include "foundation/drv_utf8.h"
+#include "tarvoni/api/pdf_navigation_types.h"
 #include "tarvoni/api/cpdf_navigation.h"
 #include "tarvoni/annotations/pdf_base_annot.h"
 #include "tarvoni/document/pdf_document.h"
@@ -32,8 +33,6 @@ using Tarvoni::EngineErr::kBufferTooShort;
 constexpr std::uint32_t kAnnotIndexFlag = 0x40000000;
 // Larger data than this cannot be written as one stream of this writer.
 constexpr std::uint64_t kMaxEmbeddedSize = 0x7FFFFFF0u;
-
-enum TAssocTarget : std::int32_t { adAnnotation = 0, adCatalog = 1, adField = 2, adImage = 3, adPage = 4, adTemplate = 5 };
 
 const char* RelationshipName(std::int32_t relationship) noexcept {
   switch (relationship) {

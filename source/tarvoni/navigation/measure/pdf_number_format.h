@@ -18,6 +18,8 @@ class IObjectWriter;
 
 // Fraction formats (/F): 0 decimal (not written), 1 /F, 2 /R, 3 /T.
 enum TNumberFraction : std::int32_t { nfDecimal = 0, nfFraction = 1, nfRound = 2, nfTruncate = 3 };
+// Where the unit label stands (O): after the number or, written /O/P, before.
+enum TLabelPosition : std::int32_t { mlpSuffix = 0, mlpPrefix = 1 };
 
 class CPDFNumberFormat : public DOCDRV::CBaseObject {
  public:

@@ -71,7 +71,7 @@ std::int32_t ParameterLimit(std::int32_t kind) noexcept {
 template <class C>
 bool ReadListItem(const C* pos, const C* close, TFTextTagParam& p) noexcept {
   p.I = DEFAULT_LIST_CHAR;
-  p.F2 = 10.0f;
+  p.F2 = static_cast<float>(PDF_LIST_DISTANCE);
   const C* c = pos;
   Skip(c, close);
   if (!ReadFloat(c, close, c, p.F1)) return false;
@@ -81,7 +81,7 @@ bool ReadListItem(const C* pos, const C* close, TFTextTagParam& p) noexcept {
   Skip(c, close);
   std::int32_t ch = 0;
   if (!ReadInt(c, close, c, ch)) return true;
-  if (ch >= 32 && !(ch >= 256 && ch <= 999)) p.I = ch;
+  if (ch >= PDF_MIN_LIST_CHAR && !(ch >= 256 && ch <= 999)) p.I = ch;
   Skip(c, close);
   if (c >= close || CodeUnit(*c) != ',') return true;
   ++c;

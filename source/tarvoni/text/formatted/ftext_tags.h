@@ -30,6 +30,12 @@ enum TFTextTagKind : std::int32_t {
 
 // The bullet character of a list item whose character is missing or unusable.
 constexpr std::int32_t DEFAULT_LIST_CHAR = 159;
+// The lowest bullet character a list item may name.
+constexpr std::int32_t PDF_MIN_LIST_CHAR = 32;
+// The distance between bullet and text of a list item that gives none.
+constexpr std::int32_t PDF_LIST_DISTANCE = 10;
+// The tab length (in spaces) of a new engine object (SetTabLen).
+constexpr std::int32_t PDF_TABLEN = 3;
 
 // Values a parameter yields (which fields are set depends on the tag).
 struct TFTextTagParam {

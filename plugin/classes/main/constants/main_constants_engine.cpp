@@ -1,0 +1,150 @@
+// Constants of TarvoniZVK: annotation strings, named colours, fonts, errors,
+// formatted text, progress and the 3D view settings.
+// Each row names the engine constant whose value the host constant of the
+// same name carries (the name without its namespace, or the host name and
+// the engine constant where the engine names it differently).
+#include "classes/main/constants/main_constant_groups.h"
+
+#include "foundation/drv_exception.h"
+#include "tarvoni/annotations/media/pdf_3d_types.h"
+#include "tarvoni/api/pdf_annotation_types.h"
+#include "tarvoni/api/pdf_callbacks.h"
+#include "tarvoni/api/pdf_settings_types.h"
+#include "tarvoni/colour/pdf_color_value.h"
+#include "tarvoni/document/pdf_encoding.h"
+#include "tarvoni/fonts/pdf_font_kinds.h"
+#include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/text/formatted/ftext_tags.h"
+
+namespace main_constants {
+
+namespace {
+
+const ConstantRow kRows[] = {
+    TARVONI_CONSTANT(Tarvoni::asAuthor),
+    TARVONI_CONSTANT(Tarvoni::asContent),
+    TARVONI_CONSTANT(Tarvoni::asName),
+    TARVONI_CONSTANT(Tarvoni::asSubject),
+    TARVONI_CONSTANT(Tarvoni::asRichStyle),
+    TARVONI_CONSTANT(Tarvoni::asRichText),
+    TARVONI_CONSTANT(Tarvoni::DRV_MAX_PATH),
+    TARVONI_CONSTANT(Tarvoni::PDF_AQUA),
+    TARVONI_CONSTANT(Tarvoni::PDF_BLACK),
+    TARVONI_CONSTANT(Tarvoni::PDF_BLUE),
+    TARVONI_CONSTANT(Tarvoni::PDF_CREAM),
+    TARVONI_CONSTANT(Tarvoni::PDF_DKGRAY),
+    TARVONI_CONSTANT(Tarvoni::PDF_FUCHSIA),
+    TARVONI_CONSTANT(Tarvoni::PDF_GRAY),
+    TARVONI_CONSTANT(Tarvoni::PDF_GREEN),
+    TARVONI_CONSTANT(Tarvoni::PDF_LIME),
+    TARVONI_CONSTANT(Tarvoni::PDF_LTGRAY),
+    TARVONI_CONSTANT(Tarvoni::PDF_MAROON),
+    TARVONI_CONSTANT(Tarvoni::PDF_MEDGRAY),
+    TARVONI_CONSTANT(Tarvoni::PDF_MOGREEN),
+    TARVONI_CONSTANT(Tarvoni::PDF_NAVY),
+    TARVONI_CONSTANT(Tarvoni::PDF_OLIVE),
+    TARVONI_CONSTANT(Tarvoni::PDF_PURPLE),
+    TARVONI_CONSTANT(Tarvoni::PDF_RED),
+    TARVONI_CONSTANT(Tarvoni::PDF_SILVER),
+    TARVONI_CONSTANT(Tarvoni::PDF_SKYBLUE),
+    TARVONI_CONSTANT(Tarvoni::PDF_TEAL),
+    TARVONI_CONSTANT(Tarvoni::PDF_WHITE),
+    TARVONI_CONSTANT(Tarvoni::PDF_YELLOW),
+    TARVONI_CONSTANT(Tarvoni::beWinAnsi),
+    TARVONI_CONSTANT(Tarvoni::beMacRoman),
+    TARVONI_CONSTANT(Tarvoni::beMacExpert),
+    TARVONI_CONSTANT(Tarvoni::beStandard),
+    TARVONI_CONSTANT(DRV_FONT::ftMMType1),
+    TARVONI_CONSTANT(DRV_FONT::ftTrueType),
+    TARVONI_CONSTANT(DRV_FONT::ftType0),
+    TARVONI_CONSTANT(DRV_FONT::ftType1),
+    TARVONI_CONSTANT(DRV_FONT::ftType3),
+    TARVONI_CONSTANT(Tarvoni::fbtTrueType),
+    TARVONI_CONSTANT(Tarvoni::fbtType1),
+    TARVONI_CONSTANT(Tarvoni::fbtOpenType),
+    TARVONI_CONSTANT(Tarvoni::fbtStdFont),
+    TARVONI_CONSTANT(Tarvoni::fbtDisabled),
+    TARVONI_CONSTANT(DRV_FONT::ffsType1C),
+    TARVONI_CONSTANT(DRV_FONT::ffsCIDFontType0C),
+    TARVONI_CONSTANT(DRV_FONT::ffsOpenType),
+    TARVONI_CONSTANT(DRV_FONT::ffsOpenTypeC),
+    TARVONI_CONSTANT(DRV_FONT::ffsCIDFontType2),
+    TARVONI_CONSTANT(DRV_FONT::ffsNoSubtype),
+    TARVONI_CONSTANT(Tarvoni::ictGray),
+    TARVONI_CONSTANT(Tarvoni::ictRGB),
+    TARVONI_CONSTANT(Tarvoni::ictCMYK),
+    TARVONI_CONSTANT(Tarvoni::ictLab),
+    TARVONI_CONSTANT(Tarvoni::emIgnoreAll),
+    TARVONI_CONSTANT(Tarvoni::emSyntaxError),
+    TARVONI_CONSTANT(Tarvoni::emValueError),
+    TARVONI_CONSTANT(Tarvoni::emWarning),
+    TARVONI_CONSTANT(Tarvoni::emFileError),
+    TARVONI_CONSTANT(Tarvoni::emFontError),
+    TARVONI_CONSTANT(Tarvoni::emAllErrors),
+    TARVONI_CONSTANT(Tarvoni::emNoFuncNames),
+    TARVONI_CONSTANT(DOCDRV::E_WARNING),
+    TARVONI_CONSTANT(DOCDRV::E_SYNTAX_ERROR),
+    TARVONI_CONSTANT(DOCDRV::E_VALUE_ERROR),
+    TARVONI_CONSTANT(DOCDRV::E_FONT_ERROR),
+    TARVONI_CONSTANT(DOCDRV::E_FATAL_ERROR),
+    TARVONI_CONSTANT(DOCDRV::E_FILE_ERROR),
+    TARVONI_CONSTANT(Tarvoni::PDF_ANNOT_INDEX),
+    TARVONI_CONSTANT(Tarvoni::PDF_TABLEN),
+    TARVONI_CONSTANT(Tarvoni::DEFAULT_LIST_CHAR),
+    TARVONI_CONSTANT(Tarvoni::PDF_LIST_DISTANCE),
+    TARVONI_CONSTANT(Tarvoni::PDF_MIN_LIST_CHAR),
+    TARVONI_CONSTANT(Tarvoni::NEW_ALIGN_LEFT),
+    TARVONI_CONSTANT(Tarvoni::NEW_ALIGN_RIGHT),
+    TARVONI_CONSTANT(Tarvoni::NEW_ALIGN_CENTER),
+    TARVONI_CONSTANT(Tarvoni::NEW_ALIGN_JUSTIFY),
+    TARVONI_CONSTANT(Tarvoni::ptImportPage),
+    TARVONI_CONSTANT(Tarvoni::ptWritePage),
+    TARVONI_CONSTANT(Tarvoni::ptPrintPage),
+    TARVONI_CONSTANT(Tarvoni::lsArtwork),
+    TARVONI_CONSTANT(Tarvoni::lsBlue),
+    TARVONI_CONSTANT(Tarvoni::lsCAD),
+    TARVONI_CONSTANT(Tarvoni::lsCube),
+    TARVONI_CONSTANT(Tarvoni::lsDay),
+    TARVONI_CONSTANT(Tarvoni::lsHard),
+    TARVONI_CONSTANT(Tarvoni::lsHeadlamp),
+    TARVONI_CONSTANT(Tarvoni::lsNight),
+    TARVONI_CONSTANT(Tarvoni::lsNoLights),
+    TARVONI_CONSTANT(Tarvoni::lsPrimary),
+    TARVONI_CONSTANT(Tarvoni::lsRed),
+    TARVONI_CONSTANT(Tarvoni::lsWhite),
+    TARVONI_CONSTANT(Tarvoni::lsNotSet),
+    TARVONI_CONSTANT_AS(naDefault, Tarvoni::nv3DDefault),
+    TARVONI_CONSTANT_AS(naFirst, Tarvoni::nv3DFirst),
+    TARVONI_CONSTANT_AS(naLast, Tarvoni::nv3DLast),
+    TARVONI_CONSTANT_AS(naNext, Tarvoni::nv3DNext),
+    TARVONI_CONSTANT_AS(naPrevious, Tarvoni::nv3DPrevious),
+    TARVONI_CONSTANT(Tarvoni::pt3DOrthographic),
+    TARVONI_CONSTANT(Tarvoni::pt3DPerspective),
+    TARVONI_CONSTANT(Tarvoni::rmBoundingBox),
+    TARVONI_CONSTANT(Tarvoni::rmHiddenWireframe),
+    TARVONI_CONSTANT(Tarvoni::rmIllustration),
+    TARVONI_CONSTANT(Tarvoni::rmShadedIllustration),
+    TARVONI_CONSTANT(Tarvoni::rmShadedVertices),
+    TARVONI_CONSTANT(Tarvoni::rmShadedWireframe),
+    TARVONI_CONSTANT(Tarvoni::rmSolid),
+    TARVONI_CONSTANT(Tarvoni::rmSolidOutline),
+    TARVONI_CONSTANT(Tarvoni::rmSolidWireframe),
+    TARVONI_CONSTANT(Tarvoni::rmTransparent),
+    TARVONI_CONSTANT(Tarvoni::rmTranspBBox),
+    TARVONI_CONSTANT(Tarvoni::rmTranspBBoxOutline),
+    TARVONI_CONSTANT(Tarvoni::rmTranspWireframe),
+    TARVONI_CONSTANT(Tarvoni::rmVertices),
+    TARVONI_CONSTANT(Tarvoni::rmWireframe),
+    TARVONI_CONSTANT(Tarvoni::rmNotSet),
+    TARVONI_CONSTANT(Tarvoni::st3DValue),
+    TARVONI_CONSTANT(Tarvoni::st3DWidth),
+    TARVONI_CONSTANT(Tarvoni::st3DHeight),
+    TARVONI_CONSTANT(Tarvoni::st3DMin),
+    TARVONI_CONSTANT(Tarvoni::st3DMax),
+};
+
+}  // namespace
+
+ConstantGroup EngineConstants() { return GroupOf(kRows); }
+
+}  // namespace main_constants

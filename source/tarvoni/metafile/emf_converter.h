@@ -48,6 +48,20 @@ struct TEMFRect {
   std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
+// One text run of ExtTextOut or SmallTextOut, in logical units.
+struct TEMFTextRun {
+  std::vector<std::uint16_t> Codes;  // UTF-16 units, or glyph indexes
+  // Advances of the characters (dx) and with ETO_PDY their vertical
+  // advances (dy), empty without a spacing array.
+  std::vector<double> Dx, Dy;
+  double X = 0, Y = 0;
+  std::uint32_t Options = 0;
+  std::int32_t Rect[4] = {};
+  // GM_ADVANCED: the text follows the world transform, mirrored or not;
+  // otherwise it stands upright on the page whatever the mapping.
+  bool Advanced = false;
+};
+
 class CEMF {
  public:
   // pdf may be null when the metafile is only measured; out receives the
@@ -111,6 +125,10 @@ class CEMF {
   void SetPen(CEMFRecordReader& r);
   void SetExtPen(CEMFRecordReader& r);
   void SetDash(const double* lengths, std::uint32_t count);
+  // A colour of a record, palette indexes looked up in the selected palette.
+  std::uint32_t ColorRef(std::uint32_t value) const noexcept {
+    return ResolveColorRef(value, m_DC.Palette, m_DC.PaletteSize);
+  }
 
   // Coordinate mapping.
   void SetMapMode(std::uint32_t mode);
@@ -151,11 +169,24 @@ class CEMF {
   // FillRgn (with a brush of the table) and PaintRgn (with the selected one).
   void FillRegion(CEMFRecordReader& r, bool ownBrush);
   void CombineClip(const std::vector<std::vector<DOCDRV::TPolyPoint>>& shape, std::int32_t mode);
+  void OffsetClipRgn(CEMFRecordReader& r);
+  void SetMetaRgn();
+  // FrameRgn: a band of the brush's width and height inside the region.
+  void FrameRgn(CEMFRecordReader& r);
+  // The brush a region record names stands in for the selected one.
+  void UseRecordBrush(std::uint32_t index);
   void FrameContour(std::vector<DOCDRV::TPolyPoint>& out) const;
   void ClipChanged();
 
   // Text.
   void ExtTextOut(CEMFRecordReader& r, bool wide);
+  void SmallTextOut(CEMFRecordReader& r);
+  // Draws one run of a text record: background and clip rectangles, the
+  // glyphs at their advances, the decorations of the font.
+  void DrawTextRun(TEMFTextRun& run);
+  // The font of the run: the selected one, or when it lacks characters of
+  // the run an installed font that has them.
+  DRV_FONT::IFont* TextFont(const TEMFTextRun& run);
   void SetFont(CEMFRecordReader& r);
   void SelectStockFont();
 
@@ -223,6 +254,8 @@ class CEMF {
   std::int32_t m_ColorModel = 0;
   TWMFDefaults m_WMFDefaults;
   CEMFPlusState m_Plus;
+  // Installed fonts loaded for characters the metafile's fonts lack.
+  std::vector<DRV_FONT::IFont*> m_CoveringFonts;
 };
 
 } // namespace Tarvoni

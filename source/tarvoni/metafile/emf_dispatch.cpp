@@ -53,7 +53,7 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
     case emrSetWorldTransform: SetWorldTransform(r); break;
     case emrModifyWorldTransform: ModifyWorldTransform(r); break;
     case emrSetPixelV:
-      if (size >= 20) m_OutState.SetPixel(r.I32(8), r.I32(12), ResolveColorRef(r.U32(16)));
+      if (size >= 20) m_OutState.SetPixel(r.I32(8), r.I32(12), ColorRef(r.U32(16)));
       break;
     case emrSetBkMode: SetBkMode(r); break;
     case emrSetPolyFillMode:
@@ -77,11 +77,11 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
       break;
     case emrSetTextColor:
       Debug("SetTextColor32");
-      if (size >= 12) m_DC.TextColor = ResolveColorRef(r.U32(8));
+      if (size >= 12) m_DC.TextColor = ColorRef(r.U32(8));
       break;
     case emrSetBkColor:
       Debug("SetBKColor32");
-      if (size >= 12) m_DC.BkColor = ResolveColorRef(r.U32(8));
+      if (size >= 12) m_DC.BkColor = ColorRef(r.U32(8));
       break;
     case emrSetMiterLimit:
       Debug("SetMiterlimit32");
@@ -136,6 +136,10 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
       m_InPath = false;
       break;
     case emrCloseFigure: m_OutState.ClosePath(); break;
+    case emrWidenPath:
+      Debug("WidenPath32");
+      if (!(m_DC.DCFlags & dcNullPen)) m_OutState.WidenPath();
+      break;
     case emrFillPath:
       Debug("FillPath32");
       m_OutState.FillPath();
@@ -154,8 +158,12 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
     case emrSelectClipPath: SelectClipPath(r); break;
     case emrFillRgn: FillRegion(r, true); break;
     case emrPaintRgn: FillRegion(r, false); break;
+    case emrFrameRgn: FrameRgn(r); break;
+    case emrOffsetClipRgn: OffsetClipRgn(r); break;
+    case emrSetMetaRgn: SetMetaRgn(); break;
     case emrExtTextOutA: ExtTextOut(r, false); break;
     case emrExtTextOutW: ExtTextOut(r, true); break;
+    case emrSmallTextOut: SmallTextOut(r); break;
     case emrGdiComment: GdiComment(r); break;
     case emrStretchDIBits:
     case emrSetDIBitsToDevice:

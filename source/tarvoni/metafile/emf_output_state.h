@@ -63,7 +63,13 @@ class CEMFOutputState {
   void EndPath() noexcept { m_Current = &m_Figure; }
   void AbortPath() noexcept {
     m_Bracket.Clear();
+    m_Widened = false;
     m_Current = &m_Figure;
+  }
+  // WidenPath: the bracket stands for the band the pen would stroke, which
+  // filling paints with the brush.
+  void WidenPath() noexcept {
+    if (!m_Bracket.Empty()) m_Widened = true;
   }
 
   // Painting of the open figure.
@@ -119,6 +125,9 @@ class CEMFOutputState {
   double m_PatternDistance = 4;
   CPathBuffer m_Figure, m_Bracket;
   CPathBuffer* m_Current = &m_Figure;
+  bool m_Widened = false;
+  // Strokes the widened bracket in the brush colour (the band filled).
+  void PaintWidened();
   double m_PosX = 0, m_PosY = 0;
   bool m_HasPosition = false, m_MovePending = false;
   CEMFWrittenState m_Page;

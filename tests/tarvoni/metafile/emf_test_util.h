@@ -70,20 +70,24 @@ class RecordWriter {
            0x10000, 0, 0, static_cast<std::uint32_t>(handles), 0, 0, 0, 1024, 768, 320, 240, 0, 0, 0, 0, 0});
   }
   RecordWriter& Record(std::uint32_t type, std::vector<std::uint32_t> params) {
+    ++m_Records;
     Words({type, static_cast<std::uint32_t>(8 + 4 * params.size())});
     Words(params);
     return *this;
   }
   // A record whose size field says what it is told.
   RecordWriter& RawRecord(std::uint32_t type, std::uint32_t size, std::vector<std::uint32_t> params) {
+    ++m_Records;
     Words({type, size});
     Words(params);
     return *this;
   }
   Bytes Finish() {
     Record(14, {0, 16, 20});
-    // nBytes and nRecords of the header.
+    // nBytes and nRecords of the header (other readers play as many
+    // records as the header counts).
     Put(48, static_cast<std::uint32_t>(m_Bytes.size()));
+    Put(52, m_Records);
     return m_Bytes;
   }
   Bytes Unfinished() const { return m_Bytes; }
@@ -97,6 +101,7 @@ class RecordWriter {
     for (int i = 0; i < 4; ++i) m_Bytes[at + i] = static_cast<std::uint8_t>(w >> (8 * i));
   }
   Bytes m_Bytes;
+  std::uint32_t m_Records = 1;  // the header
 };
 
 struct Converted {

@@ -85,6 +85,11 @@ class CEMF {
   std::int32_t ConvertRecords(std::int32_t colorModel, double patternDistance);
 
   void SetBaseMatrix(const double* m);
+  // The matrix the content is drawn under (a "cm" written before it), so
+  // that text can stand upright on the page.
+  void SetOuterMatrix(const double* m) noexcept {
+    for (int i = 0; i < 6; ++i) m_OuterMatrix[i] = m[i];
+  }
   // The engine's settings for Windows metafiles without a placeable header.
   void SetWMFDefaults(std::int32_t width, std::int32_t height, std::int32_t unitsPerInch) noexcept {
     m_WMFDefaults = {width, height, unitsPerInch};
@@ -241,6 +246,7 @@ class CEMF {
   double m_OutWidth = 1, m_OutHeight = 1, m_FitScaleX = 1, m_FitScaleY = 1;
   double m_ScaleY = 1;
   double m_BaseMatrix[6] = {1, 0, 0, 1, 0, 0};
+  double m_OuterMatrix[6] = {1, 0, 0, 1, 0, 0};
   std::int32_t m_Error = 0;
   CEMFDCState m_DC;
   std::vector<CEMFObjectSlot> m_Objects;

@@ -58,7 +58,7 @@ void CEMFOutputState::MoveTo(double x, double y) {
 void CEMFOutputState::LineTo(double x, double y) {
   double ox, oy;
   if (!m_Current->Empty()) {
-    if (m_Current->SegmentCount() >= kMaxFigureSegments && m_Current != &m_Bracket) {
+    if (m_Current->SegmentCount() >= kMaxFigureSegments && m_Current != &m_Bracket && !m_KeepWhole) {
       FlushFigure();
       m_MovePending = true;
     }

@@ -59,6 +59,9 @@ class CEMFOutputState {
   CPathBuffer& Current() noexcept { return *m_Current; }
   bool InBracket() const noexcept { return m_Current == &m_Bracket; }
 
+  // While set, long figures are not split into pieces (a polygon is
+  // filled as one shape; only open lines may be drawn in pieces).
+  void KeepFigureWhole(bool keep) noexcept { m_KeepWhole = keep; }
   void BeginPath();
   void EndPath() noexcept { m_Current = &m_Figure; }
   void AbortPath() noexcept {
@@ -126,6 +129,7 @@ class CEMFOutputState {
   CPathBuffer m_Figure, m_Bracket;
   CPathBuffer* m_Current = &m_Figure;
   bool m_Widened = false;
+  bool m_KeepWhole = false;
   // Strokes the widened bracket in the brush colour (the band filled).
   void PaintWidened();
   double m_PosX = 0, m_PosY = 0;

@@ -429,7 +429,7 @@ void CEMF::PlusText(std::uint16_t flags, CEMFRecordReader& r) {
   put32(text, 0, emrExtTextOutW);
   put32(text, 4, static_cast<std::uint32_t>((text.size() + 3) & ~static_cast<std::size_t>(3)));
   text.resize((text.size() + 3) & ~static_cast<std::size_t>(3), 0);
-  put32(text, 24, 1);
+  put32(text, 24, 2);  // GM_ADVANCED: the world transform turns the text too
   put32(text, 36, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(tx * kPlusTextSteps))));
   put32(text, 40, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(ty * kPlusTextSteps))));
   put32(text, 44, length);

@@ -268,14 +268,43 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
   if (glyphIndexes) font->SelectCodePage(codePage);
   if (failed) return;
 
-  // Horizontal scaling of a logical font with a width (lfWidth against the
-  // face's average character width); implausible ratios are dropped.
-  double scaleX = 1;
-  if (m_DC.FontWidth > 0 && font->GetAvgWidth() > 0) {
-    scaleX = m_DC.FontWidth / (font->GetAvgWidth() * size);
-    if (scaleX < 0.15 || scaleX > 2) scaleX = 1;
+  // Baseline and up vectors of one logical unit on the page. The world
+  // transform of GM_ADVANCED turns and mirrors the text with everything
+  // else; under GM_COMPATIBLE the text stands upright on the page even
+  // when the mapping flips an axis, only its size follows the mapping.
+  const double e = m_DC.Escapement * kPi / 1800.0, ce = std::cos(e), se = std::sin(e);
+  const double* m = m_OutState.Matrix();
+  TPoint along, up;
+  double aspect = 1;
+  if (run.Advanced) {
+    along = {m[0] * ce - m[2] * se, m[1] * ce - m[3] * se};
+    up = {-m[0] * se - m[2] * ce, -m[1] * se - m[3] * ce};
+  } else {
+    // Upright on the page: under the matrix of the content ("cm") too.
+    const double* o = m_OuterMatrix;
+    const double det = o[0] * o[3] - o[1] * o[2];
+    if (!(std::fabs(det) > 1e-12)) return;
+    const double sx = std::hypot(o[0] * m[0] + o[2] * m[1], o[1] * m[0] + o[3] * m[1]);
+    const double sy = std::hypot(o[0] * m[2] + o[2] * m[3], o[1] * m[2] + o[3] * m[3]);
+    // Vectors of the page back in the content's space.
+    const auto content = [&](double x, double y) -> TPoint {
+      return {(o[3] * x - o[2] * y) / det, (-o[1] * x + o[0] * y) / det};
+    };
+    along = content(sx * ce, sx * se);
+    up = content(-sy * se, sy * ce);
+    // The glyphs keep their shape when the mapping stretches one axis:
+    // the em is as wide as it is high on the page.
+    aspect = sy / sx;
   }
-  const double em = size * scaleX;  // logical length of one em along the baseline
+  // The em along the baseline in logical units: the size, or for a
+  // logical font with a width (lfWidth) that width against the face's
+  // average character width; implausible ratios are dropped.
+  double em = size * aspect;
+  if (m_DC.FontWidth > 0 && font->GetAvgWidth() > 0) {
+    const double wide = m_DC.FontWidth / font->GetAvgWidth(), ratio = wide / em;
+    if (ratio >= 0.15 && ratio <= 2) em = wide;
+  }
+  if (!std::isfinite(em) || !(em > 0)) return;
   double natural = 0, width = 0;
   for (double w : widths) natural += w * em;
   if (apart) {
@@ -291,30 +320,25 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
     x = m_DC.CurrentX;
     y = m_DC.CurrentY;
   }
-  // Baseline and up vectors of one logical unit on the page. The world
-  // transform of GM_ADVANCED turns and mirrors the text with everything
-  // else; under GM_COMPATIBLE the text stands upright on the page even
-  // when the mapping flips an axis, only its size follows the mapping.
-  const double e = m_DC.Escapement * kPi / 1800.0, ce = std::cos(e), se = std::sin(e);
-  const double* m = m_OutState.Matrix();
-  TPoint along, up;
-  if (run.Advanced) {
-    along = {m[0] * ce - m[2] * se, m[1] * ce - m[3] * se};
-    up = {-m[0] * se - m[2] * ce, -m[1] * se - m[3] * ce};
-  } else {
-    const double sx = std::hypot(m[0], m[1]), sy = std::hypot(m[2], m[3]);
-    along = {sx * ce, sx * se};
-    up = {-sy * se, sy * ce};
-  }
   const std::uint32_t h = m_DC.TextAlign & taCenter;
   const double shift = h == taCenter ? -width / 2 : (h == taRight ? -width : 0);
   const double ascent = font->GetAscent() * size, descent = font->GetDescent() * size;
   const std::uint32_t v = m_DC.TextAlign & taBaseline;
   const double rise = v == 0 ? -ascent : (v == taBottom ? -descent : 0);
   if ((m_DC.TextAlign & taUpdateCP) && h != taCenter) {
-    const double advance = h == taRight ? -width : width;
+    // The current position moves by all the advances of the record (the
+    // vertical ones up the page).
+    double total = width, rising = 0;
+    if (apart) {
+      total = 0;
+      for (double d : run.Dx) total += d;
+      for (double d : run.Dy) rising += d;
+    }
+    const double* o = m_OuterMatrix;
+    const bool yDown = o[1] * m[2] + o[3] * m[3] < 0;
+    const double advance = h == taRight ? -total : total;
     m_DC.CurrentX = static_cast<std::int32_t>(std::lround(x + ce * advance));
-    m_DC.CurrentY = static_cast<std::int32_t>(std::lround(y - se * advance));
+    m_DC.CurrentY = static_cast<std::int32_t>(std::lround(y - se * advance + (yDown ? -rising : rising)));
     m_OutState.MoveTo(m_DC.CurrentX, m_DC.CurrentY);
   }
   TPoint origin;

@@ -111,15 +111,17 @@ struct Converted {
   bool closed = false;
 };
 
-// Puts the metafile on a page of w x h points at (0, 0) with its frame's
-// size, in top-down page coordinates, and writes the file.
-inline Converted Convert(const std::string& name, const Bytes& emf, int width, int height, std::uint32_t flags = 0) {
+// Puts the metafile on a page of w x h points at (0, 0) with that size, in
+// top-down page coordinates, and writes the file. A height of 0 keeps the
+// metafile's proportions on a page pageHeight points high.
+inline Converted Convert(const std::string& name, const Bytes& emf, int width, int height, std::uint32_t flags = 0,
+                         int pageHeight = 0) {
   Converted c;
   c.pdf = Tmp(name + ".pdf");
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   Tarvoni::CreateNewPDFA(pdf, c.pdf.c_str());
   Tarvoni::SetPageWidth(pdf, width);
-  Tarvoni::SetPageHeight(pdf, height);
+  Tarvoni::SetPageHeight(pdf, height > 0 ? height : pageHeight);
   Tarvoni::Append(pdf);
   Tarvoni::SetPageCoords(pdf, 1);
   Tarvoni::SetMetaConvFlags(pdf, flags);

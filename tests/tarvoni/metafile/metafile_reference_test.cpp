@@ -197,12 +197,13 @@ TEST(MetafileReference, PicturesMatchLibreOfficeRendering) {
     const std::string flat = FlatName(file);
     const rendered_page::Raster reference = ReadPng(dir + "/png/" + flat.substr(0, flat.size() - 4) + ".png");
     ASSERT_GT(reference.width, 0) << file << ": no LibreOffice picture\n" << log;
-    const Converted c = Convert("reference-" + flat, bytes[file], 500, 500, FlagsFor(file));
+    const Converted c = Convert("reference-" + flat, bytes[file], 500, 0, FlagsFor(file), 1500);
     ASSERT_EQ(c.insert, 1) << file << ": " << c.error;
     if (std::getenv("TARVONI_KEEP_REFERENCE"))
       test_tools::RunTool("pdftoppm -r 72 -png -singlefile " + Shell(c.pdf) + " " +
                           Shell(dir + "/png/" + flat.substr(0, flat.size() - 4) + "-ours"));
     const rendered_page::Raster ours = Render(c.pdf);
+    if (std::getenv("TARVONI_KEEP_REFERENCE")) std::rename(c.pdf.c_str(), (dir + "/" + flat + ".pdf").c_str());
     std::remove(c.pdf.c_str());
     const double score = reference_picture::Similarity(reference, ours);
     const auto known = KnownDifferences().find(file);

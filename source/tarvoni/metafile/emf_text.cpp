@@ -1,6 +1,7 @@
 // Text records of the metafile converter: logical fonts matched to engine
 // fonts by family name, and text runs placed by reference point, alignment
 // and escapement in one text object each.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/metafile/emf_converter.h"
 #include "tarvoni/metafile/emf_records.h"
+#include "tarvoni/text/bidi/bidi_reorder.h"
 #include "foundation/drv_matrix.h"
 
 namespace Tarvoni {
@@ -22,6 +24,7 @@ namespace {
 
 constexpr std::int32_t kUnicodeCodePage = 39;
 constexpr std::uint32_t taUpdateCP = 1, taRight = 2, taCenter = 6, taBottom = 8, taBaseline = 24;
+constexpr std::uint32_t taRtlReading = 0x100, etoRtlReading = 0x80, etoNoRect = 0x100;
 constexpr std::uint32_t etoOpaque = 2, etoClipped = 4, etoGlyphIndex = 0x10, etoSmallChars = 0x200, etoPdy = 0x2000;
 // Style bits of a logical font.
 constexpr std::uint32_t fsUnderline = 4, fsStrikeOut = 8;
@@ -214,8 +217,11 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
   if (run.Dx.size() > count) run.Dx.resize(count);
   if (run.Dy.size() > count) run.Dy.resize(count);
   m_OutState.FlushFigure();
-  const std::int32_t* rect = run.Rect;
-  const bool hasRect = rect[2] > rect[0] && rect[3] > rect[1];
+  // The rectangle of ETO_OPAQUE and ETO_CLIPPED, ordered (records give
+  // its corners either way round); none with ETO_NO_RECT.
+  std::int32_t rect[4] = {std::min(run.Rect[0], run.Rect[2]), std::min(run.Rect[1], run.Rect[3]),
+                          std::max(run.Rect[0], run.Rect[2]), std::max(run.Rect[1], run.Rect[3])};
+  const bool hasRect = !(run.Options & etoNoRect) && rect[2] > rect[0] && rect[3] > rect[1];
   if ((run.Options & etoOpaque) && hasRect) {
     // The background rectangle of the run.
     const std::uint32_t brush = m_DC.BrushColor, flags = m_DC.DCFlags;
@@ -230,6 +236,23 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
     m_DC.DCFlags = flags;
   }
   if (count == 0) return;
+  // Right-to-left reading (TA_RTLREADING, ETO_RTLREADING): the record
+  // holds the characters in logical order; they are drawn in display
+  // order, each with its own advance.
+  if (((m_DC.TextAlign & taRtlReading) || (run.Options & etoRtlReading)) && !(run.Options & etoGlyphIndex)) {
+    const TDisplayLine<char16_t> line = ReorderForDisplay(
+        std::u16string_view(reinterpret_cast<const char16_t*>(run.Codes.data()), count), TBidiDirection::RightToLeft);
+    if (line.Text.size() == count && line.Source.size() == count) {
+      const std::vector<double> dx = run.Dx, dy = run.Dy;
+      for (std::size_t i = 0; i < count; ++i) {
+        run.Codes[i] = static_cast<std::uint16_t>(line.Text[i]);
+        const auto from = static_cast<std::size_t>(line.Source[i]);
+        if (from >= count) continue;
+        if (!dx.empty()) run.Dx[i] = dx[from];
+        if (!dy.empty()) run.Dy[i] = dy[from];
+      }
+    }
+  }
   DRV_FONT::IFont* font = TextFont(run);
   CPDFTemplate* target = m_PDF ? m_PDF->OpenTarget() : nullptr;
   if (!font || !target) return;

@@ -148,6 +148,15 @@ inline rendered_page::Raster Render(const std::string& pdf) {
 
 inline std::string Text(const std::string& pdf) { return test_tools::RunTool("pdftotext -q '" + pdf + "' -"); }
 
+// The text in the order the content draws it, without the white space
+// that the extraction puts between glyphs it finds apart.
+inline std::string RawTextWithoutSpaces(const std::string& pdf) {
+  std::string text;
+  for (char c : test_tools::RunTool("pdftotext -q -raw '" + pdf + "' -"))
+    if (c != ' ' && c != '\n' && c != '\r' && c != '\f') text += c;
+  return text;
+}
+
 // The page content as qpdf shows it, uncompressed.
 inline std::string Content(const std::string& pdf) {
   return test_tools::RunTool("qpdf --qdf --object-streams=disable '" + pdf + "' - | tr -d '\\r'");

@@ -269,6 +269,48 @@ void CEMF::UseRecordBrush(std::uint32_t index) {
 void CEMF::SelectClipPath(CEMFRecordReader& r) {
   Debug("SelectClipPath32");
   if (r.Size() < 12) return;
+  ClipToBracket(r.I32(8));
+}
+
+void CEMF::ExtEscape(CEMFRecordReader& r) {
+  Debug("ExtEscape32");
+  if (r.Size() < 12) return;
+  constexpr std::int32_t kBeginPath = 4096, kClipPath = 4097, kEndPath = 4098;
+  switch (r.I32(8)) {
+    case kBeginPath:
+      Debug("ESC_BEGIN_PATH");
+      m_InEscapePath = true;
+      break;
+    case kEndPath:
+      Debug("ESC_END_PATH");
+      m_InEscapePath = false;
+      break;
+    case kClipPath:
+      if (r.Size() < 20) return;
+      switch (r.U16(16)) {
+        case 0:
+          Debug("ESC_CLIP_SAVE_STACK");
+          SaveDC();
+          break;
+        case 1:
+          Debug("ESC_CLIP_RESTORE_STACK");
+          m_OutState.FlushFigure();
+          PopDC();
+          break;
+        case 2:
+          Debug("ESC_CLIP_PATH");
+          m_InPath = false;
+          m_OutState.EndPath();
+          ClipToBracket(rgnAnd);
+          break;
+        default: break;
+      }
+      break;
+    default: break;
+  }
+}
+
+void CEMF::ClipToBracket(std::int32_t mode) {
   CPathBuffer& bracket = m_OutState.Bracket();
   if (m_Flags & mfNoClippingRgn) {
     bracket.Clear();
@@ -283,7 +325,7 @@ void CEMF::SelectClipPath(CEMFRecordReader& r) {
   // Self-overlapping paths clip by the alternate rule: their xor with nothing.
   shape = Combine(shape, {}, DOCDRV::coXor);
   m_OutState.EndPath();
-  CombineClip(shape, r.I32(8));
+  CombineClip(shape, mode);
 }
 
 } // namespace Tarvoni

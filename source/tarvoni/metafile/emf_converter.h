@@ -126,6 +126,8 @@ class CEMF {
   void SetBkMode(CEMFRecordReader& r);
   void SaveDC();
   void RestoreDC(CEMFRecordReader& r);
+  // Restores the most recently saved state.
+  void PopDC();
   void SetBrush(CEMFRecordReader& r);
   void SetPen(CEMFRecordReader& r);
   void SetExtPen(CEMFRecordReader& r);
@@ -171,6 +173,10 @@ class CEMF {
   void IntersectClipRect(CEMFRecordReader& r, bool exclude);
   void ExtSelectClipRgn(CEMFRecordReader& r);
   void SelectClipPath(CEMFRecordReader& r);
+  // Combines the bracket path with the clip region (region mode).
+  void ClipToBracket(std::int32_t mode);
+  // ExtEscape: the PostScript path escapes of printer spool files.
+  void ExtEscape(CEMFRecordReader& r);
   // FillRgn (with a brush of the table) and PaintRgn (with the selected one).
   void FillRegion(CEMFRecordReader& r, bool ownBrush);
   void CombineClip(const std::vector<std::vector<DOCDRV::TPolyPoint>>& shape, std::int32_t mode);
@@ -253,6 +259,9 @@ class CEMF {
   std::vector<CEMFDCState> m_DCStack;
   CEMFOutputState m_OutState;
   bool m_InPath = false;
+  // Between the escapes ESC_BEGIN_PATH and ESC_END_PATH: the bracket is
+  // kept for the escape's clip path, not painted.
+  bool m_InEscapePath = false;
   // Offsets of the record after the one being played and of the partner
   // of a masked pair already drawn (0: none).
   std::size_t m_NextRecord = 0;

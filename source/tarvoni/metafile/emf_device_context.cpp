@@ -155,6 +155,14 @@ void CEMF::SaveDC() {
   m_Error = 0;
 }
 
+void CEMF::PopDC() {
+  if (m_DCStack.empty()) return;
+  m_OutState.RestoreToDCLevel(m_DC);
+  m_DC = std::move(m_DCStack.back());
+  m_DCStack.pop_back();
+  UpdateTransform();
+}
+
 void CEMF::RestoreDC(CEMFRecordReader& r) {
   if (r.Size() < 12) return;
   m_OutState.FlushFigure();
@@ -163,12 +171,7 @@ void CEMF::RestoreDC(CEMFRecordReader& r) {
   std::int64_t pops = level < 0 ? -static_cast<std::int64_t>(level)
                                 : static_cast<std::int64_t>(m_DCStack.size()) - level;
   if (level == 0) pops = 0;
-  for (; pops > 0 && !m_DCStack.empty(); --pops) {
-    m_OutState.RestoreToDCLevel(m_DC);
-    m_DC = std::move(m_DCStack.back());
-    m_DCStack.pop_back();
-    UpdateTransform();
-  }
+  for (; pops > 0 && !m_DCStack.empty(); --pops) PopDC();
   if (m_Debug) m_Out.Printf("%% RestoreStack: %d\n", static_cast<std::int32_t>(m_DCStack.size()));
 }
 

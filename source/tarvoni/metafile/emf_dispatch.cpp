@@ -132,6 +132,7 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
       break;
     case emrAbortPath:
       Debug("AbortPath32");
+      if (m_InEscapePath) break;
       m_OutState.AbortPath();
       m_InPath = false;
       break;
@@ -140,18 +141,20 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
       Debug("WidenPath32");
       if (!(m_DC.DCFlags & dcNullPen)) m_OutState.WidenPath();
       break;
+    // Inside the escape path the bracket waits for the escape's clip.
     case emrFillPath:
       Debug("FillPath32");
-      m_OutState.FillPath();
+      if (!m_InEscapePath) m_OutState.FillPath();
       break;
     case emrStrokePath:
       Debug("StrokePath32");
-      m_OutState.StrokePath();
+      if (!m_InEscapePath) m_OutState.StrokePath();
       break;
     case emrStrokeAndFillPath:
       Debug("StrokeAndFillPath32");
-      m_OutState.StrokeAndFillPath();
+      if (!m_InEscapePath) m_OutState.StrokeAndFillPath();
       break;
+    case emrExtEscape: ExtEscape(r); break;
     case emrIntersectClipRect: IntersectClipRect(r, false); break;
     case emrExcludeClipRect: IntersectClipRect(r, true); break;
     case emrExtSelectClipRgn: ExtSelectClipRgn(r); break;

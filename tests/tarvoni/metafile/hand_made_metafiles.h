@@ -20,7 +20,7 @@ namespace records {
 constexpr std::uint32_t kCreatePen = 38, kCreateBrush = 39, kSelect = 37, kRectangle = 43, kIntersectClip = 30,
                         kOffsetClip = 26, kSetMetaRgn = 28, kExtSelectClipRgn = 75, kFrameRgn = 72,
                         kBeginPath = 59, kEndPath = 60, kWidenPath = 66, kFillPath = 62, kMoveTo = 27,
-                        kLineTo = 54, kCreatePalette = 49, kSelectPalette = 48, kSaveDC = 33, kRestoreDC = 34;
+                        kLineTo = 54, kCreatePalette = 49, kSelectPalette = 48, kExtEscape = 106;
 constexpr std::uint32_t kNullBrush = 0x80000005u, kNullPen = 0x80000008u;
 
 inline RecordWriter Picture() {
@@ -79,6 +79,14 @@ inline std::vector<std::pair<std::string, Bytes>> Metafiles() {
     w.Record(kCreatePen, {3, 0, 8, 0, 0x01000000}).Record(kSelect, {3});
     Brush(w, 0x01000001).Record(kRectangle, {30, 30, 170, 170});
     out.emplace_back("palette-colours", w.Finish());
+  }
+  {  // A clip path set by the PostScript path escapes of a spool file; the
+     // fill inside the escape bracket is not painted.
+    RecordWriter w = Picture();
+    Brush(w, 0x0000FF).Record(kExtEscape, {4096, 0}).Record(kBeginPath, {}).Record(kRectangle, {50, 60, 150, 140});
+    w.Record(kEndPath, {}).Record(kFillPath, {0, 0, 200, 200}).Record(kExtEscape, {4098, 0});
+    w.Record(kExtEscape, {4097, 4, 2});
+    out.emplace_back("escape-clip", w.Record(kRectangle, {0, 0, 200, 200}).Finish());
   }
   {  // Hatched brushes.
     RecordWriter w = Picture();

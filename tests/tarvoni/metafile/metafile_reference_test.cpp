@@ -65,6 +65,7 @@ const std::map<std::string, std::string>& KnownDifferences() {
       {"hand-made/palette-colours.emf",
        "LibreOffice's EMF import draws palette indexes black (MetafileRegions tests check the lookup; "
        "TestPalette.wmf matches LibreOffice)"},
+      {"hand-made/escape-clip.emf", "LibreOffice ignores the PostScript path escapes (MetafileRegions tests check them)"},
       {"hand-made/hatched-brushes.emf", "LibreOffice fills EMF hatched brushes with their solid colour"},
   };
   return known;

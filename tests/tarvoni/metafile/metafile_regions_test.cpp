@@ -40,6 +40,8 @@ TEST(MetafileRegions, HandMadePicturesPaintWhereGdiPaints) {
                         {150, 97, kPurple}, {97, 150, kPurple}, {40, 40, kWhite}}},
       // The line from (30, 40) to (170, 160) widened by a 24 unit pen.
       {"widened-path", {{100, 100, kOrange}, {95, 106, kOrange}, {85, 117, kWhite}, {150, 60, kWhite}}},
+      // The escape clip (50..150, 60..140) cuts the later fill.
+      {"escape-clip", {{100, 100, kRed}, {55, 65, kRed}, {30, 100, kWhite}, {100, 160, kWhite}}},
       // Pen index 0 (red) and brush index 1 (yellow) of the palette.
       {"palette-colours", {{31, 100, kRed}, {100, 100, kYellow}, {10, 100, kWhite}}},
   };

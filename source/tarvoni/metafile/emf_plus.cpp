@@ -480,10 +480,37 @@ void CEMF::EmfPlusRecord(std::uint16_t type, std::uint16_t flags, CEMFRecordRead
       }
       break;
     case plusObject: {
-      // Objects continued over several records are not put together.
-      if (flags & 0x8000) break;
-      TEMFPlusObject& o = m_Plus.Objects[flags & 0x3F];
-      o = {r.Data(), r.Size(), static_cast<std::uint32_t>((flags >> 8) & 0x7F)};
+      const std::int32_t id = flags & 0x3F;
+      const std::uint32_t kind = (flags >> 8) & 0x7F;
+      TEMFPlusObject& o = m_Plus.Objects[id];
+      // A large object comes in parts: each but the last announces the
+      // whole size before its part; the last is the rest.
+      if (flags & 0x8000) {
+        if (r.Size() < 4) break;
+        const std::uint32_t total = r.U32(0);
+        if (m_Plus.PendingId != id || m_Plus.PendingSize != total) {
+          m_Plus.Pending.clear();
+          m_Plus.PendingId = total <= m_File.size() ? id : -1;
+          m_Plus.PendingSize = total;
+        }
+        if (m_Plus.PendingId == id && m_Plus.Pending.size() + (r.Size() - 4) <= total)
+          m_Plus.Pending.insert(m_Plus.Pending.end(), r.Data() + 4, r.Data() + r.Size());
+        // Writers that mark the last part as continued too: complete here.
+        if (m_Plus.PendingId != id || m_Plus.Pending.size() < total) break;
+      }
+      if (m_Plus.PendingId == id) {
+        o = {};
+        o.Joined = std::move(m_Plus.Pending);
+        if (!(flags & 0x8000) && o.Joined.size() + r.Size() <= m_Plus.PendingSize)
+          o.Joined.insert(o.Joined.end(), r.Data(), r.Data() + r.Size());
+        o.Data = o.Joined.data();
+        o.Size = static_cast<std::uint32_t>(o.Joined.size());
+        o.Type = kind;
+        m_Plus.PendingId = -1;
+        m_Plus.Pending.clear();
+        break;
+      }
+      o = {r.Data(), r.Size(), kind, {}};
       break;
     }
     case plusFillRects:

@@ -158,4 +158,25 @@ TEST(EmfPlus, DamagedRecordsArePassedOver) {
   EXPECT_TRUE(Near(Pixel(page, 5, 5), kWhite, 12)) << Str(Pixel(page, 5, 5));
 }
 
+
+// A bitmap object too large for one record comes in parts (the first
+// announce the whole size): put together, it is drawn like one.
+TEST(EmfPlus, ObjectInSeveralRecordsIsPutTogether) {
+  const std::vector<std::uint32_t> bitmap = {kVersion, 1, 2, 2, 8, 0x0026200Au, 0,
+                                             0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF000000u};
+  std::vector<std::uint32_t> first = {static_cast<std::uint32_t>(4 * bitmap.size())};
+  first.insert(first.end(), bitmap.begin(), bitmap.begin() + 6);
+  const std::vector<std::uint32_t> rest(bitmap.begin() + 6, bitmap.end());
+  RecordWriter w(kW, kH);
+  Comment(w, {Header(), {0x4008, 0x8505, first}, {0x4008, 0x505, rest},
+              {0x401B, 5, {0xFFFFFFFFu, 2, F(0), F(0), F(2), F(2), 3, F(100), F(100), F(180), F(100), F(100), F(160)}},
+              {0x4002, 0, {}}});
+  const Converted c = Convert("emfplus-parts", w.Finish(), kW, kH);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  const rendered_page::Raster page = Render(c.pdf);
+  EXPECT_TRUE(Near(Pixel(page, 120, 114), kRed, 12)) << Str(Pixel(page, 120, 114));
+  EXPECT_TRUE(Near(Pixel(page, 160, 114), kGreen, 12)) << Str(Pixel(page, 160, 114));
+  EXPECT_TRUE(Near(Pixel(page, 120, 146), kBlue, 12)) << Str(Pixel(page, 120, 146));
+}
+
 }  // namespace metafile_emf_plus_test

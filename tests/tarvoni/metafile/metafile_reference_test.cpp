@@ -44,7 +44,9 @@ const std::map<std::string, std::string>& KnownDifferences() {
        "chord's shape and place match"},
       {"libreoffice/TestDrawString.emf",
        "LibreOffice draws the string 34 x 8 pixels in its substitute face, with wider letter spacing"},
-      {"libreoffice/TestDrawImagePointsTypeBitmap.emf", "EMF+ DrawImagePoints of a bitmap is not drawn yet"},
+      {"libreoffice/TestDrawImagePointsTypeBitmap.emf",
+       "the JPEG bitmap is drawn in its place, but the engine's image transparency (on by default, keying out "
+       "white) lets the blue background show through its white cells"},
       {"libreoffice/TestEmfPlusBrushPathGradientWithBlendColors.emf",
        "EMF+ path gradients with blend colours are filled with one colour"},
       {"libreoffice/TestEmfPlusDrawPathWithCustomCap.emf",

@@ -62,6 +62,7 @@ void CEMF::CombineClip(const TContours& shape, std::int32_t mode) {
     current.emplace_back();
     FrameContour(current.back());
   }
+  const CClipRegion& meta = m_DC.MetaRegion;
   TContours result;
   switch (mode) {
     case rgnAnd: result = Combine(current, shape, DOCDRV::coIntersection); break;
@@ -74,6 +75,9 @@ void CEMF::CombineClip(const TContours& shape, std::int32_t mode) {
     case rgnCopy: result = shape; break;
     default: return;
   }
+  // Whatever the clip becomes stays inside the meta region.
+  if (!meta.Empty() && mode != rgnAnd && mode != rgnDiff)
+    result = meta.Nothing ? TContours() : Combine(result, meta.Contours, DOCDRV::coIntersection);
   region.Contours = std::move(result);
   region.Nothing = region.Contours.empty();
   ClipChanged();
@@ -103,8 +107,8 @@ void CEMF::ExtSelectClipRgn(CEMFRecordReader& r) {
   const std::int32_t mode = r.I32(12);
   m_OutState.FlushFigure();
   if (mode == rgnCopy && dataSize == 0) {
-    // The default clip region: everything.
-    m_DC.ClipRegion.Clear();
+    // The default clip region: everything (inside the meta region).
+    m_DC.ClipRegion = m_DC.MetaRegion;
     ClipChanged();
     return;
   }
@@ -148,23 +152,7 @@ void CEMF::FillRegion(CEMFRecordReader& r, bool ownBrush) {
   // region is filled.
   const std::uint32_t keptColor = m_DC.BrushColor, keptFlags = m_DC.DCFlags;
   const std::int32_t keptHatch = m_DC.BrushHatch;
-  if (ownBrush) {
-    const std::uint32_t index = r.U32(28);
-    if (index & 0x80000000u) {
-      const std::uint32_t n = index - 0x80000000u;
-      static constexpr std::uint32_t kStockBrushes[5] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0};
-      if (n <= 4) {
-        m_DC.BrushColor = kStockBrushes[n];
-        m_DC.DCFlags &= ~dcNullBrush;
-        m_DC.BrushHatch = 0;
-      } else {
-        m_DC.DCFlags |= dcNullBrush;
-      }
-    } else if (index < m_Objects.size() && m_Objects[index].Used && m_Objects[index].Kind == okBrush) {
-      CEMFRecordReader brush(m_Objects[index].Record, m_Objects[index].RecordSize);
-      SetBrush(brush);
-    }
-  }
+  if (ownBrush) UseRecordBrush(r.U32(28));
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t at = dataAt + 32 + 16 * i;
     m_OutState.AddRect(r.I32(at), r.I32(at + 4), r.I32(at + 8), r.I32(at + 12));
@@ -176,9 +164,153 @@ void CEMF::FillRegion(CEMFRecordReader& r, bool ownBrush) {
   m_DC.DCFlags = keptFlags;
 }
 
+void CEMF::OffsetClipRgn(CEMFRecordReader& r) {
+  Debug("OffsetClipRgn32");
+  if (r.Size() < 16 || (m_Flags & mfNoClippingRgn)) return;
+  CClipRegion& region = m_DC.ClipRegion;
+  if (region.Contours.empty()) return;  // everything or nothing stays so
+  // The offset is in logical units: its direction and length on the page.
+  const double* m = m_OutState.Matrix();
+  const double x = r.I32(8), y = r.I32(12), dx = m[0] * x + m[2] * y, dy = m[1] * x + m[3] * y;
+  if (!std::isfinite(dx) || !std::isfinite(dy)) return;
+  m_OutState.FlushFigure();
+  for (auto& contour : region.Contours)
+    for (DOCDRV::TPolyPoint& p : contour) {
+      p.x += dx;
+      p.y += dy;
+    }
+  // A moved clip may leave the meta region.
+  if (!m_DC.MetaRegion.Empty()) CombineClip({}, rgnOr);
+  else ClipChanged();
+}
+
+void CEMF::SetMetaRgn() {
+  Debug("SetMetaRgn32");
+  if (m_Flags & mfNoClippingRgn) return;
+  // The meta region becomes the current clip (already inside the former
+  // meta region); the clip region is reset to it, which leaves the
+  // drawing's clip as it is.
+  m_DC.MetaRegion = m_DC.ClipRegion;
+}
+
+void CEMF::FrameRgn(CEMFRecordReader& r) {
+  Debug("FrameRgn32");
+  if (r.Size() < 72) return;
+  const std::uint32_t dataSize = r.U32(24), count = r.U32(48);
+  if (!r.Fits(40, dataSize, 1) || count > kMaxRegionRects || !r.Fits(72, count, 16)) {
+    m_Error = kRecordTruncated;
+    return;
+  }
+  if (m_OutState.InBracket() || count == 0) return;
+  const double w = r.I32(32), h = r.I32(36);
+  // The region and its copies moved by the brush width and height: where
+  // they all overlap is the inside that the frame leaves free.
+  auto regionMoved = [&](double ox, double oy) {
+    TContours shape;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t at = 72 + 16 * i;
+      const double l = r.I32(at) + ox, t = r.I32(at + 4) + oy, rr = r.I32(at + 8) + ox, b = r.I32(at + 12) + oy;
+      const double corners[4][2] = {{l, t}, {rr, t}, {rr, b}, {l, b}};
+      shape.emplace_back();
+      for (const auto& c : corners) {
+        DOCDRV::TPolyPoint p;
+        m_OutState.Transform(c[0], c[1], p.x, p.y);
+        shape.back().push_back(p);
+      }
+    }
+    return shape.size() > 1 ? Combine(shape, {}, DOCDRV::coUnion) : shape;
+  };
+  const TContours region = regionMoved(0, 0);
+  TContours inside = region;
+  for (const auto& o : {std::pair<double, double>{w, 0}, {-w, 0}, {0, h}, {0, -h}})
+    inside = Combine(inside, regionMoved(o.first, o.second), DOCDRV::coIntersection);
+  const TContours frame = Combine(region, inside, DOCDRV::coDifference);
+  m_OutState.FlushFigure();
+  const std::uint32_t keptColor = m_DC.BrushColor, keptFlags = m_DC.DCFlags;
+  const std::int32_t keptHatch = m_DC.BrushHatch;
+  UseRecordBrush(r.U32(28));
+  CPathBuffer& path = m_OutState.Current();
+  for (const auto& contour : frame) {
+    for (std::size_t i = 0; i < contour.size(); ++i) {
+      if (i == 0) path.MoveTo(contour[i].x, contour[i].y);
+      else path.LineTo(contour[i].x, contour[i].y);
+    }
+    path.ClosePath();
+  }
+  // The frame's contours are the region's outline and its inside's: the
+  // alternate rule leaves the inside free.
+  const std::uint32_t fill = m_DC.DCFlags;
+  m_DC.DCFlags |= dcAlternateFill;
+  if (!(m_DC.DCFlags & dcNullBrush)) m_OutState.FillFigure();
+  m_DC.DCFlags = fill;
+  path.Clear();
+  m_DC.BrushColor = keptColor;
+  m_DC.BrushHatch = keptHatch;
+  m_DC.DCFlags = keptFlags;
+}
+
+void CEMF::UseRecordBrush(std::uint32_t index) {
+  if (index & 0x80000000u) {
+    const std::uint32_t n = index - 0x80000000u;
+    static constexpr std::uint32_t kStockBrushes[5] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0};
+    if (n <= 4) {
+      m_DC.BrushColor = kStockBrushes[n];
+      m_DC.DCFlags &= ~dcNullBrush;
+      m_DC.BrushHatch = 0;
+    } else {
+      m_DC.DCFlags |= dcNullBrush;
+    }
+  } else if (index < m_Objects.size() && m_Objects[index].Used && m_Objects[index].Kind == okBrush) {
+    CEMFRecordReader brush(m_Objects[index].Record, m_Objects[index].RecordSize);
+    SetBrush(brush);
+  }
+}
+
 void CEMF::SelectClipPath(CEMFRecordReader& r) {
   Debug("SelectClipPath32");
   if (r.Size() < 12) return;
+  ClipToBracket(r.I32(8));
+}
+
+void CEMF::ExtEscape(CEMFRecordReader& r) {
+  Debug("ExtEscape32");
+  if (r.Size() < 12) return;
+  constexpr std::int32_t kBeginPath = 4096, kClipPath = 4097, kEndPath = 4098;
+  switch (r.I32(8)) {
+    case kBeginPath:
+      Debug("ESC_BEGIN_PATH");
+      m_InEscapePath = true;
+      break;
+    case kEndPath:
+      Debug("ESC_END_PATH");
+      m_InEscapePath = false;
+      break;
+    case kClipPath:
+      if (r.Size() < 20) return;
+      switch (r.U16(16)) {
+        case 0:
+          Debug("ESC_CLIP_SAVE_STACK");
+          SaveDC();
+          break;
+        case 1:
+          Debug("ESC_CLIP_RESTORE_STACK");
+          m_OutState.FlushFigure();
+          PopDC();
+          break;
+        case 2:
+          Debug("ESC_CLIP_PATH");
+          m_InPath = false;
+          m_OutState.EndPath();
+          ClipToBracket(rgnAnd);
+          break;
+        default: break;
+      }
+      break;
+    default: break;
+  }
+}
+
+void CEMF::ClipToBracket(std::int32_t mode) {
   CPathBuffer& bracket = m_OutState.Bracket();
   if (m_Flags & mfNoClippingRgn) {
     bracket.Clear();
@@ -193,7 +325,7 @@ void CEMF::SelectClipPath(CEMFRecordReader& r) {
   // Self-overlapping paths clip by the alternate rule: their xor with nothing.
   shape = Combine(shape, {}, DOCDRV::coXor);
   m_OutState.EndPath();
-  CombineClip(shape, r.I32(8));
+  CombineClip(shape, mode);
 }
 
 } // namespace Tarvoni

@@ -64,6 +64,20 @@ struct TEMFRect {
   std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
+// One text run of ExtTextOut or SmallTextOut, in logical units.
+struct TEMFTextRun {
+  std::vector<std::uint16_t> Codes;  // UTF-16 units, or glyph indexes
+  // Advances of the characters (dx) and with ETO_PDY their vertical
+  // advances (dy), empty without a spacing array.
+  std::vector<double> Dx, Dy;
+  double X = 0, Y = 0;
+  std::uint32_t Options = 0;
+  std::int32_t Rect[4] = {};
+  // GM_ADVANCED: the text follows the world transform, mirrored or not;
+  // otherwise it stands upright on the page whatever the mapping.
+  bool Advanced = false;
+};
+
 class CEMF {
  public:
   // pdf may be null when the metafile is only measured; out receives the
@@ -87,6 +101,11 @@ class CEMF {
   std::int32_t ConvertRecords(std::int32_t colorModel, double patternDistance);
 
   void SetBaseMatrix(const double* m);
+  // The matrix the content is drawn under (a "cm" written before it), so
+  // that text can stand upright on the page.
+  void SetOuterMatrix(const double* m) noexcept {
+    for (int i = 0; i < 6; ++i) m_OuterMatrix[i] = m[i];
+  }
   // The engine's settings for Windows metafiles without a placeable header.
   void SetWMFDefaults(std::int32_t width, std::int32_t height, std::int32_t unitsPerInch) noexcept {
     m_WMFDefaults = {width, height, unitsPerInch};
@@ -123,10 +142,16 @@ class CEMF {
   void SetBkMode(CEMFRecordReader& r);
   void SaveDC();
   void RestoreDC(CEMFRecordReader& r);
+  // Restores the most recently saved state.
+  void PopDC();
   void SetBrush(CEMFRecordReader& r);
   void SetPen(CEMFRecordReader& r);
   void SetExtPen(CEMFRecordReader& r);
   void SetDash(const double* lengths, std::uint32_t count);
+  // A colour of a record, palette indexes looked up in the selected palette.
+  std::uint32_t ColorRef(std::uint32_t value) const noexcept {
+    return ResolveColorRef(value, m_DC.Palette, m_DC.PaletteSize);
+  }
 
   // Coordinate mapping.
   void SetMapMode(std::uint32_t mode);
@@ -164,14 +189,31 @@ class CEMF {
   void IntersectClipRect(CEMFRecordReader& r, bool exclude);
   void ExtSelectClipRgn(CEMFRecordReader& r);
   void SelectClipPath(CEMFRecordReader& r);
+  // Combines the bracket path with the clip region (region mode).
+  void ClipToBracket(std::int32_t mode);
+  // ExtEscape: the PostScript path escapes of printer spool files.
+  void ExtEscape(CEMFRecordReader& r);
   // FillRgn (with a brush of the table) and PaintRgn (with the selected one).
   void FillRegion(CEMFRecordReader& r, bool ownBrush);
   void CombineClip(const std::vector<std::vector<DOCDRV::TPolyPoint>>& shape, std::int32_t mode);
+  void OffsetClipRgn(CEMFRecordReader& r);
+  void SetMetaRgn();
+  // FrameRgn: a band of the brush's width and height inside the region.
+  void FrameRgn(CEMFRecordReader& r);
+  // The brush a region record names stands in for the selected one.
+  void UseRecordBrush(std::uint32_t index);
   void FrameContour(std::vector<DOCDRV::TPolyPoint>& out) const;
   void ClipChanged();
 
   // Text.
   void ExtTextOut(CEMFRecordReader& r, bool wide);
+  void SmallTextOut(CEMFRecordReader& r);
+  // Draws one run of a text record: background and clip rectangles, the
+  // glyphs at their advances, the decorations of the font.
+  void DrawTextRun(TEMFTextRun& run);
+  // The font of the run: the selected one, or when it lacks characters of
+  // the run an installed font that has them.
+  DRV_FONT::IFont* TextFont(const TEMFTextRun& run);
   void SetFont(CEMFRecordReader& r);
   void SelectStockFont();
 
@@ -226,12 +268,16 @@ class CEMF {
   double m_OutWidth = 1, m_OutHeight = 1, m_FitScaleX = 1, m_FitScaleY = 1;
   double m_ScaleY = 1;
   double m_BaseMatrix[6] = {1, 0, 0, 1, 0, 0};
+  double m_OuterMatrix[6] = {1, 0, 0, 1, 0, 0};
   std::int32_t m_Error = 0;
   CEMFDCState m_DC;
   std::vector<CEMFObjectSlot> m_Objects;
   std::vector<CEMFDCState> m_DCStack;
   CEMFOutputState m_OutState;
   bool m_InPath = false;
+  // Between the escapes ESC_BEGIN_PATH and ESC_END_PATH: the bracket is
+  // kept for the escape's clip path, not painted.
+  bool m_InEscapePath = false;
   // Offsets of the record after the one being played and of the partner
   // of a masked pair already drawn (0: none).
   std::size_t m_NextRecord = 0;
@@ -239,6 +285,8 @@ class CEMF {
   std::int32_t m_ColorModel = 0;
   TWMFDefaults m_WMFDefaults;
   CEMFPlusState m_Plus;
+  // Installed fonts loaded for characters the metafile's fonts lack.
+  std::vector<DRV_FONT::IFont*> m_CoveringFonts;
 };
 
 } // namespace Tarvoni

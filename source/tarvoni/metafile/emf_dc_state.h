@@ -68,6 +68,10 @@ struct CEMFDCState {
   std::int32_t PathTextMode = 0;
   std::int32_t MapMode = 8;
   double MapScaleX = 1, MapScaleY = 1;
+  // The CreatePalette record of the selected logical palette (none: the
+  // system palette), which palette-index colours are looked up in.
+  const std::uint8_t* Palette = nullptr;
+  std::uint32_t PaletteSize = 0;
   double Viewport[4] = {0, 0, 1, 1};
   double Window[4] = {0, 0, 1, 1};
   // Clip levels ("q" with a clipping path) opened at this save level.
@@ -94,8 +98,10 @@ enum TEMFObjectKind : std::uint32_t {
   okRegion = 7,
 };
 
-// A GDI colour value 0x00BBGGRR, palette indexes resolved through the
+// A GDI colour value 0x00BBGGRR. Palette indexes (0x01000000 | index) are
+// looked up in the given CreatePalette record, or without one in the
 // static system colours.
-std::uint32_t ResolveColorRef(std::uint32_t value) noexcept;
+std::uint32_t ResolveColorRef(std::uint32_t value, const std::uint8_t* palette = nullptr,
+                              std::uint32_t paletteSize = 0) noexcept;
 
 } // namespace Tarvoni

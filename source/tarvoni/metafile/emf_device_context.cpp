@@ -24,7 +24,14 @@ constexpr const char* kCreateMessages[8] = {
 
 } // namespace
 
-std::uint32_t ResolveColorRef(std::uint32_t value) noexcept {
+std::uint32_t ResolveColorRef(std::uint32_t value, const std::uint8_t* palette, std::uint32_t paletteSize) noexcept {
+  if ((value >> 24) == 1 && palette) {
+    // LOGPALETTE at 12: version, entry count, then R, G, B, flags each.
+    CEMFRecordReader r(palette, paletteSize);
+    const std::uint32_t index = value & 0xFFFF, at = 16 + 4 * index;
+    if (index < r.U16(14) && r.Fits(at, 1, 4))
+      return r.U8(at) | static_cast<std::uint32_t>(r.U8(at + 1)) << 8 | static_cast<std::uint32_t>(r.U8(at + 2)) << 16;
+  }
   if (value >= 0x01000000u && value <= 0x01000015u) return kSystemColors[value - 0x01000000u];
   return value & 0xFFFFFF;
 }
@@ -67,6 +74,9 @@ void CEMF::SelectObject(CEMFRecordReader& r) {
       case okFont: SetFont(obj); break;
       case okPen: SetPen(obj); break;
       case okPalette:
+        m_DC.Palette = slot.Record;
+        m_DC.PaletteSize = slot.RecordSize;
+        break;
       case okRegion:
         break;
       case okMonoBrush:
@@ -95,6 +105,8 @@ void CEMF::SelectObject(CEMFRecordReader& r) {
     m_DC.PenColor = n == 6 ? 0xFFFFFF : 0;
   } else if (n == 8) {
     m_DC.DCFlags |= dcNullPen;
+  } else if (n == 15) {
+    m_DC.Palette = nullptr;  // the default palette
   } else if ((n >= 10 && n <= 14) || n == 16) {
     SelectStockFont();
   }
@@ -116,7 +128,7 @@ void CEMF::SetBrush(CEMFRecordReader& r) {
     return;
   }
   m_DC.DCFlags &= ~dcNullBrush;
-  m_DC.BrushColor = ResolveColorRef(color);
+  m_DC.BrushColor = ColorRef(color);
   if (style == 2 && hatch <= 5) m_DC.BrushHatch = static_cast<std::int32_t>(hatch) + 1;
 }
 
@@ -143,6 +155,14 @@ void CEMF::SaveDC() {
   m_Error = 0;
 }
 
+void CEMF::PopDC() {
+  if (m_DCStack.empty()) return;
+  m_OutState.RestoreToDCLevel(m_DC);
+  m_DC = std::move(m_DCStack.back());
+  m_DCStack.pop_back();
+  UpdateTransform();
+}
+
 void CEMF::RestoreDC(CEMFRecordReader& r) {
   if (r.Size() < 12) return;
   m_OutState.FlushFigure();
@@ -151,12 +171,7 @@ void CEMF::RestoreDC(CEMFRecordReader& r) {
   std::int64_t pops = level < 0 ? -static_cast<std::int64_t>(level)
                                 : static_cast<std::int64_t>(m_DCStack.size()) - level;
   if (level == 0) pops = 0;
-  for (; pops > 0 && !m_DCStack.empty(); --pops) {
-    m_OutState.RestoreToDCLevel(m_DC);
-    m_DC = std::move(m_DCStack.back());
-    m_DCStack.pop_back();
-    UpdateTransform();
-  }
+  for (; pops > 0 && !m_DCStack.empty(); --pops) PopDC();
   if (m_Debug) m_Out.Printf("%% RestoreStack: %d\n", static_cast<std::int32_t>(m_DCStack.size()));
 }
 

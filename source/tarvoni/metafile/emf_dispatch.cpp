@@ -53,7 +53,7 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
     case emrSetWorldTransform: SetWorldTransform(r); break;
     case emrModifyWorldTransform: ModifyWorldTransform(r); break;
     case emrSetPixelV:
-      if (size >= 20) m_OutState.SetPixel(r.I32(8), r.I32(12), ResolveColorRef(r.U32(16)));
+      if (size >= 20) m_OutState.SetPixel(r.I32(8), r.I32(12), ColorRef(r.U32(16)));
       break;
     case emrSetBkMode: SetBkMode(r); break;
     case emrSetPolyFillMode:
@@ -77,11 +77,11 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
       break;
     case emrSetTextColor:
       Debug("SetTextColor32");
-      if (size >= 12) m_DC.TextColor = ResolveColorRef(r.U32(8));
+      if (size >= 12) m_DC.TextColor = ColorRef(r.U32(8));
       break;
     case emrSetBkColor:
       Debug("SetBKColor32");
-      if (size >= 12) m_DC.BkColor = ResolveColorRef(r.U32(8));
+      if (size >= 12) m_DC.BkColor = ColorRef(r.U32(8));
       break;
     case emrSetMiterLimit:
       Debug("SetMiterlimit32");
@@ -132,30 +132,41 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
       break;
     case emrAbortPath:
       Debug("AbortPath32");
+      if (m_InEscapePath) break;
       m_OutState.AbortPath();
       m_InPath = false;
       break;
     case emrCloseFigure: m_OutState.ClosePath(); break;
+    case emrWidenPath:
+      Debug("WidenPath32");
+      if (!(m_DC.DCFlags & dcNullPen)) m_OutState.WidenPath();
+      break;
+    // Inside the escape path the bracket waits for the escape's clip.
     case emrFillPath:
       Debug("FillPath32");
-      m_OutState.FillPath();
+      if (!m_InEscapePath) m_OutState.FillPath();
       break;
     case emrStrokePath:
       Debug("StrokePath32");
-      m_OutState.StrokePath();
+      if (!m_InEscapePath) m_OutState.StrokePath();
       break;
     case emrStrokeAndFillPath:
       Debug("StrokeAndFillPath32");
-      m_OutState.StrokeAndFillPath();
+      if (!m_InEscapePath) m_OutState.StrokeAndFillPath();
       break;
+    case emrExtEscape: ExtEscape(r); break;
     case emrIntersectClipRect: IntersectClipRect(r, false); break;
     case emrExcludeClipRect: IntersectClipRect(r, true); break;
     case emrExtSelectClipRgn: ExtSelectClipRgn(r); break;
     case emrSelectClipPath: SelectClipPath(r); break;
     case emrFillRgn: FillRegion(r, true); break;
     case emrPaintRgn: FillRegion(r, false); break;
+    case emrFrameRgn: FrameRgn(r); break;
+    case emrOffsetClipRgn: OffsetClipRgn(r); break;
+    case emrSetMetaRgn: SetMetaRgn(); break;
     case emrExtTextOutA: ExtTextOut(r, false); break;
     case emrExtTextOutW: ExtTextOut(r, true); break;
+    case emrSmallTextOut: SmallTextOut(r); break;
     case emrGdiComment: GdiComment(r); break;
     case emrStretchDIBits:
     case emrSetDIBitsToDevice:

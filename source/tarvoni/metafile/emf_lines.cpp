@@ -58,12 +58,14 @@ void CEMF::PolyRecord(CEMFRecordReader& r, std::uint32_t type) {
     case emrPolygon: {
       if (count < 2) return;
       if (t == emrPolygon && !m_OutState.InBracket()) m_OutState.FlushFigure();
+      m_OutState.KeepFigureWhole(t == emrPolygon);
       PointAt(r, 28, points16, 0, x, y);
       m_OutState.MoveTo(x, y);
       for (std::uint32_t i = 1; i < count; ++i) {
         PointAt(r, 28, points16, i, x, y);
         m_OutState.LineTo(x, y);
       }
+      m_OutState.KeepFigureWhole(false);
       if (t == emrPolygon) {
         m_OutState.ClosePath();
         m_OutState.PaintClosedFigure();
@@ -119,6 +121,7 @@ void CEMF::PolyPolyRecord(CEMFRecordReader& r, bool points16, bool polygon) {
   }
   const std::uint32_t at = static_cast<std::uint32_t>(pointsAt);
   if (polygon && !m_OutState.InBracket()) m_OutState.FlushFigure();
+  m_OutState.KeepFigureWhole(polygon);
   std::uint64_t next = 0;
   double x, y;
   for (std::uint32_t p = 0; p < polys; ++p) {
@@ -139,6 +142,7 @@ void CEMF::PolyPolyRecord(CEMFRecordReader& r, bool points16, bool polygon) {
     }
     next += n;
   }
+  m_OutState.KeepFigureWhole(false);
   if (polygon) m_OutState.PaintClosedFigure();
   m_OutState.MoveTo(m_DC.CurrentX, m_DC.CurrentY);
 }

@@ -58,7 +58,7 @@ void CEMFOutputState::MoveTo(double x, double y) {
 void CEMFOutputState::LineTo(double x, double y) {
   double ox, oy;
   if (!m_Current->Empty()) {
-    if (m_Current->SegmentCount() >= kMaxFigureSegments && m_Current != &m_Bracket) {
+    if (m_Current->SegmentCount() >= kMaxFigureSegments && m_Current != &m_Bracket && !m_KeepWhole) {
       FlushFigure();
       m_MovePending = true;
     }
@@ -133,6 +133,7 @@ void CEMFOutputState::AddRect(double x1, double y1, double x2, double y2) {
 void CEMFOutputState::BeginPath() {
   FlushFigure();
   m_Bracket.Clear();
+  m_Widened = false;
   m_Current = &m_Bracket;
 }
 
@@ -296,20 +297,36 @@ void CEMFOutputState::PaintClosedFigure() {
   m_Figure.Clear();
 }
 
+void CEMFOutputState::PaintWidened() {
+  if (!(m_DC.DCFlags & dcNullBrush) && m_Bracket.SegmentCount() > 0) {
+    const std::uint32_t pen = m_DC.PenColor;
+    m_DC.PenColor = m_DC.BrushColor;
+    WriteStrokeState();
+    m_DC.PenColor = pen;
+    Paint(m_Bracket, "S\n");
+  }
+  m_Bracket.Clear();
+  m_Widened = false;
+}
+
 void CEMFOutputState::StrokePath() {
+  // The outline of a widened path is drawn as the band's middle line.
   if (!m_Bracket.Empty() && !(m_DC.DCFlags & dcNullPen) && m_Bracket.SegmentCount() > 0) {
     WriteStrokeState();
     Paint(m_Bracket, "S\n");
   }
   m_Bracket.Clear();
+  m_Widened = false;
 }
 
 void CEMFOutputState::FillPath() {
+  if (m_Widened) return PaintWidened();
   if (m_Bracket.SegmentCount() >= 2 && !(m_DC.DCFlags & dcNullBrush)) PaintWithBrush(m_Bracket, false);
   m_Bracket.Clear();
 }
 
 void CEMFOutputState::StrokeAndFillPath() {
+  if (m_Widened) return PaintWidened();
   if (m_Bracket.SegmentCount() <= 1) return;
   const bool brush = !(m_DC.DCFlags & dcNullBrush), pen = !(m_DC.DCFlags & dcNullPen);
   if (brush) {

@@ -59,11 +59,20 @@ class CEMFOutputState {
   CPathBuffer& Current() noexcept { return *m_Current; }
   bool InBracket() const noexcept { return m_Current == &m_Bracket; }
 
+  // While set, long figures are not split into pieces (a polygon is
+  // filled as one shape; only open lines may be drawn in pieces).
+  void KeepFigureWhole(bool keep) noexcept { m_KeepWhole = keep; }
   void BeginPath();
   void EndPath() noexcept { m_Current = &m_Figure; }
   void AbortPath() noexcept {
     m_Bracket.Clear();
+    m_Widened = false;
     m_Current = &m_Figure;
+  }
+  // WidenPath: the bracket stands for the band the pen would stroke, which
+  // filling paints with the brush.
+  void WidenPath() noexcept {
+    if (!m_Bracket.Empty()) m_Widened = true;
   }
 
   // Painting of the open figure.
@@ -119,6 +128,10 @@ class CEMFOutputState {
   double m_PatternDistance = 4;
   CPathBuffer m_Figure, m_Bracket;
   CPathBuffer* m_Current = &m_Figure;
+  bool m_Widened = false;
+  bool m_KeepWhole = false;
+  // Strokes the widened bracket in the brush colour (the band filled).
+  void PaintWidened();
   double m_PosX = 0, m_PosY = 0;
   bool m_HasPosition = false, m_MovePending = false;
   CEMFWrittenState m_Page;

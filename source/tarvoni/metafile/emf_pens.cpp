@@ -49,7 +49,7 @@ void CEMF::SetPen(CEMFRecordReader& r) {
     m_DC.DCFlags |= dcNullPen;
     return;
   }
-  m_DC.PenColor = ResolveColorRef(r.U32(24));
+  m_DC.PenColor = ColorRef(r.U32(24));
   // Styled pens are one unit wide; wider ones are drawn solid.
   if (width > 1) style = 0;
   m_DC.PenWidth = width > 1 ? width : (width == 1 ? 1 : 0);
@@ -75,7 +75,7 @@ void CEMF::SetExtPen(CEMFRecordReader& r) {
   const bool geometric = (style & 0x10000) != 0;
   m_DC.PenWidth = width;
   m_DC.DCFlags &= ~dcNullPen;
-  m_DC.PenColor = ResolveColorRef(r.U32(40));
+  m_DC.PenColor = ColorRef(r.U32(40));
   if (geometric) {
     switch (style & psEndCapMask) {
       case 0: m_DC.LineCap = 1; break;

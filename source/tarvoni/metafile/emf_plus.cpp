@@ -17,6 +17,9 @@
 #include "foundation/drv_mempool.h"
 #include "foundation/drv_poly_clipper.h"
 #include "foundation/drv_stream.h"
+#include "image/byte_source.h"
+#include "image/image_buffer.h"
+#include "image/image_format.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/images/pdf_image.h"
 #include "tarvoni/metafile/emf_converter.h"
@@ -114,8 +117,55 @@ bool ReadPlusPoints(CEMFRecordReader& r, std::uint32_t at, std::uint32_t count, 
 // An EMF+ bitmap given as pixels (rows top-down, indexed formats after
 // their palette) as a device-independent bitmap with rows bottom-up.
 // Empty for compressed bitmaps and formats not read.
+// A compressed EMF+ bitmap (PNG, JPEG, GIF, ...) decoded by the image
+// codecs into a 24-bit device-independent bitmap; empty when it cannot be.
+std::vector<std::uint8_t> CompressedBitmapDIB(CEMFRecordReader& r) {
+  std::vector<std::uint8_t> dib;
+  if (r.Size() <= 36) return dib;
+  // JPEG and PNG streams travel inside the bitmap as they are (BI_JPEG,
+  // BI_PNG), which the bitmap decoder reads.
+  const std::uint8_t* data = r.Data() + 28;
+  const std::uint32_t length = r.Size() - 28;
+  const bool jpeg = data[0] == 0xFF && data[1] == 0xD8, png = data[0] == 0x89 && data[1] == 'P' && data[2] == 'N';
+  if ((jpeg || png) && r.I32(8) > 0 && r.I32(12) > 0) {
+    const std::uint32_t header[10] = {40, r.U32(8), r.U32(12), 1 | (24u << 16), jpeg ? 4u : 5u, length, 0, 0, 0, 0};
+    dib.resize(40 + static_cast<std::size_t>(length));
+    std::memcpy(dib.data(), header, sizeof(header));
+    std::memcpy(dib.data() + 40, data, length);
+    return dib;
+  }
+  DOCDRV::CByteSource source(r.Data() + 28, r.Size() - 28);
+  DOCDRV::CImageBuffer image;
+  if (DOCDRV::DecodeImageInto(source, 0, image) < 0) return dib;
+  const std::uint32_t width = image.Width();
+  const std::int32_t height = image.Height();
+  const std::uint16_t components = image.ComponentCount;
+  if (image.BitsPerComponent != 8 || image.CMYK || image.PaletteCount || (components != 1 && components != 3 && components != 4) ||
+      width == 0 || width > 65536 || height <= 0 || height > 65536)
+    return dib;
+  const std::uint32_t rowBytes = (width * 3 + 3) & ~3u;
+  dib.assign(40 + static_cast<std::size_t>(rowBytes) * static_cast<std::uint32_t>(height), 0);
+  const std::uint32_t header[6] = {40, width, static_cast<std::uint32_t>(height), 1 | (24u << 16), 0, 0};
+  std::memcpy(dib.data(), header, sizeof(header));
+  for (std::int32_t y = 0; y < height; ++y) {
+    const std::uint8_t* in = image.Row(y);
+    // Rows bottom-up, pixels blue, green, red.
+    std::uint8_t* out = dib.data() + 40 + static_cast<std::size_t>(rowBytes) * static_cast<std::uint32_t>(height - 1 - y);
+    for (std::uint32_t x = 0; x < width; ++x, out += 3) {
+      const std::uint8_t* p = in + static_cast<std::size_t>(x) * components;
+      const std::uint8_t red = p[components == 1 ? 0 : (image.BGR ? 2 : 0)], green = p[components == 1 ? 0 : 1],
+                         blue = p[components == 1 ? 0 : (image.BGR ? 0 : 2)];
+      out[0] = blue;
+      out[1] = green;
+      out[2] = red;
+    }
+  }
+  return dib;
+}
+
 std::vector<std::uint8_t> PlusBitmapDIB(CEMFRecordReader& r, bool& alpha) {
   std::vector<std::uint8_t> dib;
+  if (r.U32(4) == 1 && r.U32(24) == 1) return CompressedBitmapDIB(r);
   const std::int32_t width = r.I32(8), height = r.I32(12), stride = r.I32(16);
   const std::uint32_t format = r.U32(20);
   if (r.U32(4) != 1 || r.U32(24) != 0 || width <= 0 || height <= 0 || width > 65536 || height > 65536) return dib;
@@ -178,6 +228,20 @@ void CEMF::PlusImage(std::uint16_t type, std::uint16_t flags, CEMFRecordReader& 
   bool alpha = false;
   const std::vector<std::uint8_t> dib = PlusBitmapDIB(object, alpha);
   if (dib.empty()) return;
+  // The source rectangle (in pixels) is what lands on the corners: the
+  // whole image lands around it.
+  CEMFRecordReader header(dib.data(), static_cast<std::uint32_t>(dib.size()));
+  const double iw = header.I32(4), ih = std::fabs(static_cast<double>(header.I32(8)));
+  const double sx = r.F32(8), sy = r.F32(12), sw = r.F32(16), sh = r.F32(20);
+  if (r.U32(4) == 2 && sw > 0 && sh > 0 && iw > 0 && ih > 0 && (sx != 0 || sy != 0 || sw != iw || sh != ih)) {
+    const TPlusPoint o = corners[0], du = {corners[1].x - o.x, corners[1].y - o.y},
+                     dv = {corners[2].x - o.x, corners[2].y - o.y};
+    const auto at = [&](double u, double v) -> TPlusPoint {
+      const double a = (u - sx) / sw, b = (v - sy) / sh;
+      return {o.x + a * du.x + b * dv.x, o.y + a * du.y + b * dv.y};
+    };
+    corners = {at(0, 0), at(iw, 0), at(0, ih)};
+  }
   double p[3][2];
   for (int i = 0; i < 3; ++i) m_OutState.Transform(corners[i].x, corners[i].y, p[i][0], p[i][1]);
   // The image's unit square: its origin is the bottom-left corner.
@@ -429,7 +493,7 @@ void CEMF::PlusText(std::uint16_t flags, CEMFRecordReader& r) {
   put32(text, 0, emrExtTextOutW);
   put32(text, 4, static_cast<std::uint32_t>((text.size() + 3) & ~static_cast<std::size_t>(3)));
   text.resize((text.size() + 3) & ~static_cast<std::size_t>(3), 0);
-  put32(text, 24, 1);
+  put32(text, 24, 2);  // GM_ADVANCED: the world transform turns the text too
   put32(text, 36, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(tx * kPlusTextSteps))));
   put32(text, 40, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(ty * kPlusTextSteps))));
   put32(text, 44, length);
@@ -480,10 +544,37 @@ void CEMF::EmfPlusRecord(std::uint16_t type, std::uint16_t flags, CEMFRecordRead
       }
       break;
     case plusObject: {
-      // Objects continued over several records are not put together.
-      if (flags & 0x8000) break;
-      TEMFPlusObject& o = m_Plus.Objects[flags & 0x3F];
-      o = {r.Data(), r.Size(), static_cast<std::uint32_t>((flags >> 8) & 0x7F)};
+      const std::int32_t id = flags & 0x3F;
+      const std::uint32_t kind = (flags >> 8) & 0x7F;
+      TEMFPlusObject& o = m_Plus.Objects[id];
+      // A large object comes in parts: each but the last announces the
+      // whole size before its part; the last is the rest.
+      if (flags & 0x8000) {
+        if (r.Size() < 4) break;
+        const std::uint32_t total = r.U32(0);
+        if (m_Plus.PendingId != id || m_Plus.PendingSize != total) {
+          m_Plus.Pending.clear();
+          m_Plus.PendingId = total <= m_File.size() ? id : -1;
+          m_Plus.PendingSize = total;
+        }
+        if (m_Plus.PendingId == id && m_Plus.Pending.size() + (r.Size() - 4) <= total)
+          m_Plus.Pending.insert(m_Plus.Pending.end(), r.Data() + 4, r.Data() + r.Size());
+        // Writers that mark the last part as continued too: complete here.
+        if (m_Plus.PendingId != id || m_Plus.Pending.size() < total) break;
+      }
+      if (m_Plus.PendingId == id) {
+        o = {};
+        o.Joined = std::move(m_Plus.Pending);
+        if (!(flags & 0x8000) && o.Joined.size() + r.Size() <= m_Plus.PendingSize)
+          o.Joined.insert(o.Joined.end(), r.Data(), r.Data() + r.Size());
+        o.Data = o.Joined.data();
+        o.Size = static_cast<std::uint32_t>(o.Joined.size());
+        o.Type = kind;
+        m_Plus.PendingId = -1;
+        m_Plus.Pending.clear();
+        break;
+      }
+      o = {r.Data(), r.Size(), kind, {}};
       break;
     }
     case plusFillRects:

@@ -20,6 +20,9 @@ struct TEMFPlusObject {
   const std::uint8_t* Data = nullptr;
   std::uint32_t Size = 0;
   std::uint32_t Type = 0;  // 1 brush, 2 pen, 3 path, 5 image, 6 font, 7 string format
+  // An object continued over several records, put together (Data points
+  // into it).
+  std::vector<std::uint8_t> Joined;
 };
 
 struct TEMFPlusSaved {
@@ -38,6 +41,11 @@ struct CEMFPlusState {
   std::uint32_t PageUnit = 2;  // pixels
   double PageScale = 1;
   TEMFPlusObject Objects[64];
+  // The object being continued over several records: its slot (-1 none),
+  // its announced size and the parts so far.
+  std::int32_t PendingId = -1;
+  std::uint32_t PendingSize = 0;
+  std::vector<std::uint8_t> Pending;
   std::vector<TEMFPlusSaved> Saved;
 };
 

@@ -1,16 +1,21 @@
 // Text records of the metafile converter: logical fonts matched to engine
 // fonts by family name, and text runs placed by reference point, alignment
 // and escapement in one text object each.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "foundation/drv_crc32.h"
+#include "foundation/drv_exception.h"
 #include "foundation/drv_stream.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/fonts/pdf_font_manager.h"
 #include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/fonts/pdf_system_fonts.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/metafile/emf_converter.h"
 #include "tarvoni/metafile/emf_records.h"
+#include "tarvoni/text/bidi/bidi_reorder.h"
 #include "foundation/drv_matrix.h"
 
 namespace Tarvoni {
@@ -19,7 +24,21 @@ namespace {
 
 constexpr std::int32_t kUnicodeCodePage = 39;
 constexpr std::uint32_t taUpdateCP = 1, taRight = 2, taCenter = 6, taBottom = 8, taBaseline = 24;
-constexpr std::uint32_t etoOpaque = 2, etoGlyphIndex = 0x10;
+constexpr std::uint32_t taRtlReading = 0x100, etoRtlReading = 0x80, etoNoRect = 0x100;
+constexpr std::uint32_t etoOpaque = 2, etoClipped = 4, etoGlyphIndex = 0x10, etoSmallChars = 0x200, etoPdy = 0x2000;
+// Style bits of a logical font.
+constexpr std::uint32_t fsUnderline = 4, fsStrikeOut = 8;
+// Installed fonts one conversion may load for missing characters.
+constexpr std::size_t kMaxCoveringFonts = 8;
+
+// The character of a byte of an ANSI text record (Windows-1252).
+std::uint16_t AnsiCode(std::uint8_t c) {
+  static const std::uint16_t k80[32] = {0x20AC, 0x2022, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x2022, 0x017D, 0x2022,
+                                        0x2022, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x2022, 0x017E, 0x0178};
+  return c >= 0x80 && c < 0xA0 ? k80[c - 0x80] : c;
+}
 constexpr std::int32_t kGlyphIndexCodePage = 65;
 using DOCDRV::kPi;
 // Characters of one text record; longer runs are damaged records.
@@ -42,8 +61,7 @@ void CEMF::SetFont(CEMFRecordReader& r) {
   const bool italic = r.U8(32) != 0;
   std::uint16_t face[33] = {};
   for (std::uint32_t i = 0; i < 32; ++i) face[i] = r.U16(40 + 2 * i);
-  // A positive height is the cell height; the em is about its 85 percent.
-  m_DC.FontSize = height < 0 ? -static_cast<double>(height) : height * 0.85;
+  m_DC.FontSize = height < 0 ? -static_cast<double>(height) : height;
   if (m_DC.FontSize == 0) m_DC.FontSize = 12;
   m_DC.FontStyle = (static_cast<std::uint32_t>(weight > 0 && weight < 1000 ? weight : 400) << 20) | (italic ? 1u : 0u);
   static const std::uint16_t kFallbacks[][10] = {{'A', 'r', 'i', 'a', 'l', 0}, {'H', 'e', 'l', 'v', 'e', 't', 'i', 'c', 'a', 0}};
@@ -53,7 +71,16 @@ void CEMF::SetFont(CEMFRecordReader& r) {
     if (font) break;
     font = m_PDF->SelectFontByChecksum(NameKey(fallback), m_DC.FontStyle, true, kUnicodeCodePage);
   }
+  // A positive height is the cell height (ascent and descent) of the face.
+  if (font && height > 0) {
+    font->SetFontSize(1);
+    const double cell = font->GetAscent() - font->GetDescent();
+    m_DC.FontSize = cell > 0.5 && cell < 3 ? height / cell : height * 0.85;
+  }
   m_DC.Font = font;
+  // Decorations are drawn by the converter, not asked of the font.
+  if (r.U8(33)) m_DC.FontStyle |= fsUnderline;
+  if (r.U8(34)) m_DC.FontStyle |= fsStrikeOut;
 }
 
 void CEMF::SelectStockFont() {
@@ -68,84 +95,345 @@ void CEMF::SelectStockFont() {
 void CEMF::ExtTextOut(CEMFRecordReader& r, bool wide) {
   Debug(wide ? "ExtTextOutW" : "ExtTextOutA");
   if (r.Size() < 76 || (m_Flags & mfNoText)) return;
-  const double refX = r.I32(36), refY = r.I32(40);
-  const std::uint32_t count = r.U32(44), offset = r.U32(48), options = r.U32(52);
+  TEMFTextRun run;
+  run.Advanced = r.U32(24) == 2;
+  run.X = r.I32(36);
+  run.Y = r.I32(40);
+  const std::uint32_t count = r.U32(44), offset = r.U32(48), dxOffset = r.U32(72);
+  run.Options = r.U32(52);
+  for (int i = 0; i < 4; ++i) run.Rect[i] = r.I32(56 + 4 * i);
   if (count > kMaxChars || !r.Fits(offset, count, wide ? 2 : 1)) {
     m_Error = kRecordTruncated;
     return;
   }
-  m_OutState.FlushFigure();
-  if (options & etoOpaque) {
-    // The background rectangle of the run.
-    const double l = r.I32(56), t = r.I32(60), rr = r.I32(64), b = r.I32(68);
-    if (rr > l && b > t) {
-      const std::uint32_t brush = m_DC.BrushColor, flags = m_DC.DCFlags;
-      m_DC.BrushColor = m_DC.BkColor;
-      m_DC.DCFlags = (m_DC.DCFlags & ~dcNullBrush) | dcNullPen;
-      m_OutState.AddRect(l, t, rr, b);
-      m_OutState.PaintClosedFigure();
-      m_DC.BrushColor = brush;
-      m_DC.DCFlags = flags;
+  run.Codes.resize(count);
+  for (std::uint32_t i = 0; i < count; ++i) run.Codes[i] = wide ? r.U16(offset + 2 * i) : AnsiCode(r.U8(offset + i));
+  // The spacing array: one advance per character, or x and y advances
+  // with ETO_PDY; ignored when the record does not hold all of it.
+  const std::uint32_t entries = (run.Options & etoPdy) ? 2 * count : count;
+  if (dxOffset != 0 && count > 0 && r.Fits(dxOffset, entries, 4)) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (run.Options & etoPdy) {
+        run.Dx.push_back(r.I32(dxOffset + 8 * i));
+        run.Dy.push_back(r.I32(dxOffset + 8 * i + 4));
+      } else {
+        run.Dx.push_back(r.I32(dxOffset + 4 * i));
+      }
     }
   }
-  if (count == 0) return;
+  DrawTextRun(run);
+}
+
+void CEMF::SmallTextOut(CEMFRecordReader& r) {
+  Debug("SmallTextOut32");
+  if (r.Size() <= 35 || (m_Flags & mfNoText)) return;
+  TEMFTextRun run;
+  run.X = r.I32(8);
+  run.Y = r.I32(12);
+  const std::uint32_t count = std::min<std::uint32_t>(r.U32(16), 32767);
+  run.Options = r.U32(20);
+  run.Advanced = r.U32(24) == 2;
+  std::uint32_t at = 36;
+  if (run.Options & (etoOpaque | etoClipped)) {
+    for (int i = 0; i < 4; ++i) run.Rect[i] = r.I32(36 + 4 * i);
+    at = 52;
+  }
+  // Small characters are one byte each, others UTF-16 units.
+  const bool small = (run.Options & etoSmallChars) != 0;
+  if (!r.Fits(at, count, small ? 1 : 2)) return;
+  run.Codes.resize(count);
+  for (std::uint32_t i = 0; i < count; ++i) run.Codes[i] = small ? AnsiCode(r.U8(at + i)) : r.U16(at + 2 * i);
+  DrawTextRun(run);
+}
+
+DRV_FONT::IFont* CEMF::TextFont(const TEMFTextRun& run) {
   if (!m_DC.Font) SelectStockFont();
   DRV_FONT::IFont* font = m_DC.Font;
+  if (!font || !m_PDF || (run.Options & etoGlyphIndex) || run.Codes.empty()) return font;
+  const std::uint16_t* text = run.Codes.data();
+  const std::uint32_t length = static_cast<std::uint32_t>(run.Codes.size());
+  if (font->FindUnsupportedCharW(text, length) < 0) return font;
+  // Characters the metafile's font does not have (a script the face does
+  // not cover): an installed font that has them all, loaded once.
+  for (DRV_FONT::IFont* covering : m_CoveringFonts)
+    if (covering->FindUnsupportedCharW(text, length) < 0) return covering;
+  if (m_CoveringFonts.size() >= kMaxCoveringFonts) return font;
+  TSystemFontRequest request;
+  for (std::uint32_t i = 0; i < length; ++i) {
+    std::uint32_t c = text[i];
+    // A surrogate pair names one character.
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    if (c > 0x20 && c != 0xA0) request.Characters.push_back(c);
+  }
+  request.Bold = ((m_DC.FontStyle >> 20) & 0x3FF) >= 600;
+  request.Italic = (m_DC.FontStyle & 1) != 0;
+  request.Format = TSystemFontFormat::TrueType;
+  const TSystemFontFile file = FindSystemFont(request);
+  if (!file.Found()) return font;
+  std::int32_t error = 0;
+  DRV_FONT::IFont* covering = nullptr;
+  try {
+    covering = m_PDF->FontManager().LoadFontFile(file.Path.c_str(), file.Index,
+                                                 m_DC.FontStyle & ~(fsUnderline | fsStrikeOut), 10, true,
+                                                 kUnicodeCodePage, error);
+  } catch (const DOCDRV::CDrvException&) {
+    covering = nullptr;  // a font file that does not load: the run keeps its font
+  }
+  if (!covering) return font;
+  m_CoveringFonts.push_back(covering);
+  return covering;
+}
+
+namespace {
+
+// A point of PDF space.
+struct TPoint {
+  double X, Y;
+};
+TPoint operator+(TPoint a, TPoint b) { return {a.X + b.X, a.Y + b.Y}; }
+TPoint operator*(TPoint a, double k) { return {a.X * k, a.Y * k}; }
+
+void WriteQuad(DOCDRV::CStream& out, TPoint origin, TPoint along, TPoint up, const char* op) {
+  const TPoint p[4] = {origin, origin + along, origin + along + up, origin + up};
+  out.Printf("%f %f m %f %f l %f %f l %f %f l h %s\n", p[0].X, p[0].Y, p[1].X, p[1].Y, p[2].X, p[2].Y, p[3].X,
+             p[3].Y, op);
+}
+
+// The i-th of the pieces written one after another into `encoded`.
+void WritePiece(DOCDRV::CStream& out, DOCDRV::CStream& encoded, const std::vector<std::uint32_t>& ends,
+                std::size_t i) {
+  const std::uint32_t start = i == 0 ? 0 : ends[i - 1];
+  out.Write(encoded.GetBuffer(0) + start, ends[i] - start);
+}
+
+} // namespace
+
+void CEMF::DrawTextRun(TEMFTextRun& run) {
+  // A terminating zero some programs count with the string is not drawn.
+  std::size_t count = run.Codes.size();
+  while (count > 0 && run.Codes[count - 1] == 0) --count;
+  run.Codes.resize(count);
+  if (run.Dx.size() > count) run.Dx.resize(count);
+  if (run.Dy.size() > count) run.Dy.resize(count);
+  m_OutState.FlushFigure();
+  // The rectangle of ETO_OPAQUE and ETO_CLIPPED, ordered (records give
+  // its corners either way round); none with ETO_NO_RECT.
+  std::int32_t rect[4] = {std::min(run.Rect[0], run.Rect[2]), std::min(run.Rect[1], run.Rect[3]),
+                          std::max(run.Rect[0], run.Rect[2]), std::max(run.Rect[1], run.Rect[3])};
+  const bool hasRect = !(run.Options & etoNoRect) && rect[2] > rect[0] && rect[3] > rect[1];
+  if ((run.Options & etoOpaque) && hasRect) {
+    // The background rectangle of the run.
+    const std::uint32_t brush = m_DC.BrushColor, flags = m_DC.DCFlags;
+    const std::int32_t hatch = m_DC.BrushHatch;
+    m_DC.BrushColor = m_DC.BkColor;
+    m_DC.BrushHatch = 0;
+    m_DC.DCFlags = (m_DC.DCFlags & ~dcNullBrush) | dcNullPen;
+    m_OutState.AddRect(rect[0], rect[1], rect[2], rect[3]);
+    m_OutState.PaintClosedFigure();
+    m_DC.BrushColor = brush;
+    m_DC.BrushHatch = hatch;
+    m_DC.DCFlags = flags;
+  }
+  if (count == 0) return;
+  // Right-to-left reading (TA_RTLREADING, ETO_RTLREADING): the record
+  // holds the characters in logical order; they are drawn in display
+  // order, each with its own advance.
+  if (((m_DC.TextAlign & taRtlReading) || (run.Options & etoRtlReading)) && !(run.Options & etoGlyphIndex)) {
+    const TDisplayLine<char16_t> line = ReorderForDisplay(
+        std::u16string_view(reinterpret_cast<const char16_t*>(run.Codes.data()), count), TBidiDirection::RightToLeft);
+    if (line.Text.size() == count && line.Source.size() == count) {
+      const std::vector<double> dx = run.Dx, dy = run.Dy;
+      for (std::size_t i = 0; i < count; ++i) {
+        run.Codes[i] = static_cast<std::uint16_t>(line.Text[i]);
+        const auto from = static_cast<std::size_t>(line.Source[i]);
+        if (from >= count) continue;
+        if (!dx.empty()) run.Dx[i] = dx[from];
+        if (!dy.empty()) run.Dy[i] = dy[from];
+      }
+    }
+  }
+  DRV_FONT::IFont* font = TextFont(run);
   CPDFTemplate* target = m_PDF ? m_PDF->OpenTarget() : nullptr;
   if (!font || !target) return;
-  std::vector<std::uint16_t> text(count);
-  for (std::uint32_t i = 0; i < count; ++i) text[i] = wide ? r.U16(offset + 2 * i) : r.U8(offset + i);
-  // The run's bytes in the font's encoding and its width in em units.
   target->AddResource(font);
   font->SetFontSize(1);
-  DOCDRV::CStream encoded(256);
-  std::uint32_t length = count, spaces = 0;
-  double width = 0;
+  const double size = m_DC.FontSize;
+  if (!(size > 0)) return;
+
+  // The glyphs in the font's encoding, each apart when the record gives
+  // advances (their widths in em units at the font size of 1 set above).
   // ETO_GLYPH_INDEX: the run holds glyph indexes of the font (print spool
   // files address their fonts so), which a two-byte font writes as they are.
   const std::int32_t codePage = font->GetCodePage();
-  const bool glyphIndexes = wide && (options & etoGlyphIndex) && font->HasTwoByteCodes();
+  const bool glyphIndexes = (run.Options & etoGlyphIndex) && font->HasTwoByteCodes();
   if (glyphIndexes) font->SelectCodePage(kGlyphIndexCodePage);
-  const std::int32_t written = font->WriteTextW(encoded, text.data(), length, width, 0, 0, 100, spaces);
+  const bool apart = !run.Dx.empty();
+  // The encoded pieces one after another, and where each ends.
+  DOCDRV::CStream encoded(256);
+  std::vector<std::uint32_t> ends;
+  std::vector<double> widths;
+  bool failed = false;
+  for (std::size_t i = 0; i < count && !failed;) {
+    std::uint32_t length = 1;
+    if (!apart) length = static_cast<std::uint32_t>(count);
+    else if (run.Codes[i] >= 0xD800 && run.Codes[i] < 0xDC00 && i + 1 < count) length = 2;
+    double width = 0;
+    std::uint32_t spaces = 0, written = length;
+    failed = font->WriteTextW(encoded, &run.Codes[i], written, width, 0, 0, 100, spaces) < 0 ||
+             encoded.GetError() < 0;
+    ends.push_back(encoded.GetSize());
+    widths.push_back(std::isfinite(width) ? width : 0);
+    // A surrogate pair takes the advances of both its units.
+    if (apart && length == 2) run.Dx[i] += run.Dx[i + 1], run.Dx[i + 1] = 0;
+    i += length;
+  }
   if (glyphIndexes) font->SelectCodePage(codePage);
-  if (written < 0 || encoded.GetError() < 0) return;
-  width = std::isfinite(width) ? width : 0;
-  const double size = m_DC.FontSize;
-  double x = refX, y = refY;
+  if (failed) return;
+
+  // Baseline and up vectors of one logical unit on the page. The world
+  // transform of GM_ADVANCED turns and mirrors the text with everything
+  // else; under GM_COMPATIBLE the text stands upright on the page even
+  // when the mapping flips an axis, only its size follows the mapping.
+  const double e = m_DC.Escapement * kPi / 1800.0, ce = std::cos(e), se = std::sin(e);
+  const double* m = m_OutState.Matrix();
+  TPoint along, up;
+  double aspect = 1;
+  if (run.Advanced) {
+    along = {m[0] * ce - m[2] * se, m[1] * ce - m[3] * se};
+    up = {-m[0] * se - m[2] * ce, -m[1] * se - m[3] * ce};
+  } else {
+    // Upright on the page: under the matrix of the content ("cm") too.
+    const double* o = m_OuterMatrix;
+    const double det = o[0] * o[3] - o[1] * o[2];
+    if (!(std::fabs(det) > 1e-12)) return;
+    const double sx = std::hypot(o[0] * m[0] + o[2] * m[1], o[1] * m[0] + o[3] * m[1]);
+    const double sy = std::hypot(o[0] * m[2] + o[2] * m[3], o[1] * m[2] + o[3] * m[3]);
+    // Vectors of the page back in the content's space.
+    const auto content = [&](double x, double y) -> TPoint {
+      return {(o[3] * x - o[2] * y) / det, (-o[1] * x + o[0] * y) / det};
+    };
+    along = content(sx * ce, sx * se);
+    up = content(-sy * se, sy * ce);
+    // The glyphs keep their shape when the mapping stretches one axis:
+    // the em is as wide as it is high on the page.
+    aspect = sy / sx;
+  }
+  // The em along the baseline in logical units: the size, or for a
+  // logical font with a width (lfWidth) that width against the face's
+  // average character width; implausible ratios are dropped.
+  double em = size * aspect;
+  if (m_DC.FontWidth > 0 && font->GetAvgWidth() > 0) {
+    const double wide = m_DC.FontWidth / font->GetAvgWidth(), ratio = wide / em;
+    if (ratio >= 0.15 && ratio <= 2) em = wide;
+  }
+  if (!std::isfinite(em) || !(em > 0)) return;
+  double natural = 0, width = 0;
+  for (double w : widths) natural += w * em;
+  if (apart) {
+    // Advances of every character but the last, which keeps its own width.
+    for (std::size_t i = 0; i + 1 < count; ++i) width += run.Dx[i];
+    width += widths.back() * em;
+  } else {
+    width = natural;
+  }
+
+  double x = run.X, y = run.Y;
   if (m_DC.TextAlign & taUpdateCP) {
     x = m_DC.CurrentX;
     y = m_DC.CurrentY;
   }
-  // Advance and up directions of the run on the y-down device.
-  const double e = m_DC.Escapement * kPi / 1800.0;
-  const double dx = std::cos(e), dy = -std::sin(e), ux = -std::sin(e), uy = -std::cos(e);
   const std::uint32_t h = m_DC.TextAlign & taCenter;
-  const double shift = h == taCenter ? -width * size / 2 : (h == taRight ? -width * size : 0);
-  double rise = 0;
+  const double shift = h == taCenter ? -width / 2 : (h == taRight ? -width : 0);
+  const double ascent = font->GetAscent() * size, descent = font->GetDescent() * size;
   const std::uint32_t v = m_DC.TextAlign & taBaseline;
-  // Font metrics are in em units at the size of 1 set above.
-  if (v == 0) rise = -font->GetAscent() * size;  // top: baseline below the reference point
-  else if (v == taBottom) rise = -font->GetDescent() * size;
-  const double bx = x + dx * shift + ux * rise, by = y + dy * shift + uy * rise;
+  const double rise = v == 0 ? -ascent : (v == taBottom ? -descent : 0);
   if ((m_DC.TextAlign & taUpdateCP) && h != taCenter) {
-    const double advance = h == taRight ? -width * size : width * size;
-    m_DC.CurrentX = static_cast<std::int32_t>(std::lround(x + dx * advance));
-    m_DC.CurrentY = static_cast<std::int32_t>(std::lround(y + dy * advance));
+    // The current position moves by all the advances of the record (the
+    // vertical ones up the page).
+    double total = width, rising = 0;
+    if (apart) {
+      total = 0;
+      for (double d : run.Dx) total += d;
+      for (double d : run.Dy) rising += d;
+    }
+    const double* o = m_OuterMatrix;
+    const bool yDown = o[1] * m[2] + o[3] * m[3] < 0;
+    const double advance = h == taRight ? -total : total;
+    m_DC.CurrentX = static_cast<std::int32_t>(std::lround(x + ce * advance));
+    m_DC.CurrentY = static_cast<std::int32_t>(std::lround(y - se * advance + (yDown ? -rising : rising)));
     m_OutState.MoveTo(m_DC.CurrentX, m_DC.CurrentY);
   }
-  const double* m = m_OutState.Matrix();
-  double ox, oy;
-  m_OutState.Transform(bx, by, ox, oy);
-  const double tm[4] = {size * (m[0] * dx + m[2] * dy), size * (m[1] * dx + m[3] * dy),
-                        size * (m[0] * ux + m[2] * uy), size * (m[1] * ux + m[3] * uy)};
-  for (double c : tm)
+  TPoint origin;
+  m_OutState.Transform(x, y, origin.X, origin.Y);
+  origin = origin + along * shift + up * rise;
+  const TPoint tmA = along * em, tmU = up * size;
+  for (double c : {tmA.X, tmA.Y, tmU.X, tmU.Y, origin.X, origin.Y})
     if (!std::isfinite(c)) return;
+
   DOCDRV::CStream& out = m_OutState.Stream();
+  const bool clipped = (run.Options & etoClipped) && hasRect;
+  if (clipped) {
+    // ETO_CLIPPED: the glyphs are cut at the rectangle.
+    m_OutState.SaveState();
+    TPoint c[4];
+    const double corners[4][2] = {{1. * rect[0], 1. * rect[1]}, {1. * rect[2], 1. * rect[1]},
+                                  {1. * rect[2], 1. * rect[3]}, {1. * rect[0], 1. * rect[3]}};
+    for (int i = 0; i < 4; ++i) m_OutState.Transform(corners[i][0], corners[i][1], c[i].X, c[i].Y);
+    out.Printf("%f %f m %f %f l %f %f l %f %f l h W n\n", c[0].X, c[0].Y, c[1].X, c[1].Y, c[2].X, c[2].Y, c[3].X,
+               c[3].Y);
+  }
+  // An opaque background mode fills the run's cell with the background
+  // colour before the glyphs.
+  if ((m_DC.DCFlags & dcOpaqueBk) && width > 0) {
+    m_OutState.WriteFillColor(m_DC.BkColor);
+    WriteQuad(out, origin + up * descent, along * width, up * (ascent - descent), "f");
+  }
   out.Printf("BT\n");
   m_OutState.WriteFillColor(m_DC.TextColor);
-  out.Printf("%n 1 Tf\n%f %f %f %f %f %f Tm\n(", font->GetName(), tm[0], tm[1], tm[2], tm[3], ox, oy);
-  out.Write(encoded.GetBuffer(0), encoded.GetSize());
-  out.Printf(")Tj\nET\n");
+  out.Printf("%n 1 Tf\n", font->GetName());
+  const bool vertical = !run.Dy.empty();
+  if (!vertical) {
+    out.Printf("%f %f %f %f %f %f Tm\n[(", tmA.X, tmA.Y, tmU.X, tmU.Y, origin.X, origin.Y);
+    // Between two glyphs, the difference of the record's advance from the
+    // glyph's own in thousandths of an em.
+    for (std::size_t i = 0, at = 0; i < ends.size(); ++i) {
+      WritePiece(out, encoded, ends, i);
+      const std::size_t units = apart && run.Codes[at] >= 0xD800 && run.Codes[at] < 0xDC00 && at + 1 < count ? 2 : 1;
+      if (apart && i + 1 < ends.size()) {
+        const long adjust = std::lround((widths[i] - run.Dx[at] / em) * 1000);
+        if (adjust != 0) out.Printf(")%d(", static_cast<std::int32_t>(adjust));
+      }
+      at += units;
+    }
+    out.Printf(")]TJ\n");
+  } else {
+    // ETO_PDY: every glyph has its own place; a positive vertical advance
+    // raises the next glyph (as GDI draws it, whatever the y axis).
+    double ax = 0, ay = 0;
+    for (std::size_t i = 0, at = 0; i < ends.size(); ++i) {
+      const TPoint p = origin + along * ax + up * ay;
+      out.Printf("%f %f %f %f %f %f Tm\n(", tmA.X, tmA.Y, tmU.X, tmU.Y, p.X, p.Y);
+      WritePiece(out, encoded, ends, i);
+      out.Printf(")Tj\n");
+      const std::size_t units = run.Codes[at] >= 0xD800 && run.Codes[at] < 0xDC00 && at + 1 < count ? 2 : 1;
+      ax += run.Dx[at];
+      ay += run.Dy[at] + (units == 2 ? run.Dy[at + 1] : 0);
+      at += units;
+    }
+  }
+  out.Printf("ET\n");
+  // Underline and strike-out as bars along the run.
+  for (const std::uint32_t bit : {fsUnderline, fsStrikeOut}) {
+    if (!(m_DC.FontStyle & bit)) continue;
+    double position = bit == fsUnderline ? font->GetUnderlinePosition() : font->GetStrikeoutPosition();
+    double thickness = bit == fsUnderline ? font->GetUnderlineWidth() : font->GetStrikeoutWidth();
+    if (!(thickness > 0)) thickness = 0.05;
+    if (position == 0) position = bit == fsUnderline ? -0.1 : 0.25;
+    m_OutState.WriteFillColor(m_DC.TextColor);
+    WriteQuad(out, origin + up * ((position - thickness / 2) * size), along * width, up * (thickness * size), "f");
+  }
+  if (clipped) m_OutState.RestoreState();
 }
 
 } // namespace Tarvoni

@@ -163,7 +163,9 @@ class CWMFTranslator {
   void PaintRects(std::uint32_t brush, const std::vector<std::int32_t>& rects);
   void Box(std::uint32_t type, const TWMFParams& p);
   void Points(std::uint32_t type, const TWMFParams& p, std::size_t at, std::uint32_t count);
-  void Text(std::int32_t x, std::int32_t y, std::uint32_t options, const std::int32_t* rect, const std::uint8_t* chars,
+  // `dx`: the advances of the characters (pairs with ETO_PDY), or none.
+  void Text(std::int32_t x, std::int32_t y, std::uint32_t options, const std::int32_t* rect,
+            const std::vector<std::int32_t>& dx, const std::uint8_t* chars,
             std::uint32_t count);
   void StretchBlt(std::int32_t dx, std::int32_t dy, std::int32_t dw, std::int32_t dh, std::int32_t sx, std::int32_t sy,
                   std::int32_t sw, std::int32_t sh, std::uint32_t rop, const std::uint8_t* dib, std::size_t dibSize,
@@ -298,11 +300,15 @@ void CWMFTranslator::Points(std::uint32_t type, const TWMFParams& p, std::size_t
 }
 
 void CWMFTranslator::Text(std::int32_t x, std::int32_t y, std::uint32_t options, const std::int32_t* rect,
-                          const std::uint8_t* chars, std::uint32_t count) {
+                          const std::vector<std::int32_t>& dx, const std::uint8_t* chars, std::uint32_t count) {
   Touch(x, y);
   m_Out.Begin(emrExtTextOutA).Zeros(16).U32(1).F32(0).F32(0).I32(x).I32(y).U32(count).U32(76).U32(options);
   for (int i = 0; i < 4; ++i) m_Out.I32(rect ? rect[i] : 0);
-  m_Out.U32(0).Raw(chars, count).End();
+  // The advances follow the string on a word boundary.
+  const std::uint32_t padded = (count + 3) & ~3u;
+  m_Out.U32(dx.empty() ? 0 : 76 + padded).Raw(chars, count).Zeros(padded - count);
+  for (std::int32_t d : dx) m_Out.I32(d);
+  m_Out.End();
 }
 
 void CWMFTranslator::PatternBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::uint32_t rop) {
@@ -727,7 +733,7 @@ std::int32_t CWMFTranslator::Record(std::uint16_t function, const TWMFParams& p)
       const std::uint32_t count = p.U16(0);
       const std::size_t padded = (static_cast<std::size_t>(count) + 1) & ~static_cast<std::size_t>(1);
       if (2 + padded + 4 > p.Size) return kRecordTruncated;
-      Text(p.I16(2 + padded + 2), p.I16(2 + padded), 0, nullptr, p.Data + 2, count);
+      Text(p.I16(2 + padded + 2), p.I16(2 + padded), 0, nullptr, {}, p.Data + 2, count);
       return 0;
     }
     case wmfExtTextOut: {
@@ -742,7 +748,14 @@ std::int32_t CWMFTranslator::Record(std::uint16_t function, const TWMFParams& p)
         at += 8;
       }
       if (at + count > p.Size) return kRecordTruncated;
-      Text(x, y, options, hasRect ? rect : nullptr, p.Data + at, count);
+      // The advances after the string (padded to a word), one per
+      // character or a pair each with ETO_PDY; kept when all are there.
+      std::vector<std::int32_t> dx;
+      const std::size_t entries = (options & 0x2000) ? 2 * static_cast<std::size_t>(count) : count;
+      const std::size_t dxAt = at + ((count + 1) & ~1u);
+      if (count > 0 && dxAt + 2 * entries <= p.Size)
+        for (std::size_t i = 0; i < entries; ++i) dx.push_back(p.I16(dxAt + 2 * i));
+      Text(x, y, options, hasRect ? rect : nullptr, dx, p.Data + at, count);
       return 0;
     }
     case wmfSaveDC:

@@ -70,20 +70,24 @@ class RecordWriter {
            0x10000, 0, 0, static_cast<std::uint32_t>(handles), 0, 0, 0, 1024, 768, 320, 240, 0, 0, 0, 0, 0});
   }
   RecordWriter& Record(std::uint32_t type, std::vector<std::uint32_t> params) {
+    ++m_Records;
     Words({type, static_cast<std::uint32_t>(8 + 4 * params.size())});
     Words(params);
     return *this;
   }
   // A record whose size field says what it is told.
   RecordWriter& RawRecord(std::uint32_t type, std::uint32_t size, std::vector<std::uint32_t> params) {
+    ++m_Records;
     Words({type, size});
     Words(params);
     return *this;
   }
   Bytes Finish() {
     Record(14, {0, 16, 20});
-    // nBytes and nRecords of the header.
+    // nBytes and nRecords of the header (other readers play as many
+    // records as the header counts).
     Put(48, static_cast<std::uint32_t>(m_Bytes.size()));
+    Put(52, m_Records);
     return m_Bytes;
   }
   Bytes Unfinished() const { return m_Bytes; }
@@ -97,6 +101,7 @@ class RecordWriter {
     for (int i = 0; i < 4; ++i) m_Bytes[at + i] = static_cast<std::uint8_t>(w >> (8 * i));
   }
   Bytes m_Bytes;
+  std::uint32_t m_Records = 1;  // the header
 };
 
 struct Converted {
@@ -106,15 +111,17 @@ struct Converted {
   bool closed = false;
 };
 
-// Puts the metafile on a page of w x h points at (0, 0) with its frame's
-// size, in top-down page coordinates, and writes the file.
-inline Converted Convert(const std::string& name, const Bytes& emf, int width, int height, std::uint32_t flags = 0) {
+// Puts the metafile on a page of w x h points at (0, 0) with that size, in
+// top-down page coordinates, and writes the file. A height of 0 keeps the
+// metafile's proportions on a page pageHeight points high.
+inline Converted Convert(const std::string& name, const Bytes& emf, int width, int height, std::uint32_t flags = 0,
+                         int pageHeight = 0) {
   Converted c;
   c.pdf = Tmp(name + ".pdf");
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   Tarvoni::CreateNewPDFA(pdf, c.pdf.c_str());
   Tarvoni::SetPageWidth(pdf, width);
-  Tarvoni::SetPageHeight(pdf, height);
+  Tarvoni::SetPageHeight(pdf, height > 0 ? height : pageHeight);
   Tarvoni::Append(pdf);
   Tarvoni::SetPageCoords(pdf, 1);
   Tarvoni::SetMetaConvFlags(pdf, flags);
@@ -140,6 +147,15 @@ inline rendered_page::Raster Render(const std::string& pdf) {
 }
 
 inline std::string Text(const std::string& pdf) { return test_tools::RunTool("pdftotext -q '" + pdf + "' -"); }
+
+// The text in the order the content draws it, without the white space
+// that the extraction puts between glyphs it finds apart.
+inline std::string RawTextWithoutSpaces(const std::string& pdf) {
+  std::string text;
+  for (char c : test_tools::RunTool("pdftotext -q -raw '" + pdf + "' -"))
+    if (c != ' ' && c != '\n' && c != '\r' && c != '\f') text += c;
+  return text;
+}
 
 // The page content as qpdf shows it, uncompressed.
 inline std::string Content(const std::string& pdf) {

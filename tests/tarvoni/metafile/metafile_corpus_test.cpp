@@ -92,10 +92,15 @@ TEST(MetafileCorpus, TextOfTheMetafilesComesBack) {
       {"libuemf/test_libuemf_ref.wmf", "Degrees:90"},
   };
   for (const auto& t : cases) {
-    const Converted c = Convert("corpus-text", ReadFile(CorpusDir() + "/" + t.file), 400, 400);
+    const Converted c = Convert("corpus-text", ReadFile(CorpusDir() + "/" + t.file), 400, 0, 0, 1200);
     ASSERT_EQ(c.insert, 1) << t.file << ": " << c.error;
-    const std::string text = Text(c.pdf);
-    EXPECT_NE(text.find(t.text), std::string::npos) << t.file << ": " << text;
+    // In drawing order; the spaces of the strings are compared apart from
+    // the extraction's own.
+    const std::string text = RawTextWithoutSpaces(c.pdf);
+    std::string expected;
+    for (const char* p = t.text; *p; ++p)
+      if (*p != ' ') expected += *p;
+    EXPECT_NE(text.find(expected), std::string::npos) << t.file << ": " << text;
   }
 }
 

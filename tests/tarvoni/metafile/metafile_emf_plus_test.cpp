@@ -158,4 +158,47 @@ TEST(EmfPlus, DamagedRecordsArePassedOver) {
   EXPECT_TRUE(Near(Pixel(page, 5, 5), kWhite, 12)) << Str(Pixel(page, 5, 5));
 }
 
+
+// A bitmap object too large for one record comes in parts (the first
+// announce the whole size): put together, it is drawn like one.
+TEST(EmfPlus, ObjectInSeveralRecordsIsPutTogether) {
+  const std::vector<std::uint32_t> bitmap = {kVersion, 1, 2, 2, 8, 0x0026200Au, 0,
+                                             0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF000000u};
+  std::vector<std::uint32_t> first = {static_cast<std::uint32_t>(4 * bitmap.size())};
+  first.insert(first.end(), bitmap.begin(), bitmap.begin() + 6);
+  const std::vector<std::uint32_t> rest(bitmap.begin() + 6, bitmap.end());
+  RecordWriter w(kW, kH);
+  Comment(w, {Header(), {0x4008, 0x8505, first}, {0x4008, 0x505, rest},
+              {0x401B, 5, {0xFFFFFFFFu, 2, F(0), F(0), F(2), F(2), 3, F(100), F(100), F(180), F(100), F(100), F(160)}},
+              {0x4002, 0, {}}});
+  const Converted c = Convert("emfplus-parts", w.Finish(), kW, kH);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  const rendered_page::Raster page = Render(c.pdf);
+  EXPECT_TRUE(Near(Pixel(page, 120, 114), kRed, 12)) << Str(Pixel(page, 120, 114));
+  EXPECT_TRUE(Near(Pixel(page, 160, 114), kGreen, 12)) << Str(Pixel(page, 160, 114));
+  EXPECT_TRUE(Near(Pixel(page, 120, 146), kBlue, 12)) << Str(Pixel(page, 120, 146));
+}
+
+// A bitmap object holding a PNG stream (a compressed bitmap) is drawn
+// with its pixels: top row red and green, bottom row blue and black.
+TEST(EmfPlus, CompressedBitmapIsDrawn) {
+  std::vector<std::uint32_t> bitmap = {kVersion, 1, 2, 2, 0, 0, 1};
+  const std::vector<std::uint32_t> png = {
+      0x474E5089u, 0x0A1A0A0Du, 0x0D000000u, 0x52444849u, 0x02000000u, 0x02000000u, 0x00000208u,
+      0x9AD4FD00u, 0x00000073u, 0x41444910u, 0x639C7854u, 0xC0C0CFF8u, 0x0260C200u, 0x02F41900u,
+      0x5641ABFEu, 0x000000BCu, 0x4E454900u, 0x6042AE44u, 0x00000082u};
+  bitmap.insert(bitmap.end(), png.begin(), png.end());
+  RecordWriter w(kW, kH);
+  Comment(w, {Header(), {0x4008, 0x506, bitmap},
+              {0x401B, 6, {0xFFFFFFFFu, 2, F(0), F(0), F(2), F(2), 3, F(100), F(100), F(180), F(100), F(100), F(160)}},
+              {0x4002, 0, {}}});
+  const Converted c = Convert("emfplus-png", w.Finish(), kW, kH);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  const rendered_page::Raster page = Render(c.pdf);
+  EXPECT_TRUE(Near(Pixel(page, 120, 114), kRed, 12)) << Str(Pixel(page, 120, 114));
+  EXPECT_TRUE(Near(Pixel(page, 160, 114), kGreen, 12)) << Str(Pixel(page, 160, 114));
+  EXPECT_TRUE(Near(Pixel(page, 120, 146), kBlue, 12)) << Str(Pixel(page, 120, 146));
+  EXPECT_TRUE(Near(Pixel(page, 160, 146), kBlack, 12)) << Str(Pixel(page, 160, 146));
+}
+
 }  // namespace metafile_emf_plus_test

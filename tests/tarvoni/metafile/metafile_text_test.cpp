@@ -117,3 +117,131 @@ TEST(MetafileText, NoTextFlagDropsTheRuns) {
 }
 
 }  // namespace metafile_text_test
+
+namespace metafile_text_records_test {
+
+using namespace emftest;
+
+namespace {
+
+constexpr std::uint32_t kSetMapMode = 17, kSetWindowExt = 9, kSetViewportExt = 11, kSetWindowOrg = 10,
+                        kSetTextAlign = 22, kExtTextOutW = 84;
+constexpr std::uint32_t kEtoPdy = 0x2000;
+
+// ExtTextOutW of `text` at (x, y) with an optional spacing array.
+void TextRecord(RecordWriter& w, std::int32_t x, std::int32_t y, const std::u16string& text,
+                const std::vector<std::int32_t>& dx = {}, std::uint32_t options = 0) {
+  const std::uint32_t padded = static_cast<std::uint32_t>((2 * text.size() + 3) & ~std::size_t{3});
+  std::vector<std::uint32_t> p = {0, 0, 0, 0, 1, 0, 0, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                                  static_cast<std::uint32_t>(text.size()), 76, options, 0, 0, 0, 0,
+                                  dx.empty() ? 0u : 76 + padded};
+  const std::vector<std::uint32_t> packed = Packed16(std::vector<std::uint16_t>(text.begin(), text.end()));
+  p.insert(p.end(), packed.begin(), packed.end());
+  for (std::int32_t d : dx) p.push_back(static_cast<std::uint32_t>(d));
+  w.Record(kExtTextOutW, p);
+}
+
+// The columns (x) and rows (y, up from the bottom) that hold ink.
+struct TInk {
+  std::vector<int> Columns, Rows;
+};
+TInk InkOf(const rendered_page::Raster& page) {
+  TInk ink;
+  std::vector<bool> cols(page.width, false), rows(page.height, false);
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x)
+      if (page.At(x, y).r < 128) cols[x] = rows[y] = true;
+  for (int x = 0; x < page.width; ++x)
+    if (cols[x]) ink.Columns.push_back(x);
+  for (int y = 0; y < page.height; ++y)
+    if (rows[y]) ink.Rows.push_back(y);
+  return ink;
+}
+
+// Starts of the runs of inked columns between y0 and y1 (up from the bottom).
+std::vector<int> ColumnRuns(const rendered_page::Raster& page, int y0, int y1) {
+  std::vector<int> starts;
+  bool previous = false;
+  for (int x = 0; x < page.width; ++x) {
+    bool inked = false;
+    for (int y = y0; y < y1 && !inked; ++y) inked = page.At(x, y).r < 128;
+    if (inked && !previous) starts.push_back(x);
+    previous = inked;
+  }
+  return starts;
+}
+
+}  // namespace
+
+// The spacing array places each glyph: two I's 120 units apart.
+TEST(MetafileTextRecords, SpacingArrayPlacesEachGlyph) {
+  RecordWriter w(300, 100);
+  SelectLogicalFont(w, "Arial");
+  TextRecord(w, 20, 20, u"II", {120, 20});
+  const Converted c = Convert("dx", w.Finish(), 300, 100);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  const std::vector<int> runs = ColumnRuns(Render(c.pdf), 0, 100);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_NEAR(runs[1] - runs[0], 120, 2);
+  EXPECT_NE(Text(c.pdf).find("I"), std::string::npos);
+}
+
+// ETO_PDY: the second glyph is raised by the vertical advance.
+TEST(MetafileTextRecords, VerticalAdvancesRaiseTheNextGlyph) {
+  RecordWriter w(300, 200);
+  SelectLogicalFont(w, "Arial");
+  TextRecord(w, 20, 100, u"II", {100, 50, 20, 0}, kEtoPdy);
+  const Converted c = Convert("pdy", w.Finish(), 300, 200);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  const rendered_page::Raster page = Render(c.pdf);
+  const TInk left = InkOf(page);
+  ASSERT_FALSE(left.Rows.empty());
+  // Rows of the first glyph (x < 100) and of the second.
+  int firstTop = -1, secondTop = -1;
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x)
+      if (page.At(x, y).r < 128) (x < 100 ? firstTop : secondTop) = y;
+  EXPECT_NEAR(secondTop - firstTop, 50, 2);
+}
+
+// A terminating zero counted with the string is not drawn.
+TEST(MetafileTextRecords, TerminatingZeroIsNotDrawn) {
+  RecordWriter w(300, 100);
+  SelectLogicalFont(w, "Arial");
+  TextRecord(w, 10, 10, std::u16string(u"AB") + u'\0');
+  const Converted c = Convert("nul", w.Finish(), 300, 100);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  const std::string text = Text(c.pdf);
+  EXPECT_NE(text.find("AB"), std::string::npos) << text;
+  EXPECT_EQ(text.find('?'), std::string::npos) << text;
+}
+
+// Under a mapping whose y axis points up, a "T" still stands upright: its
+// bar is at the top of its ink.
+TEST(MetafileTextRecords, TextStandsUprightUnderAFlippedMapping) {
+  for (const bool flipped : {false, true}) {
+    RecordWriter w(200, 200);
+    if (flipped) {
+      w.Record(kSetMapMode, {8}).Record(kSetWindowOrg, {0, 200}).Record(kSetWindowExt, {200, static_cast<std::uint32_t>(-200)});
+      w.Record(kSetViewportExt, {200, 200});
+    }
+    SelectLogicalFont(w, "Arial");
+    w.Record(kSetTextAlign, {24});  // baseline
+    TextRecord(w, 60, 100, u"T");
+    const Converted c = Convert(flipped ? "upright-flipped" : "upright", w.Finish(), 200, 200);
+    ASSERT_EQ(c.insert, 1) << c.error;
+    const rendered_page::Raster page = Render(c.pdf);
+    const TInk ink = InkOf(page);
+    ASSERT_FALSE(ink.Rows.empty()) << flipped;
+    const int bottom = ink.Rows.front(), top = ink.Rows.back(), height = top - bottom;
+    auto inkedIn = [&](int y) {
+      int n = 0;
+      for (int x = 0; x < page.width; ++x) n += page.At(x, y).r < 128;
+      return n;
+    };
+    // The bar's row holds far more ink than the stem's rows.
+    EXPECT_GT(inkedIn(top - height / 10), 2 * inkedIn(bottom + height / 10)) << (flipped ? "flipped" : "plain");
+  }
+}
+
+}  // namespace metafile_text_records_test

@@ -96,7 +96,10 @@ std::int32_t CPDF::InsertMetafileData(const std::uint8_t* data, std::uint32_t si
     const std::uint32_t start = out->GetPosition();
     out->Printf("q\n");
     if (m_MetaConvFlags & mfFullScale) emf.SetBaseMatrix(m);
-    else out->Printf("%f %f %f %f %f %f cm\n", m[0], m[1], m[2], m[3], m[4], m[5]);
+    else {
+      out->Printf("%f %f %f %f %f %f cm\n", m[0], m[1], m[2], m[3], m[4], m[5]);
+      emf.SetOuterMatrix(m);
+    }
     if (m_MetaConvFlags & 8) {  // mfClipView: clip to the output box
       double box[4] = {static_cast<double>(frame.Left), static_cast<double>(frame.Top),
                        static_cast<double>(frame.Right) - frame.Left, static_cast<double>(frame.Bottom) - frame.Top};

@@ -1,0 +1,105 @@
+#pragma once
+// Metafiles written record by record for records the corpus hardly uses:
+// clip offsets, meta regions, region frames, widened paths, palette
+// colours, hatched brushes. Each is a 200 x 200 unit picture that begins
+// with a thin black outline, which pins the ink box of a rendering to the
+// picture.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "emf_test_util.h"
+
+namespace hand_made {
+
+using emftest::Bytes;
+using emftest::RecordWriter;
+
+namespace records {
+constexpr std::uint32_t kCreatePen = 38, kCreateBrush = 39, kSelect = 37, kRectangle = 43, kIntersectClip = 30,
+                        kOffsetClip = 26, kSetMetaRgn = 28, kExtSelectClipRgn = 75, kFrameRgn = 72,
+                        kBeginPath = 59, kEndPath = 60, kWidenPath = 66, kFillPath = 62, kMoveTo = 27,
+                        kLineTo = 54, kCreatePalette = 49, kSelectPalette = 48, kExtEscape = 106;
+constexpr std::uint32_t kNullBrush = 0x80000005u, kNullPen = 0x80000008u;
+
+inline RecordWriter Picture() {
+  RecordWriter w(200, 200, 8);
+  w.Record(kCreatePen, {1, 0, 1, 0, 0}).Record(kSelect, {1}).Record(kSelect, {kNullBrush});
+  w.Record(kRectangle, {0, 0, 200, 200}).Record(kSelect, {kNullPen});
+  return w;
+}
+inline RecordWriter& Brush(RecordWriter& w, std::uint32_t color, std::uint32_t style = 0, std::uint32_t hatch = 0) {
+  return w.Record(kCreateBrush, {2, style, color, hatch}).Record(kSelect, {2});
+}
+// A region of rectangles as RGNDATA words (header and rectangles).
+inline std::vector<std::uint32_t> Region(const std::vector<std::vector<std::int32_t>>& rects) {
+  std::vector<std::uint32_t> out = {32, 1, static_cast<std::uint32_t>(rects.size()),
+                                    static_cast<std::uint32_t>(16 * rects.size()), 0, 0, 200, 200};
+  for (const auto& r : rects)
+    for (std::int32_t v : r) out.push_back(static_cast<std::uint32_t>(v));
+  return out;
+}
+} // namespace records
+
+inline std::vector<std::pair<std::string, Bytes>> Metafiles() {
+  using namespace records;
+  std::vector<std::pair<std::string, Bytes>> out;
+  {  // A clip rectangle moved by OffsetClipRgn.
+    RecordWriter w = Picture();
+    Brush(w, 0x0000FF).Record(kIntersectClip, {10, 10, 90, 90}).Record(kOffsetClip, {60, 40});
+    out.emplace_back("offset-clip", w.Record(kRectangle, {0, 0, 200, 200}).Finish());
+  }
+  {  // The meta region keeps clipping after the clip region is reset.
+    RecordWriter w = Picture();
+    Brush(w, 0x00C000).Record(kIntersectClip, {20, 20, 120, 180}).Record(kSetMetaRgn, {});
+    w.Record(kExtSelectClipRgn, {0, 5}).Record(kRectangle, {0, 0, 200, 100});
+    w.Record(kIntersectClip, {60, 0, 200, 200});
+    Brush(w, 0xFF0000).Record(kRectangle, {0, 100, 200, 200});
+    out.emplace_back("meta-region", w.Finish());
+  }
+  {  // A frame of 12 x 6 units around an L-shaped region.
+    RecordWriter w = Picture();
+    Brush(w, 0x800080);
+    std::vector<std::uint32_t> p = {20, 20, 180, 180, 32 + 32, 2, 12, 6};
+    const std::vector<std::uint32_t> region = Region({{20, 20, 180, 100}, {20, 100, 100, 180}});
+    p.insert(p.end(), region.begin(), region.end());
+    out.emplace_back("frame-region", w.Record(kFrameRgn, p).Finish());
+  }
+  {  // A widened line filled with the brush.
+    RecordWriter w = Picture();
+    w.Record(kCreatePen, {3, 0, 24, 0, 0}).Record(kSelect, {3});
+    Brush(w, 0x0080FF).Record(kBeginPath, {}).Record(kMoveTo, {30, 40}).Record(kLineTo, {170, 160});
+    w.Record(kEndPath, {}).Record(kWidenPath, {}).Record(kFillPath, {0, 0, 200, 200});
+    out.emplace_back("widened-path", w.Finish());
+  }
+  {  // Pen and brush colours given as indexes of the selected palette.
+    RecordWriter w = Picture();
+    w.Record(kCreatePalette, {4, 0x300 | (2u << 16), 0x000000FF, 0x0000FFFF}).Record(kSelectPalette, {4});
+    w.Record(kCreatePen, {3, 0, 8, 0, 0x01000000}).Record(kSelect, {3});
+    Brush(w, 0x01000001).Record(kRectangle, {30, 30, 170, 170});
+    out.emplace_back("palette-colours", w.Finish());
+  }
+  {  // A clip path set by the PostScript path escapes of a spool file; the
+     // fill inside the escape bracket is not painted.
+    RecordWriter w = Picture();
+    Brush(w, 0x0000FF).Record(kExtEscape, {4096, 0}).Record(kBeginPath, {}).Record(kRectangle, {50, 60, 150, 140});
+    w.Record(kEndPath, {}).Record(kFillPath, {0, 0, 200, 200}).Record(kExtEscape, {4098, 0});
+    w.Record(kExtEscape, {4097, 4, 2});
+    out.emplace_back("escape-clip", w.Record(kRectangle, {0, 0, 200, 200}).Finish());
+  }
+  {  // Hatched brushes.
+    RecordWriter w = Picture();
+    for (std::uint32_t hatch = 0; hatch < 6; ++hatch) {
+      Brush(w, 0x000000, 2, hatch);
+      const std::int32_t x = 10 + 62 * static_cast<std::int32_t>(hatch % 3), y = hatch < 3 ? 10 : 105;
+      w.Record(kRectangle, {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                            static_cast<std::uint32_t>(x + 55), static_cast<std::uint32_t>(y + 85)});
+    }
+    out.emplace_back("hatched-brushes", w.Finish());
+  }
+  return out;
+}
+
+
+} // namespace hand_made

@@ -1,0 +1,66 @@
+// Clip offsets, meta regions, region frames, widened paths and palette
+// colours of hand-made metafiles land where GDI puts them: each picture is
+// converted one unit to the point and sampled.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "emf_test_util.h"
+#include "hand_made_metafiles.h"
+
+namespace metafile_regions_test {
+
+using namespace emftest;
+using rendered_page::Rgb;
+
+namespace {
+
+struct TSample {
+  double x, y;  // metafile units, y down
+  Rgb color;
+};
+
+const Rgb kPurple{128, 0, 128}, kOrange{255, 128, 0}, kYellow{255, 255, 0}, kDarkGreen{0, 192, 0};
+
+}  // namespace
+
+TEST(MetafileRegions, HandMadePicturesPaintWhereGdiPaints) {
+  const struct {
+    const char* name;
+    std::vector<TSample> samples;
+  } cases[] = {
+      // The clip (10..90) moved by (60, 40).
+      {"offset-clip", {{110, 90, kRed}, {75, 55, kRed}, {30, 30, kWhite}, {160, 140, kWhite}}},
+      // The meta region (20..120, 20..180) survives the reset of the clip
+      // and limits the later clip rectangle (60..200).
+      {"meta-region", {{70, 60, kDarkGreen}, {150, 60, kWhite}, {90, 150, kBlue}, {40, 150, kWhite},
+                       {150, 150, kWhite}}},
+      // A band 12 wide and 6 high inside the L-shaped region.
+      {"frame-region", {{25, 60, kPurple}, {60, 22, kPurple}, {60, 60, kWhite}, {140, 140, kWhite},
+                        {150, 97, kPurple}, {97, 150, kPurple}, {40, 40, kWhite}}},
+      // The line from (30, 40) to (170, 160) widened by a 24 unit pen.
+      {"widened-path", {{100, 100, kOrange}, {95, 106, kOrange}, {85, 117, kWhite}, {150, 60, kWhite}}},
+      // The escape clip (50..150, 60..140) cuts the later fill.
+      {"escape-clip", {{100, 100, kRed}, {55, 65, kRed}, {30, 100, kWhite}, {100, 160, kWhite}}},
+      // Pen index 0 (red) and brush index 1 (yellow) of the palette.
+      {"palette-colours", {{31, 100, kRed}, {100, 100, kYellow}, {10, 100, kWhite}}},
+  };
+  std::map<std::string, Bytes> made;
+  for (auto& m : hand_made::Metafiles()) made[m.first] = std::move(m.second);
+  for (const auto& t : cases) {
+    ASSERT_TRUE(made.count(t.name)) << t.name;
+    const Converted c = Convert(std::string("regions-") + t.name, made[t.name], 200, 200);
+    ASSERT_EQ(c.insert, 1) << t.name << ": " << c.error;
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << t.name << ": " << qpdf;
+    const rendered_page::Raster page = Render(c.pdf);
+    for (const TSample& s : t.samples) {
+      const Rgb got = page.At(s.x, 200 - s.y);
+      EXPECT_TRUE(rendered_page::Near(got, s.color, 12))
+          << t.name << " at (" << s.x << ", " << s.y << "): " << rendered_page::Str(got) << " instead of "
+          << rendered_page::Str(s.color);
+    }
+  }
+}
+
+}  // namespace metafile_regions_test

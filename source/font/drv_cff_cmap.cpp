@@ -4,6 +4,7 @@
 
 #include "font/drv_cff.h"
 #include "font/drv_cmap.h"
+#include "foundation/drv_exception.h"
 
 namespace DRV_FONT {
 
@@ -28,7 +29,7 @@ std::uint16_t CCFFCMAP::GetGlyphWidth(std::uint16_t glyph) {
   try {
     const std::int32_t width = m_Font->GetGlyphWidth(glyph);
     return width > 0 && width <= 0xFFFF ? static_cast<std::uint16_t>(width) : 0;
-  } catch (...) {
+  } catch (const DOCDRV::CDrvException&) {
     return 0;
   }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "font/drv_font_errors.h"
+#include "font/drv_glyph_manager.h"
 #include "font/drv_opentype.h"
 #include "font/drv_raster_font.h"
 
@@ -147,6 +148,11 @@ class CCFF : public IRasterFont, public ICFFProgram {
 
   // Glyphs.
   std::uint16_t GlyphCount() const noexcept { return m_GlyphCount; }
+  // The program's glyph map (the caller owns it; it must not outlive the
+  // reader): by the built-in encoding when the program has one, else by the
+  // glyphs' values (GetUnicode of their names) in segment form. 0 or an
+  // engine error code.
+  std::int32_t CreateGlyphMap(std::unique_ptr<IGlyphManager>& map);
   std::uint16_t CIDToGID(std::uint32_t cid) const noexcept;
   std::uint8_t GetFDIndex(std::uint16_t glyph) const noexcept;
   // Advance width in 1/1000 em.
@@ -225,6 +231,7 @@ class CCFF : public IRasterFont, public ICFFProgram {
   std::vector<std::int32_t> m_SubsetOfGlyph;  // glyph → subset index or -1
   std::vector<std::uint8_t> m_Programs;       // copied charstrings of the subset
   bool m_AddingComponents{false};
+  std::vector<TGlyph> m_MapRecords;  // of CreateGlyphMap, by Unicode
 };
 
 } // namespace DRV_FONT

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "font/drv_glyph_manager.h"
+#include "font/drv_glyph_segments.h"
 
 namespace DRV_FONT {
 
@@ -14,7 +15,6 @@ class CStdFontCMAP2 : public IGlyphManager {
   // widths: 256 advances by glyph index (owned by the font object).
   CStdFontCMAP2(std::uint16_t stdIndex, const std::uint16_t* widths) noexcept
       : m_Widths(widths), m_StdIndex(stdIndex) {}
-  ~CStdFontCMAP2() override;
 
   // Takes the records (sorted by Unicode, kept by the caller), sets the glyph
   // count and builds the segments; 0 or an engine error code.
@@ -36,23 +36,12 @@ class CStdFontCMAP2 : public IGlyphManager {
   }
   bool SetGlyphWidth(std::uint16_t, std::uint16_t) override { return false; }
 
-  std::uint16_t SegmentCount() const noexcept { return m_SegCount; }
+  std::uint16_t SegmentCount() const noexcept { return m_Segments.Count(); }
 
  private:
-  void FreeSegments() noexcept;
-  // Glyph of value v inside segment s (v within its range); -1 when the
-  // glyph array does not reach.
-  std::int32_t GlyphInSegment(std::uint32_t s, std::uint32_t v) const noexcept;
-
   const std::uint16_t* m_Widths;
   const TGlyph* m_Source{nullptr};
-  std::uint16_t m_SegCount{0};
-  std::uint16_t* m_End{nullptr};
-  std::uint16_t* m_Delta{nullptr};
-  std::uint16_t* m_GlyphArray{nullptr};
-  std::uint16_t* m_RangeOffset{nullptr};
-  std::uint16_t m_GlyphArrayLength{0};
-  std::uint16_t* m_Start{nullptr};
+  CGlyphSegments m_Segments;
   std::uint16_t m_StdIndex;
 };
 

@@ -87,6 +87,8 @@ class CType1 : public IRasterFont {
   static constexpr int kMaxDepth = 10;      // nested subroutine and seac levels
   static constexpr int kStackSize = 32;     // operand stack; 31 operands may wait
   static constexpr std::uint32_t kMaxProgramSize = 64u << 20;
+  // What the charstring runs return at a subroutine's return (not an error).
+  static constexpr std::int32_t kReturn = -1;
 
   CType1() = default;
   ~CType1() override;
@@ -95,6 +97,8 @@ class CType1 : public IRasterFont {
   // Takes a program; a PFB file's segments are joined so that the buffer
   // holds the clear text followed by the binary eexec section.
   void SetBuffer(std::vector<std::uint8_t> data);
+  // The held program (a PFB file's segments joined).
+  const std::vector<std::uint8_t>& Buffer() const noexcept { return m_Buf; }
   // Reads a font file into the buffer: 0, "Cannot open font file!" or
   // "Error reading font!".
   std::int32_t LoadFromFile(const char* path);

@@ -12,7 +12,6 @@ namespace DRV_FONT {
 
 namespace {
 constexpr const char* kSourceTag = "source/font/drv_type1_charstring";
-constexpr std::int32_t kReturn = -1;
 } // namespace
 
 // The state of one glyph run: the operand stack (shared by nested

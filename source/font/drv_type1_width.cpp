@@ -8,10 +8,6 @@
 
 namespace DRV_FONT {
 
-namespace {
-constexpr std::int32_t kReturn = -1;
-} // namespace
-
 // An operand of the width pass: its value and where its encoding starts.
 struct CType1::TWidthOperand {
   std::int32_t Value;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "font/drv_cff.h"
+#include "font/drv_cff_cmap.h"
 #include "font/drv_font_output.h"
 #include "font/drv_font_stream.h"
 #include "font/drv_glyph_outline.h"
@@ -488,6 +489,54 @@ TEST_P(CFFWidthRewrite, SubsetReadsBackWithTheNewWidth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, CFFWidthRewrite, ::testing::Values(kNimbusSans, kLibertine));
+
+
+// The glyph map of a program with a built-in encoding looks values up by
+// their low byte (a dingbats font); one without answers by the Unicode
+// values of its glyph names, both ways.
+TEST(CFFGlyphMap, BuiltInEncodingOrGlyphNames) {
+  constexpr const char* kDingbats = "/usr/share/fonts/opentype/urw-base35/D050000L.otf";
+  LoadedCFF dingbats;
+  ASSERT_TRUE(dingbats.LoadFile(kDingbats));
+  ASSERT_EQ(dingbats.Read(), 0);
+  std::unique_ptr<IGlyphManager> map;
+  ASSERT_EQ(dingbats.cff->CreateGlyphMap(map), 0);
+  EXPECT_EQ(map->GetKind(), gmkCFF);
+  std::uint16_t offset = 0xFFFF;
+  EXPECT_TRUE(map->IsSymbolFont(offset));
+  EXPECT_EQ(offset, 0);
+  const std::uint16_t a10 = map->GetGlyph(0x41);
+  EXPECT_EQ(dingbats.cff->GlyphName(a10), "a10");
+  EXPECT_EQ(map->GetGlyph(0x141), a10);
+  EXPECT_EQ(map->GetGlyphWidth(a10), dingbats.cff->GetGlyphWidth(a10));
+  EXPECT_GT(map->GetGlyphWidth(a10), 0);
+  map->LoadGlyphs(nullptr);
+  const TGlyph* record = map->FindByGlyph(a10);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->Code, 0x41);
+  EXPECT_EQ(record->Unicode, 0x41u);
+
+  LoadedCFF sans;
+  ASSERT_TRUE(sans.LoadFile(kNimbusSans));
+  ASSERT_EQ(sans.Read(), 0);
+  ASSERT_EQ(sans.cff->CreateGlyphMap(map), 0);
+  EXPECT_FALSE(map->IsSymbolFont(offset));
+  const std::uint16_t a = map->GetGlyph(0x41), euro = map->GetGlyph(0x20AC);
+  EXPECT_EQ(sans.cff->GlyphName(a), "A");
+  EXPECT_EQ(sans.cff->GlyphName(euro), "Euro");
+  EXPECT_EQ(map->GetCodeOfGlyph(a), 0x41u);
+  EXPECT_EQ(map->GetCodeOfGlyph(euro), 0x20ACu);
+  EXPECT_EQ(sans.cff->GlyphName(map->GetGlyph(0x141)), "Lslash");  // the whole value, not its low byte
+  map->SetDefaultGlyph(0);
+  EXPECT_EQ(map->GetGlyph(0x4E00), 0);                       // no glyph for the value
+  EXPECT_EQ(map->GetGlyphWidth(sans.cff->GlyphCount()), 0);  // outside the program
+  EXPECT_EQ(map->GetGlyphWidth(a), sans.cff->GetGlyphWidth(a));
+  map->LoadGlyphs(nullptr);
+  const TGlyph* euroRecord = map->FindByGlyph(euro);
+  ASSERT_NE(euroRecord, nullptr);
+  EXPECT_EQ(euroRecord->Unicode, 0x20ACu);
+  EXPECT_EQ(euroRecord->Code, euro);
+}
 
 } // namespace
 

@@ -78,6 +78,7 @@ std::int32_t CPDF::FreePDF() {
   // The fonts go with the document whose resources named them.
   m_ActiveFont = nullptr;
   m_FontManager.FreeFonts();
+  m_SubstFonts.FreeFonts();
   return 0;
 }
 

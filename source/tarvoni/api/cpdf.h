@@ -28,6 +28,7 @@
 #include "tarvoni/document/pdf_separation_info.h"
 #include "tarvoni/content/pdf_content_writer.h"
 #include "tarvoni/fonts/pdf_font_manager.h"
+#include "tarvoni/fonts/pdf_system_fonts.h"
 #include "tarvoni/content/pdf_text_writer.h"
 #include "tarvoni/document/pdf_gstate_sync.h"
 #include "tarvoni/images/pdf_image.h"
@@ -91,6 +92,7 @@ class CPDFNavigation;
 class CPDFCollection;
 class CTable;
 struct TContentConversion;
+class CPDFEncoding;
 class CPDFNameTree;
 class CPDFBookmark;
 class CPDFDest;
@@ -741,8 +743,32 @@ class CPDF final : public IPDF, public IObjectWriter {
   DRV_FONT::IFont* SelectFontByChecksum(std::uint32_t nameKey, std::uint32_t style, bool embed,
                                         std::int32_t codePage);
   DRV_FONT::IFont* SelectFontLike(DRV_FONT::IFont* font, bool embed, std::int32_t codePage);
-  // The host font lists are searched from here on (nothing to prepare yet).
-  std::int32_t EnableHostFonts() noexcept { return 0; }
+  // Another encoding of the document's encoding list equal to the given
+  // one (CPDFEncoding::Equals), the first from the head; null when none.
+  CPDFEncoding* FindEqualEncoding(const CPDFEncoding& encoding);
+  // Puts the host font list in use for installed fonts when they are
+  // allowed (SetUseSystemFonts); 0.
+  std::int32_t EnableHostFonts();
+  // A host font that stands in for an imported font without a usable
+  // program, from the substitute font list (kept apart from the document's
+  // fonts: never written). Searches ignore case and spaces: the name as a
+  // family (familyFirst) or PostScript name, then in the other mode (a
+  // face lighter than the style asks for gives way to its family's face),
+  // then altName, then the family fontconfig's configuration resolves the
+  // names to. The installed fonts fontconfig gives for the names join the
+  // host font list while it is in use. Null when nothing fits; memory
+  // shortage is thrown.
+  DRV_FONT::IFont* FindSubstituteFont(std::uint32_t searchOrder, const char* altName, const char* name,
+                                      std::uint32_t style, bool familyFirst, std::int32_t codePage);
+  // The same by a family-name key (case and spaces ignored), one search.
+  DRV_FONT::IFont* FindSubstituteFontByChecksum(std::uint32_t searchOrder, std::uint32_t nameKey,
+                                                std::uint32_t style, std::int32_t codePage);
+  CPDFFontManager& SubstFonts() noexcept { return m_SubstFonts; }
+  // The renderer's finder of substitutes for fonts without program: the
+  // TrueType font FindSubstituteFont gives (TrueType, OpenType and Type 1
+  // host fonts in this order), name first as a family, the family asked
+  // for in its place next.
+  TSystemFontFile SubstituteFontFile(const std::string& name, const std::string& family, std::uint32_t style);
   // Selects a font by the CRC-32 key of its name (tables keep keys, not
   // names), with the current selection mode; the font handle or an error.
   std::int32_t SetFontByKey(std::uint32_t key, std::int32_t style, double size, bool embed,
@@ -785,6 +811,9 @@ class CPDF final : public IPDF, public IObjectWriter {
   double FTextHeight(const char* operation, const double* width, std::int32_t align, const C* text);
 
   CPDFFontManager m_FontManager{*this};
+  CPDFFontManager m_SubstFonts{*this};  // substitutes of imported fonts, never written
+  DRV_FONT::IFont* SubstituteSearch(std::uint32_t searchOrder, std::uint32_t key, std::uint32_t style,
+                                    std::int32_t codePage, std::int32_t mode, bool embed);
   std::int32_t m_ListFont = -1;  // font handle of list bullets, -1 for the default
   CTextObjectWriter m_TextWriter;
   DRV_FONT::IFont* m_ActiveFont = nullptr;

@@ -184,4 +184,22 @@ std::int32_t StdFontIndexFromName(const char* name, std::uint32_t length) noexce
   return -1;
 }
 
+bool CPDFEncoding::Equals(const CPDFEncoding& other) const noexcept {
+  // The shared encoding of the standard fonts is written with a fixed body:
+  // it is equal to no other.
+  if (BaseEncoding != other.BaseEncoding || HasDifferences != other.HasDifferences ||
+      StdFontMark != other.StdFontMark)
+    return false;
+  if (!HasDifferences) return true;
+  // Code by code: the same names split into other runs are the same
+  // encoding.
+  for (std::uint32_t code = 0; code < 256; ++code) {
+    const std::string* a = nullptr;
+    const std::string* b = nullptr;
+    const bool named = FindName(code, a);
+    if (named != other.FindName(code, b) || (named && *a != *b)) return false;
+  }
+  return true;
+}
+
 }  // namespace Tarvoni

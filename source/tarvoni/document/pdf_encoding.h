@@ -45,6 +45,11 @@ class CPDFEncoding : public DOCDRV::CBaseObject {
   bool StdFontMark = false;
   CPDFEncoding* Next = nullptr;
 
+  // Whether the encoding gives every code what another gives it: the same
+  // base encoding, and either neither has /Differences or both name the
+  // same glyph for every code they name.
+  bool Equals(const CPDFEncoding& other) const noexcept;
+
   // Engine code page of the base encoding: cp1252, Mac Roman, or Adobe
   // standard for everything else.
   std::int32_t GetCodePage() const noexcept;

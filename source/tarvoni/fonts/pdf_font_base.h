@@ -75,6 +75,12 @@ class CPDFFontBase : public DRV_FONT::IFont {
   // The program reader; after the document is written its output stream
   // holds the embedded (subset) program.
   DRV_FONT::CTrueType* Reader() const noexcept { return m_Program.get(); }
+  // The bytes of the program file or buffer the font was loaded from (a
+  // whole collection for a member of one); null when none is held.
+  const std::uint8_t* ProgramBytes(std::uint32_t& size) const noexcept {
+    size = static_cast<std::uint32_t>(m_Stream.Size());
+    return m_Stream.At(0);
+  }
 
   // CBaseObject
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;

@@ -7,10 +7,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "font/drv_cmap.h"
 #include "font/drv_cmap_pair.h"
+#include "foundation/drv_crc32.h"
 #include "foundation/drv_exception.h"
+#include "foundation/drv_utf8.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/fonts/pdf_font_matching.h"
 #include "tarvoni/fonts/pdf_host_font_list.h"
@@ -499,6 +502,94 @@ DRV_FONT::IFont* CPDFFontManager::LoadCIDHostFont(std::int32_t kind, std::int32_
   if (rc < 0) return nullptr;
   m_Fonts.push_back(font.get());
   return font.release();
+}
+
+DRV_FONT::IFont* CPDFFontManager::SetFontByName(std::uint32_t searchOrder, std::int32_t loadType,
+                                                std::int32_t keyVariant, const char* name, std::uint32_t style,
+                                                bool embed, std::int32_t codePage, std::int32_t selMode) {
+  std::uint32_t state = 0xFFFFFFFFu;
+  const std::uint32_t key = DOCDRV::CRC32Str(state, keyVariant, name ? name : "");
+  std::int32_t error = 0;
+  return SetFont(searchOrder, loadType, keyVariant, key, style, -1, embed, codePage, selMode, error);
+}
+
+DRV_FONT::IFont* CPDFFontManager::SetFontByNameW(std::uint32_t searchOrder, std::int32_t loadType,
+                                                 std::int32_t keyVariant, const std::uint16_t* name,
+                                                 std::uint32_t style, bool embed, std::int32_t codePage,
+                                                 std::int32_t selMode) {
+  static const std::uint16_t kEmpty[1] = {0};
+  std::uint32_t state = 0xFFFFFFFFu;
+  const std::uint32_t key = DOCDRV::CRC32StrW(state, keyVariant, name ? name : kEmpty);
+  std::int32_t error = 0;
+  return SetFont(searchOrder, loadType, keyVariant, key, style, -1, embed, codePage, selMode, error);
+}
+
+std::int32_t CPDFFontManager::LoadHostFontByID(std::int32_t, bool, std::int32_t) noexcept { return 0; }
+
+DRV_FONT::IFont* CPDFFontManager::AppendLoaded(std::unique_ptr<DRV_FONT::IFont> font, std::int32_t rc) {
+  if (rc < 0) throw DOCDRV::CDrvException(rc);
+  m_Fonts.push_back(font.get());
+  return font.release();
+}
+
+DRV_FONT::IFont* CPDFFontManager::ReloadFont(const DRV_FONT::IFont& source, std::int32_t loadType, bool embed,
+                                             std::int32_t codePage) {
+  const std::uint32_t style = source.GetStyle();
+  const DOCDRV::CString* path = source.GetFontFilePath();
+  // A UTF-16 path is handed on in its 8-bit form: the engine keeps file
+  // paths of font programs as UTF-8 bytes.
+  std::string path8;
+  if (path && !path->IsEmpty())
+    path8 = path->IsUnicode() ? DOCDRV::UTF16ToUTF8String(path->Units(), path->Length())
+                              : std::string(path->Bytes(), path->Length());
+  DRV_FONT::IFont* loaded = nullptr;
+  switch (source.GetFontObjectType()) {
+    case DRV_FONT::fokOpenType:
+    case DRV_FONT::fokTrueType: {
+      const auto* program = dynamic_cast<const CPDFFontBase*>(&source);
+      if (!program || source.GetCMapIndex() >= 0) return nullptr;
+      std::unique_ptr<CPDFFontBase> font;
+      if (source.GetFontObjectType() == DRV_FONT::fokOpenType) font = std::make_unique<CPDFOpenType>(FontCount(), &m_Owner);
+      else font = std::make_unique<CPDFTrueType>(FontCount(), &m_Owner);
+      const std::int32_t index = source.GetCollectionIndex();
+      std::int32_t rc;
+      if (!path8.empty()) {
+        rc = font->LoadFromFile(path8.c_str(), index, loadType, style & ~0xEu, embed, codePage);
+      } else {
+        std::uint32_t size = 0;
+        const std::uint8_t* bytes = program->ProgramBytes(size);
+        if (!bytes || size == 0) throw DOCDRV::CDrvException(kCannotOpenFontFile);
+        rc = font->LoadFromBuffer(bytes, size, index, loadType, style & ~0xEu, embed, codePage);
+      }
+      loaded = AppendLoaded(std::move(font), rc);
+      break;
+    }
+    case DRV_FONT::fokStdFont: {
+      auto font = std::make_unique<CPDFStdFont>(FontCount(), &m_Owner);
+      const std::int32_t rc = font->LoadStdMetrics(loadType, source.GetStdFontIndex(), style, codePage);
+      loaded = AppendLoaded(std::move(font), rc);
+      break;
+    }
+    case DRV_FONT::fokType1: {
+      const auto* program = dynamic_cast<const CPDFType1*>(&source);
+      if (!program || !program->Reader() || program->Reader()->Buffer().empty()) return nullptr;
+      // The program file as it is (a PFB file's segment headers tell where
+      // its parts lie); a program that came from memory as the reader holds it.
+      std::vector<std::uint8_t> file;
+      if (!path8.empty() && !ReadWholeFile(path8.c_str(), file)) throw DOCDRV::CDrvException(kCannotOpenFontFile);
+      const std::vector<std::uint8_t>& bytes = path8.empty() ? program->Reader()->Buffer() : file;
+      auto font = std::make_unique<CPDFType1>(FontCount(), &m_Owner);
+      std::int32_t rc = font->LoadFromBuffer(bytes.data(), static_cast<std::uint32_t>(bytes.size()), loadType,
+                                             style & ~0xEu, embed, codePage);
+      if (rc >= 0 && !path8.empty()) rc = font->SetFontFilePath(path8.data(), static_cast<std::uint32_t>(path8.size()));
+      loaded = AppendLoaded(std::move(font), rc);
+      break;
+    }
+    default:
+      return nullptr;
+  }
+  UseFont(loaded, source.GetFontSize(), true, style);
+  return loaded;
 }
 
 // ---------------------------------------------------------------------------

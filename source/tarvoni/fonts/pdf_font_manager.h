@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "tarvoni/fonts/pdf_font_kinds.h"
@@ -81,6 +82,25 @@ class CPDFFontManager {
   DRV_FONT::IFont* SetFont(std::uint32_t searchOrder, std::int32_t loadType, std::int32_t keyVariant,
                            std::uint32_t key, std::uint32_t style, double size, bool embed, std::int32_t codePage,
                            std::int32_t selMode, std::int32_t& error);
+  // SetFont by a name: the key is the name's CRC-32 in the key variant; the
+  // font's size is left as it is and the reason of a failure dropped.
+  DRV_FONT::IFont* SetFontByName(std::uint32_t searchOrder, std::int32_t loadType, std::int32_t keyVariant,
+                                 const char* name, std::uint32_t style, bool embed, std::int32_t codePage,
+                                 std::int32_t selMode);
+  DRV_FONT::IFont* SetFontByNameW(std::uint32_t searchOrder, std::int32_t loadType, std::int32_t keyVariant,
+                                  const std::uint16_t* name, std::uint32_t style, bool embed, std::int32_t codePage,
+                                  std::int32_t selMode);
+  // The host font lists keep no font identifiers: nothing is loaded for
+  // one, the current font stays and the result is 0.
+  std::int32_t LoadHostFontByID(std::int32_t fontID, bool embed, std::int32_t codePage) noexcept;
+  // A new font for new text of the source's kind, made from the source's
+  // own program (its file, or a copy of the bytes it holds), in the
+  // source's style and size, made current. Null for a font kind without a
+  // program of its own to load again (imported, Type 3, CID fonts bound to
+  // a CMap); load failures are thrown as engine errors, the list as before.
+  DRV_FONT::IFont* ReloadFont(const DRV_FONT::IFont& source, std::int32_t loadType, bool embed,
+                              std::int32_t codePage);
+
   // Finds or loads a CID font for text encoded by a CMap: a document font
   // bound to the same CMap, else a TrueType or OpenType host font of the
   // search order loaded with the pair (cmapHandle is the pair's handle).
@@ -114,6 +134,8 @@ class CPDFFontManager {
   DRV_FONT::IFont* FindDocumentFont(std::int32_t keyVariant, std::uint32_t key, std::uint32_t matchStyle,
                                     std::int32_t codePage, std::int32_t selMode);
   std::int32_t RecordOpenFile(DRV_FONT::IFont* font);
+  // Appends a loaded font to the list, or throws the load's error.
+  DRV_FONT::IFont* AppendLoaded(std::unique_ptr<DRV_FONT::IFont> font, std::int32_t rc);
   // The host font of a kind's list that the name names: in family mode the
   // member closest to the style (exact tells whether it fits exactly).
   CHostFont* FindHostRecord(std::int32_t kind, std::int32_t keyVariant, std::uint32_t key, std::uint32_t matchStyle,

@@ -665,6 +665,19 @@ void CHostFontList::Clear() noexcept {
     list.ChainedCount = 0;
   }
   m_Files.clear();
+  m_InstalledFiles.clear();
+}
+
+std::string CHostFontList::AddInstalledFont(const TSystemFontRequest& request) {
+  if (!InUse()) return std::string();
+  const TSystemFontFile file = FindSystemFont(request);
+  if (!file.Found()) return std::string();
+  if (std::find(m_InstalledFiles.begin(), m_InstalledFiles.end(), file.Path) == m_InstalledFiles.end()) {
+    m_InstalledFiles.push_back(file.Path);
+    AddSearchPath(file.Path.c_str(), false);
+    ScanFiles();
+  }
+  return file.Family;
 }
 
 std::uint32_t CHostFontList::FindSystemFontFile(std::int32_t, const char*, std::uint16_t* path) {

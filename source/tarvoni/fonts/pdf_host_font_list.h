@@ -10,6 +10,7 @@
 #include "tarvoni/fonts/pdf_cmap_catalogue.h"
 #include "tarvoni/fonts/pdf_font_kinds.h"
 #include "tarvoni/fonts/pdf_font_records.h"
+#include "tarvoni/fonts/pdf_system_fonts.h"
 
 namespace Tarvoni {
 
@@ -119,6 +120,18 @@ class CHostFontList : public CCMapFileList {
 
   bool GetUseSystemFonts() const noexcept { return m_UseSystemFonts; }
   void SetUseSystemFonts(bool value) noexcept { m_UseSystemFonts = value; }
+  // Puts the list in use for fonts installed on the system when those are
+  // allowed (GetUseSystemFonts); whether it is in use.
+  bool EnsureEnabled() noexcept {
+    if (m_UseSystemFonts) m_InUse = true;
+    return m_InUse;
+  }
+  bool InUse() const noexcept { return m_InUse && m_UseSystemFonts; }
+  // While the list is in use: reads the installed font fontconfig gives for
+  // a request into the lists (each file once) and returns the family
+  // fontconfig found; empty when the list is not in use or nothing fits.
+  // Throws engine errors of reading.
+  std::string AddInstalledFont(const TSystemFontRequest& request);
 
   // This platform has no font folder of its own: the buffer gets the empty
   // text and nothing is found.
@@ -167,6 +180,8 @@ class CHostFontList : public CCMapFileList {
   std::unique_ptr<CHostFont> m_Current;
   CHostFontFamilies m_Lists[3];  // by font kind: TrueType, Type 1, OpenType
   bool m_UseSystemFonts{true};
+  bool m_InUse{false};
+  std::vector<std::string> m_InstalledFiles;  // read through AddInstalledFont
 };
 
 // Two style words match exactly when they agree outside the bold request,

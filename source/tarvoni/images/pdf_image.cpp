@@ -221,34 +221,19 @@ std::int32_t CPDFImage::InsertFromStream(CPDFTemplate* page, CByteSource& source
   (void)page;
   ColorSpaceKind = kind;
   ColorSpace = colorSpace;
+  const bool useFileSpace = (Document.GetGStateFlags() & gfUseImageColorSpace) != 0;
   std::int32_t rc = CreateDecoder(source, true);
   if (rc < 0) return rc;
   if (rc == 0) rc = SwitchToEmbeddedImage(source, index, true);
+  if (useFileSpace)
+    if (auto* tiff = dynamic_cast<DOCDRV::CTIFDecoder*>(Decoder.get())) tiff->ReadSpotChannels = true;
   if (rc == 1) {
     rc = LoadJPEG(source, index, width, height, resolution);
   } else if (rc == 0) {
     rc = ReadImage(source, index, width, height, resolution, nullptr, false);
     if (rc >= 0 && SoftMask) rc = SoftMask->Encode();
   }
-  if (rc >= 0) {
-    auto* tiff = dynamic_cast<DOCDRV::CTIFDecoder*>(Decoder.get());
-    if (tiff && tiff->ColorKind == DOCDRV::kTIFFColorKindLab) {
-      // Without a Lab colour space of the document the pixels become RGB.
-      if (ColorSpaceKind > 2) rc = ImgErr::InvalidColorSpace;
-      else ConvertLabToRGB(tiff->LabRange);
-    } else if (ColorSpaceKind == 5) {
-      rc = ImgErr::InvalidColorSpace;
-    }
-  }
-  if (rc >= 0 && (Document.GetGStateFlags() & gfUseImageColorSpace) && !(Flags & DOCDRV::imfEncoded)) {
-    // The layout decides the device space.
-    const std::uint16_t bpp = GetBitsPerPixel();
-    if (bpp == 1) ColorSpaceKind = 2;
-    else if (bpp == 2 || bpp == 4) ColorSpaceKind = Pixels.Palette ? 0 : 2;
-    else if (bpp == 8) ColorSpaceKind = IsGrayImage() ? 2 : 0;
-    else if (bpp == 16 || bpp == 24) ColorSpaceKind = 0;
-    else ColorSpaceKind = 1;
-  }
+  if (rc >= 0) rc = TakeFileColorSpace(useFileSpace);
   Decoder.reset();
   if (rc < 0) return rc;
   return StoreByKind();
@@ -256,8 +241,10 @@ std::int32_t CPDFImage::InsertFromStream(CPDFTemplate* page, CByteSource& source
 
 std::int32_t CPDFImage::StoreByKind() {
   switch (ColorSpaceKind) {
-    case 0:
     case 1:
+      if (SpotChannels) return StoreCMYKSpots();
+      return Encode();
+    case 0:
     case 2:
       return Encode();
     case 9:
@@ -265,10 +252,12 @@ std::int32_t CPDFImage::StoreByKind() {
     case 10:
     case 11:
       return StoreDeviceN();
+    case esICCBased:
+      if (SpotChannels) return StoreCMYKSpots();
+      return StoreInColorSpace();
     case esCalGray:
     case esCalRGB:
     case esLab:
-    case esICCBased:
     case esIndexed:
       return StoreInColorSpace();
     default:
@@ -285,12 +274,23 @@ std::int32_t CPDFImage::StoreInColorSpace() {
   if (!space || space->Kind() != ColorSpaceKind) return ImgErr::InvalidColorSpace;
   if (ColorSpaceKind == esIndexed) {
     // One index per byte; the pixel buffer's own palette is not the space's.
-    if (GetBitsPerPixel() != 8) return ImgErr::UnsupportedDepth;
+    const std::uint16_t bpp = GetBitsPerPixel();
+    if (bpp == 1 && (Flags & DOCDRV::imfTransparent)) {
+      ColorSpaceKind = 2;  // a stencil mask
+      return Encode();
+    }
+    if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8) return ImgErr::UnsupportedDepth;
+    if (bpp < 8) {
+      const std::int32_t rc = UnpackIndexes();
+      if (rc < 0) return rc;
+    }
     if (Pixels.Palette) {
+      // A palette in the caller's rows is not ours to free.
+      const bool owned = !Pixels.PaletteNotOwned;
       std::uint8_t* palette = nullptr;
       std::uint32_t bytes = 0;
       Pixels.DetachPalette(palette, bytes);
-      std::free(palette);
+      if (owned) std::free(palette);
     }
     Flags &= ~static_cast<std::uint32_t>(DOCDRV::imfDownscale);
     // Indexes are no samples to approximate: a lossy filter would turn them
@@ -308,6 +308,32 @@ std::int32_t CPDFImage::StoreInColorSpace() {
   if (rc < 0) return rc;
   space->SetUsed();
   return rc;
+}
+
+// Indexes of 1, 2 or 4 bits become one byte each, the first pixel of a
+// byte in its high bits.
+std::int32_t CPDFImage::UnpackIndexes() {
+  const std::uint16_t bpp = GetBitsPerPixel();
+  const std::uint32_t w = Pixels.Width();
+  const std::uint32_t h = static_cast<std::uint32_t>(Pixels.Height() < 0 ? -Pixels.Height() : Pixels.Height());
+  const std::size_t bytes = static_cast<std::size_t>(w) * h;
+  if (bytes > 0x7FFFFFFFu) return ImgErr::OutOfMemory;
+  auto* indexes = static_cast<std::uint8_t*>(std::malloc(bytes + 1));
+  if (!indexes) return ImgErr::OutOfMemory;
+  const std::uint32_t mask = (1u << bpp) - 1;
+  for (std::uint32_t r = 0; r < h; ++r) {
+    const std::uint8_t* src = Pixels.Row(static_cast<std::int32_t>(r));
+    std::uint8_t* dst = indexes + static_cast<std::size_t>(r) * w;
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const std::uint32_t bit = x * bpp;
+      dst[x] = static_cast<std::uint8_t>((src[bit / 8] >> (8 - bpp - bit % 8)) & mask);
+    }
+  }
+  std::uint32_t size = static_cast<std::uint32_t>(bytes);
+  std::uint8_t* none = nullptr;
+  Pixels.Free();  // the palette too, unless it is the caller's
+  Pixels.AttachBits(indexes, size, false, w, h, static_cast<std::int32_t>(w), 8, false, false, 0, none, 0, false);
+  return 0;
 }
 
 // ---------------------------------------------------------------- raw rows

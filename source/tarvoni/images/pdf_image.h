@@ -4,8 +4,10 @@
 // rendering, recompression and metafile bitmaps. Codecs and pixel buffers
 // live in the image library (source/image).
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "image/byte_sink.h"
@@ -19,6 +21,10 @@ namespace DOCDRV {
 class CStream;
 class CRasImage;
 struct TDecodeBuffer;
+}
+
+namespace DOCDRV {
+struct TSpotColor;
 }
 
 namespace Tarvoni {
@@ -150,6 +156,12 @@ class CPDFImage : public DOCDRV::CImage {
   std::int32_t Intent = 4;
   DOCDRV::CBaseResource* ColorSpace = nullptr;  // not owned; device spaces leave it null
   std::int32_t ICCHandle = -1;
+  // Spot channels of a CMYK TIFF file (names and display colours), whose
+  // samples follow the four process samples of every pixel.
+  struct TSpotChannelsDeleter {
+    void operator()(DOCDRV::TSpotColor* head) const noexcept;
+  };
+  std::unique_ptr<DOCDRV::TSpotColor, TSpotChannelsDeleter> SpotChannels;
   // The caller's XMP packet of the image: a stream object of the document.
   DOCDRV::CStreamObj* Metadata = nullptr;
   // The layer (optional-content group or membership dictionary) the image
@@ -245,12 +257,27 @@ class CPDFImage : public DOCDRV::CImage {
   std::int32_t LoadJPEG(DOCDRV::CByteSource& source, std::int32_t index, double width,
                         double height, float resolution);
   std::int32_t StoreByKind();
+  // The colour space the file brings when the document keeps images in
+  // their own spaces (useFileSpace): spot channels, the ICC profile, a Lab
+  // space for Lab TIFF data; else the conversion of Lab data the chosen
+  // space needs. 0 or an engine error code.
+  std::int32_t TakeFileColorSpace(bool useFileSpace);
+  // CMYK with spot channels as a DeviceN image over DeviceCMYK (or over the
+  // file's ICC space of four components).
+  std::int32_t StoreCMYKSpots();
+ public:
+  // The tint transform of the spot channels' DeviceN space: each of C, M,
+  // Y and K is the sum of the colorants' tints times their matrix row.
+  static std::string BuildSpotFunction(const std::vector<std::array<double, 4>>& matrix);
+ private:
   // Store steps of the spot-colour spaces; the samples are tints.
   std::int32_t StoreSeparation();
   std::int32_t StoreDeviceN();
   std::int32_t StoreTints(std::int32_t storageKind);
   std::int32_t OwnPixelData();
   std::int32_t StoreInColorSpace();
+  // Indexes below 8 bits become bytes; 0 or an engine error code.
+  std::int32_t UnpackIndexes();
   // A new image of the document, listed after this one, for a mask.
   CPDFImage* NewMaskImage(std::int32_t& error);
   void WriteDictionary(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);

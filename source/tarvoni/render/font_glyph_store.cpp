@@ -122,6 +122,14 @@ void ReadPostGlyphNames(const std::uint8_t* data, std::uint32_t size,
   }
 }
 
+// The font name of a simple font without slash and subset tag.
+std::string PlainBaseFont(const CPDFAnsiFontBase& font) {
+  std::string name = font.BaseFont();
+  if (!name.empty() && name[0] == '/') name.erase(0, 1);
+  if (name.size() > 7 && name[6] == '+') name.erase(0, 7);
+  return name;
+}
+
 // The installed font asked for in place of a simple font without program
 // that names a font other than the standard ones and their other names: the host family and
 // style of a common PostScript name, else the family the name itself gives
@@ -129,9 +137,7 @@ void ReadPostGlyphNames(const std::uint8_t* data, std::uint32_t size,
 // 4: bold 1, italic 2, both 3). No family for a standard font's name.
 TSystemFontRequest NamedSubstituteRequest(const CPDFAnsiFontBase& font, std::int32_t stdIndex) {
   TSystemFontRequest request;
-  std::string name = font.BaseFont();
-  if (!name.empty() && name[0] == '/') name.erase(0, 1);
-  if (name.size() > 7 && name[6] == '+') name.erase(0, 7);
+  const std::string name = PlainBaseFont(font);
   if (name.empty()) return request;
   // The standard fonts and their common other names (Arial, TimesNewRoman,
   // CourierNew) keep the standard font, as other readers draw them.
@@ -228,7 +234,8 @@ struct CFontGlyphStore::TFontEntry {
   }
 };
 
-CFontGlyphStore::CFontGlyphStore(DOCDRV::CErrLog* log) : m_Log(log) {}
+CFontGlyphStore::CFontGlyphStore(DOCDRV::CErrLog* log, TSubstituteFinder substitutes)
+    : m_Log(log), m_Substitutes(std::move(substitutes)) {}
 CFontGlyphStore::~CFontGlyphStore() = default;
 
 CFontGlyphStore::TFontEntry* CFontGlyphStore::Entry(DRV_FONT::IFont* font) {
@@ -361,7 +368,12 @@ void CFontGlyphStore::LoadCIDSubstitute(CPDFType0& font, TFontEntry& e) {
 bool CFontGlyphStore::LoadNamedSubstitute(CPDFAnsiFontBase& font, std::int32_t stdIndex, TFontEntry& e) {
   const TSystemFontRequest request = NamedSubstituteRequest(font, stdIndex);
   if (request.Family.empty()) return false;
-  const TSystemFontFile file = FindSystemFont(request);
+  if (!m_Substitutes) {
+    const TSystemFontFile file = FindSystemFont(request);
+    return file.Found() && LoadInstalledTrueType(file, e);
+  }
+  const std::uint32_t style = (request.Bold ? 700u << 20 : 400u << 20) | (request.Italic ? 1u : 0u);
+  const TSystemFontFile file = m_Substitutes(PlainBaseFont(font), request.Family, style);
   return file.Found() && LoadInstalledTrueType(file, e);
 }
 

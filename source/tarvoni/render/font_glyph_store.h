@@ -5,9 +5,12 @@
 // per font and glyph for the renderer's life.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
+#include "tarvoni/fonts/pdf_system_fonts.h"
 #include "tarvoni/render/glyph_source.h"
 
 namespace DOCDRV {
@@ -19,11 +22,18 @@ namespace Tarvoni {
 class CPDFAnsiFontBase;
 class CPDFFontFile;
 class CPDFType0;
-struct TSystemFontFile;
+
+// Finds the host font that stands in for a font without program: its name
+// (without subset tag), the family asked for in its place and the style
+// (weight in bits 20 to 29, italic bit 1); the font's file, or nothing.
+using TSubstituteFinder = std::function<TSystemFontFile(const std::string& name, const std::string& family,
+                                                        std::uint32_t style)>;
 
 class CFontGlyphStore : public CGlyphSource {
  public:
-  explicit CFontGlyphStore(DOCDRV::CErrLog* log);
+  // Without a finder, installed fonts are asked for through fontconfig
+  // directly.
+  explicit CFontGlyphStore(DOCDRV::CErrLog* log, TSubstituteFinder substitutes = nullptr);
   ~CFontGlyphStore() override;
   CFontGlyphStore(const CFontGlyphStore&) = delete;
   CFontGlyphStore& operator=(const CFontGlyphStore&) = delete;
@@ -55,6 +65,7 @@ class CFontGlyphStore : public CGlyphSource {
   bool LoadInstalledTrueType(const TSystemFontFile& file, TFontEntry& e);
 
   DOCDRV::CErrLog* m_Log;
+  TSubstituteFinder m_Substitutes;
   std::map<const DRV_FONT::IFont*, std::unique_ptr<TFontEntry>> m_Fonts;
 };
 

@@ -8,6 +8,7 @@
 #include "image/image_errors.h"
 #include "image/tiff_codec.h"
 #include "codec_test_util.h"
+#include "tiff_test_util.h"
 
 namespace tiff_layout_test {
 
@@ -16,62 +17,10 @@ using namespace img2;
 
 namespace {
 
-// Writes a one-strip TIFF with libtiff: the tags come from `fields`, the
-// strip holds `data` as it is.
 Bytes MakeTiff(std::uint32_t w, std::uint32_t h, const std::function<void(TIFF*)>& fields, const Bytes& data) {
-  const std::string path = TmpPath("layout.tif");
-  TIFF* tif = TIFFOpen(path.c_str(), "w");
-  if (!tif) return {};
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
-  fields(tif);
-  TIFFWriteRawStrip(tif, 0, const_cast<std::uint8_t*>(data.data()), static_cast<tmsize_t>(data.size()));
-  TIFFClose(tif);
-  return imgtest::ReadFile(path);
+  return tifftest::MakeTiff(TmpPath("layout.tif"), w, h, fields, data);
 }
-
-void Append16(Bytes& b, std::uint32_t v) {
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-  b.push_back(static_cast<std::uint8_t>(v));
-}
-void Append32(Bytes& b, std::uint32_t v) {
-  Append16(b, v >> 16);
-  Append16(b, v & 0xFFFF);
-}
-
-// A Photoshop resource block with channel names (1006) and display
-// information (1007) for the given channels.
-Bytes PhotoshopResources(const std::vector<std::string>& names, const std::vector<std::uint8_t>& rgb) {
-  Bytes out;
-  auto resource = [&](std::uint32_t id, const Bytes& data) {
-    out.insert(out.end(), {'8', 'B', 'I', 'M'});
-    Append16(out, id);
-    out.push_back(0);
-    out.push_back(0);
-    Append32(out, static_cast<std::uint32_t>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
-    if (data.size() & 1) out.push_back(0);
-  };
-  Bytes n;
-  for (const auto& s : names) {
-    n.push_back(static_cast<std::uint8_t>(s.size()));
-    n.insert(n.end(), s.begin(), s.end());
-  }
-  Bytes disp;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    Append16(disp, 0);
-    for (int c = 0; c < 3; ++c) Append16(disp, static_cast<std::uint32_t>(rgb[3 * i + c]) << 8 | 0x7F);
-    Append16(disp, 0);
-    Append16(disp, 100);
-    disp.push_back(2);
-    disp.push_back(0);
-  }
-  resource(1007, disp);
-  resource(1006, n);
-  return out;
-}
+using tifftest::PhotoshopResources;
 
 } // namespace
 

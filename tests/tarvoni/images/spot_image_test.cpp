@@ -230,6 +230,65 @@ TEST(SpotImage, RawImagesInEveryColourSpaceFamily) {
   ExpectNear(page.At(350, 50), Rgb{255, 0, 0}, "Indexed image");
 }
 
+
+// Indexed raw images of 1, 2, 4 and 8 bits per index draw the palette
+// entries their indexes name, the first pixel of a byte in its high bits.
+// Page 400 x 100: one 4 x 1 image per depth, 100 x 100 points each.
+TEST(SpotImage, IndexedImagesOfEveryIndexDepth) {
+  PageDocument doc("raw_indexed_depths.pdf");
+  ASSERT_TRUE(doc.Begin(400, 100));
+  ASSERT_EQ(Tarvoni::SetUseTransparency(doc.pdf, false), 1);
+  const std::uint8_t palette[12] = {255, 0, 0, 0, 160, 0, 0, 0, 255, 255, 255, 0};
+  const std::int32_t space = Tarvoni::CreateIndexedColorSpace(doc.pdf, Tarvoni::esDeviceRGB, -1, palette, 4);
+  ASSERT_GE(space, 0) << doc.Error();
+  const Rgb colours[4] = {{255, 0, 0}, {0, 160, 0}, {0, 0, 255}, {255, 255, 0}};
+  struct Case {
+    std::int32_t bpc;
+    std::vector<std::uint8_t> row;  // indexes 3 2 1 0 (1 bit: 1 0 1 0)
+    int index[4];
+  };
+  const Case cases[] = {
+      {1, {0xA0}, {1, 0, 1, 0}},
+      {2, {0xE4}, {3, 2, 1, 0}},
+      {4, {0x32, 0x10}, {3, 2, 1, 0}},
+      {8, {3, 2, 1, 0}, {3, 2, 1, 0}},
+  };
+  double x = 0;
+  for (const Case& c : cases) {
+    Tarvoni::TPDFRawImage r = Raw(c.row, 4, 1, c.bpc, 1, Tarvoni::esIndexed, space);
+    ASSERT_GE(Tarvoni::InsertRawImageEx(doc.pdf, x, 0, 100, 100, &r), 0) << c.bpc << ": " << doc.Error();
+    x += 100;
+  }
+  ASSERT_TRUE(doc.Close()) << doc.Error();
+  ASSERT_EQ(Shell("qpdf --check '" + doc.path + "' >/dev/null 2>&1; echo $?"), "0\n");
+  const Page page = Poppler(doc.path);
+  ASSERT_GT(page.width, 0);
+  for (int i = 0; i < 4; ++i)
+    for (int p = 0; p < 4; ++p)
+      ExpectNear(page.At(i * 100 + p * 25 + 12, 50), colours[cases[i].index[p]],
+                 std::to_string(cases[i].bpc) + " bits, pixel " + std::to_string(p));
+}
+
+// A palette given in the caller's rows (RGB palette flag) stays the
+// caller's when the image is stored in an indexed space of the document.
+TEST(SpotImage, RawRowsWithTheirOwnPaletteInAnIndexedSpace) {
+  PageDocument doc("raw_indexed_own_palette.pdf");
+  ASSERT_TRUE(doc.Begin(100, 100));
+  const std::uint8_t palette[6] = {255, 0, 0, 0, 0, 255};
+  const std::int32_t space = Tarvoni::CreateIndexedColorSpace(doc.pdf, Tarvoni::esDeviceRGB, -1, palette, 2);
+  ASSERT_GE(space, 0) << doc.Error();
+  ASSERT_EQ(Tarvoni::SetExtColorSpace(doc.pdf, space), 1) << doc.Error();
+  // Two palette entries (R G B), then one 4-byte row of 8-bit indexes.
+  std::vector<std::uint8_t> data = {0, 0, 0, 255, 255, 255, 1, 1, 1, 1};
+  const std::uint16_t flags = static_cast<std::uint16_t>(2 | Tarvoni::rifRGBData | Tarvoni::rifByteAligned);
+  ASSERT_GE(Tarvoni::InsertRawImage(doc.pdf, data.data(), 8, flags, 4, 1, 0, 0, 100, 100), 0) << doc.Error();
+  EXPECT_EQ(data[0], 0);  // the caller's buffer is untouched and still its own
+  ASSERT_TRUE(doc.Close()) << doc.Error();
+  const Page page = Poppler(doc.path);
+  ASSERT_GT(page.width, 0);
+  ExpectNear(page.At(50, 50), Rgb{0, 0, 255}, "index 1 of the document's space");
+}
+
 } // namespace
 
 }  // namespace spot_image_test

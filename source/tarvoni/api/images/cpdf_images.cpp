@@ -362,8 +362,11 @@ std::int32_t CPDF::InsertRawImageEx(double posX, double posY, double scaleWidth,
     if (wanted < 0) return SetError(EngineErr::kInvalidHandle, operation);
     if (colours != wanted) return SetError(kErrComponents, operation);
     const std::int32_t bpc = r.BitsPerComponent;
-    if (bpc == 2 || bpc == 4) return SetError(kErrInvalidCS, operation);
-    if (bpc != 1 && bpc != 8 && bpc != 16) return SetError(kErrBitsPerPixel, operation);
+    // Indexes of 2 and 4 bits are unpacked to bytes; other samples of
+    // those depths have no storage.
+    const bool packedIndexes = (bpc == 2 || bpc == 4) && space && space->Kind() == esIndexed;
+    if ((bpc == 2 || bpc == 4) && !packedIndexes) return SetError(kErrInvalidCS, operation);
+    if (bpc != 1 && bpc != 8 && bpc != 16 && !packedIndexes) return SetError(kErrBitsPerPixel, operation);
     CDigestKey key;
     key.Add(r.BitsPerComponent);
     key.Add(r.NumComponents);

@@ -413,8 +413,15 @@ CPDFEncoding* CPDFFontImporter::ImportEncoding(CPDFParsedObj* node, std::int64_t
     Warn(__LINE__, "The encoding of a font is neither a name nor a dictionary, it is ignored!", objNum);
     return nullptr;
   }
-  CPDFEncoding* result = encoding.get();
-  m_Encodings.push_back(std::move(encoding));
+  // Fonts whose encodings are alike share one: files often repeat the same
+  // encoding in an object of each font.
+  CPDFEncoding* result = nullptr;
+  for (const std::unique_ptr<CPDFEncoding>& known : m_Encodings)
+    if (known->Equals(*encoding)) result = known.get();
+  if (!result) {
+    result = encoding.get();
+    m_Encodings.push_back(std::move(encoding));
+  }
   if (own >= 0) m_EncodingsByObj[static_cast<std::uint32_t>(own)] = result;
   return result;
 }

@@ -8,6 +8,8 @@
 #include "imported/imported_font_test_util.h"
 #include "tarvoni/fonts/imported/pdf_ansi_font_base.h"
 #include "tarvoni/fonts/imported/pdf_type3.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_encoding.h"
 
 namespace simple_fonts_test {
 
@@ -248,6 +250,67 @@ TEST_F(ImportedFonts, DamagedSimpleFontsImportWithALogEntry) {
       EXPECT_EQ(Decode(*f, "A", &width), u"A") << c.Name;
     }
   }
+}
+
+
+// Fonts whose encodings are alike share one encoding, however many objects
+// the file repeats it in; an encoding that differs in one name, in its base
+// or in having no /Differences stays apart.
+TEST_F(ImportedFonts, EqualEncodingsAreShared) {
+  const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Test /FirstChar 65 /LastChar 66 "
+                           "/Widths [500 500] /FontDescriptor 5 0 R /Encoding ";
+  Open(BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                 "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 100] >>",
+                 "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R /F2 6 0 R /F3 7 0 R /F4 8 0 R "
+                 "/F5 9 0 R /F6 10 0 R >> >> >>",
+                 font + "11 0 R >>", kDescriptor, font + "12 0 R >>", font + "13 0 R >>", font + "14 0 R >>",
+                 font + "15 0 R >>", font + "16 0 R >>",
+                 "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [65 /eacute /Euro] >>",
+                 "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [65 /eacute /Euro] >>",
+                 "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [65 /eacute /Eth] >>",
+                 "<< /Type /Encoding /BaseEncoding /MacRomanEncoding /Differences [65 /eacute /Euro] >>",
+                 "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding >>",
+                 "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [65 /eacute 66 /Euro] >>"}));
+  Tarvoni::CPDFEncoding* encodings[6];
+  for (int i = 0; i < 6; ++i) {
+    CPDFAnsiFontBase* f = Simple(PageFont(("/F" + std::to_string(i + 1)).c_str()));
+    ASSERT_NE(f, nullptr) << i;
+    encodings[i] = f->GetEncoding();
+    ASSERT_NE(encodings[i], nullptr) << i;
+  }
+  EXPECT_EQ(encodings[1], encodings[0]);
+  for (int i : {2, 3, 4}) EXPECT_NE(encodings[i], encodings[0]) << i;
+  // The same names in two runs are the same encoding.
+  EXPECT_EQ(encodings[5], encodings[0]);
+  EXPECT_EQ(Decode(*PageFont("/F2"), "AB"), u"\u00e9\u20ac");
+}
+
+// The engine's encoding list answers with another encoding equal to one
+// given, never the encoding itself.
+TEST(EngineEncodings, FindEqualEncodingWalksTheDocumentsList) {
+  Tarvoni::CPDF pdf;
+  auto make = [&](std::int32_t base, std::vector<std::string> names) {
+    auto* e = new Tarvoni::CPDFEncoding();
+    e->BaseEncoding = base;
+    if (!names.empty()) {
+      e->HasDifferences = true;
+      e->Differences.push_back(Tarvoni::TDiffRun{32, std::move(names)});
+    }
+    pdf.Doc().Encodings.Append(e);
+    return e;
+  };
+  Tarvoni::CPDFEncoding* plain = make(Tarvoni::beWinAnsi, {});
+  Tarvoni::CPDFEncoding* euro = make(Tarvoni::beWinAnsi, {"/Euro", "/A"});
+  Tarvoni::CPDFEncoding* other = make(Tarvoni::beWinAnsi, {"/Euro", "/B"});
+  Tarvoni::CPDFEncoding* euro2 = make(Tarvoni::beWinAnsi, {"/Euro", "/A"});
+  Tarvoni::CPDFEncoding* plain2 = make(Tarvoni::beWinAnsi, {});
+  EXPECT_EQ(pdf.FindEqualEncoding(*euro2), euro);
+  EXPECT_EQ(pdf.FindEqualEncoding(*euro), euro2);
+  EXPECT_EQ(pdf.FindEqualEncoding(*other), nullptr);
+  EXPECT_EQ(pdf.FindEqualEncoding(*plain2), plain);
+  Tarvoni::CPDFEncoding mac;
+  mac.BaseEncoding = Tarvoni::beMacRoman;
+  EXPECT_EQ(pdf.FindEqualEncoding(mac), nullptr);
 }
 
 } // namespace

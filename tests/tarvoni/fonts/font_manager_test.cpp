@@ -1,0 +1,200 @@
+// The font manager's services beside the searches of new text: fonts made
+// again from another font's program, searches by name, and the substitute
+// fonts of imported fonts without a program.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "foundation/drv_crc32.h"
+#include "foundation/drv_exception.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/fonts/pdf_font_manager.h"
+#include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/fonts/pdf_system_fonts.h"
+#include "test_requirements.h"
+
+namespace font_manager_test {
+
+namespace {
+
+using engineobj_test::FileExists;
+using engineobj_test::QpdfCheck;
+using engineobj_test::ReadFile;
+using engineobj_test::TmpPath;
+using engineobj_test::WriteFile;
+
+constexpr std::int32_t cp1252 = 2;
+constexpr std::uint32_t kRegular = 400u << 20, kBold = 700u << 20;
+constexpr std::uint32_t kHostFontsFirst = 0x00020104;  // TrueType, OpenType, Type 1
+
+std::string Installed(const char* postScriptName) {
+  Tarvoni::TSystemFontRequest request;
+  request.PostScriptName = postScriptName;
+  return Tarvoni::FindSystemFont(request).Path;
+}
+
+class FontManager : public ::testing::Test {
+ protected:
+  void Begin(const std::string& tag) {
+    path = TmpPath("font_manager_" + tag + ".pdf");
+    ASSERT_GE(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_GE(pdf.Append(), 0);
+  }
+  Tarvoni::CPDFFontManager& Manager() { return pdf.FontManager(); }
+
+  Tarvoni::CPDF pdf;
+  std::string path;
+};
+
+// A font made again from the program of another is a new font of the same
+// kind, name, style and size, in every program kind; both write text into
+// a file that qpdf accepts.
+TEST_F(FontManager, ReloadFontMakesANewFontFromTheSourcesProgram) {
+  const std::string sans = Installed("LiberationSans"), type1 = Installed("NimbusRoman-Regular");
+  ASSERT_INSTALLED(!sans.empty(), "fonts-liberation2");
+  ASSERT_INSTALLED(!type1.empty(), "fonts-urw-base35");
+  Begin("reload");
+  const std::string bytes = ReadFile(sans);
+  struct TSource {
+    const char* what;
+    std::int32_t handle;
+  } sources[] = {
+      {"TrueType file", pdf.LoadFontExA(sans.c_str(), 0, 0, 12, true, cp1252)},
+      {"TrueType buffer", pdf.LoadFont(bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0, 13, true, cp1252)},
+      {"Type 1 file", pdf.LoadFontExA(type1.c_str(), 0, 0, 14, true, cp1252)},
+      {"standard font", pdf.SetFontA("Helvetica", 2, 15, false, cp1252)},
+  };
+  double y = 750;
+  for (const TSource& s : sources) {
+    SCOPED_TRACE(s.what);
+    ASSERT_GE(s.handle, 0);
+    DRV_FONT::IFont* source = Manager().FontAt(s.handle);
+    ASSERT_NE(source, nullptr);
+    const std::int32_t count = Manager().FontCount();
+    DRV_FONT::IFont* copy = nullptr;
+    try {
+      copy = Manager().ReloadFont(*source, 0, true, cp1252);
+    } catch (const DOCDRV::CDrvException& e) {
+      FAIL() << "error " << std::hex << e.Code();
+    }
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, source);
+    EXPECT_EQ(Manager().FontCount(), count + 1);
+    EXPECT_EQ(copy->GetHandle(), count);
+    EXPECT_EQ(copy->GetFontObjectType(), source->GetFontObjectType());
+    EXPECT_STREQ(copy->GetBaseFontName(), source->GetBaseFontName());
+    EXPECT_EQ(copy->GetFontStyle(), source->GetFontStyle());
+    EXPECT_EQ(copy->GetWeight(), source->GetWeight());
+    EXPECT_EQ(copy->GetFontSize(), source->GetFontSize());
+    const DOCDRV::CString* sourcePath = source->GetFontFilePath();
+    const DOCDRV::CString* copyPath = copy->GetFontFilePath();
+    ASSERT_EQ(sourcePath == nullptr, copyPath == nullptr);
+    if (sourcePath) {
+      EXPECT_EQ(std::string(copyPath->Bytes(), copyPath->Length()),
+                std::string(sourcePath->Bytes(), sourcePath->Length()));
+    }
+    for (std::int32_t handle : {s.handle, copy->GetHandle()}) {
+      ASSERT_GE(pdf.ChangeFont(handle), 0);
+      ASSERT_GE(pdf.WriteTextA(40, y, "Reloaded fonts write text"), 0);
+      y -= 20;
+    }
+  }
+  ASSERT_GE(pdf.EndPage(), 0);
+  ASSERT_GE(pdf.CloseFile(), 0);
+  std::string out;
+  EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+}
+
+// A program file that is gone cannot be loaded again: the error is thrown
+// and the font list stays as it was.
+TEST_F(FontManager, ReloadFontOfAVanishedFileThrowsAndLeavesTheList) {
+  const std::string sans = Installed("LiberationSans");
+  ASSERT_INSTALLED(!sans.empty(), "fonts-liberation2");
+  Begin("reload_vanished");
+  const std::string copy = TmpPath("font_manager_vanished.ttf");
+  WriteFile(copy, ReadFile(sans));
+  const std::int32_t handle = pdf.LoadFontExA(copy.c_str(), 0, 0, 12, true, cp1252);
+  ASSERT_GE(handle, 0);
+  std::remove(copy.c_str());
+  const std::int32_t count = Manager().FontCount();
+  std::int32_t code = 0;
+  try {
+    Manager().ReloadFont(*Manager().FontAt(handle), 0, true, cp1252);
+  } catch (const DOCDRV::CDrvException& e) {
+    code = e.Code();
+  }
+  EXPECT_LT(code, 0);
+  EXPECT_EQ(Manager().FontCount(), count);
+}
+
+// A search by name leaves the size of the font found as it is; the 8-bit and
+// UTF-16 names find the same font. Host font identifiers load nothing.
+TEST_F(FontManager, SetFontByNameAndHostFontIdentifiers) {
+  Begin("by_name");
+  ASSERT_GE(pdf.SetFontA("Times", 0, 17, false, cp1252), 0);
+  DRV_FONT::IFont* times = Manager().CurrentFont();
+  ASSERT_NE(times, nullptr);
+  const std::int32_t count = Manager().FontCount();
+  DRV_FONT::IFont* byName = Manager().SetFontByName(0x03000201, 0, DOCDRV::crcNoCaseNoSpaces, "times",
+                                                    kRegular, false, cp1252, Tarvoni::smFamilyName);
+  EXPECT_EQ(byName, times);
+  EXPECT_EQ(byName->GetFontSize(), 17.0);
+  DRV_FONT::IFont* byWideName =
+      Manager().SetFontByNameW(0x03000201, 0, DOCDRV::crcNoCaseNoSpaces, reinterpret_cast<const std::uint16_t*>(u"TIMES"),
+                               kRegular, false, cp1252, Tarvoni::smFamilyName);
+  EXPECT_EQ(byWideName, times);
+  // Another face is a new font of the list.
+  DRV_FONT::IFont* bold = Manager().SetFontByName(0x03000201, 0, DOCDRV::crcExact, "Times", kBold, false, cp1252,
+                                                  Tarvoni::smFamilyName);
+  ASSERT_NE(bold, nullptr);
+  EXPECT_NE(bold, times);
+  EXPECT_EQ(Manager().FontCount(), count + 1);
+  EXPECT_EQ(Manager().SetFontByName(0x03000201, 0, DOCDRV::crcExact, "No Such Font", kRegular, false, cp1252,
+                                    Tarvoni::smFamilyName),
+            nullptr);
+
+  EXPECT_EQ(Manager().LoadHostFontByID(12345, true, cp1252), 0);
+  EXPECT_EQ(Manager().CurrentFont(), times);
+  EXPECT_EQ(Manager().FontCount(), count + 1);
+}
+
+// A font without program named Arial is stood for by the installed font
+// fontconfig gives for the name, found through the host font list in use,
+// kept in the substitute list and not among the document's fonts; found
+// again, it is the same font. Without installed fonts allowed nothing is.
+TEST_F(FontManager, SubstituteFontsComeFromTheHostFontListInUse) {
+  Tarvoni::TSystemFontRequest request;
+  request.Family = "Arial";
+  request.Bold = true;
+  request.KnownFamilyOnly = true;
+  const Tarvoni::TSystemFontFile expected = Tarvoni::FindSystemFont(request);
+  ASSERT_INSTALLED(expected.Found(), "fonts-liberation2");
+  Begin("substitute");
+  const std::int32_t documentFonts = Manager().FontCount();
+  ASSERT_EQ(pdf.EnableHostFonts(), 0);
+  DRV_FONT::IFont* font = pdf.FindSubstituteFont(kHostFontsFirst, "Helvetica", "Arial,Bold", kBold, true, cp1252);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->GetFontObjectType(), DRV_FONT::fokTrueType);
+  const DOCDRV::CString* file = font->GetFontFilePath();
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(std::string(file->Bytes(), file->Length()), expected.Path);
+  EXPECT_GE(font->GetWeight(), 600);
+  EXPECT_EQ(Manager().FontCount(), documentFonts);
+  EXPECT_EQ(pdf.SubstFonts().FontCount(), 1);
+  EXPECT_EQ(pdf.FindSubstituteFont(kHostFontsFirst, "Helvetica", "Arial,Bold", kBold, true, cp1252), font);
+
+  std::uint32_t state = 0xFFFFFFFFu;
+  const std::uint32_t key = DOCDRV::CRC32Str(state, DOCDRV::crcNoCaseNoSpaces, expected.Family.c_str());
+  EXPECT_EQ(pdf.FindSubstituteFontByChecksum(kHostFontsFirst, key, kBold, cp1252), font);
+
+  Tarvoni::CPDF closed;
+  ASSERT_EQ(closed.SetUseSystemFonts(false), 0);
+  EXPECT_EQ(closed.FindSubstituteFont(kHostFontsFirst, "Helvetica", "Arial,Bold", kBold, true, cp1252), nullptr);
+  EXPECT_EQ(closed.GetHostFontCount(), 0);
+}
+
+}  // namespace
+
+}  // namespace font_manager_test

@@ -13,26 +13,16 @@ import sys
 import pikepdf
 
 
-def number_tree(node, out, depth=0):
+def tree_entries(node, key, convert, out, depth=0):
+    """The leaves of a number tree (key "/Nums") or name tree ("/Names")."""
     if depth > 32:
         return
-    if "/Nums" in node:
-        nums = node.Nums
-        for i in range(0, len(nums) - 1, 2):
-            out[int(nums[i])] = nums[i + 1]
+    if key in node:
+        pairs = node[key]
+        for i in range(0, len(pairs) - 1, 2):
+            out[convert(pairs[i])] = pairs[i + 1]
     for kid in node.get("/Kids", []):
-        number_tree(kid, out, depth + 1)
-
-
-def name_tree(node, out, depth=0):
-    if depth > 32:
-        return
-    if "/Names" in node:
-        names = node.Names
-        for i in range(0, len(names) - 1, 2):
-            out[bytes(names[i])] = names[i + 1]
-    for kid in node.get("/Kids", []):
-        name_tree(kid, out, depth + 1)
+        tree_entries(kid, key, convert, out, depth + 1)
 
 
 def main(path):
@@ -65,7 +55,7 @@ def main(path):
     walk(root, 0)
     parents = {}
     if "/ParentTree" in root:
-        number_tree(root.ParentTree, parents)
+        tree_entries(root.ParentTree, "/Nums", int, parents)
     faults = []
     for page in pdf.pages:
         for annot in page.obj.get("/Annots", []):
@@ -89,7 +79,7 @@ def main(path):
     if ids:
         tree = {}
         if "/IDTree" in root:
-            name_tree(root.IDTree, tree)
+            tree_entries(root.IDTree, "/Names", bytes, tree)
         for key, objgen in ids:
             if key not in tree or tree[key].objgen != objgen:
                 faults.append(f"idtree: {key!r}")

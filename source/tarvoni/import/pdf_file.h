@@ -331,6 +331,9 @@ class CPDFFile : public CPDFFileParser {
  private:
   // The FDF reader merges a file through the same readers as an import.
   friend class CFDFFile;
+  // Annotations of FDF data name their page by number (/Page), which is no
+  // entry of the annotation written.
+  bool m_AnnotsOfFDF = false;
   // The font import reads values and logs through the importer.
   friend class CPDFFontImporter;
 

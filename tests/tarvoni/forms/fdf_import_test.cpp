@@ -171,12 +171,12 @@ TEST_F(FDFImport, AnnotationsActionsAppearancesAndSignatureValuesAreMerged) {
       "            v = a['/V'].get_object()\n"
       "            print('sign', v['/Filter'], v['/SubFilter'], v['/Name'], v['/Reason'])\n"
       "    elif a['/Subtype'] != '/Popup':\n"
-      "        print(a['/Subtype'], a.get('/Contents'))\n";
+      "        print(a['/Subtype'], a.get('/Contents'), '/Page' in a)\n";
   const std::string facts =
       test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "' | sort");
   EXPECT_EQ(facts,
-            "/Square square\n"
-            "/Text from fdf\n"
+            "/Square square False\n"
+            "/Text from fdf False\n"
             "go https://example.org/\n"
             "name AFNumber_Keystroke\n"
             "sign /Adobe.PPKLite /adbe.pkcs7.detached Signer Approved\n");

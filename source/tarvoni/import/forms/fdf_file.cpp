@@ -54,6 +54,7 @@ CPDFBaseField* FDFFieldByPartialName(const std::vector<CPDFBaseField*>& fields,
 CFDFFile::CFDFFile(CPDF& engine) : CPDFFile(engine) {
   // Everything an FDF file brings is merged; fields are matched, not made.
   ImportFlags = 0x8FFFFFFEu & ~static_cast<std::uint32_t>(ifFormFields);
+  m_AnnotsOfFDF = true;
 }
 
 std::int32_t CFDFFile::Open(const std::uint8_t* data, std::uint64_t size, const char* password) {

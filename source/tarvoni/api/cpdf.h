@@ -1303,6 +1303,12 @@ class CPDF final : public IPDF, public IObjectWriter {
 
   // The structure tree that tagging operations record into, or null.
   CPDFStructTreeRoot* CurrentStructTree() const noexcept;
+  // In tagged output, a new annotation, link or field widget on a page is
+  // recorded in the structure element open in the content being drawn (a
+  // new element of its own at the root when none is open) and receives its
+  // /StructParent. Does nothing without a structure tree. Throws
+  // std::bad_alloc.
+  void TagNewAnnot(CPDFBaseAnnot& annot);
 
  private:
   std::int32_t AddPageLabel(std::uint32_t startRange, std::int32_t format, const char* prefix8,
@@ -1653,6 +1659,13 @@ class CPDF final : public IPDF, public IObjectWriter {
   // Empties the field lists of hide, reset-form and submit-form actions
   // before the fields they name go away.
   void ForgetFieldsInActions();
+  // A deleted field leaves the field lists of reset, submit and hide
+  // actions; a hide action left without fields is unlinked from whatever
+  // refers to it (it would hide nothing, or everything, in a viewer).
+  void ForgetFieldInActions(const CPDFBaseField& field);
+  // Takes the action out of every chain, action slot and event list of the
+  // document; what followed it in a chain takes its place.
+  void UnlinkAction(IAction* action);
   // Field fonts (cpdf_field_fonts.cpp).
   std::int32_t SetFieldFontKey(std::int32_t field, std::uint32_t key, std::int32_t style, double size, bool embed,
                                std::int32_t codePage, const char* nameA, const std::uint16_t* nameW);
@@ -1708,6 +1721,16 @@ class CPDF final : public IPDF, public IObjectWriter {
                               double height, const std::u16string* text, bool multiline, std::int32_t checkChar);
   void DrawFieldText(CPDFBaseField& field, const std::u16string& text, std::int32_t maxLen, double dx, double dy,
                      double width, double height, bool multiline, bool comb);
+  // The font of the field's default appearance lacks a character of the
+  // text: an installed font that has them becomes the field's font (its
+  // own default appearance names it) and the current font. False when the
+  // font has every character or nothing better is found.
+  bool UseFieldFallbackFont(CPDFBaseField& field, const std::u16string& text, double size);
+  // An installed font (found through fontconfig) with a glyph for every
+  // character of the text, loaded embedded in the Unicode code page; null
+  // when font substitution is off or no installed font covers the text.
+  // Errors other than fatal ones are swallowed.
+  DRV_FONT::IFont* FindFallbackFont(const std::u16string& text);
   // Frame and mark of one check-box state.
   void DrawCheckSymbol(CPDFCheckBox& field, const CPDFDefaultAppearance& da, double width, double height,
                        std::int32_t mark);

@@ -41,6 +41,11 @@ void CContentWriter::BeginTag(const char* line, std::size_t length) {
   ++m_TagCount;
 }
 
+void CContentWriter::EndPendingText() {
+  FlushClip(false, false);
+  CloseText();
+}
+
 bool CContentWriter::EndTag() {
   if (m_TagCount <= 0) return false;
   FlushClip(false, false);

@@ -165,6 +165,10 @@ class CContentWriter {
   void BeginTag(const char* line, std::size_t length);
   // False when no tag is open.
   bool EndTag();
+  // Writes a buffered clip and ends an open text object, so that what was
+  // drawn so far precedes an object recorded in the open tag (an
+  // annotation).
+  void EndPendingText();
   std::int32_t TagLevel() const noexcept { return m_TagCount; }
 
   void SaveGraphicState();

@@ -80,7 +80,7 @@ void CPDFSigField::MoveFieldDataToParent(CPDFBaseField& parent) {
 void CPDFSigField::WriteClassKeys(IObjectWriter&, DOCDRV::CStream& out, std::int32_t) {
   if (Align != taNotSet) PutF(out, "/Q %d", Align);
   if (Lock && Lock->GetObjNum() > 0) PutF(out, "/Lock %R", Lock->GetObjNum(), 0);
-  if (Seed && Seed->GetObjNum() > 0) PutF(out, "/Seed %R", Seed->GetObjNum(), 0);
+  if (Seed && Seed->GetObjNum() > 0) PutF(out, "/SV %R", Seed->GetObjNum(), 0);
   if (SigDict && SigDict->GetObjNum() > 0) PutF(out, "/V %R", SigDict->GetObjNum(), 0);
 }
 
@@ -128,7 +128,7 @@ void CPDFSigFieldSeedCert::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out)
   SetWritten();
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
-  Put(out, "/Type/SV");
+  Put(out, "/Type/SVCert");
   pdf.WriteExtraKeys(this, out, number);
   if (Flags != 0) PutF(out, "/Ff %d", Flags);
   if (!Issuer.empty()) WriteStringArray(pdf, out, "/Issuer[", Issuer, number);
@@ -160,7 +160,7 @@ void CPDFSigFieldSeed::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   WriteNameKey(out, "/Filter", Filter);
   if (Flags != 0) PutF(out, "/Ff %d", Flags);
   if (!LegalAttestation.empty()) WriteStringArray(pdf, out, "/LegalAttestation[", LegalAttestation, number);
-  WriteNameKey(out, "/Lock", Lock);
+  WriteNameKey(out, "/LockDocument", Lock);
   if (HasMDP) PutF(out, "/MDP<</P %d>>", MDP);
   if (!Reasons.empty()) WriteStringArray(pdf, out, "/Reasons[", Reasons, number);
   WriteNameArray(out, "/SubFilter[", SubFilter);

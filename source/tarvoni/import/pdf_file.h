@@ -38,6 +38,8 @@ class CPDFActionList;
 class CPDFArticle;
 class CPDFBaseAnnot;
 class CPDFBaseField;
+class CPDFSigField;
+class CPDFSigFieldSeed;
 class CPDFCoordSystem;
 class CPDFLinkAnnot;
 class CPDFMarkupAnnot;
@@ -338,6 +340,11 @@ class CPDFFile : public CPDFFileParser {
   std::int32_t SharedDuplicates() const noexcept { return m_SharedDuplicates; }
 
  private:
+  // The FDF reader merges a file through the same readers as an import.
+  friend class CFDFFile;
+  // Annotations of FDF data name their page by number (/Page), which is no
+  // entry of the annotation written.
+  bool m_AnnotsOfFDF = false;
   // The font import reads values and logs through the importer.
   friend class CPDFFontImporter;
 
@@ -507,6 +514,18 @@ class CPDFFile : public CPDFFileParser {
   // The keys of fields (shared and of the field's kind); false for a key
   // the field keeps as an extra entry.
   bool ImportFieldKey(CPDFParsedObj* entry, CPDFBaseField& field);
+  // The lock (/Lock) and seed values (/SV) of a signature field; false for
+  // other keys and fields (import/forms/import_sig_dicts.cpp).
+  bool ImportSigFieldKey(CPDFParsedObj* entry, CPDFBaseField& field);
+  void ReadSigLock(CPDFParsedObj* node, CPDFSigField& field);
+  void ReadSeedValue(CPDFParsedObj* node, CPDFSigField& field);
+  void ReadSeedCert(CPDFParsedObj* node, CPDFSigFieldSeed& seed);
+  // A signature dictionary (/V) into the field's signature value.
+  void ReadSigDict(CPDFParsedObj* node, CPDFSigField& field);
+  // A string or an array of strings (text, or bytes as they are).
+  void ReadSigStrings(CPDFParsedObj* node, std::vector<std::unique_ptr<DOCDRV::CString>>& list, bool rawBytes);
+  // A name or an array of names, without their "/".
+  void ReadSigNames(CPDFParsedObj* node, std::vector<std::string>& list);
   // The selection of a choice field without a value, from its /I indices.
   void SelectChoiceIndices(CPDFParsedDict* dict, CPDFBaseField& field);
   // The form dictionary's entries the engine's form takes over, once.

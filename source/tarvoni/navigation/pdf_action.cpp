@@ -43,6 +43,18 @@ bool IAction::AddNext(IAction* action) {
   return true;
 }
 
+void IAction::SkipInChain(const IAction* action) noexcept {
+  if (!action || action == this) return;
+  for (IAction* a = this; a->m_Next; a = a->m_Next) {
+    if (a->m_Next != action) continue;
+    a->m_Next = action->m_Next;
+    break;
+  }
+  IAction* end = m_Next;
+  while (end && end->m_Next) end = end->m_Next;
+  m_Last = end;
+}
+
 void IAction::RemoveNext(IAction* action) {
   if (!action || !m_Next) return;
   if (m_Next == action) {

@@ -60,6 +60,10 @@ class IAction : public DOCDRV::CBaseObject {
   bool AddNext(IAction* action);
   // Unlinks an action from this action's chain; nothing when it is not there.
   void RemoveNext(IAction* action);
+  // Takes the action out of this action's chain wherever it stands (its
+  // followers move up) and finds the chain's end again. The action keeps
+  // its own link, so that every chain can be passed over before it goes.
+  void SkipInChain(const IAction* action) noexcept;
   // True when the action is this one or in its chain.
   bool ChainHolds(const IAction* action) const noexcept;
   // Number of actions in the chain after this one.

@@ -32,6 +32,12 @@ void CPDFActionList::RemoveAction(const IAction* action) {
                 m_Nodes.end());
 }
 
+void CPDFActionList::UnlinkAction(const IAction* action) {
+  for (TNode& node : m_Nodes)
+    if (node.Action == action && action->Next()) node.Action = action->Next();
+  RemoveAction(action);
+}
+
 void CPDFActionList::RemoveAt(std::int32_t index) {
   if (index >= 0 && index < static_cast<std::int32_t>(m_Nodes.size())) m_Nodes.erase(m_Nodes.begin() + index);
 }

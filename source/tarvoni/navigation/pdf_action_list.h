@@ -37,6 +37,9 @@ class CPDFActionList {
   IAction* FindAction(std::int32_t event) const noexcept;
   std::int32_t CountWritable() const noexcept;
   void RemoveAction(const IAction* action);
+  // The action leaves the list: its followers take its place, or its entry
+  // goes when it has none.
+  void UnlinkAction(const IAction* action);
   void RemoveAt(std::int32_t index);
   bool IsEmpty() const noexcept { return m_Nodes.empty(); }
   const std::vector<TNode>& Nodes() const noexcept { return m_Nodes; }

@@ -209,6 +209,44 @@ TEST_F(Layers, ImageBoundToHiddenLayerIsNotDrawn) {
   EXPECT_EQ(GrayAt(page, 150, 650), 255);
 }
 
+// Annotations and form fields bound to a layer follow it: those on the
+// hidden layer are not drawn by poppler or MuPDF, those on the shown layer
+// are. A pop-up cannot have a layer of its own.
+TEST_F(Layers, AnnotationsAndFieldsFollowTheirLayer) {
+  Begin("layers_annots.pdf");
+  const std::int32_t shown = pdf.CreateOCGA("Shown", true, true, 0);
+  const std::int32_t hidden = pdf.CreateOCGA("Hidden", true, false, 0);
+  struct Placed {
+    std::int32_t layer;
+    double y;
+  };
+  const Placed places[] = {{shown, 650}, {hidden, 400}};
+  for (const Placed& at : places) {
+    const std::int32_t square = pdf.CircleOrSquareAnnotA(false, 100, at.y, 100, 100, 1, 0, 0, 0, "", "", "");
+    ASSERT_GE(square, 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.AddObjectToLayer(U(at.layer), 0, square), 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.SetFieldBackColor(0), 0);
+    const std::int32_t field =
+        pdf.CreateTextField(at.y > 500 ? "shownField" : "hiddenField", -1, false, 0, 300, at.y, 100, 100);
+    ASSERT_GE(field, 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.AddObjectToLayer(U(at.layer), 1, field), 0) << pdf.GetErrorMessage();
+  }
+  const std::int32_t note = pdf.TextAnnotA(100, 200, 30, 30, "a", "note", 0, false);
+  ASSERT_GE(note, 0);
+  ASSERT_EQ(pdf.GetAnnotType(note + 1), 10) << "the note's pop-up";
+  EXPECT_EQ(U(pdf.AddObjectToLayer(U(shown), 0, note + 1)), 0xFBFFFEA7u);
+  EXPECT_EQ(U(pdf.AddObjectToLayer(U(shown), 0, 999)), 0xF7FFFF74u);
+  EXPECT_EQ(U(pdf.AddObjectToLayer(U(shown), 1, 999)), 0xF7FFFF74u);
+  Close();
+  for (const GrayPage& page : {RenderGray(path, 1, "layers_annots"), RenderMutool(path, "layers_annots_mu")}) {
+    ASSERT_FALSE(page.pixels.empty());
+    EXPECT_LT(GrayAt(page, 150, 700), 100) << "annotation on the shown layer";
+    EXPECT_LT(GrayAt(page, 350, 700), 100) << "field on the shown layer";
+    EXPECT_EQ(GrayAt(page, 150, 450), 255) << "annotation on the hidden layer";
+    EXPECT_EQ(GrayAt(page, 350, 450), 255) << "field on the hidden layer";
+  }
+}
+
 // The layer tree's bytes: references and titled arrays in order.
 TEST_F(Layers, DisplayTreeIsWrittenInOrder) {
   Begin("layers_tree.pdf");

@@ -134,6 +134,59 @@ TEST_F(Tagged, TemplatesCountTheirOwnMarkedContent) {
   EXPECT_NE(tree.find("Added later"), std::string::npos) << tree;
 }
 
+// The structure tree walked by pikepdf (struct_annots.py): one line per
+// annotation with the type of the element holding it, then the faults.
+std::string AnnotsInTree(const std::string& path) {
+  return RunTool("/usr/bin/python3 '" TARVONI_TESTS_DIR "/tarvoni/api/struct_annots.py' '" + path + "' 2>&1");
+}
+
+// Annotations, links and field widgets made in tagged output enter the
+// structure tree: inside the element open where they are made (a Link
+// element takes the links made inside it), at the root when none is open,
+// each once, with its /StructParent leading back to its element; pop-ups
+// stay out.
+TEST_F(Tagged, NewAnnotationsAndWidgetsEnterTheTree) {
+  Begin("tagged_annots.pdf");
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  Page();
+  ASSERT_EQ(pdf.OpenTagA(Tarvoni::btDocument, "en", nullptr, nullptr), 0);
+  Text(Tarvoni::btP, "Introduction", 700);
+  ASSERT_GE(pdf.TextAnnotA(300, 700, 20, 20, "me", "a note", 0, false), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.OpenTagA(Tarvoni::btLink, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(pdf.WriteTextA(50, 650, "a link on two lines"), 0);
+  ASSERT_GE(pdf.WebLinkA(50, 650, 100, 14, "https://example.com/"), 0) << pdf.GetErrorMessage();
+  ASSERT_GE(pdf.WebLinkA(50, 636, 100, 14, "https://example.com/"), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.CloseTag(), 0);
+  ASSERT_GE(pdf.CreateTextField("name", -1, false, 0, 50, 600, 150, 20), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.CloseTag(), 0);
+  ASSERT_GE(pdf.CircleOrSquareAnnotA(false, 50, 400, 100, 100, 1, 0, 0, 0, "", "", ""), 0);
+  EndPage();
+  Page();
+  ASSERT_GE(pdf.CreateCheckBox("agree", "Yes", true, -1, 50, 700, 20, 20), 0) << pdf.GetErrorMessage();
+  EndPage();
+  Close();
+  EXPECT_EQ(AnnotsInTree(path), "Text Annot\nLink Link\nLink Link\nWidget Form\nSquare Annot\nWidget Form\n");
+  const std::string qdf = Qdf(path);
+  EXPECT_NE(qdf.find("/Type /OBJR"), std::string::npos);
+  EXPECT_NE(qdf.find("/ParentTreeNextKey 7"), std::string::npos) << "the first page's key and six annotation keys";
+  const std::string tree = RunTool("pdfinfo -struct '" + path + "'");
+  EXPECT_NE(tree.find("Link"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("Form"), std::string::npos) << tree;
+}
+
+// Without a structure tree nothing is recorded and no key is written.
+TEST_F(Tagged, AnnotationsOfUntaggedOutputHaveNoStructParent) {
+  Begin("tagged_none.pdf");
+  Page();
+  ASSERT_GE(pdf.WebLinkA(50, 650, 100, 14, "https://example.com/"), 0);
+  ASSERT_GE(pdf.CreateTextField("plain", -1, false, 0, 50, 600, 150, 20), 0);
+  EndPage();
+  Close();
+  const std::string text = Qdf(path);
+  EXPECT_EQ(text.find("/StructParent"), std::string::npos);
+  EXPECT_EQ(text.find("/StructTreeRoot"), std::string::npos);
+}
+
 TEST_F(Tagged, TreeWithoutTaggedContentIsNotWritten) {
   Begin("tagged_empty.pdf");
   ASSERT_EQ(pdf.CreateStructureTree(), 0);

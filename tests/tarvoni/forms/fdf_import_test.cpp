@@ -7,6 +7,7 @@
 #include <string>
 
 #include "form_test_util.h"
+#include "render_util.h"
 #include "tarvoni/forms/pdf_field_errors.h"
 #include "tarvoni/forms/pdf_form_types.h"
 #include "tarvoni/reader/pdf_reader_errors.h"
@@ -109,6 +110,80 @@ TEST_F(FDFImport, KidsOfAGroupAreFoundBelowItsName) {
   const TDumpedField* field = FindDumped(fields, "person.first");
   ASSERT_NE(field, nullptr);
   EXPECT_EQ(First(*field, "FieldValue"), "Bert");
+}
+
+// An FDF file with annotations, actions, an appearance and a signature
+// value, as pdftk writes none: the annotations land on the page /Page names
+// (up to the first page the document does not have), the field takes the
+// actions, the appearance and the signature dictionary; pdftk fill_form
+// reads the same value from it, and pypdf finds all of it in the output.
+TEST_F(FDFImport, AnnotationsActionsAppearancesAndSignatureValuesAreMerged) {
+  auto makeForm = [this] {
+    ASSERT_GE(pdf.SetFontA("Helvetica", 0, 10, false, 2), 0);
+    text = pdf.CreateTextField("name", -1, false, 0, 50, 700, 200, 20);
+    ASSERT_GE(pdf.CreateButtonA("go", "Go", -1, 50, 650, 60, 20), 0);
+    ASSERT_GE(pdf.CreateSigField("sign", -1, 50, 550, 150, 50), 0) << pdf.GetErrorMessage();
+  };
+  makeForm();
+  Close();
+  const std::string base = path;
+  const std::string fdf = engineobj_test::TmpPath(Stem() + ".fdf");
+  engineobj_test::WriteFile(
+      fdf,
+      "%FDF-1.2\n1 0 obj\n<</FDF<</ID[<0102030405060708090A0B0C0D0E0F10><1112131415161718191A1B1C1D1E1F20>]"
+      "/Encoding/WinAnsiEncoding/Fields["
+      "<</T(name)/V(Ada)/AA<</K 2 0 R>>/AP<</N 3 0 R>>>>"
+      "<</T(go)/A<</S/URI/URI(https://example.org/)>>>>"
+      "<</T(sign)/V<</Type/Sig/Filter/Adobe.PPKLite/SubFilter/adbe.pkcs7.detached/Name(Signer)/Reason(Approved)>>>>"
+      "]/Annots["
+      "<</Type/Annot/Subtype/Text/Page 0/Rect[300 700 320 720]/Contents(from fdf)>>"
+      "<</Type/Annot/Subtype/Square/Page 0/Rect[300 500 400 600]/C[1 0 0]/Contents(square)>>"
+      "<</Type/Annot/Subtype/Text/Page 7/Rect[0 0 10 10]/Contents(no such page)>>"
+      "<</Type/Annot/Subtype/Text/Page 0/Rect[0 0 10 10]/Contents(after the end)>>"
+      "]>>>>\nendobj\n"
+      "2 0 obj\n<</S/JavaScript/JS(AFNumber_Keystroke\\(2, 0, 0, 0, \"\", true\\);)>>\nendobj\n"
+      "3 0 obj\n<</Type/XObject/Subtype/Form/BBox[0 0 200 20]/Length 20>>stream\n0 g 0 0 200 20 re f\n\nendstream\nendobj\n"
+      "trailer\n<</Root 1 0 R>>\n%%EOF\n");
+
+  Begin(Stem() + "_target.pdf");
+  makeForm();
+  ASSERT_EQ(pdf.LoadFDFDataA(fdf.c_str(), nullptr, 0), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(TextValue(text), "Ada");
+  Close();
+  const std::string peer = engineobj_test::TmpPath(Stem() + "_pdftk.pdf");
+  test_tools::RunTool("pdftk '" + base + "' fill_form '" + fdf + "' output '" + peer + "'");
+  EXPECT_EQ(First(*FindDumped(PdftkFields(path), "name"), "FieldValue"),
+            First(*FindDumped(PdftkFields(peer), "name"), "FieldValue"));
+
+  const std::string script =
+      "import sys\n"
+      "from pypdf import PdfReader\n"
+      "r = PdfReader(sys.argv[1])\n"
+      "for a in r.pages[0]['/Annots']:\n"
+      "    a = a.get_object()\n"
+      "    if a['/Subtype'] == '/Widget':\n"
+      "        t = a.get('/T')\n"
+      "        if t == 'name': print('name', a['/AA']['/K'].get_object()['/JS'][:18])\n"
+      "        if t == 'go':\n"
+      "            act = a.get('/A') or a['/AA']['/U']\n"
+      "            print('go', act.get_object()['/URI'])\n"
+      "        if t == 'sign':\n"
+      "            v = a['/V'].get_object()\n"
+      "            print('sign', v['/Filter'], v['/SubFilter'], v['/Name'], v['/Reason'])\n"
+      "    elif a['/Subtype'] != '/Popup':\n"
+      "        print(a['/Subtype'], a.get('/Contents'), '/Page' in a)\n";
+  const std::string facts =
+      test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "' | sort");
+  EXPECT_EQ(facts,
+            "/Square square False\n"
+            "/Text from fdf False\n"
+            "go https://example.org/\n"
+            "name AFNumber_Keystroke\n"
+            "sign /Adobe.PPKLite /adbe.pkcs7.detached Signer Approved\n");
+  // The field shows the appearance the file brought: a black bar.
+  const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, 1, Stem());
+  ASSERT_FALSE(page.pixels.empty());
+  EXPECT_TRUE(page.Dark(150, page.height - 1 - 710));
 }
 
 TEST_F(FDFImport, BrokenInputGivesClearErrors) {

@@ -133,4 +133,77 @@ TEST_F(FieldActions, DeletingTheFormEmptiesTheFieldLists) {
   EXPECT_EQ(info, "1\n");
 }
 
+// A deleted field leaves the lists of every reset, submit and hide action;
+// a hide action left without fields goes from the button's chain and from
+// the page's open event, and is never written as "/T[]".
+TEST_F(FieldActions, DeletingAFieldTakesItOutOfEveryActionAndDropsEmptiedHideActions) {
+  const std::int32_t reset = pdf.CreateResetAction();
+  ASSERT_EQ(pdf.AddFieldToFormAction(reset, a, true), 0);
+  ASSERT_EQ(pdf.AddFieldToFormAction(reset, b, true), 0);
+  const std::int32_t hideA = pdf.CreateHideAction(a, true);
+  const std::int32_t hideBoth = pdf.CreateHideAction(a, false);
+  ASSERT_EQ(pdf.AddFieldToHideAction(hideBoth, b), 0);
+  const std::int32_t submit = pdf.CreateSubmitAction(4, "https://example.org/form");
+  ASSERT_EQ(pdf.AddFieldToFormAction(submit, a, true), 0);
+  ASSERT_EQ(pdf.AddFieldToFormAction(submit, b, true), 0);
+  for (std::int32_t action : {reset, hideA, hideBoth, submit})
+    ASSERT_EQ(pdf.AddActionToObj(T::otFieldObj, T::oeOnMouseUp, action, button), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.AddActionToObj(T::otPageObj, T::oeOnOpen, hideA, 1), 0) << pdf.GetErrorMessage();
+  // The hide action alone on the page's close event leaves nothing behind.
+  const std::int32_t hideOnClose = pdf.CreateHideAction(a, true);
+  ASSERT_EQ(pdf.AddActionToObj(T::otPageObj, T::oeOnClose, hideOnClose, 1), 0) << pdf.GetErrorMessage();
+
+  ASSERT_EQ(pdf.DeleteField(a), 0) << pdf.GetErrorMessage();
+  T::TPDFResetFormAction r{};
+  r.StructSize = sizeof(r);
+  ASSERT_EQ(pdf.GetResetAction(reset, &r), 0);
+  EXPECT_EQ(r.FieldsCount, 1);
+  T::TPDFSubmitFormAction s{};
+  s.StructSize = sizeof(s);
+  ASSERT_EQ(pdf.GetSubmitAction(submit, &s), 0);
+  EXPECT_EQ(s.FieldsCount, 1);
+  EXPECT_EQ(r.Fields[0], s.Fields[0]) << "both lists keep the field b";
+  Close();
+  const std::string written = ButtonActions(path);
+  EXPECT_EQ(written, "/ResetForm||b|0|\n/Hide|False|b|0|\n/SubmitForm||b|4|https://example.org/form\n");
+  // The page's open event ran the emptied hide action and its chain: the
+  // chain's next action takes its place; the close event ran it alone and
+  // is gone.
+  const std::string page = test_tools::RunTool(
+      "/usr/bin/python3 -c \"import sys; from pypdf import PdfReader; aa = PdfReader(sys.argv[1]).pages[0]['/AA']; "
+      "print(sorted(aa.keys()), aa['/O'].get_object()['/S'], aa['/O'].get_object().get('/H'))\" '" +
+      path + "'");
+  EXPECT_EQ(page, "['/O'] /Hide False\n");
+  const std::string qdf = test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' -");
+  EXPECT_EQ(qdf.find("/T []"), std::string::npos);
+}
+
+// The scripts an XFA form brings to check the viewer's version go with the
+// XFA data; the document's own scripts stay.
+TEST_F(FieldActions, DeletingTheXFAFormRemovesItsVersionCheckScripts) {
+  for (const char* name : {"!ADBE::0100_VersChkStrings", "!ADBE::0100_VersChkVars",
+                           "!ADBE::0200_VersChkCode_XFACheck", "own"})
+    ASSERT_GE(pdf.AddJavaScriptA(name, "app.alert(1);"), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.GetJavaScriptCount(), 4);
+  pdf.DeleteXFAForm();
+  EXPECT_EQ(pdf.GetJavaScriptCount(), 1);
+  Close();
+  const std::string qdf = test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' -");
+  EXPECT_EQ(qdf.find("VersChk"), std::string::npos);
+  EXPECT_NE(qdf.find("(own)"), std::string::npos);
+
+  // Without other scripts the tree goes.
+  T::CPDF only;
+  const std::string file = engineobj_test::TmpPath("field_actions_xfa_only.pdf");
+  ASSERT_EQ(only.CreateNewPDFA(file.c_str()), 0);
+  ASSERT_EQ(only.Append(), 0);
+  ASSERT_GE(only.AddJavaScriptA("!ADBE::0100_VersChkVars", "var v = 1;"), 0);
+  only.DeleteXFAForm();
+  EXPECT_EQ(only.GetJavaScriptCount(), 0);
+  ASSERT_EQ(only.EndPageEx("EndPage", true), 0);
+  ASSERT_EQ(only.CloseFile(), 0);
+  EXPECT_EQ(test_tools::RunTool("qpdf --qdf --object-streams=disable '" + file + "' -").find("/JavaScript"),
+            std::string::npos);
+}
+
 } // namespace field_actions_test

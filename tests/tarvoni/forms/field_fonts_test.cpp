@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <regex>
 #include <string>
 
 #include "form_test_util.h"
@@ -135,6 +136,49 @@ TEST_F(FieldFonts, TextWrittenBeforeAFieldTakesTheFontKeepsItsGlyphs) {
     EXPECT_NE(text.find("1\xE2\x80\x93" "2"), std::string::npos) << text;
     EXPECT_EQ(First(*FindDumped(PdftkFields(file), "range"), "FieldValue"), "1\xE2\x80\x93" "2");
   }
+}
+
+// A text field in Helvetica given Cyrillic, Greek and Chinese text: the
+// characters Helvetica lacks are drawn with an installed font that has
+// them (found through fontconfig, embedded), so poppler reads the value
+// back and draws ink inside the box of every word.
+TEST_F(FieldFonts, CharactersTheFieldFontLacksTakeAFallbackFont) {
+  ASSERT_GE(pdf.SetFontA("Helvetica", 0, 14, false, 2), 0);
+  const std::int32_t field = pdf.CreateTextField("greeting", -1, false, 0, 50, 700, 450, 30);
+  ASSERT_GE(field, 0) << pdf.GetErrorMessage();
+  const std::u16string value = u"Hello \u041f\u0440\u0438\u0432\u0435\u0442 \u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 "
+                               u"\u4f60\u597d\u4e16\u754c";
+  const std::string utf8 = "Hello \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 "
+                           "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1 "
+                           "\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xB8\x96\xE7\x95\x8C";
+  ASSERT_EQ(pdf.SetTextFieldValueW(field, reinterpret_cast<const std::uint16_t*>(value.c_str()), nullptr, T::taLeft),
+            0)
+      << pdf.GetErrorMessage();
+  Close();
+  const std::string text = test_tools::RunTool("pdftotext -q -raw -enc UTF-8 '" + path + "' -");
+  EXPECT_NE(text.find(utf8), std::string::npos) << text;
+  EXPECT_EQ(First(*FindDumped(PdftkFields(path), "greeting"), "FieldValue"), utf8);
+  // The field's font is an embedded font of the form, not Helvetica.
+  const std::string fonts = FontsOfForm(path);
+  EXPECT_EQ(fonts.find("greeting|/Helv "), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("|True"), std::string::npos) << fonts;
+  // Every word poppler finds has ink inside its box.
+  const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, 1, "field_fonts_fallback");
+  ASSERT_FALSE(page.pixels.empty());
+  const std::string boxes = test_tools::RunTool("pdftotext -q -bbox -enc UTF-8 '" + path + "' -");
+  const std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+  std::string words;
+  for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    words += m[5].str() + " ";
+    int ink = 0;
+    for (int y = static_cast<int>(std::stod(m[2])); y <= static_cast<int>(std::stod(m[4])) && y < page.height; ++y)
+      for (int x = static_cast<int>(std::stod(m[1])); x <= static_cast<int>(std::stod(m[3])) && x < page.width; ++x)
+        if (page.Dark(x, y)) ++ink;
+    EXPECT_GT(ink, 8) << m[5].str();
+  }
+  EXPECT_NE(words.find("\xE4\xBD\xA0"), std::string::npos) << words;
+  EXPECT_NE(words.find("\xCE\x9A"), std::string::npos) << words;
 }
 
 TEST_F(FieldFonts, RefusesWhatFieldFontsCannotTake) {

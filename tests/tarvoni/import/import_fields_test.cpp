@@ -220,6 +220,45 @@ TEST_F(ImportFields, AListSelectedByIndicesAloneKeepsItsSelection) {
   EXPECT_NE(qdf.find("/I [\n    0\n    2\n  ]"), std::string::npos) << qdf;
 }
 
+// The lock and seed values of a signature field come through as the
+// engine's objects and are written again under the keys they were read
+// from; pikepdf reads every value back.
+TEST_F(ImportFields, SignatureLockAndSeedValuesAreKept) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R] /SigFlags 1 >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Annots [10 0 R] >>"},
+      {10, "<< /Type /Annot /Subtype /Widget /FT /Sig /T (sign) /Rect [10 300 200 350] /Lock 11 0 R /SV 12 0 R >>"},
+      {11, "<< /Type /SigFieldLock /Action /Include /Fields [(name) (city)] /P 2 >>"},
+      {12, "<< /Type /SV /Ff 3 /Filter /Adobe.PPKLite /SubFilter [/adbe.pkcs7.detached /ETSI.CAdES.detached] "
+           "/DigestMethod /SHA256 /Reasons [(I agree) (I wrote it)] /LegalAttestation (none) /AddRevInfo true "
+           "/MDP << /P 1 >> /TimeStamp << /URL (https://tsa.example/) /Ff 1 >> /LockDocument /true /V 2 "
+           "/Cert << /Type /SVCert /Ff 2 /Issuer [<3003020101>] /KeyUsage [(1X)] /URL (https://ca.example/) "
+           "/URLType /Browser /Custom 7 >> /Extra (kept) >>"},
+      {13, "<< /Unused (dictionary without entries in the field) >>"},
+  };
+  const std::string output = ImportWhole(Source("sigdicts.pdf", MakePdf(objects)), "sigdicts_out.pdf");
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "f=[a for a in p.pages[0].Annots if a.get('/FT')=='/Sig'][0]\n"
+      "l=f.Lock; s=f.SV; c=s.Cert\n"
+      "print(str(l.Action), [str(x) for x in l.Fields], int(l.P))\n"
+      "print(int(s.Ff), str(s.Filter), [str(x) for x in s.SubFilter], [str(x) for x in s.DigestMethod])\n"
+      "print([str(x) for x in s.Reasons], [str(x) for x in s.LegalAttestation], bool(s.AddRevInfo))\n"
+      "print(int(s.MDP.P), str(s.TimeStamp.URL), int(s.TimeStamp.Ff), str(s.LockDocument), float(s.V), str(s.Extra))\n"
+      "print(str(c.Type), int(c.Ff), bytes(c.Issuer[0]).hex(), [str(x) for x in c.KeyUsage], str(c.URL), "
+      "str(c.URLType), int(c.Custom))\n";
+  const std::string got =
+      RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(output) + " 2>&1");
+  EXPECT_EQ(got,
+            "/Include ['name', 'city'] 2\n"
+            "3 /Adobe.PPKLite ['/adbe.pkcs7.detached', '/ETSI.CAdES.detached'] ['/SHA256']\n"
+            "['I agree', 'I wrote it'] ['none'] True\n"
+            "1 https://tsa.example/ 1 /true 2.0 kept\n"
+            "/SVCert 2 3003020101 ['1X'] https://ca.example/ /Browser 7\n");
+}
+
 // ------------------------------------------------------------------ corpus
 
 std::string Corpus(const std::string& rel) { return std::string(TARVONI_CORPUS_DIR) + "/" + rel; }

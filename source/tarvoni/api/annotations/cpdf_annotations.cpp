@@ -40,6 +40,8 @@ void CPDF::AdoptAnnot(std::unique_ptr<CPDFBaseAnnot> annot, CPDFTemplate* page) 
   CPDFBaseAnnot* raw = annot.get();
   doc.Annots.push_back(std::move(annot));
   if (page) page->AddAnnot(raw);
+  // A pop-up belongs to its parent in the structure as on the page.
+  if (raw->Type != atPopUp) TagNewAnnot(*raw);
 }
 
 void CPDF::InitAnnot(CPDFBaseAnnot& annot, CPDFTemplate* page, double borderWidth) {

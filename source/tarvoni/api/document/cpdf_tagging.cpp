@@ -7,6 +7,8 @@
 #include "foundation/drv_format.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
+#include "tarvoni/annotations/pdf_annot_types.h"
+#include "tarvoni/annotations/pdf_base_annot.h"
 #include "tarvoni/document/pdf_document.h"
 
 namespace Tarvoni {
@@ -108,6 +110,19 @@ std::int32_t CPDF::OpenTagA(std::int32_t tag, const char* lang, const char* altT
 std::int32_t CPDF::OpenTagW(std::int32_t tag, const char* lang, const std::uint16_t* altText,
                             const std::uint16_t* expansion) {
   return OpenTag(tag, lang, nullptr, altText, nullptr, expansion);
+}
+
+void CPDF::TagNewAnnot(CPDFBaseAnnot& annot) {
+  CPDFStructTreeRoot* root = CurrentStructTree();
+  if (!root || !annot.Page || annot.StructParent >= 0) return;
+  CContentWriter* writer = DrawingTarget();
+  // What was drawn before the annotation comes before it in reading order.
+  if (writer) writer->EndPendingText();
+  CPDFPage* page = annot.Page->GetTypeCode() == kPageTypeCode ? static_cast<CPDFPage*>(annot.Page) : nullptr;
+  std::int32_t type = btAnnot;
+  if (annot.Type == atWidget || annot.IsFormField()) type = btForm;
+  else if (annot.Type == atWebLink || annot.Type == atPageLink || annot.Type == atFileLink) type = btLink;
+  annot.StructParent = root->TagAnnotation(*annot.Page, page, writer ? writer->TagLevel() : 0, annot, type);
 }
 
 std::int32_t CPDF::CloseTag() {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "tarvoni/api/cpdf_fields.h"
-#include "tarvoni/forms/pdf_fdf_file.h"
+#include "tarvoni/import/forms/fdf_file.h"
 
 namespace Tarvoni {
 
@@ -15,7 +15,7 @@ constexpr std::uint64_t kMaxFDFSize = 1ull << 30;
 
 std::int32_t CPDF::ImportFDF(const std::uint8_t* data, std::uint64_t size, const char* password) {
   return FieldCall("LoadFDFData", [&]() {
-    CFDFFile reader(&m_ErrLog);
+    CFDFFile reader(*this);
     FieldCheck(reader.Open(data, size, password));
     FieldCheck(reader.ImportData(Form()));
     return 0;

@@ -94,6 +94,21 @@ std::int32_t CPDF::GetSubmitAction(std::int32_t handle, TPDFSubmitFormAction* ac
   });
 }
 
+void CPDF::ForgetFieldInActions(const CPDFBaseField& field) {
+  if (!m_Doc) return;
+  std::vector<IAction*> emptied;
+  for (const std::unique_ptr<IAction>& action : Navigation().Actions) {
+    auto* list = dynamic_cast<CPDFFieldListAction*>(action.get());
+    if (!list) continue;
+    auto& fields = list->Fields;
+    const auto end = std::remove(fields.begin(), fields.end(), &field);
+    if (end == fields.end()) continue;
+    fields.erase(end, fields.end());
+    if (list->Type == atHide && fields.empty() && list->FieldNames.empty()) emptied.push_back(action.get());
+  }
+  for (IAction* action : emptied) UnlinkAction(action);
+}
+
 void CPDF::ForgetFieldsInActions() {
   // Actions outlive the form: a list naming fields that are gone would
   // point at freed objects.

@@ -353,8 +353,8 @@ double CPDF::ComputeFieldFontSize(CPDFBaseField& field, const CPDFDefaultAppeara
 
 void CPDF::DrawFieldText(CPDFBaseField& field, const std::u16string& source, std::int32_t maxLen, double dx, double dy,
                          double W, double H, bool multiline, bool comb) {
-  CPDFDefaultAppearance& da = FieldDA(field);
-  SelectFieldFont(da, da.FontSize > 0 ? da.FontSize : 10);
+  CPDFDefaultAppearance* record = &FieldDA(field);
+  SelectFieldFont(*record, record->FontSize > 0 ? record->FontSize : 10);
   if (source.empty()) return;
   std::u16string text = source;
   if (field.FieldType == ftText && (field.GetFieldFlags() & ffPassword)) {
@@ -362,6 +362,8 @@ void CPDF::DrawFieldText(CPDFBaseField& field, const std::u16string& source, std
     // shows one mark per character, as viewers do while it is typed.
     text.assign(text.size(), u'*');
   }
+  if (UseFieldFallbackFont(field, text, record->FontSize > 0 ? record->FontSize : 10)) record = &FieldDA(field);
+  CPDFDefaultAppearance& da = *record;
   SetFieldFillColor(da.TextColor.IsNone() ? TAnnotColor{0, 2} : da.TextColor);
   const double bw = field.Border.Width;
   const double o = FieldTextInset(field.FieldType == ftText, field.Border.Style, bw);

@@ -247,6 +247,7 @@ std::int32_t CPDF::CreateWidget(const char* operation, std::unique_ptr<Field> ma
     if (field->Rotate != 0) mk.Rotation = ((field->Rotate % 360) + 360) % 360;
     if (!field->Parent || field->Parent->FieldType == ftGroup) StoreFieldText(field->FieldName, name, nullptr, false);
     init(static_cast<Field&>(*field));
+    TagNewAnnot(*field);
     return field->Handle;
   });
 }

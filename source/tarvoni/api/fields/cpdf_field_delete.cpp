@@ -3,6 +3,11 @@
 #include "tarvoni/api/cpdf_fields.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "tarvoni/navigation/pdf_name_tree.h"
+#include "tarvoni/navigation/pdf_navigation.h"
+#include "tarvoni/navigation/structure/pdf_struct_tree.h"
 
 namespace Tarvoni {
 
@@ -25,8 +30,10 @@ void CPDF::DeleteFieldObject(CPDFBaseField& field) {
   for (CPDFBaseField* kid : field.Kids) {
     kid->Parent = nullptr;
     kid->ClearUsed();
+    ForgetFieldInActions(*kid);
   }
   field.Kids.clear();
+  ForgetFieldInActions(field);
 }
 
 std::int32_t CPDF::DeleteField(std::int32_t field) {
@@ -49,7 +56,19 @@ std::int32_t CPDF::DeleteFieldEx(const char* name) {
 }
 
 void CPDF::DeleteXFAForm() {
-  if (!m_Doc || !m_Doc->Form) return;
+  if (!m_Doc) return;
+  // The scripts an XFA form brings to check the viewer's version go with it.
+  if (CPDFNameTree* scripts = Navigation().NameTrees.Find(ntJavaScript)) {
+    static const char* const kVersionChecks[] = {"!ADBE::0100_VersChkStrings", "!ADBE::0100_VersChkVars",
+                                                 "!ADBE::0200_VersChkCode_XFACheck"};
+    for (const char* name : kVersionChecks) {
+      DOCDRV::CString key;
+      if (key.SetValue(name, static_cast<std::uint32_t>(std::strlen(name)), DOCDRV::CString::kWinAnsi) < 0) continue;
+      for (std::int32_t at = scripts->IndexOf(key); at >= 0; at = scripts->IndexOf(key)) scripts->RemoveAt(at);
+    }
+    if (scripts->Count() == 0) Navigation().NameTrees.Delete(scripts);
+  }
+  if (!m_Doc->Form) return;
   CPDFAcroForm& form = *m_Doc->Form;
   for (const std::unique_ptr<CPDFBaseField>& field : form.Fields)
     if (field->FieldType == ftCheckBox) field->DropAppearance();
@@ -68,6 +87,9 @@ void CPDF::DeleteAcroForm() {
   for (std::int32_t i = 0; i < doc.PageTemplates.Count(); ++i) dropWidgets(*doc.PageTemplates[i]);
   for (std::int32_t i = 0; i < doc.Templates.Count(); ++i) dropWidgets(*doc.Templates[i]);
   ForgetFieldsInActions();
+  // The widgets are freed with the form: the structure tree lets them go.
+  if (doc.StructTree)
+    for (const std::unique_ptr<CPDFBaseField>& field : doc.Form->Fields) doc.StructTree->ForgetAnnot(field.get());
   doc.Form->Clear();
 }
 

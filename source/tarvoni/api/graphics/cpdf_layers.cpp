@@ -13,6 +13,11 @@
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/images/pdf_image.h"
+#include "tarvoni/annotations/pdf_base_annot.h"
+#include "tarvoni/annotations/pdf_annot_types.h"
+#include "tarvoni/forms/pdf_acro_form.h"
+#include "tarvoni/forms/pdf_base_field.h"
+#include "tarvoni/forms/pdf_form_types.h"
 
 namespace Tarvoni {
 
@@ -28,6 +33,17 @@ using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 constexpr std::uint32_t kMembershipBit = 0x10000000;
 
 using DOCDRV::TextLength;
+constexpr std::int32_t kNotSupported = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 345);
+
+// A field shows through its widgets: a field with kids puts every widget
+// below it on the layer (an /OC on a plain field node means nothing to a
+// viewer). The depth is bounded like every walk of the field tree.
+void BindFieldToLayer(CPDFBaseField& field, DOCDRV::CBaseObject* layer, std::int32_t depth) {
+  if (depth > kMaxFieldDepth) return;
+  if (!field.IsNode()) field.OC = layer;
+  for (CPDFBaseField* kid : field.Kids)
+    if (kid) BindFieldToLayer(*kid, layer, depth + 1);
+}
 
 void CheckStore(std::int32_t rc) {
   if (rc < 0) throw DOCDRV::CDrvException(rc);
@@ -153,10 +169,24 @@ std::int32_t CPDF::AddObjectToLayer(std::uint32_t ocHandle, std::int32_t objType
     DOCDRV::CBaseResource* layer = FindLayer(ocHandle);
     if (!layer) return SetError(EngineErr::kInvalidHandle, "AddObjectToLayer");
     switch (objType) {
-      case ooAnnotation:
-      case ooField:
-        // The document has no annotations or form fields to bind.
-        return SetError(EngineErr::kInvalidHandle, "AddObjectToLayer");
+      case ooAnnotation: {
+        // Form fields are reached through their own handles.
+        CPDFBaseAnnot* annot = handle >= 0 && static_cast<std::size_t>(handle) < Doc().Annots.size()
+                                   ? Doc().Annots[static_cast<std::size_t>(handle)].get()
+                                   : nullptr;
+        if (!annot || !annot->IsUsed() || annot->IsFormField()) return SetError(EngineErr::kInvalidHandle, "AddObjectToLayer");
+        // A pop-up shows and hides with its parent; a layer of its own would
+        // leave it open over a hidden parent.
+        if (annot->Type == atPopUp) return SetError(kNotSupported, "AddObjectToLayer");
+        annot->OC = layer;
+        break;
+      }
+      case ooField: {
+        CPDFBaseField* field = Doc().Form ? Doc().Form->At(handle) : nullptr;
+        if (!field) return SetError(EngineErr::kInvalidHandle, "AddObjectToLayer");
+        BindFieldToLayer(*field, layer, 0);
+        break;
+      }
       case ooImage: {
         CPDFImage* image = Images().At(handle);
         if (!image) return SetError(EngineErr::kInvalidHandle, "AddObjectToLayer");

@@ -7,6 +7,9 @@
 #include "tarvoni/annotations/pdf_annot_kinds.h"
 #include "tarvoni/api/cpdf_navigation.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/forms/pdf_acro_form.h"
+#include "tarvoni/forms/pdf_base_field.h"
+#include "tarvoni/navigation/pdf_outline.h"
 
 namespace Tarvoni {
 
@@ -49,6 +52,34 @@ TAnnotActions AnnotActions(CPDFBaseAnnot* annot) {
 }
 
 } // namespace
+
+void CPDF::UnlinkAction(IAction* action) {
+  if (!action || !HasDocument()) return;
+  CPDFDocument& doc = Doc();
+  CPDFNavigation& nav = Navigation();
+  // Slots and lists first: they take the action's followers, which the
+  // chains below no longer lead to once the action is passed over.
+  auto slot = [action](IAction*& head) {
+    if (head == action) head = action->Next();
+  };
+  slot(nav.OpenAction);
+  nav.AdditionalActions.UnlinkAction(action);
+  if (nav.Outlines)
+    for (std::int32_t i = 0; i < nav.Outlines->Count(); ++i) slot(nav.Outlines->At(i)->Action);
+  for (std::int32_t i = 0; i < doc.Pages.Count(); ++i)
+    if (CPDFActionList* list = doc.Pages[i]->AdditionalActions()) {
+      list->UnlinkAction(action);
+      if (list->IsEmpty()) doc.Pages[i]->DropAdditionalActions();
+    }
+  for (const std::unique_ptr<CPDFBaseAnnot>& annot : doc.Annots) {
+    const TAnnotActions slots = AnnotActions(annot.get());
+    if (slots.Head) slot(*slots.Head);
+    if (slots.List) slots.List->UnlinkAction(action);
+  }
+  if (doc.Form)
+    for (const std::unique_ptr<CPDFBaseField>& field : doc.Form->Fields) field->AA.UnlinkAction(action);
+  for (const std::unique_ptr<IAction>& other : nav.Actions) other->SkipInChain(action);
+}
 
 std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std::int32_t actHandle,
                                   std::int32_t objHandle) {

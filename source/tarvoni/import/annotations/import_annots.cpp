@@ -106,7 +106,7 @@ CPDFBaseAnnot* CPDFFile::ImportAnnot(CPDFParsedObj* node, CPDFTemplate& page) {
   if (!annot || annot->IsFormField()) return annot;
   auto* markup = annot->IsMarkup() ? static_cast<CPDFMarkupAnnot*>(annot) : nullptr;
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
-    if (!e->Key) continue;
+    if (!e->Key || (m_AnnotsOfFDF && KeyIs(e, "/Page"))) continue;
     if (ImportCommonAnnotKey(e, *annot)) continue;
     if (markup && ImportMarkupAnnotKey(e, *markup, page)) continue;
     if (ImportAnnotKindKey(e, *annot, page)) continue;

@@ -3,8 +3,9 @@
 // signature) with its names, flags, values, options and states; its
 // /Parent chain becomes the field tree of the document's form. Entries
 // the field classes do not keep as members (default appearances,
-// appearance characteristics, border styles, seed values) stay as extra
-// entries, so the fields look and behave as before.
+// appearance characteristics, border styles) stay as extra entries, so the
+// fields look and behave as before; the lock and seed values of signature
+// fields are read into their objects (import_sig_dicts.cpp).
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -95,6 +96,7 @@ CPDFBaseAnnot* CPDFFile::ImportField(CPDFParsedRef* ref, CPDFParsedDict* dict, C
     }
     if (ImportCommonAnnotKey(e, *field)) continue;
     if (ImportFieldKey(e, *field)) continue;
+    if (ImportSigFieldKey(e, *field)) continue;
     AddExtraEntry(e, *field);
   }
   if (auto* box = dynamic_cast<CPDFCheckBox*>(field)) {
@@ -229,7 +231,7 @@ void CPDFFile::ImportParentField(CPDFParsedObj* node, CPDFBaseField& child) {
     if (KeyIs(e, "/AP") || KeyIs(e, "/AS") || KeyIs(e, "/Rect") || KeyIs(e, "/P") || KeyIs(e, "/Subtype") ||
         KeyIs(e, "/Type") || KeyIs(e, "/StructParent"))
       continue;
-    if (!ImportFieldKey(e, *parent)) AddExtraEntry(e, *parent);
+    if (!ImportFieldKey(e, *parent) && !ImportSigFieldKey(e, *parent)) AddExtraEntry(e, *parent);
   }
   SelectChoiceIndices(dict, *parent);
 }

@@ -40,6 +40,8 @@ class CPDFNumberTree : public DOCDRV::CBaseObject {
   std::int32_t Kind() const noexcept { return m_Kind; }
   std::int32_t Count() const noexcept { return static_cast<std::int32_t>(m_Entries.size()); }
   const TEntry& Entry(std::int32_t index) const { return m_Entries[static_cast<std::size_t>(index)]; }
+  // Room for more entries, so that the next AddEntry calls cannot fail.
+  void Reserve(std::size_t extra) { m_Entries.reserve(m_Entries.size() + extra); }
   // Throws std::bad_alloc.
   void AddEntry(std::int32_t key, CPDFNumberTreeValue* value);
   // The value stored under the key, or null.

@@ -3,6 +3,8 @@
 #include "tarvoni/navigation/structure/pdf_struct_tree.h"
 
 #include <algorithm>
+#include <climits>
+#include <new>
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/document/engine_errors.h"
@@ -45,6 +47,7 @@ void CPDFStructElem::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   pdf.WriteExtraKeys(this, out, number);
   if (Alt) pdf.WriteStringKey(out, "/Alt", *Alt, number);
   if (E) pdf.WriteStringKey(out, "/E", *E, number);
+  AssociatedFiles.WriteKey(out);
   if (Kids.empty()) {
     if (MCID >= 0) PutF(out, "/K %d", MCID);
   } else {
@@ -55,9 +58,17 @@ void CPDFStructElem::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
       PutF(out, "%d", MCID);
       first = false;
     }
-    for (CPDFStructElem* kid : Kids) {
-      if (!HasObjectNumber(kid)) continue;
-      PutF(out, first ? "%R" : " %R", kid->GetObjNum(), 0);
+    for (const TStructKid& kid : Kids) {
+      if (kid.Element) {
+        if (!HasObjectNumber(kid.Element)) continue;
+        PutF(out, first ? "%R" : " %R", kid.Element->GetObjNum(), 0);
+      } else {
+        // A deleted annotation is not written, nor is its reference.
+        if (!HasObjectNumber(kid.Annot)) continue;
+        PutF(out, first ? "<</Type/OBJR/Obj %R" : " <</Type/OBJR/Obj %R", kid.Annot->GetObjNum(), 0);
+        if (HasObjectNumber(Page)) PutF(out, "/Pg %R", Page->GetObjNum(), 0);
+        Put(out, ">>");
+      }
       first = false;
     }
     Put(out, "]");
@@ -69,6 +80,13 @@ void CPDFStructElem::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (const char* name = StructTypeName(Type)) PutF(out, "/S/%s", name);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
+  AssociatedFiles.WriteObjects(pdf, out);
+}
+
+std::int32_t CPDFStructElem::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
+  if (!IsUsed() || IsNumbered()) return next;
+  next = CPDFNumberTreeValue::AssignObjNumbers(next, mark, numberPass);
+  return AssociatedFiles.AssignObjNumbers(next, mark, numberPass);
 }
 
 void CPDFStructParents::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
@@ -88,6 +106,7 @@ void CPDFStructParents::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
 
 void CPDFMarkInfo::Write(DOCDRV::CStream& out) const {
   Put(out, "/MarkInfo<<");
+  AssociatedFiles.WriteKey(out);
   if (Marked) Put(out, "/Marked true");
   else Put(out, "/Marked false");
   if (Suspects) Put(out, "/Suspects true");
@@ -143,12 +162,53 @@ CPDFStructElem& CPDFStructTreeRoot::BeginElement(CPDFTemplate& content, CPDFPage
   element->Parent = parent;
   element->MCID = content.TakeMCID();
   parents.Elements[static_cast<std::size_t>(mcid)] = element.get();
-  if (parent) parent->Kids.push_back(element.get());
+  if (parent) parent->Kids.push_back(TStructKid{element.get(), nullptr});
   else m_K.push_back(element.get());
   m_Open[static_cast<std::size_t>(level)] = element.get();
   m_Elements.push_back(std::move(element));
   m_Tagged = true;
   return *m_Elements.back();
+}
+
+std::int32_t CPDFStructTreeRoot::TagAnnotation(CPDFTemplate& content, CPDFPage* page, std::int32_t level,
+                                              const DOCDRV::CBaseObject& annot, std::int32_t type) {
+  if (m_Imported) return -1;
+  if (m_ParentTreeNextKey == INT32_MAX) throw std::bad_alloc();
+  CPDFStructElem* open = level >= 1 && level <= kMaxLevel ? m_Open[static_cast<std::size_t>(level)] : nullptr;
+  const bool joins = open && (open->Type == btAnnot || open->Type == btForm || open->Type == btLink);
+  // Every container grows before anything is linked, so that running out
+  // of memory leaves the tree as it was.
+  m_ParentTree.Reserve(1);
+  CPDFStructElem* holder = open;
+  if (joins) {
+    open->Kids.reserve(open->Kids.size() + 1);
+  } else {
+    m_Elements.reserve(m_Elements.size() + 1);
+    if (open) open->Kids.reserve(open->Kids.size() + 1);
+    else m_K.reserve(m_K.size() + 1);
+    std::unique_ptr<CPDFStructElem> element(new CPDFStructElem());
+    element->Kids.reserve(1);
+    element->Root = this;
+    element->Content = &content;
+    element->Page = page;
+    element->Parent = open;
+    if (open) open->Kids.push_back(TStructKid{element.get(), nullptr});
+    else m_K.push_back(element.get());
+    holder = element.get();
+    m_Elements.push_back(std::move(element));
+  }
+  holder->Type = type;
+  holder->Kids.push_back(TStructKid{nullptr, &annot});
+  m_ParentTree.AddEntry(m_ParentTreeNextKey, holder);
+  m_Tagged = true;
+  return m_ParentTreeNextKey++;
+}
+
+void CPDFStructTreeRoot::ForgetAnnot(const DOCDRV::CBaseObject* annot) noexcept {
+  for (auto& element : m_Elements)
+    element->Kids.erase(std::remove_if(element->Kids.begin(), element->Kids.end(),
+                                       [annot](const TStructKid& kid) { return kid.Annot == annot; }),
+                        element->Kids.end());
 }
 
 void CPDFStructTreeRoot::RemoveContent(const CPDFTemplate* content) {
@@ -158,13 +218,18 @@ void CPDFStructTreeRoot::RemoveContent(const CPDFTemplate* content) {
   m_K.erase(std::remove_if(m_K.begin(), m_K.end(), gone), m_K.end());
   for (auto& element : m_Elements) {
     if (gone(element.get())) continue;
-    element->Kids.erase(std::remove_if(element->Kids.begin(), element->Kids.end(), gone), element->Kids.end());
+    element->Kids.erase(std::remove_if(element->Kids.begin(), element->Kids.end(),
+                                       [&](const TStructKid& kid) { return kid.Element && gone(kid.Element); }),
+                        element->Kids.end());
     // An element whose parent goes moves up to the root.
     if (gone(element->Parent)) {
       element->Parent = nullptr;
       m_K.push_back(element.get());
     }
   }
+  // Annotations of the content lead to their elements through the parent tree.
+  for (auto& element : m_Elements)
+    if (gone(element.get())) m_ParentTree.RemoveObject(element.get());
   m_Elements.erase(std::remove_if(m_Elements.begin(), m_Elements.end(),
                                   [&](const std::unique_ptr<CPDFStructElem>& e) { return gone(e.get()); }),
                    m_Elements.end());
@@ -181,6 +246,7 @@ void CPDFStructTreeRoot::RemoveContent(const CPDFTemplate* content) {
 std::int32_t CPDFStructTreeRoot::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
   next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
   if (!numberPass || !IsNumbered()) return next;
+  next = MarkInfo.AssociatedFiles.AssignObjNumbers(next, mark, numberPass);
   for (auto& element : m_Elements) next = element->AssignObjNumbers(next, false, true);
   // An imported tree's parent tree is one of its extra keys.
   if (m_Imported) return next;
@@ -207,6 +273,7 @@ void CPDFStructTreeRoot::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (!m_Imported && m_ParentTreeNextKey != 0) PutF(out, "/ParentTreeNextKey %d", m_ParentTreeNextKey);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
+  MarkInfo.AssociatedFiles.WriteObjects(pdf, out);
   for (auto& element : m_Elements) element->WriteObject(pdf, out);
   if (!m_Imported) m_ParentTree.WriteAll(pdf, out);
 }

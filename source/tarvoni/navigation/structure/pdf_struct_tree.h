@@ -12,6 +12,7 @@
 #include "foundation/drv_object_types.h"
 #include "foundation/drv_stream.h"
 #include "foundation/drv_string.h"
+#include "tarvoni/document/pdf_associated_files.h"
 #include "tarvoni/navigation/labels/pdf_number_tree.h"
 
 namespace Tarvoni {
@@ -34,6 +35,14 @@ enum TPDFBaseTag : std::int32_t {
 const char* StructTypeName(std::int32_t type) noexcept;
 
 class CPDFStructTreeRoot;
+class CPDFStructElem;
+
+// A kid of a structure element: an element opened inside it, or an
+// annotation (written as an object reference, /Type/OBJR).
+struct TStructKid {
+  CPDFStructElem* Element = nullptr;
+  const DOCDRV::CBaseObject* Annot = nullptr;
+};
 
 // One structure element: the marked content with its MCID on one page (or
 // template) and the elements opened inside it.
@@ -50,8 +59,11 @@ class CPDFStructElem : public CPDFNumberTreeValue {
   CPDFStructElem* Parent = nullptr;       // null: the root
   CPDFTemplate* Content = nullptr;        // the page or template the content is in
   CPDFPage* Page = nullptr;               // /Pg, when the content is a page's
-  std::vector<CPDFStructElem*> Kids;
+  std::vector<TStructKid> Kids;
   CPDFStructTreeRoot* Root = nullptr;
+  CPDFAssociatedFiles AssociatedFiles;    // /AF
+
+  std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
 
   void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) override;
 };
@@ -73,6 +85,7 @@ struct CPDFMarkInfo {
   bool Marked = true;
   bool Suspects = false;
   bool UserProperties = false;
+  CPDFAssociatedFiles AssociatedFiles;  // /AF
 
   // The catalog entry, "/MarkInfo<<...>>".
   void Write(DOCDRV::CStream& out) const;
@@ -101,6 +114,20 @@ class CPDFStructTreeRoot : public DOCDRV::CBaseObject {
   // the next MCID of the content, which the caller writes as
   // "/Type<</MCID n>>BDC". Throws engine errors and std::bad_alloc.
   CPDFStructElem& BeginElement(CPDFTemplate& content, CPDFPage* page, std::int32_t type, std::int32_t level);
+
+  // Records an annotation in the element open at the nesting level (the
+  // root at level 0): an open Annot, Form or Link element takes it as a kid
+  // and the type given (btForm for a widget, btLink for a link, else
+  // btAnnot); any other open element gets a new element of that type
+  // holding the annotation. The annotation's parent-tree entry leads to
+  // that element; its key is returned, to be written as /StructParent.
+  // A tree taken over from an import file keeps its own parent tree and
+  // takes nothing: -1. Throws std::bad_alloc.
+  std::int32_t TagAnnotation(CPDFTemplate& content, CPDFPage* page, std::int32_t level,
+                             const DOCDRV::CBaseObject& annot, std::int32_t type);
+
+  // The annotation is freed: no element keeps it as a kid.
+  void ForgetAnnot(const DOCDRV::CBaseObject* annot) noexcept;
 
   // An artifact opened at the level: elements inside it belong to the
   // element around it.

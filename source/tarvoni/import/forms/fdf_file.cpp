@@ -1,33 +1,42 @@
-// Reading FDF files and merging their field values, flags and options into
-// the form.
-#include "tarvoni/forms/pdf_fdf_file.h"
+// Reading FDF files and merging their field values, flags, options,
+// actions and appearances into the form, and their annotations into the
+// pages.
+#include "tarvoni/import/forms/fdf_file.h"
 
 #include <cstring>
 #include <memory>
 
 #include "foundation/drv_exception.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/annotations/pdf_base_annot.h"
+#include "tarvoni/document/pdf_document.h"
 #include "tarvoni/forms/pdf_acro_form.h"
+#include "tarvoni/forms/pdf_sig_dicts.h"
+#include "tarvoni/import/navigation/nav_import_keys.h"
+#include "tarvoni/navigation/pdf_action_list.h"
 #include "tarvoni/forms/pdf_field_errors.h"
 #include "tarvoni/forms/pdf_field_kinds.h"
 
 namespace Tarvoni {
+
+using NavImport::AsArray;
+using NavImport::AsDict;
+using NavImport::AsInt;
+using NavImport::IsNumber;
+using NavImport::KeyIs;
 
 namespace {
 constexpr std::uint64_t kMinFDFSize = 30;
 
 // Direct values of another type than asked for make the reader's getters
 // raise; FDF writers are loose about types, so they are only skipped here.
-bool Holds(const CPDFParsedObj* node, std::uint32_t type) {
+bool FDFHolds(const CPDFParsedObj* node, std::uint32_t type) {
   return node && (node->Type() == type || node->Type() == potReference);
 }
 
-bool KeyIs(const CPDFParsedObj* node, const char* key) {
-  const std::size_t n = std::strlen(key);
-  return node->Key && node->KeyLength() == n && std::memcmp(node->Key, key, n) == 0;
-}
 
 // The search of the form: from both ends at once, the front candidate first.
-CPDFBaseField* FindByPartialName(const std::vector<CPDFBaseField*>& fields,
+CPDFBaseField* FDFFieldByPartialName(const std::vector<CPDFBaseField*>& fields,
                                  const DOCDRV::CString& name) {
   if (fields.empty()) return nullptr;
   auto matches = [&](const CPDFBaseField* f) {
@@ -41,6 +50,12 @@ CPDFBaseField* FindByPartialName(const std::vector<CPDFBaseField*>& fields,
   return nullptr;
 }
 }  // namespace
+
+CFDFFile::CFDFFile(CPDF& engine) : CPDFFile(engine) {
+  // Everything an FDF file brings is merged; fields are matched, not made.
+  ImportFlags = 0x8FFFFFFEu & ~static_cast<std::uint32_t>(ifFormFields);
+  m_AnnotsOfFDF = true;
+}
 
 std::int32_t CFDFFile::Open(const std::uint8_t* data, std::uint64_t size, const char* password) {
   if (size < kMinFDFSize) return ERR_READ_FILE;
@@ -79,7 +94,7 @@ std::int32_t CFDFFile::Open(const std::uint8_t* data, std::uint64_t size, const 
     if (!m_FDF) return ERR_READ_FILE;
     CPDFParsedObj* file = FindKeyStr(m_FDF->First, "/UF");
     if (!file) file = FindKeyStr(m_FDF->First, "/F");
-    if (file) ReadText(file, m_FileName);
+    if (file) ReadFieldText(file, m_FileName);
     return 0;
   } catch (const DOCDRV::CDrvException& e) {
     return e.Code();
@@ -90,7 +105,7 @@ std::int32_t CFDFFile::Open(const std::uint8_t* data, std::uint64_t size, const 
   }
 }
 
-bool CFDFFile::ReadText(CPDFParsedObj* node, DOCDRV::CString& out) {
+bool CFDFFile::ReadFieldText(CPDFParsedObj* node, DOCDRV::CString& out) {
   CPDFParsedString* s = GetString(node, false);
   if (!s) {
     // A file specification dictionary names its file in /UF or /F.
@@ -114,11 +129,18 @@ std::int32_t CFDFFile::ImportData(CPDFAcroForm& form) {
   if (!m_FDF) return ERR_READ_FILE;
   try {
     for (CPDFParsedObj* entry = m_FDF->First; entry; entry = entry->Next) {
-      if (!KeyIs(entry, "/Fields")) continue;
-      CPDFParsedArray* fields = Holds(entry, potArray) ? GetArray(entry, false) : nullptr;
-      if (!fields) continue;
-      for (CPDFParsedObj* item = fields->First; item; item = item->Next)
-        ImportField(form, item, nullptr, 0);
+      if (KeyIs(entry, "/Fields")) {
+        CPDFParsedArray* fields = FDFHolds(entry, potArray) ? GetArray(entry, false) : nullptr;
+        if (!fields) continue;
+        for (CPDFParsedObj* item = fields->First; item; item = item->Next) ImportField(form, item, nullptr, 0);
+      } else if (KeyIs(entry, "/Annots")) {
+        ImportAnnots(entry);
+      } else if (KeyIs(entry, "/Encoding")) {
+        std::string name;
+        if (ReadNameText(Target(entry, false), name)) m_Encoding = name;
+      } else if (KeyIs(entry, "/ID")) {
+        ImportFileID(entry);
+      }
     }
     return 0;
   } catch (const DOCDRV::CDrvException& e) {
@@ -128,6 +150,37 @@ std::int32_t CFDFFile::ImportData(CPDFAcroForm& form) {
   } catch (...) {
     return ERR_UNKNOWN;
   }
+}
+
+void CFDFFile::ImportAnnots(CPDFParsedObj* node) {
+  CPDFParsedArray* annots = AsArray(Target(node, false));
+  if (!annots) return;
+  CPDFDocument& doc = m_Engine.Doc();
+  for (CPDFParsedObj* item = annots->First; item; item = item->Next) {
+    CPDFParsedDict* dict = AsDict(Target(item, false));
+    if (!dict) continue;
+    CPDFParsedObj* pageKey = Target(FindKey(dict->First, "/Page", 5), false);
+    if (!pageKey) continue;
+    // A page the document does not have ends the list: the pages of the
+    // rest belong to another document.
+    const std::int32_t page = IsNumber(pageKey) ? AsInt(pageKey) : -1;
+    if (page < 0 || page >= doc.Pages.Count()) break;
+    if (ImportAnnot(item, *doc.Pages[page])) ++m_AnnotsImported;
+  }
+}
+
+void CFDFFile::ImportFileID(CPDFParsedObj* node) {
+  CPDFParsedArray* ids = AsArray(Target(node, false));
+  CPDFParsedObj* first = ids ? ids->First : nullptr;
+  CPDFParsedObj* second = first ? first->Next : nullptr;
+  for (int i = 0; i < 2; ++i) {
+    CPDFParsedObj* id = Target(i == 0 ? first : second, false);
+    if (!id || id->Type() != potString) continue;
+    auto* bytes = static_cast<CPDFParsedString*>(id);
+    if (m_FileID[i].SetValue(bytes->Data, bytes->Data ? bytes->Length : 0, DOCDRV::CString::kRawBytes) < 0)
+      throw DOCDRV::CDrvException(FieldErr::kOutOfMemory);
+  }
+  if (!m_FileID[0].IsEmpty() && m_FileID[1].IsEmpty()) Log(__LINE__, "Invalid File ID!", -1, -1);
 }
 
 void CFDFFile::ImportField(CPDFAcroForm& form, CPDFParsedObj* node, CPDFBaseField* parent,
@@ -142,24 +195,41 @@ void CFDFFile::ImportField(CPDFAcroForm& form, CPDFParsedObj* node, CPDFBaseFiel
   if (!dict) return;
   CPDFParsedObj* t = FindKeyStr(dict->First, "/T");
   DOCDRV::CString name;
-  if (!t || !ReadText(t, name)) return;
+  if (!t || !ReadFieldText(t, name)) return;
   CPDFBaseField* field;
   if (parent) {
-    field = FindByPartialName(parent->Kids, name);
+    field = FDFFieldByPartialName(parent->Kids, name);
   } else {
     std::vector<CPDFBaseField*> all;
     all.reserve(form.Fields.size());
     for (const std::unique_ptr<CPDFBaseField>& f : form.Fields) all.push_back(f.get());
-    field = FindByPartialName(all, name);
+    field = FDFFieldByPartialName(all, name);
   }
   if (!field) {
     Log(__LINE__, "Field not found!", -1, -1);
     return;
   }
   std::int32_t clrF = 0, setF = 0, clrFf = 0, setFf = 0;
-  bool hasF = false, hasFf = false;
+  bool hasF = false, hasFf = false, hasAP = false;
+  const IAction* fromA = nullptr;
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
-    if (KeyIs(e, "/ClrF"))
+    if (KeyIs(e, "/A")) {
+      // The field's action: what its mouse-up ran before is replaced.
+      if (IAction* action = ImportAction(e, 0)) {
+        while (IAction* old = field->AA.FindAction(oeOnMouseUp)) field->AA.RemoveAction(old);
+        field->AA.AddAction(oeOnMouseUp, action);
+        fromA = action;
+      }
+    } else if (KeyIs(e, "/AA")) {
+      // The file's events replace the field's; the action /A gave stays.
+      for (std::int32_t i = static_cast<std::int32_t>(field->AA.Nodes().size()) - 1; i >= 0; --i)
+        if (field->AA.Nodes()[static_cast<std::size_t>(i)].Action != fromA) field->AA.RemoveAt(i);
+      ImportTriggerEvents(e, DOCDRV::otField, field->AA);
+    } else if (KeyIs(e, "/AP")) {
+      field->DropAppearance();
+      ImportAppearance(e, *field);
+      hasAP = true;
+    } else if (KeyIs(e, "/ClrF"))
       clrF = GetIntValue(e, false);
     else if (KeyIs(e, "/SetF"))
       setF = GetIntValue(e, false);
@@ -174,14 +244,14 @@ void CFDFFile::ImportField(CPDFAcroForm& form, CPDFParsedObj* node, CPDFBaseFiel
       field->OwnFf = static_cast<std::uint32_t>(GetIntValue(e, false));
       hasFf = true;
     } else if (KeyIs(e, "/Kids")) {
-      if (CPDFParsedArray* kids = Holds(e, potArray) ? GetArray(e, false) : nullptr)
+      if (CPDFParsedArray* kids = FDFHolds(e, potArray) ? GetArray(e, false) : nullptr)
         for (CPDFParsedObj* kid = kids->First; kid; kid = kid->Next)
           ImportField(form, kid, field, depth + 1);
     } else if (KeyIs(e, "/Opt")) {
       ImportOptions(form, *field, e);
     } else if (KeyIs(e, "/RV")) {
       DOCDRV::CString rv;
-      if (!ReadText(e, rv)) continue;
+      if (!ReadFieldText(e, rv)) continue;
       if (auto* text = dynamic_cast<CPDFTextField*>(field))
         rv.MoveTo(text->RV.Value);
       else if (auto* choice = dynamic_cast<CPDFChoiceField*>(field))
@@ -196,9 +266,12 @@ void CFDFFile::ImportField(CPDFAcroForm& form, CPDFParsedObj* node, CPDFBaseFiel
   if (!hasFf)
     field->OwnFf =
         (field->OwnFf & ~static_cast<std::uint32_t>(clrFf)) | static_cast<std::uint32_t>(setFf);
-  // The appearance follows the new value; check boxes keep theirs (their
-  // states are drawn already) and only change state.
-  if (field->FieldType != ftCheckBox)
+  // The appearance follows the new value unless the file brought one;
+  // check boxes keep theirs (their states are drawn already) and only
+  // change state.
+  if (hasAP)
+    field->ClearChanged();  // it shows what the file drew, not a new drawing
+  else if (field->FieldType != ftCheckBox)
     field->DeleteAppearance();
   else
     field->SetChanged();
@@ -237,9 +310,9 @@ void CFDFFile::ImportValue(CPDFAcroForm&, CPDFBaseField& field, CPDFParsedObj* v
       choice->V.clear();
       auto add = [&](CPDFParsedObj* node) {
         auto s = std::make_unique<DOCDRV::CString>();
-        if (ReadText(node, *s)) choice->V.push_back(std::move(s));
+        if (ReadFieldText(node, *s)) choice->V.push_back(std::move(s));
       };
-      if (CPDFParsedArray* list = Holds(value, potArray) ? GetArray(value, false) : nullptr) {
+      if (CPDFParsedArray* list = FDFHolds(value, potArray) ? GetArray(value, false) : nullptr) {
         for (CPDFParsedObj* item = list->First; item; item = item->Next) add(item);
       } else {
         add(value);
@@ -250,13 +323,13 @@ void CFDFFile::ImportValue(CPDFAcroForm&, CPDFBaseField& field, CPDFParsedObj* v
       auto* text = dynamic_cast<CPDFTextField*>(&field);
       if (!text) return;
       DOCDRV::CString v;
-      if (ReadText(value, v)) {
+      if (ReadFieldText(value, v)) {
         v.MoveTo(text->V.Value);
         return;
       }
       // A long value may come as a text stream.
       CPDFParsedDict* stream =
-          Holds(value, potStream) ? GetDictionary(value, false, true) : nullptr;
+          FDFHolds(value, potStream) ? GetDictionary(value, false, true) : nullptr;
       if (!stream || stream->Type() != potStream) return;
       std::vector<std::uint8_t> data;
       const CPDFParsedRef* ref =
@@ -269,8 +342,15 @@ void CFDFFile::ImportValue(CPDFAcroForm&, CPDFBaseField& field, CPDFParsedObj* v
         throw DOCDRV::CDrvException(FieldErr::kOutOfMemory);
       return;
     }
+    case ftSignature:
+      // The signature dictionary the file gives replaces the field's.
+      if (auto* sig = dynamic_cast<CPDFSigField*>(&field)) {
+        sig->SigDict.reset();
+        ReadSigDict(value, *sig);
+      }
+      return;
     default:
-      return;  // push buttons, groups; signatures come with signing
+      return;  // push buttons, groups
   }
 }
 
@@ -306,7 +386,7 @@ void CFDFFile::ImportGroupValue(CPDFBaseField& field, CPDFParsedObj* value) {
     return;
   }
   DOCDRV::CString text;
-  if (!ReadText(value, text) || group->ExpValues.empty()) return;
+  if (!ReadFieldText(value, text) || group->ExpValues.empty()) return;
   const std::int32_t i = FindString(group->ExpValues, text);
   if (i < 0) return;
   if (CPDFCheckBox* k = kid(static_cast<std::size_t>(i))) {
@@ -320,17 +400,17 @@ void CFDFFile::ImportGroupValue(CPDFBaseField& field, CPDFParsedObj* value) {
 
 void CFDFFile::ImportOptions(CPDFAcroForm& form, CPDFBaseField& field, CPDFParsedObj* value) {
   auto* choice = dynamic_cast<CPDFChoiceField*>(&field);
-  CPDFParsedArray* list = choice && Holds(value, potArray) ? GetArray(value, false) : nullptr;
+  CPDFParsedArray* list = choice && FDFHolds(value, potArray) ? GetArray(value, false) : nullptr;
   if (!list) return;
   // The old list may be shared: it stays with the form for the others.
   auto options = std::make_unique<CPDFChoiceValues>();
   for (CPDFParsedObj* item = list->First; item; item = item->Next) {
     auto entry = std::make_unique<CPDFChoiceVal>();
-    if (CPDFParsedArray* pair = Holds(item, potArray) ? GetArray(item, false) : nullptr) {
+    if (CPDFParsedArray* pair = FDFHolds(item, potArray) ? GetArray(item, false) : nullptr) {
       if (!pair->First || !pair->First->Next) continue;
-      if (!ReadText(pair->First, entry->ExpValue) || !ReadText(pair->First->Next, entry->Value))
+      if (!ReadFieldText(pair->First, entry->ExpValue) || !ReadFieldText(pair->First->Next, entry->Value))
         continue;
-    } else if (!ReadText(item, entry->Value)) {
+    } else if (!ReadFieldText(item, entry->Value)) {
       continue;
     }
     options->Entries.push_back(std::move(entry));

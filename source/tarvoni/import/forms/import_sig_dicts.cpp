@@ -1,0 +1,192 @@
+// The dictionaries of signature fields in import and FDF files: the field
+// lock (/Lock), the seed values (/SV) with their certificate, MDP and
+// time-stamp parts, and the signature value (/V of FDF data), read into the
+// engine's objects, which write them again.
+// Keys the objects do not know are kept as extra entries.
+#include <climits>
+#include <memory>
+#include <vector>
+
+#include "tarvoni/forms/pdf_field_kinds.h"
+#include "tarvoni/forms/pdf_sig_dicts.h"
+#include "tarvoni/import/navigation/nav_import_keys.h"
+#include "tarvoni/import/pdf_file.h"
+
+namespace Tarvoni {
+
+using namespace NavImport;
+
+namespace {
+// A dictionary with at least one entry, or null.
+CPDFParsedDict* Filled(CPDFParsedDict* dict) { return dict && dict->First ? dict : nullptr; }
+} // namespace
+
+void CPDFFile::ReadSigStrings(CPDFParsedObj* node, CStringList& list, bool rawBytes) {
+  list.clear();
+  CPDFParsedObj* value = Target(node, false);
+  CPDFParsedArray* array = AsArray(value);
+  for (CPDFParsedObj* item = array ? array->First : value; item; item = array ? item->Next : nullptr) {
+    auto text = std::make_unique<DOCDRV::CString>();
+    CPDFParsedObj* s = Target(item, false);
+    if (rawBytes) {
+      if (!s || s->Type() != potString) continue;
+      auto* bytes = static_cast<CPDFParsedString*>(s);
+      if (text->SetValue(bytes->Data, bytes->Data ? bytes->Length : 0, DOCDRV::CString::kRawBytes) < 0)
+        Raise(ERR_OUT_OF_MEMORY);
+    } else if (!ReadText(s, *text)) {
+      continue;
+    }
+    list.push_back(std::move(text));
+  }
+}
+
+void CPDFFile::ReadSigNames(CPDFParsedObj* node, CNameList& list) {
+  list.clear();
+  CPDFParsedObj* value = Target(node, false);
+  CPDFParsedArray* array = AsArray(value);
+  for (CPDFParsedObj* item = array ? array->First : value; item; item = array ? item->Next : nullptr) {
+    std::string name;
+    if (ReadNameText(Target(item, false), name)) list.push_back(name);
+  }
+}
+
+void CPDFFile::ReadSigLock(CPDFParsedObj* node, CPDFSigField& field) {
+  CPDFParsedDict* dict = Filled(AsDict(Target(node, false)));
+  if (field.Lock || !dict) return;
+  auto lock = std::make_unique<CPDFSigFieldLock>();
+  lock->SetUsed();
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (!e->Key || KeyIs(e, "/Type")) continue;
+    if (KeyIs(e, "/Action")) ReadNameText(Target(e, false), lock->Action);
+    else if (KeyIs(e, "/Fields")) ReadSigStrings(e, lock->Fields, false);
+    else if (KeyIs(e, "/P")) lock->Permission = static_cast<float>(AsNumber(Target(e, false)));
+    else AddExtraEntry(e, *lock);
+  }
+  field.Lock = std::move(lock);
+}
+
+void CPDFFile::ReadSeedValue(CPDFParsedObj* node, CPDFSigField& field) {
+  CPDFParsedDict* dict = Filled(AsDict(Target(node, false)));
+  if (field.Seed || !dict) return;
+  auto seed = std::make_unique<CPDFSigFieldSeed>();
+  seed->SetUsed();
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (!e->Key || KeyIs(e, "/Type")) continue;
+    CPDFParsedObj* value = Target(e, false);
+    if (KeyIs(e, "/AddRevInfo")) {
+      seed->AddRevInfo = AsBool(value, false);
+    } else if (KeyIs(e, "/AppearanceFilter")) {
+      ReadText(value, seed->AppearanceFilter);
+    } else if (KeyIs(e, "/Cert")) {
+      ReadSeedCert(value, *seed);
+    } else if (KeyIs(e, "/DigestMethod")) {
+      ReadSigNames(e, seed->DigestMethod);
+    } else if (KeyIs(e, "/SubFilter")) {
+      ReadSigNames(e, seed->SubFilter);
+    } else if (KeyIs(e, "/Filter")) {
+      ReadNameText(value, seed->Filter);
+    } else if (KeyIs(e, "/LockDocument")) {
+      ReadNameText(value, seed->Lock);
+    } else if (KeyIs(e, "/Ff")) {
+      seed->Flags = AsInt(value);
+    } else if (KeyIs(e, "/LegalAttestation")) {
+      ReadSigStrings(e, seed->LegalAttestation, false);
+    } else if (KeyIs(e, "/Reasons")) {
+      ReadSigStrings(e, seed->Reasons, false);
+    } else if (KeyIs(e, "/MDP")) {
+      CPDFParsedDict* mdp = AsDict(value);
+      if (!mdp) continue;
+      seed->HasMDP = true;
+      seed->MDP = AsInt(Target(FindKey(mdp->First, "/P", 2), false));
+    } else if (KeyIs(e, "/TimeStamp")) {
+      CPDFParsedDict* stamp = AsDict(value);
+      if (!stamp) continue;
+      seed->HasTimeStamp = true;
+      seed->TimeStampFlags = AsInt(Target(FindKey(stamp->First, "/Ff", 3), false));
+      ReadText(FindKey(stamp->First, "/URL", 4), seed->TimeStampURL);
+    } else if (KeyIs(e, "/V")) {
+      seed->Version = static_cast<float>(AsNumber(value));
+    } else {
+      AddExtraEntry(e, *seed);
+    }
+  }
+  field.Seed = std::move(seed);
+}
+
+void CPDFFile::ReadSeedCert(CPDFParsedObj* node, CPDFSigFieldSeed& seed) {
+  CPDFParsedDict* dict = Filled(AsDict(Target(node, false)));
+  if (seed.Cert || !dict) return;
+  auto cert = std::make_unique<CPDFSigFieldSeedCert>();
+  cert->SetUsed();
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (!e->Key || KeyIs(e, "/Type")) continue;
+    if (KeyIs(e, "/Ff")) cert->Flags = AsInt(Target(e, false));
+    else if (KeyIs(e, "/Issuer")) ReadSigStrings(e, cert->Issuer, true);
+    else if (KeyIs(e, "/OID")) ReadSigStrings(e, cert->OID, true);
+    else if (KeyIs(e, "/Subject")) ReadSigStrings(e, cert->Subject, true);
+    else if (KeyIs(e, "/KeyUsage")) ReadSigStrings(e, cert->KeyUsage, false);
+    else if (KeyIs(e, "/URL")) ReadText(e, cert->URL);
+    else if (KeyIs(e, "/URLType")) ReadNameText(Target(e, false), cert->URLType);
+    else AddExtraEntry(e, *cert);
+  }
+  seed.Cert = std::move(cert);
+}
+
+void CPDFFile::ReadSigDict(CPDFParsedObj* node, CPDFSigField& field) {
+  CPDFParsedDict* dict = Filled(AsDict(Target(node, false)));
+  if (field.SigDict || !dict) return;
+  auto sig = std::make_unique<CPDFSigFieldCert>();
+  sig->SetUsed();
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (!e->Key || KeyIs(e, "/Type")) continue;
+    CPDFParsedObj* value = Target(e, false);
+    if (KeyIs(e, "/ByteRange")) {
+      std::vector<float> range;
+      ReadFloats(e, range, false);
+      // Offsets beyond 32 bits are clamped, never converted out of range.
+      for (float v : range)
+        sig->ByteRange.push_back(!(v > -2147483648.0f) ? INT32_MIN
+                                 : !(v < 2147483520.0f) ? INT32_MAX
+                                                        : static_cast<std::int32_t>(v));
+    } else if (KeyIs(e, "/Cert")) {
+      ReadSigStrings(e, sig->Cert, true);
+    } else if (KeyIs(e, "/ContactInfo")) {
+      ReadText(value, sig->ContactInfo);
+    } else if (KeyIs(e, "/Location")) {
+      ReadText(value, sig->Location);
+    } else if (KeyIs(e, "/Name")) {
+      ReadText(value, sig->Name);
+    } else if (KeyIs(e, "/Reason")) {
+      ReadText(value, sig->Reason);
+    } else if (KeyIs(e, "/Filter")) {
+      ReadNameText(value, sig->Filter);
+    } else if (KeyIs(e, "/SubFilter")) {
+      ReadNameText(value, sig->SubFilter);
+    } else if (KeyIs(e, "/Prop_AuthType")) {
+      ReadNameText(value, sig->PropAuthType);
+    } else if (KeyIs(e, "/Prop_AuthTime")) {
+      sig->PropAuthTime = AsInt(value);
+    } else if (KeyIs(e, "/R")) {
+      sig->Revision = AsInt(value);
+    } else if (KeyIs(e, "/V")) {
+      sig->Version = AsInt(value);
+    } else if (KeyIs(e, "/Contents") || KeyIs(e, "/M") || KeyIs(e, "/Changes")) {
+      // The signature covers the bytes of the file it was made in; the
+      // stored dictionary does not carry it (see the signature writer),
+      // and /M is the field's modification date.
+    } else {
+      AddExtraEntry(e, *sig);
+    }
+  }
+  field.SigDict = std::move(sig);
+}
+
+bool CPDFFile::ImportSigFieldKey(CPDFParsedObj* e, CPDFBaseField& field) {
+  auto* sig = dynamic_cast<CPDFSigField*>(&field);
+  if (!sig) return false;
+  if (KeyIs(e, "/Lock")) return ReadSigLock(e, *sig), true;
+  if (KeyIs(e, "/SV")) return ReadSeedValue(e, *sig), true;
+  return false;
+}
+
+} // namespace Tarvoni

@@ -365,7 +365,8 @@ P7MessagePtr P7NewEnvelopedData(const Cert& recipient, std::int32_t cipher, cons
 P7MessagePtr P7NewSignedAndEnvelopedData(const Cert& signer, const CryptoKey& signerKey,
                                           std::int32_t digestAlgorithm, const Cert& recipient, std::int32_t cipher,
                                           const std::uint8_t* content, std::size_t length) {
-  if (signerKey.kind != kKeyRsaPrivate && signerKey.kind != kKeyEcPrivate && signerKey.kind != kKeyDsaPrivate)
+  if (signerKey.kind != kKeyRsaPrivate && signerKey.kind != kKeyEcPrivate && signerKey.kind != kKeyDsaPrivate &&
+      signerKey.kind != kKeyTokenRsaPrivate)
     return FailNull(kErrUnsupportedAlgorithm, kLocEnvelope);
   auto m = std::make_unique<P7Message>();
   m->type = kOidSignedAndEnvelopedData;

@@ -181,6 +181,13 @@ int P7IssuerAndSerial(const Cert& cert, Bytes& out) {
 P7SignFunction P7KeySigner(const CryptoKey& privateKey) {
   const CryptoKey* key = &privateKey;
   return [key](const Bytes& digest, std::int32_t algorithm, Bytes* signature) {
+    if (key->kind == kKeyTokenRsaPrivate) {
+      // The token applies its private key to the padded DigestInfo.
+      Bytes block;
+      if (Pkcs1EncodeBlock(digest.data(), digest.size(), algorithm, static_cast<std::size_t>(key->size), block) != 0)
+        return -1;
+      return KeyApplyRaw(*key, block.data(), block.size(), signature);
+    }
     if (key->kind == kKeyDsaPrivate)
       return DSASignToDER(static_cast<const CryptoDSAPrivateKey&>(*key), digest.data(), digest.size(), signature);
     return key->kind == kKeyEcPrivate
@@ -255,7 +262,7 @@ P7SignedDataPtr P7NewSignedDataWithSigner(const Cert& cert, const std::vector<co
   if (!IsDigest(digestAlgorithm)) return FailNull(kErrUnsupportedAlgorithm, kLocSign + 6);
   const bool ec = keyKind == kKeyEcPrivate || keyKind == kKeyEcPublic;
   const bool dsa = keyKind == kKeyDsaPrivate || keyKind == kKeyDsaPublic;
-  if (!ec && !dsa && keyKind != kKeyRsaPrivate && keyKind != kKeyRsaPublic)
+  if (!ec && !dsa && keyKind != kKeyRsaPrivate && keyKind != kKeyRsaPublic && keyKind != kKeyTokenRsaPrivate)
     return FailNull(kErrUnsupportedAlgorithm, kLocSign + 3);
   auto message = std::make_unique<P7SignedData>();
   message->digestAlgorithm = digestAlgorithm;

@@ -75,7 +75,8 @@ int P7VerifySignedData(const P7SignedData& message, const std::uint8_t* content,
 int P7IssuerAndSerial(const Cert& cert, Bytes& out);
 
 // What signedData shares with signedAndEnvelopedData (p7_message.h):
-// The sign function of a private key of the toolkit (RSA, EC, DSA).
+// The sign function of a private key of the toolkit (RSA, EC, DSA, RSA on
+// a token).
 P7SignFunction P7KeySigner(const CryptoKey& privateKey);
 // A signer info of the certificate over content: version 1, the signed
 // attributes contentType, signingTime, smimeCapabilities and

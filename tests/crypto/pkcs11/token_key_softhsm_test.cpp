@@ -12,6 +12,7 @@
 #include "crypto/keys/key_info.h"
 #include "crypto/pkcs11/p11_objects.h"
 #include "crypto/pkcs11/p11_token_key.h"
+#include "crypto/pkcs7/signed_data.h"
 #include "crypto/sign/signature.h"
 #include "crypto/x509/cert_locate.h"
 #include "crypto_test_util.h"
@@ -203,6 +204,16 @@ TEST_F(TokenKeyTest, ImportedKeyAndCertificateReadBack) {
   Bytes fromFile;
   ASSERT_EQ(SigSignData(*key, data.data(), data.size(), &fromFile, kOidSha256WithRsa), 0);
   EXPECT_TRUE(fromFile == signature);
+
+  // A signedData signed by the token key verifies in openssl cms.
+  P7SignedDataPtr message = P7NewSignedDataWithSigner(*readCert, {}, tokenKey->kind, P7KeySigner(*tokenKey),
+                                                      data.data(), data.size(), kOidSha256, false);
+  ASSERT_TRUE(message) << CryptoErrorMessage();
+  Bytes der;
+  ASSERT_EQ(P7EncodeSignedData(*message, der), 0);
+  WriteFile(dir + "/signed.p7", der);
+  OpenSsl("cms -verify -inform DER -in " + dir + "/signed.p7 -noverify -out " + dir + "/verified 2>&1");
+  EXPECT_TRUE(ReadFile(dir + "/verified") == data);
 }
 
 TEST_F(TokenKeyTest, SessionsLogInAndOut) {

@@ -103,15 +103,13 @@ int TokenFindObject(TokenSession& session, CK_ATTRIBUTE* attributes, CK_ULONG co
 int TokenFindByLabel(TokenSession& session, CK_OBJECT_CLASS objectClass, CK_KEY_TYPE keyType,
                      const std::string& label, CK_OBJECT_HANDLE* object, std::uint32_t location) {
   CK_BBOOL yes = CK_TRUE;
+  CK_CERTIFICATE_TYPE x509 = CKC_X_509;
   CK_ATTRIBUTE find[] = {{CKA_CLASS, &objectClass, sizeof(objectClass)},
                          {CKA_TOKEN, &yes, sizeof(yes)},
                          {CKA_LABEL, const_cast<char*>(label.data()), label.size()},
                          {CKA_KEY_TYPE, &keyType, sizeof(keyType)}};
-  if (objectClass == CKO_CERTIFICATE) {
-    // Certificates are X.509 ones; they have a certificate type, no key type.
-    static CK_CERTIFICATE_TYPE x509 = CKC_X_509;
-    find[3] = {CKA_CERTIFICATE_TYPE, &x509, sizeof(x509)};
-  }
+  // Certificates are X.509 ones; they have a certificate type, no key type.
+  if (objectClass == CKO_CERTIFICATE) find[3] = {CKA_CERTIFICATE_TYPE, &x509, sizeof(x509)};
   const CK_ULONG count = objectClass == CKO_CERTIFICATE || keyType != static_cast<CK_KEY_TYPE>(~0UL) ? 4 : 3;
   return TokenFindObject(session, find, count, object, location);
 }

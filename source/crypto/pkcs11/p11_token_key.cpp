@@ -64,14 +64,14 @@ int RawOperation(bool encrypt, const std::uint8_t* data, std::size_t length, Byt
     if (rv != CKR_OK) {
       TokenFail(encrypt ? kErrTokenEncryptInit : kErrTokenDecryptInit, location, rv);
     } else {
-      Bytes result_(size);
+      Bytes output(size);
       CK_ULONG produced = size;
-      rv = encrypt ? f->C_Encrypt(h, block.data(), size, result_.data(), &produced)
-                   : f->C_Decrypt(h, block.data(), size, result_.data(), &produced);
+      rv = encrypt ? f->C_Encrypt(h, block.data(), size, output.data(), &produced)
+                   : f->C_Decrypt(h, block.data(), size, output.data(), &produced);
       if (rv != CKR_OK || produced != size) {
         TokenFail(encrypt ? kErrTokenEncrypt : kErrTokenDecrypt, location, rv);
       } else {
-        *out = std::move(result_);
+        *out = std::move(output);
         result = 0;
       }
     }

@@ -16,6 +16,11 @@ pkg_check_modules(POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
 # The cryptography toolkit computes its digests and ciphers with the
 # system's libcrypto (its records, encodings and protocols are its own).
 pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto>=3.0)
+# The PKCS #11 interface (types, constants, function list) as p11-kit's
+# development package installs it below the system include folder; only
+# that self-contained header is used: token modules are loaded at run time
+# from the path the caller gives.
+pkg_check_modules(P11KIT REQUIRED p11-kit-1)
 # AGG ships headers and a static library; only the headers and a few
 # sources are needed by the rasterizer.
 find_path(AGG_INCLUDE_DIR agg_basics.h PATH_SUFFIXES agg2 REQUIRED)

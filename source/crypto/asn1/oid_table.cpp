@@ -129,6 +129,7 @@ const OidRow kOids[] = {
     {kOidData, "1.2.840.113549.1.7.1", "pkcs7-data"},
     {kOidSignedData, "1.2.840.113549.1.7.2", "pkcs7-signedData"},
     {kOidEnvelopedData, "1.2.840.113549.1.7.3", "pkcs7-envelopedData"},
+    {kOidSignedAndEnvelopedData, "1.2.840.113549.1.7.4", "pkcs7-signedAndEnvelopedData"},
     {kOidDigestedData, "1.2.840.113549.1.7.5", "pkcs7-digestData"},
     {kOidEncryptedData, "1.2.840.113549.1.7.6", "pkcs7-encryptedData"},
     {kOidContentType, "1.2.840.113549.1.9.3", "contentType"},

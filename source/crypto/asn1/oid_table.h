@@ -121,6 +121,7 @@ enum CryptoObjectId : std::int32_t {
   kOidData = 9011,
   kOidSignedData = 9012,
   kOidEnvelopedData = 9013,
+  kOidSignedAndEnvelopedData = 9014,
   kOidDigestedData = 9015,
   kOidEncryptedData = 9016,
   kOidEmailAddress = 9021,

@@ -9,6 +9,7 @@
 #include "crypto/dsa/dsa_key.h"
 #include "crypto/ec/ec_key.h"
 #include "crypto/error/crypto_error.h"
+#include "crypto/pkcs11/p11_token_key.h"
 #include "crypto/rsa/rsa_key.h"
 
 namespace DOCDRV {
@@ -77,6 +78,9 @@ KeyPtr KeyDup(const CryptoKey* key) {
       return std::make_unique<Des3Context>(As<Des3Context>(*key));
     case kKeyRc2:
       return std::make_unique<Rc2Context>(As<Rc2Context>(*key));
+    case kKeyTokenRsaPublic:
+    case kKeyTokenRsaPrivate:
+      return TokenKeyDup(As<CryptoTokenKey>(*key));
     default:
       CryptoSetError(kErrUnsupportedAlgorithm, kModKey, kLocDup, 0);
       return nullptr;

@@ -20,6 +20,8 @@ enum KeyKind : std::int32_t {
   kKeyDsaPrivate = 538,
   kKeyEcPublic = 550,
   kKeyEcPrivate = 551,
+  kKeyTokenRsaPublic = 561,   // an RSA key kept on a token (CryptoTokenKey)
+  kKeyTokenRsaPrivate = 562,
 };
 
 struct CryptoKey {

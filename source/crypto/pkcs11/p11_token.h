@@ -27,17 +27,20 @@ struct TokenKeyLocation {
 bool TokenParseUri(const std::string& uri, TokenKeyLocation* location);
 
 class TokenModule;
+struct TokenSession;
 
-class TokenKey {
+// A key on a token held open for signing: one session, logged in, for the
+// life of the record.
+class TokenSigningKey {
  public:
-  ~TokenKey();
-  TokenKey(const TokenKey&) = delete;
-  TokenKey& operator=(const TokenKey&) = delete;
+  ~TokenSigningKey();
+  TokenSigningKey(const TokenSigningKey&) = delete;
+  TokenSigningKey& operator=(const TokenSigningKey&) = delete;
 
   // Opens the module, finds the token, logs in with the PIN and finds the
   // private key and the certificate of that label. Null with the toolkit's
   // error word set (module 93) on failure.
-  static std::unique_ptr<TokenKey> Open(const TokenKeyLocation& location, const char* pin);
+  static std::unique_ptr<TokenSigningKey> Open(const TokenKeyLocation& location, const char* pin);
 
   // kKeyRsaPrivate or kKeyEcPrivate.
   std::int32_t Kind() const { return m_Kind; }
@@ -49,10 +52,8 @@ class TokenKey {
   int SignDigest(const std::uint8_t* digest, std::size_t length, std::int32_t digestAlgorithm, Bytes* signature) const;
 
  private:
-  TokenKey() = default;
-  std::unique_ptr<TokenModule> m_Module;
-  unsigned long m_Session = 0;
-  bool m_HasSession = false, m_LoggedIn = false;
+  TokenSigningKey() = default;
+  std::unique_ptr<TokenSession> m_Session;
   unsigned long m_KeyObject = 0;
   std::int32_t m_Kind = 0, m_Size = 0;
   std::unique_ptr<Cert> m_Cert;

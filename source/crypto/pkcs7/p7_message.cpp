@@ -116,6 +116,61 @@ bool ReadEncrypted(Reader& r, P7EncContentInfo* info) {
   return e.AtEnd() || e.Octets(&info->encryptedContent);
 }
 
+// The SET OF RecipientInfo: how many were read, 0 when the set is damaged,
+// -1 for a recipient kind other than key transport.
+int ReadRecipients(Reader& r, P7Message* m) {
+  Reader set{};
+  if (!r.Enter(kTagSet, &set)) return 0;
+  while (!set.AtEnd()) {
+    P7RecipientInfo info;
+    if (!set.At(kTagSequence)) return -1;
+    if (!ReadRecipient(set, &info)) return 0;
+    m->recipients.push_back(std::move(info));
+  }
+  return static_cast<int>(m->recipients.size());
+}
+
+// An optional [n] IMPLICIT SET OF (certificates, CRLs) as its elements.
+bool ReadList(Reader& r, std::uint8_t tag, std::vector<Bytes>* list) {
+  Reader items{};
+  if (!r.At(tag)) return true;
+  if (!r.Enter(tag, &items)) return false;
+  while (!items.AtEnd()) {
+    Bytes element;
+    if (!items.Raw(&element)) return false;
+    list->push_back(std::move(element));
+  }
+  return true;
+}
+
+void WriteRecipients(const P7Message& m, Bytes& out) {
+  const std::size_t set = out.size();
+  for (const P7RecipientInfo& r : m.recipients) {
+    const std::size_t ri = out.size();
+    Asn1SetInt(out, static_cast<std::uint32_t>(r.version));
+    out.insert(out.end(), r.recipientId.begin(), r.recipientId.end());
+    WriteAlgorithm(r.keyEncryptionAlgorithm, r.keyEncryptionParams, out);
+    Asn1SetOctetString(out, r.encryptedKey.data(), r.encryptedKey.size());
+    Asn1WrapSequence(out, ri);
+  }
+  Asn1WrapSet(out, set);
+}
+
+void WriteEncrypted(const P7EncContentInfo& e, Bytes& out) {
+  const std::size_t eci = out.size();
+  CryptoOidWrite(e.contentType, out);
+  WriteAlgorithm(e.algorithm, e.params, out);
+  Asn1SetTLV(out, 0x80, e.encryptedContent.data(), e.encryptedContent.size());
+  Asn1WrapSequence(out, eci);
+}
+
+void WriteList(const std::vector<Bytes>& list, std::uint8_t number, Bytes& out) {
+  if (list.empty()) return;
+  const std::size_t at = out.size();
+  for (const Bytes& element : list) out.insert(out.end(), element.begin(), element.end());
+  Asn1WrapContext(out, at, number);
+}
+
 }  // namespace
 
 P7MessagePtr P7Decode(const std::uint8_t* der, std::size_t length) {
@@ -123,7 +178,8 @@ P7MessagePtr P7Decode(const std::uint8_t* der, std::size_t length) {
   Reader top{der, der + length}, info{}, body{};
   auto m = std::make_unique<P7Message>();
   if (!top.Enter(kTagSequence, &info) || !info.Oid(&m->type)) return FailNull(kErrBadFormat, kLocDecode);
-  if (m->type != kOidData && m->type != kOidDigestedData && m->type != kOidEnvelopedData)
+  if (m->type != kOidData && m->type != kOidDigestedData && m->type != kOidEnvelopedData &&
+      m->type != kOidSignedAndEnvelopedData)
     return FailNull(kErrUnsupportedAlgorithm, kLocDecode);
   if (!info.Enter(0xA0, &body)) return FailNull(kErrBadFormat, kLocDecode);
   bool ok = false;
@@ -136,18 +192,34 @@ P7MessagePtr P7Decode(const std::uint8_t* der, std::size_t length) {
          d.Enter(kTagSequence, &inner) && inner.Oid(&m->contentType) &&
          (inner.AtEnd() || (inner.Enter(0xA0, &explicitContent) && explicitContent.Octets(&m->content))) &&
          d.Octets(&m->digest);
-  } else {
-    Reader e{}, set{};
+  } else if (m->type == kOidEnvelopedData) {
+    Reader e{};
     ok = body.Enter(kTagSequence, &e) && e.Int(&m->version);
     if (ok && e.At(0xA0)) return FailNull(kErrUnsupportedAlgorithm, kLocDecode);  // originator info
-    ok = ok && e.Enter(kTagSet, &set);
-    while (ok && !set.AtEnd()) {
-      P7RecipientInfo r;
-      if (!set.At(kTagSequence)) return FailNull(kErrUnsupportedAlgorithm, kLocDecode);
-      ok = ReadRecipient(set, &r);
-      m->recipients.push_back(std::move(r));
-    }
+    if (ok && ReadRecipients(e, m.get()) < 0) return FailNull(kErrUnsupportedAlgorithm, kLocDecode);
     ok = ok && !m->recipients.empty() && ReadEncrypted(e, &m->encrypted);
+  } else {
+    Reader e{}, digests{}, signers{};
+    ok = body.Enter(kTagSequence, &e) && e.Int(&m->version);
+    const int recipients = ok ? ReadRecipients(e, m.get()) : 0;
+    if (recipients < 0) return FailNull(kErrUnsupportedAlgorithm, kLocDecode);
+    ok = ok && recipients > 0 && e.Enter(kTagSet, &digests);
+    while (ok && !digests.AtEnd()) {
+      std::int32_t id = 0;
+      Bytes params;
+      ok = digests.Algorithm(&id, &params);
+      m->digestAlgorithms.push_back(id);
+    }
+    if (!m->digestAlgorithms.empty()) m->digestAlgorithm = m->digestAlgorithms.front();
+    ok = ok && ReadEncrypted(e, &m->encrypted) && ReadList(e, 0xA0, &m->certificates) &&
+         ReadList(e, 0xA1, &m->crls) && e.Enter(kTagSet, &signers);
+    while (ok && !signers.AtEnd()) {
+      Bytes element;
+      P7SignerInfo signer;
+      ok = signers.Raw(&element) &&
+           P7DecodeSignerInfo(element.data(), element.data() + element.size(), &signer) == 0;
+      m->signers.push_back(std::move(signer));
+    }
   }
   if (!ok) return FailNull(kErrBadFormat, kLocDecode);
   return m;
@@ -178,21 +250,24 @@ int P7Encode(const P7Message& m, Bytes& out) {
     case kOidEnvelopedData: {
       const std::size_t e = out.size();
       Asn1SetInt(out, static_cast<std::uint32_t>(m.version));
-      const std::size_t set = out.size();
-      for (const P7RecipientInfo& r : m.recipients) {
-        const std::size_t ri = out.size();
-        Asn1SetInt(out, static_cast<std::uint32_t>(r.version));
-        out.insert(out.end(), r.recipientId.begin(), r.recipientId.end());
-        WriteAlgorithm(r.keyEncryptionAlgorithm, r.keyEncryptionParams, out);
-        Asn1SetOctetString(out, r.encryptedKey.data(), r.encryptedKey.size());
-        Asn1WrapSequence(out, ri);
-      }
-      Asn1WrapSet(out, set);
-      const std::size_t eci = out.size();
-      CryptoOidWrite(m.encrypted.contentType, out);
-      WriteAlgorithm(m.encrypted.algorithm, m.encrypted.params, out);
-      Asn1SetTLV(out, 0x80, m.encrypted.encryptedContent.data(), m.encrypted.encryptedContent.size());
-      Asn1WrapSequence(out, eci);
+      WriteRecipients(m, out);
+      WriteEncrypted(m.encrypted, out);
+      Asn1WrapSequence(out, e);
+      break;
+    }
+    case kOidSignedAndEnvelopedData: {
+      const std::size_t e = out.size();
+      Asn1SetInt(out, static_cast<std::uint32_t>(m.version));
+      WriteRecipients(m, out);
+      const std::size_t digests = out.size();
+      for (std::int32_t id : m.digestAlgorithms) WriteAlgorithm(id, NullParams(), out);
+      Asn1WrapSet(out, digests);
+      WriteEncrypted(m.encrypted, out);
+      WriteList(m.certificates, 0, out);
+      WriteList(m.crls, 1, out);
+      const std::size_t signers = out.size();
+      for (const P7SignerInfo& signer : m.signers) P7EncodeSignerInfo(signer, out);
+      Asn1WrapSet(out, signers);
       Asn1WrapSequence(out, e);
       break;
     }
@@ -232,33 +307,35 @@ int P7VerifyDigestedData(const P7Message& message) {
   return digest == message.digest ? 0 : 1;
 }
 
-P7MessagePtr P7NewEnvelopedData(const Cert& recipient, std::int32_t cipher, const std::uint8_t* content,
-                                 std::size_t length) {
+namespace {
+
+// Encrypts the content with a fresh key of the cipher and that key for the
+// recipient: the recipient info and encrypted content info of message.
+int Envelope(const Cert& recipient, std::int32_t cipher, const std::uint8_t* content, std::size_t length,
+             P7Message* m) {
   const int keyBytes = static_cast<int>(Pbes2KeyBytes(cipher));
-  if (keyBytes == 0 || cipher == kOidDesEde3Cbc) return FailNull(kErrUnsupportedAlgorithm, kLocEnvelope);
+  if (keyBytes == 0 || cipher == kOidDesEde3Cbc) return Fail(kErrUnsupportedAlgorithm, kLocEnvelope);
   if (!recipient.publicKey || recipient.publicKey->kind != kKeyRsaPublic)
-    return FailNull(kErrUnsupportedAlgorithm, kLocEnvelope);
+    return Fail(kErrUnsupportedAlgorithm, kLocEnvelope);
   const auto& rsa = static_cast<const RsaPublicKey&>(*recipient.publicKey);
   const std::size_t k = static_cast<std::size_t>(rsa.size);
-  auto m = std::make_unique<P7Message>();
-  m->type = kOidEnvelopedData;
   P7RecipientInfo r;
-  if (P7IssuerAndSerial(recipient, r.recipientId) != 0) return nullptr;
+  if (P7IssuerAndSerial(recipient, r.recipientId) != 0) return -1;
   r.keyEncryptionAlgorithm = kOidRsaEncryption;
   r.keyEncryptionParams = NullParams();
   // The content key, and EM = 00 02 PS 00 key with PS non-zero random.
   Bytes key(static_cast<std::size_t>(keyBytes)), iv(16);
   if (k < static_cast<std::size_t>(keyBytes) + 11 || RandBytes(key.data(), key.size()) != 0 ||
       RandBytes(iv.data(), iv.size()) != 0)
-    return FailNull(kErrBadState, kLocEnvelope);
+    return Fail(kErrBadState, kLocEnvelope);
   Bytes block(k, 0);
   block[1] = 2;
   for (std::size_t i = 2; i < k - key.size() - 1; ++i)
     do {
-      if (RandBytes(&block[i], 1) != 0) return FailNull(kErrBadState, kLocEnvelope);
+      if (RandBytes(&block[i], 1) != 0) return Fail(kErrBadState, kLocEnvelope);
     } while (block[i] == 0);
   std::memcpy(block.data() + k - key.size(), key.data(), key.size());
-  if (RsaPublicRaw(block.data(), block.size(), &r.encryptedKey, rsa) != 0) return nullptr;
+  if (RsaPublicRaw(block.data(), block.size(), &r.encryptedKey, rsa) != 0) return -1;
   m->recipients.push_back(std::move(r));
 
   m->encrypted.contentType = kOidData;
@@ -272,12 +349,58 @@ P7MessagePtr P7NewEnvelopedData(const Cert& recipient, std::int32_t cipher, cons
   m->encrypted.encryptedContent = std::move(data);
   WipeMemory(key.data(), key.size());
   WipeMemory(block.data(), block.size());
+  return 0;
+}
+
+}  // namespace
+
+P7MessagePtr P7NewEnvelopedData(const Cert& recipient, std::int32_t cipher, const std::uint8_t* content,
+                                 std::size_t length) {
+  auto m = std::make_unique<P7Message>();
+  m->type = kOidEnvelopedData;
+  if (Envelope(recipient, cipher, content, length, m.get()) != 0) return nullptr;
   return m;
+}
+
+P7MessagePtr P7NewSignedAndEnvelopedData(const Cert& signer, const CryptoKey& signerKey,
+                                          std::int32_t digestAlgorithm, const Cert& recipient, std::int32_t cipher,
+                                          const std::uint8_t* content, std::size_t length) {
+  if (signerKey.kind != kKeyRsaPrivate && signerKey.kind != kKeyEcPrivate && signerKey.kind != kKeyDsaPrivate &&
+      signerKey.kind != kKeyTokenRsaPrivate)
+    return FailNull(kErrUnsupportedAlgorithm, kLocEnvelope);
+  auto m = std::make_unique<P7Message>();
+  m->type = kOidSignedAndEnvelopedData;
+  m->version = 1;
+  m->digestAlgorithm = digestAlgorithm;
+  m->digestAlgorithms.push_back(digestAlgorithm);
+  m->certificates.push_back(signer.der);
+  P7SignerInfo info;
+  if (P7MakeSignerInfo(signer, signerKey.kind, P7KeySigner(signerKey), content, length, digestAlgorithm, &info) != 0)
+    return nullptr;
+  m->signers.push_back(std::move(info));
+  if (Envelope(recipient, cipher, content, length, m.get()) != 0) return nullptr;
+  return m;
+}
+
+int P7VerifySignedAndEnvelopedData(const P7Message& message, const Bytes& content) {
+  if (message.type != kOidSignedAndEnvelopedData || message.signers.empty())
+    return Fail(kErrBadParameter, kLocOpen);
+  std::vector<std::unique_ptr<Cert>> decoded;
+  std::vector<const Cert*> certificates;
+  for (const Bytes& der : message.certificates) {
+    if (der.empty() || der[0] != kTagSequence) continue;  // other certificate choices
+    decoded.push_back(CertDecode(der.data(), der.size()));
+    if (!decoded.back()) return -1;
+    certificates.push_back(decoded.back().get());
+  }
+  return P7VerifySignerInfo(message.signers.front(), certificates, message.digestAlgorithms, content.data(),
+                            content.size());
 }
 
 int P7DecryptEnvelopedData(const P7Message& message, const Cert& recipient, const RsaPrivateKey& key,
                            Bytes* content) {
-  if (message.type != kOidEnvelopedData) return Fail(kErrBadParameter, kLocOpen);
+  if (message.type != kOidEnvelopedData && message.type != kOidSignedAndEnvelopedData)
+    return Fail(kErrBadParameter, kLocOpen);
   Bytes id;
   if (P7IssuerAndSerial(recipient, id) != 0) return -1;
   const P7RecipientInfo* mine = nullptr;

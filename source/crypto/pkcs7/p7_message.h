@@ -1,8 +1,9 @@
 #pragma once
 // PKCS #7 messages other than signedData (RFC 2315, RFC 5652): data,
-// digestedData and envelopedData with key-transport recipients, read from
-// BER or DER, written as DER, copied; digests checked, and enveloped
-// content made for a certificate's RSA key and opened with the private key.
+// digestedData, envelopedData with key-transport recipients and
+// signedAndEnvelopedData, read from BER or DER, written as DER, copied;
+// digests and signatures checked, and enveloped content made for a
+// certificate's RSA key and opened with the private key.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "crypto/asn1/der.h"
+#include "crypto/keys/crypto_key.h"
+#include "crypto/pkcs7/signed_data.h"
 #include "crypto/rsa/rsa_key.h"
 #include "crypto/x509/cert.h"
 
@@ -36,19 +39,28 @@ struct P7EncContentInfo {
 };
 
 struct P7Message {
-  std::int32_t type = 0;  // kOidData, kOidDigestedData or kOidEnvelopedData
+  // kOidData, kOidDigestedData, kOidEnvelopedData or
+  // kOidSignedAndEnvelopedData
+  std::int32_t type = 0;
   std::int32_t version = 0;
   Bytes content;                  // data, and the content of digestedData
   std::int32_t contentType = 0;   // digestedData: the digested content's type
   std::int32_t digestAlgorithm = 0;
   Bytes digest;
-  std::vector<P7RecipientInfo> recipients;
+  std::vector<P7RecipientInfo> recipients;  // both enveloped kinds
   P7EncContentInfo encrypted;
+  // signedAndEnvelopedData: the digest algorithms, the certificates and
+  // CRLs (DER) it carries, and its signers, who signed the content before
+  // it was encrypted.
+  std::vector<std::int32_t> digestAlgorithms;
+  std::vector<Bytes> certificates;
+  std::vector<Bytes> crls;
+  std::vector<P7SignerInfo> signers;
 };
 
 using P7MessagePtr = std::unique_ptr<P7Message>;
 
-// A ContentInfo of one of the three types; null with the error word set
+// A ContentInfo of one of the four types; null with the error word set
 // ("unsupported algorithm" for other content types and recipient kinds).
 P7MessagePtr P7Decode(const std::uint8_t* der, std::size_t length);
 // Appends the ContentInfo in DER; 0 or -1.
@@ -67,8 +79,23 @@ int P7VerifyDigestedData(const P7Message& message);
 // itself encrypted with PKCS #1 v1.5. Null with the error word set.
 P7MessagePtr P7NewEnvelopedData(const Cert& recipient, std::int32_t cipher, const std::uint8_t* content,
                                  std::size_t length);
-// The content of an envelopedData for the recipient whose certificate and
-// key are given (AES-CBC or DES-EDE3-CBC content). 0 or -1.
+// signedAndEnvelopedData: the content signed by the signer's key (its
+// digest under the digest algorithm, with signed attributes as signedData
+// has them), then enveloped for the recipient as P7NewEnvelopedData does.
+// The signature value is written as the signer made it, as OpenSSL writes
+// and reads it; RFC 2315 would encrypt it once more with the content key.
+// The message carries the signer's certificate.
+P7MessagePtr P7NewSignedAndEnvelopedData(const Cert& signer, const CryptoKey& signerKey,
+                                          std::int32_t digestAlgorithm, const Cert& recipient, std::int32_t cipher,
+                                          const std::uint8_t* content, std::size_t length);
+// Verifies the first signer of a signedAndEnvelopedData over its opened
+// content, with the certificates the message carries; results as
+// P7VerifySignedData (0 valid, 1 not valid, -1 cannot be checked).
+int P7VerifySignedAndEnvelopedData(const P7Message& message, const Bytes& content);
+
+// The content of an envelopedData or signedAndEnvelopedData for the
+// recipient whose certificate and key are given (AES-CBC or DES-EDE3-CBC
+// content). 0 or -1.
 int P7DecryptEnvelopedData(const P7Message& message, const Cert& recipient, const RsaPrivateKey& key,
                            Bytes* content);
 

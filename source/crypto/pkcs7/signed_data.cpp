@@ -135,12 +135,18 @@ bool ReadSignerInfo(const std::uint8_t* p, const std::uint8_t* end, P7SignerInfo
   return true;
 }
 
-const Cert* FindSignerCert(const P7SignedData& message, const P7SignerInfo& signer) {
-  for (const auto& cert : message.certificates) {
+}  // namespace
+
+int P7DecodeSignerInfo(const std::uint8_t* p, const std::uint8_t* end, P7SignerInfo* signer) {
+  return ReadSignerInfo(p, end, signer) ? 0 : Fail(kErrBadFormat, kLocSignAsn + 1);
+}
+
+const Cert* P7FindSignerCert(const std::vector<const Cert*>& certificates, const P7SignerInfo& signer) {
+  for (const Cert* cert : certificates) {
     Bytes id;
     if (signer.signerId.empty()) break;
     if (signer.signerId[0] == kTagSequence) {
-      if (P7IssuerAndSerial(*cert, id) == 0 && id == signer.signerId) return cert.get();
+      if (P7IssuerAndSerial(*cert, id) == 0 && id == signer.signerId) return cert;
     } else if (signer.signerId[0] == 0x80) {
       const CertExtension* ski = CertExtFind(*cert, kOidSubjectKeyIdentifier);
       Bytes keyId;
@@ -149,13 +155,11 @@ const Cert* FindSignerCert(const P7SignedData& message, const P7SignerInfo& sign
                                     signer.signerId.data() + signer.signerId.size(), &size, &keyId,
                                     true) == 0 &&
           keyId == ski->keyId)
-        return cert.get();
+        return cert;
     }
   }
   return nullptr;
 }
-
-}  // namespace
 
 int P7IssuerAndSerial(const Cert& cert, Bytes& out) {
   const std::uint8_t* p = cert.tbs.data();
@@ -172,6 +176,25 @@ int P7IssuerAndSerial(const Cert& cert, Bytes& out) {
   out.insert(out.end(), serial, algorithm);
   Asn1WrapSequence(out, start);
   return 0;
+}
+
+P7SignFunction P7KeySigner(const CryptoKey& privateKey) {
+  const CryptoKey* key = &privateKey;
+  return [key](const Bytes& digest, std::int32_t algorithm, Bytes* signature) {
+    if (key->kind == kKeyTokenRsaPrivate) {
+      // The token applies its private key to the padded DigestInfo.
+      Bytes block;
+      if (Pkcs1EncodeBlock(digest.data(), digest.size(), algorithm, static_cast<std::size_t>(key->size), block) != 0)
+        return -1;
+      return KeyApplyRaw(*key, block.data(), block.size(), signature);
+    }
+    if (key->kind == kKeyDsaPrivate)
+      return DSASignToDER(static_cast<const CryptoDSAPrivateKey&>(*key), digest.data(), digest.size(), signature);
+    return key->kind == kKeyEcPrivate
+               ? EcdsaSign(static_cast<const EcPrivateKey&>(*key), digest.data(), digest.size(), signature)
+               : Pkcs1SignDigest(static_cast<const RsaPrivateKey&>(*key), digest.data(), digest.size(), algorithm,
+                                 signature);
+  };
 }
 
 P7SignedDataPtr P7NewSignedData(const P12Container& container, const std::uint8_t* content,
@@ -195,15 +218,41 @@ P7SignedDataPtr P7NewSignedData(const P12Container& container, const std::uint8_
     issuers.push_back(issuer);
     current = issuer;
   }
-  const P7SignFunction sign = [key](const Bytes& digest, std::int32_t algorithm, Bytes* signature) {
-    if (key->kind == kKeyDsaPrivate)
-      return DSASignToDER(static_cast<const CryptoDSAPrivateKey&>(*key), digest.data(), digest.size(), signature);
-    return key->kind == kKeyEcPrivate
-               ? EcdsaSign(static_cast<const EcPrivateKey&>(*key), digest.data(), digest.size(), signature)
-               : Pkcs1SignDigest(static_cast<const RsaPrivateKey&>(*key), digest.data(), digest.size(), algorithm,
-                                 signature);
-  };
-  return P7NewSignedDataWithSigner(*cert, issuers, key->kind, sign, content, length, digestAlgorithm, detached);
+  return P7NewSignedDataWithSigner(*cert, issuers, key->kind, P7KeySigner(*key), content, length, digestAlgorithm,
+                                   detached);
+}
+
+int P7MakeSignerInfo(const Cert& cert, std::int32_t keyKind, const P7SignFunction& sign, const std::uint8_t* content,
+                     std::size_t length, std::int32_t digestAlgorithm, P7SignerInfo* signer) {
+  const bool ec = keyKind == kKeyEcPrivate || keyKind == kKeyEcPublic;
+  const bool dsa = keyKind == kKeyDsaPrivate || keyKind == kKeyDsaPublic;
+  signer->version = 1;
+  signer->digestAlgorithm = digestAlgorithm;
+  signer->digestEncryptionAlgorithm = kOidRsaEncryption;
+  if (ec) {
+    // ECDSA names its digest: SHA-1 has no ecdsa-with id of its own here.
+    signer->digestEncryptionAlgorithm = digestAlgorithm == kOidSha256   ? kOidEcdsaWithSha256
+                                       : digestAlgorithm == kOidSha384 ? kOidEcdsaWithSha384
+                                       : digestAlgorithm == kOidSha512 ? kOidEcdsaWithSha512
+                                                                       : kOidEcdsaWithSha1;
+  }
+  if (dsa)
+    signer->digestEncryptionAlgorithm = digestAlgorithm == kOidSha256   ? kOidDsaWithSha256
+                                       : digestAlgorithm == kOidSha384 ? kOidDsaWithSha384
+                                       : digestAlgorithm == kOidSha512 ? kOidDsaWithSha512
+                                                                       : kOidDsaWithSha1;
+  if (P7IssuerAndSerial(cert, signer->signerId) != 0) return -1;
+  signer->authAttributes.resize(4);
+  if (P7AttrContentType(kOidData, signer->authAttributes[0]) != 0 ||
+      P7AttrSigningTime(signer->authAttributes[1]) != 0 ||
+      P7AttrSMIMECapabilities(kOidAes256Cbc, -1, signer->authAttributes[2]) != 0 ||
+      P7AttrMessageDigest(digestAlgorithm, content, length, signer->authAttributes[3]) != 0)
+    return -1;
+  P7SortAttributes(signer->authAttributes);
+  Bytes digest;
+  if (P7DigestAuthAttributes(signer->authAttributes, digestAlgorithm, &digest) != 0) return -1;
+  if (!sign || sign(digest, digestAlgorithm, &signer->signature) != 0 || signer->signature.empty()) return -1;
+  return 0;
 }
 
 P7SignedDataPtr P7NewSignedDataWithSigner(const Cert& cert, const std::vector<const Cert*>& issuers,
@@ -213,7 +262,7 @@ P7SignedDataPtr P7NewSignedDataWithSigner(const Cert& cert, const std::vector<co
   if (!IsDigest(digestAlgorithm)) return FailNull(kErrUnsupportedAlgorithm, kLocSign + 6);
   const bool ec = keyKind == kKeyEcPrivate || keyKind == kKeyEcPublic;
   const bool dsa = keyKind == kKeyDsaPrivate || keyKind == kKeyDsaPublic;
-  if (!ec && !dsa && keyKind != kKeyRsaPrivate && keyKind != kKeyRsaPublic)
+  if (!ec && !dsa && keyKind != kKeyRsaPrivate && keyKind != kKeyRsaPublic && keyKind != kKeyTokenRsaPrivate)
     return FailNull(kErrUnsupportedAlgorithm, kLocSign + 3);
   auto message = std::make_unique<P7SignedData>();
   message->digestAlgorithm = digestAlgorithm;
@@ -225,34 +274,29 @@ P7SignedDataPtr P7NewSignedDataWithSigner(const Cert& cert, const std::vector<co
     if (!c) return nullptr;
 
   P7SignerInfo signer;
-  signer.version = 1;
-  signer.digestAlgorithm = digestAlgorithm;
-  signer.digestEncryptionAlgorithm = kOidRsaEncryption;
-  if (ec) {
-    // ECDSA names its digest: SHA-1 has no ecdsa-with id of its own here.
-    signer.digestEncryptionAlgorithm = digestAlgorithm == kOidSha256   ? kOidEcdsaWithSha256
-                                       : digestAlgorithm == kOidSha384 ? kOidEcdsaWithSha384
-                                       : digestAlgorithm == kOidSha512 ? kOidEcdsaWithSha512
-                                                                       : kOidEcdsaWithSha1;
-  }
-  if (dsa)
-    signer.digestEncryptionAlgorithm = digestAlgorithm == kOidSha256   ? kOidDsaWithSha256
-                                       : digestAlgorithm == kOidSha384 ? kOidDsaWithSha384
-                                       : digestAlgorithm == kOidSha512 ? kOidDsaWithSha512
-                                                                       : kOidDsaWithSha1;
-  if (P7IssuerAndSerial(cert, signer.signerId) != 0) return nullptr;
-  signer.authAttributes.resize(4);
-  if (P7AttrContentType(kOidData, signer.authAttributes[0]) != 0 ||
-      P7AttrSigningTime(signer.authAttributes[1]) != 0 ||
-      P7AttrSMIMECapabilities(kOidAes256Cbc, -1, signer.authAttributes[2]) != 0 ||
-      P7AttrMessageDigest(digestAlgorithm, content, length, signer.authAttributes[3]) != 0)
-    return nullptr;
-  P7SortAttributes(signer.authAttributes);
-  Bytes digest;
-  if (P7DigestAuthAttributes(signer.authAttributes, digestAlgorithm, &digest) != 0) return nullptr;
-  if (!sign || sign(digest, digestAlgorithm, &signer.signature) != 0 || signer.signature.empty()) return nullptr;
+  if (P7MakeSignerInfo(cert, keyKind, sign, content, length, digestAlgorithm, &signer) != 0) return nullptr;
   message->signers.push_back(std::move(signer));
   return message;
+}
+
+void P7EncodeSignerInfo(const P7SignerInfo& s, Bytes& out) {
+  const std::size_t at = out.size();
+  Asn1SetInt(out, static_cast<std::uint32_t>(s.version));
+  out.insert(out.end(), s.signerId.begin(), s.signerId.end());
+  WriteAlgorithm(s.digestAlgorithm, out);
+  if (!s.authAttributes.empty()) {
+    const std::size_t attrs = out.size();
+    for (const Bytes& a : s.authAttributes) out.insert(out.end(), a.begin(), a.end());
+    Asn1WrapContext(out, attrs, 0);
+  }
+  WriteAlgorithm(s.digestEncryptionAlgorithm, out);
+  Asn1SetOctetString(out, s.signature.data(), s.signature.size());
+  if (!s.unauthAttributes.empty()) {
+    const std::size_t attrs = out.size();
+    for (const Bytes& a : s.unauthAttributes) out.insert(out.end(), a.begin(), a.end());
+    Asn1WrapContext(out, attrs, 1);
+  }
+  Asn1WrapSequence(out, at);
 }
 
 int P7EncodeSignedData(const P7SignedData& m, Bytes& out) {
@@ -293,23 +337,7 @@ int P7EncodeSignedData(const P7SignedData& m, Bytes& out) {
   const std::size_t signers = out.size();
   for (const P7SignerInfo& s : m.signers) {
     if (!m.digestAlgorithm) break;
-    const std::size_t at = out.size();
-    Asn1SetInt(out, static_cast<std::uint32_t>(s.version));
-    out.insert(out.end(), s.signerId.begin(), s.signerId.end());
-    WriteAlgorithm(s.digestAlgorithm, out);
-    if (!s.authAttributes.empty()) {
-      const std::size_t attrs = out.size();
-      for (const Bytes& a : s.authAttributes) out.insert(out.end(), a.begin(), a.end());
-      Asn1WrapContext(out, attrs, 0);
-    }
-    WriteAlgorithm(s.digestEncryptionAlgorithm, out);
-    Asn1SetOctetString(out, s.signature.data(), s.signature.size());
-    if (!s.unauthAttributes.empty()) {
-      const std::size_t attrs = out.size();
-      for (const Bytes& a : s.unauthAttributes) out.insert(out.end(), a.begin(), a.end());
-      Asn1WrapContext(out, attrs, 1);
-    }
-    Asn1WrapSequence(out, at);
+    P7EncodeSignerInfo(s, out);
   }
   Asn1WrapSet(out, signers);
   EndOfContents(out, 3);
@@ -396,21 +424,29 @@ int P7VerifySignedData(const P7SignedData& message, const std::uint8_t* content,
                        std::size_t length) {
   const std::uint32_t loc = kLocSign + 5;
   if (message.signers.empty()) return Fail(kErrNullPointer, loc);
-  const P7SignerInfo& signer = message.signers.front();
-  const Cert* cert = FindSignerCert(message, signer);
-  if (!cert) return Fail(kErrP12NoCert, loc);
-  if (!cert->publicKey) return Fail(kErrNullKey, loc);
+  std::vector<const Cert*> certificates;
+  for (const auto& cert : message.certificates) certificates.push_back(cert.get());
   if (!content) {
     if (!message.hasContent) return Fail(kErrNullPointer, loc);
     content = message.content.data();
     length = message.content.size();
   }
+  return P7VerifySignerInfo(message.signers.front(), certificates, message.digestAlgorithms, content, length);
+}
+
+int P7VerifySignerInfo(const P7SignerInfo& signer, const std::vector<const Cert*>& certificates,
+                       const std::vector<std::int32_t>& digestAlgorithms, const std::uint8_t* content,
+                       std::size_t length) {
+  const std::uint32_t loc = kLocSign + 5;
+  const Cert* cert = P7FindSignerCert(certificates, signer);
+  if (!cert) return Fail(kErrP12NoCert, loc);
+  if (!cert->publicKey) return Fail(kErrNullKey, loc);
   const std::int32_t digestAlgorithm = SigDigestAlgorithm(signer.digestAlgorithm);
   if (!IsDigest(digestAlgorithm)) return Fail(kErrUnsupportedAlgorithm, loc);
   // A signer whose digest the message does not list is inconsistent: other
   // verifiers digest the content with the listed algorithm and fail.
-  if (!message.digestAlgorithms.empty() &&
-      std::none_of(message.digestAlgorithms.begin(), message.digestAlgorithms.end(),
+  if (!digestAlgorithms.empty() &&
+      std::none_of(digestAlgorithms.begin(), digestAlgorithms.end(),
                    [&](std::int32_t id) { return SigDigestAlgorithm(id) == digestAlgorithm; })) {
     CryptoSetError(kErrUnmatched, kModPkcs7, loc, 0);
     return 1;

@@ -74,4 +74,26 @@ int P7VerifySignedData(const P7SignedData& message, const std::uint8_t* content,
 // IssuerAndSerialNumber of a certificate, taken from its encoding.
 int P7IssuerAndSerial(const Cert& cert, Bytes& out);
 
+// What signedData shares with signedAndEnvelopedData (p7_message.h):
+// The sign function of a private key of the toolkit (RSA, EC, DSA, RSA on
+// a token).
+P7SignFunction P7KeySigner(const CryptoKey& privateKey);
+// A signer info of the certificate over content: version 1, the signed
+// attributes contentType, signingTime, smimeCapabilities and
+// messageDigest, and their signature. 0 or -1.
+int P7MakeSignerInfo(const Cert& cert, std::int32_t keyKind, const P7SignFunction& sign, const std::uint8_t* content,
+                     std::size_t length, std::int32_t digestAlgorithm, P7SignerInfo* signer);
+// SignerInfo in DER, appended.
+void P7EncodeSignerInfo(const P7SignerInfo& signer, Bytes& out);
+// One SignerInfo element; 0, or -1 with "bad format".
+int P7DecodeSignerInfo(const std::uint8_t* p, const std::uint8_t* end, P7SignerInfo* signer);
+// The certificate the signer info names (issuer and serial, or subject key
+// identifier), or null.
+const Cert* P7FindSignerCert(const std::vector<const Cert*>& certificates, const P7SignerInfo& signer);
+// Verifies one signer over content with the certificates of its message and
+// the message's digest algorithms; results as P7VerifySignedData.
+int P7VerifySignerInfo(const P7SignerInfo& signer, const std::vector<const Cert*>& certificates,
+                       const std::vector<std::int32_t>& digestAlgorithms, const std::uint8_t* content,
+                       std::size_t length);
+
 }  // namespace DOCDRV

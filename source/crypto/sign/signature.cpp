@@ -4,6 +4,7 @@
 #include "crypto/ec/ec_key.h"
 
 #include "crypto/error/crypto_error.h"
+#include "crypto/pkcs11/p11_token_key.h"
 #include "crypto/rsa/pkcs1.h"
 #include "crypto/sign/digest_algorithms.h"
 
@@ -35,6 +36,10 @@ int KeyApplyRaw(const CryptoKey& key, const std::uint8_t* input, std::size_t len
       return RsaPublicRaw(input, length, out, static_cast<const RsaPublicKey&>(key));
     case kKeyRsaPrivate:
       return RsaPrivateRaw(input, length, out, static_cast<const RsaPrivateKey&>(key));
+    case kKeyTokenRsaPublic:
+      return TokenPublicEncrypt(input, length, out, static_cast<const CryptoTokenKey&>(key));
+    case kKeyTokenRsaPrivate:
+      return TokenPrivateDecrypt(input, length, out, static_cast<const CryptoTokenKey&>(key));
     case kKeyDsaPublic:
     case kKeyEcPublic:
       return Fail(kErrBadParameter, kLocApply);
@@ -56,7 +61,8 @@ int SigVerifyDigest(const CryptoKey& publicKey, const std::uint8_t* digest, std:
   if (publicKey.kind == kKeyDsaPublic)
     return DSAVerifyDER(static_cast<const CryptoDSAPublicKey&>(publicKey), digest, length, signature,
                         signatureLength);
-  if (publicKey.kind != kKeyRsaPublic) return Fail(kErrUnsupportedAlgorithm, kLocVerify);
+  if (publicKey.kind != kKeyRsaPublic && publicKey.kind != kKeyTokenRsaPublic)
+    return Fail(kErrUnsupportedAlgorithm, kLocVerify);
   // A signature is exactly k octets (RFC 8017, 8.2.2).
   if (signatureLength != static_cast<std::size_t>(publicKey.size)) return 1;
   Bytes block;
@@ -85,9 +91,17 @@ int SigSignData(const CryptoKey& privateKey, const std::uint8_t* data, std::size
   if (privateKey.kind == kKeyDsaPrivate)
     return DSASignToDER(static_cast<const CryptoDSAPrivateKey&>(privateKey), digest.data(), digest.size(),
                         signature);
-  if (privateKey.kind != kKeyRsaPrivate) return Fail(kErrUnsupportedAlgorithm, kLocSignData);
-  return Pkcs1SignDigest(static_cast<const RsaPrivateKey&>(privateKey), digest.data(),
-                         digest.size(), SigDigestAlgorithm(algorithm), signature);
+  if (privateKey.kind == kKeyRsaPrivate)
+    return Pkcs1SignDigest(static_cast<const RsaPrivateKey&>(privateKey), digest.data(), digest.size(),
+                           SigDigestAlgorithm(algorithm), signature);
+  if (privateKey.kind != kKeyTokenRsaPrivate) return Fail(kErrUnsupportedAlgorithm, kLocSignData);
+  // A key on a token signs by its raw private operation over the padded
+  // DigestInfo.
+  Bytes block;
+  if (Pkcs1EncodeBlock(digest.data(), digest.size(), SigDigestAlgorithm(algorithm),
+                       static_cast<std::size_t>(privateKey.size), block) != 0)
+    return -1;
+  return KeyApplyRaw(privateKey, block.data(), block.size(), signature);
 }
 
 int SigVerifyData(const CryptoKey& publicKey, const std::uint8_t* data, std::size_t length,

@@ -85,7 +85,8 @@ std::int32_t CPDF::FreePDF() {
 const char* CPDF::GetErrorMessage() {
   if (m_LastError == 0) return nullptr;
   const std::uint32_t index = (Negated(m_LastError) & 0x00FFFFFFu) - 100u;
-  const char* text = ErrorMessageTable1(index);
+  const bool own = m_LastErrText && (Negated(m_LastErrTextCode) & 0x00FFFFFFu) == index + 100u;
+  const char* text = own ? m_LastErrText : ErrorMessageTable1(index);
   if (!text) return "Unknown error code";
   // The raw table text without its "%s: " prefix; placeholders stay as they are.
   std::snprintf(m_ErrMessage, sizeof(m_ErrMessage), "%s", text + 4);
@@ -154,8 +155,15 @@ std::int32_t CPDF::SetError(std::int32_t code, const char* operation, ...) {
   return result;
 }
 
+std::int32_t CPDF::SetErrorText(std::int32_t code, const char* operation, const char* text) {
+  m_ErrTextOverride = text;
+  const std::int32_t result = SetError(code, operation);
+  m_ErrTextOverride = nullptr;
+  return result;
+}
+
 void CPDF::FormatMessage(std::uint32_t number, const char* operation, std::va_list args) {
-  const char* text = ErrorMessageText(number);
+  const char* text = m_ErrTextOverride ? m_ErrTextOverride : ErrorMessageText(number);
   char* const last = m_ErrMessage + sizeof(m_ErrMessage) - 1;
   // Table texts start with "%s: " for the operation name; without function
   // names those four characters are skipped together with the name.
@@ -169,6 +177,8 @@ std::int32_t CPDF::SetErrorV(std::int32_t code, const char* operation, std::va_l
   if ((Negated(m_LastError) & DOCDRV::E_FATAL_ERROR) != 0 || code == m_LastError)
     return m_LastError;
   m_LastError = code;
+  m_LastErrText = m_ErrTextOverride;
+  m_LastErrTextCode = code;
   const std::uint32_t n = Negated(code);
   const std::uint32_t category = n & 0xFF000000u;
   const std::uint32_t number = n & 0x00FFFFFFu;

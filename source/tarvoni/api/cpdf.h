@@ -157,6 +157,10 @@ class CPDF final : public IPDF, public IObjectWriter {
   // stored code when a fatal error is already stored or the code repeats.
   std::int32_t SetError(std::int32_t code, const char* operation, ...);
   std::int32_t SetErrorV(std::int32_t code, const char* operation, std::va_list args);
+  // SetError with a text of its own in place of the number's table text
+  // (which starts with "%s: " for the operation, as table texts do): for a
+  // failure whose number is kept but whose usual text would mislead.
+  std::int32_t SetErrorText(std::int32_t code, const char* operation, const char* text);
   // Tells the caller's page-break callback that output continues on a new
   // page (pageBreak) or column; its result, or 0 without one.
   std::int32_t RaisePageBreak(double lastPosX, double lastPosY, bool pageBreak);
@@ -174,6 +178,11 @@ class CPDF final : public IPDF, public IObjectWriter {
   DOCDRV::CLockBlock m_Lock;
   DOCDRV::CErrLog m_ErrLog{&m_Lock};
   char m_ErrMessage[256] = {};
+  const char* m_ErrTextOverride = nullptr;  // set during SetErrorText only
+  // The text SetErrorText gave for the error code it stored, while that
+  // code is the last error.
+  const char* m_LastErrText = nullptr;
+  std::int32_t m_LastErrTextCode = 0;
   std::int32_t m_LastError = 0;
   std::uint32_t m_ErrMode = emIgnoreAll;
   const void* m_ErrorData = nullptr;

@@ -4,6 +4,7 @@
 
 #include "crypto/asn1/oid_table.h"
 #include "crypto/ec/ec_key.h"
+#include "crypto/error/crypto_error.h"
 #include "crypto/pkcs7/signed_data.h"
 #include "crypto/rsa/pkcs1.h"
 #include "crypto/rsa/rsa_key.h"
@@ -14,6 +15,9 @@ namespace {
 
 // ECDSA signatures are DER integers whose length varies by a few bytes.
 constexpr std::int32_t kSignatureSlack = 16;
+
+const char kUnsupportedAlgorithmText[] =
+    "%s: Cannot open certificate file -> The file is protected with an algorithm that is not supported!";
 
 const DOCDRV::P12Bag* FirstBag(const DOCDRV::P12Container& container, std::int32_t kind) {
   for (const DOCDRV::P12BagPtr& bag : container.bags)
@@ -59,6 +63,8 @@ std::int32_t CPKCS12Signer::LoadFile(const char* path, const char* password) {
   m_Token.reset();
   m_Certificate = nullptr;
   m_PrivateKey = nullptr;
+  m_LoadFailureText = nullptr;
+  DOCDRV::CryptoClearError();
   if (!path || !*path) return SignErr::kCannotOpenCertFile;
   if (std::strncmp(path, "pkcs11:", 7) == 0) return OpenToken(path, password);
   m_Container = DOCDRV::P12LoadFile(path, password ? password : "");
@@ -67,8 +73,11 @@ std::int32_t CPKCS12Signer::LoadFile(const char* path, const char* password) {
 
 std::int32_t CPKCS12Signer::LoadMemory(const std::uint8_t* data, std::size_t length, const char* password) {
   m_Container.reset();
+  m_Token.reset();
   m_Certificate = nullptr;
   m_PrivateKey = nullptr;
+  m_LoadFailureText = nullptr;
+  DOCDRV::CryptoClearError();
   if (!data || length == 0 || data[0] != 0x30) return SignErr::kCannotOpenCertFile;
   m_Container = DOCDRV::P12Parse(data, length, password ? password : "");
   return TakeIdentity();
@@ -77,7 +86,7 @@ std::int32_t CPKCS12Signer::LoadMemory(const std::uint8_t* data, std::size_t len
 std::int32_t CPKCS12Signer::OpenToken(const char* uri, const char* pin) {
   DOCDRV::TokenKeyLocation location;
   if (!DOCDRV::TokenParseUri(uri, &location)) return SignErr::kCannotOpenCertFile;
-  m_Token = DOCDRV::TokenKey::Open(location, pin);
+  m_Token = DOCDRV::TokenSigningKey::Open(location, pin);
   if (!m_Token) return SignErr::kCannotOpenCertFile;
   m_Certificate = &m_Token->Certificate();
   if (!m_Certificate->publicKey) return SignErr::kNoPublicKey;
@@ -85,7 +94,11 @@ std::int32_t CPKCS12Signer::OpenToken(const char* uri, const char* pin) {
 }
 
 std::int32_t CPKCS12Signer::TakeIdentity() {
-  if (!m_Container) return SignErr::kCannotOpenCertFile;
+  if (!m_Container) {
+    if ((DOCDRV::CryptoGetError() & 0xFFFFu) == DOCDRV::kErrUnsupportedAlgorithm)
+      m_LoadFailureText = kUnsupportedAlgorithmText;
+    return SignErr::kCannotOpenCertFile;
+  }
   const DOCDRV::P12Bag* keyBag = FirstBag(*m_Container, DOCDRV::kOidShroudedKeyBag);
   // The user certificate is the one that belongs to the key; without such
   // a certificate the first one is taken and the pair test below fails.
@@ -163,7 +176,7 @@ std::int32_t CPKCS12Signer::SignDigest(const std::uint8_t digest[20], DOCDRV::By
 std::int32_t CPKCS12Signer::Encode(const std::uint8_t* data, std::size_t length, std::int32_t digest, bool detached,
                                    DOCDRV::Bytes& out) const {
   if (m_Token) {
-    const DOCDRV::TokenKey& token = *m_Token;
+    const DOCDRV::TokenSigningKey& token = *m_Token;
     const DOCDRV::P7SignFunction sign = [&token](const DOCDRV::Bytes& value, std::int32_t algorithm,
                                                  DOCDRV::Bytes* signature) {
       return token.SignDigest(value.data(), value.size(), algorithm, signature);

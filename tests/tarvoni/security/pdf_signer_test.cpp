@@ -157,4 +157,45 @@ TEST(SigningIdentity, FailedSigningReportsWithoutThePassword) {
   Tarvoni::DeletePDF(pdf);
 }
 
+// A container protected with an algorithm the toolkit does not offer keeps
+// its message number but says so, where a wrong password still points at
+// path and password; one protected with AES-192 signs.
+TEST(SigningIdentity, UnsupportedContainerAlgorithmsAreNamedInTheMessage) {
+  const std::string dir = TestDir();
+  MakeIdentity(dir, "rsa:2048", kPassword);
+  const std::string pem = " -in " + dir + "/signer.pem -inkey " + dir + "/signer.key -passout 'pass:" +
+                          std::string(kPassword) + "' -out " + dir;
+  Shell("openssl pkcs12 -export -keypbe camellia-256-cbc -certpbe NONE" + pem + "/camellia.p12");
+  Shell("openssl pkcs12 -export -keypbe aes-192-cbc -certpbe aes-192-cbc" + pem + "/aes192.p12");
+  const struct {
+    const char* file;
+    const char* password;
+    std::int32_t code;
+    const char* text;
+  } cases[] = {
+      {"camellia.p12", kPassword, SignErr::kCannotOpenCertFile,
+       "Cannot open certificate file -> The file is protected with an algorithm that is not supported!"},
+      {"aes192.p12", "wrong", SignErr::kCannotOpenCertFile,
+       "Cannot open certificate file -> Check file path and password!"},
+      {"aes192.p12", kPassword, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + std::string(" / ") + c.password);
+    Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+    pdf->SetErrorMode(Tarvoni::emUseErrLog);
+    ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
+    EXPECT_EQ(pdf->CloseAndSignFile((dir + "/" + c.file).c_str(), c.password, "r", "l"), c.code);
+    if (c.code != 0) {
+      const std::string message = pdf->GetErrorMessage() ? pdf->GetErrorMessage() : "";
+      EXPECT_NE(message.find(c.text), std::string::npos) << message;
+      ASSERT_EQ(pdf->GetErrLogMessageCount(), 1);
+      Tarvoni::TErrLogRecord record{};
+      record.StructSize = sizeof(record);
+      ASSERT_GE(pdf->GetErrLogMessage(0, &record), 0);
+      EXPECT_NE(std::string(record.Message ? record.Message : "").find(c.text), std::string::npos);
+    }
+    Tarvoni::DeletePDF(pdf);
+  }
+}
+
 } // namespace pdf_signer_test

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "signing_test_util.h"
+#include "softhsm_token.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/security/pdf_signer.h"
@@ -18,25 +19,20 @@ using namespace signing_test;
 
 namespace {
 
-const char kModule[] = "/usr/lib/softhsm/libsofthsm2.so";
 const char kPin[] = "471123";
 
 // A fresh token "Tarvoni Test" holding the signer's key and certificate
 // under the label "signer".
 void MakeToken(const std::string& dir, const std::string& keySpec) {
   MakeIdentity(dir, keySpec, "unused");
-  WriteAll(dir + "/softhsm2.conf",
-           "directories.tokendir = " + dir + "/tokens\nobjectstore.backend = file\nlog.level = ERROR\n");
-  Shell("mkdir -p " + dir + "/tokens");
-  setenv("SOFTHSM2_CONF", (dir + "/softhsm2.conf").c_str(), 1);
-  Shell("softhsm2-util --init-token --free --label 'Tarvoni Test' --pin " + std::string(kPin) + " --so-pin 908172");
+  softhsm::MakeToken(dir, "Tarvoni Test", kPin);
   Shell("softhsm2-util --import " + dir + "/signer.key --token 'Tarvoni Test' --label signer --id 01 --pin " + kPin);
   Shell("openssl x509 -in " + dir + "/signer.pem -outform DER -out " + dir + "/signer.der");
-  Shell(std::string("pkcs11-tool --module ") + kModule + " --token-label 'Tarvoni Test' --login --pin " + kPin +
+  Shell("pkcs11-tool --module " + softhsm::ModulePath() + " --token-label 'Tarvoni Test' --login --pin " + kPin +
         " --write-object " + dir + "/signer.der --type cert --label signer --id 01");
 }
 
-std::string Uri(const std::string& object = "signer", const std::string& module = kModule) {
+std::string Uri(const std::string& object = "signer", const std::string& module = softhsm::ModulePath()) {
   return "pkcs11:token=Tarvoni%20Test;object=" + object + "?module-path=" + module;
 }
 
@@ -73,7 +69,7 @@ TEST(TokenSigning, FailingTokensGiveClearErrors) {
       {Uri("signer", "/nonexistent/libp11.so"), kPin},
       {Uri("signer", "/proc/self/exe"), kPin},    // a library that is no token module
       {"pkcs11:token=Tarvoni%20Test", kPin},     // no module named
-      {"pkcs11:token=Other;object=signer?module-path=" + std::string(kModule), kPin},
+      {"pkcs11:token=Other;object=signer?module-path=" + softhsm::ModulePath(), kPin},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.uri + " / " + c.pin);

@@ -14,6 +14,7 @@
 
 #include "annot_json.h"
 #include "rendered_page.h"
+#include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
 #include "tarvoni/annotations/appearance/pdf_stamp_font.h"
 #include "tarvoni/annotations/pdf_annot_kinds.h"
 #include "tarvoni/annotations/pdf_annot_types.h"
@@ -236,6 +237,20 @@ TEST_F(Appearances, InkStrokeIsSmoothedIntoCurves) {
     EXPECT_TRUE(Inked(raster, cx, cy)) << tool << " at the curve " << cx << "," << cy;
     EXPECT_FALSE(Inked(raster, cx, polylineY)) << tool << " at the polyline " << cx << "," << polylineY;
   }
+}
+
+// Each segment runs between two points with control points on the tangent
+// through them, a third of the way to the neighbour.
+TEST(SmoothStroke, ControlPointsLieOnTheTangents) {
+  const std::vector<Tarvoni::TPoint> p = Tarvoni::SmoothStroke({0, 0, 10, 0, 20, 10}, 1.0 / 3.0);
+  const double want[7][2] = {{0, 0}, {3.333, 0}, {7.019, -1.491}, {10, 0}, {14.216, 2.108}, {16.667, 6.667}, {20, 10}};
+  ASSERT_EQ(p.size(), 7u);
+  for (std::size_t i = 0; i < 7; ++i) {
+    EXPECT_NEAR(p[i].x, want[i][0], 0.001) << i;
+    EXPECT_NEAR(p[i].y, want[i][1], 0.001) << i;
+  }
+  EXPECT_EQ(Tarvoni::SmoothStroke({5, 5}, 1.0 / 3.0).size(), 0u);
+  EXPECT_EQ(Tarvoni::SmoothStroke({0, 0, 3, 6}, 1.0 / 3.0).size(), 4u);
 }
 
 // A stamp shows its word in the stamp font's outlines: no font, no text a

@@ -144,6 +144,20 @@ void PutEllipse(DOCDRV::CStream& out, double x1, double y1, double x2, double y2
   Put(out, "h\n");
 }
 
+void PutRoundedRect(DOCDRV::CStream& out, double x, double y, double w, double h, double r) {
+  const double k = r * (1 - kKappa);  // the corner's control points lie k from its ends
+  PutMoveTo(out, x + r, y);
+  PutLineTo(out, x + w - r, y);
+  PutCurveTo(out, x + w - k, y, x + w, y + k, x + w, y + r);
+  PutLineTo(out, x + w, y + h - r);
+  PutCurveTo(out, x + w, y + h - k, x + w - k, y + h, x + w - r, y + h);
+  PutLineTo(out, x + r, y + h);
+  PutCurveTo(out, x + k, y + h, x, y + h - k, x, y + h - r);
+  PutLineTo(out, x, y + r);
+  PutCurveTo(out, x, y + k, x + k, y, x + r, y);
+  Put(out, "h\n");
+}
+
 void PutPolyline(DOCDRV::CStream& out, const std::vector<TPoint>& points, bool close) {
   if (points.empty()) return;
   PutMoveTo(out, points[0].x, points[0].y);

@@ -53,6 +53,8 @@ class CPathBoundsRecorder {
 std::vector<TPoint> SmoothStroke(const std::vector<float>& stroke, double tension);
 // An ellipse inside the box as four Bézier curves, closed.
 void PutEllipse(DOCDRV::CStream& out, double x1, double y1, double x2, double y2);
+// A rectangle with rounded corners of radius r, closed.
+void PutRoundedRect(DOCDRV::CStream& out, double x, double y, double w, double h, double r);
 // A polyline through the points; closed when `close` is set.
 void PutPolyline(DOCDRV::CStream& out, const std::vector<TPoint>& points, bool close);
 // A cloudy outline: arcs bulging outwards along the closed polygon (given

@@ -151,21 +151,8 @@ void PutStampDrawing(DOCDRV::CStream& out, const std::string& word) {
   const double a = DOCDRV::kPi / 180, c = std::cos(a), s = std::sin(a);
   PutF(out, "%f %f %f %f %f %f cm\n", c, s, -s, c, 1 - c, -s);
   // The frame: the band between two rounded rectangles.
-  auto rounded = [&](double x, double y, double w, double h, double r) {
-    const double k = r * 0.4477;  // r less the Bezier control distance
-    PutMoveTo(out, x + r, y);
-    PutLineTo(out, x + w - r, y);
-    PutCurveTo(out, x + w - k, y, x + w, y + k, x + w, y + r);
-    PutLineTo(out, x + w, y + h - r);
-    PutCurveTo(out, x + w, y + h - k, x + w - k, y + h, x + w - r, y + h);
-    PutLineTo(out, x + r, y + h);
-    PutCurveTo(out, x + k, y + h, x, y + h - k, x, y + h - r);
-    PutLineTo(out, x, y + r);
-    PutCurveTo(out, x, y + k, x + k, y, x + r, y);
-    Put(out, "h\n");
-  };
-  rounded(0, 0, 200, 50, 8);
-  rounded(5, 5, 190, 40, 5);
+  PutRoundedRect(out, 0, 0, 200, 50, 8);
+  PutRoundedRect(out, 5, 5, 190, 40, 5);
   Put(out, "f*\n");
   // The word: one line shrunk until it fits, or two lines at a fixed size.
   std::string first = word, second;
@@ -235,17 +222,8 @@ void CPDFStampAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   const double x1 = box.x1 + w / 2, y1 = box.y1 + w / 2, x2 = box.x2 - w / 2, y2 = box.y2 - w / 2;
   PutColor(out, ink, true);
   PutF(out, "%f w\n", w);
-  const double k = r * 0.4477;  // r less the Bezier control distance
-  PutMoveTo(out, x1 + r, y1);
-  PutLineTo(out, x2 - r, y1);
-  PutCurveTo(out, x2 - k, y1, x2, y1 + k, x2, y1 + r);
-  PutLineTo(out, x2, y2 - r);
-  PutCurveTo(out, x2, y2 - k, x2 - k, y2, x2 - r, y2);
-  PutLineTo(out, x1 + r, y2);
-  PutCurveTo(out, x1 + k, y2, x1, y2 - k, x1, y2 - r);
-  PutLineTo(out, x1, y1 + r);
-  PutCurveTo(out, x1, y1 + k, x1 + k, y1, x1 + r, y1);
-  Put(out, "h\nS\n");
+  PutRoundedRect(out, x1, y1, x2 - x1, y2 - y1, r);
+  Put(out, "S\n");
 }
 
 bool CPDFStampAnnot::AppearanceLabel(TAppearanceLabel& label) const {

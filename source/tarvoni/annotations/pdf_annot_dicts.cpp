@@ -7,6 +7,7 @@
 #include "tarvoni/annotations/pdf_annot_kinds.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
+#include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/navigation/pdf_action.h"
 #include "tarvoni/navigation/pdf_destination.h"
 #include "tarvoni/navigation/pdf_file_spec.h"
@@ -14,6 +15,19 @@
 namespace Tarvoni {
 
 namespace {
+// /DA of an annotation: a font object is named as the appearance lists it.
+void WriteAnnotDA(const CPDFBaseAnnot& annot, const CPDFDefaultAppearance& da, IObjectWriter& pdf,
+                  DOCDRV::CStream& out, std::int32_t number) {
+  if (!da.Font) {
+    da.Write(pdf, out, number);
+    return;
+  }
+  CPDFDefaultAppearance named = da;
+  named.FontName = annot.AppearanceResourceName(da.Font);
+  if (named.FontName.empty()) named.FontName = da.FontName;
+  named.Write(pdf, out, number);
+}
+
 void WriteNameKey(DOCDRV::CStream& out, const char* key, const std::string& name) {
   PutText(out, key);
   PutName(out, name.data(), static_cast<std::uint32_t>(name.size()));
@@ -71,21 +85,16 @@ void CPDFTextAnnot::WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::
 
 // ---------------------------------------------------------------- free text
 
+CPDFFreeTextAnnot::CPDFFreeTextAnnot(std::int32_t handle, CPDFTemplate* page)
+    : CPDFMarkupAnnot(atFreeText, handle, page) {
+  DA.FontSize = 10;
+  DA.TextColor = TAnnotColor{0, 2};
+}
+
 void CPDFFreeTextAnnot::WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
   BE.Write(out);
   WriteFloatArrayKey(out, "/CL", CL);
-  // The default appearance: font, size and text colour.
-  char da[256];
-  char* const end = da + sizeof(da) - 1;
-  char* p = da + std::max(0, DOCDRV::FormatStr(da, end, "/%s %f Tf ", FontName.c_str(), static_cast<double>(FontSize)));
-  const std::uint32_t c = TextColor.Value;
-  auto comp = [c](int shift) { return static_cast<double>((c >> shift) & 0xFF) / 255.0; };
-  std::int32_t n = 0;
-  if (TextColor.Space == 0) n = DOCDRV::FormatStr(p, end, "%f %f %f rg", comp(0), comp(8), comp(16));
-  else if (TextColor.Space == 1) n = DOCDRV::FormatStr(p, end, "%f %f %f %f k", comp(24), comp(16), comp(8), comp(0));
-  else n = DOCDRV::FormatStr(p, end, "%f g", comp(0));
-  p += std::max(0, n);
-  pdf.WriteLiteralKey(out, "/DA", da, static_cast<std::uint32_t>(p - da), number);
+  WriteAnnotDA(*this, DA, pdf, out, number);
   if (!DS.IsEmpty()) pdf.WriteStringKey(out, "/DS", DS, number);
   if (!LE.empty()) WriteNameKey(out, "/LE", LE);
   PutF(out, "/Q %d", Q);
@@ -95,10 +104,20 @@ void CPDFFreeTextAnnot::WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, s
 
 // ---------------------------------------------------------------- line
 
-void CPDFLineAnnot::WriteOwnKeys(IObjectWriter&, DOCDRV::CStream& out, std::int32_t) {
+CPDFDefaultAppearance& CPDFLineAnnot::GetDA() {
+  if (!DA) {
+    DA = std::make_unique<CPDFDefaultAppearance>();
+    DA->FontSize = 9;
+    DA->TextColor = TAnnotColor{0, 2};
+  }
+  return *DA;
+}
+
+void CPDFLineAnnot::WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
   if (Cap) Put(out, "/Cap true");
   if (CO.size() == 2) PutF(out, "/CO[%f %f]", static_cast<double>(CO[0]), static_cast<double>(CO[1]));
   if (!CP.empty()) WriteNameKey(out, "/CP", CP);
+  if (DA) WriteAnnotDA(*this, *DA, pdf, out, number);
   if (!IC.IsNone()) WriteAnnotColor(out, "/IC", IC);
   PutF(out, "/L[%f %f %f %f]", static_cast<double>(L[0]), static_cast<double>(L[1]), static_cast<double>(L[2]),
        static_cast<double>(L[3]));

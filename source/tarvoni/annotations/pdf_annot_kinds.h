@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "tarvoni/annotations/pdf_markup_annot.h"
+#include "tarvoni/forms/pdf_field_appearance.h"
 
 namespace Tarvoni {
 
@@ -50,12 +53,12 @@ class CPDFTextAnnot final : public CPDFFillColorAnnot {
 
 class CPDFFreeTextAnnot final : public CPDFMarkupAnnot {
  public:
-  CPDFFreeTextAnnot(std::int32_t handle, CPDFTemplate* page) : CPDFMarkupAnnot(atFreeText, handle, page) {}
+  CPDFFreeTextAnnot(std::int32_t handle, CPDFTemplate* page);
   TBorderEffectRecord BE;
   std::vector<float> CL;  // callout line
-  TAnnotColor TextColor{0, 2};  // black in gray
-  float FontSize = 10;
-  std::string FontName = "Helv";  // the name the /DA string selects
+  // Font, size, spacing and text colour (black in gray unless set); the
+  // font of the frame and of the contents.
+  CPDFDefaultAppearance DA;
   DOCDRV::CString DS;
   std::string LE;
   std::vector<float> RD;  // empty or four values
@@ -63,9 +66,14 @@ class CPDFFreeTextAnnot final : public CPDFMarkupAnnot {
 
   bool IsBorderInvisible() const override { return Border.Width <= 0; }
   TAnnotColor* FillColor() override { return &Color; }
+  // A cloudy border widens the rectangle by the room its arcs take (/RD).
+  void PrepareAppearance() override;
   bool AppearanceBox(TAppearanceBox& box) const override;
   void DrawAppearanceContent(DOCDRV::CStream& out) const override;
   bool AppearanceLabel(TAppearanceLabel& label) const override;
+  // The font size the contents are set in: the /DA size, or for size 0
+  // 0.8 of the height, at most 24.
+  double ContentFontSize() const;
 
  protected:
   const char* SubtypeKeys() const override { return "/Subtype/FreeText"; }
@@ -81,7 +89,11 @@ class CPDFLineAnnot final : public CPDFInteriorAnnot {
   float L[4] = {0, 0, 0, 0};
   std::int32_t LEStart = leNone, LEEnd = leNone;
   float LL = 0, LLE = 0, LLO = 0;
-  float CaptionSize = 9;  // font size of the caption (Helvetica)
+  // The caption's font and size, made on first use; without a font object
+  // the caption is set in Helvetica.
+  std::unique_ptr<CPDFDefaultAppearance> DA;
+  CPDFDefaultAppearance& GetDA();
+  double CaptionSize() const { return DA && DA->FontSize > 0 ? DA->FontSize : 9.0; }
 
   // The caption box in the frame of the line: x along it from the start
   // point, y across it; false when no caption is shown.
@@ -132,6 +144,8 @@ class CPDFInkAnnot final : public CPDFMarkupAnnot {
   CPDFInkAnnot(std::int32_t handle, CPDFTemplate* page) : CPDFMarkupAnnot(atInk, handle, page) {}
   std::vector<std::vector<float>> InkList;
 
+  // The rectangle becomes the box of the smoothed strokes.
+  void PrepareAppearance() override;
   bool AppearanceBox(TAppearanceBox& box) const override;
   void DrawAppearanceContent(DOCDRV::CStream& out) const override;
 
@@ -145,8 +159,11 @@ class CPDFStampAnnot final : public CPDFMarkupAnnot {
   CPDFStampAnnot(std::int32_t handle, CPDFTemplate* page) : CPDFMarkupAnnot(atStamp, handle, page) {}
   std::int32_t StampName = rsDraft;
   std::string IconName;  // custom stamp, without "/"
+  std::int32_t Language = 0;  // of the stamp's word: 1 German, 2 French, else English
 
   bool IsBorderInvisible() const override { return Color.IsNone(); }
+  // The rectangle takes the stamp's proportions: its height follows its width.
+  void PrepareAppearance() override;
   bool AppearanceBox(TAppearanceBox& box) const override;
   void DrawAppearanceContent(DOCDRV::CStream& out) const override;
   bool AppearanceLabel(TAppearanceLabel& label) const override;

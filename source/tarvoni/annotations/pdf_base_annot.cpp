@@ -7,7 +7,9 @@
 
 #include "foundation/drv_color.h"
 #include "foundation/drv_object_types.h"
+#include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/document/pdf_object_writer.h"
+#include "tarvoni/document/pdf_resources.h"
 #include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/document/pdf_output.h"
 
@@ -203,6 +205,18 @@ CPDFAPDict& CPDFBaseAnnot::GetAP() {
 
 CPDFTemplate* CPDFBaseAnnot::NormalAppearance() const {
   return m_AP ? m_AP->Find(CPDFAPDict::kNormal, AppearanceState()) : nullptr;
+}
+
+std::string CPDFBaseAnnot::AppearanceResourceName(const DOCDRV::CBaseResource* resource) const {
+  if (!resource) return std::string();
+  // The resource writer lists a resource under its aliases, or under the
+  // name it currently has.
+  const char* name = CurrentName(resource);
+  if (const CPDFTemplate* ap = NormalAppearance())
+    if (const CPDFResGroup* group = ap->Resources().FindGroupOf(resource); group && group->AliasHead)
+      name = group->AliasHead->Name;
+  if (!name) return std::string();
+  return std::string(name[0] == '/' ? name + 1 : name);
 }
 
 bool CPDFBaseAnnot::AppearanceBox(TAppearanceBox&) const { return false; }

@@ -22,6 +22,7 @@ class CStream;
 namespace Tarvoni {
 
 class IObjectWriter;
+struct CPDFDefaultAppearance;
 
 // Border of an annotation (/BS or /Border). A dash array decides the output
 // whatever the style.
@@ -90,6 +91,10 @@ struct TAppearanceBox {
 struct TAppearanceLabel {
   const DOCDRV::CString* Text = nullptr;  // or, when null, Plain
   std::string Plain;
+  // The font and text state to set the text in; null: Helvetica.
+  const CPDFDefaultAppearance* DA = nullptr;
+  // Formatted text: the lines break at word boundaries inside the area's width.
+  bool Wrap = false;
   float Size = 10;  // 0: as large as the area allows
   bool Bold = false;
   TAnnotColor Color{0, 2};
@@ -168,6 +173,9 @@ class CPDFBaseAnnot : public DOCDRV::CBaseObject {
   virtual void DrawAppearanceContent(DOCDRV::CStream& out) const;
   // The text the appearance shows, if any.
   virtual bool AppearanceLabel(TAppearanceLabel&) const { return false; }
+  // The name (without "/") under which the normal appearance lists a
+  // resource; the resource's own name when the appearance does not list it.
+  std::string AppearanceResourceName(const DOCDRV::CBaseResource* resource) const;
   // The matrix that places a stream of this bounding box and matrix on Rect.
   void ComputeAppearanceMatrix(const float* bbox, const double* matrix, double* out) const;
 

@@ -104,6 +104,7 @@ class CPDFNameTree;
 class CPDFActionList;
 class CPDFBaseAnnot;
 class CPDFMarkupAnnot;
+class CPDFFreeTextAnnot;
 class CPDF3DAnnot;
 class CPDF3DView;
 class CPDFAcroForm;
@@ -1835,6 +1836,10 @@ class CPDF final : public IPDF, public IObjectWriter {
   void DrawAppearanceOnPage(CPDFPage& page, CPDFBaseAnnot& annot, DOCDRV::CStreamObj*& content);
   // Writes an appearance's text into its open template with a standard font.
   void DrawAppearanceLabel(const TAppearanceLabel& label, CPDFTemplate& tpl);
+  // Makes the font a label is set in the current font, at the size.
+  std::int32_t SelectLabelFont(const TAppearanceLabel& label, double size);
+  // The default appearance of a new free-text annotation from the current text state.
+  void SetFreeTextDA(CPDFFreeTextAnnot& annot);
   void DeleteAnnotObject(CPDFBaseAnnot& annot, std::int32_t depth);
   std::int32_t ReviewState(std::int32_t handle, std::int32_t state, const char* name8, const std::uint16_t* name16);
   void RaiseToVersion15();
@@ -1975,6 +1980,10 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t CreateRadialShading(double sX, double sY, double r1, double eX, double eY, double r2, double sCenter,
                                    std::uint32_t sColor, std::uint32_t eColor, bool extend1, bool extend2) override;
   std::int32_t ApplyShading(std::int32_t shadHandle) override;
+  // A shading pattern that paints with the shading, its coordinates moved
+  // by the matrix (none: the identity), used like a coloured tiling pattern
+  // (ApplyPattern). Its handle, or a negative error code.
+  std::int32_t CreateShadingPattern(std::int32_t shadHandle, const TPDFMatrix* matrix);
   // A new axial shading between two points in the current fill colour
   // space, registered in the open target's resources; with convert the
   // points are page coordinates of the current mode. Throws engine errors.

@@ -16,13 +16,39 @@ void CPDFPattern::SetTiling(std::int32_t kind, std::int32_t tilingType, float wi
   m_MediaBox = TPDFRect{0, 0, width, height};
 }
 
+void CPDFPattern::SetShading(DOCDRV::CBaseResource* shading, DOCDRV::CBaseResource* extGState) {
+  m_Kind = ptShadingPattern;
+  m_Shading = shading;
+  m_ExtGState = extGState;
+  if (shading) AddResource(shading);
+  if (extGState) AddResource(extGState);
+}
+
+void CPDFPattern::WriteShadingPattern(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
+  Put(out, "/Type/Pattern/PatternType 2");
+  pdf.WriteExtraKeys(this, out, number);
+  const double* m = Matrix();
+  if (m && !(m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && m[4] == 0 && m[5] == 0))
+    PutF(out, "/Matrix[%f %f %f %f %f %f]", m[0], m[1], m[2], m[3], m[4], m[5]);
+  if (m_ExtGState) PutF(out, "/ExtGState %R", m_ExtGState->GetObjNum(), 0);
+  if (m_Shading) PutF(out, "/Shading %R", m_Shading->GetObjNum(), 0);
+  WriteDictEnd(out);
+  pdf.WriteReferencedObjects(out, this);
+  // The graphics state and the shading are the pattern's resources.
+  m_Resources.WriteResources(pdf, out);
+}
+
 void CPDFPattern::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (IsWritten() || !IsUsed()) return;
-  if (m_Kind != ptColored && m_Kind != ptUnColored)
+  if (m_Kind != ptColored && m_Kind != ptUnColored && m_Kind != ptShadingPattern)
     throw DOCDRV::CDrvException(DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 105));
   SetWritten();
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
+  if (m_Kind == ptShadingPattern) {
+    WriteShadingPattern(pdf, out, number);
+    return;
+  }
   PutF(out, "/Type/Pattern/PatternType 1/PaintType %d", m_Kind == ptColored ? 1 : 2);
   const TPDFRect& box = m_MediaBox;
   PutF(out, "/TilingType %d/BBox[%f %f %f %f]", m_TilingType + 1, static_cast<double>(box.x1),

@@ -13,7 +13,9 @@ enum TTilingType : std::int32_t { ttConstSpacing = 0, ttNoDistortion = 1, ttFast
 // A tiling pattern: a template whose content is repeated to paint an area.
 // A coloured pattern carries its own colours; an uncoloured one paints in
 // the colour given where it is used, in the base space of its pattern
-// colour space.
+// colour space. A shading pattern paints with a shading instead of a cell;
+// it lists the shading among its resources so that it is numbered and
+// written with it, but writes no /Resources of its own.
 class CPDFPattern : public CPDFTemplate {
  public:
   explicit CPDFPattern(std::int32_t handle);
@@ -34,6 +36,9 @@ class CPDFPattern : public CPDFTemplate {
   // the engine's colour-space list), or null.
   void SetColorSpace(DOCDRV::CBaseResource* space) noexcept { m_ColorSpace = space; }
   DOCDRV::CBaseResource* ColorSpace() const noexcept { return m_ColorSpace; }
+  // Makes this a shading pattern that paints with the shading (owned by
+  // the document); graphics state parameters (/ExtGState) are optional.
+  void SetShading(DOCDRV::CBaseResource* shading, DOCDRV::CBaseResource* extGState);
 
   // Writes the pattern once: its dictionary, resources and content.
   void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
@@ -44,6 +49,10 @@ class CPDFPattern : public CPDFTemplate {
   float m_XStep = 0;
   float m_YStep = 0;
   DOCDRV::CBaseResource* m_ColorSpace = nullptr;
+  DOCDRV::CBaseResource* m_Shading = nullptr;
+  DOCDRV::CBaseResource* m_ExtGState = nullptr;
+
+  void WriteShadingPattern(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
 };
 
 } // namespace Tarvoni

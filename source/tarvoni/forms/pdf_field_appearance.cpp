@@ -61,9 +61,36 @@ void CPDFDefaultAppearance::Parse(const char* text, std::size_t length) {
   }
 }
 
+const char* StandardFontOfResource(const std::string& resourceName) {
+  // The abbreviations viewers give the standard fonts in /DR.
+  static const struct {
+    const char* Resource;
+    const char* Font;
+  } kAbbreviations[] = {
+      {"HeBo", "Helvetica-Bold"},   {"HeOb", "Helvetica-Oblique"},   {"HeBO", "Helvetica-BoldOblique"},
+      {"TiRo", "Times-Roman"},      {"TiBo", "Times-Bold"},          {"TiIt", "Times-Italic"},
+      {"TiBI", "Times-BoldItalic"}, {"Cour", "Courier"},             {"CoBo", "Courier-Bold"},
+      {"CoOb", "Courier-Oblique"},  {"CoBO", "Courier-BoldOblique"}, {"Symb", "Symbol"},
+      {"Helv", "Helvetica"},
+  };
+  for (const auto& a : kAbbreviations)
+    if (resourceName == a.Resource) return a.Font;
+  return resourceName.c_str();
+}
+
 void CPDFDefaultAppearance::Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) const {
   const std::string text = Text();
   pdf.WriteLiteralKey(out, "/DA", text.data(), static_cast<std::uint32_t>(text.size()), number);
+}
+
+void CPDFIconFitDict::Write(DOCDRV::CStream& out) const {
+  Put(out, "/IF<<");
+  if (A.size() == 2) PutF(out, "/A[%f %f]", static_cast<double>(A[0]), static_cast<double>(A[1]));
+  if (FB) Put(out, "/FB true");
+  if (!Proportional) Put(out, "/S/A");
+  static const char* const kScaleWhen[4] = {"", "/SW/B", "/SW/S", "/SW/N"};
+  if (ScaleWhen > 0 && ScaleWhen < 4) PutText(out, kScaleWhen[ScaleWhen]);
+  Put(out, ">>");
 }
 
 void CPDFMKDict::Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number, float borderWidth) {
@@ -76,6 +103,7 @@ void CPDFMKDict::Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t nu
   static const char* const kIconKeys[3] = {"/I %R", "/IX %R", "/RI %R"};
   for (int i = 0; i < 3; ++i)
     if (Icons[i] && Icons[i]->GetObjNum() > 0) PutF(out, kIconKeys[i], Icons[i]->GetObjNum(), 0);
+  if (IF) IF->Write(out);
   if (Rotation != 0) PutF(out, "/R %d", Rotation);
   if (CaptionPosition != 0) PutF(out, "/TP %d", CaptionPosition);
   Put(out, ">>");

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/drv_string.h"
 #include "tarvoni/annotations/pdf_base_annot.h"
@@ -14,16 +15,21 @@
 namespace DOCDRV {
 class CStream;
 }
+namespace DRV_FONT {
+class IFont;
+}
 
 namespace Tarvoni {
 
 class CPDFTemplate;
 class IObjectWriter;
 
-// Font, size, colour and text-state values of /DA. The font is one of the
-// form's default resources, named as in /DR.
+// Font, size, colour and text-state values of /DA. The font of a field is
+// one of the form's default resources, named as in /DR; an annotation keeps
+// the font object itself and names it as its appearance lists it.
 struct CPDFDefaultAppearance {
   std::string FontName = "Helv";  // without "/"
+  DRV_FONT::IFont* Font = nullptr;  // owned by the document; null: by name
   float FontSize = 0;             // 0: the viewer fits the text
   TAnnotColor TextColor{0, 0};
   float CharSpacing = 0;
@@ -39,9 +45,25 @@ struct CPDFDefaultAppearance {
   void Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) const;
 };
 
+// The standard font a resource name of /DR abbreviates ("Cour": Courier),
+// or the name itself.
+const char* StandardFontOfResource(const std::string& resourceName);
+
+// How a push button's icon fits its widget (/IF). The PDF defaults
+// (proportional, always, centred) are never written.
+struct CPDFIconFitDict {
+  std::vector<float> A;       // empty, or the left and bottom alignment fractions
+  bool FB = false;            // fit the bounds, ignoring the border width
+  bool Proportional = true;   // false: anamorphic scaling (/S/A)
+  std::int32_t ScaleWhen = 0;  // 0 always, 1 bigger, 2 smaller, 3 never
+
+  void Write(DOCDRV::CStream& out) const;
+};
+
 // The appearance characteristics of a widget.
 class CPDFMKDict {
  public:
+  std::unique_ptr<CPDFIconFitDict> IF;  // /IF; null: the defaults
   TAnnotColor BorderColor;  // /BC; none: no border is drawn
   TAnnotColor BackColor;    // /BG; none: transparent
   DOCDRV::CString Caption;  // /CA, the normal caption (a check box's mark character)

@@ -48,6 +48,7 @@ class CPDF3DStream;
 class CPDF3DView;
 struct T3DViewRef;
 class CPDFMovieActDict;
+struct CPDFIconFitDict;
 class CPDFScreenAnnot;
 class CPDFMeasure;
 class CPDFNumberFormat;
@@ -423,6 +424,8 @@ class CPDFFile : public CPDFFileParser {
   // /MK of a screen annotation; false when it holds entries the engine's
   // dictionary has no member for (icons), so that it is kept as it is.
   bool ReadScreenMK(CPDFParsedObj* value, CPDFScreenAnnot& screen);
+  // The icon fit of an appearance-characteristics dictionary (/IF).
+  void ReadIconFit(CPDFParsedObj* value, std::unique_ptr<CPDFIconFitDict>& slot);
   // The movie activation dictionary (/A of a movie annotation).
   void ReadMovieActivation(CPDFParsedObj* value, std::unique_ptr<CPDFMovieActDict>& slot);
   // /ExData of a markup annotation as 3D external data; false for other

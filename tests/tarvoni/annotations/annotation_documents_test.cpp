@@ -251,9 +251,10 @@ TEST_F(Annotations, FlatteningKeepsThePixels) {
   build(first, before, false);
   build(second, after, true);
   EXPECT_EQ(CompactObjects(after).find("\"/Annots\""), std::string::npos);
-  // The texts of the stamp and the free text are page content now.
+  // The free text's contents are page content now; the stamp's word is
+  // drawn in outlines, which no text extractor reads.
   const std::string text = RunTool("pdftotext -layout '" + after + "' -");
-  EXPECT_NE(text.find("NOT APPROVED"), std::string::npos) << text;
+  EXPECT_EQ(text.find("APPROVED"), std::string::npos) << text;
   EXPECT_NE(text.find("Free text"), std::string::npos) << text;
   EXPECT_NE(text.find("second line"), std::string::npos) << text;
   const auto a = rendered_page::RenderFirstPageInBoth(before);

@@ -5,10 +5,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "form_test_util.h"
 #include "render_util.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/forms/pdf_acro_form.h"
+#include "tarvoni/forms/pdf_field_appearance.h"
 #include "tarvoni/forms/pdf_field_errors.h"
 #include "tarvoni/forms/pdf_form_types.h"
 #include "tarvoni/security/signing_test_util.h"
@@ -95,6 +99,44 @@ TEST_F(ButtonImages, TheIconStaysWhenTheButtonIsDrawnAgain) {
   const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, 1, "button_images_again");
   ASSERT_GT(page.width, 0);
   EXPECT_GT(Dark(page, TBox{box.x + 6, box.y + 6, box.w - 12, box.h - 12}), 500);
+}
+
+// An icon fit that never scales and aligns to the lower left draws a
+// 20 x 20 icon at its own size in the button's corner; without one the
+// icon is scaled up to the button's height and centred.
+TEST_F(ButtonImages, IconFitDecidesScaleAndPlace) {
+  const TBox fitted{100, 600, 120, 60}, plain{100, 500, 120, 60};
+  const std::int32_t a = pdf.CreateButtonA("fitted", "", -1, fitted.x, fitted.y, fitted.w, fitted.h);
+  const std::int32_t b = pdf.CreateButtonA("plain", "", -1, plain.x, plain.y, plain.w, plain.h);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  ASSERT_GE(pdf.BeginTemplate(20, 20), 0);
+  T::CPDFTemplate* icon = pdf.OpenTemplate();
+  ASSERT_NE(icon, nullptr);
+  ASSERT_EQ(pdf.SetFillColor(0), 0);
+  ASSERT_EQ(pdf.Rectangle(0, 0, 20, 20, 3), 0);
+  ASSERT_EQ(pdf.EndTemplate(), 0);
+  for (const std::int32_t handle : {a, b}) {
+    T::CPDFBaseField* field = pdf.Doc().Form->At(handle);
+    ASSERT_NE(field, nullptr);
+    field->GetMK().Icons[T::CPDFAPDict::kNormal] = icon;
+    field->SetChanged();
+  }
+  auto fit = std::make_unique<T::CPDFIconFitDict>();
+  fit->ScaleWhen = 3;
+  fit->A = {0, 0};
+  fit->FB = true;
+  pdf.Doc().Form->At(a)->GetMK().IF = std::move(fit);
+  Close();
+  const std::string qdf = engineobj_test::RunTool("qpdf --qdf --object-streams=disable '" + path + "' -");
+  EXPECT_NE(qdf.find("/SW /N"), std::string::npos);
+  EXPECT_NE(qdf.find("/FB true"), std::string::npos);
+  const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, 1, "button_images_fit");
+  ASSERT_GT(page.width, 0);
+  EXPECT_GT(Dark(page, TBox{fitted.x + 3, fitted.y + 3, 15, 15}), 200);
+  EXPECT_EQ(Dark(page, TBox{fitted.x + 30, fitted.y + 3, 80, 54}), 0);
+  EXPECT_EQ(Dark(page, TBox{plain.x + 3, plain.y + 3, 20, 20}), 0);
+  EXPECT_GT(Dark(page, TBox{plain.x + 40, plain.y + 5, 40, 50}), 1500);
 }
 
 TEST_F(ButtonImages, RefusesWhatIsNoButtonImage) {

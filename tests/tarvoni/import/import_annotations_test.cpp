@@ -169,7 +169,9 @@ TEST_F(ImportAnnotations, EngineAnnotationsCanBeQueriedAfterTheImport) {
   EXPECT_EQ(SetAnnotColor(pdf, 6, 1, 0, 0x0000FF), 1);
   Close(output);
   CloseImportFile(pdf);
-  EXPECT_NE(Facts(output).find("annot 1 Stamp 200,300,280,340 ap - - Stamped"), std::string::npos);
+  // Built again, the stamp takes a stamp's proportions: its height follows
+  // its width, measured down from its top.
+  EXPECT_NE(Facts(output).find("annot 1 Stamp 200,318.5,280,340 ap - - Stamped"), std::string::npos);
 }
 
 TEST_F(ImportAnnotations, APageRangeKeepsOnlyTheAnnotationsOfItsPages) {

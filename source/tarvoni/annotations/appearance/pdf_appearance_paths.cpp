@@ -57,19 +57,104 @@ void PutLineStyle(DOCDRV::CStream& out, const CPDFBorder& border) {
   }
 }
 
-void PutMoveTo(DOCDRV::CStream& out, double x, double y) { PutF(out, "%f %f m\n", x, y); }
+namespace {
+thread_local CPathBoundsRecorder* t_Bounds = nullptr;
 
-void PutLineTo(DOCDRV::CStream& out, double x, double y) { PutF(out, "%f %f l\n", x, y); }
+void Record(double x, double y) {
+  if (t_Bounds) t_Bounds->Add(x, y);
+}
+} // namespace
+
+CPathBoundsRecorder::CPathBoundsRecorder() : m_Outer(t_Bounds) { t_Bounds = this; }
+
+CPathBoundsRecorder::~CPathBoundsRecorder() { t_Bounds = m_Outer; }
+
+void CPathBoundsRecorder::Add(double x, double y) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  if (m_Empty) {
+    m_Box[0] = m_Box[2] = x;
+    m_Box[1] = m_Box[3] = y;
+    m_Empty = false;
+    return;
+  }
+  m_Box[0] = std::min(m_Box[0], x);
+  m_Box[1] = std::min(m_Box[1], y);
+  m_Box[2] = std::max(m_Box[2], x);
+  m_Box[3] = std::max(m_Box[3], y);
+}
+
+void CPathBoundsRecorder::Get(float* rect, double margin) const {
+  rect[0] = static_cast<float>(m_Box[0] - margin);
+  rect[1] = static_cast<float>(m_Box[1] - margin);
+  rect[2] = static_cast<float>(m_Box[2] + margin);
+  rect[3] = static_cast<float>(m_Box[3] + margin);
+}
+
+void PutMoveTo(DOCDRV::CStream& out, double x, double y) {
+  Record(x, y);
+  PutF(out, "%f %f m\n", x, y);
+}
+
+void PutLineTo(DOCDRV::CStream& out, double x, double y) {
+  Record(x, y);
+  PutF(out, "%f %f l\n", x, y);
+}
+
+void PutCurveTo(DOCDRV::CStream& out, double x1, double y1, double x2, double y2, double x3, double y3) {
+  Record(x1, y1);
+  Record(x2, y2);
+  Record(x3, y3);
+  PutF(out, "%f %f %f %f %f %f c\n", x1, y1, x2, y2, x3, y3);
+}
+
+std::vector<TPoint> SmoothStroke(const std::vector<float>& stroke, double tension) {
+  const std::vector<TPoint> p = PointsOf(stroke);
+  const std::size_t n = p.size();
+  std::vector<TPoint> out;
+  if (n < 2) return out;
+  out.reserve(3 * n - 2);
+  auto along = [](TPoint a, double k, TPoint d) { return TPoint{a.x + k * d.x, a.y + k * d.y}; };
+  out.push_back(p[0]);
+  out.push_back(along(p[0], tension, TPoint{p[1].x - p[0].x, p[1].y - p[0].y}));
+  for (std::size_t k = 1; k + 1 < n; ++k) {
+    // The tangent through the point runs parallel to its neighbours' chord.
+    const double dx = p[k + 1].x - p[k - 1].x, dy = p[k + 1].y - p[k - 1].y;
+    const double d = std::hypot(dx, dy);
+    const TPoint t = d > 0 ? TPoint{dx / d, dy / d} : TPoint{0, 0};
+    const double before = std::hypot(p[k].x - p[k - 1].x, p[k].y - p[k - 1].y);
+    const double after = std::hypot(p[k + 1].x - p[k].x, p[k + 1].y - p[k].y);
+    out.push_back(along(p[k], -tension * before, t));
+    out.push_back(p[k]);
+    out.push_back(along(p[k], tension * after, t));
+  }
+  out.push_back(along(p[n - 1], -tension, TPoint{p[n - 1].x - p[n - 2].x, p[n - 1].y - p[n - 2].y}));
+  out.push_back(p[n - 1]);
+  return out;
+}
 
 void PutEllipse(DOCDRV::CStream& out, double x1, double y1, double x2, double y2) {
   const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
   const double rx = std::fabs(x2 - x1) / 2, ry = std::fabs(y2 - y1) / 2;
   const double kx = rx * kKappa, ky = ry * kKappa;
   PutMoveTo(out, cx + rx, cy);
-  PutF(out, "%f %f %f %f %f %f c\n", cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry);
-  PutF(out, "%f %f %f %f %f %f c\n", cx - kx, cy + ry, cx - rx, cy + ky, cx - rx, cy);
-  PutF(out, "%f %f %f %f %f %f c\n", cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry);
-  PutF(out, "%f %f %f %f %f %f c\n", cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy);
+  PutCurveTo(out, cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry);
+  PutCurveTo(out, cx - kx, cy + ry, cx - rx, cy + ky, cx - rx, cy);
+  PutCurveTo(out, cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry);
+  PutCurveTo(out, cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy);
+  Put(out, "h\n");
+}
+
+void PutRoundedRect(DOCDRV::CStream& out, double x, double y, double w, double h, double r) {
+  const double k = r * (1 - kKappa);  // the corner's control points lie k from its ends
+  PutMoveTo(out, x + r, y);
+  PutLineTo(out, x + w - r, y);
+  PutCurveTo(out, x + w - k, y, x + w, y + k, x + w, y + r);
+  PutLineTo(out, x + w, y + h - r);
+  PutCurveTo(out, x + w, y + h - k, x + w - k, y + h, x + w - r, y + h);
+  PutLineTo(out, x + r, y + h);
+  PutCurveTo(out, x + k, y + h, x, y + h - k, x, y + h - r);
+  PutLineTo(out, x, y + r);
+  PutCurveTo(out, x, y + k, x + k, y, x + r, y);
   Put(out, "h\n");
 }
 
@@ -103,10 +188,8 @@ void PutCloudyPolygon(DOCDRV::CStream& out, const std::vector<TPoint>& points, d
       }
       // A half circle as two quarter curves through the outer point.
       const double mx = (sx + ex) / 2 + nx * r, my = (sy + ey) / 2 + ny * r;
-      PutF(out, "%f %f %f %f %f %f c\n", sx + nx * r * kKappa, sy + ny * r * kKappa,
-           mx - ux * r * kKappa, my - uy * r * kKappa, mx, my);
-      PutF(out, "%f %f %f %f %f %f c\n", mx + ux * r * kKappa, my + uy * r * kKappa, ex + nx * r * kKappa,
-           ey + ny * r * kKappa, ex, ey);
+      PutCurveTo(out, sx + nx * r * kKappa, sy + ny * r * kKappa, mx - ux * r * kKappa, my - uy * r * kKappa, mx, my);
+      PutCurveTo(out, mx + ux * r * kKappa, my + uy * r * kKappa, ex + nx * r * kKappa, ey + ny * r * kKappa, ex, ey);
     }
   }
   if (!first) Put(out, "h\n");

@@ -24,8 +24,37 @@ void PutColor(DOCDRV::CStream& out, const TAnnotColor& color, bool stroke);
 void PutLineStyle(DOCDRV::CStream& out, const CPDFBorder& border);
 void PutMoveTo(DOCDRV::CStream& out, double x, double y);
 void PutLineTo(DOCDRV::CStream& out, double x, double y);
+void PutCurveTo(DOCDRV::CStream& out, double x1, double y1, double x2, double y2, double x3, double y3);
+
+// While alive, the box grows by every point the path operators above
+// write on this thread (curve control points included: a curve lies
+// inside them), so that a rectangle can be fitted to what is drawn.
+class CPathBoundsRecorder {
+ public:
+  CPathBoundsRecorder();
+  ~CPathBoundsRecorder();
+  CPathBoundsRecorder(const CPathBoundsRecorder&) = delete;
+  CPathBoundsRecorder& operator=(const CPathBoundsRecorder&) = delete;
+  void Add(double x, double y);
+  bool Empty() const noexcept { return m_Empty; }
+  // The box grown by `margin` on every side (x1 y1 x2 y2).
+  void Get(float* rect, double margin) const;
+
+ private:
+  CPathBoundsRecorder* m_Outer;
+  bool m_Empty = true;
+  double m_Box[4] = {0, 0, 0, 0};
+};
+
+// The cubic Bézier points of an ink stroke (x, y pairs): the start point,
+// then two control points and an end point per segment, the control points
+// on the tangent through each point at `tension` of the distance to the
+// neighbour. Fewer than two points give nothing.
+std::vector<TPoint> SmoothStroke(const std::vector<float>& stroke, double tension);
 // An ellipse inside the box as four Bézier curves, closed.
 void PutEllipse(DOCDRV::CStream& out, double x1, double y1, double x2, double y2);
+// A rectangle with rounded corners of radius r, closed.
+void PutRoundedRect(DOCDRV::CStream& out, double x, double y, double w, double h, double r);
 // A polyline through the points; closed when `close` is set.
 void PutPolyline(DOCDRV::CStream& out, const std::vector<TPoint>& points, bool close);
 // A cloudy outline: arcs bulging outwards along the closed polygon (given

@@ -2,8 +2,12 @@
 // drawn to fill the annotation rectangle.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <string>
 
+#include "foundation/drv_matrix.h"
 #include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
+#include "tarvoni/annotations/appearance/pdf_stamp_font.h"
 #include "tarvoni/annotations/pdf_annot_kinds.h"
 #include "tarvoni/document/pdf_output.h"
 
@@ -62,8 +66,31 @@ void CPDFTextAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
       PutGridRect(out, g, 9, 7, 2, 4);
       Put(out, "0.25 g\nf\n");
     }
+  } else if (Icon == aiNewParagraph) {
+    // A caret over the letters N and P.
+    PutPolyline(out, {g.At(10, 19), g.At(3.8, 12), g.At(16.2, 12)}, true);
+    Put(out, "B\n");
+    PutF(out, "%f w\n0 J\n", std::max(0.5, 1.3 * std::min(g.sx, g.sy)));
+    PutPolyline(out, {g.At(3, 2), g.At(3, 9), g.At(8, 2), g.At(8, 9)}, false);
+    PutPolyline(out, {g.At(11, 2), g.At(11, 9), g.At(14, 9)}, false);
+    const TPoint c = g.At(14, 7.25);
+    PutCurveTo(out, c.x + 2 * g.sx, g.At(0, 9).y, c.x + 2 * g.sx, g.At(0, 5.5).y, c.x, g.At(0, 5.5).y);
+    PutLineTo(out, g.At(11, 0).x, g.At(0, 5.5).y);
+    Put(out, "S\n");
+  } else if (Icon == aiParagraph) {
+    // A pilcrow on a white disc.
+    Put(out, "q\n1 g\n");
+    PutEllipse(out, g.x + 0.34 * g.sx, g.y + 0.34 * g.sy, g.x + 19.66 * g.sx, g.y + 19.66 * g.sy);
+    Put(out, "B\nQ\n");
+    PutEllipse(out, g.At(5, 10).x, g.At(5, 10).y, g.At(11, 16).x, g.At(11, 16).y);
+    Put(out, "B\n");
+    PutF(out, "%f w\n0 J\n", std::max(0.5, 1.2 * std::min(g.sx, g.sy)));
+    PutPolyline(out, {g.At(8, 16), g.At(15, 16)}, false);
+    PutGridLine(out, g, 11, 16, 11, 4);
+    PutGridLine(out, g, 14, 16, 14, 4);
+    Put(out, "S\n");
   } else {
-    // Note, paragraph and custom icons: a sheet with ruled lines.
+    // Note and custom icons: a sheet with ruled lines.
     PutGridRect(out, g, 1, 1, 18, 18);
     Put(out, "B\n");
     for (double y : {15.0, 11.5, 8.0, 4.5}) PutGridLine(out, g, 4, y, 16, y);
@@ -107,34 +134,101 @@ void CPDFFileAttachAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   }
 }
 
+namespace {
+// The proportions of a stamp and the size of its drawing: a frame of
+// 200 x 50 units, drawn a unit off for its shadow.
+constexpr double kStampWidth = 201.63, kStampHeight = 54.28;
+
+// The built-in word of the stamp, or empty for a custom one.
+std::string BuiltInWord(const CPDFStampAnnot& stamp) {
+  return stamp.IconName.empty() ? StampWord(stamp.Language, stamp.StampName) : std::string();
+}
+
+// The frame and the word in the stamp's own units, filled with the current
+// colour.
+void PutStampDrawing(DOCDRV::CStream& out, const std::string& word) {
+  // Turned by one degree about (1, 0), as a rubber stamp is pressed.
+  const double a = DOCDRV::kPi / 180, c = std::cos(a), s = std::sin(a);
+  PutF(out, "%f %f %f %f %f %f cm\n", c, s, -s, c, 1 - c, -s);
+  // The frame: the band between two rounded rectangles.
+  PutRoundedRect(out, 0, 0, 200, 50, 8);
+  PutRoundedRect(out, 5, 5, 190, 40, 5);
+  Put(out, "f*\n");
+  // The word: one line shrunk until it fits, or two lines at a fixed size.
+  std::string first = word, second;
+  if (!word.empty() && static_cast<std::uint8_t>(word[0]) < 65) {
+    const std::size_t n = std::min<std::size_t>(static_cast<std::uint8_t>(word[0]), word.size() - 1);
+    first = word.substr(1, n);
+    second = word.substr(1 + n);
+  }
+  auto line = [&](const std::string& text, double y, double scale) {
+    double x = (200 - StampTextWidth(text, scale)) / 2;
+    for (const char ch : text) {
+      const std::uint8_t* glyph = GetStampGlyph(static_cast<std::uint8_t>(ch));
+      DrawStampGlyph(out, x, y, scale, glyph);
+      x += StampGlyphAdvance(glyph) * scale;
+    }
+  };
+  if (!second.empty()) {
+    line(first, 28, 0.0185);
+    line(second, 10, 0.0185);
+    return;
+  }
+  double size = 30, scale = size / 1000;
+  while (StampTextWidth(first, scale) > 180 && size > 2.5) {
+    size -= 2.5;
+    scale = size / 1000;
+  }
+  line(first, (50 - 693 * scale) / 2, scale);
+}
+} // namespace
+
+void CPDFStampAnnot::PrepareAppearance() {
+  if (BuiltInWord(*this).empty()) return;
+  TAppearanceBox box;
+  if (!RectAppearanceBox(Rect, box)) return;
+  // The height follows the width, measured down from the top edge.
+  const double s = (box.x2 - box.x1) / kStampWidth;
+  Rect[0] = box.x1;
+  Rect[2] = box.x2;
+  Rect[3] = box.y2;
+  Rect[1] = static_cast<float>(box.y2 - s * kStampHeight);
+}
+
 bool CPDFStampAnnot::AppearanceBox(TAppearanceBox& box) const { return RectAppearanceBox(Rect, box); }
 
 void CPDFStampAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   TAppearanceBox box;
   if (!RectAppearanceBox(Rect, box)) return;
-  // A rounded frame in the stamp colour with a light tint inside; the
-  // stamp's word is added by the document, which owns the fonts.
   const TAnnotColor ink = Color.IsNone() ? TAnnotColor{0x002020C0, 0} : Color;
+  const std::string word = BuiltInWord(*this);
+  if (!word.empty()) {
+    // The stamp font's outlines: a light gray shadow one unit to the right
+    // and below, then the stamp in its colour.
+    const double s = (box.x2 - box.x1) / kStampWidth;
+    Put(out, "q\n0.752941 g\n");
+    PutF(out, "%f 0 0 %f %f %f cm\n", s, s, box.x1 + s, box.y1);
+    PutStampDrawing(out, word);
+    Put(out, "Q\nq\n");
+    PutColor(out, ink, false);
+    PutF(out, "%f 0 0 %f %f %f cm\n", s, s, box.x1, box.y1 + s);
+    PutStampDrawing(out, word);
+    Put(out, "Q\n");
+    return;
+  }
+  // A custom stamp: a rounded frame in the stamp colour; its name is added
+  // by the document, which owns the fonts.
   const double h = box.y2 - box.y1, w = std::max(1.0, h / 12), r = std::min(h / 5, (box.x2 - box.x1) / 5.0);
   const double x1 = box.x1 + w / 2, y1 = box.y1 + w / 2, x2 = box.x2 - w / 2, y2 = box.y2 - w / 2;
   PutColor(out, ink, true);
   PutF(out, "%f w\n", w);
-  const double k = r * 0.4477;  // r less the Bézier control distance
-  PutMoveTo(out, x1 + r, y1);
-  PutLineTo(out, x2 - r, y1);
-  PutF(out, "%f %f %f %f %f %f c\n", x2 - k, y1, x2, y1 + k, x2, y1 + r);
-  PutLineTo(out, x2, y2 - r);
-  PutF(out, "%f %f %f %f %f %f c\n", x2, y2 - k, x2 - k, y2, x2 - r, y2);
-  PutLineTo(out, x1 + r, y2);
-  PutF(out, "%f %f %f %f %f %f c\n", x1 + k, y2, x1, y2 - k, x1, y2 - r);
-  PutLineTo(out, x1, y1 + r);
-  PutF(out, "%f %f %f %f %f %f c\n", x1, y1 + k, x1 + k, y1, x1 + r, y1);
-  Put(out, "h\nS\n");
+  PutRoundedRect(out, x1, y1, x2 - x1, y2 - y1, r);
+  Put(out, "S\n");
 }
 
 bool CPDFStampAnnot::AppearanceLabel(TAppearanceLabel& label) const {
   TAppearanceBox box;
-  if (!RectAppearanceBox(Rect, box)) return false;
+  if (!BuiltInWord(*this).empty() || !RectAppearanceBox(Rect, box)) return false;
   // The stamp's word in capitals, its parts apart: "NotApproved" is shown
   // as NOT APPROVED.
   const char* name = IconName.empty() ? BuiltInStampName(StampName) : IconName.c_str();

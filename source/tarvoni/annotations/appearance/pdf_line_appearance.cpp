@@ -2,11 +2,14 @@
 // two endings.
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "foundation/drv_codetables.h"
 #include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
 #include "tarvoni/annotations/pdf_annot_kinds.h"
 #include "tarvoni/document/pdf_output.h"
+#include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/fonts/pdf_std_font_data.h"
 
 namespace Tarvoni {
@@ -39,32 +42,63 @@ double GlyphWidth(std::uint32_t unicode) {
   return kStdFontData[kCaptionFont].Widths[glyph];
 }
 
-// Widest line (in 1/1000 of the size) and number of lines of a caption.
-void MeasureCaption(const DOCDRV::CString& text, double& widest, std::int32_t& lines) {
-  widest = 0;
-  lines = 1;
-  double width = 0;
+// The caption's lines: breaks at CR, LF and CR LF; an empty last line does not count.
+std::vector<std::u16string> CaptionLines(const DOCDRV::CString& text) {
+  std::vector<std::u16string> lines(1);
   const std::uint32_t n = text.Length();
   for (std::uint32_t i = 0; i < n; ++i) {
-    const std::uint32_t c = text.IsUnicode() ? text.Units()[i]
-                                             : DOCDRV::WinAnsiToUnicode[static_cast<std::uint8_t>(text.Bytes()[i])];
-    if (c == '\r' || c == '\n') {
-      const std::uint32_t next = i + 1 < n ? (text.IsUnicode() ? text.Units()[i + 1]
-                                                                : static_cast<std::uint8_t>(text.Bytes()[i + 1]))
-                                           : 0;
-      if (c == '\r' && next == '\n') ++i;
-      widest = std::max(widest, width);
-      width = 0;
-      if (i + 1 < n) ++lines;
+    const char16_t c = text.IsUnicode() ? static_cast<char16_t>(text.Units()[i])
+                                        : static_cast<char16_t>(
+                                              DOCDRV::WinAnsiToUnicode[static_cast<std::uint8_t>(text.Bytes()[i])]);
+    if (c == u'\r' || c == u'\n') {
+      const bool pair = c == u'\r' && i + 1 < n &&
+                        (text.IsUnicode() ? text.Units()[i + 1] : static_cast<std::uint8_t>(text.Bytes()[i + 1])) == '\n';
+      if (pair) ++i;
+      if (i + 1 < n) lines.emplace_back();
       continue;
     }
-    width += GlyphWidth(c);
+    lines.back() += c;
   }
-  widest = std::max(widest, width);
+  return lines;
+}
+
+// Widest line (in 1/1000 of the size) and number of lines of a caption,
+// measured in the caption's font or, without one, in Helvetica.
+void MeasureCaption(const DOCDRV::CString& text, DRV_FONT::IFont* font, double size, double& widest,
+                    std::int32_t& lines) {
+  const std::vector<std::u16string> parts = CaptionLines(text);
+  lines = static_cast<std::int32_t>(parts.size());
+  widest = 0;
+  for (const std::u16string& line : parts) {
+    double width = 0;
+    if (font && size > 0) {
+      font->SetFontSize(size);
+      width = font->GetTextWidthW(reinterpret_cast<const std::uint16_t*>(line.c_str()),
+                                  static_cast<std::uint32_t>(line.size()), 0, 0, 100) *
+              1000 / size;
+    } else {
+      for (const char16_t c : line) width += GlyphWidth(c);
+    }
+    widest = std::max(widest, width);
+  }
+}
+
+// Ascent, descent and cap height of the caption font in 1/1000 of the size.
+struct TCaptionMetrics {
+  double Ascent, Descent, CapHeight;
+};
+TCaptionMetrics CaptionMetrics(DRV_FONT::IFont* font, double size) {
+  if (font && size > 0) {
+    font->SetFontSize(size);
+    const double k = 1000 / size;
+    return {font->GetAscent() * k, font->GetDescent() * k, font->GetCapHeight() * k};
+  }
+  const TStdFontRow& row = kStdFontRows[kCaptionFont];
+  return {static_cast<double>(row.Ascent), static_cast<double>(row.Descent), static_cast<double>(row.CapHeight)};
 }
 
 // Distance between caption lines.
-double LineStep(float size) { return std::max(9.0, static_cast<double>(size)); }
+double LineStep(double size) { return std::max(9.0, size); }
 
 // The line's part of a caption box: does the box cross the drawn line?
 bool Crosses(const float* box, double len, double h) {
@@ -78,9 +112,10 @@ bool CPDFLineAnnot::CaptionBox(float* box) const {
   if (!FrameOf(L, f)) return false;
   double widest = 0;
   std::int32_t lines = 1;
-  MeasureCaption(Contents, widest, lines);
-  const TStdFontRow& row = kStdFontRows[kCaptionFont];
-  const double size = CaptionSize, h = LL, m = std::max(1.0, static_cast<double>(Border.Width));
+  const double size = CaptionSize(), h = LL, m = std::max(1.0, static_cast<double>(Border.Width));
+  DRV_FONT::IFont* font = DA ? DA->Font : nullptr;
+  MeasureCaption(Contents, font, size, widest, lines);
+  const TCaptionMetrics row = CaptionMetrics(font, size);
   const double width = widest * size / 1000;
   double y1 = h + row.Descent * size / 1000, y2 = h + row.Ascent * size / 1000;
   if (CP == "Top") {
@@ -92,7 +127,7 @@ bool CPDFLineAnnot::CaptionBox(float* box) const {
     y2 -= d;
   }
   // Further lines grow the box downwards from the first baseline.
-  y1 -= (lines - 1) * LineStep(CaptionSize);
+  y1 -= (lines - 1) * LineStep(size);
   double x1 = f.len / 2 - width / 2, x2 = f.len / 2 + width / 2;
   if (CO.size() == 2) {
     x1 += CO[0];
@@ -107,17 +142,63 @@ bool CPDFLineAnnot::CaptionBox(float* box) const {
   return true;
 }
 
-void CPDFLineAnnot::PrepareAppearance() {
-  float box[4];
-  TLineFrame f;
-  if (!CaptionBox(box) || !FrameOf(L, f)) return;
-  // The rectangle takes in the caption.
-  for (const TPoint& p : {f.At(box[0], box[1]), f.At(box[0], box[3]), f.At(box[2], box[1]), f.At(box[2], box[3])}) {
-    Rect[0] = std::min(Rect[0], static_cast<float>(p.x) - 1);
-    Rect[1] = std::min(Rect[1], static_cast<float>(p.y) - 1);
-    Rect[2] = std::max(Rect[2], static_cast<float>(p.x) + 1);
-    Rect[3] = std::max(Rect[3], static_cast<float>(p.y) + 1);
+namespace {
+// How far a line ending reaches into the line from its end point: arrows
+// by their length, the shapes centred on the end point by half their size;
+// reversed arrows lie outside the line.
+double EndingDepth(std::int32_t style, double lineWidth) {
+  const double head = LineEndExtent(leSquare, lineWidth) - lineWidth;  // the length of an arrow head
+  switch (style) {
+    case leClosedArrow:
+    case leOpenArrow: return head;
+    case leCircle:
+    case leSquare:
+    case leDiamond: return head / 2;
+    default: return 0;
   }
+}
+
+// An arrow that does not fit inside the line points at the end from outside.
+std::int32_t Reversed(std::int32_t style) {
+  if (style == leClosedArrow) return leRClosedArrow;
+  if (style == leOpenArrow) return leROpenArrow;
+  return style;
+}
+} // namespace
+
+void CPDFLineAnnot::PrepareAppearance() {
+  TLineFrame f;
+  if (!FrameOf(L, f)) return;
+  const double w = std::max(0.0, static_cast<double>(Border.Width));
+  float box[4];
+  const bool caption = CaptionBox(box);
+  // Room check: the line must keep some length beside its endings and an
+  // inline caption; otherwise its arrows turn round and stand outside it.
+  double available = f.len - EndingDepth(LEStart, w) - EndingDepth(LEEnd, w);
+  if (caption && Crosses(box, f.len, LL)) available -= static_cast<double>(box[2]) - box[0];
+  if (available - 4 * w <= 0) {
+    LEStart = Reversed(LEStart);
+    LEEnd = Reversed(LEEnd);
+  }
+  // The rectangle is the box of everything drawn: end points, leader lines,
+  // the line, its endings (all stroked with round joins, so that nothing
+  // reaches farther than half the line width) and the caption.
+  CPathBoundsRecorder bounds;
+  DOCDRV::CStream scratch(4096);
+  DrawAppearanceContent(scratch);
+  bounds.Add(L[0], L[1]);
+  bounds.Add(L[2], L[3]);
+  float rect[4];
+  bounds.Get(rect, w / 2);
+  if (caption) {
+    for (const TPoint& p : {f.At(box[0], box[1]), f.At(box[0], box[3]), f.At(box[2], box[1]), f.At(box[2], box[3])}) {
+      rect[0] = std::min(rect[0], static_cast<float>(p.x));
+      rect[1] = std::min(rect[1], static_cast<float>(p.y));
+      rect[2] = std::max(rect[2], static_cast<float>(p.x));
+      rect[3] = std::max(rect[3], static_cast<float>(p.y));
+    }
+  }
+  std::copy(rect, rect + 4, Rect);
 }
 
 bool CPDFLineAnnot::AppearanceBox(TAppearanceBox& box) const { return RectAppearanceBox(Rect, box); }
@@ -134,6 +215,7 @@ void CPDFLineAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   PutColor(out, Color, true);
   PutColor(out, IC, false);
   PutLineStyle(out, Border);
+  Put(out, "1 j\n");
   if (LL != 0 || LLE != 0) {
     for (double x : {0.0, f.len}) {
       const TPoint from = f.At(x, sign * LLO), to = f.At(x, h + sign * LLE);
@@ -172,19 +254,21 @@ bool CPDFLineAnnot::AppearanceLabel(TAppearanceLabel& label) const {
   float box[4];
   TLineFrame f;
   if (!CaptionBox(box) || !FrameOf(L, f)) return false;
-  const TStdFontRow& row = kStdFontRows[kCaptionFont];
+  const double size = CaptionSize();
+  const TCaptionMetrics row = CaptionMetrics(DA ? DA->Font : nullptr, size);
   label.Text = &Contents;
-  label.Size = CaptionSize;
+  label.DA = DA.get();
+  label.Size = static_cast<float>(size);
   label.Color = IC.IsNone() ? TAnnotColor{0, 2} : IC;
   label.Align = 1;
   label.Area = TAppearanceBox{0, 0, box[2] - box[0], box[3] - box[1]};
   label.Placed = true;
-  const TPoint origin = f.At(box[0], box[3] - row.Ascent * CaptionSize / 1000.0);
+  const TPoint origin = f.At(box[0], box[3] - row.Ascent * size / 1000.0);
   label.OriginX = origin.x;
   label.OriginY = origin.y;
   label.Cos = f.ux;
   label.Sin = f.uy;
-  label.LineStep = LineStep(CaptionSize);
+  label.LineStep = LineStep(size);
   return true;
 }
 

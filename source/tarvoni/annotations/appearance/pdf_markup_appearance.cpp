@@ -76,49 +76,97 @@ void CPDFHighlightAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   }
 }
 
+namespace {
+// The room a cloudy border's arcs take on each side of the frame, and the
+// size of one arc, by the cloud's intensity.
+double CloudInset(const TBorderEffectRecord& be, double borderWidth) {
+  return borderWidth / 2 + (be.Intensity == 1.0f ? 4.5 : 8.5);
+}
+double CloudSize(const TBorderEffectRecord& be) { return be.Intensity == 1.0f ? 9.0 : 17.0; }
+} // namespace
+
+void CPDFFreeTextAnnot::PrepareAppearance() {
+  if (BE.Style == 0) return;
+  // The rectangle grows by the room of the arcs; a rebuild starts again
+  // from the rectangle without the margin of the earlier build, so that it
+  // does not grow at every change.
+  const double bw = Border.Width > 0 ? Border.Width : 0;
+  const float d = static_cast<float>(CloudInset(BE, bw));
+  float old[4] = {0, 0, 0, 0};
+  if (RD.size() == 4) std::copy(RD.begin(), RD.end(), old);
+  const bool ordered = Rect[0] <= Rect[2] && Rect[1] <= Rect[3];
+  if (!ordered) {
+    const float r[4] = {std::min(Rect[0], Rect[2]), std::min(Rect[1], Rect[3]), std::max(Rect[0], Rect[2]),
+                        std::max(Rect[1], Rect[3])};
+    std::copy(r, r + 4, Rect);
+  }
+  Rect[0] = Rect[0] + old[0] - d;
+  Rect[1] = Rect[1] + old[1] - d;
+  Rect[2] = Rect[2] - old[2] + d;
+  Rect[3] = Rect[3] - old[3] + d;
+  RD.assign(4, d);
+}
+
 bool CPDFFreeTextAnnot::AppearanceBox(TAppearanceBox& box) const { return RectAppearanceBox(Rect, box); }
+
+double CPDFFreeTextAnnot::ContentFontSize() const {
+  TAppearanceBox box;
+  RectAppearanceBox(Rect, box);
+  const double size = DA.FontSize > 0 ? DA.FontSize : 0.8 * (box.y2 - box.y1);
+  return std::min(24.0, std::max(size, 1.0));
+}
 
 void CPDFFreeTextAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   TAppearanceBox box;
   if (!RectAppearanceBox(Rect, box)) return;
-  double inset[4] = {0, 0, 0, 0};
-  if (RD.size() == 4) std::copy(RD.begin(), RD.end(), inset);
-  const double w = Border.Width > 0 ? Border.Width : 0;
-  const double x1 = box.x1 + inset[0] + w / 2, y1 = box.y1 + inset[1] + w / 2;
-  const double x2 = box.x2 - inset[2] - w / 2, y2 = box.y2 - inset[3] - w / 2;
-  const bool fill = !Color.IsNone(), stroke = w > 0;
-  if ((fill || stroke) && x2 > x1 && y2 > y1) {
+  const double bw = Border.Width > 0 ? Border.Width : 0, hw = bw / 2;
+  const double d = BE.Style != 0 ? CloudInset(BE, bw) : 0;
+  const bool fill = !Color.IsNone(), stroke = bw > 0;
+  const double x1 = box.x1 + hw + d, y1 = box.y1 + hw + d, x2 = box.x2 - hw - d, y2 = box.y2 - hw - d;
+  if (stroke && x2 > x1 && y2 > y1) {
     PutColor(out, Color, false);
-    PutColor(out, TextColor, true);
+    PutColor(out, DA.TextColor, true);
     PutLineStyle(out, Border);
-    PutF(out, "%f %f %f %f re\n", x1, y1, x2 - x1, y2 - y1);
-    PutPaint(out, fill, stroke, false);
+    if (BE.Style != 0) {
+      // The cloud runs along the frame, counter-clockwise, its arcs
+      // bulging outwards into the room the rectangle grew by.
+      Put(out, "1 j\n");
+      PutCloudyPolygon(out, {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}, CloudSize(BE) / 2);
+    } else {
+      PutF(out, "%f %f %f %f re\n", box.x1 + hw, box.y1 + hw, box.x2 - box.x1 - bw, box.y2 - box.y1 - bw);
+    }
+    PutPaint(out, fill, true, false);
+  } else if (fill) {
+    PutColor(out, Color, false);
+    PutF(out, "%f %f %f %f re\nf\n", box.x1, box.y1, box.x2 - box.x1, box.y2 - box.y1);
   }
   // The callout line with its ending at the first point.
   const std::vector<TPoint> callout = PointsOf(CL);
   if (callout.size() >= 2 && stroke) {
-    PutColor(out, TextColor, true);
+    PutColor(out, DA.TextColor, true);
     PutPolyline(out, callout, false);
     Put(out, "S\n");
     std::int32_t style = leNone;
     for (std::int32_t s = leButt; s <= leSquare; ++s)
       if (LE == LineEndingName(s) + 1) style = s;
-    PutLineEnding(out, style, callout[0], callout[1], w, TAnnotColor{});
+    PutLineEnding(out, style, callout[0], callout[1], bw, TAnnotColor{});
   }
 }
 
 bool CPDFFreeTextAnnot::AppearanceLabel(TAppearanceLabel& label) const {
   TAppearanceBox box;
   if (Contents.IsEmpty() || !RectAppearanceBox(Rect, box)) return false;
-  double inset[4] = {0, 0, 0, 0};
-  if (RD.size() == 4) std::copy(RD.begin(), RD.end(), inset);
-  // The text keeps two points and the border away from the edges.
-  const double pad = 2 + (Border.Width > 0 ? Border.Width : 0);
-  label.Area = TAppearanceBox{static_cast<float>(box.x1 + inset[0] + pad), static_cast<float>(box.y1 + inset[1] + pad),
-                              static_cast<float>(box.x2 - inset[2] - pad), static_cast<float>(box.y2 - inset[3] - pad)};
+  // The contents are formatted text inside the frame: the lines break at
+  // the frame's inner width, the first one hangs from its top.
+  const double bw = Border.Width > 0 ? Border.Width : 0;
+  const double inset = bw + (BE.Style != 0 ? CloudInset(BE, bw) : 0);
+  label.Area = TAppearanceBox{static_cast<float>(box.x1 + inset), static_cast<float>(box.y1 + inset),
+                              static_cast<float>(box.x2 - inset), static_cast<float>(box.y2 - inset)};
   label.Text = &Contents;
-  label.Size = FontSize > 0 ? FontSize : 10;
-  label.Color = TextColor;
+  label.DA = &DA;
+  label.Wrap = true;
+  label.Size = static_cast<float>(ContentFontSize());
+  label.Color = DA.TextColor;
   label.Align = Q;
   return true;
 }

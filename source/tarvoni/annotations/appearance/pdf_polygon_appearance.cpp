@@ -51,6 +51,21 @@ void CPDFPolygonAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   }
 }
 
+namespace {
+// The tension of ink strokes: control points a third of the way to the
+// neighbouring point.
+constexpr double kInkTension = 1.0 / 3.0;
+} // namespace
+
+void CPDFInkAnnot::PrepareAppearance() {
+  if (InkList.empty()) return;
+  // The rectangle is that of the smoothed strokes with their round caps.
+  CPathBoundsRecorder bounds;
+  DOCDRV::CStream scratch(4096);
+  DrawAppearanceContent(scratch);
+  if (!bounds.Empty()) bounds.Get(Rect, std::max(0.0, static_cast<double>(Border.Width)) / 2 + 0.5);
+}
+
 bool CPDFInkAnnot::AppearanceBox(TAppearanceBox& box) const {
   return !InkList.empty() && RectAppearanceBox(Rect, box);
 }
@@ -61,7 +76,15 @@ void CPDFInkAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   PutLineStyle(out, Border);
   Put(out, "1 J\n1 j\n");
   for (const std::vector<float>& stroke : InkList) {
-    PutPolyline(out, PointsOf(stroke), false);
+    // Each stroke becomes a chain of cubic curves through its points.
+    const std::vector<TPoint> curve = SmoothStroke(stroke, kInkTension);
+    if (curve.size() < 4) {
+      PutPolyline(out, PointsOf(stroke), false);
+    } else {
+      PutMoveTo(out, curve[0].x, curve[0].y);
+      for (std::size_t i = 1; i + 2 < curve.size(); i += 3)
+        PutCurveTo(out, curve[i].x, curve[i].y, curve[i + 1].x, curve[i + 1].y, curve[i + 2].x, curve[i + 2].y);
+    }
     Put(out, "S\n");
   }
 }

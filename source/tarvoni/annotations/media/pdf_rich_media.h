@@ -172,6 +172,11 @@ class CPDFRichMediaAnnot final : public CPDFBaseAnnot {
   CPDFRichMediaContent Content;
   std::unique_ptr<CPDFRichMediaSettings> Settings;
 
+  // Until a reader plays the media, the annotation shows its poster: a
+  // frame with a play mark, so that it is visible in every reader.
+  bool AppearanceBox(TAppearanceBox& box) const override;
+  void DrawAppearanceContent(DOCDRV::CStream& out) const override;
+
  protected:
   const char* SubtypeKeys() const override { return "/Subtype/RichMedia"; }
   void WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;

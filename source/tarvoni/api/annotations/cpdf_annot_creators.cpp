@@ -9,6 +9,7 @@
 #include "tarvoni/api/cpdf_annotations.h"
 #include "tarvoni/api/cpdf_navigation.h"
 #include "tarvoni/document/engine_errors.h"
+#include "tarvoni/fonts/pdf_ifont.h"
 
 namespace Tarvoni {
 
@@ -122,6 +123,17 @@ std::uint32_t StampColor(std::int32_t stamp) {
 }
 } // namespace
 
+namespace {
+// The language of a stamp's word by the document's language: German for
+// "de" in any case, French for "FR" exactly, else English.
+std::int32_t StampLanguage(const char* language) {
+  if (!language || !language[0] || !language[1]) return 0;
+  if ((language[0] == 'd' || language[0] == 'D') && (language[1] == 'e' || language[1] == 'E')) return 1;
+  if (language[0] == 'F' && language[1] == 'R') return 2;
+  return 0;
+}
+} // namespace
+
 #define TARVONI_STAMP_BODY(A, S, C, A16, S16, C16)                                              \
   return AnnotCall("StampAnnot", [&]() {                                                        \
     CheckFinite({posX, posY, width, height});                                                   \
@@ -135,6 +147,7 @@ std::uint32_t StampColor(std::int32_t stamp) {
     ConvertRect(posX, posY, width, height, false, annot.Rect);                                  \
     annot.CA = static_cast<float>(m_Opacity);                                                   \
     annot.StampName = subType;                                                                  \
+    annot.Language = StampLanguage(GetLanguage());                                              \
     if (subType != rsUserDefined) annot.Color = Packed(StampColor(subType), 0);                 \
     StoreMarkupTexts(annot, A, A16, S, S16, C, C16);                                            \
     AddPopup(annot, kPopupWidth, kPopupHeight);                                                 \
@@ -168,6 +181,7 @@ std::int32_t CPDF::StampAnnotW(std::int32_t subType, double posX, double posY, d
     ConvertRect(posX, posY, width, height, false, annot.Rect);                         \
     InitAnnot(annot, &page, m_LineWidth);                                              \
     annot.Q = align & 7;                                                               \
+    SetFreeTextDA(annot);                                                              \
     annot.Color = TAnnotColor{};                                                       \
     StoreMarkupTexts(annot, A, A16, nullptr, nullptr, T, T16);                         \
     annot.CA = static_cast<float>(m_Opacity);                                          \
@@ -175,6 +189,26 @@ std::int32_t CPDF::StampAnnotW(std::int32_t subType, double posX, double posY, d
     SetAnnotDates(annot);                                                              \
     return annot.Handle;                                                               \
   })
+
+void CPDF::SetFreeTextDA(CPDFFreeTextAnnot& annot) {
+  // The current font, size and spacing: the font's form counterpart keeps
+  // every code of its encoding, so that the contents can be set in it.
+  CPDFDefaultAppearance& da = annot.DA;
+  da.CharSpacing = static_cast<float>(m_CharSpacing);
+  da.WordSpacing = static_cast<float>(m_WordSpacing);
+  da.TextScaling = static_cast<float>(m_TextScaling);
+  DRV_FONT::IFont* font = m_ActiveFont;
+  if (!font) {
+    da.FontSize = 0;
+    return;
+  }
+  const char* base = font->GetBaseFontName();
+  const std::string name = base ? std::string(base, font->GetBaseFontNameLength()) : std::string();
+  DRV_FONT::IFont* formFont = SetFormFont(font, name.c_str(), font->GetStyle(), DRV_FONT::fcpPDFDoc);
+  if (!formFont) throw DOCDRV::CDrvException(m_LastError < 0 ? m_LastError : EngineErr::kOutOfMemory);
+  da.Font = formFont;
+  da.FontSize = static_cast<float>(font->GetFontSize());
+}
 
 std::int32_t CPDF::FreeTextAnnotA(double posX, double posY, double width, double height, const char* author,
                                   const char* text, std::int32_t align) {
@@ -512,7 +546,6 @@ std::int32_t CPDF::SetLineAnnotParms(std::int32_t handle, std::int32_t fontHandl
   return AnnotCall("SetLineAnnotParms", [&]() {
     auto* line = dynamic_cast<CPDFLineAnnot*>(&CheckedAnnot(handle));
     if (!line) throw DOCDRV::CDrvException(EngineErr::kInvalidHandle);
-    (void)fontHandle;  // captions are set in Helvetica
     line->SetChanged();
     if (!params) {
       line->Cap = false;
@@ -527,7 +560,12 @@ std::int32_t CPDF::SetLineAnnotParms(std::int32_t handle, std::int32_t fontHandl
                     params->LeaderLineOffset})
       if (!std::isfinite(v)) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
     if (!std::isfinite(fontSize) || fontSize > 1000) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
-    line->CaptionSize = fontSize > 0 ? static_cast<float>(fontSize) : 9.0f;
+    // The caption's font: a font of the document by its handle, else
+    // Helvetica when the caption is drawn.
+    CPDFDefaultAppearance& da = line->GetDA();
+    da.FontSize = fontSize > 0 ? static_cast<float>(fontSize) : 9.0f;
+    da.Font = fontHandle >= 0 && fontHandle < m_FontManager.FontCount() ? m_FontManager.FontAt(fontHandle) : nullptr;
+    if (!da.Font) da.FontName = "Helv";
     line->Cap = params->Caption != 0;
     line->LL = params->LeaderLineLen;
     line->LLE = params->LeaderLineExtend > 0 ? params->LeaderLineExtend : 0;

@@ -146,7 +146,7 @@ std::int32_t CPDF::SetAnnotColor(std::int32_t handle, std::int32_t colorType, st
     if (colorType == 0) target = annot.FillColor();
     else if (annot.HasStrokeColor()) target = &annot.Color;
     if (auto* freeText = dynamic_cast<CPDFFreeTextAnnot*>(&annot); freeText && colorType != 0)
-      target = &freeText->TextColor;
+      target = &freeText->DA.TextColor;
     if (!target) throw DOCDRV::CDrvException(AnnotErr::kNotSupported);
     const TAnnotColor value{color, colorSpace};
     if (value.Value != target->Value || value.Space != target->Space) annot.SetChanged();

@@ -8,7 +8,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "foundation/drv_codetables.h"
 #include "foundation/drv_format.h"
+#include "tarvoni/forms/pdf_field_appearance.h"
+#include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/text/formatted/ftext_flags.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
 #include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/document/pdf_output.h"
@@ -182,6 +186,25 @@ std::vector<std::basic_string<C>> SplitLines(const C* text, std::uint32_t length
 }
 } // namespace
 
+std::int32_t CPDF::SelectLabelFont(const TAppearanceLabel& label, double size) {
+  const CPDFDefaultAppearance* da = label.DA;
+  if (da && da->Font) {
+    // The font object the caller chose: the appearance lists this very font.
+    da->Font->SetFontSize(size);
+    m_FontManager.SetCurrentFont(da->Font);
+    m_ActiveFont = da->Font;
+    return ActivateFont(da->Font->GetStyle(), da->Font->HasFontFile());
+  }
+  if (da && !da->FontName.empty() && da->FontName != "Helv") {
+    // A font known by its name only (an input file's default appearance):
+    // the standard font its usual abbreviation stands for, or of that name.
+    const char* name = StandardFontOfResource(da->FontName);
+    const std::int32_t rc = SetFontA(name, 0, size, false, DRV_FONT::fcp1252);
+    if (rc >= 0) return rc;
+  }
+  return SetFontA("Helvetica", label.Bold ? 2 : 0, size, false, 2);
+}
+
 void CPDF::DrawAppearanceLabel(const TAppearanceLabel& label, CPDFTemplate& tpl) {
   const double width = label.Area.x2 - label.Area.x1, height = label.Area.y2 - label.Area.y1;
   if (!(width > 0) || !(height > 0)) return;
@@ -197,7 +220,12 @@ void CPDF::DrawAppearanceLabel(const TAppearanceLabel& label, CPDFTemplate& tpl)
     m_GStateFlags &= ~0x20u;
     DrawingTarget();
     const double size0 = label.Size > 0 ? label.Size : 10;
-    rc = SetFontA("Helvetica", label.Bold ? 2 : 0, size0, false, 2);
+    rc = SelectLabelFont(label, size0);
+    // The text state of the default appearance, or the plain one.
+    const CPDFDefaultAppearance* da = label.DA;
+    if (rc >= 0) rc = SetCharacterSpacing(da ? da->CharSpacing : 0);
+    if (rc >= 0) rc = SetWordSpacing(da ? da->WordSpacing : 0);
+    if (rc >= 0) rc = SetTextScaling(da && da->TextScaling > 0 ? da->TextScaling : 100);
     std::vector<std::string> lines8;
     std::vector<std::u16string> lines16;
     const DOCDRV::CString* text = label.Text;
@@ -219,19 +247,27 @@ void CPDF::DrawAppearanceLabel(const TAppearanceLabel& label, CPDFTemplate& tpl)
       size = std::min(height / (static_cast<double>(count) * 1.15), widest > 0 ? size0 * width / widest : height);
       if (rc >= 0) rc = ChangeFontSize(size);
     }
-    const TAnnotColor& c = label.Color;
-    if (rc >= 0) {
-      if (c.Space == 1) {
-        const std::uint8_t cmyk[4] = {static_cast<std::uint8_t>(c.Value >> 24), static_cast<std::uint8_t>(c.Value >> 16),
-                                      static_cast<std::uint8_t>(c.Value >> 8), static_cast<std::uint8_t>(c.Value)};
-        rc = SetFillColorSpace(1);
-        if (rc >= 0) rc = SetFillColorEx(cmyk, 4);
-      } else if (c.Space == 0) {
-        rc = SetFillColor(c.Value);
-      } else {
-        const std::uint8_t gray = static_cast<std::uint8_t>(c.Value);
-        rc = SetFillColor(gray | gray << 8 | gray << 16);
+    if (rc >= 0) SetFieldFillColor(label.Color);
+    if (label.Wrap && rc >= 0) {
+      // Formatted text without formatting tags: the lines break at word
+      // boundaries inside the area's width, from its top down.
+      const std::int32_t align = (label.Align == 1 ? taCenter : label.Align == 2 ? taRight : taLeft) | kFTextNoTags;
+      rc = SetLeading(m_ActiveFont->GetAscent() - m_ActiveFont->GetDescent());
+      if (rc >= 0) {
+        std::u16string wide;
+        if (text && text->IsUnicode()) {
+          wide.assign(reinterpret_cast<const char16_t*>(text->Units()), text->Length());
+        } else {
+          const std::string bytes = text ? std::string(text->Bytes(), text->Length()) : label.Plain;
+          for (const char c : bytes) wide += static_cast<char16_t>(DOCDRV::WinAnsiToUnicode[static_cast<std::uint8_t>(c)]);
+        }
+        // A NUL would end the text early.
+        std::replace(wide.begin(), wide.end(), u'\0', u' ');
+        if (!wide.empty())
+          rc = WriteFTextExW(label.Area.x1, label.Area.y2, width, -1, align,
+                             reinterpret_cast<const std::uint16_t*>(wide.c_str()));
       }
+      count = 0;
     }
     if (label.Placed) {
       // Lines along a baseline of any direction, each aligned in the width.

@@ -79,12 +79,25 @@ void CPDF::DrawButtonIcon(CPDFButton& field, CPDFTemplate& icon, double W, doubl
   const double iw = static_cast<double>(box.x2) - box.x1;
   const double ih = static_cast<double>(box.y2) - box.y1;
   if (!(iw > 0) || !(ih > 0)) return;
-  // Scaled always, proportionally, into the box less one point a side.
-  double sx = (W - 2) / iw, sy = (H - 2) / ih;
-  sx = sy = std::min(sx, sy);
-  if (!(sx > 0)) return;
-  // The free space is shared equally on both sides.
-  const double x = (W - iw * sx) / 2, y = (H - ih * sy) / 2;
+  // The icon fit decides; without one the icon is scaled always,
+  // proportionally, into the box less one point a side, and centred.
+  const CPDFIconFitDict* fit = field.MK ? field.MK->IF.get() : nullptr;
+  const double border = fit && !fit->FB ? 2.0 * field.Border.Width : 0.0;
+  const double bw = W - 2 - border, bh = H - 2 - border;
+  bool scale = true;
+  if (fit && fit->ScaleWhen == 1) scale = iw > bw || ih > bh;        // only when bigger
+  else if (fit && fit->ScaleWhen == 2) scale = iw < bw && ih < bh;   // only when smaller
+  else if (fit && fit->ScaleWhen == 3) scale = false;                // never
+  double sx = 1, sy = 1;
+  if (scale) {
+    sx = bw / iw;
+    sy = bh / ih;
+    if (!fit || fit->Proportional) sx = sy = std::min(sx, sy);
+  }
+  if (!(sx > 0) || !(sy > 0)) return;
+  // The free space is shared by the alignment fractions, equally by default.
+  const double ax = fit && fit->A.size() == 2 ? fit->A[0] : 0.5, ay = fit && fit->A.size() == 2 ? fit->A[1] : 0.5;
+  const double x = (W - iw * sx) * ax, y = (H - ih * sy) * ay;
   PlaceFieldTemplate(icon, x, y, iw * sx, ih * sy);
 }
 

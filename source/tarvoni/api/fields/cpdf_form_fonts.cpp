@@ -237,19 +237,7 @@ void CPDF::AddFormFontResource(DRV_FONT::IFont* font, const std::string& resourc
 
 DRV_FONT::IFont* CPDF::FormFontForResource(const std::string& resourceName) {
   if (DRV_FONT::IFont* listed = Form().FindFieldFont(resourceName)) return listed;
-  // The abbreviations viewers give the standard fonts in /DR.
-  static const struct {
-    const char* Resource;
-    const char* Font;
-  } kAbbreviations[] = {
-      {"HeBo", "Helvetica-Bold"},   {"HeOb", "Helvetica-Oblique"}, {"HeBO", "Helvetica-BoldOblique"},
-      {"TiRo", "Times-Roman"},      {"TiBo", "Times-Bold"},        {"TiIt", "Times-Italic"},
-      {"TiBI", "Times-BoldItalic"}, {"Cour", "Courier"},           {"CoBo", "Courier-Bold"},
-      {"CoOb", "Courier-Oblique"},  {"CoBO", "Courier-BoldOblique"}, {"Symb", "Symbol"},
-  };
-  const char* name = resourceName.c_str();
-  for (const auto& a : kAbbreviations)
-    if (resourceName == a.Resource) name = a.Font;
+  const char* name = StandardFontOfResource(resourceName);
   DRV_FONT::IFont* font = SetFormFont(nullptr, name, kFormFontRegular, DRV_FONT::fcpPDFDoc);
   if (font) AddFormFontResource(font, resourceName);
   return font;

@@ -108,10 +108,41 @@ std::int32_t CPDF::EndPattern() {
   return PopTarget("EndPattern");
 }
 
+std::int32_t CPDF::CreateShadingPattern(std::int32_t shadHandle, const TPDFMatrix* matrix) {
+  const char* op = "CreateShadingPattern";
+  if (!m_OutStream) return SetError(EngineErr::kNoPDFInMemory, op);
+  DOCDRV::CBaseResource* shading = Doc().Shadings.At(shadHandle);
+  if (!shading) return SetError(EngineErr::kInvalidHandle, op);
+  if (matrix) {
+    const double m[6] = {matrix->a, matrix->b, matrix->c, matrix->d, matrix->x, matrix->y};
+    for (const double v : m)
+      if (!std::isfinite(v)) return SetError(EngineErr::kInvalidValue, op);
+  }
+  try {
+    CPDFDocument& doc = Doc();
+    auto* pattern = new CPDFPattern(doc.Patterns.Count());
+    if (!doc.Patterns.AddOwned(pattern)) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+    const std::int32_t rc = pattern->SetRandomName("PT");
+    if (rc < 0) throw DOCDRV::CDrvException(rc);
+    // The shading's coordinates are those of the default space of the
+    // page it paints on, moved by the matrix.
+    pattern->SetShading(shading, nullptr);
+    if (matrix) {
+      const double m[6] = {matrix->a, matrix->b, matrix->c, matrix->d, matrix->x, matrix->y};
+      pattern->SetMatrix(m);
+    }
+    return pattern->Handle();
+  } catch (const std::bad_alloc&) {
+    return SetError(EngineErr::kOutOfMemory, op);
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), op);
+  }
+}
+
 std::int32_t CPDF::ApplyPattern(std::int32_t handle, std::int32_t colorMode, std::uint32_t color) {
   if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "ApplyPattern");
   CPDFPattern* pattern = m_Doc ? m_Doc->Patterns.At(handle) : nullptr;
-  if (!pattern || pattern->Kind() == ptShadingPattern) return SetError(EngineErr::kInvalidHandle, "ApplyPattern");
+  if (!pattern) return SetError(EngineErr::kInvalidHandle, "ApplyPattern");
   // A pattern cannot paint its own cell.
   for (CPDFTemplate* open = OpenTarget(); open; open = open->Parent())
     if (open == pattern) return SetError(EngineErr::kInvalidHandle, "ApplyPattern");

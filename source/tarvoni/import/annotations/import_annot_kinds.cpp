@@ -42,19 +42,6 @@ std::int32_t LineEnding(const std::string& name) {
   return leNone;
 }
 
-// The font, size and colour of a default appearance string ("/Helv 12 Tf
-// 0 0 1 rg"); what it does not say stays as it was.
-void ParseDefaultAppearance(const std::string& text, CPDFFreeTextAnnot& annot) {
-  CPDFDefaultAppearance da;
-  da.FontName = annot.FontName;
-  da.FontSize = annot.FontSize;
-  da.TextColor = annot.TextColor;
-  da.Parse(text.data(), text.size());
-  annot.FontName = da.FontName;
-  annot.FontSize = da.FontSize;
-  annot.TextColor = da.TextColor;
-}
-
 } // namespace
 
 bool CPDFFile::ImportAnnotKindKey(CPDFParsedObj* e, CPDFBaseAnnot& annot, CPDFTemplate& page) {
@@ -131,7 +118,7 @@ bool CPDFFile::ImportAnnotKindKey(CPDFParsedObj* e, CPDFBaseAnnot& annot, CPDFTe
       } else if (KeyIs(e, "/DA")) {
         if (value && value->Type() == potString) {
           auto* s = static_cast<CPDFParsedString*>(value);
-          ParseDefaultAppearance(std::string(reinterpret_cast<const char*>(s->Data), s->Data ? s->Length : 0), text);
+          text.DA.Parse(reinterpret_cast<const char*>(s->Data), s->Data ? s->Length : 0);
         }
       } else if (KeyIs(e, "/DS")) {
         ReadText(e, text.DS);
@@ -156,6 +143,11 @@ bool CPDFFile::ImportAnnotKindKey(CPDFParsedObj* e, CPDFBaseAnnot& annot, CPDFTe
         ReadBorderStyle(e, line.Border);
       } else if (KeyIs(e, "/Cap")) {
         line.Cap = AsBool(value, false);
+      } else if (KeyIs(e, "/DA")) {
+        if (value && value->Type() == potString) {
+          auto* s = static_cast<CPDFParsedString*>(value);
+          line.GetDA().Parse(reinterpret_cast<const char*>(s->Data), s->Data ? s->Length : 0);
+        }
       } else if (KeyIs(e, "/CO")) {
         ReadFloats(e, line.CO, false);
         if (line.CO.size() != 2) line.CO.clear();

@@ -32,11 +32,11 @@ constexpr const char* kAttachIcons[] = {"Graph", "Paperclip", "PushPin", "Tag"};
 bool CPDFFile::ReadScreenMK(CPDFParsedObj* value, CPDFScreenAnnot& screen) {
   CPDFParsedDict* dict = AsDict(value);
   if (!dict || !dict->First || screen.MK) return true;
-  // Icons and icon fit have no member here: such a dictionary is kept whole.
+  // Icons have no member here: such a dictionary is kept whole.
   for (CPDFParsedObj* k = dict->First; k; k = k->Next) {
     if (!k->Key) continue;
     if (!KeyIs(k, "/BC") && !KeyIs(k, "/BG") && !KeyIs(k, "/CA") && !KeyIs(k, "/AC") && !KeyIs(k, "/RC") &&
-        !KeyIs(k, "/R") && !KeyIs(k, "/TP"))
+        !KeyIs(k, "/R") && !KeyIs(k, "/TP") && !KeyIs(k, "/IF"))
       return false;
   }
   auto mk = std::make_unique<CPDFMKDict>();
@@ -49,9 +49,34 @@ bool CPDFFile::ReadScreenMK(CPDFParsedObj* value, CPDFScreenAnnot& screen) {
     else if (KeyIs(k, "/RC")) ReadText(k, mk->RolloverCaption);
     else if (KeyIs(k, "/R") && IsNumber(v)) mk->Rotation = (AsInt(v) % 360 + 360) % 360 / 90 * 90;
     else if (KeyIs(k, "/TP") && IsNumber(v) && AsInt(v) >= 0 && AsInt(v) <= 6) mk->CaptionPosition = AsInt(v);
+    else if (KeyIs(k, "/IF")) ReadIconFit(v, mk->IF);
   }
   screen.MK = std::move(mk);
   return true;
+}
+
+void CPDFFile::ReadIconFit(CPDFParsedObj* value, std::unique_ptr<CPDFIconFitDict>& slot) {
+  CPDFParsedDict* dict = AsDict(value);
+  if (slot || !dict || !dict->First) return;
+  auto fit = std::make_unique<CPDFIconFitDict>();
+  std::string name;
+  for (CPDFParsedObj* k = dict->First; k; k = k->Next) {
+    CPDFParsedObj* v = Target(k, false);
+    if (KeyIs(k, "/A")) {
+      float align[2] = {0, 0};
+      ReadNumbers(v, align, 2);
+      fit->A.assign(align, align + 2);
+    } else if (KeyIs(k, "/FB")) {
+      fit->FB = AsBool(v, false);
+    } else if (KeyIs(k, "/S")) {
+      fit->Proportional = ReadNameText(v, name) && name == "P";
+    } else if (KeyIs(k, "/SW") && ReadNameText(v, name)) {
+      static const char* const kScaleWhen[4] = {"A", "B", "S", "N"};
+      for (std::int32_t i = 0; i < 4; ++i)
+        if (name == kScaleWhen[i]) fit->ScaleWhen = i;
+    }
+  }
+  slot = std::move(fit);
 }
 
 void CPDFFile::ReadMovieActivation(CPDFParsedObj* value, std::unique_ptr<CPDFMovieActDict>& slot) {

@@ -7,14 +7,11 @@
 
 #include <cstdint>
 
+#include "tarvoni/text/formatted/ftext_flags.h"
 #include "tarvoni/text/formatted/ftext_layout.h"
 #include "tarvoni/text/formatted/ftext_output.h"
 
 namespace Tarvoni {
-
-// Bits of the formatting flags besides the alignment (bits 0 and 1).
-constexpr std::int32_t kFTextNoTags = 0x10000000;        // backslashes are ordinary text
-constexpr std::int32_t kFTextStopAtBottom = 0x20000000;  // end the output when the rectangle is full
 
 // The engine services the scanner calls between words. Font changes make
 // the new font current in State(); failures are reported by the engine.

@@ -1,0 +1,382 @@
+// Appearances drawn as the caller set them up, checked in the pixels that
+// pdftoppm and mutool draw: free text in the current font, word-wrapped
+// inside its frame; cloudy frames of arcs; line captions in the chosen
+// font; ink strokes smoothed into curves; stamps drawn with outline glyphs;
+// the paragraph icons; rich media with a visible poster; shading patterns.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "annot_json.h"
+#include "rendered_page.h"
+#include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
+#include "tarvoni/annotations/appearance/pdf_stamp_font.h"
+#include "tarvoni/annotations/pdf_annot_kinds.h"
+#include "tarvoni/annotations/pdf_annot_types.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/forms/pdf_field_appearance.h"
+#include "tarvoni/interpreter/pdf_base_adaptor.h"
+#include "foundation/drv_stream.h"
+
+namespace annotation_appearances_test {
+
+using namespace engineobj_test;
+using annot_json::CompactObjects;
+using annot_json::ObjectsWith;
+using annot_json::PerTest;
+using rendered_page::Raster;
+using Tarvoni::CPDF;
+using Tarvoni::TFltPoint;
+
+namespace {
+
+constexpr std::uint32_t Rgb(int r, int g, int b) {
+  return static_cast<std::uint32_t>(r) | static_cast<std::uint32_t>(g) << 8 | static_cast<std::uint32_t>(b) << 16;
+}
+
+// A pixel with ink on it: clearly darker than the white page.
+bool Inked(const Raster& r, double x, double y) {
+  const rendered_page::Rgb c = r.At(x, y);
+  return c.r >= 0 && c.r + c.g + c.b < 3 * 200;
+}
+
+// Rows (bottom-up, one per point) in [y1, y2) with ink between x1 and x2.
+std::vector<bool> InkedRows(const Raster& r, double x1, double x2, int y1, int y2) {
+  std::vector<bool> rows;
+  for (int y = y1; y < y2; ++y) {
+    bool any = false;
+    for (double x = x1; x < x2 && !any; x += 1) any = Inked(r, x + 0.5, y + 0.5);
+    rows.push_back(any);
+  }
+  return rows;
+}
+
+// Runs of inked rows: the lines of text a band of rows holds.
+int Bands(const std::vector<bool>& rows) {
+  int bands = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i] && (i == 0 || !rows[i - 1])) ++bands;
+  return bands;
+}
+
+// The leftmost and rightmost inked column in a band of rows; -1 when none.
+std::pair<int, int> InkedColumns(const Raster& r, int x1, int x2, double y1, double y2) {
+  int lo = -1, hi = -1;
+  for (int x = x1; x < x2; ++x)
+    for (double y = y1; y < y2; y += 1)
+      if (Inked(r, x + 0.5, y + 0.5)) {
+        if (lo < 0) lo = x;
+        hi = x;
+      }
+  return {lo, hi};
+}
+
+std::string Show(const std::string& pdf, const std::string& what) {
+  return RunTool("mutool show -b '" + pdf + "' '" + what + "' 2>&1");
+}
+
+class Appearances : public ::testing::Test {
+ protected:
+  void Begin(const std::string& name) {
+    path = TmpPath(PerTest(name));
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+  }
+  void Close() {
+    ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0) << pdf.GetErrorMessage();
+    std::string out;
+    EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+  }
+
+  CPDF pdf;
+  std::string path;
+};
+
+} // namespace
+
+// After SetFont Courier 20 the free text names Courier at 20 in /DA, its
+// appearance lists that font, and the contents break into lines inside the
+// frame instead of running out of it.
+TEST_F(Appearances, FreeTextIsSetInTheCurrentFontAndWrappedInsideItsFrame) {
+  Begin("freetext.pdf");
+  ASSERT_GE(pdf.SetFontA("Courier", 0, 20, false, 2), 0);
+  const std::int32_t h =
+      pdf.FreeTextAnnotA(100, 500, 200, 150, "Ann", "one two three four five six seven eight nine", 0);
+  ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+  Close();
+
+  const std::string da = Show(path, "trailer/Root/Pages/Kids/1/Annots/1/DA");
+  ASSERT_NE(da.find(" 20 Tf"), std::string::npos) << da;
+  const std::string name = da.substr(da.find('/') + 1, da.find(' ') - da.find('/') - 1);
+  const std::string font = Show(path, "trailer/Root/Pages/Kids/1/Annots/1/AP/N/Resources/Font/" + name + "/BaseFont");
+  EXPECT_NE(font.find("/Courier"), std::string::npos) << da << " names " << font;
+
+  // Courier 20 is 12 points a character: the 45 characters take four lines
+  // of at most 16 characters in the 200 point frame.
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    const int lines = Bands(InkedRows(raster, 102, 298, 502, 648));
+    EXPECT_GE(lines, 3) << tool;
+    EXPECT_LE(lines, 4) << tool;
+    const auto [lo, hi] = InkedColumns(raster, 90, 420, 505, 645);
+    EXPECT_GE(lo, 100) << tool;
+    EXPECT_LE(hi, 300) << tool << ": text outside the frame";
+  }
+}
+
+// A cloudy border widens the rectangle by the room of its arcs (/RD) and
+// draws the frame as arcs: above the straight edge of the frame some
+// columns are inked and some are not.
+TEST_F(Appearances, CloudyFreeTextFrameIsDrawnAsArcs) {
+  Begin("cloudy.pdf");
+  ASSERT_EQ(pdf.SetLineWidth(1), 0);
+  const std::int32_t h = pdf.FreeTextAnnotA(100, 500, 200, 100, "Ann", "Cloud", 0);
+  ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SetAnnotBorderEffect(h, Tarvoni::beCloudy1), 0);
+  Close();
+
+  const std::vector<std::string> texts = ObjectsWith(CompactObjects(path), "/FreeText");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find("\"/RD\":[5,5,5,5]"), std::string::npos) << texts[0];
+  EXPECT_NE(texts[0].find("\"/Rect\":[95,495,305,605]"), std::string::npos) << texts[0];
+  // The frame's top edge runs at y 605 - 5.5 = 599.5; the arcs bulge up to
+  // about 4.5 above it.
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    int inked = 0, clear = 0;
+    for (int x = 110; x < 290; ++x) (Inked(raster, x + 0.5, 602.5) ? inked : clear)++;
+    EXPECT_GT(inked, 20) << tool << ": no arcs above the edge";
+    EXPECT_GT(clear, 20) << tool << ": a straight edge, not arcs";
+  }
+}
+
+// Each build starts from the rectangle without the earlier cloud margin,
+// so that rebuilding does not let the annotation grow.
+TEST(CloudyFreeText, RebuildingKeepsTheRectangle) {
+  Tarvoni::CPDFFreeTextAnnot annot(0, nullptr);
+  annot.Border.Width = 2;
+  annot.BE = Tarvoni::TBorderEffectRecord{1, 2.0f};
+  const float rect[4] = {100, 100, 300, 200};
+  std::copy(rect, rect + 4, annot.Rect);
+  for (int build = 0; build < 3; ++build) {
+    annot.PrepareAppearance();
+    EXPECT_EQ(annot.RD, std::vector<float>({9.5f, 9.5f, 9.5f, 9.5f}));
+    EXPECT_FLOAT_EQ(annot.Rect[0], 90.5f);
+    EXPECT_FLOAT_EQ(annot.Rect[3], 209.5f);
+  }
+}
+
+// The caption of a line is set in the font SetLineAnnotParms names:
+// eight i are about 58 points wide in Courier 12 and only 21 in Helvetica.
+TEST_F(Appearances, LineCaptionIsSetInTheChosenFont) {
+  Begin("caption.pdf");
+  const std::int32_t courier = pdf.SetFontA("Courier", 0, 12, false, 2);
+  ASSERT_GE(courier, 0);
+  const std::int32_t h = pdf.LineAnnotA(100, 400, 400, 400, 1, Tarvoni::leNone, Tarvoni::leNone, Rgb(0, 0, 0),
+                                        Rgb(0, 0, 0), 0, nullptr, nullptr, "iiiiiiii");
+  ASSERT_GE(h, 0);
+  Tarvoni::TLineAnnotParms parms{};
+  parms.StructSize = sizeof(parms);
+  parms.Caption = 1;
+  parms.CaptionPos = 1;  // on top of the line
+  ASSERT_EQ(pdf.SetLineAnnotParms(h, courier, 12, &parms), 0) << pdf.GetErrorMessage();
+  Close();
+
+  const std::string da = Show(path, "trailer/Root/Pages/Kids/1/Annots/1/DA");
+  EXPECT_NE(da.find(" 12 Tf"), std::string::npos) << da;
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    const auto [lo, hi] = InkedColumns(raster, 150, 350, 403, 415);
+    ASSERT_GE(lo, 0) << tool << ": no caption";
+    EXPECT_GT(hi - lo, 45) << tool << ": caption " << hi - lo << " wide";
+    EXPECT_LT(hi - lo, 62) << tool << ": caption " << hi - lo << " wide";
+  }
+}
+
+// The rectangle of a line is that of what is drawn; a line too short for
+// its arrows turns them round.
+TEST_F(Appearances, LineRectangleFollowsTheStrokeAndShortLinesTurnTheirArrows) {
+  Begin("linebox.pdf");
+  ASSERT_GE(pdf.LineAnnotA(100, 100, 200, 100, 1, Tarvoni::leNone, Tarvoni::leNone, Rgb(0, 0, 0), Rgb(0, 0, 0), 0,
+                           nullptr, nullptr, nullptr),
+            0);
+  ASSERT_GE(pdf.LineAnnotA(300, 300, 320, 300, 2, Tarvoni::leOpenArrow, Tarvoni::leOpenArrow, Rgb(0, 0, 0),
+                           Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr),
+            0);
+  Close();
+  const std::vector<std::string> lines = ObjectsWith(CompactObjects(path), "/Line");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("\"/Rect\":[99.5,99.5,200.5,100.5]"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("\"/LE\":[\"/ROpenArrow\",\"/ROpenArrow\"]"), std::string::npos) << lines[1];
+}
+
+// An ink stroke through three points is one chain of Bezier curves: half
+// way along its first segment it lies well above the straight polyline.
+TEST_F(Appearances, InkStrokeIsSmoothedIntoCurves) {
+  Begin("ink.pdf");
+  const TFltPoint points[] = {{100, 300}, {200, 500}, {300, 300}};
+  ASSERT_GE(pdf.InkAnnotA(points, 3, 3, Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr), 0);
+  Close();
+
+  // The first curve: (100,300), control points (133.3,366.7) and (125.5,500), (200,500).
+  const double t = 0.5, u = 1 - t;
+  const double cx = u * u * u * 100 + 3 * u * u * t * (100 + 100 / 3.0) + 3 * u * t * t * (200 - std::hypot(100, 200) / 3) +
+                    t * t * t * 200;
+  const double cy = u * u * u * 300 + 3 * u * u * t * (300 + 200 / 3.0) + 3 * u * t * t * 500 + t * t * t * 500;
+  const double polylineY = 300 + 2 * (cx - 100);
+  ASSERT_GT(cy - polylineY, 30);
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    EXPECT_TRUE(Inked(raster, cx, cy)) << tool << " at the curve " << cx << "," << cy;
+    EXPECT_FALSE(Inked(raster, cx, polylineY)) << tool << " at the polyline " << cx << "," << polylineY;
+  }
+}
+
+// Each segment runs between two points with control points on the tangent
+// through them, a third of the way to the neighbour.
+TEST(SmoothStroke, ControlPointsLieOnTheTangents) {
+  const std::vector<Tarvoni::TPoint> p = Tarvoni::SmoothStroke({0, 0, 10, 0, 20, 10}, 1.0 / 3.0);
+  const double want[7][2] = {{0, 0}, {3.333, 0}, {7.019, -1.491}, {10, 0}, {14.216, 2.108}, {16.667, 6.667}, {20, 10}};
+  ASSERT_EQ(p.size(), 7u);
+  for (std::size_t i = 0; i < 7; ++i) {
+    EXPECT_NEAR(p[i].x, want[i][0], 0.001) << i;
+    EXPECT_NEAR(p[i].y, want[i][1], 0.001) << i;
+  }
+  EXPECT_EQ(Tarvoni::SmoothStroke({5, 5}, 1.0 / 3.0).size(), 0u);
+  EXPECT_EQ(Tarvoni::SmoothStroke({0, 0, 3, 6}, 1.0 / 3.0).size(), 4u);
+}
+
+// A stamp shows its word in the stamp font's outlines: no font, no text a
+// text extractor finds, but the letters' ink in the stamp colour.
+TEST_F(Appearances, StampWordIsDrawnWithOutlineGlyphs) {
+  Begin("stamp.pdf");
+  const std::int32_t h = pdf.StampAnnotA(Tarvoni::rsApproved, 100, 500, 201.63, 80, "Ann", nullptr, nullptr);
+  ASSERT_GE(h, 0);
+  Close();
+
+  EXPECT_EQ(Show(path, "trailer/Root/Pages/Kids/1/Annots/1/AP/N/Resources/Font").find("/Type/Font"),
+            std::string::npos);
+  EXPECT_EQ(RunTool("pdftotext '" + path + "' -").find("APPROVED"), std::string::npos);
+  const std::vector<std::string> stamps = ObjectsWith(CompactObjects(path), "/Stamp");
+  ASSERT_EQ(stamps.size(), 1u);
+  // The height follows the width: 54.28 measured down from the top edge.
+  EXPECT_NE(stamps[0].find("\"/Rect\":[100,525.7"), std::string::npos) << stamps[0];
+  EXPECT_NE(stamps[0].find(",301.63,580]"), std::string::npos) << stamps[0];
+
+  // "APPROVED" at scale 0.03 starts 24.1 units in; the stem of its D lies
+  // 132.4 + 2.7 units further, its middle 14.6 + 10 units above the frame's
+  // bottom (one unit up for the shadow).
+  const double y = 525.72 + 1 + 24.6;
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    const rendered_page::Rgb stem = raster.At(100 + 24.1 + 132.4 + 2.7 - 0.3, y);
+    EXPECT_TRUE(rendered_page::Near(stem, {62, 172, 72}, 40)) << tool << " " << rendered_page::Str(stem);
+    // Inside the D's bowl the page shows.
+    EXPECT_FALSE(Inked(raster, 100 + 24.1 + 132.4 + 9.5, y)) << tool;
+    // Letters are drawn all along the word.
+    EXPECT_GT(Bands(InkedRows(raster, 130, 270, 538, 562)), 0) << tool;
+  }
+}
+
+// The stamp font has the glyphs the words need, with their widths.
+TEST(StampFont, GlyphsAndWidths) {
+  for (const char* word : {"APPROVED", "NOT FOR PUPLICRELEASE", "ABTEILUNGS-INTERN"})
+    for (const char* c = word; *c; ++c) EXPECT_NE(Tarvoni::GetStampGlyph(static_cast<std::uint8_t>(*c)), nullptr) << *c;
+  for (std::uint8_t c : {0xC8, 0xC9, 0xD6, 0xDC}) EXPECT_NE(Tarvoni::GetStampGlyph(c), nullptr) << int(c);
+  for (char c : {'Q', 'Y', 'a', '1'}) EXPECT_EQ(Tarvoni::GetStampGlyph(static_cast<std::uint8_t>(c)), nullptr) << c;
+  EXPECT_DOUBLE_EQ(Tarvoni::StampTextWidth("APPROVED", 0.03), 5061 * 0.03);
+  EXPECT_EQ(Tarvoni::StampWord(1, Tarvoni::rsForPublicRelease), std::string("\x03" "ZURVER\xD6" "FFENTLICHUNG"));
+  EXPECT_EQ(Tarvoni::StampWord(2, Tarvoni::rsForPublicRelease), "A PUPLIER");
+  EXPECT_EQ(Tarvoni::StampWord(0, 14), "");
+}
+
+// The new-paragraph and paragraph notes have icons of their own.
+TEST_F(Appearances, ParagraphIconsAreNotTheNoteSheet) {
+  Begin("icons.pdf");
+  const std::int32_t icons[] = {Tarvoni::aiNote, Tarvoni::aiNewParagraph, Tarvoni::aiParagraph};
+  for (int i = 0; i < 3; ++i)
+    ASSERT_GE(pdf.TextAnnotA(100 + 100 * i, 600, 200, 100, "Ann", "Note", icons[i], false), 0);
+  Close();
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    int differ[2] = {0, 0};
+    for (int y = 600; y < 624; ++y)
+      for (int x = 0; x < 24; ++x)
+        for (int i = 1; i < 3; ++i)
+          differ[i - 1] += !rendered_page::Near(raster.At(100 + x + 0.5, y + 0.5), raster.At(100 + 100 * i + x + 0.5, y + 0.5), 30);
+    EXPECT_GT(differ[0], 40) << tool << ": new paragraph";
+    EXPECT_GT(differ[1], 40) << tool << ": paragraph";
+  }
+}
+
+// A rich-media annotation shows a poster frame where it lies.
+TEST_F(Appearances, RichMediaShowsItsPoster) {
+  Begin("richmedia.pdf");
+  const std::string movie = TmpPath(PerTest("clip.swf"));
+  {
+    std::FILE* f = std::fopen(movie.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("FWS\x09 not really a movie", f);
+    std::fclose(f);
+  }
+  ASSERT_GE(pdf.RichMediaAnnotA(100, 500, 200, 150, 0, movie.c_str(), nullptr, nullptr), 0) << pdf.GetErrorMessage();
+  Close();
+  std::remove(movie.c_str());
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    EXPECT_TRUE(Inked(raster, 100.5, 575)) << tool << ": frame";
+    EXPECT_TRUE(Inked(raster, 200, 575)) << tool << ": play mark";
+    EXPECT_TRUE(rendered_page::Near(raster.At(120, 520), {230, 230, 230}, 8)) << tool << ": ground";
+    EXPECT_TRUE(rendered_page::Near(raster.At(90, 575), {255, 255, 255}, 4)) << tool << ": outside";
+  }
+}
+
+// Icon fit: the defaults are not written, the others are.
+TEST(IconFit, WritesWhatDiffersFromTheDefaults) {
+  auto write = [](const Tarvoni::CPDFIconFitDict& fit) {
+    DOCDRV::CStream out(256);
+    fit.Write(out);
+    return std::string(reinterpret_cast<const char*>(out.GetBuffer(0)), out.GetSize());
+  };
+  EXPECT_EQ(write(Tarvoni::CPDFIconFitDict{}), "/IF<<>>");
+  Tarvoni::CPDFIconFitDict fit;
+  fit.A = {0.25f, 0};
+  fit.FB = true;
+  fit.Proportional = false;
+  fit.ScaleWhen = 3;
+  EXPECT_EQ(write(fit), "/IF<</A[.25 0]/FB true/S/A/SW/N>>");
+}
+
+// A shading pattern paints the shading where the path is filled: red on
+// the left of the rectangle, blue on its right.
+TEST_F(Appearances, ShadingPatternPaintsItsShading) {
+  Begin("shadingpattern.pdf");
+  const std::int32_t shading = pdf.CreateAxialShading(100, 0, 300, 0, 1, 0x0000FF, 0xFF0000, true, true);
+  ASSERT_GE(shading, 0);
+  const std::int32_t pattern = pdf.CreateShadingPattern(shading, nullptr);
+  ASSERT_GE(pattern, 0) << pdf.GetErrorMessage();
+  EXPECT_LT(pdf.CreateShadingPattern(shading + 7, nullptr), 0);
+  ASSERT_EQ(pdf.ApplyPattern(pattern, 0, 0), 0);
+  ASSERT_EQ(pdf.Rectangle(100, 500, 200, 100, Tarvoni::fmFill), 0);
+  Close();
+  const std::vector<std::string> patterns = annot_json::ObjectsWithKey(CompactObjects(path), "/Type", "/Pattern");
+  ASSERT_EQ(patterns.size(), 1u);
+  EXPECT_NE(patterns[0].find("\"/PatternType\":2"), std::string::npos) << patterns[0];
+  EXPECT_NE(patterns[0].find("\"/Shading\":\""), std::string::npos) << patterns[0];
+  EXPECT_EQ(patterns[0].find("/Matrix"), std::string::npos) << patterns[0];
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    EXPECT_TRUE(rendered_page::Near(raster.At(105, 550), {255, 0, 0}, 30)) << tool << rendered_page::Str(raster.At(105, 550));
+    EXPECT_TRUE(rendered_page::Near(raster.At(295, 550), {0, 0, 255}, 30)) << tool << rendered_page::Str(raster.At(295, 550));
+    EXPECT_TRUE(rendered_page::Near(raster.At(320, 550), {255, 255, 255}, 4)) << tool;
+  }
+}
+
+} // namespace annotation_appearances_test

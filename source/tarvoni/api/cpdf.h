@@ -351,6 +351,8 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t SetPrintSettings(std::int32_t duplexMode, std::int32_t pickTrayByPDFSize, std::int32_t numCopies, std::int32_t printScaling, const std::int32_t* ranges, std::int32_t rangeCount) override;
   void GetFontSearchOrder(std::int32_t* order) override;
   void SetFontSearchOrder(const std::int32_t* order) override;
+  // The same from four values (an operation of the engine object itself).
+  void SetFontSearchOrderEx(std::int32_t order1, std::int32_t order2, std::int32_t order3, std::int32_t order4);
   std::int32_t FlushPageContent(TPDFStack* stack) override;
   std::int32_t InitStack(TPDFStack* stack) override;
   std::int32_t GetPageText(TPDFStack* stack) override;

@@ -75,6 +75,17 @@ void Floats(const std::vector<float>& values, const float*& data, std::uint32_t&
 
 } // namespace
 
+std::int32_t GetFieldExFromHandle(const void* field, TPDFFieldEx* record) {
+  if (!field || !record) return 0;
+  const std::int32_t version = FieldExVersion(record);
+  if (version <= 0) return 0;
+  const auto* object = dynamic_cast<const CPDFBaseField*>(ObjectOf(field));
+  if (!object) return 0;
+  // The record's texts point into the field's record data, which it keeps.
+  CPDF::FillFieldExRecord(const_cast<CPDFBaseField&>(*object), *record, version);
+  return 1;
+}
+
 std::int32_t GetNumberFormatObj(const void* format, TPDFNumberFormat* record) {
   if (!format || !CallerRecordFits(TCallerRecord::NumberFormat, record)) return 0;
   const auto* f = dynamic_cast<const CPDFNumberFormat*>(ObjectOf(format));

@@ -150,6 +150,9 @@ std::int32_t InitOCGContUsage(TPDFOCGContUsage* record);
 // record or outputs were filled, else 0 (record untouched).
 struct TPDFBarcode;
 struct TPDFSigDict;
+// A field (the handles of kids, parents and form actions) in the version
+// its record's size names; 0, reporting nothing, for a size that is none.
+std::int32_t GetFieldExFromHandle(const void* field, TPDFFieldEx* record);
 struct TPDFColorSpaceObj;
 // A number format: C, D, F, FD, O and the five texts; the record is zeroed
 // first (its size word kept). 0 for a record shorter than TPDFNumberFormat.

@@ -65,10 +65,12 @@ const char* FileSpecName(const IPDFFileSpec* spec) { return spec ? AnsiPointer(s
 
 } // namespace
 
-std::int32_t CPDF::AnnotPageNumber(const CPDFBaseAnnot& annot) const {
-  if (!m_Doc || !annot.Page) return 0;
-  for (std::int32_t i = 0; i < m_Doc->Pages.Count(); ++i)
-    if (m_Doc->Pages[i] == annot.Page) return i + 1;
+std::int32_t CPDF::AnnotPageNumber(const CPDFBaseAnnot& annot) const { return PageNumberIn(m_Doc.get(), annot); }
+
+std::int32_t CPDF::PageNumberIn(const CPDFDocument* doc, const CPDFBaseAnnot& annot) {
+  if (!doc || !annot.Page) return 0;
+  for (std::int32_t i = 0; i < doc->Pages.Count(); ++i)
+    if (doc->Pages[i] == annot.Page) return i + 1;
   return 0;
 }
 

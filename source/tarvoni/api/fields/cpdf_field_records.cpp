@@ -149,7 +149,7 @@ void CPDF::FillFieldExRecord(CPDFBaseField& field, TPDFFieldEx& record, std::int
   r.Kids = data.Kids.empty() ? nullptr : data.Kids.data();
   r.KidCount = static_cast<std::int32_t>(data.Kids.size());
   r.IParent = field.Parent ? static_cast<const DOCDRV::CBaseObject*>(field.Parent) : nullptr;
-  r.PageNum = field.IsNode() || !field.Page ? -1 : AnnotPageNumber(field);
+  r.PageNum = field.IsNode() || !field.Page ? -1 : PageNumberIn(field.Form ? field.Form->Document : nullptr, field);
   r.Rotate = field.MK ? field.MK->Rotation : 0;
   r.TextAlign = field.GetTextAlign();
   if (r.TextAlign == taNotSet) r.TextAlign = taLeft;

@@ -1,20 +1,14 @@
 #include "tarvoni/api/pdf_flat_forwarders.h"
 
+#include "foundation/drv_strfunc.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_flat_result.h"
 
 namespace Tarvoni {
 
 namespace {
 
-std::int32_t Flag(std::int32_t rc) noexcept { return rc == 0 ? 1 : 0; }
-
-template <class Char>
-std::uint32_t TextLength(const Char* text) noexcept {
-  std::uint32_t n = 0;
-  if (text)
-    while (text[n]) ++n;
-  return n;
-}
+using DOCDRV::TextLength;
 
 // The bookmark operations read an inserting parent word: -2 or -3 at the
 // top level, else the parent's handle with bit 29 (insert) and, to move the
@@ -119,7 +113,7 @@ std::int32_t InsertBookmarkExW(IPDF* pdf, const std::uint16_t* title, std::int32
 
 std::int32_t InsertMetafileExtA(IPDF* pdf, const char* fileName, const TRectL* view, double posX, double posY,
                                 double width, double height) {
-  return pdf ? Flag(pdf->InsertMetafileA(fileName, view, posX, posY, width, height)) : 0;
+  return pdf ? SuccessFlag(pdf->InsertMetafileA(fileName, view, posX, posY, width, height)) : 0;
 }
 std::int32_t InsertMetafileExt(IPDF* pdf, const char* fileName, const TRectL* view, double posX, double posY,
                                double width, double height) {
@@ -127,7 +121,7 @@ std::int32_t InsertMetafileExt(IPDF* pdf, const char* fileName, const TRectL* vi
 }
 std::int32_t InsertMetafileExtW(IPDF* pdf, const std::uint16_t* fileName, const TRectL* view, double posX,
                                 double posY, double width, double height) {
-  return pdf ? Flag(pdf->InsertMetafileW(fileName, view, posX, posY, width, height)) : 0;
+  return pdf ? SuccessFlag(pdf->InsertMetafileW(fileName, view, posX, posY, width, height)) : 0;
 }
 std::int32_t InsertMetafileA(IPDF* pdf, const char* fileName, double posX, double posY, double width, double height) {
   return InsertMetafileExtA(pdf, fileName, nullptr, posX, posY, width, height);
@@ -141,7 +135,7 @@ std::int32_t InsertMetafileW(IPDF* pdf, const std::uint16_t* fileName, double po
 }
 std::int32_t InsertMetafileExtEx(IPDF* pdf, const void* buffer, std::uint32_t bufSize, const TRectL* view,
                                  double posX, double posY, double width, double height) {
-  return pdf ? Flag(pdf->InsertMetafileEx(buffer, bufSize, view, posX, posY, width, height)) : 0;
+  return pdf ? SuccessFlag(pdf->InsertMetafileEx(buffer, bufSize, view, posX, posY, width, height)) : 0;
 }
 std::int32_t InsertMetafileEx(IPDF* pdf, const void* buffer, std::uint32_t bufSize, double posX, double posY,
                               double width, double height) {
@@ -149,7 +143,7 @@ std::int32_t InsertMetafileEx(IPDF* pdf, const void* buffer, std::uint32_t bufSi
 }
 std::int32_t InsertMetafileFromHandleEx(IPDF* pdf, const void* handle, const TRectL* view, double posX, double posY,
                                         double width, double height) {
-  return pdf ? Flag(pdf->InsertMetafileFromHandle(handle, view, posX, posY, width, height)) : 0;
+  return pdf ? SuccessFlag(pdf->InsertMetafileFromHandle(handle, view, posX, posY, width, height)) : 0;
 }
 std::int32_t InsertMetafileFromHandle(IPDF* pdf, const void* handle, double posX, double posY, double width,
                                       double height) {
@@ -158,7 +152,7 @@ std::int32_t InsertMetafileFromHandle(IPDF* pdf, const void* handle, double posX
 
 std::int32_t ReadImageFormat2A(IPDF* pdf, const char* fileName, std::uint32_t index, std::int32_t* width,
                                std::int32_t* height, std::int32_t* bitsPerPixel, std::int32_t* useZip) {
-  return pdf ? Flag(pdf->ReadImageFormatA(fileName, width, height, bitsPerPixel, useZip, index)) : 0;
+  return pdf ? SuccessFlag(pdf->ReadImageFormatA(fileName, width, height, bitsPerPixel, useZip, index)) : 0;
 }
 std::int32_t ReadImageFormat2(IPDF* pdf, const char* fileName, std::uint32_t index, std::int32_t* width,
                               std::int32_t* height, std::int32_t* bitsPerPixel, std::int32_t* useZip) {
@@ -166,7 +160,7 @@ std::int32_t ReadImageFormat2(IPDF* pdf, const char* fileName, std::uint32_t ind
 }
 std::int32_t ReadImageFormat2W(IPDF* pdf, const std::uint16_t* fileName, std::uint32_t index, std::int32_t* width,
                                std::int32_t* height, std::int32_t* bitsPerPixel, std::int32_t* useZip) {
-  return pdf ? Flag(pdf->ReadImageFormatW(fileName, width, height, bitsPerPixel, useZip, index)) : 0;
+  return pdf ? SuccessFlag(pdf->ReadImageFormatW(fileName, width, height, bitsPerPixel, useZip, index)) : 0;
 }
 std::int32_t ReadImageFormatA(IPDF* pdf, const char* fileName, std::int32_t* width, std::int32_t* height,
                               std::int32_t* bitsPerPixel, std::int32_t* useZip) {
@@ -204,14 +198,14 @@ std::int32_t AddOutputIntentEx(IPDF* pdf, const void* buffer, std::uint32_t bufS
 
 std::int32_t AddButtonImage(IPDF* pdf, std::int32_t btnHandle, std::int32_t state, const char* caption,
                             const char* imgFile) {
-  return pdf ? Flag(pdf->AddButtonImageA(btnHandle, state, caption, imgFile)) : 0;
+  return pdf ? SuccessFlag(pdf->AddButtonImageA(btnHandle, state, caption, imgFile)) : 0;
 }
 std::int32_t CreateGoToRAction(IPDF* pdf, const char* fileName, std::uint32_t pageNum) {
   return pdf ? pdf->CreateGoToRActionA(fileName, pageNum) : 0;
 }
 std::int32_t GetImageCount(IPDF* pdf, const char* fileName) { return pdf ? pdf->GetImageCountA(fileName) : 0; }
 std::int32_t GetLogMetafileSize(IPDF* pdf, const char* fileName, TRectL* rect) {
-  return pdf ? Flag(pdf->GetLogMetafileSizeA(fileName, rect)) : 0;
+  return pdf ? SuccessFlag(pdf->GetLogMetafileSizeA(fileName, rect)) : 0;
 }
 std::int32_t InsertImageEx(IPDF* pdf, double posX, double posY, double scaleWidth, double scaleHeight,
                            const char* fileName, std::uint32_t index) {
@@ -219,14 +213,14 @@ std::int32_t InsertImageEx(IPDF* pdf, double posX, double posY, double scaleWidt
 }
 std::int32_t ReadImageResolution(IPDF* pdf, const char* fileName, std::uint32_t index, std::int32_t* resX,
                                  std::int32_t* resY) {
-  return pdf ? Flag(pdf->ReadImageResolutionA(fileName, index, resX, resY)) : 0;
+  return pdf ? SuccessFlag(pdf->ReadImageResolutionA(fileName, index, resX, resY)) : 0;
 }
 std::int32_t SetFieldExpValue(IPDF* pdf, std::int32_t field, std::int32_t valIndex, const char* value,
                               const char* expValue, bool selected) {
-  return pdf ? Flag(pdf->SetFieldExpValueA(field, valIndex, value, expValue, selected)) : 0;
+  return pdf ? SuccessFlag(pdf->SetFieldExpValueA(field, valIndex, value, expValue, selected)) : 0;
 }
 std::int32_t SetFieldName(IPDF* pdf, std::int32_t field, const char* newName) {
-  return pdf ? Flag(pdf->SetFieldNameA(field, newName)) : 0;
+  return pdf ? SuccessFlag(pdf->SetFieldNameA(field, newName)) : 0;
 }
 
 void SetFontSearchOrderEx(IPDF* pdf, std::int32_t order1, std::int32_t order2, std::int32_t order3,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document_fixture.h"
+#include "run_tool.h"
 
 namespace host_font_event_test {
 
@@ -37,12 +38,28 @@ std::int32_t RecordFontEx(Object*, String* family, String* postScript, std::int3
   return gResult;
 }
 
+// The folder of the font fontconfig picks for sans-serif text.
+std::string SansFontFolder() {
+  const std::string file = test_tools::RunTool("fc-match -f '%{file}' sans-serif");
+  const std::size_t slash = file.rfind('/');
+  return slash == std::string::npos ? std::string() : file.substr(0, slash);
+}
+
 class HostFontEvent : public DocumentTest {
  protected:
   void SetUp() override {
     DocumentTest::SetUp();
     gFonts.clear();
     gResult = 0;
+    const std::string folder = SansFontFolder();
+    ASSERT_FALSE(folder.empty());
+    ASSERT_GT(host.Call<std::int32_t>(doc, "AddFontSearchPath(path as string, recursive as boolean = true) as integer",
+                                      Text(folder), false),
+              0);
+  }
+  void TearDown() override {
+    ReleaseTexts();
+    DocumentTest::TearDown();
   }
 };
 

@@ -69,7 +69,7 @@ TEST_F(CallerRecordReaders, FieldFromItsHandleMatchesTheFieldRecord) {
   ASSERT_EQ(GetFieldExFromHandle(byIndex.IBarcode, &v1), 1);
   EXPECT_EQ(v1.IBarcode, &v1);
   TPDFFieldEx wrong{};
-  wrong.StructSize = 344;
+  wrong.StructSize = static_cast<std::int32_t>(FieldExVersionSize(4) + 8);  // no version's size
   EXPECT_EQ(GetFieldExFromHandle(byIndex.IBarcode, &wrong), 0);
   EXPECT_EQ(wrong.Handle, 0);
   EXPECT_EQ(GetFieldExFromHandle(nullptr, &byHandle), 0);

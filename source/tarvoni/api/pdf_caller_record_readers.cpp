@@ -10,6 +10,7 @@
 #include "tarvoni/api/pdf_caller_records.h"
 #include "tarvoni/api/pdf_colorspace_types.h"
 #include "tarvoni/api/pdf_field_types.h"
+#include "tarvoni/api/record_text_pointers.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/forms/pdf_field_kinds.h"
@@ -22,20 +23,11 @@ namespace Tarvoni {
 
 namespace {
 
-// A text as an 8-bit or a UTF-16 pointer into the string; both null when
-// it is empty.
-void TextOf(const DOCDRV::CString& text, const char*& ansi, const std::uint16_t*& wide) {
+// An optional text: both pointers null when there is none.
+void TextPointers(const DOCDRV::CString* text, const char*& ansi, const std::uint16_t*& wide) {
   ansi = nullptr;
   wide = nullptr;
-  if (text.IsEmpty()) return;
-  if (text.IsUnicode()) wide = text.Units();
-  else ansi = text.Bytes();
-}
-
-void TextOf(const DOCDRV::CString* text, const char*& ansi, const std::uint16_t*& wide) {
-  ansi = nullptr;
-  wide = nullptr;
-  if (text) TextOf(*text, ansi, wide);
+  if (text) Tarvoni::TextPointers(*text, ansi, wide);
 }
 
 // 8-bit text only: a UTF-16 string gives none.
@@ -96,11 +88,11 @@ std::int32_t GetNumberFormatObj(const void* format, TPDFNumberFormat* record) {
   record->F = f->F;
   record->FD = f->FD;
   record->O = f->O;
-  TextOf(f->PS.get(), record->PSA, record->PSW);
-  TextOf(f->RD.get(), record->RDA, record->RDW);
-  TextOf(f->RT.get(), record->RTA, record->RTW);
-  TextOf(f->SS.get(), record->SSA, record->SSW);
-  TextOf(f->U, record->UA, record->UW);
+  TextPointers(f->PS.get(), record->PSA, record->PSW);
+  TextPointers(f->RD.get(), record->RDA, record->RDW);
+  TextPointers(f->RT.get(), record->RTA, record->RTW);
+  TextPointers(f->SS.get(), record->SSA, record->SSW);
+  TextPointers(f->U, record->UA, record->UW);
   return 1;
 }
 
@@ -118,7 +110,7 @@ std::int32_t GetMeasureObj(const void* measure, TPDFMeasure* record) {
     FormatHandles(&rl->D, keep.Distance, r.Distance, r.DistanceCount);
     r.OriginX = rl->OriginX;
     r.OriginY = rl->OriginY;
-    TextOf(rl->R, r.RA, r.RW);
+    TextPointers(rl->R, r.RA, r.RW);
     FormatHandles(rl->S.get(), keep.Slope, r.Slope, r.SlopeCount);
     FormatHandles(&rl->X, keep.X, r.X, r.XCount);
     FormatHandles(rl->Y.get(), keep.Y, r.Y, r.YCount);
@@ -163,14 +155,14 @@ std::int32_t GetSigDict(const void* signatureField, TPDFSigDict* record) {
     r.CertLen = sig.Cert.front()->Length();
   }
   r.Filter = NameOf(sig.Filter);
-  TextOf(sig.ContactInfo, r.ContactInfoA, r.ContactInfoW);
-  TextOf(sig.Location, r.LocationA, r.LocationW);
+  TextPointers(sig.ContactInfo, r.ContactInfoA, r.ContactInfoW);
+  TextPointers(sig.Location, r.LocationA, r.LocationW);
   // The signing time is the field's modification date, written as /M.
   r.SignTime = AnsiOf(&field->ModDate);
-  TextOf(sig.Name, r.NameA, r.NameW);
+  TextPointers(sig.Name, r.NameA, r.NameW);
   r.PropAuthTime = sig.PropAuthTime;
   r.PropAuthType = NameOf(sig.PropAuthType);
-  TextOf(sig.Reason, r.ReasonA, r.ReasonW);
+  TextPointers(sig.Reason, r.ReasonA, r.ReasonW);
   r.Revision = sig.Revision;
   r.SubFilter = NameOf(sig.SubFilter);
   r.Version = sig.Version;
@@ -184,7 +176,7 @@ std::int32_t GetBarcodeField(const void* barcodeField, TPDFBarcode* record) {
   const CPDFPMD& pmd = *field->PMD;
   ClearKeepingSize(*record);
   TPDFBarcode& r = *record;
-  TextOf(pmd.Caption, r.CaptionA, r.CaptionW);
+  TextPointers(pmd.Caption, r.CaptionA, r.CaptionW);
   r.ECC = pmd.ECC;
   r.Height = pmd.Height;
   r.nCodeWordCol = pmd.CodeWordCol;

@@ -16,9 +16,9 @@ int main(int argc, char** argv) {
   std::printf("host version %.3f, plug-in interface version %d, %zu classes:\n", host.Version(),
               host.AnnouncedInterfaceVersion(), host.Classes().size());
   for (const simhost::ClassInfo* c : host.Classes()) {
-    std::printf("  %-36s data %4ld bytes, %3zu methods, %2zu events, %4zu constants%s%s\n",
-                c->name.c_str(), static_cast<long>(c->dataSize), c->methods.size(),
-                c->events.size(), c->constants.size(), c->superName.empty() ? "" : ", inherits ",
+    std::printf("  %-36s data %4ld bytes, %3zu methods, %2zu events, %4zu constants, %2zu shared methods%s%s\n",
+                c->name.c_str(), static_cast<long>(c->dataSize), c->methods.size(), c->events.size(),
+                c->constants.size(), c->sharedMethods.size(), c->superName.empty() ? "" : ", inherits ",
                 c->superName.c_str());
   }
   return 0;

@@ -2,15 +2,16 @@
 
 namespace DOCDRV {
 
-bool CLockBlock::Enable(bool on) noexcept {
-  if (on == m_Enabled) return true;
+int CLockBlock::Enable(bool on) noexcept {
+  if (on == m_Enabled) return 0;
   if (on) {
     pthread_mutexattr_t attr;
-    if (pthread_mutexattr_init(&attr) != 0) return false;
-    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-    int rc = pthread_mutex_init(&m_Mutex, &attr);
+    int rc = pthread_mutexattr_init(&attr);
+    if (rc != 0) return rc;
+    rc = pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    if (rc == 0) rc = pthread_mutex_init(&m_Mutex, &attr);
     pthread_mutexattr_destroy(&attr);
-    if (rc != 0) return false;
+    if (rc != 0) return rc;
     m_Lock = MutexLock;
     m_Unlock = MutexUnlock;
     m_Enabled = true;
@@ -20,7 +21,7 @@ bool CLockBlock::Enable(bool on) noexcept {
     pthread_mutex_destroy(&m_Mutex);
     m_Enabled = false;
   }
-  return true;
+  return 0;
 }
 
 } // namespace DOCDRV

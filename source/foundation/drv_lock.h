@@ -15,9 +15,9 @@ class CLockBlock {
   CLockBlock& operator=(const CLockBlock&) = delete;
   ~CLockBlock() { Enable(false); }
 
-  // Switches the recursive mutex on or off. Returns false when the mutex
-  // could not be created (the lock then stays off).
-  bool Enable(bool on) noexcept;
+  // Switches the recursive mutex on or off. Returns 0, or the POSIX error
+  // of a mutex that could not be created (the lock then stays off).
+  int Enable(bool on) noexcept;
   bool IsEnabled() const noexcept { return m_Enabled; }
 
   void Lock() noexcept { m_Lock(this); }

@@ -234,7 +234,7 @@ TEST(ErrLogTest, DropsBeyondMaximumAndGrowsByHundred) {
 
 TEST(ErrLogTest, LockedLogAcceptsMessagesFromManyThreads) {
   CLockBlock lock;
-  ASSERT_TRUE(lock.Enable(true));
+  ASSERT_EQ(lock.Enable(true), 0);
   CErrLog log(&lock);
   log.SetMaxCount(100000);
   std::vector<std::thread> threads;

@@ -9,9 +9,11 @@
 #include "classes/records/matrix_records.h"
 #include "classes/record_fields.h"
 #include "classes/content/stack_records.h"
+#include "classes/records/fonts/font_records.h"
 #include "host/host_exceptions.h"
 #include "host/host_string_builder.h"
 #include "host/plugin_memory.h"
+#include "tarvoni/api/engine_font_records.h"
 
 using Tarvoni::TPDFStack;
 
@@ -48,7 +50,7 @@ void DestructStack(HostObject object) {
 enum Field : HostWord {
   kX, kY, kFontSize, kCharSP, kWordSP, kHScale, kTextRise, kLeading, kLineWidth, kTextWidth, kSpaceWidth,
   kDrawMode, kFillCS, kStrokeCS, kFillColor, kStrokeColor, kTextLen, kKerningCount, kDestSpace, kDeleteKerningAt,
-  kFontFlags, kCIDFont, kEmbedded, kConvColors, kCtm, kTm
+  kFontFlags, kCIDFont, kEmbedded, kConvColors, kCtm, kTm, kFont, kFontInfo
 };
 
 double DoubleGetter(HostObject object, HostWord field) {
@@ -113,6 +115,20 @@ HostObject MatrixGetter(HostObject object, HostWord field) {
   const TPDFStack* r = Record(object);
   if (!r) return nullptr;
   return MatrixToHost(reinterpret_cast<const Tarvoni::TPDFMatrix*>(field == kCtm ? r->ctm : r->tm));
+}
+
+// The operation's font as a new font or font-information object; nil when
+// the operation has none.
+HostObject FontGetter(HostObject object, HostWord field) {
+  const TPDFStack* r = Record(object);
+  if (!r || !r->Font) return nullptr;
+  if (field == kFont) {
+    Tarvoni::TPDFFontObj record{};
+    return Tarvoni::GetFontObj(r->Font, &record) == 1 ? FontRecordToHost(&record) : nullptr;
+  }
+  Tarvoni::TPDFFontInfo record{};
+  record.StructSize = sizeof(record);
+  return Tarvoni::GetFontInfo(r->Font, &record) == 1 ? FontInfoRecordToHost(&record) : nullptr;
 }
 
 HostString TextGetter(HostObject object, HostWord) {
@@ -195,6 +211,8 @@ OMBRpropertyDefinition gStackProperties[] = {
     GETTER("TextWidth", "Double", DoubleGetter, kTextWidth),
     GETTER("Embedded", "Boolean", BoolGetter, kEmbedded),
     GETTER("SpaceWidth", "Double", DoubleGetter, kSpaceWidth),
+    GETTER("Font", "TarvoniFontZVK", FontGetter, kFont),
+    GETTER("FontInfo", "TarvoniFontInfoZVK", FontGetter, kFontInfo),
     ACCESSOR("ConvColors", "Boolean", BoolGetter, BoolSetter, kConvColors),
     ACCESSOR("DestSpace", "Integer", IntGetter, IntSetter, kDestSpace),
     ACCESSOR("DeleteKerningAt", "Integer", IntGetter, IntSetter, kDeleteKerningAt),

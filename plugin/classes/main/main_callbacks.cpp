@@ -61,6 +61,77 @@ HostString LatinText(const char* text) {
 
 }  // namespace
 
+namespace {
+
+// Flags of the extended host-font enumeration.
+constexpr std::int32_t kUnicodePath = 1;
+constexpr std::int32_t kEmbeddable = 2;
+
+HostString PostScriptNameText(const char* name) {
+  return name ? BuildHostString(name, std::int64_t(std::strlen(name)), HostEncoding::WindowsLatin1) : nullptr;
+}
+
+HostString FilePathText(const void* path, std::int32_t flags) {
+  if (!path) return nullptr;
+  if (flags & kUnicodePath) return BuildHostStringUTF16(static_cast<const std::uint16_t*>(path));
+  const char* text = static_cast<const char*>(path);
+  return BuildHostString(text, std::int64_t(std::strlen(text)), HostEncoding::UTF8);
+}
+
+}  // namespace
+
+std::int32_t MyTEnumFontProc(const void* data, const std::uint16_t* familyName, const char* postScriptName,
+                             std::int32_t style) {
+  HostObject object = DocumentObject(data);
+  if (!object) return 0;
+  HostString family = BuildHostStringUTF16(familyName);
+  HostString psName = PostScriptNameText(postScriptName);
+  // Released whatever way the handler returns.
+  HostRefPair familyRef(nullptr, family);
+  HostRefPair psNameRef(nullptr, psName);
+  CallTrace trace;
+  trace.Begin("MyTEnumFontProc", object);
+  trace.LogString(family, "FamilyName");
+  trace.LogString(psName, "PostScriptName");
+  trace.LogInt64(style, "Style");
+  trace.Flush();
+  std::int32_t result = 0;
+  if (void* handler = FindEventHandler(object, kEventEnumHostFont))
+    result = CallEventHandler<std::int32_t>(handler, object, nullptr, AfterHandler::Return, family, psName, style);
+  trace.LogInt64(result, "Result");
+  trace.Flush();
+  return result;
+}
+
+std::int32_t MyTEnumFontProcEx(const void* data, const std::uint16_t* familyName, const char* postScriptName,
+                               std::int32_t style, std::int32_t baseType, std::int32_t flags, const void* filePath) {
+  HostObject object = DocumentObject(data);
+  if (!object) return 0;
+  HostString family = BuildHostStringUTF16(familyName);
+  HostString psName = PostScriptNameText(postScriptName);
+  HostRefPair familyRef(nullptr, family);
+  HostRefPair psNameRef(nullptr, psName);
+  CallTrace trace;
+  trace.Begin("MyTEnumFontProcEx", object);
+  trace.LogString(family, "FamilyName");
+  trace.LogString(psName, "PostScriptName");
+  trace.LogInt64(style, "Style");
+  trace.LogInt64(baseType, "BaseType");
+  trace.LogInt64(flags, "Flags");
+  trace.LogText((flags & kUnicodePath) ? nullptr : static_cast<const char*>(filePath), "FilePath");
+  trace.Flush();
+  std::int32_t result = 0;
+  if (void* handler = FindEventHandler(object, kEventEnumHostFontEx)) {
+    HostString path = FilePathText(filePath, flags);
+    const bool embeddable = (flags & kEmbeddable) != 0;
+    result = CallEventHandler<std::int32_t>(handler, object, path, AfterHandler::Return, family, psName, style,
+                                            baseType, embeddable, flags, path);
+  }
+  trace.LogInt64(result, "Result");
+  trace.Flush();
+  return result;
+}
+
 std::int32_t MyTEnumFontProc2(const void* data, const void* font, std::int32_t type, const char* baseFont,
                               const char* fontName, bool embedded, bool isFormFont, std::uint32_t flags) {
   HostObject object = DocumentObject(data);

@@ -14,6 +14,16 @@ std::int32_t MyTErrorProc(const void* data, std::int32_t code, const char* messa
 // one).
 std::int32_t MyTOnPageBreakProc(const void* data, double lastPosX, double lastPosY, std::int32_t pageBreak);
 
+// One host font the engine can find (family name in UTF-16, PostScript
+// name in 8-bit text, style): raises EnumHostFont and returns its result (0
+// without a handler); anything but 0 ends the enumeration.
+std::int32_t MyTEnumFontProc(const void* data, const std::uint16_t* familyName, const char* postScriptName,
+                             std::int32_t style);
+// The same with the font's base type, flags (bit 0: the path is UTF-16,
+// bit 1: the font may be embedded) and file path: raises EnumHostFontEx.
+std::int32_t MyTEnumFontProcEx(const void* data, const std::uint16_t* familyName, const char* postScriptName,
+                               std::int32_t style, std::int32_t baseType, std::int32_t flags, const void* filePath);
+
 // One font of the document: raises EnumDocFont with the font as a
 // TarvoniFontZVK and a TarvoniFontInfoZVK and returns its result (0 without
 // a handler); anything but 0 ends the enumeration.

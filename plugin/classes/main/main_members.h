@@ -94,7 +94,9 @@
   X(GetFontInfoEx, "GetFontInfoEx(index as integer) as TarvoniFontInfoZVK")                  \
   X(GetFontEx, "GetFontEx(index as integer) as TarvoniFontZVK")                              \
   X(ClearHostFonts, "ClearHostFonts as Boolean")                                              \
+  X(EnumHostFonts, "EnumHostFonts as integer")                                                \
   X(EnumHostFontsCount, "EnumHostFontsCount as integer")                                      \
+  X(EnumHostFontsEx, "EnumHostFontsEx as integer")                                            \
   X(EnumHostFontsExCount, "EnumHostFontsExCount as integer")                                  \
   X(EnumDocFonts, "EnumDocFonts as integer")                                                  \
   X(EnumDocFontsCount, "EnumDocFontsCount as integer")
@@ -109,7 +111,7 @@
   X(GetActiveFont, integer) X(GetInEncryptionFlags, integer) X(GetInIsSigned, Integer)         \
   X(GetInIsEncrypted, Integer) X(GetInIsCollection, Integer) X(GetInFieldCount, integer)       \
   X(GetImportFlags, integer) X(GetInDocInfoCount, integer) X(GetIsFixedPitch, Integer)         \
-  X(GetInPDFVersion, integer) X(GetInPageCount, integer) X(CheckFieldNames, integer)           \
+  X(GetInRepairMode, Integer) X(GetInPDFVersion, integer) X(GetInPageCount, integer) X(CheckFieldNames, integer)           \
   X(GetInIsXFAForm, Integer) X(GetInIsTrapped, Integer) X(GetPageMode, integer)                \
   X(GetPageLayout, integer) X(GetPageLabelCount, integer) X(GetPageFieldCount, integer)        \
   X(GetPageCount, integer) X(GetPageCoords, integer) X(GetWMFPixelPerInch, integer)            \

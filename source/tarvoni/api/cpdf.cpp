@@ -145,7 +145,8 @@ void CPDF::SetMaxErrLogMsgCount(std::int32_t count) { m_ErrLog.SetMaxCount(count
 
 void CPDF::ClearErrorLog() { m_ErrLog.FreeAll(); }
 
-std::int32_t CPDF::EnableMutex(bool enable) { return m_Lock.Enable(enable) ? 0 : -1; }
+// 0, or the POSIX error of a mutex that could not be made.
+std::int32_t CPDF::EnableMutex(bool enable) { return m_Lock.Enable(enable); }
 
 std::int32_t CPDF::SetError(std::int32_t code, const char* operation, ...) {
   std::va_list args;

@@ -365,6 +365,8 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t SetPrintSettings(std::int32_t duplexMode, std::int32_t pickTrayByPDFSize, std::int32_t numCopies, std::int32_t printScaling, const std::int32_t* ranges, std::int32_t rangeCount) override;
   void GetFontSearchOrder(std::int32_t* order) override;
   void SetFontSearchOrder(const std::int32_t* order) override;
+  // The same from four values (an operation of the engine object itself).
+  void SetFontSearchOrderEx(std::int32_t order1, std::int32_t order2, std::int32_t order3, std::int32_t order4);
   std::int32_t FlushPageContent(TPDFStack* stack) override;
   std::int32_t InitStack(TPDFStack* stack) override;
   std::int32_t GetPageText(TPDFStack* stack) override;
@@ -970,6 +972,10 @@ class CPDF final : public IPDF, public IObjectWriter {
   // 1 when the import file's cross-reference data was rebuilt by scanning
   // the file (it was damaged), else 0; an error code without import file.
   std::int32_t GetInRepairMode();
+  // Fills the full field record up to the size of its version
+  // (cpdf_field_records.cpp); the page number comes from the document the
+  // field's form belongs to.
+  static void FillFieldExRecord(CPDFBaseField& field, TPDFFieldEx& record, std::int32_t version);
 
  private:
   // The page import of ImportPDFFile and ImportPDFFileEx with the flag
@@ -1661,8 +1667,6 @@ class CPDF final : public IPDF, public IObjectWriter {
   // Attaches a new JavaScript action with the script to the field for the event.
   void AddFieldScript(CPDFBaseField& field, std::int32_t event, const std::string& script);
   void FillFieldRecord(CPDFBaseField& field, TPDFField& record);
-  // Fills the full record up to the size of its version (cpdf_field_records.cpp).
-  void FillFieldExRecord(CPDFBaseField& field, TPDFFieldEx& record, std::int32_t version);
   // The field an index of the open page names (bit 0x40000000: a position
   // among all annotations); null for an annotation that is no field; throws.
   CPDFBaseField* PageFieldAt(std::int32_t index);
@@ -1863,6 +1867,8 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t FillAnnotRecord(const CPDFBaseAnnot& annot, TPDFAnnotation& rec);
   std::int32_t FillAnnotRecordEx(const CPDFBaseAnnot& annot, TPDFAnnotationEx& rec);
   std::int32_t AnnotPageNumber(const CPDFBaseAnnot& annot) const;
+  // The same in a given document; 0 without one or for an annotation off its pages.
+  static std::int32_t PageNumberIn(const CPDFDocument* doc, const CPDFBaseAnnot& annot);
   CPDFBaseAnnot& CheckedPageAnnot(std::int32_t index);
   // The ink lists of the last extended record of each ink annotation.
   struct TInkRecord {

@@ -143,6 +143,44 @@ std::int32_t GetStructVersion(const void* record);
 std::int32_t InitExtGState(TPDFExtGState* record);
 // Puts a usage record into its initial state; 1, or 0 for null or too short.
 std::int32_t InitOCGContUsage(TPDFOCGContUsage* record);
+// Readers of engine objects the records above and the document's queries
+// hand out as handles (measures, number formats, point data, ink lists,
+// layers, colour spaces, barcode and signature fields). A handle must come
+// from a record the engine filled since the object last changed. 1 when the
+// record or outputs were filled, else 0 (record untouched).
+struct TPDFBarcode;
+struct TPDFSigDict;
+// A field (the handles of kids, parents and form actions) in the version
+// its record's size names; 0, reporting nothing, for a size that is none.
+std::int32_t GetFieldExFromHandle(const void* field, TPDFFieldEx* record);
+struct TPDFColorSpaceObj;
+// A number format: C, D, F, FD, O and the five texts; the record is zeroed
+// first (its size word kept). 0 for a record shorter than TPDFNumberFormat.
+std::int32_t GetNumberFormatObj(const void* format, TPDFNumberFormat* record);
+// A rectilinear measure fills the number formats, ratio, origin and CXY,
+// a geospatial one the bounds, coordinate systems, points and (with more
+// than two of them) the three preferred units; IsRectilinear tells which.
+std::int32_t GetMeasureObj(const void* measure, TPDFMeasure* record);
+// The signature dictionary of a signed signature field; 0 for a field that
+// carries none. The record's size must be sizeof(TPDFSigDict).
+std::int32_t GetSigDict(const void* signatureField, TPDFSigDict* record);
+// The barcode parameters of a barcode field; the size must be sizeof(TPDFBarcode).
+std::int32_t GetBarcodeField(const void* barcodeField, TPDFBarcode* record);
+// A colour space described as GetColorSpaceObj does; 0 when a profile or
+// table stream cannot be decoded.
+std::int32_t GetColorSpaceObjEx(const void* colorSpace, TPDFColorSpaceObj* record);
+// Point data: its subtype and number of arrays (the smaller of its name and
+// array counts); then each array's data type, values and value count.
+std::int32_t GetPtDataObj(const void* pointData, const char** subtype, std::uint32_t* count);
+std::int32_t GetPtDataArray(const void* pointData, std::uint32_t index, const char** dataType,
+                            const float** values, std::uint32_t* count);
+// One ink list of an ink annotation record: its values (x and y in turn).
+std::int32_t GetInkList(const void* inkList, const float** points, std::uint32_t* count);
+// The handle of a layer object: a group's handle, or a membership
+// dictionary's ORed with kOCMembershipFlag; an error code for null or
+// another kind of object.
+std::int32_t GetOCHandle(const void* oc);
+
 // Copies the box of a page or template (pb* type) into rect and returns 1;
 // a box the object does not have or an unknown type clears rect and gives 0.
 std::int32_t GetPageBBox(const CPDFTemplate* page, std::int32_t boxType, TPDFRect* rect);

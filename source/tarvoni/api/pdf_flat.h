@@ -88,3 +88,6 @@ std::int32_t WriteTextMatrixExW(IPDF* pdf, const TPDFMatrix* matrix, const std::
 #undef PDF_OPERATION
 
 } // namespace Tarvoni
+
+// Entries under other names and with default arguments.
+#include "tarvoni/api/pdf_flat_forwarders.h"

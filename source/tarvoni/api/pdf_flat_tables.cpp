@@ -1,13 +1,10 @@
 #include "tarvoni/api/pdf_flat_tables.h"
 
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_flat_result.h"
 #include "tarvoni/tables/pdf_table.h"
 
 namespace Tarvoni {
-
-namespace {
-std::int32_t Flag(std::int32_t rc) { return rc == 0 ? 1 : 0; }
-} // namespace
 
 TableHandle tblCreateTable(IPDF* pdf, std::uint32_t allocRows, std::uint32_t numCols, float width,
                            float defRowHeight) {
@@ -80,89 +77,89 @@ double tblGetTableWidth(TableHandle table) { return table ? table->GetTableWidth
 double tblGetTableHeight(TableHandle table) { return table ? table->GetTableHeight() : 0.0; }
 
 std::int32_t tblSetColWidth(TableHandle table, std::uint32_t column, float width, std::int32_t extTable) {
-  return table ? Flag(table->SetColWidth(column, width, extTable != 0)) : 0;
+  return table ? SuccessFlag(table->SetColWidth(column, width, extTable != 0)) : 0;
 }
 std::int32_t tblSetFlags(TableHandle table, std::int32_t row, std::int32_t column, std::uint32_t flags) {
-  return table ? Flag(table->SetFlags(row, column, flags)) : 0;
+  return table ? SuccessFlag(table->SetFlags(row, column, flags)) : 0;
 }
 std::int32_t tblSetFontA(TableHandle table, std::int32_t row, std::int32_t column, const char* name,
                          std::int32_t style, std::int32_t embed, std::int32_t codePage) {
-  return table ? Flag(table->SetFont(row, column, name, false, style, embed != 0, codePage)) : 0;
+  return table ? SuccessFlag(table->SetFont(row, column, name, false, style, embed != 0, codePage)) : 0;
 }
 std::int32_t tblSetFontW(TableHandle table, std::int32_t row, std::int32_t column, const std::uint16_t* name,
                          std::int32_t style, std::int32_t embed, std::int32_t codePage) {
-  return table ? Flag(table->SetFont(row, column, name, true, style, embed != 0, codePage)) : 0;
+  return table ? SuccessFlag(table->SetFont(row, column, name, true, style, embed != 0, codePage)) : 0;
 }
 std::int32_t tblSetFontSize(TableHandle table, std::int32_t row, std::int32_t column, float size) {
-  return table ? Flag(table->SetFontSize(row, column, size)) : 0;
+  return table ? SuccessFlag(table->SetFontSize(row, column, size)) : 0;
 }
 std::int32_t tblSetFontSelMode(TableHandle table, std::int32_t row, std::int32_t column, std::int32_t mode) {
-  return table ? Flag(table->SetFontSelMode(row, column, mode)) : 0;
+  return table ? SuccessFlag(table->SetFontSelMode(row, column, mode)) : 0;
 }
 std::int32_t tblSetGridWidth(TableHandle table, float horizontal, float vertical) {
-  return table ? Flag(table->SetGridWidth(horizontal, vertical)) : 0;
+  return table ? SuccessFlag(table->SetGridWidth(horizontal, vertical)) : 0;
 }
 std::int32_t tblSetRowHeight(TableHandle table, std::uint32_t row, float height) {
-  return table ? Flag(table->SetRowHeight(row, height)) : 0;
+  return table ? SuccessFlag(table->SetRowHeight(row, height)) : 0;
 }
 void tblSetTableWidth(TableHandle table, float width, std::int32_t adjustType, float minColWidth) {
   if (table) table->SetTableWidth(width, adjustType, minColWidth);
 }
 std::int32_t tblSetBoxProperty(TableHandle table, std::int32_t row, std::int32_t column, std::int32_t property,
                                float left, float top, float right, float bottom) {
-  return table ? Flag(table->SetBoxProperty(row, column, property, left, right, top, bottom)) : 0;
+  return table ? SuccessFlag(table->SetBoxProperty(row, column, property, left, right, top, bottom)) : 0;
 }
 std::int32_t tblSetColorProperty(TableHandle table, std::int32_t row, std::int32_t column, std::int32_t property,
                                  std::int32_t colorSpace, std::uint32_t color) {
-  return table ? Flag(table->SetColorProperty(row, column, property, colorSpace, color)) : 0;
+  return table ? SuccessFlag(table->SetColorProperty(row, column, property, colorSpace, color)) : 0;
 }
 std::int32_t tblSetColorPropertyF(TableHandle table, std::int32_t row, std::int32_t column, std::int32_t property,
                                   const float* components, std::int32_t count, std::int32_t colorSpace,
                                   std::int32_t colorSpaceHandle) {
-  return table ? Flag(table->SetColorPropertyF(row, column, property, components, count, colorSpace,
+  return table ? SuccessFlag(table->SetColorPropertyF(row, column, property, components, count, colorSpace,
                                                colorSpaceHandle))
                : 0;
 }
 std::int32_t tblSetCellTextA(TableHandle table, std::uint32_t row, std::uint32_t column, std::int32_t hAlign,
                              std::int32_t vAlign, const char* text, std::uint32_t length) {
-  return table ? Flag(table->SetCellTextA(row, column, hAlign, vAlign, text, length)) : 0;
+  return table ? SuccessFlag(table->SetCellTextA(row, column, hAlign, vAlign, text, length)) : 0;
 }
 std::int32_t tblSetCellTextW(TableHandle table, std::uint32_t row, std::uint32_t column, std::int32_t hAlign,
                              std::int32_t vAlign, const std::uint16_t* text, std::uint32_t length) {
-  return table ? Flag(table->SetCellTextW(row, column, hAlign, vAlign, text, length)) : 0;
+  return table ? SuccessFlag(table->SetCellTextW(row, column, hAlign, vAlign, text, length)) : 0;
 }
 std::int32_t tblSetCellImageA(TableHandle table, std::int32_t row, std::int32_t column, std::int32_t foreground,
                               std::int32_t hAlign, std::int32_t vAlign, float width, float height, const char* path,
                               std::uint32_t index) {
-  return table ? Flag(table->SetCellImageA(row, column, foreground != 0, hAlign, vAlign, width, height, path, index))
+  return table ? SuccessFlag(table->SetCellImageA(row, column, foreground != 0, hAlign, vAlign, width, height, path, index))
                : 0;
 }
 std::int32_t tblSetCellImageW(TableHandle table, std::int32_t row, std::int32_t column, std::int32_t foreground,
                               std::int32_t hAlign, std::int32_t vAlign, float width, float height,
                               const std::uint16_t* path, std::uint32_t index) {
-  return table ? Flag(table->SetCellImageW(row, column, foreground != 0, hAlign, vAlign, width, height, path, index))
+  return table ? SuccessFlag(table->SetCellImageW(row, column, foreground != 0, hAlign, vAlign, width, height, path, index))
                : 0;
 }
 std::int32_t tblSetCellImageData(TableHandle table, std::int32_t row, std::int32_t column, std::int32_t foreground,
                                  std::int32_t hAlign, std::int32_t vAlign, float width, float height,
                                  const void* buffer, std::uint32_t size, std::uint32_t index) {
-  return table ? Flag(table->SetCellImageData(row, column, foreground != 0, hAlign, vAlign, width, height, buffer,
+  return table ? SuccessFlag(table->SetCellImageData(row, column, foreground != 0, hAlign, vAlign, width, height, buffer,
                                               size, index))
                : 0;
 }
 std::int32_t tblSetCellTemplate(TableHandle table, std::int32_t row, std::int32_t column, std::int32_t foreground,
                                 std::int32_t hAlign, std::int32_t vAlign, std::int32_t handle, float width,
                                 float height) {
-  return table ? Flag(table->SetCellTemplate(row, column, foreground != 0, hAlign, vAlign, handle, width, height))
+  return table ? SuccessFlag(table->SetCellTemplate(row, column, foreground != 0, hAlign, vAlign, handle, width, height))
                : 0;
 }
 std::int32_t tblSetCellTable(TableHandle table, std::uint32_t row, std::uint32_t column, std::int32_t hAlign,
                              std::int32_t vAlign, TableHandle subTable) {
-  return table ? Flag(table->SetCellTable(row, column, hAlign, vAlign, subTable)) : 0;
+  return table ? SuccessFlag(table->SetCellTable(row, column, hAlign, vAlign, subTable)) : 0;
 }
 std::int32_t tblSetCellOrientation(TableHandle table, std::int32_t row, std::int32_t column,
                                    std::int32_t orientation) {
-  return table ? Flag(table->SetCellOrientation(row, column, orientation)) : 0;
+  return table ? SuccessFlag(table->SetCellOrientation(row, column, orientation)) : 0;
 }
 
 } // namespace Tarvoni

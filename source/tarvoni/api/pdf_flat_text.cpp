@@ -3,6 +3,7 @@
 
 #include "foundation/drv_strfunc.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/api/pdf_flat_result.h"
 
 namespace Tarvoni {
 
@@ -10,16 +11,14 @@ namespace {
 
 using DOCDRV::TextLength;
 
-std::int32_t Flag(std::int32_t result) noexcept { return result == 0 ? 1 : 0; }
-
 } // namespace
 
 std::int32_t AddContinueTextA(IPDF* pdf, const char* text) {
-  return pdf ? Flag(pdf->AddContinueTextA(text, TextLength(text))) : 0;
+  return pdf ? SuccessFlag(pdf->AddContinueTextA(text, TextLength(text))) : 0;
 }
 
 std::int32_t AddContinueTextW(IPDF* pdf, const std::uint16_t* text) {
-  return pdf ? Flag(pdf->AddContinueTextW(text, TextLength(text))) : 0;
+  return pdf ? SuccessFlag(pdf->AddContinueTextW(text, TextLength(text))) : 0;
 }
 
 double GetTextWidthA(IPDF* pdf, const char* text) { return pdf ? pdf->GetTextWidthA(text, TextLength(text)) : 0.0; }
@@ -38,45 +37,45 @@ double GetTextWidthExW(IPDF* pdf, const std::uint16_t* text, std::uint32_t lengt
 
 std::int32_t WriteAngleTextA(IPDF* pdf, const char* text, double angle, double posX, double posY, double radius,
                              double yOrigin) {
-  return pdf ? Flag(pdf->WriteAngleTextA(text, TextLength(text), angle, posX, posY, radius, yOrigin)) : 0;
+  return pdf ? SuccessFlag(pdf->WriteAngleTextA(text, TextLength(text), angle, posX, posY, radius, yOrigin)) : 0;
 }
 
 std::int32_t WriteAngleTextW(IPDF* pdf, const std::uint16_t* text, double angle, double posX, double posY,
                              double radius, double yOrigin) {
-  return pdf ? Flag(pdf->WriteAngleTextW(text, TextLength(text), angle, posX, posY, radius, yOrigin)) : 0;
+  return pdf ? SuccessFlag(pdf->WriteAngleTextW(text, TextLength(text), angle, posX, posY, radius, yOrigin)) : 0;
 }
 
 std::int32_t WriteTextA(IPDF* pdf, double posX, double posY, const char* text) {
-  return pdf ? Flag(pdf->WriteTextA(posX, posY, text, TextLength(text))) : 0;
+  return pdf ? SuccessFlag(pdf->WriteTextA(posX, posY, text, TextLength(text))) : 0;
 }
 
 std::int32_t WriteTextW(IPDF* pdf, double posX, double posY, const std::uint16_t* text) {
-  return pdf ? Flag(pdf->WriteTextW(posX, posY, text, TextLength(text))) : 0;
+  return pdf ? SuccessFlag(pdf->WriteTextW(posX, posY, text, TextLength(text))) : 0;
 }
 
 std::int32_t WriteTextExA(IPDF* pdf, double posX, double posY, const char* text, std::uint32_t length) {
-  return pdf ? Flag(pdf->WriteTextA(posX, posY, text, length)) : 0;
+  return pdf ? SuccessFlag(pdf->WriteTextA(posX, posY, text, length)) : 0;
 }
 
 std::int32_t WriteTextExW(IPDF* pdf, double posX, double posY, const std::uint16_t* text, std::uint32_t length) {
-  return pdf ? Flag(pdf->WriteTextW(posX, posY, text, length)) : 0;
+  return pdf ? SuccessFlag(pdf->WriteTextW(posX, posY, text, length)) : 0;
 }
 
 std::int32_t WriteTextMatrixA(IPDF* pdf, const TPDFMatrix* matrix, const char* text) {
-  return pdf ? Flag(pdf->WriteTextMatrixA(matrix, text, TextLength(text))) : 0;
+  return pdf ? SuccessFlag(pdf->WriteTextMatrixA(matrix, text, TextLength(text))) : 0;
 }
 
 std::int32_t WriteTextMatrixW(IPDF* pdf, const TPDFMatrix* matrix, const std::uint16_t* text) {
-  return pdf ? Flag(pdf->WriteTextMatrixW(matrix, text, TextLength(text))) : 0;
+  return pdf ? SuccessFlag(pdf->WriteTextMatrixW(matrix, text, TextLength(text))) : 0;
 }
 
 std::int32_t WriteTextMatrixExA(IPDF* pdf, const TPDFMatrix* matrix, const char* text, std::uint32_t length) {
-  return pdf ? Flag(pdf->WriteTextMatrixA(matrix, text, length)) : 0;
+  return pdf ? SuccessFlag(pdf->WriteTextMatrixA(matrix, text, length)) : 0;
 }
 
 std::int32_t WriteTextMatrixExW(IPDF* pdf, const TPDFMatrix* matrix, const std::uint16_t* text,
                                 std::uint32_t length) {
-  return pdf ? Flag(pdf->WriteTextMatrixW(matrix, text, length)) : 0;
+  return pdf ? SuccessFlag(pdf->WriteTextMatrixW(matrix, text, length)) : 0;
 }
 
 } // namespace Tarvoni

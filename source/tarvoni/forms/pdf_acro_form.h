@@ -42,6 +42,8 @@ struct CPDFFieldFontRef {
   DRV_FONT::IFont* Font;  // owned by the document's font list
 };
 
+class CPDFDocument;
+
 // Handles of form fonts carry this bit above their index in the form's list.
 constexpr std::int32_t kFormFontHandleBit = 0x10000000;
 
@@ -52,6 +54,8 @@ class CPDFAcroForm : public DOCDRV::CBaseObject {
   CPDFAcroForm(const CPDFAcroForm&) = delete;
   CPDFAcroForm& operator=(const CPDFAcroForm&) = delete;
 
+  // The document the form belongs to, for readers that start from a field.
+  const CPDFDocument* Document = nullptr;
   std::vector<CPDFBaseField*> CalcOrder;
   std::unique_ptr<CPDFDefaultAppearance> DA;
   std::vector<std::unique_ptr<CPDFBaseField>> Fields;  // the index is the handle

@@ -93,6 +93,11 @@ TEST(PluginLoadDetails, OldHostsDoNotGetTheParamArrayMethods) {
     EXPECT_EQ(FindMethod(main, "InsertPicture") != nullptr, true);
     EXPECT_EQ(FindMethod(table, "SetBorderColor(Row as Integer, Column as Integer, paramarray") == nullptr, old) << version;
     EXPECT_EQ(table->methods.size(), old ? 61u : 73u) << version;
+    EXPECT_EQ(main->methods.size(), old ? 778u : 780u) << version;
+    // The two ParamArray rows are the last ones.
+    if (!old) {
+      EXPECT_EQ(main->methods.back().declaration, "SetStrokeColorEx(ParamArray colorvalue as Integer) as Boolean");
+    }
   }
 }
 
@@ -158,8 +163,15 @@ TEST(PluginLoadDetails, ClassRecordsCarryNamesSuperClassesAndSizes) {
   EXPECT_EQ(host.FindClass("TarvoniRectZVK")->dataSize, 32);
   EXPECT_EQ(host.FindClass("TarvoniPageStatisticZVK")->dataSize, 64);  // 52 rounded up
   const simhost::ClassInfo* main = host.FindClass("TarvoniZVK");
+  EXPECT_EQ(main->methods.size(), 780u);
   EXPECT_EQ(main->events.size(), 10u);
   EXPECT_EQ(main->properties.size(), 5u);
+  EXPECT_EQ(main->sharedMethods.size(), 26u);
+  EXPECT_EQ(main->sharedProperties.size(), 1u);
+  // Members the document class offers besides the engine's queries.
+  for (const char* start : {"EnumHostFonts as", "EnumHostFontsEx as", "GetInRepairMode as", "GetResetAction(",
+                            "GetSubmitAction("})
+    EXPECT_NE(FindMethod(main, start), nullptr) << start;
   for (const simhost::ClassInfo* c : host.Classes()) {
     if (c == exception) continue;
     EXPECT_TRUE(c->superName.empty()) << c->name;

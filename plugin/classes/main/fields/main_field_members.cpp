@@ -17,8 +17,15 @@
 #include "host/host_memory_blocks.h"
 #include "host/host_string_builder.h"
 #include "host/host_strings.h"
+#include "tarvoni/api/engine_font_records.h"
 
 using Tarvoni::IPDF;
+
+const FieldExReaders* EngineFieldReaders() {
+  static const FieldExReaders readers{&Tarvoni::GetFieldExFromHandle, &Tarvoni::GetBarcodeField, &Tarvoni::GetSigDict,
+                                      &Tarvoni::GetFontObj, &Tarvoni::GetFontInfo};
+  return &readers;
+}
 
 namespace {
 
@@ -418,10 +425,6 @@ HostObject GetPageFieldMethod(HostObject o, std::int32_t index) {
   return FieldRecordQuery(o, "GetPageField", "index", &Tarvoni::GetPageField, index);
 }
 
-// The full record's kids, fonts, barcode and signature are handles the
-// record object reads on demand; it is handed readers that read nothing,
-// so they stay nil.
-const FieldExReaders kNoFieldReaders{nullptr, nullptr, nullptr, nullptr, nullptr};
 
 template <class F>
 HostObject FieldExRecordQuery(HostObject o, const char* traceName, const char* label, F read, std::int32_t index) {
@@ -432,7 +435,7 @@ HostObject FieldExRecordQuery(HostObject o, const char* traceName, const char* l
   Tarvoni::TPDFFieldEx record{};
   // The full record: its fourth version (296 bytes where pointers are 32-bit).
   record.StructSize = sizeof(record);
-  return call.ResultObject(read(pdf, index, &record) == 1 ? MakeHostFieldEx(&record, &kNoFieldReaders) : nullptr);
+  return call.ResultObject(read(pdf, index, &record) == 1 ? MakeHostFieldEx(&record, EngineFieldReaders()) : nullptr);
 }
 HostObject GetFieldExMethod(HostObject o, std::int32_t index) {
   return FieldExRecordQuery(o, "GetFieldEx", "ahandle", &Tarvoni::GetFieldEx, index);

@@ -80,3 +80,9 @@
 #define TARVONI_MAIN_DECLARE_FIELD_MEMBER_WRAPPER(name, ...) void* Wrapper_##name();
 TARVONI_MAIN_FIELD_MEMBERS(TARVONI_MAIN_DECLARE_FIELD_MEMBER_WRAPPER)
 #undef TARVONI_MAIN_DECLARE_FIELD_MEMBER_WRAPPER
+
+struct FieldExReaders;
+// The readers of field, barcode, signature and font handles through the
+// engine: the full field records and form actions read their handles with
+// them.
+const FieldExReaders* EngineFieldReaders();

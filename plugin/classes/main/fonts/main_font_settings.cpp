@@ -55,8 +55,7 @@ void SetFontSearchOrderExMethod(HostObject o, std::int32_t s1, std::int32_t s2, 
   TraceValues(call.trace, {"S1", "S2", "S3", "S4"}, s1, s2, s3, s4);
   IPDF* pdf = call.Engine();
   if (!pdf) return;
-  const std::int32_t kinds[4] = {s1, s2, s3, s4};
-  Tarvoni::SetFontSearchOrder(pdf, kinds);
+  Tarvoni::SetFontSearchOrderEx(pdf, s1, s2, s3, s4);
   call.Finish();
 }
 HostArray GetFontSearchOrderMethod(HostObject o) {

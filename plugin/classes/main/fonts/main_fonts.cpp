@@ -219,6 +219,22 @@ bool ClearHostFontsMethod(HostObject object) {
   return call.ResultBool(Tarvoni::ClearHostFonts(pdf));
 }
 
+// The document object is the user data of the callbacks, which raise
+// EnumHostFont or EnumHostFontEx for every host font in search order.
+std::int32_t EnumHostFontsMethod(HostObject object) {
+  MainCall call(object, "EnumHostFonts");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  return call.ResultInt(Tarvoni::EnumHostFonts(pdf, object, &MyTEnumFontProc));
+}
+
+std::int32_t EnumHostFontsExMethod(HostObject object) {
+  MainCall call(object, "EnumHostFontsEx");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
+  return call.ResultInt(Tarvoni::EnumHostFontsEx(pdf, object, &MyTEnumFontProcEx));
+}
+
 std::int32_t EnumHostFontsCountMethod(HostObject object) {
   MainCall call(object, "EnumHostFontsCount");
   IPDF* pdf = call.Engine();

@@ -3,7 +3,9 @@
 // turns the engine's text into a host string.
 #include <cstdint>
 
+#include "classes/main/fields/main_field_members.h"
 #include "classes/main/main_frame.h"
+#include "classes/records/fields/field_ex_records.h"
 #include "classes/main/navigation/main_scripts.h"
 #include "host/host_string_builder.h"
 #include "host/host_strings.h"
@@ -111,6 +113,30 @@ void DeleteJavaScriptsEntry(HostObject object, bool delJavaScriptActions) {
   if (!pdf) return;
   Tarvoni::DeleteJavaScripts(pdf, delJavaScriptActions);
   call.Finish();
+}
+
+// The form actions read back: the engine fills a record whose field list
+// the new record object reads at once.
+HostObject GetResetActionEntry(HostObject object, std::uint32_t handle) {
+  MainCall call(object, "GetResetAction");
+  call.trace.LogUInt64(handle, "ahandle");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  Tarvoni::TPDFResetFormAction record{};
+  record.StructSize = sizeof(record);
+  const bool ok = Tarvoni::GetResetAction(pdf, std::int32_t(handle), &record) != 0;
+  return call.ResultObject(ok ? MakeHostResetFormAction(&record, EngineFieldReaders()) : nullptr);
+}
+
+HostObject GetSubmitActionEntry(HostObject object, std::uint32_t handle) {
+  MainCall call(object, "GetSubmitAction");
+  call.trace.LogUInt64(handle, "ahandle");
+  IPDF* pdf = call.Engine();
+  if (!pdf) return nullptr;
+  Tarvoni::TPDFSubmitFormAction record{};
+  record.StructSize = sizeof(record);
+  const bool ok = Tarvoni::GetSubmitAction(pdf, std::int32_t(handle), &record) != 0;
+  return call.ResultObject(ok ? MakeHostSubmitFormAction(&record, EngineFieldReaders()) : nullptr);
 }
 
 }  // namespace

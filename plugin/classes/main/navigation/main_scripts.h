@@ -17,7 +17,9 @@
   X(GetJavaScriptAction, "GetJavaScriptAction(Handle as integer) as string")                      \
   X(GetJavaScriptEx, "GetJavaScriptEx(Name as string) as string")                                 \
   X(GetObjJavaScript, "GetJavaScriptAction(ObjType as integer, ObjHandle as integer, ActIndex as integer, byref ObjEvent as integer) as string") \
-  X(DeleteJavaScripts, "DeleteJavaScripts(DelJavaScriptActions as boolean)")
+  X(DeleteJavaScripts, "DeleteJavaScripts(DelJavaScriptActions as boolean)")                      \
+  X(GetResetAction, "GetResetAction(Handle as UInt32) as TarvoniResetFormActionZVK")              \
+  X(GetSubmitAction, "GetSubmitAction(Handle as UInt32) as TarvoniSubmitFormActionZVK")
 
 #define TARVONI_MAIN_DECLARE_SCRIPT_WRAPPER(name, ...) void* Wrapper_##name();
 TARVONI_MAIN_SCRIPTS(TARVONI_MAIN_DECLARE_SCRIPT_WRAPPER)

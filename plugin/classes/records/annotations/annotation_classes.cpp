@@ -8,6 +8,7 @@
 #include "classes/class_records.h"
 #include "classes/records/geometry_records.h"
 #include "classes/record_fields.h"
+#include "tarvoni/api/pdf_caller_records.h"
 #include "host/host_arrays.h"
 #include "host/host_entries.h"
 #include "host/host_exceptions.h"
@@ -352,10 +353,13 @@ float* CopyFloats(const float* values, std::uint32_t count) {
 }
 
 HostArray InkListToHost(const Tarvoni::TPDFInkList* entry) {
-  if (!entry || !entry->Values || entry->Count == 0 || entry->Count > 0x7FFFFFFFu) return nullptr;
-  HostArray array = NewHostSingleArray(std::int64_t(entry->Count) - 1);
+  const float* values = nullptr;
+  std::uint32_t count = 0;
+  if (Tarvoni::GetInkList(entry, &values, &count) != 1) return nullptr;
+  if (!values || count == 0 || count > 0x7FFFFFFFu) return nullptr;
+  HostArray array = NewHostSingleArray(std::int64_t(count) - 1);
   if (array)
-    for (std::uint32_t i = 0; i < entry->Count; ++i) HostSingleArray::Set(array, i, entry->Values[i]);
+    for (std::uint32_t i = 0; i < count; ++i) HostSingleArray::Set(array, i, values[i]);
   return array;
 }
 

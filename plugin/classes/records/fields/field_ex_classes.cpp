@@ -200,6 +200,34 @@ HostObject FontInfoOf(const FieldExReaders* readers, const void* font) {
   return readers->ReadFontInfo(font, &record) == 1 ? FontInfoRecordToHost(&record) : nullptr;
 }
 
+HostObject BarcodeOf(const FieldExReaders* readers, const void* barcode) {
+  if (!barcode || !readers || !readers->ReadBarcode) return nullptr;
+  Tarvoni::TPDFBarcode record{};
+  record.StructSize = sizeof(record);
+  return readers->ReadBarcode(barcode, &record) == 1 ? MakeHostBarcode(&record) : nullptr;
+}
+
+HostObject SigDictOf(const FieldExReaders* readers, const void* signature) {
+  if (!signature || !readers || !readers->ReadSigDict) return nullptr;
+  Tarvoni::TPDFSigDict record{};
+  record.StructSize = sizeof(record);
+  return readers->ReadSigDict(signature, &record) == 1 ? MakeHostSigDict(&record) : nullptr;
+}
+
+// The engine objects behind the record's handles are read while the record
+// is fresh: later the document may have freed them. The handles are then
+// dropped, so no getter ever follows one.
+void ReadHandlesNow(FieldExData* d) {
+  const FieldExReaders* readers = d->readers;
+  d->editFontObject = FontObjectOf(readers, d->editFont);
+  d->editFontInfo = FontInfoOf(readers, d->editFont);
+  d->fieldFontObject = FontObjectOf(readers, d->fieldFont);
+  d->fieldFontInfo = FontInfoOf(readers, d->fieldFont);
+  d->barcodeObject = BarcodeOf(readers, d->barcode);
+  d->signatureObject = SigDictOf(readers, d->signature);
+  d->editFont = d->fieldFont = d->barcode = d->signature = nullptr;
+}
+
 enum LazyField : HostWord { kEditFont, kEditFontInfo, kFieldFont, kFieldFontInfo, kBarcode, kSignature };
 
 HostObject LazyGetter(HostObject object, HostWord field) {
@@ -211,20 +239,8 @@ HostObject LazyGetter(HostObject object, HostWord field) {
     case kEditFontInfo: return Lazy(d->editFontInfo, [&] { return FontInfoOf(readers, d->editFont); });
     case kFieldFont: return Lazy(d->fieldFontObject, [&] { return FontObjectOf(readers, d->fieldFont); });
     case kFieldFontInfo: return Lazy(d->fieldFontInfo, [&] { return FontInfoOf(readers, d->fieldFont); });
-    case kBarcode:
-      return Lazy(d->barcodeObject, [&]() -> HostObject {
-        if (!d->barcode || !readers || !readers->ReadBarcode) return nullptr;
-        Tarvoni::TPDFBarcode record{};
-        record.StructSize = sizeof(record);
-        return readers->ReadBarcode(d->barcode, &record) == 1 ? MakeHostBarcode(&record) : nullptr;
-      });
-    case kSignature:
-      return Lazy(d->signatureObject, [&]() -> HostObject {
-        if (!d->signature || !readers || !readers->ReadSigDict) return nullptr;
-        Tarvoni::TPDFSigDict record{};
-        record.StructSize = sizeof(record);
-        return readers->ReadSigDict(d->signature, &record) == 1 ? MakeHostSigDict(&record) : nullptr;
-      });
+    case kBarcode: return Lazy(d->barcodeObject, [&] { return BarcodeOf(readers, d->barcode); });
+    case kSignature: return Lazy(d->signatureObject, [&] { return SigDictOf(readers, d->signature); });
     default: return nullptr;
   }
 }
@@ -460,6 +476,7 @@ HostObject FieldExAtDepth(const Tarvoni::TPDFFieldEx* record, const FieldExReade
   d->UpCaption = Text(r.UpCaptionA, r.UpCaptionW);
   d->UpImage = r.UpImage;
   d->OC = r.OC;
+  ReadHandlesNow(d);
   return object;
 }
 

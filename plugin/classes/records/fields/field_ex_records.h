@@ -12,10 +12,9 @@
 
 // How the handles of a field record are read: each reader fills the record
 // (its size word set where it has one) for a handle and returns 1, or 0
-// when it cannot. A null reader reads nothing. The readers outlive the
-// objects made with them, and answer 0 for a handle their document no
-// longer has: the objects read fonts, barcode and signature lazily, perhaps
-// after the document changed.
+// when it cannot. A null reader reads nothing. Every handle is read while
+// the object is made, while the engine's record is fresh: the objects keep
+// no handle.
 struct FieldExReaders {
   std::int32_t (*ReadField)(const void* field, Tarvoni::TPDFFieldEx* record);
   std::int32_t (*ReadBarcode)(const void* barcode, Tarvoni::TPDFBarcode* record);

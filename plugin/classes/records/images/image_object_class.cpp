@@ -10,6 +10,7 @@
 #include "classes/records/images/image_object_records.h"
 #include "classes/records/navigation/measure_records.h"
 #include "classes/record_fields.h"
+#include "tarvoni/api/pdf_caller_records.h"
 #include "host/host_entries.h"
 #include "host/host_exceptions.h"
 #include "host/host_memory_blocks.h"
@@ -250,8 +251,8 @@ HostObject ImageRecordToHost(Tarvoni::TPDFImage* record, HostObject document, Ta
   d->decode = r.Decode && components > 0 ? MakeHostSingleArray(r.Decode, 2u * std::uint32_t(components)) : nullptr;
   d->Intent = r.Intent;
   d->SMaskInData = r.SMaskInData;
-  // Layer handles of images wait for the engine's layers: none is -1.
-  d->OCG = -1;
+  // The image's layer as its handle; -1 for none.
+  d->OCG = r.OCG ? Tarvoni::GetOCHandle(r.OCG) : -1;
   d->Metadata = RawBytes(r.Metadata, r.MetadataSize);
   d->MetadataSize = static_cast<std::int32_t>(r.MetadataSize);
   d->ResolutionX = r.ResolutionX;

@@ -1,5 +1,6 @@
 // Viewport, measure, number format and point-data records. They are plain
 // results: what a host program writes into them does not flow back.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -11,6 +12,7 @@
 #include "classes/record_fields.h"
 #include "host/host_arrays.h"
 #include "host/host_entries.h"
+#include "tarvoni/api/pdf_caller_records.h"
 #include "tarvoni/navigation/measure/pdf_number_format.h"
 
 namespace {
@@ -325,9 +327,44 @@ HostArray MakeHostNumberFormatArray(const Tarvoni::TNumberFormatHandle* handles,
   return array;
 }
 
-HostObject MeasureToHost(const void*) { return nullptr; }
-HostObject NumberFormatToHost(Tarvoni::TNumberFormatHandle) { return nullptr; }
-HostObject MakeHostPointDataDictionary(const void*) { return nullptr; }
+HostObject MeasureToHost(const void* handle) {
+  if (!handle) return nullptr;
+  Tarvoni::TPDFMeasure record{};
+  record.StructSize = sizeof(record);
+  return Tarvoni::GetMeasureObj(handle, &record) == 1 ? MakeHostMeasure(&record) : nullptr;
+}
+
+HostObject NumberFormatToHost(Tarvoni::TNumberFormatHandle handle) {
+  if (!handle) return nullptr;
+  Tarvoni::TPDFNumberFormat record{};
+  record.StructSize = sizeof(record);
+  return Tarvoni::GetNumberFormatObj(handle, &record) == 1 ? MakeHostNumberFormat(&record) : nullptr;
+}
+
+// One point-data object per array the engine can read; the others are left
+// out.
+HostObject MakeHostPointDataDictionary(const void* handle) {
+  const char* subtype = nullptr;
+  std::uint32_t count = 0;
+  if (!handle || Tarvoni::GetPtDataObj(handle, &subtype, &count) != 1) return nullptr;
+  HostObject object = nullptr;
+  PointDataDictionaryData* d = NewRecord<PointDataDictionaryData>(&object);
+  if (!d) return object;
+  d->Subtype = HostTextFromAnsi(subtype);
+  d->Count = std::int32_t(std::min<std::uint32_t>(count, 0x7FFFFFFFu));
+  d->arrays = NewHostObjectArray(-1);
+  for (std::uint32_t i = 0; d->arrays && i < count; ++i) {
+    const char* type = nullptr;
+    const float* values = nullptr;
+    std::uint32_t n = 0;
+    if (Tarvoni::GetPtDataArray(handle, i, &type, &values, &n) != 1) continue;
+    HostObject array = MakeHostPointData(type, values, n);
+    if (!array) continue;
+    HostObjectArray::Append(d->arrays, array);  // the array keeps its own reference
+    host::OMBRUnlockObject(array);
+  }
+  return object;
+}
 
 HostObject MakeHostViewport(const Tarvoni::TPDFViewport* record) {
   if (!record) return nullptr;

@@ -12,8 +12,9 @@ HostObject MakeHostViewport(const Tarvoni::TPDFViewport* record);
 HostObject MakeHostMeasure(const Tarvoni::TPDFMeasure* record);
 HostObject MakeHostNumberFormat(const Tarvoni::TPDFNumberFormat* record);
 HostObject MakeHostPointData(const char* name, const float* values, std::uint32_t count);
-// Reading measure, number-format and point-data objects by handle is not
-// built in the engine yet: these give nil for every handle.
+// New objects read from the engine's measure, number-format and point-data
+// objects by handle (handles of a record the engine just filled); nil for a
+// null handle or one the engine cannot read.
 HostObject MeasureToHost(const void* handle);
 HostObject NumberFormatToHost(Tarvoni::TNumberFormatHandle handle);
 HostObject MakeHostPointDataDictionary(const void* handle);

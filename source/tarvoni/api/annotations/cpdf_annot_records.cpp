@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/drv_color.h"
+#include "tarvoni/api/record_text_pointers.h"
 #include "tarvoni/api/cpdf_annotations.h"
 #include "tarvoni/api/cpdf_navigation.h"
 #include "tarvoni/document/pdf_optional_content.h"
@@ -17,15 +18,6 @@ std::uint32_t PackedRGB(const TAnnotColor& color) {
   if (color.IsNone()) return kAnnotNoColor;
   const std::int32_t model = color.Space == 0 || color.Space == 1 ? color.Space : DOCDRV::csDeviceGray;
   return DOCDRV::ConvertPackedColor(model, DOCDRV::csDeviceRGB, color.Value);
-}
-
-// The text as an 8-bit or a UTF-16 pointer; both null when empty.
-void TextPointers(const DOCDRV::CString& text, const char*& ansi, const std::uint16_t*& wide) {
-  ansi = nullptr;
-  wide = nullptr;
-  if (text.IsEmpty()) return;
-  if (text.IsUnicode()) wide = text.Units();
-  else ansi = text.Bytes();
 }
 
 // 8-bit text only: a UTF-16 value gives null.
@@ -65,10 +57,12 @@ const char* FileSpecName(const IPDFFileSpec* spec) { return spec ? AnsiPointer(s
 
 } // namespace
 
-std::int32_t CPDF::AnnotPageNumber(const CPDFBaseAnnot& annot) const {
-  if (!m_Doc || !annot.Page) return 0;
-  for (std::int32_t i = 0; i < m_Doc->Pages.Count(); ++i)
-    if (m_Doc->Pages[i] == annot.Page) return i + 1;
+std::int32_t CPDF::AnnotPageNumber(const CPDFBaseAnnot& annot) const { return PageNumberIn(m_Doc.get(), annot); }
+
+std::int32_t CPDF::PageNumberIn(const CPDFDocument* doc, const CPDFBaseAnnot& annot) {
+  if (!doc || !annot.Page) return 0;
+  for (std::int32_t i = 0; i < doc->Pages.Count(); ++i)
+    if (doc->Pages[i] == annot.Page) return i + 1;
   return 0;
 }
 

@@ -235,6 +235,14 @@ void CPDF::SetFontSearchOrder(const std::int32_t* order) {
     m_FontSearchOrder |= (static_cast<std::uint32_t>(order[i]) & 0xFF) << (24 - 8 * i);
 }
 
+// Each kind keeps its own byte of the order word, as with the four-element
+// form: a value wider than a byte never spills into its neighbours.
+void CPDF::SetFontSearchOrderEx(std::int32_t order1, std::int32_t order2, std::int32_t order3,
+                                std::int32_t order4) {
+  const std::int32_t order[4] = {order1, order2, order3, order4};
+  SetFontSearchOrder(order);
+}
+
 const std::uint32_t* CPDF::UTF16ToUTF32Ex(const std::uint16_t* text, std::uint32_t* length) {
   m_UTF32Result.clear();
   const std::uint32_t count = length ? *length : 0;

@@ -31,7 +31,10 @@ char CheckChar(std::int32_t value) {
 
 CPDFAcroForm& CPDF::Form() {
   CPDFDocument& doc = Doc();
-  if (!doc.Form) doc.Form = std::make_unique<CPDFAcroForm>();
+  if (!doc.Form) {
+    doc.Form = std::make_unique<CPDFAcroForm>();
+    doc.Form->Document = &doc;
+  }
   return *doc.Form;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tarvoni/api/record_text_pointers.h"
 #include "tarvoni/api/cpdf_fields.h"
 #include "tarvoni/api/pdf_caller_records.h"
 #include "tarvoni/document/pdf_optional_content.h"
@@ -13,15 +14,6 @@ namespace Tarvoni {
 
 namespace {
 using Tarvoni::EngineFlags::kPageIndexBit;
-
-// The text as an 8-bit or a UTF-16 pointer; both null when empty.
-void TextPointers(const DOCDRV::CString& text, const char*& ansi, const std::uint16_t*& wide) {
-  ansi = nullptr;
-  wide = nullptr;
-  if (text.IsEmpty()) return;
-  if (text.IsUnicode()) wide = text.Units();
-  else ansi = text.Bytes();
-}
 
 CPDFCheckBox* CheckBoxOf(CPDFBaseField& field) { return dynamic_cast<CPDFCheckBox*>(&field); }
 
@@ -149,7 +141,7 @@ void CPDF::FillFieldExRecord(CPDFBaseField& field, TPDFFieldEx& record, std::int
   r.Kids = data.Kids.empty() ? nullptr : data.Kids.data();
   r.KidCount = static_cast<std::int32_t>(data.Kids.size());
   r.IParent = field.Parent ? static_cast<const DOCDRV::CBaseObject*>(field.Parent) : nullptr;
-  r.PageNum = field.IsNode() || !field.Page ? -1 : AnnotPageNumber(field);
+  r.PageNum = field.IsNode() || !field.Page ? -1 : PageNumberIn(field.Form ? field.Form->Document : nullptr, field);
   r.Rotate = field.MK ? field.MK->Rotation : 0;
   r.TextAlign = field.GetTextAlign();
   if (r.TextAlign == taNotSet) r.TextAlign = taLeft;

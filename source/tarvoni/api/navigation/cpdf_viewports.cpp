@@ -3,6 +3,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_template.h"
+#include "tarvoni/navigation/measure/pdf_measure.h"
 #include "tarvoni/navigation/measure/pdf_viewport.h"
 
 namespace Tarvoni {
@@ -35,7 +36,8 @@ std::int32_t CPDF::GetViewport(std::uint32_t pageNum, std::uint32_t index, TPDFV
   viewport->BBox[1] = vp.y1;
   viewport->BBox[2] = vp.x2;
   viewport->BBox[3] = vp.y2;
-  viewport->Measure = vp.Measure;
+  // Handles of engine objects are their base-object addresses.
+  viewport->Measure = vp.Measure ? static_cast<const DOCDRV::CBaseObject*>(vp.Measure) : nullptr;
   viewport->NameA = nullptr;
   viewport->NameW = nullptr;
   if (vp.Name && !vp.Name->IsEmpty()) {

@@ -162,6 +162,8 @@ std::int32_t CPDF::RenderPageToImage(std::uint32_t pageNum, const char* outFile,
                                      std::int32_t width, std::int32_t height, std::int32_t flags,
                                      std::int32_t pixFmt, std::int32_t filter, std::int32_t format) {
   const char* operation = "RenderPageToImage";
+  // The whole output, not only each page's drawing, belongs to one caller.
+  DOCDRV::CLockGuard lock(&m_Lock);
   if (m_OpenPage) return SetError(EngineErr::kOpenPage, operation);
   if (!HasDocument() || pageNum == 0 || pageNum > std::uint32_t(PageCount()))
     return SetError(EngineErr::kPageNotFound, operation);
@@ -221,6 +223,7 @@ std::int32_t CPDF::RenderPageToImageW(std::uint32_t pageNum, const std::uint16_t
 std::int32_t CPDF::RenderPDFFileA(const char* outFile, std::uint32_t resolution, std::int32_t flags,
                                   std::int32_t pixFmt, std::int32_t filter, std::int32_t format) {
   const char* operation = "RenderPDFFile";
+  DOCDRV::CLockGuard lock(&m_Lock);
   if (!HasDocument()) return SetError(EngineErr::kNoPDFInMemory, operation);
   if (!outFile || !*outFile) return SetError(kErrEmptyPath, operation);
   if (m_OpenPage) return SetError(EngineErr::kOpenPage, operation);

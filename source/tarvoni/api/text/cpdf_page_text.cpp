@@ -33,6 +33,8 @@ struct TFreeDeleter {
 void CPageTextWalkDeleter::operator()(CPageTextWalk* walk) const noexcept { delete walk; }
 
 std::int32_t CPDF::InitStack(TPDFStack* stack) {
+  // A render on another thread reads the same page tree and resources.
+  DOCDRV::CLockGuard lock(&m_Lock);
   if (!stack) return SetError(EngineErr::kNullPointer, "InitStack");
   if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "InitStack");
   CPDFTemplate* target = OpenTarget();

@@ -44,6 +44,13 @@ class CPDFMeasureRL : public CPDFMeasure {
   TNumberFormatList X;                   // always written
   std::unique_ptr<TNumberFormatList> Y;  // null when absent
 
+  // The formats as handles for the caller's record (GetMeasureObj); valid
+  // until the measure is read again or changes.
+  struct TRecordHandles {
+    std::vector<const void*> Angles, Area, Distance, Slope, X, Y;
+  };
+  mutable TRecordHandles RecordHandles;
+
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
   void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) override;
 };

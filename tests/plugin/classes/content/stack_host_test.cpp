@@ -87,6 +87,26 @@ TEST_F(StackHost, FindsAndReplacesAWord) {
   EXPECT_EQ(Finish(), "Hello world\nChanged line\n\f");
 }
 
+// The operation's font, as a font and as a font-information object.
+TEST_F(StackHost, TheOperationsFontAndItsInformation) {
+  ASSERT_TRUE(host.Call<bool>(doc, "InitStack", &stack));
+  simhost::Value none = host.GetProperty(stack, "Font");
+  EXPECT_EQ(std::get<Object*>(none), nullptr);  // no operation read yet
+  ASSERT_TRUE(host.Call<bool>(doc, "GetPageText", stack));
+  for (const char* property : {"Font", "FontInfo"}) {
+    simhost::Value v = host.GetProperty(stack, property);
+    Object* font = std::get<Object*>(v);
+    ASSERT_NE(font, nullptr) << property;
+    simhost::Value name = host.GetProperty(font, "BaseFont");
+    String* text = std::get<String*>(name);
+    ASSERT_NE(text, nullptr) << property;
+    EXPECT_EQ(simhost::Runtime::Bytes(text), "Helvetica") << property;
+    host.Unlock(text);
+    host.Unlock(font);
+  }
+  EXPECT_TRUE(host.Call<bool>(doc, "EndPage"));
+}
+
 TEST_F(StackHost, TheExFormTakesUnicodeText) {
   ASSERT_TRUE(host.Call<bool>(doc, "InitStack", &stack));
   ASSERT_TRUE(host.Call<bool>(doc, "GetPageText", stack));

@@ -246,7 +246,7 @@ TEST_F(FieldExRecords, AbsurdCountsAndCyclesHoldNoKids) {
   EXPECT_EQ(depth, kMaxFieldDepth + 1);
 }
 
-TEST_F(FieldExRecords, BarcodeAndSignatureAreBuiltOnceOrAskedAgain) {
+TEST_F(FieldExRecords, BarcodeAndSignatureAreReadOnceWhenTheObjectIsMade) {
   Tarvoni::TPDFBarcode barcode{};
   barcode.StructSize = sizeof(barcode);
   barcode.CaptionA = "caption";
@@ -272,18 +272,20 @@ TEST_F(FieldExRecords, BarcodeAndSignatureAreBuiltOnceOrAskedAgain) {
   EXPECT_EQ(ObjectOf(f, "Signature"), s);
   EXPECT_EQ(gSigReads, 1);
 
-  // Handles the engine cannot read: nil, and the next read asks again.
+  // Handles the engine cannot read give nil. Each is read once, while the
+  // engine's record is fresh, and never again: later the document may have
+  // freed what it named.
   TPDFFieldEx failing = FullRecord();
   failing.IBarcode = gUnreadable;
   failing.ISignature = gUnreadable;
-  Object* g = Keep(MakeHostFieldEx(&failing, &kReaders));
   gBarcodeReads = gSigReads = 0;
+  Object* g = Keep(MakeHostFieldEx(&failing, &kReaders));
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(ObjectOf(g, "Barcode"), nullptr);
     EXPECT_EQ(ObjectOf(g, "Signature"), nullptr);
   }
-  EXPECT_EQ(gBarcodeReads, 3);
-  EXPECT_EQ(gSigReads, 3);
+  EXPECT_EQ(gBarcodeReads, 1);
+  EXPECT_EQ(gSigReads, 1);
   // Without readers nothing is read.
   Object* h = Keep(MakeHostFieldEx(&r, nullptr));
   EXPECT_EQ(ObjectOf(h, "Barcode"), nullptr);

@@ -1,17 +1,28 @@
 // Viewport, measure, number-format and point-data records: made from engine
 // records, read back, and their arrays handed out with a reference each.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "classes/class_records.h"
 #include "classes/records/navigation/measure_records.h"
+#include "foundation/drv_string.h"
 #include "record_fixture.h"
+#include "tarvoni/navigation/measure/pdf_measure.h"
+#include "tarvoni/navigation/measure/pdf_number_format.h"
+#include "tarvoni/navigation/measure/pdf_point_data.h"
 
 namespace measure_records_test {
 
 namespace {
 
 using simhost::Object;
+
+std::unique_ptr<DOCDRV::CString> Text8(const std::string& text) {
+  auto s = std::make_unique<DOCDRV::CString>();
+  s->SetValue(text.data(), static_cast<std::uint32_t>(text.size()), 0);
+  return s;
+}
 
 class MeasureRecords : public RecordTest {
  protected:
@@ -104,22 +115,141 @@ TEST_F(MeasureRecords, MeasureFieldsAndArrays) {
   EXPECT_EQ(MakeHostMeasure(nullptr), nullptr);
 }
 
-TEST_F(MeasureRecords, NumberFormatArraysHoldOneSlotPerHandle) {
-  // Number formats are read by handle, which the engine cannot do yet: the
-  // array has its slots, each nil.
-  int first = 0, second = 0;
-  const Tarvoni::TNumberFormatHandle handles[] = {&first, &second};
+// Engine number formats of a measure become one object each, with the
+// values the engine holds.
+TEST_F(MeasureRecords, NumberFormatArraysHoldOneObjectPerEngineFormat) {
+  Tarvoni::CPDFNumberFormat inches, feet;
+  inches.C = 0.5f;
+  inches.D = 100;
+  inches.F = Tarvoni::nfFraction;
+  inches.FD = 1;
+  inches.O = 1;
+  inches.U.SetValue("in", 2, 0);
+  inches.PS = Text8(" ");
+  inches.RD = Text8(",");
+  feet.C = 0.25f;
+  feet.U.SetValue("ft", 2, 0);
+  const Tarvoni::TNumberFormatHandle handles[] = {static_cast<const DOCDRV::CBaseObject*>(&inches),
+                                                  static_cast<const DOCDRV::CBaseObject*>(&feet), nullptr};
   Tarvoni::TPDFMeasure r{};
   r.Distance = handles;
-  r.DistanceCount = 2;
+  r.DistanceCount = 3;
   Object* m = Keep(MakeHostMeasure(&r));
   Object* distances = ArrayOf(m, "Distance");
   ASSERT_NE(distances, nullptr);
-  EXPECT_EQ(rt.UBound(distances), 1);
-  EXPECT_EQ(rt.ArrayGet<Object*>(distances, 0), nullptr);
-  EXPECT_EQ(Int(m, "DistanceCount"), 2);
+  EXPECT_EQ(rt.UBound(distances), 2);
+  Object* first = rt.ArrayGet<Object*>(distances, 0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(Real(first, "C"), 0.5);
+  EXPECT_EQ(Int(first, "D"), 100);
+  EXPECT_EQ(Int(first, "F"), 1);
+  EXPECT_EQ(Int(first, "FD"), 1);
+  EXPECT_EQ(Int(first, "O"), 1);
+  EXPECT_EQ(Text(first, "U"), "in");
+  EXPECT_EQ(Text(first, "PS"), " ");
+  EXPECT_EQ(Text(first, "RD"), ",");
+  EXPECT_EQ(Text(first, "RT"), "<nil>");
+  Object* second = rt.ArrayGet<Object*>(distances, 1);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(Real(second, "C"), 0.25);
+  EXPECT_EQ(Int(second, "D"), 16);
+  EXPECT_EQ(Text(second, "U"), "ft");
+  EXPECT_EQ(rt.ArrayGet<Object*>(distances, 2), nullptr);  // no handle, no object
+  EXPECT_EQ(Int(m, "DistanceCount"), 3);
   EXPECT_EQ(MakeHostNumberFormatArray(handles, 0), nullptr);
   EXPECT_EQ(MakeHostNumberFormatArray(nullptr, 2), nullptr);
+}
+
+// A rectilinear and a geospatial measure of the engine, read through their
+// handles as the viewport and image records give them.
+TEST_F(MeasureRecords, EngineMeasuresRoundTripThroughTheirRecords) {
+  Tarvoni::CPDFNumberFormat mile, acre, degree;
+  mile.C = 1.5f;
+  mile.U.SetValue("mi", 2, 0);
+  acre.C = 640;
+  acre.U.SetValue("acres", 5, 0);
+  degree.U.SetValue("deg", 3, 0);
+  Tarvoni::CPDFMeasureRL rl;
+  rl.R.SetValue("1 in = 1 mi", 11, 0);
+  rl.CXY = 2;
+  rl.OriginX = 3;
+  rl.OriginY = 4;
+  rl.X = {&mile};
+  rl.D = {&mile};
+  rl.A = {&acre};
+  rl.T = std::make_unique<Tarvoni::TNumberFormatList>(Tarvoni::TNumberFormatList{&degree});
+  Object* m = Keep(MeasureToHost(static_cast<const DOCDRV::CBaseObject*>(&rl)));
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(Int(m, "IsRectilinear"), 1);
+  EXPECT_EQ(Text(m, "R"), "1 in = 1 mi");
+  EXPECT_EQ(Real(m, "CXY"), 2.0);
+  EXPECT_EQ(Real(m, "OriginX"), 3.0);
+  EXPECT_EQ(Real(m, "OriginY"), 4.0);
+  const struct {
+    const char* array;
+    const char* count;
+    std::int64_t n;
+    const char* unit;
+  } lists[] = {{"X", "XCount", 1, "mi"}, {"Distance", "DistanceCount", 1, "mi"}, {"Area", "AreaCount", 1, "acres"},
+               {"Angles", "AnglesCount", 1, "deg"}, {"Slope", "SlopeCount", 0, nullptr}, {"Y", "YCount", 0, nullptr}};
+  for (const auto& l : lists) {
+    EXPECT_EQ(Int(m, l.count), l.n) << l.count;
+    Object* formats = ArrayOf(m, l.array);
+    if (!l.unit) {
+      EXPECT_EQ(formats, nullptr) << l.array;
+      continue;
+    }
+    ASSERT_NE(formats, nullptr) << l.array;
+    Object* format = rt.ArrayGet<Object*>(formats, 0);
+    ASSERT_NE(format, nullptr) << l.array;
+    EXPECT_EQ(Text(format, "U"), l.unit) << l.array;
+  }
+
+  Tarvoni::CPDFCoordSystem gcs;
+  gcs.EPSG = 4326;
+  gcs.WKT = Text8("GEOGCS[\"WGS 84\"]");
+  Tarvoni::CPDFMeasureGeo geo;
+  geo.Bounds = {0, 0, 0, 1, 1, 1, 1, 0};
+  geo.GCS = &gcs;
+  geo.GPTS = {48.1f, 11.5f, 48.2f, 11.6f};
+  geo.LPTS = {0, 0, 1, 1};
+  geo.PDU = {"M", "SQM", "DEG"};
+  Object* g = Keep(MeasureToHost(static_cast<const DOCDRV::CBaseObject*>(&geo)));
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(Int(g, "IsRectilinear"), 0);
+  EXPECT_EQ(Int(g, "BoundCount"), 8);
+  EXPECT_EQ(Int(g, "DCS_IsSet"), 0);
+  EXPECT_EQ(Int(g, "GCS_EPSG"), 4326);
+  EXPECT_EQ(Text(g, "GCS_WKT"), "GEOGCS[\"WGS 84\"]");
+  EXPECT_EQ(Int(g, "GPTSCount"), 4);
+  Object* gpts = ArrayOf(g, "GPTS");
+  ASSERT_NE(gpts, nullptr);
+  EXPECT_EQ(rt.ArrayGet<float>(gpts, 3), 11.6f);
+  EXPECT_EQ(Text(g, "PDU1"), "M");
+  EXPECT_EQ(Text(g, "PDU3"), "DEG");
+  // Only a measure is read as one.
+  EXPECT_EQ(MeasureToHost(static_cast<const DOCDRV::CBaseObject*>(&mile)), nullptr);
+}
+
+// Point data: one object per named array, in order.
+TEST_F(MeasureRecords, EnginePointDataRoundTripsThroughItsRecords) {
+  Tarvoni::CPDFPointData data;
+  data.Names = {"LAT", "LON", "ALT"};
+  data.Points = {{1, 2, 3}, {4, 5, 6}, {7.5f, 8, 9}, {10, 11, 12}};  // one array more than names
+  Object* d = Keep(MakeHostPointDataDictionary(&data));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(Text(d, "Subtype"), "Cloud");
+  EXPECT_EQ(Int(d, "Count"), 3);
+  Object* arrays = ArrayOf(d, "Arrays");
+  ASSERT_NE(arrays, nullptr);
+  ASSERT_EQ(rt.UBound(arrays), 2);
+  Object* third = rt.ArrayGet<Object*>(arrays, 2);
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(Text(third, "DataType"), "ALT");
+  EXPECT_EQ(Int(third, "ValCount"), 3);
+  Object* values = ArrayOf(third, "values");
+  ASSERT_NE(values, nullptr);
+  EXPECT_EQ(rt.ArrayGet<float>(values, 0), 7.5f);
 }
 
 TEST_F(MeasureRecords, NumberFormatTexts) {

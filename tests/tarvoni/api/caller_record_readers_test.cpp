@@ -1,0 +1,168 @@
+// Readers of the engine objects records hand out as handles: fields,
+// barcode and signature fields, layers, ink lists and colour spaces give
+// the values the engine holds; null objects and wrong record sizes give 0
+// and leave the record alone.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/pdf_annotation_types.h"
+#include "tarvoni/api/pdf_caller_records.h"
+#include "tarvoni/api/pdf_colorspace_types.h"
+#include "tarvoni/api/pdf_field_types.h"
+#include "tarvoni/document/engine_errors.h"
+#include "tarvoni/document/pdf_optional_content.h"
+#include "tarvoni/forms/pdf_field_kinds.h"
+#include "tarvoni/forms/pdf_sig_dicts.h"
+
+namespace caller_record_readers_test {
+
+namespace {
+
+using namespace Tarvoni;
+
+class CallerRecordReaders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+  }
+  TPDFFieldEx FieldRecord(std::int32_t handle) {
+    TPDFFieldEx record{};
+    record.StructSize = sizeof(record);
+    EXPECT_EQ(pdf.GetFieldEx(handle, &record), 0) << pdf.GetErrorMessage();
+    return record;
+  }
+  CPDF pdf;
+};
+
+TEST_F(CallerRecordReaders, FieldFromItsHandleMatchesTheFieldRecord) {
+  const std::int32_t parent = pdf.CreateSigField("Sign", -1, 0, 0, 0, 0);
+  ASSERT_GE(parent, 0);
+  TPDFBarcode barcode{};
+  barcode.StructSize = sizeof(barcode);
+  barcode.Symbology = "QRCode";
+  barcode.ECC = 2;
+  barcode.Resolution = 600;
+  barcode.XSymWidth = 3;
+  const std::int32_t code = pdf.CreateBarcodeField("Code", -1, 10, 10, 100, 100, &barcode);
+  ASSERT_GE(code, 0) << pdf.GetErrorMessage();
+
+  const TPDFFieldEx byIndex = FieldRecord(code);
+  ASSERT_NE(byIndex.IBarcode, nullptr);
+  TPDFFieldEx byHandle{};
+  byHandle.StructSize = sizeof(byHandle);
+  ASSERT_EQ(GetFieldExFromHandle(byIndex.IBarcode, &byHandle), 1);
+  EXPECT_EQ(byHandle.Handle, code);
+  EXPECT_EQ(byHandle.FieldType, byIndex.FieldType);
+  EXPECT_EQ(byHandle.PageNum, 1);
+  EXPECT_EQ(std::memcmp(byHandle.BBox, byIndex.BBox, sizeof byHandle.BBox), 0);
+  EXPECT_EQ(byHandle.IBarcode, byIndex.IBarcode);
+
+  // A smaller version stops at its size; a size that is no version's is refused.
+  TPDFFieldEx v1{};
+  v1.StructSize = static_cast<std::int32_t>(FieldExVersionSize(1));
+  v1.IBarcode = &v1;
+  ASSERT_EQ(GetFieldExFromHandle(byIndex.IBarcode, &v1), 1);
+  EXPECT_EQ(v1.IBarcode, &v1);
+  TPDFFieldEx wrong{};
+  wrong.StructSize = static_cast<std::int32_t>(FieldExVersionSize(4) + 8);  // no version's size
+  EXPECT_EQ(GetFieldExFromHandle(byIndex.IBarcode, &wrong), 0);
+  EXPECT_EQ(wrong.Handle, 0);
+  EXPECT_EQ(GetFieldExFromHandle(nullptr, &byHandle), 0);
+
+  TPDFBarcode read{};
+  read.StructSize = sizeof(read);
+  ASSERT_EQ(GetBarcodeField(byIndex.IBarcode, &read), 1);
+  EXPECT_STREQ(read.Symbology, "QRCode");
+  EXPECT_EQ(read.ECC, 2.0f);
+  EXPECT_EQ(read.Resolution, 600);
+  EXPECT_EQ(read.XSymWidth, 3.0f);
+  read.StructSize = sizeof(read) + 4;
+  EXPECT_EQ(GetBarcodeField(byIndex.IBarcode, &read), 0);
+}
+
+TEST_F(CallerRecordReaders, SignatureDictionaryOfASignedFieldOnly) {
+  const std::int32_t handle = pdf.CreateSigField("Sign", -1, 10, 10, 100, 50);
+  ASSERT_GE(handle, 0) << pdf.GetErrorMessage();
+  const TPDFFieldEx record = FieldRecord(handle);
+  ASSERT_NE(record.ISignature, nullptr);
+  TPDFSigDict dict{};
+  dict.StructSize = sizeof(dict);
+  EXPECT_EQ(GetSigDict(record.ISignature, &dict), 0);  // not signed: no dictionary
+
+  auto& field = const_cast<CPDFSigField&>(
+      dynamic_cast<const CPDFSigField&>(*static_cast<const DOCDRV::CBaseObject*>(record.ISignature)));
+  field.SigDict = std::make_unique<CPDFSigFieldCert>();
+  field.SigDict->Filter = "Adobe.PPKLite";
+  field.SigDict->SubFilter = "adbe.pkcs7.detached";
+  field.SigDict->Reason.SetValue("Approved", 8, 0);
+  field.SigDict->Revision = 3;
+  auto cert = std::make_unique<DOCDRV::CString>();
+  cert->SetValue("\x30\x82\x01", 3, 0);
+  field.SigDict->Cert.push_back(std::move(cert));
+  ASSERT_EQ(GetSigDict(record.ISignature, &dict), 1);
+  EXPECT_STREQ(dict.Filter, "Adobe.PPKLite");
+  EXPECT_STREQ(dict.SubFilter, "adbe.pkcs7.detached");
+  EXPECT_STREQ(dict.ReasonA, "Approved");
+  EXPECT_EQ(dict.ReasonW, nullptr);
+  EXPECT_EQ(dict.Revision, 3);
+  ASSERT_EQ(dict.CertLen, 3u);
+  EXPECT_EQ(dict.Cert[0], 0x30);
+  TPDFSigDict longer{};
+  longer.StructSize = sizeof(longer) + 4;
+  EXPECT_EQ(GetSigDict(record.ISignature, &longer), 0);
+  EXPECT_EQ(longer.Filter, nullptr);
+}
+
+TEST_F(CallerRecordReaders, InkListsOfAnInkAnnotation) {
+  const TFltPoint points[] = {{10, 20}, {30, 40}, {50, 25}};
+  const std::int32_t ink = pdf.InkAnnotA(points, 3, 1, 0, 0, "me", "ink", "text");
+  ASSERT_GE(ink, 0) << pdf.GetErrorMessage();
+  TPDFAnnotationEx annot{};
+  ASSERT_EQ(pdf.GetAnnotEx(ink, &annot), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(annot.InkListCount, 1u);
+  const float* values = nullptr;
+  std::uint32_t count = 0;
+  ASSERT_EQ(GetInkList(annot.InkList[0], &values, &count), 1);
+  ASSERT_EQ(count, 6u);
+  EXPECT_EQ(values[0], 10.0f);
+  EXPECT_EQ(values[5], 25.0f);
+  EXPECT_EQ(GetInkList(nullptr, &values, &count), 0);
+}
+
+TEST(CallerRecordReadersLayers, LayerHandlesByKind) {
+  CPDFOCGroup group;
+  group.Index = 5;
+  CPDFOCMD membership;
+  membership.Index = 3;
+  CPDFOCContUsage usage;
+  EXPECT_EQ(GetOCHandle(static_cast<const DOCDRV::CBaseObject*>(&group)), 5);
+  EXPECT_EQ(GetOCHandle(static_cast<const DOCDRV::CBaseObject*>(&membership)), 3 | 0x40000000);
+  EXPECT_EQ(GetOCHandle(static_cast<const DOCDRV::CBaseObject*>(&usage)), EngineErr::kInvalidValue);
+  EXPECT_EQ(GetOCHandle(nullptr), EngineErr::kNullPointer);
+}
+
+TEST_F(CallerRecordReaders, ColourSpaceByItsObjectAsByItsIndex) {
+  const std::int32_t cs = pdf.CreateSeparationCS("Gold", 1, -1, 0x00204080);
+  ASSERT_GE(cs, 0) << pdf.GetErrorMessage();
+  TPDFColorSpaceObj byIndex{};
+  ASSERT_EQ(pdf.GetColorSpaceObj(cs, &byIndex), 0) << pdf.GetErrorMessage();
+  ASSERT_NE(byIndex.Handle, nullptr);
+  TPDFColorSpaceObj byObject;
+  std::memset(&byObject, 0xAB, sizeof byObject);
+  ASSERT_EQ(GetColorSpaceObjEx(byIndex.Handle, &byObject), 1);
+  EXPECT_EQ(byObject.Type, byIndex.Type);
+  EXPECT_EQ(byObject.Handle, byIndex.Handle);
+  EXPECT_EQ(byObject.ColorantsCount, 1u);
+  EXPECT_STREQ(byObject.Colorants[0], "Gold");
+  EXPECT_EQ(byObject.Colorants[1], nullptr);
+  EXPECT_EQ(GetColorSpaceObjEx(nullptr, &byObject), 0);
+}
+
+} // namespace
+
+}  // namespace caller_record_readers_test

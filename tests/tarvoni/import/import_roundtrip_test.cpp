@@ -37,15 +37,6 @@ bool DrawsByItsValues(const std::string& source) {
   return false;
 }
 
-// Sources whose forms ask for new appearances (/NeedAppearances) of values
-// with characters the field's font lacks: the engine draws such a value in
-// a fallback font that has them all, where the file's own appearance
-// leaves them out.
-bool DrawsWithAFallbackFont(const std::string& source) {
-  // text2's value "salad \u03c0\u02ac": /F2 has neither of the last two characters.
-  return std::filesystem::path(source).filename() == "qpdf-field-types.pdf";
-}
-
 class ImportRoundTrip : public import_fixture::ImportDocumentTest {
  protected:
   ImportRoundTrip() : ImportDocumentTest("roundtrip_") {}
@@ -74,7 +65,7 @@ TEST_F(ImportRoundTrip, CorpusFilesDrawTheSameAndKeepTheirNavigation) {
     CloseImportFile(pdf);
     outputs.push_back(output);
     sourceOf[output] = source;
-    if (DrawsByItsValues(source) || DrawsWithAFallbackFont(source)) continue;
+    if (DrawsByItsValues(source)) continue;
     // Every page at 36 dpi: at most one pixel in 10,000 may differ by more
     // than one level in a channel.
     const std::vector<rendered_page::Raster> before = rendered_page::RenderPages(source, pages, 36);

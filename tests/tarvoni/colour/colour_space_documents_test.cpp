@@ -274,8 +274,9 @@ TEST(ColourSpaceDocuments, ImagesInICCBasedAndIndexedSpacesRenderInTheirSpace) {
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) indexes += char(x < kSide / 2 ? 0 : 1);
   ASSERT_GE(InsertRawImage(pdf, indexes.data(), 8, byteRows, kSide, kSide, 210, 700, 80, 80), 0);
-  // Indexes of another depth than a byte are refused with a clear error.
-  ASSERT_LT(InsertRawImage(pdf, indexes.data(), 4, byteRows, kSide, kSide, 300, 700, 80, 80), 0);
+  // Indexes of a depth no image can have (1, 2, 4 and 8 bits can) are
+  // refused with a clear error.
+  EXPECT_LT(InsertRawImage(pdf, indexes.data(), 3, byteRows, kSide, kSide, 300, 700, 80, 80), 0);
 
   ASSERT_EQ(EndPage(pdf), 1);
   ASSERT_EQ(CloseFile(pdf), 1);

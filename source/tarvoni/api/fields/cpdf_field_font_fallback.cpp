@@ -7,6 +7,8 @@
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf_fields.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/fonts/pdf_system_fonts.h"
 
 namespace Tarvoni {
@@ -53,6 +55,10 @@ DRV_FONT::IFont* CPDF::FindFallbackFont(const std::u16string& text) {
 
 bool CPDF::UseFieldFallbackFont(CPDFBaseField& field, const std::u16string& text, double size) {
   if (!m_ActiveFont || text.empty()) return false;
+  // A form that asks viewers to build the appearances again is drawn from
+  // /DA and /DR by them: a /DA naming the fallback font made them lose the
+  // whole value (poppler), where the field's own font shows all it has.
+  if (m_Doc->Form && m_Doc->Form->NeedAppearances) return false;
   const std::int32_t missing = m_ActiveFont->FindUnsupportedCharW(reinterpret_cast<const std::uint16_t*>(text.c_str()),
                                                                   static_cast<std::uint32_t>(text.size()));
   if (missing < 0) return false;

@@ -275,52 +275,50 @@ CFontGlyphStore::TFontEntry* CFontGlyphStore::Entry(DRV_FONT::IFont* font) {
   return e;
 }
 
-bool CFontGlyphStore::LoadEmbeddedProgram(DRV_FONT::IFont* font, CPDFFontFile& fontFile, TFontEntry& entry) {
-  CPDFFontFile* file = &fontFile;
-  TFontEntry* e = &entry;
+bool CFontGlyphStore::LoadEmbeddedProgram(DRV_FONT::IFont* font, CPDFFontFile& file, TFontEntry& e) {
   try {
     DOCDRV::CStream decoded(4096);
-    file->DecodeInto(decoded, false, nullptr);
+    file.DecodeInto(decoded, false, nullptr);
     const std::uint32_t size = decoded.GetSize();
     const std::uint8_t* data = decoded.GetBuffer(0);
     if (!data || size < 4 || size > kMaxProgramSize) return false;
-    e->Program.assign(data, data + size);
-    e->Stream.AttachBuffer(e->Program.data(), size);
-    const bool trueType = file->FileKind == CPDFFontFile::fkTrueType ||
+    e.Program.assign(data, data + size);
+    e.Stream.AttachBuffer(e.Program.data(), size);
+    const bool trueType = file.FileKind == CPDFFontFile::fkTrueType ||
                           (size >= 4 && (std::memcmp(data, "\0\1\0\0", 4) == 0 || std::memcmp(data, "true", 4) == 0));
     if (trueType) {
-      e->OwnTrueType = std::make_unique<DRV_FONT::CTrueType>(&e->Stream, &e->GlyphMap, &e->Metrics, m_Log);
-      e->TrueType = e->OwnTrueType.get();
+      e.OwnTrueType = std::make_unique<DRV_FONT::CTrueType>(&e.Stream, &e.GlyphMap, &e.Metrics, m_Log);
+      e.TrueType = e.OwnTrueType.get();
       std::uint32_t codePage = 0;
-      e->TrueType->OpenEmbedded(nullptr, &codePage, font->GetFontType() == DRV_FONT::ftType0);
-      e->UnitsPerEm = e->TrueType->GetUnitsPerEm() ? e->TrueType->GetUnitsPerEm() : 1000.0;
-      e->Kind = pkTrueType;
+      e.TrueType->OpenEmbedded(nullptr, &codePage, font->GetFontType() == DRV_FONT::ftType0);
+      e.UnitsPerEm = e.TrueType->GetUnitsPerEm() ? e.TrueType->GetUnitsPerEm() : 1000.0;
+      e.Kind = pkTrueType;
       // /Differences may name glyphs that only the post table knows.
       const CPDFEncoding* encoding = font->GetEncoding();
-      if (encoding && encoding->HasDifferences) ReadPostGlyphNames(data, size, e->GlyphsByName);
-    } else if (file->FileKind == CPDFFontFile::fkFontFile3 && (data[0] == 1 || std::memcmp(data, "OTTO", 4) == 0)) {
+      if (encoding && encoding->HasDifferences) ReadPostGlyphNames(data, size, e.GlyphsByName);
+    } else if (file.FileKind == CPDFFontFile::fkFontFile3 && (data[0] == 1 || std::memcmp(data, "OTTO", 4) == 0)) {
       // Bare CFF data, or an OpenType program whose outlines are CFF.
       const std::uint32_t position = data[0] == 1 ? 0 : FindCFFTable(data, size);
       if (data[0] != 1 && !position) return false;
-      e->CFF = std::make_unique<DRV_FONT::CCFF>(&e->Stream, nullptr, position);
-      e->CFF->ReadFont();
-      e->UnitsPerEm = e->CFF->UnitsPerEm() ? e->CFF->UnitsPerEm() : 1000.0;
-      if (!e->CFF->IsCIDKeyed())
-        for (std::uint32_t g = 0; g < e->CFF->GlyphCount(); ++g)
-          e->GlyphsByName.emplace(e->CFF->GlyphName(static_cast<std::uint16_t>(g)), static_cast<std::uint16_t>(g));
-      e->Kind = pkCFF;
-    } else if (file->FileKind == CPDFFontFile::fkType1) {
-      e->Type1 = std::make_unique<DRV_FONT::CType1>();
-      e->Type1->LoadEmbedded(m_Log, data, size, static_cast<std::uint32_t>(file->Length1),
-                             static_cast<std::uint32_t>(file->Length2), e->Metrics, e->Type1Map,
+      e.CFF = std::make_unique<DRV_FONT::CCFF>(&e.Stream, nullptr, position);
+      e.CFF->ReadFont();
+      e.UnitsPerEm = e.CFF->UnitsPerEm() ? e.CFF->UnitsPerEm() : 1000.0;
+      if (!e.CFF->IsCIDKeyed())
+        for (std::uint32_t g = 0; g < e.CFF->GlyphCount(); ++g)
+          e.GlyphsByName.emplace(e.CFF->GlyphName(static_cast<std::uint16_t>(g)), static_cast<std::uint16_t>(g));
+      e.Kind = pkCFF;
+    } else if (file.FileKind == CPDFFontFile::fkType1) {
+      e.Type1 = std::make_unique<DRV_FONT::CType1>();
+      e.Type1->LoadEmbedded(m_Log, data, size, static_cast<std::uint32_t>(file.Length1),
+                             static_cast<std::uint32_t>(file.Length2), e.Metrics, e.Type1Map,
                              font->IsSymbolic());
-      e->UnitsPerEm = e->Type1->UnitsPerEm() ? e->Type1->UnitsPerEm() : 1000.0;
-      e->Kind = pkType1;
+      e.UnitsPerEm = e.Type1->UnitsPerEm() ? e.Type1->UnitsPerEm() : 1000.0;
+      e.Kind = pkType1;
     }
     // A program that yields no glyph at all is damaged: nothing is drawn.
-    const std::uint32_t glyphs = e->Kind == pkTrueType ? e->TrueType->NumGlyphs()
-                                 : e->Kind == pkCFF    ? e->CFF->GlyphCount()
-                                 : e->Kind == pkType1  ? e->Type1->GlyphCount()
+    const std::uint32_t glyphs = e.Kind == pkTrueType ? e.TrueType->NumGlyphs()
+                                 : e.Kind == pkCFF    ? e.CFF->GlyphCount()
+                                 : e.Kind == pkType1  ? e.Type1->GlyphCount()
                                                        : 1;
     if (!glyphs) DRV_FONT::Throw(DOCDRV::E_UNKNOWN_ERROR);
   } catch (const DOCDRV::CDrvException&) {
@@ -328,7 +326,7 @@ bool CFontGlyphStore::LoadEmbeddedProgram(DRV_FONT::IFont* font, CPDFFontFile& f
   } catch (const std::bad_alloc&) {
     return false;
   }
-  return e->Kind != pkNone;
+  return e.Kind != pkNone;
 }
 
 bool CFontGlyphStore::LoadInstalledTrueType(const TSystemFontFile& file, TFontEntry& e) {

@@ -47,7 +47,7 @@ class CFontGlyphStore : public CGlyphSource {
   TFontEntry* Entry(DRV_FONT::IFont* font);
   // Reads the font's embedded program into the entry; false when it is
   // damaged or of no kind the renderer reads (the entry is then dropped).
-  bool LoadEmbeddedProgram(DRV_FONT::IFont* font, CPDFFontFile& file, TFontEntry& entry);
+  bool LoadEmbeddedProgram(DRV_FONT::IFont* font, CPDFFontFile& file, TFontEntry& e);
   // The program glyph of a code of a simple font; -1 when it has none.
   std::int32_t SimpleGlyph(DRV_FONT::IFont* font, TFontEntry& entry, std::uint8_t code);
   // An installed program that stands in for an imported simple font

@@ -25,6 +25,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "test_requirements.h"
 #include "test_build.h"
+#include "font_files.h"
 
 namespace conformance_corpus_test {
 
@@ -92,7 +93,7 @@ void ConvertCorpus(std::int32_t type, int part, std::size_t shard, std::size_t s
     const std::string out = dir + "/" + name;
     Tarvoni::CPDF pdf;
     ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
-    pdf.AddFontSearchPathA("/usr/share/fonts/truetype", true);
+    pdf.AddFontSearchPathA(test_fonts::TrueTypeFamiliesFolder(), true);
     if (pdf.OpenImportFileA(path.c_str(), 0, "") < 0 || pdf.ImportPDFFile(1, 1.0, 1.0) <= 0) continue;
     pdf.CloseImportFile();
     if (type == ctZUGFeRD_Basic) {

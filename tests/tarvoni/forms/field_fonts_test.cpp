@@ -11,6 +11,7 @@
 #include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/forms/pdf_field_errors.h"
 #include "tarvoni/forms/pdf_form_types.h"
+#include "font_files.h"
 
 namespace field_fonts_test {
 
@@ -21,7 +22,7 @@ class FieldFonts : public FormDocument {
  protected:
   void SetUp() override {
     Begin(std::string("field_fonts_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pdf");
-    ASSERT_GT(pdf.AddFontSearchPathA("/usr/share/fonts/truetype/dejavu", false), 0);
+    ASSERT_GT(pdf.AddFontSearchPathA(test_fonts::FontFolder("DejaVu Sans:style=Book"), false), 0);
     ASSERT_GE(pdf.SetFontA("Helvetica", 0, 10, false, 2), 0);
   }
 };

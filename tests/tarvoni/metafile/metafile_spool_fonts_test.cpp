@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "emf_test_util.h"
+#include "font_files.h"
 
 namespace metafile_spool_fonts_test {
 
@@ -17,7 +18,7 @@ namespace {
 
 constexpr int kW = 400, kH = 300;
 constexpr std::uint32_t emrGdiComment = 70;
-const char kFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kFontFile = test_fonts::FontFile("DejaVu Sans:style=Book");
 
 // The glyph indexes of text in the font (fontTools reads its cmap).
 std::vector<std::uint16_t> GlyphIds(const std::string& text) {

@@ -13,6 +13,7 @@
 
 #include "emf_test_util.h"
 #include "test_requirements.h"
+#include "font_files.h"
 
 namespace metafile_spool_test {
 
@@ -210,7 +211,7 @@ TEST(MetafileSpool, ThePageShowsTheMetafileBetweenItsMargins) {
 }
 
 TEST(MetafileSpool, FontsAreLoadedFromTheContainer) {
-  const Bytes font = ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  const Bytes font = ReadFile(test_fonts::FontFile("DejaVu Sans:style=Book"));
   ASSERT_GT(font.size(), 1000u);
   SpoolWriter spool;
   spool.Fonts(4, {font, font}).Page(RedPage());
@@ -225,18 +226,18 @@ TEST(MetafileSpool, FontsAreLoadedFromTheContainer) {
 // the text and adds the dttf table of their ids in the full font).
 Bytes GdiSubset(const std::string& name, const std::string& text, const std::string& ids = "") {
   const std::string path = Tmp(name + ".ttf");
-  test_tools::RunTool("/usr/bin/python3 " + std::string(TARVONI_TESTS_DIR) +
-                      "/font/gdi_subset.py make /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf '" +
-                      path + "' '" + text + "' " + ids + " 2>/dev/null");
+  test_tools::RunTool("/usr/bin/python3 " + std::string(TARVONI_TESTS_DIR) + "/font/gdi_subset.py make '" +
+                      test_fonts::FontFile("Liberation Sans:style=Regular") + "' '" + path + "' '" + text + "' " +
+                      ids + " 2>/dev/null");
   return ReadFile(path);
 }
 
 // The full font's glyph ids of text (fontTools reads its cmap).
 std::vector<std::uint16_t> FullGlyphIds(const std::string& text) {
   std::istringstream in(test_tools::RunTool(
-      "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f = TTFont('/usr/share/fonts/truetype/liberation/"
-      "LiberationSans-Regular.ttf'); c = f.getBestCmap(); print(*[f.getGlyphID(c[ord(x)]) for x in '" +
-      text + "'])\""));
+      "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f = TTFont('" +
+      std::string(test_fonts::FontFile("Liberation Sans:style=Regular")) +
+      "'); c = f.getBestCmap(); print(*[f.getGlyphID(c[ord(x)]) for x in '" + text + "'])\""));
   std::vector<std::uint16_t> ids;
   for (unsigned id; in >> id;) ids.push_back(static_cast<std::uint16_t>(id));
   return ids;

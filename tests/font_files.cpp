@@ -14,7 +14,7 @@
 namespace test_fonts {
 namespace {
 
-// Which Debian package installs a family, by the family's first word.
+// Which Debian package installs a family, known by how its name begins.
 std::string PackageOf(const std::string& pattern) {
   static const std::pair<const char*, const char*> kPackages[] = {
       {"DejaVu", "fonts-dejavu-core"},     {"Liberation", "fonts-liberation"},

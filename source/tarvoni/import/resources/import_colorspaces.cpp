@@ -138,7 +138,12 @@ IPDFColorSpace* CPDFFile::ImportColorSpace(CPDFParsedObj* node, int depth) {
   const std::int32_t before = list.Count();
   IPDFColorSpace* space = NewColorSpace(kind, params, depth);
   // A space made here (not one of the document that it equals).
-  if (space && list.Count() > before && list.At(list.Count() - 1) == space) space->SetFromFile();
+  if (space && list.Count() > before && list.At(list.Count() - 1) == space) {
+    space->SetFromFile();
+    // A name of its own, as the engine's spaces have, for pages that name
+    // it other than through the resources it came with.
+    if (!space->ListedName() && space->SetRandomName("CS") < 0) Raise(ERR_OUT_OF_MEMORY);
+  }
   // Recorded once complete: a space whose parameters lead back to itself
   // ends at the nesting limit instead of becoming its own base.
   if (space && ref) RecordTyped(ref, space);

@@ -132,6 +132,8 @@ CPDFExtGState* CPDFFile::ImportExtGState(CPDFParsedObj* node, int depth) {
     throw;
   }
   gs->SetUsed();
+  // A name of its own, as the engine's states have, for drawing with it.
+  if (gs->SetRandomName("GS") < 0) Raise(ERR_OUT_OF_MEMORY);
   // Under duplicate checking an equal state of the document is taken.
   if ((ImportFlags2 & if2DuplicateCheck) && !gs->GetExtraKeys() && doc.ExtGStates[doc.ExtGStates.Count() - 1] == gs) {
     for (std::int32_t i = 0; i + 1 < doc.ExtGStates.Count(); ++i) {

@@ -71,7 +71,7 @@ std::string ColourPage(const std::string& profile) {
           "/CS4 [/CalRGB << /WhitePoint [0.9505 1 1.089] /Gamma [1.8 1.8 1.8] >>] /CS5 9 0 R "
           "/CS6 [/DeviceRGB] /P0 [/Pattern /DeviceRGB] >> >> >>"},
       {4, Stream("", content)},
-      {5, "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0.1 0.9 0.6 0.05] /N 1 >>"},
+      {5, "<< /FunctionType 2 /Domain [0 1] /Range [0 1 0 1 0 1 0 0.5] /C0 [0 0 0 0] /C1 [0.1 0.9 0.6 0.05] /N 1 >>"},
       {6, Stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1]", "{ 0 0 }")},
       {7, "[/Separation /Spot /DeviceCMYK 5 0 R]"},
       {8, "[/DeviceN [/Cyan /Spot] /DeviceCMYK 6 0 R << /Subtype /NChannel /Colorants << /Spot 7 0 R >> "
@@ -143,8 +143,12 @@ TEST_F(ImportColorSpaces, EveryFamilyBecomesAnEngineColorSpace) {
       EXPECT_EQ(record.AlternateType, esDeviceCMYK);
       EXPECT_NE(record.DeviceNAttributes, nullptr);
     }
-    if (record.Type == esIndexed) EXPECT_EQ(record.NumColors, 3u);
-    if (record.Type == esICCBased) EXPECT_EQ(record.NumInComponents, 3u);
+    if (record.Type == esIndexed) {
+      EXPECT_EQ(record.NumColors, 3u);
+    }
+    if (record.Type == esICCBased) {
+      EXPECT_EQ(record.NumInComponents, 3u);
+    }
   }
   Close(output);
   CloseImportFile(pdf);
@@ -155,6 +159,12 @@ TEST_F(ImportColorSpaces, EveryFamilyBecomesAnEngineColorSpace) {
                           "/PrintingOrder", "/FunctionType 4", "/FunctionType 2", "/ICCBased", "/Indexed", "/Lab",
                           "/CalRGB", "/Pattern"})
     EXPECT_NE(qdf.find(key), std::string::npos) << key;
+  // The exponential function keeps its range.
+  const std::size_t exponential = qdf.find("/FunctionType 2");
+  ASSERT_NE(exponential, std::string::npos);
+  const std::size_t start = qdf.rfind(" obj", exponential);
+  const std::size_t end = qdf.find("endobj", exponential);
+  EXPECT_NE(qdf.substr(start, end - start).find("/Range"), std::string::npos);
 }
 
 TEST_F(ImportColorSpaces, AnObjectImportedTwiceIsOneSpace) {

@@ -107,6 +107,15 @@ TEST_F(ImportExtGStates, EveryKeyIsReadIntoAnEngineState) {
   EXPECT_TRUE(masked->SoftMask->Luminosity);
   EXPECT_TRUE(masked->SoftMask->HasBackdrop);
   EXPECT_NE(masked->SoftMask->TransferFunction.Function, nullptr);
+  // Drawing with the stroke alpha of /GS0 takes a state of its own: the
+  // imported one also sets a line width and a dash pattern.
+  TPDFExtGState alpha;
+  CPDF::InitExtGState(alpha);
+  alpha.StrokeAlpha = 0.7f;
+  const std::int32_t handle = pdf->CreateExtGState(&alpha);
+  ASSERT_GE(handle, 0);
+  EXPECT_LT(Doc().ExtGStates[handle]->LineWidth, 0.0f);
+  EXPECT_FALSE(Doc().ExtGStates[handle]->HasDash);
   Close(output);
   CloseImportFile(pdf);
   const std::vector<rendered_page::Raster> before = rendered_page::RenderPages(source, 1, 36);

@@ -298,8 +298,7 @@ std::int32_t CDeviceNColorSpace::ConvertToCMYKF(const float* s, std::uint8_t* d)
 std::int32_t CDeviceNColorSpace::ConvertToGrayF(const float* s, std::uint8_t* d) { return ConvertFloats(2, s, d); }
 
 bool CDeviceNColorSpace::IsEqual(const IPDFColorSpace& other) const {
-  // DeviceN equals DeviceN, NChannel equals NChannel.
-  if (other.Kind() != m_Kind) return false;
+  if (other.Kind() != esDeviceN) return false;
   const auto& dn = static_cast<const CDeviceNColorSpace&>(other);
   if (dn.m_Colorants.size() != m_Colorants.size()) return false;
   for (std::size_t i = 0; i < m_Colorants.size(); ++i)

@@ -142,8 +142,8 @@ bool CImportedColorSpace::ReadEngine(IPDFColorSpace& space, int depth) {
     if (n < 1 || n > kMaxColorComps || !tint || !space.GetAlternate()) return false;
     m_Base = std::make_unique<CImportedColorSpace>();
     if (!m_Base->ReadEngine(*space.GetAlternate(), depth + 1) || m_Base->m_Kind == esIndexed) return false;
-    if (tint->Prepare(n, m_Base->m_Components) < 0) return false;
-    m_Tint = tint;
+    m_Tint = CopyImportedFunction(*tint, n, m_Base->m_Components, m_Functions);
+    if (!m_Tint) return false;
     m_Kind = kind;
     m_Components = n;
     return true;

@@ -72,6 +72,17 @@ bool SameProfile(CICCProfStream& a, CICCProfStream& b) {
   return sa == sb && (sa == 0 || std::memcmp(da, db, sa) == 0);
 }
 
+// The same colorant names in the same order.
+bool SameColorants(const CDeviceNColorSpace& a, const CDeviceNColorSpace& b) {
+  if (a.GetNumComponents() != b.GetNumComponents()) return false;
+  for (std::int32_t i = 0; i < a.GetNumComponents(); ++i) {
+    const DOCDRV::CPDFName& x = a.ColorantAt(i);
+    const DOCDRV::CPDFName& y = b.ColorantAt(i);
+    if (x.Length() != y.Length() || (x.Length() && std::memcmp(x.Text(), y.Text(), x.Length()) != 0)) return false;
+  }
+  return true;
+}
+
 // The list of the engine object holds the new space; removed again when
 // the import of its parameters fails.
 class CNewSpace {
@@ -184,7 +195,15 @@ IPDFColorSpace* CPDFFile::ShareEqualSpace(IPDFColorSpace* made) {
   if (last < 0 || list.At(last) != made) return made;
   for (std::int32_t i = 0; i < last; ++i) {
     IPDFColorSpace* other = list.At(i);
-    if (other->Kind() != made->Kind() || !other->IsEqual(*made)) continue;
+    if (other->Kind() != made->Kind()) continue;
+    // The engine's equality of DeviceN spaces takes the other space to be
+    // DeviceN (an NChannel space equals no NChannel space): the colorants
+    // are compared here for both.
+    if (made->Kind() == esNChannel || made->Kind() == esDeviceN) {
+      if (!SameColorants(static_cast<CDeviceNColorSpace&>(*made), static_cast<CDeviceNColorSpace&>(*other))) continue;
+    } else if (!other->IsEqual(*made)) {
+      continue;
+    }
     // Equality of separations and DeviceN spaces means equal colorant
     // names; the colours stay the same only with the same alternate space
     // and the same tint transform.

@@ -69,7 +69,7 @@ std::string ColourPage(const std::string& profile) {
           "/Resources << /ColorSpace << /CS0 7 0 R /CS1 8 0 R /CS2 [/Indexed /DeviceRGB 2 <FF000000FF000000FF>] "
           "/CS3 [/Lab << /WhitePoint [0.9505 1 1.089] /Range [-100 100 -100 100] >>] "
           "/CS4 [/CalRGB << /WhitePoint [0.9505 1 1.089] /Gamma [1.8 1.8 1.8] >>] /CS5 9 0 R "
-          "/CS6 [/DeviceRGB] /P0 [/Pattern /DeviceRGB] >> >> >>"},
+          "/CS6 [/DeviceRGB] /P0 [/Pattern] /P1 [/Pattern /DeviceRGB] >> >> >>"},
       {4, Stream("", content)},
       {5, "<< /FunctionType 2 /Domain [0 1] /Range [0 1 0 1 0 1 0 0.5] /C0 [0 0 0 0] /C1 [0.1 0.9 0.6 0.05] /N 1 >>"},
       {6, Stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1]", "{ 0 0 }")},
@@ -124,7 +124,8 @@ TEST_F(ImportColorSpaces, EveryFamilyBecomesAnEngineColorSpace) {
   const std::string output = Create("families_out.pdf");
   EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
   // The device space under a name of its own is the engine's DeviceRGB,
-  // which the list does not hold.
+  // which the list does not hold; the pattern space with a base stays a
+  // copy (conformance output converts the bases of copies).
   EXPECT_EQ(pdf->GetColorSpaceCount(), 7);
   EXPECT_EQ(CountKind(pdf, esSeparation), 1) << "the spot colour named twice is one space";
   EXPECT_EQ(CountKind(pdf, esNChannel), 1);
@@ -221,8 +222,7 @@ TEST_F(ImportColorSpaces, EqualSpacesAreSharedWhenDuplicatesAreChecked) {
     CloseImportFile(pdf);
   }
   // The tint transforms are equal functions, so the spot colours and the
-  // NChannel spaces are equal too (an NChannel space was equal to nothing
-  // before, not even to an equal NChannel space).
+  // NChannel spaces are equal too.
   EXPECT_EQ(pdf->GetColorSpaceCount(), 7);
   Close(output);
   ExpectSameDrawing(first, output, 1);

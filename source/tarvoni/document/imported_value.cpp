@@ -191,7 +191,8 @@ CImportedValue CImportedValue::Get(const char* key) const {
 
 CImportedValue CImportedValue::Get(const char* key, const char* alias) const {
   CImportedValue v = Get(key);
-  return v.IsNone() ? Get(alias) : v;
+  // A key that leads to an engine object is there.
+  return v.IsNone() && !v.m_Engine ? Get(alias) : v;
 }
 
 // Arrays keep runs of numbers as compact nodes, on their own or among the

@@ -105,7 +105,10 @@ DOCDRV::CBaseDecodeParams* ParamsFor(std::uint32_t code, const CImportedValue& p
 CImportedValue CImportedValue::Of(const DOCDRV::CBaseObject* object) {
   CImportedValue v;
   const auto* imported = dynamic_cast<const CPDFImportedObject*>(object);
-  if (!imported) return v;
+  if (!imported) {
+    v.m_Engine = object;
+    return v;
+  }
   if (imported->Kind() == CPDFImportedObject::kValue) return Follow(imported->GetExtraKeys(), 0);
   v.m_Object = imported;
   return v;
@@ -117,9 +120,12 @@ CImportedValue CImportedValue::Follow(const CPDFParsedObj* node, int depth) {
   CImportedValue v;
   if (!node || depth > kMaxFollow) return v;
   if (node->Type() == potReference) {
-    const auto* imported =
-        dynamic_cast<const CPDFImportedObject*>(NodeTarget(node));
-    if (!imported) return v;
+    const DOCDRV::CBaseObject* target = NodeTarget(node);
+    const auto* imported = dynamic_cast<const CPDFImportedObject*>(target);
+    if (!imported) {
+      v.m_Engine = target;
+      return v;
+    }
     if (imported->Kind() == CPDFImportedObject::kValue) return Follow(imported->GetExtraKeys(), depth + 1);
     v.m_Object = imported;
     return v;
@@ -185,7 +191,8 @@ CImportedValue CImportedValue::Get(const char* key) const {
 
 CImportedValue CImportedValue::Get(const char* key, const char* alias) const {
   CImportedValue v = Get(key);
-  return v.IsNone() ? Get(alias) : v;
+  // A key that leads to an engine object is there.
+  return v.IsNone() && !v.m_Engine ? Get(alias) : v;
 }
 
 // Arrays keep runs of numbers as compact nodes, on their own or among the

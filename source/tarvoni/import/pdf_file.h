@@ -67,7 +67,14 @@ class CImportedFontCopy;
 class CPDFThread;
 class CPDFFieldListAction;
 class CPDFTransition;
+class CDeviceNColorSpace;
+class CICCProfStream;
+class CPDFExtGState;
+class CPDFSoftMask;
+struct TFuncOrName;
 class IAction;
+class IPDFColorSpace;
+class IPDFFunction;
 class IDestination;
 class IPDFFileSpec;
 struct CPDFPointData;
@@ -189,6 +196,28 @@ class CPDFFile : public CPDFFileParser {
   // Imports the page's boxes, rotation, resources, content and further
   // entries into a document page (asPage) or a template.
   void ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPage);
+
+  // ---- Colour resources (import/resources) ---------------------------------
+  // A resource of a kind the engine has a class for, as that engine object
+  // (colour spaces and graphics states); null when the value is of no such
+  // kind or cannot be read as one, in which case the caller keeps a copy of
+  // the value.
+  DOCDRV::CBaseResource* ImportTypedResource(CPDFParsedObj* value, std::int32_t typeCode, int depth);
+  // A colour space (name, array or a reference to one) as an engine colour
+  // space: the device families are the engine's own spaces, every other
+  // family a new object of the document's colour-space list. A reference
+  // imported before gives the same object; ICC-based spaces with equal
+  // profiles are one space, other equal spaces too when duplicates are
+  // checked. Null for a value that is no colour space; raises on damage.
+  IPDFColorSpace* ImportColorSpace(CPDFParsedObj* node, int depth);
+  // A function dictionary or stream (types 0, 2, 3 and 4) as an engine
+  // function of the document's list; raises on damage.
+  IPDFFunction* ImportFunction(CPDFParsedObj* node, int depth);
+  // An extended graphics state (dictionary or reference) as an engine
+  // graphics state of the document; a reference imported before gives the
+  // same state, equal states are one under duplicate checking. Raises on
+  // damage.
+  CPDFExtGState* ImportExtGState(CPDFParsedObj* node, int depth);
 
   // ---- Document-level queries ----------------------------------------------
   // Read under the file lock; a missing entry, a value of another type or a
@@ -537,6 +566,37 @@ class CPDFFile : public CPDFFileParser {
   void ImportFormFonts(CPDFParsedDict* resources);
   // Links whose named destination must be known once the names are in.
   void DropDanglingLinkNames();
+  // Colour-space parts (import/resources).
+  IPDFColorSpace* NewColorSpace(std::int32_t family, CPDFParsedObj* params, int depth);
+  IPDFColorSpace* ImportCalibratedSpace(std::int32_t family, CPDFParsedObj* params);
+  IPDFColorSpace* ImportICCBasedSpace(CPDFParsedObj* params, int depth);
+  IPDFColorSpace* ImportIndexedSpace(CPDFParsedObj* params, int depth);
+  IPDFColorSpace* ImportSeparationSpace(CPDFParsedObj* params, int depth);
+  IPDFColorSpace* ImportDeviceNSpace(CPDFParsedObj* params, int depth);
+  void ImportDeviceNAttributes(CPDFParsedObj* node, CDeviceNColorSpace& space, int depth);
+  // The tint transform of a separation or DeviceN space, checked for the
+  // number of inputs and outputs it is used with.
+  IPDFFunction* ImportTintTransform(CPDFParsedObj* node, std::int32_t inputs, IPDFColorSpace& alternate, int depth);
+  // An equal space of the document instead of the new one (the last of the
+  // list), under duplicate checking; the new one is removed then.
+  IPDFColorSpace* ShareEqualSpace(IPDFColorSpace* made);
+  // Records an engine object for a reference of a typed import, so that a
+  // failed import can take it back.
+  void RecordTyped(CPDFParsedRef* ref, DOCDRV::CBaseObject* object);
+  // Keys of a dictionary no member reads, kept as the object's extra
+  // entries (stream keys left out).
+  void CopyOtherKeys(CPDFParsedDict* dict, DOCDRV::CBaseObject& object, const char* const* known, int depth);
+  // Graphics-state parts (import/resources).
+  void ReadExtGStateKeys(CPDFParsedDict* dict, CPDFExtGState& state, int depth);
+  CPDFSoftMask* ImportSoftMask(CPDFParsedObj* node, int depth);
+  // A function or a name (/Identity, /Default); false when the value is neither.
+  bool ReadFuncOrName(CPDFParsedObj* node, TFuncOrName& out, int depth);
+  // /TR and /TR2: one function or name, or an array of them.
+  bool ReadTransfer(CPDFParsedObj* node, std::vector<TFuncOrName>& out, int depth);
+  // Functions of a stitching function (an array or one function).
+  void ImportFunctionList(CPDFParsedObj* node, std::vector<IPDFFunction*>& out, int depth);
+  // The decoded data of a stream of the file; raises when it cannot be decoded.
+  void ReadDecodedStream(CPDFParsedObj* node, CPDFParsedDict* stream, std::vector<std::uint8_t>& out);
   void ImportResources(CPDFParsedObj* resources, CPDFTemplate& target, int depth);
   DOCDRV::CBaseResource* ImportResource(CPDFParsedObj* value, std::int32_t typeCode, int depth);
   // A font resource as an engine font that decodes, measures and draws the
@@ -571,6 +631,11 @@ class CPDFFile : public CPDFFileParser {
   bool m_PagesCollected = false;
   // Nodes of the page tree left out or pages taken in by its walk.
   std::int32_t m_PageTreeDamage = 0;
+  // References recorded by the typed import running now (taken back when it fails).
+  std::vector<CPDFParsedRef*> m_TypedRefs;
+  // Forms imported so far: a typed import that brought in forms keeps what
+  // it made when it fails, since the forms' resources may use it.
+  std::int32_t m_FormsImported = 0;
   std::vector<CPDFImportedObject*> m_Streams;  // imported streams, for the duplicate check
   std::int32_t m_SharedDuplicates = 0;
   int m_FormDepth = 0;

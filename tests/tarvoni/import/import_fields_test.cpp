@@ -18,6 +18,7 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_callbacks.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/reader/reader_test_support.h"
 #include "test_requirements.h"
 
@@ -257,6 +258,54 @@ TEST_F(ImportFields, SignatureLockAndSeedValuesAreKept) {
             "['I agree', 'I wrote it'] ['none'] True\n"
             "1 https://tsa.example/ 1 /true 2.0 kept\n"
             "/SVCert 2 3003020101 ['1X'] https://ca.example/ /Browser 7\n");
+}
+
+// A signature belongs to the bytes of the file it was made in: a signed
+// field is left out of the new document (the engine notes that a signature
+// went), while an unsigned one comes along and is the field a later
+// signing fills. qpdf and pikepdf find no trace of the signed one.
+TEST_F(ImportFields, SignedFieldsAreLeftOutAndUnsignedOnesAreSigned) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 11 0 R 12 0 R] /SigFlags 3 >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Annots [10 0 R 11 0 R 12 0 R] >>"},
+      {10, "<< /Type /Annot /Subtype /Widget /FT /Sig /T (signed) /Rect [10 300 200 350] /V 20 0 R >>"},
+      {11, "<< /Type /Annot /Subtype /Widget /FT /Sig /T (blank) /Rect [10 200 200 250] >>"},
+      {12, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Ada) /Rect [10 100 200 130] >>"},
+      {20, "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /Name (Signer) "
+           "/ByteRange [0 100 200 50] /Contents <3082010A0282010100> >>"},
+  };
+  const std::string source = Source("signed.pdf", MakePdf(objects));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("signed_out.pdf");
+  ASSERT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+  auto* engine = static_cast<CPDF*>(pdf);
+  EXPECT_NE(engine->OptionFlags() & CPDF::kOptDroppedSignatures, 0u);
+  // A signing run now uses the imported blank field, not a new one.
+  const std::int32_t blank = engine->FindFieldA("blank");
+  ASSERT_GE(blank, 0);
+  EXPECT_EQ(engine->Form().SigField, blank);
+  Close(output);
+  CloseImportFile(pdf);
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "print(sorted(str(f.T) for f in p.Root.AcroForm.Fields))\n"
+      "print(sorted(str(a.T) for a in p.pages[0].Annots))\n"
+      "print(any(o.get('/Type')=='/Sig' for o in p.objects if isinstance(o, pikepdf.Dictionary)))\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(output) + " 2>&1"),
+            "['blank', 'name']\n['blank', 'name']\nFalse\n");
+  // A document without a signed field sets no such note.
+  std::vector<TObject> unsigned_ = objects;
+  unsigned_[3].Body = "<< /Type /Annot /Subtype /Widget /FT /Sig /T (signed) /Rect [10 300 200 350] >>";
+  unsigned_.pop_back();
+  const std::string plain = Source("unsigned.pdf", MakePdf(unsigned_));
+  ASSERT_EQ(OpenImportFileA(pdf, plain.c_str(), 0, ""), 0);
+  const std::string plainOut = Create("unsigned_out.pdf");
+  ASSERT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+  EXPECT_EQ(engine->OptionFlags() & CPDF::kOptDroppedSignatures, 0u);
+  Close(plainOut);
+  CloseImportFile(pdf);
 }
 
 // ------------------------------------------------------------------ corpus

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,77 @@ TEST_F(Appearances, LineRectangleFollowsTheStrokeAndShortLinesTurnTheirArrows) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find("\"/Rect\":[99.5,99.5,200.5,100.5]"), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("\"/LE\":[\"/ROpenArrow\",\"/ROpenArrow\"]"), std::string::npos) << lines[1];
+}
+
+// Each line ending is drawn by its table, for a line of width 1 (m = 1, an
+// arrow head of side b = 9 and height f = sqrt(60.75), half side R = 4.5):
+// the points in the order the path takes them, and how it is painted. The
+// start ending of a line from (100,500) to (300,500) sits at x = 100, the
+// end ending at x = 300.
+TEST(LineEndings, ShapesFollowTheTableOfTheirStyle) {
+  const double f = std::sqrt(81 - 20.25) + 1, R = 4.5;  // f + w
+  struct TCase {
+    std::int32_t style;
+    bool atEnd;
+    std::vector<double> points;  // x, y relative to the end point
+    const char* paint;
+  } cases[] = {
+      {Tarvoni::leButt, false, {0, 3, 0, -3}, "S"},
+      {Tarvoni::leClosedArrow, false, {1, 0, f, R, f, -R}, "s"},
+      {Tarvoni::leClosedArrow, true, {-f, -R, -f, R, -1, 0}, "s"},
+      {Tarvoni::leOpenArrow, false, {f, R, 1, 0, f, -R}, "S"},
+      {Tarvoni::leOpenArrow, true, {-f, R, -1, 0, -f, -R}, "S"},
+      {Tarvoni::leRClosedArrow, false, {-f, -R, -f, R, -1, 0}, "s"},
+      {Tarvoni::leROpenArrow, true, {f, R, 1, 0, f, -R}, "S"},
+      {Tarvoni::leDiamond, false, {-2.75, 0, 0, 2.75, 2.75, 0, 0, -2.75}, "s"},
+      {Tarvoni::leDiamond, true, {2.75, 0, 0, -2.75, -2.75, 0, 0, 2.75}, "s"},
+      {Tarvoni::leSquare, false, {-3, -3, -3, 3, 3, 3, 3, -3}, "s"},
+      {Tarvoni::leSquare, true, {3, 3, 3, -3, -3, -3, -3, 3}, "s"},
+      {Tarvoni::leSlash, true, {-4.5, -7.75, 4.5, 7.75}, "S"},
+  };
+  for (const TCase& c : cases) {
+    DOCDRV::CStream out(256);
+    const Tarvoni::TPoint start{100, 500}, end{300, 500};
+    Tarvoni::PutLineEnding(out, c.style, c.atEnd ? end : start, c.atEnd ? start : end, 1, Tarvoni::TAnnotColor{},
+                           c.atEnd);
+    std::istringstream ops(std::string(reinterpret_cast<const char*>(out.GetBuffer(0)), out.GetSize()));
+    std::vector<double> got, pending;
+    std::string paint;
+    for (std::string token; ops >> token;) {
+      if (token == "m" || token == "l") {
+        got.insert(got.end(), pending.begin(), pending.end());
+        pending.clear();
+      } else if (token == "S" || token == "s" || token == "b") {
+        paint = token;
+      } else if (token != "h") {
+        pending.push_back(std::stod(token));
+      }
+    }
+    SCOPED_TRACE(std::to_string(c.style) + (c.atEnd ? " end" : " start"));
+    ASSERT_EQ(got.size(), c.points.size());
+    const double x0 = c.atEnd ? 300 : 100;
+    for (std::size_t i = 0; i < got.size(); i += 2) {
+      EXPECT_NEAR(got[i], x0 + c.points[i], 0.002) << i / 2;
+      EXPECT_NEAR(got[i + 1], 500 + c.points[i + 1], 0.002) << i / 2;
+    }
+    EXPECT_EQ(paint, c.paint);
+  }
+  // An interior colour fills the closed forms.
+  DOCDRV::CStream out(256);
+  Tarvoni::PutLineEnding(out, Tarvoni::leSquare, {100, 500}, {300, 500}, 1, Tarvoni::TAnnotColor{Rgb(255, 0, 0), 0},
+                         false);
+  const std::string filled(reinterpret_cast<const char*>(out.GetBuffer(0)), out.GetSize());
+  EXPECT_NE(filled.find("b\n"), std::string::npos) << filled;
+  // The extents that place the line proper and turn arrows round.
+  const Tarvoni::TLineEndExtent arrow = Tarvoni::LineEndingExtent(Tarvoni::leClosedArrow, 2);
+  EXPECT_EQ(arrow.Kind, 0);
+  EXPECT_DOUBLE_EQ(arrow.Inset, 2);
+  EXPECT_NEAR(arrow.Length, std::sqrt(324 - 81) + 2, 1e-9);
+  EXPECT_DOUBLE_EQ(arrow.Below, 22);
+  EXPECT_EQ(Tarvoni::LineEndingExtent(Tarvoni::leSlash, 0.5).Kind, 1);
+  EXPECT_DOUBLE_EQ(Tarvoni::LineEndingExtent(Tarvoni::leSlash, 0.5).Above, 7.75);
+  EXPECT_EQ(Tarvoni::LineEndingExtent(Tarvoni::leROpenArrow, 1).Kind, 2);
+  EXPECT_DOUBLE_EQ(Tarvoni::LineEndingExtent(Tarvoni::leCircle, 1).Inset, 1);
 }
 
 // An ink stroke through three points is one chain of Bezier curves: half

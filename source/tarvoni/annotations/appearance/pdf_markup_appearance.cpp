@@ -149,7 +149,7 @@ void CPDFFreeTextAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
     std::int32_t style = leNone;
     for (std::int32_t s = leButt; s <= leSquare; ++s)
       if (LE == LineEndingName(s) + 1) style = s;
-    PutLineEnding(out, style, callout[0], callout[1], bw, TAnnotColor{});
+    PutLineEnding(out, style, callout[0], callout[1], bw, TAnnotColor{}, false);
   }
 }
 

@@ -132,6 +132,44 @@ TEST_F(Appearances, FreeTextIsSetInTheCurrentFontAndWrappedInsideItsFrame) {
   }
 }
 
+// On a page turned by 90 degrees a free text turns with it: its appearance
+// is drawn upright in a frame as wide as the rectangle is high and turned
+// onto the rectangle by its matrix, so poppler shows its word reading
+// across the turned page (drawn unturned, it would stand on end). A free
+// text flagged not to rotate is drawn unturned in its rectangle, tall as
+// the rectangle is, and viewers keep it upright on the screen themselves.
+TEST_F(Appearances, FreeTextOnATurnedPageTurnsWithItUnlessFlaggedNotTo) {
+  Begin("freetext_turned.pdf");
+  ASSERT_EQ(pdf.SetOrientation(90), 0);
+  ASSERT_GE(pdf.SetFontA("Helvetica", 0, 20, false, 2), 0);
+  ASSERT_GE(pdf.FreeTextAnnotA(100, 300, 60, 300, "Ann", "Upright", 0), 0) << pdf.GetErrorMessage();
+  ASSERT_GE(pdf.SetFontA("Helvetica", 0, 10, false, 2), 0);
+  ASSERT_EQ(pdf.SetAnnotFlags(Tarvoni::afPrint | Tarvoni::afNoRotate), 0);
+  ASSERT_GE(pdf.FreeTextAnnotA(300, 300, 60, 300, "Ann", "Level", 0), 0) << pdf.GetErrorMessage();
+  Close();
+  const std::string matrix = Show(path, "trailer/Root/Pages/Kids/1/Annots/1/AP/N/Matrix");
+  EXPECT_NE(matrix.find("0 1 -1 0"), std::string::npos) << matrix;
+  const std::string box = Show(path, "trailer/Root/Pages/Kids/1/Annots/1/AP/N/BBox");
+  EXPECT_NE(box.find("0 0 300 60"), std::string::npos) << box;
+  EXPECT_EQ(Show(path, "trailer/Root/Pages/Kids/1/Annots/2/AP/N/Matrix").find("-1"), std::string::npos);
+  double b[4] = {0, 0, 0, 0};
+  const std::string unturned = Show(path, "trailer/Root/Pages/Kids/1/Annots/2/AP/N/BBox");
+  ASSERT_EQ(std::sscanf(unturned.c_str(), " [ %lf %lf %lf %lf", &b[0], &b[1], &b[2], &b[3]), 4) << unturned;
+  EXPECT_NEAR(b[2] - b[0], 60, 0.01) << unturned;
+  EXPECT_NEAR(b[3] - b[1], 300, 0.01) << unturned;
+  const std::string boxes = RunTool("pdftotext -q -bbox '" + path + "' -");
+  auto shape = [&](const std::string& word) {
+    const std::size_t at = boxes.find(">" + word + "<");
+    if (at == std::string::npos) return std::string("missing");
+    const std::size_t start = boxes.rfind("<word", at);
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    std::sscanf(boxes.c_str() + start, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &x1, &y1, &x2, &y2);
+    return std::string(x2 - x1 > y2 - y1 ? "across" : "along");
+  };
+  EXPECT_EQ(shape("Upright"), "across") << boxes;
+  EXPECT_EQ(shape("Level"), "across") << boxes;
+}
+
 // A cloudy border widens the rectangle by the room of its arcs (/RD) and
 // draws the frame as arcs: above the straight edge of the frame some
 // columns are inked and some are not.

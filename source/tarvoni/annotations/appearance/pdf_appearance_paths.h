@@ -83,6 +83,10 @@ double LineEndExtent(std::int32_t style, double lineWidth);
 void PutLineEnding(DOCDRV::CStream& out, std::int32_t style, TPoint tip, TPoint from, double lineWidth,
                    const TAnnotColor& interior, bool atEnd);
 
+// The angle (0, 90, 180, 270) a free text's appearance is turned by onto
+// its rectangle: its /Rotate; 0 for other kinds.
+std::int32_t FreeTextTurn(const CPDFBaseAnnot& annot);
+
 // The annotation rectangle, ordered; false when it has no area.
 bool RectAppearanceBox(const float* rect, TAppearanceBox& box);
 

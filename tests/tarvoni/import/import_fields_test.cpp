@@ -347,6 +347,23 @@ TEST_F(ImportFields, CorpusFormsKeepTheirFields) {
     sourceOf[output] = source;
   }
   const std::map<std::string, std::string> written = FieldFacts(outputs);
+  // Signed signature fields are left out of the new document
+  // (SignedFieldsAreLeftOutAndUnsignedOnesAreSigned): their lines and their
+  // pdftk records are not expected.
+  auto isSigned = [](const std::string& line) {
+    const std::size_t sig = line.find(" /Sig {");
+    const std::size_t contents = line.find("'/Contents': 'b:", sig == std::string::npos ? line.size() : sig);
+    return contents != std::string::npos && line.compare(contents + 16, 1, "'") != 0;
+  };
+  auto unsignedOnly = [&](const std::string& text, std::vector<std::string>* names) {
+    std::istringstream in(text);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+      if (!isSigned(line)) out += line + "\n";
+      else if (names) names->push_back(line.substr(6, line.find(" /Sig {") - 6));
+    }
+    return out;
+  };
   // A button value "Off" is no value.
   auto sorted = [](const std::string& text) {
     std::vector<std::string> lines;
@@ -362,10 +379,20 @@ TEST_F(ImportFields, CorpusFormsKeepTheirFields) {
   for (const std::string& output : outputs) {
     SCOPED_TRACE(sourceOf[output]);
     const auto facts = written.find(output);
-    EXPECT_EQ(sorted(facts == written.end() ? std::string() : facts->second), sorted(expected.at(sourceOf[output])));
+    std::vector<std::string> signedNames;
+    const std::string want = unsignedOnly(expected.at(sourceOf[output]), &signedNames);
+    EXPECT_EQ(sorted(facts == written.end() ? std::string() : facts->second), sorted(want));
     // pdftk lists the fields reached from the form's field list: fields a
     // source left out of it are listed in the output too.
-    EXPECT_TRUE(Includes(PdftkFields(output), PdftkFields(sourceOf[output])));
+    std::vector<std::string> sourceRecords = PdftkFields(sourceOf[output]);
+    sourceRecords.erase(std::remove_if(sourceRecords.begin(), sourceRecords.end(),
+                                       [&](const std::string& r) {
+                                         for (const std::string& name : signedNames)
+                                           if (r.find("FieldName: " + name + "\n") != std::string::npos) return true;
+                                         return false;
+                                       }),
+                        sourceRecords.end());
+    EXPECT_TRUE(Includes(PdftkFields(output), sourceRecords));
   }
   EXPECT_GE(outputs.size(), static_cast<std::size_t>(corpus_sample::AtLeast(8)));
 }

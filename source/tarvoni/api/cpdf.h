@@ -88,6 +88,7 @@ class CPDFImageList;
 class CPDFOCGroup;
 class CPDFOCProperties;
 class CPDFStructTreeRoot;
+class CPDFStructElem;
 class CPDFNavigation;
 class CPDFCollection;
 class CTable;
@@ -415,6 +416,8 @@ class CPDF final : public IPDF, public IObjectWriter {
 
   // The option flags word of the engine object.
   std::uint32_t OptionFlags() const noexcept { return m_Options; }
+  // Records that an imported signed signature field was left out.
+  void NoteDroppedSignature() noexcept { m_Options |= kOptDroppedSignatures; }
   // The page open for drawing, or null.
   CPDFPage* OpenPage() const noexcept { return m_OpenPage; }
   // The origin of the user coordinate system of the open page (or of the
@@ -440,6 +443,8 @@ class CPDF final : public IPDF, public IObjectWriter {
   // Option flag bits.
   static constexpr std::uint32_t kOptTrapped = 0x00000008;
   static constexpr std::uint32_t kOptSaveNewImageFormat = 0x00000010;
+  // The import left signed signature fields out of the document.
+  static constexpr std::uint32_t kOptDroppedSignatures = 0x00000020;
   static constexpr std::uint32_t kOptFlushingPages = 0x00000200;
   static constexpr std::uint32_t kOptTrappedSet = 0x00001000;
   static constexpr std::uint32_t kOptCallerMetadata = 0x00002000;
@@ -1316,6 +1321,15 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t OpenTagW(std::int32_t tag, const char* lang, const std::uint16_t* altText,
                         const std::uint16_t* expansion) override;
   std::int32_t CloseTag() override;
+  // Gives the innermost open structure element an ID (a byte string unique
+  // in the document), listed in the tree's /IDTree.
+  std::int32_t SetTagID(const char* id);
+  // Associates an embedded file (its index in the embedded-files tree,
+  // with a relationship ar*) with the innermost open structure element.
+  std::int32_t AssociateEmbFileWithTag(std::int32_t relationship, std::uint32_t embFile);
+  // The element open innermost in the content being drawn; null, with the
+  // result of reporting why under the operation in `rc`, when there is none.
+  CPDFStructElem* InnermostOpenTag(const char* operation, std::int32_t& rc);
 
   // The structure tree that tagging operations record into, or null.
   CPDFStructTreeRoot* CurrentStructTree() const noexcept;
@@ -1408,6 +1422,11 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t AttachFileExA(const void* buffer, std::uint32_t bufSize, const char* fileName, const char* description, bool compress) override;
   std::int32_t AttachFileExW(const void* buffer, std::uint32_t bufSize, const std::uint16_t* fileName, const std::uint16_t* description, bool compress) override;
   std::int32_t AssociateEmbFile(std::int32_t destObject, std::int32_t destHandle, std::int32_t relationship, std::uint32_t embFile) override;
+  // The dictionary-form file specification at an index of the embedded-files
+  // tree, given the relationship; null when there is none, with the result
+  // of reporting that under the operation in `rc`.
+  IPDFFileSpec* AssociableFile(std::uint32_t embFile, std::int32_t relationship, const char* operation,
+                               std::int32_t& rc);
   std::int32_t DeleteEmbeddedFile(std::uint32_t handle) override;
   std::int32_t FindEmbeddedFileA(const char* name) override;
   std::int32_t FindEmbeddedFileW(const std::uint16_t* name) override;

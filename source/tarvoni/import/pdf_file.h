@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/drv_base_object.h"
+#include "foundation/drv_codepage.h"
 #include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/navigation/collection/pdf_collection.h"
@@ -375,6 +376,9 @@ class CPDFFile : public CPDFFileParser {
   // Annotations of FDF data name their page by number (/Page), which is no
   // entry of the annotation written.
   bool m_AnnotsOfFDF = false;
+  // Text strings without a byte order mark in a multi-byte encoding that
+  // FDF data can name (/Encoding); null: PDFDocEncoding.
+  DOCDRV::TCJKDecoder m_TextDecoder = nullptr;
   // The font import reads values and logs through the importer.
   friend class CPDFFontImporter;
 
@@ -420,8 +424,10 @@ class CPDFFile : public CPDFFileParser {
   void ImportThread(CPDFParsedObj* node);
   void ImportPageActions();
   // Text strings into engine strings: UTF-16 with a byte order mark, else
-  // PDFDocEncoding; false when the node is no string.
+  // the file's text encoding; false when the node is no string.
   bool ReadText(CPDFParsedObj* node, DOCDRV::CString& out);
+  // The bytes of a text string into an engine string, as ReadText does.
+  void SetTextBytes(const std::uint8_t* data, std::uint32_t count, DOCDRV::CString& out);
   // Logs a message once per import file.
   void WarnOnce(std::uint32_t bit, int line, const char* message, std::int64_t objNum);
   // A catalog value that the document keeps as it is (piece, requirement
@@ -554,6 +560,10 @@ class CPDFFile : public CPDFFileParser {
   void ReadSeedCert(CPDFParsedObj* node, CPDFSigFieldSeed& seed);
   // A signature dictionary (/V) into the field's signature value.
   void ReadSigDict(CPDFParsedObj* node, CPDFSigField& field);
+  // After a signature field's keys: a signed field is left out of the
+  // document (the engine notes it), an unsigned one becomes the field the
+  // engine signs.
+  void FinishSigField(CPDFBaseField& field);
   // A string or an array of strings (text, or bytes as they are).
   void ReadSigStrings(CPDFParsedObj* node, std::vector<std::unique_ptr<DOCDRV::CString>>& list, bool rawBytes);
   // A name or an array of names, without their "/".

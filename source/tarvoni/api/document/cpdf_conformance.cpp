@@ -54,7 +54,7 @@ using namespace conformance;
 
 // Option flags of the engine object that the import sets.
 constexpr std::uint32_t kImportedLongName = 0x4;
-constexpr std::uint32_t kImportedDroppedSignatures = 0x20;
+constexpr std::uint32_t kImportedDroppedSignatures = CPDF::kOptDroppedSignatures;
 constexpr std::uint32_t kImportedOPIComments = 0x400;
 constexpr std::uint32_t kImportedDroppedMetadata = 0x10000;
 constexpr std::uint32_t kFlattenSignaturesKept = 0x8000;

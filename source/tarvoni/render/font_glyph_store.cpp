@@ -224,6 +224,8 @@ struct CFontGlyphStore::TFontEntry {
   // A composite TrueType font the engine made for new text: the font
   // tells the program glyph of each code its text wrote.
   bool EngineComposite = false;
+  // The glyphs come from the program the font itself carries.
+  bool Embedded = false;
 
   TFontEntry() { std::fill(std::begin(CodeGlyphs), std::end(CodeGlyphs), kUnresolved); }
   TFontEntry(const TFontEntry&) = delete;
@@ -261,7 +263,10 @@ CFontGlyphStore::TFontEntry* CFontGlyphStore::Entry(DRV_FONT::IFont* font) {
     LoadSubstitute(font, *e);
     return e;
   }
-  if (LoadEmbeddedProgram(font, *file, *e)) return e;
+  if (LoadEmbeddedProgram(font, *file, *e)) {
+    e->Embedded = true;
+    return e;
+  }
   // A program lost to damage (a file cut short, data that does not decode)
   // is drawn with the substitute its descriptor implies, as for a font
   // without program: the text stays readable.
@@ -446,13 +451,10 @@ std::int32_t CFontGlyphStore::SimpleGlyph(DRV_FONT::IFont* font, TFontEntry& ent
   return static_cast<std::int32_t>(glyph);
 }
 
-bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length,
-                              const DRV_FONT::CGlyphOutline*& outline, double& unitsPerEm) {
-  if (!font || !code || !length) return false;
-  TFontEntry* e = Entry(font);
-  if (e->Kind == pkNone) return false;
-  // The glyph of the code.
-  std::uint32_t glyph = 0;
+bool CFontGlyphStore::GlyphOfCode(DRV_FONT::IFont* font, TFontEntry& entry, const std::uint8_t* code,
+                                  std::uint32_t length, std::uint32_t& glyph) {
+  TFontEntry* e = &entry;
+  glyph = 0;
   auto* type0 = dynamic_cast<CPDFType0*>(font);
   if (e->EngineComposite) {
     std::uint16_t id = 0;
@@ -475,6 +477,40 @@ bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, s
     if (known == TFontEntry::kNoGlyph) return false;
     glyph = static_cast<std::uint32_t>(known);
   }
+  return true;
+}
+
+bool CFontGlyphStore::LacksGlyph(DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length) {
+  if (!font || !code || !length || font->GetFontType() == DRV_FONT::ftType3) return false;
+  // No substitute is looked for a font without program.
+  const CPDFFontDescriptor* descriptor = font->GetFontDescriptor();
+  if (!descriptor || !descriptor->FontFile) return false;
+  TFontEntry* e = Entry(font);
+  // Only a program the file carries can lack a glyph: a substitute or a
+  // font the engine embeds for its own text is another matter.
+  if (!e->Embedded || e->EngineComposite) return false;
+  std::uint32_t glyph = 0;
+  if (!GlyphOfCode(font, *e, code, length, glyph)) return true;
+  // The program's .notdef stands for a glyph it does not have.
+  switch (e->Kind) {
+    case pkTrueType: return glyph == 0 || glyph >= e->TrueType->NumGlyphs();
+    case pkCFF: return glyph == 0 || glyph >= e->CFF->GlyphCount();
+    case pkType1: {
+      const std::int32_t notdef = e->Type1->FindGlyph(".notdef");
+      return glyph >= e->Type1->GlyphCount() || (notdef >= 0 && glyph == static_cast<std::uint32_t>(notdef));
+    }
+    default: return false;
+  }
+}
+
+bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length,
+                              const DRV_FONT::CGlyphOutline*& outline, double& unitsPerEm) {
+  if (!font || !code || !length) return false;
+  TFontEntry* e = Entry(font);
+  if (e->Kind == pkNone) return false;
+  // The glyph of the code.
+  std::uint32_t glyph = 0;
+  if (!GlyphOfCode(font, *e, code, length, glyph)) return false;
   auto found = e->Glyphs.find(glyph);
   if (found == e->Glyphs.end()) {
     if (e->Glyphs.size() >= kMaxGlyphsPerFont) e->Glyphs.clear();

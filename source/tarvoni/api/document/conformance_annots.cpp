@@ -19,6 +19,9 @@ namespace {
 // the file is written.
 bool GetsAppearance(CPDFBaseAnnot& annot) {
   if (annot.NormalAppearance()) return true;
+  // A kind whose drawing outgrows its rectangle (an empty one, say)
+  // widens it first, as when its appearance is built.
+  annot.PrepareAppearance();
   TAppearanceBox box;
   if (!annot.AppearanceBox(box)) return false;
   annot.SetChanged();

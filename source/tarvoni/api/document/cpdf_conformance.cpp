@@ -466,6 +466,13 @@ class CConformanceRun {
         continue;
       }
       if (m_State.Type == ctNormalize) continue;
+      // An appearance the engine builds is built now, so that its fonts,
+      // colours and transparency are checked like those of the file's own.
+      if (!annot->IsFormField() && (annot->IsChanged() || !annot->AP()) && !BuildAppearance(*annot)) {
+        m_PDF.DeleteAnnotObject(*annot, 0);
+        ++m_State.DamagedAnnotsDeleted;
+        continue;
+      }
       // Only the normal appearance may stay, and of an annotation that is
       // not a field only the state it shows; buttons keep their states.
       if (CPDFAPDict* ap = annot->AP()) ap->KeepNormalOnly(!annot->IsFormField(), annot->AppearanceState());
@@ -490,6 +497,17 @@ class CConformanceRun {
       }
     }
     return 0;
+  }
+
+  // Builds the appearance an annotation was marked for; false when the
+  // engine failed to build it.
+  bool BuildAppearance(CPDFBaseAnnot& annot) {
+    try {
+      m_PDF.BuildAnnotAppearance(annot);
+    } catch (const DOCDRV::CDrvException&) {
+      return false;
+    }
+    return true;
   }
 
   // Hidden annotations go; the others by the rules of the level.

@@ -57,19 +57,21 @@ std::uint32_t ReadU32(const std::uint8_t* p) {
   return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
 
-// Offset of the 'CFF ' table of an OpenType program, 0 when it has none
-// inside the data.
-std::uint32_t FindCFFTable(const std::uint8_t* data, std::uint32_t size) {
+// Offset of a table of an OpenType or TrueType program, 0 when it has
+// none inside the data.
+std::uint32_t FindTable(const std::uint8_t* data, std::uint32_t size, const char* tag) {
   if (size < 12) return 0;
   const std::uint32_t tables = (std::uint32_t(data[4]) << 8) | data[5];
   for (std::uint32_t i = 0; i < tables && 12 + 16 * (i + 1) <= size; ++i) {
     const std::uint8_t* entry = data + 12 + 16 * i;
-    if (std::memcmp(entry, "CFF ", 4) != 0) continue;
+    if (std::memcmp(entry, tag, 4) != 0) continue;
     const std::uint32_t offset = ReadU32(entry + 8), length = ReadU32(entry + 12);
     return offset < size && length <= size - offset && length >= 4 ? offset : 0;
   }
   return 0;
 }
+
+std::uint32_t FindCFFTable(const std::uint8_t* data, std::uint32_t size) { return FindTable(data, size, "CFF "); }
 
 // The glyph name a code of a simple font stands for: its /Differences name,
 // else the name of its Unicode value; null when neither is known.
@@ -226,6 +228,8 @@ struct CFontGlyphStore::TFontEntry {
   bool EngineComposite = false;
   // The glyphs come from the program the font itself carries.
   bool Embedded = false;
+  // A simple TrueType program without cmap table: codes are glyph ids.
+  bool CodesAreGlyphs = false;
 
   TFontEntry() { std::fill(std::begin(CodeGlyphs), std::end(CodeGlyphs), kUnresolved); }
   TFontEntry(const TFontEntry&) = delete;
@@ -298,6 +302,9 @@ bool CFontGlyphStore::LoadEmbeddedProgram(DRV_FONT::IFont* font, CPDFFontFile& f
       e.TrueType->OpenEmbedded(nullptr, &codePage, font->GetFontType() == DRV_FONT::ftType0);
       e.UnitsPerEm = e.TrueType->GetUnitsPerEm() ? e.TrueType->GetUnitsPerEm() : 1000.0;
       e.Kind = pkTrueType;
+      // Without a cmap table viewers take the codes of a simple font as
+      // glyph ids.
+      e.CodesAreGlyphs = font->GetFontType() != DRV_FONT::ftType0 && !FindTable(data, size, "cmap");
       // /Differences may name glyphs that only the post table knows.
       const CPDFEncoding* encoding = font->GetEncoding();
       if (encoding && encoding->HasDifferences) ReadPostGlyphNames(data, size, e.GlyphsByName);
@@ -489,8 +496,8 @@ bool CFontGlyphStore::LacksGlyph(DRV_FONT::IFont* font, const std::uint8_t* code
   // Only a program the file carries can lack a glyph: a substitute or a
   // font the engine embeds for its own text is another matter.
   if (!e->Embedded || e->EngineComposite) return false;
-  std::uint32_t glyph = 0;
-  if (!GlyphOfCode(font, *e, code, length, glyph)) return true;
+  std::uint32_t glyph = code[0];
+  if (!e->CodesAreGlyphs && !GlyphOfCode(font, *e, code, length, glyph)) return true;
   // The program's .notdef stands for a glyph it does not have.
   switch (e->Kind) {
     case pkTrueType: return glyph == 0 || glyph >= e->TrueType->NumGlyphs();

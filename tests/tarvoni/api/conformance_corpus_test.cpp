@@ -61,6 +61,12 @@ const std::map<std::string, const char*> kKnownDifferences = {
     {"pdfjs-multimedia_annotations.pdf#1", "rich media, screen and sound annotations go"},
     {"pdfjs-freetext_no_appearance.pdf#1",
      "free text without appearance: the engine builds one in a standard font, which has no glyphs for its text"},
+    {"pdfium-annotation_markup_multiline_no_ap.pdf#1",
+     "markup annotations without appearance: the plain copy is drawn by poppler's own appearances, the converted "
+     "one with those the engine builds (other wave and highlight shapes)"},
+    {"pdfium-polygon_annot.pdf#1",
+     "polygons without appearance whose /Rect does not hold their vertices: the appearance the engine builds is "
+     "placed in that rectangle (poppler draws the plain copy from the vertices)"},
     // JBIG2 files.
     {"pdfbox-JBIG2Image.pdf#1",
      "the image matrix 206.6600037 is written with the parser's precision (206.66): a bilevel image one pixel off"},
@@ -69,9 +75,6 @@ const std::map<std::string, const char*> kKnownDifferences = {
 // Pages that PDF/A-1 draws differently by its own rules.
 const std::map<std::string, const char*> kKnownDifferencesPdfA1 = {
     {"pdfium-annots.pdf#1", "highlight appearances blend with Multiply, which PDF/A-1 forbids: they are deleted"},
-    {"pdfium-annotation_markup_multiline_no_ap.pdf#1",
-     "the highlights the engine builds blend with Multiply, which PDF/A-1 forbids: they are deleted"},
-    {"pdfium-polygon_annot.pdf#1", "PDF/A-1 knows no polygon annotations: it is deleted"},
 };
 
 // The source imported and written without conversion.

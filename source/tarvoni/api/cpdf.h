@@ -93,6 +93,7 @@ class CPDFNavigation;
 class CPDFCollection;
 class CTable;
 struct TContentConversion;
+struct TImportedRewrite;
 class CPDFEncoding;
 class CPDFNameTree;
 class CPDFBookmark;
@@ -389,9 +390,12 @@ class CPDF final : public IPDF, public IObjectWriter {
   // The conformance conversion works on the document's objects.
   friend class CConformanceRun;
   // Rewrites the content of a page, template or pattern and drops the
-  // resources the new content does not name; 0 or an engine error code.
+  // resources the new content does not name; with glyphs, the glyph
+  // procedures of the Type 3 fonts taken over from input files that the
+  // content shows are re-written too, each once per run. 0 or an engine
+  // error code.
   std::int32_t RewriteObjectContent(CPDFTemplate& object, std::uint8_t options, std::uint32_t writerOptions,
-                                    TContentConversion* conversion = nullptr);
+                                    TContentConversion* conversion = nullptr, TImportedRewrite* glyphs = nullptr);
   std::int32_t ParseContent(const void* data, const TParseInterfaceOps* ops, std::int32_t flags) override;
   // Runs a receiver over the open page's content; its result, or the
   // reported error code.

@@ -57,19 +57,21 @@ std::uint32_t ReadU32(const std::uint8_t* p) {
   return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
 
-// Offset of the 'CFF ' table of an OpenType program, 0 when it has none
-// inside the data.
-std::uint32_t FindCFFTable(const std::uint8_t* data, std::uint32_t size) {
+// Offset of a table of an OpenType or TrueType program, 0 when it has
+// none inside the data.
+std::uint32_t FindTable(const std::uint8_t* data, std::uint32_t size, const char* tag) {
   if (size < 12) return 0;
   const std::uint32_t tables = (std::uint32_t(data[4]) << 8) | data[5];
   for (std::uint32_t i = 0; i < tables && 12 + 16 * (i + 1) <= size; ++i) {
     const std::uint8_t* entry = data + 12 + 16 * i;
-    if (std::memcmp(entry, "CFF ", 4) != 0) continue;
+    if (std::memcmp(entry, tag, 4) != 0) continue;
     const std::uint32_t offset = ReadU32(entry + 8), length = ReadU32(entry + 12);
     return offset < size && length <= size - offset && length >= 4 ? offset : 0;
   }
   return 0;
 }
+
+std::uint32_t FindCFFTable(const std::uint8_t* data, std::uint32_t size) { return FindTable(data, size, "CFF "); }
 
 // The glyph name a code of a simple font stands for: its /Differences name,
 // else the name of its Unicode value; null when neither is known.
@@ -224,6 +226,10 @@ struct CFontGlyphStore::TFontEntry {
   // A composite TrueType font the engine made for new text: the font
   // tells the program glyph of each code its text wrote.
   bool EngineComposite = false;
+  // The glyphs come from the program the font itself carries.
+  bool Embedded = false;
+  // A simple TrueType program without cmap table.
+  bool NoCmap = false;
 
   TFontEntry() { std::fill(std::begin(CodeGlyphs), std::end(CodeGlyphs), kUnresolved); }
   TFontEntry(const TFontEntry&) = delete;
@@ -261,7 +267,10 @@ CFontGlyphStore::TFontEntry* CFontGlyphStore::Entry(DRV_FONT::IFont* font) {
     LoadSubstitute(font, *e);
     return e;
   }
-  if (LoadEmbeddedProgram(font, *file, *e)) return e;
+  if (LoadEmbeddedProgram(font, *file, *e)) {
+    e->Embedded = true;
+    return e;
+  }
   // A program lost to damage (a file cut short, data that does not decode)
   // is drawn with the substitute its descriptor implies, as for a font
   // without program: the text stays readable.
@@ -293,6 +302,7 @@ bool CFontGlyphStore::LoadEmbeddedProgram(DRV_FONT::IFont* font, CPDFFontFile& f
       e.TrueType->OpenEmbedded(nullptr, &codePage, font->GetFontType() == DRV_FONT::ftType0);
       e.UnitsPerEm = e.TrueType->GetUnitsPerEm() ? e.TrueType->GetUnitsPerEm() : 1000.0;
       e.Kind = pkTrueType;
+      e.NoCmap = font->GetFontType() != DRV_FONT::ftType0 && !FindTable(data, size, "cmap");
       // /Differences may name glyphs that only the post table knows.
       const CPDFEncoding* encoding = font->GetEncoding();
       if (encoding && encoding->HasDifferences) ReadPostGlyphNames(data, size, e.GlyphsByName);
@@ -446,13 +456,10 @@ std::int32_t CFontGlyphStore::SimpleGlyph(DRV_FONT::IFont* font, TFontEntry& ent
   return static_cast<std::int32_t>(glyph);
 }
 
-bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length,
-                              const DRV_FONT::CGlyphOutline*& outline, double& unitsPerEm) {
-  if (!font || !code || !length) return false;
-  TFontEntry* e = Entry(font);
-  if (e->Kind == pkNone) return false;
-  // The glyph of the code.
-  std::uint32_t glyph = 0;
+bool CFontGlyphStore::GlyphOfCode(DRV_FONT::IFont* font, TFontEntry& entry, const std::uint8_t* code,
+                                  std::uint32_t length, std::uint32_t& glyph) {
+  TFontEntry* e = &entry;
+  glyph = 0;
   auto* type0 = dynamic_cast<CPDFType0*>(font);
   if (e->EngineComposite) {
     std::uint16_t id = 0;
@@ -475,6 +482,44 @@ bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, s
     if (known == TFontEntry::kNoGlyph) return false;
     glyph = static_cast<std::uint32_t>(known);
   }
+  return true;
+}
+
+bool CFontGlyphStore::LacksGlyph(DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length) {
+  if (!font || !code || !length || font->GetFontType() == DRV_FONT::ftType3) return false;
+  // No substitute is looked for a font without program.
+  const CPDFFontDescriptor* descriptor = font->GetFontDescriptor();
+  if (!descriptor || !descriptor->FontFile) return false;
+  TFontEntry* e = Entry(font);
+  // Only a program the file carries can lack a glyph: a substitute or a
+  // font the engine embeds for its own text is another matter.
+  if (!e->Embedded || e->EngineComposite) return false;
+  // A simple TrueType program without cmap table has its codes resolved
+  // by each viewer in its own way (glyph names of the post table, codes as
+  // glyph ids): no glyph is judged missing.
+  if (e->NoCmap) return false;
+  std::uint32_t glyph = 0;
+  if (!GlyphOfCode(font, *e, code, length, glyph)) return true;
+  // The program's .notdef stands for a glyph it does not have.
+  switch (e->Kind) {
+    case pkTrueType: return glyph == 0 || glyph >= e->TrueType->NumGlyphs();
+    case pkCFF: return glyph == 0 || glyph >= e->CFF->GlyphCount();
+    case pkType1: {
+      const std::int32_t notdef = e->Type1->FindGlyph(".notdef");
+      return glyph >= e->Type1->GlyphCount() || (notdef >= 0 && glyph == static_cast<std::uint32_t>(notdef));
+    }
+    default: return false;
+  }
+}
+
+bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length,
+                              const DRV_FONT::CGlyphOutline*& outline, double& unitsPerEm) {
+  if (!font || !code || !length) return false;
+  TFontEntry* e = Entry(font);
+  if (e->Kind == pkNone) return false;
+  // The glyph of the code.
+  std::uint32_t glyph = 0;
+  if (!GlyphOfCode(font, *e, code, length, glyph)) return false;
   auto found = e->Glyphs.find(glyph);
   if (found == e->Glyphs.end()) {
     if (e->Glyphs.size() >= kMaxGlyphsPerFont) e->Glyphs.clear();

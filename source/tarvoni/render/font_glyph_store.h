@@ -41,9 +41,18 @@ class CFontGlyphStore : public CGlyphSource {
   bool Outline(DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length,
                const DRV_FONT::CGlyphOutline*& outline, double& unitsPerEm) override;
 
+  // Whether the program the font carries lacks the glyph of the code: the
+  // code finds no glyph or the program's .notdef. False for fonts without
+  // program of their own, Type 3 fonts and fonts the engine made.
+  bool LacksGlyph(DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length);
+
   struct TFontEntry;
 
  private:
+  // The program glyph of the code at the start of the bytes; false when
+  // the font gives it none.
+  bool GlyphOfCode(DRV_FONT::IFont* font, TFontEntry& entry, const std::uint8_t* code, std::uint32_t length,
+                   std::uint32_t& glyph);
   TFontEntry* Entry(DRV_FONT::IFont* font);
   // Reads the font's embedded program into the entry; false when it is
   // damaged or of no kind the renderer reads (the entry is then dropped).

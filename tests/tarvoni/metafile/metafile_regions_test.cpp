@@ -44,6 +44,16 @@ TEST(MetafileRegions, HandMadePicturesPaintWhereGdiPaints) {
       {"escape-clip", {{100, 100, kRed}, {55, 65, kRed}, {30, 100, kWhite}, {100, 160, kWhite}}},
       // Pen index 0 (red) and brush index 1 (yellow) of the palette.
       {"palette-colours", {{31, 100, kRed}, {100, 100, kYellow}, {10, 100, kWhite}}},
+      // The bitmap brush tiles from the device's origin, upright; the
+      // monochrome brush takes the background colour (set bits) and the
+      // text colour (clear bits) of the moment it paints.
+      {"pattern-brushes", {{20, 20, kRed}, {28, 20, kGreen}, {20, 28, kBlue}, {100, 100, kRed}, {108, 108, kBlue},
+                           {130, 18, kYellow}, {130, 22, kPurple}, {150, 110, kPurple}, {20, 130, kYellow},
+                           {20, 134, kDarkGreen}, {120, 60, kWhite}}},
+      // The bitmap pen's band (32..64) in the brush's tiles; the hatched
+      // pen's band (120..160) in blue lines over the white background.
+      {"pattern-pens", {{20, 36, kRed}, {28, 36, kGreen}, {20, 44, kBlue}, {100, 60, kBlue}, {100, 90, kWhite},
+                        {100, 28, kWhite}}},
   };
   std::map<std::string, Bytes> made;
   for (auto& m : hand_made::Metafiles()) made[m.first] = std::move(m.second);

@@ -16,8 +16,10 @@ namespace {
 
 using TPoint = TEMFPlusPoint;
 
-// Bands a gradient is painted in; boundary points and blend entries read.
+// Bands a gradient is painted in (fewer for long boundaries, so that the
+// pieces stay bounded); boundary points and blend entries read.
 constexpr int kGradientBands = 64;
+constexpr std::size_t kMaxGradientPieces = 1u << 16;
 constexpr std::uint32_t kMaxBoundary = 4096, kMaxBlend = 1024;
 constexpr int kCurveSteps = 8;
 // Path gradient flags.
@@ -180,8 +182,9 @@ void CEMF::PlusFillGradient(CEMFRecordReader& b) {
     return TPoint{boundary[i].x + (centrePoint.x - boundary[i].x) * t,
                   boundary[i].y + (centrePoint.y - boundary[i].y) * t};
   };
-  for (int k = 0; k < kGradientBands; ++k) {
-    const double t0 = static_cast<double>(k) / kGradientBands, t1 = static_cast<double>(k + 1) / kGradientBands,
+  const int bands = static_cast<int>(std::clamp<std::size_t>(kMaxGradientPieces / n, 4, kGradientBands));
+  for (int k = 0; k < bands; ++k) {
+    const double t0 = static_cast<double>(k) / bands, t1 = static_cast<double>(k + 1) / bands,
                  mid = (t0 + t1) / 2;
     if (uniform) {
       // Each ring covers the ones inside it until they are painted.

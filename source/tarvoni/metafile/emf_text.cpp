@@ -225,8 +225,8 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
   std::int32_t rect[4] = {std::min(run.Rect[0], run.Rect[2]), std::min(run.Rect[1], run.Rect[3]),
                           std::max(run.Rect[0], run.Rect[2]), std::max(run.Rect[1], run.Rect[3])};
   const bool hasRect = !(run.Options & etoNoRect) && rect[2] > rect[0] && rect[3] > rect[1];
-  if ((run.Options & etoOpaque) && hasRect) {
-    // The background rectangle of the run.
+  if ((run.Options & etoOpaque) && hasRect && m_PathTextMode < 0) {
+    // The background rectangle of the run (not part of a path).
     const std::uint32_t brush = m_DC.BrushColor, flags = m_DC.DCFlags;
     const TEMFPaintPattern pattern = m_DC.BrushPattern;
     m_DC.BrushColor = m_DC.BkColor;

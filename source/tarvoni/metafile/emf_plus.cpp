@@ -1,12 +1,13 @@
 // EMF+ records: GDI+ writes its drawing into GDI comments, usually beside
 // a GDI rendition of the same picture. Files without one (every drawing
 // record of theirs is EMF+, or follows a GetDC record) are drawn from the
-// EMF+ records: solid and gradient brushes as solid colours, pens, paths,
-// rectangles, polygons, lines, ellipses, arcs, Bezier curves and cardinal
-// splines, text with its font, world and page transformations, save
-// levels and clip rectangles and paths, bitmaps given as pixels. Compressed
-// images (PNG, JPEG and the like), metafile images and regions are passed
-// over.
+// EMF+ records: solid brushes, hatch brushes as hatch patterns, path
+// gradients band by band (emf_plus_paint.cpp), linear gradients and
+// textures as one colour; pens with their custom caps, paths, rectangles,
+// polygons, lines, ellipses, arcs, Bezier curves and cardinal splines,
+// text with its font, world and page transformations, save levels and clip
+// rectangles and paths, bitmaps given as pixels, JPEG and PNG bitmaps.
+// Other compressed images, metafile images and regions are passed over.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -61,7 +62,7 @@ std::uint32_t PlusU32(const std::uint8_t* p) noexcept {
 
 // The paint attributes of the device context that an EMF+ record borrows.
 struct TPlusKeptPaint {
-  std::uint32_t BrushColor, DCFlags, PenColor;
+  std::uint32_t BrushColor, DCFlags, PenColor, BkColor;
   TEMFPaintPattern BrushPattern, PenPattern;
   double PenWidth;
   std::string DashText;
@@ -324,13 +325,23 @@ void CEMF::PlusMatrix(double steps) {
 }
 
 bool CEMF::PlusBrush(bool direct, std::uint32_t value) {
-  std::uint32_t argb = value;
+  std::uint32_t argb = value, hatchBack = 0;
+  std::int32_t hatch = 0;
   if (!direct) {
     if (value >= 64 || m_Plus.Objects[value].Type != 1) return false;
     CEMFRecordReader b(m_Plus.Objects[value].Data, m_Plus.Objects[value].Size);
     switch (b.U32(4)) {
       case 0: argb = b.U32(8); break;  // solid
-      case 1: argb = b.U32(16); break;  // hatch: its foreground colour
+      case 1:
+        // Hatch: style, foreground and background colour. The six styles
+        // GDI knows are hatch patterns; the others fill with the
+        // foreground colour.
+        argb = b.U32(12);
+        if (b.U32(8) <= 5 && !(m_Flags & mfNoStdPatterns)) {
+          hatch = static_cast<std::int32_t>(b.U32(8)) + 1;
+          hatchBack = b.U32(16);
+        }
+        break;
       case 3:
         // Path gradient: filled by PlusPaintFigure; its centre colour
         // stands in where it cannot be.
@@ -352,7 +363,16 @@ bool CEMF::PlusBrush(bool direct, std::uint32_t value) {
   if (!PlusColor(argb, color)) return false;
   m_DC.BrushColor = color;
   m_DC.BrushPattern = {};
+  m_DC.BrushPattern.Hatch = hatch;
   m_DC.DCFlags = (m_DC.DCFlags & ~dcNullBrush) | dcNullPen;
+  // The hatch's background colour, unless it is transparent.
+  std::uint32_t back = 0;
+  if (hatch && PlusColor(hatchBack, back)) {
+    m_DC.BkColor = back;
+    m_DC.DCFlags |= dcOpaqueBk;
+  } else if (hatch) {
+    m_DC.DCFlags &= ~dcOpaqueBk;
+  }
   return true;
 }
 
@@ -565,7 +585,8 @@ void CEMF::PlusClip(std::uint32_t mode) {
 void CEMF::EmfPlusRecord(std::uint16_t type, std::uint16_t flags, CEMFRecordReader& r) {
   const bool compressed = (flags & 0x4000) != 0, direct = (flags & 0x8000) != 0;
   std::vector<TPlusPoint> pts;
-  const TPlusKeptPaint kept{m_DC.BrushColor, m_DC.DCFlags, m_DC.PenColor, m_DC.BrushPattern, m_DC.PenPattern, m_DC.PenWidth,
+  const TPlusKeptPaint kept{m_DC.BrushColor,   m_DC.DCFlags,   m_DC.PenColor, m_DC.BkColor,
+                            m_DC.BrushPattern, m_DC.PenPattern, m_DC.PenWidth,
                             m_DC.DashText};
   PlusMatrix(1);
   m_Plus.Gradient = -1;
@@ -809,6 +830,7 @@ void CEMF::EmfPlusRecord(std::uint16_t type, std::uint16_t flags, CEMFRecordRead
   m_DC.BrushColor = kept.BrushColor;
   m_DC.DCFlags = kept.DCFlags;
   m_DC.PenColor = kept.PenColor;
+  m_DC.BkColor = kept.BkColor;
   m_DC.BrushPattern = kept.BrushPattern;
   m_DC.PenPattern = kept.PenPattern;
   m_DC.PenWidth = kept.PenWidth;

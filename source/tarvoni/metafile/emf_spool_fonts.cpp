@@ -46,7 +46,9 @@ void CEMF::GdiComment(CEMFRecordReader& r) {
       m_PDF->ErrLog().AddMessage("source/tarvoni/pdf_emf", 2453, "Cannot find subset font of delta glyphs!", -1, -1);
     else if (rc < 0 && type == kSpoolSubsetFont)
       m_PDF->ErrLog().AddMessage("source/tarvoni/pdf_emf", 2428, "Error loading subset font!", -1, -1);
-    // Later text addresses the font by glyph index.
+    // The text after the comment addresses the font by glyph index; the
+    // logical font selected before it could not find it yet, so the font
+    // is selected now (a later selection finds it by its face name).
     if (rc >= 0) {
       m_Flags |= mfUseUnicode;
       if (DRV_FONT::IFont* font = m_PDF->FontManager().FontAt(rc)) m_DC.Font = font;

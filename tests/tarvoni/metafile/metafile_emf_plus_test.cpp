@@ -273,3 +273,41 @@ TEST(EmfPlus, CustomLineCapIsDrawnAtTheLineEnd) {
 }
 
 } // namespace metafile_emf_plus_test
+
+namespace metafile_emf_plus_test {
+
+// A hatch brush fills with a hatch pattern: foreground lines over its
+// background colour, or over what lies below when the background is
+// transparent.
+TEST(EmfPlus, HatchBrushFillsWithAHatchPattern) {
+  RecordWriter w(kW, kH);
+  std::vector<Plus> r = {Header()};
+  r.push_back({0x4008, 0x101, {kVersion, 1, 4, 0xFFFF0000u, 0xFFFFFF00u}});  // red cross hatch on yellow
+  r.push_back({0x4008, 0x102, {kVersion, 1, 0, 0xFF0000FFu, 0x00000000u}});  // blue horizontal, no background
+  r.push_back({0x400A, 0, {1, 1, F(20), F(20), F(160), F(160)}});
+  r.push_back({0x400A, 0, {2, 1, F(220), F(20), F(160), F(160)}});
+  r.push_back({0x4002, 0, {}});
+  Comment(w, r);
+  const Converted c = Convert("emfplus-hatch", w.Finish(), kW, kH);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+  const rendered_page::Raster page = Render(c.pdf);
+  int yellow = 0, reddish = 0, white = 0, bluish = 0;
+  for (int y = 30; y < 170; ++y)
+    for (int x = 30; x < 170; ++x) {
+      const Rgb left = Pixel(page, x, y), right = Pixel(page, x + 200, y);
+      yellow += Near(left, {255, 255, 0}, 8);
+      reddish += left.r > 200 && left.g < 200 && left.b < 60;
+      white += Near(right, kWhite, 8);
+      bluish += right.b > 200 && right.r < 230;
+    }
+  EXPECT_GT(yellow, 140 * 140 / 6);
+  EXPECT_GT(reddish, 140 * 10);
+  EXPECT_GT(white, 140 * 140 / 4);
+  EXPECT_GT(bluish, 140 * 10);
+  EXPECT_EQ(bluish + white, 140 * 140);
+  EXPECT_NE(Content(c.pdf).find("/Pattern cs"), std::string::npos);
+}
+
+} // namespace metafile_emf_plus_test

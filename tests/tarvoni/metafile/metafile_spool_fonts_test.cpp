@@ -141,6 +141,9 @@ TEST(MetafileSpoolFonts, SubsetAndDeltaFontCommentsServeTheTextAfterThem) {
     if (withDelta) {
       SubsetComment(w, 8, delta, 42);
       GlyphText(w, 50, 150, LiberationGlyphIds("Hamburg"));
+      // The logical font selected again finds the merged font by name.
+      SelectLogicalFont(w, "Spool Subset Test");
+      GlyphText(w, 50, 220, LiberationGlyphIds("burg"));
     }
     const Converted c = Convert(withDelta ? "comment-delta" : "comment-subset", w.Finish(), kW, kH);
     ASSERT_EQ(c.insert, 1) << c.error;
@@ -151,6 +154,7 @@ TEST(MetafileSpoolFonts, SubsetAndDeltaFontCommentsServeTheTextAfterThem) {
     EXPECT_NE(text.find("Ham"), std::string::npos) << text;
     if (withDelta) {
       EXPECT_NE(text.find("Hamburg"), std::string::npos) << text;
+      EXPECT_NE(text.find("burg\n"), std::string::npos) << text;
     }
     const rendered_page::Raster page = Render(c.pdf);
     EXPECT_GT(Ink(page, 50, 50, 150, 95), 50);

@@ -74,3 +74,34 @@ TEST(MetafileRegions, HandMadePicturesPaintWhereGdiPaints) {
 }
 
 }  // namespace metafile_regions_test
+
+namespace metafile_regions_test {
+
+// One pattern per brush and colours: the monochrome brush painted in two
+// text colours makes two, the bitmap brush one; the flags that disable
+// bitmap and standard patterns leave none.
+TEST(MetafileRegions, PatternsAreMadeOncePerBrushAndColours) {
+  std::map<std::string, Bytes> made;
+  for (auto& m : hand_made::Metafiles()) made[m.first] = std::move(m.second);
+  const struct {
+    const char* name;
+    std::uint32_t flags;
+    std::size_t patterns;
+  } cases[] = {{"pattern-brushes", 0, 3},    {"pattern-pens", 0, 2},     {"hatched-brushes", 0, 6},
+               {"pattern-brushes", 1024, 0}, {"pattern-pens", 1024, 1},  {"hatched-brushes", 512, 0}};
+  for (const auto& t : cases) {
+    const Converted c = Convert(std::string("patterns-") + t.name + "-" + std::to_string(t.flags), made[t.name], 200,
+                                200, t.flags);
+    ASSERT_EQ(c.insert, 1) << t.name << ": " << c.error;
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << t.name << ": " << qpdf;
+    const std::string content = Content(c.pdf);
+    std::size_t n = 0;
+    for (std::size_t at = content.find("/PatternType 1"); at != std::string::npos;
+         at = content.find("/PatternType 1", at + 1))
+      ++n;
+    EXPECT_EQ(n, t.patterns) << t.name << " with flags " << t.flags;
+  }
+}
+
+}  // namespace metafile_regions_test

@@ -311,3 +311,23 @@ TEST(EmfPlus, HatchBrushFillsWithAHatchPattern) {
 }
 
 } // namespace metafile_emf_plus_test
+
+namespace metafile_emf_plus_test {
+
+// An open polyline of a pen stays open: no line runs back to its start.
+TEST(EmfPlus, OpenLinesAreNotClosed) {
+  RecordWriter w(kW, kH);
+  std::vector<Plus> r = {Header()};
+  r.push_back({0x4008, 0x201, {kVersion, 0, 0, 0, F(4), kVersion, 0, 0xFF000000u}});
+  r.push_back({0x400D, 1, {3, F(20), F(20), F(200), F(20), F(200), F(200)}});
+  r.push_back({0x4002, 0, {}});
+  Comment(w, r);
+  const Converted c = Convert("emfplus-open-lines", w.Finish(), kW, kH);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  const rendered_page::Raster page = Render(c.pdf);
+  EXPECT_TRUE(Near(Pixel(page, 110, 20), kBlack, 40)) << Str(Pixel(page, 110, 20));
+  EXPECT_TRUE(Near(Pixel(page, 200, 110), kBlack, 40)) << Str(Pixel(page, 200, 110));
+  EXPECT_TRUE(Near(Pixel(page, 110, 110), kWhite, 8)) << Str(Pixel(page, 110, 110));
+}
+
+} // namespace metafile_emf_plus_test

@@ -80,6 +80,7 @@ std::int32_t CPDF::FreePDF() {
   m_ActiveFont = nullptr;
   m_FontManager.FreeFonts();
   m_SubstFonts.FreeFonts();
+  m_SpoolSubsetFonts.clear();
   return 0;
 }
 

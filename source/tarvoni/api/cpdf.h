@@ -1951,6 +1951,18 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t ConvertEMFSpoolW(const std::uint16_t* fileName, double leftMargin, double topMargin,
                                 std::uint32_t flags) override;
 
+  // Subset fonts of print jobs (spool files and the font comments of their
+  // metafiles): a GDI subset program is loaded with the full font's glyph
+  // numbering and kept under its two identifiers, and delta glyphs with the
+  // same identifiers merge into it. The handle of the font loaded, or
+  // kSpoolFontInvalid (logged), kSpoolFontMissing (no subset font with the
+  // identifiers), or a negative engine error of the loading (reported).
+  static constexpr std::int32_t kSpoolFontInvalid = -1, kSpoolFontMissing = -2;
+  std::int32_t LoadSpoolSubsetFont(std::uint32_t id1, std::uint32_t id2, const std::uint8_t* data,
+                                   std::uint32_t length);
+  std::int32_t MergeSpoolDeltaFont(std::uint32_t id1, std::uint32_t id2, const std::uint8_t* data,
+                                   std::uint32_t length);
+
  private:
   // Converts a loaded metafile into the open page or template; failures are
   // reported under "InsertMetafile".
@@ -1962,6 +1974,14 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t ConvertEMFSpoolData(const std::uint8_t* data, std::size_t size, double leftMargin, double topMargin,
                                    std::uint32_t flags);
   std::int32_t m_EMFFrameDPI[2] = {100, 100};
+  // Subset fonts of the document by their spool identifiers, in loading
+  // order, with the program each was loaded from.
+  struct TSpoolSubsetFont {
+    std::pair<std::uint32_t, std::uint32_t> Ids;
+    std::int32_t Handle;
+    std::vector<std::uint8_t> Program;
+  };
+  std::vector<TSpoolSubsetFont> m_SpoolSubsetFonts;
 
   // =====================================================================
   // Drawing targets other than the page: templates, tiling patterns and

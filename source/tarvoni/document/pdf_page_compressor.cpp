@@ -114,6 +114,10 @@ std::int32_t CPageCompressor::Apply(TJob& job) noexcept {
   return 0;
 }
 
+void CPageCompressor::Settle(DOCDRV::CStreamObj& stream) noexcept {
+  if (m_Spill) stream.OfferToSpill(*m_Spill);
+}
+
 std::int32_t CPageCompressor::ApplyFront(bool wait) {
   TJob* job = m_Jobs.front().get();
   {
@@ -122,6 +126,7 @@ std::int32_t CPageCompressor::ApplyFront(bool wait) {
     else if (!job->Done) return 1;
   }
   const std::int32_t result = Apply(*job);
+  if (result == 0) Settle(*job->Stream);
   m_JobBytes -= job->Bytes;
   m_Jobs.pop_front();
   return result;
@@ -134,6 +139,7 @@ std::int32_t CPageCompressor::Submit(DOCDRV::CStreamObj* stream, std::int32_t le
     const std::int32_t result = stream->Compress(level, true);
     if (result < 0) return result;
     stream->ClosedPageLevel = level;
+    Settle(*stream);
     return 0;
   }
   std::int32_t failure = 0;

@@ -5,7 +5,11 @@
 // import. Prints time per page and peak memory of each step, and the large
 // runs' time per page and memory against the 500-page run's.
 //
-//   scale_tool [--runs=N] [--threads=N] FOLDER
+//   scale_tool [--runs=N] [--threads=N] [--content-budget=BYTES] FOLDER
+//
+// --content-budget sets how much compressed content of closed pages the
+// writer keeps in memory before it goes to the spill file (a large number
+// keeps it all, as the writer did before it had the spill file).
 //
 // Each step runs in a child process of its own (peak memory is its own);
 // figures are medians of N rounds (3 by default). On a shared machine pin

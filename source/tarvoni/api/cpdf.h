@@ -846,7 +846,7 @@ class CPDF final : public IPDF, public IObjectWriter {
  public:
   // The number of threads that work on a document, the caller's included:
   // the content of closed pages is compressed on the others while the next
-  // page is built. 0 (the default) means the number of cores; 1 compresses
+  // page is built. 0 (the default) means the cores the caller may run on; 1 compresses
   // on the caller's thread. The file is the same byte for byte either way.
   // Not part of the engine interface. 0 or a negative engine error code.
   std::int32_t SetCompressionThreads(std::int32_t count);

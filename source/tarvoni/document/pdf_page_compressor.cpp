@@ -1,5 +1,9 @@
 #include "tarvoni/document/pdf_page_compressor.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -38,6 +42,13 @@ CPageCompressor::~CPageCompressor() {
 
 std::int32_t CPageCompressor::Threads() const noexcept {
   if (m_Threads > 0) return m_Threads;
+#ifdef __linux__
+  // The cores this thread may run on, not those of the machine: workers
+  // that share the caller's one core only add their tables to its memory.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_COUNT(&allowed) > 0) return CPU_COUNT(&allowed);
+#endif
   const unsigned cores = std::thread::hardware_concurrency();
   return cores > 0 ? static_cast<std::int32_t>(cores) : 1;
 }

@@ -27,7 +27,8 @@ class CPageCompressor {
   ~CPageCompressor();  // waits for the running jobs and joins the threads
 
   // The number of threads that work on a document, the caller's included:
-  // 0 means the number of cores, 1 compresses on the caller's thread.
+  // 0 means the number of cores the caller may run on, 1 compresses on the
+  // caller's thread.
   void SetThreads(std::int32_t count) noexcept { m_Threads = count < 0 ? 0 : count; }
   std::int32_t Threads() const noexcept;
   // The file that compressed pages are offered to once they are in, or null

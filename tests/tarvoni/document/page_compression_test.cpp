@@ -4,6 +4,7 @@
 // the number of threads and the budget, reopened pages go on where they
 // ended, and no work outlives the document.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -242,6 +243,31 @@ TEST(PageCompression, SpilledPagesFlushedEarlyAndAtTheClose) {
     EXPECT_TRUE(QpdfAccepts("page_compression_flushed_check_" + std::to_string(spill) + ".pdf", files[spill]));
   }
   EXPECT_EQ(WithoutClock(files[1]), WithoutClock(files[0]));
+}
+
+// Left to the default, the threads are the cores the caller may run on: a
+// caller held to one core compresses on its own thread and starts no worker.
+TEST(PageCompression, DefaultThreadsFollowTheCallersCores) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(before), &before), 0);
+  int core = 0;
+  while (!CPU_ISSET(core, &before)) ++core;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(core, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+  Tarvoni::CPageCompressor compressor;
+  const std::int32_t threads = compressor.Threads();
+  DOCDRV::CStreamObj page;
+  const std::string text(20000, 'x');
+  ASSERT_GE(page.Write(text.data(), static_cast<std::uint32_t>(text.size())), 0);
+  const std::int32_t submitted = compressor.Submit(&page, 1);
+  ASSERT_EQ(sched_setaffinity(0, sizeof(before), &before), 0);
+  EXPECT_EQ(threads, 1);
+  EXPECT_EQ(submitted, 0);
+  EXPECT_EQ(compressor.Workers(), 0u);
+  EXPECT_EQ(page.ClosedPageLevel, 1);
+  if (CPU_COUNT(&before) > 1) EXPECT_EQ(Tarvoni::CPageCompressor().Threads(), CPU_COUNT(&before));
 }
 
 TEST(PageCompression, ThreadSettingRejectsNegativeCounts) {

@@ -72,6 +72,8 @@ std::int32_t CPDF::FreePDF() {
   ForgetImportedObjects();
   // The document with every object of it; settings of the engine object stay.
   m_Doc.reset();
+  m_PageCompressor.SetSpillFile(nullptr);
+  m_ContentSpill.reset();
   m_OwnXMP = nullptr;
   m_Swap.Free();
   // Text waiting for the stream of a page that is gone is dropped too.

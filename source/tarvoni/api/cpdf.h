@@ -555,6 +555,10 @@ class CPDF final : public IPDF, public IObjectWriter {
   // Compresses the content of closed pages, on worker threads of the engine
   // object when more than one thread is allowed.
   CPageCompressor m_PageCompressor;
+  // The document's file for the compressed content of closed pages, made
+  // with the first closed page; and the bytes of it that stay in memory.
+  std::unique_ptr<DOCDRV::CSpillFile> m_ContentSpill;
+  std::uint64_t m_ContentSpillBudget = DOCDRV::CSpillFile::kDefaultBudget;
   // Hands the content of the page just closed to the compressor.
   std::int32_t CompressClosedPage(CPDFPage* page, const char* operation);
   // Sets up the document's swap file when a threshold is set; 0 or the code reported.
@@ -851,11 +855,19 @@ class CPDF final : public IPDF, public IObjectWriter {
  public:
   // The number of threads that work on a document, the caller's included:
   // the content of closed pages is compressed on the others while the next
-  // page is built. 0 (the default) means the number of cores; 1 compresses
+  // page is built. 0 (the default) means the cores the caller may run on; 1 compresses
   // on the caller's thread. The file is the same byte for byte either way.
   // Not part of the engine interface. 0 or a negative engine error code.
   std::int32_t SetCompressionThreads(std::int32_t count);
   std::int32_t GetCompressionThreads() const noexcept { return m_PageCompressor.Threads(); }
+  // How many bytes of the compressed content of closed pages a document
+  // keeps in memory; what comes after is written to a temporary file (in the
+  // swap folder when one is set) and read back when it is written to the
+  // output or the page is edited again. Applies to the next document. Not
+  // part of the engine interface.
+  void SetClosedContentBudget(std::uint64_t bytes) noexcept { m_ContentSpillBudget = bytes; }
+  // Bytes of closed pages' content the open document moved out so far.
+  std::uint64_t SpilledContentBytes() const noexcept { return m_ContentSpill ? m_ContentSpill->Spilled() : 0; }
   // Waits for the pages being compressed and gives them their data; throws.
   void FinishPageCompression();
 

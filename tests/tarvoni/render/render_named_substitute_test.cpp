@@ -1,7 +1,8 @@
-// TrueType fonts of imported pages without an embedded program that name a
-// font other than the standard ones and their other names are drawn with
-// the installed font fontconfig gives for that name (DejaVu Serif for
-// Georgia here), as poppler draws them.
+// TrueType and Type 1 fonts of imported pages without an embedded program
+// that name a font other than the standard ones and their other names are
+// drawn with the host font the engine binds to them, the installed font
+// fontconfig gives for that name (DejaVu Serif for Georgia, URW's P052 for
+// Palatino here), as poppler draws them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,11 +21,17 @@ TEST(RenderNamedSubstitute, FontsWithoutProgramAreDrawnWithTheInstalledFontOfThe
     const char* pattern;  // the font fontconfig gives for the name
     double floor;         // PSNR against poppler; a standard font in its place stays far below (about 17 dB)
   } kCases[] = {
-      {"Georgia", "TrueType", "Georgia", 2 | 32, "Georgia", 25.0},
-      {"Georgia, bold", "TrueType", "Georgia,Bold", 2 | 32 | 262144, "Georgia:bold", 25.0},
+      // Georgia's line loses about 3 dB to poppler's whole-pixel glyph
+      // origins (see the README); the bold line and the Type 1 fonts do not.
+      {"Georgia", "TrueType", "Georgia", 2 | 32, "Georgia", 27.5},
+      {"Georgia, bold", "TrueType", "Georgia,Bold", 2 | 32 | 262144, "Georgia:bold", 30.0},
       // Arial is one of the standard fonts' other names: like the other
       // readers, the engine draws it with the standard font.
       {"Arial, bold", "TrueType", "Arial,Bold", 32 | 262144, "Helvetica:bold", 30.0},
+      // Type 1 fonts: the installed font may be a CFF (OpenType) program.
+      {"Palatino, Type 1", "Type1", "Palatino-Roman", 2 | 32, "Palatino", 30.0},
+      {"Bookman light, Type 1", "Type1", "Bookman-Light", 2 | 32, "Bookman:light", 30.0},
+      {"Georgia, Type 1", "Type1", "Georgia", 2 | 32, "Georgia", 27.5},
   };
   int number = 0;
   for (const auto& c : kCases) {

@@ -118,7 +118,15 @@ DRV_FONT::IFont* CPDF::FindHostFontForLanguage(std::uint32_t searchOrder, const 
   if (request.Family.empty() && request.Language.empty()) return nullptr;
   const std::string family = hosts.AddInstalledFont(request);
   if (family.empty()) return nullptr;
-  return SubstituteSearch(searchOrder, LooseKey(family.c_str()), style, codePage, smFamilyName, true);
+  const std::uint32_t key = LooseKey(family.c_str());
+  if (DRV_FONT::IFont* font = SubstituteSearch(searchOrder, key, style, codePage, smFamilyName, true)) return font;
+  // A family without a face of the weight asked for (a light Japanese
+  // font, where only a regular one covers the language) stands in with its
+  // regular face.
+  constexpr std::uint32_t kWeightBits = 0x3FFu << 20;
+  if ((style & kWeightBits) == DRV_FONT::fsRegular) return nullptr;
+  return SubstituteSearch(searchOrder, key, (style & ~kWeightBits) | DRV_FONT::fsRegular, codePage, smFamilyName,
+                          true);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imported/imported_font_test_util.h"
+#include "run_tool.h"
 #include "tarvoni/fonts/imported/pdf_ansi_font_base.h"
 #include "tarvoni/fonts/imported/pdf_cid_font_base.h"
 #include "tarvoni/fonts/imported/pdf_host_font_finder.h"
@@ -151,10 +152,9 @@ TEST_F(ImportedFonts, EngineBindsTheInstalledFontOfTheName) {
   }
 }
 
-// A CIDFont of the Japan1 collection without program looks for a host
-// font that covers Japanese: of the family its name gives, then of the
+// A CIDFont of the Japan1 collection without program binds a host font
+// that covers Japanese: of the family its name gives, then of the
 // descriptor's kind, then any sans-serif font; without any the log says so.
-// (The corpus render test draws such pages with the font found.)
 TEST_F(ImportedFonts, CIDFontWithoutProgramBindsAFontOfItsLanguage) {
   Open(PageWithFont("<< /Type /Font /Subtype /Type0 /BaseFont /Ryumin-Light /Encoding /Identity-H "
                     "/DescendantFonts [5 0 R] >>",
@@ -164,6 +164,17 @@ TEST_F(ImportedFonts, CIDFontWithoutProgramBindsAFontOfItsLanguage) {
   auto* font = dynamic_cast<Tarvoni::CPDFType0*>(PageFont());
   ASSERT_NE(font, nullptr);
   ASSERT_NE(font->Descendant, nullptr);
+  // Through the engine: an installed TrueType font that covers Japanese,
+  // although no light face of it is installed.
+  const std::string japanese = test_tools::RunTool("fc-list :lang=ja file");
+  ASSERT_INSTALLED(!japanese.empty(), "fonts-wqy-zenhei");
+  const Tarvoni::TSystemFontFile file = engine.AltFontFile(*font);
+  ASSERT_TRUE(file.Found());
+  EXPECT_EQ(file.Format, Tarvoni::TSystemFontFormat::TrueType);
+  EXPECT_NE(japanese.find(file.Path), std::string::npos) << file.Path;
+  EXPECT_NE(font->Descendant->AltFont, nullptr);
+  font->Descendant->AltFont = nullptr;
+
   RecordingFinder none;
   Tarvoni::CPDFCIDFontBase& cid = *font->Descendant;
   EXPECT_FALSE(cid.LoadAltFont(none, &engine.ErrLog(), 0x00020404, 6));

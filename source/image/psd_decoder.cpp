@@ -206,6 +206,7 @@ std::int32_t CPSDDecoder::Decode(CByteSource& s, std::int32_t) {
     case 4:
       if (!depthOk || h.Channels < 4) return ImgErr::UnsupportedFormat;
       out = 4;
+      m_CMYK = true;
       break;
     case 7:
       if (!depthOk) return ImgErr::UnsupportedFormat;
@@ -314,9 +315,9 @@ std::int32_t CPSDDecoder::Decode(CByteSource& s, std::int32_t) {
     std::uint8_t* d = m_Pixels + p * out;
     if (lab) {
       LabToRGB(src[p], src[plane + p], src[2 * plane + p], d);
-    } else if (!spotPlanes.empty()) {
-      // Photoshop keeps every plane as 255 minus the ink: the inks and
-      // spots of a DeviceN pixel are coverage.
+    } else if (h.Mode == 4) {
+      // Photoshop keeps the planes of a CMYK document as 255 minus the ink;
+      // pixels carry the ink (and the spots their ink after the four).
       for (std::uint32_t c = 0; c < 4; ++c) d[c] = static_cast<std::uint8_t>(255 - src[c * plane + p * bytes]);
       for (std::size_t k = 0; k < spotPlanes.size(); ++k)
         d[4 + k] = static_cast<std::uint8_t>(255 - src[spotPlanes[k] * plane + p * bytes]);

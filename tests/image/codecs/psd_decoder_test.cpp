@@ -60,10 +60,13 @@ TEST(PsdDecoder, PlanesAreInterleavedByColourMode) {
     EXPECT_EQ(Pixels(*d), (Bytes{10, 20}));
   }
   {
-    SCOPED_TRACE("CMYK as stored");
-    auto d = RunPsd(MakePsd(4, 1, 1, 8, 4, {}, 0, {1, 2, 3, 4}));
-    ASSERT_EQ(d->rc, 0);
-    EXPECT_EQ(Pixels(*d), (Bytes{1, 2, 3, 4}));
+    SCOPED_TRACE("CMYK: the planes hold 255 minus the ink");
+    CPSDDecoder dec;
+    Decoded d;
+    DecodeInto(dec, MakePsd(4, 1, 1, 8, 4, {}, 0, {1, 2, 3, 4}), d);
+    ASSERT_EQ(d.rc, 0);
+    EXPECT_TRUE(dec.IsCMYK());
+    EXPECT_EQ(Pixels(d), (Bytes{254, 253, 252, 251}));
   }
   {
     SCOPED_TRACE("indexed with a 256-entry palette");
@@ -134,7 +137,7 @@ TEST(PsdDecoder, RefusalsAndDamage) {
 // The spot channels of a CMYK document are kept when asked for: the planes
 // its image resources name and show as spot colours follow the four inks,
 // all turned into ink coverage; alpha channels and the merged transparency
-// are dropped. Without the request the four inks stay as stored.
+// are dropped. Without the request only the four inks are kept.
 TEST(PsdDecoder, SpotChannelsOfACMYKDocument) {
   // Two pixels; planes C, M, Y, K, then three extra planes.
   const Bytes planes = {0, 255, 255, 255, 255, 255, 255, 0, 200, 10, 100, 20, 255, 0};
@@ -190,7 +193,7 @@ TEST(PsdDecoder, SpotChannelsOfACMYKDocument) {
     auto d = RunPsd(MakePsd(7, 2, 1, 8, 4, {}, 0, planes, resources));
     ASSERT_EQ(d->rc, 0);
     EXPECT_EQ(d->buf.BitsPerPixel(), 32);
-    EXPECT_EQ(Pixels(*d), (Bytes{0, 255, 255, 255, 255, 255, 255, 0}));
+    EXPECT_EQ(Pixels(*d), (Bytes{255, 0, 0, 0, 0, 0, 0, 255}));
   }
 }
 

@@ -55,16 +55,14 @@ TEST(RenderCIDSubstitute, CompositeFontWithoutProgramDrawsItsCharacters) {
 TEST(RenderCIDSubstitute, CorpusPagesAgreeWithPoppler) {
   const struct {
     const char* file;
-    double floor;   // PSNR against pdftoppm, in dB (measured 51.2, 40.2, 31.5 and 28.5)
-    double margin;  // how far the text must bring the page above a blank one
+    double floor;  // PSNR against pdftoppm, in dB (measured 51.2, 42.6, 31.5 and 28.5)
   } kCases[] = {
-      {"valid/pdfjs-90ms_rksj_h_sample.pdf", 48.0, 3.0},
-      // A short line on a large page: the text moves the score little.
-      {"valid/pdfjs-noembed-identity.pdf", 39.0, 1.5},
-      {"valid/pdfium-vertical_text.pdf", 30.0, 3.0},
+      {"valid/pdfjs-90ms_rksj_h_sample.pdf", 48.0},
+      {"valid/pdfjs-noembed-identity.pdf", 40.0},
+      {"valid/pdfium-vertical_text.pdf", 30.0},
       // Known difference, not examined further: the vertical Ryumin-Light-V
       // column of this damaged file stays below 30 dB.
-      {"damaged/pdfminer-simple3.pdf", 27.0, 3.0},
+      {"damaged/pdfminer-simple3.pdf", 27.0},
   };
   int number = 0;
   for (const auto& c : kCases) {
@@ -83,7 +81,7 @@ TEST(RenderCIDSubstitute, CorpusPagesAgreeWithPoppler) {
     const double blank = render_compare::PSNR(white, theirs);
     std::printf("%-40s PSNR %6.2f dB (without text %6.2f dB)\n", c.file, psnr, blank);
     EXPECT_GE(psnr, c.floor);
-    EXPECT_GE(psnr, blank + c.margin);
+    EXPECT_GE(psnr, blank + 3.0);
   }
 }
 

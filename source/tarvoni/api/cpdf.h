@@ -27,6 +27,7 @@
 #include "tarvoni/colour/pdf_function.h"
 #include "tarvoni/document/pdf_separation_info.h"
 #include "tarvoni/content/pdf_content_writer.h"
+#include "tarvoni/fonts/imported/pdf_host_font_finder.h"
 #include "tarvoni/fonts/pdf_font_manager.h"
 #include "tarvoni/fonts/pdf_system_fonts.h"
 #include "tarvoni/content/pdf_text_writer.h"
@@ -134,7 +135,7 @@ struct CPDFDocumentDeleter {
 // The engine object: implements the engine interface and owns the document
 // being built, the settings that survive from document to document and the
 // error state.
-class CPDF final : public IPDF, public IObjectWriter {
+class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
  public:
   CPDF();
   ~CPDF() override;
@@ -789,11 +790,25 @@ class CPDF final : public IPDF, public IObjectWriter {
   DRV_FONT::IFont* FindSubstituteFontByChecksum(std::uint32_t searchOrder, std::uint32_t nameKey,
                                                 std::uint32_t style, std::int32_t codePage);
   CPDFFontManager& SubstFonts() noexcept { return m_SubstFonts; }
-  // The renderer's finder of substitutes for fonts without program: the
-  // TrueType font FindSubstituteFont gives (TrueType, OpenType and Type 1
-  // host fonts in this order), name first as a family, the family asked
-  // for in its place next.
-  TSystemFontFile SubstituteFontFile(const std::string& name, const std::string& family, std::uint32_t style);
+  // Host fonts for imported fonts without program (IHostFontFinder), from
+  // the substitute font list: FindHostFont by the family, then by the
+  // font's full name when the family was cut from it;
+  // FindHostFontForLanguage by the installed font fontconfig gives for the
+  // family and language. Memory shortage is thrown.
+  DRV_FONT::IFont* FindHostFont(std::uint32_t searchOrder, const char* name, const char* family, std::uint32_t style,
+                                bool split, std::int32_t codePage) override;
+  DRV_FONT::IFont* FindHostFontForLanguage(std::uint32_t searchOrder, const char* language, const char* generic,
+                                           std::uint32_t style, std::int32_t codePage) override;
+  // The renderer's substitute for a font without program: binds the
+  // imported font's alternate host font (simple fonts that name no
+  // standard font, whose substitute stays the standard font's; composite
+  // fonts) and gives its file; an empty file when there is none.
+  TSystemFontFile AltFontFile(DRV_FONT::IFont& font);
+  // Loads a font program named by its file (metafile fonts): the name as
+  // given, else found in the registered font folders; regular style, size
+  // 10. The font joins the open page's or template's resources. Null when
+  // the file is missing or cannot be loaded; fatal errors are thrown.
+  DRV_FONT::IFont* LoadFontByFileName(const std::uint16_t* fileName, bool embed, std::int32_t codePage);
   // Selects a font by the CRC-32 key of its name (tables keep keys, not
   // names), with the current selection mode; the font handle or an error.
   std::int32_t SetFontByKey(std::uint32_t key, std::int32_t style, double size, bool embed,

@@ -124,80 +124,6 @@ void ReadPostGlyphNames(const std::uint8_t* data, std::uint32_t size,
   }
 }
 
-// The font name of a simple font without slash and subset tag.
-std::string PlainBaseFont(const CPDFAnsiFontBase& font) {
-  std::string name = font.BaseFont();
-  if (!name.empty() && name[0] == '/') name.erase(0, 1);
-  if (name.size() > 7 && name[6] == '+') name.erase(0, 7);
-  return name;
-}
-
-// The installed font asked for in place of a simple font without program
-// that names a font other than the standard ones and their other names: the host family and
-// style of a common PostScript name, else the family the name itself gives
-// in the style of the standard font chosen for it at import (index modulo
-// 4: bold 1, italic 2, both 3). No family for a standard font's name.
-TSystemFontRequest NamedSubstituteRequest(const CPDFAnsiFontBase& font, std::int32_t stdIndex) {
-  TSystemFontRequest request;
-  const std::string name = PlainBaseFont(font);
-  if (name.empty()) return request;
-  // The standard fonts and their common other names (Arial, TimesNewRoman,
-  // CourierNew) keep the standard font, as other readers draw them.
-  bool byName = false;
-  GetStdFontSubstitute(name.c_str(), static_cast<std::uint32_t>(name.size()), font.GetFontDescriptor(), &byName);
-  if (byName) return request;
-  const char* family = nullptr;
-  std::uint32_t style = 0;
-  if (GetPSNameSubstitute(name.c_str(), family, style)) {
-    request = SystemFontRequestForStyle(family, style);
-  } else {
-    request.Family = FamilyFromFontName(name);
-    if (stdIndex >= 0 && stdIndex < 12) {
-      request.Bold = (stdIndex % 4) & 1;
-      request.Italic = (stdIndex % 4) >= 2;
-    }
-  }
-  request.KnownFamilyOnly = true;
-  request.Format = TSystemFontFormat::TrueType;
-  return request;
-}
-
-// Installed TrueType fonts that stand in for composite fonts without
-// program, best first: the font the document names (as fontconfig's
-// configuration resolves the name), then a font of the descriptor's kind
-// (fixed pitch, serif or sans serif); for the Adobe CJK character
-// collections each must cover the collection's language.
-std::vector<TSystemFontFile> CIDSubstitutes(const CPDFType0& font) {
-  struct TCollection {
-    const char* Ordering;
-    const char* Language;
-  };
-  static const TCollection kCJK[] = {{"Japan1", "ja"}, {"GB1", "zh-cn"}, {"CNS1", "zh-tw"}, {"Korea1", "ko"}};
-  const std::string ordering = font.Descendant ? font.Descendant->CIDSystemInfo.Ordering : std::string();
-  std::string language;
-  for (const TCollection& c : kCJK)
-    if (ordering == c.Ordering) language = c.Language;
-  const std::uint32_t flags = font.GetDescriptorFlags();
-  const char* generic = (flags & 1u) ? "monospace" : (flags & 2u) ? "serif" : "sans-serif";
-  std::vector<TSystemFontRequest> requests(3);
-  requests[0].Family = FamilyFromFontName(font.BaseFont);
-  requests[0].KnownFamilyOnly = true;
-  requests[1].Family = generic;
-  requests[2].Family = "sans-serif";
-  std::vector<TSystemFontFile> list;
-  for (TSystemFontRequest& request : requests) {
-    if (request.Family.empty()) continue;
-    request.Language = language;
-    request.Format = TSystemFontFormat::TrueType;
-    TSystemFontFile file = FindSystemFont(request);
-    if (!file.Found()) continue;
-    bool known = false;
-    for (const TSystemFontFile& f : list) known = known || (f.Path == file.Path && f.Index == file.Index);
-    if (!known) list.push_back(std::move(file));
-  }
-  return list;
-}
-
 } // namespace
 
 struct CFontGlyphStore::TFontEntry {
@@ -362,9 +288,43 @@ bool CFontGlyphStore::LoadInstalledTrueType(const TSystemFontFile& file, TFontEn
   return true;
 }
 
+bool CFontGlyphStore::LoadInstalledType1(const TSystemFontFile& file, bool symbolic, TFontEntry& e) {
+  e.Type1 = OpenInstalledType1(file.Path, symbolic, e.Metrics, e.Type1Map);
+  if (!e.Type1) return false;
+  e.UnitsPerEm = e.Type1->UnitsPerEm() ? e.Type1->UnitsPerEm() : 1000.0;
+  e.Kind = pkType1;
+  return true;
+}
+
+bool CFontGlyphStore::LoadInstalledCFF(const TSystemFontFile& file, TFontEntry& e) {
+  std::vector<std::uint8_t> program;
+  if (!ReadFontFile(file.Path, program) || program.size() < 4) return false;
+  const std::uint32_t size = static_cast<std::uint32_t>(program.size());
+  const std::uint32_t position = program[0] == 1 ? 0 : FindCFFTable(program.data(), size);
+  if (program[0] != 1 && !position) return false;
+  e.Program = std::move(program);
+  e.Stream.AttachBuffer(e.Program.data(), size);
+  try {
+    e.CFF = std::make_unique<DRV_FONT::CCFF>(&e.Stream, nullptr, position);
+    e.CFF->ReadFont();
+    // Codes of a simple font reach the glyphs by their names.
+    if (e.CFF->IsCIDKeyed() || !e.CFF->GlyphCount()) DRV_FONT::Throw(DOCDRV::E_UNKNOWN_ERROR);
+    for (std::uint32_t g = 0; g < e.CFF->GlyphCount(); ++g)
+      e.GlyphsByName.emplace(e.CFF->GlyphName(static_cast<std::uint16_t>(g)), static_cast<std::uint16_t>(g));
+  } catch (const DOCDRV::CDrvException&) {
+    e.CFF.reset();
+    e.GlyphsByName.clear();
+    e.Program.clear();
+    return false;
+  }
+  e.UnitsPerEm = e.CFF->UnitsPerEm() ? e.CFF->UnitsPerEm() : 1000.0;
+  e.Kind = pkCFF;
+  return true;
+}
+
 void CFontGlyphStore::LoadCIDSubstitute(CPDFType0& font, TFontEntry& e) {
-  for (const TSystemFontFile& file : CIDSubstitutes(font)) {
-    if (!LoadInstalledTrueType(file, e)) continue;
+  const TSystemFontFile file = m_Substitutes ? m_Substitutes(font) : TSystemFontFile();
+  if (file.Found() && file.Format == TSystemFontFormat::TrueType && LoadInstalledTrueType(file, e)) {
     e.GlyphsByUnicode = true;
     return;
   }
@@ -373,16 +333,16 @@ void CFontGlyphStore::LoadCIDSubstitute(CPDFType0& font, TFontEntry& e) {
                       "No substitute font is installed for a composite font without program", -1, -1);
 }
 
-bool CFontGlyphStore::LoadNamedSubstitute(CPDFAnsiFontBase& font, std::int32_t stdIndex, TFontEntry& e) {
-  const TSystemFontRequest request = NamedSubstituteRequest(font, stdIndex);
-  if (request.Family.empty()) return false;
-  if (!m_Substitutes) {
-    const TSystemFontFile file = FindSystemFont(request);
-    return file.Found() && LoadInstalledTrueType(file, e);
+bool CFontGlyphStore::LoadAltFont(DRV_FONT::IFont& font, TFontEntry& e) {
+  const TSystemFontFile file = m_Substitutes ? m_Substitutes(font) : TSystemFontFile();
+  if (!file.Found()) return false;
+  switch (file.Format) {
+    case TSystemFontFormat::TrueType: return LoadInstalledTrueType(file, e);
+    case TSystemFontFormat::CFF: return LoadInstalledCFF(file, e);
+    case TSystemFontFormat::Type1: return LoadInstalledType1(file, font.IsSymbolic(), e);
+    case TSystemFontFormat::Any: break;
   }
-  const std::uint32_t style = (request.Bold ? 700u << 20 : 400u << 20) | (request.Italic ? 1u : 0u);
-  const TSystemFontFile file = m_Substitutes(PlainBaseFont(font), request.Family, style);
-  return file.Found() && LoadInstalledTrueType(file, e);
+  return false;
 }
 
 void CFontGlyphStore::LoadSubstitute(DRV_FONT::IFont* font, TFontEntry& e) {
@@ -396,12 +356,11 @@ void CFontGlyphStore::LoadSubstitute(DRV_FONT::IFont* font, TFontEntry& e) {
   std::int32_t index = -1;
   if (auto* simple = dynamic_cast<CPDFAnsiFontBase*>(font)) {
     index = simple->SubstituteIndex();
-    // A TrueType font the file names (not one of the standard fonts) is
-    // drawn with the installed TrueType font fontconfig gives for that
-    // name, as other readers draw it; the standard font chosen at import
-    // stands in otherwise (and for Type 1 fonts, which other readers also
-    // draw with the URW fonts).
-    if (dynamic_cast<CPDFTrueTypeAnsi*>(simple) && LoadNamedSubstitute(*simple, index, e)) return;
+    // A font the file names (not one of the standard fonts) is drawn with
+    // the host font the engine binds to it, as other readers draw it with
+    // the installed font of that name; the standard font chosen at import
+    // stands in otherwise.
+    if (LoadAltFont(*font, e)) return;
   } else if (font->IsStandardFont()) {
     index = font->GetStdFontIndex();
   }

@@ -82,7 +82,9 @@ std::int32_t ImportAndConvert(const std::string& source, const std::string& out,
   Import(pdf, source, out, asPage);
   const std::int32_t rc = pdf.CheckConformance(type, options, nullptr, nullptr, nullptr);
   if (rc < 0) return rc;
-  if (rc > 0) EXPECT_GE(pdf.AddOutputIntentA(rc == 2 ? kCMYK : kSRGB), 0);
+  if (rc > 0) {
+    EXPECT_GE(pdf.AddOutputIntentA(rc == 2 ? kCMYK : kSRGB), 0);
+  }
   EXPECT_EQ(pdf.CloseFile(), 0);
   return rc;
 }
@@ -138,7 +140,9 @@ TEST(ConformanceConversion, FormsNestedTooDeepAreRefused) {
       continue;
     }
     ASSERT_GE(rc, 0) << depth;
-    if (rc > 0) ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+    if (rc > 0) {
+      ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+    }
     ASSERT_EQ(pdf.CloseFile(), 0);
     ExpectClean(path, 2);
   }
@@ -203,7 +207,9 @@ TEST(ConformanceConversion, EngineJpeg2000ImagesAreStoredAgainForPdfA1) {
   build(pdf, path);
   const std::int32_t rc = pdf.CheckConformance(ctPDFA_1b, coDefault, nullptr, nullptr, nullptr);
   ASSERT_GE(rc, 0);
-  if (rc > 0) ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+  if (rc > 0) {
+    ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+  }
   ASSERT_EQ(pdf.CloseFile(), 0);
   ExpectClean(path, 1);
   const auto before = page_compare::RenderAllPoppler(plain, TmpPath("conversion_engine_jpx_a"), 72);

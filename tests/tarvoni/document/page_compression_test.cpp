@@ -267,7 +267,9 @@ TEST(PageCompression, DefaultThreadsFollowTheCallersCores) {
   EXPECT_EQ(submitted, 0);
   EXPECT_EQ(compressor.Workers(), 0u);
   EXPECT_EQ(page.ClosedPageLevel, 1);
-  if (CPU_COUNT(&before) > 1) EXPECT_EQ(Tarvoni::CPageCompressor().Threads(), CPU_COUNT(&before));
+  if (CPU_COUNT(&before) > 1) {
+    EXPECT_EQ(Tarvoni::CPageCompressor().Threads(), CPU_COUNT(&before));
+  }
 }
 
 TEST(PageCompression, ThreadSettingRejectsNegativeCounts) {

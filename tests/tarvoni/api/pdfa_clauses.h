@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "run_tool.h"
+#include "script_server.h"
 
 namespace pdfa_clauses {
 
@@ -118,18 +119,16 @@ inline std::vector<std::string> TransparencyKeys(const std::string& text) {
 // 1, 2, 3 or "x" (only the action and script clauses, for PDF/X).
 inline std::vector<std::string> ObjectViolations(const std::string& path, const std::string& part,
                                                  bool layersFlattened) {
-  std::vector<std::string> out;
-  int status = 0;
-  test_tools::RunTool("/usr/bin/python3 -c 'import pikepdf' >/dev/null 2>&1", &status);
-  if (status != 0) return {"python3-pikepdf is not installed (scripts/install-deps)"};
-  const std::string lines = test_tools::RunTool("/usr/bin/python3 '" TARVONI_TESTS_DIR
-                                                "/tarvoni/api/pdfa_clauses.py' '" + path + "' " + part +
-                                                (layersFlattened ? " flattened" : "") + " 2>&1");
-  std::size_t at = 0;
-  for (std::size_t nl; (nl = lines.find('\n', at)) != std::string::npos; at = nl + 1)
-    if (nl > at) out.push_back(lines.substr(at, nl - at));
-  if (at < lines.size()) out.push_back(lines.substr(at));
-  return out;
+  // Whether pikepdf imports is asked once per test program: starting Python
+  // to ask costs as much as the check itself.
+  static const bool pikepdfInstalled = [] {
+    int status = 0;
+    test_tools::RunTool("/usr/bin/python3 -c 'import pikepdf' >/dev/null 2>&1", &status);
+    return status == 0;
+  }();
+  if (!pikepdfInstalled) return {"python3-pikepdf is not installed (scripts/install-deps)"};
+  return test_tools::CScriptServer::For(TARVONI_TESTS_DIR "/tarvoni/api/pdfa_clauses.py")
+      .Request({path, part, layersFlattened ? "flattened" : "kept"});
 }
 
 // The clauses the file breaks; empty when it passes every one.

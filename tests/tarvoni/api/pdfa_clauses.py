@@ -3,6 +3,7 @@
 conversions must meet, read with pikepdf independently of the engine.
 
 usage: pdfa_clauses.py FILE PART [flattened]
+       pdfa_clauses.py --serve   (FILE, PART, flattened|kept per input line: serve_requests.py)
   PART       1, 2 or 3 (the PDF/A part), or x for a PDF/X file (then only
              the action and script clauses are read)
   flattened  the layers were flattened: no optional content may remain
@@ -10,11 +11,15 @@ usage: pdfa_clauses.py FILE PART [flattened]
 Prints one line per violation ("clause: detail"), nothing when the file
 passes; a file pikepdf cannot open prints "unreadable: ...".
 """
+import os
 import re
 import sys
 
 import pikepdf
 from pikepdf import Array, Dictionary, Name, Stream
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+import serve_requests  # noqa: E402  (the tests folder, two levels up)
 
 # Actions PDF/A forbids (ISO 19005-1 6.6.1, 19005-2/3 6.6.1).
 PROHIBITED_ACTIONS = {"/Launch", "/Sound", "/Movie", "/ResetForm", "/ImportData", "/JavaScript", "/Hide",
@@ -447,21 +452,26 @@ class Checker:
         self.check_limits()
 
 
+def check(path, part, flattened):
+    """The violation lines of one file."""
+    part = part if part == "x" else int(part)
+    try:
+        pdf = pikepdf.open(path)
+    except Exception as error:  # any reading failure is a verdict
+        return ["unreadable: %s" % error]
+    with pdf:
+        checker = Checker(pdf, part, flattened)
+        checker.run()
+        return checker.out
+
+
 def main():
+    if len(sys.argv) == 2 and sys.argv[1] == "--serve":
+        return serve_requests.serve(lambda fields: check(fields[0], fields[1], fields[2] == "flattened"))
     if len(sys.argv) < 3:
         print(__doc__)
         return 2
-    part = sys.argv[2]
-    part = part if part == "x" else int(part)
-    flattened = len(sys.argv) > 3 and sys.argv[3] == "flattened"
-    try:
-        pdf = pikepdf.open(sys.argv[1])
-    except Exception as error:  # any reading failure is a verdict
-        print("unreadable: %s" % error)
-        return 0
-    checker = Checker(pdf, part, flattened)
-    checker.run()
-    for line in checker.out:
+    for line in check(sys.argv[1], sys.argv[2], len(sys.argv) > 3 and sys.argv[3] == "flattened"):
         print(line)
     return 0
 

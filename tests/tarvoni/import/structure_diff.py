@@ -8,6 +8,8 @@ intent. Prints each feature the source holds more often than the output, one
 line each, as "COUNT FEATURE".
 
     structure_diff.py SOURCE OUTPUT [PASSWORD]
+    structure_diff.py --serve   (SOURCE, OUTPUT, PASSWORD per input line:
+                                 serve_requests.py)
 
 Paths name dictionary keys; arrays are transparent (pages are "page N"), the
 names of resources are "*" (the writer may rename them), and the walk does
@@ -17,9 +19,13 @@ only say how it is stored (/Length, /Filter, /DecodeParms, /DL) are not
 compared.
 """
 import collections
+import os
 import sys
 
 import pikepdf
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+import serve_requests  # noqa: E402  (the tests folder, two levels up)
 
 MAX_DEPTH = 14
 MAX_NODES = 200000
@@ -176,16 +182,25 @@ def features(path, password=""):
     return w.features
 
 
-def main():
-    source, output = sys.argv[1], sys.argv[2]
-    password = sys.argv[3] if len(sys.argv) > 3 else ""
+def missing(source, output, password=""):
+    """The "COUNT FEATURE" lines of what the output lacks."""
     have = features(source, password)
     got = features(output)
+    lines = []
     for feature in sorted(have):
-        missing = have[feature] - got.get(feature, 0)
-        if missing > 0:
-            print("%d %s" % (missing, feature))
+        count = have[feature] - got.get(feature, 0)
+        if count > 0:
+            lines.append("%d %s" % (count, feature))
+    return lines
+
+
+def main():
+    if len(sys.argv) == 2 and sys.argv[1] == "--serve":
+        return serve_requests.serve(lambda fields: missing(*fields[:3]))
+    for line in missing(sys.argv[1], sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else ""):
+        print(line)
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

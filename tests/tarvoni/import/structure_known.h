@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "script_facts.h"
+#include "script_server.h"
 #include "tarvoni/api/engine_test_util.h"
 
 namespace structure_known {
@@ -52,12 +53,9 @@ inline bool Explained(const std::string& feature) {
 // difference explains, as structure_diff.py prints them.
 inline std::vector<std::string> Unexplained(const std::string& source, const std::string& output,
                                             const std::string& password = std::string()) {
-  using script_facts::Quote;
-  std::istringstream missing(engineobj_test::RunTool("/usr/bin/python3 " + Quote(TARVONI_STRUCTURE_DIFF) + " " +
-                                                     Quote(source) + " " + Quote(output) + " " + Quote(password) +
-                                                     " 2>&1"));
   std::vector<std::string> out;
-  for (std::string line; std::getline(missing, line);) {
+  for (const std::string& line :
+       test_tools::CScriptServer::For(TARVONI_STRUCTURE_DIFF).Request({source, output, password})) {
     const std::string feature = line.substr(line.find(' ') + 1);
     const bool kept = feature.rfind("action ", 0) == 0 || feature.rfind("annotation ", 0) == 0 ||
                       feature.rfind("field ", 0) == 0 || feature.rfind("outputintent ", 0) == 0;

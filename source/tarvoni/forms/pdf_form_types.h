@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "tarvoni/text/text_align.h"
+
 namespace Tarvoni {
 
 // Field kinds. Check boxes and radio groups answer one kind (1) when a
@@ -35,9 +37,6 @@ enum TCheckBoxChar : std::int32_t {
   ccCheck = 0, ccCircle = 1, ccCross1 = 2, ccCross2 = 3, ccCross3 = 4, ccCross4 = 5, ccDiamond = 6, ccSquare = 7,
   ccStar = 8,
 };
-
-// Text alignment (/Q); 4 = not set.
-enum TTextAlign : std::int32_t { taLeft = 0, taCenter = 1, taRight = 2, taNotSet = 4 };
 
 // Appearance states of push-button captions and images.
 enum TButtonState : std::int32_t { bsUp = 0, bsDown = 1, bsRollOver = 2 };

@@ -11,10 +11,9 @@
 
 #include "foundation/drv_stream.h"
 #include "tarvoni/text/formatted/ftext_output.h"
+#include "tarvoni/text/text_align.h"
 
 namespace Tarvoni {
-
-enum TTextAlign : std::int32_t { taLeft = 0, taCenter = 1, taRight = 2, taJustify = 3 };
 
 // Decoration bits of runs (those of the font style word).
 constexpr std::uint32_t kFTextUnderline = 4;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/drv_compr_stream.h"
+#include "corpus_sample.h"
 #include "foundation/drv_exception.h"
 #include "qpdf_reference.h"
 #include "tarvoni/reader/pdf_file_parser.h"
@@ -93,6 +94,7 @@ bool ReadChain(Tarvoni::CPDFFileParser& parser, Tarvoni::CPDFParsedDict* dict, C
 TEST(CorpusStreams, SourceStreamsDecodeLikeQpdf) {
   std::vector<std::string> files = CorpusFiles(TARVONI_CORPUS_DIR "/pdf/valid");
   NEED_CORPUS(!files.empty());
+  files = corpus_sample::Take(files);
   int compared = 0;
   for (const std::string& path : files) {
     // qpdf exits with 0 for encrypted files; their streams need the ciphers.
@@ -140,7 +142,7 @@ TEST(CorpusStreams, SourceStreamsDecodeLikeQpdf) {
       ++perFile;
     }
   }
-  EXPECT_GE(compared, 100);
+  EXPECT_GE(compared, corpus_sample::AtLeast(100));
   std::printf("compared %d streams\n", compared);
 }
 

@@ -196,6 +196,9 @@ void CEMF::PlusFillTexture(CEMFRecordReader& b) {
   }
   DOCDRV::CBaseResource* pattern = nullptr;
   bool found = false;
+  // Only an object read in place from the file has a place no later object
+  // can take; one put together from several records is made anew.
+  const bool inFile = b.Data() >= m_File.data() && b.Data() < m_File.data() + m_File.size();
   for (const TTexturePattern& p : m_TexturePatterns)
     if (p.Object == b.Data() && p.Wrap == wrap && std::equal(p.Matrix, p.Matrix + 6, toPage)) {
       pattern = p.Pattern;
@@ -206,7 +209,7 @@ void CEMF::PlusFillTexture(CEMFRecordReader& b) {
     const bool flipX = wrap == wmTileFlipX || wrap == wmTileFlipXY, flipY = wrap == wmTileFlipY || wrap == wmTileFlipXY;
     pattern = ImageTilePattern(kind, rop, dib.data(), static_cast<std::uint32_t>(dib.size()), false, w, h, flipX,
                                flipY, toPage);
-    if (m_TexturePatterns.size() < kMaxTexturePatterns) {
+    if (inFile && m_TexturePatterns.size() < kMaxTexturePatterns) {
       TTexturePattern kept;
       kept.Object = b.Data();
       kept.Wrap = wrap;

@@ -348,8 +348,9 @@ void ExpectProbes(const rendered_page::Raster& page, const std::vector<Probe>& p
         << p.x << "," << p.y << ": " << Str(Pixel(page, p.x, p.y)) << " want " << Str(p.want);
 }
 
-// Draws the records in one comment, converts and renders the page.
-rendered_page::Raster DrawPlus(const std::string& name, const std::vector<Plus>& body) {
+// Draws the records in one comment, converts and renders the page (and
+// gives the content when asked).
+rendered_page::Raster DrawPlus(const std::string& name, const std::vector<Plus>& body, std::string* content = nullptr) {
   RecordWriter w(kW, kH);
   std::vector<Plus> r = {Header()};
   r.insert(r.end(), body.begin(), body.end());
@@ -359,6 +360,7 @@ rendered_page::Raster DrawPlus(const std::string& name, const std::vector<Plus>&
   EXPECT_EQ(c.insert, 1) << c.error;
   std::string qpdf;
   EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+  if (content) *content = Content(c.pdf);
   return Render(c.pdf);
 }
 
@@ -414,8 +416,15 @@ TEST(EmfPlus, TextureBrushTilesItsImage) {
       {0x400A, 0, {1, 1, F(20), F(20), F(160), F(160)}},
       {0x400A, 0, {2, 1, F(220), F(20), F(160), F(160)}},
       {0x400A, 0, {3, 1, F(20), F(200), F(160), F(80)}},
+      // The first brush again: its pattern is used again.
+      {0x400A, 0, {1, 1, F(200), F(200), F(20), F(20)}},
   };
-  const rendered_page::Raster page = DrawPlus("emfplus-texture", body);
+  std::string content;
+  const rendered_page::Raster page = DrawPlus("emfplus-texture", body, &content);
+  // One pattern for each tiled brush; the clamped image is drawn once.
+  std::size_t patterns = 0;
+  for (std::size_t at = 0; (at = content.find("/PatternType 1", at)) != std::string::npos; ++at) ++patterns;
+  EXPECT_EQ(patterns, 2u);
   const Rgb yellow{255, 255, 0};
   ExpectProbes(page, {{25, 25, kRed, 24},     {35, 25, kGreen, 24},   {25, 35, kBlue, 24},   {35, 35, yellow, 24},
                       {45, 25, kRed, 24},     {175, 175, yellow, 24}, {225, 25, kRed, 24},   {235, 25, kGreen, 24},

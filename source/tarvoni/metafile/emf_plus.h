@@ -54,6 +54,11 @@ struct TEMFPlusBlend {
 // with `presets` or factors) and moves `at` past it; an unreadable or
 // unsorted blend is left out.
 void ReadPlusBlend(CEMFRecordReader& b, std::uint64_t& at, bool presets, TEMFPlusBlend& blend);
+// The optional fields of a gradient brush from `at` on, by its flags: the
+// brush transform (left as it is when absent), then the blend and gamma
+// correction; `at` is moved past them.
+void ReadPlusGradientOptions(CEMFRecordReader& b, std::uint32_t flags, std::uint64_t& at, double* transform,
+                             TEMFPlusBlend& blend);
 
 struct TEMFPlusObject {
   const std::uint8_t* Data = nullptr;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "foundation/drv_matrix.h"
 #include "foundation/drv_stream.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_template.h"
@@ -20,9 +21,8 @@ namespace Tarvoni {
 
 namespace {
 
-// Brush data flags.
-constexpr std::uint32_t bdTransform = 0x02, bdPresetColors = 0x04, bdBlendFactorsH = 0x08, bdBlendFactorsV = 0x10,
-                        bdGammaCorrected = 0x80;
+// Brush data flag of a texture's transform.
+constexpr std::uint32_t bdTextureTransform = 0x02;
 // Wrap modes (0 is plain tiling).
 constexpr std::int32_t wmTileFlipX = 1, wmTileFlipY = 2, wmTileFlipXY = 3, wmClamp = 4;
 // Bands of one repetition of a linear gradient, and of the whole fill.
@@ -30,18 +30,6 @@ constexpr double kLinearBands = 128;
 constexpr double kMaxLinearBands = 4096;
 // Texture patterns one conversion keeps.
 constexpr std::size_t kMaxTexturePatterns = 256;
-
-bool Invert(const double* m, double* r) {
-  const double det = m[0] * m[3] - m[1] * m[2];
-  if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
-  r[0] = m[3] / det;
-  r[1] = -m[1] / det;
-  r[2] = -m[2] / det;
-  r[3] = m[0] / det;
-  r[4] = -(m[4] * r[0] + m[5] * r[2]);
-  r[5] = -(m[4] * r[1] + m[5] * r[3]);
-  return true;
-}
 
 // The place in the gradient of a position t along it (0 and 1 at the
 // rectangle's edges) under a wrap mode: repeated, or mirrored every other
@@ -65,33 +53,25 @@ void CEMF::PlusFillLinear(CEMFRecordReader& b) {
   const TEMFPlusArgb start = PlusArgb(b.U32(32)), end = PlusArgb(b.U32(36));
   std::uint64_t at = 48;
   double t[6] = {1, 0, 0, 1, 0, 0};
-  if (flags & bdTransform) {
-    b.XForm(static_cast<std::uint32_t>(at), t);
-    at += 24;
-  }
   TEMFPlusBlend blend;
-  blend.Gamma = (flags & bdGammaCorrected) != 0;
-  if (flags & bdPresetColors) {
-    ReadPlusBlend(b, at, true, blend);
-  } else if (flags & (bdBlendFactorsH | bdBlendFactorsV)) {
-    // The horizontal factors run along the gradient; vertical ones alone
-    // stand in for them.
-    ReadPlusBlend(b, at, false, blend);
-  }
+  ReadPlusGradientOptions(b, flags, at, t, blend);
   // Brush space to the page and back: the figure's box in brush space
   // gives the stretch of the gradient to paint.
-  double toOut[6], fromOut[6];
+  double toOut[6];
   Multiply(t, m_OutState.Matrix(), toOut);
+  DOCDRV::CMatrix fromOut{toOut[0], toOut[1], toOut[2], toOut[3], toOut[4], toOut[5]};
+  const double det = toOut[0] * toOut[3] - toOut[1] * toOut[2];
   double x1, y1, x2, y2;
   if (b.Size() < 48 || !(rw > 0) || !std::isfinite(rw) || !std::isfinite(rx) || !std::isfinite(ry) ||
-      !std::isfinite(rh) || !Invert(toOut, fromOut) || !figure.Bounds(x1, y1, x2, y2)) {
+      !std::isfinite(rh) || !std::isfinite(det) || std::fabs(det) < 1e-12 || !figure.Bounds(x1, y1, x2, y2)) {
     m_OutState.PaintClosedFigure();
     return;
   }
+  fromOut.Invert();
   double u0 = HUGE_VAL, u1 = -HUGE_VAL, v0 = HUGE_VAL, v1 = -HUGE_VAL;
   for (const double x : {x1, x2})
     for (const double y : {y1, y2}) {
-      const double u = fromOut[0] * x + fromOut[2] * y + fromOut[4], v = fromOut[1] * x + fromOut[3] * y + fromOut[5];
+      const double u = fromOut.a * x + fromOut.c * y + fromOut.x, v = fromOut.b * x + fromOut.d * y + fromOut.y;
       u0 = std::min(u0, u), u1 = std::max(u1, u), v0 = std::min(v0, v), v1 = std::max(v1, v);
     }
   // Bands of equal width in brush space, a fixed number per repetition,
@@ -148,7 +128,7 @@ void CEMF::PlusFillTexture(CEMFRecordReader& b) {
   const std::int32_t wrap = b.I32(12);
   std::uint64_t at = 16;
   double t[6] = {1, 0, 0, 1, 0, 0};
-  if (flags & bdTransform) {
+  if (flags & bdTextureTransform) {
     b.XForm(static_cast<std::uint32_t>(at), t);
     at += 24;
   }

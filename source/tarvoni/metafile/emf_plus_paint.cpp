@@ -24,8 +24,10 @@ constexpr std::size_t kMaxGradientPieces = 1u << 16;
 constexpr std::uint32_t kMaxBoundary = 4096, kMaxBlend = 1024;
 constexpr int kCurveSteps = 8;
 // Path gradient flags.
-constexpr std::uint32_t pgPath = 0x01, pgTransform = 0x02, pgPresetColors = 0x04, pgBlendFactors = 0x08,
-                        pgFocusScales = 0x40, pgGammaCorrected = 0x80;
+constexpr std::uint32_t pgPath = 0x01, pgFocusScales = 0x40;
+// Brush data flags of the optional fields of gradients.
+constexpr std::uint32_t bdTransform = 0x02, bdPresetColors = 0x04, bdBlendFactorsH = 0x08, bdBlendFactorsV = 0x10,
+                        bdGammaCorrected = 0x80;
 
 using TArgb = TEMFPlusArgb;
 
@@ -124,6 +126,18 @@ void ReadPlusBlend(CEMFRecordReader& b, std::uint64_t& at, bool presets, TEMFPlu
   blend.Presets = std::move(colours);
 }
 
+void ReadPlusGradientOptions(CEMFRecordReader& b, std::uint32_t flags, std::uint64_t& at, double* transform,
+                             TEMFPlusBlend& blend) {
+  if (flags & bdTransform) {
+    b.XForm(static_cast<std::uint32_t>(std::min<std::uint64_t>(at, b.Size())), transform);
+    at += 24;
+  }
+  blend.Gamma = (flags & bdGammaCorrected) != 0;
+  // Vertical factors alone stand in for the horizontal ones.
+  if (flags & bdPresetColors) ReadPlusBlend(b, at, true, blend);
+  else if (flags & (bdBlendFactorsH | bdBlendFactorsV)) ReadPlusBlend(b, at, false, blend);
+}
+
 void CEMF::PlusPaintFigure() {
   const std::int32_t id = m_Plus.Paint;
   m_Plus.Paint = -1;
@@ -177,17 +191,12 @@ void CEMF::PlusFillGradient(CEMFRecordReader& b) {
     m_OutState.PaintClosedFigure();
     return;
   }
-  // The optional transform, blend and focus scales, in that order.
+  // The optional transform, blend and focus scales, in that order. The
+  // blend runs from the boundary (0) to the centre (1): preset colours, or
+  // factors that mix the surrounding colour towards the centre colour.
   double m[6] = {1, 0, 0, 1, 0, 0};
-  if (flags & pgTransform) {
-    b.XForm(static_cast<std::uint32_t>(at), m);
-    at += 24;
-  }
-  // Blend: preset colours from boundary (0) to centre (1), or factors that
-  // mix the surrounding colour towards the centre colour.
   TEMFPlusBlend blend;
-  blend.Gamma = (flags & pgGammaCorrected) != 0;
-  if (flags & (pgPresetColors | pgBlendFactors)) ReadPlusBlend(b, at, (flags & pgPresetColors) != 0, blend);
+  ReadPlusGradientOptions(b, flags, at, m, blend);
   // Focus scales: the gradient ends at the boundary scaled about the
   // centre point, and the centre colour fills what that inner boundary
   // holds. The scaling is in the brush's own space, before its transform.

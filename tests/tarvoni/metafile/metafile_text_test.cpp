@@ -122,12 +122,8 @@ TEST(MetafileText, NoTextFlagDropsTheRuns) {
 TEST(MetafileText, TextInAPathIsPaintedAndClipsWithThePath) {
   // Arial Bold 100 units high as object 1, then the records.
   RecordWriter w(kW, kH);
-  std::vector<std::uint16_t> face(32, 0);
-  for (std::size_t i = 0; i < 5; ++i) face[i] = static_cast<std::uint8_t>("Arial"[i]);
-  std::vector<std::uint32_t> font = {1, static_cast<std::uint32_t>(-100), 0, 0, 0, 700, 0, 0};
-  const std::vector<std::uint32_t> packed = Packed16(face);
-  font.insert(font.end(), packed.begin(), packed.end());
-  w.Record(82, font).Record(37, {1}).Record(18, {1});  // font, select, transparent background
+  SelectLogicalFont(w, "Arial", 100, 700);
+  w.Record(18, {1});  // transparent background
   w.Record(39, {2, 0, 0x0000FF, 0}).Record(37, {2}).Record(37, {0x80000008u});  // red brush, null pen
   const auto text = [&w](std::int32_t x) {
     w.Record(84, {0, 0, 0, 0, 1, 0, 0, static_cast<std::uint32_t>(x), 20, 2, 76, 0, 0, 0, 0, 0, 0, 'I' | ('I' << 16)});
@@ -177,12 +173,8 @@ TEST(MetafileText, ClipPathOfShapesAndTextIsTheirUnion) {
   for (const Case& k : {Case{"beside", 220, 1}, Case{"over-alternate", 30, 1}, Case{"over-winding", 30, 2}}) {
     SCOPED_TRACE(k.name);
     RecordWriter w(kW, kH);
-    std::vector<std::uint16_t> face(32, 0);
-    for (std::size_t i = 0; i < 5; ++i) face[i] = static_cast<std::uint8_t>("Arial"[i]);
-    std::vector<std::uint32_t> font = {1, static_cast<std::uint32_t>(-100), 0, 0, 0, 700, 0, 0};
-    const std::vector<std::uint32_t> packed = Packed16(face);
-    font.insert(font.end(), packed.begin(), packed.end());
-    w.Record(82, font).Record(37, {1}).Record(18, {1}).Record(19, {k.fillMode});  // font, transparent, fill mode
+    SelectLogicalFont(w, "Arial", 100, 700);
+    w.Record(18, {1}).Record(19, {k.fillMode});  // transparent background, fill mode
     w.Record(37, {0x80000008u});                                                   // null pen
     w.Record(59, {}).Record(43, {20, 20, 150, 150});                              // BeginPath, the square
     w.Record(84, {0, 0, 0, 0, 1, 0, 0, static_cast<std::uint32_t>(k.textX), 20, 2, 76, 0, 0, 0, 0, 0, 0,

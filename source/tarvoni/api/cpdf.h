@@ -2048,6 +2048,11 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   std::int32_t ApplyPattern(std::int32_t handle, std::int32_t colorMode, std::uint32_t color) override;
   std::int32_t CreateStdPattern(std::int32_t pattern, double lineWidth, double distance, std::uint32_t lineColor,
                                 std::uint32_t backColor) override;
+  // CreateStdPattern with colours packed in a device space of their own
+  // (esDeviceRGB, esDeviceCMYK or esDeviceGray), as the metafile converter
+  // writes hatches in its colour model.
+  std::int32_t CreateStdPatternIn(std::int32_t colorSpace, std::int32_t pattern, double lineWidth, double distance,
+                                  std::uint32_t lineColor, std::uint32_t backColor);
   std::int32_t BeginTransparencyGroup(double x1, double y1, double x2, double y2, bool isolated, bool knockout,
                                       std::int32_t colorSpace, std::int32_t csHandle) override;
   void* CreateSoftMask(std::int32_t transpGroup, std::int32_t maskType, std::uint32_t backColor) override;

@@ -319,8 +319,10 @@ void CEMF::ClipToBracket(std::int32_t mode) {
     m_PathTexts.clear();
     return;
   }
-  if (bracket.SegmentCount() <= 1) {
-    // A path of text alone clips to its glyphs.
+  const bool shapes = bracket.SegmentCount() > 1;
+  if (!shapes && (m_PathTexts.empty() || mode == rgnAnd || mode == rgnCopy)) {
+    // A path of text alone that narrows the clip clips to its glyphs as
+    // text, with their exact curves.
     if (!m_PathTexts.empty()) {
       bracket.Clear();
       m_OutState.EndPath();
@@ -328,13 +330,28 @@ void CEMF::ClipToBracket(std::int32_t mode) {
     }
     return;
   }
-  DOCDRV::CMemPool pool(8, 4096);
-  DOCDRV::CPolygonSet set;
-  bracket.ToPolygons(pool, set);
+  TContours shape;
+  if (shapes) {
+    DOCDRV::CMemPool pool(8, 4096);
+    DOCDRV::CPolygonSet set;
+    bracket.ToPolygons(pool, set);
+    shape = FromSet(set);
+  }
   bracket.Clear();
-  TContours shape = FromSet(set);
   // Self-overlapping paths clip by the alternate rule: their xor with nothing.
   shape = Combine(shape, {}, DOCDRV::coXor);
+  // Text in the path is part of the one area it encloses: its glyph
+  // outlines join the shapes, overlaps cancelling under the alternate fill
+  // mode as GDI fills a path, added to them under the winding mode. A font
+  // without outlines clips with its text on top (the overlap of both).
+  if (!m_PathTexts.empty()) {
+    TContours glyphs;
+    if (PathTextOutlines(glyphs)) {
+      glyphs = Combine(glyphs, {}, DOCDRV::coXor);
+      shape = Combine(shape, glyphs, (m_DC.DCFlags & dcAlternateFill) ? DOCDRV::coXor : DOCDRV::coUnion);
+      m_PathTexts.clear();
+    }
+  }
   m_OutState.EndPath();
   CombineClip(shape, mode);
   ReplayPathTexts(kPathTextClip);

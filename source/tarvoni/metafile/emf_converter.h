@@ -162,6 +162,12 @@ class CEMF final : private IEMFPatterns {
   DOCDRV::CBaseResource* PaintPattern(const TEMFPaintPattern& paint, std::uint32_t color) override;
   DOCDRV::CBaseResource* HatchPattern(std::int32_t style, std::uint32_t line, std::uint32_t back);
   DOCDRV::CBaseResource* BitmapPattern(const TEMFPaintPattern& paint);
+  // A tiling pattern whose cell is a bitmap of w x h units (first row at
+  // the top), doubled by mirrored copies across x and down y as asked; the
+  // matrix takes the cell to the page. Null when none can be made.
+  DOCDRV::CBaseResource* ImageTilePattern(std::int32_t kind, std::uint32_t rop, const std::uint8_t* bitmap,
+                                          std::uint32_t size, bool opaque, double w, double h, bool flipX, bool flipY,
+                                          const double* matrix);
   // A colour of a record, palette indexes looked up in the selected palette.
   std::uint32_t ColorRef(std::uint32_t value) const noexcept {
     return ResolveColorRef(value, m_DC.Palette, m_DC.PaletteSize);
@@ -251,6 +257,15 @@ class CEMF final : private IEMFPatterns {
   };
   void DeferPathText(CEMFRecordReader& r, std::int32_t kind);
   void ReplayPathTexts(std::int32_t mode);
+  // Plays the kept text records in a render mode, each with the state it met.
+  void PlayPathTexts(const std::vector<TEMFPathText>& texts, std::int32_t mode);
+  // The kept texts as glyph outlines on the page (they stay kept); false
+  // when a font gives no outlines.
+  bool PathTextOutlines(std::vector<std::vector<DOCDRV::TPolyPoint>>& out);
+  // The glyphs of a run as contours: textMatrix maps text space (an em
+  // along the baseline, the size up) to the page.
+  bool AppendGlyphOutlines(const TEMFTextRun& run, DRV_FONT::IFont* font, bool glyphIndexes, const double* textMatrix,
+                           double em, double size, std::vector<std::vector<DOCDRV::TPolyPoint>>& out);
   static TEMFTextState TextState(const CEMFDCState& dc);
   void ApplyTextState(const TEMFTextState& s);
 
@@ -273,6 +288,12 @@ class CEMF final : private IEMFPatterns {
   // band, anything else as the device context's brush.
   void PlusPaintFigure();
   void PlusFillGradient(CEMFRecordReader& brush);
+  // A linear gradient brush: bands across the shape along the gradient's
+  // direction, repeated or mirrored past its rectangle by its wrap mode.
+  void PlusFillLinear(CEMFRecordReader& brush);
+  // A texture brush: its image as a tiling pattern through the brush's
+  // transform, mirrored by its wrap mode, or drawn once when clamped.
+  void PlusFillTexture(CEMFRecordReader& brush);
   // The custom cap shapes of the pen at the ends of the open figures; the
   // figures' ends are drawn back to where the caps begin.
   void PlusLineCaps(std::vector<TEMFPlusPoint>& pts, const std::vector<std::uint8_t>& types,
@@ -339,6 +360,10 @@ class CEMF final : private IEMFPatterns {
   std::vector<TEMFPathText> m_PathTexts;
   // The render mode of the text being replayed from a path, -1 otherwise.
   std::int32_t m_PathTextMode = -1;
+  // While set, replayed clip text adds its glyph outlines here instead of
+  // being written; the flag tells that some glyph had none.
+  std::vector<std::vector<DOCDRV::TPolyPoint>>* m_TextOutlines = nullptr;
+  bool m_TextOutlinesFailed = false;
   // Patterns made in this conversion by their paint and colours (null:
   // none could be made).
   struct TPatternKey {
@@ -350,6 +375,14 @@ class CEMF final : private IEMFPatterns {
     }
   };
   std::map<TPatternKey, DOCDRV::CBaseResource*> m_PatternCache;
+  // Texture patterns by brush object, wrap mode and matrix to the page.
+  struct TTexturePattern {
+    const std::uint8_t* Object = nullptr;
+    std::int32_t Wrap = 0;
+    double Matrix[6] = {};
+    DOCDRV::CBaseResource* Pattern = nullptr;
+  };
+  std::vector<TTexturePattern> m_TexturePatterns;
   // Spacing of hatch lines in output units.
   double m_PatternDistance = 4;
   // Installed fonts loaded for characters the metafile's fonts lack.

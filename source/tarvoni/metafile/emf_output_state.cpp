@@ -176,13 +176,17 @@ bool CEMFOutputState::WritePattern(const TEMFPaintPattern& paint, std::uint32_t 
   if (!paint.Any() || !m_Patterns) return false;
   DOCDRV::CBaseResource* pattern = m_Patterns->PaintPattern(paint, color);
   if (!pattern) return false;
+  SelectPattern(pattern, stroke);
+  return true;
+}
+
+void CEMFOutputState::SelectPattern(DOCDRV::CBaseResource* pattern, bool stroke) {
   const DOCDRV::CBaseResource*& written = stroke ? m_Page.StrokePattern : m_Page.FillPattern;
-  if (written == pattern) return true;
+  if (written == pattern) return;
   m_Stream.Printf(stroke ? "/Pattern CS\n%n SCN\n" : "/Pattern cs\n%n scn\n", pattern->GetName());
   written = pattern;
   // The colour operators after a pattern are written again.
   (stroke ? m_Page.StrokeColor : m_Page.FillColor) = 0xFFFFFFF1u;
-  return true;
 }
 
 void CEMFOutputState::WriteFillState() {
@@ -233,6 +237,14 @@ void CEMFOutputState::FlushFigure() {
 
 void CEMFOutputState::FillFigure() {
   if (m_Figure.SegmentCount() >= 2) PaintWithBrush(m_Figure, false);
+  m_Figure.Clear();
+}
+
+void CEMFOutputState::FillFigureWithPattern(DOCDRV::CBaseResource* pattern) {
+  if (m_Figure.SegmentCount() >= 2) {
+    SelectPattern(pattern, false);
+    Paint(m_Figure, FillOp("f\n", "f*\n"));
+  }
   m_Figure.Clear();
 }
 

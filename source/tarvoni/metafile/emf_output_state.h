@@ -95,6 +95,9 @@ class CEMFOutputState {
   // Painting of the open figure.
   void FlushFigure();
   void FillFigure();
+  // Fills the open figure with a pattern resource the caller made (already
+  // in the page's resources) instead of the brush.
+  void FillFigureWithPattern(DOCDRV::CBaseResource* pattern);
   void PaintClosedFigure();
   // Painting of the path bracket.
   void StrokePath();
@@ -126,6 +129,8 @@ class CEMFOutputState {
   }
 
  private:
+  // Selects a pattern as fill or stroke colour unless it is selected.
+  void SelectPattern(DOCDRV::CBaseResource* pattern, bool stroke);
   void WriteColor(std::uint32_t color, bool stroke);
   // Selects the pattern of the paint as fill or stroke colour; false when
   // there is none to select.

@@ -80,8 +80,6 @@ void CEMF::ReplayPathTexts(std::int32_t mode) {
   if (m_PathTexts.empty()) return;
   std::vector<TEMFPathText> texts;
   texts.swap(m_PathTexts);
-  const TEMFTextState live = TextState(m_DC);
-  const std::uint32_t brush = m_DC.BrushColor;
   m_OutState.FlushFigure();
   if (mode == kPathTextClip) {
     // The glyphs clip what follows, at the level of the device context, so
@@ -89,6 +87,12 @@ void CEMF::ReplayPathTexts(std::int32_t mode) {
     m_OutState.SaveState();
     ++m_DC.ClipDepth;
   }
+  PlayPathTexts(texts, mode);
+}
+
+void CEMF::PlayPathTexts(const std::vector<TEMFPathText>& texts, std::int32_t mode) {
+  const TEMFTextState live = TextState(m_DC);
+  const std::uint32_t brush = m_DC.BrushColor;
   m_PathTextMode = mode;
   for (const TEMFPathText& t : texts) {
     ApplyTextState(t.Text);
@@ -105,6 +109,18 @@ void CEMF::ReplayPathTexts(std::int32_t mode) {
     m_DC.Font = texts.back().Text.Font;
     m_DC.FontSize = texts.back().Text.FontSize;
   }
+}
+
+bool CEMF::PathTextOutlines(std::vector<std::vector<DOCDRV::TPolyPoint>>& out) {
+  if (!m_PDF) return false;
+  const std::size_t before = out.size();
+  m_TextOutlines = &out;
+  m_TextOutlinesFailed = false;
+  // Nothing is written while the outlines are collected.
+  PlayPathTexts(m_PathTexts, kPathTextClip);
+  m_TextOutlines = nullptr;
+  if (m_TextOutlinesFailed) out.resize(before);
+  return !m_TextOutlinesFailed;
 }
 
 } // namespace Tarvoni

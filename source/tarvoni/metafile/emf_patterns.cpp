@@ -119,7 +119,14 @@ DOCDRV::CBaseResource* CEMF::HatchPattern(std::int32_t style, std::uint32_t line
   // drawn twice as far apart along x, which half the distance makes even.
   const bool diagonal = style == spRDiagonal || style == spLDiagonal || style == spDiaCross;
   const double distance = diagonal ? m_PatternDistance / 2 : m_PatternDistance;
-  const std::int32_t handle = m_PDF->CreateStdPattern(style, kHatchLineWidth, distance, line, back);
+  // The colours in the device space of the output's colour model, as
+  // every other colour of the converter.
+  static const std::int32_t kSpaces[3] = {esDeviceRGB, esDeviceCMYK, esDeviceGray};
+  const std::int32_t model = m_ColorModel >= 0 && m_ColorModel <= 2 ? m_ColorModel : 0;
+  const std::uint32_t lineColor = m_OutState.ConvertColor(line);
+  const std::uint32_t backColor = back == kNoColor ? kNoColor : m_OutState.ConvertColor(back);
+  const std::int32_t handle =
+      m_PDF->CreateStdPatternIn(kSpaces[model], style, kHatchLineWidth, distance, lineColor, backColor);
   if (handle < 0) return nullptr;
   return m_PDF->Doc().Patterns.At(handle);
 }
@@ -141,24 +148,36 @@ DOCDRV::CBaseResource* CEMF::BitmapPattern(const TEMFPaintPattern& paint) {
   // device's origin; the pattern matrix takes device pixels to the page.
   double cell[6];
   Multiply(m_BaseMatrix, m_OuterMatrix, cell);
-  for (double v : cell)
-    if (!std::isfinite(v)) return nullptr;
-  if (std::fabs(cell[0] * cell[3] - cell[1] * cell[2]) < 1e-12) return nullptr;
-  const double w = std::fabs(static_cast<double>(width)), h = std::fabs(static_cast<double>(height));
-  const std::int32_t handle = m_PDF->BeginPattern(ptColored, ttNoDistortion, w, h);
-  if (handle < 0) return nullptr;
   // Set bits of a monochrome brush in the background colour, clear bits in
   // the text colour; other bitmaps in the colours of their own table.
-  CPDFImage* image = BitmapImage(paint.Mono ? 11 : 0, kRopSrcCopy, bitmap, size, nullptr, false, 0, nullptr, true);
+  return ImageTilePattern(paint.Mono ? 11 : 0, kRopSrcCopy, bitmap, size, true, std::fabs(static_cast<double>(width)),
+                          std::fabs(static_cast<double>(height)), false, false, cell);
+}
+
+DOCDRV::CBaseResource* CEMF::ImageTilePattern(std::int32_t kind, std::uint32_t rop, const std::uint8_t* bitmap,
+                                              std::uint32_t size, bool opaque, double w, double h, bool flipX,
+                                              bool flipY, const double* matrix) {
+  for (int i = 0; i < 6; ++i)
+    if (!std::isfinite(matrix[i])) return nullptr;
+  if (std::fabs(matrix[0] * matrix[3] - matrix[1] * matrix[2]) < 1e-12 || !(w > 0) || !(h > 0)) return nullptr;
+  const std::int32_t handle = m_PDF->BeginPattern(ptColored, ttNoDistortion, flipX ? 2 * w : w, flipY ? 2 * h : h);
+  if (handle < 0) return nullptr;
+  CPDFImage* image = BitmapImage(kind, rop, bitmap, size, nullptr, false, 0, nullptr, opaque);
   if (image) {
     if (CContentWriter* writer = m_PDF->DrawingTarget())
-      if (DOCDRV::CStream* out = writer->Output())
-        out->Printf("%f 0 0 %f 0 %f cm\n%n Do\n", w, -h, h, image->GetName());
+      if (DOCDRV::CStream* out = writer->Output()) {
+        // The bitmap's first row at the top of the cell (y = 0); mirrored
+        // copies beside and below it.
+        for (int ix = 0; ix <= (flipX ? 1 : 0); ++ix)
+          for (int iy = 0; iy <= (flipY ? 1 : 0); ++iy)
+            out->Printf("q %f 0 0 %f %f %f cm\n%n Do Q\n", ix ? -w : w, iy ? h : -h, ix ? 2 * w : 0.0, h,
+                        image->GetName());
+      }
   }
   if (m_PDF->EndPattern() < 0) return nullptr;
   CPDFPattern* pattern = m_PDF->Doc().Patterns.At(handle);
   if (!pattern || !image) return nullptr;
-  pattern->SetMatrix(cell);
+  pattern->SetMatrix(matrix);
   return pattern;
 }
 

@@ -160,6 +160,8 @@ std::vector<std::uint8_t> CompressedBitmapDIB(CEMFRecordReader& r) {
   return dib;
 }
 
+} // namespace
+
 std::vector<std::uint8_t> PlusBitmapDIB(CEMFRecordReader& r, bool& alpha) {
   std::vector<std::uint8_t> dib;
   if (r.U32(4) == 1 && r.U32(24) == 1) return CompressedBitmapDIB(r);
@@ -199,7 +201,6 @@ std::vector<std::uint8_t> PlusBitmapDIB(CEMFRecordReader& r, bool& alpha) {
   return dib;
 }
 
-} // namespace
 
 void CEMF::PlusImage(std::uint16_t type, std::uint16_t flags, CEMFRecordReader& r) {
   const std::uint32_t id = flags & 0xFF;
@@ -342,21 +343,26 @@ bool CEMF::PlusBrush(bool direct, std::uint32_t value) {
           hatchBack = b.U32(16);
         }
         break;
+      // Gradients and textures are painted by PlusPaintFigure; a colour
+      // stands in where they cannot be: a path gradient's centre colour, the
+      // mean of a linear gradient's two colours, grey for a texture.
       case 3:
-        // Path gradient: filled by PlusPaintFigure; its centre colour
-        // stands in where it cannot be.
         argb = b.U32(16);
-        m_Plus.Gradient = static_cast<std::int32_t>(value);
+        m_Plus.Paint = static_cast<std::int32_t>(value);
         break;
       case 4: {
-        // Linear gradient: the mean of its two colours.
         const std::uint32_t a = b.U32(32), c = b.U32(36);
         argb = 0;
         for (int shift = 0; shift < 32; shift += 8)
           argb |= ((((a >> shift) & 0xFF) + ((c >> shift) & 0xFF)) / 2) << shift;
+        m_Plus.Paint = static_cast<std::int32_t>(value);
         break;
       }
-      default: argb = 0xFF808080u; break;  // texture: a grey stands in
+      case 2:
+        argb = 0xFF808080u;
+        m_Plus.Paint = static_cast<std::int32_t>(value);
+        break;
+      default: argb = 0xFF808080u; break;
     }
   }
   std::uint32_t color;
@@ -589,7 +595,7 @@ void CEMF::EmfPlusRecord(std::uint16_t type, std::uint16_t flags, CEMFRecordRead
                             m_DC.BrushPattern, m_DC.PenPattern, m_DC.PenWidth,
                             m_DC.DashText};
   PlusMatrix(1);
-  m_Plus.Gradient = -1;
+  m_Plus.Paint = -1;
   m_Plus.PenObject = -1;
   switch (type) {
     case plusHeader:

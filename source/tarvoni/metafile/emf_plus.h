@@ -27,6 +27,39 @@ bool ReadPlusPoints(CEMFRecordReader& r, std::uint32_t at, std::uint32_t count, 
 bool ReadPlusPath(CEMFRecordReader& p, std::uint32_t at, std::vector<TEMFPlusPoint>& pts,
                   std::vector<std::uint8_t>& types, bool& winding);
 
+// An EMF+ image object that holds a bitmap, as a device-independent bitmap
+// (rows bottom-up); alpha tells that its pixels carry alpha. Empty when the
+// image is not a bitmap the converter reads.
+std::vector<std::uint8_t> PlusBitmapDIB(CEMFRecordReader& r, bool& alpha);
+
+// A colour of an EMF+ gradient: alpha, red, green and blue from 0 to 255.
+struct TEMFPlusArgb {
+  double a, r, g, b;
+};
+TEMFPlusArgb PlusArgb(std::uint32_t argb) noexcept;
+// As a GDI colour value (alpha dropped).
+std::uint32_t PlusColorRef(const TEMFPlusArgb& c) noexcept;
+
+// How a gradient brush's colour runs from one end (0) to the other (1):
+// preset colours at positions, factors at positions that mix the two end
+// colours, or (neither) straight from one to the other. With gamma
+// correction the colours mix in linear light.
+struct TEMFPlusBlend {
+  std::vector<double> Positions, Factors;
+  std::vector<TEMFPlusArgb> Presets;
+  bool Gamma = false;
+  TEMFPlusArgb At(const TEMFPlusArgb& from, const TEMFPlusArgb& to, double t) const;
+};
+// Reads the blend of a brush at `at` (a count, the positions, then colours
+// with `presets` or factors) and moves `at` past it; an unreadable or
+// unsorted blend is left out.
+void ReadPlusBlend(CEMFRecordReader& b, std::uint64_t& at, bool presets, TEMFPlusBlend& blend);
+// The optional fields of a gradient brush from `at` on, by its flags: the
+// brush transform (left as it is when absent), then the blend and gamma
+// correction; `at` is moved past them.
+void ReadPlusGradientOptions(CEMFRecordReader& b, std::uint32_t flags, std::uint64_t& at, double* transform,
+                             TEMFPlusBlend& blend);
+
 struct TEMFPlusObject {
   const std::uint8_t* Data = nullptr;
   std::uint32_t Size = 0;
@@ -58,10 +91,10 @@ struct CEMFPlusState {
   std::uint32_t PendingSize = 0;
   std::vector<std::uint8_t> Pending;
   std::vector<TEMFPlusSaved> Saved;
-  // For the record being drawn: the path gradient brush of its fill (-1
-  // none), and the pen with the offsets of its custom start and end caps
+  // For the record being drawn: the brush of its fill when it paints more
+  // than one colour (a gradient or texture; -1 none), and the pen with the offsets of its custom start and end caps
   // (0 none).
-  std::int32_t Gradient = -1;
+  std::int32_t Paint = -1;
   std::int32_t PenObject = -1;
   std::uint32_t StartCapAt = 0, EndCapAt = 0;
 };

@@ -1,7 +1,8 @@
 // EMF+ paint that is more than a colour: path gradient brushes, whose
-// colour runs from the boundary to the centre point through blend factors
-// or preset colours, are filled band by band inside the shape; custom line
-// caps of pens are filled shapes at the ends of open lines.
+// colour runs from the boundary to the centre point (or to the boundary
+// scaled by the focus scales) through blend factors or preset colours, are
+// filled band by band inside the shape; custom line caps of pens are
+// filled shapes at the ends of open lines.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -23,26 +24,24 @@ constexpr std::size_t kMaxGradientPieces = 1u << 16;
 constexpr std::uint32_t kMaxBoundary = 4096, kMaxBlend = 1024;
 constexpr int kCurveSteps = 8;
 // Path gradient flags.
-constexpr std::uint32_t pgPath = 0x01, pgTransform = 0x02, pgPresetColors = 0x04, pgBlendFactors = 0x08;
+constexpr std::uint32_t pgPath = 0x01, pgFocusScales = 0x40;
+// Brush data flags of the optional fields of gradients.
+constexpr std::uint32_t bdTransform = 0x02, bdPresetColors = 0x04, bdBlendFactorsH = 0x08, bdBlendFactorsV = 0x10,
+                        bdGammaCorrected = 0x80;
 
-// A colour of the gradient: alpha, red, green and blue as doubles.
-struct TArgb {
-  double a, r, g, b;
-};
-
-TArgb FromArgb(std::uint32_t v) {
-  return {static_cast<double>(v >> 24), static_cast<double>((v >> 16) & 0xFF), static_cast<double>((v >> 8) & 0xFF),
-          static_cast<double>(v & 0xFF)};
-}
+using TArgb = TEMFPlusArgb;
 
 TArgb Mix(const TArgb& p, const TArgb& q, double f) {
   return {p.a + (q.a - p.a) * f, p.r + (q.r - p.r) * f, p.g + (q.g - p.g) * f, p.b + (q.b - p.b) * f};
 }
 
-// As a GDI colour value.
-std::uint32_t ToColorRef(const TArgb& c) {
-  auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 255.0))); };
-  return byte(c.r) | byte(c.g) << 8 | byte(c.b) << 16;
+// Gamma-corrected mixing: the colour components in linear light (GDI+
+// takes a gamma of 2.2), alpha as it is.
+TArgb MixLinearLight(const TArgb& p, const TArgb& q, double f) {
+  const auto lin = [](double v) { return std::pow(std::clamp(v, 0.0, 255.0) / 255.0, 2.2); };
+  const auto back = [](double v) { return 255.0 * std::pow(std::clamp(v, 0.0, 1.0), 1 / 2.2); };
+  const auto mix = [&](double a, double b) { return back(lin(a) + (lin(b) - lin(a)) * f); };
+  return {p.a + (q.a - p.a) * f, mix(p.r, q.r), mix(p.g, q.g), mix(p.b, q.b)};
 }
 
 // Piecewise linear interpolation of values at positions (ascending).
@@ -78,14 +77,79 @@ std::vector<TPoint> Flatten(const std::vector<TPoint>& pts, const std::vector<st
 
 } // namespace
 
+TEMFPlusArgb PlusArgb(std::uint32_t v) noexcept {
+  return {static_cast<double>(v >> 24), static_cast<double>((v >> 16) & 0xFF), static_cast<double>((v >> 8) & 0xFF),
+          static_cast<double>(v & 0xFF)};
+}
+
+std::uint32_t PlusColorRef(const TEMFPlusArgb& c) noexcept {
+  auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 255.0))); };
+  return byte(c.r) | byte(c.g) << 8 | byte(c.b) << 16;
+}
+
+TEMFPlusArgb TEMFPlusBlend::At(const TEMFPlusArgb& from, const TEMFPlusArgb& to, double t) const {
+  const auto mix = [this](const TArgb& p, const TArgb& q, double f) {
+    return Gamma ? MixLinearLight(p, q, f) : Mix(p, q, f);
+  };
+  if (!Positions.empty() && !Presets.empty()) return Interpolate(Positions, Presets, t, mix);
+  double f = t;
+  if (!Positions.empty() && !Factors.empty())
+    f = Interpolate(Positions, Factors, t, [](double p, double q, double g) { return p + (q - p) * g; });
+  return mix(from, to, f);
+}
+
+void ReadPlusBlend(CEMFRecordReader& b, std::uint64_t& at, bool presets, TEMFPlusBlend& blend) {
+  if (at + 4 > b.Size()) return;
+  const std::uint32_t n = b.U32(static_cast<std::uint32_t>(at));
+  if (n > kMaxBlend || at + 4 + 8ull * n > b.Size()) {
+    at = b.Size();
+    return;
+  }
+  const auto base = static_cast<std::uint32_t>(at + 4);
+  at += 4 + 8ull * n;
+  if (n < 2) return;
+  std::vector<double> positions, factors;
+  std::vector<TArgb> colours;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const double position = b.F32(base + 4 * i);
+    positions.push_back(std::isfinite(position) ? std::clamp(position, 0.0, 1.0) : 0.0);
+    if (presets) {
+      colours.push_back(PlusArgb(b.U32(base + 4 * n + 4 * i)));
+    } else {
+      const double f = b.F32(base + 4 * n + 4 * i);
+      factors.push_back(std::isfinite(f) ? std::clamp(f, 0.0, 1.0) : 0.0);
+    }
+  }
+  if (!std::is_sorted(positions.begin(), positions.end())) return;
+  blend.Positions = std::move(positions);
+  blend.Factors = std::move(factors);
+  blend.Presets = std::move(colours);
+}
+
+void ReadPlusGradientOptions(CEMFRecordReader& b, std::uint32_t flags, std::uint64_t& at, double* transform,
+                             TEMFPlusBlend& blend) {
+  if (flags & bdTransform) {
+    b.XForm(static_cast<std::uint32_t>(std::min<std::uint64_t>(at, b.Size())), transform);
+    at += 24;
+  }
+  blend.Gamma = (flags & bdGammaCorrected) != 0;
+  // Vertical factors alone stand in for the horizontal ones.
+  if (flags & bdPresetColors) ReadPlusBlend(b, at, true, blend);
+  else if (flags & (bdBlendFactorsH | bdBlendFactorsV)) ReadPlusBlend(b, at, false, blend);
+}
+
 void CEMF::PlusPaintFigure() {
-  const std::int32_t id = m_Plus.Gradient;
-  m_Plus.Gradient = -1;
+  const std::int32_t id = m_Plus.Paint;
+  m_Plus.Paint = -1;
   if (id >= 0 && id < 64 && m_Plus.Objects[id].Type == 1 && !m_OutState.InBracket() &&
       m_OutState.Current().SegmentCount() >= 2) {
     CEMFRecordReader brush(m_Plus.Objects[id].Data, m_Plus.Objects[id].Size);
-    PlusFillGradient(brush);
-    return;
+    switch (brush.U32(4)) {
+      case 2: PlusFillTexture(brush); return;
+      case 3: PlusFillGradient(brush); return;
+      case 4: PlusFillLinear(brush); return;
+      default: break;
+    }
   }
   // Lines of a pen stay open unless the figure closed them itself.
   if (m_DC.DCFlags & dcNullBrush) m_OutState.FlushFigure();
@@ -94,16 +158,16 @@ void CEMF::PlusPaintFigure() {
 
 void CEMF::PlusFillGradient(CEMFRecordReader& b) {
   // Centre colour and point, surrounding colours, then the boundary as a
-  // path or as points, then the optional transform and blend.
+  // path or as points, then the optional transform, blend and focus scales.
   const std::uint32_t flags = b.U32(8), surroundCount = b.U32(28);
-  TArgb centre = FromArgb(b.U32(16));
+  const TArgb centre = PlusArgb(b.U32(16));
   TPoint centrePoint{b.F32(20), b.F32(24)};
   if (surroundCount == 0 || surroundCount > kMaxBoundary || !b.Fits(32, surroundCount, 4)) {
     m_OutState.PaintClosedFigure();
     return;
   }
   std::vector<TArgb> surround;
-  for (std::uint32_t i = 0; i < surroundCount; ++i) surround.push_back(FromArgb(b.U32(32 + 4 * i)));
+  for (std::uint32_t i = 0; i < surroundCount; ++i) surround.push_back(PlusArgb(b.U32(32 + 4 * i)));
   std::uint64_t at = 32 + 4ull * surroundCount;
   std::vector<TPoint> boundary;
   bool ok = false;
@@ -127,49 +191,42 @@ void CEMF::PlusFillGradient(CEMFRecordReader& b) {
     m_OutState.PaintClosedFigure();
     return;
   }
-  if (flags & pgTransform) {
-    double m[6];
-    b.XForm(static_cast<std::uint32_t>(at), m);
-    auto move = [&m](TPoint& p) {
-      const TPoint q{m[0] * p.x + m[2] * p.y + m[4], m[1] * p.x + m[3] * p.y + m[5]};
-      p = q;
-    };
-    for (TPoint& p : boundary) move(p);
-    move(centrePoint);
-    at += 24;
-  }
-  // Blend: preset colours from boundary (0) to centre (1), or factors that
-  // mix the surrounding colour towards the centre colour.
-  std::vector<double> positions, factors;
-  std::vector<TArgb> presets;
-  if (flags & (pgPresetColors | pgBlendFactors)) {
-    const std::uint32_t n = b.U32(static_cast<std::uint32_t>(std::min<std::uint64_t>(at, 0xFFFFFFF0u)));
-    if (n >= 2 && n <= kMaxBlend && at + 4 + 8ull * n <= b.Size()) {
-      const auto base = static_cast<std::uint32_t>(at + 4);
-      for (std::uint32_t i = 0; i < n; ++i) {
-        const double position = b.F32(base + 4 * i);
-        positions.push_back(std::isfinite(position) ? std::clamp(position, 0.0, 1.0) : 0.0);
-        if (flags & pgPresetColors) presets.push_back(FromArgb(b.U32(base + 4 * n + 4 * i)));
-        else factors.push_back(std::clamp(static_cast<double>(b.F32(base + 4 * n + 4 * i)), 0.0, 1.0));
-      }
-      if (!std::is_sorted(positions.begin(), positions.end())) positions.clear();
+  // The optional transform, blend and focus scales, in that order. The
+  // blend runs from the boundary (0) to the centre (1): preset colours, or
+  // factors that mix the surrounding colour towards the centre colour.
+  double m[6] = {1, 0, 0, 1, 0, 0};
+  TEMFPlusBlend blend;
+  ReadPlusGradientOptions(b, flags, at, m, blend);
+  // Focus scales: the gradient ends at the boundary scaled about the
+  // centre point, and the centre colour fills what that inner boundary
+  // holds. The scaling is in the brush's own space, before its transform.
+  std::vector<TPoint> inner(boundary.size(), centrePoint);
+  bool focus = false;
+  if ((flags & pgFocusScales) && at + 12 <= b.Size() && b.U32(static_cast<std::uint32_t>(at)) == 2) {
+    const double sx = b.F32(static_cast<std::uint32_t>(at) + 4), sy = b.F32(static_cast<std::uint32_t>(at) + 8);
+    if (std::isfinite(sx) && std::isfinite(sy) && (sx > 0 || sy > 0)) {
+      const double fx = std::clamp(sx, 0.0, 1.0), fy = std::clamp(sy, 0.0, 1.0);
+      for (std::size_t i = 0; i < boundary.size(); ++i)
+        inner[i] = {centrePoint.x + (boundary[i].x - centrePoint.x) * fx,
+                    centrePoint.y + (boundary[i].y - centrePoint.y) * fy};
+      focus = true;
     }
   }
-  const auto colourAt = [&](const TArgb& edge, double t) {
-    if (!positions.empty() && !presets.empty())
-      return Interpolate(positions, presets, t, [](const TArgb& p, const TArgb& q, double f) { return Mix(p, q, f); });
-    double f = t;
-    if (!positions.empty() && !factors.empty())
-      f = Interpolate(positions, factors, t, [](double p, double q, double g) { return p + (q - p) * g; });
-    return Mix(edge, centre, f);
+  const auto move = [&m](TPoint& p) {
+    const TPoint q{m[0] * p.x + m[2] * p.y + m[4], m[1] * p.x + m[3] * p.y + m[5]};
+    p = q;
   };
+  for (TPoint& p : boundary) move(p);
+  for (TPoint& p : inner) move(p);
+  move(centrePoint);
+  const auto colourAt = [&](const TArgb& edge, double t) { return blend.At(edge, centre, t); };
   // Each boundary point has its surrounding colour; the last one serves
   // the points beyond the list.
   const std::size_t n = boundary.size();
   const auto edgeColour = [&](std::size_t i) { return surround[std::min(i, surround.size() - 1)]; };
   bool uniform = true;
   for (std::size_t i = 1; i < n && uniform; ++i)
-    uniform = ToColorRef(edgeColour(i)) == ToColorRef(edgeColour(0));
+    uniform = PlusColorRef(edgeColour(i)) == PlusColorRef(edgeColour(0));
   // The shape clips the bands.
   CPathBuffer& figure = m_OutState.Current();
   m_OutState.SaveState();
@@ -179,8 +236,7 @@ void CEMF::PlusFillGradient(CEMFRecordReader& b) {
   m_DC.DCFlags = (m_DC.DCFlags & ~dcAlternateFill) | dcNullPen;
   m_OutState.KeepFigureWhole(true);
   const auto ring = [&](std::size_t i, double t) {
-    return TPoint{boundary[i].x + (centrePoint.x - boundary[i].x) * t,
-                  boundary[i].y + (centrePoint.y - boundary[i].y) * t};
+    return TPoint{boundary[i].x + (inner[i].x - boundary[i].x) * t, boundary[i].y + (inner[i].y - boundary[i].y) * t};
   };
   const int bands = static_cast<int>(std::clamp<std::size_t>(kMaxGradientPieces / n, 4, kGradientBands));
   for (int k = 0; k < bands; ++k) {
@@ -194,7 +250,7 @@ void CEMF::PlusFillGradient(CEMFRecordReader& b) {
         else m_OutState.LineTo(p.x, p.y);
       }
       m_OutState.ClosePath();
-      m_DC.BrushColor = ToColorRef(colourAt(edgeColour(0), mid));
+      m_DC.BrushColor = PlusColorRef(colourAt(edgeColour(0), mid));
       m_OutState.FillFigure();
       continue;
     }
@@ -208,9 +264,19 @@ void CEMF::PlusFillGradient(CEMFRecordReader& b) {
       m_OutState.LineTo(d.x, d.y);
       m_OutState.LineTo(e.x, e.y);
       m_OutState.ClosePath();
-      m_DC.BrushColor = ToColorRef(colourAt(Mix(edgeColour(i), edgeColour(j), 0.5), mid));
+      m_DC.BrushColor = PlusColorRef(colourAt(Mix(edgeColour(i), edgeColour(j), 0.5), mid));
       m_OutState.FillFigure();
     }
+  }
+  if (focus) {
+    // Inside the focus boundary: the colour at the gradient's end.
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i == 0) m_OutState.MoveTo(inner[i].x, inner[i].y);
+      else m_OutState.LineTo(inner[i].x, inner[i].y);
+    }
+    m_OutState.ClosePath();
+    m_DC.BrushColor = PlusColorRef(colourAt(edgeColour(0), 1));
+    m_OutState.FillFigure();
   }
   m_OutState.KeepFigureWhole(false);
   m_DC.DCFlags = fillFlags;

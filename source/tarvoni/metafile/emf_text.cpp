@@ -191,14 +191,14 @@ DRV_FONT::IFont* CEMF::TextFont(const TEMFTextRun& run) {
 namespace {
 
 // A point of PDF space.
-struct TPoint {
+struct TPagePoint {
   double X, Y;
 };
-TPoint operator+(TPoint a, TPoint b) { return {a.X + b.X, a.Y + b.Y}; }
-TPoint operator*(TPoint a, double k) { return {a.X * k, a.Y * k}; }
+TPagePoint operator+(TPagePoint a, TPagePoint b) { return {a.X + b.X, a.Y + b.Y}; }
+TPagePoint operator*(TPagePoint a, double k) { return {a.X * k, a.Y * k}; }
 
-void WriteQuad(DOCDRV::CStream& out, TPoint origin, TPoint along, TPoint up, const char* op) {
-  const TPoint p[4] = {origin, origin + along, origin + along + up, origin + up};
+void WriteQuad(DOCDRV::CStream& out, TPagePoint origin, TPagePoint along, TPagePoint up, const char* op) {
+  const TPagePoint p[4] = {origin, origin + along, origin + along + up, origin + up};
   out.Printf("%f %f m %f %f l %f %f l %f %f l h %s\n", p[0].X, p[0].Y, p[1].X, p[1].Y, p[2].X, p[2].Y, p[3].X,
              p[3].Y, op);
 }
@@ -321,7 +321,7 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
   // when the mapping flips an axis, only its size follows the mapping.
   const double e = m_DC.Escapement * kPi / 1800.0, ce = std::cos(e), se = std::sin(e);
   const double* m = m_OutState.Matrix();
-  TPoint along, up;
+  TPagePoint along, up;
   double aspect = 1;
   if (run.Advanced) {
     along = {m[0] * ce - m[2] * se, m[1] * ce - m[3] * se};
@@ -334,7 +334,7 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
     const double sx = std::hypot(o[0] * m[0] + o[2] * m[1], o[1] * m[0] + o[3] * m[1]);
     const double sy = std::hypot(o[0] * m[2] + o[2] * m[3], o[1] * m[2] + o[3] * m[3]);
     // Vectors of the page back in the content's space.
-    const auto content = [&](double x, double y) -> TPoint {
+    const auto content = [&](double x, double y) -> TPagePoint {
       return {(o[3] * x - o[2] * y) / det, (-o[1] * x + o[0] * y) / det};
     };
     along = content(sx * ce, sx * se);
@@ -388,12 +388,19 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
     m_DC.CurrentY = static_cast<std::int32_t>(std::lround(y - se * advance + (yDown ? -rising : rising)));
     m_OutState.MoveTo(m_DC.CurrentX, m_DC.CurrentY);
   }
-  TPoint origin;
+  TPagePoint origin;
   m_OutState.Transform(x, y, origin.X, origin.Y);
   origin = origin + along * shift + up * rise;
-  const TPoint tmA = along * em, tmU = up * size;
+  const TPagePoint tmA = along * em, tmU = up * size;
   for (double c : {tmA.X, tmA.Y, tmU.X, tmU.Y, origin.X, origin.Y})
     if (!std::isfinite(c)) return;
+  if (m_TextOutlines) {
+    // Text of a clip path that holds shapes too: its glyphs join the path.
+    const double textMatrix[6] = {tmA.X, tmA.Y, tmU.X, tmU.Y, origin.X, origin.Y};
+    if (!AppendGlyphOutlines(run, font, glyphIndexes, textMatrix, em, size, *m_TextOutlines))
+      m_TextOutlinesFailed = true;
+    return;
+  }
 
   DOCDRV::CStream& out = m_OutState.Stream();
   // Text replayed from a path: its glyphs are filled, stroked or clip,
@@ -403,7 +410,7 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
   if (clipped) {
     // ETO_CLIPPED: the glyphs are cut at the rectangle.
     m_OutState.SaveState();
-    TPoint c[4];
+    TPagePoint c[4];
     const double corners[4][2] = {{1. * rect[0], 1. * rect[1]}, {1. * rect[2], 1. * rect[1]},
                                   {1. * rect[2], 1. * rect[3]}, {1. * rect[0], 1. * rect[3]}};
     for (int i = 0; i < 4; ++i) m_OutState.Transform(corners[i][0], corners[i][1], c[i].X, c[i].Y);
@@ -441,7 +448,7 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
     // raises the next glyph (as GDI draws it, whatever the y axis).
     double ax = 0, ay = 0;
     for (std::size_t i = 0, at = 0; i < ends.size(); ++i) {
-      const TPoint p = origin + along * ax + up * ay;
+      const TPagePoint p = origin + along * ax + up * ay;
       out.Printf("%f %f %f %f %f %f Tm\n(", tmA.X, tmA.Y, tmU.X, tmU.Y, p.X, p.Y);
       WritePiece(out, encoded, ends, i);
       out.Printf(")Tj\n");

@@ -115,9 +115,11 @@ struct Converted {
 
 // Puts the metafile on a page of w x h points at (0, 0) with that size, in
 // top-down page coordinates, and writes the file. A height of 0 keeps the
-// metafile's proportions on a page pageHeight points high.
+// metafile's proportions on a page pageHeight points high. A colour space
+// of 0 or more (device RGB 0, CMYK 1, gray 2) is the document's colour
+// model for the conversion.
 inline Converted Convert(const std::string& name, const Bytes& emf, int width, int height, std::uint32_t flags = 0,
-                         int pageHeight = 0) {
+                         int pageHeight = 0, int colorSpace = -1) {
   Converted c;
   c.pdf = Tmp(name + ".pdf");
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
@@ -127,6 +129,7 @@ inline Converted Convert(const std::string& name, const Bytes& emf, int width, i
   Tarvoni::Append(pdf);
   Tarvoni::SetPageCoords(pdf, 1);
   Tarvoni::SetMetaConvFlags(pdf, flags);
+  if (colorSpace >= 0) Tarvoni::SetColorSpace(pdf, colorSpace);
   // Lossless images, so that bitmap pixels come back exactly.
   Tarvoni::SetCompressionFilter(pdf, 0);
   c.insert = Tarvoni::InsertMetafileEx(pdf, emf.data(), static_cast<std::uint32_t>(emf.size()), nullptr, 0, 0, width,
@@ -174,11 +177,13 @@ inline std::vector<std::uint32_t> Packed16(const std::vector<std::uint16_t>& uni
   return out;
 }
 
-// A logical font 40 units high named face, selected as object 1.
-inline void SelectLogicalFont(RecordWriter& w, const char* face) {
+// A logical font named face (40 units high unless told), selected as
+// object 1.
+inline void SelectLogicalFont(RecordWriter& w, const char* face, std::int32_t height = 40, std::int32_t weight = 400) {
   std::vector<std::uint16_t> name(32, 0);
   for (std::size_t i = 0; face[i] && i < 31; ++i) name[i] = static_cast<std::uint8_t>(face[i]);
-  std::vector<std::uint32_t> p = {1, static_cast<std::uint32_t>(-40), 0, 0, 0, 400, 0, 0};
+  std::vector<std::uint32_t> p = {1, static_cast<std::uint32_t>(-height), 0, 0, 0, static_cast<std::uint32_t>(weight),
+                                  0, 0};
   const std::vector<std::uint32_t> packed = Packed16(name);
   p.insert(p.end(), packed.begin(), packed.end());
   w.Record(82, p).Record(37, {1});  // EMR_EXTCREATEFONTINDIRECTW, EMR_SELECTOBJECT

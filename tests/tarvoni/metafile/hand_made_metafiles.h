@@ -1,7 +1,8 @@
 #pragma once
 // Metafiles written record by record for records the corpus hardly uses:
 // clip offsets, meta regions, region frames, widened paths, palette
-// colours, hatched and bitmap brushes and pens. Each is a 200 x 200 unit picture that begins
+// colours, hatched and bitmap brushes and pens, a clip path of a shape and
+// text. Each is a 200 x 200 unit picture that begins
 // with a thin black outline, which pins the ink box of a rendering to the
 // picture.
 
@@ -22,7 +23,8 @@ constexpr std::uint32_t kCreatePen = 38, kCreateBrush = 39, kSelect = 37, kRecta
                         kBeginPath = 59, kEndPath = 60, kWidenPath = 66, kFillPath = 62, kMoveTo = 27,
                         kLineTo = 54, kCreatePalette = 49, kSelectPalette = 48, kExtEscape = 106,
                         kCreateMonoBrush = 93, kCreateDibPatternBrush = 94, kExtCreatePen = 95, kSetTextColor = 24,
-                        kSetBkColor = 25;
+                        kSetBkColor = 25, kCreateFont = 82, kSetBkMode = 18, kExtTextOutW = 84,
+                        kSelectClipPath = 67;
 constexpr std::uint32_t kNullBrush = 0x80000005u, kNullPen = 0x80000008u;
 
 inline RecordWriter Picture() {
@@ -145,6 +147,19 @@ inline std::vector<std::pair<std::string, Bytes>> Metafiles() {
     w.Record(kExtCreatePen, {2, 0, 0, 0, 0, 0x10200, 40, 2, 0xFF0000, 4, 0}).Record(kSelect, {2});
     w.Record(kMoveTo, {20, 140}).Record(kLineTo, {180, 140});
     out.emplace_back("pattern-pens", w.Finish());
+  }
+  {  // A clip path of a rectangle and a bold capital beside it: a fill shows
+     // in both.
+    RecordWriter w = Picture();
+    std::vector<std::uint32_t> font = {5, static_cast<std::uint32_t>(-120), 0, 0, 0, 700, 0, 0};
+    const std::vector<std::uint32_t> face = emftest::Packed16({'A', 'r', 'i', 'a', 'l', 0, 0, 0});
+    font.insert(font.end(), face.begin(), face.end());
+    font.resize(8 + 16, 0);
+    w.Record(kCreateFont, font).Record(kSelect, {5}).Record(kSetBkMode, {1});
+    w.Record(kBeginPath, {}).Record(kRectangle, {20, 30, 90, 170});
+    w.Record(kExtTextOutW, {0, 0, 0, 0, 1, 0, 0, 110, 30, 1, 76, 0, 0, 0, 0, 0, 0, 'H'});
+    w.Record(kEndPath, {}).Record(kSelectClipPath, {5});
+    out.emplace_back("clip-shape-and-text", Brush(w, 0xC00000).Record(kRectangle, {0, 0, 200, 200}).Finish());
   }
   return out;
 }

@@ -240,4 +240,52 @@ TEST(MetafileDrawing, HatchedBrushesDrawLinesOverTheBackground) {
   EXPECT_NE(content.find("/Pattern cs"), std::string::npos);
 }
 
+// Under a CMYK or gray colour model the hatch patterns are written in that
+// model's space, as the converter's other colours: red lines over yellow
+// become C 0 M 1 Y 1 K 0 over Y 1, or their gray levels.
+TEST(MetafileDrawing, HatchColoursFollowTheColourModel) {
+  const Bytes emf = Draw("hatch-model", kW, kH, [](HDC dc) {
+    SelectObject(dc, NullPen());
+    LOGBRUSH horizontal{BS_HATCHED, RGB(255, 0, 0), HS_HORIZONTAL};
+    SelectObject(dc, CreateBrushIndirect(&horizontal));
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, RGB(255, 255, 0));
+    Rectangle(dc, 20, 20, 180, 180);
+  });
+  const struct {
+    const char* name;
+    int space;
+    const char* line;
+    const char* back;
+  } cases[] = {{"rgb", 0, "1 0 0 RG", "1 1 0 rg"},
+               {"cmyk", 1, "0 1 1 0 K", "0 0 1 0 k"},
+               {"gray", 2, ".30196 G", ".8902 g"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const Converted c = Convert(std::string("hatch-model-") + k.name, emf, kW, kH, 0, 0, k.space);
+    ASSERT_EQ(c.insert, 1) << c.error;
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+    const std::string content = Content(c.pdf);
+    EXPECT_EQ(Count(content, "/PatternType 1"), 1u) << content;
+    EXPECT_NE(content.find(k.line), std::string::npos) << content;
+    EXPECT_NE(content.find(k.back), std::string::npos) << content;
+    // Drawn: reddened rows between background rows in the column.
+    const rendered_page::Raster page = Render(c.pdf);
+    int lines = 0, back = 0;
+    for (int y = 25; y < 175; ++y) {
+      const Rgb p = page.At(100.5, kH - y - 0.5);
+      if (k.space == 2) {
+        lines += p.r < 200 && p.r == p.g;
+        back += Near(p, Rgb{227, 227, 227}, 10);
+      } else {
+        lines += p.r > 200 && p.g < 200 && p.b < 60;
+        back += p.r > 230 && p.g > 230 && p.b < 60;
+      }
+    }
+    EXPECT_GT(lines, 5);
+    EXPECT_GT(back, 50);
+  }
+}
+
 }  // namespace metafile_drawing_test

@@ -331,3 +331,124 @@ TEST(EmfPlus, OpenLinesAreNotClosed) {
 }
 
 } // namespace metafile_emf_plus_test
+
+namespace metafile_emf_plus_test {
+
+namespace {
+
+struct Probe {
+  int x, y;
+  Rgb want;
+  int tolerance;
+};
+
+void ExpectProbes(const rendered_page::Raster& page, const std::vector<Probe>& probes) {
+  for (const Probe& p : probes)
+    EXPECT_TRUE(Near(Pixel(page, p.x, p.y), p.want, p.tolerance))
+        << p.x << "," << p.y << ": " << Str(Pixel(page, p.x, p.y)) << " want " << Str(p.want);
+}
+
+// Draws the records in one comment, converts and renders the page (and
+// gives the content when asked).
+rendered_page::Raster DrawPlus(const std::string& name, const std::vector<Plus>& body, std::string* content = nullptr) {
+  RecordWriter w(kW, kH);
+  std::vector<Plus> r = {Header()};
+  r.insert(r.end(), body.begin(), body.end());
+  r.push_back({0x4002, 0, {}});
+  Comment(w, r);
+  const Converted c = Convert(name, w.Finish(), kW, kH);
+  EXPECT_EQ(c.insert, 1) << c.error;
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+  if (content) *content = Content(c.pdf);
+  return Render(c.pdf);
+}
+
+} // namespace
+
+// A linear gradient brush runs across its rectangle through its preset
+// colours; turned by its transform it runs down the page, mirrored every
+// other repetition (TileFlipX); with gamma correction the colours mix in
+// linear light, so the middle of black to white is lighter than half grey.
+TEST(EmfPlus, LinearGradientRunsAcrossItsRectangle) {
+  const std::vector<Plus> body = {
+      // Left: red, green, blue at 0, 0.5, 1 across x 20..180.
+      {0x4008, 0x101, {kVersion, 4, 0x04, 0, F(20), F(70), F(160), F(160), 0xFFFF0000u, 0xFF0000FFu, 0, 0, 3, F(0),
+                       F(0.5f), F(1), 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu}},
+      // Right: black to green over 40 units, turned to run down the page.
+      {0x4008, 0x102, {kVersion, 4, 0x02, 1, F(0), F(0), F(40), F(40), 0xFF000000u, 0xFF00FF00u, 0, 0, F(0), F(1),
+                       F(-1), F(0), F(300), F(0)}},
+      // Bottom: black to white, gamma corrected.
+      {0x4008, 0x103, {kVersion, 4, 0x80, 0, F(20), F(240), F(160), F(40), 0xFF000000u, 0xFFFFFFFFu, 0, 0}},
+      {0x400A, 0, {1, 1, F(20), F(70), F(160), F(160)}},
+      {0x400A, 0, {2, 1, F(220), F(70), F(160), F(160)}},
+      {0x400A, 0, {3, 1, F(20), F(240), F(160), F(40)}},
+  };
+  const rendered_page::Raster page = DrawPlus("emfplus-linear", body);
+  ExpectProbes(page, {{22, 150, kRed, 24},
+                      {100, 150, kGreen, 24},
+                      {178, 150, kBlue, 24},
+                      {60, 100, {128, 128, 0}, 24},
+                      {300, 80, kBlack, 24},
+                      {300, 100, {0, 128, 0}, 24},
+                      {300, 120, kGreen, 24},
+                      {300, 140, {0, 128, 0}, 24},
+                      {300, 160, kBlack, 24},
+                      {100, 260, {186, 186, 186}, 12},
+                      {10, 150, kWhite, 4},
+                      {200, 150, kWhite, 4}});
+}
+
+// A texture brush tiles its image through the brush transform (here ten
+// units a pixel, from the rectangle's corner): plainly, mirrored across x
+// every other tile (TileFlipX), or once (Clamp).
+TEST(EmfPlus, TextureBrushTilesItsImage) {
+  // A 2 x 2 ARGB image: red, green over blue, yellow.
+  const std::vector<std::uint32_t> image = {kVersion, 1, 2, 2, 8, 0x0026200Au, 0,
+                                            0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u};
+  const auto texture = [&](std::uint16_t id, std::uint32_t wrap, float x, float y) {
+    std::vector<std::uint32_t> data = {kVersion, 2, 0x02, wrap, F(10), 0, 0, F(10), F(x), F(y)};
+    data.insert(data.end(), image.begin(), image.end());
+    return Plus{0x4008, static_cast<std::uint16_t>(0x100 | id), data};
+  };
+  const std::vector<Plus> body = {
+      texture(1, 0, 20, 20),  texture(2, 1, 220, 20), texture(3, 4, 20, 200),
+      {0x400A, 0, {1, 1, F(20), F(20), F(160), F(160)}},
+      {0x400A, 0, {2, 1, F(220), F(20), F(160), F(160)}},
+      {0x400A, 0, {3, 1, F(20), F(200), F(160), F(80)}},
+      // The first brush again: its pattern is used again.
+      {0x400A, 0, {1, 1, F(200), F(200), F(20), F(20)}},
+  };
+  std::string content;
+  const rendered_page::Raster page = DrawPlus("emfplus-texture", body, &content);
+  // One pattern for each tiled brush; the clamped image is drawn once.
+  std::size_t patterns = 0;
+  for (std::size_t at = 0; (at = content.find("/PatternType 1", at)) != std::string::npos; ++at) ++patterns;
+  EXPECT_EQ(patterns, 2u);
+  const Rgb yellow{255, 255, 0};
+  ExpectProbes(page, {{25, 25, kRed, 24},     {35, 25, kGreen, 24},   {25, 35, kBlue, 24},   {35, 35, yellow, 24},
+                      {45, 25, kRed, 24},     {175, 175, yellow, 24}, {225, 25, kRed, 24},   {235, 25, kGreen, 24},
+                      {245, 25, kGreen, 24},  {255, 25, kRed, 24},    {245, 35, yellow, 24}, {25, 205, kRed, 24},
+                      {35, 215, yellow, 24},  {60, 205, kWhite, 8},   {60, 260, kWhite, 8},  {200, 100, kWhite, 8}});
+}
+
+// Focus scales: the gradient ends at the boundary scaled about the centre
+// point, and the centre colour fills what that inner boundary holds.
+TEST(EmfPlus, PathGradientFocusScalesHoldTheCentreColour) {
+  // Square 20..180 x 70..230, centre (100, 150): white centre, blue
+  // boundary, focus scales of one half: white from 60..140 x 110..190.
+  const std::vector<Plus> body = {
+      {0x4008, 0x101, {kVersion, 3, 0x40, 0, 0xFFFFFFFFu, F(100), F(150), 1, 0xFF0000FFu, 4, F(20), F(70), F(180),
+                       F(70), F(180), F(230), F(20), F(230), 2, F(0.5f), F(0.5f)}},
+      {0x400A, 0, {1, 1, F(20), F(70), F(160), F(160)}},
+  };
+  const rendered_page::Raster page = DrawPlus("emfplus-focus", body);
+  ExpectProbes(page, {{100, 150, kWhite, 12},
+                      {70, 150, kWhite, 12},
+                      {100, 120, kWhite, 12},
+                      {40, 150, {128, 128, 255}, 24},
+                      {100, 90, {128, 128, 255}, 24},
+                      {22, 150, kBlue, 24}});
+}
+
+} // namespace metafile_emf_plus_test

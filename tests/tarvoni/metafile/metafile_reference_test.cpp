@@ -37,8 +37,12 @@ const std::map<std::string, std::string>& KnownDifferences() {
   static const std::map<std::string, std::string> known = {
       {"libreoffice/TestEmfPolydraw.emf", "LibreOffice's PNG export draws this file blank"},
       {"libreoffice/TestAlignRtlReading.emf",
-       "the Arabic letters are joined and ordered as LibreOffice draws them, in the installed font that has them, "
-       "but the file's two short runs \"50\" and \"% )\" come out in another order than LibreOffice draws them"},
+       "the Arabic letters are joined and ordered as LibreOffice draws them, in the installed font that has them "
+       "(another face than LibreOffice's); the short run \"% )\" asks for right-to-left reading but holds no "
+       "right-to-left letter: LibreOffice draws it as it stands, while the bidi algorithm with the right-to-left "
+       "paragraph GDI lays such a run out in gives its neutrals the paragraph's level, reversed with the "
+       "parenthesis mirrored, \"( %\", as drawn here (MetafileTextRecords.RightToLeftReadingDrawsTheBidiDisplayOrder "
+       "checks it)"},
       {"libreoffice/TestChordWithModifyWorldTransform.emf",
        "LibreOffice draws it 24 x 14 pixels: at that size the stroke's anti-aliasing decides the score; the "
        "chord's shape and place match"},
@@ -68,6 +72,9 @@ const std::map<std::string, std::string>& KnownDifferences() {
        "LibreOffice's EMF import draws palette indexes black (MetafileRegions tests check the lookup; "
        "TestPalette.wmf matches LibreOffice)"},
       {"hand-made/escape-clip.emf", "LibreOffice ignores the PostScript path escapes (MetafileRegions tests check them)"},
+      {"hand-made/clip-shape-and-text.emf",
+       "LibreOffice leaves the text out of a clip path, so its fill shows in the rectangle alone "
+       "(MetafileText.ClipPathOfShapesAndTextIsTheirUnion checks the GDI result)"},
       {"hand-made/hatched-brushes.emf", "LibreOffice fills EMF hatched brushes with their solid colour"},
       {"hand-made/pattern-brushes.emf",
        "LibreOffice leaves rectangles of DIB pattern and monochrome brushes empty (MetafileRegions tests check "

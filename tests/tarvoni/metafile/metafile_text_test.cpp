@@ -122,12 +122,8 @@ TEST(MetafileText, NoTextFlagDropsTheRuns) {
 TEST(MetafileText, TextInAPathIsPaintedAndClipsWithThePath) {
   // Arial Bold 100 units high as object 1, then the records.
   RecordWriter w(kW, kH);
-  std::vector<std::uint16_t> face(32, 0);
-  for (std::size_t i = 0; i < 5; ++i) face[i] = static_cast<std::uint8_t>("Arial"[i]);
-  std::vector<std::uint32_t> font = {1, static_cast<std::uint32_t>(-100), 0, 0, 0, 700, 0, 0};
-  const std::vector<std::uint32_t> packed = Packed16(face);
-  font.insert(font.end(), packed.begin(), packed.end());
-  w.Record(82, font).Record(37, {1}).Record(18, {1});  // font, select, transparent background
+  SelectLogicalFont(w, "Arial", 100, 700);
+  w.Record(18, {1});  // transparent background
   w.Record(39, {2, 0, 0x0000FF, 0}).Record(37, {2}).Record(37, {0x80000008u});  // red brush, null pen
   const auto text = [&w](std::int32_t x) {
     w.Record(84, {0, 0, 0, 0, 1, 0, 0, static_cast<std::uint32_t>(x), 20, 2, 76, 0, 0, 0, 0, 0, 0, 'I' | ('I' << 16)});
@@ -162,6 +158,57 @@ TEST(MetafileText, TextInAPathIsPaintedAndClipsWithThePath) {
   EXPECT_EQ(blueOutside, 0);
   // Only glyphs are blue: most of the text's box stays white.
   EXPECT_LT(blue, 100 * 150 / 2);
+}
+
+// A clip path of a square and text is the area of both: a later fill shows
+// in the whole square and inside the glyphs beside it. Under the alternate
+// fill mode glyphs over the square cut holes in it, as GDI fills the path;
+// under the winding mode they add to it.
+TEST(MetafileText, ClipPathOfShapesAndTextIsTheirUnion) {
+  struct Case {
+    const char* name;
+    std::int32_t textX;  // the text beside the square, or over it
+    std::uint32_t fillMode;
+  };
+  for (const Case& k : {Case{"beside", 220, 1}, Case{"over-alternate", 30, 1}, Case{"over-winding", 30, 2}}) {
+    SCOPED_TRACE(k.name);
+    RecordWriter w(kW, kH);
+    SelectLogicalFont(w, "Arial", 100, 700);
+    w.Record(18, {1}).Record(19, {k.fillMode});  // transparent background, fill mode
+    w.Record(37, {0x80000008u});                                                   // null pen
+    w.Record(59, {}).Record(43, {20, 20, 150, 150});                              // BeginPath, the square
+    w.Record(84, {0, 0, 0, 0, 1, 0, 0, static_cast<std::uint32_t>(k.textX), 20, 2, 76, 0, 0, 0, 0, 0, 0,
+                  'I' | ('I' << 16)});
+    w.Record(60, {}).Record(67, {5});                                              // EndPath, SelectClipPath copy
+    w.Record(39, {3, 0, 0xFF0000, 0}).Record(37, {3}).Record(43, {0, 0, 400, 300});  // blue everywhere
+    const Converted c = Convert(std::string("clip-union-") + k.name, w.Finish(), kW, kH);
+    ASSERT_EQ(c.insert, 1) << c.error;
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+    const rendered_page::Raster page = Render(c.pdf);
+    int inSquare = 0, beside = 0, elsewhere = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const rendered_page::Rgb p = page.At(x + 0.5, kH - y - 0.5);
+        if (!(p.b > 200 && p.r < 60 && p.g < 60)) continue;
+        const bool square = x >= 22 && x < 148 && y >= 22 && y < 148;
+        inSquare += square;
+        beside += x >= 200 && y < 150;
+        elsewhere += !square && !(x >= 200 && y < 150) && (x >= 152 || y >= 152);
+      }
+    const int squareArea = 126 * 126;
+    EXPECT_EQ(elsewhere, 0);
+    if (k.textX > 150) {
+      EXPECT_EQ(inSquare, squareArea);
+      EXPECT_GT(beside, 500);  // two bold capitals 100 units high
+      EXPECT_LT(beside, 100 * 150 / 2);
+    } else if (k.fillMode == 1) {
+      EXPECT_LT(inSquare, squareArea - 500);  // the glyphs are holes
+      EXPECT_GT(inSquare, squareArea / 2);
+    } else {
+      EXPECT_EQ(inSquare, squareArea);
+    }
+  }
 }
 
 }  // namespace metafile_text_test
@@ -289,6 +336,34 @@ TEST(MetafileTextRecords, TextStandsUprightUnderAFlippedMapping) {
     };
     // The bar's row holds far more ink than the stem's rows.
     EXPECT_GT(inkedIn(top - height / 10), 2 * inkedIn(bottom + height / 10)) << (flipped ? "flipped" : "plain");
+  }
+}
+
+// Right-to-left reading (TA_RTLREADING, or ETO_RTLREADING on the record)
+// puts the run in display order by the bidi algorithm with a right-to-left
+// paragraph: neutrals alone take the paragraph's direction, so "% )" is
+// reversed and its parenthesis mirrored; digits stay in their own order.
+// Without it the run is drawn as it stands.
+TEST(MetafileTextRecords, RightToLeftReadingDrawsTheBidiDisplayOrder) {
+  constexpr std::uint32_t kTaRtlReading = 0x100, kEtoRtlReading = 0x80;
+  const struct {
+    const char* name;
+    std::u16string text;
+    std::uint32_t align, options;
+    const char* drawn;
+  } cases[] = {{"neutrals", u"% )", kTaRtlReading, 0, "(%"},
+               {"neutrals-option", u"% )", 0, kEtoRtlReading, "(%"},
+               {"neutrals-ltr", u"% )", 0, 0, "%)"},
+               {"digits", u"1 (23)", kTaRtlReading, 0, "(23)1"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    RecordWriter w(300, 100);
+    SelectLogicalFont(w, "Arial");
+    w.Record(kSetTextAlign, {k.align});
+    TextRecord(w, 20, 20, k.text, {}, k.options);
+    const Converted c = Convert(std::string("rtl-") + k.name, w.Finish(), 300, 100);
+    ASSERT_EQ(c.insert, 1) << c.error;
+    EXPECT_EQ(RawTextWithoutSpaces(c.pdf), k.drawn);
   }
 }
 

@@ -158,6 +158,13 @@ std::int32_t CPDF::ApplyPattern(std::int32_t handle, std::int32_t colorMode, std
 
 std::int32_t CPDF::CreateStdPattern(std::int32_t pattern, double lineWidth, double distance, std::uint32_t lineColor,
                                     std::uint32_t backColor) {
+  return CreateStdPatternIn(esDeviceRGB, pattern, lineWidth, distance, lineColor, backColor);
+}
+
+std::int32_t CPDF::CreateStdPatternIn(std::int32_t colorSpace, std::int32_t pattern, double lineWidth, double distance,
+                                      std::uint32_t lineColor, std::uint32_t backColor) {
+  if (colorSpace != esDeviceRGB && colorSpace != esDeviceCMYK && colorSpace != esDeviceGray)
+    return SetError(EngineErr::kInvalidValue, "CreateStdPattern");
   if (static_cast<std::uint32_t>(pattern) > spDiaCross) return SetError(EngineErr::kEnumUndefined, "CreateStdPattern");
   if (!(distance > 0)) return SetError(EngineErr::kInvalidValue, "CreateStdPattern");
   if (!(lineWidth < distance * 0.5)) return SetError(kLineTooWide, "CreateStdPattern");
@@ -175,12 +182,12 @@ std::int32_t CPDF::CreateStdPattern(std::int32_t pattern, double lineWidth, doub
     ApplyPageCoords(0);
     CContentWriter* w = DrawingTarget();
     TDrawState& s = w->State();
-    s.Stroke.SetPacked(esDeviceRGB, lineColor);
+    s.Stroke.SetPacked(colorSpace, lineColor);
     s.StrokePattern = nullptr;
     s.LineWidth = lineWidth < 0 ? 0 : lineWidth;
     m_LineWidth = s.LineWidth;
     if (backColor != kNoColor) {
-      s.Fill.SetPacked(esDeviceRGB, backColor);
+      s.Fill.SetPacked(colorSpace, backColor);
       s.FillPattern = nullptr;
       w->Rectangle(0, 0, cell, cell);
       w->PaintShape(fmFill);

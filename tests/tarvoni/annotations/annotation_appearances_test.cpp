@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "annot_json.h"
+#include "font_files.h"
 #include "rendered_page.h"
 #include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
 #include "tarvoni/annotations/appearance/pdf_line_geometry.h"
@@ -25,6 +26,8 @@
 #include "tarvoni/content/pdf_content_writer.h"
 #include "tarvoni/forms/pdf_field_appearance.h"
 #include "tarvoni/interpreter/pdf_base_adaptor.h"
+#include "tarvoni/fonts/pdf_cmap_catalogue.h"
+#include "test_requirements.h"
 #include "foundation/drv_stream.h"
 
 namespace annotation_appearances_test {
@@ -131,6 +134,68 @@ TEST_F(Appearances, FreeTextIsSetInTheCurrentFontAndWrappedInsideItsFrame) {
     const auto [lo, hi] = InkedColumns(raster, 90, 420, 505, 645);
     EXPECT_GE(lo, 100) << tool;
     EXPECT_LE(hi, 300) << tool << ": text outside the frame";
+  }
+}
+
+// A free text set in a font of another code page than the 8-bit ones of
+// form fonts is drawn in that font, but its /DA names the font's Unicode
+// counterpart, listed in the form's /DR: the host font bound to a Unicode
+// CMap without its program, in which a viewer that sets the text again can
+// type any character. 8-bit fonts, and fonts without a Unicode CMap to
+// bind to, are named as the appearance lists them.
+TEST_F(Appearances, FreeTextInAUnicodeFontNamesItsUnicodeCounterpart) {
+  const char* cmaps = "/usr/share/poppler/cMap";
+  ASSERT_INSTALLED(FileExists(std::string(cmaps) + "/Adobe-Japan1/UniJIS-UTF16-H"), "poppler-data");
+  const std::vector<std::uint16_t> kPrivet = {0x41F, 0x440, 0x438, 0x432, 0x435, 0x442, 0};
+  const char* kPrivetUtf8 = "\xD0\x9F\xD1\x80\xD0\xB8";
+  struct TCase {
+    const char* name;
+    const char* font;
+    std::int32_t codePage;
+    bool cmapFolder, remapped;
+    std::vector<std::uint16_t> text;
+    const char* extracted;
+  } cases[] = {
+      // "Privet" in Cyrillic. First: the CMap folders stay with the engine object.
+      {"nocmaps.pdf", "DejaVu Sans", 39, false, false, kPrivet, kPrivetUtf8},
+      {"unicode.pdf", "DejaVu Sans", 39, true, true, kPrivet, kPrivetUtf8},
+      {"winansi.pdf", "Courier", 2, true, false, {'P', 'r', 'i', 'v', 'e', 't', 0}, "Priv"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    pdf.FreePDF();
+    Begin(std::string("remap_") + c.name);
+    ASSERT_GT(pdf.AddFontSearchPathA(test_fonts::FontFolder("DejaVu Sans:style=Book"), false), 0);
+    ASSERT_GE(pdf.SetFontA(c.font, 0, 20, true, c.codePage), 0) << pdf.GetErrorMessage();
+    if (c.cmapFolder) ASSERT_GT(pdf.SetCMapDirA(cmaps, Tarvoni::lcmRecursive), 0);
+    ASSERT_GE(pdf.FreeTextAnnotW(100, 500, 250, 100, nullptr, c.text.data(), 0), 0) << pdf.GetErrorMessage();
+    Close();
+
+    const std::string annot = "trailer/Root/Pages/Kids/1/Annots/1/";
+    const std::string da = Show(path, annot + "DA");
+    ASSERT_NE(da.find(" 20 Tf"), std::string::npos) << da;
+    const std::string name = da.substr(da.find('/') + 1, da.find(' ') - da.find('/') - 1);
+    const std::string listed = Show(path, "trailer/Root/AcroForm/DR/Font/" + name + "/Encoding");
+    const std::string drawn = Show(path, annot + "AP/N/Resources/Font/" + name + "/BaseFont");
+    if (c.remapped) {
+      EXPECT_NE(listed.find("/UniJIS-UTF16-H"), std::string::npos) << da << ": " << listed;
+      const std::string descendant = Show(path, "trailer/Root/AcroForm/DR/Font/" + name + "/DescendantFonts/1");
+      EXPECT_NE(descendant.find("/CIDFontType2"), std::string::npos) << descendant;
+      EXPECT_NE(descendant.find("/DejaVuSans"), std::string::npos) << descendant;
+      EXPECT_EQ(Show(path, "trailer/Root/AcroForm/DR/Font/" + name + "/DescendantFonts/1/FontDescriptor")
+                    .find("/FontFile"),
+                std::string::npos);
+      // The appearance keeps the embedded font it was drawn with.
+      EXPECT_EQ(drawn.find("/BaseFont"), std::string::npos) << drawn;
+    } else {
+      EXPECT_NE(drawn.find("/"), std::string::npos) << da << " is not the appearance's font: " << drawn;
+      EXPECT_EQ(listed.find("/UniJIS-UTF16-H"), std::string::npos) << listed;
+    }
+    for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+      ASSERT_GT(raster.width, 0) << tool;
+      EXPECT_GT(Bands(InkedRows(raster, 102, 348, 502, 598)), 0) << tool << ": no text";
+    }
+    EXPECT_NE(RunTool("pdftotext -q '" + path + "' -").find(c.extracted), std::string::npos);
   }
 }
 

@@ -1703,9 +1703,9 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   // reporting that the font forbids editing gave up the document.
   DRV_FONT::IFont* AdoptFormFont(DRV_FONT::IFont& font);
   // The host font of a font's name bound to a Unicode CMap without its
-  // program; null when the CMap or the font cannot be had. Throws fatal
-  // errors only.
-  DRV_FONT::IFont* LoadFormCIDFont(DRV_FONT::IFont& font, const char* cmapName);
+  // program; null when the CMap or the font cannot be had, and with
+  // `failed` set when an error stopped the search (kept in LastError()).
+  DRV_FONT::IFont* LoadFormCIDFont(DRV_FONT::IFont& font, const char* cmapName, bool& failed);
   // The resource name under which the form lists a form font (added once).
   std::string AddFormFontResource(DRV_FONT::IFont* font);
   // Lists a form font under a resource name a default-appearance string of

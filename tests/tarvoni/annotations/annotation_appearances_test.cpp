@@ -167,7 +167,9 @@ TEST_F(Appearances, FreeTextInAUnicodeFontNamesItsUnicodeCounterpart) {
     Begin(std::string("remap_") + c.name);
     ASSERT_GT(pdf.AddFontSearchPathA(test_fonts::FontFolder("DejaVu Sans:style=Book"), false), 0);
     ASSERT_GE(pdf.SetFontA(c.font, 0, 20, true, c.codePage), 0) << pdf.GetErrorMessage();
-    if (c.cmapFolder) ASSERT_GT(pdf.SetCMapDirA(cmaps, Tarvoni::lcmRecursive), 0);
+    if (c.cmapFolder) {
+      ASSERT_GT(pdf.SetCMapDirA(cmaps, Tarvoni::lcmRecursive), 0);
+    }
     ASSERT_GE(pdf.FreeTextAnnotW(100, 500, 250, 100, nullptr, c.text.data(), 0), 0) << pdf.GetErrorMessage();
     Close();
 

@@ -194,7 +194,8 @@ DRV_FONT::IFont* CPDF::SetFormFont(DRV_FONT::IFont* font, const char* name, std:
   return found ? AdoptFormFont(*found) : nullptr;
 }
 
-DRV_FONT::IFont* CPDF::LoadFormCIDFont(DRV_FONT::IFont& font, const char* cmapName) {
+DRV_FONT::IFont* CPDF::LoadFormCIDFont(DRV_FONT::IFont& font, const char* cmapName, bool& failed) {
+  failed = false;
   std::int32_t cmap = -1;
   try {
     CHostFontList& catalogue = HostFonts();
@@ -204,34 +205,32 @@ DRV_FONT::IFont* CPDF::LoadFormCIDFont(DRV_FONT::IFont& font, const char* cmapNa
     cmap = -1;
   }
   if (cmap < 0) return nullptr;
-  DRV_FONT::IFont* found = nullptr;
-  {
+  try {
     CFormFontSearch search(m_FontSearchOrder, m_FontManager);
     search.Use(kFormCIDFontOrder, false);
     std::int32_t mode = smFullName;
     const std::uint32_t key = FormFontKey(font, mode);
     std::int32_t error = kFontNotFound;
-    found = m_FontManager.LoadCIDFont(kFormCIDFontOrder, fltSubset, DOCDRV::crcExact, key,
-                                      FontSources().CMaps[static_cast<std::size_t>(cmap)]->Pair, cmap,
-                                      font.GetStyle(), 10, false, mode, error);
+    DRV_FONT::IFont* found = m_FontManager.LoadCIDFont(kFormCIDFontOrder, fltSubset, DOCDRV::crcExact, key,
+                                                       FontSources().CMaps[static_cast<std::size_t>(cmap)]->Pair,
+                                                       cmap, font.GetStyle(), 10, false, mode, error);
     if (!found && IsFatalFormFontError(error)) throw DOCDRV::CDrvException(error);
+    return found;
+  } catch (const DOCDRV::CDrvException& e) {
+    m_LastError = e.Code();
+  } catch (...) {
+    m_LastError = EngineErr::kUnknown;
   }
-  return found;
+  failed = true;
+  return nullptr;
 }
 
 DRV_FONT::IFont* CPDF::SetFormCIDFont(DRV_FONT::IFont* font) {
   if (!font) return nullptr;
   const std::string name = PlainFontName(*font);
-  DRV_FONT::IFont* found = nullptr;
-  try {
-    found = LoadFormCIDFont(*font, UnicodeCMapOf(*font));
-  } catch (const DOCDRV::CDrvException& e) {
-    m_LastError = e.Code();
-    return nullptr;
-  } catch (...) {
-    m_LastError = EngineErr::kUnknown;
-    return nullptr;
-  }
+  bool failed = false;
+  DRV_FONT::IFont* found = LoadFormCIDFont(*font, UnicodeCMapOf(*font), failed);
+  if (failed) return nullptr;
   if (!found) return SetFormFont(nullptr, name.c_str(), kFormFontRegular, DRV_FONT::fcpPDFDoc);
   return AdoptFormFont(*found);
 }
@@ -239,15 +238,9 @@ DRV_FONT::IFont* CPDF::SetFormCIDFont(DRV_FONT::IFont* font) {
 DRV_FONT::IFont* CPDF::FormFontReplacement(DRV_FONT::IFont* font) {
   if (!font) return nullptr;
   if (font->GetCMapIndex() >= 0) return font;
-  try {
-    DRV_FONT::IFont* found = LoadFormCIDFont(*font, UnicodeCMapOf(*font));
-    return found ? AdoptFormFont(*found) : nullptr;
-  } catch (const DOCDRV::CDrvException& e) {
-    m_LastError = e.Code();
-  } catch (...) {
-    m_LastError = EngineErr::kUnknown;
-  }
-  return nullptr;
+  bool failed = false;
+  DRV_FONT::IFont* found = LoadFormCIDFont(*font, UnicodeCMapOf(*font), failed);
+  return found ? AdoptFormFont(*found) : nullptr;
 }
 
 bool CPDF::IsEightBitFormFont(const DRV_FONT::IFont& font) { return IsEightBitFormCodePage(font.GetCodePage()); }
@@ -270,7 +263,9 @@ void CPDF::MarkFontRemap(CPDFBaseAnnot& annot, const DRV_FONT::IFont& font) {
 }
 
 void CPDF::RemapFormFonts() {
-  if (!m_Doc) return;
+  // Archive and exchange formats embed every font; the counterpart has no
+  // program, so default appearances keep the embedded font there.
+  if (!m_Doc || IsPDFAVersion(m_Doc->Version) || IsPDFXVersion(m_Doc->Version)) return;
   for (const std::unique_ptr<CPDFBaseAnnot>& annot : m_Doc->Annots) {
     CPDFDefaultAppearance* da = annot->IsUsed() ? annot->RemappableDA() : nullptr;
     if (!da || !da->Font || da->Remapped) continue;

@@ -18,7 +18,7 @@ namespace {
 // /DA of an annotation: a font object is named as the appearance lists it.
 void WriteAnnotDA(const CPDFBaseAnnot& annot, const CPDFDefaultAppearance& da, IObjectWriter& pdf,
                   DOCDRV::CStream& out, std::int32_t number) {
-  if (!da.Font) {
+  if (!da.Font || da.Remapped) {
     da.Write(pdf, out, number);
     return;
   }

@@ -71,6 +71,7 @@ class CPDFFreeTextAnnot final : public CPDFMarkupAnnot {
   bool AppearanceBox(TAppearanceBox& box) const override;
   void DrawAppearanceContent(DOCDRV::CStream& out) const override;
   bool AppearanceLabel(TAppearanceLabel& label) const override;
+  CPDFDefaultAppearance* RemappableDA() override { return (GetFlags() & kRemapFont) ? &DA : nullptr; }
   // The font size the contents are set in: the /DA size, or for size 0
   // 0.8 of the height, at most 24.
   double ContentFontSize() const;

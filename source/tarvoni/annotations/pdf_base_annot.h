@@ -112,6 +112,12 @@ class CPDFBaseAnnot : public DOCDRV::CBaseObject {
  public:
   // Bit 0 of the object flags: the appearance must be built again.
   static constexpr std::uint32_t kChanged = 0x1;
+  // Object flag 4: the font of the default appearance is no 8-bit form
+  // font (a Unicode, CJK or other code page font, whose program is written
+  // as a subset of what the document drew). Once the appearance is built,
+  // /DA names the font's Unicode counterpart instead, which viewers can set
+  // any character in when they set the text again.
+  static constexpr std::uint32_t kRemapFont = 0x4;
 
   CPDFBaseAnnot(std::int32_t type, std::int32_t handle, CPDFTemplate* page);
   ~CPDFBaseAnnot() override;
@@ -173,6 +179,9 @@ class CPDFBaseAnnot : public DOCDRV::CBaseObject {
   virtual void DrawAppearanceContent(DOCDRV::CStream& out) const;
   // The text the appearance shows, if any.
   virtual bool AppearanceLabel(TAppearanceLabel&) const { return false; }
+  // The default appearance whose font is to be remapped (flag kRemapFont),
+  // or null.
+  virtual CPDFDefaultAppearance* RemappableDA() { return nullptr; }
   // The name (without "/") under which the normal appearance lists a
   // resource; the resource's own name when the appearance does not list it.
   std::string AppearanceResourceName(const DOCDRV::CBaseResource* resource) const;

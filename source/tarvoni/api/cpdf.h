@@ -1679,9 +1679,33 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   // The form font for a CID-keyed font of an imported document: a host
   // font bound to the Unicode CMap of the font's character collection.
   DRV_FONT::IFont* SetFormCIDFont(DRV_FONT::IFont* font);
+  // The Unicode counterpart of a font of a default appearance that is no
+  // 8-bit form font: the host font of its name bound, without its program,
+  // to the Unicode CMap of its character collection, so that a viewer that
+  // sets the text again can type any character. A font that already
+  // encodes through a CMap stands for itself. Null when no such CMap or
+  // host font can be had (cpdf_form_fonts.cpp).
+  DRV_FONT::IFont* FormFontReplacement(DRV_FONT::IFont* font);
+  // True for fonts in the 8-bit code pages form fonts use (1252, Mac Roman,
+  // PDFDocEncoding); default appearances in other fonts are remapped.
+  static bool IsEightBitFormFont(const DRV_FONT::IFont& font);
+  // Flags an annotation or field whose default appearance takes the font
+  // for remapping when the font is no 8-bit form font, else clears the flag.
+  static void MarkFontRemap(CPDFBaseAnnot& annot, const DRV_FONT::IFont& font);
+  // Default appearances flagged for remapping name their font's Unicode
+  // counterpart, listed in the form's /DR, once the appearances are built:
+  // the appearances keep the font they were drawn with.
+  void RemapFormFonts();
+  // Remaps one default appearance whose font is `font`; false when the
+  // document was given up.
+  bool RemapFormFont(CPDFDefaultAppearance& da, DRV_FONT::IFont* font);
   // Marks a font found for fields as a form font (full encoding); null when
   // reporting that the font forbids editing gave up the document.
   DRV_FONT::IFont* AdoptFormFont(DRV_FONT::IFont& font);
+  // The host font of a font's name bound to a Unicode CMap without its
+  // program; null when the CMap or the font cannot be had, and with
+  // `failed` set when an error stopped the search (kept in LastError()).
+  DRV_FONT::IFont* LoadFormCIDFont(DRV_FONT::IFont& font, const char* cmapName, bool& failed);
   // The resource name under which the form lists a form font (added once).
   std::string AddFormFontResource(DRV_FONT::IFont* font);
   // Lists a form font under a resource name a default-appearance string of

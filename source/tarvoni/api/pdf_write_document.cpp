@@ -165,6 +165,7 @@ std::int32_t CPDF::NumberObjects() {
   CPDFDocument& doc = Doc();
   BuildAnnotAppearances();
   BuildFieldAppearances();
+  RemapFormFonts();
   std::int32_t next = doc.NextObjNum;
   const std::int32_t mergeLevel = doc.CompressionLevel > 0 ? doc.CompressionLevel : 1;
   for (std::int32_t i = doc.PagesFlushed; i < doc.Pages.Count(); ++i) {
@@ -222,6 +223,7 @@ void CPDF::WriteFinishedPages(DOCDRV::CStream& out, std::int32_t end) {
   if (!doc.XRef) doc.XRef.reset(new CPDFXRef());
   BuildAnnotAppearances();
   BuildFieldAppearances();
+  RemapFormFonts();
   // Every 10 pages share a leaf of the page tree, whose number is taken now.
   std::int32_t next = doc.NextObjNum;
   for (std::int32_t i = doc.PagesFlushed; i < end; ++i) {

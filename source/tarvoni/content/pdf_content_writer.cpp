@@ -1,5 +1,7 @@
 #include "tarvoni/content/pdf_content_writer.h"
 
+#include "tarvoni/content/pdf_arc_curves.h"
+
 #include <cmath>
 #include <cstdarg>
 
@@ -18,7 +20,6 @@ namespace {
 using DOCDRV::kDegToRad;
 using DOCDRV::kPi;
 constexpr double kTwoPi = 6.283185307179586;
-constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kUnknownValue = -3.4028233462973677e30;
 
 // Fill modes.
@@ -319,18 +320,9 @@ void CContentWriter::ContinuedArcPath(double cx, double cy, double r, double a0,
   ArcPath(cx, cy, r, r, a0, a1, false, true);
 }
 
-void CContentWriter::ArcSegment(double cx, double cy, double rx, double ry, double a, double b) {
-  const double ys = m_TopDown ? -1.0 : 1.0;
-  const double h = (b - a) * 0.5;
-  const double k = (1.0 - std::cos(h)) * 1.3333333333333333 / std::sin(h);
-  const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
-  Bezier_1_2_3(cx + rx * (ca - k * sa), cy + ys * ry * (sa + k * ca), cx + rx * (cb + k * sb),
-               cy + ys * ry * (sb - k * cb), cx + rx * cb, cy + ys * ry * sb);
-}
-
 void CContentWriter::ArcPath(double cx, double cy, double rx, double ry, double a0, double a1, bool elliptic,
                              bool continued) {
-  // Infinite or undefined angles would never end the sweep below.
+  // Infinite or undefined angles or radii draw nothing, not even the start.
   if (!std::isfinite(a0) || !std::isfinite(a1) || !std::isfinite(rx) || !std::isfinite(ry)) return;
   double t0, t1;
   if (elliptic && rx != ry) {
@@ -352,27 +344,8 @@ void CContentWriter::ArcPath(double cx, double cy, double rx, double ry, double 
   } else {
     MoveTo(x0, y0);
   }
-  const bool clockwise = DrawDirection == 1;
-  // Bring the end into the draw direction by whole turns; equal angles draw
-  // a full turn. The shift is computed at once so that huge angles cannot
-  // keep the loop of whole turns going.
-  if (!clockwise) {
-    if (t1 < t0) t1 += kTwoPi * std::ceil((t0 - t1) / kTwoPi);
-    if (t1 < t0) t1 += kTwoPi;
-    if (t1 == t0) t1 += kTwoPi;
-  } else {
-    if (t0 < t1) t0 += kTwoPi * std::ceil((t1 - t0) / kTwoPi);
-    if (t0 < t1) t0 += kTwoPi;
-    if (t0 == t1) t0 += kTwoPi;
-  }
-  const double step = clockwise ? -kHalfPi : kHalfPi;
-  double c = t0;
-  for (int quarter = 0; quarter < 4 && std::fabs(t1 - c) >= kHalfPi; ++quarter) {
-    ArcSegment(cx, cy, rx, ry, c, c + step);
-    c += step;
-    if (quarter == 3) return;
-  }
-  if (c != t1) ArcSegment(cx, cy, rx, ry, c, t1);
+  for (const TArcCurve& c : ArcCurves(cx, cy, rx, ry, t0, t1, DrawDirection == 1, ys))
+    Bezier_1_2_3(c.x1, c.y1, c.x2, c.y2, c.x3, c.y3);
 }
 
 // ---------------------------------------------------------------------------

@@ -232,7 +232,6 @@ class CContentWriter {
   void WritePendingMove();
   void CloseText();
   void ArcPath(double cx, double cy, double rx, double ry, double a0, double a1, bool elliptic, bool continued);
-  void ArcSegment(double cx, double cy, double rx, double ry, double a, double b);
   // Writes the clip, the state and the path buffer with the operator.
   void Paint(bool fill, bool stroke, const char* op);
   void ResetPathAfterPaint() noexcept;

@@ -105,7 +105,7 @@ std::int32_t CPDFAcroForm::AssignObjNumbers(std::int32_t next, bool mark, bool n
       break;
     }
   }
-  if (!write && !HasXFA) return next;
+  if (!write && !HasXFA && !ListsAnnotFonts) return next;
   next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
   next = m_Helv.AssignObjNumbers(next, mark, numberPass);
   next = m_ZaDb.AssignObjNumbers(next, mark, numberPass);

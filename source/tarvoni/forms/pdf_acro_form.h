@@ -64,6 +64,9 @@ class CPDFAcroForm : public DOCDRV::CBaseObject {
   std::uint32_t SigFlags = 0;
   std::int32_t Align = taNotSet;
   bool HasXFA = false;
+  // /DR lists a font the default appearance of an annotation names: the
+  // form is written for it even without fields.
+  bool ListsAnnotFonts = false;
   // Option lists of choice fields, shared by the fields that use them.
   std::vector<std::unique_ptr<CPDFChoiceValues>> OptionLists;  // an imported form with XFA data: fields cannot be edited
   // Document fonts the fields use besides Helvetica and ZapfDingbats.

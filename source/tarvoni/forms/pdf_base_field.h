@@ -21,9 +21,6 @@ class CPDFAcroForm;
 
 class CPDFBaseField : public CPDFBaseAnnot {
  public:
-  // Object flag: the field's font was changed since it was made.
-  static constexpr std::uint32_t kFontChanged = 0x4;
-
   CPDFBaseField(CPDFAcroForm* form, std::int32_t fieldType, std::int32_t handle, CPDFTemplate* page);
   ~CPDFBaseField() override;
 
@@ -56,6 +53,11 @@ class CPDFBaseField : public CPDFBaseAnnot {
   // The kind a widget compares with its parent: check boxes and radio
   // groups are one family.
   virtual std::int32_t GetFieldKind() const { return FieldType; }
+  // The own default appearance while it is flagged for remapping; check
+  // boxes and radio buttons keep ZapfDingbats.
+  CPDFDefaultAppearance* RemappableDA() override {
+    return (GetFlags() & kRemapFont) && DA && GetFieldKind() != ftCheckBox ? DA.get() : nullptr;
+  }
   // The kind callers see: a parent node reads as a group.
   std::int32_t GroupType() const { return IsNode() && FieldType != ftGroup ? ftGroup : FieldType; }
   virtual bool AcceptsKid(std::int32_t kind) const { return kind == ftGroup || kind == FieldType; }

@@ -35,6 +35,10 @@ struct CPDFDefaultAppearance {
   float CharSpacing = 0;
   float WordSpacing = 0;
   float TextScaling = 100;
+  // The font was remapped to its Unicode counterpart after the appearance
+  // was drawn: FontName is its name in the form's /DR, which an annotation
+  // (whose appearance does not list it) names it by too.
+  bool Remapped = false;
 
   // The operators of the string, as viewers read them.
   std::string Text() const;

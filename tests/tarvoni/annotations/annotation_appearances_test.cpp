@@ -14,15 +14,20 @@
 #include <vector>
 
 #include "annot_json.h"
+#include "font_files.h"
 #include "rendered_page.h"
 #include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
+#include "tarvoni/annotations/appearance/pdf_line_geometry.h"
 #include "tarvoni/annotations/appearance/pdf_stamp_font.h"
 #include "tarvoni/annotations/pdf_annot_kinds.h"
 #include "tarvoni/annotations/pdf_annot_types.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/content/pdf_content_writer.h"
 #include "tarvoni/forms/pdf_field_appearance.h"
 #include "tarvoni/interpreter/pdf_base_adaptor.h"
+#include "tarvoni/fonts/pdf_cmap_catalogue.h"
+#include "test_requirements.h"
 #include "foundation/drv_stream.h"
 
 namespace annotation_appearances_test {
@@ -129,6 +134,70 @@ TEST_F(Appearances, FreeTextIsSetInTheCurrentFontAndWrappedInsideItsFrame) {
     const auto [lo, hi] = InkedColumns(raster, 90, 420, 505, 645);
     EXPECT_GE(lo, 100) << tool;
     EXPECT_LE(hi, 300) << tool << ": text outside the frame";
+  }
+}
+
+// A free text set in a font of another code page than the 8-bit ones of
+// form fonts is drawn in that font, but its /DA names the font's Unicode
+// counterpart, listed in the form's /DR: the host font bound to a Unicode
+// CMap without its program, in which a viewer that sets the text again can
+// type any character. 8-bit fonts, and fonts without a Unicode CMap to
+// bind to, are named as the appearance lists them.
+TEST_F(Appearances, FreeTextInAUnicodeFontNamesItsUnicodeCounterpart) {
+  const char* cmaps = "/usr/share/poppler/cMap";
+  ASSERT_INSTALLED(FileExists(std::string(cmaps) + "/Adobe-Japan1/UniJIS-UTF16-H"), "poppler-data");
+  const std::vector<std::uint16_t> kPrivet = {0x41F, 0x440, 0x438, 0x432, 0x435, 0x442, 0};
+  const char* kPrivetUtf8 = "\xD0\x9F\xD1\x80\xD0\xB8";
+  struct TCase {
+    const char* name;
+    const char* font;
+    std::int32_t codePage;
+    bool cmapFolder, remapped;
+    std::vector<std::uint16_t> text;
+    const char* extracted;
+  } cases[] = {
+      // "Privet" in Cyrillic. First: the CMap folders stay with the engine object.
+      {"nocmaps.pdf", "DejaVu Sans", 39, false, false, kPrivet, kPrivetUtf8},
+      {"unicode.pdf", "DejaVu Sans", 39, true, true, kPrivet, kPrivetUtf8},
+      {"winansi.pdf", "Courier", 2, true, false, {'P', 'r', 'i', 'v', 'e', 't', 0}, "Priv"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    pdf.FreePDF();
+    Begin(std::string("remap_") + c.name);
+    ASSERT_GT(pdf.AddFontSearchPathA(test_fonts::FontFolder("DejaVu Sans:style=Book"), false), 0);
+    ASSERT_GE(pdf.SetFontA(c.font, 0, 20, true, c.codePage), 0) << pdf.GetErrorMessage();
+    if (c.cmapFolder) {
+      ASSERT_GT(pdf.SetCMapDirA(cmaps, Tarvoni::lcmRecursive), 0);
+    }
+    ASSERT_GE(pdf.FreeTextAnnotW(100, 500, 250, 100, nullptr, c.text.data(), 0), 0) << pdf.GetErrorMessage();
+    Close();
+
+    const std::string annot = "trailer/Root/Pages/Kids/1/Annots/1/";
+    const std::string da = Show(path, annot + "DA");
+    ASSERT_NE(da.find(" 20 Tf"), std::string::npos) << da;
+    const std::string name = da.substr(da.find('/') + 1, da.find(' ') - da.find('/') - 1);
+    const std::string listed = Show(path, "trailer/Root/AcroForm/DR/Font/" + name + "/Encoding");
+    const std::string drawn = Show(path, annot + "AP/N/Resources/Font/" + name + "/BaseFont");
+    if (c.remapped) {
+      EXPECT_NE(listed.find("/UniJIS-UTF16-H"), std::string::npos) << da << ": " << listed;
+      const std::string descendant = Show(path, "trailer/Root/AcroForm/DR/Font/" + name + "/DescendantFonts/1");
+      EXPECT_NE(descendant.find("/CIDFontType2"), std::string::npos) << descendant;
+      EXPECT_NE(descendant.find("/DejaVuSans"), std::string::npos) << descendant;
+      EXPECT_EQ(Show(path, "trailer/Root/AcroForm/DR/Font/" + name + "/DescendantFonts/1/FontDescriptor")
+                    .find("/FontFile"),
+                std::string::npos);
+      // The appearance keeps the embedded font it was drawn with.
+      EXPECT_EQ(drawn.find("/BaseFont"), std::string::npos) << drawn;
+    } else {
+      EXPECT_NE(drawn.find("/"), std::string::npos) << da << " is not the appearance's font: " << drawn;
+      EXPECT_EQ(listed.find("/UniJIS-UTF16-H"), std::string::npos) << listed;
+    }
+    for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+      ASSERT_GT(raster.width, 0) << tool;
+      EXPECT_GT(Bands(InkedRows(raster, 102, 348, 502, 598)), 0) << tool << ": no text";
+    }
+    EXPECT_NE(RunTool("pdftotext -q '" + path + "' -").find(c.extracted), std::string::npos);
   }
 }
 
@@ -325,6 +394,200 @@ TEST(LineEndings, ShapesFollowTheTableOfTheirStyle) {
   EXPECT_DOUBLE_EQ(Tarvoni::LineEndingExtent(Tarvoni::leSlash, 0.5).Above, 7.75);
   EXPECT_EQ(Tarvoni::LineEndingExtent(Tarvoni::leROpenArrow, 1).Kind, 2);
   EXPECT_DOUBLE_EQ(Tarvoni::LineEndingExtent(Tarvoni::leCircle, 1).Inset, 1);
+}
+
+// The circle ending is one arc of a full turn, as the content writer draws
+// arcs: begun with a move-to on the circle, four quarter curves counter-
+// clockwise, closed. The end ending starts on the side opposite the start
+// ending's.
+TEST(LineEndings, CircleIsOneArcOfAFullTurn) {
+  // Operators and their numbers, in order.
+  auto ops = [](const std::string& text) {
+    std::vector<std::pair<std::string, std::vector<double>>> list;
+    std::istringstream in(text);
+    std::vector<double> numbers;
+    for (std::string token; in >> token;) {
+      if (std::isalpha(static_cast<unsigned char>(token[0]))) {
+        list.emplace_back(token, numbers);
+        numbers.clear();
+      } else {
+        numbers.push_back(std::stod(token));
+      }
+    }
+    return list;
+  };
+  for (const bool atEnd : {false, true}) {
+    SCOPED_TRACE(atEnd ? "end" : "start");
+    const Tarvoni::TPoint start{100, 500}, end{300, 500};
+    const Tarvoni::TPoint centre = atEnd ? end : start;
+    DOCDRV::CStream out(512);
+    Tarvoni::PutLineEnding(out, Tarvoni::leCircle, centre, atEnd ? start : end, 1, Tarvoni::TAnnotColor{}, atEnd);
+    const auto got = ops(std::string(reinterpret_cast<const char*>(out.GetBuffer(0)), out.GetSize()));
+
+    DOCDRV::CStream stream(512);
+    Tarvoni::CContentWriter writer;
+    writer.Attach(&stream, nullptr);
+    writer.SetNewSubpath();
+    writer.CircularArcPath(centre.x, centre.y, atEnd ? -3 : 3, 0, 360.0000001192093);
+    writer.PaintShape(4);  // close and stroke
+    writer.Finish();
+    auto want = ops(std::string(reinterpret_cast<const char*>(stream.GetBuffer(0)), stream.GetSize()));
+    // Only the path: the writer also sets its colours and line width.
+    const std::string pathOps = "m l c h s";
+    want.erase(std::remove_if(want.begin(), want.end(),
+                              [&](const auto& op) { return pathOps.find(op.first) == std::string::npos; }),
+               want.end());
+
+    ASSERT_EQ(got.size(), 7u);
+    EXPECT_EQ(got[0].first, "m");
+    EXPECT_NEAR(got[0].second[0], centre.x + (atEnd ? -3 : 3), 0.001);
+    EXPECT_NEAR(got[0].second[1], 500, 0.001);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(got[i].first, "c") << i;
+    EXPECT_EQ(got[5].first, "h");
+    EXPECT_EQ(got[6].first, "s");
+    // The first quarter runs up from the start point (counter-clockwise).
+    EXPECT_NEAR(got[1].second[5], 500 + (atEnd ? -3 : 3), 0.001);
+    ASSERT_EQ(want.size(), 6u);  // m, four c, s
+    for (std::size_t i = 0; i < 5; ++i) {
+      EXPECT_EQ(got[i].first, want[i].first) << i;
+      ASSERT_EQ(got[i].second.size(), want[i].second.size()) << i;
+      for (std::size_t k = 0; k < got[i].second.size(); ++k)
+        EXPECT_NEAR(got[i].second[k], want[i].second[k], 0.002) << i;
+    }
+  }
+}
+
+// The line stands LL + LLO off its end points (LL - LLO on the other side
+// for a negative LL); its leader lines run LLE past it.
+TEST(LineGeometry, LeaderLinesPlaceTheLine) {
+  struct TCase {
+    double ll, lle, llo, h, hE;
+    bool drawn;
+  } cases[] = {
+      {0, 0, 0, 0, 0, false},  {20, 10, 5, 25, 35, true}, {-20, 10, 5, -25, -35, true},
+      {0, 0, 4, 4, 4, true},   {0, 6, 0, 0, 6, true},     {-3, 0, 0, -3, -3, true},
+  };
+  for (const TCase& c : cases) {
+    const Tarvoni::TLineLeaders l = Tarvoni::LineLeaders(c.ll, c.lle, c.llo);
+    SCOPED_TRACE(std::to_string(c.ll) + " " + std::to_string(c.lle) + " " + std::to_string(c.llo));
+    EXPECT_DOUBLE_EQ(l.h, c.h);
+    EXPECT_DOUBLE_EQ(l.hE, c.hE);
+    EXPECT_EQ(l.Drawn(), c.drawn);
+  }
+}
+
+// The line proper and what a caption does to it, for a line 200 long: a
+// caption across the line breaks it with a gap of the start inset on each
+// side; a caption beside it hangs on a connector, which runs from the
+// line's middle to a caption above or below it, along the line to a caption
+// level with it past an end, and along and down to a caption past an end
+// but above the end points.
+TEST(LineGeometry, CaptionGapsAndConnectors) {
+  using Path = std::vector<Tarvoni::TPoint>;
+  struct TCase {
+    const char* what;
+    std::vector<float> box;  // empty: no caption
+    double h, a, e;
+    std::vector<Path> paths;
+  } cases[] = {
+      {"no caption", {}, 0, 2, 3, {{{2, 0}, {197, 0}}}},
+      {"across", {80, -5, 120, 8}, 0, 2, 3, {{{2, 0}, {78, 0}}, {{122, 0}, {197, 0}}}},
+      {"across, no gap without endings", {80, -5, 120, 8}, 0, 0, 0, {{{0, 0}, {80, 0}}, {{120, 0}, {200, 0}}}},
+      {"across, wider than the line", {-10, -5, 210, 8}, 0, 1, 1, {}},
+      {"above, over the middle", {80, 10, 120, 20}, 0, 1, 1, {{{1, 0}, {199, 0}}, {{100, 0}, {100, 10}}}},
+      {"above, right", {110, 10, 150, 20}, 0, 1, 1, {{{1, 0}, {199, 0}}, {{100, 0}, {100, 15}, {110, 15}}}},
+      {"above, left", {40, 10, 90, 20}, 0, 1, 1, {{{1, 0}, {199, 0}}, {{100, 0}, {100, 15}, {90, 15}}}},
+      {"level, before the start", {-50, -5, -10, 8}, 0, 1, 1, {{{1, 0}, {199, 0}}, {{0, 0}, {-10, 0}}}},
+      {"level, past the end", {210, -5, 250, 8}, 0, 1, 1, {{{1, 0}, {199, 0}}, {{200, 0}, {210, 0}}}},
+      {"level, in the band", {80, 0.5f, 120, 8}, 0, 1, 1, {{{1, 0}, {199, 0}}}},
+      {"below, over the middle", {80, -20, 120, -10}, 0, 1, 1, {{{1, 0}, {199, 0}}, {{100, 0}, {100, -10}}}},
+      {"below, past the end, above the end points", {210, 5, 250, 15}, 20, 1, 1,
+       {{{1, 20}, {199, 20}}, {{200, 20}, {230, 20}, {230, 15}}}},
+      {"below, past the end, under the end points", {210, -30, 250, -20}, 0, 1, 1,
+       {{{1, 0}, {199, 0}}, {{100, 0}, {100, -25}, {210, -25}}}},
+      {"below, before the start, above the end points", {-50, 5, -10, 15}, 20, 1, 1,
+       {{{1, 20}, {199, 20}}, {{0, 20}, {-30, 20}, {-30, 15}}}},
+      {"below, before the start, under the end points", {-50, -30, -10, -20}, 0, 1, 1,
+       {{{1, 0}, {199, 0}}, {{100, 0}, {100, -25}, {-10, -25}}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<Path> got = Tarvoni::LinePaths(c.box.empty() ? nullptr : c.box.data(), 200, c.h, c.a, c.e);
+    ASSERT_EQ(got.size(), c.paths.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(got[i].size(), c.paths[i].size()) << i;
+      for (std::size_t k = 0; k < got[i].size(); ++k) {
+        EXPECT_NEAR(got[i][k].x, c.paths[i][k].x, 1e-4) << i << " " << k;
+        EXPECT_NEAR(got[i][k].y, c.paths[i][k].y, 1e-4) << i << " " << k;
+      }
+    }
+  }
+}
+
+// Leader lines, the caption's gap and connector and circle endings as
+// pdftoppm and mutool draw them. Every line runs from x 100.5 to 300.5, so
+// that a line one point wide covers whole pixels.
+TEST_F(Appearances, LeaderLinesCaptionsAndCirclesRender) {
+  Begin("lineparts.pdf");
+  const std::int32_t helvetica = pdf.SetFontA("Helvetica", 0, 20, false, 2);
+  ASSERT_GE(helvetica, 0);
+  auto line = [&](double y, double width, std::int32_t ending, const char* caption, Tarvoni::TLineAnnotParms parms) {
+    const std::int32_t h = pdf.LineAnnotA(100.5, y, 300.5, y, width, ending, ending, Tarvoni::kAnnotNoColor,
+                                          Rgb(0, 0, 0), 0, nullptr, nullptr, caption);
+    ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+    parms.StructSize = sizeof(parms);
+    ASSERT_EQ(pdf.SetLineAnnotParms(h, helvetica, 20, &parms), 0) << pdf.GetErrorMessage();
+  };
+  Tarvoni::TLineAnnotParms up{}, down{}, inlined{}, moved{}, plain{};
+  up.LeaderLineLen = 20, up.LeaderLineExtend = 10, up.LeaderLineOffset = 5;
+  down.LeaderLineLen = -20, down.LeaderLineExtend = 10, down.LeaderLineOffset = 5;
+  inlined.Caption = 1;
+  moved.Caption = 1, moved.CaptionOffsetX = 60, moved.CaptionOffsetY = 30;
+  line(300.5, 1, Tarvoni::leNone, nullptr, up);
+  line(200.5, 1, Tarvoni::leNone, nullptr, down);
+  line(500.5, 2, Tarvoni::leNone, ".....", inlined);
+  line(600.5, 1, Tarvoni::leNone, ".....", moved);
+  line(700.5, 1, Tarvoni::leCircle, nullptr, plain);
+  Close();
+
+  // "....." in Helvetica 20 is 27.8 wide: its box runs from x 186.6 to
+  // 214.4, its dots lie under the line's level.
+  struct TProbe {
+    double x, y;
+    bool inked;
+    const char* what;
+  } probes[] = {
+      {200.5, 325.5, true, "line at LL + LLO"},
+      {200.5, 320.5, false, "nothing at LL"},
+      {100.5, 303.5, false, "leader offset"},
+      {100.5, 310.5, true, "leader line"},
+      {300.5, 333.5, true, "leader extension"},
+      {100.5, 337.5, false, "past the extension"},
+      {200.5, 175.5, true, "line at -(LL + LLO)"},
+      {100.5, 198.5, false, "leader offset below"},
+      {100.5, 167.5, true, "leader extension below"},
+      {100.5, 163.5, false, "past the extension below"},
+      {150.5, 500.5, true, "line before the caption"},
+      {185.5, 500.5, true, "line up to the caption, no gap without endings"},
+      {215.5, 500.5, true, "line from the caption on"},
+      {200.5, 500.5, false, "gap for the caption"},
+      {200.5, 612.5, true, "connector up from the middle"},
+      {195.5, 612.5, false, "beside the connector"},
+      {97.5, 700.5, true, "circle at the start"},
+      {100.5, 703.5, true, "circle top"},
+      {100.5, 702.0, false, "inside the circle"},
+      {303.5, 700.5, true, "circle at the end"},
+  };
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    for (const TProbe& p : probes) EXPECT_EQ(Inked(raster, p.x, p.y), p.inked) << tool << ": " << p.what;
+    // The connector to the caption moved right and up turns right at the
+    // caption's middle height and runs to its left side (x 246.6).
+    int across = 0;
+    for (int y = 615; y < 650; ++y) across += Inked(raster, 225.5, y + 0.5);
+    EXPECT_GE(across, 1) << tool << ": no connector across to the caption";
+    EXPECT_LE(across, 2) << tool;
+  }
 }
 
 // An ink stroke through three points is one chain of Bezier curves: half

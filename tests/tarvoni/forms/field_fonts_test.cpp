@@ -8,6 +8,7 @@
 
 #include "form_test_util.h"
 #include "render_util.h"
+#include "tarvoni/fonts/pdf_cmap_catalogue.h"
 #include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/forms/pdf_field_errors.h"
 #include "tarvoni/forms/pdf_form_types.h"
@@ -71,6 +72,34 @@ TEST_F(FieldFonts, FieldFontIsListedInDRNamedInDAAndDrawsTheAppearance) {
   EXPECT_NE(text.find("Wide Glyphs"), std::string::npos) << text;
   EXPECT_NE(text.find("Same font"), std::string::npos) << text;
   EXPECT_EQ(First(*FindDumped(PdftkFields(path), "a"), "FieldValue"), "Wide Glyphs");
+}
+
+// A field set in a font of another code page than the 8-bit ones of form
+// fonts shows its value drawn in that font, embedded; once the appearance is
+// built, /DA names the font's Unicode counterpart that /DR lists: the host
+// font bound to a Unicode CMap without its program, in which a viewer that
+// sets the value again can type any character.
+TEST_F(FieldFonts, UnicodeFieldFontIsNamedByItsUnicodeCounterpart) {
+  const char* cmaps = "/usr/share/poppler/cMap";
+  ASSERT_TRUE(engineobj_test::FileExists(std::string(cmaps) + "/Adobe-Japan1/UniJIS-UTF16-H")) << "poppler-data";
+  ASSERT_GT(pdf.SetCMapDirA(cmaps, T::lcmRecursive), 0);
+  const std::int32_t a = pdf.CreateTextField("a", -1, false, 0, 50, 700, 250, 30);
+  ASSERT_GE(pdf.SetFieldFontA(a, "DejaVu Sans", 0, 14, true, 39), 0) << pdf.GetErrorMessage();
+  const std::u16string value = u"\u041F\u0440\u0438\u0432\u0435\u0442";  // "Privet"
+  ASSERT_EQ(pdf.SetTextFieldValueW(a, reinterpret_cast<const std::uint16_t*>(value.c_str()), nullptr, T::taLeft), 0);
+  Close();
+  const std::string fonts = FontsOfForm(path);
+  const std::smatch named = [&] {
+    std::smatch m;
+    std::regex_search(fonts, m, std::regex("a\\|/(\\w+) 14 Tf"));
+    return m;
+  }();
+  ASSERT_FALSE(named.empty()) << fonts;
+  EXPECT_NE(fonts.find("DR:/" + named[1].str() + "=/DejaVuSans|/UniJIS-UTF16-H|False"), std::string::npos) << fonts;
+  // The appearance draws with the embedded font; poppler reads the value.
+  EXPECT_NE(fonts.find("=/DejaVuSans|/Identity-H|True"), std::string::npos) << fonts;
+  EXPECT_EQ(WordsWithInk(path, "unicode_field"), "\u041F\u0440\u0438\u0432\u0435\u0442 ");
+  EXPECT_EQ(First(*FindDumped(PdftkFields(path), "a"), "FieldValue"), "\u041F\u0440\u0438\u0432\u0435\u0442");
 }
 
 // Page text and a field in one font: the page keeps its subset and the

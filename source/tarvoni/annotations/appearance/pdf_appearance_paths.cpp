@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "tarvoni/content/pdf_arc_curves.h"
 #include "tarvoni/document/pdf_output.h"
 #include "foundation/drv_matrix.h"
 
@@ -143,6 +144,17 @@ void PutEllipse(DOCDRV::CStream& out, double x1, double y1, double x2, double y2
   Put(out, "h\n");
 }
 
+void PutCircle(DOCDRV::CStream& out, double cx, double cy, double r) {
+  // A full turn, a hair more than 360 degrees so that rounding cannot cut
+  // the last quarter short; the arc takes four quarters of it.
+  constexpr double kFullTurn = 360.0000001192093 * kPi / 180;
+  const std::vector<TArcCurve> curves = ArcCurves(cx, cy, r, r, 0, kFullTurn, false, 1);
+  if (curves.empty()) return;
+  PutMoveTo(out, cx + r, cy);
+  for (const TArcCurve& c : curves) PutCurveTo(out, c.x1, c.y1, c.x2, c.y2, c.x3, c.y3);
+  Put(out, "h\n");
+}
+
 void PutRoundedRect(DOCDRV::CStream& out, double x, double y, double w, double h, double r) {
   const double k = r * (1 - kKappa);  // the corner's control points lie k from its ends
   PutMoveTo(out, x + r, y);
@@ -275,8 +287,10 @@ void PutLineEnding(DOCDRV::CStream& out, std::int32_t style, TPoint tip, TPoint 
   switch (style) {
     case leButt: open({at(0, 3 * m), at(0, -3 * m)}, {at(0, 3 * m), at(0, -3 * m)}); break;
     case leCircle: {
+      // One arc around the end point; the end ending starts on the side
+      // opposite the start ending's (a negative radius).
       const TPoint c = at(0, 0);
-      PutEllipse(out, c.x - 3 * m, c.y - 3 * m, c.x + 3 * m, c.y + 3 * m);
+      PutCircle(out, c.x, c.y, atEnd ? -3 * m : 3 * m);
       PutPaint(out, filled, true, true);
       break;
     }

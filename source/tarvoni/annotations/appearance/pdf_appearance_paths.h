@@ -53,6 +53,10 @@ class CPathBoundsRecorder {
 std::vector<TPoint> SmoothStroke(const std::vector<float>& stroke, double tension);
 // An ellipse inside the box as four Bézier curves, closed.
 void PutEllipse(DOCDRV::CStream& out, double x1, double y1, double x2, double y2);
+// A circle as one arc of a full turn counter-clockwise from the angle 0,
+// begun with a move-to and closed; a negative radius starts it on the
+// opposite side.
+void PutCircle(DOCDRV::CStream& out, double cx, double cy, double r);
 // A rectangle with rounded corners of radius r, closed.
 void PutRoundedRect(DOCDRV::CStream& out, double x, double y, double w, double h, double r);
 // A polyline through the points; closed when `close` is set.

@@ -7,6 +7,7 @@
 
 #include "foundation/drv_codetables.h"
 #include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
+#include "tarvoni/annotations/appearance/pdf_line_geometry.h"
 #include "tarvoni/annotations/pdf_annot_kinds.h"
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/fonts/pdf_ifont.h"
@@ -100,10 +101,6 @@ TCaptionMetrics CaptionMetrics(DRV_FONT::IFont* font, double size) {
 // Distance between caption lines.
 double LineStep(double size) { return std::max(9.0, size); }
 
-// The line's part of a caption box: does the box cross the drawn line?
-bool Crosses(const float* box, double len, double h) {
-  return box[2] >= 0 && box[0] <= len && box[1] <= h && box[3] >= h;
-}
 } // namespace
 
 bool CPDFLineAnnot::CaptionBox(float* box) const {
@@ -112,7 +109,9 @@ bool CPDFLineAnnot::CaptionBox(float* box) const {
   if (!FrameOf(L, f)) return false;
   double widest = 0;
   std::int32_t lines = 1;
-  const double size = CaptionSize(), h = LL, m = std::max(1.0, static_cast<double>(Border.Width));
+  // The caption stands on the line, which the leader lines move sideways.
+  const double size = CaptionSize(), h = LineLeaders(LL, LLE, LLO).h;
+  const double m = std::max(1.0, static_cast<double>(Border.Width));
   DRV_FONT::IFont* font = DA ? DA->Font : nullptr;
   MeasureCaption(Contents, font, size, widest, lines);
   const TCaptionMetrics row = CaptionMetrics(font, size);
@@ -168,7 +167,8 @@ void CPDFLineAnnot::PrepareAppearance() {
   // Room check: the line must keep some length beside its endings and an
   // inline caption; otherwise its arrows turn round and stand outside it.
   double available = f.len - EndingDepth(LEStart, w) - EndingDepth(LEEnd, w);
-  if (caption && Crosses(box, f.len, LL)) available -= static_cast<double>(box[2]) - box[0];
+  if (caption && CaptionCrossesLine(box, f.len, LineLeaders(LL, LLE, LLO).h))
+    available -= static_cast<double>(box[2]) - box[0];
   if (available - 4 * w <= 0) {
     LEStart = Reversed(LEStart);
     LEEnd = Reversed(LEEnd);
@@ -201,44 +201,32 @@ void CPDFLineAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   const double w = Border.Width;
   TLineFrame f;
   if (!FrameOf(L, f)) return;
-  // Leader lines move the line sideways (to the left of its direction for
-  // positive lengths) and run back to the end points.
-  const double h = LL;
-  const double sign = LL < 0 ? -1.0 : 1.0;
+  const TLineLeaders leaders = LineLeaders(LL, LLE, LLO);
+  const double h = leaders.h;
   PutColor(out, Color, true);
   PutColor(out, IC, false);
   PutLineStyle(out, Border);
   Put(out, "1 j\n");
-  if (LL != 0 || LLE != 0) {
-    for (double x : {0.0, f.len}) {
-      const TPoint from = f.At(x, sign * LLO), to = f.At(x, h + sign * LLE);
-      PutMoveTo(out, from.x, from.y);
-      PutLineTo(out, to.x, to.y);
+  // Paths in the line's frame.
+  auto polyline = [&](const std::vector<TPoint>& points) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const TPoint q = f.At(points[i].x, points[i].y);
+      if (i == 0) PutMoveTo(out, q.x, q.y);
+      else PutLineTo(out, q.x, q.y);
     }
-  }
+  };
+  // A leader line starts its offset away from the end point and runs past
+  // the line by its extension.
+  auto leader = [&](double x) {
+    if (leaders.Drawn()) polyline({{x, leaders.hE > 0 ? LLO : -LLO}, {x, leaders.hE}});
+  };
   float box[4];
   const bool caption = CaptionBox(box);
   // The line proper stops where its endings ask it to.
   const double a = LineEndingExtent(LEStart, w).Inset, e = LineEndingExtent(LEEnd, w).Inset;
-  const double gap = std::max(1.0, w);
-  auto segment = [&](double x1, double y1, double x2, double y2) {
-    const TPoint p = f.At(x1, y1), q = f.At(x2, y2);
-    PutMoveTo(out, p.x, p.y);
-    PutLineTo(out, q.x, q.y);
-  };
-  if (caption && Crosses(box, f.len, h)) {
-    // The line breaks for an inline caption.
-    if (box[0] - gap > a) segment(a, h, box[0] - gap, h);
-    if (box[2] + gap < f.len - e) segment(box[2] + gap, h, f.len - e, h);
-  } else {
-    segment(a, h, f.len - e, h);
-    if (caption) {
-      // A caption moved off the line hangs on a connector from its middle.
-      const double xm = std::clamp((static_cast<double>(box[0]) + box[2]) / 2, 0.0, f.len);
-      const double edge = box[1] > h ? box[1] : box[3];
-      if (box[1] > h || box[3] < h) segment(xm, h, xm, edge);
-    }
-  }
+  leader(0);
+  for (const std::vector<TPoint>& path : LinePaths(caption ? box : nullptr, f.len, h, a, e)) polyline(path);
+  leader(f.len);
   Put(out, "S\n");
   const TPoint start = f.At(0, h), end = f.At(f.len, h);
   PutLineEnding(out, LEStart, start, end, w, IC, false);

@@ -208,6 +208,9 @@ void CPDF::SetFreeTextDA(CPDFFreeTextAnnot& annot) {
   if (!formFont) throw DOCDRV::CDrvException(m_LastError < 0 ? m_LastError : EngineErr::kOutOfMemory);
   da.Font = formFont;
   da.FontSize = static_cast<float>(font->GetFontSize());
+  // A font of another code page draws the appearance; /DA will name its
+  // Unicode counterpart.
+  MarkFontRemap(annot, *formFont);
 }
 
 std::int32_t CPDF::FreeTextAnnotA(double posX, double posY, double width, double height, const char* author,

@@ -208,7 +208,10 @@ void CPDF::SetFieldDA(CPDFBaseField& field, std::int32_t align, bool textState) 
       DRV_FONT::IFont* formFont = font->IsImported() && font->GetFontType() == DRV_FONT::ftType0
                                       ? SetFormCIDFont(font)
                                       : SetFormFont(font, name.c_str(), font->GetStyle(), DRV_FONT::fcpPDFDoc);
-      if (formFont && !IsFormHelvetica(*formFont)) da.FontName = AddFormFontResource(formFont);
+      if (formFont && !IsFormHelvetica(*formFont)) {
+        da.FontName = AddFormFontResource(formFont);
+        MarkFontRemap(field, *formFont);
+      }
     }
   }
   double size = m_ActiveFont ? m_ActiveFont->GetFontSize() : 0;

@@ -63,6 +63,10 @@ bool CPDF::UseFieldFallbackFont(CPDFBaseField& field, const std::u16string& text
   // The field keeps the size and colours it had; only its font changes.
   CPDFDefaultAppearance& own = field.OwnDA();
   own.FontName = AddFormFontResource(fallback);
+  // The fallback font stays embedded as it is: it holds every character of
+  // the value, and viewers that set the value again draw it with it.
+  own.Remapped = false;
+  field.ClearFlags(CPDFBaseAnnot::kRemapFont);
   // Viewers that build the appearance again look the /DA font up in the
   // field's own /DR when it has one (kept from an imported file), not in
   // the form's, where the fallback font is: that /DR would make them lose

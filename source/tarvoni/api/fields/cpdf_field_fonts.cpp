@@ -37,6 +37,8 @@ void CPDF::UseFieldFont(CPDFBaseField& field, DRV_FONT::IFont* font, double size
   field.DeleteAppearance();
   CPDFDefaultAppearance& da = field.OwnDA();
   da.FontName = m_Doc->Form->FieldFonts[static_cast<std::size_t>(index)].ResourceName;
+  da.Remapped = false;
+  MarkFontRemap(field, *font);
   da.FontSize = size < 1.01 || !std::isfinite(size) ? 0.0f : static_cast<float>(size);
 }
 

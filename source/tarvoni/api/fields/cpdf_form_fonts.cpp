@@ -5,11 +5,18 @@
 // without its program, so that any character of the collection can be
 // typed.
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
+#include "foundation/drv_codepage.h"
 #include "foundation/drv_crc32.h"
+#include "tarvoni/annotations/pdf_base_annot.h"
 #include "tarvoni/api/cpdf_fields.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/forms/pdf_acro_form.h"
+#include "tarvoni/forms/pdf_base_field.h"
+#include "tarvoni/forms/pdf_field_appearance.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_version.h"
 #include "tarvoni/fonts/imported/pdf_type0.h"
@@ -98,6 +105,28 @@ class CFormFontSearch {
   const bool m_SavedView;
 };
 
+// The Unicode CMap of a font's character collection: that of a CID font's
+// ordering, else the one its code page encodes; Japanese by default.
+const char* UnicodeCMapOf(const DRV_FONT::IFont& font) {
+  if (const auto* type0 = dynamic_cast<const CPDFType0*>(&font)) {
+    const std::string ordering = type0->Descendant ? type0->Descendant->CIDSystemInfo.Ordering : std::string();
+    return ordering == "GB1" ? "UniGB-UTF16-H" : ordering == "Korea1" ? "UniKS-UTF16-H" : "UniJIS-UTF16-H";
+  }
+  switch (font.GetCodePage()) {
+    case DOCDRV::cpCJK_GBK_Uni: case DOCDRV::cpCJK_GB12345_Uni: case DOCDRV::cpCJK_HZ_Uni:
+    case DOCDRV::cpCJK_2022_CN_Uni: case DOCDRV::cpCJK_646_CN_Uni: case DOCDRV::cpCJK_IR_165_Uni:
+    case DOCDRV::cpGB2312:
+      return "UniGB-UTF16-H";
+    case DOCDRV::cpCJK_EUC_KR_Uni: case DOCDRV::cpCJK_2022_KR_Uni: case DOCDRV::cpCJK_949_Uni:
+    case DOCDRV::cpCJK_JOHAB_Uni: case DOCDRV::cpWansung: case DOCDRV::cpJohab:
+      return "UniKS-UTF16-H";
+    case DOCDRV::cpCJK_Big5_Uni: case DOCDRV::cpCJK_EUC_TW_Uni: case DOCDRV::cpCJK_950_Uni: case DOCDRV::cpBig5:
+      return "UniCNS-UTF16-H";
+    default:
+      return "UniJIS-UTF16-H";
+  }
+}
+
 } // namespace
 
 DRV_FONT::IFont* CPDF::SetFormFont(DRV_FONT::IFont* font, const char* name, std::uint32_t style,
@@ -165,14 +194,8 @@ DRV_FONT::IFont* CPDF::SetFormFont(DRV_FONT::IFont* font, const char* name, std:
   return found ? AdoptFormFont(*found) : nullptr;
 }
 
-DRV_FONT::IFont* CPDF::SetFormCIDFont(DRV_FONT::IFont* font) {
-  if (!font) return nullptr;
-  const std::string name = PlainFontName(*font);
-  // The Unicode CMap of the font's character collection.
-  const auto* type0 = dynamic_cast<const CPDFType0*>(font);
-  const std::string ordering =
-      type0 && type0->Descendant ? type0->Descendant->CIDSystemInfo.Ordering : std::string();
-  const char* cmapName = ordering == "GB1" ? "UniGB-UTF16-H" : ordering == "Korea1" ? "UniKS-UTF16-H" : "UniJIS-UTF16-H";
+DRV_FONT::IFont* CPDF::LoadFormCIDFont(DRV_FONT::IFont& font, const char* cmapName, bool& failed) {
+  failed = false;
   std::int32_t cmap = -1;
   try {
     CHostFontList& catalogue = HostFonts();
@@ -181,29 +204,81 @@ DRV_FONT::IFont* CPDF::SetFormCIDFont(DRV_FONT::IFont* font) {
   } catch (...) {
     cmap = -1;
   }
-  if (cmap < 0) return SetFormFont(nullptr, name.c_str(), kFormFontRegular, DRV_FONT::fcpPDFDoc);
-  DRV_FONT::IFont* found = nullptr;
-  {
+  if (cmap < 0) return nullptr;
+  try {
     CFormFontSearch search(m_FontSearchOrder, m_FontManager);
     search.Use(kFormCIDFontOrder, false);
-    try {
-      std::int32_t mode = smFullName;
-      const std::uint32_t key = FormFontKey(*font, mode);
-      std::int32_t error = kFontNotFound;
-      found = m_FontManager.LoadCIDFont(kFormCIDFontOrder, fltSubset, DOCDRV::crcExact, key,
-                                        FontSources().CMaps[static_cast<std::size_t>(cmap)]->Pair, cmap,
-                                        font->GetStyle(), 10, false, mode, error);
-      if (!found && IsFatalFormFontError(error)) throw DOCDRV::CDrvException(error);
-    } catch (const DOCDRV::CDrvException& e) {
-      m_LastError = e.Code();
-      return nullptr;
-    } catch (...) {
-      m_LastError = EngineErr::kUnknown;
-      return nullptr;
-    }
+    std::int32_t mode = smFullName;
+    const std::uint32_t key = FormFontKey(font, mode);
+    std::int32_t error = kFontNotFound;
+    DRV_FONT::IFont* found = m_FontManager.LoadCIDFont(kFormCIDFontOrder, fltSubset, DOCDRV::crcExact, key,
+                                                       FontSources().CMaps[static_cast<std::size_t>(cmap)]->Pair,
+                                                       cmap, font.GetStyle(), 10, false, mode, error);
+    if (!found && IsFatalFormFontError(error)) throw DOCDRV::CDrvException(error);
+    return found;
+  } catch (const DOCDRV::CDrvException& e) {
+    m_LastError = e.Code();
+  } catch (...) {
+    m_LastError = EngineErr::kUnknown;
   }
+  failed = true;
+  return nullptr;
+}
+
+DRV_FONT::IFont* CPDF::SetFormCIDFont(DRV_FONT::IFont* font) {
+  if (!font) return nullptr;
+  const std::string name = PlainFontName(*font);
+  bool failed = false;
+  DRV_FONT::IFont* found = LoadFormCIDFont(*font, UnicodeCMapOf(*font), failed);
+  if (failed) return nullptr;
   if (!found) return SetFormFont(nullptr, name.c_str(), kFormFontRegular, DRV_FONT::fcpPDFDoc);
   return AdoptFormFont(*found);
+}
+
+DRV_FONT::IFont* CPDF::FormFontReplacement(DRV_FONT::IFont* font) {
+  if (!font) return nullptr;
+  if (font->GetCMapIndex() >= 0) return font;
+  bool failed = false;
+  DRV_FONT::IFont* found = LoadFormCIDFont(*font, UnicodeCMapOf(*font), failed);
+  return found ? AdoptFormFont(*found) : nullptr;
+}
+
+bool CPDF::IsEightBitFormFont(const DRV_FONT::IFont& font) { return IsEightBitFormCodePage(font.GetCodePage()); }
+
+bool CPDF::RemapFormFont(CPDFDefaultAppearance& da, DRV_FONT::IFont* font) {
+  if (!font || da.Remapped) return true;
+  // Without a counterpart the font stays: the appearance shows the text.
+  DRV_FONT::IFont* replacement = FormFontReplacement(font);
+  if (!m_Doc) return false;  // reporting a font that forbids editing gave up the document
+  if (!replacement) return true;
+  if (da.Font) da.Font = replacement;
+  da.FontName = AddFormFontResource(replacement);
+  da.Remapped = true;
+  return true;
+}
+
+void CPDF::MarkFontRemap(CPDFBaseAnnot& annot, const DRV_FONT::IFont& font) {
+  if (IsEightBitFormFont(font)) annot.ClearFlags(CPDFBaseAnnot::kRemapFont);
+  else annot.SetFlags(CPDFBaseAnnot::kRemapFont);
+}
+
+void CPDF::RemapFormFonts() {
+  // Archive and exchange formats embed every font; the counterpart has no
+  // program, so default appearances keep the embedded font there.
+  if (!m_Doc || IsPDFAVersion(m_Doc->Version) || IsPDFXVersion(m_Doc->Version)) return;
+  for (const std::unique_ptr<CPDFBaseAnnot>& annot : m_Doc->Annots) {
+    CPDFDefaultAppearance* da = annot->IsUsed() ? annot->RemappableDA() : nullptr;
+    if (!da || !da->Font || da->Remapped) continue;
+    if (!RemapFormFont(*da, da->Font)) return;
+    if (da->Remapped) m_Doc->Form->ListsAnnotFonts = true;
+  }
+  if (!m_Doc->Form) return;
+  // Fields name their fonts by their /DR names.
+  for (std::size_t i = 0; m_Doc && i < m_Doc->Form->Fields.size(); ++i) {
+    CPDFBaseField& field = *m_Doc->Form->Fields[i];
+    CPDFDefaultAppearance* da = field.IsUsed() ? field.RemappableDA() : nullptr;
+    if (da && !RemapFormFont(*da, m_Doc->Form->FindFieldFont(da->FontName))) return;
+  }
 }
 
 DRV_FONT::IFont* CPDF::AdoptFormFont(DRV_FONT::IFont& font) {

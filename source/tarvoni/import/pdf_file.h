@@ -63,6 +63,11 @@ struct TBorderEffectRecord;
 class CPDFEmbFile;
 class CPDFFontImporter;
 class CPDFImportedObject;
+class CPDFImage;
+class CImageDigest;
+class CPDFGroup;
+class CPDFSeparationInfo;
+class IPDFColorSpace;
 class CImportedFontCopy;
 class CPDFThread;
 class CPDFFieldListAction;
@@ -335,6 +340,33 @@ class CPDFFile : public CPDFFileParser {
   // The fonts of this file's pages, which decode and measure their text;
   // made on first use with the engine's CMap folders.
   CPDFFontImporter& Fonts();
+
+  // ---- Images ----------------------------------------------------------------
+  // An image XObject (a reference to its stream) as an image of the
+  // document, flagged imported: an image reached again is the one imported
+  // before, and under the duplicate check an image equal to one the
+  // document has is that one. Null for what is no image stream or cannot
+  // be read (logged).
+  CPDFImage* ImportImage(CPDFParsedObj* node, int depth);
+  // /Mask of an image: colour-key ranges or a stencil-mask image.
+  void ImportImageMask(CPDFImage& image, CPDFParsedObj* node, int depth);
+  void ImportImageAlternates(CPDFImage& image, CPDFParsedObj* value, int depth);
+  // The duplicate key of an image: its fields, the objects it uses and its
+  // decoded data.
+  void ImageDigest(CPDFImage& image, CPDFParsedDict* stream, std::uint8_t digest[16]);
+  // A parsed value (references followed) into a duplicate key.
+  void HashParsedValue(CPDFParsedObj* node, CImageDigest& key, int depth);
+  bool IsImageStream(CPDFParsedDict* stream);
+
+  // ---- Transparency groups and separation information -----------------------
+  // A /Group of a page or form as the document's group object (an equal
+  // one the document has stands for it); null for what is no transparency
+  // group. Colour spaces other than device and engine spaces stay with the
+  // group as read.
+  CPDFGroup* ImportGroup(CPDFParsedObj* node);
+  IPDFColorSpace* ImportGroupColorSpace(CPDFParsedObj* entry);
+  // A page's /SeparationInfo, one object for the pages that share it.
+  CPDFSeparationInfo* ImportSeparationInfo(CPDFParsedObj* node);
 
   // Number of stream objects that were found equal to one imported before
   // and shared instead of copied again.

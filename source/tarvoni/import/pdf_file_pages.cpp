@@ -9,6 +9,9 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_imported_object.h"
+#include "tarvoni/content/pdf_group.h"
+#include "tarvoni/document/pdf_separation_info.h"
+#include "tarvoni/images/pdf_image.h"
 #include "tarvoni/import/pdf_file.h"
 #include "tarvoni/navigation/measure/pdf_measure.h"
 
@@ -277,6 +280,9 @@ DOCDRV::CBaseResource* CPDFFile::ImportResource(CPDFParsedObj* value, std::int32
       } catch (const DOCDRV::CDrvException& e) {
         if (e.Code() == ERR_OUT_OF_MEMORY) throw;
       }
+      // Image XObjects become images of the document.
+      if (IsImageStream(stream) && (!GetRefObject(ref) || dynamic_cast<CPDFImage*>(GetRefObject(ref))))
+        if (CPDFImage* image = ImportImage(ref, depth)) return image;
       if (stream && stream->Type() == potStream) {
         CPDFParsedObj* subtype = FindKey(stream->First, "/Subtype", 8);
         if (subtype && subtype->Type() == potName &&
@@ -388,6 +394,12 @@ CPDFTemplate* CPDFFile::ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, i
       continue;
     }
     if (IsHandledPageKey(e) || KeyIs(e, "/Name")) continue;
+    if (KeyIs(e, "/Group")) {
+      if (CPDFGroup* group = ImportGroup(e)) {
+        form->SetGroup(group);
+        continue;
+      }
+    }
     if (KeyIs(e, "/Measure")) {
       CPDFMeasure* measure = nullptr;
       try {
@@ -516,8 +528,24 @@ void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPa
         if (*kOrders[i] && std::strcmp(name, kOrders[i]) == 0) pageTarget->SetTabOrder(i);
       continue;
     }
+    if (KeyIs(e, "/Group")) {
+      if (CPDFGroup* group = ImportGroup(e)) {
+        target.SetGroup(group);
+        continue;
+      }
+    }
     // A form XObject's dictionary has no room for the page's own entries.
     if (!asPage) continue;
+    if (KeyIs(e, "/SeparationInfo")) {
+      auto* pageTarget = dynamic_cast<CPDFPage*>(&target);
+      if (CPDFSeparationInfo* info = pageTarget ? ImportSeparationInfo(e) : nullptr) {
+        pageTarget->SetSeparationInfo(info);
+        // Pages of the file are imported from PageOffset on, in order.
+        const std::int32_t index = PageOffset + static_cast<std::int32_t>(&page - m_Pages.data());
+        if (index >= 0 && !info->HasPage(index)) info->AddPage(index);
+        continue;
+      }
+    }
     if (KeyIs(e, "/VP")) {
       if (auto* pageTarget = dynamic_cast<CPDFPage*>(&target)) {
         ImportViewports(e, *pageTarget);

@@ -208,7 +208,8 @@ class CPDFImage : public DOCDRV::CImage, public IImportedSource {
   // the image through it, and the writer takes the stored data from it.
   std::unique_ptr<CPDFImportedObject> Source;
   const CPDFImportedObject* ImportedSource() const noexcept override { return Source.get(); }
-  bool IsImported() const noexcept { return (Flags & DOCDRV::imfImported) != 0; }
+  // Taken over from an input file with the dictionary it was read with.
+  bool IsImported() const noexcept { return (Flags & DOCDRV::imfImported) != 0 && Source; }
   // Sets the size of an image whose samples stay encoded (one component of
   // bitsPerComponent); a depth above 1 clears the image-mask setting.
   void SetSize(std::uint32_t width, std::uint32_t height, std::uint16_t bitsPerComponent) noexcept;

@@ -98,7 +98,6 @@ void CPDFAlternateImage::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (DefaultForPrinting != 0x7FFFFFFF) PutText(out, DefaultForPrinting ? "/DefaultForPrinting true" : "/DefaultForPrinting false");
   if (Writable(OC)) PutF(out, "/OC %R", OC->GetObjNum(), 0);
   WriteDictEnd(out);
-  WriteObjEnd(out);
   if (Image) Image->WriteObject(pdf, out);
   if (OC) pdf.WriteObjectIfNeeded(out, OC);
 }

@@ -63,7 +63,7 @@ void InstallImageFilterDecoders() {
 }
 
 std::int32_t CPDFImage::GetImageInfo(TPDFImage& r, std::uint32_t flags) {
-  if (IsImported()) return GetImportedInfo(r, flags);
+  if (Flags & DOCDRV::imfImported) return IsImported() ? GetImportedInfo(r, flags) : ImgErr::Unknown;
   std::int32_t rc = ReloadSwapped();
   if (rc < 0) return rc;
   // Once written to the file (early, or by the close of a memory document)

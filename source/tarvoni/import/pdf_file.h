@@ -66,6 +66,7 @@ class CPDFImportedObject;
 class CPDFImage;
 class CImageDigest;
 class CPDFGroup;
+class CPDFPresSteps;
 class CPDFSeparationInfo;
 class IPDFColorSpace;
 class CImportedFontCopy;
@@ -489,6 +490,8 @@ class CPDFFile : public CPDFFileParser {
   // The fully qualified name of a field dictionary of this file (8-bit
   // names only); false when it has none.
   bool QualifiedFieldName(CPDFParsedDict* field, DOCDRV::CString& out);
+  // A navigation node (/PresSteps of a page) with the nodes it links to.
+  CPDFPresSteps* ImportNavNode(CPDFParsedObj* node, int depth);
   // /Trans of a page or a transition action.
   void ImportTransition(CPDFParsedObj* node, CPDFTransition& transition);
   void ImportAppearance(CPDFParsedObj* node, CPDFBaseAnnot& annot);

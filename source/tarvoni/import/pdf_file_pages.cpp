@@ -12,6 +12,8 @@
 #include "tarvoni/content/pdf_group.h"
 #include "tarvoni/document/pdf_separation_info.h"
 #include "tarvoni/images/pdf_image.h"
+#include "tarvoni/navigation/pdf_pres_steps.h"
+#include "tarvoni/navigation/pdf_transition.h"
 #include "tarvoni/import/pdf_file.h"
 #include "tarvoni/navigation/measure/pdf_measure.h"
 
@@ -543,6 +545,22 @@ void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPa
         // Pages of the file are imported from PageOffset on, in order.
         const std::int32_t index = PageOffset + static_cast<std::int32_t>(&page - m_Pages.data());
         if (index >= 0 && !info->HasPage(index)) info->AddPage(index);
+        continue;
+      }
+    }
+    // Transitions and navigation nodes are the page's own objects.
+    if (KeyIs(e, "/Trans")) {
+      if (auto* pageTarget = dynamic_cast<CPDFPage*>(&target); pageTarget && !pageTarget->Transition()) {
+        auto* transition = static_cast<CPDFTransition*>(m_Engine.AdoptObject(new CPDFTransition()));
+        ImportTransition(e, *transition);
+        pageTarget->SetTransition(transition);
+        continue;
+      }
+    }
+    if (KeyIs(e, "/PresSteps")) {
+      auto* pageTarget = dynamic_cast<CPDFPage*>(&target);
+      if (CPDFPresSteps* steps = pageTarget ? ImportNavNode(e, 0) : nullptr) {
+        pageTarget->SetPresSteps(steps);
         continue;
       }
     }

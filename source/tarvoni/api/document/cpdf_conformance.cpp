@@ -443,8 +443,9 @@ class CConformanceRun {
   // run ends. PDF/A-1 keeps them.
   std::int32_t CheckPresentationSteps(CPDFPage& page) {
     if (m_State.Type == ctNormalize || m_State.Type == ctPDFA_1b_2005) return 0;
-    if (!page.FindKey("/PresSteps", 10)) return 0;
+    if (!page.FindKey("/PresSteps", 10) && !page.PresSteps()) return 0;
     if (!Has(coDeletePresentation)) return kPresentations;
+    page.SetPresSteps(nullptr);
     while (page.RemoveKey("/PresSteps", 10)) {
     }
     ++m_State.PresentationsDeleted;

@@ -10,6 +10,10 @@
 #include "run_tool.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/content/pdf_group.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_template.h"
 #include "tarvoni/fonts/imported/imported_font_test_util.h"
 
 namespace import_groups_test {
@@ -61,7 +65,19 @@ class ImportGroups : public import_fixture::ImportDocumentTest {
 };
 
 TEST_F(ImportGroups, GroupsAndSeparationInfoAreEngineObjects) {
-  const std::string output = ImportWhole(Source("source.pdf", SourceBytes()), "output.pdf");
+  const std::string source = Source("source.pdf", SourceBytes());
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("output.pdf");
+  EXPECT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+  // The pages hold one group object and one separation object.
+  CPDFDocument& doc = static_cast<CPDF*>(pdf)->Doc();
+  ASSERT_EQ(doc.Pages.Count(), 2);
+  ASSERT_NE(dynamic_cast<CPDFGroup*>(doc.Pages[0]->Group()), nullptr);
+  EXPECT_EQ(doc.Pages[0]->Group(), doc.Pages[1]->Group());
+  ASSERT_NE(doc.Pages[0]->SeparationInfo(), nullptr);
+  EXPECT_EQ(doc.Pages[0]->SeparationInfo(), doc.Pages[1]->SeparationInfo());
+  Close(output);
+  CloseImportFile(pdf);
   EXPECT_EQ(Facts(output),
             "shared True\n"
             "page /Transparency /DeviceRGB True False\n"

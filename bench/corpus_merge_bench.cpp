@@ -27,7 +27,8 @@ std::string Quote(const std::string& s) {
   return out + "'";
 }
 
-// The clean files of pdf/valid as the corpus manifest lists them.
+// The clean files of pdf/valid as the corpus manifest lists them, less
+// those qpdf cannot open.
 const std::vector<std::string>& Files() {
   static const std::vector<std::string> files = [] {
     std::vector<std::string> out;
@@ -39,7 +40,11 @@ const std::vector<std::string>& Files() {
       for (std::string c; std::getline(s, c, '\t');) cols.push_back(c);
       if (cols.size() < 8 || cols[0].rfind("pdf/valid/", 0) != 0 || cols[7].find("clean") == std::string::npos)
         continue;
-      out.push_back(corpus + "/" + cols[0]);
+      // Both mergers take the same files: those qpdf opens (not the
+      // encrypted ones that need a password).
+      const std::string path = corpus + "/" + cols[0];
+      const int rc = std::system(("qpdf --show-npages " + Quote(path) + " >/dev/null 2>&1").c_str());
+      if (rc == 0 || (WIFEXITED(rc) && WEXITSTATUS(rc) == 3)) out.push_back(path);
     }
     return out;
   }();

@@ -190,7 +190,8 @@ CPDFImage* CPDFFile::ImportImage(CPDFParsedObj* node, int depth) {
   img.SetSize(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
               static_cast<std::uint16_t>(bits > 0 && bits <= 32 ? bits : 0));
   if (empty) {
-    // An image without data becomes one white-or-black gray pixel.
+    // An image without data becomes one black gray pixel, and says so.
+    Warn(__LINE__, "The image has no data, it becomes one gray pixel!", ref->ObjNum);
     img.SetSize(1, 1, 1);
     img.ColorSpace = nullptr;
     img.ColorSpaceName = "/DeviceGray";

@@ -235,6 +235,7 @@ TEST_F(ImportImages, DamagedSizesAndEmptyDataAreRepaired) {
                        "")}));
   const std::string output = ImportOpen(source, "damaged_out.pdf");
   EXPECT_TRUE(Logged("The width and height of an image must be positive!"));
+  EXPECT_TRUE(Logged("The image has no data, it becomes one gray pixel!"));
   ASSERT_EQ(GetImageObjCount(pdf), 2);
   TPDFImage r{};
   ASSERT_EQ(GetImageObj(pdf, 0, 0, &r), 1);

@@ -552,6 +552,8 @@ class CConformanceRun {
     // PDF/A-1 keeps no transparency group; in PDF/A-2 and 3 a group in a
     // device space takes the family of the output intent.
     if (m_State.Type != ctPDFA_1b_2005) m_State.ColorUsage |= GroupSpaceUse(object);
+    // Groups imported forms hold as group objects go as the pages' do.
+    if (m_State.Type == ctPDFA_1b_2005 && dynamic_cast<CPDFGroup*>(object.Group())) object.SetGroup(nullptr);
     TResourceFindings found;
     rc = CheckResources(object.Resources(), m_State, found);
     if (rc >= 0) rc = AddDefaultColorSpaces(object);

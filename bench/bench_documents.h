@@ -62,11 +62,19 @@ inline TShape ShapeAt(int page, int i) {
   return s;
 }
 
+// The bytes of closed pages' content an engine document keeps in memory
+// (--content-budget=N); 0 leaves the engine's default.
+inline unsigned long long& ContentBudget() {
+  static unsigned long long budget = 0;
+  return budget;
+}
+
 // Starts a document as both engine producers do: fast compression on the
 // given number of threads.
 inline bool CreateEngineDocument(Tarvoni::CPDF& pdf, const std::string& path, int threads) {
   std::srand(1);  // resource names are drawn from rand(), seeded by the engine object from the clock
   pdf.SetCompressionThreads(threads);
+  if (ContentBudget() > 0) pdf.SetClosedContentBudget(ContentBudget());
   if (pdf.CreateNewPDFA(path.c_str()) != 0) return false;
   pdf.SetCompressionLevel(1);
   return true;
@@ -189,6 +197,8 @@ inline std::vector<std::string> ReadArguments(int argc, char** argv, int& runs, 
       runs = std::max(1, std::atoi(a.c_str() + 7));
     else if (threads != nullptr && a.rfind("--threads=", 0) == 0)
       *threads = std::atoi(a.c_str() + 10);
+    else if (a.rfind("--content-budget=", 0) == 0)
+      ContentBudget() = std::strtoull(a.c_str() + 17, nullptr, 10);
     else
       args.push_back(a);
   }

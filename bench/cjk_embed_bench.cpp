@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "font/drv_font_stream.h"
@@ -18,12 +19,14 @@
 #include "tarvoni/fonts/pdf_host_font_list.h"
 #include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/fonts/pdf_truetype.h"
+#include "../tests/font_match.h"
 
 using namespace DRV_FONT;
 
 namespace {
 
-constexpr const char* kCJKFont = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+// Empty when the font is not installed: each benchmark then reports it.
+const std::string kCJKFont = test_fonts::MatchFont("WenQuanYi Zen Hei").file;
 
 // The characters of a text: every n-th code point of the CJK unified
 // ideographs block, the way distinct characters of a long text spread.
@@ -35,7 +38,7 @@ std::vector<std::uint32_t> TextCharacters(std::size_t count) {
 
 void BM_EmbedCJKSubset(benchmark::State& state) {
   CFontStream stream;
-  if (!stream.OpenFile(kCJKFont)) {
+  if (!stream.OpenFile(kCJKFont.c_str())) {
     state.SkipWithError("CJK font not installed");
     return;
   }
@@ -75,7 +78,7 @@ BENCHMARK(BM_EmbedCJKSubset)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMil
 // Chinese text written with it, the document with its subset saved.
 void BM_DocumentWithCJKText(benchmark::State& state) {
   struct stat st;
-  if (stat(kCJKFont, &st) != 0) {
+  if (stat(kCJKFont.c_str(), &st) != 0) {
     state.SkipWithError("CJK font not installed");
     return;
   }
@@ -88,7 +91,7 @@ void BM_DocumentWithCJKText(benchmark::State& state) {
     page->SetBox(Tarvoni::pbMediaBox, Tarvoni::TPDFRect{0, 0, 595, 842});
     page->BeginContent(pdf, 65536);
     Tarvoni::CPDFTrueType font(0, &pdf);
-    if (font.LoadFromFile(kCJKFont, 0, Tarvoni::fltSubset, DRV_FONT::fsRegular, true, 39) != 0) {
+    if (font.LoadFromFile(kCJKFont.c_str(), 0, Tarvoni::fltSubset, DRV_FONT::fsRegular, true, 39) != 0) {
       state.SkipWithError("font did not load");
       return;
     }
@@ -112,15 +115,15 @@ void BM_DocumentWithCJKText(benchmark::State& state) {
 BENCHMARK(BM_DocumentWithCJKText)->Arg(50)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_ScanInstalledFontFolders(benchmark::State& state) {
-  struct stat st;
-  if (stat("/usr/share/fonts/truetype", &st) != 0) {
+  const std::vector<std::string> folders = test_fonts::ConfiguredFontFolders();
+  if (folders.empty()) {
     state.SkipWithError("no font folder");
     return;
   }
   std::uint32_t fonts = 0;
   for (auto _ : state) {
     Tarvoni::CHostFontList list;
-    list.AddSearchPath("/usr/share/fonts", true);
+    for (const std::string& folder : folders) list.AddSearchPath(folder.c_str(), true);
     list.ScanFiles();
     fonts = list.FontCount(0x00020103);
   }

@@ -5,22 +5,25 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 
 #include "font/drv_cmap_parser.h"
 #include "font/drv_font_stream.h"
 #include "font/drv_glyph_manager.h"
 #include "font/drv_truetype.h"
+#include "../tests/font_match.h"
 
 using namespace DRV_FONT;
 
 namespace {
 
-constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// Empty when the font is not installed: each benchmark then reports it.
+const std::string kFont = test_fonts::MatchFont("DejaVu Sans:style=Book").file;
 constexpr const char* kCMap = "/usr/share/poppler/cMap/Adobe-Japan1/UniJIS-UCS2-H";
 
 void BM_OpenTrueType(benchmark::State& state) {
   CFontStream stream;
-  if (!stream.OpenFile(kFont)) {
+  if (!stream.OpenFile(kFont.c_str())) {
     state.SkipWithError("font not installed");
     return;
   }
@@ -39,7 +42,7 @@ BENCHMARK(BM_OpenTrueType);
 
 void BM_CmapLookups(benchmark::State& state) {
   CFontStream stream;
-  if (!stream.OpenFile(kFont)) {
+  if (!stream.OpenFile(kFont.c_str())) {
     state.SkipWithError("font not installed");
     return;
   }
@@ -63,7 +66,7 @@ BENCHMARK(BM_CmapLookups);
 
 void BM_WriteSubset(benchmark::State& state) {
   CFontStream stream;
-  if (!stream.OpenFile(kFont)) {
+  if (!stream.OpenFile(kFont.c_str())) {
     state.SkipWithError("font not installed");
     return;
   }

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "tarvoni/api/pdf_flat.h"
+#include "../tests/font_match.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ void DrawVectorPages(Tarvoni::IPDF* pdf) {
 }
 
 void DrawTextPages(Tarvoni::IPDF* pdf) {
-  Tarvoni::AddFontSearchPathA(pdf, "/usr/share/fonts/truetype/dejavu", false);
+  const std::string dejavu = test_fonts::FolderOf(test_fonts::MatchFont("DejaVu Sans:style=Book").file);
+  Tarvoni::AddFontSearchPathA(pdf, dejavu.c_str(), false);
   for (int page = 0; page < 10; ++page) {
     Tarvoni::Append(pdf);
     Tarvoni::SetFontA(pdf, "DejaVu Sans", 0, 10, true, 2);

@@ -5,7 +5,11 @@
 // import. Prints time per page and peak memory of each step, and the large
 // runs' time per page and memory against the 500-page run's.
 //
-//   scale_tool [--runs=N] [--threads=N] FOLDER
+//   scale_tool [--runs=N] [--threads=N] [--content-budget=BYTES] FOLDER [text|vector]
+//
+// --content-budget sets how much compressed content of closed pages the
+// writer keeps in memory before it goes to the spill file (a large number
+// keeps it all, as the writer did before it had the spill file).
 //
 // Each step runs in a child process of its own (peak memory is its own);
 // figures are medians of N rounds (3 by default). On a shared machine pin
@@ -24,16 +28,18 @@ using bench_documents::Median;
 using bench_documents::TResult;
 
 struct TStep {
-  std::vector<double> Seconds, Peak;
+  std::vector<double> Seconds, Cpu, Peak;
   long Bytes = 0;
   bool Ok = true;
   void Add(const TResult& r) {
     Seconds.push_back(r.seconds);
+    Cpu.push_back(r.cpuSeconds);
     Peak.push_back(r.peakMiB);
     if (r.bytes > 0) Bytes = r.bytes;
     Ok = Ok && r.ok;
   }
   double PerPageMs(int pages) const { return Median(Seconds) * 1000.0 / pages; }
+  double CpuPerPageMs(int pages) const { return Median(Cpu) * 1000.0 / pages; }
   double PeakMiB() const { return Median(Peak); }
 };
 
@@ -61,14 +67,16 @@ bool MergeTwice(const std::string& in, const std::string& out, int threads) {
 }
 
 void PrintStep(const char* name, const TStep& s, int pages) {
-  std::printf("    %-6s %8.3f ms/page %9.1f MiB peak", name, s.PerPageMs(pages), s.PeakMiB());
+  std::printf("    %-6s %8.3f ms/page (cpu %7.3f) %9.1f MiB peak", name, s.PerPageMs(pages), s.CpuPerPageMs(pages),
+              s.PeakMiB());
   if (s.Bytes > 0) std::printf(" %12ld bytes", s.Bytes);
   std::printf("%s\n", s.Ok ? "" : "  FAILED");
 }
 
 void Compare(const char* step, const TStep& small, int smallPages, const TStep& large, int largePages) {
-  std::printf("    %-6s time per page %.2fx, peak memory %.2fx\n", step,
-              large.PerPageMs(largePages) / small.PerPageMs(smallPages), large.PeakMiB() / small.PeakMiB());
+  std::printf("    %-6s time per page %.2fx (cpu %.2fx), peak memory %.2fx\n", step,
+              large.PerPageMs(largePages) / small.PerPageMs(smallPages),
+              large.CpuPerPageMs(largePages) / small.CpuPerPageMs(smallPages), large.PeakMiB() / small.PeakMiB());
 }
 
 } // namespace
@@ -78,10 +86,13 @@ int main(int argc, char** argv) {
   int threads = 0;
   const std::vector<std::string> args = bench_documents::ReadArguments(argc, argv, runs, &threads);
   const std::string folder = args.empty() ? "." : args[0];
+  // A second argument keeps one kind of document: "text" or "vector".
+  const std::string only = args.size() > 1 ? args[1] : std::string();
   std::vector<TSize> sizes = {{"text", 500, {}, {}, {}},   {"text", 2000, {}, {}, {}}, {"text", 10000, {}, {}, {}},
                               {"vector", 500, {}, {}, {}}, {"vector", 2000, {}, {}, {}}};
   bool good = true;
   for (TSize& size : sizes) {
+    if (!only.empty() && only != size.Kind) continue;
     const bool text = std::string(size.Kind) == "text";
     const std::string path = folder + "/scale_" + size.Kind + "_" + std::to_string(size.Pages) + ".pdf";
     const std::string merged = folder + "/scale_" + size.Kind + "_" + std::to_string(size.Pages) + "_merged.pdf";
@@ -102,7 +113,7 @@ int main(int argc, char** argv) {
            bench_documents::QpdfCheck(merged);
   }
   for (const TSize& large : sizes) {
-    if (large.Pages == 500) continue;
+    if (large.Pages == 500 || large.Write.Seconds.empty()) continue;
     const TSize* small = nullptr;
     for (const TSize& s : sizes)
       if (s.Pages == 500 && std::string(s.Kind) == large.Kind) small = &s;

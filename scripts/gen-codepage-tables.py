@@ -10,7 +10,8 @@ Sources of the mappings (all on a stock Debian system):
     glibc's iconv for every code page used here; then the engine's own
     choices are applied (see SINGLE_BYTE_FIXES);
   * ZapfDingbats: the Unicode mapping of X11's adobe-dingbats encoding file
-    (derived from Adobe's data);
+    (derived from Adobe's data; package xfonts-encodings, in the X.Org font
+    folder that pkg-config's fontutil names, package xfonts-utils);
   * MacExpert: Ghostscript's MacExpertEncoding vector (gs_mex_e.ps) and its
     Adobe Glyph List (gs_agl.ps);
   * CJK character sets: glibc's iconv (EUC-CN, EUC-JP, EUC-KR, EUC-TW, BIG5,
@@ -23,6 +24,7 @@ import ctypes.util
 import gzip
 import re
 import struct
+import subprocess
 import sys
 import os
 
@@ -116,9 +118,17 @@ def mac_roman_table():
     return t
 
 
+def x11_encoding_file(name):
+    """An encoding file of the X.Org fonts, in the font folder their
+    utilities name."""
+    fonts = subprocess.run(['pkg-config', '--variable=fontrootdir', 'fontutil'],
+                           capture_output=True, text=True, check=True).stdout.strip()
+    return os.path.join(fonts, 'encodings', name)
+
+
 def dingbats_table():
     t = list(range(0x20)) + [0] * 224
-    with gzip.open('/usr/share/fonts/X11/encodings/adobe-dingbats.enc.gz', 'rt') as f:
+    with gzip.open(x11_encoding_file('adobe-dingbats.enc.gz'), 'rt') as f:
         text = f.read()
     section = text[text.index('STARTMAPPING unicode'):]
     for m in re.finditer(r'^0x([0-9A-Fa-f]+)\s+0x([0-9A-Fa-f]+)', section, re.M):

@@ -3,7 +3,8 @@
 and kerning pairs of the 14 standard PDF fonts.
 
 Widths and kerning pairs come from the metric-compatible URW base-35 fonts as
-Debian ships them (package fonts-urw-base35, /usr/share/fonts/type1/urw-base35).
+Debian ships them (package fonts-urw-base35): the AFM files beside their Type 1
+programs, found through fontconfig.
 Run from the repository root:
 
     python3 scripts/gen-std-font-metrics.py > source/tarvoni/fonts/pdf_std_font_data.cpp
@@ -11,7 +12,9 @@ Run from the repository root:
 import os
 import sys
 
-AFM_DIR = "/usr/share/fonts/type1/urw-base35"
+from installed_fonts import font_folder
+
+AFM_DIR = font_folder("Nimbus Sans:style=Regular", ".t1")
 
 FONTS = [
     ("Courier", "NimbusMonoPS-Regular"), ("Courier-Bold", "NimbusMonoPS-Bold"),

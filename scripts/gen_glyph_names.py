@@ -6,10 +6,13 @@ Sources: the Adobe Glyph List and StandardEncoding as shipped with fontTools
 and the built-in encoding of the ZapfDingbats font from the URW base 35 AFM
 (fonts-urw-base35). Run it again only when a table must change.
 """
+import os
 import sys
 from fontTools import agl
 from fontTools.encodings.StandardEncoding import StandardEncoding
 from fontTools.ttLib.standardGlyphOrder import standardGlyphOrder
+
+from installed_fonts import font_folder
 
 # Glyph names in AGL order with the first code point of each entry.
 names = {}
@@ -36,7 +39,8 @@ for n in mac:
 std = [index[n] if n != '.notdef' else 0 for n in StandardEncoding]
 assert len(std) == 256
 
-afm = sys.argv[1] if len(sys.argv) > 1 else '/usr/share/fonts/type1/urw-base35/D050000L.afm'
+# The AFM lies beside the font's Type 1 program.
+afm = sys.argv[1] if len(sys.argv) > 1 else os.path.join(font_folder('D050000L', '.t1'), 'D050000L.afm')
 ding = []
 for line in open(afm, encoding='latin-1'):
     if line.startswith('C '):

@@ -13,6 +13,9 @@ import struct
 import sys
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from installed_fonts import font_folder  # noqa: E402
+
 
 def pattern(n, seed):
     x = seed * 2654435761 + 12345
@@ -248,9 +251,11 @@ def metafile_seeds(corpus):
     return seeds
 
 
-def type1_seeds(folder="/usr/share/fonts/type1/urw-base35"):
+def type1_seeds(folder=None):
     """Packaged Type 1 programs behind the target's mode byte: binary as
     shipped, and as PFB segments; the embedded split takes the byte's share."""
+    if folder is None:
+        folder = font_folder("Nimbus Sans:style=Regular", ".t1")
     seeds = {}
     for name in ("NimbusSans-Regular", "D050000L", "StandardSymbolsPS"):
         path = os.path.join(folder, name + ".t1")

@@ -6,6 +6,7 @@
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_flate_compress.h"
+#include "foundation/drv_spill_file.h"
 #include "foundation/drv_stream_errors.h"
 #include "foundation/drv_stream_filters.h"
 #include "tarvoni/security/pdf_encrypt.h"
@@ -424,19 +425,78 @@ void CComprStream::ReleaseSource() {
 }
 
 void CComprStream::Close() {
+  m_SpillFile = nullptr;
   ReleaseSource();
   m_Filters.Clear();
   CStream::Close();
 }
 
 void CComprStream::FreeBuffer() {
+  m_SpillFile = nullptr;
   m_Filters.Clear();
   CStream::FreeBuffer();
 }
 
 std::uint32_t CComprStream::GetSize() const {
   if (m_Size) return m_Size;
+  if (m_SpillFile) return m_SpillSize;
   return m_Source ? m_Source->EncodedSize : 0;
+}
+
+void CComprStream::OfferToSpill(CSpillFile& file) {
+  if (m_SpillFile || m_Size == 0 || (m_Flags & kBufferNotOwned) || !file.ShouldSpill(m_Size)) return;
+  const std::int64_t at = file.Put(m_Buffer, m_Size);
+  if (at < 0) return;
+  const std::uint32_t size = m_Size;
+  CStream::FreeBuffer();
+  m_SpillFile = &file;
+  m_SpillOffset = at;
+  m_SpillSize = size;
+}
+
+std::int32_t CComprStream::LoadSpilled() {
+  if (!m_SpillFile) return 0;
+  auto* data = static_cast<std::uint8_t*>(std::malloc(m_SpillSize));
+  if (!data) return E_OUT_OF_MEMORY;
+  const std::int32_t rc = m_SpillFile->Get(m_SpillOffset, data, m_SpillSize);
+  if (rc < 0) {
+    std::free(data);
+    return rc;
+  }
+  m_SpillFile = nullptr;
+  AdoptBuffer(&data, m_SpillSize);
+  return 0;
+}
+
+std::uint8_t* CComprStream::GetBuffer(std::uint32_t offset) const {
+  if (m_SpillFile) {
+    // Reading the data back changes where it lives, not what it is.
+    auto* self = const_cast<CComprStream*>(this);
+    const std::int32_t rc = self->LoadSpilled();
+    if (rc < 0) {
+      self->m_Error = rc;
+      return nullptr;
+    }
+  }
+  return CStream::GetBuffer(offset);
+}
+
+void CComprStream::DetachBuffer(std::uint8_t*& buffer, std::uint32_t& size) {
+  const std::int32_t rc = LoadSpilled();
+  if (rc < 0) m_Error = rc;
+  CStream::DetachBuffer(buffer, size);
+}
+
+std::uint32_t CComprStream::MoveTo(CStream& target) {
+  const std::int32_t rc = LoadSpilled();
+  if (rc < 0) m_Error = rc;
+  return CStream::MoveTo(target);
+}
+
+std::int32_t CComprStream::CopyTo(CStream& target) {
+  const std::int32_t rc = LoadSpilled();
+  if (rc < 0) return rc;
+  return CStream::CopyTo(target);
 }
 
 std::int32_t CComprStream::SetChecksum(const std::uint8_t* checksum16) {
@@ -494,6 +554,7 @@ std::int32_t CComprStream::LoadSourceBytes() {
 }
 
 void CComprStream::Decompress() {
+  if (const std::int32_t rc = LoadSpilled(); rc < 0) throw CDrvException(rc);
   if (m_Source) {
     std::int32_t r = LoadSourceBytes();
     if (r < 0) throw CDrvException(r);
@@ -525,6 +586,7 @@ void CComprStream::Decompress() {
 
 void CComprStream::DecodeInto(CStream& target, bool separate, CStream* input) {
   if (GetSize() == 0) return;
+  if (const std::int32_t rc = LoadSpilled(); rc < 0) throw CDrvException(rc);
   std::uint8_t* data;
   std::uint32_t length;
   bool owned;
@@ -566,6 +628,7 @@ void CComprStream::DecodeInto(CStream& target, bool separate, CStream* input) {
 }
 
 std::int32_t CComprStream::DecompressTo(CStream& target, std::uint32_t maxEncoded) {
+  if (const std::int32_t rc = LoadSpilled(); rc < 0) return rc;
   try {
     std::uint8_t* data;
     std::uint32_t length;
@@ -598,6 +661,7 @@ std::int32_t CComprStream::DecompressTo(CStream& target, std::uint32_t maxEncode
 }
 
 std::int32_t CComprStream::Compress(std::int32_t levelIndex, bool shrink) {
+  if (const std::int32_t rc = LoadSpilled(); rc < 0) return rc;
   if (levelIndex == 0) {
     if (shrink) ShrinkToFit();
     return static_cast<std::int32_t>(m_Size);
@@ -620,6 +684,7 @@ std::int32_t CComprStream::Compress(std::int32_t levelIndex, bool shrink) {
 
 std::int32_t CComprStream::RecompressImpl(std::int32_t levelIndex, bool releaseSource, bool all) {
   if (GetSize() == 0) return 0;
+  if (const std::int32_t rc = LoadSpilled(); rc < 0) return rc;
   if (m_Source) {
     std::int32_t r = LoadSourceBytes();
     if (r < 0) return r;

@@ -9,6 +9,7 @@
 namespace DOCDRV {
 
 class CEncrypt;
+class CSpillFile;
 
 // One entry of a filter chain.
 struct TFilterEntry {
@@ -101,8 +102,23 @@ class CComprStream : public CStream {
 
   void Close() override;
   void FreeBuffer() override;
-  // The buffer size, else the encoded size of the source, else 0.
+  // The buffer size, else the size of the spilled data, else the encoded
+  // size of the source, else 0.
   std::uint32_t GetSize() const override;
+  // Spilled data is read back first (a failure leaves the stream's error set
+  // and the buffer empty).
+  std::uint8_t* GetBuffer(std::uint32_t offset) const override;
+  void DetachBuffer(std::uint8_t*& buffer, std::uint32_t& size) override;
+  std::uint32_t MoveTo(CStream& target) override;
+  std::int32_t CopyTo(CStream& target) override;
+
+  // Writes the data (which keeps its filter chain) to the spill file when the
+  // file's budget is used up and frees the buffer; the data comes back when it
+  // is read or decoded. Data the file cannot take stays in memory.
+  void OfferToSpill(CSpillFile& file);
+  bool IsSpilled() const noexcept { return m_SpillFile != nullptr; }
+  // Reads spilled data back into the buffer; 0 or an engine error code.
+  std::int32_t LoadSpilled();
 
   CFilterList& Filters() { return m_Filters; }
   const CFilterList& Filters() const { return m_Filters; }
@@ -142,6 +158,10 @@ class CComprStream : public CStream {
   CFilterList m_Filters;
   TStreamSource* m_Source = nullptr;
   std::int32_t m_PendingWrites = 1;
+  // Where spilled data lies: the document's spill file, not owned, or null.
+  CSpillFile* m_SpillFile = nullptr;
+  std::int64_t m_SpillOffset = 0;
+  std::uint32_t m_SpillSize = 0;
 };
 
 // A PDF stream object: a base object and a compressing stream.

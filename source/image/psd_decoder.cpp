@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "image/image_errors.h"
 
@@ -109,6 +111,47 @@ void LabToRGB(std::uint8_t l, std::uint8_t a, std::uint8_t b, std::uint8_t* rgb)
 
 } // namespace
 
+CPSDDecoder::~CPSDDecoder() { FreeSpotColors(m_SpotHead); }
+
+void CPSDDecoder::TakeSpotColors(TSpotColor*& head) {
+  if (!m_SpotHead) return;
+  head = m_SpotHead;
+  m_SpotHead = m_SpotTail = nullptr;
+}
+
+std::int32_t CPSDDecoder::ReadSpotPlanes(const std::uint8_t* resources, std::size_t size, std::uint32_t extras,
+                                         bool mergedAlpha, std::vector<std::uint32_t>& planes) {
+  // The channel names and display information describe the extra channels
+  // after the merged transparency, in order.
+  std::vector<std::pair<const std::uint8_t*, std::size_t>> names;
+  const std::uint8_t* display = nullptr;
+  std::uint32_t displaySize = 0;
+  ForEachPhotoshopResource(resources, size, [&](std::uint32_t id, const std::uint8_t* d, std::uint32_t len) {
+    if (id == kPSResourceChannelNames && names.empty()) {
+      ForEachChannelName(d, len, [&](const std::uint8_t* name, std::size_t n) {
+        names.emplace_back(name, n);
+        return true;
+      });
+    } else if (id == kPSResourceDisplayInfo && !display) {
+      display = d;
+      displaySize = len;
+    }
+    return true;
+  });
+  const std::uint32_t first = mergedAlpha ? 1 : 0;
+  for (std::uint32_t k = 0; first + k < extras && k < names.size(); ++k) {
+    const std::uint8_t* info = display && (k + 1) * kPSDisplayInfoSize <= displaySize
+                                   ? display + k * kPSDisplayInfoSize
+                                   : nullptr;
+    // Channels shown as selections (alpha channels) hold no ink.
+    if (display && (!info || info[12] != kPSDisplaySpotChannel)) continue;
+    if (!AppendSpotColor(m_SpotHead, m_SpotTail, names[k].first, names[k].second)) return ImgErr::OutOfMemory;
+    if (info) m_SpotTail->Color[0] = info[2], m_SpotTail->Color[1] = info[4], m_SpotTail->Color[2] = info[6];
+    planes.push_back(4 + first + k);
+  }
+  return 0;
+}
+
 std::int32_t CPSDDecoder::ReadResolution(CByteSource&, std::int32_t, std::int32_t& x, std::int32_t& y) {
   x = y = 0;
   return 0;
@@ -163,6 +206,7 @@ std::int32_t CPSDDecoder::Decode(CByteSource& s, std::int32_t) {
     case 4:
       if (!depthOk || h.Channels < 4) return ImgErr::UnsupportedFormat;
       out = 4;
+      m_CMYK = true;
       break;
     case 7:
       if (!depthOk) return ImgErr::UnsupportedFormat;
@@ -191,10 +235,33 @@ std::int32_t CPSDDecoder::Decode(CByteSource& s, std::int32_t) {
     m_PaletteCount = count;
   }
   s.Seek(26 + 4 + static_cast<std::size_t>(modeDataLength));
+  // Spot channels of a CMYK document: the planes after the four inks that
+  // its image resources name and show as spot colours.
+  const bool spots = ReadSpotChannels && h.Mode == 4 && h.Channels > 4;
+  const std::uint8_t* resources = nullptr;
+  std::size_t resourcesSize = 0;
+  bool mergedAlpha = false;
   for (int section = 0; section < 2; ++section) {
     if (s.Read(b4, 4) < 4) return ImgErr::ReadingImage;
     const std::uint32_t len = BE32(b4);
-    if (len) s.Seek(s.Tell() + len);
+    const std::size_t start = s.Tell();
+    const std::size_t kept = len < s.Remaining() ? len : s.Remaining();
+    if (spots && section == 0) {
+      resources = s.Current();
+      resourcesSize = kept;
+    } else if (spots && kept >= 6) {
+      // A negative layer count says the first extra plane is the merged
+      // image's transparency.
+      const std::uint8_t* layers = s.Current();
+      mergedAlpha = BE32(layers) >= 2 && (layers[4] & 0x80) != 0;
+    }
+    if (len) s.Seek(start + len);
+  }
+  std::vector<std::uint32_t> spotPlanes;
+  if (spots) {
+    rc = ReadSpotPlanes(resources, resourcesSize, h.Channels - 4, mergedAlpha, spotPlanes);
+    if (rc < 0) return rc;
+    out += static_cast<std::uint32_t>(spotPlanes.size());
   }
   std::uint8_t c2[2];
   if (s.Read(c2, 2) < 2) return ImgErr::ReadingImage;
@@ -248,6 +315,12 @@ std::int32_t CPSDDecoder::Decode(CByteSource& s, std::int32_t) {
     std::uint8_t* d = m_Pixels + p * out;
     if (lab) {
       LabToRGB(src[p], src[plane + p], src[2 * plane + p], d);
+    } else if (h.Mode == 4) {
+      // Photoshop keeps the planes of a CMYK document as 255 minus the ink;
+      // pixels carry the ink (and the spots their ink after the four).
+      for (std::uint32_t c = 0; c < 4; ++c) d[c] = static_cast<std::uint8_t>(255 - src[c * plane + p * bytes]);
+      for (std::size_t k = 0; k < spotPlanes.size(); ++k)
+        d[4 + k] = static_cast<std::uint8_t>(255 - src[spotPlanes[k] * plane + p * bytes]);
     } else {
       for (std::uint32_t c = 0; c < out; ++c) d[c] = src[c * plane + p * bytes];
     }

@@ -5,19 +5,10 @@
 #include "image/decoder.h"
 #include "image/compression_filter.h"
 #include "image/encoder.h"
+#include "image/photoshop_resources.h"
 #include "image/tiff_glue.h"
 
 namespace DOCDRV {
-
-// A spot channel kept from a CMYK TIFF: its name (malloc'ed, NUL-terminated)
-// and display colour (three bytes, default 100, 100, 100; fourth byte 0).
-struct TSpotColor {
-  char* Name = nullptr;
-  std::uint8_t Color[4] = {100, 100, 100, 0};
-  TSpotColor* Next = nullptr;
-};
-// Frees a list of spot colours and its names.
-void FreeSpotColors(TSpotColor* head);
 
 // Colour kind the TIFF decoder reports for decoded L*a*b* pixels.
 constexpr std::int32_t kTIFFColorKindLab = 5;

@@ -47,15 +47,6 @@ std::uint16_t BitsFromScanline(TIFF* tif, std::uint32_t width) {
 
 } // namespace
 
-void FreeSpotColors(TSpotColor* head) {
-  while (head) {
-    TSpotColor* next = head->Next;
-    std::free(head->Name);
-    std::free(head);
-    head = next;
-  }
-}
-
 CTIFDecoder::~CTIFDecoder() { FreeSpotColors(m_SpotHead); }
 
 void CTIFDecoder::TakeSpotColors(TSpotColor*& head) {
@@ -379,61 +370,32 @@ std::int32_t CTIFDecoder::ReadSpotColors(TIFF* tif, bool alphaTaken) {
   std::uint32_t names = 0;
   const std::uint8_t* display = nullptr;
   std::uint32_t displaySize = 0;
-  auto be16 = [](const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0] << 8 | p[1]); };
-  auto be32 = [](const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-  };
-  std::size_t pos = 0;
   bool skipFirst = alphaTaken;
-  while (data && size - pos > 10) {
-    const std::uint8_t* r = data + pos;
-    if (std::memcmp(r, "8BIM", 4) != 0) break;
-    const std::uint32_t id = be16(r + 4);
-    std::size_t at = pos + 6;
-    const std::size_t nameLen = r[6];
-    at += (1 + nameLen + 1) & ~static_cast<std::size_t>(1);
-    if (at + 4 > size) break;
-    const std::uint32_t len = be32(data + at);
-    at += 4;
-    if (len > size - at) break;
-    const std::uint8_t* d = data + at;
-    if (id == 1006) {
-      std::size_t i = 0;
-      while (i < len && d[i] != 0) {
-        const std::size_t n = d[i];
-        if (i + 1 + n > len) break;
+  bool outOfMemory = false;
+  ForEachPhotoshopResource(data, size, [&](std::uint32_t id, const std::uint8_t* d, std::uint32_t len) {
+    if (id == kPSResourceChannelNames) {
+      ForEachChannelName(d, len, [&](const std::uint8_t* name, std::size_t n) {
         if (skipFirst) {
           skipFirst = false;
-        } else {
-          auto* node = static_cast<TSpotColor*>(std::calloc(1, sizeof(TSpotColor)));
-          char* name = static_cast<char*>(std::malloc(n + 1));
-          if (!node || !name) {
-            std::free(node);
-            std::free(name);
-            return ImgErr::OutOfMemory;
-          }
-          std::memcpy(name, d + i + 1, n);
-          name[n] = 0;
-          node->Name = name;
-          node->Color[0] = node->Color[1] = node->Color[2] = 100;
-          if (m_SpotTail)
-            m_SpotTail->Next = node;
-          else
-            m_SpotHead = node;
-          m_SpotTail = node;
-          ++names;
+          return true;
         }
-        i += 1 + n;
-      }
-    } else if (id == 1007) {
-      if (names) break;
+        if (!AppendSpotColor(m_SpotHead, m_SpotTail, name, n)) {
+          outOfMemory = true;
+          return false;
+        }
+        ++names;
+        return true;
+      });
+      return !outOfMemory;
+    }
+    if (id == kPSResourceDisplayInfo) {
+      if (names) return false;
       display = d;
       displaySize = len;
     }
-    pos = at + ((len + 1) & ~1u);
-    if (pos > size) break;
-  }
+    return true;
+  });
+  if (outOfMemory) return ImgErr::OutOfMemory;
   const std::uint32_t spots = m_ExtraCount - (alphaTaken ? 1u : 0u);
   if (names != spots) return ImgErr::ReadingImage;
   if (display && displaySize > 13) {

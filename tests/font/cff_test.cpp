@@ -17,6 +17,7 @@
 #include "font/drv_glyph_outline.h"
 #include "font_test_util.h"
 #include "test_requirements.h"
+#include "font_files.h"
 
 namespace cff_test {
 
@@ -24,8 +25,8 @@ namespace {
 
 using namespace DRV_FONT;
 
-constexpr const char* kNimbusSans = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
-constexpr const char* kLibertine = "/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf";
+const char* const kNimbusSans = test_fonts::FontFile("Nimbus Sans:style=Regular:fontformat=CFF");
+const char* const kLibertine = test_fonts::FontFile("Linux Libertine O:style=Regular");
 
 // Records an outline in the line format of dump_outlines.py.
 struct LineSink : IGlyphOutlineSink {
@@ -495,7 +496,7 @@ INSTANTIATE_TEST_SUITE_P(Fonts, CFFWidthRewrite, ::testing::Values(kNimbusSans, 
 // their low byte (a dingbats font); one without answers by the Unicode
 // values of its glyph names, both ways.
 TEST(CFFGlyphMap, BuiltInEncodingOrGlyphNames) {
-  constexpr const char* kDingbats = "/usr/share/fonts/opentype/urw-base35/D050000L.otf";
+  const char* const kDingbats = test_fonts::FontFile("D050000L:fontformat=CFF");
   LoadedCFF dingbats;
   ASSERT_TRUE(dingbats.LoadFile(kDingbats));
   ASSERT_EQ(dingbats.Read(), 0);

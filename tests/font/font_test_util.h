@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "font_files.h"
+
 namespace fonttest {
 
 inline std::vector<std::uint8_t> ReadFile(const std::string& path) {
@@ -41,10 +43,10 @@ inline bool HaveFontTools() {
 
 inline std::string TestDir() { return std::string(TARVONI_SOURCE_DIR) + "/tests/font"; }
 
-constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kDejaVuMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
-constexpr const char* kLiberationSerif = "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf";
-constexpr const char* kWqyZenHei = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+const char* const kDejaVuSans = test_fonts::FontFile("DejaVu Sans:style=Book");
+const char* const kDejaVuMono = test_fonts::FontFile("DejaVu Sans Mono:style=Book");
+const char* const kLiberationSerif = test_fonts::FontFile("Liberation Serif:style=Regular");
+const char* const kWqyZenHei = test_fonts::FontFile("WenQuanYi Zen Hei");
 
 }  // namespace fonttest
 

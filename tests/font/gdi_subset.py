@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Makes and checks GDI subset fonts with fontTools.
 
-make SOURCE OUT TEXT [DTTF]: OUT holds the glyphs of TEXT's characters
-  (and .notdef) of SOURCE renumbered from 0, with a dttf table of their
-  glyph ids in SOURCE; DTTF (comma separated) replaces the table's ids.
+make SOURCE OUT TEXT [DTTF] [FAMILY]: OUT holds the glyphs of TEXT's
+  characters (and .notdef) of SOURCE renumbered from 0, with a dttf table
+  of their glyph ids in SOURCE; DTTF (comma separated, may be empty)
+  replaces the table's ids; FAMILY renames the font.
 check SOURCE EXPANDED TEXT: every character of TEXT maps in EXPANDED to
   the glyph id it has in SOURCE, with the same outline and advance; every
   table decompiles. Prints what differs, exits non-zero on a difference.
@@ -15,7 +16,7 @@ from fontTools import subset
 from fontTools.ttLib import TTFont, newTable
 
 
-def make(source, out, text, dttf=None):
+def make(source, out, text, dttf=None, family=None):
     full = TTFont(source)
     order = full.getGlyphOrder()
     cmap = full.getBestCmap()
@@ -34,6 +35,12 @@ def make(source, out, text, dttf=None):
     table = newTable('dttf')
     table.data = b'\0' * 18 + struct.pack('>%dH' % len(ids), *ids)
     full['dttf'] = table
+    if family:
+        for record in full['name'].names:
+            if record.nameID in (1, 4, 16):
+                record.string = family
+            elif record.nameID == 6:
+                record.string = family.replace(' ', '')
     full.save(out)
 
 

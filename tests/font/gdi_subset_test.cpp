@@ -16,6 +16,7 @@
 #include "run_tool.h"
 #include "test_requirements.h"
 #include "test_build.h"
+#include "font_files.h"
 
 namespace gdi_subset_test {
 
@@ -23,7 +24,7 @@ namespace {
 
 using namespace DRV_FONT;
 
-const char kLiberation[] = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+const char* const kLiberation = test_fonts::FontFile("Liberation Sans:style=Regular");
 
 std::string Tmp(const std::string& name) { return std::string(test_build::OutputRoot()) + "/" + name; }
 

@@ -10,6 +10,7 @@
 #include "font/drv_opentype.h"
 #include "font_test_util.h"
 #include "test_requirements.h"
+#include "font_files.h"
 
 namespace opentype_test {
 
@@ -17,7 +18,7 @@ namespace {
 
 using namespace DRV_FONT;
 
-constexpr const char* kNimbusSans = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+const char* const kNimbusSans = test_fonts::FontFile("Nimbus Sans:style=Regular:fontformat=CFF");
 
 // Stands in for the CFF program and records what the container asks of it.
 struct FakeCFF : ICFFProgram {

@@ -20,6 +20,7 @@
 #include "foundation/drv_errlog.h"
 #include "test_requirements.h"
 #include "test_build.h"
+#include "font_files.h"
 
 namespace type1_test {
 
@@ -29,7 +30,7 @@ using DRV_FONT::CGlyphOutline;
 using DRV_FONT::CType1;
 using DRV_FONT::TOutlineOp;
 
-const std::string kUrw = "/usr/share/fonts/type1/urw-base35/";
+const std::string kUrw = std::string(test_fonts::FontFolder("Nimbus Sans:style=Regular", ".t1")) + "/";
 
 std::string Tmp(const std::string& name) { return std::string(test_build::OutputRoot()) + "/" + name; }
 

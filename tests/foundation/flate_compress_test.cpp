@@ -16,6 +16,7 @@
 #include "foundation/drv_compr_stream.h"
 #include "foundation/drv_flate_compress.h"
 #include "foundation/drv_format.h"
+#include "font_files.h"
 
 namespace flate_compress_test {
 
@@ -60,7 +61,7 @@ std::string ImageRows() {
 }
 
 std::string FontProgram() {
-  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  std::ifstream in(test_fonts::FontFile("DejaVu Sans:style=Book"), std::ios::binary);
   std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (s.empty()) {  // a stand-in of binary tables
     unsigned seed = 7;

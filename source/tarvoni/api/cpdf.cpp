@@ -66,11 +66,14 @@ std::int32_t CPDF::FreePDF() {
   ResetDocumentSettings();
   if ((m_Options & kOptKeepOutput) == 0) ReleaseOutput(false);
   if ((m_Options & kOptKeepOutput) == 0) m_Signing.reset();  // an external signature that never came
+  m_Options &= ~kOptDroppedSignatures;  // it speaks of this document only
   // No worker may still hold content of the document's pages.
   m_PageCompressor.Discard();
   ForgetImportedObjects();
   // The document with every object of it; settings of the engine object stay.
   m_Doc.reset();
+  m_PageCompressor.SetSpillFile(nullptr);
+  m_ContentSpill.reset();
   m_OwnXMP = nullptr;
   m_Swap.Free();
   // Text waiting for the stream of a page that is gone is dropped too.
@@ -79,6 +82,7 @@ std::int32_t CPDF::FreePDF() {
   m_ActiveFont = nullptr;
   m_FontManager.FreeFonts();
   m_SubstFonts.FreeFonts();
+  m_SpoolSubsetFonts.clear();
   return 0;
 }
 

@@ -27,6 +27,7 @@
 #include "tarvoni/colour/pdf_function.h"
 #include "tarvoni/document/pdf_separation_info.h"
 #include "tarvoni/content/pdf_content_writer.h"
+#include "tarvoni/fonts/imported/pdf_host_font_finder.h"
 #include "tarvoni/fonts/pdf_font_manager.h"
 #include "tarvoni/fonts/pdf_system_fonts.h"
 #include "tarvoni/content/pdf_text_writer.h"
@@ -88,10 +89,12 @@ class CPDFImageList;
 class CPDFOCGroup;
 class CPDFOCProperties;
 class CPDFStructTreeRoot;
+class CPDFStructElem;
 class CPDFNavigation;
 class CPDFCollection;
 class CTable;
 struct TContentConversion;
+struct TImportedRewrite;
 class CPDFEncoding;
 class CPDFNameTree;
 class CPDFBookmark;
@@ -132,7 +135,7 @@ struct CPDFDocumentDeleter {
 // The engine object: implements the engine interface and owns the document
 // being built, the settings that survive from document to document and the
 // error state.
-class CPDF final : public IPDF, public IObjectWriter {
+class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
  public:
   CPDF();
   ~CPDF() override;
@@ -388,9 +391,12 @@ class CPDF final : public IPDF, public IObjectWriter {
   // The conformance conversion works on the document's objects.
   friend class CConformanceRun;
   // Rewrites the content of a page, template or pattern and drops the
-  // resources the new content does not name; 0 or an engine error code.
+  // resources the new content does not name; with glyphs, the glyph
+  // procedures of the Type 3 fonts taken over from input files that the
+  // content shows are re-written too, each once per run. 0 or an engine
+  // error code.
   std::int32_t RewriteObjectContent(CPDFTemplate& object, std::uint8_t options, std::uint32_t writerOptions,
-                                    TContentConversion* conversion = nullptr);
+                                    TContentConversion* conversion = nullptr, TImportedRewrite* glyphs = nullptr);
   std::int32_t ParseContent(const void* data, const TParseInterfaceOps* ops, std::int32_t flags) override;
   // Runs a receiver over the open page's content; its result, or the
   // reported error code.
@@ -415,6 +421,8 @@ class CPDF final : public IPDF, public IObjectWriter {
 
   // The option flags word of the engine object.
   std::uint32_t OptionFlags() const noexcept { return m_Options; }
+  // Records that an imported signed signature field was left out.
+  void NoteDroppedSignature() noexcept { m_Options |= kOptDroppedSignatures; }
   // The page open for drawing, or null.
   CPDFPage* OpenPage() const noexcept { return m_OpenPage; }
   // The origin of the user coordinate system of the open page (or of the
@@ -440,6 +448,8 @@ class CPDF final : public IPDF, public IObjectWriter {
   // Option flag bits.
   static constexpr std::uint32_t kOptTrapped = 0x00000008;
   static constexpr std::uint32_t kOptSaveNewImageFormat = 0x00000010;
+  // The import left signed signature fields out of the document.
+  static constexpr std::uint32_t kOptDroppedSignatures = 0x00000020;
   static constexpr std::uint32_t kOptFlushingPages = 0x00000200;
   static constexpr std::uint32_t kOptTrappedSet = 0x00001000;
   static constexpr std::uint32_t kOptCallerMetadata = 0x00002000;
@@ -546,6 +556,10 @@ class CPDF final : public IPDF, public IObjectWriter {
   // Compresses the content of closed pages, on worker threads of the engine
   // object when more than one thread is allowed.
   CPageCompressor m_PageCompressor;
+  // The document's file for the compressed content of closed pages, made
+  // with the first closed page; and the bytes of it that stay in memory.
+  std::unique_ptr<DOCDRV::CSpillFile> m_ContentSpill;
+  std::uint64_t m_ContentSpillBudget = DOCDRV::CSpillFile::kDefaultBudget;
   // Hands the content of the page just closed to the compressor.
   std::int32_t CompressClosedPage(CPDFPage* page, const char* operation);
   // Sets up the document's swap file when a threshold is set; 0 or the code reported.
@@ -776,11 +790,25 @@ class CPDF final : public IPDF, public IObjectWriter {
   DRV_FONT::IFont* FindSubstituteFontByChecksum(std::uint32_t searchOrder, std::uint32_t nameKey,
                                                 std::uint32_t style, std::int32_t codePage);
   CPDFFontManager& SubstFonts() noexcept { return m_SubstFonts; }
-  // The renderer's finder of substitutes for fonts without program: the
-  // TrueType font FindSubstituteFont gives (TrueType, OpenType and Type 1
-  // host fonts in this order), name first as a family, the family asked
-  // for in its place next.
-  TSystemFontFile SubstituteFontFile(const std::string& name, const std::string& family, std::uint32_t style);
+  // Host fonts for imported fonts without program (IHostFontFinder), from
+  // the substitute font list: FindHostFont by the family, then by the
+  // font's full name when the family was cut from it;
+  // FindHostFontForLanguage by the installed font fontconfig gives for the
+  // family and language. Memory shortage is thrown.
+  DRV_FONT::IFont* FindHostFont(std::uint32_t searchOrder, const char* name, const char* family, std::uint32_t style,
+                                bool split, std::int32_t codePage) override;
+  DRV_FONT::IFont* FindHostFontForLanguage(std::uint32_t searchOrder, const char* language, const char* generic,
+                                           std::uint32_t style, std::int32_t codePage) override;
+  // The renderer's substitute for a font without program: binds the
+  // imported font's alternate host font (simple fonts that name no
+  // standard font, whose substitute stays the standard font's; composite
+  // fonts) and gives its file; an empty file when there is none.
+  TSystemFontFile AltFontFile(DRV_FONT::IFont& font);
+  // Loads a font program named by its file (metafile fonts): the name as
+  // given, else found in the registered font folders; regular style, size
+  // 10. The font joins the open page's or template's resources. Null when
+  // the file is missing or cannot be loaded; fatal errors are thrown.
+  DRV_FONT::IFont* LoadFontByFileName(const std::uint16_t* fileName, bool embed, std::int32_t codePage);
   // Selects a font by the CRC-32 key of its name (tables keep keys, not
   // names), with the current selection mode; the font handle or an error.
   std::int32_t SetFontByKey(std::uint32_t key, std::int32_t style, double size, bool embed,
@@ -842,11 +870,19 @@ class CPDF final : public IPDF, public IObjectWriter {
  public:
   // The number of threads that work on a document, the caller's included:
   // the content of closed pages is compressed on the others while the next
-  // page is built. 0 (the default) means the number of cores; 1 compresses
+  // page is built. 0 (the default) means the cores the caller may run on; 1 compresses
   // on the caller's thread. The file is the same byte for byte either way.
   // Not part of the engine interface. 0 or a negative engine error code.
   std::int32_t SetCompressionThreads(std::int32_t count);
   std::int32_t GetCompressionThreads() const noexcept { return m_PageCompressor.Threads(); }
+  // How many bytes of the compressed content of closed pages a document
+  // keeps in memory; what comes after is written to a temporary file (in the
+  // swap folder when one is set) and read back when it is written to the
+  // output or the page is edited again. Applies to the next document. Not
+  // part of the engine interface.
+  void SetClosedContentBudget(std::uint64_t bytes) noexcept { m_ContentSpillBudget = bytes; }
+  // Bytes of closed pages' content the open document moved out so far.
+  std::uint64_t SpilledContentBytes() const noexcept { return m_ContentSpill ? m_ContentSpill->Spilled() : 0; }
   // Waits for the pages being compressed and gives them their data; throws.
   void FinishPageCompression();
 
@@ -1316,6 +1352,15 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t OpenTagW(std::int32_t tag, const char* lang, const std::uint16_t* altText,
                         const std::uint16_t* expansion) override;
   std::int32_t CloseTag() override;
+  // Gives the innermost open structure element an ID (a byte string unique
+  // in the document), listed in the tree's /IDTree.
+  std::int32_t SetTagID(const char* id);
+  // Associates an embedded file (its index in the embedded-files tree,
+  // with a relationship ar*) with the innermost open structure element.
+  std::int32_t AssociateEmbFileWithTag(std::int32_t relationship, std::uint32_t embFile);
+  // The element open innermost in the content being drawn; null, with the
+  // result of reporting why under the operation in `rc`, when there is none.
+  CPDFStructElem* InnermostOpenTag(const char* operation, std::int32_t& rc);
 
   // The structure tree that tagging operations record into, or null.
   CPDFStructTreeRoot* CurrentStructTree() const noexcept;
@@ -1408,6 +1453,11 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t AttachFileExA(const void* buffer, std::uint32_t bufSize, const char* fileName, const char* description, bool compress) override;
   std::int32_t AttachFileExW(const void* buffer, std::uint32_t bufSize, const std::uint16_t* fileName, const std::uint16_t* description, bool compress) override;
   std::int32_t AssociateEmbFile(std::int32_t destObject, std::int32_t destHandle, std::int32_t relationship, std::uint32_t embFile) override;
+  // The dictionary-form file specification at an index of the embedded-files
+  // tree, given the relationship; null when there is none, with the result
+  // of reporting that under the operation in `rc`.
+  IPDFFileSpec* AssociableFile(std::uint32_t embFile, std::int32_t relationship, const char* operation,
+                               std::int32_t& rc);
   std::int32_t DeleteEmbeddedFile(std::uint32_t handle) override;
   std::int32_t FindEmbeddedFileA(const char* name) override;
   std::int32_t FindEmbeddedFileW(const std::uint16_t* name) override;
@@ -1928,6 +1978,18 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t ConvertEMFSpoolW(const std::uint16_t* fileName, double leftMargin, double topMargin,
                                 std::uint32_t flags) override;
 
+  // Subset fonts of print jobs (spool files and the font comments of their
+  // metafiles): a GDI subset program is loaded with the full font's glyph
+  // numbering and kept under its two identifiers, and delta glyphs with the
+  // same identifiers merge into it. The handle of the font loaded, or
+  // kSpoolFontInvalid (logged), kSpoolFontMissing (no subset font with the
+  // identifiers), or a negative engine error of the loading (reported).
+  static constexpr std::int32_t kSpoolFontInvalid = -1, kSpoolFontMissing = -2;
+  std::int32_t LoadSpoolSubsetFont(std::uint32_t id1, std::uint32_t id2, const std::uint8_t* data,
+                                   std::uint32_t length);
+  std::int32_t MergeSpoolDeltaFont(std::uint32_t id1, std::uint32_t id2, const std::uint8_t* data,
+                                   std::uint32_t length);
+
  private:
   // Converts a loaded metafile into the open page or template; failures are
   // reported under "InsertMetafile".
@@ -1939,6 +2001,14 @@ class CPDF final : public IPDF, public IObjectWriter {
   std::int32_t ConvertEMFSpoolData(const std::uint8_t* data, std::size_t size, double leftMargin, double topMargin,
                                    std::uint32_t flags);
   std::int32_t m_EMFFrameDPI[2] = {100, 100};
+  // Subset fonts of the document by their spool identifiers, in loading
+  // order, with the program each was loaded from.
+  struct TSpoolSubsetFont {
+    std::pair<std::uint32_t, std::uint32_t> Ids;
+    std::int32_t Handle;
+    std::vector<std::uint8_t> Program;
+  };
+  std::vector<TSpoolSubsetFont> m_SpoolSubsetFonts;
 
   // =====================================================================
   // Drawing targets other than the page: templates, tiling patterns and

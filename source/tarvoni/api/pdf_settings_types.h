@@ -45,11 +45,12 @@ struct TOptimizeParams {
 // Flags of FlushPages.
 enum TFlushPageFlags : std::int32_t { fpfDefault = 0, fpfImagesOnly = 1, fpfExclLastPage = 2 };
 
-// Flags of Optimize; ofDeleteInvPaths (64) is the content writer's option
-// bit of the same value (tarvoni/rewriter/content_writer.h).
+// Flags of Optimize; ofNewLinkNames (32) and ofDeleteInvPaths (64) are the
+// content writer's option bits of the same values
+// (tarvoni/rewriter/content_writer.h).
 enum TOptimizeFlags : std::uint32_t {
   ofInMemory = 1, ofConvertAllColors = 2, ofIgnoreICCBased = 4, ofScaleAllImages = 8, ofScaleImages = 16,
-  ofNewLinkNames = 32, ofFlattenLayers = 128,
+  ofFlattenLayers = 128,
 };
 
 // Scaling a viewer offers in its print dialogue (PrintScaling of the print

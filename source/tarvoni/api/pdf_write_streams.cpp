@@ -35,6 +35,8 @@ void CPDF::WriteStreamEnd(DOCDRV::CStream& out, DOCDRV::CStreamObj* stream, std:
     if (result < 0) throw DOCDRV::CDrvException(result);
     compressed = StreamHasFilter(stream, DOCDRV::dfFlateDecode);
   }
+  // Content of a closed page that went to the spill file comes back for the write.
+  if (const std::int32_t loaded = stream->LoadSpilled(); loaded < 0) throw DOCDRV::CDrvException(loaded);
   if (metadata) Put(out, "/Type/Metadata/Subtype/XML");
   if (compressed) Put(out, "/Filter/FlateDecode");
   const std::uint32_t length = stream->GetSize();

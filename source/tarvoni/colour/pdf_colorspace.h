@@ -85,6 +85,10 @@ class IPDFColorSpace : public DOCDRV::CBaseResource {
   virtual void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) = 0;
 
   std::int32_t Kind() const noexcept { return m_Kind; }
+  // Taken over from an input file: renderers draw its colours as readers
+  // of that file do (separations through their tint transforms).
+  bool FromFile() const noexcept { return m_FromFile; }
+  void SetFromFile() noexcept { m_FromFile = true; }
   std::int32_t CurrentTarget() const noexcept { return m_Target; }
   std::int32_t CurrentIntent() const noexcept { return m_Intent; }
   CColorManager* ColorManager() const noexcept { return m_ColorManager; }
@@ -97,6 +101,7 @@ class IPDFColorSpace : public DOCDRV::CBaseResource {
   std::int32_t m_Target = 2;
   std::int32_t m_Intent = riRelativeColorimetric;
   std::int32_t m_Kind;
+  bool m_FromFile = false;
 };
 
 // The three device spaces convert by the built-in formulas; with a colour

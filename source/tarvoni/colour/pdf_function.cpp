@@ -397,6 +397,7 @@ void CExponentialFunction::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out)
   const std::int32_t number = GetObjNum();
   PutF(out, "/FunctionType 2/N %f", static_cast<double>(N));
   WriteFloats("/Domain[", m_Domain, out);
+  WriteOptionalFloats("/Range[", m_Range.get(), out);
   WriteFloats("/C0[", C0, out);
   WriteFloats("/C1[", C1, out);
   pdf.WriteExtraKeys(this, out, number);
@@ -477,6 +478,7 @@ void CStitchingFunction::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (Bounds.empty()) Put(out, "/Bounds[]");
   else WriteFloats("/Bounds[", Bounds, out);
   WriteFloats("/Domain[", m_Domain, out);
+  WriteOptionalFloats("/Range[", m_Range.get(), out);
   WriteFloats("/Encode[", Encode, out);
   pdf.WriteExtraKeys(this, out, number);
   Put(out, "/Functions[");

@@ -116,7 +116,10 @@ const CPDFImportedObject* ImportedOf(const DOCDRV::CBaseObject* object) {
 CImportedValue CImportedValue::Of(const DOCDRV::CBaseObject* object) {
   CImportedValue v;
   const auto* imported = ImportedOf(object);
-  if (!imported) return v;
+  if (!imported) {
+    v.m_Engine = object;
+    return v;
+  }
   if (imported->Kind() == CPDFImportedObject::kValue) return Follow(imported->GetExtraKeys(), 0);
   v.m_Object = imported;
   return v;
@@ -128,8 +131,12 @@ CImportedValue CImportedValue::Follow(const CPDFParsedObj* node, int depth) {
   CImportedValue v;
   if (!node || depth > kMaxFollow) return v;
   if (node->Type() == potReference) {
-    const auto* imported = ImportedOf(NodeTarget(node));
-    if (!imported) return v;
+    const DOCDRV::CBaseObject* target = NodeTarget(node);
+    const auto* imported = ImportedOf(target);
+    if (!imported) {
+      v.m_Engine = target;
+      return v;
+    }
     if (imported->Kind() == CPDFImportedObject::kValue) return Follow(imported->GetExtraKeys(), depth + 1);
     v.m_Object = imported;
     return v;
@@ -195,7 +202,8 @@ CImportedValue CImportedValue::Get(const char* key) const {
 
 CImportedValue CImportedValue::Get(const char* key, const char* alias) const {
   CImportedValue v = Get(key);
-  return v.IsNone() ? Get(alias) : v;
+  // A key that leads to an engine object is there.
+  return v.IsNone() && !v.m_Engine ? Get(alias) : v;
 }
 
 // Arrays keep runs of numbers as compact nodes, on their own or among the

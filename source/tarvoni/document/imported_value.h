@@ -59,6 +59,10 @@ class CImportedValue {
   bool DecodedData(std::vector<std::uint8_t>& out) const;
   // The identity of the value (the same object gives the same pointer).
   const void* Identity() const noexcept;
+  // The engine object a reference leads to when that is no copied value
+  // (an object of a class of its own, such as a colour space taken over
+  // from the file); the value itself reads as none then.
+  const DOCDRV::CBaseObject* EngineObject() const noexcept { return m_Engine; }
 
  private:
   static CImportedValue Follow(const CPDFParsedObj* node, int depth);
@@ -66,6 +70,7 @@ class CImportedValue {
 
   const CPDFParsedObj* m_Node = nullptr;          // null for whole objects
   const CPDFImportedObject* m_Object = nullptr;  // dictionaries and streams of their own
+  const DOCDRV::CBaseObject* m_Engine = nullptr;  // an engine object a reference leads to
   bool m_IsNumber = false;                       // an element of a number run
   double m_Number = 0;
 };

@@ -124,6 +124,11 @@ bool CPDFExtGState::EqualsParams(const TPDFExtGState& p) const noexcept {
   if (BlackGeneration.IsSet() || BlackGeneration2.IsSet() || SoftMask || !Transfer.empty() ||
       !Transfer2.empty() || UnderColorRemoval.IsSet() || UnderColorRemoval2.IsSet())
     return false;
+  // Members the record has no field for (a state taken over from a file may
+  // set them) must be unset as well.
+  if (LineCap != INT_MAX || LineJoin != INT_MAX || LineWidth >= 0 || MiterLimit > 0 || HasDash || Font ||
+      !HalftoneName.empty() || HalftoneObject || BlackPointComp != INT_MAX || GetExtraKeys())
+    return false;
   return AlphaIsShape == p.AlphaIsShape && AutoStrokeAdjust == p.AutoStrokeAdjust && BlendMode == p.BlendMode &&
          SameFloat(Flatness, p.FlatnessTol) && SameFloat(FillAlpha, p.FillAlpha) &&
          OverPrintFill == p.OverPrintFill && OverPrintMode == p.OverPrintMode &&

@@ -1,5 +1,9 @@
 #include "tarvoni/document/pdf_page_compressor.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -38,6 +42,13 @@ CPageCompressor::~CPageCompressor() {
 
 std::int32_t CPageCompressor::Threads() const noexcept {
   if (m_Threads > 0) return m_Threads;
+#ifdef __linux__
+  // The cores this thread may run on, not those of the machine: workers
+  // that share the caller's one core only add their tables to its memory.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_COUNT(&allowed) > 0) return CPU_COUNT(&allowed);
+#endif
   const unsigned cores = std::thread::hardware_concurrency();
   return cores > 0 ? static_cast<std::int32_t>(cores) : 1;
 }
@@ -114,6 +125,10 @@ std::int32_t CPageCompressor::Apply(TJob& job) noexcept {
   return 0;
 }
 
+void CPageCompressor::Settle(DOCDRV::CStreamObj& stream) noexcept {
+  if (m_Spill) stream.OfferToSpill(*m_Spill);
+}
+
 std::int32_t CPageCompressor::ApplyFront(bool wait) {
   TJob* job = m_Jobs.front().get();
   {
@@ -122,6 +137,7 @@ std::int32_t CPageCompressor::ApplyFront(bool wait) {
     else if (!job->Done) return 1;
   }
   const std::int32_t result = Apply(*job);
+  if (result == 0) Settle(*job->Stream);
   m_JobBytes -= job->Bytes;
   m_Jobs.pop_front();
   return result;
@@ -134,6 +150,7 @@ std::int32_t CPageCompressor::Submit(DOCDRV::CStreamObj* stream, std::int32_t le
     const std::int32_t result = stream->Compress(level, true);
     if (result < 0) return result;
     stream->ClosedPageLevel = level;
+    Settle(*stream);
     return 0;
   }
   std::int32_t failure = 0;

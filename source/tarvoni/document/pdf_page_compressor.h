@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/drv_compr_stream.h"
+#include "foundation/drv_spill_file.h"
 
 namespace Tarvoni {
 
@@ -26,9 +27,13 @@ class CPageCompressor {
   ~CPageCompressor();  // waits for the running jobs and joins the threads
 
   // The number of threads that work on a document, the caller's included:
-  // 0 means the number of cores, 1 compresses on the caller's thread.
+  // 0 means the number of cores the caller may run on, 1 compresses on the
+  // caller's thread.
   void SetThreads(std::int32_t count) noexcept { m_Threads = count < 0 ? 0 : count; }
   std::int32_t Threads() const noexcept;
+  // The file that compressed pages are offered to once they are in, or null
+  // to keep them in memory (not owned; it outlives the streams it holds).
+  void SetSpillFile(DOCDRV::CSpillFile* file) noexcept { m_Spill = file; }
 
   // Compresses the stream at the level (1 to 3) now or on a worker; the
   // stream's ClosedPageLevel tells the level once the data is in. Returns 0
@@ -65,8 +70,11 @@ class CPageCompressor {
   // Gives the stream its compressed data, or its plain data back on failure.
   static std::int32_t Apply(TJob& job) noexcept;
   std::int32_t ApplyFront(bool wait);
+  // A page whose compressed content is in may leave memory.
+  void Settle(DOCDRV::CStreamObj& stream) noexcept;
 
   std::int32_t m_Threads = 0;
+  DOCDRV::CSpillFile* m_Spill = nullptr;
   std::deque<std::unique_ptr<TJob>> m_Jobs;  // submission order; the caller's thread only
   std::size_t m_JobBytes = 0;                // held by m_Jobs; the caller's thread only
   std::mutex m_Mutex;

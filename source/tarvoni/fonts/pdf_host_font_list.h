@@ -116,6 +116,9 @@ class CHostFontList : public CCMapFileList {
   CHostFontFamilies& List(std::int32_t kind) noexcept;
   const CHostFontFamilies& List(std::int32_t kind) const noexcept;
   std::uint32_t SearchPathCount() const noexcept { return static_cast<std::uint32_t>(m_SearchPaths.size()); }
+  // The registered folders (each ending in a slash), in the order of
+  // registration.
+  const std::vector<std::string>& SearchPaths() const noexcept { return m_SearchPaths; }
   std::uint32_t PendingFileCount() const noexcept { return static_cast<std::uint32_t>(m_Files.size()); }
 
   bool GetUseSystemFonts() const noexcept { return m_UseSystemFonts; }

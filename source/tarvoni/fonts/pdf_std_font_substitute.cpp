@@ -33,10 +33,9 @@ std::string StdFontSubstitutePath(std::int32_t stdIndex) {
   return FindSystemFont(request).Path;
 }
 
-std::unique_ptr<DRV_FONT::CType1> OpenStdFontSubstitute(
-    std::int32_t stdIndex, bool symbolic, DRV_FONT::TFontMetrics& metrics,
-    std::unique_ptr<DRV_FONT::IGlyphManager>& map) {
-  const std::string path = StdFontSubstitutePath(stdIndex);
+std::unique_ptr<DRV_FONT::CType1> OpenInstalledType1(const std::string& path, bool symbolic,
+                                                     DRV_FONT::TFontMetrics& metrics,
+                                                     std::unique_ptr<DRV_FONT::IGlyphManager>& map) {
   if (path.empty()) return nullptr;
   auto program = std::make_unique<DRV_FONT::CType1>();
   if (program->LoadFromFile(path.c_str()) != 0) return nullptr;
@@ -52,6 +51,12 @@ std::unique_ptr<DRV_FONT::CType1> OpenStdFontSubstitute(
   } catch (const DOCDRV::CDrvException&) {
     return nullptr;
   }
+}
+
+std::unique_ptr<DRV_FONT::CType1> OpenStdFontSubstitute(
+    std::int32_t stdIndex, bool symbolic, DRV_FONT::TFontMetrics& metrics,
+    std::unique_ptr<DRV_FONT::IGlyphManager>& map) {
+  return OpenInstalledType1(StdFontSubstitutePath(stdIndex), symbolic, metrics, map);
 }
 
 }  // namespace Tarvoni

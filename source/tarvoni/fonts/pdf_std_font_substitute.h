@@ -22,6 +22,12 @@ std::unique_ptr<DRV_FONT::CType1> OpenStdFontSubstitute(
     std::int32_t stdIndex, bool symbolic, DRV_FONT::TFontMetrics& metrics,
     std::unique_ptr<DRV_FONT::IGlyphManager>& map);
 
+// An installed Type 1 program read from its file, with its metrics and
+// glyph map; null when it cannot be read.
+std::unique_ptr<DRV_FONT::CType1> OpenInstalledType1(const std::string& path, bool symbolic,
+                                                     DRV_FONT::TFontMetrics& metrics,
+                                                     std::unique_ptr<DRV_FONT::IGlyphManager>& map);
+
 // The file of the installed substitute program of a standard font; empty
 // when none is installed.
 std::string StdFontSubstitutePath(std::int32_t stdIndex);

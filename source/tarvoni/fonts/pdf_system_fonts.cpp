@@ -77,6 +77,9 @@ TSystemFontFile FileOf(FcPattern* font) {
   int index = 0;
   if (FcPatternGetInteger(font, FC_INDEX, 0, &index) == FcResultMatch) file.Index = index;
   file.Family = StringOf(font, FC_FAMILY);
+  const std::string format = StringOf(font, FC_FONTFORMAT);
+  for (TSystemFontFormat f : {TSystemFontFormat::TrueType, TSystemFontFormat::Type1, TSystemFontFormat::CFF})
+    if (format == FormatName(f)) file.Format = f;
   return file;
 }
 

@@ -38,6 +38,9 @@ struct TSystemFontFile {
   std::string Path;
   std::int32_t Index{0};  // face of a collection
   std::string Family;     // the family fontconfig found
+  // The kind of outlines the file holds (TrueType glyphs, CFF in an
+  // OpenType container, a Type 1 program); Any when not known.
+  TSystemFontFormat Format{TSystemFontFormat::Any};
   bool Found() const noexcept { return !Path.empty(); }
 };
 

@@ -33,6 +33,9 @@ class CPDFSigFieldCert : public DOCDRV::CBaseObject {
   std::vector<std::int32_t> ByteRange;
   CStringList Cert;
   DOCDRV::CString ContactInfo, Location, Name, Reason;
+  // The signature bytes (/Contents) of a dictionary read from a file: set
+  // for a field that is signed. Never written again.
+  DOCDRV::CString Contents;
   std::string Filter, SubFilter, PropAuthType;
   std::int32_t PropAuthTime = 0, Revision = 0, Version = 0;
   // Set while the document is written to be signed: /Contents is written

@@ -10,6 +10,7 @@
 #include "image/image_errors.h"
 #include "image/jpeg_codec.h"
 #include "image/stream_adapters.h"
+#include "image/psd_decoder.h"
 #include "image/tiff_codec.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/colour/pdf_colorspace.h"
@@ -229,8 +230,10 @@ std::int32_t CPDFImage::InsertFromStream(CPDFTemplate* page, CByteSource& source
   std::int32_t rc = CreateDecoder(source, true);
   if (rc < 0) return rc;
   if (rc == 0) rc = SwitchToEmbeddedImage(source, index, true);
-  if (useFileSpace)
+  if (useFileSpace) {
     if (auto* tiff = dynamic_cast<DOCDRV::CTIFDecoder*>(Decoder.get())) tiff->ReadSpotChannels = true;
+    if (auto* psd = dynamic_cast<DOCDRV::CPSDDecoder*>(Decoder.get())) psd->ReadSpotChannels = true;
+  }
   if (rc == 1) {
     rc = LoadJPEG(source, index, width, height, resolution);
   } else if (rc == 0) {

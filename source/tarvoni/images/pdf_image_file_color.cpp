@@ -1,7 +1,7 @@
 // The colour space an image file brings with it (when the document keeps
 // images in their own colour spaces): its ICC profile, the Lab values of a
-// TIFF, and the spot channels of a CMYK TIFF, stored as a DeviceN image
-// whose tint transform mixes the spots into CMYK.
+// TIFF, and the spot channels of a CMYK TIFF or Photoshop document, stored
+// as a DeviceN image whose tint transform mixes the spots into CMYK.
 #include <array>
 #include <cstdio>
 #include <string>
@@ -9,6 +9,7 @@
 
 #include "foundation/drv_stream.h"
 #include "image/image_errors.h"
+#include "image/psd_decoder.h"
 #include "image/tiff_codec.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/colour/pdf_colorspace.h"
@@ -34,9 +35,11 @@ void CPDFImage::TSpotChannelsDeleter::operator()(DOCDRV::TSpotColor* head) const
 
 std::int32_t CPDFImage::TakeFileColorSpace(bool useFileSpace) {
   auto* tiff = dynamic_cast<DOCDRV::CTIFDecoder*>(Decoder.get());
-  if (tiff && useFileSpace) {
+  auto* psd = dynamic_cast<DOCDRV::CPSDDecoder*>(Decoder.get());
+  if ((tiff || psd) && useFileSpace) {
     DOCDRV::TSpotColor* spots = nullptr;
-    tiff->TakeSpotColors(spots);
+    if (tiff) tiff->TakeSpotColors(spots);
+    if (psd) psd->TakeSpotColors(spots);
     SpotChannels.reset(spots);
     if (SpotChannels) Flags &= ~static_cast<std::uint32_t>(DOCDRV::imfEncoded);
   }

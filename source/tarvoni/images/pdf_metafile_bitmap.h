@@ -37,6 +37,9 @@ struct TMetafileBitmap {
   double DisplayWidth = -1;
   double DisplayHeight = -1;
   std::int32_t KeepPolarity = 0;  // non-zero: kind 10 leaves the bits as they are
+  // Non-zero: every pixel is painted, whatever the document's image
+  // transparency says (the cells of pattern brushes).
+  std::int32_t Opaque = 0;
   // Non-zero: pixels of KeyColor (packed RGB) are not painted.
   std::int32_t UseKeyColor = 0;
   std::uint32_t KeyColor = 0;

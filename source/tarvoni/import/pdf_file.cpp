@@ -38,6 +38,7 @@ void CPDFFile::Reset() {
   m_Pages.clear();
   m_PagesCollected = false;
   m_Streams.clear();
+  m_TypedRefs.clear();
   m_CatalogImported = false;
   m_NavigationImported = false;
   m_NamedDestsImported = false;
@@ -89,6 +90,7 @@ void CPDFFile::ForgetImportedObjects() {
     page.DocPage = -1;
   }
   m_Streams.clear();
+  m_TypedRefs.clear();
   m_ImportedLinks.clear();
   m_PendingActionTargets.clear();
   m_ButtonValues.clear();

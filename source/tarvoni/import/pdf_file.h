@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/drv_base_object.h"
+#include "foundation/drv_codepage.h"
 #include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/navigation/collection/pdf_collection.h"
@@ -73,7 +74,14 @@ class CImportedFontCopy;
 class CPDFThread;
 class CPDFFieldListAction;
 class CPDFTransition;
+class CDeviceNColorSpace;
+class CICCProfStream;
+class CPDFExtGState;
+class CPDFSoftMask;
+struct TFuncOrName;
 class IAction;
+class IPDFColorSpace;
+class IPDFFunction;
 class IDestination;
 class IPDFFileSpec;
 struct CPDFPointData;
@@ -195,6 +203,28 @@ class CPDFFile : public CPDFFileParser {
   // Imports the page's boxes, rotation, resources, content and further
   // entries into a document page (asPage) or a template.
   void ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPage);
+
+  // ---- Colour resources (import/resources) ---------------------------------
+  // A resource of a kind the engine has a class for, as that engine object
+  // (colour spaces and graphics states); null when the value is of no such
+  // kind or cannot be read as one, in which case the caller keeps a copy of
+  // the value.
+  DOCDRV::CBaseResource* ImportTypedResource(CPDFParsedObj* value, std::int32_t typeCode, int depth);
+  // A colour space (name, array or a reference to one) as an engine colour
+  // space: the device families are the engine's own spaces, every other
+  // family a new object of the document's colour-space list. A reference
+  // imported before gives the same object; ICC-based spaces with equal
+  // profiles are one space, other equal spaces too when duplicates are
+  // checked. Null for a value that is no colour space; raises on damage.
+  IPDFColorSpace* ImportColorSpace(CPDFParsedObj* node, int depth);
+  // A function dictionary or stream (types 0, 2, 3 and 4) as an engine
+  // function of the document's list; raises on damage.
+  IPDFFunction* ImportFunction(CPDFParsedObj* node, int depth);
+  // An extended graphics state (dictionary or reference) as an engine
+  // graphics state of the document; a reference imported before gives the
+  // same state, equal states are one under duplicate checking. Raises on
+  // damage.
+  CPDFExtGState* ImportExtGState(CPDFParsedObj* node, int depth);
 
   // ---- Document-level queries ----------------------------------------------
   // Read under the file lock; a missing entry, a value of another type or a
@@ -379,6 +409,9 @@ class CPDFFile : public CPDFFileParser {
   // Annotations of FDF data name their page by number (/Page), which is no
   // entry of the annotation written.
   bool m_AnnotsOfFDF = false;
+  // Text strings without a byte order mark in a multi-byte encoding that
+  // FDF data can name (/Encoding); null: PDFDocEncoding.
+  DOCDRV::TCJKDecoder m_TextDecoder = nullptr;
   // The font import reads values and logs through the importer.
   friend class CPDFFontImporter;
 
@@ -424,8 +457,10 @@ class CPDFFile : public CPDFFileParser {
   void ImportThread(CPDFParsedObj* node);
   void ImportPageActions();
   // Text strings into engine strings: UTF-16 with a byte order mark, else
-  // PDFDocEncoding; false when the node is no string.
+  // the file's text encoding; false when the node is no string.
   bool ReadText(CPDFParsedObj* node, DOCDRV::CString& out);
+  // The bytes of a text string into an engine string, as ReadText does.
+  void SetTextBytes(const std::uint8_t* data, std::uint32_t count, DOCDRV::CString& out);
   // Logs a message once per import file.
   void WarnOnce(std::uint32_t bit, int line, const char* message, std::int64_t objNum);
   // A catalog value that the document keeps as it is (piece, requirement
@@ -560,6 +595,10 @@ class CPDFFile : public CPDFFileParser {
   void ReadSeedCert(CPDFParsedObj* node, CPDFSigFieldSeed& seed);
   // A signature dictionary (/V) into the field's signature value.
   void ReadSigDict(CPDFParsedObj* node, CPDFSigField& field);
+  // After a signature field's keys: a signed field is left out of the
+  // document (the engine notes it), an unsigned one becomes the field the
+  // engine signs.
+  void FinishSigField(CPDFBaseField& field);
   // A string or an array of strings (text, or bytes as they are).
   void ReadSigStrings(CPDFParsedObj* node, std::vector<std::unique_ptr<DOCDRV::CString>>& list, bool rawBytes);
   // A name or an array of names, without their "/".
@@ -572,6 +611,37 @@ class CPDFFile : public CPDFFileParser {
   void ImportFormFonts(CPDFParsedDict* resources);
   // Links whose named destination must be known once the names are in.
   void DropDanglingLinkNames();
+  // Colour-space parts (import/resources).
+  IPDFColorSpace* NewColorSpace(std::int32_t family, CPDFParsedObj* params, int depth);
+  IPDFColorSpace* ImportCalibratedSpace(std::int32_t family, CPDFParsedObj* params);
+  IPDFColorSpace* ImportICCBasedSpace(CPDFParsedObj* params, int depth);
+  IPDFColorSpace* ImportIndexedSpace(CPDFParsedObj* params, int depth);
+  IPDFColorSpace* ImportSeparationSpace(CPDFParsedObj* params, int depth);
+  IPDFColorSpace* ImportDeviceNSpace(CPDFParsedObj* params, int depth);
+  void ImportDeviceNAttributes(CPDFParsedObj* node, CDeviceNColorSpace& space, int depth);
+  // The tint transform of a separation or DeviceN space, checked for the
+  // number of inputs and outputs it is used with.
+  IPDFFunction* ImportTintTransform(CPDFParsedObj* node, std::int32_t inputs, IPDFColorSpace& alternate, int depth);
+  // An equal space of the document instead of the new one (the last of the
+  // list), under duplicate checking; the new one is removed then.
+  IPDFColorSpace* ShareEqualSpace(IPDFColorSpace* made);
+  // Records an engine object for a reference of a typed import, so that a
+  // failed import can take it back.
+  void RecordTyped(CPDFParsedRef* ref, DOCDRV::CBaseObject* object);
+  // Keys of a dictionary no member reads, kept as the object's extra
+  // entries (stream keys left out).
+  void CopyOtherKeys(CPDFParsedDict* dict, DOCDRV::CBaseObject& object, const char* const* known, int depth);
+  // Graphics-state parts (import/resources).
+  void ReadExtGStateKeys(CPDFParsedDict* dict, CPDFExtGState& state, int depth);
+  CPDFSoftMask* ImportSoftMask(CPDFParsedObj* node, int depth);
+  // A function or a name (/Identity, /Default); false when the value is neither.
+  bool ReadFuncOrName(CPDFParsedObj* node, TFuncOrName& out, int depth);
+  // /TR and /TR2: one function or name, or an array of them.
+  bool ReadTransfer(CPDFParsedObj* node, std::vector<TFuncOrName>& out, int depth);
+  // Functions of a stitching function (an array or one function).
+  void ImportFunctionList(CPDFParsedObj* node, std::vector<IPDFFunction*>& out, int depth);
+  // The decoded data of a stream of the file; raises when it cannot be decoded.
+  void ReadDecodedStream(CPDFParsedObj* node, CPDFParsedDict* stream, std::vector<std::uint8_t>& out);
   void ImportResources(CPDFParsedObj* resources, CPDFTemplate& target, int depth);
   DOCDRV::CBaseResource* ImportResource(CPDFParsedObj* value, std::int32_t typeCode, int depth);
   // A font resource as an engine font that decodes, measures and draws the
@@ -606,6 +676,11 @@ class CPDFFile : public CPDFFileParser {
   bool m_PagesCollected = false;
   // Nodes of the page tree left out or pages taken in by its walk.
   std::int32_t m_PageTreeDamage = 0;
+  // References recorded by the typed import running now (taken back when it fails).
+  std::vector<CPDFParsedRef*> m_TypedRefs;
+  // Forms imported so far: a typed import that brought in forms keeps what
+  // it made when it fails, since the forms' resources may use it.
+  std::int32_t m_FormsImported = 0;
   std::vector<CPDFImportedObject*> m_Streams;  // imported streams, for the duplicate check
   std::int32_t m_SharedDuplicates = 0;
   int m_FormDepth = 0;

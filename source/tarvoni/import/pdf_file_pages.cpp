@@ -268,6 +268,8 @@ std::int32_t CPDFFile::GetPageRotation(const TImportPage& page) {
 // -------------------------------------------------------------- resources
 
 DOCDRV::CBaseResource* CPDFFile::ImportResource(CPDFParsedObj* value, std::int32_t typeCode, int depth) {
+  // Kinds the engine has classes for become those objects.
+  if (DOCDRV::CBaseResource* typed = ImportTypedResource(value, typeCode, depth)) return typed;
   if (value->Type() == potReference) {
     auto* ref = static_cast<CPDFParsedRef*>(value);
     if (typeCode == DOCDRV::otFont) {
@@ -366,6 +368,7 @@ void CPDFFile::ImportResources(CPDFParsedObj* resources, CPDFTemplate& target, i
 
 CPDFTemplate* CPDFFile::ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, int depth) {
   CPDFTemplate* form = m_Engine.NewTemplate();
+  ++m_FormsImported;
   // Listed in a resource dictionary, the form is drawn by the content.
   form->SetUsed();
   // Recorded before its resources are read: a form that draws itself ends here.

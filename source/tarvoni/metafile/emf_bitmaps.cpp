@@ -193,10 +193,10 @@ void CEMF::StretchDIBits(CEMFRecordReader& r, std::uint32_t type) {
     // No source bitmap: the brush, black or white paints the rectangle.
     if (b.rop != kRopPatCopy && b.rop != kRopBlackness && b.rop != kRopWhiteness) return;
     const std::uint32_t keptColor = m_DC.BrushColor, keptFlags = m_DC.DCFlags;
-    const std::int32_t keptHatch = m_DC.BrushHatch;
+    const TEMFPaintPattern keptPattern = m_DC.BrushPattern;
     if (b.rop != kRopPatCopy) {
       m_DC.BrushColor = b.rop == kRopBlackness ? 0 : 0xFFFFFF;
-      m_DC.BrushHatch = 0;
+      m_DC.BrushPattern = {};
       m_DC.DCFlags &= ~dcNullBrush;
     }
     if (!(m_DC.DCFlags & dcNullBrush)) {
@@ -204,7 +204,7 @@ void CEMF::StretchDIBits(CEMFRecordReader& r, std::uint32_t type) {
       m_OutState.FillFigure();
     }
     m_DC.BrushColor = keptColor;
-    m_DC.BrushHatch = keptHatch;
+    m_DC.BrushPattern = keptPattern;
     m_DC.DCFlags = keptFlags;
     return;
   }
@@ -408,8 +408,10 @@ bool CropOf(const std::int32_t* source, bool bottomUp, std::int32_t width, std::
 } // namespace
 
 CPDFImage* CEMF::BitmapImage(std::int32_t kind, std::uint32_t rop, const std::uint8_t* bitmap, std::uint32_t size,
-                             const DOCDRV::TIntRect* crop, bool useKey, std::uint32_t key, const TEMFMask* mask) {
+                             const DOCDRV::TIntRect* crop, bool useKey, std::uint32_t key, const TEMFMask* mask,
+                             bool opaque) {
   TMetafileBitmap mb;
+  mb.Opaque = opaque ? 1 : 0;
   mb.OpKind = kind;
   mb.SetBitColor = m_DC.BkColor;
   mb.ClearBitColor = m_DC.TextColor;

@@ -151,7 +151,7 @@ void CEMF::FillRegion(CEMFRecordReader& r, bool ownBrush) {
   // The brush of the record stands in for the selected one while the
   // region is filled.
   const std::uint32_t keptColor = m_DC.BrushColor, keptFlags = m_DC.DCFlags;
-  const std::int32_t keptHatch = m_DC.BrushHatch;
+  const TEMFPaintPattern keptPattern = m_DC.BrushPattern;
   if (ownBrush) UseRecordBrush(r.U32(28));
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t at = dataAt + 32 + 16 * i;
@@ -160,7 +160,7 @@ void CEMF::FillRegion(CEMFRecordReader& r, bool ownBrush) {
   if (!(m_DC.DCFlags & dcNullBrush)) m_OutState.FillFigure();
   m_OutState.Current().Clear();
   m_DC.BrushColor = keptColor;
-  m_DC.BrushHatch = keptHatch;
+  m_DC.BrushPattern = keptPattern;
   m_DC.DCFlags = keptFlags;
 }
 
@@ -227,7 +227,7 @@ void CEMF::FrameRgn(CEMFRecordReader& r) {
   const TContours frame = Combine(region, inside, DOCDRV::coDifference);
   m_OutState.FlushFigure();
   const std::uint32_t keptColor = m_DC.BrushColor, keptFlags = m_DC.DCFlags;
-  const std::int32_t keptHatch = m_DC.BrushHatch;
+  const TEMFPaintPattern keptPattern = m_DC.BrushPattern;
   UseRecordBrush(r.U32(28));
   CPathBuffer& path = m_OutState.Current();
   for (const auto& contour : frame) {
@@ -245,7 +245,7 @@ void CEMF::FrameRgn(CEMFRecordReader& r) {
   m_DC.DCFlags = fill;
   path.Clear();
   m_DC.BrushColor = keptColor;
-  m_DC.BrushHatch = keptHatch;
+  m_DC.BrushPattern = keptPattern;
   m_DC.DCFlags = keptFlags;
 }
 
@@ -256,13 +256,15 @@ void CEMF::UseRecordBrush(std::uint32_t index) {
     if (n <= 4) {
       m_DC.BrushColor = kStockBrushes[n];
       m_DC.DCFlags &= ~dcNullBrush;
-      m_DC.BrushHatch = 0;
+      m_DC.BrushPattern = {};
     } else {
       m_DC.DCFlags |= dcNullBrush;
     }
-  } else if (index < m_Objects.size() && m_Objects[index].Used && m_Objects[index].Kind == okBrush) {
-    CEMFRecordReader brush(m_Objects[index].Record, m_Objects[index].RecordSize);
-    SetBrush(brush);
+  } else if (index < m_Objects.size() && m_Objects[index].Used) {
+    const CEMFObjectSlot& slot = m_Objects[index];
+    CEMFRecordReader brush(slot.Record, slot.RecordSize);
+    if (slot.Kind == okBrush) SetBrush(brush);
+    else if (slot.Kind == okMonoBrush || slot.Kind == okPatternBrush) SetPatternBrush(brush, slot.Kind == okMonoBrush);
   }
 }
 
@@ -314,9 +316,18 @@ void CEMF::ClipToBracket(std::int32_t mode) {
   CPathBuffer& bracket = m_OutState.Bracket();
   if (m_Flags & mfNoClippingRgn) {
     bracket.Clear();
+    m_PathTexts.clear();
     return;
   }
-  if (bracket.SegmentCount() <= 1) return;
+  if (bracket.SegmentCount() <= 1) {
+    // A path of text alone clips to its glyphs.
+    if (!m_PathTexts.empty()) {
+      bracket.Clear();
+      m_OutState.EndPath();
+      ReplayPathTexts(kPathTextClip);
+    }
+    return;
+  }
   DOCDRV::CMemPool pool(8, 4096);
   DOCDRV::CPolygonSet set;
   bracket.ToPolygons(pool, set);
@@ -326,6 +337,7 @@ void CEMF::ClipToBracket(std::int32_t mode) {
   shape = Combine(shape, {}, DOCDRV::coXor);
   m_OutState.EndPath();
   CombineClip(shape, mode);
+  ReplayPathTexts(kPathTextClip);
 }
 
 } // namespace Tarvoni

@@ -210,7 +210,8 @@ void CEMF::SetBaseMatrix(const double* m) { std::memcpy(m_BaseMatrix, m, sizeof(
 std::int32_t CEMF::ConvertRecords(std::int32_t colorModel, double patternDistance) {
   m_ColorModel = colorModel;
   m_OutState.SetColorModel(colorModel);
-  m_OutState.SetPatternDistance(patternDistance);
+  m_PatternDistance = patternDistance > 0.5 && patternDistance < 1000 ? patternDistance : 4;
+  m_OutState.SetPatterns(this);
   const double fw = static_cast<double>(m_Frame.Right) - m_Frame.Left;
   const double fh = static_cast<double>(m_Frame.Bottom) - m_Frame.Top;
   SetExtent(m_DC.Window, fw, fh);

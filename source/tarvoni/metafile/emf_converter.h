@@ -6,7 +6,9 @@
 // or template. One converter serves one request and is then destroyed.
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "tarvoni/metafile/emf_dc_state.h"
@@ -17,6 +19,7 @@
 #include "tarvoni/metafile/wmf_reader.h"
 
 namespace DOCDRV {
+class CBaseResource;
 class CStream;
 struct TIntRect;
 }
@@ -78,7 +81,7 @@ struct TEMFTextRun {
   bool Advanced = false;
 };
 
-class CEMF {
+class CEMF final : private IEMFPatterns {
  public:
   // pdf may be null when the metafile is only measured; out receives the
   // content (not owned).
@@ -148,6 +151,17 @@ class CEMF {
   void SetPen(CEMFRecordReader& r);
   void SetExtPen(CEMFRecordReader& r);
   void SetDash(const double* lengths, std::uint32_t count);
+
+  // Brushes and pens that paint with a pattern.
+  void SetPatternBrush(CEMFRecordReader& r, bool mono);
+  // The brush of a geometric extended pen: a hatch or a bitmap.
+  void SetPenBrush(CEMFRecordReader& r, std::uint32_t brushStyle, std::uint32_t hatch);
+  // The bitmap a record names at `at` (offsets and sizes of the bitmap
+  // info and the bits); false when the record cannot hold it.
+  bool BitmapPaint(CEMFRecordReader& r, std::uint32_t at, TEMFPaintPattern& p) const;
+  DOCDRV::CBaseResource* PaintPattern(const TEMFPaintPattern& paint, std::uint32_t color) override;
+  DOCDRV::CBaseResource* HatchPattern(std::int32_t style, std::uint32_t line, std::uint32_t back);
+  DOCDRV::CBaseResource* BitmapPattern(const TEMFPaintPattern& paint);
   // A colour of a record, palette indexes looked up in the selected palette.
   std::uint32_t ColorRef(std::uint32_t value) const noexcept {
     return ResolveColorRef(value, m_DC.Palette, m_DC.PaletteSize);
@@ -217,6 +231,29 @@ class CEMF {
   void SetFont(CEMFRecordReader& r);
   void SelectStockFont();
 
+  // Text inside a path bracket, kept until the path is painted (render
+  // modes of the replay: fill, stroke, both, clip).
+  static constexpr std::int32_t kPathTextFill = 0, kPathTextStroke = 1, kPathTextFillStroke = 2, kPathTextClip = 7;
+  struct TEMFTextState {
+    DRV_FONT::IFont* Font = nullptr;
+    double FontSize = 0, FontWidth = 0;
+    std::uint32_t FontStyle = 0, TextAlign = 0, TextColor = 0, BkColor = 0;
+    std::int32_t Escapement = 0, CurrentX = 0, CurrentY = 0, MapMode = 0, MapModeSet = 0;
+    bool Opaque = false;
+    double World[6] = {1, 0, 0, 1, 0, 0};
+    double MapScaleX = 1, MapScaleY = 1, Viewport[4] = {}, Window[4] = {};
+  };
+  struct TEMFPathText {
+    const std::uint8_t* Record = nullptr;
+    std::uint32_t Size = 0;
+    std::int32_t Kind = 0;  // 0 ExtTextOutA, 1 ExtTextOutW, 2 SmallTextOut
+    TEMFTextState Text;
+  };
+  void DeferPathText(CEMFRecordReader& r, std::int32_t kind);
+  void ReplayPathTexts(std::int32_t mode);
+  static TEMFTextState TextState(const CEMFDCState& dc);
+  void ApplyTextState(const TEMFTextState& s);
+
   // Fonts that a spool file carries inside GDI comments.
   void GdiComment(CEMFRecordReader& r);
 
@@ -228,7 +265,20 @@ class CEMF {
   void PlusMatrix(double steps);
   bool PlusBrush(bool direct, std::uint32_t value);
   bool PlusPen(std::uint32_t id);
-  bool PlusPath(std::uint32_t id, bool* winding);
+  // Adds a path object to the figure; with caps the custom line caps of
+  // the pen are drawn at the ends of its open figures.
+  bool PlusPath(std::uint32_t id, bool* winding, bool caps);
+  void AddPlusPath(const std::vector<TEMFPlusPoint>& pts, const std::vector<std::uint8_t>& types);
+  // Paints the figure with the brush: a path gradient fills it band by
+  // band, anything else as the device context's brush.
+  void PlusPaintFigure();
+  void PlusFillGradient(CEMFRecordReader& brush);
+  // The custom cap shapes of the pen at the ends of the open figures; the
+  // figures' ends are drawn back to where the caps begin.
+  void PlusLineCaps(std::vector<TEMFPlusPoint>& pts, const std::vector<std::uint8_t>& types,
+                    std::vector<std::vector<TEMFPlusPoint>>& shapes);
+  // Fills the shapes in the pen colour.
+  void PlusFillShapes(const std::vector<std::vector<TEMFPlusPoint>>& shapes);
   void PlusCardinal(const std::vector<TEMFPlusPoint>& points, double tension, bool closed);
   void PlusText(std::uint16_t flags, CEMFRecordReader& r);
   void PlusImage(std::uint16_t type, std::uint16_t flags, CEMFRecordReader& r);
@@ -244,7 +294,8 @@ class CEMF {
                    std::uint32_t cbBits, std::vector<std::uint8_t>& joined, const std::uint8_t*& bitmap,
                    std::uint32_t& size, std::int32_t& width, std::int32_t& height);
   CPDFImage* BitmapImage(std::int32_t kind, std::uint32_t rop, const std::uint8_t* bitmap, std::uint32_t size,
-                         const DOCDRV::TIntRect* crop, bool useKey, std::uint32_t key, const TEMFMask* mask);
+                         const DOCDRV::TIntRect* crop, bool useKey, std::uint32_t key, const TEMFMask* mask,
+                         bool opaque = false);
   // Draws the part `source` of a record's bitmap with the matrix `cm` (the
   // image's unit square onto the page).
   void DrawBitmap(CEMFRecordReader& r, std::int32_t kind, std::uint32_t rop, std::uint32_t offBmi,
@@ -285,6 +336,22 @@ class CEMF {
   std::int32_t m_ColorModel = 0;
   TWMFDefaults m_WMFDefaults;
   CEMFPlusState m_Plus;
+  std::vector<TEMFPathText> m_PathTexts;
+  // The render mode of the text being replayed from a path, -1 otherwise.
+  std::int32_t m_PathTextMode = -1;
+  // Patterns made in this conversion by their paint and colours (null:
+  // none could be made).
+  struct TPatternKey {
+    std::int32_t Hatch = 0;
+    const std::uint8_t* Record = nullptr;
+    std::uint32_t Color1 = 0, Color2 = 0;
+    bool operator<(const TPatternKey& o) const noexcept {
+      return std::tie(Hatch, Record, Color1, Color2) < std::tie(o.Hatch, o.Record, o.Color1, o.Color2);
+    }
+  };
+  std::map<TPatternKey, DOCDRV::CBaseResource*> m_PatternCache;
+  // Spacing of hatch lines in output units.
+  double m_PatternDistance = 4;
   // Installed fonts loaded for characters the metafile's fonts lack.
   std::vector<DRV_FONT::IFont*> m_CoveringFonts;
 };

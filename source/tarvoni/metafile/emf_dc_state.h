@@ -38,14 +38,28 @@ enum : std::uint32_t {
   dcNullPen = 0x200u,
 };
 
+// A brush (or the brush of a pen) that paints with a pattern: a hatch in
+// its colour, or a bitmap of the record that created it.
+struct TEMFPaintPattern {
+  std::int32_t Hatch = 0;  // hatch style + 1, 0 for none
+  // The creating record of a bitmap brush (inside the loaded file) and
+  // where its bitmap info and bits lie in it.
+  const std::uint8_t* Record = nullptr;
+  std::uint32_t RecordSize = 0, OffBmi = 0, CbBmi = 0, OffBits = 0, CbBits = 0;
+  // A monochrome brush: its set bits take the background colour and its
+  // clear bits the text colour; other bitmaps keep their own colours.
+  bool Mono = false;
+  bool Any() const noexcept { return Hatch != 0 || Record != nullptr; }
+};
+
 struct CEMFDCState {
   std::uint32_t BkColor = 0xFFFFFF;
   std::string DashText;  // dash operator line of the selected pen, empty for solid
   std::uint32_t ArcClockwise = 0;
   std::uint32_t BrushColor = 0xFFFFFF;
   std::uint32_t DCFlags = dcOpaqueBk | dcAlternateFill;
-  // The hatch of the selected brush: 0 none, else hatch style + 1.
-  std::int32_t BrushHatch = 0;
+  // The pattern the selected brush paints with instead of its colour.
+  TEMFPaintPattern BrushPattern;
   DRV_FONT::IFont* Font = nullptr;
   double FontSize = 0;      // em height in logical units
   double FontWidth = 0;     // lfWidth, 0 for the natural width
@@ -62,6 +76,8 @@ struct CEMFDCState {
   std::int32_t ROP2 = 13;
   std::uint32_t StretchBltMode = 0;
   std::uint32_t PenColor = 0;
+  // The pattern a geometric extended pen strokes with instead of its colour.
+  TEMFPaintPattern PenPattern;
   std::uint32_t TextAlign = 0;
   std::int32_t Escapement = 0;
   std::uint32_t TextColor = 0;

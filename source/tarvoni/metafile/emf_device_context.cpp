@@ -80,11 +80,7 @@ void CEMF::SelectObject(CEMFRecordReader& r) {
       case okRegion:
         break;
       case okMonoBrush:
-      case okPatternBrush:
-        // Bitmap brushes are drawn in the brush's background colour.
-        m_DC.DCFlags &= ~dcNullBrush;
-        m_DC.BrushHatch = 0;
-        break;
+      case okPatternBrush: SetPatternBrush(obj, slot.Kind == okMonoBrush); break;
       default: SetBrush(obj); break;
     }
     return;
@@ -110,10 +106,11 @@ void CEMF::SelectObject(CEMFRecordReader& r) {
   } else if ((n >= 10 && n <= 14) || n == 16) {
     SelectStockFont();
   }
-  if (n <= 5) m_DC.BrushHatch = 0;
+  if (n <= 5) m_DC.BrushPattern = {};
   if (n >= 6 && n <= 9) {
     // A stock pen is solid and one unit wide.
     m_DC.DashText.clear();
+    m_DC.PenPattern = {};
     m_DC.PenWidth = 0;
     m_DC.LineCap = m_DC.LineJoin = 1;
   }
@@ -122,14 +119,17 @@ void CEMF::SelectObject(CEMFRecordReader& r) {
 void CEMF::SetBrush(CEMFRecordReader& r) {
   if (r.Size() < 24) return;
   const std::uint32_t style = r.U32(12), color = r.U32(16), hatch = r.U32(20);
-  m_DC.BrushHatch = 0;
+  m_DC.BrushPattern = {};
   if (style == 1) {
     m_DC.DCFlags |= dcNullBrush;
     return;
   }
   m_DC.DCFlags &= ~dcNullBrush;
   m_DC.BrushColor = ColorRef(color);
-  if (style == 2 && hatch <= 5) m_DC.BrushHatch = static_cast<std::int32_t>(hatch) + 1;
+  if (style == 2 && hatch <= 5) {
+    if (m_Flags & mfNoStdPatterns) Debug("Standard Patterns are disabled!");
+    else m_DC.BrushPattern.Hatch = static_cast<std::int32_t>(hatch) + 1;
+  }
 }
 
 void CEMF::SetBkMode(CEMFRecordReader& r) {

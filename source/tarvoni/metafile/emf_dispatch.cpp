@@ -124,6 +124,7 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
       Debug("BeginPath32");
       m_OutState.BeginPath();
       m_InPath = true;
+      m_PathTexts.clear();
       break;
     case emrEndPath:
       Debug("EndPath32");
@@ -135,6 +136,7 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
       if (m_InEscapePath) break;
       m_OutState.AbortPath();
       m_InPath = false;
+      m_PathTexts.clear();
       break;
     case emrCloseFigure: m_OutState.ClosePath(); break;
     case emrWidenPath:
@@ -144,15 +146,27 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
     // Inside the escape path the bracket waits for the escape's clip.
     case emrFillPath:
       Debug("FillPath32");
-      if (!m_InEscapePath) m_OutState.FillPath();
+      if (m_InEscapePath) break;
+      m_OutState.FillPath();
+      if (!(m_DC.DCFlags & dcNullBrush)) ReplayPathTexts(kPathTextFill);
+      m_PathTexts.clear();
       break;
     case emrStrokePath:
       Debug("StrokePath32");
-      if (!m_InEscapePath) m_OutState.StrokePath();
+      if (m_InEscapePath) break;
+      m_OutState.StrokePath();
+      if (!(m_DC.DCFlags & dcNullPen)) ReplayPathTexts(kPathTextStroke);
+      m_PathTexts.clear();
       break;
     case emrStrokeAndFillPath:
       Debug("StrokeAndFillPath32");
-      if (!m_InEscapePath) m_OutState.StrokeAndFillPath();
+      if (m_InEscapePath) break;
+      m_OutState.StrokeAndFillPath();
+      if (!(m_DC.DCFlags & dcNullBrush))
+        ReplayPathTexts(m_DC.DCFlags & dcNullPen ? kPathTextFill : kPathTextFillStroke);
+      else if (!(m_DC.DCFlags & dcNullPen))
+        ReplayPathTexts(kPathTextStroke);
+      m_PathTexts.clear();
       break;
     case emrExtEscape: ExtEscape(r); break;
     case emrIntersectClipRect: IntersectClipRect(r, false); break;

@@ -14,15 +14,14 @@ namespace {
 
 constexpr std::uint32_t mmText = 1, mmTwips = 6, mmIsotropic = 7, mmAnisotropic = 8;
 
-// Row-vector product r = a x b (a is applied first).
+} // namespace
+
 void Multiply(const double* a, const double* b, double* r) noexcept {
   const double t[6] = {a[0] * b[0] + a[1] * b[2],        a[0] * b[1] + a[1] * b[3],
                        a[2] * b[0] + a[3] * b[2],        a[2] * b[1] + a[3] * b[3],
                        a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
   std::memcpy(r, t, sizeof(t));
 }
-
-} // namespace
 
 void CEMF::UpdateMapScale() {
   double* v = m_DC.Viewport;

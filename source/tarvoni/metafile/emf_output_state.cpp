@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/drv_base_object.h"
 #include "foundation/drv_stream.h"
 
 namespace Tarvoni {
@@ -158,18 +159,35 @@ void CEMFOutputState::WriteColor(std::uint32_t color, bool stroke) {
 }
 
 void CEMFOutputState::WriteFillColor(std::uint32_t color) {
-  if (color == m_Page.FillColor) return;
+  if (color == m_Page.FillColor && !m_Page.FillPattern) return;
   WriteColor(color, false);
   m_Page.FillColor = color;
+  m_Page.FillPattern = nullptr;
 }
 
 void CEMFOutputState::WriteStrokeColor(std::uint32_t color) {
-  if (color == m_Page.StrokeColor) return;
+  if (color == m_Page.StrokeColor && !m_Page.StrokePattern) return;
   WriteColor(color, true);
   m_Page.StrokeColor = color;
+  m_Page.StrokePattern = nullptr;
 }
 
-void CEMFOutputState::WriteFillState() { WriteFillColor(m_DC.BrushColor); }
+bool CEMFOutputState::WritePattern(const TEMFPaintPattern& paint, std::uint32_t color, bool stroke) {
+  if (!paint.Any() || !m_Patterns) return false;
+  DOCDRV::CBaseResource* pattern = m_Patterns->PaintPattern(paint, color);
+  if (!pattern) return false;
+  const DOCDRV::CBaseResource*& written = stroke ? m_Page.StrokePattern : m_Page.FillPattern;
+  if (written == pattern) return true;
+  m_Stream.Printf(stroke ? "/Pattern CS\n%n SCN\n" : "/Pattern cs\n%n scn\n", pattern->GetName());
+  written = pattern;
+  // The colour operators after a pattern are written again.
+  (stroke ? m_Page.StrokeColor : m_Page.FillColor) = 0xFFFFFFF1u;
+  return true;
+}
+
+void CEMFOutputState::WriteFillState() {
+  if (!WritePattern(m_DC.BrushPattern, m_DC.BrushColor, false)) WriteFillColor(m_DC.BrushColor);
+}
 
 void CEMFOutputState::WriteStrokeState() {
   if (m_DC.DashText != m_Page.Dash) {
@@ -177,7 +195,7 @@ void CEMFOutputState::WriteStrokeState() {
     if (m_Page.Dash.empty()) m_Stream.Printf("[]0 d\n");
     else m_Stream.Write(m_Page.Dash.data(), static_cast<std::uint32_t>(m_Page.Dash.size()));
   }
-  WriteStrokeColor(m_DC.PenColor);
+  if (!WritePattern(m_DC.PenPattern, m_DC.PenColor, true)) WriteStrokeColor(m_DC.PenColor);
   if (m_DC.LineCap != m_Page.LineCap) {
     m_Page.LineCap = m_DC.LineCap;
     m_Stream.Printf("%d J\n", m_DC.LineCap);
@@ -219,66 +237,9 @@ void CEMFOutputState::FillFigure() {
 }
 
 void CEMFOutputState::PaintWithBrush(CPathBuffer& path, bool stroke) {
-  if (m_DC.BrushHatch == 0) {
-    WriteFillState();
-    if (stroke) WriteStrokeState();
-    Paint(path, stroke ? FillOp("b\n", "b*\n") : FillOp("f\n", "f*\n"));
-    return;
-  }
-  FillHatched(path);
-  if (stroke) {
-    WriteStrokeState();
-    Paint(path, "s\n");
-  }
-  path.Clear();
-}
-
-void CEMFOutputState::FillHatched(const CPathBuffer& path) {
-  double x1, y1, x2, y2;
-  if (!path.Bounds(x1, y1, x2, y2)) return;
-  SaveState();
-  if (m_DC.DCFlags & dcOpaqueBk) {
-    WriteFillColor(m_DC.BkColor);
-    path.WriteAndPaint(m_Stream, FillOp("f\n", "f*\n"));
-  }
-  path.WriteAndPaint(m_Stream, FillOp("W n\n", "W* n\n"));
-  WriteStrokeColor(m_DC.BrushColor);
-  m_Stream.Printf("[]0 d\n0 J\n%f w\n", m_PatternDistance / 8);
-  m_Page.Dash.clear();
-  m_Page.LineCap = 0;
-  m_Page.LineWidth = m_PatternDistance / 8;
-  const double d = m_PatternDistance * 2, w = x2 - x1, h = y2 - y1;
-  // Far more lines than a page can show are not drawn.
-  if (w / d + h / d > 20000) {
-    RestoreState();
-    return;
-  }
-  const std::int32_t style = m_DC.BrushHatch - 1;
-  CPathBuffer lines;
-  // Lines on a grid anchored at the origin, so that neighbouring shapes match.
-  if (style == 0 || style == 4)
-    for (double y = std::floor(y1 / d) * d; y <= y2; y += d) {
-      lines.MoveTo(x1, y);
-      lines.LineTo(x2, y);
-    }
-  if (style == 1 || style == 4)
-    for (double x = std::floor(x1 / d) * d; x <= x2; x += d) {
-      lines.MoveTo(x, y1);
-      lines.LineTo(x, y2);
-    }
-  // Diagonals at 45 degrees: x - y (down to the right) and x + y constant.
-  if (style == 2 || style == 5)
-    for (double k = std::floor((x1 - y2) / d) * d; k <= x2 - y1; k += d) {
-      lines.MoveTo(k + y1, y1);
-      lines.LineTo(k + y2, y2);
-    }
-  if (style == 3 || style == 5)
-    for (double k = std::floor((x1 + y1) / d) * d; k <= x2 + y2; k += d) {
-      lines.MoveTo(k - y1, y1);
-      lines.LineTo(k - y2, y2);
-    }
-  lines.WriteAndPaint(m_Stream, "S\n");
-  RestoreState();
+  WriteFillState();
+  if (stroke) WriteStrokeState();
+  Paint(path, stroke ? FillOp("b\n", "b*\n") : FillOp("f\n", "f*\n"));
 }
 
 void CEMFOutputState::PaintClosedFigure() {
@@ -300,9 +261,12 @@ void CEMFOutputState::PaintClosedFigure() {
 void CEMFOutputState::PaintWidened() {
   if (!(m_DC.DCFlags & dcNullBrush) && m_Bracket.SegmentCount() > 0) {
     const std::uint32_t pen = m_DC.PenColor;
+    const TEMFPaintPattern penPattern = m_DC.PenPattern;
     m_DC.PenColor = m_DC.BrushColor;
+    m_DC.PenPattern = m_DC.BrushPattern;
     WriteStrokeState();
     m_DC.PenColor = pen;
+    m_DC.PenPattern = penPattern;
     Paint(m_Bracket, "S\n");
   }
   m_Bracket.Clear();

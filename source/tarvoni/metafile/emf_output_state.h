@@ -13,14 +13,30 @@
 #include "tarvoni/metafile/emf_path_buffer.h"
 
 namespace DOCDRV {
+class CBaseResource;
 class CStream;
 }
 
 namespace Tarvoni {
 
+// Makes the pattern resources that brushes and pens with a pattern paint
+// with (the converter, which reaches the engine's document).
+class IEMFPatterns {
+ public:
+  // The pattern of the paint drawn in the colour, added to the resources of
+  // the page; null when none can be made (the colour is painted instead).
+  virtual DOCDRV::CBaseResource* PaintPattern(const TEMFPaintPattern& paint, std::uint32_t color) = 0;
+
+ protected:
+  ~IEMFPatterns() = default;
+};
+
 // Graphics-state values last written to one content level.
 struct CEMFWrittenState {
   std::string Dash;
+  // The pattern selected as fill or stroke colour, null for a colour.
+  const DOCDRV::CBaseResource* FillPattern = nullptr;
+  const DOCDRV::CBaseResource* StrokePattern = nullptr;
   std::uint32_t FillColor = 0xFFFFFFF1u;  // unknown: never equals a GDI colour
   std::uint32_t StrokeColor = 0xFFFFFFF1u;
   std::int32_t LineCap = -1;
@@ -33,8 +49,9 @@ class CEMFOutputState {
  public:
   CEMFOutputState(DOCDRV::CStream& stream, CEMFDCState& dc) : m_Stream(stream), m_DC(dc) {}
 
-  // Spacing of hatch lines in output units.
-  void SetPatternDistance(double d) noexcept { m_PatternDistance = d > 0.5 && d < 1000 ? d : 4; }
+  // Where brushes and pens with a pattern get it; without, they paint in
+  // their colour.
+  void SetPatterns(IEMFPatterns* patterns) noexcept { m_Patterns = patterns; }
 
   // 0 RGB, 1 CMYK, 2 gray.
   void SetColorModel(std::int32_t model) noexcept { m_ColorModel = model; }
@@ -105,13 +122,14 @@ class CEMFOutputState {
   DOCDRV::CStream& Stream() noexcept { return m_Stream; }
   void InvalidateColors() noexcept {
     m_Page.FillColor = m_Page.StrokeColor = 0xFFFFFFF1u;
+    m_Page.FillPattern = m_Page.StrokePattern = nullptr;
   }
 
  private:
   void WriteColor(std::uint32_t color, bool stroke);
-  // Fills the path with the hatch of the brush (and the background colour
-  // when the background is opaque) inside a save level; the path stays.
-  void FillHatched(const CPathBuffer& path);
+  // Selects the pattern of the paint as fill or stroke colour; false when
+  // there is none to select.
+  bool WritePattern(const TEMFPaintPattern& paint, std::uint32_t color, bool stroke);
   // Fills (and with `stroke` strokes) the path with the brush of the device
   // context, then empties it.
   void PaintWithBrush(CPathBuffer& path, bool stroke);
@@ -125,7 +143,7 @@ class CEMFOutputState {
   std::int32_t m_ColorModel = 0;
   double m_Matrix[6] = {1, 0, 0, 1, 0, 0};
   double m_LineWidthScale = 1;
-  double m_PatternDistance = 4;
+  IEMFPatterns* m_Patterns = nullptr;
   CPathBuffer m_Figure, m_Bracket;
   CPathBuffer* m_Current = &m_Figure;
   bool m_Widened = false;

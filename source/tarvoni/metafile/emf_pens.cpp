@@ -50,6 +50,7 @@ void CEMF::SetPen(CEMFRecordReader& r) {
     return;
   }
   m_DC.PenColor = ColorRef(r.U32(24));
+  m_DC.PenPattern = {};
   // Styled pens are one unit wide; wider ones are drawn solid.
   if (width > 1) style = 0;
   m_DC.PenWidth = width > 1 ? width : (width == 1 ? 1 : 0);
@@ -90,6 +91,10 @@ void CEMF::SetExtPen(CEMFRecordReader& r) {
       default: break;
     }
     if (brushStyle == 1) m_DC.DCFlags |= dcNullPen;
+    // A hatched or bitmap brush strokes the pen's lines with its pattern.
+    SetPenBrush(r, brushStyle, r.U32(44));
+  } else {
+    m_DC.PenPattern = {};
   }
   const double w = width > 0 ? width : 1;
   const std::uint32_t kind = style & psStyleMask;

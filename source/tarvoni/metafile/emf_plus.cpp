@@ -1,12 +1,13 @@
 // EMF+ records: GDI+ writes its drawing into GDI comments, usually beside
 // a GDI rendition of the same picture. Files without one (every drawing
 // record of theirs is EMF+, or follows a GetDC record) are drawn from the
-// EMF+ records: solid and gradient brushes as solid colours, pens, paths,
-// rectangles, polygons, lines, ellipses, arcs, Bezier curves and cardinal
-// splines, text with its font, world and page transformations, save
-// levels and clip rectangles and paths, bitmaps given as pixels. Compressed
-// images (PNG, JPEG and the like), metafile images and regions are passed
-// over.
+// EMF+ records: solid brushes, hatch brushes as hatch patterns, path
+// gradients band by band (emf_plus_paint.cpp), linear gradients and
+// textures as one colour; pens with their custom caps, paths, rectangles,
+// polygons, lines, ellipses, arcs, Bezier curves and cardinal splines,
+// text with its font, world and page transformations, save levels and clip
+// rectangles and paths, bitmaps given as pixels, JPEG and PNG bitmaps.
+// Other compressed images, metafile images and regions are passed over.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -61,19 +62,11 @@ std::uint32_t PlusU32(const std::uint8_t* p) noexcept {
 
 // The paint attributes of the device context that an EMF+ record borrows.
 struct TPlusKeptPaint {
-  std::uint32_t BrushColor, DCFlags, PenColor;
-  std::int32_t BrushHatch;
+  std::uint32_t BrushColor, DCFlags, PenColor, BkColor;
+  TEMFPaintPattern BrushPattern, PenPattern;
   double PenWidth;
   std::string DashText;
 };
-
-// Row-vector product r = a x b (a is applied first).
-void PlusMultiply(const double* a, const double* b, double* r) noexcept {
-  const double t[6] = {a[0] * b[0] + a[1] * b[2],        a[0] * b[1] + a[1] * b[3],
-                       a[2] * b[0] + a[3] * b[2],        a[2] * b[1] + a[3] * b[3],
-                       a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
-  std::memcpy(r, t, sizeof(t));
-}
 
 // Device pixels per unit of a GDI+ unit at the given resolution.
 double PlusUnitPixels(std::uint32_t unit, double dpi) noexcept {
@@ -101,6 +94,8 @@ bool IsGdiDrawing(std::uint32_t type) noexcept {
          type == emrTransparentBlt || type == emrGradientFill;
 }
 
+} // namespace
+
 // Points of a record: 32-bit floats or, compressed, 16-bit integers.
 // Relative points (a packed delta encoding) are not read.
 bool ReadPlusPoints(CEMFRecordReader& r, std::uint32_t at, std::uint32_t count, bool compressed,
@@ -113,6 +108,8 @@ bool ReadPlusPoints(CEMFRecordReader& r, std::uint32_t at, std::uint32_t count, 
   }
   return true;
 }
+
+namespace {
 
 // An EMF+ bitmap given as pixels (rows top-down, indexed formats after
 // their palette) as a device-independent bitmap with rows bottom-up.
@@ -321,21 +318,36 @@ void CEMF::PlusMatrix(double steps) {
   const double sy = PlusUnitPixels(m_Plus.PageUnit, m_Plus.DpiY) * m_Plus.PageScale * refY;
   const double stepScale[6] = {1 / steps, 0, 0, 1 / steps, 0, 0}, page[6] = {sx, 0, 0, sy, 0, 0};
   double m[6], out[6];
-  PlusMultiply(stepScale, m_Plus.World, m);
-  PlusMultiply(m, page, out);
-  PlusMultiply(out, m_BaseMatrix, m);
+  Multiply(stepScale, m_Plus.World, m);
+  Multiply(m, page, out);
+  Multiply(out, m_BaseMatrix, m);
   m_OutState.SetMatrix(m);
 }
 
 bool CEMF::PlusBrush(bool direct, std::uint32_t value) {
-  std::uint32_t argb = value;
+  std::uint32_t argb = value, hatchBack = 0;
+  std::int32_t hatch = 0;
   if (!direct) {
     if (value >= 64 || m_Plus.Objects[value].Type != 1) return false;
     CEMFRecordReader b(m_Plus.Objects[value].Data, m_Plus.Objects[value].Size);
     switch (b.U32(4)) {
       case 0: argb = b.U32(8); break;  // solid
-      case 1: argb = b.U32(16); break;  // hatch: its foreground colour
-      case 3: argb = b.U32(16); break;  // path gradient: its centre colour
+      case 1:
+        // Hatch: style, foreground and background colour. The six styles
+        // GDI knows are hatch patterns; the others fill with the
+        // foreground colour.
+        argb = b.U32(12);
+        if (b.U32(8) <= 5 && !(m_Flags & mfNoStdPatterns)) {
+          hatch = static_cast<std::int32_t>(b.U32(8)) + 1;
+          hatchBack = b.U32(16);
+        }
+        break;
+      case 3:
+        // Path gradient: filled by PlusPaintFigure; its centre colour
+        // stands in where it cannot be.
+        argb = b.U32(16);
+        m_Plus.Gradient = static_cast<std::int32_t>(value);
+        break;
       case 4: {
         // Linear gradient: the mean of its two colours.
         const std::uint32_t a = b.U32(32), c = b.U32(36);
@@ -350,8 +362,17 @@ bool CEMF::PlusBrush(bool direct, std::uint32_t value) {
   std::uint32_t color;
   if (!PlusColor(argb, color)) return false;
   m_DC.BrushColor = color;
-  m_DC.BrushHatch = 0;
+  m_DC.BrushPattern = {};
+  m_DC.BrushPattern.Hatch = hatch;
   m_DC.DCFlags = (m_DC.DCFlags & ~dcNullBrush) | dcNullPen;
+  // The hatch's background colour, unless it is transparent.
+  std::uint32_t back = 0;
+  if (hatch && PlusColor(hatchBack, back)) {
+    m_DC.BkColor = back;
+    m_DC.DCFlags |= dcOpaqueBk;
+  } else if (hatch) {
+    m_DC.DCFlags &= ~dcOpaqueBk;
+  }
   return true;
 }
 
@@ -368,8 +389,16 @@ bool CEMF::PlusPen(std::uint32_t id) {
   if (flags & 0x100) at += 4 + 4ull * p.U32(static_cast<std::uint32_t>(std::min<std::uint64_t>(at, 0xFFFFFFF0u)));
   if (flags & 0x200) at += 4;
   if (flags & 0x400) at += 4 + 4ull * p.U32(static_cast<std::uint32_t>(std::min<std::uint64_t>(at, 0xFFFFFFF0u)));
-  if (flags & 0x800) at += 4 + p.U32(static_cast<std::uint32_t>(std::min<std::uint64_t>(at, 0xFFFFFFF0u)));
-  if (flags & 0x1000) at += 4 + p.U32(static_cast<std::uint32_t>(std::min<std::uint64_t>(at, 0xFFFFFFF0u)));
+  m_Plus.PenObject = static_cast<std::int32_t>(id);
+  m_Plus.StartCapAt = m_Plus.EndCapAt = 0;
+  if (flags & 0x800) {
+    if (at + 4 <= p.Size()) m_Plus.StartCapAt = static_cast<std::uint32_t>(at);
+    at += 4 + p.U32(static_cast<std::uint32_t>(std::min<std::uint64_t>(at, 0xFFFFFFF0u)));
+  }
+  if (flags & 0x1000) {
+    if (at + 4 <= p.Size()) m_Plus.EndCapAt = static_cast<std::uint32_t>(at);
+    at += 4 + p.U32(static_cast<std::uint32_t>(std::min<std::uint64_t>(at, 0xFFFFFFF0u)));
+  }
   std::uint32_t argb = 0xFF000000u;
   if (at + 12 <= p.Size()) {
     const auto b = static_cast<std::uint32_t>(at);
@@ -381,6 +410,7 @@ bool CEMF::PlusPen(std::uint32_t id) {
   m_DC.PenColor = color;
   m_DC.PenWidth = width > 0 ? width : 0;
   m_DC.DashText.clear();
+  m_DC.PenPattern = {};
   m_DC.DCFlags = (m_DC.DCFlags & ~dcNullPen) | dcNullBrush;
   return true;
 }
@@ -405,33 +435,55 @@ void CEMF::PlusCardinal(const std::vector<TPlusPoint>& pts, double tension, bool
   if (closed) m_OutState.ClosePath();
 }
 
-bool CEMF::PlusPath(std::uint32_t id, bool* winding) {
+bool CEMF::PlusPath(std::uint32_t id, bool* winding, bool caps) {
   if (id >= 64 || m_Plus.Objects[id].Type != 3) return false;
   CEMFRecordReader p(m_Plus.Objects[id].Data, m_Plus.Objects[id].Size);
-  const std::uint32_t count = p.U32(4), flags = p.U32(8);
+  std::vector<TPlusPoint> pts;
+  std::vector<std::uint8_t> types;
+  bool fillWinding = false;
+  if (!ReadPlusPath(p, 0, pts, types, fillWinding)) return false;
+  if (winding) *winding = fillWinding;
+  std::vector<std::vector<TPlusPoint>> capShapes;
+  if (caps) PlusLineCaps(pts, types, capShapes);
+  AddPlusPath(pts, types);
+  if (!capShapes.empty()) {
+    m_OutState.FlushFigure();
+    PlusFillShapes(capShapes);
+  }
+  return true;
+}
+
+bool ReadPlusPath(CEMFRecordReader& p, std::uint32_t at, std::vector<TEMFPlusPoint>& pts,
+                  std::vector<std::uint8_t>& types, bool& winding) {
+  const std::uint32_t count = p.U32(at + 4), flags = p.U32(at + 8);
   if (flags & 0x0800) return false;  // relative points
   const bool compressed = (flags & 0x4000) != 0;
-  std::vector<TPlusPoint> pts;
-  if (!ReadPlusPoints(p, 12, count, compressed, pts)) return false;
-  const std::uint32_t typesAt = 12 + count * (compressed ? 4 : 8);
+  if (!ReadPlusPoints(p, at + 12, count, compressed, pts)) return false;
+  const std::uint32_t typesAt = at + 12 + count * (compressed ? 4 : 8);
   if (!p.Fits(typesAt, count, 1)) return false;
-  if (winding) *winding = (flags & 0x2000) != 0;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint8_t t = p.U8(typesAt + i);
+  types.resize(count);
+  for (std::uint32_t i = 0; i < count; ++i) types[i] = p.U8(typesAt + i);
+  winding = (flags & 0x2000) != 0;
+  return true;
+}
+
+void CEMF::AddPlusPath(const std::vector<TPlusPoint>& pts, const std::vector<std::uint8_t>& types) {
+  const std::size_t count = pts.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t t = types[i];
     if ((t & 7) == 3 && i + 2 < count) {
       // A curve continues the figure from the point before it.
       const TPlusPoint& from = pts[i > 0 ? i - 1 : i];
       m_OutState.StartFigureAt(from.x, from.y);
       m_OutState.CurveTo(pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y, pts[i + 2].x, pts[i + 2].y);
       i += 2;
-      if (p.U8(typesAt + i) & 0x80) m_OutState.ClosePath();
+      if (types[i] & 0x80) m_OutState.ClosePath();
       continue;
     }
     if ((t & 7) == 0) m_OutState.MoveTo(pts[i].x, pts[i].y);
     else m_OutState.LineTo(pts[i].x, pts[i].y);
     if (t & 0x80) m_OutState.ClosePath();
   }
-  return true;
 }
 
 void CEMF::PlusText(std::uint16_t flags, CEMFRecordReader& r) {
@@ -533,9 +585,12 @@ void CEMF::PlusClip(std::uint32_t mode) {
 void CEMF::EmfPlusRecord(std::uint16_t type, std::uint16_t flags, CEMFRecordReader& r) {
   const bool compressed = (flags & 0x4000) != 0, direct = (flags & 0x8000) != 0;
   std::vector<TPlusPoint> pts;
-  const TPlusKeptPaint kept{m_DC.BrushColor, m_DC.DCFlags, m_DC.PenColor, m_DC.BrushHatch, m_DC.PenWidth,
+  const TPlusKeptPaint kept{m_DC.BrushColor,   m_DC.DCFlags,   m_DC.PenColor, m_DC.BkColor,
+                            m_DC.BrushPattern, m_DC.PenPattern, m_DC.PenWidth,
                             m_DC.DashText};
   PlusMatrix(1);
+  m_Plus.Gradient = -1;
+  m_Plus.PenObject = -1;
   switch (type) {
     case plusHeader:
       if (r.Size() >= 16 && r.U32(8) > 0 && r.U32(12) > 0 && r.U32(8) < 100000 && r.U32(12) < 100000) {
@@ -591,7 +646,7 @@ void CEMF::EmfPlusRecord(std::uint16_t type, std::uint16_t flags, CEMFRecordRead
           x = r.F32(at + 16 * i), y = r.F32(at + 16 * i + 4), w = r.F32(at + 16 * i + 8), h = r.F32(at + 16 * i + 12);
         }
         m_OutState.AddRect(x, y, x + w, y + h);
-        m_OutState.PaintClosedFigure();
+        PlusPaintFigure();
       }
       break;
     }
@@ -621,11 +676,21 @@ void CEMF::EmfPlusRecord(std::uint16_t type, std::uint16_t flags, CEMFRecordRead
         for (std::size_t i = 1; i + 2 < pts.size(); i += 3)
           m_OutState.CurveTo(pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y, pts[i + 2].x, pts[i + 2].y);
       } else {
+        const bool closed = fill || (flags & 0x2000);
+        std::vector<std::vector<TPlusPoint>> capShapes;
+        if (!closed) {
+          std::vector<std::uint8_t> types(pts.size(), 1);
+          types[0] = 0;
+          PlusLineCaps(pts, types, capShapes);
+        }
         m_OutState.MoveTo(pts[0].x, pts[0].y);
         for (std::size_t i = 1; i < pts.size(); ++i) m_OutState.LineTo(pts[i].x, pts[i].y);
-        if (fill || (flags & 0x2000)) m_OutState.ClosePath();
+        if (closed) m_OutState.ClosePath();
+        PlusPaintFigure();
+        if (!capShapes.empty()) PlusFillShapes(capShapes);
+        break;
       }
-      m_OutState.PaintClosedFigure();
+      PlusPaintFigure();
       break;
     }
     case plusFillEllipse:
@@ -658,7 +723,7 @@ void CEMF::EmfPlusRecord(std::uint16_t type, std::uint16_t flags, CEMFRecordRead
         AppendArc(cx, cy, w / 2, h / 2, -start * kPi / 180, -sweep * kPi / 180, type == plusDrawArc);
         if (type != plusDrawArc) m_OutState.ClosePath();
       }
-      m_OutState.PaintClosedFigure();
+      PlusPaintFigure();
       break;
     }
     case plusFillPath:
@@ -666,13 +731,13 @@ void CEMF::EmfPlusRecord(std::uint16_t type, std::uint16_t flags, CEMFRecordRead
       const bool fill = type == plusFillPath;
       if (fill ? !PlusBrush(direct, r.U32(0)) : !PlusPen(r.U32(0))) break;
       bool winding = false;
-      if (!PlusPath(flags & 0xFF, &winding)) {
+      if (!PlusPath(flags & 0xFF, &winding, !fill)) {
         m_OutState.Current().Clear();
         break;
       }
       if (winding) m_DC.DCFlags &= ~dcAlternateFill;
       else m_DC.DCFlags |= dcAlternateFill;
-      m_OutState.PaintClosedFigure();
+      PlusPaintFigure();
       break;
     }
     case plusDrawString: PlusText(flags, r); break;
@@ -704,8 +769,8 @@ void CEMF::EmfPlusRecord(std::uint16_t type, std::uint16_t flags, CEMFRecordRead
         m[2] = -m[1];
       }
       // Appended (after the world transformation) or prepended.
-      if (flags & 0x2000) PlusMultiply(m_Plus.World, m, m_Plus.World);
-      else PlusMultiply(m, m_Plus.World, m_Plus.World);
+      if (flags & 0x2000) Multiply(m_Plus.World, m, m_Plus.World);
+      else Multiply(m, m_Plus.World, m_Plus.World);
       break;
     }
     case plusSetPageTransform: {
@@ -756,7 +821,7 @@ void CEMF::EmfPlusRecord(std::uint16_t type, std::uint16_t flags, CEMFRecordRead
       break;
     case plusSetClipPath:
       m_OutState.FlushFigure();
-      if (PlusPath(flags & 0xFF, nullptr)) PlusClip((flags >> 8) & 0xF);
+      if (PlusPath(flags & 0xFF, nullptr, false)) PlusClip((flags >> 8) & 0xF);
       else m_OutState.Current().Clear();
       break;
     default: break;
@@ -765,7 +830,9 @@ void CEMF::EmfPlusRecord(std::uint16_t type, std::uint16_t flags, CEMFRecordRead
   m_DC.BrushColor = kept.BrushColor;
   m_DC.DCFlags = kept.DCFlags;
   m_DC.PenColor = kept.PenColor;
-  m_DC.BrushHatch = kept.BrushHatch;
+  m_DC.BkColor = kept.BkColor;
+  m_DC.BrushPattern = kept.BrushPattern;
+  m_DC.PenPattern = kept.PenPattern;
   m_DC.PenWidth = kept.PenWidth;
   m_DC.DashText = kept.DashText;
 }

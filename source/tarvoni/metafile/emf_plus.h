@@ -16,6 +16,17 @@ struct TEMFPlusPoint {
   double x, y;
 };
 
+class CEMFRecordReader;
+
+// Points of an EMF+ record at `at`: 32-bit floats or, compressed, 16-bit
+// integers; false when the record cannot hold them or they are relative.
+bool ReadPlusPoints(CEMFRecordReader& r, std::uint32_t at, std::uint32_t count, bool compressed,
+                    std::vector<TEMFPlusPoint>& out);
+// An EMF+ path at `at` (version, count, flags, points, point types); false
+// when it cannot be read.
+bool ReadPlusPath(CEMFRecordReader& p, std::uint32_t at, std::vector<TEMFPlusPoint>& pts,
+                  std::vector<std::uint8_t>& types, bool& winding);
+
 struct TEMFPlusObject {
   const std::uint8_t* Data = nullptr;
   std::uint32_t Size = 0;
@@ -47,6 +58,12 @@ struct CEMFPlusState {
   std::uint32_t PendingSize = 0;
   std::vector<std::uint8_t> Pending;
   std::vector<TEMFPlusSaved> Saved;
+  // For the record being drawn: the path gradient brush of its fill (-1
+  // none), and the pen with the offsets of its custom start and end caps
+  // (0 none).
+  std::int32_t Gradient = -1;
+  std::int32_t PenObject = -1;
+  std::uint32_t StartCapAt = 0, EndCapAt = 0;
 };
 
 } // namespace Tarvoni

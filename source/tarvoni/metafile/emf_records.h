@@ -103,6 +103,10 @@ enum TEMFRecordType : std::uint32_t {
   emrGradientFill = 118,
 };
 
+// Row-vector product of two matrices (a, b, c, d, e, f): r = a x b, a
+// applied first; r may be either of them.
+void Multiply(const double* a, const double* b, double* r) noexcept;
+
 // "Stack overflow!": more nested SaveDC records than the converter keeps.
 constexpr std::int32_t kSaveOverflow = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 304);
 // "Buffer length is shorter than expected!": a record or an array it

@@ -1,7 +1,9 @@
 // Fonts inside GDI comments: a print spool file carries the fonts its
 // text was laid out with as "FONT" records in comments. A whole font file
 // (an engine font) is loaded and selected, and the text after it is read
-// as glyph indexes of that font. Subset and delta fonts are passed over.
+// as glyph indexes of that font. A subset font is loaded with the full
+// font's glyph numbering and found by the text through its face name;
+// delta glyphs merge into the subset font with the same identifiers.
 #include <algorithm>
 
 #include "foundation/drv_errlog.h"
@@ -17,7 +19,7 @@ namespace Tarvoni {
 namespace {
 
 constexpr std::uint32_t kSpoolFontId = 0x544F4E46;  // "FONT"
-constexpr std::uint32_t kSpoolEngineFont = 2;
+constexpr std::uint32_t kSpoolEngineFont = 2, kSpoolSubsetFont = 7, kSpoolDeltaFont = 8;
 // An engine-font record names at most this many files.
 constexpr std::uint32_t kMaxFontFiles = 32;
 
@@ -31,7 +33,29 @@ void CEMF::GdiComment(CEMFRecordReader& r) {
   const std::uint32_t dataSize = std::min(r.U32(8), r.Size() - 8);
   if (dataSize < 8 || r.Size() < 28) return;
   const std::uint32_t type = r.U32(20), spoolSize = r.U32(24);
-  if (spoolSize == 0 || type != kSpoolEngineFont || r.Size() < 36) return;
+  if (spoolSize == 0 || r.Size() < 36) return;
+  if (type == kSpoolSubsetFont || type == kSpoolDeltaFont) {
+    // Two identifiers, then the program or the delta glyphs; the spool
+    // size counts the identifiers.
+    if (spoolSize < 8 || !r.Fits(36, spoolSize - 8, 1)) return;
+    const std::int32_t rc =
+        type == kSpoolSubsetFont
+            ? m_PDF->LoadSpoolSubsetFont(r.U32(28), r.U32(32), r.Data() + 36, spoolSize - 8)
+            : m_PDF->MergeSpoolDeltaFont(r.U32(28), r.U32(32), r.Data() + 36, spoolSize - 8);
+    if (rc == CPDF::kSpoolFontMissing)
+      m_PDF->ErrLog().AddMessage("source/tarvoni/pdf_emf", 2453, "Cannot find subset font of delta glyphs!", -1, -1);
+    else if (rc < 0 && type == kSpoolSubsetFont)
+      m_PDF->ErrLog().AddMessage("source/tarvoni/pdf_emf", 2428, "Error loading subset font!", -1, -1);
+    // The text after the comment addresses the font by glyph index; the
+    // logical font selected before it could not find it yet, so the font
+    // is selected now (a later selection finds it by its face name).
+    if (rc >= 0) {
+      m_Flags |= mfUseUnicode;
+      if (DRV_FONT::IFont* font = m_PDF->FontManager().FontAt(rc)) m_DC.Font = font;
+    }
+    return;
+  }
+  if (type != kSpoolEngineFont) return;
   const std::uint32_t files = r.U32(32);
   if (!r.Fits(36, files, 4)) return;
   const std::uint32_t used = std::min(files, kMaxFontFiles);

@@ -16,6 +16,7 @@
 #include "tarvoni/metafile/emf_converter.h"
 #include "tarvoni/metafile/emf_records.h"
 #include "tarvoni/text/bidi/bidi_reorder.h"
+#include "tarvoni/text/shaping/arabic_shaping.h"
 #include "foundation/drv_matrix.h"
 
 namespace Tarvoni {
@@ -95,6 +96,7 @@ void CEMF::SelectStockFont() {
 void CEMF::ExtTextOut(CEMFRecordReader& r, bool wide) {
   Debug(wide ? "ExtTextOutW" : "ExtTextOutA");
   if (r.Size() < 76 || (m_Flags & mfNoText)) return;
+  if (m_InPath) return DeferPathText(r, wide ? 1 : 0);
   TEMFTextRun run;
   run.Advanced = r.U32(24) == 2;
   run.X = r.I32(36);
@@ -127,6 +129,7 @@ void CEMF::ExtTextOut(CEMFRecordReader& r, bool wide) {
 void CEMF::SmallTextOut(CEMFRecordReader& r) {
   Debug("SmallTextOut32");
   if (r.Size() <= 35 || (m_Flags & mfNoText)) return;
+  if (m_InPath) return DeferPathText(r, 2);
   TEMFTextRun run;
   run.X = r.I32(8);
   run.Y = r.I32(12);
@@ -222,20 +225,41 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
   std::int32_t rect[4] = {std::min(run.Rect[0], run.Rect[2]), std::min(run.Rect[1], run.Rect[3]),
                           std::max(run.Rect[0], run.Rect[2]), std::max(run.Rect[1], run.Rect[3])};
   const bool hasRect = !(run.Options & etoNoRect) && rect[2] > rect[0] && rect[3] > rect[1];
-  if ((run.Options & etoOpaque) && hasRect) {
-    // The background rectangle of the run.
+  if ((run.Options & etoOpaque) && hasRect && m_PathTextMode < 0) {
+    // The background rectangle of the run (not part of a path).
     const std::uint32_t brush = m_DC.BrushColor, flags = m_DC.DCFlags;
-    const std::int32_t hatch = m_DC.BrushHatch;
+    const TEMFPaintPattern pattern = m_DC.BrushPattern;
     m_DC.BrushColor = m_DC.BkColor;
-    m_DC.BrushHatch = 0;
+    m_DC.BrushPattern = {};
     m_DC.DCFlags = (m_DC.DCFlags & ~dcNullBrush) | dcNullPen;
     m_OutState.AddRect(rect[0], rect[1], rect[2], rect[3]);
     m_OutState.PaintClosedFigure();
     m_DC.BrushColor = brush;
-    m_DC.BrushHatch = hatch;
+    m_DC.BrushPattern = pattern;
     m_DC.DCFlags = flags;
   }
   if (count == 0) return;
+  // Arabic letters take the forms that join them to their neighbours, in
+  // logical order (before the display order is made); a lam-alef ligature
+  // takes the advances of both letters.
+  if (!(run.Options & etoGlyphIndex)) {
+    std::vector<std::size_t> source;
+    std::vector<std::uint16_t> shaped = run.Codes;
+    if (ShapeArabic(shaped, source)) {
+      const auto merged = [&](const std::vector<double>& advances) {
+        std::vector<double> out(shaped.size(), 0);
+        for (std::size_t j = 0; j < shaped.size(); ++j) {
+          const std::size_t end = j + 1 < shaped.size() ? source[j + 1] : count;
+          for (std::size_t k = source[j]; k < end && k < advances.size(); ++k) out[j] += advances[k];
+        }
+        return out;
+      };
+      if (!run.Dx.empty()) run.Dx = merged(run.Dx);
+      if (!run.Dy.empty()) run.Dy = merged(run.Dy);
+      run.Codes.swap(shaped);
+      count = run.Codes.size();
+    }
+  }
   // Right-to-left reading (TA_RTLREADING, ETO_RTLREADING): the record
   // holds the characters in logical order; they are drawn in display
   // order, each with its own advance.
@@ -372,7 +396,10 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
     if (!std::isfinite(c)) return;
 
   DOCDRV::CStream& out = m_OutState.Stream();
-  const bool clipped = (run.Options & etoClipped) && hasRect;
+  // Text replayed from a path: its glyphs are filled, stroked or clip,
+  // without background or clip rectangle of their own.
+  const std::int32_t pathMode = m_PathTextMode;
+  const bool clipped = (run.Options & etoClipped) && hasRect && pathMode != kPathTextClip;
   if (clipped) {
     // ETO_CLIPPED: the glyphs are cut at the rectangle.
     m_OutState.SaveState();
@@ -385,13 +412,15 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
   }
   // An opaque background mode fills the run's cell with the background
   // colour before the glyphs.
-  if ((m_DC.DCFlags & dcOpaqueBk) && width > 0) {
+  if ((m_DC.DCFlags & dcOpaqueBk) && width > 0 && pathMode < 0) {
     m_OutState.WriteFillColor(m_DC.BkColor);
     WriteQuad(out, origin + up * descent, along * width, up * (ascent - descent), "f");
   }
+  if (pathMode == kPathTextStroke || pathMode == kPathTextFillStroke) m_OutState.WriteStrokeState();
   out.Printf("BT\n");
   m_OutState.WriteFillColor(m_DC.TextColor);
   out.Printf("%n 1 Tf\n", font->GetName());
+  if (pathMode > 0) out.Printf("%d Tr\n", pathMode);
   const bool vertical = !run.Dy.empty();
   if (!vertical) {
     out.Printf("%f %f %f %f %f %f Tm\n[(", tmA.X, tmA.Y, tmU.X, tmU.Y, origin.X, origin.Y);
@@ -422,10 +451,11 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
       at += units;
     }
   }
+  if (pathMode > 0) out.Printf("0 Tr\n");
   out.Printf("ET\n");
   // Underline and strike-out as bars along the run.
   for (const std::uint32_t bit : {fsUnderline, fsStrikeOut}) {
-    if (!(m_DC.FontStyle & bit)) continue;
+    if (!(m_DC.FontStyle & bit) || pathMode == kPathTextClip) continue;
     double position = bit == fsUnderline ? font->GetUnderlinePosition() : font->GetStrikeoutPosition();
     double thickness = bit == fsUnderline ? font->GetUnderlineWidth() : font->GetStrikeoutWidth();
     if (!(thickness > 0)) thickness = 0.05;

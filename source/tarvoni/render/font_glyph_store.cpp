@@ -57,19 +57,21 @@ std::uint32_t ReadU32(const std::uint8_t* p) {
   return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
 
-// Offset of the 'CFF ' table of an OpenType program, 0 when it has none
-// inside the data.
-std::uint32_t FindCFFTable(const std::uint8_t* data, std::uint32_t size) {
+// Offset of a table of an OpenType or TrueType program, 0 when it has
+// none inside the data.
+std::uint32_t FindTable(const std::uint8_t* data, std::uint32_t size, const char* tag) {
   if (size < 12) return 0;
   const std::uint32_t tables = (std::uint32_t(data[4]) << 8) | data[5];
   for (std::uint32_t i = 0; i < tables && 12 + 16 * (i + 1) <= size; ++i) {
     const std::uint8_t* entry = data + 12 + 16 * i;
-    if (std::memcmp(entry, "CFF ", 4) != 0) continue;
+    if (std::memcmp(entry, tag, 4) != 0) continue;
     const std::uint32_t offset = ReadU32(entry + 8), length = ReadU32(entry + 12);
     return offset < size && length <= size - offset && length >= 4 ? offset : 0;
   }
   return 0;
 }
+
+std::uint32_t FindCFFTable(const std::uint8_t* data, std::uint32_t size) { return FindTable(data, size, "CFF "); }
 
 // The glyph name a code of a simple font stands for: its /Differences name,
 // else the name of its Unicode value; null when neither is known.
@@ -122,80 +124,6 @@ void ReadPostGlyphNames(const std::uint8_t* data, std::uint32_t size,
   }
 }
 
-// The font name of a simple font without slash and subset tag.
-std::string PlainBaseFont(const CPDFAnsiFontBase& font) {
-  std::string name = font.BaseFont();
-  if (!name.empty() && name[0] == '/') name.erase(0, 1);
-  if (name.size() > 7 && name[6] == '+') name.erase(0, 7);
-  return name;
-}
-
-// The installed font asked for in place of a simple font without program
-// that names a font other than the standard ones and their other names: the host family and
-// style of a common PostScript name, else the family the name itself gives
-// in the style of the standard font chosen for it at import (index modulo
-// 4: bold 1, italic 2, both 3). No family for a standard font's name.
-TSystemFontRequest NamedSubstituteRequest(const CPDFAnsiFontBase& font, std::int32_t stdIndex) {
-  TSystemFontRequest request;
-  const std::string name = PlainBaseFont(font);
-  if (name.empty()) return request;
-  // The standard fonts and their common other names (Arial, TimesNewRoman,
-  // CourierNew) keep the standard font, as other readers draw them.
-  bool byName = false;
-  GetStdFontSubstitute(name.c_str(), static_cast<std::uint32_t>(name.size()), font.GetFontDescriptor(), &byName);
-  if (byName) return request;
-  const char* family = nullptr;
-  std::uint32_t style = 0;
-  if (GetPSNameSubstitute(name.c_str(), family, style)) {
-    request = SystemFontRequestForStyle(family, style);
-  } else {
-    request.Family = FamilyFromFontName(name);
-    if (stdIndex >= 0 && stdIndex < 12) {
-      request.Bold = (stdIndex % 4) & 1;
-      request.Italic = (stdIndex % 4) >= 2;
-    }
-  }
-  request.KnownFamilyOnly = true;
-  request.Format = TSystemFontFormat::TrueType;
-  return request;
-}
-
-// Installed TrueType fonts that stand in for composite fonts without
-// program, best first: the font the document names (as fontconfig's
-// configuration resolves the name), then a font of the descriptor's kind
-// (fixed pitch, serif or sans serif); for the Adobe CJK character
-// collections each must cover the collection's language.
-std::vector<TSystemFontFile> CIDSubstitutes(const CPDFType0& font) {
-  struct TCollection {
-    const char* Ordering;
-    const char* Language;
-  };
-  static const TCollection kCJK[] = {{"Japan1", "ja"}, {"GB1", "zh-cn"}, {"CNS1", "zh-tw"}, {"Korea1", "ko"}};
-  const std::string ordering = font.Descendant ? font.Descendant->CIDSystemInfo.Ordering : std::string();
-  std::string language;
-  for (const TCollection& c : kCJK)
-    if (ordering == c.Ordering) language = c.Language;
-  const std::uint32_t flags = font.GetDescriptorFlags();
-  const char* generic = (flags & 1u) ? "monospace" : (flags & 2u) ? "serif" : "sans-serif";
-  std::vector<TSystemFontRequest> requests(3);
-  requests[0].Family = FamilyFromFontName(font.BaseFont);
-  requests[0].KnownFamilyOnly = true;
-  requests[1].Family = generic;
-  requests[2].Family = "sans-serif";
-  std::vector<TSystemFontFile> list;
-  for (TSystemFontRequest& request : requests) {
-    if (request.Family.empty()) continue;
-    request.Language = language;
-    request.Format = TSystemFontFormat::TrueType;
-    TSystemFontFile file = FindSystemFont(request);
-    if (!file.Found()) continue;
-    bool known = false;
-    for (const TSystemFontFile& f : list) known = known || (f.Path == file.Path && f.Index == file.Index);
-    if (!known) list.push_back(std::move(file));
-  }
-  return list;
-}
-
 } // namespace
 
 struct CFontGlyphStore::TFontEntry {
@@ -224,6 +152,10 @@ struct CFontGlyphStore::TFontEntry {
   // A composite TrueType font the engine made for new text: the font
   // tells the program glyph of each code its text wrote.
   bool EngineComposite = false;
+  // The glyphs come from the program the font itself carries.
+  bool Embedded = false;
+  // A simple TrueType program without cmap table.
+  bool NoCmap = false;
 
   TFontEntry() { std::fill(std::begin(CodeGlyphs), std::end(CodeGlyphs), kUnresolved); }
   TFontEntry(const TFontEntry&) = delete;
@@ -261,7 +193,10 @@ CFontGlyphStore::TFontEntry* CFontGlyphStore::Entry(DRV_FONT::IFont* font) {
     LoadSubstitute(font, *e);
     return e;
   }
-  if (LoadEmbeddedProgram(font, *file, *e)) return e;
+  if (LoadEmbeddedProgram(font, *file, *e)) {
+    e->Embedded = true;
+    return e;
+  }
   // A program lost to damage (a file cut short, data that does not decode)
   // is drawn with the substitute its descriptor implies, as for a font
   // without program: the text stays readable.
@@ -293,6 +228,7 @@ bool CFontGlyphStore::LoadEmbeddedProgram(DRV_FONT::IFont* font, CPDFFontFile& f
       e.TrueType->OpenEmbedded(nullptr, &codePage, font->GetFontType() == DRV_FONT::ftType0);
       e.UnitsPerEm = e.TrueType->GetUnitsPerEm() ? e.TrueType->GetUnitsPerEm() : 1000.0;
       e.Kind = pkTrueType;
+      e.NoCmap = font->GetFontType() != DRV_FONT::ftType0 && !FindTable(data, size, "cmap");
       // /Differences may name glyphs that only the post table knows.
       const CPDFEncoding* encoding = font->GetEncoding();
       if (encoding && encoding->HasDifferences) ReadPostGlyphNames(data, size, e.GlyphsByName);
@@ -352,9 +288,43 @@ bool CFontGlyphStore::LoadInstalledTrueType(const TSystemFontFile& file, TFontEn
   return true;
 }
 
+bool CFontGlyphStore::LoadInstalledType1(const TSystemFontFile& file, bool symbolic, TFontEntry& e) {
+  e.Type1 = OpenInstalledType1(file.Path, symbolic, e.Metrics, e.Type1Map);
+  if (!e.Type1) return false;
+  e.UnitsPerEm = e.Type1->UnitsPerEm() ? e.Type1->UnitsPerEm() : 1000.0;
+  e.Kind = pkType1;
+  return true;
+}
+
+bool CFontGlyphStore::LoadInstalledCFF(const TSystemFontFile& file, TFontEntry& e) {
+  std::vector<std::uint8_t> program;
+  if (!ReadFontFile(file.Path, program) || program.size() < 4) return false;
+  const std::uint32_t size = static_cast<std::uint32_t>(program.size());
+  const std::uint32_t position = program[0] == 1 ? 0 : FindCFFTable(program.data(), size);
+  if (program[0] != 1 && !position) return false;
+  e.Program = std::move(program);
+  e.Stream.AttachBuffer(e.Program.data(), size);
+  try {
+    e.CFF = std::make_unique<DRV_FONT::CCFF>(&e.Stream, nullptr, position);
+    e.CFF->ReadFont();
+    // Codes of a simple font reach the glyphs by their names.
+    if (e.CFF->IsCIDKeyed() || !e.CFF->GlyphCount()) DRV_FONT::Throw(DOCDRV::E_UNKNOWN_ERROR);
+    for (std::uint32_t g = 0; g < e.CFF->GlyphCount(); ++g)
+      e.GlyphsByName.emplace(e.CFF->GlyphName(static_cast<std::uint16_t>(g)), static_cast<std::uint16_t>(g));
+  } catch (const DOCDRV::CDrvException&) {
+    e.CFF.reset();
+    e.GlyphsByName.clear();
+    e.Program.clear();
+    return false;
+  }
+  e.UnitsPerEm = e.CFF->UnitsPerEm() ? e.CFF->UnitsPerEm() : 1000.0;
+  e.Kind = pkCFF;
+  return true;
+}
+
 void CFontGlyphStore::LoadCIDSubstitute(CPDFType0& font, TFontEntry& e) {
-  for (const TSystemFontFile& file : CIDSubstitutes(font)) {
-    if (!LoadInstalledTrueType(file, e)) continue;
+  const TSystemFontFile file = m_Substitutes ? m_Substitutes(font) : TSystemFontFile();
+  if (file.Found() && file.Format == TSystemFontFormat::TrueType && LoadInstalledTrueType(file, e)) {
     e.GlyphsByUnicode = true;
     return;
   }
@@ -363,16 +333,16 @@ void CFontGlyphStore::LoadCIDSubstitute(CPDFType0& font, TFontEntry& e) {
                       "No substitute font is installed for a composite font without program", -1, -1);
 }
 
-bool CFontGlyphStore::LoadNamedSubstitute(CPDFAnsiFontBase& font, std::int32_t stdIndex, TFontEntry& e) {
-  const TSystemFontRequest request = NamedSubstituteRequest(font, stdIndex);
-  if (request.Family.empty()) return false;
-  if (!m_Substitutes) {
-    const TSystemFontFile file = FindSystemFont(request);
-    return file.Found() && LoadInstalledTrueType(file, e);
+bool CFontGlyphStore::LoadAltFont(DRV_FONT::IFont& font, TFontEntry& e) {
+  const TSystemFontFile file = m_Substitutes ? m_Substitutes(font) : TSystemFontFile();
+  if (!file.Found()) return false;
+  switch (file.Format) {
+    case TSystemFontFormat::TrueType: return LoadInstalledTrueType(file, e);
+    case TSystemFontFormat::CFF: return LoadInstalledCFF(file, e);
+    case TSystemFontFormat::Type1: return LoadInstalledType1(file, font.IsSymbolic(), e);
+    case TSystemFontFormat::Any: break;
   }
-  const std::uint32_t style = (request.Bold ? 700u << 20 : 400u << 20) | (request.Italic ? 1u : 0u);
-  const TSystemFontFile file = m_Substitutes(PlainBaseFont(font), request.Family, style);
-  return file.Found() && LoadInstalledTrueType(file, e);
+  return false;
 }
 
 void CFontGlyphStore::LoadSubstitute(DRV_FONT::IFont* font, TFontEntry& e) {
@@ -386,12 +356,11 @@ void CFontGlyphStore::LoadSubstitute(DRV_FONT::IFont* font, TFontEntry& e) {
   std::int32_t index = -1;
   if (auto* simple = dynamic_cast<CPDFAnsiFontBase*>(font)) {
     index = simple->SubstituteIndex();
-    // A TrueType font the file names (not one of the standard fonts) is
-    // drawn with the installed TrueType font fontconfig gives for that
-    // name, as other readers draw it; the standard font chosen at import
-    // stands in otherwise (and for Type 1 fonts, which other readers also
-    // draw with the URW fonts).
-    if (dynamic_cast<CPDFTrueTypeAnsi*>(simple) && LoadNamedSubstitute(*simple, index, e)) return;
+    // A font the file names (not one of the standard fonts) is drawn with
+    // the host font the engine binds to it, as other readers draw it with
+    // the installed font of that name; the standard font chosen at import
+    // stands in otherwise.
+    if (LoadAltFont(*font, e)) return;
   } else if (font->IsStandardFont()) {
     index = font->GetStdFontIndex();
   }
@@ -446,13 +415,10 @@ std::int32_t CFontGlyphStore::SimpleGlyph(DRV_FONT::IFont* font, TFontEntry& ent
   return static_cast<std::int32_t>(glyph);
 }
 
-bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length,
-                              const DRV_FONT::CGlyphOutline*& outline, double& unitsPerEm) {
-  if (!font || !code || !length) return false;
-  TFontEntry* e = Entry(font);
-  if (e->Kind == pkNone) return false;
-  // The glyph of the code.
-  std::uint32_t glyph = 0;
+bool CFontGlyphStore::GlyphOfCode(DRV_FONT::IFont* font, TFontEntry& entry, const std::uint8_t* code,
+                                  std::uint32_t length, std::uint32_t& glyph) {
+  TFontEntry* e = &entry;
+  glyph = 0;
   auto* type0 = dynamic_cast<CPDFType0*>(font);
   if (e->EngineComposite) {
     std::uint16_t id = 0;
@@ -475,6 +441,44 @@ bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, s
     if (known == TFontEntry::kNoGlyph) return false;
     glyph = static_cast<std::uint32_t>(known);
   }
+  return true;
+}
+
+bool CFontGlyphStore::LacksGlyph(DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length) {
+  if (!font || !code || !length || font->GetFontType() == DRV_FONT::ftType3) return false;
+  // No substitute is looked for a font without program.
+  const CPDFFontDescriptor* descriptor = font->GetFontDescriptor();
+  if (!descriptor || !descriptor->FontFile) return false;
+  TFontEntry* e = Entry(font);
+  // Only a program the file carries can lack a glyph: a substitute or a
+  // font the engine embeds for its own text is another matter.
+  if (!e->Embedded || e->EngineComposite) return false;
+  // A simple TrueType program without cmap table has its codes resolved
+  // by each viewer in its own way (glyph names of the post table, codes as
+  // glyph ids): no glyph is judged missing.
+  if (e->NoCmap) return false;
+  std::uint32_t glyph = 0;
+  if (!GlyphOfCode(font, *e, code, length, glyph)) return true;
+  // The program's .notdef stands for a glyph it does not have.
+  switch (e->Kind) {
+    case pkTrueType: return glyph == 0 || glyph >= e->TrueType->NumGlyphs();
+    case pkCFF: return glyph == 0 || glyph >= e->CFF->GlyphCount();
+    case pkType1: {
+      const std::int32_t notdef = e->Type1->FindGlyph(".notdef");
+      return glyph >= e->Type1->GlyphCount() || (notdef >= 0 && glyph == static_cast<std::uint32_t>(notdef));
+    }
+    default: return false;
+  }
+}
+
+bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length,
+                              const DRV_FONT::CGlyphOutline*& outline, double& unitsPerEm) {
+  if (!font || !code || !length) return false;
+  TFontEntry* e = Entry(font);
+  if (e->Kind == pkNone) return false;
+  // The glyph of the code.
+  std::uint32_t glyph = 0;
+  if (!GlyphOfCode(font, *e, code, length, glyph)) return false;
   auto found = e->Glyphs.find(glyph);
   if (found == e->Glyphs.end()) {
     if (e->Glyphs.size() >= kMaxGlyphsPerFont) e->Glyphs.clear();

@@ -23,16 +23,16 @@ class CPDFAnsiFontBase;
 class CPDFFontFile;
 class CPDFType0;
 
-// Finds the host font that stands in for a font without program: its name
-// (without subset tag), the family asked for in its place and the style
-// (weight in bits 20 to 29, italic bit 1); the font's file, or nothing.
-using TSubstituteFinder = std::function<TSystemFontFile(const std::string& name, const std::string& family,
-                                                        std::uint32_t style)>;
+// Finds the host font that stands in for an imported font without program
+// (the engine binds it as the font's alternate font): its file, or nothing
+// when the font keeps the standard font chosen for it at import or has no
+// substitute.
+using TSubstituteFinder = std::function<TSystemFontFile(DRV_FONT::IFont& font)>;
 
 class CFontGlyphStore : public CGlyphSource {
  public:
-  // Without a finder, installed fonts are asked for through fontconfig
-  // directly.
+  // Without a finder, fonts without program are drawn only with the
+  // standard fonts' substitutes.
   explicit CFontGlyphStore(DOCDRV::CErrLog* log, TSubstituteFinder substitutes = nullptr);
   ~CFontGlyphStore() override;
   CFontGlyphStore(const CFontGlyphStore&) = delete;
@@ -41,9 +41,18 @@ class CFontGlyphStore : public CGlyphSource {
   bool Outline(DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length,
                const DRV_FONT::CGlyphOutline*& outline, double& unitsPerEm) override;
 
+  // Whether the program the font carries lacks the glyph of the code: the
+  // code finds no glyph or the program's .notdef. False for fonts without
+  // program of their own, Type 3 fonts and fonts the engine made.
+  bool LacksGlyph(DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length);
+
   struct TFontEntry;
 
  private:
+  // The program glyph of the code at the start of the bytes; false when
+  // the font gives it none.
+  bool GlyphOfCode(DRV_FONT::IFont* font, TFontEntry& entry, const std::uint8_t* code, std::uint32_t length,
+                   std::uint32_t& glyph);
   TFontEntry* Entry(DRV_FONT::IFont* font);
   // Reads the font's embedded program into the entry; false when it is
   // damaged or of no kind the renderer reads (the entry is then dropped).
@@ -53,16 +62,20 @@ class CFontGlyphStore : public CGlyphSource {
   // An installed program that stands in for an imported simple font
   // without one (by the standard font chosen for it at import).
   void LoadSubstitute(DRV_FONT::IFont* font, TFontEntry& e);
-  // An installed TrueType program for an imported composite font without
-  // one; its glyphs are found by the codes' Unicode values.
+  // The host font the finder gives for an imported composite font without
+  // program; its glyphs are found by the codes' Unicode values.
   void LoadCIDSubstitute(CPDFType0& font, TFontEntry& e);
-  // The installed TrueType font fontconfig gives for the name of a simple
-  // font without program; false for the standard fonts' names and when
-  // none is installed.
-  bool LoadNamedSubstitute(CPDFAnsiFontBase& font, std::int32_t stdIndex, TFontEntry& e);
+  // The host font the finder gives for a simple font without program;
+  // false when there is none or it cannot be read.
+  bool LoadAltFont(DRV_FONT::IFont& font, TFontEntry& e);
   // Reads an installed TrueType program into the entry, its glyphs found
   // through its Unicode cmap; false when it cannot be read.
   bool LoadInstalledTrueType(const TSystemFontFile& file, TFontEntry& e);
+  // Reads an installed Type 1 program, or the CFF outlines of an OpenType
+  // file, into the entry; its glyphs are found by name. False when it
+  // cannot be read.
+  bool LoadInstalledType1(const TSystemFontFile& file, bool symbolic, TFontEntry& e);
+  bool LoadInstalledCFF(const TSystemFontFile& file, TFontEntry& e);
 
   DOCDRV::CErrLog* m_Log;
   TSubstituteFinder m_Substitutes;

@@ -3,7 +3,15 @@
 #include <cmath>
 #include <cstring>
 
+#include <algorithm>
+
+#include "foundation/drv_exception.h"
 #include "tarvoni/colour/pdf_color_value.h"
+#include "tarvoni/colour/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_colorspace_cie.h"
+#include "tarvoni/colour/pdf_colorspace_indexed.h"
+#include "tarvoni/colour/pdf_devicen_colorspace.h"
+#include "tarvoni/colour/pdf_separation_colorspace.h"
 #include "tarvoni/document/imported_value.h"
 
 namespace Tarvoni {
@@ -46,6 +54,8 @@ bool CImportedColorSpace::Read(const CImportedValue& value) {
 
 bool CImportedColorSpace::ReadAt(const CImportedValue& value, int depth) {
   if (depth > kMaxDepth) return false;
+  if (auto* engine = dynamic_cast<IPDFColorSpace*>(const_cast<DOCDRV::CBaseObject*>(value.EngineObject())))
+    return ReadEngine(*engine, depth);
   const bool array = value.IsArray();
   const CImportedValue family = array ? value.At(0) : value;
   const char* name = family.Name();
@@ -116,6 +126,86 @@ bool CImportedColorSpace::ReadAt(const CImportedValue& value, int depth) {
     return true;
   }
   return false;
+}
+
+bool CImportedColorSpace::ReadEngine(IPDFColorSpace& space, int depth) {
+  if (depth > kMaxDepth) return false;
+  auto device = [&](std::int32_t kind, std::int32_t n) {
+    m_Kind = kind;
+    m_Components = n;
+    m_DeviceKind = n == 1 ? esDeviceGray : n == 3 ? esDeviceRGB : esDeviceCMYK;
+    return true;
+  };
+  // Separations and DeviceN spaces: the alternate space and the tint
+  // transform, prepared for the colorant count.
+  auto tinted = [&](std::int32_t kind, std::int32_t n, IPDFFunction* tint) {
+    if (n < 1 || n > kMaxColorComps || !tint || !space.GetAlternate()) return false;
+    m_Base = std::make_unique<CImportedColorSpace>();
+    if (!m_Base->ReadEngine(*space.GetAlternate(), depth + 1) || m_Base->m_Kind == esIndexed) return false;
+    m_Tint = CopyImportedFunction(*tint, n, m_Base->m_Components, m_Functions);
+    if (!m_Tint) return false;
+    m_Kind = kind;
+    m_Components = n;
+    return true;
+  };
+  switch (space.Kind()) {
+    case esDeviceGray: return device(esDeviceGray, 1);
+    case esDeviceRGB: return device(esDeviceRGB, 3);
+    case esDeviceCMYK: return device(esDeviceCMYK, 4);
+    case esCalGray: return device(esCalGray, 1);
+    case esCalRGB: return device(esCalRGB, 3);
+    case esICCBased: {
+      const std::int32_t n = space.GetNumComponents();
+      if (n == 1 || n == 3 || n == 4) return device(esICCBased, n);
+      auto base = std::make_unique<CImportedColorSpace>();
+      if (!space.GetAlternate() || !base->ReadEngine(*space.GetAlternate(), depth + 1) || base->m_Components != n)
+        return false;
+      *this = std::move(*base);
+      return true;
+    }
+    case esLab: {
+      const auto& lab = static_cast<const CLabColorSpace&>(space);
+      if (lab.WhitePoint[0] > 0 && lab.WhitePoint[1] > 0 && lab.WhitePoint[2] > 0)
+        std::memcpy(m_White, lab.WhitePoint, sizeof(m_White));
+      if (const float* range = lab.GetRange()) std::memcpy(m_LabRange, range, sizeof(m_LabRange));
+      m_Kind = esLab;
+      m_Components = 3;
+      return true;
+    }
+    case esIndexed: {
+      auto& indexed = static_cast<CIndexedColorSpace&>(space);
+      if (!indexed.Base) return false;
+      m_Base = std::make_unique<CImportedColorSpace>();
+      if (!m_Base->ReadEngine(*indexed.Base, depth + 1) || m_Base->m_Kind == esIndexed) return false;
+      m_HighValue = std::clamp(indexed.HiVal, 0, 255);
+      DOCDRV::CStreamObj& table = indexed.LookupStream();
+      try {
+        table.Decompress();
+      } catch (const DOCDRV::CDrvException&) {
+        return false;
+      }
+      const std::uint32_t size = table.GetSize();
+      const std::uint8_t* bytes = size ? table.GetBuffer(0) : nullptr;
+      if (bytes) m_Lookup.assign(bytes, bytes + size);
+      m_Lookup.resize(static_cast<std::size_t>(m_HighValue + 1) * static_cast<std::size_t>(m_Base->m_Components), 0);
+      m_Kind = esIndexed;
+      m_Components = 1;
+      return true;
+    }
+    case esSeparation: {
+      auto& separation = static_cast<CSeparationColorSpace&>(space);
+      const char* colorant = separation.Colorant().Text();
+      m_NoInk = colorant && (std::strcmp(colorant, "/None") == 0 || std::strcmp(colorant, "None") == 0);
+      return tinted(esSeparation, 1, separation.TintTransform());
+    }
+    case esDeviceN:
+    case esNChannel: {
+      auto& deviceN = static_cast<CDeviceNColorSpace&>(space);
+      return tinted(esDeviceN, deviceN.GetNumComponents(), deviceN.TintTransform());
+    }
+    default:
+      return false;
+  }
 }
 
 void CImportedColorSpace::DefaultDecode(std::int32_t component, float& low, float& high) const noexcept {

@@ -16,10 +16,13 @@
 namespace Tarvoni {
 
 class CImportedValue;
+class IPDFColorSpace;
 
 class CImportedColorSpace {
  public:
-  // Reads a colour space value; false when it is unknown or damaged.
+  // Reads a colour space value; false when it is unknown or damaged. A
+  // value that leads to a colour space the engine took over from the file
+  // reads that object's parameters.
   bool Read(const CImportedValue& value);
 
   std::int32_t Kind() const noexcept { return m_Kind; }
@@ -37,6 +40,7 @@ class CImportedColorSpace {
 
  private:
   bool ReadAt(const CImportedValue& value, int depth);
+  bool ReadEngine(IPDFColorSpace& space, int depth);
   void DeviceComponents(const float* values, float* out, std::int32_t& kind) const;
 
   std::int32_t m_Kind = -1;

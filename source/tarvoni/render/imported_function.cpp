@@ -22,8 +22,13 @@ bool ReadRange(const CImportedValue& v, std::vector<float>& out, std::size_t pai
   return true;
 }
 
+IPDFFunction* CopyEngine(IPDFFunction& function, std::int32_t numIn, std::int32_t numOut, TFunctionList& owned,
+                         int depth);
+
 IPDFFunction* Build(const CImportedValue& value, std::int32_t numIn, std::int32_t numOut, TFunctionList& owned,
                     int depth) {
+  if (auto* engine = dynamic_cast<IPDFFunction*>(const_cast<DOCDRV::CBaseObject*>(value.EngineObject())))
+    return CopyEngine(*engine, numIn, numOut, owned, depth);
   if (depth > kMaxFunctionDepth || !value.IsDict()) return nullptr;
   const std::int32_t type = static_cast<std::int32_t>(value.Get("/FunctionType").Number(-1));
   std::unique_ptr<IPDFFunction> made;
@@ -106,6 +111,70 @@ IPDFFunction* Build(const CImportedValue& value, std::int32_t numIn, std::int32_
   return owned.back().get();
 }
 
+// A copy of a function the importer made an engine object of: each use
+// evaluates its own copy (evaluation keeps state in the function).
+IPDFFunction* CopyEngine(IPDFFunction& function, std::int32_t numIn, std::int32_t numOut, TFunctionList& owned,
+                         int depth) {
+  if (depth > kMaxFunctionDepth) return nullptr;
+  std::unique_ptr<IPDFFunction> made;
+  switch (function.GetFunctionType()) {
+    case 0: {
+      auto& from = static_cast<CSampledFunction&>(function);
+      auto f = std::make_unique<CSampledFunction>();
+      f->BitsPerSample = from.BitsPerSample;
+      f->Order = from.Order;
+      f->Size = from.Size;
+      if (from.Encode) f->Encode = std::make_unique<std::vector<float>>(*from.Encode);
+      if (from.Decode) f->Decode = std::make_unique<std::vector<float>>(*from.Decode);
+      made = std::move(f);
+      break;
+    }
+    case 2: {
+      auto& from = static_cast<CExponentialFunction&>(function);
+      auto f = std::make_unique<CExponentialFunction>();
+      f->C0 = from.C0;
+      f->C1 = from.C1;
+      f->N = from.N;
+      made = std::move(f);
+      break;
+    }
+    case 3: {
+      auto& from = static_cast<CStitchingFunction&>(function);
+      auto f = std::make_unique<CStitchingFunction>();
+      for (IPDFFunction* sub : from.Functions) {
+        IPDFFunction* copy = sub ? CopyEngine(*sub, 1, numOut, owned, depth + 1) : nullptr;
+        if (!copy) return nullptr;
+        f->Functions.push_back(copy);
+      }
+      f->Bounds = from.Bounds;
+      f->Encode = from.Encode;
+      made = std::move(f);
+      break;
+    }
+    case 4:
+      made = std::make_unique<CPostScriptFunction>();
+      break;
+    default:
+      return nullptr;
+  }
+  // The samples and the program: the stream part, decoded.
+  if (function.GetFunctionType() == 0 || function.GetFunctionType() == 4) {
+    try {
+      function.Decompress();
+    } catch (const DOCDRV::CDrvException&) {
+      return nullptr;
+    }
+    const std::uint32_t size = function.GetSize();
+    const std::uint8_t* data = size ? function.GetBuffer(0) : nullptr;
+    if (data && made->Write(data, size) < 0) return nullptr;
+  }
+  made->Domain() = function.Domain();
+  if (const std::vector<float>* range = function.Range()) made->ResetRange() = *range;
+  if (made->Prepare(numIn, numOut) < 0) return nullptr;
+  owned.push_back(std::move(made));
+  return owned.back().get();
+}
+
 } // namespace
 
 IPDFFunction* BuildImportedFunction(const CImportedValue& value, std::int32_t numIn, std::int32_t numOut,
@@ -118,6 +187,15 @@ IPDFFunction* BuildImportedFunction(const CImportedValue& value, std::int32_t nu
   } catch (const std::bad_alloc&) {
     return nullptr;
   } catch (const DOCDRV::CDrvException&) {
+    return nullptr;
+  }
+}
+
+IPDFFunction* CopyImportedFunction(IPDFFunction& function, std::int32_t numIn, std::int32_t numOut,
+                                   TFunctionList& owned) {
+  try {
+    return CopyEngine(function, numIn, numOut, owned, 0);
+  } catch (...) {
     return nullptr;
   }
 }

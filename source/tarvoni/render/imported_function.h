@@ -20,5 +20,9 @@ using TFunctionList = std::vector<std::unique_ptr<IPDFFunction>>;
 // numOut outputs; null when the value is no usable function.
 IPDFFunction* BuildImportedFunction(const CImportedValue& value, std::int32_t numIn, std::int32_t numOut,
                                     TFunctionList& owned);
+// The same for a function the importer made an engine object of: a copy
+// of its own, which this use evaluates.
+IPDFFunction* CopyImportedFunction(IPDFFunction& function, std::int32_t numIn, std::int32_t numOut,
+                                   TFunctionList& owned);
 
 } // namespace Tarvoni

@@ -15,6 +15,7 @@
 #include "tarvoni/interpreter/content_resources.h"
 #include "tarvoni/rewriter/content_gstate.h"
 #include "tarvoni/rewriter/content_op_list.h"
+#include "tarvoni/rewriter/content_rewriter.h"
 
 namespace DOCDRV {
 class CErrLog;
@@ -97,6 +98,9 @@ class CPDFContentParser {
   // Forms drawn by the content (their identities, each once), for the
   // nested re-writer.
   const std::vector<TNestedContent>& Forms() const noexcept { return m_Forms; }
+  // Type 3 glyphs shown, by font (each font once), for the re-writer of
+  // glyph procedures.
+  const std::vector<TType3Use>& Type3Glyphs() const noexcept { return m_Type3Glyphs; }
 
  private:
   // ---- reporting and operands
@@ -260,6 +264,10 @@ class CPDFContentParser {
   std::int32_t m_MCDepth = -1;
   bool m_Visible = true;
   std::vector<TNestedContent> m_Forms;
+  std::vector<TType3Use> m_Type3Glyphs;
+  // Notes the glyphs of a Type 3 text; a byte without glyph procedure is
+  // reported.
+  void ExpandType3Text();
 };
 
 } // namespace Tarvoni

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/drv_exception.h"
+#include "tarvoni/fonts/imported/pdf_type3.h"
 #include "tarvoni/fonts/imported/vertical_writing.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/interpreter/content_errors.h"
@@ -179,6 +180,7 @@ void CPDFContentParser::AddShowText() {
   for (GlyphRun* r = m_RunsHead; r; r = r->Next) total += vertical ? r->Width + r->Adjust * adjustScale
                                                                    : r->Width - r->Adjust * adjustScale;
   if (m_Visible || !(m_Options & kRemoveOptionalContent)) {
+    ExpandType3Text();
     auto* rec = static_cast<ShowTextRecord*>(m_List.AddOp(okShowText));
     const double x = m_GState.TextX + m_GState.AdvX;
     const double y = m_GState.TextY + m_GState.AdvY + m_GState.Rise;
@@ -195,6 +197,33 @@ void CPDFContentParser::AddShowText() {
   }
   if (vertical) m_GState.AdvY -= total;
   else m_GState.AdvX += total;
+}
+
+void CPDFContentParser::ExpandType3Text() {
+  auto* font = dynamic_cast<CPDFType3*>(m_GState.Font);
+  if (!font) return;
+  TType3Use* use = nullptr;
+  for (TType3Use& known : m_Type3Glyphs)
+    if (known.Font == font) use = &known;
+  if (!use) {
+    m_Type3Glyphs.emplace_back();
+    use = &m_Type3Glyphs.back();
+    use->Font = font;
+  }
+  for (const GlyphRun* r = m_RunsHead; r; r = r->Next) {
+    for (std::int32_t i = 0; i < r->Len; ++i) {
+      const std::uint8_t code = r->Bytes[i];
+      if (use->Codes.test(code)) continue;
+      if (font->FindCharProc(code)) {
+        use->Codes.set(code);
+      } else {
+        // Reported, not repaired: the text stays as it is.
+        const std::uint32_t keep = Flags & pfError;
+        Report(__LINE__, "Missing Type3 charproc stream!");
+        Flags = (Flags & ~pfError) | keep;
+      }
+    }
+  }
 }
 
 void CPDFContentParser::ShowRuns() {

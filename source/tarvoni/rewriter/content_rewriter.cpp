@@ -21,6 +21,7 @@ std::int32_t RewriteContent(DOCDRV::CErrLog* log, std::shared_ptr<IContentResour
     out.Repaired = (parser.Flags & CPDFContentParser::pfError) != 0;
     out.Type3Width = parser.Type3Width;
     out.Forms = parser.Forms();
+    out.Type3Glyphs = parser.Type3Glyphs();
     ContentWriterState state;
     state.Init(writerOptions, options);
     ContentWriterOps table;

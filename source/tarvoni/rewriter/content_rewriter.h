@@ -4,6 +4,7 @@
 // checking parser records it, the re-emit writer table writes it back
 // balanced, checked and without redundant operators.
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,12 +28,20 @@ struct TContentLinkName {
   std::string Fresh;
 };
 
+// The codes of a Type 3 font that the content shows and whose glyph
+// procedures the font has; each of these procedures is re-written once.
+struct TType3Use {
+  DRV_FONT::IFont* Font = nullptr;
+  std::bitset<256> Codes;
+};
+
 struct TRewrittenContent {
   std::vector<std::string> Streams;  // the new content, in order
   std::int32_t MarkingOps = 0;       // drawing operations written
   bool Repaired = false;             // the content had defects that were repaired or dropped
   float Type3Width = 0.0f;           // d0 / d1 width of a glyph procedure
   std::vector<TNestedContent> Forms; // forms the content draws, each once
+  std::vector<TType3Use> Type3Glyphs; // Type 3 glyphs the content shows, by font
   std::vector<TContentLinkName> LinkNames;  // with new link names only
 };
 

@@ -10,6 +10,8 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_format.h"
 #include "tarvoni/colour/pdf_color_value.h"
+#include "tarvoni/fonts/imported/vertical_writing.h"
+#include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/interpreter/content_errors.h"
 
 namespace Tarvoni {
@@ -371,9 +373,125 @@ void ClipPaintPath(ContentWriterOps& table, ContentWriterState&, void* record, C
   out.Current() += PaintOperator(r->Paint, true);
 }
 
+// Strings: one run as Tj, several (or one that moves before its string)
+// as a TJ array.
+void WriteRuns(const GlyphRun* runs, bool split, std::string& s) {
+  if (runs && !runs->Next && (runs->Adjust == 0 || !runs->Len)) {
+    if (runs->Len) {
+      s += '(';
+      AppendEscaped(s, runs->Bytes, static_cast<std::size_t>(runs->Len));
+      s += ")Tj\n";
+    } else {
+      s += '[';
+      AppendAdjustment(s, runs->Adjust, split);
+      s += "]TJ\n";
+    }
+  } else if (runs) {
+    s += '[';
+    bool open = false;
+    for (const GlyphRun* run = runs; run; run = run->Next) {
+      if (run->Len) {
+        if (run->Adjust != 0) {
+          if (open) s += ')';
+          AppendAdjustment(s, run->Adjust, split);
+          s += '(';
+          open = true;
+        } else if (!open) {
+          s += '(';
+          open = true;
+        }
+        AppendEscaped(s, run->Bytes, static_cast<std::size_t>(run->Len));
+      } else {
+        if (open) s += ')';
+        open = false;
+        AppendAdjustment(s, run->Adjust, split);
+      }
+    }
+    s += open ? ")]TJ\n" : "]TJ\n";
+  }
+}
+
+// The runs of a text without the characters whose glyphs the font lacks:
+// each one taken out becomes a TJ move of its advance (width, character
+// and word spacing), so that what follows stays where it was.
+struct TKeptGlyphs {
+  std::vector<std::string> Bytes;
+  std::vector<float> Adjusts;
+  std::vector<GlyphRun> Runs;
+  std::int32_t Dropped = 0;
+  bool AnyBytes = false;
+};
+
+void KeepPresentGlyphs(const ContentWriterState& st, const ShowTextRecord& r, TContentConversion& conversion,
+                       TKeptGlyphs& kept) {
+  DRV_FONT::IFont* font = r.TextFont;
+  const double size = st.State.FontSize;
+  if (!font || size == 0 || !std::isfinite(size)) return;
+  font->SetFontSize(size);
+  double pending = 0;
+  bool joinable = false;  // the last kept run may take more bytes
+  auto flush = [&](bool withBytes) {
+    kept.Adjusts.push_back(static_cast<float>(pending));
+    kept.Bytes.emplace_back();
+    pending = 0;
+    joinable = withBytes;
+  };
+  for (const GlyphRun* run = r.Runs; run; run = run->Next) {
+    pending += run->Adjust;
+    if (run->Adjust != 0) joinable = false;
+    const std::uint32_t length = static_cast<std::uint32_t>(run->Len > 0 ? run->Len : 0);
+    for (std::uint32_t i = 0; i < length;) {
+      double width = 0;
+      std::uint32_t unicode = 0, used = 0, characters = 0;
+      const std::int32_t rc = font->MeasureChar(run->Bytes + i, length - i, width, unicode, used, characters,
+                                                st.State.CharSpacing, st.State.WordSpacing, 100.0);
+      if (rc < 0) throw DOCDRV::CDrvException(rc);
+      // Fonts report the bytes of the code either way.
+      if (rc > 1) used = static_cast<std::uint32_t>(rc);
+      if (used == 0) used = 1;
+      if (used > length - i) used = length - i;
+      if (conversion.LacksGlyph(font, run->Bytes + i, used)) {
+        pending -= width * 1000.0 / size;
+        joinable = false;
+        ++kept.Dropped;
+      } else {
+        if (!joinable || pending != 0) flush(true);
+        kept.Bytes.back().append(reinterpret_cast<const char*>(run->Bytes + i), used);
+        kept.AnyBytes = true;
+      }
+      i += used;
+    }
+  }
+  if (pending != 0) flush(false);
+  kept.Runs.resize(kept.Bytes.size());
+  for (std::size_t i = 0; i < kept.Runs.size(); ++i) {
+    GlyphRun& run = kept.Runs[i];
+    run.Adjust = kept.Adjusts[i];
+    run.Bytes = reinterpret_cast<const std::uint8_t*>(kept.Bytes[i].data());
+    run.Len = static_cast<std::int32_t>(kept.Bytes[i].size());
+    run.Width = 0;
+    run.Next = i + 1 < kept.Runs.size() ? &kept.Runs[i + 1] : nullptr;
+  }
+}
+
 void ShowText(ContentWriterOps& table, ContentWriterState& st, void* record, ContentOutput& out) {
   const auto* r = static_cast<const ShowTextRecord*>(record);
   table.LastFont = r->TextFont;
+  const GlyphRun* runs = r->Runs;
+  // A conversion takes the glyphs the font lacks out of text that shows
+  // (every mode but invisible text); text of which nothing is left is not
+  // written at all. Vertical text keeps its glyphs: its moves run down.
+  TKeptGlyphs kept;
+  TContentConversion* conversion = table.Conversion;
+  if (conversion && conversion->LacksGlyph && st.State.TextMode() != 3 && r->TextFont &&
+      !WritesVertically(r->TextFont)) {
+    KeepPresentGlyphs(st, *r, *conversion, kept);
+    if (kept.Dropped) {
+      conversion->DroppedGlyphs += kept.Dropped;
+      if (!kept.AnyBytes) return;
+      runs = kept.Runs.empty() ? nullptr : kept.Runs.data();
+    }
+  }
   std::string& s = out.Current();
   const double a = r->TextPos[0], b = r->TextPos[1], c = r->TextPos[2], d = r->TextPos[3];
   const double e = r->TextPos[4], f = r->TextPos[5];
@@ -408,41 +526,7 @@ void ShowText(ContentWriterOps& table, ContentWriterState& st, void* record, Con
     }
     st.TextPositioned = true;
   }
-  // Strings: one run as Tj, several as a TJ array.
-  const GlyphRun* runs = r->Runs;
-  if (runs && !runs->Next) {
-    if (runs->Len) {
-      s += '(';
-      AppendEscaped(s, runs->Bytes, static_cast<std::size_t>(runs->Len));
-      s += ")Tj\n";
-    } else {
-      s += '[';
-      AppendAdjustment(s, runs->Adjust, split);
-      s += "]TJ\n";
-    }
-  } else if (runs) {
-    s += '[';
-    bool open = false;
-    for (const GlyphRun* run = runs; run; run = run->Next) {
-      if (run->Len) {
-        if (run->Adjust != 0) {
-          if (open) s += ')';
-          AppendAdjustment(s, run->Adjust, split);
-          s += '(';
-          open = true;
-        } else if (!open) {
-          s += '(';
-          open = true;
-        }
-        AppendEscaped(s, run->Bytes, static_cast<std::size_t>(run->Len));
-      } else {
-        if (open) s += ')';
-        open = false;
-        AppendAdjustment(s, run->Adjust, split);
-      }
-    }
-    s += open ? ")]TJ\n" : "]TJ\n";
-  }
+  WriteRuns(runs, split, s);
   // The line matrix written is the one of this text: relative moves start here.
   st.LastTextMatrix[0] = a, st.LastTextMatrix[1] = b, st.LastTextMatrix[2] = c, st.LastTextMatrix[3] = d;
   st.LastTextMatrix[4] = e, st.LastTextMatrix[5] = f;

@@ -6,6 +6,7 @@
 // writes every operation in compact form under its recorded resource name.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace Tarvoni {
 
 // Option bits of the writer state.
 enum ContentWriterOptions : std::uint32_t {
+  ofNewLinkNames = 0x20,    // resources are named anew by their kind
   ofDeleteInvPaths = 0x40,  // paths ended by n without a clip are dropped
 };
 
@@ -26,12 +28,20 @@ class ContentWriterOps;
 // What a conformance conversion asks of the content it re-writes: the
 // nesting of q that PDF/A allows and, for PDF/A-1, positions within its
 // number limits (cm, Tm and Td within +-32767; TJ numbers beyond it are
-// written as several numbers that add up to the same move).
+// written as several numbers that add up to the same move), and glyphs
+// that a font's program lacks taken out of visible text.
 struct TContentConversion {
   static constexpr std::int32_t kMaxSaveDepth = 28;
   static constexpr double kMaxNumber = 32767.0;
   bool NumberLimits = false;
   std::int32_t SaveDepth = 0;  // q nesting at the current operation
+  // Whether the font's program lacks the glyph of the character code given
+  // (its bytes). Such characters are taken out of every text that is
+  // drawn, stroked or clipped with (not of invisible text), and a TJ move
+  // of their advance keeps the characters after them in place. Null: no
+  // glyph is taken out.
+  std::function<bool(DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length)> LacksGlyph;
+  std::int32_t DroppedGlyphs = 0;  // characters taken out so far
 };
 
 struct ContentWriterState {

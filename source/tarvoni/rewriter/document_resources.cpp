@@ -72,7 +72,9 @@ bool CDocumentContentResources::ColorSpace(const char* name, TContentColorSpace&
   if (auto* space = dynamic_cast<IPDFColorSpace*>(r)) {
     out.Kind = space->Kind();
     out.Components = space->Kind() == esPattern ? 0 : space->GetNumComponents();
-    out.BaseComponents = 0;
+    // Uncoloured patterns take the colour of the pattern space's base.
+    IPDFColorSpace* base = space->Kind() == esPattern ? space->GetAlternate() : nullptr;
+    out.BaseComponents = base ? base->GetNumComponents() : 0;
     return out.Components >= 0 && out.Components <= 32;
   }
   return ImportedSpace(CImportedValue::Of(r), out);

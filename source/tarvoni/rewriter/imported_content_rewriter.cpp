@@ -18,6 +18,7 @@
 #include "tarvoni/interpreter/document/value_resources.h"
 #include "tarvoni/rewriter/content_names.h"
 #include "tarvoni/rewriter/content_rewriter.h"
+#include "tarvoni/rewriter/content_writer.h"
 
 namespace Tarvoni {
 
@@ -39,7 +40,7 @@ void DropKey(DOCDRV::CBaseObject& object, const char* key) {
 
 // Re-writes one copied stream with the resources given; false leaves it
 // as it was.
-std::int32_t RewriteCopiedStream(CPDF& pdf, CPDFImportedObject& stream, const CImportedValue& resources,
+std::int32_t RewriteCopiedStream(CPDF& pdf, CPDFImportedObject& stream, std::shared_ptr<IContentResources> resources,
                                  const TImportedRewrite& run, TContentStart start) {
   std::vector<std::uint8_t> data;
   if (!CImportedValue::Of(&stream).DecodedData(data) || data.empty()) return 0;
@@ -48,8 +49,14 @@ std::int32_t RewriteCopiedStream(CPDF& pdf, CPDFImportedObject& stream, const CI
   TContentPieces pieces;
   pieces.push_back(std::move(data));
   TRewrittenContent content;
-  const std::int32_t rc = RewriteContent(&pdf.ErrLog(), std::make_shared<CValueResources>(resources),
-                                         std::move(pieces), run.ParserOptions, content, nullptr, run.WriterOptions, start);
+  TContentConversion conversion;
+  if (run.Conversion) {
+    conversion.NumberLimits = run.Conversion->NumberLimits;
+    conversion.LacksGlyph = run.Conversion->LacksGlyph;
+  }
+  const std::int32_t rc = RewriteContent(&pdf.ErrLog(), std::move(resources), std::move(pieces), run.ParserOptions,
+                                         content, nullptr, run.WriterOptions, start,
+                                         run.Conversion ? &conversion : nullptr);
   // Content the re-writer cannot read stays as it was.
   if (rc < 0) return (DOCDRV::ErrCategory(rc) & DOCDRV::E_FATAL_ERROR) != 0 ? rc : 0;
   std::string all;
@@ -87,27 +94,40 @@ std::int32_t RewriteImportedPattern(CPDF& pdf, DOCDRV::CBaseObject& pattern, TIm
   if (!stream || stream->Kind() != CPDFImportedObject::kStream || !run.Done.insert(stream).second) return 0;
   const CImportedValue value = CImportedValue::Of(stream);
   if (value.Get("/PatternType").Number(0) != 1) return 0;
-  return RewriteCopiedStream(pdf, *stream, value.Get("/Resources"), run, TContentStart::InitialState);
+  return RewriteCopiedStream(pdf, *stream, std::make_shared<CValueResources>(value.Get("/Resources")), run,
+                             TContentStart::InitialState);
 }
 
-std::int32_t RewriteImportedType3(CPDF& pdf, DOCDRV::CBaseObject& fontObject, TImportedRewrite& run) {
+std::int32_t RewriteImportedType3Glyphs(CPDF& pdf, DOCDRV::CBaseObject& fontObject, const std::bitset<256>& codes,
+                                        std::shared_ptr<IContentResources> shownWith, TImportedRewrite& run) {
   auto* font = dynamic_cast<CPDFType3*>(&fontObject);
-  if (!font || !run.Done.insert(font).second) return 0;
+  if (!font || codes.none()) return 0;
   DOCDRV::CBaseObject* copy = font->DocumentCopy().Copy();
   if (!copy) return 0;
-  // Glyphs drawn with the resources of the page that shows them are left
-  // alone: the copy cannot tell which page that is.
-  const CImportedValue resources = CImportedValue::Of(copy).Get("/Resources");
-  if (!resources.IsDict()) return 0;
+  const CImportedValue own = CImportedValue::Of(copy).Get("/Resources");
+  std::shared_ptr<IContentResources> resources =
+      own.IsDict() ? std::make_shared<CValueResources>(own) : std::move(shownWith);
   CPDFParsedObj* procs = copy->FindKey("/CharProcs", 10);
   CPDFParsedObj* first = nullptr;
   if (CPDFImportedObject* dict = ImportedTarget(procs)) first = dict->GetExtraKeys();
   else if (procs && procs->Type() == potDictionary) first = static_cast<CPDFParsedDict*>(procs)->First;
+  // The glyph names of the codes shown.
+  std::set<std::string> names;
+  for (std::uint32_t code = 0; code < 256; ++code) {
+    const std::int32_t index = codes.test(code) ? font->CharProcIndex(code) : -1;
+    if (index >= 0 && static_cast<std::size_t>(index) < font->ProcNames.size())
+      names.insert(font->ProcNames[static_cast<std::size_t>(index)]);
+  }
+  // A glyph keeps the names of the resources it is drawn with: those of
+  // the content that shows it are not renamed with it.
+  TImportedRewrite glyphRun = run;
+  glyphRun.WriterOptions &= ~static_cast<std::uint32_t>(ofNewLinkNames);
   for (CPDFParsedObj* entry = first; entry; entry = entry->Next) {
+    if (!entry->Key || !names.count(std::string(entry->Key, entry->KeyLength()))) continue;
     CPDFImportedObject* glyph = ImportedTarget(entry);
     if (!glyph || glyph->Kind() != CPDFImportedObject::kStream || !run.Done.insert(glyph).second) continue;
     // A glyph is drawn in the state of the text that shows it.
-    const std::int32_t rc = RewriteCopiedStream(pdf, *glyph, resources, run, TContentStart::InheritedState);
+    const std::int32_t rc = RewriteCopiedStream(pdf, *glyph, resources, glyphRun, TContentStart::InheritedState);
     if (rc < 0) return rc;
   }
   return 0;
@@ -115,11 +135,6 @@ std::int32_t RewriteImportedType3(CPDF& pdf, DOCDRV::CBaseObject& fontObject, TI
 
 std::int32_t RewriteImportedContent(CPDF& pdf, TImportedRewrite& run) {
   CPDFDocument& doc = pdf.Doc();
-  for (DRV_FONT::IFont* font : doc.ImportedFonts) {
-    if (!font) continue;
-    const std::int32_t rc = RewriteImportedType3(pdf, *font, run);
-    if (rc < 0) return rc;
-  }
   for (std::int32_t i = 0; i < doc.Objects.Count(); ++i) {
     DOCDRV::CBaseObject* object = doc.Objects[i];
     if (!object || object->GetTypeCode() != DOCDRV::otPattern) continue;

@@ -7,7 +7,9 @@
 // resource it names (text in a font the copy cannot decode, for instance)
 // stays as it was.
 
+#include <bitset>
 #include <cstdint>
+#include <memory>
 #include <set>
 
 namespace DOCDRV {
@@ -17,12 +19,17 @@ class CBaseObject;
 namespace Tarvoni {
 
 class CPDF;
+class IContentResources;
+struct TContentConversion;
 
 // Options of the re-writes; each object is re-written once per driving
 // operation, however often it is drawn.
 struct TImportedRewrite {
   std::uint8_t ParserOptions = 0;   // 2: hidden optional content removed
   std::uint32_t WriterOptions = 0;  // bits of the writer state
+  // The limits of a conformance conversion (copied for each re-write), or
+  // null.
+  const TContentConversion* Conversion = nullptr;
   std::set<const void*> Done;
 };
 
@@ -31,11 +38,15 @@ struct TImportedRewrite {
 // (not for content that cannot be re-written).
 std::int32_t RewriteImportedPattern(CPDF& pdf, DOCDRV::CBaseObject& pattern, TImportedRewrite& run);
 
-// Every glyph procedure of an imported Type 3 font (other fonts are left
-// alone); the procedures keep their d0 or d1. 0 or a negative code.
-std::int32_t RewriteImportedType3(CPDF& pdf, DOCDRV::CBaseObject& font, TImportedRewrite& run);
+// The glyph procedures of an imported Type 3 font (other fonts are left
+// alone) for the codes given, each once per run: read with the font's own
+// resources, or with those of the content that shows them (shownWith) when
+// the font has none. The procedures keep their d0 or d1. 0 or a negative
+// code.
+std::int32_t RewriteImportedType3Glyphs(CPDF& pdf, DOCDRV::CBaseObject& font, const std::bitset<256>& codes,
+                                        std::shared_ptr<IContentResources> shownWith, TImportedRewrite& run);
 
-// The copied tiling patterns and Type 3 fonts of the whole document.
+// The copied tiling patterns of the whole document.
 std::int32_t RewriteImportedContent(CPDF& pdf, TImportedRewrite& run);
 
 } // namespace Tarvoni

@@ -5,6 +5,8 @@
 #include "image/image_errors.h"
 #include "image/psd_decoder.h"
 #include "codec_test_util.h"
+#include "psd_test_util.h"
+#include "tiff_test_util.h"
 
 #include <memory>
 
@@ -15,34 +17,7 @@ using namespace img2;
 
 namespace {
 
-void Put16(Bytes& b, std::uint32_t v) {
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-  b.push_back(static_cast<std::uint8_t>(v));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-  Put16(b, v >> 16);
-  Put16(b, v & 0xFFFF);
-}
-
-// A PSD file: header, colour-mode data, empty resources and layers, then
-// the compression and the image data.
-Bytes MakePsd(std::uint32_t channels, std::uint32_t w, std::uint32_t h, std::uint32_t depth,
-              std::uint32_t mode, const Bytes& modeData, std::uint32_t compression, const Bytes& data) {
-  Bytes f{'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
-  Put16(f, channels);
-  Put32(f, h);
-  Put32(f, w);
-  Put16(f, depth);
-  Put16(f, mode);
-  Put32(f, static_cast<std::uint32_t>(modeData.size()));
-  f.insert(f.end(), modeData.begin(), modeData.end());
-  Put32(f, 4);
-  f.insert(f.end(), {1, 2, 3, 4});  // resources, skipped
-  Put32(f, 0);
-  Put16(f, compression);
-  f.insert(f.end(), data.begin(), data.end());
-  return f;
-}
+using psdtest::MakePsd;
 
 std::unique_ptr<Decoded> RunPsd(const Bytes& file) {
   CPSDDecoder dec;
@@ -85,10 +60,13 @@ TEST(PsdDecoder, PlanesAreInterleavedByColourMode) {
     EXPECT_EQ(Pixels(*d), (Bytes{10, 20}));
   }
   {
-    SCOPED_TRACE("CMYK as stored");
-    auto d = RunPsd(MakePsd(4, 1, 1, 8, 4, {}, 0, {1, 2, 3, 4}));
-    ASSERT_EQ(d->rc, 0);
-    EXPECT_EQ(Pixels(*d), (Bytes{1, 2, 3, 4}));
+    SCOPED_TRACE("CMYK: the planes hold 255 minus the ink");
+    CPSDDecoder dec;
+    Decoded d;
+    DecodeInto(dec, MakePsd(4, 1, 1, 8, 4, {}, 0, {1, 2, 3, 4}), d);
+    ASSERT_EQ(d.rc, 0);
+    EXPECT_TRUE(dec.IsCMYK());
+    EXPECT_EQ(Pixels(d), (Bytes{254, 253, 252, 251}));
   }
   {
     SCOPED_TRACE("indexed with a 256-entry palette");
@@ -154,6 +132,69 @@ TEST(PsdDecoder, RefusalsAndDamage) {
   EXPECT_EQ(RunPsd(bad)->rc, ImgErr::UnsupportedFormat);
   Bytes packed{0, 4, 0, 4, 0, 4, 0xFD, 7, 1, 8, 9, 0xFE, 3, 0x7F, 1};
   Mistreat(MakePsd(3, 3, 1, 8, 3, {}, 1, packed), [](const Bytes& b) { RunPsd(b); }, 50);
+}
+
+// The spot channels of a CMYK document are kept when asked for: the planes
+// its image resources name and show as spot colours follow the four inks,
+// all turned into ink coverage; alpha channels and the merged transparency
+// are dropped. Without the request only the four inks are kept.
+TEST(PsdDecoder, SpotChannelsOfACMYKDocument) {
+  // Two pixels; planes C, M, Y, K, then three extra planes.
+  const Bytes planes = {0, 255, 255, 255, 255, 255, 255, 0, 200, 10, 100, 20, 255, 0};
+  // Display information: the first two extra channels are spots, the third
+  // an alpha channel.
+  Bytes display;
+  const std::uint8_t colours[3][3] = {{0xE0, 0xB0, 0x20}, {0xB0, 0xB0, 0xB0}, {0, 0, 0}};
+  const std::uint8_t kinds[3] = {2, 2, 0};
+  for (int i = 0; i < 3; ++i) {
+    psdtest::Put16(display, 0);
+    for (int c = 0; c < 3; ++c) psdtest::Put16(display, static_cast<std::uint32_t>(colours[i][c]) << 8 | 0x7F);
+    psdtest::Put16(display, 0);
+    psdtest::Put16(display, 100);
+    display.push_back(kinds[i]);
+    display.push_back(0);
+  }
+  Bytes resources = tifftest::PhotoshopResources({"Gold", "Silver", "Mask"}, {0, 0, 0, 0, 0, 0, 0, 0, 0});
+  // The display information the TIFF helper writes first (every channel a
+  // spot) gives way to this one.
+  std::copy(display.begin(), display.end(), resources.begin() + 12);
+  {
+    SCOPED_TRACE("spots kept");
+    CPSDDecoder dec;
+    dec.ReadSpotChannels = true;
+    Decoded d;
+    DecodeInto(dec, MakePsd(7, 2, 1, 8, 4, {}, 0, planes, resources), d);
+    ASSERT_EQ(d.rc, 0);
+    EXPECT_EQ(d.buf.BitsPerPixel(), 48);
+    EXPECT_EQ(Pixels(d), (Bytes{255, 0, 0, 0, 55, 155, 0, 0, 0, 255, 245, 235}));
+    TSpotColor* spots = nullptr;
+    dec.TakeSpotColors(spots);
+    ASSERT_NE(spots, nullptr);
+    EXPECT_STREQ(spots->Name, "Gold");
+    EXPECT_EQ(spots->Color[0], 0xE0);
+    EXPECT_EQ(spots->Color[2], 0x20);
+    ASSERT_NE(spots->Next, nullptr);
+    EXPECT_STREQ(spots->Next->Name, "Silver");
+    EXPECT_EQ(spots->Next->Next, nullptr);
+    FreeSpotColors(spots);
+  }
+  {
+    SCOPED_TRACE("merged transparency first: the names describe the planes after it");
+    CPSDDecoder dec;
+    dec.ReadSpotChannels = true;
+    Decoded d;
+    DecodeInto(dec, MakePsd(7, 2, 1, 8, 4, {}, 0, planes, resources, psdtest::MergedTransparencyLayers()), d);
+    ASSERT_EQ(d.rc, 0);
+    EXPECT_EQ(d.buf.BitsPerPixel(), 48);
+    EXPECT_EQ(Pixels(d), (Bytes{255, 0, 0, 0, 155, 0, 0, 0, 0, 255, 235, 255}));
+  }
+  {
+    SCOPED_TRACE("spots not asked for");
+    auto d = RunPsd(MakePsd(7, 2, 1, 8, 4, {}, 0, planes, resources));
+    ASSERT_EQ(d->rc, 0);
+    EXPECT_EQ(d->buf.BitsPerPixel(), 32);
+    EXPECT_EQ(Pixels(*d), (Bytes{255, 0, 0, 0, 0, 0, 0, 255}));
+  }
 }
 
 }  // namespace psd_decoder_test

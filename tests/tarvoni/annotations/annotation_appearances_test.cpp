@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,44 @@ TEST_F(Appearances, FreeTextIsSetInTheCurrentFontAndWrappedInsideItsFrame) {
   }
 }
 
+// On a page turned by 90 degrees a free text turns with it: its appearance
+// is drawn upright in a frame as wide as the rectangle is high and turned
+// onto the rectangle by its matrix, so poppler shows its word reading
+// across the turned page (drawn unturned, it would stand on end). A free
+// text flagged not to rotate is drawn unturned in its rectangle, tall as
+// the rectangle is, and viewers keep it upright on the screen themselves.
+TEST_F(Appearances, FreeTextOnATurnedPageTurnsWithItUnlessFlaggedNotTo) {
+  Begin("freetext_turned.pdf");
+  ASSERT_EQ(pdf.SetOrientation(90), 0);
+  ASSERT_GE(pdf.SetFontA("Helvetica", 0, 20, false, 2), 0);
+  ASSERT_GE(pdf.FreeTextAnnotA(100, 300, 60, 300, "Ann", "Upright", 0), 0) << pdf.GetErrorMessage();
+  ASSERT_GE(pdf.SetFontA("Helvetica", 0, 10, false, 2), 0);
+  ASSERT_EQ(pdf.SetAnnotFlags(Tarvoni::afPrint | Tarvoni::afNoRotate), 0);
+  ASSERT_GE(pdf.FreeTextAnnotA(300, 300, 60, 300, "Ann", "Level", 0), 0) << pdf.GetErrorMessage();
+  Close();
+  const std::string matrix = Show(path, "trailer/Root/Pages/Kids/1/Annots/1/AP/N/Matrix");
+  EXPECT_NE(matrix.find("0 1 -1 0"), std::string::npos) << matrix;
+  const std::string box = Show(path, "trailer/Root/Pages/Kids/1/Annots/1/AP/N/BBox");
+  EXPECT_NE(box.find("0 0 300 60"), std::string::npos) << box;
+  EXPECT_EQ(Show(path, "trailer/Root/Pages/Kids/1/Annots/2/AP/N/Matrix").find("-1"), std::string::npos);
+  double b[4] = {0, 0, 0, 0};
+  const std::string unturned = Show(path, "trailer/Root/Pages/Kids/1/Annots/2/AP/N/BBox");
+  ASSERT_EQ(std::sscanf(unturned.c_str(), " [ %lf %lf %lf %lf", &b[0], &b[1], &b[2], &b[3]), 4) << unturned;
+  EXPECT_NEAR(b[2] - b[0], 60, 0.01) << unturned;
+  EXPECT_NEAR(b[3] - b[1], 300, 0.01) << unturned;
+  const std::string boxes = RunTool("pdftotext -q -bbox '" + path + "' -");
+  auto shape = [&](const std::string& word) {
+    const std::size_t at = boxes.find(">" + word + "<");
+    if (at == std::string::npos) return std::string("missing");
+    const std::size_t start = boxes.rfind("<word", at);
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    std::sscanf(boxes.c_str() + start, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &x1, &y1, &x2, &y2);
+    return std::string(x2 - x1 > y2 - y1 ? "across" : "along");
+  };
+  EXPECT_EQ(shape("Upright"), "across") << boxes;
+  EXPECT_EQ(shape("Level"), "across") << boxes;
+}
+
 // A cloudy border widens the rectangle by the room of its arcs (/RD) and
 // draws the frame as arcs: above the straight edge of the frame some
 // columns are inked and some are not.
@@ -215,6 +254,77 @@ TEST_F(Appearances, LineRectangleFollowsTheStrokeAndShortLinesTurnTheirArrows) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find("\"/Rect\":[99.5,99.5,200.5,100.5]"), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("\"/LE\":[\"/ROpenArrow\",\"/ROpenArrow\"]"), std::string::npos) << lines[1];
+}
+
+// Each line ending is drawn by its table, for a line of width 1 (m = 1, an
+// arrow head of side b = 9 and height f = sqrt(60.75), half side R = 4.5):
+// the points in the order the path takes them, and how it is painted. The
+// start ending of a line from (100,500) to (300,500) sits at x = 100, the
+// end ending at x = 300.
+TEST(LineEndings, ShapesFollowTheTableOfTheirStyle) {
+  const double f = std::sqrt(81 - 20.25) + 1, R = 4.5;  // f + w
+  struct TCase {
+    std::int32_t style;
+    bool atEnd;
+    std::vector<double> points;  // x, y relative to the end point
+    const char* paint;
+  } cases[] = {
+      {Tarvoni::leButt, false, {0, 3, 0, -3}, "S"},
+      {Tarvoni::leClosedArrow, false, {1, 0, f, R, f, -R}, "s"},
+      {Tarvoni::leClosedArrow, true, {-f, -R, -f, R, -1, 0}, "s"},
+      {Tarvoni::leOpenArrow, false, {f, R, 1, 0, f, -R}, "S"},
+      {Tarvoni::leOpenArrow, true, {-f, R, -1, 0, -f, -R}, "S"},
+      {Tarvoni::leRClosedArrow, false, {-f, -R, -f, R, -1, 0}, "s"},
+      {Tarvoni::leROpenArrow, true, {f, R, 1, 0, f, -R}, "S"},
+      {Tarvoni::leDiamond, false, {-2.75, 0, 0, 2.75, 2.75, 0, 0, -2.75}, "s"},
+      {Tarvoni::leDiamond, true, {2.75, 0, 0, -2.75, -2.75, 0, 0, 2.75}, "s"},
+      {Tarvoni::leSquare, false, {-3, -3, -3, 3, 3, 3, 3, -3}, "s"},
+      {Tarvoni::leSquare, true, {3, 3, 3, -3, -3, -3, -3, 3}, "s"},
+      {Tarvoni::leSlash, true, {-4.5, -7.75, 4.5, 7.75}, "S"},
+  };
+  for (const TCase& c : cases) {
+    DOCDRV::CStream out(256);
+    const Tarvoni::TPoint start{100, 500}, end{300, 500};
+    Tarvoni::PutLineEnding(out, c.style, c.atEnd ? end : start, c.atEnd ? start : end, 1, Tarvoni::TAnnotColor{},
+                           c.atEnd);
+    std::istringstream ops(std::string(reinterpret_cast<const char*>(out.GetBuffer(0)), out.GetSize()));
+    std::vector<double> got, pending;
+    std::string paint;
+    for (std::string token; ops >> token;) {
+      if (token == "m" || token == "l") {
+        got.insert(got.end(), pending.begin(), pending.end());
+        pending.clear();
+      } else if (token == "S" || token == "s" || token == "b") {
+        paint = token;
+      } else if (token != "h") {
+        pending.push_back(std::stod(token));
+      }
+    }
+    SCOPED_TRACE(std::to_string(c.style) + (c.atEnd ? " end" : " start"));
+    ASSERT_EQ(got.size(), c.points.size());
+    const double x0 = c.atEnd ? 300 : 100;
+    for (std::size_t i = 0; i < got.size(); i += 2) {
+      EXPECT_NEAR(got[i], x0 + c.points[i], 0.002) << i / 2;
+      EXPECT_NEAR(got[i + 1], 500 + c.points[i + 1], 0.002) << i / 2;
+    }
+    EXPECT_EQ(paint, c.paint);
+  }
+  // An interior colour fills the closed forms.
+  DOCDRV::CStream out(256);
+  Tarvoni::PutLineEnding(out, Tarvoni::leSquare, {100, 500}, {300, 500}, 1, Tarvoni::TAnnotColor{Rgb(255, 0, 0), 0},
+                         false);
+  const std::string filled(reinterpret_cast<const char*>(out.GetBuffer(0)), out.GetSize());
+  EXPECT_NE(filled.find("b\n"), std::string::npos) << filled;
+  // The extents that place the line proper and turn arrows round.
+  const Tarvoni::TLineEndExtent arrow = Tarvoni::LineEndingExtent(Tarvoni::leClosedArrow, 2);
+  EXPECT_EQ(arrow.Kind, 0);
+  EXPECT_DOUBLE_EQ(arrow.Inset, 2);
+  EXPECT_NEAR(arrow.Length, std::sqrt(324 - 81) + 2, 1e-9);
+  EXPECT_DOUBLE_EQ(arrow.Below, 22);
+  EXPECT_EQ(Tarvoni::LineEndingExtent(Tarvoni::leSlash, 0.5).Kind, 1);
+  EXPECT_DOUBLE_EQ(Tarvoni::LineEndingExtent(Tarvoni::leSlash, 0.5).Above, 7.75);
+  EXPECT_EQ(Tarvoni::LineEndingExtent(Tarvoni::leROpenArrow, 1).Kind, 2);
+  EXPECT_DOUBLE_EQ(Tarvoni::LineEndingExtent(Tarvoni::leCircle, 1).Inset, 1);
 }
 
 // An ink stroke through three points is one chain of Bezier curves: half

@@ -315,4 +315,111 @@ TEST(ConformanceConversion, OnlyTheShownNormalAppearanceStays) {
   EXPECT_GE(page_compare::Psnr(before[0], after[0]), 40.0);
 }
 
+// Text in a composite font whose embedded program lacks two of the glyphs
+// it shows (.notdef and a glyph id beyond the program): the conversion
+// takes them out and keeps the glyphs after them in place. Poppler draws
+// the .notdef box and nothing for the glyph beyond the program, so the
+// converted page is compared with the source that shows the second kind
+// in both places.
+TEST(ConformanceConversion, GlyphsTheFontLacksAreTakenOut) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string fontPath = test_tools::RunTool("fc-match -f '%{file}' 'Liberation Sans:style=Regular'");
+  ASSERT_INSTALLED(!fontPath.empty() && FileExists(fontPath), "fonts-liberation");
+  const std::string program = engineobj_test::ReadFile(fontPath);
+  ASSERT_FALSE(program.empty());
+  // Glyphs 36 to 38 are letters; 0 is .notdef, 65000 is beyond the program.
+  auto makeSource = [&](const std::string& name, const std::string& lacking) {
+    return OnePageSource(
+        name,
+        "BT /F1 30 Tf 10 120 Td <0024" + lacking + "00250026> Tj 0 -60 Td [<0024> -200 <FDE80025>] TJ ET "
+        "BT /F1 30 Tf 3 Tr 10 10 Td <00240000> Tj ET",
+        "", "/Resources << /Font << /F1 5 0 R >> >>",
+        {
+            {5, "<< /Type /Font /Subtype /Type0 /BaseFont /LiberationSans /Encoding /Identity-H "
+                "/DescendantFonts [6 0 R] >>"},
+            {6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /LiberationSans /CIDToGIDMap /Identity "
+                "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 600 "
+                "/FontDescriptor 7 0 R >>"},
+            {7, "<< /Type /FontDescriptor /FontName /LiberationSans /Flags 32 /FontBBox [-200 -300 1200 1000] "
+                "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 8 0 R >>"},
+            {8, "<< /Length " + std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream"},
+        });
+  };
+  const std::string source = makeSource("conversion_glyphs_source.pdf", "0000");
+  // The checker finds what the source shows.
+  const std::string findings = Joined(pdfa_clauses::Violations(source, 2));
+  EXPECT_NE(findings.find("glyphs: glyph 0 "), std::string::npos) << findings;
+  EXPECT_NE(findings.find("glyphs: glyph 65000 "), std::string::npos) << findings;
+  const std::string path = TmpPath("conversion_glyphs_2.pdf");
+  ASSERT_GE(ImportAndConvert(source, path, ctPDFA_2b, coDefault), 0);
+  ExpectClean(path, 2);
+  const std::string qdf = pdfa_clauses::QdfText(path);
+  // The invisible text keeps its .notdef: it shows nothing.
+  EXPECT_NE(qdf.find("3 Tr"), std::string::npos);
+  const std::string plain = WritePlain(makeSource("conversion_glyphs_reference.pdf", "FDE8"), "conversion_glyphs_plain.pdf");
+  const auto before = page_compare::RenderAllPoppler(plain, TmpPath("conversion_glyphs_a"), 72);
+  const auto after = page_compare::RenderAllPoppler(path, TmpPath("conversion_glyphs_b"), 72);
+  ASSERT_EQ(before.size(), 1u);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_GE(page_compare::Psnr(before[0], after[0]), 40.0);
+}
+
+// The annotation rules of the two levels: PDF/A-1 (PDF 1.4) drops what
+// later versions added (border effects, the cloudy border's /RD, review
+// states, markup intents, rich text and reply references) and the kinds it
+// does not know; PDF/A-2 keeps those kinds and border effects, loses
+// review states and rich text, and drops replies only when asked. The
+// appearances stay, so the kept annotations look as before.
+TEST(ConformanceConversion, AnnotationsFollowTheRulesOfTheirLevel) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  constexpr std::int32_t coDeleteReplies = 0x80000;
+  const std::string look = "0 0 1 RG 2 w 2 2 16 16 re S";
+  const std::string appearance =
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length " + std::to_string(look.size()) +
+      " >>\nstream\n" + look + "\nendstream";
+  const std::string source = OnePageSource(
+      "conversion_annots_source.pdf", "0 0 0 rg 10 180 5 5 re f", "", "/Annots [5 0 R 6 0 R 7 0 R 8 0 R 9 0 R 10 0 R]",
+      {
+          {5, "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /F 4 /Contents (Note) /AP << /N 11 0 R >> >>"},
+          {6, "<< /Type /Annot /Subtype /Text /Rect [40 10 60 30] /F 4 /Contents (Reply) /IRT 5 0 R "
+              "/State (Accepted) /StateModel (Review) /AP << /N 11 0 R >> >>"},
+          {7, "<< /Type /Annot /Subtype /Square /Rect [70 10 90 30] /F 4 /BE << /S /C /I 1 >> /RD [1 1 1 1] "
+              "/IT /SquareCloudy /AP << /N 11 0 R >> >>"},
+          {8, "<< /Type /Annot /Subtype /FreeText /Rect [100 10 120 30] /F 4 /DA (/Helv 8 Tf 0 g) /Contents (x) "
+              "/RC (<body><p>x</p></body>) /AP << /N 11 0 R >> >>"},
+          {9, "<< /Type /Annot /Subtype /Polygon /Rect [10 60 30 80] /F 4 /Vertices [12 62 28 62 20 78] "
+              "/AP << /N 11 0 R >> >>"},
+          {10, "<< /Type /Annot /Subtype /Caret /Rect [40 60 60 80] /F 4 /AP << /N 11 0 R >> >>"},
+          {11, appearance},
+      });
+  struct TLevel {
+    const char* Name;
+    std::int32_t Type;
+    int Part;
+    std::int32_t Options;
+    std::vector<const char*> Kept, Gone;
+  };
+  const TLevel levels[] = {
+      {"1", ctPDFA_1b, 1, coDefault, {"/Square", "/FreeText", "(Reply)"},
+       {"/State", "/BE", "/RD", "/IRT", "/IT", "/RC", "/Polygon", "/Caret"}},
+      {"2", ctPDFA_2b, 2, coDefault, {"/BE", "/RD", "/IRT", "/Polygon", "/Caret", "(Reply)"},
+       {"/State", "/RC", "/IT"}},
+      {"2_replies", ctPDFA_2b, 2, coDefault | coDeleteReplies, {"(Note)", "/Polygon"}, {"(Reply)", "/IRT"}},
+  };
+  const std::string plain = WritePlain(source, "conversion_annots_plain.pdf");
+  for (const TLevel& level : levels) {
+    const std::string path = TmpPath(std::string("conversion_annots_") + level.Name + ".pdf");
+    ASSERT_GE(ImportAndConvert(source, path, level.Type, level.Options, true), 0) << level.Name;
+    ExpectClean(path, level.Part);
+    const std::string qdf = pdfa_clauses::QdfText(path);
+    for (const char* key : level.Kept) EXPECT_NE(qdf.find(key), std::string::npos) << level.Name << " " << key;
+    for (const char* key : level.Gone) EXPECT_EQ(qdf.find(key), std::string::npos) << level.Name << " " << key;
+  }
+  const auto before = page_compare::RenderAllPoppler(plain, TmpPath("conversion_annots_a"), 72);
+  const auto after = page_compare::RenderAllPoppler(TmpPath("conversion_annots_2.pdf"), TmpPath("conversion_annots_b"), 72);
+  ASSERT_EQ(before.size(), 1u);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_GE(page_compare::Psnr(before[0], after[0]), 40.0);
+}
+
 } // namespace conformance_conversion_test

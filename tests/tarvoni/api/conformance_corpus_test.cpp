@@ -25,6 +25,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "test_requirements.h"
 #include "test_build.h"
+#include "font_files.h"
 
 namespace conformance_corpus_test {
 
@@ -53,6 +54,23 @@ const std::map<std::string, const char*> kKnownDifferences = {
     {"qpdf-annotations-rotated-90.pdf#1", "flattened fields; the file attachment annotation goes with the attachments"},
     {"qpdf-field-types.pdf#1", "flattened fields"},
     {"qpdf-sample-form.pdf#1", "flattened fields"},
+    {"pdfium-multiple_form_types.pdf#1", "flattened fields"},
+    {"pdfjs-checkbox_no_appearance.pdf#1", "flattened check boxes"},
+    {"pypdf-form_evince.pdf#1", "flattened fields"},
+    {"samplefiles-pdflatex-forms.pdf#1", "flattened fields"},
+    // Annotation files.
+    {"pdfjs-multimedia_annotations.pdf#1", "rich media, screen and sound annotations go"},
+    {"pdfjs-freetext_no_appearance.pdf#1",
+     "free text without appearance: the engine builds one in a standard font, which has no glyphs for its text"},
+    {"pdfium-annotation_markup_multiline_no_ap.pdf#1",
+     "markup annotations without appearance: the plain copy is drawn by poppler's own appearances, the converted "
+     "one with those the engine builds (other wave and highlight shapes)"},
+    {"pdfium-polygon_annot.pdf#1",
+     "polygons without appearance whose /Rect does not hold their vertices: the appearance the engine builds is "
+     "placed in that rectangle (poppler draws the plain copy from the vertices)"},
+    // JBIG2 files.
+    {"pdfbox-JBIG2Image.pdf#1",
+     "the image matrix 206.6600037 is written with the parser's precision (206.66): a bilevel image one pixel off"},
 };
 
 // Pages that PDF/A-1 draws differently by its own rules.
@@ -70,29 +88,49 @@ bool WritePlain(const std::string& source, const std::string& out) {
   return pdf.CloseFile() == 0;
 }
 
+// The PDF files of corpus folders, as paths below the corpus.
+std::vector<std::string> CorpusFiles(const std::vector<std::string>& folders) {
+  std::vector<std::string> out;
+  for (const std::string& folder : folders)
+    for (const std::string& name :
+         Lines(test_tools::RunTool("ls '" + std::string(TARVONI_CORPUS_DIR) + "/" + folder + "' | grep '\\.pdf$'")))
+      out.push_back(folder + "/" + name);
+  return out;
+}
+
+// The folders of clean files beside pdf/valid: forms, annotations, JBIG2
+// images, signatures; and how many of their files convert at least.
+const std::vector<std::string> kMoreFolders = {"pdf/forms", "pdf/annotations", "pdf/jbig2", "pdf/signed"};
+constexpr int kLeastConvertedPdfA1 = 24, kLeastConvertedPdfA2 = 25;
+
 // Every step-th file from the shard on (half of the files with step 2),
-// so that each test stays within the time of one test.
-void ConvertCorpus(std::int32_t type, int part, std::size_t shard, std::size_t step = 2) {
-  const std::string folder = std::string(TARVONI_CORPUS_DIR) + "/pdf/valid/";
-  const std::vector<std::string> names = Lines(test_tools::RunTool("ls '" + folder + "' | grep '\\.pdf$'"));
+// so that each test stays within the time of one test. A walk over the
+// folders beside pdf/valid names them in `label` and expects at least
+// `leastConverted` files (of the whole folders) to convert.
+void ConvertCorpus(std::int32_t type, int part, std::size_t shard, std::size_t step = 2,
+                   const std::vector<std::string>& folders = {"pdf/valid"}, const std::string& label = "",
+                   int leastConverted = 0) {
+  std::vector<std::string> names;
+  for (const std::string& file : CorpusFiles(folders)) names.push_back(file);
   NEED_CORPUS(!names.empty());
-  const std::string dir =
-      std::string(test_build::OutputRoot()) + "/conformance-" + std::to_string(type) + "-" + std::to_string(shard);
+  const std::string dir = std::string(test_build::OutputRoot()) + "/conformance-" + label + std::to_string(type) +
+                          "-" + std::to_string(shard);
   test_tools::RunTool("mkdir -p '" + dir + "'");
   int converted = 0, refused = 0;
   std::map<std::string, int> causes;
   std::string report;
   const std::vector<std::string> taken = corpus_sample::Take(names);
   for (std::size_t index = shard; index < taken.size(); index += step) {
-    const std::string& name = taken[index];
-    const std::string path = folder + name;
+    const std::string& file = taken[index];
+    const std::string name = file.substr(file.rfind('/') + 1);
+    const std::string path = std::string(TARVONI_CORPUS_DIR) + "/" + file;
     int status = 0;
     test_tools::RunTool("qpdf --check '" + path + "' >/dev/null 2>&1", &status);
     if (status != 0) continue;
     const std::string out = dir + "/" + name;
     Tarvoni::CPDF pdf;
     ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
-    pdf.AddFontSearchPathA("/usr/share/fonts/truetype", true);
+    pdf.AddFontSearchPathA(test_fonts::TrueTypeFamiliesFolder(), true);
     if (pdf.OpenImportFileA(path.c_str(), 0, "") < 0 || pdf.ImportPDFFile(1, 1.0, 1.0) <= 0) continue;
     pdf.CloseImportFile();
     if (type == ctZUGFeRD_Basic) {
@@ -135,7 +173,11 @@ void ConvertCorpus(std::int32_t type, int part, std::size_t shard, std::size_t s
   std::printf("%d files converted to PDF/A-%db, %d refused\n", converted, part, refused);
   for (const auto& [cause, count] : causes) std::printf("  refused for %s: %d\n", cause.c_str(), count);
   std::printf("%s", report.c_str());
-  EXPECT_GT(converted + refused, corpus_sample::AtLeast(static_cast<int>(50 / step)));
+  if (label.empty()) {
+    EXPECT_GT(converted + refused, corpus_sample::AtLeast(static_cast<int>(50 / step)));
+  } else {
+    EXPECT_GE(converted, corpus_sample::AtLeast(leastConverted));
+  }
 }
 
 } // namespace
@@ -146,6 +188,17 @@ TEST(ConformanceCorpus, FilesConvertToPdfA2bOrAreRefusedWithTheirCause_First) { 
 TEST(ConformanceCorpus, FilesConvertToPdfA2bOrAreRefusedWithTheirCause_Second) { ConvertCorpus(ctPDFA_2b, 2, 1); }
 TEST(ConformanceCorpus, FilesConvertToPdfA3bOrAreRefusedWithTheirCause_First) { ConvertCorpus(ctPDFA_3b, 3, 0); }
 TEST(ConformanceCorpus, FilesConvertToPdfA3bOrAreRefusedWithTheirCause_Second) { ConvertCorpus(ctPDFA_3b, 3, 1); }
+// The forms, annotations, JBIG2 and signed folders: every file to PDF/A-1b
+// and 2b, every second one to 3b.
+TEST(ConformanceCorpus, MoreFoldersConvertToPdfA1bOrAreRefusedWithTheirCause) {
+  ConvertCorpus(ctPDFA_1b, 1, 0, 1, kMoreFolders, "more-", kLeastConvertedPdfA1);
+}
+TEST(ConformanceCorpus, MoreFoldersConvertToPdfA2bOrAreRefusedWithTheirCause) {
+  ConvertCorpus(ctPDFA_2b, 2, 0, 1, kMoreFolders, "more-", kLeastConvertedPdfA2);
+}
+TEST(ConformanceCorpus, MoreFoldersConvertToPdfA3bOrAreRefusedWithTheirCause) {
+  ConvertCorpus(ctPDFA_3b, 3, 1, 2, kMoreFolders, "more-", kLeastConvertedPdfA2 / 2);
+}
 TEST(ConformanceCorpus, FilesConvertToZugferdInvoicesOrAreRefusedWithTheirCause) {
   ConvertCorpus(ctZUGFeRD_Basic, 3, 0, 4);
 }

@@ -20,6 +20,7 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/fonts/imported/imported_font_test_util.h"
 #include "test_requirements.h"
+#include "font_files.h"
 
 namespace conformance_fonts_test {
 
@@ -33,10 +34,10 @@ constexpr std::int32_t coDefault = 0x10FFFF;
 constexpr std::uint32_t kNonEmbeddedFont = 0xDFFFFECCu;
 constexpr std::int32_t kCp1252 = 2;
 const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
-const char* const kNimbusSans = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
-const char* const kTrueTypeFolder = "/usr/share/fonts/truetype";
-const char* const kLiberationSans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kNimbusSans = test_fonts::FontFile("Nimbus Sans:style=Regular", ".t1");
+const char* const kTrueTypeFolder = test_fonts::TrueTypeFamiliesFolder();
+const char* const kLiberationSans = test_fonts::FontFile("Liberation Sans:style=Regular");
+const char* const kDejaVuSans = test_fonts::FontFile("DejaVu Sans:style=Book");
 const char* const kWidths =
     "/FirstChar 32 /LastChar 126 /Widths [278 278 355 556 556 889 667 191 333 333 389 584 278 333 278 278 556 556 556 "
     "556 556 556 556 556 556 556 278 278 584 584 584 556 1015 667 667 722 722 667 611 778 722 278 500 667 556 833 "
@@ -165,7 +166,7 @@ void WriteRenamedFont(const std::string& path, const std::string& family,
                       const std::string& postScript) {
   test_tools::RunTool(
       "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; "
-      "f = TTFont('/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf'); "
+      "f = TTFont('" + std::string(kLiberationSans) + "'); "
       "n = f['name']; n.names = [r for r in n.names if r.nameID not in (16, 17)]; "
       "[setattr(r, 'string', {1: '" +
       family + "', 4: '" + family + "', 6: '" + postScript +

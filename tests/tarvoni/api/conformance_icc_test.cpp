@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "pdfa_clauses.h"
+#include "render_util.h"
 #include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
@@ -155,6 +157,66 @@ TEST(ConformanceIcc, Version4OutputIntentRefusedInPdfA1) {
   ASSERT_EQ(pdf.EndPage(), 0);
   ASSERT_GE(pdf.CheckConformance(ctPDFA_1b, coDefault, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(static_cast<std::uint32_t>(pdf.AddOutputIntentA(kRGBVersion4)), kUnsupportedICCVersion);
+}
+
+// A page that blends in DeviceRGB: with the callback its group takes the
+// ICC-based RGB space, so that a page painting DeviceCMYK (refused without
+// the callback, see the conversion tests) converts with a CMYK output
+// intent. A page painting in gray draws as before (CMYK content gets
+// its default space and so other colours).
+TEST(ConformanceIcc, DeviceGroupsBlendInAnIccBasedSpace) {
+  ASSERT_INSTALLED(FileExists(kCMYK), "ghostscript");
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  constexpr std::uint32_t ifImportAsPage = 0x80000000u;
+  const struct {
+    const char* Name;
+    const char* Content;
+    std::int32_t Result;
+  } kCases[] = {{"cmyk", "0 1 0 0 k 110 10 80 80 re f", 2}, {"gray", "0.4 g 110 10 80 80 re f", -1}};
+  for (const auto& c : kCases) {
+    const std::string source = TmpPath(std::string("conformance_icc_group_source_") + c.Name + ".pdf");
+    engineobj_test::WriteFile(
+        source, impfont_test::BuildPdf({
+                    "<< /Type /Catalog /Pages 2 0 R >>",
+                    "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 100] >>",
+                    "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << >> "
+                    "/Group << /S /Transparency /CS /DeviceRGB /I true >> >>",
+                    impfont_test::Stream("", c.Content),
+                }));
+    const std::string out = TmpPath(std::string("conformance_icc_group_") + c.Name + ".pdf");
+    Tarvoni::CPDF pdf;
+    TIccRequests requests;
+    requests.PDF = &pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+    pdf.SetImportFlags(pdf.GetImportFlags() | ifImportAsPage);
+    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+    ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+    pdf.CloseImportFile();
+    const std::int32_t result = pdf.CheckConformance(ctPDFA_2b, coDefault, &requests, nullptr, &LoadProfile);
+    ASSERT_GE(result, 0) << c.Name;
+    if (c.Result >= 0) {
+      EXPECT_EQ(result, c.Result) << c.Name;
+    }
+    if (result > 0) {
+      ASSERT_GE(pdf.AddOutputIntentA(result == 2 ? kCMYK : kSRGB), 0) << c.Name;
+    }
+    ASSERT_EQ(pdf.CloseFile(), 0) << c.Name;
+    const std::string text = Objects(out);
+    EXPECT_EQ(text.find("/CS /DeviceRGB"), std::string::npos) << c.Name;
+    EXPECT_NE(text.find("/Transparency"), std::string::npos) << c.Name;
+    std::string broken;
+    for (const std::string& b : pdfa_clauses::Violations(out, 2)) broken += b + "\n";
+    EXPECT_EQ(broken, "") << c.Name;
+    if (c.Result >= 0) continue;
+    const engineobj_test::GrayPage before = engineobj_test::RenderGray(source, 1, "conformance_icc_group-a");
+    const engineobj_test::GrayPage after = engineobj_test::RenderGray(out, 1, "conformance_icc_group-b");
+    ASSERT_FALSE(before.pixels.empty());
+    ASSERT_EQ(before.pixels.size(), after.pixels.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < before.pixels.size(); ++i)
+      if (std::abs(before.pixels[i] - after.pixels[i]) > 8) ++differing;
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 } // namespace conformance_icc_test

@@ -20,6 +20,7 @@
 #include "tarvoni/api/pdf_layer_types.h"
 #include "tarvoni/document/pdf_optional_content.h"
 #include "test_requirements.h"
+#include "font_files.h"
 
 namespace conformance_rules_test {
 
@@ -32,7 +33,7 @@ constexpr std::int32_t ctPDFA_2b = 2;
 constexpr std::int32_t coDefault = 0x10FFFF, coDeleteAppEvents = 0x8000, coApplyPrintState = 0x40000;
 constexpr std::int32_t fmFill = 3, esDeviceCMYK = 1;
 constexpr std::uint32_t kAnsiStringIsUTF8 = 0x20;
-const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kFont = test_fonts::FontFile("DejaVu Sans:style=Book");
 const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
 
 std::uint32_t U(std::int32_t code) { return static_cast<std::uint32_t>(code); }

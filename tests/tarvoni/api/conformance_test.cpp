@@ -21,6 +21,7 @@
 #include "tarvoni/document/pdf_ext_gstate.h"
 #include "tarvoni/fonts/imported/imported_font_test_util.h"
 #include "test_requirements.h"
+#include "font_files.h"
 
 namespace conformance_test {
 
@@ -34,7 +35,7 @@ constexpr std::int32_t coDefault = 0x10FFFF, coFlattenFormFields = 0x20, coDelet
 constexpr std::int32_t coAllowDeviceSpaces = 0x40000000, coDeleteActionsAndScripts = 0x8, coFlattenLayers = 0x200000;
 constexpr std::int32_t fmFill = 3;
 constexpr std::int32_t kCp1252 = 2;  // code page of the standard fonts
-const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kFont = test_fonts::FontFile("DejaVu Sans:style=Book");
 const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
 
 // A page with embedded text and RGB graphics; extra adds to it.

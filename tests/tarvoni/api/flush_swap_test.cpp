@@ -12,6 +12,7 @@
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "test_requirements.h"
+#include "font_files.h"
 
 namespace flush_swap_test {
 
@@ -151,7 +152,7 @@ TEST(FlushPages, OnlyFileOutputsCanBeFlushed) {
 // glyphs of the pages written at the close: the pages render exactly as
 // those of the same document written in one go.
 TEST(FlushPages, SubsetFontKeepsGlyphsOfLaterPages) {
-  const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const char* font = test_fonts::FontFile("DejaVu Sans:style=Book");
   ASSERT_INSTALLED(FileExists(font), "fonts-dejavu-core");
   const char* lines[3] = {"Early page abc", "Later page XYZ 0123", "Last page qwerty"};
   auto make = [&](const std::string& path, bool flush) {

@@ -130,4 +130,54 @@ TEST(OptimizeImported, NewLinkNamesRenameTheUsedResources) {
   EXPECT_EQ(DifferingPixels(source, out, "optimize_linknames"), 0);
 }
 
+// The glyphs a text shows are re-written with the text, each once; a font
+// without resources of its own has its glyphs read with those of the page
+// that shows them. A glyph no text shows stays as it was, and a code
+// without glyph procedure is reported.
+TEST(OptimizeImported, ShownGlyphsAreRewrittenWithTheResourcesOfTheirPage) {
+  const std::string source = TmpPath("optimize_type3_runs_source.pdf");
+  // Each glyph marks its redundant operators by a path of its own.
+  const std::string shaded = "500 0 d0 q Q 0 0 m 10 10 l n /Gs1 gs 50 50 400 400 re f";
+  const std::string small = "500 0 d0 q Q 0 0 m 11 11 l n 100 100 300 300 re f";
+  const std::string unused = "500 0 d0 q Q 0 0 m 12 12 l n 0 0 500 500 re f";
+  engineobj_test::WriteFile(
+      source,
+      impfont_test::BuildPdf({
+          "<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 150] >>",
+          "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /T3 5 0 R >> "
+          "/ExtGState << /Gs1 9 0 R >> >> >>",
+          impfont_test::Stream("", "BT /T3 40 Tf 20 20 Td (abzab) Tj ET"),
+          "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 500] /FontMatrix [0.002 0 0 0.002 0 0] "
+          "/CharProcs << /a 6 0 R /b 7 0 R /c 8 0 R >> /Encoding << /Differences [97 /a /b /c] >> "
+          "/FirstChar 97 /LastChar 122 /Widths [500 500 500 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 500] >>",
+          impfont_test::Stream("", shaded),
+          impfont_test::Stream("", small),
+          impfont_test::Stream("", unused),
+          "<< /Type /ExtGState /LW 2 >>",
+      }));
+  const std::string out = TmpPath("optimize_type3_runs.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+  pdf.CloseImportFile();
+  ASSERT_EQ(pdf.Optimize(ofInMemory | ofDeleteInvPaths, nullptr), 0);
+  bool reported = false;
+  for (std::int32_t i = 0; i < pdf.ErrLog().Count(); ++i)
+    reported = reported || (pdf.ErrLog().Entry(i) &&
+                            std::string(pdf.ErrLog().Entry(i)->Message).find("Missing Type3 charproc stream!") !=
+                                std::string::npos);
+  EXPECT_TRUE(reported);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string check;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &check)) << check;
+  const std::string text = Objects(out);
+  EXPECT_EQ(text.find("10 10 l"), std::string::npos);
+  EXPECT_EQ(text.find("11 11 l"), std::string::npos);
+  EXPECT_NE(text.find("12 12 l"), std::string::npos);
+  EXPECT_NE(text.find("/Gs1 gs"), std::string::npos);
+  EXPECT_EQ(DifferingPixels(source, out, "optimize_type3_runs"), 0);
+}
+
 } // namespace optimize_imported_test

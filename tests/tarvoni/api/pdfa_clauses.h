@@ -25,7 +25,9 @@
 //     an invoice the XMP names (zf:DocumentFileName) is carried that way;
 //   limits: integers, names, strings, dictionaries and arrays within the
 //     PDF/A sizes, content numbers within 32767 (PDF/A-1), q nested at
-//     most 28 deep.
+//     most 28 deep;
+//   glyphs: text that is rendered in a composite TrueType font whose codes
+//     are its glyph ids shows no .notdef and no glyph beyond the program.
 // pdfinfo and qpdf --json confirm that the file is not encrypted.
 
 #include <cstdint>

@@ -31,6 +31,7 @@ class Checker:
         self.flattened = flattened
         self.out = []
         self.seen = set()
+        self.glyph_counts = {}
 
     def fail(self, clause, detail):
         line = "%s: %s" % (clause, detail)
@@ -153,7 +154,10 @@ class Checker:
             group = obj.get("/Group")
             if not isinstance(group, Dictionary) or group.get("/S") != Name.Transparency:
                 continue
-            space = str(group.get("/CS", ""))
+            space = group.get("/CS")
+            if not isinstance(space, Name) or str(space) not in wanted:
+                continue
+            space = str(space)
             if space not in wanted:
                 continue
             n, default = wanted[space]
@@ -314,6 +318,57 @@ class Checker:
             if self.part == 1 and abs(number) > 32767 and number != int(number):
                 self.fail("limits", "real %s in %s" % (number, where))
 
+    # ---- glyphs --------------------------------------------------------
+    def glyph_count(self, font):
+        """The number of glyphs of a composite font's embedded TrueType
+        program whose CIDs are its glyph ids (Identity-H or -V, no or an
+        Identity /CIDToGIDMap); None for any other font."""
+        if not isinstance(font, Dictionary) or font.get("/Subtype") != Name.Type0:
+            return None
+        if str(font.get("/Encoding", "")) not in ("/Identity-H", "/Identity-V"):
+            return None
+        kids = font.get("/DescendantFonts")
+        kid = kids[0] if isinstance(kids, Array) and len(kids) else None
+        if not isinstance(kid, Dictionary) or kid.get("/Subtype") != Name.CIDFontType2:
+            return None
+        if str(kid.get("/CIDToGIDMap", "/Identity")) != "/Identity":
+            return None
+        descriptor = kid.get("/FontDescriptor")
+        program = descriptor.get("/FontFile2") if isinstance(descriptor, Dictionary) else None
+        if not isinstance(program, Stream):
+            return None
+        key = program.objgen
+        if key not in self.glyph_counts:
+            data = program.read_bytes()
+            count = None
+            tables = int.from_bytes(data[4:6], "big") if len(data) >= 12 else 0
+            for i in range(tables):
+                entry = data[12 + 16 * i: 28 + 16 * i]
+                if len(entry) == 16 and entry[:4] == b"maxp":
+                    offset = int.from_bytes(entry[8:12], "big")
+                    count = int.from_bytes(data[offset + 4: offset + 6], "big")
+            self.glyph_counts[key] = count
+        return self.glyph_counts[key]
+
+    def check_shown_glyphs(self, font, mode, operands, where):
+        """ISO 19005-1 6.3.5 / 19005-2 6.2.11.4.1 and 6.2.11.8: text that is
+        rendered shows only glyphs its embedded program defines, and never
+        its .notdef glyph."""
+        count = self.glyph_count(font)
+        if count is None or mode == 3:
+            return
+        strings = []
+        for value in operands:
+            if isinstance(value, Array):
+                strings += [bytes(v) for v in value if isinstance(v, pikepdf.String)]
+            elif isinstance(value, pikepdf.String):
+                strings.append(bytes(value))
+        for data in strings:
+            for i in range(0, len(data) - 1, 2):
+                glyph = data[i] << 8 | data[i + 1]
+                if glyph == 0 or glyph >= count:
+                    self.fail("glyphs", "glyph %d the font lacks shown in %s" % (glyph, where))
+
     def check_content(self, holder, where):
         depth = 0
         try:
@@ -321,8 +376,22 @@ class Checker:
         except pikepdf.PdfError as error:
             self.fail("content", "%s cannot be read: %s" % (where, error))
             return
+        resources = holder.get("/Resources")
+        fonts = resources.get("/Font") if isinstance(resources, Dictionary) else None
+        text = [None, 0]  # the font and the text rendering mode in force
+        saved = []
         for operands, operator in operations:
             op = str(operator)
+            if op == "q":
+                saved.append(list(text))
+            elif op == "Q" and saved:
+                text = saved.pop()
+            elif op == "Tf" and operands and isinstance(fonts, Dictionary):
+                text[0] = fonts.get(str(operands[0]))
+            elif op == "Tr" and operands:
+                text[1] = int(operands[0])
+            elif op in ("Tj", "TJ", "'", "\""):
+                self.check_shown_glyphs(text[0], text[1], operands, where)
             if op == "q":
                 depth += 1
                 if depth > MAX_Q_NESTING:

@@ -14,6 +14,7 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/security/signing_test_util.h"
 #include "test_requirements.h"
+#include "font_files.h"
 
 namespace pdfa_signing_test {
 
@@ -23,7 +24,7 @@ using engineobj_test::FileExists;
 
 constexpr std::int32_t ctPDFA_1b = 0, coDefault = 0x10FFFF;
 constexpr std::int32_t kPDFA1bVersion = 14;
-const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kFont = test_fonts::FontFile("DejaVu Sans:style=Book");
 const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
 const char kPassword[] = "archive pass";
 

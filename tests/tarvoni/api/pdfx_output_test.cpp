@@ -22,6 +22,7 @@
 #include "tarvoni/document/pdf_ext_gstate.h"
 #include "test_requirements.h"
 #include "test_build.h"
+#include "font_files.h"
 
 namespace pdfx_output_test {
 
@@ -33,7 +34,7 @@ using engineobj_test::TmpPath;
 constexpr std::int32_t fmFill = 3, csDeviceCMYK = 1;
 constexpr std::int32_t pbArtBox = 0, pbCropBox = 2, pbTrimBox = 3;
 constexpr std::uint32_t kNeedsProfile = 0xFBFFFEDEu, kTransparency = 0xDFFFFEC1u, kColourFamily = 0xFBFFFEB8u;
-const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kFont = test_fonts::FontFile("DejaVu Sans:style=Book");
 const char* const kCMYK = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
 const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
 
@@ -203,7 +204,7 @@ void ConvertCorpus(const pdfx_clauses::TPDFXLevel& level) {
       const std::string out = dir + "/" + std::to_string(level.Code) + "-" + name;
       Tarvoni::CPDF pdf;
       ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
-      pdf.AddFontSearchPathA("/usr/share/fonts/truetype", true);
+      pdf.AddFontSearchPathA(test_fonts::TrueTypeFamiliesFolder(), true);
       if (pdf.OpenImportFileA(path.c_str(), 0, "") < 0 || pdf.ImportPDFFile(1, 1.0, 1.0) <= 0) continue;
       pdf.CloseImportFile();
       std::int32_t result = pdf.CheckConformance(

@@ -13,6 +13,7 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "test_requirements.h"
+#include "font_files.h"
 
 namespace replace_font_test {
 
@@ -26,7 +27,7 @@ constexpr std::int32_t kNullPointer = static_cast<std::int32_t>(0xF7FFFF18u);
 constexpr std::int32_t kInvalidHandle = static_cast<std::int32_t>(0xF7FFFF74u);
 constexpr std::int32_t kCannotOpenFile = static_cast<std::int32_t>(0xBFFFFF96u);
 const char* const kLiberationSans =
-    "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+    test_fonts::FontFile("Liberation Sans:style=Regular");
 
 struct Listed {
   const void* font;
@@ -90,7 +91,7 @@ TEST(ReplaceFont, StandardFontIsWrittenAsTheFontFile) {
   {
     IPDF* pdf = NewPDF();
     ASSERT_EQ(CreateNewPDFA(pdf, reference.c_str()), 1);
-    ASSERT_GT(AddFontSearchPathA(pdf, "/usr/share/fonts/truetype/liberation", false), 0);
+    ASSERT_GT(AddFontSearchPathA(pdf, test_fonts::FontFolder("Liberation Sans:style=Regular"), false), 0);
     ASSERT_EQ(Append(pdf), 1);
     ASSERT_GE(SetFontA(pdf, "Liberation Sans", 0, 24, true, cp1252), 0);
     EXPECT_EQ(WriteTextA(pdf, 50, 700, "Hello World"), 1);

@@ -8,6 +8,7 @@
 
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/navigation/structure/pdf_struct_tree.h"
 
 namespace tagged_content_test {
@@ -172,6 +173,50 @@ TEST_F(Tagged, NewAnnotationsAndWidgetsEnterTheTree) {
   const std::string tree = RunTool("pdfinfo -struct '" + path + "'");
   EXPECT_NE(tree.find("Link"), std::string::npos) << tree;
   EXPECT_NE(tree.find("Form"), std::string::npos) << tree;
+}
+
+// Elements given IDs are listed in the root's /IDTree under those IDs
+// (sorted, as name trees are), and a file associated with an open element
+// is its /AF; pikepdf reads both back. An ID names one element only.
+TEST_F(Tagged, ElementsCarryIDsAndAssociatedFiles) {
+  Begin("tagged_ids.pdf");
+  const std::string csv = "x,y\n1,2\n";
+  const std::int32_t file = pdf.AttachFileExA(csv.data(), static_cast<std::uint32_t>(csv.size()), "data.csv", "", true);
+  ASSERT_GE(file, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  Page();
+  EXPECT_EQ(U(pdf.SetTagID("early")), 0xFBFFFE89u);  // nothing open
+  ASSERT_EQ(pdf.OpenTagA(Tarvoni::btDocument, "en", nullptr, nullptr), 0);
+  ASSERT_EQ(pdf.OpenTagA(Tarvoni::btFigure, nullptr, "A chart", nullptr), 0);
+  ASSERT_EQ(pdf.SetTagID("fig-1"), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.AssociateEmbFileWithTag(Tarvoni::arSource, static_cast<std::uint32_t>(file)), 0)
+      << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.AssociateEmbFileWithTag(Tarvoni::arSource, 99), Tarvoni::EngineErr::kInvalidHandle);
+  ASSERT_EQ(pdf.Rectangle(50, 600, 100, 80, 3), 0);  // filled
+  ASSERT_EQ(pdf.CloseTag(), 0);
+  ASSERT_EQ(pdf.OpenTagA(Tarvoni::btP, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(pdf.SetTagID("a-para"), 0);
+  EXPECT_EQ(pdf.SetTagID("fig-1"), Tarvoni::EngineErr::kInvalidValue);  // the figure's
+  EXPECT_EQ(pdf.SetTagID(""), Tarvoni::EngineErr::kNullString);
+  ASSERT_EQ(pdf.WriteTextA(50, 550, "Caption text"), 0);
+  ASSERT_EQ(pdf.CloseTag(), 0);
+  ASSERT_EQ(pdf.CloseTag(), 0);
+  EndPage();
+  Close();
+  const std::string script =
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "root = pdf.Root.StructTreeRoot\n"
+      "names = root.IDTree.Names\n"
+      "for i in range(0, len(names), 2):\n"
+      "    e = names[i + 1]\n"
+      "    print(bytes(names[i]).decode(), e.S, bytes(e.ID).decode(), e.get('/Alt'))\n"
+      "    for f in e.get('/AF', []):\n"
+      "        print(' AF', f.AFRelationship, f.F, f.EF.F.read_bytes().decode().replace('\\n', ';'))\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "' 2>&1"),
+            "a-para /P a-para None\n"
+            "fig-1 /Figure fig-1 A chart\n"
+            " AF /Source data.csv x,y;1,2;\n");
 }
 
 // Without a structure tree nothing is recorded and no key is written.

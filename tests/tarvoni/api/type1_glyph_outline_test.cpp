@@ -10,6 +10,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "test_requirements.h"
+#include "font_files.h"
 
 namespace type1_glyph_outline_test {
 
@@ -19,8 +20,8 @@ using Tarvoni::CPDF;
 using Tarvoni::TGlyphOutline;
 using Tarvoni::TGlyphOutlinePoint;
 
-const char* const kType1Folder = "/usr/share/fonts/type1/urw-base35";
-const char* const kOpenTypeFolder = "/usr/share/fonts/opentype/urw-base35";
+const char* const kType1Folder = test_fonts::FontFolder("Nimbus Sans:style=Regular", ".t1");
+const char* const kOpenTypeFolder = test_fonts::FontFolder("Nimbus Sans:style=Regular:fontformat=CFF");
 constexpr std::int32_t cp1252 = 2;
 
 // Tagged point of a glyph point in 1/1000 em: 1/64 units times 4, the kind

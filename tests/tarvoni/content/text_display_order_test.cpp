@@ -10,6 +10,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "test_requirements.h"
+#include "font_files.h"
 
 namespace text_display_order_test {
 
@@ -18,7 +19,7 @@ using namespace engineobj_test;
 namespace {
 
 constexpr std::int32_t cpUnicode = 39;
-const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kFont = test_fonts::FontFile("DejaVu Sans:style=Book");
 
 // Writes one line of UTF-16 text under a bidirectional mode; the text
 // that pdftotext extracts from it.

@@ -1,8 +1,10 @@
 // The content of closed pages is compressed when the page is closed, on
-// worker threads of the engine object when it may use several: the file is
-// the same byte for byte whatever the number of threads, reopened pages go
-// on where they ended, and no work outlives the document.
+// worker threads of the engine object when it may use several, and past a
+// budget moved to a spill file: the file is the same byte for byte whatever
+// the number of threads and the budget, reopened pages go on where they
+// ended, and no work outlives the document.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,11 +47,17 @@ void DrawPage(Tarvoni::CPDF& pdf, int page) {
   }
 }
 
+constexpr std::uint64_t kKeepInMemory = ~0ull;
+
 // A document with plain pages, a page reopened after others were closed, a
 // page deleted, a page of several streams and a template; written to memory.
-std::string MakeDocument(std::int32_t threads, std::int32_t level = 1) {
+// budget: the bytes of closed pages' content kept in memory, the rest goes
+// to the spill file (spilled tells how many bytes went).
+std::string MakeDocument(std::int32_t threads, std::int32_t level = 1, std::uint64_t budget = kKeepInMemory,
+                         std::uint64_t* spilled = nullptr) {
   Tarvoni::CPDF pdf;
   std::srand(1);  // resource names are drawn from rand(), seeded by the engine object from the clock
+  pdf.SetClosedContentBudget(budget);
   EXPECT_EQ(pdf.SetCompressionThreads(threads), 0);
   EXPECT_EQ(pdf.CreateNewPDFA(nullptr), 0);
   EXPECT_EQ(pdf.SetCompressionLevel(level), 0);
@@ -66,9 +74,20 @@ std::string MakeDocument(std::int32_t threads, std::int32_t level = 1) {
   DrawPage(pdf, 99);
   EXPECT_EQ(pdf.EndPage(), 0);
   EXPECT_EQ(pdf.CloseFile(), 0);
+  if (spilled) *spilled = pdf.SpilledContentBytes();
   std::uint32_t size = 0;
   const std::uint8_t* bytes = pdf.GetBuffer(&size);
   return bytes ? std::string(reinterpret_cast<const char*>(bytes), size) : std::string();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::string bytes;
+  if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+    char chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof(chunk), in)) > 0;) bytes.append(chunk, n);
+    std::fclose(in);
+  }
+  return bytes;
 }
 
 bool QpdfAccepts(const std::string& name, const std::string& bytes) {
@@ -170,6 +189,85 @@ TEST(PageCompression, DocumentFreedWhileWorkIsPending) {
       EXPECT_TRUE(QpdfAccepts("page_compression_again.pdf", std::string(reinterpret_cast<const char*>(bytes), size)));
     }
   }
+}
+
+// Past the budget the compressed content of closed pages leaves memory for
+// the spill file; pages reopened and edited get it back, and the file is
+// the one a document kept wholly in memory gives, byte for byte.
+TEST(PageCompression, SpilledPagesGiveTheSameFile) {
+  for (std::int32_t threads : {1, 4}) {
+    const std::string kept = MakeDocument(threads);
+    std::uint64_t spilled = 0;
+    const std::string out = MakeDocument(threads, 1, 0, &spilled);
+    EXPECT_GT(spilled, 0u) << threads << " threads";
+    EXPECT_EQ(WithoutClock(out), WithoutClock(kept)) << threads << " threads";
+    EXPECT_TRUE(QpdfAccepts("page_compression_spilled.pdf", out));
+    // A budget of a few pages: the first pages stay, the later ones go.
+    const std::string part = MakeDocument(threads, 1, 20000, &spilled);
+    EXPECT_GT(spilled, 0u);
+    EXPECT_EQ(WithoutClock(part), WithoutClock(kept)) << threads << " threads";
+  }
+}
+
+// A file written in two steps: pages flushed early, then more pages, a
+// spilled page edited again and the close; the same file as without spilling.
+TEST(PageCompression, SpilledPagesFlushedEarlyAndAtTheClose) {
+  std::string files[2];
+  for (int spill = 0; spill < 2; ++spill) {
+    const std::string path =
+        std::string(test_build::OutputRoot()) + "/page_compression_flushed_" + std::to_string(spill) + ".pdf";
+    Tarvoni::CPDF pdf;
+    std::srand(1);
+    pdf.SetClosedContentBudget(spill ? 0 : kKeepInMemory);
+    ASSERT_EQ(pdf.SetCompressionThreads(2), 0);
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    for (int page = 0; page < 14; ++page) {
+      ASSERT_EQ(pdf.Append(), 0);
+      DrawPage(pdf, page);
+      ASSERT_EQ(pdf.EndPage(), 0);
+      if (page == 5) {
+        ASSERT_EQ(pdf.FlushPages(0), 0);
+      }
+    }
+    EXPECT_EQ(pdf.SpilledContentBytes() > 0, spill == 1);
+    ASSERT_EQ(pdf.EditPage(9), 0);
+    pdf.Rectangle(100, 100, 50, 50, fmFillStroke);
+    ASSERT_EQ(pdf.EndPage(), 0);
+    ASSERT_EQ(pdf.FlushPages(2), 0);  // all but the last
+    ASSERT_EQ(pdf.EditPage(14), 0);
+    DrawPage(pdf, 99);
+    ASSERT_EQ(pdf.EndPage(), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    files[spill] = ReadFile(path);
+    ASSERT_FALSE(files[spill].empty());
+    EXPECT_TRUE(QpdfAccepts("page_compression_flushed_check_" + std::to_string(spill) + ".pdf", files[spill]));
+  }
+  EXPECT_EQ(WithoutClock(files[1]), WithoutClock(files[0]));
+}
+
+// Left to the default, the threads are the cores the caller may run on: a
+// caller held to one core compresses on its own thread and starts no worker.
+TEST(PageCompression, DefaultThreadsFollowTheCallersCores) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(before), &before), 0);
+  int core = 0;
+  while (!CPU_ISSET(core, &before)) ++core;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(core, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+  Tarvoni::CPageCompressor compressor;
+  const std::int32_t threads = compressor.Threads();
+  DOCDRV::CStreamObj page;
+  const std::string text(20000, 'x');
+  ASSERT_GE(page.Write(text.data(), static_cast<std::uint32_t>(text.size())), 0);
+  const std::int32_t submitted = compressor.Submit(&page, 1);
+  ASSERT_EQ(sched_setaffinity(0, sizeof(before), &before), 0);
+  EXPECT_EQ(threads, 1);
+  EXPECT_EQ(submitted, 0);
+  EXPECT_EQ(compressor.Workers(), 0u);
+  EXPECT_EQ(page.ClosedPageLevel, 1);
+  if (CPU_COUNT(&before) > 1) EXPECT_EQ(Tarvoni::CPageCompressor().Threads(), CPU_COUNT(&before));
 }
 
 TEST(PageCompression, ThreadSettingRejectsNegativeCounts) {

@@ -12,6 +12,7 @@
 #include "tarvoni/fonts/pdf_cmap_catalogue.h"
 #include "test_requirements.h"
 #include "test_build.h"
+#include "font_files.h"
 
 namespace cid_font_engine_test {
 
@@ -20,8 +21,8 @@ namespace {
 using Tarvoni::CPDF;
 using test_tools::RunTool;
 
-const char* kURW = "/usr/share/fonts/opentype/urw-base35";
-const char* kDejaVu = "/usr/share/fonts/truetype/dejavu";
+const char* kURW = test_fonts::FontFolder("Nimbus Sans:style=Regular:fontformat=CFF");
+const char* kDejaVu = test_fonts::FontFolder("DejaVu Sans:style=Book");
 const char* kCMaps = "/usr/share/poppler/cMap";
 
 bool Exists(const char* p) {

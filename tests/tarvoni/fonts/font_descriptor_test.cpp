@@ -15,6 +15,7 @@
 #include "tarvoni/document/pdf_object_access.h"
 #include "test_requirements.h"
 #include "test_build.h"
+#include "font_files.h"
 
 namespace font_descriptor_test {
 
@@ -223,7 +224,7 @@ class CEmbeddedTestFont : public DRV_FONT::IFont {
 };
 
 TEST(FontDescriptorObject, EmbeddedProgramPassesQpdfAndIsListedAsEmbedded) {
-  const char* const path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const char* const path = test_fonts::FontFile("DejaVu Sans:style=Book");
   std::FILE* file = std::fopen(path, "rb");
   ASSERT_INSTALLED(file != nullptr, "fonts-dejavu-core");
   std::string program;

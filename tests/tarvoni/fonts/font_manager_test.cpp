@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "foundation/drv_crc32.h"
@@ -193,6 +194,50 @@ TEST_F(FontManager, SubstituteFontsComeFromTheHostFontListInUse) {
   ASSERT_EQ(closed.SetUseSystemFonts(false), 0);
   EXPECT_EQ(closed.FindSubstituteFont(kHostFontsFirst, "Helvetica", "Arial,Bold", kBold, true, cp1252), nullptr);
   EXPECT_EQ(closed.GetHostFontCount(), 0);
+}
+
+// A metafile names a font by its file: the name as given, else a file of
+// that name in a registered font folder, is loaded in regular style at
+// size 10 into the open page's resources; a missing file gives no font and
+// reports nothing.
+TEST_F(FontManager, LoadFontByFileNameFindsTheFileInTheFontFolders) {
+  const std::string sans = Installed("LiberationSans");
+  ASSERT_INSTALLED(!sans.empty(), "fonts-liberation2");
+  const std::string folder = TmpPath("font_manager_by_file");
+  std::remove((folder + "/Copied Sans.ttf").c_str());
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "' && cp '" + sans + "' '" + folder + "/Copied Sans.ttf'").c_str()), 0);
+  Begin("by_file");
+  auto utf16 = [](const std::string& text) { return std::u16string(text.begin(), text.end()); };
+  const std::u16string whole = utf16(sans), bare = utf16("Copied Sans.ttf"), missing = utf16("No Such Font.ttf");
+  const auto units = [](const std::u16string& s) { return reinterpret_cast<const std::uint16_t*>(s.c_str()); };
+  const std::int32_t count = Manager().FontCount();
+
+  DRV_FONT::IFont* byPath = pdf.LoadFontByFileName(units(whole), true, cp1252);
+  ASSERT_NE(byPath, nullptr);
+  EXPECT_EQ(byPath->GetWeight(), 400);
+  EXPECT_DOUBLE_EQ(byPath->GetFontSize(), 10.0);
+  EXPECT_EQ(Manager().FontCount(), count + 1);
+
+  // Not in any folder yet: nothing, and no error.
+  EXPECT_EQ(pdf.LoadFontByFileName(units(bare), true, cp1252), nullptr);
+  EXPECT_EQ(pdf.LoadFontByFileName(units(missing), true, cp1252), nullptr);
+  EXPECT_EQ(pdf.GetErrLogMessageCount(), 0);
+  ASSERT_GE(pdf.AddFontSearchPathA(folder.c_str(), false), 0);
+  DRV_FONT::IFont* byName = pdf.LoadFontByFileName(units(bare), true, cp1252);
+  ASSERT_NE(byName, nullptr);
+  const DOCDRV::CString* file = byName->GetFontFilePath();
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(std::string(file->Bytes(), file->Length()), folder + "/Copied Sans.ttf");
+
+  // Both write text into a file qpdf accepts.
+  for (DRV_FONT::IFont* font : {byPath, byName}) {
+    ASSERT_GE(pdf.ChangeFont(font->GetHandle()), 0);
+    ASSERT_GE(pdf.WriteTextA(50, 700, "Loaded by file name"), 0);
+  }
+  ASSERT_GE(pdf.EndPage(), 0);
+  ASSERT_GE(pdf.CloseFile(), 0);
+  std::string out;
+  EXPECT_TRUE(QpdfCheck(path, &out)) << out;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "tarvoni/fonts/pdf_font_matching.h"
 #include "tarvoni/fonts/pdf_truetype.h"
 #include "test_requirements.h"
+#include "font_files.h"
 
 namespace font_matching_test {
 
@@ -20,8 +22,9 @@ using DRV_FONT::IFont;
 
 namespace {
 
-const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/";
-const char* kZenHei = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+const std::string kDejaVuSans = test_fonts::FontFile("DejaVu Sans:style=Book");
+const std::string kDejaVuSansBold = test_fonts::FontFile("DejaVu Sans:style=Bold");
+const char* kZenHei = test_fonts::FontFile("WenQuanYi Zen Hei");
 
 std::uint32_t Key(std::int32_t kind, const char* name) {
   std::uint32_t state = 0xFFFFFFFFu;
@@ -33,11 +36,11 @@ class FontMatching : public ::testing::Test {
   void SetUp() override {
     struct stat st;
     ASSERT_INSTALLED(
-        stat((kDejaVu + "DejaVuSans.ttf").c_str(), &st) == 0 && stat(kZenHei, &st) == 0,
+        stat(kDejaVuSans.c_str(), &st) == 0 && stat(kZenHei, &st) == 0,
         "fonts-dejavu-core or fonts-wqy-zenhei");
-    Add(kDejaVu + "DejaVuSans.ttf", 2);
-    Add(kDejaVu + "DejaVuSans-Bold.ttf", 2);
-    Add(kDejaVu + "DejaVuSans.ttf", 39);
+    Add(kDejaVuSans, 2);
+    Add(kDejaVuSansBold, 2);
+    Add(kDejaVuSans, 39);
     Add(kZenHei, 39);
   }
   IFont* Add(const std::string& path, std::int32_t cp) {
@@ -92,7 +95,8 @@ TEST_F(FontMatching, FontForTextNeedsEveryCharacter) {
 }
 
 TEST_F(FontMatching, FontFileComparesPathsWithoutCase) {
-  const std::string upper = "/usr/share/fonts/truetype/DEJAVU/DejaVuSans-BOLD.ttf";
+  std::string upper = kDejaVuSansBold;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   EXPECT_EQ(CFontMatcher::FindFontByFile(fonts.data(), n(), upper.c_str(), 0, 2), fonts[1]);
   EXPECT_EQ(CFontMatcher::FindFontByFile(fonts.data(), n(), upper.c_str(), 1, 2), nullptr);
   std::u16string wide(upper.begin(), upper.end());

@@ -9,6 +9,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/fonts/pdf_font_sources.h"
 #include "test_requirements.h"
+#include "font_files.h"
 
 namespace font_source_operations_test {
 
@@ -16,7 +17,7 @@ using namespace Tarvoni;
 
 namespace {
 
-const char* kDejaVu = "/usr/share/fonts/truetype/dejavu";
+const char* kDejaVu = test_fonts::FontFolder("DejaVu Sans:style=Book");
 const char* kCMaps = "/usr/share/poppler/cMap";
 
 bool Exists(const char* p) {

@@ -13,6 +13,7 @@
 #include "tarvoni/fonts/pdf_host_font_list.h"
 #include "test_requirements.h"
 #include "test_build.h"
+#include "font_files.h"
 
 namespace host_font_hostile_test {
 
@@ -20,7 +21,7 @@ using namespace Tarvoni;
 
 namespace {
 
-const char* kSource = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+const char* kSource = test_fonts::FontFile("DejaVu Sans Mono:style=Book");
 
 std::vector<std::uint8_t> Load(const char* path) {
   std::vector<std::uint8_t> data;

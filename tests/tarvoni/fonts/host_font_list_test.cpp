@@ -16,6 +16,7 @@
 #include "tarvoni/fonts/pdf_host_font_list.h"
 #include "test_requirements.h"
 #include "test_build.h"
+#include "font_files.h"
 
 namespace host_font_list_test {
 
@@ -23,9 +24,9 @@ using namespace Tarvoni;
 
 namespace {
 
-const char* kDejaVu = "/usr/share/fonts/truetype/dejavu";
-const char* kLiberation = "/usr/share/fonts/truetype/liberation";
-const char* kWqy = "/usr/share/fonts/truetype/wqy";
+const char* kDejaVu = test_fonts::FontFolder("DejaVu Sans:style=Book");
+const char* kLiberation = test_fonts::FontFolder("Liberation Sans:style=Regular");
+const char* kWqy = test_fonts::FontFolder("WenQuanYi Zen Hei");
 
 bool IsFolder(const char* p) {
   struct stat st;
@@ -179,7 +180,7 @@ TEST(HostFontList, GroupsFacesIntoFamiliesAndChoosesByStyle) {
 }
 
 TEST(HostFontList, ReadsEveryMemberOfACollection) {
-  const char* ttc = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+  const char* ttc = test_fonts::FontFile("WenQuanYi Zen Hei");
   struct stat st;
   ASSERT_INSTALLED(stat(ttc, &st) == 0, "fonts-wqy-zenhei");
   CHostFontList fl;
@@ -260,7 +261,8 @@ TEST(HostFontList, EnumeratesInSearchOrderAndStops) {
                    std::int32_t flags, const void* path) -> std::int32_t {
     EXPECT_EQ(baseType, fbtTrueType);
     EXPECT_EQ(flags, 6);  // DejaVu may be embedded freely; the path is 8-bit
-    EXPECT_EQ(std::strncmp(static_cast<const char*>(path), "/usr/share/fonts/truetype/dejavu/", 33), 0);
+    const std::string folder = std::string(kDejaVu) + "/";
+    EXPECT_EQ(std::strncmp(static_cast<const char*>(path), folder.c_str(), folder.size()), 0);
     return 0;
   };
   EXPECT_EQ(fl.EnumHostFontsEx(nullptr, 0x00020103, procEx), static_cast<std::int32_t>(total));

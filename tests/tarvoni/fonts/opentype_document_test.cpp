@@ -24,6 +24,7 @@
 #include "tarvoni/fonts/pdf_opentype.h"
 #include "test_requirements.h"
 #include "test_build.h"
+#include "font_files.h"
 
 namespace opentype_document_test {
 
@@ -32,11 +33,11 @@ namespace {
 using Tarvoni::CPDF;
 using Tarvoni::CPDFOpenType;
 
-const char* kNimbusSans = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
-const char* kNimbusRomanItalic = "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Italic.otf";
-const char* kC059Bold = "/usr/share/fonts/opentype/urw-base35/C059-Bold.otf";
-const char* kLibertine = "/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf";
-const char* kBiolinum = "/usr/share/fonts/opentype/linux-libertine/LinBiolinum_R.otf";
+const char* kNimbusSans = test_fonts::FontFile("Nimbus Sans:style=Regular:fontformat=CFF");
+const char* kNimbusRomanItalic = test_fonts::FontFile("Nimbus Roman:style=Italic:fontformat=CFF");
+const char* kC059Bold = test_fonts::FontFile("C059:style=Bold:fontformat=CFF");
+const char* kLibertine = test_fonts::FontFile("Linux Libertine O:style=Regular");
+const char* kBiolinum = test_fonts::FontFile("Linux Biolinum O:style=Regular");
 
 bool Exists(const char* p) {
   struct stat st;

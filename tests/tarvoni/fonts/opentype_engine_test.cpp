@@ -15,6 +15,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "test_requirements.h"
 #include "test_build.h"
+#include "font_files.h"
 
 namespace opentype_engine_test {
 
@@ -22,9 +23,9 @@ namespace {
 
 using Tarvoni::CPDF;
 
-const char* kURW = "/usr/share/fonts/opentype/urw-base35";
-const char* kLibertine = "/usr/share/fonts/opentype/linux-libertine";
-const char* kDejaVu = "/usr/share/fonts/truetype/dejavu";
+const char* kURW = test_fonts::FontFolder("Nimbus Sans:style=Regular:fontformat=CFF");
+const char* kLibertine = test_fonts::FontFolder("Linux Libertine O:style=Regular");
+const char* kDejaVu = test_fonts::FontFolder("DejaVu Sans:style=Book");
 
 bool Exists(const char* p) {
   struct stat st;

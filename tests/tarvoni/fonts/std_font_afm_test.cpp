@@ -17,12 +17,14 @@
 #include "tarvoni/fonts/pdf_std_font.h"
 #include "tarvoni/fonts/pdf_std_font_data.h"
 #include "test_requirements.h"
+#include "font_files.h"
 
 namespace std_font_afm_test {
 
 namespace {
 
-const char* const kAfmDir = "/usr/share/fonts/type1/urw-base35/";
+// The metrics lie beside the Type 1 programs.
+const std::string kAfmDir = std::string(test_fonts::FontFolder("Nimbus Sans:style=Regular", ".t1")) + "/";
 const char* const kAfmFiles[Tarvoni::kStdFontCount] = {
     "NimbusMonoPS-Regular", "NimbusMonoPS-Bold", "NimbusMonoPS-Italic", "NimbusMonoPS-BoldItalic",
     "NimbusSans-Regular", "NimbusSans-Bold", "NimbusSans-Italic", "NimbusSans-BoldItalic",
@@ -68,7 +70,7 @@ class StdFontAfm : public ::testing::TestWithParam<std::uint32_t> {};
 TEST_P(StdFontAfm, EveryGlyphWidthAndKerningPairMatchesTheAfm) {
   const std::uint32_t index = GetParam();
   Afm afm;
-  ASSERT_INSTALLED(ReadAfm(std::string(kAfmDir) + kAfmFiles[index] + ".afm", afm),
+  ASSERT_INSTALLED(ReadAfm(kAfmDir + kAfmFiles[index] + ".afm", afm),
                    "fonts-urw-base35 (AFM files)");
   const Tarvoni::TStdFontData& font = Tarvoni::kStdFontData[index];
   ASSERT_EQ(font.GlyphCount, index < 12 ? 230 : 224);
@@ -134,7 +136,7 @@ TEST(StdFontTables, TextGlyphSetIsSortedAndNamedAfterItsUnicodeValues) {
 TEST_P(StdFontAfm, MeasuredStringsMatchTheAfmSums) {
   const std::uint32_t index = GetParam();
   Afm afm;
-  ASSERT_INSTALLED(ReadAfm(std::string(kAfmDir) + kAfmFiles[index] + ".afm", afm),
+  ASSERT_INSTALLED(ReadAfm(kAfmDir + kAfmFiles[index] + ".afm", afm),
                    "fonts-urw-base35 (AFM files)");
   const char* const textStrings[] = {
       "Hello World",

@@ -16,13 +16,14 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/fonts/pdf_std_font.h"
 #include "test_requirements.h"
+#include "font_files.h"
 
 namespace std_font_type3_test {
 
 namespace {
 
 constexpr std::int32_t ctPDFA_2b = 2, coDefault = 0x10FFFF, kCp1252 = 2;
-const char* const kHelveticaSubstitute = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+const char* const kHelveticaSubstitute = test_fonts::FontFile("Nimbus Sans:style=Regular", ".t1");
 
 struct Line {
   const char* Family;

@@ -23,6 +23,7 @@
 #include "tarvoni/fonts/pdf_truetype.h"
 #include "test_requirements.h"
 #include "test_build.h"
+#include "font_files.h"
 
 namespace truetype_document_test {
 
@@ -31,10 +32,10 @@ namespace {
 using Tarvoni::CPDF;
 using Tarvoni::CPDFTrueType;
 
-const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const char* kDejaVuSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
-const char* kZenHei = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
-const char* kLiberationSans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+const char* kDejaVuSans = test_fonts::FontFile("DejaVu Sans:style=Book");
+const char* kDejaVuSerif = test_fonts::FontFile("DejaVu Serif:style=Book");
+const char* kZenHei = test_fonts::FontFile("WenQuanYi Zen Hei");
+const char* kLiberationSans = test_fonts::FontFile("Liberation Sans:style=Regular");
 
 bool Exists(const char* p) {
   struct stat st;

@@ -11,6 +11,7 @@
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/fonts/pdf_truetype.h"
 #include "test_requirements.h"
+#include "font_files.h"
 
 namespace truetype_hostile_test {
 
@@ -67,7 +68,7 @@ void Exercise(const std::vector<std::uint8_t>& program, std::vector<std::int32_t
 } // namespace
 
 TEST(TrueTypeHostile, DamagedProgramsGiveErrorsNotCrashes) {
-  const auto good = Load("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+  const auto good = Load(test_fonts::FontFile("DejaVu Sans Mono:style=Book"));
   ASSERT_INSTALLED(!good.empty(), "fonts-dejavu-core");
   std::vector<std::vector<std::uint8_t>> cases;
   for (std::size_t cut : {0ul, 4ul, 12ul, 100ul, 400ul, good.size() / 3, good.size() / 2, good.size() - 10})

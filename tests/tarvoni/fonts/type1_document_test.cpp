@@ -16,6 +16,7 @@
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/fonts/pdf_type1.h"
 #include "test_requirements.h"
+#include "font_files.h"
 
 namespace type1_document_test {
 
@@ -23,7 +24,7 @@ using namespace engineobj_test;
 
 namespace {
 
-const std::string kUrw = "/usr/share/fonts/type1/urw-base35";
+const std::string kUrw = test_fonts::FontFolder("Nimbus Sans:style=Regular", ".t1");
 constexpr std::int32_t cp1252 = 2;
 
 std::vector<std::string> Lines(const std::string& text) {

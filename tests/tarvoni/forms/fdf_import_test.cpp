@@ -186,6 +186,68 @@ TEST_F(FDFImport, AnnotationsActionsAppearancesAndSignatureValuesAreMerged) {
   EXPECT_TRUE(page.Dark(150, page.height - 1 - 710));
 }
 
+// Strings without a byte order mark are in the encoding /Encoding names,
+// wherever the key stands in the dictionary; pdftk reads the values back.
+TEST_F(FDFImport, StringsAreReadInTheEncodingTheFileNames) {
+  struct TCase {
+    const char* field;
+    const char* encoding;
+    const char* bytes;  // the value in that encoding
+    const char* utf8;
+  } cases[] = {{"sj", "Shift-JIS", "\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC"},
+               {"gbk", "GBK", "\xD6\xD0\xCE\xC4", "\xE4\xB8\xAD\xE6\x96\x87"},
+               {"big5", "BigFive", "\xA4\xA4\xA4\xE5", "\xE4\xB8\xAD\xE6\x96\x87"},
+               {"uhc", "UHC", "\xC7\xD1\xB1\xB9", "\xED\x95\x9C\xEA\xB5\xAD"},
+               {"doc", "PDFDocEncoding", "\x80\xA0", "\xE2\x80\xA2\xE2\x82\xAC"}};
+  double y = 700;
+  for (const TCase& c : cases) ASSERT_GE(pdf.CreateTextField(c.field, -1, false, 0, 50, y -= 30, 200, 20), 0);
+  bool after = false;
+  for (const TCase& c : cases) {
+    const std::string fields = std::string("/Fields[<</T(") + c.field + ")/V(" + c.bytes + ")>>]";
+    const std::string encoding = std::string("/Encoding/") + c.encoding;
+    // Half of the files name the encoding after the fields.
+    const std::string fdf = "%FDF-1.2\n1 0 obj\n<</FDF<<" + (after ? fields + encoding : encoding + fields) +
+                            ">>>>\nendobj\ntrailer\n<</Root 1 0 R>>\n%%EOF\n";
+    after = !after;
+    ASSERT_EQ(pdf.LoadFDFDataEx(fdf.data(), static_cast<std::uint32_t>(fdf.size()), nullptr, 0), 0)
+        << c.encoding << ": " << pdf.GetErrorMessage();
+  }
+  Close();
+  const std::vector<TDumpedField> dumped = PdftkFields(path);
+  for (const TCase& c : cases) {
+    const TDumpedField* field = FindDumped(dumped, c.field);
+    ASSERT_NE(field, nullptr) << c.field;
+    EXPECT_EQ(First(*field, "FieldValue"), c.utf8) << c.encoding;
+  }
+}
+
+// /IF gives a push button its icon fit; other fields have no icon and
+// ignore it. pypdf reads the dictionary back.
+TEST_F(FDFImport, IconFitReachesPushButtonsOnly) {
+  ASSERT_GE(pdf.SetFontA("Helvetica", 0, 10, false, 2), 0);
+  text = pdf.CreateTextField("name", -1, false, 0, 50, 700, 200, 20);
+  ASSERT_GE(pdf.CreateButtonA("go", "Go", -1, 50, 650, 60, 20), 0);
+  const std::string fdf =
+      "%FDF-1.2\n1 0 obj\n<</FDF<</Fields["
+      "<</T(go)/IF<</SW/N/S/A/A[0 1]/FB true>>>>"
+      "<</T(name)/IF<</SW/B>>>>"
+      "]>>>>\nendobj\ntrailer\n<</Root 1 0 R>>\n%%EOF\n";
+  ASSERT_EQ(pdf.LoadFDFDataEx(fdf.data(), static_cast<std::uint32_t>(fdf.size()), nullptr, 0), 0)
+      << pdf.GetErrorMessage();
+  Close();
+  const std::string script =
+      "import sys\n"
+      "from pypdf import PdfReader\n"
+      "for a in PdfReader(sys.argv[1]).pages[0]['/Annots']:\n"
+      "    a = a.get_object()\n"
+      "    fit = a.get('/MK', {}).get('/IF')\n"
+      "    if fit is None: print(a['/T'], None); continue\n"
+      "    print(a['/T'], fit.get('/SW'), fit.get('/S'), [float(x) for x in fit.get('/A', [])], fit.get('/FB'))\n";
+  EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path +
+                                "' | sort"),
+            "go /N /A [0.0, 1.0] True\nname None\n");
+}
+
 TEST_F(FDFImport, BrokenInputGivesClearErrors) {
   MakeForm();
   const std::string shortFile = "%FDF-1.2\n1 0 obj\n<<>>\nendobj\n";  // 29 bytes

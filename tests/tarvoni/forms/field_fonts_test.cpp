@@ -11,17 +11,38 @@
 #include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/forms/pdf_field_errors.h"
 #include "tarvoni/forms/pdf_form_types.h"
+#include "font_files.h"
 
 namespace field_fonts_test {
 
 using namespace form_test;
 namespace T = Tarvoni;
 
+// The words poppler finds on the first page, each checked to have ink
+// inside its box; separated by spaces.
+std::string WordsWithInk(const std::string& path, const std::string& stem) {
+  const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, 1, stem);
+  EXPECT_FALSE(page.pixels.empty());
+  const std::string boxes = test_tools::RunTool("pdftotext -q -bbox -enc UTF-8 '" + path + "' -");
+  const std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+  std::string words;
+  for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    words += m[5].str() + " ";
+    int ink = 0;
+    for (int y = static_cast<int>(std::stod(m[2])); y <= static_cast<int>(std::stod(m[4])) && y < page.height; ++y)
+      for (int x = static_cast<int>(std::stod(m[1])); x <= static_cast<int>(std::stod(m[3])) && x < page.width; ++x)
+        if (page.Dark(x, y)) ++ink;
+    EXPECT_GT(ink, 8) << m[5].str();
+  }
+  return words;
+}
+
 class FieldFonts : public FormDocument {
  protected:
   void SetUp() override {
     Begin(std::string("field_fonts_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pdf");
-    ASSERT_GT(pdf.AddFontSearchPathA("/usr/share/fonts/truetype/dejavu", false), 0);
+    ASSERT_GT(pdf.AddFontSearchPathA(test_fonts::FontFolder("DejaVu Sans:style=Book"), false), 0);
     ASSERT_GE(pdf.SetFontA("Helvetica", 0, 10, false, 2), 0);
   }
 };
@@ -162,23 +183,42 @@ TEST_F(FieldFonts, CharactersTheFieldFontLacksTakeAFallbackFont) {
   const std::string fonts = FontsOfForm(path);
   EXPECT_EQ(fonts.find("greeting|/Helv "), std::string::npos) << fonts;
   EXPECT_NE(fonts.find("|True"), std::string::npos) << fonts;
-  // Every word poppler finds has ink inside its box.
-  const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, 1, "field_fonts_fallback");
-  ASSERT_FALSE(page.pixels.empty());
-  const std::string boxes = test_tools::RunTool("pdftotext -q -bbox -enc UTF-8 '" + path + "' -");
-  const std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
-  std::string words;
-  for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it) {
-    const std::smatch& m = *it;
-    words += m[5].str() + " ";
-    int ink = 0;
-    for (int y = static_cast<int>(std::stod(m[2])); y <= static_cast<int>(std::stod(m[4])) && y < page.height; ++y)
-      for (int x = static_cast<int>(std::stod(m[1])); x <= static_cast<int>(std::stod(m[3])) && x < page.width; ++x)
-        if (page.Dark(x, y)) ++ink;
-    EXPECT_GT(ink, 8) << m[5].str();
-  }
+  const std::string words = WordsWithInk(path, "field_fonts_fallback");
   EXPECT_NE(words.find("\xE4\xBD\xA0"), std::string::npos) << words;
   EXPECT_NE(words.find("\xCE\x9A"), std::string::npos) << words;
+}
+
+// The rows of a list box and the value of a combo box in Helvetica with
+// characters it lacks: one fallback font draws every row, poppler reads
+// each row back and draws it, and pdftk keeps the values.
+TEST_F(FieldFonts, ListRowsAndComboValuesTakeTheFallbackFontToo) {
+  ASSERT_GE(pdf.SetFontA("Helvetica", 0, 12, false, 2), 0);
+  const std::int32_t list = pdf.CreateListBox("city", false, -1, 50, 600, 200, 80);
+  const std::int32_t combo = pdf.CreateComboBox("word", false, -1, 300, 650, 200, 24);
+  ASSERT_GE(list, 0) << pdf.GetErrorMessage();
+  ASSERT_GE(combo, 0) << pdf.GetErrorMessage();
+  const std::u16string rows[] = {u"Paris", u"\u041c\u043e\u0441\u043a\u0432\u0430", u"\u0391\u03b8\u03ae\u03bd\u03b1",
+                                 u"\u6771\u4eac"};
+  const char* const utf8[] = {"Paris", "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0",
+                              "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1", "\xE6\x9D\xB1\xE4\xBA\xAC"};
+  for (const std::u16string& row : rows) {
+    const auto* units = reinterpret_cast<const std::uint16_t*>(row.c_str());
+    ASSERT_EQ(pdf.AddValToChoiceFieldW(list, nullptr, units, false), 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.AddValToChoiceFieldW(combo, nullptr, units, false), 0) << pdf.GetErrorMessage();
+  }
+  ASSERT_EQ(pdf.SetFieldExpValueEx(list, 2, true, false), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SetFieldExpValueEx(combo, 3, true, false), 0) << pdf.GetErrorMessage();
+  Close();
+  const std::string text = test_tools::RunTool("pdftotext -q -raw -enc UTF-8 '" + path + "' -");
+  for (const char* row : utf8) EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << text;
+  const std::string fonts = FontsOfForm(path);
+  EXPECT_EQ(fonts.find("city|/Helv "), std::string::npos) << fonts;
+  EXPECT_EQ(fonts.find("word|/Helv "), std::string::npos) << fonts;
+  const std::vector<TDumpedField> dumped = PdftkFields(path);
+  EXPECT_EQ(First(*FindDumped(dumped, "city"), "FieldValue"), utf8[2]);
+  EXPECT_EQ(First(*FindDumped(dumped, "word"), "FieldValue"), utf8[3]);
+  const std::string words = WordsWithInk(path, "field_fonts_list_fallback");
+  for (const char* row : utf8) EXPECT_NE(words.find(row), std::string::npos) << row << "\n" << words;
 }
 
 TEST_F(FieldFonts, RefusesWhatFieldFontsCannotTake) {

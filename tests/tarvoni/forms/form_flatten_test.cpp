@@ -153,6 +153,32 @@ TEST_F(FormFlatten, ButtonsShowOnlyTheirCheckedState) {
   }
 }
 
+// A form that asks viewers to build appearances again, whose text field
+// holds a value Helvetica cannot show ("salad \u03c0\u02ac"): the engine draws it
+// with the fallback font and names that font in /DA; the field's own /DR,
+// where poppler would look the font up, goes, so that poppler rebuilding
+// the appearance from /DA finds the font in the form's /DR and keeps the
+// whole value.
+TEST_F(FormFlatten, RebuiltAppearancesKeepValuesTheFieldFontLacks) {
+  const std::string rel = "pdf/valid/qpdf-field-types.pdf";
+  NEED_CORPUS(engineobj_test::FileExists(Corpus(rel)));
+  Import(rel);
+  Close();
+  const std::string text = test_tools::RunTool("pdftotext -q -raw -enc UTF-8 '" + path + "' -");
+  EXPECT_NE(text.find("salad \xCF\x80\xCA\xAC"), std::string::npos) << text;
+  const std::string script =
+      "import sys, pikepdf\n"
+      "p = pikepdf.open(sys.argv[1])\n"
+      "dr = p.Root.AcroForm.DR.Font\n"
+      "print(bool(p.Root.AcroForm.get('/NeedAppearances')))\n"
+      "for a in p.pages[0].Annots:\n"
+      "    if a.get('/T') == 'text2':\n"
+      "        name = str(a.DA).split()[0]\n"
+      "        print('/DR' in a, dr[name].Subtype, '/FontFile2' in dr[name].DescendantFonts[0].FontDescriptor)\n";
+  EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "' 2>&1"),
+            "True\nFalse /Type0 True\n");
+}
+
 // Page 1 at four pixels a point, as poppler draws it.
 rendered_page::Raster RenderFine(const std::string& pdf, const std::string& stem) {
   const std::string base = engineobj_test::TmpPath(stem);

@@ -14,6 +14,7 @@
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/fonts/pdf_cmap_catalogue.h"
 #include "tarvoni/forms/pdf_form_types.h"
+#include "font_files.h"
 
 namespace form_fonts_test {
 
@@ -53,7 +54,7 @@ class FormFonts : public FormDocument {
 };
 
 TEST_F(FormFonts, StandardAndTrueTypeFontsBecomeFormFontsOfTheirOwn) {
-  ASSERT_GT(pdf.AddFontSearchPathA("/usr/share/fonts/truetype/dejavu", false), 0);
+  ASSERT_GT(pdf.AddFontSearchPathA(test_fonts::FontFolder("DejaVu Sans:style=Book"), false), 0);
   pdf.SetGStateFlags(T::EngineFlags::gfAnsiStringIsUTF8, false);
   // A Unicode font encodes every character it has already: it is the form
   // font itself (with its subset tag).
@@ -104,7 +105,7 @@ TEST_F(FormFonts, StandardAndTrueTypeFontsBecomeFormFontsOfTheirOwn) {
 
 TEST_F(FormFonts, CIDFontBecomesAFormFontBoundToItsUnicodeCMapWithoutItsProgram) {
   const char* cmaps = "/usr/share/poppler/cMap";
-  const char* wqy = "/usr/share/fonts/truetype/wqy";
+  const char* wqy = test_fonts::FontFolder("WenQuanYi Zen Hei");
   ASSERT_INSTALLED(Exists(cmaps) && Exists(wqy), "poppler-data or fonts-wqy-zenhei");
   ASSERT_GT(pdf.SetCMapDirA(cmaps, T::lcmRecursive), 0);
   ASSERT_GT(pdf.AddFontSearchPathA(wqy, false), 0);
@@ -136,7 +137,7 @@ std::string MakeInputForm() {
   const std::string input = engineobj_test::TmpPath("form_fonts_input.pdf");
   if (first.CreateNewPDFA(input.c_str()) != 0 || first.Append() != 0) return std::string();
   if (first.SetCMapDirA("/usr/share/poppler/cMap", T::lcmRecursive) <= 0) return std::string();
-  if (first.AddFontSearchPathA("/usr/share/fonts/truetype/wqy", false) <= 0) return std::string();
+  if (first.AddFontSearchPathA(test_fonts::FontFolder("WenQuanYi Zen Hei"), false) <= 0) return std::string();
   const std::int32_t cmap = first.LoadCMap("UniGB-UTF16-H", false);
   if (first.SetCIDFontA(cmap, "WenQuanYi Zen Hei", 0, 12, false) < 0) return std::string();
   if (first.CreateTextField("cjk", -1, false, 0, 50, 700, 220, 24) < 0) return std::string();
@@ -152,7 +153,7 @@ std::string MakeInputForm() {
 // name /DR does not list gets the standard font it stands for.
 TEST_F(FormFonts, FontsOfAnInputFormServeNewValues) {
   const char* cmaps = "/usr/share/poppler/cMap";
-  const char* wqy = "/usr/share/fonts/truetype/wqy";
+  const char* wqy = test_fonts::FontFolder("WenQuanYi Zen Hei");
   ASSERT_INSTALLED(Exists(cmaps) && Exists(wqy), "poppler-data or fonts-wqy-zenhei");
   const std::string cjk = "\xE4\xB8\xAD\xE6\x96\x87";
   const std::string input = MakeInputForm();
@@ -184,7 +185,7 @@ TEST_F(FormFonts, FontsOfAnInputFormServeNewValues) {
 // Without CMap folders the CID font of an input form is stood for by the
 // font of its name, or Helvetica: Latin values are still drawn.
 TEST_F(FormFonts, WithoutCMapsAnInputCIDFontFallsBackToAFontByName) {
-  ASSERT_INSTALLED(Exists("/usr/share/poppler/cMap") && Exists("/usr/share/fonts/truetype/wqy"),
+  ASSERT_INSTALLED(Exists("/usr/share/poppler/cMap") && Exists(test_fonts::FontFolder("WenQuanYi Zen Hei")),
                    "poppler-data or fonts-wqy-zenhei");
   const std::string input = MakeInputForm();
   ASSERT_FALSE(input.empty());

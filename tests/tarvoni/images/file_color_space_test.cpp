@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "image/codecs/psd_test_util.h"
 #include "image/codecs/tiff_test_util.h"
 #include "insert_test_util.h"
 #include "tarvoni/api/cpdf.h"
@@ -105,6 +106,48 @@ TEST(FileColorSpace, SpotChannelsOfACMYKTiffBecomeADeviceNImage) {
     ASSERT_GT(page.width, 150u);
     const std::uint8_t* spot = &page.pixels[(50 * page.width + 150) * 3];
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(spot[i], 0xB0, 24) << i;
+  }
+}
+
+// A CMYK Photoshop document of two pixels with the spot channels Gold and
+// Silver: kept as a DeviceN image of six colorants when the document keeps
+// file spaces; the second pixel holds Silver's ink only and paints its
+// display colour. Without the setting the four inks alone are stored, as
+// ink (Photoshop keeps 255 minus the ink).
+TEST(FileColorSpace, SpotChannelsOfACMYKPhotoshopDocumentBecomeADeviceNImage) {
+  const psdtest::Bytes resources =
+      tifftest::PhotoshopResources({"Gold", "Silver"}, {0xE0, 0xB0, 0x20, 0xB0, 0xB0, 0xB0});
+  // Planes of 255 minus the ink: C, M, Y, K, Gold, Silver.
+  const psdtest::Bytes file =
+      psdtest::MakePsd(6, 2, 1, 8, 4, {}, 0, {0, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0}, resources);
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "spot channels kept" : "process channels only");
+    PageDocument doc(std::string("file_color_space_psd_spots_") + (keep ? "kept" : "dropped") + ".pdf");
+    ASSERT_TRUE(doc.Begin(200, 100));
+    Tarvoni::SetGStateFlags(doc.pdf, keep ? kKeepFileSpaces : 0, false);
+    // Lossless: JPEG would blend the two pixels' colours.
+    ASSERT_EQ(Tarvoni::SetCompressionFilter(doc.pdf, 0), 1);
+    ASSERT_GE(Tarvoni::InsertImageFromBuffer(doc.pdf, 0, 0, 200, 100, file.data(),
+                                             static_cast<std::uint32_t>(file.size()), 1), 0)
+        << doc.Error();
+    ASSERT_TRUE(doc.Close()) << doc.Error();
+    std::string out;
+    EXPECT_TRUE(QpdfCheck(doc.path, &out)) << out;
+    EXPECT_EQ(ImageSpaces(doc.path), keep ? "devn 6\n" : "rgb 3\n");
+    const RGBImage page = Render(doc.path);
+    ASSERT_GT(page.width, 150u);
+    // Cyan ink only (either way), then Silver's display colour, which
+    // without the spot channels is no ink at all.
+    const std::uint8_t* cyan = &page.pixels[(50 * page.width + 50) * 3];
+    EXPECT_LT(cyan[0], 80);
+    EXPECT_GT(cyan[2], 170);
+    const std::uint8_t* spot = &page.pixels[(50 * page.width + 150) * 3];
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(spot[i], keep ? 0xB0 : 0xFF, 24) << i;
+    if (!keep) continue;
+    const std::string qdf = doc.path + ".qdf";
+    Shell("qpdf --qdf --object-streams=disable '" + doc.path + "' '" + qdf + "'");
+    EXPECT_NE(Shell("grep -a -c '/Gold' '" + qdf + "'"), "0\n");
+    EXPECT_NE(Shell("grep -a -c '/Silver' '" + qdf + "'"), "0\n");
   }
 }
 

@@ -18,6 +18,7 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_callbacks.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/reader/reader_test_support.h"
 #include "test_requirements.h"
 
@@ -259,6 +260,54 @@ TEST_F(ImportFields, SignatureLockAndSeedValuesAreKept) {
             "/SVCert 2 3003020101 ['1X'] https://ca.example/ /Browser 7\n");
 }
 
+// A signature belongs to the bytes of the file it was made in: a signed
+// field is left out of the new document (the engine notes that a signature
+// went), while an unsigned one comes along and is the field a later
+// signing fills. qpdf and pikepdf find no trace of the signed one.
+TEST_F(ImportFields, SignedFieldsAreLeftOutAndUnsignedOnesAreSigned) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 11 0 R 12 0 R] /SigFlags 3 >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Annots [10 0 R 11 0 R 12 0 R] >>"},
+      {10, "<< /Type /Annot /Subtype /Widget /FT /Sig /T (signed) /Rect [10 300 200 350] /V 20 0 R >>"},
+      {11, "<< /Type /Annot /Subtype /Widget /FT /Sig /T (blank) /Rect [10 200 200 250] >>"},
+      {12, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Ada) /Rect [10 100 200 130] >>"},
+      {20, "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /Name (Signer) "
+           "/ByteRange [0 100 200 50] /Contents <3082010A0282010100> >>"},
+  };
+  const std::string source = Source("signed.pdf", MakePdf(objects));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("signed_out.pdf");
+  ASSERT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+  auto* engine = static_cast<CPDF*>(pdf);
+  EXPECT_NE(engine->OptionFlags() & CPDF::kOptDroppedSignatures, 0u);
+  // A signing run now uses the imported blank field, not a new one.
+  const std::int32_t blank = engine->FindFieldA("blank");
+  ASSERT_GE(blank, 0);
+  EXPECT_EQ(engine->Form().SigField, blank);
+  Close(output);
+  CloseImportFile(pdf);
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "print(sorted(str(f.T) for f in p.Root.AcroForm.Fields))\n"
+      "print(sorted(str(a.T) for a in p.pages[0].Annots))\n"
+      "print(any(o.get('/Type')=='/Sig' for o in p.objects if isinstance(o, pikepdf.Dictionary)))\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(output) + " 2>&1"),
+            "['blank', 'name']\n['blank', 'name']\nFalse\n");
+  // A document without a signed field sets no such note.
+  std::vector<TObject> unsigned_ = objects;
+  unsigned_[3].Body = "<< /Type /Annot /Subtype /Widget /FT /Sig /T (signed) /Rect [10 300 200 350] >>";
+  unsigned_.pop_back();
+  const std::string plain = Source("unsigned.pdf", MakePdf(unsigned_));
+  ASSERT_EQ(OpenImportFileA(pdf, plain.c_str(), 0, ""), 0);
+  const std::string plainOut = Create("unsigned_out.pdf");
+  ASSERT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+  EXPECT_EQ(engine->OptionFlags() & CPDF::kOptDroppedSignatures, 0u);
+  Close(plainOut);
+  CloseImportFile(pdf);
+}
+
 // ------------------------------------------------------------------ corpus
 
 std::string Corpus(const std::string& rel) { return std::string(TARVONI_CORPUS_DIR) + "/" + rel; }
@@ -298,6 +347,23 @@ TEST_F(ImportFields, CorpusFormsKeepTheirFields) {
     sourceOf[output] = source;
   }
   const std::map<std::string, std::string> written = FieldFacts(outputs);
+  // Signed signature fields are left out of the new document
+  // (SignedFieldsAreLeftOutAndUnsignedOnesAreSigned): their lines and their
+  // pdftk records are not expected.
+  auto isSigned = [](const std::string& line) {
+    const std::size_t sig = line.find(" /Sig {");
+    const std::size_t contents = line.find("'/Contents': 'b:", sig == std::string::npos ? line.size() : sig);
+    return contents != std::string::npos && line.compare(contents + 16, 1, "'") != 0;
+  };
+  auto unsignedOnly = [&](const std::string& text, std::vector<std::string>* names) {
+    std::istringstream in(text);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+      if (!isSigned(line)) out += line + "\n";
+      else if (names) names->push_back(line.substr(6, line.find(" /Sig {") - 6));
+    }
+    return out;
+  };
   // A button value "Off" is no value.
   auto sorted = [](const std::string& text) {
     std::vector<std::string> lines;
@@ -313,10 +379,20 @@ TEST_F(ImportFields, CorpusFormsKeepTheirFields) {
   for (const std::string& output : outputs) {
     SCOPED_TRACE(sourceOf[output]);
     const auto facts = written.find(output);
-    EXPECT_EQ(sorted(facts == written.end() ? std::string() : facts->second), sorted(expected.at(sourceOf[output])));
+    std::vector<std::string> signedNames;
+    const std::string want = unsignedOnly(expected.at(sourceOf[output]), &signedNames);
+    EXPECT_EQ(sorted(facts == written.end() ? std::string() : facts->second), sorted(want));
     // pdftk lists the fields reached from the form's field list: fields a
     // source left out of it are listed in the output too.
-    EXPECT_TRUE(Includes(PdftkFields(output), PdftkFields(sourceOf[output])));
+    std::vector<std::string> sourceRecords = PdftkFields(sourceOf[output]);
+    sourceRecords.erase(std::remove_if(sourceRecords.begin(), sourceRecords.end(),
+                                       [&](const std::string& r) {
+                                         for (const std::string& name : signedNames)
+                                           if (r.find("FieldName: " + name + "\n") != std::string::npos) return true;
+                                         return false;
+                                       }),
+                        sourceRecords.end());
+    EXPECT_TRUE(Includes(PdftkFields(output), sourceRecords));
   }
   EXPECT_GE(outputs.size(), static_cast<std::size_t>(corpus_sample::AtLeast(8)));
 }

@@ -25,12 +25,18 @@ namespace {
 
 std::string Corpus(const std::string& rel) { return std::string(TARVONI_CORPUS_DIR) + "/" + rel; }
 
-// Sources whose widgets show other states than their field values say:
-// the imported fields draw as their values say, as PDF readers are to.
+// Sources whose fields the output draws otherwise than poppler draws the
+// source, each for its reason.
 bool DrawsByItsValues(const std::string& source) {
   static const char* const kFiles[] = {
+      // Widgets show other states than their field values say: the imported
+      // fields draw as their values say, as PDF readers are to.
       "pdfium-listbox_form.pdf",          // a list box's /V and /I name different options
       "qpdf-annotations-rotated-90.pdf",  // every radio button is on while /V names one
+      // The form asks viewers to build appearances; poppler drawing the
+      // source leaves out the two characters of "salad \u03c0\u02ac" that
+      // Helvetica lacks, the output draws them in the fallback font.
+      "qpdf-field-types.pdf",
   };
   for (const char* file : kFiles)
     if (std::filesystem::path(source).filename() == file) return true;

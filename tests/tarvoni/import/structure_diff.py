@@ -32,6 +32,20 @@ OBSOLETE = {"/ProcSet"}
 RESOURCE_CATEGORIES = {"/Font", "/XObject", "/ExtGState", "/ColorSpace", "/Pattern", "/Shading", "/Properties"}
 
 
+def signed_widget(obj):
+    """A widget of a signature field that carries a signature (its own /V or
+    its field's, with signature bytes in /Contents)."""
+    if obj.get("/Subtype") != "/Widget":
+        return False
+    value = obj.get("/V")
+    if value is None and isinstance(obj.get("/Parent"), pikepdf.Dictionary):
+        value = obj["/Parent"].get("/V")
+    if not isinstance(value, pikepdf.Dictionary):
+        return False
+    contents = value.get("/Contents")
+    return isinstance(contents, pikepdf.String) and len(bytes(contents)) > 0
+
+
 def plain(value):
     """A number or an array of numbers as Python values, else None."""
     try:
@@ -77,6 +91,12 @@ class Walker:
                                                                                  or obj["/Type"] == "/Action"):
             self.add("action %s %s" % (path, obj["/S"]))
         if "/Subtype" in obj and path.endswith("/Annots"):
+            # A signature is bound to the bytes of its file: an importer
+            # leaves signed fields out, so they are named apart and their
+            # keys are not compared.
+            if signed_widget(obj):
+                self.add("annotation %s /Widget of a signed signature" % path)
+                return
             self.add("annotation %s %s" % (path, obj["/Subtype"]))
         # A bookmark's or link's destination and a go-to action leading to it
         # are alike: both count as its destination.

@@ -31,6 +31,8 @@ inline const TKnown kKnown[] = {
 inline const TKnown kKeptKindExceptions[] = {
     {"^field [^ ]+ /Sig$", "a signature field whose widget is on no page (in no /Annots) is not imported: fields "
                            "come with the widgets of the imported pages"},
+    {"^annotation .* /Widget of a signed signature$",
+     "a signature is bound to the bytes of the file it was made in: a signed field is left out of the new document"},
 };
 
 inline bool ExplainedKeptKind(const std::string& feature) {

@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "font_files.h"
 #include "rendered_page.h"
 #include "run_tool.h"
 #include "tarvoni/api/pdf_flat.h"
@@ -189,6 +191,41 @@ inline void GlyphText(RecordWriter& w, std::int32_t x, std::int32_t y, const std
   const std::vector<std::uint32_t> packed = Packed16(glyphs);
   p.insert(p.end(), packed.begin(), packed.end());
   w.Record(84, p);  // EMR_EXTTEXTOUTW
+}
+
+// A GDI subset font of Liberation Sans (fontTools renumbers the glyphs of
+// the text and adds the dttf table of their ids in the full font); ids
+// replaces that table's ids, family renames the font.
+inline Bytes GdiSubsetFont(const std::string& name, const std::string& text, const std::string& ids = "",
+                           const std::string& family = "") {
+  const std::string path = Tmp(name + ".ttf");
+  test_tools::RunTool("/usr/bin/python3 " + std::string(TARVONI_TESTS_DIR) +
+                      "/font/gdi_subset.py make '" + test_fonts::FontFile("Liberation Sans:style=Regular") + "' '" +
+                      path + "' '" + text + "' '" + ids + "' '" + family + "' 2>/dev/null");
+  Bytes bytes = ReadFile(path);
+  std::remove(path.c_str());
+  return bytes;
+}
+
+// The glyph ids of text in the full Liberation Sans (fontTools reads its cmap).
+inline std::vector<std::uint16_t> LiberationGlyphIds(const std::string& text) {
+  const std::string out = test_tools::RunTool(
+      "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f = TTFont('" +
+      std::string(test_fonts::FontFile("Liberation Sans:style=Regular")) + "'); c = f.getBestCmap(); print(*[f.getGlyphID(c[ord(x)]) for x in '" +
+      text + "'])\"");
+  std::vector<std::uint16_t> ids;
+  std::size_t at = 0;
+  while (at < out.size()) {
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(out.c_str() + at, &end, 10);
+    if (end == out.c_str() + at) {
+      ++at;
+      continue;
+    }
+    ids.push_back(static_cast<std::uint16_t>(v));
+    at = static_cast<std::size_t>(end - out.c_str());
+  }
+  return ids;
 }
 
 } // namespace emftest

@@ -1,7 +1,7 @@
 #pragma once
 // Metafiles written record by record for records the corpus hardly uses:
 // clip offsets, meta regions, region frames, widened paths, palette
-// colours, hatched brushes. Each is a 200 x 200 unit picture that begins
+// colours, hatched and bitmap brushes and pens. Each is a 200 x 200 unit picture that begins
 // with a thin black outline, which pins the ink box of a rendering to the
 // picture.
 
@@ -20,7 +20,9 @@ namespace records {
 constexpr std::uint32_t kCreatePen = 38, kCreateBrush = 39, kSelect = 37, kRectangle = 43, kIntersectClip = 30,
                         kOffsetClip = 26, kSetMetaRgn = 28, kExtSelectClipRgn = 75, kFrameRgn = 72,
                         kBeginPath = 59, kEndPath = 60, kWidenPath = 66, kFillPath = 62, kMoveTo = 27,
-                        kLineTo = 54, kCreatePalette = 49, kSelectPalette = 48, kExtEscape = 106;
+                        kLineTo = 54, kCreatePalette = 49, kSelectPalette = 48, kExtEscape = 106,
+                        kCreateMonoBrush = 93, kCreateDibPatternBrush = 94, kExtCreatePen = 95, kSetTextColor = 24,
+                        kSetBkColor = 25;
 constexpr std::uint32_t kNullBrush = 0x80000005u, kNullPen = 0x80000008u;
 
 inline RecordWriter Picture() {
@@ -39,6 +41,32 @@ inline std::vector<std::uint32_t> Region(const std::vector<std::vector<std::int3
   for (const auto& r : rects)
     for (std::int32_t v : r) out.push_back(static_cast<std::uint32_t>(v));
   return out;
+}
+// A 16 x 16 pixel 24-bit bitmap (info header, then the rows bottom-up):
+// the top-left quarter red, the top-right green, the lower half blue.
+inline std::vector<std::uint32_t> QuarterBitmap() {
+  std::vector<std::uint32_t> out = {40, 16, 16, 1 | (24u << 16), 0, 768, 0, 0, 0, 0};
+  std::vector<std::uint8_t> bytes;
+  for (int row = 15; row >= 0; --row)
+    for (int col = 0; col < 16; ++col) {
+      const std::uint32_t rgb = row >= 8 ? 0x0000FF : (col < 8 ? 0xFF0000 : 0x00FF00);
+      bytes.insert(bytes.end(), {static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
+                                 static_cast<std::uint8_t>(rgb >> 16)});
+    }
+  for (std::size_t i = 0; i < bytes.size(); i += 4)
+    out.push_back(bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | static_cast<std::uint32_t>(bytes[i + 3]) << 24);
+  return out;
+}
+// An 8 x 8 monochrome bitmap with a black and white colour table: the
+// upper four rows set, the lower four clear.
+inline std::vector<std::uint32_t> BandsBitmap() {
+  std::vector<std::uint32_t> out = {40, 8, 8, 1 | (1u << 16), 0, 32, 0, 0, 2, 0, 0x000000, 0xFFFFFF};
+  for (int row = 7; row >= 0; --row) out.push_back(row < 4 ? 0xFFu : 0u);
+  return out;
+}
+inline std::vector<std::uint32_t> Joined(std::vector<std::uint32_t> a, const std::vector<std::uint32_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
 }
 } // namespace records
 
@@ -97,6 +125,26 @@ inline std::vector<std::pair<std::string, Bytes>> Metafiles() {
                             static_cast<std::uint32_t>(x + 55), static_cast<std::uint32_t>(y + 85)});
     }
     out.emplace_back("hatched-brushes", w.Finish());
+  }
+  {  // A colour bitmap brush and a monochrome brush, whose set bits take the
+     // background colour and clear bits the text colour.
+    RecordWriter w = Picture();
+    w.Record(kCreateDibPatternBrush, Joined({2, 0, 32, 40, 72, 768}, QuarterBitmap())).Record(kSelect, {2});
+    w.Record(kRectangle, {16, 16, 112, 112});
+    w.Record(kSetTextColor, {0x800080}).Record(kSetBkColor, {0x00FFFF});
+    w.Record(kCreateMonoBrush, Joined({3, 0, 32, 48, 80, 32}, BandsBitmap())).Record(kSelect, {3});
+    w.Record(kRectangle, {128, 16, 192, 112}).Record(kSetTextColor, {0x00C000});
+    w.Record(kRectangle, {16, 128, 112, 192});
+    out.emplace_back("pattern-brushes", w.Finish());
+  }
+  {  // Wide geometric pens with flat ends that stroke with a bitmap brush and
+     // with a cross hatch.
+    RecordWriter w = Picture();
+    w.Record(kExtCreatePen, Joined({3, 52, 40, 92, 768, 0x10200, 32, 6, 0, 0, 0}, QuarterBitmap()));
+    w.Record(kSelect, {3}).Record(kMoveTo, {16, 48}).Record(kLineTo, {184, 48});
+    w.Record(kExtCreatePen, {2, 0, 0, 0, 0, 0x10200, 40, 2, 0xFF0000, 4, 0}).Record(kSelect, {2});
+    w.Record(kMoveTo, {20, 140}).Record(kLineTo, {180, 140});
+    out.emplace_back("pattern-pens", w.Finish());
   }
   return out;
 }

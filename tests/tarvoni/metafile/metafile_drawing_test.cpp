@@ -38,6 +38,12 @@ void ExpectDrawn(const std::string& name, const Bytes& emf, const std::vector<Sa
   }
 }
 
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 HPEN NullPen() { return static_cast<HPEN>(GetStockObject(NULL_PEN)); }
 
 } // namespace
@@ -216,17 +222,22 @@ TEST(MetafileDrawing, HatchedBrushesDrawLinesOverTheBackground) {
   // outside the rectangle.
   int red = 0, yellow = 0, blue = 0, white = 0;
   for (int y = 25; y < 175; ++y) {
-    const Rgb left = page.At(100.5, kH - y - 0.5), right = page.At(301.5, kH - y - 0.5);
-    red += Near(left, kRed, 60);
+    const Rgb left = page.At(100.5, kH - y - 0.5), right = page.At(300.5, kH - y - 0.5);
+    // Hatch lines are thinner than a pixel: red shows as reddened rows.
+    red += left.r > 200 && left.g < 200 && left.b < 60;
     yellow += Near(left, Rgb{255, 255, 0}, 8);
-    blue += right.b > 200 && right.r < 150;
+    blue += right.b > 200 && right.r < 230;
     white += Near(right, kWhite, 8);
   }
   EXPECT_GT(red, 5);
-  EXPECT_GT(yellow, 75);
+  EXPECT_GT(yellow, 50);
   EXPECT_GT(blue, 5);
   EXPECT_GT(white, 50);
   EXPECT_TRUE(Near(page.At(200, kH - 100), kWhite, 8));
+  // The hatches are tiling patterns, one per hatch and colours.
+  const std::string content = Content(c.pdf);
+  EXPECT_EQ(Count(content, "/PatternType 1"), 2u) << content;
+  EXPECT_NE(content.find("/Pattern cs"), std::string::npos);
 }
 
 }  // namespace metafile_drawing_test

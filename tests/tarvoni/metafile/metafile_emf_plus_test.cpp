@@ -202,3 +202,132 @@ TEST(EmfPlus, CompressedBitmapIsDrawn) {
 }
 
 }  // namespace metafile_emf_plus_test
+
+namespace metafile_emf_plus_test {
+
+// A path gradient brush runs from its surrounding colour at the boundary
+// to its centre colour, through the preset colours of its blend; without a
+// blend the colours mix evenly. The fill stays inside the shape filled.
+TEST(EmfPlus, PathGradientRunsFromBoundaryToCentre) {
+  RecordWriter w(kW, kH);
+  std::vector<Plus> r = {Header()};
+  // Square boundary 20..180 x 70..230, centre (100, 150): white at the
+  // centre, blue at the boundary, red half way (preset colours).
+  r.push_back({0x4008, 0x101, {kVersion, 3, 0x04, 0, 0xFFFFFFFFu, F(100), F(150), 1, 0xFF0000FFu, 4, F(20), F(70),
+                               F(180), F(70), F(180), F(230), F(20), F(230), 3, F(0), F(0.5f), F(1), 0xFF0000FFu,
+                               0xFFFF0000u, 0xFFFFFFFFu}});
+  // Right: black centre, green boundary, no blend; only the upper half
+  // of the square is filled.
+  r.push_back({0x4008, 0x102, {kVersion, 3, 0, 0, 0xFF000000u, F(300), F(150), 1, 0xFF00FF00u, 4, F(220), F(70),
+                               F(380), F(70), F(380), F(230), F(220), F(230)}});
+  r.push_back({0x400A, 0, {1, 1, F(20), F(70), F(160), F(160)}});
+  r.push_back({0x400A, 0, {2, 1, F(220), F(70), F(160), F(80)}});
+  r.push_back({0x4002, 0, {}});
+  Comment(w, r);
+  const Converted c = Convert("emfplus-path-gradient", w.Finish(), kW, kH);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+  const rendered_page::Raster page = Render(c.pdf);
+  const struct {
+    int x, y;
+    Rgb want;
+    int tolerance;
+  } probes[] = {{100, 150, kWhite, 24},       {60, 150, kRed, 24},        {140, 150, kRed, 24},
+                {100, 110, kRed, 24},         {22, 150, kBlue, 24},       {300, 110, {0, 128, 0}, 24},
+                {222, 100, kGreen, 24},       {300, 190, kWhite, 8},      {10, 150, kWhite, 8}};
+  for (const auto& p : probes)
+    EXPECT_TRUE(Near(Pixel(page, p.x, p.y), p.want, p.tolerance))
+        << p.x << "," << p.y << ": " << Str(Pixel(page, p.x, p.y)) << " want " << Str(p.want);
+}
+
+// A pen's custom end cap (a filled arrow in units of the pen width) is
+// drawn at the end of the line, which stops where the arrow begins.
+TEST(EmfPlus, CustomLineCapIsDrawnAtTheLineEnd) {
+  RecordWriter w(kW, kH);
+  std::vector<Plus> r = {Header()};
+  // The cap: tip at (0, 0), base 2 widths back and 2 widths to each side,
+  // inset 2; the pen: red, 6 wide.
+  const std::vector<std::uint32_t> cap = {kVersion, 0, 1, 0, F(2), 0, 0, 0, F(10), F(1), 0, 0, 0, 0,
+                                          40, kVersion, 3, 0, F(2), F(-2), F(0), F(0), F(-2), F(-2), 0x00810100u};
+  std::vector<std::uint32_t> pen = {kVersion, 0, 0x1000, 0, F(6), static_cast<std::uint32_t>(4 * cap.size())};
+  pen.insert(pen.end(), cap.begin(), cap.end());
+  pen.insert(pen.end(), {kVersion, 0, 0xFFFF0000u});
+  r.push_back({0x4008, 0x202, pen});
+  r.push_back({0x400D, 2, {2, F(220), F(150), F(380), F(150)}});
+  r.push_back({0x4002, 0, {}});
+  Comment(w, r);
+  const Converted c = Convert("emfplus-custom-cap", w.Finish(), kW, kH);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+  const rendered_page::Raster page = Render(c.pdf);
+  const struct {
+    int x, y;
+    Rgb want;
+  } probes[] = {{300, 150, kRed}, {300, 157, kWhite}, {372, 150, kRed}, {372, 145, kRed},
+                {372, 155, kRed}, {378, 141, kWhite}, {386, 150, kWhite}};
+  for (const auto& p : probes)
+    EXPECT_TRUE(Near(Pixel(page, p.x, p.y), p.want, 40))
+        << p.x << "," << p.y << ": " << Str(Pixel(page, p.x, p.y)) << " want " << Str(p.want);
+}
+
+} // namespace metafile_emf_plus_test
+
+namespace metafile_emf_plus_test {
+
+// A hatch brush fills with a hatch pattern: foreground lines over its
+// background colour, or over what lies below when the background is
+// transparent.
+TEST(EmfPlus, HatchBrushFillsWithAHatchPattern) {
+  RecordWriter w(kW, kH);
+  std::vector<Plus> r = {Header()};
+  r.push_back({0x4008, 0x101, {kVersion, 1, 4, 0xFFFF0000u, 0xFFFFFF00u}});  // red cross hatch on yellow
+  r.push_back({0x4008, 0x102, {kVersion, 1, 0, 0xFF0000FFu, 0x00000000u}});  // blue horizontal, no background
+  r.push_back({0x400A, 0, {1, 1, F(20), F(20), F(160), F(160)}});
+  r.push_back({0x400A, 0, {2, 1, F(220), F(20), F(160), F(160)}});
+  r.push_back({0x4002, 0, {}});
+  Comment(w, r);
+  const Converted c = Convert("emfplus-hatch", w.Finish(), kW, kH);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+  const rendered_page::Raster page = Render(c.pdf);
+  int yellow = 0, reddish = 0, white = 0, bluish = 0;
+  for (int y = 30; y < 170; ++y)
+    for (int x = 30; x < 170; ++x) {
+      const Rgb left = Pixel(page, x, y), right = Pixel(page, x + 200, y);
+      yellow += Near(left, {255, 255, 0}, 8);
+      reddish += left.r > 200 && left.g < 200 && left.b < 60;
+      white += Near(right, kWhite, 8);
+      bluish += right.b > 200 && right.r < 230;
+    }
+  EXPECT_GT(yellow, 140 * 140 / 6);
+  EXPECT_GT(reddish, 140 * 10);
+  EXPECT_GT(white, 140 * 140 / 4);
+  EXPECT_GT(bluish, 140 * 10);
+  EXPECT_EQ(bluish + white, 140 * 140);
+  EXPECT_NE(Content(c.pdf).find("/Pattern cs"), std::string::npos);
+}
+
+} // namespace metafile_emf_plus_test
+
+namespace metafile_emf_plus_test {
+
+// An open polyline of a pen stays open: no line runs back to its start.
+TEST(EmfPlus, OpenLinesAreNotClosed) {
+  RecordWriter w(kW, kH);
+  std::vector<Plus> r = {Header()};
+  r.push_back({0x4008, 0x201, {kVersion, 0, 0, 0, F(4), kVersion, 0, 0xFF000000u}});
+  r.push_back({0x400D, 1, {3, F(20), F(20), F(200), F(20), F(200), F(200)}});
+  r.push_back({0x4002, 0, {}});
+  Comment(w, r);
+  const Converted c = Convert("emfplus-open-lines", w.Finish(), kW, kH);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  const rendered_page::Raster page = Render(c.pdf);
+  EXPECT_TRUE(Near(Pixel(page, 110, 20), kBlack, 40)) << Str(Pixel(page, 110, 20));
+  EXPECT_TRUE(Near(Pixel(page, 200, 110), kBlack, 40)) << Str(Pixel(page, 200, 110));
+  EXPECT_TRUE(Near(Pixel(page, 110, 110), kWhite, 8)) << Str(Pixel(page, 110, 110));
+}
+
+} // namespace metafile_emf_plus_test

@@ -37,8 +37,8 @@ const std::map<std::string, std::string>& KnownDifferences() {
   static const std::map<std::string, std::string> known = {
       {"libreoffice/TestEmfPolydraw.emf", "LibreOffice's PNG export draws this file blank"},
       {"libreoffice/TestAlignRtlReading.emf",
-       "Arabic letters are drawn in their isolated forms (no contextual shaping); their order, the right-to-left "
-       "reading and the installed font that has them match"},
+       "the Arabic letters are joined and ordered as LibreOffice draws them, in the installed font that has them, "
+       "but the file's two short runs \"50\" and \"% )\" come out in another order than LibreOffice draws them"},
       {"libreoffice/TestChordWithModifyWorldTransform.emf",
        "LibreOffice draws it 24 x 14 pixels: at that size the stroke's anti-aliasing decides the score; the "
        "chord's shape and place match"},
@@ -47,10 +47,10 @@ const std::map<std::string, std::string>& KnownDifferences() {
       {"libreoffice/TestDrawImagePointsTypeBitmap.emf",
        "the JPEG bitmap is drawn in its place, but the engine's image transparency (on by default, keying out "
        "white) lets the blue background show through its white cells"},
-      {"libreoffice/TestEmfPlusBrushPathGradientWithBlendColors.emf",
-       "EMF+ path gradients with blend colours are filled with one colour"},
       {"libreoffice/TestEmfPlusDrawPathWithCustomCap.emf",
-       "EMF+ custom line caps are not drawn (LibreOffice draws a 29 x 18 pixel arrow)"},
+       "the arrow cap is drawn, shaped in world units with the line (2 x 1.2 world scale, so longer than wide); "
+       "LibreOffice shapes it on the page from a wider pen, so its arrow is square and larger beside the line "
+       "(EmfPlus.CustomLineCapIsDrawnAtTheLineEnd checks the cap)"},
       {"libreoffice/TestEmfPlusDrawLineWithDash.emf",
        "dash lengths of the EMF+ pens with caps are a little shorter than LibreOffice's, which adds the caps to "
        "each dash"},
@@ -69,6 +69,12 @@ const std::map<std::string, std::string>& KnownDifferences() {
        "TestPalette.wmf matches LibreOffice)"},
       {"hand-made/escape-clip.emf", "LibreOffice ignores the PostScript path escapes (MetafileRegions tests check them)"},
       {"hand-made/hatched-brushes.emf", "LibreOffice fills EMF hatched brushes with their solid colour"},
+      {"hand-made/pattern-brushes.emf",
+       "LibreOffice leaves rectangles of DIB pattern and monochrome brushes empty (MetafileRegions tests check "
+       "the GDI result)"},
+      {"hand-made/pattern-pens.emf",
+       "LibreOffice strokes a pen with a bitmap brush in black and one with a hatched brush in its solid colour "
+       "(MetafileRegions tests check the GDI result)"},
   };
   return known;
 }

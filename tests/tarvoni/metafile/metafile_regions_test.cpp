@@ -44,6 +44,16 @@ TEST(MetafileRegions, HandMadePicturesPaintWhereGdiPaints) {
       {"escape-clip", {{100, 100, kRed}, {55, 65, kRed}, {30, 100, kWhite}, {100, 160, kWhite}}},
       // Pen index 0 (red) and brush index 1 (yellow) of the palette.
       {"palette-colours", {{31, 100, kRed}, {100, 100, kYellow}, {10, 100, kWhite}}},
+      // The bitmap brush tiles from the device's origin, upright; the
+      // monochrome brush takes the background colour (set bits) and the
+      // text colour (clear bits) of the moment it paints.
+      {"pattern-brushes", {{20, 20, kRed}, {28, 20, kGreen}, {20, 28, kBlue}, {100, 100, kRed}, {108, 108, kBlue},
+                           {130, 18, kYellow}, {130, 22, kPurple}, {150, 110, kPurple}, {20, 130, kYellow},
+                           {20, 134, kDarkGreen}, {120, 60, kWhite}}},
+      // The bitmap pen's band (32..64) in the brush's tiles; the hatched
+      // pen's band (120..160) in blue lines over the white background.
+      {"pattern-pens", {{20, 36, kRed}, {28, 36, kGreen}, {20, 44, kBlue}, {100, 60, kBlue}, {100, 90, kWhite},
+                        {100, 28, kWhite}}},
   };
   std::map<std::string, Bytes> made;
   for (auto& m : hand_made::Metafiles()) made[m.first] = std::move(m.second);
@@ -60,6 +70,37 @@ TEST(MetafileRegions, HandMadePicturesPaintWhereGdiPaints) {
           << t.name << " at (" << s.x << ", " << s.y << "): " << rendered_page::Str(got) << " instead of "
           << rendered_page::Str(s.color);
     }
+  }
+}
+
+}  // namespace metafile_regions_test
+
+namespace metafile_regions_test {
+
+// One pattern per brush and colours: the monochrome brush painted in two
+// text colours makes two, the bitmap brush one; the flags that disable
+// bitmap and standard patterns leave none.
+TEST(MetafileRegions, PatternsAreMadeOncePerBrushAndColours) {
+  std::map<std::string, Bytes> made;
+  for (auto& m : hand_made::Metafiles()) made[m.first] = std::move(m.second);
+  const struct {
+    const char* name;
+    std::uint32_t flags;
+    std::size_t patterns;
+  } cases[] = {{"pattern-brushes", 0, 3},    {"pattern-pens", 0, 2},     {"hatched-brushes", 0, 6},
+               {"pattern-brushes", 1024, 0}, {"pattern-pens", 1024, 1},  {"hatched-brushes", 512, 0}};
+  for (const auto& t : cases) {
+    const Converted c = Convert(std::string("patterns-") + t.name + "-" + std::to_string(t.flags), made[t.name], 200,
+                                200, t.flags);
+    ASSERT_EQ(c.insert, 1) << t.name << ": " << c.error;
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << t.name << ": " << qpdf;
+    const std::string content = Content(c.pdf);
+    std::size_t n = 0;
+    for (std::size_t at = content.find("/PatternType 1"); at != std::string::npos;
+         at = content.find("/PatternType 1", at + 1))
+      ++n;
+    EXPECT_EQ(n, t.patterns) << t.name << " with flags " << t.flags;
   }
 }
 

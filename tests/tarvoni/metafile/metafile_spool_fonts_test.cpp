@@ -5,9 +5,12 @@
 // font, and the flag that ignores embedded fonts does so.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "emf_test_util.h"
+#include "font_files.h"
+#include "test_requirements.h"
 
 namespace metafile_spool_fonts_test {
 
@@ -17,7 +20,7 @@ namespace {
 
 constexpr int kW = 400, kH = 300;
 constexpr std::uint32_t emrGdiComment = 70;
-const char kFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kFontFile = test_fonts::FontFile("DejaVu Sans:style=Book");
 
 // The glyph indexes of text in the font (fontTools reads its cmap).
 std::vector<std::uint16_t> GlyphIds(const std::string& text) {
@@ -43,6 +46,20 @@ void SpoolFont(RecordWriter& w, const Bytes& font, std::uint32_t files = 1) {
   }
   p[0] = static_cast<std::uint32_t>(4 * p.size() - 4);  // data size: all after itself
   p[4] = static_cast<std::uint32_t>(font.size() + 8);   // spool record size
+  w.Record(emrGdiComment, p);
+}
+
+// A "FONT" comment of a subset font (type 7) or of delta glyphs (type 8)
+// with its two identifiers.
+void SubsetComment(RecordWriter& w, std::uint32_t type, const Bytes& program, std::uint32_t id) {
+  std::vector<std::uint32_t> p = {0, 0, 0x544F4E46u, type, static_cast<std::uint32_t>(program.size() + 8), id, 0};
+  for (std::size_t i = 0; i < program.size(); i += 4) {
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < 4 && i + k < program.size(); ++k)
+      v |= static_cast<std::uint32_t>(program[i + k]) << (8 * k);
+    p.push_back(v);
+  }
+  p[0] = static_cast<std::uint32_t>(4 * p.size() - 4);
   w.Record(emrGdiComment, p);
 }
 
@@ -100,6 +117,61 @@ TEST(MetafileSpoolFonts, DamagedOrIgnoredFontCommentsLeaveTheLogicalFont) {
     EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
     EXPECT_EQ(Fonts(c.pdf).find("DejaVuSans"), std::string::npos) << Fonts(c.pdf);
   }
+}
+
+} // namespace metafile_spool_fonts_test
+
+namespace metafile_spool_fonts_test {
+
+// A subset font in a comment takes the full font's glyph numbering and
+// serves the glyph-index text in its face; delta glyphs in a later comment
+// merge into it. The subset font has a family name of its own, so no
+// installed font can stand in for it.
+TEST(MetafileSpoolFonts, SubsetAndDeltaFontCommentsServeTheTextAfterThem) {
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0, "python3-fonttools");
+  const Bytes first = GdiSubsetFont("comment-subset", "Ham", "", "Spool Subset Test");
+  const Bytes delta = GdiSubsetFont("comment-delta", "burg", "", "Spool Subset Test");
+  ASSERT_GT(first.size(), 100u);
+  ASSERT_GT(delta.size(), 100u);
+  for (const bool withDelta : {false, true}) {
+    SCOPED_TRACE(withDelta);
+    RecordWriter w(kW, kH);
+    SelectLogicalFont(w, "Spool Subset Test");
+    SubsetComment(w, 7, first, 42);
+    GlyphText(w, 50, 50, LiberationGlyphIds("Ham"));
+    if (withDelta) {
+      SubsetComment(w, 8, delta, 42);
+      GlyphText(w, 50, 150, LiberationGlyphIds("Hamburg"));
+      // The logical font selected again finds the merged font by name.
+      SelectLogicalFont(w, "Spool Subset Test");
+      GlyphText(w, 50, 220, LiberationGlyphIds("burg"));
+    }
+    const Converted c = Convert(withDelta ? "comment-delta" : "comment-subset", w.Finish(), kW, kH);
+    ASSERT_EQ(c.insert, 1) << c.error;
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+    EXPECT_NE(Fonts(c.pdf).find("SpoolSubsetTest"), std::string::npos) << Fonts(c.pdf);
+    const std::string text = Text(c.pdf);
+    EXPECT_NE(text.find("Ham"), std::string::npos) << text;
+    if (withDelta) {
+      EXPECT_NE(text.find("Hamburg"), std::string::npos) << text;
+      EXPECT_NE(text.find("burg\n"), std::string::npos) << text;
+    }
+    const rendered_page::Raster page = Render(c.pdf);
+    EXPECT_GT(Ink(page, 50, 50, 150, 95), 50);
+  }
+  // Delta glyphs without their subset font, and a damaged subset, are
+  // passed over: the text stays in the fallback font, nothing fails.
+  RecordWriter w(kW, kH);
+  SelectLogicalFont(w, "Spool Subset Test");
+  SubsetComment(w, 8, delta, 7);
+  SubsetComment(w, 7, GdiSubsetFont("comment-bad", "Ham", "0,9,8,7", "Spool Subset Test"), 9);
+  GlyphText(w, 50, 50, LiberationGlyphIds("Ham"));
+  const Converted c = Convert("comment-orphan", w.Finish(), kW, kH);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+  EXPECT_EQ(Fonts(c.pdf).find("SpoolSubsetTest"), std::string::npos) << Fonts(c.pdf);
 }
 
 } // namespace metafile_spool_fonts_test

@@ -13,6 +13,7 @@
 
 #include "emf_test_util.h"
 #include "test_requirements.h"
+#include "font_files.h"
 
 namespace metafile_spool_test {
 
@@ -210,7 +211,7 @@ TEST(MetafileSpool, ThePageShowsTheMetafileBetweenItsMargins) {
 }
 
 TEST(MetafileSpool, FontsAreLoadedFromTheContainer) {
-  const Bytes font = ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  const Bytes font = ReadFile(test_fonts::FontFile("DejaVu Sans:style=Book"));
   ASSERT_GT(font.size(), 1000u);
   SpoolWriter spool;
   spool.Fonts(4, {font, font}).Page(RedPage());
@@ -221,32 +222,11 @@ TEST(MetafileSpool, FontsAreLoadedFromTheContainer) {
   EXPECT_EQ(pages.result, 1) << pages.error;
 }
 
-// A GDI subset font of Liberation Sans (fontTools renumbers the glyphs of
-// the text and adds the dttf table of their ids in the full font).
-Bytes GdiSubset(const std::string& name, const std::string& text, const std::string& ids = "") {
-  const std::string path = Tmp(name + ".ttf");
-  test_tools::RunTool("/usr/bin/python3 " + std::string(TARVONI_TESTS_DIR) +
-                      "/font/gdi_subset.py make /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf '" +
-                      path + "' '" + text + "' " + ids + " 2>/dev/null");
-  return ReadFile(path);
-}
-
-// The full font's glyph ids of text (fontTools reads its cmap).
-std::vector<std::uint16_t> FullGlyphIds(const std::string& text) {
-  std::istringstream in(test_tools::RunTool(
-      "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f = TTFont('/usr/share/fonts/truetype/liberation/"
-      "LiberationSans-Regular.ttf'); c = f.getBestCmap(); print(*[f.getGlyphID(c[ord(x)]) for x in '" +
-      text + "'])\""));
-  std::vector<std::uint16_t> ids;
-  for (unsigned id; in >> id;) ids.push_back(static_cast<std::uint16_t>(id));
-  return ids;
-}
-
 // A page of glyph-index text in the logical font "Liberation Sans".
 Bytes GlyphPage(const std::string& text) {
   RecordWriter w(400, 300);
   SelectLogicalFont(w, "Liberation Sans");
-  GlyphText(w, 50, 50, FullGlyphIds(text));
+  GlyphText(w, 50, 50, LiberationGlyphIds(text));
   return w.Finish();
 }
 
@@ -256,7 +236,7 @@ Bytes GlyphPage(const std::string& text) {
 // both).
 TEST(MetafileSpool, SubsetAndDeltaFontsServeGlyphIndexText) {
   ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0, "python3-fonttools");
-  const Bytes first = GdiSubset("spool-gdi-first", "Ham"), delta = GdiSubset("spool-gdi-delta", "burg");
+  const Bytes first = GdiSubsetFont("spool-gdi-first", "Ham"), delta = GdiSubsetFont("spool-gdi-delta", "burg");
   ASSERT_GT(first.size(), 100u);
   ASSERT_GT(delta.size(), 100u);
   SpoolWriter spool;
@@ -274,7 +254,7 @@ TEST(MetafileSpool, SubsetAndDeltaFontsServeGlyphIndexText) {
   // Damaged subsets (decreasing ids, a delta for an unknown font) are
   // logged or refused, never drawn with wrong glyphs.
   SpoolWriter bad;
-  bad.SubsetFont(7, GdiSubset("spool-gdi-bad", "Ham", "0,9,8,7"), 1).Page(GlyphPage("Ham"));
+  bad.SubsetFont(7, GdiSubsetFont("spool-gdi-bad", "Ham", "0,9,8,7"), 1).Page(GlyphPage("Ham"));
   const SpoolResult b = Convert("spool-gdi-bad", bad.Get(), 0, 0, 0);
   EXPECT_EQ(b.result, 1) << b.error;
   int logged = 0;

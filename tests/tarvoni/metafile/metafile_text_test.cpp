@@ -116,6 +116,54 @@ TEST(MetafileText, NoTextFlagDropsTheRuns) {
   EXPECT_EQ(Text(c.pdf).find("Hidden"), std::string::npos);
 }
 
+// Text inside a path bracket is drawn when the path is painted, in the
+// brush colour for a fill, and as a clip by SelectClipPath: a later fill
+// shows only inside the glyphs.
+TEST(MetafileText, TextInAPathIsPaintedAndClipsWithThePath) {
+  // Arial Bold 100 units high as object 1, then the records.
+  RecordWriter w(kW, kH);
+  std::vector<std::uint16_t> face(32, 0);
+  for (std::size_t i = 0; i < 5; ++i) face[i] = static_cast<std::uint8_t>("Arial"[i]);
+  std::vector<std::uint32_t> font = {1, static_cast<std::uint32_t>(-100), 0, 0, 0, 700, 0, 0};
+  const std::vector<std::uint32_t> packed = Packed16(face);
+  font.insert(font.end(), packed.begin(), packed.end());
+  w.Record(82, font).Record(37, {1}).Record(18, {1});  // font, select, transparent background
+  w.Record(39, {2, 0, 0x0000FF, 0}).Record(37, {2}).Record(37, {0x80000008u});  // red brush, null pen
+  const auto text = [&w](std::int32_t x) {
+    w.Record(84, {0, 0, 0, 0, 1, 0, 0, static_cast<std::uint32_t>(x), 20, 2, 76, 0, 0, 0, 0, 0, 0, 'I' | ('I' << 16)});
+  };
+  w.Record(59, {});
+  text(20);
+  w.Record(60, {}).Record(62, {0, 0, 400, 300});  // FillPath
+  w.Record(59, {});
+  text(220);
+  w.Record(60, {}).Record(67, {5});  // SelectClipPath, RGN_COPY
+  w.Record(39, {3, 0, 0xFF0000, 0}).Record(37, {3}).Record(43, {0, 0, 400, 300});  // blue everywhere
+  const Bytes emf = w.Finish();
+  const Converted c = Convert("path-text", emf, kW, kH);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+  const rendered_page::Raster page = Render(c.pdf);
+  int red = 0, black = 0, blue = 0, blueOutside = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const rendered_page::Rgb p = page.At(x + 0.5, kH - y - 0.5);
+      const bool isRed = p.r > 200 && p.g < 60 && p.b < 60, isBlue = p.b > 200 && p.r < 60 && p.g < 60;
+      red += isRed && x < 200;
+      black += p.r < 60 && p.g < 60 && p.b < 60;
+      blue += isBlue && x >= 200;
+      blueOutside += isBlue && (x < 200 || y > 150);
+    }
+  // Two bold capitals 100 units high: some hundreds of pixels each.
+  EXPECT_GT(red, 500);
+  EXPECT_GT(blue, 500);
+  EXPECT_EQ(black, 0);
+  EXPECT_EQ(blueOutside, 0);
+  // Only glyphs are blue: most of the text's box stays white.
+  EXPECT_LT(blue, 100 * 150 / 2);
+}
+
 }  // namespace metafile_text_test
 
 namespace metafile_text_records_test {

@@ -12,6 +12,7 @@
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/interpreter/pdf_content_parser.h"
 #include "tarvoni/render/raster_text_hook.h"
+#include "font_files.h"
 
 namespace raster_text_hook_test {
 
@@ -42,7 +43,7 @@ TEST(RasterTextHook, EachTextOperatorOnceWithItsPositionAndAdvance) {
   const std::string path = TmpPath("raster_text_hook.pdf");
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, path.c_str()), 1);
-  ASSERT_GT(Tarvoni::AddFontSearchPathA(pdf, "/usr/share/fonts/truetype/dejavu", false), 0);
+  ASSERT_GT(Tarvoni::AddFontSearchPathA(pdf, test_fonts::FontFolder("DejaVu Sans:style=Book"), false), 0);
   ASSERT_EQ(Tarvoni::Append(pdf), 1);
   ASSERT_GE(Tarvoni::SetFontA(pdf, "DejaVu Sans", 0, 20, true, 2), 0) << Tarvoni::GetErrorMessage(pdf);
   ASSERT_EQ(Tarvoni::WriteTextA(pdf, 100, 700, "Hook"), 1);

@@ -15,6 +15,7 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "test_requirements.h"
+#include "font_files.h"
 
 namespace render_imported_text_test {
 
@@ -101,7 +102,8 @@ TEST(RenderImportedText, EngineEmbeddedType1AndOpenTypeFonts) {
   const std::string written = engineobj_test::TmpPath("imported_text_urw.pdf");
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, written.c_str()), 1);
-  ASSERT_GT(Tarvoni::AddFontSearchPathA(pdf, "/usr/share/fonts/type1/urw-base35", false), 0);
+  const char* type1 = test_fonts::FontFolder("Nimbus Sans:style=Regular", ".t1");
+  ASSERT_GT(Tarvoni::AddFontSearchPathA(pdf, type1, false), 0);
   ASSERT_EQ(Tarvoni::SetPageWidth(pdf, 400), 1);
   ASSERT_EQ(Tarvoni::SetPageHeight(pdf, 200), 1);
   ASSERT_EQ(Tarvoni::Append(pdf), 1);
@@ -114,7 +116,8 @@ TEST(RenderImportedText, EngineEmbeddedType1AndOpenTypeFonts) {
   } lines[] = {{"Nimbus Roman", cp1252, 150}, {"Nimbus Sans", cp1252, 100}, {"C059", cpUnicode, 50}};
   for (const Line& line : lines) {
     if (line.codePage == cpUnicode) {
-      ASSERT_GT(Tarvoni::AddFontSearchPathA(pdf, "/usr/share/fonts/opentype/urw-base35", false), 0);
+      const char* openType = test_fonts::FontFolder("Nimbus Sans:style=Regular:fontformat=CFF");
+      ASSERT_GT(Tarvoni::AddFontSearchPathA(pdf, openType, false), 0);
     }
     ASSERT_GE(Tarvoni::SetFontA(pdf, line.family, 0, 24, true, line.codePage), 0)
         << line.family << ": " << Tarvoni::GetErrorMessage(pdf);

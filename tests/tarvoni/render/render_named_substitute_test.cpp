@@ -1,7 +1,8 @@
-// TrueType fonts of imported pages without an embedded program that name a
-// font other than the standard ones and their other names are drawn with
-// the installed font fontconfig gives for that name (DejaVu Serif for
-// Georgia here), as poppler draws them.
+// TrueType and Type 1 fonts of imported pages without an embedded program
+// that name a font other than the standard ones and their other names are
+// drawn with the host font the engine binds to them, the installed font
+// fontconfig gives for that name (DejaVu Serif for Georgia, URW's P052 for
+// Palatino here), as poppler draws them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,12 +20,24 @@ TEST(RenderNamedSubstitute, FontsWithoutProgramAreDrawnWithTheInstalledFontOfThe
     int flags;  // of the descriptor: 1 fixed pitch, 2 serif, 32 nonsymbolic, 64 italic, 262144 bold
     const char* pattern;  // the font fontconfig gives for the name
     double floor;         // PSNR against poppler; a standard font in its place stays far below (about 17 dB)
+    // Widths rounded to whole pixels at 20 points (multiples of 50): every
+    // glyph origin falls on a pixel.
+    bool onPixels;
   } kCases[] = {
-      {"Georgia", "TrueType", "Georgia", 2 | 32, "Georgia", 25.0},
-      {"Georgia, bold", "TrueType", "Georgia,Bold", 2 | 32 | 262144, "Georgia:bold", 25.0},
+      // Georgia's line loses about 3 dB to poppler's whole-pixel glyph
+      // origins (28.5 dB; see the README): with every origin on a pixel, the
+      // glyphs agree at about 46 dB. The bold line and the Type 1 fonts keep
+      // 30 dB either way.
+      {"Georgia", "TrueType", "Georgia", 2 | 32, "Georgia", 27.5},
+      {"Georgia, origins on pixels", "TrueType", "Georgia", 2 | 32, "Georgia", 40.0, true},
+      {"Georgia, bold", "TrueType", "Georgia,Bold", 2 | 32 | 262144, "Georgia:bold", 30.0},
       // Arial is one of the standard fonts' other names: like the other
       // readers, the engine draws it with the standard font.
       {"Arial, bold", "TrueType", "Arial,Bold", 32 | 262144, "Helvetica:bold", 30.0},
+      // Type 1 fonts: the installed font may be a CFF (OpenType) program.
+      {"Palatino, Type 1", "Type1", "Palatino-Roman", 2 | 32, "Palatino", 30.0},
+      {"Bookman light, Type 1", "Type1", "Bookman-Light", 2 | 32, "Bookman:light", 30.0},
+      {"Georgia, Type 1", "Type1", "Georgia", 2 | 32, "Georgia", 27.5},
   };
   int number = 0;
   for (const auto& c : kCases) {
@@ -39,14 +52,25 @@ TEST(RenderNamedSubstitute, FontsWithoutProgramAreDrawnWithTheInstalledFontOfThe
         "print('[' + ' '.join(str(round(f['hmtx'][m[c]][0] * 1000 / u)) for c in range(32, 127)) + ']')\" "
         "\"$(fc-match -f '%{file}' '" + std::string(c.pattern) + "')\"");
     ASSERT_EQ(widths.rfind("[", 0), 0u) << widths;
-    const std::string content =
-        "BT /F1 22 Tf 10 150 Td (Hamburgefonts) Tj 0 -40 Td (Quick brown fox) Tj 0 -40 Td (0123456789) Tj ET";
+    std::string widthArray = widths.substr(0, widths.find('\n'));
+    if (c.onPixels) {
+      std::string rounded = "[";
+      for (std::size_t at = 1; at < widthArray.size() && widthArray[at] != ']';) {
+        const std::size_t end = widthArray.find_first_of(" ]", at);
+        const long w = std::stol(widthArray.substr(at, end - at));
+        rounded += (rounded.size() > 1 ? " " : "") + std::to_string((w + 25) / 50 * 50);
+        at = widthArray[end] == ' ' ? end + 1 : end;
+      }
+      widthArray = rounded + "]";
+    }
+    const std::string content = std::string("BT /F1 ") + (c.onPixels ? "20" : "22") +
+                                " Tf 10 150 Td (Hamburgefonts) Tj 0 -40 Td (Quick brown fox) Tj 0 -40 Td (0123456789) Tj ET";
     const std::string file = engineobj_test::TmpPath(tag + ".pdf");
     engineobj_test::WriteFile(file, imported_render::OnePageFile(content, "/Font << /F1 5 0 R >>",
                                                              {{5, std::string("<< /Type /Font /Subtype /") + c.subtype +
                                                                       " /BaseFont /" + c.baseFont +
                                                                       " /Encoding /WinAnsiEncoding /FirstChar 32"
-                                                                      " /LastChar 126 /Widths " + widths.substr(0, widths.find('\n')) +
+                                                                      " /LastChar 126 /Widths " + widthArray +
                                                                       " /FontDescriptor 6 0 R >>"},
                                                               {6, std::string("<< /Type /FontDescriptor /FontName /") +
                                                                       c.baseFont + " /Flags " + std::to_string(c.flags) +

@@ -11,6 +11,7 @@
 #include "render_compare.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "font_files.h"
 
 namespace render_post_glyph_names_test {
 
@@ -77,7 +78,7 @@ int Differing(const render_compare::Picture& a, const render_compare::Picture& b
 }
 
 TEST(RenderPostGlyphNames, DifferencesNameFoundInThePostTable) {
-  const std::string program = engineobj_test::ReadFile("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+  const std::string program = engineobj_test::ReadFile(test_fonts::FontFile("Liberation Sans:style=Regular"));
   ASSERT_GT(program.size(), 1000u);
   std::string renamed = program;
   const std::size_t at = renamed.find("\x06Lcaron");

@@ -7,6 +7,7 @@
 #include "render_compare.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "font_files.h"
 
 namespace render_text_test {
 
@@ -18,7 +19,7 @@ TEST(RenderText, EmbeddedTrueTypeTextMatchesMutool) {
   const std::string path = TmpPath("render_text.pdf");
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, path.c_str()), 1);
-  ASSERT_GT(Tarvoni::AddFontSearchPathA(pdf, "/usr/share/fonts/truetype/dejavu", false), 0);
+  ASSERT_GT(Tarvoni::AddFontSearchPathA(pdf, test_fonts::FontFolder("DejaVu Sans:style=Book"), false), 0);
   ASSERT_EQ(Tarvoni::SetPageWidth(pdf, 400), 1);
   ASSERT_EQ(Tarvoni::SetPageHeight(pdf, 300), 1);
   ASSERT_EQ(Tarvoni::Append(pdf), 1);
@@ -54,7 +55,7 @@ TEST(RenderText, UnicodeTrueTypeTextMatchesPoppler) {
   const std::string path = TmpPath("render_text_unicode.pdf"), png = TmpPath("render_text_unicode.png");
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, path.c_str()), 1);
-  ASSERT_GT(Tarvoni::AddFontSearchPathA(pdf, "/usr/share/fonts/truetype/dejavu", false), 0);
+  ASSERT_GT(Tarvoni::AddFontSearchPathA(pdf, test_fonts::FontFolder("DejaVu Sans:style=Book"), false), 0);
   ASSERT_EQ(Tarvoni::SetPageWidth(pdf, 400), 1);
   ASSERT_EQ(Tarvoni::SetPageHeight(pdf, 120), 1);
   ASSERT_EQ(Tarvoni::Append(pdf), 1);

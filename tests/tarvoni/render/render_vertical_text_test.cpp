@@ -8,6 +8,7 @@
 #include <string>
 
 #include "imported_render.h"
+#include "font_files.h"
 
 namespace render_vertical_text_test {
 
@@ -29,7 +30,7 @@ std::string VerticalFontFile(const std::string& fontProgram) {
 }
 
 TEST(RenderVerticalText, IdentityVColumnsMatchMutool) {
-  const std::string program = engineobj_test::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  const std::string program = engineobj_test::ReadFile(test_fonts::FontFile("DejaVu Sans:style=Book"));
   ASSERT_FALSE(program.empty());
   const std::string file = engineobj_test::TmpPath("render_vertical_text.pdf");
   engineobj_test::WriteFile(file, VerticalFontFile(program));

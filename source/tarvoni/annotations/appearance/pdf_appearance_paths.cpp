@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <vector>
 
 #include "tarvoni/document/pdf_output.h"
 #include "foundation/drv_matrix.h"
@@ -15,9 +17,6 @@ constexpr double kKappa = 0.5522847498;
 using DOCDRV::kPi;
 
 double Component(std::uint32_t value, int shift) { return static_cast<double>((value >> shift) & 0xFF) / 255.0; }
-
-// Half the width of a line ending's head.
-double HeadSize(double lineWidth) { return 3.0 * std::max(lineWidth, 1.0); }
 } // namespace
 
 bool RectAppearanceBox(const float* rect, TAppearanceBox& box) {
@@ -202,18 +201,54 @@ void PutPaint(DOCDRV::CStream& out, bool fill, bool stroke, bool close) {
   else Put(out, "n\n");
 }
 
-double LineEndExtent(std::int32_t style, double lineWidth) {
+namespace {
+// The sizes of the endings: m the line width (at least 1), b the side of
+// an arrow head (an equilateral triangle) and f its height.
+struct TEndingSizes {
+  double w, m, b, f, R;
+  explicit TEndingSizes(double lineWidth)
+      : w(lineWidth), m(std::max(lineWidth, 1.0)), b(9 * m), f(std::sqrt(b * b - (b / 2) * (b / 2))), R(4.5 * m) {}
+};
+} // namespace
+
+TLineEndExtent LineEndingExtent(std::int32_t style, double lineWidth) {
+  const TEndingSizes z(lineWidth);
   switch (style) {
-    case leNone: return lineWidth / 2;
+    case leButt: return {0, 0, 3 * z.m, 0, 3 * z.m};
+    case leCircle: return {1, z.w, 0, 6 * z.m, 6 * z.m};
+    case leClosedArrow:
+    case leOpenArrow: return {0, z.w, 0, z.f + z.w, z.b + 2 * z.w};
+    case leDiamond: return {1, z.w, 0, 5.5 * z.m, 5.5 * z.m};
+    case leRClosedArrow:
+    case leROpenArrow: return {2, 0, 0, z.f + z.w, z.b + 2 * z.w};
+    case leSlash: return {1, 0, 7.75 * z.m, 9 * z.m, 7.75 * z.m};
+    case leSquare: return {1, z.w, 0, 6 * z.m, 6 * z.m};
+    default: return {};
+  }
+}
+
+double LineEndExtent(std::int32_t style, double lineWidth) {
+  const TEndingSizes z(lineWidth);
+  const double m = z.m, half = z.w / 2;
+  switch (style) {
     case leButt:
-    case leSlash: return HeadSize(lineWidth) + lineWidth;
-    default: return 2 * HeadSize(lineWidth) + lineWidth;
+    case leCircle: return 3 * m + half;
+    case leClosedArrow:
+    case leOpenArrow:
+    case leRClosedArrow:
+    case leROpenArrow: return std::hypot(z.f + z.w, z.R) + half;
+    case leDiamond: return 2.75 * m + half;
+    case leSlash: return std::hypot(4.5 * m, 7.75 * m) + half;
+    case leSquare: return std::hypot(3 * m, 3 * m) + half;
+    default: return half;
   }
 }
 
 void PutLineEnding(DOCDRV::CStream& out, std::int32_t style, TPoint tip, TPoint from, double lineWidth,
-                   const TAnnotColor& interior) {
-  double dx = tip.x - from.x, dy = tip.y - from.y;
+                   const TAnnotColor& interior, bool atEnd) {
+  // The frame of the line: x runs from its start to its end, y to the left
+  // of it; the ending's own end point is the origin.
+  double dx = atEnd ? tip.x - from.x : from.x - tip.x, dy = atEnd ? tip.y - from.y : from.y - tip.y;
   const double length = std::hypot(dx, dy);
   if (length > 0) {
     dx /= length;
@@ -222,36 +257,50 @@ void PutLineEnding(DOCDRV::CStream& out, std::int32_t style, TPoint tip, TPoint 
     dx = 1;
     dy = 0;
   }
-  const double nx = -dy, ny = dx, s = HeadSize(lineWidth);
+  const double nx = -dy, ny = dx;
+  auto at = [&](double x, double y) { return TPoint{tip.x + dx * x + nx * y, tip.y + dy * x + ny * y}; };
+  const TEndingSizes z(lineWidth);
+  const double m = z.m, w = z.w, fw = z.f + z.w, R = z.R;
   const bool filled = !interior.IsNone();
-  // A point at `along` units in the line's direction and `across` to its left.
-  auto at = [&](double along, double across) {
-    return TPoint{tip.x + dx * along + nx * across, tip.y + dy * along + ny * across};
+  // Start and end forms mirror each other; both are listed as drawn, from
+  // the point each path begins with.
+  auto closed = [&](std::initializer_list<TPoint> start, std::initializer_list<TPoint> end) {
+    PutPolyline(out, atEnd ? std::vector<TPoint>(end) : std::vector<TPoint>(start), true);
+    PutPaint(out, filled, true, true);
   };
-  auto polygon = [&](std::vector<TPoint> pts, bool close) {
-    PutPolyline(out, pts, close);
-    if (close) PutPaint(out, filled, true, false);
-    else Put(out, "S\n");
+  auto open = [&](std::initializer_list<TPoint> start, std::initializer_list<TPoint> end) {
+    PutPolyline(out, atEnd ? std::vector<TPoint>(end) : std::vector<TPoint>(start), false);
+    Put(out, "S\n");
   };
   switch (style) {
-    case leButt: polygon({at(0, s), at(0, -s)}, false); break;
-    case leSlash: {
-      const double c = std::cos(kPi / 3), sn = std::sin(kPi / 3);
-      polygon({at(-s * c, -s * sn), at(s * c, s * sn)}, false);
-      break;
-    }
+    case leButt: open({at(0, 3 * m), at(0, -3 * m)}, {at(0, 3 * m), at(0, -3 * m)}); break;
     case leCircle: {
       const TPoint c = at(0, 0);
-      PutEllipse(out, c.x - s, c.y - s, c.x + s, c.y + s);
-      PutPaint(out, filled, true, false);
+      PutEllipse(out, c.x - 3 * m, c.y - 3 * m, c.x + 3 * m, c.y + 3 * m);
+      PutPaint(out, filled, true, true);
       break;
     }
-    case leSquare: polygon({at(s, s), at(-s, s), at(-s, -s), at(s, -s)}, true); break;
-    case leDiamond: polygon({at(s, 0), at(0, s), at(-s, 0), at(0, -s)}, true); break;
-    case leOpenArrow: polygon({at(-2 * s, s), at(0, 0), at(-2 * s, -s)}, false); break;
-    case leClosedArrow: polygon({at(-2 * s, s), at(0, 0), at(-2 * s, -s)}, true); break;
-    case leROpenArrow: polygon({at(2 * s, s), at(0, 0), at(2 * s, -s)}, false); break;
-    case leRClosedArrow: polygon({at(2 * s, s), at(0, 0), at(2 * s, -s)}, true); break;
+    case leClosedArrow:
+      closed({at(w, 0), at(fw, R), at(fw, -R)}, {at(-fw, -R), at(-fw, R), at(-w, 0)});
+      break;
+    case leDiamond: {
+      const double d = 2.75 * m;
+      closed({at(-d, 0), at(0, d), at(d, 0), at(0, -d)}, {at(d, 0), at(0, -d), at(-d, 0), at(0, d)});
+      break;
+    }
+    case leOpenArrow: open({at(fw, R), at(w, 0), at(fw, -R)}, {at(-fw, R), at(-w, 0), at(-fw, -R)}); break;
+    case leRClosedArrow:
+      closed({at(-fw, -R), at(-fw, R), at(-w, 0)}, {at(w, 0), at(fw, R), at(fw, -R)});
+      break;
+    case leROpenArrow: open({at(-fw, R), at(-w, 0), at(-fw, -R)}, {at(fw, R), at(w, 0), at(fw, -R)}); break;
+    case leSlash:
+      open({at(-4.5 * m, -7.75 * m), at(4.5 * m, 7.75 * m)}, {at(-4.5 * m, -7.75 * m), at(4.5 * m, 7.75 * m)});
+      break;
+    case leSquare: {
+      const double d = 3 * m;
+      closed({at(-d, -d), at(-d, d), at(d, d), at(d, -d)}, {at(d, d), at(d, -d), at(-d, -d), at(-d, d)});
+      break;
+    }
     default: break;
   }
 }

@@ -63,12 +63,29 @@ void PutCloudyPolygon(DOCDRV::CStream& out, const std::vector<TPoint>& points, d
 // The painting operator for stroke and/or fill ("S", "f", "B", "s", "b", "n").
 void PutPaint(DOCDRV::CStream& out, bool fill, bool stroke, bool close);
 
-// How far a line ending reaches beyond its end point, for bounding boxes.
+// What a line ending takes of its line, with m the line width (at least
+// 1): kind 0 stands inside the end point (arrows, butt), kind 1 is centred
+// on it (circle, square, diamond, slash), kind 2 lies outside it (reversed
+// arrows). The line proper stops `Inset` before the end point; `Length`
+// runs along the line, `Above` and `Below` across it.
+struct TLineEndExtent {
+  std::int32_t Kind = 0;
+  double Inset = 0, Above = 0, Length = 0, Below = 0;
+};
+TLineEndExtent LineEndingExtent(std::int32_t style, double lineWidth);
+// How far a line ending's drawing reaches from its end point, stroke
+// included, for bounding boxes.
 double LineEndExtent(std::int32_t style, double lineWidth);
-// Draws a line ending at `tip`; `from` gives the direction of the line.
-// Closed forms are filled with the interior colour when it is set.
+// Draws a line ending at `tip`, the start (`atEnd` false) or the end of a
+// line whose neighbouring point is `from`. Closed forms are closed and
+// stroked, and filled with the interior colour when it is set; open forms
+// are stroked.
 void PutLineEnding(DOCDRV::CStream& out, std::int32_t style, TPoint tip, TPoint from, double lineWidth,
-                   const TAnnotColor& interior);
+                   const TAnnotColor& interior, bool atEnd);
+
+// The angle (0, 90, 180, 270) a free text's appearance is turned by onto
+// its rectangle: its /Rotate; 0 for other kinds.
+std::int32_t FreeTextTurn(const CPDFBaseAnnot& annot);
 
 // The annotation rectangle, ordered; false when it has no area.
 bool RectAppearanceBox(const float* rect, TAppearanceBox& box);

@@ -143,19 +143,12 @@ bool CPDFLineAnnot::CaptionBox(float* box) const {
 }
 
 namespace {
-// How far a line ending reaches into the line from its end point: arrows
-// by their length, the shapes centred on the end point by half their size;
+// How far a line ending reaches into the line from its end point: an ending
+// inside the end point by its length, one centred on it by half of it;
 // reversed arrows lie outside the line.
 double EndingDepth(std::int32_t style, double lineWidth) {
-  const double head = LineEndExtent(leSquare, lineWidth) - lineWidth;  // the length of an arrow head
-  switch (style) {
-    case leClosedArrow:
-    case leOpenArrow: return head;
-    case leCircle:
-    case leSquare:
-    case leDiamond: return head / 2;
-    default: return 0;
-  }
+  const TLineEndExtent e = LineEndingExtent(style, lineWidth);
+  return e.Kind == 0 ? e.Length : e.Kind == 1 ? e.Length / 2 : 0;
 }
 
 // An arrow that does not fit inside the line points at the end from outside.
@@ -225,6 +218,8 @@ void CPDFLineAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   }
   float box[4];
   const bool caption = CaptionBox(box);
+  // The line proper stops where its endings ask it to.
+  const double a = LineEndingExtent(LEStart, w).Inset, e = LineEndingExtent(LEEnd, w).Inset;
   const double gap = std::max(1.0, w);
   auto segment = [&](double x1, double y1, double x2, double y2) {
     const TPoint p = f.At(x1, y1), q = f.At(x2, y2);
@@ -233,10 +228,10 @@ void CPDFLineAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   };
   if (caption && Crosses(box, f.len, h)) {
     // The line breaks for an inline caption.
-    if (box[0] - gap > 0) segment(0, h, box[0] - gap, h);
-    if (box[2] + gap < f.len) segment(box[2] + gap, h, f.len, h);
+    if (box[0] - gap > a) segment(a, h, box[0] - gap, h);
+    if (box[2] + gap < f.len - e) segment(box[2] + gap, h, f.len - e, h);
   } else {
-    segment(0, h, f.len, h);
+    segment(a, h, f.len - e, h);
     if (caption) {
       // A caption moved off the line hangs on a connector from its middle.
       const double xm = std::clamp((static_cast<double>(box[0]) + box[2]) / 2, 0.0, f.len);
@@ -245,9 +240,9 @@ void CPDFLineAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
     }
   }
   Put(out, "S\n");
-  const TPoint a = f.At(0, h), b = f.At(f.len, h);
-  PutLineEnding(out, LEStart, a, b, w, IC);
-  PutLineEnding(out, LEEnd, b, a, w, IC);
+  const TPoint start = f.At(0, h), end = f.At(f.len, h);
+  PutLineEnding(out, LEStart, start, end, w, IC, false);
+  PutLineEnding(out, LEEnd, end, start, w, IC, true);
 }
 
 bool CPDFLineAnnot::AppearanceLabel(TAppearanceLabel& label) const {

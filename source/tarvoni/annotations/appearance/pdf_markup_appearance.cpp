@@ -83,9 +83,19 @@ double CloudInset(const TBorderEffectRecord& be, double borderWidth) {
   return borderWidth / 2 + (be.Intensity == 1.0f ? 4.5 : 8.5);
 }
 double CloudSize(const TBorderEffectRecord& be) { return be.Intensity == 1.0f ? 9.0 : 17.0; }
+
+// The quarter turns of a free text's /Rotate (0 to 3).
+std::int32_t QuarterTurns(std::int32_t rotate) { return ((rotate / 90) % 4 + 4) % 4; }
 } // namespace
 
+std::int32_t FreeTextTurn(const CPDFBaseAnnot& annot) {
+  if (annot.Type != atFreeText) return 0;
+  return QuarterTurns(annot.Rotate) * 90;
+}
+
 void CPDFFreeTextAnnot::PrepareAppearance() {
+  // Text that keeps its orientation whatever the page's is.
+  if (Flags & afNoRotate) Rotate = 0;
   if (BE.Style == 0) return;
   // The rectangle grows by the room of the arcs; a rebuild starts again
   // from the rectangle without the margin of the earlier build, so that it
@@ -107,18 +117,27 @@ void CPDFFreeTextAnnot::PrepareAppearance() {
   RD.assign(4, d);
 }
 
-bool CPDFFreeTextAnnot::AppearanceBox(TAppearanceBox& box) const { return RectAppearanceBox(Rect, box); }
+bool CPDFFreeTextAnnot::AppearanceBox(TAppearanceBox& box) const {
+  if (!RectAppearanceBox(Rect, box)) return false;
+  // A turned text is drawn upright in a frame of its own, which the
+  // appearance's matrix turns onto the rectangle.
+  const std::int32_t turns = QuarterTurns(Rotate);
+  if (turns == 0) return true;
+  const float w = box.x2 - box.x1, h = box.y2 - box.y1;
+  box = turns % 2 ? TAppearanceBox{0, 0, h, w} : TAppearanceBox{0, 0, w, h};
+  return true;
+}
 
 double CPDFFreeTextAnnot::ContentFontSize() const {
   TAppearanceBox box;
-  RectAppearanceBox(Rect, box);
+  AppearanceBox(box);
   const double size = DA.FontSize > 0 ? DA.FontSize : 0.8 * (box.y2 - box.y1);
   return std::min(24.0, std::max(size, 1.0));
 }
 
 void CPDFFreeTextAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   TAppearanceBox box;
-  if (!RectAppearanceBox(Rect, box)) return;
+  if (!AppearanceBox(box)) return;
   const double bw = Border.Width > 0 ? Border.Width : 0, hw = bw / 2;
   const double d = BE.Style != 0 ? CloudInset(BE, bw) : 0;
   const bool fill = !Color.IsNone(), stroke = bw > 0;
@@ -140,8 +159,20 @@ void CPDFFreeTextAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
     PutColor(out, Color, false);
     PutF(out, "%f %f %f %f re\nf\n", box.x1, box.y1, box.x2 - box.x1, box.y2 - box.y1);
   }
-  // The callout line with its ending at the first point.
-  const std::vector<TPoint> callout = PointsOf(CL);
+  // The callout line with its ending at the first point, given on the page
+  // and drawn in the frame.
+  std::vector<TPoint> callout = PointsOf(CL);
+  TAppearanceBox page;
+  RectAppearanceBox(Rect, page);
+  for (TPoint& p : callout) {
+    const double x = p.x - page.x1, y = p.y - page.y1, w = page.x2 - page.x1, h = page.y2 - page.y1;
+    switch (QuarterTurns(Rotate)) {
+      case 1: p = TPoint{y, w - x}; break;
+      case 2: p = TPoint{w - x, h - y}; break;
+      case 3: p = TPoint{h - y, x}; break;
+      default: break;
+    }
+  }
   if (callout.size() >= 2 && stroke) {
     PutColor(out, DA.TextColor, true);
     PutPolyline(out, callout, false);
@@ -149,13 +180,13 @@ void CPDFFreeTextAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
     std::int32_t style = leNone;
     for (std::int32_t s = leButt; s <= leSquare; ++s)
       if (LE == LineEndingName(s) + 1) style = s;
-    PutLineEnding(out, style, callout[0], callout[1], bw, TAnnotColor{});
+    PutLineEnding(out, style, callout[0], callout[1], bw, TAnnotColor{}, false);
   }
 }
 
 bool CPDFFreeTextAnnot::AppearanceLabel(TAppearanceLabel& label) const {
   TAppearanceBox box;
-  if (Contents.IsEmpty() || !RectAppearanceBox(Rect, box)) return false;
+  if (Contents.IsEmpty() || !AppearanceBox(box)) return false;
   // The contents are formatted text inside the frame: the lines break at
   // the frame's inner width, the first one hangs from its top.
   const double bw = Border.Width > 0 ? Border.Width : 0;

@@ -46,8 +46,8 @@ void CPDFPolygonAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   PutPolyline(out, points, polygon);
   PutPaint(out, fill, stroke, false);
   if (!polygon && stroke) {
-    PutLineEnding(out, LEStart, points.front(), points[1], w, IC);
-    PutLineEnding(out, LEEnd, points.back(), points[points.size() - 2], w, IC);
+    PutLineEnding(out, LEStart, points.front(), points[1], w, IC, false);
+    PutLineEnding(out, LEEnd, points.back(), points[points.size() - 2], w, IC, true);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "foundation/drv_codetables.h"
 #include "foundation/drv_format.h"
+#include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
 #include "tarvoni/forms/pdf_field_appearance.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/text/formatted/ftext_flags.h"
@@ -145,6 +146,7 @@ void CPDF::BuildAnnotAppearance(CPDFBaseAnnot& annot) {
   }
   CPDFTemplate* tpl = NewTemplate();
   tpl->SetBoundingBox(TPDFRect{box.x1, box.y1, box.x2, box.y2});
+  if (const std::int32_t turn = FreeTextTurn(annot)) tpl->SetRotateMatrix(turn, box.x2 - box.x1, box.y2 - box.y1);
   DOCDRV::CStreamObj* stream = NewStreamObject(512);
   if (!stream) throw DOCDRV::CDrvException(EngineErr::kOutOfMemory);
   tpl->AddContentStream(stream);

@@ -15,7 +15,9 @@
 #include "tarvoni/api/document/conformance_font_embedding.h"
 #include "tarvoni/api/fonts/std_font_host_replacement.h"
 #include "tarvoni/colour/pdf_color_value.h"
+#include "tarvoni/api/colorspace_handles.h"
 #include "tarvoni/colour/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_colorspace_icc.h"
 #include "tarvoni/document/imported_value.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
@@ -57,8 +59,13 @@ std::uint32_t FamilyUse(const char* family) {
 // A colour space taken over from an input file: device families need an
 // output intent, ICC-based ones carry their own profile; indexed,
 // separation and DeviceN spaces count by their base or alternate.
+std::uint32_t EngineSpaceUse(IPDFColorSpace& space);
+
 std::uint32_t ImportedSpaceUse(const CImportedValue& space, int depth) {
   if (depth > 8) return 0;
+  // A space the importer made an engine object of.
+  if (auto* engine = dynamic_cast<IPDFColorSpace*>(const_cast<DOCDRV::CBaseObject*>(space.EngineObject())))
+    return EngineSpaceUse(*engine);
   if (!space.IsArray()) return FamilyUse(space.Name());
   const std::string family = space.At(0).Name();
   if (family == "/ICCBased") {
@@ -73,7 +80,21 @@ std::uint32_t ImportedSpaceUse(const CImportedValue& space, int depth) {
 
 // Whether an imported colour space holds an ICC profile of a version above
 // 2 (in itself, its base or its alternate).
+bool EngineProfileTooNew(IPDFColorSpace& space, int depth) {
+  if (depth > 8) return false;
+  if (space.Kind() == esICCBased) {
+    CICCProfStream* profile = static_cast<CICCBasedColorSpace&>(space).ProfileStream();
+    const std::uint8_t* data = nullptr;
+    std::uint32_t size = 0;
+    return profile && DecodedStreamBytes(*profile, data, size) == 0 && size > 8 && data[8] > 2;
+  }
+  IPDFColorSpace* base = space.GetAlternate();
+  return base && base != &space && EngineProfileTooNew(*base, depth + 1);
+}
+
 bool ImportedProfileTooNew(const CImportedValue& space, int depth) {
+  if (auto* engine = dynamic_cast<IPDFColorSpace*>(const_cast<DOCDRV::CBaseObject*>(space.EngineObject())))
+    return EngineProfileTooNew(*engine, depth);
   if (depth > 8 || !space.IsArray()) return false;
   const std::string family = space.At(0).Name();
   if (family == "/ICCBased") {
@@ -320,6 +341,9 @@ std::int32_t CheckResources(CPDFResources& resources, TConformanceState& state, 
       case DOCDRV::otImage: rc = CheckImage(r, state); break;
       case DOCDRV::otColorSpace:
         if (auto* space = dynamic_cast<IPDFColorSpace*>(r)) {
+          // Spaces taken over from a file may bring profiles of any version.
+          if (space->FromFile() && ProfileVersionRuleApplies(state) && EngineProfileTooNew(*space, 0))
+            rc = kUnsupportedICCVersion;
           state.ColorUsage |= EngineSpaceUse(*space);
         } else {
           const CImportedValue imported = CImportedValue::Of(r);

@@ -15,6 +15,7 @@
 #include "tarvoni/annotations/pdf_annot_types.h"
 #include "tarvoni/annotations/pdf_base_annot.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/document/conformance_annots.h"
 #include "tarvoni/api/document/conformance_checks.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/colour/pdf_color_value.h"
@@ -28,6 +29,7 @@
 #include "tarvoni/document/pdf_output_intent.h"
 #include "tarvoni/document/pdf_resources.h"
 #include "tarvoni/document/pdf_template.h"
+#include "tarvoni/fonts/imported/pdf_type3.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/forms/pdf_acro_form.h"
@@ -42,6 +44,7 @@
 #include "tarvoni/navigation/pdf_name_tree.h"
 #include "tarvoni/navigation/pdf_navigation.h"
 #include "tarvoni/navigation/pdf_outline.h"
+#include "tarvoni/render/font_glyph_store.h"
 #include "tarvoni/rewriter/content_names.h"
 #include "tarvoni/rewriter/content_writer.h"
 #include "tarvoni/rewriter/imported_content_rewriter.h"
@@ -54,7 +57,7 @@ using namespace conformance;
 
 // Option flags of the engine object that the import sets.
 constexpr std::uint32_t kImportedLongName = 0x4;
-constexpr std::uint32_t kImportedDroppedSignatures = 0x20;
+constexpr std::uint32_t kImportedDroppedSignatures = CPDF::kOptDroppedSignatures;
 constexpr std::uint32_t kImportedOPIComments = 0x400;
 constexpr std::uint32_t kImportedDroppedMetadata = 0x10000;
 constexpr std::uint32_t kFlattenSignaturesKept = 0x8000;
@@ -458,12 +461,19 @@ class CConformanceRun {
       if (!annot) continue;
       const std::int32_t verdict = AnnotVerdict(*annot);
       if (verdict < 0) return verdict;
-      if (verdict == kDelete) {
+      if (verdict == kDeleteAnnot) {
         m_PDF.DeleteAnnotObject(*annot, 0);
         ++m_State.ProhibitedAnnotsDeleted;
         continue;
       }
       if (m_State.Type == ctNormalize) continue;
+      // An appearance the engine builds is built now, so that its fonts,
+      // colours and transparency are checked like those of the file's own.
+      if (!annot->IsFormField() && (annot->IsChanged() || !annot->AP()) && !BuildAppearance(*annot)) {
+        m_PDF.DeleteAnnotObject(*annot, 0);
+        ++m_State.DamagedAnnotsDeleted;
+        continue;
+      }
       // Only the normal appearance may stay, and of an annotation that is
       // not a field only the state it shows; buttons keep their states.
       if (CPDFAPDict* ap = annot->AP()) ap->KeepNormalOnly(!annot->IsFormField(), annot->AppearanceState());
@@ -490,40 +500,30 @@ class CConformanceRun {
     return 0;
   }
 
-  static constexpr std::int32_t kKeep = 0, kDelete = 1;
-
-  std::int32_t AnnotVerdict(CPDFBaseAnnot& annot) {
-    if (m_State.Type == ctNormalize) return kKeep;
-    if (annot.IsFormField()) return kKeep;  // fields follow the form rules
-    annot.Flags &= ~afInvisible;
-    if (annot.Flags & (afHidden | afNoView)) return kDelete;
-    // PDF/A-1 allows no annotation opacity below 1: the annotation cannot
-    // be drawn as it looks.
-    if (m_State.Type == ctPDFA_1b_2005 && annot.Opacity() < 1.0f) return kDelete;
-    const bool hasAppearance = annot.NormalAppearance() != nullptr;
-    switch (annot.Type) {
-      case at3D:
-        return m_State.Type == ctPDFA_1b_2005 ? kAnnot3D : kDelete;
-      case atSoundAnnot: case atUnknown: case atMovieAnnot: case atProjection: case atRichMedia: case atScreen:
-        return kDelete;
-      case atCaret: case atPolygon: case atPolyLine: case atRedact: case atWatermark:
-        if (m_State.Type == ctPDFA_1b_2005) return kDelete;
-        return hasAppearance ? kKeep : kDelete;
-      case atFileAttach:
-        // PDF/A-2 allows no embedded files; PDF/A-3 keeps attachments.
-        return m_State.Type >= ctPDFA_3b ? kKeep : kDelete;
-      case atText:
-        annot.Flags |= afNoRotate | (m_State.Type == ctPDFA_1b_2005 ? 0 : afNoZoom);
-        return kKeep;
-      case atPopUp:
-        return kKeep;
-      case atPageLink: case atWebLink: case atFileLink:
-        return kKeep;
-      default:
-        // Markup annotations need an appearance the engine can build.
-        if (!hasAppearance) annot.SetChanged();
-        return kKeep;
+  // Builds the appearance an annotation was marked for; false when the
+  // engine failed to build it.
+  bool BuildAppearance(CPDFBaseAnnot& annot) {
+    try {
+      m_PDF.BuildAnnotAppearance(annot);
+    } catch (const DOCDRV::CDrvException&) {
+      return false;
     }
+    return true;
+  }
+
+  // Hidden annotations go; the others by the rules of the level.
+  std::int32_t AnnotVerdict(CPDFBaseAnnot& annot) {
+    if (m_State.Type == ctNormalize) return kKeepAnnot;
+    if (annot.IsFormField()) return kKeepAnnot;  // fields follow the form rules
+    annot.Flags &= ~afInvisible;
+    if (annot.Flags & (afHidden | afNoView)) return kDeleteAnnot;
+    if (m_State.Type == ctPDFA_1b_2005) {
+      // PDF/A-1 allows no annotation opacity below 1: the annotation cannot
+      // be drawn as it looks.
+      if (annot.Opacity() < 1.0f) return kDeleteAnnot;
+      return AnnotRulesPDFA1(annot, m_State);
+    }
+    return AnnotRulesPDFA2(annot, m_State);
   }
 
   // The content of a page or appearance: rewritten, then its resources
@@ -538,9 +538,24 @@ class CConformanceRun {
         static_cast<std::uint8_t>((Has(coFlattenLayers) ? 2 : 0) | (Has(coDeletePostscript) ? 4 : 0));
     TContentConversion conversion;
     conversion.NumberLimits = m_State.Type == ctPDFA_1b_2005;
+    // PDF/A lets no text show a glyph its font's program lacks, nor a
+    // Type 3 code without glyph procedure.
+    conversion.LacksGlyph = [this](DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length) {
+      if (auto* type3 = dynamic_cast<CPDFType3*>(font)) return length == 1 && !type3->FindCharProc(code[0]);
+      return m_Glyphs.LacksGlyph(font, code, length);
+    };
     TContentConversion* limits = m_State.Type == ctNormalize ? nullptr : &conversion;
-    std::int32_t rc = m_PDF.RewriteObjectContent(object, options, kWriterDeleteInvPaths | kWriterNewLinkNames, limits);
+    // Type 3 glyphs the content shows are re-written with it, each once,
+    // in the same limits; tiling patterns after the resource checks.
+    m_Imported.ParserOptions = options;
+    m_Imported.WriterOptions = kWriterDeleteInvPaths;
+    m_Imported.Conversion = limits;
+    std::int32_t rc =
+        m_PDF.RewriteObjectContent(object, options, kWriterDeleteInvPaths | kWriterNewLinkNames, limits, &m_Imported);
+    m_Imported.Conversion = nullptr;
     if (rc < 0) return rc;
+    if (conversion.DroppedGlyphs > 0)
+      m_PDF.ErrLog().AddMessage("CheckConformance", -1, "Characters whose glyphs the font lacks were removed", -1, -1);
     // Content the re-writer had to leave as it was still holds its layers:
     // flattening them would show what they hide.
     if (Has(coFlattenLayers) && m_State.Type != ctNormalize && ContentMarksLayers(object)) return kLayers;
@@ -550,8 +565,16 @@ class CConformanceRun {
     const std::uint32_t before = m_State.ColorUsage;
     m_State.ColorUsage = ContentColorUse(object);
     // PDF/A-1 keeps no transparency group; in PDF/A-2 and 3 a group in a
-    // device space takes the family of the output intent.
-    if (m_State.Type != ctPDFA_1b_2005) m_State.ColorUsage |= GroupSpaceUse(object);
+    // device space blends in an ICC-based space of its family, or else
+    // takes the family of the output intent.
+    if (m_State.Type != ctPDFA_1b_2005) {
+      const std::int32_t family = ReplaceGroupSpace(object);
+      if (family < 0) {
+        m_State.ColorUsage = before;
+        return family;
+      }
+      m_State.ColorUsage |= static_cast<std::uint32_t>(family);
+    }
     // Groups imported forms hold as group objects go as the pages' do.
     if (m_State.Type == ctPDFA_1b_2005 && dynamic_cast<CPDFGroup*>(object.Group())) object.SetGroup(nullptr);
     TResourceFindings found;
@@ -565,16 +588,11 @@ class CConformanceRun {
     if (rc < 0) return rc;
     for (CPDFTemplate* form : found.Forms)
       if ((rc = CheckContent(*form, depth + 1)) < 0) return rc;
-    // Tiling patterns and Type 3 fonts taken over from input files are
-    // re-written in place, each once.
-    m_Imported.ParserOptions = options;
-    m_Imported.WriterOptions = kWriterDeleteInvPaths;
+    // Tiling patterns taken over from input files are re-written in place,
+    // each once.
     for (CPDFResGroup* g = object.Resources().First(); g; g = g->Next) {
-      if (!g->Resource) continue;
-      const std::int32_t type = g->Resource->GetType();
-      if (type == DOCDRV::otPattern) rc = RewriteImportedPattern(m_PDF, *g->Resource, m_Imported);
-      else if (type == DOCDRV::otFont) rc = RewriteImportedType3(m_PDF, *g->Resource, m_Imported);
-      if (rc < 0) return rc;
+      if (!g->Resource || g->Resource->GetType() != DOCDRV::otPattern) continue;
+      if ((rc = RewriteImportedPattern(m_PDF, *g->Resource, m_Imported)) < 0) return rc;
     }
     if (m_State.Type == ctPDFA_1b_2005 && object.Resources().CheckDictLimits(4095) < 0) return kDictLimit;
     return 0;
@@ -596,18 +614,55 @@ class CConformanceRun {
     return 0;
   }
 
-  // The device family of the object's transparency group, an engine group
-  // or one taken over from an input file: 0x400 RGB, 0x800 CMYK, else 0.
-  static std::uint32_t GroupSpaceUse(const CPDFTemplate& object) {
-    if (auto* group = dynamic_cast<const CPDFGroup*>(object.Group())) {
-      const IPDFColorSpace* space = group->ColorSpace();
-      if (!space) return 0;
-      return space->Kind() == esDeviceRGB ? 0x400u : space->Kind() == esDeviceCMYK ? 0x800u : 0u;
+  // A transparency group that blends in DeviceRGB or DeviceCMYK (an engine
+  // group or one taken over from an input file) gets the ICC-based space
+  // of its family instead: the object's default space of the family, or
+  // the one the ICC callback gives. Then no output intent family is needed
+  // for it. 0 when there is nothing left to do, 0x400 (RGB) or 0x800 (CMYK)
+  // when the group keeps its device space, or a negative code.
+  std::int32_t ReplaceGroupSpace(CPDFTemplate& object) {
+    std::int32_t kind = -1, isolated = INT_MAX, knockout = INT_MAX;
+    const bool imported = !dynamic_cast<const CPDFGroup*>(object.Group());
+    if (!imported) {
+      const auto* group = static_cast<const CPDFGroup*>(object.Group());
+      if (group->ColorSpace()) kind = group->ColorSpace()->Kind();
+      isolated = group->Isolated();
+      knockout = group->Knockout();
+    } else {
+      const CImportedValue group = CImportedValue::Of(object.FindKey("/Group", 6));
+      if (!group.IsDict() || !group.Get("/S").IsName("/Transparency")) return 0;
+      const CImportedValue space = group.Get("/CS");
+      kind = space.IsName("/DeviceRGB") ? esDeviceRGB : space.IsName("/DeviceCMYK") ? esDeviceCMYK : -1;
+      if (!group.Get("/I").IsNone()) isolated = group.Get("/I").Bool(false) ? 1 : 0;
+      if (!group.Get("/K").IsNone()) knockout = group.Get("/K").Bool(false) ? 1 : 0;
     }
-    const CImportedValue group = CImportedValue::Of(object.FindKey("/Group", 6));
-    if (!group.IsDict() || !group.Get("/S").IsName("/Transparency")) return 0;
-    const CImportedValue space = group.Get("/CS");
-    return space.IsName("/DeviceRGB") ? 0x400u : space.IsName("/DeviceCMYK") ? 0x800u : 0u;
+    if (kind != esDeviceRGB && kind != esDeviceCMYK) return 0;
+    const bool rgb = kind == esDeviceRGB;
+    const std::int32_t family = rgb ? 0x400 : 0x800;
+    IPDFColorSpace* space = dynamic_cast<IPDFColorSpace*>(
+        object.Resources().FindByNameA(DOCDRV::otColorSpace, rgb ? "/DefaultRGB" : "/DefaultCMYK"));
+    if (!space && m_State.OnReplaceICCProfile) {
+      const std::int32_t rc = rgb ? m_PDF.GetDefaultRGB(m_State.UserData, m_State.OnReplaceICCProfile, space)
+                                  : m_PDF.GetDefaultCMYK(m_State.UserData, m_State.OnReplaceICCProfile, space);
+      if (!m_PDF.DocumentAlive()) return m_PDF.LastError();
+      if (rc < -1) return rc;
+      if (rc == -1) space = nullptr;
+    }
+    if (!space || space->Kind() != esICCBased) return family;
+    space->SetUsed();
+    CPDFGroup* replacement = nullptr;
+    for (std::int32_t i = 0; i < m_Doc.Objects.Count() && !replacement; ++i) {
+      DOCDRV::CBaseObject* candidate = m_Doc.Objects[i];
+      if (candidate && candidate->GetTypeCode() == CPDFGroup::kTypeCode &&
+          static_cast<CPDFGroup*>(candidate)->Matches(space, isolated, knockout))
+        replacement = static_cast<CPDFGroup*>(candidate);
+    }
+    if (!replacement)
+      replacement = static_cast<CPDFGroup*>(m_PDF.AdoptObject(new CPDFGroup(space, isolated, knockout)));
+    object.SetGroup(replacement);
+    while (imported && object.RemoveKey("/Group", 6)) {
+    }
+    return 0;
   }
 
   static bool ContentMarksLayers(const CPDFTemplate& object) {
@@ -764,6 +819,8 @@ class CConformanceRun {
   std::int32_t m_SavedVersion = 0;
   std::set<const CPDFTemplate*> m_Checked;
   TImportedRewrite m_Imported;
+  // The glyphs of the embedded font programs, read once per run.
+  CFontGlyphStore m_Glyphs{nullptr};
 };
 
 std::int32_t CPDF::CheckConformance(std::int32_t type, std::int32_t options, const void* userData,

@@ -4,6 +4,7 @@
 // marked content balanced); resources the new content does not name are
 // dropped from the object's resource list.
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <set>
 #include <string>
@@ -114,7 +115,7 @@ void GiveLinkNames(CPDFResources& resources, const std::vector<TContentLinkName>
 } // namespace
 
 std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t options, std::uint32_t writerOptions,
-                                        TContentConversion* conversion) {
+                                        TContentConversion* conversion, TImportedRewrite* glyphs) {
   TContentPieces pieces;
   CTemplateResources::ReadContents(object, pieces);
   if (pieces.empty()) return 0;
@@ -173,6 +174,14 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
     return EngineErr::kOutOfMemory;
   result = stream->Compress(m_CompressionLevel > 0 ? m_CompressionLevel : 1, true);
   if (result < 0) return result;
+  // The glyphs the content shows, drawn with its resources when their font
+  // has none.
+  for (const TType3Use& use : content.Type3Glyphs) {
+    if (!glyphs || !use.Font) break;
+    result = RewriteImportedType3Glyphs(*this, *use.Font, use.Codes, std::make_shared<CDocumentContentResources>(object),
+                                        *glyphs);
+    if (result < 0) return result;
+  }
   if (type3) return 0;
   TUsedNames used{&recorded};
   object.Resources().RemoveGroupsIf(UnusedGroup, &used);
@@ -191,26 +200,27 @@ std::int32_t CPDF::Optimize(std::int32_t flags, TOptimizeParams* /*params: resol
     FinishPageCompression();
     // Layers are on or off as the document's default configuration says.
     Layers().ApplyConfig(Layers().DefaultConfig());
+    // Tiling patterns and Type 3 glyph procedures taken over from input
+    // files are re-written each once: the glyphs with the content that
+    // shows them, the patterns after it.
+    TImportedRewrite imported;
+    imported.ParserOptions = options;
+    imported.WriterOptions = writerOptions;
     // Pages, then the templates and tiling patterns they draw, each once.
     for (std::int32_t i = doc.PagesFlushed; i < doc.Pages.Count(); ++i) {
-      const std::int32_t rc = RewriteObjectContent(*doc.Pages[i], options, writerOptions);
+      const std::int32_t rc = RewriteObjectContent(*doc.Pages[i], options, writerOptions, nullptr, &imported);
       if (rc < 0) return SetError(rc, "Optimize");
     }
     for (std::int32_t i = 0; i < doc.Templates.Count(); ++i) {
       if (!doc.Templates[i] || doc.Templates[i]->IsWritten()) continue;
-      const std::int32_t rc = RewriteObjectContent(*doc.Templates[i], options, writerOptions);
+      const std::int32_t rc = RewriteObjectContent(*doc.Templates[i], options, writerOptions, nullptr, &imported);
       if (rc < 0) return SetError(rc, "Optimize");
     }
     for (std::int32_t i = 0; i < doc.Patterns.Count(); ++i) {
       if (!doc.Patterns[i] || doc.Patterns[i]->IsWritten()) continue;
-      const std::int32_t rc = RewriteObjectContent(*doc.Patterns[i], options, writerOptions);
+      const std::int32_t rc = RewriteObjectContent(*doc.Patterns[i], options, writerOptions, nullptr, &imported);
       if (rc < 0) return SetError(rc, "Optimize");
     }
-    // Tiling patterns and Type 3 glyph procedures taken over from input
-    // files, each once.
-    TImportedRewrite imported;
-    imported.ParserOptions = options;
-    imported.WriterOptions = writerOptions;
     const std::int32_t rc = RewriteImportedContent(*this, imported);
     if (rc < 0) return SetError(rc, "Optimize");
   } catch (const DOCDRV::CDrvException& e) {

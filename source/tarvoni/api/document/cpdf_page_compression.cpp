@@ -1,7 +1,8 @@
 // Compressing the content of closed pages: a finished page keeps its content
-// compressed, so that memory follows the size of the file rather than that
-// of the plain content, and the compression runs beside the building of the
-// next pages.
+// compressed, and the compression runs beside the building of the next
+// pages. Past the document's budget the compressed content goes on to a
+// temporary file, so that memory stays bounded however long the document.
+#include <memory>
 #include <new>
 #include <system_error>
 
@@ -42,6 +43,10 @@ std::int32_t CPDF::CompressClosedPage(CPDFPage* page, const char* operation) {
   try {
     result = m_PageCompressor.Collect();
     if (page && m_CompressionLevel > 0 && CompressibleContent(*page)) {
+      if (!m_ContentSpill) {
+        m_ContentSpill = std::make_unique<DOCDRV::CSpillFile>(m_Swap.Folder(), m_ContentSpillBudget);
+        m_PageCompressor.SetSpillFile(m_ContentSpill.get());
+      }
       const std::int32_t submitted = m_PageCompressor.Submit(page->ContentList()[0], m_CompressionLevel);
       if (result == 0) result = submitted;
     }

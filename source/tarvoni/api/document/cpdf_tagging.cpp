@@ -2,6 +2,7 @@
 // structure elements opened and closed in page content.
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_format.h"
@@ -10,6 +11,8 @@
 #include "tarvoni/annotations/pdf_annot_types.h"
 #include "tarvoni/annotations/pdf_base_annot.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/navigation/pdf_file_spec.h"
+#include "tarvoni/navigation/structure/pdf_struct_tree.h"
 
 namespace Tarvoni {
 
@@ -123,6 +126,47 @@ void CPDF::TagNewAnnot(CPDFBaseAnnot& annot) {
   if (annot.Type == atWidget || annot.IsFormField()) type = btForm;
   else if (annot.Type == atWebLink || annot.Type == atPageLink || annot.Type == atFileLink) type = btLink;
   annot.StructParent = root->TagAnnotation(*annot.Page, page, writer ? writer->TagLevel() : 0, annot, type);
+}
+
+CPDFStructElem* CPDF::InnermostOpenTag(const char* operation, std::int32_t& rc) {
+  CContentWriter* writer = DrawingTarget();
+  CPDFStructTreeRoot* root = CurrentStructTree();
+  if (!writer) rc = SetError(EngineErr::kNoOpenPage, operation);
+  else if (!root) rc = SetError(kNoStructure, operation);
+  else if (CPDFStructElem* element = root->OpenElement(writer->TagLevel())) return element;
+  else rc = SetError(kNoOpenTag, operation);
+  return nullptr;
+}
+
+std::int32_t CPDF::SetTagID(const char* id) {
+  if (!id || !*id) return SetError(EngineErr::kNullString, "SetTagID");
+  std::int32_t rc = 0;
+  CPDFStructElem* element = InnermostOpenTag("SetTagID", rc);
+  if (!element) return rc;
+  try {
+    const std::string value(id);
+    // An ID names one element: the tree could not lead to two.
+    const CPDFStructElem* owner = CurrentStructTree()->FindID(value);
+    if (owner && owner != element) return SetError(EngineErr::kInvalidValue, "SetTagID");
+    element->ID = value;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return SetError(EngineErr::kOutOfMemory, "SetTagID");
+  }
+}
+
+std::int32_t CPDF::AssociateEmbFileWithTag(std::int32_t relationship, std::uint32_t embFile) {
+  std::int32_t rc = 0;
+  CPDFStructElem* element = InnermostOpenTag("AssociateEmbFileWithTag", rc);
+  if (!element) return rc;
+  IPDFFileSpec* spec = AssociableFile(embFile, relationship, "AssociateEmbFileWithTag", rc);
+  if (!spec) return rc;
+  try {
+    element->AssociatedFiles.Add(spec);
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return SetError(EngineErr::kOutOfMemory, "AssociateEmbFileWithTag");
+  }
 }
 
 std::int32_t CPDF::CloseTag() {

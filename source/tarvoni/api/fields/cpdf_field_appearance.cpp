@@ -485,8 +485,14 @@ void CPDF::BuildChoiceFieldAppearance(CPDFChoiceField& field, double W, double H
 
 void CPDF::DrawListRows(CPDFChoiceField& field, const CPDFChoiceValues& options, const CStringList& selected, double W,
                         double H) {
-  CPDFDefaultAppearance& da = FieldDA(field);
-  SelectFieldFont(da, da.FontSize > 0 ? da.FontSize : 10);
+  CPDFDefaultAppearance* record = &FieldDA(field);
+  SelectFieldFont(*record, record->FontSize > 0 ? record->FontSize : 10);
+  // One font draws every row: when the field's font lacks a character of
+  // any option, the fallback font takes all of them.
+  std::u16string rows;
+  for (const auto& entry : options.Entries) rows += FieldTextUnits(entry->Value);
+  if (UseFieldFallbackFont(field, rows, record->FontSize > 0 ? record->FontSize : 10)) record = &FieldDA(field);
+  CPDFDefaultAppearance& da = *record;
   const double o = FieldBandInset(field.Border.Style, field.Border.Width);
   const double size = ComputeFieldFontSize(field, da, o, W, H, nullptr, false, 0);
   ApplyFieldFontSize(size);

@@ -55,10 +55,6 @@ DRV_FONT::IFont* CPDF::FindFallbackFont(const std::u16string& text) {
 
 bool CPDF::UseFieldFallbackFont(CPDFBaseField& field, const std::u16string& text, double size) {
   if (!m_ActiveFont || text.empty()) return false;
-  // A form that asks viewers to build the appearances again is drawn from
-  // /DA and /DR by them: a /DA naming the fallback font made them lose the
-  // whole value (poppler), where the field's own font shows all it has.
-  if (m_Doc->Form && m_Doc->Form->NeedAppearances) return false;
   const std::int32_t missing = m_ActiveFont->FindUnsupportedCharW(reinterpret_cast<const std::uint16_t*>(text.c_str()),
                                                                   static_cast<std::uint32_t>(text.size()));
   if (missing < 0) return false;
@@ -67,6 +63,11 @@ bool CPDF::UseFieldFallbackFont(CPDFBaseField& field, const std::u16string& text
   // The field keeps the size and colours it had; only its font changes.
   CPDFDefaultAppearance& own = field.OwnDA();
   own.FontName = AddFormFontResource(fallback);
+  // Viewers that build the appearance again look the /DA font up in the
+  // field's own /DR when it has one (kept from an imported file), not in
+  // the form's, where the fallback font is: that /DR would make them lose
+  // the whole value.
+  field.RemoveKey("/DR", 3);
   SelectFieldFont(own, size);
   return true;
 }

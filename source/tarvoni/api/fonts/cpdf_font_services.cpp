@@ -1,9 +1,15 @@
 // Font services the engine offers its table layout and metafile
-// conversion: fonts chosen by name key or like another font.
+// conversion: fonts chosen by name key or like another font, or loaded
+// from the file a metafile names.
+#include <sys/stat.h>
+
 #include <new>
+#include <string>
 
 #include "foundation/drv_crc32.h"
 #include "foundation/drv_exception.h"
+#include "foundation/drv_utf8.h"
+#include "tarvoni/fonts/pdf_host_font_list.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/fonts/pdf_ifont.h"
@@ -88,6 +94,49 @@ DRV_FONT::IFont* CPDF::SelectFontLike(DRV_FONT::IFont* like, bool embed, std::in
     }
     if (!font) return nullptr;
     font->SetFontSize(size);
+    if (OpenTarget()) OpenTarget()->AddResource(font);
+    return font;
+  } catch (const std::bad_alloc&) {
+    throw DOCDRV::CDrvException(EngineErr::kOutOfMemory);
+  } catch (const DOCDRV::CDrvException& e) {
+    if (IsFatal(e.Code())) throw;
+    return nullptr;
+  }
+}
+
+namespace {
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+DRV_FONT::IFont* CPDF::LoadFontByFileName(const std::uint16_t* fileName, bool embed, std::int32_t codePage) {
+  if (!fileName || !*fileName) return nullptr;
+  try {
+    const std::string name = DOCDRV::UTF16ToUTF8String(fileName);
+    // The name as given, else the first registered font folder that holds
+    // a file of that name (a name with a folder part is looked up only as
+    // given).
+    std::string path = IsRegularFile(name) ? name : std::string();
+    if (path.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos) {
+      for (const std::string& folder : HostFonts().SearchPaths()) {
+        if (IsRegularFile(folder + name)) {
+          path = folder + name;
+          break;
+        }
+      }
+    }
+    if (path.empty()) return nullptr;
+    std::int32_t error = 0;
+    DRV_FONT::IFont* font =
+        m_FontManager.LoadFontFile(path.c_str(), 0, DRV_FONT::fsRegular, 10, embed, codePage, error);
+    if (!font) {
+      if (IsFatal(error)) throw DOCDRV::CDrvException(error);
+      return nullptr;
+    }
     if (OpenTarget()) OpenTarget()->AddResource(font);
     return font;
   } catch (const std::bad_alloc&) {

@@ -10,6 +10,10 @@
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_encoding.h"
+#include "tarvoni/fonts/imported/pdf_ansi_font_base.h"
+#include "tarvoni/fonts/imported/pdf_cid_font_base.h"
+#include "tarvoni/fonts/imported/pdf_type0.h"
+#include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/fonts/pdf_font_kinds.h"
 #include "tarvoni/fonts/pdf_host_font_list.h"
 #include "tarvoni/fonts/pdf_ifont.h"
@@ -97,21 +101,99 @@ DRV_FONT::IFont* CPDF::FindSubstituteFontByChecksum(std::uint32_t searchOrder, s
   return SubstituteSearch(searchOrder, nameKey, style, codePage, smFamilyName, false);
 }
 
-TSystemFontFile CPDF::SubstituteFontFile(const std::string& name, const std::string& family, std::uint32_t style) {
-  constexpr std::uint32_t kTrueTypeFirst = 0x00020104;
+DRV_FONT::IFont* CPDF::FindHostFont(std::uint32_t searchOrder, const char* name, const char* family,
+                                    std::uint32_t style, bool split, std::int32_t codePage) {
+  if (!family || !*family) family = name;
+  if (!family || !*family) return nullptr;
+  // The family first; the full name only when the family was cut from it.
+  return FindSubstituteFont(searchOrder, split ? name : nullptr, family, style, true, codePage);
+}
+
+DRV_FONT::IFont* CPDF::FindHostFontForLanguage(std::uint32_t searchOrder, const char* language, const char* generic,
+                                               std::uint32_t style, std::int32_t codePage) {
+  CHostFontList& hosts = HostFonts();
+  hosts.EnsureEnabled();
+  TSystemFontRequest request = SystemFontRequestForStyle(generic ? generic : "", style);
+  request.Language = language ? language : "";
+  if (request.Family.empty() && request.Language.empty()) return nullptr;
+  const std::string family = hosts.AddInstalledFont(request);
+  if (family.empty()) return nullptr;
+  const std::uint32_t key = LooseKey(family.c_str());
+  if (DRV_FONT::IFont* font = SubstituteSearch(searchOrder, key, style, codePage, smFamilyName, true)) return font;
+  // A family without a face of the weight asked for (a light Japanese
+  // font, where only a regular one covers the language) stands in with its
+  // regular face.
+  constexpr std::uint32_t kWeightBits = 0x3FFu << 20;
+  if ((style & kWeightBits) == DRV_FONT::fsRegular) return nullptr;
+  return SubstituteSearch(searchOrder, key, (style & ~kWeightBits) | DRV_FONT::fsRegular, codePage, smFamilyName,
+                          true);
+}
+
+namespace {
+
+// The file a host font reads its program from, with the kind of its
+// outlines; empty for a font that is not read from a file.
+TSystemFontFile HostFontFile(DRV_FONT::IFont* font) {
   TSystemFontFile file;
-  try {
-    DRV_FONT::IFont* font =
-        FindSubstituteFont(kTrueTypeFirst, family.c_str(), name.c_str(), style, true, DRV_FONT::fcp1252);
-    const DOCDRV::CString* path = font ? font->GetFontFilePath() : nullptr;
-    if (!path || path->IsUnicode() || font->GetFontObjectType() != DRV_FONT::fokTrueType) return file;
-    file.Path.assign(path->Bytes(), path->Length());
-    file.Index = font->GetCollectionIndex();
-    file.Family = family;
-  } catch (const DOCDRV::CDrvException&) {
-    file = TSystemFontFile();  // drawn with the standard font chosen at import
+  const DOCDRV::CString* path = font ? font->GetFontFilePath() : nullptr;
+  if (!path || path->IsUnicode()) return file;
+  switch (font->GetFontObjectType()) {
+    case DRV_FONT::fokTrueType: file.Format = TSystemFontFormat::TrueType; break;
+    case DRV_FONT::fokOpenType: file.Format = TSystemFontFormat::CFF; break;
+    case DRV_FONT::fokType1: file.Format = TSystemFontFormat::Type1; break;
+    default: return file;
   }
+  file.Path.assign(path->Bytes(), path->Length());
+  file.Index = font->GetCollectionIndex();
   return file;
+}
+
+// Search orders of the host fonts for imported fonts (one byte a font
+// kind, the highest first; 4 ends the list): TrueType fonts look among
+// TrueType host fonts first, OpenType fonts among OpenType ones, Type 1
+// fonts among Type 1 ones.
+constexpr std::uint32_t kTrueTypeFirst = 0x00020104;
+constexpr std::uint32_t kOpenTypeFirst = 0x02000104;
+constexpr std::uint32_t kType1First = 0x01000204;
+constexpr std::uint32_t kCIDTrueTypeFirst = 0x00020404;
+
+} // namespace
+
+TSystemFontFile CPDF::AltFontFile(DRV_FONT::IFont& font) {
+  try {
+    if (auto* simple = dynamic_cast<CPDFAnsiFontBase*>(&font)) {
+      if (!simple->AltFont()) {
+        // The standard fonts and their common other names (Arial,
+        // TimesNewRoman, CourierNew) keep the standard font's substitute,
+        // as other readers draw them.
+        std::string name = simple->BaseFont();
+        if (!name.empty() && name[0] == '/') name.erase(0, 1);
+        if (name.size() > 7 && name[6] == '+') name.erase(0, 7);
+        bool byName = false;
+        GetStdFontSubstitute(name.c_str(), static_cast<std::uint32_t>(name.size()), simple->GetFontDescriptor(),
+                             &byName);
+        if (byName || font.GetFontType() == DRV_FONT::ftType3) return TSystemFontFile();
+        const std::int32_t kind = font.GetFontObjectType();
+        const std::uint32_t order = kind == DRV_FONT::fokTrueTypeAnsi   ? kTrueTypeFirst
+                                    : kind == DRV_FONT::fokOpenTypeAnsi ? kOpenTypeFirst
+                                                                        : kType1First;
+        if (!simple->LoadHostFont(*this, order)) return TSystemFontFile();
+      }
+      return HostFontFile(simple->AltFont());
+    }
+    if (auto* composite = dynamic_cast<CPDFType0*>(&font)) {
+      CPDFCIDFontBase* descendant = composite->Descendant;
+      if (!descendant) return TSystemFontFile();
+      // Glyphs are reached through the codes' Unicode values: TrueType
+      // host fonts, whose character maps the renderer reads.
+      if (!descendant->LoadAltFont(*this, &ErrLog(), kCIDTrueTypeFirst, composite->GetDescriptorFlags()))
+        return TSystemFontFile();
+      return HostFontFile(descendant->AltFont);
+    }
+  } catch (const DOCDRV::CDrvException&) {
+    // Drawn with the standard font chosen at import, or not at all.
+  }
+  return TSystemFontFile();
 }
 
 } // namespace Tarvoni

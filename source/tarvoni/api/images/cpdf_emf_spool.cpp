@@ -109,14 +109,6 @@ class CPDF::CEMFSpool {
   bool m_Flush = false;
   std::uint32_t m_Unknown = 0;
   std::int32_t m_Pages = 0, m_Fonts = 0;
-  // Subset fonts by their two spool identifiers, in loading order, with
-  // the program each was loaded from (delta glyphs merge into it).
-  struct TSubsetFont {
-    std::pair<std::uint32_t, std::uint32_t> Ids;
-    std::int32_t Handle;
-    std::vector<std::uint8_t> Program;
-  };
-  std::vector<TSubsetFont> m_SubsetFonts;
 
 };
 
@@ -213,60 +205,68 @@ void CPDF::CEMFSpool::SubsetFont(std::uint64_t header, std::uint32_t expectedTyp
   Need(header, 16);
   const std::uint32_t type = U32(header), size = U32(header + 4);
   if (type != expectedType || size == 0) throw TSpoolFailure{kNoSpoolFile};
-  const std::pair<std::uint32_t, std::uint32_t> ids{U32(header + 8), U32(header + 12)};
   // The data size counts the two identifiers.
   const std::uint32_t length = size > 8 ? size - 8 : 0;
   Need(header + 16, length);
   const std::uint8_t* data = m_Data + header + 16;
-  if (type == 7) {
-    if (length == 0) return;
-    // A GDI subset font numbers its glyphs from 0; the text that uses it
-    // gives the full font's glyph ids, which the expanded program has.
-    std::vector<std::uint8_t> program;
-    try {
-      if (DRV_FONT::IsGdiSubset(data, length)) program = DRV_FONT::ExpandGdiSubset(data, length);
-      else program.assign(data, data + length);
-    } catch (const DOCDRV::CDrvException& e) {
-      if (e.Code() == DOCDRV::E_OUT_OF_MEMORY) throw;
-      m_PDF.m_ErrLog.AddMessage(nullptr, 0, "Invalid GDI subset font!", -1, -1);
-      return;
-    }
-    const std::int32_t handle = m_PDF.LoadFont(program.data(), static_cast<std::uint32_t>(program.size()), 0, 10.0,
-                                               true, DRV_FONT::fcpGlyphIndexes);
-    // A document freed by an aborting error ends the conversion.
-    if (!m_PDF.m_OutStream) throw TSpoolFailure{m_PDF.m_LastError};
-    if (handle < 0) return;
-    m_SubsetFonts.push_back({ids, handle, std::move(program)});
-    ++m_Fonts;
-    return;
+  if (type == 7 && length == 0) return;
+  const std::int32_t rc = type == 7 ? m_PDF.LoadSpoolSubsetFont(U32(header + 8), U32(header + 12), data, length)
+                                    : m_PDF.MergeSpoolDeltaFont(U32(header + 8), U32(header + 12), data, length);
+  // A document freed by an aborting error ends the conversion.
+  if (!m_PDF.m_OutStream) throw TSpoolFailure{m_PDF.m_LastError};
+  if (rc == kSpoolFontMissing) throw TSpoolFailure{kNoSpoolFile};
+  if (rc >= 0) ++m_Fonts;
+}
+
+std::int32_t CPDF::LoadSpoolSubsetFont(std::uint32_t id1, std::uint32_t id2, const std::uint8_t* data,
+                                       std::uint32_t length) {
+  // A GDI subset font numbers its glyphs from 0; the text that uses it
+  // gives the full font's glyph ids, which the expanded program has.
+  std::vector<std::uint8_t> program;
+  try {
+    if (DRV_FONT::IsGdiSubset(data, length)) program = DRV_FONT::ExpandGdiSubset(data, length);
+    else program.assign(data, data + length);
+  } catch (const DOCDRV::CDrvException& e) {
+    if (e.Code() == DOCDRV::E_OUT_OF_MEMORY) throw;
+    m_ErrLog.AddMessage(nullptr, 0, "Invalid GDI subset font!", -1, -1);
+    return kSpoolFontInvalid;
   }
+  const std::int32_t handle =
+      LoadFont(program.data(), static_cast<std::uint32_t>(program.size()), 0, 10.0, true, DRV_FONT::fcpGlyphIndexes);
+  if (handle < 0) return handle;
+  m_SpoolSubsetFonts.push_back({{id1, id2}, handle, std::move(program)});
+  return handle;
+}
+
+std::int32_t CPDF::MergeSpoolDeltaFont(std::uint32_t id1, std::uint32_t id2, const std::uint8_t* data,
+                                       std::uint32_t length) {
   // The font the delta glyphs belong to, looked for from both ends of the
   // list inwards.
-  TSubsetFont* font = nullptr;
-  for (std::size_t i = 0, j = m_SubsetFonts.size(); i < j && !font; ++i) {
+  const std::pair<std::uint32_t, std::uint32_t> ids{id1, id2};
+  TSpoolSubsetFont* font = nullptr;
+  for (std::size_t i = 0, j = m_SpoolSubsetFonts.size(); i < j && !font; ++i) {
     --j;
-    if (m_SubsetFonts[i].Ids == ids) font = &m_SubsetFonts[i];
-    else if (m_SubsetFonts[j].Ids == ids) font = &m_SubsetFonts[j];
+    if (m_SpoolSubsetFonts[i].Ids == ids) font = &m_SpoolSubsetFonts[i];
+    else if (m_SpoolSubsetFonts[j].Ids == ids) font = &m_SpoolSubsetFonts[j];
   }
-  if (!font) throw TSpoolFailure{kNoSpoolFile};
-  // The merged program becomes a font of its own that the text after this
-  // record finds by name; text written before keeps the earlier font.
+  if (!font) return kSpoolFontMissing;
+  // The merged program becomes a font of its own that the text after it
+  // finds by name; text written before keeps the earlier font.
   std::vector<std::uint8_t> merged;
   try {
     merged = DRV_FONT::MergeGdiSubset(font->Program.data(), font->Program.size(), data, length);
   } catch (const DOCDRV::CDrvException& e) {
     if (e.Code() == DOCDRV::E_OUT_OF_MEMORY) throw;
-    m_PDF.m_ErrLog.AddMessage(nullptr, 0, "Invalid GDI subset font!", -1, -1);
-    return;
+    m_ErrLog.AddMessage(nullptr, 0, "Invalid GDI subset font!", -1, -1);
+    return kSpoolFontInvalid;
   }
-  const std::int32_t handle = m_PDF.LoadFont(merged.data(), static_cast<std::uint32_t>(merged.size()), 0, 10.0, true,
-                                             DRV_FONT::fcpGlyphIndexes);
-  if (!m_PDF.m_OutStream) throw TSpoolFailure{m_PDF.m_LastError};
-  if (handle < 0) return;
-  if (DRV_FONT::IFont* earlier = m_PDF.FontManager().FontAt(font->Handle)) earlier->SetExcludedFromReuse();
+  const std::int32_t handle =
+      LoadFont(merged.data(), static_cast<std::uint32_t>(merged.size()), 0, 10.0, true, DRV_FONT::fcpGlyphIndexes);
+  if (handle < 0) return handle;
+  if (DRV_FONT::IFont* earlier = FontManager().FontAt(font->Handle)) earlier->SetExcludedFromReuse();
   font->Handle = handle;
   font->Program = std::move(merged);
-  ++m_Fonts;
+  return handle;
 }
 
 void CPDF::CEMFSpool::PageMetafile(std::uint64_t p) {

@@ -44,6 +44,7 @@ void MetafileBitmapKey(const TMetafileBitmap& b, float resolution, std::int32_t 
   add(b.KeepPolarity);
   add(b.UseKeyColor);
   if (b.UseKeyColor) add(b.KeyColor);
+  add(b.Opaque);
   add(resolution);
   add(kind);
   add(static_cast<std::uint32_t>(crop ? 1 : 0));
@@ -84,12 +85,13 @@ CPDFImage* CPDF::MetafileBitmapImage(const TMetafileBitmap& bitmap, float resolu
     const bool check = !(m_GStateFlags & gfNoImageDuplCheck);
     std::uint8_t digest[16];
     if (check) {
-      const std::uint32_t transparency = (m_Options & kOptUseTransparency) ? 1 : 0;
+      const std::uint32_t transparency = (m_Options & kOptUseTransparency) && !bitmap.Opaque ? 1 : 0;
       MetafileBitmapKey(bitmap, resolution, kind, crop, transparency, m_TransparentColor, digest);
       if (CPDFImage* found = list.FindByDigest(digest)) return found;
     }
     const std::int32_t before = list.Count();
     TImageSettings settings = ImageSettings();
+    if (bitmap.Opaque) settings.UseTransparency = false;
     // A key colour of the bitmap itself (TransparentBlt) masks that colour
     // whatever the document's transparency setting says.
     if (bitmap.UseKeyColor) {

@@ -199,16 +199,27 @@ std::int32_t CPDF::AttachFileExW(const void* buffer, std::uint32_t bufSize, cons
   });
 }
 
+IPDFFileSpec* CPDF::AssociableFile(std::uint32_t embFile, std::int32_t relationship, const char* operation,
+                                   std::int32_t& rc) {
+  CPDFNameTree* tree = HasDocument() ? Navigation().EmbeddedFileTree() : nullptr;
+  DOCDRV::CBaseObject* value = tree && embFile < static_cast<std::uint32_t>(tree->Count())
+                                   ? tree->At(static_cast<std::int32_t>(embFile)).Value
+                                   : nullptr;
+  if (!value || value->GetTypeCode() != DOCDRV::otFileSpec || static_cast<IPDFFileSpec*>(value)->IsInline()) {
+    rc = SetError(EngineErr::kInvalidHandle, operation);
+    return nullptr;
+  }
+  auto* spec = static_cast<IPDFFileSpec*>(value);
+  // A file has one relationship: the last one set, also when the target is refused later.
+  spec->Relationship = RelationshipName(relationship);
+  return spec;
+}
+
 std::int32_t CPDF::AssociateEmbFile(std::int32_t destObject, std::int32_t destHandle, std::int32_t relationship,
                                     std::uint32_t embFile) {
-  CPDFNameTree* tree = HasDocument() ? Navigation().EmbeddedFileTree() : nullptr;
-  if (!tree || embFile >= static_cast<std::uint32_t>(tree->Count())) return SetError(EngineErr::kInvalidHandle, "AssociateEmbFile");
-  DOCDRV::CBaseObject* value = tree->At(static_cast<std::int32_t>(embFile)).Value;
-  if (!value || value->GetTypeCode() != DOCDRV::otFileSpec || static_cast<IPDFFileSpec*>(value)->IsInline())
-    return SetError(EngineErr::kInvalidHandle, "AssociateEmbFile");
-  auto* spec = static_cast<IPDFFileSpec*>(value);
-  // A file has one relationship: the last one set, also when the target is refused below.
-  spec->Relationship = RelationshipName(relationship);
+  std::int32_t rc = 0;
+  IPDFFileSpec* spec = AssociableFile(embFile, relationship, "AssociateEmbFile", rc);
+  if (!spec) return rc;
   if (destObject < 0 || destObject > adTemplate) return SetError(EngineErr::kEnumUndefined, "AssociateEmbFile");
   CPDFTemplate* target = nullptr;
   CPDFAssociatedFiles* files = nullptr;

@@ -117,9 +117,7 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
   } consumeAbort{renderer};
   if (renderer.AbortValue()) return -1;
   try {
-    CFontGlyphStore glyphs(&ErrLog(), [this](const std::string& name, const std::string& family, std::uint32_t style) {
-      return SubstituteFontFile(name, family, style);
-    });
+    CFontGlyphStore glyphs(&ErrLog(), [this](DRV_FONT::IFont& font) { return AltFontFile(font); });
     renderer.SetupPage(*page, *options);
     if (deviceContext && renderer.Rasterizer()) renderer.Rasterizer()->UpdateHost(true);
     std::int32_t rc = 0;

@@ -164,9 +164,7 @@ std::int32_t CPDF::RenderAnnotOrField(std::int32_t handle, bool isAnnot, std::in
     const double shift[6] = {1, 0, 0, 1, -double(out->DestX), -double(out->DestY)};
     double device[6];
     ConcatMatrix(m, shift, device);
-    CFontGlyphStore glyphs(&ErrLog(), [this](const std::string& name, const std::string& family, std::uint32_t style) {
-      return SubstituteFontFile(name, family, style);
-    });
+    CFontGlyphStore glyphs(&ErrLog(), [this](DRV_FONT::IFont& font) { return AltFontFile(font); });
     const std::int32_t rc = DrawAppearance(renderer, *tpl, device, &glyphs, &ErrLog(), annot->Page);
     if (rc == -1) return -1;
     if (rc < -1) {

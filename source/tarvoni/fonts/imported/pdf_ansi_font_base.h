@@ -17,6 +17,7 @@
 namespace Tarvoni {
 
 class CCMapFileList;
+class IHostFontFinder;
 class CPDFEncoding;
 class CPDFFontDescriptor;
 class CPDFNonEmbFont;
@@ -73,6 +74,15 @@ class CPDFAnsiFontBase : public DRV_FONT::IFont {
   // The standard font that stands in for a font without program (-1: none).
   std::int32_t SubstituteIndex() const noexcept { return m_SubstituteIndex; }
   void SetSubstituteIndex(std::int32_t index) noexcept { m_SubstituteIndex = index; }
+  // The host font that draws a font without program (owned by the
+  // engine's substitute font list), or null.
+  DRV_FONT::IFont* AltFont() const noexcept { return m_AltFont; }
+  // Binds AltFont: the host font of the font's family and style (from its
+  // name and descriptor), else the host family of a common PostScript
+  // name. True when a host font is bound. The search order gives the font
+  // kinds in the order they are tried (TrueType fonts look among TrueType
+  // host fonts first, Type 1 fonts among Type 1 host fonts).
+  bool LoadHostFont(IHostFontFinder& finder, std::uint32_t searchOrder);
 
   // IFont
   // Metric queries go to the metrics font once it is made.
@@ -91,7 +101,7 @@ class CPDFAnsiFontBase : public DRV_FONT::IFont {
   double GetDefaultWidth() const override;
   void LoadForEditing() override;
   void CheckNames() override;
-  void CloseFontFile() override {}
+  void CloseFontFile() override;
   std::int32_t MergeWidths(std::uint32_t firstCode, std::uint32_t lastCode, const float* widths) override;
   void UseFullEncoding() override;
   std::int32_t CompleteEncoding() override;
@@ -110,9 +120,11 @@ class CPDFAnsiFontBase : public DRV_FONT::IFont {
   CPDFEncoding* GetEncoding() const override { return m_Encoding; }
   std::uint32_t GetDescriptorFlags() const override;
   const char* GetPostScriptName() const override { return nullptr; }
-  bool IsFontFileOpen() const override { return false; }
+  bool IsFontFileOpen() const override;
+  // The alternate host font draws when one is bound.
+  DRV_FONT::IFont* GetRenderFont() override { return m_AltFont ? m_AltFont : this; }
   void SetEncoding(CPDFEncoding*, bool) override;
-  bool OpenFontFile() override { return false; }
+  bool OpenFontFile() override;
   void RefreshWidths() override;
   void SetFontSize(double size) override;
   void SetSizeValue(double size) override;
@@ -147,6 +159,7 @@ class CPDFAnsiFontBase : public DRV_FONT::IFont {
   CCMapFileList* m_CMaps;
   TToUnicodeMaps m_Maps;
   std::int32_t m_SubstituteIndex = -1;
+  DRV_FONT::IFont* m_AltFont = nullptr;
   // The metrics font is kept here: the imported font lives with its
   // importer, not in the document's font list.
   std::unique_ptr<CPDFNonEmbFont> m_OwnedMetricsFont;

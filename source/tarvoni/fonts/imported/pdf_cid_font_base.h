@@ -11,9 +11,17 @@
 #include "foundation/drv_base_object.h"
 #include "tarvoni/fonts/imported/pdf_unicode_maps.h"
 
+namespace DOCDRV {
+class CErrLog;
+}
+namespace DRV_FONT {
+class IFont;
+}
+
 namespace Tarvoni {
 
 class CPDFFontDescriptor;
+class IHostFontFinder;
 
 // One entry of /W (c [w1 w2 ...] or first last w) or /W2 (c [w1y vx vy
 // ...] or first last w1y vx vy). Values of /W2 come in triples.
@@ -47,6 +55,18 @@ class CPDFCIDFontBase : public DOCDRV::CBaseObject {
   // to glyph 0. Without it (/Identity or absent) a CID is its glyph.
   std::vector<std::uint16_t> GidMap;
   bool HasGidMap = false;
+  // The host font that draws a CIDFont without program (owned by the
+  // engine's substitute font list), or null.
+  DRV_FONT::IFont* AltFont = nullptr;
+
+  // The host font for a CIDFont without program: the font its name gives
+  // (family and style), else one that covers its character collection's
+  // language, else any sans-serif font of the host. Null when none fits.
+  DRV_FONT::IFont* FindAltFont(IHostFontFinder& finder, std::uint32_t searchOrder, std::uint32_t descriptorFlags);
+  // Binds AltFont through FindAltFont; without one the log says so. True
+  // when a host font is bound.
+  bool LoadAltFont(IHostFontFinder& finder, DOCDRV::CErrLog* log, std::uint32_t searchOrder,
+                   std::uint32_t descriptorFlags);
 
   // The glyph of a CID in the embedded program.
   std::uint32_t GlyphOf(std::uint32_t cid) const noexcept {

@@ -45,20 +45,20 @@ bool CPDFType3::SetCharWidth(std::uint32_t code, float width) noexcept {
   return true;
 }
 
-bool CPDFType3::FindCharProc(std::uint32_t code) const {
-  if (!m_Encoding) return false;
+std::int32_t CPDFType3::CharProcIndex(std::uint32_t code) const {
+  if (!m_Encoding) return -1;
   const std::string* name = nullptr;
-  if (!m_Encoding->FindName(code, name) || !name) return false;
-  return std::find(ProcNames.begin(), ProcNames.end(), *name) != ProcNames.end();
+  if (!m_Encoding->FindName(code, name) || !name) return -1;
+  const auto it = std::find(ProcNames.begin(), ProcNames.end(), *name);
+  return it != ProcNames.end() ? static_cast<std::int32_t>(it - ProcNames.begin()) : -1;
 }
 
+bool CPDFType3::FindCharProc(std::uint32_t code) const { return CharProcIndex(code) >= 0; }
+
 const std::vector<std::uint8_t>* CPDFType3::CharProcOf(std::uint32_t code) const {
-  if (!m_Encoding) return nullptr;
-  const std::string* name = nullptr;
-  if (!m_Encoding->FindName(code, name) || !name) return nullptr;
-  const auto it = std::find(ProcNames.begin(), ProcNames.end(), *name);
-  const std::size_t index = static_cast<std::size_t>(it - ProcNames.begin());
-  return it != ProcNames.end() && index < ProcData.size() ? ProcData[index] : nullptr;
+  const std::int32_t index = CharProcIndex(code);
+  return index >= 0 && static_cast<std::size_t>(index) < ProcData.size() ? ProcData[static_cast<std::size_t>(index)]
+                                                                          : nullptr;
 }
 
 std::int32_t CPDFType3::GetCharWidth(const std::uint8_t* code, std::uint32_t length, std::uint32_t,

@@ -33,6 +33,8 @@ class CPDFType3 : public CPDFAnsiFontBase {
   bool SetCharWidth(std::uint32_t code, float width) noexcept;
   // Whether /CharProcs has a procedure for the code's glyph name.
   bool FindCharProc(std::uint32_t code) const;
+  // The index in ProcNames of the code's glyph procedure, or -1.
+  std::int32_t CharProcIndex(std::uint32_t code) const;
   // The decoded glyph procedure of a code; null when there is none.
   const std::vector<std::uint8_t>* CharProcOf(std::uint32_t code) const;
 

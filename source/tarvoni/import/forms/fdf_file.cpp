@@ -11,6 +11,7 @@
 #include "tarvoni/annotations/pdf_base_annot.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/forms/pdf_acro_form.h"
+#include "tarvoni/forms/pdf_field_appearance.h"
 #include "tarvoni/forms/pdf_sig_dicts.h"
 #include "tarvoni/import/navigation/nav_import_keys.h"
 #include "tarvoni/navigation/pdf_action_list.h"
@@ -105,6 +106,23 @@ std::int32_t CFDFFile::Open(const std::uint8_t* data, std::uint64_t size, const 
   }
 }
 
+void CFDFFile::SetEncoding(const std::string& name) {
+  // The multi-byte encodings FDF data may name; any other name leaves
+  // PDFDocEncoding.
+  static const struct {
+    const char* Name;
+    DOCDRV::TCJKDecoder Decoder;
+  } kEncodings[] = {{"Shift-JIS", DOCDRV::DecodeCP932},
+                    {"UHC", DOCDRV::DecodeCP949},
+                    {"GBK", DOCDRV::DecodeGBK},
+                    {"BigFive", DOCDRV::DecodeCP950}};
+  m_Encoding = name;
+  m_TextDecoder = nullptr;
+  for (const auto& e : kEncodings)
+    if (name == e.Name) m_TextDecoder = e.Decoder;
+  if (!m_TextDecoder && name != "PDFDocEncoding") Log(__LINE__, "Unknown FDF encoding!", -1, -1);
+}
+
 bool CFDFFile::ReadFieldText(CPDFParsedObj* node, DOCDRV::CString& out) {
   CPDFParsedString* s = GetString(node, false);
   if (!s) {
@@ -117,17 +135,19 @@ bool CFDFFile::ReadFieldText(CPDFParsedObj* node, DOCDRV::CString& out) {
     s = inner ? GetString(inner, false) : nullptr;
     if (!s) return false;
   }
-  const std::uint32_t n = s->Length;
-  const bool wide = n >= 2 && s->Data && s->Data[0] == 0xFE && s->Data[1] == 0xFF;
-  const std::int32_t rc =
-      out.SetValue(s->Data, n, wide ? DOCDRV::CString::kUnicode : DOCDRV::CString::kPDFDoc);
-  if (rc < 0) throw DOCDRV::CDrvException(FieldErr::kOutOfMemory);
+  SetTextBytes(s->Data, s->Data ? s->Length : 0, out);
   return true;
 }
 
 std::int32_t CFDFFile::ImportData(CPDFAcroForm& form) {
   if (!m_FDF) return ERR_READ_FILE;
   try {
+    // The encoding holds for every string of the file, also those of
+    // entries written before it.
+    if (CPDFParsedObj* encoding = FindKeyStr(m_FDF->First, "/Encoding")) {
+      std::string name;
+      if (ReadNameText(Target(encoding, false), name)) SetEncoding(name);
+    }
     for (CPDFParsedObj* entry = m_FDF->First; entry; entry = entry->Next) {
       if (KeyIs(entry, "/Fields")) {
         CPDFParsedArray* fields = FDFHolds(entry, potArray) ? GetArray(entry, false) : nullptr;
@@ -135,9 +155,6 @@ std::int32_t CFDFFile::ImportData(CPDFAcroForm& form) {
         for (CPDFParsedObj* item = fields->First; item; item = item->Next) ImportField(form, item, nullptr, 0);
       } else if (KeyIs(entry, "/Annots")) {
         ImportAnnots(entry);
-      } else if (KeyIs(entry, "/Encoding")) {
-        std::string name;
-        if (ReadNameText(Target(entry, false), name)) m_Encoding = name;
       } else if (KeyIs(entry, "/ID")) {
         ImportFileID(entry);
       }
@@ -243,6 +260,13 @@ void CFDFFile::ImportField(CPDFAcroForm& form, CPDFParsedObj* node, CPDFBaseFiel
     } else if (KeyIs(e, "/Ff")) {
       field->OwnFf = static_cast<std::uint32_t>(GetIntValue(e, false));
       hasFf = true;
+    } else if (KeyIs(e, "/IF")) {
+      // Only push buttons have an icon to fit.
+      if (field->FieldType == ftButton) {
+        CPDFMKDict& mk = field->GetMK();
+        mk.IF.reset();
+        ReadIconFit(Target(e, false), mk.IF);
+      }
     } else if (KeyIs(e, "/Kids")) {
       if (CPDFParsedArray* kids = FDFHolds(e, potArray) ? GetArray(e, false) : nullptr)
         for (CPDFParsedObj* kid = kids->First; kid; kid = kid->Next)
@@ -336,10 +360,7 @@ void CFDFFile::ImportValue(CPDFAcroForm&, CPDFBaseField& field, CPDFParsedObj* v
           value->Type() == potReference ? static_cast<CPDFParsedRef*>(value) : nullptr;
       const TObjIdent ident{ref ? ref->ObjNum : 0, ref ? ref->Gen : 0};
       if (GetStreamData(ident, stream, data) < 0) return;
-      const bool wide = data.size() >= 2 && data[0] == 0xFE && data[1] == 0xFF;
-      if (text->V.Value.SetValue(data.data(), static_cast<std::uint32_t>(data.size()),
-                                 wide ? DOCDRV::CString::kUnicode : DOCDRV::CString::kPDFDoc) < 0)
-        throw DOCDRV::CDrvException(FieldErr::kOutOfMemory);
+      SetTextBytes(data.data(), static_cast<std::uint32_t>(data.size()), text->V.Value);
       return;
     }
     case ftSignature:

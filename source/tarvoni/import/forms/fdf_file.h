@@ -48,6 +48,8 @@ class CFDFFile : public CPDFFile {
   // The annotations of /Annots onto the document pages their /Page names.
   void ImportAnnots(CPDFParsedObj* node);
   void ImportFileID(CPDFParsedObj* node);
+  // /Encoding: strings without a byte order mark are read in it.
+  void SetEncoding(const std::string& name);
   // A string object as field text; false for other objects.
   bool ReadFieldText(CPDFParsedObj* node, DOCDRV::CString& out);
 

@@ -142,6 +142,7 @@ CPDFBaseAnnot* CPDFFile::ImportField(CPDFParsedRef* ref, CPDFParsedDict* dict, C
     }
   }
   SelectChoiceIndices(dict, *field);
+  FinishSigField(*field);
   // The appearance the field came with is kept.
   field->GetAP();
   return field;
@@ -234,6 +235,7 @@ void CPDFFile::ImportParentField(CPDFParsedObj* node, CPDFBaseField& child) {
     if (!ImportFieldKey(e, *parent) && !ImportSigFieldKey(e, *parent)) AddExtraEntry(e, *parent);
   }
   SelectChoiceIndices(dict, *parent);
+  FinishSigField(*parent);
 }
 
 bool CPDFFile::ImportFieldKey(CPDFParsedObj* e, CPDFBaseField& field) {

@@ -170,7 +170,13 @@ void CPDFFile::ReadSigDict(CPDFParsedObj* node, CPDFSigField& field) {
       sig->Revision = AsInt(value);
     } else if (KeyIs(e, "/V")) {
       sig->Version = AsInt(value);
-    } else if (KeyIs(e, "/Contents") || KeyIs(e, "/M") || KeyIs(e, "/Changes")) {
+    } else if (KeyIs(e, "/Contents")) {
+      if (value && value->Type() == potString) {
+        auto* bytes = static_cast<CPDFParsedString*>(value);
+        if (sig->Contents.SetValue(bytes->Data, bytes->Data ? bytes->Length : 0, DOCDRV::CString::kRawBytes) < 0)
+          Raise(ERR_OUT_OF_MEMORY);
+      }
+    } else if (KeyIs(e, "/M") || KeyIs(e, "/Changes")) {
       // The signature covers the bytes of the file it was made in; the
       // stored dictionary does not carry it (see the signature writer),
       // and /M is the field's modification date.
@@ -178,7 +184,32 @@ void CPDFFile::ReadSigDict(CPDFParsedObj* node, CPDFSigField& field) {
       AddExtraEntry(e, *sig);
     }
   }
+  // A signature belongs to the bytes of the file it was made in; this
+  // dictionary is not written again.
+  if (!sig->Contents.IsEmpty()) sig->ClearUsed();
   field.SigDict = std::move(sig);
+}
+
+void CPDFFile::FinishSigField(CPDFBaseField& field) {
+  auto* sig = dynamic_cast<CPDFSigField*>(&field);
+  // A widget below a signed parent went with it.
+  if (!sig || !sig->IsUsed()) return;
+  if (!sig->SigDict || sig->SigDict->Contents.IsEmpty()) {
+    // An unsigned field is the one a later signing fills.
+    m_Engine.Form().SigField = sig->Handle;
+    return;
+  }
+  // A rewritten document no longer holds the bytes the signature covers:
+  // written again it would only show as broken. The field, with the
+  // widgets below it, is left out, and the engine records that it was.
+  std::vector<CPDFBaseField*> pending{sig};
+  for (std::size_t steps = 0; !pending.empty() && steps < 100000; ++steps) {
+    CPDFBaseField* f = pending.back();
+    pending.pop_back();
+    f->ClearUsed();
+    pending.insert(pending.end(), f->Kids.begin(), f->Kids.end());
+  }
+  m_Engine.NoteDroppedSignature();
 }
 
 bool CPDFFile::ImportSigFieldKey(CPDFParsedObj* e, CPDFBaseField& field) {
@@ -186,6 +217,7 @@ bool CPDFFile::ImportSigFieldKey(CPDFParsedObj* e, CPDFBaseField& field) {
   if (!sig) return false;
   if (KeyIs(e, "/Lock")) return ReadSigLock(e, *sig), true;
   if (KeyIs(e, "/SV")) return ReadSeedValue(e, *sig), true;
+  if (KeyIs(e, "/V")) return ReadSigDict(e, *sig), true;
   return false;
 }
 

@@ -1,5 +1,6 @@
 // Actions of import files: the types the engine has classes for, their
 // /Next chains and the additional-actions dictionaries of their owners.
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -60,11 +61,23 @@ bool CPDFFile::ReadText(CPDFParsedObj* node, DOCDRV::CString& out) {
   CPDFParsedObj* value = Target(node, false);
   if (!value || value->Type() != potString) return false;
   auto* s = static_cast<CPDFParsedString*>(value);
-  const std::uint32_t n = s->Data ? s->Length : 0;
-  const bool utf16 = n >= 2 && ((s->Data[0] == 0xFE && s->Data[1] == 0xFF) || (s->Data[0] == 0xFF && s->Data[1] == 0xFE));
-  const std::int32_t rc = out.SetValue(s->Data, n, utf16 ? DOCDRV::CString::kUnicode : DOCDRV::CString::kPDFDoc);
-  if (rc < 0) Raise(ERR_OUT_OF_MEMORY);
+  SetTextBytes(s->Data, s->Data ? s->Length : 0, out);
   return true;
+}
+
+void CPDFFile::SetTextBytes(const std::uint8_t* data, std::uint32_t n, DOCDRV::CString& out) {
+  const bool utf16 = n >= 2 && ((data[0] == 0xFE && data[1] == 0xFF) || (data[0] == 0xFF && data[1] == 0xFE));
+  if (!utf16 && m_TextDecoder && n > 0) {
+    std::uint16_t* units = nullptr;
+    std::uint32_t capacity = 0;
+    const std::int32_t count = m_TextDecoder(data, n, &units, &capacity);
+    const std::int32_t rc = count < 0 ? count : out.SetUnicode(units, static_cast<std::uint32_t>(count));
+    std::free(units);
+    if (rc < 0) Raise(ERR_OUT_OF_MEMORY);
+    return;
+  }
+  const std::int32_t rc = out.SetValue(data, n, utf16 ? DOCDRV::CString::kUnicode : DOCDRV::CString::kPDFDoc);
+  if (rc < 0) Raise(ERR_OUT_OF_MEMORY);
 }
 
 bool CPDFFile::ReadScript(CPDFParsedObj* node, DOCDRV::CString& out) {
@@ -75,10 +88,7 @@ bool CPDFFile::ReadScript(CPDFParsedObj* node, DOCDRV::CString& out) {
   const TObjIdent ident{jsRef->ObjNum, jsRef->Gen & 0xFFFFu};
   const std::int64_t size = GetStreamData(ident, static_cast<CPDFParsedDict*>(js), data);
   if (size == ERR_OUT_OF_MEMORY) Raise(ERR_OUT_OF_MEMORY);
-  const bool utf16 = data.size() >= 2 && data[0] == 0xFE && data[1] == 0xFF;
-  if (size > 0 && out.SetValue(data.data(), static_cast<std::uint32_t>(data.size()),
-                               utf16 ? DOCDRV::CString::kUnicode : DOCDRV::CString::kPDFDoc) < 0)
-    Raise(ERR_OUT_OF_MEMORY);
+  if (size > 0) SetTextBytes(data.data(), static_cast<std::uint32_t>(data.size()), out);
   return size > 0;
 }
 

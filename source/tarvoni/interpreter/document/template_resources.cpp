@@ -48,10 +48,31 @@ bool CTemplateResources::ColorSpace(const char* name, TContentColorSpace& out) {
   DOCDRV::CBaseResource* found = m_Owner.Resources().FindByNameA(DOCDRV::otColorSpace, name);
   auto* space = dynamic_cast<IPDFColorSpace*>(found);
   if (!space) return found && ImportedColorSpace(*found, out);
+  if (space->FromFile()) return FileColorSpace(*space, out);
   out.Kind = space->GetColorSpaceType();
   out.Components = space->GetNumComponents();
   out.BaseComponents = 0;
   out.Space = space;
+  return true;
+}
+
+bool CTemplateResources::FileColorSpace(IPDFColorSpace& space, TContentColorSpace& out) {
+  // Receivers see it as they saw its copied value before: without the
+  // engine object, with the value to convert colours through.
+  out = TContentColorSpace{};
+  if (space.Kind() == esPattern) {
+    out.Kind = esPattern;
+    out.Components = 0;
+    if (IPDFColorSpace* base = space.GetAlternate()) out.BaseComponents = base->GetNumComponents();
+    return true;
+  }
+  // Drawn as the file's readers draw it: the renderer reads the space's
+  // parameters as it reads copied colour spaces.
+  CImportedColorSpace read;
+  if (!read.Read(CImportedValue::Of(&space))) return false;
+  out.Kind = read.Kind();
+  out.Components = read.Components();
+  out.Imported = &space;
   return true;
 }
 

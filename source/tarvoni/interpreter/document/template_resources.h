@@ -45,6 +45,8 @@ class CTemplateResources : public IContentResources {
  private:
   // A colour space copied from an imported page (a name or an array).
   static bool ImportedColorSpace(const DOCDRV::CBaseObject& copied, TContentColorSpace& out);
+  // A colour space the engine took over from an input file.
+  static bool FileColorSpace(IPDFColorSpace& space, TContentColorSpace& out);
 
   CPDFTemplate& m_Owner;
 };

@@ -47,6 +47,7 @@ void CPDFStructElem::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   pdf.WriteExtraKeys(this, out, number);
   if (Alt) pdf.WriteStringKey(out, "/Alt", *Alt, number);
   if (E) pdf.WriteStringKey(out, "/E", *E, number);
+  if (!ID.empty()) pdf.WriteLiteralKey(out, "/ID", ID.data(), static_cast<std::uint32_t>(ID.size()), number);
   AssociatedFiles.WriteKey(out);
   if (Kids.empty()) {
     if (MCID >= 0) PutF(out, "/K %d", MCID);
@@ -117,6 +118,12 @@ void CPDFMarkInfo::Write(DOCDRV::CStream& out) const {
 // --------------------------------------------------------------------- root
 
 CPDFStructTreeRoot::~CPDFStructTreeRoot() = default;
+
+const CPDFStructElem* CPDFStructTreeRoot::FindID(const std::string& id) const noexcept {
+  for (const auto& element : m_Elements)
+    if (!element->ID.empty() && element->ID == id) return element.get();
+  return nullptr;
+}
 
 const CPDFStructElem* CPDFStructTreeRoot::ElementAt(std::int32_t index) const noexcept {
   if (index < 0 || index >= ElementCount()) return nullptr;
@@ -254,6 +261,22 @@ std::int32_t CPDFStructTreeRoot::AssignObjNumbers(std::int32_t next, bool mark, 
   return m_ParentTree.NumberValues(next);
 }
 
+void CPDFStructTreeRoot::WriteIDTree(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  // One leaf holding every ID, sorted by its bytes as name trees are.
+  std::vector<const CPDFStructElem*> named;
+  for (const auto& element : m_Elements)
+    if (!element->ID.empty() && HasObjectNumber(element.get())) named.push_back(element.get());
+  if (named.empty()) return;
+  std::sort(named.begin(), named.end(),
+            [](const CPDFStructElem* a, const CPDFStructElem* b) { return a->ID < b->ID; });
+  Put(out, "/IDTree<</Names[");
+  for (const CPDFStructElem* element : named) {
+    pdf.WriteLiteralKey(out, "", element->ID.data(), static_cast<std::uint32_t>(element->ID.size()), GetObjNum());
+    PutF(out, "%R", element->GetObjNum(), 0);
+  }
+  Put(out, "]>>");
+}
+
 void CPDFStructTreeRoot::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (IsWritten() || !IsUsed() || GetObjNum() <= 0) return;
   SetWritten();
@@ -271,6 +294,7 @@ void CPDFStructTreeRoot::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (!first) Put(out, "]");
   if (!m_Imported && HasObjectNumber(&m_ParentTree)) PutF(out, "/ParentTree %R", m_ParentTree.GetObjNum(), 0);
   if (!m_Imported && m_ParentTreeNextKey != 0) PutF(out, "/ParentTreeNextKey %d", m_ParentTreeNextKey);
+  if (!m_Imported) WriteIDTree(pdf, out);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
   MarkInfo.AssociatedFiles.WriteObjects(pdf, out);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/drv_base_object.h"
@@ -54,6 +55,7 @@ class CPDFStructElem : public CPDFNumberTreeValue {
   std::unique_ptr<DOCDRV::CString> Alt;   // /Alt
   std::unique_ptr<DOCDRV::CString> E;     // /E, expansion text
   std::unique_ptr<DOCDRV::CString> Lang;  // /Lang
+  std::string ID;                         // /ID, bytes; listed in the root's /IDTree
   std::int32_t MCID = -1;                 // own marked content; -1 none
   std::int32_t Type = btArtifact;
   CPDFStructElem* Parent = nullptr;       // null: the root
@@ -126,6 +128,14 @@ class CPDFStructTreeRoot : public DOCDRV::CBaseObject {
   std::int32_t TagAnnotation(CPDFTemplate& content, CPDFPage* page, std::int32_t level,
                              const DOCDRV::CBaseObject& annot, std::int32_t type);
 
+  // The element open at the nesting level (1 to 63) of the content being
+  // drawn, or null (none, or the root).
+  CPDFStructElem* OpenElement(std::int32_t level) const noexcept {
+    return level >= 1 && level <= kMaxLevel ? m_Open[static_cast<std::size_t>(level)] : nullptr;
+  }
+  // The element that carries an ID, or null.
+  const CPDFStructElem* FindID(const std::string& id) const noexcept;
+
   // The annotation is freed: no element keeps it as a kid.
   void ForgetAnnot(const DOCDRV::CBaseObject* annot) noexcept;
 
@@ -152,6 +162,8 @@ class CPDFStructTreeRoot : public DOCDRV::CBaseObject {
 
  private:
   CPDFStructParents& ParentsOf(CPDFTemplate& content);
+  // "/IDTree<<...>>" with the elements that carry an ID; nothing without.
+  void WriteIDTree(IObjectWriter& pdf, DOCDRV::CStream& out);
 
   std::vector<std::unique_ptr<CPDFStructElem>> m_Elements;  // every element, in creation order
   std::vector<std::unique_ptr<CPDFStructParents>> m_Parents;

@@ -16,6 +16,7 @@
 #include "document_fixture.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/render/render_compare.h"
+#include "font_files.h"
 
 namespace rasterizer_host_test {
 
@@ -282,7 +283,7 @@ TEST_F(RasterizerHost, NilObjectsAndMissingRasterizersRaiseTheirMessages) {
 void WriteLine(simhost::Runtime& host, Object* document, const std::string& path, const std::string& line) {
   Tarvoni::IPDF* engine =
       static_cast<Tarvoni::IPDF*>(static_cast<DocumentInstanceData*>(host.InstanceData(document, "TarvoniZVK"))->engine);
-  ASSERT_GT(Tarvoni::AddFontSearchPathA(engine, "/usr/share/fonts/truetype/dejavu", false), 0);
+  ASSERT_GT(Tarvoni::AddFontSearchPathA(engine, test_fonts::FontFolder("DejaVu Sans:style=Book"), false), 0);
   Object* file = host.NewFolderItem(path);
   ASSERT_TRUE(host.Call<bool>(document, "CreateNewPDF", file));
   host.Unlock(file);

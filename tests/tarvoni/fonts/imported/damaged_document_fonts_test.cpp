@@ -11,6 +11,7 @@
 #include "run_tool.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "font_files.h"
 
 namespace damaged_document_fonts_test {
 
@@ -62,8 +63,8 @@ struct DamagedFont {
 } // namespace
 
 TEST(DamagedDocumentFonts, ImportRenderAndWriteWithoutACrash) {
-  const std::string ttf = Truncated("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 3000);
-  const std::string t1 = Truncated("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1", 5000);
+  const std::string ttf = Truncated(test_fonts::FontFile("DejaVu Sans:style=Book"), 3000);
+  const std::string t1 = Truncated(test_fonts::FontFile("Nimbus Sans:style=Regular", ".t1"), 5000);
   ASSERT_FALSE(ttf.empty());
   ASSERT_FALSE(t1.empty());
   const std::string descriptor = "<< /Type /FontDescriptor /FontName /Damaged /Flags 32 /FontBBox [0 -200 1000 900] "

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -70,6 +71,20 @@ const std::map<std::string, const char*> kKnownFontRowDifferences = {
     {"qpdf-field-types.pdf", "form fields get the appearances the engine builds, which use standard fonts"},
 };
 
+// Files whose text poppler extracts differently from the output, each with
+// the source's text, what the output's holds there, and the reason.
+struct TTextDifference {
+  const char* Source;
+  const char* Output;
+  const char* Reason;
+};
+const std::map<std::string, TTextDifference> kKnownTextDifferences = {
+    {"qpdf-field-types.pdf",
+     {"salad\n", "salad \xCF\x80\xCA\xAC\n",
+      "the form asks viewers to build appearances; drawing the source, poppler leaves out the two characters "
+      "Helvetica lacks, which the output's field draws in a fallback font that /DA names"}},
+};
+
 // Every qpdf-clean file of the corpus, imported whole, keeps its fonts as
 // pdffonts lists them and its text as pdftotext extracts it.
 TEST(ImportedPageFonts, PdffontsFlagsAndTextAreKept) {
@@ -95,7 +110,14 @@ TEST(ImportedPageFonts, PdffontsFlagsAndTextAreKept) {
     const auto text = [](const std::string& path) {
       return test_tools::RunTool("(pdftotext -raw -enc UTF-8 '" + path + "' - 2>/dev/null)");
     };
-    EXPECT_EQ(text(out), text(source)) << name;
+    std::string want = text(source);
+    const auto known = kKnownTextDifferences.find(file);
+    if (known != kKnownTextDifferences.end()) {
+      const std::size_t at = want.find(known->second.Source);
+      EXPECT_NE(at, std::string::npos) << name << ": " << known->second.Reason;
+      if (at != std::string::npos) want.replace(at, std::strlen(known->second.Source), known->second.Output);
+    }
+    EXPECT_EQ(text(out), want) << name;
   }
 }
 

@@ -23,6 +23,7 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "test_requirements.h"
+#include "font_files.h"
 
 namespace new_text_imported_font_test {
 
@@ -179,7 +180,7 @@ TEST(NewTextWithImportedFont, WritesWithTheImportedProgram) {
 // show: new text adds codes beyond /LastChar, their widths and their
 // glyphs to the one font; the imported page keeps its look and text.
 TEST(NewTextWithImportedFont, NewCodesAreMergedIntoTheImportedFont) {
-  const std::string program = engineobj_test::ReadFile("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+  const std::string program = engineobj_test::ReadFile(test_fonts::FontFile("Liberation Sans:style=Regular"));
   ASSERT_INSTALLED(!program.empty(), "fonts-liberation");
   const std::string source = engineobj_test::TmpPath("merge_source.pdf");
   // Codes 33 to 64 are not used by the page: width 0, as producers write.
@@ -229,7 +230,7 @@ namespace {
 std::vector<std::pair<int, int>> LiberationGlyphs(const std::string& characters) {
   std::istringstream in(test_tools::RunTool(
       "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; "
-      "f = TTFont('/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf'); c = "
+      "f = TTFont('" + std::string(test_fonts::FontFile("Liberation Sans:style=Regular")) + "'); c = "
       "f.getBestCmap(); "
       "print(' '.join('%d %d' % (f.getGlyphID(c[ord(x)]), round(f['hmtx'][c[ord(x)]][0] * 1000 / "
       "2048)) "
@@ -321,7 +322,7 @@ std::string CIDFontPage(const CIDSource& c, const std::string& program) {
 // page reads and looks as when imported alone.
 TEST(NewTextWithImportedFont, NewGlyphsJoinAnImportedCIDFont) {
   const std::string program =
-      engineobj_test::ReadFile("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+      engineobj_test::ReadFile(test_fonts::FontFile("Liberation Sans:style=Regular"));
   ASSERT_INSTALLED(!program.empty(), "fonts-liberation");
   ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0,
                    "python3-fonttools");
@@ -414,7 +415,7 @@ TImportThenWrite ImportThenWrite(const std::string& source, const std::string& o
 // new text gets a font of its own, beside the imported one.
 TEST(NewTextWithImportedFont, LigatureMappingsKeepTheImportedCIDFont) {
   const std::string program =
-      engineobj_test::ReadFile("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+      engineobj_test::ReadFile(test_fonts::FontFile("Liberation Sans:style=Regular"));
   ASSERT_INSTALLED(!program.empty(), "fonts-liberation");
   ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0,
                    "python3-fonttools");
@@ -434,7 +435,7 @@ TEST(NewTextWithImportedFont, LigatureMappingsKeepTheImportedCIDFont) {
 
 namespace {
 
-constexpr const char* kNimbusSansOTF = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+const char* const kNimbusSansOTF = test_fonts::FontFile("Nimbus Sans:style=Regular:fontformat=CFF");
 
 // A page showing "FACADE" in a simple /Type1 font whose /FontFile3 holds the
 // bare CFF table of NimbusSans (name-keyed, /Subtype /Type1C), taken out of
@@ -467,7 +468,8 @@ std::string CIDFontType0CPage(std::int32_t codePage = cpUnicode, const char* sec
                                                      std::to_string(codePage) + (secondPage ? "_2" : "") + ".pdf");
   IPDF* pdf = NewPDF();
   EXPECT_EQ(CreateNewPDFA(pdf, source.c_str()), 1);
-  EXPECT_GT(AddFontSearchPathA(pdf, "/usr/share/fonts/opentype/urw-base35", false), 0);
+  const char* urw = test_fonts::FontFolder("Nimbus Sans:style=Regular:fontformat=CFF");
+  EXPECT_GT(AddFontSearchPathA(pdf, urw, false), 0);
   EXPECT_EQ(Append(pdf), 1);
   EXPECT_GE(SetFontA(pdf, "Nimbus Sans", 0, 24, true, codePage), 0);
   EXPECT_EQ(WriteTextA(pdf, 50, 500, "FACADE DECAF"), 1);
@@ -490,7 +492,7 @@ std::string CIDFontType0CPage(std::int32_t codePage = cpUnicode, const char* sec
 // A to F only and the font has no /Encoding (a symbolic font, as producers
 // write subsets).
 std::string Type1Page(bool ownEncoding = false) {
-  std::string program = engineobj_test::ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+  std::string program = engineobj_test::ReadFile(test_fonts::FontFile("Nimbus Sans:style=Regular", ".t1"));
   if (ownEncoding) {
     const std::string standard = "/Encoding StandardEncoding def";
     const std::size_t at = program.find(standard);
@@ -684,7 +686,7 @@ TEST(NewTextWithImportedFont, CFFAndType1ProgramsTakeNewGlyphs) {
 // no crash: the reason is logged and the name is then unknown like any
 // other.
 TEST(NewTextWithImportedFont, DamagedProgramsAreLoggedAndSkipped) {
-  const std::string whole = engineobj_test::ReadFile("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+  const std::string whole = engineobj_test::ReadFile(test_fonts::FontFile("Liberation Sans:style=Regular"));
   ASSERT_GT(whole.size(), 4096u);
   std::string badDirectory = whole.substr(0, 4096);
   badDirectory[12 + 8] = '\x7F';  // first table's offset far past the end
@@ -774,7 +776,7 @@ TEST(NewTextWithImportedFont, DamagedCFFAndType1ProgramsFallBackCleanly) {
   ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
   ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0, "python3-fonttools");
   const std::string cff = StreamAfter(Type1CPage(), "/Type1C");
-  const std::string type1 = engineobj_test::ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+  const std::string type1 = engineobj_test::ReadFile(test_fonts::FontFile("Nimbus Sans:style=Regular", ".t1"));
   const std::size_t eexec = type1.find("eexec") + 6;
   ASSERT_GT(cff.size(), 20000u);
   // The charstring of A becomes a run of numbers the interpreter cannot

@@ -13,6 +13,7 @@
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "test_requirements.h"
+#include "font_files.h"
 
 namespace ftext_engine_test {
 
@@ -300,7 +301,7 @@ TEST_F(FTextEngine, WithoutFontOrPageTheCallFails) {
 }
 
 TEST_F(FTextEngine, HebrewIsWrittenInDisplayOrderAndReadBackInLogicalOrder) {
-  const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const char* font = test_fonts::FontFile("DejaVu Sans:style=Book");
   ASSERT_INSTALLED(FileExists(font), "fonts-dejavu-core");
   ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 800, 400, 500));
   ASSERT_GE(static_cast<Tarvoni::CPDF*>(pdf)->LoadFontExA(font, 0, 0, 12, true, 39), 0);

@@ -7,6 +7,7 @@
 
 #include "document_fixture.h"
 #include "run_tool.h"
+#include "font_files.h"
 
 namespace field_methods_test {
 
@@ -40,7 +41,8 @@ TEST_F(FieldMethods, HostProgramSetsFieldFontsAndReadsChoiceValues) {
   Object* file = host.NewFolderItem(path);
   ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", file));
   host.Unlock(file);
-  ASSERT_GT(host.Call<std::int32_t>(doc, "AddFontSearchPath", Text("/usr/share/fonts/truetype/dejavu"), false), 0);
+  const char* dejavu = test_fonts::FontFolder("DejaVu Sans:style=Book");
+  ASSERT_GT(host.Call<std::int32_t>(doc, "AddFontSearchPath", Text(dejavu), false), 0);
   ASSERT_TRUE(Do("Append"));
 
   const std::int32_t text = host.Call<std::int32_t>(doc, "CreateTextField", Text("name"), std::int32_t(-1), false,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document_fixture.h"
+#include "font_files.h"
 
 namespace font_settings_methods_test {
 
@@ -15,7 +16,7 @@ using simhost::Object;
 using simhost::String;
 
 constexpr std::int32_t fbtTrueType = 0, fbtOpenType = 2, fbtDisabled = 4, cpUnicode = 0x27;
-const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* kDejaVuSans = test_fonts::FontFile("DejaVu Sans:style=Book");
 
 class FontSettingsMethods : public DocumentTest {
  protected:

@@ -3,6 +3,7 @@
 
 #include "document_fixture.h"
 #include "test_requirements.h"
+#include "font_files.h"
 
 namespace font_sources_host_test {
 
@@ -18,7 +19,7 @@ bool Exists(const char* p) {
 } // namespace
 
 TEST_F(DocumentTest, FontFoldersAreScannedCountedAndCleared) {
-  const char* dejavu = "/usr/share/fonts/truetype/dejavu";
+  const char* dejavu = test_fonts::FontFolder("DejaVu Sans:style=Book");
   ASSERT_INSTALLED(Exists(dejavu), "fonts-dejavu-core");
   const std::int32_t n = host.Call<std::int32_t>(doc, "AddFontSearchPath(path as string, recursive as boolean = true) as integer", Text(dejavu), true);
   EXPECT_GT(n, 10);
@@ -26,7 +27,7 @@ TEST_F(DocumentTest, FontFoldersAreScannedCountedAndCleared) {
   EXPECT_EQ(host.Call<std::int32_t>(doc, "EnumHostFontsExCount"), n);
   EXPECT_TRUE(host.Call<bool>(doc, "ClearHostFonts"));
   EXPECT_EQ(host.Call<std::int32_t>(doc, "EnumHostFontsCount"), 0);
-  Object* folder = host.NewFolderItem("/usr/share/fonts/truetype/liberation");
+  Object* folder = host.NewFolderItem(test_fonts::FontFolder("Liberation Sans:style=Regular"));
   EXPECT_GT(host.Call<std::int32_t>(doc, "AddFontSearchPath(path as folderitem, recursive as boolean = true) as integer", folder, false), 5);
   host.Unlock(folder);
   ReleaseTexts();

@@ -15,6 +15,7 @@
 
 #include "document_fixture.h"
 #include "tarvoni/render/render_compare.h"
+#include "font_files.h"
 
 namespace render_file_methods_test {
 
@@ -294,7 +295,7 @@ TEST_F(RenderFileMethods, UnicodeTextOfTheHostIsDrawnAndReported) {
     bool embed;
   } fonts[] = {{"Helvetica", false}, {"DejaVu Sans", true}};
   ASSERT_GT(host.Call<std::int32_t>(doc, "AddFontSearchPath(path as string, recursive as boolean = true) as integer",
-                                    Text("/usr/share/fonts/truetype/dejavu"), true),
+                                    Text(test_fonts::FontFolder("DejaVu Sans:style=Book")), true),
             0);
   int n = 0;
   for (const auto& f : fonts) {

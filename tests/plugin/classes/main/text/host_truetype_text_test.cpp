@@ -16,6 +16,7 @@
 #include "simhost/runtime.h"
 #include "test_requirements.h"
 #include "test_build.h"
+#include "font_files.h"
 
 namespace host_truetype_text_test {
 
@@ -27,7 +28,7 @@ using simhost::String;
 constexpr std::uint32_t kUTF8 = 0x08000100;
 constexpr std::int32_t fsRegular = 400 << 20, fsBold = 700 << 20;
 constexpr std::int32_t cpUnicode = 39;
-const char* kFontFolder = "/usr/share/fonts/truetype";
+const char* kFontFolder = test_fonts::TrueTypeFamiliesFolder();
 
 std::string Shell(const std::string& command, int* status = nullptr) {
   std::string out;
@@ -60,9 +61,9 @@ bool Exists(const char* path) {
 class HostTrueTypeText : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_INSTALLED(Exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf") &&
-                         Exists("/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf") &&
-                         Exists("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"),
+    ASSERT_INSTALLED(Exists(test_fonts::FontFile("DejaVu Sans:style=Book")) &&
+                         Exists(test_fonts::FontFile("Liberation Serif:style=Regular")) &&
+                         Exists(test_fonts::FontFile("WenQuanYi Zen Hei")),
                      "fonts-dejavu-core, fonts-liberation or fonts-wqy-zenhei");
     std::string error;
     ASSERT_TRUE(host.LoadPlugin(test_build::PdfPluginPath(), &error)) << error;
@@ -194,8 +195,8 @@ TEST_F(HostTrueTypeText, FamilyStylesLoadTheirOwnFacesOnce) {
 
 namespace {
 
-const char* kDejaVuSansFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const char* kZenHeiFile = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+const char* kDejaVuSansFile = test_fonts::FontFile("DejaVu Sans:style=Book");
+const char* kZenHeiFile = test_fonts::FontFile("WenQuanYi Zen Hei");
 
 std::string FileBytes(const char* path) {
   std::string bytes;

@@ -14,6 +14,7 @@
 #include "simhost/runtime.h"
 #include "test_requirements.h"
 #include "test_build.h"
+#include "font_files.h"
 
 namespace host_type1_text_test {
 
@@ -25,7 +26,7 @@ using simhost::String;
 constexpr std::uint32_t kUTF8 = 0x08000100;
 constexpr std::int32_t fsItalic = 1, fsRegular = 400 << 20, fsBold = 700 << 20;
 constexpr std::int32_t cpUnicode = 39;
-const std::string kUrw = "/usr/share/fonts/type1/urw-base35";
+const std::string kUrw = test_fonts::FontFolder("Nimbus Sans:style=Regular", ".t1");
 
 std::string Shell(const std::string& command, int* status = nullptr) {
   std::string out;

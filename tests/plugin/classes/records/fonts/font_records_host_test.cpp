@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "document_fixture.h"
+#include "font_files.h"
 
 namespace font_records_host_test {
 
@@ -105,8 +106,8 @@ TEST_F(FontRecords, CMapIndexOutsideTheCatalogueGivesNil) {
 }
 
 TEST_F(FontRecords, SystemFontEnumerationVisitsEveryFontOnce) {
-  const char* folder = "/usr/share/fonts/truetype/dejavu";
-  if (!Exists(folder)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  const char* folder = test_fonts::FontFolder("DejaVu Sans:style=Book");
+  ASSERT_TRUE(Exists(folder)) << "fonts-dejavu-core is missing; scripts/install-deps installs it";
   // No font folder: nothing to enumerate.
   EXPECT_EQ(host.Call<Object*>(doc, "GetSysFontInfo"), nullptr);
   Object* none = host.Call<Object*>(doc, "GetSysFontInfos");
@@ -156,8 +157,8 @@ TEST_F(FontRecords, SystemFontEnumerationVisitsEveryFontOnce) {
 }
 
 TEST_F(FontRecords, SystemFontPropertiesAreWritableAndFreedWithTheRecord) {
-  const char* folder = "/usr/share/fonts/truetype/dejavu";
-  if (!Exists(folder)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  const char* folder = test_fonts::FontFolder("DejaVu Sans:style=Book");
+  ASSERT_TRUE(Exists(folder)) << "fonts-dejavu-core is missing; scripts/install-deps installs it";
   host.Call<std::int32_t>(doc,
                           "AddFontSearchPath(path as string, recursive as boolean = true) as integer",
                           Text(folder), true);
@@ -243,7 +244,7 @@ TEST_F(GlyphAndTextRecords, GlyphOutlineIndexesAreBoundedByTheHeldPoints) {
 }
 
 TEST_F(GlyphAndTextRecords, GlyphOutlineOfTheActiveFont) {
-  const char* folder = "/usr/share/fonts/opentype/urw-base35";
+  const char* folder = test_fonts::FontFolder("Nimbus Sans:style=Regular:fontformat=CFF");
   ASSERT_TRUE(Exists(folder)) << "fonts-urw-base35 is missing; scripts/install-deps installs it";
   ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
   ASSERT_TRUE(host.Call<bool>(doc, "Append"));

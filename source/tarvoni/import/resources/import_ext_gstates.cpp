@@ -1,0 +1,273 @@
+// Extended graphics states of an import file as the engine's graphics-state
+// objects: every key with a member is read into it (line parameters, dash
+// pattern, alpha, blend mode, overprint, rendering intent, transfer,
+// black-generation and undercolour-removal functions, halftone names, the
+// font and the soft mask with its group); what has no member (a halftone
+// dictionary, values of unknown names) stays as an extra entry.
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/drv_exception.h"
+#include "foundation/drv_object_types.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/colour/pdf_function.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_ext_gstate.h"
+#include "tarvoni/document/pdf_template.h"
+#include "tarvoni/import/pdf_file.h"
+#include "tarvoni/import/resources/resource_import_util.h"
+
+namespace Tarvoni {
+
+using ResourceImport::KeyIs;
+using ResourceImport::NameText;
+
+namespace {
+
+// Blend modes by their names, in the order of the engine's constants.
+const char* const kBlendNames[] = {nullptr,       "/Normal",     "/Color",     "/ColorBurn", "/ColorDodge",
+                                   "/Darken",     "/Difference", "/Exclusion", "/HardLight", "/Hue",
+                                   "/Lighten",    "/Luminosity", "/Multiply",  "/Overlay",   "/Saturation",
+                                   "/Screen",     "/SoftLight"};
+const char* const kIntentNames[] = {"/AbsoluteColorimetric", "/Perceptual", "/RelativeColorimetric", "/Saturation"};
+
+std::int32_t BlendModeOf(const char* name) {
+  if (!name) return bmNotSet;
+  if (std::strcmp(name, "/Compatible") == 0) return bmNormal;
+  for (std::int32_t i = 1; i <= 16; ++i)
+    if (std::strcmp(name, kBlendNames[i]) == 0) return i;
+  return bmNotSet;
+}
+
+std::int32_t IntentOf(const char* name) {
+  for (std::int32_t i = 0; i < 4; ++i)
+    if (name && std::strcmp(name, kIntentNames[i]) == 0) return i;
+  return -1;
+}
+
+}  // namespace
+
+bool CPDFFile::ReadFuncOrName(CPDFParsedObj* node, TFuncOrName& out, int depth) {
+  CPDFParsedObj* value = Target(node, false);
+  if (!value) return false;
+  if (const char* name = NameText(value)) {
+    out.Name = name + 1;
+    return !out.Name.empty();
+  }
+  if (!IsDictLike(value->Type())) return false;
+  IPDFFunction* function = ImportFunction(node, depth + 1);
+  if (!function) return false;
+  out.Function = function;
+  return true;
+}
+
+bool CPDFFile::ReadTransfer(CPDFParsedObj* node, std::vector<TFuncOrName>& out, int depth) {
+  CPDFParsedObj* value = Target(node, false);
+  if (value && value->Type() == potArray) {
+    for (CPDFParsedObj* e = static_cast<CPDFParsedArray*>(value)->First; e; e = e->Next) {
+      TFuncOrName entry;
+      if (!ReadFuncOrName(e, entry, depth)) return false;
+      out.push_back(std::move(entry));
+    }
+    return !out.empty();
+  }
+  TFuncOrName entry;
+  if (!ReadFuncOrName(node, entry, depth)) return false;
+  out.push_back(std::move(entry));
+  return true;
+}
+
+CPDFSoftMask* CPDFFile::ImportSoftMask(CPDFParsedObj* node, int depth) {
+  CPDFParsedRef* ref = node->Type() == potReference ? static_cast<CPDFParsedRef*>(node) : nullptr;
+  if (ref)
+    if (auto* known = dynamic_cast<CPDFSoftMask*>(GetRefObject(ref))) return known;
+  CPDFParsedDict* dict = GetDictObject(node, true);
+  auto* mask = static_cast<CPDFSoftMask*>(m_Engine.AdoptObject(new CPDFSoftMask()));
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (KeyIs(e, "/Type")) continue;
+    if (KeyIs(e, "/S")) {
+      const char* kind = NameText(Target(e, false));
+      mask->Luminosity = !(kind && std::strcmp(kind, "/Alpha") == 0);
+    } else if (KeyIs(e, "/G")) {
+      // The mask's group is a form of the page's kind, imported once.
+      if (e->Type() != potReference) Raise(ERR_INVALID_VALUE);
+      mask->Group = dynamic_cast<CPDFTemplate*>(ImportResource(e, DOCDRV::otImage, depth + 1));
+      if (!mask->Group) Raise(ERR_INVALID_VALUE);
+    } else if (KeyIs(e, "/BC")) {
+      mask->HasBackdrop = GetFloatList(e, mask->Backdrop) > 0;
+    } else if (KeyIs(e, "/TR")) {
+      if (!ReadFuncOrName(e, mask->TransferFunction, depth)) CopyValue(e, mask, nullptr, e->Key, e->KeyLength(), depth + 1);
+    } else {
+      CopyValue(e, mask, nullptr, e->Key, e->KeyLength(), depth + 1);
+    }
+  }
+  if (!mask->Group) Raise(ERR_INVALID_VALUE);
+  mask->SetUsed();
+  mask->Group->SetUsed();
+  if (ref) RecordTyped(ref, mask);
+  return mask;
+}
+
+CPDFExtGState* CPDFFile::ImportExtGState(CPDFParsedObj* node, int depth) {
+  if (!node) return nullptr;
+  if (depth > ResourceImport::kMaxNesting) Raise(ERR_INVALID_VALUE);
+  CPDFParsedRef* ref = node->Type() == potReference ? static_cast<CPDFParsedRef*>(node) : nullptr;
+  if (ref)
+    if (auto* known = dynamic_cast<CPDFExtGState*>(GetRefObject(ref))) return known;
+  CPDFParsedDict* dict = GetDictObject(node, true);
+  CPDFDocument& doc = m_Engine.Doc();
+  auto* gs = doc.ExtGStates.AddOwned(new CPDFExtGState());
+  if (!gs) Raise(ERR_OUT_OF_MEMORY);
+  if (doc.ExtGStates.Count() > 99) doc.ExtGStates.SetAllocBy(500);
+  // Nothing refers to the state before it is complete: a state that cannot
+  // be read leaves the list again (states of its mask's group stay).
+  try {
+    ReadExtGStateKeys(dict, *gs, depth);
+  } catch (...) {
+    for (std::int32_t i = doc.ExtGStates.Count() - 1; i >= 0; --i)
+      if (doc.ExtGStates[i] == gs) delete doc.ExtGStates.Detach(i);
+    throw;
+  }
+  gs->SetUsed();
+  // A name of its own, as the engine's states have, for drawing with it.
+  if (gs->SetRandomName("GS") < 0) Raise(ERR_OUT_OF_MEMORY);
+  // Under duplicate checking an equal state of the document is taken.
+  if ((ImportFlags2 & if2DuplicateCheck) && !gs->GetExtraKeys() && doc.ExtGStates[doc.ExtGStates.Count() - 1] == gs) {
+    for (std::int32_t i = 0; i + 1 < doc.ExtGStates.Count(); ++i) {
+      CPDFExtGState* other = doc.ExtGStates[i];
+      if (other->GetExtraKeys() || !other->IsEqual(*gs) || other->LineCap != gs->LineCap ||
+          other->LineJoin != gs->LineJoin || other->MiterLimit != gs->MiterLimit ||
+          other->HalftoneName != gs->HalftoneName || other->BlackPointComp != gs->BlackPointComp ||
+          other->FontSize != gs->FontSize)
+        continue;
+      doc.ExtGStates.DeleteLast();
+      if (ref) RecordTyped(ref, other);
+      return other;
+    }
+  }
+  if (ref) RecordTyped(ref, gs);
+  return gs;
+}
+
+void CPDFFile::ReadExtGStateKeys(CPDFParsedDict* dict, CPDFExtGState& state, int depth) {
+  CPDFExtGState* gs = &state;
+  // A value the state has no member for (or that does not read as one) is
+  // kept as the file wrote it.
+  auto keep = [&](CPDFParsedObj* e) { CopyValue(e, gs, nullptr, e->Key, e->KeyLength(), depth + 1); };
+  auto flag = [&](CPDFParsedObj* e, std::int32_t& member) {
+    CPDFParsedObj* v = Target(e, false);
+    if (v && v->Type() == potBool) member = static_cast<CPDFParsedBool*>(v)->Value ? 1 : 0;
+    else keep(e);
+  };
+  auto number = [&](CPDFParsedObj* e, float& member) {
+    CPDFParsedObj* v = Target(e, false);
+    if (v && (v->Type() == potInteger || v->Type() == potReal)) member = GetNumber(v);
+    else keep(e);
+  };
+  auto integer = [&](CPDFParsedObj* e, std::int32_t& member) {
+    CPDFParsedObj* v = Target(e, false);
+    if (v && v->Type() == potInteger) member = static_cast<CPDFParsedInt*>(v)->Value;
+    else keep(e);
+  };
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (!e->Key || KeyIs(e, "/Type")) continue;
+    if (KeyIs(e, "/AIS")) flag(e, gs->AlphaIsShape);
+    else if (KeyIs(e, "/SA")) flag(e, gs->AutoStrokeAdjust);
+    else if (KeyIs(e, "/OP")) flag(e, gs->OverPrintStroke);
+    else if (KeyIs(e, "/op")) flag(e, gs->OverPrintFill);
+    else if (KeyIs(e, "/TK")) flag(e, gs->TextKnockout);
+    else if (KeyIs(e, "/LC")) integer(e, gs->LineCap);
+    else if (KeyIs(e, "/LJ")) integer(e, gs->LineJoin);
+    else if (KeyIs(e, "/OPM")) integer(e, gs->OverPrintMode);
+    else if (KeyIs(e, "/CA")) number(e, gs->StrokeAlpha);
+    else if (KeyIs(e, "/ca")) number(e, gs->FillAlpha);
+    else if (KeyIs(e, "/FL")) number(e, gs->Flatness);
+    else if (KeyIs(e, "/LW")) number(e, gs->LineWidth);
+    else if (KeyIs(e, "/ML")) number(e, gs->MiterLimit);
+    else if (KeyIs(e, "/SM")) number(e, gs->Smoothness);
+    else if (KeyIs(e, "/BM")) {
+      // A name, or an array of names of which the first known one counts.
+      CPDFParsedObj* v = Target(e, false);
+      std::int32_t mode = BlendModeOf(NameText(v));
+      if (v && v->Type() == potArray)
+        for (CPDFParsedObj* m = static_cast<CPDFParsedArray*>(v)->First; m && mode == bmNotSet; m = m->Next)
+          mode = BlendModeOf(NameText(Target(m, false)));
+      if (mode != bmNotSet) gs->BlendMode = mode;
+      else keep(e);
+    } else if (KeyIs(e, "/RI")) {
+      const std::int32_t intent = IntentOf(NameText(Target(e, false)));
+      if (intent >= 0) gs->RenderingIntent = intent;
+      else keep(e);
+    } else if (KeyIs(e, "/D")) {
+      // [[dashes] phase]; a phase with a fraction has no member to go to.
+      CPDFParsedArray* d = GetArray(e, false);
+      CPDFParsedObj* phase = d && d->First ? Target(d->First->Next, false) : nullptr;
+      std::vector<float> dashes;
+      const bool read = d && d->First && phase && (phase->Type() == potInteger || phase->Type() == potReal) &&
+                        GetFloatList(d->First, dashes) >= 0 && std::floor(GetNumber(phase)) == GetNumber(phase);
+      CPDFParsedObj* array = d && d->First ? Target(d->First, false) : nullptr;
+      if (read && array && (array->Type() == potArray || array->Type() == potRealArray || array->Type() == potIntArray)) {
+        gs->HasDash = true;
+        gs->DashArray = dashes;
+        gs->DashPhase = static_cast<std::int32_t>(GetNumber(phase));
+      } else {
+        keep(e);
+      }
+    } else if (KeyIs(e, "/BG")) {
+      if (!ReadFuncOrName(e, gs->BlackGeneration, depth)) keep(e);
+    } else if (KeyIs(e, "/BG2")) {
+      if (!ReadFuncOrName(e, gs->BlackGeneration2, depth)) keep(e);
+    } else if (KeyIs(e, "/UCR")) {
+      if (!ReadFuncOrName(e, gs->UnderColorRemoval, depth)) keep(e);
+    } else if (KeyIs(e, "/UCR2")) {
+      if (!ReadFuncOrName(e, gs->UnderColorRemoval2, depth)) keep(e);
+    } else if (KeyIs(e, "/TR")) {
+      if (!ReadTransfer(e, gs->Transfer, depth)) {
+        gs->Transfer.clear();
+        keep(e);
+      }
+    } else if (KeyIs(e, "/TR2")) {
+      if (!ReadTransfer(e, gs->Transfer2, depth)) {
+        gs->Transfer2.clear();
+        keep(e);
+      }
+    } else if (KeyIs(e, "/HT")) {
+      // Halftone dictionaries and streams stay as the file wrote them.
+      const char* name = NameText(Target(e, false));
+      if (name && name[1]) gs->HalftoneName = name + 1;
+      else keep(e);
+    } else if (KeyIs(e, "/Font")) {
+      // [font size], the font as the page's fonts are imported.
+      CPDFParsedArray* font = GetArray(e, false);
+      CPDFParsedObj* size = font && font->First ? Target(font->First->Next, false) : nullptr;
+      DOCDRV::CBaseResource* imported = nullptr;
+      if (size && (size->Type() == potInteger || size->Type() == potReal) && font->First->Type() == potReference)
+        imported = ImportDocumentFont(static_cast<CPDFParsedRef*>(font->First), depth + 1);
+      if (imported) {
+        gs->Font = imported;
+        gs->FontSize = GetNumber(size);
+      } else {
+        keep(e);
+      }
+    } else if (KeyIs(e, "/SMask")) {
+      CPDFParsedObj* v = Target(e, false);
+      const char* name = NameText(v);
+      if (name && std::strcmp(name, "/None") == 0) gs->SoftMaskNone = true;
+      else if (v && IsDictLike(v->Type())) gs->SoftMask = ImportSoftMask(e, depth + 1);
+      else keep(e);
+    } else if (KeyIs(e, "/UseBlackPTComp")) {
+      const char* name = NameText(Target(e, false));
+      if (name && std::strcmp(name, "/OFF") == 0) gs->BlackPointComp = 0;
+      else if (name && std::strcmp(name, "/ON") == 0) gs->BlackPointComp = 1;
+      else if (name && std::strcmp(name, "/Default") == 0) gs->BlackPointComp = 2;
+      else keep(e);
+    } else {
+      keep(e);
+    }
+  }
+}
+
+}  // namespace Tarvoni

@@ -1,0 +1,165 @@
+// Brushes and pens that paint with a pattern. A hatched brush becomes one
+// of the engine's standard hatch patterns in the brush colour (over the
+// background colour in the opaque background mode); a bitmap brush becomes
+// a tiling pattern whose cell is the bitmap, one pixel of the metafile's
+// device a pixel of the cell, anchored at the device's origin as GDI
+// anchors brushes. Each pattern is made once per conversion and found
+// again by its paint and colours.
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "foundation/drv_exception.h"
+#include "foundation/drv_stream.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_graphics_types.h"
+#include "tarvoni/content/pdf_content_writer.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_pattern.h"
+#include "tarvoni/document/pdf_template.h"
+#include "tarvoni/images/pdf_image.h"
+#include "tarvoni/images/pdf_metafile_bitmap.h"
+#include "tarvoni/metafile/emf_converter.h"
+#include "tarvoni/metafile/emf_records.h"
+
+namespace Tarvoni {
+
+namespace {
+
+constexpr std::uint32_t kNoColor = 0xFFFFFFF1u;  // no background behind the hatch
+constexpr double kHatchLineWidth = 0.5;
+// Brush styles of LOGBRUSH and of extended pens.
+constexpr std::uint32_t bsHatched = 2, bsPattern = 3, bsDibPatternPt = 6, bsMonoPattern = 9;
+// A pattern cell larger than this many pixels is not made (GDI brushes are
+// small tiles; a huge one is damaged data or a bitmap better drawn once).
+constexpr std::uint64_t kMaxCellPixels = 1u << 22;
+
+} // namespace
+
+void CEMF::SetPatternBrush(CEMFRecordReader& r, bool mono) {
+  Debug("SetPatternBrush32");
+  m_DC.DCFlags &= ~dcNullBrush;
+  m_DC.BrushPattern = {};
+  if (m_Flags & mfNoBmpPatterns) {
+    Debug("Bitmap patterns are disabled!");
+    return;
+  }
+  // EMR_CREATEMONOBRUSH and EMR_CREATEDIBPATTERNBRUSHPT: index, usage, then
+  // the offsets and sizes of the bitmap info and the bits.
+  if (r.Size() < 32) return;
+  TEMFPaintPattern p;
+  if (!BitmapPaint(r, 16, p)) return;
+  p.Mono = mono;
+  m_DC.BrushPattern = p;
+}
+
+bool CEMF::BitmapPaint(CEMFRecordReader& r, std::uint32_t at, TEMFPaintPattern& p) const {
+  p.Record = r.Data();
+  p.RecordSize = r.Size();
+  p.OffBmi = r.U32(at);
+  p.CbBmi = r.U32(at + 4);
+  p.OffBits = r.U32(at + 8);
+  p.CbBits = r.U32(at + 12);
+  if (p.CbBmi < 40 || p.CbBits == 0 || !r.Fits(p.OffBmi, p.CbBmi, 1) || !r.Fits(p.OffBits, p.CbBits, 1)) {
+    p = {};
+    return false;
+  }
+  const std::uint64_t w = static_cast<std::uint64_t>(std::llabs(static_cast<std::int64_t>(r.I32(p.OffBmi + 4))));
+  const std::uint64_t h = static_cast<std::uint64_t>(std::llabs(static_cast<std::int64_t>(r.I32(p.OffBmi + 8))));
+  if (w == 0 || h == 0 || w * h > kMaxCellPixels) {
+    p = {};
+    return false;
+  }
+  return true;
+}
+
+void CEMF::SetPenBrush(CEMFRecordReader& r, std::uint32_t brushStyle, std::uint32_t hatch) {
+  m_DC.PenPattern = {};
+  if (brushStyle == bsHatched) {
+    if (hatch <= 5 && !(m_Flags & mfNoStdPatterns)) m_DC.PenPattern.Hatch = static_cast<std::int32_t>(hatch) + 1;
+    return;
+  }
+  if (brushStyle < bsPattern || brushStyle > bsMonoPattern || (m_Flags & mfNoBmpPatterns)) return;
+  // EMR_EXTCREATEPEN keeps the brush's bitmap info and bits like a pattern
+  // brush record, from offset 12 on.
+  TEMFPaintPattern p;
+  if (!BitmapPaint(r, 12, p)) return;
+  p.Mono = brushStyle == bsPattern && r.U16(p.OffBmi + 14) == 1;
+  m_DC.PenPattern = p;
+}
+
+DOCDRV::CBaseResource* CEMF::PaintPattern(const TEMFPaintPattern& paint, std::uint32_t color) {
+  if (!m_PDF || !m_PDF->OpenTarget() || !paint.Any()) return nullptr;
+  TPatternKey key;
+  key.Hatch = paint.Hatch;
+  key.Record = paint.Record;
+  if (paint.Hatch) {
+    key.Color1 = color & 0xFFFFFF;
+    key.Color2 = (m_DC.DCFlags & dcOpaqueBk) && !(m_DC.DCFlags & dcNullBrush) ? m_DC.BkColor & 0xFFFFFF : kNoColor;
+  } else if (paint.Mono) {
+    key.Color1 = m_DC.BkColor & 0xFFFFFF;
+    key.Color2 = m_DC.TextColor & 0xFFFFFF;
+  }
+  auto found = m_PatternCache.find(key);
+  DOCDRV::CBaseResource* pattern = nullptr;
+  if (found != m_PatternCache.end()) {
+    pattern = found->second;
+  } else {
+    pattern = paint.Hatch ? HatchPattern(paint.Hatch - 1, key.Color1, key.Color2) : BitmapPattern(paint);
+    // A pattern that cannot be made is not tried again: the colour stands in.
+    m_PatternCache[key] = pattern;
+  }
+  if (!pattern) return nullptr;
+  if (m_PDF->OpenTarget()->Resources().AddResource(pattern) < 0) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+  return pattern;
+}
+
+DOCDRV::CBaseResource* CEMF::HatchPattern(std::int32_t style, std::uint32_t line, std::uint32_t back) {
+  // Straight hatches are spaced by the pattern distance; diagonal ones are
+  // drawn twice as far apart along x, which half the distance makes even.
+  const bool diagonal = style == spRDiagonal || style == spLDiagonal || style == spDiaCross;
+  const double distance = diagonal ? m_PatternDistance / 2 : m_PatternDistance;
+  const std::int32_t handle = m_PDF->CreateStdPattern(style, kHatchLineWidth, distance, line, back);
+  if (handle < 0) return nullptr;
+  return m_PDF->Doc().Patterns.At(handle);
+}
+
+DOCDRV::CBaseResource* CEMF::BitmapPattern(const TEMFPaintPattern& paint) {
+  CEMFRecordReader r(paint.Record, paint.RecordSize);
+  std::vector<std::uint8_t> joined;
+  const std::uint8_t* bitmap = nullptr;
+  std::uint32_t size = 0;
+  std::int32_t width = 0, height = 0;
+  // A bitmap the record cannot hold leaves the brush its colour; it does
+  // not end the conversion.
+  const std::int32_t error = m_Error;
+  const bool ok = BitmapBlock(r, paint.OffBmi, paint.CbBmi, paint.OffBits, paint.CbBits, joined, bitmap, size, width,
+                              height);
+  m_Error = error;
+  if (!ok) return nullptr;
+  // The cell is the bitmap in device pixels, rows downwards from the
+  // device's origin; the pattern matrix takes device pixels to the page.
+  double cell[6];
+  Multiply(m_BaseMatrix, m_OuterMatrix, cell);
+  for (double v : cell)
+    if (!std::isfinite(v)) return nullptr;
+  if (std::fabs(cell[0] * cell[3] - cell[1] * cell[2]) < 1e-12) return nullptr;
+  const double w = std::fabs(static_cast<double>(width)), h = std::fabs(static_cast<double>(height));
+  const std::int32_t handle = m_PDF->BeginPattern(ptColored, ttNoDistortion, w, h);
+  if (handle < 0) return nullptr;
+  // Set bits of a monochrome brush in the background colour, clear bits in
+  // the text colour; other bitmaps in the colours of their own table.
+  CPDFImage* image = BitmapImage(paint.Mono ? 11 : 0, kRopSrcCopy, bitmap, size, nullptr, false, 0, nullptr, true);
+  if (image) {
+    if (CContentWriter* writer = m_PDF->DrawingTarget())
+      if (DOCDRV::CStream* out = writer->Output())
+        out->Printf("%f 0 0 %f 0 %f cm\n%n Do\n", w, -h, h, image->GetName());
+  }
+  if (m_PDF->EndPattern() < 0) return nullptr;
+  CPDFPattern* pattern = m_PDF->Doc().Patterns.At(handle);
+  if (!pattern || !image) return nullptr;
+  pattern->SetMatrix(cell);
+  return pattern;
+}
+
+} // namespace Tarvoni

@@ -1,0 +1,281 @@
+// Colour spaces of imported pages become the engine's colour-space objects
+// (Separation, DeviceN/NChannel with attributes, Indexed, Lab, CalRGB,
+// ICC-based, Pattern) with their functions: the document counts and
+// describes them, an object imported twice is one object, equal ICC
+// profiles are one space, and the written file passes qpdf's check and
+// draws like its source in pdftoppm.
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../import_fixture.h"
+#include "corpus_sample.h"
+#include "rendered_page.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/pdf_colorspace_types.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/colour/pdf_color_value.h"
+#include "tarvoni/reader/reader_test_support.h"
+#include "test_requirements.h"
+
+namespace import_colorspaces_test {
+
+using namespace Tarvoni;
+using ReaderTest::MakePdf;
+using ReaderTest::TObject;
+
+namespace {
+
+std::string Stream(const std::string& dict, const std::string& data) {
+  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// An sRGB profile as lcms2 writes it.
+std::string SRGBProfile() {
+  cmsHPROFILE profile = cmsCreate_sRGBProfile();
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::string bytes(size, '\0');
+  cmsSaveProfileToMem(profile, &bytes[0], &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+// One page that paints a square in each of its colour spaces: a spot colour
+// (Separation), an NChannel space with colorants, process space and mixing
+// hints whose tint transform is a PostScript function, an Indexed space,
+// Lab, CalRGB, an ICC-based space and a device space under a name of its
+// own. The spot colour is named twice (by its object and by the DeviceN
+// attributes).
+std::string ColourPage(const std::string& profile) {
+  const std::string content =
+      "/CS0 cs 1 scn 10 10 80 80 re f "
+      "/CS1 cs 0.3 0.8 scn 100 10 80 80 re f "
+      "/CS2 cs 1 scn 190 10 80 80 re f "
+      "/CS3 cs 60 40 -30 scn 10 100 80 80 re f "
+      "/CS4 cs 0.2 0.5 0.9 scn 100 100 80 80 re f "
+      "/CS5 cs 0.9 0.1 0.3 scn 190 100 80 80 re f "
+      "/CS6 cs 0.4 0.6 0.1 scn 10 190 80 80 re f "
+      "/CS0 CS 0.5 SCN 4 w 100 190 80 80 re S";
+  return MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 280 280] /Contents 4 0 R "
+          "/Resources << /ColorSpace << /CS0 7 0 R /CS1 8 0 R /CS2 [/Indexed /DeviceRGB 2 <FF000000FF000000FF>] "
+          "/CS3 [/Lab << /WhitePoint [0.9505 1 1.089] /Range [-100 100 -100 100] >>] "
+          "/CS4 [/CalRGB << /WhitePoint [0.9505 1 1.089] /Gamma [1.8 1.8 1.8] >>] /CS5 9 0 R "
+          "/CS6 [/DeviceRGB] /P0 [/Pattern] /P1 [/Pattern /DeviceRGB] >> >> >>"},
+      {4, Stream("", content)},
+      {5, "<< /FunctionType 2 /Domain [0 1] /Range [0 1 0 1 0 1 0 0.5] /C0 [0 0 0 0] /C1 [0.1 0.9 0.6 0.05] /N 1 >>"},
+      {6, Stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1]", "{ 0 0 }")},
+      {7, "[/Separation /Spot /DeviceCMYK 5 0 R]"},
+      {8, "[/DeviceN [/Cyan /Spot] /DeviceCMYK 6 0 R << /Subtype /NChannel /Colorants << /Spot 7 0 R >> "
+          "/Process << /ColorSpace /DeviceCMYK /Components [/Cyan /Magenta /Yellow /Black] >> "
+          "/MixingHints << /Solidities << /Spot 0.5 >> /PrintingOrder [/Cyan /Spot] >> >>]"},
+      {9, "[/ICCBased 10 0 R]"},
+      {10, Stream("/N 3 /Alternate /DeviceRGB", profile)},
+  });
+}
+
+// The kinds of the document's colour spaces, in list order.
+std::vector<std::int32_t> Kinds(IPDF* pdf) {
+  std::vector<std::int32_t> kinds;
+  for (std::int32_t i = 0; i < pdf->GetColorSpaceCount(); ++i) {
+    TPDFColorSpaceObj record{};
+    if (pdf->GetColorSpaceObj(i, &record) == 0) kinds.push_back(record.Type);
+  }
+  return kinds;
+}
+
+std::int32_t CountKind(IPDF* pdf, std::int32_t kind) {
+  std::int32_t n = 0;
+  for (std::int32_t k : Kinds(pdf)) n += k == kind;
+  return n;
+}
+
+// Every page of both files at 36 dpi: at most one pixel in 10,000 may
+// differ by more than one level in a channel.
+void ExpectSameDrawing(const std::string& source, const std::string& output, int pages) {
+  const std::vector<rendered_page::Raster> before = rendered_page::RenderPages(source, pages, 36);
+  const std::vector<rendered_page::Raster> after = rendered_page::RenderPages(output, pages, 36);
+  ASSERT_EQ(before.size(), after.size());
+  for (std::size_t p = 0; p < before.size(); ++p) {
+    ASSERT_GT(before[p].width, 0) << "page " << p + 1;
+    const long different = rendered_page::DifferentPixels(before[p], after[p]);
+    EXPECT_GE(different, 0) << "page " << p + 1 << " has another size";
+    EXPECT_LE(different, static_cast<long>(before[p].data.size() / 3 / 10000)) << "page " << p + 1;
+  }
+}
+
+class ImportColorSpaces : public import_fixture::ImportDocumentTest {
+ protected:
+  ImportColorSpaces() : ImportDocumentTest("import_colorspaces_") {}
+};
+
+TEST_F(ImportColorSpaces, EveryFamilyBecomesAnEngineColorSpace) {
+  const std::string source = Source("families.pdf", ColourPage(SRGBProfile()));
+  EXPECT_EQ(pdf->GetColorSpaceCount(), 0);
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("families_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  // The device space under a name of its own is the engine's DeviceRGB,
+  // which the list does not hold; the pattern space with a base stays a
+  // copy (conformance output converts the bases of copies).
+  EXPECT_EQ(pdf->GetColorSpaceCount(), 7);
+  EXPECT_EQ(CountKind(pdf, esSeparation), 1) << "the spot colour named twice is one space";
+  EXPECT_EQ(CountKind(pdf, esNChannel), 1);
+  EXPECT_EQ(CountKind(pdf, esIndexed), 1);
+  EXPECT_EQ(CountKind(pdf, esLab), 1);
+  EXPECT_EQ(CountKind(pdf, esCalRGB), 1);
+  EXPECT_EQ(CountKind(pdf, esICCBased), 1);
+  // The NChannel space keeps its colorants, attributes and tint transform.
+  for (std::int32_t i = 0; i < pdf->GetColorSpaceCount(); ++i) {
+    TPDFColorSpaceObj record{};
+    ASSERT_EQ(pdf->GetColorSpaceObj(i, &record), 0);
+    if (record.Type == esNChannel) {
+      ASSERT_EQ(record.ColorantsCount, 2u);
+      EXPECT_STREQ(record.Colorants[0], "Cyan");
+      EXPECT_STREQ(record.Colorants[1], "Spot");
+      EXPECT_EQ(record.AlternateType, esDeviceCMYK);
+      EXPECT_NE(record.DeviceNAttributes, nullptr);
+    }
+    if (record.Type == esIndexed) {
+      EXPECT_EQ(record.NumColors, 3u);
+    }
+    if (record.Type == esICCBased) {
+      EXPECT_EQ(record.NumInComponents, 3u);
+    }
+  }
+  Close(output);
+  CloseImportFile(pdf);
+  ExpectSameDrawing(source, output, 1);
+  // What the output says of its spaces, read back with qpdf.
+  const std::string qdf = engineobj_test::RunTool("qpdf --qdf --object-streams=disable '" + output + "' - 2>/dev/null");
+  for (const char* key : {"/Separation", "/NChannel", "/Colorants", "/Process", "/MixingHints", "/Solidities",
+                          "/PrintingOrder", "/FunctionType 4", "/FunctionType 2", "/ICCBased", "/Indexed", "/Lab",
+                          "/CalRGB", "/Pattern"})
+    EXPECT_NE(qdf.find(key), std::string::npos) << key;
+  // The exponential function keeps its range.
+  const std::size_t exponential = qdf.find("/FunctionType 2");
+  ASSERT_NE(exponential, std::string::npos);
+  const std::size_t start = qdf.rfind(" obj", exponential);
+  const std::size_t end = qdf.find("endobj", exponential);
+  EXPECT_NE(qdf.substr(start, end - start).find("/Range"), std::string::npos);
+}
+
+TEST_F(ImportColorSpaces, AnObjectImportedTwiceIsOneSpace) {
+  const std::string source = Source("twice.pdf", ColourPage(SRGBProfile()));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("twice_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  // The same page again: the spaces it names by reference are the ones
+  // imported before (those written in place are new ones, as without
+  // duplicate checking any value written twice is).
+  EXPECT_GT(ImportPDFFile(pdf, 2, 1.0, 1.0), 0);
+  EXPECT_EQ(CountKind(pdf, esSeparation), 1);
+  EXPECT_EQ(CountKind(pdf, esNChannel), 1);
+  EXPECT_EQ(CountKind(pdf, esICCBased), 1);
+  EXPECT_EQ(CountKind(pdf, esLab), 2);
+  Close(output);
+  CloseImportFile(pdf);
+  const std::string qdf = engineobj_test::RunTool("qpdf --qdf --object-streams=disable '" + output + "' - 2>/dev/null");
+  std::size_t separations = 0;
+  for (std::size_t at = qdf.find("[\n  /Separation"); at != std::string::npos; at = qdf.find("[\n  /Separation", at + 1))
+    ++separations;
+  EXPECT_EQ(separations, 1u) << "written once";
+}
+
+TEST_F(ImportColorSpaces, EqualProfilesOfTwoFilesAreOneSpace) {
+  const std::string profile = SRGBProfile();
+  const std::string first = Source("profile_a.pdf", ColourPage(profile));
+  const std::string second = Source("profile_b.pdf", ColourPage(profile));
+  const std::string output = Create("profiles_out.pdf");
+  for (const std::string& source : {first, second}) {
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    EXPECT_GT(ImportPDFFile(pdf, pdf->GetPageCount() + 1, 1.0, 1.0), 0);
+    CloseImportFile(pdf);
+  }
+  EXPECT_EQ(CountKind(pdf, esICCBased), 1);
+  // Without duplicate checking the other spaces of the second file are its own.
+  EXPECT_EQ(CountKind(pdf, esSeparation), 2);
+  Close(output);
+  const std::string qdf = engineobj_test::RunTool("qpdf --qdf --object-streams=disable '" + output + "' - 2>/dev/null");
+  std::size_t profiles = 0;
+  for (std::size_t at = qdf.find("/ICCBased"); at != std::string::npos; at = qdf.find("/ICCBased", at + 1)) ++profiles;
+  EXPECT_EQ(profiles, 1u);
+}
+
+TEST_F(ImportColorSpaces, EqualSpacesAreSharedWhenDuplicatesAreChecked) {
+  SetImportFlags2(pdf, 0x10);  // if2DuplicateCheck
+  const std::string page = ColourPage(SRGBProfile());
+  const std::string first = Source("dup_a.pdf", page);
+  const std::string second = Source("dup_b.pdf", page);
+  const std::string output = Create("dup_out.pdf");
+  for (const std::string& source : {first, second}) {
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    EXPECT_GT(ImportPDFFile(pdf, pdf->GetPageCount() + 1, 1.0, 1.0), 0);
+    CloseImportFile(pdf);
+  }
+  // The tint transforms are equal functions, so the spot colours and the
+  // NChannel spaces are equal too.
+  EXPECT_EQ(pdf->GetColorSpaceCount(), 7);
+  Close(output);
+  ExpectSameDrawing(first, output, 1);
+}
+
+TEST_F(ImportColorSpaces, AColourSpaceTheEngineCannotReadStaysAsTheFileHasIt) {
+  // A tint transform of another input count and a dictionary where a space
+  // belongs: the spaces are kept as written, and the page draws as before.
+  const std::string page = MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+          "/Resources << /ColorSpace << /Bad [/Separation /Spot /DeviceRGB 5 0 R] /Dict << /N 3 >> >> >> >>"},
+      {4, Stream("", "/Bad cs 1 scn 10 10 80 80 re f")},
+      {5, Stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", "{ pop }")},
+  });
+  const std::string source = Source("unreadable.pdf", page);
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("unreadable_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  EXPECT_EQ(pdf->GetColorSpaceCount(), 0) << "nothing half-read stays in the list";
+  EXPECT_TRUE(Logged("A resource cannot be read as an engine object, it is kept as it is!"));
+  EXPECT_TRUE(Logged("A color space must be defined as name or array object!"));
+  Close(output);
+  CloseImportFile(pdf);
+  ExpectSameDrawing(source, output, 1);
+}
+
+// Corpus files whose pages use colour spaces other than the device ones.
+TEST_F(ImportColorSpaces, CorpusFilesKeepTheirSpacesAndTheirLook) {
+  NEED_CORPUS(std::filesystem::exists(std::string(TARVONI_CORPUS_DIR) + "/README.md"));
+  const std::map<std::string, std::int32_t> files = {
+      {"pdf/valid/pdfjs-IndexedCS_negative_and_high.pdf", 1},
+      {"pdf/valid/pdfjs-type4psfunc.pdf", 1},
+      {"pdf/valid/pdfjs-smaskdim.pdf", 1},
+  };
+  for (const auto& [rel, spaces] : files) {
+    SCOPED_TRACE(rel);
+    DeletePDF(pdf);
+    pdf = NewPDF();
+    SetImportFlags(pdf, import_fixture::kImportAll);
+    const std::string source = std::string(TARVONI_CORPUS_DIR) + "/" + rel;
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::int32_t pages = GetInPageCount(pdf);
+    const std::string output = Create(std::filesystem::path(rel).stem().string() + "_out.pdf");
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), pages);
+    EXPECT_GE(pdf->GetColorSpaceCount(), spaces);
+    Close(output);
+    CloseImportFile(pdf);
+    ExpectSameDrawing(source, output, pages);
+  }
+}
+
+}  // namespace
+
+}  // namespace import_colorspaces_test

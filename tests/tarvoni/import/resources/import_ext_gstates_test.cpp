@@ -1,0 +1,173 @@
+// Extended graphics states of imported pages become the engine's graphics
+// states with every key they set (line parameters, dash pattern, alpha,
+// blend mode, overprint, intent, transfer and black-generation functions,
+// halftone name, soft mask with its group): a state named twice is one
+// object, the written file passes qpdf's check, says what the source says
+// and draws like it in pdftoppm.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../import_fixture.h"
+#include "rendered_page.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_ext_gstate.h"
+#include "tarvoni/reader/reader_test_support.h"
+
+namespace import_ext_gstates_test {
+
+using namespace Tarvoni;
+using ReaderTest::MakePdf;
+
+namespace {
+
+std::string Stream(const std::string& dict, const std::string& data) {
+  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// A page that strokes and fills with each of its graphics states; /GS0 is
+// named twice (and once more by /GS4).
+std::string StatePage() {
+  const std::string content =
+      "q /GS0 gs 0 0 1 RG 20 20 100 100 re S Q "
+      "q /GS1 gs 1 0 0 rg 0 0 1 RG 140 20 100 100 re B Q "
+      "q /GS2 gs 0 0.6 0 rg 20 140 220 100 re f Q "
+      "q /GS3 gs 0.5 g 140 140 60 60 re f Q "
+      "q /GS4 gs 0 0 1 RG 30 30 80 80 re S Q";
+  const std::string group = "0 0 1 1 re 0.8 g f 0.2 g 0 0 0.5 1 re f";
+  return MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 260 260] /Contents 4 0 R "
+          "/Resources << /ExtGState << /GS0 5 0 R /GS4 5 0 R /GS1 << /Type /ExtGState /LW 4 /LC 1 /LJ 2 /ML 3 "
+          "/D [[6 2] 1] /CA 0.5 /ca 0.4 /BM /Multiply /OP true /op true /OPM 1 /RI /Perceptual /SA true /FL 2 "
+          "/SM 0.02 /TK false /AIS false /TR /Identity /BG 7 0 R /UCR 7 0 R /HT /Default /UseBlackPTComp /ON >> "
+          "/GS2 << /SMask << /Type /Mask /S /Luminosity /G 8 0 R /BC [0] /TR 7 0 R >> >> "
+          "/GS3 << /SMask /None /ca 1 >> >> >> >>"},
+      {4, Stream("", content)},
+      {5, "<< /Type /ExtGState /LW 8 /D [[] 0] /CA 0.7 >>"},
+      {7, "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 2 >>"},
+      {8, Stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Matrix [220 0 0 100 20 140] "
+                 "/Group << /S /Transparency /CS /DeviceGray >>",
+                 group)},
+  });
+}
+
+class ImportExtGStates : public import_fixture::ImportDocumentTest {
+ protected:
+  ImportExtGStates() : ImportDocumentTest("import_ext_gstates_") {}
+  CPDFDocument& Doc() { return static_cast<CPDF*>(pdf)->Doc(); }
+};
+
+TEST_F(ImportExtGStates, EveryKeyIsReadIntoAnEngineState) {
+  const std::string source = Source("states.pdf", StatePage());
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("states_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  // GS0 and GS4 are one object.
+  ASSERT_EQ(Doc().ExtGStates.Count(), 4);
+  const CPDFExtGState* full = nullptr;
+  const CPDFExtGState* masked = nullptr;
+  for (std::int32_t i = 0; i < Doc().ExtGStates.Count(); ++i) {
+    const CPDFExtGState* gs = Doc().ExtGStates[i];
+    if (gs->LineCap == 1) full = gs;
+    if (gs->SoftMask) masked = gs;
+  }
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(full->LineJoin, 2);
+  EXPECT_FLOAT_EQ(full->LineWidth, 4.0f);
+  EXPECT_FLOAT_EQ(full->MiterLimit, 3.0f);
+  ASSERT_TRUE(full->HasDash);
+  EXPECT_EQ(full->DashArray, (std::vector<float>{6, 2}));
+  EXPECT_EQ(full->DashPhase, 1);
+  EXPECT_FLOAT_EQ(full->StrokeAlpha, 0.5f);
+  EXPECT_FLOAT_EQ(full->FillAlpha, 0.4f);
+  EXPECT_EQ(full->BlendMode, bmMultiply);
+  EXPECT_EQ(full->OverPrintStroke, 1);
+  EXPECT_EQ(full->OverPrintFill, 1);
+  EXPECT_EQ(full->OverPrintMode, 1);
+  EXPECT_EQ(full->RenderingIntent, 1);
+  EXPECT_EQ(full->AutoStrokeAdjust, 1);
+  EXPECT_EQ(full->TextKnockout, 0);
+  EXPECT_EQ(full->AlphaIsShape, 0);
+  ASSERT_EQ(full->Transfer.size(), 1u);
+  EXPECT_EQ(full->Transfer[0].Name, "Identity");
+  EXPECT_NE(full->BlackGeneration.Function, nullptr);
+  EXPECT_EQ(full->BlackGeneration.Function, full->UnderColorRemoval.Function) << "one function object";
+  EXPECT_EQ(full->HalftoneName, "Default");
+  EXPECT_EQ(full->BlackPointComp, 1);
+  EXPECT_EQ(full->GetExtraKeys(), nullptr) << "every key has its member";
+  ASSERT_NE(masked, nullptr);
+  ASSERT_NE(masked->SoftMask->Group, nullptr);
+  EXPECT_TRUE(masked->SoftMask->Luminosity);
+  EXPECT_TRUE(masked->SoftMask->HasBackdrop);
+  EXPECT_NE(masked->SoftMask->TransferFunction.Function, nullptr);
+  // Drawing with the stroke alpha of /GS0 takes a state of its own: the
+  // imported one also sets a line width and a dash pattern.
+  TPDFExtGState alpha;
+  CPDF::InitExtGState(alpha);
+  alpha.StrokeAlpha = 0.7f;
+  const std::int32_t handle = pdf->CreateExtGState(&alpha);
+  ASSERT_GE(handle, 0);
+  EXPECT_LT(Doc().ExtGStates[handle]->LineWidth, 0.0f);
+  EXPECT_FALSE(Doc().ExtGStates[handle]->HasDash);
+  Close(output);
+  CloseImportFile(pdf);
+  const std::vector<rendered_page::Raster> before = rendered_page::RenderPages(source, 1, 36);
+  const std::vector<rendered_page::Raster> after = rendered_page::RenderPages(output, 1, 36);
+  ASSERT_EQ(before.size(), 1u);
+  ASSERT_EQ(after.size(), 1u);
+  ASSERT_GT(before[0].width, 0);
+  const long different = rendered_page::DifferentPixels(before[0], after[0]);
+  EXPECT_GE(different, 0);
+  EXPECT_LE(different, static_cast<long>(before[0].data.size() / 3 / 10000));
+  const std::string qdf = engineobj_test::RunTool("qpdf --qdf --object-streams=disable '" + output + "' - 2>/dev/null");
+  for (const char* key : {"/SMask", "/Luminosity", "/BC", "/UseBlackPTComp /ON", "/HT /Default", "/BM /Multiply",
+                          "/RI /Perceptual", "/OPM 1", "/TR /Identity", "/Group"})
+    EXPECT_NE(qdf.find(key), std::string::npos) << key;
+}
+
+TEST_F(ImportExtGStates, AStateThatCannotBeReadStaysAsTheFileHasIt) {
+  // A soft mask whose group is no form: the state is kept as it is.
+  const std::string page = MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+          "/Resources << /ExtGState << /GS0 << /SMask << /S /Alpha /G 5 0 R >> /ca 0.5 >> >> >> >>"},
+      {4, Stream("", "/GS0 gs 0 g 10 10 80 80 re f")},
+      {5, "<< /Not /AForm >>"},
+  });
+  const std::string source = Source("unreadable.pdf", page);
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("unreadable_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  EXPECT_EQ(Doc().ExtGStates.Count(), 0);
+  EXPECT_TRUE(Logged("A resource cannot be read as an engine object, it is kept as it is!"));
+  Close(output);
+  CloseImportFile(pdf);
+}
+
+TEST_F(ImportExtGStates, EqualStatesAreOneUnderDuplicateChecking) {
+  SetImportFlags2(pdf, 0x10);  // if2DuplicateCheck
+  const std::string first = Source("dup_a.pdf", StatePage());
+  const std::string second = Source("dup_b.pdf", StatePage());
+  const std::string output = Create("dup_out.pdf");
+  for (const std::string& source : {first, second}) {
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    EXPECT_GT(ImportPDFFile(pdf, pdf->GetPageCount() + 1, 1.0, 1.0), 0);
+    CloseImportFile(pdf);
+  }
+  // The states with a dash pattern, functions or a soft mask are equal
+  // only to themselves; the one with /SMask /None alone is shared.
+  EXPECT_EQ(Doc().ExtGStates.Count(), 7);
+  Close(output);
+}
+
+}  // namespace
+
+}  // namespace import_ext_gstates_test

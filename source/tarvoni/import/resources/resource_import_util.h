@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "foundation/drv_exception.h"
+#include "tarvoni/import/navigation/nav_import_keys.h"
 #include "tarvoni/reader/pdf_parsed_obj.h"
 
 namespace Tarvoni {
@@ -21,10 +22,7 @@ constexpr std::int32_t kErrInvalidRef = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR
 // or an attack.
 constexpr int kMaxNesting = 12;
 
-inline bool KeyIs(const CPDFParsedObj* entry, const char* key) {
-  const std::size_t n = std::strlen(key);
-  return entry->Key && entry->KeyLength() == n && std::memcmp(entry->Key, key, n) == 0;
-}
+using NavImport::KeyIs;
 
 inline const char* NameText(const CPDFParsedObj* node) {
   return node && node->Type() == potName ? static_cast<const CPDFParsedName*>(node)->Text : nullptr;

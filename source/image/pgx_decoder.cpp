@@ -11,8 +11,6 @@ namespace {
 // The header is one short line; anything longer is not a PGX file.
 constexpr std::size_t kMaxHeader = 256;
 
-bool IsSpace(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 class CHeaderReader {
  public:
   CHeaderReader(const std::uint8_t* p, std::size_t n) : m_P(p), m_N(n < kMaxHeader ? n : kMaxHeader) {}

@@ -210,6 +210,10 @@ class CPDFFile : public CPDFFileParser {
   // kind or cannot be read as one, in which case the caller keeps a copy of
   // the value.
   DOCDRV::CBaseResource* ImportTypedResource(CPDFParsedObj* value, std::int32_t typeCode, int depth);
+  // The same dispatch for every kind of it, also for what is no resource
+  // (a transparency group, by CPDFGroup's type code). Images and groups
+  // that cannot be read raise, as their own imports do.
+  DOCDRV::CBaseObject* ImportTypedObject(CPDFParsedObj* value, std::int32_t typeCode, int depth);
   // A colour space (name, array or a reference to one) as an engine colour
   // space: the device families are the engine's own spaces, every other
   // family a new object of the document's colour-space list. A reference
@@ -678,6 +682,7 @@ class CPDFFile : public CPDFFileParser {
   std::int32_t m_PageTreeDamage = 0;
   // References recorded by the typed import running now (taken back when it fails).
   std::vector<CPDFParsedRef*> m_TypedRefs;
+  int m_TypedNesting = 0;
   // Forms imported so far: a typed import that brought in forms keeps what
   // it made when it fails, since the forms' resources may use it.
   std::int32_t m_FormsImported = 0;

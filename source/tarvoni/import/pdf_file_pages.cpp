@@ -284,9 +284,6 @@ DOCDRV::CBaseResource* CPDFFile::ImportResource(CPDFParsedObj* value, std::int32
       } catch (const DOCDRV::CDrvException& e) {
         if (e.Code() == ERR_OUT_OF_MEMORY) throw;
       }
-      // Image XObjects become images of the document.
-      if (IsImageStream(stream) && (!GetRefObject(ref) || dynamic_cast<CPDFImage*>(GetRefObject(ref))))
-        if (CPDFImage* image = ImportImage(ref, depth)) return image;
       if (stream && stream->Type() == potStream) {
         CPDFParsedObj* subtype = FindKey(stream->First, "/Subtype", 8);
         if (subtype && subtype->Type() == potName &&
@@ -400,7 +397,7 @@ CPDFTemplate* CPDFFile::ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, i
     }
     if (IsHandledPageKey(e) || KeyIs(e, "/Name")) continue;
     if (KeyIs(e, "/Group")) {
-      if (CPDFGroup* group = ImportGroup(e)) {
+      if (auto* group = static_cast<CPDFGroup*>(ImportTypedObject(e, CPDFGroup::kTypeCode, depth))) {
         form->SetGroup(group);
         continue;
       }
@@ -534,7 +531,7 @@ void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPa
       continue;
     }
     if (KeyIs(e, "/Group")) {
-      if (CPDFGroup* group = ImportGroup(e)) {
+      if (auto* group = static_cast<CPDFGroup*>(ImportTypedObject(e, CPDFGroup::kTypeCode, 0))) {
         target.SetGroup(group);
         continue;
       }

@@ -7,11 +7,13 @@
 #include "image/image_errors.h"
 #include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/colour/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_colorspace_indexed.h"
 #include "tarvoni/document/imported_value.h"
 #include "tarvoni/document/pdf_key_node.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/document/pdf_separation_info.h"
+#include "tarvoni/images/image_record_colors.h"
 #include "tarvoni/images/pdf_image.h"
 
 namespace Tarvoni {
@@ -209,7 +211,21 @@ bool CPDFImage::ImportedSpaceLayout(std::int32_t& kind, std::int32_t& components
   if (auto* space = dynamic_cast<IPDFColorSpace*>(ColorSpace)) {
     kind = space->Kind();
     components = space->GetNumComponents();
-    return components > 0;
+    auto* indexed = kind == esIndexed ? static_cast<CIndexedColorSpace*>(space) : nullptr;
+    if (!indexed || !table) return components > 0;
+    // The lookup table: as stored over a device space (the base's kind
+    // reported), else converted through the base.
+    IPDFColorSpace* base = indexed->Base;
+    if (!base) return false;
+    if (!base->IsDeviceSpace()) return ConvertIndexedTable(*this, *indexed, kind, *table);
+    kind = base->Kind();
+    const std::size_t entry = static_cast<std::size_t>(kind == esDeviceCMYK ? 4 : kind == esDeviceGray ? 1 : 3);
+    const std::size_t need = static_cast<std::size_t>(indexed->HiVal >= 0 && indexed->HiVal <= 255 ? indexed->HiVal + 1 : 256) * entry;
+    DOCDRV::CStreamObj& lookup = indexed->LookupStream();
+    const std::size_t have = lookup.GetSize();
+    table->assign(need, 0);
+    if (have) std::memcpy(table->data(), lookup.GetBuffer(0), have < need ? have : need);
+    return true;
   }
   if (ColorSpace) return SpaceLayout(CImportedValue::Of(ColorSpace), kind, components, table, 0);
   if (!ColorSpaceName.empty()) return (kind = DeviceKind(ColorSpaceName.c_str(), components)) >= 0;
@@ -239,9 +255,11 @@ std::int32_t CPDFImage::GetImportedInfo(TPDFImage& r, std::uint32_t flags) {
   m_ColorTable.clear();
   if (ColorSpace || !ColorSpaceName.empty()) {
     if (!ImportedSpaceLayout(kind, n, &m_ColorTable)) return ImgErr::ReadingImage;
-    const bool deviceSpace = dynamic_cast<IPDFColorSpace*>(ColorSpace) == nullptr && kind <= esDeviceGray &&
-                             m_ColorTable.empty() && !ColorSpace;
-    r.ColorSpaceObj = deviceSpace ? nullptr : ColorSpace;
+    // Device spaces and indexed spaces over them report no object.
+    auto* engineSpace = dynamic_cast<IPDFColorSpace*>(ColorSpace);
+    const bool overDevice = engineSpace ? engineSpace->Kind() == esIndexed && engineSpace->IsDeviceSpace()
+                                        : !m_ColorTable.empty() && kind <= esDeviceGray;
+    r.ColorSpaceObj = !ColorSpace || overDevice ? nullptr : ColorSpace;
     if (!m_ColorTable.empty()) {
       r.ColorTable = m_ColorTable.data();
       r.ColorCount = static_cast<std::int32_t>(m_ColorTable.size() / static_cast<std::size_t>(kind == esDeviceCMYK ? 4 : kind == esDeviceGray ? 1 : 3));

@@ -16,6 +16,7 @@
 #include "image/jbig2/jbig2_filter.h"
 #include "image/jp2_codec.h"
 #include "image/jpeg_codec.h"
+#include "tarvoni/images/image_record_colors.h"
 #include "tarvoni/images/pdf_image.h"
 
 namespace Tarvoni {
@@ -240,6 +241,16 @@ std::int32_t CPDFImage::DecodeToRecord(TPDFImage& r, DOCDRV::CFilterList& chain,
     // Fax data decodes with white as set bits and reports the turn its
     // BlackIs1 asks for: the rows come back with the bits they were made of.
     for (std::uint64_t i = 0; i < need; ++i) d.Data[i] = static_cast<std::uint8_t>(~d.Data[i]);
+  }
+  // Samples of a space that is no device space become device colours.
+  if (IPDFColorSpace* space = RecordConversionSpace(*this, r)) {
+    std::uint32_t converted = d.Size;
+    rc = ConvertRecordColors(*this, r, *space, flags, d.Data, converted);
+    if (rc < 0) {
+      std::free(d.Data);
+      return rc;
+    }
+    d.Size = converted;
   }
   // Imported images hand out the lookup table of their indexed space, in
   // the base's model.

@@ -8,12 +8,19 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <sstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "../import_fixture.h"
+#include "corpus_sample.h"
 #include "run_tool.h"
+#include "test_requirements.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/fonts/imported/imported_font_test_util.h"
@@ -243,6 +250,114 @@ TEST_F(ImportImageColors, SamplesTakeTheSpaceFamilyWithoutFlags) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.ColorTable), 8), std::string("\x00\x00\x00\x00\x00\x00\x00\xFF", 8));
   Close(output);
   CloseImportFile(pdf);
+}
+
+// Corpus images read back through their records in RGB: each equals an
+// image of the same size that pdfimages extracts from the source (PSNR of
+// at least 40 dB), but for the files listed with their reason.
+const std::map<std::string, const char*> kCorpusDifferences = {
+    {"qpdf-image-streams-small.pdf",
+     "DeviceCMYK images: records turn CMYK into RGB by the device formula, poppler by its own ink model"},
+};
+
+struct TExtracted {
+  std::int32_t Width = 0, Height = 0;
+  std::string RGB;
+};
+
+// The images pdfimages writes as PPM or PGM files (its list gives their
+// sizes in the order of the files).
+std::vector<TExtracted> Extract(const std::string& file, const std::string& stem) {
+  std::vector<TExtracted> out;
+  std::istringstream list(test_tools::RunTool("pdfimages -list '" + file + "' 2>/dev/null"));
+  test_tools::RunTool("pdfimages '" + file + "' '" + stem + "' 2>/dev/null");
+  std::string line;
+  int index = -2;  // two header lines
+  while (std::getline(list, line)) {
+    if (index++ < 0) continue;
+    std::istringstream fields(line);
+    std::string page, number, type;
+    TExtracted e;
+    fields >> page >> number >> type >> e.Width >> e.Height;
+    char name[32];
+    std::snprintf(name, sizeof(name), "-%03d.", index - 1);
+    for (const char* ext : {"ppm", "pgm"}) {
+      const std::string path = stem + name + ext;
+      if (!engineobj_test::FileExists(path)) continue;
+      e.RGB = NetpbmRGB(path);
+      std::remove(path.c_str());
+    }
+    std::remove((stem + name + "pbm").c_str());
+    if (e.RGB.size() == static_cast<std::size_t>(e.Width) * static_cast<std::size_t>(e.Height) * 3) out.push_back(e);
+  }
+  return out;
+}
+
+double Psnr(const std::string& a, const std::string& b) {
+  if (a.size() != b.size() || a.empty()) return 0;
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const double d = static_cast<std::uint8_t>(a[i]) - static_cast<std::uint8_t>(b[i]);
+    sum += d * d;
+  }
+  return sum == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / sum);
+}
+
+TEST_F(ImportImageColors, CorpusImagesReadBackAsPdfimagesExtractsThem) {
+  std::vector<std::string> names;
+  std::istringstream listing(test_tools::RunTool("ls '" + std::string(TARVONI_CORPUS_DIR) + "/pdf/valid' | grep '\\.pdf$'"));
+  for (std::string name; std::getline(listing, name);) names.push_back(name);
+  NEED_CORPUS(!names.empty());
+  int compared = 0, equal = 0;
+  for (const std::string& name : corpus_sample::Take(names)) {
+    const std::string file = std::string(TARVONI_CORPUS_DIR) + "/pdf/valid/" + name;
+    const std::vector<TExtracted> extracted = Extract(file, Path("corpus"));
+    if (extracted.empty()) continue;
+    std::unordered_set<std::string> exact;
+    for (const TExtracted& e : extracted) exact.insert(e.RGB);
+    IPDF* doc = NewPDF();
+    if (OpenImportFileA(doc, file.c_str(), 0, "") == 0 && CreateNewPDFA(doc, nullptr) == 1 &&
+        ImportPDFFile(doc, 1, 1.0, 1.0) > 0) {
+      int fileCompared = 0, fileEqual = 0;
+      for (std::int32_t h = 0; h < GetImageObjCount(doc); ++h) {
+        // Stencil masks and other 1-bit gray images pdfimages writes as
+        // bitmaps; data left encoded has no samples.
+        TPDFImage r{};
+        if (GetImageObj(doc, static_cast<std::uint32_t>(h), pfImageInfoOnly, &r) != 1 ||
+            (r.BitsPerPixel == 1 && r.NumComponents == 1))
+          continue;
+        r = TPDFImage{};
+        if (GetImageObj(doc, static_cast<std::uint32_t>(h), pfConvImagesToRGB, &r) != 1 || !r.Buffer || r.Filter != 0 ||
+            r.BitsPerPixel != 24)
+          continue;
+        const std::string rows = Rows(r);
+        if (exact.count(rows)) {
+          ++fileCompared;
+          ++fileEqual;
+          continue;
+        }
+        double best = 0;
+        bool sized = false;
+        for (const TExtracted& e : extracted) {
+          if (e.Width != r.Width || e.Height != r.Height) continue;
+          sized = true;
+          const double psnr = Psnr(rows, e.RGB);
+          if (psnr > best) best = psnr;
+        }
+        if (!sized) continue;  // drawn by no page, or pdfimages wrote no colours
+        ++fileCompared;
+        if (best >= 40.0) ++fileEqual;
+      }
+      compared += fileCompared;
+      equal += fileEqual;
+      if (fileEqual < fileCompared && !kCorpusDifferences.count(name))
+        ADD_FAILURE() << name << ": " << fileCompared - fileEqual << " of " << fileCompared << " images differ";
+    }
+    CloseImportFile(doc);
+    DeletePDF(doc);
+  }
+  std::printf("%d of %d corpus images read back as pdfimages extracts them\n", equal, compared);
+  EXPECT_GE(compared, corpus_sample::AtLeast(20));
 }
 
 } // namespace

@@ -2181,6 +2181,8 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   CPDFFunctions& Functions() noexcept { return m_Functions; }
   // The separation-information dictionaries of the document.
   const std::vector<std::unique_ptr<CPDFSeparationInfo>>& SeparationInfos() const noexcept { return m_SeparationInfos; }
+  // Takes a separation dictionary of an imported page into the document's list.
+  CPDFSeparationInfo* AdoptSeparationInfo(std::unique_ptr<CPDFSeparationInfo> info);
   // Forgets the functions and separation information of a freed document.
   void DropSpotColorDocument() noexcept;
   // The Separation, DeviceN or NChannel space of a raw image's (kind,

@@ -7,6 +7,7 @@
 #include "foundation/drv_decode_params.h"
 #include "foundation/drv_exception.h"
 #include "image/jbig2/jbig2_filter.h"
+#include "tarvoni/document/imported_source.h"
 #include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/reader/pdf_parsed_obj.h"
@@ -102,9 +103,19 @@ DOCDRV::CBaseDecodeParams* ParamsFor(std::uint32_t code, const CImportedValue& p
 
 } // namespace
 
+namespace {
+// The imported value of an engine object: an object copied as it was, or
+// the source dictionary an engine object keeps.
+const CPDFImportedObject* ImportedOf(const DOCDRV::CBaseObject* object) {
+  if (const auto* imported = dynamic_cast<const CPDFImportedObject*>(object)) return imported;
+  if (const auto* source = dynamic_cast<const IImportedSource*>(object)) return source->ImportedSource();
+  return nullptr;
+}
+} // namespace
+
 CImportedValue CImportedValue::Of(const DOCDRV::CBaseObject* object) {
   CImportedValue v;
-  const auto* imported = dynamic_cast<const CPDFImportedObject*>(object);
+  const auto* imported = ImportedOf(object);
   if (!imported) {
     v.m_Engine = object;
     return v;
@@ -121,7 +132,7 @@ CImportedValue CImportedValue::Follow(const CPDFParsedObj* node, int depth) {
   if (!node || depth > kMaxFollow) return v;
   if (node->Type() == potReference) {
     const DOCDRV::CBaseObject* target = NodeTarget(node);
-    const auto* imported = dynamic_cast<const CPDFImportedObject*>(target);
+    const auto* imported = ImportedOf(target);
     if (!imported) {
       v.m_Engine = target;
       return v;

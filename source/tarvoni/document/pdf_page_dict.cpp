@@ -8,6 +8,8 @@
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/document/pdf_separation_info.h"
 #include "tarvoni/document/pdf_template.h"
+#include "tarvoni/navigation/pdf_pres_steps.h"
+#include "tarvoni/navigation/pdf_transition.h"
 #include "tarvoni/document/pdf_version.h"
 #include "tarvoni/navigation/measure/pdf_viewport.h"
 #include "tarvoni/navigation/pdf_action_list.h"
@@ -95,6 +97,9 @@ void CPDFPage::WriteDict(IObjectWriter& pdf, DOCDRV::CStream& out) {
   m_Resources.WriteResourcesKey(pdf, out);
   WriteRefKey(out, "/SeparationInfo %R", m_SeparationInfo);
   WriteRefKey(out, "/Thumb %R", m_Thumbnail);
+  if (m_Transition) m_Transition->Write(pdf, out, number);
+  if (m_PresSteps && m_PresSteps->IsUsed() && m_PresSteps->GetObjNum() > 0)
+    PutF(out, "/PresSteps %R", m_PresSteps->GetObjNum(), 0);
   if (m_AA) m_AA->WriteAA(out);
   bool firstAnnot = true;
   for (const CPDFBaseAnnot* annot : m_Annots) {
@@ -115,6 +120,8 @@ void CPDFPage::WriteObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
   m_Resources.WriteResources(pdf, out);
   if (m_SeparationInfo) m_SeparationInfo->WriteObject(pdf, out);
   pdf.WriteObject(out, m_Thumbnail);
+  if (m_Transition) pdf.WriteReferencedObjects(out, m_Transition);
+  if (m_PresSteps) m_PresSteps->WriteObject(pdf, out);
   if (m_AA) m_AA->WriteActions(pdf, out);
   for (DOCDRV::CBaseObject* file : m_AssociatedFiles) pdf.WriteObject(out, file);
   for (CPDFBaseAnnot* annot : m_Annots) annot->WriteObject(pdf, out);

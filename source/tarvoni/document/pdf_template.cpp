@@ -1,4 +1,6 @@
 #include "tarvoni/document/pdf_template.h"
+#include "tarvoni/navigation/pdf_pres_steps.h"
+#include "tarvoni/navigation/pdf_transition.h"
 #include "tarvoni/navigation/measure/pdf_viewport.h"
 #include "tarvoni/annotations/pdf_base_annot.h"
 
@@ -482,6 +484,8 @@ std::int32_t CPDFPage::AssignObjNumbers(std::int32_t next, bool mark, bool numbe
   next = m_Resources.NumberResources(next, mark, numberPass);
   if (m_SeparationInfo) next = m_SeparationInfo->AssignObjNumbers(next, mark, numberPass);
   if (m_Thumbnail) next = m_Thumbnail->AssignObjNumbers(next, mark, numberPass);
+  if (m_Transition) next = m_Transition->AssignObjNumbers(next, mark, numberPass);
+  if (m_PresSteps) next = m_PresSteps->AssignObjNumbers(next, mark, numberPass);
   if (m_AA) next = m_AA->AssignObjNumbers(next);
   for (DOCDRV::CBaseObject* file : m_AssociatedFiles) next = file->AssignObjNumbers(next, mark, numberPass);
   for (CPDFViewport* viewport : m_Viewports) next = viewport->AssignObjNumbers(next, mark, numberPass);

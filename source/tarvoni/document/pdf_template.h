@@ -16,6 +16,8 @@ namespace Tarvoni {
 class IObjectWriter;
 class CPDFBaseAnnot;
 class CPDFSeparationInfo;
+class CPDFTransition;
+class CPDFPresSteps;
 class CPDFViewport;
 
 struct TPDFRect {
@@ -205,6 +207,12 @@ class CPDFPage : public CPDFTemplate {
   void SetPageID(const char* bytes, std::uint32_t length);
   void SetSeparationInfo(CPDFSeparationInfo* info) noexcept { m_SeparationInfo = info; }
   void SetThumbnail(DOCDRV::CBaseObject* image) noexcept { m_Thumbnail = image; }
+  // The page transition (/Trans) and the first navigation node
+  // (/PresSteps), owned by the document; null without.
+  void SetTransition(CPDFTransition* transition) noexcept { m_Transition = transition; }
+  CPDFTransition* Transition() const noexcept { return m_Transition; }
+  void SetPresSteps(CPDFPresSteps* steps) noexcept { m_PresSteps = steps; }
+  CPDFPresSteps* PresSteps() const noexcept { return m_PresSteps; }
   CPDFSeparationInfo* SeparationInfo() const noexcept { return m_SeparationInfo; }
   void SetParentNode(std::int32_t number) noexcept { m_ParentNode = number; }
   std::int32_t ParentNode() const noexcept { return m_ParentNode; }
@@ -232,6 +240,8 @@ class CPDFPage : public CPDFTemplate {
   float m_PreferredZoom = 0;
   CPDFSeparationInfo* m_SeparationInfo = nullptr;
   DOCDRV::CBaseObject* m_Thumbnail = nullptr;
+  CPDFTransition* m_Transition = nullptr;
+  CPDFPresSteps* m_PresSteps = nullptr;
   std::int32_t m_TabOrder = 3;
   float m_UserUnit = 1.0f;
   std::int32_t m_ParentNode = 0;

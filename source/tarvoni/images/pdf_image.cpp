@@ -88,6 +88,10 @@ CPDFImage::CPDFImage(std::int32_t handle, CPDF& document, DOCDRV::TImageSwap* sw
 CPDFImage::~CPDFImage() = default;
 
 std::int32_t CPDFImage::GetComponentCount() const noexcept {
+  if (IsImported()) {
+    std::int32_t kind = 0, n = 1;
+    return ImportedSpaceLayout(kind, n, nullptr) ? n : 1;
+  }
   if (IsGrayImage() || Pixels.Palette || GetBitsPerPixel() == 1) return 1;
   switch (ColorSpaceKind) {
     case 0: return 3;

@@ -15,7 +15,10 @@
 #include "image/encoder.h"
 #include "image/file_sink.h"
 #include "image/image_resource.h"
+#include "tarvoni/document/imported_source.h"
 #include "tarvoni/document/pdf_associated_files.h"
+#include "tarvoni/document/pdf_imported_object.h"
+#include "tarvoni/navigation/measure/pdf_point_data.h"
 
 namespace DOCDRV {
 class CStream;
@@ -31,6 +34,7 @@ namespace Tarvoni {
 
 class CPDF;
 class IObjectWriter;
+class CPDFKeyStore;
 class IPDFColorSpace;
 class CPDFImage;
 class CPDFTemplate;
@@ -128,6 +132,22 @@ struct TImageMask {
   std::vector<std::uint16_t> ColorKey;
 };
 
+// An alternate of an imported image (/Alternates): another image of the
+// document, whether viewers print it by default and its layer; written as
+// a dictionary object of its own.
+class CPDFAlternateImage : public DOCDRV::CBaseObject {
+ public:
+  static constexpr std::int32_t kTypeCode = 10;
+  CPDFAlternateImage() noexcept : CBaseObject(kTypeCode) {}
+
+  CPDFImage* Image = nullptr;                // not owned
+  DOCDRV::CBaseResource* OC = nullptr;       // not owned
+  std::int32_t DefaultForPrinting = 0x7FFFFFFF;  // 0x7FFFFFFF: not written
+
+  std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
+  void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
+};
+
 // The settings of the document an image object takes over when it is made.
 struct TImageSettings {
   std::int32_t CompressLevel = 1;
@@ -143,7 +163,7 @@ struct TImageSettings {
 // An image XObject of a document: the image resource plus the entries of the
 // PDF image dictionary, its insertion roads (files, memory, raw rows, masks)
 // and its writer.
-class CPDFImage : public DOCDRV::CImage {
+class CPDFImage : public DOCDRV::CImage, public IImportedSource {
  public:
   // settings null: a mask image made without the document's settings.
   CPDFImage(std::int32_t handle, CPDF& document, DOCDRV::TImageSwap* swap,
@@ -169,6 +189,33 @@ class CPDFImage : public DOCDRV::CImage {
   DOCDRV::CBaseResource* OC = nullptr;
   CPDFAssociatedFiles AssociatedFiles;  // /AF
   CPDF& Document;
+
+  // --- Entries of images taken over from an input file (imfImported) --------
+  // They keep their stored data and filters; the dictionary is written from
+  // the fields below, the entries the image has no field for (filters,
+  // /Metadata, /OPI ...) from its extra entries.
+  std::vector<float> Matte;                 // /Matte
+  std::string ID;                           // /ID, bytes
+  std::int32_t SMaskInData = 0x7FFFFFFF;    // 0x7FFFFFFF: not written
+  std::int32_t StructParent = -1;           // negative: not written
+  DOCDRV::CBaseObject* Measure = nullptr;   // not owned
+  std::unique_ptr<CPDFPointData> PtData;
+  std::vector<std::unique_ptr<CPDFAlternateImage>> Alternates;
+  // A device space named in place (/DeviceRGB ...) while ColorSpace is null.
+  std::string ColorSpaceName;
+  // The dictionary and stored data as the file gave them: the readers of
+  // image dictionaries (renderer, content readers, conformance checks) see
+  // the image through it, and the writer takes the stored data from it.
+  std::unique_ptr<CPDFImportedObject> Source;
+  const CPDFImportedObject* ImportedSource() const noexcept override { return Source.get(); }
+  // Taken over from an input file with the dictionary it was read with.
+  bool IsImported() const noexcept { return (Flags & DOCDRV::imfImported) != 0 && Source; }
+  // Sets the size of an image whose samples stay encoded (one component of
+  // bitsPerComponent); a depth above 1 clears the image-mask setting.
+  void SetSize(std::uint32_t width, std::uint32_t height, std::uint16_t bitsPerComponent) noexcept;
+  // Takes the filters and the entries a recompression of the stored data
+  // changed over from Source.
+  void TakeSourceEncoding(CPDFKeyStore& keys);
 
   // 1 for gray and palette images, 3 RGB, 4 CMYK.
   std::int32_t GetComponentCount() const noexcept;
@@ -281,6 +328,16 @@ class CPDFImage : public DOCDRV::CImage {
   // A new image of the document, listed after this one, for a mask.
   CPDFImage* NewMaskImage(std::int32_t& error);
   void WriteDictionary(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
+  // Imported images (pdf_image_imported.cpp).
+  std::int32_t AssignImportedNumbers(std::int32_t next, bool mark, bool numberPass);
+  void WriteImportedDictionary(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
+  void WriteImportedObject(IObjectWriter& pdf, DOCDRV::CStream& out);
+  std::int32_t GetImportedInfo(TPDFImage& record, std::uint32_t flags);
+  // The colour space's kind (es*) and component count; the lookup table of
+  // an indexed space over a device space (base kind reported). False when
+  // the space cannot be read.
+  bool ImportedSpaceLayout(std::int32_t& kind, std::int32_t& components, std::vector<std::uint8_t>* table) const;
+  std::vector<std::uint8_t> m_ColorTable;  // lookup table handed out in records
   void WriteColorSpace(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
   // The colour space of the document the image is stored in, or null.
   IPDFColorSpace* DocumentColorSpace() const noexcept;

@@ -16,6 +16,7 @@
 #include "image/jbig2/jbig2_filter.h"
 #include "image/jp2_codec.h"
 #include "image/jpeg_codec.h"
+#include "tarvoni/images/image_record_colors.h"
 #include "tarvoni/images/pdf_image.h"
 
 namespace Tarvoni {
@@ -63,7 +64,7 @@ void InstallImageFilterDecoders() {
 }
 
 std::int32_t CPDFImage::GetImageInfo(TPDFImage& r, std::uint32_t flags) {
-  if (Flags & DOCDRV::imfImported) return ImgErr::Unknown;
+  if (Flags & DOCDRV::imfImported) return IsImported() ? GetImportedInfo(r, flags) : ImgErr::Unknown;
   std::int32_t rc = ReloadSwapped();
   if (rc < 0) return rc;
   // Once written to the file (early, or by the close of a memory document)
@@ -241,13 +242,27 @@ std::int32_t CPDFImage::DecodeToRecord(TPDFImage& r, DOCDRV::CFilterList& chain,
     // BlackIs1 asks for: the rows come back with the bits they were made of.
     for (std::uint64_t i = 0; i < need; ++i) d.Data[i] = static_cast<std::uint8_t>(~d.Data[i]);
   }
-  std::uint8_t* palette = Pixels.Palette;
-  const bool cmyk = palette ? Pixels.CMYK != 0 : r.ColorSpace == 1;
+  // Samples of a space that is no device space become device colours.
+  if (IPDFColorSpace* space = RecordConversionSpace(*this, r)) {
+    std::uint32_t converted = d.Size;
+    rc = ConvertRecordColors(*this, r, *space, flags, d.Data, converted);
+    if (rc < 0) {
+      std::free(d.Data);
+      return rc;
+    }
+    d.Size = converted;
+  }
+  // Imported images hand out the lookup table of their indexed space, in
+  // the base's model.
+  std::uint8_t* palette = IsImported() ? const_cast<std::uint8_t*>(r.ColorTable) : Pixels.Palette;
+  const std::uint32_t paletteCount =
+      IsImported() ? (r.ColorTable ? static_cast<std::uint32_t>(r.ColorCount) : 0u) : Pixels.PaletteCount;
+  const bool cmyk = palette && !IsImported() ? Pixels.CMYK != 0 : r.ColorSpace == 1;
   std::uint32_t size = d.Size;
   DecodeCache->AttachBits(d.Data, size, false, static_cast<std::uint32_t>(r.Width),
                           static_cast<std::uint32_t>(r.Height), r.ScanLineLength,
                           static_cast<std::uint16_t>(r.BitsPerPixel), false, cmyk,
-                          static_cast<std::uint8_t>(r.MinIsWhite), palette, Pixels.PaletteCount, true);
+                          static_cast<std::uint8_t>(r.MinIsWhite), palette, paletteCount, true);
   r.Filter = 0;
   if (r.MinIsWhite && r.BitsPerPixel > 1) {
     DecodeCache->InvertData();

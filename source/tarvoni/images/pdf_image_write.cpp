@@ -20,6 +20,7 @@ IPDFColorSpace* CPDFImage::DocumentColorSpace() const noexcept {
 
 std::int32_t CPDFImage::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
   if (IsNumbered() || !IsUsed()) return next;
+  if (IsImported()) return AssignImportedNumbers(next, mark, numberPass);
   next = DOCDRV::CImage::AssignObjNumbers(next, mark, numberPass);
   if (Metadata) next = Metadata->AssignObjNumbers(next, mark, numberPass);
   if (OC) next = OC->AssignObjNumbers(next, mark, numberPass);
@@ -158,6 +159,10 @@ void CPDFImage::WriteDictionary(IObjectWriter& pdf, DOCDRV::CStream& out, std::i
 void CPDFImage::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (IsWritten() || !IsUsed()) return;
   SetWritten();
+  if (IsImported()) {
+    WriteImportedObject(pdf, out);
+    return;
+  }
   const std::int32_t number = GetObjNum();
   // The dictionary may depend on the data (the markers of a JPEG file).
   const std::int32_t rc = ReloadSwapped();

@@ -64,6 +64,12 @@ struct TBorderEffectRecord;
 class CPDFEmbFile;
 class CPDFFontImporter;
 class CPDFImportedObject;
+class CPDFImage;
+class CImageDigest;
+class CPDFGroup;
+class CPDFPresSteps;
+class CPDFSeparationInfo;
+class IPDFColorSpace;
 class CImportedFontCopy;
 class CPDFThread;
 class CPDFFieldListAction;
@@ -204,6 +210,10 @@ class CPDFFile : public CPDFFileParser {
   // kind or cannot be read as one, in which case the caller keeps a copy of
   // the value.
   DOCDRV::CBaseResource* ImportTypedResource(CPDFParsedObj* value, std::int32_t typeCode, int depth);
+  // The same dispatch for every kind of it, also for what is no resource
+  // (a transparency group, by CPDFGroup's type code). Images and groups
+  // that cannot be read raise, as their own imports do.
+  DOCDRV::CBaseObject* ImportTypedObject(CPDFParsedObj* value, std::int32_t typeCode, int depth);
   // A colour space (name, array or a reference to one) as an engine colour
   // space: the device families are the engine's own spaces, every other
   // family a new object of the document's colour-space list. A reference
@@ -366,6 +376,33 @@ class CPDFFile : public CPDFFileParser {
   // made on first use with the engine's CMap folders.
   CPDFFontImporter& Fonts();
 
+  // ---- Images ----------------------------------------------------------------
+  // An image XObject (a reference to its stream) as an image of the
+  // document, flagged imported: an image reached again is the one imported
+  // before, and under the duplicate check an image equal to one the
+  // document has is that one. Null for what is no image stream or cannot
+  // be read (logged).
+  CPDFImage* ImportImage(CPDFParsedObj* node, int depth);
+  // /Mask of an image: colour-key ranges or a stencil-mask image.
+  void ImportImageMask(CPDFImage& image, CPDFParsedObj* node, int depth);
+  void ImportImageAlternates(CPDFImage& image, CPDFParsedObj* value, int depth);
+  // The duplicate key of an image: its fields, the objects it uses and its
+  // decoded data.
+  void ImageDigest(CPDFImage& image, CPDFParsedDict* stream, std::uint8_t digest[16]);
+  // A parsed value (references followed) into a duplicate key.
+  void HashParsedValue(CPDFParsedObj* node, CImageDigest& key, int depth);
+  bool IsImageStream(CPDFParsedDict* stream);
+
+  // ---- Transparency groups and separation information -----------------------
+  // A /Group of a page or form as the document's group object (an equal
+  // one the document has stands for it); null for what is no transparency
+  // group. Colour spaces other than device and engine spaces stay with the
+  // group as read.
+  CPDFGroup* ImportGroup(CPDFParsedObj* node);
+  IPDFColorSpace* ImportGroupColorSpace(CPDFParsedObj* entry);
+  // A page's /SeparationInfo, one object for the pages that share it.
+  CPDFSeparationInfo* ImportSeparationInfo(CPDFParsedObj* node);
+
   // Number of stream objects that were found equal to one imported before
   // and shared instead of copied again.
   std::int32_t SharedDuplicates() const noexcept { return m_SharedDuplicates; }
@@ -492,6 +529,8 @@ class CPDFFile : public CPDFFileParser {
   // The fully qualified name of a field dictionary of this file (8-bit
   // names only); false when it has none.
   bool QualifiedFieldName(CPDFParsedDict* field, DOCDRV::CString& out);
+  // A navigation node (/PresSteps of a page) with the nodes it links to.
+  CPDFPresSteps* ImportNavNode(CPDFParsedObj* node, int depth);
   // /Trans of a page or a transition action.
   void ImportTransition(CPDFParsedObj* node, CPDFTransition& transition);
   void ImportAppearance(CPDFParsedObj* node, CPDFBaseAnnot& annot);
@@ -643,6 +682,7 @@ class CPDFFile : public CPDFFileParser {
   std::int32_t m_PageTreeDamage = 0;
   // References recorded by the typed import running now (taken back when it fails).
   std::vector<CPDFParsedRef*> m_TypedRefs;
+  int m_TypedNesting = 0;
   // Forms imported so far: a typed import that brought in forms keeps what
   // it made when it fails, since the forms' resources may use it.
   std::int32_t m_FormsImported = 0;

@@ -9,6 +9,11 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_imported_object.h"
+#include "tarvoni/content/pdf_group.h"
+#include "tarvoni/document/pdf_separation_info.h"
+#include "tarvoni/images/pdf_image.h"
+#include "tarvoni/navigation/pdf_pres_steps.h"
+#include "tarvoni/navigation/pdf_transition.h"
 #include "tarvoni/import/pdf_file.h"
 #include "tarvoni/navigation/measure/pdf_measure.h"
 
@@ -391,6 +396,12 @@ CPDFTemplate* CPDFFile::ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, i
       continue;
     }
     if (IsHandledPageKey(e) || KeyIs(e, "/Name")) continue;
+    if (KeyIs(e, "/Group")) {
+      if (auto* group = static_cast<CPDFGroup*>(ImportTypedObject(e, CPDFGroup::kTypeCode, depth))) {
+        form->SetGroup(group);
+        continue;
+      }
+    }
     if (KeyIs(e, "/Measure")) {
       CPDFMeasure* measure = nullptr;
       try {
@@ -519,8 +530,40 @@ void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPa
         if (*kOrders[i] && std::strcmp(name, kOrders[i]) == 0) pageTarget->SetTabOrder(i);
       continue;
     }
+    if (KeyIs(e, "/Group")) {
+      if (auto* group = static_cast<CPDFGroup*>(ImportTypedObject(e, CPDFGroup::kTypeCode, 0))) {
+        target.SetGroup(group);
+        continue;
+      }
+    }
     // A form XObject's dictionary has no room for the page's own entries.
     if (!asPage) continue;
+    if (KeyIs(e, "/SeparationInfo")) {
+      auto* pageTarget = dynamic_cast<CPDFPage*>(&target);
+      if (CPDFSeparationInfo* info = pageTarget ? ImportSeparationInfo(e) : nullptr) {
+        pageTarget->SetSeparationInfo(info);
+        // Pages of the file are imported from PageOffset on, in order.
+        const std::int32_t index = PageOffset + static_cast<std::int32_t>(&page - m_Pages.data());
+        if (index >= 0 && !info->HasPage(index)) info->AddPage(index);
+        continue;
+      }
+    }
+    // Transitions and navigation nodes are the page's own objects.
+    if (KeyIs(e, "/Trans")) {
+      if (auto* pageTarget = dynamic_cast<CPDFPage*>(&target); pageTarget && !pageTarget->Transition()) {
+        auto* transition = static_cast<CPDFTransition*>(m_Engine.AdoptObject(new CPDFTransition()));
+        ImportTransition(e, *transition);
+        pageTarget->SetTransition(transition);
+        continue;
+      }
+    }
+    if (KeyIs(e, "/PresSteps")) {
+      auto* pageTarget = dynamic_cast<CPDFPage*>(&target);
+      if (CPDFPresSteps* steps = pageTarget ? ImportNavNode(e, 0) : nullptr) {
+        pageTarget->SetPresSteps(steps);
+        continue;
+      }
+    }
     if (KeyIs(e, "/VP")) {
       if (auto* pageTarget = dynamic_cast<CPDFPage*>(&target)) {
         ImportViewports(e, *pageTarget);

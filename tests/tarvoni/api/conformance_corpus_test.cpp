@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,21 @@ const std::map<std::string, const char*> kKnownDifferences = {
 // Pages that PDF/A-1 draws differently by its own rules.
 const std::map<std::string, const char*> kKnownDifferencesPdfA1 = {
     {"pdfium-annots.pdf#1", "highlight appearances blend with Multiply, which PDF/A-1 forbids: they are deleted"},
+    // The page imports the plain copy is compared with carries the page's
+    // transparency group on the form its content becomes. poppler draws a
+    // form with a group in a bitmap of its own, where the content's 1.2 pt
+    // field borders come out as thin gray lines instead of black ones (the
+    // plain copy without that group draws exactly like the source; MuPDF
+    // draws both alike). PDF/A-1 keeps no group: the converted pages draw
+    // like the source, which kDrawLikeSourcePdfA1 checks.
+    {"qpdf-form-filled-by-acrobat.pdf#1", "page group on the imported page's form: poppler draws its borders thinner"},
+    {"qpdf-form-filled-by-acrobat.pdf#3", "page group on the imported page's form: poppler draws its borders thinner"},
 };
+
+// Pages listed above because only the plain copy draws through a group:
+// converted, they still draw like the source file itself.
+const std::set<std::string> kDrawLikeSourcePdfA1 = {"qpdf-form-filled-by-acrobat.pdf#1",
+                                                    "qpdf-form-filled-by-acrobat.pdf#3"};
 
 // The source imported and written without conversion.
 bool WritePlain(const std::string& source, const std::string& out) {
@@ -163,11 +178,16 @@ void ConvertCorpus(std::int32_t type, int part, std::size_t shard, std::size_t s
     const auto before = page_compare::RenderAllPoppler(plain, dir + "/a", 72);
     const auto after = page_compare::RenderAllPoppler(out, dir + "/b", 72);
     EXPECT_EQ(before.size(), after.size()) << name;
+    std::vector<rendered_page::Raster> source;
     for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
       const double psnr = page_compare::Psnr(before[i], after[i]);
       const std::string key = name + "#" + std::to_string(i + 1);
       const bool known = kKnownDifferences.count(key) || (part == 1 && kKnownDifferencesPdfA1.count(key));
       if (psnr < 40.0 && !known) ADD_FAILURE() << key << ": PSNR " << psnr << " dB";
+      if (part != 1 || !kDrawLikeSourcePdfA1.count(key)) continue;
+      if (source.empty()) source = page_compare::RenderAllPoppler(path, dir + "/s", 72);
+      ASSERT_LT(i, source.size()) << key;
+      EXPECT_GE(page_compare::Psnr(source[i], after[i]), 40.0) << key << " against the source";
     }
   }
   std::printf("%d files converted to PDF/A-%db, %d refused\n", converted, part, refused);

@@ -62,6 +62,15 @@ std::int32_t CPDF::SetSeparationInfo(std::uint32_t handle) {
   return 0;
 }
 
+CPDFSeparationInfo* CPDF::AdoptSeparationInfo(std::unique_ptr<CPDFSeparationInfo> info) {
+  try {
+    m_SeparationInfos.push_back(std::move(info));
+  } catch (const std::bad_alloc&) {
+    throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+  }
+  return m_SeparationInfos.back().get();
+}
+
 std::int32_t CPDF::GetSeparationInfo(const char** colorant, std::int32_t* colorSpace) {
   static constexpr const char* kOp = "GetSeparationInfo";
   if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, kOp);

@@ -256,7 +256,8 @@ bool ImportedStateTransparent(const CImportedValue& gs) {
 }
 
 std::int32_t CheckImage(DOCDRV::CBaseResource* resource, TConformanceState& state) {
-  if (auto* image = dynamic_cast<CPDFImage*>(resource)) {
+  auto* engineImage = dynamic_cast<CPDFImage*>(resource);
+  if (auto* image = engineImage && !engineImage->IsImported() ? engineImage : nullptr) {
     if (image->SoftMask && state.Type == ctPDFA_1b_2005) return kTransparency;
     DOCDRV::CFilterList& chain = image->Stream.Filters();
     if (state.Type == ctPDFA_1b_2005 &&
@@ -281,10 +282,11 @@ std::int32_t CheckImage(DOCDRV::CBaseResource* resource, TConformanceState& stat
     for (std::uint32_t i = 0; i < (filter.IsArray() ? filter.Count() : 1); ++i) {
       if (!(filter.IsArray() ? filter.At(i) : filter).IsName("/JPXDecode")) continue;
       // PDF/A-1 knows no JPEG 2000: the samples are stored again, when allowed.
-      auto* imported = dynamic_cast<CPDFImportedObject*>(resource);
+      auto* imported = engineImage ? engineImage->Source.get() : dynamic_cast<CPDFImportedObject*>(resource);
       if (!(state.Options & coReComprJPEG2000Images) || !imported) return kJPXImage;
       const std::int32_t rc = RecompressImportedJPX(*imported, state.PDF->Doc().Keys);
       if (rc < 0) return rc;
+      if (engineImage) engineImage->TakeSourceEncoding(state.PDF->Doc().Keys);
       break;
     }
   }
@@ -320,7 +322,7 @@ bool IsTransparentResource(DOCDRV::CBaseResource* resource) {
   if (auto* gs = dynamic_cast<CPDFExtGState*>(resource))
     return gs->BlendMode > 1 || gs->SoftMask || (gs->FillAlpha >= 0 && gs->FillAlpha != 1.0f) ||
            (gs->StrokeAlpha >= 0 && gs->StrokeAlpha != 1.0f);
-  if (auto* image = dynamic_cast<CPDFImage*>(resource)) return image->SoftMask != nullptr;
+  if (auto* image = dynamic_cast<CPDFImage*>(resource); image && !image->IsImported()) return image->SoftMask != nullptr;
   const std::int32_t type = resource->GetType();
   const CImportedValue value = CImportedValue::Of(resource);
   if (type == DOCDRV::otExtGState) return value.IsDict() && ImportedStateTransparent(value);

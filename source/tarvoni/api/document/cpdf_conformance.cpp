@@ -446,8 +446,9 @@ class CConformanceRun {
   // run ends. PDF/A-1 keeps them.
   std::int32_t CheckPresentationSteps(CPDFPage& page) {
     if (m_State.Type == ctNormalize || m_State.Type == ctPDFA_1b_2005) return 0;
-    if (!page.FindKey("/PresSteps", 10)) return 0;
+    if (!page.FindKey("/PresSteps", 10) && !page.PresSteps()) return 0;
     if (!Has(coDeletePresentation)) return kPresentations;
+    page.SetPresSteps(nullptr);
     while (page.RemoveKey("/PresSteps", 10)) {
     }
     ++m_State.PresentationsDeleted;
@@ -574,6 +575,8 @@ class CConformanceRun {
       }
       m_State.ColorUsage |= static_cast<std::uint32_t>(family);
     }
+    // Groups imported forms hold as group objects go as the pages' do.
+    if (m_State.Type == ctPDFA_1b_2005 && dynamic_cast<CPDFGroup*>(object.Group())) object.SetGroup(nullptr);
     TResourceFindings found;
     rc = CheckResources(object.Resources(), m_State, found);
     if (rc >= 0) rc = AddDefaultColorSpaces(object);

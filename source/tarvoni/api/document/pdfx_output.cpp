@@ -15,6 +15,7 @@
 #include "tarvoni/document/pdf_resources.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/document/pdf_version.h"
+#include "tarvoni/images/pdf_image.h"
 #include "tarvoni/reader/pdf_file_parser.h"
 
 namespace Tarvoni {
@@ -84,6 +85,16 @@ void InspectObject(CPDFTemplate& object, std::set<const CPDFTemplate*>& seen, in
 // document's own: each counts, whether or not the checks above met it.
 void InspectImportedObjects(CPDFDocument& doc, TPDFXFindings& found) {
   std::vector<std::uint8_t> content;
+  // Imported images keep their dictionary as read.
+  const std::int32_t images = doc.ImageList ? doc.ImageList->Count() : 0;
+  for (std::int32_t i = 0; i < images; ++i) {
+    const CPDFImage* image = doc.ImageList->At(i);
+    if (!image || !image->IsImported() || !image->Source) continue;
+    const CImportedValue value = CImportedValue::Of(image->Source.get());
+    if (conformance::ImportedObjectTransparent(value)) found.Transparency = true;
+    const CImportedValue space = value.Get("/ColorSpace");
+    if (!space.IsNone() && !space.IsDict()) found.ColorUse |= conformance::ImportedColorSpaceUse(space);
+  }
   for (std::int32_t i = 0; i < doc.Objects.Count(); ++i) {
     const auto* object = dynamic_cast<const CPDFImportedObject*>(doc.Objects[i]);
     if (!object) continue;

@@ -1,6 +1,7 @@
 // The one place where page and form resources of the kinds the engine has
-// classes for become those engine objects; every other resource is kept
-// as a copy of its value by the caller. A kind joins by a row of the table.
+// classes for, and the transparency groups of pages and forms, become
+// those engine objects; every other resource is kept as a copy of its value
+// by the caller. A kind joins by a row of the table.
 #include <cstring>
 
 #include "foundation/drv_exception.h"
@@ -9,7 +10,9 @@
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/colour/pdf_colorspace_list.h"
 #include "tarvoni/colour/pdf_function.h"
+#include "tarvoni/content/pdf_group.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
+#include "tarvoni/images/pdf_image.h"
 #include "tarvoni/import/pdf_file.h"
 #include "tarvoni/import/resources/resource_import_util.h"
 
@@ -20,7 +23,7 @@ namespace {
 // A colour space of a resource dictionary. The device families stay copies:
 // the engine's device spaces are written by name only and cannot stand
 // under a resource name of their own.
-DOCDRV::CBaseResource* ColorSpaceResource(CPDFFile& file, CPDFParsedObj* value, int depth) {
+DOCDRV::CBaseObject* ColorSpaceResource(CPDFFile& file, CPDFParsedObj* value, int depth) {
   // A pattern space with a base space stays a copy: the colour conversions
   // of conformance output convert the base of copied pattern spaces only.
   const bool arrayOrRef = value->Type() == potArray || value->Type() == potReference;
@@ -33,22 +36,48 @@ DOCDRV::CBaseResource* ColorSpaceResource(CPDFFile& file, CPDFParsedObj* value, 
   return space;
 }
 
-DOCDRV::CBaseResource* ExtGStateResource(CPDFFile& file, CPDFParsedObj* value, int depth) {
+DOCDRV::CBaseObject* ExtGStateResource(CPDFFile& file, CPDFParsedObj* value, int depth) {
   return file.ImportExtGState(value, depth);
 }
 
+// An XObject that is an image stream; forms and what was imported as
+// something else are left to the caller.
+DOCDRV::CBaseObject* ImageResource(CPDFFile& file, CPDFParsedObj* value, int depth) {
+  if (value->Type() != potReference) return nullptr;
+  DOCDRV::CBaseObject* known = file.GetRefObject(value);
+  if (known && !dynamic_cast<CPDFImage*>(known)) return nullptr;
+  CPDFParsedDict* stream = nullptr;
+  try {
+    stream = file.GetDictObject(value, false);
+  } catch (const DOCDRV::CDrvException& e) {
+    if (e.Code() == ERR_OUT_OF_MEMORY) throw;
+  }
+  return file.IsImageStream(stream) ? file.ImportImage(value, depth) : nullptr;
+}
+
+DOCDRV::CBaseObject* GroupObject(CPDFFile& file, CPDFParsedObj* value, int) { return file.ImportGroup(value); }
+
 struct TTypedKind {
   std::int32_t TypeCode;
-  DOCDRV::CBaseResource* (*Import)(CPDFFile& file, CPDFParsedObj* value, int depth);
+  DOCDRV::CBaseObject* (*Import)(CPDFFile& file, CPDFParsedObj* value, int depth);
+  // A colour resource that cannot be read stays a copy of its value; for
+  // images and groups the failure is the caller's, who leaves them out.
+  bool CopiedOnFailure;
 };
 constexpr TTypedKind kTypedKinds[] = {
-    {DOCDRV::otColorSpace, ColorSpaceResource},
-    {DOCDRV::otExtGState, ExtGStateResource},
+    {DOCDRV::otColorSpace, ColorSpaceResource, true},
+    {DOCDRV::otExtGState, ExtGStateResource, true},
+    {DOCDRV::otImage, ImageResource, false},
+    {CPDFGroup::kTypeCode, GroupObject, false},
 };
 
 }  // namespace
 
 DOCDRV::CBaseResource* CPDFFile::ImportTypedResource(CPDFParsedObj* value, std::int32_t typeCode, int depth) {
+  return dynamic_cast<DOCDRV::CBaseResource*>(ImportTypedObject(value, typeCode, depth));
+}
+
+DOCDRV::CBaseObject* CPDFFile::ImportTypedObject(CPDFParsedObj* value, std::int32_t typeCode, int depth) {
   const TTypedKind* kind = nullptr;
   for (const TTypedKind& k : kTypedKinds)
     if (k.TypeCode == typeCode) kind = &k;
@@ -57,23 +86,34 @@ DOCDRV::CBaseResource* CPDFFile::ImportTypedResource(CPDFParsedObj* value, std::
   // objects and no reference leads to them.
   const std::int32_t spaces = m_Engine.ColorSpaces().Count();
   const std::int32_t functions = m_Engine.Functions().Count();
+  const std::int32_t images = m_Engine.Images().Count();
   const std::size_t refs = m_TypedRefs.size();
   const std::int32_t forms = m_FormsImported;
   auto rollBack = [&]() {
-    // Forms imported meanwhile may use what was made: it stays then.
-    if (m_FormsImported != forms) return;
+    // Forms and images imported meanwhile may use what was made: it stays
+    // then.
+    if (m_FormsImported != forms || m_Engine.Images().Count() != images) return;
     for (std::size_t i = refs; i < m_TypedRefs.size(); ++i) SetRefObject(m_TypedRefs[i], nullptr);
     m_TypedRefs.resize(refs);
     while (m_Engine.ColorSpaces().Count() > spaces) m_Engine.ColorSpaces().RemoveLast();
     while (m_Engine.Functions().Count() > functions) m_Engine.Functions().RemoveLast();
   };
-  DOCDRV::CBaseResource* resource = nullptr;
+  // Imports nest (the colour space of an image): the references are
+  // forgotten when the outermost one ends, so that its failure still
+  // finds those of the imports it made.
+  struct TNesting {
+    CPDFFile& file;
+    explicit TNesting(CPDFFile& f) : file(f) { ++file.m_TypedNesting; }
+    ~TNesting() {
+      if (--file.m_TypedNesting == 0) file.m_TypedRefs.clear();
+    }
+  } nesting{*this};
+  DOCDRV::CBaseObject* resource = nullptr;
   try {
     resource = kind->Import(*this, value, depth);
   } catch (const DOCDRV::CDrvException& e) {
     rollBack();
-    if (refs == 0) m_TypedRefs.clear();
-    if (IsFatalError(e.Code())) throw;
+    if (IsFatalError(e.Code()) || !kind->CopiedOnFailure) throw;
     Warn(__LINE__, "A resource cannot be read as an engine object, it is kept as it is!",
          value->Type() == potReference ? static_cast<std::int64_t>(static_cast<CPDFParsedRef*>(value)->ObjNum) : -1);
     return nullptr;
@@ -81,7 +121,6 @@ DOCDRV::CBaseResource* CPDFFile::ImportTypedResource(CPDFParsedObj* value, std::
     rollBack();
     Raise(ERR_OUT_OF_MEMORY);
   }
-  if (refs == 0) m_TypedRefs.clear();
   return resource;
 }
 

@@ -97,7 +97,9 @@ TDarkBoxResult DarkPixelBox(const TContentImage& image, TPixelBox& box) {
     s.Bytes = image.Data.data(), s.Size = image.Data.size();
     return Usable(s) ? Measure(s, box) : TDarkBoxResult::Unreadable;
   }
-  if (auto* engineImage = dynamic_cast<CPDFImage*>(image.Resource)) {
+  auto* engineImage = dynamic_cast<CPDFImage*>(image.Resource);
+  // Images taken over from input files are read through their dictionary below.
+  if (engineImage && !engineImage->IsImported()) {
     TPDFImage record{};
     if (engineImage->GetImageInfo(record, pfDecomprAllImages) < 0 || record.Filter != 0 || record.ColorTable) {
       engineImage->FreeDecoded();

@@ -146,7 +146,9 @@ TXObjectKind CTemplateResources::XObject(const char* name, TNestedContent& form,
   if (DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(DOCDRV::otImage, name)) {
     image.Identity = r;
     image.Resource = r;
-    if (auto* img = dynamic_cast<const CPDFImage*>(r)) {
+    // Images taken over from input files are read through their dictionary.
+    auto* img = dynamic_cast<const CPDFImage*>(r);
+    if (img && !img->IsImported()) {
       image.ImageMask = img->IsImageMask();
       image.BitsPerComponent = img->GetBitsPerPixel() == 1 ? 1 : 8;
       image.Components = img->GetComponentCount();

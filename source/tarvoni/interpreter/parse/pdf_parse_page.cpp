@@ -324,8 +324,16 @@ std::int32_t CParsePage::InsertImage(const TContentImage& image, std::int32_t, b
   }
   if (object) {
     const std::int32_t rc = object->GetImageInfo(r, static_cast<std::uint32_t>(Options));
-    if (rc < 0) return rc;
-  } else {
+    if (rc < 0) {
+      // An image taken over from a file whose data the record cannot
+      // describe is reported as its dictionary says.
+      if (!object->IsImported()) return rc;
+      object = nullptr;
+      r = TPDFImage{};
+      r.InlineImage = 0;
+    }
+  }
+  if (!object) {
     r.Width = image.Width;
     r.Height = image.Height;
     r.NumComponents = image.Components;

@@ -1,0 +1,36 @@
+#pragma once
+
+// Image records of samples in colour spaces that are no device spaces:
+// the samples, or the lookup table of an indexed space, converted through
+// the space into device colours.
+
+#include <cstdint>
+#include <vector>
+
+namespace Tarvoni {
+
+class CIndexedColorSpace;
+class CPDFImage;
+class IPDFColorSpace;
+struct TPDFImage;
+
+// The colour space whose samples a decoded record of the image converts:
+// one that is neither a device space nor indexed, of the record's layout
+// (bits per component 1, 2, 4, 8 or 16); or null.
+IPDFColorSpace* RecordConversionSpace(const CPDFImage& image, const TPDFImage& record);
+
+// Converts the decoded samples (an owned malloc block of size bytes, which
+// is replaced) through the space into the device family the flags force,
+// else into the space's own; the record then describes 8-bit device
+// colours with the decode values applied. 0 or an engine error code.
+std::int32_t ConvertRecordColors(const CPDFImage& image, TPDFImage& record, IPDFColorSpace& space,
+                                 std::uint32_t flags, std::uint8_t*& data, std::uint32_t& size);
+
+// The lookup table of an indexed space whose base is no device space,
+// entry by entry through the space: RGB entries, CMYK ones for bases of
+// four device components (kind says which), in the image's intent. False
+// when it cannot be converted.
+bool ConvertIndexedTable(const CPDFImage& image, CIndexedColorSpace& space, std::int32_t& kind,
+                         std::vector<std::uint8_t>& table);
+
+} // namespace Tarvoni

@@ -1,0 +1,89 @@
+// Transparency groups of imported pages and forms and the separation
+// information of imported pages are engine objects: equal groups are one
+// object, a separation dictionary names the document pages that share it,
+// and the output keeps every attribute.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../import_fixture.h"
+#include "run_tool.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/content/pdf_group.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_template.h"
+#include "tarvoni/fonts/imported/imported_font_test_util.h"
+
+namespace import_groups_test {
+
+using namespace Tarvoni;
+using impfont_test::BuildPdf;
+using impfont_test::Stream;
+
+namespace {
+
+// Two pages with equal page groups (written as two objects) and one
+// separation dictionary; the first page draws a knockout group form.
+std::string SourceBytes() {
+  return BuildPdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 100 100] >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Group 6 0 R /SeparationInfo 8 0 R "
+      "/Resources << /XObject << /F 9 0 R >> >> >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 10 0 R /Group 7 0 R /SeparationInfo 8 0 R >>",
+      Stream("", "/F Do"),
+      "<< /Type /Group /S /Transparency /CS /DeviceRGB /I true >>",
+      "<< /S /Transparency /CS /DeviceRGB /I true >>",
+      "<< /Pages [3 0 R 4 0 R] /DeviceColorant /Spot1 /ColorSpace [/Separation /Spot1 /DeviceCMYK "
+      "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 0 0] /N 1 >>] >>",
+      Stream("/Type /XObject /Subtype /Form /BBox [0 0 50 50] /Group << /S /Transparency /K true >>",
+             "0.5 g 0 0 50 50 re f"),
+      Stream("", "1 0 0 rg 10 10 20 20 re f"),
+  });
+}
+
+// What the written file says about groups and separation information.
+std::string Facts(const std::string& path) {
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1]); a,b=p.pages[0].obj,p.pages[1].obj\n"
+      "print('shared', a.Group.objgen==b.Group.objgen)\n"
+      "print('page', a.Group.S, a.Group.CS, bool(a.Group.I), '/K' in a.Group)\n"
+      "x=a.Resources.XObject; f=x[list(x.keys())[0]]\n"
+      "print('form', f.Group.S, bool(f.Group.K), '/I' in f.Group)\n"
+      "s=a.SeparationInfo\n"
+      "print('sep', s.objgen==b.SeparationInfo.objgen, s.DeviceColorant, s.ColorSpace[0], "
+      "[x.objgen for x in s.Pages]==[a.objgen,b.objgen])\n";
+  return test_tools::RunTool("/usr/bin/python3 -c \"" + std::string(script) + "\" '" + path + "' 2>&1");
+}
+
+class ImportGroups : public import_fixture::ImportDocumentTest {
+ protected:
+  ImportGroups() : ImportDocumentTest("import_groups_") {}
+};
+
+TEST_F(ImportGroups, GroupsAndSeparationInfoAreEngineObjects) {
+  const std::string source = Source("source.pdf", SourceBytes());
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("output.pdf");
+  EXPECT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+  // The pages hold one group object and one separation object.
+  CPDFDocument& doc = static_cast<CPDF*>(pdf)->Doc();
+  ASSERT_EQ(doc.Pages.Count(), 2);
+  ASSERT_NE(dynamic_cast<CPDFGroup*>(doc.Pages[0]->Group()), nullptr);
+  EXPECT_EQ(doc.Pages[0]->Group(), doc.Pages[1]->Group());
+  ASSERT_NE(doc.Pages[0]->SeparationInfo(), nullptr);
+  EXPECT_EQ(doc.Pages[0]->SeparationInfo(), doc.Pages[1]->SeparationInfo());
+  Close(output);
+  CloseImportFile(pdf);
+  EXPECT_EQ(Facts(output),
+            "shared True\n"
+            "page /Transparency /DeviceRGB True False\n"
+            "form /Transparency True False\n"
+            "sep True /Spot1 /Separation True\n");
+}
+
+} // namespace
+} // namespace import_groups_test

@@ -30,7 +30,12 @@ std::int32_t CContentColorTarget::Convert(const ContentColor& color, std::int32_
   TColorValue value;
   value.InitFromColorSpace(space);
   value.SetComponentsN(color.Comps, color.Count < value.NumComps ? color.Count : value.NumComps);
-  return value.ToDeviceComponents(m_Family, out);
+  // The space was recorded as the target's already: a colour without
+  // components of the family would be written in the wrong space.
+  const std::int32_t count = value.ToDeviceComponents(m_Family, out);
+  if (count != (m_Family == esDeviceRGB ? 3 : m_Family == esDeviceCMYK ? 4 : 1))
+    throw DOCDRV::CDrvException(DOCDRV::E_UNKNOWN_ERROR);
+  return count;
 }
 
 } // namespace Tarvoni

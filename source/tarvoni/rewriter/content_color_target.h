@@ -28,8 +28,9 @@ class CContentColorTarget {
   // ICC-based colour that is to stay.
   bool Converts(const ContentColor& color) const noexcept;
   // The colour's components in the target family, with the rendering
-  // intent given (0..3); the number written to out (at most 4). Throws
-  // the engine error of a conversion that cannot be prepared.
+  // intent given (0..3); the number written to out (that of the family,
+  // at most 4). Throws the engine error of a conversion that cannot be
+  // prepared or made.
   std::int32_t Convert(const ContentColor& color, std::int32_t intent, float* out) const;
 
  private:

@@ -65,9 +65,9 @@ void CPDFContentParser::AddSetColorSpace(bool stroke) {
 void CPDFContentParser::AddSetColor(bool stroke) {
   Flags &= ~(stroke ? pfStrokeColor : pfFillColor);
   const ContentColor& color = stroke ? m_GState.StrokeColor : m_GState.FillColor;
-  auto* r = static_cast<ColorRecord*>(m_List.AddOp(stroke ? okSetStrokeColor : okSetFillColor));
   float converted[4] = {};
   const std::int32_t count = ConvertsColor(stroke) ? m_ColorTarget->Convert(color, m_GState.Intent(), converted) : 0;
+  auto* r = static_cast<ColorRecord*>(m_List.AddOp(stroke ? okSetStrokeColor : okSetFillColor));
   if (count > 0) {
     r->ColorKind = m_ColorTarget->Family();
     r->CompCount = count;

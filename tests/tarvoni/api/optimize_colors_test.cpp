@@ -112,17 +112,7 @@ std::string Build(const std::string& name, std::int32_t flags, bool managed, con
 }
 
 // The decoded content of the form that shows the imported page.
-std::string FormContent(const std::string& path) {
-  const std::string qdf = path + ".qdf";
-  RunTool("qpdf --qdf --object-streams=disable '" + path + "' '" + qdf + "' 2>/dev/null");
-  const std::string text = engineobj_test::ReadFile(qdf);
-  const std::size_t form = text.find("/Subtype /Form");
-  if (form == std::string::npos) return "";
-  const std::size_t begin = text.find("stream\n", form);
-  const std::size_t end = text.find("endstream", begin);
-  if (begin == std::string::npos || end == std::string::npos) return "";
-  return text.substr(begin + 7, end - begin - 7);
-}
+std::string FormContent(const std::string& path) { return engineobj_test::FirstFormContent(path); }
 
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 

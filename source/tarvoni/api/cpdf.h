@@ -95,6 +95,7 @@ class CPDFCollection;
 class CTable;
 struct TContentConversion;
 struct TImportedRewrite;
+class CContentColorTarget;
 class CPDFEncoding;
 class CPDFNameTree;
 class CPDFBookmark;
@@ -393,10 +394,12 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   // Rewrites the content of a page, template or pattern and drops the
   // resources the new content does not name; with glyphs, the glyph
   // procedures of the Type 3 fonts taken over from input files that the
-  // content shows are re-written too, each once per run. 0 or an engine
-  // error code.
+  // content shows are re-written too, each once per run; with colors, the
+  // colours are converted to its device family (the glyph procedures' with
+  // the glyphs' own target). 0 or an engine error code.
   std::int32_t RewriteObjectContent(CPDFTemplate& object, std::uint8_t options, std::uint32_t writerOptions,
-                                    TContentConversion* conversion = nullptr, TImportedRewrite* glyphs = nullptr);
+                                    TContentConversion* conversion = nullptr, TImportedRewrite* glyphs = nullptr,
+                                    const CContentColorTarget* colors = nullptr);
   std::int32_t ParseContent(const void* data, const TParseInterfaceOps* ops, std::int32_t flags) override;
   // Runs a receiver over the open page's content; its result, or the
   // reported error code.

@@ -13,6 +13,12 @@ enum TColorSpaceKind : std::int32_t {
   esPattern, esIndexed, esSeparation, esDeviceN, esNChannel
 };
 
+// DeviceRGB, DeviceCMYK or DeviceGray: the kinds that are also the device
+// family numbers (0 RGB, 1 CMYK, 2 gray).
+constexpr bool IsDeviceColorKind(std::int32_t kind) noexcept {
+  return kind == esDeviceRGB || kind == esDeviceCMYK || kind == esDeviceGray;
+}
+
 // A packed RGB colour value: red in the low byte, then green, then blue.
 constexpr std::uint32_t PackRGB(std::uint32_t r, std::uint32_t g, std::uint32_t b) noexcept {
   return r | g << 8 | b << 16;

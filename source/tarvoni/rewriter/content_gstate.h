@@ -12,11 +12,15 @@ class IFont;
 
 namespace Tarvoni {
 
+class IPDFColorSpace;
+
 // A colour as the parser tracks it: the colour-space kind (es* constants),
 // the space's resource name for named spaces, and its components.
 struct ContentColor {
   std::int32_t Kind = 2;  // esDeviceGray
   const char* SpaceName = nullptr;  // pool copy; null for device and pattern spaces
+  // The document's object of a named space, when the resources know it.
+  IPDFColorSpace* Space = nullptr;
   std::int32_t Count = 1;
   float Comps[32] = {0};
 };

@@ -24,6 +24,7 @@ class CErrLog;
 namespace Tarvoni {
 
 struct TInlineDict;
+class CContentColorTarget;
 
 class CPDFContentParser {
  public:
@@ -85,6 +86,10 @@ class CPDFContentParser {
   // Scans all content: 0 at the end, 2 when cancelled, or a negative
   // engine error code.
   std::int32_t ReadToken();
+
+  // Colours are recorded converted to this target's device family (null:
+  // as they are); the target must outlive the parser.
+  void SetColorTarget(const CContentColorTarget* target) noexcept { m_ColorTarget = target; }
 
   // The content is drawn inside other content (a form XObject or a glyph
   // procedure) and inherits its graphics state: no setting is dropped as
@@ -177,7 +182,9 @@ class CPDFContentParser {
   void OpS(bool upper);
   void OpT();
   void OpFlatness();
-  void SetColorSpace(bool stroke, std::int32_t kind, std::int32_t count, const char* name);
+  void SetColorSpace(bool stroke, std::int32_t kind, std::int32_t count, const char* name,
+                     IPDFColorSpace* space = nullptr);
+  bool ConvertsColor(bool stroke) const noexcept;
   void SetComponents(bool stroke, int count);
 
   // paths
@@ -228,6 +235,7 @@ class CPDFContentParser {
                          const std::uint8_t* ei);
 
   DOCDRV::CErrLog* m_Log;
+  const CContentColorTarget* m_ColorTarget = nullptr;
   const volatile std::int32_t* m_Cancel;
   std::uint8_t m_Options;
   ContentOpList& m_List;

@@ -11,13 +11,10 @@
 #include "foundation/drv_exception.h"
 #include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/interpreter/content_errors.h"
+#include "tarvoni/rewriter/content_color_target.h"
 #include "tarvoni/rewriter/content_parser.h"
 
 namespace Tarvoni {
-
-namespace {
-bool IsDeviceKind(std::int32_t kind) noexcept { return kind == esDeviceRGB || kind == esDeviceCMYK || kind == esDeviceGray; }
-} // namespace
 
 // ------------------------------------------------------------ recording
 
@@ -50,18 +47,33 @@ void CPDFContentParser::FlushExtGState() {
   if (Flags & pfExtGState) RecordExtGState();
 }
 
+bool CPDFContentParser::ConvertsColor(bool stroke) const noexcept {
+  return m_ColorTarget && m_ColorTarget->Converts(stroke ? m_GState.StrokeColor : m_GState.FillColor);
+}
+
+// A colour that is converted is recorded in the target's device space,
+// which its colour operator sets by itself.
 void CPDFContentParser::AddSetColorSpace(bool stroke) {
   Flags &= ~(stroke ? pfStrokeSpace : pfFillSpace);
   const ContentColor& color = stroke ? m_GState.StrokeColor : m_GState.FillColor;
   auto* r = static_cast<ColorSpaceRecord*>(m_List.AddOp(stroke ? okSetStrokeColorSpace : okSetFillColorSpace));
-  r->SpaceKind = color.Kind;
-  r->SpaceName = color.SpaceName;
+  const bool converted = ConvertsColor(stroke);
+  r->SpaceKind = converted ? m_ColorTarget->Family() : color.Kind;
+  r->SpaceName = converted ? nullptr : color.SpaceName;
 }
 
 void CPDFContentParser::AddSetColor(bool stroke) {
   Flags &= ~(stroke ? pfStrokeColor : pfFillColor);
   const ContentColor& color = stroke ? m_GState.StrokeColor : m_GState.FillColor;
+  float converted[4] = {};
+  const std::int32_t count = ConvertsColor(stroke) ? m_ColorTarget->Convert(color, m_GState.Intent(), converted) : 0;
   auto* r = static_cast<ColorRecord*>(m_List.AddOp(stroke ? okSetStrokeColor : okSetFillColor));
+  if (count > 0) {
+    r->ColorKind = m_ColorTarget->Family();
+    r->CompCount = count;
+    r->Comps = m_List.CopyArray(converted, static_cast<std::size_t>(count));
+    return;
+  }
   r->ColorKind = color.Kind;
   r->CompCount = color.Count;
   r->Comps = m_List.CopyArray(color.Comps, static_cast<std::size_t>(color.Count));
@@ -89,12 +101,16 @@ void CPDFContentParser::AddSetDash() {
 }
 
 void CPDFContentParser::FlushFillState() {
+  // A named space sets its initial colour itself; converted, the colour
+  // must be written as a device colour.
+  if ((Flags & pfFillSpace) && ConvertsColor(false)) Flags |= pfFillColor;
   if (Flags & pfFillSpace) AddSetColorSpace(false);
   if (Flags & pfFillColor) AddSetColor(false);
   if (Flags & pfFillPattern) AddSetPattern(false);
 }
 
 void CPDFContentParser::FlushStrokeState() {
+  if ((Flags & pfStrokeSpace) && ConvertsColor(true)) Flags |= pfStrokeColor;
   if (Flags & pfStrokeSpace) AddSetColorSpace(true);
   if (Flags & pfStrokeColor) AddSetColor(true);
   if (Flags & pfStrokePattern) AddSetPattern(true);
@@ -210,7 +226,8 @@ void CPDFContentParser::OpGs() {
 
 // ------------------------------------------------------------ colours
 
-void CPDFContentParser::SetColorSpace(bool stroke, std::int32_t kind, std::int32_t count, const char* name) {
+void CPDFContentParser::SetColorSpace(bool stroke, std::int32_t kind, std::int32_t count, const char* name,
+                                      IPDFColorSpace* space) {
   ContentColor& color = stroke ? m_GState.StrokeColor : m_GState.FillColor;
   const bool same = color.Kind == kind &&
                     ((!color.SpaceName && !name) || (color.SpaceName && name && std::strcmp(color.SpaceName, name) == 0));
@@ -219,6 +236,7 @@ void CPDFContentParser::SetColorSpace(bool stroke, std::int32_t kind, std::int32
   m_GState.Inherited &= ~(stroke ? pfStrokeColor : pfFillColor);
   color.Kind = kind;
   color.SpaceName = name;
+  color.Space = name ? space : nullptr;
   color.Count = count < 1 ? 1 : (count > 32 ? 32 : count);
   // The initial colour of the space: black for the device spaces, full tint
   // for spot colours, zero otherwise.
@@ -228,7 +246,7 @@ void CPDFContentParser::SetColorSpace(bool stroke, std::int32_t kind, std::int32
   Flags |= stroke ? pfStrokeSpace : pfFillSpace;
   // A device space is written through its colour operator alone, so its
   // initial colour must be written too; a named space sets it itself.
-  if (IsDeviceKind(kind)) Flags |= stroke ? pfStrokeColor : pfFillColor;
+  if (IsDeviceColorKind(kind)) Flags |= stroke ? pfStrokeColor : pfFillColor;
   else Flags &= ~(stroke ? pfStrokeColor : pfFillColor);
   if (kind != esPattern) {
     (stroke ? m_GState.StrokePattern : m_GState.FillPattern) = nullptr;
@@ -278,10 +296,11 @@ void CPDFContentParser::OpColorSpace(bool stroke) {
       DiscardOperands();
       return;
     }
-    if (IsDeviceKind(cs.Kind)) {
+    if (IsDeviceColorKind(cs.Kind)) {
       SetColorSpace(stroke, cs.Kind, cs.Components, nullptr);
     } else {
-      SetColorSpace(stroke, cs.Kind, cs.Kind == esPattern ? 1 : cs.Components, m_List.CopyString(name.data(), name.size()));
+      SetColorSpace(stroke, cs.Kind, cs.Kind == esPattern ? 1 : cs.Components, m_List.CopyString(name.data(), name.size()),
+                    cs.Space);
       if (cs.Kind == esPattern) {
         ContentColor& pc = stroke ? m_GState.StrokePatternColor : m_GState.FillPatternColor;
         pc.Count = cs.BaseComponents > 0 && cs.BaseComponents <= 32 ? cs.BaseComponents : 1;

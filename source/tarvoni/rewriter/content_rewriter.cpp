@@ -10,10 +10,11 @@ namespace Tarvoni {
 
 std::int32_t RewriteContent(DOCDRV::CErrLog* log, std::shared_ptr<IContentResources> resources, TContentPieces pieces,
                             std::uint8_t options, TRewrittenContent& out, const volatile std::int32_t* cancel, std::uint32_t writerOptions,
-                            TContentStart start, TContentConversion* conversion) {
+                            TContentStart start, TContentConversion* conversion, const CContentColorTarget* colors) {
   try {
     ContentOpList list;
     CPDFContentParser parser(log, cancel, options, list, std::move(resources), std::move(pieces));
+    parser.SetColorTarget(colors);
     if (start == TContentStart::InheritedState) parser.InheritState();
     const std::int32_t rc = parser.ReadToken();
     if (rc < 0) return rc;

@@ -51,14 +51,16 @@ struct TRewrittenContent {
 enum class TContentStart { InitialState, InheritedState };
 
 struct TContentConversion;
+class CContentColorTarget;
 
 // options: 2 removes hidden optional content, 4 drops PostScript XObjects; writerOptions: the option
 // bits of the writer state (ContentWriterOptions); conversion: the limits of a
-// conformance conversion, or null for the re-emit layout. Returns 0 or a negative
+// conformance conversion, or null for the re-emit layout; colors: the device family
+// colours are converted to, or null to keep them. Returns 0 or a negative
 // engine error code; on failure the content is to be left as it was.
 std::int32_t RewriteContent(DOCDRV::CErrLog* log, std::shared_ptr<IContentResources> resources, TContentPieces pieces,
                             std::uint8_t options, TRewrittenContent& out, const volatile std::int32_t* cancel = nullptr,
                             std::uint32_t writerOptions = 0, TContentStart start = TContentStart::InitialState,
-                            TContentConversion* conversion = nullptr);
+                            TContentConversion* conversion = nullptr, const CContentColorTarget* colors = nullptr);
 
 } // namespace Tarvoni

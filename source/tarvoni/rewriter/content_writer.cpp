@@ -479,11 +479,13 @@ void ShowText(ContentWriterOps& table, ContentWriterState& st, void* record, Con
   table.LastFont = r->TextFont;
   const GlyphRun* runs = r->Runs;
   // A conversion takes the glyphs the font lacks out of text that shows
-  // (every mode but invisible text); text of which nothing is left is not
-  // written at all. Vertical text keeps its glyphs: its moves run down.
+  // (every mode but invisible text, unless the conversion asks for that
+  // too); text of which nothing is left is not written at all. Vertical
+  // text keeps its glyphs: its moves run down.
   TKeptGlyphs kept;
   TContentConversion* conversion = table.Conversion;
-  if (conversion && conversion->LacksGlyph && st.State.TextMode() != 3 && r->TextFont &&
+  if (conversion && conversion->LacksGlyph && (st.State.TextMode() != 3 || conversion->InvisibleTextToo) &&
+      r->TextFont &&
       !WritesVertically(r->TextFont)) {
     KeepPresentGlyphs(st, *r, *conversion, kept);
     if (kept.Dropped) {

@@ -41,6 +41,10 @@ struct TContentConversion {
   // of their advance keeps the characters after them in place. Null: no
   // glyph is taken out.
   std::function<bool(DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length)> LacksGlyph;
+  // Invisible text (render mode 3) loses such characters too: PDF/A-2 and
+  // later allow no missing glyph in any text, PDF/A-1 only in text that
+  // is seen.
+  bool InvisibleTextToo = false;
   std::int32_t DroppedGlyphs = 0;  // characters taken out so far
 };
 

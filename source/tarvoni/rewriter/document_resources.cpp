@@ -70,6 +70,7 @@ bool CDocumentContentResources::ColorSpace(const char* name, TContentColorSpace&
   DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(DOCDRV::otColorSpace, name);
   if (!r) return false;
   if (auto* space = dynamic_cast<IPDFColorSpace*>(r)) {
+    out.Space = space;
     out.Kind = space->Kind();
     out.Components = space->Kind() == esPattern ? 0 : space->GetNumComponents();
     // Uncoloured patterns take the colour of the pattern space's base.

@@ -49,14 +49,16 @@ std::int32_t RewriteCopiedStream(CPDF& pdf, CPDFImportedObject& stream, std::sha
   TContentPieces pieces;
   pieces.push_back(std::move(data));
   TRewrittenContent content;
+  // The settings of the conversion, with counts of this stream's own.
   TContentConversion conversion;
   if (run.Conversion) {
-    conversion.NumberLimits = run.Conversion->NumberLimits;
-    conversion.LacksGlyph = run.Conversion->LacksGlyph;
+    conversion = *run.Conversion;
+    conversion.SaveDepth = 0;
+    conversion.DroppedGlyphs = 0;
   }
   const std::int32_t rc = RewriteContent(&pdf.ErrLog(), std::move(resources), std::move(pieces), run.ParserOptions,
                                          content, nullptr, run.WriterOptions, start,
-                                         run.Conversion ? &conversion : nullptr);
+                                         run.Conversion ? &conversion : nullptr, run.Colors);
   // Content the re-writer cannot read stays as it was.
   if (rc < 0) return (DOCDRV::ErrCategory(rc) & DOCDRV::E_FATAL_ERROR) != 0 ? rc : 0;
   std::string all;

@@ -21,6 +21,7 @@ namespace Tarvoni {
 class CPDF;
 class IContentResources;
 struct TContentConversion;
+class CContentColorTarget;
 
 // Options of the re-writes; each object is re-written once per driving
 // operation, however often it is drawn.
@@ -30,6 +31,8 @@ struct TImportedRewrite {
   // The limits of a conformance conversion (copied for each re-write), or
   // null.
   const TContentConversion* Conversion = nullptr;
+  // The device family colours are converted to, or null.
+  const CContentColorTarget* Colors = nullptr;
   std::set<const void*> Done;
 };
 

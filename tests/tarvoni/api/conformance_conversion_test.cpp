@@ -358,10 +358,18 @@ TEST(ConformanceConversion, GlyphsTheFontLacksAreTakenOut) {
   EXPECT_NE(findings.find("glyphs: glyph 65000 "), std::string::npos) << findings;
   const std::string path = TmpPath("conversion_glyphs_2.pdf");
   ASSERT_GE(ImportAndConvert(source, path, ctPDFA_2b, coDefault), 0);
+  // PDF/A-2 allows no .notdef in any text: the invisible text loses it
+  // and keeps its letter.
   ExpectClean(path, 2);
   const std::string qdf = pdfa_clauses::QdfText(path);
-  // The invisible text keeps its .notdef: it shows nothing.
   EXPECT_NE(qdf.find("3 Tr"), std::string::npos);
+  // PDF/A-1 asks it of rendered text only: the invisible .notdef stays.
+  const std::string path1 = TmpPath("conversion_glyphs_1.pdf");
+  ASSERT_GE(ImportAndConvert(source, path1, ctPDFA_1b, coDefault), 0);
+  ExpectClean(path1, 1);
+  const std::string kept = Joined(pdfa_clauses::Violations(path1, 2));
+  EXPECT_NE(kept.find("glyphs: glyph 0 "), std::string::npos) << kept;
+  EXPECT_EQ(kept.find("glyphs: glyph 65000 "), std::string::npos) << kept;
   const std::string plain = WritePlain(makeSource("conversion_glyphs_reference.pdf", "FDE8"), "conversion_glyphs_plain.pdf");
   const auto before = page_compare::RenderAllPoppler(plain, TmpPath("conversion_glyphs_a"), 72);
   const auto after = page_compare::RenderAllPoppler(path, TmpPath("conversion_glyphs_b"), 72);

@@ -70,6 +70,20 @@ inline std::string InfoField(const std::string& info, const std::string& key) {
   return std::string();
 }
 
+// The decoded content of the first form XObject of a file (an imported
+// page is drawn as one), read from qpdf's QDF form of the file.
+inline std::string FirstFormContent(const std::string& path) {
+  const std::string qdf = path + ".qdf";
+  RunTool("qpdf --qdf --object-streams=disable '" + path + "' '" + qdf + "' 2>/dev/null");
+  const std::string text = ReadFile(qdf);
+  const std::size_t form = text.find("/Subtype /Form");
+  if (form == std::string::npos) return "";
+  const std::size_t begin = text.find("stream\n", form);
+  const std::size_t end = text.find("endstream", begin);
+  if (begin == std::string::npos || end == std::string::npos) return "";
+  return text.substr(begin + 7, end - begin - 7);
+}
+
 // The text between <tag> and </tag> (first occurrence), or "" when absent.
 inline std::string Between(const std::string& text, const std::string& open, const std::string& close) {
   const std::size_t a = text.find(open);

@@ -45,18 +45,8 @@ std::string SourceWith(const std::string& name, const std::string& content, cons
 }
 
 // The decoded content of the form that shows the imported page (the
-// import draws it as a form XObject), read from qpdf's QDF form of the file.
-std::string PageContent(const std::string& path) {
-  const std::string qdf = path + ".qdf";
-  RunTool("qpdf --qdf --object-streams=disable '" + path + "' '" + qdf + "' 2>/dev/null");
-  const std::string text = engineobj_test::ReadFile(qdf);
-  const std::size_t form = text.find("/Subtype /Form");
-  if (form == std::string::npos) return "";
-  const std::size_t begin = text.find("stream\n", form);
-  const std::size_t end = text.find("endstream", begin);
-  if (begin == std::string::npos || end == std::string::npos) return "";
-  return text.substr(begin + 7, end - begin - 7);
-}
+// import draws it as a form XObject).
+std::string PageContent(const std::string& path) { return engineobj_test::FirstFormContent(path); }
 
 // Imports the source, optimises with the flags and writes the result.
 std::string Optimized(const std::string& source, const std::string& name, std::int32_t flags) {

@@ -26,8 +26,9 @@
 //   limits: integers, names, strings, dictionaries and arrays within the
 //     PDF/A sizes, content numbers within 32767 (PDF/A-1), q nested at
 //     most 28 deep;
-//   glyphs: text that is rendered in a composite TrueType font whose codes
-//     are its glyph ids shows no .notdef and no glyph beyond the program.
+//   glyphs: text in a composite TrueType font whose codes are its glyph
+//     ids shows no .notdef and no glyph beyond the program (PDF/A-1: text
+//     that is rendered; PDF/A-2 and 3: invisible text too).
 // pdfinfo and qpdf --json confirm that the file is not encrypted.
 
 #include <cstdint>

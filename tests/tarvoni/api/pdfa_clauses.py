@@ -356,11 +356,12 @@ class Checker:
         return self.glyph_counts[key]
 
     def check_shown_glyphs(self, font, mode, operands, where):
-        """ISO 19005-1 6.3.5 / 19005-2 6.2.11.4.1 and 6.2.11.8: text that is
-        rendered shows only glyphs its embedded program defines, and never
-        its .notdef glyph."""
+        """ISO 19005-1 6.3.5 / 19005-2 6.2.11.4.1 and 6.2.11.8: text shows
+        only glyphs its embedded program defines, and never its .notdef
+        glyph. PDF/A-1 asks this of rendered text only; PDF/A-2 and 3 of
+        every text-showing operator, invisible text (mode 3) included."""
         count = self.glyph_count(font)
-        if count is None or mode == 3:
+        if count is None or (mode == 3 and self.part == 1):
             return
         strings = []
         for value in operands:

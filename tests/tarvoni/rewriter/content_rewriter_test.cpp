@@ -2,8 +2,15 @@
 // valid: each row gives the content read and the exact content written.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "rewriter_test_util.h"
+#include "tarvoni/colour/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_colorspace_cie.h"
 #include "tarvoni/interpreter/content_errors.h"
+#include "tarvoni/rewriter/content_color_target.h"
 
 namespace content_rewriter_test {
 
@@ -217,5 +224,58 @@ TEST(ContentRewriter, BadGlyphMetricsEndTheRun) {
 }
 
 } // namespace
+
+} // namespace content_rewriter_test
+
+namespace content_rewriter_test {
+
+// Colours recorded for a device family (CMYK here, without colour
+// management): a colour outside the family's device space becomes a
+// device colour of it, also the initial colour a named space sets; CMYK
+// colours, pattern colours and colours of spaces whose object is unknown
+// stay as they are.
+TEST(ContentRewriter, ColoursAreRecordedInTheTargetFamily) {
+  Tarvoni::CRGBColorSpace rgb(nullptr);
+  Tarvoni::CCMYKColorSpace cmyk(nullptr);
+  Tarvoni::CGrayColorSpace gray(nullptr);
+  Tarvoni::CCalGrayColorSpace cal(nullptr);
+  struct CCalResources : interp_test::CTableResources {
+    Tarvoni::IPDFColorSpace* Cal = nullptr;
+    bool ColorSpace(const char* name, Tarvoni::TContentColorSpace& out) override {
+      if (std::string(name) != "/Cal") return CTableResources::ColorSpace(name, out);
+      out.Kind = Tarvoni::esCalGray;
+      out.Components = 1;
+      out.Space = Cal;
+      return true;
+    }
+    std::int32_t Pattern(const char* name, Tarvoni::TNestedContent&) override {
+      return std::string(name) == "/P1" ? 2 : 0;  // a shading pattern
+    }
+  };
+  Tarvoni::IPDFColorSpace* const devices[3] = {&rgb, &cmyk, &gray};
+  const Tarvoni::CContentColorTarget target(Tarvoni::esDeviceCMYK, false, devices);
+  const struct {
+    const char* Content;
+    std::vector<const char*> Has;
+    std::vector<const char*> HasNot;
+  } kCases[] = {
+      {"1 0 0 rg 0 0 5 5 re f 0.5 G 0 0 m 5 5 l S", {"0 1 1 0 k\n", " K\n"}, {" rg\n", " G\n"}},
+      {"/Cal cs 0 0 5 5 re f /Cal cs 0.5 sc 1 1 2 2 re f", {"0 0 0 1 k\n", " k\n1 1 2 2 re"}, {" cs\n", " sc\n"}},
+      {"0 0 0 1 k 0 0 5 5 re f 0.2 0.3 0.4 0.5 K 0 0 m 5 5 l S", {"0 0 0 1 k\n", ".2 .3 .4 .5 K\n"}, {}},
+      {"/CS0 cs 1 0 0 sc 0 0 5 5 re f", {"/CS0 cs\n1 0 0 scn\n"}, {" k\n"}},
+      {"/Pattern cs /P1 scn 0 0 5 5 re f", {"/Pattern cs\n"}, {" k\n"}},
+  };
+  for (const auto& c : kCases) {
+    rewriter_test::TRewrite run;
+    auto resources = std::make_shared<CCalResources>();
+    resources->Cal = &cal;
+    run.Resources = resources;
+    run.Colors = &target;
+    const std::string out = run({c.Content});
+    EXPECT_EQ(run.Code, 0) << c.Content;
+    for (const char* has : c.Has) EXPECT_NE(out.find(has), std::string::npos) << c.Content << " gave\n" << out;
+    for (const char* hasNot : c.HasNot) EXPECT_EQ(out.find(hasNot), std::string::npos) << c.Content << " gave\n" << out;
+  }
+}
 
 } // namespace content_rewriter_test

@@ -17,11 +17,12 @@ struct TRewrite {
   std::int32_t Code = 0;
   Tarvoni::TContentStart Start = Tarvoni::TContentStart::InitialState;
   Tarvoni::TContentConversion* Conversion = nullptr;  // the conversion layout when set
+  const Tarvoni::CContentColorTarget* Colors = nullptr;  // colours converted to its family when set
 
   std::string operator()(std::initializer_list<std::string> pieces, std::uint8_t options = 0) {
     Result = Tarvoni::TRewrittenContent();
     Code = Tarvoni::RewriteContent(&Log, Resources, interp_test::Pieces(pieces), options, Result, nullptr, 0, Start,
-                                   Conversion);
+                                   Conversion, Colors);
     std::string all;
     for (const std::string& s : Result.Streams) all += s;
     return all;

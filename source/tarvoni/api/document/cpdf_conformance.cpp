@@ -544,6 +544,10 @@ class CConformanceRun {
       if (auto* type3 = dynamic_cast<CPDFType3*>(font)) return length == 1 && !type3->FindCharProc(code[0]);
       return m_Glyphs.LacksGlyph(font, code, length);
     };
+    // PDF/A-2 and PDF/A-3 (and the invoices built on them) forbid a missing
+    // glyph in every text operation, whatever its render mode; PDF/A-1 only
+    // in text that is seen.
+    conversion.InvisibleTextToo = m_State.Type != ctPDFA_1b_2005;
     TContentConversion* limits = m_State.Type == ctNormalize ? nullptr : &conversion;
     // Type 3 glyphs the content shows are re-written with it, each once,
     // in the same limits; tiling patterns after the resource checks.

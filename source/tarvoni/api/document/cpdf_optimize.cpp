@@ -2,7 +2,11 @@
 // document is parsed by the checking content parser and written back in
 // compact form (redundant operators merged or dropped, q/Q, BT/ET and
 // marked content balanced); resources the new content does not name are
-// dropped from the object's resource list.
+// dropped from the object's resource list. With colour management set up,
+// the document's first output intent is the conversion target while it
+// runs, and ofConvertAllColors converts the colours of the content (and
+// the engine's own images) to the colour manager's output family.
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -12,6 +16,13 @@
 #include <vector>
 
 #include "foundation/drv_compr_stream.h"
+#include "image/drv_ras_image.h"
+#include "tarvoni/colour/drv_color_management.h"
+#include "tarvoni/colour/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_colorspace_icc.h"
+#include "tarvoni/colour/pdf_colorspace_list.h"
+#include "tarvoni/images/pdf_image.h"
+#include "tarvoni/document/pdf_output_intent.h"
 #include "foundation/drv_exception.h"
 #include "foundation/drv_object_types.h"
 #include "tarvoni/api/cpdf.h"
@@ -21,6 +32,7 @@
 #include "tarvoni/document/pdf_pattern.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/fonts/imported/pdf_type3.h"
+#include "tarvoni/rewriter/content_color_target.h"
 #include "tarvoni/rewriter/content_names.h"
 #include "tarvoni/rewriter/content_rewriter.h"
 #include "tarvoni/rewriter/content_writer.h"
@@ -112,10 +124,57 @@ void GiveLinkNames(CPDFResources& resources, const std::vector<TContentLinkName>
   }
 }
 
+// The colour manager converts through the document's first output intent
+// (none: its own target) while Optimize runs; the output intent is
+// forgotten again afterwards, so rendering later converts as before.
+class COutputIntentTarget {
+ public:
+  explicit COutputIntentTarget(CColorManager& manager) noexcept : m_Manager(manager) {}
+  ~COutputIntentTarget() { m_Manager.SetOutputIntentProfile(nullptr, nullptr); }
+  COutputIntentTarget(const COutputIntentTarget&) = delete;
+  COutputIntentTarget& operator=(const COutputIntentTarget&) = delete;
+
+  // Makes the profile the target and links every ICC-based space of the
+  // document to the output family; 0 or the first engine error code.
+  std::int32_t Begin(CPDFDocument& doc, CPDFColorSpaces& spaces, DOCDRV::CErrLog& log) {
+    CICCProfStream* profile = nullptr;
+    if (doc.OutputIntents.Count() > 0 && doc.OutputIntents[0])
+      profile = dynamic_cast<CICCProfStream*>(doc.OutputIntents[0]->DestProfile());
+    std::int32_t rc = m_Manager.SetOutputIntentProfile(profile, &log);
+    if (rc < 0) return rc;
+    const std::int32_t family = m_Manager.DestinationFamily();
+    for (std::int32_t i = 0; i < spaces.Count(); ++i) {
+      IPDFColorSpace* space = spaces.At(i);
+      if (!space || space->Kind() != esICCBased) continue;
+      rc = space->PrepareConversion(riRelativeColorimetric, family);
+      if (rc < 0) return rc;
+    }
+    return 0;
+  }
+
+ private:
+  CColorManager& m_Manager;
+};
+
+// The engine's own images in the output family, as far as the image
+// converter goes (images taken over from files, ICC-based and keyed
+// images stay); spot-colour images are converted too. 0 or an error code.
+std::int32_t ConvertImages(CPDFImageList& images, std::int32_t family, DOCDRV::CErrLog& log) {
+  const std::atomic<std::int32_t> abort{0};
+  DOCDRV::CRasImage reader(&abort, &log);
+  std::int32_t rc = 0;
+  for (std::int32_t i = 0; i < images.Count() && rc >= 0; ++i)
+    if (CPDFImage* image = images.At(i)) rc = image->ConvertToDeviceSpace(2, riRelativeColorimetric, 0, family, reader);
+  for (std::int32_t i = 0; i < images.Count(); ++i)
+    if (CPDFImage* image = images.At(i)) image->ClearConversionMark();
+  return rc;
+}
+
 } // namespace
 
 std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t options, std::uint32_t writerOptions,
-                                        TContentConversion* conversion, TImportedRewrite* glyphs) {
+                                        TContentConversion* conversion, TImportedRewrite* glyphs,
+                                        const CContentColorTarget* colors) {
   TContentPieces pieces;
   CTemplateResources::ReadContents(object, pieces);
   if (pieces.empty()) return 0;
@@ -134,7 +193,7 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
   const std::int32_t rc =
       RewriteContent(&ErrLog(), std::make_shared<CDocumentContentResources>(object), std::move(pieces), options,
                      content, nullptr, writerOptions,
-                     ownState ? TContentStart::InitialState : TContentStart::InheritedState, conversion);
+                     ownState ? TContentStart::InitialState : TContentStart::InheritedState, conversion, colors);
   if (rc < 0) return rc;
   std::string all;
   for (const std::string& text : content.Streams) all += text;
@@ -159,6 +218,7 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
       if (!g->Resource || !NamedByContent(g->Resource->GetType())) continue;
       if ((options & 2) && g->Resource->GetType() != DOCDRV::otFont) continue;
       if ((options & 4) && g->Resource->GetType() == 79) continue;  // PostScript XObjects dropped on request
+      if (colors && g->Resource->GetType() == DOCDRV::otColorSpace) continue;  // converted colours name no space
       if (FindNameInList(g, name.c_str())) return 0;
     }
   }
@@ -198,6 +258,20 @@ std::int32_t CPDF::Optimize(std::int32_t flags, TOptimizeParams* /*params: resol
     CPDFDocument& doc = Doc();
     // Closed pages may still be compressed beside the caller.
     FinishPageCompression();
+    // With colour management the output intent is the conversion target;
+    // without it there is no output family to convert to, and colours stay.
+    std::unique_ptr<COutputIntentTarget> intent;
+    std::unique_ptr<CContentColorTarget> colors;
+    if (CColorManager* manager = ColorManager()) {
+      intent = std::make_unique<COutputIntentTarget>(*manager);
+      const std::int32_t rc = intent->Begin(doc, m_ColorSpaces, ErrLog());
+      if (rc < 0) return SetError(rc, "Optimize");
+      IPDFColorSpace* const devices[3] = {m_ColorSpaces.Device(esDeviceRGB), m_ColorSpaces.Device(esDeviceCMYK),
+                                          m_ColorSpaces.Device(esDeviceGray)};
+      if (flags & ofConvertAllColors)
+        colors = std::make_unique<CContentColorTarget>(manager->DestinationFamily(), (flags & ofIgnoreICCBased) != 0,
+                                                       devices);
+    }
     // Layers are on or off as the document's default configuration says.
     Layers().ApplyConfig(Layers().DefaultConfig());
     // Tiling patterns and Type 3 glyph procedures taken over from input
@@ -206,23 +280,31 @@ std::int32_t CPDF::Optimize(std::int32_t flags, TOptimizeParams* /*params: resol
     TImportedRewrite imported;
     imported.ParserOptions = options;
     imported.WriterOptions = writerOptions;
+    imported.Colors = colors.get();
     // Pages, then the templates and tiling patterns they draw, each once.
     for (std::int32_t i = doc.PagesFlushed; i < doc.Pages.Count(); ++i) {
-      const std::int32_t rc = RewriteObjectContent(*doc.Pages[i], options, writerOptions, nullptr, &imported);
+      const std::int32_t rc =
+          RewriteObjectContent(*doc.Pages[i], options, writerOptions, nullptr, &imported, colors.get());
       if (rc < 0) return SetError(rc, "Optimize");
     }
     for (std::int32_t i = 0; i < doc.Templates.Count(); ++i) {
       if (!doc.Templates[i] || doc.Templates[i]->IsWritten()) continue;
-      const std::int32_t rc = RewriteObjectContent(*doc.Templates[i], options, writerOptions, nullptr, &imported);
+      const std::int32_t rc =
+          RewriteObjectContent(*doc.Templates[i], options, writerOptions, nullptr, &imported, colors.get());
       if (rc < 0) return SetError(rc, "Optimize");
     }
     for (std::int32_t i = 0; i < doc.Patterns.Count(); ++i) {
       if (!doc.Patterns[i] || doc.Patterns[i]->IsWritten()) continue;
-      const std::int32_t rc = RewriteObjectContent(*doc.Patterns[i], options, writerOptions, nullptr, &imported);
+      const std::int32_t rc =
+          RewriteObjectContent(*doc.Patterns[i], options, writerOptions, nullptr, &imported, colors.get());
       if (rc < 0) return SetError(rc, "Optimize");
     }
-    const std::int32_t rc = RewriteImportedContent(*this, imported);
+    std::int32_t rc = RewriteImportedContent(*this, imported);
     if (rc < 0) return SetError(rc, "Optimize");
+    if (colors) {
+      rc = ConvertImages(Images(), colors->Family(), ErrLog());
+      if (rc < 0) return SetError(rc, "Optimize");
+    }
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), "Optimize");
   } catch (const std::bad_alloc&) {

@@ -1,0 +1,41 @@
+#include "tarvoni/rewriter/content_color_target.h"
+
+#include "foundation/drv_exception.h"
+#include "tarvoni/colour/pdf_color_value.h"
+#include "tarvoni/colour/pdf_colorspace.h"
+#include "tarvoni/rewriter/content_gstate.h"
+
+namespace Tarvoni {
+
+CContentColorTarget::CContentColorTarget(std::int32_t family, bool keepICCBased,
+                                         IPDFColorSpace* const (&devices)[3]) noexcept
+    : m_Family(family), m_KeepICCBased(keepICCBased), m_Devices{devices[0], devices[1], devices[2]} {}
+
+IPDFColorSpace* CContentColorTarget::SpaceOf(const ContentColor& color) const noexcept {
+  return IsDeviceColorKind(color.Kind) ? m_Devices[color.Kind] : color.Space;
+}
+
+bool CContentColorTarget::Converts(const ContentColor& color) const noexcept {
+  if (color.Kind == esPattern || color.Kind == m_Family) return false;
+  if (color.Kind == esICCBased && m_KeepICCBased) return false;
+  IPDFColorSpace* space = SpaceOf(color);
+  return space && space->Kind() == color.Kind;
+}
+
+std::int32_t CContentColorTarget::Convert(const ContentColor& color, std::int32_t intent, float* out) const {
+  IPDFColorSpace* space = SpaceOf(color);
+  if (!space) return 0;
+  const std::int32_t rc = space->PrepareConversion(intent, m_Family);
+  if (rc < 0) throw DOCDRV::CDrvException(rc);
+  TColorValue value;
+  value.InitFromColorSpace(space);
+  value.SetComponentsN(color.Comps, color.Count < value.NumComps ? color.Count : value.NumComps);
+  // The space was recorded as the target's already: a colour without
+  // components of the family would be written in the wrong space.
+  const std::int32_t count = value.ToDeviceComponents(m_Family, out);
+  if (count != (m_Family == esDeviceRGB ? 3 : m_Family == esDeviceCMYK ? 4 : 1))
+    throw DOCDRV::CDrvException(DOCDRV::E_UNKNOWN_ERROR);
+  return count;
+}
+
+} // namespace Tarvoni

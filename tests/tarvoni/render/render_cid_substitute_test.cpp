@@ -4,7 +4,6 @@
 // which substitutes the same way, draws it.
 #include <gtest/gtest.h>
 
-#include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "font_files.h"
+#include "fontconfig_scope.h"
 #include "imported_render.h"
 #include "render_compare.h"
 #include "run_tool.h"
@@ -61,6 +61,7 @@ TEST(RenderCIDSubstitute, CorpusPagesAgreeWithPoppler) {
   const struct {
     const char* file;
     double floor;  // PSNR against pdftoppm, in dB (measured 51.2, 42.6, 31.5 and 28.5)
+    bool columnOnPixels = false;
   } kCases[] = {
       {"valid/pdfjs-90ms_rksj_h_sample.pdf", 48.0},
       {"valid/pdfjs-noembed-identity.pdf", 40.0},
@@ -69,52 +70,37 @@ TEST(RenderCIDSubstitute, CorpusPagesAgreeWithPoppler) {
       // 48-point "Hello" runs, less half an em): poppler puts its glyph
       // origins on whole pixels, rounded down, and draws the column 0.69
       // pixel left of where the engine draws it (as for Georgia, see the
-      // README). The same column on a whole pixel is checked below.
+      // README). Moved 0.312 pixel right onto x = 195 (a TJ move in the
+      // horizontal font before the vertical one), the column agrees
+      // closely; only the Helvetica runs keep poppler's rounding.
       {"damaged/pdfminer-simple3.pdf", 27.0},
+      {"damaged/pdfminer-simple3.pdf", 32.0, true},  // measured 33.8
   };
   int number = 0;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.file);
-    const std::string source = std::string(TARVONI_CORPUS_DIR) + "/pdf/" + c.file;
+    std::string source = std::string(TARVONI_CORPUS_DIR) + "/pdf/" + c.file;
     NEED_CORPUS(std::ifstream(source).good());
     const std::string png = engineobj_test::TmpPath("cid_corpus_" + std::to_string(++number) + ".png");
+    if (c.columnOnPixels) {
+      std::string bytes = engineobj_test::ReadFile(source);
+      const std::size_t at = bytes.find("/F2 48 Tf\n");
+      ASSERT_NE(at, std::string::npos);
+      bytes.insert(at, "[-6.5] TJ\n");
+      source = png + ".pdf";
+      engineobj_test::WriteFile(source, bytes);
+    }
     ASSERT_TRUE(RenderFirstPage(source, png));
     const render_compare::Picture ours = render_compare::ReadPNG(png);
-    test_tools::RunTool("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + source + "' '" + png + ".poppler'");
+    test_tools::RunTool("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + source + "' '" + png + ".poppler' 2>/dev/null");
     const rendered_page::Raster theirs = rendered_page::ReadPPM(png + ".poppler.ppm");
     ASSERT_GT(theirs.width, 0);
-    render_compare::Picture white = ours;
-    white.data.assign(white.data.size(), 255);
     const double psnr = render_compare::PSNR(ours, theirs);
-    const double blank = render_compare::PSNR(white, theirs);
+    const double blank = render_compare::BlankPSNR(ours, theirs);
     std::printf("%-40s PSNR %6.2f dB (without text %6.2f dB)\n", c.file, psnr, blank);
     EXPECT_GE(psnr, c.floor);
     EXPECT_GE(psnr, blank + 3.0);
   }
-}
-
-// pdfminer-simple3 with its vertical column moved 0.312 pixel right (a
-// TJ move in the horizontal font before the vertical one) to x = 195: with
-// the glyph origins on whole pixels, only the Helvetica runs keep
-// poppler's rounding.
-TEST(RenderCIDSubstitute, VerticalColumnOnWholePixelsAgreesWithPoppler) {
-  const std::string source = std::string(TARVONI_CORPUS_DIR) + "/pdf/damaged/pdfminer-simple3.pdf";
-  NEED_CORPUS(std::ifstream(source).good());
-  std::string bytes = engineobj_test::ReadFile(source);
-  const std::size_t at = bytes.find("/F2 48 Tf\n");
-  ASSERT_NE(at, std::string::npos);
-  bytes.insert(at, "[-6.5] TJ\n");
-  const std::string pdf = engineobj_test::TmpPath("simple3_on_pixels.pdf");
-  engineobj_test::WriteFile(pdf, bytes);
-  const std::string png = engineobj_test::TmpPath("simple3_on_pixels.png");
-  ASSERT_TRUE(RenderFirstPage(pdf, png));
-  const render_compare::Picture ours = render_compare::ReadPNG(png);
-  test_tools::RunTool("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + pdf + "' '" + png + ".poppler' 2>/dev/null");
-  const rendered_page::Raster theirs = rendered_page::ReadPPM(png + ".poppler.ppm");
-  ASSERT_GT(theirs.width, 0);
-  const double psnr = render_compare::PSNR(ours, theirs);
-  std::printf("pdfminer-simple3, column on whole pixels: PSNR %6.2f dB\n", psnr);
-  EXPECT_GE(psnr, 32.0);  // measured 33.8
 }
 
 // Many CJK fonts have CFF outlines (Noto CJK among them, in collections).
@@ -177,18 +163,12 @@ TEST(RenderCIDSubstitute, CFFOutlineFontsStandIn) {
                            "</string></test><edit name=\"lang\" mode=\"assign\"><langset><string>ja</string>"
                            "</langset></edit></match></fontconfig>\n";
 
-    ASSERT_TRUE(FcInit());
-    FcConfig* previous = FcConfigReference(nullptr);
-    FcConfig* own = FcConfigCreate();
-    ASSERT_TRUE(FcConfigParseAndLoad(own, reinterpret_cast<const FcChar8*>(conf.c_str()), FcTrue));
-    ASSERT_TRUE(FcConfigBuildFonts(own));
-    ASSERT_TRUE(FcConfigSetCurrent(own));
-    FcConfigDestroy(own);  // the current configuration holds it
     const std::string png = folder + "/page.png";
-    const bool rendered = RenderFirstPage(pdf, png);
-    FcConfigSetCurrent(previous);
-    FcConfigDestroy(previous);
-    ASSERT_TRUE(rendered);
+    {
+      render_compare::FontconfigScope scope(conf);
+      ASSERT_TRUE(scope.Active());
+      ASSERT_TRUE(RenderFirstPage(pdf, png));
+    }
 
     const render_compare::Picture ours = render_compare::ReadPNG(png);
     if (theirs.width == 0) {
@@ -197,10 +177,8 @@ TEST(RenderCIDSubstitute, CFFOutlineFontsStandIn) {
       theirs = rendered_page::ReadPPM(png + ".poppler.ppm");
     }
     ASSERT_GT(theirs.width, 0);
-    render_compare::Picture white = ours;
-    white.data.assign(white.data.size(), 255);
     const double psnr = render_compare::PSNR(ours, theirs);
-    const double blank = render_compare::PSNR(white, theirs);
+    const double blank = render_compare::BlankPSNR(ours, theirs);
     std::printf("CFF alternate %s: PSNR %6.2f dB (without text %6.2f dB)\n", c.file, psnr, blank);
     EXPECT_GE(psnr, 44.0);  // measured 47.0
     EXPECT_GE(psnr, blank + 8.0);

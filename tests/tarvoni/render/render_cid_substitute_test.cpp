@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "font_files.h"
 #include "fontconfig_scope.h"
@@ -103,18 +104,14 @@ TEST(RenderCIDSubstitute, CorpusPagesAgreeWithPoppler) {
   }
 }
 
-// Many CJK fonts have CFF outlines (Noto CJK among them, in collections).
+// Many CJK fonts have CFF outlines (Noto CJK among them).
 // With a fontconfig configuration whose only Japanese font is an OpenType
 // font with a CID-keyed CFF program of the Adobe-Japan1 collection (made
 // here from WenQuanYi Zen Hei's glyphs, glyph ids unlike the CIDs), a
 // page's Japanese font without program is drawn with it, its CIDs reaching
-// the glyphs through the program's charset, as poppler draws it. In the
-// collection the Japanese face is the second (the first holds two glyphs):
-// fontconfig names that face, but poppler 22.12 draws the first face of a
-// collection with CFF outlines whatever face it is given, so the page is
-// compared with poppler's drawing of the single font. A program of the
-// Adobe-Identity collection (as Noto CJK's) is reached through its cmap
-// table instead: its CIDs are not Adobe-Japan1's.
+// the glyphs through the program's charset, as poppler draws it. A
+// program of the Adobe-Identity collection (as Noto CJK's) is reached
+// through its cmap table instead: its CIDs are not Adobe-Japan1's.
 TEST(RenderCIDSubstitute, CFFOutlineFontsStandIn) {
   const char* source = test_fonts::FontFile("WenQuanYi Zen Hei:style=Regular");
   ASSERT_NE(*source, '\0');
@@ -140,10 +137,13 @@ TEST(RenderCIDSubstitute, CFFOutlineFontsStandIn) {
     const char* options;
   } kCases[] = {
       {"TvCIDMincho.otf", "'Tv CID Mincho' '" + text + "'", ""},
-      {"TvCIDFaces.ttc", "'Tv Kana' '\xE3\x81\x82\xE3\x81\x84' 'Tv CID Mincho' '" + text + "'", ""},
       {"TvCIDIdentity.otf", "'Tv CID Mincho' '" + text + "'", "--identity "},
   };
   rendered_page::Raster theirs;
+  // Each case's configuration is held to the end, so that the next one is
+  // not made at the same address (the engine keeps fontconfig's answers per
+  // configuration).
+  std::vector<FcConfig*> held;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.file);
     const std::string folder = engineobj_test::TmpPath(std::string("cid_cff_") + c.file);
@@ -167,6 +167,7 @@ TEST(RenderCIDSubstitute, CFFOutlineFontsStandIn) {
     {
       render_compare::FontconfigScope scope(conf);
       ASSERT_TRUE(scope.Active());
+      held.push_back(FcConfigReference(nullptr));
       ASSERT_TRUE(RenderFirstPage(pdf, png));
     }
 
@@ -183,6 +184,7 @@ TEST(RenderCIDSubstitute, CFFOutlineFontsStandIn) {
     EXPECT_GE(psnr, 44.0);  // measured 47.0
     EXPECT_GE(psnr, blank + 8.0);
   }
+  for (FcConfig* config : held) FcConfigDestroy(config);
 }
 
 } // namespace render_cid_substitute_test

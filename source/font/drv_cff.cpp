@@ -294,18 +294,18 @@ void CCFF::ReadFont() {
 
   // Units per em: the reciprocal of the matrix's scale, when it is sane.
   // CID-keyed fonts may give their scale in the font dicts, the top
-  // matrix then scaling that of the font dict relative to 1/1000.
+  // matrix then scaling that of the font dict relative to 1/1000; a font
+  // dict matrix that does not scale down (the identity under a top matrix
+  // of [1/1024 ...]) is simply multiplied with the top matrix.
   m_UnitsPerEm = 1000;
-  double scale = m_Top.HasFontMatrix ? m_Top.FontMatrix[0] : 0.0;
+  double units = m_Top.HasFontMatrix && m_Top.FontMatrix[0] != 0 ? std::fabs(1.0 / m_Top.FontMatrix[0]) : 0.0;
   for (const TCFFFontDict& fd : m_FDs) {
     if (!fd.HasFontMatrix || fd.FontMatrix[0] == 0) continue;
-    scale = m_Top.HasFontMatrix ? m_Top.FontMatrix[0] * fd.FontMatrix[0] * 1000.0 : fd.FontMatrix[0];
+    const double own = std::fabs(1.0 / fd.FontMatrix[0]);
+    units = units == 0 ? own : units > 1 && own > 1 ? units * own / 1000.0 : units * own;
     break;
   }
-  if (scale != 0) {
-    const double u = std::fabs(1.0 / scale);
-    if (u >= 16 && u <= 16384) m_UnitsPerEm = static_cast<std::uint16_t>(std::lround(u));
-  }
+  if (units >= 16 && units <= 16384) m_UnitsPerEm = static_cast<std::uint16_t>(std::lround(units));
   m_SubsetOfGlyph.assign(m_GlyphCount, -1);
 }
 

@@ -18,6 +18,7 @@
 #include "font_test_util.h"
 #include "test_requirements.h"
 #include "font_files.h"
+#include "test_build.h"
 
 namespace cff_test {
 
@@ -153,6 +154,32 @@ TEST(CFFReader, ReadsTheTopDictionaryAndCharset) {
   EXPECT_EQ(f.cff->GlyphName(f.cff->GlyphOfSID(34)), "A");
   // Standard encoding without an own one: code 65 is A.
   EXPECT_EQ(f.cff->GlyphName(f.cff->CodeToGlyph(65)), "A");
+}
+
+// A CID-keyed program of 1024 units per em as fontTools writes one: the
+// top matrix [1/1024 ...] scales, the font dict's matrix is the identity.
+// Its glyphs stand in glyph order, each reached by its CID.
+TEST(CFFReader, CIDKeyedProgramScaledByTheTopMatrix) {
+  const char* source = test_fonts::FontFile("WenQuanYi Zen Hei:style=Regular");
+  ASSERT_NE(*source, '\0');
+  const std::string out = std::string(test_build::OutputRoot()) + "/cff_cid_top_matrix_" + std::to_string(getpid()) + ".otf";
+  int status = -1;
+  const std::string made = RunCommand("/usr/bin/python3 '" TARVONI_SOURCE_DIR "/tests/make_cid_cff_font.py' '" +
+                                          std::string(source) +
+                                          "' /usr/share/poppler/cMap/Adobe-Japan1/UniJIS-UCS2-H '" + out +
+                                          "' 'Tv CID Test' '\xE3\x81\x82\xE6\x97\xA5' 2>&1",
+                                      status);
+  ASSERT_EQ(status, 0) << made;
+  LoadedCFF f;
+  ASSERT_TRUE(f.LoadFile(out.c_str()));
+  ASSERT_EQ(f.Read(), 0);
+  std::remove(out.c_str());
+  EXPECT_TRUE(f.cff->IsCIDKeyed());
+  EXPECT_EQ(f.cff->UnitsPerEm(), 1024);
+  // あ is CID 843 and 日 CID 3284 of Adobe-Japan1: glyphs 1 and 2.
+  EXPECT_EQ(f.cff->CIDToGID(843), 1);
+  EXPECT_EQ(f.cff->CIDToGID(3284), 2);
+  EXPECT_EQ(f.cff->CIDToGID(844), 0);
 }
 
 TEST(CFFReader, SubroutineBiases) {

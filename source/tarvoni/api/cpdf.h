@@ -812,6 +812,10 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   // 10. The font joins the open page's or template's resources. Null when
   // the file is missing or cannot be loaded; fatal errors are thrown.
   DRV_FONT::IFont* LoadFontByFileName(const std::uint16_t* fileName, bool embed, std::int32_t codePage);
+  // Notes that a metafile's font file (by the key of its name) was not
+  // found; true the first time, so that it is reported once for the
+  // engine object's life, across conversions.
+  bool NoteMissingFontFile(std::uint32_t nameKey);
   // Selects a font by the CRC-32 key of its name (tables keep keys, not
   // names), with the current selection mode; the font handle or an error.
   std::int32_t SetFontByKey(std::uint32_t key, std::int32_t style, double size, bool embed,
@@ -822,6 +826,7 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   bool TemplateSize(std::int32_t handle, float& width, float& height) const noexcept;
 
  private:
+  std::vector<std::uint32_t> m_MissingFontFiles;  // see NoteMissingFontFile
   // Runs one show on the open page under the checks of the text
   // operations; `show` gets the writer and the bound font.
   template <class Show>

@@ -236,6 +236,9 @@ class CEMF final : private IEMFPatterns {
   DRV_FONT::IFont* TextFont(const TEMFTextRun& run);
   void SetFont(CEMFRecordReader& r);
   void SelectStockFont();
+  // The font a face name that is a file name ("arial.ttf") names, loaded
+  // from that file; null when there is none.
+  DRV_FONT::IFont* LoadFontFile(const std::uint16_t* face);
 
   // Text inside a path bracket, kept until the path is painted (render
   // modes of the replay: fill, stroke, both, clip).

@@ -50,6 +50,19 @@ std::uint32_t NameKey(const std::uint16_t* name) {
   return DOCDRV::CRC32StrW(state, DOCDRV::crcNoCaseNoSpaces, name);
 }
 
+// A face name that ends in a full stop and three letters names a font file
+// ("arial.ttf"), not a family.
+bool IsFontFileName(const std::uint16_t* face) {
+  std::size_t n = 0;
+  while (face[n]) ++n;
+  return n > 4 && face[n - 4] == '.';
+}
+
+// "Required font: "%s" not found!", and the code it leaves when the host's
+// error handling ends the document.
+constexpr std::int32_t kRequiredFontNotFound = DOCDRV::MakeErrCode(DOCDRV::E_WARNING, 418);
+constexpr std::int32_t kRequiredFontNotFoundFatal = DOCDRV::MakeErrCode(DOCDRV::E_WARNING | DOCDRV::E_FATAL_ERROR, 418);
+
 } // namespace
 
 void CEMF::SetFont(CEMFRecordReader& r) {
@@ -68,6 +81,10 @@ void CEMF::SetFont(CEMFRecordReader& r) {
   static const std::uint16_t kFallbacks[][10] = {{'A', 'r', 'i', 'a', 'l', 0}, {'H', 'e', 'l', 'v', 'e', 't', 'i', 'c', 'a', 0}};
   DRV_FONT::IFont* font = nullptr;
   if (face[0]) font = m_PDF->SelectFontByChecksum(NameKey(face), m_DC.FontStyle, true, kUnicodeCodePage);
+  if (!font && IsFontFileName(face)) {
+    font = LoadFontFile(face);
+    if (m_Error) return;
+  }
   for (const auto& fallback : kFallbacks) {
     if (font) break;
     font = m_PDF->SelectFontByChecksum(NameKey(fallback), m_DC.FontStyle, true, kUnicodeCodePage);
@@ -82,6 +99,21 @@ void CEMF::SetFont(CEMFRecordReader& r) {
   // Decorations are drawn by the converter, not asked of the font.
   if (r.U8(33)) m_DC.FontStyle |= fsUnderline;
   if (r.U8(34)) m_DC.FontStyle |= fsStrikeOut;
+}
+
+DRV_FONT::IFont* CEMF::LoadFontFile(const std::uint16_t* face) {
+  // In Unicode: each text run switches the font to glyph indexes itself
+  // when its record asks for them.
+  if (DRV_FONT::IFont* font = m_PDF->LoadFontByFileName(face, true, kUnicodeCodePage)) return font;
+  // A missing file is reported once for the engine's life; the fallback
+  // fonts draw the text.
+  if (!m_PDF->NoteMissingFontFile(NameKey(face))) return nullptr;
+  char name[33] = {};
+  for (std::uint32_t i = 0; i < 32 && face[i]; ++i) name[i] = static_cast<char>(face[i] & 0xFF);
+  m_PDF->SetError(kRequiredFontNotFound, "InsertMetafile", name);
+  // The host's error handling ended the document: nothing more is drawn.
+  if (!m_PDF->HasDocument()) m_Error = kRequiredFontNotFoundFatal;
+  return nullptr;
 }
 
 void CEMF::SelectStockFont() {

@@ -15,6 +15,7 @@
 #include "font/drv_font_stream.h"
 #include "font/drv_glyph_manager.h"
 #include "font/drv_glyph_names.h"
+#include "font/drv_opentype.h"
 #include "font/drv_truetype.h"
 #include "font/drv_truetype_outline.h"
 #include "font/drv_type1.h"
@@ -22,6 +23,7 @@
 #include "foundation/drv_exception.h"
 #include "tarvoni/document/pdf_encoding.h"
 #include "tarvoni/fonts/imported/pdf_ansi_font_base.h"
+#include "tarvoni/fonts/imported/pdf_cid_font_base.h"
 #include "tarvoni/fonts/imported/pdf_type0.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/fonts/pdf_ifont.h"
@@ -135,7 +137,10 @@ struct CFontGlyphStore::TFontEntry {
   DRV_FONT::TFontMetrics Metrics;
   std::unique_ptr<DRV_FONT::CTrueType> OwnTrueType;
   DRV_FONT::CTrueType* TrueType = nullptr;  // the font's own reader or OwnTrueType
-  std::unique_ptr<DRV_FONT::CCFF> CFF;
+  // The CFF program: one of our own, or the one an OpenType reader holds.
+  DRV_FONT::CCFF* CFF = nullptr;
+  std::unique_ptr<DRV_FONT::CCFF> OwnCFF;
+  std::unique_ptr<DRV_FONT::COpenType> OpenType;
   std::unique_ptr<DRV_FONT::CType1> Type1;
   std::unique_ptr<DRV_FONT::IGlyphManager> Type1Map;
   std::unordered_map<std::string, std::uint16_t> GlyphsByName;  // of a name-keyed CFF program
@@ -162,7 +167,7 @@ struct CFontGlyphStore::TFontEntry {
   TFontEntry& operator=(const TFontEntry&) = delete;
   // A reader of our own only fills the slot; the map it made is ours.
   ~TFontEntry() {
-    if (OwnTrueType) delete GlyphMap;
+    if (OwnTrueType || OpenType) delete GlyphMap;
   }
 };
 
@@ -236,7 +241,8 @@ bool CFontGlyphStore::LoadEmbeddedProgram(DRV_FONT::IFont* font, CPDFFontFile& f
       // Bare CFF data, or an OpenType program whose outlines are CFF.
       const std::uint32_t position = data[0] == 1 ? 0 : FindCFFTable(data, size);
       if (data[0] != 1 && !position) return false;
-      e.CFF = std::make_unique<DRV_FONT::CCFF>(&e.Stream, nullptr, position);
+      e.OwnCFF = std::make_unique<DRV_FONT::CCFF>(&e.Stream, nullptr, position);
+      e.CFF = e.OwnCFF.get();
       e.CFF->ReadFont();
       e.UnitsPerEm = e.CFF->UnitsPerEm() ? e.CFF->UnitsPerEm() : 1000.0;
       if (!e.CFF->IsCIDKeyed())
@@ -305,14 +311,16 @@ bool CFontGlyphStore::LoadInstalledCFF(const TSystemFontFile& file, TFontEntry& 
   e.Program = std::move(program);
   e.Stream.AttachBuffer(e.Program.data(), size);
   try {
-    e.CFF = std::make_unique<DRV_FONT::CCFF>(&e.Stream, nullptr, position);
+    e.OwnCFF = std::make_unique<DRV_FONT::CCFF>(&e.Stream, nullptr, position);
+    e.CFF = e.OwnCFF.get();
     e.CFF->ReadFont();
     // Codes of a simple font reach the glyphs by their names.
     if (e.CFF->IsCIDKeyed() || !e.CFF->GlyphCount()) DRV_FONT::Throw(DOCDRV::E_UNKNOWN_ERROR);
     for (std::uint32_t g = 0; g < e.CFF->GlyphCount(); ++g)
       e.GlyphsByName.emplace(e.CFF->GlyphName(static_cast<std::uint16_t>(g)), static_cast<std::uint16_t>(g));
   } catch (const DOCDRV::CDrvException&) {
-    e.CFF.reset();
+    e.CFF = nullptr;
+    e.OwnCFF.reset();
     e.GlyphsByName.clear();
     e.Program.clear();
     return false;
@@ -322,11 +330,59 @@ bool CFontGlyphStore::LoadInstalledCFF(const TSystemFontFile& file, TFontEntry& 
   return true;
 }
 
+bool CFontGlyphStore::LoadInstalledOpenType(const TSystemFontFile& file, TFontEntry& e) {
+  std::vector<std::uint8_t> program;
+  if (!ReadFontFile(file.Path, program)) return false;
+  e.Program = std::move(program);
+  e.Stream.AttachBuffer(e.Program.data(), static_cast<std::uint32_t>(e.Program.size()));
+  auto cff = std::make_unique<DRV_FONT::CCFF>(&e.Stream, nullptr);
+  DRV_FONT::CCFF* reader = cff.get();
+  e.OpenType = std::make_unique<DRV_FONT::COpenType>(&e.Stream, &e.GlyphMap, &e.Metrics, m_Log, std::move(cff));
+  // The reader finds the face of a collection, reads the CFF program of
+  // its "CFF " table and the Unicode subtable of its cmap table.
+  std::uint32_t codePage = DRV_FONT::fcpUnicode;
+  const std::int32_t rc =
+      e.OpenType->Open(nullptr, nullptr, nullptr, false, nullptr, 0, file.Index, false, &codePage, true);
+  if (rc < 0 || !reader->GlyphCount()) {
+    delete e.GlyphMap;
+    e.GlyphMap = nullptr;
+    e.OpenType.reset();
+    e.Program.clear();
+    return false;
+  }
+  e.CFF = reader;
+  e.UnitsPerEm = e.CFF->UnitsPerEm() ? e.CFF->UnitsPerEm() : 1000.0;
+  e.Kind = pkCFF;
+  return true;
+}
+
+namespace {
+
+// Whether a CID-keyed CFF program's character collection is the font's:
+// then a CID names the same character in both.
+bool SameCollection(const DRV_FONT::CCFF& cff, const CPDFType0& font) {
+  if (!cff.IsCIDKeyed() || !font.Descendant) return false;
+  const TCIDSystemInfo& info = font.Descendant->CIDSystemInfo;
+  return cff.GetString(cff.TopDict().Registry) == info.Registry &&
+         cff.GetString(cff.TopDict().Ordering) == info.Ordering;
+}
+
+} // namespace
+
 void CFontGlyphStore::LoadCIDSubstitute(CPDFType0& font, TFontEntry& e) {
   const TSystemFontFile file = m_Substitutes ? m_Substitutes(font) : TSystemFontFile();
   if (file.Found() && file.Format == TSystemFontFormat::TrueType && LoadInstalledTrueType(file, e)) {
     e.GlyphsByUnicode = true;
     return;
+  }
+  // OpenType fonts with CFF outlines (the common CJK families): a program
+  // of the font's own collection is reached by CID through its charset,
+  // any other (Adobe-Identity, name-keyed) by the codes' Unicode values
+  // through its cmap table.
+  if (file.Found() && file.Format == TSystemFontFormat::CFF && LoadInstalledOpenType(file, e)) {
+    e.GlyphsByUnicode = !SameCollection(*e.CFF, font);
+    if (!e.GlyphsByUnicode || e.GlyphMap) return;
+    e.Kind = pkNone;  // neither a CID nor a Unicode value reaches its glyphs
   }
   if (m_Log)
     m_Log->AddMessage("source/tarvoni/render/font_glyph_store", -1,

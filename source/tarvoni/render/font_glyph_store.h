@@ -63,7 +63,9 @@ class CFontGlyphStore : public CGlyphSource {
   // without one (by the standard font chosen for it at import).
   void LoadSubstitute(DRV_FONT::IFont* font, TFontEntry& e);
   // The host font the finder gives for an imported composite font without
-  // program; its glyphs are found by the codes' Unicode values.
+  // program (TrueType, or OpenType with CFF outlines); its glyphs are found
+  // by the codes' Unicode values, or by CID in a CID-keyed program of the
+  // font's own character collection.
   void LoadCIDSubstitute(CPDFType0& font, TFontEntry& e);
   // The host font the finder gives for a simple font without program;
   // false when there is none or it cannot be read.
@@ -76,6 +78,10 @@ class CFontGlyphStore : public CGlyphSource {
   // cannot be read.
   bool LoadInstalledType1(const TSystemFontFile& file, bool symbolic, TFontEntry& e);
   bool LoadInstalledCFF(const TSystemFontFile& file, TFontEntry& e);
+  // Reads an installed OpenType font with CFF outlines (a face of a
+  // collection too) into the entry, with its Unicode cmap; false when it
+  // cannot be read.
+  bool LoadInstalledOpenType(const TSystemFontFile& file, TFontEntry& e);
 
   DOCDRV::CErrLog* m_Log;
   TSubstituteFinder m_Substitutes;

@@ -74,4 +74,12 @@ inline double PSNR(const Picture& a, const rendered_page::Raster& b) {
   return 10 * std::log10(255.0 * 255.0 / mse);
 }
 
+// PSNR of a white picture of a's size against b: what a page on which
+// nothing was drawn scores, the baseline a drawing must clearly beat.
+inline double BlankPSNR(const Picture& a, const rendered_page::Raster& b) {
+  Picture white = a;
+  white.data.assign(white.data.size(), 255);
+  return PSNR(white, b);
+}
+
 } // namespace render_compare

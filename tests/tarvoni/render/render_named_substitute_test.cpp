@@ -83,10 +83,8 @@ TEST(RenderNamedSubstitute, FontsWithoutProgramAreDrawnWithTheInstalledFontOfThe
     const rendered_page::Raster theirs = imported_render::PopplerPage(file, 72, tag);
     ASSERT_GT(ours.width, 0);
     ASSERT_GT(theirs.width, 0);
-    render_compare::Picture white = ours;
-    white.data.assign(white.data.size(), 255);
     const double psnr = render_compare::PSNR(ours, theirs);
-    const double blank = render_compare::PSNR(white, theirs);
+    const double blank = render_compare::BlankPSNR(ours, theirs);
     std::printf("%s: PSNR %.2f dB (without text %.2f dB)\n", c.what, psnr, blank);
     EXPECT_GE(psnr, c.floor) << log;
     EXPECT_GE(psnr, blank + 8.0) << log;

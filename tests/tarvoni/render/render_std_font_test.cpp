@@ -1,7 +1,6 @@
 // Text of the engine's own documents in the standard fonts (no program in
 // the file): the renderer draws them with the installed URW fonts, as
 // poppler does.
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "fontconfig_scope.h"
 #include "imported_render.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
@@ -120,17 +120,14 @@ TEST(RenderStdFonts, SubstitutesAreFoundWhereFontconfigPutsThem) {
   };
   const render_compare::Picture system = render("std_fonts_system_config");
 
-  ASSERT_TRUE(FcInit());
-  FcConfig* previous = FcConfigReference(nullptr);
-  FcConfig* relocated = FcConfigCreate();
-  ASSERT_TRUE(FcConfigParseAndLoad(relocated, reinterpret_cast<const FcChar8*>(conf.c_str()), FcTrue));
-  ASSERT_TRUE(FcConfigBuildFonts(relocated));
-  ASSERT_TRUE(FcConfigSetCurrent(relocated));
-  FcConfigDestroy(relocated);  // the current configuration holds it
-  const std::string found = Tarvoni::StdFontSubstitutePath(4);
-  const render_compare::Picture moved = render("std_fonts_relocated_config");
-  FcConfigSetCurrent(previous);
-  FcConfigDestroy(previous);
+  std::string found;
+  render_compare::Picture moved;
+  {
+    render_compare::FontconfigScope relocated(conf);
+    ASSERT_TRUE(relocated.Active());
+    found = Tarvoni::StdFontSubstitutePath(4);
+    moved = render("std_fonts_relocated_config");
+  }
 
   EXPECT_EQ(found.rfind(folder, 0), 0u) << found;
   ASSERT_GT(system.width, 0);

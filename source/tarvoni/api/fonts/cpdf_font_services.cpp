@@ -3,6 +3,8 @@
 // from the file a metafile names.
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <new>
 #include <string>
 
@@ -145,6 +147,13 @@ DRV_FONT::IFont* CPDF::LoadFontByFileName(const std::uint16_t* fileName, bool em
     if (IsFatal(e.Code())) throw;
     return nullptr;
   }
+}
+
+bool CPDF::NoteMissingFontFile(std::uint32_t nameKey) {
+  if (std::find(m_MissingFontFiles.begin(), m_MissingFontFiles.end(), nameKey) != m_MissingFontFiles.end())
+    return false;
+  m_MissingFontFiles.push_back(nameKey);
+  return true;
 }
 
 } // namespace Tarvoni

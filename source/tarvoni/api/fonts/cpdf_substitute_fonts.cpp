@@ -184,8 +184,10 @@ TSystemFontFile CPDF::AltFontFile(DRV_FONT::IFont& font) {
     if (auto* composite = dynamic_cast<CPDFType0*>(&font)) {
       CPDFCIDFontBase* descendant = composite->Descendant;
       if (!descendant) return TSystemFontFile();
-      // Glyphs are reached through the codes' Unicode values: TrueType
-      // host fonts, whose character maps the renderer reads.
+      // TrueType host fonts first, then OpenType fonts with CFF outlines
+      // (many CJK families): the renderer reaches their glyphs through
+      // their character maps, or a CID-keyed program of the font's own
+      // collection through its charset.
       if (!descendant->LoadAltFont(*this, &ErrLog(), kCIDTrueTypeFirst, composite->GetDescriptorFlags()))
         return TSystemFontFile();
       return HostFontFile(descendant->AltFont);

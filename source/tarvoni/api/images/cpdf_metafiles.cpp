@@ -114,6 +114,9 @@ std::int32_t CPDF::InsertMetafileData(const std::uint8_t* data, std::uint32_t si
     }
     const std::uint32_t body = out->GetPosition();
     rc = emf.ConvertRecords(GetColorSpace(), m_EMFPatternDistance);
+    // A report the host answered by ending the document took the page, and
+    // its content stream, with it.
+    if (!HasDocument()) return rc < 0 ? rc : m_LastError;
     if (rc < 0) {
       // A damaged metafile leaves nothing half-drawn behind.
       out->Truncate(start);

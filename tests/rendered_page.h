@@ -82,15 +82,22 @@ inline std::vector<std::pair<std::string, Raster>> RenderFirstPageInBoth(const s
 
 // Every page of a file as poppler draws it, annotations included, in one
 // run; a page that does not draw is an empty raster.
+// The pictures go to a folder of their own, never beside the file: a
+// source may lie in the shared corpus, which the plain and the sanitized
+// programs read at the same time.
 inline std::vector<Raster> RenderPages(const std::string& pdf, int pages, int dpi) {
-  test_tools::RunTool("pdftoppm -r " + std::to_string(dpi) + " '" + pdf + "' '" + pdf + ".r' >/dev/null 2>&1");
+  char folder[] = "/tmp/tarvoni-pages-XXXXXX";
+  if (!mkdtemp(folder)) return {};
+  const std::string stem = std::string(folder) + "/page";
+  test_tools::RunTool("pdftoppm -r " + std::to_string(dpi) + " '" + pdf + "' '" + stem + "' >/dev/null 2>&1");
   std::vector<Raster> out;
   const std::size_t digits = std::to_string(pages).size();
   for (int p = 1; p <= pages; ++p) {
     std::string n = std::to_string(p);
     n = std::string(digits - n.size(), '0') + n;
-    out.push_back(ReadPPM(pdf + ".r-" + n + ".ppm"));
+    out.push_back(ReadPPM(stem + "-" + n + ".ppm"));
   }
+  test_tools::RunTool(std::string("rm -rf '") + folder + "'");
   return out;
 }
 

@@ -39,6 +39,9 @@ class CPDFPattern : public CPDFTemplate {
   // Makes this a shading pattern that paints with the shading (owned by
   // the document); graphics state parameters (/ExtGState) are optional.
   void SetShading(DOCDRV::CBaseResource* shading, DOCDRV::CBaseResource* extGState);
+  // The shading of a shading pattern and its graphics state, or null.
+  DOCDRV::CBaseResource* Shading() const noexcept { return m_Shading; }
+  DOCDRV::CBaseResource* ExtGState() const noexcept { return m_ExtGState; }
 
   // Writes the pattern once: its dictionary, resources and content.
   void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);

@@ -1,5 +1,6 @@
 // The one place where page and form resources of the kinds the engine has
-// classes for become those engine objects; every other resource is kept
+// classes for (colour spaces, graphics states, shadings and patterns)
+// become those engine objects; every other resource is kept
 // as a copy of its value by the caller. A kind joins by a row of the table.
 #include <cstring>
 
@@ -9,6 +10,8 @@
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/colour/pdf_colorspace_list.h"
 #include "tarvoni/colour/pdf_function.h"
+#include "tarvoni/content/pdf_shading.h"
+#include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
 #include "tarvoni/import/pdf_file.h"
 #include "tarvoni/import/resources/resource_import_util.h"
@@ -37,6 +40,14 @@ DOCDRV::CBaseResource* ExtGStateResource(CPDFFile& file, CPDFParsedObj* value, i
   return file.ImportExtGState(value, depth);
 }
 
+DOCDRV::CBaseResource* ShadingResource(CPDFFile& file, CPDFParsedObj* value, int depth) {
+  return file.ImportShading(value, depth);
+}
+
+DOCDRV::CBaseResource* PatternResource(CPDFFile& file, CPDFParsedObj* value, int depth) {
+  return file.ImportPattern(value, depth);
+}
+
 struct TTypedKind {
   std::int32_t TypeCode;
   DOCDRV::CBaseResource* (*Import)(CPDFFile& file, CPDFParsedObj* value, int depth);
@@ -44,6 +55,8 @@ struct TTypedKind {
 constexpr TTypedKind kTypedKinds[] = {
     {DOCDRV::otColorSpace, ColorSpaceResource},
     {DOCDRV::otExtGState, ExtGStateResource},
+    {DOCDRV::otShading, ShadingResource},
+    {DOCDRV::otPattern, PatternResource},
 };
 
 }  // namespace
@@ -57,6 +70,9 @@ DOCDRV::CBaseResource* CPDFFile::ImportTypedResource(CPDFParsedObj* value, std::
   // objects and no reference leads to them.
   const std::int32_t spaces = m_Engine.ColorSpaces().Count();
   const std::int32_t functions = m_Engine.Functions().Count();
+  CPDFDocument& doc = m_Engine.Doc();
+  const std::int32_t shadings = doc.Shadings.Count();
+  const std::int32_t patterns = doc.Patterns.Count();
   const std::size_t refs = m_TypedRefs.size();
   const std::int32_t forms = m_FormsImported;
   auto rollBack = [&]() {
@@ -66,6 +82,8 @@ DOCDRV::CBaseResource* CPDFFile::ImportTypedResource(CPDFParsedObj* value, std::
     m_TypedRefs.resize(refs);
     while (m_Engine.ColorSpaces().Count() > spaces) m_Engine.ColorSpaces().RemoveLast();
     while (m_Engine.Functions().Count() > functions) m_Engine.Functions().RemoveLast();
+    while (doc.Patterns.Count() > patterns) doc.Patterns.DeleteLast();
+    while (doc.Shadings.Count() > shadings) doc.Shadings.DeleteLast();
   };
   DOCDRV::CBaseResource* resource = nullptr;
   try {

@@ -209,9 +209,9 @@ class CPDFFile : public CPDFFileParser {
 
   // ---- Colour resources (import/resources) ---------------------------------
   // A resource of a kind the engine has a class for, as that engine object
-  // (colour spaces and graphics states); null when the value is of no such
-  // kind or cannot be read as one, in which case the caller keeps a copy of
-  // the value.
+  // (colour spaces, graphics states, shadings and patterns); null when the
+  // value is of no such kind or cannot be read as one, in which case the
+  // caller keeps a copy of the value.
   DOCDRV::CBaseResource* ImportTypedResource(CPDFParsedObj* value, std::int32_t typeCode, int depth);
   // A colour space (name, array or a reference to one) as an engine colour
   // space: the device families are the engine's own spaces, every other

@@ -187,8 +187,8 @@ CPDFPattern* CPDFFile::ImportPattern(CPDFParsedObj* node, int depth) {
   if (!doc.Patterns.AddOwned(pattern)) Raise(ERR_OUT_OF_MEMORY);
   pattern->SetTiling(paintType == 1 ? ptColored : ptUnColored,
                      tilingType == 1 ? ttConstSpacing : tilingType == 2 ? ttNoDistortion : ttFastConstSpacing, 0, 0);
-  pattern->SetBox(pbMediaBox, TPDFRect{std::min(box[0], box[2]), std::min(box[1], box[3]), std::max(box[0], box[2]),
-                                       std::max(box[1], box[3])});
+  pattern->SetCellBox(TPDFRect{std::min(box[0], box[2]), std::min(box[1], box[3]), std::max(box[0], box[2]),
+                               std::max(box[1], box[3])});
   pattern->SetSteps(xStep, yStep);
   if (hasMatrix) pattern->SetMatrix(values);
   if (pattern->SetRandomName("PT") < 0) Raise(ERR_OUT_OF_MEMORY);

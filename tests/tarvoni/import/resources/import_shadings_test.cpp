@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -318,6 +319,14 @@ TEST_F(ImportShadings, OutputIntentProfilesAreEngineProfilesSharedWithEqualSpace
       EXPECT_EQ(static_cast<CICCBasedColorSpace*>(space)->ProfileStream(), held);
     }
   }
+  // The intent's record hands out the profile.
+  TPDFOutputIntent record{};
+  record.StructSize = sizeof(record);
+  ASSERT_EQ(pdf->GetOutputIntent(0, &record), 0);
+  EXPECT_EQ(record.NumComponents, 3);
+  ASSERT_EQ(record.BufSize, profile.size());
+  EXPECT_EQ(std::memcmp(record.Buffer, profile.data(), profile.size()), 0);
+  EXPECT_STREQ(record.SubType, "GTS_PDFA1");
   Close(output);
   CloseImportFile(pdf);
   ExpectSameDrawing(source, output, 1);
@@ -325,6 +334,40 @@ TEST_F(ImportShadings, OutputIntentProfilesAreEngineProfilesSharedWithEqualSpace
   EXPECT_EQ(Occurrences(qdf, "/DestOutputProfile"), 1u);
   EXPECT_EQ(Occurrences(qdf, "/N 3"), 1u) << "the profile is written once";
   EXPECT_NE(qdf.find("/GTS_PDFA1"), std::string::npos);
+}
+
+TEST_F(ImportShadings, AnIntentProfileTheEngineCannotReadIsKeptAndReplaceable) {
+  // A profile stream without /N stays a copy; the intent's record, a new
+  // intent of the same family and deleting all treat it as no profile of
+  // the document.
+  const std::string page = MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R /OutputIntents [<< /Type /OutputIntent /S /GTS_PDFX "
+          "/OutputConditionIdentifier (Odd) /DestOutputProfile 5 0 R >>] >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>"},
+      {4, Stream("", "0 0 1 rg 10 10 80 80 re f")},
+      {5, Stream("", "not a profile")},
+  });
+  const std::string source = Source("odd_intent.pdf", page);
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("odd_intent_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  EXPECT_EQ(ImportCatalogObjects(pdf), 1);
+  EXPECT_TRUE(Logged("An output intent profile cannot be read as an engine object, it is kept as it is!"));
+  ASSERT_EQ(pdf->GetOutputIntentCount(), 1);
+  TPDFOutputIntent record{};
+  record.StructSize = sizeof(record);
+  ASSERT_EQ(pdf->GetOutputIntent(0, &record), 0);
+  EXPECT_EQ(record.Buffer, nullptr);
+  EXPECT_EQ(record.NumComponents, 0);
+  EXPECT_STREQ(record.OutputConditionID, "Odd");
+  const std::string profile = SRGBProfile();
+  EXPECT_GE(pdf->AddOutputIntentEx(profile.data(), static_cast<std::uint32_t>(profile.size())), 0);
+  EXPECT_GE(pdf->GetOutputIntentCount(), 1);
+  EXPECT_GE(pdf->DeleteOutputIntent(-1), 0);
+  EXPECT_EQ(pdf->GetOutputIntentCount(), 0);
+  Close(output);
+  CloseImportFile(pdf);
 }
 
 // Corpus files that paint with shadings and patterns of every kind.

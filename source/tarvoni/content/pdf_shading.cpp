@@ -154,11 +154,11 @@ void CPDFShading::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
     case stFunctionBased:
       WriteValueFloats("/Domain[", Domain.data(), static_cast<std::int32_t>(Domain.size()), out);
       WriteFunctionKey(functionCount, functions.data(), out);
-      // Two decimals here, as the shading matrix has always been written.
+      // Written as every other matrix: two decimals would move or flatten
+      // the shadings of input files, whose matrices scale by small factors.
       if (HasMatrix && !(Matrix[0] == 1 && Matrix[1] == 0 && Matrix[2] == 0 && Matrix[3] == 1 && Matrix[4] == 0 &&
                          Matrix[5] == 0))
-        PutF(out, "/Matrix[%.2f %.2f %.2f %.2f %.2f %.2f]", Matrix[0], Matrix[1], Matrix[2], Matrix[3], Matrix[4],
-             Matrix[5]);
+        PutF(out, "/Matrix[%f %f %f %f %f %f]", Matrix[0], Matrix[1], Matrix[2], Matrix[3], Matrix[4], Matrix[5]);
       pdf.WriteExtraKeys(this, out, number);
       WriteDictEnd(out);
       break;

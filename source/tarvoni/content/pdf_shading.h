@@ -94,6 +94,8 @@ class CPDFShading : public DOCDRV::CBaseResource {
   std::vector<float> Domain;         // the decode array for types 4 to 7
   std::uint8_t Extend = 0;           // bit 0 before the start, bit 1 after the end
   std::vector<IPDFFunction*> Functions;
+  // Taken over from an input file (not made by the graphics operations).
+  bool FromFile = false;
 
   // The encoded vertex or patch data of a mesh shading.
   DOCDRV::CStreamObj& MeshData() noexcept { return m_MeshData; }

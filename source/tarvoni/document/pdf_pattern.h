@@ -23,6 +23,9 @@ class CPDFPattern : public CPDFTemplate {
 
   // Stores kind and tiling type and sets the cell box to 0 0 width height.
   void SetTiling(std::int32_t kind, std::int32_t tilingType, float width, float height) noexcept;
+  // The cell box as given, of any size (cells smaller than a unit are
+  // scaled up by the pattern matrix).
+  void SetCellBox(const TPDFRect& box) noexcept { m_MediaBox = box; }
   // Steps between cells; with either of them 0 the box size is used.
   void SetSteps(float x, float y) noexcept {
     m_XStep = x;
@@ -39,6 +42,9 @@ class CPDFPattern : public CPDFTemplate {
   // Makes this a shading pattern that paints with the shading (owned by
   // the document); graphics state parameters (/ExtGState) are optional.
   void SetShading(DOCDRV::CBaseResource* shading, DOCDRV::CBaseResource* extGState);
+  // The shading of a shading pattern and its graphics state, or null.
+  DOCDRV::CBaseResource* Shading() const noexcept { return m_Shading; }
+  DOCDRV::CBaseResource* ExtGState() const noexcept { return m_ExtGState; }
 
   // Writes the pattern once: its dictionary, resources and content.
   void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);

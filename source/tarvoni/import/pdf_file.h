@@ -77,6 +77,9 @@ class CPDFTransition;
 class CDeviceNColorSpace;
 class CICCProfStream;
 class CPDFExtGState;
+class CPDFHalftone;
+class CPDFPattern;
+class CPDFShading;
 class CPDFSoftMask;
 struct TFuncOrName;
 class IAction;
@@ -206,9 +209,9 @@ class CPDFFile : public CPDFFileParser {
 
   // ---- Colour resources (import/resources) ---------------------------------
   // A resource of a kind the engine has a class for, as that engine object
-  // (colour spaces and graphics states); null when the value is of no such
-  // kind or cannot be read as one, in which case the caller keeps a copy of
-  // the value.
+  // (colour spaces, graphics states, shadings and patterns); null when the
+  // value is of no such kind or cannot be read as one, in which case the
+  // caller keeps a copy of the value.
   DOCDRV::CBaseResource* ImportTypedResource(CPDFParsedObj* value, std::int32_t typeCode, int depth);
   // The same dispatch for every kind of it, also for what is no resource
   // (a transparency group, by CPDFGroup's type code). Images and groups
@@ -229,6 +232,23 @@ class CPDFFile : public CPDFFileParser {
   // same state, equal states are one under duplicate checking. Raises on
   // damage.
   CPDFExtGState* ImportExtGState(CPDFParsedObj* node, int depth);
+  // A shading dictionary or stream (types 1 to 7) as a shading of the
+  // document with its colour space, functions and mesh data; a reference
+  // imported before gives the same shading. Null for an empty dictionary;
+  // raises on damage and for what the writer would refuse.
+  CPDFShading* ImportShading(CPDFParsedObj* node, int depth);
+  // A tiling pattern (a stream object: cell, steps, matrix, resources and
+  // content) or a shading pattern (shading, matrix, graphics state) as a
+  // pattern of the document; a reference imported before gives the same
+  // pattern. Raises on damage.
+  CPDFPattern* ImportPattern(CPDFParsedObj* node, int depth);
+  // A halftone dictionary or stream (types 1, 5, 6, 10 and 16) as a
+  // halftone of the document; one imported before for the reference is
+  // the same halftone. Raises on damage.
+  CPDFHalftone* ImportHalftone(CPDFParsedObj* node, int depth);
+  // An ICC profile stream (with /N) as the profile of an ICC-based colour
+  // space of the document, shared with an equal profile it has.
+  CICCProfStream* ImportICCProfile(CPDFParsedObj* node, int depth);
 
   // ---- Document-level queries ----------------------------------------------
   // Read under the file lock; a missing entry, a value of another type or a
@@ -457,6 +477,8 @@ class CPDFFile : public CPDFFileParser {
   void ImportPageLabels();
   // The catalog's /OutputIntents, unless the document has its own.
   void ImportOutputIntents(CPDFParsedObj* node);
+  // The /DestOutputProfile of an intent (a reference to a stream).
+  DOCDRV::CBaseObject* ImportIntentProfile(CPDFParsedObj* node);
   void ImportThreads();
   void ImportThread(CPDFParsedObj* node);
   void ImportPageActions();
@@ -617,6 +639,9 @@ class CPDFFile : public CPDFFileParser {
   void DropDanglingLinkNames();
   // Colour-space parts (import/resources).
   IPDFColorSpace* NewColorSpace(std::int32_t family, CPDFParsedObj* params, int depth);
+  // A space the list received since it held `before` spaces is marked as
+  // the file's and named; the space itself is returned.
+  IPDFColorSpace* MarkMadeSpace(IPDFColorSpace* space, std::int32_t before);
   IPDFColorSpace* ImportCalibratedSpace(std::int32_t family, CPDFParsedObj* params);
   IPDFColorSpace* ImportICCBasedSpace(CPDFParsedObj* params, int depth);
   IPDFColorSpace* ImportIndexedSpace(CPDFParsedObj* params, int depth);

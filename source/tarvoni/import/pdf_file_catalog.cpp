@@ -12,6 +12,7 @@
 #include "foundation/drv_lock.h"
 #include "foundation/drv_object_types.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/colour/pdf_colorspace_icc.h"
 #include "tarvoni/document/pdf_catalog.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_imported_object.h"
@@ -255,6 +256,22 @@ void CPDFFile::ImportCatalog() {
   ImportStructTree();
 }
 
+DOCDRV::CBaseObject* CPDFFile::ImportIntentProfile(CPDFParsedObj* node) {
+  // The profile as an engine ICC profile, shared with the equal profile of
+  // a colour space; one the engine cannot read stays as the file has it.
+  try {
+    CICCProfStream* profile = ImportICCProfile(node, 0);
+    profile->SetUsed();
+    ++profile->RefCount;
+    return profile;
+  } catch (const DOCDRV::CDrvException& e) {
+    if (IsFatalError(e.Code())) throw;
+    Warn(__LINE__, "An output intent profile cannot be read as an engine object, it is kept as it is!",
+         static_cast<CPDFParsedRef*>(node)->ObjNum);
+  }
+  return ImportReferenced(static_cast<CPDFParsedRef*>(node), DOCDRV::otUnknownObj, 0);
+}
+
 void CPDFFile::ImportOutputIntents(CPDFParsedObj* node) {
   CPDFDocument& doc = m_Engine.Doc();
   // A document that has its output intents keeps them.
@@ -271,8 +288,7 @@ void CPDFFile::ImportOutputIntents(CPDFParsedObj* node) {
       if (!e->Key || KeyIs(e, "/Type")) continue;
       if (KeyIs(e, "/DestOutputProfile") && e->Type() == potReference) {
         CPDFParsedObj* profile = Target(e, false);
-        if (profile && profile->Type() == potStream)
-          intent.SetDestProfile(ImportReferenced(static_cast<CPDFParsedRef*>(e), DOCDRV::otUnknownObj, 0));
+        if (profile && profile->Type() == potStream) intent.SetDestProfile(ImportIntentProfile(e));
       } else if (KeyIs(e, "/Info")) {
         ReadText(e, intent.InfoText());
       } else if (KeyIs(e, "/RegistryName")) {

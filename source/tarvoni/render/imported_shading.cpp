@@ -1,6 +1,8 @@
 #include "tarvoni/render/imported_shading.h"
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "foundation/drv_errlog.h"
 #include "tarvoni/colour/pdf_color_value.h"
@@ -13,45 +15,112 @@ namespace Tarvoni {
 CImportedShading::CImportedShading() = default;
 CImportedShading::~CImportedShading() = default;
 
-bool CImportedShading::ReadMesh(const CImportedValue& value, std::int32_t type, std::int32_t family,
-                                DOCDRV::CErrLog* log) {
-  if (!value.IsStream() || !m_Space.Read(value.Get("/ColorSpace", "/CS"))) return false;
+// What a shading says, read from an imported dictionary or from a shading
+// of the document: the painters are built from this alone.
+struct TShadingParts {
+  std::int32_t Type = 0;
+  CImportedValue Space;
+  CImportedValue Function;                // one function for all components
+  std::vector<CImportedValue> Functions;  // or one per component
+  std::vector<float> Coords, Domain, BBox, Matrix;
+  std::uint8_t Extend = 0;
+  std::uint32_t BitsPerCoordinate = 0, BitsPerComponent = 0, BitsPerFlag = 0;
+  // The decoded mesh data of types 4 to 7.
+  std::function<bool(std::vector<std::uint8_t>&)> MeshData;
+};
+
+namespace {
+
+std::uint32_t BitsOf(const CImportedValue& value, const char* key) {
+  const double v = value.Get(key).Number(0);
+  return v >= 0 && v <= 64 ? static_cast<std::uint32_t>(v) : 0u;
+}
+
+bool PartsOf(const CImportedValue& value, TShadingParts& parts) {
+  if (!value.IsDict()) return false;
+  parts.Type = static_cast<std::int32_t>(value.Get("/ShadingType").Number(0));
+  parts.Space = value.Get("/ColorSpace", "/CS");
+  const CImportedValue f = value.Get("/Function");
+  if (f.IsArray()) {
+    for (std::uint32_t i = 0; i < f.Count(); ++i) parts.Functions.push_back(f.At(i));
+  } else {
+    parts.Function = f;
+  }
+  const bool mesh = parts.Type >= 4 && parts.Type <= 7;
+  parts.Domain = value.Get(mesh ? "/Decode" : "/Domain").Numbers(mesh ? 2 * 32 + 4 : 4);
+  parts.Coords = value.Get("/Coords").Numbers(6);
+  parts.BBox = value.Get("/BBox").Numbers(4);
+  parts.Matrix = value.Get("/Matrix").Numbers(6);
+  const CImportedValue extend = value.Get("/Extend");
+  parts.Extend = (extend.At(0).Bool(false) ? 1u : 0u) | (extend.At(1).Bool(false) ? 2u : 0u);
+  parts.BitsPerCoordinate = BitsOf(value, "/BitsPerCoordinate");
+  parts.BitsPerComponent = BitsOf(value, "/BitsPerComponent");
+  if (parts.Type == 5) {
+    const double perRow = value.Get("/VerticesPerRow").Number(0);
+    parts.BitsPerFlag = perRow >= 2 && perRow <= 1e7 ? static_cast<std::uint32_t>(perRow) : 0u;
+  } else {
+    parts.BitsPerFlag = BitsOf(value, "/BitsPerFlag");
+  }
+  if (mesh && !value.IsStream()) return false;
+  parts.MeshData = [value](std::vector<std::uint8_t>& out) { return value.DecodedData(out); };
+  return true;
+}
+
+void PartsOf(const CPDFShading& shading, TShadingParts& parts) {
+  parts.Type = shading.ShadingType;
+  parts.Space = CImportedValue::Of(shading.ColorSpace);
+  if (shading.Functions.size() == 1) parts.Function = CImportedValue::Of(shading.Functions[0]);
+  else
+    for (IPDFFunction* f : shading.Functions) parts.Functions.push_back(CImportedValue::Of(f));
+  parts.Domain = shading.Domain;
+  parts.Coords = shading.Coords;
+  if (shading.HasBBox) parts.BBox.assign(shading.BBox.begin(), shading.BBox.end());
+  if (shading.HasMatrix) parts.Matrix.assign(shading.Matrix.begin(), shading.Matrix.end());
+  parts.Extend = shading.Extend;
+  parts.BitsPerCoordinate = shading.BitsPerCoordinate;
+  parts.BitsPerComponent = shading.BitsPerComponent;
+  parts.BitsPerFlag = shading.BitsPerFlag;
+  auto& data = const_cast<CPDFShading&>(shading).MeshData();
+  parts.MeshData = [&data](std::vector<std::uint8_t>& out) {
+    DOCDRV::CStream decoded;
+    const std::int32_t n = data.DecompressTo(decoded, CPDFShading::kMaxMeshBytes + 1);
+    if (n < 0) return false;
+    const std::uint8_t* bytes = n > 0 ? decoded.GetBuffer(0) : nullptr;
+    out.assign(bytes, bytes ? bytes + n : bytes);
+    return true;
+  };
+}
+
+}  // namespace
+
+bool CImportedShading::ReadMesh(const TShadingParts& parts, std::int32_t family, DOCDRV::CErrLog* log) {
+  if (!m_Space.Read(parts.Space)) return false;
   const std::int32_t n = m_Space.Components();
   m_Mesh = std::make_unique<CPDFShading>();
   CPDFShading& mesh = *m_Mesh;
-  mesh.ShadingType = type;
-  const auto bits = [&](const char* key) {
-    const double v = value.Get(key).Number(0);
-    return v >= 0 && v <= 64 ? static_cast<std::uint32_t>(v) : 0u;
-  };
-  mesh.BitsPerCoordinate = bits("/BitsPerCoordinate");
-  mesh.BitsPerComponent = bits("/BitsPerComponent");
-  if (type == 5) {
-    const double perRow = value.Get("/VerticesPerRow").Number(0);
-    mesh.BitsPerFlag = perRow >= 2 && perRow <= 1e7 ? static_cast<std::uint32_t>(perRow) : 0u;
-  } else {
-    mesh.BitsPerFlag = bits("/BitsPerFlag");
-  }
-  mesh.Domain = value.Get("/Decode").Numbers(2 * 32 + 4);
-  const CImportedValue f = value.Get("/Function");
-  if (f.IsArray()) {
-    if (static_cast<std::int32_t>(f.Count()) != n) return false;
-    for (std::int32_t i = 0; i < n; ++i) {
-      IPDFFunction* fn = BuildImportedFunction(f.At(static_cast<std::uint32_t>(i)), 1, 1, m_Functions);
+  mesh.ShadingType = parts.Type;
+  mesh.BitsPerCoordinate = parts.BitsPerCoordinate;
+  mesh.BitsPerComponent = parts.BitsPerComponent;
+  mesh.BitsPerFlag = parts.BitsPerFlag;
+  mesh.Domain = parts.Domain;
+  if (!parts.Functions.empty()) {
+    if (static_cast<std::int32_t>(parts.Functions.size()) != n) return false;
+    for (const CImportedValue& f : parts.Functions) {
+      IPDFFunction* fn = BuildImportedFunction(f, 1, 1, m_Functions);
       if (!fn) return false;
       mesh.Functions.push_back(fn);
     }
-  } else if (!f.IsNone()) {
-    IPDFFunction* fn = BuildImportedFunction(f, 1, n, m_Functions);
+  } else if (!parts.Function.IsNone() || parts.Function.EngineObject()) {
+    IPDFFunction* fn = BuildImportedFunction(parts.Function, 1, n, m_Functions);
     if (!fn) return false;
     mesh.Functions.push_back(fn);
   }
   std::vector<std::uint8_t> data;
-  if (!value.DecodedData(data)) return false;
+  if (!parts.MeshData(data)) return false;
   if (data.size() > CPDFShading::kMaxMeshBytes) return false;
   if (!data.empty()) mesh.MeshData().Write(data.data(), static_cast<std::uint32_t>(data.size()));
-  const std::vector<float> bbox = value.Get("/BBox").Numbers(4);
-  if (bbox.size() == 4) {
+  if (parts.BBox.size() == 4) {
+    const std::vector<float>& bbox = parts.BBox;
     mesh.HasBBox = true;
     mesh.BBox = {std::min(bbox[0], bbox[2]), std::min(bbox[1], bbox[3]), std::max(bbox[0], bbox[2]),
                  std::max(bbox[1], bbox[3])};
@@ -65,30 +134,37 @@ bool CImportedShading::ReadMesh(const CImportedValue& value, std::int32_t type, 
 }
 
 bool CImportedShading::Read(const CImportedValue& value, std::int32_t family, DOCDRV::CErrLog* log) {
-  if (!value.IsDict()) return false;
-  const std::int32_t type = static_cast<std::int32_t>(value.Get("/ShadingType").Number(0));
-  if (type >= 4 && type <= 7) return ReadMesh(value, type, family, log);
+  TShadingParts parts;
+  // Shadings of the document (made by the engine or taken over from a
+  // file) say the same through their fields.
+  if (const auto* own = dynamic_cast<const CPDFShading*>(value.EngineObject())) PartsOf(*own, parts);
+  else if (!PartsOf(value, parts)) return false;
+  return ReadParts(parts, family, log);
+}
+
+bool CImportedShading::ReadParts(const TShadingParts& parts, std::int32_t family, DOCDRV::CErrLog* log) {
+  const std::int32_t type = parts.Type;
+  if (type >= 4 && type <= 7) return ReadMesh(parts, family, log);
   if (type < 1 || type > 3) return false;
-  if (!m_Space.Read(value.Get("/ColorSpace", "/CS")) || m_Space.Kind() == esIndexed) return false;
+  if (!m_Space.Read(parts.Space) || m_Space.Kind() == esIndexed) return false;
   const std::int32_t n = m_Space.Components();
   const std::int32_t inputs = type == 1 ? 2 : 1;
   // One function for all components, or one one-output function per component.
   std::vector<ras::CShadingColors::TFunction> functions;
-  const CImportedValue f = value.Get("/Function");
   std::int32_t outputs = n;
   auto wrap = [&](IPDFFunction* fn, std::int32_t out) {
     functions.push_back([fn, inputs, out](const float* in, int, float* result) { fn->Evaluate(in, inputs, result, out); });
   };
-  if (f.IsArray()) {
-    if (static_cast<std::int32_t>(f.Count()) != n) return false;
-    for (std::int32_t i = 0; i < n; ++i) {
-      IPDFFunction* fn = BuildImportedFunction(f.At(static_cast<std::uint32_t>(i)), inputs, 1, m_Functions);
+  if (!parts.Functions.empty()) {
+    if (static_cast<std::int32_t>(parts.Functions.size()) != n) return false;
+    for (const CImportedValue& f : parts.Functions) {
+      IPDFFunction* fn = BuildImportedFunction(f, inputs, 1, m_Functions);
       if (!fn) return false;
       wrap(fn, 1);
     }
     outputs = 1;
   } else {
-    IPDFFunction* fn = BuildImportedFunction(f, inputs, n, m_Functions);
+    IPDFFunction* fn = BuildImportedFunction(parts.Function, inputs, n, m_Functions);
     if (!fn) return false;
     wrap(fn, n);
   }
@@ -101,27 +177,24 @@ bool CImportedShading::Read(const CImportedValue& value, std::int32_t family, DO
   s.type = type;
   s.colors = m_Colors.get();
   s.channels = n;
-  const std::vector<float> domain = value.Get("/Domain").Numbers(4);
+  const std::vector<float>& domain = parts.Domain;
   const std::size_t wantDomain = type == 1 ? 4 : 2;
   if (domain.size() >= wantDomain) {
     for (std::size_t i = 0; i < wantDomain; ++i) s.domain[i] = domain[i];
     s.domain_count = static_cast<int>(wantDomain);
   }
   if (type == 1) {
-    const std::vector<float> m = value.Get("/Matrix").Numbers(6);
-    if (m.size() == 6)
-      for (int i = 0; i < 6; ++i) m_Matrix[i] = m[static_cast<std::size_t>(i)];
+    if (parts.Matrix.size() == 6)
+      for (int i = 0; i < 6; ++i) m_Matrix[i] = parts.Matrix[static_cast<std::size_t>(i)];
   } else {
-    const std::vector<float> coords = value.Get("/Coords").Numbers(6);
     const std::size_t want = type == 2 ? 4 : 6;
-    if (coords.size() < want) return false;
-    for (std::size_t i = 0; i < want; ++i) s.coords[i] = coords[i];
+    if (parts.Coords.size() < want) return false;
+    for (std::size_t i = 0; i < want; ++i) s.coords[i] = parts.Coords[i];
     s.coord_count = static_cast<int>(want);
-    const CImportedValue extend = value.Get("/Extend");
-    s.extend = (extend.At(0).Bool(false) ? 1u : 0u) | (extend.At(1).Bool(false) ? 2u : 0u);
+    s.extend = parts.Extend;
   }
-  const std::vector<float> bbox = value.Get("/BBox").Numbers(4);
-  if (bbox.size() == 4) {
+  if (parts.BBox.size() == 4) {
+    const std::vector<float>& bbox = parts.BBox;
     s.has_bbox = true;
     s.bbox[0] = std::min(bbox[0], bbox[2]), s.bbox[1] = std::min(bbox[1], bbox[3]);
     s.bbox[2] = std::max(bbox[0], bbox[2]), s.bbox[3] = std::max(bbox[1], bbox[3]);

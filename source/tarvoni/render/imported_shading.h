@@ -1,6 +1,7 @@
 #pragma once
 
-// Shading dictionaries of imported objects prepared for the rasterizer's
+// Shading dictionaries of imported objects and the document's shading
+// objects prepared for the rasterizer's
 // shading painters: colour space, functions, coordinates, domain,
 // extension and bounding box; mesh shadings (types 4 to 7) are decoded by
 // the document's mesh decoder into vertices, triangles and patches.
@@ -17,6 +18,7 @@ namespace Tarvoni {
 class CImportedValue;
 class CPDFShading;
 class CImportedMeshSpace;
+struct TShadingParts;
 
 } // namespace Tarvoni
 namespace DOCDRV {
@@ -31,15 +33,18 @@ class CImportedShading {
   CImportedShading(const CImportedShading&) = delete;
   CImportedShading& operator=(const CImportedShading&) = delete;
 
-  // Reads a shading for a colour family (0 RGB, 1 CMYK, 2 gray); false for
-  // damaged shadings (why a mesh was refused goes to log when given).
+  // Reads a shading for a colour family (0 RGB, 1 CMYK, 2 gray): a copied
+  // dictionary, or a shading object of the document the value leads to;
+  // false for damaged shadings (why a mesh was refused goes to log when
+  // given).
   bool Read(const CImportedValue& value, std::int32_t family, DOCDRV::CErrLog* log = nullptr);
   const ras::TShading& Shading() const noexcept { return m_MeshView ? m_MeshView->Shading() : m_Shading; }
   // Function-based shadings: shading space to the space they are painted in.
   const double* Matrix() const noexcept { return m_Matrix; }
 
  private:
-  bool ReadMesh(const CImportedValue& value, std::int32_t type, std::int32_t family, DOCDRV::CErrLog* log);
+  bool ReadParts(const TShadingParts& parts, std::int32_t family, DOCDRV::CErrLog* log);
+  bool ReadMesh(const TShadingParts& parts, std::int32_t family, DOCDRV::CErrLog* log);
 
   CImportedColorSpace m_Space;
   std::unique_ptr<CImportedMeshSpace> m_MeshSpace;

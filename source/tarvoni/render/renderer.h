@@ -216,6 +216,9 @@ class CRenderer {
   // false when nothing would be painted.
   bool ClipToPaintedArea(bool fill);
   std::int32_t PaintShadingPattern(const CImportedValue& pattern);
+  // A shading pattern's shading in pattern space moved by its matrix (null:
+  // the identity).
+  std::int32_t PaintShadingPattern(const CImportedValue& shading, const double* matrix);
   std::int32_t PaintTilingPattern(const std::shared_ptr<const TTilingPattern>& pattern, std::uint8_t alpha);
   // Renders one cell into an offscreen picture with alpha; false when it
   // cannot be cached (too large, not axis-aligned).

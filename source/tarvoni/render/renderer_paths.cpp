@@ -465,7 +465,7 @@ std::int32_t CRenderer::DrawShading(const DOCDRV::CBaseResource* object) {
 std::int32_t CRenderer::DrawShading(const CImportedValue& shading) {
   ++m_Counters[rcShadings];
   ApplyPendingClip();
-  if (shading.IsNone() || m_GState.FillAlpha == 0) return m_AbortFlag;
+  if ((shading.IsNone() && !shading.EngineObject()) || m_GState.FillAlpha == 0) return m_AbortFlag;
   bool painted = true;
   const auto paint = [&] { painted = PaintShading(shading, m_GState.CTM); };
   // The pieces a shading is cut into may touch the same pixel (thin rings

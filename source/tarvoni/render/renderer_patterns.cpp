@@ -12,6 +12,7 @@
 #include "quelmir/pattern/qlm_pattern_tiles.h"
 #include "quelmir/pixfmt/qlm_pixel_formats.h"
 #include "tarvoni/document/imported_value.h"
+#include "tarvoni/document/pdf_pattern.h"
 #include "tarvoni/render/renderer.h"
 
 namespace Tarvoni {
@@ -65,7 +66,10 @@ std::int32_t CRenderer::PaintWithPattern(bool fill) {
   const DOCDRV::CBaseResource* object = fill ? m_GState.FillPatternObject : m_GState.StrokePatternObject;
   const CImportedValue pattern = object ? CImportedValue::Of(object)
                                         : fill ? m_GState.FillShadingPattern : m_GState.StrokeShadingPattern;
-  const bool shading = !tiling && pattern.IsDict() && pattern.Get("/PatternType").Number(0) == 2;
+  // A shading pattern of the document, or one copied from a file.
+  const auto* own = dynamic_cast<const CPDFPattern*>(object);
+  const bool ownShading = own && own->Kind() == ptShadingPattern;
+  const bool shading = !tiling && (ownShading || (pattern.IsDict() && pattern.Get("/PatternType").Number(0) == 2));
   if (!tiling && !shading) {
     NotRenderedYet("pattern");
     return m_AbortFlag;
@@ -80,6 +84,7 @@ std::int32_t CRenderer::PaintWithPattern(bool fill) {
   }
   if (ClipToPaintedArea(fill)) {
     if (tiling) PaintTilingPattern(tiling, alpha);
+    else if (ownShading) PaintShadingPattern(CImportedValue::Of(own->Shading()), own->Matrix());
     else PaintShadingPattern(pattern);
   }
   RestoreGraphicState();
@@ -126,14 +131,19 @@ bool CRenderer::ClipToPaintedArea(bool fill) {
 }
 
 std::int32_t CRenderer::PaintShadingPattern(const CImportedValue& pattern) {
-  // Pattern space is the default space of the content that selected it.
   double matrix[6] = {1, 0, 0, 1, 0, 0};
   const std::vector<float> values = pattern.Get("/Matrix").Numbers(6);
   if (values.size() == 6)
     for (int i = 0; i < 6; ++i) matrix[i] = values[static_cast<std::size_t>(i)];
+  return PaintShadingPattern(pattern.Get("/Shading"), matrix);
+}
+
+std::int32_t CRenderer::PaintShadingPattern(const CImportedValue& shading, const double* matrix) {
+  // Pattern space is the default space of the content that selected it.
+  static const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
   double device[6];
-  ConcatMatrix(matrix, m_GState.PatternSpace, device);
-  if (!PaintShading(pattern.Get("/Shading"), device)) NotRenderedYet("pattern");
+  ConcatMatrix(matrix ? matrix : kIdentity, m_GState.PatternSpace, device);
+  if (!PaintShading(shading, device)) NotRenderedYet("pattern");
   return m_AbortFlag;
 }
 

@@ -18,6 +18,7 @@ namespace render_engine_resources_test {
 using namespace engineobj_test;
 
 constexpr std::int32_t fmFill = 0;
+constexpr std::int32_t fmNoFill = 10;
 constexpr std::uint32_t kNoColor = 0xFFFFFFF1u;
 
 // Colours are 0xBBGGRR.
@@ -119,6 +120,44 @@ TEST(RenderEngineResources, GraphicsStatesAndPatternsOfTheEngineDrawAsInPoppler)
     const Mean a = MeanOf(ours.data.data(), ours.width, r.x, r.y, 26);
     const Mean b = MeanOf(popplerBytes, theirs.width, r.x, r.y, 26);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(a.c[i], b.c[i], 8.0) << r.what << " channel " << i;
+  }
+}
+
+// Shadings of the document (painted with sh and through a shading pattern)
+// are drawn by the renderer as by poppler, not left out.
+TEST(RenderEngineResources, ShadingsAndShadingPatternsOfTheEngineAreDrawn) {
+  const std::string path = TmpPath("render_engine_shadings.pdf");
+  const std::string png = TmpPath("render_engine_shadings.png");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_EQ(pdf.SetPageWidth(200), 0);
+  ASSERT_EQ(pdf.SetPageHeight(100), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  // Red to blue from left to right over the page.
+  const std::int32_t axial = pdf.CreateAxialShading(0, 0, 200, 0, 1, 0x0000FF, 0xFF0000, true, true);
+  ASSERT_GE(axial, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SaveGraphicState(), 0);
+  ASSERT_EQ(pdf.Rectangle(10, 10, 80, 80, fmNoFill), 0);
+  ASSERT_EQ(pdf.ClipPath(0, fmNoFill), 0);
+  ASSERT_EQ(pdf.ApplyShading(axial), 0);
+  ASSERT_EQ(pdf.RestoreGraphicState(), 0);
+  const std::int32_t pattern = pdf.CreateShadingPattern(axial, nullptr);
+  ASSERT_GE(pattern, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.ApplyPattern(pattern, 0, 0), 0);
+  ASSERT_EQ(pdf.Rectangle(110, 10, 80, 80, fmFill), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.RenderPageToImage(1, png.c_str(), 72, 0, 0, 0, 2, 0, 2), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.CloseFile(), 0) << pdf.GetErrorMessage();
+  ASSERT_TRUE(QpdfCheck(path));
+  const render_compare::Picture ours = render_compare::ReadPNG(png);
+  ASSERT_EQ(ours.width, 200);
+  const rendered_page::Raster theirs = imported_render::PopplerPage(path, 72, "render_engine_shadings");
+  ASSERT_EQ(theirs.width, 200);
+  const auto* popplerBytes = reinterpret_cast<const std::uint8_t*>(theirs.data.data());
+  for (int x : {15, 60, 115, 160}) {
+    const Mean a = MeanOf(ours.data.data(), ours.width, x, 40, 20);
+    const Mean b = MeanOf(popplerBytes, theirs.width, x, 40, 20);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(a.c[i], b.c[i], 8.0) << "x " << x << " channel " << i;
   }
 }
 

@@ -275,7 +275,9 @@ std::int32_t CPDF::AddOutputIntentFromStream(DOCDRV::CStream& stream) {
   std::int32_t index = -1;
   for (std::int32_t i = 0; i < intents.Count() && !target; ++i) {
     CPDFOutputIntent* intent = intents[i];
-    auto* held = static_cast<CICCProfStream*>(intent->DestProfile());
+    // An intent imported with a profile the engine could not read holds a
+    // copied stream, which is no ICC profile of the document.
+    auto* held = dynamic_cast<CICCProfStream*>(intent->DestProfile());
     if (held == profile) return i;
     if (held && held->N == space->GetNumComponents()) {
       // The intent gives up its old profile; the colour space that embeds it
@@ -342,7 +344,7 @@ std::int32_t CPDF::DeleteOutputIntent(std::int32_t index) {
   if (index >= intents.Count()) return SetError(kNoSuchOutputIntent, kName);
   auto release = [](CPDFOutputIntent* intent) {
     // The profile stream belongs to the document's colour spaces.
-    if (auto* held = static_cast<CICCProfStream*>(intent->DestProfile()))
+    if (auto* held = dynamic_cast<CICCProfStream*>(intent->DestProfile()))
       if (held->RefCount > 0) --held->RefCount;
     delete intent;
   };

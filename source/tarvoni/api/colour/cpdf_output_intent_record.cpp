@@ -36,15 +36,19 @@ std::int32_t CPDF::GetOutputIntent(std::int32_t index, TPDFOutputIntent* intent)
   if (!source) return SetError(kIndexMissing, kName);
   std::memset(intent, 0, sizeof(*intent));
   intent->StructSize = sizeof(TPDFOutputIntent);
-  auto* profile = static_cast<CICCProfStream*>(source->DestProfile());
-  if (!profile) return 0;
-  const std::int32_t rc = DecodedStreamBytes(*profile, intent->Buffer, intent->BufSize);
-  if (rc != 0) return SetError(rc, kName);
+  // An imported profile the engine could not read is kept as a copied
+  // stream: the intent's texts are given without it.
+  auto* profile = dynamic_cast<CICCProfStream*>(source->DestProfile());
+  if (!source->DestProfile()) return 0;
+  if (profile) {
+    const std::int32_t rc = DecodedStreamBytes(*profile, intent->Buffer, intent->BufSize);
+    if (rc != 0) return SetError(rc, kName);
+    intent->NumComponents = profile->N;
+  }
   TextPair(source->Info(), intent->Info, intent->InfoW);
   TextPair(&source->OutputCondition(), intent->OutputCondition, intent->OutputConditionW);
   TextPair(&source->OutputConditionIdentifier(), intent->OutputConditionID, intent->OutputConditionIDW);
   TextPair(source->RegistryName(), intent->RegistryName, intent->RegistryNameW);
-  intent->NumComponents = profile->N;
   if (!source->Subtype().empty()) intent->SubType = source->Subtype().c_str();
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "tarvoni/api/document/conformance_checks.h"
 #include "tarvoni/colour/pdf_colorspace_icc.h"
 #include "tarvoni/content/pdf_group.h"
+#include "tarvoni/content/pdf_shading.h"
 #include "tarvoni/document/imported_value.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_imported_object.h"
@@ -94,6 +95,12 @@ void InspectImportedObjects(CPDFDocument& doc, TPDFXFindings& found) {
     if (conformance::ImportedObjectTransparent(value)) found.Transparency = true;
     const CImportedValue space = value.Get("/ColorSpace");
     if (!space.IsNone() && !space.IsDict()) found.ColorUse |= conformance::ImportedColorSpaceUse(space);
+  }
+  // Shadings taken over are shading objects of the document.
+  for (std::int32_t i = 0; i < doc.Shadings.Count(); ++i) {
+    const auto* shading = dynamic_cast<const CPDFShading*>(doc.Shadings[i]);
+    if (shading && shading->FromFile && shading->IsUsed() && shading->ColorSpace)
+      found.ColorUse |= conformance::ImportedColorSpaceUse(CImportedValue::Of(shading->ColorSpace));
   }
   for (std::int32_t i = 0; i < doc.Objects.Count(); ++i) {
     const auto* object = dynamic_cast<const CPDFImportedObject*>(doc.Objects[i]);

@@ -145,9 +145,16 @@ IPDFColorSpace* CPDFFile::ImportColorSpace(CPDFParsedObj* node, int depth) {
   // of their own: a reference to one is not recorded, so that copied values
   // that refer to it keep a copy they can write.
   if (IsDeviceFamily(kind)) return m_Engine.ColorSpaces().Device(kind);
+  const std::int32_t before = m_Engine.ColorSpaces().Count();
+  IPDFColorSpace* space = MarkMadeSpace(NewColorSpace(kind, params, depth), before);
+  // Recorded once complete: a space whose parameters lead back to itself
+  // ends at the nesting limit instead of becoming its own base.
+  if (space && ref) RecordTyped(ref, space);
+  return space;
+}
+
+IPDFColorSpace* CPDFFile::MarkMadeSpace(IPDFColorSpace* space, std::int32_t before) {
   CPDFColorSpaces& list = m_Engine.ColorSpaces();
-  const std::int32_t before = list.Count();
-  IPDFColorSpace* space = NewColorSpace(kind, params, depth);
   // A space made here (not one of the document that it equals).
   if (space && list.Count() > before && list.At(list.Count() - 1) == space) {
     space->SetFromFile();
@@ -155,10 +162,15 @@ IPDFColorSpace* CPDFFile::ImportColorSpace(CPDFParsedObj* node, int depth) {
     // it other than through the resources it came with.
     if (!space->ListedName() && space->SetRandomName("CS") < 0) Raise(ERR_OUT_OF_MEMORY);
   }
-  // Recorded once complete: a space whose parameters lead back to itself
-  // ends at the nesting limit instead of becoming its own base.
-  if (space && ref) RecordTyped(ref, space);
   return space;
+}
+
+CICCProfStream* CPDFFile::ImportICCProfile(CPDFParsedObj* node, int depth) {
+  // The profile of an ICC-based space, as the engine's output intents keep
+  // theirs: an equal profile of the document is that space's.
+  const std::int32_t before = m_Engine.ColorSpaces().Count();
+  IPDFColorSpace* space = MarkMadeSpace(ImportICCBasedSpace(node, depth), before);
+  return static_cast<CICCBasedColorSpace*>(space)->ProfileStream();
 }
 
 IPDFColorSpace* CPDFFile::NewColorSpace(std::int32_t family, CPDFParsedObj* params, int depth) {

@@ -1,9 +1,9 @@
 // Extended graphics states of an import file as the engine's graphics-state
 // objects: every key with a member is read into it (line parameters, dash
 // pattern, alpha, blend mode, overprint, rendering intent, transfer,
-// black-generation and undercolour-removal functions, halftone names, the
-// font and the soft mask with its group); what has no member (a halftone
-// dictionary, values of unknown names) stays as an extra entry.
+// black-generation and undercolour-removal functions, halftones, the font
+// and the soft mask with its group); what has no member (values of unknown
+// names) stays as an extra entry.
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -16,6 +16,7 @@
 #include "tarvoni/colour/pdf_function.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
+#include "tarvoni/document/pdf_halftone.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/import/pdf_file.h"
 #include "tarvoni/import/resources/resource_import_util.h"
@@ -140,7 +141,7 @@ CPDFExtGState* CPDFFile::ImportExtGState(CPDFParsedObj* node, int depth) {
       CPDFExtGState* other = doc.ExtGStates[i];
       if (other->GetExtraKeys() || !other->IsEqual(*gs) || other->LineCap != gs->LineCap ||
           other->LineJoin != gs->LineJoin || other->MiterLimit != gs->MiterLimit ||
-          other->HalftoneName != gs->HalftoneName || other->BlackPointComp != gs->BlackPointComp ||
+          other->HalftoneName != gs->HalftoneName || other->HalftoneObject != gs->HalftoneObject || other->BlackPointComp != gs->BlackPointComp ||
           other->FontSize != gs->FontSize)
         continue;
       doc.ExtGStates.DeleteLast();
@@ -235,10 +236,24 @@ void CPDFFile::ReadExtGStateKeys(CPDFParsedDict* dict, CPDFExtGState& state, int
         keep(e);
       }
     } else if (KeyIs(e, "/HT")) {
-      // Halftone dictionaries and streams stay as the file wrote them.
-      const char* name = NameText(Target(e, false));
-      if (name && name[1]) gs->HalftoneName = name + 1;
-      else keep(e);
+      // A name (/Default) or a halftone dictionary or stream; a halftone
+      // that cannot be read stays as the file wrote it.
+      CPDFParsedObj* v = Target(e, false);
+      const char* name = NameText(v);
+      if (name && name[1]) {
+        gs->HalftoneName = name + 1;
+      } else if (v && IsDictLike(v->Type())) {
+        try {
+          gs->HalftoneObject = ImportHalftone(e, depth + 1);
+        } catch (const DOCDRV::CDrvException& ex) {
+          if (IsFatalError(ex.Code())) throw;
+          Warn(__LINE__, "A halftone cannot be read as an engine object, it is kept as it is!",
+               e->Type() == potReference ? static_cast<std::int64_t>(static_cast<CPDFParsedRef*>(e)->ObjNum) : -1);
+        }
+        if (!gs->HalftoneObject) keep(e);
+      } else {
+        keep(e);
+      }
     } else if (KeyIs(e, "/Font")) {
       // [font size], the font as the page's fonts are imported.
       CPDFParsedArray* font = GetArray(e, false);

@@ -1,7 +1,8 @@
 // The one place where page and form resources of the kinds the engine has
-// classes for, and the transparency groups of pages and forms, become
-// those engine objects; every other resource is kept as a copy of its value
-// by the caller. A kind joins by a row of the table.
+// classes for (colour spaces, graphics states, shadings, patterns and
+// images), and the transparency groups of pages and forms, become those
+// engine objects; every other resource is kept as a copy of its value by
+// the caller. A kind joins by a row of the table.
 #include <cstring>
 
 #include "foundation/drv_exception.h"
@@ -11,6 +12,8 @@
 #include "tarvoni/colour/pdf_colorspace_list.h"
 #include "tarvoni/colour/pdf_function.h"
 #include "tarvoni/content/pdf_group.h"
+#include "tarvoni/content/pdf_shading.h"
+#include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
 #include "tarvoni/images/pdf_image.h"
 #include "tarvoni/import/pdf_file.h"
@@ -57,6 +60,14 @@ DOCDRV::CBaseObject* ImageResource(CPDFFile& file, CPDFParsedObj* value, int dep
 
 DOCDRV::CBaseObject* GroupObject(CPDFFile& file, CPDFParsedObj* value, int) { return file.ImportGroup(value); }
 
+DOCDRV::CBaseObject* ShadingResource(CPDFFile& file, CPDFParsedObj* value, int depth) {
+  return file.ImportShading(value, depth);
+}
+
+DOCDRV::CBaseObject* PatternResource(CPDFFile& file, CPDFParsedObj* value, int depth) {
+  return file.ImportPattern(value, depth);
+}
+
 struct TTypedKind {
   std::int32_t TypeCode;
   DOCDRV::CBaseObject* (*Import)(CPDFFile& file, CPDFParsedObj* value, int depth);
@@ -67,6 +78,8 @@ struct TTypedKind {
 constexpr TTypedKind kTypedKinds[] = {
     {DOCDRV::otColorSpace, ColorSpaceResource, true},
     {DOCDRV::otExtGState, ExtGStateResource, true},
+    {DOCDRV::otShading, ShadingResource, true},
+    {DOCDRV::otPattern, PatternResource, true},
     {DOCDRV::otImage, ImageResource, false},
     {CPDFGroup::kTypeCode, GroupObject, false},
 };
@@ -87,6 +100,9 @@ DOCDRV::CBaseObject* CPDFFile::ImportTypedObject(CPDFParsedObj* value, std::int3
   const std::int32_t spaces = m_Engine.ColorSpaces().Count();
   const std::int32_t functions = m_Engine.Functions().Count();
   const std::int32_t images = m_Engine.Images().Count();
+  CPDFDocument& doc = m_Engine.Doc();
+  const std::int32_t shadings = doc.Shadings.Count();
+  const std::int32_t patterns = doc.Patterns.Count();
   const std::size_t refs = m_TypedRefs.size();
   const std::int32_t forms = m_FormsImported;
   auto rollBack = [&]() {
@@ -97,6 +113,8 @@ DOCDRV::CBaseObject* CPDFFile::ImportTypedObject(CPDFParsedObj* value, std::int3
     m_TypedRefs.resize(refs);
     while (m_Engine.ColorSpaces().Count() > spaces) m_Engine.ColorSpaces().RemoveLast();
     while (m_Engine.Functions().Count() > functions) m_Engine.Functions().RemoveLast();
+    while (doc.Patterns.Count() > patterns) doc.Patterns.DeleteLast();
+    while (doc.Shadings.Count() > shadings) doc.Shadings.DeleteLast();
   };
   // Imports nest (the colour space of an image): the references are
   // forgotten when the outermost one ends, so that its failure still

@@ -229,8 +229,13 @@ bool CTemplateResources::ExtGState(const char* name, TContentExtGState& out) {
 
 std::int32_t CTemplateResources::Pattern(const char* name, TNestedContent& content) {
   DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(DOCDRV::otPattern, name);
+  if (auto* own = dynamic_cast<CPDFPattern*>(r); own && own->Kind() == ptShadingPattern) {
+    content.Identity = own;
+    content.Resource = own;
+    return 2;
+  }
   if (auto* tiling = dynamic_cast<CPDFPattern*>(r)) {
-    // A tiling pattern the engine made: a template with its cell box,
+    // A tiling pattern of the document: a template with its cell box,
     // steps and matrix.
     content.Identity = tiling;
     content.Resource = tiling;

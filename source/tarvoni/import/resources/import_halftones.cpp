@@ -1,0 +1,110 @@
+// Halftones of an import file (the /HT of graphics states) as the engine's
+// halftone objects: screens (type 1) with their spot and transfer
+// functions, threshold arrays (types 6, 10 and 16) with their data, and
+// halftones per colorant (type 5).
+#include <cstring>
+#include <vector>
+
+#include "foundation/drv_exception.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_halftone.h"
+#include "tarvoni/import/pdf_file.h"
+#include "tarvoni/import/resources/resource_import_util.h"
+
+namespace Tarvoni {
+
+using ResourceImport::KeyIs;
+
+namespace {
+
+bool IsHalftoneType(std::int32_t type) { return type == 1 || type == 5 || type == 6 || type == 10 || type == 16; }
+
+// Keys a halftone of the type writes itself.
+const char* const kScreenKeys[] = {"/Type", "/HalftoneType", "/HalftoneName", "/Frequency", "/Angle",
+                                   "/SpotFunction", "/AccurateScreens", "/TransferFunction", nullptr};
+const char* const kThresholdKeys[] = {"/Type", "/HalftoneType", "/HalftoneName", "/Width", "/Height",
+                                      "/Width2", "/Height2", "/Xsquare", "/Ysquare", "/TransferFunction", nullptr};
+
+}  // namespace
+
+CPDFHalftone* CPDFFile::ImportHalftone(CPDFParsedObj* node, int depth) {
+  if (!node) return nullptr;
+  if (depth > ResourceImport::kMaxNesting) Raise(ERR_INVALID_VALUE);
+  CPDFParsedRef* ref = node->Type() == potReference ? static_cast<CPDFParsedRef*>(node) : nullptr;
+  if (ref)
+    if (auto* known = dynamic_cast<CPDFHalftone*>(GetRefObject(ref))) return known;
+  CPDFParsedObj* value = Target(node, false);
+  if (!value || !IsDictLike(value->Type())) Raise(ERR_INVALID_VALUE);
+  auto* dict = static_cast<CPDFParsedDict*>(value);
+  std::int32_t type = 0;
+  if (!GetIntKey(dict->First, "/HalftoneType", 13, type) || !IsHalftoneType(type)) Raise(ERR_INVALID_VALUE);
+  // Threshold arrays are streams; the other types dictionaries.
+  const bool stream = dict->Type() == potStream;
+  if (stream != (type == 6 || type == 10 || type == 16)) Raise(ERR_INVALID_VALUE);
+  auto* halftone = static_cast<CPDFHalftone*>(m_Engine.AdoptObject(new CPDFHalftone()));
+  halftone->HalftoneType = type;
+  // Recorded while it is read, so that a halftone that names itself ends
+  // here; a halftone that cannot be read is forgotten again.
+  if (ref) RecordTyped(ref, halftone);
+  try {
+    auto integer = [&](CPDFParsedObj* e, std::int32_t& member) {
+      member = GetIntValue(e, true);
+      if (member <= 0) Raise(ERR_INVALID_VALUE);
+    };
+    for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+      if (!e->Key || KeyIs(e, "/Type") || KeyIs(e, "/HalftoneType")) continue;
+      if (KeyIs(e, "/HalftoneName")) {
+        CPDFParsedObj* v = Target(e, false);
+        if (!v || v->Type() != potString) Raise(ERR_INVALID_VALUE);
+        const auto* s = static_cast<CPDFParsedString*>(v);
+        if (s->Data) halftone->HalftoneName.assign(reinterpret_cast<const char*>(s->Data), s->Length);
+      } else if (KeyIs(e, "/TransferFunction")) {
+        if (!ReadFuncOrName(e, halftone->TransferFunction, depth + 1)) Raise(ERR_INVALID_VALUE);
+      } else if (type == 1) {
+        if (KeyIs(e, "/Frequency")) halftone->Frequency = GetNumber(Target(e, true));
+        else if (KeyIs(e, "/Angle")) halftone->Angle = GetNumber(Target(e, true));
+        else if (KeyIs(e, "/AccurateScreens")) {
+          CPDFParsedObj* v = Target(e, false);
+          if (!v || v->Type() != potBool) Raise(ERR_INVALID_VALUE);
+          halftone->AccurateScreens = static_cast<CPDFParsedBool*>(v)->Value ? 1 : 0;
+        } else if (KeyIs(e, "/SpotFunction")) {
+          // An array of spot function names has no member to go to.
+          if (!ReadFuncOrName(e, halftone->SpotFunction, depth + 1)) Raise(ERR_INVALID_VALUE);
+        }
+      } else if (type == 5) {
+        // Every other key names a colorant and its halftone.
+        CPDFHalftone* part = ImportHalftone(e, depth + 1);
+        if (!part || part->HalftoneType == 5) Raise(ERR_INVALID_VALUE);
+        if (KeyIs(e, "/Default")) halftone->Default = part;
+        else halftone->Colorants.push_back({part, std::string(e->Key + 1, e->KeyLength() - 1)});
+      } else if (KeyIs(e, "/Width") || (type == 10 && KeyIs(e, "/Xsquare"))) {
+        integer(e, halftone->Width);
+      } else if (KeyIs(e, "/Height") || (type == 10 && KeyIs(e, "/Ysquare"))) {
+        integer(e, halftone->Height);
+      } else if (type == 16 && KeyIs(e, "/Width2")) {
+        integer(e, halftone->Width2);
+      } else if (type == 16 && KeyIs(e, "/Height2")) {
+        integer(e, halftone->Height2);
+      }
+    }
+    if ((type == 1 && (!FindKey(dict->First, "/Frequency", 10) || !FindKey(dict->First, "/Angle", 6) ||
+                       !halftone->SpotFunction.IsSet())) ||
+        (type == 5 && !halftone->Default) || (type != 1 && type != 5 && (!halftone->Width || !halftone->Height)) ||
+        (type == 16 && (halftone->Width2 != 0) != (halftone->Height2 != 0)))
+      Raise(ERR_INVALID_VALUE);
+    if (type != 5) CopyOtherKeys(dict, *halftone, type == 1 ? kScreenKeys : kThresholdKeys, depth);
+    if (stream) {
+      std::vector<std::uint8_t> data;
+      ReadDecodedStream(node, dict, data);
+      if (!data.empty() && halftone->Write(data.data(), static_cast<std::uint32_t>(data.size())) < 0)
+        Raise(ERR_OUT_OF_MEMORY);
+    }
+  } catch (...) {
+    if (ref) SetRefObject(ref, nullptr);
+    throw;
+  }
+  halftone->SetUsed();
+  return halftone;
+}
+
+}  // namespace Tarvoni

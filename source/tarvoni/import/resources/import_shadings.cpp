@@ -1,0 +1,206 @@
+// Shadings and patterns of an import file as the engine's shading and
+// pattern objects: shadings of every type (with their colour space,
+// functions and, for mesh shadings, their vertex data), tiling patterns
+// (a template with its cell, steps, matrix, resources and content) and
+// shading patterns (a shading with its matrix and graphics state).
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "foundation/drv_exception.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/colour/pdf_colorspace.h"
+#include "tarvoni/colour/pdf_function.h"
+#include "tarvoni/content/pdf_shading.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_pattern.h"
+#include "tarvoni/import/pdf_file.h"
+#include "tarvoni/import/resources/resource_import_util.h"
+
+namespace Tarvoni {
+
+using ResourceImport::KeyIs;
+using ResourceImport::NameText;
+
+namespace {
+
+constexpr std::int32_t kErrReadingFile = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 162);  // "Error reading file!"
+
+const char* const kShadingKeys[] = {"/AntiAlias",   "/Background", "/BBox",        "/BitsPerComponent",
+                                    "/BitsPerCoordinate", "/BitsPerFlag", "/ColorSpace", "/Coords",
+                                    "/Decode",      "/Domain",     "/Extend",      "/Function",
+                                    "/Matrix",      "/ShadingType", "/VerticesPerRow", "/Type", nullptr};
+const char* const kPatternKeys[] = {"/BBox",      "/ExtGState", "/Matrix",     "/PaintType", "/PatternType",
+                                    "/Resources", "/Shading",   "/TilingType", "/Type",      "/XStep",
+                                    "/YStep",     nullptr};
+
+// A whole number in 0 .. limit, else a read error.
+std::uint32_t Bits(CPDFFile& file, CPDFParsedObj* node, std::int32_t limit) {
+  const std::int32_t v = file.GetIntValue(node, true);
+  if (v < 0 || v > limit) throw DOCDRV::CDrvException(ERR_INVALID_VALUE);
+  return static_cast<std::uint32_t>(v);
+}
+
+}  // namespace
+
+CPDFShading* CPDFFile::ImportShading(CPDFParsedObj* node, int depth) {
+  if (!node) return nullptr;
+  if (depth > MAX_WRITABLE_DEPTH) Raise(ResourceImport::kErrInvalidRef);
+  CPDFParsedRef* ref = node->Type() == potReference ? static_cast<CPDFParsedRef*>(node) : nullptr;
+  if (ref)
+    if (auto* known = dynamic_cast<CPDFShading*>(GetRefObject(ref))) return known;
+  CPDFParsedObj* value = Target(node, false);
+  if (!value || !IsDictLike(value->Type())) Raise(ResourceImport::kErrInvalidRef);
+  auto* dict = static_cast<CPDFParsedDict*>(value);
+  if (!dict->First) return nullptr;
+  // Built apart and adopted by the document once complete: a shading that
+  // cannot be read leaves nothing half-made behind.
+  auto shading = std::make_unique<CPDFShading>();
+  CPDFShading& s = *shading;
+  std::int32_t type = 0;
+  if (!GetIntKey(dict->First, "/ShadingType", 12, type) || type < stFunctionBased || type > stTensorPatchMesh)
+    Raise(kErrReadingFile);
+  s.ShadingType = type;
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (!e->Key) continue;
+    if (KeyIs(e, "/AntiAlias")) {
+      CPDFParsedObj* v = Target(e, false);
+      s.AntiAlias = v && v->Type() == potBool && static_cast<CPDFParsedBool*>(v)->Value;
+    } else if (KeyIs(e, "/Background")) {
+      GetFloatList(e, s.Background);
+    } else if (KeyIs(e, "/BBox")) {
+      float box[4];
+      if (GetFloatArray(e, box, 4) != 4) Raise(ERR_INVALID_VALUE);
+      s.HasBBox = true;
+      s.BBox = {std::min(box[0], box[2]), std::min(box[1], box[3]), std::max(box[0], box[2]),
+                std::max(box[1], box[3])};
+    } else if (KeyIs(e, "/BitsPerComponent")) {
+      s.BitsPerComponent = Bits(*this, e, 32);
+    } else if (KeyIs(e, "/BitsPerCoordinate")) {
+      s.BitsPerCoordinate = Bits(*this, e, 32);
+    } else if (KeyIs(e, "/BitsPerFlag") && type != stLatticeFormMesh) {
+      s.BitsPerFlag = Bits(*this, e, 32);
+    } else if (KeyIs(e, "/VerticesPerRow") && type == stLatticeFormMesh) {
+      s.BitsPerFlag = Bits(*this, e, 0x7FFFFFFF);
+    } else if (KeyIs(e, "/ColorSpace")) {
+      s.ColorSpace = ImportColorSpace(e, depth + 1);
+      if (!s.ColorSpace || s.ColorSpace->Kind() == esPattern) Raise(ResourceImport::kErrColorSpace);
+    } else if (KeyIs(e, "/Coords")) {
+      GetFloatList(e, s.Coords);
+    } else if ((KeyIs(e, "/Decode") && type >= stFreeFormMesh) || (KeyIs(e, "/Domain") && type < stFreeFormMesh)) {
+      GetFloatList(e, s.Domain);
+    } else if (KeyIs(e, "/Extend")) {
+      CPDFParsedArray* extend = GetArray(e, false);
+      CPDFParsedObj* first = extend ? Target(extend->First, false) : nullptr;
+      CPDFParsedObj* second = first ? Target(extend->First->Next, false) : nullptr;
+      if (first && first->Type() == potBool && static_cast<CPDFParsedBool*>(first)->Value) s.Extend |= 1;
+      if (second && second->Type() == potBool && static_cast<CPDFParsedBool*>(second)->Value) s.Extend |= 2;
+    } else if (KeyIs(e, "/Function")) {
+      CPDFParsedObj* v = Target(e, false);
+      if (v && v->Type() != potNull) ImportFunctionList(e, s.Functions, depth);
+    } else if (KeyIs(e, "/Matrix") && type == stFunctionBased) {
+      float m[6];
+      if (GetFloatArray(e, m, 6) != 6) Raise(ERR_INVALID_VALUE);
+      s.HasMatrix = true;
+      std::copy(m, m + 6, s.Matrix.begin());
+    }
+  }
+  // A shading that the writer would refuse stays as the file wrote it.
+  std::int32_t code = 0;
+  if (s.Problem(code)) Raise(code);
+  CopyOtherKeys(dict, s, kShadingKeys, depth);
+  if (dict->Type() == potStream && type >= stFreeFormMesh) {
+    std::vector<std::uint8_t> data;
+    ReadDecodedStream(node, dict, data);
+    if (!data.empty() && s.MeshData().Write(data.data(), static_cast<std::uint32_t>(data.size())) < 0)
+      Raise(ERR_OUT_OF_MEMORY);
+  }
+  if (s.SetRandomName("SH") < 0) Raise(ERR_OUT_OF_MEMORY);
+  s.ColorSpace->SetUsed();
+  s.FromFile = true;
+  s.SetUsed();
+  CPDFShading* adopted = shading.release();
+  if (!m_Engine.Doc().Shadings.AddOwned(adopted)) Raise(ERR_OUT_OF_MEMORY);
+  if (ref) RecordTyped(ref, adopted);
+  return adopted;
+}
+
+CPDFPattern* CPDFFile::ImportPattern(CPDFParsedObj* node, int depth) {
+  if (!node) return nullptr;
+  CPDFParsedRef* ref = node->Type() == potReference ? static_cast<CPDFParsedRef*>(node) : nullptr;
+  if (ref)
+    if (auto* known = dynamic_cast<CPDFPattern*>(GetRefObject(ref))) return known;
+  CPDFParsedObj* value = Target(node, false);
+  if (!value || !IsDictLike(value->Type())) Raise(ResourceImport::kErrInvalidRef);
+  auto* dict = static_cast<CPDFParsedDict*>(value);
+  if (!dict->First) return nullptr;
+  std::int32_t patternType = 0;
+  if (!GetIntKey(dict->First, "/PatternType", 12, patternType) || (patternType != 1 && patternType != 2))
+    Raise(kErrReadingFile);
+  CPDFDocument& doc = m_Engine.Doc();
+  float m[6];
+  CPDFParsedObj* matrix = FindKey(dict->First, "/Matrix", 7);
+  const bool hasMatrix = matrix && GetFloatArray(matrix, m, 6) == 6;
+  if (matrix && !hasMatrix) Raise(ERR_INVALID_VALUE);
+  const double values[6] = {m[0], m[1], m[2], m[3], m[4], m[5]};
+  if (patternType == 2) {
+    // Everything the pattern uses is read before the pattern is made.
+    CPDFShading* shading = ImportShading(FindKey(dict->First, "/Shading", 8), depth + 1);
+    if (!shading) Raise(ResourceImport::kErrInvalidRef);
+    CPDFParsedObj* state = FindKey(dict->First, "/ExtGState", 10);
+    CPDFExtGState* gs = state ? ImportExtGState(state, depth + 1) : nullptr;
+    if (state && !gs) Raise(ERR_INVALID_VALUE);
+    auto* pattern = new CPDFPattern(doc.Patterns.Count());
+    if (!doc.Patterns.AddOwned(pattern)) Raise(ERR_OUT_OF_MEMORY);
+    pattern->SetShading(shading, gs);
+    if (hasMatrix) pattern->SetMatrix(values);
+    CopyOtherKeys(dict, *pattern, kPatternKeys, depth);
+    if (pattern->SetRandomName("PT") < 0) Raise(ERR_OUT_OF_MEMORY);
+    pattern->SetUsed();
+    if (ref) RecordTyped(ref, pattern);
+    return pattern;
+  }
+  // A tiling pattern: its cell is content, read from a stream object.
+  if (!ref || dict->Type() != potStream) Raise(ResourceImport::kErrInvalidRef);
+  std::int32_t paintType = 0, tilingType = 1;
+  if (!GetIntKey(dict->First, "/PaintType", 10, paintType) || (paintType != 1 && paintType != 2))
+    Raise(kErrReadingFile);
+  GetIntKey(dict->First, "/TilingType", 11, tilingType);
+  float box[4];
+  if (GetFloatArray(FindKey(dict->First, "/BBox", 5), box, 4) != 4) Raise(ERR_INVALID_VALUE);
+  float xStep = 0, yStep = 0;
+  CPDFParsedObj* xNode = FindKey(dict->First, "/XStep", 6);
+  CPDFParsedObj* yNode = FindKey(dict->First, "/YStep", 6);
+  if (!xNode || !yNode) Raise(ERR_INVALID_VALUE);
+  xStep = GetNumber(Target(xNode, true));
+  yStep = GetNumber(Target(yNode, true));
+  if (xStep == 0 || yStep == 0) Raise(ERR_INVALID_VALUE);
+  // Cells that paint with patterns nest as forms do, and as deep.
+  if (m_FormDepth >= MAX_FORM_DEPTH) Raise(ResourceImport::kErrInvalidRef);
+  ++m_FormDepth;
+  struct TLeave {
+    int& depth;
+    ~TLeave() { --depth; }
+  } leave{m_FormDepth};
+  auto* pattern = new CPDFPattern(doc.Patterns.Count());
+  if (!doc.Patterns.AddOwned(pattern)) Raise(ERR_OUT_OF_MEMORY);
+  pattern->SetTiling(paintType == 1 ? ptColored : ptUnColored,
+                     tilingType == 1 ? ttConstSpacing : tilingType == 2 ? ttNoDistortion : ttFastConstSpacing, 0, 0);
+  pattern->SetCellBox(TPDFRect{std::min(box[0], box[2]), std::min(box[1], box[3]), std::max(box[0], box[2]),
+                               std::max(box[1], box[3])});
+  pattern->SetSteps(xStep, yStep);
+  if (hasMatrix) pattern->SetMatrix(values);
+  if (pattern->SetRandomName("PT") < 0) Raise(ERR_OUT_OF_MEMORY);
+  // Recorded before its resources are read: a cell that paints with its
+  // own pattern ends here.
+  RecordTyped(ref, pattern);
+  ++m_FormsImported;
+  CopyOtherKeys(dict, *pattern, kPatternKeys, depth);
+  ImportResources(FindKey(dict->First, "/Resources", 10), *pattern, depth + 1);
+  ImportContentStream(ref, *pattern);
+  pattern->SetUsed();
+  return pattern;
+}
+
+}  // namespace Tarvoni

@@ -1,0 +1,409 @@
+// Shadings, patterns and halftones of imported pages become the engine's
+// shading, pattern and halftone objects (with the colour spaces and
+// functions inside them), and the import file's output intents keep their
+// profile as an engine ICC profile: the document counts them, an object
+// imported twice is one object, and the written file passes qpdf's check
+// and draws like its source in pdftoppm.
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../import_fixture.h"
+#include "rendered_page.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/page_compare.h"
+#include "tarvoni/api/pdf_colorspace_types.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/colour/pdf_colorspace_icc.h"
+#include "tarvoni/content/pdf_shading.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_halftone.h"
+#include "tarvoni/reader/reader_test_support.h"
+#include "test_requirements.h"
+
+namespace import_shadings_test {
+
+using namespace Tarvoni;
+using ReaderTest::MakePdf;
+
+namespace {
+
+std::string Stream(const std::string& dict, const std::string& data) {
+  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+std::string SRGBProfile() {
+  cmsHPROFILE profile = cmsCreate_sRGBProfile();
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::string bytes(size, '\0');
+  cmsSaveProfileToMem(profile, &bytes[0], &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+// Mesh data as hexadecimal text: 8 bits per coordinate, component and flag.
+const char* const kMeshDecode = "/Decode [0 100 0 100 0 1 0 1 0 1]";
+// One triangle: flag, x, y, red, green, blue per vertex.
+const char* const kFreeForm = "00 00 00 FF 00 00  00 50 00 00 FF 00  00 28 50 00 00 FF>";
+// Two rows of two vertices: x, y, red, green, blue.
+const char* const kLattice = "00 00 FF 00 00  50 00 00 FF 00  00 50 00 00 FF  50 50 FF FF 00>";
+// The boundary of a square of 80, going up the left edge, along the top,
+// down the right edge and back; then the corner colours.
+const char* const kBoundary = "00 00 00 1B 00 35 00 50 1B 50 35 50 50 50 50 35 50 1B 50 00 35 00 1B 00 ";
+const char* const kCorners = "FF 00 00 00 FF 00 00 00 FF FF FF 00";
+
+// One page that paints a shading of every type (`sh`), a shading pattern
+// whose shading is the axial one, a coloured tiling pattern with a spot
+// colour of its own and an uncoloured one, under a graphics state with a
+// halftone of every type. The radial shading paints in a spot colour.
+std::string ShadingPage() {
+  const std::string content =
+      "q 0 0 100 100 re W n 1 0 0 1 5 5 cm /Sh1 sh Q "
+      "q 100 0 100 100 re W n 1 0 0 1 110 10 cm /Sh2 sh Q "
+      "q 200 0 100 100 re W n 1 0 0 1 210 10 cm /Sh3 sh Q "
+      "q 300 0 100 100 re W n 1 0 0 1 310 10 cm /Sh4 sh Q "
+      "q 0 100 100 100 re W n 1 0 0 1 10 110 cm /Sh5 sh Q "
+      "q 100 100 100 100 re W n 1 0 0 1 110 110 cm /Sh6 sh Q "
+      "q 200 100 100 100 re W n 1 0 0 1 210 110 cm /Sh7 sh Q "
+      "/GS0 gs /Pattern cs /P0 scn 300 100 100 100 re f "
+      "/Pattern cs /P1 scn 0 200 100 100 re f "
+      "/PS cs 0 0.6 0 /P2 scn 100 200 100 100 re f";
+  const std::string rgbDecode = "/ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 ";
+  return MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Contents 4 0 R "
+          "/Resources << /Shading << /Sh1 31 0 R /Sh2 32 0 R /Sh3 33 0 R /Sh4 34 0 R /Sh5 35 0 R /Sh6 36 0 R "
+          "/Sh7 37 0 R >> /Pattern << /P0 10 0 R /P1 11 0 R /P2 12 0 R >> "
+          "/ColorSpace << /PS [/Pattern /DeviceRGB] >> /ExtGState << /GS0 << /Type /ExtGState /HT 20 0 R >> >> "
+          ">> >>"},
+      {4, Stream("", content)},
+      // Type 1 over a domain of 1000 units scaled down by its matrix.
+      {31, "<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1000 0 1000] /Matrix [0.085 0 0 0.085 0 0] "
+           "/Function 41 0 R >>"},
+      {32, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 80 0] /Extend [true true] /Function 42 0 R >>"},
+      {33, "<< /ShadingType 3 /ColorSpace 50 0 R /Coords [40 40 0 40 40 40] /Extend [false true] /BBox [0 0 80 80] "
+           "/AntiAlias true /Background [0.2] /Function 43 0 R >>"},
+      {34, Stream("/ShadingType 4 " + rgbDecode + "/BitsPerFlag 8 " + kMeshDecode + " /Filter /ASCIIHexDecode",
+                  kFreeForm)},
+      {35, Stream("/ShadingType 5 " + rgbDecode + "/VerticesPerRow 2 " + kMeshDecode + " /Filter /ASCIIHexDecode",
+                  kLattice)},
+      {36, Stream("/ShadingType 6 " + rgbDecode + "/BitsPerFlag 8 " + kMeshDecode + " /Filter /ASCIIHexDecode",
+                  std::string("00 ") + kBoundary + kCorners + ">")},
+      {37, Stream("/ShadingType 7 " + rgbDecode + "/BitsPerFlag 8 " + kMeshDecode + " /Filter /ASCIIHexDecode",
+                  std::string("00 ") + kBoundary + "1B 1B 1B 35 35 35 35 1B " + kCorners + ">")},
+      {41, Stream("/FunctionType 4 /Domain [0 1000 0 1000] /Range [0 1 0 1 0 1]",
+                  "{ 1000 div exch 1000 div exch 0 }")},
+      {42, "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>"},
+      {43, "<< /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] /Functions [44 0 R 44 0 R] >>"},
+      {44, "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>"},
+      {45, "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 0.5 0] /N 1 >>"},
+      {46, "<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0.8 0.4 0] /N 1 >>"},
+      {50, "[/Separation /Spot /DeviceCMYK 45 0 R]"},
+      // A shading pattern moved by its matrix, with the axial shading.
+      {10, "<< /Type /Pattern /PatternType 2 /Shading 32 0 R /Matrix [1 0 0 1 310 110] /ExtGState << /CA 1 >> >>"},
+      {11, Stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+                  "/Resources << /ColorSpace << /CSp [/Separation /Ink2 /DeviceRGB 46 0 R] >> >>",
+                  "/CSp cs 1 scn 0 0 5 5 re f 0 0 1 rg 5 5 5 5 re f")},
+      {12, Stream("/Type /Pattern /PatternType 1 /PaintType 2 /TilingType 2 /BBox [0 0 8 8] /XStep 8 /YStep 8 "
+                  "/Matrix [1 0 0 1 2 3] /Resources << >>",
+                  "0 0 4 4 re f")},
+      // Halftones: one per colorant, of types 1, 6, 10 and 16.
+      {20, "<< /Type /Halftone /HalftoneType 5 /Default 21 0 R /Cyan 22 0 R /Magenta 23 0 R /Yellow 24 0 R "
+           "/Black 21 0 R >>"},
+      {21, "<< /Type /Halftone /HalftoneType 1 /Frequency 60 /Angle 45 /SpotFunction /Round "
+           "/HalftoneName (Screen) >>"},
+      {22, Stream("/Type /Halftone /HalftoneType 6 /Width 2 /Height 2 /TransferFunction /Identity", "ABCD")},
+      {23, Stream("/Type /Halftone /HalftoneType 10 /Xsquare 1 /Ysquare 1", "EF")},
+      {24, Stream("/Type /Halftone /HalftoneType 16 /Width 2 /Height 1 /Width2 1 /Height2 1", "GHIJKL")},
+  });
+}
+
+std::int32_t CountKind(IPDF* pdf, std::int32_t kind) {
+  std::int32_t n = 0;
+  for (std::int32_t i = 0; i < pdf->GetColorSpaceCount(); ++i) {
+    TPDFColorSpaceObj record{};
+    if (pdf->GetColorSpaceObj(i, &record) == 0) n += record.Type == kind;
+  }
+  return n;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+std::string Qdf(const std::string& path) {
+  return engineobj_test::RunTool("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null");
+}
+
+// Every page of both files in pdftoppm at 72 dpi, at least 40 dB apart.
+void ExpectSameDrawing(const std::string& source, const std::string& output, int pages) {
+  const std::vector<rendered_page::Raster> before = rendered_page::RenderPages(source, pages, 72);
+  const std::vector<rendered_page::Raster> after = rendered_page::RenderPages(output, pages, 72);
+  ASSERT_EQ(before.size(), after.size());
+  for (std::size_t p = 0; p < before.size(); ++p) {
+    ASSERT_GT(before[p].width, 0) << "page " << p + 1;
+    EXPECT_GE(page_compare::Psnr(before[p], after[p]), 40.0) << "page " << p + 1;
+  }
+}
+
+class ImportShadings : public import_fixture::ImportDocumentTest {
+ protected:
+  ImportShadings() : ImportDocumentTest("import_shadings_") {}
+  CPDFDocument& Doc() { return static_cast<CPDF*>(pdf)->Doc(); }
+
+  // The halftone of the document's graphics state that has one.
+  const CPDFHalftone* Halftone() {
+    for (std::int32_t i = 0; i < Doc().ExtGStates.Count(); ++i)
+      if (const DOCDRV::CBaseObject* ht = Doc().ExtGStates[i]->HalftoneObject) return dynamic_cast<const CPDFHalftone*>(ht);
+    return nullptr;
+  }
+};
+
+TEST_F(ImportShadings, EveryKindBecomesAnEngineObject) {
+  const std::string source = Source("kinds.pdf", ShadingPage());
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("kinds_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  // Seven shadings: the shading pattern's is the axial one of the page.
+  ASSERT_EQ(Doc().Shadings.Count(), 7);
+  std::vector<std::int32_t> types;
+  for (std::int32_t i = 0; i < Doc().Shadings.Count(); ++i) {
+    const auto* shading = dynamic_cast<const CPDFShading*>(Doc().Shadings[i]);
+    ASSERT_NE(shading, nullptr);
+    types.push_back(shading->ShadingType);
+    if (shading->ShadingType == stRadial) {
+      EXPECT_EQ(shading->ColorSpace->Kind(), esSeparation) << "the space inside the shading is an engine space";
+      EXPECT_EQ(shading->Extend, 2);
+      EXPECT_TRUE(shading->AntiAlias);
+      EXPECT_TRUE(shading->HasBBox);
+      EXPECT_EQ(shading->Background, std::vector<float>{0.2f});
+    }
+    if (shading->ShadingType == stLatticeFormMesh) {
+      EXPECT_EQ(shading->BitsPerFlag, 2u);
+    }
+  }
+  std::sort(types.begin(), types.end());
+  EXPECT_EQ(types, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7}));
+  ASSERT_EQ(Doc().Patterns.Count(), 3);
+  std::map<std::int32_t, const CPDFPattern*> patterns;
+  for (std::int32_t i = 0; i < 3; ++i) patterns[Doc().Patterns[i]->Kind()] = Doc().Patterns[i];
+  ASSERT_EQ(patterns.size(), 3u);
+  const auto* axial = dynamic_cast<const CPDFShading*>(patterns[ptShadingPattern]->Shading());
+  ASSERT_NE(axial, nullptr);
+  EXPECT_EQ(axial->ShadingType, stAxial) << "the page's axial shading";
+  EXPECT_NE(patterns[ptShadingPattern]->ExtGState(), nullptr);
+  EXPECT_EQ(patterns[ptColored]->XStep(), 10.0f);
+  EXPECT_EQ(patterns[ptColored]->TilingType(), ttConstSpacing);
+  EXPECT_EQ(patterns[ptUnColored]->TilingType(), ttNoDistortion);
+  ASSERT_NE(patterns[ptUnColored]->Matrix(), nullptr);
+  EXPECT_EQ(patterns[ptUnColored]->Matrix()[5], 3.0);
+  // Spaces named only inside shadings and patterns are engine spaces.
+  EXPECT_EQ(CountKind(pdf, esSeparation), 2);
+  // The halftone per colorant, with its parts.
+  const CPDFHalftone* halftone = Halftone();
+  ASSERT_NE(halftone, nullptr);
+  EXPECT_EQ(halftone->HalftoneType, 5);
+  ASSERT_NE(halftone->Default, nullptr);
+  EXPECT_EQ(halftone->Default->HalftoneType, 1);
+  EXPECT_EQ(halftone->Default->HalftoneName, "Screen");
+  EXPECT_EQ(halftone->Default->SpotFunction.Name, "Round");
+  ASSERT_EQ(halftone->Colorants.size(), 4u);
+  EXPECT_EQ(halftone->Colorants[3].Halftone, halftone->Default) << "one object for the reference named twice";
+  EXPECT_EQ(halftone->Colorants[0].Halftone->HalftoneType, 6);
+  EXPECT_EQ(halftone->Colorants[1].Halftone->HalftoneType, 10);
+  EXPECT_EQ(halftone->Colorants[2].Halftone->Width2, 1);
+  Close(output);
+  CloseImportFile(pdf);
+  ExpectSameDrawing(source, output, 1);
+  const std::string qdf = Qdf(output);
+  for (int type = 1; type <= 7; ++type)
+    EXPECT_EQ(Occurrences(qdf, "/ShadingType " + std::to_string(type)), 1u) << type;
+  for (const char* key : {"/PatternType 2", "/PaintType 1", "/PaintType 2", "/HalftoneType 5", "/HalftoneType 1",
+                          "/HalftoneType 6", "/HalftoneType 10", "/HalftoneType 16", "/Width2 1", "/Xsquare 1",
+                          "/SpotFunction /Round", "/Separation", "/Ink2", "/AntiAlias true", "/Background"})
+    EXPECT_NE(qdf.find(key), std::string::npos) << key;
+  // The function-based shading keeps its matrix as the file has it.
+  EXPECT_NE(qdf.find("  .085\n"), std::string::npos);
+}
+
+TEST_F(ImportShadings, AnObjectImportedTwiceIsOneObject) {
+  const std::string source = Source("twice.pdf", ShadingPage());
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("twice_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  const CPDFHalftone* halftone = Halftone();
+  EXPECT_GT(ImportPDFFile(pdf, 2, 1.0, 1.0), 0);
+  EXPECT_EQ(Doc().Shadings.Count(), 7);
+  EXPECT_EQ(Doc().Patterns.Count(), 3);
+  EXPECT_EQ(CountKind(pdf, esSeparation), 2);
+  for (std::int32_t i = 0; i < Doc().ExtGStates.Count(); ++i)
+    if (Doc().ExtGStates[i]->HalftoneObject) {
+      EXPECT_EQ(Doc().ExtGStates[i]->HalftoneObject, halftone);
+    }
+  Close(output);
+  CloseImportFile(pdf);
+  ExpectSameDrawing(source, output, 1);
+  const std::string qdf = Qdf(output);
+  EXPECT_EQ(Occurrences(qdf, "/ShadingType 4"), 1u) << "written once";
+  EXPECT_EQ(Occurrences(qdf, "/PaintType 2"), 1u);
+  EXPECT_EQ(Occurrences(qdf, "/HalftoneType 5"), 1u);
+}
+
+TEST_F(ImportShadings, WhatTheEngineCannotReadStaysAsTheFileHasIt) {
+  // An axial shading with three coordinates, a pattern of an unknown paint
+  // type and a halftone of an unknown type: kept as written.
+  const std::string page = MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+          "/Resources << /Shading << /Bad << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 80] "
+          "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >> "
+          "/Pattern << /P 5 0 R >> /ExtGState << /G << /HT << /HalftoneType 3 >> >> >> >> >>"},
+      {4, Stream("", "/G gs 0 0 1 rg 0 0 50 50 re f /Pattern cs /P scn 50 50 50 50 re f")},
+      {5, Stream("/PatternType 1 /PaintType 3 /TilingType 1 /BBox [0 0 5 5] /XStep 5 /YStep 5", "0 0 2 2 re f")},
+  });
+  const std::string source = Source("unreadable.pdf", page);
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("unreadable_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  EXPECT_EQ(Doc().Shadings.Count(), 0);
+  EXPECT_EQ(Doc().Patterns.Count(), 0);
+  EXPECT_EQ(Halftone(), nullptr);
+  EXPECT_TRUE(Logged("A resource cannot be read as an engine object, it is kept as it is!"));
+  EXPECT_TRUE(Logged("A halftone cannot be read as an engine object, it is kept as it is!"));
+  Close(output);
+  CloseImportFile(pdf);
+  const std::string qdf = Qdf(output);
+  for (const char* key : {"/Coords", "/PaintType 3", "/HalftoneType 3"})
+    EXPECT_NE(qdf.find(key), std::string::npos) << key;
+}
+
+TEST_F(ImportShadings, OutputIntentProfilesAreEngineProfilesSharedWithEqualSpaces) {
+  const std::string profile = SRGBProfile();
+  const std::string page = MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R /OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1 "
+          "/OutputConditionIdentifier (sRGB) /Info (sRGB IEC61966-2.1) /DestOutputProfile 6 0 R >>] >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+          "/Resources << /ColorSpace << /CS0 [/ICCBased 5 0 R] >> >> >>"},
+      {4, Stream("", "/CS0 cs 0.2 0.6 0.9 scn 10 10 80 80 re f")},
+      // The same profile twice: once for the page, once for the intent.
+      {5, Stream("/N 3 /Alternate /DeviceRGB", profile)},
+      {6, Stream("/N 3", profile)},
+  });
+  const std::string source = Source("intent.pdf", page);
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("intent_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  EXPECT_EQ(ImportCatalogObjects(pdf), 1);
+  ASSERT_EQ(pdf->GetOutputIntentCount(), 1);
+  const DOCDRV::CBaseObject* held = Doc().OutputIntents[0]->DestProfile();
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->GetType(), CICCProfStream::kTypeCode);
+  EXPECT_EQ(CountKind(pdf, esICCBased), 1) << "one space for the equal profiles";
+  for (std::int32_t i = 0; i < static_cast<CPDF*>(pdf)->ColorSpaces().Count(); ++i) {
+    IPDFColorSpace* space = static_cast<CPDF*>(pdf)->ColorSpaces().At(i);
+    if (space->Kind() == esICCBased) {
+      EXPECT_EQ(static_cast<CICCBasedColorSpace*>(space)->ProfileStream(), held);
+    }
+  }
+  // The intent's record hands out the profile.
+  TPDFOutputIntent record{};
+  record.StructSize = sizeof(record);
+  ASSERT_EQ(pdf->GetOutputIntent(0, &record), 0);
+  EXPECT_EQ(record.NumComponents, 3);
+  ASSERT_EQ(record.BufSize, profile.size());
+  EXPECT_EQ(std::memcmp(record.Buffer, profile.data(), profile.size()), 0);
+  EXPECT_STREQ(record.SubType, "GTS_PDFA1");
+  Close(output);
+  CloseImportFile(pdf);
+  ExpectSameDrawing(source, output, 1);
+  const std::string qdf = Qdf(output);
+  EXPECT_EQ(Occurrences(qdf, "/DestOutputProfile"), 1u);
+  EXPECT_EQ(Occurrences(qdf, "/N 3"), 1u) << "the profile is written once";
+  EXPECT_NE(qdf.find("/GTS_PDFA1"), std::string::npos);
+}
+
+TEST_F(ImportShadings, AnIntentProfileTheEngineCannotReadIsKeptAndReplaceable) {
+  // A profile stream without /N stays a copy; the intent's record, a new
+  // intent of the same family and deleting all treat it as no profile of
+  // the document.
+  const std::string page = MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R /OutputIntents [<< /Type /OutputIntent /S /GTS_PDFX "
+          "/OutputConditionIdentifier (Odd) /DestOutputProfile 5 0 R >>] >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>"},
+      {4, Stream("", "0 0 1 rg 10 10 80 80 re f")},
+      {5, Stream("", "not a profile")},
+  });
+  const std::string source = Source("odd_intent.pdf", page);
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("odd_intent_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  EXPECT_EQ(ImportCatalogObjects(pdf), 1);
+  EXPECT_TRUE(Logged("An output intent profile cannot be read as an engine object, it is kept as it is!"));
+  ASSERT_EQ(pdf->GetOutputIntentCount(), 1);
+  TPDFOutputIntent record{};
+  record.StructSize = sizeof(record);
+  ASSERT_EQ(pdf->GetOutputIntent(0, &record), 0);
+  EXPECT_EQ(record.Buffer, nullptr);
+  EXPECT_EQ(record.NumComponents, 0);
+  EXPECT_STREQ(record.OutputConditionID, "Odd");
+  const std::string profile = SRGBProfile();
+  EXPECT_GE(pdf->AddOutputIntentEx(profile.data(), static_cast<std::uint32_t>(profile.size())), 0);
+  EXPECT_GE(pdf->GetOutputIntentCount(), 1);
+  EXPECT_GE(pdf->DeleteOutputIntent(-1), 0);
+  EXPECT_EQ(pdf->GetOutputIntentCount(), 0);
+  Close(output);
+  CloseImportFile(pdf);
+}
+
+// Corpus files that paint with shadings and patterns of every kind.
+TEST_F(ImportShadings, CorpusFilesKeepTheirShadingsAndTheirLook) {
+  NEED_CORPUS(std::filesystem::exists(std::string(TARVONI_CORPUS_DIR) + "/README.md"));
+  struct TFile {
+    const char* Path;
+    std::int32_t Shadings;
+    std::int32_t Patterns;
+  };
+  const TFile files[] = {
+      {"pdf/valid/pdfjs-function_based_shading.pdf", 1, 0},
+      {"pdf/valid/pdfjs-shading_extend.pdf", 2, 0},
+      {"pdf/valid/pdfjs-coons-allflags-withfunction.pdf", 1, 0},
+      {"pdf/valid/pdfjs-tensor-allflags-withfunction.pdf", 1, 0},
+      {"pdf/valid/pdfjs-tiling_patterns_variations.pdf", 0, 2},
+      {"pdf/reduced/radial-gray.pdf", 1, 0},
+  };
+  for (const TFile& file : files) {
+    SCOPED_TRACE(file.Path);
+    DeletePDF(pdf);
+    pdf = NewPDF();
+    SetImportFlags(pdf, import_fixture::kImportAll);
+    const std::string source = std::string(TARVONI_CORPUS_DIR) + "/" + file.Path;
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::int32_t pages = GetInPageCount(pdf);
+    const std::string output = Create(std::filesystem::path(file.Path).stem().string() + "_out.pdf");
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), pages);
+    EXPECT_GE(Doc().Shadings.Count(), file.Shadings);
+    EXPECT_GE(Doc().Patterns.Count(), file.Patterns);
+    Close(output);
+    CloseImportFile(pdf);
+    ExpectSameDrawing(source, output, pages);
+  }
+}
+
+}  // namespace
+
+}  // namespace import_shadings_test

@@ -75,7 +75,9 @@ std::string Build(const std::string& name, std::int32_t flags, bool managed, con
     profiles.DeviceProfileA = kCMYK.c_str();
     EXPECT_EQ(pdf.InitColorManagement(&profiles, csCMYK, 0), 0) << pdf.GetErrorMessage();
   }
-  if (!intent.empty()) EXPECT_GE(pdf.AddOutputIntentA(intent.c_str()), 0) << pdf.GetErrorMessage();
+  if (!intent.empty()) {
+    EXPECT_GE(pdf.AddOutputIntentA(intent.c_str()), 0) << pdf.GetErrorMessage();
+  }
   EXPECT_GE(pdf.OpenImportFileA(Source().c_str(), 0, ""), 0);
   EXPECT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
   pdf.CloseImportFile();
@@ -102,9 +104,13 @@ std::string Build(const std::string& name, std::int32_t flags, bool managed, con
   r.Height = 32;
   EXPECT_GE(pdf.InsertRawImageEx(50, 50, 200, 200, &r), 0) << pdf.GetErrorMessage();
   EXPECT_EQ(pdf.EndPage(), 0);
-  if (flags >= 0) EXPECT_EQ(pdf.Optimize(flags, nullptr), 0) << pdf.GetErrorMessage();
+  if (flags >= 0) {
+    EXPECT_EQ(pdf.Optimize(flags, nullptr), 0) << pdf.GetErrorMessage();
+  }
   // The output intent is the conversion target only while Optimize runs.
-  if (managed) EXPECT_EQ(pdf.ColorManager()->ProofProfile(), nullptr);
+  if (managed) {
+    EXPECT_EQ(pdf.ColorManager()->ProofProfile(), nullptr);
+  }
   EXPECT_EQ(pdf.CloseFile(), 0);
   std::string report;
   EXPECT_TRUE(QpdfCheck(out, &report)) << report;

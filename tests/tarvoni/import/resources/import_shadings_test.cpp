@@ -376,6 +376,50 @@ TEST_F(ImportShadings, ObjectsThatDifferInOneEntryStayApart) {
   }
 }
 
+TEST_F(ImportShadings, APatternSomethingReadWithItRefersToIsKept) {
+  // Two equal tiling patterns of one file, each with a stream of no meaning
+  // to the engine (kept as copies, which equal streams of a file share
+  // under duplicate checking). The patterns are one; but when each stream
+  // names its pattern, the second pattern's copy refers to it while it is
+  // read, and it stays although it equals the first.
+  struct TCase {
+    const char* Owner1;
+    const char* Owner2;
+    std::int32_t Patterns;
+  };
+  const TCase cases[] = {{"/Kind /Thumb", "/Kind /Thumb", 1}, {"/Owner 10 0 R", "/Owner 20 0 R", 2}};
+  const std::string pattern =
+      "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+      "/Resources << >> /Thumb ";
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Owner1);
+    DeletePDF(pdf);
+    pdf = NewPDF();
+    SetImportFlags(pdf, import_fixture::kImportAll);
+    SetImportFlags2(pdf, 0x10);  // if2DuplicateCheck
+    const std::string page = MakePdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+            "/Resources << /Pattern << /P1 10 0 R /P2 20 0 R >> >> >>"},
+        {4, Stream("", "/Pattern cs /P1 scn 0 0 50 100 re f /P2 scn 50 0 50 100 re f")},
+        {10, Stream(pattern + "11 0 R", "0 0 1 rg 0 0 5 5 re f")},
+        {11, Stream(c.Owner1, "thumb")},
+        {20, Stream(pattern + "21 0 R", "0 0 1 rg 0 0 5 5 re f")},
+        {21, Stream(c.Owner2, "thumb")},
+    });
+    const std::string source = Source("reached" + std::to_string(++n) + ".pdf", page);
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create("reached_out" + std::to_string(n) + ".pdf");
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    EXPECT_EQ(Doc().Patterns.Count(), c.Patterns);
+    Close(output);
+    CloseImportFile(pdf);
+    ExpectSameDrawing(source, output, 1);
+  }
+}
+
 TEST_F(ImportShadings, SpotFunctionNamesInOrderOfPreferenceAreKept) {
   // An array of names is the halftone's; an empty one or one with a number
   // is not a spot function, and the halftone stays as the file wrote it.

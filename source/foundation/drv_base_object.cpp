@@ -118,6 +118,75 @@ CPDFParsedObj* CBaseObject::RemoveKey(const char* key, std::uint32_t keyLength) 
   return found;
 }
 
+namespace {
+
+bool SameKeyNode(const CPDFParsedObj* a, const CPDFParsedObj* b, std::int32_t depth);
+
+bool SameKeyList(const CPDFParsedObj* a, const CPDFParsedObj* b, std::int32_t depth) {
+  for (; a && b; a = a->Next, b = b->Next)
+    if (!SameKeyNode(a, b, depth)) return false;
+  return a == b;
+}
+
+template <typename TRun>
+bool SameRun(const CPDFParsedObj* a, const CPDFParsedObj* b) {
+  const auto* x = static_cast<const TRun*>(a);
+  const auto* y = static_cast<const TRun*>(b);
+  const std::uint32_t n = x->Data ? x->Count : 0;
+  if (n != (y->Data ? y->Count : 0)) return false;
+  for (std::uint32_t i = 0; i < n; ++i)
+    if (x->Data[i] != y->Data[i]) return false;
+  return true;
+}
+
+bool SameKeyNode(const CPDFParsedObj* a, const CPDFParsedObj* b, std::int32_t depth) {
+  using namespace Tarvoni;
+  if (depth > kMaxKeyDepth || a->Type() != b->Type() || a->KeyLength() != b->KeyLength()) return false;
+  if (a->KeyLength() && (!a->Key || !b->Key || std::memcmp(a->Key, b->Key, a->KeyLength()) != 0)) return false;
+  switch (a->Type()) {
+    case potArray:
+      return SameKeyList(static_cast<const CPDFParsedArray*>(a)->First, static_cast<const CPDFParsedArray*>(b)->First,
+                         depth + 1);
+    case potDictionary:
+      return SameKeyList(static_cast<const CPDFParsedDict*>(a)->First, static_cast<const CPDFParsedDict*>(b)->First,
+                         depth + 1);
+    case potBool:
+      return static_cast<const CPDFParsedBool*>(a)->Value == static_cast<const CPDFParsedBool*>(b)->Value;
+    case potInteger:
+      return static_cast<const CPDFParsedInt*>(a)->Value == static_cast<const CPDFParsedInt*>(b)->Value;
+    case potReal:
+      return static_cast<const CPDFParsedReal*>(a)->Value == static_cast<const CPDFParsedReal*>(b)->Value;
+    case potRealArray:
+      return SameRun<CPDFParsedRealArray>(a, b);
+    case potIntArray:
+      return SameRun<CPDFParsedIntArray>(a, b);
+    case potName: {
+      const auto* x = static_cast<const CPDFParsedName*>(a);
+      const auto* y = static_cast<const CPDFParsedName*>(b);
+      return x->Length == y->Length && (x->Length == 0 || std::memcmp(x->Text, y->Text, x->Length) == 0);
+    }
+    case potString: {
+      const auto* x = static_cast<const CPDFParsedString*>(a);
+      const auto* y = static_cast<const CPDFParsedString*>(b);
+      const std::uint32_t n = x->Data ? x->Length : 0;
+      return n == (y->Data ? y->Length : 0) && (n == 0 || std::memcmp(x->Data, y->Data, n) == 0);
+    }
+    case potReference:
+      return static_cast<const CPDFParsedRef*>(a)->Imported == static_cast<const CPDFParsedRef*>(b)->Imported;
+    case potNull:
+      return true;
+    default:
+      // Nodes of the reader's own records are never extra entries.
+      return false;
+  }
+}
+
+} // namespace
+
+bool CBaseObject::HasSameExtraKeys(const CBaseObject& other) const {
+  return SameKeyList(m_KeysHead, other.m_KeysHead, 0);
+}
+
 void CBaseObject::AppendKey(CPDFParsedObj* node) {
   node->Next = nullptr;
   if (m_KeysTail) m_KeysTail->Next = node;

@@ -84,6 +84,10 @@ class CBaseObject {
   void AppendKey(CPDFParsedObj* node);
   // Forgets the extra entries (the nodes stay with their pool).
   void ForgetExtraKeys() noexcept { m_KeysHead = m_KeysTail = nullptr; }
+  // The same extra entries in the same order: equal values, and references
+  // that lead to the same object. Values nested deeper than the writer
+  // would walk count as different.
+  bool HasSameExtraKeys(const CBaseObject& other) const;
 
  protected:
   CPDFParsedObj* m_KeysHead = nullptr;

@@ -468,6 +468,22 @@ std::int32_t CComprStream::LoadSpilled() {
   return 0;
 }
 
+bool CComprStream::HasSameData(const CComprStream& other) const {
+  if (this == &other) return true;
+  if (m_Source || other.m_Source) return false;
+  const TFilterEntry* a = m_Filters.Head();
+  const TFilterEntry* b = other.m_Filters.Head();
+  for (; a && b; a = a->Next, b = b->Next)
+    if (a->Code != b->Code || a->Params || b->Params || a->Name || b->Name) return false;
+  if (a || b) return false;
+  const std::uint32_t size = GetSize();
+  if (size != other.GetSize()) return false;
+  if (size == 0) return true;
+  const std::uint8_t* x = GetBuffer(0);
+  const std::uint8_t* y = other.GetBuffer(0);
+  return x && y && std::memcmp(x, y, size) == 0;
+}
+
 std::uint8_t* CComprStream::GetBuffer(std::uint32_t offset) const {
   if (m_SpillFile) {
     // Reading the data back changes where it lives, not what it is.

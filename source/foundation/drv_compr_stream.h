@@ -122,6 +122,9 @@ class CComprStream : public CStream {
 
   CFilterList& Filters() { return m_Filters; }
   const CFilterList& Filters() const { return m_Filters; }
+  // The same bytes under the same filters, neither of them still in an
+  // input file; filters with parameters or names count as different.
+  bool HasSameData(const CComprStream& other) const;
   bool RemoveNullFilters() { return m_Filters.RemoveNullFilters(); }
 
   // Takes ownership of the source record.

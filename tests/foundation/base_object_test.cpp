@@ -153,6 +153,45 @@ TEST(BaseObject, KeysAreFoundByExactBytesAndRemovedInPlace) {
   EXPECT_EQ(o.GetExtraKeys(), nullptr);
 }
 
+TEST(BaseObject, ExtraKeysAreTheSameByValueAndByTargetObject) {
+  CNodes nodes;
+  CTestObj target, elsewhere;
+  // Two objects with a dictionary of an integer and a reference each; every
+  // case changes one thing of the second.
+  struct TCase {
+    const char* name;
+    const char* key;
+    std::int32_t value;
+    CBaseObject* target;
+    bool extra;
+    bool same;
+  };
+  const TCase cases[] = {
+      {"equal", "/I", 7, &target, false, true},
+      {"other value", "/I", 8, &target, false, false},
+      {"other key", "/J", 7, &target, false, false},
+      {"other target", "/I", 7, &elsewhere, false, false},
+      {"one more entry", "/I", 7, &target, true, false},
+  };
+  auto make = [&](CTestObj& o, const char* key, std::int32_t value, CBaseObject* to, bool extra) {
+    auto* number = static_cast<Tarvoni::CPDFParsedInt*>(nodes.Int(key));
+    number->Value = value;
+    o.AppendKey(nodes.Dict("/D", {number, nodes.Ref("/R", to)}));
+    if (extra) o.AppendKey(nodes.Int("/E"));
+  };
+  for (const TCase& c : cases) {
+    CTestObj a, b;
+    make(a, "/I", 7, &target, false);
+    make(b, c.key, c.value, c.target, c.extra);
+    EXPECT_EQ(a.HasSameExtraKeys(b), c.same) << c.name;
+    EXPECT_EQ(b.HasSameExtraKeys(a), c.same) << c.name;
+  }
+  CTestObj none, other;
+  EXPECT_TRUE(none.HasSameExtraKeys(other));
+  other.AppendKey(nodes.Int("/A"));
+  EXPECT_FALSE(none.HasSameExtraKeys(other));
+}
+
 TEST(BaseResource, NamesAreOwnedAndMarkTheResourceUsed) {
   CBaseResource r(otFont);
   EXPECT_TRUE(r.IsResource());

@@ -237,6 +237,21 @@ TEST(ComprStream, CompressAddsOneFlateEntryAndNeverCompressesTwice) {
   EXPECT_TRUE(rl.Filters().IsEmpty());
 }
 
+TEST(ComprStream, SameDataMeansTheSameBytesUnderTheSameFilters) {
+  auto make = [](const char* bytes, std::uint32_t filter) {
+    auto s = std::make_unique<CComprStream>(0);
+    s->Write(bytes, static_cast<std::uint32_t>(std::strlen(bytes)));
+    if (filter != dfNone) s->Filters().Append(filter);
+    return s;
+  };
+  const auto plain = make("0 0 4 4 re f", dfNone);
+  EXPECT_TRUE(plain->HasSameData(*make("0 0 4 4 re f", dfNone)));
+  EXPECT_FALSE(plain->HasSameData(*make("0 0 4 5 re f", dfNone)));
+  EXPECT_FALSE(plain->HasSameData(*make("0 0 4 4 re", dfNone)));
+  EXPECT_FALSE(plain->HasSameData(*make("0 0 4 4 re f", dfFlateDecode)));
+  EXPECT_TRUE(make("", dfNone)->HasSameData(*make("", dfNone)));
+}
+
 TEST(ComprStream, CompressThenDecompressRestoresTheData) {
   std::string plain = PlainText();
   for (int level : {1, 2, 3}) {

@@ -46,6 +46,16 @@ CPDFShading::CPDFShading() noexcept : DOCDRV::CBaseResource(kTypeCode) {}
 
 CPDFShading::~CPDFShading() = default;
 
+bool CPDFShading::IsSameAs(const CPDFShading& other) const {
+  return ShadingType == other.ShadingType && AntiAlias == other.AntiAlias && Background == other.Background &&
+         HasBBox == other.HasBBox && (!HasBBox || BBox == other.BBox) && HasMatrix == other.HasMatrix &&
+         (!HasMatrix || Matrix == other.Matrix) && BitsPerCoordinate == other.BitsPerCoordinate &&
+         BitsPerComponent == other.BitsPerComponent && BitsPerFlag == other.BitsPerFlag &&
+         ColorSpace == other.ColorSpace && Coords == other.Coords && Domain == other.Domain &&
+         Extend == other.Extend && Functions == other.Functions && FromFile == other.FromFile &&
+         m_MeshData.HasSameData(other.m_MeshData) && HasSameExtraKeys(other);
+}
+
 const char* CPDFShading::Problem(std::int32_t& code) const {
   code = 0;
   if (ShadingType < stFunctionBased || ShadingType > stTensorPatchMesh) {

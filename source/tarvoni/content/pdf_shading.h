@@ -100,6 +100,10 @@ class CPDFShading : public DOCDRV::CBaseResource {
   // The encoded vertex or patch data of a mesh shading.
   DOCDRV::CStreamObj& MeshData() noexcept { return m_MeshData; }
 
+  // Equal in every entry it writes: the same colour space and function
+  // objects, equal mesh data and equal extra entries (the name aside).
+  bool IsSameAs(const CPDFShading& other) const;
+
   // Null when the dictionary can be written, else why it cannot; code
   // receives the engine error that refuses it.
   const char* Problem(std::int32_t& code) const;

@@ -27,6 +27,23 @@ std::int32_t CPDFHalftone::AssignObjNumbers(std::int32_t next, bool mark, bool n
   return next;
 }
 
+namespace {
+bool SameEntry(const TFuncOrName& a, const TFuncOrName& b) { return a.Function == b.Function && a.Name == b.Name; }
+} // namespace
+
+bool CPDFHalftone::IsSameAs(const CPDFHalftone& other) const {
+  if (HalftoneType != other.HalftoneType || AccurateScreens != other.AccurateScreens || Angle != other.Angle ||
+      Frequency != other.Frequency || Width != other.Width || Height != other.Height || Width2 != other.Width2 ||
+      Height2 != other.Height2 || HalftoneName != other.HalftoneName || Default != other.Default ||
+      !SameEntry(SpotFunction, other.SpotFunction) || SpotFunctionNames != other.SpotFunctionNames ||
+      !SameEntry(TransferFunction, other.TransferFunction) || Colorants.size() != other.Colorants.size())
+    return false;
+  for (std::size_t i = 0; i < Colorants.size(); ++i)
+    if (Colorants[i].Halftone != other.Colorants[i].Halftone || Colorants[i].Name != other.Colorants[i].Name)
+      return false;
+  return HasSameData(other) && HasSameExtraKeys(other);
+}
+
 void CPDFHalftone::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (IsWritten() || !IsUsed()) return;
   SetWritten();
@@ -47,6 +64,11 @@ void CPDFHalftone::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
       PutF(out, "/Angle %f/Frequency %f", static_cast<double>(Angle), static_cast<double>(Frequency));
       if (SpotFunction.Function) PutF(out, "/SpotFunction %R", SpotFunction.Function->GetObjNum(), 0);
       else if (!SpotFunction.Name.empty()) PutF(out, "/SpotFunction/%n", SpotFunction.Name.c_str());
+      else if (!SpotFunctionNames.empty()) {
+        Put(out, "/SpotFunction[");
+        for (const std::string& name : SpotFunctionNames) PutF(out, "/%n", name.c_str());
+        Put(out, "]");
+      }
       WriteTransfer(out, TransferFunction);
       WriteDictEnd(out);
       pdf.WriteReferencedObjects(out, this);

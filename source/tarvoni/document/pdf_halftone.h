@@ -27,6 +27,9 @@ class CPDFHalftone : public DOCDRV::CStreamObj {
 
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
   void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
+  // Equal in every entry it writes: the same functions and halftones per
+  // colorant, equal threshold data and equal extra entries.
+  bool IsSameAs(const CPDFHalftone& other) const;
 
   std::int32_t AccurateScreens = 0x7FFFFFFF;  // not set
   float Angle = 1.1920929e-07f;
@@ -37,6 +40,9 @@ class CPDFHalftone : public DOCDRV::CStreamObj {
   std::int32_t Height2 = 0;
   std::string HalftoneName;  // empty when absent
   TFuncOrName SpotFunction;
+  // Spot functions named in order of preference (without "/"), written as
+  // an array; used when SpotFunction is not set.
+  std::vector<std::string> SpotFunctionNames;
   TFuncOrName TransferFunction;
   std::int32_t HalftoneType = 1;
   std::int32_t Width = 0;    // Xsquare for type 10

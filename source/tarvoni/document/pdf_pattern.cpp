@@ -1,5 +1,7 @@
 #include "tarvoni/document/pdf_pattern.h"
 
+#include <algorithm>
+
 #include "foundation/drv_exception.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
@@ -22,6 +24,22 @@ void CPDFPattern::SetShading(DOCDRV::CBaseResource* shading, DOCDRV::CBaseResour
   m_ExtGState = extGState;
   if (shading) AddResource(shading);
   if (extGState) AddResource(extGState);
+}
+
+bool CPDFPattern::IsSameAs(const CPDFPattern& other) const {
+  const double* m = Matrix();
+  const double* n = other.Matrix();
+  if (m_Kind != other.m_Kind || m_TilingType != other.m_TilingType || m_XStep != other.m_XStep ||
+      m_YStep != other.m_YStep || m_MediaBox.x1 != other.m_MediaBox.x1 || m_MediaBox.y1 != other.m_MediaBox.y1 ||
+      m_MediaBox.x2 != other.m_MediaBox.x2 || m_MediaBox.y2 != other.m_MediaBox.y2 || (m == nullptr) != (n == nullptr) ||
+      (m && !std::equal(m, m + 6, n)) || m_ColorSpace != other.m_ColorSpace || m_Shading != other.m_Shading ||
+      m_ExtGState != other.m_ExtGState || m_Group != other.m_Group || m_OC != other.m_OC ||
+      m_Content.size() != other.m_Content.size() || !m_Resources.IsSameAs(other.m_Resources) ||
+      !HasSameExtraKeys(other))
+    return false;
+  for (std::size_t i = 0; i < m_Content.size(); ++i)
+    if (!m_Content[i]->HasSameData(*other.m_Content[i])) return false;
+  return true;
 }
 
 void CPDFPattern::WriteShadingPattern(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {

@@ -46,6 +46,11 @@ class CPDFPattern : public CPDFTemplate {
   DOCDRV::CBaseResource* Shading() const noexcept { return m_Shading; }
   DOCDRV::CBaseResource* ExtGState() const noexcept { return m_ExtGState; }
 
+  // Paints the same and is written the same: kind, tiling type, cell box,
+  // steps and matrix equal, the same shading, graphics state, colour space
+  // and resource objects, equal content and equal extra entries.
+  bool IsSameAs(const CPDFPattern& other) const;
+
   // Writes the pattern once: its dictionary, resources and content.
   void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
 

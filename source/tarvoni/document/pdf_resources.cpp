@@ -199,6 +199,20 @@ bool CPDFResources::CanMerge(const CPDFResources& other) const noexcept {
   return true;
 }
 
+bool CPDFResources::IsSameAs(const CPDFResources& other) const noexcept {
+  const CPDFResGroup* a = m_Head;
+  const CPDFResGroup* b = other.m_Head;
+  for (; a && b; a = a->Next, b = b->Next) {
+    if (a->Resource != b->Resource || a->UseDefault != b->UseDefault || a->DefaultKey != b->DefaultKey) return false;
+    const CPDFResGroup::TAlias* x = a->AliasHead;
+    const CPDFResGroup::TAlias* y = b->AliasHead;
+    for (; x && y; x = x->Next, y = y->Next)
+      if (x->Key != y->Key || !x->Name || !y->Name || std::strcmp(x->Name, y->Name) != 0) return false;
+    if (x || y) return false;
+  }
+  return !a && !b;
+}
+
 void MergeResourceLists(CPDFResources& target, CPDFResources& source) {
   if (!target.m_Head) {
     target.m_Flags |= source.m_Flags;

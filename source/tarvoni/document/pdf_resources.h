@@ -95,6 +95,8 @@ class CPDFResources {
   // True when no group of the other list names a different resource of the
   // same type with a key of this list.
   bool CanMerge(const CPDFResources& other) const noexcept;
+  // The same resources under the same names, in the same order.
+  bool IsSameAs(const CPDFResources& other) const noexcept;
   // Moves the groups of the source into the target (see MergeFrom).
   friend void MergeResourceLists(CPDFResources& target, CPDFResources& source);
 

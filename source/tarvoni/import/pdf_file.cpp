@@ -74,8 +74,25 @@ DOCDRV::CBaseObject* CPDFFile::GetRefObject(const CPDFParsedObj* node) const {
   // The cross-reference entry is what the registry trusts: it is cleared
   // when the document the objects belonged to is freed, while the many
   // reference nodes of the same object are not.
-  if (ref->ObjNum < m_Entries.size()) return static_cast<DOCDRV::CBaseObject*>(m_Entries[ref->ObjNum].Imported);
-  return static_cast<DOCDRV::CBaseObject*>(ref->Imported);
+  auto* object = static_cast<DOCDRV::CBaseObject*>(ref->ObjNum < m_Entries.size() ? m_Entries[ref->ObjNum].Imported
+                                                                                 : ref->Imported);
+  if (object)
+    for (TWatched& watched : m_Watched)
+      if (watched.Object == object) watched.Reached = true;
+  return object;
+}
+
+CPDFFile::CReachWatch::CReachWatch(const CPDFFile& file, const DOCDRV::CBaseObject* object)
+    : m_File(file), m_Index(file.m_Watched.size()) {
+  file.m_Watched.push_back({object, false});
+}
+
+CPDFFile::CReachWatch::~CReachWatch() { m_File.m_Watched.resize(m_Index); }
+
+bool CPDFFile::CReachWatch::Reached() const noexcept { return m_File.m_Watched[m_Index].Reached; }
+
+bool CPDFFile::FoldsEquals() const noexcept {
+  return (ImportFlags2 & if2DuplicateCheck) || (ImportFlags & ifPrepareForPDFA);
 }
 
 void CPDFFile::SetRefObject(const CPDFParsedRef* ref, DOCDRV::CBaseObject* object) {

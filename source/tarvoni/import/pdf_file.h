@@ -657,12 +657,38 @@ class CPDFFile : public CPDFFileParser {
   // Records an engine object for a reference of a typed import, so that a
   // failed import can take it back.
   void RecordTyped(CPDFParsedRef* ref, DOCDRV::CBaseObject* object);
+  // Equal objects of separate references or files are one object (duplicate
+  // checking, or output prepared for PDF/A).
+  bool FoldsEquals() const noexcept;
+  // Watches an object from its creation to its end: when a lookup of a
+  // recorded reference hands it out meanwhile, something made during its
+  // reading refers to it, and it must not give way to an equal object.
+  class CReachWatch {
+   public:
+    CReachWatch(const CPDFFile& file, const DOCDRV::CBaseObject* object);
+    ~CReachWatch();
+    CReachWatch(const CReachWatch&) = delete;
+    CReachWatch& operator=(const CReachWatch&) = delete;
+    bool Reached() const noexcept;
+
+   private:
+    const CPDFFile& m_File;
+    std::size_t m_Index;
+  };
+  // The first other shading, pattern or halftone of the document equal to
+  // the one made, or null.
+  CPDFShading* FindEqualShading(const CPDFShading& made) const;
+  CPDFPattern* FindEqualPattern(const CPDFPattern& made) const;
+  CPDFHalftone* FindEqualHalftone(const CPDFHalftone& made) const;
   // Keys of a dictionary no member reads, kept as the object's extra
   // entries (stream keys left out).
   void CopyOtherKeys(CPDFParsedDict* dict, DOCDRV::CBaseObject& object, const char* const* known, int depth);
   // Graphics-state parts (import/resources).
   void ReadExtGStateKeys(CPDFParsedDict* dict, CPDFExtGState& state, int depth);
   CPDFSoftMask* ImportSoftMask(CPDFParsedObj* node, int depth);
+  // A halftone's /SpotFunction: a function, a name, or an array of names in
+  // order of preference; raises for anything else.
+  void ReadSpotFunction(CPDFParsedObj* node, CPDFHalftone& halftone, int depth);
   // A function or a name (/Identity, /Default); false when the value is neither.
   bool ReadFuncOrName(CPDFParsedObj* node, TFuncOrName& out, int depth);
   // /TR and /TR2: one function or name, or an array of them.
@@ -708,6 +734,13 @@ class CPDFFile : public CPDFFileParser {
   // References recorded by the typed import running now (taken back when it fails).
   std::vector<CPDFParsedRef*> m_TypedRefs;
   int m_TypedNesting = 0;
+  // Objects under a reach watch (innermost last) and whether a lookup
+  // handed them out.
+  struct TWatched {
+    const DOCDRV::CBaseObject* Object;
+    bool Reached;
+  };
+  mutable std::vector<TWatched> m_Watched;
   // Forms imported so far: a typed import that brought in forms keeps what
   // it made when it fails, since the forms' resources may use it.
   std::int32_t m_FormsImported = 0;

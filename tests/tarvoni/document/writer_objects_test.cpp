@@ -417,6 +417,14 @@ TEST(WriterHalftone, TypesWriteTheirKeys) {
             "3 0 obj\r<</Type/Halftone/HalftoneType 1/Angle 0/Frequency 0/SpotFunction/Round"
             "/TransferFunction/Identity>>\rendobj\r");
 
+  CPDFHalftone names;
+  names.SetObjNum(5);
+  names.SpotFunctionNames = {"SimpleDot", "Round"};
+  DOCDRV::CStream outNames(256);
+  names.WriteObject(pdf, outNames);
+  EXPECT_EQ(Bytes(outNames),
+            "5 0 obj\r<</Type/Halftone/HalftoneType 1/Angle 0/Frequency 0/SpotFunction[/SimpleDot/Round]>>\rendobj\r");
+
   CPDFHalftone colorants;
   colorants.SetObjNum(4);
   colorants.HalftoneType = 5;

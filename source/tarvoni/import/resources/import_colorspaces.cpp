@@ -201,7 +201,7 @@ IPDFColorSpace* CPDFFile::NewColorSpace(std::int32_t family, CPDFParsedObj* para
 }
 
 IPDFColorSpace* CPDFFile::ShareEqualSpace(IPDFColorSpace* made) {
-  if (!made || !(ImportFlags2 & if2DuplicateCheck || ImportFlags & ifPrepareForPDFA)) return made;
+  if (!made || !FoldsEquals()) return made;
   CPDFColorSpaces& list = m_Engine.ColorSpaces();
   const std::int32_t last = list.Count() - 1;
   if (last < 0 || list.At(last) != made) return made;

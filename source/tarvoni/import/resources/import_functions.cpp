@@ -2,7 +2,6 @@
 // sampled (type 0), exponential (type 2), stitching (type 3) and PostScript
 // calculator (type 4) functions, each imported once per object.
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -38,16 +37,10 @@ bool SameOptional(const std::vector<float>* a, const std::vector<float>* b) {
   return a == b || (a && b && *a == *b);
 }
 
-bool SameData(IPDFFunction& a, IPDFFunction& b) {
-  const std::uint32_t size = a.GetSize();
-  if (size != b.GetSize() || a.Filters().IsEmpty() != b.Filters().IsEmpty()) return false;
-  return size == 0 || std::memcmp(a.GetBuffer(0), b.GetBuffer(0), size) == 0;
-}
-
 // Two functions compute the same and are written the same.
 bool SameFunction(IPDFFunction& a, IPDFFunction& b) {
   if (a.GetFunctionType() != b.GetFunctionType() || a.Domain() != b.Domain() || !SameOptional(a.Range(), b.Range()) ||
-      a.GetExtraKeys() || b.GetExtraKeys() || !SameData(a, b))
+      a.GetExtraKeys() || b.GetExtraKeys() || !a.HasSameData(b))
     return false;
   switch (a.GetFunctionType()) {
     case 0: {
@@ -159,7 +152,7 @@ IPDFFunction* CPDFFile::ImportFunction(CPDFParsedObj* node, int depth) {
   }
   CopyOtherKeys(dict, *made, own, depth);
   // Under duplicate checking an equal function of the document is taken.
-  if ((ImportFlags2 & if2DuplicateCheck) || (ImportFlags & ifPrepareForPDFA)) {
+  if (FoldsEquals()) {
     CPDFFunctions& list = m_Engine.Functions();
     for (std::int32_t i = 0; i < list.Count(); ++i) {
       IPDFFunction* other = list.At(i);

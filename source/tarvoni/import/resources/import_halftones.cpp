@@ -7,6 +7,7 @@
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_halftone.h"
 #include "tarvoni/import/pdf_file.h"
 #include "tarvoni/import/resources/resource_import_util.h"
@@ -14,6 +15,7 @@
 namespace Tarvoni {
 
 using ResourceImport::KeyIs;
+using ResourceImport::NameText;
 
 namespace {
 
@@ -46,6 +48,7 @@ CPDFHalftone* CPDFFile::ImportHalftone(CPDFParsedObj* node, int depth) {
   // Recorded while it is read, so that a halftone that names itself ends
   // here; a halftone that cannot be read is forgotten again.
   if (ref) RecordTyped(ref, halftone);
+  const CReachWatch watch(*this, halftone);
   try {
     auto integer = [&](CPDFParsedObj* e, std::int32_t& member) {
       member = GetIntValue(e, true);
@@ -68,8 +71,7 @@ CPDFHalftone* CPDFFile::ImportHalftone(CPDFParsedObj* node, int depth) {
           if (!v || v->Type() != potBool) Raise(ERR_INVALID_VALUE);
           halftone->AccurateScreens = static_cast<CPDFParsedBool*>(v)->Value ? 1 : 0;
         } else if (KeyIs(e, "/SpotFunction")) {
-          // An array of spot function names has no member to go to.
-          if (!ReadFuncOrName(e, halftone->SpotFunction, depth + 1)) Raise(ERR_INVALID_VALUE);
+          ReadSpotFunction(e, *halftone, depth + 1);
         }
       } else if (type == 5) {
         // Every other key names a colorant and its halftone.
@@ -88,7 +90,7 @@ CPDFHalftone* CPDFFile::ImportHalftone(CPDFParsedObj* node, int depth) {
       }
     }
     if ((type == 1 && (!FindKey(dict->First, "/Frequency", 10) || !FindKey(dict->First, "/Angle", 6) ||
-                       !halftone->SpotFunction.IsSet())) ||
+                       (!halftone->SpotFunction.IsSet() && halftone->SpotFunctionNames.empty()))) ||
         (type == 5 && !halftone->Default) || (type != 1 && type != 5 && (!halftone->Width || !halftone->Height)) ||
         (type == 16 && (halftone->Width2 != 0) != (halftone->Height2 != 0)))
       Raise(ERR_INVALID_VALUE);
@@ -104,7 +106,42 @@ CPDFHalftone* CPDFFile::ImportHalftone(CPDFParsedObj* node, int depth) {
     throw;
   }
   halftone->SetUsed();
-  return halftone;
+  // An equal halftone of the document stands for this one when nothing
+  // read since refers to it; the graphics states that hold them then
+  // compare equal as well.
+  CPDFHalftone* equal = FoldsEquals() && !watch.Reached() ? FindEqualHalftone(*halftone) : nullptr;
+  if (!equal) return halftone;
+  if (ref) RecordTyped(ref, equal);
+  DOCDRV::CTArrayE<DOCDRV::CBaseObject>& objects = m_Engine.Doc().Objects;
+  for (std::int32_t i = objects.Count() - 1; i >= 0; --i)
+    if (objects[i] == halftone) delete objects.Detach(i);
+  return equal;
+}
+
+void CPDFFile::ReadSpotFunction(CPDFParsedObj* node, CPDFHalftone& halftone, int depth) {
+  CPDFParsedObj* value = Target(node, false);
+  if (!value || value->Type() != potArray) {
+    if (!ReadFuncOrName(node, halftone.SpotFunction, depth)) Raise(ERR_INVALID_VALUE);
+    return;
+  }
+  // Names of spot functions in order of preference; the device takes the
+  // first it knows.
+  for (CPDFParsedObj* e = static_cast<CPDFParsedArray*>(value)->First; e; e = e->Next) {
+    const char* name = NameText(Target(e, false));
+    if (!name || !name[1]) Raise(ERR_INVALID_VALUE);
+    halftone.SpotFunctionNames.emplace_back(name + 1);
+  }
+  if (halftone.SpotFunctionNames.empty()) Raise(ERR_INVALID_VALUE);
+}
+
+CPDFHalftone* CPDFFile::FindEqualHalftone(const CPDFHalftone& made) const {
+  const DOCDRV::CTArrayE<DOCDRV::CBaseObject>& objects = m_Engine.Doc().Objects;
+  for (std::int32_t i = 0; i < objects.Count(); ++i) {
+    if (objects[i] == &made || objects[i]->GetTypeCode() != made.GetTypeCode()) continue;
+    const auto* other = dynamic_cast<CPDFHalftone*>(objects[i]);
+    if (other && other->IsSameAs(made)) return const_cast<CPDFHalftone*>(other);
+  }
+  return nullptr;
 }
 
 }  // namespace Tarvoni

@@ -116,9 +116,16 @@ CPDFShading* CPDFFile::ImportShading(CPDFParsedObj* node, int depth) {
     if (!data.empty() && s.MeshData().Write(data.data(), static_cast<std::uint32_t>(data.size())) < 0)
       Raise(ERR_OUT_OF_MEMORY);
   }
-  if (s.SetRandomName("SH") < 0) Raise(ERR_OUT_OF_MEMORY);
-  s.ColorSpace->SetUsed();
   s.FromFile = true;
+  s.ColorSpace->SetUsed();
+  // An equal shading of the document stands for this one, which was never
+  // listed, named or recorded.
+  if (FoldsEquals())
+    if (CPDFShading* equal = FindEqualShading(s)) {
+      if (ref) RecordTyped(ref, equal);
+      return equal;
+    }
+  if (s.SetRandomName("SH") < 0) Raise(ERR_OUT_OF_MEMORY);
   s.SetUsed();
   CPDFShading* adopted = shading.release();
   if (!m_Engine.Doc().Shadings.AddOwned(adopted)) Raise(ERR_OUT_OF_MEMORY);
@@ -151,13 +158,19 @@ CPDFPattern* CPDFFile::ImportPattern(CPDFParsedObj* node, int depth) {
     CPDFParsedObj* state = FindKey(dict->First, "/ExtGState", 10);
     CPDFExtGState* gs = state ? ImportExtGState(state, depth + 1) : nullptr;
     if (state && !gs) Raise(ERR_INVALID_VALUE);
-    auto* pattern = new CPDFPattern(doc.Patterns.Count());
-    if (!doc.Patterns.AddOwned(pattern)) Raise(ERR_OUT_OF_MEMORY);
-    pattern->SetShading(shading, gs);
-    if (hasMatrix) pattern->SetMatrix(values);
-    CopyOtherKeys(dict, *pattern, kPatternKeys, depth);
-    if (pattern->SetRandomName("PT") < 0) Raise(ERR_OUT_OF_MEMORY);
-    pattern->SetUsed();
+    // Built apart, so that one that equals a pattern of the document leaves
+    // nothing behind.
+    auto made = std::make_unique<CPDFPattern>(doc.Patterns.Count());
+    made->SetShading(shading, gs);
+    if (hasMatrix) made->SetMatrix(values);
+    CopyOtherKeys(dict, *made, kPatternKeys, depth);
+    CPDFPattern* pattern = FoldsEquals() ? FindEqualPattern(*made) : nullptr;
+    if (!pattern) {
+      if (made->SetRandomName("PT") < 0) Raise(ERR_OUT_OF_MEMORY);
+      made->SetUsed();
+      pattern = doc.Patterns.AddOwned(made.release());
+      if (!pattern) Raise(ERR_OUT_OF_MEMORY);
+    }
     if (ref) RecordTyped(ref, pattern);
     return pattern;
   }
@@ -183,8 +196,8 @@ CPDFPattern* CPDFFile::ImportPattern(CPDFParsedObj* node, int depth) {
     int& depth;
     ~TLeave() { --depth; }
   } leave{m_FormDepth};
-  auto* pattern = new CPDFPattern(doc.Patterns.Count());
-  if (!doc.Patterns.AddOwned(pattern)) Raise(ERR_OUT_OF_MEMORY);
+  auto* pattern = doc.Patterns.AddOwned(new CPDFPattern(doc.Patterns.Count()));
+  if (!pattern) Raise(ERR_OUT_OF_MEMORY);
   pattern->SetTiling(paintType == 1 ? ptColored : ptUnColored,
                      tilingType == 1 ? ttConstSpacing : tilingType == 2 ? ttNoDistortion : ttFastConstSpacing, 0, 0);
   pattern->SetCellBox(TPDFRect{std::min(box[0], box[2]), std::min(box[1], box[3]), std::max(box[0], box[2]),
@@ -196,11 +209,40 @@ CPDFPattern* CPDFFile::ImportPattern(CPDFParsedObj* node, int depth) {
   // own pattern ends here.
   RecordTyped(ref, pattern);
   ++m_FormsImported;
+  const CReachWatch watch(*this, pattern);
   CopyOtherKeys(dict, *pattern, kPatternKeys, depth);
   ImportResources(FindKey(dict->First, "/Resources", 10), *pattern, depth + 1);
   ImportContentStream(ref, *pattern);
   pattern->SetUsed();
-  return pattern;
+  // An equal pattern of the document stands for this one when nothing
+  // refers to it yet: nothing read since reached it, and no pattern was
+  // listed after it.
+  if (!FoldsEquals() || watch.Reached() || doc.Patterns[doc.Patterns.Count() - 1] != pattern) return pattern;
+  CPDFPattern* equal = FindEqualPattern(*pattern);
+  if (!equal) return pattern;
+  RecordTyped(ref, equal);
+  for (DOCDRV::CStreamObj* content : std::vector<DOCDRV::CStreamObj*>(pattern->ContentList()))
+    m_Engine.DeleteStreamObject(content);
+  doc.Patterns.DeleteLast();
+  return equal;
+}
+
+CPDFShading* CPDFFile::FindEqualShading(const CPDFShading& made) const {
+  const CPDFDocument& doc = m_Engine.Doc();
+  for (std::int32_t i = 0; i < doc.Shadings.Count(); ++i) {
+    auto* other = dynamic_cast<CPDFShading*>(doc.Shadings[i]);
+    if (other && other != &made && other->IsSameAs(made)) return other;
+  }
+  return nullptr;
+}
+
+CPDFPattern* CPDFFile::FindEqualPattern(const CPDFPattern& made) const {
+  const CPDFDocument& doc = m_Engine.Doc();
+  for (std::int32_t i = 0; i < doc.Patterns.Count(); ++i) {
+    CPDFPattern* other = doc.Patterns[i];
+    if (other && other != &made && other->IsSameAs(made)) return other;
+  }
+  return nullptr;
 }
 
 }  // namespace Tarvoni

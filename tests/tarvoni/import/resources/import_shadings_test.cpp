@@ -64,7 +64,8 @@ const char* const kCorners = "FF 00 00 00 FF 00 00 00 FF FF FF 00";
 // One page that paints a shading of every type (`sh`), a shading pattern
 // whose shading is the axial one, a coloured tiling pattern with a spot
 // colour of its own and an uncoloured one, under a graphics state with a
-// halftone of every type. The radial shading paints in a spot colour.
+// halftone of every type. The radial shading paints in a spot colour and
+// carries an entry of no meaning to the engine.
 std::string ShadingPage() {
   const std::string content =
       "q 0 0 100 100 re W n 1 0 0 1 5 5 cm /Sh1 sh Q "
@@ -92,7 +93,7 @@ std::string ShadingPage() {
            "/Function 41 0 R >>"},
       {32, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 80 0] /Extend [true true] /Function 42 0 R >>"},
       {33, "<< /ShadingType 3 /ColorSpace 50 0 R /Coords [40 40 0 40 40 40] /Extend [false true] /BBox [0 0 80 80] "
-           "/AntiAlias true /Background [0.2] /Function 43 0 R >>"},
+           "/AntiAlias true /Background [0.2] /Function 43 0 R /Note (bar) >>"},
       {34, Stream("/ShadingType 4 " + rgbDecode + "/BitsPerFlag 8 " + kMeshDecode + " /Filter /ASCIIHexDecode",
                   kFreeForm)},
       {35, Stream("/ShadingType 5 " + rgbDecode + "/VerticesPerRow 2 " + kMeshDecode + " /Filter /ASCIIHexDecode",
@@ -162,6 +163,21 @@ class ImportShadings : public import_fixture::ImportDocumentTest {
  protected:
   ImportShadings() : ImportDocumentTest("import_shadings_") {}
   CPDFDocument& Doc() { return static_cast<CPDF*>(pdf)->Doc(); }
+
+  // The halftones the document holds, of every type.
+  std::int32_t HalftoneCount() {
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < Doc().Objects.Count(); ++i) n += dynamic_cast<CPDFHalftone*>(Doc().Objects[i]) != nullptr;
+    return n;
+  }
+  // Imports page 1 of each file after the pages the document has.
+  void ImportEach(const std::vector<std::string>& sources) {
+    for (const std::string& source : sources) {
+      ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+      EXPECT_GT(ImportPDFFile(pdf, pdf->GetPageCount() + 1, 1.0, 1.0), 0);
+      CloseImportFile(pdf);
+    }
+  }
 
   // The halftone of the document's graphics state that has one.
   const CPDFHalftone* Halftone() {
@@ -259,6 +275,230 @@ TEST_F(ImportShadings, AnObjectImportedTwiceIsOneObject) {
   EXPECT_EQ(Occurrences(qdf, "/ShadingType 4"), 1u) << "written once";
   EXPECT_EQ(Occurrences(qdf, "/PaintType 2"), 1u);
   EXPECT_EQ(Occurrences(qdf, "/HalftoneType 5"), 1u);
+}
+
+TEST_F(ImportShadings, EqualObjectsOfTwoFilesAreOneUnderDuplicateChecking) {
+  const std::string page = ShadingPage();
+  const std::string first = Source("fold_a.pdf", page);
+  const std::string second = Source("fold_b.pdf", page);
+  // Without duplicate checking the second file's objects stay its own.
+  struct TCount {
+    std::int32_t Shadings, Patterns, Halftones, States, Streams;
+  };
+  TCount counts[2] = {};
+  for (const bool check : {false, true}) {
+    SCOPED_TRACE(check ? "duplicate check" : "plain");
+    DeletePDF(pdf);
+    pdf = NewPDF();
+    SetImportFlags(pdf, import_fixture::kImportAll);
+    SetImportFlags2(pdf, check ? 0x10 : 0);  // if2DuplicateCheck
+    const std::string output = Create(check ? "fold_out.pdf" : "fold_plain_out.pdf");
+    ImportEach({first, second});
+    counts[check] = {Doc().Shadings.Count(), Doc().Patterns.Count(), HalftoneCount(), Doc().ExtGStates.Count(),
+                     Doc().Streams.Count()};
+    const std::size_t copies = check ? 1 : 2;
+    if (check) {
+      // Both pages use the first file's objects.
+      const CPDFHalftone* halftone = Halftone();
+      ASSERT_NE(halftone, nullptr);
+      EXPECT_EQ(halftone->HalftoneType, 5);
+      for (std::int32_t i = 0; i < Doc().ExtGStates.Count(); ++i)
+        if (Doc().ExtGStates[i]->HalftoneObject) {
+          EXPECT_EQ(Doc().ExtGStates[i]->HalftoneObject, halftone);
+        }
+    }
+    Close(output);
+    const std::vector<rendered_page::Raster> source = rendered_page::RenderPages(first, 1, 72);
+    const std::vector<rendered_page::Raster> drawn = rendered_page::RenderPages(output, 2, 72);
+    ASSERT_EQ(source.size(), 1u);
+    ASSERT_EQ(drawn.size(), 2u);
+    for (const rendered_page::Raster& p : drawn) EXPECT_GE(page_compare::Psnr(source[0], p), 40.0);
+    const std::string qdf = Qdf(output);
+    for (int type = 1; type <= 7; ++type)
+      EXPECT_EQ(Occurrences(qdf, "/ShadingType " + std::to_string(type)), copies) << type;
+    for (const char* key : {"/PatternType 2", "/PaintType 1", "/PaintType 2", "/HalftoneType 5", "/HalftoneType 1\n",
+                            "/HalftoneType 6", "/HalftoneType 10", "/HalftoneType 16", "/Note (bar)"})
+      EXPECT_EQ(Occurrences(qdf, key), copies) << key;
+  }
+  EXPECT_EQ(counts[0].Shadings, 14);
+  EXPECT_EQ(counts[0].Patterns, 6);
+  EXPECT_EQ(counts[0].Halftones, 10);
+  EXPECT_EQ(counts[1].Shadings, 7);
+  EXPECT_EQ(counts[1].Patterns, 3);
+  EXPECT_EQ(counts[1].Halftones, 5) << "one halftone of type 5 with its four parts";
+  EXPECT_EQ(counts[1].States, counts[0].States / 2) << "states with the same halftone are one";
+  EXPECT_EQ(counts[1].Streams, counts[0].Streams - 2) << "the cells of the patterns given up are gone";
+}
+
+TEST_F(ImportShadings, ObjectsThatDifferInOneEntryStayApart) {
+  // The second file differs from the first in one value (of the same
+  // length, so that the file stays whole); what depends on it stays apart
+  // with it, the rest is one.
+  struct TCase {
+    const char* What;
+    const char* From;
+    const char* To;
+    std::int32_t Shadings, Patterns, Halftones;
+  };
+  const TCase cases[] = {
+      {"tiling pattern matrix", "/Matrix [1 0 0 1 2 3]", "/Matrix [1 0 0 1 2 4]", 7, 4, 5},
+      {"tiling pattern cell", "0 0 4 4 re f", "0 0 4 3 re f", 7, 4, 5},
+      {"shading pattern matrix", "/Matrix [1 0 0 1 310 110]", "/Matrix [1 0 0 1 311 110]", 7, 4, 5},
+      {"shading background", "/Background [0.2]", "/Background [0.3]", 8, 3, 5},
+      {"shading extra entry", "/Note (bar)", "/Note (baz)", 8, 3, 5},
+      {"mesh data", "00 28 50 00 00 FF>", "00 28 50 00 00 FE>", 8, 3, 5},
+      // The axial shading's function, and with it the shading pattern.
+      {"function of a pattern's shading", "/C0 [1 0 0]", "/C0 [0 1 0]", 8, 4, 5},
+      // The threshold data of one part, and with it the halftone of type 5.
+      {"threshold data", "EF", "EG", 7, 3, 7},
+  };
+  SetImportFlags2(pdf, 0x10);  // if2DuplicateCheck
+  const std::string page = ShadingPage();
+  const std::string first = Source("differ_a.pdf", page);
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::string changed = page;
+    const std::size_t at = changed.find(c.From);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(changed.find(c.From, at + 1), std::string::npos);
+    changed.replace(at, std::strlen(c.From), c.To);
+    DeletePDF(pdf);
+    pdf = NewPDF();
+    SetImportFlags(pdf, import_fixture::kImportAll);
+    SetImportFlags2(pdf, 0x10);
+    const std::string output = Create("differ_out" + std::to_string(++n) + ".pdf");
+    ImportEach({first, Source("differ_b" + std::to_string(n) + ".pdf", changed)});
+    EXPECT_EQ(Doc().Shadings.Count(), c.Shadings);
+    EXPECT_EQ(Doc().Patterns.Count(), c.Patterns);
+    EXPECT_EQ(HalftoneCount(), c.Halftones);
+    Close(output);
+  }
+}
+
+TEST_F(ImportShadings, APatternSomethingReadWithItRefersToIsKept) {
+  // Two equal tiling patterns of one file, each with a stream of no meaning
+  // to the engine (kept as copies, which equal streams of a file share
+  // under duplicate checking). The patterns are one; but when each stream
+  // names its pattern, the second pattern's copy refers to it while it is
+  // read, and it stays although it equals the first.
+  struct TCase {
+    const char* Owner1;
+    const char* Owner2;
+    std::int32_t Patterns;
+  };
+  const TCase cases[] = {{"/Kind /Thumb", "/Kind /Thumb", 1}, {"/Owner 10 0 R", "/Owner 20 0 R", 2}};
+  const std::string pattern =
+      "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+      "/Resources << >> /Thumb ";
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Owner1);
+    DeletePDF(pdf);
+    pdf = NewPDF();
+    SetImportFlags(pdf, import_fixture::kImportAll);
+    SetImportFlags2(pdf, 0x10);  // if2DuplicateCheck
+    const std::string page = MakePdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+            "/Resources << /Pattern << /P1 10 0 R /P2 20 0 R >> >> >>"},
+        {4, Stream("", "/Pattern cs /P1 scn 0 0 50 100 re f /P2 scn 50 0 50 100 re f")},
+        {10, Stream(pattern + "11 0 R", "0 0 1 rg 0 0 5 5 re f")},
+        {11, Stream(c.Owner1, "thumb")},
+        {20, Stream(pattern + "21 0 R", "0 0 1 rg 0 0 5 5 re f")},
+        {21, Stream(c.Owner2, "thumb")},
+    });
+    const std::string source = Source("reached" + std::to_string(++n) + ".pdf", page);
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create("reached_out" + std::to_string(n) + ".pdf");
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    EXPECT_EQ(Doc().Patterns.Count(), c.Patterns);
+    Close(output);
+    CloseImportFile(pdf);
+    ExpectSameDrawing(source, output, 1);
+  }
+}
+
+TEST_F(ImportShadings, SpotFunctionNamesInOrderOfPreferenceAreKept) {
+  // An array of names is the halftone's; an empty one or one with a number
+  // is not a spot function, and the halftone stays as the file wrote it.
+  struct TCase {
+    const char* Value;
+    std::vector<std::string> Names;  // empty: kept as written
+    const char* ReadBack;            // what qpdf reads in the written file
+  };
+  const TCase cases[] = {
+      {"[/SimpleDot /Round]", {"SimpleDot", "Round"}, "['/SimpleDot', '/Round']"},
+      {"[]", {}, "[]"},
+      {"[/Round 5]", {}, "['/Round', 5]"},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Value);
+    DeletePDF(pdf);
+    pdf = NewPDF();
+    SetImportFlags(pdf, import_fixture::kImportAll);
+    const std::string page = MakePdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+            "/Resources << /ExtGState << /G << /HT 5 0 R >> >> >> >>"},
+        {4, Stream("", "/G gs 0 0 1 rg 10 10 80 80 re f")},
+        {5, std::string("<< /Type /Halftone /HalftoneType 1 /Frequency 60 /Angle 45 /SpotFunction ") + c.Value + " >>"},
+    });
+    const std::string source = Source("spot" + std::to_string(++n) + ".pdf", page);
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create("spot_out" + std::to_string(n) + ".pdf");
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    const CPDFHalftone* halftone = Halftone();
+    if (c.Names.empty()) {
+      EXPECT_EQ(halftone, nullptr);
+      EXPECT_TRUE(Logged("A halftone cannot be read as an engine object, it is kept as it is!"));
+    } else {
+      ASSERT_NE(halftone, nullptr);
+      EXPECT_EQ(halftone->SpotFunctionNames, c.Names);
+    }
+    Close(output);
+    CloseImportFile(pdf);
+    const std::string read = engineobj_test::RunTool(
+        "qpdf --json --json-key=qpdf '" + output + "' | python3 -c \"import json, sys; "
+        "print(*[v['value']['/SpotFunction'] for v in json.load(sys.stdin)['qpdf'][1].values() "
+        "if isinstance(v.get('value'), dict) and '/SpotFunction' in v['value']])\"");
+    EXPECT_EQ(read, std::string(c.ReadBack) + "\n");
+  }
+}
+
+TEST_F(ImportShadings, AHalftoneNoWrittenStateRefersToIsNotWritten) {
+  // Conversion to PDF/A takes the halftone out of the page's graphics
+  // state; the document still holds it, and the file does not.
+  const std::string page = MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+          "/Resources << /ExtGState << /G << /HT 5 0 R /LW 2 >> >> >> >>"},
+      {4, Stream("", "/G gs 0 0 1 rg 10 10 80 80 re f")},
+      {5, "<< /Type /Halftone /HalftoneType 1 /Frequency 60 /Angle 45 /SpotFunction /Round >>"},
+  });
+  const std::string source = Source("dropped_ht.pdf", page);
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("dropped_ht_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  CloseImportFile(pdf);
+  ASSERT_NE(Halftone(), nullptr);
+  // PDF/A-2b with the default options, which delete halftones.
+  const std::int32_t rc = static_cast<CPDF*>(pdf)->CheckConformance(2, 0x10FFFF, nullptr, nullptr, nullptr);
+  ASSERT_GE(rc, 0);
+  if (rc > 0) {
+    const std::string profile = SRGBProfile();
+    EXPECT_GE(pdf->AddOutputIntentEx(profile.data(), static_cast<std::uint32_t>(profile.size())), 0);
+  }
+  EXPECT_EQ(Halftone(), nullptr);
+  EXPECT_EQ(HalftoneCount(), 1);
+  Close(output);
+  const std::string qdf = Qdf(output);
+  EXPECT_EQ(qdf.find("/Halftone"), std::string::npos);
+  EXPECT_NE(qdf.find("/LW 2"), std::string::npos) << "the state itself is written";
 }
 
 TEST_F(ImportShadings, WhatTheEngineCannotReadStaysAsTheFileHasIt) {

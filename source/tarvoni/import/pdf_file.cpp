@@ -164,6 +164,8 @@ CPDFImportedObject* CPDFFile::FindDuplicate(CPDFImportedObject* object) {
     if (other == object || !other->HasDigest || other->GetTypeCode() != object->GetTypeCode()) continue;
     if (std::memcmp(other->Digest, object->Digest, sizeof(object->Digest)) != 0) continue;
     if (other->Data() != object->Data()) continue;
+    // Equal bytes under other filters or parameters are other data.
+    if (!other->HasSameExtraKeys(*object)) continue;
     return other;
   }
   return nullptr;

@@ -213,6 +213,35 @@ TEST_F(ImportFile, TheDuplicateCheckKeepsEqualStreamsOnce) {
   }
 }
 
+TEST_F(ImportFile, TheDuplicateCheckKeepsStreamsOfEqualBytesAndOtherDictionariesApart) {
+  // The same stored bytes, once hexadecimal text under /ASCIIHexDecode, once
+  // plain: two streams of other data, which must not become one.
+  const std::string bytes = BuildPdf("1.4", {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 4 0 R "
+      "/PieceInfo << /A << /LastModified (D:2026) /Private 5 0 R >> /B << /LastModified (D:2026) /Private 6 0 R >> >> >>",
+      Stream("", "0 0 1 rg 10 10 80 80 re f"),
+      Stream("/Filter /ASCIIHexDecode", "7A7A7A7A>"),
+      Stream("", "7A7A7A7A>"),
+  });
+  IPDF* engine = NewPDF();
+  SetImportFlags(engine, 0x8FFFFFFE);
+  SetImportFlags2(engine, 0x10);  // duplicate check
+  ASSERT_EQ(OpenImportBuffer(engine, bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0, nullptr), 0);
+  ASSERT_EQ(CreateNewPDFA(engine, nullptr), 1);
+  EXPECT_EQ(ImportPDFFile(engine, 1, 1.0, 1.0), 1);
+  const std::string path = CloseIntoFile(engine, "duplicate_dicts.pdf");
+  DeletePDF(engine);
+  std::string report;
+  ASSERT_TRUE(QpdfCheck(path, &report)) << report;
+  // qpdf's QDF form writes streams decoded: "zzzz" from the first, the
+  // hexadecimal text itself from the second.
+  const std::string qdf = RunTool("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null");
+  EXPECT_NE(qdf.find("\nzzzz\n"), std::string::npos);
+  EXPECT_NE(qdf.find("\n7A7A7A7A>\n"), std::string::npos);
+}
+
 // A page with a font whose widths and descriptor are objects of their own.
 std::string PageWithFont() {
   return BuildPdf("1.4", {

@@ -2,6 +2,8 @@
 // pictures, sampled at points of PDF user space.
 #pragma once
 
+#include <stdlib.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -70,26 +72,55 @@ inline Raster ReadPPM(const std::string& file) {
   return r;
 }
 
+// A folder of its own for pictures, removed with the object: pictures never
+// go beside the file drawn, which may lie in the shared corpus read by the
+// plain and the sanitized programs at the same time.
+class CScratchFolder {
+ public:
+  CScratchFolder() {
+    char name[] = "/tmp/tarvoni-pages-XXXXXX";
+    if (mkdtemp(name)) path_ = name;
+  }
+  ~CScratchFolder() {
+    if (!path_.empty()) test_tools::RunUncached("rm -rf '" + path_ + "'");
+  }
+  CScratchFolder(const CScratchFolder&) = delete;
+  CScratchFolder& operator=(const CScratchFolder&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// One picture of a file drawn by `command`, which names the picture's path
+// without its ".ppm" ending as "{out}". A corpus file's picture is drawn
+// once per build (test_tools::RunIntoFolder).
+inline Raster DrawPicture(std::string command, const std::string& pdf) {
+  CScratchFolder folder;
+  if (folder.Path().empty()) return Raster();
+  const std::string out = folder.Path() + "/page";
+  for (std::size_t at = command.find("{out}"); at != std::string::npos; at = command.find("{out}", at))
+    command.replace(at, 5, out);
+  test_tools::RunIntoFolder(command, folder.Path(), pdf);
+  return ReadPPM(out + ".ppm");
+}
+
 // The first page of a file as poppler and MuPDF draw it at 72 dpi.
 inline std::vector<std::pair<std::string, Raster>> RenderFirstPageInBoth(const std::string& pdf) {
   std::vector<std::pair<std::string, Raster>> out;
-  test_tools::RunTool("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + pdf + "' '" + pdf + ".p'");
-  out.emplace_back("pdftoppm", ReadPPM(pdf + ".p.ppm"));
-  test_tools::RunTool("mutool draw -q -r 72 -c rgb -o '" + pdf + ".m.ppm' '" + pdf + "' 1");
-  out.emplace_back("mutool", ReadPPM(pdf + ".m.ppm"));
+  out.emplace_back("pdftoppm", DrawPicture("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + pdf + "' '{out}'", pdf));
+  out.emplace_back("mutool", DrawPicture("mutool draw -q -r 72 -c rgb -o '{out}.ppm' '" + pdf + "' 1", pdf));
   return out;
 }
 
 // Every page of a file as poppler draws it, annotations included, in one
 // run; a page that does not draw is an empty raster.
-// The pictures go to a folder of their own, never beside the file: a
-// source may lie in the shared corpus, which the plain and the sanitized
-// programs read at the same time.
 inline std::vector<Raster> RenderPages(const std::string& pdf, int pages, int dpi) {
-  char folder[] = "/tmp/tarvoni-pages-XXXXXX";
-  if (!mkdtemp(folder)) return {};
-  const std::string stem = std::string(folder) + "/page";
-  test_tools::RunTool("pdftoppm -r " + std::to_string(dpi) + " '" + pdf + "' '" + stem + "' >/dev/null 2>&1");
+  CScratchFolder folder;
+  if (folder.Path().empty()) return {};
+  const std::string stem = folder.Path() + "/page";
+  test_tools::RunIntoFolder("pdftoppm -r " + std::to_string(dpi) + " '" + pdf + "' '" + stem + "' >/dev/null 2>&1",
+                            folder.Path(), pdf);
   std::vector<Raster> out;
   const std::size_t digits = std::to_string(pages).size();
   for (int p = 1; p <= pages; ++p) {
@@ -97,7 +128,6 @@ inline std::vector<Raster> RenderPages(const std::string& pdf, int pages, int dp
     n = std::string(digits - n.size(), '0') + n;
     out.push_back(ReadPPM(stem + "-" + n + ".ppm"));
   }
-  test_tools::RunTool(std::string("rm -rf '") + folder + "'");
   return out;
 }
 

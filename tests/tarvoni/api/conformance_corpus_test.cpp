@@ -118,22 +118,94 @@ std::vector<std::string> CorpusFiles(const std::vector<std::string>& folders) {
 const std::vector<std::string> kMoreFolders = {"pdf/forms", "pdf/annotations", "pdf/jbig2", "pdf/signed"};
 constexpr int kLeastConvertedPdfA1 = 24, kLeastConvertedPdfA2 = 25;
 
-// Every step-th file from the shard on (half of the files with step 2),
-// so that each test stays within the time of one test. A walk over the
-// folders beside pdf/valid names them in `label` and expects at least
-// `leastConverted` files (of the whole folders) to convert.
-void ConvertCorpus(std::int32_t type, int part, std::size_t shard, std::size_t step = 2,
-                   const std::vector<std::string>& folders = {"pdf/valid"}, const std::string& label = "",
-                   int leastConverted = 0) {
-  std::vector<std::string> names;
-  for (const std::string& file : CorpusFiles(folders)) names.push_back(file);
-  NEED_CORPUS(!names.empty());
-  const std::string dir = std::string(test_build::OutputRoot()) + "/conformance-" + label + std::to_string(type) +
-                          "-" + std::to_string(shard);
-  test_tools::RunTool("mkdir -p '" + dir + "'");
+// A conformance level a walk converts to, and how many files of the
+// folders beside pdf/valid convert at least (0: no such floor).
+struct TLevel {
+  std::int32_t type;
+  int part;
+  int leastConverted;
+};
+
+// What a walk found for one level.
+struct TOutcome {
   int converted = 0, refused = 0;
   std::map<std::string, int> causes;
   std::string report;
+};
+
+// One file converted to one level in `dir`, checked against the plain copy
+// poppler drew (`before`, drawn on first use).
+void ConvertFile(const TLevel& level, const std::string& path, const std::string& name, const std::string& dir,
+                 const std::string& plain, std::vector<rendered_page::Raster>& before, TOutcome& outcome) {
+  const std::string out = dir + "/" + name;
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  pdf.AddFontSearchPathA(test_fonts::TrueTypeFamiliesFolder(), true);
+  if (pdf.OpenImportFileA(path.c_str(), 0, "") < 0 || pdf.ImportPDFFile(1, 1.0, 1.0) <= 0) return;
+  pdf.CloseImportFile();
+  if (level.type == ctZUGFeRD_Basic) {
+    const std::string xml = "<?xml version=\"1.0\"?><rsm:CrossIndustryDocument/>";
+    ASSERT_GE(pdf.AttachFileExA(xml.data(), static_cast<std::uint32_t>(xml.size()), "ZUGFeRD-invoice.xml", "", true),
+              0);
+  }
+  const std::int32_t result = pdf.CheckConformance(level.type, coDefault | coFlattenLayers, nullptr, nullptr, nullptr);
+  if (result < 0) {
+    ++outcome.refused;
+    auto cause = kRefusals.find(static_cast<std::uint32_t>(result));
+    char code[16];
+    std::snprintf(code, sizeof(code), "0x%08X", static_cast<std::uint32_t>(result));
+    if (cause == kRefusals.end()) ADD_FAILURE() << name << ": refused with " << code;
+    ++outcome.causes[cause == kRefusals.end() ? code : cause->second];
+    outcome.report += name + ": refused " + code + "\n";
+    return;
+  }
+  const char* profile = result == 2 ? kCMYK : (result == 3 ? kGray : kSRGB);
+  if (result > 0) {
+    EXPECT_GE(pdf.AddOutputIntentA(profile), 0) << name;
+  }
+  ASSERT_EQ(pdf.CloseFile(), 0) << name;
+  ++outcome.converted;
+  const std::vector<std::string> broken = pdfa_clauses::Violations(out, level.part, true);
+  for (const std::string& b : broken) ADD_FAILURE() << name << ": " << b;
+  outcome.report += name + ": converted, output intent " + std::to_string(result) + "\n";
+  if (before.empty()) {
+    ASSERT_TRUE(WritePlain(path, plain)) << name;
+    before = page_compare::RenderAllPoppler(plain, dir + "/a", 72);
+  }
+  const auto after = page_compare::RenderAllPoppler(out, dir + "/b", 72);
+  EXPECT_EQ(before.size(), after.size()) << name;
+  std::vector<rendered_page::Raster> source;
+  for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
+    const double psnr = page_compare::Psnr(before[i], after[i]);
+    const std::string key = name + "#" + std::to_string(i + 1);
+    const bool known = kKnownDifferences.count(key) || (level.part == 1 && kKnownDifferencesPdfA1.count(key));
+    if (psnr < 40.0 && !known) ADD_FAILURE() << key << ": PSNR " << psnr << " dB";
+    if (level.part != 1 || !kDrawLikeSourcePdfA1.count(key)) continue;
+    if (source.empty()) source = page_compare::RenderAllPoppler(path, dir + "/s", 72);
+    ASSERT_LT(i, source.size()) << key;
+    EXPECT_GE(page_compare::Psnr(source[i], after[i]), 40.0) << key << " against the source";
+  }
+}
+
+// Every step-th file from the shard on, converted to each level. The copy
+// imported without conversion that the converted pages are compared with
+// is written and drawn once per file for all levels. A walk over the
+// folders beside pdf/valid names them in `label` and expects at least each
+// level's `leastConverted` files (of the whole folders) to convert; a walk
+// of pdf/valid expects a share of its files to be converted or refused.
+// `label` keeps the output of walks apart.
+void ConvertCorpus(const std::vector<TLevel>& levels, std::size_t shard, std::size_t step,
+                   const std::vector<std::string>& folders = {"pdf/valid"}, const std::string& label = "") {
+  std::vector<std::string> names;
+  for (const std::string& file : CorpusFiles(folders)) names.push_back(file);
+  NEED_CORPUS(!names.empty());
+  const std::string root = std::string(test_build::OutputRoot()) + "/conformance-" + label + std::to_string(shard);
+  std::vector<std::string> dirs;
+  for (const TLevel& level : levels) {
+    dirs.push_back(root + "/" + std::to_string(level.type));
+    test_tools::RunTool("mkdir -p '" + dirs.back() + "'");
+  }
+  std::vector<TOutcome> outcomes(levels.size());
   const std::vector<std::string> taken = corpus_sample::Take(names);
   for (std::size_t index = shard; index < taken.size(); index += step) {
     const std::string& file = taken[index];
@@ -142,85 +214,41 @@ void ConvertCorpus(std::int32_t type, int part, std::size_t shard, std::size_t s
     int status = 0;
     test_tools::RunTool("qpdf --check '" + path + "' >/dev/null 2>&1", &status);
     if (status != 0) continue;
-    const std::string out = dir + "/" + name;
-    Tarvoni::CPDF pdf;
-    ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
-    pdf.AddFontSearchPathA(test_fonts::TrueTypeFamiliesFolder(), true);
-    if (pdf.OpenImportFileA(path.c_str(), 0, "") < 0 || pdf.ImportPDFFile(1, 1.0, 1.0) <= 0) continue;
-    pdf.CloseImportFile();
-    if (type == ctZUGFeRD_Basic) {
-      const std::string xml = "<?xml version=\"1.0\"?><rsm:CrossIndustryDocument/>";
-      ASSERT_GE(pdf.AttachFileExA(xml.data(), static_cast<std::uint32_t>(xml.size()), "ZUGFeRD-invoice.xml", "", true),
-                0);
-    }
-    const std::int32_t result = pdf.CheckConformance(type, coDefault | coFlattenLayers, nullptr, nullptr, nullptr);
-    if (result < 0) {
-      ++refused;
-      auto cause = kRefusals.find(static_cast<std::uint32_t>(result));
-      char code[16];
-      std::snprintf(code, sizeof(code), "0x%08X", static_cast<std::uint32_t>(result));
-      if (cause == kRefusals.end()) ADD_FAILURE() << name << ": refused with " << code;
-      ++causes[cause == kRefusals.end() ? code : cause->second];
-      report += name + ": refused " + code + "\n";
-      continue;
-    }
-    const char* profile = result == 2 ? kCMYK : (result == 3 ? kGray : kSRGB);
-    if (result > 0) {
-      EXPECT_GE(pdf.AddOutputIntentA(profile), 0) << name;
-    }
-    ASSERT_EQ(pdf.CloseFile(), 0) << name;
-    ++converted;
-    const std::vector<std::string> broken = pdfa_clauses::Violations(out, part, true);
-    for (const std::string& b : broken) ADD_FAILURE() << name << ": " << b;
-    report += name + ": converted, output intent " + std::to_string(result) + "\n";
-    const std::string plain = dir + "/plain-" + name;
-    ASSERT_TRUE(WritePlain(path, plain)) << name;
-    const auto before = page_compare::RenderAllPoppler(plain, dir + "/a", 72);
-    const auto after = page_compare::RenderAllPoppler(out, dir + "/b", 72);
-    EXPECT_EQ(before.size(), after.size()) << name;
-    std::vector<rendered_page::Raster> source;
-    for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
-      const double psnr = page_compare::Psnr(before[i], after[i]);
-      const std::string key = name + "#" + std::to_string(i + 1);
-      const bool known = kKnownDifferences.count(key) || (part == 1 && kKnownDifferencesPdfA1.count(key));
-      if (psnr < 40.0 && !known) ADD_FAILURE() << key << ": PSNR " << psnr << " dB";
-      if (part != 1 || !kDrawLikeSourcePdfA1.count(key)) continue;
-      if (source.empty()) source = page_compare::RenderAllPoppler(path, dir + "/s", 72);
-      ASSERT_LT(i, source.size()) << key;
-      EXPECT_GE(page_compare::Psnr(source[i], after[i]), 40.0) << key << " against the source";
+    const std::string plain = root + "/plain-" + name;
+    std::vector<rendered_page::Raster> before;
+    for (std::size_t l = 0; l < levels.size(); ++l) {
+      SCOPED_TRACE("PDF/A-" + std::to_string(levels[l].part) + (levels[l].type == ctZUGFeRD_Basic ? " invoice" : ""));
+      ConvertFile(levels[l], path, name, dirs[l], plain, before, outcomes[l]);
     }
   }
-  std::printf("%d files converted to PDF/A-%db, %d refused\n", converted, part, refused);
-  for (const auto& [cause, count] : causes) std::printf("  refused for %s: %d\n", cause.c_str(), count);
-  std::printf("%s", report.c_str());
-  if (label.empty()) {
-    EXPECT_GT(converted + refused, corpus_sample::AtLeast(static_cast<int>(50 / step)));
-  } else {
-    EXPECT_GE(converted, corpus_sample::AtLeast(leastConverted));
+  for (std::size_t l = 0; l < levels.size(); ++l) {
+    const TOutcome& o = outcomes[l];
+    std::printf("%d files converted to PDF/A-%db, %d refused\n", o.converted, levels[l].part, o.refused);
+    for (const auto& [cause, count] : o.causes) std::printf("  refused for %s: %d\n", cause.c_str(), count);
+    std::printf("%s", o.report.c_str());
+    if (levels[l].leastConverted == 0) {
+      EXPECT_GT(o.converted + o.refused, corpus_sample::AtLeast(static_cast<int>(50 / step))) << levels[l].part;
+    } else {
+      EXPECT_GE(o.converted, corpus_sample::AtLeast(levels[l].leastConverted)) << levels[l].part;
+    }
   }
 }
 
 } // namespace
 
-TEST(ConformanceCorpus, FilesConvertToPdfA1bOrAreRefusedWithTheirCause_First) { ConvertCorpus(ctPDFA_1b, 1, 0); }
-TEST(ConformanceCorpus, FilesConvertToPdfA1bOrAreRefusedWithTheirCause_Second) { ConvertCorpus(ctPDFA_1b, 1, 1); }
-TEST(ConformanceCorpus, FilesConvertToPdfA2bOrAreRefusedWithTheirCause_First) { ConvertCorpus(ctPDFA_2b, 2, 0); }
-TEST(ConformanceCorpus, FilesConvertToPdfA2bOrAreRefusedWithTheirCause_Second) { ConvertCorpus(ctPDFA_2b, 2, 1); }
-TEST(ConformanceCorpus, FilesConvertToPdfA3bOrAreRefusedWithTheirCause_First) { ConvertCorpus(ctPDFA_3b, 3, 0); }
-TEST(ConformanceCorpus, FilesConvertToPdfA3bOrAreRefusedWithTheirCause_Second) { ConvertCorpus(ctPDFA_3b, 3, 1); }
-// The forms, annotations, JBIG2 and signed folders: every file to PDF/A-1b
-// and 2b, every second one to 3b.
-TEST(ConformanceCorpus, MoreFoldersConvertToPdfA1bOrAreRefusedWithTheirCause) {
-  ConvertCorpus(ctPDFA_1b, 1, 0, 1, kMoreFolders, "more-", kLeastConvertedPdfA1);
-}
-TEST(ConformanceCorpus, MoreFoldersConvertToPdfA2bOrAreRefusedWithTheirCause) {
-  ConvertCorpus(ctPDFA_2b, 2, 0, 1, kMoreFolders, "more-", kLeastConvertedPdfA2);
-}
-TEST(ConformanceCorpus, MoreFoldersConvertToPdfA3bOrAreRefusedWithTheirCause) {
-  ConvertCorpus(ctPDFA_3b, 3, 1, 2, kMoreFolders, "more-", kLeastConvertedPdfA2 / 2);
+// PDF/A-1b, 2b and 3b over pdf/valid, a third of its files per test.
+const std::vector<TLevel> kPdfALevels = {{ctPDFA_1b, 1, 0}, {ctPDFA_2b, 2, 0}, {ctPDFA_3b, 3, 0}};
+TEST(ConformanceCorpus, FilesConvertToPdfAOrAreRefusedWithTheirCause_First) { ConvertCorpus(kPdfALevels, 0, 3); }
+TEST(ConformanceCorpus, FilesConvertToPdfAOrAreRefusedWithTheirCause_Second) { ConvertCorpus(kPdfALevels, 1, 3); }
+TEST(ConformanceCorpus, FilesConvertToPdfAOrAreRefusedWithTheirCause_Third) { ConvertCorpus(kPdfALevels, 2, 3); }
+// The forms, annotations, JBIG2 and signed folders: every file to each level.
+TEST(ConformanceCorpus, MoreFoldersConvertToPdfAOrAreRefusedWithTheirCause) {
+  ConvertCorpus({{ctPDFA_1b, 1, kLeastConvertedPdfA1}, {ctPDFA_2b, 2, kLeastConvertedPdfA2},
+                 {ctPDFA_3b, 3, kLeastConvertedPdfA2}},
+                0, 1, kMoreFolders, "more-");
 }
 TEST(ConformanceCorpus, FilesConvertToZugferdInvoicesOrAreRefusedWithTheirCause) {
-  ConvertCorpus(ctZUGFeRD_Basic, 3, 0, 4);
+  ConvertCorpus({{ctZUGFeRD_Basic, 3, 0}}, 0, 4, {"pdf/valid"}, "invoice-");
 }
 
 } // namespace conformance_corpus_test

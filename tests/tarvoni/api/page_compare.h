@@ -59,24 +59,40 @@ inline std::vector<rendered_page::Raster> TakePages(const std::string& stem) {
   return pages;
 }
 
-// Every page drawn by one run of a renderer writing STEM-N.ppm; pictures a
-// failed earlier run left behind are cleared first.
-inline std::vector<rendered_page::Raster> RenderWith(const std::string& command, const std::string& stem) {
+// Every page of `pdf` drawn by one run of a renderer writing STEM-N.ppm
+// (`command` of a stem); pictures a failed earlier run left behind are
+// cleared first. A corpus file is drawn into a folder of its own instead,
+// once per build (test_tools::RunIntoFolder).
+template <class Command>
+std::vector<rendered_page::Raster> RenderWith(const Command& command, const std::string& pdf, const std::string& stem) {
+  if (test_tools::corpus_answers::InCorpus(pdf)) {
+    rendered_page::CScratchFolder folder;
+    if (folder.Path().empty()) return {};
+    const std::string own = folder.Path() + "/page";
+    test_tools::RunIntoFolder(command(own), folder.Path(), pdf);
+    return TakePages(own);
+  }
   TakePages(stem);
-  test_tools::RunTool(command);
+  test_tools::RunTool(command(stem));
   return TakePages(stem);
 }
 
 inline std::vector<rendered_page::Raster> RenderAll(const std::string& pdf, const std::string& stem) {
-  return RenderWith("mutool draw -q -r 50 -A 0 -c rgb -o '" + stem + "-%d.ppm' '" + pdf + "' 2>/dev/null", stem);
+  return RenderWith(
+      [&](const std::string& to) {
+        return "mutool draw -q -r 50 -A 0 -c rgb -o '" + to + "-%d.ppm' '" + pdf + "' 2>/dev/null";
+      },
+      pdf, stem);
 }
 
 // The same drawn by poppler (pdftoppm, 50 dpi unless given, no anti-aliasing).
 inline std::vector<rendered_page::Raster> RenderAllPoppler(const std::string& pdf, const std::string& stem,
                                                             int dpi = 50) {
-  return RenderWith("pdftoppm -q -r " + std::to_string(dpi) + " -aa no -aaVector no '" + pdf + "' '" + stem +
-                        "' 2>/dev/null",
-                    stem);
+  return RenderWith(
+      [&](const std::string& to) {
+        return "pdftoppm -q -r " + std::to_string(dpi) + " -aa no -aaVector no '" + pdf + "' '" + to + "' 2>/dev/null";
+      },
+      pdf, stem);
 }
 
 } // namespace page_compare

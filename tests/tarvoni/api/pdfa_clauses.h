@@ -29,10 +29,11 @@
 //   glyphs: text in a composite TrueType font whose codes are its glyph
 //     ids shows no .notdef and no glyph beyond the program (PDF/A-1: text
 //     that is rendered; PDF/A-2 and 3: invisible text too).
-// pdfinfo and qpdf --json confirm that the file is not encrypted.
+// qpdf --check and pikepdf both confirm that the file is not encrypted.
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -84,9 +85,29 @@ inline void AnnotationViolations(const std::string& qdf, std::vector<std::string
 
 // Every object of the file uncompressed (qpdf's QDF form), for plain-text checks.
 inline std::string QdfText(const std::string& path) {
-  const std::string qdf = path + ".qdf";
-  test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' '" + qdf + "' 2>/dev/null");
-  return test_tools::RunTool("cat '" + qdf + "'; rm -f '" + qdf + "'");
+  return test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null");
+}
+
+// The first bytes of a file (its header line).
+inline std::string Head(const std::string& path, std::size_t n) {
+  std::ifstream in(path, std::ios::binary);
+  std::string out(n, '\0');
+  in.read(&out[0], static_cast<std::streamsize>(n));
+  out.resize(static_cast<std::size_t>(in.gcount()));
+  return out;
+}
+
+// The file structure clauses: qpdf --check passes and finds no encryption,
+// and the header has the version the standard asks for. pikepdf confirms
+// that the file is not encrypted (ObjectViolations).
+inline void StructureViolations(const std::string& path, const std::string& header,
+                                std::vector<std::string>& out) {
+  int status = 0;
+  const std::string check = test_tools::RunTool("qpdf --check '" + path + "'", &status);
+  if (status != 0) out.push_back("qpdf --check fails");
+  if (!Contains(check, "File is not encrypted")) out.push_back("encrypted (qpdf --check)");
+  const std::string found = Head(path, header.size());
+  if (found != header) out.push_back("header " + found);
 }
 
 // The pdffonts rows whose "emb" column does not say yes.
@@ -135,13 +156,7 @@ inline std::vector<std::string> ObjectViolations(const std::string& path, const 
 // The clauses the file breaks; empty when it passes every one.
 inline std::vector<std::string> Violations(const std::string& path, int part, bool layersFlattened = false) {
   std::vector<std::string> out;
-  int status = 0;
-  test_tools::RunTool("qpdf --check '" + path + "' >/dev/null 2>&1", &status);
-  if (status != 0) out.push_back("qpdf --check fails");
-  const std::string header = test_tools::RunTool("head -c 8 '" + path + "'");
-  if (header != (part == 1 ? "%PDF-1.4" : "%PDF-1.7")) out.push_back("header " + header);
-  if (!Contains(test_tools::RunTool("qpdf --show-encryption '" + path + "' 2>&1"), "File is not encrypted"))
-    out.push_back("encrypted");
+  StructureViolations(path, part == 1 ? "%PDF-1.4" : "%PDF-1.7", out);
   const std::string text = QdfText(path);
   if (!Contains(text, "<pdfaid:part>" + std::to_string(part) + "</pdfaid:part>") &&
       !Contains(text, "pdfaid:part=\"" + std::to_string(part) + "\""))
@@ -159,9 +174,6 @@ inline std::vector<std::string> Violations(const std::string& path, int part, bo
   if (part <= 2 && Contains(text, "/EmbeddedFiles")) out.push_back("embedded files");
   if (part == 1)
     for (const std::string& key : TransparencyKeys(text)) out.push_back("transparency: " + key);
-  if (Contains(test_tools::RunTool("pdfinfo '" + path + "' 2>&1"), "Encrypted:      yes") ||
-      Contains(test_tools::RunTool("qpdf --json --json-key=encrypt '" + path + "' 2>&1"), "\"encrypted\": true"))
-    out.push_back("encrypted (pdfinfo, qpdf --json)");
   for (const std::string& line : ObjectViolations(path, std::to_string(part), layersFlattened)) out.push_back(line);
   return out;
 }

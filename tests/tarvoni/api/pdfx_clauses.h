@@ -52,13 +52,7 @@ inline int PagesWithoutTrimBox(const std::string& text, int* pages) {
 // The clauses the file breaks; empty when it passes every one.
 inline std::vector<std::string> Violations(const std::string& path, const TPDFXLevel& level) {
   std::vector<std::string> out;
-  int status = 0;
-  test_tools::RunTool("qpdf --check '" + path + "' >/dev/null 2>&1", &status);
-  if (status != 0) out.push_back("qpdf --check fails");
-  const std::string header = test_tools::RunTool("head -c 8 '" + path + "'");
-  if (header != (level.Code == 15 ? "%PDF-1.6" : "%PDF-1.3")) out.push_back("header " + header);
-  if (!Contains(test_tools::RunTool("qpdf --show-encryption '" + path + "' 2>&1"), "File is not encrypted"))
-    out.push_back("encrypted");
+  pdfa_clauses::StructureViolations(path, level.Code == 15 ? "%PDF-1.6" : "%PDF-1.3", out);
   const std::string info = test_tools::RunTool("qpdf --json --json-key=qpdf '" + path + "'");
   if (!Contains(info, std::string("\"/GTS_PDFXVersion\": \"u:") + level.Version + "\""))
     out.push_back(std::string("Info without /GTS_PDFXVersion ") + level.Version);

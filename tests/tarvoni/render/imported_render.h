@@ -50,8 +50,8 @@ inline render_compare::Picture RenderImported(const std::string& file, const std
   return render_compare::ReadPNG(png);
 }
 
-inline rendered_page::Raster PopplerPage(const std::string& pdf, int dpi, const std::string& tag) {
-  return render_compare::PopplerPage(pdf, 1, dpi, tag);
+inline rendered_page::Raster PopplerPage(const std::string& pdf, int dpi) {
+  return render_compare::PopplerPage(pdf, 1, dpi);
 }
 
 }  // namespace imported_render

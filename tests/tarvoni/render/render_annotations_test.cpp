@@ -77,7 +77,7 @@ TEST(RenderAnnotations, AppearancesAndFlagsAgreeWithMutool) {
     std::string log;
     const render_compare::Picture ours = imported_render::RenderImported(file, tag, 72, &log);
     ASSERT_EQ(ours.width, 200) << c.name << ": " << log;
-    const double psnr = render_compare::PSNR(ours, render_compare::MutoolPage(file, 1, 72, tag));
+    const double psnr = render_compare::PSNR(ours, render_compare::MutoolPage(file, 1, 72));
     std::printf("%-18s PSNR %6.2f\n", c.name, psnr);
     EXPECT_GE(psnr, 35.0) << c.name << ": " << log;
     const unsigned char* px = &ours.data[(std::size_t(c.y) * ours.width + c.x) * 3];

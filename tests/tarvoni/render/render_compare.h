@@ -40,19 +40,17 @@ inline Picture ReadPNG(const std::string& path) {
 }
 
 // A page as mutool draws it in RGB at a resolution.
-inline rendered_page::Raster MutoolPage(const std::string& pdf, int page, int dpi, const std::string& tag) {
-  const std::string out = std::string(test_build::OutputRoot()) + "/" + tag + ".mutool.ppm";
-  test_tools::RunTool("mutool draw -q -r " + std::to_string(dpi) + " -c rgb -o '" + out + "' '" + pdf + "' " +
-                      std::to_string(page));
-  return rendered_page::ReadPPM(out);
+inline rendered_page::Raster MutoolPage(const std::string& pdf, int page, int dpi) {
+  return rendered_page::DrawPicture("mutool draw -q -r " + std::to_string(dpi) + " -c rgb -o '{out}.ppm' '" + pdf +
+                                        "' " + std::to_string(page),
+                                    pdf);
 }
 
 // A page as pdftoppm draws it at a resolution.
-inline rendered_page::Raster PopplerPage(const std::string& pdf, int page, int dpi, const std::string& tag) {
-  const std::string out = std::string(test_build::OutputRoot()) + "/" + tag + ".poppler";
-  test_tools::RunTool("pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
-                      std::to_string(page) + " -singlefile '" + pdf + "' '" + out + "'");
-  return rendered_page::ReadPPM(out + ".ppm");
+inline rendered_page::Raster PopplerPage(const std::string& pdf, int page, int dpi) {
+  return rendered_page::DrawPicture("pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
+                                        std::to_string(page) + " -singlefile '" + pdf + "' '{out}'",
+                                    pdf);
 }
 
 // PSNR in dB over the area both pictures cover (their sizes may differ by

@@ -25,7 +25,7 @@ TEST(RenderContentStreams, StreamEndSeparatesTokensAsInPoppler) {
   std::string log;
   const render_compare::Picture ours = imported_render::RenderImported(file, "render_content_streams", 72, &log);
   ASSERT_EQ(ours.width, 200) << log;
-  const rendered_page::Raster theirs = imported_render::PopplerPage(file, 72, "render_content_streams");
+  const rendered_page::Raster theirs = imported_render::PopplerPage(file, 72);
   ASSERT_EQ(theirs.width, 200);
   EXPECT_GE(render_compare::PSNR(ours, theirs), 35.0) << log;
   const unsigned char* centre = &ours.data[(std::size_t(100) * 200 + 100) * 3];

@@ -112,9 +112,9 @@ std::vector<PageScore> RenderFile(const std::string& rel, int dpi, Takes takes) 
     if (!std::getenv("RENDER_CORPUS_KEEP")) std::remove(png.c_str());
     score.rendered = ok && ours.width > 0;
     EXPECT_TRUE(score.rendered) << score.key << ": no picture";
-    const rendered_page::Raster theirs = render_compare::MutoolPage(source, p, dpi, tag);
+    const rendered_page::Raster theirs = render_compare::MutoolPage(source, p, dpi);
     score.ours = render_compare::PSNR(ours, theirs);
-    if (score.ours < 30) score.poppler = PSNR(render_compare::PopplerPage(source, p, dpi, tag), theirs);
+    if (score.ours < 30) score.poppler = PSNR(render_compare::PopplerPage(source, p, dpi), theirs);
     scores.push_back(score);
   }
   Tarvoni::DeletePDF(pdf);

@@ -103,7 +103,7 @@ TEST_P(CutImage, RowsThatDecodeAreDrawnAndTheRestIsLeftWhite) {
                                              : CutImageFile("", ramp, 4));
   std::string log;
   const render_compare::Picture ours = imported_render::RenderImported(file, tag, 72, &log);
-  const rendered_page::Raster theirs = render_compare::MutoolPage(file, 1, 72, tag);
+  const rendered_page::Raster theirs = render_compare::MutoolPage(file, 1, 72);
   ASSERT_EQ(ours.width, kSide);
   ASSERT_EQ(theirs.width, kSide);
   EXPECT_NE(log.find("The image data ends before its last row"), std::string::npos) << log;
@@ -129,7 +129,7 @@ TEST(CutImage, HalfAJpegPhotographKeepsTheRowsThatDecode) {
   engineobj_test::WriteFile(file, CutImageFile(" /Filter /DCTDecode", photo, 5, 280, 360));
   std::string log;
   const render_compare::Picture ours = imported_render::RenderImported(file, "cut_image_jpeg", 72, &log);
-  const rendered_page::Raster theirs = render_compare::MutoolPage(file, 1, 72, "cut_image_jpeg");
+  const rendered_page::Raster theirs = render_compare::MutoolPage(file, 1, 72);
   ASSERT_EQ(ours.width, 280);
   ASSERT_EQ(theirs.width, 280);
   const RowCount rows = CountRows(ours, theirs);
@@ -182,7 +182,7 @@ TEST(CutFontProgram, TextIsDrawnWithASubstituteAsMutoolDrawsIt) {
     engineobj_test::WriteFile(file, CutFontFile(program, keep));
     std::string log;
     const render_compare::Picture ours = imported_render::RenderImported(file, tag, 72, &log);
-    const rendered_page::Raster theirs = render_compare::MutoolPage(file, 1, 72, tag);
+    const rendered_page::Raster theirs = render_compare::MutoolPage(file, 1, 72);
     std::string ourData(ours.data.begin(), ours.data.end());
     const double ourInk = InkShare(ourData), theirInk = InkShare(theirs.data);
     EXPECT_GT(theirInk, 0.02);

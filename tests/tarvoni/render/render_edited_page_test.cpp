@@ -89,7 +89,7 @@ TEST_P(RenderEditedPage, TextWrittenAfterEditPageIsDrawn) {
   EXPECT_GT(DarkPixels(ours, 28, 62), 300) << "the text written first";
   EXPECT_GT(DarkPixels(ours, 148, 182), 300) << "the text written after EditPage";
   EXPECT_EQ(DarkPixels(ours, 70, 140), 0);
-  const rendered_page::Raster poppler = imported_render::PopplerPage(path, 72, std::string("render_edited_page_") + c.Name);
+  const rendered_page::Raster poppler = imported_render::PopplerPage(path, 72);
   render_compare::Picture theirs;
   theirs.width = poppler.width, theirs.height = poppler.height, theirs.channels = 3;
   theirs.data.assign(poppler.data.begin(), poppler.data.end());
@@ -117,7 +117,7 @@ TEST(RenderEditedPageFields, FieldOfTheReopenedPageIsDrawn) {
   // The field covers rows 130..170 of the picture; its value lies inside.
   const render_compare::Picture ours = render_compare::ReadPNG(png);
   ASSERT_EQ(ours.height, 300);
-  const rendered_page::Raster poppler = imported_render::PopplerPage(path, 72, "render_edited_page_field");
+  const rendered_page::Raster poppler = imported_render::PopplerPage(path, 72);
   render_compare::Picture theirs;
   theirs.width = poppler.width, theirs.height = poppler.height, theirs.channels = 3;
   theirs.data.assign(poppler.data.begin(), poppler.data.end());

@@ -104,7 +104,7 @@ TEST(RenderEngineResources, GraphicsStatesAndPatternsOfTheEngineDrawAsInPoppler)
 
   const render_compare::Picture ours = render_compare::ReadPNG(png);
   ASSERT_EQ(ours.width, 300);
-  const rendered_page::Raster theirs = imported_render::PopplerPage(path, 72, "render_engine_resources");
+  const rendered_page::Raster theirs = imported_render::PopplerPage(path, 72);
   ASSERT_EQ(theirs.width, 300);
   const double psnr = render_compare::PSNR(ours, theirs);
   std::printf("engine graphics states and patterns: PSNR %.2f dB\n", psnr);
@@ -151,7 +151,7 @@ TEST(RenderEngineResources, ShadingsAndShadingPatternsOfTheEngineAreDrawn) {
   ASSERT_TRUE(QpdfCheck(path));
   const render_compare::Picture ours = render_compare::ReadPNG(png);
   ASSERT_EQ(ours.width, 200);
-  const rendered_page::Raster theirs = imported_render::PopplerPage(path, 72, "render_engine_shadings");
+  const rendered_page::Raster theirs = imported_render::PopplerPage(path, 72);
   ASSERT_EQ(theirs.width, 200);
   const auto* popplerBytes = reinterpret_cast<const std::uint8_t*>(theirs.data.data());
   for (int x : {15, 60, 115, 160}) {

@@ -137,7 +137,7 @@ TEST(RenderImages, EachColourSpaceAndMaskAgreesWithMutool) {
       std::string message;
       const render_compare::Picture ours = RenderImported(file, tag, dpi, &message);
       const rendered_page::Raster theirs =
-          c.poppler ? PopplerPage(file, dpi, tag) : render_compare::MutoolPage(file, 1, dpi, tag);
+          c.poppler ? PopplerPage(file, dpi) : render_compare::MutoolPage(file, 1, dpi);
       const double psnr = render_compare::PSNR(ours, theirs);
       std::printf("%-22s %3d dpi PSNR %6.2f\n", c.name, dpi, psnr);
       EXPECT_GE(psnr, c.min_psnr) << c.name << " at " << dpi << " dpi: " << message;

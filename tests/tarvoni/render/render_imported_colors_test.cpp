@@ -57,7 +57,7 @@ TEST(RenderImportedColors, ColoursOfNamedSpacesAgreeWithMutool) {
     std::string log;
     const render_compare::Picture ours = imported_render::RenderImported(file, tag, 72, &log);
     ASSERT_EQ(ours.width, 200) << c.name << ": " << log;
-    const rendered_page::Raster theirs = render_compare::MutoolPage(file, 1, 72, tag);
+    const rendered_page::Raster theirs = render_compare::MutoolPage(file, 1, 72);
     const double psnr = render_compare::PSNR(ours, theirs);
     std::printf("%-20s PSNR %6.2f\n", c.name, psnr);
     EXPECT_GE(psnr, 35.0) << c.name << ": " << log;

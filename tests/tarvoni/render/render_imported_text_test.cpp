@@ -67,7 +67,7 @@ void CheckImportedPage(const std::string& source, const char* program, double mi
   Tarvoni::DeletePDF(pdf);
   const render_compare::Picture ours = render_compare::ReadPNG(png);
   const rendered_page::Raster theirs =
-      poppler ? render_compare::PopplerPage(source, 1, dpi, tag) : render_compare::MutoolPage(source, 1, dpi, tag);
+      poppler ? render_compare::PopplerPage(source, 1, dpi) : render_compare::MutoolPage(source, 1, dpi);
   const double psnr = render_compare::PSNR(ours, theirs);
   const double blank = BlankPSNR(theirs);
   std::printf("%-45s %-16s PSNR %6.2f dB (without text %6.2f dB)\n", name.c_str(), program, psnr, blank);

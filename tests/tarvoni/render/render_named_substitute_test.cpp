@@ -80,7 +80,7 @@ TEST(RenderNamedSubstitute, FontsWithoutProgramAreDrawnWithTheInstalledFontOfThe
                                                                       " /StemV 80 >>"}}));
     std::string log;
     const render_compare::Picture ours = imported_render::RenderImported(file, tag, 72, &log);
-    const rendered_page::Raster theirs = imported_render::PopplerPage(file, 72, tag);
+    const rendered_page::Raster theirs = imported_render::PopplerPage(file, 72);
     ASSERT_GT(ours.width, 0);
     ASSERT_GT(theirs.width, 0);
     const double psnr = render_compare::PSNR(ours, theirs);

@@ -125,7 +125,7 @@ TEST(RenderPatterns, EachPatternAndMeshAgreesWithMutool) {
       const std::string tag = std::string("render_pattern_") + c.name + "_" + std::to_string(dpi);
       std::string log;
       const render_compare::Picture ours = imported_render::RenderImported(file, tag, dpi, &log);
-      const double psnr = render_compare::PSNR(ours, render_compare::MutoolPage(file, 1, dpi, tag));
+      const double psnr = render_compare::PSNR(ours, render_compare::MutoolPage(file, 1, dpi));
       std::printf("%-22s %3d dpi PSNR %6.2f\n", c.name, dpi, psnr);
       EXPECT_GE(psnr, dpi == 72 ? c.minimum : std::min(c.minimum, 20.0)) << c.name << " at " << dpi << " dpi: " << log;
     }

@@ -166,7 +166,7 @@ TEST(RenderAnnotOrField, AppearanceLandsWhereMutoolDrawsIt) {
   ASSERT_EQ(Tarvoni::EndPage(doc.pdf), 1);
   ASSERT_EQ(Tarvoni::CloseFile(doc.pdf), 1);
   ASSERT_TRUE(QpdfCheck(path));
-  const rendered_page::Raster theirs = render_compare::MutoolPage(path, 1, 72, "rasterizer_annot_alone");
+  const rendered_page::Raster theirs = render_compare::MutoolPage(path, 1, 72);
   ASSERT_EQ(theirs.width, int(kPageW));
   double sum = 0;
   for (int y = 0; y < bmp.Height; ++y)

@@ -63,7 +63,7 @@ TEST(RenderReducedCases, AgreeWithMutool) {
     const std::string path = folder + c.File;
     const std::string tag = std::string("reduced_") + c.File;
     const render_compare::Picture ours = RenderWithin(path, tag, dpi);
-    const rendered_page::Raster theirs = render_compare::MutoolPage(path, 1, dpi, tag);
+    const rendered_page::Raster theirs = render_compare::MutoolPage(path, 1, dpi);
     const double psnr = render_compare::PSNR(ours, theirs);
     EXPECT_GE(psnr, c.MinPSNR) << c.File << ": " << c.What;
     std::printf("%-28s %6.2f dB\n", c.File, psnr);
@@ -87,7 +87,7 @@ TEST(RenderReducedCases, Jbig2ImagesWithGlobalsAgreeWithMutool) {
     const std::string path = folder + c.File;
     const std::string tag = std::string("jbig2_") + (std::strrchr(c.File, '/') + 1);
     const render_compare::Picture ours = RenderWithin(path, tag, 72);
-    const double psnr = render_compare::PSNR(ours, render_compare::MutoolPage(path, 1, 72, tag));
+    const double psnr = render_compare::PSNR(ours, render_compare::MutoolPage(path, 1, 72));
     std::printf("%-36s %6.2f dB\n", c.File, psnr);
     EXPECT_GE(psnr, c.MinPSNR) << c.File;
   }
@@ -111,7 +111,7 @@ TEST(RenderReducedCases, HiddenLayersAreNotDrawn) {
   engineobj_test::WriteFile(path, pdf);
   ASSERT_TRUE(engineobj_test::QpdfCheck(path));
   const render_compare::Picture ours = RenderWithin(path, "render_hidden_layer", 72);
-  const double psnr = render_compare::PSNR(ours, render_compare::MutoolPage(path, 1, 72, "render_hidden_layer"));
+  const double psnr = render_compare::PSNR(ours, render_compare::MutoolPage(path, 1, 72));
   EXPECT_GE(psnr, 35.0);
 }
 

@@ -58,7 +58,7 @@ TEST(RenderShadings, EachShadingAgreesWithPoppler) {
       const std::string tag = std::string("render_shading_") + c.name + "_" + std::to_string(dpi);
       std::string log;
       const render_compare::Picture ours = imported_render::RenderImported(file, tag, dpi, &log);
-      const double psnr = render_compare::PSNR(ours, imported_render::PopplerPage(file, dpi, tag));
+      const double psnr = render_compare::PSNR(ours, imported_render::PopplerPage(file, dpi));
       std::printf("%-22s %3d dpi PSNR %6.2f\n", c.name, dpi, psnr);
       EXPECT_GE(psnr, 28.0) << c.name << " at " << dpi << " dpi: " << log;
     }

@@ -60,13 +60,13 @@ TEST(RenderStdFonts, EngineTextInStandardFontsMatchesPoppler) {
   for (int dpi : {72, 150}) {
     const render_compare::Picture ours =
         render_compare::ReadPNG(TmpPath("render_std_fonts_" + std::to_string(dpi) + ".png"));
-    const rendered_page::Raster theirs = imported_render::PopplerPage(path, dpi, "render_std_fonts_" + std::to_string(dpi));
+    const rendered_page::Raster theirs = imported_render::PopplerPage(path, dpi);
     // The text must be there: a blank page against poppler's is far below.
     render_compare::Picture white = ours;
     white.data.assign(white.data.size(), 255);
     // Poppler's hinted glyphs are heavier than mutool's and ours: where
     // mutool is further than 30 dB from poppler, as close as mutool is.
-    const rendered_page::Raster mutool = render_compare::MutoolPage(path, 1, dpi, "render_std_fonts");
+    const rendered_page::Raster mutool = render_compare::MutoolPage(path, 1, dpi);
     render_compare::Picture peer;
     peer.width = mutool.width, peer.height = mutool.height, peer.channels = 3;
     peer.data.assign(mutool.data.begin(), mutool.data.end());

@@ -41,7 +41,7 @@ TEST(RenderText, EmbeddedTrueTypeTextMatchesMutool) {
   Tarvoni::DeletePDF(pdf);
   for (int dpi : {72, 150}) {
     const render_compare::Picture ours = render_compare::ReadPNG(TmpPath("render_text_" + std::to_string(dpi) + ".png"));
-    const rendered_page::Raster theirs = render_compare::MutoolPage(path, 1, dpi, "render_text");
+    const rendered_page::Raster theirs = render_compare::MutoolPage(path, 1, dpi);
     const double psnr = render_compare::PSNR(ours, theirs);
     std::printf("text page at %d dpi: PSNR %.2f dB\n", dpi, psnr);
     EXPECT_GE(psnr, 30.0) << dpi << " dpi";

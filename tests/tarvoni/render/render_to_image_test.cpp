@@ -80,7 +80,7 @@ TEST(RenderPageToImage, VectorPageMatchesMutoolAt72And150Dpi) {
   Tarvoni::DeletePDF(pdf);
   for (int dpi : {72, 150}) {
     const render_compare::Picture ours = render_compare::ReadPNG(TmpPath("render_vector_" + std::to_string(dpi) + ".png"));
-    const rendered_page::Raster theirs = render_compare::MutoolPage(path, 1, dpi, "render_vector");
+    const rendered_page::Raster theirs = render_compare::MutoolPage(path, 1, dpi);
     ASSERT_EQ(ours.width, theirs.width);
     ASSERT_EQ(ours.height, theirs.height);
     const double psnr = render_compare::PSNR(ours, theirs);

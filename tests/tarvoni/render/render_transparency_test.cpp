@@ -164,7 +164,7 @@ TEST(RenderTransparency, EachBlendModeAndSoftMaskAgreesWithMutool) {
       std::string log;
       const render_compare::Picture ours = imported_render::RenderImported(file, tag, dpi, &log);
       const double psnr = render_compare::PSNR(
-          ours, c.ghostscript ? GhostscriptPage(file, dpi, tag) : render_compare::MutoolPage(file, 1, dpi, tag));
+          ours, c.ghostscript ? GhostscriptPage(file, dpi, tag) : render_compare::MutoolPage(file, 1, dpi));
       std::printf("%-22s %3d dpi PSNR %6.2f\n", c.name, dpi, psnr);
       EXPECT_GE(psnr, 25.0) << c.name << " at " << dpi << " dpi: " << log;
     }

@@ -39,7 +39,7 @@ TEST(RenderVerticalText, IdentityVColumnsMatchMutool) {
     const std::string tag = "render_vertical_text_" + std::to_string(dpi);
     std::string log;
     const render_compare::Picture ours = imported_render::RenderImported(file, tag, dpi, &log);
-    const rendered_page::Raster theirs = render_compare::MutoolPage(file, 1, dpi, tag);
+    const rendered_page::Raster theirs = render_compare::MutoolPage(file, 1, dpi);
     render_compare::Picture white = ours;
     white.data.assign(white.data.size(), 255);
     const double psnr = render_compare::PSNR(ours, theirs);

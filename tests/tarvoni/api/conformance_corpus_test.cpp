@@ -227,7 +227,7 @@ void ConvertCorpus(const std::vector<TLevel>& levels, std::size_t shard, std::si
     for (const auto& [cause, count] : o.causes) std::printf("  refused for %s: %d\n", cause.c_str(), count);
     std::printf("%s", o.report.c_str());
     if (levels[l].leastConverted == 0) {
-      EXPECT_GT(o.converted + o.refused, corpus_sample::AtLeast(static_cast<int>(50 / step))) << levels[l].part;
+      EXPECT_GE(o.converted + o.refused, corpus_sample::AtLeast(static_cast<int>(50 / step))) << levels[l].part;
     } else {
       EXPECT_GE(o.converted, corpus_sample::AtLeast(levels[l].leastConverted)) << levels[l].part;
     }

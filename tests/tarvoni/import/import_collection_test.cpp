@@ -29,9 +29,7 @@ std::map<std::string, std::string> CollectionFacts(const std::vector<std::string
   return script_facts::FactsByFile(TARVONI_QPDF_COLLECTIONS, script_facts::ListFileOfTest("collection_"), files);
 }
 
-std::string Stream(const std::string& dict, const std::string& data) {
-  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+using import_fixture::Stream;
 
 // A portfolio: a schema of four columns, a two-key sort, colours, a split,
 // a navigator, a folder tree whose folders point back to their parents, and

@@ -11,6 +11,7 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "test_build.h"
+#include "import_fixture.h"
 
 namespace import_file_test {
 
@@ -48,9 +49,7 @@ std::string BuildPdf(const std::string& version, const std::vector<std::string>&
   return pdf;
 }
 
-std::string Stream(const std::string& dict, const std::string& data) {
-  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+using import_fixture::Stream;
 
 // Three pages: boxes and rotation inherited from the tree, overridden on
 // page 2; page 3 has a negative rotation and entries no class knows.

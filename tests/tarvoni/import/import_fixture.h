@@ -4,10 +4,13 @@
 // read the error log, import a whole file.
 #include <gtest/gtest.h>
 
+#include <lcms2.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "run_tool.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_callbacks.h"
 #include "tarvoni/api/pdf_flat.h"
@@ -17,6 +20,28 @@ namespace import_fixture {
 
 // Every import flag but the one that imports pages as templates.
 constexpr std::uint32_t kImportAll = 0x8FFFFFFEu;
+
+// A stream object's text: its dictionary entries with /Length, and its data.
+inline std::string Stream(const std::string& dict, const std::string& data) {
+  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// An sRGB profile as lcms2 writes it.
+inline std::string SRGBProfile() {
+  cmsHPROFILE profile = cmsCreate_sRGBProfile();
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::string bytes(size, '\0');
+  cmsSaveProfileToMem(profile, &bytes[0], &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+// What a pikepdf script (reading the file named by sys.argv[1]) prints
+// about a written file, with its error output.
+inline std::string PikepdfFacts(const char* script, const std::string& path) {
+  return test_tools::RunTool("/usr/bin/python3 -c \"" + std::string(script) + "\" '" + path + "' 2>&1");
+}
 
 class ImportDocumentTest : public ::testing::Test {
  protected:

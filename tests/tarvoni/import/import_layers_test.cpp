@@ -34,9 +34,7 @@ std::map<std::string, std::string> LayerFacts(const std::vector<std::string>& fi
   return script_facts::FactsByFile(TARVONI_QPDF_LAYERS, script_facts::ListFileOfTest("layers_"), files);
 }
 
-std::string Stream(const std::string& dict, const std::string& data) {
-  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+using import_fixture::Stream;
 
 // One page with four layers: Alpha (on, with a usage dictionary of every
 // kind), Beta (off), Gamma (a design layer drawn by a form) and Delta (an

@@ -30,9 +30,7 @@ std::map<std::string, std::string> MeasureFacts(const std::vector<std::string>& 
   return script_facts::FactsByFile(TARVONI_QPDF_MEASURES, script_facts::ListFileOfTest("measures_"), files);
 }
 
-std::string Stream(const std::string& dict, const std::string& data) {
-  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+using import_fixture::Stream;
 
 // Two pages. The first has a viewport with a rectilinear measure (two X
 // formats, one Y format given directly, an area format, an unknown key)

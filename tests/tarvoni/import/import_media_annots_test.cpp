@@ -21,6 +21,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/reader/reader_test_support.h"
+#include "import_fixture.h"
 
 namespace import_media_annots_test {
 
@@ -36,9 +37,7 @@ using Tarvoni::CPDF;
 constexpr std::uint32_t kImportAll = 0x8FFFFFFEu;
 
 // A stream object with its length filled in.
-std::string Stream(const std::string& dict, const std::string& data) {
-  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+using import_fixture::Stream;
 
 // One page with an annotation of every media kind. The link that runs the
 // rich-media command comes first, before the annotation it targets.

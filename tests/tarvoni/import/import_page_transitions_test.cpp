@@ -42,7 +42,7 @@ std::string Facts(const std::string& path) {
       "print('trans', t.S, float(t.D), t.Dm, t.M, float(t.SS), bool(t.B), int(t.Custom))\n"
       "n=page.PresSteps; m=n.Next\n"
       "print('steps', n.Type, n.NA.S, n.NA.URI, float(n.Dur), m.Prev.objgen==n.objgen, m.PA.N)\n";
-  return test_tools::RunTool("/usr/bin/python3 -c \"" + std::string(script) + "\" '" + path + "' 2>&1");
+  return import_fixture::PikepdfFacts(script, path);
 }
 
 class ImportPageTransitions : public import_fixture::ImportDocumentTest {

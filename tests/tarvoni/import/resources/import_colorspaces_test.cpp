@@ -31,20 +31,9 @@ using ReaderTest::TObject;
 
 namespace {
 
-std::string Stream(const std::string& dict, const std::string& data) {
-  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+using import_fixture::Stream;
 
-// An sRGB profile as lcms2 writes it.
-std::string SRGBProfile() {
-  cmsHPROFILE profile = cmsCreate_sRGBProfile();
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::string bytes(size, '\0');
-  cmsSaveProfileToMem(profile, &bytes[0], &size);
-  cmsCloseProfile(profile);
-  return bytes;
-}
+using import_fixture::SRGBProfile;
 
 // One page that paints a square in each of its colour spaces: a spot colour
 // (Separation), an NChannel space with colorants, process space and mixing

@@ -26,9 +26,7 @@ using ReaderTest::MakePdf;
 
 namespace {
 
-std::string Stream(const std::string& dict, const std::string& data) {
-  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+using import_fixture::Stream;
 
 // A page that strokes and fills with each of its graphics states; /GS0 is
 // named twice (and once more by /GS4).

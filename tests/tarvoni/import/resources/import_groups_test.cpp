@@ -56,7 +56,7 @@ std::string Facts(const std::string& path) {
       "s=a.SeparationInfo\n"
       "print('sep', s.objgen==b.SeparationInfo.objgen, s.DeviceColorant, s.ColorSpace[0], "
       "[x.objgen for x in s.Pages]==[a.objgen,b.objgen])\n";
-  return test_tools::RunTool("/usr/bin/python3 -c \"" + std::string(script) + "\" '" + path + "' 2>&1");
+  return import_fixture::PikepdfFacts(script, path);
 }
 
 class ImportGroups : public import_fixture::ImportDocumentTest {

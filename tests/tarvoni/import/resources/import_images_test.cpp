@@ -81,7 +81,7 @@ std::string ImageKeys(const std::string& path) {
       "for page in p.pages:\n"
       "  for name,x in page.Resources.get('/XObject',{}).items(): visit(x)\n"
       "print('\\n'.join(sorted(out)))\n";
-  return test_tools::RunTool("/usr/bin/python3 -c \"" + std::string(script) + "\" '" + path + "' 2>&1");
+  return import_fixture::PikepdfFacts(script, path);
 }
 
 std::int32_t ImageObjects(const std::string& path) {

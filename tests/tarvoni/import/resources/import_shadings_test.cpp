@@ -36,19 +36,9 @@ using ReaderTest::MakePdf;
 
 namespace {
 
-std::string Stream(const std::string& dict, const std::string& data) {
-  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+using import_fixture::Stream;
 
-std::string SRGBProfile() {
-  cmsHPROFILE profile = cmsCreate_sRGBProfile();
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::string bytes(size, '\0');
-  cmsSaveProfileToMem(profile, &bytes[0], &size);
-  cmsCloseProfile(profile);
-  return bytes;
-}
+using import_fixture::SRGBProfile;
 
 // Mesh data as hexadecimal text: 8 bits per coordinate, component and flag.
 const char* const kMeshDecode = "/Decode [0 100 0 100 0 1 0 1 0 1]";

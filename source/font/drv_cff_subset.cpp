@@ -4,12 +4,14 @@
 // name-keyed (for simple fonts) or CID-keyed with CID = subset index (for
 // Type 0 fonts).
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "font/drv_cff.h"
 #include "font/drv_font_output.h"
 #include "font/drv_standard_strings.h"
 #include "font/drv_type2_charstring.h"
+#include "foundation/drv_num_convert.h"
 
 namespace DRV_FONT {
 
@@ -97,6 +99,14 @@ void WriteIndex(CFontOutput& out, const std::vector<const Bytes*>& items) {
 
 bool IsSIDOperator(std::uint16_t op) {
   return op <= 4 || op == 256 + 0 || op == 256 + 21 || op == 256 + 38;
+}
+
+// The string ID a string operator names. A value that is no string ID (a
+// fraction, a negative number, one beyond 16 bits) is damage: the entry is
+// left out of the subset rather than written with a made-up string.
+bool StringIDOperand(const TCFFDictEntry& e, std::uint16_t& sid) {
+  const double v = e.Values.back();
+  return v == std::floor(v) && DOCDRV::ToIntegerChecked(v, sid);
 }
 
 // Operators the writer sets itself, or leaves out of a subset.
@@ -290,7 +300,9 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
           for (const TCFFDictEntry& e : m_FDs[fd].Entries) {
             if (e.Op == 18 || IsDroppedTopOperator(e.Op)) continue;
             if (IsSIDOperator(e.Op) && !e.Values.empty()) {
-              PutInt(out.Body, remap(static_cast<std::uint16_t>(e.Values.back())));
+              std::uint16_t sid = 0;
+              if (!StringIDOperand(e, sid)) continue;
+              PutInt(out.Body, remap(sid));
               PutOp(out.Body, e.Op);
             } else {
               PutRaw(out.Body, e);
@@ -333,7 +345,9 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
       continue;
     }
     if (IsSIDOperator(e.Op) && !e.Values.empty()) {
-      PutInt(top, remap(static_cast<std::uint16_t>(e.Values.back())));
+      std::uint16_t sid = 0;
+      if (!StringIDOperand(e, sid)) continue;
+      PutInt(top, remap(sid));
       PutOp(top, e.Op);
     } else {
       PutRaw(top, e);

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/drv_num_convert.h"
 #include "image/image_errors.h"
 #include "image/tiff_codec.h"
 
@@ -96,14 +97,19 @@ std::int32_t CTIFDecoder::ReadHeader(CByteSource& source, std::int32_t index) {
     }
     m_ResX = xres;
     m_ResY = yres;
-    // Fax pages of 204 x 98 dpi are reported with square pixels.
+    // Fax pages of 204 x 98 dpi are reported with square pixels. The ratio
+    // comes from the file and may be anything (a resolution of 1e-43 makes it
+    // infinite): a factor that would not leave a 32-bit size is ignored.
     if (xres != yres && xres > 0 && yres > 0) {
+      std::uint32_t f = 0;
       if (yres < xres) {
-        const std::uint64_t f = static_cast<std::uint64_t>(xres / yres);
-        if (f > 0 && m_Height * f <= 0xFFFFFFFFu) m_Height = static_cast<std::uint32_t>(m_Height * f);
+        if (ToIntegerChecked(static_cast<double>(xres) / yres, f) && f > 0 &&
+            static_cast<std::uint64_t>(m_Height) * f <= 0xFFFFFFFFu)
+          m_Height *= f;
       } else {
-        const std::uint64_t f = static_cast<std::uint64_t>(yres / xres);
-        if (f > 0 && m_Width * f <= 0xFFFFFFFFu) m_Width = static_cast<std::uint32_t>(m_Width * f);
+        if (ToIntegerChecked(static_cast<double>(yres) / xres, f) && f > 0 &&
+            static_cast<std::uint64_t>(m_Width) * f <= 0xFFFFFFFFu)
+          m_Width *= f;
       }
     }
   }

@@ -568,4 +568,108 @@ TEST(CFFGlyphMap, BuiltInEncodingOrGlyphNames) {
 
 } // namespace
 
+namespace {
+
+// The Top DICT data of a CFF program (the first font of its Top DICT INDEX):
+// where it starts and how long it is.
+bool FindTopDict(const std::vector<std::uint8_t>& b, std::size_t base, std::size_t& at, std::size_t& size) {
+  auto indexData = [&](std::size_t pos, std::size_t& first, std::size_t& length, std::size_t& end) {
+    if (pos + 3 > b.size()) return false;
+    const std::size_t count = b[pos] << 8 | b[pos + 1];
+    const std::size_t offSize = b[pos + 2];
+    if (count == 0 || offSize < 1 || offSize > 4) return false;
+    auto offset = [&](std::size_t i) {
+      std::size_t v = 0;
+      for (std::size_t k = 0; k < offSize; ++k) v = v << 8 | b[pos + 3 + i * offSize + k];
+      return v;
+    };
+    const std::size_t data = pos + 3 + (count + 1) * offSize - 1;
+    first = data + offset(0);
+    length = offset(1) - offset(0);
+    end = data + offset(count);
+    return end <= b.size();
+  };
+  std::size_t first = 0, length = 0, end = 0;
+  if (!indexData(base + b[base + 2], first, length, end)) return false;  // Name INDEX
+  if (!indexData(end, first, length, end)) return false;                 // Top DICT INDEX
+  at = first;
+  size = length;
+  return true;
+}
+
+// A string operator of a Top DICT whose operand names no string (here -250,
+// as damaged programs give) is left out of a subset; the subset reads back
+// with the other names kept.
+TEST(CFFSubset, StringOperandThatIsNoStringIDIsLeftOut) {
+  ASSERT_INSTALLED(fonttest::FileExists(kNimbusSans), "fonts-urw-base35");
+  LoadedCFF good;
+  ASSERT_TRUE(good.LoadFile(kNimbusSans));
+  std::size_t at = 0, size = 0;
+  ASSERT_TRUE(FindTopDict(good.bytes, good.position, at, size));
+  // Walk the DICT and overwrite the operand of the first string operator
+  // (version, Notice, Copyright, FullName, FamilyName, Weight) that is
+  // coded in two or three bytes, keeping the DICT's length.
+  std::vector<std::uint8_t> bytes = good.bytes;
+  int damagedOp = -1;
+  std::size_t operandAt = 0, operandLen = 0;
+  for (std::size_t p = at; p < at + size && damagedOp < 0;) {
+    const std::uint8_t v = bytes[p];
+    std::size_t len = 1;
+    if (v <= 21) {
+      if (v <= 4 && (operandLen == 2 || operandLen == 3)) {
+        if (operandLen == 2) {
+          bytes[operandAt] = 251;  // -(0 * 256) - 142 - 108
+          bytes[operandAt + 1] = 142;
+        } else {
+          bytes[operandAt] = 28;
+          bytes[operandAt + 1] = 0xFF;  // -250 as a 16-bit integer
+          bytes[operandAt + 2] = 0x06;
+        }
+        damagedOp = v;
+      }
+      len = v == 12 ? 2 : 1;
+      operandLen = 0;
+    } else {
+      if (v == 28) len = 3;
+      else if (v == 29) len = 5;
+      else if (v == 30) {
+        while (p + len < at + size && (bytes[p + len] & 0x0F) != 0x0F && (bytes[p + len] >> 4) != 0x0F) ++len;
+        ++len;
+      } else if (v >= 247) len = 2;
+      operandAt = p;
+      operandLen = len;
+    }
+    p += len;
+  }
+  ASSERT_GE(damagedOp, 0) << "no string operator with a two- or three-byte operand";
+
+  for (bool cid : {false, true}) {
+    LoadedCFF f;
+    f.bytes = bytes;
+    f.position = good.position;
+    ASSERT_EQ(f.Read(), 0);
+    std::uint16_t g = 0;
+    for (std::uint16_t i = 0; i < f.cff->GlyphCount(); ++i)
+      if (f.cff->GlyphName(i) == "A") g = i;
+    ASSERT_NE(g, 0);
+    f.cff->AddGlyph(g, 'A', false);
+    f.cff->WriteSubset("ABCDEF+Damaged", cid, 0);
+    ASSERT_EQ(f.output.Error(), 0) << cid;
+    CFontStream again;
+    again.AttachBuffer(f.output.Data(), f.output.Size());
+    CCFF copy(&again, nullptr);
+    ASSERT_NO_THROW(copy.ReadFont()) << cid;
+    bool damagedKept = false, otherNames = false;
+    for (const TCFFDictEntry& e : copy.TopDict().Entries) {
+      if (e.Op == damagedOp) damagedKept = true;
+      else if (e.Op <= 4) otherNames = true;
+    }
+    EXPECT_FALSE(damagedKept) << cid;
+    EXPECT_TRUE(otherNames) << cid;
+    EXPECT_EQ(copy.FontName(), "Damaged");
+  }
+}
+
+} // namespace
+
 }  // namespace cff_test

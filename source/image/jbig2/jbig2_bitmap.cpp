@@ -13,10 +13,9 @@ CJB2Bitmap::~CJB2Bitmap() { std::free(Data); }
 void CJB2Bitmap::AllocData() {
   std::free(Data);
   Data = nullptr;
-  if (Width < 0 || Height < 0 ||
-      static_cast<std::uint64_t>(Width) * static_cast<std::uint64_t>(Height) > kMaxPixels)
-    throw CDrvException(E_OUT_OF_MEMORY);
+  if (Width < 0 || Height < 0) throw CDrvException(E_OUT_OF_MEMORY);
   Stride = (static_cast<std::uint32_t>(Width) + 7) >> 3;
+  if (!SizeAllowed(Stride, static_cast<std::uint64_t>(Height))) throw CDrvException(E_OUT_OF_MEMORY);
   const std::size_t size = static_cast<std::size_t>(Stride) * static_cast<std::size_t>(Height) + 1;
   Data = static_cast<std::uint8_t*>(std::malloc(size));
   if (!Data) throw CDrvException(E_OUT_OF_MEMORY);

@@ -50,7 +50,7 @@ class CJB2Bitmap : public CJB2Segment {
 
   // Allocates stride * height + 1 bytes (the spare byte is 0, the rest not
   // set). Throws E_OUT_OF_MEMORY, also for sizes beyond what the decoder
-  // accepts (kMaxPixels).
+  // accepts (kMaxBytes).
   void AllocData();
   void Fill(std::uint8_t value);
   CJB2Bitmap* Clone() const;
@@ -90,9 +90,18 @@ class CJB2Bitmap : public CJB2Segment {
   // Hands the data to the caller (malloc'd; freed with free).
   std::uint8_t* Detach() noexcept;
 
-  // The largest bitmap the decoder makes: 2^30 pixels (128 MB), far above
-  // any page (A0 at 1200 dpi is 2^27.4), so that hostile sizes fail early.
-  static constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 30;
+  // The largest bitmap the decoder makes: 128 MB of rows (2^30 pixels when
+  // the rows are whole bytes), far above any page (A0 at 1200 dpi is
+  // 2^27.4 pixels), so that hostile sizes fail early. The limit counts the
+  // bytes a bitmap takes, row padding included: a page one pixel wide still
+  // costs a byte a row.
+  static constexpr std::uint64_t kMaxBytes = std::uint64_t(1) << 27;
+  static constexpr std::uint64_t kMaxPixels = kMaxBytes * 8;
+  // Whether `rows` rows of `stride` bytes stay within kMaxBytes. Rows of no
+  // width count as a byte each: the decoders still visit every row.
+  static bool SizeAllowed(std::uint64_t stride, std::uint64_t rows) noexcept {
+    return rows <= kMaxBytes / (stride ? stride : 1);
+  }
 
   std::uint8_t* Data = nullptr;
   std::int32_t Height = 0;

@@ -280,7 +280,7 @@ void CJB2Decoder::ReadPageInfo() {
 
 void CJB2Decoder::GrowPage(std::int64_t rows) {
   if (rows <= m_Page.Height) return;
-  if (static_cast<std::uint64_t>(rows) * m_Page.Stride * 8 > CJB2Bitmap::kMaxPixels) Fail();
+  if (!CJB2Bitmap::SizeAllowed(m_Page.Stride, static_cast<std::uint64_t>(rows))) Fail();
   const std::size_t oldBytes = static_cast<std::size_t>(m_Page.Stride) * static_cast<std::size_t>(m_Page.Height);
   const std::size_t newBytes = static_cast<std::size_t>(m_Page.Stride) * static_cast<std::size_t>(rows);
   auto* grown = static_cast<std::uint8_t*>(std::realloc(m_Page.Data, newBytes + 1));

@@ -220,3 +220,88 @@ TEST(TiffDecoder, ProbeAcceptsTiffFilesOnly) {
 }
 
 }  // namespace tiff_decoder_test
+
+namespace tiff_decoder_test {
+namespace {
+
+// A little-endian TIFF of an 8 x 2 bilevel page whose X and Y resolutions are
+// stored as floats (field type 11), as a fax program may write them.
+Bytes BilevelTiffWithResolution(float xres, float yres) {
+  Bytes b = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto u16 = [&](std::uint32_t v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  auto u32 = [&](std::uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  auto f32 = [&](float v) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &v, 4);
+    u32(bits);
+  };
+  const std::uint32_t entries = 10;
+  const std::uint32_t dataAt = 8 + 2 + entries * 12 + 4;
+  u16(entries);
+  auto entry = [&](std::uint32_t tag, std::uint32_t type, std::uint32_t value) {
+    u16(tag);
+    u16(type);
+    u32(1);
+    if (type == 3) {
+      u16(value);
+      u16(0);
+    } else {
+      u32(value);
+    }
+  };
+  entry(256, 3, 8);       // ImageWidth
+  entry(257, 3, 2);       // ImageLength
+  entry(258, 3, 1);       // BitsPerSample
+  entry(259, 3, 1);       // no compression
+  entry(262, 3, 0);       // white is zero
+  entry(273, 4, dataAt);  // StripOffsets
+  entry(278, 3, 2);       // RowsPerStrip
+  entry(279, 4, 2);       // StripByteCounts
+  u16(282);               // XResolution, a float
+  u16(11);
+  u32(1);
+  f32(xres);
+  u16(283);               // YResolution, a float
+  u16(11);
+  u32(1);
+  f32(yres);
+  u32(0);                 // no next directory
+  b.push_back(0xF0);
+  b.push_back(0x0F);
+  return b;
+}
+
+// Resolutions whose ratio no integer holds (a denormal X resolution makes it
+// infinite) leave the page size as stored; the square-pixel correction of
+// real fax resolutions still applies.
+TEST(TiffDecoder, ResolutionRatioOutsideAnyIntegerKeepsThePageSize) {
+  struct Case {
+    float xres, yres;
+    std::uint32_t width, height;
+  };
+  const Case cases[] = {
+      {4.97e-43f, 1.0f, 8, 2},    // Y / X is infinite
+      {1.0f, 4.97e-43f, 8, 2},    // X / Y is infinite
+      {3e38f, 1e-30f, 8, 2},      // finite, far beyond 64 bits
+      {9.2233720e18f, 1.0f, 8, 2},  // 2^63: the row count times it wraps to 0
+      {204.0f, 98.0f, 8, 4},      // a fax page: rows doubled
+      {98.0f, 204.0f, 16, 2},     // turned: columns doubled
+  };
+  for (const Case& c : cases) {
+    const Bytes file = BilevelTiffWithResolution(c.xres, c.yres);
+    CByteSource src(file.data(), file.size());
+    CTIFDecoder dec;
+    EXPECT_EQ(dec.ReadHeader(src, 1), 0) << c.xres << " " << c.yres;
+    EXPECT_EQ(dec.GetWidth(), c.width) << c.xres << " " << c.yres;
+    EXPECT_EQ(dec.GetHeight(), c.height) << c.xres << " " << c.yres;
+  }
+}
+
+}  // namespace
+}  // namespace tiff_decoder_test

@@ -128,6 +128,14 @@ INSTANTIATE_TEST_SUITE_P(
                    s.Filler(4);
                    return s;
                  }},
+        // A page one pixel wide and 654,311,680 rows high: few pixels, but
+        // a byte a row to hold and hand out.
+        THostile{"NarrowPageOfManyRows",
+                 [] {
+                   TStream s;
+                   s.PageInfo(1, 654311680u);
+                   return s;
+                 }},
         // A region beyond what the decoder accepts at all.
         THostile{"RegionBeyondTheLimit",
                  [] {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/drv_exception.h"
+#include "foundation/drv_num_convert.h"
 #include "foundation/drv_object_types.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/colour/pdf_function.h"
@@ -208,7 +209,8 @@ void CPDFFile::ReadExtGStateKeys(CPDFParsedDict* dict, CPDFExtGState& state, int
       CPDFParsedObj* phase = d && d->First ? Target(d->First->Next, false) : nullptr;
       std::vector<float> dashes;
       const bool read = d && d->First && phase && (phase->Type() == potInteger || phase->Type() == potReal) &&
-                        GetFloatList(d->First, dashes) >= 0 && std::floor(GetNumber(phase)) == GetNumber(phase);
+                        GetFloatList(d->First, dashes) >= 0 && std::floor(GetNumber(phase)) == GetNumber(phase) &&
+                        DOCDRV::FitsInInteger<std::int32_t>(GetNumber(phase));
       CPDFParsedObj* array = d && d->First ? Target(d->First, false) : nullptr;
       if (read && array && (array->Type() == potArray || array->Type() == potRealArray || array->Type() == potIntArray)) {
         gs->HasDash = true;

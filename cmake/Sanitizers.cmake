@@ -7,8 +7,11 @@
 # are not instrumented, but everything they hand the engine is checked where
 # the engine touches it, since heap blocks carry their guard zones whoever
 # allocated them.
-set(TARVONI_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer
-    -fno-sanitize-recover=undefined)
+# GCC leaves float-cast-overflow out of "undefined": it is named, since a
+# number read from a file converted to an integer type that cannot hold it
+# is the undefined behaviour hostile input reaches most easily.
+set(TARVONI_SANITIZER_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined,float-cast-overflow)
 
 # Instruments a library of the second build. It is optimised lightly (-O1,
 # the level the sanitizers' own documentation suggests for reasonable

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/drv_exception.h"
+#include "foundation/drv_num_convert.h"
 #include "foundation/drv_object_types.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_md5.h"
@@ -322,7 +323,10 @@ void CPDFFile::ImportImageMask(CPDFImage& image, CPDFParsedObj* node, int depth)
     ReadFloats(node, values, false);
     if (values.empty()) return;
     auto mask = std::make_unique<TImageMask>();
-    for (float v : values) mask->ColorKey.push_back(static_cast<std::uint16_t>(static_cast<std::int64_t>(v)));
+    // Colour keys are samples of 16 bits at most; any other number read
+    // from the file is held to that range rather than converted blindly.
+    for (float v : values)
+      mask->ColorKey.push_back(DOCDRV::ToIntegerClamped<std::uint16_t>(v));
     image.Mask = std::move(mask);
     return;
   }

@@ -12,7 +12,9 @@ namespace DRV_FONT {
 
 class CFontStream;
 
-// Growable array of plain records; grows by a step the owner sets.
+// Growable array of plain records; grows by at least the step the owner
+// sets, and by half its size once that is more, so that filling it costs
+// linear time (a named CMap holds tens of thousands of entries).
 template <class T>
 struct TGrowArray {
   std::uint32_t AllocBy{10};
@@ -26,7 +28,8 @@ struct TGrowArray {
   ~TGrowArray() { std::free(Items); }
   T& Add(const T& item) {
     if (Count == Capacity) {
-      std::uint64_t cap = static_cast<std::uint64_t>(Capacity) + (AllocBy ? AllocBy : 1);
+      const std::uint32_t step = AllocBy > Capacity / 2 ? AllocBy : Capacity / 2;
+      std::uint64_t cap = static_cast<std::uint64_t>(Capacity) + (step ? step : 1);
       if (cap > 0x10000000u) Throw(DOCDRV::E_OUT_OF_MEMORY);
       void* grown = std::realloc(Items, sizeof(T) * static_cast<std::size_t>(cap));
       if (!grown) Throw(DOCDRV::E_OUT_OF_MEMORY);

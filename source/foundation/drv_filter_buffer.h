@@ -34,10 +34,14 @@ class CFilterBuffer {
     m_Capacity = m_Size = 0;
     return Resize(n);
   }
-  // Makes room for n more bytes, growing by at least step bytes.
+  // Makes room for n more bytes, growing by at least step bytes, and by half
+  // the capacity once that is more: data that decodes to a thousand times
+  // its size (a small stream of many megabytes) then costs a few copies of
+  // the block, not one per step.
   bool Ensure(std::uint64_t n, std::uint64_t step) {
     if (static_cast<std::uint64_t>(m_Size) + n <= m_Capacity) return true;
     std::uint64_t need = static_cast<std::uint64_t>(m_Size) + n - m_Capacity;
+    if (step < m_Capacity / 2) step = m_Capacity / 2;
     std::uint64_t grow = need > step ? need : step;
     std::uint64_t target = static_cast<std::uint64_t>(m_Capacity) + grow;
     if (target > kMaxSize) target = kMaxSize;

@@ -8,7 +8,11 @@ std::int32_t CFileSink::Open(const char* path) {
   Close();
   m_Failed = false;
   m_File = path ? std::fopen(path, "wb") : nullptr;
-  return m_File ? 0 : ImgErr::CannotOpenFile;
+  if (!m_File) return ImgErr::CannotOpenFile;
+  // Encoders write rows and chunks of a few kilobytes: a large buffer
+  // turns them into few large writes.
+  std::setvbuf(m_File, nullptr, _IOFBF, kBufferSize);
+  return 0;
 }
 
 std::int32_t CFileSink::Close() {

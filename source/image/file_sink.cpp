@@ -1,17 +1,23 @@
 #include "image/file_sink.h"
 
+#include <cstddef>
+
 #include "image/image_errors.h"
 
 namespace DOCDRV {
+
+namespace {
+// Encoders write rows and chunks of a few kilobytes: a buffer of this size
+// turns them into few large writes.
+constexpr std::size_t kFileBufferSize = std::size_t(256) << 10;
+} // namespace
 
 std::int32_t CFileSink::Open(const char* path) {
   Close();
   m_Failed = false;
   m_File = path ? std::fopen(path, "wb") : nullptr;
   if (!m_File) return ImgErr::CannotOpenFile;
-  // Encoders write rows and chunks of a few kilobytes: a large buffer
-  // turns them into few large writes.
-  std::setvbuf(m_File, nullptr, _IOFBF, kBufferSize);
+  std::setvbuf(m_File, nullptr, _IOFBF, kFileBufferSize);
   return 0;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -28,7 +27,6 @@ class CFileSink : public IByteSink {
   std::int32_t Reserve(std::uint64_t) override { return 0; }
 
  private:
-  static constexpr std::size_t kBufferSize = std::size_t(256) << 10;
   std::FILE* m_File = nullptr;
   bool m_Failed = false;
 };

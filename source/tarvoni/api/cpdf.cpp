@@ -13,6 +13,7 @@
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/api/pdf_messages.h"
 #include "tarvoni/interpreter/gstate/pdf_parse_gstate.h"
+#include "tarvoni/fonts/pdf_font_sources.h"
 #include "tarvoni/render/document_glyph_cache.h"
 
 namespace Tarvoni {
@@ -81,19 +82,12 @@ std::int32_t CPDF::FreePDF() {
   m_TextWriter.Reset();
   // The fonts go with the document whose resources named them, and the
   // glyphs kept of them for rendering before them.
-  m_RenderGlyphs.reset();
+  if (m_FontSources) m_FontSources->RenderGlyphs.reset();
   m_ActiveFont = nullptr;
   m_FontManager.FreeFonts();
   m_SubstFonts.FreeFonts();
   m_SpoolSubsetFonts.clear();
   return 0;
-}
-
-CDocumentGlyphCache& CPDF::RenderGlyphs() {
-  if (!m_RenderGlyphs)
-    m_RenderGlyphs = std::make_unique<CDocumentGlyphCache>(&ErrLog(),
-                                                           [this](DRV_FONT::IFont& font) { return AltFontFile(font); });
-  return *m_RenderGlyphs;
 }
 
 const char* CPDF::GetErrorMessage() {

@@ -49,7 +49,6 @@ namespace Tarvoni {
 
 struct CPDFParsedObj;
 class CPDFDocument;
-class CDocumentGlyphCache;
 class CFontSources;
 class CHostFontList;
 struct CFontSourcesDeleter {
@@ -808,9 +807,6 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   // standard font, whose substitute stays the standard font's; composite
   // fonts) and gives its file; an empty file when there is none.
   TSystemFontFile AltFontFile(DRV_FONT::IFont& font);
-  // The glyph outlines and coverage the renderer keeps for the open
-  // document's pages (made on first use, dropped with the document).
-  CDocumentGlyphCache& RenderGlyphs();
   // Loads a font program named by its file (metafile fonts): the name as
   // given, else found in the registered font folders; regular style, size
   // 10. The font joins the open page's or template's resources. Null when
@@ -1001,9 +997,6 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   void WriteFilteredStream(DOCDRV::CStreamObj* stream, std::int32_t number, bool pdfaRecode);
 
   std::unique_ptr<CPDFDocument, CPDFDocumentDeleter> m_Doc;
-  // Glyphs of the document's fonts kept for rendering; they point into
-  // the fonts, so they go before the fonts do.
-  std::unique_ptr<CDocumentGlyphCache> m_RenderGlyphs;
   DOCDRV::CStream* m_Output = nullptr;  // the output while the document is written
   TContentStateReader m_ContentStateReader = nullptr;
 

@@ -13,6 +13,7 @@
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/api/pdf_flat_rasterizers.h"
 #include "tarvoni/api/pdf_render_types.h"
+#include "tarvoni/fonts/pdf_font_sources.h"
 #include "tarvoni/render/document_glyph_cache.h"
 
 namespace render_document_glyphs_test {
@@ -69,7 +70,10 @@ std::vector<std::uint8_t> Render(Tarvoni::IPDF* pdf, int page, std::uint32_t fla
   return pixels;
 }
 
-Tarvoni::CDocumentGlyphCache& Glyphs(Tarvoni::IPDF* pdf) { return static_cast<Tarvoni::CPDF*>(pdf)->RenderGlyphs(); }
+// The glyphs the engine keeps for the document (made by its first page).
+Tarvoni::CDocumentGlyphCache& Glyphs(Tarvoni::IPDF* pdf) {
+  return *static_cast<Tarvoni::CPDF*>(pdf)->FontSources().RenderGlyphs;
+}
 
 TEST(DocumentGlyphs, EachFontIsReadOnceForAllPagesAndItsCoverageKept) {
   const std::string path = WriteTextPages("document_glyphs.pdf", "Nimbus Roman");

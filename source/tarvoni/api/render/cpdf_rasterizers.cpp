@@ -16,6 +16,7 @@
 #include "tarvoni/interpreter/document/template_resources.h"
 #include "tarvoni/interpreter/pdf_content_parser.h"
 #include "tarvoni/render/appearance_render.h"
+#include "tarvoni/fonts/pdf_font_sources.h"
 #include "tarvoni/render/document_glyph_cache.h"
 #include "tarvoni/render/raster_page.h"
 #include "tarvoni/render/renderer.h"
@@ -124,7 +125,10 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
   } lendCoverage{renderer};
   try {
     // Fonts are read and their glyphs drawn once for all pages of the document.
-    CDocumentGlyphCache& cache = RenderGlyphs();
+    std::unique_ptr<CDocumentGlyphCache>& kept = FontSources().RenderGlyphs;
+    if (!kept)
+      kept = std::make_unique<CDocumentGlyphCache>(&ErrLog(), [this](DRV_FONT::IFont& font) { return AltFontFile(font); });
+    CDocumentGlyphCache& cache = *kept;
     cache.BeginPage();
     renderer.ShareGlyphCoverage(&cache.Coverage());
     CFontGlyphStore& glyphs = cache.Outlines();

@@ -60,7 +60,8 @@ TEST(FileSink, EncodersWriteFilesTheReferenceToolsRead) {
 
 // A picture larger than the file buffer, with rows that need padding and
 // rows that need none: the file holds the bytes the encoder writes into
-// memory.
+// memory. The second, smaller picture replaces the first in the same file,
+// which must end where the new picture ends.
 TEST(FileSink, BMPRowsWrittenStraightToTheFileEqualTheBytesInMemory) {
   for (std::uint32_t width : {400u, 13u}) {
     const std::uint32_t height = 1100, stride = width * 3;
@@ -78,7 +79,7 @@ TEST(FileSink, BMPRowsWrittenStraightToTheFileEqualTheBytesInMemory) {
       CBMPEncoder enc(memory);
       ASSERT_EQ(enc.EncodeRows(r, pxfBGR, 0, 3, 0), 0);
     }
-    const std::string bmp = TmpPath("rows_" + std::to_string(width) + ".bmp");
+    const std::string bmp = TmpPath("rows.bmp");
     {
       CFileSink sink;
       ASSERT_EQ(sink.Open(bmp.c_str()), 0);

@@ -18,6 +18,10 @@ struct PngLayout {
   bool bgr = false;        // stored B,G,R
   bool swapAlpha = false;  // stored alpha first
   bool stripFiller = false;  // a fourth byte that is not alpha
+  // Every row with the Sub filter instead of the best of five tried per
+  // row: rendered pages (large areas of one colour) compress about as well
+  // at a fraction of the time.
+  bool subFilter = false;
 };
 
 using RowFn = const std::uint8_t* (*)(const void*, std::uint32_t);
@@ -38,6 +42,7 @@ std::int32_t WritePng(IByteSink& sink, std::uint32_t resX, std::uint32_t resY, s
   }
   png_set_write_fn(png, &sink, PngWriteProc, PngFlushProc);
   png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
+  if (layout.subFilter) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_set_pHYs(png, info, DpiToPpm(resX), DpiToPpm(resY), PNG_RESOLUTION_METER);
   png_set_IHDR(png, info, width, height, layout.depth, layout.colorType, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -103,6 +108,7 @@ std::int32_t CPNGEncoder::EncodeRows(const TRasterRows& rows, std::int32_t pixel
     case pxfGrayA: layout.colorType = PNG_COLOR_TYPE_GRAY_ALPHA; break;
     default: return ImgErr::PixelFormatNotSupported;
   }
+  layout.subFilter = layout.depth == 8;
   return WritePng(*OutputStream, ResolutionX, ResolutionY, rows.Width, rows.Height, layout,
                   [](const void* ctx, std::uint32_t r) -> const std::uint8_t* {
                     return static_cast<const TRasterRows*>(ctx)->Rows[r];

@@ -167,14 +167,30 @@ std::int32_t CTIFEncoder::EncodeRows(const TRasterRows& rows, std::int32_t pixel
   const std::size_t rowBytes = pixelFormat == pxf1Bit ? (static_cast<std::size_t>(rows.Width) + 7) / 8
                                                       : static_cast<std::size_t>(rows.Width) * spp;
   std::vector<std::uint8_t> row(rowBytes ? rowBytes : 1);
+  // Components already in TIFF order are copied as they are; the others
+  // are reordered with the order known to the loop.
+  bool inOrder = true;
+  for (std::size_t c = 0; c < order.size(); ++c) inOrder = inOrder && order[c] == static_cast<int>(c);
+  int map[5] = {0, 1, 2, 3, 4};
+  for (std::size_t c = 0; c < order.size() && c < 5; ++c) map[c] = order[c];
   for (std::uint32_t r = 0; r < rows.Height; ++r) {
     const std::uint8_t* src = rows.Rows[r];
+    std::uint8_t* dst = row.data();
     if (pixelFormat == pxf1Bit) {
-      for (std::size_t i = 0; i < rowBytes; ++i) row[i] = static_cast<std::uint8_t>(~src[i]);
+      for (std::size_t i = 0; i < rowBytes; ++i) dst[i] = static_cast<std::uint8_t>(~src[i]);
+    } else if (inOrder) {
+      std::memcpy(dst, src, rowBytes);
+    } else if (spp == 3) {
+      for (std::uint32_t x = 0; x < rows.Width; ++x, src += 3, dst += 3)
+        dst[0] = src[map[0]], dst[1] = src[map[1]], dst[2] = src[map[2]];
+    } else if (spp == 4) {
+      for (std::uint32_t x = 0; x < rows.Width; ++x, src += 4, dst += 4)
+        dst[0] = src[map[0]], dst[1] = src[map[1]], dst[2] = src[map[2]], dst[3] = src[map[3]];
     } else {
       for (std::uint32_t x = 0; x < rows.Width; ++x)
-        for (std::uint16_t c = 0; c < spp; ++c) row[x * spp + c] = src[x * spp + order[c]];
+        for (std::uint16_t c = 0; c < spp; ++c) dst[x * spp + c] = src[x * spp + map[c]];
     }
+    // The library may change the row it is given (predictors), so it gets the copy.
     if (TIFFWriteScanline(tif, row.data(), r, 0) < 0) return ImgErr::Compressing;
   }
   if (!TIFFWriteDirectory(tif)) return ImgErr::Compressing;

@@ -1,6 +1,7 @@
 #include "quelmir/raster/qlm_serialized_coverage.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace ras {
 
@@ -11,16 +12,27 @@ constexpr std::int64_t kMaxCoordinate = 1000000000;
 
 }  // namespace
 
-bool CSerializedCoverageReader::Read(std::int32_t* v) {
+// Called for every value of every stored row: kept inline (all callers are
+// in this file), and a single load where the machine is little-endian.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline bool CSerializedCoverageReader::Read(std::int32_t* v) {
   if (m_Size - m_Pos < 4) return false;
   const std::uint8_t* p = m_Data + m_Pos;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::uint32_t u;
+  std::memcpy(&u, p, 4);
+  *v = static_cast<std::int32_t>(u);
+#else
   *v = static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
                                  std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
+#endif
   m_Pos += 4;
   return true;
 }
 
-bool CSerializedCoverageReader::Moved(std::int64_t v, int* out) {
+inline bool CSerializedCoverageReader::Moved(std::int64_t v, int* out) {
   if (v < -kMaxCoordinate || v > kMaxCoordinate) return false;
   *out = static_cast<int>(v);
   return true;

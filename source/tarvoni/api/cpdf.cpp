@@ -13,6 +13,8 @@
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/api/pdf_messages.h"
 #include "tarvoni/interpreter/gstate/pdf_parse_gstate.h"
+#include "tarvoni/fonts/pdf_font_sources.h"
+#include "tarvoni/render/document_glyph_cache.h"
 
 namespace Tarvoni {
 
@@ -78,7 +80,9 @@ std::int32_t CPDF::FreePDF() {
   m_Swap.Free();
   // Text waiting for the stream of a page that is gone is dropped too.
   m_TextWriter.Reset();
-  // The fonts go with the document whose resources named them.
+  // The fonts go with the document whose resources named them, and the
+  // glyphs kept of them for rendering before them.
+  if (m_FontSources) m_FontSources->RenderGlyphs.reset();
   m_ActiveFont = nullptr;
   m_FontManager.FreeFonts();
   m_SubstFonts.FreeFonts();

@@ -11,6 +11,8 @@
 
 namespace Tarvoni {
 
+class CDocumentGlyphCache;
+
 // A CMap loaded for CID-keyed text, with the map from its CIDs (or codes)
 // to Unicode that the ToUnicode data is made of.
 struct TLoadedCMap {
@@ -33,8 +35,17 @@ struct TLoadedCMap {
 // catalogue, and the CMaps loaded so far (a handle is an index).
 class CFontSources {
  public:
+  CFontSources();
+  ~CFontSources();
+  CFontSources(const CFontSources&) = delete;
+  CFontSources& operator=(const CFontSources&) = delete;
+
   CHostFontList HostFonts;
   std::vector<std::unique_ptr<TLoadedCMap>> CMaps;
+  // The glyphs of the open document's fonts as the renderer read them,
+  // kept from page to page (made by the first page rendered, dropped with
+  // the document's fonts).
+  std::unique_ptr<CDocumentGlyphCache> RenderGlyphs;
 
   // Handle of the loaded CMap with that name key, or -1.
   std::int32_t FindCMap(std::uint32_t nameKey) const noexcept;

@@ -37,6 +37,16 @@ namespace Tarvoni {
 // that holds it is seen outside this file).
 enum TGlyphProgramKind { pkNone, pkTrueType, pkCFF, pkType1 };
 
+struct TFontIdentity {
+  const void* Source = nullptr;
+  const void* Program = nullptr;
+  std::uint64_t Size = 0;
+  std::uint64_t Lengths = 0;
+  bool operator==(const TFontIdentity& o) const noexcept {
+    return Source == o.Source && Program == o.Program && Size == o.Size && Lengths == o.Lengths;
+  }
+};
+
 namespace {
 
 // Glyphs a single font may keep: a hostile CID font cannot make the store
@@ -161,6 +171,11 @@ struct CFontGlyphStore::TFontEntry {
   bool Embedded = false;
   // A simple TrueType program without cmap table.
   bool NoCmap = false;
+  // What the font read its glyphs from, the page it was last checked on
+  // and the memory it is estimated to take.
+  TFontIdentity Identity;
+  std::uint64_t CheckedPage = 0;
+  std::size_t Bytes = 0;
 
   TFontEntry() { std::fill(std::begin(CodeGlyphs), std::end(CodeGlyphs), kUnresolved); }
   TFontEntry(const TFontEntry&) = delete;
@@ -175,9 +190,80 @@ CFontGlyphStore::CFontGlyphStore(DOCDRV::CErrLog* log, TSubstituteFinder substit
     : m_Log(log), m_Substitutes(std::move(substitutes)) {}
 CFontGlyphStore::~CFontGlyphStore() = default;
 
+namespace {
+
+// What a font reads its glyphs from, as far as it can change while the
+// document is open: the reader of a font the engine loaded for new text,
+// else the descriptor and the stored program (a program replaced or
+// changed in size is read again).
+TFontIdentity IdentityOf(DRV_FONT::IFont* font) {
+  TFontIdentity id;
+  if (auto* engineFont = dynamic_cast<CPDFTrueType*>(font)) {
+    id.Source = engineFont->Reader();
+    id.Program = font->Glyphs();
+    id.Size = engineFont->IsFontFileOpen() ? 1 : 0;
+    return id;
+  }
+  CPDFFontDescriptor* descriptor = font->GetFontDescriptor();
+  id.Source = descriptor;
+  if (CPDFFontFile* file = descriptor ? descriptor->FontFile : nullptr) {
+    id.Program = file;
+    id.Size = (std::uint64_t(file->GetSize()) << 2) | std::uint64_t(file->FileKind & 3);
+    id.Lengths = (std::uint64_t(std::uint32_t(file->Length1)) << 32) | std::uint32_t(file->Length2);
+  }
+  return id;
+}
+
+std::size_t OutlineBytes(const DRV_FONT::CGlyphOutline& outline) {
+  return sizeof(outline) + 64 + outline.Ops().capacity() + outline.Points().capacity() * sizeof(DRV_FONT::TOutlinePoint);
+}
+
+} // namespace
+
+void CFontGlyphStore::BeginPage() {
+  ++m_Page;
+  if (m_Bytes > kMaxBytes) Clear();
+}
+
+void CFontGlyphStore::Clear() noexcept {
+  const bool dropped = !m_Fonts.empty();
+  m_Fonts.clear();
+  m_Bytes = 0;
+  if (dropped && m_OnDropped) m_OnDropped();
+}
+
+bool CFontGlyphStore::StillValid(DRV_FONT::IFont* font, const TFontEntry& e) const {
+  // A font that found no program is asked again: the host fonts it may be
+  // drawn with can have been added since.
+  return e.Kind != pkNone && e.Identity == IdentityOf(font);
+}
+
 CFontGlyphStore::TFontEntry* CFontGlyphStore::Entry(DRV_FONT::IFont* font) {
   auto it = m_Fonts.find(font);
-  if (it != m_Fonts.end()) return it->second.get();
+  if (it != m_Fonts.end()) {
+    TFontEntry* e = it->second.get();
+    if (e->CheckedPage == m_Page) return e;
+    if (StillValid(font, *e)) {
+      e->CheckedPage = m_Page;
+      return e;
+    }
+    const bool hadGlyphs = e->Kind != pkNone;
+    m_Bytes -= std::min(m_Bytes, e->Bytes);
+    m_Fonts.erase(it);
+    if (hadGlyphs && m_OnDropped) m_OnDropped();
+  }
+  TFontEntry* e = LoadEntry(font);
+  ++m_FontsRead;
+  e->Identity = IdentityOf(font);
+  e->CheckedPage = m_Page;
+  e->Bytes = e->Program.size() + (e->Type1 ? std::max(kReaderBytes, e->Program.size()) : 0) +
+             e->GlyphsByName.size() * 48 + (e->Kind == pkNone ? 0 : sizeof(TFontEntry));
+  if (e->Kind != pkNone && !e->Type1 && e->Program.empty()) e->Bytes += kReaderBytes;
+  m_Bytes += e->Bytes;
+  return e;
+}
+
+CFontGlyphStore::TFontEntry* CFontGlyphStore::LoadEntry(DRV_FONT::IFont* font) {
   auto entry = std::make_unique<TFontEntry>();
   TFontEntry* e = entry.get();
   m_Fonts.emplace(font, std::move(entry));
@@ -537,7 +623,14 @@ bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, s
   if (!GlyphOfCode(font, *e, code, length, glyph)) return false;
   auto found = e->Glyphs.find(glyph);
   if (found == e->Glyphs.end()) {
-    if (e->Glyphs.size() >= kMaxGlyphsPerFont) e->Glyphs.clear();
+    if (e->Glyphs.size() >= kMaxGlyphsPerFont) {
+      for (const auto& kept : e->Glyphs) {
+        const std::size_t bytes = std::min(OutlineBytes(*kept.second), std::min(m_Bytes, e->Bytes));
+        m_Bytes -= bytes;
+        e->Bytes -= bytes;
+      }
+      e->Glyphs.clear();
+    }
     auto shape = std::make_unique<DRV_FONT::CGlyphOutline>();
     try {
       if (e->Kind == pkTrueType) {
@@ -555,7 +648,10 @@ bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, s
     } catch (const DOCDRV::CDrvException&) {
       shape->Clear();
     }
+    const std::size_t bytes = OutlineBytes(*shape);
     found = e->Glyphs.emplace(glyph, std::move(shape)).first;
+    e->Bytes += bytes;
+    m_Bytes += bytes;
   }
   outline = found->second.get();
   unitsPerEm = e->UnitsPerEm;

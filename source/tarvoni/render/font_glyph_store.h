@@ -2,8 +2,12 @@
 
 // Glyph outlines of the fonts a page shows, read from their embedded font
 // programs (or an installed substitute for a font without one) and kept
-// per font and glyph for the renderer's life.
+// per font and glyph. The engine keeps one store per document, so that a
+// font program is decrypted and parsed once however many pages show it:
+// each page begins with BeginPage, which checks that every kept font
+// still reads the same program and keeps the store within its budget.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -46,6 +50,25 @@ class CFontGlyphStore : public CGlyphSource {
   // program of their own, Type 3 fonts and fonts the engine made.
   bool LacksGlyph(DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length);
 
+  // Called before a page is drawn with the store: fonts are checked again
+  // on their next use (a font whose program was replaced is read again),
+  // and a store past its budget starts empty. Outlines handed out before
+  // may be gone afterwards.
+  void BeginPage();
+  // Estimated memory of the programs and outlines kept.
+  std::size_t Bytes() const noexcept { return m_Bytes; }
+  std::size_t FontCount() const noexcept { return m_Fonts.size(); }
+  // How many times a font's program (or substitute) was read.
+  std::uint64_t FontsRead() const noexcept { return m_FontsRead; }
+  // Called whenever kept glyphs of a font are dropped for a program read
+  // again, or the whole store is emptied: whatever was derived from them
+  // and keyed by font and code must go too.
+  void SetOnGlyphsDropped(std::function<void()> dropped) { m_OnDropped = std::move(dropped); }
+  // Programs and outlines beyond this estimate are dropped at the next page.
+  static constexpr std::size_t kMaxBytes = std::size_t(48) << 20;
+  // A font whose reader keeps its program out of sight counts this much.
+  static constexpr std::size_t kReaderBytes = std::size_t(256) << 10;
+
   struct TFontEntry;
 
  private:
@@ -54,6 +77,11 @@ class CFontGlyphStore : public CGlyphSource {
   bool GlyphOfCode(DRV_FONT::IFont* font, TFontEntry& entry, const std::uint8_t* code, std::uint32_t length,
                    std::uint32_t& glyph);
   TFontEntry* Entry(DRV_FONT::IFont* font);
+  // Reads the font's program into a new entry.
+  TFontEntry* LoadEntry(DRV_FONT::IFont* font);
+  // Whether a kept entry still stands for what the font reads now.
+  bool StillValid(DRV_FONT::IFont* font, const TFontEntry& e) const;
+  void Clear() noexcept;
   // Reads the font's embedded program into the entry; false when it is
   // damaged or of no kind the renderer reads (the entry is then dropped).
   bool LoadEmbeddedProgram(DRV_FONT::IFont* font, CPDFFontFile& file, TFontEntry& e);
@@ -86,6 +114,11 @@ class CFontGlyphStore : public CGlyphSource {
   DOCDRV::CErrLog* m_Log;
   TSubstituteFinder m_Substitutes;
   std::map<const DRV_FONT::IFont*, std::unique_ptr<TFontEntry>> m_Fonts;
+  // The page being drawn; an entry checked on an earlier page is checked again.
+  std::uint64_t m_Page = 1;
+  std::function<void()> m_OnDropped;
+  std::size_t m_Bytes = 0;
+  std::uint64_t m_FontsRead = 0;
 };
 
 } // namespace Tarvoni

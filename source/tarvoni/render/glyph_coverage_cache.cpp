@@ -7,6 +7,7 @@ namespace Tarvoni {
 
 bool TGlyphCoverageKey::operator==(const TGlyphCoverageKey& o) const noexcept {
   return Font == o.Font && Code == o.Code && Length == o.Length && Subpixel == o.Subpixel && OneBit == o.OneBit &&
+         AliasedText == o.AliasedText &&
          std::memcmp(Matrix, o.Matrix, sizeof Matrix) == 0;
 }
 
@@ -15,7 +16,7 @@ std::size_t TGlyphCoverageKeyHash::operator()(const TGlyphCoverageKey& k) const 
   const auto mix = [&h](std::size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
   mix(k.Code);
   mix(k.Length);
-  mix(k.Subpixel * 2u + (k.OneBit ? 1u : 0u));
+  mix(k.Subpixel * 4u + (k.OneBit ? 1u : 0u) + (k.AliasedText ? 2u : 0u));
   for (double v : k.Matrix) mix(std::hash<double>()(v));
   return h;
 }

@@ -21,6 +21,8 @@ struct TGlyphCoverageKey {
   // Quarter pixels of the origin's fraction, x * 4 + y.
   std::uint32_t Subpixel = 0;
   bool OneBit = false;
+  // Drawn without anti-aliasing of text.
+  bool AliasedText = false;
 
   bool operator==(const TGlyphCoverageKey& o) const noexcept;
 };

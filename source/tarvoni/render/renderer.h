@@ -156,7 +156,14 @@ class CRenderer {
   // unitsPerEm: glyph units to the em of the outline.
   std::int32_t PaintGlyph(const DRV_FONT::CGlyphOutline& outline, const double* glyphToDevice,
                           const TGlyphCoverageKey* key = nullptr, double unitsPerEm = 1000.0);
-  const CGlyphCoverageCache& GlyphCoverage() const noexcept { return m_GlyphCoverage; }
+  const CGlyphCoverageCache& GlyphCoverage() const noexcept { return *m_Coverage; }
+  // Draws small glyphs from (and keeps their coverage in) the caller's
+  // cache, which outlives the page: the coverage of a document's glyphs is
+  // then made once for all its pages. Null returns to the renderer's own
+  // cache, which holds one page's glyphs.
+  void ShareGlyphCoverage(CGlyphCoverageCache* cache) noexcept {
+    m_Coverage = cache ? cache : &m_GlyphCoverage;
+  }
   // The glyphs collected under a clipping render mode become the clip.
   void ApplyTextClip();
   void CountTextRecord() noexcept { ++m_Counters[rcTextRecords]; }
@@ -282,8 +289,10 @@ class CRenderer {
   CRenderGState m_GState;
   std::vector<std::unique_ptr<CRenderGState>> m_StateStack;
   std::int32_t m_TemplateDepth = 0;
-  // Coverage of small glyphs of the page.
+  // Coverage of small glyphs of the page, and the cache in use (this one
+  // or a caller's).
   CGlyphCoverageCache m_GlyphCoverage;
+  CGlyphCoverageCache* m_Coverage = &m_GlyphCoverage;
   // Per open form: its group layer, or null.
   std::vector<std::unique_ptr<TRenderLayer>> m_FormLayers;
   std::size_t m_OpenLayers = 0;

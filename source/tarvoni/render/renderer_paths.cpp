@@ -295,10 +295,11 @@ bool CRenderer::PaintCachedGlyph(const DRV_FONT::CGlyphOutline& outline, const d
   std::memcpy(key.Matrix, m, sizeof key.Matrix);
   key.Subpixel = std::uint32_t(qx * 4 + qy);
   key.OneBit = m_PixelFormat == ras::pxf1Bit;
+  key.AliasedText = (m_RenderFlags & rfDisableAAText) != 0;
   // The coverage is made away from the origin: the scanline converter
   // takes no negative coordinates.
   constexpr double kMargin = CGlyphCoverageCache::kMaxEmPixels * 2;
-  const std::vector<std::uint8_t>* coverage = m_GlyphCoverage.Find(key);
+  const std::vector<std::uint8_t>* coverage = m_Coverage->Find(key);
   std::vector<std::uint8_t> unkept;
   if (!coverage) {
     const double at[6] = {m[0], m[1], m[2], m[3], kMargin + qx / 4.0, kMargin + qy / 4.0};
@@ -317,7 +318,7 @@ bool CRenderer::PaintCachedGlyph(const DRV_FONT::CGlyphOutline& outline, const d
     std::vector<std::uint8_t> built(m_Rasterizer->GetCoverageSize());
     if (!built.empty()) m_Rasterizer->SerializeCoverage(built.data());
     own.RemoveAll();
-    coverage = m_GlyphCoverage.Store(key, std::move(built));
+    coverage = m_Coverage->Store(key, std::move(built));
     if (!coverage) {
       unkept = std::move(built);
       coverage = &unkept;

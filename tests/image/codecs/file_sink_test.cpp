@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "image/encoder.h"
 #include "image/file_sink.h"
 #include "image/image_errors.h"
 #include "image/jp2_codec.h"
@@ -51,6 +56,41 @@ TEST(FileSink, EncodersWriteFilesTheReferenceToolsRead) {
   CFileSink bad;
   EXPECT_EQ(bad.Open("/nonexistent-folder/x.tif"), ImgErr::CannotOpenFile);
   EXPECT_EQ(bad.Write("x", 1), 0u);
+}
+
+// A picture larger than the file buffer, with rows that need padding and
+// rows that need none: the file holds the bytes the encoder writes into
+// memory. The second, smaller picture replaces the first in the same file,
+// which must end where the new picture ends.
+TEST(FileSink, BMPRowsWrittenStraightToTheFileEqualTheBytesInMemory) {
+  for (std::uint32_t width : {400u, 13u}) {
+    const std::uint32_t height = 1100, stride = width * 3;
+    Bytes pixels(std::size_t(stride) * height);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 977);
+    std::vector<const std::uint8_t*> rows;
+    for (std::uint32_t y = 0; y < height; ++y) rows.push_back(pixels.data() + std::size_t(stride) * y);
+    TRasterRows r;
+    r.Rows = rows.data();
+    r.Width = width;
+    r.Height = height;
+    r.Stride = static_cast<std::int32_t>(stride);
+    CMemorySink memory;
+    {
+      CBMPEncoder enc(memory);
+      ASSERT_EQ(enc.EncodeRows(r, pxfBGR, 0, 3, 0), 0);
+    }
+    const std::string bmp = TmpPath("rows.bmp");
+    {
+      CFileSink sink;
+      ASSERT_EQ(sink.Open(bmp.c_str()), 0);
+      CBMPEncoder enc(sink);
+      ASSERT_EQ(enc.EncodeRows(r, pxfBGR, 0, 3, 0), 0);
+      ASSERT_EQ(sink.Close(), 0);
+    }
+    const Bytes file = imgtest::ReadFile(bmp);
+    ASSERT_EQ(file.size(), memory.GetSize()) << width;
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), memory.GetBuffer())) << width;
+  }
 }
 
 }  // namespace file_sink_test

@@ -7,6 +7,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/fonts/pdf_font_sources.h"
+#include "tarvoni/render/document_glyph_cache.h"
 
 namespace Tarvoni {
 
@@ -18,6 +19,9 @@ using Tarvoni::EngineErr::kErrStructSize;
 constexpr std::int32_t kErrNullString = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 150);
 
 } // namespace
+
+CFontSources::CFontSources() = default;
+CFontSources::~CFontSources() = default;
 
 void CFontSourcesDeleter::operator()(CFontSources* sources) const noexcept { delete sources; }
 

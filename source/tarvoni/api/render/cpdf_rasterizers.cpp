@@ -16,7 +16,8 @@
 #include "tarvoni/interpreter/document/template_resources.h"
 #include "tarvoni/interpreter/pdf_content_parser.h"
 #include "tarvoni/render/appearance_render.h"
-#include "tarvoni/render/font_glyph_store.h"
+#include "tarvoni/fonts/pdf_font_sources.h"
+#include "tarvoni/render/document_glyph_cache.h"
 #include "tarvoni/render/raster_page.h"
 #include "tarvoni/render/renderer.h"
 
@@ -116,8 +117,21 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
     ~CAbortConsumer() { r.ClearAbort(); }
   } consumeAbort{renderer};
   if (renderer.AbortValue()) return -1;
+  // The caller's rasterizer may outlive the document: it uses the
+  // document's glyph coverage for this page only.
+  struct CCoverageLender {
+    CRenderer& r;
+    ~CCoverageLender() { r.ShareGlyphCoverage(nullptr); }
+  } lendCoverage{renderer};
   try {
-    CFontGlyphStore glyphs(&ErrLog(), [this](DRV_FONT::IFont& font) { return AltFontFile(font); });
+    // Fonts are read and their glyphs drawn once for all pages of the document.
+    std::unique_ptr<CDocumentGlyphCache>& kept = FontSources().RenderGlyphs;
+    if (!kept)
+      kept = std::make_unique<CDocumentGlyphCache>(&ErrLog(), [this](DRV_FONT::IFont& font) { return AltFontFile(font); });
+    CDocumentGlyphCache& cache = *kept;
+    cache.BeginPage();
+    renderer.ShareGlyphCoverage(&cache.Coverage());
+    CFontGlyphStore& glyphs = cache.Outlines();
     renderer.SetupPage(*page, *options);
     if (deviceContext && renderer.Rasterizer()) renderer.Rasterizer()->UpdateHost(true);
     std::int32_t rc = 0;

@@ -12,6 +12,7 @@
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_utf8.h"
+#include "image/compression_filter.h"
 #include "image/encoder.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
@@ -121,7 +122,10 @@ std::int32_t CPDF::EncodeRendered(CRenderer& renderer, std::int32_t filter) {
     std::vector<const std::uint8_t*> rows(out.RowCount());
     for (std::uint32_t y = 0; y < out.RowCount(); ++y) rows[y] = out.Row(y);
     DOCDRV::TRasterRows r{rows.data(), out.Width(), out.RowCount(), out.Stride() < 0 ? -out.Stride() : out.Stride()};
-    rc = encoder.EncodeRows(r, pxf, filter, 3, m_JPEGQuality);
+    // Flate at its default level: the best level takes eight times as
+    // long on rendered pages for files about 3% smaller.
+    const std::int32_t level = filter == DOCDRV::cfFlate || filter == DOCDRV::cfFlateBW ? 1 : 3;
+    rc = encoder.EncodeRows(r, pxf, filter, level, m_JPEGQuality);
   }
   if (rc < 0) return SetError(rc, operation);
   return 0;

@@ -165,7 +165,11 @@ void CEMF::ComputeFrame() {
     m_Frame = bounds;
     return;
   }
-  const std::int32_t l = unit(fl), t = unit(ft);
+  // The frame's corner in reference-device pixels, the unit of its size
+  // and of the bounds (hundredths of an inch would put a drawing that does
+  // not start near the device's corner outside its own frame).
+  const std::int32_t l = static_cast<std::int32_t>(pixels(dcx, fl, mcx)),
+                     t = static_cast<std::int32_t>(pixels(dcy, ft, mcy));
   m_Frame = {l, t, static_cast<std::int32_t>(l + pw), static_cast<std::int32_t>(t + ph)};
   if (m_Flags & mfRclFrameEx) return;
   if (bl > 0 && l > bl) {

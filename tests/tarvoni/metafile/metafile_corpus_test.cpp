@@ -46,12 +46,6 @@ int InkedPixels(const rendered_page::Raster& page) {
   return inked;
 }
 
-// Files whose frame, as the converter computes it from the header, lies
-// off their drawing: they are converted with their bounds as the frame.
-std::uint32_t FlagsFor(const std::string& file) {
-  return file.find("TestEmfPlusDrawPathWithCustomCap.emf") != std::string::npos ? 16u : 0u;  // mfUseRclBounds
-}
-
 } // namespace
 
 TEST(MetafileCorpus, EveryMetafileConvertsIntoAPageWithContent) {
@@ -62,7 +56,7 @@ TEST(MetafileCorpus, EveryMetafileConvertsIntoAPageWithContent) {
   ASSERT_GE(files.size(), 20u);
   for (const std::string& file : files) {
     const Bytes emf = ReadFile(file);
-    const Converted c = Convert("corpus", emf, 400, 400, FlagsFor(file));
+    const Converted c = Convert("corpus", emf, 400, 400, 0);
     EXPECT_EQ(c.insert, 1) << file << ": " << c.error;
     EXPECT_TRUE(c.closed) << file;
     std::string qpdf;
@@ -120,6 +114,27 @@ TEST(MetafileCorpus, WindowsMetafilesConvertIntoPagesWithContent) {
     EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << file << ": " << qpdf;
     EXPECT_GT(InkedPixels(Render(c.pdf)), 0) << file << " converts to a blank page";
   }
+}
+
+// An EMF+ file whose bounds are a little smaller than its frame in device
+// pixels: its frame is measured in pixels from the frame's own corner, so
+// the drawing (an arrow far from the device's corner) stands inside it and
+// is drawn on the page.
+TEST(MetafileCorpus, FrameOfAnEmfPlusFileHoldsItsDrawing) {
+  NEED_CORPUS(HaveCorpus());
+  const Bytes emf = ReadFile(CorpusDir() + "/libreoffice/TestEmfPlusDrawPathWithCustomCap.emf");
+  ASSERT_FALSE(emf.empty());
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  Tarvoni::TRectL frame{};
+  ASSERT_EQ(Tarvoni::GetLogMetafileSizeEx(pdf, emf.data(), static_cast<std::uint32_t>(emf.size()), &frame), 1);
+  Tarvoni::DeletePDF(pdf);
+  // The bounds are (253, 2899) - (3127, 4052) pixels.
+  EXPECT_NEAR(frame.Left, 253, 4);
+  EXPECT_NEAR(frame.Top, 2899, 4);
+  EXPECT_NEAR(frame.Bottom - frame.Top, 1158, 4);
+  const Converted c = Convert("custom-cap-frame", emf, 500, 0, 0, 1500);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  EXPECT_GT(InkedPixels(Render(c.pdf)), 200) << "the arrow is drawn off the page";
 }
 
 // A corpus metafile cut off in the middle of a record converts up to the

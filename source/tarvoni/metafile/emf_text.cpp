@@ -393,9 +393,13 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
   // Right-to-left reading (TA_RTLREADING, ETO_RTLREADING): the record
   // holds the characters in logical order; they are drawn in display
   // order, each with its own advance.
-  if (((m_DC.TextAlign & taRtlReading) || (run.Options & etoRtlReading)) && !(run.Options & etoGlyphIndex)) {
-    const TDisplayLine<char16_t> line = ReorderForDisplay(
-        std::u16string_view(reinterpret_cast<const char16_t*>(run.Codes.data()), count), TBidiDirection::RightToLeft);
+  // mfApplyBidiAlgo: any run in logical order is, its paragraph direction
+  // taken from its first strong character.
+  const bool rtlReading = (m_DC.TextAlign & taRtlReading) || (run.Options & etoRtlReading);
+  if ((rtlReading || (m_Flags & mfApplyBidiAlgo)) && !(run.Options & etoGlyphIndex)) {
+    const TDisplayLine<char16_t> line =
+        ReorderForDisplay(std::u16string_view(reinterpret_cast<const char16_t*>(run.Codes.data()), count),
+                          rtlReading ? TBidiDirection::RightToLeft : TBidiDirection::FromText);
     if (line.Text.size() == count && line.Source.size() == count) {
       const std::vector<double> dx = run.Dx, dy = run.Dy;
       for (std::size_t i = 0; i < count; ++i) {
@@ -422,6 +426,9 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
   const std::int32_t codePage = font->GetCodePage();
   const bool glyphIndexes = (run.Options & etoGlyphIndex) && font->HasTwoByteCodes();
   if (glyphIndexes) font->SelectCodePage(kGlyphIndexCodePage);
+  // mfNoTextScaling: the glyphs keep their own advances, the record's
+  // spacing array is not used.
+  if ((m_Flags & mfNoTextScaling) && run.Dy.empty()) run.Dx.clear();
   const bool apart = !run.Dx.empty();
   // The encoded pieces one after another, and where each ends.
   DOCDRV::CStream encoded(256);
@@ -540,7 +547,8 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
   // Text replayed from a path: its glyphs are filled, stroked or clip,
   // without background or clip rectangle of their own.
   const std::int32_t pathMode = m_PathTextMode;
-  const bool clipped = (run.Options & etoClipped) && hasRect && pathMode != kPathTextClip;
+  const bool clipped =
+      (run.Options & etoClipped) && hasRect && pathMode != kPathTextClip && !(m_Flags & mfNoTextClipping);
   if (clipped) {
     // ETO_CLIPPED: the glyphs are cut at the rectangle.
     m_OutState.SaveState();

@@ -408,7 +408,8 @@ bool CropOf(const std::int32_t* source, bool bottomUp, std::int32_t width, std::
 } // namespace
 
 CPDFImage* CEMF::BitmapImage(std::int32_t kind, std::uint32_t rop, const std::uint8_t* bitmap, std::uint32_t size,
-                             const DOCDRV::TIntRect* crop, bool useKey, std::uint32_t key, const TEMFMask* mask) {
+                             const DOCDRV::TIntRect* crop, bool useKey, std::uint32_t key, const TEMFMask* mask,
+                             bool tile) {
   TMetafileBitmap mb;
   // Colour bitmaps paint every pixel; the two colours of a monochrome one
   // follow the background mode and the raster operation, which key out
@@ -420,7 +421,7 @@ CPDFImage* CEMF::BitmapImage(std::int32_t kind, std::uint32_t rop, const std::ui
     if (headerSize == 12) std::memcpy(&bits, bitmap + 10, 2);
     else if (headerSize >= 16) std::memcpy(&bits, bitmap + 14, 2);
   }
-  mb.Opaque = bits == 1 ? 0 : 1;
+  mb.Opaque = bits == 1 && !tile ? 0 : 1;
   mb.OpKind = kind;
   mb.SetBitColor = m_DC.BkColor;
   mb.ClearBitColor = m_DC.TextColor;

@@ -346,9 +346,11 @@ class CEMF final : private IEMFPatterns {
   // (the document's image transparency, which keys out white, is not for
   // metafile bitmaps): only the record's own key colour, mask or alpha
   // hides pixels. Monochrome bitmaps take their colours from the device
-  // context and their transparency from the background mode.
+  // context and their transparency from the background mode, except the
+  // cells of pattern brushes (tile), which are painted whole.
   CPDFImage* BitmapImage(std::int32_t kind, std::uint32_t rop, const std::uint8_t* bitmap, std::uint32_t size,
-                         const DOCDRV::TIntRect* crop, bool useKey, std::uint32_t key, const TEMFMask* mask);
+                         const DOCDRV::TIntRect* crop, bool useKey, std::uint32_t key, const TEMFMask* mask,
+                         bool tile = false);
   // Draws the part `source` of a record's bitmap with the matrix `cm` (the
   // image's unit square onto the page).
   void DrawBitmap(CEMFRecordReader& r, std::int32_t kind, std::uint32_t rop, std::uint32_t offBmi,

@@ -162,7 +162,7 @@ DOCDRV::CBaseResource* CEMF::ImageTilePattern(std::int32_t kind, std::uint32_t r
   if (std::fabs(matrix[0] * matrix[3] - matrix[1] * matrix[2]) < 1e-12 || !(w > 0) || !(h > 0)) return nullptr;
   const std::int32_t handle = m_PDF->BeginPattern(ptColored, ttNoDistortion, flipX ? 2 * w : w, flipY ? 2 * h : h);
   if (handle < 0) return nullptr;
-  CPDFImage* image = BitmapImage(kind, rop, bitmap, size, nullptr, false, 0, nullptr);
+  CPDFImage* image = BitmapImage(kind, rop, bitmap, size, nullptr, false, 0, nullptr, true);
   if (image) {
     if (CContentWriter* writer = m_PDF->DrawingTarget())
       if (DOCDRV::CStream* out = writer->Output()) {

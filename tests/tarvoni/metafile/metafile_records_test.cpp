@@ -257,3 +257,26 @@ TEST(MetafileRecords, DamagedFilesDrawUpToTheDamageAndHostileOnesFail) {
 }
 
 }  // namespace metafile_records_test
+
+namespace metafile_records_test {
+
+// mfClipRclBounds: nothing is drawn outside the picture's bounds (here the
+// top-left quarter of its frame, which mfUseRclFrame keeps as the frame).
+TEST(MetafileRecords, ClipToBoundsFlag) {
+  RecordWriter w(kW, kH);
+  RedBrush(w).Record(emrRectangle, {0, 0, kW, kH});
+  Bytes emf = w.Finish();
+  const std::uint32_t right = kW / 2, bottom = kH / 2;
+  std::memcpy(emf.data() + 16, &right, 4);
+  std::memcpy(emf.data() + 20, &bottom, 4);
+  for (const bool clip : {false, true}) {
+    SCOPED_TRACE(clip);
+    const Converted c = Convert(clip ? "clip-bounds" : "no-clip-bounds", emf, kW, kH, 0x20000 | (clip ? 0x1000000 : 0));
+    ASSERT_EQ(c.insert, 1) << c.error;
+    const rendered_page::Raster page = Render(c.pdf);
+    ExpectColor(page, 50, 50, kRed);
+    ExpectColor(page, 250, 200, clip ? kWhite : kRed);
+  }
+}
+
+}  // namespace metafile_records_test

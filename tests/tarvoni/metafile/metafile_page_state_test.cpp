@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "emf_test_util.h"
+#include "tarvoni/api/pdf_caller_records.h"
 
 namespace metafile_page_state_test {
 
@@ -27,8 +28,9 @@ Bytes Drawing() {
 }
 
 // The page: with `dirty`, a dashed line and stroked, stretched and spaced
-// text of the page's own below the drawing first; then the drawing.
-std::string Page(const std::string& name, bool dirty) {
+// text of the page's own below the drawing first; with `transparent`, a
+// faint multiplying graphics state of the page's; then the drawing.
+std::string Page(const std::string& name, bool dirty, bool transparent = false) {
   const std::string path = Tmp(name + ".pdf");
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   Tarvoni::CreateNewPDFA(pdf, path.c_str());
@@ -50,6 +52,16 @@ std::string Page(const std::string& name, bool dirty) {
     EXPECT_EQ(Tarvoni::SetTextDrawMode(pdf, 1), 1);
     EXPECT_EQ(Tarvoni::WriteTextA(pdf, 20, 250, "page text"), 1);
   }
+  if (transparent) {
+    Tarvoni::TPDFExtGState gs;
+    Tarvoni::InitExtGState(&gs);
+    gs.FillAlpha = 0.2f;
+    gs.StrokeAlpha = 0.2f;
+    gs.BlendMode = Tarvoni::bmMultiply;
+    const std::int32_t handle = Tarvoni::CreateExtGState(pdf, &gs);
+    EXPECT_GE(handle, 0);
+    EXPECT_EQ(Tarvoni::SetExtGState(pdf, handle), 1);
+  }
   const Bytes emf = Drawing();
   EXPECT_EQ(Tarvoni::InsertMetafileEx(pdf, emf.data(), static_cast<std::uint32_t>(emf.size()), nullptr, 0, 0, kW,
                                       kDrawingHeight),
@@ -63,8 +75,8 @@ std::string Page(const std::string& name, bool dirty) {
 
 } // namespace
 
-TEST(MetafilePageState, PageStateDoesNotCarryIntoTheDrawing) {
-  const std::string clean = Page("state-clean", false), dirty = Page("state-dirty", true);
+// The drawing of `dirty` matches the drawing of `clean` pixel for pixel.
+void ExpectSameDrawing(const std::string& clean, const std::string& dirty) {
   std::string qpdf;
   EXPECT_TRUE(QpdfClean(dirty, &qpdf)) << qpdf;
   const rendered_page::Raster a = Render(clean), b = Render(dirty);
@@ -80,10 +92,27 @@ TEST(MetafilePageState, PageStateDoesNotCarryIntoTheDrawing) {
     }
   EXPECT_GT(inked, 1000);
   EXPECT_EQ(differing, 0) << Content(dirty);
+}
+
+TEST(MetafilePageState, PageStateDoesNotCarryIntoTheDrawing) {
+  const std::string clean = Page("state-clean", false), dirty = Page("state-dirty", true);
+  ExpectSameDrawing(clean, dirty);
+  const rendered_page::Raster b = Render(dirty);
   // The solid line stays solid and the text filled: every point along the
   // line is inked.
   for (int x = 30; x < 370; x += 3) EXPECT_TRUE(rendered_page::Near(b.At(x, kH - 40), kBlack, 80)) << x;
   EXPECT_NE(Text(dirty).find("Metafile"), std::string::npos);
+}
+
+// Fill and stroke alpha and a blend mode of the page leave the drawing
+// opaque and normally blended.
+TEST(MetafilePageState, PageTransparencyDoesNotCarryIntoTheDrawing) {
+  const std::string clean = Page("alpha-clean", false), faint = Page("alpha-page", false, true);
+  ExpectSameDrawing(clean, faint);
+  const std::string content = Content(faint);
+  const std::size_t reset = content.find(" gs\n", content.find(" gs\n") + 1);
+  // The drawing names a state of its own after the page's.
+  EXPECT_NE(reset, std::string::npos) << content;
 }
 
 }  // namespace metafile_page_state_test

@@ -70,8 +70,8 @@ class CEMFOutputState {
 
   // Starts from the page's state (before anything is converted).
   void ApplyMetafileState(const TEMFPageState& page) noexcept;
-  // Writes the text state of a run inside its text object: no character
-  // or word spacing, the horizontal scaling and the render mode given.
+  // Writes the text state of a run inside its text object: the character
+  // spacing, horizontal scaling and render mode given, no word spacing.
   void WriteTextState(double charSpacing, double horzScaling, std::int32_t renderMode);
   // The stroke of emulated bold text: solid, in the colour, that wide.
   void WriteOutlineState(std::uint32_t color, double width);
@@ -149,6 +149,8 @@ class CEMFOutputState {
   const DOCDRV::CStream& Stream() const noexcept { return m_Stream; }
   // The fill colour last written (never a GDI colour while a pattern or
   // nothing known is the fill).
+  // The character spacing ("Tc") the content has now.
+  double WrittenCharSpacing() const noexcept { return m_Page.CharSpacing; }
   std::uint32_t WrittenFillColor() const noexcept {
     return m_Page.FillPattern ? 0xFFFFFFF1u : m_Page.FillColor;
   }

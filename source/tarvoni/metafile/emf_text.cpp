@@ -498,6 +498,14 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
   } else {
     width = natural;
   }
+  // mfUseTextScaling: the record's width is reached by an even character
+  // spacing (in ems) rather than by moving each glyph alone, so that the
+  // text keeps one spacing when it is edited or reflowed.
+  double charSpacing = 0;
+  if (apart && count > 1 && (m_Flags & mfUseTextScaling) && !(m_Flags & mfNoTextScaling) && run.Dy.empty()) {
+    const double extra = (width - natural) / (static_cast<double>(ends.size()) - 1) / em;
+    if (std::isfinite(extra) && ends.size() > 1) charSpacing = extra;
+  }
 
   double x = run.X, y = run.Y;
   if (m_DC.TextAlign & taUpdateCP) {
@@ -582,14 +590,15 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
   // between them becomes an offset, so that the runs read as one line.
   std::int32_t joinOffset = 0;
   const double textMatrix[6] = {tmA.X, tmA.Y, tmU.X, tmU.Y, origin.X, origin.Y};
-  const bool join = !vertical && JoinsLastText(font, renderMode, textMatrix, joinOffset);
+  const bool join = !vertical && m_OutState.WrittenCharSpacing() == charSpacing &&
+                    JoinsLastText(font, renderMode, textMatrix, joinOffset);
   if (join) {
     out.Truncate(m_LastText.End - kTextEndLength);
     if (joinOffset != 0) out.Printf(")%d(", joinOffset);
   } else {
     out.Printf("BT\n");
     m_OutState.WriteFillColor(m_DC.TextColor);
-    m_OutState.WriteTextState(0, 100, renderMode);
+    m_OutState.WriteTextState(charSpacing, 100, renderMode);
     out.Printf("%n 1 Tf\n", font->GetName());
     if (!vertical) out.Printf("%f %f %f %f %f %f Tm\n[(", tmA.X, tmA.Y, tmU.X, tmU.Y, origin.X, origin.Y);
   }
@@ -600,7 +609,7 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
       WritePiece(out, encoded, ends, i);
       const std::size_t units = apart && run.Codes[at] >= 0xD800 && run.Codes[at] < 0xDC00 && at + 1 < count ? 2 : 1;
       if (apart && i + 1 < ends.size()) {
-        const long adjust = std::lround((widths[i] - run.Dx[at] / em) * 1000);
+        const long adjust = std::lround((widths[i] + charSpacing - run.Dx[at] / em) * 1000);
         if (adjust != 0) out.Printf(")%d(", static_cast<std::int32_t>(adjust));
       }
       at += units;
@@ -632,8 +641,8 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
     m_LastText.Matrix[1] = tmA.Y;
     m_LastText.Matrix[2] = tmU.X;
     m_LastText.Matrix[3] = tmU.Y;
-    // Where the next glyph would stand.
-    const TPagePoint next = origin + along * width;
+    // Where the next glyph would stand (the spacing follows the last glyph too).
+    const TPagePoint next = origin + along * (width + charSpacing * em);
     m_LastText.NextX = next.X;
     m_LastText.NextY = next.Y;
   }

@@ -367,6 +367,43 @@ TEST(MetafileTextRecords, RightToLeftReadingDrawsTheBidiDisplayOrder) {
   }
 }
 
+// mfUseTextScaling reaches the record's advances by one character spacing
+// ("Tc") instead of an offset between every two glyphs; mfNoTextScaling
+// wins over it.
+TEST(MetafileTextRecords, UseTextScalingSpacesTheRunEvenly) {
+  RecordWriter w(400, 300);
+  SelectLogicalFont(w, "Arial", 40);
+  w.Record(18, {1});  // transparent background
+  TextRecord(w, 20, 100, u"IIII", {70, 70, 70, 20});
+  const Bytes emf = w.Finish();
+  struct Case {
+    const char* name;
+    std::uint32_t flags;
+    bool evenSpacing;
+    int step;  // columns between two glyphs
+  };
+  for (const Case& k : {Case{"default", 0, false, 70}, Case{"use-scaling", 0x4000, true, 70},
+                        Case{"no-scaling-wins", 0x4004, false, 0}}) {
+    SCOPED_TRACE(k.name);
+    const Converted c = Convert(std::string("text-scaling-") + k.name, emf, 400, 300, k.flags);
+    ASSERT_EQ(c.insert, 1) << c.error;
+    const std::string content = Content(c.pdf);
+    const std::size_t tj = content.find("]TJ");
+    ASSERT_NE(tj, std::string::npos) << content;
+    const std::size_t array = content.rfind('[', tj);
+    // Offsets inside the array: ")<number>(" between glyphs.
+    const std::string items = content.substr(array, tj - array);
+    const bool offsets = items.find(')') + 1 < items.size();
+    const bool tc = content.find(" Tc\n") != std::string::npos;
+    EXPECT_EQ(tc, k.evenSpacing) << content;
+    EXPECT_EQ(offsets, !k.evenSpacing && k.step != 0) << content;
+    const std::vector<int> runs = ColumnRuns(Render(c.pdf), 0, 300);
+    if (k.step == 0) continue;
+    ASSERT_EQ(runs.size(), 4u) << content;
+    for (std::size_t i = 1; i < runs.size(); ++i) EXPECT_NEAR(runs[i] - runs[i - 1], k.step, 2) << i;
+  }
+}
+
 }  // namespace metafile_text_records_test
 
 namespace metafile_text_test {

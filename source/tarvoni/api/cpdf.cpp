@@ -165,9 +165,15 @@ std::int32_t CPDF::SetError(std::int32_t code, const char* operation, ...) {
 }
 
 std::int32_t CPDF::SetErrorText(std::int32_t code, const char* operation, const char* text) {
-  m_ErrTextOverride = text;
+  std::string copy = text ? text : "%s: ";
+  m_ErrTextOverride = copy.c_str();
   const std::int32_t result = SetError(code, operation);
   m_ErrTextOverride = nullptr;
+  // The text stays while it belongs to the last error.
+  if (m_LastErrText == copy.c_str()) {
+    m_ErrTextCopy.swap(copy);
+    m_LastErrText = m_ErrTextCopy.c_str();
+  }
   return result;
 }
 

@@ -164,7 +164,9 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   std::int32_t SetErrorV(std::int32_t code, const char* operation, std::va_list args);
   // SetError with a text of its own in place of the number's table text
   // (which starts with "%s: " for the operation, as table texts do): for a
-  // failure whose number is kept but whose usual text would mislead.
+  // failure whose number is kept but whose usual text would mislead. The
+  // text is copied, so it may be made for the occasion; it holds no other
+  // placeholder than that first "%s".
   std::int32_t SetErrorText(std::int32_t code, const char* operation, const char* text);
   // Tells the caller's page-break callback that output continues on a new
   // page (pageBreak) or column; its result, or 0 without one.
@@ -184,6 +186,7 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   DOCDRV::CErrLog m_ErrLog{&m_Lock};
   char m_ErrMessage[256] = {};
   const char* m_ErrTextOverride = nullptr;  // set during SetErrorText only
+  std::string m_ErrTextCopy;                // the text of the last SetErrorText
   // The text SetErrorText gave for the error code it stored, while that
   // code is the last error.
   const char* m_LastErrText = nullptr;

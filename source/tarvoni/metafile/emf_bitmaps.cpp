@@ -409,9 +409,19 @@ bool CropOf(const std::int32_t* source, bool bottomUp, std::int32_t width, std::
 
 CPDFImage* CEMF::BitmapImage(std::int32_t kind, std::uint32_t rop, const std::uint8_t* bitmap, std::uint32_t size,
                              const DOCDRV::TIntRect* crop, bool useKey, std::uint32_t key, const TEMFMask* mask,
-                             bool opaque) {
+                             bool tile) {
   TMetafileBitmap mb;
-  mb.Opaque = opaque ? 1 : 0;
+  // Colour bitmaps paint every pixel; the two colours of a monochrome one
+  // follow the background mode and the raster operation, which key out
+  // its set bits where the page shows through.
+  std::uint32_t headerSize = 0;
+  std::uint16_t bits = 0;
+  if (size >= 16) {
+    std::memcpy(&headerSize, bitmap, 4);
+    if (headerSize == 12) std::memcpy(&bits, bitmap + 10, 2);
+    else if (headerSize >= 16) std::memcpy(&bits, bitmap + 14, 2);
+  }
+  mb.Opaque = bits == 1 && !tile ? 0 : 1;
   mb.OpKind = kind;
   mb.SetBitColor = m_DC.BkColor;
   mb.ClearBitColor = m_DC.TextColor;

@@ -165,7 +165,11 @@ void CEMF::ComputeFrame() {
     m_Frame = bounds;
     return;
   }
-  const std::int32_t l = unit(fl), t = unit(ft);
+  // The frame's corner in reference-device pixels, the unit of its size
+  // and of the bounds (hundredths of an inch would put a drawing that does
+  // not start near the device's corner outside its own frame).
+  const std::int32_t l = static_cast<std::int32_t>(pixels(dcx, fl, mcx)),
+                     t = static_cast<std::int32_t>(pixels(dcy, ft, mcy));
   m_Frame = {l, t, static_cast<std::int32_t>(l + pw), static_cast<std::int32_t>(t + ph)};
   if (m_Flags & mfRclFrameEx) return;
   if (bl > 0 && l > bl) {
@@ -220,6 +224,15 @@ std::int32_t CEMF::ConvertRecords(std::int32_t colorModel, double patternDistanc
   UpdateMapScale();
   m_ScaleY = (m_Flags & mfFullScale) ? m_FitScaleY : 1;
   UpdateTransform();
+  // mfClipRclBounds: nothing is drawn outside the picture's bounds.
+  const bool clipBounds = (m_Flags & mfClipRclBounds) != 0;
+  if (clipBounds) {
+    double x1, y1, x2, y2;
+    m_OutState.Transform(LEI32(m_Header + 8), LEI32(m_Header + 12), x1, y1);
+    m_OutState.Transform(LEI32(m_Header + 16), LEI32(m_Header + 20), x2, y2);
+    m_Out.Printf("q\n%f %f %f %f re\nW n\n", std::fmin(x1, x2), std::fmin(y1, y2), std::fabs(x2 - x1),
+                 std::fabs(y2 - y1));
+  }
   std::int32_t rc;
   try {
     m_Plus.Draw = PlanEmfPlus();
@@ -227,6 +240,7 @@ std::int32_t CEMF::ConvertRecords(std::int32_t colorModel, double patternDistanc
     if (rc >= 0) {
       m_OutState.FlushFigure();
       m_OutState.UnwindStates();
+      if (clipBounds) m_Out.Printf("Q\n");
     }
   } catch (const DOCDRV::CDrvException& e) {
     rc = e.Code();
@@ -243,11 +257,15 @@ std::int32_t CEMF::PlayRecords() {
   const std::uint8_t* base = m_File.data();
   const std::size_t end = m_File.size();
   std::size_t pos = LE32(base + 4);
+  m_DamagedAt = 0;
   while (pos + 8 <= end) {
     const std::uint32_t type = LE32(base + pos), size = LE32(base + pos + 4);
     // A record must hold its head, keep the 4-byte alignment and end inside
-    // the file; anything else is a damaged file, not a drawing.
-    if (size < 8 || (size & 3) != 0 || size > end - pos) return kBufferShort;
+    // the file. A damaged file is drawn up to the record that breaks this.
+    if (size < 8 || (size & 3) != 0 || size > end - pos) {
+      m_DamagedAt = static_cast<std::uint32_t>(pos);
+      return 0;
+    }
     if (type == emrEOF) return 0;
     CEMFRecordReader r(base + pos, size);
     m_NextRecord = pos + size;
@@ -259,11 +277,19 @@ std::int32_t CEMF::PlayRecords() {
       continue;
     }
     Dispatch(type, r);
-    if (m_Error < -1 && (IsFatal(m_Error) || m_Error == kRecordTruncated || m_Error == kSaveOverflow)) return m_Error;
+    // A record whose arrays reach past its own end is where the data is
+    // damaged: what came before it stays.
+    if (m_Error == kRecordTruncated) {
+      m_Error = 0;
+      m_DamagedAt = static_cast<std::uint32_t>(pos);
+      return 0;
+    }
+    if (m_Error < -1 && (IsFatal(m_Error) || m_Error == kSaveOverflow)) return m_Error;
     pos += size;
   }
   // The end-of-file record is missing: the file was cut short.
-  return kBufferShort;
+  m_DamagedAt = static_cast<std::uint32_t>(pos < end ? pos : end);
+  return 0;
 }
 
 } // namespace Tarvoni

@@ -119,6 +119,14 @@ class CEMF final : private IEMFPatterns {
   double FitScaleX() const noexcept { return m_FitScaleX; }
   double FitScaleY() const noexcept { return m_FitScaleY; }
   std::uint32_t FileSize() const noexcept { return static_cast<std::uint32_t>(m_File.size()); }
+  // Where the records of a damaged metafile end (a record too short, too
+  // long or unaligned, or no end-of-file record), 0 for an intact file. The
+  // conversion draws everything before that offset.
+  std::uint32_t DamagedAt() const noexcept { return m_DamagedAt; }
+  // The fonts text was written with, to report the glyphs they lacked.
+  const std::vector<DRV_FONT::IFont*>& TextFonts() const noexcept { return m_TextFonts; }
+  // The page's state the drawing starts from (before ConvertRecords).
+  void ApplyMetafileState(const TEMFPageState& page) noexcept { m_OutState.ApplyMetafileState(page); }
 
   // The size policy: a positive size is used, a negative one by its
   // magnitude, -1 asks for the frame's own size, 0 derives the size from
@@ -166,7 +174,7 @@ class CEMF final : private IEMFPatterns {
   // the top), doubled by mirrored copies across x and down y as asked; the
   // matrix takes the cell to the page. Null when none can be made.
   DOCDRV::CBaseResource* ImageTilePattern(std::int32_t kind, std::uint32_t rop, const std::uint8_t* bitmap,
-                                          std::uint32_t size, bool opaque, double w, double h, bool flipX, bool flipY,
+                                          std::uint32_t size, double w, double h, bool flipX, bool flipY,
                                           const double* matrix);
   // A colour of a record, palette indexes looked up in the selected palette.
   std::uint32_t ColorRef(std::uint32_t value) const noexcept {
@@ -231,11 +239,28 @@ class CEMF final : private IEMFPatterns {
   // Draws one run of a text record: background and clip rectangles, the
   // glyphs at their advances, the decorations of the font.
   void DrawTextRun(TEMFTextRun& run);
+  // Whether a run with the text matrix m (an em along the baseline, the
+  // size up, the origin) continues the text object written last, on its
+  // baseline, in the same font and state; the gap to it in thousandths of
+  // an em (a TJ offset).
+  bool JoinsLastText(DRV_FONT::IFont* font, std::int32_t renderMode, const double* m, std::int32_t& offset) const;
   // The font of the run: the selected one, or when it lacks characters of
   // the run an installed font that has them.
   DRV_FONT::IFont* TextFont(const TEMFTextRun& run);
   void SetFont(CEMFRecordReader& r);
-  void SelectStockFont();
+  // A stock font (10 to 16) by its pitch: Courier New for the fixed ones,
+  // Arial for the others.
+  void SelectStockFont(std::uint32_t index);
+  // The engine code page of a logical font's character set.
+  std::int32_t CodePage(std::uint8_t charSet) const noexcept;
+  // The font for a face that is not installed (or none): Courier New for
+  // fixed pitch and the modern family, Times New Roman for roman, script
+  // and decorative faces, Arial for the others, and failing those the
+  // standard font of the family (Courier, Times, Helvetica).
+  DRV_FONT::IFont* FallbackFont(std::uint8_t pitchFamily, std::uint8_t charSet, std::uint32_t style);
+  // Marks the bold and italic that the selected font lacks for emulation.
+  void EmulateStyle();
+  bool Embed() const noexcept { return !(m_Flags & mfNoFontEmbedding); }
   // The font a face name that is a file name ("arial.ttf") names, loaded
   // from that file; null when there is none.
   DRV_FONT::IFont* LoadFontFile(const std::uint16_t* face);
@@ -317,9 +342,15 @@ class CEMF final : private IEMFPatterns {
   bool BitmapBlock(CEMFRecordReader& r, std::uint32_t offBmi, std::uint32_t cbBmi, std::uint32_t offBits,
                    std::uint32_t cbBits, std::vector<std::uint8_t>& joined, const std::uint8_t*& bitmap,
                    std::uint32_t& size, std::int32_t& width, std::int32_t& height);
+  // The image object of a bitmap. Every pixel of a colour bitmap is painted
+  // (the document's image transparency, which keys out white, is not for
+  // metafile bitmaps): only the record's own key colour, mask or alpha
+  // hides pixels. Monochrome bitmaps take their colours from the device
+  // context and their transparency from the background mode, except the
+  // cells of pattern brushes (tile), which are painted whole.
   CPDFImage* BitmapImage(std::int32_t kind, std::uint32_t rop, const std::uint8_t* bitmap, std::uint32_t size,
                          const DOCDRV::TIntRect* crop, bool useKey, std::uint32_t key, const TEMFMask* mask,
-                         bool opaque = false);
+                         bool tile = false);
   // Draws the part `source` of a record's bitmap with the matrix `cm` (the
   // image's unit square onto the page).
   void DrawBitmap(CEMFRecordReader& r, std::int32_t kind, std::uint32_t rop, std::uint32_t offBmi,
@@ -345,6 +376,7 @@ class CEMF final : private IEMFPatterns {
   double m_BaseMatrix[6] = {1, 0, 0, 1, 0, 0};
   double m_OuterMatrix[6] = {1, 0, 0, 1, 0, 0};
   std::int32_t m_Error = 0;
+  std::uint32_t m_DamagedAt = 0;
   CEMFDCState m_DC;
   std::vector<CEMFObjectSlot> m_Objects;
   std::vector<CEMFDCState> m_DCStack;
@@ -388,6 +420,18 @@ class CEMF final : private IEMFPatterns {
   std::vector<TTexturePattern> m_TexturePatterns;
   // Spacing of hatch lines in output units.
   double m_PatternDistance = 4;
+  std::vector<DRV_FONT::IFont*> m_TextFonts;
+  // The text object written last: where it ends in the stream, its font,
+  // state and text matrix, and where its next glyph would stand.
+  struct TLastText {
+    std::uint32_t End = 0;
+    DRV_FONT::IFont* Font = nullptr;
+    std::int32_t RenderMode = 0;
+    std::uint32_t Color = 0;
+    double Matrix[4] = {};
+    double NextX = 0, NextY = 0;
+  };
+  TLastText m_LastText;
   // Installed fonts loaded for characters the metafile's fonts lack.
   std::vector<DRV_FONT::IFont*> m_CoveringFonts;
 };

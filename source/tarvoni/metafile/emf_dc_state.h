@@ -64,6 +64,8 @@ struct CEMFDCState {
   double FontSize = 0;      // em height in logical units
   double FontWidth = 0;     // lfWidth, 0 for the natural width
   std::uint32_t FontStyle = 0;
+  // PitchAndFamily and CharSet of the selected logical font.
+  std::uint8_t FontPitchFamily = 0, FontCharSet = 0;
   std::int32_t LineCap = 1;
   std::int32_t LineJoin = 1;
   double PenWidth = 1;      // in logical units, 0 for a one-pixel pen

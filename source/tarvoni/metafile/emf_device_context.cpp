@@ -104,7 +104,7 @@ void CEMF::SelectObject(CEMFRecordReader& r) {
   } else if (n == 15) {
     m_DC.Palette = nullptr;  // the default palette
   } else if ((n >= 10 && n <= 14) || n == 16) {
-    SelectStockFont();
+    SelectStockFont(n);
   }
   if (n <= 5) m_DC.BrushPattern = {};
   if (n >= 6 && n <= 9) {

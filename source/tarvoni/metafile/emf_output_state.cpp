@@ -33,6 +33,52 @@ std::uint32_t CEMFOutputState::ConvertColor(std::uint32_t c) const noexcept {
   }
 }
 
+void CEMFOutputState::ApplyMetafileState(const TEMFPageState& page) noexcept {
+  m_Page.LineCap = page.LineCap;
+  m_Page.LineJoin = page.LineJoin;
+  m_Page.LineWidth = page.LineWidth;
+  m_Page.MiterLimit = static_cast<float>(page.MiterLimit);
+  // A dash of the page is never equal to a pen's dash text: the first
+  // stroke writes its own dash, or "[]0 d" for a solid pen.
+  m_Page.Dash = page.Solid ? std::string() : std::string("\x01page dash");
+  m_Page.CharSpacing = page.CharSpacing;
+  m_Page.WordSpacing = page.WordSpacing;
+  m_Page.HorzScaling = page.HorzScaling;
+  m_Page.RenderMode = page.RenderMode;
+}
+
+void CEMFOutputState::WriteTextState(double charSpacing, double horzScaling, std::int32_t renderMode) {
+  // Exact comparisons: a value the page left unknown (NaN) is written too.
+  if (!(m_Page.CharSpacing == charSpacing)) {
+    m_Page.CharSpacing = charSpacing;
+    m_Stream.Printf("%f Tc\n", charSpacing);
+  }
+  if (!(m_Page.WordSpacing == 0)) {
+    m_Page.WordSpacing = 0;
+    m_Stream.Printf("0 Tw\n");
+  }
+  if (!(m_Page.HorzScaling == horzScaling)) {
+    m_Page.HorzScaling = horzScaling;
+    m_Stream.Printf("%f Tz\n", horzScaling);
+  }
+  if (m_Page.RenderMode != renderMode) {
+    m_Page.RenderMode = renderMode;
+    m_Stream.Printf("%d Tr\n", renderMode);
+  }
+}
+
+void CEMFOutputState::WriteOutlineState(std::uint32_t color, double width) {
+  if (!m_Page.Dash.empty()) {
+    m_Page.Dash.clear();
+    m_Stream.Printf("[]0 d\n");
+  }
+  WriteStrokeColor(color);
+  if (!(m_Page.LineWidth == width)) {
+    m_Page.LineWidth = width;
+    m_Stream.Printf("%f w\n", width);
+  }
+}
+
 void CEMFOutputState::SetMatrix(const double* m) noexcept {
   std::memcpy(m_Matrix, m, sizeof(m_Matrix));
   const double u = (m[0] + m[2]) * 0.7071067811865476, v = (m[1] + m[3]) * 0.7071067811865476;

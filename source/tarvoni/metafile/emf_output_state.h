@@ -43,6 +43,21 @@ struct CEMFWrittenState {
   std::int32_t LineJoin = -1;
   double LineWidth = -1;
   float MiterLimit = -1;
+  // The text state ("Tc", "Tw", "Tz", "Tr"), which outlives text objects.
+  double CharSpacing = 0, WordSpacing = 0, HorzScaling = 100;
+  std::int32_t RenderMode = 0;
+};
+
+// The graphics state the page's own content left when a metafile is
+// inserted: the conversion starts from it, so every value the metafile
+// draws with and the page set otherwise is written again (a dashed page
+// line or stretched page text does not carry into the drawing).
+struct TEMFPageState {
+  std::int32_t LineCap = 0, LineJoin = 0;
+  double LineWidth = 1, MiterLimit = 10;
+  bool Solid = true;  // no dash, or none known to be set
+  double CharSpacing = 0, WordSpacing = 0, HorzScaling = 100;
+  std::int32_t RenderMode = 0;
 };
 
 class CEMFOutputState {
@@ -52,6 +67,14 @@ class CEMFOutputState {
   // Where brushes and pens with a pattern get it; without, they paint in
   // their colour.
   void SetPatterns(IEMFPatterns* patterns) noexcept { m_Patterns = patterns; }
+
+  // Starts from the page's state (before anything is converted).
+  void ApplyMetafileState(const TEMFPageState& page) noexcept;
+  // Writes the text state of a run inside its text object: the character
+  // spacing, horizontal scaling and render mode given, no word spacing.
+  void WriteTextState(double charSpacing, double horzScaling, std::int32_t renderMode);
+  // The stroke of emulated bold text: solid, in the colour, that wide.
+  void WriteOutlineState(std::uint32_t color, double width);
 
   // 0 RGB, 1 CMYK, 2 gray.
   void SetColorModel(std::int32_t model) noexcept { m_ColorModel = model; }
@@ -123,6 +146,14 @@ class CEMFOutputState {
   CPathBuffer& Bracket() noexcept { return m_Bracket; }
 
   DOCDRV::CStream& Stream() noexcept { return m_Stream; }
+  const DOCDRV::CStream& Stream() const noexcept { return m_Stream; }
+  // The fill colour last written (never a GDI colour while a pattern or
+  // nothing known is the fill).
+  // The character spacing ("Tc") the content has now.
+  double WrittenCharSpacing() const noexcept { return m_Page.CharSpacing; }
+  std::uint32_t WrittenFillColor() const noexcept {
+    return m_Page.FillPattern ? 0xFFFFFFF1u : m_Page.FillColor;
+  }
   void InvalidateColors() noexcept {
     m_Page.FillColor = m_Page.StrokeColor = 0xFFFFFFF1u;
     m_Page.FillPattern = m_Page.StrokePattern = nullptr;

@@ -150,19 +150,19 @@ DOCDRV::CBaseResource* CEMF::BitmapPattern(const TEMFPaintPattern& paint) {
   Multiply(m_BaseMatrix, m_OuterMatrix, cell);
   // Set bits of a monochrome brush in the background colour, clear bits in
   // the text colour; other bitmaps in the colours of their own table.
-  return ImageTilePattern(paint.Mono ? 11 : 0, kRopSrcCopy, bitmap, size, true, std::fabs(static_cast<double>(width)),
+  return ImageTilePattern(paint.Mono ? 11 : 0, kRopSrcCopy, bitmap, size, std::fabs(static_cast<double>(width)),
                           std::fabs(static_cast<double>(height)), false, false, cell);
 }
 
 DOCDRV::CBaseResource* CEMF::ImageTilePattern(std::int32_t kind, std::uint32_t rop, const std::uint8_t* bitmap,
-                                              std::uint32_t size, bool opaque, double w, double h, bool flipX,
+                                              std::uint32_t size, double w, double h, bool flipX,
                                               bool flipY, const double* matrix) {
   for (int i = 0; i < 6; ++i)
     if (!std::isfinite(matrix[i])) return nullptr;
   if (std::fabs(matrix[0] * matrix[3] - matrix[1] * matrix[2]) < 1e-12 || !(w > 0) || !(h > 0)) return nullptr;
   const std::int32_t handle = m_PDF->BeginPattern(ptColored, ttNoDistortion, flipX ? 2 * w : w, flipY ? 2 * h : h);
   if (handle < 0) return nullptr;
-  CPDFImage* image = BitmapImage(kind, rop, bitmap, size, nullptr, false, 0, nullptr, opaque);
+  CPDFImage* image = BitmapImage(kind, rop, bitmap, size, nullptr, false, 0, nullptr, true);
   if (image) {
     if (CContentWriter* writer = m_PDF->DrawingTarget())
       if (DOCDRV::CStream* out = writer->Output()) {

@@ -187,7 +187,7 @@ void CEMF::PlusFillTexture(CEMFRecordReader& b) {
     }
   if (!found) {
     const bool flipX = wrap == wmTileFlipX || wrap == wmTileFlipXY, flipY = wrap == wmTileFlipY || wrap == wmTileFlipXY;
-    pattern = ImageTilePattern(kind, rop, dib.data(), static_cast<std::uint32_t>(dib.size()), false, w, h, flipX,
+    pattern = ImageTilePattern(kind, rop, dib.data(), static_cast<std::uint32_t>(dib.size()), w, h, flipX,
                                flipY, toPage);
     if (inFile && m_TexturePatterns.size() < kMaxTexturePatterns) {
       TTexturePattern kept;

@@ -23,7 +23,14 @@ namespace Tarvoni {
 
 namespace {
 
-constexpr std::int32_t kUnicodeCodePage = 39;
+constexpr std::int32_t kUnicodeCodePage = 39, kAnsiCodePage = 2, kSymbolCodePage = 22;
+constexpr std::uint8_t kSymbolCharSet = 2;
+// The families of a logical font's PitchAndFamily.
+constexpr std::uint32_t ffRoman = 0x10, ffSwiss = 0x20, ffModern = 0x30, ffScript = 0x40, ffDecorative = 0x50;
+// The weight up to which missing bold is emulated.
+constexpr std::int32_t kMaxFontWeight = 1000;
+// The stock font a text record without a selected font draws with.
+constexpr std::uint32_t kSystemFont = 13;
 constexpr std::uint32_t taUpdateCP = 1, taRight = 2, taCenter = 6, taBottom = 8, taBaseline = 24;
 constexpr std::uint32_t taRtlReading = 0x100, etoRtlReading = 0x80, etoNoRect = 0x100;
 constexpr std::uint32_t etoOpaque = 2, etoClipped = 4, etoGlyphIndex = 0x10, etoSmallChars = 0x200, etoPdy = 0x2000;
@@ -63,6 +70,23 @@ bool IsFontFileName(const std::uint16_t* face) {
 constexpr std::int32_t kRequiredFontNotFound = DOCDRV::MakeErrCode(DOCDRV::E_WARNING, 418);
 constexpr std::int32_t kRequiredFontNotFoundFatal = DOCDRV::MakeErrCode(DOCDRV::E_WARNING | DOCDRV::E_FATAL_ERROR, 418);
 
+// Bold and italic the font lacks, as the engine's own text emulates them
+// (dcEmulateBold, dcEmulateItalic): a weight more than 200 above the
+// face's is stroked, an upright face slanted.
+std::uint32_t EmulatedStyle(std::uint32_t asked, DRV_FONT::IFont* font) {
+  if (!font) return 0;
+  const std::uint32_t own = font->GetFontStyle();
+  const std::int32_t weight = static_cast<std::int32_t>((asked >> 20) & 0x3FF);
+  const std::int32_t ownWeight = static_cast<std::int32_t>((own >> 20) & 0x3FF);
+  std::uint32_t flags = 0;
+  if (weight - ownWeight > 200 && weight < kMaxFontWeight) flags |= dcEmulateBold;
+  if ((asked & 1) && !(own & 1)) flags |= dcEmulateItalic;
+  return flags;
+}
+
+// tan(15 degrees): the slant of emulated italic.
+constexpr double kItalicSlant = 0.2679491;
+
 } // namespace
 
 void CEMF::SetFont(CEMFRecordReader& r) {
@@ -71,24 +95,40 @@ void CEMF::SetFont(CEMFRecordReader& r) {
   const std::int32_t height = r.I32(12);
   m_DC.FontWidth = std::fabs(static_cast<double>(r.I32(16)));
   m_DC.Escapement = r.I32(20);
-  const std::int32_t weight = r.I32(28);
+  std::int32_t weight = r.I32(28);
+  // Weights 1 to 10 are hundreds (FW_THIN is 100), none is regular.
+  if (weight <= 0) weight = 400;
+  else if (weight <= 10) weight *= 100;
+  else if (weight > 1000) weight = 1000;
   const bool italic = r.U8(32) != 0;
+  const std::uint8_t charSet = r.U8(35);
+  m_DC.FontPitchFamily = r.U8(39);
   std::uint16_t face[33] = {};
   for (std::uint32_t i = 0; i < 32; ++i) face[i] = r.U16(40 + 2 * i);
+  // A vertical font ("@MS Mincho") is its face turned; the turn is not
+  // drawn, the face is.
+  const std::uint16_t* name = face;
+  if (*name == '@') {
+    ++name;
+    while (*name == ' ') ++name;
+  }
   m_DC.FontSize = height < 0 ? -static_cast<double>(height) : height;
   if (m_DC.FontSize == 0) m_DC.FontSize = 12;
-  m_DC.FontStyle = (static_cast<std::uint32_t>(weight > 0 && weight < 1000 ? weight : 400) << 20) | (italic ? 1u : 0u);
-  static const std::uint16_t kFallbacks[][10] = {{'A', 'r', 'i', 'a', 'l', 0}, {'H', 'e', 'l', 'v', 'e', 't', 'i', 'c', 'a', 0}};
+  m_DC.FontStyle = (static_cast<std::uint32_t>(weight) << 20) | (italic ? 1u : 0u);
+  m_DC.FontCharSet = charSet;
   DRV_FONT::IFont* font = nullptr;
-  if (face[0]) font = m_PDF->SelectFontByChecksum(NameKey(face), m_DC.FontStyle, true, kUnicodeCodePage);
-  if (!font && IsFontFileName(face)) {
-    font = LoadFontFile(face);
+  if (name[0]) {
+    font = m_PDF->SelectFontByChecksum(NameKey(name), m_DC.FontStyle, Embed(), CodePage(charSet));
+    // A symbol font that has no symbol encoding may still have the codes.
+    if (!font && charSet == kSymbolCharSet)
+      font = m_PDF->SelectFontByChecksum(NameKey(name), m_DC.FontStyle, Embed(), kUnicodeCodePage);
+  }
+  if (!font && IsFontFileName(name)) {
+    font = LoadFontFile(name);
     if (m_Error) return;
   }
-  for (const auto& fallback : kFallbacks) {
-    if (font) break;
-    font = m_PDF->SelectFontByChecksum(NameKey(fallback), m_DC.FontStyle, true, kUnicodeCodePage);
-  }
+  // A face that is not installed: one of its pitch and family.
+  if (!font) font = FallbackFont(m_DC.FontPitchFamily, charSet, m_DC.FontStyle);
   // A positive height is the cell height (ascent and descent) of the face.
   if (font && height > 0) {
     font->SetFontSize(1);
@@ -96,9 +136,58 @@ void CEMF::SetFont(CEMFRecordReader& r) {
     m_DC.FontSize = cell > 0.5 && cell < 3 ? height / cell : height * 0.85;
   }
   m_DC.Font = font;
+  EmulateStyle();
   // Decorations are drawn by the converter, not asked of the font.
   if (r.U8(33)) m_DC.FontStyle |= fsUnderline;
   if (r.U8(34)) m_DC.FontStyle |= fsStrikeOut;
+}
+
+std::int32_t CEMF::CodePage(std::uint8_t charSet) const noexcept {
+  if (charSet == kSymbolCharSet) return kSymbolCodePage;
+  // Every other character set is drawn from Unicode (fonts of any script
+  // take the characters the record holds), unless 8-bit text is asked for.
+  return (m_Flags & mfNoUnicode) ? kAnsiCodePage : kUnicodeCodePage;
+}
+
+DRV_FONT::IFont* CEMF::FallbackFont(std::uint8_t pitchFamily, std::uint8_t charSet, std::uint32_t style) {
+  // As GDI maps a face it does not have: fixed pitch first, then the
+  // family, then the standard font of that family.
+  static const std::uint16_t kCourierNew[] = {'C', 'o', 'u', 'r', 'i', 'e', 'r', ' ', 'N', 'e', 'w', 0};
+  static const std::uint16_t kTimesNewRoman[] = {'T', 'i', 'm', 'e', 's', ' ', 'N', 'e', 'w', ' ',
+                                                 'R', 'o', 'm', 'a', 'n', 0};
+  static const std::uint16_t kArial[] = {'A', 'r', 'i', 'a', 'l', 0};
+  static const std::uint16_t kArialUnicode[] = {'A', 'r', 'i', 'a', 'l', ' ', 'U', 'n', 'i', 'c', 'o',
+                                                'd', 'e', ' ', 'M', 'S', 0};
+  static const std::uint16_t kMincho[] = {'M', 'S', ' ', 'M', 'i', 'n', 'c', 'h', 'o', 0};
+  static const std::uint16_t kCourier[] = {'C', 'o', 'u', 'r', 'i', 'e', 'r', 0};
+  static const std::uint16_t kTimes[] = {'T', 'i', 'm', 'e', 's', 0};
+  static const std::uint16_t kHelvetica[] = {'H', 'e', 'l', 'v', 'e', 't', 'i', 'c', 'a', 0};
+  const std::uint32_t family = pitchFamily & 0xF0u;
+  const bool fixed = (pitchFamily & 3u) == 1;
+  const bool serif = family == ffRoman || family == ffScript || family == ffDecorative;
+  const bool modern = fixed || family == ffModern;
+  // Far-east character sets: a face that has their characters.
+  const bool cjk = charSet == 128 || charSet == 129 || charSet == 134 || charSet == 136;
+  std::vector<const std::uint16_t*> names;
+  if (modern) {
+    if (cjk && !fixed) names.push_back(kMincho);
+    names.push_back(kCourierNew);
+  } else if (serif) {
+    names.push_back(kTimesNewRoman);
+  } else {
+    if (charSet > 1 && charSet != kSymbolCharSet && !(m_Flags & mfNoUnicode)) names.push_back(kArialUnicode);
+    names.push_back(kArial);
+  }
+  const std::int32_t codePage = charSet == kSymbolCharSet ? CodePage(0) : CodePage(charSet);
+  for (const std::uint16_t* n : names)
+    if (DRV_FONT::IFont* font = m_PDF->SelectFontByChecksum(NameKey(n), style, Embed(), codePage)) return font;
+  const std::uint16_t* standard = modern ? kCourier : (serif ? kTimes : kHelvetica);
+  return m_PDF->SelectFontByChecksum(NameKey(standard), style, false, kAnsiCodePage);
+}
+
+void CEMF::EmulateStyle() {
+  m_DC.DCFlags &= ~(dcEmulateBold | dcEmulateItalic);
+  m_DC.DCFlags |= EmulatedStyle(m_DC.FontStyle, m_DC.Font);
 }
 
 DRV_FONT::IFont* CEMF::LoadFontFile(const std::uint16_t* face) {
@@ -116,13 +205,19 @@ DRV_FONT::IFont* CEMF::LoadFontFile(const std::uint16_t* face) {
   return nullptr;
 }
 
-void CEMF::SelectStockFont() {
-  static const std::uint16_t kArial[] = {'A', 'r', 'i', 'a', 'l', 0};
+void CEMF::SelectStockFont(std::uint32_t index) {
+  Debug("SetStockFont32");
   m_DC.FontSize = 12;
   m_DC.FontWidth = 0;
   m_DC.Escapement = 0;
   m_DC.FontStyle = 400u << 20;
-  m_DC.Font = m_PDF ? m_PDF->SelectFontByChecksum(NameKey(kArial), m_DC.FontStyle, true, kUnicodeCodePage) : nullptr;
+  m_DC.FontCharSet = 0;
+  // OEM_FIXED_FONT, ANSI_FIXED_FONT and SYSTEM_FIXED_FONT are fixed pitch,
+  // the others (and the default font) a sans serif.
+  const bool fixed = index == 10 || index == 11 || index == 16;
+  m_DC.FontPitchFamily = fixed ? (ffModern | 1) : (ffSwiss | 2);
+  m_DC.Font = m_PDF ? FallbackFont(m_DC.FontPitchFamily, 0, m_DC.FontStyle) : nullptr;
+  m_DC.DCFlags &= ~(dcEmulateBold | dcEmulateItalic);
 }
 
 void CEMF::ExtTextOut(CEMFRecordReader& r, bool wide) {
@@ -182,7 +277,7 @@ void CEMF::SmallTextOut(CEMFRecordReader& r) {
 }
 
 DRV_FONT::IFont* CEMF::TextFont(const TEMFTextRun& run) {
-  if (!m_DC.Font) SelectStockFont();
+  if (!m_DC.Font) SelectStockFont(kSystemFont);
   DRV_FONT::IFont* font = m_DC.Font;
   if (!font || !m_PDF || (run.Options & etoGlyphIndex) || run.Codes.empty()) return font;
   const std::uint16_t* text = run.Codes.data();
@@ -234,6 +329,9 @@ void WriteQuad(DOCDRV::CStream& out, TPagePoint origin, TPagePoint along, TPageP
   out.Printf("%f %f m %f %f l %f %f l %f %f l h %s\n", p[0].X, p[0].Y, p[1].X, p[1].Y, p[2].X, p[2].Y, p[3].X,
              p[3].Y, op);
 }
+
+// What ends a run's text object: ")]TJ\nET\n".
+constexpr std::uint32_t kTextEndLength = 8;
 
 // The i-th of the pieces written one after another into `encoded`.
 void WritePiece(DOCDRV::CStream& out, DOCDRV::CStream& encoded, const std::vector<std::uint32_t>& ends,
@@ -295,9 +393,13 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
   // Right-to-left reading (TA_RTLREADING, ETO_RTLREADING): the record
   // holds the characters in logical order; they are drawn in display
   // order, each with its own advance.
-  if (((m_DC.TextAlign & taRtlReading) || (run.Options & etoRtlReading)) && !(run.Options & etoGlyphIndex)) {
-    const TDisplayLine<char16_t> line = ReorderForDisplay(
-        std::u16string_view(reinterpret_cast<const char16_t*>(run.Codes.data()), count), TBidiDirection::RightToLeft);
+  // mfApplyBidiAlgo: any run in logical order is, its paragraph direction
+  // taken from its first strong character.
+  const bool rtlReading = (m_DC.TextAlign & taRtlReading) || (run.Options & etoRtlReading);
+  if ((rtlReading || (m_Flags & mfApplyBidiAlgo)) && !(run.Options & etoGlyphIndex)) {
+    const TDisplayLine<char16_t> line =
+        ReorderForDisplay(std::u16string_view(reinterpret_cast<const char16_t*>(run.Codes.data()), count),
+                          rtlReading ? TBidiDirection::RightToLeft : TBidiDirection::FromText);
     if (line.Text.size() == count && line.Source.size() == count) {
       const std::vector<double> dx = run.Dx, dy = run.Dy;
       for (std::size_t i = 0; i < count; ++i) {
@@ -324,6 +426,9 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
   const std::int32_t codePage = font->GetCodePage();
   const bool glyphIndexes = (run.Options & etoGlyphIndex) && font->HasTwoByteCodes();
   if (glyphIndexes) font->SelectCodePage(kGlyphIndexCodePage);
+  // mfNoTextScaling: the glyphs keep their own advances, the record's
+  // spacing array is not used.
+  if ((m_Flags & mfNoTextScaling) && run.Dy.empty()) run.Dx.clear();
   const bool apart = !run.Dx.empty();
   // The encoded pieces one after another, and where each ends.
   DOCDRV::CStream encoded(256);
@@ -393,6 +498,14 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
   } else {
     width = natural;
   }
+  // mfUseTextScaling: the record's width is reached by an even character
+  // spacing (in ems) rather than by moving each glyph alone, so that the
+  // text keeps one spacing when it is edited or reflowed.
+  double charSpacing = 0;
+  if (apart && count > 1 && (m_Flags & mfUseTextScaling) && !(m_Flags & mfNoTextScaling) && run.Dy.empty()) {
+    const double extra = (width - natural) / (static_cast<double>(ends.size()) - 1) / em;
+    if (std::isfinite(extra) && ends.size() > 1) charSpacing = extra;
+  }
 
   double x = run.X, y = run.Y;
   if (m_DC.TextAlign & taUpdateCP) {
@@ -423,7 +536,11 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
   TPagePoint origin;
   m_OutState.Transform(x, y, origin.X, origin.Y);
   origin = origin + along * shift + up * rise;
-  const TPagePoint tmA = along * em, tmU = up * size;
+  TPagePoint tmA = along * em, tmU = up * size;
+  // Bold and italic the font lacks: the glyphs are stroked as wide as the
+  // missing weight, and slanted by 15 degrees.
+  const std::uint32_t emulated = EmulatedStyle(m_DC.FontStyle, font);
+  if (emulated & dcEmulateItalic) tmU = tmU + tmA * kItalicSlant;
   for (double c : {tmA.X, tmA.Y, tmU.X, tmU.Y, origin.X, origin.Y})
     if (!std::isfinite(c)) return;
   if (m_TextOutlines) {
@@ -438,7 +555,8 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
   // Text replayed from a path: its glyphs are filled, stroked or clip,
   // without background or clip rectangle of their own.
   const std::int32_t pathMode = m_PathTextMode;
-  const bool clipped = (run.Options & etoClipped) && hasRect && pathMode != kPathTextClip;
+  const bool clipped =
+      (run.Options & etoClipped) && hasRect && pathMode != kPathTextClip && !(m_Flags & mfNoTextClipping);
   if (clipped) {
     // ETO_CLIPPED: the glyphs are cut at the rectangle.
     m_OutState.SaveState();
@@ -456,20 +574,42 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
     WriteQuad(out, origin + up * descent, along * width, up * (ascent - descent), "f");
   }
   if (pathMode == kPathTextStroke || pathMode == kPathTextFillStroke) m_OutState.WriteStrokeState();
-  out.Printf("BT\n");
-  m_OutState.WriteFillColor(m_DC.TextColor);
-  out.Printf("%n 1 Tf\n", font->GetName());
-  if (pathMode > 0) out.Printf("%d Tr\n", pathMode);
+  std::int32_t renderMode = pathMode > 0 ? pathMode : 0;
+  if ((emulated & dcEmulateBold) && pathMode < 0) {
+    const double asked = (m_DC.FontStyle >> 20) & 0x3FF, own = (font->GetFontStyle() >> 20) & 0x3FF;
+    const double stroke = (asked - own) / 1000.0 * std::hypot(tmU.X, tmU.Y);
+    if (std::isfinite(stroke) && stroke > 0) {
+      m_OutState.WriteOutlineState(m_DC.TextColor, stroke);
+      renderMode = 2;
+    }
+  }
+  if (std::find(m_TextFonts.begin(), m_TextFonts.end(), font) == m_TextFonts.end()) m_TextFonts.push_back(font);
   const bool vertical = !run.Dy.empty();
+  // A run that goes on along the baseline of the text object written just
+  // before it, in the same font and state, joins its TJ array: the gap
+  // between them becomes an offset, so that the runs read as one line.
+  std::int32_t joinOffset = 0;
+  const double textMatrix[6] = {tmA.X, tmA.Y, tmU.X, tmU.Y, origin.X, origin.Y};
+  const bool join = !vertical && m_OutState.WrittenCharSpacing() == charSpacing &&
+                    JoinsLastText(font, renderMode, textMatrix, joinOffset);
+  if (join) {
+    out.Truncate(m_LastText.End - kTextEndLength);
+    if (joinOffset != 0) out.Printf(")%d(", joinOffset);
+  } else {
+    out.Printf("BT\n");
+    m_OutState.WriteFillColor(m_DC.TextColor);
+    m_OutState.WriteTextState(charSpacing, 100, renderMode);
+    out.Printf("%n 1 Tf\n", font->GetName());
+    if (!vertical) out.Printf("%f %f %f %f %f %f Tm\n[(", tmA.X, tmA.Y, tmU.X, tmU.Y, origin.X, origin.Y);
+  }
   if (!vertical) {
-    out.Printf("%f %f %f %f %f %f Tm\n[(", tmA.X, tmA.Y, tmU.X, tmU.Y, origin.X, origin.Y);
     // Between two glyphs, the difference of the record's advance from the
     // glyph's own in thousandths of an em.
     for (std::size_t i = 0, at = 0; i < ends.size(); ++i) {
       WritePiece(out, encoded, ends, i);
       const std::size_t units = apart && run.Codes[at] >= 0xD800 && run.Codes[at] < 0xDC00 && at + 1 < count ? 2 : 1;
       if (apart && i + 1 < ends.size()) {
-        const long adjust = std::lround((widths[i] - run.Dx[at] / em) * 1000);
+        const long adjust = std::lround((widths[i] + charSpacing - run.Dx[at] / em) * 1000);
         if (adjust != 0) out.Printf(")%d(", static_cast<std::int32_t>(adjust));
       }
       at += units;
@@ -490,8 +630,22 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
       at += units;
     }
   }
-  if (pathMode > 0) out.Printf("0 Tr\n");
   out.Printf("ET\n");
+  m_LastText = {};
+  if (!vertical) {
+    m_LastText.End = out.GetPosition();
+    m_LastText.Font = font;
+    m_LastText.RenderMode = renderMode;
+    m_LastText.Color = m_DC.TextColor;
+    m_LastText.Matrix[0] = tmA.X;
+    m_LastText.Matrix[1] = tmA.Y;
+    m_LastText.Matrix[2] = tmU.X;
+    m_LastText.Matrix[3] = tmU.Y;
+    // Where the next glyph would stand (the spacing follows the last glyph too).
+    const TPagePoint next = origin + along * (width + charSpacing * em);
+    m_LastText.NextX = next.X;
+    m_LastText.NextY = next.Y;
+  }
   // Underline and strike-out as bars along the run.
   for (const std::uint32_t bit : {fsUnderline, fsStrikeOut}) {
     if (!(m_DC.FontStyle & bit) || pathMode == kPathTextClip) continue;
@@ -503,6 +657,28 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
     WriteQuad(out, origin + up * ((position - thickness / 2) * size), along * width, up * (thickness * size), "f");
   }
   if (clipped) m_OutState.RestoreState();
+}
+
+bool CEMF::JoinsLastText(DRV_FONT::IFont* font, std::int32_t renderMode, const double* m, std::int32_t& offset) const {
+  const TPagePoint along{m[0], m[1]}, up{m[2], m[3]}, origin{m[4], m[5]};
+  const TLastText& last = m_LastText;
+  if (last.End < kTextEndLength || m_OutState.Stream().GetPosition() != last.End || last.Font != font ||
+      last.RenderMode != renderMode || last.Color != m_DC.TextColor || m_OutState.WrittenFillColor() != m_DC.TextColor)
+    return false;
+  if (last.Matrix[0] != along.X || last.Matrix[1] != along.Y || last.Matrix[2] != up.X || last.Matrix[3] != up.Y)
+    return false;
+  // The gap in text space (an em along the baseline) and the distance off
+  // the baseline.
+  const double dx = origin.X - last.NextX, dy = origin.Y - last.NextY;
+  const double em2 = along.X * along.X + along.Y * along.Y;
+  if (!(em2 > 0)) return false;
+  const double gap = (dx * along.X + dy * along.Y) / em2;
+  const double off = std::fabs(dx * along.Y - dy * along.X) / std::sqrt(em2);
+  if (!(off < 0.001 * std::hypot(up.X, up.Y) + 1e-6)) return false;
+  const double n = -gap * 1000;
+  if (!(n > -16384 && n < 16384)) return false;
+  offset = static_cast<std::int32_t>(std::lround(n));
+  return true;
 }
 
 } // namespace Tarvoni

@@ -109,7 +109,7 @@ class RecordWriter {
 struct Converted {
   std::string pdf;
   std::int32_t insert = 0;  // 1 success, 0 failure (flat convention)
-  std::string error;
+  std::string error;  // the last error or warning
   bool closed = false;
 };
 
@@ -134,7 +134,8 @@ inline Converted Convert(const std::string& name, const Bytes& emf, int width, i
   Tarvoni::SetCompressionFilter(pdf, 0);
   c.insert = Tarvoni::InsertMetafileEx(pdf, emf.data(), static_cast<std::uint32_t>(emf.size()), nullptr, 0, 0, width,
                                        height);
-  if (c.insert != 1) c.error = Tarvoni::GetErrorMessage(pdf);
+  // The error of a failure, or the warning a conversion reported.
+  if (const char* message = Tarvoni::GetErrorMessage(pdf)) c.error = message;
   c.closed = Tarvoni::EndPage(pdf) == 1 && Tarvoni::CloseFile(pdf) == 1;
   Tarvoni::DeletePDF(pdf);
   return c;

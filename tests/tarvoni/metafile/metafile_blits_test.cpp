@@ -344,9 +344,10 @@ TEST(MetafileBlits, HostileRecordsEndQuickly) {
   EXPECT_TRUE(c.closed);
   std::string qpdf;
   EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
-  // Comments and the gradient pass; the oversized bitmap ends the run.
-  EXPECT_EQ(c.insert, 0);
-  EXPECT_NE(c.error.find("Buffer length is shorter than expected!"), std::string::npos) << c.error;
+  // Comments and the gradient pass; the oversized bitmap is where the
+  // data is damaged: the run ends there with a warning.
+  EXPECT_EQ(c.insert, 1);
+  EXPECT_NE(c.error.find("Damaged metafile: its records end at byte"), std::string::npos) << c.error;
 }
 
 }  // namespace metafile_blits_test

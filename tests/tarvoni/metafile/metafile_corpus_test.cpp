@@ -46,12 +46,6 @@ int InkedPixels(const rendered_page::Raster& page) {
   return inked;
 }
 
-// Files whose frame, as the converter computes it from the header, lies
-// off their drawing: they are converted with their bounds as the frame.
-std::uint32_t FlagsFor(const std::string& file) {
-  return file.find("TestEmfPlusDrawPathWithCustomCap.emf") != std::string::npos ? 16u : 0u;  // mfUseRclBounds
-}
-
 } // namespace
 
 TEST(MetafileCorpus, EveryMetafileConvertsIntoAPageWithContent) {
@@ -62,7 +56,7 @@ TEST(MetafileCorpus, EveryMetafileConvertsIntoAPageWithContent) {
   ASSERT_GE(files.size(), 20u);
   for (const std::string& file : files) {
     const Bytes emf = ReadFile(file);
-    const Converted c = Convert("corpus", emf, 400, 400, FlagsFor(file));
+    const Converted c = Convert("corpus", emf, 400, 400, 0);
     EXPECT_EQ(c.insert, 1) << file << ": " << c.error;
     EXPECT_TRUE(c.closed) << file;
     std::string qpdf;
@@ -122,6 +116,43 @@ TEST(MetafileCorpus, WindowsMetafilesConvertIntoPagesWithContent) {
   }
 }
 
+// An EMF+ file whose bounds are a little smaller than its frame in device
+// pixels: its frame is measured in pixels from the frame's own corner, so
+// the drawing (an arrow far from the device's corner) stands inside it and
+// is drawn on the page.
+TEST(MetafileCorpus, FrameOfAnEmfPlusFileHoldsItsDrawing) {
+  NEED_CORPUS(HaveCorpus());
+  const Bytes emf = ReadFile(CorpusDir() + "/libreoffice/TestEmfPlusDrawPathWithCustomCap.emf");
+  ASSERT_FALSE(emf.empty());
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  Tarvoni::TRectL frame{};
+  ASSERT_EQ(Tarvoni::GetLogMetafileSizeEx(pdf, emf.data(), static_cast<std::uint32_t>(emf.size()), &frame), 1);
+  Tarvoni::DeletePDF(pdf);
+  // The bounds are (253, 2899) - (3127, 4052) pixels.
+  EXPECT_NEAR(frame.Left, 253, 4);
+  EXPECT_NEAR(frame.Top, 2899, 4);
+  EXPECT_NEAR(frame.Bottom - frame.Top, 1158, 4);
+  const Converted c = Convert("custom-cap-frame", emf, 500, 0, 0, 1500);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  EXPECT_GT(InkedPixels(Render(c.pdf)), 200) << "the arrow is drawn off the page";
+}
+
+// A corpus metafile cut off in the middle of a record converts up to the
+// cut, with the warning that says where its records end.
+TEST(MetafileCorpus, TruncatedFileIsDrawnUpToTheDamage) {
+  NEED_CORPUS(HaveCorpus());
+  Bytes emf = ReadFile(CorpusDir() + "/libuemf/test_libuemf_ref.emf");
+  ASSERT_GT(emf.size(), 100000u);
+  emf.resize(emf.size() / 2 + 1);
+  const Converted c = Convert("truncated", emf, 400, 400);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  EXPECT_NE(c.error.find("Damaged metafile: its records end at byte"), std::string::npos) << c.error;
+  EXPECT_NE(c.error.find(" of " + std::to_string(emf.size()) + ";"), std::string::npos) << c.error;
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+  EXPECT_GT(InkedPixels(Render(c.pdf)), 1000);
+}
+
 TEST(MetafileCorpus, DamagedMetafilesEndInBoundedTime) {
   NEED_CORPUS(HaveCorpus());
   std::vector<std::string> damaged = EmfFiles(CorpusDir() + "/damaged");
@@ -133,8 +164,12 @@ TEST(MetafileCorpus, DamagedMetafilesEndInBoundedTime) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, 20) << file;
     EXPECT_TRUE(c.closed) << file;
-    EXPECT_EQ(c.insert, 0) << file;
+    // Refused with an error, or drawn up to the damage with the warning
+    // that says where the records end.
     EXPECT_FALSE(c.error.empty()) << file;
+    if (c.insert == 1) {
+      EXPECT_NE(c.error.find("Damaged metafile: its records end at byte"), std::string::npos) << file;
+    }
     std::string qpdf;
     EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << file << ": " << qpdf;
   }

@@ -104,6 +104,39 @@ TEST_F(MetafileFontFiles, FaceNamedByFileLoadsThatFile) {
   EXPECT_TRUE(g_messages.empty()) << g_messages.front();
 }
 
+// A bolder weight and italic asked of a face named by its file are
+// emulated on that file's regular face: filled and stroked, and slanted.
+TEST_F(MetafileFontFiles, BoldAndItalicOfAFontFileAreEmulated) {
+  const char* serif = test_fonts::FontFile("DejaVu Serif:style=Book");
+  ASSERT_NE(*serif, '\0');
+  const std::string folder = Tmp("font_files_styled_folder");
+  mkdir(folder.c_str(), 0755);
+  {
+    std::ifstream in(serif, std::ios::binary);
+    std::ofstream out(folder + "/tvfilefont.ttf", std::ios::binary);
+    out << in.rdbuf();
+    ASSERT_TRUE(out.good());
+  }
+  Engine engine("font_files_styled");
+  ASSERT_GE(Tarvoni::AddFontSearchPathA(engine.PDF(), folder.c_str(), false), 0);
+  const Bytes emf = Draw("font_files_styled", kW, kH, [](HDC dc) {
+    SetBkMode(dc, TRANSPARENT);
+    SelectObject(dc, CreateFontA(-24, 0, 0, 0, FW_BOLD, 1, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "tvfilefont.ttf"));
+    TextOutA(dc, 20, 40, "Styled", 6);
+  });
+  EXPECT_EQ(engine.Page(emf), 1);
+  const std::string pdf = engine.Close();
+  EXPECT_NE(Text(pdf).find("Styled"), std::string::npos);
+  const std::string content = Content(pdf);
+  EXPECT_NE(content.find("\n2 Tr\n"), std::string::npos) << content;
+  const std::size_t tm = content.find(" Tm\n");
+  ASSERT_NE(tm, std::string::npos) << content;
+  double m[4] = {};
+  ASSERT_EQ(std::sscanf(content.c_str() + content.rfind('\n', tm) + 1, "%lf %lf %lf %lf", &m[0], &m[1], &m[2], &m[3]),
+            4);
+  EXPECT_NEAR(m[2], m[0] * 0.2679491, 0.01) << content;
+}
+
 // A file that is in no folder: the text is drawn with the fallback font,
 // and the warning comes once, though two metafiles name the file twice.
 TEST_F(MetafileFontFiles, MissingFileIsReportedOnce) {

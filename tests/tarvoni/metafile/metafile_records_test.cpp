@@ -1,5 +1,6 @@
 // Metafiles put together record by record: clipping, save levels, debug
-// comments, frame measurement and hostile files that must fail cleanly.
+// comments, frame measurement, damaged files drawn up to the damage and
+// hostile files that must fail cleanly.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -183,11 +184,16 @@ TEST(MetafileRecords, FrameIsMeasuredFromTheHeader) {
   Tarvoni::DeletePDF(pdf);
 }
 
-// Damaged and hostile files: each fails with a clear error, quickly, and
-// leaves a page that still passes qpdf.
-TEST(MetafileRecords, HostileFilesFailCleanly) {
+// Damaged files: the records before the damage are drawn, the conversion
+// succeeds and a warning says where the records end; hostile files fail
+// with a clear error, quickly, and leave nothing half-drawn. Either way the
+// page still passes qpdf.
+TEST(MetafileRecords, DamagedFilesDrawUpToTheDamageAndHostileOnesFail) {
+  // A red rectangle, then what the case adds.
   auto withRecords = [](const std::function<void(RecordWriter&)>& add, bool finish = true) {
     RecordWriter w(kW, kH);
+    w.Record(emrCreateBrushIndirect, {1, 0, 0x0000FF, 0}).Record(emrSelectObject, {1});
+    w.Record(emrRectangle, {10, 10, 60, 60});
     add(w);
     return finish ? w.Finish() : w.Unfinished();
   };
@@ -197,46 +203,79 @@ TEST(MetafileRecords, HostileFilesFailCleanly) {
   Bytes badSignature = withRecords([](RecordWriter&) {});
   badSignature[40] = 'E';
   badSignature[43] = ' ';
+  // Where the header and the three records before the damage end.
+  constexpr int kDamageAt = 108 + 24 + 12 + 24;
+  const std::string endsThere = "Damaged metafile: its records end at byte " + std::to_string(kDamageAt) + " of ";
   struct Case {
     const char* name;
     Bytes emf;
-    const char* message;
+    bool converts;
+    std::string message;
   } cases[] = {
       {"record past the end", withRecords([](RecordWriter& w) { w.RawRecord(emrRectangle, 4096, {1, 2, 3, 4}); }),
-       "Buffer length is shorter than expected!"},
-      {"zero record size", withRecords([](RecordWriter& w) { w.RawRecord(emrRectangle, 0, {1, 2, 3, 4}); }),
-       "Buffer length is shorter than expected!"},
+       true, endsThere},
+      {"zero record size", withRecords([](RecordWriter& w) { w.RawRecord(emrRectangle, 0, {1, 2, 3, 4}); }), true,
+       endsThere},
       {"unaligned record size", withRecords([](RecordWriter& w) { w.RawRecord(emrRectangle, 22, {1, 2, 3, 4}); }),
-       "Buffer length is shorter than expected!"},
+       true, endsThere},
       {"huge point count",
-       withRecords([](RecordWriter& w) { w.Record(emrPolyline, {0, 0, 10, 10, 0x40000000u, 1, 1, 5, 5}); }),
-       "Buffer length is shorter than expected!"},
+       withRecords([](RecordWriter& w) { w.Record(emrPolyline, {0, 0, 10, 10, 0x40000000u, 1, 1, 5, 5}); }), true,
+       endsThere},
       {"polygon counts beyond the points",
        withRecords([](RecordWriter& w) { w.Record(emrPolyPolygon, {0, 0, 10, 10, 1, 2, 0xFFFFFFF0u, 1, 1, 5, 5}); }),
-       "Buffer length is shorter than expected!"},
-      {"deeply nested saves", nestedSaves, "Stack overflow!"},
+       true, endsThere},
       {"no end-of-file record", withRecords([](RecordWriter& w) { w.Record(emrRectangle, {1, 2, 3, 4}); }, false),
-       "Buffer length is shorter than expected!"},
-      {"signature in the wrong order", badSignature, "Unknown metafile format!"},
+       true, "Damaged metafile: its records end at byte " + std::to_string(kDamageAt + 24) + " of "},
       {"bitmap larger than its bits", withRecords([](RecordWriter& w) {
          w.Record(81, {0, 0, 0, 0, 0, 0, 0, 0, 4, 2, 80, 40, 120, 8, 0, 0xCC0020, 10, 10, 40, 100000, 100000,
                        1 | (24u << 16), 0, 0, 0, 0, 0, 0, 0, 0});
        }),
-       "Buffer length is shorter than expected!"},
-      {"shorter than a header", Bytes(30, 1), "Unknown metafile format!"},
+       true, endsThere},
+      {"deeply nested saves", nestedSaves, false, "Stack overflow!"},
+      {"signature in the wrong order", badSignature, false, "Unknown metafile format!"},
+      {"shorter than a header", Bytes(30, 1), false, "Unknown metafile format!"},
   };
   for (const Case& c : cases) {
     const auto start = std::chrono::steady_clock::now();
     const Converted r = Convert("hostile", c.emf, kW, kH);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(r.insert, 0) << c.name;
+    EXPECT_EQ(r.insert, c.converts ? 1 : 0) << c.name;
     EXPECT_NE(r.error.find(c.message), std::string::npos) << c.name << ": " << r.error;
     EXPECT_TRUE(r.closed) << c.name;
     EXPECT_LT(seconds, 10) << c.name;
     std::string qpdf;
     EXPECT_TRUE(QpdfClean(r.pdf, &qpdf)) << c.name << ": " << qpdf;
-    // Nothing half-drawn stays on the page.
-    EXPECT_EQ(Content(r.pdf).find(" cm\n"), std::string::npos) << c.name;
+    if (c.converts) {
+      // The rectangle before the damage is there.
+      SCOPED_TRACE(c.name);
+      ExpectColor(Render(r.pdf), 35, 35, kRed);
+    } else {
+      // Nothing half-drawn stays on the page.
+      EXPECT_EQ(Content(r.pdf).find(" cm\n"), std::string::npos) << c.name;
+    }
+  }
+}
+
+}  // namespace metafile_records_test
+
+namespace metafile_records_test {
+
+// mfClipRclBounds: nothing is drawn outside the picture's bounds (here the
+// top-left quarter of its frame, which mfUseRclFrame keeps as the frame).
+TEST(MetafileRecords, ClipToBoundsFlag) {
+  RecordWriter w(kW, kH);
+  RedBrush(w).Record(emrRectangle, {0, 0, kW, kH});
+  Bytes emf = w.Finish();
+  const std::uint32_t right = kW / 2, bottom = kH / 2;
+  std::memcpy(emf.data() + 16, &right, 4);
+  std::memcpy(emf.data() + 20, &bottom, 4);
+  for (const bool clip : {false, true}) {
+    SCOPED_TRACE(clip);
+    const Converted c = Convert(clip ? "clip-bounds" : "no-clip-bounds", emf, kW, kH, 0x20000 | (clip ? 0x1000000 : 0));
+    ASSERT_EQ(c.insert, 1) << c.error;
+    const rendered_page::Raster page = Render(c.pdf);
+    ExpectColor(page, 50, 50, kRed);
+    ExpectColor(page, 250, 200, clip ? kWhite : kRed);
   }
 }
 

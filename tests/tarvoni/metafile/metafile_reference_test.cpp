@@ -48,13 +48,11 @@ const std::map<std::string, std::string>& KnownDifferences() {
        "chord's shape and place match"},
       {"libreoffice/TestDrawString.emf",
        "LibreOffice draws the string 34 x 8 pixels in its substitute face, with wider letter spacing"},
-      {"libreoffice/TestDrawImagePointsTypeBitmap.emf",
-       "the JPEG bitmap is drawn in its place, but the engine's image transparency (on by default, keying out "
-       "white) lets the blue background show through its white cells"},
       {"libreoffice/TestEmfPlusDrawPathWithCustomCap.emf",
-       "the arrow cap is drawn, shaped in world units with the line (2 x 1.2 world scale, so longer than wide); "
-       "LibreOffice shapes it on the page from a wider pen, so its arrow is square and larger beside the line "
-       "(EmfPlus.CustomLineCapIsDrawnAtTheLineEnd checks the cap)"},
+       "the line and its arrow cap stand where LibreOffice draws them (MetafileCorpus.FrameOfAnEmfPlusFileHoldsItsDrawing "
+       "checks the place); the cap is shaped in world units with the line, under the file's 2 x 1.2 world scale, "
+       "so it is longer than wide and the line as thick as a third of the head, where LibreOffice draws a square "
+       "head on a thinner line (14.7 dB; EmfPlus.CustomLineCapIsDrawnAtTheLineEnd checks the cap)"},
       {"libreoffice/TestEmfPlusDrawLineWithDash.emf",
        "dash lengths of the EMF+ pens with caps are a little shorter than LibreOffice's, which adds the caps to "
        "each dash"},
@@ -120,11 +118,6 @@ rendered_page::Raster ReadPng(const std::string& png) {
   return rendered_page::ReadPPM(ppm);
 }
 
-// Whether the file's EMF header asks for its bounds rather than its frame.
-std::uint32_t FlagsFor(const std::string& file) {
-  return file.find("TestEmfPlusDrawPathWithCustomCap.emf") != std::string::npos ? 16u : 0u;  // mfUseRclBounds
-}
-
 } // namespace
 
 TEST(MetafileReference, PicturesMatchLibreOfficeRendering) {
@@ -165,7 +158,7 @@ TEST(MetafileReference, PicturesMatchLibreOfficeRendering) {
     const std::string flat = FlatName(file);
     const rendered_page::Raster reference = ReadPng(dir + "/png/" + flat.substr(0, flat.size() - 4) + ".png");
     ASSERT_GT(reference.width, 0) << file << ": no LibreOffice picture\n" << log;
-    const Converted c = Convert("reference-" + flat, bytes[file], 500, 0, FlagsFor(file), 1500);
+    const Converted c = Convert("reference-" + flat, bytes[file], 500, 0, 0, 1500);
     ASSERT_EQ(c.insert, 1) << file << ": " << c.error;
     if (std::getenv("TARVONI_KEEP_REFERENCE"))
       test_tools::RunTool("pdftoppm -r 72 -png -singlefile " + Shell(c.pdf) + " " +

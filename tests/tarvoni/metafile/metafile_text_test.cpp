@@ -367,4 +367,108 @@ TEST(MetafileTextRecords, RightToLeftReadingDrawsTheBidiDisplayOrder) {
   }
 }
 
+// mfUseTextScaling reaches the record's advances by one character spacing
+// ("Tc") instead of an offset between every two glyphs; mfNoTextScaling
+// wins over it.
+TEST(MetafileTextRecords, UseTextScalingSpacesTheRunEvenly) {
+  RecordWriter w(400, 300);
+  SelectLogicalFont(w, "Arial", 40);
+  w.Record(18, {1});  // transparent background
+  TextRecord(w, 20, 100, u"IIII", {70, 70, 70, 20});
+  const Bytes emf = w.Finish();
+  struct Case {
+    const char* name;
+    std::uint32_t flags;
+    bool evenSpacing;
+    int step;  // columns between two glyphs
+  };
+  for (const Case& k : {Case{"default", 0, false, 70}, Case{"use-scaling", 0x4000, true, 70},
+                        Case{"no-scaling-wins", 0x4004, false, 0}}) {
+    SCOPED_TRACE(k.name);
+    const Converted c = Convert(std::string("text-scaling-") + k.name, emf, 400, 300, k.flags);
+    ASSERT_EQ(c.insert, 1) << c.error;
+    const std::string content = Content(c.pdf);
+    const std::size_t tj = content.find("]TJ");
+    ASSERT_NE(tj, std::string::npos) << content;
+    const std::size_t array = content.rfind('[', tj);
+    // Offsets inside the array: ")<number>(" between glyphs.
+    const std::string items = content.substr(array, tj - array);
+    const bool offsets = items.find(')') + 1 < items.size();
+    const bool tc = content.find(" Tc\n") != std::string::npos;
+    EXPECT_EQ(tc, k.evenSpacing) << content;
+    EXPECT_EQ(offsets, !k.evenSpacing && k.step != 0) << content;
+    const std::vector<int> runs = ColumnRuns(Render(c.pdf), 0, 300);
+    if (k.step == 0) continue;
+    ASSERT_EQ(runs.size(), 4u) << content;
+    for (std::size_t i = 1; i < runs.size(); ++i) EXPECT_NEAR(runs[i] - runs[i - 1], k.step, 2) << i;
+  }
+}
+
 }  // namespace metafile_text_records_test
+
+namespace metafile_text_test {
+
+// Runs that go on along one baseline (each where the one before ended, as
+// text drawn at the current position is) are one text object: the words
+// come back in order with single spaces, a word drawn letter by letter as
+// one word.
+TEST(MetafileText, RunsOnOneBaselineAreOneTextObject) {
+  const Bytes emf = Draw("joined", kW, kH, [](HDC dc) {
+    SetBkMode(dc, TRANSPARENT);
+    SelectObject(dc, Font("Arial", 24));
+    SetTextAlign(dc, TA_UPDATECP);
+    MoveToEx(dc, 20, 40, nullptr);
+    for (const char* run : {"one ", "two ", "three ", "W", "o", "r", "d"}) TextOutA(dc, 0, 0, run, std::strlen(run));
+  });
+  const Converted c = Convert("joined", emf, kW, kH);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+  std::string text = Text(c.pdf);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\f')) text.pop_back();
+  EXPECT_EQ(text, "one two three Word");
+  const std::string content = Content(c.pdf);
+  std::size_t objects = 0;
+  for (std::size_t at = 0; (at = content.find("\nBT\n", at)) != std::string::npos; ++at) ++objects;
+  EXPECT_EQ(objects, 1u) << content;
+}
+
+}  // namespace metafile_text_test
+
+namespace metafile_text_test {
+
+// mfNoTextClipping draws clipped runs whole; mfNoTextScaling places the
+// glyphs at their own advances instead of the record's spacing array.
+TEST(MetafileTextRecords, TextClippingAndScalingFlags) {
+  RecordWriter w(kW, kH);
+  SelectLogicalFont(w, "Arial", 40);
+  w.Record(18, {1});  // transparent background
+  // "MMMM" clipped to the 40 units from its start; "AB" with B 200 units on.
+  w.Record(84, {0, 0, 0, 0, 1, 0, 0, 20, 20, 4, 76, 4, 20, 20, 60, 80, 0, 'M' | ('M' << 16), 'M' | ('M' << 16)});
+  w.Record(84, {0, 0, 0, 0, 1, 0, 0, 20, 150, 2, 76, 0, 0, 0, 0, 0, 80, 'A' | ('B' << 16), 200, 30});
+  const Bytes emf = w.Finish();
+  struct Case {
+    const char* name;
+    std::uint32_t flags;
+    bool clipped, spaced;
+  };
+  for (const Case& k : {Case{"default", 0, true, true}, Case{"no-clipping", 0x400000, false, true},
+                        Case{"no-scaling", 4, true, false}}) {
+    SCOPED_TRACE(k.name);
+    const Converted c = Convert(std::string("text-flags-") + k.name, emf, kW, kH, k.flags);
+    ASSERT_EQ(c.insert, 1) << c.error;
+    const rendered_page::Raster page = Render(c.pdf);
+    int beyond = 0;
+    for (int y = 25; y < 60; ++y)
+      for (int x = 70; x < 200; ++x) beyond += !rendered_page::Near(page.At(x + 0.5, kH - y - 0.5), kWhite, 60);
+    EXPECT_EQ(beyond > 50, !k.clipped) << beyond;
+    const std::vector<Word> words = Words(c.pdf);
+    const Word* together = Find(words, "AB");
+    EXPECT_EQ(together == nullptr, k.spaced) << Text(c.pdf);
+    if (together) {
+      EXPECT_LT(together->xMax, 100);
+    }
+  }
+}
+
+}  // namespace metafile_text_test

@@ -1,6 +1,7 @@
 // Metafiles of the engine object: enhanced metafiles (and Windows
 // metafiles, translated into enhanced ones) converted into the content of
 // the open page or template, and their frames measured.
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -9,6 +10,8 @@
 #include "image/image_resource.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_ext_gstate.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/metafile/emf_converter.h"
 
@@ -20,6 +23,21 @@ using DOCDRV::MakeErrCode;
 constexpr std::int32_t kColorSpaceError = MakeErrCode(DOCDRV::E_VALUE_ERROR, 153);  // "Error reading color space!"
 constexpr std::int32_t kWindowsOnly = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 267);  // "This function is supported on Windows only!"
 constexpr const char* kInsertName = "InsertMetafile";
+// A warning: the records of a metafile end before its end-of-file record.
+constexpr std::int32_t kDamagedMetafile = MakeErrCode(DOCDRV::E_WARNING, 149);
+
+// Whether the last graphics state resource the page made current leaves
+// the drawing as a fresh page would: opaque, normal blending, no soft mask.
+// A state the writer does not know (content of an edited page) may not.
+bool NeutralExtGState(const TWrittenState& page) noexcept {
+  if (page.ExtGStateUnknown) return false;
+  const auto* gs = dynamic_cast<const CPDFExtGState*>(page.ExtGState);
+  if (!page.ExtGState) return true;
+  if (!gs) return false;
+  const bool opaque = (gs->FillAlpha < 0 || gs->FillAlpha >= 1) && (gs->StrokeAlpha < 0 || gs->StrokeAlpha >= 1);
+  const bool normal = gs->BlendMode == bmNotSet || gs->BlendMode == bmNormal;
+  return opaque && normal && !gs->SoftMask;
+}
 
 // Row-vector product r = a x b (a is applied first).
 void Multiply(const double* a, const double* b, double* r) noexcept {
@@ -27,6 +45,27 @@ void Multiply(const double* a, const double* b, double* r) noexcept {
                        a[2] * b[0] + a[3] * b[2],        a[2] * b[1] + a[3] * b[3],
                        a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
   std::memcpy(r, t, sizeof(t));
+}
+
+// The warnings of a finished conversion; 0, or the warning's code when the
+// host's error handling ended the document on it.
+std::int32_t ReportMetafileWarnings(CPDF& pdf, CEMF& emf) {
+  // Glyphs the fonts lacked, as the engine's own text reports them.
+  for (DRV_FONT::IFont* font : emf.TextFonts()) {
+    if (font->TakeNewMissingCount() == 0) continue;
+    pdf.SetError(EngineErr::kMissingGlyphs, kInsertName, font->GetBaseFontName(),
+             static_cast<std::int32_t>(static_cast<std::uint16_t>(font->GetReportedMissingCount())));
+    if (!pdf.HasDocument()) return EngineErr::kMissingGlyphs;
+  }
+  if (emf.DamagedAt() != 0) {
+    char text[160];
+    std::snprintf(text, sizeof(text),
+                  "%%s: Damaged metafile: its records end at byte %u of %u; the drawing before that was converted!",
+                  emf.DamagedAt(), emf.FileSize());
+    pdf.SetErrorText(kDamagedMetafile, kInsertName, text);
+    if (!pdf.HasDocument()) return kDamagedMetafile;
+  }
+  return 0;
 }
 
 } // namespace
@@ -112,6 +151,40 @@ std::int32_t CPDF::InsertMetafileData(const std::uint8_t* data, std::uint32_t si
       }
       out->Printf("%f %f %f %f re\nW n\n", box[0], box[1], box[2], box[3]);
     }
+    // The drawing starts from the state the page's content left.
+    const TWrittenState& page = writer->Written();
+    // Transparency the page set would fade or blend the whole drawing: it
+    // starts opaque, blending normally and unmasked. The "q" above brings
+    // the page's own state back afterwards.
+    if (!NeutralExtGState(page)) {
+      TPDFExtGState reset;
+      InitExtGState(reset);
+      reset.FillAlpha = 1;
+      reset.StrokeAlpha = 1;
+      reset.BlendMode = bmNormal;
+      reset.SoftMaskNone = 1;
+      const std::int32_t index = FindOrAddExtGState(reset, false);
+      if (index < 0) return SetError(index == DOCDRV::E_OUT_OF_MEMORY ? EngineErr::kOutOfMemory : index, kInsertName);
+      CPDFExtGState* gs = Doc().ExtGStates[index];
+      CPDFTemplate* target = OpenTarget();
+      if (!target || target->Resources().AddResource(gs) < 0) {
+        out->Truncate(start);
+        return SetError(EngineErr::kOutOfMemory, kInsertName);
+      }
+      gs->SetUsed();
+      out->Printf("%n gs\n", gs->GetName());
+    }
+    TEMFPageState pageState;
+    pageState.LineCap = page.LineCap;
+    pageState.LineJoin = page.LineJoin;
+    pageState.LineWidth = page.LineWidth;
+    pageState.MiterLimit = page.MiterLimit;
+    pageState.Solid = page.Dash.empty() && !page.DashUnknown;
+    pageState.CharSpacing = page.Text.CharSpacing;
+    pageState.WordSpacing = page.Text.WordSpacing;
+    pageState.HorzScaling = page.Text.HorzScaling;
+    pageState.RenderMode = page.Text.RenderMode;
+    emf.ApplyMetafileState(pageState);
     const std::uint32_t body = out->GetPosition();
     rc = emf.ConvertRecords(GetColorSpace(), m_EMFPatternDistance);
     // A report the host answered by ending the document took the page, and
@@ -125,7 +198,7 @@ std::int32_t CPDF::InsertMetafileData(const std::uint8_t* data, std::uint32_t si
     if (out->GetPosition() == body) out->Truncate(start);
     else out->Printf("Q\n");
     if (out->GetError() < 0) return SetError(EngineErr::kOutOfMemory, kInsertName);
-    return 0;
+    return ReportMetafileWarnings(*this, emf);
   } catch (const std::bad_alloc&) {
     return SetError(EngineErr::kOutOfMemory, kInsertName);
   } catch (const DOCDRV::CDrvException& e) {

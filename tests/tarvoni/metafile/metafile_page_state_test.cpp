@@ -1,0 +1,118 @@
+// A metafile inserted into a page that already set a dash, text spacing,
+// scaling and render mode is drawn exactly as on a fresh page: the page's
+// state does not carry into the drawing.
+#include <gtest/gtest.h>
+
+#include "emf_test_util.h"
+#include "tarvoni/api/pdf_caller_records.h"
+
+namespace metafile_page_state_test {
+
+using namespace emftest;
+
+namespace {
+
+constexpr int kW = 400, kH = 300, kDrawingHeight = 200;
+
+// A solid line and a line of text, filling the top 200 points of the page.
+Bytes Drawing() {
+  return Draw("page-state", kW, kDrawingHeight, [](HDC dc) {
+    SetBkMode(dc, TRANSPARENT);
+    HPEN pen = CreatePen(PS_SOLID, 3, RGB(0, 0, 0));
+    SelectObject(dc, pen);
+    MoveToEx(dc, 20, 40, nullptr);
+    LineTo(dc, 380, 40);
+    SelectObject(dc, CreateFontA(-40, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial"));
+    TextOutA(dc, 20, 80, "Metafile", 8);
+  });
+}
+
+// The page: with `dirty`, a dashed line and stroked, stretched and spaced
+// text of the page's own below the drawing first; with `transparent`, a
+// faint multiplying graphics state of the page's; then the drawing.
+std::string Page(const std::string& name, bool dirty, bool transparent = false) {
+  const std::string path = Tmp(name + ".pdf");
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  Tarvoni::CreateNewPDFA(pdf, path.c_str());
+  Tarvoni::SetPageWidth(pdf, kW);
+  Tarvoni::SetPageHeight(pdf, kH);
+  Tarvoni::Append(pdf);
+  Tarvoni::SetPageCoords(pdf, 1);
+  if (dirty) {
+    EXPECT_EQ(Tarvoni::SetLineDashPattern(pdf, "6 6", 0), 1);
+    EXPECT_EQ(Tarvoni::SetLineWidth(pdf, 5), 1);
+    EXPECT_EQ(Tarvoni::SetLineCapStyle(pdf, 1), 1);
+    Tarvoni::MoveTo(pdf, 20, 280);
+    Tarvoni::LineTo(pdf, 380, 280);
+    EXPECT_EQ(Tarvoni::StrokePath(pdf), 1);
+    EXPECT_GE(Tarvoni::SetFontA(pdf, "Helvetica", 0, 12, false, 2), 0);
+    EXPECT_EQ(Tarvoni::SetCharacterSpacing(pdf, 8), 1);
+    EXPECT_EQ(Tarvoni::SetWordSpacing(pdf, 20), 1);
+    EXPECT_EQ(Tarvoni::SetTextScaling(pdf, 200), 1);
+    EXPECT_EQ(Tarvoni::SetTextDrawMode(pdf, 1), 1);
+    EXPECT_EQ(Tarvoni::WriteTextA(pdf, 20, 250, "page text"), 1);
+  }
+  if (transparent) {
+    Tarvoni::TPDFExtGState gs;
+    Tarvoni::InitExtGState(&gs);
+    gs.FillAlpha = 0.2f;
+    gs.StrokeAlpha = 0.2f;
+    gs.BlendMode = Tarvoni::bmMultiply;
+    const std::int32_t handle = Tarvoni::CreateExtGState(pdf, &gs);
+    EXPECT_GE(handle, 0);
+    EXPECT_EQ(Tarvoni::SetExtGState(pdf, handle), 1);
+  }
+  const Bytes emf = Drawing();
+  EXPECT_EQ(Tarvoni::InsertMetafileEx(pdf, emf.data(), static_cast<std::uint32_t>(emf.size()), nullptr, 0, 0, kW,
+                                      kDrawingHeight),
+            1)
+      << Tarvoni::GetErrorMessage(pdf);
+  EXPECT_EQ(Tarvoni::EndPage(pdf), 1);
+  EXPECT_EQ(Tarvoni::CloseFile(pdf), 1);
+  Tarvoni::DeletePDF(pdf);
+  return path;
+}
+
+} // namespace
+
+// The drawing of `dirty` matches the drawing of `clean` pixel for pixel.
+void ExpectSameDrawing(const std::string& clean, const std::string& dirty) {
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(dirty, &qpdf)) << qpdf;
+  const rendered_page::Raster a = Render(clean), b = Render(dirty);
+  ASSERT_EQ(a.width, b.width);
+  ASSERT_EQ(a.height, b.height);
+  // The drawing's part of the page (the top 200 points) is the same.
+  int differing = 0, inked = 0;
+  for (int y = kH - kDrawingHeight; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const rendered_page::Rgb p = a.At(x + 0.5, y + 0.5), q = b.At(x + 0.5, y + 0.5);
+      if (!rendered_page::Near(p, kWhite, 40)) ++inked;
+      if (!rendered_page::Near(p, q, 40)) ++differing;
+    }
+  EXPECT_GT(inked, 1000);
+  EXPECT_EQ(differing, 0) << Content(dirty);
+}
+
+TEST(MetafilePageState, PageStateDoesNotCarryIntoTheDrawing) {
+  const std::string clean = Page("state-clean", false), dirty = Page("state-dirty", true);
+  ExpectSameDrawing(clean, dirty);
+  const rendered_page::Raster b = Render(dirty);
+  // The solid line stays solid and the text filled: every point along the
+  // line is inked.
+  for (int x = 30; x < 370; x += 3) EXPECT_TRUE(rendered_page::Near(b.At(x, kH - 40), kBlack, 80)) << x;
+  EXPECT_NE(Text(dirty).find("Metafile"), std::string::npos);
+}
+
+// Fill and stroke alpha and a blend mode of the page leave the drawing
+// opaque and normally blended.
+TEST(MetafilePageState, PageTransparencyDoesNotCarryIntoTheDrawing) {
+  const std::string clean = Page("alpha-clean", false), faint = Page("alpha-page", false, true);
+  ExpectSameDrawing(clean, faint);
+  const std::string content = Content(faint);
+  const std::size_t reset = content.find(" gs\n", content.find(" gs\n") + 1);
+  // The drawing names a state of its own after the page's.
+  EXPECT_NE(reset, std::string::npos) << content;
+}
+
+}  // namespace metafile_page_state_test

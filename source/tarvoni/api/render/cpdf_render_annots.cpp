@@ -77,7 +77,7 @@ void CPDF::PrepareAppearanceForRendering(CPDFBaseAnnot& annot) {
     if (m_OpenPage || field.IsNode()) return;
     if (valueField && (field.IsChanged() || !field.AP())) {
       BuildFieldAppearance(field);
-    } else if ((kind == ftCheckBox || kind == ftRadioBtn) && !field.AP()) {
+    } else if ((kind == ftCheckBox || kind == ftRadioBtn) && (!field.AP() || field.AP()->IsEmpty())) {
       // A button the file gave no appearance at all is drawn as the close
       // step will draw it, its group's on-states settled first (settling
       // twice changes nothing).

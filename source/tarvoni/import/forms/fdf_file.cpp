@@ -318,7 +318,7 @@ void CFDFFile::ImportValue(CPDFAcroForm&, CPDFBaseField& field, CPDFParsedObj* v
         const std::string state(n->Text + 1, n->Length > 0 ? n->Length - 1 : 0);
         if (state == "Off") {
           box->SetState(cbUnChecked);
-        } else if (state == box->OnStateName || (box->OnStateName.empty() && !state.empty())) {
+        } else if (!state.empty() && (state == box->OnStateName || box->OnStateName.empty())) {
           // A box without appearance states takes the name as its on state.
           box->OnStateName = state;
           box->SetState(cbChecked);

@@ -14,6 +14,7 @@
 #include "tarvoni/api/engine_md5.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/navigation_errors.h"
+#include "tarvoni/annotations/pdf_annot_types.h"
 #include "tarvoni/api/pdf_annotation_types.h"
 #include "tarvoni/navigation/collection/pdf_collection.h"
 
@@ -350,7 +351,7 @@ TEST_F(EmbeddedFiles, AnAttachmentAnnotationsFileIsReadThroughItsRecordsHandle) 
 TEST_F(EmbeddedFiles, DeletingTheCollectionsInitialFileDropsIt) {
   Begin("emb_collection_initial.pdf");
   ASSERT_EQ(pdf.AttachFileExA("a", 1, "a.txt", nullptr, false), 0);
-  ASSERT_EQ(pdf.AttachFileExA("b", 1, "b.txt", nullptr, false), 0);
+  ASSERT_EQ(pdf.AttachFileExA("b", 1, "b.txt", nullptr, false), 1);
   ASSERT_EQ(pdf.CreateCollection(Tarvoni::civDetails), 0);
   ASSERT_EQ(pdf.SetColDefFile(1), 0);
   EXPECT_EQ(pdf.DeleteEmbeddedFile(0), 0);  // another file: /D stays

@@ -132,6 +132,9 @@ class CPDFPolygonAnnot final : public CPDFInteriorAnnot {
   std::int32_t LEStart = leNone, LEEnd = leNone;
   std::vector<float> Vertices;
 
+  // A cloudy polygon's vertices end with one copy of the first point, and
+  // the rectangle becomes the box of what the appearance draws.
+  void PrepareAppearance() override;
   bool AppearanceBox(TAppearanceBox& box) const override;
   void DrawAppearanceContent(DOCDRV::CStream& out) const override;
 
@@ -180,6 +183,8 @@ class CPDFHighlightAnnot final : public CPDFFillColorAnnot {
   using CPDFFillColorAnnot::CPDFFillColorAnnot;
   std::vector<float> QuadPoints;
 
+  // The rectangle becomes the box of what the appearance draws.
+  void PrepareAppearance() override;
   bool AppearanceBox(TAppearanceBox& box) const override;
   void DrawAppearanceContent(DOCDRV::CStream& out) const override;
 

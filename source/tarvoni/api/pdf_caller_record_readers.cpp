@@ -154,6 +154,15 @@ std::int32_t GetSigDict(const void* signatureField, TPDFSigDict* record) {
     r.Cert = reinterpret_cast<const std::uint8_t*>(sig.Cert.front()->Bytes());
     r.CertLen = sig.Cert.front()->Length();
   }
+  if (sig.ByteRange.size() >= 2) {
+    r.ByteRange = sig.ByteRange.data();
+    r.ByteRangeCount = static_cast<std::uint32_t>(sig.ByteRange.size() / 2);
+  }
+  if (sig.Changes.size() == 3) r.Changes = sig.Changes.data();
+  if (!sig.Contents.IsEmpty()) {
+    r.Contents = reinterpret_cast<const std::uint8_t*>(sig.Contents.Bytes());
+    r.ContentsLen = sig.Contents.Length();
+  }
   r.Filter = NameOf(sig.Filter);
   TextPointers(sig.ContactInfo, r.ContactInfoA, r.ContactInfoW);
   TextPointers(sig.Location, r.LocationA, r.LocationW);

@@ -67,15 +67,16 @@ struct TPDFBarcode {
 // The signature dictionary of a signature field.
 struct TPDFSigDict {
   std::int32_t StructSize;
-  std::int32_t Reserved1[2];
+  const std::int32_t* ByteRange;  // offset and length pairs
+  std::uint32_t ByteRangeCount;   // number of pairs
   const std::uint8_t* Cert;
   std::uint32_t CertLen;
-  const char* Filter;
+  const std::int32_t* Changes;    // three numbers, or null
   const char* ContactInfoA;
   const std::uint16_t* ContactInfoW;
   const std::uint8_t* Contents;
   std::uint32_t ContentsLen;
-  std::int32_t Reserved2;
+  const char* Filter;
   const char* LocationA;
   const std::uint16_t* LocationW;
   const char* SignTime;

@@ -34,8 +34,8 @@ void CPDFCheckBox::SetState(std::int32_t state) {
   State = state;
   SetChanged();
   // A set state replaces the value the group was imported with.
-  ImportedValue.clear();
-  if (auto* group = dynamic_cast<CPDFCheckBox*>(Parent)) group->ImportedValue.clear();
+  ImportedValue.reset();
+  if (auto* group = dynamic_cast<CPDFCheckBox*>(Parent)) group->ImportedValue.reset();
   // One button of a radio group is on at a time.
   if (state == cbChecked && Parent && Parent->FieldType == ftRadioBtn && !(Parent->OwnFf & ffRadioIsUnion)) {
     for (CPDFBaseField* kid : Parent->Kids) {
@@ -60,7 +60,8 @@ void CPDFCheckBox::NameOnState() {
     return false;
   };
   std::string name;
-  for (const std::string& candidate : {group ? group->ImportedValue : std::string(), ImportedValue, std::string("Yes")})
+  for (const std::string& candidate : {group ? group->ImportedValue.value_or(std::string()) : std::string(), ImportedValue.value_or(std::string()),
+                                       std::string("Yes")})
     if (name.empty() && !taken(candidate)) name = candidate;
   for (std::size_t i = 0; name.empty(); ++i)
     if (!taken(std::to_string(i))) name = std::to_string(i);
@@ -164,7 +165,7 @@ void CPDFCheckBox::WriteClassKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std:
       WriteStateName(out, "/V", checked->OnStateName);
     } else {
       if (DefaultState == cbUnChecked) Put(out, "/DV/Off");
-      if (!ImportedValue.empty()) WriteStateName(out, "/V", ImportedValue);
+      if (ImportedValue) WriteStateName(out, "/V", *ImportedValue);
     }
     return;
   }
@@ -182,7 +183,7 @@ void CPDFCheckBox::WriteClassKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std:
       WriteStateName(out, "/V", checked->OnStateName);
     } else {
       if (DefaultState == cbUnChecked) Put(out, "/DV/Off");
-      if (!ImportedValue.empty()) WriteStateName(out, "/V", ImportedValue);
+      if (ImportedValue) WriteStateName(out, "/V", *ImportedValue);
     }
     return;
   }
@@ -196,11 +197,17 @@ void CPDFCheckBox::WriteClassKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std:
     if (State == cbChecked) {
       WriteStateName(out, "/AS", AppearanceState());
       WriteStateName(out, "/V", OnStateName);
+    } else if (ImportedValue) {
+      // A value no state of the box draws: the box is off and keeps it.
+      Put(out, "/AS/Off");
+      WriteStateName(out, "/V", *ImportedValue);
     } else if (State == cbUnChecked) {
       Put(out, "/AS/Off/V/Off");
     } else {
       Put(out, "/AS/Off");
     }
+  } else if (ImportedValue) {
+    WriteStateName(out, "/V", *ImportedValue);
   } else if (State == cbUnChecked) {
     // A box without appearance states that is off says so.
     Put(out, "/V/Off");

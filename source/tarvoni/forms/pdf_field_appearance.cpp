@@ -15,6 +15,15 @@ namespace Tarvoni {
 
 
 std::string CPDFDefaultAppearance::Text() const {
+  if (!Font && FontName.empty()) {
+    // No font: the colour and spacing alone; nothing for plain black.
+    if (TextColor.Value == kAnnotNoColor || (TextColor.Value == 0 && TextColor.Space != 1)) return std::string();
+    std::string text = ColorOperator(TextColor, false);
+    if (CharSpacing != 0) text += " " + ContentNumber(CharSpacing) + " Tc";
+    if (WordSpacing != 0) text += " " + ContentNumber(WordSpacing) + " Tw";
+    if (TextScaling != 100) text += " " + ContentNumber(TextScaling) + " Tz";
+    return text;
+  }
   std::string text = "/" + FontName + " " + ContentNumber(FontSize) + " Tf";
   if (TextColor.Value != kAnnotNoColor) text += " " + ColorOperator(TextColor, false);
   if (CharSpacing != 0) text += " " + ContentNumber(CharSpacing) + " Tc";
@@ -80,6 +89,7 @@ const char* StandardFontOfResource(const std::string& resourceName) {
 
 void CPDFDefaultAppearance::Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) const {
   const std::string text = Text();
+  if (text.empty()) return;
   pdf.WriteLiteralKey(out, "/DA", text.data(), static_cast<std::uint32_t>(text.size()), number);
 }
 

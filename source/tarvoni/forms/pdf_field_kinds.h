@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,9 +128,10 @@ class CPDFCheckBox final : public CPDFBaseField {
   // none: a rebuilt appearance draws the mark the file chose.
   std::int32_t KeptCheckChar = 0;
   // The value an imported group (or box) came with that none of its buttons
-  // names as its on state (buttons without appearance states): written as
-  // /V while no button is on, until a state is set.
-  std::string ImportedValue;
+  // names as its on state (buttons without appearance states, or a state
+  // no widget draws, the empty name included): written as /V while no
+  // button is on, until a state is set.
+  std::optional<std::string> ImportedValue;
 
   std::int32_t GetFieldKind() const override { return ftCheckBox; }
   bool AcceptsKid(std::int32_t kind) const override {

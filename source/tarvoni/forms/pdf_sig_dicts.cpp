@@ -105,6 +105,9 @@ void CPDFSigFieldCert::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out, con
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
   Put(out, "/Type/Sig");
+  // The changes belong to the signature being made; a stored dictionary
+  // keeps them for the reader only.
+  if (Signing && Changes.size() == 3) PutF(out, "/Changes[%d %d %d]", Changes[0], Changes[1], Changes[2]);
   if (Signing) WriteSignaturePlaceholder(out, *Signing);
   pdf.WriteExtraKeys(this, out, number);
   if (!Cert.empty()) WriteStringArray(pdf, out, "/Cert[", Cert, number);

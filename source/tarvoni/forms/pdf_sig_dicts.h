@@ -32,6 +32,9 @@ class CPDFSigFieldCert : public DOCDRV::CBaseObject {
   CPDFSigFieldCert() : DOCDRV::CBaseObject(97) {}
   std::vector<std::int32_t> ByteRange;
   CStringList Cert;
+  // Changes made since the previous signature (pages, fields, fill-ins):
+  // empty or three numbers.
+  std::vector<std::int32_t> Changes;
   DOCDRV::CString ContactInfo, Location, Name, Reason;
   // The signature bytes (/Contents) of a dictionary read from a file: set
   // for a field that is signed. Never written again.

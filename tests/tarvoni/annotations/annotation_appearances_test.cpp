@@ -87,6 +87,44 @@ std::string Show(const std::string& pdf, const std::string& what) {
   return RunTool("mutool show -b '" + pdf + "' '" + what + "' 2>&1");
 }
 
+// What appearance_extents.py reads of an annotation: its /Rect, the /BBox
+// of its normal appearance, the box of the points that appearance draws
+// and the number of its /Vertices values.
+struct TExtents {
+  std::string Subtype;
+  double Rect[4] = {0, 0, 0, 0}, BBox[4] = {0, 0, 0, 0}, Drawn[4] = {0, 0, 0, 0};
+  int Vertices = 0;
+};
+
+std::vector<TExtents> Extents(const std::string& pdf) {
+  std::istringstream lines(RunTool("/usr/bin/python3 '" TARVONI_TESTS_DIR
+                                   "/tarvoni/annotations/appearance_extents.py' '" + pdf + "'"));
+  std::vector<TExtents> out;
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> parts;
+    std::istringstream fields(line);
+    for (std::string part; std::getline(fields, part, '|');) parts.push_back(part);
+    if (parts.size() != 5) continue;
+    TExtents e;
+    e.Subtype = parts[0];
+    std::istringstream(parts[1]) >> e.Rect[0] >> e.Rect[1] >> e.Rect[2] >> e.Rect[3];
+    std::istringstream(parts[2]) >> e.BBox[0] >> e.BBox[1] >> e.BBox[2] >> e.BBox[3];
+    std::istringstream(parts[3]) >> e.Drawn[0] >> e.Drawn[1] >> e.Drawn[2] >> e.Drawn[3];
+    e.Vertices = std::atoi(parts[4].c_str());
+    out.push_back(e);
+  }
+  return out;
+}
+
+// The box holds what is drawn, with `margin` of room on every side (a
+// hundredth of a point of rounding allowed).
+void ExpectHolds(const double* box, const double* drawn, double margin, const std::string& what) {
+  EXPECT_LE(box[0], drawn[0] - margin + 0.01) << what;
+  EXPECT_LE(box[1], drawn[1] - margin + 0.01) << what;
+  EXPECT_GE(box[2], drawn[2] + margin - 0.01) << what;
+  EXPECT_GE(box[3], drawn[3] + margin - 0.01) << what;
+}
+
 class Appearances : public ::testing::Test {
  protected:
   void Begin(const std::string& name) {
@@ -278,6 +316,110 @@ TEST(CloudyFreeText, RebuildingKeepsTheRectangle) {
     EXPECT_EQ(annot.RD, std::vector<float>({9.5f, 9.5f, 9.5f, 9.5f}));
     EXPECT_FLOAT_EQ(annot.Rect[0], 90.5f);
     EXPECT_FLOAT_EQ(annot.Rect[3], 209.5f);
+  }
+}
+
+// A cloudy polygon's box holds its whole cloud: the arcs bulge about five
+// points outside the square, and both readers draw them on all four sides
+// instead of stubs cut at the box edge. The stored outline ends with one
+// copy of its first point however many the caller gave. Plain polygons
+// and polylines with their line endings fit their boxes too.
+TEST_F(Appearances, PolygonBoxesHoldWhatTheyDraw) {
+  Begin("polygon_boxes.pdf");
+  const TFltPoint square[] = {{100, 100}, {200, 100}, {200, 200}, {100, 200}, {100, 100}, {100, 100}};
+  const std::int32_t cloud =
+      pdf.PolygonAnnotA(square, 6, 1, Tarvoni::kAnnotNoColor, Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr);
+  ASSERT_GE(cloud, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SetAnnotBorderEffect(cloud, Tarvoni::beCloudy1), 0);
+  const TFltPoint triangle[] = {{300, 100}, {400, 100}, {350, 190}};
+  ASSERT_GE(pdf.PolygonAnnotA(triangle, 3, 6, Rgb(0, 200, 0), Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr), 0);
+  const TFltPoint route[] = {{100, 400}, {250, 420}, {300, 300}};
+  ASSERT_GE(pdf.PolyLineAnnotA(route, 3, 3, Tarvoni::leClosedArrow, Tarvoni::leSquare, Rgb(200, 0, 0), Rgb(0, 0, 0),
+                               0, nullptr, nullptr, nullptr),
+            0);
+  Close();
+
+  const std::vector<TExtents> annots = Extents(path);
+  ASSERT_EQ(annots.size(), 3u);
+  const double widths[] = {1, 6, 3};
+  for (std::size_t i = 0; i < annots.size(); ++i) {
+    const TExtents& e = annots[i];
+    const std::string what = e.Subtype + " " + std::to_string(i);
+    ExpectHolds(e.BBox, e.Drawn, widths[i] / 2, what);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(e.Rect[k], e.BBox[k], 0.01) << what << " side " << k;
+  }
+  EXPECT_EQ(annots[0].Vertices, 10);
+  EXPECT_LT(annots[0].Drawn[1], 96.0);
+
+  // The arcs outside each side of the square, in rows or columns between
+  // 2.5 and 4.5 points out (outside the box the creator gave): along every
+  // side most columns or rows meet an arc.
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    for (int side = 0; side < 4; ++side) {
+      int inked = 0;
+      for (int t = 105; t < 195; ++t) {
+        bool any = false;
+        for (double d = 2.5; d <= 4.5 && !any; d += 0.5) {
+          const double x = side == 0 ? t + 0.5 : side == 1 ? 200 + d : side == 2 ? t + 0.5 : 100 - d;
+          const double y = side == 0 ? 100 - d : side == 1 ? t + 0.5 : side == 2 ? 200 + d : t + 0.5;
+          any = Inked(raster, x, y);
+        }
+        if (any) ++inked;
+      }
+      EXPECT_GT(inked, 40) << tool << " side " << side << ": arcs cut off";
+    }
+  }
+}
+
+// The text markup kinds fit their rectangle to the marks they draw: a
+// rectangle that does not hold the quadrilaterals (as an import file may
+// give) becomes theirs, with room for a stroked mark's width.
+TEST(MarkupRectangle, FollowsTheQuadrilaterals) {
+  for (const std::int32_t type : {Tarvoni::atHighlight, Tarvoni::atUnderline, Tarvoni::atSquiggly, Tarvoni::atStrikeOut}) {
+    Tarvoni::CPDFHighlightAnnot annot(type, 0, nullptr);
+    annot.Color = Tarvoni::TAnnotColor{0, 0};
+    annot.QuadPoints = {100, 520, 300, 520, 100, 500, 300, 500, 7};  // a stray value is dropped
+    const float rect[4] = {0, 0, 10, 10};
+    std::copy(rect, rect + 4, annot.Rect);
+    annot.PrepareAppearance();
+    EXPECT_EQ(annot.QuadPoints.size(), 8u) << type;
+    // The marks run the length of the text and stay within its height
+    // (stroked ones grown by their width).
+    EXPECT_LE(annot.Rect[0], 100.0f) << type;
+    EXPECT_GT(annot.Rect[0], 97.0f) << type;
+    EXPECT_GE(annot.Rect[2], 300.0f) << type;
+    EXPECT_LT(annot.Rect[2], 303.0f) << type;
+    EXPECT_GE(annot.Rect[1], 498.0f) << type;
+    EXPECT_LE(annot.Rect[3], 522.0f) << type;
+    EXPECT_LT(annot.Rect[1], annot.Rect[3]) << type;
+    if (type == Tarvoni::atHighlight) {
+      EXPECT_FLOAT_EQ(annot.Rect[1], 500.0f);
+      EXPECT_FLOAT_EQ(annot.Rect[3], 520.0f);
+    }
+  }
+}
+
+// Free text takes the field background colour as its background (/C) and
+// the stroke colour set before it for its frame and text (/DA).
+TEST_F(Appearances, FreeTextTakesTheBackgroundAndStrokeColourSetBeforeIt) {
+  Begin("freetext_colours.pdf");
+  ASSERT_EQ(pdf.SetFieldBackColor(Rgb(255, 255, 0)), 0);
+  ASSERT_EQ(pdf.SetStrokeColor(Rgb(255, 0, 0)), 0);
+  ASSERT_EQ(pdf.SetLineWidth(2), 0);
+  ASSERT_GE(pdf.SetFontA("Helvetica", 0, 12, false, 2), 0);
+  ASSERT_GE(pdf.FreeTextAnnotA(100, 500, 200, 100, "Ann", "Coloured", 0), 0) << pdf.GetErrorMessage();
+  Close();
+  const std::string color = Show(path, "trailer/Root/Pages/Kids/1/Annots/1/C");
+  EXPECT_NE(color.find("[ 1 1 0 ]"), std::string::npos) << color;
+  const std::string da = Show(path, "trailer/Root/Pages/Kids/1/Annots/1/DA");
+  EXPECT_NE(da.find("1 0 0 rg"), std::string::npos) << da;
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    EXPECT_TRUE(rendered_page::Near(raster.At(280.5, 510.5), rendered_page::Rgb{255, 255, 0}, 8))
+        << tool << " background " << rendered_page::Str(raster.At(280.5, 510.5));
+    EXPECT_TRUE(rendered_page::Near(raster.At(100.5, 550.5), rendered_page::Rgb{255, 0, 0}, 40))
+        << tool << " frame " << rendered_page::Str(raster.At(100.5, 550.5));
   }
 }
 

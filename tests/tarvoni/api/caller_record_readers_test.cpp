@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
@@ -17,6 +18,7 @@
 #include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/forms/pdf_field_kinds.h"
 #include "tarvoni/forms/pdf_sig_dicts.h"
+#include "test_requirements.h"
 
 namespace caller_record_readers_test {
 
@@ -161,6 +163,66 @@ TEST_F(CallerRecordReaders, ColourSpaceByItsObjectAsByItsIndex) {
   EXPECT_STREQ(byObject.Colorants[0], "Gold");
   EXPECT_EQ(byObject.Colorants[1], nullptr);
   EXPECT_EQ(GetColorSpaceObjEx(nullptr, &byObject), 0);
+}
+
+// The signature dictionary of a signed field of an import file reports the
+// byte range, the signature bytes and the changes the file holds, as
+// pikepdf reads them; the copy of a corpus file gives the changes.
+TEST(SignedFieldRecord, ByteRangeContentsAndChangesAsPikepdfReadsThem) {
+  const std::string corpus = std::string(TARVONI_CORPUS_DIR) + "/pdf/signed/";
+  const std::string changed = engineobj_test::TmpPath("caller_records_signed_changes.pdf");
+  const std::string files[] = {corpus + "pdfium-signature_reason.pdf", changed};
+  NEED_CORPUS(engineobj_test::FileExists(files[0]));
+  const std::string script =
+      "import sys, pikepdf\n"
+      "def signed(fields, ft=None):\n"
+      "    for f in fields:\n"
+      "        t = f.get('/FT', ft)\n"
+      "        if t == '/Sig' and '/V' in f: yield f\n"
+      "        yield from signed(f.get('/Kids', []), t)\n"
+      "with pikepdf.open(sys.argv[1]) as p:\n"
+      "    for f in signed(p.Root.AcroForm.Fields): f.V.Changes = pikepdf.Array([2, 1, 0])\n"
+      "    p.save(sys.argv[2])\n"
+      "for name in sys.argv[1:3]:\n"
+      "    with pikepdf.open(name) as p:\n"
+      "        for f in signed(p.Root.AcroForm.Fields):\n"
+      "            v = f.V\n"
+      "            print(' '.join(str(int(x)) for x in v.ByteRange), bytes(v.Contents).hex(),\n"
+      "                  ' '.join(str(int(x)) for x in v.get('/Changes', [])) or '-')\n";
+  const std::string want = engineobj_test::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" +
+                                                   files[0] + "' '" + changed + "'");
+  std::string got;
+  for (const std::string& file : files) {
+    CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+    ASSERT_GE(pdf.OpenImportFileA(file.c_str(), 0, ""), 0) << file;
+    ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0) << file << ": " << pdf.GetErrorMessage();
+    pdf.CloseImportFile();
+    for (std::int32_t i = 0; i < pdf.GetFieldCount(); ++i) {
+      TPDFFieldEx field{};
+      field.StructSize = sizeof(field);
+      if (pdf.GetFieldEx(i, &field) != 0 || !field.ISignature) continue;
+      TPDFSigDict sig{};
+      sig.StructSize = sizeof(sig);
+      if (GetSigDict(field.ISignature, &sig) != 1) continue;
+      std::string line;
+      for (std::uint32_t k = 0; k < sig.ByteRangeCount * 2; ++k) line += (k ? " " : "") + std::to_string(sig.ByteRange[k]);
+      line += " ";
+      static const char kHex[] = "0123456789abcdef";
+      for (std::uint32_t k = 0; k < sig.ContentsLen; ++k) {
+        line += kHex[sig.Contents[k] >> 4];
+        line += kHex[sig.Contents[k] & 15];
+      }
+      line += " ";
+      if (sig.Changes)
+        line += std::to_string(sig.Changes[0]) + " " + std::to_string(sig.Changes[1]) + " " + std::to_string(sig.Changes[2]);
+      else
+        line += "-";
+      got += line + "\n";
+    }
+  }
+  ASSERT_FALSE(want.empty());
+  EXPECT_EQ(got, want);
 }
 
 } // namespace

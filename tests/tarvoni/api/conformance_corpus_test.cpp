@@ -67,8 +67,8 @@ const std::map<std::string, const char*> kKnownDifferences = {
      "markup annotations without appearance: the plain copy is drawn by poppler's own appearances, the converted "
      "one with those the engine builds (other wave and highlight shapes)"},
     {"pdfium-polygon_annot.pdf#1",
-     "polygons without appearance whose /Rect does not hold their vertices: the appearance the engine builds is "
-     "placed in that rectangle (poppler draws the plain copy from the vertices)"},
+     "the second polygon's /Vertices holds an odd count of values: poppler draws none of it (\"Bad Annot Path\") "
+     "where the engine builds its appearance from the three whole points"},
     // JBIG2 files.
     {"pdfbox-JBIG2Image.pdf#1",
      "the image matrix 206.6600037 is written with the parser's precision (206.66): a bilevel image one pixel off"},

@@ -14,6 +14,9 @@
 #include "tarvoni/api/engine_md5.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/navigation_errors.h"
+#include "tarvoni/annotations/pdf_annot_types.h"
+#include "tarvoni/api/pdf_annotation_types.h"
+#include "tarvoni/navigation/collection/pdf_collection.h"
 
 namespace embedded_files_test {
 
@@ -311,6 +314,60 @@ TEST_F(EmbeddedFiles, BadInputGivesClearErrors) {
   const std::string list = RunTool("pdfdetach -list '" + path + "'");
   EXPECT_NE(list.find("1 embedded files"), std::string::npos) << list;
   EXPECT_NE(list.find("b.txt"), std::string::npos) << list;
+}
+
+// The file of a file attachment annotation is read back through the handle
+// GetAnnotEx gives for it, as a file of the document's list is.
+TEST_F(EmbeddedFiles, AnAttachmentAnnotationsFileIsReadThroughItsRecordsHandle) {
+  path = TmpPath("emb_annot.pdf");
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  const std::string file = TmpPath("emb_annot_data.txt");
+  const std::string bytes = "attached to the page\n";
+  WriteFile(file, bytes);
+  const std::int32_t annot = pdf.FileAttachAnnotA(50, 50, Tarvoni::faiPushPin, "me", "notes", file.c_str(), false);
+  ASSERT_GE(annot, 0) << pdf.GetErrorMessage();
+  Tarvoni::TPDFAnnotationEx record{};
+  ASSERT_EQ(pdf.GetAnnotEx(annot, &record), 0) << pdf.GetErrorMessage();
+  ASSERT_NE(record.EmbeddedFile, -1);
+  Tarvoni::TPDFFileSpec spec;
+  ASSERT_EQ(pdf.GetEmbeddedFile(static_cast<std::uint32_t>(record.EmbeddedFile), &spec, true), 0)
+      << pdf.GetErrorMessage();
+  ASSERT_NE(spec.Buffer, nullptr);
+  EXPECT_EQ(std::string(static_cast<const char*>(spec.Buffer), spec.BufSize), bytes);
+  EXPECT_STREQ(spec.FileName, "emb_annot_data.txt");
+  // A handle of another annotation, or past the list, selects nothing.
+  const std::int32_t note = pdf.TextAnnotA(100, 100, 100, 50, "me", "note", 0, false);
+  ASSERT_GE(note, 0);
+  EXPECT_EQ(pdf.GetEmbeddedFile(0x40000000u | static_cast<std::uint32_t>(note), &spec, false), kInvalidHandle);
+  EXPECT_EQ(pdf.GetEmbeddedFile(0x40000000u | 1000u, &spec, false), kInvalidHandle);
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  Close();
+  std::remove(file.c_str());
+}
+
+// Deleting the file a portable collection opens with leaves the collection
+// without an initial document, instead of naming a file that is gone.
+TEST_F(EmbeddedFiles, DeletingTheCollectionsInitialFileDropsIt) {
+  Begin("emb_collection_initial.pdf");
+  ASSERT_EQ(pdf.AttachFileExA("a", 1, "a.txt", nullptr, false), 0);
+  ASSERT_EQ(pdf.AttachFileExA("b", 1, "b.txt", nullptr, false), 1);
+  ASSERT_EQ(pdf.CreateCollection(Tarvoni::civDetails), 0);
+  ASSERT_EQ(pdf.SetColDefFile(1), 0);
+  EXPECT_EQ(pdf.DeleteEmbeddedFile(0), 0);  // another file: /D stays
+  Close();
+  EXPECT_NE(RunTool("mutool show '" + path + "' trailer/Root/Collection/D 2>&1").find("b.txt"), std::string::npos);
+
+  Begin("emb_collection_deleted.pdf");
+  ASSERT_EQ(pdf.AttachFileExA("a", 1, "a.txt", nullptr, false), 0);
+  ASSERT_EQ(pdf.CreateCollection(Tarvoni::civDetails), 0);
+  ASSERT_EQ(pdf.SetColDefFile(0), 0);
+  EXPECT_EQ(pdf.DeleteEmbeddedFile(0), 0);
+  ASSERT_EQ(pdf.AttachFileExA("c", 1, "c.txt", nullptr, false), 0);
+  Close();
+  const std::string initial = RunTool("mutool show '" + path + "' trailer/Root/Collection/D 2>&1");
+  EXPECT_EQ(initial.find(".txt"), std::string::npos) << initial;
+  EXPECT_NE(RunTool("mutool show '" + path + "' trailer/Root/Collection/View 2>&1").find("/D"), std::string::npos);
 }
 
 } // namespace

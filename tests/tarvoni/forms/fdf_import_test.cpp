@@ -3,14 +3,20 @@
 // broken input gives clear errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "corpus_sample.h"
 #include "form_test_util.h"
 #include "render_util.h"
 #include "tarvoni/forms/pdf_field_errors.h"
 #include "tarvoni/forms/pdf_form_types.h"
 #include "tarvoni/reader/pdf_reader_errors.h"
+#include "test_requirements.h"
 
 namespace fdf_import_test {
 
@@ -273,6 +279,84 @@ TEST_F(FDFImport, BrokenInputGivesClearErrors) {
   // A broken file changes nothing.
   EXPECT_EQ(TextValue(text), "");
   Close();
+}
+
+namespace {
+std::string CorpusPath(const std::string& rel) { return std::string(TARVONI_CORPUS_DIR) + "/" + rel; }
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+    if (end > at) lines.push_back(text.substr(at, end - at));
+  if (at < text.size()) lines.push_back(text.substr(at));
+  return lines;
+}
+
+// Values the engine's merge gives otherwise than pdftk fill_form, by
+// "file|field", with their cause. None at present.
+const std::map<std::string, const char*> kKnownValueDifferences = {};
+} // namespace
+
+// The FDF that pdftk generate_fdf writes for each corpus form, merged into
+// the imported form by the engine and into the file by pdftk fill_form:
+// pdftk reads the same value of every field from both. Among the rows, a
+// check box whose FDF value is the empty name stays off (pdftk reads the
+// empty value) and a radio group keeps a value none of its buttons draws.
+TEST(FDFCorpus, MergedValuesMatchPdftkFillForm) {
+  const std::string multiple = "pdf/forms/pdfium-multiple_form_types.pdf";
+  NEED_CORPUS(engineobj_test::FileExists(CorpusPath(multiple)));
+  std::vector<std::string> files;
+  for (const std::string& name :
+       SplitLines(test_tools::RunTool("ls '" TARVONI_CORPUS_DIR "/pdf/forms' | grep '\\.pdf$'")))
+    files.push_back("pdf/forms/" + name);
+  files = corpus_sample::Take(files);
+  if (std::find(files.begin(), files.end(), multiple) == files.end()) files.push_back(multiple);
+  int compared = 0;
+  std::set<std::string> rows;
+  for (const std::string& rel : files) {
+    const std::string stem = "fdf_corpus_" + rel.substr(rel.rfind('/') + 1);
+    const std::string ours = engineobj_test::TmpPath(stem + "_engine.pdf");
+    // pdftk's side depends on the corpus file alone: it is kept per build.
+    const std::string peer = engineobj_test::TmpPath(stem + "_pdftk");
+    const std::string source = CorpusPath(rel);
+    test_tools::RunUncached("rm -rf '" + peer + "' && mkdir -p '" + peer + "'");
+    test_tools::RunIntoFolder("pdftk '" + source + "' generate_fdf output '" + peer + "/data.fdf'; pdftk '" + source +
+                                  "' fill_form '" + peer + "/data.fdf' output '" + peer + "/filled.pdf'; pdftk '" +
+                                  peer + "/filled.pdf' dump_data_fields_utf8 > '" + peer + "/fields.txt'",
+                              peer, source);
+    const std::string fdf = peer + "/data.fdf";
+    ASSERT_TRUE(engineobj_test::FileExists(peer + "/fields.txt")) << rel;
+    {
+      Tarvoni::CPDF pdf;
+      ASSERT_EQ(pdf.CreateNewPDFA(ours.c_str()), 0);
+      ASSERT_GE(pdf.OpenImportFileA(CorpusPath(rel).c_str(), 0, ""), 0) << rel;
+      ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0) << rel << ": " << pdf.GetErrorMessage();
+      pdf.CloseImportFile();
+      ASSERT_EQ(pdf.LoadFDFDataA(fdf.c_str(), nullptr, 0), 0) << rel << ": " << pdf.GetErrorMessage();
+      ASSERT_EQ(pdf.CloseFile(), 0) << rel << ": " << pdf.GetErrorMessage();
+    }
+    std::string check;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(ours, &check)) << rel << ": " << check;
+    const std::vector<TDumpedField> want = DumpedFields(engineobj_test::ReadFile(peer + "/fields.txt"));
+    const std::vector<TDumpedField> got = PdftkFields(ours);
+    for (const TDumpedField& field : want) {
+      const std::string name = First(field, "FieldName");
+      const std::string key = rel.substr(rel.rfind('/') + 1) + "|" + name;
+      const TDumpedField* mine = FindDumped(got, name);
+      const std::string value = mine ? First(*mine, "FieldValue") : "(no field)";
+      if (kKnownValueDifferences.count(key)) {
+        EXPECT_NE(value, First(field, "FieldValue")) << key << " is listed as a known difference but matches";
+        continue;
+      }
+      EXPECT_EQ(value, First(field, "FieldValue")) << key;
+      rows.insert(key);
+      ++compared;
+    }
+  }
+  EXPECT_TRUE(rows.count("pdfium-multiple_form_types.pdf|Checkbox"));
+  EXPECT_TRUE(rows.count("pdfium-multiple_form_types.pdf|radioButton"));
+  EXPECT_GE(compared, corpus_sample::AtLeast(40));
 }
 
 } // namespace fdf_import_test

@@ -238,4 +238,38 @@ TEST_F(FormFlatten, RebuiltButtonsDrawTheMarksTheFileChose) {
   }
 }
 
+// Check boxes without an appearance (a checked and an unchecked one) get
+// the one the engine builds, as mutool draws them: the checked box shows
+// its mark when the engine renders the page and once the form is
+// flattened, the unchecked box stays empty.
+TEST_F(FormFlatten, CheckBoxesWithoutAppearanceAreDrawnInRenderingAndFlattening) {
+  const std::string rel = "pdf/forms/pdfjs-checkbox_no_appearance.pdf";
+  NEED_CORPUS(engineobj_test::FileExists(Corpus(rel)));
+  Import(rel);
+  // The boxes: checked at 30..70 x 140..180, unchecked at 90..130.
+  auto ink = [](const rendered_page::Raster& r, double x1) {
+    int n = 0;
+    for (int y = 145; y < 175; ++y)
+      for (int x = static_cast<int>(x1) + 5; x < static_cast<int>(x1) + 35; ++x) {
+        const rendered_page::Rgb c = r.At(x + 0.5, y + 0.5);
+        if (c.r >= 0 && c.r + c.g + c.b < 300) ++n;
+      }
+    return n;
+  };
+  const std::string png = engineobj_test::TmpPath("form_flatten_checkbox_render.png");
+  ASSERT_EQ(pdf.RenderPageToImage(1, png.c_str(), 72, 0, 0, 0, 2, 0, 2), 0) << pdf.GetErrorMessage();
+  test_tools::RunTool("pngtopnm '" + png + "' > '" + png + ".ppm'");
+  const rendered_page::Raster rendered = rendered_page::ReadPPM(png + ".ppm");
+  ASSERT_GT(rendered.width, 0);
+  EXPECT_GT(ink(rendered, 30), 40) << "the engine's rendering shows no mark";
+  EXPECT_EQ(ink(rendered, 90), 0);
+  ASSERT_EQ(pdf.FlattenForm(), 0) << pdf.GetErrorMessage();
+  Close();
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    EXPECT_GT(ink(raster, 30), 40) << tool << ": the flattened page shows no mark";
+    EXPECT_EQ(ink(raster, 90), 0) << tool;
+  }
+}
+
 }  // namespace form_flatten_test

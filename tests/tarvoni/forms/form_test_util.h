@@ -58,8 +58,8 @@ inline std::string FontsOfForm(const std::string& path) {
   return test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
 }
 
-inline std::vector<TDumpedField> PdftkFields(const std::string& path) {
-  const std::string out = test_tools::RunTool("pdftk '" + path + "' dump_data_fields_utf8");
+// The fields of `pdftk dump_data_fields_utf8` output.
+inline std::vector<TDumpedField> DumpedFields(const std::string& out) {
   std::vector<TDumpedField> fields;
   std::size_t at = 0;
   while (at < out.size()) {
@@ -76,6 +76,10 @@ inline std::vector<TDumpedField> PdftkFields(const std::string& path) {
     fields.back()[line.substr(0, colon)].push_back(line.substr(colon + 2));
   }
   return fields;
+}
+
+inline std::vector<TDumpedField> PdftkFields(const std::string& path) {
+  return DumpedFields(test_tools::RunTool("pdftk '" + path + "' dump_data_fields_utf8"));
 }
 
 inline const TDumpedField* FindDumped(const std::vector<TDumpedField>& fields, const std::string& name) {

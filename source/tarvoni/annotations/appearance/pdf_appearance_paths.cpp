@@ -90,6 +90,13 @@ void CPathBoundsRecorder::Get(float* rect, double margin) const {
   rect[3] = static_cast<float>(m_Box[3] + margin);
 }
 
+void CPathBoundsRecorder::FitRect(CPDFBaseAnnot& annot, double margin) {
+  CPathBoundsRecorder bounds;
+  DOCDRV::CStream scratch(4096);
+  annot.DrawAppearanceContent(scratch);
+  if (!bounds.Empty()) bounds.Get(annot.Rect, margin);
+}
+
 void PutMoveTo(DOCDRV::CStream& out, double x, double y) {
   Record(x, y);
   PutF(out, "%f %f m\n", x, y);

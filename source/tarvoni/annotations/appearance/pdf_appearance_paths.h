@@ -39,6 +39,9 @@ class CPathBoundsRecorder {
   bool Empty() const noexcept { return m_Empty; }
   // The box grown by `margin` on every side (x1 y1 x2 y2).
   void Get(float* rect, double margin) const;
+  // Draws the annotation's appearance content aside and, when it draws
+  // anything, makes its rectangle the box of the drawing grown by `margin`.
+  static void FitRect(CPDFBaseAnnot& annot, double margin);
 
  private:
   CPathBoundsRecorder* m_Outer;

@@ -25,7 +25,28 @@ TQuad QuadAt(const std::vector<float>& q, std::size_t i) {
   if (p[2].y > p[0].y) return TQuad{p[0], p[1], p[3], p[2]};
   return TQuad{p[2], p[3], p[0], p[1]};
 }
+
+double QuadHeight(const TQuad& q) { return std::hypot(q.TopLeft.x - q.BottomLeft.x, q.TopLeft.y - q.BottomLeft.y); }
+
+// The width of the line that underlines, strikes out or squiggles text of
+// this height.
+double MarkLineWidth(std::int32_t type, double height) {
+  return std::max(height / (type == atSquiggly ? 18 : 14), 0.5);
+}
 } // namespace
+
+void CPDFHighlightAnnot::PrepareAppearance() {
+  // An incomplete group of quad points is dropped; the rectangle follows
+  // the marks: the stroked lines take their width (butt caps, miter joins
+  // of the squiggle's shallow turns within a line width).
+  QuadPoints.resize(QuadPoints.size() / 8 * 8);
+  if (QuadPoints.empty()) return;
+  double margin = 0;
+  if (Type != atHighlight)
+    for (std::size_t i = 0; i + 8 <= QuadPoints.size(); i += 8)
+      margin = std::max(margin, MarkLineWidth(Type, QuadHeight(QuadAt(QuadPoints, i))));
+  CPathBoundsRecorder::FitRect(*this, margin);
+}
 
 bool CPDFHighlightAnnot::AppearanceBox(TAppearanceBox& box) const {
   return QuadPoints.size() >= 8 && RectAppearanceBox(Rect, box);
@@ -35,7 +56,7 @@ void CPDFHighlightAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   if (Color.IsNone()) return;
   for (std::size_t i = 0; i + 8 <= QuadPoints.size(); i += 8) {
     const TQuad q = QuadAt(QuadPoints, i);
-    const double height = std::hypot(q.TopLeft.x - q.BottomLeft.x, q.TopLeft.y - q.BottomLeft.y);
+    const double height = QuadHeight(q);
     const double ux = (q.TopLeft.x - q.BottomLeft.x) / (height > 0 ? height : 1);
     const double uy = (q.TopLeft.y - q.BottomLeft.y) / (height > 0 ? height : 1);
     switch (Type) {
@@ -46,7 +67,7 @@ void CPDFHighlightAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
         break;
       case atUnderline:
       case atStrikeOut: {
-        const double w = std::max(height / 14, 0.5);
+        const double w = MarkLineWidth(Type, height);
         const double at = Type == atUnderline ? w : height / 2.5;
         PutColor(out, Color, true);
         PutF(out, "%f w\n", w);
@@ -56,7 +77,7 @@ void CPDFHighlightAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
         break;
       }
       case atSquiggly: {
-        const double w = std::max(height / 18, 0.5), amp = std::max(height / 12, 1.0);
+        const double w = MarkLineWidth(Type, height), amp = std::max(height / 12, 1.0);
         const double dx = q.BottomRight.x - q.BottomLeft.x, dy = q.BottomRight.y - q.BottomLeft.y;
         const double length = std::hypot(dx, dy);
         const int waves = std::max(1, static_cast<int>(length / (2 * amp)));

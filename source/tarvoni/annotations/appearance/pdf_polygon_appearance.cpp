@@ -21,6 +21,39 @@ double SignedArea(const std::vector<TPoint>& p) {
 }
 } // namespace
 
+namespace {
+bool IsCloudy(const CPDFPolygonAnnot& annot) { return annot.Type == atPolygon && annot.BE.Style == 1; }
+
+// The points of a closed outline without the copies of the first point
+// at its end.
+void DropClosingPoints(std::vector<TPoint>& points) {
+  while (points.size() > 2 && points.back().x == points.front().x && points.back().y == points.front().y)
+    points.pop_back();
+}
+} // namespace
+
+void CPDFPolygonAnnot::PrepareAppearance() {
+  if (Vertices.size() < 4) return;
+  if (IsCloudy(*this)) {
+    // The stored outline ends closed, with exactly one copy of its first
+    // point, however often it is rebuilt.
+    std::vector<TPoint> points = PointsOf(Vertices);
+    DropClosingPoints(points);
+    Vertices.clear();
+    for (const TPoint& p : points) {
+      Vertices.push_back(static_cast<float>(p.x));
+      Vertices.push_back(static_cast<float>(p.y));
+    }
+    if (points.size() > 1) {
+      Vertices.push_back(static_cast<float>(points.front().x));
+      Vertices.push_back(static_cast<float>(points.front().y));
+    }
+  }
+  // Round joins and butt caps: the stroke reaches half its width beyond
+  // the path, line endings included.
+  CPathBoundsRecorder::FitRect(*this, Border.Width > 0 ? Border.Width / 2.0 : 0.0);
+}
+
 bool CPDFPolygonAnnot::AppearanceBox(TAppearanceBox& box) const {
   return Vertices.size() >= 4 && RectAppearanceBox(Rect, box);
 }
@@ -37,6 +70,7 @@ void CPDFPolygonAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   PutColor(out, IC, false);
   PutLineStyle(out, Border);
   Put(out, "1 j\n");
+  if (IsCloudy(*this)) DropClosingPoints(points);
   if (polygon && BE.Style == 1 && points.size() >= 3) {
     if (SignedArea(points) < 0) std::reverse(points.begin(), points.end());
     PutCloudyPolygon(out, points, (BE.Intensity > 1.5f ? 6.0 : 4.0) + w);
@@ -60,10 +94,7 @@ constexpr double kInkTension = 1.0 / 3.0;
 void CPDFInkAnnot::PrepareAppearance() {
   if (InkList.empty()) return;
   // The rectangle is that of the smoothed strokes with their round caps.
-  CPathBoundsRecorder bounds;
-  DOCDRV::CStream scratch(4096);
-  DrawAppearanceContent(scratch);
-  if (!bounds.Empty()) bounds.Get(Rect, std::max(0.0, static_cast<double>(Border.Width)) / 2 + 0.5);
+  CPathBoundsRecorder::FitRect(*this, std::max(0.0, static_cast<double>(Border.Width)) / 2 + 0.5);
 }
 
 bool CPDFInkAnnot::AppearanceBox(TAppearanceBox& box) const {

@@ -8,6 +8,7 @@
 #include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
 #include "tarvoni/api/cpdf_annotations.h"
 #include "tarvoni/api/cpdf_navigation.h"
+#include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 
@@ -41,6 +42,9 @@ std::vector<float> CheckedPoints(const TFltPoint* points, std::uint32_t count, s
   return values;
 }
 
+// Border widths of lines, ink and polygons run from 0 to 12.
+double LimitedLineWidth(double width) { return std::min(std::max(width, 0.0), 12.0); }
+
 void CheckFinite(std::initializer_list<double> values) {
   for (double v : values)
     if (!std::isfinite(v)) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
@@ -59,6 +63,23 @@ void BoundsOf(const std::vector<float>& values, float margin, float* rect) {
   rect[1] = y1 - margin;
   rect[2] = x2 + margin;
   rect[3] = y2 + margin;
+}
+// The quarter turn of a page whose coordinates turn with it (0, 90, 180 or
+// 270); 0 for other pages.
+std::int32_t TurnedPageRotation(const CPDFPage& page) {
+  if (!(page.GetFlags() & kTplOrientationFlag2)) return 0;
+  return ((page.Rotation() / 90) % 4 + 4) % 4 * 90;
+}
+
+// The quadrilateral of text covering a rectangle (x1 y1 x2 y2 as
+// converted): its top edge in reading direction first, then its bottom
+// edge, for text that runs along the turned page.
+std::vector<float> MarkupQuad(const float* r, std::int32_t rotation) {
+  switch (rotation) {
+    case 90: return {r[0], r[1], r[0], r[3], r[2], r[1], r[2], r[3]};
+    case 270: return {r[2], r[3], r[2], r[1], r[0], r[3], r[0], r[1]};
+    default: return {r[0], r[3], r[2], r[3], r[0], r[1], r[2], r[1]};
+  }
 }
 } // namespace
 
@@ -175,6 +196,8 @@ std::int32_t CPDF::StampAnnotW(std::int32_t subType, double posX, double posY, d
   return AnnotCall("FreeTextAnnot", [&]() {                                            \
     CheckFinite({posX, posY, width, height});                                          \
     CPDFPage& page = AnnotPage();                                                      \
+    if (!IsDeviceColorKind(GetColorSpace()))                                           \
+      throw DOCDRV::CDrvException(EngineErr::kBadColorSpace);                          \
     auto owned = std::make_unique<CPDFFreeTextAnnot>(GetAnnotCount(), &page);          \
     CPDFFreeTextAnnot& annot = *owned;                                                 \
     AdoptAnnot(std::move(owned), &page);                                               \
@@ -182,7 +205,10 @@ std::int32_t CPDF::StampAnnotW(std::int32_t subType, double posX, double posY, d
     InitAnnot(annot, &page, m_LineWidth);                                              \
     annot.Q = align & 7;                                                               \
     SetFreeTextDA(annot);                                                              \
-    annot.Color = TAnnotColor{};                                                       \
+    /* The background is the field background colour, the frame and the */            \
+    /* text take the current stroke colour. */                                         \
+    annot.Color = TAnnotColor{m_FieldBackColor, m_FieldBackSpace};                     \
+    annot.DA.TextColor = TAnnotColor{GetStrokeColor(), m_Writer.State().Stroke.Kind}; \
     StoreMarkupTexts(annot, A, A16, nullptr, nullptr, T, T16);                         \
     annot.CA = static_cast<float>(m_Opacity);                                          \
     annot.Rotate = page.Rotation();                                                    \
@@ -268,7 +294,9 @@ std::int32_t CPDF::CaretAnnotW(double posX, double posY, double width, double he
     InitAnnot(annot, &page, lineWidth);                                                                 \
     ConvertRect(posX, posY, width, height, false, annot.Rect);                                          \
     AddPopup(annot, kPopupWidth, kPopupHeight);                                                         \
-    ConvertRect(posX + width + 20, posY, kPopupWidth, kPopupHeight, false, annot.Popup->Rect);          \
+    /* The pop-up's top edge is level with the shape's. */                                             \
+    const double popupY = m_PageCoords == 1 ? posY : posY + height - kPopupHeight;                      \
+    ConvertRect(posX + width + 20, popupY, kPopupWidth, kPopupHeight, false, annot.Popup->Rect);        \
     annot.IC = Packed(fillColor, colorSpace);                                                           \
     annot.Color = Packed(strokeColor, colorSpace);                                                      \
     annot.CA = static_cast<float>(m_Opacity);                                                           \
@@ -297,18 +325,19 @@ std::int32_t CPDF::CircleOrSquareAnnotW(bool circle, double posX, double posY, d
   return AnnotCall("HighlightAnnot", [&]() {                                                             \
     CheckFinite({posX, posY, width, height});                                                            \
     CPDFPage& page = AnnotPage();                                                                        \
+    const std::int32_t space = GetColorSpace();                                                          \
+    if (!IsDeviceColorKind(space)) throw DOCDRV::CDrvException(EngineErr::kBadColorSpace);               \
     if (subType != atHighlight && subType != atSquiggly && subType != atStrikeOut && subType != atUnderline) \
       throw DOCDRV::CDrvException(EngineErr::kEnumUndefined);                                            \
     auto owned = std::make_unique<CPDFHighlightAnnot>(subType, GetAnnotCount(), &page);                  \
     CPDFHighlightAnnot& annot = *owned;                                                                  \
     AdoptAnnot(std::move(owned), &page);                                                                 \
-    InitAnnot(annot, &page, m_LineWidth);                                                                \
+    InitAnnot(annot, &page, 0);                                                                          \
     ConvertRect(posX, posY, width, height, false, annot.Rect);                                           \
-    const float* r = annot.Rect;                                                                         \
-    annot.QuadPoints = {r[0], r[3], r[2], r[3], r[0], r[1], r[2], r[1]};                                 \
+    annot.QuadPoints = MarkupQuad(annot.Rect, TurnedPageRotation(page));                                 \
     AddPopup(annot, kPopupWidth, kPopupHeight);                                                          \
     ConvertRect(posX + width + 20, posY, kPopupWidth, kPopupHeight, false, annot.Popup->Rect);           \
-    annot.Color = Packed(color, 0);                                                                      \
+    annot.Color = Packed(color, space);                                                                  \
     annot.CA = static_cast<float>(m_Opacity);                                                            \
     StoreMarkupTexts(annot, A, A16, S, S16, C, C16);                                                     \
     SetAnnotDates(annot);                                                                                \
@@ -351,8 +380,9 @@ std::int32_t CPDF::SetAnnotQuadPoints(std::int32_t handle, const TFltPoint* poin
 #define TARVONI_LINE_BODY(A, S, C, A16, S16, C16)                                                       \
   return AnnotCall("LineAnnot", [&]() {                                                                 \
     CheckFinite({x1, y1, x2, y2, lineWidth});                                                           \
-    if (lineWidth < 0 || !IsLineEnding(startStyle) || !IsLineEnding(endStyle))                          \
+    if (!IsLineEnding(startStyle) || !IsLineEnding(endStyle))                                           \
       throw DOCDRV::CDrvException(EngineErr::kInvalidValue);                                            \
+    lineWidth = LimitedLineWidth(lineWidth);                                                            \
     CPDFPage& page = AnnotPage();                                                                       \
     auto owned = std::make_unique<CPDFLineAnnot>(GetAnnotCount(), &page);                               \
     CPDFLineAnnot& annot = *owned;                                                                      \
@@ -374,6 +404,7 @@ std::int32_t CPDF::SetAnnotQuadPoints(std::int32_t handle, const TFltPoint* poin
     const double reach = std::max(LineEndExtent(startStyle, lineWidth), LineEndExtent(endStyle, lineWidth)); \
     BoundsOf(ends, static_cast<float>(reach + 1), annot.Rect);                                          \
     AddPopup(annot, kPopupWidth, kPopupHeight);                                                         \
+    ConvertRect(x1 + 10, y1, kPopupWidth, kPopupHeight, false, annot.Popup->Rect);                      \
     StoreMarkupTexts(annot, A, A16, S, S16, C, C16);                                                    \
     SetAnnotDates(annot);                                                                               \
     return annot.Handle;                                                                                \
@@ -404,11 +435,12 @@ std::int32_t CPDF::SetAnnotLineEndStyle(std::int32_t handle, std::int32_t startS
       const double width = line->Border.Width;
       BoundsOf(ends, static_cast<float>(std::max(LineEndExtent(startStyle, width), LineEndExtent(endStyle, width)) + 1),
                line->Rect);
-    } else if (auto* poly = dynamic_cast<CPDFPolygonAnnot*>(&base)) {
+    } else if (auto* poly = dynamic_cast<CPDFPolygonAnnot*>(&base); poly && poly->Type == atPolyLine) {
       poly->LEStart = startStyle;
       poly->LEEnd = endStyle;
     } else {
-      throw DOCDRV::CDrvException(AnnotErr::kNotSupported);
+      // Polygons are closed: they have no ends to style.
+      throw DOCDRV::CDrvException(EngineErr::kInvalidHandle);
     }
     base.SetChanged();
     return 0;
@@ -420,8 +452,8 @@ std::int32_t CPDF::SetAnnotLineEndStyle(std::int32_t handle, std::int32_t startS
 #define TARVONI_INK_BODY(A, S, C, A16, S16, C16)                                       \
   return AnnotCall("InkAnnot", [&]() {                                                 \
     CheckFinite({lineWidth});                                                          \
-    if (lineWidth < 0) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);          \
-    std::vector<float> stroke = CheckedPoints(points, numPoints, 1);                   \
+    std::vector<float> stroke = CheckedPoints(points, numPoints, 2);                   \
+    lineWidth = LimitedLineWidth(lineWidth);                                           \
     CPDFPage& page = AnnotPage();                                                      \
     auto owned = std::make_unique<CPDFInkAnnot>(GetAnnotCount(), &page);               \
     CPDFInkAnnot& annot = *owned;                                                      \
@@ -433,6 +465,8 @@ std::int32_t CPDF::SetAnnotLineEndStyle(std::int32_t handle, std::int32_t startS
     annot.Color = Packed(color, colorSpace);                                           \
     annot.CA = static_cast<float>(m_Opacity);                                          \
     AddPopup(annot, kPopupWidth, kPopupHeight);                                        \
+    ConvertRect(points[0].x + 100, points[0].y, kPopupWidth, kPopupHeight, false,      \
+                annot.Popup->Rect);                                                    \
     StoreMarkupTexts(annot, A, A16, S, S16, C, C16);                                   \
     SetAnnotDates(annot);                                                              \
     return annot.Handle;                                                               \
@@ -469,9 +503,10 @@ std::int32_t CPDF::AddInkList(std::int32_t inkAnnot, const TFltPoint* points, st
 #define TARVONI_POLY_BODY(A, S, C, A16, S16, C16)                                                      \
   return AnnotCall("PolygonOrPolyLineAnnot", [&]() {                                                   \
     CheckFinite({lineWidth});                                                                          \
-    if (lineWidth < 0 || !IsLineEnding(startStyle) || !IsLineEnding(endStyle))                         \
+    if (!IsLineEnding(startStyle) || !IsLineEnding(endStyle))                                          \
       throw DOCDRV::CDrvException(EngineErr::kInvalidValue);                                           \
     std::vector<float> values = CheckedPoints(vertices, numVertices, 2);                               \
+    lineWidth = LimitedLineWidth(lineWidth);                                                           \
     CPDFPage& page = AnnotPage();                                                                      \
     auto owned = std::make_unique<CPDFPolygonAnnot>(polyLine ? atPolyLine : atPolygon, GetAnnotCount(), &page); \
     CPDFPolygonAnnot& annot = *owned;                                                                  \
@@ -479,8 +514,9 @@ std::int32_t CPDF::AddInkList(std::int32_t inkAnnot, const TFltPoint* points, st
     InitAnnot(annot, &page, lineWidth);                                                                \
     PointsToPage(values);                                                                              \
     annot.Vertices = std::move(values);                                                                \
-    annot.LEStart = startStyle;                                                                        \
-    annot.LEEnd = endStyle;                                                                            \
+    /* A polygon is closed: it keeps no line endings. */                                              \
+    annot.LEStart = polyLine ? startStyle : leNone;                                                    \
+    annot.LEEnd = polyLine ? endStyle : leNone;                                                        \
     const double reach = polyLine ? std::max(LineEndExtent(startStyle, lineWidth), LineEndExtent(endStyle, lineWidth)) \
                                   : lineWidth / 2;                                                     \
     BoundsOf(annot.Vertices, static_cast<float>(reach + 1), annot.Rect);                               \
@@ -488,6 +524,7 @@ std::int32_t CPDF::AddInkList(std::int32_t inkAnnot, const TFltPoint* points, st
     annot.Color = Packed(strokeColor, colorSpace);                                                     \
     annot.CA = static_cast<float>(m_Opacity);                                                          \
     AddPopup(annot, kPopupWidth, kPopupHeight);                                                        \
+    ConvertRect(vertices[0].x + 10, vertices[0].y, kPopupWidth, kPopupHeight, false, annot.Popup->Rect); \
     StoreMarkupTexts(annot, A, A16, S, S16, C, C16);                                                   \
     SetAnnotDates(annot);                                                                              \
     return annot.Handle;                                                                               \
@@ -568,7 +605,8 @@ std::int32_t CPDF::SetLineAnnotParms(std::int32_t handle, std::int32_t fontHandl
     CPDFDefaultAppearance& da = line->GetDA();
     da.FontSize = fontSize > 0 ? static_cast<float>(fontSize) : 9.0f;
     da.Font = fontHandle >= 0 && fontHandle < m_FontManager.FontCount() ? m_FontManager.FontAt(fontHandle) : nullptr;
-    if (!da.Font) da.FontName = "Helv";
+    // Without a font the caption is set in Helvetica, but /DA names none.
+    if (!da.Font) da.FontName.clear();
     line->Cap = params->Caption != 0;
     line->LL = params->LeaderLineLen;
     line->LLE = params->LeaderLineExtend > 0 ? params->LeaderLineExtend : 0;

@@ -13,6 +13,7 @@
 #include "foundation/drv_utf8.h"
 #include "tarvoni/api/pdf_navigation_types.h"
 #include "tarvoni/api/cpdf_navigation.h"
+#include "tarvoni/annotations/pdf_annot_kinds.h"
 #include "tarvoni/annotations/pdf_base_annot.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_template.h"
@@ -20,6 +21,7 @@
 #include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/forms/pdf_base_field.h"
 #include "tarvoni/images/pdf_image.h"
+#include "tarvoni/navigation/collection/pdf_collection.h"
 
 namespace Tarvoni {
 
@@ -274,6 +276,10 @@ std::int32_t CPDF::AssociateEmbFile(std::int32_t destObject, std::int32_t destHa
 std::int32_t CPDF::DeleteEmbeddedFile(std::uint32_t handle) {
   CPDFNameTree* tree = HasDocument() ? Navigation().EmbeddedFileTree() : nullptr;
   if (!tree || handle >= static_cast<std::uint32_t>(tree->Count())) return SetError(EngineErr::kInvalidHandle, "DeleteEmbeddedFile");
+  // A collection that opened with this file opens with none.
+  CPDFCollection* collection = Collection();
+  if (collection && collection->D && collection->D->Compare(tree->At(static_cast<std::int32_t>(handle)).Key) == 0)
+    collection->D.reset();
   tree->RemoveAt(static_cast<std::int32_t>(handle));
   if (tree->Count() == 0) Navigation().NameTrees.Delete(tree);
   return 0;
@@ -316,19 +322,29 @@ std::int32_t CPDF::GetEmbeddedFileCount() {
 std::int32_t CPDF::GetEmbeddedFile(std::uint32_t handle, TPDFFileSpec* record, bool decompress) {
   if (!record) return SetError(EngineErr::kNullPointer, "GetEmbeddedFile");
   *record = TPDFFileSpec{};
-  // File attachment annotations are not made by this engine yet: such a
-  // handle selects nothing.
-  CPDFNameTree* tree = HasDocument() ? Navigation().EmbeddedFileTree() : nullptr;
-  if ((handle & kAnnotIndexFlag) || !tree || handle >= static_cast<std::uint32_t>(tree->Count()))
-    return SetError(EngineErr::kInvalidHandle, "GetEmbeddedFile");
-  CPDFNameTree::TEntry& entry = tree->At(static_cast<std::int32_t>(handle));
-  if (!entry.Value || entry.Value->GetTypeCode() != DOCDRV::otFileSpec) return SetError(EngineErr::kInvalidHandle, "GetEmbeddedFile");
   const char* ansi = nullptr;
   const std::uint16_t* wide = nullptr;
-  entry.Key.GetBuffer(ansi, wide);
-  record->Name = wide ? static_cast<const void*>(wide) : ansi;
-  record->NameUnicode = wide ? 1 : 0;
-  auto* spec = static_cast<IPDFFileSpec*>(entry.Value);
+  IPDFFileSpec* spec = nullptr;
+  if (handle & kAnnotIndexFlag) {
+    // The file of a file attachment annotation, as GetAnnotEx hands it out;
+    // it has no name in the tree.
+    const std::uint32_t index = handle & ~kAnnotIndexFlag;
+    if (!HasDocument() || index >= Doc().Annots.size()) return SetError(EngineErr::kInvalidHandle, "GetEmbeddedFile");
+    const auto* attach = dynamic_cast<const CPDFFileAttachAnnot*>(Doc().Annots[index].get());
+    if (!attach || !attach->FS) return SetError(EngineErr::kInvalidHandle, "GetEmbeddedFile");
+    spec = attach->FS;
+  } else {
+    CPDFNameTree* tree = HasDocument() ? Navigation().EmbeddedFileTree() : nullptr;
+    if (!tree || handle >= static_cast<std::uint32_t>(tree->Count()))
+      return SetError(EngineErr::kInvalidHandle, "GetEmbeddedFile");
+    CPDFNameTree::TEntry& entry = tree->At(static_cast<std::int32_t>(handle));
+    if (!entry.Value || entry.Value->GetTypeCode() != DOCDRV::otFileSpec)
+      return SetError(EngineErr::kInvalidHandle, "GetEmbeddedFile");
+    entry.Key.GetBuffer(ansi, wide);
+    record->Name = wide ? static_cast<const void*>(wide) : ansi;
+    record->NameUnicode = wide ? 1 : 0;
+    spec = static_cast<IPDFFileSpec*>(entry.Value);
+  }
   // The record's file name is 8-bit text.
   if (spec->FileName.IsUnicode()) {
     m_EmbFileName.clear();

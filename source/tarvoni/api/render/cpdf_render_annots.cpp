@@ -16,6 +16,7 @@
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/forms/pdf_base_field.h"
+#include "tarvoni/forms/pdf_field_kinds.h"
 #include "tarvoni/render/appearance_render.h"
 #include "tarvoni/render/font_glyph_store.h"
 #include "tarvoni/render/render_gstate.h"
@@ -73,7 +74,17 @@ void CPDF::PrepareAppearanceForRendering(CPDFBaseAnnot& annot) {
     auto& field = static_cast<CPDFBaseField&>(annot);
     const std::int32_t kind = field.FieldType;
     const bool valueField = kind == ftText || kind == ftComboBox || kind == ftListBox;
-    if (valueField && !m_OpenPage && !field.IsNode() && (field.IsChanged() || !field.AP())) BuildFieldAppearance(field);
+    if (m_OpenPage || field.IsNode()) return;
+    if (valueField && (field.IsChanged() || !field.AP())) {
+      BuildFieldAppearance(field);
+    } else if ((kind == ftCheckBox || kind == ftRadioBtn) && (!field.AP() || field.AP()->IsEmpty())) {
+      // A button the file gave no appearance at all is drawn as the close
+      // step will draw it, its group's on-states settled first (settling
+      // twice changes nothing).
+      if (auto* group = dynamic_cast<CPDFCheckBox*>(field.Parent); group && group->FieldType == ftRadioBtn)
+        group->SettleRadioStates();
+      BuildFieldAppearance(field);
+    }
     return;
   }
   if (!annot.AP() || annot.IsChanged()) BuildAnnotAppearance(annot);

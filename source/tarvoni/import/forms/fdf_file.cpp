@@ -318,9 +318,15 @@ void CFDFFile::ImportValue(CPDFAcroForm&, CPDFBaseField& field, CPDFParsedObj* v
         const std::string state(n->Text + 1, n->Length > 0 ? n->Length - 1 : 0);
         if (state == "Off") {
           box->SetState(cbUnChecked);
-        } else {
+        } else if (!state.empty() && (state == box->OnStateName || box->OnStateName.empty())) {
+          // A box without appearance states takes the name as its on state.
           box->OnStateName = state;
           box->SetState(cbChecked);
+        } else {
+          // An empty name or a state the box does not draw: the box is
+          // off and keeps the value, as readers of the data see it.
+          box->SetState(cbUnChecked);
+          box->ImportedValue = state;
         }
         return;
       }
@@ -396,13 +402,23 @@ void CFDFFile::ImportGroupValue(CPDFBaseField& field, CPDFParsedObj* value) {
   if (CPDFParsedObj* name = GetName(value, false); name && name->Type() == potName) {
     const auto* n = static_cast<CPDFParsedName*>(name);
     const std::string state(n->Text + 1, n->Length > 0 ? n->Length - 1 : 0);
+    bool named = false;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
       CPDFCheckBox* k = kid(i);
       if (!k) continue;
-      if (k->OnStateName == state && state != "Off")
+      if (k->OnStateName == state && state != "Off" && !state.empty()) {
         k->SetState(cbChecked);
-      else if (state == "Off" || !isUnion)
+        named = true;
+      } else if (state == "Off" || !isUnion) {
         k->SetState(cbUnChecked);
+      }
+    }
+    // A value no button draws (the empty name included) leaves every
+    // button off, and the group keeps it.
+    if (!named && state != "Off") {
+      for (CPDFCheckBox* k : buttons)
+        if (k->State == cbChecked) k->SetState(cbUnChecked);
+      group->ImportedValue = state;
     }
     return;
   }

@@ -176,10 +176,16 @@ void CPDFFile::ReadSigDict(CPDFParsedObj* node, CPDFSigField& field) {
         if (sig->Contents.SetValue(bytes->Data, bytes->Data ? bytes->Length : 0, DOCDRV::CString::kRawBytes) < 0)
           Raise(ERR_OUT_OF_MEMORY);
       }
-    } else if (KeyIs(e, "/M") || KeyIs(e, "/Changes")) {
-      // The signature covers the bytes of the file it was made in; the
-      // stored dictionary does not carry it (see the signature writer),
-      // and /M is the field's modification date.
+    } else if (KeyIs(e, "/Changes")) {
+      std::vector<float> changes;
+      ReadFloats(e, changes, false);
+      if (changes.size() == 3)
+        for (float v : changes)
+          sig->Changes.push_back(!(v > -2147483648.0f) ? INT32_MIN
+                                 : !(v < 2147483520.0f) ? INT32_MAX
+                                                        : static_cast<std::int32_t>(v));
+    } else if (KeyIs(e, "/M")) {
+      // /M is the field's modification date.
     } else {
       AddExtraEntry(e, *sig);
     }

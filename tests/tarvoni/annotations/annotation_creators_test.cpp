@@ -1,0 +1,191 @@
+// What the markup, line, ink and polygon creators take from the caller and
+// the document: border widths limited to 0..12, text markup without a
+// border in the fill colour space, device colour spaces only for free text
+// and text markup, pop-ups where each kind places them, line endings for
+// lines and polylines only, line captions without a font naming none.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "annot_json.h"
+#include "tarvoni/annotations/pdf_annot_types.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/pdf_annotation_types.h"
+#include "tarvoni/colour/pdf_color_value.h"
+#include "tarvoni/document/engine_errors.h"
+
+namespace annotation_creators_test {
+
+using namespace engineobj_test;
+using annot_json::PerTest;
+using Tarvoni::CPDF;
+using Tarvoni::TFltPoint;
+
+namespace {
+
+constexpr std::int32_t kInvalidValue = static_cast<std::int32_t>(0xF7FFFF8Du);
+constexpr std::int32_t kInvalidHandle = static_cast<std::int32_t>(0xF7FFFF74u);
+constexpr std::int32_t kBadColorSpace = static_cast<std::int32_t>(0xFBFFFE99u);
+constexpr std::uint32_t kBlack = 0, kRed = 0x0000FF;
+
+class Creators : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = TmpPath(PerTest("creators.pdf"));
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+  }
+  void Close() {
+    ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0) << pdf.GetErrorMessage();
+    std::string out;
+    EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+  }
+  Tarvoni::TPDFAnnotationEx Record(std::int32_t handle) {
+    Tarvoni::TPDFAnnotationEx r{};
+    EXPECT_EQ(pdf.GetAnnotEx(handle, &r), 0) << pdf.GetErrorMessage();
+    return r;
+  }
+  // The rectangle of the annotation's pop-up, ordered.
+  std::string PopupBox(std::int32_t handle) {
+    const Tarvoni::TPDFAnnotationEx r = Record(handle);
+    if (r.PopUp < 0) return "none";
+    const Tarvoni::TPDFAnnotationEx p = Record(r.PopUp);
+    return std::to_string(static_cast<int>(std::min(p.BBox[0], p.BBox[2]))) + " " +
+           std::to_string(static_cast<int>(std::min(p.BBox[1], p.BBox[3]))) + " " +
+           std::to_string(static_cast<int>(std::max(p.BBox[0], p.BBox[2]))) + " " +
+           std::to_string(static_cast<int>(std::max(p.BBox[1], p.BBox[3])));
+  }
+  std::string Show(const std::string& what) { return RunTool("mutool show -b '" + path + "' '" + what + "' 2>&1"); }
+
+  CPDF pdf;
+  std::string path;
+};
+
+} // namespace
+
+// A width below 0 becomes 0, one above 12 becomes 12, for lines, ink,
+// polygons and polylines alike.
+TEST_F(Creators, BorderWidthsOfLinesInkAndPolygonsRunFromZeroToTwelve) {
+  const TFltPoint points[] = {{100, 100}, {200, 150}, {150, 200}};
+  const struct {
+    double Given;
+    float Stored;
+  } cases[] = {{-3, 0}, {5, 5}, {20, 12}};
+  for (const auto& c : cases) {
+    const std::int32_t line = pdf.LineAnnotA(100, 100, 200, 150, c.Given, Tarvoni::leNone, Tarvoni::leNone, kBlack,
+                                             kBlack, 0, nullptr, nullptr, nullptr);
+    const std::int32_t ink = pdf.InkAnnotA(points, 3, c.Given, kBlack, 0, nullptr, nullptr, nullptr);
+    const std::int32_t polygon = pdf.PolygonAnnotA(points, 3, c.Given, kRed, kBlack, 0, nullptr, nullptr, nullptr);
+    const std::int32_t polyline = pdf.PolyLineAnnotA(points, 3, c.Given, Tarvoni::leNone, Tarvoni::leNone, kRed,
+                                                     kBlack, 0, nullptr, nullptr, nullptr);
+    for (const std::int32_t h : {line, ink, polygon, polyline}) {
+      ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+      EXPECT_FLOAT_EQ(Record(h).BorderWidth, c.Stored) << "annotation " << h << " given " << c.Given;
+    }
+  }
+  Close();
+}
+
+// An ink annotation needs a stroke of two points; a further stroke may be a
+// single point.
+TEST_F(Creators, InkNeedsTwoPointsAndAFurtherStrokeOne) {
+  const TFltPoint one[] = {{100, 100}};
+  const TFltPoint two[] = {{100, 100}, {150, 120}};
+  EXPECT_EQ(pdf.InkAnnotA(one, 1, 1, kBlack, 0, nullptr, nullptr, nullptr), kInvalidValue);
+  const std::int32_t ink = pdf.InkAnnotA(two, 2, 1, kBlack, 0, nullptr, nullptr, nullptr);
+  ASSERT_GE(ink, 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.AddInkList(ink, one, 1), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(Record(ink).InkListCount, 2u);
+  Close();
+}
+
+// Line endings belong to lines and polylines: a polygon neither takes them
+// when it is made nor later.
+TEST_F(Creators, LineEndingsBelongToLinesAndPolylines) {
+  const TFltPoint points[] = {{100, 100}, {200, 150}, {150, 200}};
+  const std::int32_t polygon = pdf.PolygonOrPolyLineAnnotA(false, points, 3, 1, Tarvoni::leOpenArrow,
+                                                            Tarvoni::leSquare, kRed, kBlack, 0, nullptr, nullptr,
+                                                            nullptr);
+  ASSERT_GE(polygon, 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(Record(polygon).LE1, Tarvoni::leNone);
+  EXPECT_EQ(Record(polygon).LE2, Tarvoni::leNone);
+  EXPECT_EQ(pdf.SetAnnotLineEndStyle(polygon, Tarvoni::leCircle, Tarvoni::leCircle), kInvalidHandle);
+  const std::int32_t polyline = pdf.PolyLineAnnotA(points, 3, 1, Tarvoni::leNone, Tarvoni::leNone, kRed, kBlack, 0,
+                                                   nullptr, nullptr, nullptr);
+  ASSERT_GE(polyline, 0);
+  EXPECT_EQ(pdf.SetAnnotLineEndStyle(polyline, Tarvoni::leCircle, Tarvoni::leSquare), 0);
+  EXPECT_EQ(Record(polyline).LE1, Tarvoni::leCircle);
+  EXPECT_EQ(Record(polyline).LE2, Tarvoni::leSquare);
+  Close();
+  EXPECT_EQ(Show("trailer/Root/Pages/Kids/1/Annots/1/LE").find("Arrow"), std::string::npos);
+}
+
+// Each kind opens its 180 x 120 pop-up at its own point: lines 10 to the
+// right of the start point, ink 100 to the right of the first point,
+// polygons 10 to the right of the first vertex; a square's beside its right
+// edge with the top edges level.
+TEST_F(Creators, PopupsStandWhereEachKindPutsThem) {
+  const TFltPoint points[] = {{50, 300}, {120, 340}, {90, 380}};
+  const std::int32_t line = pdf.LineAnnotA(100, 100, 200, 150, 1, Tarvoni::leNone, Tarvoni::leNone, kBlack, kBlack,
+                                           0, nullptr, nullptr, nullptr);
+  const std::int32_t ink = pdf.InkAnnotA(points, 3, 1, kBlack, 0, nullptr, nullptr, nullptr);
+  const std::int32_t polygon = pdf.PolygonAnnotA(points, 3, 1, kRed, kBlack, 0, nullptr, nullptr, nullptr);
+  const std::int32_t square =
+      pdf.CircleOrSquareAnnotA(false, 100, 500, 80, 60, 1, kRed, kBlack, 0, nullptr, nullptr, nullptr);
+  EXPECT_EQ(PopupBox(line), "110 100 290 220");
+  EXPECT_EQ(PopupBox(ink), "150 300 330 420");
+  EXPECT_EQ(PopupBox(polygon), "60 300 240 420");
+  EXPECT_EQ(PopupBox(square), "200 440 380 560");
+  Close();
+}
+
+// Text markup has no border whatever the line width, and its colour is in
+// the fill colour space.
+TEST_F(Creators, TextMarkupHasNoBorderAndTakesTheFillColourSpace) {
+  ASSERT_EQ(pdf.SetLineWidth(5), 0);
+  ASSERT_EQ(pdf.SetFillColorSpace(Tarvoni::esDeviceCMYK), 0);
+  const std::int32_t h = pdf.HighlightAnnotA(Tarvoni::atUnderline, 100, 500, 200, 20, 0xFF000000u, nullptr, nullptr,
+                                             nullptr);
+  ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+  EXPECT_FLOAT_EQ(Record(h).BorderWidth, 0);
+  Close();
+  const std::string color = Show("trailer/Root/Pages/Kids/1/Annots/1/C");
+  EXPECT_NE(color.find("[ 1 0 0 0 ]"), std::string::npos) << color;
+}
+
+// Free text and text markup keep their colours in device spaces: with a
+// spot colour space for filling they are refused.
+TEST_F(Creators, FreeTextAndTextMarkupNeedADeviceFillColourSpace) {
+  const std::int32_t spot = pdf.CreateSeparationCS("Plum", Tarvoni::esDeviceCMYK, -1, 0x00FF0000u);
+  ASSERT_GE(spot, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SetExtFillColorSpace(spot), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.FreeTextAnnotA(100, 500, 200, 50, nullptr, "text", 0), kBadColorSpace);
+  EXPECT_EQ(pdf.HighlightAnnotA(Tarvoni::atHighlight, 100, 400, 200, 20, kRed, nullptr, nullptr, nullptr),
+            kBadColorSpace);
+  ASSERT_EQ(pdf.SetFillColorSpace(Tarvoni::esDeviceRGB), 0);
+  EXPECT_GE(pdf.FreeTextAnnotA(100, 500, 200, 50, nullptr, "text", 0), 0) << pdf.GetErrorMessage();
+  EXPECT_GE(pdf.HighlightAnnotA(Tarvoni::atHighlight, 100, 400, 200, 20, kRed, nullptr, nullptr, nullptr), 0);
+  Close();
+}
+
+// A line caption without a font of the document is drawn in Helvetica, but
+// the line's /DA names no font it does not have.
+TEST_F(Creators, ALineCaptionWithoutAFontNamesNoneInItsDefaultAppearance) {
+  const std::int32_t h = pdf.LineAnnotA(100, 400, 400, 400, 1, Tarvoni::leNone, Tarvoni::leNone, kBlack, kBlack, 0,
+                                        nullptr, nullptr, "caption");
+  ASSERT_GE(h, 0);
+  Tarvoni::TLineAnnotParms parms{};
+  parms.StructSize = sizeof(parms);
+  parms.Caption = 1;
+  ASSERT_EQ(pdf.SetLineAnnotParms(h, -1, 0, &parms), 0) << pdf.GetErrorMessage();
+  Close();
+  const std::string da = Show("trailer/Root/Pages/Kids/1/Annots/1/DA");
+  EXPECT_EQ(da.find("Helv"), std::string::npos) << da;
+  EXPECT_EQ(da.find("Tf"), std::string::npos) << da;
+}
+
+}  // namespace annotation_creators_test

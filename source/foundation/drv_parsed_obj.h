@@ -2,7 +2,9 @@
 
 // Nodes of the parsed-object trees that the PDF reader builds. Nodes live in
 // the reader's memory pools and are never freed one by one; they disappear
-// together when the reader is reset or destroyed.
+// together when the reader is reset or destroyed. They are declared down
+// here because every object of the object model can carry such nodes as
+// extra dictionary entries (drv_base_object.h).
 
 #include <cstdint>
 #include <memory>

@@ -161,6 +161,9 @@ struct CFontGlyphStore::TFontEntry {
   bool Embedded = false;
   // A simple TrueType program without cmap table.
   bool NoCmap = false;
+  // An installed program standing in for a standard font: its glyphs are
+  // fitted to the widths the font gives its codes.
+  bool FittedSubstitute = false;
 
   TFontEntry() { std::fill(std::begin(CodeGlyphs), std::end(CodeGlyphs), kUnresolved); }
   TFontEntry(const TFontEntry&) = delete;
@@ -429,6 +432,7 @@ void CFontGlyphStore::LoadSubstitute(DRV_FONT::IFont* font, TFontEntry& e) {
   }
   e.UnitsPerEm = e.Type1->UnitsPerEm() ? e.Type1->UnitsPerEm() : 1000.0;
   e.Kind = pkType1;
+  e.FittedSubstitute = true;
 }
 
 std::int32_t CFontGlyphStore::SimpleGlyph(DRV_FONT::IFont* font, TFontEntry& entry, std::uint8_t code) {
@@ -535,7 +539,9 @@ bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, s
   // The glyph of the code.
   std::uint32_t glyph = 0;
   if (!GlyphOfCode(font, *e, code, length, glyph)) return false;
-  auto found = e->Glyphs.find(glyph);
+  // Fitted glyphs depend on the width of their code as well.
+  const std::uint32_t key = e->FittedSubstitute ? (static_cast<std::uint32_t>(code[0]) + 1) << 16 | glyph : glyph;
+  auto found = e->Glyphs.find(key);
   if (found == e->Glyphs.end()) {
     if (e->Glyphs.size() >= kMaxGlyphsPerFont) e->Glyphs.clear();
     auto shape = std::make_unique<DRV_FONT::CGlyphOutline>();
@@ -548,6 +554,9 @@ bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, s
         DRV_FONT::TGlyphMetrics metrics{};
         if (glyph >= e->Type1->GlyphCount() || e->Type1->LoadGlyphOutline(m_Log, glyph, metrics, *shape) < 0)
           shape->Clear();
+        std::uint32_t width = 0;
+        if (e->FittedSubstitute && font->GetCharWidth(code, 1, 0, width) == 1)
+          DecodeFittedOutline(*shape, metrics.AdvanceX, width * e->UnitsPerEm / 1000.0);
       } else {
         if (glyph >= e->CFF->GlyphCount()) shape->Clear();
         else e->CFF->LoadGlyphOutline(static_cast<std::uint16_t>(glyph), *shape);
@@ -555,7 +564,7 @@ bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, s
     } catch (const DOCDRV::CDrvException&) {
       shape->Clear();
     }
-    found = e->Glyphs.emplace(glyph, std::move(shape)).first;
+    found = e->Glyphs.emplace(key, std::move(shape)).first;
   }
   outline = found->second.get();
   unitsPerEm = e->UnitsPerEm;

@@ -115,9 +115,6 @@ std::int32_t CPDFImage::GetImageInfo(TPDFImage& r, std::uint32_t flags) {
   if (bpp == 1 && !Pixels.Palette) {
     r.ColorSpace = 2;
     r.MinIsWhite = Pixels.MinIsWhite;
-  } else if (IsGrayImage()) {
-    r.ColorSpace = 2;
-    if (IsTransparent()) setMask({byte(t, 0), byte(t, 0)});
   } else if (space && space->Kind() == esIndexed && !Pixels.Palette) {
     // Indexes stored as bytes: the record hands out the space's lookup
     // table, in its base's model (converted through a base that is no
@@ -127,6 +124,9 @@ std::int32_t CPDFImage::GetImageInfo(TPDFImage& r, std::uint32_t flags) {
     if (!ImportedSpaceLayout(kind, n, &m_ColorTable) || m_ColorTable.empty()) return ImgErr::ReadingImage;
     HandOutColorTable(r, kind);
     r.ColorSpace = kind;
+  } else if (IsGrayImage()) {
+    r.ColorSpace = 2;
+    if (IsTransparent()) setMask({byte(t, 0), byte(t, 0)});
   } else if (Pixels.Palette) {
     r.ColorCount = static_cast<std::int32_t>(Pixels.PaletteCount);
     r.ColorTable = Pixels.Palette;

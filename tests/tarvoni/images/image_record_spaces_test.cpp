@@ -30,7 +30,7 @@ std::vector<std::uint8_t> Samples(std::int32_t n) {
 }
 
 Tarvoni::TPDFRawImage Raw(const std::vector<std::uint8_t>& data, std::int32_t components, std::int32_t cs,
-                          std::int32_t handle) {
+                          std::int32_t handle, std::int32_t w = kW, std::int32_t h = kH) {
   Tarvoni::TPDFRawImage r{};
   r.StructSize = sizeof(r);
   r.Buffer = data.data();
@@ -39,9 +39,9 @@ Tarvoni::TPDFRawImage Raw(const std::vector<std::uint8_t>& data, std::int32_t co
   r.NumComponents = components;
   r.CS = cs;
   r.CSHandle = handle;
-  r.Width = kW;
-  r.Height = kH;
-  r.Stride = kW * components;
+  r.Width = w;
+  r.Height = h;
+  r.Stride = w * components;
   return r;
 }
 
@@ -84,8 +84,12 @@ TEST(ImageRecordSpaces, CreatedAndImportedImagesReadBackInEverySpace) {
   PageDocument doc("record_spaces.pdf");
   ASSERT_TRUE(doc.Begin(40 * 11, 20));
   ASSERT_EQ(Tarvoni::SetUseTransparency(doc.pdf, false), 1);
+  Tarvoni::SetCompressionFilter(doc.pdf, 0);  // Flate: the samples as given
   Tarvoni::IPDF* pdf = doc.pdf;
   const float white[3] = {0.9505f, 1.0f, 1.089f};
+  // Close to sRGB, so that both readers come near the samples as RGB.
+  const float gamma[3] = {2.2f, 2.2f, 2.2f};
+  const float matrix[9] = {0.4124f, 0.2126f, 0.0193f, 0.3576f, 0.7152f, 0.1192f, 0.1805f, 0.0722f, 0.9505f};
   const std::uint8_t palette[] = {255, 0, 0, 0, 128, 255, 20, 200, 40, 250, 250, 0,
                                   0, 0, 0, 90, 90, 90, 200, 10, 150, 255, 255, 255};
   const char* inks[] = {"Leaf", "Sky"};
@@ -95,10 +99,10 @@ TEST(ImageRecordSpaces, CreatedAndImportedImagesReadBackInEverySpace) {
   const Case cases[] = {
       {"DeviceRGB", Tarvoni::esDeviceRGB, -1, 3, 0, "samples as they are"},
       {"DeviceGray", Tarvoni::esDeviceGray, -1, 1, 0, "samples as they are"},
-      {"CalGray", Tarvoni::esCalGray, Tarvoni::CreateCIEColorSpace(pdf, Tarvoni::esCalGray, white, nullptr, nullptr, nullptr),
-       1, 1, "gamma 1, the samples taken as gray by both"},
-      {"CalRGB", Tarvoni::esCalRGB, Tarvoni::CreateCIEColorSpace(pdf, Tarvoni::esCalRGB, white, nullptr, nullptr, nullptr), 3,
-       10, "without a colour manager the samples are taken as RGB; poppler applies the matrix"},
+      {"CalGray", Tarvoni::esCalGray, Tarvoni::CreateCIEColorSpace(pdf, Tarvoni::esCalGray, white, nullptr, gamma, nullptr),
+       1, 20, "without a colour manager the engine takes the samples as gray; poppler applies the gamma"},
+      {"CalRGB", Tarvoni::esCalRGB, Tarvoni::CreateCIEColorSpace(pdf, Tarvoni::esCalRGB, white, nullptr, gamma, matrix), 3,
+       10, "without a colour manager the engine takes the samples as RGB; poppler applies gamma and matrix"},
       {"Lab", Tarvoni::esLab, Tarvoni::CreateCIEColorSpace(pdf, Tarvoni::esLab, white, nullptr, nullptr, nullptr), 3, 11,
        "the engine's Lab conversion encodes RGB with a square root rather than the sRGB curve"},
       {"ICC-based", Tarvoni::esICCBased, Tarvoni::CreateICCBasedColorSpaceA(pdf, "/usr/share/color/icc/sRGB.icc"), 3, 1,
@@ -135,7 +139,7 @@ TEST(ImageRecordSpaces, CreatedAndImportedImagesReadBackInEverySpace) {
     EXPECT_EQ(r.NumComponents, c.components);
     EXPECT_EQ(r.ColorSpaceObj != nullptr, c.handle >= 0 && c.cs != Tarvoni::esIndexed);
     r = Tarvoni::TPDFImage{};
-    ASSERT_EQ(Tarvoni::GetImageObj(pdf, static_cast<std::uint32_t>(images[i]), Tarvoni::pfConvImagesToRGB, &r), 1);
+    ASSERT_EQ(Tarvoni::GetImageObj(pdf, static_cast<std::uint32_t>(images[i]), Tarvoni::pfConvImagesToRGB | Tarvoni::pfDecomprAllImages, &r), 1);
     EXPECT_EQ(r.ColorSpace, Tarvoni::esDeviceRGB);
     EXPECT_EQ(r.NumComponents, 3);
     EXPECT_EQ(r.BitsPerPixel, 24);
@@ -170,7 +174,7 @@ TEST(ImageRecordSpaces, CreatedAndImportedImagesReadBackInEverySpace) {
     EXPECT_EQ(r.NumComponents, c.components);
     EXPECT_EQ(r.ColorSpaceObj != nullptr, c.handle >= 0 && c.cs != Tarvoni::esIndexed);
     r = Tarvoni::TPDFImage{};
-    ASSERT_EQ(Tarvoni::GetImageObj(again.pdf, static_cast<std::uint32_t>(i), Tarvoni::pfConvImagesToRGB, &r), 1);
+    ASSERT_EQ(Tarvoni::GetImageObj(again.pdf, static_cast<std::uint32_t>(i), Tarvoni::pfConvImagesToRGB | Tarvoni::pfDecomprAllImages, &r), 1);
     EXPECT_EQ(r.ColorSpace, Tarvoni::esDeviceRGB);
     EXPECT_LE(MaxDifference(Rows(r), extracted), c.tolerance)
         << c.reason << "\nimported:  " << Bytes(Rows(r)) << "\npdfimages: " << Bytes(extracted);
@@ -179,7 +183,8 @@ TEST(ImageRecordSpaces, CreatedAndImportedImagesReadBackInEverySpace) {
 }
 
 // A full-cyan pixel of a DeviceN space over CMYK converts through the tint
-// transform: cyan, not the colour its samples would make as RGB bytes.
+// transform and the CMYK space's ink colours: cyan, not the colour its
+// samples would make as RGB bytes.
 TEST(ImageRecordSpaces, DeviceNSamplesConvertThroughTheSpace) {
   PageDocument doc("record_devicen_cyan.pdf");
   ASSERT_TRUE(doc.Begin(100, 100));
@@ -187,17 +192,7 @@ TEST(ImageRecordSpaces, DeviceNSamplesConvertThroughTheSpace) {
   const std::int32_t space = Tarvoni::CreateDeviceNColorSpace(doc.pdf, inks, 2, "{ 0 0 }", Tarvoni::esDeviceCMYK, -1);
   ASSERT_GE(space, 0) << doc.Error();
   const std::vector<std::uint8_t> rows = {255, 0, 0, 255, 0, 0, 255, 255};
-  Tarvoni::TPDFRawImage raw{};
-  raw.StructSize = sizeof(raw);
-  raw.Buffer = rows.data();
-  raw.BufSize = static_cast<std::uint32_t>(rows.size());
-  raw.BitsPerComponent = 8;
-  raw.NumComponents = 2;
-  raw.CS = Tarvoni::esDeviceN;
-  raw.CSHandle = space;
-  raw.Width = 4;
-  raw.Height = 1;
-  raw.Stride = 8;
+  Tarvoni::TPDFRawImage raw = Raw(rows, 2, Tarvoni::esDeviceN, space, 4, 1);
   const std::int32_t image = Tarvoni::InsertRawImageEx(doc.pdf, 0, 0, 100, 100, &raw);
   ASSERT_GE(image, 0) << doc.Error();
   struct {
@@ -205,7 +200,7 @@ TEST(ImageRecordSpaces, DeviceNSamplesConvertThroughTheSpace) {
     std::int32_t colorSpace, bits;
     std::vector<std::uint8_t> pixels;
   } cases[] = {
-      {Tarvoni::pfConvImagesToRGB, Tarvoni::esDeviceRGB, 24, {0, 255, 255, 255, 0, 255, 255, 255, 255, 0, 0, 255}},
+      {Tarvoni::pfConvImagesToRGB, Tarvoni::esDeviceRGB, 24, {0, 173, 239, 236, 0, 140, 255, 255, 255, 46, 49, 146}},
       {Tarvoni::pfConvImagesToCMYK, Tarvoni::esDeviceCMYK, 32, {255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 255, 255, 0, 0}},
       // Without a forced model the space's own: CMYK.
       {0, Tarvoni::esDeviceCMYK, 32, {255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 255, 255, 0, 0}},

@@ -226,12 +226,16 @@ std::int32_t CType1::ParsePrivate(std::uint32_t start, std::uint32_t end, bool m
 }
 
 // /Subrs n array dup i len RD <bytes> NP ...
+// Some programs define the array twice, the second one for high-resolution
+// devices, and restore the first one away at the usual resolutions: the
+// first array holds. A later one is read over (its bytes stay as stored).
 std::int32_t CType1::ParseSubrs(const std::uint8_t*& p, const std::uint8_t* end) {
   SkipWhite(p, end);
   std::uint32_t n = 0;
   if (!ParseCount(p, end, n) || n > kMaxCount) return E_ERR_READING_FONT;
   if (n == 0) return 0;
-  m_Subrs.assign(n, T1Subr{});
+  const bool keep = m_Subrs.empty();
+  if (keep) m_Subrs.assign(n, T1Subr{});
   SkipWhite(p, end);
   SkipName(p, end);  // array
   SkipWhite(p, end);
@@ -252,8 +256,10 @@ std::int32_t CType1::ParseSubrs(const std::uint8_t*& p, const std::uint8_t* end)
     ++p;  // the one space before the bytes
     if (length > static_cast<std::uint32_t>(end - p)) break;
     std::uint8_t* bytes = base + (p - base);
-    if (m_LenIV >= 0) {
-      if (length < static_cast<std::uint32_t>(m_LenIV)) return E_ERR_READING_FONT;
+    if (m_LenIV >= 0 && length < static_cast<std::uint32_t>(m_LenIV)) return E_ERR_READING_FONT;
+    if (!keep) {
+      // An array read over.
+    } else if (m_LenIV >= 0) {
       Decrypt(bytes, length, kCharStringKey);
       m_CipherRanges.push_back({static_cast<std::uint32_t>(bytes - base), length});
       m_Subrs[index] = T1Subr{static_cast<std::uint32_t>(bytes - base) + static_cast<std::uint32_t>(m_LenIV),

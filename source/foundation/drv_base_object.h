@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "foundation/drv_object_types.h"
-#include "tarvoni/reader/pdf_parsed_obj.h"
+#include "foundation/drv_parsed_obj.h"
 
 namespace DOCDRV {
 

@@ -7,9 +7,9 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_flate_compress.h"
 #include "foundation/drv_spill_file.h"
+#include "foundation/drv_stream_decrypter.h"
 #include "foundation/drv_stream_errors.h"
 #include "foundation/drv_stream_filters.h"
-#include "tarvoni/security/pdf_encrypt.h"
 
 namespace DOCDRV {
 
@@ -547,7 +547,7 @@ std::int32_t ReadSource(const TStreamSource& src, CStream* input, std::uint32_t 
   std::uint32_t got = in->FileRead(buf, n);
   // A file shorter than its stream claims keeps what it has.
   if (src.File->Encrypt) {
-    std::int32_t r = src.File->Encrypt->DecryptBuffer(buf, got, src.ObjNum, src.Generation);
+    std::int32_t r = src.File->Encrypt->DecryptStreamData(buf, got, src.ObjNum, src.Generation);
     if (r < 0) {
       std::free(buf);
       return r;

@@ -8,7 +8,7 @@
 
 namespace DOCDRV {
 
-class CEncrypt;
+class IStreamDecrypter;
 class CSpillFile;
 
 // One entry of a filter chain.
@@ -75,7 +75,7 @@ struct TPDFInputFile {
   CStream Stream;                     // the file's byte stream (on a FILE)
   char* Path = nullptr;               // 8-bit path, or null
   std::uint16_t* PathW = nullptr;     // UTF-16 path, or null
-  CEncrypt* Encrypt = nullptr;        // decryption of its strings and streams, or null
+  const IStreamDecrypter* Encrypt = nullptr;  // decryption of its streams, or null
   TPDFInputFile* Next = nullptr;
   void* Parser = nullptr;             // the importer's parser of the file
   TReopenedFiles* Reopened = nullptr; // the document's list

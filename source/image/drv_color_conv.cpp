@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "foundation/drv_exception.h"
-#include "tarvoni/colour/pdf_colorspace.h"
+#include "image/image_color_space.h"
 
 namespace DOCDRV {
 namespace CLR {
@@ -114,7 +114,7 @@ IColorConv::IColorConv() noexcept {
 IColorConv::~IColorConv() = default;
 
 void IColorConv::Init(const float* decode, std::uint32_t decodeCount, bool colorKey,
-                      const std::uint16_t* keyRanges, Tarvoni::IPDFColorSpace* cs, int components,
+                      const std::uint16_t* keyRanges, IImageColorSpace* cs, int components,
                       int target) {
   m_ColorSpace = cs;
   m_Target = target;
@@ -262,7 +262,7 @@ void CConvPDFCSToDevice::PrepareDecode() {
 void CConvPDFCSToDevice::ConvertRow(const std::uint8_t* src, std::uint8_t* dst, int count) {
   const int n = m_Components;
   const int outN = ColorConvTargetComponents(m_Target);
-  Tarvoni::IPDFColorSpace* cs = m_ColorSpace;
+  IImageColorSpace* cs = m_ColorSpace;
   for (int i = 0; i < count; ++i, src += n) {
     const std::uint8_t* px = src;
     if (m_ColorKey) {

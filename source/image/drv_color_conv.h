@@ -2,11 +2,10 @@
 
 #include <cstdint>
 
-namespace Tarvoni {
-class IPDFColorSpace;
-}
-
 namespace DOCDRV {
+
+class IImageColorSpace;
+
 namespace CLR {
 
 // Output layouts of the converters by target kind (0 RGB, 1 CMYK, any other
@@ -51,10 +50,10 @@ class IColorConv {
   // component; ignored when fewer than 2 x components are given), colour
   // key, component count (the colour space's when one is given) and target.
   void Init(const float* decode, std::uint32_t decodeCount, bool colorKey,
-            const std::uint16_t* keyRanges, Tarvoni::IPDFColorSpace* cs, int components,
+            const std::uint16_t* keyRanges, IImageColorSpace* cs, int components,
             int target);
 
-  Tarvoni::IPDFColorSpace* ColorSpace() const noexcept { return m_ColorSpace; }
+  IImageColorSpace* ColorSpace() const noexcept { return m_ColorSpace; }
   int Target() const noexcept { return m_Target; }
   int Components() const noexcept { return m_Components; }
   bool HasDecode() const noexcept { return m_DecodeFlag != 0; }
@@ -62,7 +61,7 @@ class IColorConv {
   const std::uint8_t* DecodeBytes() const noexcept { return m_Decode; }
 
  protected:
-  Tarvoni::IPDFColorSpace* m_ColorSpace = nullptr;
+  IImageColorSpace* m_ColorSpace = nullptr;
   std::uint8_t m_Decode[2 * kMaxComponents];  // (minimum, maximum) per component
   int m_Target = 2;
   std::uint8_t m_ColorKey = 0;

@@ -8,7 +8,7 @@
 #include "foundation/drv_exception.h"
 #include "image/drv_color_conv.h"
 #include "image/drv_scanline_decoders.h"
-#include "tarvoni/colour/pdf_colorspace.h"
+#include "image/image_color_space.h"
 
 namespace DOCDRV {
 
@@ -17,7 +17,6 @@ namespace {
 constexpr const char* kSource = "image/drv_scanline_decoder";
 // A filter that has no row decoder: "This image format is currently disabled!"
 constexpr std::int32_t kFormatDisabled = MakeErrCode(E_FILE_ERROR, 266);
-constexpr std::int32_t kIndexedKind = 8;
 
 bool IsAsciiFilter(std::uint32_t code) noexcept {
   return code == dfASCII85Decode || code == dfASCIIHexDecode;
@@ -322,7 +321,6 @@ void CRasImage::SetupSpaceConverter(std::int32_t target) {
   // transform), else its own per-pixel conversion.
   const std::uint8_t* table = nullptr;
   void* transform = nullptr;
-  ColorSpace->SetColorManager(ColorManager);
   const std::int32_t rc = ColorSpace->PrepareConversionEx(Intent, target, BitsPerComponent);
   if (rc < 0) {
     if (ErrCategory(rc) & E_FATAL_ERROR) throw CDrvException(rc);
@@ -338,7 +336,7 @@ void CRasImage::SetupSpaceConverter(std::int32_t target) {
     SetConverter(new (std::nothrow) CLR::CConvPDFCSToDevice());
     m_Conv->Init(ConvDecode(), DecodeCount, ColorKeyMask, ColorKeyRanges, ColorSpace, comps, target);
   }
-  if (ColorSpace->Kind() != kIndexedKind) {
+  if (!ColorSpace->TakesIndexes()) {
     if (BitsPerComponent == 2) m_Unpack = UnpackScaled2;
     else if (BitsPerComponent == 4) m_Unpack = UnpackScaled4;
   }

@@ -7,14 +7,10 @@
 #include "foundation/drv_mempool.h"
 #include "image/drv_scanline_decoder.h"
 
-namespace Tarvoni {
-class CColorManager;
-class IPDFColorSpace;
-} // namespace Tarvoni
-
 namespace DOCDRV {
 
 class CErrLog;
+class IImageColorSpace;
 
 namespace CLR {
 class IColorConv;
@@ -61,10 +57,9 @@ class CRasImage {
 
   // --- Description of the image (filled by the caller) -------------------
   std::uint32_t BitsPerComponent = 0;
-  Tarvoni::CColorManager* ColorManager = nullptr;
   // (minimum, maximum) per component in the 8-bit sample scale.
   std::uint16_t ColorKeyRanges[64];
-  Tarvoni::IPDFColorSpace* ColorSpace = nullptr;
+  IImageColorSpace* ColorSpace = nullptr;
   // 256 entries of the target's components plus alpha when HasAlpha.
   std::uint8_t LookupTable[1280];
   const float* DecodeValues = nullptr;  // not owned

@@ -507,6 +507,32 @@ TEST(Type1Program, DamagedProgramsGiveClearErrors) {
   }
 }
 
+// Programs made for high-resolution devices define /Subrs twice and keep
+// the first array at the usual resolutions: the glyph draws through it.
+TEST(Type1Program, TheFirstOfTwoSubroutineArraysHolds) {
+  Editable e(kUrw + "NimbusSans-Regular.t1");
+  const std::string text(e.plain.begin(), e.plain.end());
+  const std::size_t subrs = text.find("/Subrs");
+  const std::size_t charStrings = text.find("/CharStrings");
+  ASSERT_NE(subrs, std::string::npos);
+  ASSERT_NE(charStrings, std::string::npos);
+  const std::size_t blockEnd = text.rfind('\n', charStrings) + 1;
+  ASSERT_GT(blockEnd, subrs);
+  // Subroutine 4 draws two lines in the first array and nothing in the
+  // second one; the glyph moves, calls it and closes the path.
+  ASSERT_TRUE(e.Replace("dup 4 ", {11}));
+  const std::vector<std::uint8_t> second(e.plain.begin() + static_cast<std::ptrdiff_t>(subrs),
+                                         e.plain.begin() + static_cast<std::ptrdiff_t>(blockEnd));
+  ASSERT_TRUE(e.Replace("dup 4 ", {139 + 50, 139, 5, 139, 139 + 50, 5, 11}));
+  e.plain.insert(e.plain.begin() + static_cast<std::ptrdiff_t>(blockEnd), second.begin(), second.end());
+  ASSERT_TRUE(e.Replace("/A ", {139, 139 + 100, 13, 139 + 10, 139 + 10, 21, 139 + 4, 10, 9, 14}));
+  auto f = Open(e.Program());
+  ASSERT_EQ(f->rc, 0);
+  const std::int32_t a = f->reader.FindGlyph("A");
+  ASSERT_GE(a, 0);
+  EXPECT_EQ(OutlineText(f->reader, static_cast<std::uint32_t>(a)), "M 10 10\nL 60 10\nL 60 60\nZ\nW 100\n");
+}
+
 }  // namespace
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "foundation/drv_base_object.h"
+#include "image/image_color_space.h"
 #include "tarvoni/colour/pdf_color_value.h"
 
 namespace DOCDRV {
@@ -29,18 +30,18 @@ using TConvertOne = void (*)(const std::uint8_t* table, std::uint8_t value, std:
 // A PDF colour space of the document: a page resource (/CS names) that
 // converts its colours to the device families (0 RGB, 1 CMYK, 2 gray),
 // compares itself with others and writes itself.
-class IPDFColorSpace : public DOCDRV::CBaseResource {
+class IPDFColorSpace : public DOCDRV::CBaseResource, public DOCDRV::IImageColorSpace {
  public:
   static constexpr std::int32_t kTypeCode = 26;
 
   IPDFColorSpace(std::int32_t kind, CColorManager* manager) noexcept
       : DOCDRV::CBaseResource(kTypeCode), m_ColorManager(manager), m_Kind(kind) {}
 
-  virtual std::int32_t ConvertToCMYK(const std::uint8_t* source, std::uint8_t* dest) = 0;
+  std::int32_t ConvertToCMYK(const std::uint8_t* source, std::uint8_t* dest) override = 0;
   virtual std::int32_t ConvertToCMYKF(const float* source, std::uint8_t* dest) = 0;
-  virtual std::int32_t ConvertToGray(const std::uint8_t* source, std::uint8_t* dest) = 0;
+  std::int32_t ConvertToGray(const std::uint8_t* source, std::uint8_t* dest) override = 0;
   virtual std::int32_t ConvertToGrayF(const float* source, std::uint8_t* dest) = 0;
-  virtual std::int32_t ConvertToRGB(const std::uint8_t* source, std::uint8_t* dest) = 0;
+  std::int32_t ConvertToRGB(const std::uint8_t* source, std::uint8_t* dest) override = 0;
   virtual std::int32_t ConvertToRGBF(const float* source, std::uint8_t* dest) = 0;
   // Returns every conversion to the class's defaults.
   virtual void FreeConversions() {}
@@ -49,7 +50,7 @@ class IPDFColorSpace : public DOCDRV::CBaseResource {
   virtual IPDFColorSpace* GetAlternate() const { return nullptr; }
   virtual std::int32_t GetColorSpaceType() const = 0;
   virtual std::int32_t GetMaxIndex() const { return 255; }
-  virtual std::int32_t GetNumComponents() const = 0;
+  std::int32_t GetNumComponents() const override = 0;
   virtual std::int32_t GetNumDeviceComponents() const = 0;
   // The space's lcms2 profile (cmsHPROFILE), or null; may throw engine errors.
   virtual void* GetICCProfile() { return nullptr; }
@@ -59,11 +60,11 @@ class IPDFColorSpace : public DOCDRV::CBaseResource {
   std::int32_t BuildColorTable(std::int32_t target, std::int32_t intent, std::int32_t entries,
                                std::int32_t maskMin, std::int32_t maskMax, std::uint8_t* out);
   // The transform of the entry (target, intent) and its lookup table.
-  virtual void* GetConversion(std::int32_t target, std::int32_t intent, const std::uint8_t** table) = 0;
+  void* GetConversion(std::int32_t target, std::int32_t intent, const std::uint8_t** table) override = 0;
   virtual bool CheckColorantNames() { return true; }
   // Makes the conversion (target, intent) current; 0 or an engine error code.
   virtual std::int32_t PrepareConversion(std::int32_t intent, std::int32_t target) = 0;
-  virtual std::int32_t PrepareConversionEx(std::int32_t intent, std::int32_t target, std::uint32_t flags) {
+  std::int32_t PrepareConversionEx(std::int32_t intent, std::int32_t target, std::uint32_t flags) override {
     (void)flags;
     return PrepareConversion(intent, target);
   }
@@ -85,6 +86,7 @@ class IPDFColorSpace : public DOCDRV::CBaseResource {
   virtual void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) = 0;
 
   std::int32_t Kind() const noexcept { return m_Kind; }
+  bool TakesIndexes() const override { return m_Kind == esIndexed; }
   // Taken over from an input file: renderers draw its colours as readers
   // of that file do (separations through their tint transforms).
   bool FromFile() const noexcept { return m_FromFile; }

@@ -1,6 +1,8 @@
 #include "tarvoni/fonts/pdf_std_font_substitute.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/fonts/pdf_system_fonts.h"
@@ -57,6 +59,38 @@ std::unique_ptr<DRV_FONT::CType1> OpenStdFontSubstitute(
     std::int32_t stdIndex, bool symbolic, DRV_FONT::TFontMetrics& metrics,
     std::unique_ptr<DRV_FONT::IGlyphManager>& map) {
   return OpenInstalledType1(StdFontSubstitutePath(stdIndex), symbolic, metrics, map);
+}
+
+bool DecodeFittedOutline(DRV_FONT::CGlyphOutline& outline, double advance, double wanted) {
+  if (!(advance > 0) || !(wanted > 0) || wanted >= advance || outline.IsEmpty()) return false;
+  const double f = wanted / advance;
+  DRV_FONT::CGlyphOutline fitted;
+  const std::vector<DRV_FONT::TOutlinePoint>& p = outline.Points();
+  std::size_t i = 0;
+  for (DRV_FONT::TOutlineOp op : outline.Ops()) {
+    switch (op) {
+      case DRV_FONT::TOutlineOp::MoveTo:
+        if (i >= p.size()) return false;
+        fitted.MoveTo(p[i].X * f, p[i].Y);
+        ++i;
+        break;
+      case DRV_FONT::TOutlineOp::LineTo:
+        if (i >= p.size()) return false;
+        fitted.LineTo(p[i].X * f, p[i].Y);
+        ++i;
+        break;
+      case DRV_FONT::TOutlineOp::CubicTo:
+        if (i + 3 > p.size()) return false;
+        fitted.CubicTo(p[i].X * f, p[i].Y, p[i + 1].X * f, p[i + 1].Y, p[i + 2].X * f, p[i + 2].Y);
+        i += 3;
+        break;
+      case DRV_FONT::TOutlineOp::Close:
+        fitted.Close();
+        break;
+    }
+  }
+  outline = std::move(fitted);
+  return true;
 }
 
 }  // namespace Tarvoni

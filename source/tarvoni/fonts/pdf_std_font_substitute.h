@@ -10,6 +10,7 @@
 
 #include "font/drv_font_metrics.h"
 #include "font/drv_glyph_manager.h"
+#include "font/drv_glyph_outline.h"
 #include "font/drv_type1.h"
 
 namespace Tarvoni {
@@ -27,6 +28,13 @@ std::unique_ptr<DRV_FONT::CType1> OpenStdFontSubstitute(
 std::unique_ptr<DRV_FONT::CType1> OpenInstalledType1(const std::string& path, bool symbolic,
                                                      DRV_FONT::TFontMetrics& metrics,
                                                      std::unique_ptr<DRV_FONT::IGlyphManager>& map);
+
+// A substitute glyph fitted to the width the font's metrics give it: when
+// its own advance is larger than `wanted` (both in the outline's units),
+// its x coordinates are scaled by wanted / advance, so that a glyph drawn
+// in place of a narrower one keeps to its advance; a glyph that fits stays
+// as it is. True when the outline was narrowed.
+bool DecodeFittedOutline(DRV_FONT::CGlyphOutline& outline, double advance, double wanted);
 
 // The file of the installed substitute program of a standard font; empty
 // when none is installed.

@@ -124,6 +124,8 @@ std::unique_ptr<CStdFontType3> CStdFontType3::Build(CPDFStdFont& font, DOCDRV::C
           error = rc;
           return nullptr;
         }
+        // The installed glyph keeps to the standard width the procedure advances by.
+        DecodeFittedOutline(outline, glyphMetrics.AdvanceX, result->m_Widths[code] / scale);
       }
       TProc entry;
       entry.Name = name;

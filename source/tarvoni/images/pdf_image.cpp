@@ -14,6 +14,7 @@
 #include "image/tiff_codec.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/colour/pdf_colorspace.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_template.h"
 
@@ -183,7 +184,11 @@ std::int32_t CPDFImage::LoadJPEG(CByteSource& source, std::int32_t index, double
     ColorSpaceKind = bpp == 24 ? 0 : (bpp == 32 ? 1 : (gray ? 2 : ColorSpaceKind));
   bool pass = !(Flags & (DOCDRV::imfNoJPEGPassThrough | DOCDRV::imfDownscale));
   if (pass) {
-    pass = gray || (bpp == 24 && (ColorSpaceKind == 0 || ColorSpaceKind == 4)) ||
+    // RGB data goes into RGB spaces as it is: DeviceRGB, CalRGB and ICC
+    // profiles of three components.
+    const auto* space = dynamic_cast<const IPDFColorSpace*>(ColorSpace);
+    const bool rgbProfile = ColorSpaceKind == esICCBased && space && space->GetNumComponents() == 3;
+    pass = gray || (bpp == 24 && (ColorSpaceKind == 0 || ColorSpaceKind == 4 || rgbProfile)) ||
            (bpp == 32 && ColorSpaceKind == 1);
   }
   if (pass) {
@@ -306,6 +311,12 @@ std::int32_t CPDFImage::StoreInColorSpace() {
     ColorSpaceKind = 2;
   } else {
     const std::int32_t n = space->GetNumComponents();
+    const std::int32_t fit = LayoutFitsSpace(n);
+    if (fit < 0) return fit;
+    if (fit == kStencilLayout) {
+      ColorSpaceKind = 2;  // a stencil mask: drawn in the fill colour, no samples of the space
+      return Encode();
+    }
     if (ColorSpaceKind == esLab || (ColorSpaceKind == esICCBased && space->GetAlternateType() == esLab))
       Flags &= ~static_cast<std::uint32_t>(DOCDRV::imfDownscale);  // Lab samples are not resampled
     ColorSpaceKind = n == 3 ? 0 : n == 4 ? 1 : n == 1 ? 2 : -1;
@@ -315,6 +326,26 @@ std::int32_t CPDFImage::StoreInColorSpace() {
   if (rc < 0) return rc;
   space->SetUsed();
   return rc;
+}
+
+// The pixel layouts a calibrated, Lab or ICC-based space of n components
+// takes: gray rows for one component (a CalGray space also 1-bit rows),
+// else 8-bit samples of n components, or RGBA rows whose alpha already
+// became the soft mask (three components). 1-bit rows with a transparent colour are a stencil
+// mask in any of them. Anything else would have to be converted into a
+// space the caller did not choose for it: kBadColorSpace.
+std::int32_t CPDFImage::LayoutFitsSpace(std::int32_t n) const {
+  const std::uint16_t bpp = GetBitsPerPixel();
+  if (bpp == 1 && !Pixels.Palette && (Flags & DOCDRV::imfTransparent)) return kStencilLayout;
+  const bool rgbaWithMask = bpp == 32 && !Pixels.CMYK && SoftMask && n == 3;
+  switch (ColorSpaceKind) {
+    case esCalGray:
+      return IsGrayImage() || (bpp == 1 && !Pixels.Palette) ? 0 : EngineErr::kBadColorSpace;
+    case esLab:
+      return bpp == 24 || rgbaWithMask ? 0 : EngineErr::kBadColorSpace;
+    default:  // CalRGB and ICC-based; gray rows of any depth are samples of one component
+      return bpp == 8 * n || rgbaWithMask || (n == 1 && IsGrayImage()) ? 0 : EngineErr::kBadColorSpace;
+  }
 }
 
 // Indexes of 1, 2 or 4 bits become one byte each, the first pixel of a

@@ -323,6 +323,11 @@ class CPDFImage : public DOCDRV::CImage, public IImportedSource {
   std::int32_t StoreTints(std::int32_t storageKind);
   std::int32_t OwnPixelData();
   std::int32_t StoreInColorSpace();
+  // 0 when the pixels fit the calibrated, Lab or ICC-based space of n
+  // components the image is stored in, kStencilLayout for 1-bit rows with
+  // a transparent colour (a stencil mask), else an engine error code.
+  static constexpr std::int32_t kStencilLayout = 1;
+  std::int32_t LayoutFitsSpace(std::int32_t n) const;
   // Indexes below 8 bits become bytes; 0 or an engine error code.
   std::int32_t UnpackIndexes();
   // A new image of the document, listed after this one, for a mask.
@@ -333,11 +338,18 @@ class CPDFImage : public DOCDRV::CImage, public IImportedSource {
   void WriteImportedDictionary(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
   void WriteImportedObject(IObjectWriter& pdf, DOCDRV::CStream& out);
   std::int32_t GetImportedInfo(TPDFImage& record, std::uint32_t flags);
+  // ConvertToDeviceSpace of an image taken over from an input file: its
+  // samples decoded and converted through its colour space into the target
+  // model, stored again with Flate at 8 bits in the device space.
+  std::int32_t ConvertImportedToDeviceSpace(std::uint32_t flags, std::int32_t targetModel);
   // The colour space's kind (es*) and component count; the lookup table of
   // an indexed space over a device space (base kind reported). False when
   // the space cannot be read.
   bool ImportedSpaceLayout(std::int32_t& kind, std::int32_t& components, std::vector<std::uint8_t>* table) const;
   std::vector<std::uint8_t> m_ColorTable;  // lookup table handed out in records
+  // Points the record at m_ColorTable, entries in the model of `kind`; a
+  // gray table is widened to RGB entries (kind becomes RGB).
+  void HandOutColorTable(TPDFImage& r, std::int32_t& kind);
   void WriteColorSpace(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
   // The colour space of the document the image is stored in, or null.
   IPDFColorSpace* DocumentColorSpace() const noexcept;

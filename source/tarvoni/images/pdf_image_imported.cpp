@@ -1,14 +1,19 @@
 // Images taken over from input files: their dictionary written from the
 // image's fields with the stored data as read, their numbering, and their
 // image records.
+#include <cstdlib>
 #include <cstring>
 
 #include "foundation/drv_exception.h"
+#include "foundation/drv_flate_compress.h"
 #include "image/image_errors.h"
 #include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/colour/pdf_colorspace_indexed.h"
+#include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/imported_value.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/document/pdf_key_node.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
@@ -232,6 +237,21 @@ bool CPDFImage::ImportedSpaceLayout(std::int32_t& kind, std::int32_t& components
   return false;
 }
 
+void CPDFImage::HandOutColorTable(TPDFImage& r, std::int32_t& kind) {
+  r.ColorTable = m_ColorTable.data();
+  r.ColorCount = static_cast<std::int32_t>(m_ColorTable.size() /
+                                           static_cast<std::size_t>(kind == esDeviceCMYK ? 4 : kind == esDeviceGray ? 1 : 3));
+  // Gray tables are widened to RGB entries: records hand out RGB or CMYK palettes.
+  if (kind == esDeviceGray) {
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(m_ColorTable.size() * 3);
+    for (std::uint8_t v : m_ColorTable) rgb.insert(rgb.end(), {v, v, v});
+    m_ColorTable.swap(rgb);
+    r.ColorTable = m_ColorTable.data();
+    kind = esDeviceRGB;
+  }
+}
+
 std::int32_t CPDFImage::GetImportedInfo(TPDFImage& r, std::uint32_t flags) {
   if (!Source) return ImgErr::ReadingImage;
   const std::vector<std::uint8_t>& data = Source->Data();
@@ -261,17 +281,7 @@ std::int32_t CPDFImage::GetImportedInfo(TPDFImage& r, std::uint32_t flags) {
                                         : !m_ColorTable.empty() && kind <= esDeviceGray;
     r.ColorSpaceObj = !ColorSpace || overDevice ? nullptr : ColorSpace;
     if (!m_ColorTable.empty()) {
-      r.ColorTable = m_ColorTable.data();
-      r.ColorCount = static_cast<std::int32_t>(m_ColorTable.size() / static_cast<std::size_t>(kind == esDeviceCMYK ? 4 : kind == esDeviceGray ? 1 : 3));
-      // Gray tables are widened to RGB entries: records hand out RGB or CMYK palettes.
-      if (kind == esDeviceGray) {
-        std::vector<std::uint8_t> rgb;
-        rgb.reserve(m_ColorTable.size() * 3);
-        for (std::uint8_t v : m_ColorTable) rgb.insert(rgb.end(), {v, v, v});
-        m_ColorTable.swap(rgb);
-        r.ColorTable = m_ColorTable.data();
-        kind = esDeviceRGB;
-      }
+      HandOutColorTable(r, kind);
     } else if (kind == esICCBased) {
       // Profiles report the device model of their components.
       kind = n == 1 ? esDeviceGray : n == 4 ? esDeviceCMYK : esDeviceRGB;
@@ -300,6 +310,69 @@ std::int32_t CPDFImage::GetImportedInfo(TPDFImage& r, std::uint32_t flags) {
   if (!CImportedValue::Of(Source.get()).FilterChain(chain)) return ImgErr::ReadingImage;
   r.OrgFilter = r.Filter = static_cast<std::int32_t>(chain.IsEmpty() ? 0 : chain.Head()->Code);
   return DecodeToRecord(r, chain, flags);
+}
+
+// ------------------------------------------------------ device conversion
+
+std::int32_t CPDFImage::ConvertImportedToDeviceSpace(std::uint32_t flags, std::int32_t targetModel) {
+  // Stencil masks have no colour space; colour keys and matte colours name
+  // colours of the old space.
+  if (IsTransparent() || (Mask && !Mask->ColorKey.empty()) || !Matte.empty()) return 0;
+  // The family decides (the base's for an indexed space); spaces that
+  // stayed copied values are left as read.
+  std::int32_t family = -1, n = 0;
+  if (auto* space = dynamic_cast<IPDFColorSpace*>(ColorSpace)) {
+    family = space->Kind();
+    n = space->GetNumComponents();
+    if (family == esIndexed) {
+      const IPDFColorSpace* base = static_cast<CIndexedColorSpace*>(space)->Base;
+      if (!base) return 0;
+      family = base->Kind();
+    }
+  } else if (!ColorSpace && !ColorSpaceName.empty()) {
+    family = DeviceKind(ColorSpaceName.c_str(), n);
+  }
+  if (family < 0 || n <= 0) return 0;
+  if (Pixels.BitsPerComponent * n == 1 && !(flags & 8)) return 0;
+  // Device samples of the target's own family need nothing; profiles are
+  // colour-managed already.
+  if (family <= esDeviceGray && (family == targetModel || family == esDeviceGray)) return 0;
+  if (family == esICCBased) return 0;
+  if ((family == esSeparation || family == esDeviceN || family == esNChannel) && !(flags & 2)) return 0;
+
+  static const std::uint32_t kToTarget[3] = {pfConvImagesToRGB, pfConvImagesToCMYK, pfConvImagesToGray};
+  static const char* const kTargetNames[3] = {"/DeviceRGB", "/DeviceCMYK", "/DeviceGray"};
+  const std::int32_t comps = targetModel == 0 ? 3 : targetModel == 1 ? 4 : 1;
+  TPDFImage r{};
+  std::int32_t rc = GetImportedInfo(r, pfDecomprAllImages | kToTarget[targetModel]);
+  if (rc < 0) return rc;
+  // Data of a filter the engine cannot decode stays as it is.
+  if (r.Filter != 0 || !r.Buffer || r.ColorSpace != targetModel || r.BitsPerPixel != 8 * comps) return 0;
+  const std::uint64_t rowBytes = static_cast<std::uint64_t>(r.Width) * static_cast<std::uint32_t>(comps);
+  if (static_cast<std::uint64_t>(r.ScanLineLength) != rowBytes || rowBytes * static_cast<std::uint32_t>(r.Height) > r.BufSize)
+    return 0;
+  std::uint8_t* packed = nullptr;
+  std::uint32_t packedSize = 0, capacity = 0;
+  rc = DOCDRV::FlateCompressBuffer(static_cast<const std::uint8_t*>(r.Buffer),
+                                   static_cast<std::uint32_t>(rowBytes * static_cast<std::uint32_t>(r.Height)), 1,
+                                   &packed, &packedSize, &capacity);
+  if (DecodeCache) DecodeCache->Free();
+  if (rc < 0) return rc;
+  Source->Data().assign(packed, packed + packedSize);
+  std::free(packed);
+  Source->HasDigest = false;
+  // The dictionary as read describes the new samples too: the renderer and
+  // the content readers read it.
+  CPDFKeyStore& keys = Document.Doc().Keys;
+  for (const char* key : {"/Filter", "/DecodeParms", "/BitsPerComponent", "/Decode", "/SMaskInData", "/ColorSpace"})
+    Source->RemoveKey(key, static_cast<std::uint32_t>(std::strlen(key)));
+  keys.AddName(Source.get(), nullptr, "/Filter", "/FlateDecode");
+  keys.AddInteger(Source.get(), nullptr, "/BitsPerComponent", 8);
+  keys.AddName(Source.get(), nullptr, "/ColorSpace", kTargetNames[targetModel]);
+  ColorSpace = nullptr;
+  ColorSpaceName = kTargetNames[targetModel];
+  TakeSourceEncoding(keys);
+  return 0;
 }
 
 } // namespace Tarvoni

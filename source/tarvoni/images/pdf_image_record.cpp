@@ -16,6 +16,7 @@
 #include "image/jbig2/jbig2_filter.h"
 #include "image/jp2_codec.h"
 #include "image/jpeg_codec.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/images/image_record_colors.h"
 #include "tarvoni/images/pdf_image.h"
 
@@ -110,9 +111,19 @@ std::int32_t CPDFImage::GetImageInfo(TPDFImage& r, std::uint32_t flags) {
     for (std::uint8_t v : values) ColorMaskBytes[i++] = v;
     r.ColorMask = ColorMaskBytes;
   };
+  auto* space = dynamic_cast<IPDFColorSpace*>(ColorSpace);
   if (bpp == 1 && !Pixels.Palette) {
     r.ColorSpace = 2;
     r.MinIsWhite = Pixels.MinIsWhite;
+  } else if (space && space->Kind() == esIndexed && !Pixels.Palette) {
+    // Indexes stored as bytes: the record hands out the space's lookup
+    // table, in its base's model (converted through a base that is no
+    // device space).
+    std::int32_t kind = 0, n = 0;
+    m_ColorTable.clear();
+    if (!ImportedSpaceLayout(kind, n, &m_ColorTable) || m_ColorTable.empty()) return ImgErr::ReadingImage;
+    HandOutColorTable(r, kind);
+    r.ColorSpace = kind;
   } else if (IsGrayImage()) {
     r.ColorSpace = 2;
     if (IsTransparent()) setMask({byte(t, 0), byte(t, 0)});
@@ -136,7 +147,12 @@ std::int32_t CPDFImage::GetImageInfo(TPDFImage& r, std::uint32_t flags) {
         setMask({byte(l, 0), byte(t, 0), byte(l, 1), byte(t, 1), byte(l, 2), byte(t, 2)});
     }
   }
-  r.NumComponents = ComponentsOfKind(r.ColorSpace);
+  // Kinds without a fixed count (ICC-based, DeviceN, NChannel) take it
+  // from their colour space.
+  r.NumComponents = r.ColorTable && !Pixels.Palette ? 1 : ComponentsOfKind(r.ColorSpace);
+  if (r.NumComponents < 0 && space) r.NumComponents = space->GetNumComponents();
+  // Device spaces and indexed spaces over them report no object.
+  r.ColorSpaceObj = space && !space->IsDeviceSpace() ? ColorSpace : nullptr;
   r.ScanLineLength = RowBytes(r.BitsPerPixel, r.Width);
   if (r.ColorSpace == 1 && (Flags & DOCDRV::imfEncoded) && filter == DOCDRV::dfDCTDecode &&
       DOCDRV::JpegHasAdobeMarker(static_cast<const std::uint8_t*>(r.Buffer), r.BufSize)) {
@@ -252,12 +268,13 @@ std::int32_t CPDFImage::DecodeToRecord(TPDFImage& r, DOCDRV::CFilterList& chain,
     }
     d.Size = converted;
   }
-  // Imported images hand out the lookup table of their indexed space, in
-  // the base's model.
-  std::uint8_t* palette = IsImported() ? const_cast<std::uint8_t*>(r.ColorTable) : Pixels.Palette;
+  // Images in an indexed space hand out its lookup table, in the base's
+  // model; created palette images their pixel buffer's palette.
+  const bool ownPalette = !IsImported() && Pixels.Palette;
+  std::uint8_t* palette = ownPalette ? Pixels.Palette : const_cast<std::uint8_t*>(r.ColorTable);
   const std::uint32_t paletteCount =
-      IsImported() ? (r.ColorTable ? static_cast<std::uint32_t>(r.ColorCount) : 0u) : Pixels.PaletteCount;
-  const bool cmyk = palette && !IsImported() ? Pixels.CMYK != 0 : r.ColorSpace == 1;
+      ownPalette ? Pixels.PaletteCount : (r.ColorTable ? static_cast<std::uint32_t>(r.ColorCount) : 0u);
+  const bool cmyk = ownPalette ? Pixels.CMYK != 0 : r.ColorSpace == 1;
   std::uint32_t size = d.Size;
   DecodeCache->AttachBits(d.Data, size, false, static_cast<std::uint32_t>(r.Width),
                           static_cast<std::uint32_t>(r.Height), r.ScanLineLength,

@@ -194,9 +194,9 @@ std::int32_t CPDFImage::ConvertToDeviceSpace(std::uint32_t flags, std::int32_t i
                                              std::int32_t targetModel, DOCDRV::CRasImage& reader) {
   if (GetFlags() & kConversionVisited) return 0;
   SetFlags(kConversionVisited);
-  if (Flags & DOCDRV::imfImported) return 0;  // imported images keep their own dictionary
   if (IsWritten()) return 0;  // in the file already (written early): its samples have left memory
   if (targetModel < 0 || targetModel > 2) return DOCDRV::E_UNKNOWN_ERROR;
+  if (Flags & DOCDRV::imfImported) return IsImported() ? ConvertImportedToDeviceSpace(flags, targetModel) : 0;
   if (IsImageMask()) return 0;  // a stencil has no colour space
   const std::uint16_t bpp = GetBitsPerPixel();
   if (bpp == 0 || (bpp == 1 && !(flags & 8))) return 0;

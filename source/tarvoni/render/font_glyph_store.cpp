@@ -176,6 +176,9 @@ struct CFontGlyphStore::TFontEntry {
   TFontIdentity Identity;
   std::uint64_t CheckedPage = 0;
   std::size_t Bytes = 0;
+  // An installed program standing in for a standard font: its glyphs are
+  // fitted to the widths the font gives its codes.
+  bool FittedSubstitute = false;
 
   TFontEntry() { std::fill(std::begin(CodeGlyphs), std::end(CodeGlyphs), kUnresolved); }
   TFontEntry(const TFontEntry&) = delete;
@@ -515,6 +518,7 @@ void CFontGlyphStore::LoadSubstitute(DRV_FONT::IFont* font, TFontEntry& e) {
   }
   e.UnitsPerEm = e.Type1->UnitsPerEm() ? e.Type1->UnitsPerEm() : 1000.0;
   e.Kind = pkType1;
+  e.FittedSubstitute = true;
 }
 
 std::int32_t CFontGlyphStore::SimpleGlyph(DRV_FONT::IFont* font, TFontEntry& entry, std::uint8_t code) {
@@ -621,7 +625,9 @@ bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, s
   // The glyph of the code.
   std::uint32_t glyph = 0;
   if (!GlyphOfCode(font, *e, code, length, glyph)) return false;
-  auto found = e->Glyphs.find(glyph);
+  // Fitted glyphs depend on the width of their code as well.
+  const std::uint32_t key = e->FittedSubstitute ? (static_cast<std::uint32_t>(code[0]) + 1) << 16 | glyph : glyph;
+  auto found = e->Glyphs.find(key);
   if (found == e->Glyphs.end()) {
     if (e->Glyphs.size() >= kMaxGlyphsPerFont) {
       for (const auto& kept : e->Glyphs) {
@@ -641,6 +647,9 @@ bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, s
         DRV_FONT::TGlyphMetrics metrics{};
         if (glyph >= e->Type1->GlyphCount() || e->Type1->LoadGlyphOutline(m_Log, glyph, metrics, *shape) < 0)
           shape->Clear();
+        std::uint32_t width = 0;
+        if (e->FittedSubstitute && font->GetCharWidth(code, 1, 0, width) == 1)
+          DecodeFittedOutline(*shape, metrics.AdvanceX, width * e->UnitsPerEm / 1000.0);
       } else {
         if (glyph >= e->CFF->GlyphCount()) shape->Clear();
         else e->CFF->LoadGlyphOutline(static_cast<std::uint16_t>(glyph), *shape);
@@ -649,7 +658,7 @@ bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, s
       shape->Clear();
     }
     const std::size_t bytes = OutlineBytes(*shape);
-    found = e->Glyphs.emplace(glyph, std::move(shape)).first;
+    found = e->Glyphs.emplace(key, std::move(shape)).first;
     e->Bytes += bytes;
     m_Bytes += bytes;
   }

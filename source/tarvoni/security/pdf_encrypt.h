@@ -7,6 +7,7 @@
 
 #include "crypto/drv_aes.h"
 #include "crypto/drv_md5.h"
+#include "foundation/drv_stream_decrypter.h"
 
 namespace DOCDRV {
 
@@ -47,7 +48,7 @@ struct TEncryptDictValues {
 //
 // Passwords pass through it but are never stored, logged or written; the
 // buffers that held them are wiped before they are released.
-class CEncrypt {
+class CEncrypt : public IStreamDecrypter {
  public:
   // Methods of a crypt filter.
   static constexpr std::int32_t kMethodNone = 0;
@@ -174,6 +175,10 @@ class CEncrypt {
                              std::int32_t generation) const {
     DecryptBuffer(m_StreamFilter, data, length, objNum, generation);
     return 0;
+  }
+  std::int32_t DecryptStreamData(std::uint8_t* data, std::uint32_t& length, std::int32_t objNum,
+                                 std::int32_t generation) const override {
+    return DecryptBuffer(data, length, objNum, generation);
   }
   // The same for a string (AES-128 always with the per-object key).
   void DecryptString(std::uint8_t* data, std::uint32_t& length, std::int32_t objNum,

@@ -1,7 +1,7 @@
 // Optimize with ofConvertAllColors: with colour management set up, the
 // colours of the content (RGB, gray, ICC-based) become colours of the
-// output's device family, converted through the profiles, and the
-// engine's own images are converted too; ofIgnoreICCBased keeps ICC-based
+// output's device family, converted through the profiles, and the images
+// (the engine's own and those taken over from the file) are converted too; ofIgnoreICCBased keeps ICC-based
 // colours. Without colour management there is no output family and the
 // colours stay. Files pass qpdf --check and render in pdftoppm as before
 // within the tolerances listed.
@@ -44,7 +44,13 @@ const std::string kContent =
     "/CS0 cs 0.1 0.4 0.9 sc 130 10 50 50 re f\n"
     "0 0 0 1 k 10 70 50 50 re f\n"
     "0 0 1 RG 6 w 70 70 50 50 re S\n"
-    "0 g /CS0 cs 130 70 50 50 re f\n";
+    "0 g /CS0 cs 130 70 50 50 re f\n"
+    "q 12 0 0 12 186 186 cm /Im0 Do Q q 12 0 0 12 186 168 cm /Im1 Do Q\n";
+
+// Two images of the imported page, in a corner away from the patches: RGB
+// samples and the tints of a separation over RGB, 2 x 2 each.
+const std::string kRGBSamples("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x80\x80\x80", 12);
+const std::string kTints("\x00\x55\xAA\xFF", 4);
 
 std::string Source() {
   const std::string path = TmpPath("opt_colors_src.pdf");
@@ -54,9 +60,14 @@ std::string Source() {
                 {1, "<< /Type /Catalog /Pages 2 0 R >>"},
                 {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
                 {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
-                    "/Resources << /ColorSpace << /CS0 [/ICCBased 5 0 R] >> >> >>"},
+                    "/Resources << /ColorSpace << /CS0 [/ICCBased 5 0 R] >> /XObject << /Im0 6 0 R /Im1 7 0 R >> >> >>"},
                 {4, "<< /Length " + std::to_string(kContent.size()) + " >>\nstream\n" + kContent + "\nendstream"},
                 {5, "<< /N 3 /Length " + std::to_string(profile.size()) + " >>\nstream\n" + profile + "\nendstream"},
+                {6, "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+                    "/Length 12 >>\nstream\n" + kRGBSamples + "\nendstream"},
+                {7, "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace [/Separation "
+                    "/Berry /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0.6 0.1 0.4] /N 1 >>] "
+                    "/Length 4 >>\nstream\n" + kTints + "\nendstream"},
             }));
   return path;
 }
@@ -151,10 +162,10 @@ TEST(OptimizeColors, ConvertsPageColoursToTheManagedOutputFamily) {
     EXPECT_EQ(Has(content, " cs\n"), c.KeepsICC) << content;
     const std::string objects = RunTool("qpdf --json --json-key=qpdf '" + out + "' 2>&1");
     EXPECT_EQ(Has(objects, "\"/ICCBased\""), c.KeepsICC);
-    // The engine's image is stored in CMYK.
+    // The engine's image and those taken over from the file are stored in
+    // CMYK, the separation's tints converted through its tint transform.
     const std::string images = RunTool("pdfimages -list '" + out + "' 2>&1");
-    EXPECT_TRUE(Has(images, "cmyk")) << images;
-    EXPECT_FALSE(Has(images, "rgb")) << images;
+    EXPECT_EQ(RunTool("pdfimages -list '" + out + "' | awk 'NR > 2 { print $6 }'"), "cmyk\ncmyk\ncmyk\n") << images;
 
     // Drawn as before, within what the printing condition of the CMYK
     // profile moves each colour (poppler draws CMYK through a profile of

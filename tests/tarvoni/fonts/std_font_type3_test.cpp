@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -144,6 +145,32 @@ TEST(StdFontType3, WrittenAsType3FontsThatReadAndDrawLikeTheOriginal) {
   EXPECT_GE(Psnr(BlockMeans(was[0], 4), BlockMeans(now[0], 4)), 30.0);
   // Ink lands where it was: no glyph is missing or misplaced.
   EXPECT_GE(Psnr(was[0], now[0]), 25.0);
+}
+
+// The glyph procedures advance by the standard font's widths (installed
+// glyphs wider than those are narrowed to them): the word poppler finds
+// is as wide as the engine measures the text in the standard font.
+TEST(StdFontType3, GlyphsAdvanceByTheStandardWidths) {
+  ASSERT_INSTALLED(engineobj_test::FileExists(kHelveticaSubstitute), "fonts-urw-base35");
+  const std::string path = engineobj_test::TmpPath("std_type3_widths.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_GE(pdf.SetFontA("Times", 0, 20, false, kCp1252), 0);
+  const char* word = "Hamburgefonstiv";
+  const double width = pdf.GetTextWidthA(word);
+  ASSERT_EQ(pdf.WriteTextA(50, 700, word), 0);
+  auto* font = dynamic_cast<Tarvoni::CPDFStdFont*>(pdf.ActiveFont());
+  ASSERT_NE(font, nullptr);
+  ASSERT_EQ(font->ConvertToType3(), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  const std::string boxes = test_tools::RunTool("(pdftotext -bbox '" + path + "' - 2>/dev/null)");
+  const std::size_t at = boxes.find("<word xMin=\"");
+  ASSERT_NE(at, std::string::npos) << boxes;
+  double xMin = 0, yMin = 0, xMax = 0;
+  ASSERT_EQ(std::sscanf(boxes.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\"", &xMin, &yMin, &xMax), 3);
+  EXPECT_NEAR(xMax - xMin, width, 0.01) << boxes;
 }
 
 // Converting twice changes nothing, and the conformance repair embeds a

@@ -2,12 +2,15 @@
 // appearance draws with that font, and poppler shows the text in it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "form_test_util.h"
 #include "render_util.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/fonts/pdf_cmap_catalogue.h"
 #include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/forms/pdf_field_errors.h"
@@ -72,6 +75,52 @@ TEST_F(FieldFonts, FieldFontIsListedInDRNamedInDAAndDrawsTheAppearance) {
   EXPECT_NE(text.find("Wide Glyphs"), std::string::npos) << text;
   EXPECT_NE(text.find("Same font"), std::string::npos) << text;
   EXPECT_EQ(First(*FindDumped(PdftkFields(path), "a"), "FieldValue"), "Wide Glyphs");
+}
+
+// The font of a field is reported once, as a form font, beside the page
+// fonts; its handle answers glyph tests like a page font's index does.
+struct TReportedFont {
+  const void* font;
+  std::string base;
+  bool form;
+};
+
+std::int32_t CollectFont(const void* data, const void* font, std::int32_t, const char* baseFont, const char*, bool,
+                         bool isFormFont, std::uint32_t) {
+  static_cast<std::vector<TReportedFont>*>(const_cast<void*>(data))->push_back({font, baseFont, isFormFont});
+  return 0;
+}
+
+TEST_F(FieldFonts, FieldFontsAreEnumeratedAsFormFontsAndTestedForGlyphs) {
+  ASSERT_EQ(pdf.WriteTextA(50, 750, "Page text"), 0);
+  const std::int32_t a = pdf.CreateTextField("a", -1, false, 0, 50, 700, 250, 30);
+  ASSERT_EQ(pdf.SetTextFieldValueA(a, "Field text", nullptr, T::taLeft), 0);
+  const std::int32_t font = pdf.SetFieldFontA(a, "DejaVu Sans", 0, 14, true, 2);
+  ASSERT_GE(font, 0) << pdf.GetErrorMessage();
+
+  std::vector<TReportedFont> fonts;
+  const std::int32_t count = pdf.EnumDocFonts(&fonts, &CollectFont);
+  ASSERT_EQ(count, static_cast<std::int32_t>(fonts.size()));
+  std::string listed;
+  for (const TReportedFont& f : fonts) listed += f.base + (f.form ? " (form) " : " ");
+  // The form's font object once, as a form font; the page's Helvetica as
+  // a document font.
+  const void* formFont = pdf.Form().FieldFonts.at(static_cast<std::size_t>(font & ~T::kFormFontHandleBit)).Font;
+  auto reported = [&](bool form, auto&& which) {
+    return std::count_if(fonts.begin(), fonts.end(), [&](const TReportedFont& f) { return f.form == form && which(f); });
+  };
+  EXPECT_EQ(reported(true, [&](const TReportedFont& f) { return f.font == formFont; }), 1) << listed;
+  EXPECT_EQ(reported(true, [](const TReportedFont&) { return true; }), 1) << listed;
+  EXPECT_EQ(reported(false, [&](const TReportedFont& f) { return f.font == formFont; }), 0) << listed;
+  EXPECT_EQ(reported(false, [](const TReportedFont& f) { return f.base == "Helvetica"; }), 1) << listed;
+
+  const std::uint16_t latin[] = {'F', 'i', 'e', 'l', 'd'};
+  const std::uint16_t withHan[] = {'a', 0x4E00, 'b'};  // DejaVu Sans has no Han characters
+  EXPECT_EQ(pdf.TestGlyphsW(font, latin, 5), -1) << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.TestGlyphsW(font, withHan, 3), 1) << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.TestGlyphsA(font, "Field", 5), -1) << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.TestGlyphsW(font + 1, latin, 5), T::EngineErr::kInvalidHandle);
+  Close();
 }
 
 // A field set in a font of another code page than the 8-bit ones of form

@@ -167,6 +167,68 @@ TEST(FileColorSpace, TheSpotFunctionMixesEveryColorantIntoCMYK) {
   EXPECT_EQ(values, "40\n100\n30.0\n5\n");
 }
 
+// An RGB JPEG goes into an ICC-based space of three components as it
+// does into DeviceRGB: without being decoded, with byte pass-through the
+// file's own bytes.
+TEST(FileColorSpace, RGBJpegPassesIntoAnRGBProfile) {
+  const std::string jpeg = JpegWithProfile();
+  ASSERT_TRUE(FileExists(jpeg)) << "python3-pil and the sRGB profile are needed";
+  PageDocument doc("file_color_space_jpeg_icc.pdf");
+  ASSERT_TRUE(doc.Begin(100, 100));
+  Tarvoni::SetGStateFlags(doc.pdf, 64 /* gfBytePassThrough */, false);
+  const std::int32_t icc = Tarvoni::CreateICCBasedColorSpaceA(doc.pdf, "/usr/share/color/icc/sRGB.icc");
+  ASSERT_GE(icc, 0) << doc.Error();
+  ASSERT_EQ(Tarvoni::SetExtColorSpace(doc.pdf, icc), 1) << doc.Error();
+  ASSERT_GE(Tarvoni::InsertImage(doc.pdf, 0, 0, 100, 100, jpeg.c_str()), 0) << doc.Error();
+  ASSERT_TRUE(doc.Close()) << doc.Error();
+  std::string out;
+  EXPECT_TRUE(QpdfCheck(doc.path, &out)) << out;
+  EXPECT_EQ(ImageSpaces(doc.path), "icc 3\n");
+  const std::string stem = Tmp("file_color_space_jpeg_icc_extract");
+  Shell("pdfimages -all '" + doc.path + "' '" + stem + "'");
+  EXPECT_EQ(imgtest::ReadFile(stem + "-000.jpg"), imgtest::ReadFile(jpeg));
+}
+
+// A calibrated or ICC-based space takes the pixel layout of its component
+// count; other layouts are refused rather than converted into a space the
+// caller did not choose for them.
+TEST(FileColorSpace, LayoutsThatDoNotFitTheSpaceAreRefused) {
+  const std::string rgb = Tmp("file_color_space_rgb.png"), gray = Tmp("file_color_space_gray.png");
+  Shell("/usr/bin/python3 -c \"from PIL import Image; Image.new('RGB', (4, 4), (200, 30, 30)).save('" + rgb +
+        "'); Image.new('L', (4, 4), 90).save('" + gray + "')\"");
+  ASSERT_TRUE(FileExists(rgb) && FileExists(gray)) << "python3-pil is needed";
+  const float white[3] = {0.9505f, 1.0f, 1.089f};
+  enum Space { kCalGray, kCalRGB, kProfile };
+  const struct {
+    Space space;
+    const std::string& file;
+    bool accepted;
+  } cases[] = {
+      {kCalGray, gray, true}, {kCalGray, rgb, false}, {kCalRGB, rgb, true},
+      {kCalRGB, gray, false}, {kProfile, rgb, true},  {kProfile, gray, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(n);
+    PageDocument doc("file_color_space_layout_" + std::to_string(++n) + ".pdf");
+    ASSERT_TRUE(doc.Begin(100, 100));
+    const std::int32_t space =
+        c.space == kProfile ? Tarvoni::CreateICCBasedColorSpaceA(doc.pdf, "/usr/share/color/icc/sRGB.icc")
+                            : Tarvoni::CreateCIEColorSpace(doc.pdf, c.space == kCalGray ? Tarvoni::esCalGray : Tarvoni::esCalRGB,
+                                                           white, nullptr, nullptr, nullptr);
+    ASSERT_GE(space, 0) << doc.Error();
+    ASSERT_EQ(Tarvoni::SetExtColorSpace(doc.pdf, space), 1) << doc.Error();
+    const std::int32_t image = Tarvoni::InsertImage(doc.pdf, 0, 0, 100, 100, c.file.c_str());
+    if (c.accepted) {
+      EXPECT_GE(image, 0) << doc.Error();
+    } else {
+      EXPECT_LT(image, 0);
+      EXPECT_NE(doc.Error().find("Invalid base or alternate color space!"), std::string::npos) << doc.Error();
+    }
+    ASSERT_TRUE(doc.Close()) << doc.Error();
+  }
+}
+
 // Lab TIFF data: kept as Lab when the document keeps file spaces, stored in
 // a Lab space the caller chose, converted to RGB for a device space; a file
 // that is no TIFF cannot say its samples are Lab values.

@@ -95,6 +95,52 @@ Tarvoni::TPDFRawImage Raw(const std::vector<std::uint8_t>& data, std::int32_t w,
   return r;
 }
 
+// Samples of 2 and 4 bits are tints of a Separation or DeviceN space like
+// any other: each image draws as its 8-bit copy beside it. Page 400 x 200:
+// the packed images on the left, their copies on the right, four pixels of
+// 50 x 100 points each.
+TEST(SpotImage, TwoAndFourBitSamplesDrawLikeTheirEightBitCopies) {
+  PageDocument doc("spot_image_packed_samples.pdf");
+  ASSERT_TRUE(doc.Begin(400, 200));
+  ASSERT_EQ(Tarvoni::SetUseTransparency(doc.pdf, false), 1);
+  const std::int32_t plum = Tarvoni::CreateSeparationCS(doc.pdf, "Plum", Tarvoni::esDeviceCMYK, -1, 0x00FF0000u);
+  const char* names[] = {"Cyan", "Plum"};
+  const std::int32_t pair = Tarvoni::CreateDeviceNColorSpace(doc.pdf, names, 2, "{ 0 0 }", Tarvoni::esDeviceCMYK, 0);
+  ASSERT_GE(plum, 0) << doc.Error();
+  ASSERT_GE(pair, 0) << doc.Error();
+  struct Case {
+    const char* what;
+    std::int32_t kind, space, bpc, components;
+    std::vector<std::uint8_t> packed, bytes;
+  } cases[] = {
+      // Tints 0, 5, 10, 15 of 15, as 4-bit and as 8-bit samples.
+      {"Separation", Tarvoni::esSeparation, plum, 4, 1, {0x05, 0xAF}, {0, 85, 170, 255}},
+      // Pixels (0, 3) (1, 2) (2, 1) (3, 0) of 3.
+      {"DeviceN", Tarvoni::esDeviceN, pair, 2, 2, {0x36, 0x9C}, {0, 255, 85, 170, 170, 85, 255, 0}},
+  };
+  double y = 0;
+  for (const Case& c : cases) {
+    Tarvoni::TPDFRawImage packed = Raw(c.packed, 4, 1, c.bpc, c.components, c.kind, c.space);
+    ASSERT_GE(Tarvoni::InsertRawImageEx(doc.pdf, 0, y, 200, 100, &packed), 0) << c.what << ": " << doc.Error();
+    Tarvoni::TPDFRawImage bytes = Raw(c.bytes, 4, 1, 8, c.components, c.kind, c.space);
+    ASSERT_GE(Tarvoni::InsertRawImageEx(doc.pdf, 200, y, 200, 100, &bytes), 0) << c.what << ": " << doc.Error();
+    y += 100;
+  }
+  ASSERT_TRUE(doc.Close()) << doc.Error();
+  ASSERT_EQ(Shell("qpdf --check '" + doc.path + "' >/dev/null 2>&1; echo $?"), "0\n");
+  EXPECT_EQ(Shell("pdfimages -list '" + doc.path + "' | awk 'NR > 2 { print $6, $7, $8 }'"),
+            "sep 1 4\nsep 1 8\ndevn 2 2\ndevn 2 8\n");
+  const Page page = Poppler(doc.path);
+  ASSERT_GT(page.width, 0);
+  for (int row = 0; row < 2; ++row)
+    for (int x = 0; x < 4; ++x) {
+      const std::string what = std::string(cases[row].what) + " pixel " + std::to_string(x);
+      const Rgb packed = page.At(25 + 50 * x, 50 + 100 * row), copy = page.At(225 + 50 * x, 50 + 100 * row);
+      ASSERT_GE(packed.r, 0) << what;
+      ExpectNear(packed, copy, what);
+    }
+}
+
 // Page 300 x 100, top-down: three 100 x 100 cells. Cell 0 holds the image;
 // the reference patches of the left and right image halves go into cell 1
 // (top half and bottom half).

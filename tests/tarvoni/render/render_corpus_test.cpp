@@ -55,7 +55,6 @@ const std::map<std::string, const char*> kKnownOutside = {
     {"pdfjs-TrueType_without_cmap.pdf#1@72", "a TrueType program without cmap: codes taken as glyph ids, mutool maps them"},
     {"pdfjs-bitmap-refine.pdf#1@72", "JBIG2 refinement regions are not decoded"},
     {"pdfjs-ccitt_EndOfBlock_false.pdf#1@72", "CCITT data with /EndOfBlock false: rows after a damaged one differ"},
-    {"pdfjs-issue18548_reduced.pdf#1@72", "a Type 1 program that repeats its /Subrs and /CharStrings blocks"},
     {"pdfjs-jpx_smaskindata.pdf#1@72", "/SMaskInData of JPX images is not read"},
     {"pdfjs-shading_extend.pdf#1@72", "edges of the pieces and extensions of radial shadings"},
     {"pdfminer-pdf-with-jbig2.pdf#1@72", kScaledBitmapEdges},

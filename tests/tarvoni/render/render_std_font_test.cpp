@@ -80,6 +80,31 @@ TEST(RenderStdFonts, EngineTextInStandardFontsMatchesPoppler) {
   }
 }
 
+// A font without program whose widths are narrower than the glyphs of its
+// installed substitute draws each glyph fitted to its advance: "MMMM" in
+// Times-Roman at 40 points with widths of 500 (the glyph's own is 889)
+// advances 20 points a glyph from x = 20, and its ink ends where the last
+// advance ends instead of running on by half a glyph.
+TEST(RenderStdFonts, SubstituteGlyphsAreFittedToTheFontsWidths) {
+  const std::string file = TmpPath("fitted_std_font.pdf");
+  WriteFile(file, imported_render::OnePageFile(
+                      "BT /F1 40 Tf 20 100 Td (MMMM) Tj ET", "/Font << /F1 5 0 R >>",
+                      {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /FirstChar 77 /LastChar 77 "
+                           "/Widths [500] /Encoding /WinAnsiEncoding >>"}}));
+  const render_compare::Picture page = imported_render::RenderImported(file, "fitted_std_font", 72);
+  ASSERT_GT(page.width, 0);
+  int left = page.width, right = -1;
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x)
+      if (page.data[(static_cast<std::size_t>(y) * page.width + x) * page.channels] < 128) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  EXPECT_GE(left, 19);
+  EXPECT_LE(right, 101);
+  EXPECT_GT(right - left, 60) << "the glyphs are drawn";
+}
+
 // The substitutes are found wherever fontconfig's configuration puts them:
 // with a configuration whose only folder holds copies of the URW fonts in a
 // place of their own, the page draws the same.

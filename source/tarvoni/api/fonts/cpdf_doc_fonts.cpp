@@ -1,12 +1,15 @@
 // The fonts a document uses, new and imported, reported one by one to the
 // caller's callback or counted.
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/drv_string.h"
 #include "foundation/drv_utf8.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 
 namespace Tarvoni {
@@ -27,15 +30,27 @@ std::string FamilyNameOf(const DRV_FONT::IFont& font) {
 
 } // namespace
 
-// The form fields keep no font list of their own yet: the fonts of the
-// document are all there is to report: its own ones, then those of
-// imported pages.
+// The document's own fonts and those of imported pages, then, when the
+// form has fields, the form fonts its fields and /DR name. A form font
+// lives in the document's font list too: it is reported once, as a form
+// font.
 std::int32_t CPDF::EnumDocFonts(const void* data, TEnumFontProc2 proc) {
-  std::vector<DRV_FONT::IFont*> fonts;
-  for (std::int32_t i = 0; i < m_FontManager.FontCount(); ++i) fonts.push_back(m_FontManager.FontAt(i));
-  if (m_Doc) fonts.insert(fonts.end(), m_Doc->ImportedFonts.begin(), m_Doc->ImportedFonts.end());
+  const CPDFAcroForm* form = m_Doc ? m_Doc->Form.get() : nullptr;
+  std::vector<DRV_FONT::IFont*> formFonts;
+  if (form && form->FieldCount() > 0)
+    for (const CPDFFieldFontRef& entry : form->FieldFonts) formFonts.push_back(entry.Font);
+  auto isFormFont = [&](const DRV_FONT::IFont* font) {
+    return std::find(formFonts.begin(), formFonts.end(), font) != formFonts.end();
+  };
+  std::vector<std::pair<DRV_FONT::IFont*, bool>> fonts;
+  for (std::int32_t i = 0; i < m_FontManager.FontCount(); ++i) fonts.emplace_back(m_FontManager.FontAt(i), false);
+  if (m_Doc)
+    for (DRV_FONT::IFont* font : m_Doc->ImportedFonts) fonts.emplace_back(font, false);
+  for (auto& entry : fonts)
+    if (isFormFont(entry.first)) entry.first = nullptr;
+  for (DRV_FONT::IFont* font : formFonts) fonts.emplace_back(font, true);  // the form lists each once
   std::int32_t count = 0;
-  for (DRV_FONT::IFont* font : fonts) {
+  for (const auto& [font, formFont] : fonts) {
     if (!font || !font->IsUsed()) continue;
     ++count;
     if (!proc) continue;
@@ -43,7 +58,7 @@ std::int32_t CPDF::EnumDocFonts(const void* data, TEnumFontProc2 proc) {
     if (!base) base = "";
     const std::string family = FamilyNameOf(*font);
     const char* name = family.empty() ? base : family.c_str();
-    if (proc(data, font, font->GetFontType(), base, name, font->HasFontFile(), false, font->GetFontFlags()) != 0)
+    if (proc(data, font, font->GetFontType(), base, name, font->HasFontFile(), formFont, font->GetFontFlags()) != 0)
       break;
   }
   return count;

@@ -7,7 +7,9 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_template.h"
+#include "tarvoni/forms/pdf_acro_form.h"
 
 namespace Tarvoni {
 
@@ -81,9 +83,15 @@ DRV_FONT::IFont* CPDF::GlyphTestFont(std::int32_t fontIndex, std::int32_t& error
     if (!m_ActiveFont) error = SetError(kNoActiveFont, "TestGlyphs");
     return m_ActiveFont;
   }
-  // Form fonts have their own list, which documents made here do not have.
-  DRV_FONT::IFont* font =
-      (static_cast<std::uint32_t>(fontIndex) & kFormFontBit) ? nullptr : m_FontManager.FontAt(fontIndex);
+  DRV_FONT::IFont* font = nullptr;
+  if (static_cast<std::uint32_t>(fontIndex) & kFormFontBit) {
+    // A form-font handle: an index into the fonts the form lists.
+    const std::uint32_t index = static_cast<std::uint32_t>(fontIndex) & ~kFormFontBit;
+    const CPDFAcroForm* form = m_Doc ? m_Doc->Form.get() : nullptr;
+    if (form && index < form->FieldFonts.size()) font = form->FieldFonts[index].Font;
+  } else {
+    font = m_FontManager.FontAt(fontIndex);
+  }
   if (!font) error = SetError(EngineErr::kInvalidHandle, "TestGlyphs");
   return font;
 }

@@ -362,11 +362,13 @@ std::int32_t CPDF::InsertRawImageEx(double posX, double posY, double scaleWidth,
     if (wanted < 0) return SetError(EngineErr::kInvalidHandle, operation);
     if (colours != wanted) return SetError(kErrComponents, operation);
     const std::int32_t bpc = r.BitsPerComponent;
-    // Indexes of 2 and 4 bits are unpacked to bytes; other samples of
-    // those depths have no storage.
-    const bool packedIndexes = (bpc == 2 || bpc == 4) && space && space->Kind() == esIndexed;
-    if ((bpc == 2 || bpc == 4) && !packedIndexes) return SetError(kErrInvalidCS, operation);
-    if (bpc != 1 && bpc != 8 && bpc != 16 && !packedIndexes) return SetError(kErrBitsPerPixel, operation);
+    // Samples of 2 and 4 bits belong to a space the handle names (indexes
+    // of an Indexed space, tints, calibrated or ICC-based samples), not to
+    // the device spaces.
+    const bool packedSamples =
+        (bpc == 2 || bpc == 4) && space && (space->Kind() == esIndexed || !space->IsDeviceSpace());
+    if ((bpc == 2 || bpc == 4) && !packedSamples) return SetError(kErrInvalidCS, operation);
+    if (bpc != 1 && bpc != 8 && bpc != 16 && !packedSamples) return SetError(kErrBitsPerPixel, operation);
     CDigestKey key;
     key.Add(r.BitsPerComponent);
     key.Add(r.NumComponents);

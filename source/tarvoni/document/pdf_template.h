@@ -128,6 +128,7 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   void SetGroup(DOCDRV::CBaseObject* group) noexcept { m_Group = group; }
   DOCDRV::CBaseObject* Group() const noexcept { return m_Group; }
   void SetOptionalContent(DOCDRV::CBaseObject* oc) noexcept { m_OC = oc; }
+  DOCDRV::CBaseObject* OptionalContent() const noexcept { return m_OC; }
   void SetMeasure(DOCDRV::CBaseObject* measure) noexcept { m_Measure = measure; }
   // Associated files (/AF): file specifications of the document, each once.
   void AddAssociatedFile(DOCDRV::CBaseObject* fileSpec);

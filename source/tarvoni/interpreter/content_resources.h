@@ -119,6 +119,25 @@ struct TContentImage {
   // The document's image object (an engine image or one taken over from an
   // input file), for receivers that decode it; null for inline images.
   DOCDRV::CBaseResource* Resource = nullptr;
+  // The most colourful values the image's colour space can give: 0 gray
+  // only, 2 neutral grays of a colour space (such as a palette of grays
+  // over RGB), 4 chromatic colours; -1 not known (Components decides).
+  std::int32_t Tone = -1;
+};
+
+// A shading painted by sh, as far as receivers that classify or measure it
+// need it. Entries a shading does not have keep the values below.
+struct TContentShading {
+  std::int32_t ShadingType = 0;  // 0 not known
+  std::int32_t SpaceKind = -1;   // TColorSpaceKind of /ColorSpace, -1 not known
+  std::int32_t SpaceComponents = 0;
+  std::int32_t Tone = -1;        // as TContentImage::Tone
+  std::vector<double> Coords;
+  bool ExtendStart = false, ExtendEnd = false;
+  bool HasBBox = false;
+  double BBox[4] = {0, 0, 0, 0};
+  std::vector<double> Domain;    // function-based shadings
+  double Matrix[6] = {1, 0, 0, 1, 0, 0};
 };
 
 enum TXObjectKind : std::int32_t { xkNone = 0, xkImage = 51, xkPostScript = 79, xkForm = 108 };
@@ -139,6 +158,9 @@ class IContentResources {
   // The document's shading object of that name, for receivers that paint
   // it; null when missing or when the resources keep no such objects.
   virtual DOCDRV::CBaseResource* ShadingObject(const char*) { return nullptr; }
+  // The type, colour space and geometry of the shading of that name; false
+  // when the resources cannot tell (receivers then take the whole clip).
+  virtual bool ShadingInfo(const char*, TContentShading&) { return false; }
   // Optional content of a property list named by BDC /OC: found says a
   // group or membership dictionary is there, the result its visibility.
   virtual bool OptionalContentVisible(const char* name, bool& found) = 0;

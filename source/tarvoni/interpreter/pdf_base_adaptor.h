@@ -170,6 +170,9 @@ class CBaseAdaptor {
   // ---- images, shadings, forms, patterns, layers ----------------------------
   virtual std::int32_t InsertImage(const TContentImage& image, std::int32_t value, bool inlineImage) = 0;
   virtual std::int32_t DrawShading(const char* name) = 0;
+  // sh with what the resources tell about the shading; receivers that
+  // classify or measure shadings override it.
+  virtual std::int32_t PaintShading(const char* name, const TContentShading&) { return DrawShading(name); }
   // 0 runs the form's content, 1 skips it, anything else stops.
   virtual std::int32_t BeginTemplate(const TNestedContent& form) = 0;
   virtual std::int32_t EndTemplate(const void* token) {

@@ -493,7 +493,9 @@ std::int32_t CPDFParser::OpS(bool stroke) {
     m_Name1.clear();
     m_Count = 0;
     if (!m_Resources || !m_Resources->Shading(name.c_str())) return kErrResourceNotFound;
-    return m_Receiver.DrawShading(name.c_str());
+    TContentShading shading;
+    if (!m_Resources->ShadingInfo(name.c_str(), shading)) shading = TContentShading();
+    return m_Receiver.PaintShading(name.c_str(), shading);
   }
   // The plain operators; the byte after them is left for the run loop.
   ++m_Cur;

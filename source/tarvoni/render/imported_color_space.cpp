@@ -52,6 +52,14 @@ bool CImportedColorSpace::Read(const CImportedValue& value) {
   }
 }
 
+bool CImportedColorSpace::Read(IPDFColorSpace& space) {
+  try {
+    return ReadEngine(space, 0);
+  } catch (...) {
+    return false;
+  }
+}
+
 bool CImportedColorSpace::ReadAt(const CImportedValue& value, int depth) {
   if (depth > kMaxDepth) return false;
   if (auto* engine = dynamic_cast<IPDFColorSpace*>(const_cast<DOCDRV::CBaseObject*>(value.EngineObject())))

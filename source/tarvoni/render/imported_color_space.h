@@ -24,6 +24,8 @@ class CImportedColorSpace {
   // value that leads to a colour space the engine took over from the file
   // reads that object's parameters.
   bool Read(const CImportedValue& value);
+  // Reads a colour space object of the document the same way.
+  bool Read(IPDFColorSpace& space);
 
   std::int32_t Kind() const noexcept { return m_Kind; }
   std::int32_t Components() const noexcept { return m_Components; }

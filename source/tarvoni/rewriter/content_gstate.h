@@ -49,8 +49,8 @@ struct ContentGState {
   const char* StrokePattern = nullptr;
   std::int32_t StrokePatternType = 0;
   ContentColor StrokePatternColor;
-  float AdvX = 0.0f, AdvY = 0.0f;
-  float TextX = 0.0f, TextY = 0.0f;
+  double AdvX = 0.0, AdvY = 0.0;  // doubles: lines of text add up over long pages
+  double TextX = 0.0, TextY = 0.0;
   float Rise = 0.0f;
   float HorzScaling = 100.0f;
   float WordSpacing = 0.0f;

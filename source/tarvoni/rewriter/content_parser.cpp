@@ -273,6 +273,26 @@ void CPDFContentParser::ReadString() {
 
 void CPDFContentParser::SkipString() { ReadString(); }
 
+void CPDFContentParser::MeasureRun(GlyphRun& run) const {
+  run.Width = 0.0f;
+  double down = 0.0;
+  if (run.Len && m_GState.Font && WritesVertically(m_GState.Font) &&
+      VerticalStringAdvance(m_GState.Font, run.Bytes, static_cast<std::uint32_t>(run.Len), m_GState.FontSize,
+                            m_GState.CharSpacing, m_GState.WordSpacing, down)) {
+    // A column moves down by the vertical metrics, not by the widths.
+    run.Width = static_cast<float>(down);
+  } else if (run.Len && m_GState.Font) {
+    double width = 0.0;
+    std::vector<std::uint16_t> unicode;
+    bool complete = false;
+    m_GState.Font->SetFontSize(m_GState.FontSize);
+    if (m_GState.Font->MeasureText(run.Bytes, static_cast<std::uint32_t>(run.Len), width, unicode, complete,
+                                   m_GState.CharSpacing, m_GState.WordSpacing, m_GState.HorzScaling) >= 0 &&
+        std::isfinite(width))
+      run.Width = static_cast<float>(width);
+  }
+}
+
 void CPDFContentParser::AddGlyphRun(float adjust, bool withBytes) {
   auto* run = static_cast<GlyphRun*>(m_List.Alloc(sizeof(GlyphRun)));
   run->Adjust = adjust;
@@ -280,23 +300,7 @@ void CPDFContentParser::AddGlyphRun(float adjust, bool withBytes) {
   run->Bytes = run->Len ? reinterpret_cast<const std::uint8_t*>(
                               m_List.CopyString(reinterpret_cast<const char*>(m_Str.data()), m_Str.size()))
                         : nullptr;
-  run->Width = 0.0f;
-  double down = 0.0;
-  if (run->Len && m_GState.Font && WritesVertically(m_GState.Font) &&
-      VerticalStringAdvance(m_GState.Font, run->Bytes, static_cast<std::uint32_t>(run->Len), m_GState.FontSize,
-                            m_GState.CharSpacing, m_GState.WordSpacing, down)) {
-    // A column moves down by the vertical metrics, not by the widths.
-    run->Width = static_cast<float>(down);
-  } else if (run->Len && m_GState.Font) {
-    double width = 0.0;
-    std::vector<std::uint16_t> unicode;
-    bool complete = false;
-    m_GState.Font->SetFontSize(m_GState.FontSize);
-    if (m_GState.Font->MeasureText(run->Bytes, static_cast<std::uint32_t>(run->Len), width, unicode, complete,
-                                   m_GState.CharSpacing, m_GState.WordSpacing, m_GState.HorzScaling) >= 0 &&
-        std::isfinite(width))
-      run->Width = static_cast<float>(width);
-  }
+  MeasureRun(*run);
   run->Next = nullptr;
   if (m_RunsTail) m_RunsTail->Next = run;
   else m_RunsHead = run;

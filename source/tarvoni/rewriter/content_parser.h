@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tarvoni/interpreter/content_resources.h"
@@ -144,6 +145,8 @@ class CPDFContentParser {
   void CarryText(const std::uint8_t* from, const std::uint8_t* to);
   void SkipStringOperands();
   void AddGlyphRun(float adjust, bool withBytes);
+  // The advance of a run's bytes with the current font and spacing.
+  void MeasureRun(GlyphRun& run) const;
   void SkipUnknownOperator(const char* message = nullptr);
   void Dispatch();
 
@@ -229,10 +232,19 @@ class CPDFContentParser {
   void OpD();
   void OpDo();
   void OpBI();
-  std::uint64_t InlineImageSize(const TInlineDict& dict, bool& ok);
+  // The size of the samples in bytes (0 when it cannot be checked) and the
+  // samples per pixel; ok false when the image is dropped.
+  std::uint64_t InlineImageSize(const TInlineDict& dict, bool& ok, std::int32_t& samples);
   const std::uint8_t* FindInlineImageEnd(const std::uint8_t* data, const std::uint8_t* from) const;
-  bool InlineImageIntact(const TInlineDict& dict, std::uint64_t expected, const std::uint8_t* data,
-                         const std::uint8_t* ei);
+  bool InlineFiltersKnown(const TInlineDict& dict);
+  bool InlineIndexedIntact(const TInlineDict& dict);
+  static bool LookupLength(const std::uint8_t* p, const std::uint8_t* end, std::size_t& length);
+  // decoded receives the samples when the filters were undone.
+  bool InlineImageIntact(const TInlineDict& dict, std::uint64_t expected, std::int32_t samples,
+                         const std::uint8_t* data, const std::uint8_t* ei, std::uint32_t& consumed,
+                         std::vector<std::uint8_t>* decoded);
+  bool ConvertInlineImage(const TInlineDict& dict, std::uint64_t expected, const std::vector<std::uint8_t>& samples,
+                          std::string& out);
 
   DOCDRV::CErrLog* m_Log;
   const CContentColorTarget* m_ColorTarget = nullptr;

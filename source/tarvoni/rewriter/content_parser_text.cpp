@@ -286,6 +286,9 @@ void CPDFContentParser::OpDoubleQuote() {
   if (m_Operands[1] >= -32767 && m_Operands[1] <= 32767 &&
       Takes(m_Operands[1] != m_GState.CharSpacing, pfCharSpacing))
     m_GState.CharSpacing = m_Operands[1], Flags |= pfCharSpacing;
+  // The string was measured when it was read, before the operator set its
+  // spacing: the text shown is as wide as the new spacing makes it.
+  for (GlyphRun* r = m_RunsHead; r; r = r->Next) MeasureRun(*r);
   NextLine();
   OpTj();
 }

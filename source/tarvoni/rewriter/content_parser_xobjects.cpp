@@ -1,16 +1,25 @@
 // XObjects, PostScript XObjects and inline images of the content parser.
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/rewriter/content_color_target.h"
 
+#include "foundation/drv_decode_params.h"
+#include "foundation/drv_decode_stream.h"
 #include "foundation/drv_exception.h"
-#include "foundation/drv_stream_filters.h"
+#include "foundation/drv_stream_errors.h"
 #include "tarvoni/interpreter/content_errors.h"
+#include "tarvoni/interpreter/inline_image_dict.h"
 #include "tarvoni/rewriter/content_parser.h"
 
 namespace Tarvoni {
@@ -32,7 +41,12 @@ struct TInlineDict {
   bool ImageMask = false;
   std::string Space;        // a name, or "[" + the first name for an array
   std::vector<std::string> Filters;
-  double Predictor = 1;
+  bool Fraction = false;                     // a width or height with a fraction
+  bool HasDecode = false;
+  bool Interpolate = false;
+  std::string Intent;                        // the name, or empty
+  const std::uint8_t* SpaceArray = nullptr;  // after the [ of a colour space array
+  const std::uint8_t* Parms = nullptr;       // the decode parameters value
 };
 
 namespace {
@@ -43,9 +57,11 @@ namespace {
 TInlineDict ReadInlineImageDict(const std::uint8_t* p, const std::uint8_t* end) {
   TInlineDict d;
   std::string key;
+  const std::uint8_t* start = p;  // of the last token
   auto token = [&](std::string& out) {
     out.clear();
     while (p < end && IsSyntaxWhite(*p)) ++p;
+    start = p;
     if (p >= end) return;
     if (*p == '(') {
       for (int depth = 0; p < end; ++p) {
@@ -71,7 +87,12 @@ TInlineDict ReadInlineImageDict(const std::uint8_t* p, const std::uint8_t* end) 
   std::string arrayKey;
   for (token(t); !t.empty(); token(t)) {
     if (t == "[") {
-      if (depth++ == 0) arrayKey = key;
+      if (depth++ == 0) {
+        arrayKey = key;
+        if (key == "/D" || key == "/Decode") d.HasDecode = true;
+        if (key == "/CS" || key == "/ColorSpace") d.SpaceArray = p;
+        if (key == "/DP" || key == "/DecodeParms") d.Parms = start;
+      }
       continue;
     }
     if (t == "]") {
@@ -88,13 +109,19 @@ TInlineDict ReadInlineImageDict(const std::uint8_t* p, const std::uint8_t* end) 
       if (t[0] == '/') key = t;
       continue;
     }
-    if (key == "/W" || key == "/Width") d.Width = std::atof(t.c_str());
-    else if (key == "/H" || key == "/Height") d.Height = std::atof(t.c_str());
+    if (key == "/W" || key == "/Width" || key == "/H" || key == "/Height") {
+      // The fraction of a size is dropped, as a defect of the content.
+      const double size = std::floor(std::atof(t.c_str()));
+      d.Fraction = d.Fraction || t.find('.') != std::string::npos;
+      (key == "/W" || key == "/Width" ? d.Width : d.Height) = size;
+    }
     else if (key == "/BPC" || key == "/BitsPerComponent") d.Bpc = std::atof(t.c_str());
     else if (key == "/IM" || key == "/ImageMask") d.ImageMask = t == "true";
     else if (key == "/CS" || key == "/ColorSpace") d.Space = t;
     else if (key == "/F" || key == "/Filter") d.Filters.push_back(t);
-    else if (key == "/Predictor") d.Predictor = std::atof(t.c_str());
+    else if ((key == "/DP" || key == "/DecodeParms") && t != "null") d.Parms = start;
+    else if (key == "/I" || key == "/Interpolate") d.Interpolate = t == "true";
+    else if (key == "/Intent") d.Intent = t;
     // A value ends the entry; the keys of the decode parameters, a
     // dictionary, are read as keys of their own.
     key.clear();
@@ -134,7 +161,8 @@ void CPDFContentParser::OpDo() {
     DiscardOperands();
     return;
   }
-  const bool skip = !m_Visible && (m_Options & kRemoveOptionalContent);
+  // Hidden by the marked content around it or by its own layer.
+  const bool skip = (!m_Visible || hidden) && (m_Options & kRemoveOptionalContent);
   if (kind == xkForm) {
     FlushTextState();
     FlushFillState();
@@ -169,62 +197,260 @@ void CPDFContentParser::OpDo() {
 // The size of the samples the dictionary names, in bytes before any
 // filter: 0 when it cannot be checked (too large, or an unknown colour
 // space already logged with ok false).
-std::uint64_t CPDFContentParser::InlineImageSize(const TInlineDict& d, bool& ok) {
+std::uint64_t CPDFContentParser::InlineImageSize(const TInlineDict& d, bool& ok, std::int32_t& samples) {
   ok = true;
+  samples = 1;
   if (d.Width < 1 || d.Height < 1) {
     Report(__LINE__, "Content stream contains a damaged inline image!");
     ok = false;
     return 0;
   }
+  if (d.Fraction) Flags |= pfError;
   std::int32_t components = 1;
+  bool spaceKnown = true;
   const std::string& cs = d.Space;
-  if (d.ImageMask || cs.empty() || cs == "/G" || cs == "/DeviceGray" || cs.compare(0, 2, "[/") == 0) {
-    components = 1;  // indexed spaces have one component too
+  if (d.ImageMask || cs.empty() || cs == "/G" || cs == "/DeviceGray") {
+    components = 1;
   } else if (cs == "/RGB" || cs == "/DeviceRGB") {
     components = 3;
   } else if (cs == "/CMYK" || cs == "/DeviceCMYK") {
     components = 4;
-  } else {
-    TContentColorSpace space;
-    if (!m_Resources || !m_Resources->ColorSpace(cs.c_str(), space)) {
-      Report(__LINE__, "Missing color space resource of an inline image!");
+  } else if (cs.compare(0, 1, "[") == 0 && (cs == "[/I" || cs == "[/Indexed")) {
+    components = 1;
+    if (!InlineIndexedIntact(d)) {
       ok = false;
       return 0;
     }
-    components = space.Components > 0 ? space.Components : 1;
+  } else {
+    TContentColorSpace space;
+    const std::string name = cs.compare(0, 1, "[") == 0 ? cs.substr(1) : cs;
+    if (!m_Resources || !m_Resources->ColorSpace(name.c_str(), space)) {
+      // Kept as it stands, measured as one component of one bit.
+      const std::uint32_t error = Flags & pfError;
+      Report(__LINE__, "Missing color space resource of an inline image!");
+      Flags = (Flags & ~pfError) | error;
+      spaceKnown = false;
+    } else {
+      components = space.Components > 0 ? space.Components : 1;
+    }
   }
-  const double bpc = d.ImageMask || d.Bpc <= 0 ? 1 : d.Bpc;
-  const double rowBytes = std::floor((components * bpc * d.Width + 7) / 8) + (d.Predictor >= 10 ? 1 : 0);
-  const double total = rowBytes * std::floor(d.Height);
+  samples = components;
+  const double bpc = d.ImageMask || d.Bpc <= 0 || !spaceKnown ? 1 : d.Bpc;
+  const double rowBytes = std::floor((components * bpc * d.Width + 7) / 8);
+  const double total = rowBytes * d.Height;
   if (total <= 0 || total > static_cast<double>(kMaxCheckedInlineImage)) return 0;
   return static_cast<std::uint64_t>(total);
 }
 
-// Plain data must hold the samples, Flate data must decode to them; an
-// image that does not is logged and dropped. Data in other filters is kept
-// unchecked.
-bool CPDFContentParser::InlineImageIntact(const TInlineDict& d, std::uint64_t expected, const std::uint8_t* data,
-                                          const std::uint8_t* ei) {
-  if (expected == 0) return true;
-  // The data ends with the white space before EI.
+// With colours converted to a device family, an inline image of another
+// device space is written again with its samples converted: 8 bits per
+// component, in hexadecimal text (binary samples could hold an EI token).
+// Images with a Decode array, image masks and images of other spaces stay
+// as they are.
+bool CPDFContentParser::ConvertInlineImage(const TInlineDict& d, std::uint64_t expected,
+                                           const std::vector<std::uint8_t>& samples, std::string& out) {
+  if (d.ImageMask || d.HasDecode || expected == 0 || samples.size() < expected) return false;
+  const std::string& cs = d.Space;
+  std::int32_t kind = -1, n = 0;
+  if (cs.empty() || cs == "/G" || cs == "/DeviceGray") kind = esDeviceGray, n = 1;
+  else if (cs == "/RGB" || cs == "/DeviceRGB") kind = esDeviceRGB, n = 3;
+  else if (cs == "/CMYK" || cs == "/DeviceCMYK") kind = esDeviceCMYK, n = 4;
+  const std::int32_t bpc = d.Bpc > 0 ? static_cast<std::int32_t>(d.Bpc) : 1;
+  if (kind < 0 || kind == m_ColorTarget->Family() || (bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8 && bpc != 16))
+    return false;
+  ContentColor color;
+  color.Kind = kind;
+  color.Count = n;
+  if (!m_ColorTarget->Converts(color)) return false;
+  const std::int32_t family = m_ColorTarget->Family();
+  const std::int32_t outComponents = family == esDeviceRGB ? 3 : family == esDeviceCMYK ? 4 : 1;
+  const std::size_t width = static_cast<std::size_t>(d.Width), height = static_cast<std::size_t>(d.Height);
+  const std::size_t rowBytes = (static_cast<std::size_t>(n) * static_cast<std::size_t>(bpc) * width + 7) / 8;
+  const std::uint32_t maxValue = (1u << std::min(bpc, 8)) - 1;
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(width * height * static_cast<std::size_t>(outComponents) * 2 + 2);
+  // Equal pixels convert once.
+  std::map<std::uint32_t, std::array<std::uint8_t, 4>> known;
+  for (std::size_t y = 0; y < height; ++y) {
+    const std::uint8_t* row = samples.data() + y * rowBytes;
+    for (std::size_t x = 0; x < width; ++x) {
+      std::uint32_t key = 0;
+      for (std::int32_t c = 0; c < n; ++c) {
+        const std::size_t index = x * static_cast<std::size_t>(n) + static_cast<std::size_t>(c);
+        std::uint32_t v = 0;
+        if (bpc == 16) v = row[2 * index];
+        else if (bpc == 8) v = row[index];
+        else v = (row[index * bpc / 8] >> (8 - bpc - (index * bpc) % 8)) & maxValue;
+        key = key << 8 | v;
+      }
+      auto it = known.find(key);
+      if (it == known.end()) {
+        for (std::int32_t c = 0; c < n; ++c)
+          color.Comps[c] = static_cast<float>((key >> (8 * (n - 1 - c))) & 0xFF) / static_cast<float>(maxValue);
+        float converted[4] = {0, 0, 0, 0};
+        m_ColorTarget->Convert(color, m_GState.Intent(), converted);
+        std::array<std::uint8_t, 4> bytes{};
+        for (std::int32_t c = 0; c < outComponents; ++c)
+          bytes[static_cast<std::size_t>(c)] =
+              static_cast<std::uint8_t>(std::lround(std::min(1.0f, std::max(0.0f, converted[c])) * 255.0f));
+        it = known.emplace(key, bytes).first;
+      }
+      for (std::int32_t c = 0; c < outComponents; ++c) {
+        const std::uint8_t b = it->second[static_cast<std::size_t>(c)];
+        hex.push_back(kHex[b >> 4]);
+        hex.push_back(kHex[b & 15]);
+      }
+    }
+  }
+  static const char* const kSpaces[] = {"/DeviceRGB", "/DeviceCMYK", "/DeviceGray"};
+  out = "BI /W " + std::to_string(width) + " /H " + std::to_string(height) + " /BPC 8 /CS " + kSpaces[family];
+  if (d.Interpolate) out += " /I true";
+  if (!d.Intent.empty()) out += " /Intent " + d.Intent;
+  out += " /F /AHx ID " + hex + "> EI";
+  return true;
+}
+
+// Filter names the engine knows, and no decode parameters for JBIG2 data
+// (its globals cannot be named inside content).
+bool CPDFContentParser::InlineFiltersKnown(const TInlineDict& d) {
+  for (const std::string& name : d.Filters) {
+    const std::int32_t code = InlineFilterCode(name);
+    if (code < 0) {
+      Report(__LINE__, "Image stream uses an unknown filter!");
+      return false;
+    }
+    if (code == DOCDRV::dfJBIG2Decode && d.Parms) {
+      Report(__LINE__, "Enum constant is not defined!");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CPDFContentParser::InlineIndexedIntact(const TInlineDict& d) {
+  if (!d.SpaceArray) return true;
+  const std::uint8_t* p = d.SpaceArray;
+  CInlineDictReader r(p, m_End);
+  r.SkipSpace();
+  r.Name();  // /I or /Indexed
+  r.SkipSpace();
+  const std::string base = r.Name();
+  std::int32_t baseComponents = 0;
+  if (base == "/G" || base == "/DeviceGray") baseComponents = 1;
+  else if (base == "/RGB" || base == "/DeviceRGB") baseComponents = 3;
+  else if (base == "/CMYK" || base == "/DeviceCMYK") baseComponents = 4;
+  std::int64_t hival = 0;
+  std::size_t table = 0;
+  bool readable = baseComponents > 0 && r.Unsigned(hival) && hival <= 255;
+  if (readable) {
+    r.SkipSpace();
+    readable = LookupLength(p, m_End, table);
+  }
+  if (!readable) {
+    Report(__LINE__, "Invalid inline color space found!");
+    return false;
+  }
+  // A short table is reported; the entries it has are used.
+  if (table < static_cast<std::size_t>(hival + 1) * static_cast<std::size_t>(baseComponents)) {
+    const std::uint32_t error = Flags & pfError;
+    Report(__LINE__, "Color table of inline indexed color space is shorter than expected!");
+    Flags = (Flags & ~pfError) | error;
+  }
+  return true;
+}
+
+// The byte count of the string at p: a literal string with its escapes, or
+// hexadecimal text; false when there is none or it does not end.
+bool CPDFContentParser::LookupLength(const std::uint8_t* p, const std::uint8_t* end, std::size_t& length) {
+  length = 0;
+  if (p >= end) return false;
+  if (*p == '<') {
+    std::size_t digits = 0;
+    for (++p; p < end && *p != '>'; ++p) {
+      if (std::isxdigit(*p)) ++digits;
+      else if (!IsSyntaxWhite(*p)) return false;
+    }
+    length = (digits + 1) / 2;
+    return p < end;
+  }
+  if (*p != '(') return false;
+  int depth = 1;
+  for (++p; p < end; ++p) {
+    const std::uint8_t c = *p;
+    if (c == '\\') {
+      if (++p >= end) return false;
+      if (*p >= '0' && *p <= '7') {
+        for (int i = 0; i < 2 && p + 1 < end && p[1] >= '0' && p[1] <= '7'; ++i) ++p;
+      } else if (*p == '\r' || *p == '\n') {
+        if (*p == '\r' && p + 1 < end && p[1] == '\n') ++p;
+        continue;  // a line continuation
+      }
+      ++length;
+      continue;
+    }
+    if (c == '(') ++depth;
+    else if (c == ')' && --depth == 0) return true;
+    ++length;
+  }
+  return false;
+}
+
+// The data must hold the samples the dictionary names: plain data as it
+// stands, filtered data once the filters are undone (image filters the
+// engine cannot undo leave it unchecked). An image that does not is logged
+// and dropped. consumed receives the bytes the filters read (0: unknown).
+bool CPDFContentParser::InlineImageIntact(const TInlineDict& d, std::uint64_t expected, std::int32_t samples,
+                                          const std::uint8_t* data, const std::uint8_t* ei, std::uint32_t& consumed,
+                                          std::vector<std::uint8_t>* decodedOut) {
+  consumed = 0;
   const std::size_t length = ei > data ? static_cast<std::size_t>(ei - data) : 0;
   if (d.Filters.empty()) {
-    if (length >= expected) return true;
+    if (expected == 0 || length >= expected) return true;
     Report(__LINE__, "Insufficient data for an inline image!");
     return false;
   }
-  if (d.Filters.size() != 1 || (d.Filters[0] != "/Fl" && d.Filters[0] != "/FlateDecode")) return true;
-  std::uint8_t* decoded = const_cast<std::uint8_t*>(data);
-  std::uint32_t consumed = 0;
-  const std::int32_t n = DOCDRV::FlateDecode(decoded, static_cast<std::uint32_t>(length),
-                                             static_cast<std::uint32_t>(expected), false, consumed, false,
-                                             static_cast<std::uint32_t>(expected));
-  std::free(decoded);
-  if (n < 0) {
+  DOCDRV::CFilterList chain;
+  std::vector<std::uint32_t> codes;
+  for (const std::string& name : d.Filters) codes.push_back(static_cast<std::uint32_t>(InlineFilterCode(name)));
+  // One parameter value per filter, optionally in an array.
+  std::vector<std::unique_ptr<DOCDRV::CBaseDecodeParams>> params(codes.size());
+  if (d.Parms) {
+    const std::uint8_t* p = d.Parms;
+    CInlineDictReader r(p, m_End);
+    const bool array = p < m_End && *p == '[';
+    if (array) ++p;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      params[i] = ReadInlineDecodeParams(r, codes[i]);
+      if (!array) break;
+    }
+  }
+  for (std::size_t i = 0; i < codes.size(); ++i) chain.Append(codes[i], params[i].release());
+  DOCDRV::TDecodeBuffer buffer;
+  buffer.Data = const_cast<std::uint8_t*>(data);
+  buffer.Size = static_cast<std::uint32_t>(m_End - data);
+  buffer.Bits = d.Bpc > 0 && d.Bpc <= 16 ? static_cast<std::int32_t>(d.Bpc) : 1;
+  buffer.Width = static_cast<std::int32_t>(std::min(d.Width, 1e9));
+  buffer.Height = static_cast<std::int32_t>(std::min(d.Height, 1e9));
+  buffer.Components = samples;
+  buffer.ColorModel = samples == 4 ? DOCDRV::csDeviceCMYK : samples == 3 ? DOCDRV::csDeviceRGB : DOCDRV::csDeviceGray;
+  bool owned = false, tableOwned = false;
+  const std::int32_t rc =
+      DOCDRV::DecodeStream(buffer, DOCDRV::kDecodeDCTAlways | DOCDRV::kDecodeKeepJPX, owned, tableOwned, chain, true);
+  if (tableOwned) std::free(buffer.ColorTable);
+  const std::uint32_t decoded = buffer.Size;
+  if (decodedOut && rc >= 0 && buffer.StopCode == 0 && buffer.Data)
+    decodedOut->assign(buffer.Data, buffer.Data + decoded);
+  if (owned) std::free(buffer.Data);
+  if (rc == DOCDRV::E_OUT_OF_MEMORY) throw DOCDRV::CDrvException(rc);
+  // A filter the engine has no decoder for: the data stays as it is.
+  if (rc == DOCDRV::ERR_UNSUPPORTED_FILTER || (rc >= 0 && buffer.StopCode != 0)) return true;
+  if (rc < 0) {
     Report(__LINE__, "Failed to decompress inline image!");
     return false;
   }
-  if (static_cast<std::uint64_t>(n) >= expected) return true;
+  consumed = static_cast<std::uint32_t>(rc);
+  if (expected == 0 || decoded >= expected) return true;
   Report(__LINE__, "Insufficient data for an inline image!");
   return false;
 }
@@ -274,16 +500,24 @@ void CPDFContentParser::OpBI() {
     m_Cur = m_End;
     return;
   }
-  // One white-space byte follows ID; the data runs to the EI token. Plain
-  // data holds the samples the dictionary names: EI is looked for after them.
+  // One white-space byte follows ID; the data runs to the EI token.
   const std::uint8_t* data = id + 3;
   const TInlineDict dict = ReadInlineImageDict(begin + 2, id);
-  bool sized = true;
-  const std::uint64_t expected = InlineImageSize(dict, sized);
+  bool sized = InlineFiltersKnown(dict);
+  std::int32_t samples = 1;
+  const std::uint64_t expected = sized ? InlineImageSize(dict, sized, samples) : 0;
+  // Plain data holds the samples the dictionary names, filtered data ends
+  // where the filters stop reading: EI is looked for after them.
+  std::uint32_t consumed = 0;
+  std::vector<std::uint8_t> decoded;
+  const bool intact =
+      sized && InlineImageIntact(dict, expected, samples, data, m_End, consumed, m_ColorTarget ? &decoded : nullptr);
   const std::uint8_t* searchFrom = data;
-  if (sized && dict.Filters.empty() && expected > 0 && expected < static_cast<std::uint64_t>(m_End - data))
+  if (dict.Filters.empty() && expected > 0 && expected < static_cast<std::uint64_t>(m_End - data))
     searchFrom = data + expected;
-  // Short plain data has no EI behind its samples: the first EI ends it.
+  else if (consumed > 0 && consumed < static_cast<std::uint64_t>(m_End - data))
+    searchFrom = data + consumed;
+  // Short data has no EI behind what it should hold: the first EI ends it.
   const std::uint8_t* end = FindInlineImageEnd(data, searchFrom);
   if (!end && searchFrom != data) end = FindInlineImageEnd(data, data);
   if (!end) {
@@ -293,14 +527,27 @@ void CPDFContentParser::OpBI() {
   }
   m_Cur = end;
   SkipSpaces();
-  if (!sized || !InlineImageIntact(dict, expected, data, end - 2)) return;
+  if (!intact) return;
+  // Plain data shorter than its samples reaches the EI found.
+  if (dict.Filters.empty() && expected > static_cast<std::uint64_t>(end - 2 - data)) {
+    Report(__LINE__, "Insufficient data for an inline image!");
+    return;
+  }
   // The image is drawn with the graphics state's alpha and blend mode too.
   FlushExtGState();
   if (imageMask) FlushFillState();
   if (!m_Visible && (m_Options & kRemoveOptionalContent)) return;
   auto* r = static_cast<InlineImageRecord*>(m_List.AddOp(okInlineImage));
-  r->Length = static_cast<std::int32_t>(end - begin);
-  r->Bytes = reinterpret_cast<const std::uint8_t*>(m_List.CopyString(reinterpret_cast<const char*>(begin), end - begin));
+  std::string converted;
+  if (dict.Filters.empty()) decoded.assign(data, data + std::min<std::uint64_t>(expected, end - 2 - data));
+  if (m_ColorTarget && ConvertInlineImage(dict, expected, decoded, converted)) {
+    r->Length = static_cast<std::int32_t>(converted.size());
+    r->Bytes = reinterpret_cast<const std::uint8_t*>(m_List.CopyString(converted.data(), converted.size()));
+  } else {
+    r->Length = static_cast<std::int32_t>(end - begin);
+    r->Bytes =
+        reinterpret_cast<const std::uint8_t*>(m_List.CopyString(reinterpret_cast<const char*>(begin), end - begin));
+  }
   r->Visible = m_Visible ? 1 : 0;
 }
 

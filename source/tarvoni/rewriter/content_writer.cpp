@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "foundation/drv_exception.h"
@@ -498,13 +499,23 @@ void ShowText(ContentWriterOps& table, ContentWriterState& st, void* record, Con
   const double a = r->TextPos[0], b = r->TextPos[1], c = r->TextPos[2], d = r->TextPos[3];
   const double e = r->TextPos[4], f = r->TextPos[5];
   const bool split = table.Conversion && table.Conversion->NumberLimits;
+  // The line origin as the written content places it: relative moves are
+  // rounded to three decimals, and the next move starts from where this
+  // one ends, so that rounding does not add up over many lines.
+  double origin[2] = {e, f};
   auto writeTd = [&](double tx, double ty) {
     CheckNumber(table, tx);
     CheckNumber(table, ty);
+    const std::size_t start = s.size();
     AppendNumber(s, tx, 3);
     s += ' ';
     AppendNumber(s, ty, 3);
+    char* next = nullptr;
+    const double wx = std::strtod(s.c_str() + start, &next), wy = std::strtod(next, nullptr);
     s += " Td\n";
+    const bool relative = st.TextPositioned;
+    origin[0] = relative ? st.LineOrigin[0] + wx * a : wx;
+    origin[1] = relative ? st.LineOrigin[1] + wy * d : wy;
   };
   auto writeTm = [&]() {
     for (const float v : r->TextPos) CheckNumber(table, v);
@@ -532,8 +543,8 @@ void ShowText(ContentWriterOps& table, ContentWriterState& st, void* record, Con
   // The line matrix written is the one of this text: relative moves start here.
   st.LastTextMatrix[0] = a, st.LastTextMatrix[1] = b, st.LastTextMatrix[2] = c, st.LastTextMatrix[3] = d;
   st.LastTextMatrix[4] = e, st.LastTextMatrix[5] = f;
-  st.LineOrigin[0] = r->TextPos[4];
-  st.LineOrigin[1] = r->TextPos[5];
+  st.LineOrigin[0] = origin[0];
+  st.LineOrigin[1] = origin[1];
 }
 
 void SaveGStateLimited(ContentWriterOps& table, ContentWriterState& state, void* record, ContentOutput& out) {

@@ -58,7 +58,7 @@ struct ContentWriterState {
   ContentGState State;
   bool TextPositioned = false;
   double LastTextMatrix[6] = {1, 0, 0, 1, 0, 0};
-  float LineOrigin[2] = {0, 0};
+  double LineOrigin[2] = {0, 0};
   std::uint32_t Options1 = 0;
   std::uint32_t Options2 = 0;
   std::int32_t NestingDepth = 0;

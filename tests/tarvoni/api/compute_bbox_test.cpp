@@ -2,12 +2,15 @@
 // table of pages and against Ghostscript's bbox device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine_test_util.h"
+#include "one_page_file.h"
+#include "rendered_page.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_flat.h"
 
@@ -159,6 +162,90 @@ TEST(ComputeBBox, ImageFlagsMeasureTheDarkPixels) {
     EXPECT_NEAR(box.Top, c.Box.Top, 0.01) << c.Name;
     ASSERT_EQ(EndPage(pdf), 1);
     DeletePDF(pdf);
+  }
+}
+
+// Shadings of a page taken over from an input file count with their
+// geometry, limited by their /BBox and cut at the clip as polygons: the
+// axial band between the lines through its ends, the squares of radial
+// circles (and the apex an extended cone runs to), the domain of a
+// function-based shading. Rotated images are cut at the clip the same way.
+TEST(ComputeBBox, ShadingsAndImagesOfImportedPagesCountWithTheirGeometry) {
+  using one_page_file::PageFile;
+  using one_page_file::Stream;
+  const std::string gray = "/FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0.5] /N 1";
+  auto shading = [&](const std::string& entries) {
+    return ReaderTest::TObject{6, "<< /ColorSpace /DeviceGray /Function << " + gray + " >> " + entries + " >>"};
+  };
+  const std::string sh = "/Shading << /Sh1 6 0 R >>";
+  const std::string image = "/XObject << /Im1 5 0 R >>";
+  const ReaderTest::TObject imageObject{
+      5, Stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+                std::string(1, '\0'))};
+  const struct {
+    const char* Name;
+    std::string File;
+    Tarvoni::TPDFBoxRect Box;
+  } kCases[] = {
+      {"axial shading with a box",
+       PageFile("/Sh1 sh", sh, {shading("/ShadingType 2 /Coords [0 0 200 0] /BBox [20 20 60 60]")}), {20, 20, 60, 60}},
+      {"axial band across the page", PageFile("/Sh1 sh", sh, {shading("/ShadingType 2 /Coords [50 0 100 0]")}),
+       {50, 0, 100, 200}},
+      {"extended axial band", PageFile("/Sh1 sh", sh, {shading("/ShadingType 2 /Coords [50 0 100 0] /Extend [false true]")}),
+       {50, 0, 200, 200}},
+      {"diagonal band cut at the page corner",
+       PageFile("/Sh1 sh", sh, {shading("/ShadingType 2 /Coords [0 0 10 10]")}), {0, 0, 20, 20}},
+      {"axial shading under a matrix",
+       PageFile("q 0.5 0 0 0.5 100 100 cm /Sh1 sh Q", sh, {shading("/ShadingType 2 /Coords [0 0 100 0]")}),
+       {100, 0, 150, 200}},
+      {"radial circles", PageFile("/Sh1 sh", sh, {shading("/ShadingType 3 /Coords [100 100 0 100 100 30]")}),
+       {70, 70, 130, 130}},
+      {"radial cone to its apex",
+       PageFile("/Sh1 sh", sh, {shading("/ShadingType 3 /Coords [100 100 10 150 100 20] /Extend [true false]")}),
+       {50, 80, 170, 120}},
+      {"radial cone without end",
+       PageFile("/Sh1 sh", sh, {shading("/ShadingType 3 /Coords [100 100 10 150 100 20] /Extend [false true]")}),
+       {0, 0, 200, 200}},
+      {"function-based domain",
+       PageFile("/Sh1 sh", sh,
+                {ReaderTest::TObject{6, "<< /ShadingType 1 /ColorSpace /DeviceGray /Domain [0 2 0 1] /Matrix [20 0 0 "
+                                        "40 10 10] /Function 7 0 R >>"},
+                 ReaderTest::TObject{7, Stream("/FunctionType 4 /Domain [0 2 0 1] /Range [0 1]", "{pop pop 0.3}")}}),
+       {10, 10, 50, 50}},
+      {"rotated image cut at the clip",
+       PageFile("q 0 0 100 200 re W n 40 40 -40 40 100 0 cm /Im1 Do Q", image, {imageObject}), {60, 0, 100, 80}},
+  };
+  for (const auto& c : kCases) {
+    const std::string source = TmpPath(std::string("bbox_imported_") + c.Name + ".pdf");
+    ASSERT_TRUE(one_page_file::WriteFile(source, c.File));
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0) << c.Name;
+    ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0) << c.Name;
+    ASSERT_EQ(pdf.EditPage(1), 0) << c.Name;
+    Tarvoni::TPDFBoxRect box{-1, -1, -1, -1};
+    EXPECT_GE(pdf.ComputeBBox(&box, 0), 0) << c.Name;
+    EXPECT_NEAR(box.Left, c.Box.Left, 0.01) << c.Name;
+    EXPECT_NEAR(box.Bottom, c.Box.Bottom, 0.01) << c.Name;
+    EXPECT_NEAR(box.Right, c.Box.Right, 0.01) << c.Name;
+    EXPECT_NEAR(box.Top, c.Box.Top, 0.01) << c.Name;
+    // poppler's ink (72 dpi: a pixel a point) lies inside the box.
+    const std::string ppm = TmpPath(std::string("bbox_imported_") + c.Name);
+    RunTool("pdftoppm -q -r 72 -singlefile '" + source + "' '" + ppm + "'");
+    const rendered_page::Raster raster = rendered_page::ReadPPM(ppm + ".ppm");
+    ASSERT_EQ(raster.width, 200) << c.Name;
+    double ink[4] = {1e9, 1e9, -1e9, -1e9};
+    for (int y = 0; y < raster.height; ++y)
+      for (int x = 0; x < raster.width; ++x) {
+        const rendered_page::Rgb p = raster.At(x, y);
+        if (p.r >= 250 && p.g >= 250 && p.b >= 250) continue;
+        ink[0] = std::min<double>(ink[0], x), ink[2] = std::max<double>(ink[2], x + 1);
+        ink[1] = std::min<double>(ink[1], y), ink[3] = std::max<double>(ink[3], y + 1);  // y counts up
+      }
+    EXPECT_GE(ink[0], box.Left - 1.5) << c.Name;
+    EXPECT_GE(ink[1], box.Bottom - 1.5) << c.Name;
+    EXPECT_LE(ink[2], box.Right + 1.5) << c.Name;
+    EXPECT_LE(ink[3], box.Top + 1.5) << c.Name;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -65,6 +66,44 @@ const std::map<std::string, const char*> kKnownDifferences = {
      "only those two numbers changed draws exactly like the optimised one"},
 };
 
+// Files whose words move, with the cause.
+const std::map<std::string, const char*> kKnownMovedWords = {
+};
+
+// The words pdftotext finds with their boxes, one line each: "x1 y1 x2 y2 word".
+std::vector<std::string> WordBoxes(const std::string& pdf) {
+  const std::string html = test_tools::RunTool("pdftotext -q -bbox '" + pdf + "' - 2>/dev/null");
+  std::vector<std::string> words;
+  for (std::size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (std::sscanf(html.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &x1, &y1, &x2,
+                    &y2) != 4)
+      continue;
+    const std::size_t text = html.find('>', at) + 1, end = html.find("</word>", text);
+    char line[96];
+    std::snprintf(line, sizeof(line), "%.3f %.3f %.3f %.3f ", x1, y1, x2, y2);
+    words.push_back(line + html.substr(text, end - text));
+  }
+  return words;
+}
+
+// The first word that differs in text or moves by more than 0.01 point;
+// empty when every word stays.
+std::string MovedWord(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+  if (before.size() != after.size())
+    return std::to_string(before.size()) + " words before, " + std::to_string(after.size()) + " after";
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    double a[4], b[4];
+    char wa[64] = {}, wb[64] = {};
+    std::sscanf(before[i].c_str(), "%lf %lf %lf %lf %63s", &a[0], &a[1], &a[2], &a[3], wa);
+    std::sscanf(after[i].c_str(), "%lf %lf %lf %lf %63s", &b[0], &b[1], &b[2], &b[3], wb);
+    bool same = std::string(wa) == wb;
+    for (int k = 0; k < 4; ++k) same = same && std::fabs(a[k] - b[k]) <= 0.01;
+    if (!same) return "\"" + before[i] + "\" became \"" + after[i] + "\"";
+  }
+  return std::string();
+}
+
 } // namespace
 
 TEST(OptimizeCorpus, OptimizedPagesPassQpdfAndDrawTheSame) {
@@ -79,7 +118,7 @@ TEST(OptimizeCorpus, OptimizedPagesPassQpdfAndDrawTheSame) {
   NEED_CORPUS(!paths.empty());
   const std::string dir = std::string(test_build::OutputRoot()) + "/optimize";
   test_tools::RunTool("mkdir -p '" + dir + "'");
-  int files = 0, pages = 0, same = 0;
+  int files = 0, pages = 0, same = 0, keptWords = 0;
   long plainBytes = 0, optimizedBytes = 0;
   std::string report;
   for (const std::string& path : paths) {
@@ -98,6 +137,15 @@ TEST(OptimizeCorpus, OptimizedPagesPassQpdfAndDrawTheSame) {
     EXPECT_EQ(status, 0) << name << ":\n" << check;
     plainBytes += FileSize(plain);
     optimizedBytes += FileSize(optimized);
+    // Every word stays where it was.
+    const std::string moved = MovedWord(WordBoxes(plain), WordBoxes(optimized));
+    if (moved.empty()) {
+      ++keptWords;
+    } else {
+      const auto known = kKnownMovedWords.find(name);
+      if (known == kKnownMovedWords.end()) ADD_FAILURE() << name << ": " << moved;
+      report += name + ": " + moved + (known != kKnownMovedWords.end() ? std::string(" (") + known->second + ")" : "") + "\n";
+    }
     const std::vector<rendered_page::Raster> before = page_compare::RenderAllPoppler(plain, dir + "/a", 72);
     const std::vector<rendered_page::Raster> after = page_compare::RenderAllPoppler(optimized, dir + "/b", 72);
     EXPECT_EQ(before.size(), after.size()) << name;
@@ -116,8 +164,9 @@ TEST(OptimizeCorpus, OptimizedPagesPassQpdfAndDrawTheSame) {
       report += key + line + (known != kKnownDifferences.end() ? std::string(" (") + known->second + ")" : "") + "\n";
     }
   }
-  std::printf("%d files, %d pages optimised, %d draw the same; %ld bytes written without Optimize, %ld with it\n%s",
-              files, pages, same, plainBytes, optimizedBytes, report.c_str());
+  std::printf("%d files, %d pages optimised, %d draw the same, %d files keep every word; %ld bytes written without "
+              "Optimize, %ld with it\n%s",
+              files, pages, same, keptWords, plainBytes, optimizedBytes, report.c_str());
   ASSERT_GT(pages, corpus_sample::AtLeast(100));
 }
 

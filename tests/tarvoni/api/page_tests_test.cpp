@@ -11,6 +11,8 @@
 
 #include "engine_test_util.h"
 #include "rendered_page.h"
+#include "run_tool.h"
+#include "one_page_file.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/pdf_flat.h"
@@ -109,6 +111,68 @@ TEST(PageTests, ClassifyATableOfPagesAsPopplerRendersThem) {
       }
     }
     EXPECT_EQ(painted, !c.Empty) << c.Name;
+    EXPECT_EQ(coloured, c.Colour) << c.Name;
+  }
+}
+
+// Pages taken over from an input file: their images and shadings are
+// classified by the colour spaces they name, as poppler paints them.
+TEST(PageTests, ClassifyImportedImagesAndShadingsByTheirColourSpaces) {
+  using one_page_file::PageFile;
+  using one_page_file::Stream;
+  const std::string image = "q 100 0 0 100 50 50 cm /Im1 Do Q";
+  const std::string imageResources = "/XObject << /Im1 5 0 R >>";
+  const std::string shading = "/Sh1 sh";
+  const std::string shadingResources = "/Shading << /Sh1 6 0 R >>";
+  auto imageObject = [](const std::string& space, const std::string& samples) {
+    return ReaderTest::TObject{
+        5, Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace " + space, samples)};
+  };
+  auto axial = [](const std::string& space, const std::string& c0, const std::string& c1) {
+    return ReaderTest::TObject{6, "<< /ShadingType 2 /ColorSpace " + space + " /Coords [0 0 200 0] /Function << "
+                                  "/FunctionType 2 /Domain [0 1] /C0 [" + c0 + "] /C1 [" + c1 + "] /N 1 >> >>"};
+  };
+  const struct {
+    const char* Name;
+    std::string File;
+    bool Colour, ColourWithGray;
+  } kCases[] = {
+      {"gray image", PageFile(image, imageResources, {imageObject("/DeviceGray", std::string("\x00\x50\xa0\xf0", 4))}),
+       false, false},
+      {"palette of grays over RGB",
+       PageFile(image, imageResources,
+                {imageObject("[/Indexed /DeviceRGB 1 <000000 808080>]", std::string("\x00\x01\x01\x00", 4))}),
+       false, true},
+      {"palette with red",
+       PageFile(image, imageResources,
+                {imageObject("[/Indexed /DeviceRGB 1 <000000 ff0000>]", std::string("\x00\x01\x01\x00", 4))}),
+       true, true},
+      {"gray axial shading", PageFile(shading, shadingResources, {axial("/DeviceGray", "0", "1")}), false, true},
+      {"coloured axial shading", PageFile(shading, shadingResources, {axial("/DeviceRGB", "1 0 0", "0 0 1")}), true,
+       true},
+  };
+  for (const auto& c : kCases) {
+    const std::string source = TmpPath(std::string("pagetest_imported_") + c.Name + ".pdf");
+    ASSERT_TRUE(one_page_file::WriteFile(source, c.File));
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0) << c.Name;
+    ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0) << c.Name;
+    ASSERT_EQ(pdf.EditPage(1), 0) << c.Name;
+    EXPECT_EQ(pdf.IsEmptyPage(), 0) << c.Name;
+    EXPECT_EQ(pdf.IsColorPage(false), c.Colour ? 1 : 0) << c.Name;
+    EXPECT_EQ(pdf.IsColorPage(true), c.ColourWithGray ? 1 : 0) << c.Name;
+    // poppler agrees on colour without gray.
+    const std::string ppm = TmpPath(std::string("pagetest_imported_") + c.Name);
+    test_tools::RunTool("pdftoppm -q -r 18 -singlefile '" + source + "' '" + ppm + "'");
+    const rendered_page::Raster raster = rendered_page::ReadPPM(ppm + ".ppm");
+    ASSERT_GT(raster.width, 0) << c.Name;
+    bool coloured = false;
+    for (int y = 0; y < raster.height; ++y)
+      for (int x = 0; x < raster.width; ++x) {
+        const rendered_page::Rgb p = raster.At(x, y);
+        if (std::abs(p.r - p.g) > 24 || std::abs(p.g - p.b) > 24 || std::abs(p.r - p.b) > 24) coloured = true;
+      }
     EXPECT_EQ(coloured, c.Colour) << c.Name;
   }
 }

@@ -84,6 +84,9 @@ const TCase kCases[] = {
      "BT\n/F1 10 Tf\n100 700 Td\n(A)Tj\n6.67 0 Td\n(B)Tj\nET\n", nullptr},
     {"TJNumbersOnlyMoveTheText", "BT /F1 10 Tf [-250] TJ (A) Tj ET", "BT\n/F1 10 Tf\n2.5 0 Td\n(A)Tj\nET\n", nullptr},
     {"QuoteMovesToTheNextLine", "BT /F1 10 Tf 12 TL (A) ' ET", "BT\n/F1 10 Tf\n0 -12 Td\n(A)Tj\nET\n", nullptr},
+    // The string of " is as wide as the spacing the operator sets makes it.
+    {"DoubleQuoteMeasuresWithItsOwnSpacing", "BT /F1 10 Tf 3 Tw 1 2 (A A) \" (B) Tj ET",
+     "BT\n/F1 10 Tf\n2 Tc\n1 Tw\n(A A)Tj\n23.12 0 Td\n(B)Tj\nET\n", nullptr},
     {"TJArrayKeepsItsAdjustments", "BT /F1 10 Tf [(A) -100 (B)] TJ ET", "BT\n/F1 10 Tf\n[(A)-100(B)]TJ\nET\n", nullptr},
     {"TextWithoutFontIsDropped", "BT (A) Tj ET 0 0 m 1 1 l S", "0 0 m\n1 1 l\nS\n", "No active font!"},
 };
@@ -193,7 +196,8 @@ TEST(ContentRewriter, DamagedInlineImagesAreDropped) {
       {"short data", "BI /W 4 /H 4 /BPC 8 /CS /G ID ab EI", false, "Insufficient data for an inline image!"},
       {"short data in a named space", "BI /W 2 /H 1 /BPC 8 /CS /CS0 ID abcd EI", false,
        "Insufficient data for an inline image!"},
-      {"missing space", "BI /W 1 /H 1 /BPC 8 /CS /Nowhere ID a EI", false,
+      // Kept as it stands: its samples are measured as one bit each.
+      {"missing space", "BI /W 1 /H 1 /BPC 8 /CS /Nowhere ID a EI", true,
        "Missing color space resource of an inline image!"},
       {"broken Flate", "BI /W 2 /H 2 /BPC 8 /CS /G /F /Fl ID xxxx EI", false, "Failed to decompress inline image!"},
       {"no size", "BI /BPC 8 /CS /G ID a EI", false, "Content stream contains a damaged inline image!"},
@@ -207,6 +211,76 @@ TEST(ContentRewriter, DamagedInlineImagesAreDropped) {
       EXPECT_TRUE(rewrite.Logged(c.Message)) << c.Name;
     }
   }
+}
+
+template <std::size_t N>
+std::string Bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
+// Inline images under each filter the engine can undo hold the samples
+// their dictionary names (4 x 2 gray samples, "abcdefgh", here) or are
+// dropped; unknown filters, decode parameters of JBIG2 data and damaged
+// indexed spaces drop the image with their message; a short palette is
+// reported and kept.
+TEST(ContentRewriter, InlineImagesAreCheckedUnderEveryFilter) {
+  const std::string head = "BI /W 4 /H 2 /BPC 8 /CS /G ";
+  const struct {
+    const char* Name;
+    std::string Image;
+    bool Kept;
+    const char* Message;
+  } kCases[] = {
+      {"hex", head + "/F /AHx ID 6162636465666768> EI", true, nullptr},
+      {"short hex", head + "/F /AHx ID 616263> EI", false, "Insufficient data for an inline image!"},
+      {"base 85", head + "/F /A85 ID @:E_WAS,Rg~> EI", true, nullptr},
+      {"short base 85", head + "/F /A85 ID @:E^~> EI", false, "Insufficient data for an inline image!"},
+      {"run length", head + "/F /RL ID " + Bytes("\007abcdefgh\200") + " EI", true, nullptr},
+      {"short run length", head + "/F /RL ID " + Bytes("\002abc\200") + " EI", false,
+       "Insufficient data for an inline image!"},
+      {"LZW", head + "/F /LZW ID " + Bytes("\200\030\114\106\063\041\224\314\147\064\100\100") + " EI", true,
+       nullptr},
+      {"short LZW", head + "/F /LZW ID " + Bytes("\200\030\114\106\070\010") + " EI", false,
+       "Insufficient data for an inline image!"},
+      {"Flate",
+       head + "/F /Fl ID " + Bytes("\170\234\113\114\112\116\111\115\113\317\000\000\016\000\003\045") + " EI",
+       true, nullptr},
+      {"short Flate", head + "/F /Fl ID " + Bytes("\170\234\113\114\112\006\000\002\115\001\047") + " EI", false,
+       "Insufficient data for an inline image!"},
+      {"hex over Flate", head + "/F [/AHx /Fl] ID 789c4b4c4a4e494d4bcf00000e000325> EI", true, nullptr},
+      {"unknown filter", head + "/F /Foo ID abcdefgh EI", false, "Image stream uses an unknown filter!"},
+      {"unknown filter in a chain", head + "/F [/AHx /Foo] ID 6162636465666768> EI", false,
+       "Image stream uses an unknown filter!"},
+      {"JBIG2 parameters", head + "/F /JBIG2Decode /DP << /JBIG2Globals 5 0 R >> ID abcdefgh EI", false,
+       "Enum constant is not defined!"},
+      {"palette", "BI /W 2 /H 1 /BPC 8 /CS [/I /RGB 1 (abcdef)] ID ab EI", true, nullptr},
+      {"palette beyond 255", "BI /W 2 /H 1 /BPC 8 /CS [/I /RGB 300 <000000ffffff>] ID ab EI", false,
+       "Invalid inline color space found!"},
+      {"palette over a named space", "BI /W 2 /H 1 /BPC 8 /CS [/I /CS0 1 <000000ffffff>] ID ab EI", false,
+       "Invalid inline color space found!"},
+      {"palette without table", "BI /W 2 /H 1 /BPC 8 /CS [/I /RGB 1 /T] ID ab EI", false,
+       "Invalid inline color space found!"},
+      {"short palette", "BI /W 2 /H 1 /BPC 8 /CS [/Indexed /DeviceRGB 3 <000000ffffff>] ID ab EI", true,
+       "Color table of inline indexed color space is shorter than expected!"},
+  };
+  for (const auto& c : kCases) {
+    rewriter_test::TRewrite rewrite;
+    const std::string out = rewrite({c.Image + " 0 0 5 5 re f"});
+    EXPECT_EQ(out, (c.Kept ? c.Image + "\n" : std::string()) + "0 0 5 5 re\nf\n") << c.Name;
+    EXPECT_EQ(rewrite.Code, 0) << c.Name;
+    if (c.Message) {
+      EXPECT_TRUE(rewrite.Logged(c.Message)) << c.Name;
+    } else {
+      EXPECT_EQ(rewrite.Log.Count(), 0) << c.Name;
+    }
+  }
+  // A fractional size is taken without its fraction, as a repair.
+  rewriter_test::TRewrite fraction;
+  EXPECT_EQ(fraction({"BI /W 2.5 /H 1 /BPC 8 /CS /G ID ab EI"}), "BI /W 2.5 /H 1 /BPC 8 /CS /G ID ab EI\n");
+  EXPECT_TRUE(fraction.Result.Repaired);
+  rewriter_test::TRewrite whole;
+  whole({"BI /W 2 /H 1 /BPC 8 /CS /G ID ab EI"});
+  EXPECT_FALSE(whole.Result.Repaired);
 }
 
 TEST(ContentRewriter, ContentEndingInANameFails) {
@@ -264,6 +338,14 @@ TEST(ContentRewriter, ColoursAreRecordedInTheTargetFamily) {
       {"0 0 0 1 k 0 0 5 5 re f 0.2 0.3 0.4 0.5 K 0 0 m 5 5 l S", {"0 0 0 1 k\n", ".2 .3 .4 .5 K\n"}, {}},
       {"/CS0 cs 1 0 0 sc 0 0 5 5 re f", {"/CS0 cs\n1 0 0 scn\n"}, {" k\n"}},
       {"/Pattern cs /P1 scn 0 0 5 5 re f", {"/Pattern cs\n"}, {" k\n"}},
+      // Inline images of other device spaces: their samples (red and
+      // green, then a gray ramp in two bits) in the family, as hex text.
+      {"BI /W 2 /H 1 /BPC 8 /CS /RGB /I true /F /AHx ID ff000000ff00> EI",
+       {"BI /W 2 /H 1 /BPC 8 /CS /DeviceCMYK /I true /F /AHx ID 00ffff00ff00ff00> EI\n"}, {"/RGB"}},
+      {"BI /W 4 /H 1 /BPC 2 /CS /G /F /AHx ID 1b> EI", {"/CS /DeviceCMYK /F /AHx ID 000000ff000000aa0000005500000000> EI"},
+       {"/CS /G"}},
+      {"BI /W 1 /H 1 /BPC 8 /CS /CMYK ID \001\002\003\004 EI", {"/CMYK ID \001\002\003\004 EI"}, {"/AHx"}},
+      {"BI /W 1 /H 1 /IM true ID \001 EI", {"BI /W 1 /H 1 /IM true ID \001 EI"}, {"/AHx"}},
   };
   for (const auto& c : kCases) {
     rewriter_test::TRewrite run;

@@ -1,7 +1,11 @@
 #include "tarvoni/interpreter/bbox/pdf_compute_bbox.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+
+#include "foundation/drv_mempool.h"
+#include "foundation/drv_poly_clipper.h"
 
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/interpreter/bbox/image_dark_box.h"
@@ -246,18 +250,123 @@ std::int32_t CComputeBBox::InsertImage(const TContentImage& image, std::int32_t,
         break;
     }
   }
+  // The corners through the CTM: a rotated or skewed placement is cut at
+  // the clip as the polygon it is, not as its box.
   const double* m = GState.CTM;
-  TBoxF box;
-  for (const auto& c : {std::pair<double, double>{u1, v1}, {u2, v1}, {u2, v2}, {u1, v2}})
-    box.Add(c.first * m[0] + c.second * m[2] + m[4], c.first * m[1] + c.second * m[3] + m[5]);
-  box.Intersect(Clip());
-  Box.Unite(box);
+  double xy[8];
+  const double corners[4][2] = {{u1, v1}, {u2, v1}, {u2, v2}, {u1, v2}};
+  for (int i = 0; i < 4; ++i) {
+    xy[2 * i] = corners[i][0] * m[0] + corners[i][1] * m[2] + m[4];
+    xy[2 * i + 1] = corners[i][0] * m[1] + corners[i][1] * m[3] + m[5];
+  }
+  UnitePolygon(xy, 4, Clip());
   return 0;
 }
 
+TBoxF CComputeBBox::Transformed(double x1, double y1, double x2, double y2, const double* m) {
+  TBoxF box;
+  for (const auto& c : {std::pair<double, double>{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}})
+    box.Add(c.first * m[0] + c.second * m[2] + m[4], c.first * m[1] + c.second * m[3] + m[5]);
+  return box;
+}
+
+void CComputeBBox::UnitePolygon(const double* xy, std::int32_t points, const TBoxF& area) {
+  if (area.Empty() || points < 3) return;
+  TBoxF all;
+  for (std::int32_t i = 0; i < points; ++i) all.Add(xy[2 * i], xy[2 * i + 1]);
+  if (!all.Overlaps(area)) return;
+  // Inside the area it is its own box.
+  if (all.x1 >= area.x1 && all.x2 <= area.x2 && all.y1 >= area.y1 && all.y2 <= area.y2) {
+    Box.Unite(all);
+    return;
+  }
+  DOCDRV::CMemPool pool(8, 1024);
+  DOCDRV::CPolygonSet shape, clip, result;
+  std::vector<DOCDRV::TPolyPoint> vertices;
+  for (std::int32_t i = 0; i < points; ++i) vertices.push_back({xy[2 * i], xy[2 * i + 1]});
+  DOCDRV::CPolygonClipper::AppendContour(pool, shape, points, vertices.data());
+  const DOCDRV::TPolyPoint rect[4] = {{area.x1, area.y1}, {area.x2, area.y1}, {area.x2, area.y2}, {area.x1, area.y2}};
+  DOCDRV::CPolygonClipper::AppendContour(pool, clip, 4, rect);
+  DOCDRV::CPolygonClipper::Clip(pool, DOCDRV::coIntersection, shape, clip, result);
+  for (std::int32_t c = 0; c < result.NumContours; ++c)
+    for (std::int32_t i = 0; i < result.Contours[c].NumVertices; ++i)
+      Box.Add(result.Contours[c].Vertices[i].x, result.Contours[c].Vertices[i].y);
+}
+
 std::int32_t CComputeBBox::DrawShading(const char*) {
-  // A shading paints the clip area at most; its geometry is not measured.
   Box.Unite(Clip());
+  return 0;
+}
+
+std::int32_t CComputeBBox::PaintShading(const char*, const TContentShading& sh) {
+  const double* m = GState.CTM;
+  // The area: the clip, limited by the shading's own box.
+  TBoxF area = Clip();
+  if (sh.HasBBox) {
+    const TBoxF own = Transformed(sh.BBox[0], sh.BBox[1], sh.BBox[2], sh.BBox[3], m);
+    if (!own.Overlaps(area)) return 0;
+    area.Intersect(own);
+  }
+  if (area.Empty()) return 0;
+  auto uniteInArea = [&](TBoxF box) {
+    if (!box.Overlaps(area)) return;
+    box.Intersect(area);
+    Box.Unite(box);
+  };
+  auto page = [m](double x, double y, double& px, double& py) {
+    px = x * m[0] + y * m[2] + m[4];
+    py = x * m[1] + y * m[3] + m[5];
+  };
+  constexpr double kFar = 100000.0;
+  const std::vector<double>& c = sh.Coords;
+  switch (sh.ShadingType) {
+    case 1: {
+      // The domain (0 1 0 1 unless given) through the shading's matrix.
+      const double d[4] = {sh.Domain.size() == 4 ? sh.Domain[0] : 0.0, sh.Domain.size() == 4 ? sh.Domain[1] : 1.0,
+                           sh.Domain.size() == 4 ? sh.Domain[2] : 0.0, sh.Domain.size() == 4 ? sh.Domain[3] : 1.0};
+      double both[6];
+      MultiplyMatrix(sh.Matrix, m, both);
+      uniteInArea(Transformed(d[0], d[2], d[1], d[3], both));
+      return 0;
+    }
+    case 2: {
+      if (c.size() < 4) break;
+      double x0, y0, x1, y1;
+      page(c[0], c[1], x0, y0);
+      page(c[2], c[3], x1, y1);
+      const double dx = x1 - x0, dy = y1 - y0, length = std::hypot(dx, dy);
+      // An axis of no length paints nothing.
+      if (!(length >= 1e-8)) return 0;
+      const double scale = kFar / length;
+      if (sh.ExtendStart) x0 -= dx * scale, y0 -= dy * scale;
+      if (sh.ExtendEnd) x1 += dx * scale, y1 += dy * scale;
+      // The band between the lines through both ends, across the axis.
+      const double nx = -dy * scale, ny = dx * scale;
+      const double band[8] = {x0 + nx, y0 + ny, x1 + nx, y1 + ny, x1 - nx, y1 - ny, x0 - nx, y0 - ny};
+      UnitePolygon(band, 4, area);
+      return 0;
+    }
+    case 3: {
+      if (c.size() < 6) break;
+      const double r0 = std::fabs(c[2]), r1 = std::fabs(c[5]);
+      // Extended towards the larger circle the cone has no end: the area
+      // holds it. Extended towards the smaller one it ends in its apex.
+      if ((sh.ExtendStart && r0 >= r1) || (sh.ExtendEnd && r1 >= r0)) break;
+      TBoxF box = Transformed(c[0] - r0, c[1] - r0, c[0] + r0, c[1] + r0, m);
+      box.Unite(Transformed(c[3] - r1, c[4] - r1, c[3] + r1, c[4] + r1, m));
+      if (sh.ExtendStart || sh.ExtendEnd) {
+        const double t = r0 / (r0 - r1);  // r0 != r1 here
+        double ax, ay;
+        page(c[0] + t * (c[3] - c[0]), c[1] + t * (c[4] - c[1]), ax, ay);
+        box.Add(ax, ay);
+      }
+      uniteInArea(box);
+      return 0;
+    }
+    default:
+      break;
+  }
+  Box.Unite(area);
   return 0;
 }
 

@@ -56,7 +56,9 @@ class CComputeBBox : public CBaseAdaptor {
   std::int32_t SetExtGState(const TContentExtGState& gs) override;
   std::int32_t ShowText(const std::vector<TTextRecord>& records) override;
   std::int32_t InsertImage(const TContentImage& image, std::int32_t value, bool inlineImage) override;
+  // A shading the resources do not describe paints the clip area.
   std::int32_t DrawShading(const char* name) override;
+  std::int32_t PaintShading(const char* name, const TContentShading& shading) override;
 
  private:
   void Add(double x, double y);
@@ -64,6 +66,10 @@ class CComputeBBox : public CBaseAdaptor {
   TBoxF Clip() const;
   void SetClip(const TBoxF& box);
   bool NearWhite(const TColorValue& color) const;
+  // Unites the part of a polygon (page space) that lies in the area.
+  void UnitePolygon(const double* xy, std::int32_t points, const TBoxF& area);
+  // The box of a rectangle of user space (two corners) through a matrix.
+  static TBoxF Transformed(double x1, double y1, double x2, double y2, const double* m);
 
   std::vector<double> m_Points;  // x, y pairs in page space
   double m_LastX = 0, m_LastY = 0;

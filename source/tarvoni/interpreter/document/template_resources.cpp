@@ -1,5 +1,7 @@
 #include "tarvoni/interpreter/document/template_resources.h"
 #include "tarvoni/interpreter/document/value_resources.h"
+#include "tarvoni/interpreter/document/colour_tone.h"
+#include "tarvoni/interpreter/document/shading_info.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,6 +13,7 @@
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/colour/pdf_function.h"
 #include "tarvoni/content/pdf_group.h"
+#include "tarvoni/content/pdf_shading.h"
 #include "tarvoni/document/imported_value.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
 #include "tarvoni/document/pdf_optional_content.h"
@@ -119,9 +122,22 @@ void CTemplateResources::ReadContents(const CPDFTemplate& owner, TContentPieces&
   }
 }
 
+bool CTemplateResources::LayerHidden(const DOCDRV::CBaseObject* oc) {
+  if (const auto* group = dynamic_cast<const CPDFOCGroup*>(oc)) return !group->IsOn();
+  if (const auto* membership = dynamic_cast<const CPDFOCMD*>(oc)) return membership->IsVisible() == 0;
+  return false;
+}
+
 TXObjectKind CTemplateResources::XObject(const char* name, TNestedContent& form, TContentImage& image, bool& hidden) {
   hidden = false;
   if (auto* t = dynamic_cast<CPDFTemplate*>(m_Owner.Resources().FindByNameA(DOCDRV::otTemplate, name))) {
+    // The form's own layer, which an imported form may keep in its copied
+    // entries.
+    const DOCDRV::CBaseObject* layer = t->OptionalContent();
+    if (!layer) {
+      if (CPDFParsedObj* copied = t->FindKey("/OC", 3)) layer = CImportedValue::Of(copied).EngineObject();
+    }
+    hidden = LayerHidden(layer);
     form.Identity = t;
     const TPDFRect& box = t->MediaBox();
     form.BBox[0] = box.x1, form.BBox[1] = box.y1, form.BBox[2] = box.x2, form.BBox[3] = box.y2;
@@ -148,6 +164,8 @@ TXObjectKind CTemplateResources::XObject(const char* name, TNestedContent& form,
     image.Resource = r;
     // Images taken over from input files are read through their dictionary.
     auto* img = dynamic_cast<const CPDFImage*>(r);
+    if (img && img->OC) hidden = LayerHidden(img->OC);
+    else hidden = LayerHidden(CImportedValue::Of(r).Get("/OC").EngineObject());
     if (img && !img->IsImported()) {
       image.ImageMask = img->IsImageMask();
       image.BitsPerComponent = img->GetBitsPerPixel() == 1 ? 1 : 8;
@@ -165,7 +183,21 @@ TXObjectKind CTemplateResources::XObject(const char* name, TNestedContent& form,
       // stencil mask is painted in the fill colour (or pattern).
       const CImportedValue copied = CImportedValue::Of(r);
       image.ImageMask = copied.IsStream() && copied.Get("/ImageMask", "/IM").Bool(false);
-      if (image.ImageMask) image.BitsPerComponent = image.Components = 1;
+      if (image.ImageMask) {
+        image.BitsPerComponent = image.Components = 1;
+      } else {
+        image.Width = static_cast<std::int32_t>(copied.Get("/Width", "/W").Number(0));
+        image.Height = static_cast<std::int32_t>(copied.Get("/Height", "/H").Number(0));
+        image.BitsPerComponent = static_cast<std::int32_t>(copied.Get("/BitsPerComponent", "/BPC").Number(0));
+        // The colour space as the dictionary names it, else the one the
+        // import made an object of; JPEG 2000 data may bring its own.
+        CImportedColorSpace space;
+        auto* imageSpace = img ? dynamic_cast<IPDFColorSpace*>(img->ColorSpace) : nullptr;
+        if (space.Read(copied.Get("/ColorSpace", "/CS")) || (imageSpace && space.Read(*imageSpace))) {
+          image.Components = space.Components();
+          image.Tone = SpaceTone(space);
+        }
+      }
     }
     return xkImage;
   }
@@ -264,6 +296,15 @@ std::int32_t CTemplateResources::Pattern(const char* name, TNestedContent& conte
 
 DOCDRV::CBaseResource* CTemplateResources::ShadingObject(const char* name) {
   return m_Owner.Resources().FindByNameA(DOCDRV::otShading, name);
+}
+
+bool CTemplateResources::ShadingInfo(const char* name, TContentShading& out) {
+  DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(DOCDRV::otShading, name);
+  if (auto* own = dynamic_cast<CPDFShading*>(r)) {
+    ReadShadingInfo(*own, out);
+    return true;
+  }
+  return ReadShadingInfo(CImportedValue::Of(r), out);
 }
 
 bool CTemplateResources::Shading(const char* name) {

@@ -29,6 +29,7 @@ class CTemplateResources : public IContentResources {
   std::int32_t Pattern(const char* name, TNestedContent& content) override;
   bool Shading(const char* name) override;
   DOCDRV::CBaseResource* ShadingObject(const char* name) override;
+  bool ShadingInfo(const char* name, TContentShading& out) override;
   // Layers of the document and their membership dictionaries, by the
   // state the document's configuration gives them: content in a hidden
   // layer is neither drawn nor extracted as text.
@@ -47,6 +48,10 @@ class CTemplateResources : public IContentResources {
   static bool ImportedColorSpace(const DOCDRV::CBaseObject& copied, TContentColorSpace& out);
   // A colour space the engine took over from an input file.
   static bool FileColorSpace(IPDFColorSpace& space, TContentColorSpace& out);
+
+  // An optional-content group or membership dictionary of the document
+  // that hides what belongs to it.
+  static bool LayerHidden(const DOCDRV::CBaseObject* oc);
 
   CPDFTemplate& m_Owner;
 };

@@ -1,4 +1,5 @@
 #include "tarvoni/interpreter/document/value_resources.h"
+#include "tarvoni/interpreter/document/shading_info.h"
 
 #include <memory>
 
@@ -150,6 +151,10 @@ std::int32_t CValueResources::Pattern(const char* name, TNestedContent& content)
   content.Identity = p.Identity();
   content.ShadingPattern = p;
   return 2;
+}
+
+bool CValueResources::ShadingInfo(const char* name, TContentShading& out) {
+  return ReadShadingInfo(ShadingValue(name), out);
 }
 
 bool CValueResources::Shading(const char* name) { return Entry("/Shading", name).IsDict(); }

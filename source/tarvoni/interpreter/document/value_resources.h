@@ -22,6 +22,7 @@ class CValueResources : public IContentResources {
   std::int32_t Pattern(const char* name, TNestedContent& content) override;
   bool Shading(const char* name) override;
   DOCDRV::CBaseResource* ShadingObject(const char* name) override;
+  bool ShadingInfo(const char* name, TContentShading& out) override;
   bool OptionalContentVisible(const char*, bool& found) override {
     found = false;
     return true;

@@ -267,6 +267,50 @@ std::int32_t CImportedResources::Pattern(const char* name, TNestedContent& conte
 
 bool CImportedResources::Shading(const char* name) { return Dict(Entry("/Shading", name)) != nullptr; }
 
+std::vector<double> CImportedResources::Numbers(CPDFParsedObj* node, std::size_t max) {
+  std::vector<double> out;
+  std::vector<float> list;
+  if (node && Guarded([&] { return m_File.GetFloatList(node, list); }) > 0)
+    for (std::size_t i = 0; i < list.size() && i < max; ++i) out.push_back(list[i]);
+  return out;
+}
+
+bool CImportedResources::ShadingInfo(const char* name, TContentShading& out) {
+  CPDFParsedDict* dict = Dict(Entry("/Shading", name));
+  if (!dict) return false;
+  out = TContentShading();
+  auto key = [&](const char* k) { return CPDFFileParser::FindKeyStr(dict->First, k); };
+  out.ShadingType = static_cast<std::int32_t>(Number(key("/ShadingType"), 0));
+  TContentColorSpace space;
+  if (SpaceOf(key("/ColorSpace"), space)) {
+    out.SpaceKind = space.Kind;
+    out.SpaceComponents = space.Components;
+    if (space.Kind == esDeviceGray || space.Kind == esCalGray || (space.Kind == esICCBased && space.Components == 1))
+      out.Tone = 0;
+  }
+  out.Coords = Numbers(key("/Coords"), 6);
+  out.Domain = Numbers(key("/Domain"), 4);
+  if (CPDFParsedArray* extend = Guarded([&] { return m_File.GetArray(key("/Extend"), false); })) {
+    auto flag = [&](CPDFParsedObj* e) {
+      CPDFParsedObj* v = Resolve(e);
+      return v && v->Type() == potBool && static_cast<CPDFParsedBool*>(v)->Value != 0;
+    };
+    if (extend->First && extend->First->Next) {
+      out.ExtendStart = flag(extend->First);
+      out.ExtendEnd = flag(extend->First->Next);
+    }
+  }
+  const std::vector<double> box = Numbers(key("/BBox"), 4);
+  if (box.size() == 4) {
+    out.HasBBox = true;
+    for (int i = 0; i < 4; ++i) out.BBox[i] = box[static_cast<std::size_t>(i)];
+  }
+  const std::vector<double> matrix = Numbers(key("/Matrix"), 6);
+  if (matrix.size() == 6)
+    for (int i = 0; i < 6; ++i) out.Matrix[i] = matrix[static_cast<std::size_t>(i)];
+  return true;
+}
+
 bool CImportedResources::OptionalContentVisible(const char* name, bool& found) {
   CPDFParsedObj* entry = Entry("/Properties", name);
   CPDFParsedDict* dict = Dict(entry);

@@ -28,6 +28,7 @@ class CImportedResources : public IContentResources {
   TXObjectKind XObject(const char* name, TNestedContent& form, TContentImage& image, bool& hidden) override;
   std::int32_t Pattern(const char* name, TNestedContent& content) override;
   bool Shading(const char* name) override;
+  bool ShadingInfo(const char* name, TContentShading& out) override;
   bool OptionalContentVisible(const char* name, bool& found) override;
   bool GlyphProcedure(DRV_FONT::IFont* font, std::uint8_t code, TNestedContent& content) override;
 
@@ -44,6 +45,8 @@ class CImportedResources : public IContentResources {
   // A colour space given as a name or an array (resolved first).
   bool SpaceOf(CPDFParsedObj* value, TContentColorSpace& out);
   double Number(CPDFParsedObj* node, double fallback);
+  // Up to max numbers of an array value.
+  std::vector<double> Numbers(CPDFParsedObj* node, std::size_t max);
   bool ReadNested(CPDFParsedObj* ref, CPDFParsedDict* stream, TNestedContent& out);
   bool Hidden(CPDFParsedObj* oc);
   // A visibility expression: [/And ...], [/Or ...], [/Not x] or a group.

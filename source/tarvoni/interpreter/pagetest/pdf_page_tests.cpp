@@ -100,13 +100,24 @@ std::int32_t CColorPage::InsertImage(const TContentImage& image, std::int32_t, b
   // An image mask paints the fill colour; other one-bit images are gray.
   if (image.ImageMask) return Decides(GState.FillColor) ? -1 : 0;
   if (image.BitsPerComponent == 1) return 0;
+  if (image.Tone >= 0) return DecidesTone(image.Tone);
   // One component is gray; a space the data itself brings (0) counts as colour.
   return image.Components == 1 ? 0 : -1;
 }
 
-std::int32_t CColorPage::DrawShading(const char*) {
-  // The shading's colour space is not known here: it counts as colour.
-  return -1;
+std::int32_t CColorPage::PaintShading(const char*, const TContentShading& shading) {
+  switch (shading.SpaceKind) {
+    case esDeviceGray:
+    case esCalGray:
+      // The grays of a gray space count as colour only when asked.
+      return GrayIsColor ? -1 : 0;
+    case esICCBased:
+      return shading.SpaceComponents == 1 ? 0 : -1;
+    default:
+      // Palettes and separations by the colours they give.
+      if (shading.Tone >= 0) return DecidesTone(shading.Tone);
+      return -1;
+  }
 }
 
 } // namespace Tarvoni

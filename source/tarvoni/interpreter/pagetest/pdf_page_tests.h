@@ -57,10 +57,16 @@ class CColorPage final : public CPageTest {
   const bool GrayIsColor;
 
   std::int32_t InsertImage(const TContentImage& image, std::int32_t value, bool inlineImage) override;
-  std::int32_t DrawShading(const char* name) override;
+  // A shading the resources do not describe counts as colour.
+  std::int32_t DrawShading(const char*) override { return -1; }
+  std::int32_t PaintShading(const char* name, const TContentShading& shading) override;
 
  protected:
   bool Decides(const TColorValue& color) const override;
+
+ private:
+  // The answer for values of a space of that tone (TContentImage::Tone).
+  std::int32_t DecidesTone(std::int32_t tone) const { return tone == 4 || (tone == 2 && GrayIsColor) ? -1 : 0; }
 };
 
 } // namespace Tarvoni

@@ -4,6 +4,9 @@
 // pixel's channels differ. Pages known to differ are listed with the cause.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -16,6 +19,7 @@
 #include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/import/pdf_file.h"
+#include "tarvoni/interpreter/bbox/pdf_compute_bbox.h"
 #include "tarvoni/interpreter/imported/imported_resources.h"
 #include "tarvoni/interpreter/pagetest/pdf_page_tests.h"
 #include "tarvoni/interpreter/pdf_content_parser.h"
@@ -55,12 +59,101 @@ const std::map<std::string, const char*> kKnownDifferences = {
     {"qpdf-form-filled-by-acrobat.pdf", kUnseenColour},
 };
 
+// The page's crop box (else its media box) as x1 y1 x2 y2; false for a
+// turned page, whose picture does not map onto page space directly.
+bool UnturnedPageBox(Tarvoni::CPDFFile& file, Tarvoni::TImportPage& page, float box[4]) {
+  std::vector<float> list;
+  Tarvoni::CPDFParsedObj* value = page.CropBox ? page.CropBox : page.MediaBox;
+  if (!value || file.GetFloatList(value, list) != 4) return false;
+  box[0] = std::min(list[0], list[2]), box[1] = std::min(list[1], list[3]);
+  box[2] = std::max(list[0], list[2]), box[3] = std::max(list[1], list[3]);
+  if (page.Rotate && file.GetIntValue(page.Rotate, false) % 360 != 0) return false;
+  return box[2] > box[0] && box[3] > box[1];
+}
+
+// Pages whose bounding box differs from the ink, with the cause.
+constexpr const char* kWholeImage =
+    "images of a file opened for reading carry no samples to this walk (the resources of the document's own pages "
+    "do): the whole placement counts, its white pixels too";
+constexpr const char* kBlankText =
+    "a string of spaces (or of blank glyphs) counts with its advance and the font size, although it paints nothing";
+const std::map<std::string, const char*> kKnownBoxDifferences = {
+    {"pdfium-vertical_text.pdf",
+     "vertical text is measured from the glyph origin by its horizontal widths; its glyphs stand centred below the "
+     "origin and advance by their vertical metrics"},
+    {"pdfjs-bitmap-halftone.pdf", kWholeImage},
+    {"pdfjs-bitmap-mmr.pdf", kWholeImage},
+    {"pdfjs-bitmap-refine.pdf", kWholeImage},
+    {"pdfjs-bitmap-stripe.pdf", kWholeImage},
+    {"pdfjs-bitmap-symbol-symhuff-texthuff.pdf", kWholeImage},
+    {"pdfjs-bitmap-symbol.pdf", kWholeImage},
+    {"pdfjs-colorkeymask.pdf", "the pixels its colour-key mask hides count (60 points on the left)"},
+    {"pdfjs-coons-allflags-withfunction.pdf", "a mesh shading counts with the whole clip, not with its patches"},
+    {"pdfjs-tensor-allflags-withfunction.pdf", "a mesh shading counts with the whole clip, not with its patches"},
+    {"pdfjs-issue18548_reduced.pdf",
+     "text counts the whole font size above its baseline: the capitals of 100-point text end 30 points lower"},
+    {"pdfjs-visibility_expressions.pdf",
+     "text counts the font size above the baseline and nothing below it: 12 points of box over the capitals, "
+     "descenders 5 points under it"},
+    {"pdfjs-shading_extend.pdf", kBlankText},
+    {"pdfminer-AcroForm_TEST.pdf", kBlankText},
+    {"qpdf-sample-form.pdf", kBlankText},
+};
+
+struct TBoxTally {
+  int Pages = 0, Agreeing = 0;
+  std::string Report;
+};
+
+// The bounding box of the first page holds the ink of poppler's picture
+// and lies within it, both up to a margin: a pixel of the picture, the
+// line widths the box leaves out and the descenders below the text boxes.
+void MeasureInk(Tarvoni::CPDF& engine, Tarvoni::CPDFFile& file, const std::string& name,
+                const rendered_page::Raster& raster, TBoxTally& tally) {
+  Tarvoni::TImportPage* page = file.FindPage(1);
+  float crop[4] = {0, 0, 0, 0};
+  if (!page || !UnturnedPageBox(file, *page, crop)) return;
+  Tarvoni::TBoxF clip;
+  clip.x1 = crop[0], clip.y1 = crop[1], clip.x2 = crop[2], clip.y2 = crop[3];
+  Tarvoni::CComputeBBox receiver(Tarvoni::cbfParseAllImages, clip);  // images by their dark pixels
+  if (RunOnFirstPage(engine, file, receiver) < -1) return;
+  double box[4];
+  receiver.Result(box);
+  const double sx = (crop[2] - crop[0]) / raster.width, sy = (crop[3] - crop[1]) / raster.height;
+  double ink[4] = {1e9, 1e9, -1e9, -1e9};
+  for (int y = 0; y < raster.height; ++y)
+    for (int x = 0; x < raster.width; ++x) {
+      const rendered_page::Rgb p = raster.At(x, y);
+      if (p.r >= 250 && p.g >= 250 && p.b >= 250) continue;
+      ink[0] = std::min(ink[0], crop[0] + x * sx), ink[2] = std::max(ink[2], crop[0] + (x + 1) * sx);
+      ink[1] = std::min(ink[1], crop[1] + y * sy), ink[3] = std::max(ink[3], crop[1] + (y + 1) * sy);  // y counts up
+    }
+  ++tally.Pages;
+  const bool noInk = ink[0] > ink[2], noBox = box[2] - box[0] <= 0;
+  const double margin = 3 * std::max(sx, sy) + 4;
+  bool agree = noInk == noBox;
+  if (agree && !noInk)
+    for (int i = 0; i < 4; ++i) agree = agree && std::fabs(ink[i] - box[i]) <= margin;
+  if (agree) {
+    ++tally.Agreeing;
+    return;
+  }
+  const auto known = kKnownBoxDifferences.find(name);
+  char line[256];
+  std::snprintf(line, sizeof(line), "%s: box %.0f %.0f %.0f %.0f, ink %.0f %.0f %.0f %.0f%s%s\n", name.c_str(), box[0],
+                box[1], box[2], box[3], ink[0], ink[1], ink[2], ink[3], known != kKnownBoxDifferences.end() ? " (known: " : "",
+                known != kKnownBoxDifferences.end() ? (std::string(known->second) + ")").c_str() : "");
+  tally.Report += line;
+  if (known != kKnownBoxDifferences.end()) ++tally.Agreeing;
+}
+
 TEST(CorpusPageTests, AgreeWithPopplersPixels) {
   const std::string folder = std::string(TARVONI_CORPUS_DIR) + "/pdf/valid/";
   const std::vector<std::string> names = Lines(test_tools::RunTool("ls '" + folder + "' | grep '\\.pdf$'"));
   NEED_CORPUS(!names.empty());
   int pages = 0, agreeing = 0;
   std::string report;
+  TBoxTally boxes;
   for (const std::string& name : corpus_sample::Take(names)) {
     const std::string path = folder + name;
     int status = 0;
@@ -73,10 +166,14 @@ TEST(CorpusPageTests, AgreeWithPopplersPixels) {
     Tarvoni::CColorPage colour(false);
     const std::int32_t e = RunOnFirstPage(engine, file, empty), c = RunOnFirstPage(engine, file, colour);
     if (e < -1 || c < -1) continue;  // content the interpreter refuses is counted elsewhere
-    const std::string ppm = std::string(test_build::OutputRoot()) + "/corpus_pagetest";
-    test_tools::RunTool("pdftoppm -q -hide-annotations -r 36 -f 1 -l 1 -singlefile '" + path + "' '" + ppm + "'");
-    const rendered_page::Raster raster = rendered_page::ReadPPM(ppm + ".ppm");
+    const std::string pictures = std::string(test_build::OutputRoot()) + "/corpus_pagetest";
+    test_tools::RunUncached("rm -rf '" + pictures + "' && mkdir -p '" + pictures + "'");
+    test_tools::RunIntoFolder("pdftoppm -q -hide-annotations -r 36 -f 1 -l 1 -singlefile '" + path + "' '" +
+                                  pictures + "/page'",
+                              pictures, path);
+    const rendered_page::Raster raster = rendered_page::ReadPPM(pictures + "/page.ppm");
     if (raster.width <= 0) continue;
+    MeasureInk(engine, file, name, raster, boxes);
     bool painted = false, coloured = false;
     for (int y = 0; y < raster.height; ++y) {
       for (int x = 0; x < raster.width; ++x) {
@@ -100,6 +197,10 @@ TEST(CorpusPageTests, AgreeWithPopplersPixels) {
   ASSERT_GT(pages, corpus_sample::AtLeast(20));
   EXPECT_GE(agreeing * 100, pages * 95) << agreeing << " of " << pages << " pages agree\n" << report;
   std::printf("%d of %d corpus pages agree\n%s", agreeing, pages, report.c_str());
+  ASSERT_GT(boxes.Pages, corpus_sample::AtLeast(20));
+  EXPECT_GE(boxes.Agreeing * 100, boxes.Pages * 90)
+      << boxes.Agreeing << " of " << boxes.Pages << " boxes hold the ink\n" << boxes.Report;
+  std::printf("%d of %d bounding boxes hold the ink\n%s", boxes.Agreeing, boxes.Pages, boxes.Report.c_str());
 }
 
 } // namespace

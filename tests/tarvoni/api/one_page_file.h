@@ -1,0 +1,38 @@
+#pragma once
+// Small PDF files of one 200 x 200 page written by hand, for tests that
+// take such a page over from an input file: catalog 1, pages 2, page 3,
+// content 4, then the objects the page's resources name.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tarvoni/reader/reader_test_support.h"
+
+namespace one_page_file {
+
+inline std::string Stream(const std::string& dict, const std::string& data) {
+  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+inline std::string PageFile(const std::string& content, const std::string& resources,
+                            const std::vector<ReaderTest::TObject>& others) {
+  std::vector<ReaderTest::TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << " + resources +
+              " >> >>"},
+      {4, Stream("", content)},
+  };
+  objects.insert(objects.end(), others.begin(), others.end());
+  return ReaderTest::MakePdf(objects);
+}
+
+inline bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace one_page_file

@@ -131,7 +131,51 @@ std::int64_t CTIFFMemFile::Seek(std::int64_t offset, int whence) {
   return target;
 }
 
+namespace {
+
+// libtiff registers each unknown tag of a directory as a field of its own,
+// and the work grows with the square of their number: a 70 KB file of
+// 6,000 made-up tags takes seconds to open. Real directories hold a few
+// dozen entries, so a file with one beyond this count is taken as damage.
+constexpr std::uint64_t kMaxDirectoryEntries = 1024;
+
+std::uint64_t ReadTiffUnsigned(const std::uint8_t* p, int bytes, bool bigEndian) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint64_t>(p[bigEndian ? bytes - 1 - i : i]) << (8 * i);
+  return v;
+}
+
+// False when a directory of the file claims more entries than any image
+// needs. Directories past the data or a broken chain are left to libtiff,
+// which reports them.
+bool DirectoriesHaveSaneSizes(const TTIFFReadFile& file) {
+  const std::uint8_t* d = file.Data;
+  const std::size_t size = file.Size;
+  if (!d || size < 8 || !((d[0] == 'I' && d[1] == 'I') || (d[0] == 'M' && d[1] == 'M'))) return true;
+  const bool be = d[0] == 'M';
+  const std::uint64_t version = ReadTiffUnsigned(d + 2, 2, be);
+  const bool big = version == 43;
+  if (!big && version != 42) return true;
+  if (big && size < 16) return true;
+  const int countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12, offsetBytes = big ? 8 : 4;
+  std::uint64_t at = ReadTiffUnsigned(d + (big ? 8 : 4), offsetBytes, be);
+  // A chain that loops or runs long ends the walk: libtiff stops there too.
+  for (int directories = 0; directories < 0xFFFF && at >= 8 && at + countBytes <= size; ++directories) {
+    const std::uint64_t count = ReadTiffUnsigned(d + at, countBytes, be);
+    if (count > kMaxDirectoryEntries) return false;
+    const std::uint64_t next = at + countBytes + count * entryBytes;
+    if (next + offsetBytes > size) break;
+    const std::uint64_t following = ReadTiffUnsigned(d + next, offsetBytes, be);
+    if (following <= at) break;
+    at = following;
+  }
+  return true;
+}
+
+}  // namespace
+
 TIFF* OpenTIFFForReading(TTIFFReadFile& file, const char* name) {
+  if (!DirectoriesHaveSaneSizes(file)) return nullptr;
   TIFFOpenOptions* opts = MakeOptions();
   if (!opts) return nullptr;
   TIFF* tif = TIFFClientOpenExt(name, "r", &file, ReadProc, NoWriteProc, ReadSeekProc, CloseProc,

@@ -305,3 +305,41 @@ TEST(TiffDecoder, ResolutionRatioOutsideAnyIntegerKeepsThePageSize) {
 
 }  // namespace
 }  // namespace tiff_decoder_test
+
+namespace tiff_decoder_test {
+namespace {
+
+// A directory of thousands of made-up tags (libtiff's work grows with the
+// square of their number) is refused as damage; a directory of a hundred
+// still opens.
+TEST(TiffDecoder, DirectoryOfThousandsOfEntriesIsRefused) {
+  for (std::uint32_t extra : {100u, 6000u}) {
+    Bytes b = BilevelTiffWithResolution(204.0f, 98.0f);
+    // The directory at offset 8: raise its count and put unknown tags,
+    // in ascending order, after the known ones.
+    const std::uint32_t known = b[8] | b[9] << 8;
+    const std::size_t entriesEnd = 10 + known * 12;
+    Bytes tags;
+    for (std::uint32_t i = 0; i < extra; ++i) {
+      const std::uint32_t tag = 40000 + i;
+      const std::uint8_t e[12] = {static_cast<std::uint8_t>(tag), static_cast<std::uint8_t>(tag >> 8), 3, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+      tags.insert(tags.end(), e, e + 12);
+    }
+    b.insert(b.begin() + static_cast<std::ptrdiff_t>(entriesEnd), tags.begin(), tags.end());
+    const std::uint32_t count = known + extra;
+    b[8] = static_cast<std::uint8_t>(count);
+    b[9] = static_cast<std::uint8_t>(count >> 8);
+    // The strip moved with the inserted entries.
+    const std::uint32_t stripAt = static_cast<std::uint32_t>(b.size() - 2);
+    for (std::size_t e = 10; e < 10 + known * 12; e += 12) {
+      if ((b[e] | b[e + 1] << 8) != 273) continue;
+      for (int k = 0; k < 4; ++k) b[e + 8 + k] = static_cast<std::uint8_t>(stripAt >> (8 * k));
+    }
+    CByteSource src(b.data(), b.size());
+    CTIFDecoder dec;
+    EXPECT_EQ(dec.ReadHeader(src, 1), extra > 1024 ? ImgErr::ReadingImage : 0) << extra;
+  }
+}
+
+}  // namespace
+}  // namespace tiff_decoder_test

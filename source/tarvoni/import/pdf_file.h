@@ -38,6 +38,7 @@ class CPDF;
 class CPDFActionList;
 class CPDFArticle;
 class CPDFBaseAnnot;
+class CPDFAssociatedFiles;
 class CPDFStructElem;
 class CPDFStructTreeRoot;
 class CPDFBaseField;
@@ -443,6 +444,8 @@ class CPDFFile : public CPDFFileParser {
                         CPDFTemplate* content, int depth);
   // The root's role and class maps and its further entries, and /MarkInfo.
   void ImportStructRootEntries(CPDFParsedDict& dict, CPDFStructTreeRoot& root, bool fresh);
+  // An /AF array of an element or of /MarkInfo into the files.
+  void ImportStructFiles(CPDFParsedObj* node, CPDFAssociatedFiles& files);
 
   // The FDF reader merges a file through the same readers as an import.
   friend class CFDFFile;

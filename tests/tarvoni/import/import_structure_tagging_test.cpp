@@ -12,19 +12,17 @@
 #include <vector>
 
 #include "import_fixture.h"
+#include "tagged_source.h"
 #include "script_facts.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/navigation/structure/pdf_struct_tree.h"
-#include "tarvoni/reader/reader_test_support.h"
 #include "test_requirements.h"
 
 namespace import_structure_tagging_test {
 
 using namespace Tarvoni;
 using engineobj_test::RunTool;
-using ReaderTest::MakePdf;
-using ReaderTest::TObject;
 using script_facts::Quote;
 
 namespace {
@@ -63,28 +61,7 @@ bool InOrder(const std::string& tree, const std::vector<std::string>& texts) {
   return true;
 }
 
-// A tagged page with a heading and a link element holding marked content
-// and its link annotation; the file's parent tree uses keys 0 to 2.
-std::string TaggedPage() {
-  const std::vector<TObject> objects = {
-      {1, "<< /Type /Catalog /Pages 2 0 R /MarkInfo << /Marked true >> /StructTreeRoot 20 0 R >>"},
-      {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
-      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R /StructParents 0 >>"},
-      {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R /StructParents 2 "
-          "/Annots [40 0 R] >>"},
-      {5, import_fixture::Stream("", "/H1 << /MCID 0 >> BDC 0 0 1 rg 10 10 50 50 re f EMC")},
-      {6, import_fixture::Stream("", "/Link << /MCID 0 >> BDC 1 0 0 rg 10 10 50 50 re f EMC")},
-      {20, "<< /Type /StructTreeRoot /K 21 0 R /ParentTree 30 0 R /ParentTreeNextKey 3 "
-           "/RoleMap << /Chapter /Sect >> /IDTree << /Names [(head) 22 0 R] >> >>"},
-      {21, "<< /Type /StructElem /S /Document /P 20 0 R /K [22 0 R 23 0 R] >>"},
-      {22, "<< /Type /StructElem /S /H1 /P 21 0 R /Pg 3 0 R /K 0 /ID (head) >>"},
-      {23, "<< /Type /StructElem /S /Link /P 21 0 R /Pg 4 0 R /K [0 << /Type /OBJR /Obj 40 0 R >>] >>"},
-      {30, "<< /Nums [0 [22 0 R] 1 23 0 R 2 [23 0 R]] >>"},
-      {40, "<< /Type /Annot /Subtype /Link /Rect [10 10 60 60] /StructParent 1 /Border [0 0 0] "
-           "/A << /S /URI /URI (https://example.com/) >> >>"},
-  };
-  return MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n");
-}
+using tagged_source::TaggedDocument;
 
 class ImportTagging : public import_fixture::ImportDocumentTest {
  protected:
@@ -132,7 +109,7 @@ class ImportTagging : public import_fixture::ImportDocumentTest {
 // are written into the imported tree, and the new annotations hold keys of
 // their own that lead back to their elements.
 TEST_F(ImportTagging, NewTagsAndAnnotationsJoinAnImportedTree) {
-  const std::string source = Source("page_source.pdf", TaggedPage());
+  const std::string source = Source("page_source.pdf", TaggedDocument());
   const std::string output = Create("page.pdf");
   ImportFile(source);
   AddTaggedContent(1);
@@ -144,8 +121,9 @@ TEST_F(ImportTagging, NewTagsAndAnnotationsJoinAnImportedTree) {
   // The imported keys stay; the new page's key and the four new annotation
   // keys come after them.
   EXPECT_NE(facts.find("structparents 0 2 3\n"), std::string::npos) << facts;
-  EXPECT_NE(facts.find("types /Document /H1 /Link /P /H1 /P /Annot /Link /Form\n"), std::string::npos) << facts;
-  EXPECT_NE(facts.find("rolemap {\"/Chapter\": \"/Sect\"}\n"), std::string::npos) << facts;
+  EXPECT_NE(facts.find("types /Document /Heading /Link /P /H1 /P /Annot /Link /Form\n"), std::string::npos)
+      << facts;
+  EXPECT_NE(facts.find("rolemap {\"/Heading\": \"/H1\"}\nclassmap /Wide\n"), std::string::npos) << facts;
   EXPECT_NE(facts.find("ids u:head\n"), std::string::npos) << facts;
   // The link of the file keeps its key; the note (its pop-up has none), the
   // new link and the field follow the new page's key.
@@ -191,10 +169,51 @@ TEST_F(ImportTagging, ACorpusFileTakesNewTaggedContent) {
       << tree;
 }
 
+// Pages imported as forms drawn on the document's pages: the elements'
+// marked content lies in the forms (/Stm), each form has its key.
+TEST_F(ImportTagging, PagesImportedAsFormsKeepTheirTags) {
+  const std::string source = Source("forms_source.pdf", TaggedDocument());
+  pdf->SetImportFlags(import_fixture::kImportAll & ~0x80000000u);
+  const std::string output = Create("forms.pdf");
+  ImportFile(source);
+  AddTaggedContent(1);
+  Close(output);
+  const TCheck check = CheckTree(output);
+  EXPECT_EQ(check.Faults, "");
+  EXPECT_EQ(check.Elements, 3 + 1 + 5);
+  const std::string tree = StructText(output);
+  EXPECT_TRUE(InOrder(tree, {"Added to an imported page", "New chapter heading"})) << tree;
+  EXPECT_NE(engineobj_test::ReadFile(output).find("/Type/MCR/MCID 0"), std::string::npos);
+}
+
+// Damage in the tree: a parent tree whose node lists itself, marked content
+// claimed twice or with an absurd identifier. The import reads each once,
+// leaves out what leads nowhere and writes a consistent tree.
+TEST_F(ImportTagging, DamagedTreesImportConsistently) {
+  const struct {
+    const char* name;
+    std::string parentTree;
+    std::string headingKids;
+  } cases[] = {
+      {"loop", "<< /Kids [30 0 R 30 0 R] /Nums [0 [22 0 R] 1 23 0 R 2 [23 0 R]] >>", "0"},
+      {"claimed_twice", "<< /Nums [0 [22 0 R] 1 23 0 R 2 [23 0 R]] >>", "[0 0 << /Type /MCR /MCID 0 /Pg 4 0 R >>]"},
+      {"huge_mcid", "<< /Nums [0 [22 0 R] 1 23 0 R 2 [23 0 R]] >>", "[0 2147483647 -4]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = Source(std::string(c.name) + "_source.pdf", TaggedDocument("[22 0 R 23 0 R]", c.parentTree, c.headingKids));
+    const std::string output = Create(std::string(c.name) + ".pdf");
+    ImportFile(source);
+    Close(output);
+    EXPECT_EQ(CheckTree(output).Faults, "");
+    EXPECT_NE(Facts(output).find("types /Document /Heading /Link\n"), std::string::npos) << Facts(output);
+  }
+}
+
 // Deleting the imported link, a new annotation, a new field and a page
 // keeps the tree: nothing leads to what is gone, the rest stays tagged.
 TEST_F(ImportTagging, DeletingAnnotationsFieldsAndPagesKeepsTheTree) {
-  const std::string source = Source("delete_source.pdf", TaggedPage());
+  const std::string source = Source("delete_source.pdf", TaggedDocument());
   const std::string output = Create("delete.pdf");
   ImportFile(source);
   AddTaggedContent(2);

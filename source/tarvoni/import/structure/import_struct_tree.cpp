@@ -238,18 +238,22 @@ void CPDFFile::ImportStructElem(TStructImport& state, CPDFParsedObj* node, CPDFS
     if (state.IDs.insert(text).second) element.ID = std::move(text);
     else Warn(__LINE__, "A structure element ID is used already, the element is kept without it!", -1);
   }
-  if (CPDFParsedArray* files = AsArray(Target(FindKey(dict->First, "/AF", 3), false))) {
-    for (CPDFParsedObj* file = files->First; file; file = file->Next) {
-      try {
-        if (IPDFFileSpec* spec = ImportFileSpec(file)) element.AssociatedFiles.Add(spec);
-      } catch (const DOCDRV::CDrvException& e) {
-        if (IsFatalError(e.Code())) throw;
-        Warn(__LINE__, "An associated file of a structure element cannot be read, it is left out!", -1);
-      }
-    }
-  }
+  ImportStructFiles(FindKey(dict->First, "/AF", 3), element.AssociatedFiles);
   state.ToCopy.emplace_back(&element, dict);
   ImportStructKids(state, FindKey(dict->First, "/K", 2), element, page, content, depth);
+}
+
+void CPDFFile::ImportStructFiles(CPDFParsedObj* node, CPDFAssociatedFiles& files) {
+  CPDFParsedArray* array = AsArray(Target(node, false));
+  if (!array) return;
+  for (CPDFParsedObj* file = array->First; file; file = file->Next) {
+    try {
+      if (IPDFFileSpec* spec = ImportFileSpec(file)) files.Add(spec);
+    } catch (const DOCDRV::CDrvException& e) {
+      if (IsFatalError(e.Code())) throw;
+      Warn(__LINE__, "An associated file in the structure tree cannot be read, it is left out!", -1);
+    }
+  }
 }
 
 void CPDFFile::ImportStructRootEntries(CPDFParsedDict& dict, CPDFStructTreeRoot& root, bool fresh) {
@@ -287,16 +291,7 @@ void CPDFFile::ImportStructRootEntries(CPDFParsedDict& dict, CPDFStructTreeRoot&
     info.Suspects = (!fresh && info.Suspects) || AsBool(Target(FindKey(mark->First, "/Suspects", 9), false), false);
     info.UserProperties =
         (!fresh && info.UserProperties) || AsBool(Target(FindKey(mark->First, "/UserProperties", 15), false), false);
-    if (CPDFParsedArray* files = AsArray(Target(FindKey(mark->First, "/AF", 3), false))) {
-      for (CPDFParsedObj* file = files->First; file; file = file->Next) {
-        try {
-          if (IPDFFileSpec* spec = ImportFileSpec(file)) info.AssociatedFiles.Add(spec);
-        } catch (const DOCDRV::CDrvException& ex) {
-          if (IsFatalError(ex.Code())) throw;
-          Warn(__LINE__, "An associated file of the mark information cannot be read, it is left out!", -1);
-        }
-      }
-    }
+    ImportStructFiles(FindKey(mark->First, "/AF", 3), info.AssociatedFiles);
   } else if (fresh) {
     root.MarkInfo.Marked = false;
   }
@@ -328,9 +323,10 @@ void CPDFFile::ImportStructTree() {
     }
     // The arrays of the file's parent tree by key, for their lengths:
     // marked content listed there is not taken by new tags.
+    std::unordered_set<const CPDFParsedDict*> visited;  // a node listed twice, or in a loop, is read once
     std::function<void(CPDFParsedObj*, int)> readLengths = [&](CPDFParsedObj* node, int depth) {
       CPDFParsedDict* tree = AsDict(Target(node, false));
-      if (!tree || depth > MAX_TREE_DEPTH) return;
+      if (!tree || depth > MAX_TREE_DEPTH || !visited.insert(tree).second) return;
       if (CPDFParsedArray* nums = AsArray(Target(FindKey(tree->First, "/Nums", 5), false))) {
         for (CPDFParsedObj* key = nums->First; key && key->Next; key = key->Next->Next) {
           CPDFParsedArray* value = AsArray(Target(key->Next, false));

@@ -41,9 +41,9 @@ constexpr std::int32_t kMaxMCID = 1 << 20;
 constexpr std::int64_t kMaxKey = 1 << 30;
 
 // The element keys the import reads itself; every other key of an element
-// is copied as it is.
+// (its /Type too, written when the file has it) is copied as it is.
 bool IsElementKey(const CPDFParsedObj* e, bool knownType) {
-  return KeyIs(e, "/Type") || KeyIs(e, "/P") || KeyIs(e, "/Pg") || KeyIs(e, "/K") || KeyIs(e, "/ID") ||
+  return KeyIs(e, "/P") || KeyIs(e, "/Pg") || KeyIs(e, "/K") || KeyIs(e, "/ID") ||
          KeyIs(e, "/AF") || (knownType && KeyIs(e, "/S"));
 }
 

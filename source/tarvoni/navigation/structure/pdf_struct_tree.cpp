@@ -44,7 +44,7 @@ void CPDFStructElem::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   SetWritten();
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
-  if (!Kids.empty() || Imported) Put(out, "/Type/StructElem");
+  if (!Kids.empty() && !Imported) Put(out, "/Type/StructElem");
   pdf.WriteExtraKeys(this, out, number);
   if (Alt) pdf.WriteStringKey(out, "/Alt", *Alt, number);
   if (E) pdf.WriteStringKey(out, "/E", *E, number);

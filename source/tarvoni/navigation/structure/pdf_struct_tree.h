@@ -70,8 +70,8 @@ class CPDFStructElem : public CPDFNumberTreeValue {
   std::vector<TStructKid> Kids;
   CPDFStructTreeRoot* Root = nullptr;
   CPDFAssociatedFiles AssociatedFiles;    // /AF
-  // Read from a file: writes /Type always, and a structure type outside
-  // the table (Type -1) is among its extra keys.
+  // Read from a file: its /Type, and a structure type outside the table
+  // (Type -1), are among its extra keys.
   bool Imported = false;
 
   // The element holds marked content or objects of the content, its own

@@ -50,43 +50,47 @@ void CPDFStructElem::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (E) pdf.WriteStringKey(out, "/E", *E, number);
   if (!ID.empty()) pdf.WriteLiteralKey(out, "/ID", ID.data(), static_cast<std::uint32_t>(ID.size()), number);
   AssociatedFiles.WriteKey(out);
-  if (Kids.empty()) {
-    if (MCID >= 0) PutF(out, "/K %d", MCID);
-  } else {
-    // The element's own content comes before the elements opened inside it.
-    Put(out, "/K[");
+  const CPDFTemplate* ownPage = Page;
+  // A kid whose target is not written (a deleted annotation, content of a
+  // page left out) is not written either.
+  auto writable = [](const TStructKid& kid) {
+    if (kid.Element) return HasObjectNumber(kid.Element);
+    if (kid.Annot) return HasObjectNumber(kid.Annot);
+    return kid.MCID >= 0 && HasObjectNumber(kid.Content);
+  };
+  const std::size_t count =
+      (MCID >= 0 ? 1u : 0u) + static_cast<std::size_t>(std::count_if(Kids.begin(), Kids.end(), writable));
+  if (count > 0) {
+    // One kid stands alone; the element's own content comes before the
+    // elements opened inside it.
+    Put(out, count > 1 ? "/K[" : "/K ");
     bool first = true;
     if (MCID >= 0) {
       PutF(out, "%d", MCID);
       first = false;
     }
-    const CPDFTemplate* ownPage = Page;
     for (const TStructKid& kid : Kids) {
+      if (!writable(kid)) continue;
+      if (!first) Put(out, " ");
+      first = false;
       if (kid.Element) {
-        if (!HasObjectNumber(kid.Element)) continue;
-        PutF(out, first ? "%R" : " %R", kid.Element->GetObjNum(), 0);
+        PutF(out, "%R", kid.Element->GetObjNum(), 0);
       } else if (kid.Annot) {
-        // A deleted annotation is not written, nor is its reference.
-        if (!HasObjectNumber(kid.Annot)) continue;
-        PutF(out, first ? "<</Type/OBJR/Obj %R" : " <</Type/OBJR/Obj %R", kid.Annot->GetObjNum(), 0);
+        PutF(out, "<</Type/OBJR/Obj %R", kid.Annot->GetObjNum(), 0);
         const CPDFPage* page = kid.Page ? kid.Page : Page;
         if (HasObjectNumber(page)) PutF(out, "/Pg %R", page->GetObjNum(), 0);
         Put(out, ">>");
+      } else if (kid.Content == ownPage && HasObjectNumber(ownPage)) {
+        PutF(out, "%d", kid.MCID);
       } else {
-        if (kid.MCID < 0 || !HasObjectNumber(kid.Content)) continue;
-        if (kid.Content == ownPage && HasObjectNumber(ownPage)) {
-          PutF(out, first ? "%d" : " %d", kid.MCID);
-        } else {
-          // Content on another page, or in a form XObject.
-          PutF(out, first ? "<</Type/MCR/MCID %d" : " <</Type/MCR/MCID %d", kid.MCID);
-          if (HasObjectNumber(kid.Page) && kid.Page != ownPage) PutF(out, "/Pg %R", kid.Page->GetObjNum(), 0);
-          if (kid.Content != kid.Page) PutF(out, "/Stm %R", kid.Content->GetObjNum(), 0);
-          Put(out, ">>");
-        }
+        // Content on another page, or in a form XObject.
+        PutF(out, "<</Type/MCR/MCID %d", kid.MCID);
+        if (HasObjectNumber(kid.Page) && kid.Page != ownPage) PutF(out, "/Pg %R", kid.Page->GetObjNum(), 0);
+        if (kid.Content != kid.Page) PutF(out, "/Stm %R", kid.Content->GetObjNum(), 0);
+        Put(out, ">>");
       }
-      first = false;
     }
-    Put(out, "]");
+    if (count > 1) Put(out, "]");
   }
   if (Lang) pdf.WriteStringKey(out, "/Lang", *Lang, number);
   if (Parent) PutF(out, "/P %R", Parent->GetObjNum(), 0);

@@ -38,6 +38,9 @@ class CPDF;
 class CPDFActionList;
 class CPDFArticle;
 class CPDFBaseAnnot;
+class CPDFAssociatedFiles;
+class CPDFStructElem;
+class CPDFStructTreeRoot;
 class CPDFBaseField;
 class CPDFSigField;
 class CPDFSigFieldSeed;
@@ -381,14 +384,15 @@ class CPDFFile : public CPDFFileParser {
   void ImportViewports(CPDFParsedObj* node, CPDFPage& page);
 
   // ---- Structure tree ------------------------------------------------------
-  // The catalog's /StructTreeRoot (under ifStructureTree) as the document's
-  // structure tree: the elements are copied as they are, pages become the
-  // document pages they were imported into. A document holds one tree: a
-  // second tagged file removes it. A tree that cannot be copied is left out
-  // with a log entry. Part of ImportCatalog.
+  // The catalog's /StructTreeRoot (under ifStructureTree) joins the
+  // document's structure tree: its elements become engine elements under
+  // the root, their marked content and object references lead to the pages,
+  // forms and annotations they were imported into, and the parent tree is
+  // built anew from them, under the file's keys moved past the keys the
+  // document uses (fresh keys where those collide). Role and class maps
+  // merge, names mapped before win. Part of ImportCatalog.
   void ImportStructTree();
-  // Whether the file's structure tree is to come along, so that pages keep
-  // their /StructParents numbers.
+  // Whether the file's structure tree is to come along.
   bool WantsStructTree() const noexcept { return m_StructTreeRoot && (ImportFlags & ifStructureTree); }
 
   // ---- Fonts ---------------------------------------------------------------
@@ -428,6 +432,21 @@ class CPDFFile : public CPDFFileParser {
   std::int32_t SharedDuplicates() const noexcept { return m_SharedDuplicates; }
 
  private:
+  // ---- Structure tree (import/structure) -----------------------------------
+  struct TStructImport;
+  // One element (a reference or a dictionary) as an engine element inside
+  // the parent (null: the root); `page`/`content` are those its kids inherit.
+  void ImportStructElem(TStructImport& state, CPDFParsedObj* node, CPDFStructElem* parent, CPDFPage* page,
+                        CPDFTemplate* content, int depth);
+  // The /K value of an element: MCIDs, marked-content and object
+  // references, and the elements inside it.
+  void ImportStructKids(TStructImport& state, CPDFParsedObj* node, CPDFStructElem& parent, CPDFPage* page,
+                        CPDFTemplate* content, int depth);
+  // The root's role and class maps and its further entries, and /MarkInfo.
+  void ImportStructRootEntries(CPDFParsedDict& dict, CPDFStructTreeRoot& root, bool fresh);
+  // An /AF array of an element or of /MarkInfo into the files.
+  void ImportStructFiles(CPDFParsedObj* node, CPDFAssociatedFiles& files);
+
   // The FDF reader merges a file through the same readers as an import.
   friend class CFDFFile;
   // Annotations of FDF data name their page by number (/Page), which is no

@@ -386,15 +386,9 @@ CPDFTemplate* CPDFFile::ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, i
     form->SetMatrix(values);
   }
   for (CPDFParsedObj* e = stream->First; e; e = e->Next) {
-    if ((KeyIs(e, "/StructParents") || KeyIs(e, "/StructParent")) && WantsStructTree()) {
-      CPDFParsedObj* key = Target(e, false);
-      if (key && key->Type() == potInteger) {
-        const std::int32_t value = static_cast<CPDFParsedInt*>(key)->Value;
-        if (KeyIs(e, "/StructParent")) form->SetStructParent(value);
-        else form->SetStructParents(value);
-      }
-      continue;
-    }
+    // Keys into the file's parent tree: the structure tree import gives
+    // the form the keys of the document's tree that lead to its elements.
+    if (KeyIs(e, "/StructParents") || KeyIs(e, "/StructParent")) continue;
     if (IsHandledPageKey(e) || KeyIs(e, "/Name")) continue;
     if (KeyIs(e, "/Group")) {
       if (auto* group = static_cast<CPDFGroup*>(ImportTypedObject(e, CPDFGroup::kTypeCode, depth))) {
@@ -510,13 +504,10 @@ void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPa
   }
   if (asPage) target.SetRotation(GetPageRotation(page));
   for (CPDFParsedObj* e = page.Dict->First; e; e = e->Next) {
-    // The page's key into the parent tree of the file's structure tree,
-    // which comes along with the catalog.
-    if (KeyIs(e, "/StructParents") && WantsStructTree()) {
-      CPDFParsedObj* key = Target(e, false);
-      if (key && key->Type() == potInteger) target.SetStructParents(static_cast<CPDFParsedInt*>(key)->Value);
-      continue;
-    }
+    // The page's key into the parent tree of the file's structure tree: the
+    // structure tree import, with the catalog, gives the page its key in the
+    // document's tree.
+    if (KeyIs(e, "/StructParents")) continue;
     if (IsHandledPageKey(e)) continue;
     if (KeyIs(e, "/Trans") && !(ImportFlags & ifTransition)) continue;
     // The page writes its tab order itself (the structure order when the

@@ -1,6 +1,7 @@
 // Tagged content and article threads: structure elements opened and closed
-// in page content, the structure tree poppler reads back, the parent tree,
-// threads with their beads, and what deleting and exchanging pages leaves.
+// in page content, the structure tree poppler reads back, the parent tree
+// (every file checked by struct_tree_check.py), threads with their beads,
+// and what deleting and exchanging pages leaves.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -47,10 +48,14 @@ class Tagged : public ::testing::Test {
     ASSERT_EQ(pdf.CloseTag(), 0) << pdf.GetErrorMessage();
   }
   void EndPage() { ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0) << pdf.GetErrorMessage(); }
+  // Every file written passes qpdf's check and the structure-tree checker.
   void Close() {
     ASSERT_EQ(pdf.CloseFile(), 0) << pdf.GetErrorMessage();
     std::string out;
     EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+    const std::string check =
+        RunTool("/usr/bin/python3 '" TARVONI_TESTS_DIR "/tarvoni/api/struct_tree_check.py' '" + path + "' 2>&1");
+    EXPECT_EQ(check.substr(0, check.rfind("elements ")), "") << check;
   }
   std::string Struct() { return RunTool("pdfinfo -struct-text '" + path + "'"); }
 

@@ -1,29 +1,29 @@
 // The structure tree (tags) of import files comes along with the catalog:
-// qpdf reads the same elements, types, pages, parent tree, role and class
-// maps in source and output, poppler calls the output tagged, page ranges
-// keep no link to pages left out, and a second tagged file or hostile
-// trees import with log entries.
+// qpdf reads the same elements, types, pages, role and class maps in source
+// and output (and the same parent tree where the source's is sound), the
+// structure-tree checker finds the output consistent, poppler calls it
+// tagged, page ranges keep no link to pages left out, a second tagged file
+// joins the tree and hostile trees import once.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "import_fixture.h"
+#include "tagged_source.h"
 #include "script_facts.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
-#include "tarvoni/reader/reader_test_support.h"
 #include "test_requirements.h"
 
 namespace import_structure_test {
 
 using namespace Tarvoni;
 using engineobj_test::RunTool;
-using ReaderTest::MakePdf;
-using ReaderTest::TObject;
 
 namespace {
 
@@ -35,8 +35,36 @@ std::map<std::string, std::string> StructureFacts(const std::vector<std::string>
   return script_facts::FactsByFile(TARVONI_QPDF_STRUCTURE, script_facts::ListFileOfTest("structure_"), files);
 }
 
-std::string Stream(const std::string& data) {
-  return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+// The fault lines of the structure-tree checker (pikepdf), without its count.
+std::string TreeFaults(const std::string& file) {
+  const std::string out =
+      RunTool("/usr/bin/python3 " TARVONI_TESTS_DIR "/tarvoni/api/struct_tree_check.py " + Quote(file) + " 2>&1");
+  return out.substr(0, out.rfind("elements "));
+}
+
+// The facts that describe the tree's content; the numbers of the parent
+// tree are built anew by the import (the checker checks them).
+std::string ContentFacts(const std::string& facts) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < facts.size()) {
+    std::size_t end = facts.find('\n', at);
+    if (end == std::string::npos) end = facts.size();
+    const std::string line = facts.substr(at, end - at);
+    if (line.rfind("parents", 0) != 0 && line.rfind("structparents", 0) != 0 && line.rfind("annots", 0) != 0 &&
+        line.rfind("ids", 0) != 0)
+      out += line + "\n";
+    at = end + 1;
+  }
+  return out;
+}
+
+// The words after the name on the facts' line of that name.
+std::string Line(const std::string& facts, const std::string& name) {
+  const std::size_t at = facts.find("\n" + name + " ");
+  if (at == std::string::npos) return std::string();
+  const std::size_t from = at + name.size() + 2;
+  return facts.substr(from, facts.find('\n', from) - from);
 }
 
 bool Tagged(const std::string& file) {
@@ -44,31 +72,7 @@ bool Tagged(const std::string& file) {
   return info.find("Tagged:          yes") != std::string::npos;
 }
 
-// Two tagged pages: a heading on the first, a link element on the second
-// that holds marked content and the link annotation; a role map, a class
-// map, an ID tree and a parent tree. `kids` replaces the document
-// element's kids (for loops).
-std::string TaggedDocument(const std::string& kids = "[22 0 R 23 0 R]") {
-  const std::vector<TObject> objects = {
-      {1, "<< /Type /Catalog /Pages 2 0 R /MarkInfo << /Marked true >> /StructTreeRoot 20 0 R >>"},
-      {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
-      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R /StructParents 0 >>"},
-      {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R /StructParents 2 "
-          "/Annots [40 0 R] >>"},
-      {5, Stream("/Heading << /MCID 0 >> BDC 0 0 1 rg 10 10 50 50 re f EMC")},
-      {6, Stream("/Link << /MCID 0 >> BDC 1 0 0 rg 10 10 50 50 re f EMC")},
-      {20, "<< /Type /StructTreeRoot /K 21 0 R /ParentTree 30 0 R /ParentTreeNextKey 3 "
-           "/RoleMap << /Heading /H1 >> /ClassMap << /Wide << /O /Layout /Width 100 >> >> "
-           "/IDTree << /Names [(head) 22 0 R] >> >>"},
-      {21, "<< /Type /StructElem /S /Document /P 20 0 R /K " + kids + " >>"},
-      {22, "<< /Type /StructElem /S /Heading /P 21 0 R /Pg 3 0 R /K 0 /ID (head) /C /Wide >>"},
-      {23, "<< /Type /StructElem /S /Link /P 21 0 R /Pg 4 0 R /K [0 << /Type /OBJR /Obj 40 0 R >>] >>"},
-      {30, "<< /Nums [0 [22 0 R] 1 23 0 R 2 [23 0 R]] >>"},
-      {40, "<< /Type /Annot /Subtype /Link /Rect [10 10 60 60] /StructParent 1 /Border [0 0 0] "
-           "/A << /S /URI /URI (https://example.com/) >> >>"},
-  };
-  return MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n");
-}
+using tagged_source::TaggedDocument;
 
 class ImportStructure : public import_fixture::ImportDocumentTest {
  protected:
@@ -104,17 +108,18 @@ TEST_F(ImportStructure, APageLeftOutIsNoTargetOfTheTree) {
   EXPECT_NE(f.find("types /Document /Heading /Link\npages 0 0 1\n"), std::string::npos) << f;
 }
 
-TEST_F(ImportStructure, FlagsAndASecondTaggedFileDecideWhetherATreeIsWritten) {
+TEST_F(ImportStructure, FlagsDecideWhetherATreeIsWrittenAndASecondFileJoinsIt) {
   const std::string source = Source("flags_source.pdf", TaggedDocument());
   const struct {
     const char* name;
     std::uint32_t flags;
     int files;
-    bool tagged;
+    const char* elements;  // the facts' element count, null for no tree
   } cases[] = {
-      {"without_flag.pdf", import_fixture::kImportAll & ~kStructureTree, 1, false},
-      {"one_file.pdf", import_fixture::kImportAll, 1, true},
-      {"two_files.pdf", import_fixture::kImportAll, 2, false},
+      {"without_flag.pdf", import_fixture::kImportAll & ~kStructureTree, 1, nullptr},
+      {"one_file.pdf", import_fixture::kImportAll, 1, "elements 3\n"},
+      // One tree holds both files' elements, under keys that do not collide.
+      {"two_files.pdf", import_fixture::kImportAll, 2, "elements 6\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -126,11 +131,17 @@ TEST_F(ImportStructure, FlagsAndASecondTaggedFileDecideWhetherATreeIsWritten) {
       pdf->CloseImportFile();
     }
     Close(output);
-    EXPECT_EQ(Tagged(output), c.tagged);
+    EXPECT_EQ(Tagged(output), c.elements != nullptr);
     const std::string f = StructureFacts({output}).at(output);
-    EXPECT_EQ(f.find("elements") != std::string::npos, c.tagged) << f;
+    if (c.elements) {
+      EXPECT_NE(f.find(c.elements), std::string::npos) << f;
+    } else {
+      EXPECT_EQ(f.find("elements"), std::string::npos) << f;
+    }
+    EXPECT_EQ(TreeFaults(output), "");
   }
-  EXPECT_TRUE(Logged("The document has a structure tree already, a second one removes it!"));
+  const std::string two = StructureFacts({Path("two_files.pdf")}).at(Path("two_files.pdf"));
+  EXPECT_NE(two.find("parents 0 1 2 3 4 5\nstructparents 0 2 3 5\nannots 1 4\n"), std::string::npos) << two;
 }
 
 TEST_F(ImportStructure, LoopsInTheTreeAreCopiedOnce) {
@@ -167,7 +178,19 @@ TEST_F(ImportStructure, CorpusTaggedFilesKeepTheirTrees) {
     EXPECT_GT(pdf->ImportPDFFile(1, 1.0, 1.0), 0);
     Close(output);
     pdf->CloseImportFile();
-    EXPECT_EQ(StructureFacts({output})[output], expected.at(source));
+    const std::string got = StructureFacts({output})[output];
+    EXPECT_EQ(ContentFacts(got), ContentFacts(expected.at(source)));
+    // Every ID of the source's ID tree is in the output's.
+    std::istringstream sourceIDs(Line(expected.at(source), "ids"));
+    const std::string outputIDs = " " + Line(got, "ids") + " ";
+    for (std::string id; sourceIDs >> id;) EXPECT_NE(outputIDs.find(" " + id + " "), std::string::npos) << id;
+    // The import adds no fault to the tree: what the checker finds in the
+    // output it finds in the source (pdfium-tagged_table.pdf marks content
+    // that none of its elements holds).
+    std::istringstream faults(TreeFaults(output));
+    const std::string sourceFaults = TreeFaults(source);
+    for (std::string fault; std::getline(faults, fault);)
+      EXPECT_NE(sourceFaults.find(fault + "\n"), std::string::npos) << fault;
     EXPECT_EQ(Tagged(output), Tagged(source));
     ++compared;
   }

@@ -19,6 +19,7 @@
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/navigation/pdf_3d_view_action.h"
 #include "tarvoni/navigation/pdf_rich_media_action.h"
+#include "tarvoni/navigation/structure/pdf_struct_tree.h"
 
 namespace Tarvoni {
 
@@ -391,7 +392,12 @@ void CPDF::DeleteAnnotObject(CPDFBaseAnnot& first, std::int32_t) {
     CPDFBaseAnnot& annot = *pending.back();
     pending.pop_back();
     annot.ClearUsed();
-    if (annot.StructParent >= 0) DropStructureTree();
+    // The tree lets the annotation go and stays: a tagged document keeps
+    // its tags when an annotation is deleted.
+    if (annot.StructParent >= 0) {
+      if (m_Doc->StructTree) m_Doc->StructTree->ForgetAnnot(&annot);
+      annot.StructParent = -1;
+    }
     // Actions aimed at the annotation (views to switch to, commands to run)
     // have nothing left to act on; written without their target they would
     // be invalid, so they go with it.

@@ -18,7 +18,13 @@ void CPDF::DeleteFieldObject(CPDFBaseField& field) {
     return;
   }
   field.ClearUsed();
-  DropStructureTree();
+  // The tree lets the field's widgets go and stays: a tagged document keeps
+  // its tags when a field is deleted.
+  CPDFStructTreeRoot* tree = m_Doc ? m_Doc->StructTree.get() : nullptr;
+  if (tree) {
+    tree->ForgetAnnot(&field);
+    for (CPDFBaseField* kid : field.Kids) tree->ForgetAnnot(kid);
+  }
   if (field.FieldType == ftSignature) form.RecomputeSigField();
   if (CPDFBaseField* parent = field.Parent) {
     auto& kids = parent->Kids;
@@ -49,7 +55,6 @@ std::int32_t CPDF::DeleteFieldEx(const char* name) {
   if (handle == -1) return SetError(handle, "DeleteFieldEx");
   if (handle < 0) return handle;
   return FieldCall("DeleteFieldEx", [&]() {
-    DropStructureTree();
     DeleteFieldObject(CheckedField(handle));
     return 0;
   });

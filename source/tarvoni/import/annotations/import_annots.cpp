@@ -212,13 +212,10 @@ bool CPDFFile::ImportCommonAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
   } else if (KeyIs(e, "/OC")) {
     annot.OC = ImportOCGOrOCMD(nullptr, 0, e);
     if (!annot.OC) return false;
-  } else if (KeyIs(e, "/StructParent") && WantsStructTree()) {
-    // Written only while the document keeps the file's structure tree.
-    CPDFParsedObj* key = Target(e, false);
-    if (key && key->Type() == potInteger) annot.StructParent = static_cast<CPDFParsedInt*>(key)->Value;
   } else if (KeyIs(e, "/StructParent") || KeyIs(e, "/P") || KeyIs(e, "/Subtype") || KeyIs(e, "/Type")) {
     // The page is the one the annotation is imported into; the structure
-    // parent has no meaning without the file's structure tree.
+    // parent is the key the structure tree import gives it, when the file's
+    // tree comes along and an element holds the annotation.
   } else {
     return false;
   }

@@ -161,7 +161,7 @@ CPDFImage* CPDFFile::ImportImage(CPDFParsedObj* node, int depth) {
       else img.SoftMask = soft;
     } else if (KeyIs(e, "/SMaskInData")) img.SMaskInData = AsInt(v);
     else if (KeyIs(e, "/StructParent")) {
-      if (WantsStructTree() && v && v->Type() == potInteger) img.StructParent = AsInt(v);
+      // The structure tree import gives the image its key in the document's tree.
     } else if (KeyIs(e, "/OC")) img.OC = ImportOCGOrOCMD(nullptr, 0, e);
     else if (KeyIs(e, "/Measure")) {
       CPDFMeasure* measure = nullptr;

@@ -1,18 +1,30 @@
-// The logical structure (tags) of an import file: the root's entries are
-// copied as they are read, with the structure elements, the parent tree,
-// the ID tree and the role and class maps; references to pages lead to the
-// document pages they were imported into. Pages and annotations keep their
-// /StructParents and /StructParent numbers (see the page and annotation
-// import), which the copied parent tree resolves.
+// The logical structure (tags) of an import file joins the document's
+// structure tree: every element reached from the file's root becomes an
+// engine element, its marked content and object references lead to the
+// pages, forms and annotations they were imported into, and the parent tree
+// is built anew from what the elements hold. The file's parent-tree keys are
+// kept, moved past the keys the document uses already, so that several
+// tagged files make one tree whose keys never collide; new tags, pages and
+// annotations take the keys after them.
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "foundation/drv_exception.h"
+#include "tarvoni/annotations/pdf_base_annot.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_template.h"
+#include "tarvoni/images/pdf_image.h"
 #include "tarvoni/import/navigation/nav_import_keys.h"
 #include "tarvoni/import/pdf_file.h"
+#include "tarvoni/navigation/pdf_file_spec.h"
 #include "tarvoni/navigation/structure/pdf_struct_tree.h"
 
 namespace Tarvoni {
@@ -20,52 +32,399 @@ namespace Tarvoni {
 using namespace NavImport;
 
 namespace {
-constexpr std::int32_t ERR_ARRAY_TOO_LARGE = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 471);
+constexpr std::int32_t kPageTypeCode = 73;
+// Marked-content identifiers above this are damage: a parent-tree array
+// that long would be mostly holes.
+constexpr std::int32_t kMaxMCID = 1 << 20;
+// File keys are moved past the document's keys; beyond this they take
+// fresh keys instead.
+constexpr std::int64_t kMaxKey = 1 << 30;
+
+// The element keys the import reads itself; every other key of an element
+// (its /Type too, written when the file has it) is copied as it is.
+bool IsElementKey(const CPDFParsedObj* e, bool knownType) {
+  return KeyIs(e, "/P") || KeyIs(e, "/Pg") || KeyIs(e, "/K") || KeyIs(e, "/ID") ||
+         KeyIs(e, "/AF") || (knownType && KeyIs(e, "/S"));
+}
+
+// The type index of a standard structure type, -1 for any other name.
+std::int32_t StructTypeOf(const char* name) {
+  if (!name || name[0] != '/') return -1;
+  for (std::int32_t type = btArt; type <= btTOCEntry; ++type)
+    if (std::strcmp(StructTypeName(type), name + 1) == 0) return type;
+  return -1;
+}
+
+std::int32_t IntValue(CPDFParsedObj* value, std::int32_t fallback) {
+  return value && value->Type() == potInteger ? static_cast<CPDFParsedInt*>(value)->Value : fallback;
+}
 } // namespace
+
+struct CPDFFile::TStructImport {
+  // Where a page of the file went: the document page, and the content its
+  // marked content lies in (the page, or the form the page became).
+  struct TPlace {
+    CPDFPage* Page = nullptr;
+    CPDFTemplate* Content = nullptr;
+  };
+  // Marked content of one page or form: the elements by MCID.
+  struct TContentUse {
+    CPDFTemplate* Content = nullptr;
+    std::int32_t FileKey = -1;     // its /StructParents in the file
+    std::int32_t FileLength = 0;   // the length of its parent-tree array in the file
+    std::vector<CPDFStructElem*> ByMCID;
+  };
+  // An annotation, image or form an object reference leads to.
+  struct TObjectUse {
+    DOCDRV::CBaseObject* Object = nullptr;
+    CPDFStructElem* Element = nullptr;
+    std::int32_t FileKey = -1;  // its /StructParent in the file
+  };
+
+  explicit TStructImport(CPDFStructTreeRoot& root) : Root(root) {}
+
+  CPDFStructTreeRoot& Root;
+  CPDFParsedDict* RootDict = nullptr;
+  std::unordered_map<const CPDFParsedObj*, TPlace> Pages;
+  // The dictionary that holds the /StructParents key of a page or form.
+  std::unordered_map<const CPDFTemplate*, CPDFParsedDict*> Owners;
+  std::vector<TContentUse> Contents;
+  std::unordered_map<const CPDFTemplate*, std::size_t> ContentIndex;
+  std::vector<TObjectUse> Objects;
+  std::unordered_set<const DOCDRV::CBaseObject*> ObjectsSeen;
+  std::unordered_set<std::string> IDs;
+  std::vector<std::pair<CPDFStructElem*, CPDFParsedDict*>> ToCopy;
+  std::unordered_map<std::int32_t, std::int32_t> FileArrayLengths;  // file key -> array length
+  std::int32_t Skipped = 0;
+
+  TContentUse& UseOf(CPDFTemplate& content) {
+    auto found = ContentIndex.find(&content);
+    if (found != ContentIndex.end()) return Contents[found->second];
+    ContentIndex.emplace(&content, Contents.size());
+    Contents.push_back(TContentUse{&content, -1, 0, {}});
+    return Contents.back();
+  }
+};
+
+void CPDFFile::ImportStructKids(TStructImport& state, CPDFParsedObj* node, CPDFStructElem& parent, CPDFPage* page,
+                                CPDFTemplate* content, int depth) {
+  if (!node) return;
+  // Marked content of the page (or form) the element is on.
+  auto addMCID = [&](std::int32_t mcid, CPDFPage* where, CPDFTemplate* in) {
+    if (!in || mcid < 0 || mcid > kMaxMCID) {
+      ++state.Skipped;
+      return;
+    }
+    TStructImport::TContentUse& use = state.UseOf(*in);
+    if (use.ByMCID.size() <= static_cast<std::size_t>(mcid)) use.ByMCID.resize(static_cast<std::size_t>(mcid) + 1);
+    // One marked-content sequence belongs to one element.
+    if (use.ByMCID[static_cast<std::size_t>(mcid)]) {
+      ++state.Skipped;
+      return;
+    }
+    use.ByMCID[static_cast<std::size_t>(mcid)] = &parent;
+    parent.Kids.push_back(TStructKid{nullptr, nullptr, mcid, in, where});
+  };
+  CPDFParsedObj* value = node->Type() == potReference ? Target(node, false) : node;
+  if (!value) return;
+  switch (value->Type()) {
+    case potInteger:
+      addMCID(static_cast<CPDFParsedInt*>(value)->Value, page, content);
+      return;
+    case potIntArray: {
+      auto* numbers = static_cast<CPDFParsedIntArray*>(value);
+      for (std::uint32_t i = 0; i < numbers->Count; ++i) addMCID(numbers->Data[i], page, content);
+      return;
+    }
+    case potArray:
+      // An array of kids; an array inside it is damage and not followed.
+      if (depth > MAX_TREE_DEPTH) return;
+      for (CPDFParsedObj* kid = static_cast<CPDFParsedArray*>(value)->First; kid; kid = kid->Next) {
+        CPDFParsedObj* target = kid->Type() == potReference ? Target(kid, false) : kid;
+        if (target && target->Type() != potArray) ImportStructKids(state, kid, parent, page, content, depth + 1);
+      }
+      return;
+    default:
+      break;
+  }
+  CPDFParsedDict* dict = AsDict(value);
+  if (!dict) return;
+  CPDFParsedObj* type = Target(FindKey(dict->First, "/Type", 5), false);
+  // The page a reference names, else the one it inherits.
+  auto placeOf = [&](CPDFPage*& where, CPDFTemplate*& in) {
+    where = page;
+    in = content;
+    CPDFParsedObj* pg = FindKey(dict->First, "/Pg", 3);
+    if (!pg) return;
+    const auto found = state.Pages.find(Target(pg, false));
+    where = found == state.Pages.end() ? nullptr : found->second.Page;
+    in = found == state.Pages.end() ? nullptr : found->second.Content;
+  };
+  if (NameIs(type, "/MCR")) {
+    CPDFPage* where = nullptr;
+    CPDFTemplate* in = nullptr;
+    placeOf(where, in);
+    if (CPDFParsedObj* stm = FindKey(dict->First, "/Stm", 4)) {
+      // Marked content inside a form XObject of the page.
+      in = dynamic_cast<CPDFTemplate*>(stm->Type() == potReference ? GetRefObject(stm) : nullptr);
+      if (in) state.Owners.emplace(in, AsDict(Target(stm, false)));
+    }
+    addMCID(IntValue(Target(FindKey(dict->First, "/MCID", 5), false), -1), where, in);
+    return;
+  }
+  if (NameIs(type, "/OBJR")) {
+    CPDFParsedObj* obj = FindKey(dict->First, "/Obj", 4);
+    DOCDRV::CBaseObject* object = obj && obj->Type() == potReference ? GetRefObject(obj) : nullptr;
+    // An object left out of the import, or named twice, is no kid.
+    if (!object || !state.ObjectsSeen.insert(object).second) {
+      ++state.Skipped;
+      return;
+    }
+    CPDFPage* where = nullptr;
+    CPDFTemplate* in = nullptr;
+    placeOf(where, in);
+    if (auto* annot = dynamic_cast<CPDFBaseAnnot*>(object)) {
+      // An annotation is on the page it was imported into.
+      if (!annot->Page || annot->StructParent >= 0) {
+        ++state.Skipped;
+        return;
+      }
+      in = annot->Page;
+      where = annot->Page->GetTypeCode() == kPageTypeCode ? static_cast<CPDFPage*>(annot->Page) : nullptr;
+    }
+    CPDFParsedDict* target = AsDict(Target(obj, false));
+    const std::int32_t fileKey = target ? IntValue(Target(FindKey(target->First, "/StructParent", 13), false), -1) : -1;
+    state.Objects.push_back(TStructImport::TObjectUse{object, &parent, fileKey});
+    parent.Kids.push_back(TStructKid{nullptr, object, -1, in, where});
+    return;
+  }
+  ImportStructElem(state, node, &parent, page, content, depth + 1);
+}
+
+void CPDFFile::ImportStructElem(TStructImport& state, CPDFParsedObj* node, CPDFStructElem* parent, CPDFPage* page,
+                                CPDFTemplate* content, int depth) {
+  if (depth > MAX_TREE_DEPTH) {
+    Warn(__LINE__, "The structure tree is nested too deeply, the elements below are left out!", -1);
+    return;
+  }
+  CPDFParsedRef* ref = node->Type() == potReference ? static_cast<CPDFParsedRef*>(node) : nullptr;
+  if (ref) {
+    // An element reached before (a loop, or an element listed twice) is
+    // taken once, where it was reached first.
+    DOCDRV::CBaseObject* known = GetRefObject(ref);
+    if (known && (known->GetTypeCode() == CPDFStructElem::kTypeCode || known == &state.Root)) return;
+  }
+  CPDFParsedDict* dict = AsDict(ref ? Target(ref, false) : node);
+  if (!dict || dict == state.RootDict) return;
+  std::unique_ptr<CPDFStructElem> made(new CPDFStructElem());
+  made->Imported = true;
+  made->SetUsed();
+  made->Type = StructTypeOf(AsName(Target(FindKey(dict->First, "/S", 2), false)));
+  CPDFStructElem& element = state.Root.AdoptElement(std::move(made), parent);
+  if (ref) SetRefObject(ref, &element);
+  if (CPDFParsedObj* pg = FindKey(dict->First, "/Pg", 3)) {
+    // A page left out of the import takes the element's content with it.
+    const auto found = state.Pages.find(Target(pg, false));
+    page = found == state.Pages.end() ? nullptr : found->second.Page;
+    content = found == state.Pages.end() ? nullptr : found->second.Content;
+    element.Page = page;
+  }
+  element.Content = content;
+  if (CPDFParsedString* id = static_cast<CPDFParsedString*>(Target(FindKey(dict->First, "/ID", 3), false));
+      id && id->Type() == potString && id->Length > 0) {
+    // An ID names one element of the document; a later file's element of
+    // the same ID keeps its other entries.
+    std::string text(reinterpret_cast<const char*>(id->Data), id->Length);
+    if (state.IDs.insert(text).second) element.ID = std::move(text);
+    else Warn(__LINE__, "A structure element ID is used already, the element is kept without it!", -1);
+  }
+  ImportStructFiles(FindKey(dict->First, "/AF", 3), element.AssociatedFiles);
+  state.ToCopy.emplace_back(&element, dict);
+  ImportStructKids(state, FindKey(dict->First, "/K", 2), element, page, content, depth);
+}
+
+void CPDFFile::ImportStructFiles(CPDFParsedObj* node, CPDFAssociatedFiles& files) {
+  CPDFParsedArray* array = AsArray(Target(node, false));
+  if (!array) return;
+  for (CPDFParsedObj* file = array->First; file; file = file->Next) {
+    try {
+      if (IPDFFileSpec* spec = ImportFileSpec(file)) files.Add(spec);
+    } catch (const DOCDRV::CDrvException& e) {
+      if (IsFatalError(e.Code())) throw;
+      Warn(__LINE__, "An associated file in the structure tree cannot be read, it is left out!", -1);
+    }
+  }
+}
+
+void CPDFFile::ImportStructRootEntries(CPDFParsedDict& dict, CPDFStructTreeRoot& root, bool fresh) {
+  // Names mapped before win; the maps of later files add the others.
+  auto merge = [&](const char* key, std::uint32_t length, DOCDRV::CBaseObject& map) {
+    CPDFParsedDict* entries = AsDict(Target(FindKey(dict.First, key, length), false));
+    if (!entries) return;
+    for (CPDFParsedObj* e = entries->First; e; e = e->Next) {
+      if (!e->Key || map.FindKey(e->Key, e->KeyLength())) continue;
+      try {
+        CopyValue(e, &map, nullptr, e->Key, e->KeyLength(), 1);
+      } catch (const DOCDRV::CDrvException& ex) {
+        if (IsFatalError(ex.Code())) throw;
+        Warn(__LINE__, "An entry of the structure tree's role or class map cannot be read, it is left out!", -1);
+      }
+    }
+  };
+  merge("/RoleMap", 8, root.RoleMap());
+  merge("/ClassMap", 9, root.ClassMap());
+  for (CPDFParsedObj* e = dict.First; e; e = e->Next) {
+    if (!e->Key || KeyIs(e, "/Type") || KeyIs(e, "/K") || KeyIs(e, "/ParentTree") || KeyIs(e, "/ParentTreeNextKey") ||
+        KeyIs(e, "/IDTree") || KeyIs(e, "/RoleMap") || KeyIs(e, "/ClassMap") || root.FindKey(e->Key, e->KeyLength()))
+      continue;
+    try {
+      CopyValue(e, &root, nullptr, e->Key, e->KeyLength(), 1);
+    } catch (const DOCDRV::CDrvException& ex) {
+      if (IsFatalError(ex.Code())) throw;
+      Warn(__LINE__, "An entry of the structure tree root cannot be read, it is left out!", -1);
+    }
+  }
+  if (CPDFParsedDict* mark = m_MarkInfo) {
+    CPDFMarkInfo& info = root.MarkInfo;
+    const bool marked = AsBool(Target(FindKey(mark->First, "/Marked", 7), false), false);
+    info.Marked = fresh ? marked : info.Marked || marked;
+    info.Suspects = (!fresh && info.Suspects) || AsBool(Target(FindKey(mark->First, "/Suspects", 9), false), false);
+    info.UserProperties =
+        (!fresh && info.UserProperties) || AsBool(Target(FindKey(mark->First, "/UserProperties", 15), false), false);
+    ImportStructFiles(FindKey(mark->First, "/AF", 3), info.AssociatedFiles);
+  } else if (fresh) {
+    root.MarkInfo.Marked = false;
+  }
+}
 
 void CPDFFile::ImportStructTree() {
   if (!WantsStructTree()) return;
   CPDFDocument& doc = m_Engine.Doc();
   if (doc.TaggingDisabled) return;
-  if (doc.StructTree) {
-    // Two trees cannot be merged into one: the document stays untagged
-    // rather than claim a structure that covers only some of its pages.
-    Warn(__LINE__, "The document has a structure tree already, a second one removes it!", -1);
-    doc.StructTree.reset();
-    return;
-  }
+  CPDFParsedDict* dict = AsDict(Target(m_StructTreeRoot, false));
+  if (!dict || !dict->First) return;
+  const bool fresh = !doc.StructTree;
   try {
-    CPDFParsedDict* dict = AsDict(Target(m_StructTreeRoot, false));
-    if (!dict || !dict->First) return;
-    doc.StructTree.reset(new CPDFStructTreeRoot());
+    if (fresh) doc.StructTree.reset(new CPDFStructTreeRoot());
     CPDFStructTreeRoot& root = *doc.StructTree;
     root.SetUsed();
-    root.SetImported();
-    if (CPDFParsedRef* ref = m_StructTreeRoot->Type() == potReference ? static_cast<CPDFParsedRef*>(m_StructTreeRoot)
-                                                                      : nullptr)
-      SetRefObject(ref, &root);
-    for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
-      if (KeyIs(e, "/Type")) continue;
-      CopyValue(e, &root, nullptr, e->Key, e->KeyLength(), 1);
+    if (m_StructTreeRoot->Type() == potReference) SetRefObject(static_cast<CPDFParsedRef*>(m_StructTreeRoot), &root);
+    TStructImport state(root);
+    state.RootDict = dict;
+    for (std::int32_t i = 0; i < root.ElementCount(); ++i)
+      if (!root.ElementAt(i)->ID.empty()) state.IDs.insert(root.ElementAt(i)->ID);
+    // Where the file's pages went.
+    for (const TImportPage& page : m_Pages) {
+      if (page.DocPage < 0 || page.DocPage >= m_Engine.PageCount()) continue;
+      CPDFPage* docPage = m_Engine.PageAt(page.DocPage);
+      auto* form = dynamic_cast<CPDFTemplate*>(page.Imported);
+      state.Pages[page.Dict] = TStructImport::TPlace{docPage, form ? form : docPage};
+      state.Owners[form ? form : docPage] = page.Dict;
     }
-    if (CPDFParsedDict* mark = m_MarkInfo) {
-      root.MarkInfo.Marked = AsBool(Target(FindKey(mark->First, "/Marked", 7), false), false);
-      root.MarkInfo.Suspects = AsBool(Target(FindKey(mark->First, "/Suspects", 9), false), false);
-      root.MarkInfo.UserProperties = AsBool(Target(FindKey(mark->First, "/UserProperties", 15), false), false);
+    // The arrays of the file's parent tree by key, for their lengths:
+    // marked content listed there is not taken by new tags.
+    std::unordered_set<const CPDFParsedDict*> visited;  // a node listed twice, or in a loop, is read once
+    std::function<void(CPDFParsedObj*, int)> readLengths = [&](CPDFParsedObj* node, int depth) {
+      CPDFParsedDict* tree = AsDict(Target(node, false));
+      if (!tree || depth > MAX_TREE_DEPTH || !visited.insert(tree).second) return;
+      if (CPDFParsedArray* nums = AsArray(Target(FindKey(tree->First, "/Nums", 5), false))) {
+        for (CPDFParsedObj* key = nums->First; key && key->Next; key = key->Next->Next) {
+          CPDFParsedArray* value = AsArray(Target(key->Next, false));
+          if (key->Type() == potInteger && value)
+            state.FileArrayLengths[static_cast<CPDFParsedInt*>(key)->Value] = ElementCount(value);
+        }
+      }
+      if (CPDFParsedArray* nodes = AsArray(Target(FindKey(tree->First, "/Kids", 5), false)))
+        for (CPDFParsedObj* kid = nodes->First; kid; kid = kid->Next) readLengths(kid, depth + 1);
+    };
+    readLengths(FindKey(dict->First, "/ParentTree", 11), 0);
+
+    CPDFParsedObj* kids = FindKey(dict->First, "/K", 2);
+    CPDFParsedObj* top = kids ? Target(kids, false) : nullptr;
+    if (CPDFParsedArray* array = AsArray(top)) {
+      for (CPDFParsedObj* kid = array->First; kid; kid = kid->Next) ImportStructElem(state, kid, nullptr, nullptr, nullptr, 1);
+    } else if (top) {
+      ImportStructElem(state, kids, nullptr, nullptr, nullptr, 1);
     }
-  } catch (const DOCDRV::CDrvException& e) {
-    if (e.Code() == ERR_ARRAY_TOO_LARGE) {
-      Warn(__LINE__, "Structure Tree contains an array with more than 8191 elements! Tree deleted.", -1);
-    } else if (IsFatalError(e.Code())) {
-      doc.StructTree.reset();
-      throw;
-    } else {
-      Warn(__LINE__, "Structure Tree contains errors! Tree deleted.", -1);
+    // The other entries of each element, once every element is known: an
+    // entry that refers to another element (/Ref, attribute owners) leads
+    // to the engine element.
+    for (const auto& copy : state.ToCopy) {
+      CPDFStructElem& element = *copy.first;
+      for (CPDFParsedObj* e = copy.second->First; e; e = e->Next) {
+        if (!e->Key || IsElementKey(e, element.Type >= 0)) continue;
+        try {
+          CopyValue(e, &element, nullptr, e->Key, e->KeyLength(), 1);
+        } catch (const DOCDRV::CDrvException& ex) {
+          if (IsFatalError(ex.Code())) throw;
+          Warn(__LINE__, "An entry of a structure element cannot be read, it is left out!", -1);
+        }
+      }
     }
-    doc.StructTree.reset();
-    // Later steps of this import (the pages' numbers into the tree) no
-    // longer have a tree to lead to.
-    m_StructTreeRoot = nullptr;
+    ImportStructRootEntries(*dict, root, fresh);
+    if (state.Skipped > 0)
+      Warn(__LINE__, "Marked content or objects of the structure tree lead to nothing imported or are listed twice, "
+                     "they are left out!", -1);
+
+    // The parent tree: the file's keys after the document's, where free.
+    const std::int32_t base = root.NextKey();
+    std::unordered_set<std::int32_t> taken;
+    auto preferred = [&](std::int32_t fileKey) -> std::int32_t {
+      if (fileKey < 0 || static_cast<std::int64_t>(base) + fileKey > kMaxKey) return -1;
+      return taken.insert(base + fileKey).second ? base + fileKey : -1;
+    };
+    for (TStructImport::TContentUse& use : state.Contents) {
+      if (use.Content->StructParents() >= 0) continue;
+      const auto owner = state.Owners.find(use.Content);
+      if (owner != state.Owners.end() && owner->second)
+        use.FileKey = IntValue(Target(FindKey(owner->second->First, "/StructParents", 14), false), -1);
+      const auto length = state.FileArrayLengths.find(use.FileKey);
+      if (length != state.FileArrayLengths.end()) use.FileLength = length->second;
+      use.FileKey = preferred(use.FileKey);
+    }
+    for (TStructImport::TObjectUse& use : state.Objects) use.FileKey = preferred(use.FileKey);
+    std::int32_t next = base;
+    for (std::int32_t key : taken) next = std::max(next, key + 1);
+    auto keyOf = [&](std::int32_t chosen) { return chosen >= 0 ? chosen : next++; };
+    for (TStructImport::TContentUse& use : state.Contents) {
+      const std::int32_t key =
+          use.Content->StructParents() >= 0 ? use.Content->StructParents() : keyOf(use.FileKey);
+      CPDFStructParents& parents = root.ParentsUnderKey(*use.Content, key);
+      if (parents.Elements.size() < use.ByMCID.size()) parents.Elements.resize(use.ByMCID.size(), nullptr);
+      for (std::size_t mcid = 0; mcid < use.ByMCID.size(); ++mcid)
+        if (use.ByMCID[mcid] && !parents.Elements[mcid]) parents.Elements[mcid] = use.ByMCID[mcid];
+      // New tags on the page take identifiers after those of its content.
+      const std::int32_t used =
+          std::min(kMaxMCID + 1, std::max(static_cast<std::int32_t>(use.ByMCID.size()), use.FileLength));
+      while (use.Content->NextMCID() < used) use.Content->TakeMCID();
+    }
+    // Pages whose marked content no imported element holds keep their
+    // identifiers too.
+    for (const TImportPage& page : m_Pages) {
+      const auto place = state.Pages.find(page.Dict);
+      if (place == state.Pages.end()) continue;
+      const auto length = state.FileArrayLengths.find(
+          IntValue(Target(FindKey(page.Dict->First, "/StructParents", 14), false), -1));
+      if (length == state.FileArrayLengths.end()) continue;
+      CPDFTemplate& content = *place->second.Content;
+      while (content.NextMCID() < std::min(kMaxMCID + 1, length->second)) content.TakeMCID();
+    }
+    for (TStructImport::TObjectUse& use : state.Objects) {
+      auto* annot = dynamic_cast<CPDFBaseAnnot*>(use.Object);
+      auto* image = dynamic_cast<CPDFImage*>(use.Object);
+      auto* form = dynamic_cast<CPDFTemplate*>(use.Object);
+      // Other objects are kids without a way back.
+      if (!annot && !image && !form) continue;
+      const std::int32_t key = keyOf(use.FileKey);
+      root.AddObjectEntry(key, *use.Element);
+      if (annot) annot->StructParent = key;
+      else if (image) image->StructParent = key;
+      else form->SetStructParent(key);
+    }
+    root.KeyTaken(next - 1);
+    root.MarkTagged();
+  } catch (const std::bad_alloc&) {
+    throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <utility>
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/document/engine_errors.h"
@@ -43,36 +44,53 @@ void CPDFStructElem::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   SetWritten();
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
-  if (!Kids.empty()) Put(out, "/Type/StructElem");
+  if (!Kids.empty() && !Imported) Put(out, "/Type/StructElem");
   pdf.WriteExtraKeys(this, out, number);
   if (Alt) pdf.WriteStringKey(out, "/Alt", *Alt, number);
   if (E) pdf.WriteStringKey(out, "/E", *E, number);
   if (!ID.empty()) pdf.WriteLiteralKey(out, "/ID", ID.data(), static_cast<std::uint32_t>(ID.size()), number);
   AssociatedFiles.WriteKey(out);
-  if (Kids.empty()) {
-    if (MCID >= 0) PutF(out, "/K %d", MCID);
-  } else {
-    // The element's own content comes before the elements opened inside it.
-    Put(out, "/K[");
+  const CPDFTemplate* ownPage = Page;
+  // A kid whose target is not written (a deleted annotation, content of a
+  // page left out) is not written either.
+  auto writable = [](const TStructKid& kid) {
+    if (kid.Element) return HasObjectNumber(kid.Element);
+    if (kid.Annot) return HasObjectNumber(kid.Annot);
+    return kid.MCID >= 0 && HasObjectNumber(kid.Content);
+  };
+  const std::size_t count =
+      (MCID >= 0 ? 1u : 0u) + static_cast<std::size_t>(std::count_if(Kids.begin(), Kids.end(), writable));
+  if (count > 0) {
+    // One kid stands alone; the element's own content comes before the
+    // elements opened inside it.
+    Put(out, count > 1 ? "/K[" : "/K ");
     bool first = true;
     if (MCID >= 0) {
       PutF(out, "%d", MCID);
       first = false;
     }
     for (const TStructKid& kid : Kids) {
+      if (!writable(kid)) continue;
+      if (!first) Put(out, " ");
+      first = false;
       if (kid.Element) {
-        if (!HasObjectNumber(kid.Element)) continue;
-        PutF(out, first ? "%R" : " %R", kid.Element->GetObjNum(), 0);
+        PutF(out, "%R", kid.Element->GetObjNum(), 0);
+      } else if (kid.Annot) {
+        PutF(out, "<</Type/OBJR/Obj %R", kid.Annot->GetObjNum(), 0);
+        const CPDFPage* page = kid.Page ? kid.Page : Page;
+        if (HasObjectNumber(page)) PutF(out, "/Pg %R", page->GetObjNum(), 0);
+        Put(out, ">>");
+      } else if (kid.Content == ownPage && HasObjectNumber(ownPage)) {
+        PutF(out, "%d", kid.MCID);
       } else {
-        // A deleted annotation is not written, nor is its reference.
-        if (!HasObjectNumber(kid.Annot)) continue;
-        PutF(out, first ? "<</Type/OBJR/Obj %R" : " <</Type/OBJR/Obj %R", kid.Annot->GetObjNum(), 0);
-        if (HasObjectNumber(Page)) PutF(out, "/Pg %R", Page->GetObjNum(), 0);
+        // Content on another page, or in a form XObject.
+        PutF(out, "<</Type/MCR/MCID %d", kid.MCID);
+        if (HasObjectNumber(kid.Page) && kid.Page != ownPage) PutF(out, "/Pg %R", kid.Page->GetObjNum(), 0);
+        if (kid.Content != kid.Page) PutF(out, "/Stm %R", kid.Content->GetObjNum(), 0);
         Put(out, ">>");
       }
-      first = false;
     }
-    Put(out, "]");
+    if (count > 1) Put(out, "]");
   }
   if (Lang) pdf.WriteStringKey(out, "/Lang", *Lang, number);
   if (Parent) PutF(out, "/P %R", Parent->GetObjNum(), 0);
@@ -130,6 +148,13 @@ const CPDFStructElem* CPDFStructTreeRoot::ElementAt(std::int32_t index) const no
   return m_Elements[static_cast<std::size_t>(index)].get();
 }
 
+bool CPDFStructElem::HasContentIn(const CPDFTemplate* content) const noexcept {
+  if (MCID >= 0 && Content == content) return true;
+  for (const TStructKid& kid : Kids)
+    if (!kid.Element && kid.Content == content) return true;
+  return false;
+}
+
 CPDFStructParents& CPDFStructTreeRoot::ParentsOf(CPDFTemplate& content) {
   const std::int32_t key = content.StructParents();
   if (key >= 0) {
@@ -169,7 +194,7 @@ CPDFStructElem& CPDFStructTreeRoot::BeginElement(CPDFTemplate& content, CPDFPage
   element->Parent = parent;
   element->MCID = content.TakeMCID();
   parents.Elements[static_cast<std::size_t>(mcid)] = element.get();
-  if (parent) parent->Kids.push_back(TStructKid{element.get(), nullptr});
+  if (parent) parent->Kids.push_back(TStructKid{element.get()});
   else m_K.push_back(element.get());
   m_Open[static_cast<std::size_t>(level)] = element.get();
   m_Elements.push_back(std::move(element));
@@ -179,7 +204,6 @@ CPDFStructElem& CPDFStructTreeRoot::BeginElement(CPDFTemplate& content, CPDFPage
 
 std::int32_t CPDFStructTreeRoot::TagAnnotation(CPDFTemplate& content, CPDFPage* page, std::int32_t level,
                                               const DOCDRV::CBaseObject& annot, std::int32_t type) {
-  if (m_Imported) return -1;
   if (m_ParentTreeNextKey == INT32_MAX) throw std::bad_alloc();
   CPDFStructElem* open = level >= 1 && level <= kMaxLevel ? m_Open[static_cast<std::size_t>(level)] : nullptr;
   const bool joins = open && (open->Type == btAnnot || open->Type == btForm || open->Type == btLink);
@@ -199,47 +223,111 @@ std::int32_t CPDFStructTreeRoot::TagAnnotation(CPDFTemplate& content, CPDFPage* 
     element->Content = &content;
     element->Page = page;
     element->Parent = open;
-    if (open) open->Kids.push_back(TStructKid{element.get(), nullptr});
+    if (open) open->Kids.push_back(TStructKid{element.get()});
     else m_K.push_back(element.get());
     holder = element.get();
     m_Elements.push_back(std::move(element));
   }
   holder->Type = type;
-  holder->Kids.push_back(TStructKid{nullptr, &annot});
+  holder->Kids.push_back(TStructKid{nullptr, &annot, -1, &content, page});
   m_ParentTree.AddEntry(m_ParentTreeNextKey, holder);
   m_Tagged = true;
   return m_ParentTreeNextKey++;
 }
 
-void CPDFStructTreeRoot::ForgetAnnot(const DOCDRV::CBaseObject* annot) noexcept {
-  for (auto& element : m_Elements)
+CPDFStructElem& CPDFStructTreeRoot::AdoptElement(std::unique_ptr<CPDFStructElem> element, CPDFStructElem* parent) {
+  m_Elements.reserve(m_Elements.size() + 1);
+  if (parent) parent->Kids.reserve(parent->Kids.size() + 1);
+  else m_K.reserve(m_K.size() + 1);
+  element->Root = this;
+  element->Parent = parent;
+  if (parent) parent->Kids.push_back(TStructKid{element.get()});
+  else m_K.push_back(element.get());
+  m_Elements.push_back(std::move(element));
+  return *m_Elements.back();
+}
+
+CPDFStructParents& CPDFStructTreeRoot::ParentsUnderKey(CPDFTemplate& content, std::int32_t key) {
+  if (content.StructParents() >= 0) return ParentsOf(content);
+  m_Parents.reserve(m_Parents.size() + 1);
+  m_ParentTree.Reserve(1);
+  std::unique_ptr<CPDFStructParents> parents(new CPDFStructParents());
+  parents->Content = &content;
+  m_ParentTree.AddEntry(key, parents.get());
+  content.SetStructParents(key);
+  KeyTaken(key);
+  m_Parents.push_back(std::move(parents));
+  return *m_Parents.back();
+}
+
+void CPDFStructTreeRoot::AddObjectEntry(std::int32_t key, CPDFStructElem& element) {
+  m_ParentTree.AddEntry(key, &element);
+  KeyTaken(key);
+}
+
+void CPDFStructTreeRoot::RemoveElements(const std::vector<const CPDFStructElem*>& gone) {
+  if (gone.empty()) return;
+  auto isGone = [&gone](const CPDFStructElem* element) {
+    return element && std::find(gone.begin(), gone.end(), element) != gone.end();
+  };
+  for (auto& open : m_Open)
+    if (isGone(open)) open = nullptr;
+  m_K.erase(std::remove_if(m_K.begin(), m_K.end(), isGone), m_K.end());
+  for (auto& element : m_Elements) {
+    if (isGone(element.get())) continue;
     element->Kids.erase(std::remove_if(element->Kids.begin(), element->Kids.end(),
-                                       [annot](const TStructKid& kid) { return kid.Annot == annot; }),
+                                       [&](const TStructKid& kid) { return isGone(kid.Element); }),
                         element->Kids.end());
+    // An element whose parent goes moves up to the nearest one that stays.
+    if (isGone(element->Parent)) {
+      CPDFStructElem* parent = element->Parent;
+      while (isGone(parent)) parent = parent->Parent;
+      element->Parent = parent;
+      if (parent) parent->Kids.push_back(TStructKid{element.get()});
+      else m_K.push_back(element.get());
+    }
+  }
+  // Marked content and annotations lead to their elements through the
+  // parent tree.
+  for (const CPDFStructElem* element : gone) m_ParentTree.RemoveObject(element);
+  for (auto& parents : m_Parents)
+    for (auto& entry : parents->Elements)
+      if (isGone(entry)) entry = nullptr;
+  m_Elements.erase(std::remove_if(m_Elements.begin(), m_Elements.end(),
+                                  [&](const std::unique_ptr<CPDFStructElem>& e) { return isGone(e.get()); }),
+                   m_Elements.end());
+}
+
+void CPDFStructTreeRoot::ForgetAnnot(const DOCDRV::CBaseObject* annot) noexcept {
+  std::vector<const CPDFStructElem*> emptied;
+  try {
+    for (auto& element : m_Elements) {
+      auto& kids = element->Kids;
+      const std::size_t before = kids.size();
+      kids.erase(std::remove_if(kids.begin(), kids.end(), [annot](const TStructKid& kid) { return kid.Annot == annot; }),
+                 kids.end());
+      // An element that held nothing but the annotation goes with it.
+      if (kids.size() != before && kids.empty() && element->MCID < 0) emptied.push_back(element.get());
+    }
+    RemoveElements(emptied);
+  } catch (const std::bad_alloc&) {
+    // The kid is gone either way; an empty element is written without /K.
+  }
 }
 
 void CPDFStructTreeRoot::RemoveContent(const CPDFTemplate* content) {
-  auto gone = [content](const CPDFStructElem* element) { return element && element->Content == content; };
-  for (auto& open : m_Open)
-    if (gone(open)) open = nullptr;
-  m_K.erase(std::remove_if(m_K.begin(), m_K.end(), gone), m_K.end());
+  std::vector<const CPDFStructElem*> gone;
   for (auto& element : m_Elements) {
-    if (gone(element.get())) continue;
-    element->Kids.erase(std::remove_if(element->Kids.begin(), element->Kids.end(),
-                                       [&](const TStructKid& kid) { return kid.Element && gone(kid.Element); }),
-                        element->Kids.end());
-    // An element whose parent goes moves up to the root.
-    if (gone(element->Parent)) {
-      element->Parent = nullptr;
-      m_K.push_back(element.get());
-    }
+    auto& kids = element->Kids;
+    // Marked content and objects of the content leave every element.
+    kids.erase(std::remove_if(kids.begin(), kids.end(),
+                              [content](const TStructKid& kid) { return !kid.Element && kid.Content == content; }),
+               kids.end());
+    if (element->Content != content) continue;
+    const bool keepsContent = std::any_of(kids.begin(), kids.end(), [](const TStructKid& kid) { return !kid.Element; });
+    if (!keepsContent) gone.push_back(element.get());
   }
-  // Annotations of the content lead to their elements through the parent tree.
-  for (auto& element : m_Elements)
-    if (gone(element.get())) m_ParentTree.RemoveObject(element.get());
-  m_Elements.erase(std::remove_if(m_Elements.begin(), m_Elements.end(),
-                                  [&](const std::unique_ptr<CPDFStructElem>& e) { return gone(e.get()); }),
-                   m_Elements.end());
+  RemoveElements(gone);
   for (auto it = m_Parents.begin(); it != m_Parents.end();) {
     if ((*it)->Content == content) {
       m_ParentTree.RemoveObject(it->get());
@@ -254,9 +342,9 @@ std::int32_t CPDFStructTreeRoot::AssignObjNumbers(std::int32_t next, bool mark, 
   next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
   if (!numberPass || !IsNumbered()) return next;
   next = MarkInfo.AssociatedFiles.AssignObjNumbers(next, mark, numberPass);
+  next = m_RoleMap.NumberExtraKeys(next, mark, numberPass);
+  next = m_ClassMap.NumberExtraKeys(next, mark, numberPass);
   for (auto& element : m_Elements) next = element->AssignObjNumbers(next, false, true);
-  // An imported tree's parent tree is one of its extra keys.
-  if (m_Imported) return next;
   next = m_ParentTree.AssignTreeNumbers(next);
   return m_ParentTree.NumberValues(next);
 }
@@ -284,22 +372,30 @@ void CPDFStructTreeRoot::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
   pdf.WriteObjHeader(out, number, 0);
   Put(out, "/Type/StructTreeRoot");
   pdf.WriteExtraKeys(this, out, number);
+  // The maps read from files, written in place.
+  for (const auto& map : {std::make_pair("/RoleMap<<", &m_RoleMap), std::make_pair("/ClassMap<<", &m_ClassMap)}) {
+    if (!map.second->GetExtraKeys()) continue;
+    PutText(out, map.first);
+    pdf.WriteExtraKeys(map.second, out, number);
+    Put(out, ">>");
+  }
   bool first = true;
-  // An imported tree writes what it read: its keys are all extra keys.
-  for (CPDFStructElem* element : m_Imported ? std::vector<CPDFStructElem*>() : m_K) {
+  for (CPDFStructElem* element : m_K) {
     if (!HasObjectNumber(element)) continue;
     PutF(out, first ? "/K[%R" : " %R", element->GetObjNum(), 0);
     first = false;
   }
   if (!first) Put(out, "]");
-  if (!m_Imported && HasObjectNumber(&m_ParentTree)) PutF(out, "/ParentTree %R", m_ParentTree.GetObjNum(), 0);
-  if (!m_Imported && m_ParentTreeNextKey != 0) PutF(out, "/ParentTreeNextKey %d", m_ParentTreeNextKey);
-  if (!m_Imported) WriteIDTree(pdf, out);
+  if (HasObjectNumber(&m_ParentTree)) PutF(out, "/ParentTree %R", m_ParentTree.GetObjNum(), 0);
+  if (m_ParentTreeNextKey != 0) PutF(out, "/ParentTreeNextKey %d", m_ParentTreeNextKey);
+  WriteIDTree(pdf, out);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
+  pdf.WriteReferencedObjects(out, &m_RoleMap);
+  pdf.WriteReferencedObjects(out, &m_ClassMap);
   MarkInfo.AssociatedFiles.WriteObjects(pdf, out);
   for (auto& element : m_Elements) element->WriteObject(pdf, out);
-  if (!m_Imported) m_ParentTree.WriteAll(pdf, out);
+  m_ParentTree.WriteAll(pdf, out);
 }
 
 } // namespace Tarvoni

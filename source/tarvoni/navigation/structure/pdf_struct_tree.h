@@ -4,6 +4,7 @@
 // mark information.
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,11 +39,16 @@ const char* StructTypeName(std::int32_t type) noexcept;
 class CPDFStructTreeRoot;
 class CPDFStructElem;
 
-// A kid of a structure element: an element opened inside it, or an
-// annotation (written as an object reference, /Type/OBJR).
+// A kid of a structure element: an element opened inside it, an object
+// reference (an annotation or an XObject, written as /Type/OBJR), or marked
+// content of an element read from a file, which may lie on another page or
+// in a form XObject (written as a plain MCID or as /Type/MCR).
 struct TStructKid {
   CPDFStructElem* Element = nullptr;
   const DOCDRV::CBaseObject* Annot = nullptr;
+  std::int32_t MCID = -1;
+  CPDFTemplate* Content = nullptr;  // the page or form holding the MCID or the object
+  CPDFPage* Page = nullptr;         // /Pg of the MCID or the object, when known
 };
 
 // One structure element: the marked content with its MCID on one page (or
@@ -64,6 +70,13 @@ class CPDFStructElem : public CPDFNumberTreeValue {
   std::vector<TStructKid> Kids;
   CPDFStructTreeRoot* Root = nullptr;
   CPDFAssociatedFiles AssociatedFiles;    // /AF
+  // Read from a file: its /Type, and a structure type outside the table
+  // (Type -1), are among its extra keys.
+  bool Imported = false;
+
+  // The element holds marked content or objects of the content, its own
+  // or in its kid list.
+  bool HasContentIn(const CPDFTemplate* content) const noexcept;
 
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
 
@@ -105,9 +118,9 @@ class CPDFStructTreeRoot : public DOCDRV::CBaseObject {
   CPDFStructTreeRoot& operator=(const CPDFStructTreeRoot&) = delete;
 
   bool MadeByAPI = false;
-  // A tree taken over from an import file: its entries are the root's
-  // extra keys, and it is written although no content was tagged here.
-  void SetImported() noexcept { m_Tagged = m_Imported = true; }
+  // Elements read from a file count as tagged content: the tree is written
+  // although nothing was tagged here.
+  void MarkTagged() noexcept { m_Tagged = true; }
   // At least one marked-content sequence was written.
   bool HasTaggedContent() const noexcept { return m_Tagged; }
   CPDFMarkInfo MarkInfo;
@@ -123,8 +136,7 @@ class CPDFStructTreeRoot : public DOCDRV::CBaseObject {
   // btAnnot); any other open element gets a new element of that type
   // holding the annotation. The annotation's parent-tree entry leads to
   // that element; its key is returned, to be written as /StructParent.
-  // A tree taken over from an import file keeps its own parent tree and
-  // takes nothing: -1. Throws std::bad_alloc.
+  // Throws std::bad_alloc.
   std::int32_t TagAnnotation(CPDFTemplate& content, CPDFPage* page, std::int32_t level,
                              const DOCDRV::CBaseObject& annot, std::int32_t type);
 
@@ -136,8 +148,31 @@ class CPDFStructTreeRoot : public DOCDRV::CBaseObject {
   // The element that carries an ID, or null.
   const CPDFStructElem* FindID(const std::string& id) const noexcept;
 
-  // The annotation is freed: no element keeps it as a kid.
+  // The annotation is deleted: no element keeps it as a kid, its
+  // parent-tree entry goes, and an element left without content goes too.
   void ForgetAnnot(const DOCDRV::CBaseObject* annot) noexcept;
+
+  // ---- Elements read from a file (the importer builds them into this tree)
+  // The next free parent-tree key: every key in use lies below it.
+  std::int32_t NextKey() const noexcept { return m_ParentTreeNextKey; }
+  // Takes the element over, at the end of the parent's kid list (the
+  // root's /K when the parent is null). Throws std::bad_alloc.
+  CPDFStructElem& AdoptElement(std::unique_ptr<CPDFStructElem> element, CPDFStructElem* parent);
+  // The parent-tree array of the content, made under the key when it has
+  // none (the key then is the content's /StructParents). The key must be
+  // free. Throws std::bad_alloc.
+  CPDFStructParents& ParentsUnderKey(CPDFTemplate& content, std::int32_t key);
+  // The parent-tree entry of an object reference (an annotation's or an
+  // XObject's /StructParent) under a free key. Throws std::bad_alloc.
+  void AddObjectEntry(std::int32_t key, CPDFStructElem& element);
+  // A key is taken: the next free one lies after it.
+  void KeyTaken(std::int32_t key) noexcept {
+    if (key >= m_ParentTreeNextKey && key < INT32_MAX) m_ParentTreeNextKey = key + 1;
+  }
+  // The root's /RoleMap and /ClassMap: their entries are the extra keys of
+  // these objects; a file read later adds the names not yet mapped.
+  DOCDRV::CBaseObject& RoleMap() noexcept { return m_RoleMap; }
+  DOCDRV::CBaseObject& ClassMap() noexcept { return m_ClassMap; }
 
   // An artifact opened at the level: elements inside it belong to the
   // element around it.
@@ -162,6 +197,9 @@ class CPDFStructTreeRoot : public DOCDRV::CBaseObject {
 
  private:
   CPDFStructParents& ParentsOf(CPDFTemplate& content);
+  // Unlinks the elements and frees them: the elements inside them move up
+  // to the nearest element that stays. Throws std::bad_alloc.
+  void RemoveElements(const std::vector<const CPDFStructElem*>& gone);
   // "/IDTree<<...>>" with the elements that carry an ID; nothing without.
   void WriteIDTree(IObjectWriter& pdf, DOCDRV::CStream& out);
 
@@ -171,8 +209,9 @@ class CPDFStructTreeRoot : public DOCDRV::CBaseObject {
   std::array<CPDFStructElem*, kMaxLevel + 1> m_Open{};
   CPDFNumberTree m_ParentTree;
   std::int32_t m_ParentTreeNextKey = 0;
+  DOCDRV::CBaseObject m_RoleMap{DOCDRV::otUnknownObj};
+  DOCDRV::CBaseObject m_ClassMap{DOCDRV::otUnknownObj};
   bool m_Tagged = false;
-  bool m_Imported = false;  // /K, /ParentTree and /ParentTreeNextKey are extra keys
 };
 
 } // namespace Tarvoni

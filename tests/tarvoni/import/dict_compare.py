@@ -10,8 +10,11 @@ that selects the object to compare in each file. References are followed
 their dictionaries (less the keys that say how the data is stored) and their
 decoded data. Keys that lead back up (/Parent, /P) are not followed. A
 missing /Type (optional in every dictionary compared here, and left out by
-the writer in dictionaries written in place) is not reported.
+the writer in dictionaries written in place) and a missing key whose value
+is the default a reader assumes are not reported; colours (/BG, /BC, /C, /IC)
+compare to 1/255, the precision the engine keeps annotation colours in.
 """
+import re
 import sys
 from decimal import Decimal
 
@@ -20,6 +23,10 @@ import pikepdf
 STORAGE_KEYS = {"/Length", "/Filter", "/DecodeParms", "/DL"}
 UP_KEYS = {"/Parent", "/P", "/Popup", "/IRT"}
 MAX_DEPTH = 24
+# Keys whose value is the default a reader assumes when the key is absent.
+DEFAULTS = {"/FormType": 1}
+# Annotation colours are kept in 8 bits per component.
+COLOUR_KEYS = {"/BG", "/BC", "/C", "/IC"}  # by the last key of the path
 
 
 def number(value):
@@ -30,7 +37,9 @@ def compare(source, output, path, seen, missing, depth):
     if depth > MAX_DEPTH:
         return
     if number(source):
-        if not number(output) or abs(float(source) - float(output)) > 1e-3:
+        colour = "/" + re.sub(r"(\[\d+\])+$", "", path).rsplit("/", 1)[-1] in COLOUR_KEYS
+        tolerance = 1.0 / 255 if colour else 1e-3
+        if not number(output) or abs(float(source) - float(output)) > tolerance:
             missing.append(f"{path} = {source} (output {output!r})")
         return
     if isinstance(source, pikepdf.Object) and source.is_indirect:
@@ -55,7 +64,7 @@ def compare(source, output, path, seen, missing, depth):
             if key in STORAGE_KEYS and isinstance(source, pikepdf.Stream):
                 continue
             if key not in output:
-                if key != "/Type":
+                if key != "/Type" and not (key in DEFAULTS and source[key] == DEFAULTS[key]):
                     missing.append(f"{path}{key}")
                 continue
             if key in UP_KEYS:

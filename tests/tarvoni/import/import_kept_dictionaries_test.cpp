@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/reader/reader_test_support.h"
+#include "test_requirements.h"
 
 namespace import_kept_dictionaries_test {
 
@@ -159,6 +161,15 @@ TEST_F(ImportKeptDictionariesTest, GroupColorSpaceBecomesAnEngineSpace) {
   EXPECT_EQ(Missing(source, output, "pdf.pages[0].Group"), "\n");
   // The space is an object of its own, as the engine writes its spaces.
   EXPECT_EQ(Pike(output, "pdf.pages[0].Group.CS.is_indirect"), "True\n");
+}
+
+// The rich-media, screen and sound annotations of the corpus file that
+// has them keep every key and value.
+TEST_F(ImportKeptDictionariesTest, CorpusMultimediaAnnotationsKeepEveryValue) {
+  const std::string source = std::string(TARVONI_CORPUS_DIR) + "/pdf/annotations/pdfjs-multimedia_annotations.pdf";
+  NEED_CORPUS(std::filesystem::exists(source));
+  const std::string output = ImportWhole(source, "multimedia_out.pdf");
+  EXPECT_EQ(Missing(source, output, "pdf.pages[0].Annots"), "\n");
 }
 
 } // namespace

@@ -123,15 +123,19 @@ TEST_F(ImportLateRefsFlagsTest, EmbeddedGoToKeepsNestedTargets) {
             "('outer.pdf', '/Chapter', 2, 'inner.pdf', 1, 'note', False)\n");
 }
 
-// Scripts come along only under ifJSActions.
+// Scripts of actions come along only under ifJSActions; the document's
+// scripts follow ifJavaScript.
 TEST_F(ImportLateRefsFlagsTest, JavaScriptActionsFollowTheirFlag) {
   const std::string source = Source(
       "script.pdf", OnePage("/Annots [10 0 R]",
                             {{10, "<< /Type /Annot /Subtype /Link /Rect [10 10 30 30] /Border [0 0 0] "
-                                  "/A << /S /JavaScript /JS (app.alert\\(1\\)) >> >>"}}));
-  const std::string expr = "[str(a.get('/A', {}).get('/S')) for a in pdf.pages[0].get('/Annots', [])]";
-  EXPECT_EQ(Pike(ImportWith(source, "script_on.pdf", kImportAll), expr), "['/JavaScript']\n");
-  EXPECT_EQ(Pike(ImportWith(source, "script_off.pdf", kImportAll & ~ifJSActions), expr), "['None']\n");
+                                  "/A << /S /JavaScript /JS (app.alert\\(1\\)) >> >>"}},
+                            "/Names << /JavaScript << /Names [(init) << /S /JavaScript /JS (var a = 1;) >>] >> >>"));
+  const std::string expr = "([str(a.get('/A', {}).get('/S')) for a in pdf.pages[0].get('/Annots', [])], "
+                           "str(pdf.Root.Names.JavaScript.Names[1].JS))";
+  EXPECT_EQ(Pike(ImportWith(source, "script_on.pdf", kImportAll), expr), "(['/JavaScript'], 'var a = 1;')\n");
+  EXPECT_EQ(Pike(ImportWith(source, "script_off.pdf", kImportAll & ~ifJSActions), expr),
+            "(['None'], 'var a = 1;')\n");
 }
 
 // Without content a page imports no resources either.

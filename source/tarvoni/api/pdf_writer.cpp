@@ -28,6 +28,7 @@
 #include "tarvoni/document/pdf_separation_info.h"
 #include "tarvoni/document/pdf_string_value.h"
 #include "tarvoni/document/pdf_template.h"
+#include "tarvoni/navigation/pdf_embedded_file.h"
 #include "tarvoni/navigation/pdf_file_spec.h"
 #include "tarvoni/navigation/measure/pdf_measure.h"
 #include "tarvoni/navigation/measure/pdf_number_format.h"
@@ -287,6 +288,10 @@ void CPDF::WriteObject(DOCDRV::CStream& out, DOCDRV::CBaseObject* object) {
         return;
       case DOCDRV::otFileSpec:
         static_cast<IPDFFileSpec*>(object)->WriteObject(*this, out);
+        return;
+      // An embedded file named by a file specification's /EF kept as read.
+      case DOCDRV::otEmbFile:
+        static_cast<CPDFEmbFile*>(object)->WriteObject(*this, out);
         return;
       // Font objects: the type code names the family, the class is checked.
       case 40:

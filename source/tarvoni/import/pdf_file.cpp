@@ -47,6 +47,7 @@ void CPDFFile::Reset() {
   m_PageIndex.clear();
   m_AnnotDepth = 0;
   m_ImportedLinks.clear();
+  m_PendingPageRefs.clear();
   m_PendingActionTargets.clear();
   m_FieldDepth = 0;
   m_ButtonValues.clear();
@@ -109,6 +110,7 @@ void CPDFFile::ForgetImportedObjects() {
   m_Streams.clear();
   m_TypedRefs.clear();
   m_ImportedLinks.clear();
+  m_PendingPageRefs.clear();
   m_PendingActionTargets.clear();
   m_ButtonValues.clear();
   m_FormDictImported = false;
@@ -194,6 +196,9 @@ DOCDRV::CBaseObject* CPDFFile::ImportReferenced(CPDFParsedRef* ref, std::int32_t
     // A page of this file: the document page it became, when it became one.
     auto* page = new CPDFPageRef(DocPageOf(target));
     m_Engine.AdoptObject(page);
+    // A later page of the file: it gets its document page when that page
+    // is imported.
+    if (page->PageIndex < 0) m_PendingPageRefs.push_back({target, page});
     return page;
   }
   if (IsPageTreeNode(target)) return nullptr;
@@ -238,6 +243,29 @@ DOCDRV::CBaseObject* CPDFFile::ImportReferenced(CPDFParsedRef* ref, std::int32_t
     m_Streams.push_back(object);
   }
   return object;
+}
+
+DOCDRV::CBaseObject* CPDFFile::ImportFontEncoding(CPDFParsedRef* ref, int depth) {
+  if (DOCDRV::CBaseObject* known = GetRefObject(ref)) return known;
+  // Typed as an encoding, so that the document's copies of encodings can
+  // be told from other values.
+  DOCDRV::CBaseObject* copy = ImportReferenced(ref, DOCDRV::otEncoding, depth);
+  auto* made = dynamic_cast<CPDFImportedObject*>(copy);
+  if (!made || made->Kind() != CPDFImportedObject::kDictionary || !FoldsEquals()) return copy;
+  // Fonts of many files often carry the same differences: one encoding
+  // object serves them all.
+  const DOCDRV::CTArrayE<DOCDRV::CBaseObject>& objects = m_Engine.Doc().Objects;
+  for (std::int32_t i = 0; i < objects.Count(); ++i) {
+    auto* other = dynamic_cast<CPDFImportedObject*>(objects[i]);
+    if (!other || other == made || other->GetTypeCode() != DOCDRV::otEncoding || !other->IsUsed() ||
+        other->Kind() != CPDFImportedObject::kDictionary || !other->HasSameExtraKeys(*made))
+      continue;
+    made->ClearUsed();
+    SetRefObject(ref, other);
+    ++m_SharedDuplicates;
+    return other;
+  }
+  return made;
 }
 
 // ------------------------------------------------------------ copied values
@@ -329,6 +357,8 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
       // state's /Font entry, a form's /DR) becomes the same engine font
       // that the resources give, not a plain copy beside it.
       if (!GetRefObject(ref) && IsFontDictionaryRef(ref)) target = ImportDocumentFont(ref, depth);
+      else if (k && !parent && keyText == "/Encoding" && owner->GetTypeCode() == DOCDRV::otFont)
+        target = ImportFontEncoding(ref, depth);
       if (!target) target = ImportReferenced(ref, DOCDRV::otUnknownObj, depth);
       // A reference to nothing is written as null (a keyed one is left out).
       keys.AddRef(owner, parent, k, target);

@@ -50,6 +50,10 @@ class CPDFMarkupAnnot;
 class CPDF3DAnnot;
 class CPDF3DStream;
 class CPDF3DView;
+class CPDF3DUnits;
+class CPDF3DNode;
+class CPDF3DRenderingMode;
+struct T3DProjScale;
 struct T3DViewRef;
 class CPDFMovieActDict;
 struct CPDFIconFitDict;
@@ -61,6 +65,16 @@ class CPDFOCConfig;
 class CPDFOCGroup;
 class CPDFOCGroupArray;
 class CPDFOCMD;
+class CPDFPMD;
+class CPDFRichMediaActivate;
+class CPDFRichMediaConfig;
+class CPDFRichMediaContent;
+class CPDFRichMediaInstance;
+class CPDFRichMediaParams;
+class CPDFRichMediaPresentation;
+class CPDFRichMediaSettings;
+class CPDFRichMediaWindow;
+class CPDFPageRef;
 struct CPDFBorder;
 struct TAnnotColor;
 struct TBorderEffectRecord;
@@ -528,10 +542,19 @@ class CPDFFile : public CPDFFileParser {
   // to artwork of a kind viewers know (U3D or PRC).
   bool Known3DArtwork(CPDFParsedDict* annot);
   bool Import3DAnnotKey(CPDFParsedObj* entry, CPDF3DAnnot& annot);
+  // The display, time and user units of a 3D annotation (/3DU).
+  void Import3DUnits(CPDFParsedDict* dict, CPDF3DUnits& units);
   // The artwork stream, decoded and compressed anew; null when it cannot be
   // decoded (it is then kept as the file had it).
   CPDF3DStream* Import3DStream(CPDFParsedObj* node);
   CPDF3DView* Import3DView(CPDFParsedObj* node);
+  // A background, projection, rendering mode, node list or overlay of a
+  // view into its object; false when the entry is none of them or holds
+  // what the object cannot write (the caller keeps it as it is).
+  bool Import3DViewPart(CPDFParsedObj* entry, CPDF3DView& view);
+  bool Read3DProjScale(CPDFParsedObj* value, std::unique_ptr<T3DProjScale>& slot);
+  std::unique_ptr<CPDF3DRenderingMode> Import3DRenderingMode(CPDFParsedDict* dict);
+  std::unique_ptr<CPDF3DNode> Import3DNode(CPDFParsedDict* dict);
   // A view named by its object, index, name or text (/3DV, /DV).
   void Import3DViewRef(CPDFParsedObj* node, std::unique_ptr<T3DViewRef>& slot);
   // /MK of a screen annotation; false when it holds entries the engine's
@@ -541,6 +564,16 @@ class CPDFFile : public CPDFFileParser {
   void ReadIconFit(CPDFParsedObj* value, std::unique_ptr<CPDFIconFitDict>& slot);
   // The movie activation dictionary (/A of a movie annotation).
   void ReadMovieActivation(CPDFParsedObj* value, std::unique_ptr<CPDFMovieActDict>& slot);
+  // Rich-media content and settings (import_rich_media.cpp). Configurations
+  // and instances reached again are the ones imported before.
+  void ImportRichMediaContent(CPDFParsedObj* node, CPDFRichMediaContent& content);
+  void ImportRichMediaSettings(CPDFParsedObj* node, std::unique_ptr<CPDFRichMediaSettings>& slot);
+  CPDFRichMediaConfig* ImportRichMediaConfig(CPDFParsedObj* node);
+  CPDFRichMediaInstance* ImportRichMediaInstance(CPDFParsedObj* node);
+  std::unique_ptr<CPDFRichMediaParams> ImportRichMediaParams(CPDFParsedDict* dict);
+  std::unique_ptr<CPDFRichMediaActivate> ImportRichMediaActivation(CPDFParsedDict* dict);
+  std::unique_ptr<CPDFRichMediaPresentation> ImportRichMediaPresentation(CPDFParsedDict* dict);
+  std::unique_ptr<CPDFRichMediaWindow> ImportRichMediaWindow(CPDFParsedDict* dict);
   // /ExData of a markup annotation as 3D external data; false for other
   // kinds, which are kept as they are.
   bool ImportExData(CPDFParsedObj* node, CPDFMarkupAnnot& annot, CPDFTemplate& page);
@@ -570,6 +603,9 @@ class CPDFFile : public CPDFFileParser {
   // The fully qualified name of a field dictionary of this file (8-bit
   // names only); false when it has none.
   bool QualifiedFieldName(CPDFParsedDict* field, DOCDRV::CString& out);
+  // The target dictionary (/T) of an embedded go-to action into its
+  // fields; false (the fields untouched) for a target they cannot hold.
+  bool ImportGoToETarget(CPDFParsedObj* node, TGoToETarget& target);
   // A navigation node (/PresSteps of a page) with the nodes it links to.
   CPDFPresSteps* ImportNavNode(CPDFParsedObj* node, int depth);
   // /Trans of a page or a transition action.
@@ -640,6 +676,9 @@ class CPDFFile : public CPDFFileParser {
   void ReadSeedCert(CPDFParsedObj* node, CPDFSigFieldSeed& seed);
   // A signature dictionary (/V) into the field's signature value.
   void ReadSigDict(CPDFParsedObj* node, CPDFSigField& field);
+  // The barcode parameters (/PMD) of a text field; false when the value is
+  // no dictionary with entries (it is then kept as it is).
+  bool ReadBarcodeParams(CPDFParsedObj* node, std::unique_ptr<CPDFPMD>& slot);
   // After a signature field's keys: a signed field is left out of the
   // document (the engine notes it), an unsigned one becomes the field the
   // engine signs.
@@ -679,6 +718,11 @@ class CPDFFile : public CPDFFileParser {
   // Equal objects of separate references or files are one object (duplicate
   // checking, or output prepared for PDF/A).
   bool FoldsEquals() const noexcept;
+  // Metadata streams of pages and forms stay behind (the caller asks so,
+  // or prepares the output for PDF/A, which writes its own).
+  bool DropsMetadata() const noexcept {
+    return (ImportFlags & ifPrepareForPDFA) || (ImportFlags2 & if2NoMetadata);
+  }
   // Watches an object from its creation to its end: when a lookup of a
   // recorded reference hands it out meanwhile, something made during its
   // reading refers to it, and it must not give way to an equal object.
@@ -733,6 +777,9 @@ class CPDFFile : public CPDFFileParser {
   // A direct value (a colour space name or array, an inline graphics state,
   // a font dictionary) as an object of its own.
   CPDFImportedObject* CopyDirectValue(CPDFParsedObj* value, std::int32_t typeCode, int depth);
+  // The /Encoding dictionary of a copied font dictionary; an equal one of
+  // the document stands for it when equal objects are folded.
+  DOCDRV::CBaseObject* ImportFontEncoding(CPDFParsedRef* ref, int depth);
   // Whether a reference leads to a font dictionary the font import reads.
   bool IsFontDictionaryRef(CPDFParsedRef* ref);
   CPDFTemplate* ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, int depth);
@@ -779,6 +826,14 @@ class CPDFFile : public CPDFFileParser {
   // Nesting of annotations reached through replies and pop-ups.
   int m_AnnotDepth = 0;
   std::vector<CPDFLinkAnnot*> m_ImportedLinks;
+  // References in copied values to pages of this file that were not yet
+  // imported when the value was copied; each gets its document page when
+  // the page arrives (SetDocPage).
+  struct TPendingPageRef {
+    const CPDFParsedObj* Page;
+    CPDFPageRef* Ref;
+  };
+  std::vector<TPendingPageRef> m_PendingPageRefs;
   // Actions aimed at objects not yet imported: the action, the object
   // number of the target and, for a field list, the index of the name that
   // stands for the field meanwhile (kNoName otherwise).

@@ -2,6 +2,7 @@
 // their resources and content streams.
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <unordered_set>
 
 #include "foundation/drv_exception.h"
@@ -20,6 +21,65 @@
 namespace Tarvoni {
 
 namespace {
+// The largest width and height of a page the format allows, in units.
+constexpr float kMaxPageExtent = 14400.0f;
+constexpr std::int32_t ERR_PAGE_TOO_LARGE = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 460);
+
+// The forms import made that the duplicate check may share with forms of
+// later imports, kept with the document (the readers of import files come
+// and go). The pointers are only looked up, never followed: the document's
+// template list is the one that holds the forms.
+class CShareableForms final : public DOCDRV::CBaseObject {
+ public:
+  CShareableForms() noexcept : CBaseObject(DOCDRV::otUnknownObj) { ClearUsed(); }
+  std::unordered_set<const CPDFTemplate*> Forms;
+};
+
+CShareableForms& ShareableForms(CPDFDocument& doc) {
+  for (std::int32_t i = 0; i < doc.Objects.Count(); ++i)
+    if (auto* list = dynamic_cast<CShareableForms*>(doc.Objects[i])) return *list;
+  auto owned = std::make_unique<CShareableForms>();
+  if (!doc.Objects.AddOwned(owned.get())) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+  return *owned.release();
+}
+
+// The same data once decoded (one of them may have been compressed since
+// it was imported); data that cannot be decoded here counts as different.
+bool SameDecodedData(DOCDRV::CStreamObj& a, DOCDRV::CStreamObj& b) {
+  DOCDRV::CStream x(4096), y(4096);
+  try {
+    a.DecodeInto(x, false, nullptr);
+    b.DecodeInto(y, false, nullptr);
+  } catch (const DOCDRV::CDrvException&) {
+    return false;
+  }
+  const std::uint32_t size = x.GetSize();
+  if (size != y.GetSize()) return false;
+  return size == 0 || std::memcmp(x.GetBuffer(0), y.GetBuffer(0), size) == 0;
+}
+
+// Two imported forms without layer, measure and structure keys that the
+// writer would write alike: box, matrix, group, metadata, associated files,
+// resources under the same names, further entries and content bytes.
+bool SameForm(const CPDFTemplate& a, const CPDFTemplate& b) {
+  if (a.GetTypeCode() != b.GetTypeCode()) return false;
+  const TPDFRect& x = a.MediaBox();
+  const TPDFRect& y = b.MediaBox();
+  if (x.x1 != y.x1 || x.y1 != y.y1 || x.x2 != y.x2 || x.y2 != y.y2) return false;
+  const double* m = a.Matrix();
+  const double* n = b.Matrix();
+  if ((m == nullptr) != (n == nullptr) || (m && std::memcmp(m, n, 6 * sizeof(double)) != 0)) return false;
+  if (a.Group() != b.Group() || a.Metadata() != b.Metadata() || a.AssociatedFiles() != b.AssociatedFiles())
+    return false;
+  if (!a.Resources().IsSameAs(b.Resources()) || !a.HasSameExtraKeys(b)) return false;
+  const std::vector<DOCDRV::CStreamObj*>& c = a.ContentList();
+  const std::vector<DOCDRV::CStreamObj*>& d = b.ContentList();
+  if (c.size() != d.size()) return false;
+  for (std::size_t i = 0; i < c.size(); ++i)
+    if (!c[i]->HasSameData(*d[i]) && !SameDecodedData(*c[i], *d[i])) return false;
+  return true;
+}
+
 bool KeyIs(const CPDFParsedObj* entry, const char* key) {
   const std::size_t n = std::strlen(key);
   return entry->Key && entry->KeyLength() == n && std::memcmp(entry->Key, key, n) == 0;
@@ -365,6 +425,8 @@ void CPDFFile::ImportResources(CPDFParsedObj* resources, CPDFTemplate& target, i
 
 CPDFTemplate* CPDFFile::ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, int depth) {
   CPDFTemplate* form = m_Engine.NewTemplate();
+  // A form that something inside it refers to cannot give way to an equal one.
+  CReachWatch reached(*this, form);
   ++m_FormsImported;
   // Listed in a resource dictionary, the form is drawn by the content.
   form->SetUsed();
@@ -390,6 +452,7 @@ CPDFTemplate* CPDFFile::ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, i
     // the form the keys of the document's tree that lead to its elements.
     if (KeyIs(e, "/StructParents") || KeyIs(e, "/StructParent")) continue;
     if (IsHandledPageKey(e) || KeyIs(e, "/Name")) continue;
+    if (KeyIs(e, "/Metadata") && DropsMetadata()) continue;
     if (KeyIs(e, "/Group")) {
       if (auto* group = static_cast<CPDFGroup*>(ImportTypedObject(e, CPDFGroup::kTypeCode, depth))) {
         form->SetGroup(group);
@@ -417,6 +480,27 @@ CPDFTemplate* CPDFFile::ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, i
   }
   ImportResources(FindKey(stream->First, "/Resources", 10), *form, depth + 1);
   ImportContentStream(ref, *form);
+  // Forms with a layer, a measure or a place in the structure tree hold
+  // what a comparison of their objects cannot see; they stay apart.
+  const bool plain = !FindKey(stream->First, "/OC", 3) && !FindKey(stream->First, "/Measure", 8) &&
+                     !FindKey(stream->First, "/StructParent", 13) && !FindKey(stream->First, "/StructParents", 14);
+  if (!plain || reached.Reached()) return form;
+  std::unordered_set<const CPDFTemplate*>& shareable = ShareableForms(m_Engine.Doc()).Forms;
+  if (ImportFlags2 & if2DuplicateCheck) {
+    // Equal forms of separate objects or files are drawn from one; the new
+    // one stays behind unused.
+    const DOCDRV::CTArrayE<CPDFTemplate>& templates = m_Engine.Doc().Templates;
+    for (std::int32_t i = 0; i < templates.Count(); ++i) {
+      CPDFTemplate* other = templates[i];
+      if (!other || other == form || !other->IsUsed() || shareable.count(other) == 0 || !SameForm(*other, *form))
+        continue;
+      form->ClearUsed();
+      SetRefObject(ref, other);
+      ++m_SharedDuplicates;
+      return other;
+    }
+  }
+  shareable.insert(form);
   return form;
 }
 
@@ -503,7 +587,14 @@ void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPa
     if (rc < 0) Raise(rc);
   }
   if (asPage) target.SetRotation(GetPageRotation(page));
+  // Pages larger than the format allows: an error where the output is to
+  // conform, a warning otherwise. The box stays as it is.
+  if (std::fabs(media.x2 - media.x1) > kMaxPageExtent || std::fabs(media.y2 - media.y1) > kMaxPageExtent) {
+    if ((ImportFlags & ifPrepareForPDFA) || (ImportFlags2 & if2Normalize)) Raise(ERR_PAGE_TOO_LARGE);
+    Warn(__LINE__, "Media box exceeds PDF limits!", -1);
+  }
   for (CPDFParsedObj* e = page.Dict->First; e; e = e->Next) {
+    if (KeyIs(e, "/Metadata") && DropsMetadata()) continue;
     // The page's key into the parent tree of the file's structure tree: the
     // structure tree import, with the catalog, gives the page its key in the
     // document's tree.
@@ -563,8 +654,11 @@ void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPa
     }
     CopyValue(e, &target, nullptr, e->Key, e->KeyLength(), 1);
   }
-  ImportResources(page.Resources, target, 1);
-  if (!(ImportFlags & ifNoContent) || !asPage) ImportContents(FindKey(page.Dict->First, "/Contents", 9), target);
+  // Without content a page needs no resources; the font enumeration takes
+  // them all the same, it lists the fonts they name.
+  const bool noContent = (ImportFlags & ifNoContent) && asPage;
+  if (!noContent || (ImportFlags & ifEnumFonts)) ImportResources(page.Resources, target, 1);
+  if (!noContent) ImportContents(FindKey(page.Dict->First, "/Contents", 9), target);
 }
 
 } // namespace Tarvoni

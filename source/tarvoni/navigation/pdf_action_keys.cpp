@@ -32,11 +32,14 @@ void CPDFGoToEAction::WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::i
   if (Dest) Dest->WriteValue("/D", pdf, out, number);
   WriteFileSpecKey(FileSpec, pdf, out, number);
   WriteNewWindow(out, NewWindow);
-  Put(out, Target.Child ? "/T<</R/C" : "/T<</R/P");
-  if (!Target.FileName.IsEmpty()) pdf.WriteStringKey(out, "/N", Target.FileName, number);
-  if (Target.PageIndex >= 0) PutF(out, "/P %d", Target.PageIndex);
-  if (!Target.AnnotName.IsEmpty()) pdf.WriteStringKey(out, "/A", Target.AnnotName, number);
-  Put(out, ">>");
+  // A target an imported action kept as read is one of its extra keys.
+  if (!FindKey("/T", 2)) {
+    Put(out, Target.Child ? "/T<</R/C" : "/T<</R/P");
+    if (!Target.FileName.IsEmpty()) pdf.WriteStringKey(out, "/N", Target.FileName, number);
+    if (Target.PageIndex >= 0) PutF(out, "/P %d", Target.PageIndex);
+    if (!Target.AnnotName.IsEmpty()) pdf.WriteStringKey(out, "/A", Target.AnnotName, number);
+    Put(out, ">>");
+  }
   WriteNextKey(out);
 }
 

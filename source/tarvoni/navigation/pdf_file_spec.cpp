@@ -25,7 +25,9 @@ void IPDFFileSpec::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (!Description.IsEmpty()) pdf.WriteStringKey(out, "/Desc", Description, number);
   if (Relationship) PutF(out, "/AFRelationship/%s", Relationship);
   const bool embedded = EmbeddedFile && EmbeddedFile->GetObjNum() > 0;
-  if (embedded) PutF(out, "/EF<</F %R>>", EmbeddedFile->GetObjNum(), 0);
+  // An imported file with further streams keeps its /EF as read (an extra
+  // key that names the embedded file among them).
+  if (embedded && !FindKey("/EF", 3)) PutF(out, "/EF<</F %R>>", EmbeddedFile->GetObjNum(), 0);
   if (CI && CI->GetObjNum() > 0) PutF(out, "/CI %R", CI->GetObjNum(), 0);
   pdf.WriteExtraKeys(this, out, number);
   WriteDictEnd(out);

@@ -250,7 +250,9 @@ TEST_F(ImportMediaAnnots, EveryKindKeepsItsCompanionDictionaries) {
 
   const std::string media = First(ObjectsWith(objects, "/RichMedia"));
   EXPECT_TRUE(Has(media, "\"/Deactivation\":{\"/Condition\":\"/XD\"}")) << media;
-  EXPECT_TRUE(Has(media, "\"/Toolbar\":false")) << media;
+  // The activation is the engine's object, written as an object of its own.
+  const std::string activation = ObjectNumbered(objects, RefOf(media, "/Activation"));
+  EXPECT_TRUE(Has(activation, "\"/Toolbar\":false")) << media << "\n" << activation;
   const std::vector<std::string> configs = ObjectsWithKey(objects, "/Type", "/RichMediaConfiguration");
   ASSERT_EQ(configs.size(), 1u);
   const std::vector<std::string> instances = ObjectsWithKey(objects, "/Type", "/RichMediaInstance");

@@ -222,6 +222,7 @@ void CPDFRichMediaAnimation::WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, 
 
 void CPDFRichMediaPresentation::WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t owner) {
   Put(out, "/Presentation<<");
+  pdf.WriteExtraKeys(this, out, owner);
   if (NavigationPane) Put(out, "/NavigationPane true");
   if (PassContextClick) Put(out, "/PassContextClick true");
   if (!Style.empty()) WriteName(out, "/Style", Style);

@@ -3,8 +3,8 @@
 // objects, so that the engine's 3D operations work on them and the writer
 // checks what it writes. Streams and views are shared per reference: a view
 // named by the artwork's list and by the annotation is one object.
-// Sub-dictionaries the engine has no members for (projections, rendering
-// modes, nodes, units, windows) are kept as they are.
+// The parts of views are read in import_3d_view_parts.cpp; sub-dictionaries
+// the engine has no members for (units, windows) are kept as they are.
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -112,8 +112,16 @@ bool CPDFFile::Import3DAnnotKey(CPDFParsedObj* e, CPDF3DAnnot& model) {
       else if (KeyIs(k, "/TB")) act.TB = AsBool(v, true);
       else if (KeyIs(k, "/Transparent")) act.Transparent = AsBool(v, false);
       else if (KeyIs(k, "/Style")) ReadNameText(v, act.Style);
+      else if (KeyIs(k, "/Window") && AsDict(v) && AsDict(v)->First && !act.Window)
+        act.Window = ImportRichMediaWindow(AsDict(v));
       else AddExtraEntry(k, act);
     }
+  } else if (KeyIs(e, "/3DU")) {
+    CPDFParsedDict* dict = AsDict(value);
+    if (!dict) return false;
+    if (!dict->First || model.Units) return true;
+    model.Units = std::make_unique<CPDF3DUnits>();
+    Import3DUnits(dict, *model.Units);
   } else if (KeyIs(e, "/3DV")) {
     Import3DViewRef(e, model.DefaultView);
     // A view kept before as a plain copy stays one; a value that names no
@@ -123,6 +131,45 @@ bool CPDFFile::Import3DAnnotKey(CPDFParsedObj* e, CPDF3DAnnot& model) {
     return false;
   }
   return true;
+}
+
+void CPDFFile::Import3DUnits(CPDFParsedDict* dict, CPDF3DUnits& units) {
+  struct TGroupKeys {
+    CPDF3DUnits::TGroup* Group;
+    const char* Multiplier;
+    const char* Normalisation;
+    const char* Text;
+  };
+  const TGroupKeys groups[] = {{&units.Display, "/DSm", "/DSn", "/DU"},
+                               {&units.Time, "/TSm", "/TSn", "/TU"},
+                               {&units.User, "/USm", "/USn", "/UU"}};
+  // A scale counts only beside its unit text, which the writer needs.
+  auto hasText = [dict](const char* key) {
+    CPDFParsedObj* text = FindKey(dict->First, key, static_cast<std::uint32_t>(std::strlen(key)));
+    return text && text->Type() == potString;
+  };
+  for (CPDFParsedObj* k = dict->First; k; k = k->Next) {
+    if (!k->Key || KeyIs(k, "/Type")) continue;
+    CPDFParsedObj* v = Target(k, false);
+    bool read = false;
+    for (const TGroupKeys& g : groups) {
+      if (!hasText(g.Text)) continue;
+      const bool number = IsNumber(v) && std::isfinite(AsNumber(v)) &&
+                          static_cast<float>(AsNumber(v)) != CPDF3DUnits::kNotSet;
+      if (KeyIs(k, g.Multiplier) && number) {
+        g.Group->Multiplier = static_cast<float>(AsNumber(v));
+        read = true;
+      } else if (KeyIs(k, g.Normalisation) && number) {
+        g.Group->Normalisation = static_cast<float>(AsNumber(v));
+        read = true;
+      } else if (KeyIs(k, g.Text) && !g.Group->Text) {
+        g.Group->Text = std::make_unique<DOCDRV::CString>();
+        ReadText(k, *g.Group->Text);
+        read = true;
+      }
+    }
+    if (!read) AddExtraEntry(k, units);
+  }
 }
 
 CPDF3DStream* CPDFFile::Import3DStream(CPDFParsedObj* node) {
@@ -256,7 +303,7 @@ CPDF3DView* CPDFFile::Import3DView(CPDFParsedObj* node) {
         take(k);
       }
       view->U3DPath = std::move(paths);
-    } else {
+    } else if (!Import3DViewPart(k, *view)) {
       AddExtraEntry(k, *view);
     }
   }

@@ -32,12 +32,25 @@ constexpr const char* kAttachIcons[] = {"Graph", "Paperclip", "PushPin", "Tag"};
 bool CPDFFile::ReadScreenMK(CPDFParsedObj* value, CPDFScreenAnnot& screen) {
   CPDFParsedDict* dict = AsDict(value);
   if (!dict || !dict->First || screen.MK) return true;
-  // Icons have no member here: such a dictionary is kept whole.
+  // The dictionary has no room for keys of its own: one that holds others
+  // is kept whole.
+  static const char* const kKeys[] = {"/BC", "/BG", "/CA", "/AC", "/RC", "/R", "/TP", "/IF", "/I", "/IX", "/RI"};
   for (CPDFParsedObj* k = dict->First; k; k = k->Next) {
     if (!k->Key) continue;
-    if (!KeyIs(k, "/BC") && !KeyIs(k, "/BG") && !KeyIs(k, "/CA") && !KeyIs(k, "/AC") && !KeyIs(k, "/RC") &&
-        !KeyIs(k, "/R") && !KeyIs(k, "/TP") && !KeyIs(k, "/IF"))
-      return false;
+    bool known = false;
+    for (const char* key : kKeys) known = known || KeyIs(k, key);
+    if (!known) return false;
+  }
+  // The icon fit leaves out the values a reader assumes; one the file gave
+  // explicitly is kept with the dictionary as read.
+  if (CPDFParsedDict* fit = AsDict(Target(FindKey(dict->First, "/IF", 3), false))) {
+    for (CPDFParsedObj* k = fit->First; k; k = k->Next) {
+      CPDFParsedObj* v = Target(k, false);
+      if ((KeyIs(k, "/SW") && NameIs(v, "/A")) || (KeyIs(k, "/S") && NameIs(v, "/P")) ||
+          (KeyIs(k, "/FB") && !AsBool(v, true)) || (!KeyIs(k, "/SW") && !KeyIs(k, "/S") && !KeyIs(k, "/FB") &&
+                                                     !KeyIs(k, "/A") && !KeyIs(k, "/Type")))
+        return false;
+    }
   }
   auto mk = std::make_unique<CPDFMKDict>();
   for (CPDFParsedObj* k = dict->First; k; k = k->Next) {
@@ -50,6 +63,9 @@ bool CPDFFile::ReadScreenMK(CPDFParsedObj* value, CPDFScreenAnnot& screen) {
     else if (KeyIs(k, "/R") && IsNumber(v)) mk->Rotation = (AsInt(v) % 360 + 360) % 360 / 90 * 90;
     else if (KeyIs(k, "/TP") && IsNumber(v) && AsInt(v) >= 0 && AsInt(v) <= 6) mk->CaptionPosition = AsInt(v);
     else if (KeyIs(k, "/IF")) ReadIconFit(v, mk->IF);
+    else if (KeyIs(k, "/I")) mk->Icons[0] = ImportAppearanceStream(k);
+    else if (KeyIs(k, "/IX")) mk->Icons[1] = ImportAppearanceStream(k);
+    else if (KeyIs(k, "/RI")) mk->Icons[2] = ImportAppearanceStream(k);
   }
   screen.MK = std::move(mk);
   return true;
@@ -231,22 +247,12 @@ bool CPDFFile::ImportMediaAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
     }
     case atScreen: {
       auto& screen = static_cast<CPDFScreenAnnot&>(annot);
-      // Actions that play media in the screen and have no engine class.
-      auto IsKeptMediaAction = [this](CPDFParsedObj* action) {
-        CPDFParsedDict* dict = AsDict(action);
-        CPDFParsedObj* type = dict ? Target(FindKey(dict->First, "/S", 2), false) : nullptr;
-        return NameIs(type, "/Rendition") || NameIs(type, "/Movie") || NameIs(type, "/Sound");
-      };
-      // Renditions and the other media actions that play in the screen
-      // have no engine class; they are kept as they are, so that the
-      // screen still plays what it played.
+      // Renditions, movies and sounds that play in the screen are the
+      // engine's actions like any other; a rendition names the screen,
+      // which is recorded before its keys are read.
       if (KeyIs(e, "/A")) {
-        if (IsKeptMediaAction(value)) return false;
         screen.Action = ImportAction(e, 0);
       } else if (KeyIs(e, "/AA")) {
-        CPDFParsedDict* events = AsDict(value);
-        for (CPDFParsedObj* k = events ? events->First : nullptr; k; k = k->Next)
-          if (IsKeptMediaAction(Target(k, false))) return false;
         ImportTriggerEvents(e, DOCDRV::otAnnotation, screen.AA);
       } else if (KeyIs(e, "/MK")) {
         return ReadScreenMK(value, screen);
@@ -266,15 +272,10 @@ bool CPDFFile::ImportMediaAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
       return Import3DAnnotKey(e, static_cast<CPDF3DAnnot&>(annot));
     case atRichMedia: {
       auto& media = static_cast<CPDFRichMediaAnnot&>(annot);
-      CPDFParsedDict* dict = AsDict(value);
       if (KeyIs(e, "/RichMediaContent")) {
-        for (CPDFParsedObj* k = dict ? dict->First : nullptr; k; k = k->Next)
-          if (k->Key && !KeyIs(k, "/Type")) AddExtraEntry(k, media.Content);
+        ImportRichMediaContent(e, media.Content);
       } else if (KeyIs(e, "/RichMediaSettings")) {
-        if (!dict || !dict->First || media.Settings) return true;
-        media.Settings = std::make_unique<CPDFRichMediaSettings>();
-        for (CPDFParsedObj* k = dict->First; k; k = k->Next)
-          if (k->Key && !KeyIs(k, "/Type")) AddExtraEntry(k, *media.Settings);
+        ImportRichMediaSettings(e, media.Settings);
       } else {
         return false;
       }

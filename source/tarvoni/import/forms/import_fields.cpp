@@ -278,6 +278,7 @@ bool CPDFFile::ImportFieldKey(CPDFParsedObj* e, CPDFBaseField& field) {
     if (KeyIs(e, "/DV")) return ReadText(e, text->DV);
     if (KeyIs(e, "/RV")) return ReadText(e, text->RV.Value);
     if (KeyIs(e, "/DS")) return ReadText(e, text->DS);
+    if (KeyIs(e, "/PMD")) return ReadBarcodeParams(e, text->PMD);
     if (KeyIs(e, "/MaxLen")) {
       if (AsInt(value) > 0) text->MaxLen = AsInt(value);
       return true;

@@ -227,4 +227,50 @@ bool CPDFFile::ImportSigFieldKey(CPDFParsedObj* e, CPDFBaseField& field) {
   return false;
 }
 
+bool CPDFFile::ReadBarcodeParams(CPDFParsedObj* node, std::unique_ptr<CPDFPMD>& slot) {
+  CPDFParsedDict* dict = Filled(AsDict(Target(node, false)));
+  if (!dict) return false;
+  if (slot) return true;
+  slot = std::make_unique<CPDFPMD>();
+  CPDFPMD& pmd = *slot;
+  struct TNumberKey {
+    const char* Key;
+    float CPDFPMD::*Member;
+  };
+  static const TNumberKey kNumbers[] = {{"/ECC", &CPDFPMD::ECC},
+                                        {"/Height", &CPDFPMD::Height},
+                                        {"/nCodeWordCol", &CPDFPMD::CodeWordCol},
+                                        {"/nCodeWordRow", &CPDFPMD::CodeWordRow},
+                                        {"/Version", &CPDFPMD::Version},
+                                        {"/Width", &CPDFPMD::Width},
+                                        {"/XSymHeight", &CPDFPMD::XSymHeight},
+                                        {"/XSymWidth", &CPDFPMD::XSymWidth}};
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (KeyIs(e, "/Type")) continue;
+    CPDFParsedObj* value = Target(e, false);
+    bool own = false;
+    for (const TNumberKey& k : kNumbers) {
+      if (!KeyIs(e, k.Key)) continue;
+      // The object always writes its numbers but the code-word counts,
+      // which it writes when positive: another count stays as read, a
+      // value that is no number gives way to the default.
+      const bool count = k.Member == &CPDFPMD::CodeWordCol || k.Member == &CPDFPMD::CodeWordRow;
+      own = !count || (IsNumber(value) && AsNumber(value) > 0);
+      if (own && IsNumber(value)) pmd.*k.Member = static_cast<float>(AsNumber(value));
+    }
+    if (KeyIs(e, "/Caption")) {
+      own = ReadText(e, pmd.Caption) && !pmd.Caption.IsEmpty();
+    } else if (KeyIs(e, "/Resolution")) {
+      own = true;
+      if (IsNumber(value)) pmd.Resolution = static_cast<std::int32_t>(AsNumber(value));
+    } else if (KeyIs(e, "/Symbology")) {
+      own = AsName(value) && AsName(value)[1];
+      if (own) pmd.Symbology = AsName(value) + 1;
+    }
+    // What the object cannot write back as it was read stays as read.
+    if (!own) AddExtraEntry(e, pmd);
+  }
+  return true;
+}
+
 } // namespace Tarvoni

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "foundation/drv_exception.h"
@@ -11,6 +12,7 @@
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/import/navigation/nav_import_keys.h"
 #include "tarvoni/import/pdf_file.h"
+#include "tarvoni/navigation/pdf_file_spec.h"
 #include "tarvoni/navigation/pdf_navigation.h"
 #include "tarvoni/navigation/pdf_3d_view_action.h"
 #include "tarvoni/navigation/pdf_rich_media_action.h"
@@ -154,15 +156,8 @@ IAction* CPDFFile::ImportActionOfType(CPDFParsedRef* ref, CPDFParsedDict* dict, 
     a.Dest = ImportDest(find("/D"), true);
     a.FileSpec = ImportFileSpec(find("/F"));
     if (CPDFParsedObj* w = Target(find("/NewWindow"), false)) a.NewWindow = AsBool(w, false) ? 1 : 0;
-    if (CPDFParsedDict* t = AsDict(Target(find("/T"), false))) {
-      a.Target.Child = NameIs(Target(FindKey(t->First, "/R", 2), false), "/C");
-      ReadText(FindKey(t->First, "/N", 2), a.Target.FileName);
-      CPDFParsedObj* p = Target(FindKey(t->First, "/P", 2), false);
-      if (p && p->Type() == potInteger) a.Target.PageIndex = AsInt(p);
-      ReadText(FindKey(t->First, "/A", 2), a.Target.AnnotName);
-      if (FindKey(t->First, "/T", 2))
-        Warn(__LINE__, "A nested target of an embedded go-to action is not imported!", objNum);
-    }
+    // A target the action's fields cannot hold stays as the file had it.
+    if (!ImportGoToETarget(find("/T"), a.Target)) AddExtraEntry(find("/T"), a);
     static const char* const keys[] = {"/D", "/F", "/NewWindow", "/T", nullptr};
     own = keys;
     action = &a;
@@ -189,6 +184,8 @@ IAction* CPDFFile::ImportActionOfType(CPDFParsedRef* ref, CPDFParsedDict* dict, 
     own = keys;
     action = &a;
   } else if (std::strcmp(type, "/JavaScript") == 0) {
+    // Scripts come along only when the caller asks for them.
+    if (!(ImportFlags & ifJSActions)) return nullptr;
     auto& a = nav.AddAction<CPDFJavaScriptAction>();
     ReadScript(find("/JS"), a.Script);
     static const char* const keys[] = {"/JS", nullptr};
@@ -262,10 +259,12 @@ IAction* CPDFFile::ImportActionOfType(CPDFParsedRef* ref, CPDFParsedDict* dict, 
     }
     auto& a = nav.AddAction<CPDFRichMediaExecAction>();
     ImportActionTarget(ta, a);
-    // The instance: the one the annotation's content brought along, or a
-    // copy of it that the content then shares.
+    // The instance: one object with the instance of the annotation's
+    // content, whichever is read first; a value that is no instance stays
+    // a copy.
     if (CPDFParsedObj* ti = find("/TI"); ti && ti->Type() == potReference) {
-      a.Instance = GetRefObject(ti);
+      a.Instance = ImportRichMediaInstance(ti);
+      if (!a.Instance) a.Instance = GetRefObject(ti);
       if (!a.Instance) a.Instance = ImportReferenced(static_cast<CPDFParsedRef*>(ti), DOCDRV::otUnknownObj, 0);
     }
     if (CPDFParsedDict* cmd = AsDict(Target(find("/CMD"), false))) {
@@ -401,14 +400,20 @@ IPDFFileSpec* CPDFFile::ImportFileSpec(CPDFParsedObj* node) {
       CPDFParsedObj* stream = FindKey(ef->First, "/F", 2);
       if (!stream) stream = FindKey(ef->First, "/UF", 3);
       spec.EmbeddedFile = ImportEmbeddedFile(stream);
+      // Streams under further keys (/UF, /DOS, /Mac, /Unix) come along: the
+      // dictionary is kept as read, its stream of the file being the
+      // embedded file above.
+      bool others = false;
+      for (CPDFParsedObj* k = ef->First; k; k = k->Next) others = others || (k != stream && k->Key && !KeyIs(k, "/Type"));
+      if (others) AddExtraEntry(e, spec);
     } else if (KeyIs(e, "/CI")) {
       // The values of a portable collection's columns for this file.
       if (!spec.CI) spec.CI = ImportColItem(e);
-    } else if (KeyIs(e, "/RF") || KeyIs(e, "/Thumb")) {
-      // Related files and thumbnails stay behind when a file's
-      // description is imported.
+    } else if (KeyIs(e, "/Thumb")) {
+      // Thumbnails stay behind when a file's description is imported.
       continue;
     } else {
+      // Related files (/RF) among them: names and their streams as read.
       AddExtraEntry(e, spec);
     }
   }
@@ -416,6 +421,22 @@ IPDFFileSpec* CPDFFile::ImportFileSpec(CPDFParsedObj* node) {
   if (spec.FileName.IsEmpty() && !spec.UnicodeName.IsEmpty() && spec.UnicodeName.CopyTo(spec.FileName) < 0)
     Raise(ERR_OUT_OF_MEMORY);
   return &spec;
+}
+
+bool CPDFFile::ImportGoToETarget(CPDFParsedObj* node, TGoToETarget& target) {
+  CPDFParsedDict* t = AsDict(Target(node, false));
+  if (!t) return true;
+  // The target's fields hold one level with a page index and an annotation
+  // name; a target inside the target, a page given by the name of a
+  // destination or an annotation given by its index is kept as read.
+  CPDFParsedObj* p = Target(FindKey(t->First, "/P", 2), false);
+  CPDFParsedObj* a = Target(FindKey(t->First, "/A", 2), false);
+  if (FindKey(t->First, "/T", 2) || (p && p->Type() != potInteger) || (a && a->Type() != potString)) return false;
+  target.Child = NameIs(Target(FindKey(t->First, "/R", 2), false), "/C");
+  ReadText(FindKey(t->First, "/N", 2), target.FileName);
+  if (p) target.PageIndex = AsInt(p);
+  ReadText(a, target.AnnotName);
+  return true;
 }
 
 } // namespace Tarvoni

@@ -7,6 +7,7 @@
 #include "foundation/drv_object_types.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_page_ref.h"
 #include "tarvoni/import/navigation/nav_import_keys.h"
 #include "tarvoni/import/pdf_file.h"
 #include "tarvoni/navigation/pdf_navigation.h"
@@ -27,7 +28,19 @@ constexpr TFitName kFitNames[] = {{"/XYZ", dtXY_Zoom}, {"/Fit", dtFit},     {"/F
 } // namespace
 
 void CPDFFile::SetDocPage(std::int32_t pageNum, std::int32_t docIndex) {
-  if (TImportPage* page = FindPage(pageNum)) page->DocPage = docIndex;
+  TImportPage* page = FindPage(pageNum);
+  if (!page) return;
+  page->DocPage = docIndex;
+  // Values copied before this page arrived that refer to it.
+  auto pending = m_PendingPageRefs.begin();
+  while (pending != m_PendingPageRefs.end()) {
+    if (pending->Page == page->Dict) {
+      pending->Ref->PageIndex = docIndex;
+      pending = m_PendingPageRefs.erase(pending);
+    } else {
+      ++pending;
+    }
+  }
 }
 
 std::int32_t CPDFFile::PageIndexOf(CPDFParsedObj* pageNode) {

@@ -121,7 +121,20 @@ void CPDFFile::ImportNameTree(CPDFParsedObj* root, std::int32_t treeType) {
     DOCDRV::CBaseObject* value = nullptr;
     switch (treeType) {
       case ntDests: value = ImportDestOrAction(valueNode); break;
-      case ntJavaScript: value = ImportAction(valueNode, 0); break;
+      case ntJavaScript: {
+        // The document's scripts come with ifJavaScript, which names them;
+        // ifJSActions selects the scripts that actions of the pages run.
+        const std::uint32_t flags = ImportFlags;
+        ImportFlags |= ifJSActions;
+        try {
+          value = ImportAction(valueNode, 0);
+        } catch (...) {
+          ImportFlags = flags;
+          throw;
+        }
+        ImportFlags = flags;
+        break;
+      }
       case ntEmbeddedFiles: value = ImportFileSpec(valueNode); break;
       default:
         if (valueNode->Type() == potReference)

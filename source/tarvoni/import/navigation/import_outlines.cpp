@@ -143,12 +143,16 @@ std::int32_t CPDFFile::ImportOutlines() {
     stack.push_back({first, index});
   }
   if (m_NamedDestsWanted) ImportNamedDests();
-  // A name that no destination of the document carries (one that led to a
-  // page left out) would dangle: the item keeps its title only.
+  // A name of the file that led to a page left out would dangle: the item
+  // keeps its title only. A name the file does not define stays: another
+  // file merged into the document may bring it.
   const CPDFNameTree* names = m_Engine.Doc().Navigation.DestTree();
-  auto known = [names](IDestination* dest) {
+  auto known = [this, names](IDestination* dest) {
     if (!dest || !dest->IsNamed()) return true;
-    return names && names->Find(static_cast<CPDFNamedDestS*>(dest)->Name) != nullptr;
+    const DOCDRV::CString& name = static_cast<CPDFNamedDestS*>(dest)->Name;
+    if (names && names->Find(name) != nullptr) return true;
+    TFileDest unused;
+    return FindFileNamedDest(name, unused) == nullptr;
   };
   for (std::int32_t i = before; i < outlines.Count(); ++i) {
     CPDFBookmark& item = *outlines.At(i);

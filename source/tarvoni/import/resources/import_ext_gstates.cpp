@@ -29,6 +29,8 @@ using ResourceImport::NameText;
 
 namespace {
 
+constexpr std::int32_t ERR_UNKNOWN_SOFT_MASK = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 423);
+
 // Blend modes by their names, in the order of the engine's constants.
 const char* const kBlendNames[] = {nullptr,       "/Normal",     "/Color",     "/ColorBurn", "/ColorDodge",
                                    "/Darken",     "/Difference", "/Exclusion", "/HardLight", "/Hue",
@@ -92,7 +94,13 @@ CPDFSoftMask* CPDFFile::ImportSoftMask(CPDFParsedObj* node, int depth) {
     if (KeyIs(e, "/Type")) continue;
     if (KeyIs(e, "/S")) {
       const char* kind = NameText(Target(e, false));
-      mask->Luminosity = !(kind && std::strcmp(kind, "/Alpha") == 0);
+      const bool alpha = kind && std::strcmp(kind, "/Alpha") == 0;
+      if (!alpha && !(kind && std::strcmp(kind, "/Luminosity") == 0)) {
+        // No guess: the two kinds draw differently.
+        Warn(__LINE__, "Unknown soft mask type!", ref ? static_cast<std::int64_t>(ref->ObjNum) : -1);
+        Raise(ERR_UNKNOWN_SOFT_MASK);
+      }
+      mask->Luminosity = !alpha;
     } else if (KeyIs(e, "/G")) {
       // The mask's group is a form of the page's kind, imported once.
       if (e->Type() != potReference) Raise(ERR_INVALID_VALUE);

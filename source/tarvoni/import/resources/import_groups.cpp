@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "foundation/drv_exception.h"
+#include "foundation/drv_object_types.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/colour/pdf_colorspace_list.h"
@@ -36,11 +37,11 @@ IPDFColorSpace* DeviceSpaceNamed(CPDF& engine, const char* name) {
 IPDFColorSpace* CPDFFile::ImportGroupColorSpace(CPDFParsedObj* entry) {
   CPDFParsedObj* value = Target(entry, false);
   if (IPDFColorSpace* device = DeviceSpaceNamed(m_Engine, AsName(value))) return device;
-  // A space the colour-space import builds as an engine space; other
-  // spaces stay with the group as they were read.
-  if (entry->Type() == potReference)
-    if (auto* space = dynamic_cast<IPDFColorSpace*>(GetRefObject(entry))) return space;
-  return nullptr;
+  // Any other space as the engine space the colour-space import makes
+  // (the one made before for a reference); a space it cannot read stays
+  // with the group as it was read.
+  if (!value || (!AsName(value) && !AsArray(value))) return nullptr;
+  return dynamic_cast<IPDFColorSpace*>(ImportTypedResource(entry, DOCDRV::otColorSpace, 0));
 }
 
 CPDFGroup* CPDFFile::ImportGroup(CPDFParsedObj* node) {

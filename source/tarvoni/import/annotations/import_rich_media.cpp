@@ -1,0 +1,307 @@
+// The objects below a rich-media annotation of an import file: its content
+// (assets, configurations with their instances and parameters, views) and
+// its settings (activation with animation, presentation, window and
+// scripts; deactivation), read into the engine's rich-media objects.
+// Configurations and instances shared by several owners are imported once.
+// Keys the objects have no member for are kept as their extra entries.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/drv_object_types.h"
+#include "tarvoni/annotations/media/pdf_3d_view.h"
+#include "tarvoni/annotations/media/pdf_rich_media.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/import/navigation/nav_import_keys.h"
+#include "tarvoni/import/pdf_file.h"
+#include "tarvoni/navigation/pdf_file_spec.h"
+#include "tarvoni/navigation/pdf_name_tree.h"
+
+namespace Tarvoni {
+
+using namespace NavImport;
+
+namespace {
+
+// A dictionary with entries, or null.
+CPDFParsedDict* RichMediaDict(CPDFParsedObj* value) {
+  CPDFParsedDict* dict = AsDict(value);
+  return dict && dict->First ? dict : nullptr;
+}
+
+// A name without its slash; false when the value is no name.
+bool ReadRichMediaName(CPDFParsedObj* value, std::string& out) {
+  const char* name = AsName(value);
+  if (!name || !name[1]) return false;
+  out = name + 1;
+  return true;
+}
+
+} // namespace
+
+void CPDFFile::ImportRichMediaContent(CPDFParsedObj* node, CPDFRichMediaContent& content) {
+  CPDFParsedDict* dict = RichMediaDict(Target(node, false));
+  if (!dict) return;
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (!e->Key || KeyIs(e, "/Type")) continue;
+    if (KeyIs(e, "/Assets") && !content.Assets) {
+      // The files the instances play, by name; a name given twice keeps
+      // its first file.
+      auto assets = std::make_unique<CPDFNameTree>(ntEmbeddedFiles);
+      WalkNameTree(e, [&](CPDFParsedObj* keyNode, CPDFParsedObj* valueNode) {
+        DOCDRV::CString key;
+        if (!ReadText(keyNode, key) || assets->IndexOf(key) >= 0) return;
+        IPDFFileSpec* spec = ImportFileSpec(valueNode);
+        if (!spec) return;
+        CPDFNameTree::TEntry& entry = assets->Append(spec);
+        if (key.IsUnicode()) assets->SetKeyW(entry, key.Units(), key.Length());
+        else assets->SetKey(entry, key.Bytes(), key.Length(), key.Class());
+      });
+      content.Assets = std::move(assets);
+    } else if (KeyIs(e, "/Configurations") && !content.Configurations) {
+      content.Configurations = std::make_unique<std::vector<CPDFRichMediaConfig*>>();
+      CPDFParsedArray* list = AsArray(Target(e, false));
+      for (CPDFParsedObj* k = list ? list->First : nullptr; k; k = k->Next)
+        if (CPDFRichMediaConfig* config = ImportRichMediaConfig(k)) content.Configurations->push_back(config);
+    } else if (KeyIs(e, "/Views") && !content.Views) {
+      content.Views = std::make_unique<std::vector<CPDF3DView*>>();
+      CPDFParsedArray* list = AsArray(Target(e, false));
+      for (CPDFParsedObj* k = list ? list->First : nullptr; k; k = k->Next)
+        if (CPDF3DView* view = Import3DView(k)) content.Views->push_back(view);
+    } else {
+      AddExtraEntry(e, content);
+    }
+  }
+}
+
+CPDFRichMediaConfig* CPDFFile::ImportRichMediaConfig(CPDFParsedObj* node) {
+  CPDFParsedRef* ref = node->Type() == potReference ? static_cast<CPDFParsedRef*>(node) : nullptr;
+  if (DOCDRV::CBaseObject* known = GetRefObject(ref)) return dynamic_cast<CPDFRichMediaConfig*>(known);
+  CPDFParsedDict* dict = RichMediaDict(Target(node, false));
+  if (!dict) return nullptr;
+  auto* config = new CPDFRichMediaConfig();
+  m_Engine.AdoptObject(config);
+  config->SetUsed();
+  if (ref) SetRefObject(ref, config);
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (!e->Key || KeyIs(e, "/Type")) continue;
+    CPDFParsedObj* value = Target(e, false);
+    if (KeyIs(e, "/Instances") && AsArray(value)) {
+      if (!config->Instances) config->Instances = std::make_unique<std::vector<CPDFRichMediaInstance*>>();
+      for (CPDFParsedObj* k = AsArray(value)->First; k; k = k->Next)
+        if (CPDFRichMediaInstance* instance = ImportRichMediaInstance(k)) config->Instances->push_back(instance);
+    } else if (KeyIs(e, "/Name") && value && value->Type() == potString) {
+      config->Name = std::make_unique<DOCDRV::CString>();
+      ReadText(value, *config->Name);
+    } else if (KeyIs(e, "/Subtype") && ReadRichMediaName(value, config->Subtype)) {
+      continue;
+    } else {
+      AddExtraEntry(e, *config);
+    }
+  }
+  return config;
+}
+
+CPDFRichMediaInstance* CPDFFile::ImportRichMediaInstance(CPDFParsedObj* node) {
+  CPDFParsedRef* ref = node->Type() == potReference ? static_cast<CPDFParsedRef*>(node) : nullptr;
+  if (DOCDRV::CBaseObject* known = GetRefObject(ref)) return dynamic_cast<CPDFRichMediaInstance*>(known);
+  CPDFParsedDict* dict = RichMediaDict(Target(node, false));
+  if (!dict) return nullptr;
+  auto* instance = new CPDFRichMediaInstance();
+  m_Engine.AdoptObject(instance);
+  instance->SetUsed();
+  if (ref) SetRefObject(ref, instance);
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (!e->Key || KeyIs(e, "/Type")) continue;
+    CPDFParsedObj* value = Target(e, false);
+    if (KeyIs(e, "/Asset")) {
+      // The instance writes /Asset itself (null when it has none).
+      instance->Asset = ImportFileSpec(e);
+    } else if (KeyIs(e, "/Params") && RichMediaDict(value) && !instance->Params) {
+      instance->Params = ImportRichMediaParams(RichMediaDict(value));
+    } else if (KeyIs(e, "/Subtype") && ReadRichMediaName(value, instance->Subtype)) {
+      continue;
+    } else {
+      AddExtraEntry(e, *instance);
+    }
+  }
+  return instance;
+}
+
+std::unique_ptr<CPDFRichMediaParams> CPDFFile::ImportRichMediaParams(CPDFParsedDict* dict) {
+  auto params = std::make_unique<CPDFRichMediaParams>();
+  params->SetUsed();
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (!e->Key || KeyIs(e, "/Type")) continue;
+    CPDFParsedObj* value = Target(e, false);
+    const bool text = value && value->Type() == potString;
+    if (KeyIs(e, "/Binding") && ReadRichMediaName(value, params->Binding)) {
+      continue;
+    } else if (KeyIs(e, "/BindingMaterialName") && text) {
+      params->BindingMaterialName = std::make_unique<DOCDRV::CString>();
+      ReadText(value, *params->BindingMaterialName);
+    } else if (KeyIs(e, "/FlashVars") && text) {
+      params->FlashVars = std::make_unique<CPDFStringObj>();
+      ReadText(value, *params->FlashVars);
+    } else if (KeyIs(e, "/Settings") && text) {
+      params->Settings = std::make_unique<CPDFStringObj>();
+      ReadText(value, *params->Settings);
+    } else if (KeyIs(e, "/CuePoints") && AsArray(value) && params->CuePoints.empty()) {
+      for (CPDFParsedObj* k = AsArray(value)->First; k; k = k->Next) {
+        CPDFParsedDict* cueDict = RichMediaDict(Target(k, false));
+        if (!cueDict) continue;
+        auto cue = std::make_unique<CPDFCuePoint>();
+        cue->SetUsed();
+        for (CPDFParsedObj* c = cueDict->First; c; c = c->Next) {
+          if (!c->Key || KeyIs(c, "/Type")) continue;
+          CPDFParsedObj* v = Target(c, false);
+          if (KeyIs(c, "/A") && !cue->Action && (cue->Action = ImportAction(c, 0)) != nullptr) continue;
+          if (KeyIs(c, "/Name") && v && v->Type() == potString) ReadText(v, cue->Name);
+          else if (KeyIs(c, "/Subtype") && ReadRichMediaName(v, cue->Subtype)) continue;
+          else if (KeyIs(c, "/Time") && IsNumber(v) && AsNumber(v) != 0) cue->Time = static_cast<float>(AsNumber(v));
+          else AddExtraEntry(c, *cue);
+        }
+        params->CuePoints.push_back(std::move(cue));
+      }
+    } else {
+      AddExtraEntry(e, *params);
+    }
+  }
+  return params;
+}
+
+void CPDFFile::ImportRichMediaSettings(CPDFParsedObj* node, std::unique_ptr<CPDFRichMediaSettings>& slot) {
+  CPDFParsedDict* dict = RichMediaDict(Target(node, false));
+  if (!dict || slot) return;
+  slot = std::make_unique<CPDFRichMediaSettings>();
+  CPDFRichMediaSettings& settings = *slot;
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (!e->Key || KeyIs(e, "/Type")) continue;
+    CPDFParsedDict* value = RichMediaDict(Target(e, false));
+    if (KeyIs(e, "/Activation") && value && !settings.Activation) {
+      settings.Activation = ImportRichMediaActivation(value);
+    } else if (KeyIs(e, "/Deactivation") && value && !settings.Deactivation) {
+      settings.Deactivation = std::make_unique<CPDFRichMediaDeActivate>();
+      for (CPDFParsedObj* k = value->First; k; k = k->Next) {
+        if (!k->Key || KeyIs(k, "/Type")) continue;
+        if (!KeyIs(k, "/Condition") || !ReadRichMediaName(Target(k, false), settings.Deactivation->Condition))
+          AddExtraEntry(k, *settings.Deactivation);
+      }
+    } else {
+      AddExtraEntry(e, settings);
+    }
+  }
+}
+
+std::unique_ptr<CPDFRichMediaActivate> CPDFFile::ImportRichMediaActivation(CPDFParsedDict* dict) {
+  auto activation = std::make_unique<CPDFRichMediaActivate>();
+  activation->SetUsed();
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (!e->Key || KeyIs(e, "/Type")) continue;
+    CPDFParsedObj* value = Target(e, false);
+    if (KeyIs(e, "/Animation") && RichMediaDict(value) && !activation->Animation) {
+      auto animation = std::make_unique<CPDFRichMediaAnimation>();
+      for (CPDFParsedObj* k = RichMediaDict(value)->First; k; k = k->Next) {
+        if (!k->Key || KeyIs(k, "/Type")) continue;
+        CPDFParsedObj* v = Target(k, false);
+        if (KeyIs(k, "/PlayCount") && v && v->Type() == potInteger) animation->PlayCount = AsInt(v);
+        else if (KeyIs(k, "/Speed") && IsNumber(v) && AsNumber(v) != 1) animation->Speed = static_cast<float>(AsNumber(v));
+        else if (KeyIs(k, "/Subtype") && ReadRichMediaName(v, animation->Subtype)) continue;
+        else AddExtraEntry(k, *animation);
+      }
+      activation->Animation = std::move(animation);
+    } else if (KeyIs(e, "/Condition") && ReadRichMediaName(value, activation->Condition)) {
+      continue;
+    } else if (KeyIs(e, "/Configuration") && !activation->Configuration &&
+               (activation->Configuration = ImportRichMediaConfig(e)) != nullptr) {
+      continue;
+    } else if (KeyIs(e, "/Presentation") && RichMediaDict(value) && !activation->Presentation) {
+      activation->Presentation = ImportRichMediaPresentation(RichMediaDict(value));
+    } else if (KeyIs(e, "/Scripts") && AsArray(value) && !activation->Scripts) {
+      activation->Scripts = std::make_unique<std::vector<IPDFFileSpec*>>();
+      for (CPDFParsedObj* k = AsArray(value)->First; k; k = k->Next)
+        if (IPDFFileSpec* script = ImportFileSpec(k)) activation->Scripts->push_back(script);
+    } else if (KeyIs(e, "/View") && !activation->View && (activation->View = Import3DView(e)) != nullptr) {
+      continue;
+    } else {
+      AddExtraEntry(e, *activation);
+    }
+  }
+  return activation;
+}
+
+std::unique_ptr<CPDFRichMediaPresentation> CPDFFile::ImportRichMediaPresentation(CPDFParsedDict* dict) {
+  auto presentation = std::make_unique<CPDFRichMediaPresentation>();
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (!e->Key || KeyIs(e, "/Type")) continue;
+    CPDFParsedObj* value = Target(e, false);
+    // The three switches are written when on; one the file turns off
+    // explicitly stays as read.
+    const bool flag = value && value->Type() == potBool;
+    const bool on = flag && AsBool(value, false);
+    if (KeyIs(e, "/NavigationPane") && on) presentation->NavigationPane = true;
+    else if (KeyIs(e, "/PassContextClick") && on) presentation->PassContextClick = true;
+    else if (KeyIs(e, "/Transparent") && on) presentation->Transparent = true;
+    else if (KeyIs(e, "/Toolbar") && flag) presentation->Toolbar = AsBool(value, false) ? 1 : 0;
+    else if (KeyIs(e, "/Style") && ReadRichMediaName(value, presentation->Style)) continue;
+    else if (KeyIs(e, "/Window") && RichMediaDict(value) && !presentation->Window)
+      presentation->Window = ImportRichMediaWindow(RichMediaDict(value));
+    else AddExtraEntry(e, *presentation);
+  }
+  return presentation;
+}
+
+std::unique_ptr<CPDFRichMediaWindow> CPDFFile::ImportRichMediaWindow(CPDFParsedDict* dict) {
+  auto window = std::make_unique<CPDFRichMediaWindow>();
+  auto readSize = [this](CPDFParsedDict* sizeDict, std::unique_ptr<TRichMediaSize>& slot) {
+    if (!sizeDict || slot) return false;
+    float values[3] = {0, 0, 0};
+    bool given[3] = {false, false, false};
+    static const char* const kKeys[3] = {"/Default", "/Max", "/Min"};
+    for (CPDFParsedObj* k = sizeDict->First; k; k = k->Next) {
+      bool known = false;
+      for (int i = 0; i < 3; ++i) {
+        if (!KeyIs(k, kKeys[i])) continue;
+        known = true;
+        CPDFParsedObj* v = Target(k, false);
+        if (IsNumber(v)) values[i] = static_cast<float>(AsNumber(v)), given[i] = true;
+      }
+      // A size with keys of its own is kept as the file had it.
+      if (!known) return false;
+    }
+    auto size = std::make_unique<TRichMediaSize>();
+    size->Default = values[0];
+    // The bounds default to the size itself.
+    size->Max = given[1] ? values[1] : values[0];
+    size->Min = given[2] ? values[2] : values[0];
+    slot = std::move(size);
+    return true;
+  };
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (!e->Key || KeyIs(e, "/Type")) continue;
+    CPDFParsedDict* value = RichMediaDict(Target(e, false));
+    if (KeyIs(e, "/Width") && readSize(value, window->Width)) continue;
+    if (KeyIs(e, "/Height") && readSize(value, window->Height)) continue;
+    if (KeyIs(e, "/Position") && value && !window->Position) {
+      auto position = std::make_unique<TRichMediaPosition>();
+      bool plain = true;
+      for (CPDFParsedObj* k = value->First; k && plain; k = k->Next) {
+        CPDFParsedObj* v = Target(k, false);
+        if (KeyIs(k, "/HAlign") && ReadRichMediaName(v, position->HAlign)) continue;
+        if (KeyIs(k, "/VAlign") && ReadRichMediaName(v, position->VAlign)) continue;
+        if (KeyIs(k, "/HOffset") && IsNumber(v)) position->HOffset = static_cast<float>(AsNumber(v));
+        else if (KeyIs(k, "/VOffset") && IsNumber(v)) position->VOffset = static_cast<float>(AsNumber(v));
+        else plain = KeyIs(k, "/Type");
+      }
+      if (plain) {
+        window->Position = std::move(position);
+        continue;
+      }
+    }
+    AddExtraEntry(e, *window);
+  }
+  return window;
+}
+
+} // namespace Tarvoni

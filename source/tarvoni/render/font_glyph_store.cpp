@@ -159,8 +159,6 @@ struct CFontGlyphStore::TFontEntry {
   bool EngineComposite = false;
   // The glyphs come from the program the font itself carries.
   bool Embedded = false;
-  // A simple TrueType program without cmap table.
-  bool NoCmap = false;
 
   TFontEntry() { std::fill(std::begin(CodeGlyphs), std::end(CodeGlyphs), kUnresolved); }
   TFontEntry(const TFontEntry&) = delete;
@@ -233,7 +231,6 @@ bool CFontGlyphStore::LoadEmbeddedProgram(DRV_FONT::IFont* font, CPDFFontFile& f
       e.TrueType->OpenEmbedded(nullptr, &codePage, font->GetFontType() == DRV_FONT::ftType0);
       e.UnitsPerEm = e.TrueType->GetUnitsPerEm() ? e.TrueType->GetUnitsPerEm() : 1000.0;
       e.Kind = pkTrueType;
-      e.NoCmap = font->GetFontType() != DRV_FONT::ftType0 && !FindTable(data, size, "cmap");
       // /Differences may name glyphs that only the post table knows.
       const CPDFEncoding* encoding = font->GetEncoding();
       if (encoding && encoding->HasDifferences) ReadPostGlyphNames(data, size, e.GlyphsByName);
@@ -509,10 +506,9 @@ bool CFontGlyphStore::LacksGlyph(DRV_FONT::IFont* font, const std::uint8_t* code
   // Only a program the file carries can lack a glyph: a substitute or a
   // font the engine embeds for its own text is another matter.
   if (!e->Embedded || e->EngineComposite) return false;
-  // A simple TrueType program without cmap table has its codes resolved
-  // by each viewer in its own way (glyph names of the post table, codes as
-  // glyph ids): no glyph is judged missing.
-  if (e->NoCmap) return false;
+  // A simple TrueType program without cmap table has its codes taken as
+  // glyph ids (as the renderer and other readers take them): a code that
+  // is no glyph id of the program, or its .notdef, lacks its glyph.
   std::uint32_t glyph = 0;
   if (!GlyphOfCode(font, *e, code, length, glyph)) return true;
   // The program's .notdef stands for a glyph it does not have.

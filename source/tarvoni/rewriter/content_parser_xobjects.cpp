@@ -30,6 +30,7 @@ constexpr std::uint64_t kMaxCheckedInlineImage = 64ull << 20;
 struct TInlineDict {
   double Width = 0, Height = 0, Bpc = 0;
   bool ImageMask = false;
+  bool Interpolate = false;
   std::string Space;        // a name, or "[" + the first name for an array
   std::vector<std::string> Filters;
   double Predictor = 1;
@@ -92,6 +93,7 @@ TInlineDict ReadInlineImageDict(const std::uint8_t* p, const std::uint8_t* end) 
     else if (key == "/H" || key == "/Height") d.Height = std::atof(t.c_str());
     else if (key == "/BPC" || key == "/BitsPerComponent") d.Bpc = std::atof(t.c_str());
     else if (key == "/IM" || key == "/ImageMask") d.ImageMask = t == "true";
+    else if (key == "/I" || key == "/Interpolate") d.Interpolate = t == "true";
     else if (key == "/CS" || key == "/ColorSpace") d.Space = t;
     else if (key == "/F" || key == "/Filter") d.Filters.push_back(t);
     else if (key == "/Predictor") d.Predictor = std::atof(t.c_str());
@@ -302,6 +304,8 @@ void CPDFContentParser::OpBI() {
   r->Length = static_cast<std::int32_t>(end - begin);
   r->Bytes = reinterpret_cast<const std::uint8_t*>(m_List.CopyString(reinterpret_cast<const char*>(begin), end - begin));
   r->Visible = m_Visible ? 1 : 0;
+  r->DictLength = static_cast<std::int32_t>(id - begin);
+  r->Interpolate = dict.Interpolate ? 1 : 0;
 }
 
 } // namespace Tarvoni

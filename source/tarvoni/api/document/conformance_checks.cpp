@@ -276,6 +276,10 @@ std::int32_t CheckImage(DOCDRV::CBaseResource* resource, TConformanceState& stat
   }
   const CImportedValue image = CImportedValue::Of(resource);
   if (!image.IsDict() && !image.IsStream()) return 0;
+  // The archive formats allow no image that asks for interpolation.
+  const bool interpolate =
+      engineImage ? (engineImage->Flags & DOCDRV::imfInterpolate) != 0 : image.Get("/Interpolate").Bool(false);
+  if (interpolate && state.Type != ctNormalize) return kInterpolation;
   if (state.Type == ctPDFA_1b_2005) {
     if (!image.Get("/SMask").IsNone() || image.Get("/SMaskInData").Number(0) != 0) return kTransparency;
     const CImportedValue filter = image.Get("/Filter");

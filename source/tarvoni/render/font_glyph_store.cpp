@@ -159,6 +159,8 @@ struct CFontGlyphStore::TFontEntry {
   bool EngineComposite = false;
   // The glyphs come from the program the font itself carries.
   bool Embedded = false;
+  // A simple TrueType program without cmap table.
+  bool NoCmap = false;
 
   TFontEntry() { std::fill(std::begin(CodeGlyphs), std::end(CodeGlyphs), kUnresolved); }
   TFontEntry(const TFontEntry&) = delete;
@@ -231,9 +233,11 @@ bool CFontGlyphStore::LoadEmbeddedProgram(DRV_FONT::IFont* font, CPDFFontFile& f
       e.TrueType->OpenEmbedded(nullptr, &codePage, font->GetFontType() == DRV_FONT::ftType0);
       e.UnitsPerEm = e.TrueType->GetUnitsPerEm() ? e.TrueType->GetUnitsPerEm() : 1000.0;
       e.Kind = pkTrueType;
-      // /Differences may name glyphs that only the post table knows.
+      e.NoCmap = font->GetFontType() != DRV_FONT::ftType0 && !FindTable(data, size, "cmap");
+      // /Differences may name glyphs that only the post table knows; without
+      // a cmap table the names are how readers find the glyphs.
       const CPDFEncoding* encoding = font->GetEncoding();
-      if (encoding && encoding->HasDifferences) ReadPostGlyphNames(data, size, e.GlyphsByName);
+      if ((encoding && encoding->HasDifferences) || e.NoCmap) ReadPostGlyphNames(data, size, e.GlyphsByName);
     } else if (file.FileKind == CPDFFontFile::fkFontFile3 && (data[0] == 1 || std::memcmp(data, "OTTO", 4) == 0)) {
       // Bare CFF data, or an OpenType program whose outlines are CFF.
       const std::uint32_t position = data[0] == 1 ? 0 : FindCFFTable(data, size);
@@ -506,9 +510,18 @@ bool CFontGlyphStore::LacksGlyph(DRV_FONT::IFont* font, const std::uint8_t* code
   // Only a program the file carries can lack a glyph: a substitute or a
   // font the engine embeds for its own text is another matter.
   if (!e->Embedded || e->EngineComposite) return false;
-  // A simple TrueType program without cmap table has its codes taken as
-  // glyph ids (as the renderer and other readers take them): a code that
-  // is no glyph id of the program, or its .notdef, lacks its glyph.
+  // A simple TrueType program without cmap table has its codes resolved
+  // by the glyph names of its post table, or taken as glyph ids: a code
+  // lacks its glyph when neither finds one. Without names each reader
+  // guesses in its own way: no glyph is judged missing.
+  if (e->NoCmap) {
+    if (e->GlyphsByName.empty() || length != 1 || !e->TrueType) return false;
+    std::string buffer;
+    const char* name = CodeGlyphName(font, code[0], buffer);
+    const auto named = name ? e->GlyphsByName.find(name) : e->GlyphsByName.end();
+    if (named != e->GlyphsByName.end() && named->second != 0) return false;
+    return code[0] == 0 || code[0] >= e->TrueType->NumGlyphs();
+  }
   std::uint32_t glyph = 0;
   if (!GlyphOfCode(font, *e, code, length, glyph)) return true;
   // The program's .notdef stands for a glyph it does not have.

@@ -8,12 +8,14 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/fonts/pdf_font_manager.h"
+#include "tarvoni/images/imported_image_recompress.h"
 #include "tarvoni/images/pdf_image.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/document/pdf_errors.h"
 #include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/document/pdf_output.h"
+#include "tarvoni/document/pdf_version.h"
 
 namespace Tarvoni {
 
@@ -161,8 +163,20 @@ void CPDF::WriteInfo(DOCDRV::CStream& out) {
 
 // ----------------------------------------------------------------- close step
 
+namespace {
+// Images taken over from input files whose data is stored only with text
+// encodings are stored with Flate instead, and in PDF/A output, which
+// allows no LZW, LZW data as well; before any of them is written.
+void RecodeImportedImages(CPDFImageList& images, CPDFDocument& doc) {
+  const bool noLZW = IsPDFAVersion(doc.Version);
+  for (std::int32_t i = 0; i < images.Count(); ++i)
+    if (CPDFImage* image = images.At(i); image && image->IsImported()) RecodeImportedImageData(*image, doc.Keys, noLZW);
+}
+} // namespace
+
 std::int32_t CPDF::NumberObjects() {
   CPDFDocument& doc = Doc();
+  RecodeImportedImages(Images(), doc);
   BuildAnnotAppearances();
   BuildFieldAppearances();
   RemapFormFonts();
@@ -221,6 +235,7 @@ void CPDF::WriteFinishedPages(DOCDRV::CStream& out, std::int32_t end) {
   if (doc.DocID.size() != 32) MakeDocumentID(doc.DocID, this);
   WriteHeader(out);
   if (!doc.XRef) doc.XRef.reset(new CPDFXRef());
+  RecodeImportedImages(Images(), doc);
   BuildAnnotAppearances();
   BuildFieldAppearances();
   RemapFormFonts();
@@ -252,6 +267,7 @@ void CPDF::WriteImagesEarly(DOCDRV::CStream& out) {
   WriteHeader(out);
   if (!doc.XRef) doc.XRef.reset(new CPDFXRef());
   CPDFImageList& images = Images();
+  RecodeImportedImages(images, doc);
   // An image numbers its mask with it; the masks are in the list as well
   // and are then passed over.
   std::int32_t next = doc.NextObjNum;

@@ -95,4 +95,39 @@ std::int32_t RecompressImportedJPX(CPDFImportedObject& image, CPDFKeyStore& keys
   return 0;
 }
 
+std::int32_t RecodeImportedImageData(CPDFImage& image, CPDFKeyStore& keys, bool noLZW) {
+  if (!image.Source || image.IsWritten()) return 0;
+  CPDFImportedObject& source = *image.Source;
+  const CImportedValue dict = CImportedValue::Of(&source);
+  if (!dict.IsStream() || source.Data().empty()) return 0;
+  DOCDRV::CFilterList chain;
+  if (!dict.FilterChain(chain)) return 0;
+  bool text = false, lzw = false, packed = false;
+  for (const DOCDRV::TFilterEntry* e = chain.Head(); e; e = e->Next) {
+    switch (e->Code) {
+      case DOCDRV::dfASCII85Decode: case DOCDRV::dfASCIIHexDecode: text = true; break;
+      case DOCDRV::dfLZWDecode: lzw = true; break;
+      case DOCDRV::dfFlateDecode: case DOCDRV::dfRunLengthDecode: packed = true; break;
+      default: return 0;  // an image codec, a crypt filter or one the engine cannot decode
+    }
+  }
+  const bool textOnly = text && !lzw && !packed;
+  if (!textOnly && !(noLZW && lzw)) return 0;
+  std::vector<std::uint8_t> samples;
+  if (!dict.DecodedData(samples)) return 0;
+  std::uint8_t* flate = nullptr;
+  std::uint32_t flateSize = 0, capacity = 0;
+  if (DOCDRV::FlateCompressBuffer(samples.data(), static_cast<std::uint32_t>(samples.size()), kBestCompression, &flate,
+                                  &flateSize, &capacity) < 0)
+    return 0;
+  source.Data().assign(flate, flate + flateSize);
+  std::free(flate);
+  source.HasDigest = false;
+  Remove(source, "/Filter");
+  Remove(source, "/DecodeParms");
+  keys.AddName(&source, nullptr, "/Filter", "/FlateDecode");
+  image.TakeSourceEncoding(keys);
+  return 1;
+}
+
 } // namespace Tarvoni

@@ -346,6 +346,13 @@ DOCDRV::CBaseResource* CPDFFile::ImportResource(CPDFParsedObj* value, std::int32
       }
       if (stream && stream->Type() == potStream) {
         CPDFParsedObj* subtype = FindKey(stream->First, "/Subtype", 8);
+        // A PostScript XObject is kept as a template of its own kind, so
+        // that what checks XObjects (conformance conversion, Optimize) knows it.
+        if (NameIs(subtype, "/PS") && !GetRefObject(ref)) {
+          CPDFTemplate* postScript = ImportForm(ref, stream, depth);
+          postScript->SetTypeCode(DOCDRV::otPostScriptXObj);
+          return postScript;
+        }
         if (subtype && subtype->Type() == potName &&
             std::strcmp(static_cast<CPDFParsedName*>(subtype)->Text, "/Form") == 0 && !GetRefObject(ref)) {
           if (m_FormDepth >= MAX_FORM_DEPTH) {

@@ -42,7 +42,17 @@ constexpr std::int32_t kErrContentNumberLimit = DOCDRV::MakeErrCode(DOCDRV::E_FA
 // q nested deeper than PDF/A allows.
 constexpr std::int32_t kErrContentSaveLimit = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 384);
 
+// "The use of PostScript XObjects is prohibited in PDF/A!": a conversion
+// met a PostScript XObject it was not asked to delete.
+constexpr std::int32_t kErrContentPostScript = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 388);
+
 static_assert(static_cast<std::uint32_t>(kErrContentNumberLimit) == 0xDFFFFE82u, "error code layout");
+// "Missing glyph!": a conversion met a glyph the font lacks in text whose
+// moves it cannot keep without that glyph.
+constexpr std::int32_t kErrContentMissingGlyph = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 309);
+
+static_assert(static_cast<std::uint32_t>(kErrContentPostScript) == 0xDFFFFE7Cu, "error code layout");
+static_assert(static_cast<std::uint32_t>(kErrContentMissingGlyph) == 0xDFFFFECBu, "error code layout");
 static_assert(static_cast<std::uint32_t>(kErrContentSaveLimit) == 0xDFFFFE80u, "error code layout");
 static_assert(static_cast<std::uint32_t>(kErrUndefinedOperator) == 0xF7FFFF1Au, "error code layout");
 static_assert(static_cast<std::uint32_t>(kErrUnbalancedSave) == 0xF7FFFF1Bu, "error code layout");

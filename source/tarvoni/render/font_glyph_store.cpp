@@ -323,9 +323,10 @@ bool CFontGlyphStore::LoadEmbeddedProgram(DRV_FONT::IFont* font, CPDFFontFile& f
       e.UnitsPerEm = e.TrueType->GetUnitsPerEm() ? e.TrueType->GetUnitsPerEm() : 1000.0;
       e.Kind = pkTrueType;
       e.NoCmap = font->GetFontType() != DRV_FONT::ftType0 && !FindTable(data, size, "cmap");
-      // /Differences may name glyphs that only the post table knows.
+      // /Differences may name glyphs that only the post table knows; without
+      // a cmap table the names are how readers find the glyphs.
       const CPDFEncoding* encoding = font->GetEncoding();
-      if (encoding && encoding->HasDifferences) ReadPostGlyphNames(data, size, e.GlyphsByName);
+      if ((encoding && encoding->HasDifferences) || e.NoCmap) ReadPostGlyphNames(data, size, e.GlyphsByName);
     } else if (file.FileKind == CPDFFontFile::fkFontFile3 && (data[0] == 1 || std::memcmp(data, "OTTO", 4) == 0)) {
       // Bare CFF data, or an OpenType program whose outlines are CFF.
       const std::uint32_t position = data[0] == 1 ? 0 : FindCFFTable(data, size);
@@ -600,9 +601,17 @@ bool CFontGlyphStore::LacksGlyph(DRV_FONT::IFont* font, const std::uint8_t* code
   // font the engine embeds for its own text is another matter.
   if (!e->Embedded || e->EngineComposite) return false;
   // A simple TrueType program without cmap table has its codes resolved
-  // by each viewer in its own way (glyph names of the post table, codes as
-  // glyph ids): no glyph is judged missing.
-  if (e->NoCmap) return false;
+  // by the glyph names of its post table, or taken as glyph ids: a code
+  // lacks its glyph when neither finds one. Without names each reader
+  // guesses in its own way: no glyph is judged missing.
+  if (e->NoCmap) {
+    if (e->GlyphsByName.empty() || length != 1 || !e->TrueType) return false;
+    std::string buffer;
+    const char* name = CodeGlyphName(font, code[0], buffer);
+    const auto named = name ? e->GlyphsByName.find(name) : e->GlyphsByName.end();
+    if (named != e->GlyphsByName.end() && named->second != 0) return false;
+    return code[0] == 0 || code[0] >= e->TrueType->NumGlyphs();
+  }
   std::uint32_t glyph = 0;
   if (!GlyphOfCode(font, *e, code, length, glyph)) return true;
   // The program's .notdef stands for a glyph it does not have.

@@ -151,6 +151,8 @@ struct InlineImageRecord {  // kind 6: the image as it stood, from BI to EI
   const std::uint8_t* Bytes;
   std::int32_t Length;
   std::int32_t Visible;
+  std::int32_t DictLength;   // the bytes from BI up to ID
+  std::int32_t Interpolate;  // the dictionary asks for interpolation
 };
 
 struct FontRecord {  // kind 27

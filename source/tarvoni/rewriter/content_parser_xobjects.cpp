@@ -39,6 +39,7 @@ constexpr std::uint64_t kMaxCheckedInlineImage = 64ull << 20;
 struct TInlineDict {
   double Width = 0, Height = 0, Bpc = 0;
   bool ImageMask = false;
+  bool Interpolate = false;
   std::string Space;        // a name, or "[" + the first name for an array
   std::vector<std::string> Filters;
   bool Fraction = false;                     // a width or height with a fraction
@@ -117,6 +118,7 @@ TInlineDict ReadInlineImageDict(const std::uint8_t* p, const std::uint8_t* end) 
     }
     else if (key == "/BPC" || key == "/BitsPerComponent") d.Bpc = std::atof(t.c_str());
     else if (key == "/IM" || key == "/ImageMask") d.ImageMask = t == "true";
+    else if (key == "/I" || key == "/Interpolate") d.Interpolate = t == "true";
     else if (key == "/CS" || key == "/ColorSpace") d.Space = t;
     else if (key == "/F" || key == "/Filter") d.Filters.push_back(t);
     else if ((key == "/DP" || key == "/DecodeParms") && t != "null") d.Parms = start;
@@ -549,6 +551,8 @@ void CPDFContentParser::OpBI() {
         reinterpret_cast<const std::uint8_t*>(m_List.CopyString(reinterpret_cast<const char*>(begin), end - begin));
   }
   r->Visible = m_Visible ? 1 : 0;
+  r->DictLength = static_cast<std::int32_t>(id - begin);
+  r->Interpolate = dict.Interpolate ? 1 : 0;
 }
 
 } // namespace Tarvoni

@@ -423,8 +423,10 @@ struct TKeptGlyphs {
   bool AnyBytes = false;
 };
 
+// In vertical text a character moves the position down the column: the
+// adjustment that stands in for it is its vertical advance.
 void KeepPresentGlyphs(const ContentWriterState& st, const ShowTextRecord& r, TContentConversion& conversion,
-                       TKeptGlyphs& kept) {
+                       bool vertical, TKeptGlyphs& kept) {
   DRV_FONT::IFont* font = r.TextFont;
   const double size = st.State.FontSize;
   if (!font || size == 0 || !std::isfinite(size)) return;
@@ -452,7 +454,16 @@ void KeepPresentGlyphs(const ContentWriterState& st, const ShowTextRecord& r, TC
       if (used == 0) used = 1;
       if (used > length - i) used = length - i;
       if (conversion.LacksGlyph(font, run->Bytes + i, used)) {
-        pending -= width * 1000.0 / size;
+        if (vertical) {
+          double down = 0;
+          if (!VerticalStringAdvance(font, run->Bytes + i, used, size, st.State.CharSpacing, st.State.WordSpacing,
+                                     down))
+            throw DOCDRV::CDrvException(kErrContentMissingGlyph);
+          font->SetFontSize(size);
+          pending += down * 1000.0 / size;
+        } else {
+          pending -= width * 1000.0 / size;
+        }
         joinable = false;
         ++kept.Dropped;
       } else {
@@ -481,14 +492,13 @@ void ShowText(ContentWriterOps& table, ContentWriterState& st, void* record, Con
   const GlyphRun* runs = r->Runs;
   // A conversion takes the glyphs the font lacks out of text that shows
   // (every mode but invisible text, unless the conversion asks for that
-  // too); text of which nothing is left is not written at all. Vertical
-  // text keeps its glyphs: its moves run down.
+  // too); text of which nothing is left is not written at all. In vertical
+  // text the moves that stand in for them run down the column.
   TKeptGlyphs kept;
   TContentConversion* conversion = table.Conversion;
   if (conversion && conversion->LacksGlyph && (st.State.TextMode() != 3 || conversion->InvisibleTextToo) &&
-      r->TextFont &&
-      !WritesVertically(r->TextFont)) {
-    KeepPresentGlyphs(st, *r, *conversion, kept);
+      r->TextFont) {
+    KeepPresentGlyphs(st, *r, *conversion, WritesVertically(r->TextFont), kept);
     if (kept.Dropped) {
       conversion->DroppedGlyphs += kept.Dropped;
       if (!kept.AnyBytes) return;
@@ -545,6 +555,40 @@ void ShowText(ContentWriterOps& table, ContentWriterState& st, void* record, Con
   st.LastTextMatrix[4] = e, st.LastTextMatrix[5] = f;
   st.LineOrigin[0] = origin[0];
   st.LineOrigin[1] = origin[1];
+}
+
+// An inline image in a conversion: interpolation is a rendering hint the
+// archive formats forbid, so "/I true" (or "/Interpolate true") of its
+// dictionary is written as false; the rest stays as it stood.
+void InlineImageConverted(ContentWriterOps& table, ContentWriterState& state, void* record, ContentOutput& out) {
+  const auto* r = static_cast<const InlineImageRecord*>(record);
+  if (!r->Interpolate || r->DictLength <= 2 || r->DictLength > r->Length) return InlineImage(table, state, record, out);
+  std::string& s = out.Current();
+  const char* bytes = reinterpret_cast<const char*>(r->Bytes);
+  const std::string dict(bytes, static_cast<std::size_t>(r->DictLength));
+  std::size_t at = 0, copied = 0;
+  while ((at = dict.find("/I", at)) != std::string::npos) {
+    std::size_t value = at + 2;
+    if (dict.compare(value, 10, "nterpolate") == 0) value += 10;
+    const bool keyEnds = value >= dict.size() || !std::isalnum(static_cast<unsigned char>(dict[value]));
+    while (value < dict.size() && std::isspace(static_cast<unsigned char>(dict[value]))) ++value;
+    if (keyEnds && dict.compare(value, 4, "true") == 0 &&
+        (value + 4 >= dict.size() || !std::isalnum(static_cast<unsigned char>(dict[value + 4])))) {
+      s.append(dict, copied, value - copied);
+      s += "false";
+      copied = value + 4;
+    }
+    at = value;
+  }
+  s.append(dict, copied, std::string::npos);
+  s.append(bytes + r->DictLength, static_cast<std::size_t>(r->Length - r->DictLength));
+  s += '\n';
+}
+
+// The archive formats allow no PostScript XObject: a conversion asked to
+// delete them has dropped them while parsing; any other ends the run.
+[[noreturn]] void DrawPostScriptRefused(ContentWriterOps&, ContentWriterState&, void*, ContentOutput&) {
+  throw DOCDRV::CDrvException(kErrContentPostScript);
 }
 
 void SaveGStateLimited(ContentWriterOps& table, ContentWriterState& state, void* record, ContentOutput& out) {
@@ -626,6 +670,8 @@ void ContentWriterOps::InitForConversion(TContentConversion& conversion) noexcep
   Entries[okSaveGState] = SaveGStateLimited;
   Entries[okRestoreGState] = RestoreGStateCounted;
   Entries[okConcatMatrix] = ConcatMatrixLimited;
+  Entries[okInlineImage] = InlineImageConverted;
+  if (conversion.RefusePostScript) Entries[okDrawPostScript] = DrawPostScriptRefused;
 }
 
 bool ContentWriterOps::WritePath(const PathRecord& path, bool translate, ContentOutput& out) {

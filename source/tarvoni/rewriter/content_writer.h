@@ -28,8 +28,9 @@ class ContentWriterOps;
 // What a conformance conversion asks of the content it re-writes: the
 // nesting of q that PDF/A allows and, for PDF/A-1, positions within its
 // number limits (cm, Tm and Td within +-32767; TJ numbers beyond it are
-// written as several numbers that add up to the same move), and glyphs
-// that a font's program lacks taken out of visible text.
+// written as several numbers that add up to the same move), glyphs that a
+// font's program lacks taken out of visible text, inline images without
+// interpolation and no PostScript XObject.
 struct TContentConversion {
   static constexpr std::int32_t kMaxSaveDepth = 28;
   static constexpr double kMaxNumber = 32767.0;
@@ -45,6 +46,9 @@ struct TContentConversion {
   // later allow no missing glyph in any text, PDF/A-1 only in text that
   // is seen.
   bool InvisibleTextToo = false;
+  // A PostScript XObject the parser left in ends the conversion; false
+  // writes it as it is.
+  bool RefusePostScript = true;
   std::int32_t DroppedGlyphs = 0;  // characters taken out so far
 };
 

@@ -15,6 +15,8 @@
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/fonts/imported/pdf_type3.h"
+#include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/interpreter/content_errors.h"
 #include "tarvoni/interpreter/document/value_resources.h"
 #include "tarvoni/rewriter/content_names.h"
 #include "tarvoni/rewriter/content_rewriter.h"
@@ -38,8 +40,30 @@ void DropKey(DOCDRV::CBaseObject& object, const char* key) {
   }
 }
 
+// The copied resources of a tiling pattern or a glyph procedure. Fonts
+// the import made engine fonts of are read as those, so that the text is
+// re-written and checked like any other; the names of fonts that are
+// plain copies are noted.
+class CCopiedResources final : public CValueResources {
+ public:
+  explicit CCopiedResources(const CImportedValue& resources) : CValueResources(resources), m_Copy(resources) {}
+
+  DRV_FONT::IFont* Font(const char* name) override {
+    const CImportedValue font = name ? m_Copy.Get("/Font").Get(name) : CImportedValue();
+    auto* engine = dynamic_cast<DRV_FONT::IFont*>(const_cast<DOCDRV::CBaseObject*>(font.EngineObject()));
+    if (!engine && name) Unresolved.insert(name);
+    return engine;
+  }
+
+  std::set<std::string> Unresolved;
+
+ private:
+  CImportedValue m_Copy;
+};
+
 // Re-writes one copied stream with the resources given; false leaves it
-// as it was.
+// as it was. A conversion that lets no text show a glyph its font lacks
+// cannot leave text it could not read: that ends it.
 std::int32_t RewriteCopiedStream(CPDF& pdf, CPDFImportedObject& stream, std::shared_ptr<IContentResources> resources,
                                  const TImportedRewrite& run, TContentStart start) {
   std::vector<std::uint8_t> data;
@@ -56,7 +80,7 @@ std::int32_t RewriteCopiedStream(CPDF& pdf, CPDFImportedObject& stream, std::sha
     conversion.SaveDepth = 0;
     conversion.DroppedGlyphs = 0;
   }
-  const std::int32_t rc = RewriteContent(&pdf.ErrLog(), std::move(resources), std::move(pieces), run.ParserOptions,
+  const std::int32_t rc = RewriteContent(&pdf.ErrLog(), resources, std::move(pieces), run.ParserOptions,
                                          content, nullptr, run.WriterOptions, start,
                                          run.Conversion ? &conversion : nullptr, run.Colors);
   // Content the re-writer cannot read stays as it was.
@@ -65,8 +89,13 @@ std::int32_t RewriteCopiedStream(CPDF& pdf, CPDFImportedObject& stream, std::sha
   for (const std::string& text : content.Streams) all += text;
   std::set<std::string> after;
   CollectContentNames(all, after);
-  for (const std::string& name : before)
-    if (!after.count(name)) return 0;
+  const auto* copied = dynamic_cast<const CCopiedResources*>(resources.get());
+  for (const std::string& name : before) {
+    if (after.count(name)) continue;
+    if (run.Conversion && run.Conversion->LacksGlyph && copied && copied->Unresolved.count(name))
+      return kErrContentMissingGlyph;
+    return 0;
+  }
   std::uint8_t* packed = nullptr;
   std::uint32_t packedSize = 0, capacity = 0;
   if (!all.empty()) {
@@ -96,7 +125,7 @@ std::int32_t RewriteImportedPattern(CPDF& pdf, DOCDRV::CBaseObject& pattern, TIm
   if (!stream || stream->Kind() != CPDFImportedObject::kStream || !run.Done.insert(stream).second) return 0;
   const CImportedValue value = CImportedValue::Of(stream);
   if (value.Get("/PatternType").Number(0) != 1) return 0;
-  return RewriteCopiedStream(pdf, *stream, std::make_shared<CValueResources>(value.Get("/Resources")), run,
+  return RewriteCopiedStream(pdf, *stream, std::make_shared<CCopiedResources>(value.Get("/Resources")), run,
                              TContentStart::InitialState);
 }
 
@@ -108,7 +137,7 @@ std::int32_t RewriteImportedType3Glyphs(CPDF& pdf, DOCDRV::CBaseObject& fontObje
   if (!copy) return 0;
   const CImportedValue own = CImportedValue::Of(copy).Get("/Resources");
   std::shared_ptr<IContentResources> resources =
-      own.IsDict() ? std::make_shared<CValueResources>(own) : std::move(shownWith);
+      own.IsDict() ? std::make_shared<CCopiedResources>(own) : std::move(shownWith);
   CPDFParsedObj* procs = copy->FindKey("/CharProcs", 10);
   CPDFParsedObj* first = nullptr;
   if (CPDFImportedObject* dict = ImportedTarget(procs)) first = dict->GetExtraKeys();

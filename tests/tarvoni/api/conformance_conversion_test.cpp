@@ -89,12 +89,53 @@ std::int32_t ImportAndConvert(const std::string& source, const std::string& out,
   return rc;
 }
 
-void ExpectClean(const std::string& path, int part) {
+void ExpectClean(const std::string& path, int part, const std::string& source = "") {
   int status = 0;
   const std::string check = test_tools::RunTool("qpdf --check '" + path + "' 2>&1", &status);
   EXPECT_EQ(status, 0) << check;
-  const std::vector<std::string> broken = pdfa_clauses::Violations(path, part);
+  const std::vector<std::string> broken = pdfa_clauses::Violations(path, part, false, source);
   EXPECT_TRUE(broken.empty()) << path << ":\n" << Joined(broken);
+}
+
+// The checker's findings for a file written without conversion: what the
+// source breaks, so that a passing conversion shows it was repaired.
+std::string PlainFindings(const std::string& plain, int part, const std::string& source = "") {
+  return Joined(pdfa_clauses::ObjectViolations(plain, std::to_string(part), false, source));
+}
+
+std::string StreamObject(const std::string& dict, const std::string& data) {
+  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// Bytes as LZW codes of 9 bits, each byte a literal code between a clear
+// code and the end code: valid LZW for data short enough that the table
+// never outgrows 9-bit codes.
+std::string LiteralLzw(const std::string& bytes) {
+  std::vector<unsigned> codes{256};
+  for (const char c : bytes) codes.push_back(static_cast<unsigned char>(c));
+  codes.push_back(257);
+  std::string out;
+  unsigned buffer = 0;
+  int bits = 0;
+  for (const unsigned code : codes) {
+    buffer = (buffer << 9) | code;
+    bits += 9;
+    while (bits >= 8) {
+      out.push_back(static_cast<char>((buffer >> (bits - 8)) & 0xFF));
+      bits -= 8;
+    }
+  }
+  if (bits > 0) out.push_back(static_cast<char>((buffer << (8 - bits)) & 0xFF));
+  return out;
+}
+
+// Renders both files at 72 dpi with poppler; their pages draw alike.
+void ExpectSameLook(const std::string& before, const std::string& after, const std::string& stem) {
+  const auto a = page_compare::RenderAllPoppler(before, TmpPath(stem + "_a"), 72);
+  const auto b = page_compare::RenderAllPoppler(after, TmpPath(stem + "_b"), 72);
+  ASSERT_FALSE(a.empty()) << before;
+  ASSERT_EQ(a.size(), b.size()) << after;
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_GE(page_compare::Psnr(a[i], b[i]), 40.0) << stem << " page " << i + 1;
 }
 
 } // namespace
@@ -434,6 +475,389 @@ TEST(ConformanceConversion, AnnotationsFollowTheRulesOfTheirLevel) {
   ASSERT_EQ(before.size(), 1u);
   ASSERT_EQ(after.size(), 1u);
   EXPECT_GE(page_compare::Psnr(before[0], after[0]), 40.0);
+}
+
+// Interpolation is a rendering hint the archive formats forbid. An inline
+// image asking for it is written without it; an image XObject asking for
+// it refuses the conversion (its dictionary is the input's).
+TEST(ConformanceConversion, InterpolationDoesNotSurvive) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  auto inlineImage = [](const std::string& name, const std::string& interpolate) {
+    return OnePageSource(name,
+                         "q 100 0 0 100 50 50 cm BI /W 2 /H 2 /CS /G /BPC 8" + interpolate +
+                             " ID \x20\x80\xC0\xFF EI Q",
+                         "", "");
+  };
+  const std::string inlineSource = inlineImage("conversion_interpolate_inline_source.pdf", " /I true");
+  const std::string found = PlainFindings(WritePlain(inlineSource, "conversion_interpolate_inline_found.pdf", true), 2);
+  EXPECT_NE(found.find("interpolation: inline image"), std::string::npos) << found;
+  // Drawn without interpolation, the page looks like the image without /I.
+  const std::string plain =
+      WritePlain(inlineImage("conversion_interpolate_inline_reference.pdf", ""), "conversion_interpolate_inline_plain.pdf", true);
+  for (const auto& [type, part] : {std::pair<std::int32_t, int>{ctPDFA_1b, 1}, {ctPDFA_2b, 2}}) {
+    const std::string path = TmpPath("conversion_interpolate_inline_" + std::to_string(part) + ".pdf");
+    ASSERT_GE(ImportAndConvert(inlineSource, path, type, coDefault, true), 0) << part;
+    ExpectClean(path, part);
+    ExpectSameLook(plain, path, "conversion_interpolate_inline_" + std::to_string(part));
+  }
+  const std::string xobjectSource = OnePageSource(
+      "conversion_interpolate_xobject_source.pdf", "q 100 0 0 100 50 50 cm /Im1 Do Q", "",
+      "/Resources << /XObject << /Im1 5 0 R >> >>",
+      {{5, StreamObject("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                        "/BitsPerComponent 8 /Interpolate true",
+                        "\x20\x80\xC0\xFF")}});
+  const std::string plainXObject = WritePlain(xobjectSource, "conversion_interpolate_xobject_plain.pdf", true);
+  const std::string xfound = PlainFindings(plainXObject, 2);
+  EXPECT_NE(xfound.find("interpolation: /Interpolate true in image"), std::string::npos) << xfound;
+  for (const std::int32_t type : {ctPDFA_1b, ctPDFA_2b})
+    EXPECT_EQ(U(ImportAndConvert(xobjectSource, TmpPath("conversion_interpolate_xobject.pdf"), type, coDefault, true)),
+              0xDFFFFEC9u)
+        << type;
+}
+
+// PostScript XObjects: a /PS stream drawn by the page and a form that
+// carries PostScript for printers (/Subtype2 /PS). Without the option to
+// delete them the conversion is refused; with it the /PS stream goes, the
+// form loses its PostScript and draws as before.
+TEST(ConformanceConversion, PostScriptXObjectsGoOrAreRefused) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  constexpr std::int32_t coDeletePostscript = 0x400;
+  const std::string square = "0 0 1 rg 10 10 30 30 re f";
+  struct TCase {
+    const char* Name;
+    std::string Content, Resources;
+    std::vector<ReaderTest::TObject> Objects;
+  };
+  const TCase cases[] = {
+      {"ps", "1 0 0 rg 0 0 20 20 re f /PS1 Do", "/Resources << /XObject << /PS1 5 0 R >> >>",
+       {{5, StreamObject("/Type /XObject /Subtype /PS", "0 0 moveto 100 100 lineto stroke")}}},
+      {"subtype2", "q 2 0 0 2 20 20 cm /Fm1 Do Q", "/Resources << /XObject << /Fm1 5 0 R >> >>",
+       {{5, StreamObject("/Type /XObject /Subtype /Form /Subtype2 /PS /BBox [0 0 50 50] /PS 6 0 R", square)},
+        {6, StreamObject("", "0 0 moveto 50 50 lineto stroke")}}},
+  };
+  for (const TCase& c : cases) {
+    const std::string stem = std::string("conversion_postscript_") + c.Name;
+    const std::string source = OnePageSource(stem + "_source.pdf", c.Content, "", c.Resources, c.Objects);
+    const std::string plain = WritePlain(source, stem + "_plain.pdf", true);
+    const std::string found = PlainFindings(plain, 2);
+    EXPECT_NE(found.find("PostScript: "), std::string::npos) << c.Name << "\n" << found;
+    EXPECT_EQ(U(ImportAndConvert(source, TmpPath(stem + "_refused.pdf"), ctPDFA_2b, coDefault & ~coDeletePostscript,
+                                 true)),
+              0xDFFFFE7Cu)
+        << c.Name;
+    const std::string path = TmpPath(stem + "_2.pdf");
+    ASSERT_GE(ImportAndConvert(source, path, ctPDFA_2b, coDefault | coDeletePostscript, true), 0) << c.Name;
+    ExpectClean(path, 2);
+    ExpectSameLook(plain, path, stem);
+  }
+}
+
+// LZW is no filter of the archive formats: an imported LZW image is
+// stored with Flate by the conversion and by a PDF/A version set directly;
+// data stored only as ASCIIHex text is stored with Flate in any file.
+TEST(ConformanceConversion, LzwAndTextEncodedImagesAreStoredWithFlate) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  std::string samples;
+  for (int i = 0; i < 16; ++i)
+    samples += std::string{static_cast<char>(i * 16), static_cast<char>(255 - i * 16), static_cast<char>(i * 8)};
+  std::string hex;
+  for (const char c : samples) {
+    static const char kHex[] = "0123456789ABCDEF";
+    hex += kHex[static_cast<unsigned char>(c) >> 4];
+    hex += kHex[static_cast<unsigned char>(c) & 15];
+  }
+  hex += '>';
+  auto source = [&](const std::string& name, const std::string& filter, const std::string& data) {
+    return OnePageSource(name, "q 100 0 0 100 50 50 cm /Im1 Do Q", "", "/Resources << /XObject << /Im1 5 0 R >> >>",
+                         {{5, StreamObject("/Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceRGB "
+                                           "/BitsPerComponent 8 /Filter " + filter,
+                                           data)}});
+  };
+  // The filters of the written file's image, read with pikepdf.
+  auto imageFilters = [](const std::string& path) {
+    return test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
+                               "with pikepdf.open(sys.argv[1]) as p:\n"
+                               " for o in p.objects:\n"
+                               "  if isinstance(o, pikepdf.Stream) and o.get('/Subtype') == '/Image': "
+                               "print(o.get('/Filter'))\" '" + path + "'");
+  };
+  const std::string lzw = source("conversion_lzw_source.pdf", "/LZWDecode", LiteralLzw(samples));
+  const std::string plain = WritePlain(lzw, "conversion_lzw_plain.pdf", true);
+  const std::string found = PlainFindings(plain, 2);
+  EXPECT_NE(found.find("LZW: LZWDecode"), std::string::npos) << found;
+  for (const auto& [type, part] : {std::pair<std::int32_t, int>{ctPDFA_1b, 1}, {ctPDFA_2b, 2}}) {
+    const std::string path = TmpPath("conversion_lzw_" + std::to_string(part) + ".pdf");
+    ASSERT_GE(ImportAndConvert(lzw, path, type, coDefault, true), 0) << part;
+    ExpectClean(path, part);
+    EXPECT_EQ(imageFilters(path), "/FlateDecode\n") << part;
+    ExpectSameLook(plain, path, "conversion_lzw_" + std::to_string(part));
+  }
+  {
+    constexpr std::int32_t pvPDFA_2b = 18;
+    const std::string path = TmpPath("conversion_lzw_version.pdf");
+    Tarvoni::CPDF pdf;
+    Import(pdf, lzw, path, true);
+    ASSERT_EQ(pdf.SetPDFVersion(pvPDFA_2b), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    EXPECT_EQ(imageFilters(path), "/FlateDecode\n");
+  }
+  const std::string text = source("conversion_hex_source.pdf", "/ASCIIHexDecode", hex);
+  const std::string path = WritePlain(text, "conversion_hex_plain.pdf", true);
+  EXPECT_EQ(imageFilters(path), "/FlateDecode\n");
+  ExpectSameLook(plain, path, "conversion_hex");
+}
+
+// PDF/A-1 keeps presentation steps, but not the scripts and other
+// prohibited actions of their navigation nodes.
+TEST(ConformanceConversion, PresentationStepScriptsGoInPdfA1) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string source = OnePageSource(
+      "conversion_step_scripts_source.pdf", "0 0 1 rg 10 10 50 50 re f", "", "/PresSteps 5 0 R",
+      {{5, "<< /Type /NavNode /NA 6 0 R /PA 7 0 R /Next 8 0 R >>"},
+       {6, "<< /S /JavaScript /JS (app.alert\\(1\\)) >>"},
+       {7, "<< /S /Launch /F (run.exe) >>"},
+       {8, "<< /Type /NavNode /NA 9 0 R /Prev 5 0 R >>"},
+       {9, "<< /S /URI /URI (https://example.org/) >>"}});
+  const std::string plain = WritePlain(source, "conversion_step_scripts_plain.pdf", true);
+  const std::string found = PlainFindings(plain, 1);
+  EXPECT_NE(found.find("presentation step of page 1"), std::string::npos) << found;
+  EXPECT_EQ(U(ImportAndConvert(source, TmpPath("conversion_step_scripts_refused.pdf"), ctPDFA_1b,
+                               coDefault & ~0x8, true)),
+            0xDFFFFEC5u);
+  const std::string path = TmpPath("conversion_step_scripts_1.pdf");
+  ASSERT_GE(ImportAndConvert(source, path, ctPDFA_1b, coDefault, true), 0);
+  ExpectClean(path, 1);
+  const std::string qdf = pdfa_clauses::QdfText(path);
+  EXPECT_NE(qdf.find("/PresSteps"), std::string::npos);
+  EXPECT_NE(qdf.find("https://example.org/"), std::string::npos);
+}
+
+// A page taken over as itself keeps its thumbnail as a copied entry; the
+// conversion drops it with the engine's own.
+TEST(ConformanceConversion, ThumbnailsOfImportedPagesGo) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string source = OnePageSource(
+      "conversion_thumb_source.pdf", "0 0 1 rg 10 10 50 50 re f", "", "/Thumb 5 0 R",
+      {{5, StreamObject("/Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", "\x20\x80\xC0\xFF")}});
+  const std::string plain = WritePlain(source, "conversion_thumb_plain.pdf", true);
+  const std::string found = PlainFindings(plain, 2);
+  EXPECT_NE(found.find("thumbnail: /Thumb on page 1"), std::string::npos) << found;
+  for (const auto& [type, part] : {std::pair<std::int32_t, int>{ctPDFA_1b, 1}, {ctPDFA_2b, 2}}) {
+    const std::string path = TmpPath("conversion_thumb_" + std::to_string(part) + ".pdf");
+    ASSERT_GE(ImportAndConvert(source, path, type, coDefault, true), 0) << part;
+    ExpectClean(path, part);
+  }
+}
+
+// PDF/A-1 allows no annotation opacity below 1: the annotation stays,
+// drawn opaque.
+TEST(ConformanceConversion, TranslucentAnnotationsAreDrawnOpaqueInPdfA1) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string source =
+      OnePageSource("conversion_opacity_source.pdf", "0 0 0 rg 10 180 5 5 re f", "", "/Annots [5 0 R]",
+                    {{5, "<< /Type /Annot /Subtype /Square /Rect [50 50 150 150] /F 4 /CA 0.5 /C [1 0 0] "
+                         "/Contents (Half) >>"}});
+  const std::string path = TmpPath("conversion_opacity_1.pdf");
+  ASSERT_GE(ImportAndConvert(source, path, ctPDFA_1b, coDefault, true), 0);
+  ExpectClean(path, 1);
+  const std::string qdf = pdfa_clauses::QdfText(path);
+  EXPECT_NE(qdf.find("/Subtype /Square"), std::string::npos);
+  EXPECT_NE(qdf.find("(Half)"), std::string::npos);
+}
+
+// Normalisation asked to delete actions removes every prohibited one:
+// those of bookmarks (not only scripts), links and field events.
+TEST(ConformanceConversion, NormalisationDeletesEveryProhibitedAction) {
+  constexpr std::int32_t ctNormalize = 1, coDeleteActionsAndScripts = 0x8;
+  const std::string source = OnePageSource(
+      "conversion_normalize_actions_source.pdf", "0 0 1 rg 10 10 50 50 re f",
+      "/Outlines 5 0 R /AcroForm << /Fields [9 0 R] >>", "/Annots [8 0 R 9 0 R]",
+      {{5, "<< /Type /Outlines /First 6 0 R /Last 7 0 R /Count 2 >>"},
+       {6, "<< /Title (Run) /Parent 5 0 R /Next 7 0 R /A << /S /Launch /F (run.exe) >> >>"},
+       {7, "<< /Title (Page) /Parent 5 0 R /Prev 6 0 R /A << /S /GoTo /D [3 0 R /Fit] >> >>"},
+       {8, "<< /Type /Annot /Subtype /Link /Rect [10 10 60 60] /Border [0 0 0] "
+           "/A << /S /Launch /F (run.exe) >> >>"},
+       {9, "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (Go) /Rect [100 100 150 130] "
+           "/AA << /D << /S /Launch /F (run.exe) >> >> >>"}});
+  const std::string path = TmpPath("conversion_normalize_actions.pdf");
+  Tarvoni::CPDF pdf;
+  Import(pdf, source, path, true);
+  ASSERT_GE(pdf.CheckConformance(ctNormalize, coDeleteActionsAndScripts, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  EXPECT_TRUE(engineobj_test::QpdfCheck(path));
+  const std::string broken = Joined(pdfa_clauses::ObjectViolations(path, "x", false));
+  EXPECT_EQ(broken.find("/Launch"), std::string::npos) << broken;
+  const std::string qdf = pdfa_clauses::QdfText(path);
+  EXPECT_EQ(qdf.find("/Launch"), std::string::npos);
+  // The bookmark that goes to a page keeps its destination.
+  EXPECT_NE(qdf.find("/Dest"), std::string::npos);
+}
+
+// A page whose device colours are made device-independent by /DefaultRGB:
+// no operator names the space, yet Optimize and the conversion keep it, so
+// the page draws the same and its colours need no output intent family.
+TEST(ConformanceConversion, DefaultColourSpacesAreKept) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  constexpr std::int32_t ofInMemory = 1, ofNewLinkNames = 0x20;
+  const std::string profile = engineobj_test::ReadFile(kSRGB);
+  ASSERT_FALSE(profile.empty());
+  const std::string source = OnePageSource(
+      "conversion_default_rgb_source.pdf", "1 0 0 rg 20 20 80 80 re f /CS1 cs 0 0 1 sc 100 100 80 80 re f", "",
+      "/Resources << /ColorSpace << /DefaultRGB [/ICCBased 5 0 R] /CS1 [/ICCBased 5 0 R] >> >>",
+      {{5, StreamObject("/N 3", profile)}});
+  auto defaultsLost = [&](const std::string& path) {
+    std::string lost;
+    for (const std::string& line : pdfa_clauses::ObjectViolations(path, "2", false, source))
+      if (line.rfind("default spaces", 0) == 0) lost += line + "\n";
+    return lost;
+  };
+  const std::string plain = WritePlain(source, "conversion_default_rgb_plain.pdf", true);
+  ASSERT_EQ(defaultsLost(plain), "");
+  for (const std::int32_t flags : {ofInMemory, ofInMemory | ofNewLinkNames}) {
+    const std::string path = TmpPath("conversion_default_rgb_optimized_" + std::to_string(flags) + ".pdf");
+    Tarvoni::CPDF pdf;
+    Import(pdf, source, path, true);
+    ASSERT_EQ(pdf.Optimize(flags, nullptr), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    EXPECT_TRUE(engineobj_test::QpdfCheck(path));
+    EXPECT_EQ(defaultsLost(path), "") << flags;
+    ExpectSameLook(plain, path, "conversion_default_rgb_optimized_" + std::to_string(flags));
+  }
+  const std::string path = TmpPath("conversion_default_rgb_2.pdf");
+  ASSERT_GE(ImportAndConvert(source, path, ctPDFA_2b, coDefault, true), 0);
+  ExpectClean(path, 2, source);
+  ExpectSameLook(plain, path, "conversion_default_rgb_2");
+}
+
+// The corpus file whose page names /DefaultRGB draws the same after Optimize.
+TEST(ConformanceConversion, OptimizeKeepsTheDefaultSpacesOfACorpusPage) {
+  const std::string source = std::string(TARVONI_CORPUS_DIR) + "/pdf/valid/qpdf-minimal-signed-restricted.pdf";
+  NEED_CORPUS(FileExists(source));
+  constexpr std::int32_t ofInMemory = 1;
+  const std::string plain = WritePlain(source, "conversion_default_corpus_plain.pdf", true);
+  const std::string path = TmpPath("conversion_default_corpus_optimized.pdf");
+  Tarvoni::CPDF pdf;
+  Import(pdf, source, path, true);
+  ASSERT_EQ(pdf.Optimize(ofInMemory, nullptr), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string lost;
+  for (const std::string& line : pdfa_clauses::ObjectViolations(path, "2", false, source))
+    if (line.rfind("default spaces", 0) == 0) lost += line + "\n";
+  EXPECT_EQ(lost, "");
+  ExpectSameLook(plain, path, "conversion_default_corpus");
+}
+
+// A TrueType program without one of its tables: the directory entry goes,
+// the tables stay where they are (their offsets are absolute).
+std::string WithoutTable(std::string program, const char* tag) {
+  if (program.size() < 12) return program;
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(program[at]) << 8 | static_cast<unsigned char>(program[at + 1]));
+  };
+  const unsigned tables = u16(4);
+  for (unsigned i = 0; i < tables; ++i) {
+    const std::size_t entry = 12 + 16 * static_cast<std::size_t>(i);
+    if (entry + 16 > program.size() || program.compare(entry, 4, tag) != 0) continue;
+    const std::size_t end = 12 + 16 * static_cast<std::size_t>(tables);
+    program.erase(entry, 16);
+    program.insert(end - 16, std::string(16, '\0'));
+    program[4] = static_cast<char>((tables - 1) >> 8);
+    program[5] = static_cast<char>((tables - 1) & 0xFF);
+    break;
+  }
+  return program;
+}
+
+// Glyphs the font lacks where the first conversions left them: vertical
+// text, text in the glyph procedure of a Type 3 font, and a simple
+// TrueType font whose program has no cmap table (its codes are glyph ids).
+// Each conversion either takes them out or is refused; none succeeds with them.
+TEST(ConformanceConversion, GlyphsTheFontLacksGoFromEveryKindOfText) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string fontPath = test_tools::RunTool("fc-match -f '%{file}' 'Liberation Sans:style=Regular'");
+  ASSERT_INSTALLED(!fontPath.empty() && FileExists(fontPath), "fonts-liberation");
+  const std::string program = engineobj_test::ReadFile(fontPath);
+  ASSERT_FALSE(program.empty());
+  const std::string descriptor =
+      "<< /Type /FontDescriptor /FontName /LiberationSans /Flags 32 /FontBBox [-200 -300 1200 1000] "
+      "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 8 0 R >>";
+  auto composite = [](const std::string& encoding) {
+    return std::vector<ReaderTest::TObject>{
+        {5, "<< /Type /Font /Subtype /Type0 /BaseFont /LiberationSans /Encoding /" + encoding +
+                " /DescendantFonts [6 0 R] >>"},
+        {6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /LiberationSans /CIDToGIDMap /Identity "
+            "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 600 "
+            "/FontDescriptor 7 0 R >>"}};
+  };
+  // The strings the text operators of a file's pages and glyph procedures
+  // show, as hex, one line each.
+  auto shownStrings = [](const std::string& path) {
+    return test_tools::RunTool(
+        "/usr/bin/python3 -c \"import pikepdf,sys\n"
+        "def show(h):\n"
+        " for ops, op in pikepdf.parse_content_stream(h):\n"
+        "  if str(op) in ('Tj','TJ'):\n"
+        "   for v in (ops[0] if str(op) == 'TJ' else ops):\n"
+        "    if isinstance(v, pikepdf.String): print(bytes(v).hex())\n"
+        "with pikepdf.open(sys.argv[1]) as p:\n"
+        " for o in p.objects:\n"
+        "  if isinstance(o, pikepdf.Stream) and o.get('/Subtype') == '/Form': show(o)\n"
+        "  if isinstance(o, pikepdf.Dictionary) and o.get('/Subtype') == '/Type3':\n"
+        "   for k in o.CharProcs.keys(): show(o.CharProcs[k])\n"
+        " for pg in p.pages: show(pg.obj)\" '" + path + "'");
+  };
+  struct TCase {
+    const char* Name;
+    std::string Content;
+    std::vector<ReaderTest::TObject> Objects;
+    std::string Lacking;  // the hex of the string the glyph lacks in
+    std::string Kept;     // the hex of a code shown that stays
+  };
+  std::vector<TCase> cases;
+  {
+    std::vector<ReaderTest::TObject> objects = composite("Identity-V");
+    objects.push_back({7, descriptor});
+    cases.push_back({"vertical", "BT /F1 20 Tf 100 180 Td <002400000025> Tj ET", objects, "002400000025", "0024"});
+  }
+  {
+    std::vector<ReaderTest::TObject> objects = composite("Identity-H");
+    objects.push_back({7, descriptor});
+    const std::string glyph = "600 0 0 0 600 700 d1 BT /F1 500 Tf 0 0 Td <00240000> Tj ET";
+    objects.push_back({9, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 600 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+                          "/CharProcs << /g 10 0 R >> /Encoding << /Differences [65 /g] >> /FirstChar 65 /LastChar 65 "
+                          "/Widths [600] /Resources << /Font << /F1 5 0 R >> >> >>"});
+    objects.push_back({10, StreamObject("", glyph)});
+    cases.push_back({"type3", "BT /T3 30 Tf 20 100 Td (AA) Tj ET", objects, "00240000", "0024"});
+  }
+  {
+    std::string widths;
+    for (int i = 0; i < 64; ++i) widths += " 600";
+    std::vector<ReaderTest::TObject> objects = {
+        {5, "<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans /FirstChar 0 /LastChar 63 /Widths [" +
+                widths + "] /FontDescriptor 7 0 R >>"},
+        {7, descriptor}};
+    cases.push_back({"no_cmap", "BT /F1 30 Tf 20 100 Td (\\044\\000\\045) Tj ET", objects, "240025", "24"});
+  }
+  for (TCase& c : cases) {
+    const std::string stem = std::string("conversion_lacking_") + c.Name;
+    const std::string font = std::string(c.Name) == "no_cmap" ? WithoutTable(program, "cmap") : program;
+    c.Objects.push_back({8, StreamObject("", font)});
+    const std::string resources = std::string(c.Name) == "type3" ? "/Resources << /Font << /T3 9 0 R >> >>"
+                                                                   : "/Resources << /Font << /F1 5 0 R >> >>";
+    const std::string source = OnePageSource(stem + "_source.pdf", c.Content, "", resources, c.Objects);
+    const std::string plain = WritePlain(source, stem + "_plain.pdf", true);
+    ASSERT_NE(shownStrings(plain).find(c.Lacking), std::string::npos) << c.Name;
+    const std::string path = TmpPath(stem + "_2.pdf");
+    const std::int32_t rc = ImportAndConvert(source, path, ctPDFA_2b, coDefault, true);
+    if (rc < 0) {
+      EXPECT_EQ(U(rc), 0xDFFFFECBu) << c.Name;
+      continue;
+    }
+    ExpectClean(path, 2);
+    const std::string shown = shownStrings(path);
+    EXPECT_EQ(shown.find(c.Lacking), std::string::npos) << c.Name << ":\n" << shown;
+    EXPECT_NE(shown.find(c.Kept), std::string::npos) << c.Name << ":\n" << shown;
+  }
 }
 
 } // namespace conformance_conversion_test

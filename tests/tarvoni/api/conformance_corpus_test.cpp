@@ -114,8 +114,10 @@ std::vector<std::string> CorpusFiles(const std::vector<std::string>& folders) {
 }
 
 // The folders of clean files beside pdf/valid: forms, annotations, JBIG2
-// images, signatures; and how many of their files convert at least.
-const std::vector<std::string> kMoreFolders = {"pdf/forms", "pdf/annotations", "pdf/jbig2", "pdf/signed"};
+// images, signatures, the small hand-made cases and the encrypted files
+// that open without a password; and how many of their files convert at least.
+const std::vector<std::string> kMoreFolders = {"pdf/forms",  "pdf/annotations", "pdf/jbig2",
+                                               "pdf/signed", "pdf/reduced",     "pdf/encrypted"};
 constexpr int kLeastConvertedPdfA1 = 24, kLeastConvertedPdfA2 = 25;
 
 // A conformance level a walk converts to, and how many files of the
@@ -241,7 +243,8 @@ const std::vector<TLevel> kPdfALevels = {{ctPDFA_1b, 1, 0}, {ctPDFA_2b, 2, 0}, {
 TEST(ConformanceCorpus, FilesConvertToPdfAOrAreRefusedWithTheirCause_First) { ConvertCorpus(kPdfALevels, 0, 3); }
 TEST(ConformanceCorpus, FilesConvertToPdfAOrAreRefusedWithTheirCause_Second) { ConvertCorpus(kPdfALevels, 1, 3); }
 TEST(ConformanceCorpus, FilesConvertToPdfAOrAreRefusedWithTheirCause_Third) { ConvertCorpus(kPdfALevels, 2, 3); }
-// The forms, annotations, JBIG2 and signed folders: every file to each level.
+// The forms, annotations, JBIG2, signed, reduced and encrypted folders:
+// every file to each level.
 TEST(ConformanceCorpus, MoreFoldersConvertToPdfAOrAreRefusedWithTheirCause) {
   ConvertCorpus({{ctPDFA_1b, 1, kLeastConvertedPdfA1}, {ctPDFA_2b, 2, kLeastConvertedPdfA2},
                  {ctPDFA_3b, 3, kLeastConvertedPdfA2}},

@@ -26,6 +26,12 @@
 //   limits: integers, names, strings, dictionaries and arrays within the
 //     PDF/A sizes, content numbers within 32767 (PDF/A-1), q nested at
 //     most 28 deep;
+//   images and XObjects: no LZW filter, no image or inline image asking
+//     for interpolation, no PostScript XObject; no page thumbnail (the
+//     conversion drops them); the actions of presentation steps follow
+//     the action clauses;
+//   with the source of a conversion: every page keeps the default colour
+//     spaces its source page had;
 //   glyphs: text in a composite TrueType font whose codes are its glyph
 //     ids shows no .notdef and no glyph beyond the program (PDF/A-1: text
 //     that is rendered; PDF/A-2 and 3: invisible text too).
@@ -55,6 +61,7 @@ inline const std::map<std::uint32_t, const char*> kRefusals = {
     {0xDFFFFEB9u, "ICC profile version"},     {0xDFFFFE80u, "q nested too deep"},
     {0xDFFFFE82u, "number beyond the limits"}, {0xDFFFFECAu, "layers kept"},
     {0xDFFFFE1Du, "presentation steps"},     {0xCFFFFED0u, "forms nested too deep"},
+    {0xDFFFFF97u, "LZW beside an image codec"},  {0xDFFFFEC9u, "interpolated image"},     {0xDFFFFECBu, "missing glyph in text it cannot check"},
 };
 
 inline bool Contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
@@ -139,8 +146,10 @@ inline std::vector<std::string> TransparencyKeys(const std::string& text) {
 
 // The lines of pdfa_clauses.py for the file ("clause: detail"); part is
 // 1, 2, 3 or "x" (only the action and script clauses, for PDF/X).
+// With a source, each page must keep the default colour spaces its page
+// of the source had.
 inline std::vector<std::string> ObjectViolations(const std::string& path, const std::string& part,
-                                                 bool layersFlattened) {
+                                                 bool layersFlattened, const std::string& source = "") {
   // Whether pikepdf imports is asked once per test program: starting Python
   // to ask costs as much as the check itself.
   static const bool pikepdfInstalled = [] {
@@ -150,11 +159,13 @@ inline std::vector<std::string> ObjectViolations(const std::string& path, const 
   }();
   if (!pikepdfInstalled) return {"python3-pikepdf is not installed (scripts/install-deps)"};
   return test_tools::CScriptServer::For(TARVONI_TESTS_DIR "/tarvoni/api/pdfa_clauses.py")
-      .Request({path, part, layersFlattened ? "flattened" : "kept"});
+      .Request(source.empty() ? std::vector<std::string>{path, part, layersFlattened ? "flattened" : "kept"}
+                              : std::vector<std::string>{path, part, layersFlattened ? "flattened" : "kept", source});
 }
 
 // The clauses the file breaks; empty when it passes every one.
-inline std::vector<std::string> Violations(const std::string& path, int part, bool layersFlattened = false) {
+inline std::vector<std::string> Violations(const std::string& path, int part, bool layersFlattened = false,
+                                           const std::string& source = "") {
   std::vector<std::string> out;
   StructureViolations(path, part == 1 ? "%PDF-1.4" : "%PDF-1.7", out);
   const std::string text = QdfText(path);
@@ -174,7 +185,8 @@ inline std::vector<std::string> Violations(const std::string& path, int part, bo
   if (part <= 2 && Contains(text, "/EmbeddedFiles")) out.push_back("embedded files");
   if (part == 1)
     for (const std::string& key : TransparencyKeys(text)) out.push_back("transparency: " + key);
-  for (const std::string& line : ObjectViolations(path, std::to_string(part), layersFlattened)) out.push_back(line);
+  for (const std::string& line : ObjectViolations(path, std::to_string(part), layersFlattened, source))
+    out.push_back(line);
   return out;
 }
 

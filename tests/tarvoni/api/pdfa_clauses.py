@@ -2,11 +2,14 @@
 """The clauses of PDF/A (parts 1 to 3, level B) and of ZUGFeRD invoices that
 conversions must meet, read with pikepdf independently of the engine.
 
-usage: pdfa_clauses.py FILE PART [flattened]
-       pdfa_clauses.py --serve   (FILE, PART, flattened|kept per input line: serve_requests.py)
+usage: pdfa_clauses.py FILE PART [flattened|kept [SOURCE]]
+       pdfa_clauses.py --serve   (FILE, PART, flattened|kept[, SOURCE] per input line: serve_requests.py)
   PART       1, 2 or 3 (the PDF/A part), or x for a PDF/X file (then only
              the action and script clauses are read)
   flattened  the layers were flattened: no optional content may remain
+  SOURCE     the file the conversion started from: each page keeps the
+             default colour spaces (/DefaultRGB, /DefaultCMYK, /DefaultGray)
+             the page of the same number had there
 
 Prints one line per violation ("clause: detail"), nothing when the file
 passes; a file pikepdf cannot open prints "unreadable: ...".
@@ -30,10 +33,11 @@ MAX_Q_NESTING = 28
 
 
 class Checker:
-    def __init__(self, pdf, part, flattened):
+    def __init__(self, pdf, part, flattened, source=None):
         self.pdf = pdf
         self.part = part
         self.flattened = flattened
+        self.source = source
         self.out = []
         self.seen = set()
         self.glyph_counts = {}
@@ -77,6 +81,21 @@ class Checker:
                 if key in node:
                     stack.append(node[key])
 
+    def check_presentation_steps(self, page, number):
+        """The next and previous actions of every navigation node a page's
+        /PresSteps chain reaches (PDF/A-1 keeps the chain)."""
+        node = page.get("/PresSteps")
+        seen = set()
+        while isinstance(node, Dictionary) and len(seen) < 10000:
+            key = node.objgen if node.is_indirect else id(node)
+            if key in seen:
+                break
+            seen.add(key)
+            for entry in ("/NA", "/PA"):
+                if entry in node:
+                    self.check_action(node[entry], "presentation step of page %d" % number)
+            node = node.get("/Next")
+
     def check_actions(self):
         root = self.pdf.Root
         if "/OpenAction" in root and isinstance(root.OpenAction, Dictionary):
@@ -97,6 +116,7 @@ class Checker:
                     self.fail("additional actions", "%s annotation on page %d" % (subtype, number))
             if "/AA" in page.obj:
                 self.fail("additional actions", "page %d" % number)
+            self.check_presentation_steps(page.obj, number)
         if "/AA" in root:
             self.fail("additional actions", "catalog")
         # Scripts wherever they hide: a /JS entry or a JavaScript action in
@@ -171,6 +191,71 @@ class Checker:
             if components != n and not (isinstance(spaces, Dictionary) and default in spaces):
                 self.fail("colour", "transparency group in %s in object %d with an output intent of %d components"
                           % (space, obj.objgen[0], components))
+
+    # ---- images and XObjects ------------------------------------------
+    @staticmethod
+    def filter_names(value):
+        if isinstance(value, Array):
+            return [str(f) for f in value]
+        return [str(value)] if value is not None else []
+
+    def check_streams(self):
+        """ISO 19005-1 6.1.10 and 6.2.4 / 19005-2 6.1.7.2, 6.2.8 and 6.2.9:
+        no LZW filter, no image that asks for interpolation, no PostScript
+        XObject."""
+        for obj in self.pdf.objects:
+            if not isinstance(obj, Stream):
+                continue
+            number = obj.objgen[0]
+            if "/LZWDecode" in self.filter_names(obj.get("/Filter")):
+                self.fail("LZW", "LZWDecode in object %d" % number)
+            if obj.get("/Subtype") == Name.Image and obj.get("/Interpolate") is True:
+                self.fail("interpolation", "/Interpolate true in image %d" % number)
+            if obj.get("/Subtype") == Name.PS or obj.get("/Subtype2") == Name.PS:
+                self.fail("PostScript", "PostScript XObject %d" % number)
+            elif obj.get("/Subtype") == Name.Form and "/PS" in obj:
+                self.fail("PostScript", "form %d carries PostScript (/PS)" % number)
+
+    def check_inline_image(self, image, where):
+        """Inline images: no /I true and no LZW filter either."""
+        try:
+            text = bytes(image.unparse())
+        except Exception:  # pikepdf versions differ in what they hand out
+            return
+        head = text.split(b"\nID", 1)[0].split(b" ID", 1)[0]
+        if re.search(rb"/(I|Interpolate)\s*true", head):
+            self.fail("interpolation", "inline image with /I true in %s" % where)
+        if re.search(rb"/(LZW|LZWDecode)\b", head):
+            self.fail("LZW", "LZW-compressed inline image in %s" % where)
+
+    def check_thumbnails(self):
+        """The conversion drops page thumbnails."""
+        for number, page in enumerate(self.pdf.pages, 1):
+            if "/Thumb" in page.obj:
+                self.fail("thumbnail", "/Thumb on page %d" % number)
+
+    # ---- default colour spaces ----------------------------------------
+    @staticmethod
+    def default_spaces(page):
+        resources = page.get("/Resources")
+        spaces = resources.get("/ColorSpace") if isinstance(resources, Dictionary) else None
+        if not isinstance(spaces, Dictionary):
+            return set()
+        return {key for key in ("/DefaultRGB", "/DefaultCMYK", "/DefaultGray") if key in spaces}
+
+    def check_default_spaces(self, source_path):
+        """A page whose source page named default colour spaces keeps them:
+        its device colours stay device-independent."""
+        try:
+            source = pikepdf.open(source_path)
+        except Exception as error:
+            self.fail("default spaces", "source unreadable: %s" % error)
+            return
+        with source:
+            for number, (before, after) in enumerate(zip(source.pages, self.pdf.pages), 1):
+                lost = self.default_spaces(before.obj) - self.default_spaces(after.obj)
+                for name in sorted(lost):
+                    self.fail("default spaces", "%s of page %d lost" % (name, number))
 
     # ---- optional content, transparency, attachments -------------------
     def check_layers(self):
@@ -375,14 +460,15 @@ class Checker:
                 if glyph == 0 or glyph >= count:
                     self.fail("glyphs", "glyph %d the font lacks shown in %s" % (glyph, where))
 
-    def check_content(self, holder, where):
+    def check_content(self, holder, where, resources=None):
         depth = 0
         try:
             operations = pikepdf.parse_content_stream(holder)
         except pikepdf.PdfError as error:
             self.fail("content", "%s cannot be read: %s" % (where, error))
             return
-        resources = holder.get("/Resources")
+        if resources is None:
+            resources = holder.get("/Resources")
         fonts = resources.get("/Font") if isinstance(resources, Dictionary) else None
         text = [None, 0]  # the font and the text rendering mode in force
         saved = []
@@ -398,6 +484,8 @@ class Checker:
                 text[1] = int(operands[0])
             elif op in ("Tj", "TJ", "'", "\""):
                 self.check_shown_glyphs(text[0], text[1], operands, where)
+            elif op == "INLINE IMAGE" and operands:
+                self.check_inline_image(operands[0], where)
             if op == "q":
                 depth += 1
                 if depth > MAX_Q_NESTING:
@@ -424,6 +512,14 @@ class Checker:
         for obj in self.pdf.objects:
             if isinstance(obj, Stream) and obj.get("/Subtype") == Name.Form:
                 self.check_content(obj, "form %d" % obj.objgen[0])
+            elif isinstance(obj, Dictionary) and obj.get("/Subtype") == Name.Type3:
+                # Glyph procedures draw with the font's resources.
+                procs = obj.get("/CharProcs")
+                for name in (procs.keys() if isinstance(procs, Dictionary) else []):
+                    proc = procs[name]
+                    if isinstance(proc, Stream):
+                        self.check_content(proc, "glyph %s of font %d" % (name, obj.objgen[0]),
+                                           obj.get("/Resources"))
 
     def run(self):
         self.check_actions()
@@ -450,29 +546,35 @@ class Checker:
             if "/OCProperties" in self.pdf.Root:
                 self.fail("layers", "optional content in PDF/A-1")
         self.check_attachments(xmp)
+        self.check_streams()
+        self.check_thumbnails()
+        if self.source:
+            self.check_default_spaces(self.source)
         self.check_limits()
 
 
-def check(path, part, flattened):
-    """The violation lines of one file."""
+def check(path, part, flattened, source=None):
+    """The violation lines of one file (converted from source, when given)."""
     part = part if part == "x" else int(part)
     try:
         pdf = pikepdf.open(path)
     except Exception as error:  # any reading failure is a verdict
         return ["unreadable: %s" % error]
     with pdf:
-        checker = Checker(pdf, part, flattened)
+        checker = Checker(pdf, part, flattened, source)
         checker.run()
         return checker.out
 
 
 def main():
     if len(sys.argv) == 2 and sys.argv[1] == "--serve":
-        return serve_requests.serve(lambda fields: check(fields[0], fields[1], fields[2] == "flattened"))
+        return serve_requests.serve(
+            lambda fields: check(fields[0], fields[1], fields[2] == "flattened", fields[3] if len(fields) > 3 else None))
     if len(sys.argv) < 3:
         print(__doc__)
         return 2
-    for line in check(sys.argv[1], sys.argv[2], len(sys.argv) > 3 and sys.argv[3] == "flattened"):
+    source = sys.argv[4] if len(sys.argv) > 4 else None
+    for line in check(sys.argv[1], sys.argv[2], len(sys.argv) > 3 and sys.argv[3] == "flattened", source):
         print(line)
     return 0
 

@@ -276,6 +276,23 @@ std::int32_t CheckImage(DOCDRV::CBaseResource* resource, TConformanceState& stat
   }
   const CImportedValue image = CImportedValue::Of(resource);
   if (!image.IsDict() && !image.IsStream()) return 0;
+  // The archive formats allow no image that asks for interpolation.
+  const bool interpolate =
+      engineImage ? (engineImage->Flags & DOCDRV::imfInterpolate) != 0 : image.Get("/Interpolate").Bool(false);
+  if (interpolate && state.Type != ctNormalize) return kInterpolation;
+  // LZW goes to Flate when the file is written, but only where no image
+  // codec follows it in the chain: such data cannot stay in the archive.
+  if (state.Type != ctNormalize) {
+    const CImportedValue filter = image.Get("/Filter");
+    bool lzw = false, codec = false;
+    for (std::uint32_t i = 0; i < (filter.IsArray() ? filter.Count() : 1); ++i) {
+      const CImportedValue f = filter.IsArray() ? filter.At(i) : filter;
+      lzw = lzw || f.IsName("/LZWDecode") || f.IsName("/LZW");
+      codec = codec || f.IsName("/DCTDecode") || f.IsName("/JPXDecode") || f.IsName("/CCITTFaxDecode") ||
+              f.IsName("/JBIG2Decode") || f.IsName("/DCT") || f.IsName("/CCF");
+    }
+    if (lzw && codec) return kConformanceUnknown;
+  }
   if (state.Type == ctPDFA_1b_2005) {
     if (!image.Get("/SMask").IsNone() || image.Get("/SMaskInData").Number(0) != 0) return kTransparency;
     const CImportedValue filter = image.Get("/Filter");

@@ -75,6 +75,7 @@ constexpr std::int32_t kProhibitedAnnots = Code(0xDFFFFEC7);
 constexpr std::int32_t kProhibitedAnnotsDeleted = Code(0xFDFFFEC8);
 constexpr std::int32_t kDamagedAnnotsDeleted = Code(0xFDFFFEBB);
 constexpr std::int32_t kPostScriptXObjects = Code(0xDFFFFE7C);
+constexpr std::int32_t kInterpolation = Code(0xDFFFFEC9);
 constexpr std::int32_t kPrintFlagsSet = Code(0xFDFFFED2);
 constexpr std::int32_t kMultipleDeviceSpaces = Code(0xDFFFFED3);
 constexpr std::int32_t kAnnot3D = Code(0xDFFFFEBF);

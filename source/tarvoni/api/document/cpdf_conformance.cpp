@@ -14,6 +14,7 @@
 #include "tarvoni/annotations/pdf_annot_kinds.h"
 #include "tarvoni/annotations/pdf_annot_types.h"
 #include "tarvoni/annotations/pdf_base_annot.h"
+#include "tarvoni/annotations/pdf_markup_annot.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/document/conformance_annots.h"
 #include "tarvoni/api/document/conformance_checks.h"
@@ -44,6 +45,7 @@
 #include "tarvoni/navigation/pdf_name_tree.h"
 #include "tarvoni/navigation/pdf_navigation.h"
 #include "tarvoni/navigation/pdf_outline.h"
+#include "tarvoni/navigation/pdf_pres_steps.h"
 #include "tarvoni/render/font_glyph_store.h"
 #include "tarvoni/rewriter/content_names.h"
 #include "tarvoni/rewriter/content_writer.h"
@@ -85,6 +87,7 @@ class CConformanceRun {
     m_State.UserData = userData;
     m_State.OnFontNotFound = onFontNotFound;
     m_State.PDF = &pdf;
+    m_ActionLevel = type == ctNormalize ? ctPDFA_1b_2005 : type;
   }
 
   std::int32_t Run() {
@@ -103,8 +106,9 @@ class CConformanceRun {
     m_PDF.m_Options |= kConversionRunning;
     if (IsInvoice(m_State.Type) && (rc = CheckInvoice()) < 0) return Fail(rc);
     m_PDF.Layers().ApplyConfig(m_PDF.Layers().DefaultConfig());
-    if (m_State.Type == ctPDFA_1b_2005 && m_Doc.OptionalContent.GroupCount() > 0 && !Has(coFlattenLayers))
-      return Fail(kLayers);
+    // PDF/A-1 knows no layers: those the file would carry refuse the run
+    // unless they are flattened; layers nothing uses are not written.
+    if (m_State.Type == ctPDFA_1b_2005 && LayersToWrite() && !Has(coFlattenLayers)) return Fail(kLayers);
     try {
       // Closed pages may still be compressed beside the caller.
       m_PDF.FinishPageCompression();
@@ -131,6 +135,12 @@ class CConformanceRun {
 
  private:
   bool Has(std::uint32_t option) const noexcept { return (m_State.Options & option) != 0; }
+
+  bool LayersToWrite() const {
+    for (std::int32_t i = 0; i < m_Doc.OptionalContent.GroupCount(); ++i)
+      if (const CPDFOCGroup* group = m_Doc.OptionalContent.Group(i); group && group->IsUsed()) return true;
+    return false;
+  }
 
   // The version, error state and document of before the run come back;
   // the failure is reported as fatal, which ends the document.
@@ -174,14 +184,10 @@ class CConformanceRun {
   }
 
   // Prohibited actions of the open action and the bookmarks (those of
-  // links follow with the annotations); the verdict comes with the counts.
-  // Normalisation on request drops scripts only.
+  // links and fields follow with the annotations); the verdict comes with
+  // the counts. Normalisation checks them only when asked to delete actions.
   std::int32_t CheckOutlineAndOpenAction() {
-    if (m_State.Type == ctNormalize) {
-      if (Has(coDeleteActionsAndScripts) && m_Doc.Navigation.Outlines)
-        m_State.ActionsDeleted += m_Doc.Navigation.Outlines->DropJavaScriptActions();
-      return 0;
-    }
+    if (m_State.Type == ctNormalize && !Has(coDeleteActionsAndScripts)) return 0;
     if (IAction* open = m_Doc.Navigation.OpenAction) {
       if (!ActionAllowed(open)) {
         m_Doc.Navigation.OpenAction = nullptr;
@@ -200,14 +206,29 @@ class CConformanceRun {
         [](const IAction& action, void* level) {
           return !AllowedActionType(action.Type, *static_cast<const std::int32_t*>(level));
         },
-        &m_State.Type);
+        &m_ActionLevel);
   }
 
   bool ActionAllowed(IAction* action) {
     std::set<const IAction*> seen;
     for (IAction* a = action; a && seen.insert(a).second; a = a->Next())
-      if (!AllowedActionType(a->Type, m_State.Type)) return false;
+      if (!AllowedActionType(a->Type, m_ActionLevel)) return false;
     return true;
+  }
+
+  // The additional actions of a field whose chain holds a prohibited
+  // action go (normalisation; a conversion drops them all).
+  void CheckFieldActionChains() {
+    if (!m_Doc.Form) return;
+    for (std::int32_t i = 0; i < m_Doc.Form->FieldCount(); ++i) {
+      CPDFBaseField* field = m_Doc.Form->At(i);
+      if (!field) continue;
+      for (std::int32_t n = static_cast<std::int32_t>(field->AA.Nodes().size()) - 1; n >= 0; --n) {
+        if (ActionAllowed(field->AA.Nodes()[static_cast<std::size_t>(n)].Action)) continue;
+        field->AA.RemoveAt(n);
+        ++m_State.ActionsDeleted;
+      }
+    }
   }
 
   std::int32_t CheckExtGStates() {
@@ -385,6 +406,7 @@ class CConformanceRun {
       }
     }
     if (!normalize && m_Doc.Form) CheckFieldActions();
+    if (normalize && Has(coDeleteActionsAndScripts)) CheckFieldActionChains();
     if (CPDFNameTree* scripts = m_Doc.Navigation.NameTrees.Find(ntJavaScript)) {
       const std::int32_t count = scripts->Count();
       if (count > 0 && !Has(coDeleteActionsAndScripts)) {
@@ -434,7 +456,11 @@ class CConformanceRun {
           page.DropAdditionalActions();
         }
       }
+      // The thumbnail goes, also the one a page taken over from an input
+      // file kept as a copied entry.
       page.SetThumbnail(nullptr);
+      while (page.RemoveKey("/Thumb", 6)) {
+      }
       if ((rc = CheckPresentationSteps(page)) < 0) return rc;
       if ((rc = CheckContent(page, 0)) < 0) return rc;
     }
@@ -445,7 +471,11 @@ class CConformanceRun {
   // input file keeps its /PresSteps): they go with the option, else the
   // run ends. PDF/A-1 keeps them.
   std::int32_t CheckPresentationSteps(CPDFPage& page) {
-    if (m_State.Type == ctNormalize || m_State.Type == ctPDFA_1b_2005) return 0;
+    if (m_State.Type == ctNormalize) return 0;
+    if (m_State.Type == ctPDFA_1b_2005) {
+      CheckPresentationActions(page);
+      return 0;
+    }
     if (!page.FindKey("/PresSteps", 10) && !page.PresSteps()) return 0;
     if (!Has(coDeletePresentation)) return kPresentations;
     page.SetPresSteps(nullptr);
@@ -453,6 +483,32 @@ class CConformanceRun {
     }
     ++m_State.PresentationsDeleted;
     return 0;
+  }
+
+  // PDF/A-1 keeps presentation steps, but the next and previous actions of
+  // each navigation node follow the action rules: a prohibited one goes
+  // and is counted. A copied chain the import could not read goes whole.
+  void CheckPresentationActions(CPDFPage& page) {
+    if (!page.PresSteps() && page.FindKey("/PresSteps", 10)) {
+      while (page.RemoveKey("/PresSteps", 10)) {
+      }
+      ++m_State.ActionsDeleted;
+    }
+    std::set<const CPDFPresSteps*> seen;
+    std::vector<CPDFPresSteps*> pending{page.PresSteps()};
+    while (!pending.empty()) {
+      CPDFPresSteps* node = pending.back();
+      pending.pop_back();
+      if (!node || !seen.insert(node).second) continue;
+      for (IAction** action : {&node->NextAction, &node->PrevAction}) {
+        if (*action && !ActionAllowed(*action)) {
+          *action = nullptr;
+          ++m_State.ActionsDeleted;
+        }
+      }
+      pending.push_back(node->Next);
+      pending.push_back(node->Prev);
+    }
   }
 
   std::int32_t CheckAnnots(CPDFPage& page) {
@@ -466,7 +522,10 @@ class CConformanceRun {
         ++m_State.ProhibitedAnnotsDeleted;
         continue;
       }
-      if (m_State.Type == ctNormalize) continue;
+      if (m_State.Type == ctNormalize) {
+        if (Has(coDeleteActionsAndScripts)) CheckLinkAction(*annot);
+        continue;
+      }
       // An appearance the engine builds is built now, so that its fonts,
       // colours and transparency are checked like those of the file's own.
       if (!annot->IsFormField() && (annot->IsChanged() || !annot->AP()) && !BuildAppearance(*annot)) {
@@ -481,14 +540,7 @@ class CConformanceRun {
         annot->Flags |= afPrint;
         ++m_State.PrintFlagsSet;
       }
-      if (annot->Type == atPageLink || annot->Type == atWebLink || annot->Type == atFileLink) {
-        auto* link = dynamic_cast<CPDFLinkAnnot*>(annot);
-        if (link && link->Action && !ActionAllowed(link->Action)) {
-          link->Action = nullptr;
-          ++m_State.ActionsDeleted;
-        }
-        continue;
-      }
+      if (CheckLinkAction(*annot)) continue;
       if (CPDFTemplate* appearance = annot->NormalAppearance()) {
         const std::int32_t rc = CheckContent(*appearance, 1);
         if (rc < 0) {
@@ -498,6 +550,17 @@ class CConformanceRun {
       }
     }
     return 0;
+  }
+
+  // A link's prohibited action goes and is counted; true for a link.
+  bool CheckLinkAction(CPDFBaseAnnot& annot) {
+    if (annot.Type != atPageLink && annot.Type != atWebLink && annot.Type != atFileLink) return false;
+    auto* link = dynamic_cast<CPDFLinkAnnot*>(&annot);
+    if (link && link->Action && !ActionAllowed(link->Action)) {
+      link->Action = nullptr;
+      ++m_State.ActionsDeleted;
+    }
+    return true;
   }
 
   // Builds the appearance an annotation was marked for; false when the
@@ -518,9 +581,12 @@ class CConformanceRun {
     annot.Flags &= ~afInvisible;
     if (annot.Flags & (afHidden | afNoView)) return kDeleteAnnot;
     if (m_State.Type == ctPDFA_1b_2005) {
-      // PDF/A-1 allows no annotation opacity below 1: the annotation cannot
-      // be drawn as it looks.
-      if (annot.Opacity() < 1.0f) return kDeleteAnnot;
+      // PDF/A-1 allows no annotation opacity below 1: the annotation is
+      // drawn opaque, with a new appearance where the engine can build one.
+      if (auto* markup = dynamic_cast<CPDFMarkupAnnot*>(&annot); markup && markup->CA < 1.0f) {
+        markup->CA = 1.0f;
+        markup->SetChanged();
+      }
       return AnnotRulesPDFA1(annot, m_State);
     }
     return AnnotRulesPDFA2(annot, m_State);
@@ -534,6 +600,7 @@ class CConformanceRun {
     // than pass it unchecked.
     if (depth > kMaxFormNesting) return kFormsTooDeep;
     if (!m_Checked.insert(&object).second) return 0;
+    if (m_State.Type != ctNormalize && !CheckPostScriptPassThrough(object)) return kPostScriptXObjects;
     const std::uint8_t options =
         static_cast<std::uint8_t>((Has(coFlattenLayers) ? 2 : 0) | (Has(coDeletePostscript) ? 4 : 0));
     TContentConversion conversion;
@@ -547,8 +614,11 @@ class CConformanceRun {
     // PDF/A-2 and PDF/A-3 (and the invoices built on them) forbid a missing
     // glyph in every text operation, whatever its render mode; PDF/A-1 only
     // in text that is seen.
-    conversion.InvisibleTextToo = m_State.Type != ctPDFA_1b_2005;
-    TContentConversion* limits = m_State.Type == ctNormalize ? nullptr : &conversion;
+    conversion.InvisibleTextToo = m_State.Type != ctPDFA_1b_2005 && m_State.Type != ctNormalize;
+    // Normalisation keeps the limits of q nesting and the glyph rule too,
+    // but PostScript XObjects it deletes only on request.
+    conversion.RefusePostScript = m_State.Type != ctNormalize;
+    TContentConversion* limits = &conversion;
     // Type 3 glyphs the content shows are re-written with it, each once,
     // in the same limits; tiling patterns after the resource checks.
     m_Imported.ParserOptions = options;
@@ -602,6 +672,21 @@ class CConformanceRun {
     return 0;
   }
 
+  // A form that carries PostScript for printers beside its content
+  // (/Subtype2 /PS, or a /PS stream): the archive formats allow none. On
+  // request the PostScript goes and the form draws as before; false when
+  // it stays.
+  bool CheckPostScriptPassThrough(CPDFTemplate& object) {
+    const bool subtype2 = CImportedValue::Of(object.FindKey("/Subtype2", 9)).IsName("/PS");
+    if (!subtype2 && !object.FindKey("/PS", 3)) return true;
+    if (!Has(coDeletePostscript)) return false;
+    while (object.RemoveKey("/Subtype2", 9)) {
+    }
+    while (object.RemoveKey("/PS", 3)) {
+    }
+    return true;
+  }
+
   // The limits of PDF/A that re-written content can still break: q nested
   // deeper than 28, real numbers beyond 32767 (PDF/A-1), integers beyond
   // 2^31 - 1. Content is not rescaled to fit: the run ends.
@@ -636,9 +721,27 @@ class CConformanceRun {
       const CImportedValue group = CImportedValue::Of(object.FindKey("/Group", 6));
       if (!group.IsDict() || !group.Get("/S").IsName("/Transparency")) return 0;
       const CImportedValue space = group.Get("/CS");
-      kind = space.IsName("/DeviceRGB") ? esDeviceRGB : space.IsName("/DeviceCMYK") ? esDeviceCMYK : -1;
+      const CImportedValue family = space.IsArray() ? space.At(0) : space;
+      kind = space.IsNone()                                                          ? -1
+             : space.IsName("/DeviceRGB") || space.IsName("/RGB")                    ? esDeviceRGB
+             : space.IsName("/DeviceCMYK") || space.IsName("/CMYK")                  ? esDeviceCMYK
+             : space.IsName("/DeviceGray") || space.IsName("/G")                     ? esDeviceGray
+             : family.IsName("/ICCBased")                                            ? esICCBased
+             : family.IsName("/CalRGB")                                              ? esCalRGB
+             : family.IsName("/CalGray")                                             ? esCalGray
+                                                                                     : esLab;  // any other kind
+      if (auto* engine = dynamic_cast<IPDFColorSpace*>(const_cast<DOCDRV::CBaseObject*>(space.EngineObject())))
+        kind = engine->Kind();
       if (!group.Get("/I").IsNone()) isolated = group.Get("/I").Bool(false) ? 1 : 0;
       if (!group.Get("/K").IsNone()) knockout = group.Get("/K").Bool(false) ? 1 : 0;
+    }
+    // A group may blend in a device, calibrated or ICC-based space only:
+    // one of another kind (Lab, Separation, ...) loses its space.
+    const bool kept = kind < 0 || kind == esDeviceRGB || kind == esDeviceCMYK || kind == esDeviceGray ||
+                      kind == esCalGray || kind == esCalRGB || kind == esICCBased;
+    if (!kept) {
+      SetGroupObject(object, nullptr, isolated, knockout, imported);
+      return 0;
     }
     if (kind != esDeviceRGB && kind != esDeviceCMYK) return 0;
     const bool rgb = kind == esDeviceRGB;
@@ -654,6 +757,14 @@ class CConformanceRun {
     }
     if (!space || space->Kind() != esICCBased) return family;
     space->SetUsed();
+    SetGroupObject(object, space, isolated, knockout, imported);
+    return 0;
+  }
+
+  // The object's group becomes the engine group of these settings (an
+  // equal one of the document, or a new one); a copied /Group entry goes.
+  void SetGroupObject(CPDFTemplate& object, IPDFColorSpace* space, std::int32_t isolated, std::int32_t knockout,
+                      bool imported) {
     CPDFGroup* replacement = nullptr;
     for (std::int32_t i = 0; i < m_Doc.Objects.Count() && !replacement; ++i) {
       DOCDRV::CBaseObject* candidate = m_Doc.Objects[i];
@@ -666,7 +777,6 @@ class CConformanceRun {
     object.SetGroup(replacement);
     while (imported && object.RemoveKey("/Group", 6)) {
     }
-    return 0;
   }
 
   static bool ContentMarksLayers(const CPDFTemplate& object) {
@@ -821,6 +931,9 @@ class CConformanceRun {
   CPDFDocument& m_Doc;
   TConformanceState m_State;
   std::int32_t m_SavedVersion = 0;
+  // The level whose list of allowed actions applies: normalisation allows
+  // the actions of PDF/A-1, transitions included.
+  std::int32_t m_ActionLevel = ctPDFA_1b_2005;
   std::set<const CPDFTemplate*> m_Checked;
   TImportedRewrite m_Imported;
   // The glyphs of the embedded font programs, read once per run.

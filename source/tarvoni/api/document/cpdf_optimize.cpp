@@ -8,6 +8,7 @@
 // the engine's own images) to the colour manager's output family.
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <set>
@@ -60,9 +61,24 @@ bool NamedByContent(std::int32_t type) {
   }
 }
 
+// The default colour spaces stand in for the device spaces of every
+// colour operator: no operator names them, yet they are in use.
+bool IsDefaultSpaceName(const char* name) {
+  return name && (std::strcmp(name, "/DefaultRGB") == 0 || std::strcmp(name, "/DefaultCMYK") == 0 ||
+                  std::strcmp(name, "/DefaultGray") == 0);
+}
+
+bool IsDefaultSpaceGroup(const CPDFResGroup& group) {
+  if (!group.Resource || group.Resource->GetType() != DOCDRV::otColorSpace) return false;
+  for (const CPDFResGroup::TAlias* alias = group.AliasHead; alias; alias = alias->Next)
+    if (IsDefaultSpaceName(alias->Name)) return true;
+  return group.UseDefault && IsDefaultSpaceName(group.Resource->GetName());
+}
+
 bool UnusedGroup(const CPDFResGroup& group, void* context) {
   const auto& names = *static_cast<TUsedNames*>(context)->Names;
   if (!group.Resource || !NamedByContent(group.Resource->GetType())) return false;
+  if (IsDefaultSpaceGroup(group)) return false;
   bool named = false;
   for (const CPDFResGroup::TAlias* alias = group.AliasHead; alias; alias = alias->Next) {
     if (!alias->Name) continue;
@@ -111,14 +127,20 @@ void GiveLinkNames(CPDFResources& resources, const std::vector<TContentLinkName>
   std::set<CPDFResGroup*> cleared;
   for (const auto& [group, link] : renames) {
     if (cleared.insert(group).second) {
+      // A default colour space keeps that name beside the new one.
+      const bool defaultSpace = IsDefaultSpaceGroup(*group);
+      std::vector<std::string> defaults;
       for (CPDFResGroup::TAlias* alias = group->AliasHead; alias;) {
         CPDFResGroup::TAlias* next = alias->Next;
+        if (IsDefaultSpaceName(alias->Name)) defaults.emplace_back(alias->Name);
         std::free(alias->Name);
         delete alias;
         alias = next;
       }
+      if (defaultSpace && defaults.empty() && group->Resource->GetName()) defaults.emplace_back(group->Resource->GetName());
       group->AliasHead = group->AliasTail = nullptr;
       group->UseDefault = false;
+      for (const std::string& name : defaults) group->AddAlias(name.c_str(), static_cast<std::uint32_t>(name.size()));
     }
     group->AddAlias(link->Fresh.c_str(), static_cast<std::uint32_t>(link->Fresh.size()));
   }

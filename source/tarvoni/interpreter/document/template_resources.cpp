@@ -159,6 +159,12 @@ TXObjectKind CTemplateResources::XObject(const char* name, TNestedContent& form,
     form.Resources = std::make_shared<CTemplateResources>(*t);
     return xkForm;
   }
+  // A PostScript XObject taken over from an input file draws nothing here.
+  if (DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(DOCDRV::otPostScriptXObj, name)) {
+    image.Identity = r;
+    image.Resource = r;
+    return xkPostScript;
+  }
   if (DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(DOCDRV::otImage, name)) {
     image.Identity = r;
     image.Resource = r;

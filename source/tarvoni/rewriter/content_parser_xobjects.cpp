@@ -44,7 +44,6 @@ struct TInlineDict {
   std::vector<std::string> Filters;
   bool Fraction = false;                     // a width or height with a fraction
   bool HasDecode = false;
-  bool Interpolate = false;
   std::string Intent;                        // the name, or empty
   const std::uint8_t* SpaceArray = nullptr;  // after the [ of a colour space array
   const std::uint8_t* Parms = nullptr;       // the decode parameters value
@@ -122,7 +121,6 @@ TInlineDict ReadInlineImageDict(const std::uint8_t* p, const std::uint8_t* end) 
     else if (key == "/CS" || key == "/ColorSpace") d.Space = t;
     else if (key == "/F" || key == "/Filter") d.Filters.push_back(t);
     else if ((key == "/DP" || key == "/DecodeParms") && t != "null") d.Parms = start;
-    else if (key == "/I" || key == "/Interpolate") d.Interpolate = t == "true";
     else if (key == "/Intent") d.Intent = t;
     // A value ends the entry; the keys of the decode parameters, a
     // dictionary, are read as keys of their own.

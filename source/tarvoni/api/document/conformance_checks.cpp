@@ -282,13 +282,15 @@ std::int32_t CheckImage(DOCDRV::CBaseResource* resource, TConformanceState& stat
   if (interpolate && state.Type != ctNormalize) return kInterpolation;
   // LZW goes to Flate when the file is written, but only where no image
   // codec follows it in the chain: such data cannot stay in the archive.
+  // JPEG 2000 data is either refused by its own rule or stored again
+  // without its filters, so it is not counted here.
   if (state.Type != ctNormalize) {
     const CImportedValue filter = image.Get("/Filter");
     bool lzw = false, codec = false;
     for (std::uint32_t i = 0; i < (filter.IsArray() ? filter.Count() : 1); ++i) {
       const CImportedValue f = filter.IsArray() ? filter.At(i) : filter;
       lzw = lzw || f.IsName("/LZWDecode") || f.IsName("/LZW");
-      codec = codec || f.IsName("/DCTDecode") || f.IsName("/JPXDecode") || f.IsName("/CCITTFaxDecode") ||
+      codec = codec || f.IsName("/DCTDecode") || f.IsName("/CCITTFaxDecode") ||
               f.IsName("/JBIG2Decode") || f.IsName("/DCT") || f.IsName("/CCF");
     }
     if (lzw && codec) return kConformanceUnknown;

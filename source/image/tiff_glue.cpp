@@ -160,11 +160,14 @@ bool DirectoriesHaveSaneSizes(const TTIFFReadFile& file) {
   const int countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12, offsetBytes = big ? 8 : 4;
   std::uint64_t at = ReadTiffUnsigned(d + (big ? 8 : 4), offsetBytes, be);
   // A chain that loops or runs long ends the walk: libtiff stops there too.
-  for (int directories = 0; directories < 0xFFFF && at >= 8 && at + countBytes <= size; ++directories) {
+  // Offsets come from the file and may be anything up to 2^64 - 1: each is
+  // compared with the room left, never added to first.
+  for (int directories = 0; directories < 0xFFFF && at >= 8 && at <= size && countBytes <= size - at;
+       ++directories) {
     const std::uint64_t count = ReadTiffUnsigned(d + at, countBytes, be);
     if (count > kMaxDirectoryEntries) return false;
     const std::uint64_t next = at + countBytes + count * entryBytes;
-    if (next + offsetBytes > size) break;
+    if (next > size || offsetBytes > size - next) break;
     const std::uint64_t following = ReadTiffUnsigned(d + next, offsetBytes, be);
     if (following <= at) break;
     at = following;

@@ -343,3 +343,22 @@ TEST(TiffDecoder, DirectoryOfThousandsOfEntriesIsRefused) {
 
 }  // namespace
 }  // namespace tiff_decoder_test
+
+namespace tiff_decoder_test {
+namespace {
+
+// Directory offsets near 2^64 in a BigTIFF header are compared with the
+// data's size, never added to a pointer first: the file is refused cleanly.
+TEST(TiffDecoder, BigTiffDirectoryOffsetNearTheEndOfTheAddressRange) {
+  for (std::uint64_t offset : {0xFFFFFFFFFFFFFFFAull, 0xFFFFFFFFFFFFFFFFull, 0x8000000000000000ull}) {
+    Bytes b = {'I', 'I', 43, 0, 8, 0, 0, 0};
+    for (int k = 0; k < 8; ++k) b.push_back(static_cast<std::uint8_t>(offset >> (8 * k)));
+    b.resize(64, 0);
+    CByteSource src(b.data(), b.size());
+    CTIFDecoder dec;
+    EXPECT_LT(dec.ReadHeader(src, 1), 0) << std::hex << offset;
+  }
+}
+
+}  // namespace
+}  // namespace tiff_decoder_test

@@ -305,6 +305,11 @@ std::int32_t CTIFDecoder::ReadTiles(TIFF* tif) {
     return ImgErr::ReadingImage;
   const tmsize_t tileSize = TIFFTileSize(tif);
   if (tileSize <= 0) return ImgErr::ReadingImage;
+  // Tiles may overhang the image, but not by gigabytes: a tile beyond four
+  // times the image (at least 1 MB) is damage, not something to allocate.
+  const std::uint64_t imageBytes = static_cast<std::uint64_t>(m_PixelSize) > (1u << 20) ? m_PixelSize : (1u << 20);
+  if (static_cast<std::uint64_t>(tileSize) > 4 * imageBytes || static_cast<std::uint64_t>(tileSize) > (1u << 30))
+    return ImgErr::ReadingImage;
   const bool separate = m_Planar == PLANARCONFIG_SEPARATE && m_Samples > 1;
   const std::uint32_t planes = separate ? m_Samples : 1;
   const std::uint32_t bits = separate ? m_BitsPerSample : m_BitsPerPixel;

@@ -362,3 +362,56 @@ TEST(TiffDecoder, BigTiffDirectoryOffsetNearTheEndOfTheAddressRange) {
 
 }  // namespace
 }  // namespace tiff_decoder_test
+
+namespace tiff_decoder_test {
+namespace {
+
+// A 16 x 16 gray image stored in one tile of 65,536 x 65,536 pixels: the
+// tile would take 4 GB. Such a tile is refused as damage before anything is
+// allocated for it; the same image in 16 x 16 tiles decodes.
+TEST(TiffDecoder, TileFarLargerThanItsImageIsRefused) {
+  for (std::uint32_t tile : {16u, 65536u}) {
+    Bytes b = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto u16 = [&](std::uint32_t v) {
+      b.push_back(static_cast<std::uint8_t>(v));
+      b.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto u32 = [&](std::uint32_t v) {
+      u16(v & 0xFFFF);
+      u16(v >> 16);
+    };
+    const std::uint32_t entries = 10;
+    const std::uint32_t dataAt = 8 + 2 + entries * 12 + 4;
+    u16(entries);
+    auto entry = [&](std::uint32_t tag, std::uint32_t type, std::uint32_t value) {
+      u16(tag);
+      u16(type);
+      u32(1);
+      if (type == 3) {
+        u16(value);
+        u16(0);
+      } else {
+        u32(value);
+      }
+    };
+    entry(256, 3, 16);       // ImageWidth
+    entry(257, 3, 16);       // ImageLength
+    entry(258, 3, 8);        // BitsPerSample
+    entry(259, 3, 1);        // no compression
+    entry(262, 3, 1);        // black is zero
+    entry(277, 3, 1);        // SamplesPerPixel
+    entry(322, 4, tile);     // TileWidth
+    entry(323, 4, tile);     // TileLength
+    entry(324, 4, dataAt);   // TileOffsets
+    entry(325, 4, 256);      // TileByteCounts
+    u32(0);
+    for (int i = 0; i < 256; ++i) b.push_back(static_cast<std::uint8_t>(i));
+    CTIFDecoder dec;
+    Decoded d;
+    DecodeInto(dec, b, d);
+    EXPECT_EQ(d.rc, tile == 16 ? 0 : ImgErr::ReadingImage) << tile;
+  }
+}
+
+}  // namespace
+}  // namespace tiff_decoder_test

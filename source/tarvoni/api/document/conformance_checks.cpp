@@ -282,8 +282,8 @@ std::int32_t CheckImage(DOCDRV::CBaseResource* resource, TConformanceState& stat
   if (interpolate && state.Type != ctNormalize) return kInterpolation;
   // LZW goes to Flate when the file is written, but only where no image
   // codec follows it in the chain: such data cannot stay in the archive.
-  // JPEG 2000 data is either refused by its own rule or stored again
-  // without its filters, so it is not counted here.
+  // In PDF/A-1, JPEG 2000 data is either refused by its own rule or stored
+  // again without its filters, so it is counted only where it may stay.
   if (state.Type != ctNormalize) {
     const CImportedValue filter = image.Get("/Filter");
     bool lzw = false, codec = false;
@@ -291,7 +291,8 @@ std::int32_t CheckImage(DOCDRV::CBaseResource* resource, TConformanceState& stat
       const CImportedValue f = filter.IsArray() ? filter.At(i) : filter;
       lzw = lzw || f.IsName("/LZWDecode") || f.IsName("/LZW");
       codec = codec || f.IsName("/DCTDecode") || f.IsName("/CCITTFaxDecode") ||
-              f.IsName("/JBIG2Decode") || f.IsName("/DCT") || f.IsName("/CCF");
+              f.IsName("/JBIG2Decode") || f.IsName("/DCT") || f.IsName("/CCF") ||
+              (f.IsName("/JPXDecode") && state.Type != ctPDFA_1b_2005);
     }
     if (lzw && codec) return kConformanceUnknown;
   }

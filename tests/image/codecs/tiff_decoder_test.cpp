@@ -224,57 +224,66 @@ TEST(TiffDecoder, ProbeAcceptsTiffFilesOnly) {
 namespace tiff_decoder_test {
 namespace {
 
-// A little-endian TIFF of an 8 x 2 bilevel page whose X and Y resolutions are
-// stored as floats (field type 11), as a fax program may write them.
-Bytes BilevelTiffWithResolution(float xres, float yres) {
-  Bytes b = {'I', 'I', 42, 0, 8, 0, 0, 0};
-  auto u16 = [&](std::uint32_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-  };
-  auto u32 = [&](std::uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  };
-  auto f32 = [&](float v) {
+// A little-endian TIFF of one directory at offset 8 with the image data
+// behind it, built entry by entry. Every entry holds one value in its own
+// four bytes (a short in the first two); DataOffset marks an entry whose
+// value is where the data lands.
+class TiffWriter {
+ public:
+  void Add(std::uint16_t tag, std::uint16_t type, std::uint32_t value) { m_Entries.push_back({tag, type, value, false}); }
+  void AddFloat(std::uint16_t tag, float value) {
     std::uint32_t bits = 0;
-    std::memcpy(&bits, &v, 4);
-    u32(bits);
-  };
-  const std::uint32_t entries = 10;
-  const std::uint32_t dataAt = 8 + 2 + entries * 12 + 4;
-  u16(entries);
-  auto entry = [&](std::uint32_t tag, std::uint32_t type, std::uint32_t value) {
-    u16(tag);
-    u16(type);
-    u32(1);
-    if (type == 3) {
-      u16(value);
-      u16(0);
-    } else {
-      u32(value);
+    std::memcpy(&bits, &value, 4);
+    Add(tag, 11, bits);
+  }
+  void DataOffset(std::uint16_t tag) { m_Entries.push_back({tag, 4, 0, true}); }
+  Bytes Finish(const Bytes& data) const {
+    Bytes b = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto u16 = [&](std::uint32_t v) {
+      b.push_back(static_cast<std::uint8_t>(v));
+      b.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto u32 = [&](std::uint32_t v) {
+      u16(v & 0xFFFF);
+      u16(v >> 16);
+    };
+    const auto count = static_cast<std::uint32_t>(m_Entries.size());
+    u16(count);
+    for (const Entry& e : m_Entries) {
+      u16(e.Tag);
+      u16(e.Type);
+      u32(1);
+      u32(e.AtData ? 8 + 2 + count * 12 + 4 : e.Value);
     }
+    u32(0);  // no next directory
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+  }
+
+ private:
+  struct Entry {
+    std::uint16_t Tag, Type;
+    std::uint32_t Value;
+    bool AtData;
   };
-  entry(256, 3, 8);       // ImageWidth
-  entry(257, 3, 2);       // ImageLength
-  entry(258, 3, 1);       // BitsPerSample
-  entry(259, 3, 1);       // no compression
-  entry(262, 3, 0);       // white is zero
-  entry(273, 4, dataAt);  // StripOffsets
-  entry(278, 3, 2);       // RowsPerStrip
-  entry(279, 4, 2);       // StripByteCounts
-  u16(282);               // XResolution, a float
-  u16(11);
-  u32(1);
-  f32(xres);
-  u16(283);               // YResolution, a float
-  u16(11);
-  u32(1);
-  f32(yres);
-  u32(0);                 // no next directory
-  b.push_back(0xF0);
-  b.push_back(0x0F);
-  return b;
+  std::vector<Entry> m_Entries;
+};
+
+// An 8 x 2 bilevel page whose X and Y resolutions are stored as floats
+// (field type 11), as a fax program may write them.
+Bytes BilevelTiffWithResolution(float xres, float yres) {
+  TiffWriter w;
+  w.Add(256, 3, 8);     // ImageWidth
+  w.Add(257, 3, 2);     // ImageLength
+  w.Add(258, 3, 1);     // BitsPerSample
+  w.Add(259, 3, 1);     // no compression
+  w.Add(262, 3, 0);     // white is zero
+  w.DataOffset(273);    // StripOffsets
+  w.Add(278, 3, 2);     // RowsPerStrip
+  w.Add(279, 4, 2);     // StripByteCounts
+  w.AddFloat(282, xres);
+  w.AddFloat(283, yres);
+  return w.Finish({0xF0, 0x0F});
 }
 
 // Resolutions whose ratio no integer holds (a denormal X resolution makes it
@@ -371,41 +380,20 @@ namespace {
 // allocated for it; the same image in 16 x 16 tiles decodes.
 TEST(TiffDecoder, TileFarLargerThanItsImageIsRefused) {
   for (std::uint32_t tile : {16u, 65536u}) {
-    Bytes b = {'I', 'I', 42, 0, 8, 0, 0, 0};
-    auto u16 = [&](std::uint32_t v) {
-      b.push_back(static_cast<std::uint8_t>(v));
-      b.push_back(static_cast<std::uint8_t>(v >> 8));
-    };
-    auto u32 = [&](std::uint32_t v) {
-      u16(v & 0xFFFF);
-      u16(v >> 16);
-    };
-    const std::uint32_t entries = 10;
-    const std::uint32_t dataAt = 8 + 2 + entries * 12 + 4;
-    u16(entries);
-    auto entry = [&](std::uint32_t tag, std::uint32_t type, std::uint32_t value) {
-      u16(tag);
-      u16(type);
-      u32(1);
-      if (type == 3) {
-        u16(value);
-        u16(0);
-      } else {
-        u32(value);
-      }
-    };
-    entry(256, 3, 16);       // ImageWidth
-    entry(257, 3, 16);       // ImageLength
-    entry(258, 3, 8);        // BitsPerSample
-    entry(259, 3, 1);        // no compression
-    entry(262, 3, 1);        // black is zero
-    entry(277, 3, 1);        // SamplesPerPixel
-    entry(322, 4, tile);     // TileWidth
-    entry(323, 4, tile);     // TileLength
-    entry(324, 4, dataAt);   // TileOffsets
-    entry(325, 4, 256);      // TileByteCounts
-    u32(0);
-    for (int i = 0; i < 256; ++i) b.push_back(static_cast<std::uint8_t>(i));
+    TiffWriter w;
+    w.Add(256, 3, 16);    // ImageWidth
+    w.Add(257, 3, 16);    // ImageLength
+    w.Add(258, 3, 8);     // BitsPerSample
+    w.Add(259, 3, 1);     // no compression
+    w.Add(262, 3, 1);     // black is zero
+    w.Add(277, 3, 1);     // SamplesPerPixel
+    w.Add(322, 4, tile);  // TileWidth
+    w.Add(323, 4, tile);  // TileLength
+    w.DataOffset(324);    // TileOffsets
+    w.Add(325, 4, 256);   // TileByteCounts
+    Bytes samples(256);
+    for (int i = 0; i < 256; ++i) samples[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+    const Bytes b = w.Finish(samples);
     CTIFDecoder dec;
     Decoded d;
     DecodeInto(dec, b, d);

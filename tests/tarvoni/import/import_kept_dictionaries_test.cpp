@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "hand_made_files.h"
 #include "import_fixture.h"
 #include "script_facts.h"
 #include "tarvoni/api/engine_test_util.h"
@@ -24,7 +25,7 @@ using namespace Tarvoni;
 using engineobj_test::RunTool;
 using import_fixture::kImportAll;
 using import_fixture::Stream;
-using ReaderTest::MakePdf;
+using hand_made_files::Pike;
 using ReaderTest::TObject;
 using script_facts::Quote;
 
@@ -36,22 +37,10 @@ std::string Missing(const std::string& source, const std::string& output, const 
                  Quote(expression) + " 2>&1");
 }
 
-std::string Pike(const std::string& file, const std::string& expression) {
-  const std::string script = "import sys, pikepdf\npdf = pikepdf.open(sys.argv[1])\nprint(" + expression + ")\n";
-  return RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(file) + " 2>&1");
-}
-
-// One page with the annotations and resources given; the other objects follow.
+// One page of 400 units square with the entries given; the other objects follow.
 std::string OnePage(const std::string& pageEntries, const std::vector<TObject>& more,
                     const std::string& catalogEntries = "") {
-  std::vector<TObject> objects = {
-      {1, "<< /Type /Catalog /Pages 2 0 R " + catalogEntries + " >>"},
-      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 4 0 R " + pageEntries + " >>"},
-      {4, Stream("", "0 0 m 10 10 l S")},
-  };
-  objects.insert(objects.end(), more.begin(), more.end());
-  return MakePdf(objects);
+  return hand_made_files::OnePage(pageEntries, more, catalogEntries, 400);
 }
 
 class ImportKeptDictionariesTest : public import_fixture::ImportDocumentTest {

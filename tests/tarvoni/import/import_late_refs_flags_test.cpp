@@ -1,6 +1,6 @@
 // What small hand-made files lose or keep on import: references to later
-// pages in copied values, every stream and related file of a file
-// specification, nested targets of embedded go-to actions, the import flags
+// pages in copied values, every embedded stream and related file an
+// attachment names, nested targets of embedded go-to actions, the import flags
 // that select scripts, content and metadata, the page size limit, equal
 // forms and font encodings under the duplicate check, soft masks of an
 // unknown kind and bookmarks whose names another file may define. Read back
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "hand_made_files.h"
 #include "import_fixture.h"
 #include "script_facts.h"
 #include "tarvoni/api/engine_test_util.h"
@@ -26,6 +27,8 @@ using import_fixture::Stream;
 using ReaderTest::MakePdf;
 using ReaderTest::TObject;
 using script_facts::Quote;
+using hand_made_files::OnePage;
+using hand_made_files::Pike;
 
 namespace {
 
@@ -34,25 +37,6 @@ constexpr std::uint32_t ifJSActions = 0x4000;
 constexpr std::uint32_t if2Normalize = 0x2;
 constexpr std::uint32_t if2NoMetadata = 0x8;
 constexpr std::uint32_t if2DuplicateCheck = 0x10;
-
-// A python expression over the output opened with pikepdf as `pdf`, printed.
-std::string Pike(const std::string& file, const std::string& expression) {
-  const std::string script = "import sys, pikepdf\npdf = pikepdf.open(sys.argv[1])\nprint(" + expression + ")\n";
-  return RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(file) + " 2>&1");
-}
-
-// A one-page file whose page has the extra entries, annotations and resources given.
-std::string OnePage(const std::string& pageEntries, const std::vector<TObject>& more = {},
-                    const std::string& catalogEntries = "") {
-  std::vector<TObject> objects = {
-      {1, "<< /Type /Catalog /Pages 2 0 R " + catalogEntries + " >>"},
-      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R " + pageEntries + " >>"},
-      {4, Stream("", "0 0 m 10 10 l S")},
-  };
-  objects.insert(objects.end(), more.begin(), more.end());
-  return MakePdf(objects);
-}
 
 class ImportLateRefsFlagsTest : public import_fixture::ImportDocumentTest {
  protected:

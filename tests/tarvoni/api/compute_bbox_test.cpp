@@ -219,10 +219,8 @@ TEST(ComputeBBox, ShadingsAndImagesOfImportedPagesCountWithTheirGeometry) {
     const std::string source = TmpPath(std::string("bbox_imported_") + c.Name + ".pdf");
     ASSERT_TRUE(one_page_file::WriteFile(source, c.File));
     Tarvoni::CPDF pdf;
-    ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
-    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0) << c.Name;
-    ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0) << c.Name;
-    ASSERT_EQ(pdf.EditPage(1), 0) << c.Name;
+    one_page_file::ImportFirstPageForEditing(pdf, source, c.Name);
+    if (::testing::Test::HasFatalFailure()) return;
     Tarvoni::TPDFBoxRect box{-1, -1, -1, -1};
     EXPECT_GE(pdf.ComputeBBox(&box, 0), 0) << c.Name;
     EXPECT_NEAR(box.Left, c.Box.Left, 0.01) << c.Name;

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "tarvoni/api/cpdf.h"
 #include "tarvoni/reader/reader_test_support.h"
 
 namespace one_page_file {
@@ -33,6 +36,15 @@ inline bool WriteFile(const std::string& path, const std::string& bytes) {
   if (!f) return false;
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return std::fclose(f) == 0 && ok;
+}
+
+// A new document holding the file's first page, imported and opened for
+// editing, as a host program inspects a page it takes over.
+inline void ImportFirstPageForEditing(Tarvoni::CPDF& pdf, const std::string& path, const std::string& name) {
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0) << name;
+  ASSERT_GE(pdf.OpenImportFileA(path.c_str(), 0, ""), 0) << name;
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0) << name;
+  ASSERT_EQ(pdf.EditPage(1), 0) << name;
 }
 
 }  // namespace one_page_file

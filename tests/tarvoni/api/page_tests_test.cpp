@@ -155,10 +155,8 @@ TEST(PageTests, ClassifyImportedImagesAndShadingsByTheirColourSpaces) {
     const std::string source = TmpPath(std::string("pagetest_imported_") + c.Name + ".pdf");
     ASSERT_TRUE(one_page_file::WriteFile(source, c.File));
     Tarvoni::CPDF pdf;
-    ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
-    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0) << c.Name;
-    ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0) << c.Name;
-    ASSERT_EQ(pdf.EditPage(1), 0) << c.Name;
+    one_page_file::ImportFirstPageForEditing(pdf, source, c.Name);
+    if (::testing::Test::HasFatalFailure()) return;
     EXPECT_EQ(pdf.IsEmptyPage(), 0) << c.Name;
     EXPECT_EQ(pdf.IsColorPage(false), c.Colour ? 1 : 0) << c.Name;
     EXPECT_EQ(pdf.IsColorPage(true), c.ColourWithGray ? 1 : 0) << c.Name;

@@ -10,27 +10,18 @@
 #include "render_compare.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/one_page_file.h"
 #include "tarvoni/api/pdf_flat.h"
 
 namespace imported_render {
 
-inline std::string Stream(const std::string& dict, const std::string& data) {
-  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+using one_page_file::Stream;
 
 // A file of one 200 x 200 page: catalog 1, pages 2, page 3, content 4, the
 // page's resources as given, then the other objects.
 inline std::string OnePageFile(const std::string& content, const std::string& resources,
                                const std::vector<ReaderTest::TObject>& others) {
-  std::vector<ReaderTest::TObject> objects = {
-      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
-      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << " + resources +
-              " >> >>"},
-      {4, Stream("", content)},
-  };
-  for (const ReaderTest::TObject& o : others) objects.push_back(o);
-  return ReaderTest::MakePdf(objects);
+  return one_page_file::PageFile(content, resources, others);
 }
 
 // Renders page 1 of a file through import; the picture, empty on failure.

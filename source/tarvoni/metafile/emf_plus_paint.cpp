@@ -289,6 +289,24 @@ void CEMF::PlusLineCaps(std::vector<TPoint>& pts, const std::vector<std::uint8_t
   if (id < 0 || id >= 64 || m_Plus.Objects[id].Type != 2 || (!m_Plus.StartCapAt && !m_Plus.EndCapAt)) return;
   CEMFRecordReader pen(m_Plus.Objects[id].Data, m_Plus.Objects[id].Size);
   const double width = std::max(static_cast<double>(pen.F32(16)), 0.0);
+  // A cap is shaped after the world transform, not under it: square where
+  // the transform stretches one axis more than the other, and sized by the
+  // pen's width measured along the world's x axis. LibreOffice, whose
+  // rendering metafile pictures are held against, draws caps so; the line
+  // itself keeps the width the transform gives it.
+  const double* world = m_Plus.World;
+  const double det = world[0] * world[3] - world[1] * world[2];
+  if (!std::isfinite(det) || std::fabs(det) < 1e-12) return;
+  const double unitWidth = width * std::hypot(world[0], world[1]);
+  const auto toPage = [world](double x, double y) {
+    return TPoint{world[0] * x + world[2] * y, world[1] * x + world[3] * y};
+  };
+  const auto toWorld = [world, det](double x, double y) {
+    return TPoint{(world[3] * x - world[2] * y) / det, (world[0] * y - world[1] * x) / det};
+  };
+  // A mirroring transform keeps the cap's sides where they were in world
+  // space.
+  const double side = det < 0 ? -1 : 1;
   // The cap at `tip` of a line coming from `from`: its shape in cap units
   // (y along the line, outwards) and how far the line is drawn back.
   const auto cap = [&](std::uint32_t capAt, TPoint& tip, const TPoint& from) {
@@ -296,13 +314,12 @@ void CEMF::PlusLineCaps(std::vector<TPoint>& pts, const std::vector<std::uint8_t
     const std::uint32_t size = pen.U32(capAt);
     if (size < 16 || !pen.Fits(capAt + 4, size, 1)) return;
     CEMFRecordReader c(pen.Data() + capAt + 4, size);
-    double dx = tip.x - from.x, dy = tip.y - from.y;
-    const double length = std::hypot(dx, dy);
-    if (!(length > 0)) return;
-    dx /= length;
-    dy /= length;
+    const TPoint along = toPage(tip.x - from.x, tip.y - from.y);
+    const double length = std::hypot(along.x, along.y);
+    if (!(length > 0) || !std::isfinite(length)) return;
+    const double dx = along.x / length, dy = along.y / length;
     std::vector<TPoint> shape;
-    double inset = 0, scale = width;
+    double inset = 0, scale = unitWidth;
     if (c.U32(4) == 1) {
       // Adjustable arrow: width, height, middle inset, filled.
       if (c.Size() < 44) return;
@@ -327,12 +344,16 @@ void CEMF::PlusLineCaps(std::vector<TPoint>& pts, const std::vector<std::uint8_t
     }
     if (shape.size() < 3 || !std::isfinite(scale) || scale <= 0 || scale > 1e6) return;
     // Cap x runs across the line (the direction turned clockwise), cap y
-    // along it.
-    for (TPoint& p : shape) p = {tip.x + scale * (p.x * dy + p.y * dx), tip.y + scale * (-p.x * dx + p.y * dy)};
+    // along it; the offsets are taken back into world space.
+    for (TPoint& p : shape) {
+      const TPoint o = toWorld(scale * (side * p.x * dy + p.y * dx), scale * (-side * p.x * dx + p.y * dy));
+      p = {tip.x + o.x, tip.y + o.y};
+    }
     shapes.push_back(std::move(shape));
     // The line stops where the cap begins (never behind its start).
     const double back = std::isfinite(inset) ? std::clamp(inset * scale, 0.0, length) : 0.0;
-    tip = {tip.x - dx * back, tip.y - dy * back};
+    const TPoint o = toWorld(dx * back, dy * back);
+    tip = {tip.x - o.x, tip.y - o.y};
   };
   for (std::size_t start = 0; start < pts.size();) {
     std::size_t end = start + 1;

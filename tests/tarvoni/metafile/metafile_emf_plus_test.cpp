@@ -244,32 +244,44 @@ TEST(EmfPlus, PathGradientRunsFromBoundaryToCentre) {
 // A pen's custom end cap (a filled arrow in units of the pen width) is
 // drawn at the end of the line, which stops where the arrow begins.
 TEST(EmfPlus, CustomLineCapIsDrawnAtTheLineEnd) {
-  RecordWriter w(kW, kH);
-  std::vector<Plus> r = {Header()};
   // The cap: tip at (0, 0), base 2 widths back and 2 widths to each side,
-  // inset 2; the pen: red, 6 wide.
+  // inset 2; the pen: red, 6 wide. Drawn once as it is, once under a world
+  // transform that doubles x: the line runs twice as far, and the cap is
+  // shaped after the transform, square, 12 units a cap unit (the pen's
+  // width along x), not stretched along the line alone.
   const std::vector<std::uint32_t> cap = {kVersion, 0, 1, 0, F(2), 0, 0, 0, F(10), F(1), 0, 0, 0, 0,
                                           40, kVersion, 3, 0, F(2), F(-2), F(0), F(0), F(-2), F(-2), 0x00810100u};
   std::vector<std::uint32_t> pen = {kVersion, 0, 0x1000, 0, F(6), static_cast<std::uint32_t>(4 * cap.size())};
   pen.insert(pen.end(), cap.begin(), cap.end());
   pen.insert(pen.end(), {kVersion, 0, 0xFFFF0000u});
-  r.push_back({0x4008, 0x202, pen});
-  r.push_back({0x400D, 2, {2, F(220), F(150), F(380), F(150)}});
-  r.push_back({0x4002, 0, {}});
-  Comment(w, r);
-  const Converted c = Convert("emfplus-custom-cap", w.Finish(), kW, kH);
-  ASSERT_EQ(c.insert, 1) << c.error;
-  std::string qpdf;
-  EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
-  const rendered_page::Raster page = Render(c.pdf);
   const struct {
-    int x, y;
-    Rgb want;
-  } probes[] = {{300, 150, kRed}, {300, 157, kWhite}, {372, 150, kRed}, {372, 145, kRed},
-                {372, 155, kRed}, {378, 141, kWhite}, {386, 150, kWhite}};
-  for (const auto& p : probes)
-    EXPECT_TRUE(Near(Pixel(page, p.x, p.y), p.want, 40))
-        << p.x << "," << p.y << ": " << Str(Pixel(page, p.x, p.y)) << " want " << Str(p.want);
+    const char* name;
+    float scaleX, fromX, toX;
+    std::vector<std::pair<int, int>> red, white;
+  } cases[] = {
+      {"plain", 1, 220, 380, {{300, 150}, {372, 150}, {372, 145}, {372, 155}}, {{300, 157}, {378, 141}, {386, 150}}},
+      {"stretched", 2, 110, 190, {{300, 150}, {362, 150}, {362, 135}, {362, 165}, {370, 145}},
+       {{300, 157}, {362, 128}, {362, 172}, {386, 150}}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    RecordWriter w(kW, kH);
+    std::vector<Plus> r = {Header()};
+    r.push_back({0x402A, 0, {F(k.scaleX), 0, 0, F(1), 0, 0}});
+    r.push_back({0x4008, 0x202, pen});
+    r.push_back({0x400D, 2, {2, F(k.fromX), F(150), F(k.toX), F(150)}});
+    r.push_back({0x4002, 0, {}});
+    Comment(w, r);
+    const Converted c = Convert(std::string("emfplus-custom-cap-") + k.name, w.Finish(), kW, kH);
+    ASSERT_EQ(c.insert, 1) << c.error;
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+    const rendered_page::Raster page = Render(c.pdf);
+    for (const bool red : {true, false})
+      for (const auto& p : red ? k.red : k.white)
+        EXPECT_TRUE(Near(Pixel(page, p.first, p.second), red ? kRed : kWhite, 40))
+            << p.first << "," << p.second << ": " << Str(Pixel(page, p.first, p.second));
+  }
 }
 
 } // namespace metafile_emf_plus_test

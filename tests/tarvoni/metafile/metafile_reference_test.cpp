@@ -48,11 +48,6 @@ const std::map<std::string, std::string>& KnownDifferences() {
        "chord's shape and place match"},
       {"libreoffice/TestDrawString.emf",
        "LibreOffice draws the string 34 x 8 pixels in its substitute face, with wider letter spacing"},
-      {"libreoffice/TestEmfPlusDrawPathWithCustomCap.emf",
-       "the line and its arrow cap stand where LibreOffice draws them (MetafileCorpus.FrameOfAnEmfPlusFileHoldsItsDrawing "
-       "checks the place); the cap is shaped in world units with the line, under the file's 2 x 1.2 world scale, "
-       "so it is longer than wide and the line as thick as a third of the head, where LibreOffice draws a square "
-       "head on a thinner line (14.7 dB; EmfPlus.CustomLineCapIsDrawnAtTheLineEnd checks the cap)"},
       {"libreoffice/TestEmfPlusDrawLineWithDash.emf",
        "dash lengths of the EMF+ pens with caps are a little shorter than LibreOffice's, which adds the caps to "
        "each dash"},

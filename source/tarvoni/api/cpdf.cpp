@@ -74,6 +74,9 @@ std::int32_t CPDF::FreePDF() {
   ForgetImportedObjects();
   // The document with every object of it; settings of the engine object stay.
   m_Doc.reset();
+  // The metafile patterns kept for later conversions went with it.
+  m_MetafileHatchPatterns.Clear();
+  m_MetafileBitmapPatterns.Clear();
   m_PageCompressor.SetSpillFile(nullptr);
   m_ContentSpill.reset();
   m_OwnXMP = nullptr;

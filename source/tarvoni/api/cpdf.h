@@ -33,6 +33,7 @@
 #include "tarvoni/content/pdf_text_writer.h"
 #include "tarvoni/document/pdf_gstate_sync.h"
 #include "tarvoni/images/pdf_image.h"
+#include "tarvoni/metafile/emf_pattern_caches.h"
 #include "tarvoni/text/formatted/ftext_tags.h"
 #include "tarvoni/document/pdf_page_compressor.h"
 #include "tarvoni/document/pdf_swap_file.h"
@@ -1991,6 +1992,14 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   // reported, the converter decides.
   CPDFImage* MetafileBitmapImage(const TMetafileBitmap& bitmap, float resolution, std::int32_t kind,
                                  const DOCDRV::TIntRect* crop, std::int32_t& error);
+  // The hatch and bitmap patterns metafile conversions made in the open
+  // document, which later conversions paint with again.
+  CEMFResourceCache& MetafileHatchPatterns() noexcept { return m_MetafileHatchPatterns; }
+  CEMFDigestCache& MetafileBitmapPatterns() noexcept { return m_MetafileBitmapPatterns; }
+
+ private:
+  CEMFResourceCache m_MetafileHatchPatterns;
+  CEMFDigestCache m_MetafileBitmapPatterns;
 
   // =====================================================================
   // Metafiles converted into page content.

@@ -14,6 +14,7 @@
 #include "tarvoni/metafile/emf_dc_state.h"
 #include "tarvoni/metafile/emf_masks.h"
 #include "tarvoni/metafile/emf_output_state.h"
+#include "tarvoni/metafile/emf_pattern_caches.h"
 #include "tarvoni/metafile/emf_plus.h"
 #include "tarvoni/metafile/emf_record_reader.h"
 #include "tarvoni/metafile/wmf_reader.h"
@@ -176,6 +177,10 @@ class CEMF final : private IEMFPatterns {
   DOCDRV::CBaseResource* ImageTilePattern(std::int32_t kind, std::uint32_t rop, const std::uint8_t* bitmap,
                                           std::uint32_t size, double w, double h, bool flipX, bool flipY,
                                           const double* matrix);
+  // The key of such a pattern in the engine's cache of bitmap patterns.
+  CEMFDigestCache::TKey TilePatternKey(std::int32_t kind, std::uint32_t rop, const std::uint8_t* bitmap,
+                                       std::uint32_t size, double w, double h, bool flipX, bool flipY,
+                                       const double* matrix) const;
   // A colour of a record, palette indexes looked up in the selected palette.
   std::uint32_t ColorRef(std::uint32_t value) const noexcept {
     return ResolveColorRef(value, m_DC.Palette, m_DC.PaletteSize);
@@ -399,8 +404,8 @@ class CEMF final : private IEMFPatterns {
   // being written; the flag tells that some glyph had none.
   std::vector<std::vector<DOCDRV::TPolyPoint>>* m_TextOutlines = nullptr;
   bool m_TextOutlinesFailed = false;
-  // Patterns made in this conversion by their paint and colours (null:
-  // none could be made).
+  // Patterns this conversion painted with, by their paint and colours
+  // (null: none could be made); the engine keeps them for later ones.
   struct TPatternKey {
     std::int32_t Hatch = 0;
     const std::uint8_t* Record = nullptr;

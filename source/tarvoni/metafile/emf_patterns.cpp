@@ -3,8 +3,9 @@
 // background colour in the opaque background mode); a bitmap brush becomes
 // a tiling pattern whose cell is the bitmap, one pixel of the metafile's
 // device a pixel of the cell, anchored at the device's origin as GDI
-// anchors brushes. Each pattern is made once per conversion and found
-// again by its paint and colours.
+// anchors brushes. Each pattern is made once per document: a conversion
+// finds its own patterns again by their paint and colours, later
+// conversions find them in the engine's caches by what they hold.
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_stream.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_md5.h"
 #include "tarvoni/api/pdf_graphics_types.h"
 #include "tarvoni/content/pdf_content_writer.h"
 #include "tarvoni/document/pdf_document.h"
@@ -125,10 +127,16 @@ DOCDRV::CBaseResource* CEMF::HatchPattern(std::int32_t style, std::uint32_t line
   const std::int32_t model = m_ColorModel >= 0 && m_ColorModel <= 2 ? m_ColorModel : 0;
   const std::uint32_t lineColor = m_OutState.ConvertColor(line);
   const std::uint32_t backColor = back == kNoColor ? kNoColor : m_OutState.ConvertColor(back);
+  // A hatch an earlier conversion of the document made is painted again.
+  const CEMFResourceCache::TKey key{style, lineColor, backColor, kSpaces[model], distance};
+  CEMFResourceCache& made = m_PDF->MetafileHatchPatterns();
+  if (DOCDRV::CBaseResource* pattern = made.Find(key)) return pattern;
   const std::int32_t handle =
       m_PDF->CreateStdPatternIn(kSpaces[model], style, kHatchLineWidth, distance, lineColor, backColor);
   if (handle < 0) return nullptr;
-  return m_PDF->Doc().Patterns.At(handle);
+  DOCDRV::CBaseResource* pattern = m_PDF->Doc().Patterns.At(handle);
+  made.Add(key, pattern);
+  return pattern;
 }
 
 DOCDRV::CBaseResource* CEMF::BitmapPattern(const TEMFPaintPattern& paint) {
@@ -160,6 +168,11 @@ DOCDRV::CBaseResource* CEMF::ImageTilePattern(std::int32_t kind, std::uint32_t r
   for (int i = 0; i < 6; ++i)
     if (!std::isfinite(matrix[i])) return nullptr;
   if (std::fabs(matrix[0] * matrix[3] - matrix[1] * matrix[2]) < 1e-12 || !(w > 0) || !(h > 0)) return nullptr;
+  // A pattern an earlier conversion of the document made with the same
+  // cell, colours and place is painted again.
+  const CEMFDigestCache::TKey key = TilePatternKey(kind, rop, bitmap, size, w, h, flipX, flipY, matrix);
+  CEMFDigestCache& made = m_PDF->MetafileBitmapPatterns();
+  if (DOCDRV::CBaseResource* pattern = made.Find(key)) return pattern;
   const std::int32_t handle = m_PDF->BeginPattern(ptColored, ttNoDistortion, flipX ? 2 * w : w, flipY ? 2 * h : h);
   if (handle < 0) return nullptr;
   CPDFImage* image = BitmapImage(kind, rop, bitmap, size, nullptr, false, 0, nullptr, true);
@@ -178,7 +191,39 @@ DOCDRV::CBaseResource* CEMF::ImageTilePattern(std::int32_t kind, std::uint32_t r
   CPDFPattern* pattern = m_PDF->Doc().Patterns.At(handle);
   if (!pattern || !image) return nullptr;
   pattern->SetMatrix(matrix);
+  made.Add(key, pattern);
   return pattern;
+}
+
+CEMFDigestCache::TKey CEMF::TilePatternKey(std::int32_t kind, std::uint32_t rop, const std::uint8_t* bitmap,
+                                           std::uint32_t size, double w, double h, bool flipX, bool flipY,
+                                           const double* matrix) const {
+  // Everything the cell's image and the pattern depend on: how the bitmap
+  // is drawn (kind, raster operation, the device context's colours and
+  // background mode, the colour model), the cell's size and mirroring and
+  // the matrix that places it; then the digest of the bitmap itself.
+  std::vector<std::uint8_t> bytes;
+  const auto add = [&bytes](const auto& value) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
+    bytes.insert(bytes.end(), p, p + sizeof(value));
+  };
+  add(kind);
+  add(rop);
+  add(m_DC.BkColor);
+  add(m_DC.TextColor);
+  add(static_cast<std::uint32_t>(m_DC.DCFlags & dcOpaqueBk));
+  add(m_ColorModel);
+  add(w);
+  add(h);
+  add(static_cast<std::uint8_t>((flipX ? 1 : 0) | (flipY ? 2 : 0)));
+  for (int i = 0; i < 6; ++i) add(matrix[i]);
+  add(size);
+  std::uint8_t digest[16];
+  EngineMD5(bitmap, size, digest);
+  bytes.insert(bytes.end(), digest, digest + 16);
+  CEMFDigestCache::TKey key;
+  EngineMD5(bytes.data(), bytes.size(), key.data());
+  return key;
 }
 
 } // namespace Tarvoni

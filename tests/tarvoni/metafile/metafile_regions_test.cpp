@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 
 #include "emf_test_util.h"
 #include "hand_made_metafiles.h"
@@ -101,6 +102,85 @@ TEST(MetafileRegions, PatternsAreMadeOncePerBrushAndColours) {
          at = content.find("/PatternType 1", at + 1))
       ++n;
     EXPECT_EQ(n, t.patterns) << t.name << " with flags " << t.flags;
+  }
+}
+
+}  // namespace metafile_regions_test
+
+namespace metafile_regions_test {
+
+namespace {
+
+// The pattern objects of a file, and per page the objects its pattern
+// resources name (pikepdf).
+std::string PatternObjects(const std::string& pdf) {
+  return test_tools::RunTool(
+      "/usr/bin/python3 -c \"import pikepdf, sys\n"
+      "p = pikepdf.open(sys.argv[1])\n"
+      "n = 0\n"
+      "for o in p.objects:\n"
+      "    try:\n"
+      "        n += o.get('/PatternType') == 1\n"
+      "    except Exception:\n"
+      "        pass\n"
+      "print(n)\n"
+      "for page in p.pages:\n"
+      "    names = page.Resources.get('/Pattern', pikepdf.Dictionary())\n"
+      "    print(' '.join(sorted('%d' % names[k].objgen[0] for k in names.keys())))\n"
+      "\" '" + pdf + "'");
+}
+
+}  // namespace
+
+// Patterns go into the document once: the same metafile inserted again on
+// the same page and on the next one paints with the patterns the first
+// insertion made, and both pages name the same pattern objects.
+TEST(MetafileRegions, LaterInsertionsPaintWithTheSamePatterns) {
+  std::map<std::string, Bytes> made;
+  for (auto& m : hand_made::Metafiles()) made[m.first] = std::move(m.second);
+  const struct {
+    const char* name;
+    std::size_t patterns;
+    TSample sample;
+  } cases[] = {{"pattern-brushes", 3, {20, 20, rendered_page::Rgb{255, 0, 0}}},
+               {"pattern-pens", 2, {20, 36, rendered_page::Rgb{255, 0, 0}}},
+               {"hatched-brushes", 6, {-1, -1, {}}}};
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.name);
+    const Bytes& emf = made[t.name];
+    const std::string path = Tmp(std::string("patterns-again-") + t.name + ".pdf");
+    Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+    Tarvoni::CreateNewPDFA(pdf, path.c_str());
+    Tarvoni::SetPageWidth(pdf, 200);
+    Tarvoni::SetPageHeight(pdf, 200);
+    Tarvoni::SetCompressionFilter(pdf, 0);  // lossless bitmaps
+    for (int page = 0; page < 2; ++page) {
+      Tarvoni::Append(pdf);
+      Tarvoni::SetPageCoords(pdf, 1);
+      for (int again = 0; again < 2 - page; ++again)
+        ASSERT_EQ(Tarvoni::InsertMetafileEx(pdf, emf.data(), static_cast<std::uint32_t>(emf.size()), nullptr, 0, 0,
+                                            200, 200),
+                  1);
+      ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+    }
+    ASSERT_EQ(Tarvoni::CloseFile(pdf), 1);
+    Tarvoni::DeletePDF(pdf);
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(path, &qpdf)) << qpdf;
+    std::istringstream lines(PatternObjects(path));
+    std::string count, first, second;
+    std::getline(lines, count);
+    std::getline(lines, first);
+    std::getline(lines, second);
+    EXPECT_EQ(count, std::to_string(t.patterns));
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(first, second);
+    if (t.sample.x >= 0) {
+      test_tools::RunTool("pdftoppm -r 72 -f 2 -l 2 -singlefile '" + path + "' '" + path + ".p2'");
+      const rendered_page::Raster page = rendered_page::ReadPPM(path + ".p2.ppm");
+      const Rgb got = page.At(t.sample.x, 200 - t.sample.y);
+      EXPECT_TRUE(rendered_page::Near(got, t.sample.color, 12)) << rendered_page::Str(got);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include "tarvoni/fonts/pdf_font_base.h"
 #include "tarvoni/fonts/pdf_font_tables.h"
 #include "tarvoni/document/pdf_output.h"
+#include "tarvoni/text/shaping/arabic_shaping.h"
 
 namespace Tarvoni {
 
@@ -23,8 +24,18 @@ void ThrowOnStreamError(DOCDRV::CStream& out) {
 }
 
 // A UTF-16 destination of a bfchar entry: four hexadecimal digits per unit,
-// characters above the BMP as their surrogate pair.
+// characters above the BMP as their surrogate pair. An Arabic presentation
+// form that shaped text was drawn with stands for the letters it came from:
+// extraction, search and copy give them, not the form. Readers spread the
+// characters of one glyph over its width from left to right and read a
+// right-to-left line from its right end, so the two letters of a lam-alef
+// ligature are listed as they stand in the glyph, alef (left) first.
 void PutUnicodeHex(DOCDRV::CStream& out, std::uint32_t u) {
+  std::uint16_t letters[2];
+  if (const std::size_t n = ArabicFormLetters(u, letters)) {
+    for (std::size_t i = n; i-- > 0;) out.Printf("%.4X", letters[i]);
+    return;
+  }
   if (u > 0xFFFF && u <= 0x10FFFF) {
     u -= 0x10000;
     out.Printf("%.4X%.4X", 0xD800 + (u >> 10), 0xDC00 + (u & 0x3FF));

@@ -116,4 +116,24 @@ bool ShapeArabic(std::vector<std::uint16_t>& text, std::vector<std::size_t>& sou
   return true;
 }
 
+std::size_t ArabicFormLetters(std::uint32_t form, std::uint16_t letters[2]) noexcept {
+  // Lam-alef ligatures: isolated and final form of each alef in turn.
+  if (form >= 0xFEF5 && form <= 0xFEFC) {
+    static constexpr std::uint16_t kAlefs[] = {0x0622, 0x0623, 0x0625, 0x0627};
+    letters[0] = 0x0644;
+    letters[1] = kAlefs[(form - 0xFEF5) / 2];
+    return 2;
+  }
+  // A letter's forms follow its isolated form: final, then initial and
+  // medial for letters that join both ways.
+  for (const TLetter& l : kLetters) {
+    const std::uint32_t forms = l.Joining == jD ? 4 : (l.Joining == jR ? 2 : 1);
+    if (form >= l.Isolated && form < l.Isolated + forms) {
+      letters[0] = l.Code;
+      return 1;
+    }
+  }
+  return 0;
+}
+
 } // namespace Tarvoni

@@ -17,4 +17,9 @@ namespace Tarvoni {
 // left as it is. Returns true when anything changed.
 bool ShapeArabic(std::vector<std::uint16_t>& text, std::vector<std::size_t>& source);
 
+// The letters a presentation form that ShapeArabic gives stands for: the
+// letter of a contextual form, lam and alef for a lam-alef ligature. Returns
+// how many were written into letters (1 or 2), 0 for any other code.
+std::size_t ArabicFormLetters(std::uint32_t form, std::uint16_t letters[2]) noexcept;
+
 } // namespace Tarvoni

@@ -52,5 +52,33 @@ TEST(ArabicShaping, OtherTextIsLeftAlone) {
   EXPECT_EQ(source, (std::vector<std::size_t>{0, 1, 2, 3}));
 }
 
+// Every form shaping gives, alone, first, last and between tatweels, and
+// every lam-alef ligature, stands for the letters it was made from; other
+// codes stand for none.
+TEST(ArabicShaping, FormsGiveBackTheirLetters) {
+  std::size_t forms = 0;
+  for (std::uint16_t letter = 0x0600; letter < 0x0700; ++letter) {
+    for (const std::vector<std::uint16_t>& context :
+         {std::vector<std::uint16_t>{letter}, {letter, 0x0640}, {0x0640, letter}, {0x0640, letter, 0x0640},
+          {0x0644, letter}, {0x0640, 0x0644, letter}}) {
+      std::vector<std::uint16_t> text = context;
+      std::vector<std::size_t> source;
+      if (!ShapeArabic(text, source)) continue;
+      std::vector<std::uint16_t> back;
+      for (std::uint16_t unit : text) {
+        std::uint16_t letters[2] = {};
+        const std::size_t n = ArabicFormLetters(unit, letters);
+        if (n == 0) back.push_back(unit);
+        else forms += n, back.insert(back.end(), letters, letters + n);
+      }
+      EXPECT_EQ(back, context) << std::hex << letter;
+    }
+  }
+  EXPECT_GT(forms, 100u);
+  std::uint16_t letters[2];
+  for (std::uint32_t other : {0x41u, 0x0628u, 0x0640u, 0xFE7Fu, 0xFEFDu, 0xFB50u, 0x1FE8Du})
+    EXPECT_EQ(ArabicFormLetters(other, letters), 0u) << std::hex << other;
+}
+
 } // namespace
 } // namespace Tarvoni

@@ -223,6 +223,35 @@ constexpr std::uint32_t kSetMapMode = 17, kSetWindowExt = 9, kSetViewportExt = 1
                         kSetTextAlign = 22, kExtTextOutW = 84;
 constexpr std::uint32_t kEtoPdy = 0x2000;
 
+// Text pdftotext gives, without the embedding marks (U+202A to U+202E)
+// it puts around right-to-left runs.
+std::string WithoutEmbeddings(std::string text) {
+  for (std::size_t at = 0; (at = text.find("\xE2\x80", at)) != std::string::npos && at + 2 < text.size();) {
+    const unsigned char third = static_cast<unsigned char>(text[at + 2]);
+    if (third >= 0xAA && third <= 0xAE) text.erase(at, 3);
+    else at += 3;
+  }
+  return text;
+}
+
+// UTF-8 of text of the basic plane.
+std::string Utf8(const std::u16string& text) {
+  std::string out;
+  for (const char16_t c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 // ExtTextOutW of `text` at (x, y) with an optional spacing array.
 void TextRecord(RecordWriter& w, std::int32_t x, std::int32_t y, const std::u16string& text,
                 const std::vector<std::int32_t>& dx = {}, std::uint32_t options = 0) {
@@ -365,6 +394,58 @@ TEST(MetafileTextRecords, RightToLeftReadingDrawsTheBidiDisplayOrder) {
     ASSERT_EQ(c.insert, 1) << c.error;
     EXPECT_EQ(RawTextWithoutSpaces(c.pdf), k.drawn);
   }
+}
+
+// mfApplyBidiAlgo: a run the record holds in logical order is drawn in
+// display order, its paragraph direction taken from its first strong
+// character; without the flag it is drawn as it stands. pdftotext -bbox
+// gives each word's glyphs from left to right and the words' places.
+TEST(MetafileTextRecords, ApplyBidiFlagDrawsMixedRunsInDisplayOrder) {
+  constexpr std::uint32_t kApplyBidiAlgo = 0x80000;
+  // Alef, bet, gimel as the record holds them, and in display order.
+  const std::string kStored = Utf8(u"\u05D0\u05D1\u05D2"), kDisplayed = Utf8(u"\u05D2\u05D1\u05D0");
+  const struct {
+    const char* name;
+    std::u16string text;
+    std::uint32_t flags;
+    std::vector<std::string> words;  // from left to right, glyphs from left to right
+  } cases[] = {{"ltr-paragraph", u"abc \u05D0\u05D1\u05D2 def", kApplyBidiAlgo, {"abc", kDisplayed, "def"}},
+               {"ltr-paragraph-as-it-stands", u"abc \u05D0\u05D1\u05D2 def", 0, {"abc", kStored, "def"}},
+               {"rtl-paragraph", u"\u05D0\u05D1\u05D2 def", kApplyBidiAlgo, {"def", kDisplayed}},
+               {"rtl-paragraph-as-it-stands", u"\u05D0\u05D1\u05D2 def", 0, {kStored, "def"}}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    RecordWriter w(300, 100);
+    SelectLogicalFont(w, "Arial", 20);
+    TextRecord(w, 20, 20, k.text);
+    const Converted c = Convert(std::string("bidi-flag-") + k.name, w.Finish(), 300, 100, k.flags);
+    ASSERT_EQ(c.insert, 1) << c.error;
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+    std::vector<metafile_text_test::Word> words = metafile_text_test::Words(c.pdf);
+    std::sort(words.begin(), words.end(), [](const auto& a, const auto& b) { return a.xMin < b.xMin; });
+    std::vector<std::string> drawn;
+    for (const auto& word : words) drawn.push_back(WithoutEmbeddings(word.text));
+    EXPECT_EQ(drawn, k.words);
+  }
+}
+
+// Arabic drawn in its joined forms reads back as the letters the record
+// holds: the presentation forms map to them in the font's /ToUnicode.
+TEST(MetafileTextRecords, ShapedArabicReadsBackAsItsLetters) {
+  constexpr std::uint32_t kEtoRtlReading = 0x80;
+  // "salam" with a lam-alef ligature, and "bayt": initial, medial and
+  // final forms.
+  const std::u16string text = u"\u0633\u0644\u0627\u0645 \u0628\u064A\u062A";
+  RecordWriter w(300, 100);
+  SelectLogicalFont(w, "Arial", 24);
+  TextRecord(w, 20, 20, text, {}, kEtoRtlReading);
+  const Converted c = Convert("arabic-letters", w.Finish(), 300, 100);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+  const std::string read = WithoutEmbeddings(Text(c.pdf));
+  EXPECT_EQ(read.substr(0, read.find('\n')), Utf8(text));
 }
 
 // mfUseTextScaling reaches the record's advances by one character spacing

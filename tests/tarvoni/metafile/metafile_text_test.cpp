@@ -234,24 +234,6 @@ std::string WithoutEmbeddings(std::string text) {
   return text;
 }
 
-// UTF-8 of text of the basic plane.
-std::string Utf8(const std::u16string& text) {
-  std::string out;
-  for (const char16_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 // ExtTextOutW of `text` at (x, y) with an optional spacing array.
 void TextRecord(RecordWriter& w, std::int32_t x, std::int32_t y, const std::u16string& text,
                 const std::vector<std::int32_t>& dx = {}, std::uint32_t options = 0) {
@@ -403,7 +385,7 @@ TEST(MetafileTextRecords, RightToLeftReadingDrawsTheBidiDisplayOrder) {
 TEST(MetafileTextRecords, ApplyBidiFlagDrawsMixedRunsInDisplayOrder) {
   constexpr std::uint32_t kApplyBidiAlgo = 0x80000;
   // Alef, bet, gimel as the record holds them, and in display order.
-  const std::string kStored = Utf8(u"\u05D0\u05D1\u05D2"), kDisplayed = Utf8(u"\u05D2\u05D1\u05D0");
+  const std::string kStored = "\u05D0\u05D1\u05D2", kDisplayed = "\u05D2\u05D1\u05D0";
   const struct {
     const char* name;
     std::u16string text;
@@ -437,6 +419,7 @@ TEST(MetafileTextRecords, ShapedArabicReadsBackAsItsLetters) {
   // "salam" with a lam-alef ligature, and "bayt": initial, medial and
   // final forms.
   const std::u16string text = u"\u0633\u0644\u0627\u0645 \u0628\u064A\u062A";
+  const std::string letters = "\u0633\u0644\u0627\u0645 \u0628\u064A\u062A";
   RecordWriter w(300, 100);
   SelectLogicalFont(w, "Arial", 24);
   TextRecord(w, 20, 20, text, {}, kEtoRtlReading);
@@ -445,7 +428,7 @@ TEST(MetafileTextRecords, ShapedArabicReadsBackAsItsLetters) {
   std::string qpdf;
   EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
   const std::string read = WithoutEmbeddings(Text(c.pdf));
-  EXPECT_EQ(read.substr(0, read.find('\n')), Utf8(text));
+  EXPECT_EQ(read.substr(0, read.find('\n')), letters);
 }
 
 // mfUseTextScaling reaches the record's advances by one character spacing

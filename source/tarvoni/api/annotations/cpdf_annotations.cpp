@@ -55,30 +55,11 @@ void CPDF::InitAnnot(CPDFBaseAnnot& annot, CPDFTemplate* page, double borderWidt
   annot.InitPageAndBorder(page, m_AnnotFlags, static_cast<float>(borderWidth), dash);
 }
 
-void CPDF::ConvertRect(double x, double y, double w, double h, bool isIcon, float* rect) {
-  const CPDFTemplate* page = m_OpenPage;
-  std::int32_t r = page && (page->GetFlags() & kTplOrientationFlag2) ? page->Rotation() : 0;
-  if (r == -90) r = 270;
-  else if (r == -270) r = 90;
-  else if (r == -180) r = 180;
-  // Only icon-sized annotations follow a quarter turn of the page.
-  if (!isIcon && (r == 90 || r == 270)) r = 0;
-  double px, py, qx, qy;
-  if (m_PageCoords != 1) {
-    switch (r) {
-      case 90: px = x; py = y + w; qx = x - h; qy = y; break;
-      case 180: px = x + w; py = y; qx = x; qy = y - h; break;
-      case 270: px = x + h; py = y - w; qx = x; qy = y; break;
-      default: px = x; py = y; qx = x + w; qy = y + h; break;
-    }
-  } else {
-    switch (r) {
-      case 90: px = x; py = y - w; qx = x + h; qy = y; break;
-      case 180: px = x + w; py = y + h; qx = x; qy = y; break;
-      case 270: px = x; py = y + w; qx = x - h; qy = y; break;
-      default: px = x; py = y + h; qx = x + w; qy = y; break;
-    }
-  }
+void CPDF::ConvertRect(double x, double y, double w, double h, float* rect) {
+  // The rectangle's corners through the user matrix. On a page turned by
+  // SetOrientationEx that matrix already maps the turned page, so the
+  // rectangle lands where the caller sees it, icon or not, at every turn.
+  const double px = x, py = y, qx = x + w, qy = y + h;
   // The user matrix of the content, then the page coordinate mode.
   const double* u = m_Writer.State().UserMatrix;
   const double p[6] = {1, 0, 0, m_PageCoords == 1 ? -1.0 : 1.0, m_OriginX, m_OriginY};
@@ -147,7 +128,7 @@ void CPDF::BuildAnnotAppearance(CPDFBaseAnnot& annot) {
   }
   CPDFTemplate* tpl = NewTemplate();
   tpl->SetBoundingBox(TPDFRect{box.x1, box.y1, box.x2, box.y2});
-  if (const std::int32_t turn = FreeTextTurn(annot)) tpl->SetRotateMatrix(turn, box.x2 - box.x1, box.y2 - box.y1);
+  if (const std::int32_t turn = AppearanceTurn(annot)) tpl->SetRotateMatrix(turn, box.x2 - box.x1, box.y2 - box.y1);
   DOCDRV::CStreamObj* stream = NewStreamObject(512);
   if (!stream) throw DOCDRV::CDrvException(EngineErr::kOutOfMemory);
   tpl->AddContentStream(stream);
@@ -350,7 +331,7 @@ std::int32_t CPDF::ChangeAnnotPos(std::int32_t handle, double posX, double posY,
   return AnnotCall("ChangeAnnotPos", [&]() {
     AnnotPage();
     CPDFBaseAnnot& annot = CheckedAnnot(handle);
-    ConvertRect(posX, posY, width, height, false, annot.Rect);
+    ConvertRect(posX, posY, width, height, annot.Rect);
     return 0;
   });
 }

@@ -1909,6 +1909,11 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   void AdoptAnnot(std::unique_ptr<CPDFBaseAnnot> annot, CPDFTemplate* page);
   void InitAnnot(CPDFBaseAnnot& annot, CPDFTemplate* page, double borderWidth);
   void ConvertRect(double x, double y, double w, double h, float* rect);
+  // The rectangle of an icon that stays upright on a page turned by
+  // SetOrientationEx; true when the page is turned and the icon is to keep
+  // upright through afNoRotate.
+  bool ConvertIconRect(double x, double y, double w, double h, float* rect);
+  void UserPointToPage(double x, double y, long double& px, long double& py);
   // User points (x, y in turn) to page coordinates, in place.
   void PointsToPage(std::vector<float>& values);
   void SetAnnotDates(CPDFMarkupAnnot& annot);

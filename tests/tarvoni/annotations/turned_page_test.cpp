@@ -75,7 +75,8 @@ class TurnedMarkup : public ::testing::TestWithParam<TQuadCase> {};
 // reading direction, at every turn of the page.
 TEST_P(TurnedMarkup, QuadPointsRunAlongTheTurnedText) {
   const TQuadCase c = GetParam();
-  const std::string path = TmpPath(PerTest("quads_" + std::to_string(c.degrees) + ".pdf"));
+  // Every case has a file of its own: the cases run in parallel.
+  const std::string path = TmpPath("turned_quads_" + std::to_string(c.degrees + 360) + ".pdf");
   CPDF pdf;
   BeginTurnedPage(pdf, path, c.degrees);
   ASSERT_GE(pdf.HighlightAnnotA(Tarvoni::atHighlight, 50, 100, 80, 20, kRed, nullptr, nullptr, nullptr), 0)
@@ -122,7 +123,7 @@ TEST(TurnedPage, CaretsAndFieldsTakeTheTurnWhileThePageIsOpen) {
 
 // Each turn of the page shows the same picture as the unturned page: a
 // caret, a note, a stamp, free text, an underline, a filled text field and
-// a checked check box, upright and in their places.
+// a checked check box and a file attachment, upright and in their places.
 TEST(TurnedPage, AnnotationsAndFieldsShowUprightWhereTheyWerePut) {
   std::vector<std::vector<std::pair<std::string, Raster>>> pictures;
   for (const std::int32_t degrees : {0, 90, 180, 270}) {
@@ -139,6 +140,10 @@ TEST(TurnedPage, AnnotationsAndFieldsShowUprightWhereTheyWerePut) {
     ASSERT_GE(text, 0) << pdf.GetErrorMessage();
     ASSERT_EQ(pdf.SetTextFieldValueA(text, "Field", nullptr, 0), 0);
     ASSERT_GE(pdf.CreateCheckBox("check", "Yes", true, -1, 200, 140, 30, 30), 0) << pdf.GetErrorMessage();
+    const std::string attached = TmpPath("attached.txt");
+    WriteFile(attached, "attached");
+    ASSERT_GE(pdf.FileAttachAnnotA(260, 140, Tarvoni::faiPushPin, nullptr, "file", attached.c_str(), false), 0)
+        << pdf.GetErrorMessage();
     CloseChecked(pdf, path);
     pictures.push_back(rendered_page::RenderFirstPageInBoth(path));
   }
@@ -152,8 +157,16 @@ TEST(TurnedPage, AnnotationsAndFieldsShowUprightWhereTheyWerePut) {
         const rendered_page::Rgb c = upright.At(x + 0.5, y + 0.5);
         ink += c.r + c.g + c.b < 3 * 230;
       }
-    // The reference shows every object: a few thousand pixels of ink.
+    // The reference shows every object: a few thousand pixels of ink, the
+    // free text's word inside its frame among them.
     ASSERT_GT(ink, 4000) << pictures[0][tool].first;
+    long word = 0;
+    for (int y = 85; y < 115; ++y)
+      for (int x = 25; x < 135; ++x) {
+        const rendered_page::Rgb c = upright.At(x + 0.5, y + 0.5);
+        word += c.r + c.g + c.b < 3 * 128;
+      }
+    EXPECT_GT(word, 20) << pictures[0][tool].first << ": no text inside the free text's frame";
     for (std::size_t turn = 1; turn < pictures.size(); ++turn) {
       const long differing = rendered_page::DifferentPixels(upright, pictures[turn][tool].second, 48);
       EXPECT_GE(differing, 0) << pictures[turn][tool].first << " turn " << turn * 90 << ": size differs";

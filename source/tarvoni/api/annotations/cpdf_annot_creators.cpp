@@ -108,7 +108,7 @@ std::int32_t CPDF::TextNoteAnnot(double posX, double posY, double width, double 
     CPDFTextAnnot& annot = *owned;
     AdoptAnnot(std::move(owned), &page);
     InitAnnot(annot, &page, m_LineWidth);
-    ConvertRect(posX, posY, 24, 24, annot.Rect);
+    if (ConvertIconRect(posX, posY, 24, 24, annot.Rect)) annot.Flags |= afNoRotate;
     annot.Icon = icon;
     annot.CA = static_cast<float>(m_Opacity);
     annot.Color = Packed(m_IconColor, 0);

@@ -219,7 +219,7 @@ void CPDF::DrawAppearanceLabel(const TAppearanceLabel& label, CPDFTemplate& tpl)
   const double width = label.Area.x2 - label.Area.x1, height = label.Area.y2 - label.Area.y1;
   if (!(width > 0) || !(height > 0)) return;
   // The template is drawn in its own coordinates, bottom-up from the
-  // origin: a page's visible area plays no part in it (its box lies where
+  // origin: a page's visible area does not count there (its box lies where
   // the rectangle lies, and visible coordinates would count its corner
   // twice). 8-bit text is Windows text here, not UTF-8.
   const std::int32_t savedCoords = m_PageCoords;

@@ -187,7 +187,7 @@ void CPDFBaseAnnot::InitPageAndBorder(CPDFTemplate* page, std::int32_t flags, fl
   Flags = flags;
   Border.Width = borderWidth;
   Page = page;
-  Rotate = page && (page->GetFlags() & kTplOrientationFlag2) ? page->Rotation() : 0;
+  Rotate = page && (page->GetFlags() & kTplTurnedCoordinates) ? page->Rotation() : 0;
   if (borderWidth > 0) {
     if (dash.empty()) {
       Border.Dash.clear();

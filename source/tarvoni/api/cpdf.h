@@ -1909,7 +1909,12 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   // Appends an annotation to the document's list and the page's array.
   void AdoptAnnot(std::unique_ptr<CPDFBaseAnnot> annot, CPDFTemplate* page);
   void InitAnnot(CPDFBaseAnnot& annot, CPDFTemplate* page, double borderWidth);
-  void ConvertRect(double x, double y, double w, double h, bool isIcon, float* rect);
+  void ConvertRect(double x, double y, double w, double h, float* rect);
+  // The rectangle of an icon that stays upright on a page turned by
+  // SetOrientationEx; true when the page is turned and the icon is to keep
+  // upright through afNoRotate.
+  bool ConvertIconRect(double x, double y, double w, double h, float* rect);
+  void UserPointToPage(double x, double y, long double& px, long double& py);
   // User points (x, y in turn) to page coordinates, in place.
   void PointsToPage(std::vector<float>& values);
   void SetAnnotDates(CPDFMarkupAnnot& annot);

@@ -166,7 +166,7 @@ void CPDFTemplate::RestoreOrientation() noexcept {
       std::swap(m_CropBox->x2, m_CropBox->y2);
     }
   }
-  ClearFlags(kTplSwappedOrientation | kTplOrientationFlag2);
+  ClearFlags(kTplSwappedOrientation | kTplTurnedCoordinates);
 }
 
 void CPDFTemplate::SetRotateMatrix(std::int32_t angle, double width, double height) {

@@ -44,7 +44,9 @@ enum TPageScale : std::int32_t { psFitWidth = 0, psFitHeight = 1, psFitBest = 2,
 
 // Object flags of templates and pages.
 constexpr std::uint32_t kTplSwappedOrientation = 0x1;
-constexpr std::uint32_t kTplOrientationFlag2 = 0x2;
+// Set by SetOrientationEx while the page is open: its user space is the
+// turned page, and annotations and fields placed on it turn with it.
+constexpr std::uint32_t kTplTurnedCoordinates = 0x2;
 constexpr std::uint32_t kTplObjectFlags = 0xFFFFFF;
 
 // A form XObject: page content with its own resources and content streams.

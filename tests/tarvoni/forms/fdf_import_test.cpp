@@ -296,6 +296,13 @@ std::vector<std::string> SplitLines(const std::string& text) {
 // Values the engine's merge gives otherwise than pdftk fill_form, by
 // "file|field", with their cause. None at present.
 const std::map<std::string, const char*> kKnownValueDifferences = {};
+
+// Corpus forms pdftk fill_form writes no file for, with the cause measured:
+// there is nothing of pdftk's to compare them with.
+const std::map<std::string, const char*> kPeerFailures = {
+    {"pdfbox-AcroFormsBasicFields.pdf",
+     "pdftk-java 3.3.2 stops with a NullPointerException in AcroFields.setListSelection: its list box has no /Opt"},
+};
 } // namespace
 
 // The FDF that pdftk generate_fdf writes for each corpus form, merged into
@@ -338,7 +345,16 @@ TEST(FDFCorpus, MergedValuesMatchPdftkFillForm) {
     }
     std::string check;
     EXPECT_TRUE(engineobj_test::QpdfCheck(ours, &check)) << rel << ": " << check;
+    // pdftk's filled file is empty or missing when fill_form failed.
+    const bool peerFilled = !engineobj_test::ReadFile(peer + "/filled.pdf").empty();
+    const auto failure = kPeerFailures.find(rel.substr(rel.rfind('/') + 1));
+    if (failure != kPeerFailures.end()) {
+      EXPECT_FALSE(peerFilled) << rel << " is listed as failing in pdftk (" << failure->second << ") but was filled";
+      continue;
+    }
+    ASSERT_TRUE(peerFilled) << rel << ": pdftk fill_form wrote no file";
     const std::vector<TDumpedField> want = DumpedFields(engineobj_test::ReadFile(peer + "/fields.txt"));
+    EXPECT_FALSE(want.empty()) << rel << ": pdftk reads no field of the filled file";
     const std::vector<TDumpedField> got = PdftkFields(ours);
     for (const TDumpedField& field : want) {
       const std::string name = First(field, "FieldName");

@@ -26,6 +26,38 @@ bool RectAppearanceBox(const float* rect, TAppearanceBox& box) {
   return box.x2 > box.x1 && box.y2 > box.y1;
 }
 
+std::int32_t QuarterTurns(std::int32_t rotate) { return ((rotate / 90) % 4 + 4) % 4; }
+
+std::int32_t AppearanceTurn(const CPDFBaseAnnot& annot) {
+  // Viewers keep such an annotation upright themselves.
+  if (annot.Flags & afNoRotate) return 0;
+  switch (annot.Type) {
+    case atFreeText:
+    case atCaret:
+    case atText:
+    case atFileAttach:
+    case atStamp: return QuarterTurns(annot.Rotate) * 90;
+    default: return 0;
+  }
+}
+
+bool TurnedAppearanceBox(const CPDFBaseAnnot& annot, TAppearanceBox& box) {
+  if (!RectAppearanceBox(annot.Rect, box)) return false;
+  const std::int32_t turn = AppearanceTurn(annot);
+  if (turn == 0) return true;
+  const float w = box.x2 - box.x1, h = box.y2 - box.y1;
+  box = turn % 180 ? TAppearanceBox{0, 0, h, w} : TAppearanceBox{0, 0, w, h};
+  return true;
+}
+
+void TurnedInsets(const std::vector<float>& rd, std::int32_t turn, double inset[4]) {
+  for (int i = 0; i < 4; ++i) inset[i] = 0;
+  if (rd.size() != 4) return;
+  // Each quarter turn brings the next side of the page to the frame's left.
+  const std::int32_t k = QuarterTurns(turn);
+  for (int i = 0; i < 4; ++i) inset[i] = rd[static_cast<std::size_t>((i + k) % 4)];
+}
+
 std::vector<TPoint> PointsOf(const std::vector<float>& values) {
   std::vector<TPoint> points;
   points.reserve(values.size() / 2);

@@ -90,12 +90,25 @@ double LineEndExtent(std::int32_t style, double lineWidth);
 void PutLineEnding(DOCDRV::CStream& out, std::int32_t style, TPoint tip, TPoint from, double lineWidth,
                    const TAnnotColor& interior, bool atEnd);
 
-// The angle (0, 90, 180, 270) a free text's appearance is turned by onto
-// its rectangle: its /Rotate; 0 for other kinds.
-std::int32_t FreeTextTurn(const CPDFBaseAnnot& annot);
+// The quarter turns (0 to 3) of a rotation in degrees.
+std::int32_t QuarterTurns(std::int32_t rotate);
+// The angle (0, 90, 180, 270) an appearance is turned by onto its
+// rectangle, so that it shows upright on a page turned by as much: the
+// /Rotate of free text, carets, notes, file attachments and stamps; 0 for
+// other kinds, whose drawing has no top, and for annotations that viewers
+// do not turn with the page (afNoRotate).
+std::int32_t AppearanceTurn(const CPDFBaseAnnot& annot);
 
 // The annotation rectangle, ordered; false when it has no area.
 bool RectAppearanceBox(const float* rect, TAppearanceBox& box);
+// The frame an appearance is drawn in: the ordered rectangle, or for a
+// turned appearance a box at the origin as wide and high as the rectangle
+// shows on the turned page (the appearance's matrix turns it onto the
+// rectangle).
+bool TurnedAppearanceBox(const CPDFBaseAnnot& annot, TAppearanceBox& box);
+// The rectangle differences (/RD of the page's left, bottom, right and top
+// sides) as insets of the sides of that frame.
+void TurnedInsets(const std::vector<float>& rd, std::int32_t turn, double inset[4]);
 
 // The points of a flat list of x, y values (a trailing odd value is ignored).
 std::vector<TPoint> PointsOf(const std::vector<float>& values);

@@ -33,11 +33,12 @@ void PutGridLine(DOCDRV::CStream& out, const TIconGrid& g, double x1, double y1,
 }
 } // namespace
 
-bool CPDFTextAnnot::AppearanceBox(TAppearanceBox& box) const { return RectAppearanceBox(Rect, box); }
+// Icons stand upright on their page, turned or not.
+bool CPDFTextAnnot::AppearanceBox(TAppearanceBox& box) const { return TurnedAppearanceBox(*this, box); }
 
 void CPDFTextAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   TAppearanceBox box;
-  if (!RectAppearanceBox(Rect, box)) return;
+  if (!AppearanceBox(box)) return;
   const TIconGrid g(box);
   const double line = std::max(0.5, std::min(g.sx, g.sy));
   // A sheet in the annotation colour with a dark outline; the icon's own
@@ -98,11 +99,11 @@ void CPDFTextAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   }
 }
 
-bool CPDFFileAttachAnnot::AppearanceBox(TAppearanceBox& box) const { return RectAppearanceBox(Rect, box); }
+bool CPDFFileAttachAnnot::AppearanceBox(TAppearanceBox& box) const { return TurnedAppearanceBox(*this, box); }
 
 void CPDFFileAttachAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   TAppearanceBox box;
-  if (!RectAppearanceBox(Rect, box)) return;
+  if (!AppearanceBox(box)) return;
   const TIconGrid g(box);
   PutColor(out, Color.IsNone() ? TAnnotColor{0x00FFFF99, 0} : Color, false);
   Put(out, "0.25 G\n");
@@ -187,19 +188,26 @@ void CPDFStampAnnot::PrepareAppearance() {
   if (BuiltInWord(*this).empty()) return;
   TAppearanceBox box;
   if (!RectAppearanceBox(Rect, box)) return;
-  // The height follows the width, measured down from the top edge.
-  const double s = (box.x2 - box.x1) / kStampWidth;
+  // The height follows the width as the stamp shows on its page, measured
+  // down from the top edge it shows there.
   Rect[0] = box.x1;
+  Rect[1] = box.y1;
   Rect[2] = box.x2;
   Rect[3] = box.y2;
-  Rect[1] = static_cast<float>(box.y2 - s * kStampHeight);
+  switch (AppearanceTurn(*this)) {
+    case 90: Rect[2] = static_cast<float>(box.x1 + (box.y2 - box.y1) / kStampWidth * kStampHeight); break;
+    case 180: Rect[3] = static_cast<float>(box.y1 + (box.x2 - box.x1) / kStampWidth * kStampHeight); break;
+    case 270: Rect[0] = static_cast<float>(box.x2 - (box.y2 - box.y1) / kStampWidth * kStampHeight); break;
+    default: Rect[1] = static_cast<float>(box.y2 - (box.x2 - box.x1) / kStampWidth * kStampHeight); break;
+  }
 }
 
-bool CPDFStampAnnot::AppearanceBox(TAppearanceBox& box) const { return RectAppearanceBox(Rect, box); }
+// The stamp reads upright on its page, turned or not.
+bool CPDFStampAnnot::AppearanceBox(TAppearanceBox& box) const { return TurnedAppearanceBox(*this, box); }
 
 void CPDFStampAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   TAppearanceBox box;
-  if (!RectAppearanceBox(Rect, box)) return;
+  if (!AppearanceBox(box)) return;
   const TAnnotColor ink = Color.IsNone() ? TAnnotColor{0x002020C0, 0} : Color;
   const std::string word = BuiltInWord(*this);
   if (!word.empty()) {
@@ -228,7 +236,7 @@ void CPDFStampAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
 
 bool CPDFStampAnnot::AppearanceLabel(TAppearanceLabel& label) const {
   TAppearanceBox box;
-  if (!BuiltInWord(*this).empty() || !RectAppearanceBox(Rect, box)) return false;
+  if (!BuiltInWord(*this).empty() || !AppearanceBox(box)) return false;
   // The stamp's word in capitals, its parts apart: "NotApproved" is shown
   // as NOT APPROVED.
   const char* name = IconName.empty() ? BuiltInStampName(StampName) : IconName.c_str();

@@ -19,10 +19,12 @@ struct TQuad {
 TQuad QuadAt(const std::vector<float>& q, std::size_t i) {
   TPoint p[4];
   for (int k = 0; k < 4; ++k) p[k] = TPoint{q[i + 2 * k], q[i + 2 * k + 1]};
-  // Most writers give top-left, top-right, bottom-left, bottom-right; the
-  // other order in use (counter-clockwise from the bottom left) is
-  // recognised by its third point lying above its first.
-  if (p[2].y > p[0].y) return TQuad{p[0], p[1], p[3], p[2]};
+  // Most writers give top-left, top-right, bottom-left, bottom-right in
+  // reading direction, whichever way the text runs on the page; the other
+  // order in use (counter-clockwise from the bottom left) is recognised by
+  // its second edge running against its first.
+  const double along = (p[1].x - p[0].x) * (p[3].x - p[2].x) + (p[1].y - p[0].y) * (p[3].y - p[2].y);
+  if (along < 0) return TQuad{p[0], p[1], p[3], p[2]};
   return TQuad{p[2], p[3], p[0], p[1]};
 }
 
@@ -104,15 +106,7 @@ double CloudInset(const TBorderEffectRecord& be, double borderWidth) {
   return borderWidth / 2 + (be.Intensity == 1.0f ? 4.5 : 8.5);
 }
 double CloudSize(const TBorderEffectRecord& be) { return be.Intensity == 1.0f ? 9.0 : 17.0; }
-
-// The quarter turns of a free text's /Rotate (0 to 3).
-std::int32_t QuarterTurns(std::int32_t rotate) { return ((rotate / 90) % 4 + 4) % 4; }
 } // namespace
-
-std::int32_t FreeTextTurn(const CPDFBaseAnnot& annot) {
-  if (annot.Type != atFreeText) return 0;
-  return QuarterTurns(annot.Rotate) * 90;
-}
 
 void CPDFFreeTextAnnot::PrepareAppearance() {
   // Text that keeps its orientation whatever the page's is.
@@ -139,14 +133,9 @@ void CPDFFreeTextAnnot::PrepareAppearance() {
 }
 
 bool CPDFFreeTextAnnot::AppearanceBox(TAppearanceBox& box) const {
-  if (!RectAppearanceBox(Rect, box)) return false;
   // A turned text is drawn upright in a frame of its own, which the
   // appearance's matrix turns onto the rectangle.
-  const std::int32_t turns = QuarterTurns(Rotate);
-  if (turns == 0) return true;
-  const float w = box.x2 - box.x1, h = box.y2 - box.y1;
-  box = turns % 2 ? TAppearanceBox{0, 0, h, w} : TAppearanceBox{0, 0, w, h};
-  return true;
+  return TurnedAppearanceBox(*this, box);
 }
 
 double CPDFFreeTextAnnot::ContentFontSize() const {

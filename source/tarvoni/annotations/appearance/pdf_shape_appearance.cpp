@@ -45,13 +45,14 @@ void CPDFCircleAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   PutPaint(out, fill, stroke, false);
 }
 
-bool CPDFCaretAnnot::AppearanceBox(TAppearanceBox& box) const { return RectAppearanceBox(Rect, box); }
+// A caret points up on its page, turned or not.
+bool CPDFCaretAnnot::AppearanceBox(TAppearanceBox& box) const { return TurnedAppearanceBox(*this, box); }
 
 void CPDFCaretAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   TAppearanceBox box;
-  if (!RectAppearanceBox(Rect, box) || Color.IsNone()) return;
-  double inset[4] = {0, 0, 0, 0};
-  if (RD.size() == 4) std::copy(RD.begin(), RD.end(), inset);
+  if (!AppearanceBox(box) || Color.IsNone()) return;
+  double inset[4];
+  TurnedInsets(RD, AppearanceTurn(*this), inset);
   const double x1 = box.x1 + inset[0], y1 = box.y1 + inset[1], x2 = box.x2 - inset[2], y2 = box.y2 - inset[3];
   if (x2 <= x1 || y2 <= y1) return;
   const double w = x2 - x1, h = y2 - y1, cx = (x1 + x2) / 2;

@@ -170,7 +170,7 @@ std::int32_t CPDF::Create3DAnnot(double posX, double posY, double width, double 
     made = owned.get();
     AdoptAnnot(std::move(owned), &page);
     CPDF3DAnnot& annot = *made;
-    ConvertRect(posX, posY, width, height, false, annot.Rect);
+    ConvertRect(posX, posY, width, height, annot.Rect);
     InitAnnot(annot, &page, m_LineWidth);
     annot.Color = TAnnotColor{stroke.ToPacked(), stroke.Kind};
     AnnotCheck(annot.Contents.SetValue("3D Model", 8, DOCDRV::CString::kWinAnsi));

@@ -67,16 +67,18 @@ void BoundsOf(const std::vector<float>& values, float margin, float* rect) {
 // The quarter turn of a page whose coordinates turn with it (0, 90, 180 or
 // 270); 0 for other pages.
 std::int32_t TurnedPageRotation(const CPDFPage& page) {
-  if (!(page.GetFlags() & kTplOrientationFlag2)) return 0;
+  if (!(page.GetFlags() & kTplTurnedCoordinates)) return 0;
   return ((page.Rotation() / 90) % 4 + 4) % 4 * 90;
 }
 
 // The quadrilateral of text covering a rectangle (x1 y1 x2 y2 as
 // converted): its top edge in reading direction first, then its bottom
-// edge, for text that runs along the turned page.
+// edge, for text that runs along the turned page (upside down on the page
+// turned by half: the top edge shown is the rectangle's lower one).
 std::vector<float> MarkupQuad(const float* r, std::int32_t rotation) {
   switch (rotation) {
     case 90: return {r[0], r[1], r[0], r[3], r[2], r[1], r[2], r[3]};
+    case 180: return {r[2], r[1], r[0], r[1], r[2], r[3], r[0], r[3]};
     case 270: return {r[2], r[3], r[2], r[1], r[0], r[3], r[0], r[1]};
     default: return {r[0], r[3], r[2], r[3], r[0], r[1], r[2], r[1]};
   }
@@ -86,7 +88,7 @@ std::vector<float> MarkupQuad(const float* r, std::int32_t rotation) {
 void CPDF::PointsToPage(std::vector<float>& values) {
   for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
     float rect[4];
-    ConvertRect(values[i], values[i + 1], 0, 0, false, rect);
+    ConvertRect(values[i], values[i + 1], 0, 0, rect);
     values[i] = rect[0];
     values[i + 1] = rect[1];
   }
@@ -106,14 +108,14 @@ std::int32_t CPDF::TextNoteAnnot(double posX, double posY, double width, double 
     CPDFTextAnnot& annot = *owned;
     AdoptAnnot(std::move(owned), &page);
     InitAnnot(annot, &page, m_LineWidth);
-    ConvertRect(posX, posY, 24, 24, true, annot.Rect);
+    if (ConvertIconRect(posX, posY, 24, 24, annot.Rect)) annot.Flags |= afNoRotate;
     annot.Icon = icon;
     annot.CA = static_cast<float>(m_Opacity);
     annot.Color = Packed(m_IconColor, 0);
     StoreMarkupTexts(annot, author8, author16, nullptr, nullptr, text8, text16);
     AddPopup(annot, kPopupWidth, kPopupHeight);
     annot.Popup->Open = open;
-    ConvertRect(posX, posY, width, height, false, annot.Popup->Rect);
+    ConvertRect(posX, posY, width, height, annot.Popup->Rect);
     return annot.Handle;
   });
 }
@@ -165,14 +167,14 @@ std::int32_t StampLanguage(const char* language) {
     CPDFStampAnnot& annot = *owned;                                                             \
     AdoptAnnot(std::move(owned), &page);                                                        \
     InitAnnot(annot, &page, m_LineWidth);                                                       \
-    ConvertRect(posX, posY, width, height, false, annot.Rect);                                  \
+    ConvertRect(posX, posY, width, height, annot.Rect);                                  \
     annot.CA = static_cast<float>(m_Opacity);                                                   \
     annot.StampName = subType;                                                                  \
     annot.Language = StampLanguage(GetLanguage());                                              \
     if (subType != rsUserDefined) annot.Color = Packed(StampColor(subType), 0);                 \
     StoreMarkupTexts(annot, A, A16, S, S16, C, C16);                                            \
     AddPopup(annot, kPopupWidth, kPopupHeight);                                                 \
-    ConvertRect(posX + width + 20, posY, kPopupWidth, kPopupHeight, false, annot.Popup->Rect);  \
+    ConvertRect(posX + width + 20, posY, kPopupWidth, kPopupHeight, annot.Popup->Rect);  \
     SetAnnotDates(annot);                                                                       \
     return annot.Handle;                                                                        \
   })
@@ -201,7 +203,7 @@ std::int32_t CPDF::StampAnnotW(std::int32_t subType, double posX, double posY, d
     auto owned = std::make_unique<CPDFFreeTextAnnot>(GetAnnotCount(), &page);          \
     CPDFFreeTextAnnot& annot = *owned;                                                 \
     AdoptAnnot(std::move(owned), &page);                                               \
-    ConvertRect(posX, posY, width, height, false, annot.Rect);                         \
+    ConvertRect(posX, posY, width, height, annot.Rect);                         \
     InitAnnot(annot, &page, m_LineWidth);                                              \
     annot.Q = align & 7;                                                               \
     SetFreeTextDA(annot);                                                              \
@@ -258,10 +260,10 @@ std::int32_t CPDF::FreeTextAnnotW(double posX, double posY, double width, double
     auto owned = std::make_unique<CPDFCaretAnnot>(GetAnnotCount(), &page);                         \
     CPDFCaretAnnot& annot = *owned;                                                                \
     AdoptAnnot(std::move(owned), &page);                                                           \
-    ConvertRect(posX, posY, width, height, false, annot.Rect);                                     \
+    ConvertRect(posX, posY, width, height, annot.Rect);                                     \
     InitAnnot(annot, &page, 1.0);                                                                  \
     AddPopup(annot, kPopupWidth, kPopupHeight);                                                    \
-    ConvertRect(posX + 100, posY, kPopupWidth, kPopupHeight, false, annot.Popup->Rect);            \
+    ConvertRect(posX + 100, posY, kPopupWidth, kPopupHeight, annot.Popup->Rect);            \
     annot.Color = Packed(color, colorSpace);                                                       \
     annot.CA = static_cast<float>(m_Opacity);                                                      \
     StoreMarkupTexts(annot, A, A16, S, S16, C, C16);                                               \
@@ -292,11 +294,11 @@ std::int32_t CPDF::CaretAnnotW(double posX, double posY, double width, double he
     CPDFCircleAnnot& annot = *owned;                                                                    \
     AdoptAnnot(std::move(owned), &page);                                                                \
     InitAnnot(annot, &page, lineWidth);                                                                 \
-    ConvertRect(posX, posY, width, height, false, annot.Rect);                                          \
+    ConvertRect(posX, posY, width, height, annot.Rect);                                          \
     AddPopup(annot, kPopupWidth, kPopupHeight);                                                         \
     /* The pop-up's top edge is level with the shape's. */                                             \
     const double popupY = m_PageCoords == 1 ? posY : posY + height - kPopupHeight;                      \
-    ConvertRect(posX + width + 20, popupY, kPopupWidth, kPopupHeight, false, annot.Popup->Rect);        \
+    ConvertRect(posX + width + 20, popupY, kPopupWidth, kPopupHeight, annot.Popup->Rect);        \
     annot.IC = Packed(fillColor, colorSpace);                                                           \
     annot.Color = Packed(strokeColor, colorSpace);                                                      \
     annot.CA = static_cast<float>(m_Opacity);                                                           \
@@ -333,10 +335,10 @@ std::int32_t CPDF::CircleOrSquareAnnotW(bool circle, double posX, double posY, d
     CPDFHighlightAnnot& annot = *owned;                                                                  \
     AdoptAnnot(std::move(owned), &page);                                                                 \
     InitAnnot(annot, &page, 0);                                                                          \
-    ConvertRect(posX, posY, width, height, false, annot.Rect);                                           \
+    ConvertRect(posX, posY, width, height, annot.Rect);                                           \
     annot.QuadPoints = MarkupQuad(annot.Rect, TurnedPageRotation(page));                                 \
     AddPopup(annot, kPopupWidth, kPopupHeight);                                                          \
-    ConvertRect(posX + width + 20, posY, kPopupWidth, kPopupHeight, false, annot.Popup->Rect);           \
+    ConvertRect(posX + width + 20, posY, kPopupWidth, kPopupHeight, annot.Popup->Rect);           \
     annot.Color = Packed(color, space);                                                                  \
     annot.CA = static_cast<float>(m_Opacity);                                                            \
     StoreMarkupTexts(annot, A, A16, S, S16, C, C16);                                                     \
@@ -389,8 +391,8 @@ std::int32_t CPDF::SetAnnotQuadPoints(std::int32_t handle, const TFltPoint* poin
     AdoptAnnot(std::move(owned), &page);                                                                \
     InitAnnot(annot, &page, lineWidth);                                                                 \
     float a[4], b[4];                                                                                   \
-    ConvertRect(x1, y1, 0, 0, false, a);                                                                \
-    ConvertRect(x2, y2, 0, 0, false, b);                                                                \
+    ConvertRect(x1, y1, 0, 0, a);                                                                \
+    ConvertRect(x2, y2, 0, 0, b);                                                                \
     annot.L[0] = a[0];                                                                                  \
     annot.L[1] = a[1];                                                                                  \
     annot.L[2] = b[0];                                                                                  \
@@ -404,7 +406,7 @@ std::int32_t CPDF::SetAnnotQuadPoints(std::int32_t handle, const TFltPoint* poin
     const double reach = std::max(LineEndExtent(startStyle, lineWidth), LineEndExtent(endStyle, lineWidth)); \
     BoundsOf(ends, static_cast<float>(reach + 1), annot.Rect);                                          \
     AddPopup(annot, kPopupWidth, kPopupHeight);                                                         \
-    ConvertRect(x1 + 10, y1, kPopupWidth, kPopupHeight, false, annot.Popup->Rect);                      \
+    ConvertRect(x1 + 10, y1, kPopupWidth, kPopupHeight, annot.Popup->Rect);                      \
     StoreMarkupTexts(annot, A, A16, S, S16, C, C16);                                                    \
     SetAnnotDates(annot);                                                                               \
     return annot.Handle;                                                                                \
@@ -465,7 +467,7 @@ std::int32_t CPDF::SetAnnotLineEndStyle(std::int32_t handle, std::int32_t startS
     annot.Color = Packed(color, colorSpace);                                           \
     annot.CA = static_cast<float>(m_Opacity);                                          \
     AddPopup(annot, kPopupWidth, kPopupHeight);                                        \
-    ConvertRect(points[0].x + 100, points[0].y, kPopupWidth, kPopupHeight, false,      \
+    ConvertRect(points[0].x + 100, points[0].y, kPopupWidth, kPopupHeight,      \
                 annot.Popup->Rect);                                                    \
     StoreMarkupTexts(annot, A, A16, S, S16, C, C16);                                   \
     SetAnnotDates(annot);                                                              \
@@ -524,7 +526,7 @@ std::int32_t CPDF::AddInkList(std::int32_t inkAnnot, const TFltPoint* points, st
     annot.Color = Packed(strokeColor, colorSpace);                                                     \
     annot.CA = static_cast<float>(m_Opacity);                                                          \
     AddPopup(annot, kPopupWidth, kPopupHeight);                                                        \
-    ConvertRect(vertices[0].x + 10, vertices[0].y, kPopupWidth, kPopupHeight, false, annot.Popup->Rect); \
+    ConvertRect(vertices[0].x + 10, vertices[0].y, kPopupWidth, kPopupHeight, annot.Popup->Rect); \
     StoreMarkupTexts(annot, A, A16, S, S16, C, C16);                                                   \
     SetAnnotDates(annot);                                                                              \
     return annot.Handle;                                                                               \

@@ -44,7 +44,7 @@ std::int32_t CPDF::FileAttachAnnot(double posX, double posY, std::int32_t icon, 
   annot.Icon = icon;
   double w = 0, h = 0;
   IconSize(icon, w, h);
-  ConvertRect(posX, posY, w, h, true, annot.Rect);
+  if (ConvertIconRect(posX, posY, w, h, annot.Rect)) annot.Flags |= afNoRotate;
   annot.SetChanged();
   annot.Color = TAnnotColor{m_IconColor, 0};
   StoreAnnotText(annot.T, author8, author16);

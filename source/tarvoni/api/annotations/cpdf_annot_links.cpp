@@ -20,7 +20,7 @@ std::int32_t CPDF::LinkAnnot(const char* operation, double x, double y, double w
   CPDFLinkAnnot& link = *owned;
   AdoptAnnot(std::move(owned), &page);
   InitAnnot(link, &page, m_LineWidth);
-  ConvertRect(x, y, w, h, false, link.Rect);
+  ConvertRect(x, y, w, h, link.Rect);
   link.HighlightMode = m_LinkHighlightMode;
   link.Border.Style = m_BorderStyle;
   const TColorValue& stroke = m_Writer.State().Stroke;

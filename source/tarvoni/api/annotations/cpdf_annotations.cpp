@@ -55,42 +55,49 @@ void CPDF::InitAnnot(CPDFBaseAnnot& annot, CPDFTemplate* page, double borderWidt
   annot.InitPageAndBorder(page, m_AnnotFlags, static_cast<float>(borderWidth), dash);
 }
 
-void CPDF::ConvertRect(double x, double y, double w, double h, bool isIcon, float* rect) {
-  const CPDFTemplate* page = m_OpenPage;
-  std::int32_t r = page && (page->GetFlags() & kTplOrientationFlag2) ? page->Rotation() : 0;
-  if (r == -90) r = 270;
-  else if (r == -270) r = 90;
-  else if (r == -180) r = 180;
-  // Only icon-sized annotations follow a quarter turn of the page.
-  if (!isIcon && (r == 90 || r == 270)) r = 0;
-  double px, py, qx, qy;
-  if (m_PageCoords != 1) {
-    switch (r) {
-      case 90: px = x; py = y + w; qx = x - h; qy = y; break;
-      case 180: px = x + w; py = y; qx = x; qy = y - h; break;
-      case 270: px = x + h; py = y - w; qx = x; qy = y; break;
-      default: px = x; py = y; qx = x + w; qy = y + h; break;
-    }
-  } else {
-    switch (r) {
-      case 90: px = x; py = y - w; qx = x + h; qy = y; break;
-      case 180: px = x + w; py = y + h; qx = x; qy = y; break;
-      case 270: px = x; py = y + w; qx = x - h; qy = y; break;
-      default: px = x; py = y + h; qx = x + w; qy = y; break;
-    }
-  }
+void CPDF::UserPointToPage(double x, double y, long double& px, long double& py) {
   // The user matrix of the content, then the page coordinate mode.
   const double* u = m_Writer.State().UserMatrix;
   const double p[6] = {1, 0, 0, m_PageCoords == 1 ? -1.0 : 1.0, m_OriginX, m_OriginY};
   const double m[6] = {u[0] * p[0] + u[1] * p[2],        u[0] * p[1] + u[1] * p[3],
                        u[2] * p[0] + u[3] * p[2],        u[2] * p[1] + u[3] * p[3],
                        u[4] * p[0] + u[5] * p[2] + p[4], u[4] * p[1] + u[5] * p[3] + p[5]};
-  const long double xp = m[0] * px + m[2] * py + m[4], yp = m[1] * px + m[3] * py + m[5];
-  const long double xq = m[0] * qx + m[2] * qy + m[4], yq = m[1] * qx + m[3] * qy + m[5];
+  px = static_cast<long double>(m[0]) * x + static_cast<long double>(m[2]) * y + m[4];
+  py = static_cast<long double>(m[1]) * x + static_cast<long double>(m[3]) * y + m[5];
+}
+
+void CPDF::ConvertRect(double x, double y, double w, double h, float* rect) {
+  // The rectangle's corners through the user matrix. On a page turned by
+  // SetOrientationEx that matrix already maps the turned page, so the
+  // rectangle lands where the caller sees it.
+  long double xp, yp, xq, yq;
+  UserPointToPage(x, y, xp, yp);
+  UserPointToPage(x + w, y + h, xq, yq);
   rect[0] = static_cast<float>(std::min(xp, xq));
   rect[1] = static_cast<float>(std::min(yp, yq));
   rect[2] = static_cast<float>(std::max(xp, xq));
   rect[3] = static_cast<float>(std::max(yp, yq));
+}
+
+bool CPDF::ConvertIconRect(double x, double y, double w, double h, float* rect) {
+  ConvertRect(x, y, w, h, rect);
+  const CPDFTemplate* page = m_OpenPage;
+  if (!page || !(page->GetFlags() & kTplTurnedCoordinates)) return false;
+  const std::int32_t turns = QuarterTurns(page->Rotation());
+  if (turns == 0) return false;
+  // Viewers keep an icon upright on a turned page by turning it back about
+  // the upper left corner of its rectangle (afNoRotate; poppler does so
+  // for notes whatever their flags): that corner goes where the icon's
+  // upper left corner shows, and the rectangle takes the size it shows.
+  const float across = turns % 2 ? rect[3] - rect[1] : rect[2] - rect[0];
+  const float down = turns % 2 ? rect[2] - rect[0] : rect[3] - rect[1];
+  long double tx, ty;
+  UserPointToPage(x, m_PageCoords == 1 ? y : y + h, tx, ty);
+  rect[0] = static_cast<float>(tx);
+  rect[1] = static_cast<float>(ty - down);
+  rect[2] = static_cast<float>(tx + across);
+  rect[3] = static_cast<float>(ty);
+  return true;
 }
 
 void CPDF::SetAnnotDates(CPDFMarkupAnnot& annot) {
@@ -147,7 +154,7 @@ void CPDF::BuildAnnotAppearance(CPDFBaseAnnot& annot) {
   }
   CPDFTemplate* tpl = NewTemplate();
   tpl->SetBoundingBox(TPDFRect{box.x1, box.y1, box.x2, box.y2});
-  if (const std::int32_t turn = FreeTextTurn(annot)) tpl->SetRotateMatrix(turn, box.x2 - box.x1, box.y2 - box.y1);
+  if (const std::int32_t turn = AppearanceTurn(annot)) tpl->SetRotateMatrix(turn, box.x2 - box.x1, box.y2 - box.y1);
   DOCDRV::CStreamObj* stream = NewStreamObject(512);
   if (!stream) throw DOCDRV::CDrvException(EngineErr::kOutOfMemory);
   tpl->AddContentStream(stream);
@@ -211,12 +218,16 @@ std::int32_t CPDF::SelectLabelFont(const TAppearanceLabel& label, double size) {
 void CPDF::DrawAppearanceLabel(const TAppearanceLabel& label, CPDFTemplate& tpl) {
   const double width = label.Area.x2 - label.Area.x1, height = label.Area.y2 - label.Area.y1;
   if (!(width > 0) || !(height > 0)) return;
-  // The template is drawn in page coordinates, bottom-up; 8-bit text is
-  // Windows text here, not UTF-8.
+  // The template is drawn in its own coordinates, bottom-up from the
+  // origin: a page's visible area does not count there (its box lies where
+  // the rectangle lies, and visible coordinates would count its corner
+  // twice). 8-bit text is Windows text here, not UTF-8.
   const std::int32_t savedCoords = m_PageCoords;
   const std::uint32_t savedFlags = m_GStateFlags;
+  const std::uint32_t savedOptions = m_Options;
   m_PageCoords = 0;
   m_TopDown = false;
+  m_Options &= ~kOptVisibleCoords;
   PushTarget(&tpl, false);
   std::int32_t rc = 0;
   try {
@@ -303,6 +314,7 @@ void CPDF::DrawAppearanceLabel(const TAppearanceLabel& label, CPDFTemplate& tpl)
   } catch (...) {
     m_GStateFlags = savedFlags;
     PopTarget("DrawAppearance");
+    m_Options = savedOptions;
     m_PageCoords = savedCoords;
     m_TopDown = savedCoords == 1;
     ApplyPageCoords(m_PageCoords);
@@ -310,6 +322,7 @@ void CPDF::DrawAppearanceLabel(const TAppearanceLabel& label, CPDFTemplate& tpl)
   }
   m_GStateFlags = savedFlags;
   const std::int32_t popped = PopTarget("DrawAppearance");
+  m_Options = savedOptions;
   m_PageCoords = savedCoords;
   m_TopDown = savedCoords == 1;
   ApplyPageCoords(m_PageCoords);
@@ -350,7 +363,7 @@ std::int32_t CPDF::ChangeAnnotPos(std::int32_t handle, double posX, double posY,
   return AnnotCall("ChangeAnnotPos", [&]() {
     AnnotPage();
     CPDFBaseAnnot& annot = CheckedAnnot(handle);
-    ConvertRect(posX, posY, width, height, false, annot.Rect);
+    ConvertRect(posX, posY, width, height, annot.Rect);
     return 0;
   });
 }

@@ -65,7 +65,7 @@ std::int32_t CPDF::RichMediaAnnot(double posX, double posY, double width, double
     auto owned = std::make_unique<CPDFRichMediaAnnot>(GetAnnotCount(), &page);
     CPDFRichMediaAnnot& annot = *owned;
     AdoptAnnot(std::move(owned), &page);
-    ConvertRect(posX, posY, width, height, false, annot.Rect);
+    ConvertRect(posX, posY, width, height, annot.Rect);
     InitAnnot(annot, &page, m_LineWidth);
     const TColorValue& stroke = m_Writer.State().Stroke;
     annot.Color = TAnnotColor{stroke.ToPacked(), stroke.Kind <= esDeviceGray ? stroke.Kind : 0};

@@ -247,6 +247,8 @@ std::int32_t CPDF::EndPageEx(const char* operation, bool close) {
   // SetFont is refused rather than written with whatever came last.
   m_ActiveFont = nullptr;
   CPDFPage* closed = m_OpenPage;
+  // A page opened again draws in its own, unturned coordinates.
+  closed->ClearFlags(kTplTurnedCoordinates);
   m_OpenPage = nullptr;
   return CompressClosedPage(closed, operation);
 }

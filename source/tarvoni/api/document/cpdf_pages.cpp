@@ -277,6 +277,8 @@ std::int32_t CPDF::SetOrientationEx(std::int32_t degrees) {
   // so that the turned page shows the size it had.
   if (v == 90 || v == -270 || v == 270 || v == -90) m_OpenPage->SwapOrientation();
   m_OpenPage->SetRotation(v);
+  // Annotations and fields placed from now on turn with the page.
+  m_OpenPage->SetFlags(kTplTurnedCoordinates);
   // The coordinate mode stays; its origin now lies on the turned boxes.
   ApplyPageCoords(m_PageCoords);
   SetDisplayedPageMatrix(v < 0 ? v + 360 : v);

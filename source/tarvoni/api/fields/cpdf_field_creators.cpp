@@ -242,14 +242,14 @@ std::int32_t CPDF::CreateWidget(const char* operation, std::unique_ptr<Field> ma
     CPDFPage& page = AnnotPage();
     page.AddAnnot(field);
     field->SetChanged();
-    ConvertRect(posX, posY, width, height, false, field->Rect);
+    ConvertRect(posX, posY, width, height, field->Rect);
     CPDFMKDict& mk = field->GetMK();
     mk.BackColor = TAnnotColor{m_FieldBackColor, m_FieldBackSpace};
     mk.BorderColor = TAnnotColor{m_FieldBorderColor, m_FieldBorderSpace};
     field->Border.Width = static_cast<float>(std::fabs(m_LineWidth));
     field->Border.Style = m_BorderStyle;
     field->Page = &page;
-    field->Rotate = page.GetFlags() & kTplOrientationFlag2 ? page.Rotation() : 0;
+    field->Rotate = page.GetFlags() & kTplTurnedCoordinates ? page.Rotation() : 0;
     if (field->Rotate != 0) mk.Rotation = ((field->Rotate % 360) + 360) % 360;
     if (!field->Parent || field->Parent->FieldType == ftGroup) StoreFieldText(field->FieldName, name, nullptr, false);
     init(static_cast<Field&>(*field));

@@ -196,14 +196,8 @@ TEST(CorpusPageTests, AgreeWithPopplersPixels) {
       const std::int32_t e = RunOnPage(engine, file, number, empty), c = RunOnPage(engine, file, number, colour);
       if (e < -1 || c < -1) continue;  // content the interpreter refuses is counted elsewhere
       MeasureInk(engine, file, number, name, raster, boxes);
-      bool painted = false, coloured = false;
-      for (int y = 0; y < raster.height; ++y) {
-        for (int x = 0; x < raster.width; ++x) {
-          const rendered_page::Rgb p = raster.At(x, y);
-          if (p.r < 250 || p.g < 250 || p.b < 250) painted = true;
-          if (std::abs(p.r - p.g) > 24 || std::abs(p.g - p.b) > 24 || std::abs(p.r - p.b) > 24) coloured = true;
-        }
-      }
+      const rendered_page::TInk ink = rendered_page::InkOf(raster);
+      const bool painted = ink.Painted, coloured = ink.Coloured;
       ++pages;
       const bool sameEmpty = (e == 0) == !painted, sameColour = (c == -1) == coloured;
       if (sameEmpty && sameColour) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -160,14 +161,20 @@ void MeasureInk(Tarvoni::CPDF& engine, Tarvoni::CPDFFile& file, std::int32_t num
 // The pictures of every page of a file, drawn at 36 dpi (kept per build
 // for corpus files), in page order.
 std::vector<rendered_page::Raster> DrawPages(const std::string& path) {
-  const std::string pictures = std::string(test_build::OutputRoot()) + "/corpus_pagetest";
-  test_tools::RunUncached("rm -rf '" + pictures + "' && mkdir -p '" + pictures + "'");
-  test_tools::RunIntoFolder("pdftoppm -q -hide-annotations -cropbox -r 36 '" + path + "' '" + pictures + "/page'", pictures,
-                            path);
+  const std::filesystem::path pictures = std::string(test_build::OutputRoot()) + "/corpus_pagetest";
+  std::error_code ignored;
+  std::filesystem::remove_all(pictures, ignored);
+  std::filesystem::create_directories(pictures, ignored);
+  test_tools::RunIntoFolder("pdftoppm -q -hide-annotations -cropbox -r 36 '" + path + "' '" + pictures.string() +
+                                "/page'",
+                            pictures.string(), path);
   // pdftoppm numbers the pictures with equal widths: their names sort in page order.
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(pictures, ignored))
+    if (entry.path().extension() == ".ppm") files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
   std::vector<rendered_page::Raster> pages;
-  for (const std::string& file : Lines(test_tools::RunUncached("ls '" + pictures + "' | grep '\\.ppm$' | sort")))
-    pages.push_back(rendered_page::ReadPPM(pictures + "/" + file));
+  for (const std::string& file : files) pages.push_back(rendered_page::ReadPPM(file));
   return pages;
 }
 

@@ -2,10 +2,11 @@
 
 // A shading whose colours are converted to one device family: its
 // functions are sampled into one sampled function whose outputs are the
-// family's components, its background converted, and its colour space
-// becomes the family's device space. What a shading paints is a function
-// of its inputs either way, so sampling keeps the picture up to the grid
-// of the samples (256 steps for one input, 64 x 64 for two).
+// family's components (a mesh without functions has the colours at its
+// vertices converted instead), its background converted, and its colour
+// space becomes the family's device space. What a shading paints is a
+// function of its inputs either way, so sampling keeps the picture up to
+// the grid of the samples (256 steps for one input, 64 x 64 for two).
 
 #include <cstdint>
 
@@ -18,8 +19,7 @@ class IPDFColorSpace;
 enum TShadingConversion : std::int32_t {
   scConverted = 0,      // the shading paints in the family now
   scAlreadyThere = 1,   // its space is the family's device space, or a space to keep
-  scMeshColours = 2,    // a mesh shading with colours at its vertices: left as it is
-  scUnreadable = 3,     // its functions cannot be evaluated: left as it is, as readers get it
+  scUnreadable = 2,     // its functions or mesh cannot be read: left as it is, as readers get it
 };
 
 // Converts the shading to the device family (0 RGB, 1 CMYK, 2 gray)

@@ -1,8 +1,9 @@
 // Optimize with ofConvertAllColors converts shadings and the colours of
 // uncoloured patterns too: shadings painted by sh and through shading
 // patterns, of imported pages and the engine's own, in device, spot and
-// function-based forms, are written in the colour manager's output family
-// (CMYK here) with their functions sampled in it; an uncoloured pattern
+// function-based forms and meshes, are written in the colour manager's
+// output family (CMYK here) with their functions sampled in it (the
+// colours at a mesh's vertices converted); an uncoloured pattern
 // is drawn in a pattern space over CMYK with its colour converted. The
 // pages render in pdftoppm as before within what the printing condition
 // moves each colour.
@@ -38,12 +39,17 @@ constexpr std::int32_t csCMYK = 1;
 // Bottom band: an RGB axial shading from red to blue (sh). Middle band: a
 // radial shading of a spot colour over RGB through a shading pattern.
 // Third band: a function-based gray shading (x across the band), sh again.
-// Top band: an uncoloured tiling pattern over RGB in a dark red.
+// Fourth band: an uncoloured tiling pattern over RGB in a dark red. Above
+// it a triangle of a free-form mesh with RGB colours at its corners.
 const std::string kContent =
     "q 10 10 180 50 re W n /Sh0 sh Q\n"
     "/Pattern cs /P0 scn 10 70 180 50 re f\n"
     "q 10 130 180 50 re W n 180 0 0 50 10 130 cm /Sh1 sh Q\n"
-    "/CSp cs 0.7 0.1 0.2 /P1 scn 10 190 180 50 re f\n";
+    "/CSp cs 0.7 0.1 0.2 /P1 scn 10 190 180 50 re f\n"
+    "/Sh2 sh\n";
+// Flag, x, y (doubled by the decode array) and the colour of each corner:
+// (10 250) red, (190 250) green, (100 300) blue.
+const std::string kMesh("\x00\x05\x7D\xC8\x28\x28\x00\x5F\x7D\x28\xA0\x3C\x00\x32\x96\x3C\x3C\xB4", 18);
 const std::string kCell = "0 0 10 10 re f";
 // Gray from 0.2 to 0.9 along x, whatever y.
 const std::string kGrayRamp = "{ pop 0.7 mul 0.2 add }";
@@ -55,8 +61,8 @@ std::string Source() {
       ReaderTest::MakePdf({
           {1, "<< /Type /Catalog /Pages 2 0 R >>"},
           {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 250] /Contents 4 0 R "
-              "/Resources << /Shading << /Sh0 5 0 R /Sh1 8 0 R >> /Pattern << /P0 6 0 R /P1 9 0 R >> "
+          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 310] /Contents 4 0 R "
+              "/Resources << /Shading << /Sh0 5 0 R /Sh1 8 0 R /Sh2 11 0 R >> /Pattern << /P0 6 0 R /P1 9 0 R >> "
               "/ColorSpace << /CSp [/Pattern /DeviceRGB] >> >> >>"},
           {4, "<< /Length " + std::to_string(kContent.size()) + " >>\nstream\n" + kContent + "\nendstream"},
           {5, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [10 0 190 0] "
@@ -70,6 +76,9 @@ std::string Source() {
               "/Resources << >> /Length " + std::to_string(kCell.size()) + " >>\nstream\n" + kCell + "\nendstream"},
           {10, "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1] /Length " + std::to_string(kGrayRamp.size()) +
                    " >>\nstream\n" + kGrayRamp + "\nendstream"},
+          {11, "<< /ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
+               "/Decode [0 510 0 510 0 1 0 1 0 1] /Length " + std::to_string(kMesh.size()) + " >>\nstream\n" + kMesh +
+                   "\nendstream"},
       }));
   return path;
 }
@@ -112,8 +121,9 @@ std::string ShadingSpaces(const std::string& path) {
   return RunTool("/usr/bin/python3 -c \"\nimport pikepdf\npdf = pikepdf.open('" + path +
                  "')\nfor o in pdf.objects:\n  d = o.stream_dict if isinstance(o, pikepdf.Stream) else o\n"
                  "  if isinstance(d, pikepdf.Dictionary) and '/ShadingType' in d:\n"
+                 "    f = d.get('/Function')\n"
                  "    print(int(d.ShadingType), str(d.ColorSpace) if isinstance(d.ColorSpace, pikepdf.Name) else "
-                 "'array', len(d.Function) if isinstance(d.Function, pikepdf.Array) else 1)\n\" | sort");
+                 "'array', len(f) if isinstance(f, pikepdf.Array) else (0 if f is None else 1))\n\" | sort");
 }
 
 // The bases of the pattern spaces the file's pages and forms name, one a line.
@@ -133,10 +143,11 @@ TEST(OptimizeShadings, ShadingsAreConvertedToTheManagedOutputFamily) {
   ASSERT_INSTALLED(FileExists(kSRGB) && FileExists(kCMYK), "icc-profiles-free");
   constexpr std::int32_t ofInMemory = 1, ofConvertAllColors = 2;
   const std::string plain = Build("opt_shadings_plain.pdf", -1);
-  EXPECT_EQ(ShadingSpaces(plain), "1 /DeviceGray 1\n2 /DeviceRGB 1\n2 /DeviceRGB 1\n3 array 1\n");
+  EXPECT_EQ(ShadingSpaces(plain), "1 /DeviceGray 1\n2 /DeviceRGB 1\n2 /DeviceRGB 1\n3 array 1\n4 /DeviceRGB 0\n");
   EXPECT_EQ(PatternSpaceBases(plain), "/DeviceRGB\n");
   const std::string out = Build("opt_shadings_cmyk.pdf", ofInMemory | ofConvertAllColors);
-  EXPECT_EQ(ShadingSpaces(out), "1 /DeviceCMYK 1\n2 /DeviceCMYK 1\n2 /DeviceCMYK 1\n3 /DeviceCMYK 1\n");
+  EXPECT_EQ(ShadingSpaces(out),
+            "1 /DeviceCMYK 1\n2 /DeviceCMYK 1\n2 /DeviceCMYK 1\n3 /DeviceCMYK 1\n4 /DeviceCMYK 0\n");
   // The pattern colour: four components in a pattern space over CMYK.
   const std::string content = engineobj_test::FirstFormContent(out);
   EXPECT_TRUE(std::regex_search(content, std::regex("\n[-.0-9]+ [-.0-9]+ [-.0-9]+ [-.0-9]+ /[A-Za-z0-9]+ scn\n")))
@@ -161,6 +172,9 @@ TEST(OptimizeShadings, ShadingsAreConvertedToTheManagedOutputFamily) {
       {0, 15, 155, 30, "function-based gray, dark side: the printing condition's rich black"},
       {0, 185, 155, 12, "function-based gray, light side"},
       {0, 100, 215, 40, "uncoloured pattern in dark red"},
+      {0, 100, 266, 40, "mesh triangle at its centre"},
+      {0, 30, 253, 40, "mesh triangle near its red corner"},
+      {0, 170, 253, 40, "mesh triangle near its green corner"},
       {1, 60, 100, 30, "the engine's shading at its green end"},
       {1, 240, 100, 30, "the engine's shading at its brown end"},
   };

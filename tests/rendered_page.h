@@ -146,4 +146,22 @@ inline long DifferentPixels(const Raster& a, const Raster& b, int tolerance = 1)
   return n;
 }
 
+// Whether the picture shows ink (a pixel below 250 in a channel) and
+// colour (a pixel whose channels differ by more than 24), as the empty-page
+// and colour-page questions are checked against poppler's pixels.
+struct TInk {
+  bool Painted = false;
+  bool Coloured = false;
+};
+inline TInk InkOf(const Raster& raster) {
+  TInk ink;
+  for (int y = 0; y < raster.height; ++y)
+    for (int x = 0; x < raster.width; ++x) {
+      const Rgb p = raster.At(x, y);
+      if (p.r < 250 || p.g < 250 || p.b < 250) ink.Painted = true;
+      if (std::abs(p.r - p.g) > 24 || std::abs(p.g - p.b) > 24 || std::abs(p.r - p.b) > 24) ink.Coloured = true;
+    }
+  return ink;
+}
+
 } // namespace rendered_page

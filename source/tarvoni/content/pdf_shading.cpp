@@ -46,6 +46,14 @@ CPDFShading::CPDFShading() noexcept : DOCDRV::CBaseResource(kTypeCode) {}
 
 CPDFShading::~CPDFShading() = default;
 
+void CPDFShading::ResetPreparation() noexcept {
+  m_Prepared = m_Failed = false;
+  m_ConvSpace = nullptr;
+  m_Vertices.clear();
+  m_Triangles.clear();
+  m_Patches.clear();
+}
+
 bool CPDFShading::IsSameAs(const CPDFShading& other) const {
   return ShadingType == other.ShadingType && AntiAlias == other.AntiAlias && Background == other.Background &&
          HasBBox == other.HasBBox && (!HasBBox || BBox == other.BBox) && HasMatrix == other.HasMatrix &&

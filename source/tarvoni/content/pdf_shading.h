@@ -119,6 +119,10 @@ class CPDFShading : public DOCDRV::CBaseResource {
   // the log. Done once: the result is kept.
   bool PrepareRender(DOCDRV::CErrLog& log, std::int32_t outputModel, const TShadingContext* context);
 
+  // Forgets what PrepareRender made, so that the shading is prepared again
+  // when it is next painted (its colours or functions changed).
+  void ResetPreparation() noexcept;
+
   // Rendering state after PrepareRender.
   bool IsPrepared() const noexcept { return m_Prepared; }
   bool PreparationFailed() const noexcept { return m_Failed; }

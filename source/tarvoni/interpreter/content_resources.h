@@ -69,6 +69,10 @@ struct TContentColorSpace {
   // A colour space taken over from an input file as a plain copy of its
   // value (read with CImportedValue), for receivers that convert colours.
   const DOCDRV::CBaseObject* Imported = nullptr;
+  // Pattern spaces with a base (uncoloured patterns paint in it): its kind
+  // (-1 none or not known) and, when the resources keep one, its object.
+  std::int32_t BaseKind = -1;
+  IPDFColorSpace* BaseSpace = nullptr;
 };
 
 // A form XObject, tiling pattern or Type 3 glyph procedure: content to run
@@ -93,6 +97,9 @@ struct TNestedContent {
   bool TransparencyGroup = false;
   bool Isolated = false;
   bool Knockout = false;
+  // The device family of the group's colour space (/CS): 0 RGB, 1 CMYK,
+  // 2 gray; -1 when the group names none.
+  std::int32_t GroupFamily = -1;
 };
 
 struct TContentSoftMask {

@@ -324,10 +324,29 @@ std::int32_t CPDFParser::Opi() {
 
 // --------------------------------------------------------------- colour
 
+void CPDFParser::ReadDefaultSpaces() {
+  m_DefaultsRead = true;
+  static const char* const kNames[3] = {"/DefaultRGB", "/DefaultCMYK", "/DefaultGray"};
+  static const std::int32_t kComponents[3] = {3, 4, 1};
+  for (int i = 0; i < 3; ++i) {
+    m_Defaults[i].Kind = -1;
+    TContentColorSpace cs;
+    // Only a space of the family's component count can stand in for it; a
+    // device space names what the operator names anyway.
+    if (!m_Resources || !m_Resources->ColorSpace(kNames[i], cs)) continue;
+    if (cs.Components != kComponents[i] || cs.Kind == esPattern || cs.Kind == esIndexed || cs.Kind == esDeviceRGB ||
+        cs.Kind == esDeviceCMYK || cs.Kind == esDeviceGray)
+      continue;
+    m_Defaults[i] = cs;
+  }
+}
+
 std::int32_t CPDFParser::SelectDeviceSpace(std::int32_t kind, bool stroke) {
   TContentColorSpace cs;
   cs.Kind = kind;
   cs.Components = kind == esDeviceCMYK ? 4 : (kind == esDeviceRGB ? 3 : 1);
+  if (!m_DefaultsRead) ReadDefaultSpaces();
+  if (kind >= esDeviceRGB && kind <= esDeviceGray && m_Defaults[kind].Kind >= 0) cs = m_Defaults[kind];
   const std::int32_t model = m_Receiver.GetColorModel();
   return stroke ? m_Receiver.SetStrokeColorSpace(cs, model) : m_Receiver.SetFillColorSpace(cs, model);
 }

@@ -135,8 +135,10 @@ class CPDFParser {
   std::int32_t OpPath(std::uint8_t op);
   std::int32_t OpQuote(bool doubleQuote);
 
-  // Colour.
+  // Colour. A device space stands for the resources' default space of its
+  // family (/DefaultGray, /DefaultRGB, /DefaultCMYK) when they have one.
   std::int32_t SelectDeviceSpace(std::int32_t kind, bool stroke);
+  void ReadDefaultSpaces();
   std::int32_t ColorOperator(std::int32_t kind, std::uint32_t operands, bool stroke, std::uint32_t length);
   std::int32_t SelectColorSpace(bool stroke);
   std::int32_t SetColorValues(bool stroke, bool named);
@@ -190,6 +192,10 @@ class CPDFParser {
   // its parents; one of them met again is not run a second time.
   std::vector<const void*> m_Active;
   TContentImage m_InlineImage;
+  // The default colour spaces by device kind (RGB, CMYK, gray); Kind -1
+  // where the resources have none. Read at the first device colour.
+  TContentColorSpace m_Defaults[3];
+  bool m_DefaultsRead = false;
 };
 
 } // namespace Tarvoni

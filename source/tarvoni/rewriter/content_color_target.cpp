@@ -12,14 +12,19 @@ CContentColorTarget::CContentColorTarget(std::int32_t family, bool keepICCBased,
     : m_Family(family), m_KeepICCBased(keepICCBased), m_Devices{devices[0], devices[1], devices[2]} {}
 
 IPDFColorSpace* CContentColorTarget::SpaceOf(const ContentColor& color) const noexcept {
-  return IsDeviceColorKind(color.Kind) ? m_Devices[color.Kind] : color.Space;
+  if (!IsDeviceColorKind(color.Kind)) return color.Space;
+  // A default space stands in for the device space of its family.
+  return color.Default ? color.Default : m_Devices[color.Kind];
 }
 
 bool CContentColorTarget::Converts(const ContentColor& color) const noexcept {
+  // A device colour of the family stays: the default space that may stand
+  // for it stands for the converted colours as well.
   if (color.Kind == esPattern || color.Kind == m_Family) return false;
-  if (color.Kind == esICCBased && m_KeepICCBased) return false;
   IPDFColorSpace* space = SpaceOf(color);
-  return space && space->Kind() == color.Kind;
+  if (!space) return false;
+  if (space->Kind() == esICCBased && m_KeepICCBased) return false;
+  return color.Default ? space == color.Default : space->Kind() == color.Kind;
 }
 
 std::int32_t CContentColorTarget::Convert(const ContentColor& color, std::int32_t intent, float* out) const {

@@ -4,8 +4,9 @@
 // colour-managed output of Optimize. Colour operators in other spaces are
 // recorded as device colours of the family, converted through the
 // document's colour-space objects (which use the colour manager's
-// profiles). Pattern colours stay; their tiling content is converted when
-// it is re-written itself.
+// profiles). Pattern colours stay, except the components of uncoloured
+// patterns where a pattern space over the family's device space is at
+// hand; tiling content is converted when it is re-written itself.
 
 #include <cstdint>
 
@@ -24,7 +25,8 @@ class CContentColorTarget {
   std::int32_t Family() const noexcept { return m_Family; }
   // Whether the colour is converted: it is neither in the target's device
   // space nor a pattern colour, its space can be converted (device spaces,
-  // or a named space whose colour-space object is known), and it is not an
+  // through the default space that stands for them when there is one, or a
+  // named space whose colour-space object is known), and it is not an
   // ICC-based colour that is to stay.
   bool Converts(const ContentColor& color) const noexcept;
   // The colour's components in the target family, with the rendering
@@ -33,12 +35,19 @@ class CContentColorTarget {
   // prepared or made.
   std::int32_t Convert(const ContentColor& color, std::int32_t intent, float* out) const;
 
+  // The resource name of a pattern space over the family's device space in
+  // the resources of the content being converted, or null: the components
+  // of uncoloured patterns are converted only where there is one.
+  const char* PatternSpaceName() const noexcept { return m_PatternSpaceName; }
+  void SetPatternSpaceName(const char* name) noexcept { m_PatternSpaceName = name; }
+
  private:
   IPDFColorSpace* SpaceOf(const ContentColor& color) const noexcept;
 
   std::int32_t m_Family;
   bool m_KeepICCBased;
   IPDFColorSpace* m_Devices[3];
+  const char* m_PatternSpaceName = nullptr;
 };
 
 } // namespace Tarvoni

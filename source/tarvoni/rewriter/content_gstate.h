@@ -13,6 +13,8 @@ class IFont;
 namespace Tarvoni {
 
 class IPDFColorSpace;
+struct SoftMaskRecord;
+struct PatternInfo;
 
 // A colour as the parser tracks it: the colour-space kind (es* constants),
 // the space's resource name for named spaces, and its components.
@@ -23,6 +25,17 @@ struct ContentColor {
   IPDFColorSpace* Space = nullptr;
   std::int32_t Count = 1;
   float Comps[32] = {0};
+  // A device colour that the resources' default space of its family stands
+  // for: that space's object (null when the resources keep none) and the
+  // mark of the family (ContentDefaultMark), 0 without a default space.
+  IPDFColorSpace* Default = nullptr;
+  std::int32_t DefaultMark = 0;
+};
+
+// Marks of colours and colour spaces recorded for a device family whose
+// default space (/DefaultGray, /DefaultRGB, /DefaultCMYK) stands in.
+enum ContentDefaultMark : std::int32_t {
+  dmDefaultRGB = 0x00020000, dmDefaultCMYK = 0x01020000, dmDefaultGray = 0x02020000,
 };
 
 struct ContentGState {
@@ -35,8 +48,12 @@ struct ContentGState {
   std::uint32_t LineStyle = 0x00020000u;
   const char* ExtGState = nullptr;  // pool copy of the name of the last ExtGState set
   bool ExtGStateSoftMask = false;
+  // The soft mask of that state as the parser recorded it (pool), or null.
+  const SoftMaskRecord* SoftMask = nullptr;
+  bool SoftMaskNone = false;
   ContentColor FillColor;
   const char* FillPattern = nullptr;  // pool copy of the pattern name
+  const PatternInfo* FillPatternInfo = nullptr;  // pool
   std::int32_t FillPatternType = 0;
   ContentColor FillPatternColor;
   float FontSize = 0.0f;
@@ -47,6 +64,7 @@ struct ContentGState {
   std::uint32_t Overprint = 0;
   ContentColor StrokeColor;
   const char* StrokePattern = nullptr;
+  const PatternInfo* StrokePatternInfo = nullptr;
   std::int32_t StrokePatternType = 0;
   ContentColor StrokePatternColor;
   double AdvX = 0.0, AdvY = 0.0;  // doubles: lines of text add up over long pages

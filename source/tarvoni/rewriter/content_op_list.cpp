@@ -14,12 +14,12 @@ std::uint32_t ContentOpList::RecordSize(std::uint8_t kind) noexcept {
     case okBeginMarkedContent: return sizeof(MarkedContentRecord);
     case okClipPaintPath:
     case okPaintPath: return sizeof(PathRecord);
-    case okDrawImage:
-    case okPaintShading:
+    case okDrawImage: return sizeof(ImageRecord);
+    case okPaintShading: return sizeof(ShadingRecord);
+    case okDrawPostScript: return sizeof(PostScriptRecord);
     case okDrawForm:
-    case okDrawGroupForm:
-    case okDrawPostScript:
-    case okSetExtGState: return sizeof(ResourceRecord);
+    case okDrawGroupForm: return sizeof(FormRecord);
+    case okSetExtGState: return sizeof(ExtGStateRecord);
     case okInlineImage: return sizeof(InlineImageRecord);
     case okSetCharWidth:
     case okSetCacheDevice: return sizeof(GlyphMetricRecord);

@@ -14,8 +14,13 @@
 namespace DRV_FONT {
 class IFont;
 }
+namespace DOCDRV {
+class CBaseResource;
+}
 
 namespace Tarvoni {
+
+class IPDFColorSpace;
 
 enum ContentOpKind : std::uint8_t {
   okDeleted = 0,
@@ -128,23 +133,83 @@ struct ColorRecord {  // kinds 23 and 34
   std::int32_t ColorKind;
   const float* Comps;
   std::int32_t CompCount;
+  std::int32_t DefaultMark;  // ContentDefaultMark of a device colour a default space stands for, else 0
 };
 
 struct ColorSpaceRecord {  // kinds 24 and 35
   std::int32_t SpaceKind;
   const char* SpaceName;  // null for device and pattern spaces
+  std::int32_t DefaultMark;  // as ColorRecord
+};
+
+// What a pattern resource is, kept in the pool for the pattern records.
+struct PatternInfo {
+  const void* Identity;               // the pattern object
+  DOCDRV::CBaseResource* Resource;    // the document's pattern object, when the resources tell it
+  std::int32_t PaintType;             // tiling patterns: 1 coloured, 2 uncoloured; 0 shading patterns
+  float Matrix[6];                    // the pattern's /Matrix (the content's pattern space is the identity)
 };
 
 struct PatternRecord {  // kinds 25 and 36
   const float* PatComps;
   std::int32_t PatCompCount;
   const char* PatName;
-  std::int32_t PatternType;
+  std::int32_t PatternType;  // 1 tiling, 2 shading
+  // Uncoloured patterns: the colour-space kind of the components (-1 none)
+  // and the base space's object when known.
+  std::int32_t PatColorKind;
+  IPDFColorSpace* PatColorSpace;
+  const PatternInfo* Pattern;  // null when the resources told nothing more
 };
 
-struct ResourceRecord {  // kinds 5, 8, 9, 10, 16, 22: a resource drawn or set by name
+struct ResourceRecord {  // the head of kinds 5, 8, 9, 10, 16 and 22: a resource drawn or set by name
   const char* Name;
   const void* Identity;  // the object behind the name, when the resources tell it
+};
+
+struct ImageRecord : ResourceRecord {  // kind 5
+  DOCDRV::CBaseResource* Image;  // the document's image object, when the resources tell it
+  float CTM[6];                  // where the image's unit square lands
+  std::int32_t Visible;          // 0: hidden by optional content (kept without the removal option)
+  std::int32_t Width, Height, BitsPerComponent;
+  std::int32_t ImageMask;
+};
+
+struct ShadingRecord : ResourceRecord {  // kind 8
+  DOCDRV::CBaseResource* Shading;  // the document's shading object, when the resources tell it
+  std::int32_t ShadingType;        // /ShadingType, 0 when not known
+};
+
+struct PostScriptRecord : ResourceRecord {  // kind 16
+  DOCDRV::CBaseResource* XObject;  // the document's object, when the resources tell it
+};
+
+// Kinds 9 (a form) and 10 (a form with a transparency group). The same
+// record, kept in the pool outside the list and without a name, is the
+// group of a soft mask.
+struct FormRecord : ResourceRecord {
+  float BBox[4];        // the form's /BBox placed on the page: x min, y min, x max, y max
+  float Matrix[6];      // the form's /Matrix combined with the CTM at the Do
+  std::int32_t Visible; // 0: hidden by optional content (its own, or marked content around it)
+  // Kind 10: the device family of the group's colour space (0 RGB, 1 CMYK,
+  // 2 gray; the parser's target family when the group names none), and
+  // its /I and /K entries.
+  std::int32_t Family;
+  std::int32_t Isolated;
+  std::int32_t Knockout;
+};
+
+// The soft mask of a graphics state, kept in the pool.
+struct SoftMaskRecord {
+  std::int32_t Backdrop;    // colour model of /BC: 0 RGB, 1 CMYK, 2 gray
+  std::int32_t Luminosity;  // 1 /Luminosity, 0 /Alpha
+  const FormRecord* Group;  // the mask's group form
+  const std::uint8_t* Transfer;  // /TR sampled at 256 points, or null for the identity
+};
+
+struct ExtGStateRecord : ResourceRecord {  // kind 22
+  const SoftMaskRecord* SoftMask;  // null: none, or the mask could not be used
+  std::int32_t SoftMaskNone;       // /SMask /None
 };
 
 struct InlineImageRecord {  // kind 6: the image as it stood, from BI to EI

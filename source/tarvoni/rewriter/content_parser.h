@@ -187,7 +187,10 @@ class CPDFContentParser {
   void OpFlatness();
   void SetColorSpace(bool stroke, std::int32_t kind, std::int32_t count, const char* name,
                      IPDFColorSpace* space = nullptr);
+  // The resources' default spaces, which device colours stand for.
+  void ReadDefaultSpaces();
   bool ConvertsColor(bool stroke) const noexcept;
+  bool ConvertsPatternColor(bool stroke) const noexcept;
   void SetComponents(bool stroke, int count);
 
   // paths
@@ -231,6 +234,13 @@ class CPDFContentParser {
   // XObjects and inline images
   void OpD();
   void OpDo();
+  // Forms, transparency groups and soft masks: a form drawn by Do is
+  // recorded with its placement (kind 9, or 10 with a transparency group);
+  // the group of a soft mask is the same record kept in the pool.
+  void DrawFormOp(const std::string& name, const TNestedContent& form, bool visible);
+  void FillFormRecord(FormRecord& r, const TNestedContent& form, bool visible) const;
+  // The soft mask of a graphics state, or null (logged) when it cannot be used.
+  const SoftMaskRecord* SoftMaskOf(const TContentExtGState& gs);
   void OpBI();
   // The size of the samples in bytes (0 when it cannot be checked) and the
   // samples per pixel; ok false when the image is dropped.
@@ -285,6 +295,14 @@ class CPDFContentParser {
   bool m_Visible = true;
   std::vector<TNestedContent> m_Forms;
   std::vector<TType3Use> m_Type3Glyphs;
+  // The default colour spaces by device kind (RGB, CMYK, gray): the
+  // space's object when the resources keep one, and the mark recorded.
+  struct TDefaultSpace {
+    IPDFColorSpace* Space = nullptr;
+    std::int32_t Mark = 0;
+  };
+  TDefaultSpace m_Defaults[3];
+  bool m_DefaultsRead = false;
   // Notes the glyphs of a Type 3 text; a byte without glyph procedure is
   // reported.
   void ExpandType3Text();

@@ -39,8 +39,11 @@ void CPDFContentParser::AddFloatOp(std::uint8_t kind, float value) {
 void CPDFContentParser::RecordExtGState() {
   Flags &= ~pfExtGState;
   if (!m_GState.ExtGState) return;
-  auto* r = static_cast<ResourceRecord*>(m_List.AddOp(okSetExtGState));
+  auto* r = static_cast<ExtGStateRecord*>(m_List.AddOp(okSetExtGState));
   r->Name = m_GState.ExtGState;
+  r->Identity = nullptr;
+  r->SoftMask = m_GState.SoftMask;
+  r->SoftMaskNone = m_GState.SoftMaskNone ? 1 : 0;
 }
 
 void CPDFContentParser::FlushExtGState() {
@@ -49,6 +52,15 @@ void CPDFContentParser::FlushExtGState() {
 
 bool CPDFContentParser::ConvertsColor(bool stroke) const noexcept {
   return m_ColorTarget && m_ColorTarget->Converts(stroke ? m_GState.StrokeColor : m_GState.FillColor);
+}
+
+// Uncoloured patterns drawn in a pattern space with a base are converted
+// when the target offers a pattern space over its own device space.
+bool CPDFContentParser::ConvertsPatternColor(bool stroke) const noexcept {
+  const ContentColor& color = stroke ? m_GState.StrokeColor : m_GState.FillColor;
+  const ContentColor& pc = stroke ? m_GState.StrokePatternColor : m_GState.FillPatternColor;
+  return m_ColorTarget && m_ColorTarget->PatternSpaceName() && color.Kind == esPattern && color.SpaceName &&
+         pc.Kind != esPattern && m_ColorTarget->Converts(pc);
 }
 
 // A colour that is converted is recorded in the target's device space,
@@ -60,6 +72,8 @@ void CPDFContentParser::AddSetColorSpace(bool stroke) {
   const bool converted = ConvertsColor(stroke);
   r->SpaceKind = converted ? m_ColorTarget->Family() : color.Kind;
   r->SpaceName = converted ? nullptr : color.SpaceName;
+  r->DefaultMark = converted ? 0 : color.DefaultMark;
+  if (ConvertsPatternColor(stroke)) r->SpaceName = m_ColorTarget->PatternSpaceName();
 }
 
 void CPDFContentParser::AddSetColor(bool stroke) {
@@ -72,8 +86,10 @@ void CPDFContentParser::AddSetColor(bool stroke) {
     r->ColorKind = m_ColorTarget->Family();
     r->CompCount = count;
     r->Comps = m_List.CopyArray(converted, static_cast<std::size_t>(count));
+    r->DefaultMark = 0;
     return;
   }
+  r->DefaultMark = color.DefaultMark;
   r->ColorKind = color.Kind;
   r->CompCount = color.Count;
   r->Comps = m_List.CopyArray(color.Comps, static_cast<std::size_t>(color.Count));
@@ -90,6 +106,16 @@ void CPDFContentParser::AddSetPattern(bool stroke) {
   r->PatternType = type;
   r->PatCompCount = type == 1 ? pc.Count : 0;
   r->PatComps = r->PatCompCount ? m_List.CopyArray(pc.Comps, static_cast<std::size_t>(pc.Count)) : nullptr;
+  r->PatColorKind = r->PatCompCount && pc.Kind != esPattern ? pc.Kind : -1;
+  r->PatColorSpace = r->PatColorKind >= 0 ? pc.Space : nullptr;
+  r->Pattern = stroke ? m_GState.StrokePatternInfo : m_GState.FillPatternInfo;
+  if (r->PatCompCount && ConvertsPatternColor(stroke)) {
+    float converted[4] = {};
+    r->PatCompCount = m_ColorTarget->Convert(pc, m_GState.Intent(), converted);
+    r->PatComps = m_List.CopyArray(converted, static_cast<std::size_t>(r->PatCompCount));
+    r->PatColorKind = m_ColorTarget->Family();
+    r->PatColorSpace = nullptr;
+  }
 }
 
 void CPDFContentParser::AddSetDash() {
@@ -204,6 +230,8 @@ void CPDFContentParser::OpGs() {
   FlushExtGState();
   m_GState.ExtGState = m_List.CopyString(name.data(), name.size());
   m_GState.ExtGStateSoftMask = gs.HasSoftMask;
+  m_GState.SoftMask = gs.HasSoftMask ? SoftMaskOf(gs) : nullptr;
+  m_GState.SoftMaskNone = gs.SoftMaskNone;
   // Overprint as the state leaves it: bit 0 fill, bit 1 stroke, bit 2 mode 1.
   if (gs.Overprint != 0x7FFFFFFF) {
     std::uint32_t v = gs.Overprint ? (gs.FillOverprint == 0 ? 2u : 3u) : (gs.FillOverprint == 1 ? 1u : 0u);
@@ -226,11 +254,36 @@ void CPDFContentParser::OpGs() {
 
 // ------------------------------------------------------------ colours
 
+void CPDFContentParser::ReadDefaultSpaces() {
+  m_DefaultsRead = true;
+  static const char* const kNames[3] = {"/DefaultRGB", "/DefaultCMYK", "/DefaultGray"};
+  static const std::int32_t kComponents[3] = {3, 4, 1};
+  static const std::int32_t kMarks[3] = {dmDefaultRGB, dmDefaultCMYK, dmDefaultGray};
+  for (int i = 0; i < 3; ++i) {
+    TContentColorSpace cs;
+    // Only a space of the family's component count stands in for it.
+    if (!m_Resources || !m_Resources->ColorSpace(kNames[i], cs)) continue;
+    if (cs.Components != kComponents[i] || cs.Kind == esPattern || cs.Kind == esIndexed || IsDeviceColorKind(cs.Kind))
+      continue;
+    m_Defaults[i].Space = cs.Space;
+    m_Defaults[i].Mark = kMarks[i];
+  }
+}
+
 void CPDFContentParser::SetColorSpace(bool stroke, std::int32_t kind, std::int32_t count, const char* name,
                                       IPDFColorSpace* space) {
   ContentColor& color = stroke ? m_GState.StrokeColor : m_GState.FillColor;
   const bool same = color.Kind == kind &&
                     ((!color.SpaceName && !name) || (color.SpaceName && name && std::strcmp(color.SpaceName, name) == 0));
+  // A device space stands for the default space of its family, also the
+  // initial one, which no operator set.
+  color.Default = nullptr;
+  color.DefaultMark = 0;
+  if (IsDeviceColorKind(kind)) {
+    if (!m_DefaultsRead) ReadDefaultSpaces();
+    color.Default = m_Defaults[kind].Space;
+    color.DefaultMark = m_Defaults[kind].Mark;
+  }
   if (!Takes(!same, stroke ? pfStrokeSpace : pfFillSpace)) return;
   // The space sets its initial colour: that colour is known now.
   m_GState.Inherited &= ~(stroke ? pfStrokeColor : pfFillColor);
@@ -250,6 +303,11 @@ void CPDFContentParser::SetColorSpace(bool stroke, std::int32_t kind, std::int32
   else Flags &= ~(stroke ? pfStrokeColor : pfFillColor);
   if (kind != esPattern) {
     (stroke ? m_GState.StrokePattern : m_GState.FillPattern) = nullptr;
+  } else {
+    // No base known until the resource tells it.
+    ContentColor& pc = stroke ? m_GState.StrokePatternColor : m_GState.FillPatternColor;
+    pc.Kind = esPattern;
+    pc.Space = nullptr;
   }
   Flags &= ~(stroke ? pfStrokePattern : pfFillPattern);
 }
@@ -304,6 +362,9 @@ void CPDFContentParser::OpColorSpace(bool stroke) {
       if (cs.Kind == esPattern) {
         ContentColor& pc = stroke ? m_GState.StrokePatternColor : m_GState.FillPatternColor;
         pc.Count = cs.BaseComponents > 0 && cs.BaseComponents <= 32 ? cs.BaseComponents : 1;
+        // The base the components of uncoloured patterns are colours of.
+        pc.Kind = cs.BaseKind >= 0 && cs.BaseComponents > 0 ? cs.BaseKind : esPattern;
+        pc.Space = cs.BaseSpace;
       }
     }
   }
@@ -340,6 +401,12 @@ void CPDFContentParser::OpSetColor(bool stroke, bool named) {
     if (!current || name != current || changed) {
       current = m_List.CopyString(name.data(), name.size());
       (stroke ? m_GState.StrokePatternType : m_GState.FillPatternType) = type;
+      auto* info = static_cast<PatternInfo*>(m_List.Alloc(sizeof(PatternInfo)));
+      info->Identity = content.Identity;
+      info->Resource = content.Resource;
+      info->PaintType = type == 1 ? (content.PaintType == 2 ? 2 : 1) : 0;
+      for (int i = 0; i < 6; ++i) info->Matrix[i] = static_cast<float>(content.Matrix[i]);
+      (stroke ? m_GState.StrokePatternInfo : m_GState.FillPatternInfo) = info;
       Flags |= stroke ? pfStrokePattern : pfFillPattern;
     }
     Flags &= ~(stroke ? pfStrokeColor : pfFillColor);
@@ -363,8 +430,12 @@ void CPDFContentParser::OpSh() {
   }
   FlushExtGState();
   if (!m_Visible && (m_Options & kRemoveOptionalContent)) return;
-  auto* r = static_cast<ResourceRecord*>(m_List.AddOp(okPaintShading));
+  auto* r = static_cast<ShadingRecord*>(m_List.AddOp(okPaintShading));
   r->Name = m_List.CopyString(name.data(), name.size());
+  r->Shading = m_Resources->ShadingObject(name.c_str());
+  r->Identity = r->Shading;
+  TContentShading info;
+  r->ShadingType = m_Resources->ShadingInfo(name.c_str(), info) ? info.ShadingType : 0;
 }
 
 // ------------------------------------------------------------ operator families

@@ -168,9 +168,7 @@ void CPDFContentParser::OpDo() {
     FlushFillState();
     FlushStrokeState();
     if (skip) return;
-    auto* r = static_cast<ResourceRecord*>(m_List.AddOp(okDrawForm));
-    r->Name = m_List.CopyString(name.data(), name.size());
-    r->Identity = form.Identity;
+    DrawFormOp(name, form, m_Visible && !hidden);
     bool known = false;
     for (const TNestedContent& f : m_Forms) known = known || f.Identity == form.Identity;
     if (!known && m_Forms.size() < 4096) m_Forms.push_back(std::move(form));
@@ -186,9 +184,21 @@ void CPDFContentParser::OpDo() {
   FlushExtGState();
   if (kind == xkImage && image.ImageMask) FlushFillState();
   if (skip) return;
-  auto* r = static_cast<ResourceRecord*>(m_List.AddOp(kind == xkImage ? okDrawImage : okDrawPostScript));
+  if (kind == xkPostScript) {
+    auto* r = static_cast<PostScriptRecord*>(m_List.AddOp(okDrawPostScript));
+    r->Name = m_List.CopyString(name.data(), name.size());
+    r->Identity = image.Identity;
+    r->XObject = image.Resource;
+    return;
+  }
+  auto* r = static_cast<ImageRecord*>(m_List.AddOp(okDrawImage));
   r->Name = m_List.CopyString(name.data(), name.size());
   r->Identity = image.Identity;
+  r->Image = image.Resource;
+  for (int i = 0; i < 6; ++i) r->CTM[i] = static_cast<float>(m_GState.CTM[i]);
+  r->Visible = m_Visible && !hidden ? 1 : 0;
+  r->Width = image.Width, r->Height = image.Height, r->BitsPerComponent = image.BitsPerComponent;
+  r->ImageMask = image.ImageMask ? 1 : 0;
 }
 
 // The inline image is kept as it stands in the content, from BI to EI, so

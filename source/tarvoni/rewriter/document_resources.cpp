@@ -59,7 +59,7 @@ bool ImportedSpace(const CImportedValue& value, TContentColorSpace& out) {
   if (!SpaceByName(family, out)) return false;
   if (out.Kind == esPattern && value.Count() > 1) {
     TContentColorSpace base;
-    if (ImportedSpace(value.At(1), base)) out.BaseComponents = base.Components;
+    if (ImportedSpace(value.At(1), base)) out.BaseComponents = base.Components, out.BaseKind = base.Kind;
   }
   return true;
 }
@@ -76,6 +76,8 @@ bool CDocumentContentResources::ColorSpace(const char* name, TContentColorSpace&
     // Uncoloured patterns take the colour of the pattern space's base.
     IPDFColorSpace* base = space->Kind() == esPattern ? space->GetAlternate() : nullptr;
     out.BaseComponents = base ? base->GetNumComponents() : 0;
+    out.BaseKind = base ? base->Kind() : -1;
+    out.BaseSpace = base;
     return out.Components >= 0 && out.Components <= 32;
   }
   return ImportedSpace(CImportedValue::Of(r), out);

@@ -102,16 +102,9 @@ TEST(PageTests, ClassifyATableOfPagesAsPopplerRendersThem) {
     // a pixel whose channels differ.
     const rendered_page::Raster raster = rendered_page::RenderFirstPageInBoth(path)[0].second;
     ASSERT_GT(raster.width, 0) << c.Name;
-    bool painted = false, coloured = false;
-    for (int y = 0; y < raster.height; ++y) {
-      for (int x = 0; x < raster.width; ++x) {
-        const rendered_page::Rgb p = raster.At(x, y);
-        if (p.r < 250 || p.g < 250 || p.b < 250) painted = true;
-        if (std::abs(p.r - p.g) > 24 || std::abs(p.g - p.b) > 24 || std::abs(p.r - p.b) > 24) coloured = true;
-      }
-    }
-    EXPECT_EQ(painted, !c.Empty) << c.Name;
-    EXPECT_EQ(coloured, c.Colour) << c.Name;
+    const rendered_page::TInk ink = rendered_page::InkOf(raster);
+    EXPECT_EQ(ink.Painted, !c.Empty) << c.Name;
+    EXPECT_EQ(ink.Coloured, c.Colour) << c.Name;
   }
 }
 

@@ -247,6 +247,48 @@ TEST(ContentParser, ReadsInlineImages) {
   }
 }
 
+// Device colours stand for the resources' default space of their family:
+// receivers get that space (an ICC-based one here). A default space of
+// the wrong component count stands for nothing; inline images keep their
+// device spaces.
+TEST(ContentParser, DeviceColoursTakeTheDefaultSpaces) {
+  struct CDefaultResources : interp_test::CTableResources {
+    bool ColorSpace(const char* name, Tarvoni::TContentColorSpace& out) override {
+      const std::string n = name;
+      if (n == "/DefaultRGB" || n == "/DefaultCMYK") {
+        out.Kind = Tarvoni::esICCBased;
+        out.Components = n == "/DefaultRGB" ? 3 : 1;  // a one-component space cannot stand for CMYK
+        return true;
+      }
+      return interp_test::CTableResources::ColorSpace(name, out);
+    }
+  };
+  const struct {
+    const char* Content;
+    const char* Call;
+  } kCases[] = {
+      {"1 0 0 rg", "SetFillColorSpace 6"},
+      {"/DeviceRGB CS 0 1 0 SC", "SetStrokeColorSpace 6"},
+      {"0 0 0 1 k", "SetFillColorSpace 1"},
+      {"0.5 g", "SetFillColorSpace 2"},
+  };
+  for (const auto& c : kCases) {
+    struct CStrokeRecorder : CRecorder {
+      std::int32_t SetStrokeColorSpace(const Tarvoni::TContentColorSpace& cs, std::int32_t model) override {
+        Add("SetStrokeColorSpace " + interp_test::Num(cs.Kind));
+        return CBaseAdaptor::SetStrokeColorSpace(cs, model);
+      }
+    };
+    TRun run;
+    auto resources = std::make_shared<CDefaultResources>();
+    run.Resources = resources;
+    CStrokeRecorder r;
+    EXPECT_EQ(run(r, Pieces({c.Content})), 0) << c.Content;
+    ASSERT_FALSE(r.Calls.empty()) << c.Content;
+    EXPECT_EQ(r.Calls.front(), c.Call) << c.Content;
+  }
+}
+
 } // namespace
 
 }  // namespace pdf_content_parser_test

@@ -22,6 +22,8 @@
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/colour/pdf_colorspace_icc.h"
 #include "tarvoni/colour/pdf_colorspace_list.h"
+#include "tarvoni/content/pdf_shading.h"
+#include "tarvoni/content/shading_conversion.h"
 #include "tarvoni/images/pdf_image.h"
 #include "tarvoni/document/pdf_output_intent.h"
 #include "foundation/drv_exception.h"
@@ -192,6 +194,51 @@ std::int32_t ConvertImages(CPDFImageList& images, std::int32_t family, DOCDRV::C
   return rc;
 }
 
+// The components of uncoloured patterns are written in the output family
+// through a pattern space over its device space, listed in the resources
+// of each object while its content is re-written (and dropped again with
+// the other resources the new content does not name).
+class CPatternSpaceScope {
+ public:
+  CPatternSpaceScope(CContentColorTarget* colors, CPDFTemplate& object, IPDFColorSpace* space) {
+    if (!colors || !space || object.Resources().AddResource(space) < 0) return;
+    m_Colors = colors;
+    m_Colors->SetPatternSpaceName(space->ListedName());
+  }
+  ~CPatternSpaceScope() {
+    if (m_Colors) m_Colors->SetPatternSpaceName(nullptr);
+  }
+  CPatternSpaceScope(const CPatternSpaceScope&) = delete;
+  CPatternSpaceScope& operator=(const CPatternSpaceScope&) = delete;
+
+ private:
+  CContentColorTarget* m_Colors = nullptr;
+};
+
+// The document's pattern space over the device space, made when missing.
+IPDFColorSpace* PatternSpaceOver(CPDFColorSpaces& spaces, IPDFColorSpace* device) {
+  for (std::int32_t i = 0; i < spaces.Count(); ++i) {
+    IPDFColorSpace* candidate = spaces.At(i);
+    if (candidate && candidate->Kind() == esPattern && candidate->GetAlternate() == device) return candidate;
+  }
+  return spaces.At(spaces.Add(std::make_unique<CPatternColorSpace>(device)));
+}
+
+// Every shading of the document (painted by sh or through shading
+// patterns, the engine's own and those taken over from files) in the
+// output family. 0 or an error code.
+std::int32_t ConvertShadings(CPDFDocument& doc, CPDFFunctions& functions, IPDFColorSpace& device,
+                             std::int32_t family, bool keepICCBased) {
+  for (std::int32_t i = 0; i < doc.Shadings.Count(); ++i) {
+    auto* shading = dynamic_cast<CPDFShading*>(doc.Shadings[i]);
+    if (!shading) continue;
+    const std::int32_t rc =
+        ConvertShadingColors(*shading, family, riRelativeColorimetric, device, functions, keepICCBased);
+    if (rc < 0) return rc;
+  }
+  return 0;
+}
+
 } // namespace
 
 std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t options, std::uint32_t writerOptions,
@@ -303,28 +350,34 @@ std::int32_t CPDF::Optimize(std::int32_t flags, TOptimizeParams* /*params: resol
     imported.ParserOptions = options;
     imported.WriterOptions = writerOptions;
     imported.Colors = colors.get();
+    IPDFColorSpace* patternSpace =
+        colors ? PatternSpaceOver(m_ColorSpaces, m_ColorSpaces.Device(colors->Family())) : nullptr;
+    auto rewrite = [&](CPDFTemplate& object) {
+      CPatternSpaceScope scope(colors.get(), object, patternSpace);
+      return RewriteObjectContent(object, options, writerOptions, nullptr, &imported, colors.get());
+    };
     // Pages, then the templates and tiling patterns they draw, each once.
     for (std::int32_t i = doc.PagesFlushed; i < doc.Pages.Count(); ++i) {
-      const std::int32_t rc =
-          RewriteObjectContent(*doc.Pages[i], options, writerOptions, nullptr, &imported, colors.get());
+      const std::int32_t rc = rewrite(*doc.Pages[i]);
       if (rc < 0) return SetError(rc, "Optimize");
     }
     for (std::int32_t i = 0; i < doc.Templates.Count(); ++i) {
       if (!doc.Templates[i] || doc.Templates[i]->IsWritten()) continue;
-      const std::int32_t rc =
-          RewriteObjectContent(*doc.Templates[i], options, writerOptions, nullptr, &imported, colors.get());
+      const std::int32_t rc = rewrite(*doc.Templates[i]);
       if (rc < 0) return SetError(rc, "Optimize");
     }
     for (std::int32_t i = 0; i < doc.Patterns.Count(); ++i) {
       if (!doc.Patterns[i] || doc.Patterns[i]->IsWritten()) continue;
-      const std::int32_t rc =
-          RewriteObjectContent(*doc.Patterns[i], options, writerOptions, nullptr, &imported, colors.get());
+      const std::int32_t rc = rewrite(*doc.Patterns[i]);
       if (rc < 0) return SetError(rc, "Optimize");
     }
     std::int32_t rc = RewriteImportedContent(*this, imported);
     if (rc < 0) return SetError(rc, "Optimize");
     if (colors) {
       rc = ConvertImages(Images(), colors->Family(), ErrLog());
+      if (rc < 0) return SetError(rc, "Optimize");
+      rc = ConvertShadings(doc, Functions(), *m_ColorSpaces.Device(colors->Family()), colors->Family(),
+                           (flags & ofIgnoreICCBased) != 0);
       if (rc < 0) return SetError(rc, "Optimize");
     }
   } catch (const DOCDRV::CDrvException& e) {

@@ -122,6 +122,19 @@ void CTemplateResources::ReadContents(const CPDFTemplate& owner, TContentPieces&
   }
 }
 
+void CTemplateResources::ReadGroupOf(CPDFTemplate& form, TNestedContent& out) {
+  if (form.Group() && form.Group()->GetTypeCode() == CPDFGroup::kTypeCode) {
+    const auto* group = static_cast<const CPDFGroup*>(form.Group());
+    out.TransparencyGroup = true;
+    out.Isolated = group->Isolated() == 1;
+    out.Knockout = group->Knockout() == 1;
+    out.GroupFamily = group->ColorSpace() ? group->ColorSpace()->GetDeviceFamily() : -1;
+  } else if (CPDFParsedObj* copied = form.FindKey("/Group", 6)) {
+    // An imported form keeps its group dictionary as it was read.
+    CValueResources::ReadGroup(CImportedValue::Of(copied), out);
+  }
+}
+
 bool CTemplateResources::LayerHidden(const DOCDRV::CBaseObject* oc) {
   if (const auto* group = dynamic_cast<const CPDFOCGroup*>(oc)) return !group->IsOn();
   if (const auto* membership = dynamic_cast<const CPDFOCMD*>(oc)) return membership->IsVisible() == 0;
@@ -143,18 +156,7 @@ TXObjectKind CTemplateResources::XObject(const char* name, TNestedContent& form,
     form.BBox[0] = box.x1, form.BBox[1] = box.y1, form.BBox[2] = box.x2, form.BBox[3] = box.y2;
     form.HasBBox = true;
     if (const double* m = t->Matrix()) std::copy(m, m + 6, form.Matrix);
-    if (t->Group() && t->Group()->GetTypeCode() == CPDFGroup::kTypeCode) {
-      const auto* group = static_cast<const CPDFGroup*>(t->Group());
-      form.TransparencyGroup = true;
-      form.Isolated = group->Isolated() == 1;
-      form.Knockout = group->Knockout() == 1;
-    } else if (CPDFParsedObj* copied = t->FindKey("/Group", 6)) {
-      // An imported form keeps its group dictionary as it was read.
-      const CImportedValue group = CImportedValue::Of(copied);
-      form.TransparencyGroup = group.IsDict() && group.Get("/S").IsName("/Transparency");
-      form.Isolated = form.TransparencyGroup && group.Get("/I").Bool(false);
-      form.Knockout = form.TransparencyGroup && group.Get("/K").Bool(false);
-    }
+    ReadGroupOf(*t, form);
     ReadContents(*t, form.Pieces);
     form.Resources = std::make_shared<CTemplateResources>(*t);
     return xkForm;
@@ -241,6 +243,7 @@ void CTemplateResources::EngineExtGState(const CPDFExtGState& gs, TContentExtGSt
   soft->Group.HasBBox = true;
   if (const double* m = group.Matrix()) std::copy(m, m + 6, soft->Group.Matrix);
   soft->Group.Resources = std::make_shared<CTemplateResources>(group);
+  ReadGroupOf(group, soft->Group);
   if (auto* f = dynamic_cast<IPDFFunction*>(mask.TransferFunction.Function); f && f->Prepare(1, 1) == 0) {
     soft->Transfer.resize(256);
     for (int i = 0; i < 256; ++i) {

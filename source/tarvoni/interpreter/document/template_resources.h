@@ -52,6 +52,9 @@ class CTemplateResources : public IContentResources {
   // An optional-content group or membership dictionary of the document
   // that hides what belongs to it.
   static bool LayerHidden(const DOCDRV::CBaseObject* oc);
+  // The transparency group of a form: the engine's group, or the /Group
+  // dictionary an imported form kept as read.
+  static void ReadGroupOf(CPDFTemplate& form, TNestedContent& out);
 
   CPDFTemplate& m_Owner;
 };

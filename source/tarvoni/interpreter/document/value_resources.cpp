@@ -5,6 +5,7 @@
 
 #include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/document/pdf_imported_object.h"
+#include "tarvoni/render/imported_color_space.h"
 #include "tarvoni/render/imported_function.h"
 
 namespace Tarvoni {
@@ -53,6 +54,7 @@ std::shared_ptr<const TContentSoftMask> ReadSoftMask(const CImportedValue& mask)
   out->Group.HasBBox = ReadBox(group.Get("/BBox"), out->Group.BBox);
   ReadMatrix(group.Get("/Matrix"), out->Group.Matrix);
   out->Group.Resources = std::make_shared<CValueResources>(group.Get("/Resources"));
+  CValueResources::ReadGroup(group.Get("/Group"), out->Group);
   out->Backdrop = mask.Get("/BC").Numbers(32);
   const CImportedValue transfer = mask.Get("/TR");
   if (!transfer.IsNone() && !transfer.IsName("/Identity")) {
@@ -84,6 +86,18 @@ void CValueResources::ReadExtGState(const CImportedValue& gs, TContentExtGState&
   out.HasSoftMask = !mask.IsNone() && !mask.IsName("/None");
   out.SoftMaskNone = mask.IsName("/None");
   if (mask.IsDict()) out.SoftMask = ReadSoftMask(mask);
+}
+
+void CValueResources::ReadGroup(const CImportedValue& group, TNestedContent& form) {
+  form.TransparencyGroup = group.IsDict() && group.Get("/S").IsName("/Transparency");
+  form.Isolated = form.TransparencyGroup && group.Get("/I").Bool(false);
+  form.Knockout = form.TransparencyGroup && group.Get("/K").Bool(false);
+  form.GroupFamily = -1;
+  CImportedColorSpace space;
+  if (form.TransparencyGroup && space.Read(group.Get("/CS"))) {
+    const std::int32_t n = space.Components();
+    form.GroupFamily = n == 4 ? esDeviceCMYK : (n == 1 ? esDeviceGray : esDeviceRGB);
+  }
 }
 
 bool CValueResources::ReadTilingPattern(const CImportedValue& pattern, TNestedContent& content) {
@@ -133,10 +147,7 @@ TXObjectKind CValueResources::XObject(const char* name, TNestedContent& form, TC
   if (!data.empty()) form.Pieces.push_back(std::move(data));
   form.HasBBox = ReadBox(x.Get("/BBox"), form.BBox);
   ReadMatrix(x.Get("/Matrix"), form.Matrix);
-  const CImportedValue group = x.Get("/Group");
-  form.TransparencyGroup = group.IsDict() && group.Get("/S").IsName("/Transparency");
-  form.Isolated = form.TransparencyGroup && group.Get("/I").Bool(false);
-  form.Knockout = form.TransparencyGroup && group.Get("/K").Bool(false);
+  ReadGroup(x.Get("/Group"), form);
   const CImportedValue own = x.Get("/Resources");
   form.Resources = std::make_shared<CValueResources>(own.IsDict() ? own : m_Resources);
   return xkForm;

@@ -35,6 +35,9 @@ class CValueResources : public IContentResources {
 
   // The entries of a graphics-state dictionary that receivers use.
   static void ReadExtGState(const CImportedValue& gs, TContentExtGState& out);
+  // A form's /Group dictionary: whether it is a transparency group, its
+  // /I and /K entries and the device family of its /CS.
+  static void ReadGroup(const CImportedValue& group, TNestedContent& form);
   // A tiling pattern stream (content, resources, matrix, box, steps and
   // paint type); false when the value is no usable tiling pattern.
   static bool ReadTilingPattern(const CImportedValue& pattern, TNestedContent& content);

@@ -1,13 +1,15 @@
-// The empty-page and colour-page receivers over the first page of every
+// The empty-page and colour-page receivers over every page of every
 // qpdf-clean corpus file agree with poppler's rendering of that page
 // without annotations: empty when every pixel is white, colour when some
-// pixel's channels differ. Pages known to differ are listed with the cause.
+// pixel's channels differ; the bounding-box receiver holds the ink of the
+// picture. Pages known to differ are listed with the cause.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,9 +35,10 @@ namespace {
 
 using interp_test::Lines;
 
-// The receiver's answer over page 1: -1 decided, 0 not, else an error.
-std::int32_t RunOnFirstPage(Tarvoni::CPDF& engine, Tarvoni::CPDFFile& file, Tarvoni::CBaseAdaptor& receiver) {
-  Tarvoni::TImportPage* page = file.FindPage(1);
+// The receiver's answer over a page: -1 decided, 0 not, else an error.
+std::int32_t RunOnPage(Tarvoni::CPDF& engine, Tarvoni::CPDFFile& file, std::int32_t number,
+                       Tarvoni::CBaseAdaptor& receiver) {
+  Tarvoni::TImportPage* page = file.FindPage(number);
   if (!page || !page->Dict) return -2;
   Tarvoni::TContentPieces pieces;
   Tarvoni::CImportedResources::ReadContents(
@@ -100,6 +103,15 @@ const std::map<std::string, const char*> kKnownBoxDifferences = {
     {"qpdf-sample-form.pdf", kBlankText},
 };
 
+// The known difference of a page: listed for that page ("file.pdf#3"),
+// or for every page of its file ("file.pdf"); null when none.
+const char* KnownDifference(const std::map<std::string, const char*>& known, const std::string& name,
+                            std::int32_t page) {
+  auto found = known.find(name + "#" + std::to_string(page));
+  if (found == known.end()) found = known.find(name);
+  return found == known.end() ? nullptr : found->second;
+}
+
 struct TBoxTally {
   int Pages = 0, Agreeing = 0;
   std::string Report;
@@ -108,15 +120,15 @@ struct TBoxTally {
 // The bounding box of the first page holds the ink of poppler's picture
 // and lies within it, both up to a margin: a pixel of the picture, the
 // line widths the box leaves out and the descenders below the text boxes.
-void MeasureInk(Tarvoni::CPDF& engine, Tarvoni::CPDFFile& file, const std::string& name,
+void MeasureInk(Tarvoni::CPDF& engine, Tarvoni::CPDFFile& file, std::int32_t number, const std::string& name,
                 const rendered_page::Raster& raster, TBoxTally& tally) {
-  Tarvoni::TImportPage* page = file.FindPage(1);
+  Tarvoni::TImportPage* page = file.FindPage(number);
   float crop[4] = {0, 0, 0, 0};
   if (!page || !UnturnedPageBox(file, *page, crop)) return;
   Tarvoni::TBoxF clip;
   clip.x1 = crop[0], clip.y1 = crop[1], clip.x2 = crop[2], clip.y2 = crop[3];
   Tarvoni::CComputeBBox receiver(Tarvoni::cbfParseAllImages, clip);  // images by their dark pixels
-  if (RunOnFirstPage(engine, file, receiver) < -1) return;
+  if (RunOnPage(engine, file, number, receiver) < -1) return;
   double box[4];
   receiver.Result(box);
   const double sx = (crop[2] - crop[0]) / raster.width, sy = (crop[3] - crop[1]) / raster.height;
@@ -138,13 +150,32 @@ void MeasureInk(Tarvoni::CPDF& engine, Tarvoni::CPDFFile& file, const std::strin
     ++tally.Agreeing;
     return;
   }
-  const auto known = kKnownBoxDifferences.find(name);
+  const char* known = KnownDifference(kKnownBoxDifferences, name, number);
   char line[256];
-  std::snprintf(line, sizeof(line), "%s: box %.0f %.0f %.0f %.0f, ink %.0f %.0f %.0f %.0f%s%s\n", name.c_str(), box[0],
-                box[1], box[2], box[3], ink[0], ink[1], ink[2], ink[3], known != kKnownBoxDifferences.end() ? " (known: " : "",
-                known != kKnownBoxDifferences.end() ? (std::string(known->second) + ")").c_str() : "");
-  tally.Report += line;
-  if (known != kKnownBoxDifferences.end()) ++tally.Agreeing;
+  std::snprintf(line, sizeof(line), "%s#%d: box %.0f %.0f %.0f %.0f, ink %.0f %.0f %.0f %.0f", name.c_str(), number,
+                box[0], box[1], box[2], box[3], ink[0], ink[1], ink[2], ink[3]);
+  tally.Report += std::string(line) + (known ? std::string(" (known: ") + known + ")" : std::string()) + "\n";
+  if (known) ++tally.Agreeing;
+}
+
+// The pictures of every page of a file, drawn at 36 dpi (kept per build
+// for corpus files), in page order.
+std::vector<rendered_page::Raster> DrawPages(const std::string& path) {
+  const std::filesystem::path pictures = std::string(test_build::OutputRoot()) + "/corpus_pagetest";
+  std::error_code ignored;
+  std::filesystem::remove_all(pictures, ignored);
+  std::filesystem::create_directories(pictures, ignored);
+  test_tools::RunIntoFolder("pdftoppm -q -hide-annotations -cropbox -r 36 '" + path + "' '" + pictures.string() +
+                                "/page'",
+                            pictures.string(), path);
+  // pdftoppm numbers the pictures with equal widths: their names sort in page order.
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(pictures, ignored))
+    if (entry.path().extension() == ".ppm") files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  std::vector<rendered_page::Raster> pages;
+  for (const std::string& file : files) pages.push_back(rendered_page::ReadPPM(file));
+  return pages;
 }
 
 TEST(CorpusPageTests, AgreeWithPopplersPixels) {
@@ -162,43 +193,36 @@ TEST(CorpusPageTests, AgreeWithPopplersPixels) {
     Tarvoni::CPDF engine;
     Tarvoni::CPDFFile file(engine);
     if (file.OpenFile(path.c_str()) != 0 || file.ImportPageCount() < 1) continue;
-    Tarvoni::CEmptyPage empty;
-    Tarvoni::CColorPage colour(false);
-    const std::int32_t e = RunOnFirstPage(engine, file, empty), c = RunOnFirstPage(engine, file, colour);
-    if (e < -1 || c < -1) continue;  // content the interpreter refuses is counted elsewhere
-    const std::string pictures = std::string(test_build::OutputRoot()) + "/corpus_pagetest";
-    test_tools::RunUncached("rm -rf '" + pictures + "' && mkdir -p '" + pictures + "'");
-    test_tools::RunIntoFolder("pdftoppm -q -hide-annotations -r 36 -f 1 -l 1 -singlefile '" + path + "' '" +
-                                  pictures + "/page'",
-                              pictures, path);
-    const rendered_page::Raster raster = rendered_page::ReadPPM(pictures + "/page.ppm");
-    if (raster.width <= 0) continue;
-    MeasureInk(engine, file, name, raster, boxes);
-    bool painted = false, coloured = false;
-    for (int y = 0; y < raster.height; ++y) {
-      for (int x = 0; x < raster.width; ++x) {
-        const rendered_page::Rgb p = raster.At(x, y);
-        if (p.r < 250 || p.g < 250 || p.b < 250) painted = true;
-        if (std::abs(p.r - p.g) > 24 || std::abs(p.g - p.b) > 24 || std::abs(p.r - p.b) > 24) coloured = true;
+    const std::vector<rendered_page::Raster> pictures = DrawPages(path);
+    const std::int32_t count = std::min<std::int32_t>(file.ImportPageCount(), static_cast<std::int32_t>(pictures.size()));
+    for (std::int32_t number = 1; number <= count; ++number) {
+      const rendered_page::Raster& raster = pictures[static_cast<std::size_t>(number - 1)];
+      if (raster.width <= 0) continue;
+      Tarvoni::CEmptyPage empty;
+      Tarvoni::CColorPage colour(false);
+      const std::int32_t e = RunOnPage(engine, file, number, empty), c = RunOnPage(engine, file, number, colour);
+      if (e < -1 || c < -1) continue;  // content the interpreter refuses is counted elsewhere
+      MeasureInk(engine, file, number, name, raster, boxes);
+      const rendered_page::TInk ink = rendered_page::InkOf(raster);
+      const bool painted = ink.Painted, coloured = ink.Coloured;
+      ++pages;
+      const bool sameEmpty = (e == 0) == !painted, sameColour = (c == -1) == coloured;
+      if (sameEmpty && sameColour) {
+        ++agreeing;
+        continue;
       }
+      const char* known = KnownDifference(kKnownDifferences, name, number);
+      report += name + "#" + std::to_string(number) + ": empty " + std::to_string(e == 0) + " vs pixels " +
+                std::to_string(!painted) + ", colour " + std::to_string(c == -1) + " vs pixels " +
+                std::to_string(coloured) + (known ? std::string(" (known: ") + known + ")" : std::string()) + "\n";
+      if (known) ++agreeing;
     }
-    ++pages;
-    const bool sameEmpty = (e == 0) == !painted, sameColour = (c == -1) == coloured;
-    if (sameEmpty && sameColour) {
-      ++agreeing;
-      continue;
-    }
-    const auto known = kKnownDifferences.find(name);
-    report += name + ": empty " + std::to_string(e == 0) + " vs pixels " + std::to_string(!painted) + ", colour " +
-              std::to_string(c == -1) + " vs pixels " + std::to_string(coloured) +
-              (known != kKnownDifferences.end() ? std::string(" (known: ") + known->second + ")" : "") + "\n";
-    if (known != kKnownDifferences.end()) ++agreeing;
   }
-  ASSERT_GT(pages, corpus_sample::AtLeast(20));
-  EXPECT_GE(agreeing * 100, pages * 95) << agreeing << " of " << pages << " pages agree\n" << report;
+  ASSERT_GT(pages, corpus_sample::AtLeast(380));
+  EXPECT_EQ(agreeing, pages) << agreeing << " of " << pages << " pages agree\n" << report;
   std::printf("%d of %d corpus pages agree\n%s", agreeing, pages, report.c_str());
-  ASSERT_GT(boxes.Pages, corpus_sample::AtLeast(20));
-  EXPECT_GE(boxes.Agreeing * 100, boxes.Pages * 90)
+  ASSERT_GT(boxes.Pages, corpus_sample::AtLeast(360));
+  EXPECT_EQ(boxes.Agreeing, boxes.Pages)
       << boxes.Agreeing << " of " << boxes.Pages << " boxes hold the ink\n" << boxes.Report;
   std::printf("%d of %d bounding boxes hold the ink\n%s", boxes.Agreeing, boxes.Pages, boxes.Report.c_str());
 }

@@ -22,6 +22,7 @@
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/colour/pdf_colorspace_icc.h"
 #include "tarvoni/colour/pdf_colorspace_list.h"
+#include "tarvoni/content/pdf_group.h"
 #include "tarvoni/images/pdf_image.h"
 #include "tarvoni/document/pdf_output_intent.h"
 #include "foundation/drv_exception.h"
@@ -192,6 +193,18 @@ std::int32_t ConvertImages(CPDFImageList& images, std::int32_t family, DOCDRV::C
   return rc;
 }
 
+// A form with a transparency group of its own blends in the group's
+// colour space: its colours go to that space's device family rather than
+// the output family. Null keeps the page's target.
+std::unique_ptr<CContentColorTarget> GroupColorTarget(const CPDFTemplate& form, const CContentColorTarget* colors,
+                                                      bool keepICCBased, IPDFColorSpace* const (&devices)[3]) {
+  const auto* group = dynamic_cast<const CPDFGroup*>(form.Group());
+  if (!colors || !group || !group->ColorSpace()) return nullptr;
+  const std::int32_t family = group->ColorSpace()->GetDeviceFamily();
+  if (family < 0 || family > 2 || family == colors->Family()) return nullptr;
+  return std::make_unique<CContentColorTarget>(family, keepICCBased, devices);
+}
+
 } // namespace
 
 std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t options, std::uint32_t writerOptions,
@@ -215,7 +228,8 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
   const std::int32_t rc =
       RewriteContent(&ErrLog(), std::make_shared<CDocumentContentResources>(object), std::move(pieces), options,
                      content, nullptr, writerOptions,
-                     ownState ? TContentStart::InitialState : TContentStart::InheritedState, conversion, colors);
+                     ownState ? TContentStart::InitialState : TContentStart::InheritedState, conversion, colors,
+                     glyphs ? &glyphs->Forms : nullptr);
   if (rc < 0) return rc;
   std::string all;
   for (const std::string& text : content.Streams) all += text;
@@ -234,8 +248,9 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
   // was taken over as a plain dictionary. Content that loses a resource
   // the object lists stays as it was; when hidden layers were removed only
   // lost fonts count, other resources may have been drawn only there.
+  const std::set<std::string> emptyForms(content.EmptyForms.begin(), content.EmptyForms.end());
   for (const std::string& name : before) {
-    if (recorded.count(name)) continue;
+    if (recorded.count(name) || emptyForms.count(name)) continue;
     for (CPDFResGroup* g = object.Resources().First(); g; g = g->Next) {
       if (!g->Resource || !NamedByContent(g->Resource->GetType())) continue;
       if ((options & 2) && g->Resource->GetType() != DOCDRV::otFont) continue;
@@ -284,12 +299,12 @@ std::int32_t CPDF::Optimize(std::int32_t flags, TOptimizeParams* /*params: resol
     // without it there is no output family to convert to, and colours stay.
     std::unique_ptr<COutputIntentTarget> intent;
     std::unique_ptr<CContentColorTarget> colors;
+    IPDFColorSpace* const devices[3] = {m_ColorSpaces.Device(esDeviceRGB), m_ColorSpaces.Device(esDeviceCMYK),
+                                        m_ColorSpaces.Device(esDeviceGray)};
     if (CColorManager* manager = ColorManager()) {
       intent = std::make_unique<COutputIntentTarget>(*manager);
       const std::int32_t rc = intent->Begin(doc, m_ColorSpaces, ErrLog());
       if (rc < 0) return SetError(rc, "Optimize");
-      IPDFColorSpace* const devices[3] = {m_ColorSpaces.Device(esDeviceRGB), m_ColorSpaces.Device(esDeviceCMYK),
-                                          m_ColorSpaces.Device(esDeviceGray)};
       if (flags & ofConvertAllColors)
         colors = std::make_unique<CContentColorTarget>(manager->DestinationFamily(), (flags & ofIgnoreICCBased) != 0,
                                                        devices);
@@ -311,8 +326,9 @@ std::int32_t CPDF::Optimize(std::int32_t flags, TOptimizeParams* /*params: resol
     }
     for (std::int32_t i = 0; i < doc.Templates.Count(); ++i) {
       if (!doc.Templates[i] || doc.Templates[i]->IsWritten()) continue;
-      const std::int32_t rc =
-          RewriteObjectContent(*doc.Templates[i], options, writerOptions, nullptr, &imported, colors.get());
+      const auto group = GroupColorTarget(*doc.Templates[i], colors.get(), (flags & ofIgnoreICCBased) != 0, devices);
+      const std::int32_t rc = RewriteObjectContent(*doc.Templates[i], options, writerOptions, nullptr, &imported,
+                                                   group ? group.get() : colors.get());
       if (rc < 0) return SetError(rc, "Optimize");
     }
     for (std::int32_t i = 0; i < doc.Patterns.Count(); ++i) {

@@ -129,6 +129,14 @@ void CPDFAPDict::KeepNormalOnly(bool oneState, const std::string& state) {
   m_Normal.assign(1, kept);
 }
 
+std::vector<CPDFTemplate*> CPDFAPDict::Streams() const {
+  std::vector<CPDFTemplate*> out;
+  for (const std::vector<TEntry>* list : {&m_Normal, &m_Down, &m_Rollover})
+    for (const TEntry& entry : *list)
+      if (entry.Stream) out.push_back(entry.Stream);
+  return out;
+}
+
 void CPDFAPDict::WriteList(DOCDRV::CStream& out, const char* key, const std::vector<TEntry>& list) {
   std::size_t written = 0;
   for (const TEntry& entry : list)

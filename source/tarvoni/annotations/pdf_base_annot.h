@@ -67,6 +67,9 @@ class CPDFAPDict {
   // normal appearance but the one of the state (the first when the state
   // names none). Archive formats know the normal appearance only.
   void KeepNormalOnly(bool oneState, const std::string& state);
+  // Every appearance stream: the normal states, then the down and the
+  // rollover appearances, in order.
+  std::vector<CPDFTemplate*> Streams() const;
 
   void Write(DOCDRV::CStream& out) const;
   void WriteStreams(IObjectWriter& pdf, DOCDRV::CStream& out) const;

@@ -277,6 +277,9 @@ class CPDFImage : public DOCDRV::CImage, public IImportedSource {
   // again (JPEG for 8-bit RGB/CMYK, else Flate), with its masks. 0 or an error code.
   std::int32_t Recompress();
   // Recompress for images whose chain holds fax data; 0 for all others.
+  // Images taken over from input files are stored anew in their source
+  // data (the dictionary as read follows); their alternates that hold fax
+  // data are recompressed too.
   std::int32_t RecompressCCITT();
 
   // --- Metafile bitmaps ---------------------------------------------------------
@@ -290,6 +293,11 @@ class CPDFImage : public DOCDRV::CImage, public IImportedSource {
   std::int32_t CreateMetafileDecoder(DOCDRV::CByteSource& source, const TMetafileBitmap& bitmap);
   std::int32_t ApplyMetafileMonochrome(const TMetafileBitmap& bitmap);
   std::int32_t RecompressAt(int depth);
+  std::int32_t RecompressImported(int depth);
+  // The mask image, the soft mask and the alternates that hold fax data.
+  std::int32_t RecompressMasks(int depth);
+  // Whether the stored data passes the fax decoder.
+  bool HoldsFaxData() const;
   // The one filter of the data this created image stores, by its
   // compression filter: the df* code, and for fax data a new parameter
   // object as the data was written (K, Columns, BlackIs1, EndOfBlock; the

@@ -125,7 +125,7 @@ void CPDFImage::TakeSourceEncoding(CPDFKeyStore& keys) {
   const CImportedValue dict = CImportedValue::Of(Source.get());
   for (const char* key : {"/Filter", "/DecodeParms"}) RemoveKey(key, static_cast<std::uint32_t>(std::strlen(key)));
   const CImportedValue filter = dict.Get("/Filter");
-  if (filter.IsName("/FlateDecode")) keys.AddName(this, nullptr, "/Filter", "/FlateDecode");
+  if (filter.IsName("/FlateDecode") || filter.IsName("/DCTDecode")) keys.AddName(this, nullptr, "/Filter", filter.Name());
   const std::int32_t bits = static_cast<std::int32_t>(dict.Get("/BitsPerComponent").Number(GetBitsPerPixel()));
   SetSize(GetWidth(), GetHeight(), static_cast<std::uint16_t>(bits > 0 && bits <= 16 ? bits : 8));
   if (dict.Get("/Decode").IsNone()) DecodeArray.clear();

@@ -2,12 +2,20 @@
 // 2000, fax data behind other filters) are decoded and encoded again: JPEG
 // for 8-bit colour images, Flate for everything else.
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "foundation/drv_compr_stream.h"
 #include "foundation/drv_decode_stream.h"
+#include "foundation/drv_flate_compress.h"
 #include "image/compression_filter.h"
 #include "image/ccitt_decoder.h"
 #include "image/image_errors.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/colour/pdf_colorspace.h"
+#include "tarvoni/document/imported_value.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_key_node.h"
 #include "tarvoni/images/pdf_image.h"
 
 namespace Tarvoni {
@@ -53,13 +61,137 @@ std::int32_t DecodeImageChain(DOCDRV::TDecodeBuffer& record, DOCDRV::CFilterList
 
 std::int32_t CPDFImage::Recompress() { return RecompressAt(0); }
 
-std::int32_t CPDFImage::RecompressCCITT() {
-  if (!Stream.Filters().HasFilter(DOCDRV::dfCCITTFaxDecode)) return 0;
-  return RecompressAt(0);
+bool CPDFImage::HoldsFaxData() const {
+  if (!IsImported()) return const_cast<CPDFImage*>(this)->Stream.Filters().HasFilter(DOCDRV::dfCCITTFaxDecode);
+  DOCDRV::CFilterList chain;
+  return CImportedValue::Of(Source.get()).FilterChain(chain) && chain.HasFilter(DOCDRV::dfCCITTFaxDecode);
+}
+
+std::int32_t CPDFImage::RecompressCCITT() { return HoldsFaxData() ? RecompressAt(0) : 0; }
+
+std::int32_t CPDFImage::RecompressMasks(int depth) {
+  std::int32_t rc = 0;
+  if (Mask && Mask->MaskImage && (rc = Mask->MaskImage->RecompressAt(depth + 1)) < 0) return rc;
+  if (SoftMask && (rc = SoftMask->RecompressAt(depth + 1)) < 0) return rc;
+  // Alternates are stored anew only where they hold fax data.
+  for (const auto& alternate : Alternates)
+    if (alternate && alternate->Image && alternate->Image->HoldsFaxData() &&
+        (rc = alternate->Image->RecompressAt(depth + 1)) < 0)
+      return rc;
+  return 0;
+}
+
+// An image taken over from an input file keeps its stored data in Source:
+// it is decoded through every filter and stored again there, JPEG for
+// 8-bit RGB samples, Flate for all others; the dictionary as read is told
+// the new encoding, which the image takes over.
+std::int32_t CPDFImage::RecompressImported(int depth) {
+  const CImportedValue dict = CImportedValue::Of(Source.get());
+  DOCDRV::CFilterList chain;
+  if (!dict.IsStream() || !dict.FilterChain(chain)) return ImgErr::ReadingImage;
+  if (KeepsItsFilter(chain) || IsWritten()) return 0;
+  std::int32_t kind = esDeviceGray, components = 1;
+  if ((ColorSpace || !ColorSpaceName.empty()) && !ImportedSpaceLayout(kind, components, nullptr))
+    return ImgErr::ReadingImage;
+  // JPEG 2000 data may carry its colours without a colour space.
+  const bool fromJPX = chain.HasFilter(DOCDRV::dfJPXDecode);
+  const bool noSpace = !ColorSpace && ColorSpaceName.empty();
+  const bool stencil = IsTransparent() || (noSpace && !fromJPX);
+  const std::uint32_t width = GetWidth(), height = GetHeight();
+  const std::uint16_t bpc = stencil ? 1 : (Pixels.BitsPerComponent ? Pixels.BitsPerComponent : 8);
+  const std::uint64_t bitsPerPixel = static_cast<std::uint64_t>(components) * bpc;
+  if (width == 0 || height == 0 || Source->Data().empty() ||
+      (bitsPerPixel * width + 7) / 8 * height > 0x7FFFFFFFu)
+    return ImgErr::ReadingImage;
+
+  // The decoder works on a copy: the image keeps its data until the new one is ready.
+  std::vector<std::uint8_t> encoded = Source->Data();
+  DOCDRV::TDecodeBuffer record;
+  record.Data = encoded.data();
+  record.Size = static_cast<std::uint32_t>(encoded.size());
+  record.Bits = static_cast<std::int32_t>(bitsPerPixel);
+  record.Width = static_cast<std::int32_t>(width);
+  record.Height = static_cast<std::int32_t>(height);
+  record.Components = components;
+  bool owned = false;
+  std::int32_t rc = DecodeImageChain(record, chain, owned);
+  if (rc < 0) return rc;
+  struct TBlock {
+    std::uint8_t* Data;
+    bool Owned;
+    ~TBlock() {
+      if (Owned) std::free(Data);
+    }
+  } block{record.Data, owned};
+  // JPEG 2000 data gives the codec's depth.
+  std::uint64_t decodedBpp = bitsPerPixel;
+  if (fromJPX && record.Bits > 0) decodedBpp = static_cast<std::uint64_t>(record.Bits);
+  if (fromJPX && noSpace) {
+    components = decodedBpp == 1 ? 1 : static_cast<std::int32_t>(decodedBpp / 8);
+    if (components < 1 || components > 4) return ImgErr::ReadingImage;
+  }
+  const std::uint64_t decodedLine = (decodedBpp * width + 7) / 8;
+  if (decodedLine * height > record.Size) return ImgErr::ReadingImage;
+
+  std::vector<std::uint8_t> stored;
+  const char* filter = "/FlateDecode";
+  if (components == 3 && decodedBpp == 24 && !stencil) {
+    // The engine's JPEG encoder writes into the image's own stream, which
+    // an image taken over from a file leaves empty.
+    const bool hasMask = Mask && Mask->MaskImage;
+    std::uint8_t* pixels = record.Data;
+    std::uint32_t pixelBytes = static_cast<std::uint32_t>(decodedLine * height);
+    std::uint8_t* palette = nullptr;
+    Pixels.Free();
+    Pixels.Attach(pixels, pixelBytes, true, width, height, static_cast<std::int32_t>(decodedLine), 8, 3, false, false,
+                  0, palette, 0, true);
+    std::int32_t jpeg = DOCDRV::cfJPEG;
+    Stream.FreeBuffer();
+    rc = Pixels.EncodeToStream(Stream, DOCDRV::ickRGB, jpeg, kFlateLevel, fromJPX && hasMask ? 5 : kJPEGQuality);
+    SetSize(width, height, 8);
+    if (rc >= 0 && Stream.GetSize() > 0 && Stream.GetBuffer(0))
+      stored.assign(Stream.GetBuffer(0), Stream.GetBuffer(0) + Stream.GetSize());
+    Stream.FreeBuffer();
+    Stream.Filters().Clear();
+    if (rc < 0) return rc;
+    if (stored.empty()) return ImgErr::ReadingImage;
+    filter = "/DCTDecode";
+  } else {
+    std::uint8_t* packed = nullptr;
+    std::uint32_t packedSize = 0, capacity = 0;
+    rc = DOCDRV::FlateCompressBuffer(record.Data, static_cast<std::uint32_t>(decodedLine * height), kFlateLevel,
+                                     &packed, &packedSize, &capacity);
+    if (rc < 0) return rc;
+    stored.assign(packed, packed + packedSize);
+    std::free(packed);
+  }
+  Source->Data().swap(stored);
+  Source->HasDigest = false;
+  CPDFKeyStore& keys = Document.Doc().Keys;
+  for (const char* key : {"/Filter", "/DecodeParms"})
+    Source->RemoveKey(key, static_cast<std::uint32_t>(std::strlen(key)));
+  keys.AddName(Source.get(), nullptr, "/Filter", filter);
+  if (fromJPX) {
+    // JPEG 2000 data ignores /Decode and /SMaskInData; the samples now
+    // would not, and they have the codec's depth.
+    for (const char* key : {"/BitsPerComponent", "/SMaskInData"})
+      Source->RemoveKey(key, static_cast<std::uint32_t>(std::strlen(key)));
+    if (!stencil) Source->RemoveKey("/Decode", 7);
+    keys.AddInteger(Source.get(), nullptr, "/BitsPerComponent",
+                    static_cast<std::int32_t>(decodedBpp / static_cast<std::uint64_t>(components)));
+    if (!stencil && !ColorSpace && ColorSpaceName.empty())
+      keys.AddName(Source.get(), nullptr, "/ColorSpace", components == 3 ? "/DeviceRGB" : components == 4 ? "/DeviceCMYK" : "/DeviceGray");
+  }
+  // A stencil mask's samples stay one bit deep, which its dictionary may
+  // leave unsaid.
+  if (stencil && dict.Get("/BitsPerComponent").IsNone()) keys.AddInteger(Source.get(), nullptr, "/BitsPerComponent", 1);
+  TakeSourceEncoding(keys);
+  return RecompressMasks(depth);
 }
 
 std::int32_t CPDFImage::RecompressAt(int depth) {
   if (depth > kMaxMaskDepth) return ImgErr::ReadingImage;
+  if (IsImported()) return RecompressImported(depth);
   DOCDRV::CFilterList& chain = Stream.Filters();
   if (KeepsItsFilter(chain)) return 0;
   std::int32_t rc = ReloadSwapped();
@@ -129,15 +261,7 @@ std::int32_t CPDFImage::RecompressAt(int depth) {
     CompressFilter = DOCDRV::cfFlate;
   }
 
-  if (Mask && Mask->MaskImage) {
-    rc = Mask->MaskImage->RecompressAt(depth + 1);
-    if (rc < 0) return rc;
-  }
-  if (SoftMask) {
-    rc = SoftMask->RecompressAt(depth + 1);
-    if (rc < 0) return rc;
-  }
-  return 0;
+  return RecompressMasks(depth);
 }
 
 } // namespace Tarvoni

@@ -35,6 +35,9 @@ class CPDFContentParser {
   // are not drawn (conversions that delete them).
   static constexpr std::uint8_t kRemoveOptionalContent = 2;
   static constexpr std::uint8_t kDeletePostScript = 4;
+  // Inline images compressed with LZW are stored anew with Flate (the
+  // archive formats allow no LZW); one that cannot be decoded ends the run.
+  static constexpr std::uint8_t kRecodeLZWImages = 8;
 
   enum : std::uint32_t {
     pfError = 0x1,

@@ -17,6 +17,7 @@
 #include "foundation/drv_decode_params.h"
 #include "foundation/drv_decode_stream.h"
 #include "foundation/drv_exception.h"
+#include "foundation/drv_flate_compress.h"
 #include "foundation/drv_stream_errors.h"
 #include "tarvoni/interpreter/content_errors.h"
 #include "tarvoni/interpreter/inline_image_dict.h"
@@ -127,6 +128,88 @@ TInlineDict ReadInlineImageDict(const std::uint8_t* p, const std::uint8_t* end) 
     key.clear();
   }
   return d;
+}
+
+// Passes one object of an inline image dictionary (a name, number,
+// keyword, string, array or dictionary) and the white space before it.
+const std::uint8_t* SkipInlineObject(const std::uint8_t* p, const std::uint8_t* end) {
+  while (p < end && IsSyntaxWhite(*p)) ++p;
+  if (p >= end) return p;
+  int depth = 0;
+  do {
+    const std::uint8_t c = *p;
+    if (c == '(') {
+      for (int strings = 0; p < end; ++p) {
+        if (*p == '\\') ++p;
+        else if (*p == '(') ++strings;
+        else if (*p == ')' && --strings == 0) break;
+      }
+      ++p;
+    } else if (c == '[' || (c == '<' && p + 1 < end && p[1] == '<')) {
+      ++depth;
+      p += c == '[' ? 1 : 2;
+    } else if (c == ']' || (c == '>' && p + 1 < end && p[1] == '>')) {
+      --depth;
+      p += c == ']' ? 1 : 2;
+    } else if (c == '<') {
+      while (p < end && *p != '>') ++p;
+      ++p;
+    } else if (IsSyntaxWhite(c)) {
+      ++p;
+    } else {
+      // A name or a regular token.
+      ++p;
+      while (p < end && !IsSyntaxWhite(*p) && *p != '/' && *p != '[' && *p != ']' && *p != '(' && *p != '<' &&
+             *p != '>')
+        ++p;
+    }
+  } while (depth > 0 && p < end);
+  return p;
+}
+
+// An inline image whose data are the samples, stored with Flate in
+// hexadecimal text (binary data could hold an EI token): the dictionary
+// between BI and ID as it stood but for its filters and their parameters.
+// Returns the image from BI to EI; dictLength receives where its ID stands.
+std::string InlineImageWithFlate(const std::uint8_t* dict, const std::uint8_t* dictEnd,
+                                 const std::uint8_t* samples, std::size_t size, std::int32_t& dictLength) {
+  std::string out = "BI";
+  const std::uint8_t* p = dict;
+  while (p < dictEnd) {
+    const std::uint8_t* key = p;
+    while (key < dictEnd && IsSyntaxWhite(*key)) ++key;
+    if (key >= dictEnd) break;
+    const std::uint8_t* keyEnd = SkipInlineObject(key, dictEnd);
+    const std::uint8_t* valueEnd = SkipInlineObject(keyEnd, dictEnd);
+    const std::string name(reinterpret_cast<const char*>(key), static_cast<std::size_t>(keyEnd - key));
+    if (name != "/F" && name != "/Filter" && name != "/DP" && name != "/DecodeParms")
+      out.append(" ").append(reinterpret_cast<const char*>(key), static_cast<std::size_t>(valueEnd - key));
+    if (valueEnd <= p) break;
+    p = valueEnd;
+  }
+  std::uint8_t* packed = nullptr;
+  std::uint32_t packedSize = 0, capacity = 0;
+  const std::int32_t rc = DOCDRV::FlateCompressBuffer(samples, static_cast<std::uint32_t>(size), 3, &packed,
+                                                      &packedSize, &capacity);
+  if (rc < 0) throw DOCDRV::CDrvException(rc);
+  static const char kHex[] = "0123456789abcdef";
+  out += " /F [/AHx /Fl] ";
+  dictLength = static_cast<std::int32_t>(out.size());
+  out += "ID ";
+  out.reserve(out.size() + 2 * static_cast<std::size_t>(packedSize) + 5);
+  for (std::uint32_t i = 0; i < packedSize; ++i) {
+    out.push_back(kHex[packed[i] >> 4]);
+    out.push_back(kHex[packed[i] & 15]);
+  }
+  std::free(packed);
+  out += "> EI";
+  return out;
+}
+
+bool NamesLZW(const TInlineDict& d) {
+  for (const std::string& name : d.Filters)
+    if (name == "/LZW" || name == "/LZWDecode") return true;
+  return false;
 }
 
 } // namespace
@@ -520,8 +603,9 @@ void CPDFContentParser::OpBI() {
   // where the filters stop reading: EI is looked for after them.
   std::uint32_t consumed = 0;
   std::vector<std::uint8_t> decoded;
-  const bool intact =
-      sized && InlineImageIntact(dict, expected, samples, data, m_End, consumed, m_ColorTarget ? &decoded : nullptr);
+  const bool recodeLZW = (m_Options & kRecodeLZWImages) && NamesLZW(dict);
+  const bool intact = sized && InlineImageIntact(dict, expected, samples, data, m_End, consumed,
+                                                 m_ColorTarget || recodeLZW ? &decoded : nullptr);
   const std::uint8_t* searchFrom = data;
   if (dict.Filters.empty() && expected > 0 && expected < static_cast<std::uint64_t>(m_End - data))
     searchFrom = data + expected;
@@ -550,6 +634,19 @@ void CPDFContentParser::OpBI() {
   auto* r = static_cast<InlineImageRecord*>(m_List.AddOp(okInlineImage));
   std::string converted;
   if (dict.Filters.empty()) decoded.assign(data, data + std::min<std::uint64_t>(expected, end - 2 - data));
+  if (recodeLZW) {
+    // Only the samples themselves can be stored anew: data an image codec
+    // still holds (JPEG 2000) or samples of an unknown size cannot.
+    if (expected == 0 || decoded.size() < expected) throw DOCDRV::CDrvException(DOCDRV::E_UNKNOWN_ERROR);
+    std::int32_t dictLength = 0;
+    converted = InlineImageWithFlate(begin + 2, id, decoded.data(), decoded.size(), dictLength);
+    r->Length = static_cast<std::int32_t>(converted.size());
+    r->Bytes = reinterpret_cast<const std::uint8_t*>(m_List.CopyString(converted.data(), converted.size()));
+    r->Visible = m_Visible ? 1 : 0;
+    r->DictLength = dictLength;
+    r->Interpolate = dict.Interpolate ? 1 : 0;
+    return;
+  }
   if (m_ColorTarget && ConvertInlineImage(dict, expected, decoded, converted)) {
     r->Length = static_cast<std::int32_t>(converted.size());
     r->Bytes = reinterpret_cast<const std::uint8_t*>(m_List.CopyString(converted.data(), converted.size()));

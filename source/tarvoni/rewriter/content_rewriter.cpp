@@ -8,9 +8,45 @@
 
 namespace Tarvoni {
 
+namespace {
+
+// Forms inside forms looked into at most; deeper ones count as drawing.
+constexpr int kMaxFormDepth = 50;
+
+// Whether the form drawn under `identity` puts anything on the page: its
+// content re-written as it would be, marking operations counted. Content
+// the parser had to repair, or that fails, counts as drawing: the form
+// keeps its Do rather than lose what another reader may still show.
+bool FormDraws(const void* identity, const std::vector<TNestedContent>& forms, DOCDRV::CErrLog* log,
+               std::uint8_t options, std::uint32_t writerOptions, const TContentConversion* conversion,
+               const CContentColorTarget* colors, TFormDrawings& drawings) {
+  const auto known = drawings.Draws.find(identity);
+  if (known != drawings.Draws.end()) return known->second;
+  const TNestedContent* form = nullptr;
+  for (const TNestedContent& f : forms) form = form ? form : (f.Identity == identity ? &f : nullptr);
+  if (!form || !identity || drawings.Depth >= kMaxFormDepth) return true;
+  // A form that draws itself counts as drawing while it is looked into.
+  drawings.Draws[identity] = true;
+  TContentConversion limits;
+  if (conversion) limits = *conversion;
+  limits.SaveDepth = 0;
+  ++drawings.Depth;
+  TRewrittenContent content;
+  const std::int32_t rc = RewriteContent(log, form->Resources, form->Pieces, options, content, nullptr, writerOptions,
+                                         TContentStart::InheritedState, conversion ? &limits : nullptr, colors,
+                                         &drawings);
+  --drawings.Depth;
+  const bool draws = rc < 0 || content.MarkingOps > 0 || content.Repaired;
+  drawings.Draws[identity] = draws;
+  return draws;
+}
+
+} // namespace
+
 std::int32_t RewriteContent(DOCDRV::CErrLog* log, std::shared_ptr<IContentResources> resources, TContentPieces pieces,
                             std::uint8_t options, TRewrittenContent& out, const volatile std::int32_t* cancel, std::uint32_t writerOptions,
-                            TContentStart start, TContentConversion* conversion, const CContentColorTarget* colors) {
+                            TContentStart start, TContentConversion* conversion, const CContentColorTarget* colors,
+                            TFormDrawings* forms) {
   try {
     ContentOpList list;
     CPDFContentParser parser(log, cancel, options, list, std::move(resources), std::move(pieces));
@@ -23,6 +59,18 @@ std::int32_t RewriteContent(DOCDRV::CErrLog* log, std::shared_ptr<IContentResour
     out.Type3Width = parser.Type3Width;
     out.Forms = parser.Forms();
     out.Type3Glyphs = parser.Type3Glyphs();
+    // A form that draws nothing leaves no Do behind (nor the save levels
+    // and marked content that held only it).
+    TFormDrawings local;
+    TFormDrawings& drawings = forms ? *forms : local;
+    for (std::int32_t i = 0; i < list.Count(); ++i) {
+      const std::uint8_t kind = list.Kinds()[i];
+      if (kind != okDrawForm && kind != okDrawGroupForm) continue;
+      const auto* record = static_cast<const ResourceRecord*>(list.Records()[i]);
+      if (FormDraws(record->Identity, out.Forms, log, options, writerOptions, conversion, colors, drawings)) continue;
+      list.Kinds()[i] = okDeleted;
+      if (record->Name) out.EmptyForms.emplace_back(record->Name);
+    }
     ContentWriterState state;
     state.Init(writerOptions, options);
     ContentWriterOps table;

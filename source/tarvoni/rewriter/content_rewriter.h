@@ -6,6 +6,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@ struct TRewrittenContent {
   std::vector<TNestedContent> Forms; // forms the content draws, each once
   std::vector<TType3Use> Type3Glyphs; // Type 3 glyphs the content shows, by font
   std::vector<TContentLinkName> LinkNames;  // with new link names only
+  std::vector<std::string> EmptyForms;      // names of forms left out: they draw nothing
 };
 
 // Where the content starts: a page or tiling pattern from the initial
@@ -53,14 +55,24 @@ enum class TContentStart { InitialState, InheritedState };
 struct TContentConversion;
 class CContentColorTarget;
 
+// Whether the forms content draws put anything on the page, found once per
+// driving operation (a form is told by its identity): the Do of a form
+// that draws nothing is not written.
+struct TFormDrawings {
+  std::map<const void*, bool> Draws;
+  int Depth = 0;  // forms being looked into, one inside the other
+};
+
 // options: 2 removes hidden optional content, 4 drops PostScript XObjects; writerOptions: the option
 // bits of the writer state (ContentWriterOptions); conversion: the limits of a
 // conformance conversion, or null for the re-emit layout; colors: the device family
-// colours are converted to, or null to keep them. Returns 0 or a negative
+// colours are converted to, or null to keep them; forms: what is known of the
+// forms the content draws (null: found for this content alone). Returns 0 or a negative
 // engine error code; on failure the content is to be left as it was.
 std::int32_t RewriteContent(DOCDRV::CErrLog* log, std::shared_ptr<IContentResources> resources, TContentPieces pieces,
                             std::uint8_t options, TRewrittenContent& out, const volatile std::int32_t* cancel = nullptr,
                             std::uint32_t writerOptions = 0, TContentStart start = TContentStart::InitialState,
-                            TContentConversion* conversion = nullptr, const CContentColorTarget* colors = nullptr);
+                            TContentConversion* conversion = nullptr, const CContentColorTarget* colors = nullptr,
+                            TFormDrawings* forms = nullptr);
 
 } // namespace Tarvoni

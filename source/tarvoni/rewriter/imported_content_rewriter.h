@@ -12,6 +12,8 @@
 #include <memory>
 #include <set>
 
+#include "tarvoni/rewriter/content_rewriter.h"
+
 namespace DOCDRV {
 class CBaseObject;
 }
@@ -34,6 +36,8 @@ struct TImportedRewrite {
   // The device family colours are converted to, or null.
   const CContentColorTarget* Colors = nullptr;
   std::set<const void*> Done;
+  // What the forms drawn by the content of the run put on the page.
+  TFormDrawings Forms;
 };
 
 // A copied tiling pattern (an imported stream of /PatternType 1); other

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "page_compare.h"
@@ -14,6 +16,12 @@
 #include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_template.h"
+#include "tarvoni/forms/pdf_acro_form.h"
+#include "tarvoni/forms/pdf_base_field.h"
+#include "tarvoni/forms/pdf_field_appearance.h"
+#include "tarvoni/images/pdf_image.h"
 #include "tarvoni/reader/reader_test_support.h"
 #include "test_requirements.h"
 
@@ -107,12 +115,15 @@ std::string StreamObject(const std::string& dict, const std::string& data) {
   return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
-// Bytes as LZW codes of 9 bits, each byte a literal code between a clear
-// code and the end code: valid LZW for data short enough that the table
-// never outgrows 9-bit codes.
+// Bytes as LZW codes of 9 bits, each byte a literal code after a clear
+// code, which comes again every 200 bytes so that the table never
+// outgrows 9-bit codes, and the end code: valid LZW for data of any length.
 std::string LiteralLzw(const std::string& bytes) {
   std::vector<unsigned> codes{256};
-  for (const char c : bytes) codes.push_back(static_cast<unsigned char>(c));
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0 && i % 200 == 0) codes.push_back(256);
+    codes.push_back(static_cast<unsigned char>(bytes[i]));
+  }
   codes.push_back(257);
   std::string out;
   unsigned buffer = 0;
@@ -127,6 +138,17 @@ std::string LiteralLzw(const std::string& bytes) {
   }
   if (bits > 0) out.push_back(static_cast<char>((buffer << (8 - bits)) & 0xFF));
   return out;
+}
+
+// The filters of the images of a written file, one line per image.
+std::string ImageFilters(const std::string& path) {
+  return test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
+                             "with pikepdf.open(sys.argv[1]) as p:\n"
+                             " for o in p.objects:\n"
+                             "  if isinstance(o, pikepdf.Stream) and o.get('/Subtype') == '/Image':\n"
+                             "   f = o.get('/Filter')\n"
+                             "   print(' '.join(str(n) for n in (f if isinstance(f, pikepdf.Array) else [f])))\" '" +
+                             path + "'");
 }
 
 // Renders both files at 72 dpi with poppler; their pages draw alike.
@@ -573,14 +595,6 @@ TEST(ConformanceConversion, LzwAndTextEncodedImagesAreStoredWithFlate) {
                                            "/BitsPerComponent 8 /Filter " + filter,
                                            data)}});
   };
-  // The filters of the written file's image, read with pikepdf.
-  auto imageFilters = [](const std::string& path) {
-    return test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
-                               "with pikepdf.open(sys.argv[1]) as p:\n"
-                               " for o in p.objects:\n"
-                               "  if isinstance(o, pikepdf.Stream) and o.get('/Subtype') == '/Image': "
-                               "print(o.get('/Filter'))\" '" + path + "'");
-  };
   const std::string lzw = source("conversion_lzw_source.pdf", "/LZWDecode", LiteralLzw(samples));
   const std::string plain = WritePlain(lzw, "conversion_lzw_plain.pdf", true);
   const std::string found = PlainFindings(plain, 2);
@@ -589,7 +603,7 @@ TEST(ConformanceConversion, LzwAndTextEncodedImagesAreStoredWithFlate) {
     const std::string path = TmpPath("conversion_lzw_" + std::to_string(part) + ".pdf");
     ASSERT_GE(ImportAndConvert(lzw, path, type, coDefault, true), 0) << part;
     ExpectClean(path, part);
-    EXPECT_EQ(imageFilters(path), "/FlateDecode\n") << part;
+    EXPECT_EQ(ImageFilters(path), "/FlateDecode\n") << part;
     ExpectSameLook(plain, path, "conversion_lzw_" + std::to_string(part));
   }
   {
@@ -599,11 +613,11 @@ TEST(ConformanceConversion, LzwAndTextEncodedImagesAreStoredWithFlate) {
     Import(pdf, lzw, path, true);
     ASSERT_EQ(pdf.SetPDFVersion(pvPDFA_2b), 0);
     ASSERT_EQ(pdf.CloseFile(), 0);
-    EXPECT_EQ(imageFilters(path), "/FlateDecode\n");
+    EXPECT_EQ(ImageFilters(path), "/FlateDecode\n");
   }
   const std::string text = source("conversion_hex_source.pdf", "/ASCIIHexDecode", hex);
   const std::string path = WritePlain(text, "conversion_hex_plain.pdf", true);
-  EXPECT_EQ(imageFilters(path), "/FlateDecode\n");
+  EXPECT_EQ(ImageFilters(path), "/FlateDecode\n");
   ExpectSameLook(plain, path, "conversion_hex");
 }
 
@@ -858,6 +872,313 @@ TEST(ConformanceConversion, GlyphsTheFontLacksGoFromEveryKindOfText) {
     EXPECT_EQ(shown.find(c.Lacking), std::string::npos) << c.Name << ":\n" << shown;
     EXPECT_NE(shown.find(c.Kept), std::string::npos) << c.Name << ":\n" << shown;
   }
+}
+
+// Normalisation checks every appearance an annotation has, not only the
+// normal one it shows, and deletes nothing of them: an annotation whose
+// pressed appearance nests q deeper than the limit goes, one whose
+// appearances pass keeps its rollover appearance too.
+TEST(ConformanceConversion, NormalisationChecksEveryAppearanceOfAnAnnotation) {
+  constexpr std::int32_t ctNormalize = 1;
+  std::string deep;
+  for (int i = 0; i < 30; ++i) deep += "q ";
+  deep += "0 0 60 60 re f";
+  for (int i = 0; i < 30; ++i) deep += " Q";
+  const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 60 60]";
+  const std::string source = OnePageSource(
+      "conversion_normalize_appearances_source.pdf", "0 0 0 rg 10 180 5 5 re f", "", "/Annots [5 0 R 6 0 R]",
+      {{5, "<< /Type /Annot /Subtype /Square /Rect [20 20 80 80] /F 4 /Contents (Kept) "
+           "/AP << /N 7 0 R /R 8 0 R >> >>"},
+       {6, "<< /Type /Annot /Subtype /Square /Rect [100 100 160 160] /F 4 /Contents (Deep) "
+           "/AP << /N 7 0 R /D 9 0 R >> >>"},
+       {7, StreamObject(form, "0 0 1 rg 0 0 60 60 re f")},
+       {8, StreamObject(form, "1 0 0 rg 0 0 60 60 re f")},
+       {9, StreamObject(form, deep)}});
+  const std::string path = TmpPath("conversion_normalize_appearances.pdf");
+  Tarvoni::CPDF pdf;
+  Import(pdf, source, path, true);
+  ASSERT_GE(pdf.CheckConformance(ctNormalize, 0, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  EXPECT_TRUE(engineobj_test::QpdfCheck(path));
+  EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
+                                "with pikepdf.open(sys.argv[1]) as p:\n"
+                                " for a in p.pages[0].Annots: print(str(a.Contents), sorted(a.AP.keys()))\" '" +
+                                path + "'"),
+            "Kept ['/N', '/R']\n");
+}
+
+// With layers flattened, normalisation deletes the annotation of a hidden
+// layer and takes the other out of its layer.
+TEST(ConformanceConversion, NormalisationFlattensTheLayersOfAnnotations) {
+  constexpr std::int32_t ctNormalize = 1, coFlattenLayers = 0x200000;
+  const std::string path = TmpPath("conversion_normalize_layers.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  const std::int32_t shown = pdf.CreateOCGA("Shown", true, true, 0);
+  const std::int32_t hidden = pdf.CreateOCGA("Hidden", true, false, 0);
+  for (const auto& [layer, y, author] : {std::tuple<std::int32_t, double, const char*>{shown, 600, "Shown"},
+                                         {hidden, 300, "Hidden"}}) {
+    const std::int32_t square = pdf.CircleOrSquareAnnotA(false, 100, y, 100, 100, 1, 0, 0, 0, author, "", "");
+    ASSERT_GE(square, 0);
+    ASSERT_EQ(pdf.AddObjectToLayer(static_cast<std::uint32_t>(layer), 0, square), 0);
+  }
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_GE(pdf.CheckConformance(ctNormalize, coFlattenLayers, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  EXPECT_TRUE(engineobj_test::QpdfCheck(path));
+  EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
+                                "with pikepdf.open(sys.argv[1]) as p:\n"
+                                " for a in p.pages[0].Annots:\n"
+                                "  if a.Subtype == '/Square': print(str(a.T), '/OC' in a)\" '" + path + "'"),
+            "Shown False\n");
+}
+
+// Normalisation checks the icons of a push button too: a button whose
+// icon nests q deeper than the limit goes with its field.
+TEST(ConformanceConversion, NormalisationChecksTheIconsOfPushButtons) {
+  constexpr std::int32_t ctNormalize = 1;
+  const std::string image = std::string(TARVONI_CORPUS_DIR) + "/images/png/pngsuite/basn0g01.png";
+  NEED_CORPUS(FileExists(image));
+  for (const bool deep : {false, true}) {
+    const std::string path = TmpPath(std::string("conversion_normalize_icon_") + (deep ? "deep" : "plain") + ".pdf");
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+    const std::int32_t button = pdf.CreateButtonA("Go", "Go", -1, 50, 50, 100, 40);
+    ASSERT_GE(button, 0);
+    ASSERT_EQ(pdf.AddButtonImageA(button, 0, "Go", image.c_str()), 0);
+    if (deep) {
+      auto* field = dynamic_cast<Tarvoni::CPDFBaseField*>(pdf.Doc().Form->At(button));
+      ASSERT_TRUE(field && field->MK && field->MK->Icons[0]);
+      DOCDRV::CStreamObj* stream = field->MK->Icons[0]->CurrentStream();
+      ASSERT_NE(stream, nullptr);
+      stream->Decompress();
+      std::string nested;
+      for (int i = 0; i < 30; ++i) nested += "q ";
+      nested += "0 0 1 1 re f";
+      for (int i = 0; i < 30; ++i) nested += " Q";
+      stream->SetPosition(stream->GetSize());
+      ASSERT_GE(stream->Append(reinterpret_cast<const std::uint8_t*>(nested.data()),
+                               static_cast<std::uint32_t>(nested.size())),
+                0);
+    }
+    ASSERT_EQ(pdf.EndPage(), 0);
+    ASSERT_GE(pdf.CheckConformance(ctNormalize, 0, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    EXPECT_TRUE(engineobj_test::QpdfCheck(path));
+    EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
+                                  "with pikepdf.open(sys.argv[1]) as p:\n"
+                                  " print(len(p.pages[0].get('/Annots', [])))\" '" + path + "'"),
+              deep ? "0\n" : "1\n");
+  }
+}
+
+// With coFlushPages each page is written as soon as it is checked: the
+// file holds the pages before it is closed, and the closed file conforms.
+TEST(ConformanceConversion, FlushedPagesAreWrittenWhileTheyAreChecked) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  constexpr std::int32_t coFlushPages = 0x20000000;
+  const std::string path = TmpPath("conversion_flush_pages.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  for (int i = 0; i < 12; ++i) {
+    ASSERT_EQ(pdf.Append(), 0);
+    pdf.SetFillColor(0);
+    pdf.Rectangle(10 + 10 * i, 10, 50, 50, 3);
+    ASSERT_EQ(pdf.EndPage(), 0);
+  }
+  const std::int32_t rc = pdf.CheckConformance(ctPDFA_2b, coDefault | coFlushPages, nullptr, nullptr, nullptr);
+  ASSERT_GE(rc, 0);
+  std::fflush(nullptr);
+  const std::string early = engineobj_test::ReadFile(path);
+  std::size_t pages = 0;
+  for (std::size_t at = early.find("/Type/Page/"); at != std::string::npos; at = early.find("/Type/Page/", at + 1))
+    ++pages;
+  EXPECT_EQ(pages, 12u);
+  EXPECT_EQ(early.compare(0, 8, "%PDF-1.7"), 0);
+  if (rc > 0) {
+    ASSERT_GE(pdf.AddOutputIntentA(rc == 2 ? kCMYK : kSRGB), 0);
+  }
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  ExpectClean(path, 2);
+  EXPECT_EQ(test_tools::RunTool("pdfinfo '" + path + "' | awk '/^Pages:/ { print $2 }'"), "12\n");
+}
+
+// A form that draws nothing (a colour change only, or only such a form)
+// leaves no Do behind once its page is re-written, by Optimize or by a
+// conversion; the form that draws keeps its Do.
+TEST(ConformanceConversion, FormsThatDrawNothingLoseTheirDo) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 200 200]";
+  const std::string source = OnePageSource(
+      "conversion_empty_forms_source.pdf", "q /Fm1 Do Q /Fm2 Do /Fm3 Do", "",
+      "/Resources << /XObject << /Fm1 5 0 R /Fm2 6 0 R /Fm3 7 0 R >> >>",
+      {{5, StreamObject(form, "1 0 0 rg")},
+       {6, StreamObject(form, "0 0 1 rg 10 10 50 50 re f")},
+       {7, StreamObject(form + " /Resources << /XObject << /Inner 5 0 R >> >>", "q /Inner Do Q")}});
+  // The forms the page's content draws, by name.
+  auto drawn = [](const std::string& path) {
+    return test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
+                               "with pikepdf.open(sys.argv[1]) as p:\n"
+                               " for ops, op in pikepdf.parse_content_stream(p.pages[0]):\n"
+                               "  if str(op) == 'Do': print(ops[0])\n"
+                               " print(sorted(p.pages[0].Resources.XObject.keys()))\" '" + path + "'");
+  };
+  const std::string plain = WritePlain(source, "conversion_empty_forms_plain.pdf", true);
+  ASSERT_EQ(drawn(plain), "/Fm1\n/Fm2\n/Fm3\n['/Fm1', '/Fm2', '/Fm3']\n");
+  {
+    const std::string path = TmpPath("conversion_empty_forms_optimized.pdf");
+    Tarvoni::CPDF pdf;
+    Import(pdf, source, path, true);
+    ASSERT_EQ(pdf.Optimize(0, nullptr), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    EXPECT_TRUE(engineobj_test::QpdfCheck(path));
+    EXPECT_EQ(drawn(path), "/Fm2\n['/Fm2']\n");
+    ExpectSameLook(plain, path, "conversion_empty_forms_optimized");
+  }
+  const std::string path = TmpPath("conversion_empty_forms_2.pdf");
+  ASSERT_GE(ImportAndConvert(source, path, ctPDFA_2b, coDefault, true), 0);
+  ExpectClean(path, 2);
+  EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
+                                "with pikepdf.open(sys.argv[1]) as p:\n"
+                                " print(sum(1 for ops, op in pikepdf.parse_content_stream(p.pages[0]) "
+                                "if str(op) == 'Do'))\" '" + path + "'"),
+            "1\n");
+  ExpectSameLook(plain, path, "conversion_empty_forms_2");
+}
+
+// An inline image compressed with LZW: the conversion stores its samples
+// anew with Flate, and the page draws as before.
+TEST(ConformanceConversion, LzwInlineImagesAreStoredWithFlate) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  std::string samples;
+  for (int i = 0; i < 16; ++i)
+    samples += std::string{static_cast<char>(i * 16), static_cast<char>(255 - i * 16), static_cast<char>(i * 8)};
+  const std::string source = OnePageSource(
+      "conversion_lzw_inline_source.pdf",
+      "q 100 0 0 100 50 50 cm BI /W 4 /H 4 /BPC 8 /CS /RGB /F /LZW /DP << /EarlyChange 1 >> ID " +
+          LiteralLzw(samples) + " EI Q",
+      "", "");
+  const std::string plain = WritePlain(source, "conversion_lzw_inline_plain.pdf", true);
+  const std::string found = PlainFindings(plain, 2);
+  EXPECT_NE(found.find("LZW: LZW-compressed inline image"), std::string::npos) << found;
+  for (const auto& [type, part] : {std::pair<std::int32_t, int>{ctPDFA_1b, 1}, {ctPDFA_2b, 2}}) {
+    const std::string path = TmpPath("conversion_lzw_inline_" + std::to_string(part) + ".pdf");
+    ASSERT_GE(ImportAndConvert(source, path, type, coDefault, true), 0) << part;
+    ExpectClean(path, part);
+    ExpectSameLook(plain, path, "conversion_lzw_inline_" + std::to_string(part));
+  }
+}
+
+// JPEG data behind LZW, which was refused, is decoded and stored again as
+// JPEG; the page draws as before.
+TEST(ConformanceConversion, LzwInFrontOfJpegIsStoredAnew) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  ASSERT_INSTALLED(FileExists("/usr/bin/pnmtojpeg"), "netpbm");
+  std::string ppm = "P6 16 16 255\n";
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      ppm += std::string{static_cast<char>(60 + 8 * x), static_cast<char>(200 - 4 * y), static_cast<char>(120)};
+  const std::string ppmPath = TmpPath("conversion_lzw_jpeg.ppm");
+  engineobj_test::WriteFile(ppmPath, ppm);
+  const std::string jpeg = test_tools::RunTool("pnmtojpeg -quality=95 '" + ppmPath + "'");
+  ASSERT_GT(jpeg.size(), 100u);
+  const std::string source = OnePageSource(
+      "conversion_lzw_jpeg_source.pdf", "q 100 0 0 100 50 50 cm /Im1 Do Q", "",
+      "/Resources << /XObject << /Im1 5 0 R >> >>",
+      {{5, StreamObject("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB "
+                        "/BitsPerComponent 8 /Filter [/LZWDecode /DCTDecode]",
+                        LiteralLzw(jpeg))}});
+  const std::string plain = WritePlain(source, "conversion_lzw_jpeg_plain.pdf", true);
+  const std::string path = TmpPath("conversion_lzw_jpeg_2.pdf");
+  ASSERT_GE(ImportAndConvert(source, path, ctPDFA_2b, coDefault, true), 0);
+  ExpectClean(path, 2);
+  EXPECT_EQ(ImageFilters(path), "/DCTDecode\n");
+  ExpectSameLook(plain, path, "conversion_lzw_jpeg");
+}
+
+// Images with alternates: the conversion refuses them unless asked to
+// delete the alternates; then none is left.
+TEST(ConformanceConversion, AlternateImagesGoOrAreRefused) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string gray = "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                           "/BitsPerComponent 8";
+  const std::string source =
+      OnePageSource("conversion_alternates_source.pdf", "q 100 0 0 100 50 50 cm /Im1 Do Q", "",
+                    "/Resources << /XObject << /Im1 5 0 R >> >>",
+                    {{5, StreamObject(gray + " /Alternates [<< /Image 6 0 R >>]", "\x20\x80\xC0\xFF")},
+                     {6, StreamObject(gray, "\xFF\xC0\x80\x20")}});
+  const std::string plain = WritePlain(source, "conversion_alternates_plain.pdf", true);
+  const std::string found = PlainFindings(plain, 2);
+  EXPECT_NE(found.find("alternates: /Alternates in image"), std::string::npos) << found;
+  constexpr std::int32_t coDeleteAlternateImages = 0x800;
+  EXPECT_EQ(U(ImportAndConvert(source, TmpPath("conversion_alternates_refused.pdf"), ctPDFA_2b,
+                               coDefault & ~coDeleteAlternateImages, true)),
+            0xDFFFFE7Eu);
+  const std::string path = TmpPath("conversion_alternates_2.pdf");
+  ASSERT_GE(ImportAndConvert(source, path, ctPDFA_2b, coDefault, true), 0);
+  ExpectClean(path, 2);
+  EXPECT_EQ(pdfa_clauses::QdfText(path).find("/Alternates"), std::string::npos);
+  ExpectSameLook(plain, path, "conversion_alternates");
+}
+
+// Fax data behind another filter, in an image taken over from a file and
+// in its alternate: recompression stores both anew with Flate (the image
+// keeps its data in the source file until then), and a conversion asked
+// to replace fax data (coReplCCITTFaxWithFlate, not among the default
+// options) does so.
+TEST(ConformanceConversion, FaxDataOfImportedImagesIsStoredAnew) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  ASSERT_INSTALLED(FileExists("/usr/bin/pbmtog3"), "netpbm");
+  std::string pbm = "P4 16 16\n";
+  for (int y = 0; y < 16; ++y) pbm += std::string{static_cast<char>(y < 8 ? 0xF0 : 0x0F), static_cast<char>(0x3C)};
+  const std::string pbmPath = TmpPath("conversion_fax.pbm");
+  engineobj_test::WriteFile(pbmPath, pbm);
+  const std::string fax = test_tools::RunTool("pbmtog3 '" + pbmPath + "' 2>/dev/null");
+  ASSERT_GT(fax.size(), 8u);
+  std::string hex;
+  for (const char c : fax) {
+    static const char kHex[] = "0123456789ABCDEF";
+    hex += kHex[static_cast<unsigned char>(c) >> 4];
+    hex += kHex[static_cast<unsigned char>(c) & 15];
+  }
+  hex += '>';
+  const std::string image = "/Type /XObject /Subtype /Image /Width 16 /Height 16 /ImageMask true "
+                            "/Filter [/ASCIIHexDecode /CCITTFaxDecode] "
+                            "/DecodeParms [null << /K 0 /Columns 16 /Rows 16 /EndOfLine true /BlackIs1 true >>]";
+  const std::string source =
+      OnePageSource("conversion_fax_source.pdf", "q 100 0 0 100 50 50 cm /Im1 Do Q", "",
+                    "/Resources << /XObject << /Im1 5 0 R >> >>",
+                    {{5, StreamObject(image + " /Alternates [<< /Image 6 0 R >>]", hex)}, {6, StreamObject(image, hex)}});
+  const std::string plain = WritePlain(source, "conversion_fax_plain.pdf", true);
+  EXPECT_EQ(ImageFilters(plain), "/ASCIIHexDecode /CCITTFaxDecode\n/ASCIIHexDecode /CCITTFaxDecode\n");
+  {
+    const std::string path = TmpPath("conversion_fax_recompressed.pdf");
+    Tarvoni::CPDF pdf;
+    Import(pdf, source, path, true);
+    Tarvoni::CPDFImageList& images = *pdf.Doc().ImageList;
+    std::int32_t withAlternates = 0;
+    for (std::int32_t i = 0; i < images.Count(); ++i) {
+      if (!images.At(i) || images.At(i)->Alternates.empty()) continue;
+      ++withAlternates;
+      ASSERT_EQ(images.At(i)->RecompressCCITT(), 0);
+    }
+    EXPECT_EQ(withAlternates, 1);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    EXPECT_TRUE(engineobj_test::QpdfCheck(path));
+    EXPECT_EQ(ImageFilters(path), "/FlateDecode\n/FlateDecode\n");
+    ExpectSameLook(plain, path, "conversion_fax_recompressed");
+  }
+  constexpr std::int32_t coReplCCITTFaxWithFlate = 0x10000;
+  const std::string kept = TmpPath("conversion_fax_kept.pdf");
+  ASSERT_GE(ImportAndConvert(source, kept, ctPDFA_2b, coDefault, true), 0);
+  EXPECT_EQ(ImageFilters(kept), "/ASCIIHexDecode /CCITTFaxDecode\n");
+  const std::string path = TmpPath("conversion_fax_2.pdf");
+  ASSERT_GE(ImportAndConvert(source, path, ctPDFA_2b, coDefault | coReplCCITTFaxWithFlate, true), 0);
+  ExpectClean(path, 2);
+  EXPECT_EQ(ImageFilters(path), "/FlateDecode\n");
+  ExpectSameLook(plain, path, "conversion_fax_2");
 }
 
 } // namespace conformance_conversion_test

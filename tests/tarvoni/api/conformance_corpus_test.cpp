@@ -93,6 +93,13 @@ const std::map<std::string, const char*> kKnownDifferencesPdfA1 = {
 const std::set<std::string> kDrawLikeSourcePdfA1 = {"qpdf-form-filled-by-acrobat.pdf#1",
                                                     "qpdf-form-filled-by-acrobat.pdf#3"};
 
+// Files qpdf finds clean that the import refuses, and why.
+const std::map<std::string, const char*> kNotImported = {
+    {"qpdf-bad-encryption-length.pdf",
+     "RC4 revision 3 without /Length (the file writes /Wength 128): the reader takes the default 40-bit key, which "
+     "the empty password does not open (\"Need a password to decrypt the file!\"); qpdf opens it with 128 bits"},
+};
+
 // The source imported and written without conversion.
 bool WritePlain(const std::string& source, const std::string& out) {
   Tarvoni::CPDF pdf;
@@ -113,11 +120,13 @@ std::vector<std::string> CorpusFiles(const std::vector<std::string>& folders) {
   return out;
 }
 
-// The folders of clean files beside pdf/valid: forms, annotations, JBIG2
-// images, signatures, the small hand-made cases and the encrypted files
-// that open without a password; and how many of their files convert at least.
-const std::vector<std::string> kMoreFolders = {"pdf/forms",  "pdf/annotations", "pdf/jbig2",
-                                               "pdf/signed", "pdf/reduced",     "pdf/encrypted"};
+// The folders beside pdf/valid: forms, annotations, JBIG2 images,
+// signatures, the small hand-made cases, the encrypted files that open
+// without a password and the damaged files that qpdf still finds clean
+// (every walk passes over the files qpdf --check refuses); and how many of
+// their files convert at least.
+const std::vector<std::string> kMoreFolders = {"pdf/forms",     "pdf/annotations", "pdf/jbig2", "pdf/signed",
+                                               "pdf/reduced",   "pdf/encrypted",   "pdf/damaged"};
 constexpr int kLeastConvertedPdfA1 = 24, kLeastConvertedPdfA2 = 25;
 
 // A conformance level a walk converts to, and how many files of the
@@ -143,7 +152,14 @@ void ConvertFile(const TLevel& level, const std::string& path, const std::string
   Tarvoni::CPDF pdf;
   ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
   pdf.AddFontSearchPathA(test_fonts::TrueTypeFamiliesFolder(), true);
-  if (pdf.OpenImportFileA(path.c_str(), 0, "") < 0 || pdf.ImportPDFFile(1, 1.0, 1.0) <= 0) return;
+  if (pdf.OpenImportFileA(path.c_str(), 0, "") < 0 || pdf.ImportPDFFile(1, 1.0, 1.0) <= 0) {
+    // A file the import refuses never reaches the conversion: it is named
+    // with the import's message, and only the files listed may be refused.
+    const std::string message = pdf.GetErrorMessage() ? pdf.GetErrorMessage() : "";
+    outcome.report += name + ": not imported: " + message + "\n";
+    if (!kNotImported.count(name)) ADD_FAILURE() << name << ": not imported: " << message;
+    return;
+  }
   pdf.CloseImportFile();
   if (level.type == ctZUGFeRD_Basic) {
     const std::string xml = "<?xml version=\"1.0\"?><rsm:CrossIndustryDocument/>";
@@ -243,8 +259,8 @@ const std::vector<TLevel> kPdfALevels = {{ctPDFA_1b, 1, 0}, {ctPDFA_2b, 2, 0}, {
 TEST(ConformanceCorpus, FilesConvertToPdfAOrAreRefusedWithTheirCause_First) { ConvertCorpus(kPdfALevels, 0, 3); }
 TEST(ConformanceCorpus, FilesConvertToPdfAOrAreRefusedWithTheirCause_Second) { ConvertCorpus(kPdfALevels, 1, 3); }
 TEST(ConformanceCorpus, FilesConvertToPdfAOrAreRefusedWithTheirCause_Third) { ConvertCorpus(kPdfALevels, 2, 3); }
-// The forms, annotations, JBIG2, signed, reduced and encrypted folders:
-// every file to each level.
+// The forms, annotations, JBIG2, signed, reduced, encrypted and damaged
+// folders: every file to each level.
 TEST(ConformanceCorpus, MoreFoldersConvertToPdfAOrAreRefusedWithTheirCause) {
   ConvertCorpus({{ctPDFA_1b, 1, kLeastConvertedPdfA1}, {ctPDFA_2b, 2, kLeastConvertedPdfA2},
                  {ctPDFA_3b, 3, kLeastConvertedPdfA2}},

@@ -223,4 +223,51 @@ TEST(OptimizeColors, WithoutColourManagementColoursStay) {
   EXPECT_TRUE(Has(RunTool("pdfimages -list '" + out + "' 2>&1"), "rgb"));
 }
 
+// A form with a transparency group of its own blends in the group's space:
+// its colours go to the group's family (CMYK black becomes RGB in an RGB
+// group) while the page around it goes to the CMYK output family.
+TEST(OptimizeColors, FormsFollowTheFamilyOfTheirGroup) {
+  ASSERT_INSTALLED(FileExists(kSRGB) && FileExists(kCMYK), "icc-profiles-free");
+  constexpr std::int32_t ofInMemory = 1, ofConvertAllColors = 2;
+  constexpr std::uint32_t ifImportAsPage = 0x80000000u;
+  const std::string page = "1 0 0 rg 10 10 50 50 re f /Fm1 Do";
+  const std::string form = "0 0 0 1 k 100 100 50 50 re f";
+  const std::string source = TmpPath("opt_colors_group_src.pdf");
+  engineobj_test::WriteFile(
+      source, ReaderTest::MakePdf({
+                  {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                  {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                  {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+                      "/Resources << /XObject << /Fm1 5 0 R >> >> >>"},
+                  {4, "<< /Length " + std::to_string(page.size()) + " >>\nstream\n" + page + "\nendstream"},
+                  {5, "<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] "
+                      "/Group << /S /Transparency /CS /DeviceRGB >> /Length " + std::to_string(form.size()) +
+                          " >>\nstream\n" + form + "\nendstream"},
+              }));
+  const std::string out = TmpPath("opt_colors_group.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  Tarvoni::TPDFColorProfiles profiles{};
+  profiles.DefInRGBA = kSRGB.c_str();
+  profiles.DeviceProfileA = kCMYK.c_str();
+  ASSERT_EQ(pdf.InitColorManagement(&profiles, csCMYK, 0), 0) << pdf.GetErrorMessage();
+  pdf.SetImportFlags(pdf.GetImportFlags() | ifImportAsPage);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+  pdf.CloseImportFile();
+  ASSERT_EQ(pdf.Optimize(ofInMemory | ofConvertAllColors, nullptr), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string report;
+  EXPECT_TRUE(QpdfCheck(out, &report)) << report;
+  // The colour operators of the page, then of the form, one line each.
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
+                    "def ops(h): return sorted({str(op) for _, op in pikepdf.parse_content_stream(h) "
+                    "if str(op) in ('g','rg','k','G','RG','K','sc','scn')})\n"
+                    "with pikepdf.open(sys.argv[1]) as p:\n"
+                    " pg = p.pages[0]\n"
+                    " print(ops(pg.obj))\n"
+                    " for k in pg.Resources.XObject.keys(): print(ops(pg.Resources.XObject[k]))\" '" + out + "'"),
+            "['k']\n['rg']\n");
+}
+
 }  // namespace optimize_colors_test

@@ -27,7 +27,7 @@
 //     PDF/A sizes, content numbers within 32767 (PDF/A-1), q nested at
 //     most 28 deep;
 //   images and XObjects: no LZW filter, no image or inline image asking
-//     for interpolation, no PostScript XObject; no page thumbnail (the
+//     for interpolation, no image with alternates, no PostScript XObject; no page thumbnail (the
 //     conversion drops them); the actions of presentation steps follow
 //     the action clauses;
 //   with the source of a conversion: every page keeps the default colour
@@ -61,7 +61,8 @@ inline const std::map<std::uint32_t, const char*> kRefusals = {
     {0xDFFFFEB9u, "ICC profile version"},     {0xDFFFFE80u, "q nested too deep"},
     {0xDFFFFE82u, "number beyond the limits"}, {0xDFFFFECAu, "layers kept"},
     {0xDFFFFE1Du, "presentation steps"},     {0xCFFFFED0u, "forms nested too deep"},
-    {0xDFFFFF97u, "LZW beside an image codec"},  {0xDFFFFEC9u, "interpolated image"},     {0xDFFFFECBu, "missing glyph in text it cannot check"},
+    {0xDFFFFF97u, "LZW data that cannot be stored anew"},  {0xDFFFFEC9u, "interpolated image"},     {0xDFFFFECBu, "missing glyph in text it cannot check"},
+    {0xDFFFFE7Eu, "alternate images"},
 };
 
 inline bool Contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }

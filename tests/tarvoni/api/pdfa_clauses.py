@@ -201,8 +201,8 @@ class Checker:
 
     def check_streams(self):
         """ISO 19005-1 6.1.10 and 6.2.4 / 19005-2 6.1.7.2, 6.2.8 and 6.2.9:
-        no LZW filter, no image that asks for interpolation, no PostScript
-        XObject."""
+        no LZW filter, no image that asks for interpolation or has
+        alternates, no PostScript XObject."""
         for obj in self.pdf.objects:
             if not isinstance(obj, Stream):
                 continue
@@ -211,6 +211,8 @@ class Checker:
                 self.fail("LZW", "LZWDecode in object %d" % number)
             if obj.get("/Subtype") == Name.Image and obj.get("/Interpolate") is True:
                 self.fail("interpolation", "/Interpolate true in image %d" % number)
+            if obj.get("/Subtype") == Name.Image and "/Alternates" in obj:
+                self.fail("alternates", "/Alternates in image %d" % number)
             if obj.get("/Subtype") == Name.PS or obj.get("/Subtype2") == Name.PS:
                 self.fail("PostScript", "PostScript XObject %d" % number)
             elif obj.get("/Subtype") == Name.Form and "/PS" in obj:

@@ -276,6 +276,19 @@ std::int32_t CheckImage(DOCDRV::CBaseResource* resource, TConformanceState& stat
   }
   const CImportedValue image = CImportedValue::Of(resource);
   if (!image.IsDict() && !image.IsStream()) return 0;
+  // Alternates let a viewer show another image than the one archived:
+  // they go on request, else the run ends.
+  const bool alternates = engineImage ? !engineImage->Alternates.empty() : !image.Get("/Alternates").IsNone();
+  if (alternates) {
+    if (!(state.Options & coDeleteAlternateImages)) return kAlternateImage;
+    if (engineImage) engineImage->Alternates.clear();
+    else if (auto* copied = dynamic_cast<CPDFImportedObject*>(resource)) copied->RemoveKey("/Alternates", 11);
+  }
+  // Fax data behind other filters is stored anew with Flate on request.
+  if (engineImage && (state.Options & coReplCCITTFaxWithFlate)) {
+    const std::int32_t rc = engineImage->RecompressCCITT();
+    if (rc < 0) return rc;
+  }
   // The archive formats allow no image that asks for interpolation.
   const bool interpolate =
       engineImage ? (engineImage->Flags & DOCDRV::imfInterpolate) != 0 : image.Get("/Interpolate").Bool(false);
@@ -294,7 +307,14 @@ std::int32_t CheckImage(DOCDRV::CBaseResource* resource, TConformanceState& stat
               f.IsName("/JBIG2Decode") || f.IsName("/DCT") || f.IsName("/CCF") ||
               (f.IsName("/JPXDecode") && state.Type != ctPDFA_1b_2005);
     }
-    if (lzw && codec) return kConformanceUnknown;
+    // LZW in front of an image codec: the image is decoded and stored anew
+    // (JPEG for 8-bit RGB samples, else Flate); a copied image the engine
+    // cannot store anew ends the run.
+    if (lzw && codec) {
+      if (!engineImage) return kConformanceUnknown;
+      const std::int32_t rc = engineImage->Recompress();
+      if (rc < 0) return rc;
+    }
   }
   if (state.Type == ctPDFA_1b_2005) {
     if (!image.Get("/SMask").IsNone() || image.Get("/SMaskInData").Number(0) != 0) return kTransparency;
@@ -501,14 +521,19 @@ TContentLimits ContentBytesLimits(const std::uint8_t* bytes, std::size_t size) {
   TContentLimits limits;
   std::string token;
   std::int32_t depth = 0;
+  bool inInlineDict = false;
   CContentTokens tokens(bytes, size);
   for (CContentTokens::TKind kind; (kind = tokens.Next(token)) != CContentTokens::kEnd;) {
-    if (kind == CContentTokens::kNumber) {
+    if (kind == CContentTokens::kName) {
+      if (inInlineDict && (token == "/LZW" || token == "/LZWDecode")) limits.LZWInlineImage = true;
+    } else if (kind == CContentTokens::kNumber) {
       const double value = std::strtod(token.c_str(), nullptr);
       const bool real = token.find('.') != std::string::npos;
       if (real && std::fabs(value) > limits.LargestReal) limits.LargestReal = std::fabs(value);
       if (!real && std::fabs(value) > limits.LargestInteger) limits.LargestInteger = std::fabs(value);
     } else if (kind == CContentTokens::kOperator) {
+      if (token == "BI") inInlineDict = true;
+      else if (token == "ID") inInlineDict = false;
       if (token == "q" && ++depth > limits.SaveDepth) limits.SaveDepth = depth;
       else if (token == "Q" && depth > 0) --depth;
     }

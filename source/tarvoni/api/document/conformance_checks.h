@@ -76,6 +76,7 @@ constexpr std::int32_t kProhibitedAnnotsDeleted = Code(0xFDFFFEC8);
 constexpr std::int32_t kDamagedAnnotsDeleted = Code(0xFDFFFEBB);
 constexpr std::int32_t kPostScriptXObjects = Code(0xDFFFFE7C);
 constexpr std::int32_t kInterpolation = Code(0xDFFFFEC9);
+constexpr std::int32_t kAlternateImage = Code(0xDFFFFE7E);
 constexpr std::int32_t kPrintFlagsSet = Code(0xFDFFFED2);
 constexpr std::int32_t kMultipleDeviceSpaces = Code(0xDFFFFED3);
 constexpr std::int32_t kAnnot3D = Code(0xDFFFFEBF);
@@ -153,11 +154,12 @@ std::uint32_t ContentColorUse(const CPDFTemplate& object);
 std::uint32_t ContentBytesColorUse(const std::uint8_t* bytes, std::size_t size);
 
 // What PDF/A limits in content: the deepest nesting of q, the largest
-// magnitude of a real number and of an integer.
+// magnitude of a real number and of an integer, LZW in inline images.
 struct TContentLimits {
   std::int32_t SaveDepth = 0;
   double LargestReal = 0;
   double LargestInteger = 0;
+  bool LZWInlineImage = false;  // an inline image that names the LZW filter
 };
 TContentLimits ContentBytesLimits(const std::uint8_t* bytes, std::size_t size);
 // PDF/A: q nested at most 28 deep; real numbers within 32767 (PDF/A-1),

@@ -35,6 +35,7 @@
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/forms/pdf_base_field.h"
+#include "tarvoni/forms/pdf_field_appearance.h"
 #include "tarvoni/forms/pdf_form_types.h"
 #include "tarvoni/images/pdf_image.h"
 #include "tarvoni/interpreter/document/template_resources.h"
@@ -439,6 +440,13 @@ class CConformanceRun {
   // Annotations by the rules of the level, then the page's own entries and
   // its content.
   std::int32_t CheckPages() {
+    // With coFlushPages each page that passes goes to the output file at
+    // once, so that long documents leave memory page by page. Pages whose
+    // layers are flattened wait for the last page: the layers of the forms
+    // and images they share decide what later pages show.
+    const bool flush = Has(coFlushPages) && m_PDF.m_OutStream && m_PDF.m_OutKind != CPDF::TOutputKind::Memory &&
+                       !m_Doc.Encryption.IsActive();
+    const bool flushAtEnd = flush && Has(coFlattenLayers) && m_Doc.OptionalContent.GroupCount() > 0;
     for (std::int32_t i = 0; i < m_Doc.Pages.Count(); ++i) {
       CPDFPage& page = *m_Doc.Pages[i];
       std::int32_t rc = CheckAnnots(page);
@@ -463,8 +471,26 @@ class CConformanceRun {
       }
       if ((rc = CheckPresentationSteps(page)) < 0) return rc;
       if ((rc = CheckContent(page, 0)) < 0) return rc;
+      if (flush && !flushAtEnd) FlushCheckedPages(i + 1);
+    }
+    if (flushAtEnd) {
+      FlattenLayerMemberships();
+      FlushCheckedPages(m_Doc.Pages.Count());
     }
     return 0;
+  }
+
+  // Writes the checked pages up to `end` to the output file, as FlushPages
+  // does; failures are thrown.
+  void FlushCheckedPages(std::int32_t end) {
+    m_PDF.CopySettingsToDocument();  // the header carries the version
+    m_PDF.m_Options |= CPDF::kOptFlushingPages;
+    struct TFlushing {
+      std::uint32_t& Options;
+      ~TFlushing() { Options &= ~CPDF::kOptFlushingPages; }
+    } flushing{m_PDF.m_Options};
+    m_PDF.FlushFinishedPages(end);
+    if (m_PDF.m_OutStream->GetError() < 0) throw DOCDRV::CDrvException(m_PDF.m_OutStream->GetError());
   }
 
   // PDF/A-2 and 3 allow no presentation steps (a page taken over from an
@@ -522,8 +548,15 @@ class CConformanceRun {
         ++m_State.ProhibitedAnnotsDeleted;
         continue;
       }
+      // With layers flattened, an annotation of a hidden layer goes and one
+      // of a visible layer leaves it.
+      if (Has(coFlattenLayers) && !FlattenAnnotLayer(*annot)) continue;
       if (m_State.Type == ctNormalize) {
         if (Has(coDeleteActionsAndScripts)) CheckLinkAction(*annot);
+        if (!CheckAllAppearances(*annot)) {
+          m_PDF.DeleteAnnotObject(*annot, 0);
+          ++m_State.DamagedAnnotsDeleted;
+        }
         continue;
       }
       // An appearance the engine builds is built now, so that its fonts,
@@ -550,6 +583,54 @@ class CConformanceRun {
       }
     }
     return 0;
+  }
+
+  // The layer of an annotation (and of its pop-up) when layers are
+  // flattened: an annotation of a hidden layer is deleted (false), one of
+  // a visible layer kept without its membership. A field keeps its place:
+  // fields follow the form rules.
+  bool FlattenAnnotLayer(CPDFBaseAnnot& annot) {
+    if (annot.IsMarkup())
+      if (CPDFPopUpAnnot* popup = static_cast<CPDFMarkupAnnot&>(annot).Popup) popup->OC = nullptr;
+    if (!annot.OC) return true;
+    if (!LayerVisible(annot.OC) && !annot.IsFormField()) {
+      m_PDF.DeleteAnnotObject(annot, 0);
+      return false;
+    }
+    annot.OC = nullptr;
+    return true;
+  }
+
+  // Whether a layer or membership dictionary shows its content in the
+  // configuration applied; anything else does.
+  static bool LayerVisible(const DOCDRV::CBaseObject* oc) {
+    if (auto* group = dynamic_cast<const CPDFOCGroup*>(oc)) return group->IsOn();
+    if (auto* md = dynamic_cast<const CPDFOCMD*>(oc)) return md->IsVisible() != 0;
+    return true;
+  }
+
+  // Normalisation checks every appearance an annotation has (each normal
+  // state, the down and the rollover appearances) and the icons of a push
+  // button; an annotation without appearance first gets the one the engine
+  // builds for its kind, where it builds one. Nothing is deleted from the
+  // appearances; false when one of them fails the checks.
+  bool CheckAllAppearances(CPDFBaseAnnot& annot) {
+    if (!annot.IsFormField()) {
+      if (!annot.AP()) {
+        TAppearanceBox box;
+        annot.PrepareAppearance();
+        if (annot.AppearanceBox(box)) annot.SetChanged();
+      }
+      if (annot.IsChanged() && !BuildAppearance(annot)) return false;
+    }
+    if (const CPDFAPDict* ap = annot.AP())
+      for (CPDFTemplate* stream : ap->Streams())
+        if (CheckContent(*stream, 1) < 0) return false;
+    auto* field = annot.IsFormField() ? dynamic_cast<CPDFBaseField*>(&annot) : nullptr;
+    if (field && field->FieldType == ftButton && field->MK)
+      for (CPDFTemplate* icon : field->MK->Icons)
+        if (icon && CheckContent(*icon, 1) < 0) return false;
+    return true;
   }
 
   // A link's prohibited action goes and is counted; true for a link.
@@ -601,8 +682,10 @@ class CConformanceRun {
     if (depth > kMaxFormNesting) return kFormsTooDeep;
     if (!m_Checked.insert(&object).second) return 0;
     if (m_State.Type != ctNormalize && !CheckPostScriptPassThrough(object)) return kPostScriptXObjects;
-    const std::uint8_t options =
-        static_cast<std::uint8_t>((Has(coFlattenLayers) ? 2 : 0) | (Has(coDeletePostscript) ? 4 : 0));
+    // The archive formats allow no LZW: inline images are stored anew.
+    const std::uint8_t options = static_cast<std::uint8_t>((Has(coFlattenLayers) ? 2 : 0) |
+                                                           (Has(coDeletePostscript) ? 4 : 0) |
+                                                           (m_State.Type != ctNormalize ? 8 : 0));
     TContentConversion conversion;
     conversion.NumberLimits = m_State.Type == ctPDFA_1b_2005;
     // PDF/A lets no text show a glyph its font's program lacks, nor a
@@ -699,6 +782,8 @@ class CConformanceRun {
         ContentBytesLimits(reinterpret_cast<const std::uint8_t*>(all.data()), all.size());
     if (limits.SaveDepth > kMaxSaveDepth) return kNestingLimit;
     if (limits.LargestInteger > kMaxInteger) return kNumberLimit;
+    // Inline images the re-writer could not store anew keep their LZW.
+    if (limits.LZWInlineImage) return kConformanceUnknown;
     if (m_State.Type == ctPDFA_1b_2005 && limits.LargestReal > kMaxReal) return kNumberLimit;
     return 0;
   }
@@ -891,11 +976,11 @@ class CConformanceRun {
   // annotations of hidden layers go, and the document loses its optional
   // content properties, so no layer object is written.
   void FlattenLayers() {
-    auto visible = [](const DOCDRV::CBaseObject* oc) {
-      if (auto* group = dynamic_cast<const CPDFOCGroup*>(oc)) return group->IsOn();
-      if (auto* md = dynamic_cast<const CPDFOCMD*>(oc)) return md->IsVisible() != 0;
-      return true;
-    };
+    FlattenLayerMemberships();
+    m_Doc.Catalog.SetOptionalContent(nullptr);
+  }
+
+  void FlattenLayerMemberships() {
     auto layerGroup = [](const CPDFResGroup& group, void*) {
       return dynamic_cast<const CPDFOCGroup*>(group.Resource) || dynamic_cast<const CPDFOCMD*>(group.Resource);
     };
@@ -911,7 +996,7 @@ class CConformanceRun {
       const std::vector<CPDFBaseAnnot*> annots = page->Annots();
       for (CPDFBaseAnnot* annot : annots) {
         if (!annot || !annot->OC) continue;
-        if (!visible(annot->OC) && !annot->IsFormField()) m_PDF.DeleteAnnotObject(*annot, 0);
+        if (!LayerVisible(annot->OC) && !annot->IsFormField()) m_PDF.DeleteAnnotObject(*annot, 0);
         else annot->OC = nullptr;
       }
     }
@@ -924,7 +1009,6 @@ class CConformanceRun {
     if (m_Doc.Form)
       for (std::int32_t i = 0; i < m_Doc.Form->FieldCount(); ++i)
         if (CPDFBaseField* field = m_Doc.Form->At(i)) field->OC = nullptr;
-    m_Doc.Catalog.SetOptionalContent(nullptr);
   }
 
   CPDF& m_PDF;

@@ -22,6 +22,7 @@
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/colour/pdf_colorspace_icc.h"
 #include "tarvoni/colour/pdf_colorspace_list.h"
+#include "tarvoni/content/pdf_group.h"
 #include "tarvoni/content/pdf_shading.h"
 #include "tarvoni/content/shading_conversion.h"
 #include "tarvoni/images/pdf_image.h"
@@ -239,6 +240,18 @@ std::int32_t ConvertShadings(CPDFDocument& doc, CPDFFunctions& functions, IPDFCo
   return 0;
 }
 
+// A form with a transparency group of its own blends in the group's
+// colour space: its colours go to that space's device family rather than
+// the output family. Null keeps the page's target.
+std::unique_ptr<CContentColorTarget> GroupColorTarget(const CPDFTemplate& form, const CContentColorTarget* colors,
+                                                      bool keepICCBased, IPDFColorSpace* const (&devices)[3]) {
+  const auto* group = dynamic_cast<const CPDFGroup*>(form.Group());
+  if (!colors || !group || !group->ColorSpace()) return nullptr;
+  const std::int32_t family = group->ColorSpace()->GetDeviceFamily();
+  if (family < 0 || family > 2 || family == colors->Family()) return nullptr;
+  return std::make_unique<CContentColorTarget>(family, keepICCBased, devices);
+}
+
 } // namespace
 
 std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t options, std::uint32_t writerOptions,
@@ -262,7 +275,8 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
   const std::int32_t rc =
       RewriteContent(&ErrLog(), std::make_shared<CDocumentContentResources>(object), std::move(pieces), options,
                      content, nullptr, writerOptions,
-                     ownState ? TContentStart::InitialState : TContentStart::InheritedState, conversion, colors);
+                     ownState ? TContentStart::InitialState : TContentStart::InheritedState, conversion, colors,
+                     glyphs ? &glyphs->Forms : nullptr);
   if (rc < 0) return rc;
   std::string all;
   for (const std::string& text : content.Streams) all += text;
@@ -281,8 +295,9 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
   // was taken over as a plain dictionary. Content that loses a resource
   // the object lists stays as it was; when hidden layers were removed only
   // lost fonts count, other resources may have been drawn only there.
+  const std::set<std::string> emptyForms(content.EmptyForms.begin(), content.EmptyForms.end());
   for (const std::string& name : before) {
-    if (recorded.count(name)) continue;
+    if (recorded.count(name) || emptyForms.count(name)) continue;
     for (CPDFResGroup* g = object.Resources().First(); g; g = g->Next) {
       if (!g->Resource || !NamedByContent(g->Resource->GetType())) continue;
       if ((options & 2) && g->Resource->GetType() != DOCDRV::otFont) continue;
@@ -331,12 +346,12 @@ std::int32_t CPDF::Optimize(std::int32_t flags, TOptimizeParams* /*params: resol
     // without it there is no output family to convert to, and colours stay.
     std::unique_ptr<COutputIntentTarget> intent;
     std::unique_ptr<CContentColorTarget> colors;
+    IPDFColorSpace* const devices[3] = {m_ColorSpaces.Device(esDeviceRGB), m_ColorSpaces.Device(esDeviceCMYK),
+                                        m_ColorSpaces.Device(esDeviceGray)};
     if (CColorManager* manager = ColorManager()) {
       intent = std::make_unique<COutputIntentTarget>(*manager);
       const std::int32_t rc = intent->Begin(doc, m_ColorSpaces, ErrLog());
       if (rc < 0) return SetError(rc, "Optimize");
-      IPDFColorSpace* const devices[3] = {m_ColorSpaces.Device(esDeviceRGB), m_ColorSpaces.Device(esDeviceCMYK),
-                                          m_ColorSpaces.Device(esDeviceGray)};
       if (flags & ofConvertAllColors)
         colors = std::make_unique<CContentColorTarget>(manager->DestinationFamily(), (flags & ofIgnoreICCBased) != 0,
                                                        devices);
@@ -352,23 +367,29 @@ std::int32_t CPDF::Optimize(std::int32_t flags, TOptimizeParams* /*params: resol
     imported.Colors = colors.get();
     IPDFColorSpace* patternSpace =
         colors ? PatternSpaceOver(m_ColorSpaces, m_ColorSpaces.Device(colors->Family())) : nullptr;
-    auto rewrite = [&](CPDFTemplate& object) {
-      CPatternSpaceScope scope(colors.get(), object, patternSpace);
-      return RewriteObjectContent(object, options, writerOptions, nullptr, &imported, colors.get());
+    // A form whose transparency group blends in another family gets a
+    // target of that family, with the pattern space over its device space.
+    auto rewrite = [&](CPDFTemplate& object, CContentColorTarget* target) {
+      IPDFColorSpace* space = target == colors.get()
+                                  ? patternSpace
+                                  : PatternSpaceOver(m_ColorSpaces, m_ColorSpaces.Device(target->Family()));
+      CPatternSpaceScope scope(target, object, space);
+      return RewriteObjectContent(object, options, writerOptions, nullptr, &imported, target);
     };
     // Pages, then the templates and tiling patterns they draw, each once.
     for (std::int32_t i = doc.PagesFlushed; i < doc.Pages.Count(); ++i) {
-      const std::int32_t rc = rewrite(*doc.Pages[i]);
+      const std::int32_t rc = rewrite(*doc.Pages[i], colors.get());
       if (rc < 0) return SetError(rc, "Optimize");
     }
     for (std::int32_t i = 0; i < doc.Templates.Count(); ++i) {
       if (!doc.Templates[i] || doc.Templates[i]->IsWritten()) continue;
-      const std::int32_t rc = rewrite(*doc.Templates[i]);
+      const auto group = GroupColorTarget(*doc.Templates[i], colors.get(), (flags & ofIgnoreICCBased) != 0, devices);
+      const std::int32_t rc = rewrite(*doc.Templates[i], group ? group.get() : colors.get());
       if (rc < 0) return SetError(rc, "Optimize");
     }
     for (std::int32_t i = 0; i < doc.Patterns.Count(); ++i) {
       if (!doc.Patterns[i] || doc.Patterns[i]->IsWritten()) continue;
-      const std::int32_t rc = rewrite(*doc.Patterns[i]);
+      const std::int32_t rc = rewrite(*doc.Patterns[i], colors.get());
       if (rc < 0) return SetError(rc, "Optimize");
     }
     std::int32_t rc = RewriteImportedContent(*this, imported);

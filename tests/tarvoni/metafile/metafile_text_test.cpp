@@ -248,11 +248,11 @@ void TextRecord(RecordWriter& w, std::int32_t x, std::int32_t y, const std::u16s
 }
 
 // The columns (x) and rows (y, up from the bottom) that hold ink.
-struct TInk {
+struct TInkLines {
   std::vector<int> Columns, Rows;
 };
-TInk InkOf(const rendered_page::Raster& page) {
-  TInk ink;
+TInkLines InkLinesOf(const rendered_page::Raster& page) {
+  TInkLines ink;
   std::vector<bool> cols(page.width, false), rows(page.height, false);
   for (int y = 0; y < page.height; ++y)
     for (int x = 0; x < page.width; ++x)
@@ -300,7 +300,7 @@ TEST(MetafileTextRecords, VerticalAdvancesRaiseTheNextGlyph) {
   const Converted c = Convert("pdy", w.Finish(), 300, 200);
   ASSERT_EQ(c.insert, 1) << c.error;
   const rendered_page::Raster page = Render(c.pdf);
-  const TInk left = InkOf(page);
+  const TInkLines left = InkLinesOf(page);
   ASSERT_FALSE(left.Rows.empty());
   // Rows of the first glyph (x < 100) and of the second.
   int firstTop = -1, secondTop = -1;
@@ -337,7 +337,7 @@ TEST(MetafileTextRecords, TextStandsUprightUnderAFlippedMapping) {
     const Converted c = Convert(flipped ? "upright-flipped" : "upright", w.Finish(), 200, 200);
     ASSERT_EQ(c.insert, 1) << c.error;
     const rendered_page::Raster page = Render(c.pdf);
-    const TInk ink = InkOf(page);
+    const TInkLines ink = InkLinesOf(page);
     ASSERT_FALSE(ink.Rows.empty()) << flipped;
     const int bottom = ink.Rows.front(), top = ink.Rows.back(), height = top - bottom;
     auto inkedIn = [&](int y) {

@@ -307,6 +307,7 @@ void CPDFAnsiFontBase::CreateMetricsFont(std::int32_t fontType) {
   const std::int32_t rc = EnsureWidths();
   if (rc < 0) DRV_FONT::Throw(rc);
   metrics->TakeWidths(m_Widths.get(), m_Metrics.FirstChar, m_Metrics.LastChar);
+  metrics->InstallGlyphMap(m_Widths.get());
   metrics->SetFontSize(GetFontSize());
   m_OwnedMetricsFont = std::move(metrics);
   SetMetricsFont(m_OwnedMetricsFont.get());
@@ -315,6 +316,35 @@ void CPDFAnsiFontBase::CreateMetricsFont(std::int32_t fontType) {
 bool CPDFAnsiFontBase::LoadMetricsFont() {
   if (!m_MetricsFont) CreateMetricsFont(GetFontType() == DRV_FONT::ftTrueType ? DRV_FONT::ftTrueType : DRV_FONT::ftType1);
   return m_MetricsFont != nullptr;
+}
+
+DRV_FONT::IFont* CPDFAnsiFontBase::ProgramlessMetrics() {
+  if (HasFontFile() || GetFontType() == DRV_FONT::ftType3) return nullptr;
+  return LoadMetricsFont() ? m_MetricsFont : nullptr;
+}
+
+std::int32_t CPDFAnsiFontBase::FindUnsupportedCharA(const char* text, std::uint32_t length) {
+  if (DRV_FONT::IFont* metrics = ProgramlessMetrics()) return metrics->FindUnsupportedCharA(text, length);
+  return IFont::FindUnsupportedCharA(text, length);
+}
+
+std::int32_t CPDFAnsiFontBase::FindUnsupportedCharW(const std::uint16_t* text, std::uint32_t length) {
+  if (DRV_FONT::IFont* metrics = ProgramlessMetrics()) return metrics->FindUnsupportedCharW(text, length);
+  return IFont::FindUnsupportedCharW(text, length);
+}
+
+double CPDFAnsiFontBase::GetTextWidthA(const char* text, std::uint32_t length, double charSpacing,
+                                       double wordSpacing, double hScale) {
+  if (DRV_FONT::IFont* metrics = ProgramlessMetrics())
+    return metrics->GetTextWidthA(text, length, charSpacing, wordSpacing, hScale);
+  return IFont::GetTextWidthA(text, length, charSpacing, wordSpacing, hScale);
+}
+
+double CPDFAnsiFontBase::GetTextWidthW(const std::uint16_t* text, std::uint32_t length, double charSpacing,
+                                       double wordSpacing, double hScale) {
+  if (DRV_FONT::IFont* metrics = ProgramlessMetrics())
+    return metrics->GetTextWidthW(text, length, charSpacing, wordSpacing, hScale);
+  return IFont::GetTextWidthW(text, length, charSpacing, wordSpacing, hScale);
 }
 
 double CPDFAnsiFontBase::GetAscent() const { return m_MetricsFont ? m_MetricsFont->GetAscent() : IFont::GetAscent(); }

@@ -85,8 +85,16 @@ class CPDFAnsiFontBase : public DRV_FONT::IFont {
   bool LoadHostFont(IHostFontFinder& finder, std::uint32_t searchOrder);
 
   // IFont
-  // Metric queries go to the metrics font once it is made.
+  // Metric queries go to the metrics font once it is made. A font without
+  // program makes it on the first glyph test or text measurement: its
+  // glyph map (the codes, their characters and widths) answers them.
   bool LoadMetricsFont() override;
+  std::int32_t FindUnsupportedCharA(const char* text, std::uint32_t length) override;
+  std::int32_t FindUnsupportedCharW(const std::uint16_t* text, std::uint32_t length) override;
+  double GetTextWidthA(const char* text, std::uint32_t length, double charSpacing, double wordSpacing,
+                       double hScale) override;
+  double GetTextWidthW(const std::uint16_t* text, std::uint32_t length, double charSpacing, double wordSpacing,
+                       double hScale) override;
   double GetAscent() const override;
   double GetDescent() const override;
   double GetCapHeight() const override;
@@ -148,6 +156,9 @@ class CPDFAnsiFontBase : public DRV_FONT::IFont {
   // Loads the ToUnicode pair on first use; errors are fatal only.
   std::int32_t EnsureMaps();
   bool IsSymbolicDescriptor() const noexcept;
+  // The metrics font of a font without program (made on first use), or
+  // null: fonts with a program and Type 3 fonts answer for themselves.
+  DRV_FONT::IFont* ProgramlessMetrics();
 
   std::string m_BaseFont;
   CPDFEncoding* m_Encoding = nullptr;

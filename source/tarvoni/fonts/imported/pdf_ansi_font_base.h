@@ -189,11 +189,28 @@ class CPDFType1Ansi : public CPDFAnsiFontBase {
   std::int32_t m_FontType;  // ftType1 or ftMMType1
 };
 
+// A simple font whose program is bare CFF data (/FontFile3 /Type1C). Glyph
+// tests go through the glyph map of its program (the glyphs by the values
+// of their names, or the program's own encoding).
 class CPDFType1C : public CPDFAnsiFontBase {
  public:
-  CPDFType1C(std::int32_t handle, CCMapFileList* cmaps) : CPDFAnsiFontBase(handle, DRV_FONT::fokType1C, cmaps) {}
+  CPDFType1C(std::int32_t handle, CCMapFileList* cmaps);
+  ~CPDFType1C() override;
   std::int32_t GetFontFileSubtype() const override { return DRV_FONT::ffsType1C; }
   std::int32_t GetFontType() const override { return DRV_FONT::ftType1; }
+  std::int32_t FindUnsupportedCharA(const char* text, std::uint32_t length) override;
+  std::int32_t FindUnsupportedCharW(const std::uint16_t* text, std::uint32_t length) override;
+  // The program's glyph of a code (0, its .notdef, when it has none); -1
+  // when the program cannot be read.
+  std::int32_t ProgramGlyphOfCode(std::uint8_t code);
+  // The glyph map of the program, read on first use; null when the program
+  // is missing or cannot be read.
+  DRV_FONT::IGlyphManager* ProgramGlyphs();
+
+ private:
+  struct TProgram;
+  std::unique_ptr<TProgram> m_Program;
+  bool m_ProgramRead = false;
 };
 
 class CPDFOpenTypeAnsi : public CPDFAnsiFontBase {

@@ -1,0 +1,103 @@
+// Simple fonts of imported documents whose program is bare CFF data: the
+// program's glyph map answers which characters the font can show.
+#include <new>
+#include <vector>
+
+#include "font/drv_cff.h"
+#include "font/drv_font_stream.h"
+#include "font/drv_glyph_manager.h"
+#include "foundation/drv_compr_stream.h"
+#include "foundation/drv_exception.h"
+#include "tarvoni/fonts/imported/pdf_ansi_font_base.h"
+#include "tarvoni/fonts/pdf_font_descriptor.h"
+
+namespace Tarvoni {
+
+namespace {
+// Programs beyond this size are taken as damage.
+constexpr std::uint32_t kMaxType1CProgram = 64u << 20;
+} // namespace
+
+struct CPDFType1C::TProgram {
+  std::vector<std::uint8_t> Data;
+  DRV_FONT::CFontStream Stream;
+  std::unique_ptr<DRV_FONT::CCFF> Reader;
+  std::unique_ptr<DRV_FONT::IGlyphManager> Glyphs;
+};
+
+CPDFType1C::CPDFType1C(std::int32_t handle, CCMapFileList* cmaps)
+    : CPDFAnsiFontBase(handle, DRV_FONT::fokType1C, cmaps) {}
+
+CPDFType1C::~CPDFType1C() = default;
+
+DRV_FONT::IGlyphManager* CPDFType1C::ProgramGlyphs() {
+  if (m_ProgramRead) return m_Program ? m_Program->Glyphs.get() : nullptr;
+  m_ProgramRead = true;
+  CPDFFontFile* file = m_Descriptor ? m_Descriptor->FontFile : nullptr;
+  if (!file) return nullptr;
+  try {
+    auto program = std::make_unique<TProgram>();
+    DOCDRV::CStream decoded(4096);
+    file->DecodeInto(decoded, false, nullptr);
+    const std::uint32_t size = decoded.GetSize();
+    const std::uint8_t* data = decoded.GetBuffer(0);
+    // Bare CFF data starts with major version 1.
+    if (!data || size < 4 || size > kMaxType1CProgram || data[0] != 1) return nullptr;
+    program->Data.assign(data, data + size);
+    program->Stream.AttachBuffer(program->Data.data(), size);
+    program->Reader = std::make_unique<DRV_FONT::CCFF>(&program->Stream, nullptr);
+    program->Reader->ReadFont();
+    if (program->Reader->IsCIDKeyed() || program->Reader->GlyphCount() == 0) return nullptr;
+    if (program->Reader->CreateGlyphMap(program->Glyphs) != 0 || !program->Glyphs) return nullptr;
+    m_Program = std::move(program);
+  } catch (const DOCDRV::CDrvException&) {
+    return nullptr;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return m_Program->Glyphs.get();
+}
+
+std::int32_t CPDFType1C::ProgramGlyphOfCode(std::uint8_t code) {
+  DRV_FONT::IGlyphManager* glyphs = ProgramGlyphs();
+  if (!glyphs) return -1;
+  if (!(GetFlags() & afsUnicodeBuilt)) BuildUnicodeTable();
+  // A program with its own encoding maps codes; any other finds the glyph
+  // by the character the font's encoding gives the code.
+  if (m_Program->Reader->HasBuiltInEncoding()) return glyphs->GetGlyph(code);
+  const std::uint16_t value = m_CodeToUnicode[code];
+  return value ? glyphs->GetGlyph(value) : 0;
+}
+
+std::int32_t CPDFType1C::FindUnsupportedCharA(const char* text, std::uint32_t length) {
+  if (!ProgramGlyphs()) return CPDFAnsiFontBase::FindUnsupportedCharA(text, length);
+  if (!text) return -1;
+  const auto* codes = reinterpret_cast<const std::uint8_t*>(text);
+  for (std::uint32_t i = 0; i < length; ++i) {
+    // The space is shown as an advance, with or without a glyph.
+    if (codes[i] == 0x20 || m_CodeToUnicode[codes[i]] == 0x20) continue;
+    if (ProgramGlyphOfCode(codes[i]) <= 0) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+std::int32_t CPDFType1C::FindUnsupportedCharW(const std::uint16_t* text, std::uint32_t length) {
+  if (!ProgramGlyphs()) return CPDFAnsiFontBase::FindUnsupportedCharW(text, length);
+  if (!text) return -1;
+  if (!(GetFlags() & afsUnicodeBuilt)) BuildUnicodeTable();
+  const bool symbolic = IsSymbolicDescriptor();
+  for (std::uint32_t i = 0; i < length; ++i) {
+    const std::uint16_t u = text[i];
+    if (u == 0x20) continue;
+    // The code that shows the character: by its value in the code table; a
+    // symbolic font also takes codes as they are, or in the symbol range.
+    std::int32_t code = -1;
+    for (std::uint32_t c = 0; c < 256 && code < 0; ++c)
+      if (m_CodeToUnicode[c] == u) code = static_cast<std::int32_t>(c);
+    if (code < 0 && symbolic && (u < 0x100 || (u >= 0xF000 && u <= 0xF0FF))) code = u & 0xFF;
+    if (code < 0 || ProgramGlyphOfCode(static_cast<std::uint8_t>(code)) <= 0) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+} // namespace Tarvoni

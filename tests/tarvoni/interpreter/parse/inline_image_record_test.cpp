@@ -29,6 +29,7 @@ constexpr std::int32_t fmFill = 3;
 struct TSeen {
   std::vector<T::TPDFImage> Images;
   std::vector<std::string> Tables;
+  std::vector<std::string> Samples;  // records point into the parser's buffers only during the call
   std::vector<const void*> FillSpaces;
 };
 
@@ -115,7 +116,8 @@ TEST(InlineImageRecords, ReportTheSpaceTheirDictionaryNames) {
       {"Indexed in place over an ICC-based resource", "[/I " + names[0] + " 1 <FF0000 2080C0>]", 1, T::esDeviceRGB, 1,
        -1, "FF00002080C0", 2},
   };
-  std::string content = Content(pdf);
+  // Appended to the page's content.
+  std::string content;
   for (const TCase& c : cases) {
     // Two pixels of samples, 8 bits each.
     content += "\nq 10 0 0 10 0 50 cm BI /W 2 /H 1 /BPC 8 /CS " + c.ColorSpace + " /F /AHx ID " +
@@ -131,6 +133,7 @@ TEST(InlineImageRecords, ReportTheSpaceTheirDictionaryNames) {
                                   ? static_cast<std::size_t>(image->ColorCount) * (image->ColorSpace == T::esDeviceCMYK ? 4 : image->ColorSpace == T::esDeviceGray ? 1 : 3)
                                   : 0;
     Seen(d).Tables.emplace_back(reinterpret_cast<const char*>(image->ColorTable), bytes);
+    Seen(d).Samples.emplace_back(static_cast<const char*>(image->Buffer), image->Buffer ? image->BufSize : 0);
     return 0;
   };
   ops.SetFillColor = [](const void* d, T::TParseObj, const double*, std::int32_t, std::int32_t, T::TParseObj space) {
@@ -140,7 +143,8 @@ TEST(InlineImageRecords, ReportTheSpaceTheirDictionaryNames) {
   };
   TSeen seen;
   ASSERT_EQ(T::ParseContent(pdf, &seen, &ops, 0), 1) << T::GetErrorMessage(pdf);
-  ASSERT_EQ(seen.FillSpaces.size(), 6u);
+  // The indexed space over DeviceRGB, like a device space, reports no object.
+  ASSERT_EQ(seen.FillSpaces.size(), 5u);
   ASSERT_EQ(seen.Images.size(), sizeof(cases) / sizeof(cases[0]));
   for (std::size_t i = 0; i < seen.Images.size(); ++i) {
     const TCase& c = cases[i];
@@ -161,8 +165,9 @@ TEST(InlineImageRecords, ReportTheSpaceTheirDictionaryNames) {
                 c.Tolerance)
           << table;
     // The samples as the dictionary gives them.
-    ASSERT_EQ(r.BufSize, static_cast<std::uint32_t>(2 * c.Components));
-    EXPECT_EQ(static_cast<const std::uint8_t*>(r.Buffer)[c.Components], 1);
+    const std::string& samples = seen.Samples[i];
+    ASSERT_EQ(samples.size(), static_cast<std::size_t>(2 * c.Components));
+    EXPECT_EQ(samples[static_cast<std::size_t>(c.Components)], 1);
   }
   T::DeletePDF(pdf);
 }

@@ -200,6 +200,9 @@ class CPDFType1C : public CPDFAnsiFontBase {
   std::int32_t GetFontType() const override { return DRV_FONT::ftType1; }
   std::int32_t FindUnsupportedCharA(const char* text, std::uint32_t length) override;
   std::int32_t FindUnsupportedCharW(const std::uint16_t* text, std::uint32_t length) override;
+  // A font without /Widths (a required entry) measures its codes with the
+  // advances of the program's glyphs, as the program draws them.
+  void RefreshWidths() override;
   // The program's glyph of a code (0, its .notdef, when it has none); -1
   // when the program cannot be read.
   std::int32_t ProgramGlyphOfCode(std::uint8_t code);

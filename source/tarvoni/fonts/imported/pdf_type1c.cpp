@@ -69,6 +69,17 @@ std::int32_t CPDFType1C::ProgramGlyphOfCode(std::uint8_t code) {
   return value ? glyphs->GetGlyph(value) : 0;
 }
 
+void CPDFType1C::RefreshWidths() {
+  CPDFAnsiFontBase::RefreshWidths();
+  if (!m_Widths || !m_ImportedWidths.empty()) return;
+  DRV_FONT::IGlyphManager* glyphs = ProgramGlyphs();
+  if (!glyphs) return;
+  for (std::uint32_t code = 0; code < 256; ++code) {
+    const std::int32_t glyph = ProgramGlyphOfCode(static_cast<std::uint8_t>(code));
+    if (glyph > 0) m_Widths[code] = glyphs->GetGlyphWidth(static_cast<std::uint16_t>(glyph));
+  }
+}
+
 std::int32_t CPDFType1C::FindUnsupportedCharA(const char* text, std::uint32_t length) {
   if (!ProgramGlyphs()) return CPDFAnsiFontBase::FindUnsupportedCharA(text, length);
   if (!text) return -1;

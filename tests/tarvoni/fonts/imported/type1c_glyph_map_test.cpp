@@ -64,6 +64,29 @@ TEST_F(ImportedFonts, Type1CFontsTestGlyphsThroughTheirProgram) {
   EXPECT_EQ(font->ProgramGlyphOfCode('B'), 0);
 }
 
+// /Widths is required; a font without it measures and draws its codes with
+// the advances of the program's glyphs.
+TEST_F(ImportedFonts, Type1CFontsWithoutWidthsTakeTheProgramsWidths) {
+  const std::string program = SubsetProgram();
+  ASSERT_GT(program.size(), 100u);
+  Open(PageWithFont("<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+NimbusSans-Regular /Encoding /WinAnsiEncoding "
+                    "/FontDescriptor 5 0 R >>",
+                    {"<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 "
+                     "1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /MissingWidth 100 "
+                     "/FontFile3 6 0 R >>",
+                     Stream("/Subtype /Type1C", program)}));
+  DRV_FONT::IFont* font = PageFont();
+  ASSERT_NE(font, nullptr);
+  font->SetFontSize(10.0);
+  double width = 0;
+  // F 611, A 667, C 722, E 667 units; B, which the subset lacks, the
+  // missing width.
+  EXPECT_EQ(Decode(*font, "FACE", &width), u"FACE");
+  EXPECT_NEAR(width, 26.67, 1e-6);
+  Decode(*font, "B", &width);
+  EXPECT_NEAR(width, 1.0, 1e-6);
+}
+
 TEST_F(ImportedFonts, Type1CFontsWithDamagedProgramsTestGlyphsAsBefore) {
   Open(PageWithFont("<< /Type /Font /Subtype /Type1 /BaseFont /Broken /FirstChar 65 /LastChar 65 /Widths [500] "
                     "/FontDescriptor 5 0 R >>",

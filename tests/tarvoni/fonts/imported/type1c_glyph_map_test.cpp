@@ -30,6 +30,17 @@ std::string SubsetProgram() {
   return engineobj_test::ReadFile(out);
 }
 
+// A page whose /F1 is that subset in WinAnsiEncoding, with the /Widths
+// entry given (or none) and a missing width of 100.
+std::string Type1CPage(const std::string& program, const std::string& widths) {
+  return PageWithFont("<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+NimbusSans-Regular " + widths +
+                          " /Encoding /WinAnsiEncoding /FontDescriptor 5 0 R >>",
+                      {"<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 "
+                       "1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /MissingWidth 100 "
+                       "/FontFile3 6 0 R >>",
+                       Stream("/Subtype /Type1C", program)});
+}
+
 std::int32_t Missing(DRV_FONT::IFont& font, const std::u16string& text) {
   return font.FindUnsupportedCharW(reinterpret_cast<const std::uint16_t*>(text.data()),
                                    static_cast<std::uint32_t>(text.size()));
@@ -40,11 +51,7 @@ std::int32_t Missing(DRV_FONT::IFont& font, const std::u16string& text) {
 TEST_F(ImportedFonts, Type1CFontsTestGlyphsThroughTheirProgram) {
   const std::string program = SubsetProgram();
   ASSERT_GT(program.size(), 100u);
-  Open(PageWithFont("<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+NimbusSans-Regular /FirstChar 65 /LastChar 70 "
-                    "/Widths [667 667 722 722 667 611] /Encoding /WinAnsiEncoding /FontDescriptor 5 0 R >>",
-                    {"<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 "
-                     "1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 6 0 R >>",
-                     Stream("/Subtype /Type1C", program)}));
+  Open(Type1CPage(program, "/FirstChar 65 /LastChar 70 /Widths [667 667 722 722 667 611]"));
   auto* font = dynamic_cast<Tarvoni::CPDFType1C*>(PageFont());
   ASSERT_NE(font, nullptr);
   EXPECT_EQ(Missing(*font, u"FACADE"), -1);
@@ -69,12 +76,7 @@ TEST_F(ImportedFonts, Type1CFontsTestGlyphsThroughTheirProgram) {
 TEST_F(ImportedFonts, Type1CFontsWithoutWidthsTakeTheProgramsWidths) {
   const std::string program = SubsetProgram();
   ASSERT_GT(program.size(), 100u);
-  Open(PageWithFont("<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+NimbusSans-Regular /Encoding /WinAnsiEncoding "
-                    "/FontDescriptor 5 0 R >>",
-                    {"<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 "
-                     "1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /MissingWidth 100 "
-                     "/FontFile3 6 0 R >>",
-                     Stream("/Subtype /Type1C", program)}));
+  Open(Type1CPage(program, ""));
   DRV_FONT::IFont* font = PageFont();
   ASSERT_NE(font, nullptr);
   font->SetFontSize(10.0);

@@ -33,17 +33,13 @@ CPDFType1C::~CPDFType1C() = default;
 DRV_FONT::IGlyphManager* CPDFType1C::ProgramGlyphs() {
   if (m_ProgramRead) return m_Program ? m_Program->Glyphs.get() : nullptr;
   m_ProgramRead = true;
-  CPDFFontFile* file = m_Descriptor ? m_Descriptor->FontFile : nullptr;
-  if (!file) return nullptr;
+  std::vector<std::uint8_t> data;
+  // Bare CFF data starts with major version 1.
+  if (!DecodeProgram(kMaxType1CProgram, data) || data.size() < 4 || data[0] != 1) return nullptr;
   try {
     auto program = std::make_unique<TProgram>();
-    DOCDRV::CStream decoded(4096);
-    file->DecodeInto(decoded, false, nullptr);
-    const std::uint32_t size = decoded.GetSize();
-    const std::uint8_t* data = decoded.GetBuffer(0);
-    // Bare CFF data starts with major version 1.
-    if (!data || size < 4 || size > kMaxType1CProgram || data[0] != 1) return nullptr;
-    program->Data.assign(data, data + size);
+    program->Data = std::move(data);
+    const auto size = static_cast<std::uint32_t>(program->Data.size());
     program->Stream.AttachBuffer(program->Data.data(), size);
     program->Reader = std::make_unique<DRV_FONT::CCFF>(&program->Stream, nullptr);
     program->Reader->ReadFont();
@@ -78,37 +74,6 @@ void CPDFType1C::RefreshWidths() {
     const std::int32_t glyph = ProgramGlyphOfCode(static_cast<std::uint8_t>(code));
     if (glyph > 0) m_Widths[code] = glyphs->GetGlyphWidth(static_cast<std::uint16_t>(glyph));
   }
-}
-
-std::int32_t CPDFType1C::FindUnsupportedCharA(const char* text, std::uint32_t length) {
-  if (!ProgramGlyphs()) return CPDFAnsiFontBase::FindUnsupportedCharA(text, length);
-  if (!text) return -1;
-  const auto* codes = reinterpret_cast<const std::uint8_t*>(text);
-  for (std::uint32_t i = 0; i < length; ++i) {
-    // The space is shown as an advance, with or without a glyph.
-    if (codes[i] == 0x20 || m_CodeToUnicode[codes[i]] == 0x20) continue;
-    if (ProgramGlyphOfCode(codes[i]) <= 0) return static_cast<std::int32_t>(i);
-  }
-  return -1;
-}
-
-std::int32_t CPDFType1C::FindUnsupportedCharW(const std::uint16_t* text, std::uint32_t length) {
-  if (!ProgramGlyphs()) return CPDFAnsiFontBase::FindUnsupportedCharW(text, length);
-  if (!text) return -1;
-  if (!(GetFlags() & afsUnicodeBuilt)) BuildUnicodeTable();
-  const bool symbolic = IsSymbolicDescriptor();
-  for (std::uint32_t i = 0; i < length; ++i) {
-    const std::uint16_t u = text[i];
-    if (u == 0x20) continue;
-    // The code that shows the character: by its value in the code table; a
-    // symbolic font also takes codes as they are, or in the symbol range.
-    std::int32_t code = -1;
-    for (std::uint32_t c = 0; c < 256 && code < 0; ++c)
-      if (m_CodeToUnicode[c] == u) code = static_cast<std::int32_t>(c);
-    if (code < 0 && symbolic && (u < 0x100 || (u >= 0xF000 && u <= 0xF0FF))) code = u & 0xFF;
-    if (code < 0 || ProgramGlyphOfCode(static_cast<std::uint8_t>(code)) <= 0) return static_cast<std::int32_t>(i);
-  }
-  return -1;
 }
 
 } // namespace Tarvoni

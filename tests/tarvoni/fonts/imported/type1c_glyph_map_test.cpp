@@ -41,10 +41,6 @@ std::string Type1CPage(const std::string& program, const std::string& widths) {
                        Stream("/Subtype /Type1C", program)});
 }
 
-std::int32_t Missing(DRV_FONT::IFont& font, const std::u16string& text) {
-  return font.FindUnsupportedCharW(reinterpret_cast<const std::uint16_t*>(text.data()),
-                                   static_cast<std::uint32_t>(text.size()));
-}
 
 } // namespace
 
@@ -54,11 +50,11 @@ TEST_F(ImportedFonts, Type1CFontsTestGlyphsThroughTheirProgram) {
   Open(Type1CPage(program, "/FirstChar 65 /LastChar 70 /Widths [667 667 722 722 667 611]"));
   auto* font = dynamic_cast<Tarvoni::CPDFType1C*>(PageFont());
   ASSERT_NE(font, nullptr);
-  EXPECT_EQ(Missing(*font, u"FACADE"), -1);
-  EXPECT_EQ(Missing(*font, u"DEAF CAFE"), -1);  // the space needs no glyph
-  EXPECT_EQ(Missing(*font, u"FAB"), 2);         // B has its code, not its glyph
-  EXPECT_EQ(Missing(*font, u"\u00c4"), 0);      // A dieresis likewise
-  EXPECT_EQ(Missing(*font, u"A\u4e00"), 1);     // no code at all
+  EXPECT_EQ(MissingGlyph(*font, u"FACADE"), -1);
+  EXPECT_EQ(MissingGlyph(*font, u"DEAF CAFE"), -1);  // the space needs no glyph
+  EXPECT_EQ(MissingGlyph(*font, u"FAB"), 2);         // B has its code, not its glyph
+  EXPECT_EQ(MissingGlyph(*font, u"\u00c4"), 0);      // A dieresis likewise
+  EXPECT_EQ(MissingGlyph(*font, u"A\u4e00"), 1);     // no code at all
   EXPECT_EQ(font->FindUnsupportedCharA("DECAF", 5), -1);
   EXPECT_EQ(font->FindUnsupportedCharA("BAD", 3), 0);
   // The map's widths are the program's: A is 667 units wide.

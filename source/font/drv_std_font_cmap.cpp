@@ -1,6 +1,25 @@
 #include "font/drv_std_font_cmap.h"
 
+#include <cmath>
+
 namespace DRV_FONT {
+
+std::unique_ptr<CStdFontCMAP> CStdFontCMAP::Install(const std::uint16_t* codeToUnicode, const float* widths) {
+  auto map = std::make_unique<CStdFontCMAP>(codeToUnicode);
+  for (int code = 0; widths && code < 256; ++code) {
+    const float w = widths[code];
+    // Widths beyond what the table holds are damage, not advances.
+    map->m_Widths[code] = std::isfinite(w) && w > 0.0f ? static_cast<std::int16_t>(std::fmin(std::trunc(w), 32767.0f)) : 0;
+  }
+  map->Add(0, 0, map->Width(0), 0);
+  return map;
+}
+
+bool CStdFontCMAP::SpaceWidth(std::uint16_t& width) const noexcept {
+  if (!m_Unicode || (m_Unicode[32] & 0xFF) != 0x20) return false;
+  width = Width(32);
+  return true;
+}
 
 std::uint16_t CStdFontCMAP::GetGlyph(std::uint32_t value) {
   if (m_Unicode) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "font/drv_glyph_manager.h"
 
@@ -13,6 +14,14 @@ class CStdFontCMAP : public IGlyphManager {
  public:
   // unicodeTable: the owning font's 256 Unicode values by code (not owned).
   explicit CStdFontCMAP(const std::uint16_t* unicodeTable) noexcept : m_Unicode(unicodeTable) {}
+
+  // The glyph map of a font object without program: over the object's code
+  // table (not owned), with its 256 widths by code (truncated toward zero;
+  // negative and non-finite widths count as 0) and the record of code 0.
+  // The font object makes it its glyph map and takes its space from it.
+  static std::unique_ptr<CStdFontCMAP> Install(const std::uint16_t* codeToUnicode, const float* widths);
+  // The width of code 32 when the code table makes code 32 the space.
+  bool SpaceWidth(std::uint16_t& width) const noexcept;
 
   int GetKind() const override { return gmkStdFont; }
   std::uint16_t GetGlyph(std::uint32_t value) override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "font/drv_cmap.h"
@@ -175,6 +176,35 @@ TEST(StdFontGlyphMap, FindsCodesFromBothEndsAndListsGlyphsOnce) {
   m.LoadGlyphs(nullptr);
   EXPECT_EQ(m.Count(), 96u);
   for (std::uint32_t i = 0; i < m.Count(); ++i) EXPECT_EQ(m.FindByGlyph(m[i].GlyphID), &m[i]);
+}
+
+// The map of a font without program takes the font's widths truncated
+// (damaged ones as 0), lists the code-0 record and names the space width
+// only where code 32 is the space.
+TEST(StdFontGlyphMap, InstallTruncatesWidthsAndFindsTheSpace) {
+  std::uint16_t table[256] = {};
+  for (int c = 32; c < 127; ++c) table[c] = static_cast<std::uint16_t>(c);
+  float widths[256];
+  for (int c = 0; c < 256; ++c) widths[c] = 500.0f;
+  widths[0] = 250.5f;
+  widths[32] = 278.9f;
+  widths[65] = -40.0f;
+  widths[66] = 1e9f;
+  std::unique_ptr<CStdFontCMAP> map = CStdFontCMAP::Install(table, widths);
+  ASSERT_EQ(map->Count(), 1u);
+  EXPECT_EQ((*map)[0].Code, 0);
+  EXPECT_EQ((*map)[0].Width, 250);
+  EXPECT_EQ(map->GetGlyphWidth(32), 278);
+  EXPECT_EQ(map->GetGlyphWidth(65), 0);
+  EXPECT_EQ(map->GetGlyphWidth(66), 32767);
+  EXPECT_EQ(map->GetCodeWidth(0x21), 500);
+  std::uint16_t space = 0;
+  EXPECT_TRUE(map->SpaceWidth(space));
+  EXPECT_EQ(space, 278);
+  table[32] = 0xF041;  // code 32 is no space
+  EXPECT_FALSE(map->SpaceWidth(space));
+  table[32] = 0xF020;  // a symbol font's space
+  EXPECT_TRUE(map->SpaceWidth(space));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // the samples, or the lookup table of an indexed space, converted through
 // the space into device colours.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,5 +33,10 @@ std::int32_t ConvertRecordColors(const CPDFImage& image, TPDFImage& record, IPDF
 // when it cannot be converted.
 bool ConvertIndexedTable(const CPDFImage& image, CIndexedColorSpace& space, std::int32_t& kind,
                          std::vector<std::uint8_t>& table);
+
+// The same for a lookup table given as bytes (count entries of the base's
+// component count; missing bytes read as zero) in a rendering intent.
+bool ConvertLookupTable(IPDFColorSpace& base, std::int32_t intent, std::int32_t count, const std::uint8_t* lookup,
+                        std::size_t lookupSize, std::int32_t& kind, std::vector<std::uint8_t>& table);
 
 } // namespace Tarvoni

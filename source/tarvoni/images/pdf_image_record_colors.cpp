@@ -187,28 +187,34 @@ std::int32_t ConvertRecordColors(const CPDFImage& image, TPDFImage& r, IPDFColor
 
 bool ConvertIndexedTable(const CPDFImage& image, CIndexedColorSpace& space, std::int32_t& kind,
                          std::vector<std::uint8_t>& table) {
-  IPDFColorSpace* base = space.Base;
-  const std::int32_t n = base ? base->GetNumComponents() : 0;
-  if (n <= 0 || n > kMaxComponents) return false;
-  // Bases of four device components give CMYK entries, the others RGB.
-  kind = base->GetNumDeviceComponents() == 4 ? esDeviceCMYK : esDeviceRGB;
-  const std::size_t size = static_cast<std::size_t>(FamilyBytes(kind));
+  if (!space.Base) return false;
   const std::int32_t count = space.HiVal >= 0 && space.HiVal <= 255 ? space.HiVal + 1 : 256;
+  DOCDRV::CStreamObj& stored = space.LookupStream();
+  return ConvertLookupTable(*space.Base, IntentOf(image), count, stored.GetSize() ? stored.GetBuffer(0) : nullptr,
+                            stored.GetSize(), kind, table);
+}
+
+bool ConvertLookupTable(IPDFColorSpace& base, std::int32_t intent, std::int32_t count, const std::uint8_t* bytes,
+                        std::size_t byteCount, std::int32_t& kind, std::vector<std::uint8_t>& table) {
+  const std::int32_t n = base.GetNumComponents();
+  if (n <= 0 || n > kMaxComponents || count <= 0 || count > 256) return false;
+  // Bases of four device components give CMYK entries, the others RGB.
+  kind = base.GetNumDeviceComponents() == 4 ? esDeviceCMYK : esDeviceRGB;
+  const std::size_t size = static_cast<std::size_t>(FamilyBytes(kind));
   // Entries shorter than the table asks for read as zero bytes.
   std::vector<std::uint8_t> lookup(static_cast<std::size_t>(count) * static_cast<std::size_t>(n), 0);
-  DOCDRV::CStreamObj& stored = space.LookupStream();
-  if (stored.GetSize()) std::memcpy(lookup.data(), stored.GetBuffer(0), stored.GetSize() < lookup.size() ? stored.GetSize() : lookup.size());
+  if (bytes && byteCount) std::memcpy(lookup.data(), bytes, byteCount < lookup.size() ? byteCount : lookup.size());
   // Each byte of an entry spreads over the base's range, as an 8-bit sample.
   TComponentScale scales[kMaxComponents];
-  ScalesOf(*base, nullptr, n, scales);
+  ScalesOf(base, nullptr, n, scales);
   table.assign(static_cast<std::size_t>(count) * size, 0);
   try {
-    if (base->PrepareConversion(IntentOf(image), kind) < 0) return false;
+    if (base.PrepareConversion(intent >= 0 && intent < 4 ? intent : riRelativeColorimetric, kind) < 0) return false;
     float values[kMaxComponents];
     for (std::int32_t i = 0; i < count; ++i) {
       for (std::int32_t c = 0; c < n; ++c)
         values[c] = scales[c].Value(static_cast<float>(lookup[static_cast<std::size_t>(i * n + c)]) / 255.0f);
-      ConvertColor(*base, kind, values, table.data() + static_cast<std::size_t>(i) * size);
+      ConvertColor(base, kind, values, table.data() + static_cast<std::size_t>(i) * size);
     }
   } catch (const DOCDRV::CDrvException&) {
     return false;

@@ -75,6 +75,17 @@ struct TContentColorSpace {
   IPDFColorSpace* BaseSpace = nullptr;
 };
 
+// The colour space an inline image's dictionary names: a device space or a
+// space of the resources, or an indexed space over either with its lookup
+// bytes as the dictionary gives them.
+struct TInlineColorSpace {
+  bool Given = false;         // the dictionary has /ColorSpace
+  TContentColorSpace Space;   // Kind esIndexed for an indexed space in place
+  TContentColorSpace Base;    // the base of an indexed space in place
+  std::int32_t HiVal = -1;    // an indexed space in place: its highest index
+  std::vector<std::uint8_t> Lookup;
+};
+
 // A form XObject, tiling pattern or Type 3 glyph procedure: content to run
 // nested, with its own resources (null: the caller's).
 struct TNestedContent {
@@ -118,6 +129,7 @@ struct TContentImage {
   std::int32_t Components = 0;  // 0 unknown
   bool ImageMask = false;
   bool Inline = false;
+  TInlineColorSpace InlineSpace;  // inline images: the space their dictionary names
   std::int32_t RenderingIntent = 4;
   bool Interpolate = false;
   std::vector<float> Decode;

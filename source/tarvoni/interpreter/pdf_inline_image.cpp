@@ -12,22 +12,10 @@
 #include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/interpreter/content_errors.h"
 #include "tarvoni/interpreter/inline_image_dict.h"
+#include "tarvoni/interpreter/inline_image_space.h"
 #include "tarvoni/interpreter/pdf_content_parser.h"
 
 namespace Tarvoni {
-
-namespace {
-
-struct TNamedCode {
-  const char* Name;
-  std::int32_t Code;
-};
-
-constexpr TNamedCode kDeviceSpaces[] = {
-    {"/G", 1}, {"/DeviceGray", 1}, {"/RGB", 3}, {"/DeviceRGB", 3}, {"/CMYK", 4}, {"/DeviceCMYK", 4},
-};
-
-} // namespace
 
 std::int32_t CPDFParser::ParseInlineImage() {
   // The cursor is on the I of BI.
@@ -65,40 +53,8 @@ std::int32_t CPDFParser::ParseInlineImage() {
     } else if (key == "/H" || key == "/Height") {
       if (!r.Unsigned(height)) return kErrUndefinedOperator;
     } else if (key == "/CS" || key == "/ColorSpace") {
-      r.SkipSpace();
-      const bool array = m_Cur < m_End && *m_Cur == '[';
-      if (array) ++m_Cur;
-      r.SkipSpace();
-      const std::string name = r.Name();
-      components = 0;
-      for (const TNamedCode& d : kDeviceSpaces)
-        if (name == d.Name) components = d.Code;
-      if (name == "/I" || name == "/Indexed") {
-        r.SkipSpace();
-        const std::string base = r.Name();
-        bool known = false;
-        for (const TNamedCode& d : kDeviceSpaces)
-          if (base == d.Name) known = true;
-        std::int64_t hival = 0;
-        if (!known || !r.Unsigned(hival) || hival > 255) return kErrInlineColorSpace;
-        r.SkipSpace();
-        if (m_Cur >= m_End || (*m_Cur != '(' && *m_Cur != '<')) return kErrInlineColorSpace;
-        r.SkipValue();  // the lookup string
-        components = 1;
-        r.SkipSpace();
-        if (array && m_Cur < m_End && *m_Cur == ']') ++m_Cur;
-      } else if (components == 0) {
-        TContentColorSpace cs;
-        if (name.empty() || !m_Resources || !m_Resources->ColorSpace(name.c_str(), cs)) return kErrInlineColorSpace;
-        components = cs.Components;
-        if (array) {
-          while (m_Cur < m_End && *m_Cur != ']') ++m_Cur;
-          if (m_Cur < m_End) ++m_Cur;
-        }
-      } else if (array) {
-        r.SkipSpace();
-        if (m_Cur < m_End && *m_Cur == ']') ++m_Cur;
-      }
+      if (!ReadInlineColorSpace(r, m_Resources.get(), image.InlineSpace)) return kErrInlineColorSpace;
+      components = image.InlineSpace.Space.Components;
     } else if (key == "/D" || key == "/Decode") {
       r.SkipSpace();
       if (m_Cur >= m_End || *m_Cur != '[') return kErrUndefinedOperator;

@@ -71,6 +71,149 @@ std::uint16_t KeyTo8Bit(double value, std::uint32_t bits) {
 
 bool ValidBits(double bits) { return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16; }
 
+// The colour side of images whose colour space the renderer reads itself
+// (images taken over from input files and inline images): samples of one
+// component go through a table of device colours, samples of device
+// spaces with the plain Decode reach the reader as they are, and the rest
+// are converted colour by colour here.
+class CSampleColors {
+ public:
+  CImportedColorSpace Space;
+  std::vector<float> Decode;
+  std::vector<float> Key;  // colour-key ranges of raw sample values; empty: none
+
+  // Describes the samples to the reader; false when they must be
+  // converted with Convert instead.
+  bool Describe(DOCDRV::CRasImage& reader, int family, std::uint32_t bits);
+  // Device samples of n components as the reader takes them, with their
+  // colour keys.
+  void DescribeDevice(DOCDRV::CRasImage& reader, std::uint32_t n, std::uint32_t bits) const;
+  // Converts decoded samples (h rows of w pixels) into rows of the family,
+  // at most at the destination size; false when they are too large.
+  bool Convert(const TImageDecodeContext& context, int family, const std::uint8_t* samples, std::size_t size,
+               std::uint32_t w, std::uint32_t h, std::uint32_t bits, std::uint32_t destW, std::uint32_t destH,
+               ras::TDecodedImage& out);
+
+ private:
+  void BuildLookup(DOCDRV::CRasImage& reader, int family, std::uint32_t bits) const;
+
+  std::vector<std::uint8_t> m_Pixels;  // rows converted here
+  std::vector<const std::uint8_t*> m_RowTable;
+};
+
+bool CSampleColors::Describe(DOCDRV::CRasImage& reader, int family, std::uint32_t bits) {
+  const std::uint32_t n = static_cast<std::uint32_t>(Space.Components());
+  if (n == 1) {
+    BuildLookup(reader, family, bits);
+    return true;
+  }
+  bool plainDecode = Decode.size() < 2 * static_cast<std::size_t>(n);
+  for (std::size_t i = 0; !plainDecode && i < 2 * static_cast<std::size_t>(n); ++i)
+    plainDecode = Decode[i] == static_cast<float>(i % 2);
+  if (Space.DeviceKind() < 0 || !plainDecode) return false;
+  DescribeDevice(reader, n, bits);
+  return true;
+}
+
+void CSampleColors::DescribeDevice(DOCDRV::CRasImage& reader, std::uint32_t n, std::uint32_t bits) const {
+  reader.Components = n;
+  reader.BitsPerComponent = bits;
+  if (Key.size() >= 2 * static_cast<std::size_t>(n)) {
+    for (std::size_t i = 0; i < Key.size() && i < 2 * static_cast<std::size_t>(kMaxColorComps); ++i)
+      reader.ColorKeyRanges[i] = KeyTo8Bit(Key[i], bits);
+    reader.ColorKeyMask = true;
+  }
+}
+
+void CSampleColors::BuildLookup(DOCDRV::CRasImage& reader, int family, std::uint32_t bits) const {
+  const std::uint32_t top = bits >= 8 ? 255u : (1u << bits) - 1u;
+  const std::uint32_t channels = FamilyChannels(family);
+  // Colour keys name raw sample values; keyed entries become transparent.
+  const bool keyed = Key.size() >= 2;
+  const std::uint32_t entry = channels + (keyed ? 1 : 0);
+  float low, high;
+  Space.DefaultDecode(0, low, high);
+  const bool indexed = Space.Kind() == esIndexed;
+  if (indexed) high = static_cast<float>(bits >= 8 ? 255 : top);
+  if (Decode.size() >= 2) low = Decode[0], high = Decode[1];
+  for (std::uint32_t v = 0; v <= top; ++v) {
+    const float x = low + static_cast<float>(v) * (high - low) / static_cast<float>(top);
+    std::uint8_t* out = reader.LookupTable + v * entry;
+    UnpackDevice(family, Space.ToDevice(&x, family), out);
+    if (keyed) {
+      const double raw = bits == 16 ? v * 257.0 : v;
+      out[channels] = raw >= Key[0] && raw <= Key[1] ? 0 : 255;
+    }
+  }
+  reader.LookupTableBuilt = true;
+  reader.HasAlpha = keyed;
+  reader.Components = 1;
+  reader.BitsPerComponent = bits;
+}
+
+bool CSampleColors::Convert(const TImageDecodeContext& context, int family, const std::uint8_t* samples,
+                            std::size_t size, std::uint32_t w, std::uint32_t h, std::uint32_t bits,
+                            std::uint32_t destW, std::uint32_t destH, ras::TDecodedImage& out) {
+  const std::uint32_t n = static_cast<std::uint32_t>(Space.Components());
+  if (n < 1 || n > static_cast<std::uint32_t>(kMaxColorComps) || !w || !h) return false;
+  const std::uint64_t rowBytes = (static_cast<std::uint64_t>(w) * n * bits + 7) / 8;
+  const std::uint32_t outW = destW && destW < w ? destW : w;
+  const std::uint32_t outH = destH && destH < h ? destH : h;
+  const std::uint32_t channels = FamilyChannels(family);
+  if (static_cast<std::uint64_t>(outW) * outH * channels > kMaxImageBytes) {
+    Log(context, __LINE__, "The image is too large to render");
+    return false;
+  }
+  m_Pixels.assign(static_cast<std::size_t>(outW) * outH * channels, 0);
+  m_RowTable.resize(outH);
+  float low[kMaxColorComps], high[kMaxColorComps];
+  for (std::uint32_t c = 0; c < n; ++c) {
+    Space.DefaultDecode(static_cast<std::int32_t>(c), low[c], high[c]);
+    if (Decode.size() >= 2 * n) low[c] = Decode[2 * c], high[c] = Decode[2 * c + 1];
+  }
+  const double top = bits == 16 ? 65535.0 : static_cast<double>((1u << bits) - 1u);
+  std::unordered_map<std::uint64_t, std::uint32_t> cache;
+  const bool cacheable = n * bits <= 64;
+  for (std::uint32_t y = 0; y < outH; ++y) {
+    const std::uint64_t sy = static_cast<std::uint64_t>(y) * h / outH;
+    std::uint8_t* dst = &m_Pixels[static_cast<std::size_t>(outH - 1 - y) * outW * channels];
+    m_RowTable[outH - 1 - y] = dst;
+    for (std::uint32_t x = 0; x < outW; ++x) {
+      const std::uint64_t sx = static_cast<std::uint64_t>(x) * w / outW;
+      std::uint64_t key = 0;
+      float values[kMaxColorComps];
+      for (std::uint32_t c = 0; c < n; ++c) {
+        const std::uint64_t bit = (sx * n + c) * bits;
+        const std::uint64_t at = sy * rowBytes + bit / 8;
+        // Samples missing at the end of short data read as 0.
+        std::uint32_t v = 0;
+        if (at + (bits == 16 ? 1 : 0) < size) {
+          if (bits == 16) v = (std::uint32_t(samples[at]) << 8) | samples[at + 1];
+          else if (bits == 8) v = samples[at];
+          else v = (samples[at] >> (8 - bits - bit % 8)) & ((1u << bits) - 1u);
+        }
+        key = (key << bits) | v;
+        values[c] = static_cast<float>(low[c] + v * (high[c] - low[c]) / top);
+      }
+      std::uint32_t packed;
+      auto hit = cacheable ? cache.find(key) : cache.end();
+      if (hit != cache.end()) {
+        packed = hit->second;
+      } else {
+        packed = Space.ToDevice(values, family);
+        if (cacheable && cache.size() < (1u << 16)) cache.emplace(key, packed);
+      }
+      UnpackDevice(family, packed, dst + static_cast<std::size_t>(x) * channels);
+    }
+  }
+  out = ras::TDecodedImage();
+  out.width = outW;
+  out.height = outH;
+  out.channels = channels;
+  out.rows = m_RowTable.data();
+  return true;
+}
+
 // Images of the engine's own document: their object describes them to the reader.
 class CEngineImageSource final : public ras::IImageSource {
  public:
@@ -89,7 +232,24 @@ class CEngineImageSource final : public ras::IImageSource {
   TImageDecodeContext m_Context;
 };
 
-// Inline images: their samples were decoded by the interpreter.
+// The colour space an inline image's dictionary names, read as the spaces
+// of images taken over from input files are.
+bool ReadNamedSpace(const TContentColorSpace& named, CImportedColorSpace& out) {
+  if (named.Imported) return out.Read(CImportedValue::Of(named.Imported));
+  if (named.Space) return out.Read(*named.Space);
+  return out.ReadDevice(named.Kind);
+}
+
+bool ReadInlineSpace(const TInlineColorSpace& space, CImportedColorSpace& out) {
+  if (!space.Given) return false;
+  // An indexed space in place: its base and table come with the dictionary.
+  if (space.Space.Kind != esIndexed || space.HiVal < 0) return ReadNamedSpace(space.Space, out);
+  CImportedColorSpace base;
+  return ReadNamedSpace(space.Base, base) && out.ReadIndexed(std::move(base), space.HiVal, space.Lookup);
+}
+
+// Inline images: their samples were decoded by the interpreter; their
+// colours go the way of the samples of image objects.
 class CInlineImageSource final : public ras::IImageSource {
  public:
   CInlineImageSource(const TContentImage& image, const TImageDecodeContext& context)
@@ -101,29 +261,34 @@ class CInlineImageSource final : public ras::IImageSource {
   bool Decode(int family, std::uint32_t width, std::uint32_t height, ras::TDecodedImage& out) override {
     DOCDRV::CRasImage& reader = *m_Context.Reader;
     ResetDescription(reader);
-    const std::int32_t comps = m_Image.ImageMask ? 1 : m_Image.Components;
     const std::int32_t bits = m_Image.ImageMask ? 1 : m_Image.BitsPerComponent;
-    if (m_Image.Undecoded || (comps != 1 && comps != 3 && comps != 4) || !ValidBits(bits)) {
+    if (m_Image.Undecoded || m_Image.Width <= 0 || m_Image.Height <= 0 || !ValidBits(bits)) {
       Log(m_Context, __LINE__, "An inline image cannot be decoded for rendering");
       return false;
     }
+    if (!m_Image.ImageMask && !ReadInlineSpace(m_Image.InlineSpace, m_Colors.Space)) {
+      Log(m_Context, __LINE__, "The inline image's colour space cannot be rendered");
+      return false;
+    }
+    if (m_Image.Data.empty()) return false;
     reader.Width = static_cast<std::uint32_t>(m_Image.Width);
     reader.Height = static_cast<std::uint32_t>(m_Image.Height);
-    reader.Components = static_cast<std::uint32_t>(comps);
-    reader.BitsPerComponent = static_cast<std::uint32_t>(bits);
     reader.Intent = m_Context.Intent;
     if (m_Image.ImageMask) {
+      reader.Components = 1;
+      reader.BitsPerComponent = 1;
       reader.Stencil = true;
       reader.StencilColor = m_Context.StencilColor;
       reader.DecodeInverted = !(!m_Image.Decode.empty() && m_Image.Decode[0] > 0.5f);
-    } else if (m_Image.Decode.size() >= 2 * static_cast<std::size_t>(comps)) {
-      reader.DecodeValues = m_Image.Decode.data();
-      reader.DecodeCount = static_cast<std::uint32_t>(m_Image.Decode.size());
+    } else {
+      m_Colors.Decode = m_Image.Decode;
+      if (!m_Colors.Describe(reader, family, static_cast<std::uint32_t>(bits)))
+        return m_Colors.Convert(m_Context, family, m_Image.Data.data(), m_Image.Data.size(), reader.Width,
+                                reader.Height, static_cast<std::uint32_t>(bits), width, height, out);
     }
     DOCDRV::CComprStream& data = reader.SourceStream();
     data.FreeBuffer();
     data.Filters().Clear();
-    if (m_Image.Data.empty()) return false;
     data.AttachBuffer(const_cast<std::uint8_t*>(m_Image.Data.data()), static_cast<std::uint32_t>(m_Image.Data.size()));
     if (!reader.Decode(data, false, family, width, height)) return false;
     out = ras::DecodedFromReader(reader);
@@ -133,6 +298,7 @@ class CInlineImageSource final : public ras::IImageSource {
  private:
   const TContentImage& m_Image;
   TImageDecodeContext m_Context;
+  CSampleColors m_Colors;
 };
 
 // Images taken over from input files: their dictionary is read here.
@@ -145,7 +311,7 @@ class CImportedImageSource final : public ras::IImageSource {
   std::uint32_t BitsPerPixel() const override {
     if (m_Dict.Get("/ImageMask", "/IM").Bool(false)) return 1;
     return static_cast<std::uint32_t>(m_Dict.Get("/BitsPerComponent", "/BPC").Number(8)) *
-           static_cast<std::uint32_t>(m_Space.Components() > 0 ? m_Space.Components() : 1);
+           static_cast<std::uint32_t>(m_Colors.Space.Components() > 0 ? m_Colors.Space.Components() : 1);
   }
 
   bool Decode(int family, std::uint32_t width, std::uint32_t height, ras::TDecodedImage& out) override {
@@ -165,17 +331,13 @@ class CImportedImageSource final : public ras::IImageSource {
   void SetupMask(DOCDRV::CRasImage& reader, std::uint32_t w, std::uint32_t h);
   // Colours premultiplied with the soft mask's /Matte colour become plain.
   void RemoveMatte(int family, ras::TDecodedImage& out) const;
-  bool BuildLookup(DOCDRV::CRasImage& reader, int family, std::uint32_t bits);
   bool DecodeConverted(int family, std::uint32_t w, std::uint32_t h, std::uint32_t bits, std::uint32_t destW,
                        std::uint32_t destH, ras::TDecodedImage& out);
 
   CImportedValue m_Dict;
   TImageDecodeContext m_Context;
-  CImportedColorSpace m_Space;
-  std::vector<float> m_Decode;
+  CSampleColors m_Colors;
   std::vector<float> m_MaskDecode;
-  std::vector<std::uint8_t> m_Pixels;  // rows converted here
-  std::vector<const std::uint8_t*> m_RowTable;
 };
 
 bool CImportedImageSource::ReadSize(const CImportedValue& dict, std::uint32_t& w, std::uint32_t& h,
@@ -237,34 +399,6 @@ void CImportedImageSource::SetupMask(DOCDRV::CRasImage& reader, std::uint32_t w,
   reader.HasSoftMask = maskReader.Decode(maskReader.SourceStream(), true, 2, w, h);
 }
 
-bool CImportedImageSource::BuildLookup(DOCDRV::CRasImage& reader, int family, std::uint32_t bits) {
-  const std::uint32_t top = bits >= 8 ? 255u : (1u << bits) - 1u;
-  const std::uint32_t channels = FamilyChannels(family);
-  // Colour keys name raw sample values; keyed entries become transparent.
-  const std::vector<float> key = m_Dict.Get("/Mask").IsArray() ? m_Dict.Get("/Mask").Numbers(2) : std::vector<float>();
-  const bool keyed = key.size() == 2;
-  const std::uint32_t entry = channels + (keyed ? 1 : 0);
-  float low, high;
-  m_Space.DefaultDecode(0, low, high);
-  const bool indexed = m_Space.Kind() == esIndexed;
-  if (indexed) high = static_cast<float>(bits >= 8 ? 255 : top);
-  if (m_Decode.size() >= 2) low = m_Decode[0], high = m_Decode[1];
-  for (std::uint32_t v = 0; v <= top; ++v) {
-    const float x = low + static_cast<float>(v) * (high - low) / static_cast<float>(top);
-    std::uint8_t* out = reader.LookupTable + v * entry;
-    UnpackDevice(family, m_Space.ToDevice(&x, family), out);
-    if (keyed) {
-      const double raw = bits == 16 ? v * 257.0 : v;
-      out[channels] = raw >= key[0] && raw <= key[1] ? 0 : 255;
-    }
-  }
-  reader.LookupTableBuilt = true;
-  reader.HasAlpha = keyed;
-  reader.Components = 1;
-  reader.BitsPerComponent = bits;
-  return true;
-}
-
 bool CImportedImageSource::DecodeImage(int family, std::uint32_t destW, std::uint32_t destH,
                                        ras::TDecodedImage& out) {
   DOCDRV::CRasImage& reader = *m_Context.Reader;
@@ -277,17 +411,18 @@ bool CImportedImageSource::DecodeImage(int family, std::uint32_t destW, std::uin
   reader.Width = w;
   reader.Height = h;
   reader.Intent = m_Context.Intent;
-  m_Decode = m_Dict.Get("/Decode", "/D").Numbers(64);
+  std::vector<float>& decode = m_Colors.Decode;
+  decode = m_Dict.Get("/Decode", "/D").Numbers(64);
   if (m_Dict.Get("/ImageMask", "/IM").Bool(false)) {
     reader.Components = 1;
     reader.BitsPerComponent = 1;
     reader.Stencil = true;
     reader.StencilColor = m_Context.StencilColor;
     // The reader's stencils paint 1 bits unless inverted; PDF masks paint 0 bits.
-    reader.DecodeInverted = !(m_Decode.size() >= 2 && m_Decode[0] > 0.5f);
+    reader.DecodeInverted = !(decode.size() >= 2 && decode[0] > 0.5f);
   } else {
     const CImportedValue space = m_Dict.Get("/ColorSpace", "/CS");
-    const bool known = m_Space.Read(space);
+    const bool known = m_Colors.Space.Read(space);
     if (!known && !(jpx && space.IsNone())) {
       Log(m_Context, __LINE__, "The image's colour space cannot be rendered");
       return false;
@@ -297,24 +432,12 @@ bool CImportedImageSource::DecodeImage(int family, std::uint32_t destW, std::uin
       Log(m_Context, __LINE__, "Invalid bits per component!");
       return false;
     }
-    const std::int32_t n = known ? m_Space.Components() : 3;
-    bool plainDecode = m_Decode.size() < 2 * static_cast<std::size_t>(n);
-    for (std::size_t i = 0; !plainDecode && i < 2 * static_cast<std::size_t>(n); ++i)
-      plainDecode = m_Decode[i] == static_cast<float>(i % 2);
-    if (known && m_Space.Components() == 1) {
-      BuildLookup(reader, family, bits);
-    } else if (known && (m_Space.DeviceKind() < 0 || !plainDecode)) {
-      return DecodeConverted(family, w, h, bits, destW, destH, out);
-    } else {
+    if (m_Dict.Get("/Mask").IsArray()) m_Colors.Key = m_Dict.Get("/Mask").Numbers(64);
+    if (!known) {
       // JPEG 2000 data without a colour space says its own.
-      reader.Components = static_cast<std::uint32_t>(n);
-      reader.BitsPerComponent = bits;
-      const std::vector<float> key = m_Dict.Get("/Mask").IsArray() ? m_Dict.Get("/Mask").Numbers(64)
-                                                                    : std::vector<float>();
-      if (key.size() >= 2 * static_cast<std::size_t>(n)) {
-        for (std::size_t i = 0; i < key.size(); ++i) reader.ColorKeyRanges[i] = KeyTo8Bit(key[i], bits);
-        reader.ColorKeyMask = true;
-      }
+      m_Colors.DescribeDevice(reader, 3, bits);
+    } else if (!m_Colors.Describe(reader, family, bits)) {
+      return DecodeConverted(family, w, h, bits, destW, destH, out);
     }
   }
   bool cutShort = false;
@@ -335,9 +458,10 @@ bool CImportedImageSource::DecodeImage(int family, std::uint32_t destW, std::uin
 
 void CImportedImageSource::RemoveMatte(int family, ras::TDecodedImage& out) const {
   const CImportedValue smask = m_Dict.Get("/SMask");
-  if (!smask.IsStream() || !out.rows || (!out.has_alpha && !out.soft_mask) || m_Space.Kind() == esIndexed) return;
+  const CImportedColorSpace& space = m_Colors.Space;
+  if (!smask.IsStream() || !out.rows || (!out.has_alpha && !out.soft_mask) || space.Kind() == esIndexed) return;
   std::vector<float> matte = smask.Get("/Matte").Numbers(kMaxColorComps);
-  const std::int32_t n = m_Space.Components();
+  const std::int32_t n = space.Components();
   if (matte.empty() || n <= 0 || n > kMaxColorComps) return;
   // A /Matte of the wrong length counts by its first components, missing
   // ones as 0, as other readers take it.
@@ -345,7 +469,7 @@ void CImportedImageSource::RemoveMatte(int family, ras::TDecodedImage& out) cons
   const std::uint32_t channels = out.channels;
   if (channels != FamilyChannels(family)) return;
   std::uint8_t m[4] = {0, 0, 0, 0};
-  UnpackDevice(family, m_Space.ToDevice(matte.data(), family), m);
+  UnpackDevice(family, space.ToDevice(matte.data(), family), m);
   // The mask's alpha comes with the pixels or as rows of its own.
   const std::uint32_t step = out.has_alpha ? channels + 1 : channels;
   // The stored colour is m + alpha (c - m): c = m + (stored - m) / alpha.
@@ -370,7 +494,7 @@ void CImportedImageSource::RemoveMatte(int family, ras::TDecodedImage& out) cons
 // most at the destination size.
 bool CImportedImageSource::DecodeConverted(int family, std::uint32_t w, std::uint32_t h, std::uint32_t bits,
                                            std::uint32_t destW, std::uint32_t destH, ras::TDecodedImage& out) {
-  const std::uint32_t n = static_cast<std::uint32_t>(m_Space.Components());
+  const std::uint32_t n = static_cast<std::uint32_t>(m_Colors.Space.Components());
   const std::uint64_t rowBytes = (static_cast<std::uint64_t>(w) * n * bits + 7) / 8;
   if (rowBytes * h > kMaxImageBytes) {
     Log(m_Context, __LINE__, "The image is too large to render");
@@ -400,57 +524,7 @@ bool CImportedImageSource::DecodeConverted(int family, std::uint32_t w, std::uin
     Log(m_Context, __LINE__, "The image cannot be decoded for rendering");
     return false;
   }
-  const std::uint32_t outW = destW && destW < w ? destW : w;
-  const std::uint32_t outH = destH && destH < h ? destH : h;
-  const std::uint32_t channels = FamilyChannels(family);
-  m_Pixels.assign(static_cast<std::size_t>(outW) * outH * channels, 0);
-  m_RowTable.resize(outH);
-  float low[kMaxColorComps], high[kMaxColorComps];
-  for (std::uint32_t c = 0; c < n; ++c) {
-    m_Space.DefaultDecode(static_cast<std::int32_t>(c), low[c], high[c]);
-    if (m_Decode.size() >= 2 * n) low[c] = m_Decode[2 * c], high[c] = m_Decode[2 * c + 1];
-  }
-  const double top = bits == 16 ? 65535.0 : static_cast<double>((1u << bits) - 1u);
-  std::unordered_map<std::uint64_t, std::uint32_t> cache;
-  const bool cacheable = n * bits <= 64;
-  for (std::uint32_t y = 0; y < outH; ++y) {
-    const std::uint64_t sy = static_cast<std::uint64_t>(y) * h / outH;
-    const std::uint8_t* row = d.Data + sy * rowBytes;
-    std::uint8_t* dst = &m_Pixels[static_cast<std::size_t>(outH - 1 - y) * outW * channels];
-    m_RowTable[outH - 1 - y] = dst;
-    for (std::uint32_t x = 0; x < outW; ++x) {
-      const std::uint64_t sx = static_cast<std::uint64_t>(x) * w / outW;
-      std::uint64_t key = 0;
-      float values[kMaxColorComps];
-      for (std::uint32_t c = 0; c < n; ++c) {
-        const std::uint64_t bit = (sx * n + c) * bits;
-        const std::uint64_t at = sy * rowBytes + bit / 8;
-        std::uint32_t v = 0;
-        if (at + (bits == 16 ? 1 : 0) < d.Size) {
-          if (bits == 16) v = (std::uint32_t(row[bit / 8]) << 8) | row[bit / 8 + 1];
-          else if (bits == 8) v = row[bit / 8];
-          else v = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1u);
-        }
-        key = (key << bits) | v;
-        values[c] = static_cast<float>(low[c] + v * (high[c] - low[c]) / top);
-      }
-      std::uint32_t packed;
-      auto hit = cacheable ? cache.find(key) : cache.end();
-      if (hit != cache.end()) {
-        packed = hit->second;
-      } else {
-        packed = m_Space.ToDevice(values, family);
-        if (cacheable && cache.size() < (1u << 16)) cache.emplace(key, packed);
-      }
-      UnpackDevice(family, packed, dst + static_cast<std::size_t>(x) * channels);
-    }
-  }
-  out = ras::TDecodedImage();
-  out.width = outW;
-  out.height = outH;
-  out.channels = channels;
-  out.rows = m_RowTable.data();
-  return true;
+  return m_Colors.Convert(m_Context, family, d.Data, d.Size, w, h, bits, destW, destH, out);
 }
 
 } // namespace

@@ -67,12 +67,7 @@ bool CImportedColorSpace::ReadAt(const CImportedValue& value, int depth) {
   const bool array = value.IsArray();
   const CImportedValue family = array ? value.At(0) : value;
   const char* name = family.Name();
-  auto device = [&](std::int32_t kind, std::int32_t n) {
-    m_Kind = kind;
-    m_Components = n;
-    m_DeviceKind = n == 1 ? esDeviceGray : n == 3 ? esDeviceRGB : esDeviceCMYK;
-    return true;
-  };
+  auto device = [this](std::int32_t kind, std::int32_t n) { return SetDevice(kind, n); };
   if (!std::strcmp(name, "/DeviceGray") || !std::strcmp(name, "/G")) return device(esDeviceGray, 1);
   if (!std::strcmp(name, "/DeviceRGB") || !std::strcmp(name, "/RGB")) return device(esDeviceRGB, 3);
   if (!std::strcmp(name, "/DeviceCMYK") || !std::strcmp(name, "/CMYK")) return device(esDeviceCMYK, 4);
@@ -110,11 +105,7 @@ bool CImportedColorSpace::ReadAt(const CImportedValue& value, int depth) {
     std::uint32_t length = 0;
     if (const std::uint8_t* bytes = table.Bytes(length)) m_Lookup.assign(bytes, bytes + length);
     else if (!table.DecodedData(m_Lookup)) return false;
-    // A short table reads as zeros past its end.
-    m_Lookup.resize(static_cast<std::size_t>(m_HighValue + 1) * static_cast<std::size_t>(m_Base->m_Components), 0);
-    m_Kind = esIndexed;
-    m_Components = 1;
-    return true;
+    return SetIndexed(m_HighValue);
   }
   const bool separation = !std::strcmp(name, "/Separation");
   if (separation || !std::strcmp(name, "/DeviceN")) {
@@ -138,12 +129,7 @@ bool CImportedColorSpace::ReadAt(const CImportedValue& value, int depth) {
 
 bool CImportedColorSpace::ReadEngine(IPDFColorSpace& space, int depth) {
   if (depth > kMaxDepth) return false;
-  auto device = [&](std::int32_t kind, std::int32_t n) {
-    m_Kind = kind;
-    m_Components = n;
-    m_DeviceKind = n == 1 ? esDeviceGray : n == 3 ? esDeviceRGB : esDeviceCMYK;
-    return true;
-  };
+  auto device = [this](std::int32_t kind, std::int32_t n) { return SetDevice(kind, n); };
   // Separations and DeviceN spaces: the alternate space and the tint
   // transform, prepared for the colorant count.
   auto tinted = [&](std::int32_t kind, std::int32_t n, IPDFFunction* tint) {
@@ -195,10 +181,7 @@ bool CImportedColorSpace::ReadEngine(IPDFColorSpace& space, int depth) {
       const std::uint32_t size = table.GetSize();
       const std::uint8_t* bytes = size ? table.GetBuffer(0) : nullptr;
       if (bytes) m_Lookup.assign(bytes, bytes + size);
-      m_Lookup.resize(static_cast<std::size_t>(m_HighValue + 1) * static_cast<std::size_t>(m_Base->m_Components), 0);
-      m_Kind = esIndexed;
-      m_Components = 1;
-      return true;
+      return SetIndexed(m_HighValue);
     }
     case esSeparation: {
       auto& separation = static_cast<CSeparationColorSpace&>(space);
@@ -214,6 +197,38 @@ bool CImportedColorSpace::ReadEngine(IPDFColorSpace& space, int depth) {
     default:
       return false;
   }
+}
+
+bool CImportedColorSpace::ReadDevice(std::int32_t kind) {
+  switch (kind) {
+    case esDeviceGray: return SetDevice(esDeviceGray, 1);
+    case esDeviceRGB: return SetDevice(esDeviceRGB, 3);
+    case esDeviceCMYK: return SetDevice(esDeviceCMYK, 4);
+    default: return false;
+  }
+}
+
+bool CImportedColorSpace::ReadIndexed(CImportedColorSpace&& base, std::int32_t highValue,
+                                      const std::vector<std::uint8_t>& lookup) {
+  if (base.m_Components <= 0 || base.m_Kind == esIndexed || highValue < 0 || highValue > 255) return false;
+  m_Base = std::make_unique<CImportedColorSpace>(std::move(base));
+  m_Lookup = lookup;
+  return SetIndexed(highValue);
+}
+
+bool CImportedColorSpace::SetDevice(std::int32_t kind, std::int32_t components) {
+  m_Kind = kind;
+  m_Components = components;
+  m_DeviceKind = components == 1 ? esDeviceGray : components == 3 ? esDeviceRGB : esDeviceCMYK;
+  return true;
+}
+
+bool CImportedColorSpace::SetIndexed(std::int32_t highValue) {
+  m_HighValue = highValue;
+  m_Lookup.resize(static_cast<std::size_t>(m_HighValue + 1) * static_cast<std::size_t>(m_Base->m_Components), 0);
+  m_Kind = esIndexed;
+  m_Components = 1;
+  return true;
 }
 
 void CImportedColorSpace::DefaultDecode(std::int32_t component, float& low, float& high) const noexcept {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/render/imported_function.h"
@@ -26,6 +27,11 @@ class CImportedColorSpace {
   bool Read(const CImportedValue& value);
   // Reads a colour space object of the document the same way.
   bool Read(IPDFColorSpace& space);
+  // A device space of its kind (esDeviceGray, esDeviceRGB, esDeviceCMYK).
+  bool ReadDevice(std::int32_t kind);
+  // An indexed space over a base already read, with its highest index and
+  // lookup table (as an inline image gives them in place).
+  bool ReadIndexed(CImportedColorSpace&& base, std::int32_t highValue, const std::vector<std::uint8_t>& lookup);
 
   std::int32_t Kind() const noexcept { return m_Kind; }
   std::int32_t Components() const noexcept { return m_Components; }
@@ -44,6 +50,9 @@ class CImportedColorSpace {
   bool ReadAt(const CImportedValue& value, int depth);
   bool ReadEngine(IPDFColorSpace& space, int depth);
   void DeviceComponents(const float* values, float* out, std::int32_t& kind) const;
+  bool SetDevice(std::int32_t kind, std::int32_t components);
+  // An indexed space over m_Base: a short table reads as zeros past its end.
+  bool SetIndexed(std::int32_t highValue);
 
   std::int32_t m_Kind = -1;
   std::int32_t m_Components = 0;

@@ -2,6 +2,7 @@
 // through import and by poppler for comparison.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,23 @@ inline render_compare::Picture RenderImported(const std::string& file, const std
     if (errors.Entry(i)->Message) *log += std::string(errors.Entry(i)->Message) + "\n";
   Tarvoni::DeletePDF(pdf);
   return render_compare::ReadPNG(png);
+}
+
+inline std::string Bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s += static_cast<char>(v);
+  return s;
+}
+
+// A ramp of w x h samples of n components at 8 bits: component c of pixel
+// (x, y) varies with x, y and c so that every channel carries a picture.
+inline std::string Ramp(int w, int h, int n) {
+  std::string s;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < n; ++c)
+        s += static_cast<char>((x * 255 / (w - 1) * (c % 2 == 0) + y * 255 / (h - 1) * (c % 2 == 1) + 60 * c) & 0xFF);
+  return s;
 }
 
 inline rendered_page::Raster PopplerPage(const std::string& pdf, int dpi) {

@@ -14,7 +14,9 @@ namespace render_images_test {
 
 using ReaderTest::TObject;
 
+using imported_render::Bytes;
 using imported_render::PopplerPage;
+using imported_render::Ramp;
 using imported_render::RenderImported;
 using imported_render::Stream;
 
@@ -25,22 +27,6 @@ std::string Deflated(const std::string& data) {
            static_cast<uLong>(data.size()));
   out.resize(size);
   return out;
-}
-
-std::string Bytes(std::initializer_list<int> values) {
-  std::string s;
-  for (int v : values) s += static_cast<char>(v);
-  return s;
-}
-
-// A ramp of w x h samples of n components at 8 bits: component c of pixel
-// (x, y) varies with x, y and c so that every channel carries a picture.
-std::string Ramp(int w, int h, int n) {
-  std::string s;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      for (int c = 0; c < n; ++c) s += static_cast<char>((x * 255 / (w - 1) * (c % 2 == 0) + y * 255 / (h - 1) * (c % 2 == 1) + 60 * c) & 0xFF);
-  return s;
 }
 
 // 8-bit samples as 16-bit ones (high byte, then a different low byte).

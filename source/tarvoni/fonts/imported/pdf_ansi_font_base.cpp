@@ -7,6 +7,7 @@
 #include <new>
 
 #include "font/drv_glyph_names.h"
+#include "foundation/drv_compr_stream.h"
 #include "foundation/drv_exception.h"
 #include "tarvoni/document/pdf_encoding.h"
 #include "tarvoni/fonts/imported/pdf_nonemb_font.h"
@@ -307,6 +308,7 @@ void CPDFAnsiFontBase::CreateMetricsFont(std::int32_t fontType) {
   const std::int32_t rc = EnsureWidths();
   if (rc < 0) DRV_FONT::Throw(rc);
   metrics->TakeWidths(m_Widths.get(), m_Metrics.FirstChar, m_Metrics.LastChar);
+  metrics->InstallGlyphMap(m_Widths.get());
   metrics->SetFontSize(GetFontSize());
   m_OwnedMetricsFont = std::move(metrics);
   SetMetricsFont(m_OwnedMetricsFont.get());
@@ -315,6 +317,77 @@ void CPDFAnsiFontBase::CreateMetricsFont(std::int32_t fontType) {
 bool CPDFAnsiFontBase::LoadMetricsFont() {
   if (!m_MetricsFont) CreateMetricsFont(GetFontType() == DRV_FONT::ftTrueType ? DRV_FONT::ftTrueType : DRV_FONT::ftType1);
   return m_MetricsFont != nullptr;
+}
+
+DRV_FONT::IFont* CPDFAnsiFontBase::ProgramlessMetrics() {
+  if (HasFontFile() || GetFontType() == DRV_FONT::ftType3) return nullptr;
+  return LoadMetricsFont() ? m_MetricsFont : nullptr;
+}
+
+bool CPDFAnsiFontBase::DecodeProgram(std::uint32_t maxSize, std::vector<std::uint8_t>& out) const {
+  CPDFFontFile* file = m_Descriptor ? m_Descriptor->FontFile : nullptr;
+  if (!file) return false;
+  try {
+    DOCDRV::CStream decoded(4096);
+    file->DecodeInto(decoded, false, nullptr);
+    const std::uint32_t size = decoded.GetSize();
+    const std::uint8_t* data = decoded.GetBuffer(0);
+    if (!data || !size || size > maxSize) return false;
+    out.assign(data, data + size);
+    return true;
+  } catch (const DOCDRV::CDrvException&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+std::int32_t CPDFAnsiFontBase::FindUnsupportedCharA(const char* text, std::uint32_t length) {
+  if (DRV_FONT::IFont* metrics = ProgramlessMetrics()) return metrics->FindUnsupportedCharA(text, length);
+  if (!ProgramGlyphsReadable()) return IFont::FindUnsupportedCharA(text, length);
+  if (!text) return -1;
+  if (!(GetFlags() & afsUnicodeBuilt)) BuildUnicodeTable();
+  const auto* codes = reinterpret_cast<const std::uint8_t*>(text);
+  for (std::uint32_t i = 0; i < length; ++i) {
+    // The space is shown as an advance, with or without a glyph.
+    if (codes[i] == 0x20 || m_CodeToUnicode[codes[i]] == 0x20) continue;
+    if (!ProgramHasGlyphOfCode(codes[i])) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+std::int32_t CPDFAnsiFontBase::FindUnsupportedCharW(const std::uint16_t* text, std::uint32_t length) {
+  if (DRV_FONT::IFont* metrics = ProgramlessMetrics()) return metrics->FindUnsupportedCharW(text, length);
+  if (!ProgramGlyphsReadable()) return IFont::FindUnsupportedCharW(text, length);
+  if (!text) return -1;
+  if (!(GetFlags() & afsUnicodeBuilt)) BuildUnicodeTable();
+  const bool symbolic = IsSymbolicDescriptor();
+  for (std::uint32_t i = 0; i < length; ++i) {
+    const std::uint16_t u = text[i];
+    if (u == 0x20) continue;
+    // The code that shows the character: by its value in the code table; a
+    // symbolic font also takes codes as they are, or in the symbol range.
+    std::int32_t code = -1;
+    for (std::uint32_t c = 0; c < 256 && code < 0; ++c)
+      if (m_CodeToUnicode[c] == u) code = static_cast<std::int32_t>(c);
+    if (code < 0 && symbolic && (u < 0x100 || (u >= 0xF000 && u <= 0xF0FF))) code = u & 0xFF;
+    if (code < 0 || !ProgramHasGlyphOfCode(static_cast<std::uint8_t>(code))) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+double CPDFAnsiFontBase::GetTextWidthA(const char* text, std::uint32_t length, double charSpacing,
+                                       double wordSpacing, double hScale) {
+  if (DRV_FONT::IFont* metrics = ProgramlessMetrics())
+    return metrics->GetTextWidthA(text, length, charSpacing, wordSpacing, hScale);
+  return IFont::GetTextWidthA(text, length, charSpacing, wordSpacing, hScale);
+}
+
+double CPDFAnsiFontBase::GetTextWidthW(const std::uint16_t* text, std::uint32_t length, double charSpacing,
+                                       double wordSpacing, double hScale) {
+  if (DRV_FONT::IFont* metrics = ProgramlessMetrics())
+    return metrics->GetTextWidthW(text, length, charSpacing, wordSpacing, hScale);
+  return IFont::GetTextWidthW(text, length, charSpacing, wordSpacing, hScale);
 }
 
 double CPDFAnsiFontBase::GetAscent() const { return m_MetricsFont ? m_MetricsFont->GetAscent() : IFont::GetAscent(); }

@@ -85,8 +85,16 @@ class CPDFAnsiFontBase : public DRV_FONT::IFont {
   bool LoadHostFont(IHostFontFinder& finder, std::uint32_t searchOrder);
 
   // IFont
-  // Metric queries go to the metrics font once it is made.
+  // Metric queries go to the metrics font once it is made. A font without
+  // program makes it on the first glyph test or text measurement: its
+  // glyph map (the codes, their characters and widths) answers them.
   bool LoadMetricsFont() override;
+  std::int32_t FindUnsupportedCharA(const char* text, std::uint32_t length) override;
+  std::int32_t FindUnsupportedCharW(const std::uint16_t* text, std::uint32_t length) override;
+  double GetTextWidthA(const char* text, std::uint32_t length, double charSpacing, double wordSpacing,
+                       double hScale) override;
+  double GetTextWidthW(const std::uint16_t* text, std::uint32_t length, double charSpacing, double wordSpacing,
+                       double hScale) override;
   double GetAscent() const override;
   double GetDescent() const override;
   double GetCapHeight() const override;
@@ -148,6 +156,17 @@ class CPDFAnsiFontBase : public DRV_FONT::IFont {
   // Loads the ToUnicode pair on first use; errors are fatal only.
   std::int32_t EnsureMaps();
   bool IsSymbolicDescriptor() const noexcept;
+  // The metrics font of a font without program (made on first use), or
+  // null: fonts with a program and Type 3 fonts answer for themselves.
+  DRV_FONT::IFont* ProgramlessMetrics();
+  // Fonts whose embedded program answers glyph tests: whether its glyph
+  // map can be read (else the font answers as one whose glyphs are not
+  // known), and whether it has the glyph a code shows.
+  virtual bool ProgramGlyphsReadable() { return false; }
+  virtual bool ProgramHasGlyphOfCode(std::uint8_t) { return false; }
+  // The decoded program of the descriptor's font file into `out`; false
+  // when there is none, it cannot be decoded or it is larger than maxSize.
+  bool DecodeProgram(std::uint32_t maxSize, std::vector<std::uint8_t>& out) const;
 
   std::string m_BaseFont;
   CPDFEncoding* m_Encoding = nullptr;
@@ -167,22 +186,61 @@ class CPDFAnsiFontBase : public DRV_FONT::IFont {
 };
 
 // Simple fonts by the kind of their program.
+// A simple font whose program, if any, is a Type 1 program (/FontFile).
+// Glyph tests go through the glyph map of its program (the glyphs by the
+// values of their names, or, for a symbolic font without /Encoding, by the
+// codes of the program's own encoding).
 class CPDFType1Ansi : public CPDFAnsiFontBase {
  public:
-  CPDFType1Ansi(std::int32_t handle, std::int32_t fontType, CCMapFileList* cmaps)
-      : CPDFAnsiFontBase(handle, DRV_FONT::fokType1Ansi, cmaps), m_FontType(fontType) {}
+  CPDFType1Ansi(std::int32_t handle, std::int32_t fontType, CCMapFileList* cmaps);
+  ~CPDFType1Ansi() override;
   std::int32_t GetFontFileSubtype() const override { return DRV_FONT::ffsNoSubtype; }
   std::int32_t GetFontType() const override { return m_FontType; }
+  // The program's glyph of a code (its .notdef when it has none); -1 when
+  // the program is missing or cannot be read.
+  std::int32_t ProgramGlyphOfCode(std::uint8_t code);
+  // The glyph map of the program, read on first use; null when the program
+  // is missing or cannot be read.
+  DRV_FONT::IGlyphManager* ProgramGlyphs();
+
+ protected:
+  bool ProgramGlyphsReadable() override { return ProgramGlyphs() != nullptr; }
+  bool ProgramHasGlyphOfCode(std::uint8_t code) override;
 
  private:
+  struct TProgram;
   std::int32_t m_FontType;  // ftType1 or ftMMType1
+  std::unique_ptr<TProgram> m_Program;
+  bool m_ProgramRead = false;
 };
 
+// A simple font whose program is bare CFF data (/FontFile3 /Type1C). Glyph
+// tests go through the glyph map of its program (the glyphs by the values
+// of their names, or the program's own encoding).
 class CPDFType1C : public CPDFAnsiFontBase {
  public:
-  CPDFType1C(std::int32_t handle, CCMapFileList* cmaps) : CPDFAnsiFontBase(handle, DRV_FONT::fokType1C, cmaps) {}
+  CPDFType1C(std::int32_t handle, CCMapFileList* cmaps);
+  ~CPDFType1C() override;
   std::int32_t GetFontFileSubtype() const override { return DRV_FONT::ffsType1C; }
   std::int32_t GetFontType() const override { return DRV_FONT::ftType1; }
+  // A font without /Widths (a required entry) measures its codes with the
+  // advances of the program's glyphs, as the program draws them.
+  void RefreshWidths() override;
+  // The program's glyph of a code (0, its .notdef, when it has none); -1
+  // when the program cannot be read.
+  std::int32_t ProgramGlyphOfCode(std::uint8_t code);
+  // The glyph map of the program, read on first use; null when the program
+  // is missing or cannot be read.
+  DRV_FONT::IGlyphManager* ProgramGlyphs();
+
+ protected:
+  bool ProgramGlyphsReadable() override { return ProgramGlyphs() != nullptr; }
+  bool ProgramHasGlyphOfCode(std::uint8_t code) override { return ProgramGlyphOfCode(code) > 0; }
+
+ private:
+  struct TProgram;
+  std::unique_ptr<TProgram> m_Program;
+  bool m_ProgramRead = false;
 };
 
 class CPDFOpenTypeAnsi : public CPDFAnsiFontBase {

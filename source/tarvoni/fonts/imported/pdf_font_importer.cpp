@@ -321,7 +321,11 @@ DRV_FONT::IFont* CPDFFontImporter::ImportSimpleFont(CPDFParsedDict* dict, std::i
       ApplyStandardWidths(record, substitute);
     }
   } else if (!record.HasWidths) {
-    Warn(__LINE__, "An embedded font has no /Widths, the default width is used!", objNum);
+    Warn(__LINE__,
+         dynamic_cast<CPDFType1C*>(font.get())
+             ? "An embedded font has no /Widths, the widths of its program are used!"
+             : "An embedded font has no /Widths, the default width is used!",
+         objNum);
   }
   font->TakeOver(record);
   font->SetSubstituteIndex(substitute);

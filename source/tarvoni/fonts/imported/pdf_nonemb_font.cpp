@@ -7,6 +7,7 @@
 
 #include "font/drv_font_errors.h"
 #include "font/drv_glyph_names.h"
+#include "font/drv_std_font_cmap.h"
 #include "tarvoni/document/pdf_encoding.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
 
@@ -82,6 +83,18 @@ void CPDFNonEmbFont::TakeWidths(const float* widths, std::uint16_t firstChar, st
   std::copy(widths, widths + 256, m_Widths.get());
   m_Metrics.FirstChar = firstChar;
   m_Metrics.LastChar = lastChar;
+}
+
+void CPDFNonEmbFont::InstallGlyphMap(const float* widths) {
+  std::unique_ptr<DRV_FONT::CStdFontCMAP> map = DRV_FONT::CStdFontCMAP::Install(m_CodeToUnicode, widths);
+  std::uint16_t space = 0;
+  if (map->SpaceWidth(space)) {
+    m_Metrics.MissingWidth = space;
+    m_SpaceWidth = space;
+    m_SpaceCode = 32;
+    m_SpaceCode16 = 32;
+  }
+  m_Glyphs = std::move(map);
 }
 
 std::int32_t CPDFNonEmbFont::GetCharWidth(const std::uint8_t* code, std::uint32_t length, std::uint32_t flags,

@@ -24,6 +24,11 @@ class CPDFNonEmbFont : public DRV_FONT::IFont {
   void SetEncodingFor(const CPDFEncoding* encoding, std::int32_t fontType, bool symbolic);
   // Takes the 256 widths of the imported font and its code range.
   void TakeWidths(const float* widths, std::uint16_t firstChar, std::uint16_t lastChar);
+  // Makes the standard-font glyph map over CodeToUnicode and the 256
+  // widths its glyph map (glyphs are the codes): glyph tests and widths by
+  // character go through it. A code 32 that is the space gives the space
+  // code and width, and the missing width.
+  void InstallGlyphMap(const float* widths);
 
   // IFont
   void LoadForEditing() override;

@@ -10,6 +10,7 @@
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/interpreter/content_errors.h"
+#include "tarvoni/interpreter/parse/inline_image_record.h"
 #include "tarvoni/interpreter/pdf_content_parser.h"
 
 namespace Tarvoni {
@@ -347,6 +348,8 @@ std::int32_t CParsePage::InsertImage(const TContentImage& image, std::int32_t, b
     r.Filter = image.Undecoded ? -1 : 0;
     if (r.Width > 0 && r.BitsPerPixel > 0)
       r.ScanLineLength = static_cast<std::int32_t>((static_cast<std::int64_t>(r.Width) * r.BitsPerPixel + 7) / 8);
+    if (image.Inline)
+      DescribeInlineColorSpace(image.InlineSpace, image.BitsPerComponent, image.RenderingIntent, r, m_InlineTable);
   }
   // The resolution the image is drawn at: pixels over the lengths of the
   // unit square's edges on the page, in points.

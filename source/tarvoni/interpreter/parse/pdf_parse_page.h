@@ -79,6 +79,7 @@ class CParsePage final : public CBaseAdaptor {
 
   const TParseInterfaceOps m_Ops;
   TPDFImage m_ImageRecord{};
+  std::vector<std::uint8_t> m_InlineTable;  // the lookup table an inline image's record points into
   std::vector<TTextRecordW> m_TextRecords;
   std::vector<std::uint16_t> m_Unicode;
   std::vector<bool> m_PatternSaved;  // per running pattern: its state was saved

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "font_files.h"
 #include "foundation/drv_errlog.h"
+#include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/fonts/imported/pdf_font_importer.h"
 #include "tarvoni/fonts/pdf_cmap_catalogue.h"
@@ -66,6 +68,28 @@ inline std::string PageWithFontAndText(const std::string& font, const std::strin
   };
   bodies.insert(bodies.end(), more.begin(), more.end());
   return BuildPdf(bodies);
+}
+
+// The whole NimbusSans Type 1 program (found through fontconfig); with an
+// own encoding its encoding names the letters A, C, D, E and F only.
+inline std::string NimbusType1Program(bool ownEncoding) {
+  std::string program = engineobj_test::ReadFile(test_fonts::FontFile("Nimbus Sans:style=Regular", ".t1"));
+  if (!ownEncoding) return program;
+  const std::string standard = "/Encoding StandardEncoding def";
+  const std::size_t at = program.find(standard);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos)
+    program.replace(at, standard.size(),
+                    "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\ndup 65 /A put\ndup 67 /C "
+                    "put\ndup 68 /D put\ndup 69 /E put\ndup 70 /F put\nreadonly def");
+  return program;
+}
+
+// The position of the first character of a text the font has no glyph
+// for, -1 none.
+inline std::int32_t MissingGlyph(DRV_FONT::IFont& font, const std::u16string& text) {
+  return font.FindUnsupportedCharW(reinterpret_cast<const std::uint16_t*>(text.data()),
+                                   static_cast<std::uint32_t>(text.size()));
 }
 
 inline const char* kPopplerCMaps = "/usr/share/poppler/cMap";

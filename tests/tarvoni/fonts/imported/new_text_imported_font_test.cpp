@@ -492,16 +492,7 @@ std::string CIDFontType0CPage(std::int32_t codePage = cpUnicode, const char* sec
 // A to F only and the font has no /Encoding (a symbolic font, as producers
 // write subsets).
 std::string Type1Page(bool ownEncoding = false) {
-  std::string program = engineobj_test::ReadFile(test_fonts::FontFile("Nimbus Sans:style=Regular", ".t1"));
-  if (ownEncoding) {
-    const std::string standard = "/Encoding StandardEncoding def";
-    const std::size_t at = program.find(standard);
-    EXPECT_NE(at, std::string::npos);
-    if (at != std::string::npos)
-      program.replace(at, standard.size(),
-                      "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\ndup 65 /A put\ndup 67 /C "
-                      "put\ndup 68 /D put\ndup 69 /E put\ndup 70 /F put\nreadonly def");
-  }
+  const std::string program = impfont_test::NimbusType1Program(ownEncoding);
   const std::size_t eexec = program.find("eexec");
   EXPECT_NE(eexec, std::string::npos);
   const std::string source = engineobj_test::TmpPath(ownEncoding ? "type1_own_encoding_source.pdf"

@@ -123,7 +123,11 @@ std::uint32_t EngineSpaceUse(IPDFColorSpace& space) {
       const std::int32_t family = space.GetDeviceFamily();
       return kUseICC | (family == 0 ? 0x1000u : (family == 1 ? 0x2000u : 0u));
     }
-    case esPattern: return 0;
+    case esPattern: {
+      // Uncoloured patterns are painted in the colours of the base space.
+      IPDFColorSpace* base = space.GetAlternate();
+      return base && base != &space && base->Kind() != esPattern ? EngineSpaceUse(*base) : 0u;
+    }
     default: {
       const std::int32_t family = space.GetAlternateType();
       return family == 0 ? kUseRGB : (family == 1 ? kUseCMYK : (family == 2 ? kUseGray : 0u));

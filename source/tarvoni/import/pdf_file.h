@@ -329,6 +329,9 @@ class CPDFFile : public CPDFFileParser {
   IDestination* ImportDest(CPDFParsedObj* node, bool remote);
   // A file specification (string or dictionary, with its embedded file).
   IPDFFileSpec* ImportFileSpec(CPDFParsedObj* node);
+  // The streams of /EF by key, and the related files of /RF.
+  void ImportEmbeddedFiles(CPDFParsedObj* node, IPDFFileSpec& spec);
+  void ImportRelatedFiles(CPDFParsedObj* node, IPDFFileSpec& spec);
 
   // ---- Named destinations of the file, read without importing -------------
   // Where a named destination of this file leads: the 1-based page of this
@@ -604,8 +607,8 @@ class CPDFFile : public CPDFFileParser {
   // names only); false when it has none.
   bool QualifiedFieldName(CPDFParsedDict* field, DOCDRV::CString& out);
   // The target dictionary (/T) of an embedded go-to action into its
-  // fields; false (the fields untouched) for a target they cannot hold.
-  bool ImportGoToETarget(CPDFParsedObj* node, TGoToETarget& target);
+  // fields, the targets nested in it as its further steps.
+  void ImportGoToETarget(CPDFParsedObj* node, CPDFGoToETarged& target);
   // A navigation node (/PresSteps of a page) with the nodes it links to.
   CPDFPresSteps* ImportNavNode(CPDFParsedObj* node, int depth);
   // /Trans of a page or a transition action.

@@ -181,7 +181,7 @@ std::int32_t CPDF::CreateGoToE(std::int32_t location, const char* source8, const
         dest.Page = static_cast<std::int32_t>(destPage - 1);
         action.Dest = &dest;
       }
-      TGoToETarget& target = action.Target;
+      CPDFGoToETarged& target = action.Target;
       target.Child = child;
       if (external) {
         // An 8-bit name is a plain file path, a UTF-16 one a file dictionary

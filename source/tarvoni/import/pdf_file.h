@@ -50,6 +50,8 @@ class CPDFMarkupAnnot;
 class CPDF3DAnnot;
 class CPDF3DStream;
 class CPDF3DView;
+class CPDF3DCrossSection;
+class CPDF3DBackground;
 class CPDF3DUnits;
 class CPDF3DNode;
 class CPDF3DRenderingMode;
@@ -555,6 +557,10 @@ class CPDFFile : public CPDFFileParser {
   // view into its object; false when the entry is none of them or holds
   // what the object cannot write (the caller keeps it as it is).
   bool Import3DViewPart(CPDFParsedObj* entry, CPDF3DView& view);
+  // A view's background (/BG).
+  std::unique_ptr<CPDF3DBackground> Import3DBackground(CPDFParsedDict* dict);
+  // One cross section of a view's /SA.
+  std::unique_ptr<CPDF3DCrossSection> Import3DCrossSection(CPDFParsedDict* dict);
   bool Read3DProjScale(CPDFParsedObj* value, std::unique_ptr<T3DProjScale>& slot);
   std::unique_ptr<CPDF3DRenderingMode> Import3DRenderingMode(CPDFParsedDict* dict);
   std::unique_ptr<CPDF3DNode> Import3DNode(CPDFParsedDict* dict);

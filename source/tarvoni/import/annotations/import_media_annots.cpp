@@ -304,6 +304,33 @@ bool CPDFFile::ImportMediaAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
       else if (!KeyIs(e, "/AnnotStates") && !KeyIs(e, "/Version")) return false;
       return true;
     }
+    case atWatermark: {
+      if (!KeyIs(e, "/FixedPrint")) return false;
+      auto& watermark = static_cast<CPDFWatermarkAnnot&>(annot);
+      CPDFParsedDict* dict = AsDict(value);
+      if (!dict || !dict->First || watermark.FixedPrint) return false;
+      watermark.FixedPrint = std::make_unique<CPDFFixedPrint>();
+      CPDFFixedPrint& print = *watermark.FixedPrint;
+      print.SetUsed();
+      for (CPDFParsedObj* k = dict->First; k; k = k->Next) {
+        CPDFParsedObj* v = Target(k, false);
+        float m[7];
+        if (KeyIs(k, "/Type")) continue;
+        if (KeyIs(k, "/Matrix") && ReadNumbers(v, m, 7) == 6) {
+          print.Matrix.reset(new double[6]);
+          for (int i = 0; i < 6; ++i) print.Matrix[i] = m[i];
+        } else if (KeyIs(k, "/H") && IsNumber(v)) {
+          print.H = static_cast<float>(AsNumber(v));
+          print.HasH = true;
+        } else if (KeyIs(k, "/V") && IsNumber(v)) {
+          print.V = static_cast<float>(AsNumber(v));
+          print.HasV = true;
+        } else {
+          AddExtraEntry(k, print);
+        }
+      }
+      return true;
+    }
     case atPrinterMark: {
       if (!KeyIs(e, "/MN")) return false;
       ReadNameText(value, static_cast<CPDFPrinterMarkAnnot&>(annot).MN);

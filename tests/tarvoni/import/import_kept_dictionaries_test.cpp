@@ -273,6 +273,26 @@ TEST_F(ImportKeptDictionariesTest, NestedEmbeddedGoToTargetsAreEngineObjects) {
             "('Chapter', 2, 7, '/P', 'other.pdf', 1)\n");
 }
 
+// A target whose /T leads back to itself ends after one step; one nested
+// past the depth the engine follows keeps its first steps.
+TEST_F(ImportKeptDictionariesTest, LoopsAndDeepNestingOfGoToTargetsEnd) {
+  std::string deep = "<< /R /C /N (last.pdf) >>";
+  for (int i = 0; i < 40; ++i) deep = "<< /R /C /N (step.pdf) /T " + deep + " >>";
+  const std::string source = Source(
+      "gotoe_loop.pdf",
+      OnePage("/Annots [10 0 R 12 0 R]",
+              {{10, "<< /Type /Annot /Subtype /Link /Rect [10 10 30 30] /Border [0 0 0] /A << /S /GoToE /D [0 /Fit] "
+                    "/T 11 0 R >> >>"},
+               {11, "<< /R /C /N (self.pdf) /T 11 0 R >>"},
+               {12, "<< /Type /Annot /Subtype /Link /Rect [40 10 60 30] /Border [0 0 0] /A << /S /GoToE /D [0 /Fit] "
+                    "/T " + deep + " >> >>"}}));
+  const std::string output = ImportWhole(source, "gotoe_loop_out.pdf");
+  EXPECT_TRUE(Logged("An embedded go-to target is nested too deeply, the deeper steps are left out!"));
+  EXPECT_EQ(Pike(output, "(lambda t, d: (str(t.N), '/T' in t, [d := d.T for _ in range(31)] and str(d.N), '/T' in d))"
+                         "(pdf.pages[0].Annots[0].A.T, pdf.pages[0].Annots[1].A.T)"),
+            "('self.pdf', False, 'step.pdf', False)\n");
+}
+
 // Cross sections of a 3D view: every entry, a null orientation axis, colours
 // of two families and a key of the file's own.
 TEST_F(ImportKeptDictionariesTest, ThreeDCrossSectionsAreEngineObjects) {

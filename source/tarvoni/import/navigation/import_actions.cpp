@@ -466,11 +466,8 @@ void CPDFFile::ImportGoToETarget(CPDFParsedObj* node, CPDFGoToETarged& target) {
   std::unordered_set<const CPDFParsedObj*> seen;
   for (int depth = 0; step; ++depth) {
     CPDFParsedDict* t = AsDict(Target(node, false));
-    if (!t || !seen.insert(t).second) return;
-    if (depth >= CPDFGoToETarged::kMaxDepth) {
-      Warn(__LINE__, "An embedded go-to target is nested too deeply, the deeper steps are left out!", -1);
-      return;
-    }
+    if (!t) return;
+    seen.insert(t);
     step->SetUsed();
     CPDFParsedObj* next = nullptr;
     for (CPDFParsedObj* e = t->First; e; e = e->Next) {
@@ -488,12 +485,18 @@ void CPDFFile::ImportGoToETarget(CPDFParsedObj* node, CPDFGoToETarged& target) {
         if (index) step->AnnotIndex = AsInt(value);
         else ReadText(e, step->AnnotName);
       } else if (KeyIs(e, "/T") && AsDict(value)) {
-        next = e;
+        // A target that leads back to one of the path is a loop: it ends there.
+        if (seen.count(AsDict(value))) Warn(__LINE__, "Embedded go-to targets form a loop, it is cut!", -1);
+        else next = e;
       } else {
         AddExtraEntry(e, *step);
       }
     }
     if (!next) return;
+    if (depth + 1 >= CPDFGoToETarged::kMaxDepth) {
+      Warn(__LINE__, "An embedded go-to target is nested too deeply, the deeper steps are left out!", -1);
+      return;
+    }
     step->T = std::make_unique<CPDFGoToETarged>();
     step = step->T.get();
     node = next;

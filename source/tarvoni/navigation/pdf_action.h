@@ -151,12 +151,12 @@ class CPDFGoToETarged final : public DOCDRV::CBaseObject {
   static constexpr int kMaxDepth = 32;
 
   CPDFGoToETarged() noexcept : CBaseObject(DOCDRV::otGoToETarged) {}
-  bool Child = false;               // /R /C, else /R /P
-  DOCDRV::CString FileName;         // /N, the embedded file's name; empty: none
-  std::int32_t PageIndex = -1;      // /P as a 0-based page; -1: none
-  DOCDRV::CString PageName;         // /P as a named destination; empty: none
-  std::int32_t AnnotIndex = -1;     // /A as an index into the page's /Annots; -1: none
-  DOCDRV::CString AnnotName;        // /A, the file attachment annotation's name; empty: none
+  bool IsChild = false;             // /R /C, else /R /P
+  DOCDRV::CString N;                // the embedded file's name; empty: none
+  std::int32_t PIndex = -1;         // /P as a 0-based page; -1: none
+  DOCDRV::CString PName;            // /P as a named destination; empty: none
+  std::int32_t AIndex = -1;         // /A as an index into the page's /Annots; -1: none
+  DOCDRV::CString AName;            // /A, the file attachment annotation's name; empty: none
   std::unique_ptr<CPDFGoToETarged> T;  // the next step, or none
 
   std::int32_t NumberExtraKeys(std::int32_t next, bool mark, bool numberPass) override;

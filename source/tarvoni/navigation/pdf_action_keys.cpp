@@ -53,12 +53,12 @@ void CPDFGoToETarged::WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::in
   int depth = 0;
   for (CPDFGoToETarged* t = this; t && depth < kMaxDepth; t = t->T.get(), ++depth) {
     // An /R an imported target kept as read is one of its extra keys.
-    PutText(out, t->FindKey("/R", 2) ? "/T<<" : t->Child ? "/T<</R/C" : "/T<</R/P");
-    if (!t->FileName.IsEmpty()) pdf.WriteStringKey(out, "/N", t->FileName, number);
-    if (t->PageIndex >= 0) PutF(out, "/P %d", t->PageIndex);
-    else if (!t->PageName.IsEmpty()) pdf.WriteStringKey(out, "/P", t->PageName, number);
-    if (t->AnnotIndex >= 0) PutF(out, "/A %d", t->AnnotIndex);
-    else if (!t->AnnotName.IsEmpty()) pdf.WriteStringKey(out, "/A", t->AnnotName, number);
+    PutText(out, t->FindKey("/R", 2) ? "/T<<" : t->IsChild ? "/T<</R/C" : "/T<</R/P");
+    if (!t->N.IsEmpty()) pdf.WriteStringKey(out, "/N", t->N, number);
+    if (t->PIndex >= 0) PutF(out, "/P %d", t->PIndex);
+    else if (!t->PName.IsEmpty()) pdf.WriteStringKey(out, "/P", t->PName, number);
+    if (t->AIndex >= 0) PutF(out, "/A %d", t->AIndex);
+    else if (!t->AName.IsEmpty()) pdf.WriteStringKey(out, "/A", t->AName, number);
     pdf.WriteExtraKeys(t, out, number);
   }
   for (int i = 0; i < depth; ++i) Put(out, ">>");

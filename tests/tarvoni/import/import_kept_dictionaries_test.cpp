@@ -258,15 +258,15 @@ TEST_F(ImportKeptDictionariesTest, NestedEmbeddedGoToTargetsAreEngineObjects) {
       if (auto* found = dynamic_cast<CPDFGoToEAction*>(a.get())) gotoE = found;
     ASSERT_TRUE(gotoE);
     CPDFGoToETarged& outer = gotoE->Target;
-    EXPECT_TRUE(outer.Child);
-    EXPECT_EQ(Text(outer.PageName), "Chapter");
-    EXPECT_EQ(outer.AnnotIndex, 2);
+    EXPECT_TRUE(outer.IsChild);
+    EXPECT_EQ(Text(outer.PName), "Chapter");
+    EXPECT_EQ(outer.AIndex, 2);
     ASSERT_TRUE(outer.T && outer.T->T);
-    EXPECT_FALSE(outer.T->Child);
+    EXPECT_FALSE(outer.T->IsChild);
     CPDFGoToETarged& inner = *outer.T->T;
-    EXPECT_EQ(inner.PageIndex, 1);
-    EXPECT_EQ(Text(inner.AnnotName), "note");
-    SetText(inner.FileName, "other.pdf");
+    EXPECT_EQ(inner.PIndex, 1);
+    EXPECT_EQ(Text(inner.AName), "note");
+    SetText(inner.N, "other.pdf");
   });
   EXPECT_EQ(Pike(edited, "[(str(t.P), int(t.A), int(t.MyKey), str(t.T.R), str(t.T.T.N), int(t.T.T.P)) for t in [" +
                              action + ".T]][0]"),

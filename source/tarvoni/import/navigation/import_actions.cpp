@@ -475,15 +475,15 @@ void CPDFFile::ImportGoToETarget(CPDFParsedObj* node, CPDFGoToETarged& target) {
       const bool index = value && value->Type() == potInteger;
       const bool text = value && value->Type() == potString;
       if (KeyIs(e, "/R") && AsName(value)) {
-        step->Child = NameIs(value, "/C");
+        step->IsChild = NameIs(value, "/C");
       } else if (KeyIs(e, "/N") && text) {
-        ReadText(e, step->FileName);
+        ReadText(e, step->N);
       } else if (KeyIs(e, "/P") && (index || text)) {
-        if (index) step->PageIndex = AsInt(value);
-        else ReadText(e, step->PageName);
+        if (index) step->PIndex = AsInt(value);
+        else ReadText(e, step->PName);
       } else if (KeyIs(e, "/A") && (index || text)) {
-        if (index) step->AnnotIndex = AsInt(value);
-        else ReadText(e, step->AnnotName);
+        if (index) step->AIndex = AsInt(value);
+        else ReadText(e, step->AName);
       } else if (KeyIs(e, "/T") && AsDict(value)) {
         // A target that leads back to one of the path is a loop: it ends there.
         if (seen.count(AsDict(value))) Warn(__LINE__, "Embedded go-to targets form a loop, it is cut!", -1);

@@ -21,6 +21,7 @@
 #include "script_facts.h"
 #include "tarvoni/annotations/media/pdf_3d_annot.h"
 #include "tarvoni/annotations/media/pdf_3d_view.h"
+#include "tarvoni/annotations/media/pdf_rich_media.h"
 #include "tarvoni/annotations/pdf_annot_kinds.h"
 #include "tarvoni/annotations/pdf_other_annots.h"
 #include "tarvoni/api/cpdf.h"
@@ -368,6 +369,45 @@ TEST_F(ImportKeptDictionariesTest, WatermarkFixedPrintIsAnEngineObject) {
   });
   EXPECT_EQ(Pike(edited, "[(float(f.V), float(f.H), float(f.Matrix[5])) for f in [" + annot + ".FixedPrint]][0]"),
             "(0.25, 0.0, -72.0)\n");
+}
+
+// Windows of a rich-media presentation and of a 3D activation: offsets the
+// file gives at their default, a size with one value and keys of the
+// file's own in the window, its position and its sizes.
+TEST_F(ImportKeptDictionariesTest, RichMediaWindowsOfEveryFormAreEngineObjects) {
+  const std::string source = Source(
+      "windows.pdf",
+      OnePage("/Annots [10 0 R 12 0 R]",
+              {{10, "<< /Type /Annot /Subtype /RichMedia /Rect [0 0 200 200] /RichMediaSettings << /Activation << "
+                    "/Condition /PO /Presentation << /Style /Windowed /Window 11 0 R >> >> >> >>"},
+               {11, "<< /Type /RichMediaWindow /Width << /Default 400 /Extra 1 >> /Height << /Default 300 /Max "
+                    "(big) /Min 100 >> /Position << /Type /RichMediaPosition /HAlign /Far /HOffset 18 /VOffset 18 "
+                    "/Mine (x) >> /MyKey 3 >>"},
+               {12, "<< /Type /Annot /Subtype /3D /Rect [0 0 200 200] /3DD 13 0 R /3DA << /A /PO /Window << "
+                    "/Position << /VAlign /Center /VOffset 0 >> /Height << /Default 216 /Max 432 /Min 72 >> >> >> >>"},
+               {13, Stream("/Type /3D /Subtype /U3D", "U3D data")}}));
+  const std::string media = "pdf.pages[0].Annots[0].RichMediaSettings.Activation.Presentation.Window";
+  const std::string model = "pdf.pages[0].Annots[1].get('/3DA').Window";
+  const std::string output = ImportWhole(source, "windows_out.pdf");
+  EXPECT_EQ(Missing(source, output, media), "\n");
+  EXPECT_EQ(Missing(source, output, model), "\n");
+  // A size the file gives one value of keeps the bounds a reader assumes.
+  EXPECT_EQ(Pike(output, "[(float(w.Width.Max), float(w.Width.Min)) for w in [" + media + "]][0]"), "(576.0, 72.0)\n");
+  const std::string edited = ImportEdited(source, "windows_edited.pdf", [](CPDF& engine) {
+    auto* annot = FirstAnnot<CPDFRichMediaAnnot>(engine);
+    ASSERT_TRUE(annot && annot->Settings && annot->Settings->Activation && annot->Settings->Activation->Presentation);
+    CPDFRichMediaWindow* window = annot->Settings->Activation->Presentation->Window.get();
+    ASSERT_TRUE(window && window->Width && window->Height && window->Position);
+    EXPECT_EQ(window->Width->Default, 400.0f);
+    EXPECT_EQ(window->Height->Min, 100.0f);
+    EXPECT_TRUE(window->Position->HOffsetGiven);
+    EXPECT_EQ(window->Position->HAlign, "Far");
+    window->Width->Default = 500;
+    window->Position->VOffset = 30;
+  });
+  EXPECT_EQ(Pike(edited, "[(float(w.Width.Default), int(w.Width.Extra), float(w.Position.VOffset), str(w.Position.Mine), "
+                         "str(w.Height.Max)) for w in [" + media + "]][0]"),
+            "(500.0, 1, 30.0, 'x', 'big')\n");
 }
 
 // The rich-media, screen and sound annotations of the corpus file that

@@ -58,7 +58,7 @@ class CPDF3DRenderingMode;
 struct T3DProjScale;
 struct T3DViewRef;
 class CPDFMovieActDict;
-struct CPDFIconFitDict;
+class CPDFIconFitDict;
 class CPDFScreenAnnot;
 class CPDFMeasure;
 class CPDFNumberFormat;
@@ -566,9 +566,8 @@ class CPDFFile : public CPDFFileParser {
   std::unique_ptr<CPDF3DNode> Import3DNode(CPDFParsedDict* dict);
   // A view named by its object, index, name or text (/3DV, /DV).
   void Import3DViewRef(CPDFParsedObj* node, std::unique_ptr<T3DViewRef>& slot);
-  // /MK of a screen annotation; false when it holds entries the engine's
-  // dictionary has no member for (icons), so that it is kept as it is.
-  bool ReadScreenMK(CPDFParsedObj* value, CPDFScreenAnnot& screen);
+  // /MK of a screen annotation, with the keys it has no member for.
+  void ReadScreenMK(CPDFParsedObj* value, CPDFScreenAnnot& screen);
   // The icon fit of an appearance-characteristics dictionary (/IF).
   void ReadIconFit(CPDFParsedObj* value, std::unique_ptr<CPDFIconFitDict>& slot);
   // The movie activation dictionary (/A of a movie annotation).

@@ -22,12 +22,14 @@
 #include "tarvoni/annotations/media/pdf_3d_annot.h"
 #include "tarvoni/annotations/media/pdf_3d_view.h"
 #include "tarvoni/annotations/media/pdf_rich_media.h"
+#include "tarvoni/annotations/media/pdf_media_annots.h"
 #include "tarvoni/annotations/pdf_annot_kinds.h"
 #include "tarvoni/annotations/pdf_other_annots.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/forms/pdf_field_appearance.h"
 #include "tarvoni/navigation/pdf_action.h"
 #include "tarvoni/navigation/pdf_embedded_file.h"
 #include "tarvoni/navigation/pdf_file_spec.h"
@@ -408,6 +410,37 @@ TEST_F(ImportKeptDictionariesTest, RichMediaWindowsOfEveryFormAreEngineObjects) 
   EXPECT_EQ(Pike(edited, "[(float(w.Width.Default), int(w.Width.Extra), float(w.Position.VOffset), str(w.Position.Mine), "
                          "str(w.Height.Max)) for w in [" + media + "]][0]"),
             "(500.0, 1, 30.0, 'x', 'big')\n");
+}
+
+// Appearance characteristics of screens: values the file gives at their
+// default, a border colour without a border, an icon fit that gives its
+// defaults, a value of another form and keys of the file's own.
+TEST_F(ImportKeptDictionariesTest, ScreenAppearanceCharacteristicsOfEveryFormAreEngineObjects) {
+  const std::string source = Source(
+      "screen_mk.pdf",
+      OnePage("/Annots [10 0 R 11 0 R]",
+              {{10, "<< /Type /Annot /Subtype /Screen /Rect [0 0 200 200] /Border [0 0 0] /MK << /BC [0 0 1] /BG [] "
+                    "/R 0 /TP 0 /CA () /RC (Over) /I 12 0 R /IF << /SW /A /S /P /FB false /A [0 1] /MyFit 1 >> "
+                    "/MyKey (mine) >> >>"},
+               {11, "<< /Type /Annot /Subtype /Screen /Rect [200 0 400 200] /MK << /BG [1 0] /TP 9 /AC (Down) "
+                    "/Ref 13 0 R >> >>"},
+               {12, Stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 5 5 re f")},
+               {13, "<< /Note (kept) >>"}}));
+  const std::string output = ImportWhole(source, "screen_mk_out.pdf");
+  EXPECT_EQ(Missing(source, output, "pdf.pages[0].Annots"), "\n");
+  const std::string edited = ImportEdited(source, "screen_mk_edited.pdf", [](CPDF& engine) {
+    auto* screen = FirstAnnot<CPDFScreenAnnot>(engine);
+    ASSERT_TRUE(screen && screen->MK && screen->MK->IF && screen->MK->Icons[0]);
+    CPDFMKDict& mk = *screen->MK;
+    EXPECT_TRUE(mk.RotationGiven && mk.CaptionGiven && mk.BackColorGiven && mk.BorderColorGiven);
+    EXPECT_EQ(mk.BorderColor.Value, 0xFF0000u);
+    EXPECT_TRUE(mk.IF->FBGiven && mk.IF->Proportional);
+    mk.Rotation = 180;
+    mk.IF->ScaleWhen = 2;
+  });
+  EXPECT_EQ(Pike(edited, "[(int(m.R), str(m.IF.SW), int(m.IF.MyFit), str(m.MyKey), m.I.Subtype) for m in "
+                         "[pdf.pages[0].Annots[0].MK]][0]"),
+            "(180, '/S', 1, 'mine', pikepdf.Name(\"/Form\"))\n");
 }
 
 // The rich-media, screen and sound annotations of the corpus file that

@@ -30,17 +30,6 @@ bool FiniteNumber(CPDFParsedObj* value, float& out) {
   return true;
 }
 
-// Whether every key of the dictionary is one of the keys given.
-bool OnlyKeys(CPDFParsedDict* dict, std::initializer_list<const char*> keys) {
-  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
-    if (!e->Key) continue;
-    bool known = false;
-    for (const char* key : keys) known = known || KeyIs(e, key);
-    if (!known) return false;
-  }
-  return true;
-}
-
 } // namespace
 
 bool CPDFFile::Import3DViewPart(CPDFParsedObj* entry, CPDF3DView& view) {

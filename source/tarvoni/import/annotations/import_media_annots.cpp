@@ -336,13 +336,8 @@ bool CPDFFile::ImportMediaAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
         if (KeyIs(k, "/Matrix") && ReadNumbers(v, m, 7) == 6) {
           print.Matrix.reset(new double[6]);
           for (int i = 0; i < 6; ++i) print.Matrix[i] = m[i];
-        } else if (KeyIs(k, "/H") && IsNumber(v)) {
-          print.H = static_cast<float>(AsNumber(v));
-          print.HasH = true;
-        } else if (KeyIs(k, "/V") && IsNumber(v)) {
-          print.V = static_cast<float>(AsNumber(v));
-          print.HasV = true;
-        } else {
+        } else if (!(KeyIs(k, "/H") && ReadGivenNumber(v, print.H, print.HasH)) &&
+                   !(KeyIs(k, "/V") && ReadGivenNumber(v, print.V, print.HasV))) {
           AddExtraEntry(k, print);
         }
       }

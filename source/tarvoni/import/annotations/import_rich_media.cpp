@@ -286,15 +286,9 @@ std::unique_ptr<CPDFRichMediaWindow> CPDFFile::ImportRichMediaWindow(CPDFParsedD
         CPDFParsedObj* v = Target(k, false);
         if (KeyIs(k, "/HAlign") && ReadRichMediaName(v, position.HAlign)) continue;
         if (KeyIs(k, "/VAlign") && ReadRichMediaName(v, position.VAlign)) continue;
-        if (KeyIs(k, "/HOffset") && IsNumber(v)) {
-          position.HOffset = static_cast<float>(AsNumber(v));
-          position.HOffsetGiven = true;
-        } else if (KeyIs(k, "/VOffset") && IsNumber(v)) {
-          position.VOffset = static_cast<float>(AsNumber(v));
-          position.VOffsetGiven = true;
-        } else {
-          AddExtraEntry(k, position);
-        }
+        if (KeyIs(k, "/HOffset") && ReadGivenNumber(v, position.HOffset, position.HOffsetGiven)) continue;
+        if (KeyIs(k, "/VOffset") && ReadGivenNumber(v, position.VOffset, position.VOffsetGiven)) continue;
+        AddExtraEntry(k, position);
       }
     } else {
       AddExtraEntry(e, *window);

@@ -91,6 +91,14 @@ inline std::int32_t ReadNumbers(CPDFParsedObj* value, float* out, std::int32_t m
   return n;
 }
 
+// A number into a member that records that the file gave it; false for
+// any other value.
+inline bool ReadGivenNumber(CPDFParsedObj* value, float& out, bool& given) {
+  if (!IsNumber(value)) return false;
+  out = static_cast<float>(AsNumber(value));
+  return given = true;
+}
+
 // The count of numbers of a resolved array (plain or a run) that holds
 // numbers only; -1 for any other value.
 inline std::int32_t NumberCount(CPDFParsedObj* value) {
